@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Build, test and run the system.
+#   ./build.sh build   configure and build both trees
+#   ./build.sh test    build both trees and run every test (native, then win64 under Wine)
+#   ./build.sh run     build and start the system's main program
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")" && pwd)
+cd "$root"
+cmd=${1:-build}
+
+packages=(cmake ninja-build g++ ccache zlib1g-dev libjpeg-dev googletest libgtest-dev
+          g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 xvfb xauth python3)
+
+say() { printf '==> %s\n' "$*"; }
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  say "installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+export CCACHE_BASEDIR=$root
+export CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
+jobs=$(nproc)
+
+configure() { # tree, extra cmake args...
+  local tree=$1; shift
+  if [ ! -f "build/$tree/build.ninja" ]; then
+    say "configuring $tree"
+    cmake -S . -B "build/$tree" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+          -DCMAKE_C_COMPILER_LAUNCHER=ccache "$@" >/dev/null
+  fi
+}
+
+build_trees() {
+  install_missing
+  configure native
+  configure win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake"
+  say "building native"
+  cmake --build build/native -j "$jobs" | grep -Ev '^\[[0-9]+/[0-9]+\] ' || true
+  [ "${PIPESTATUS[0]}" -eq 0 ] || exit 1
+  say "building win64"
+  cmake --build build/win64 -j "$jobs" | grep -Ev '^\[[0-9]+/[0-9]+\] ' || true
+  [ "${PIPESTATUS[0]}" -eq 0 ] || exit 1
+}
+
+started=()
+cleanup() {
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
+}
+
+start_wine() {
+  export WINEPREFIX=$root/build/wineprefix
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    say "creating the Wine prefix"
+    DISPLAY= wineboot -i >/dev/null 2>&1 || true
+    wineserver -w || true
+  fi
+  wineserver -p
+  # Start Wine's background services now, detached from any pipe: started by a
+  # test they would inherit its output and CTest would wait for them forever.
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+start_xvfb() {
+  local n
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    started+=($!)
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && return 0; sleep 0.1; done
+  done
+  echo "Xvfb did not start" >&2
+  return 1
+}
+
+run_tests() {
+  trap cleanup EXIT
+  local status=0
+  rm -rf build/native/test-results build/win64/test-results
+  mkdir -p build/native/test-results build/win64/test-results
+  say "testing native"
+  (cd build/native && ctest -j "$jobs" --output-on-failure) || status=1
+  start_wine
+  start_xvfb
+  say "testing win64"
+  (cd build/win64 && ctest -j "$jobs" --output-on-failure) || status=1
+  python3 - build/native/test-results build/win64/test-results <<'PY' || status=1
+import glob, sys, xml.etree.ElementTree as ET
+passed = failed = skipped = 0
+for d in sys.argv[1:]:
+    for f in glob.glob(d + "/*.xml"):
+        for case in ET.parse(f).getroot().iter("testcase"):
+            if case.find("failure") is not None:
+                failed += 1
+            elif case.get("result") == "skipped" or case.find("skipped") is not None:
+                skipped += 1
+            else:
+                passed += 1
+line = f"{passed} passed, {failed} failed"
+print(line + (f", {skipped} skipped" if skipped else ""))
+sys.exit(1 if failed else 0)
+PY
+  return $status
+}
+
+case "$cmd" in
+  build) build_trees ;;
+  test)  build_trees; run_tests ;;
+  run)
+    build_trees
+    exe=$(ls build/win64/console/*.exe 2>/dev/null | head -1 || true)
+    [ -n "$exe" ] || { echo "no program to run yet" >&2; exit 1; }
+    start_wine; trap cleanup EXIT
+    [ -n "${DISPLAY:-}" ] || start_xvfb
+    wine "$exe" "${@:2}" ;;
+  *) echo "usage: $0 build|test|run" >&2; exit 2 ;;
+esac

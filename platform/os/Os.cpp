@@ -1,0 +1,1 @@
+// Shared, system-independent parts of the operating-system layer.

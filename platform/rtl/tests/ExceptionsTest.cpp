@@ -1,0 +1,12 @@
+#include "platform/rtl/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+TEST(Exceptions, CarryTheirMessageAndFamily) {
+  try {
+    throw EFOpenError("Cannot open file \"x\"");
+  } catch (const EStreamError& e) {
+    EXPECT_STREQ(e.what(), "Cannot open file \"x\"");
+  }
+  EXPECT_THROW(Abort(), EAbort);
+}
