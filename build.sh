@@ -93,23 +93,40 @@ run_tests() {
   rm -rf build/native/test-results build/win64/test-results
   mkdir -p build/native/test-results build/win64/test-results
   say "testing native"
-  (cd build/native && ctest -j "$jobs" --output-on-failure) || status=1
+  (cd build/native && ctest -j "$jobs" --output-on-failure --output-junit test-results/ctest.junit) || status=1
   start_wine
   start_xvfb
   say "testing win64"
-  (cd build/win64 && ctest -j "$jobs" --output-on-failure) || status=1
+  (cd build/win64 && ctest -j "$jobs" --output-on-failure --output-junit test-results/ctest.junit) || status=1
   python3 - build/native/test-results build/win64/test-results <<'PY' || status=1
 import glob, sys, xml.etree.ElementTree as ET
 passed = failed = skipped = 0
 for d in sys.argv[1:]:
+    seen = set()
     for f in glob.glob(d + "/*.xml"):
-        for case in ET.parse(f).getroot().iter("testcase"):
+        try:
+            root = ET.parse(f).getroot()
+        except ET.ParseError:
+            continue  # a crashed executable leaves a partial file; CTest reports it below
+        failing = 0
+        for case in root.iter("testcase"):
             if case.find("failure") is not None:
+                failing += 1
                 failed += 1
             elif case.get("result") == "skipped" or case.find("skipped") is not None:
                 skipped += 1
             else:
                 passed += 1
+        if failing:
+            seen.add(f.rsplit("/", 1)[-1][:-4])
+    # An executable that failed with no failing case (it died, or a sanitizer
+    # objected at exit) counts as one failure.
+    try:
+        for case in ET.parse(d + "/ctest.junit").getroot().iter("testcase"):
+            if case.get("status") == "fail" and case.get("name") not in seen:
+                failed += 1
+    except (OSError, ET.ParseError):
+        pass
 line = f"{passed} passed, {failed} failed"
 print(line + (f", {skipped} skipped" if skipped else ""))
 sys.exit(1 if failed else 0)
