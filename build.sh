@@ -68,7 +68,7 @@ start_wine() {
     DISPLAY= wineboot -i >/dev/null 2>&1 || true
     wineserver -w || true
   fi
-  wineserver -p
+  wineserver -p 2>/dev/null || true  # fails harmlessly when one already runs
   # Start Wine's background services now, detached from any pipe: started by a
   # test they would inherit its output and CTest would wait for them forever.
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true

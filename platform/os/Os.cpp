@@ -1,1 +1,75 @@
 // Shared, system-independent parts of the operating-system layer.
+#include <cstdio>
+
+#include "platform/os/OsError.h"
+#include "platform/os/OsFileSystem.h"
+#include "platform/os/OsSystem.h"
+
+namespace {
+thread_local uint32_t lastError = 0;
+
+// Letter case of Windows-1252, folded to upper case.
+unsigned char FoldCase(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 32);
+  switch (c) {
+    case 0x9A: return 0x8A;
+    case 0x9C: return 0x8C;
+    case 0x9E: return 0x8E;
+    case 0xFF: return 0x9F;
+    default: return c;
+  }
+}
+}  // namespace
+
+uint32_t OsGetLastError() { return lastError; }
+void OsSetLastError(uint32_t error) { lastError = error; }
+
+bool OsMatchFileName(const std::string& name, const std::string& pattern) {
+  if (pattern == "*.*" || pattern == "*") return true;
+  // Greedy matching with one backtrack point for the last "*".
+  size_t n = 0, p = 0, starP = std::string::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || FoldCase(static_cast<unsigned char>(pattern[p])) ==
+                                         FoldCase(static_cast<unsigned char>(name[n])))) {
+      ++p;
+      ++n;
+    } else if (starP != std::string::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool OsSameFileName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::string OsGuidToText(const uint8_t guid[16]) {
+  char text[40];
+  uint32_t d1 = guid[0] | (guid[1] << 8) | (guid[2] << 16) | (static_cast<uint32_t>(guid[3]) << 24);
+  unsigned d2 = guid[4] | (guid[5] << 8);
+  unsigned d3 = guid[6] | (guid[7] << 8);
+  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                static_cast<unsigned>(d1), d2, d3, guid[8], guid[9], guid[10], guid[11], guid[12],
+                guid[13], guid[14], guid[15]);
+  return text;
+}
+
+std::string OsNewGuidText() {
+  uint8_t guid[16];
+  OsNewGuid(guid);
+  return OsGuidToText(guid);
+}

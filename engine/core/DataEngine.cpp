@@ -1,0 +1,231 @@
+#include "engine/core/DataEngine.h"
+
+#include <algorithm>
+
+#include "engine/core/SysWrappers.h"
+
+TDataEngine::TServerFactory TDataEngine::ServerFactory = nullptr;
+
+TDataEngine::TDataEngine() { SignatureDigest = MD5DigestOfString(Signature); }
+
+TDataEngine::~TDataEngine() {
+  if (Active) Deactivate();
+  FreeAllSessions();
+}
+
+void TDataEngine::SetSignature(const String& text) {
+  Signature = text.substr(0, 255);
+  SignatureDigest = MD5DigestOfString(Signature);
+}
+
+void TDataEngine::Activate(const String& lockFileName, const TDataServerSettings& serverSettings) {
+  LegacyCaseMapping = false;
+  LockFileName = lockFileName.substr(0, 255);
+  ServerSettings = serverSettings;
+
+  if (LargeFileSupport) {
+    MaxTableFileSize = 128000000000LL;
+    MaxRecordNumber = 1000000000;
+    LockFileTop = INT64_MAX;
+  } else {
+    MaxTableFileSize = 4000000000LL;
+    MaxRecordNumber = 200000000;
+    LockFileTop = 4294967295LL;
+  }
+  DataFileLockTop = LockFileTop;
+  DatabaseRegionSize = 65535;
+  TableSlotCount = 4096;
+  TableReadRegionSize = 65535;
+  TableWriteRegionSize = 65535;
+  AllTablesRegionSize = 268431360;
+  DatabaseRegionBase = LockFileTop - DatabaseRegionSize;
+  TableReadRegionBase = DatabaseRegionBase - TableSlotCount;
+  TableWriteRegionBase = TableReadRegionBase;
+  SemaphoreBase = DataFileLockTop - MaxRecordNumber;
+  MaxSemaphores = 1024;
+
+  if (ServerEngine && !Server && ServerFactory) Server = ServerFactory(ServerSettings);
+  Active = true;
+}
+
+void TDataEngine::Deactivate() {
+  Server.reset();
+  Active = false;
+}
+
+void TDataEngine::StartAdminServer() {
+  if (ServerEngine && Server) Server->StartAdminServer();
+}
+
+void TDataEngine::StartMainServer() {
+  if (ServerEngine && Server) Server->StartMainServer();
+}
+
+bool TDataEngine::IsKnownTableVersion(Byte version) { return version <= 6; }
+
+String TDataEngine::GetTableVersionText(Byte version) {
+  static const char* const texts[] = {"1.00", "1.02", "1.04", "1.08", "2.00", "3.00", "4.00"};
+  return version <= 6 ? String(texts[version]) : String();
+}
+
+// --- settings -----------------------------------------------------------------
+
+void TDataEngine::CheckInactive() const {
+  if (Active) throw EEngineSettingError("Cannot perform this operation when the engine is active");
+}
+
+void TDataEngine::SetMaxTableDataBufferSize(Cardinal value) {
+  CheckInactive();
+  MaxTableDataBufferSize = std::max<Cardinal>(value, 8192);
+}
+
+void TDataEngine::SetMaxTableDataBufferCount(Cardinal value) {
+  CheckInactive();
+  MaxTableDataBufferCount = std::max<Cardinal>(value, 16);
+}
+
+void TDataEngine::SetMaxTableIndexBufferSize(Cardinal value) {
+  CheckInactive();
+  MaxTableIndexBufferSize = std::max<Cardinal>(value, 32768);
+}
+
+void TDataEngine::SetMaxTableIndexBufferCount(Cardinal value) {
+  CheckInactive();
+  MaxTableIndexBufferCount = std::max<Cardinal>(value, 8);
+}
+
+void TDataEngine::SetMaxTableBlobBufferSize(Cardinal value) {
+  CheckInactive();
+  MaxTableBlobBufferSize = std::max<Cardinal>(value, 8192);
+}
+
+void TDataEngine::SetMaxTableBlobBufferCount(Cardinal value) {
+  CheckInactive();
+  MaxTableBlobBufferCount = std::max<Cardinal>(value, 32);
+}
+
+void TDataEngine::SetTableFilterIndexThreshhold(Byte value) {
+  CheckInactive();
+  if (value <= 100) TableFilterIndexThreshhold = value;
+}
+
+void TDataEngine::SetTableMaxReadLockCount(Word value) {
+  CheckInactive();
+  if (value != 0) TableMaxReadLockCount = value;
+}
+
+void TDataEngine::SetTableReadLockWaitTime(Word value) {
+  CheckInactive();
+  TableReadLockWaitTime = value;
+}
+
+void TDataEngine::SetTableReadLockRetryCount(Word value) {
+  CheckInactive();
+  TableReadLockRetryCount = value;
+}
+
+void TDataEngine::SetTableWriteLockWaitTime(Word value) {
+  CheckInactive();
+  TableWriteLockWaitTime = value;
+}
+
+void TDataEngine::SetTableWriteLockRetryCount(Word value) {
+  CheckInactive();
+  TableWriteLockRetryCount = value;
+}
+
+void TDataEngine::SetTableTransLockWaitTime(Word value) {
+  CheckInactive();
+  TableTransLockWaitTime = value;
+}
+
+void TDataEngine::SetTableTransLockRetryCount(Word value) {
+  CheckInactive();
+  TableTransLockRetryCount = value;
+}
+
+void TDataEngine::SetLargeFileSupport(bool value) {
+  CheckInactive();
+  LargeFileSupport = value;
+}
+
+void TDataEngine::SetCreateTempTablesInDatabase(bool value) {
+  CheckInactive();
+  CreateTempTablesInDatabase = value;
+}
+
+void TDataEngine::SetServerEngine(bool value) {
+  CheckInactive();
+  ServerEngine = value;
+}
+
+void TDataEngine::SetEngineSignature(const String& text) {
+  CheckInactive();
+  SetSignature(text);
+}
+
+void TDataEngine::SetExtension(String TDataEngine::*which, const String& value) {
+  CheckInactive();
+  this->*which = value.substr(0, 255);
+}
+
+// --- operating-system errors ------------------------------------------------------
+
+Word TDataEngine::OSErrorToEngineCode(Cardinal osError) { return OsErrorToEngineError(osError); }
+
+Word TDataEngine::RecordOSError() { return RecordOSError(GetLastOsError()); }
+
+Word TDataEngine::RecordOSError(Cardinal osError) {
+  const Word code = OSErrorToEngineCode(osError);
+  LastOSError = code;
+  return code;
+}
+
+// --- sessions ------------------------------------------------------------------------
+
+void TDataEngine::AddSession(TDataSession* session, TSessionDisposer dispose) {
+  std::lock_guard<std::recursive_mutex> lock(SessionsLock);
+  FSessions.push_back({session, dispose});
+}
+
+void TDataEngine::FreeSession(TDataSession* session) {
+  std::lock_guard<std::recursive_mutex> lock(SessionsLock);
+  auto it = std::find_if(FSessions.begin(), FSessions.end(),
+                         [session](const TSessionEntry& e) { return e.Session == session; });
+  if (it == FSessions.end()) return;
+  const TSessionEntry entry = *it;
+  FSessions.erase(it);
+  if (entry.Dispose) entry.Dispose(entry.Session);
+}
+
+void TDataEngine::FreeAllSessions() {
+  std::lock_guard<std::recursive_mutex> lock(SessionsLock);
+  while (!FSessions.empty()) {
+    const TSessionEntry entry = FSessions.back();
+    FSessions.pop_back();
+    if (entry.Dispose) entry.Dispose(entry.Session);
+  }
+}
+
+int TDataEngine::SessionCount() {
+  std::lock_guard<std::recursive_mutex> lock(SessionsLock);
+  return static_cast<int>(FSessions.size());
+}
+
+TDataSession* TDataEngine::GetSession(int index) {
+  std::lock_guard<std::recursive_mutex> lock(SessionsLock);
+  if (index < 0 || index >= static_cast<int>(FSessions.size())) return nullptr;
+  return FSessions[static_cast<size_t>(index)].Session;
+}
+
+bool TDataEngine::HasSession(TDataSession* session) {
+  std::lock_guard<std::recursive_mutex> lock(SessionsLock);
+  return std::any_of(FSessions.begin(), FSessions.end(),
+                     [session](const TSessionEntry& e) { return e.Session == session; });
+}
+
+TDataEngine* Engine() {
+  // Deliberately never destroyed: engine code may still run from other statics at exit.
+  static TDataEngine* const instance = new TDataEngine();
+  return instance;
+}

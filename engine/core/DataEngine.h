@@ -1,0 +1,213 @@
+#pragma once
+// The engine object: engine-wide settings, lock geometry, the last-error context and
+// the session list. One per process, reached through Engine().
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/core/EngineError.h"
+#include "engine/core/MD5.h"
+#include "platform/rtl/Types.h"
+
+class TDataSession;
+
+// The server settings the engine component passes at activation.
+struct TDataServerSettings {
+  String ServerName;
+  String ConfigPassword;
+  String ConfigFileName;
+  String EncryptionPassword;
+  bool EncryptedOnly = false;
+  Integer AdminThreadCacheSize = 0;
+  Integer AdminPort = 0;
+  String AdminAddress;
+  Integer MainThreadCacheSize = 0;
+  Integer MainPort = 0;
+  String MainAddress;
+  String Description;
+};
+
+// What the engine needs of its database server object; the server derives from it.
+class TEngineServer {
+ public:
+  virtual ~TEngineServer() = default;
+  virtual void StartAdminServer() = 0;
+  virtual void StartMainServer() = 0;
+};
+
+// Setting refusals of the engine's published face (changes while active).
+class EEngineSettingError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class TDataEngine {
+ public:
+  using TSessionDisposer = void (*)(TDataSession*);
+
+  TDataEngine();
+  ~TDataEngine();
+  TDataEngine(const TDataEngine&) = delete;
+  TDataEngine& operator=(const TDataEngine&) = delete;
+
+  // --- state -------------------------------------------------------------
+  bool Active = false;
+  bool ServerEngine = false;
+  bool LegacyCaseMapping = false;  // never set on our targets
+  // Present only for a server engine between Activate and Deactivate.
+  std::unique_ptr<TEngineServer> Server;
+  // Set by the server library; a server engine without it runs no server.
+  using TServerFactory = std::unique_ptr<TEngineServer> (*)(const TDataServerSettings&);
+  static TServerFactory ServerFactory;
+  TDataServerSettings ServerSettings;
+
+  // Engine codes of the last failed file call and the last socket error; engine-wide
+  // and informative only.
+  std::atomic<Integer> LastOSError{0};
+  std::atomic<Integer> LastSocketError{0};
+
+  // --- settings (written only while inactive) -----------------------------
+  String TableDataExtension = ".dat";
+  String TableIndexExtension = ".idx";
+  String TableBlobExtension = ".blb";
+  String TableDataBackupExtension = ".dbk";
+  String TableIndexBackupExtension = ".ibk";
+  String TableBlobBackupExtension = ".bbk";
+  String TableDataUpgradeExtension = ".dup";
+  String TableIndexUpgradeExtension = ".iup";
+  String TableBlobUpgradeExtension = ".bup";
+  String TableDataTempExtension = ".dat";
+  String TableIndexTempExtension = ".idx";
+  String TableBlobTempExtension = ".blb";
+  bool CreateTempTablesInDatabase = false;
+  Cardinal MaxTableDataBufferSize = 32768;
+  Cardinal MaxTableDataBufferCount = 8192;
+  Cardinal MaxTableIndexBufferSize = 65536;
+  Cardinal MaxTableIndexBufferCount = 8192;
+  Cardinal MaxTableBlobBufferSize = 32768;
+  Cardinal MaxTableBlobBufferCount = 8192;
+  Byte TableFilterIndexThreshhold = 1;
+  Word TableReadLockWaitTime = 3;
+  Word TableReadLockRetryCount = 32768;
+  Word TableWriteLockWaitTime = 3;
+  Word TableWriteLockRetryCount = 32768;
+  Word TableTransLockWaitTime = 3;
+  Word TableTransLockRetryCount = 32768;
+  Word TableMaxReadLockCount = 100;
+  bool LargeFileSupport = false;
+  String LockFileName = "zdb.lck";
+  String Signature = "HDPEDL_TOX";
+  TMD5Digest SignatureDigest{};
+
+  // --- lock geometry (set by Activate) ------------------------------------
+  Int64 MaxTableFileSize = 0;
+  Integer MaxRecordNumber = 0;
+  Int64 LockFileTop = 0;
+  Int64 DataFileLockTop = 0;
+  Int64 DatabaseRegionSize = 0;
+  Int64 TableSlotCount = 0;
+  Int64 TableReadRegionSize = 0;
+  Int64 TableWriteRegionSize = 0;
+  Int64 AllTablesRegionSize = 0;
+  Int64 DatabaseRegionBase = 0;
+  Int64 TableReadRegionBase = 0;
+  Int64 TableWriteRegionBase = 0;
+  Int64 SemaphoreBase = 0;
+  Int64 MaxSemaphores = 0;
+
+  // --- locks ----------------------------------------------------------------
+  std::recursive_mutex FormatsLock;
+  std::recursive_mutex ErrorsLock;
+  std::recursive_mutex DiskFilesLock;
+  std::recursive_mutex MemoryFilesLock;
+  std::recursive_mutex SessionsLock;
+
+  // --- life cycle -------------------------------------------------------------
+  void SetSignature(const String& text);
+  void Activate(const String& lockFileName, const TDataServerSettings& serverSettings = {});
+  void Deactivate();
+  void StartAdminServer();
+  void StartMainServer();
+  static bool IsKnownTableVersion(Byte version);
+  static String GetTableVersionText(Byte version);
+
+  // --- settings as the engine component sets them: refused while active
+  // ("Cannot perform this operation when the engine is active"), clamped ---
+  void CheckInactive() const;
+  void SetMaxTableDataBufferSize(Cardinal value);
+  void SetMaxTableDataBufferCount(Cardinal value);
+  void SetMaxTableIndexBufferSize(Cardinal value);
+  void SetMaxTableIndexBufferCount(Cardinal value);
+  void SetMaxTableBlobBufferSize(Cardinal value);
+  void SetMaxTableBlobBufferCount(Cardinal value);
+  void SetTableFilterIndexThreshhold(Byte value);
+  void SetTableMaxReadLockCount(Word value);
+  void SetTableReadLockWaitTime(Word value);
+  void SetTableReadLockRetryCount(Word value);
+  void SetTableWriteLockWaitTime(Word value);
+  void SetTableWriteLockRetryCount(Word value);
+  void SetTableTransLockWaitTime(Word value);
+  void SetTableTransLockRetryCount(Word value);
+  void SetLargeFileSupport(bool value);
+  void SetCreateTempTablesInDatabase(bool value);
+  void SetServerEngine(bool value);
+  void SetEngineSignature(const String& text);
+  // Which is one of the twelve extension fields above.
+  void SetExtension(String TDataEngine::*which, const String& value);
+
+  // --- errors -------------------------------------------------------------
+  // Records the context under ErrorsLock and raises EZDBEngineError; texts are cut
+  // to short strings.
+  [[noreturn]] void RaiseError(Word code, const String& server, const String& user, const String& database,
+                               const String& table, const String& field, const String& index,
+                               const String& message, const String& procedure, const String& event,
+                               Integer line, Integer column);
+  [[noreturn]] void RaiseError(Word code, const TEngineErrorContext& context);
+  // The code's message filled from the recorded context, at most 254 characters.
+  String GetErrorMessage(Word code) const;
+  static String GetErrorName(Word code);
+  String GetRequestName(Word code) const;
+  static Word GetErrorCode(const std::exception& e);
+  void LockErrors() { ErrorsLock.lock(); }
+  void UnlockErrors() { ErrorsLock.unlock(); }
+  void SetErrorContext(Word code, Integer osCode, Integer socketCode, const TEngineErrorContext& context);
+  void ClearErrorContext();
+
+  // The recorded context of the error being raised.
+  Word ErrorCode = 0;
+  Integer ErrorOSCode = 0;
+  Integer ErrorSocketCode = 0;
+  TEngineErrorContext ErrorContext;
+
+  // Maps the last operating-system error (or the given one) to an engine code,
+  // stores it in LastOSError and returns it. File operations return it negated.
+  Word RecordOSError();
+  Word RecordOSError(Cardinal osError);
+  static Word OSErrorToEngineCode(Cardinal osError);
+
+  // --- sessions -------------------------------------------------------------
+  void LockSessions() { SessionsLock.lock(); }
+  void UnlockSessions() { SessionsLock.unlock(); }
+  // Defined with the session class: creates one and registers it with AddSession.
+  TDataSession* CreateSession();
+  // Registers a session and how to free it (the session's own file knows its type).
+  void AddSession(TDataSession* session, TSessionDisposer dispose);
+  // Frees and removes a listed session; an unknown one is ignored.
+  void FreeSession(TDataSession* session);
+  void FreeAllSessions();
+  int SessionCount();
+  TDataSession* GetSession(int index);
+  bool HasSession(TDataSession* session);
+
+ private:
+  struct TSessionEntry {
+    TDataSession* Session;
+    TSessionDisposer Dispose;
+  };
+  std::vector<TSessionEntry> FSessions;
+};
+
+// The process's engine object; created on first use and alive until the process ends.
+TDataEngine* Engine();

@@ -1,0 +1,14 @@
+#pragma once
+// 16-byte message digest: stamps files, compressed sections and packets, and turns passwords into keys.
+#include <array>
+#include <cstddef>
+
+#include "platform/rtl/Types.h"
+
+using TMD5Digest = std::array<Byte, 16>;
+
+TMD5Digest MD5DigestOfBuffer(const void* data, size_t count);
+TMD5Digest MD5DigestOfString(const String& text);
+bool SameDigest(const TMD5Digest& a, const TMD5Digest& b);
+// Lower-case hexadecimal text of a digest, for logs and tests.
+String DigestToHex(const TMD5Digest& digest);

@@ -1,0 +1,41 @@
+#pragma once
+// Base of the engine objects whose references leave the engine and come back (directories, cursors,
+// BLOB buffers, statements, server sessions). Each live object has a 32-bit handle from a
+// process-wide registry; handles go out instead of pointers, and a handle is never given to
+// another object while its object lives.
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Types.h"
+
+class TSafeObject : public TObject {
+ public:
+  static constexpr const char* SafeSignature = "HDPEDL_TOX";
+
+  TSafeObject();
+  ~TSafeObject() override;
+
+  String Signature;
+
+  // Always in 1..0x7FFFFFFF, so that a negated handle fits a signed 32-bit slot.
+  Cardinal GetHandle() const { return FHandle; }
+
+  // The session (or other owner) a handle belongs to; nullptr when not tied to one.
+  const void* GetOwner() const;
+  void SetOwner(const void* owner);
+
+  // True when the object is a live engine object; nullptr or a freed or foreign pointer gives false.
+  // Decided from the registry alone: the object's memory is never read.
+  static bool IsValid(const TSafeObject* object);
+  // True when the handle denotes a live object and, when owner is given, one that belongs to it.
+  static bool IsValid(Cardinal handle, const void* owner = nullptr);
+  // The live object of the handle (checked as IsValid), else nullptr.
+  static TSafeObject* Find(Cardinal handle, const void* owner = nullptr);
+  template <typename T>
+  static T* FindAs(Cardinal handle, const void* owner = nullptr) {
+    return dynamic_cast<T*>(Find(handle, owner));
+  }
+  // Number of live objects, for leak checks in tests.
+  static size_t LiveCount();
+
+ private:
+  Cardinal FHandle = 0;
+};

@@ -1,0 +1,44 @@
+#include "engine/core/MD5.h"
+
+#include <gtest/gtest.h>
+
+TEST(MD5, Rfc1321Suite) {
+  const struct {
+    const char* text;
+    const char* digest;
+  } cases[] = {
+      {"", "d41d8cd98f00b204e9800998ecf8427e"},
+      {"a", "0cc175b9c0f1b6a831c399e269772661"},
+      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+       "57edf4a22be3c955ac49da2e2107b67a"},
+      {"ZDB_COMP", "d63d5857558a21843234d4fde7dd6f89"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DigestToHex(MD5DigestOfString(c.text)), c.digest) << '"' << c.text << '"';
+    EXPECT_EQ(DigestToHex(MD5DigestOfBuffer(c.text, String(c.text).size())), c.digest);
+  }
+}
+
+TEST(MD5, LongInputCrossesBlockBoundaries) {
+  // Lengths around the 56/64-byte padding boundary and a large buffer.
+  String million(1000000, 'a');
+  EXPECT_EQ(DigestToHex(MD5DigestOfString(million)), "7707d6ae4e027c70eea2a935c2296f21");
+  EXPECT_EQ(DigestToHex(MD5DigestOfString(String(55, 'a'))), "ef1772b6dff9a122358552954ad0df65");
+  EXPECT_EQ(DigestToHex(MD5DigestOfString(String(56, 'a'))), "3b0c8ac703f828b04c6c197006d17218");
+  EXPECT_EQ(DigestToHex(MD5DigestOfString(String(64, 'a'))), "014842d480b571495a4a0363793f7367");
+}
+
+TEST(MD5, SameDigestComparesAllBytes) {
+  TMD5Digest a = MD5DigestOfString("abc");
+  TMD5Digest b = a;
+  EXPECT_TRUE(SameDigest(a, b));
+  b[15] ^= 1;
+  EXPECT_FALSE(SameDigest(a, b));
+  b = a;
+  b[0] ^= 0x80;
+  EXPECT_FALSE(SameDigest(a, b));
+}

@@ -1,0 +1,121 @@
+#include "engine/core/RecordsBitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<Cardinal> SetRecords(const TRecordsBitmap& bitmap) {
+  std::vector<Cardinal> result;
+  for (Cardinal r = 1; r <= bitmap.GetCount(); ++r)
+    if (bitmap.IsSet(r)) result.push_back(r);
+  return result;
+}
+
+}  // namespace
+
+TEST(RecordsBitmap, SizesAcrossWordBoundaries) {
+  const struct {
+    Cardinal count, words, remainder;
+  } cases[] = {{0, 0, 0}, {1, 1, 1}, {32, 1, 0}, {33, 2, 1}, {64, 2, 0}, {100, 4, 4}};
+  for (const auto& c : cases) {
+    TRecordsBitmap bitmap(c.count);
+    EXPECT_EQ(bitmap.GetWordCount(), c.words) << c.count;
+    EXPECT_EQ(bitmap.GetRemainder(), c.remainder) << c.count;
+    EXPECT_EQ(bitmap.GetCapacityBits(), c.words * 32) << c.count;
+    bitmap.SetAll();
+    EXPECT_EQ(bitmap.CountSet(), c.count) << c.count;
+    bitmap.Invert();
+    EXPECT_EQ(bitmap.CountSet(), 0u) << c.count;
+    bitmap.Invert();
+    EXPECT_EQ(bitmap.CountSet(), c.count) << c.count;
+    bitmap.ClearAll();
+    EXPECT_EQ(bitmap.CountSet(), 0u) << c.count;
+  }
+}
+
+TEST(RecordsBitmap, ShrinkClearsBitsAboveCountAndGrowthShowsZeros) {
+  TRecordsBitmap bitmap(100);
+  for (Cardinal r : {10u, 40u, 41u, 90u}) bitmap.Include(r);
+  bitmap.SetCount(40);
+  EXPECT_EQ(SetRecords(bitmap), (std::vector<Cardinal>{10, 40}));
+  EXPECT_EQ(bitmap.GetAllocatedBytes(), 16u);  // never shrinks
+  bitmap.SetCount(100);
+  EXPECT_EQ(SetRecords(bitmap), (std::vector<Cardinal>{10, 40}));
+  EXPECT_EQ(bitmap.CountSet(), 2u);
+
+  TRecordsBitmap full(96);
+  full.SetAll();
+  full.SetCount(64);
+  full.SetCount(96);
+  EXPECT_EQ(full.CountSet(), 64u);
+}
+
+TEST(RecordsBitmap, FindNextAndPrior) {
+  TRecordsBitmap bitmap(200);
+  // A sparse word, a full word (65..96), and single bits on word edges.
+  for (Cardinal r : {3u, 32u, 33u, 150u, 200u}) bitmap.Include(r);
+  for (Cardinal r = 65; r <= 96; ++r) bitmap.Include(r);
+
+  Cardinal p = 0;
+  EXPECT_TRUE(bitmap.FindNext(p, 1));
+  EXPECT_EQ(p, 3u);
+  EXPECT_TRUE(bitmap.FindNext(p, 1));
+  EXPECT_EQ(p, 32u);
+  EXPECT_TRUE(bitmap.FindNext(p, 1));
+  EXPECT_EQ(p, 33u);
+  const struct {
+    Cardinal from, n;
+    bool found;
+    Cardinal at;
+  } nextCases[] = {{33, 1, true, 65},   {33, 32, true, 96}, {33, 33, true, 150}, {0, 4, true, 65},
+                   {70, 26, true, 96},  {70, 27, true, 150}, {150, 1, true, 200}, {150, 2, false, 150},
+                   {200, 1, false, 200}, {199, 1, true, 200}};
+  for (const auto& c : nextCases) {
+    Cardinal q = c.from;
+    EXPECT_EQ(bitmap.FindNext(q, c.n), c.found) << c.from << "+" << c.n;
+    EXPECT_EQ(q, c.at) << c.from << "+" << c.n;
+  }
+  const struct {
+    Cardinal from, n;
+    bool found;
+    Cardinal at;
+  } priorCases[] = {{201, 1, true, 200}, {200, 1, true, 150}, {150, 1, true, 96},  {150, 32, true, 65},
+                    {150, 33, true, 33}, {97, 34, true, 32},  {80, 15, true, 65},  {66, 1, true, 65},
+                    {65, 1, true, 33},   {3, 1, false, 3},    {1, 1, false, 1},    {201, 38, false, 201},
+                    {201, 37, true, 3}};
+  for (const auto& c : priorCases) {
+    Cardinal q = c.from;
+    EXPECT_EQ(bitmap.FindPrior(q, c.n), c.found) << c.from << "-" << c.n;
+    EXPECT_EQ(q, c.at) << c.from << "-" << c.n;
+  }
+}
+
+TEST(RecordsBitmap, CombineKeepsBitsAboveCountClear) {
+  TRecordsBitmap a(40), b(40);
+  a.Include(1);
+  a.Include(35);
+  b.Include(35);
+  b.Include(40);
+  TRecordsBitmap both;
+  both.Assign(a);
+  both.AndWith(b);
+  EXPECT_EQ(SetRecords(both), (std::vector<Cardinal>{35}));
+  TRecordsBitmap either;
+  either.Assign(a);
+  either.OrWith(b);
+  EXPECT_EQ(SetRecords(either), (std::vector<Cardinal>{1, 35, 40}));
+  either.Invert();
+  EXPECT_EQ(either.CountSet(), 37u);
+  EXPECT_EQ(either.GetWords()[1] >> 8, 0u);
+
+  // Assign from a smaller bitmap into a larger one.
+  TRecordsBitmap big(300);
+  big.SetAll();
+  big.Assign(a);
+  EXPECT_EQ(big.GetCount(), 40u);
+  EXPECT_EQ(SetRecords(big), (std::vector<Cardinal>{1, 35}));
+  big.SetCount(300);
+  EXPECT_EQ(big.CountSet(), 2u);
+}

@@ -1,0 +1,125 @@
+#include "engine/core/ThreadTimer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+template <typename Pred>
+bool WaitUntil(Pred pred, std::chrono::milliseconds limit = 3000ms) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(ThreadTimer, StartsOnlyWithIntervalEnabledAndHandler) {
+  TThreadTimer timer;
+  EXPECT_EQ(timer.GetInterval(), 1000u);
+  EXPECT_FALSE(timer.GetEnabled());
+  timer.SetEnabled(true);
+  EXPECT_EQ(timer.GetThread(), nullptr);  // no handler
+  timer.SetInterval(0);
+  timer.SetOnTimer([](TThreadTimer*) {});
+  EXPECT_EQ(timer.GetThread(), nullptr);  // interval 0
+  timer.SetInterval(5);
+  EXPECT_NE(timer.GetThread(), nullptr);
+  timer.SetOnTimer(nullptr);
+  EXPECT_EQ(timer.GetThread(), nullptr);
+  timer.SetOnTimer([](TThreadTimer*) {});
+  timer.SetEnabled(false);
+  EXPECT_EQ(timer.GetThread(), nullptr);
+}
+
+TEST(ThreadTimer, TicksWithTimerAndChangedIntervalRestarts) {
+  std::atomic<int> ticks{0};
+  std::atomic<TThreadTimer*> seen{nullptr};
+  TThreadTimer timer;
+  timer.SetOnTimer([&](TThreadTimer* t) {
+    seen = t;
+    ++ticks;
+  });
+  timer.SetInterval(10);
+  timer.SetEnabled(true);
+  ASSERT_TRUE(WaitUntil([&] { return ticks >= 3; }));
+  EXPECT_EQ(seen.load(), &timer);
+
+  // A long new interval: the old thread is replaced and no tick comes before the new interval.
+  timer.SetInterval(400);
+  EXPECT_EQ(timer.GetThread()->Interval, 400u);
+  const int at = ticks;
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(ticks.load(), at);
+  ASSERT_TRUE(WaitUntil([&] { return ticks > at; }));
+}
+
+TEST(ThreadTimer, StopWaitsForRunningTick) {
+  // The handler's state is freed right after the stop; under ASan a tick still running would crash.
+  struct TState {
+    std::atomic<int> value{0};
+  };
+  auto state = std::make_unique<TState>();
+  std::atomic<bool> inTick{false};
+  TThreadTimer timer;
+  TState* raw = state.get();
+  timer.SetOnTimer([&inTick, raw](TThreadTimer*) {
+    inTick = true;
+    std::this_thread::sleep_for(50ms);
+    raw->value++;
+    inTick = false;
+  });
+  timer.SetInterval(1);
+  timer.SetEnabled(true);
+  ASSERT_TRUE(WaitUntil([&] { return inTick.load(); }));
+  timer.SetEnabled(false);
+  EXPECT_FALSE(inTick.load());
+  state.reset();
+  std::this_thread::sleep_for(20ms);
+}
+
+TEST(ThreadTimer, HandlerMayStopOrDestroyItsOwnTimer) {
+  std::atomic<int> ticks{0};
+  TThreadTimer timer;
+  timer.SetOnTimer([&](TThreadTimer* t) {
+    ++ticks;
+    t->SetEnabled(false);  // from the tick itself: no wait on ourselves
+  });
+  timer.SetInterval(2);
+  timer.SetEnabled(true);
+  ASSERT_TRUE(WaitUntil([&] { return ticks >= 1; }));
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(ticks.load(), 1);
+  EXPECT_EQ(timer.GetThread(), nullptr);
+
+  std::atomic<bool> destroyed{false};
+  auto* owned = new TThreadTimer();
+  owned->SetOnTimer([&](TThreadTimer* t) {
+    if (destroyed.exchange(true)) return;
+    delete t;
+  });
+  owned->SetInterval(2);
+  owned->SetEnabled(true);
+  ASSERT_TRUE(WaitUntil([&] { return destroyed.load(); }));
+  std::this_thread::sleep_for(30ms);  // the self-freeing thread must end cleanly
+
+  // A handler that changes the interval restarts from inside the tick.
+  std::atomic<int> changes{0};
+  TThreadTimer restarting;
+  restarting.SetOnTimer([&](TThreadTimer* t) {
+    if (changes++ == 0) t->SetInterval(3);
+  });
+  restarting.SetInterval(2);
+  restarting.SetEnabled(true);
+  ASSERT_TRUE(WaitUntil([&] { return changes >= 3; }));
+  EXPECT_EQ(restarting.GetThread()->Interval, 3u);
+}

@@ -1,0 +1,122 @@
+#pragma once
+// The expression parser object: scanner, positions and syntax errors. The grammar methods
+// are declared here too and defined with the grammar (ExpParser.cpp).
+#include <cstddef>
+
+#include "engine/expr/ExpOwner.h"
+#include "engine/expr/ExpTree.h"
+#include "platform/rtl/Types.h"
+
+// Scanner token kinds; any other value is a single character standing for itself.
+enum : Byte {
+  etEnd = 0,
+  etIdentifier = 1,
+  etBracketedName = 2,
+  etString = 3,
+  etQuotedName = 4,
+  etCharConstant = 5,
+  etInteger = 6,
+  etDecimal = 7,
+};
+
+// What an expression may contain, passed down the grammar's levels.
+enum : Byte {
+  pfAggregates = 1,
+  pfStar = 2,
+  pfPredicates = 4,
+  pfParameters = 8,
+  pfSubQueries = 16,
+  pfQualifiedNames = 32,
+};
+
+class TExpressionParser {
+ public:
+  explicit TExpressionParser(IExpParserOwner* owner);
+  virtual ~TExpressionParser();
+  TExpressionParser(const TExpressionParser&) = delete;
+  TExpressionParser& operator=(const TExpressionParser&) = delete;
+
+  // Set by the owner before each use.
+  IExpParserOwner* Owner = nullptr;
+  Word ErrorCode;  // 10051 for filters, 11949 for SQL
+  String DatabaseName;
+  String TableName;
+  String Context;  // "filter expression", "SQL statement", ...
+  IExpQuery* CurrentQuery = nullptr;
+
+  void SetText(const String& text, Integer line, Integer column);
+  void Clear();
+  Integer GetTextSize() const { return static_cast<Integer>(FText.size()) + 1; }
+
+  Byte NextToken();
+  Byte GetTokenKind() const { return FTokenKind; }
+  String GetTokenValue() const;
+  // The current token's characters as written.
+  String GetTokenText() const;
+  bool IsNameToken() const;
+  bool IsKeyword(const String& word) const;
+  bool IsTokenKind(Byte kind) const { return FTokenKind == kind; }
+  void CheckKeyword(const String& word);
+  void SkipTokenKind(Byte kind);
+  // Returns false instead of raising; reads the next token only on success.
+  bool TrySkipTokenKind(Byte kind);
+
+  void SaveTokenPosition();
+  // A node whose text runs from the saved token start to the scan position.
+  TExpToken* NewToken();
+
+  Integer TokenLine() const { return FLine; }
+  Integer TokenColumn() const;
+  Integer SavedLine() const { return FSavedLine; }
+  Integer SavedColumn() const;
+
+  const String& GetText() const { return FText; }
+  void SetStatementAnchor() { FStatementAnchor = FTokenStart; }
+  String GetStatementText() const;
+  void BeginTextSpan() { FTextAnchor = FTokenStart; }
+  // Line breaks are removed.
+  String GetTextSpan() const;
+
+  [[noreturn]] void RaiseMissingChar(char c);
+  [[noreturn]] void RaiseExpected(const String& words, bool useSaved);
+  [[noreturn]] void RaiseInvalidExpression(bool useSaved);
+
+  // Grammar.
+  TExpToken* ParseExpression(Byte flags);
+  TExpToken* ParseAnd(Byte flags);
+  TExpToken* ParseNot(Byte flags);
+  TExpToken* ParseComparison(Byte flags);
+  TExpToken* ParseAdditive(Byte flags);
+  TExpToken* ParseMultiplicative(Byte flags);
+  TExpToken* ParseUnary(Byte flags);
+  TExpToken* ParsePrimary(Byte flags);
+  bool ParseDataType(TExpToken* node, Byte flags, bool quiet);
+  void CheckNotStar(const TExpToken* node);
+
+ private:
+  char At(size_t pos) const { return pos < FText.size() ? FText[pos] : '\0'; }
+  Byte ByteAt(size_t pos) const { return static_cast<Byte>(At(pos)); }
+  // Advances over one blank or comment character, counting line breaks.
+  void AdvanceCountingLines();
+  void SkipBlanksAndComments();
+  void ScanQuoted(char delimiter, Byte kind, bool doubling);
+  void ScanNumberTail();
+  [[noreturn]] void RaiseSyntax(const String& message, Integer line, Integer column);
+  String Source(size_t from, size_t to) const;
+
+  String FText;
+  size_t FScanPos = 0;
+  size_t FTokenStart = 0;
+  size_t FSavedTokenStart = 0;
+  Byte FTokenKind = etEnd;
+  size_t FTokenEnd = 0;
+  size_t FStatementAnchor = 0;
+  size_t FTextAnchor = 0;
+  size_t FPreviousEnd = 0;
+  Integer FLine = 1;
+  size_t FLineStart = 0;
+  Integer FSavedLine = 1;
+  size_t FSavedLineStart = 0;
+  Integer FColumnBase = 1;
+  Integer FSavedColumnBase = 1;
+};

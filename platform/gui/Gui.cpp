@@ -1,1 +1,0 @@
-// Win32 half of the class-library stand-in.

@@ -1,0 +1,84 @@
+#pragma once
+// An operating-system file handle with 64-bit positions, share modes and
+// byte-range locks that behave the same on both builds: a range locked
+// through one handle can't be locked through any other handle, in this
+// process or another; an exclusive open refuses every other open.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum class OsOpenMode {
+  OpenExisting,  // fails when the file is missing
+  CreateAlways,  // creates, or empties an existing file
+  CreateNew,     // fails with OS_ERROR_FILE_EXISTS when the file exists
+  OpenAlways     // opens, creating the file when missing
+};
+
+enum class OsAccess { Read, ReadWrite };
+
+enum class OsShare {
+  Exclusive,  // no other open of the file at all
+  DenyWrite,  // others may open for reading only
+  DenyNone    // others may open for reading and writing
+};
+
+// Creation attributes and hints (bit set).
+constexpr uint32_t OS_FILE_TEMPORARY = 0x1;
+constexpr uint32_t OS_FILE_HIDDEN = 0x2;
+constexpr uint32_t OS_FILE_SEQUENTIAL = 0x4;
+
+// Seek origins.
+constexpr int OS_SEEK_BEGIN = 0;
+constexpr int OS_SEEK_CURRENT = 1;
+constexpr int OS_SEEK_END = 2;
+
+namespace detail {
+struct OsFileState;
+}
+
+class OsFile {
+ public:
+  OsFile();
+  ~OsFile();  // closes
+  OsFile(const OsFile&) = delete;
+  OsFile& operator=(const OsFile&) = delete;
+
+  // False with OsGetLastError() set on failure (e.g. OS_ERROR_FILE_NOT_FOUND,
+  // OS_ERROR_PATH_NOT_FOUND, OS_ERROR_SHARING_VIOLATION, OS_ERROR_ACCESS_DENIED
+  // for a read-only file opened for writing, OS_ERROR_FILE_EXISTS).
+  bool Open(const std::string& name, OsOpenMode mode, OsAccess access, OsShare share,
+            uint32_t flags = 0);
+  bool Close();
+  bool IsOpen() const;
+  bool IsReadOnly() const { return FAccess == OsAccess::Read; }
+  const std::string& GetName() const { return FName; }
+
+  // Transfers at an explicit position; short only at the end of the file.
+  // −1 on failure. They leave the file pointer alone.
+  int64_t ReadAt(uint64_t position, void* buffer, size_t count);
+  int64_t WriteAt(uint64_t position, const void* buffer, size_t count);
+
+  // Transfers at the handle's file pointer, which they advance. One handle
+  // is not for concurrent use: callers serialise it.
+  int64_t Seek(int64_t offset, int origin);  // new position or −1
+  int64_t GetPosition() const { return FPosition; }
+  int64_t Read(void* buffer, size_t count);
+  int64_t Write(const void* buffer, size_t count);
+
+  int64_t GetSize();            // −1 on failure
+  bool SetSize(uint64_t size);  // truncates or extends (zero-filled)
+  bool Truncate();              // ends the file at the file pointer
+  bool Flush();
+
+  // One non-blocking attempt; OS_ERROR_LOCK_VIOLATION when any other handle
+  // (or this one) holds an overlapping range. Unlock needs the exact range
+  // that was locked (OS_ERROR_NOT_LOCKED otherwise).
+  bool Lock(uint64_t offset, uint64_t length);
+  bool Unlock(uint64_t offset, uint64_t length);
+
+ private:
+  detail::OsFileState* FState = nullptr;
+  std::string FName;
+  OsAccess FAccess = OsAccess::Read;
+  int64_t FPosition = 0;
+};

@@ -1,0 +1,48 @@
+#pragma once
+// Clocks, process and machine facts, identifiers and child processes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/os/OsFileSystem.h"
+
+uint32_t OsGetTickCount();    // milliseconds, wraps after 49.7 days
+uint64_t OsGetTickCount64();  // milliseconds, monotonic
+OsSystemTime OsGetLocalTime();
+OsSystemTime OsGetUtcTime();
+void OsSleep(uint32_t milliseconds);
+
+uint32_t OsGetProcessId();
+uint32_t OsGetThreadId();
+std::string OsGetComputerName();
+std::string OsGetUserName();
+
+// A random GUID in the system's in-memory layout (first three fields little-endian).
+void OsNewGuid(uint8_t guid[16]);
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper-case hexadecimal.
+std::string OsGuidToText(const uint8_t guid[16]);
+std::string OsNewGuidText();
+
+bool OsGetEnvironmentVariable(const std::string& name, std::string& value);
+bool OsSetEnvironmentVariable(const std::string& name, const std::string& value);
+bool OsUnsetEnvironmentVariable(const std::string& name);
+std::string OsGetExecutablePath();
+
+// A child process running `path` with `arguments` (each passed as one
+// argument), inheriting the environment and the standard handles.
+class OsProcess {
+ public:
+  OsProcess() = default;
+  ~OsProcess();  // forgets the child; does not end it
+  OsProcess(const OsProcess&) = delete;
+  OsProcess& operator=(const OsProcess&) = delete;
+
+  bool Start(const std::string& path, const std::vector<std::string>& arguments);
+  // True when the child ended within the time-out (negative: no limit).
+  bool Wait(int timeoutMs, int& exitCode);
+  bool Kill();
+  bool IsRunning() const { return FHandle != 0; }
+
+ private:
+  intptr_t FHandle = 0;  // process id or handle; 0 when none
+};

@@ -1,0 +1,404 @@
+// Files on Linux. Share modes and byte-range locks follow the Windows rules:
+// an in-process table per file (device + inode) decides between handles of
+// this process; flock(2) carries share modes and open-file-description locks
+// carry byte ranges to other processes. The two kinds of lock are
+// independent in the kernel, so share modes never collide with the ranges.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/os/OsError.h"
+#include "platform/os/OsFile.h"
+#include "platform/os/OsFileSystem.h"
+#include "platform/os/posix/PosixInternal.h"
+
+namespace detail {
+
+struct OsFileState {
+  int Fd = -1;
+  int LockFd = -1;  // a read-write description for range locks of a read-only handle
+  bool LockFdTried = false;
+  dev_t Dev = 0;
+  ino_t Ino = 0;
+  OsShare Share = OsShare::DenyNone;
+  bool Writes = false;
+};
+
+}  // namespace detail
+
+namespace {
+
+using detail::OsFileState;
+
+struct LockedRange {
+  const OsFileState* Owner;
+  uint64_t Start, End, Length;
+};
+
+struct InodeEntry {
+  std::vector<const OsFileState*> Opens;
+  std::vector<LockedRange> Ranges;
+};
+
+struct Registry {
+  std::mutex Mutex;
+  std::map<std::pair<dev_t, ino_t>, InodeEntry> Inodes;
+};
+
+Registry& GetRegistry() {
+  static Registry registry;
+  return registry;
+}
+
+bool SharesConflict(const OsFileState& a, const OsFileState& b) {
+  if (a.Share == OsShare::Exclusive || b.Share == OsShare::Exclusive) return true;
+  return (a.Writes && b.Share == OsShare::DenyWrite) || (b.Writes && a.Share == OsShare::DenyWrite);
+}
+
+constexpr uint64_t kMaxOffset = static_cast<uint64_t>(LLONG_MAX);
+
+// The kernel's view of a range: offsets end at 2^63 − 1, so a range reaching
+// beyond is locked to the end and one starting beyond stays in-process only.
+bool KernelRange(uint64_t start, uint64_t end, uint64_t length, struct flock& fl) {
+  if (start > kMaxOffset) return false;
+  fl = {};
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(start);
+  fl.l_len = end > kMaxOffset ? 0 : static_cast<off_t>(length);
+  return true;
+}
+
+}  // namespace
+
+OsFile::OsFile() = default;
+
+OsFile::~OsFile() { Close(); }
+
+bool OsFile::IsOpen() const { return FState != nullptr; }
+
+bool OsFile::Open(const std::string& name, OsOpenMode mode, OsAccess access, OsShare share,
+                  uint32_t flags) {
+  Close();
+  std::string path = OsResolvePath(name);
+  struct stat st;
+  bool exists = ::stat(path.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) {
+    detail::SetErrnoError(errno, path);
+    return false;
+  }
+  if (exists) {
+    if (mode == OsOpenMode::CreateNew) {
+      OsSetLastError(OS_ERROR_FILE_EXISTS);
+      return false;
+    }
+    bool readOnlyFile = (st.st_mode & 0222) == 0;
+    if (S_ISDIR(st.st_mode) ||
+        (readOnlyFile && (access == OsAccess::ReadWrite || mode == OsOpenMode::CreateAlways))) {
+      OsSetLastError(OS_ERROR_ACCESS_DENIED);
+      return false;
+    }
+  } else if (mode == OsOpenMode::OpenExisting) {
+    detail::SetErrnoError(ENOENT, path);
+    return false;
+  }
+
+  bool truncate = exists && mode == OsOpenMode::CreateAlways;
+  int oflags = O_CLOEXEC | (access == OsAccess::ReadWrite || truncate ? O_RDWR : O_RDONLY);
+  if (mode == OsOpenMode::CreateAlways || mode == OsOpenMode::OpenAlways) oflags |= O_CREAT;
+  if (mode == OsOpenMode::CreateNew) oflags |= O_CREAT | O_EXCL;
+  int fd = ::open(path.c_str(), oflags, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST)
+      OsSetLastError(OS_ERROR_FILE_EXISTS);
+    else
+      detail::SetErrnoError(errno, path);
+    return false;
+  }
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    OsSetLastError(OS_ERROR_ACCESS_DENIED);
+    return false;
+  }
+
+  auto state = new OsFileState;
+  state->Fd = fd;
+  state->Dev = st.st_dev;
+  state->Ino = st.st_ino;
+  state->Share = share;
+  state->Writes = access == OsAccess::ReadWrite;
+
+  Registry& registry = GetRegistry();
+  {
+    std::lock_guard<std::mutex> guard(registry.Mutex);
+    InodeEntry& entry = registry.Inodes[{st.st_dev, st.st_ino}];
+    bool refused = false;
+    for (const OsFileState* other : entry.Opens)
+      if (SharesConflict(*state, *other)) refused = true;
+    if (!refused &&
+        ::flock(fd, (share == OsShare::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
+      refused = true;
+    if (refused) {
+      if (entry.Opens.empty() && entry.Ranges.empty()) registry.Inodes.erase({st.st_dev, st.st_ino});
+      ::close(fd);
+      delete state;
+      OsSetLastError(OS_ERROR_SHARING_VIOLATION);
+      return false;
+    }
+    // Emptied only now that no other open can be harmed by it.
+    if (truncate && ::ftruncate(fd, 0) != 0) {
+      int error = errno;
+      if (entry.Opens.empty() && entry.Ranges.empty()) registry.Inodes.erase({st.st_dev, st.st_ino});
+      ::close(fd);
+      delete state;
+      detail::SetErrnoError(error, path);
+      return false;
+    }
+    entry.Opens.push_back(state);
+  }
+  if (flags & OS_FILE_SEQUENTIAL) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  FState = state;
+  FName = name;
+  FAccess = access;
+  FPosition = 0;
+  return true;
+}
+
+bool OsFile::Close() {
+  if (!FState) return true;
+  Registry& registry = GetRegistry();
+  bool ok = true;
+  {
+    std::lock_guard<std::mutex> guard(registry.Mutex);
+    auto it = registry.Inodes.find({FState->Dev, FState->Ino});
+    if (it != registry.Inodes.end()) {
+      InodeEntry& entry = it->second;
+      std::erase_if(entry.Ranges, [this](const LockedRange& r) { return r.Owner == FState; });
+      std::erase(entry.Opens, FState);
+      if (entry.Opens.empty() && entry.Ranges.empty()) registry.Inodes.erase(it);
+    }
+    // Closed under the table's lock so that no other handle sees our ranges
+    // gone from the table while the kernel still holds them.
+    if (FState->LockFd >= 0) ::close(FState->LockFd);
+    if (::close(FState->Fd) != 0) {
+      detail::SetErrnoError(errno);
+      ok = false;
+    }
+  }
+  delete FState;
+  FState = nullptr;
+  FPosition = 0;
+  return ok;
+}
+
+int64_t OsFile::ReadAt(uint64_t position, void* buffer, size_t count) {
+  if (!FState) {
+    OsSetLastError(OS_ERROR_INVALID_HANDLE);
+    return -1;
+  }
+  if (position > kMaxOffset) {
+    OsSetLastError(OS_ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  auto bytes = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(FState->Fd, bytes + done, count - done, static_cast<off_t>(position + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      detail::SetErrnoError(errno);
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t OsFile::WriteAt(uint64_t position, const void* buffer, size_t count) {
+  if (!FState) {
+    OsSetLastError(OS_ERROR_INVALID_HANDLE);
+    return -1;
+  }
+  if (FAccess != OsAccess::ReadWrite) {
+    OsSetLastError(OS_ERROR_ACCESS_DENIED);
+    return -1;
+  }
+  if (position > kMaxOffset || count > kMaxOffset - position) {
+    OsSetLastError(OS_ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  auto bytes = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pwrite(FState->Fd, bytes + done, count - done, static_cast<off_t>(position + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      detail::SetErrnoError(errno);
+      return -1;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t OsFile::Seek(int64_t offset, int origin) {
+  if (!FState) {
+    OsSetLastError(OS_ERROR_INVALID_HANDLE);
+    return -1;
+  }
+  int64_t base;
+  switch (origin) {
+    case OS_SEEK_BEGIN: base = 0; break;
+    case OS_SEEK_CURRENT: base = FPosition; break;
+    case OS_SEEK_END:
+      base = GetSize();
+      if (base < 0) return -1;
+      break;
+    default: OsSetLastError(OS_ERROR_INVALID_PARAMETER); return -1;
+  }
+  if ((offset > 0 && base > LLONG_MAX - offset) || base + offset < 0) {
+    OsSetLastError(OS_ERROR_NEGATIVE_SEEK);
+    return -1;
+  }
+  FPosition = base + offset;
+  return FPosition;
+}
+
+int64_t OsFile::Read(void* buffer, size_t count) {
+  int64_t n = ReadAt(static_cast<uint64_t>(FPosition), buffer, count);
+  if (n > 0) FPosition += n;
+  return n;
+}
+
+int64_t OsFile::Write(const void* buffer, size_t count) {
+  int64_t n = WriteAt(static_cast<uint64_t>(FPosition), buffer, count);
+  if (n > 0) FPosition += n;
+  return n;
+}
+
+int64_t OsFile::GetSize() {
+  if (!FState) {
+    OsSetLastError(OS_ERROR_INVALID_HANDLE);
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(FState->Fd, &st) != 0) {
+    detail::SetErrnoError(errno);
+    return -1;
+  }
+  return static_cast<int64_t>(st.st_size);
+}
+
+bool OsFile::SetSize(uint64_t size) {
+  if (!FState) {
+    OsSetLastError(OS_ERROR_INVALID_HANDLE);
+    return false;
+  }
+  if (FAccess != OsAccess::ReadWrite) {
+    OsSetLastError(OS_ERROR_ACCESS_DENIED);
+    return false;
+  }
+  if (size > kMaxOffset) {
+    OsSetLastError(OS_ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if (::ftruncate(FState->Fd, static_cast<off_t>(size)) != 0) {
+    detail::SetErrnoError(errno);
+    return false;
+  }
+  return true;
+}
+
+bool OsFile::Truncate() { return SetSize(static_cast<uint64_t>(FPosition)); }
+
+bool OsFile::Flush() {
+  if (!FState) {
+    OsSetLastError(OS_ERROR_INVALID_HANDLE);
+    return false;
+  }
+  if (::fsync(FState->Fd) != 0) {
+    detail::SetErrnoError(errno);
+    return false;
+  }
+  return true;
+}
+
+bool OsFile::Lock(uint64_t offset, uint64_t length) {
+  if (!FState) {
+    OsSetLastError(OS_ERROR_INVALID_HANDLE);
+    return false;
+  }
+  if (length == 0 || offset > UINT64_MAX - (length - 1)) {
+    OsSetLastError(OS_ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  uint64_t end = offset + (length - 1);
+  Registry& registry = GetRegistry();
+  std::lock_guard<std::mutex> guard(registry.Mutex);
+  InodeEntry& entry = registry.Inodes[{FState->Dev, FState->Ino}];
+  for (const LockedRange& r : entry.Ranges) {
+    if (r.Start <= end && offset <= r.End) {
+      OsSetLastError(OS_ERROR_LOCK_VIOLATION);
+      return false;
+    }
+  }
+  struct flock fl;
+  if (KernelRange(offset, end, length, fl)) {
+    // A write lock needs a description open for writing.
+    int fd = FState->Fd;
+    if (!FState->Writes) {
+      if (!FState->LockFdTried) {
+        FState->LockFdTried = true;
+        std::string self = "/proc/self/fd/" + std::to_string(FState->Fd);
+        FState->LockFd = ::open(self.c_str(), O_RDWR | O_CLOEXEC);
+      }
+      fd = FState->LockFd;
+    }
+    fl.l_type = fd >= 0 ? F_WRLCK : F_RDLCK;
+    if (fd < 0) fd = FState->Fd;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+      int error = errno;
+      OsSetLastError(error == EAGAIN || error == EACCES ? OS_ERROR_LOCK_VIOLATION
+                                                        : detail::MapErrno(error));
+      return false;
+    }
+  }
+  entry.Ranges.push_back({FState, offset, end, length});
+  return true;
+}
+
+bool OsFile::Unlock(uint64_t offset, uint64_t length) {
+  if (!FState) {
+    OsSetLastError(OS_ERROR_INVALID_HANDLE);
+    return false;
+  }
+  Registry& registry = GetRegistry();
+  std::lock_guard<std::mutex> guard(registry.Mutex);
+  auto it = registry.Inodes.find({FState->Dev, FState->Ino});
+  if (it != registry.Inodes.end()) {
+    auto& ranges = it->second.Ranges;
+    for (auto r = ranges.begin(); r != ranges.end(); ++r) {
+      if (r->Owner != FState || r->Start != offset || r->Length != length) continue;
+      struct flock fl;
+      if (KernelRange(r->Start, r->End, r->Length, fl)) {
+        fl.l_type = F_UNLCK;
+        int fd = FState->LockFd >= 0 ? FState->LockFd : FState->Fd;
+        if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+          detail::SetErrnoError(errno);
+          return false;
+        }
+      }
+      ranges.erase(r);
+      return true;
+    }
+  }
+  OsSetLastError(OS_ERROR_NOT_LOCKED);
+  return false;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Helpers shared by the POSIX implementation files.
+#include <cstdint>
+#include <string>
+
+namespace detail {
+uint32_t MapErrno(int error);        // file-system errors
+uint32_t MapSocketErrno(int error);  // socket errors
+// Sets the last error from errno; for ENOENT tells a missing file from a
+// missing folder on the way to it.
+void SetErrnoError(int error, const std::string& path = std::string());
+void SetSocketErrnoError(int error);
+// The parent folder part of a path ("." for a bare name).
+std::string ParentOf(const std::string& path);
+}  // namespace detail

@@ -1,0 +1,179 @@
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/random.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <random>
+
+#include "platform/os/OsError.h"
+#include "platform/os/OsSystem.h"
+#include "platform/os/posix/PosixInternal.h"
+
+extern char** environ;
+
+namespace {
+
+OsSystemTime FromTimespec(const timespec& ts, bool local) {
+  OsSystemTime time;
+  int64_t ticks = 116444736000000000LL + static_cast<int64_t>(ts.tv_sec) * 10000000LL + ts.tv_nsec / 100;
+  OsFileTimeToSystemTime(ticks, local, time);
+  return time;
+}
+
+}  // namespace
+
+uint64_t OsGetTickCount64() {
+  timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+uint32_t OsGetTickCount() { return static_cast<uint32_t>(OsGetTickCount64()); }
+
+OsSystemTime OsGetLocalTime() {
+  timespec ts;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return FromTimespec(ts, true);
+}
+
+OsSystemTime OsGetUtcTime() {
+  timespec ts;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return FromTimespec(ts, false);
+}
+
+void OsSleep(uint32_t milliseconds) {
+  timespec ts{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+uint32_t OsGetProcessId() { return static_cast<uint32_t>(::getpid()); }
+
+uint32_t OsGetThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
+
+std::string OsGetComputerName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return std::string();
+  std::string text = name;
+  size_t dot = text.find('.');
+  return dot == std::string::npos ? text : text.substr(0, dot);
+}
+
+std::string OsGetUserName() {
+  passwd pw;
+  passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(::geteuid(), &pw, buffer, sizeof buffer, &found) == 0 && found) return found->pw_name;
+  const char* user = std::getenv("USER");
+  return user ? user : std::string();
+}
+
+void OsNewGuid(uint8_t guid[16]) {
+  size_t got = 0;
+  while (got < 16) {
+    ssize_t n = ::getrandom(guid + got, 16 - got, 0);
+    if (n > 0) {
+      got += static_cast<size_t>(n);
+    } else if (errno != EINTR) {
+      std::random_device device;
+      for (; got < 16; ++got) guid[got] = static_cast<uint8_t>(device());
+    }
+  }
+  guid[7] = static_cast<uint8_t>((guid[7] & 0x0F) | 0x40);  // version 4 (high byte of the third field)
+  guid[8] = static_cast<uint8_t>((guid[8] & 0x3F) | 0x80);  // variant 1
+}
+
+bool OsGetEnvironmentVariable(const std::string& name, std::string& value) {
+  const char* text = std::getenv(name.c_str());
+  if (!text) {
+    OsSetLastError(203);  // ERROR_ENVVAR_NOT_FOUND
+    return false;
+  }
+  value = text;
+  return true;
+}
+
+bool OsSetEnvironmentVariable(const std::string& name, const std::string& value) {
+  if (::setenv(name.c_str(), value.c_str(), 1) != 0) {
+    OsSetLastError(OS_ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return true;
+}
+
+bool OsUnsetEnvironmentVariable(const std::string& name) {
+  if (::unsetenv(name.c_str()) != 0) {
+    OsSetLastError(OS_ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return true;
+}
+
+std::string OsGetExecutablePath() {
+  char path[4096];
+  ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return std::string();
+  return std::string(path, static_cast<size_t>(n));
+}
+
+OsProcess::~OsProcess() = default;
+
+bool OsProcess::Start(const std::string& path, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  std::string program = path;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = arguments;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (rc != 0) {
+    detail::SetErrnoError(rc, path);
+    return false;
+  }
+  FHandle = pid;
+  return true;
+}
+
+bool OsProcess::Wait(int timeoutMs, int& exitCode) {
+  if (FHandle == 0) {
+    OsSetLastError(OS_ERROR_INVALID_HANDLE);
+    return false;
+  }
+  uint64_t deadline = OsGetTickCount64() + static_cast<uint64_t>(timeoutMs < 0 ? 0 : timeoutMs);
+  for (;;) {
+    int status = 0;
+    pid_t done = ::waitpid(static_cast<pid_t>(FHandle), &status, timeoutMs < 0 ? 0 : WNOHANG);
+    if (done == static_cast<pid_t>(FHandle)) {
+      exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      FHandle = 0;
+      return true;
+    }
+    if (done < 0 && errno != EINTR) {
+      detail::SetErrnoError(errno);
+      return false;
+    }
+    if (done == 0) {
+      if (OsGetTickCount64() >= deadline) {
+        OsSetLastError(OS_ERROR_TIMEOUT);
+        return false;
+      }
+      OsSleep(5);
+    }
+  }
+}
+
+bool OsProcess::Kill() {
+  if (FHandle == 0 || ::kill(static_cast<pid_t>(FHandle), SIGKILL) != 0) {
+    OsSetLastError(OS_ERROR_INVALID_HANDLE);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/os/OsError.h"
+#include "platform/os/OsFile.h"
+#include "platform/os/tests/OsTestFolder.h"
+
+namespace {
+
+void WriteFile(const std::string& name, const std::string& text) {
+  OsFile f;
+  ASSERT_TRUE(f.Open(name, OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::DenyNone));
+  ASSERT_EQ(f.WriteAt(0, text.data(), text.size()), static_cast<int64_t>(text.size()));
+}
+
+std::string ReadAll(OsFile& f) {
+  std::string text(static_cast<size_t>(f.GetSize()), '\0');
+  EXPECT_EQ(f.ReadAt(0, text.data(), text.size()), static_cast<int64_t>(text.size()));
+  return text;
+}
+
+}  // namespace
+
+TEST(OsFile, OpenModesAndTransfers) {
+  OsTestFolder dir;
+  std::string name = dir / "a.dat";
+  OsFile f;
+  ASSERT_TRUE(f.Open(name, OsOpenMode::CreateNew, OsAccess::ReadWrite, OsShare::DenyNone));
+  EXPECT_EQ(f.Write("hello world", 11), 11);
+  EXPECT_EQ(f.Seek(-5, OS_SEEK_END), 6);
+  char buf[16] = {};
+  EXPECT_EQ(f.Read(buf, sizeof buf), 5);
+  EXPECT_STREQ(buf, "world");
+  EXPECT_EQ(f.Seek(5, OS_SEEK_BEGIN), 5);
+  EXPECT_TRUE(f.Truncate());
+  EXPECT_EQ(f.GetSize(), 5);
+  EXPECT_EQ(f.Seek(-6, OS_SEEK_CURRENT), -1);
+  EXPECT_EQ(OsGetLastError(), OS_ERROR_NEGATIVE_SEEK);
+  EXPECT_TRUE(f.SetSize(8));
+  EXPECT_EQ(ReadAll(f), std::string("hello\0\0\0", 8));
+  EXPECT_TRUE(f.Flush());
+  f.Close();
+
+  // Create-always empties; open-always keeps.
+  ASSERT_TRUE(f.Open(name, OsOpenMode::OpenAlways, OsAccess::Read, OsShare::DenyNone));
+  EXPECT_EQ(f.GetSize(), 8);
+  EXPECT_EQ(f.WriteAt(0, "x", 1), -1);
+  EXPECT_EQ(OsGetLastError(), OS_ERROR_ACCESS_DENIED);
+  f.Close();
+  ASSERT_TRUE(f.Open(name, OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::Exclusive));
+  EXPECT_EQ(f.GetSize(), 0);
+}
+
+TEST(OsFile, ErrorNumbers) {
+  OsTestFolder dir;
+  WriteFile(dir / "there.dat", "x");
+  OsCreateDirectory(dir / "sub");
+  struct Case {
+    std::string name;
+    OsOpenMode mode;
+    uint32_t error;
+  } cases[] = {
+      {dir / "missing.dat", OsOpenMode::OpenExisting, OS_ERROR_FILE_NOT_FOUND},
+      {dir / "nofolder" + OS_PATH_DELIMITER + "x.dat", OsOpenMode::OpenExisting, OS_ERROR_PATH_NOT_FOUND},
+      {dir / "nofolder" + OS_PATH_DELIMITER + "x.dat", OsOpenMode::CreateAlways, OS_ERROR_PATH_NOT_FOUND},
+      {dir / "there.dat", OsOpenMode::CreateNew, OS_ERROR_FILE_EXISTS},
+      {dir / "sub", OsOpenMode::OpenExisting, OS_ERROR_ACCESS_DENIED},
+  };
+  for (const Case& c : cases) {
+    OsFile f;
+    OsSetLastError(0);
+    EXPECT_FALSE(f.Open(c.name, c.mode, OsAccess::ReadWrite, OsShare::DenyNone)) << c.name;
+    EXPECT_EQ(OsGetLastError(), c.error) << c.name;
+    EXPECT_FALSE(f.IsOpen());
+  }
+  EXPECT_FALSE(OsDeleteFile(dir / "missing.dat"));
+  EXPECT_EQ(OsGetLastError(), OS_ERROR_FILE_NOT_FOUND);
+  std::vector<OsFileInfo> entries;
+  EXPECT_FALSE(OsListFolder(dir / "nofolder" + OS_PATH_DELIMITER + "*", entries));
+  EXPECT_EQ(OsGetLastError(), OS_ERROR_PATH_NOT_FOUND);
+}
+
+TEST(OsFile, ReadOnlyAttributeRefusesWriting) {
+  OsTestFolder dir;
+  std::string name = dir / "ro.dat";
+  WriteFile(name, "abc");
+  ASSERT_TRUE(OsSetReadOnly(name, true));
+  OsFileInfo info;
+  ASSERT_TRUE(OsGetFileInfo(name, info));
+  EXPECT_TRUE(info.ReadOnly);
+  OsFile f;
+  EXPECT_FALSE(f.Open(name, OsOpenMode::OpenExisting, OsAccess::ReadWrite, OsShare::DenyNone));
+  EXPECT_EQ(OsGetLastError(), OS_ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(f.Open(name, OsOpenMode::OpenExisting, OsAccess::Read, OsShare::DenyNone));
+  EXPECT_EQ(ReadAll(f), "abc");
+  f.Close();
+  ASSERT_TRUE(OsSetReadOnly(name, false));
+  EXPECT_TRUE(f.Open(name, OsOpenMode::OpenExisting, OsAccess::ReadWrite, OsShare::DenyNone));
+}
+
+TEST(OsFile, ShareModesWithinProcess) {
+  OsTestFolder dir;
+  std::string name = dir / "s.dat";
+  WriteFile(name, "abc");
+  struct Case {
+    OsAccess firstAccess;
+    OsShare firstShare;
+    OsAccess secondAccess;
+    OsShare secondShare;
+    bool allowed;
+  } cases[] = {
+      {OsAccess::ReadWrite, OsShare::DenyNone, OsAccess::ReadWrite, OsShare::DenyNone, true},
+      {OsAccess::ReadWrite, OsShare::Exclusive, OsAccess::Read, OsShare::DenyNone, false},
+      {OsAccess::Read, OsShare::DenyNone, OsAccess::Read, OsShare::Exclusive, false},
+      {OsAccess::Read, OsShare::DenyWrite, OsAccess::Read, OsShare::DenyNone, true},
+      {OsAccess::Read, OsShare::DenyWrite, OsAccess::ReadWrite, OsShare::DenyNone, false},
+      {OsAccess::ReadWrite, OsShare::DenyNone, OsAccess::Read, OsShare::DenyWrite, false},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    OsFile first, second;
+    ASSERT_TRUE(first.Open(name, OsOpenMode::OpenExisting, c.firstAccess, c.firstShare)) << i;
+    EXPECT_EQ(second.Open(name, OsOpenMode::OpenExisting, c.secondAccess, c.secondShare), c.allowed) << i;
+    if (!c.allowed) {
+      EXPECT_EQ(OsGetLastError(), OS_ERROR_SHARING_VIOLATION) << i;
+    }
+    ++i;
+  }
+  // Refused too: emptying a file that another handle holds exclusively.
+  OsFile holder, other;
+  ASSERT_TRUE(holder.Open(name, OsOpenMode::OpenExisting, OsAccess::ReadWrite, OsShare::Exclusive));
+  EXPECT_FALSE(other.Open(name, OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::DenyNone));
+  EXPECT_EQ(holder.GetSize(), 3);
+  holder.Close();
+  EXPECT_TRUE(other.Open(name, OsOpenMode::OpenExisting, OsAccess::ReadWrite, OsShare::Exclusive));
+}
+
+TEST(OsFile, RangesExcludeOtherHandlesOfTheProcess) {
+  OsTestFolder dir;
+  std::string name = dir / "lock.dat";
+  WriteFile(name, "abc");
+  OsFile a, b;
+  ASSERT_TRUE(a.Open(name, OsOpenMode::OpenExisting, OsAccess::ReadWrite, OsShare::DenyNone));
+  ASSERT_TRUE(b.Open(name, OsOpenMode::OpenExisting, OsAccess::Read, OsShare::DenyNone));
+  const uint64_t top = 0x7FFFFFFFFFFFFFFFULL;  // where large lock spaces end
+  struct Step {
+    OsFile* f;
+    bool lock;
+    uint64_t offset, length;
+    bool ok;
+    uint32_t error;
+  } steps[] = {
+      {&a, true, 100, 10, true, 0},
+      {&b, true, 100, 10, false, OS_ERROR_LOCK_VIOLATION},
+      {&b, true, 109, 5, false, OS_ERROR_LOCK_VIOLATION},
+      {&a, true, 105, 1, false, OS_ERROR_LOCK_VIOLATION},  // the same handle can't stack ranges either
+      {&b, true, 110, 1, true, 0},
+      {&b, false, 100, 10, false, OS_ERROR_NOT_LOCKED},  // only the holder unlocks
+      {&a, false, 100, 5, false, OS_ERROR_NOT_LOCKED},   // and only the exact range
+      {&a, false, 100, 10, true, 0},
+      {&b, true, 100, 10, true, 0},
+      {&a, true, 0xFFFFFFFFULL - 200, 200, true, 0},
+      {&b, true, 0xFFFFFFFFULL - 1, 1, false, OS_ERROR_LOCK_VIOLATION},
+      {&a, true, top - 1000, 1000, true, 0},
+      {&b, true, top - 1, 1, false, OS_ERROR_LOCK_VIOLATION},
+      {&b, true, top - 2000, 1000, true, 0},
+  };
+  int i = 0;
+  for (const Step& s : steps) {
+    OsSetLastError(0);
+    bool ok = s.lock ? s.f->Lock(s.offset, s.length) : s.f->Unlock(s.offset, s.length);
+    EXPECT_EQ(ok, s.ok) << "step " << i;
+    if (!s.ok) {
+      EXPECT_EQ(OsGetLastError(), s.error) << "step " << i;
+    }
+    ++i;
+  }
+  // Closing a handle frees its ranges.
+  a.Close();
+  EXPECT_TRUE(b.Lock(top - 1, 1));
+}
+
+TEST(OsFile, PositionsBeyondFourGiB) {
+  OsTestFolder dir;
+  std::string name = dir / "big.dat";
+  OsFile f;
+  ASSERT_TRUE(f.Open(name, OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::Exclusive));
+  const uint64_t at = 5ULL << 30;
+  ASSERT_EQ(f.WriteAt(at, "tail", 4), 4);
+  EXPECT_EQ(f.GetSize(), static_cast<int64_t>(at + 4));
+  char buf[8] = {};
+  EXPECT_EQ(f.ReadAt(at - 2, buf, sizeof buf), 6);
+  EXPECT_EQ(std::memcmp(buf, "\0\0tail", 6), 0);
+  EXPECT_EQ(f.Seek(static_cast<int64_t>(at) + 1, OS_SEEK_BEGIN), static_cast<int64_t>(at) + 1);
+  EXPECT_EQ(f.Read(buf, 3), 3);
+  EXPECT_EQ(std::memcmp(buf, "ail", 3), 0);
+  EXPECT_TRUE(f.SetSize(at + 2));
+  EXPECT_EQ(f.GetSize(), static_cast<int64_t>(at + 2));
+  f.Close();
+  OsFileInfo info;
+  ASSERT_TRUE(OsGetFileInfo(name, info));
+  EXPECT_EQ(info.Size, at + 2);
+}
+
+TEST(OsFileSystem, RenameRefusesAnExistingTarget) {
+  OsTestFolder dir;
+  WriteFile(dir / "one.dat", "1");
+  WriteFile(dir / "two.dat", "2");
+  EXPECT_FALSE(OsRenameFile(dir / "one.dat", dir / "two.dat"));
+  EXPECT_EQ(OsGetLastError(), OS_ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(OsRenameFile(dir / "one.dat", dir / "TWO.DAT"));
+  EXPECT_EQ(OsGetLastError(), OS_ERROR_ALREADY_EXISTS);
+  EXPECT_TRUE(OsRenameFile(dir / "one.dat", dir / "three.dat"));
+  EXPECT_FALSE(OsFileExists(dir / "one.dat"));
+  OsFile f;
+  ASSERT_TRUE(f.Open(dir / "three.dat", OsOpenMode::OpenExisting, OsAccess::Read, OsShare::DenyNone));
+  EXPECT_EQ(ReadAll(f), "1");
+  f.Close();
+  // Changing only the letter case of a name is allowed.
+  EXPECT_TRUE(OsRenameFile(dir / "three.dat", dir / "Three.dat"));
+  std::vector<OsFileInfo> entries;
+  ASSERT_TRUE(OsListFolder(dir / "t*", entries));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].Name, "Three.dat");
+  EXPECT_FALSE(OsRenameFile(dir / "missing.dat", dir / "four.dat"));
+  EXPECT_EQ(OsGetLastError(), OS_ERROR_FILE_NOT_FOUND);
+}
+
+TEST(OsFileSystem, NamesResolveIgnoringCase) {
+  OsTestFolder dir;
+  ASSERT_TRUE(OsCreateDirectory(dir / "SubDir"));
+  std::string actual = dir / "SubDir" + OS_PATH_DELIMITER + "MixedCase.Dat";
+  WriteFile(actual, "same");
+  // Both delimiters are accepted, and any letter case names the same file.
+  std::string other = dir.Path() + "\\subdir\\MIXEDcase.dat";
+  EXPECT_TRUE(OsFileExists(other));
+  EXPECT_TRUE(OsDirectoryExists(dir.Path() + "/SUBDIR"));
+  OsFile f;
+  ASSERT_TRUE(f.Open(other, OsOpenMode::OpenExisting, OsAccess::ReadWrite, OsShare::DenyNone));
+  EXPECT_EQ(ReadAll(f), "same");
+  EXPECT_FALSE(f.Open(dir / "subdir" + OS_PATH_DELIMITER + "mixedcase.dat", OsOpenMode::CreateNew,
+                      OsAccess::ReadWrite, OsShare::DenyNone));
+  EXPECT_EQ(OsGetLastError(), OS_ERROR_FILE_EXISTS);
+  // A new file gets the case it was given.
+  ASSERT_TRUE(f.Open(dir / "subdir" + OS_PATH_DELIMITER + "NewOne.dat", OsOpenMode::CreateNew,
+                     OsAccess::ReadWrite, OsShare::DenyNone));
+  f.Close();
+  std::vector<OsFileInfo> entries;
+  ASSERT_TRUE(OsListFolder(dir / "SubDir" + OS_PATH_DELIMITER + "*.DAT", entries));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].Name, "MixedCase.Dat");
+  EXPECT_EQ(entries[1].Name, "NewOne.dat");
+  EXPECT_TRUE(OsDeleteFile(dir / "SUBDIR" + OS_PATH_DELIMITER + "newone.DAT"));
+  EXPECT_FALSE(OsFileExists(dir / "SubDir" + OS_PATH_DELIMITER + "NewOne.dat"));
+}
+
+TEST(OsFileSystem, ListingAndFolders) {
+  OsTestFolder dir;
+  WriteFile(dir / "t1.dat", "a");
+  WriteFile(dir / "t22.dat", "bb");
+  WriteFile(dir / "t1.idx", "c");
+  ASSERT_TRUE(OsCreateDirectory(dir / "t3.dat"));
+  EXPECT_FALSE(OsCreateDirectory(dir / "t3.dat"));
+  EXPECT_EQ(OsGetLastError(), OS_ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(OsFileExists(dir / "t3.dat"));
+  EXPECT_TRUE(OsDirectoryExists(dir / "t3.dat"));
+
+  struct Case {
+    std::string pattern;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"*.dat", {"t1.dat", "t22.dat", "t3.dat"}},
+      {"t?.*", {"t1.dat", "t1.idx", "t3.dat"}},
+      {"T1.*", {"t1.dat", "t1.idx"}},
+      {"*.*", {"t1.dat", "t1.idx", "t22.dat", "t3.dat"}},
+      {"x*", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<OsFileInfo> entries;
+    ASSERT_TRUE(OsListFolder(dir / c.pattern, entries)) << c.pattern;
+    std::vector<std::string> names;
+    for (const OsFileInfo& e : entries) names.push_back(e.Name);
+    EXPECT_EQ(names, c.names) << c.pattern;
+  }
+  std::vector<OsFileInfo> entries;
+  ASSERT_TRUE(OsListFolder(dir / "t*", entries));
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[2].Size, 2u);
+  EXPECT_TRUE(entries[3].IsDirectory);
+
+  EXPECT_FALSE(OsRemoveDirectory(dir.Path()));
+  EXPECT_EQ(OsGetLastError(), OS_ERROR_DIR_NOT_EMPTY);
+  EXPECT_TRUE(OsRemoveDirectory(dir / "t3.dat"));
+
+  std::string previous = OsGetCurrentDirectory();
+  ASSERT_TRUE(OsSetCurrentDirectory(dir.Path()));
+  EXPECT_TRUE(OsFileExists("t1.idx"));
+  ASSERT_TRUE(OsSetCurrentDirectory(previous));
+  EXPECT_EQ(OsGetCurrentDirectory(), previous);
+  EXPECT_EQ(OsGetTempDirectory().back(), OS_PATH_DELIMITER);
+  uint64_t freeBytes = 0, totalBytes = 0;
+  EXPECT_TRUE(OsGetDiskFreeSpace(dir.Path(), freeBytes, totalBytes));
+  EXPECT_GT(totalBytes, 0u);
+}
+
+TEST(OsFileSystem, FileTimes) {
+  OsTestFolder dir;
+  WriteFile(dir / "t.dat", "a");
+  OsFileInfo info;
+  ASSERT_TRUE(OsGetFileInfo(dir / "t.dat", info));
+  OsSystemTime written, now = OsGetUtcTime();
+  ASSERT_TRUE(OsFileTimeToSystemTime(info.LastWriteTime, false, written));
+  EXPECT_EQ(written.Year, now.Year);
+  EXPECT_EQ(written.Month, now.Month);
+  // 2000-01-01 00:00:00.123 UTC was a Saturday.
+  int64_t ticks = 125911584000000000LL + 1230000;
+  ASSERT_TRUE(OsFileTimeToSystemTime(ticks, false, written));
+  EXPECT_EQ(written.Year, 2000);
+  EXPECT_EQ(written.Month, 1);
+  EXPECT_EQ(written.Day, 1);
+  EXPECT_EQ(written.DayOfWeek, 6);
+  EXPECT_EQ(written.Hour, 0);
+  EXPECT_EQ(written.Milliseconds, 123);
+}
+
+TEST(OsFileSystem, PatternMatching) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+    bool match;
+  } cases[] = {
+      {"abc.dat", "*.DAT", true}, {"abc.dat", "a?c*", true},  {"abc.dat", "*.idx", false},
+      {"abc", "*.*", true},       {"abc", "a*b*c", true},     {"ac", "a?c", false},
+      {"\xC4rger", "\xE4*", true}, {"a_b", "a_b", true},      {"axb", "a_b", false},
+      {"", "*", true},            {"abcabd", "*abd", true},   {"abcab", "*abd", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OsMatchFileName(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
+}

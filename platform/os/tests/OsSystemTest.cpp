@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "platform/os/OsSystem.h"
+
+TEST(OsSystem, GuidsAreRandomAndWellFormed) {
+  const uint8_t known[16] = {0x78, 0x56, 0x34, 0x12, 0xBC, 0x9A, 0xF0, 0xDE,
+                             0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+  EXPECT_EQ(OsGuidToText(known), "{12345678-9ABC-DEF0-0123-456789ABCDEF}");
+  std::set<std::string> seen;
+  for (int i = 0; i < 50; ++i) {
+    std::string text = OsNewGuidText();
+    ASSERT_EQ(text.size(), 38u);
+    EXPECT_EQ(text[0], '{');
+    EXPECT_EQ(text[37], '}');
+    EXPECT_EQ(text[15], '4');  // random kind
+    seen.insert(text);
+  }
+  EXPECT_EQ(seen.size(), 50u);
+}
+
+TEST(OsSystem, ClocksAndFacts) {
+  uint64_t before = OsGetTickCount64();
+  uint32_t before32 = OsGetTickCount();
+  OsSleep(60);
+  // Tick counters may advance in coarse steps.
+  EXPECT_GE(OsGetTickCount64() - before, 30u);
+  EXPECT_LT(OsGetTickCount64() - before, 10000u);
+  EXPECT_GE(static_cast<uint32_t>(OsGetTickCount() - before32), 30u);
+
+  OsSystemTime local = OsGetLocalTime(), utc = OsGetUtcTime();
+  EXPECT_GE(utc.Year, 2020);
+  EXPECT_GE(local.Month, 1);
+  EXPECT_LE(local.Month, 12);
+  EXPECT_LE(utc.DayOfWeek, 6);
+  EXPECT_LE(utc.Milliseconds, 999);
+
+  EXPECT_NE(OsGetProcessId(), 0u);
+  uint32_t otherThread = 0;
+  std::thread([&] { otherThread = OsGetThreadId(); }).join();
+  EXPECT_NE(otherThread, OsGetThreadId());
+  EXPECT_FALSE(OsGetComputerName().empty());
+  EXPECT_FALSE(OsGetUserName().empty());
+  EXPECT_FALSE(OsGetExecutablePath().empty());
+}
+
+TEST(OsSystem, EnvironmentVariables) {
+  std::string value;
+  ASSERT_TRUE(OsSetEnvironmentVariable("ZDB_OS_TEST_VALUE", "a b"));
+  ASSERT_TRUE(OsGetEnvironmentVariable("ZDB_OS_TEST_VALUE", value));
+  EXPECT_EQ(value, "a b");
+  ASSERT_TRUE(OsUnsetEnvironmentVariable("ZDB_OS_TEST_VALUE"));
+  EXPECT_FALSE(OsGetEnvironmentVariable("ZDB_OS_TEST_VALUE", value));
+}
