@@ -60,9 +60,12 @@ cleanup() {
 }
 
 start_wine() {
-  export WINEPREFIX=$root/build/wineprefix
+  # A prefix of the test run's own, started afresh on the run's display: Wine's
+  # desktop binds to the display that was set when its services started.
+  export WINEPREFIX=$root/build/wineprefix-test
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
+  wineserver -k 2>/dev/null || true
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     say "creating the Wine prefix"
     DISPLAY= wineboot -i >/dev/null 2>&1 || true
@@ -94,8 +97,8 @@ run_tests() {
   mkdir -p build/native/test-results build/win64/test-results
   say "testing native"
   (cd build/native && ctest -j "$jobs" --output-on-failure --output-junit test-results/ctest.junit) || status=1
-  start_wine
   start_xvfb
+  start_wine
   say "testing win64"
   (cd build/win64 && ctest -j "$jobs" --output-on-failure --output-junit test-results/ctest.junit) || status=1
   python3 - build/native/test-results build/win64/test-results <<'PY' || status=1
@@ -141,8 +144,9 @@ case "$cmd" in
     build_trees
     exe=$(ls build/win64/console/*.exe 2>/dev/null | head -1 || true)
     [ -n "$exe" ] || { echo "no program to run yet" >&2; exit 1; }
-    start_wine; trap cleanup EXIT
+    trap cleanup EXIT
     [ -n "${DISPLAY:-}" ] || start_xvfb
+    start_wine
     wine "$exe" "${@:2}" ;;
   *) echo "usage: $0 build|test|run" >&2; exit 2 ;;
 esac

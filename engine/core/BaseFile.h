@@ -1,0 +1,78 @@
+#pragma once
+// The one shared object per open file name and process: numbered handles, a size,
+// locked byte ranges and a lock that callers hold around a seek and its transfer.
+#include <mutex>
+#include <vector>
+
+#include "platform/rtl/Types.h"
+
+class TDataEngine;
+
+class TBaseFile {
+ public:
+  TBaseFile(TDataEngine* engine, const String& name);
+  virtual ~TBaseFile();
+  TBaseFile(const TBaseFile&) = delete;
+  TBaseFile& operator=(const TBaseFile&) = delete;
+
+  // Handle ids are positive; failures are negative engine codes.
+  virtual Int64 GetSize();
+  virtual Integer CreateFile();
+  virtual Integer OpenFile();
+  virtual void Close(Integer handle);
+  virtual Integer Rename(const String& newName);
+  virtual Integer Delete();
+  virtual Integer Read(Integer handle, void* buffer, Integer count);
+  // A count of 0 ends the file at the handle's position.
+  virtual Integer Write(Integer handle, const void* buffer, Integer count);
+  virtual bool Flush();
+  // Origin 0 start, 1 current, 2 end; an unknown handle gives 0.
+  virtual Int64 Seek(Integer handle, Word origin, Int64 offset);
+  virtual bool LockRegion(Int64 length, Int64 offset);
+  // Finds the range by its start; the length is not compared.
+  virtual bool UnlockRegion(Int64 length, Int64 offset);
+  // True when the storage itself refuses writes, whatever a later opener asks.
+  virtual bool AccessIsReadOnly() const { return false; }
+
+  void Lock() { FileLock.lock(); }
+  void Unlock() { FileLock.unlock(); }
+  std::recursive_mutex& GetFileLock() { return FileLock; }
+
+  const String& GetName() const { return FName; }
+  Word GetHandleCount() const { return Word(FHandles.size()); }
+  bool HasHandle(Integer handle);
+  TDataEngine* GetEngine() const { return engine; }
+
+  bool Exclusive = false;
+  bool ReadOnly = false;
+  bool ForcedReadOnly = false;
+  bool Temporary = false;
+  bool Hidden = false;
+
+ protected:
+  struct TRegion {
+    Int64 Start;
+    Int64 End;
+    Int64 Length;
+  };
+  struct THandleEntry {
+    Integer Id;
+    Int64 Position;
+  };
+
+  // A new handle at position 0, or −11012 when the 16-bit handle count is used up.
+  Integer AddHandle();
+  THandleEntry* FindHandle(Integer handle);
+  // The base transfer rules: how many bytes a read at the handle's position gets
+  // (advancing it); `position` receives the old position.
+  Integer ReadSpan(Integer handle, Integer count, Int64& position);
+
+  TDataEngine* engine;
+  std::recursive_mutex RegionsLock;
+  std::recursive_mutex FileLock;
+  String FName;
+  Int64 FSize = 0;
+  std::vector<TRegion> FRegions;
+  std::vector<THandleEntry> FHandles;
+  Cardinal FLastHandleId = 0;
+};

@@ -1,0 +1,38 @@
+#pragma once
+// The 34-byte binary-coded decimal of BCD fields: precision, sign and places,
+// then up to 64 decimal digits two per byte, most significant first. The
+// digits fill the first Precision nibbles; the last Places of them are decimals.
+#include "platform/rtl/Types.h"
+
+inline constexpr int BcdSize = 34;
+inline constexpr int BcdMaxDigits = 64;
+
+struct TBcd {
+  Byte Precision = 0;          // digits in use, 1 to 64; 0 is the value zero
+  Byte SignSpecialPlaces = 0;  // bit 7 negative, bit 6 special, bits 0..5 places
+  Byte Fraction[32] = {};
+
+  Byte Places() const { return SignSpecialPlaces & 0x3F; }
+  bool Negative() const { return (SignSpecialPlaces & 0x80) != 0; }
+  Byte Digit(int index) const { return (index & 1) ? Fraction[index / 2] & 0x0F : Fraction[index / 2] >> 4; }
+  void SetDigit(int index, Byte digit);
+};
+
+// The stored form, byte for byte.
+void BcdToBytes(const TBcd& value, Byte* dest);
+TBcd BcdFromBytes(const Byte* source);
+
+// Currency to BCD with the given precision and decimals; a currency with more
+// decimals is rounded half away from zero. False (value zeroed) when the
+// digits do not fit or the arguments are out of range.
+bool TryCurrencyToBcd(Currency value, TBcd& bcd, int precision = 32, int decimals = 4);
+// Rounds half away from zero at 4 decimals; a zero precision gives 0. False on
+// malformed digits, places beyond the precision or a value outside Currency.
+bool TryBcdToCurrency(const TBcd& bcd, Currency& value);
+
+// Plain text: optional "-", integer digits, then the decimals without trailing
+// zeros; no exponent.
+String BcdToStr(const TBcd& bcd, char decimalSeparator = '.');
+// Reads an optional sign, digits and decimals (at most 64 digits in all).
+bool TryStrToBcd(const String& text, TBcd& bcd, char decimalSeparator = '.');
+double BcdToDouble(const TBcd& bcd);

@@ -1,0 +1,17 @@
+#include "engine/core/EngineFormatSettings.h"
+
+Word& TwoDigitYearCenturyWindow() {
+  static Word window = 50;
+  return window;
+}
+
+TFormatSettings SaveFormats() { return FormatSettings(); }
+
+void RestoreFormats(const TFormatSettings& formats) { FormatSettings() = formats; }
+
+TFormatsScope::TFormatsScope(std::recursive_mutex& lock, const TFormatSettings& formats)
+    : FGuard(lock), FSaved(SaveFormats()) {
+  RestoreFormats(formats);
+}
+
+TFormatsScope::~TFormatsScope() { RestoreFormats(FSaved); }

@@ -1,0 +1,327 @@
+// The open-file registry over disk and in-memory files: shared objects, exclusive
+// and read-only rules, names, temporary names and listing; and the same rules seen
+// from a second process (the test binary runs itself as the child).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "engine/core/DataEngine.h"
+#include "engine/core/EngineErrorCodes.h"
+#include "engine/core/FileRegistry.h"
+#include "engine/core/PhysicalFile.h"
+#include "engine/core/tests/FileTestFolder.h"
+#include "platform/os/OsError.h"
+#include "platform/os/OsFile.h"
+#include "platform/os/OsSystem.h"
+#include "platform/rtl/StringList.h"
+
+namespace {
+
+constexpr Integer kExclusiveConflict = -Integer(ZDB_OSEACCES);
+constexpr Integer kMissing = -Integer(ZDB_OSENOENT);
+
+void MakeFile(const std::string& name, const std::string& content = "0123456789") {
+  OsFile f;
+  ASSERT_TRUE(f.Open(name, OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::DenyNone));
+  f.Write(content.data(), content.size());
+}
+
+Integer Open(TFileRegistry& r, const String& name, bool inMemory, TBaseFile*& file, bool exclusive = false) {
+  bool writeRefused = false;
+  bool readOnly = false;
+  return r.OpenFile(name, inMemory, file, writeRefused, readOnly, exclusive, false, false);
+}
+
+const char* const kChildVariable = "ZDB_CORE_FILES_CHILD";
+
+// Exit codes of the child: 0 the action succeeded, 1 it was refused as expected, 2 otherwise.
+int RunChild(const std::string& action) {
+  EXPECT_TRUE(OsSetEnvironmentVariable(kChildVariable, action));
+  OsProcess child;
+  int exitCode = -1;
+  // A fresh Wine prefix can refuse the very first spawn; one retry tells that apart from a fault.
+  bool started = child.Start(OsGetExecutablePath(), {"--gtest_filter=FileRegistryChild.Act"});
+  if (!started) {
+    OsSleep(500);
+    started = child.Start(OsGetExecutablePath(), {"--gtest_filter=FileRegistryChild.Act"});
+  }
+  OsUnsetEnvironmentVariable(kChildVariable);
+  EXPECT_TRUE(started) << "error " << OsGetLastError();
+  if (!started) return -1;
+  EXPECT_TRUE(child.Wait(120000, exitCode));
+  return exitCode;
+}
+
+}  // namespace
+
+TEST(FileRegistry, TwoOpensShareOneObjectAndOneOsHandle) {
+  FileTestFolder dir;
+  const String name = dir / "shared.dat";
+  MakeFile(name);
+  TFileRegistry registry(*Engine());
+  TBaseFile* a = nullptr;
+  TBaseFile* b = nullptr;
+  const Integer ha = Open(registry, name, false, a);
+  const Integer hb = Open(registry, name, false, b);
+  ASSERT_GT(ha, 0);
+  ASSERT_GT(hb, 0);
+  EXPECT_NE(ha, hb);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(registry.FileCount(false), 1);
+
+  // The shared handle shares the file pointer: a seek through one moves the other.
+  a->Seek(ha, 0, 4);
+  char c = 0;
+  EXPECT_EQ(b->Read(hb, &c, 1), 1);
+  EXPECT_EQ(c, '4');
+
+  EXPECT_EQ(registry.CloseFile(a, false, ha), 0);
+  EXPECT_TRUE(static_cast<TPhysicalFile*>(b)->IsOsOpen());
+  OsFile probe;
+  EXPECT_FALSE(probe.Open(name, OsOpenMode::OpenExisting, OsAccess::ReadWrite, OsShare::Exclusive));
+  EXPECT_EQ(registry.CloseFile(b, false, hb), 0);
+  EXPECT_EQ(registry.FileCount(false), 0);
+  EXPECT_TRUE(probe.Open(name, OsOpenMode::OpenExisting, OsAccess::ReadWrite, OsShare::Exclusive));
+  probe.Close();
+  EXPECT_EQ(registry.CloseFile(b, false, hb), kMissing);
+}
+
+TEST(FileRegistry, ExclusiveRules) {
+  FileTestFolder dir;
+  const String name = dir / "excl.dat";
+  MakeFile(name);
+  for (bool inMemory : {false, true}) {
+    SCOPED_TRACE(inMemory ? "memory" : "disk");
+    TFileRegistry registry(*Engine());
+    TBaseFile* f = nullptr;
+    TBaseFile* g = nullptr;
+    if (inMemory) {
+      EXPECT_EQ(Open(registry, name, true, f), kMissing);
+      const Integer created = registry.CreateFile(name, true, f, false, false);
+      ASSERT_GT(created, 0);
+      EXPECT_EQ(Open(registry, name, true, g), kExclusiveConflict);  // a creation is exclusive
+      EXPECT_EQ(registry.CreateFile(name, true, g, false, false), kExclusiveConflict);
+      registry.CloseFile(f, true, created);
+    }
+    const Integer shared = Open(registry, name, inMemory, f);
+    ASSERT_GT(shared, 0);
+    EXPECT_EQ(Open(registry, name, inMemory, g, true), kExclusiveConflict);
+    EXPECT_EQ(registry.CreateFile(name, inMemory, g, false, false), kExclusiveConflict);
+    EXPECT_EQ(registry.RenameFile(name, inMemory, dir / "other.dat"), kExclusiveConflict);
+    EXPECT_EQ(registry.DeleteFile(name, inMemory), kExclusiveConflict);
+    registry.CloseFile(f, inMemory, shared);
+
+    const Integer exclusive = Open(registry, name, inMemory, f, true);
+    ASSERT_GT(exclusive, 0);
+    EXPECT_EQ(Open(registry, name, inMemory, g), kExclusiveConflict);
+    registry.CloseFile(f, inMemory, exclusive);
+  }
+}
+
+TEST(FileRegistry, ReadOnlyFileOpensReadOnlyForEveryOpener) {
+  FileTestFolder dir;
+  const String name = dir / "ro.dat";
+  MakeFile(name);
+  ASSERT_TRUE(OsSetReadOnly(name, true));
+  TFileRegistry registry(*Engine());
+  TBaseFile* f = nullptr;
+  bool writeRefused = false;
+  bool readOnly = false;
+  const Integer h1 = registry.OpenFile(name, false, f, writeRefused, readOnly, false, false, false);
+  ASSERT_GT(h1, 0);
+  EXPECT_TRUE(readOnly);
+  EXPECT_TRUE(writeRefused);
+
+  writeRefused = false;
+  readOnly = false;
+  const Integer h2 = registry.OpenFile(name, false, f, writeRefused, readOnly, false, false, false);
+  ASSERT_GT(h2, 0);
+  EXPECT_TRUE(readOnly);
+  EXPECT_TRUE(writeRefused);
+  EXPECT_EQ(f->Write(h2, "x", 1), -1);
+  registry.CloseFile(f, false, h1);
+  registry.CloseFile(f, false, h2);
+}
+
+TEST(FileRegistry, AReadOnlySharedHandleIsReportedToLaterOpeners) {
+  FileTestFolder dir;
+  const String name = dir / "asked.dat";
+  MakeFile(name);
+  TFileRegistry registry(*Engine());
+  TBaseFile* f = nullptr;
+  bool writeRefused = false;
+  bool readOnly = true;
+  const Integer h1 = registry.OpenFile(name, false, f, writeRefused, readOnly, false, false, false);
+  EXPECT_TRUE(readOnly);
+  EXPECT_FALSE(writeRefused);
+  readOnly = false;
+  const Integer h2 = registry.OpenFile(name, false, f, writeRefused, readOnly, false, false, false);
+  EXPECT_TRUE(readOnly);
+  registry.CloseFile(f, false, h1);
+  registry.CloseFile(f, false, h2);
+}
+
+TEST(FileRegistry, NamesDifferingInCaseOrBlanksAreOneFile) {
+  FileTestFolder dir;
+  const String name = dir / "Case.dat";
+  MakeFile(name);
+  for (bool inMemory : {false, true}) {
+    SCOPED_TRACE(inMemory ? "memory" : "disk");
+    TFileRegistry registry(*Engine());
+    TBaseFile* a = nullptr;
+    TBaseFile* b = nullptr;
+    Integer ha = inMemory ? registry.CreateFile(name, true, a, false, false) : Open(registry, name, false, a);
+    if (inMemory) {
+      registry.CloseFile(a, true, ha);
+      ha = Open(registry, name, true, a);
+    }
+    const Integer hb = Open(registry, "  " + dir / "CASE.DAT  ", inMemory, b);
+    ASSERT_GT(ha, 0);
+    ASSERT_GT(hb, 0);
+    EXPECT_EQ(a, b);
+    Integer index = -1;
+    EXPECT_TRUE(registry.FindFile(dir / "case.DAT", inMemory, index));
+    EXPECT_EQ(index, 0);
+    EXPECT_TRUE(registry.FileExists(" " + dir / "CaSe.dat", inMemory));
+    registry.CloseFile(a, inMemory, ha);
+    registry.CloseFile(b, inMemory, hb);
+  }
+}
+
+TEST(FileRegistry, InMemoryFilesOutliveTheirHandlesUnlessTemporary) {
+  TFileRegistry registry(*Engine());
+  TBaseFile* f = nullptr;
+  const Integer h = registry.CreateFile("MEM\\keep.dat", true, f, false, false);
+  f->Write(h, "abc", 3);
+  registry.CloseFile(f, true, h);
+  EXPECT_TRUE(registry.FileExists("MEM\\keep.dat", true));
+  const Integer again = Open(registry, "MEM\\keep.dat", true, f);
+  ASSERT_GT(again, 0);
+  char back[3] = {};
+  EXPECT_EQ(f->Read(again, back, 3), 3);
+  EXPECT_EQ(std::string(back, 3), "abc");
+  registry.CloseFile(f, true, again);
+
+  const Integer t = registry.CreateFile("MEM\\temp.dat", true, f, true, false);
+  ASSERT_GT(t, 0);
+  registry.CloseFile(f, true, t);
+  EXPECT_FALSE(registry.FileExists("MEM\\temp.dat", true));
+
+  EXPECT_EQ(registry.RenameFile("MEM\\keep.dat", true, "MEM\\a.dat"), 0);
+  EXPECT_FALSE(registry.FileExists("MEM\\keep.dat", true));
+  EXPECT_EQ(registry.RenameFile("MEM\\nothing.dat", true, "MEM\\b.dat"), kMissing);
+  EXPECT_EQ(registry.DeleteFile("MEM\\a.dat", true), 0);
+  EXPECT_EQ(registry.DeleteFile("MEM\\a.dat", true), kMissing);
+  EXPECT_EQ(registry.FileCount(true), 0);
+}
+
+TEST(FileRegistry, DiskRenameDeleteAndTemporaryFiles) {
+  FileTestFolder dir;
+  TFileRegistry registry(*Engine());
+  TBaseFile* f = nullptr;
+  const Integer h = registry.CreateFile(dir / "t.tmp", false, f, true, false);
+  ASSERT_GT(h, 0);
+  EXPECT_TRUE(OsFileExists(dir / "t.tmp"));
+  registry.CloseFile(f, false, h);
+  EXPECT_FALSE(OsFileExists(dir / "t.tmp"));
+
+  MakeFile(dir / "a.dat");
+  MakeFile(dir / "taken.dat");
+  EXPECT_EQ(registry.RenameFile(dir / "a.dat", false, dir / "b.dat"), 0);
+  EXPECT_TRUE(OsFileExists(dir / "b.dat"));
+  EXPECT_LT(registry.RenameFile(dir / "b.dat", false, dir / "taken.dat"), 0);
+  EXPECT_EQ(registry.RenameFile(dir / "gone.dat", false, dir / "c.dat"), kMissing);
+  EXPECT_EQ(registry.DeleteFile(dir / "b.dat", false), 0);
+  EXPECT_FALSE(OsFileExists(dir / "b.dat"));
+  EXPECT_EQ(registry.DeleteFile(dir / "b.dat", false), kMissing);
+  EXPECT_EQ(Open(registry, dir / "b.dat", false, f), kMissing);
+  EXPECT_EQ(registry.FileCount(false), 0);
+}
+
+TEST(FileRegistry, TempNamesSkipTakenCandidates) {
+  FileTestFolder dir;
+  TFileRegistry registry(*Engine());
+  const String first = registry.MakeTempFileName(dir.Path(), ".tmp", false);
+  const String prefix = std::to_string(OsGetThreadId()).substr(0, 5);
+  EXPECT_EQ(first, dir / (prefix + "0.tmp"));
+  MakeFile(first);
+  EXPECT_EQ(registry.MakeTempFileName(dir.Path(), ".tmp", false), dir / (prefix + "1.tmp"));
+
+  TBaseFile* f = nullptr;
+  const String memoryFirst = registry.MakeTempFileName("MEM", ".dat", true);
+  const Integer h = registry.CreateFile(memoryFirst, true, f, false, false);
+  EXPECT_NE(registry.MakeTempFileName("MEM", ".dat", true), memoryFirst);
+  registry.CloseFile(f, true, h);
+}
+
+TEST(FileRegistry, ListFiles) {
+  TFileRegistry registry(*Engine());
+  TBaseFile* f = nullptr;
+  for (const char* name : {"MEM\\users.dat", "MEM\\users.idx", "MEM\\a_b.dat", "MEM\\axb.dat"})
+    registry.CloseFile(f, true, registry.CreateFile(name, true, f, false, false));
+  TStringList list;
+  registry.ListFiles(true, "mem\\*.DAT", list, false);
+  EXPECT_EQ(list.GetCount(), 3);
+  registry.ListFiles(true, "MEM\\a_b*", list, true);
+  ASSERT_EQ(list.GetCount(), 1);
+  EXPECT_EQ(list[0], "a_b.dat");
+
+  FileTestFolder dir;
+  MakeFile(dir / "one.dat");
+  MakeFile(dir / "two.dat");
+  MakeFile(dir / "three.idx");
+  registry.ListFiles(false, dir / "*.dat", list, false);
+  list.Sort();
+  ASSERT_EQ(list.GetCount(), 2);
+  EXPECT_EQ(list[0], "one");
+  EXPECT_EQ(list[1], "two");
+}
+
+TEST(FileRegistryChild, Act) {
+  std::string action;
+  if (!OsGetEnvironmentVariable(kChildVariable, action)) GTEST_SKIP() << "runs only as a child";
+  std::istringstream in(action);
+  std::string verb, name;
+  Int64 offset = 0, length = 0;
+  std::getline(in, verb, '|');
+  std::getline(in, name, '|');
+  in >> offset;
+  in.ignore(1);
+  in >> length;
+  TFileRegistry registry(*Engine());
+  TBaseFile* f = nullptr;
+  const Integer h = Open(registry, name, false, f, verb == "openexclusive");
+  int code = 2;
+  if (verb == "open" || verb == "openexclusive")
+    code = h > 0 ? 0 : h == kExclusiveConflict ? 1 : 2;
+  else if (verb == "lock" && h > 0)
+    code = f->LockRegion(length, offset) ? 0 : 1;
+  if (h > 0) registry.CloseFile(f, false, h);
+  std::_Exit(code);
+}
+
+TEST(FileRegistryChildProcess, ExclusiveOpensAndLocksHoldAcrossProcesses) {
+  FileTestFolder dir;
+  const String name = dir / "cross.dat";
+  MakeFile(name);
+  TFileRegistry registry(*Engine());
+  TBaseFile* f = nullptr;
+  const Integer exclusive = Open(registry, name, false, f, true);
+  ASSERT_GT(exclusive, 0);
+  EXPECT_EQ(RunChild("open|" + name), 1);
+  registry.CloseFile(f, false, exclusive);
+
+  const Integer shared = Open(registry, name, false, f);
+  ASSERT_GT(shared, 0);
+  EXPECT_EQ(RunChild("openexclusive|" + name), 1);
+  ASSERT_TRUE(f->LockRegion(10, 100));
+  EXPECT_FALSE(f->LockRegion(10, 100));
+  EXPECT_FALSE(f->LockRegion(10, 105));
+  EXPECT_TRUE(f->LockRegion(1, 110));
+  EXPECT_EQ(RunChild("lock|" + name + "|105|1"), 1);
+  EXPECT_EQ(RunChild("lock|" + name + "|111|1"), 0);
+  EXPECT_TRUE(f->UnlockRegion(10, 100));
+  EXPECT_EQ(RunChild("lock|" + name + "|105|1"), 0);
+  registry.CloseFile(f, false, shared);
+}
