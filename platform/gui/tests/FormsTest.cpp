@@ -1,0 +1,362 @@
+// Forms and controls on a real window station: creation, painting, clicks,
+// focus, modal forms, timers, mouse tracking and property inheritance.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/gui/Application.h"
+#include "platform/gui/Bitmap.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/TestSeams.h"
+#include "platform/gui/Timer.h"
+
+namespace {
+
+// Serves messages until Done answers true or the time runs out.
+bool PumpUntil(const std::function<bool()>& Done, int Milliseconds = 2000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Milliseconds);
+  while (std::chrono::steady_clock::now() < end) {
+    Application->ProcessMessages();
+    if (Done()) return true;
+    Sleep(5);
+  }
+  return Done();
+}
+
+void Pump(int Milliseconds) {
+  PumpUntil([] { return false; }, Milliseconds);
+}
+
+// A windowed box filled with its colour.
+class TBox : public TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+  int Paints = 0, Clicks = 0, Enters = 0, Leaves = 0, Focuses = 0;
+
+ protected:
+  void Paint() override {
+    ++Paints;
+    GetCanvas()->GetBrush()->SetColor(GetColor());
+    GetCanvas()->FillRect(GetClientRect());
+  }
+  void Click() override { ++Clicks; }
+  void MouseEnter() override { ++Enters; }
+  void MouseLeave() override { ++Leaves; }
+  void DoEnter() override { ++Focuses; }
+};
+
+// A box without a window, painted by its parent.
+class TSpot : public TGraphicControl {
+ public:
+  using TGraphicControl::TGraphicControl;
+  int Paints = 0, Clicks = 0, Enters = 0, Leaves = 0;
+
+ protected:
+  void Paint() override {
+    ++Paints;
+    GetCanvas()->GetBrush()->SetColor(GetColor());
+    GetCanvas()->FillRect(GetClientRect());
+  }
+  void Click() override { ++Clicks; }
+  void MouseEnter() override { ++Enters; }
+  void MouseLeave() override { ++Leaves; }
+};
+
+class TTestForm : public TForm {
+ public:
+  TBox* Panel;
+  TBox* First;
+  TBox* Second;
+  TSpot* Spot;
+  TBox* Plain;
+
+  explicit TTestForm(TComponent* AOwner) : TForm(AOwner) {
+    SetBounds(40, 40, 420, 300);
+    SetCaption("Test form");
+    Panel = Make<TBox>(10, 10, 180, 120, clBlue);
+    First = Make<TBox>(210, 10, 90, 40, clYellow);
+    First->SetTabStop(true);
+    Second = Make<TBox>(210, 60, 90, 40, clFuchsia);
+    Second->SetTabStop(true);
+    Spot = Make<TSpot>(40, 160, 100, 60, clRed);
+    Plain = new TBox(this);
+    Plain->SetBounds(210, 160, 90, 60);
+    Plain->SetParent(this);
+  }
+
+ private:
+  template <typename T>
+  T* Make(Integer L, Integer T_, Integer W, Integer H, TColor C) {
+    T* c = new T(this);
+    c->SetBounds(L, T_, W, H);
+    c->SetColor(C);
+    c->SetParent(this);
+    return c;
+  }
+};
+
+class FormsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Application->OnException = [this](TObject*, const std::exception& e) { Errors.push_back(e.what()); };
+    Form = NewForm<TTestForm>(nullptr);
+  }
+  void TearDown() override {
+    FreeObject(Form);
+    Application->ProcessMessages();
+    Application->OnException = nullptr;
+    SetModalAnswerHook(nullptr);
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
+  }
+  void ShowForm() {
+    Form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return Form->Panel->Paints > 0; }));
+  }
+  // Posts a left click at a screen point to the window the system finds there.
+  static void ClickAt(TPoint P) {
+    HWND wnd = WindowFromPoint(POINT{P.X, P.Y});
+    ASSERT_NE(wnd, nullptr);
+    POINT c{P.X, P.Y};
+    ScreenToClient(wnd, &c);
+    PostMessageA(wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.x, c.y));
+    PostMessageA(wnd, WM_LBUTTONUP, 0, MAKELPARAM(c.x, c.y));
+    Application->ProcessMessages();
+  }
+  static TPoint CenterOf(TControl* C) { return C->ClientToScreen({C->GetWidth() / 2, C->GetHeight() / 2}); }
+
+  TTestForm* Form = nullptr;
+  std::vector<std::string> Errors;
+};
+
+Cardinal PixelAt(TBitmap& B, Integer X, Integer Y) { return static_cast<Cardinal>(B.GetCanvas()->GetPixels(X, Y)); }
+
+}  // namespace
+
+TEST_F(FormsTest, FormWithChildrenIsCreatedShownAndPainted) {
+  ShowForm();
+  EXPECT_TRUE(IsWindowVisible(Form->GetHandle()));
+  EXPECT_TRUE(PumpUntil([&] { return Form->Spot->Paints > 0 && Form->Second->Paints > 0; }));
+  EXPECT_EQ(GetParent(Form->Panel->GetHandle()), Form->GetHandle());
+  // The client area holds the bounds the layout gave the children.
+  EXPECT_EQ(Form->Panel->GetBoundsRect(), Bounds(10, 10, 180, 120));
+  RECT r;
+  GetWindowRect(Form->Panel->GetHandle(), &r);
+  TPoint origin = Form->ClientToScreen({10, 10});
+  EXPECT_EQ(r.left, origin.X);
+  EXPECT_EQ(r.top, origin.Y);
+}
+
+TEST_F(FormsTest, ClickReachesTheControlUnderTheMouse) {
+  ShowForm();
+  ClickAt(CenterOf(Form->Spot));  // painted by the form, routed by it
+  EXPECT_EQ(Form->Spot->Clicks, 1);
+  EXPECT_EQ(Form->Panel->Clicks, 0);
+  ClickAt(CenterOf(Form->Panel));
+  EXPECT_EQ(Form->Panel->Clicks, 1);
+  EXPECT_EQ(Form->Spot->Clicks, 1);
+  int formClicks = 0;
+  Form->OnClick = [&](TObject*) { ++formClicks; };
+  ClickAt(Form->ClientToScreen({5, 150}));
+  EXPECT_EQ(formClicks, 1);
+  EXPECT_EQ(Form->Spot->Clicks + Form->Panel->Clicks, 2);
+}
+
+TEST_F(FormsTest, TabMovesTheFocusInTabOrder) {
+  ShowForm();
+  Form->First->SetFocus();
+  ASSERT_TRUE(PumpUntil([&] { return Form->First->Focused(); }));
+  EXPECT_EQ(Form->GetActiveControl(), Form->First);
+  PostMessageA(Form->First->GetHandle(), WM_KEYDOWN, VK_TAB, 1);
+  ASSERT_TRUE(PumpUntil([&] { return Form->Second->Focused(); }));
+  EXPECT_EQ(Form->GetActiveControl(), Form->Second);
+  EXPECT_EQ(Form->Second->Focuses, 1);
+  // Only controls with a tab stop take part; the order wraps around.
+  PostMessageA(Form->Second->GetHandle(), WM_KEYDOWN, VK_TAB, 1);
+  EXPECT_TRUE(PumpUntil([&] { return Form->First->Focused(); }));
+  Form->Second->SetTabOrder(0);
+  PostMessageA(Form->First->GetHandle(), WM_KEYDOWN, VK_TAB, 1);
+  EXPECT_TRUE(PumpUntil([&] { return Form->Second->Focused(); })) << "wraps to the new first";
+}
+
+TEST_F(FormsTest, ModalFormReturnsTheResultTheSeamChooses) {
+  ShowForm();
+  int queries = 0, hookCalls = 0;
+  bool wasModalVisible = false;
+  SetModalAnswerHook([&](TCustomForm* f) {
+    ++hookCalls;
+    wasModalVisible = IsWindowVisible(f->GetHandle()) && !IsWindowEnabled(Form->GetHandle());
+    return mrYes;
+  });
+  TForm* dialog = NewForm<TForm>(nullptr);
+  dialog->OnCloseQuery = [&](TObject*, bool& CanClose) { ++queries; };
+  EXPECT_EQ(dialog->ShowModal(), mrYes);
+  EXPECT_EQ(hookCalls, 1);
+  EXPECT_EQ(queries, 1);
+  EXPECT_TRUE(wasModalVisible) << "the dialog shows and the other windows wait";
+  EXPECT_FALSE(dialog->GetVisible());
+  EXPECT_TRUE(IsWindowEnabled(Form->GetHandle()));
+  EXPECT_THROW(
+      {
+        dialog->Show();
+        dialog->ShowModal();
+      },
+      EInvalidOperation);
+  FreeObject(dialog);
+}
+
+TEST_F(FormsTest, TimerFiresWhileEnabledWithAHandler) {
+  TTimer timer(nullptr);
+  int ticks = 0;
+  timer.SetInterval(20);
+  EXPECT_FALSE(timer.GetRunning()) << "no handler, no timer";
+  timer.SetOnTimer([&](TObject* s) {
+    EXPECT_EQ(s, &timer);
+    ++ticks;
+  });
+  EXPECT_TRUE(timer.GetRunning());
+  EXPECT_TRUE(PumpUntil([&] { return ticks >= 2; }));
+  timer.SetEnabled(false);
+  Pump(30);
+  int stopped = ticks;
+  Pump(100);
+  EXPECT_EQ(ticks, stopped) << "a disabled timer stays quiet";
+}
+
+TEST_F(FormsTest, MouseEnterAndLeaveFireOnceEach) {
+  ShowForm();
+  SetCursorPos(1200, 1000);
+  Application->DoMouseIdle();
+  TPoint inside = CenterOf(Form->Spot);
+  SetCursorPos(inside.X, inside.Y);
+  Application->DoMouseIdle();
+  SetCursorPos(inside.X + 5, inside.Y + 3);
+  Application->DoMouseIdle();
+  Pump(20);
+  EXPECT_EQ(Form->Spot->Enters, 1);
+  EXPECT_EQ(Form->Spot->Leaves, 0);
+  TPoint panel = CenterOf(Form->Panel);
+  SetCursorPos(panel.X, panel.Y);
+  Application->DoMouseIdle();
+  Pump(20);
+  EXPECT_EQ(Form->Spot->Leaves, 1);
+  EXPECT_EQ(Form->Panel->Enters, 1);
+  SetCursorPos(1200, 1000);
+  Application->DoMouseIdle();
+  EXPECT_EQ(Form->Panel->Leaves, 1);
+  EXPECT_EQ(Form->Spot->Enters, 1);
+}
+
+TEST_F(FormsTest, ControlsPaintThemselvesIntoABitmap) {
+  TRect client = Form->GetClientRect();
+  TBitmap bmp(client.Width(), client.Height(), pf24bit);
+  Form->PaintTo(bmp.GetCanvas()->GetHandle(), 0, 0);
+  EXPECT_EQ(PixelAt(bmp, 50, 50), ColorToRGB(clBlue));
+  EXPECT_EQ(PixelAt(bmp, 60, 180), ColorToRGB(clRed)) << "graphic child painted by its parent";
+  EXPECT_EQ(PixelAt(bmp, 250, 80), ColorToRGB(clFuchsia));
+  EXPECT_EQ(PixelAt(bmp, 5, 5), ColorToRGB(clBtnFace)) << "form background";
+  EXPECT_EQ(PixelAt(bmp, 250, 180), ColorToRGB(clBtnFace)) << "a child that takes its parent's colour";
+
+  // The screenshot for a person to look at.
+  CreateDirectoryA("..\\..\\screenshots", nullptr);
+  bmp.SaveToFile("..\\..\\screenshots\\test-form-paintto.bmp");
+  ShowForm();
+  Pump(100);
+  RECT wr;
+  GetWindowRect(Form->GetHandle(), &wr);
+  TBitmap shot(wr.right - wr.left, wr.bottom - wr.top, pf24bit);
+  HDC screen = GetDC(nullptr);
+  BitBlt(shot.GetCanvas()->GetHandle(), 0, 0, shot.GetWidth(), shot.GetHeight(), screen, wr.left, wr.top, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  shot.SaveToFile("..\\..\\screenshots\\test-form-screen.bmp");
+  TPoint p = Form->Panel->ClientToScreen({5, 5});
+  EXPECT_EQ(PixelAt(shot, p.X - wr.left, p.Y - wr.top), ColorToRGB(clBlue));
+}
+
+TEST_F(FormsTest, FontAndColourReachChildrenThatTakeTheParents) {
+  Form->Second->GetFont()->SetName("Courier New");  // its own font from now on
+  Form->GetFont()->SetName("Arial");
+  Form->GetFont()->SetSize(14);
+  EXPECT_EQ(Form->Panel->GetFont()->GetName(), "Arial");
+  EXPECT_EQ(Form->Panel->GetFont()->GetSize(), 14);
+  EXPECT_TRUE(Form->Panel->GetParentFont());
+  EXPECT_EQ(Form->Second->GetFont()->GetName(), "Courier New");
+  EXPECT_FALSE(Form->Second->GetParentFont());
+
+  Form->SetColor(clGreen);
+  EXPECT_EQ(Form->Plain->GetColor(), clGreen);
+  EXPECT_TRUE(Form->Plain->GetParentColor());
+  EXPECT_EQ(Form->Panel->GetColor(), clBlue);
+  Form->Panel->SetParentColor(true);
+  EXPECT_EQ(Form->Panel->GetColor(), clGreen);
+
+  // A control placed later takes the parent's values at once.
+  auto* late = new TBox(Form);
+  late->SetParent(Form);
+  EXPECT_EQ(late->GetColor(), clGreen);
+  EXPECT_EQ(late->GetFont()->GetName(), "Arial");
+}
+
+namespace {
+
+std::vector<std::string> gSteps;
+
+class TStepsBase : public TForm {
+ public:
+  explicit TStepsBase(TComponent* AOwner) : TForm(AOwner) {}
+  bool Fail = false;
+
+ protected:
+  void InitializeForm() override {
+    gSteps.push_back("base");
+    if (Fail) throw Exception("table closed");
+  }
+};
+
+class TStepsForm : public TStepsBase {
+ public:
+  TStepsForm(TComponent* AOwner, bool OldOrder, bool AFail) : TStepsBase(AOwner) {
+    gSteps.push_back("layout");
+    SetOldCreateOrder(OldOrder);
+    Fail = AFail;
+    OnCreate = [](TObject*) { gSteps.push_back("create"); };
+    OnDestroy = [](TObject*) { gSteps.push_back("destroy"); };
+  }
+};
+
+}  // namespace
+
+TEST(FormCreation, BaseStepsRunAfterLayoutAndCreationHandler) {
+  struct Case {
+    bool oldOrder;
+    std::vector<std::string> steps;
+  } cases[] = {{true, {"layout", "create", "base", "destroy"}}, {false, {"layout", "base", "create", "destroy"}}};
+  for (const Case& c : cases) {
+    gSteps.clear();
+    FreeObject(NewForm<TStepsForm>(nullptr, c.oldOrder, false));
+    EXPECT_EQ(gSteps, c.steps);
+  }
+  gSteps.clear();
+  int before = Screen->GetFormCount();
+  EXPECT_THROW(NewForm<TStepsForm>(nullptr, true, true), Exception);
+  EXPECT_EQ(Screen->GetFormCount(), before) << "a form whose creation failed is gone";
+}
+
+TEST(FormCreation, CloseHidesAndCloseQueryCanRefuse) {
+  TForm* f = NewForm<TForm>(nullptr);
+  bool allow = false;
+  TCloseAction action = caHide;
+  f->OnCloseQuery = [&](TObject*, bool& CanClose) { CanClose = allow; };
+  f->OnClose = [&](TObject*, TCloseAction& A) { A = action; };
+  f->Show();
+  f->Close();
+  EXPECT_TRUE(f->GetVisible());
+  allow = true;
+  f->Close();
+  EXPECT_FALSE(f->GetVisible());
+  FreeObject(f);
+}
