@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/EngineFormatSettings.h"
+#include "engine/core/EngineRandom.h"
 #include "engine/core/SysWrappers.h"
 
 TDataEngine::TServerFactory TDataEngine::ServerFactory = nullptr;
@@ -11,6 +13,7 @@ TDataEngine::TDataEngine() { SignatureDigest = MD5DigestOfString(Signature); }
 TDataEngine::~TDataEngine() {
   if (Active) Deactivate();
   FreeAllSessions();
+  FreeLocales();
 }
 
 void TDataEngine::SetSignature(const String& text) {
@@ -19,6 +22,7 @@ void TDataEngine::SetSignature(const String& text) {
 }
 
 void TDataEngine::Activate(const String& lockFileName, const TDataServerSettings& serverSettings) {
+  Randomize();
   LegacyCaseMapping = false;
   LockFileName = lockFileName.substr(0, 255);
   ServerSettings = serverSettings;
@@ -44,11 +48,18 @@ void TDataEngine::Activate(const String& lockFileName, const TDataServerSettings
   SemaphoreBase = DataFileLockTop - MaxRecordNumber;
   MaxSemaphores = 1024;
 
-  if (ServerEngine && !Server && ServerFactory) Server = ServerFactory(ServerSettings);
+  LoadFunctions();
+  try {
+    if (ServerEngine && !Server && ServerFactory) Server = ServerFactory(ServerSettings);
+  } catch (...) {
+    FreeFunctions();
+    throw;
+  }
   Active = true;
 }
 
 void TDataEngine::Deactivate() {
+  FreeFunctions();
   Server.reset();
   Active = false;
 }
@@ -66,6 +77,51 @@ bool TDataEngine::IsKnownTableVersion(Byte version) { return version <= 6; }
 String TDataEngine::GetTableVersionText(Byte version) {
   static const char* const texts[] = {"1.00", "1.02", "1.04", "1.08", "2.00", "3.00", "4.00"};
   return version <= 6 ? String(texts[version]) : String();
+}
+
+// --- formats, words, cipher and compression ----------------------------------------
+
+TFormatSettings TDataEngine::SaveFormats() { return ::SaveFormats(); }
+
+void TDataEngine::RestoreFormats(const TFormatSettings& formats) { ::RestoreFormats(formats); }
+
+void TDataEngine::GetTextIndexDefaults(TStringList* stopWords, TTextCharSet& spaceChars,
+                                       TTextCharSet& includeChars) {
+  ::GetTextIndexDefaults(stopWords, spaceChars, includeChars);
+}
+
+void TDataEngine::SplitTextIndexWords(const String& tableName, const String& fieldName, bool wildcards,
+                                      bool countWords, const TTextCharSet& includeChars,
+                                      const TTextCharSet& spaceChars, TLocaleStringList* words, Integer length,
+                                      const char* text) {
+  ::SplitTextIndexWords(tableName, fieldName, wildcards, countWords, includeChars, spaceChars, words, length, text,
+                        [this](auto& t, auto& f, auto& w) { return DoTextIndexTokenFilter(t, f, w); });
+}
+
+TCryptoContext TDataEngine::InitCrypto(const Byte* key, Integer keyLength) {
+  return ::InitCrypto(FCipherHooks, key, keyLength);
+}
+
+void TDataEngine::EncryptBlock(TCryptoContext& context, Byte* block) { ::EncryptBlock(FCipherHooks, context, block); }
+
+void TDataEngine::DecryptBlock(TCryptoContext& context, Byte* block) { ::DecryptBlock(FCipherHooks, context, block); }
+
+void TDataEngine::ResetCrypto(TCryptoContext& context) { ::ResetCrypto(FCipherHooks, context); }
+
+void TDataEngine::EncryptBuffer(TCryptoContext& context, Byte* buffer, Integer length) {
+  ::EncryptBuffer(FCipherHooks, context, buffer, length);
+}
+
+void TDataEngine::DecryptBuffer(TCryptoContext& context, Byte* buffer, Integer length) {
+  ::DecryptBuffer(FCipherHooks, context, buffer, length);
+}
+
+std::vector<Byte> TDataEngine::CompressBuffer(const void* data, Integer size, Integer level) {
+  return EngineCompressBuffer(FCompressionHooks, data, size, level);
+}
+
+std::vector<Byte> TDataEngine::DecompressBuffer(const void* data, Integer size, size_t maxSize) {
+  return EngineDecompressBuffer(FCompressionHooks, data, size, maxSize);
 }
 
 // --- settings -----------------------------------------------------------------

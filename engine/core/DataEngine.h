@@ -7,11 +7,20 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/core/BufferCompression.h"
+#include "engine/core/CustomFunctions.h"
+#include "engine/core/EngineCipher.h"
 #include "engine/core/EngineError.h"
+#include "engine/core/EngineHooks.h"
+#include "engine/core/Locales.h"
 #include "engine/core/MD5.h"
+#include "engine/core/TextWords.h"
+#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Types.h"
 
 class TDataSession;
+class TStringList;
+class TLocaleStringList;
 
 // The server settings the engine component passes at activation.
 struct TDataServerSettings {
@@ -187,6 +196,104 @@ class TDataEngine {
   Word RecordOSError(Cardinal osError);
   static Word OSErrorToEngineCode(Cardinal osError);
 
+  // --- locales and formats ---------------------------------------------------
+  void LoadLocales() { FLocales.LoadLocales(); }
+  void FreeLocales() { FLocales.FreeLocales(); }
+  TDataLocales& GetLocales() { return FLocales; }
+  bool IsValidLocale(Cardinal localeId) const { return FLocales.IsValidLocale(localeId); }
+  bool LocaleExists(const String& name) const { return FLocales.LocaleExists(name); }
+  Cardinal GetLocaleId(const String& name) const { return FLocales.GetLocaleId(name); }
+  const Byte* GetLocaleCharOrder(Cardinal localeId) const { return FLocales.GetLocaleCharOrder(localeId); }
+  TFormatSettings GetLocaleFormats(Cardinal localeId) const { return FLocales.GetLocaleFormats(localeId); }
+  TFormatSettings SaveFormats();
+  void RestoreFormats(const TFormatSettings& formats);
+  void LockFormats() { FormatsLock.lock(); }
+  void UnlockFormats() { FormatsLock.unlock(); }
+
+  // --- full-text words (the token filter hook decides which words go in) -------
+  void GetTextIndexDefaults(TStringList* stopWords, TTextCharSet& spaceChars, TTextCharSet& includeChars);
+  void SplitTextIndexWords(const String& tableName, const String& fieldName, bool wildcards, bool countWords,
+                           const TTextCharSet& includeChars, const TTextCharSet& spaceChars,
+                           TLocaleStringList* words, Integer length, const char* text);
+
+  // --- cipher and compression: the installed hook, else the built-in codec --------
+  TCryptoContext InitCrypto(const Byte* key, Integer keyLength);
+  void EncryptBlock(TCryptoContext& context, Byte* block);
+  void DecryptBlock(TCryptoContext& context, Byte* block);
+  void ResetCrypto(TCryptoContext& context);
+  void EncryptBuffer(TCryptoContext& context, Byte* buffer, Integer length);
+  void DecryptBuffer(TCryptoContext& context, Byte* buffer, Integer length);
+  // Failures are engine errors 15001 and 15002.
+  std::vector<Byte> CompressBuffer(const void* data, Integer size, Integer level);
+  std::vector<Byte> DecompressBuffer(const void* data, Integer size, size_t maxSize = UnlimitedDecompressedSize);
+  const TCipherHooks& GetCipherHooks() const { return FCipherHooks; }
+  const TCompressionHooks& GetCompressionHooks() const { return FCompressionHooks; }
+
+  // --- hook slots: an empty callable empties the slot --------------------------------
+  void SetOnCryptoInit(TCryptoInitEvent hook) { FCipherHooks.OnCryptoInit = std::move(hook); }
+  void SetOnEncryptBlock(TCryptoBlockEvent hook) { FCipherHooks.OnEncryptBlock = std::move(hook); }
+  void SetOnDecryptBlock(TCryptoBlockEvent hook) { FCipherHooks.OnDecryptBlock = std::move(hook); }
+  void SetOnCryptoReset(TCryptoResetEvent hook) { FCipherHooks.OnCryptoReset = std::move(hook); }
+  void SetOnCompress(TCompressEvent hook) { FCompressionHooks.OnCompress = std::move(hook); }
+  void SetOnDecompress(TDecompressEvent hook) { FCompressionHooks.OnDecompress = std::move(hook); }
+  void SetOnTextIndexFilter(TTextIndexFilterEvent hook) { FHooks.OnTextIndexFilter = std::move(hook); }
+  void SetOnTextIndexTokenFilter(TTextIndexTokenFilterEvent hook) {
+    FHooks.OnTextIndexTokenFilter = std::move(hook);
+  }
+  void SetOnCustomFunction(TCustomFunctionEvent hook) { FHooks.OnCustomFunction = std::move(hook); }
+  void SetFunctionLoader(TFunctionLoader loader) { FFunctionLoader = std::move(loader); }
+  void SetTriggerHandler(TTriggerEvent hook) { FHooks.OnTrigger = std::move(hook); }
+  void SetRecordErrorHandler(TRecordErrorEvent hook) { FHooks.OnRecordError = std::move(hook); }
+  void SetOnServerStart(TServerNotifyEvent hook) { FHooks.OnServerStart = std::move(hook); }
+  void SetOnServerStop(TServerNotifyEvent hook) { FHooks.OnServerStop = std::move(hook); }
+  void SetOnServerLogEvent(TServerLogEventEvent hook) { FHooks.OnServerLogEvent = std::move(hook); }
+  void SetOnServerLogCount(TServerLogCountEvent hook) { FHooks.OnServerLogCount = std::move(hook); }
+  void SetOnServerLogRecord(TServerLogRecordEvent hook) { FHooks.OnServerLogRecord = std::move(hook); }
+  void SetOnServerConnect(TServerConnectEvent hook) { FHooks.OnServerConnect = std::move(hook); }
+  void SetOnServerReconnect(TServerReconnectEvent hook) { FHooks.OnServerReconnect = std::move(hook); }
+  void SetOnServerLogin(TServerLoginEvent hook) { FHooks.OnServerLogin = std::move(hook); }
+  void SetOnServerLogout(TServerLogoutEvent hook) { FHooks.OnServerLogout = std::move(hook); }
+  void SetOnServerDisconnect(TServerDisconnectEvent hook) { FHooks.OnServerDisconnect = std::move(hook); }
+  void SetOnServerScheduledEvent(TServerScheduledEventEvent hook) {
+    FHooks.OnServerScheduledEvent = std::move(hook);
+  }
+  void SetOnServerProcedure(TServerProcedureEvent hook) { FHooks.OnServerProcedure = std::move(hook); }
+
+  // --- hook calls (EngineHooks.cpp) ---------------------------------------------------
+  // Returns text itself when nothing changed it (no hook, or a hook that raised); otherwise
+  // the hook's text, held in filtered.
+  const char* DoTextIndexFilter(const String& tableName, const String& fieldName, const char* text,
+                                Integer length, Integer& newLength, String& filtered);
+  bool DoTextIndexTokenFilter(const String& tableName, const String& fieldName, const String& word);
+  void DoCustomFunction(const String& name, Integer paramCount, const Byte* const* paramDescs, Integer highIndex,
+                        const Byte* data, Byte resultType, Integer& resultSize,
+                        std::optional<std::vector<Byte>>& result);
+  void DoTrigger(Integer kind, TDataSession* session, Byte* oldRecord, Byte* newRecord, Integer recordNo,
+                 TDataCursor* cursor, TDataDirectory* database);
+  void DoRecordError(Integer kind, TDataSession* session, Byte& action, const std::exception& error, Byte* record,
+                     Integer recordNo, TDataCursor* cursor, TDataDirectory* database);
+  // The server calls do nothing (and answer their default) unless this is a server engine.
+  void DoServerStart();
+  void DoServerStop();
+  void DoServerLogEvent(const TServerLogRecord& record);
+  Integer DoServerLogCount();
+  void DoServerLogRecord(Integer number, TServerLogRecord& record);
+  TObject* DoServerConnect(bool encrypted, const String& address);
+  void DoServerReconnect(bool encrypted, const String& address, TObject* userData);
+  void DoServerLogin(const String& userName, TObject* userData);
+  void DoServerLogout(TObject*& userData);
+  void DoServerDisconnect(TObject* userData, const String& lastAddress);
+  void DoServerScheduledEvent(const String& eventName, bool& completed);
+  void DoServerProcedure(TDataSession* session, const String& procedureName, const TParamBlock& params,
+                         TParamBlock& results);
+
+  // --- custom functions ---------------------------------------------------------------
+  void LoadFunctions() { FFunctions.Load(FFunctionLoader); }
+  void FreeFunctions() { FFunctions.Free(); }
+  // The entry named so, ignoring case; nullptr when none.
+  const TCustomFunctionDef* FindFunction(const String& name) const { return FFunctions.Find(name); }
+  const TCustomFunctions& GetFunctions() const { return FFunctions; }
+
   // --- sessions -------------------------------------------------------------
   void LockSessions() { SessionsLock.lock(); }
   void UnlockSessions() { SessionsLock.unlock(); }
@@ -202,6 +309,13 @@ class TDataEngine {
   bool HasSession(TDataSession* session);
 
  private:
+  TDataLocales FLocales{this};
+  TCipherHooks FCipherHooks;
+  TCompressionHooks FCompressionHooks;
+  TEngineHookSlots FHooks;
+  TFunctionLoader FFunctionLoader;
+  TCustomFunctions FFunctions;
+
   struct TSessionEntry {
     TDataSession* Session;
     TSessionDisposer Dispose;

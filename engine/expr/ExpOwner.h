@@ -34,13 +34,25 @@ class IExpQuery {
 class IExpParserOwner {
  public:
   virtual ~IExpParserOwner() = default;
-  // Parses the sub-query that starts at the parser's current SELECT keyword and returns the query
-  // object, already registered with `current`; nil when the owner has no SQL engine.
-  virtual IExpQuery* ParseSubQuery(TExpressionParser& parser, IExpQuery* current) { return nullptr; }
+  // A new query object for a sub-query, flagged as one and registered with `current`, which frees
+  // it; nil when the owner has no SQL engine (a sub-query is then refused).
+  virtual IExpQuery* CreateSubQuery(IExpQuery* current) { return nullptr; }
+  // Parses the statement that starts at the parser's current SELECT keyword into the sub-query; the
+  // parser has made it the current query and puts the previous one back afterwards, also on failure.
+  virtual void ParseSubQuery(TExpressionParser& parser, IExpQuery* subQuery) {}
   // Source text of a parsed sub-query, for the node that holds it.
   virtual String GetSubQueryText(IExpQuery* subQuery) { return String(); }
   // A ? placeholder was parsed; an SQL statement keeps it in its parameter list (not owned).
   virtual void AddParameter(TExpToken* parameter) {}
+};
+
+// The owner of a verifier (an SQL statement, or a cursor for filters).
+class IExpVerifierOwner {
+ public:
+  virtual ~IExpVerifierOwner() = default;
+  // LASTAUTOINC and IDENT_CURRENT name a table: an SQL statement creates a source table for it,
+  // keeps it, and returns it as the node's column source; other owners return nil.
+  virtual IExpColumnSource* CreateSourceTable(const String& tableName) { return nullptr; }
 };
 
 // Fills a column node's value, size and NULL flag for the given record.

@@ -92,6 +92,9 @@ class TExpressionParser {
   TExpToken* ParsePrimary(Byte flags);
   bool ParseDataType(TExpToken* node, Byte flags, bool quiet);
   void CheckNotStar(const TExpToken* node);
+  // The filter entry: the whole text must be one expression (parse flags 4). The owner sets the
+  // error code, names, context and current query first.
+  TExpToken* ParseFilter(const String& text);
 
  private:
   char At(size_t pos) const { return pos < FText.size() ? FText[pos] : '\0'; }
@@ -103,6 +106,23 @@ class TExpressionParser {
   void ScanNumberTail();
   [[noreturn]] void RaiseSyntax(const String& message, Integer line, Integer column);
   String Source(size_t from, size_t to) const;
+
+  // Grammar helpers (ExpParser.cpp).
+  [[noreturn]] void RaiseInvalidAt(const String& found, Integer line, Integer column);
+  String SavedText() const { return Source(FSavedTokenStart, FScanPos); }
+  TExpToken* NewNodeHere(TExpTokenKind kind, Byte code);
+  void SkipKeywordOrComma(const char* word);
+  TExpToken* ParseComparisonOperator(TExpToken* left, Byte flags);
+  TExpToken* ParsePredicate(TExpToken* left, Byte flags, bool negated);
+  TExpToken* ParseIsNull(TExpToken* left, Byte flags);
+  void ParseInOperands(TExpToken* node, Byte flags, bool negated);
+  TExpToken* ParseIdentifier(Byte flags);
+  TExpToken* ParseColumnReference(Byte flags);
+  TExpToken* ParseBuiltInFunction(Byte flags);
+  TExpToken* ParseCase(TExpToken* node, Byte flags);
+  TExpToken* ParseCustomFunction(Byte flags);
+  TExpToken* ParseNumber();
+  TExpToken* ParseCharConstant();
 
   String FText;
   size_t FScanPos = 0;

@@ -195,4 +195,15 @@ TEST(DataEngine, ProcessEngineIsOneObject) {
   EXPECT_EQ(Engine(), Engine());
 }
 
+TEST(DataEngine, LocalesAreForwardedAndFreed) {
+  TDataEngine e;
+  e.LoadLocales();
+  EXPECT_TRUE(e.LocaleExists("ANSI Standard"));
+  EXPECT_EQ(e.GetLocaleId("ANSI Standard"), 0u);
+  EXPECT_TRUE(e.IsValidLocale(0));
+  EXPECT_NE(e.GetLocaleCharOrder(0), nullptr);
+  e.FreeLocales();
+  EXPECT_EQ(e.GetLocales().Count(), 0);
+}
+
 }  // namespace

@@ -1,0 +1,285 @@
+#pragma once
+// One engine session: its lock and progress settings, its table passwords, and in remote mode the
+// connection settings and the request and reply packets of the remote exchange.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/EngineCipher.h"
+#include "engine/core/MD5.h"
+#include "engine/core/ParamBlock.h"
+#include "engine/core/RemotePacket.h"
+#include "engine/core/ThreadTimer.h"
+#include "platform/rtl/Sync.h"
+#include "platform/rtl/Types.h"
+
+class TDataEngine;
+class TDataSession;
+
+enum TLockProtocol : Byte { lpPessimistic = 0, lpOptimistic = 1 };
+enum TSessionType : Byte { stLocal = 0, stRemote = 1 };
+
+inline constexpr const char* DefaultEncryptionPassword = "quarnivelto";
+inline constexpr Word DefaultProgressSteps = 20;
+inline constexpr Byte DefaultLockRetryCount = 15;
+inline constexpr Word DefaultLockWaitTime = 100;
+inline constexpr Word DefaultRemoteTimeout = 300;
+inline constexpr Integer DefaultRemotePort = 12005;
+inline constexpr const char* DefaultRemoteAddress = "127.0.0.1";
+
+// One table password with the key made from it.
+class TDataPassword {
+ public:
+  explicit TDataPassword(TDataSession* session) : Session(session) {}
+
+  TDataSession* Session;
+  String Password;  // case-sensitive
+  TMD5Digest Digest{};
+  TCryptoContext Cipher;
+
+  // Stores the text, its digest and the cipher built from the digest.
+  void SetPassword(const String& text);
+  bool Matches(const String& text) const { return Password == text; }
+  // Whether 16 stored bytes are this password's digest enciphered with its own key.
+  bool MatchesDigest(const Byte* encryptedDigest);
+  // Copies text, digest and cipher context.
+  void Assign(const TDataPassword& other);
+};
+
+// One record per connection event for the trace handler.
+struct TRemoteTraceRecord {
+  double Time = 0;
+  Byte Kind = 0;  // 0 connect, 1 reconnect, 2 disconnect, 3 request sent, 4 reply received
+  Cardinal Duration = 0;
+  bool Encrypted = false;
+  Byte Compression = 0;
+  String Host;
+  String Address;
+  Integer Port = 0;
+  String Service;
+  String User;
+  Word RequestCode = 0;
+  String RequestName;
+  Cardinal RequestSize = 0;
+  Word ReplyCode = 0;
+  String ReplyName;
+  Cardinal ReplySize = 0;
+};
+
+using TLoginEvent = std::function<bool(String& userName, String& password)>;
+using TTimeoutEvent = std::function<void(bool& stayConnected)>;
+using TSendReceiveProgressEvent = std::function<void(Integer bytes, Integer percent)>;
+using TTraceEvent = std::function<void(const TRemoteTraceRecord& record)>;
+using TReconnectEvent = std::function<void(bool& doContinue, bool& stopAsking)>;
+using TResolveDatabaseEvent = std::function<void(const String& databaseName, String& directory)>;
+using TDatabaseRightsEvent = std::function<Cardinal(const String& databaseName)>;
+using TCheckRightEvent = std::function<void(const String& databaseName, Integer right)>;
+using TPasswordEvent = std::function<bool()>;
+using TProcedureProgressEvent = std::function<void(const String& status, Word percent, bool& abort)>;
+// Carries a finished request to the server and leaves the whole reply in the reply packet,
+// still encoded (the remote transport installs it).
+using TSessionExchange = std::function<void(TDataSession& session)>;
+
+class TDataSession {
+ public:
+  explicit TDataSession(TDataEngine* engine);
+  ~TDataSession();
+  TDataSession(const TDataSession&) = delete;
+  TDataSession& operator=(const TDataSession&) = delete;
+
+  TDataEngine* GetEngine() const { return FEngine; }
+
+  String SessionName;
+  bool Trusted = false;
+  bool StopAsking = false;
+  bool PingPending = false;
+  Cardinal SessionId = 0;
+  Int64 ServerVersion = 0;
+  Cardinal ServerConnectValue = 0;
+  TMD5Digest KeyDigest{};
+  TCryptoContext Cipher;
+  bool Connected = false;
+  bool LoggedIn = false;
+  bool Handshaking = false;
+  String RemoteHost;
+  String RemoteAddress = DefaultRemoteAddress;
+  Integer RemotePort = DefaultRemotePort;
+  String RemoteService;
+  String RemoteUser;
+  String RemotePassword;
+  bool RemoteTrace = false;
+  Word RemoteTimeout = DefaultRemoteTimeout;
+  Integer LastAutoIncValue = 0;
+  TThreadTimer PingTimer;
+
+  // --- settings --------------------------------------------------------------------
+  String GetPrivateDir() const;
+  void SetPrivateDir(const String& value);
+  Word GetProgressSteps() const { return FProgressSteps; }
+  void SetProgressSteps(Word value);
+  // Percent between progress reports.
+  Integer GetProgressStep() const { return FProgressSteps == 0 ? 100 : 100 / FProgressSteps; }
+  bool GetForceBufferFlush() const { return FForceBufferFlush; }
+  void SetForceBufferFlush(bool value);
+  bool GetStrictChangeDetection() const { return FStrictChangeDetection; }
+  void SetStrictChangeDetection(bool value);
+  Byte GetLockRetryCount() const { return FLockRetryCount; }
+  void SetLockRetryCount(Byte value);
+  Word GetLockWaitTime() const { return FLockWaitTime; }
+  void SetLockWaitTime(Word value);
+  TLockProtocol GetLockProtocol() const { return FLockProtocol; }
+  void SetLockProtocol(TLockProtocol value);
+
+  // The mode and the packet cipher's settings are fixed while connected.
+  bool GetRemote() const { return FRemote; }
+  void SetRemote(bool value);
+  bool GetRemoteEncryption() const { return FRemoteEncryption; }
+  void SetRemoteEncryption(bool value);
+  const String& GetRemoteEncryptionPassword() const { return FRemoteEncryptionPassword; }
+  void SetRemoteEncryptionPassword(const String& value);
+  Byte GetRemoteCompression() const { return FRemoteCompression; }
+  void SetRemoteCompression(Byte value);  // clamped to 9
+  bool GetRemotePing() const { return FRemotePing; }
+  void SetRemotePing(bool value) { FRemotePing = value; }
+  Word GetRemotePingInterval() const { return FRemotePingInterval; }
+  void SetRemotePingInterval(Word value) { FRemotePingInterval = value; }
+
+  // The server named in error messages: RemoteHost, else RemoteAddress; empty when local.
+  String GetServerText() const;
+
+  // --- passwords -------------------------------------------------------------------
+  void AddPassword(const String& text);
+  void RemovePassword(const String& text);
+  void RemoveAllPasswords();
+  bool HasPassword(const String& text) const { return FindPassword(text) != nullptr; }
+  TDataPassword* FindPassword(const String& text) const;
+  TDataPassword* FindPasswordForDigest(const Byte* encryptedDigest) const;
+  const std::vector<TDataPassword*>& GetPasswords() const { return FPasswords; }
+  const std::vector<TDataPassword*>& GetRemovedPasswords() const { return FRemovedPasswords; }
+
+  // --- the lock of every remote exchange ----------------------------------------------
+  // Re-entrant; the packet buffers shrink back when the outermost hold ends.
+  void Lock();
+  void Unlock();
+  Integer GetLockDepth() const { return FLockDepth; }
+
+  // --- request and reply ------------------------------------------------------------
+  void SetRequestCode(Word code) { FRequest.SetCode(code); }
+  Word GetRequestCode() const { return FRequest.GetCode(); }
+  void ClearRequest() { FRequest.Clear(); }
+  void WriteValue(const void* data, Cardinal count) { FRequest.WriteValue(data, count); }
+  void WriteParams(const TParamBlock& params) { WriteParamBlock(FRequest, params); }
+  void FinishRequest();
+  void DecodeReply();
+  Word GetReplyCode() const { return FReply.Header().Code; }
+  Integer ReadValue(void* dest, size_t capacity) { return FReply.ReadValue(dest, capacity); }
+  void CheckReply();
+  [[noreturn]] void RaiseReplyError();
+  TRemotePacket& GetRequest() { return FRequest; }
+  TRemotePacket& GetReply() { return FReply; }
+  const Byte* GetReplyBuffer() const { return FReply.Data(); }
+  const std::array<Byte, RemoteHeaderSize>& GetLastRequestHeader() const { return FRequest.LastHeader(); }
+  TPacketCodecSettings GetCodecSettings();
+
+  // --- transport seams --------------------------------------------------------------------
+  void SetExchange(TSessionExchange exchange) { FExchange = std::move(exchange); }
+  void EnsureConnected();
+  // Sends the finished request and receives and decodes its reply.
+  void SendAndReceive();
+  // The standard exchange after the items are written: finish, send and receive, check.
+  void FinishAndExchange();
+  void SendSessionParams();
+  void Disconnect();
+
+  // --- handlers ------------------------------------------------------------------------------
+  void SetLoginHandler(TLoginEvent h) { FOnLogin = std::move(h); }
+  void SetTimeoutHandler(TTimeoutEvent h) { FOnTimeout = std::move(h); }
+  void SetSendProgressHandler(TSendReceiveProgressEvent h) { FOnSendProgress = std::move(h); }
+  void SetReceiveProgressHandler(TSendReceiveProgressEvent h) { FOnReceiveProgress = std::move(h); }
+  void SetTraceHandler(TTraceEvent h) { FOnTrace = std::move(h); }
+  void SetReconnectHandler(TReconnectEvent h) { FOnReconnect = std::move(h); }
+  void SetResolveDatabaseHandler(TResolveDatabaseEvent h) { FOnResolveDatabase = std::move(h); }
+  void SetDatabaseRightsHandler(TDatabaseRightsEvent h) { FOnDatabaseRights = std::move(h); }
+  void SetCheckRightHandler(TCheckRightEvent h) { FOnCheckRight = std::move(h); }
+  void SetPasswordHandler(TPasswordEvent h);
+  void SetProcedureProgressHandler(TProcedureProgressEvent h) { FOnProcedureProgress = std::move(h); }
+
+  bool DoLogin();
+  void DoTimeout(bool& stayConnected);
+  void DoSendProgress(Integer bytes, Integer percent);
+  void DoReceiveProgress(Integer bytes, Integer percent);
+  void DoTrace(const TRemoteTraceRecord& record);
+  // Without a handler the reconnection goes ahead.
+  void DoReconnect(bool& doContinue, bool& stopAsking);
+  String DoResolveDatabase(const String& databaseName);
+  Cardinal DoGetDatabaseRights(const String& databaseName);
+  void DoCheckRight(const String& databaseName, Integer right);
+  bool DoPassword();
+  void DoProcedureProgress(const String& status, Word percent, bool& abort);
+
+  // Sets or clears Trusted; while set, the password handler waits in its saved slot.
+  void SetInTrigger(bool flag);
+
+ private:
+  void SettingChanged();
+  void RemoteRequest(Word code, const String* text);
+
+  TDataEngine* FEngine;
+  String FPrivateDir;
+  Word FProgressSteps = DefaultProgressSteps;
+  bool FForceBufferFlush = false;
+  bool FStrictChangeDetection = false;
+  Byte FLockRetryCount = DefaultLockRetryCount;
+  Word FLockWaitTime = DefaultLockWaitTime;
+  TLockProtocol FLockProtocol = lpPessimistic;
+  bool FRemote = false;
+  bool FRemoteEncryption = false;
+  String FRemoteEncryptionPassword = DefaultEncryptionPassword;
+  Byte FRemoteCompression = 0;
+  bool FRemotePing = false;
+  Word FRemotePingInterval = 0;
+
+  // Every entry ever made; the two lists below point into it. Entries live as long as the
+  // session because open tables keep using their ciphers.
+  std::vector<std::unique_ptr<TDataPassword>> FPasswordStore;
+  std::vector<TDataPassword*> FPasswords;
+  std::vector<TDataPassword*> FRemovedPasswords;
+
+  TCriticalSection FSessionLock;
+  Integer FLockDepth = 0;
+  TRemotePacket FRequest;
+  TRemotePacket FReply;
+  TSessionExchange FExchange;
+
+  TLoginEvent FOnLogin;
+  TTimeoutEvent FOnTimeout;
+  TSendReceiveProgressEvent FOnSendProgress;
+  TSendReceiveProgressEvent FOnReceiveProgress;
+  TTraceEvent FOnTrace;
+  TReconnectEvent FOnReconnect;
+  TResolveDatabaseEvent FOnResolveDatabase;
+  TDatabaseRightsEvent FOnDatabaseRights;
+  TCheckRightEvent FOnCheckRight;
+  TPasswordEvent FOnPassword;
+  TPasswordEvent FSavedOnPassword;
+  TProcedureProgressEvent FOnProcedureProgress;
+};
+
+// Holds a session's lock for its scope.
+class TSessionLock {
+ public:
+  explicit TSessionLock(TDataSession& session) : FSession(session) { FSession.Lock(); }
+  ~TSessionLock() { FSession.Unlock(); }
+  TSessionLock(const TSessionLock&) = delete;
+  TSessionLock& operator=(const TSessionLock&) = delete;
+
+ private:
+  TDataSession& FSession;
+};
+
+// True when the engine is a server and the session is not running trusted code: callers then
+// show database names instead of directories.
+bool HidePathsForSession(const TDataSession* session);
+// Runs a server procedure through the engine's hook with the session trusted.
+void RunServerProcedure(TDataSession* session, const String& procedureName, const TParamBlock& params,
+                        TParamBlock& results);

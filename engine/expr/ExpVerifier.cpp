@@ -1,0 +1,923 @@
+#include "engine/expr/ExpVerifier.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/DataEngine.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/EngineErrorCodes.h"
+#include "engine/core/FieldDescriptor.h"
+#include "engine/core/ValueText.h"
+#include "platform/rtl/Strings.h"
+
+namespace {
+
+using Id = TExpTypeSetId;
+
+constexpr Byte S = FIELD_TYPE_STRING, D = FIELD_TYPE_DATE, B = FIELD_TYPE_BLOB, Bo = FIELD_TYPE_BOOLEAN,
+               Si = FIELD_TYPE_SMALLINT, I = FIELD_TYPE_INTEGER, F = FIELD_TYPE_FLOAT, Bcd = FIELD_TYPE_BCD,
+               By = FIELD_TYPE_BYTES, T = FIELD_TYPE_TIME, Ts = FIELD_TYPE_TIMESTAMP, W = FIELD_TYPE_WORD,
+               Vb = FIELD_TYPE_VARBYTES, L = FIELD_TYPE_LARGEINT;
+
+constexpr size_t kMaxMessage = 255;
+constexpr Integer kMaxCastLength = 512;
+constexpr Byte kMaxCastScale = 4;
+const char* const kLengthMessage = "Length argument must be greater than 0 and less than or equal to ";
+const char* const kScaleMessage = "Scale argument must be an integer less than or equal to 4 but greater than or equal to 0";
+
+// SmallInt, Integer and Word: "integer type" in the result rules; LargeInt is named apart.
+bool IsIntType(Byte t) { return t == Si || t == I || t == W; }
+bool IsIntOrLarge(Byte t) { return IsIntType(t) || t == L; }
+bool IsNumericType(Byte t) { return IsIntOrLarge(t) || t == F || t == Bcd; }
+bool IsDateTimeType(Byte t) { return t == D || t == T || t == Ts; }
+bool IsComparison(Byte op) { return op >= opEqual && op <= opLessEqual; }
+
+Integer SizeOfType(Byte t) {
+  switch (t) {
+    case D: case I: case T: return 4;
+    case B: case F: case Ts: case L: return 8;
+    case Bo: case Si: case W: return 2;
+    case Bcd: return 34;
+    default: return 0;
+  }
+}
+
+bool IsNullConstant(const TExpToken* node) { return node->Kind == tkConstant && node->IsNull; }
+
+void TakeType(TExpToken* node, const TExpToken* from) {
+  node->DataType = from->DataType;
+  node->SubType = from->SubType;
+  node->SetDataSize(from->Size);
+  node->Scale = from->Scale;
+}
+
+void SetType(TExpToken* node, Byte type, Integer size) {
+  node->DataType = type;
+  node->SubType = 0;
+  node->SetDataSize(size);
+  node->Scale = 0;
+}
+
+// The type of a string function's result: a BLOB argument gives a Memo.
+void TakeStringType(TExpToken* node, const TExpToken* from) {
+  node->DataType = from->DataType;
+  node->SubType = from->DataType == B ? FIELD_SUBTYPE_MEMO : from->SubType;
+  node->SetDataSize(from->Size);
+  node->Scale = 0;
+}
+
+// The integer value of a constant; false for anything else.
+bool IntegerConstant(const TExpToken* node, Int64& value) {
+  if (node == nullptr || node->Kind != tkConstant || node->IsNull) return false;
+  switch (node->DataType) {
+    case Si: value = node->GetValueSmallInt(); return true;
+    case W: value = node->GetValueWord(); return true;
+    case I: value = node->GetValueInteger(); return true;
+    case L: value = node->GetValueInt64(); return true;
+    default: return false;
+  }
+}
+
+const TExpToken* RightMost(const TExpToken* node) {
+  for (;;) {
+    if (node->Right != nullptr) {
+      node = node->Right;
+      continue;
+    }
+    const TExpToken* last = nullptr;
+    for (auto it = node->Arguments.rbegin(); it != node->Arguments.rend() && last == nullptr; ++it) last = *it;
+    if (last != nullptr) {
+      node = last;
+      continue;
+    }
+    if (node->Kind == tkUnaryOperator && node->Left != nullptr) {
+      node = node->Left;
+      continue;
+    }
+    return node;
+  }
+}
+
+const char* KindName(Byte kind) {
+  switch (kind) {
+    case tkUnaryOperator: return "unary operator";
+    case tkBinaryOperator: return "binary operator";
+    case tkCompareOperator: return "compare operator";
+    case tkExtendedOperator: return "extended binary operator";
+    case tkColumnName: return "column name";
+    case tkConstant: return "constant value";
+    case tkFunction: return "function name";
+    default: return nullptr;
+  }
+}
+
+// Reads a text as a date, time or timestamp into the stored form; false when it does not.
+bool TextToDateTimeValue(const String& text, Byte type, std::vector<Byte>& value) {
+  value.assign(std::max<size_t>(text.size() + 1, 8), 0);
+  std::copy(text.begin(), text.end(), value.begin());
+  if (!TextToDateTimeField(value.data(), static_cast<Integer>(value.size()), type)) return false;
+  value.resize(static_cast<size_t>(SizeOfType(type)));
+  return true;
+}
+
+}  // namespace
+
+TExpressionVerifier::TExpressionVerifier(IExpVerifierOwner* owner) : Owner(owner), ErrorCode(ZDB_INVALIDFILTER) {}
+
+TExpressionVerifier::~TExpressionVerifier() = default;
+
+void TExpressionVerifier::SetColumnResolver(void* data, TExpColumnResolver resolver) {
+  FResolverData = data;
+  FResolver = resolver;
+}
+
+void TExpressionVerifier::Verify(TExpToken* tree, bool allowNull, bool makeConditions) {
+  if (tree != nullptr) VerifyToken(tree, nullptr, allowNull, makeConditions);
+}
+
+// --- errors -------------------------------------------------------------------------------
+
+void TExpressionVerifier::RaiseErrorAt(Integer line, Integer column, const String& message) {
+  TEngineErrorContext context;
+  context.Database = DatabaseName;
+  context.Table = TableName;
+  context.Message = (message + " in " + Context).substr(0, kMaxMessage);
+  context.Line = line;
+  context.Column = column;
+  RaiseEngineError(ErrorCode, context);
+}
+
+void TExpressionVerifier::RaiseErrorAtToken(const TExpToken* node, const String& message) {
+  const TExpToken* at = RightMost(node);
+  RaiseErrorAt(at->Line, at->Column, message);
+}
+
+void TExpressionVerifier::RaiseExpected(const TExpToken* node, const String& item) {
+  RaiseErrorAt(node->Line, node->Column, "Expected " + item + " but instead found " + node->Text);
+}
+
+void TExpressionVerifier::RaiseExpectedKind(const TExpToken* node, Word kinds) {
+  std::vector<String> names;
+  for (Byte k = 0; k < 16; ++k)
+    if ((kinds & (1u << k)) != 0 && KindName(k) != nullptr) names.push_back(KindName(k));
+  String text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? ", or " : ", ";
+    text += names[i];
+  }
+  RaiseExpected(node, text);
+}
+
+void TExpressionVerifier::RequireColumnName(const TExpToken* node) {
+  if (node->Kind != tkColumnName) RaiseExpectedKind(node, ExpKindBit(tkColumnName));
+}
+
+void TExpressionVerifier::RequireConstant(const TExpToken* node) {
+  if (node->Kind != tkConstant) RaiseExpectedKind(node, ExpKindBit(tkConstant));
+}
+
+void TExpressionVerifier::RequireColumnOrConstant(const TExpToken* node) {
+  if (node->Kind != tkColumnName && node->Kind != tkConstant)
+    RaiseExpectedKind(node, ExpKindBit(tkColumnName) | ExpKindBit(tkConstant));
+}
+
+// --- type checks --------------------------------------------------------------------------
+
+void TExpressionVerifier::CheckArgumentType(const TExpToken* node, const TExpTypeSet& set, bool allowNull) {
+  if (!set.Contains(node->DataType, node->SubType, allowNull)) RaiseExpected(node, ExpTypeSetNames(set));
+}
+
+void TExpressionVerifier::CheckArgumentType(const TExpToken* node, TExpTypeSetId set, bool allowNull) {
+  CheckArgumentType(node, ExpTypeSet(set), allowNull);
+}
+
+void TExpressionVerifier::CheckBlobArgument(const TExpToken* node, bool allowNull) {
+  CheckArgumentType(node, Id::Blob, allowNull);
+}
+
+void TExpressionVerifier::CheckScalarArgument(const TExpToken* node, bool allowNull) {
+  CheckArgumentType(node, Id::Scalar, allowNull);
+}
+
+void TExpressionVerifier::CheckBooleanOrIntegerArgument(const TExpToken* node, bool allowNull) {
+  CheckArgumentType(node, Id::BooleanOrInteger, allowNull);
+}
+
+void TExpressionVerifier::CheckNumericArgument(const TExpToken* node, bool allowNull) {
+  CheckArgumentType(node, Id::Numeric, allowNull);
+}
+
+void TExpressionVerifier::CheckNumericOrDateTimeArgument(const TExpToken* node, bool allowNull) {
+  CheckArgumentType(node, Id::NumericOrDateTime, allowNull);
+}
+
+void TExpressionVerifier::CheckIntegerArgument(const TExpToken* node, bool allowNull) {
+  CheckArgumentType(node, Id::Integer, allowNull);
+}
+
+void TExpressionVerifier::CheckDateTimeArgument(const TExpToken* node, bool allowNull) {
+  CheckArgumentType(node, Id::DateTime, allowNull);
+}
+
+void TExpressionVerifier::CheckStringArgument(const TExpToken* node, bool allowNull) {
+  CheckArgumentType(node, node->DataType == S ? Id::String : Id::Memo, allowNull);
+}
+
+void TExpressionVerifier::CheckUnaryOperand(const TExpToken* node, bool allowNull) {
+  if (node->Left == nullptr) RaiseExpected(node, "expression");
+  CheckArgumentType(node->Left, node->Code == opNot ? Id::Boolean : Id::Numeric, allowNull);
+}
+
+void TExpressionVerifier::CheckOperands(Byte op, const TExpToken* left, const TExpToken* right, bool allowNull) {
+  Id leftSet;
+  switch (op) {
+    case opAnd: case opOr: leftSet = Id::Boolean; break;
+    case opEqual: case opNotEqual: leftSet = Id::Any; break;
+    case opGreater: case opLess: case opGreaterEqual: case opLessEqual: leftSet = Id::Ordered; break;
+    case opAdd: leftSet = Id::Addable; break;
+    case opSubtract: leftSet = Id::Subtractable; break;
+    case opMultiply: case opDivide: leftSet = Id::Numeric; break;
+    case opMod: leftSet = Id::Integer; break;
+    default: return;
+  }
+  CheckArgumentType(left, leftSet, allowNull);
+
+  const Byte lt = left->DataType;
+  const bool memo = lt == B && left->SubType == FIELD_SUBTYPE_MEMO;
+  const Id stringish = right->DataType == S ? Id::String : Id::StringOrBlob;
+  const bool equality = op == opEqual || op == opNotEqual;
+  bool check = true;
+  Id rightSet = Id::Nothing;
+  switch (op) {
+    case opAnd:
+    case opOr:
+      check = lt == Bo;
+      rightSet = Id::Boolean;
+      break;
+    case opEqual: case opNotEqual: case opGreater: case opLess: case opGreaterEqual: case opLessEqual:
+      if (lt == S || memo) rightSet = stringish;
+      else if (lt == B) rightSet = Id::Nothing;
+      else if (IsIntOrLarge(lt)) rightSet = equality ? Id::NumericOrBoolean : Id::Numeric;
+      else if (lt == F || lt == Bcd) rightSet = Id::Numeric;
+      else if (lt == D || lt == Ts) rightSet = Id::DateOrTimestamp;
+      else if (lt == T) rightSet = Id::Time;
+      else if (lt == Bo && equality) rightSet = Id::BooleanOrInteger;
+      else if ((lt == By || lt == Vb) && equality) rightSet = Id::Bytes;
+      else check = false;
+      break;
+    case opAdd:
+      if (lt == S || memo) rightSet = stringish;
+      else if (lt == B) rightSet = Id::Nothing;
+      else if (IsIntOrLarge(lt)) rightSet = Id::NumericOrDateTime;
+      else if (lt == F || lt == Bcd) rightSet = Id::Numeric;
+      else if (IsDateTimeType(lt)) rightSet = Id::Integer;
+      else check = false;
+      break;
+    case opSubtract:
+      if (IsNumericType(lt)) rightSet = Id::Numeric;
+      else if (lt == D) rightSet = Id::IntegerOrDate;
+      else if (lt == T) rightSet = Id::IntegerOrTime;
+      else if (lt == Ts) rightSet = Id::IntegerOrDateTime;
+      else check = false;
+      break;
+    case opMultiply:
+    case opDivide:
+      rightSet = Id::Numeric;
+      break;
+    default:
+      rightSet = Id::Integer;
+      break;
+  }
+  if (check) CheckArgumentType(right, rightSet, allowNull);
+}
+
+void TExpressionVerifier::CheckComparable(const TExpToken* declared, const TExpToken* actual, bool allowNull) {
+  CheckArgumentType(declared, Id::Any, allowNull);
+  const Byte dt = declared->DataType;
+  Id set;
+  if (dt == S) set = actual->DataType == S ? Id::String : Id::StringOrBlob;
+  else if (dt == D || dt == Ts) set = Id::DateOrTimestamp;
+  else if (dt == B && declared->SubType == FIELD_SUBTYPE_MEMO) set = actual->DataType == S ? Id::String : Id::Memo;
+  else if (dt == B) set = Id::Blob;
+  else if (dt == Bo) set = Id::BooleanOrInteger;
+  else if (IsIntOrLarge(dt)) set = Id::NumericOrBoolean;
+  else if (dt == F || dt == Bcd) set = Id::Numeric;
+  else if (dt == By || dt == Vb) set = Id::Bytes;
+  else if (dt == T) set = Id::Time;
+  else return;
+  CheckArgumentType(actual, set, allowNull);
+}
+
+void TExpressionVerifier::CheckCastOperand(const TExpToken* operand, const TExpToken* cast, bool allowNull) {
+  CheckArgumentType(cast, Id::Any, false);
+  const Byte target = cast->DataType;
+  TExpTypeSet set;
+  if (target == D)
+    set = TExpTypeSet({S, D, By, Ts, Vb}, {0, 31});
+  else if (target == Bo || IsNumericType(target))
+    set = TExpTypeSet({S, Bo, Si, I, F, Bcd, By, W, Vb, L}, {0, 21, 29, 31});
+  else if (target == T)
+    set = TExpTypeSet({S, By, T, Ts, Vb}, {0, 31});
+  else if (target == Ts)
+    set = TExpTypeSet({S, D, By, T, Ts, Vb}, {0, 31});
+  else
+    return;
+  CheckArgumentType(operand, set, allowNull);
+}
+
+// --- result types -------------------------------------------------------------------------
+
+namespace {
+
+Byte ResultTypeOrdered(Byte op, Byte l, Byte r) {
+  switch (op) {
+    case opAdd:
+      if (l == S && r == S) return S;
+      if (l == S && r == B) return B;
+      if (l == B && (r == S || r == B)) return B;
+      if (l == D && IsIntType(r)) return D;
+      if (IsIntType(l) && IsIntType(r)) return I;
+      if (IsIntOrLarge(l) && (r == D || r == F || r == Bcd || r == T || r == Ts || (r == L && IsIntType(l)))) return r;
+      if (l == L && IsIntOrLarge(r)) return L;
+      if (l == F && IsNumericType(r)) return F;
+      if (l == Bcd && (IsIntOrLarge(r) || r == Bcd)) return Bcd;
+      if (l == Bcd && r == F) return F;
+      if (l == T && IsIntOrLarge(r)) return T;
+      if (l == Ts && IsIntOrLarge(r)) return Ts;
+      return 0;
+    case opSubtract:
+      if (l == D && r == D) return I;
+      if (l == D && IsIntOrLarge(r)) return D;
+      if (IsIntType(l) && IsIntType(r)) return I;
+      if (IsIntType(l) && (r == F || r == Bcd || r == L)) return r;
+      if (l == F && IsNumericType(r)) return F;
+      if (l == Bcd && (IsIntOrLarge(r) || r == Bcd)) return Bcd;
+      if (l == Bcd && r == F) return F;
+      if (l == T && IsIntOrLarge(r)) return T;
+      if (l == T && r == T) return I;
+      if (l == Ts && IsDateTimeType(r)) return F;
+      if (l == Ts && IsIntOrLarge(r)) return Ts;
+      if (l == L && IsIntOrLarge(r)) return L;
+      if (l == L && (r == F || r == Bcd)) return r;
+      return 0;
+    case opMultiply:
+      if (IsIntType(l) && IsIntType(r)) return I;
+      if (IsIntOrLarge(l) && IsIntOrLarge(r)) return L;
+      if (l == F && IsNumericType(r)) return F;
+      if (l == Bcd && (IsIntOrLarge(r) || r == Bcd)) return Bcd;
+      if (l == Bcd && r == F) return F;
+      return 0;
+    case opDivide:
+      if (IsIntOrLarge(l) && (IsIntOrLarge(r) || r == F)) return F;
+      if (IsIntOrLarge(l) && r == Bcd) return Bcd;
+      if (l == F && IsNumericType(r)) return F;
+      if (l == Bcd && (IsIntOrLarge(r) || r == Bcd)) return Bcd;
+      if (l == Bcd && r == F) return F;
+      return 0;
+    case opMod:
+      if (IsIntType(l) && IsIntType(r)) return I;
+      if (IsIntType(l) && r == L) return L;
+      if (l == L && IsIntOrLarge(r)) return L;
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+Byte TExpressionVerifier::ResultTypeOf(Byte op, Byte leftType, Byte rightType) {
+  if (IsComparison(op) || op == opAnd || op == opOr) return Bo;
+  const Byte type = ResultTypeOrdered(op, leftType, rightType);
+  return type != 0 ? type : ResultTypeOrdered(op, rightType, leftType);
+}
+
+Byte TExpressionVerifier::ResultSubtypeOf(Byte op, Byte leftType, Byte leftSubType, Byte rightType,
+                                          Byte rightSubType) {
+  if (op != opAdd && op != opSubtract && op != opMultiply && op != opDivide) return 0;
+  if ((leftSubType == FIELD_SUBTYPE_MONEY || rightSubType == FIELD_SUBTYPE_MONEY) && IsNumericType(rightType))
+    return FIELD_SUBTYPE_MONEY;
+  if (op == opAdd && ((leftType == S && rightType == B) || leftType == B)) return FIELD_SUBTYPE_MEMO;
+  return 0;
+}
+
+// --- rewriting and sizes ------------------------------------------------------------------
+
+void TExpressionVerifier::MakeBooleanCondition(TExpToken* node, bool makeConditions) {
+  if (!makeConditions) return;
+  const Byte t = node->DataType;
+  if (t != Bo && !IsIntOrLarge(t)) return;
+  if (node->Parent != nullptr) {
+    const Byte code = node->Parent->Code;
+    if (code != opNot && code != opAnd && code != opOr) return;
+  }
+  // The node keeps its place in the tree, so the parent's links stay valid.
+  TExpToken* copy = new TExpToken();
+  copy->Assign(*node);
+  copy->Line = node->Line;
+  copy->Column = node->Column;
+  copy->OuterSource = node->OuterSource;
+  copy->Parent = node;
+  for (TExpToken* child : {copy->Left, copy->Right})
+    if (child != nullptr) child->Parent = copy;
+  for (TExpToken* arg : copy->Arguments)
+    if (arg != nullptr) arg->Parent = copy;
+
+  TExpToken* trueValue = new TExpToken();
+  trueValue->Kind = tkConstant;
+  trueValue->Text = "TRUE";
+  trueValue->DataType = Bo;
+  trueValue->SetDataSize(2);
+  trueValue->SetValueWord(1);
+  trueValue->Line = node->Line;
+  trueValue->Column = node->Column;
+  trueValue->Query = node->Query;
+  trueValue->Parent = node;
+
+  node->Kind = tkBinaryOperator;
+  node->Code = opEqual;
+  node->Text = "=";
+  node->ColumnName.clear();
+  node->TableQualifier.clear();
+  node->FieldNumber = 0;
+  node->ColumnSource = nullptr;
+  node->OuterSource = nullptr;
+  node->IsNull = false;
+  node->Arguments.clear();
+  SetType(node, Bo, 2);
+  node->Left = copy;
+  node->Right = trueValue;
+}
+
+void TExpressionVerifier::SetCastSize(TExpToken* cast) {
+  const TExpToken* operand = cast->GetArgument(0);
+  const TExpToken* length = cast->GetArgument(1);
+  auto lengthError = [&]() { RaiseErrorAt(cast->Line, cast->Column, kLengthMessage + IntToStr(kMaxCastLength)); };
+  auto lengthValue = [&](Int64& value) {
+    CheckIntegerArgument(length, false);
+    if (!IntegerConstant(length, value)) lengthError();
+  };
+  switch (cast->DataType) {
+    case S:
+      if (cast->SubType == FIELD_SUBTYPE_GUID) {
+        cast->SetDataSize(39);
+      } else if (length != nullptr) {
+        Int64 n = 0;
+        lengthValue(n);
+        const Int64 bytes = cast->SubType == FIELD_SUBTYPE_WIDE_STRING ? n * 2 : n;
+        if (bytes < 1 || bytes > kMaxCastLength) lengthError();
+        cast->SetDataSize(static_cast<Integer>(n) + 1);
+      } else {
+        cast->SetDataSize(operand != nullptr ? operand->Size : 10);
+      }
+      break;
+    case B:
+      cast->SetDataSize(operand != nullptr ? operand->Size : SizeOfType(B));
+      break;
+    case Bcd: {
+      cast->SetDataSize(34);
+      const TExpToken* scale = cast->GetArgument(2);
+      if (length != nullptr && scale != nullptr) {
+        CheckIntegerArgument(scale, false);
+        Int64 n = -1;
+        if (!IntegerConstant(scale, n) || n < 0 || n > kMaxCastScale) RaiseErrorAtToken(scale, kScaleMessage);
+        cast->Scale = static_cast<Byte>(n);
+      }
+      break;
+    }
+    case By:
+    case Vb: {
+      Int64 n = operand != nullptr ? operand->Size : 0;
+      if (length != nullptr) lengthValue(n);
+      if (n < 1 || n > kMaxCastLength) lengthError();
+      cast->SetDataSize(static_cast<Integer>(n));
+      break;
+    }
+    default:
+      cast->SetDataSize(SizeOfType(cast->DataType));
+      break;
+  }
+}
+
+void TExpressionVerifier::CoerceStringConstant(TExpToken* typed, TExpToken* other) {
+  if (!IsDateTimeType(typed->DataType)) return;
+  if (other->Kind != tkConstant || other->DataType != S || other->IsNull) return;
+  std::vector<Byte> value;
+  if (!TextToDateTimeValue(other->GetValueText(), typed->DataType, value)) CheckDateTimeArgument(other, true);
+  other->DataType = typed->DataType;
+  other->SubType = typed->SubType;
+  other->SetDataSize(static_cast<Integer>(value.size()));
+  other->SetValueBytes(value.data(), static_cast<Integer>(value.size()));
+  other->Scale = typed->Scale;
+}
+
+void TExpressionVerifier::ConvertDateTimeConstant(TExpToken* node) {
+  // Only a literal can be read now; a column's text is unknown until a record is read.
+  std::vector<Byte> value;
+  if (node->Kind == tkConstant && !node->IsNull) {
+    const String text = node->GetValueText();
+    for (Byte type : {D, T, Ts}) {
+      if (TextToDateTimeValue(text, type, value)) {
+        node->DataType = type;
+        node->SubType = 0;
+        node->SetDataSize(static_cast<Integer>(value.size()));
+        node->SetValueBytes(value.data(), static_cast<Integer>(value.size()));
+        return;
+      }
+    }
+  }
+  CheckDateTimeArgument(node, true);
+}
+
+void TExpressionVerifier::VerifyCoalesce(TExpToken* node, const String& name, Integer first, bool makeConditions) {
+  const Integer count = node->ArgumentCount();
+  bool found = false;
+  for (Integer i = first; i < count && !found; ++i) found = !IsNullConstant(Arg(node, i));
+  if (!found)
+    RaiseErrorAtToken(Arg(node, first), "At least one of the " + name + " expression " +
+                                             "arguments must be a non-NULL value");
+  for (Integer i = first + 1; i < count; ++i) {
+    TExpToken* previous = Arg(node, i - 1);
+    TExpToken* current = Arg(node, i);
+    CoerceStringConstant(previous, current);
+    CoerceStringConstant(current, previous);
+    CheckComparable(previous, current, true);
+  }
+  TakeType(node, Arg(node, first));
+  for (Integer i = first; i < count; ++i) {
+    const TExpToken* a = Arg(node, i);
+    if (a->Size > node->Size || a->Scale > node->Scale) TakeType(node, a);
+  }
+  MakeBooleanCondition(node, makeConditions);
+}
+
+// --- the walk -----------------------------------------------------------------------------
+
+TExpToken* TExpressionVerifier::Arg(TExpToken* node, Integer n) {
+  TExpToken* a = node->GetArgument(n);
+  if (a == nullptr) RaiseErrorAtToken(node, "Expected expression but instead found " + RightMost(node)->Text);
+  return a;
+}
+
+void TExpressionVerifier::VerifyArgs(TExpToken* node, bool allowNull, bool makeConditions) {
+  for (Integer i = 0; i < node->ArgumentCount(); ++i) VerifyToken(Arg(node, i), node, allowNull, makeConditions);
+}
+
+void TExpressionVerifier::VerifyToken(TExpToken* node, TExpToken* parent, bool allowNull, bool makeConditions) {
+  node->Parent = parent;
+  switch (node->Kind) {
+    case tkUnaryOperator: {
+      if (node->Left == nullptr) RaiseExpected(node, "expression");
+      VerifyToken(node->Left, node, allowNull, makeConditions);
+      CheckUnaryOperand(node, allowNull);
+      TakeType(node, node->Left);
+      if (node->Code == opNot) {
+        node->DataType = Bo;
+        node->SubType = 0;
+      }
+      break;
+    }
+    case tkBinaryOperator:
+    case tkCompareOperator: {
+      if (node->Left == nullptr || node->Right == nullptr) RaiseExpected(node, "expression");
+      TExpToken* left = node->Left;
+      TExpToken* right = node->Right;
+      VerifyToken(left, node, allowNull, makeConditions);
+      VerifyToken(right, node, allowNull, makeConditions);
+      CoerceStringConstant(left, right);
+      CoerceStringConstant(right, left);
+      CheckOperands(node->Code, left, right, allowNull);
+      node->DataType = ResultTypeOf(node->Code, left->DataType, right->DataType);
+      node->SubType = ResultSubtypeOf(node->Code, left->DataType, left->SubType, right->DataType, right->SubType);
+      const bool textual = (left->DataType == S || left->DataType == B) && (right->DataType == S || right->DataType == B);
+      node->Scale = 0;
+      if (node->Code == opAdd && textual) {
+        node->SetDataSize(left->Size + right->Size - 1);
+      } else {
+        node->SetDataSize(SizeOfType(node->DataType));
+        if (node->DataType == Bcd) node->Scale = std::max(left->Scale, right->Scale);
+      }
+      break;
+    }
+    case tkExtendedOperator:
+      VerifyExtended(node, allowNull, makeConditions);
+      break;
+    case tkColumnName:
+      if (node->ColumnName != "*" && FResolver != nullptr && !FResolver(FResolverData, node))
+        RaiseExpectedKind(node, ExpKindBit(tkColumnName));
+      MakeBooleanCondition(node, makeConditions);
+      break;
+    case tkConstant:
+      MakeBooleanCondition(node, makeConditions);
+      break;
+    case tkFunction:
+      VerifyFunction(node, allowNull, makeConditions);
+      break;
+    default:
+      RaiseExpectedKind(node, ExpKindBit(tkUnaryOperator) | ExpKindBit(tkBinaryOperator) |
+                                  ExpKindBit(tkCompareOperator) | ExpKindBit(tkExtendedOperator) |
+                                  ExpKindBit(tkColumnName) | ExpKindBit(tkConstant) | ExpKindBit(tkFunction));
+  }
+}
+
+void TExpressionVerifier::VerifyExtended(TExpToken* node, bool allowNull, bool makeConditions) {
+  switch (node->Code) {
+    case opLike:
+    case opNotLike: {
+      const Integer count = std::min<Integer>(node->ArgumentCount(), 3);
+      for (Integer i = 0; i < std::max<Integer>(count, 2); ++i) {
+        TExpToken* a = Arg(node, i);
+        VerifyToken(a, node, allowNull, makeConditions);
+        CheckStringArgument(a, allowNull);
+      }
+      break;
+    }
+    case opInList:
+    case opNotInList:
+    case opBetween:
+    case opNotBetween:
+    case opInSubQuery:
+    case opNotInSubQuery: {
+      TExpToken* tested = Arg(node, 0);
+      VerifyToken(tested, node, allowNull, makeConditions);
+      const bool subQuery = node->Code == opInSubQuery || node->Code == opNotInSubQuery;
+      const Integer count = subQuery ? 2 : std::max<Integer>(node->ArgumentCount(), 2);
+      for (Integer i = 1; i < count; ++i) {
+        TExpToken* a = Arg(node, i);
+        VerifyToken(a, node, allowNull, makeConditions);
+        CoerceStringConstant(tested, a);
+        CoerceStringConstant(a, tested);
+        CheckOperands(opEqual, tested, a, allowNull);
+      }
+      break;
+    }
+    default:
+      RaiseExpected(node, "expression");
+  }
+  SetType(node, Bo, 2);
+}
+
+void TExpressionVerifier::VerifyFunction(TExpToken* node, bool allowNull, bool makeConditions) {
+  const Byte code = node->Code;
+  if (code == fnCustom) {
+    VerifyCustomFunction(node, allowNull, makeConditions);
+    return;
+  }
+  if (code == fnNullIf) {
+    // The evaluator's working slot from an earlier pass is not an argument.
+    if (node->ArgumentCount() > 2) {
+      for (Integer i = 2; i < node->ArgumentCount(); ++i) {
+        TExpToken* extra = node->Arguments[static_cast<size_t>(i)];
+        FreeExpTree(extra);
+      }
+      node->Arguments.resize(2);
+    }
+    Arg(node, 1);
+  }
+  VerifyArgs(node, allowNull, makeConditions);
+  auto a = [&](Integer n) { return Arg(node, n); };
+
+  if (code >= fnExtractYear && code <= fnExtractMSecond) {
+    if (a(0)->DataType == S) ConvertDateTimeConstant(a(0));
+    CheckDateTimeArgument(a(0), allowNull);
+    SetType(node, I, 4);
+    return;
+  }
+  switch (code) {
+    case fnCount:
+      a(0);
+      SetType(node, I, 4);
+      break;
+    case fnMin:
+    case fnMax:
+      CheckScalarArgument(a(0), allowNull);
+      if (a(0)->DataType == 0) {
+        SetType(node, F, 8);
+      } else {
+        TakeType(node, a(0));
+        if (node->SubType == FIELD_SUBTYPE_AUTOINC) node->SubType = 0;
+      }
+      break;
+    case fnAvg:
+    case fnSum:
+    case fnRunSum:
+    case fnStdDev: {
+      const TExpToken* x = a(0);
+      if (code == fnAvg)
+        CheckNumericOrDateTimeArgument(x, allowNull);
+      else
+        CheckNumericArgument(x, allowNull);
+      if (code == fnStdDev || x->DataType == 0)
+        SetType(node, F, 8);
+      else if (x->DataType == Si || x->DataType == W)
+        SetType(node, I, 4);
+      else if (x->DataType == I)
+        SetType(node, L, 8);
+      else
+        TakeType(node, x);
+      break;
+    }
+    case fnUpper:
+    case fnLower:
+      CheckStringArgument(a(0), allowNull);
+      TakeStringType(node, a(0));
+      break;
+    case fnSubstring:
+      CheckStringArgument(a(0), allowNull);
+      CheckIntegerArgument(a(1), allowNull);
+      if (node->ArgumentCount() > 2) CheckIntegerArgument(a(2), allowNull);
+      TakeStringType(node, a(0));
+      break;
+    case fnReplace:
+      for (Integer i = 0; i < 3; ++i) CheckStringArgument(a(i), allowNull);
+      TakeStringType(node, a(2));
+      break;
+    case fnPosition:
+    case fnOccurs:
+      CheckStringArgument(a(0), allowNull);
+      CheckStringArgument(a(1), allowNull);
+      SetType(node, I, 4);
+      break;
+    case fnLength:
+      CheckStringArgument(a(0), allowNull);
+      SetType(node, I, 4);
+      break;
+    case fnLTrim:
+    case fnRTrim:
+    case fnAllTrim:
+      CheckStringArgument(a(0), allowNull);
+      CheckStringArgument(a(1), allowNull);
+      TakeStringType(node, a(1));
+      break;
+    case fnLeft:
+    case fnRight:
+    case fnRepeat: {
+      CheckStringArgument(a(0), allowNull);
+      CheckIntegerArgument(a(1), allowNull);
+      TakeStringType(node, a(0));
+      Int64 count = 0;
+      if (code == fnRepeat && IntegerConstant(a(1), count)) {
+        // A negative or absurd count must not give a negative or overflowing size.
+        const Int64 size = (static_cast<Int64>(a(0)->Size) - 1) * std::max<Int64>(count, 0) + 1;
+        node->SetDataSize(static_cast<Integer>(std::clamp<Int64>(size, 1, 0x7FFFFFFF)));
+      }
+      break;
+    }
+    case fnConcat: {
+      const TExpToken* l = a(0);
+      const TExpToken* r = a(1);
+      CheckStringArgument(l, allowNull);
+      CheckStringArgument(r, allowNull);
+      node->DataType = ResultTypeOf(opAdd, l->DataType, r->DataType);
+      node->SubType = ResultSubtypeOf(opAdd, l->DataType, l->SubType, r->DataType, r->SubType);
+      node->SetDataSize(l->Size + r->Size - 1);
+      node->Scale = 0;
+      break;
+    }
+    case fnCast:
+      if (!IsNullConstant(a(0))) CheckCastOperand(a(0), node, allowNull);
+      SetCastSize(node);
+      MakeBooleanCondition(node, makeConditions);
+      break;
+    case fnYearsFromMSecs:
+    case fnDaysFromMSecs:
+    case fnHoursFromMSecs:
+    case fnMinsFromMSecs:
+    case fnSecsFromMSecs:
+    case fnMSecsFromMSecs:
+    case fnSign:
+      CheckNumericArgument(a(0), allowNull);
+      SetType(node, I, 4);
+      break;
+    case fnIf:
+      CheckBooleanOrIntegerArgument(a(0), allowNull);
+      a(2);
+      VerifyCoalesce(node, "IF", 1, makeConditions);
+      break;
+    case fnIfNull:
+      a(2);
+      VerifyCoalesce(node, "IFNULL", 1, makeConditions);
+      break;
+    case fnNullIf: {
+      VerifyCoalesce(node, "NULLIF", 0, false);
+      TExpToken* work = new TExpToken();
+      node->Arguments.push_back(work);
+      work->Kind = tkConstant;
+      work->DataType = Bo;
+      work->SetDataSize(2);
+      work->Line = node->Line;
+      work->Column = node->Column;
+      work->Parent = node;
+      MakeBooleanCondition(node, makeConditions);
+      break;
+    }
+    case fnCoalesce:
+      VerifyCoalesce(node, "COALESCE", 0, makeConditions);
+      break;
+    case fnAbs:
+      CheckNumericArgument(a(0), allowNull);
+      TakeType(node, a(0));
+      break;
+    case fnRound:
+    case fnTruncate:
+      CheckNumericArgument(a(0), allowNull);
+      if (node->ArgumentCount() > 1) CheckIntegerArgument(a(1), allowNull);
+      TakeType(node, a(0));
+      break;
+    case fnMod: {
+      CheckIntegerArgument(a(0), allowNull);
+      CheckIntegerArgument(a(1), allowNull);
+      const Byte type = ResultTypeOf(opMod, a(0)->DataType, a(1)->DataType);
+      SetType(node, type, type == L ? 8 : type == I ? 4 : type == 0 ? 0 : 2);
+      break;
+    }
+    case fnACos: case fnASin: case fnATan: case fnCos: case fnCot: case fnDegrees: case fnExp:
+    case fnLog: case fnLog10: case fnRadians: case fnSin: case fnSqrt: case fnTan:
+      CheckNumericArgument(a(0), allowNull);
+      SetType(node, F, 8);
+      break;
+    case fnATan2:
+    case fnPower:
+      CheckNumericArgument(a(0), allowNull);
+      CheckNumericArgument(a(1), allowNull);
+      SetType(node, F, 8);
+      break;
+    case fnCeiling:
+    case fnFloor:
+      CheckNumericArgument(a(0), allowNull);
+      SetType(node, L, 8);
+      break;
+    case fnPi:
+      SetType(node, F, 8);
+      break;
+    case fnRand:
+      if (node->ArgumentCount() > 0) CheckIntegerArgument(a(0), allowNull);
+      SetType(node, F, 8);
+      break;
+    case fnTextSearch:
+    case fnTextOccurs:
+      CheckStringArgument(a(0), allowNull);
+      CheckStringArgument(a(1), allowNull);
+      RequireColumnName(a(1));
+      if (code == fnTextSearch) {
+        SetType(node, Bo, 2);
+        MakeBooleanCondition(node, makeConditions);
+      } else {
+        SetType(node, I, 4);
+      }
+      break;
+    case fnLastAutoInc:
+    case fnIdentCurrent:
+      CheckStringArgument(a(0), allowNull);
+      RequireConstant(a(0));
+      if (node->ColumnSource == nullptr && Owner != nullptr)
+        node->ColumnSource = Owner->CreateSourceTable(a(0)->GetValueText());
+      SetType(node, I, 4);
+      break;
+    case fnCase:
+      // Both lists were verified above as functions of their own.
+      a(0);
+      TakeType(node, a(1));
+      break;
+    case fnCaseWhenList:
+      for (Integer i = 0; i < node->ArgumentCount(); ++i) CheckBooleanOrIntegerArgument(a(i), allowNull);
+      break;
+    case fnCaseThenList:
+      VerifyCoalesce(node, "CASE..THEN", 0, makeConditions);
+      break;
+    default:
+      // CURRENT_DATE and the like were typed by the parser.
+      break;
+  }
+}
+
+void TExpressionVerifier::VerifyCustomFunction(TExpToken* node, bool allowNull, bool makeConditions) {
+  const TCustomFunctionDef* function = Engine()->FindFunction(node->Text);
+  if (function == nullptr) RaiseExpectedKind(node, ExpKindBit(tkFunction));
+  TExpToken declared;
+  declared.Text = node->Text;
+  declared.Line = node->Line;
+  declared.Column = node->Column;
+  for (Integer n = 0; n < function->ParamCount; ++n) {
+    TExpToken* actual = Arg(node, n);
+    VerifyToken(actual, node, allowNull, makeConditions);
+    declared.DataType = function->Params[static_cast<size_t>(n)].DataType;
+    declared.SubType = function->Params[static_cast<size_t>(n)].SubType;
+    CheckComparable(&declared, actual, true);
+  }
+  MakeBooleanCondition(node, makeConditions);
+}
+
+bool IsCaseFunction(const TExpToken* node) {
+  return node != nullptr && node->Kind == tkFunction && (node->Code == fnUpper || node->Code == fnLower);
+}
+
+bool IsCaseFunctionOfColumn(const TExpToken* node) {
+  if (!IsCaseFunction(node) || node->ArgumentCount() != 1) return false;
+  const TExpToken* arg = node->GetArgument(0);
+  return arg != nullptr && arg->Kind == tkColumnName;
+}
+
+bool IsTextSearchFunction(const TExpToken* node) {
+  return node != nullptr && node->Kind == tkFunction && node->Code == fnTextSearch;
+}
