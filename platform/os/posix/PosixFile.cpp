@@ -248,41 +248,6 @@ int64_t OsFile::WriteAt(uint64_t position, const void* buffer, size_t count) {
   return static_cast<int64_t>(done);
 }
 
-int64_t OsFile::Seek(int64_t offset, int origin) {
-  if (!FState) {
-    OsSetLastError(OS_ERROR_INVALID_HANDLE);
-    return -1;
-  }
-  int64_t base;
-  switch (origin) {
-    case OS_SEEK_BEGIN: base = 0; break;
-    case OS_SEEK_CURRENT: base = FPosition; break;
-    case OS_SEEK_END:
-      base = GetSize();
-      if (base < 0) return -1;
-      break;
-    default: OsSetLastError(OS_ERROR_INVALID_PARAMETER); return -1;
-  }
-  if ((offset > 0 && base > LLONG_MAX - offset) || base + offset < 0) {
-    OsSetLastError(OS_ERROR_NEGATIVE_SEEK);
-    return -1;
-  }
-  FPosition = base + offset;
-  return FPosition;
-}
-
-int64_t OsFile::Read(void* buffer, size_t count) {
-  int64_t n = ReadAt(static_cast<uint64_t>(FPosition), buffer, count);
-  if (n > 0) FPosition += n;
-  return n;
-}
-
-int64_t OsFile::Write(const void* buffer, size_t count) {
-  int64_t n = WriteAt(static_cast<uint64_t>(FPosition), buffer, count);
-  if (n > 0) FPosition += n;
-  return n;
-}
-
 int64_t OsFile::GetSize() {
   if (!FState) {
     OsSetLastError(OS_ERROR_INVALID_HANDLE);
