@@ -1,0 +1,98 @@
+#include "engine/expr/ImportLineParser.h"
+
+#include "engine/core/EngineError.h"
+#include "engine/core/TextRoutines.h"
+
+namespace {
+
+constexpr size_t kMaxMessageLength = 255;
+
+}  // namespace
+
+TImportParser::TImportParser(TDataCursor* owner) : Owner(owner) {}
+
+TImportParser::~TImportParser() = default;
+
+void TImportParser::SetText(const char* buffer) {
+  FTextStart = FScan = FTokenStart = FTokenEnd = FLineStart = buffer;
+  FTokenKind = 0;
+  FLine = 1;
+}
+
+Byte TImportParser::NextToken() {
+  if (FScan == nullptr) return FTokenKind = 0;
+  while (*FScan == ' ') ++FScan;
+  FTokenStart = FScan;
+  const char first = *FScan;
+  if (first == '\'' || first == '"') {
+    FTokenKind = first == '\'' ? itSingleQuoted : itDoubleQuoted;
+    const char* p = FScan + 1;
+    while (true) {
+      if (*p == first) {
+        if (p[1] == first) {
+          p += 2;
+          continue;
+        }
+        FScan = FTokenEnd = p + 1;
+        return FTokenKind;
+      }
+      if (*p == 0 || *p == '\n' || *p == '\r') {
+        // The text shown in the error stops short of the line end.
+        FScan = FTokenEnd = p - 1;
+        RaiseMissingChar(first);
+      }
+      ++p;
+    }
+  }
+  if (IsStopChar(first)) {
+    FTokenKind = static_cast<Byte>(first);
+    if (first != 0) ++FScan;
+    FTokenEnd = FScan;
+    return FTokenKind;
+  }
+  while (!IsStopChar(*FScan)) ++FScan;
+  FTokenEnd = FScan;
+  return FTokenKind = itPlainValue;
+}
+
+void TImportParser::NextLine() {
+  ++FLine;
+  FLineStart = FScan;
+}
+
+String TImportParser::GetTokenText() const {
+  if (FTokenStart == nullptr || FTokenEnd <= FTokenStart) return String();
+  return String(FTokenStart, static_cast<size_t>(FTokenEnd - FTokenStart));
+}
+
+String TImportParser::GetTokenValue() const {
+  if (FTokenKind == itSingleQuoted || FTokenKind == itDoubleQuoted) {
+    if (FTokenEnd - FTokenStart < 2) return String();
+    const String inner(FTokenStart + 1, static_cast<size_t>(FTokenEnd - FTokenStart - 2));
+    return UndoubleQuotes(FTokenKind == itSingleQuoted ? '\'' : '"', inner);
+  }
+  return UndoubleQuotes(0, GetTokenText());
+}
+
+Integer TImportParser::TokenColumn() const {
+  if (FTokenStart == nullptr || FLineStart == nullptr) return 1;
+  return static_cast<Integer>(FTokenStart - FLineStart) + 1;
+}
+
+void TImportParser::RaiseMissingChar(char c) {
+  const char at = FTokenStart != nullptr ? *FTokenStart : 0;
+  if (at == 0 || at == '\r' || at == '\n') Raise(String("Missing ") + c + " in " + Context);
+  Raise(String("Expected ") + c + " but instead found " + GetTokenText() + " in " + Context);
+}
+
+void TImportParser::RaiseInvalidValue() { Raise("Invalid expression " + GetTokenText() + " found in " + Context); }
+
+void TImportParser::RaiseMessage(const String& text) { Raise(text + " in " + Context); }
+
+void TImportParser::Raise(const String& message) {
+  RaiseEngineError(ErrorCode, {.Database = DatabaseName,
+                               .Table = TableName,
+                               .Message = message.substr(0, kMaxMessageLength),
+                               .Line = FLine,
+                               .Column = TokenColumn()});
+}

@@ -1,0 +1,60 @@
+#pragma once
+// Splits delimited text, as a table import reads it, into values and line ends. It works in
+// place on the import's buffer and copies nothing until a value is asked for; it keeps the
+// line and column of each token for the import's syntax errors.
+#include "platform/rtl/Types.h"
+
+class TDataCursor;
+
+// Token kinds; any other kind is the code of the stop character itself (0 end of text, 10, 13,
+// or the delimiter).
+enum : Byte {
+  itPlainValue = 1,
+  itSingleQuoted = 3,
+  itDoubleQuoted = 4,
+};
+
+class TImportParser {
+ public:
+  explicit TImportParser(TDataCursor* owner);
+  virtual ~TImportParser();
+  TImportParser(const TImportParser&) = delete;
+  TImportParser& operator=(const TImportParser&) = delete;
+
+  TDataCursor* Owner = nullptr;  // the importing cursor, not owned
+  char Delimiter = ',';
+  Word ErrorCode = 0;
+  String DatabaseName;
+  String TableName;
+  String Context;
+
+  // The buffer is zero-terminated and must outlive the parsing.
+  void SetText(const char* buffer);
+  Byte NextToken();
+  // Called by the import after each line break.
+  void NextLine();
+  bool IsTokenKind(Byte kind) const { return FTokenKind == kind; }
+  Byte GetTokenKind() const { return FTokenKind; }
+  Integer GetLine() const { return FLine; }
+  // The characters as written.
+  String GetTokenText() const;
+  // Quoted values without their quotes, doubled quotes made single.
+  String GetTokenValue() const;
+  Integer TokenColumn() const;
+
+  [[noreturn]] void RaiseMissingChar(char c);
+  [[noreturn]] void RaiseInvalidValue();
+  [[noreturn]] void RaiseMessage(const String& text);
+
+ private:
+  [[noreturn]] void Raise(const String& message);
+  bool IsStopChar(char c) const { return c == 0 || c == '\n' || c == '\r' || c == Delimiter; }
+
+  const char* FTextStart = nullptr;
+  const char* FScan = nullptr;
+  const char* FTokenStart = nullptr;
+  Byte FTokenKind = 0;
+  const char* FTokenEnd = nullptr;
+  Integer FLine = 0;
+  const char* FLineStart = nullptr;
+};
