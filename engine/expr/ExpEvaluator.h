@@ -7,10 +7,6 @@
 #include "engine/expr/ExpTree.h"
 #include "platform/rtl/Types.h"
 
-// Texts that REPEAT and REPLACE build from user input stop here; beyond it they fail with
-// the arithmetic error instead of allocating without bound.
-inline constexpr Int64 ExpMaxValueSize = 64 * 1024 * 1024;
-
 // The node's value, NULL flag, type and size are the result. The record buffer and owner
 // reach the callback untouched; the locale serves text comparisons, LIKE, UPPER and LOWER.
 // A column met without a callback raises engine error 11949.

@@ -133,6 +133,10 @@ enum : Byte {
 // The smallest value buffer a live node keeps.
 constexpr Integer ExpTokenMinValueCapacity = 1024;
 
+// Texts that REPEAT and REPLACE build from user input stop here; beyond it they fail with
+// the arithmetic error instead of allocating without bound.
+inline constexpr Int64 ExpMaxValueSize = 64 * 1024 * 1024;
+
 class TExpToken {
  public:
   TExpToken();

@@ -757,9 +757,11 @@ void TExpressionVerifier::VerifyFunction(TExpToken* node, bool allowNull, bool m
       TakeStringType(node, a(0));
       Int64 count = 0;
       if (code == fnRepeat && IntegerConstant(a(1), count)) {
-        // A negative or absurd count must not give a negative or overflowing size.
-        const Int64 size = (static_cast<Int64>(a(0)->Size) - 1) * std::max<Int64>(count, 0) + 1;
-        node->SetDataSize(static_cast<Integer>(std::clamp<Int64>(size, 1, 0x7FFFFFFF)));
+        // A negative or absurd count must neither overflow the size nor reserve memory the
+        // evaluation will refuse anyway.
+        const Int64 chars = std::min<Int64>(std::max<Int64>(count, 0), ExpMaxValueSize);
+        const Int64 size = (static_cast<Int64>(a(0)->Size) - 1) * chars + 1;
+        node->SetDataSize(static_cast<Integer>(std::clamp<Int64>(size, 1, ExpMaxValueSize)));
       }
       break;
     }

@@ -149,6 +149,7 @@ TEST(ExpVerifier, ResultTypes) {
       {"UPPER(Notes)", FIELD_TYPE_BLOB, 22, 8, 0},
       {"LOWER(Name)", FIELD_TYPE_STRING, 0, 21, 0},
       {"REPEAT('ab' FOR 3)", FIELD_TYPE_STRING, 0, 7, 0},
+      {"REPEAT('ab' FOR 2000000000)", FIELD_TYPE_STRING, 0, static_cast<Integer>(ExpMaxValueSize), 0},
       {"CONCAT(Name WITH 'x')", FIELD_TYPE_STRING, 0, 22, 0},
       {"MOD(Small, 3)", FIELD_TYPE_INTEGER, 0, 4, 0},
       {"ROUND(Price, 2)", FIELD_TYPE_FLOAT, 21, 8, 0},
