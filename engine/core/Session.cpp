@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "engine/core/DataEngine.h"
+#include "engine/core/PingThread.h"
+#include "engine/core/RemoteTransport.h"
 #include "engine/core/RequestCodes.h"
 #include "engine/core/SysWrappers.h"
 #include "platform/rtl/Strings.h"
@@ -46,6 +48,9 @@ TDataSession::TDataSession(TDataEngine* engine) : FEngine(engine ? engine : Engi
 }
 
 TDataSession::~TDataSession() {
+  // The ping thread works on this session: it goes first.
+  StopPing();
+  FreeDatabases();
   if (FRemote) {
     try {
       Disconnect();
@@ -241,17 +246,7 @@ void TDataSession::RaiseReplyError() {
   FEngine->RaiseError(code, context);
 }
 
-// --- transport seams ---------------------------------------------------------------------------------
-
-void TDataSession::EnsureConnected() {
-  if (!Connected && !FExchange) FEngine->RaiseError(ZDB_REMOTECONNECT, TEngineErrorContext{.Server = GetServerText()});
-}
-
-void TDataSession::SendAndReceive() {
-  if (!FExchange) FEngine->RaiseError(ZDB_REMOTECOMMLOST, TEngineErrorContext{.Server = GetServerText()});
-  FExchange(*this);
-  DecodeReply();
-}
+// --- standard exchange -----------------------------------------------------------------------------------
 
 void TDataSession::FinishAndExchange() {
   FinishRequest();
@@ -272,8 +267,6 @@ void TDataSession::SendSessionParams() {
   FRequest.WriteWord(FProgressSteps);
   FinishAndExchange();
 }
-
-void TDataSession::Disconnect() { Connected = false; }
 
 // --- handlers -------------------------------------------------------------------------------------------
 

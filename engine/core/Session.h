@@ -1,6 +1,7 @@
 #pragma once
 // One engine session: its lock and progress settings, its table passwords, and in remote mode the
 // connection settings and the request and reply packets of the remote exchange.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -15,6 +16,10 @@
 
 class TDataEngine;
 class TDataSession;
+class TDataSocket;
+class TDataDirectory;
+class TPingThread;
+class TStrings;
 
 enum TLockProtocol : Byte { lpPessimistic = 0, lpOptimistic = 1 };
 enum TSessionType : Byte { stLocal = 0, stRemote = 1 };
@@ -92,7 +97,8 @@ class TDataSession {
   String SessionName;
   bool Trusted = false;
   bool StopAsking = false;
-  bool PingPending = false;
+  // Set by the ping timer's thread, cleared by the ping thread.
+  std::atomic<bool> PingPending{false};
   Cardinal SessionId = 0;
   Int64 ServerVersion = 0;
   Cardinal ServerConnectValue = 0;
@@ -140,9 +146,11 @@ class TDataSession {
   Byte GetRemoteCompression() const { return FRemoteCompression; }
   void SetRemoteCompression(Byte value);  // clamped to 9
   bool GetRemotePing() const { return FRemotePing; }
-  void SetRemotePing(bool value) { FRemotePing = value; }
+  // Starts or stops pinging on a change.
+  void SetRemotePing(bool value);
   Word GetRemotePingInterval() const { return FRemotePingInterval; }
-  void SetRemotePingInterval(Word value) { FRemotePingInterval = value; }
+  // Restarts pinging with the new interval.
+  void SetRemotePingInterval(Word value);
 
   // The server named in error messages: RemoteHost, else RemoteAddress; empty when local.
   String GetServerText() const;
@@ -181,15 +189,77 @@ class TDataSession {
   const std::array<Byte, RemoteHeaderSize>& GetLastRequestHeader() const { return FRequest.LastHeader(); }
   TPacketCodecSettings GetCodecSettings();
 
-  // --- transport seams --------------------------------------------------------------------
+  // --- transport (RemoteTransport.cpp) ------------------------------------------------------
+  // Replaces the socket by an in-process exchange (tests of the request layouts).
   void SetExchange(TSessionExchange exchange) { FExchange = std::move(exchange); }
+  // Opens the socket, builds the cipher and identifies the client.
+  void Connect();
+  void SendConnectParams();
+  // Sends the enciphered credentials; three refusals end the connection.
+  void Login();
+  void SendSessionParams();
+  void Logout();
+  void Disconnect();
   void EnsureConnected();
-  // Sends the finished request and receives and decodes its reply.
+  // One reconnection to the same server session; the silent abort when the user declines.
+  void Reconnect();
+  void ReopenConnection();
+  void SendReconnect();
+  // Whether every byte of the finished request went out.
+  bool SendRequest();
+  // 0 nothing arrived in time, 1 a complete reply, 2 a bad or broken one, 3 the user gave up
+  // waiting for the rest of a reply.
+  Integer ReceiveResponse();
+  void PostRequest();
+  // Waits for the reply, answering password and procedure-progress callbacks; other
+  // callbacks return with their kind.
+  void WaitReply(Word& kind);
+  // Sends the finished request and receives and decodes its reply, retrying once over a
+  // reconnection.
   void SendAndReceive();
+  void SendAndReceive(Word& kind);
   // The standard exchange after the items are written: finish, send and receive, check.
   void FinishAndExchange();
-  void SendSessionParams();
-  void Disconnect();
+  bool WaitReadable(Integer milliseconds);
+
+  // --- pinging (PingThread.cpp) ---------------------------------------------------------------
+  void StartPing();
+  void StopPing();
+  void OnPingTimer();
+  TPingThread* GetPingThread() const { return FPingThread.get(); }
+
+  // --- administration (RemoteAdmin.cpp): nothing is sent on a local session --------------------
+  void GetRemoteUserNames(TStrings& names);
+  void GetRemoteUser(const String& userName, String& password, String& description, bool& administrator,
+                     Word& maxConnections);
+  void AddRemoteUser(const String& userName, const String& password, const String& description,
+                     bool administrator, Word maxConnections);
+  void ModifyRemoteUser(const String& userName, const String& password, const String& description,
+                        bool administrator, Word maxConnections);
+  void DeleteRemoteUser(const String& userName);
+  void GetRemoteDatabaseUserNames(const String& databaseName, TStrings& names);
+  void AddRemoteDatabaseUser(const String& databaseName, const String& userName, Cardinal rights);
+  void ModifyRemoteDatabaseUser(const String& databaseName, const String& userName, Cardinal rights);
+  void DeleteRemoteDatabaseUser(const String& databaseName, const String& userName);
+  void GetRemoteConfig(bool& denyLogins, Word& maxConnections, Word& sessionTimeout, Word& deadSessionInterval,
+                       Word& deadSessionExpiry, Word& maxDeadSessions, String& tempDirectory,
+                       TStrings& allowedAddresses, TStrings& blockedAddresses);
+  void ModifyRemoteConfig(bool denyLogins, Word maxConnections, Word sessionTimeout, Word deadSessionInterval,
+                          Word deadSessionExpiry, Word maxDeadSessions, const String& tempDirectory,
+                          const TStrings& allowedAddresses, const TStrings& blockedAddresses);
+  void StartRemoteServer();
+  void StopRemoteServer();
+  Int64 GetRemoteUpTime();
+  double GetRemoteMemoryUsage();
+  String GetRemoteMainAddress();
+  Integer GetRemoteMainPort();
+  String GetRemoteAdminAddress();
+  Integer GetRemoteAdminPort();
+  Integer GetRemoteSessionCount();
+  Integer GetRemoteConnectedSessionCount();
+  bool GetRemoteSessionInfo(Integer index, Cardinal& sessionId, TDateTime& created, TDateTime& lastActivity,
+                            String& userName, String& currentAddress, bool& encrypted, String& lastAddress);
+  bool RemoveRemoteSession(Cardinal sessionId);
 
   // --- handlers ------------------------------------------------------------------------------
   void SetLoginHandler(TLoginEvent h) { FOnLogin = std::move(h); }
@@ -220,9 +290,27 @@ class TDataSession {
   // Sets or clears Trusted; while set, the password handler waits in its saved slot.
   void SetInTrigger(bool flag);
 
+  // --- open databases (SessionDatabases.cpp) ---------------------------------------------------
+  // Shared by name (remote) or by directory (local, and by name too when matchName).
+  TDataDirectory* OpenDataDirectory(const String& databaseName, const String& directory, bool option,
+                                    bool noRequest, bool matchName);
+  // Frees the directory at its last release; an unknown one is ignored. Never raises.
+  void CloseDataDirectory(TDataDirectory* directory, bool noRequest);
+  const std::vector<TDataDirectory*>& GetDatabases() const { return FDatabases; }
+  // Frees every open database without requests.
+  void FreeDatabases();
+
  private:
   void SettingChanged();
   void RemoteRequest(Word code, const String* text);
+  // Trace of one connection event (RemoteTrace.cpp).
+  void TraceEvent(Byte kind, Cardinal duration);
+  // Opens FSocket from the settings; raises on failure.
+  void OpenSocket();
+  // Receives reply bytes up to `until`, waiting for each piece (see ReceiveResponse).
+  Integer ReceiveUntil(Cardinal until, Cardinal& received, Cardinal total, Integer& lastPercent);
+  // Posts the finished request, reconnecting and posting once more after a failure.
+  void PostWithRetry();
 
   TDataEngine* FEngine;
   String FPrivateDir;
@@ -250,6 +338,8 @@ class TDataSession {
   TRemotePacket FRequest;
   TRemotePacket FReply;
   TSessionExchange FExchange;
+  std::unique_ptr<TDataSocket> FSocket;
+  std::unique_ptr<TPingThread> FPingThread;
 
   TLoginEvent FOnLogin;
   TTimeoutEvent FOnTimeout;
@@ -263,6 +353,7 @@ class TDataSession {
   TPasswordEvent FOnPassword;
   TPasswordEvent FSavedOnPassword;
   TProcedureProgressEvent FOnProcedureProgress;
+  std::vector<TDataDirectory*> FDatabases;  // owned
 };
 
 // Holds a session's lock for its scope.

@@ -1,0 +1,446 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <random>
+
+#include "engine/core/EngineError.h"
+#include "engine/core/tests/IndexFileFixture.h"
+#include "platform/rtl/ByteIO.h"
+
+namespace {
+
+Word ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EZDBEngineError& e) {
+    return e.EngineErrorCode;
+  }
+  return 0;
+}
+
+TPage* NewPage(TIndexFile& file, Byte slot) {
+  TBuffer* buffer = nullptr;
+  EXPECT_TRUE(file.GetBuffer(nullptr, slot, file.GetPhysicalCount() + 1, false, 0, buffer));
+  return static_cast<TPage*>(buffer);
+}
+
+TPage* ReadPage(TIndexFile& file, Byte slot, Integer number) {
+  TBuffer* buffer = nullptr;
+  EXPECT_TRUE(file.GetBuffer(nullptr, slot, number, false, 0, buffer));
+  return static_cast<TPage*>(buffer);
+}
+
+std::vector<Byte> KeyOf(std::initializer_list<int> bytes, Integer k) {
+  std::vector<Byte> key(bytes.begin(), bytes.end());
+  key.resize(size_t(k), 0);
+  return key;
+}
+
+}  // namespace
+
+// Pages of every kind and mode written through the cache and read back from disk.
+TEST(IndexFile, PagesRoundTripThroughTheCache) {
+  TIndexFileFixture t(512);
+  std::mt19937 rng(3);
+  struct Slot {
+    Byte slot;
+    Byte kind;
+    TIndexGeometry g;
+  };
+  std::vector<Slot> slots;
+  Byte next = 1;
+  for (Byte mode = 0; mode <= 3; ++mode)
+    for (bool unique : {true, false}) {
+      TIndexDesc d;
+      d.IndexName = "I" + std::to_string(next);
+      d.KeyLength = 12;
+      d.Unique = unique;
+      d.Compression = mode;
+      t.Index.SetIndexDesc(next, d);
+      for (Byte kind = PAGE_ROOT; kind <= PAGE_ROOTLEAF; ++kind) slots.push_back({next, kind, IndexGeometryOf(d)});
+      ++next;
+    }
+  t.Index.SetIndexCount(next - 1);
+  std::vector<std::vector<std::vector<Byte>>> written;
+  for (const Slot& s : slots) {
+    TPage* page = NewPage(t.Index, s.slot);
+    page->SetPageType(s.kind);
+    std::vector<std::vector<Byte>> keys;
+    const Integer count = std::uniform_int_distribution<int>(1, 20)(rng);
+    for (Integer i = 0; i < count; ++i) {
+      std::vector<Byte> key(12, 0);
+      for (Integer j = 0; j < std::uniform_int_distribution<int>(0, 12)(rng); ++j) key[size_t(j)] = Byte(rng() % 3);
+      keys.push_back(key);
+    }
+    std::sort(keys.begin(), keys.end());
+    Integer position = 0;
+    for (const auto& key : keys) {
+      page->InsertEntry(key.data(), position);
+      page->SetEntryPointer(position, 1000 + position);
+      page->SetEntryCount(position, 5);
+      page->UpdateCompression(position, true);
+    }
+    ASSERT_FALSE(page->IsFull());
+    written.push_back(keys);
+    t.Index.ReleaseBuffer(page);
+  }
+  t.Index.FlushBuffers(false);
+  t.Index.FreeAllBuffers();
+  for (size_t i = 0; i < slots.size(); ++i) {
+    const Slot& s = slots[i];
+    TPage* page = ReadPage(t.Index, s.slot, Integer(i) + 1);
+    ASSERT_EQ(page->GetKeyCount(), written[i].size());
+    EXPECT_EQ(page->GetPageType(), s.kind);
+    Integer sum = 0;
+    for (Integer n = 1; n <= page->GetKeyCount(); ++n) {
+      EXPECT_EQ(0, std::memcmp(page->GetEntryKey(n), written[i][size_t(n - 1)].data(), 12));
+      EXPECT_EQ(page->GetEntryPointer(n), 1000 + n);
+      EXPECT_EQ(page->GetEntryCount(n), IsInnerPageKind(s.kind) ? 5 : 1);
+      const Byte* e = page->GetEntryKey(n);
+      sum += EncodedEntrySize(s.kind, s.g, e[EntryLeadingOffset(s.g)], e[EntryTrailingOffset(s.g)]);
+    }
+    EXPECT_EQ(page->GetUsedBytes(), IsCompressedLeaf(s.kind, s.g) ? sum : 0);
+    // the stored used bytes agree with the entries
+    Byte image[512];
+    t.Index.Lock();
+    t.Index.Seek(IndexFirstPageOffset + Int64{512} * Integer(i), 0);
+    t.Index.Read(image, 512);
+    t.Index.Unlock();
+    EXPECT_EQ(LoadU16(image + PAGEH_USED), IsCompressedLeaf(s.kind, s.g) ? sum : 0);
+    t.Index.ReleaseBuffer(page);
+  }
+}
+
+TEST(IndexFile, PageEntryOperations) {
+  TIndexFileFixture t(256);
+  TIndexDesc d;
+  d.IndexName = "ByCode";
+  d.KeyLength = 4;
+  d.Unique = true;
+  t.Index.SetIndexDesc(1, d);
+  t.Index.SetIndexCount(1);
+  TPage* page = NewPage(t.Index, 1);
+  page->SetPageType(PAGE_INNER);
+  Integer position = 0;
+  for (int c : {'A', 'B', 'C'}) {
+    const auto key = KeyOf({c}, 4);
+    page->InsertEntry(key.data(), position);
+    page->SetEntryPointer(position, c);
+    page->SetEntryCount(position, c - 'A' + 10);
+  }
+  EXPECT_EQ(position, 3);
+  EXPECT_EQ(page->GetTotalCount(), 10 + 11 + 12);
+  EXPECT_EQ(page->GetCountBefore(3), 21);
+
+  // insert after position 1: the new entry becomes 2
+  position = 1;
+  const auto between = KeyOf({'A', 'Z'}, 4);
+  page->InsertEntry(between.data(), position);
+  EXPECT_EQ(position, 2);
+  EXPECT_EQ(page->GetEntryKey(3)[0], 'B');
+
+  // deleting slot 2 shifts the rest down
+  page->DeleteEntry(position);
+  ASSERT_EQ(page->GetKeyCount(), 3);
+  EXPECT_EQ(position, 2);
+  EXPECT_EQ(page->GetEntryPointer(2), 'B');
+  EXPECT_EQ(page->GetEntryPointer(3), 'C');
+  EXPECT_EQ(page->GetEntryCount(3), 12);
+  position = 3;
+  page->DeleteEntry(position);
+  EXPECT_EQ(position, 2);  // clamped to the new count
+
+  EXPECT_EQ(page->GetMaxEntries(), (256 - 13) / 12);
+  page->SetPageType(PAGE_LEAF);
+  EXPECT_EQ(page->GetMaxEntries(), (256 - 13) / 8);
+  EXPECT_EQ(page->GetEntryCount(1), 1);
+  EXPECT_EQ(page->GetCountBefore(2), 1);
+  t.Index.ReleaseBuffer(page);
+}
+
+TEST(IndexFile, CorruptPagesRaiseTheIndexError) {
+  TIndexFileFixture t(128);
+  TIndexDesc d;
+  d.IndexName = "ByName";
+  d.KeyLength = 8;
+  d.Unique = true;
+  d.Compression = INDEX_COMPRESS_FULL;
+  t.Index.SetIndexDesc(1, d);
+  t.Index.SetIndexCount(1);
+  TPage* page = NewPage(t.Index, 1);
+  page->SetPageType(PAGE_ROOTLEAF);
+  Integer position = 0;
+  for (int c : {'A', 'B'}) {
+    const auto key = KeyOf({'K', c}, 8);
+    page->InsertEntry(key.data(), position);
+    page->UpdateCompression(position, true);
+  }
+  t.Index.ReleaseBuffer(page);
+  t.Index.FlushBuffers(false);
+  t.Index.FreeAllBuffers();
+
+  const std::vector<std::pair<Integer, std::vector<Byte>>> damage{
+      {PAGEH_COUNT, {0xFF, 0xFF}},    // more entries than the page can hold
+      {PAGEH_ENTRIES + 8, {9}},       // second entry: L beyond the key
+      {PAGEH_ENTRIES + 8, {2, 7}},    // second entry: L + T beyond the key
+      {PAGEH_ENTRIES + 1, {255}},     // first entry: T of 255
+      {PAGEH_KIND, {9}},              // unknown kind with entries
+  };
+  for (const auto& [offset, bytes] : damage) {
+    Byte image[128];
+    t.Index.Lock();
+    t.Index.Seek(IndexFirstPageOffset, 0);
+    t.Index.Read(image, 128);
+    Byte saved[128];
+    std::memcpy(saved, image, 128);
+    std::memcpy(image + offset, bytes.data(), bytes.size());
+    t.Index.Seek(IndexFirstPageOffset, 0);
+    t.Index.Write(image, 128);
+    t.Index.Unlock();
+    TBuffer* buffer = nullptr;
+    EXPECT_EQ(ErrorOf([&] { t.Index.GetBuffer(nullptr, 1, 1, false, 0, buffer); }), ZDB_INDEXCORRUPT)
+        << "offset " << offset;
+    t.Index.FreeAllBuffers();
+    t.Index.Lock();
+    t.Index.Seek(IndexFirstPageOffset, 0);
+    t.Index.Write(saved, 128);
+    t.Index.Unlock();
+  }
+  TPage* good = ReadPage(t.Index, 1, 1);
+  EXPECT_EQ(good->GetKeyCount(), 2);
+  t.Index.ReleaseBuffer(good);
+}
+
+TEST(IndexFile, IndexDefinitionErrors) {
+  struct Case {
+    const char* what;
+    std::function<void(TIndexFile&)> action;
+    Word code;
+  };
+  const std::vector<Case> cases{
+      {"primary defined twice",
+       [](TIndexFile& f) {
+         f.SetPrimaryIndex(MakeIndex("", {1}, true));
+         f.SetPrimaryIndex(MakeIndex("", {2}, true));
+       },
+       ZDB_PRIMARYKEYREDEFINE},
+      {"primary with 129 fields",
+       [](TIndexFile& f) {
+         TIndexDesc d = MakeIndex("", {1}, true);
+         d.FieldCount = 129;
+         f.SetPrimaryIndex(d);
+       },
+       ZDB_INDEXLIMIT},
+      {"primary over a BLOB", [](TIndexFile& f) { f.SetPrimaryIndex(MakeIndex("", {1, 6}, true)); },
+       ZDB_SEARCHCOLREQD},
+      {"31st secondary",
+       [](TIndexFile& f) {
+         for (int i = 0; i < 31; ++i) f.AddIndex(MakeIndex(("Ix" + std::to_string(i)).c_str(), {2}));
+       },
+       ZDB_INDEXLIMIT},
+      {"empty name", [](TIndexFile& f) { f.AddIndex(MakeIndex("  ", {2})); }, ZDB_INDEXNAMEREQUIRED},
+      {"name starting with a digit", [](TIndexFile& f) { f.AddIndex(MakeIndex("1st", {2})); },
+       ZDB_INVALIDINDEXNAME},
+      {"same name in another case",
+       [](TIndexFile& f) {
+         f.AddIndex(MakeIndex("ByName", {2}));
+         f.AddIndex(MakeIndex(" BYNAME ", {5}));
+       },
+       ZDB_INDEXEXISTS},
+      {"secondary over a BLOB", [](TIndexFile& f) { f.AddIndex(MakeIndex("ByNotes", {6})); }, ZDB_SEARCHCOLREQD},
+      {"secondary over a missing field", [](TIndexFile& f) { f.AddIndex(MakeIndex("ByGhost", {9})); },
+       ZDB_SEARCHCOLREQD},
+  };
+  for (const Case& c : cases) {
+    TIndexFileFixture t;
+    EXPECT_EQ(ErrorOf([&] { c.action(t.Index); }), c.code) << c.what;
+  }
+  // the context names the field and the index
+  TIndexFileFixture t;
+  try {
+    t.Index.AddIndex(MakeIndex("ByNotes", {2, 6}));
+    ADD_FAILURE();
+  } catch (const EZDBEngineError& e) {
+    EXPECT_EQ(e.ContextField, "Notes");
+    EXPECT_EQ(e.ContextIndex, "ByNotes");
+    EXPECT_EQ(e.ContextTable, "orders");
+  }
+  // names starting with an underscore or a byte above 127 are fine
+  t.Index.AddIndex(MakeIndex("_x", {2}));
+  t.Index.AddIndex(MakeIndex("\xC9t", {2}));
+  EXPECT_EQ(t.Index.GetIndexCount(), 2);
+  EXPECT_TRUE(t.Index.IndexExists("_X"));
+}
+
+TEST(IndexFile, DescriptorOperationsKeepSlotsRootsAndSecondPagesTogether) {
+  TIndexFileFixture t;
+  EXPECT_TRUE(t.Index.HasDefaultPrimary());
+  for (const char* name : {"A", "B", "C"}) t.Index.AddIndex(MakeIndex(name, {2}));
+  for (Integer slot = 1; slot <= 3; ++slot) {
+    t.Index.SetRoot(slot, 10 * slot);
+    t.Index.SetTextParamPage(slot, 100 * slot);
+  }
+  t.Index.DeleteIndex(2, true);
+  EXPECT_EQ(t.Index.GetIndexCount(), 2);
+  EXPECT_EQ(t.Index.GetIndexDesc(2).IndexName, "C");
+  EXPECT_EQ(t.Index.GetRoot(2), 30);
+  EXPECT_EQ(t.Index.GetTextParamPage(2), 300);
+  EXPECT_EQ(t.Index.GetIndexDesc(3).IndexName, "");
+  EXPECT_EQ(t.Index.GetRoot(3), 0);
+
+  // emptying without removal; slot 0 returns to the default primary index
+  t.Index.SetPrimaryIndex(MakeIndex("", {1}, true));
+  EXPECT_FALSE(t.Index.HasDefaultPrimary());
+  t.Index.SetRoot(0, 7);
+  t.Index.DeleteIndex(0, false);
+  EXPECT_TRUE(t.Index.HasDefaultPrimary());
+  EXPECT_EQ(t.Index.GetIndexDesc(0), DefaultPrimaryIndexDesc());
+  EXPECT_EQ(t.Index.GetRoot(0), 0);
+
+  // SetIndexDesc resets the root; UpdateIndexDesc keeps everything but names and fields
+  t.Index.SetRoot(1, 44);
+  TIndexDesc renamed = MakeIndex("Renamed", {5, 1}, true, 3);
+  t.Index.UpdateIndexDesc(1, renamed);
+  EXPECT_EQ(t.Index.GetIndexDesc(1).IndexName, "Renamed");
+  EXPECT_EQ(t.Index.GetIndexDesc(1).FieldNumbers[0], 5);
+  EXPECT_FALSE(t.Index.GetIndexDesc(1).Unique);
+  EXPECT_EQ(t.Index.GetRoot(1), 44);
+  t.Index.SetIndexDesc(1, renamed);
+  EXPECT_EQ(t.Index.GetRoot(1), 0);
+  EXPECT_TRUE(t.Index.GetIndexDesc(1).Unique);
+}
+
+TEST(IndexFile, HeaderAndDescriptorsSurviveReopenAndEmptying) {
+  TIndexFileFixture t;
+  t.Index.AddIndex(MakeIndex("ByName", {2, 1}, false, INDEX_COMPRESS_TRAILING));
+  t.Index.SetRoot(1, 3);
+  TPage* page = NewPage(t.Index, 1);
+  t.Index.ReleaseBuffer(page);
+  t.Index.FlushBuffers(false);
+  t.Save();
+  const TIndexDesc stored = t.Index.GetIndexDesc(1);
+  const std::vector<Byte> remote = t.Index.GetRemoteHeader();
+
+  TIndexFile again(&t.Table, &t.Data, t.Registry);
+  again.FileName = t.Index.FileName;
+  t.Index.Close();
+  again.Open();
+  EXPECT_EQ(again.GetIndexCount(), 1);
+  EXPECT_EQ(again.GetIndexDesc(1), stored);
+  EXPECT_EQ(again.GetIndexDesc(TextIndexSlot), DefaultTextIndexDesc());
+  EXPECT_EQ(again.GetRoot(1), 3);
+  EXPECT_EQ(again.GetPhysicalCount(), 1);
+
+  TIndexFile remoteCopy(&t.Table, &t.Data, t.Registry);
+  remoteCopy.ReadRemoteHeader(remote.data(), Integer(remote.size()));
+  EXPECT_EQ(remoteCopy.GetIndexDesc(1), stored);
+  EXPECT_EQ(ErrorOf([&] { remoteCopy.ReadRemoteHeader(remote.data(), Integer(remote.size()) - 1); }),
+            ZDB_HEADERCORRUPT);
+
+  again.EmptyFile();
+  EXPECT_EQ(again.GetRoot(1), 0);
+  EXPECT_EQ(again.GetPhysicalCount(), 0);
+  EXPECT_EQ(again.GetIndexDesc(1), stored);
+  EXPECT_EQ(again.GetSize(), IndexFirstPageOffset);
+  again.Close();
+}
+
+TEST(IndexFile, HeaderChecksAtOpen) {
+  struct Case {
+    const char* what;
+    Integer offset;
+    Byte value;
+    Word code;
+  };
+  const std::vector<Case> cases{
+      {"31 secondary indexes", IDXH_INDEXCOUNT, 31, ZDB_HEADERCORRUPT},
+      {"older version", IDXH_VERSION, 5, ZDB_OLDVERSION},
+      {"unknown version", IDXH_VERSION, 7, ZDB_BADSIGNATURE},
+      {"foreign signature", IDXH_SIGNATURE, 0x5A, ZDB_BADSIGNATURE},
+  };
+  for (const Case& c : cases) {
+    TIndexFileFixture t;
+    t.Index.Close();
+    TEngineFile raw(t.Registry);
+    raw.FileName = t.Index.FileName;
+    raw.Open();
+    raw.Seek(c.offset, 0);
+    raw.Write(&c.value, 1);
+    raw.Close();
+    EXPECT_EQ(ErrorOf([&] { t.Index.Open(); }), c.code) << c.what;
+  }
+}
+
+TEST(IndexFile, EncryptedDescriptorsAndPagesRoundTrip) {
+  TIndexFileFixture t(256);
+  TCryptoContext cipher = Engine()->InitCrypto(reinterpret_cast<const Byte*>("0123456789abcdef"), 16);
+  t.Table.Encrypted = true;
+  t.Table.Cipher = &cipher;
+  t.Index.AddIndex(MakeIndex("Secret", {2}, true, INDEX_COMPRESS_DUPLICATE));
+  TPage* page = NewPage(t.Index, 1);
+  page->SetPageType(PAGE_ROOTLEAF);
+  Integer position = 0;
+  const auto key = KeyOf({'N', 'a', 'm', 'e'}, t.Index.GetIndexDesc(1).KeyLength);
+  page->InsertEntry(key.data(), position);
+  page->UpdateCompression(position, true);
+  t.Index.ReleaseBuffer(page);
+  t.Index.FlushBuffers(false);
+  t.Save();
+  // nothing readable on disk
+  std::vector<Byte> image(size_t(IndexFirstPageOffset + 256));
+  t.Index.Lock();
+  t.Index.Seek(0, 0);
+  t.Index.Read(image.data(), Integer(image.size()));
+  t.Index.Unlock();
+  EXPECT_EQ(std::search(image.begin(), image.end(), key.begin(), key.begin() + 4), image.end());
+  EXPECT_EQ(std::search(image.begin(), image.end(), std::begin("Secret"), std::begin("Secret") + 6), image.end());
+
+  t.Index.Close();
+  t.Index.Open();
+  EXPECT_EQ(t.Index.GetIndexDesc(1).IndexName, "Secret");
+  TPage* back = ReadPage(t.Index, 1, 1);
+  EXPECT_EQ(0, std::memcmp(back->GetEntryKey(1), key.data(), key.size()));
+  t.Index.ReleaseBuffer(back);
+}
+
+TEST(IndexFile, FreedPagesAreTakenAgainNewestFirst) {
+  TIndexFileFixture t(256);
+  t.Index.AddIndex(MakeIndex("ByName", {2}));
+  std::vector<TPage*> pages(3);
+  for (TPage*& p : pages) {
+    ASSERT_TRUE(t.Index.AllocatePage(nullptr, 1, p));
+    EXPECT_TRUE(p->GetModified());
+  }
+  EXPECT_EQ(t.Index.GetNextFreePage(), 4);
+  Integer position = 0;
+  const auto key = KeyOf({'x'}, t.Index.GetIndexDesc(1).KeyLength);
+  pages[0]->InsertEntry(key.data(), position);
+  t.Index.FreePage(pages[0]);
+  t.Index.FreePage(pages[2]);
+  EXPECT_EQ(pages[0]->GetKeyCount(), 0);
+  EXPECT_EQ(t.Index.GetFreePageHead(), 3);
+  EXPECT_EQ(pages[2]->GetNextPage(), 1);
+  for (TPage* p : pages) t.Index.ReleaseBuffer(p);
+  t.Index.FlushBuffers(false);
+  t.Index.FreeAllBuffers();
+
+  TPage* again = nullptr;
+  ASSERT_TRUE(t.Index.AllocatePage(nullptr, 1, again));
+  EXPECT_EQ(again->GetNumber(), 3);
+  EXPECT_EQ(again->GetNextPage(), 0);  // cleared
+  EXPECT_EQ(again->GetKeyLength(), t.Index.GetIndexDesc(1).KeyLength);
+  EXPECT_EQ(t.Index.GetFreePageHead(), 1);
+  t.Index.ReleaseBuffer(again);
+
+  // a free chain pointing at itself is refused instead of handing the page out twice
+  TPage* first = nullptr;
+  ASSERT_TRUE(t.Index.AllocatePage(nullptr, 1, first));
+  first->SetNextPage(1);
+  t.Index.SetFreePageHead(1);
+  t.Index.ReleaseBuffer(first);
+  TPage* loop = nullptr;
+  EXPECT_EQ(ErrorOf([&] { t.Index.AllocatePage(nullptr, 1, loop); }), ZDB_INDEXCORRUPT);
+  EXPECT_EQ(loop, nullptr);
+}

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/DataEngine.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/LockFile.h"
+#include "engine/core/tests/FileTestFolder.h"
+#include "platform/os/OsFile.h"
+
+namespace {
+
+TDataEngine* ActiveEngine() {
+  TDataEngine* e = Engine();
+  if (!e->Active) e->Activate("zdb.lck");
+  return e;
+}
+
+void Touch(const std::string& name, const std::vector<Byte>& bytes = {}) {
+  OsFile f;
+  ASSERT_TRUE(f.Open(name, OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::DenyNone));
+  if (!bytes.empty()) f.WriteAt(0, bytes.data(), bytes.size());
+}
+
+std::vector<Byte> ReadAll(const std::string& name) {
+  OsFile f;
+  EXPECT_TRUE(f.Open(name, OsOpenMode::OpenExisting, OsAccess::Read, OsShare::DenyNone));
+  std::vector<Byte> bytes(size_t(f.GetSize()));
+  f.ReadAt(0, bytes.data(), bytes.size());
+  return bytes;
+}
+
+Word CodeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EZDBEngineError& e) {
+    return e.EngineErrorCode;
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST(LockFile, NewFileListsExistingTablesAndSlotsNeverMove) {
+  TDataEngine* e = ActiveEngine();
+  FileTestFolder dir;
+  Touch(dir / "alpha.dat");
+  Touch(dir / "beta.dat");
+  Touch(dir / "notes.txt");
+  TDataDirectoryLocks first(e, dir.Path() + "/", false);
+  first.Open();
+  ASSERT_FALSE(first.GetLocksDisabled());
+  Cardinal counter = 0;
+  std::vector<String> names;
+  ASSERT_TRUE(ParseLockFileList(ReadAll(dir / "zdb.lck").data(), ReadAll(dir / "zdb.lck").size(), counter, names));
+  EXPECT_EQ(counter, 1u);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(first.GetTableCount(), 2);
+  const Integer alphaSlot = first.GetTableLocks("ALPHA")->Slot;
+  EXPECT_GE(alphaSlot, 1);
+  EXPECT_LE(alphaSlot, 2);
+
+  // Another opener of the same database (its own list, its own counter) adds a table.
+  TDataDirectoryLocks second(e, dir.Path() + "/", false);
+  second.Open();
+  EXPECT_EQ(second.GetTableCount(), 2);
+  EXPECT_EQ(second.GetTableLocks("gamma")->Slot, 3);
+  EXPECT_EQ(second.GetCounter(), 2u);
+  // Opening again does not truncate the list.
+  TDataDirectoryLocks third(e, dir.Path() + "/", false);
+  third.Open();
+  EXPECT_EQ(third.GetTableCount(), 3);
+
+  first.ReadTableList();
+  ASSERT_EQ(first.GetTableCount(), 3);
+  EXPECT_EQ(first.GetTable(2)->TableName, "gamma");
+  EXPECT_EQ(first.GetTableLocks("alpha")->Slot, alphaSlot);
+  EXPECT_EQ(first.GetTableLocks("delta")->Slot, 4);
+  second.ReadTableList();
+  EXPECT_EQ(second.GetTableLocks("delta")->Slot, 4);
+}
+
+TEST(LockFile, SlotLimit) {
+  TDataEngine* e = ActiveEngine();
+  FileTestFolder dir;
+  std::vector<String> names;
+  for (int i = 1; i <= 4095; ++i) names.push_back("t" + std::to_string(i));
+  Touch(dir / "zdb.lck", BuildLockFileList(7, names));
+  TDataDirectoryLocks locks(e, dir.Path() + "/", false);
+  locks.Open();
+  EXPECT_EQ(locks.GetTableCount(), 4095);
+  EXPECT_EQ(locks.GetTableLocks("last")->Slot, 4096);
+  EXPECT_EQ(CodeOf([&] { locks.GetTableLocks("onemore"); }), ZDB_DATABASEFULL);
+  EXPECT_EQ(locks.GetTableCount(), 4096);
+}
+
+TEST(LockFile, CorruptListsAreRefused) {
+  Cardinal counter = 0;
+  std::vector<String> names;
+  std::vector<Byte> good = BuildLockFileList(3, {"a", "bc"});
+  EXPECT_TRUE(ParseLockFileList(good.data(), good.size(), counter, names));
+  EXPECT_EQ(names, (std::vector<String>{"a", "bc"}));
+  std::vector<Byte> longLength = good;
+  longLength[4] = 200;
+  EXPECT_FALSE(ParseLockFileList(longLength.data(), longLength.size(), counter, names));
+  std::vector<Byte> overrun = good;
+  overrun[8] = 9;
+  EXPECT_FALSE(ParseLockFileList(overrun.data(), overrun.size(), counter, names));
+  EXPECT_TRUE(ParseLockFileList(good.data(), 3, counter, names));
+  EXPECT_TRUE(names.empty());
+}
+
+TEST(LockFile, ReadOnlyMediaDisablesLocks) {
+  TDataEngine* e = ActiveEngine();
+  {
+    FileTestFolder dir;
+    Touch(dir / "zdb.lck", BuildLockFileList(1, {"a"}));
+    OsSetReadOnly(dir / "zdb.lck", true);
+    TDataDirectoryLocks locks(e, dir.Path() + "/", false);
+    locks.Open();
+    EXPECT_TRUE(locks.GetLocksDisabled());
+    TDataTableLocks* t = locks.GetTableLocks("a");
+    EXPECT_TRUE(t->ReadLockTable());
+    t->ReadUnlockTable();
+    EXPECT_TRUE(t->WriteLockTable(true));
+    t->WriteUnlockTable(true);
+    locks.TransLockAll();
+    locks.TransUnlockAll();
+  }
+  FileTestFolder dir;
+  TDataDirectoryLocks missing(e, dir.Path() + "/no-such-folder/", false);
+  missing.Open();
+  EXPECT_TRUE(missing.GetLocksDisabled());
+}
+
+TEST(LockFile, TableLockStates) {
+  TDataEngine* e = ActiveEngine();
+  FileTestFolder dir;
+  TDataDirectoryLocks a(e, dir.Path() + "/", false);
+  a.Open();
+  TDataDirectoryLocks b(e, dir.Path() + "/", false);
+  b.Open();
+  TDataTableLocks* ta = a.GetTableLocks("t");
+  TDataTableLocks* tb = b.GetTableLocks("t");
+  EXPECT_TRUE(ta->WriteLockTable(true));
+  EXPECT_EQ(ta->Held, LockHeldWrite | LockHeldTrans);
+  EXPECT_FALSE(ta->ReadLockTable());  // refused without touching the file
+  const Word savedRetries = e->TableReadLockRetryCount;
+  e->TableReadLockRetryCount = 2;
+  EXPECT_EQ(CodeOf([&] { tb->ReadLockTable(); }), ZDB_READLOCK);
+  e->TableReadLockRetryCount = savedRetries;
+  ta->WriteUnlockTable(true);
+  EXPECT_EQ(ta->Held, 0);
+  EXPECT_TRUE(tb->ReadLockTable());
+  EXPECT_TRUE(ta->ReadLockTable());  // readers share the region
+  tb->ReadUnlockTable();
+  ta->ReadUnlockTable();
+  EXPECT_TRUE(ta->TransLockTable());
+  EXPECT_FALSE(ta->TransLockTable());
+  ta->TransUnlockTable();
+}
+
+#ifdef __linux__
+TEST(LockFile, OffsetsShowInProcLocks) {
+  TDataEngine* e = ActiveEngine();
+  ASSERT_FALSE(e->LargeFileSupport);
+  FileTestFolder dir;
+  TDataDirectoryLocks locks(e, dir.Path() + "/", false);
+  locks.Open();
+  TDataTableLocks* t = locks.GetTableLocks("t");
+  ASSERT_EQ(t->Slot, 1);
+  t->WriteLockTable(true);
+  std::ifstream in("/proc/locks");
+  std::stringstream all;
+  all << in.rdbuf();
+  // Slot 1: transaction byte at 4,294,901,760 − 1, write region of 65,535 bytes at 4,294,897,664 − 65,535.
+  EXPECT_NE(all.str().find(" 4294901759 4294901759"), std::string::npos) << all.str();
+  EXPECT_NE(all.str().find(" 4294832129 4294897663"), std::string::npos) << all.str();
+  t->WriteUnlockTable(true);
+}
+#endif

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "FakeRemoteServer.h"
+#include "engine/core/PingThread.h"
+#include "engine/core/RequestCodes.h"
+#include "engine/core/Session.h"
+
+namespace {
+
+struct PingFixture : ::testing::Test {
+  TDataEngine engine;
+  TFakeRemoteServer server{engine};
+  TDataSession session{&engine};
+
+  PingFixture() {
+    session.SetRemote(true);
+    session.RemotePort = server.Port();
+    session.RemoteTimeout = 2;
+    session.RemoteUser = "admin";
+    session.RemotePassword = "secret";
+  }
+};
+
+TEST_F(PingFixture, PingsWhileLoggedInWithOneThread) {
+  session.SetRemotePingInterval(1);
+  session.SetRemotePing(true);
+  EXPECT_EQ(session.GetPingThread(), nullptr);  // nothing to ping before the login
+  session.Connect();
+  session.Login();
+  ASSERT_NE(session.GetPingThread(), nullptr);
+  EXPECT_EQ(TPingThread::LiveCount(), 1);
+
+  // A ping reports no progress.
+  std::atomic<int> reports{0};
+  session.SetSendProgressHandler([&](Integer, Integer) { ++reports; });
+  session.SetReceiveProgressHandler([&](Integer, Integer) { ++reports; });
+  ASSERT_TRUE(server.WaitFor(REQUEST_PING, 5000));
+  EXPECT_EQ(reports, 0);
+  const TFakeRequest ping = server.Requests().back();
+  EXPECT_EQ(ping.Code, REQUEST_PING);
+  EXPECT_TRUE(ping.Items.empty());
+
+  // A new interval replaces the thread: still exactly one.
+  const TPingThread* first = session.GetPingThread();
+  session.SetRemotePingInterval(2);
+  EXPECT_EQ(TPingThread::LiveCount(), 1);
+  EXPECT_NE(session.GetPingThread(), nullptr);
+  EXPECT_NE(session.GetPingThread(), first);
+  EXPECT_EQ(session.PingTimer.GetInterval(), 2000u);
+
+  session.Logout();
+  EXPECT_EQ(TPingThread::LiveCount(), 0);
+  EXPECT_FALSE(session.LoggedIn);
+  EXPECT_FALSE(session.Connected);
+  EXPECT_TRUE(server.WaitFor(REQUEST_LOGOUT, 2000));
+}
+
+TEST_F(PingFixture, FailedPingEndsQuietly) {
+  session.Connect();
+  session.Login();
+  session.SetRemotePingInterval(1);
+  session.SetRemotePing(true);
+  ASSERT_NE(session.GetPingThread(), nullptr);
+  // The server is gone: the ping's post and its one reconnection fail, and nothing surfaces.
+  session.Disconnect();
+  session.RemotePort = 1;
+  session.OnPingTimer();
+  for (int i = 0; i < 200 && session.PingPending; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(session.PingPending);
+  EXPECT_FALSE(session.Connected);
+  session.SetRemotePing(false);
+  EXPECT_EQ(session.GetPingThread(), nullptr);
+  EXPECT_EQ(TPingThread::LiveCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,471 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <iterator>
+#include <thread>
+
+#include "FakeRemoteServer.h"
+#include "engine/core/RemoteTransport.h"
+#include "engine/core/RequestCodes.h"
+#include "engine/core/Session.h"
+#include "platform/rtl/ByteIO.h"
+
+namespace {
+
+// A request code the fake answers through the test's script.
+constexpr Word REQUEST_PROBE = REQUEST_GETUPTIME;
+
+Word ErrorCodeOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const EZDBEngineError& e) {
+    return e.EngineErrorCode;
+  }
+  return 0;
+}
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+struct TransportFixture : ::testing::Test {
+  TDataEngine engine;
+  TFakeRemoteServer server{engine};
+  TDataSession session{&engine};
+
+  TransportFixture() {
+    session.SetRemote(true);
+    session.RemoteAddress = "127.0.0.1";
+    session.RemotePort = server.Port();
+    session.RemoteTimeout = 1;
+    session.RemoteUser = "admin";
+    session.RemotePassword = "secret";
+  }
+
+  // Answers REQUEST_PROBE with `probe`, everything else as usual.
+  void Script(std::function<void(TFakeConnection&, TRemotePacket&)> probe) {
+    server.SetHandler([this, probe](TFakeConnection& c, TRemotePacket& request) {
+      if (request.GetCode() == REQUEST_PROBE)
+        probe(c, request);
+      else
+        server.Answer(c, request);
+    });
+  }
+
+  // The standard exchange with one item each way.
+  Int64 Probe() {
+    TSessionLock lock(session);
+    session.EnsureConnected();
+    session.SetRequestCode(REQUEST_PROBE);
+    session.ClearRequest();
+    session.GetRequest().WriteText("probe");
+    session.FinishAndExchange();
+    return session.GetReply().ReadInt64();
+  }
+
+  // Sends the probe and waits once, without the retry of the standard exchange.
+  void PostAndWait() {
+    TSessionLock lock(session);
+    session.SetRequestCode(REQUEST_PROBE);
+    session.ClearRequest();
+    session.FinishRequest();
+    session.PostRequest();
+    Word kind = 0;
+    session.WaitReply(kind);
+  }
+};
+
+TEST_F(TransportFixture, ConnectIdentifiesTheClient) {
+  struct Case {
+    Int64 serverVersion;
+    Cardinal connectValue;
+  };
+  session.SetRemoteEncryption(true);
+  for (const Case c : {Case{42600, 3}, Case{42200, 0}}) {
+    server.Version = c.serverVersion;
+    session.Connect();
+    EXPECT_TRUE(session.Connected);
+    EXPECT_EQ(session.SessionId, 77u);
+    EXPECT_EQ(session.ServerVersion, c.serverVersion);
+    EXPECT_EQ(session.ServerConnectValue, c.connectValue);
+    session.Disconnect();
+  }
+  const TFakeRequest connect = server.Requests().at(0);
+  ASSERT_EQ(connect.Code, REQUEST_CONNECTPARAMS);
+  ASSERT_EQ(connect.Items.size(), 4u);
+  EXPECT_EQ(connect.Items[0], ItemB8(42600));
+  EXPECT_EQ(connect.Items[1], ItemB1(1));
+  const String name(connect.Items[2].begin(), connect.Items[2].end());
+  EXPECT_EQ(name, GetRemoteClientName());
+  EXPECT_EQ(connect.Items[3], ItemB4(RemoteClientTag));
+  // The handshake travels in clear even when the session encrypts.
+  EXPECT_EQ(LoadU16(connect.Raw.data() + 21), REQUEST_CONNECTPARAMS);
+}
+
+TEST_F(TransportFixture, ConnectFailures) {
+  // A refusal is the server's code; nothing listening is 11280.
+  server.SetHandler([](TFakeConnection& c, TRemotePacket&) { c.Failure(ZDB_REMOTEADDRESSBLOCK); });
+  EXPECT_EQ(ErrorCodeOf([&] { session.Connect(); }), ZDB_REMOTEADDRESSBLOCK);
+  EXPECT_FALSE(session.Connected);
+
+  OsSocket closed;
+  closed.Listen("127.0.0.1", 0);
+  session.RemotePort = closed.GetLocalPort();
+  closed.Close();
+  EXPECT_EQ(ErrorCodeOf([&] { session.Connect(); }), ZDB_REMOTECONNECT);
+  session.RemoteAddress.clear();
+  EXPECT_EQ(ErrorCodeOf([&] { session.Connect(); }), ZDB_REMOTECONNECT);
+  EXPECT_FALSE(session.Connected);
+}
+
+TEST_F(TransportFixture, LoginSendsEncipheredCredentials) {
+  for (bool encrypt : {false, true}) {
+    TDataSession s(&engine);
+    s.SetRemote(true);
+    s.RemotePort = server.Port();
+    s.SetRemoteEncryption(encrypt);
+    s.SetRemoteEncryptionPassword("pass phrase");
+    server.EncryptionPassword = "pass phrase";
+    s.RemoteUser = "Administrator";
+    s.RemotePassword = "a longer password";
+    s.Connect();
+    s.Login();
+    EXPECT_TRUE(s.LoggedIn);
+    EXPECT_EQ(server.LoginUser(), "Administrator");
+    EXPECT_EQ(server.LoginPassword(), "a longer password");
+    const TFakeRequest login = server.Requests().back();
+    ASSERT_EQ(login.Code, REQUEST_LOGIN);
+    ASSERT_EQ(login.Items.size(), 2u);
+    EXPECT_EQ(login.Items[0], ItemB4(32));  // 13 + 17 + 2 rounded up to 32
+    EXPECT_EQ(login.Items[1].size(), 32u);
+    // Enciphered even when packets are not: no clear text of the password anywhere.
+    const String raw(login.Raw.begin(), login.Raw.end());
+    EXPECT_EQ(raw.find("longer"), String::npos);
+    s.Logout();
+    EXPECT_FALSE(s.Connected);
+    EXPECT_TRUE(server.WaitFor(REQUEST_LOGOUT, 2000));
+  }
+}
+
+TEST_F(TransportFixture, LoginRefusedThreeTimes) {
+  server.RefuseLogins = 5;
+  int asked = 0;
+  session.SetLoginHandler([&](String& user, String& password) {
+    ++asked;
+    EXPECT_TRUE(user.empty());  // the refused credentials were cleared
+    user = "admin";
+    password = "wrong";
+    return true;
+  });
+  session.Connect();
+  EXPECT_EQ(ErrorCodeOf([&] { session.Login(); }), ZDB_REMOTEINVLOGIN);
+  EXPECT_EQ(server.Count(REQUEST_LOGIN), 3);
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(session.Connected);
+  EXPECT_FALSE(session.LoggedIn);
+
+  // No credentials and no handler: refused before anything is sent.
+  TDataSession bare(&engine);
+  bare.SetRemote(true);
+  bare.RemotePort = server.Port();
+  bare.Connect();
+  EXPECT_EQ(ErrorCodeOf([&] { bare.Login(); }), ZDB_REMOTEINVLOGIN);
+  EXPECT_EQ(server.Count(REQUEST_LOGIN), 3);
+}
+
+TEST_F(TransportFixture, LargeBodiesMoveInChunks) {
+  std::vector<Byte> sentBody(200000), replyBody(150000);
+  for (size_t i = 0; i < sentBody.size(); ++i) sentBody[i] = Byte(i * 7);
+  for (size_t i = 0; i < replyBody.size(); ++i) replyBody[i] = Byte(i * 13);
+  Script([&](TFakeConnection& c, TRemotePacket&) {
+    c.Reply(0, [&](TRemotePacket& p) { p.WriteValue(replyBody.data(), Cardinal(replyBody.size())); });
+  });
+  session.SetProgressSteps(200);  // report every piece
+  std::vector<Integer> sendReports, receiveReports;
+  session.SetSendProgressHandler([&](Integer bytes, Integer) { sendReports.push_back(bytes); });
+  session.SetReceiveProgressHandler([&](Integer bytes, Integer) { receiveReports.push_back(bytes); });
+  session.Connect();
+  sendReports.clear();
+  receiveReports.clear();
+  {
+    TSessionLock lock(session);
+    session.SetRequestCode(REQUEST_PROBE);
+    session.ClearRequest();
+    session.WriteValue(sentBody.data(), Cardinal(sentBody.size()));
+    session.FinishAndExchange();
+    EXPECT_EQ(session.GetReply().ReadBytes(), replyBody);
+  }
+  const TFakeRequest seen = server.Requests().back();
+  ASSERT_EQ(seen.Items.size(), 1u);
+  EXPECT_EQ(seen.Items[0], sentBody);
+  const Integer total = Integer(PacketTotalLength(200004));
+  // The final report repeats the last piece at 100 percent.
+  EXPECT_EQ(sendReports, (std::vector<Integer>{0, 65536, 131072, 196608, total, total}));
+  ASSERT_GE(receiveReports.size(), 4u);
+  EXPECT_EQ(receiveReports.front(), 0);
+  EXPECT_EQ(receiveReports.back(), Integer(PacketTotalLength(150004)));
+  // After the 20 bytes of digest and length, every piece is at most 65,536 bytes.
+  EXPECT_LE(receiveReports[1], 20 + 65536);
+  for (size_t i = 2; i < receiveReports.size(); ++i) EXPECT_LE(receiveReports[i] - receiveReports[i - 1], 65536);
+}
+
+TEST_F(TransportFixture, ReplyTimeouts) {
+  Script([](TFakeConnection&, TRemotePacket&) {});  // never answers
+  session.Connect();
+  // No handler: the connection is dropped with 11276.
+  EXPECT_EQ(ErrorCodeOf([&] { PostAndWait(); }), ZDB_REMOTECOMMLOST);
+  EXPECT_FALSE(session.Connected);
+
+  // A handler that declines ends silently.
+  int asked = 0;
+  session.SetTimeoutHandler([&](bool& stay) {
+    ++asked;
+    stay = false;
+  });
+  session.Connect();
+  EXPECT_THROW(PostAndWait(), EAbort);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(session.Connected);
+
+  // A handler that keeps waiting waits again, and the late reply is taken.
+  Script([](TFakeConnection& c, TRemotePacket&) {
+    Sleep(1400);
+    c.Reply(0, [](TRemotePacket& p) { p.WriteInt64(5); });
+  });
+  asked = 0;
+  session.SetTimeoutHandler([&](bool& stay) {
+    ++asked;
+    stay = true;
+  });
+  session.Connect();
+  EXPECT_EQ(Probe(), 5);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(session.Connected);
+}
+
+TEST_F(TransportFixture, StalledOrSplitHeaderAndBody) {
+  TRemotePacket reply;
+  reply.SetCode(0);
+  reply.Clear();
+  reply.WriteInt64(9);
+  reply.WriteText(String(100, 'x'));
+  TPacketCodecSettings settings;
+  settings.Digest = engine.SignatureDigest;
+  reply.Finish(settings);
+  const std::vector<Byte> bytes(reply.Data(), reply.Data() + reply.Length());
+
+  // Header and body arriving in small pieces are put together.
+  Script([&](TFakeConnection& c, TRemotePacket&) {
+    const size_t cuts[] = {0, 7, 18, 25, 60, bytes.size()};
+    for (size_t i = 0; i + 1 < std::size(cuts); ++i) {
+      c.SendRaw(bytes.data() + cuts[i], cuts[i + 1] - cuts[i]);
+      Sleep(30);
+    }
+  });
+  session.Connect();
+  EXPECT_EQ(Probe(), 9);
+
+  // A reply that stops halfway, in the header or in the body, times out like a silent one.
+  for (size_t cut : {size_t(10), size_t(18), size_t(40)}) {
+    Script([&](TFakeConnection& c, TRemotePacket&) { c.SendRaw(bytes.data(), cut); });
+    session.SetTimeoutHandler(nullptr);
+    EXPECT_EQ(ErrorCodeOf([&] { PostAndWait(); }), ZDB_REMOTECOMMLOST) << cut;
+    EXPECT_FALSE(session.Connected);
+    session.SetTimeoutHandler([](bool& stay) { stay = false; });
+    session.Connect();
+    EXPECT_THROW(PostAndWait(), EAbort) << cut;
+    session.Connect();
+  }
+}
+
+TEST_F(TransportFixture, MalformedRepliesDropTheConnection) {
+  auto header = [&](const TMD5Digest& digest, Cardinal total, Cardinal body) {
+    std::vector<Byte> b(64, 0);
+    std::memcpy(b.data(), digest.data(), 16);
+    StoreU32(b.data() + 16, total);
+    StoreU16(b.data() + 21, 0);
+    StoreU32(b.data() + 23, body);
+    return b;
+  };
+  const TMD5Digest good = engine.SignatureDigest;
+  const TMD5Digest bad = MD5DigestOfString("other");
+  const std::vector<std::vector<Byte>> replies = {
+      header(bad, 32, 0),            // foreign digest
+      header(good, 20, 0),           // shorter than a header
+      header(good, 33, 0),           // not a multiple of 8
+      header(good, 40, 100),         // body longer than the packet
+      header(good, 0xFFFFFFF8u, 0),  // beyond any sane packet
+  };
+  session.Connect();
+  for (size_t i = 0; i < replies.size(); ++i) {
+    Script([&](TFakeConnection& c, TRemotePacket&) { 
+      c.SendRaw(replies[i].data(), std::min<size_t>(LoadU32(replies[i].data() + 16), 64));
+    });
+    EXPECT_EQ(ErrorCodeOf([&] { PostAndWait(); }), ZDB_REMOTECOMMLOST) << i;
+    EXPECT_FALSE(session.Connected);
+    session.Connect();
+  }
+  // The engine's default signature is always accepted.
+  engine.SetSignature("another signature");
+  Script([&](TFakeConnection& c, TRemotePacket&) {
+    TRemotePacket r;
+    r.SetCode(0);
+    r.Clear();
+    r.WriteInt64(4);
+    TPacketCodecSettings s;
+    s.Digest = MD5DigestOfString("HDPEDL_TOX");
+    r.Finish(s);
+    c.SendRaw(r.Data(), r.Length());
+  });
+  EXPECT_EQ(Probe(), 4);
+}
+
+TEST_F(TransportFixture, CallbacksAreAnsweredWhileTheWaitGoesOn) {
+  std::vector<Byte> answers;
+  Script([&](TFakeConnection& c, TRemotePacket&) {
+    TRemotePacket answer;
+    TFakeRequest seen;
+    c.Reply(ZDB_REMOTECALLBACK, [](TRemotePacket& p) { p.WriteWord(0); });
+    if (!c.ReadRequest(answer, seen) || seen.Code != REQUEST_CALLBACKRESPONSE) return;
+    answers.push_back(answer.ReadByte());
+    c.Reply(ZDB_REMOTECALLBACK, [](TRemotePacket& p) {
+      p.WriteWord(7);
+      p.WriteText("Step one");
+      p.WriteWord(40);
+      p.WriteBool(false);
+    });
+    if (!c.ReadRequest(answer, seen) || seen.Code != REQUEST_CALLBACKRESPONSE) return;
+    answers.push_back(answer.ReadByte());
+    c.Reply(0, [](TRemotePacket& p) { p.WriteInt64(11); });
+  });
+  session.SetPasswordHandler([] { return true; });
+  String status;
+  Word percent = 0;
+  session.SetProcedureProgressHandler([&](const String& s, Word p, bool& abort) {
+    status = s;
+    percent = p;
+    abort = true;
+  });
+  session.SetRemoteEncryption(true);
+  session.Connect();
+  EXPECT_EQ(Probe(), 11);
+  EXPECT_EQ(answers, (std::vector<Byte>{1, 1}));
+  EXPECT_EQ(status, "Step one");
+  EXPECT_EQ(percent, 40);
+  // The request, not the last answer, is what the session remembers.
+  EXPECT_EQ(LoadU16(session.GetLastRequestHeader().data() + 21), REQUEST_PROBE);
+
+  // Other kinds go back to the caller with the reply in place.
+  Script([](TFakeConnection& c, TRemotePacket&) {
+    c.Reply(ZDB_REMOTECALLBACK, [](TRemotePacket& p) {
+      p.WriteWord(4);
+      p.WriteText("Copying");
+    });
+  });
+  TSessionLock lock(session);
+  session.SetRequestCode(REQUEST_PROBE);
+  session.ClearRequest();
+  session.FinishRequest();
+  Word kind = 0;
+  session.SendAndReceive(kind);
+  EXPECT_EQ(kind, 4);
+  EXPECT_EQ(session.GetReplyCode(), ZDB_REMOTECALLBACK);
+  EXPECT_EQ(session.GetReply().ReadText(), "Copying");
+}
+
+TEST_F(TransportFixture, DroppedConnectionIsRetriedOnceOverAReconnection) {
+  // The first probe is dropped after a callback, so the retry must resend the probe itself.
+  int probes = 0;
+  Script([&](TFakeConnection& c, TRemotePacket&) {
+    if (++probes == 1) {
+      c.Reply(ZDB_REMOTECALLBACK, [](TRemotePacket& p) { p.WriteWord(0); });
+      TRemotePacket answer;
+      TFakeRequest seen;
+      c.ReadRequest(answer, seen);
+      c.Close();
+      return;
+    }
+    c.Reply(0, [](TRemotePacket& p) { p.WriteInt64(21); });
+  });
+  session.SetRemoteEncryption(true);
+  session.Connect();
+  session.Login();
+  EXPECT_EQ(Probe(), 21);
+  EXPECT_EQ(server.Count(REQUEST_RECONNECT), 1);
+  EXPECT_EQ(server.Connections(), 2);
+  std::vector<TFakeRequest> probeRequests;
+  TFakeRequest reconnect;
+  for (const TFakeRequest& r : server.Requests()) {
+    if (r.Code == REQUEST_PROBE) probeRequests.push_back(r);
+    if (r.Code == REQUEST_RECONNECT) reconnect = r;
+  }
+  ASSERT_EQ(probeRequests.size(), 2u);
+  EXPECT_EQ(probeRequests[0].Raw, probeRequests[1].Raw);
+  ASSERT_EQ(reconnect.Items.size(), 5u);
+  EXPECT_EQ(reconnect.Items[0], ItemB8(42600));
+  EXPECT_EQ(reconnect.Items[1], ItemB4(77));
+  EXPECT_EQ(reconnect.Items[2], ItemB1(1));
+  EXPECT_EQ(reconnect.Items[3], ItemText(GetRemoteClientName()));
+  EXPECT_EQ(reconnect.Items[4], ItemB4(RemoteClientTag));
+
+  // A server that drops the request again: the failure reaches the caller after one retry.
+  Script([](TFakeConnection& c, TRemotePacket&) { c.Close(); });
+  EXPECT_EQ(ErrorCodeOf([&] { Probe(); }), ZDB_REMOTECOMMLOST);
+  EXPECT_EQ(server.Count(REQUEST_RECONNECT), 2);
+}
+
+TEST_F(TransportFixture, ReconnectHandlerDecides) {
+  Script([](TFakeConnection& c, TRemotePacket&) { c.Close(); });
+  int asked = 0;
+  session.SetReconnectHandler([&](bool& doContinue, bool& stopAsking) {
+    ++asked;
+    doContinue = false;
+    stopAsking = true;
+  });
+  session.Connect();
+  EXPECT_THROW(Probe(), EAbort);
+  // Declined with stop asking: later reconnections end silently without asking.
+  EXPECT_THROW(Probe(), EAbort);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(server.Count(REQUEST_RECONNECT), 0);
+
+  // A server that no longer knows the session refuses the reconnection.
+  server.SetHandler([this](TFakeConnection& c, TRemotePacket& request) {
+    if (request.GetCode() == REQUEST_RECONNECT)
+      c.Failure(ZDB_REMOTECONNECT);
+    else if (request.GetCode() == REQUEST_PROBE)
+      c.Close();
+    else
+      server.Answer(c, request);
+  });
+  session.SetReconnectHandler(nullptr);
+  session.Connect();
+  EXPECT_EQ(ErrorCodeOf([&] { Probe(); }), ZDB_REMOTECONNECT);
+  EXPECT_FALSE(session.Connected);
+}
+
+TEST_F(TransportFixture, TraceRecordsTheExchange) {
+  std::vector<TRemoteTraceRecord> records;
+  session.RemoteTrace = true;
+  session.SetTraceHandler([&](const TRemoteTraceRecord& r) { records.push_back(r); });
+  session.Connect();
+  session.Login();
+  session.Logout();
+  std::vector<Byte> kinds;
+  for (const TRemoteTraceRecord& r : records) {
+    kinds.push_back(r.Kind);
+    EXPECT_EQ(r.User.find("secret"), String::npos);
+    EXPECT_EQ(r.Port, Integer(server.Port()));
+  }
+  EXPECT_EQ(kinds, (std::vector<Byte>{0, 3, 4, 3, 4, 3, 2}));
+  EXPECT_EQ(records[3].RequestCode, REQUEST_LOGIN);
+  EXPECT_EQ(records[3].RequestName, "REQUEST_LOGIN");
+  EXPECT_EQ(records[3].RequestSize, PacketTotalLength(4 + 4 + 4 + 16));
+  EXPECT_EQ(records[4].ReplyName, "ZDB_NONE");
+  EXPECT_EQ(records[4].ReplySize, RemoteHeaderSize);
+
+  // A failing trace handler changes nothing.
+  session.SetTraceHandler([](const TRemoteTraceRecord&) { throw Exception("trace"); });
+  EXPECT_NO_THROW(session.Connect());
+}
+
+}  // namespace
