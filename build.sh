@@ -41,16 +41,17 @@ configure() { # tree, extra cmake args...
   fi
 }
 
+# Progress lines and the re-configure chatter of a changed source list.
+noise='^\[[0-9]+/[0-9]+\] |^-- |^ninja: no work to do|GLOB mismatch'
+
 build_trees() {
   install_missing
   configure native
   configure win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake"
   say "building native"
-  cmake --build build/native -j "$jobs" | grep -Ev '^\[[0-9]+/[0-9]+\] ' || true
-  [ "${PIPESTATUS[0]}" -eq 0 ] || exit 1
+  cmake --build build/native -j "$jobs" 2>&1 | { grep -Ev "$noise" || true; }
   say "building win64"
-  cmake --build build/win64 -j "$jobs" | grep -Ev '^\[[0-9]+/[0-9]+\] ' || true
-  [ "${PIPESTATUS[0]}" -eq 0 ] || exit 1
+  cmake --build build/win64 -j "$jobs" 2>&1 | { grep -Ev "$noise" || true; }
 }
 
 started=()
@@ -143,10 +144,15 @@ case "$cmd" in
   run)
     build_trees
     exe=$(ls build/win64/console/*.exe 2>/dev/null | head -1 || true)
-    [ -n "$exe" ] || { echo "no program to run yet" >&2; exit 1; }
-    trap cleanup EXIT
-    [ -n "${DISPLAY:-}" ] || start_xvfb
-    start_wine
-    wine "$exe" "${@:2}" ;;
+    if [ -n "$exe" ]; then
+      trap cleanup EXIT
+      [ -n "${DISPLAY:-}" ] || start_xvfb
+      start_wine
+      wine "$exe" "${@:2}"
+    else
+      # Until the console exists, the main job is the administration probe:
+      # ./build.sh run HOST PORT USER PASSWORD
+      exec build/native/tools/zdb-admin-probe "${@:2}"
+    fi ;;
   *) echo "usage: $0 build|test|run" >&2; exit 2 ;;
 esac
