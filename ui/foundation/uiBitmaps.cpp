@@ -6,6 +6,7 @@
 #include "ui/foundation/gxCore.h"
 #include "ui/foundation/gxPlatform.h"
 #include "ui/foundation/uiBitmapPacking.h"
+#include "ui/foundation/uiImageBlending.h"
 
 namespace {
 
@@ -254,6 +255,10 @@ bool TuiBitmap32::HasAlphaChannel() {
   TRGBColors colors;
   GetBitmapColors(this, false, colors);
   return std::any_of(colors.begin(), colors.end(), [](const RGBQUAD& p) { return p.rgbReserved != 0; });
+}
+
+void TuiBitmap32::BlendInto(TBitmap* Target, const TRect& DestRect, Byte Alpha, bool Smooth) {
+  BlendBitmaps(Target, this, DestRect, Alpha, Smooth, GetClientRect());
 }
 
 void ClearMaskedArea(TBitmap* Bitmap, TBitmap* Mask) {

@@ -113,6 +113,8 @@ class TuiBitmap32 : public TuiBitmap {
   void SetAlphaChannel(Byte Value);
   void MakeOpaque() { SetAlphaChannel(255); }
   bool HasAlphaChannel();
+  // Draws this bitmap scaled into DestRect of Target at opacity Alpha.
+  void BlendInto(TBitmap* Target, const TRect& DestRect, Byte Alpha = 255, bool Smooth = false);
 
  protected:
   // Raises EgxException "Wrong PixelFormat" unless 32 bits per pixel.

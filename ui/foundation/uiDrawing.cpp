@@ -5,6 +5,7 @@
 
 #include "ui/foundation/gxPlatform.h"
 #include "ui/foundation/uiBitmaps.h"
+#include "ui/foundation/uiGeometry.h"
 
 namespace {
 
@@ -291,6 +292,100 @@ TSize MeasureCurrentCursor() {
   if (icon.hbmMask) DeleteObject(icon.hbmMask);
   if (icon.hbmColor) DeleteObject(icon.hbmColor);
   return result;
+}
+
+// ---------------------------------------------------------------- parent and control painting
+
+namespace {
+
+void moveWindowOrg(HDC dc, Integer dx, Integer dy) {
+  POINT p;
+  GetWindowOrgEx(dc, &p);
+  SetWindowOrgEx(dc, p.x - dx, p.y - dy, nullptr);
+}
+
+// Draws the window border of a windowed control and leaves the origin and
+// the clip on what is inside it.
+void paintBorder(TControl* control, HDC dc, const TPoint& origin) {
+  auto* windowed = dynamic_cast<TWinControl*>(control);
+  if (!windowed || !windowed->HandleAllocated()) return;
+  if (auto* query = dynamic_cast<IuiBorderPaintQuery*>(control); query && !query->NeedsBorderPaint()) return;
+  HWND wnd = windowed->GetHandle();
+  const LONG_PTR exStyle = GetWindowLongPtrA(wnd, GWL_EXSTYLE), style = GetWindowLongPtrA(wnd, GWL_STYLE);
+  RECT r{origin.X, origin.Y, origin.X + control->GetWidth(), origin.Y + control->GetHeight()};
+  if (exStyle & WS_EX_CLIENTEDGE)
+    DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  else if (style & WS_BORDER)
+    DrawEdge(dc, &r, BDR_RAISEDOUTER | BDR_SUNKENOUTER, BF_RECT | BF_ADJUST | BF_MONO);
+  else
+    return;
+  IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+  moveWindowOrg(dc, r.left, r.top);
+}
+
+}  // namespace
+
+void PaintControlOnCanvas(TControl* Control, TuiCanvas* Canvas, const TPoint& Offset, bool PaintChildren,
+                          const std::vector<TControl*>& StopList, bool ClipToWindowRegion, bool PaintBorder,
+                          const TRect& R, const TPoint& Origin) {
+  if (!Control || Control->IsDestroying()) return;
+  // A windowed control erases through its window's client area.
+  if (auto* w = dynamic_cast<TWinControl*>(Control)) w->HandleNeeded();
+  Canvas->PushDCState();
+  HDC dc = Canvas->GetDeviceContext();
+  moveWindowOrg(dc, Offset.X, Offset.Y);
+  if (RectVisible(dc, AsRECT(&R))) {
+    const TControlState oldState = Control->GetControlState();
+    TControlState state = oldState;
+    state.Include(csPaintCopy);
+    Control->SetControlState(state);
+    POINT before;
+    GetWindowOrgEx(dc, &before);
+    if (PaintBorder) paintBorder(Control, dc, Origin);
+    POINT after;
+    GetWindowOrgEx(dc, &after);
+    auto* windowed = dynamic_cast<TWinControl*>(Control);
+    if (ClipToWindowRegion && windowed && windowed->HandleAllocated()) {
+      HRGN region = CreateRectRgn(0, 0, 0, 0);
+      int kind = GetWindowRgn(windowed->GetHandle(), region);
+      if (kind == SIMPLEREGION || kind == COMPLEXREGION) {
+        // The region is in window coordinates; a border already moved the origin inside it.
+        auto clip = new TuiRegion(region);
+        clip->MoveBy(before.x - after.x, before.y - after.y);
+        Canvas->SetClipRegion(clip, rcmIntersect, true, true);
+      } else {
+        DeleteObject(region);
+      }
+    }
+    Canvas->ClipToRect(R);
+    Control->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(dc));
+    Control->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    if (PaintChildren && windowed) {
+      for (Integer i = 0; i < windowed->GetControlCount(); ++i) {
+        TControl* child = windowed->GetControl(i);
+        if (std::find(StopList.begin(), StopList.end(), child) != StopList.end()) break;
+        auto* windowedChild = dynamic_cast<TWinControl*>(child);
+        if (!windowedChild || !child->GetVisible()) continue;
+        // Each child is clipped to its own whole area, in its own coordinates.
+        PaintControlOnCanvas(child, Canvas, TPoint{child->GetLeft(), child->GetTop()}, PaintChildren, StopList,
+                             ClipToWindowRegion, true, TRect{0, 0, child->GetWidth(), child->GetHeight()}, Origin);
+      }
+    }
+    Control->SetControlState(oldState);
+  }
+  Canvas->PopDCState();
+}
+
+void PaintParentOnCanvas(TControl* Control, TuiCanvas* Canvas, const TRect& R, bool PaintSiblings) {
+  if (!Control || !Control->GetParent()) return;
+  const TPoint position{Control->GetLeft(), Control->GetTop()};
+  PaintControlOnCanvas(Control->GetParent(), Canvas, TPoint{-position.X, -position.Y}, PaintSiblings, {Control}, true,
+                       false, RectOffset(R, position.X, position.Y));
+}
+
+void PaintParentOnCanvas(TControl* Control, TCanvas* Canvas, const TRect& R, bool PaintSiblings) {
+  TuiCanvas canvas(Canvas);
+  PaintParentOnCanvas(Control, &canvas, R, PaintSiblings);
 }
 
 // ---------------------------------------------------------------- unit start and end

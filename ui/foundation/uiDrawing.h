@@ -5,6 +5,9 @@
 // size, and the graphics unit's start and end.
 #include <windows.h>
 
+#include <vector>
+
+#include "platform/gui/Controls.h"
 #include "platform/gui/ImageList.h"
 #include "platform/rtl/StringList.h"
 #include "ui/foundation/uiCanvas.h"
@@ -65,6 +68,28 @@ void SetImageListProperty(TCustomImageList* NewList, TCustomImageList*& Field, T
                           TComponent* Component);
 // The drawn size of the current cursor below its hot spot.
 TSize MeasureCurrentCursor();
+
+// ---------------------------------------------------------------- parent and control painting
+
+// A control that may ask not to have its window border painted for it.
+struct IuiBorderPaintQuery : public virtual IInterface {
+  static constexpr TGUID IID = {0x7EFAF634, 0xE8D2, 0x489D, {0x96, 0x03, 0xFC, 0xFC, 0x03, 0xAC, 0xA4, 0x60}};
+  virtual bool NeedsBorderPaint() = 0;
+
+ protected:
+  ~IuiBorderPaintQuery() = default;
+};
+
+// Paints the control's parent (and, with PaintSiblings, the windowed
+// siblings before the control) into Canvas, in the control's coordinates.
+void PaintParentOnCanvas(TControl* Control, TuiCanvas* Canvas, const TRect& R, bool PaintSiblings);
+void PaintParentOnCanvas(TControl* Control, TCanvas* Canvas, const TRect& R, bool PaintSiblings);
+// Paints the control (erase, then paint) with its drawing shifted by
+// Offset; with PaintChildren its visible windowed children follow, up to the
+// first one in StopList. R is in the control's coordinates.
+void PaintControlOnCanvas(TControl* Control, TuiCanvas* Canvas, const TPoint& Offset, bool PaintChildren,
+                          const std::vector<TControl*>& StopList, bool ClipToWindowRegion, bool PaintBorder,
+                          const TRect& R, const TPoint& Origin = TPoint{0, 0});
 
 // ---------------------------------------------------------------- unit start and end
 
