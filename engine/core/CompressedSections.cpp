@@ -76,9 +76,9 @@ class THandleGuard {
   Integer FHandle;
 };
 
+// The registry's own hooks when given, else those installed in the engine.
 const TCompressionHooks& HooksOf(const TFileRegistry& files) {
-  static const TCompressionHooks none;
-  return files.CompressionHooks != nullptr ? *files.CompressionHooks : none;
+  return files.CompressionHooks != nullptr ? *files.CompressionHooks : files.GetEngine().GetCompressionHooks();
 }
 
 [[noreturn]] void RaiseDamaged(TFileRegistry& files) {

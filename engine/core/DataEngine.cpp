@@ -4,6 +4,7 @@
 
 #include "engine/core/EngineFormatSettings.h"
 #include "engine/core/EngineRandom.h"
+#include "engine/core/FileRegistry.h"
 #include "engine/core/SysWrappers.h"
 
 TDataEngine::TServerFactory TDataEngine::ServerFactory = nullptr;
@@ -58,9 +59,21 @@ void TDataEngine::Activate(const String& lockFileName, const TDataServerSettings
   Active = true;
 }
 
+namespace detail {
+namespace {
+TDataEngine* gProcessEngine = nullptr;
+}  // namespace
+}  // namespace detail
+
 void TDataEngine::Deactivate() {
   FreeFunctions();
   Server.reset();
+  // The open-file registry belongs to the process's engine: its file objects, and with them
+  // every in-memory table, end here. The engine component closes its sessions first.
+  if (this == detail::gProcessEngine) {
+    FileRegistry().FreeDiskFiles();
+    FileRegistry().FreeMemoryFiles();
+  }
   Active = false;
 }
 
@@ -282,6 +295,6 @@ bool TDataEngine::HasSession(TDataSession* session) {
 
 TDataEngine* Engine() {
   // Deliberately never destroyed: engine code may still run from other statics at exit.
-  static TDataEngine* const instance = new TDataEngine();
+  static TDataEngine* const instance = detail::gProcessEngine = new TDataEngine();
   return instance;
 }

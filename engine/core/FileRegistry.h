@@ -22,7 +22,7 @@ class TFileRegistry {
   TFileRegistry& operator=(const TFileRegistry&) = delete;
 
   TDataEngine& GetEngine() const { return FEngine; }
-  // The engine's compression hooks, used for compressed sections; none: zlib.
+  // Hooks for compressed sections in place of the engine's (tests); none: the engine's.
   const TCompressionHooks* CompressionHooks = nullptr;
 
   void LockDiskFiles();

@@ -53,6 +53,8 @@ bool TRecordsBitmap::FindNext(Cardinal& position, Cardinal n) const {
     }
     ++bit;
   }
+  // Stopped inside the last word by the count: that word was the whole rest.
+  if (bit % 32 != 0) return false;
   for (Cardinal w = bit / 32; w < FWordCount; ++w) {
     const Cardinal word = FWords[w];
     if (word == 0) continue;

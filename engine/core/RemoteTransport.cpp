@@ -360,8 +360,10 @@ Integer TDataSession::ReceiveUntil(Cardinal until, Cardinal& received, Cardinal 
 
 Integer TDataSession::ReceiveResponse() {
   try {
-    if (!WaitReadable(Integer(RemoteTimeout) * 1000)) return 0;
+    if (!FSocket || !FSocket->GetConnected()) return 2;
+    // The trace's duration includes the wait for the first byte.
     const uint64_t start = OsGetTickCount64();
+    if (!WaitReadable(Integer(RemoteTimeout) * 1000)) return 0;
     DoReceiveProgress(0, 0);
     Cardinal received = 0;
     Integer lastPercent = 0;

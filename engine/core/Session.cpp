@@ -51,6 +51,7 @@ TDataSession::~TDataSession() {
   // The ping thread works on this session: it goes first.
   StopPing();
   FreeDatabases();
+  TriggerSessionComponent.reset();
   if (FRemote) {
     try {
       Disconnect();

@@ -117,6 +117,9 @@ class TDataSession {
   Word RemoteTimeout = DefaultRemoteTimeout;
   Integer LastAutoIncValue = 0;
   TThreadTimer PingTimer;
+  // The session component the database components make on demand to run trigger code over this
+  // session; freed with the session, after its databases.
+  std::unique_ptr<TObject> TriggerSessionComponent;
 
   // --- settings --------------------------------------------------------------------
   String GetPrivateDir() const;
@@ -289,6 +292,10 @@ class TDataSession {
 
   // Sets or clears Trusted; while set, the password handler waits in its saved slot.
   void SetInTrigger(bool flag);
+  // Server side. Handlers here and on the open databases are closures: those the server installs
+  // call back on the connection thread named here, which a reconnection re-points.
+  void SetHandlerOwner(TObject* connectionThread) { FHandlerOwner = connectionThread; }
+  TObject* GetHandlerOwner() const { return FHandlerOwner; }
 
   // --- open databases (SessionDatabases.cpp) ---------------------------------------------------
   // Shared by name (remote) or by directory (local, and by name too when matchName).
@@ -353,6 +360,7 @@ class TDataSession {
   TPasswordEvent FOnPassword;
   TPasswordEvent FSavedOnPassword;
   TProcedureProgressEvent FOnProcedureProgress;
+  TObject* FHandlerOwner = nullptr;
   std::vector<TDataDirectory*> FDatabases;  // owned
 };
 

@@ -9,6 +9,7 @@
 #include "engine/core/Bcd.h"
 #include "engine/core/FieldDescriptor.h"
 #include "engine/core/ValueText.h"
+#include "engine/expr/ExpEvaluator.h"
 #include "engine/expr/ExpOperators.h"
 #include "engine/expr/ExpTree.h"
 #include "platform/rtl/ByteIO.h"
@@ -383,7 +384,7 @@ bool TConversion::FromFixed() {
         return PutText(TimeToText(true, TimeMSecsToDateTime(msecs)));
       }
       if (t == FIELD_TYPE_TIMESTAMP) {
-        const double today = DateTimeToDayNumber(Date());
+        const double today = DateTimeToDayNumber(ExpressionNow());
         return PutDouble(today * kMSecsPerDay + msecs);
       }
       return Fail();

@@ -1,5 +1,8 @@
 // The expression grammar: recursive descent over the scanner of ExpTokenizer.cpp.
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "engine/core/DataEngine.h"
 #include "engine/core/FieldDescriptor.h"
@@ -182,6 +185,36 @@ String QualifierName(const String& name) {
   return base;
 }
 
+// Depth of a tree without recursing: parsed trees are bounded, but only after this check.
+Integer TreeDepth(const TExpToken* tree) {
+  if (tree == nullptr) return 0;
+  Integer deepest = 0;
+  std::vector<std::pair<const TExpToken*, Integer>> pending{{tree, 1}};
+  while (!pending.empty()) {
+    const auto [node, depth] = pending.back();
+    pending.pop_back();
+    deepest = std::max(deepest, depth);
+    for (const TExpToken* child : {node->Left, node->Right})
+      if (child != nullptr) pending.emplace_back(child, depth + 1);
+    for (const TExpToken* arg : node->Arguments)
+      if (arg != nullptr) pending.emplace_back(arg, depth + 1);
+  }
+  return deepest;
+}
+
+// Counts one level of parentheses or function arguments for as long as a primary is parsed.
+class TNestingGuard {
+ public:
+  explicit TNestingGuard(Integer& nesting) : FNesting(++nesting) {}
+  ~TNestingGuard() { --FNesting; }
+  TNestingGuard(const TNestingGuard&) = delete;
+  TNestingGuard& operator=(const TNestingGuard&) = delete;
+  bool TooDeep() const { return FNesting > MaxExpParseNesting; }
+
+ private:
+  Integer& FNesting;
+};
+
 // Puts the current query back after a sub-query, also when its parse fails.
 class TCurrentQueryRestore {
  public:
@@ -219,6 +252,10 @@ void TExpressionParser::SkipKeywordOrComma(const char* word) {
   RaiseExpected(String(word) + " or ,", false);
 }
 
+void TExpressionParser::CheckChainDepth(const TExpToken* node, Integer depth) {
+  if (depth > MaxExpParseDepth) RaiseInvalidAt(node->Text, node->Line, node->Column);
+}
+
 void TExpressionParser::CheckNotStar(const TExpToken* node) {
   if (node != nullptr && node->Kind == tkColumnName && node->ColumnName == "*") RaiseInvalidAt("*", node->Line, node->Column);
 }
@@ -236,6 +273,7 @@ TExpToken* TExpressionParser::ParseFilter(const String& text) {
 
 TExpToken* TExpressionParser::ParseExpression(Byte flags) {
   TExpTreePtr tree(ParseAnd(flags));
+  Integer depth = IsKeyword("OR") ? TreeDepth(tree.get()) : 0;
   while (IsKeyword("OR")) {
     CheckNotStar(tree.get());
     TExpTreePtr node(NewNodeHere(tkBinaryOperator, opOr));
@@ -244,12 +282,15 @@ TExpToken* TExpressionParser::ParseExpression(Byte flags) {
     node->Left = tree.release();
     node->Right = ParseAnd(flags & kNotStar);
     tree = std::move(node);
+    depth = std::max(depth, TreeDepth(tree->Right)) + 1;
+    CheckChainDepth(tree.get(), depth);
   }
   return tree.release();
 }
 
 TExpToken* TExpressionParser::ParseAnd(Byte flags) {
   TExpTreePtr tree(ParseNot(flags));
+  Integer depth = IsKeyword("AND") ? TreeDepth(tree.get()) : 0;
   while (IsKeyword("AND")) {
     CheckNotStar(tree.get());
     TExpTreePtr node(NewNodeHere(tkBinaryOperator, opAnd));
@@ -258,6 +299,8 @@ TExpToken* TExpressionParser::ParseAnd(Byte flags) {
     node->Left = tree.release();
     node->Right = ParseNot(flags & kNotStar);
     tree = std::move(node);
+    depth = std::max(depth, TreeDepth(tree->Right)) + 1;
+    CheckChainDepth(tree.get(), depth);
   }
   return tree.release();
 }
@@ -406,6 +449,7 @@ TExpToken* TExpressionParser::ParseIsNull(TExpToken* left, Byte flags) {
 
 TExpToken* TExpressionParser::ParseAdditive(Byte flags) {
   TExpTreePtr tree(ParseMultiplicative(flags));
+  Integer depth = -1;
   for (;;) {
     const Byte token = FTokenKind;
     if (token != '+' && token != '-' && token != '|') break;
@@ -423,12 +467,16 @@ TExpToken* TExpressionParser::ParseAdditive(Byte flags) {
     node->Left = tree.release();
     node->Right = ParseMultiplicative(flags & kNotStar);
     tree = std::move(node);
+    if (depth < 0) depth = TreeDepth(tree->Left);
+    depth = std::max(depth, TreeDepth(tree->Right)) + 1;
+    CheckChainDepth(tree.get(), depth);
   }
   return tree.release();
 }
 
 TExpToken* TExpressionParser::ParseMultiplicative(Byte flags) {
   TExpTreePtr tree(ParseUnary(flags));
+  Integer depth = -1;
   for (;;) {
     Byte code;
     if (FTokenKind == '*')
@@ -446,6 +494,9 @@ TExpToken* TExpressionParser::ParseMultiplicative(Byte flags) {
     node->Left = tree.release();
     node->Right = ParseUnary(flags & kNotStar);
     tree = std::move(node);
+    if (depth < 0) depth = TreeDepth(tree->Left);
+    depth = std::max(depth, TreeDepth(tree->Right)) + 1;
+    CheckChainDepth(tree.get(), depth);
   }
   return tree.release();
 }
@@ -468,6 +519,8 @@ TExpToken* TExpressionParser::ParseUnary(Byte flags) {
 // --- primaries ---------------------------------------------------------------------------
 
 TExpToken* TExpressionParser::ParsePrimary(Byte flags) {
+  const TNestingGuard nesting(FNesting);
+  if (nesting.TooDeep()) RaiseInvalidExpression(false);
   switch (FTokenKind) {
     case etIdentifier:
       return ParseIdentifier(flags);

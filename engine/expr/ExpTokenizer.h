@@ -19,6 +19,12 @@ enum : Byte {
   etDecimal = 7,
 };
 
+// Text from clients must not exhaust the stack of the parser or of the routines that walk
+// the tree: nesting of parentheses and function arguments, and the depth of operator chains
+// (the same depth a tree may have on the wire).
+inline constexpr Integer MaxExpParseNesting = 256;
+inline constexpr Integer MaxExpParseDepth = 1000;
+
 // What an expression may contain, passed down the grammar's levels.
 enum : Byte {
   pfAggregates = 1,
@@ -123,6 +129,8 @@ class TExpressionParser {
   TExpToken* ParseCustomFunction(Byte flags);
   TExpToken* ParseNumber();
   TExpToken* ParseCharConstant();
+  // Raises the invalid-expression error at the operator just read when the chain grows too deep.
+  void CheckChainDepth(const TExpToken* node, Integer depth);
 
   String FText;
   size_t FScanPos = 0;
@@ -139,4 +147,5 @@ class TExpressionParser {
   size_t FSavedLineStart = 0;
   Integer FColumnBase = 1;
   Integer FSavedColumnBase = 1;
+  Integer FNesting = 0;
 };

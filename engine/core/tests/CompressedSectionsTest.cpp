@@ -266,3 +266,44 @@ TEST_F(Sections, DamagedSectionsAreRefused) {
   File shortPlain = Make("S\\short", Sample(10));
   ExpectDamaged([&] { Read(shortPlain, 20, out); });
 }
+
+namespace {
+
+// The engine's compression hooks write and read the chunks of a section.
+TEST_F(Sections, ChunksGoThroughTheEngineHooks) {
+  Integer compressCalls = 0;
+  Integer decompressCalls = 0;
+  // Stores each piece reversed: nothing zlib would read.
+  Engine()->SetOnCompress([&](const Byte* data, Integer size, std::vector<Byte>& result, Integer) {
+    ++compressCalls;
+    result.assign(std::make_reverse_iterator(data + size), std::make_reverse_iterator(data));
+  });
+  Engine()->SetOnDecompress([&](const Byte* data, Integer size, std::vector<Byte>& result) {
+    ++decompressCalls;
+    result.assign(std::make_reverse_iterator(data + size), std::make_reverse_iterator(data));
+  });
+  struct Unhook {
+    ~Unhook() {
+      Engine()->SetOnCompress(nullptr);
+      Engine()->SetOnDecompress(nullptr);
+    }
+  } unhook;
+
+  const std::vector<Byte> source = Sample(70000);
+  File src = Make("S\\src", source);
+  File dst = Make("S\\dst");
+  ASSERT_EQ(Write(src, 6, dst), 0);
+  EXPECT_EQ(compressCalls, 2);
+  const std::vector<Byte> bytes = Content(dst);
+  ASSERT_EQ(bytes.size(), 17u + 4 + 65536 + 4 + 4464);
+  EXPECT_EQ(LoadU32(&bytes[17]), 65536u);
+  EXPECT_EQ(bytes[21], source[65535]);
+
+  File back = Make("S\\back");
+  dst.Object->Seek(dst.Handle, 0, 0);
+  ASSERT_EQ(Read(dst, 70000, back), 0);
+  EXPECT_EQ(decompressCalls, 2);
+  EXPECT_EQ(Content(back), source);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/DataEngine.h"
+#include "engine/core/FileRegistry.h"
 
 namespace {
 
@@ -188,6 +189,34 @@ TEST(DataEngine, SessionListFreesLastFirstAndIgnoresStrangers) {
     EXPECT_EQ(e.GetSession(0), s);
   }
   EXPECT_EQ(FakeSessionLog::freed, std::vector<int>({2, 3, 1}));
+}
+
+TEST(DataEngine, DeactivatingTheProcessEngineDropsInMemoryFiles) {
+  TDataEngine* engine = Engine();
+  // Other tests of this program may have left the process engine active.
+  if (engine->Active) engine->Deactivate();
+  TBaseFile* file = nullptr;
+  const Integer handle = FileRegistry().CreateFile("Memory\\gone.dat", true, file, false, false);
+  ASSERT_GT(handle, 0);
+  EXPECT_EQ(FileRegistry().CloseFile(file, true, handle), 0);
+  engine->Activate("zdb.lck");
+  EXPECT_TRUE(FileRegistry().FileExists("Memory\\gone.dat", true));
+  engine->Deactivate();
+  EXPECT_FALSE(FileRegistry().FileExists("Memory\\gone.dat", true));
+  EXPECT_EQ(FileRegistry().FileCount(true), 0);
+  engine->Activate("zdb.lck");
+  EXPECT_FALSE(FileRegistry().FileExists("Memory\\gone.dat", true));
+  engine->Deactivate();
+
+  // Another engine object leaves the process's registry alone.
+  const Integer again = FileRegistry().CreateFile("Memory\\kept.dat", true, file, false, false);
+  ASSERT_GT(again, 0);
+  FileRegistry().CloseFile(file, true, again);
+  TDataEngine other;
+  other.Activate("zdb.lck");
+  other.Deactivate();
+  EXPECT_TRUE(FileRegistry().FileExists("Memory\\kept.dat", true));
+  FileRegistry().DeleteFile("Memory\\kept.dat", true);
 }
 
 TEST(DataEngine, ProcessEngineIsOneObject) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "FakeRemoteServer.h"
 #include "engine/core/PingThread.h"
 #include "engine/core/RequestCodes.h"
@@ -40,13 +43,16 @@ TEST_F(PingFixture, PingsWhileLoggedInWithOneThread) {
   EXPECT_EQ(ping.Code, REQUEST_PING);
   EXPECT_TRUE(ping.Items.empty());
 
-  // A new interval replaces the thread: still exactly one.
-  const TPingThread* first = session.GetPingThread();
+  // A new interval replaces the thread: still exactly one, and it pings. (The new thread may
+  // reuse the old one's address, so addresses prove nothing.)
   session.SetRemotePingInterval(2);
   EXPECT_EQ(TPingThread::LiveCount(), 1);
   EXPECT_NE(session.GetPingThread(), nullptr);
-  EXPECT_NE(session.GetPingThread(), first);
   EXPECT_EQ(session.PingTimer.GetInterval(), 2000u);
+  const int pingsBefore = server.Count(REQUEST_PING);
+  for (int waited = 0; server.Count(REQUEST_PING) == pingsBefore && waited < 6000; waited += 50)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_GT(server.Count(REQUEST_PING), pingsBefore);
 
   session.Logout();
   EXPECT_EQ(TPingThread::LiveCount(), 0);

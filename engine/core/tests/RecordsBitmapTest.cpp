@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -89,6 +90,44 @@ TEST(RecordsBitmap, FindNextAndPrior) {
     Cardinal q = c.from;
     EXPECT_EQ(bitmap.FindPrior(q, c.n), c.found) << c.from << "-" << c.n;
     EXPECT_EQ(q, c.at) << c.from << "-" << c.n;
+  }
+}
+
+// Against a plain walk over the records: starts in the last, partly used word must not see the
+// bits before the start again.
+TEST(RecordsBitmap, SearchesAgreeWithPlainWalk) {
+  TRecordsBitmap tail(40);
+  tail.Include(34);
+  Cardinal p = 35;
+  EXPECT_FALSE(tail.FindNext(p, 1));
+  EXPECT_EQ(p, 35u);
+
+  std::mt19937 rng(11);
+  for (int round = 0; round < 300; ++round) {
+    const Cardinal count = rng() % 130;
+    TRecordsBitmap bitmap(count);
+    const int density = int(rng() % 4);  // sparse .. full words
+    for (Cardinal r = 1; r <= count; ++r)
+      if (density == 3 || int(rng() % 4) < density) bitmap.Include(r);
+    const std::vector<Cardinal> set = SetRecords(bitmap);
+    for (Cardinal from = 0; from <= count + 1; ++from) {
+      for (Cardinal n : {1u, 2u, 5u, 33u}) {
+        Cardinal expectNext = from, expectPrior = from;
+        bool nextFound = false, priorFound = false;
+        Cardinal seen = 0;
+        for (Cardinal r : set)
+          if (r > from && ++seen == n) { expectNext = r; nextFound = true; break; }
+        seen = 0;
+        for (auto it = set.rbegin(); it != set.rend(); ++it)
+          if (*it < from && ++seen == n) { expectPrior = *it; priorFound = true; break; }
+        Cardinal q = from;
+        ASSERT_EQ(bitmap.FindNext(q, n), nextFound) << count << " next " << from << "+" << n;
+        ASSERT_EQ(q, expectNext) << count << " next " << from << "+" << n;
+        q = from;
+        ASSERT_EQ(bitmap.FindPrior(q, n), priorFound) << count << " prior " << from << "-" << n;
+        ASSERT_EQ(q, expectPrior) << count << " prior " << from << "-" << n;
+      }
+    }
   }
 }
 

@@ -242,6 +242,19 @@ TEST_F(TransportFixture, ReplyTimeouts) {
   EXPECT_TRUE(session.Connected);
 }
 
+TEST_F(TransportFixture, WaitWithoutAConnectionFailsInsteadOfWaitingForever) {
+  // A handler that always keeps waiting must not spin on a socket that is gone.
+  int asked = 0;
+  session.SetTimeoutHandler([&](bool& stay) {
+    ++asked;
+    stay = true;
+  });
+  EXPECT_EQ(session.ReceiveResponse(), 2);
+  Word kind = 0;
+  EXPECT_EQ(ErrorCodeOf([&] { session.WaitReply(kind); }), ZDB_REMOTECOMMLOST);
+  EXPECT_EQ(asked, 0);
+}
+
 TEST_F(TransportFixture, StalledOrSplitHeaderAndBody) {
   TRemotePacket reply;
   reply.SetCode(0);

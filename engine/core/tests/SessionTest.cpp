@@ -266,6 +266,21 @@ TEST_F(SessionFixture, ProgressIsQuietDuringPings) {
   EXPECT_EQ(reports, 1);
 }
 
+TEST(SessionEngine, TriggerSessionComponentIsFreedWithTheSession) {
+  struct TCounted : TObject {
+    int& Freed;
+    explicit TCounted(int& freed) : Freed(freed) {}
+    ~TCounted() override { ++Freed; }
+  };
+  TDataEngine engine;
+  int freed = 0;
+  {
+    TDataSession session(&engine);
+    session.TriggerSessionComponent = std::make_unique<TCounted>(freed);
+  }
+  EXPECT_EQ(freed, 1);
+}
+
 TEST(SessionEngine, CreateSessionRegistersAndFrees) {
   TDataEngine engine;
   TDataSession* s = engine.CreateSession();

@@ -8,6 +8,7 @@
 
 #include "engine/core/ValueText.h"
 #include "engine/expr/ExpConvert.h"
+#include "engine/expr/ExpEvaluator.h"
 #include "engine/expr/tests/ExpValueNodes.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/DateTime.h"
@@ -160,6 +161,13 @@ TEST(ConvertFieldValue, TimeToTimestampTakesToday) {
   EXPECT_GE(day, before);
   EXPECT_LE(day, before + 1);  // midnight may pass during the test
   EXPECT_EQ(LoadDouble(buffer.data()) - day * 86400000.0, kMs1305);
+
+  // Today is the expression clock's, like CURRENT_DATE's.
+  SetExpressionClock([] { return 45000.75; });
+  StoreI32(buffer.data(), kMs1305);
+  EXPECT_TRUE(ConvertFieldValue(FIELD_TYPE_TIME, 4, 0, FIELD_TYPE_TIMESTAMP, 8, 0, buffer.data(), 8));
+  SetExpressionClock(nullptr);
+  EXPECT_EQ(LoadDouble(buffer.data()), DateTimeToDayNumber(45000.75) * 86400000.0 + kMs1305);
 }
 
 TEST(ConvertFieldValue, NeverWritesPastTheBuffer) {

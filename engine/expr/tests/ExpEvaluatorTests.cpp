@@ -6,6 +6,9 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/ValueText.h"
 #include "engine/expr/ExpEvaluator.h"
+#include "engine/expr/ExpPrepare.h"
+#include "engine/expr/ExpText.h"
+#include "engine/expr/ExpTreeStream.h"
 #include "engine/expr/tests/ExpEvalHelpers.h"
 #include "engine/expr/tests/ExpTestTrees.h"
 #include "platform/rtl/DateTime.h"
@@ -398,4 +401,22 @@ TEST_F(CustomFunctionTest, FailuresGiveNull) {
   Answer = true;
   Evaluate(t.get(), nullptr, owner);
   EXPECT_FALSE(t->IsNull);
+}
+
+// The deepest tree the parser accepts must not exhaust the stack of any routine that walks it.
+TEST(ExpEvaluator, DeepestParsedTreeIsWalkedSafely) {
+  String text = "1";
+  for (Integer i = 0; i < MaxExpParseDepth - 1; ++i) text += " + 1";
+  TExpTreePtr tree = Verified(text, false);
+  TTestOwner owner;
+  Evaluate(tree.get(), nullptr, owner);
+  EXPECT_EQ(tree->GetValueInteger(), MaxExpParseDepth);
+  TExpTreePtr copy(CopyExpTree(tree.get()));
+  EXPECT_TRUE(SameExpTree(tree.get(), copy.get()));
+  TExpTreePtr prepared(PrepareExpTree(tree.get(), 0, &TTestOwner::Callback, &owner, false, false));
+  ASSERT_NE(prepared, nullptr);
+  EXPECT_EQ(prepared->GetValueInteger(), MaxExpParseDepth);
+  EXPECT_EQ(ExpTreeToText(tree.get()).size(), text.size());
+  std::vector<Byte> bytes;
+  EXPECT_GT(WriteExpTree(tree.get(), bytes), 0);
 }

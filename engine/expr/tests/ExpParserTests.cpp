@@ -361,3 +361,29 @@ TEST(ExpParser, CustomFunctions) {
   engine->SetFunctionLoader(nullptr);
   EXPECT_EQ(Parse("twice", kFilter)->Kind, tkColumnName);
 }
+
+TEST(ExpParser, NestingAndChainDepthAreBounded) {
+  const auto parens = [](Integer n) { return String(static_cast<size_t>(n), '(') + "1" + String(static_cast<size_t>(n), ')'); };
+  EXPECT_EQ(FilterError(parens(MaxExpParseNesting - 1)), TSyntaxError{});
+  // The first primary too deep is the parenthesis that opens it.
+  EXPECT_EQ(FilterError(parens(20000)),
+            (TSyntaxError{"Invalid expression ( found in filter expression", 1, MaxExpParseNesting + 1}));
+  String nested;
+  for (Integer i = 0; i < 20000; ++i) nested += "UPPER(";
+  EXPECT_EQ(FilterError(nested + "a").Message, "Invalid expression UPPER found in filter expression");
+
+  const auto chain = [](const char* op, Integer operators) {
+    String text = "a";
+    for (Integer i = 0; i < operators; ++i) text += String(" ") + op + " a";
+    return text;
+  };
+  for (const char* op : {"OR", "AND", "+", "*"}) {
+    EXPECT_EQ(FilterError(chain(op, MaxExpParseDepth - 1)), TSyntaxError{}) << op;
+    EXPECT_EQ(FilterError(chain(op, 20000)).Message, String("Invalid expression ") + op + " found in filter expression")
+        << op;
+  }
+  // Chains inside parentheses add up.
+  String grouped = "a";
+  for (Integer i = 0; i < 100; ++i) grouped = "(" + grouped + chain(" +", 60).substr(1) + ")";
+  EXPECT_EQ(FilterError(grouped).Message, "Invalid expression + found in filter expression");
+}
