@@ -29,7 +29,7 @@ install_missing() {
 
 export CCACHE_BASEDIR=$root
 export CCACHE_NOHASHDIR=1
-export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
+export CCACHE_SLOPPINESS=time_macros
 jobs=$(nproc)
 
 configure() { # tree, extra cmake args...

@@ -1,94 +1,103 @@
-// zdbtool: looks into a database folder without opening it for writing.
+// zdbtool: looks into a database folder; backup and restore are the only commands that write.
 //   zdbtool FOLDER tables | lockfile | info TABLE
+//   zdbtool FOLDER backup ARCHIVE [-level N] [-desc TEXT] [TABLE...]   (no TABLE: every table)
+//   zdbtool FOLDER restore ARCHIVE [TABLE...]                          (no TABLE: all in the archive)
+//   zdbtool FOLDER backupinfo ARCHIVE
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "engine/core/DataDirectory.h"
 #include "engine/core/DataEngine.h"
-#include "engine/core/DataFileFormat.h"
-#include "engine/core/LockFile.h"
-#include "engine/core/SysWrappers.h"
-#include "platform/os/OsFile.h"
+#include "engine/core/DatabaseBackup.h"
+#include "engine/core/Session.h"
 #include "platform/os/OsFileSystem.h"
-#include "platform/rtl/ByteIO.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
+#include "tools/ZdbToolCommands.h"
 
 namespace {
 
-bool ReadFile(const String& name, std::vector<Byte>& bytes, size_t limit) {
-  OsFile f;
-  if (!f.Open(name, OsOpenMode::OpenExisting, OsAccess::Read, OsShare::DenyNone)) return false;
-  const int64_t size = f.GetSize();
-  if (size < 0) return false;
-  bytes.resize(size_t(std::min<int64_t>(size, int64_t(limit))));
-  return f.ReadAt(0, bytes.data(), bytes.size()) == int64_t(bytes.size());
-}
-
-int Fail(const char* text, const String& what) {
-  std::fprintf(stderr, "zdbtool: %s: %s\n", text, what.c_str());
-  return 1;
-}
-
-int Tables(const String& folder) {
-  TStringList names;
-  ListDiskFiles(names, folder + "*.dat", false);
-  for (Integer i = 0; i < names.Count(); ++i) std::printf("%s\n", names[i].c_str());
-  return 0;
-}
-
-int LockFileList(const String& folder) {
-  std::vector<Byte> bytes;
-  if (!ReadFile(folder + "zdb.lck", bytes, 8 + 4096 * 256)) return Fail("no lock file", folder + "zdb.lck");
-  Cardinal counter = 0;
-  std::vector<String> names;
-  if (!ParseLockFileList(bytes.data(), bytes.size(), counter, names))
-    return Fail("corrupt lock file", folder + "zdb.lck");
-  std::printf("counter %u\n", counter);
-  for (size_t i = 0; i < names.size(); ++i) std::printf("%4zu %s\n", i + 1, names[i].c_str());
-  return 0;
-}
-
-int Info(const String& folder, const String& table) {
-  std::vector<Byte> bytes;
-  const String name = folder + table + ".dat";
-  if (!ReadFile(name, bytes, size_t(TableHeaderSize) + size_t(FieldDescSize) * MaxTableFieldCount))
-    return Fail("cannot read", name);
-  if (bytes.size() < size_t(TableHeaderSize)) return Fail("corrupt table header", name);
-  TDataHeader header(bytes.data());
-  try {
-    CheckDataHeader(header, TEngineErrorContext{.Table = table});
-  } catch (const std::exception& e) {
-    return Fail(e.what(), name);
+// The folder opened as a database whose log lines go to standard output.
+struct TToolDatabase {
+  TDataSession Session{Engine()};
+  TDataDirectory* Directory;
+  explicit TToolDatabase(const String& folder) {
+    Directory = Session.OpenDataDirectory("zdbtool", folder, false, false, false);
+    Directory->SetMessageHandler([](const String& text) { std::printf("%s\n", text.c_str()); });
   }
-  const Integer fields = header.GetFieldCount();
-  std::printf("version %u  changes %d  records %d  physical %d  record length %u\n", header.GetVersion(),
-              header.GetChangeCount(), header.GetRecordCount(), header.GetNextRecord() - 1, header.GetRecordLength());
-  std::printf("last RecordID %d  last autoinc %d  BLOB fields %u  encrypted %d  description \"%s\"\n",
-              header.GetLastRecordID(), header.GetLastAutoInc(), header.GetBlobFieldCount(),
-              header.GetEncrypted() ? 1 : 0, header.GetDescription().c_str());
-  if (header.GetEncrypted()) return 0;
-  if (bytes.size() < size_t(TableHeaderSize) + size_t(FieldDescSize) * fields) return Fail("corrupt descriptors", name);
-  for (const TFieldDesc& f : DecodeFieldDescriptors(bytes.data() + TableHeaderSize, fields))
-    std::printf("%4d %s\n", f.FieldNo, f.FieldName.c_str());
+};
+
+int Backup(const String& folder, const String& archive, const std::vector<String>& args) {
+  Byte level = 6;
+  String description;
+  TStringList tables;
+  for (size_t i = 3; i < args.size(); ++i) {
+    if (args[i] == "-level" && i + 1 < args.size())
+      level = Byte(std::clamp(StrToIntDef(args[++i], 6), 0, 9));
+    else if (args[i] == "-desc" && i + 1 < args.size())
+      description = args[++i];
+    else
+      tables.Add(args[i]);
+  }
+  TToolDatabase db(folder);
+  if (tables.Count() == 0) db.Directory->GetTableNames(tables);
+  return BackupDatabase(*db.Directory, archive, description, level, tables, false, false) ? 0 : 1;
+}
+
+int BackupInfo(const String& folder, const String& archive) {
+  TToolDatabase db(folder);
+  String description;
+  TStringList tables;
+  TDateTime stamp = 0;
+  if (!GetBackupInfo(*db.Directory, archive, description, tables, stamp)) {
+    std::fprintf(stderr, "zdbtool: not a backup file: %s\n", archive.c_str());
+    return 1;
+  }
+  std::printf("description \"%s\"\ndate %s\ntables %d\n", description.c_str(), DateTimeToStr(stamp).c_str(),
+              tables.Count());
+  for (Integer i = 0; i < tables.Count(); ++i) std::printf("%s\n", tables[i].c_str());
   return 0;
+}
+
+int Restore(const String& folder, const String& archive, const std::vector<String>& args) {
+  TToolDatabase db(folder);
+  TStringList tables;
+  for (size_t i = 3; i < args.size(); ++i) tables.Add(args[i]);
+  if (tables.Count() == 0) {
+    String description;
+    TDateTime stamp = 0;
+    if (!GetBackupInfo(*db.Directory, archive, description, tables, stamp)) {
+      std::fprintf(stderr, "zdbtool: not a backup file: %s\n", archive.c_str());
+      return 1;
+    }
+  }
+  return RestoreDatabase(*db.Directory, archive, tables, false, false) ? 0 : 1;
+}
+
+// -1 when the arguments are not a backup command.
+int RunBackupCommand(const std::vector<String>& args) {
+  if (args.size() < 3) return -1;
+  const String& command = args[1];
+  if (command != "backup" && command != "restore" && command != "backupinfo") return -1;
+  TDataEngine* engine = Engine();
+  if (!engine->Active) engine->Activate("zdb.lck");
+  if (!OsDirectoryExists(args[0])) {
+    std::fprintf(stderr, "zdbtool: no such folder: %s\n", args[0].c_str());
+    return 1;
+  }
+  const String folder = IncludeTrailingPathDelimiter(args[0]);
+  if (command == "backup") return Backup(folder, args[2], args);
+  if (command == "restore") return Restore(folder, args[2], args);
+  return BackupInfo(folder, args[2]);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: zdbtool FOLDER tables | lockfile | info TABLE\n");
-    return 2;
-  }
-  Engine()->Activate("zdb.lck");
-  String folder = argv[1];
-  if (!OsDirectoryExists(folder)) return Fail("no such folder", folder);
-  folder = IncludeTrailingPathDelimiter(folder);
-  const String command = argv[2];
-  if (command == "tables") return Tables(folder);
-  if (command == "lockfile") return LockFileList(folder);
-  if (command == "info" && argc >= 4) return Info(folder, argv[3]);
-  std::fprintf(stderr, "usage: zdbtool FOLDER tables | lockfile | info TABLE\n");
-  return 2;
+  std::vector<String> args(argv + 1, argv + argc);
+  const int backup = RunBackupCommand(args);
+  if (backup >= 0) return backup;
+  return RunZdbTool(args, stdout, stderr);
 }

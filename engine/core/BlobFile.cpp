@@ -8,6 +8,7 @@
 #include "engine/core/DataFile.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/FileRegistry.h"
+#include "engine/core/FileVerify.h"
 
 TBlobFile::TBlobFile(TBufferedTable* table, TDataFile& dataFile) : TBufferedFile(table), FDataFile(dataFile) {}
 
@@ -46,6 +47,12 @@ void TBlobFile::EmptyFile() {
   h.SetNextBlock(1);
   h.SetFreeHead(0);
   FHeaderModified = true;
+}
+
+void TBlobFile::VerifyHeader() { VerifyBlobFileHeader(*this); }
+
+bool TBlobFile::RepairHeader(TBufferCursor* cursor, bool verifyOnly) {
+  return RepairBlobFileHeader(*this, cursor, verifyOnly);
 }
 
 Integer TBlobFile::GetNextFreeBlock() const {

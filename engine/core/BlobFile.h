@@ -22,6 +22,9 @@ class TBlobFile : public TBufferedFile {
   void ReadRemoteHeader(const Byte* header);
   // Truncates at 512; change counter 0, next block 1, no free blocks.
   void EmptyFile() override;
+  // The checks and fixes of the header (FileVerify.cpp).
+  void VerifyHeader() override;
+  bool RepairHeader(TBufferCursor* cursor, bool verifyOnly) override;
 
   TDataFile& GetDataFile() const { return FDataFile; }
   TBlobHeader Header() { return TBlobHeader(FHeader.data()); }

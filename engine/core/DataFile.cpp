@@ -8,6 +8,7 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/FileRegistry.h"
+#include "engine/core/FileVerify.h"
 #include "engine/core/LocaleCompare.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Strings.h"
@@ -160,6 +161,12 @@ void TDataFile::EmptyFile() {
   h.SetRecordCount(0);
   h.SetNextRecord(1);
   FHeaderModified = true;
+}
+
+void TDataFile::VerifyHeader() { VerifyDataFileHeader(*this); }
+
+bool TDataFile::RepairHeader(TBufferCursor* cursor, bool verifyOnly) {
+  return RepairDataFileHeader(*this, cursor, verifyOnly);
 }
 
 void TDataFile::ReadRemoteHeader(const Byte* header, const String* password, const Byte* descriptors,

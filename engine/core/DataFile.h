@@ -45,6 +45,9 @@ class TDataFile : public TBufferedFile {
   // Truncates after the descriptors; change counter, free head, last record ID, last
   // auto-increment and record count 0, next record 1. The last BLOB identifier stays.
   void EmptyFile() override;
+  // The checks and fixes of the header and field descriptors (FileVerify.cpp).
+  void VerifyHeader() override;
+  bool RepairHeader(TBufferCursor* cursor, bool verifyOnly) override;
 
   // A table of a remote session: the server's header image, the table password
   // (servers from 4.16 on; nullptr otherwise) and field count × 768 descriptor bytes.
@@ -90,6 +93,7 @@ class TDataFile : public TBufferedFile {
   Integer GetRecordLength() const { return Header().GetRecordLength(); }
   TDateTime GetLastUpdated() const { return Header().GetLastUpdatedRaw() + LastUpdatedBias; }
   bool GetDescriptorsModified() const { return FDescriptorsModified; }
+  void SetDescriptorsModified(bool value) { FDescriptorsModified = value; }
 
   // --- descriptors -------------------------------------------------------------------
   const std::vector<TFieldDesc>& GetFieldDescs() const { return FFields; }

@@ -1,5 +1,6 @@
 #include "engine/core/DataTable.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/DataDirectory.h"
@@ -19,11 +20,6 @@ constexpr Cardinal InitialLockBitmapCount = 8192;
 }  // namespace
 }  // namespace detail
 
-TTableFileKinds& TDataTable::FileKinds() {
-  static TTableFileKinds kinds;
-  return kinds;
-}
-
 TDataTable::TDataTable(TDataDirectory* directory)
     : FDirectory(directory),
       FLockedRecords(detail::InitialLockBitmapCount),
@@ -31,12 +27,16 @@ TDataTable::TDataTable(TDataDirectory* directory)
       FPassword(directory ? directory->GetSession() : nullptr) {
   const TDataEngine* engine = GetSession() ? GetSession()->GetEngine() : Engine();
   FLockedSemaphores.SetCount(Cardinal(engine->MaxSemaphores > 0 ? engine->MaxSemaphores : 1024));
-  TTableFileKinds& kinds = FileKinds();
-  if (!kinds.CreateDataFile || !kinds.CreateIndexFile || !kinds.CreateBlobFile)
-    Engine()->RaiseError(ZDB_OSUNKNOWN, TEngineErrorContext{.Table = "table files"});
-  FDataFile = kinds.CreateDataFile(this);
-  FIndexFile = kinds.CreateIndexFile(this);
-  FBlobFile = kinds.CreateBlobFile(this);
+  FDataFile = std::make_unique<TDataFile>(this);
+  FIndexFile = std::make_unique<TIndexFile>(this, FDataFile.get());
+  FBlobFile = std::make_unique<TBlobFile>(this, *FDataFile);
+  // An encrypted table's password comes from the session's passwords or its handler.
+  FDataFile->OnTablePassword = [this](TDataFile& file, String& password) {
+    const TPasswordCheck stored = file.Header().GetPasswordCheck();
+    CheckPassword(stored.data());
+    password = FPassword.Password;
+    return true;
+  };
 }
 
 TDataTable::~TDataTable() {
@@ -58,9 +58,9 @@ bool TDataTable::IsRemote() const {
   return session && session->GetRemote();
 }
 
-bool TDataTable::GetEncrypted() const { return FDataFile && FDataFile->GetHeader()[DataHeaderEncrypted] != 0; }
+bool TDataTable::GetEncrypted() const { return FDataFile && FDataFile->GetHeaderEncrypted(); }
 
-TCryptoContext* TDataTable::GetCipher() { return FPassword.Password.empty() ? nullptr : &FPassword.Cipher; }
+TCryptoContext* TDataTable::GetCipher() { return FPassword.Password.empty() ? Cipher : &FPassword.Cipher; }
 
 String TDataTable::GetTableName() const { return DisplayName.empty() ? TableName : DisplayName; }
 
@@ -113,29 +113,12 @@ void TDataTable::Open(bool noUser, bool verify) {
     FIndexRecreated = false;
     FOpen = true;
     SetFileNames(true);
-    FDataFile->Open();
+    FDataFile->ReadHeader(!RepairOpen);
     try {
       FIndexFile->Open();
     } catch (const EZDBEngineError& e) {
       if (e.EngineErrorCode != ZDB_OSENOENT && e.EngineErrorCode != ZDB_READERR) throw;
-      FIndexRecreated = true;
-      FIndexFile->Close();
-      // An index file that exists but cannot be read is kept for repair.
-      if (FIndexFile->Exists()) {
-        const TDataEngine* engine = GetSession()->GetEngine();
-        const String backup = ChangeTableFileExt(FIndexFile->FileName, Temporary ? engine->TableIndexTempExtension
-                                                                                   : engine->TableIndexExtension,
-                                                 engine->TableIndexBackupExtension);
-        FileRegistry().DeleteFile(backup, FIndexFile->InMemory);
-        FIndexFile->Rename(backup);
-        SetFileNames(true);
-      }
-      FIndexFile->CreateFile();
-      if (FileKinds().InitRecreatedIndex) FileKinds().InitRecreatedIndex(*FIndexFile);
-      FIndexFile->WriteHeader(true);
-      if (FileKinds().WriteDescriptors) FileKinds().WriteDescriptors(*FIndexFile, true);
-      FIndexFile->Close();
-      FIndexFile->Open();
+      RecreateIndexFile();
     }
     if (HasBlobFile()) FBlobFile->Open();
     bool readOnly = FDataFile->ReadOnly || FIndexFile->ReadOnly;
@@ -167,6 +150,30 @@ void TDataTable::Open(bool noUser, bool verify) {
     if (!noUser) ReleaseUser();
     throw;
   }
+}
+
+void TDataTable::RecreateIndexFile() {
+  FIndexRecreated = true;
+  FIndexFile->Close();
+  // An index file that exists but cannot be read is kept for repair.
+  if (FIndexFile->Exists()) {
+    const TDataEngine* engine = GetSession()->GetEngine();
+    const String backup = ChangeTableFileExt(
+        FIndexFile->FileName, Temporary ? engine->TableIndexTempExtension : engine->TableIndexExtension,
+        engine->TableIndexBackupExtension);
+    if (FileRegistry().FileExists(backup, FIndexFile->InMemory)) FileRegistry().DeleteFile(backup, FIndexFile->InMemory);
+    FIndexFile->Rename(backup);
+    SetFileNames(true);
+  }
+  FIndexFile->CreateFile();
+  // The default layout makes the new file valid on its own, also when no cursor comes
+  // to install it before the table is closed.
+  FIndexFile->SetPrimaryIndex(DefaultPrimaryIndexDesc());
+  FIndexFile->SetIndexDesc(TextIndexSlot, DefaultTextIndexDesc());
+  FIndexFile->WriteHeader(true);
+  FIndexFile->WriteIndexDescriptors(true);
+  FIndexFile->Close();
+  FIndexFile->Open();
 }
 
 void TDataTable::Close(bool discardTemporary, bool noUser) {
@@ -216,18 +223,21 @@ void TDataTable::CreateFiles(const TTableCreateParams& params) {
   try {
     SetFileNames(false);
     FDataFile->CreateFile();
-    TPasswordCheck check{};
-    if (params.Encrypted) {
-      GetSession()->AddPassword(params.Password);
-      GetPasswordDigest(params.Password, check.data());
-    }
-    if (FileKinds().InitDataFile) FileKinds().InitDataFile(*this, params, check);
+    if (params.Encrypted) GetSession()->AddPassword(params.Password);
+    SetHeaderInfo(params.LocaleId, params.UserMajorVersion, params.FirstAutoInc == -1 ? 0 : params.FirstAutoInc,
+                  params.BlobBlockSize, params.IndexPageSize, params.Description.substr(0, MaxTableDescriptionLength),
+                  params.Password, params.Encrypted, params.UserMinorVersion);
+    std::vector<TFieldDesc> fields = params.Fields;
+    const bool laidOut = std::all_of(fields.begin(), fields.end(),
+                                     [](const TFieldDesc& f) { return f.Computed || f.Offset != 0; });
+    if (!laidOut) LayoutRecordFields(fields.data(), Integer(fields.size()));
+    FDataFile->SetFieldDescriptors(fields);
     FDataFile->WriteHeader(true);
-    if (FileKinds().WriteDescriptors) FileKinds().WriteDescriptors(*FDataFile, true);
+    FDataFile->WriteFieldDescriptors();
     FIndexFile->CreateFile();
-    if (FileKinds().InitIndexFile) FileKinds().InitIndexFile(*this, params);
+    InitIndexFile(params);
     FIndexFile->WriteHeader(true);
-    if (FileKinds().WriteDescriptors) FileKinds().WriteDescriptors(*FIndexFile, true);
+    FIndexFile->WriteIndexDescriptors(true);
     if (HasBlobFile()) {
       FBlobFile->CreateFile();
       FBlobFile->WriteHeader(true);
@@ -236,7 +246,7 @@ void TDataTable::CreateFiles(const TTableCreateParams& params) {
                      ? nullptr
                      : FDirectory->GetLocks()->GetTableLocks(TableName);
   } catch (...) {
-    for (TBufferedFile* f : {FDataFile.get(), FIndexFile.get(), FBlobFile.get()}) {
+    for (TBufferedFile* f : AllFiles()) {
       try {
         const bool existed = f->IsOpen();
         f->Close();
@@ -248,6 +258,15 @@ void TDataTable::CreateFiles(const TTableCreateParams& params) {
     ReleaseUser();
     throw;
   }
+}
+
+void TDataTable::InitIndexFile(const TTableCreateParams& params) {
+  const auto& list = params.Indexes;
+  FIndexFile->SetPrimaryIndex(list.empty() ? DefaultPrimaryIndexDesc() : list[0]);
+  const Integer secondary = std::min<Integer>(params.SecondaryCount, Integer(list.size()) - 1);
+  for (Integer i = 1; i <= secondary && i <= MaxSecondaryIndexes; ++i) FIndexFile->AddIndex(list[size_t(i)]);
+  FIndexFile->SetIndexDesc(TextIndexSlot, list.size() > size_t(TextIndexSlot) ? list[TextIndexSlot]
+                                                                            : DefaultTextIndexDesc());
 }
 
 void TDataTable::DeleteFiles() {
@@ -312,7 +331,7 @@ void TDataTable::RestoreIndexFile(const String& directory, bool keepCurrent, boo
 }
 
 void TDataTable::EmptyFiles() {
-  for (TBufferedFile* f : {FDataFile.get(), FIndexFile.get(), FBlobFile.get()})
+  for (TBufferedFile* f : AllFiles())
     if (f->IsOpen()) f->EmptyFile();
 }
 
@@ -344,7 +363,9 @@ void TDataTable::FlushBuffers(bool trim, bool dataHeader, bool indexHeader, bool
   auto flushOne = [&](TBufferedFile& file, bool header) {
     const bool buffers = file.FlushBuffers(false);
     const bool wroteHeader = file.WriteHeader(header || buffers);
-    const bool descriptors = FileKinds().WriteDescriptors && FileKinds().WriteDescriptors(file, false);
+    bool descriptors = false;
+    if (&file == FDataFile.get()) descriptors = FDataFile->WriteFieldDescriptors();
+    if (&file == FIndexFile.get()) descriptors = FIndexFile->WriteIndexDescriptors(false);
     if ((buffers || wroteHeader || descriptors) && forceFlush) file.Flush();
     if (trim) file.TrimCache();
     return wroteHeader;
@@ -361,24 +382,23 @@ void TDataTable::FlushBuffers(bool trim, bool dataHeader, bool indexHeader, bool
 }
 
 void TDataTable::DiscardBuffers(bool trim, bool reloadHeaders, bool reloadIndexDescs) {
-  for (TBufferedFile* f : {FDataFile.get(), FIndexFile.get(), FBlobFile.get()}) {
+  for (TBufferedFile* f : AllFiles()) {
     if (!f->IsOpen()) continue;
     f->FreeAllBuffers();
     if (trim) f->TrimCache();
     if (reloadHeaders) f->ReloadHeader();
   }
-  if (reloadIndexDescs && FIndexFile->IsOpen() && FileKinds().ReloadIndexDescriptors)
-    FileKinds().ReloadIndexDescriptors(*FIndexFile);
+  if (reloadIndexDescs && FIndexFile->IsOpen()) FIndexFile->ReadIndexDescriptors();
 }
 
 void TDataTable::FlushOSBuffers() {
   if (ReadOnly || IsRemote() || (GetSession() && GetSession()->GetForceBufferFlush())) return;
-  for (TBufferedFile* f : {FDataFile.get(), FIndexFile.get(), FBlobFile.get()})
+  for (TBufferedFile* f : AllFiles())
     if (f->IsOpen()) f->Flush();
 }
 
 void TDataTable::ReloadHeaders() {
-  for (TBufferedFile* f : {FDataFile.get(), FIndexFile.get(), FBlobFile.get()})
+  for (TBufferedFile* f : AllFiles())
     if (f->IsOpen()) {
       f->ReloadHeader();
       f->ResetCache();
@@ -388,7 +408,26 @@ void TDataTable::ReloadHeaders() {
 void TDataTable::VerifyHeaders() {
   FDataFile->VerifyHeader();
   if (!FIndexRecreated) FIndexFile->VerifyHeader();
-  if (FBlobFile->IsOpen()) FBlobFile->VerifyHeader();
+  if (HasBlobFile() && FBlobFile->IsOpen()) FBlobFile->VerifyHeader();
+}
+
+void TDataTable::RepairHeaders(TBufferCursor* cursor, bool verifyOnly, Byte& dataResult, Byte& indexResult,
+                               Byte& blobResult) {
+  dataResult = FDataFile->RepairHeader(cursor, verifyOnly) ? 1 : 0;
+  indexResult = FIndexFile->RepairHeader(cursor, verifyOnly) ? 1 : 0;
+  blobResult = HasBlobFile() && FBlobFile->IsOpen() ? (FBlobFile->RepairHeader(cursor, verifyOnly) ? 1 : 0) : 1;
+}
+
+std::unique_ptr<TRecord> TDataTable::CreateRecordBuffer() {
+  auto record = std::make_unique<TRecord>(FDataFile.get());
+  record->Clear(0);
+  return record;
+}
+
+std::unique_ptr<TPage> TDataTable::CreatePage(Byte kind) {
+  auto page = std::make_unique<TPage>(FIndexFile.get());
+  page->Clear(kind);
+  return page;
 }
 
 bool TDataTable::GetRecord(TBufferCursor* cursor, Integer number, bool readAhead, Byte direction, TBuffer*& buffer) {
@@ -442,6 +481,15 @@ void TDataTable::DecryptBuffer(Byte* buffer, Integer length) {
   GetSession()->GetEngine()->DecryptBuffer(FPassword.Cipher, buffer, length);
 }
 
+void TDataTable::SetHeaderInfo(Cardinal localeId, Word userMajorVersion, Integer lastAutoInc, Integer blobBlockSize,
+                               Integer indexPageSize, const String& description, const String& password,
+                               bool encrypted, Word userMinorVersion) {
+  TPasswordCheck check{};
+  if (encrypted) GetPasswordDigest(password, check.data());
+  FDataFile->SetHeaderInfo(localeId, userMajorVersion, lastAutoInc, blobBlockSize, indexPageSize, description, check,
+                           encrypted, userMinorVersion);
+}
+
 // --- remote layout ----------------------------------------------------------------------------------------------
 
 void TDataTable::LoadRemoteLayout() {
@@ -449,20 +497,47 @@ void TDataTable::LoadRemoteLayout() {
   ReadOnly = reply.ReadBool();
   ReadOnlyFiles = reply.ReadBool();
   if (ReadOnlyFiles) ReadOnly = true;
-  reply.ReadValue(FDataFile->GetHeader(), TableHeaderSize);
-  if (FileKinds().LoadRemoteDataLayout) FileKinds().LoadRemoteDataLayout(*this);
-  reply.ReadValue(FIndexFile->GetHeader(), TableHeaderSize);
-  if (FileKinds().LoadRemoteIndexLayout) FileKinds().LoadRemoteIndexLayout(*this);
-  reply.ReadValue(FBlobFile->GetHeader(), TableHeaderSize);
+  auto readExact = [&](Byte* dest, Integer size) {
+    if (reply.ReadValue(dest, size_t(size)) != size) Fail(ZDB_HEADERCORRUPT);
+  };
+
+  std::vector<Byte> header(TableHeaderSize);
+  readExact(header.data(), TableHeaderSize);
+  String password;
+  const bool withPassword = GetSession()->ServerVersion >= 41600;
+  if (withPassword) password = reply.ReadText(255);
+  const Integer fieldCount = TDataHeader(header.data()).GetFieldCount();
+  if (fieldCount > MaxTableFieldCount) Fail(ZDB_HEADERCORRUPT);
+  std::vector<Byte> descriptors(size_t(fieldCount) * FieldDescSize);
+  for (Integer i = 0; i < fieldCount; ++i) readExact(descriptors.data() + size_t(i) * FieldDescSize, FieldDescSize);
+  if (!password.empty()) FPassword.SetPassword(password);
+  FDataFile->ReadRemoteHeader(header.data(), withPassword && !password.empty() ? &password : nullptr,
+                              descriptors.data(), descriptors.size());
+
+  readExact(header.data(), IndexHeaderSize);
+  const Integer indexCount = header[IDXH_INDEXCOUNT];
+  if (indexCount > MaxSecondaryIndexes) Fail(ZDB_HEADERCORRUPT);
+  std::vector<Byte> index(size_t(IndexHeaderSize) + size_t(indexCount + 2) * IndexDescSize);
+  std::copy(header.begin(), header.end(), index.begin());
+  for (Integer slot = 0; slot <= indexCount + 1; ++slot)
+    readExact(index.data() + IndexHeaderSize + size_t(slot) * IndexDescSize, IndexDescSize);
+  FIndexFile->ReadRemoteHeader(index.data(), Integer(index.size()));
+
+  readExact(header.data(), TableHeaderSize);
+  if (HasBlobFile())
+    FBlobFile->ReadRemoteHeader(header.data());
+  else
+    std::copy(header.begin(), header.end(), FBlobFile->GetHeader());
 }
 
-void TDataTable::LoadRemoteCounters() {
-  TRemotePacket& reply = GetSession()->GetReply();
-  Byte* h = FDataFile->GetHeader();
-  StoreI32(h + DataHeaderNextRecord, reply.ReadInteger() + 1);
-  StoreI32(h + DataHeaderLastAutoInc, reply.ReadInteger());
-  StoreDouble(h + DataHeaderLastUpdated, reply.ReadDouble() - LastUpdatedBias);
-  StoreI32(h + DataHeaderRecordCount, reply.ReadInteger());
+void TDataTable::LoadRemoteCounters() { LoadRemoteCountersFromBlock(GetSession()->GetReply()); }
+
+void TDataTable::LoadRemoteCountersFromBlock(TRemotePacket& block) {
+  const Integer physical = block.ReadInteger();
+  const Integer lastAutoInc = block.ReadInteger();
+  const TDateTime lastUpdated = block.ReadDouble();
+  const Integer records = block.ReadInteger();
+  FDataFile->ReadRemoteCounters(physical, lastAutoInc, lastUpdated, records);
 }
 
 // --- header accessors ---------------------------------------------------------------------------------------------
@@ -542,3 +617,40 @@ Int64 TDataTable::GetBlobFileSize() const { return HasBlobFile() ? detail::EndOf
 const Byte* TDataTable::GetDataHeader() const { return FDataFile->GetHeader(); }
 const Byte* TDataTable::GetIndexHeader() const { return FIndexFile->GetHeader(); }
 const Byte* TDataTable::GetBlobHeader() const { return HasBlobFile() ? FBlobFile->GetHeader() : nullptr; }
+
+// --- descriptor accessors ------------------------------------------------------------------------------------------
+
+TFieldDesc* TDataTable::GetFieldDesc(Integer number) { return FDataFile->GetFieldDesc(number); }
+void TDataTable::SetFieldDesc(Integer number, const TFieldDesc& desc) {
+  TFieldDesc* slot = FDataFile->GetFieldDesc(number);
+  if (slot == nullptr || number < 1) return;
+  slot->FieldName = desc.FieldName.substr(0, MaxIndexNameLength);
+  slot->Description = desc.Description.substr(0, MaxTableDescriptionLength);
+  slot->DefaultValue = desc.DefaultValue.substr(0, MaxTableDescriptionLength);
+  slot->MinValue = desc.MinValue.substr(0, MaxTableDescriptionLength);
+  slot->MaxValue = desc.MaxValue.substr(0, MaxTableDescriptionLength);
+  FDataFile->SetDescriptorsModified(true);
+}
+TFieldDesc* TDataTable::FindFieldDesc(Integer fieldNumber) {
+  return fieldNumber < 0 ? FDataFile->GetFieldDesc(fieldNumber) : FDataFile->FindFieldDesc(fieldNumber);
+}
+TFieldDesc* TDataTable::FindFieldDescByName(const String& name) { return FDataFile->FindFieldDescByName(name); }
+Integer TDataTable::GetFieldNumber(const String& name) { return FDataFile->GetFieldNumber(name); }
+Integer TDataTable::GetIndexCount() const { return FIndexFile->GetIndexCount(); }
+void TDataTable::SetIndexCount(Integer count) { FIndexFile->SetIndexCount(count); }
+bool TDataTable::IsDefaultPrimaryIndex() const { return FIndexFile->HasDefaultPrimary(); }
+const TIndexDesc& TDataTable::GetIndexDesc(Integer slot) const { return FIndexFile->GetIndexDesc(slot); }
+void TDataTable::SetIndexDesc(Integer slot, const TIndexDesc& desc) { FIndexFile->SetIndexDesc(slot, desc); }
+void TDataTable::SetIndexDescTexts(Integer slot, const TIndexDesc& desc) { FIndexFile->UpdateIndexDesc(slot, desc); }
+void TDataTable::DefinePrimaryIndex(const TIndexDesc& desc) { FIndexFile->SetPrimaryIndex(desc); }
+void TDataTable::AddIndexDesc(const TIndexDesc& desc) { FIndexFile->AddIndex(desc); }
+void TDataTable::RemoveIndexDesc(Integer slot, bool remove) { FIndexFile->DeleteIndex(slot, remove); }
+bool TDataTable::IndexExists(const String& name) const { return FIndexFile->IndexExists(name); }
+Integer TDataTable::GetIndexRootPage(Integer slot) const { return FIndexFile->GetRoot(slot); }
+void TDataTable::SetIndexRootPage(Integer slot, Integer page) { FIndexFile->SetRoot(slot, page); }
+Integer TDataTable::GetTextIndexPage(Integer slot) const { return FIndexFile->GetTextParamPage(slot); }
+void TDataTable::SetTextIndexPage(Integer slot, Integer page) { FIndexFile->SetTextParamPage(slot, page); }
+Integer TDataTable::GetFreePageHead() const { return FIndexFile->GetNextFreePage(); }
+void TDataTable::SetFreePageHead(Integer page) { FIndexFile->SetFreePageHead(page); }
+Integer TDataTable::GetFreeBlockHead() const { return FBlobFile->GetNextFreeBlock(); }
+void TDataTable::SetFreeBlockHead(Integer block) { FBlobFile->SetFreeBlockHead(block); }

@@ -2,14 +2,16 @@
 // The storage of one open table inside one database directory object: its data, index
 // and BLOB files with their caches, its password, and its record, table and semaphore
 // locks. Shared by the cursors that open the table through the same directory object.
+#include <array>
 #include <memory>
 #include <vector>
 
-#include <functional>
-
+#include "engine/core/BlobFile.h"
 #include "engine/core/BufferedFile.h"
+#include "engine/core/DataFile.h"
 #include "engine/core/DataFileFormat.h"
 #include "engine/core/FieldDescriptor.h"
+#include "engine/core/IndexFile.h"
 #include "engine/core/IndexFileFormat.h"
 #include "engine/core/RecordsBitmap.h"
 #include "engine/core/Session.h"
@@ -17,28 +19,7 @@
 
 class TDataDirectory;
 class TDataTableLocks;
-class TDataTable;
-struct TTableCreateParams;
-
-// How an open table makes its three files and does what only the file kinds know. The data,
-// index and BLOB file units install it; the table raises 11047 when a creator is missing.
-struct TTableFileKinds {
-  std::function<std::unique_ptr<TBufferedFile>(TDataTable*)> CreateDataFile;
-  std::function<std::unique_ptr<TBufferedFile>(TDataTable*)> CreateIndexFile;
-  std::function<std::unique_ptr<TBufferedFile>(TDataTable*)> CreateBlobFile;
-  // Writes the data file's field descriptors or the index file's index descriptors when
-  // forced or modified; true when written. Unset: nothing to write.
-  std::function<bool(TBufferedFile& file, bool force)> WriteDescriptors;
-  // Fills a new table's data header and field descriptors, and its index descriptors.
-  std::function<void(TDataTable& table, const TTableCreateParams& params, const TPasswordCheck& check)> InitDataFile;
-  std::function<void(TDataTable& table, const TTableCreateParams& params)> InitIndexFile;
-  // An empty index file's descriptors after its recreation (the default layout).
-  std::function<void(TBufferedFile& index)> InitRecreatedIndex;
-  std::function<void(TBufferedFile& index)> ReloadIndexDescriptors;
-  // The data file's part of the remote open reply after its header (password, fields).
-  std::function<void(TDataTable& table)> LoadRemoteDataLayout;
-  std::function<void(TDataTable& table)> LoadRemoteIndexLayout;
-};
+class TRemotePacket;
 
 // What a new table is made of.
 struct TTableCreateParams {
@@ -46,10 +27,14 @@ struct TTableCreateParams {
   Word UserMajorVersion = 0;
   Word UserMinorVersion = 0;
   // The primary index first, then the secondary ones; slot 31 (the text index) may follow
-  // as entry 31.
+  // as entry 31. Empty: the default primary index on the record identifier; without
+  // entry 31 the text-index slot gets its default descriptor.
   std::vector<TIndexDesc> Indexes;
   Integer SecondaryCount = 0;
+  // Stored sizes and offsets as table creation lays them out; fields that have none
+  // yet are laid out in list order.
   std::vector<TFieldDesc> Fields;
+  // -1 is stored as 0.
   Integer FirstAutoInc = 0;
   Integer BlobBlockSize = 512;
   Integer IndexPageSize = 1024;
@@ -86,6 +71,10 @@ class TDataTable : public TBufferedTable {
   bool ReadOnly = false;
   bool ReadOnlyFiles = false;
   bool Temporary = false;
+  // The repair open: the data file's layout is left to RepairHeaders instead of being
+  // checked at open, so a table whose descriptors are broken can still be repaired.
+  // Nothing may read records before the repair has fixed the layout.
+  bool RepairOpen = false;
 
   // --- users -------------------------------------------------------------------------------
   void AddUser() { ++FUseCount; }
@@ -121,12 +110,21 @@ class TDataTable : public TBufferedTable {
   void FlushOSBuffers();
   void ReloadHeaders();
   void VerifyHeaders();
+  // Each file's header verification or repair; 1 for a good header. A table without
+  // BLOB fields reports its BLOB header as good. The fixes stay in memory until a flush.
+  void RepairHeaders(TBufferCursor* cursor, bool verifyOnly, Byte& dataResult, Byte& indexResult,
+                     Byte& blobResult);
   bool GetRecord(TBufferCursor* cursor, Integer number, bool readAhead, Byte direction, TBuffer*& buffer);
   bool GetIndexPage(TBufferCursor* cursor, Byte indexNumber, Integer pageNumber, TBuffer*& buffer);
   bool GetBlobBlock(TBufferCursor* cursor, Integer number, bool readAhead, Byte direction, TBuffer*& buffer);
   void ReleaseRecord(TBuffer* buffer);
   void ReleaseIndexPage(TBuffer* buffer);
   void ReleaseBlobBlock(TBuffer* buffer);
+  // Free-standing buffers of the data and index files, cleared; not in any cache.
+  std::unique_ptr<TRecord> CreateRecordBuffer();
+  void FreeRecordBuffer(std::unique_ptr<TRecord>& buffer) { buffer.reset(); }
+  std::unique_ptr<TPage> CreatePage(Byte kind);
+  void FreePage(std::unique_ptr<TPage>& page) { page.reset(); }
 
   // --- password ------------------------------------------------------------------------------------
   void CheckPassword(const Byte* storedValue);
@@ -134,10 +132,16 @@ class TDataTable : public TBufferedTable {
   String GetPassword() const { return FPassword.Password; }
   void EncryptBuffer(Byte* buffer, Integer length);
   void DecryptBuffer(Byte* buffer, Integer length);
+  // The stored password value is the enciphered digest when encrypted, else zeros.
+  void SetHeaderInfo(Cardinal localeId, Word userMajorVersion, Integer lastAutoInc, Integer blobBlockSize,
+                     Integer indexPageSize, const String& description, const String& password, bool encrypted,
+                     Word userMinorVersion);
 
   // --- remote layout ----------------------------------------------------------------------------------
   void LoadRemoteLayout();
   void LoadRemoteCounters();
+  // The same four values from a cursor's read-ahead block, read at its current item.
+  void LoadRemoteCountersFromBlock(TRemotePacket& block);
 
   // --- header accessors ---------------------------------------------------------------------------------
   Integer GetRecordCount() const;
@@ -178,10 +182,39 @@ class TDataTable : public TBufferedTable {
   const Byte* GetIndexHeader() const;
   const Byte* GetBlobHeader() const;
 
-  TBufferedFile* GetDataFile() const { return FDataFile.get(); }
-  TBufferedFile* GetIndexFile() const { return FIndexFile.get(); }
-  TBufferedFile* GetBlobFile() const { return FBlobFile.get(); }
-  static TTableFileKinds& FileKinds();
+  // --- descriptor accessors -----------------------------------------------------------------------
+  // -1 and -2 give the RecordID and RecordHash descriptors; nullptr outside the fields.
+  TFieldDesc* GetFieldDesc(Integer number);
+  // Name, description, default and constraint texts of the field at that position.
+  void SetFieldDesc(Integer number, const TFieldDesc& desc);
+  TFieldDesc* FindFieldDesc(Integer fieldNumber);
+  TFieldDesc* FindFieldDescByName(const String& name);
+  // -1, -2, the 1-based position, or 0.
+  Integer GetFieldNumber(const String& name);
+  Integer GetIndexCount() const;
+  void SetIndexCount(Integer count);
+  bool IsDefaultPrimaryIndex() const;
+  const TIndexDesc& GetIndexDesc(Integer slot) const;
+  void SetIndexDesc(Integer slot, const TIndexDesc& desc);
+  void SetIndexDescTexts(Integer slot, const TIndexDesc& desc);
+  void DefinePrimaryIndex(const TIndexDesc& desc);
+  void AddIndexDesc(const TIndexDesc& desc);
+  // With remove, drops secondary slot 1 to 30; else empties the index.
+  void RemoveIndexDesc(Integer slot, bool remove);
+  bool IndexExists(const String& name) const;
+  Integer GetIndexRootPage(Integer slot) const;
+  void SetIndexRootPage(Integer slot, Integer page);
+  Integer GetTextIndexPage(Integer slot) const;
+  void SetTextIndexPage(Integer slot, Integer page);
+  // The chain heads fall back to the next page or block when the chain is empty.
+  Integer GetFreePageHead() const;
+  void SetFreePageHead(Integer page);
+  Integer GetFreeBlockHead() const;
+  void SetFreeBlockHead(Integer block);
+
+  TDataFile* GetDataFile() const { return FDataFile.get(); }
+  TIndexFile* GetIndexFile() const { return FIndexFile.get(); }
+  TBlobFile* GetBlobFile() const { return FBlobFile.get(); }
   TDataTableLocks* GetLockEntry() const { return FLockEntry; }
   // 0 without a lock entry.
   Integer GetLockSlot() const;
@@ -217,10 +250,13 @@ class TDataTable : public TBufferedTable {
 
  private:
   bool HasBlobFile() const;
+  std::array<TBufferedFile*, 3> AllFiles() const { return {FDataFile.get(), FIndexFile.get(), FBlobFile.get()}; }
   [[noreturn]] void Fail(Word code) const;
   bool TryDataLock(bool lock, Int64 offset, Int64 length);
   bool RestrictedTransaction() const;
   void UnlockRecordByte(Integer n);
+  void InitIndexFile(const TTableCreateParams& params);
+  void RecreateIndexFile();
 
   TDataDirectory* FDirectory;
   SmallInt FUseCount = 0;
@@ -232,11 +268,10 @@ class TDataTable : public TBufferedTable {
   bool FTableLocked = false;
   bool FTableUnlockPending = false;
   TRecordsBitmap FLockedSemaphores;
-  std::unique_ptr<TBufferedFile> FDataFile;
-  std::unique_ptr<TBufferedFile> FIndexFile;
-  std::unique_ptr<TBufferedFile> FBlobFile;
+  std::unique_ptr<TDataFile> FDataFile;
+  std::unique_ptr<TIndexFile> FIndexFile;
+  std::unique_ptr<TBlobFile> FBlobFile;
   bool FIndexRecreated = false;
   bool FInTransaction = false;
   TDataPassword FPassword;
-  bool FOwnsCipher = false;
 };

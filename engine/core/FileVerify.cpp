@@ -344,7 +344,6 @@ bool RepairDataFileHeader(TDataFile& file, TBufferCursor* cursor, bool verifyOnl
   const Integer count = file.GetFieldCount();
   Integer offset = 25;
   Integer blobFields = 0;
-  bool descsChanged = false;
   for (Integer position = 1; position <= count; ++position) {
     TFieldDesc* slot = file.GetFieldDesc(position);
     if (slot == nullptr) break;
@@ -418,10 +417,7 @@ bool RepairDataFileHeader(TDataFile& file, TBufferCursor* cursor, bool verifyOnl
       f.FieldNo = SmallInt(position);
     }
     if (f.DataType == FIELD_TYPE_BLOB) ++blobFields;
-    if (fix) {
-      *slot = f;
-      descsChanged = true;
-    }
+    if (fix) *slot = f;
   }
 
   const Integer computedLength = RoundUp8(offset);
@@ -454,11 +450,7 @@ bool RepairDataFileHeader(TDataFile& file, TBufferCursor* cursor, bool verifyOnl
     header.SetVersion(TableFormatVersion);
     header.SetFreeHead(0);  // the table repair rebuilds the chain
     file.SetHeaderModified(true);
-    // the descriptors-modified flag is only reachable through an update of a slot
-    if (descsChanged) {
-      const TFieldDesc first1 = *file.GetFieldDesc(1);
-      file.UpdateFieldDesc(1, first1);
-    }
+    file.SetDescriptorsModified(true);
   }
   return log.Clean();
 }

@@ -13,6 +13,7 @@
 #include "engine/core/Session.h"
 #include "engine/core/SysWrappers.h"
 #include "engine/core/tests/FileTestFolder.h"
+#include "engine/core/tests/SmallTable.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
@@ -20,43 +21,9 @@
 
 namespace {
 
-// A table file of fixed 8-byte buffers: enough to open, lock and flush a table.
-class TPlainFile : public TBufferedFile {
- public:
-  explicit TPlainFile(TBufferedTable* table) : TBufferedFile(table) {}
-  void Open() override {
-    if (IsOpen()) return;
-    TBufferedFile::Open();
-    ReloadHeader();
-  }
-  TBuffer* CreateBuffer() override { return new TRecord(this); }
-  [[noreturn]] void RaiseCorruptError() override { RaiseError(ZDB_FILECORRUPT); }
-  Integer GetMaxCacheCount() override { return 16; }
-  Integer GetDiskBufferSize() override { return 8; }
-  Integer GetBufferDataSize() override { return 8; }
-  Int64 GetFirstBufferOffset() override { return 512; }
-  Integer GetRecentSearchDepth() override { return 2; }
-  Integer GetCacheGrowStep() override { return 4; }
-};
-
-Byte gBlobFields = 0;
-
-void InstallPlainKinds() {
-  TTableFileKinds& k = TDataTable::FileKinds();
-  if (k.CreateDataFile) return;
-  auto make = [](TDataTable* t) -> std::unique_ptr<TBufferedFile> { return std::make_unique<TPlainFile>(t); };
-  k.CreateDataFile = make;
-  k.CreateIndexFile = make;
-  k.CreateBlobFile = make;
-  k.InitDataFile = [](TDataTable& t, const TTableCreateParams&, const TPasswordCheck&) {
-    StoreU16(t.GetDataFile()->GetHeader() + DataHeaderBlobFieldCount, gBlobFields);
-  };
-}
-
 TDataEngine* ActiveEngine() {
   TDataEngine* e = Engine();
   if (!e->Active) e->Activate("zdb.lck");
-  InstallPlainKinds();
   return e;
 }
 
@@ -78,7 +45,7 @@ struct Db {
     dir = session.OpenDataDirectory("db", path, false, false, false);
   }
   TDataTable* Create(const String& name, bool exclusive = false) {
-    TDataTable* t = dir->CreateTable(name, "", exclusive, false, TTableCreateParams{});
+    TDataTable* t = dir->CreateTable(name, "", exclusive, false, SmallTableParams(false));
     dir->CloseTable(t);
     return dir->OpenTable(name, "", exclusive, false);
   }
@@ -157,19 +124,6 @@ TEST(DataTable, OpenCloseAndLockEntries) {
   db.dir->DeleteTable("shared");
   EXPECT_EQ(db.dir->FindTable("shared"), nullptr);
   EXPECT_FALSE(DiskFileExists(folder / "shared.dat"));
-}
-
-TEST(DataTable, BlobOnlyFlushRaisesDataCounter) {
-  FileTestFolder folder;
-  Db db(folder.Path());
-  gBlobFields = 1;
-  TDataTable* t = db.Create("withblob");
-  gBlobFields = 0;
-  ASSERT_TRUE(t->GetBlobFile()->IsOpen());
-  const Integer before = t->GetDataChangeCount();
-  t->GetBlobFile()->SetHeaderModified(true);
-  t->FlushBuffers(false, false, false, false, false);
-  EXPECT_EQ(t->GetDataChangeCount(), before + 1);
 }
 
 TEST(DataTable, AllocRecordIDWraps) {
@@ -285,6 +239,7 @@ TEST(TableLocks, TransactionsDeferUnlocks) {
   tb->UnlockRecord(4);
 
   // Rollback drops what the caches hold.
+  InsertSmallRow(*ta, 1, "one");
   std::vector<String> list{"t"};
   a.dir->StartTransaction(false, &list);
   EXPECT_TRUE(a.dir->IsRestrictedTransaction());

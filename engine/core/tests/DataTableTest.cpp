@@ -1,0 +1,446 @@
+// The open table over real table files: create, reopen, rename, delete, the recreated
+// index, header repair, encrypted tables, the remote layout, and what a second process
+// sees (the test binary runs itself as the child).
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "engine/core/DataDirectory.h"
+#include "engine/core/DataEngine.h"
+#include "engine/core/DataTable.h"
+#include "engine/core/LockFile.h"
+#include "engine/core/RequestCodes.h"
+#include "engine/core/Session.h"
+#include "engine/core/tests/FileTestFolder.h"
+#include "engine/core/tests/SmallTable.h"
+#include "platform/os/OsFile.h"
+#include "platform/os/OsSystem.h"
+#include "platform/rtl/ByteIO.h"
+
+namespace {
+
+TDataEngine* ActiveEngine() {
+  TDataEngine* e = Engine();
+  if (!e->Active) e->Activate("zdb.lck");
+  return e;
+}
+
+Word CodeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EZDBEngineError& e) {
+    return e.EngineErrorCode;
+  }
+  return 0;
+}
+
+std::vector<Byte> ReadAll(const std::string& name) {
+  OsFile f;
+  if (!f.Open(name, OsOpenMode::OpenExisting, OsAccess::Read, OsShare::DenyNone)) return {};
+  std::vector<Byte> bytes(size_t(f.GetSize()));
+  f.ReadAt(0, bytes.data(), bytes.size());
+  return bytes;
+}
+
+void WriteAt(const std::string& name, int64_t offset, const std::vector<Byte>& bytes, bool create = false) {
+  OsFile f;
+  ASSERT_TRUE(f.Open(name, create ? OsOpenMode::CreateAlways : OsOpenMode::OpenExisting, OsAccess::ReadWrite,
+                     OsShare::DenyNone));
+  f.WriteAt(offset, bytes.data(), bytes.size());
+}
+
+struct Db {
+  TDataSession session{ActiveEngine()};
+  TDataDirectory* dir;
+  explicit Db(const String& path, Byte retries = 2, Word wait = 10) {
+    session.SetLockRetryCount(retries);
+    session.SetLockWaitTime(wait);
+    dir = session.OpenDataDirectory("db", path, false, false, false);
+  }
+  // Created, then opened again: the creator's handles are exclusive.
+  TDataTable* Make(const String& name, bool withBlob = true) {
+    dir->CloseTable(dir->CreateTable(name, "", false, false, SmallTableParams(withBlob)));
+    return dir->OpenTable(name, "", false, false, true);
+  }
+};
+
+String ReadNotes(TDataTable& t, Integer number) {
+  std::vector<Byte> record(size_t(t.GetRecordSize()));
+  EXPECT_TRUE(t.GetDataFile()->ReadRecord(nullptr, number, record.data()));
+  TBlobBuffer blob;
+  blob.FieldDesc = *t.GetFieldDesc(3);
+  blob.FirstBlock = GetBlobFirstBlock(blob.FieldDesc, record.data());
+  blob.BlobId = GetBlobFieldId(blob.FieldDesc, record.data());
+  EXPECT_EQ(blob.ReadFromFile(*t.GetBlobFile()), TBlobReadResult::Done);
+  return String(blob.Data.begin(), blob.Data.end());
+}
+
+String ReadName(TDataTable& t, Integer number) {
+  std::vector<Byte> record(size_t(t.GetRecordSize()));
+  EXPECT_TRUE(t.GetDataFile()->ReadRecord(nullptr, number, record.data()));
+  return GetStringField(*t.GetFieldDesc(2), record.data());
+}
+
+const char* const kChildVariable = "ZDB_CORE_TABLE_CHILD";
+
+std::vector<std::string> Split(const std::string& text) {
+  std::vector<std::string> parts;
+  std::istringstream in(text);
+  for (std::string part; std::getline(in, part, '|');) parts.push_back(part);
+  return parts;
+}
+
+bool StartChild(OsProcess& child, const std::string& action) {
+  EXPECT_TRUE(OsSetEnvironmentVariable(kChildVariable, action));
+  // A fresh Wine prefix can refuse the very first spawn; one retry tells that apart from a fault.
+  bool started = child.Start(OsGetExecutablePath(), {"--gtest_filter=DataTableChild.Act"});
+  if (!started) {
+    OsSleep(500);
+    started = child.Start(OsGetExecutablePath(), {"--gtest_filter=DataTableChild.Act"});
+  }
+  OsUnsetEnvironmentVariable(kChildVariable);
+  return started;
+}
+
+bool WaitForFile(const std::string& name, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 20) {
+    if (OsFileExists(name)) return true;
+    OsSleep(20);
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(DataTable, CreateWriteReopenRenameDelete) {
+  FileTestFolder folder;
+  Db db(folder.Path());
+  TDataTable* t = db.Make("people");
+  EXPECT_EQ(InsertSmallRow(*t, 7, "Ana", "first note"), 1);
+  EXPECT_EQ(InsertSmallRow(*t, 9, "Luis", String(1500, 'x')), 2);
+  db.dir->CloseTable(t);
+  ASSERT_EQ(db.dir->FindTable("people"), nullptr);
+
+  t = db.dir->OpenTable("people", "People", false, false, true);
+  EXPECT_FALSE(t->GetIndexRecreated());
+  EXPECT_EQ(t->GetTableName(), "People");
+  EXPECT_EQ(t->GetRecordCount(), 2);
+  EXPECT_EQ(t->GetPhysicalRecordCount(), 2);
+  EXPECT_EQ(t->GetFreeRecordHead(), 3);
+  EXPECT_EQ(t->GetNextRecordID(), 2);
+  EXPECT_EQ(t->GetFieldCount(), 3);
+  EXPECT_EQ(t->GetBlobFieldCount(), 1);
+  EXPECT_EQ(t->GetDescription(), "small");
+  EXPECT_EQ(t->GetFieldNumber("NAME"), 2);
+  EXPECT_EQ(t->GetFieldNumber("RecordHash"), -2);
+  EXPECT_EQ(t->GetFieldNumber("nothing"), 0);
+  ASSERT_NE(t->FindFieldDesc(3), nullptr);
+  EXPECT_EQ(t->FindFieldDesc(3)->FieldName, "Notes");
+  EXPECT_EQ(t->GetIndexCount(), 1);
+  EXPECT_TRUE(t->IsDefaultPrimaryIndex());
+  EXPECT_TRUE(t->IndexExists("byid"));
+  EXPECT_EQ(t->GetIndexDesc(TextIndexSlot).IndexName, TextIndexName);
+  EXPECT_EQ(t->GetFreePageHead(), 1);  // no pages yet: the next one
+  EXPECT_EQ(t->GetFreeBlockHead(), t->GetBlobBlockCount() + 1);
+  EXPECT_EQ(ReadName(*t, 2), "Luis");
+  EXPECT_EQ(ReadNotes(*t, 1), "first note");
+  EXPECT_EQ(ReadNotes(*t, 2), String(1500, 'x'));
+  EXPECT_EQ(t->GetDataFileSize(), DataFileFirstRecordOffset(3) + 2 * t->GetRecordSize());
+
+  // A changed field text reaches the file with the next flush.
+  TFieldDesc renamed = *t->GetFieldDesc(2);
+  renamed.FieldName = "FullName";
+  renamed.DataType = FIELD_TYPE_INTEGER;  // not a changeable part
+  t->SetFieldDesc(2, renamed);
+  EXPECT_TRUE(t->GetDataFile()->GetDescriptorsModified());
+  t->FlushBuffers(false, false, false, false, false);
+  EXPECT_FALSE(t->GetDataFile()->GetDescriptorsModified());
+  auto record = t->CreateRecordBuffer();
+  EXPECT_EQ(record->GetSize(), t->GetRecordSize());
+  t->FreeRecordBuffer(record);
+  EXPECT_EQ(record, nullptr);
+
+  EXPECT_EQ(CodeOf([&] { db.dir->RenameTable("people", "folks"); }), ZDB_OSEACCES);  // in use
+  db.dir->CloseTable(t);
+  db.dir->RenameTable("people", "folks");
+  EXPECT_FALSE(OsFileExists(folder / "people.dat"));
+  for (const char* ext : {".dat", ".idx", ".blb"}) EXPECT_TRUE(OsFileExists(folder / ("folks" + std::string(ext))));
+  t = db.dir->OpenTable("folks", "", false, false, true);
+  EXPECT_EQ(t->GetFieldDesc(2)->FieldName, "FullName");
+  EXPECT_EQ(t->GetFieldDesc(2)->DataType, FIELD_TYPE_STRING);
+  db.dir->CloseTable(t);
+  db.dir->DeleteTable("folks");
+  for (const char* ext : {".dat", ".idx", ".blb"}) EXPECT_FALSE(OsFileExists(folder / ("folks" + std::string(ext))));
+}
+
+TEST(DataTable, MissingOrUnreadableIndexIsRecreated) {
+  FileTestFolder folder;
+  Db db(folder.Path());
+  db.dir->CloseTable(db.Make("t"));
+
+  // Deleted: an empty index, flagged, and the open is not refused by verification.
+  OsDeleteFile(folder / "t.idx");
+  TDataTable* t = db.dir->OpenTable("t", "", false, false, true);
+  EXPECT_TRUE(t->GetIndexRecreated());
+  EXPECT_EQ(t->GetIndexCount(), 0);
+  EXPECT_FALSE(OsFileExists(folder / "t.ibk"));
+  db.dir->CloseTable(t);
+
+  // Present but too short to read: kept as ".ibk" (an older one replaced), then recreated.
+  const std::vector<Byte> garbage(100, 0x5A);
+  WriteAt(folder / "t.ibk", 0, {1, 2, 3}, true);
+  WriteAt(folder / "t.idx", 0, garbage, true);
+  t = db.dir->OpenTable("t", "", false, false, true);
+  EXPECT_TRUE(t->GetIndexRecreated());
+  EXPECT_EQ(ReadAll(folder / "t.ibk"), garbage);
+  EXPECT_EQ(ReadAll(folder / "t.idx").size(), size_t(IndexFirstPageOffset));
+  db.dir->CloseTable(t);
+  t = db.dir->OpenTable("t", "", false, false, true);
+  EXPECT_FALSE(t->GetIndexRecreated());
+}
+
+TEST(DataTable, BlobOnlyFlushRaisesTheDataCounter) {
+  FileTestFolder folder;
+  Db db(folder.Path());
+  TDataTable* t = db.Make("docs");
+  InsertSmallRow(*t, 1, "a", "some text");
+  const Integer data = t->GetDataChangeCount();
+  const Integer blob = t->GetBlobChangeCount();
+  TBuffer* block = nullptr;
+  ASSERT_TRUE(t->GetBlobBlock(nullptr, 1, false, 0, block));
+  static_cast<TBlock*>(block)->WriteData(0, 9, "SOME text");
+  t->ReleaseBlobBlock(block);
+  EXPECT_FALSE(t->GetDataFile()->GetHeaderModified());
+  t->FlushBuffers(false, false, false, false, false);
+  EXPECT_EQ(t->GetBlobChangeCount(), blob + 1);
+  EXPECT_EQ(t->GetDataChangeCount(), data + 1);
+  Db other(folder.Path());  // reads the header from the disk, as other processes poll it
+  EXPECT_EQ(other.dir->OpenTable("docs", "", false, false)->GetDataChangeCount(), data + 1);
+  EXPECT_EQ(ReadNotes(*t, 1), "SOME text");
+
+  // Without BLOB fields nothing of the BLOB file is used.
+  TDataTable* plain = db.Make("plain", false);
+  EXPECT_FALSE(OsFileExists(folder / "plain.blb"));
+  EXPECT_EQ(plain->GetBlobChangeCount(), 0);
+  EXPECT_EQ(plain->GetBlobFileSize(), 0);
+  EXPECT_EQ(plain->GetBlobHeader(), nullptr);
+}
+
+TEST(DataTable, BrokenDescriptorsOpenForRepairAndAreFixed) {
+  FileTestFolder folder;
+  Db db(folder.Path());
+  TDataTable* t = db.Make("broken");
+  InsertSmallRow(*t, 1, "a");
+  db.dir->CloseTable(t);
+  // Field 2 claims an offset that overlaps field 1.
+  std::vector<Byte> bytes = ReadAll(folder / "broken.dat");
+  std::vector<TFieldDesc> fields = DecodeFieldDescriptors(bytes.data() + TableHeaderSize, 3);
+  fields[1].Offset = 27;
+  const std::vector<Byte> encoded = EncodeFieldDescriptors(fields);
+  WriteAt(folder / "broken.dat", TableHeaderSize, encoded);
+  EXPECT_EQ(CodeOf([&] { db.dir->OpenTable("broken", "", true, false, true); }), ZDB_HEADERCORRUPT);
+  ASSERT_EQ(db.dir->FindTable("broken"), nullptr);
+
+  // The repair open: the table opens, the verification reports, the repair fixes.
+  auto table = std::make_unique<TDataTable>(db.dir);
+  table->TableName = "broken";
+  table->Exclusive = true;
+  table->RepairOpen = true;
+  table->Open(false, false);
+  Byte data = 9, index = 9, blob = 9;
+  table->RepairHeaders(nullptr, true, data, index, blob);
+  EXPECT_EQ(data, 0);
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(blob, 1);
+  EXPECT_FALSE(table->GetDataFile()->GetDescriptorsModified());
+  table->RepairHeaders(nullptr, false, data, index, blob);
+  EXPECT_EQ(data, 0);
+  EXPECT_TRUE(table->GetDataFile()->GetDescriptorsModified());
+  table->Close(false, false);
+  table.reset();
+
+  t = db.dir->OpenTable("broken", "", false, false, true);
+  EXPECT_EQ(ReadName(*t, 1), "a");
+}
+
+TEST(DataTable, EncryptedTableReopensWithThePasswordHandler) {
+  FileTestFolder folder;
+  Db db(folder.Path());
+  TTableCreateParams params = SmallTableParams();
+  params.Encrypted = true;
+  params.Password = "Kelmar";
+  TDataTable* t = db.dir->CreateTable("vault", "", false, false, params);
+  EXPECT_TRUE(t->GetEncrypted());
+  InsertSmallRow(*t, 1, "hidden", "secret notes");
+  db.dir->CloseTable(t);
+  const std::vector<Byte> disk = ReadAll(folder / "vault.dat");
+  EXPECT_EQ(std::string(disk.begin(), disk.end()).find("hidden"), std::string::npos);
+
+  Db other(folder.Path());
+  int asked = 0;
+  other.session.SetPasswordHandler([&] {
+    ++asked;
+    other.session.AddPassword(asked == 1 ? "wrong" : "Kelmar");
+    return true;
+  });
+  t = other.dir->OpenTable("vault", "", false, false, true);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(t->GetPassword(), "Kelmar");
+  EXPECT_EQ(ReadName(*t, 1), "hidden");
+  EXPECT_EQ(ReadNotes(*t, 1), "secret notes");
+
+  Db none(folder.Path());
+  none.session.SetPasswordHandler([] { return false; });
+  EXPECT_EQ(CodeOf([&] { none.dir->OpenTable("vault", "", false, false); }), ZDB_NOTSUFFTABLERIGHTS);
+  EXPECT_EQ(none.dir->FindTable("vault"), nullptr);
+}
+
+TEST(DataTable, RemoteLayoutIsLoadedFromTheReply) {
+  FileTestFolder folder;
+  Db local(folder.Path());
+  TDataTable* source = local.Make("remote");
+  InsertSmallRow(*source, 1, "x", "y");
+
+  TDataSession session(ActiveEngine());
+  session.SetRemote(true);
+  session.ServerVersion = 42600;
+  session.Connected = true;
+  session.LoggedIn = true;
+  std::function<void(TRemotePacket&)> answer = [](TRemotePacket& reply) {
+    reply.WriteCardinal(5);
+    reply.WriteBool(false);
+  };
+  session.SetExchange([&](TDataSession& s) {
+    TRemotePacket reply;
+    reply.SetCode(0);
+    reply.Clear();
+    answer(reply);
+    reply.Finish(s.GetCodecSettings());
+    s.GetReply().Assign(reply.Data(), reply.Length());
+  });
+  TDataDirectory* dir = session.OpenDataDirectory("Remote", "", true, false, false);
+  answer = [&](TRemotePacket& reply) {
+    reply.WriteBool(false);
+    reply.WriteBool(true);
+    reply.WriteValue(source->GetDataHeader(), TableHeaderSize);
+    reply.WriteText("");
+    const std::vector<Byte> fields = EncodeFieldDescriptors(source->GetDataFile()->GetFieldDescs());
+    for (size_t i = 0; i < fields.size(); i += FieldDescSize) reply.WriteValue(fields.data() + i, FieldDescSize);
+    const std::vector<Byte> index = source->GetIndexFile()->GetRemoteHeader();
+    reply.WriteValue(index.data(), IndexHeaderSize);
+    for (size_t i = IndexHeaderSize; i < index.size(); i += IndexDescSize) reply.WriteValue(index.data() + i, IndexDescSize);
+    reply.WriteValue(source->GetBlobHeader(), TableHeaderSize);
+    reply.WriteInteger(41);
+    reply.WriteInteger(12);
+    reply.WriteDouble(45000.5);
+    reply.WriteInteger(40);
+  };
+  TDataTable table(dir);
+  session.SetRequestCode(REQUEST_OPENDATADIR);
+  session.ClearRequest();
+  session.FinishRequest();
+  session.SendAndReceive();
+  session.CheckReply();
+  table.LoadRemoteLayout();
+  table.LoadRemoteCounters();
+  EXPECT_TRUE(table.ReadOnlyFiles);
+  EXPECT_TRUE(table.ReadOnly);
+  EXPECT_EQ(table.GetFieldCount(), 3);
+  EXPECT_EQ(table.GetFieldDesc(2)->FieldName, "Name");
+  EXPECT_TRUE(table.IndexExists("ById"));
+  EXPECT_EQ(table.GetPhysicalRecordCount(), 41);
+  EXPECT_EQ(table.GetLastAutoIncValue(), 12);
+  EXPECT_DOUBLE_EQ(table.GetLastUpdated(), 45000.5);
+  EXPECT_EQ(table.GetRecordCount(), 40);
+  table.Open(false, false);  // a remote table opens no files
+  EXPECT_FALSE(table.GetDataFile()->IsOpen());
+  table.Close(false, false);
+
+  // A reply cut short is a bad packet, not a crash.
+  answer = [&](TRemotePacket& reply) {
+    reply.WriteBool(false);
+    reply.WriteBool(false);
+    reply.WriteValue(source->GetDataHeader(), 100);
+  };
+  session.SetRequestCode(REQUEST_OPENDATADIR);
+  session.ClearRequest();
+  session.FinishRequest();
+  session.SendAndReceive();
+  TDataTable cut(dir);
+  EXPECT_NE(CodeOf([&] { cut.LoadRemoteLayout(); }), 0);
+}
+
+// --- a second process ---------------------------------------------------------------------------
+
+// The child's actions; exit code 0 when the action succeeded.
+TEST(DataTableChild, Act) {
+  std::string action;
+  if (!OsGetEnvironmentVariable(kChildVariable, action)) GTEST_SKIP() << "runs only as a child";
+  const std::vector<std::string> a = Split(action);
+  int code = 2;
+  try {
+    Db db(a.at(1));
+    if (a.at(0) == "create") {
+      db.dir->CloseTable(db.Make(a.at(2), false));
+      code = 0;
+    } else if (a.at(0) == "hold") {
+      TDataTable* t = db.dir->OpenTable(a.at(2), "", false, false);
+      t->LockRecord(std::stoi(a.at(3)));
+      WriteAt(a.at(4), 0, {1}, true);
+      code = WaitForFile(a.at(5), 60000) ? 0 : 3;
+      t->UnlockRecord(std::stoi(a.at(3)));
+    }
+  } catch (...) {
+    code = 4;
+  }
+  std::exit(code);
+}
+
+TEST(DataTableChildProcess, TableAddedByAnotherProcessKeepsSlots) {
+  FileTestFolder folder;
+  Db db(folder.Path());
+  db.dir->CloseTable(db.Make("alpha", false));
+  db.dir->CloseTable(db.Make("beta", false));
+  TDataDirectoryLocks* locks = db.dir->GetLocks();
+  const Integer alpha = locks->GetTableLocks("alpha")->Slot;
+  const Integer beta = locks->GetTableLocks("beta")->Slot;
+
+  OsProcess child;
+  ASSERT_TRUE(StartChild(child, "create|" + folder.Path() + "|gamma"));
+  int exitCode = -1;
+  ASSERT_TRUE(child.Wait(120000, exitCode));
+  ASSERT_EQ(exitCode, 0);
+
+  locks->ReadTableList();
+  ASSERT_NE(locks->FindTableLocks("gamma"), nullptr);
+  EXPECT_EQ(locks->FindTableLocks("gamma")->Slot, std::max(alpha, beta) + 1);
+  EXPECT_EQ(locks->FindTableLocks("alpha")->Slot, alpha);
+  EXPECT_EQ(locks->FindTableLocks("beta")->Slot, beta);
+  TDataTable* gamma = db.dir->OpenTable("gamma", "", false, false, true);
+  EXPECT_EQ(gamma->GetLockSlot(), std::max(alpha, beta) + 1);
+}
+
+TEST(DataTableChildProcess, TableLockAgainstAnotherProcessesRecord) {
+  FileTestFolder folder;
+  Db db(folder.Path());
+  TDataTable* t = db.Make("shared", false);
+  InsertSmallRow(*t, 1, "a");
+  InsertSmallRow(*t, 2, "b");
+
+  OsProcess child;
+  const std::string ready = folder / "ready.flag", done = folder / "done.flag";
+  ASSERT_TRUE(StartChild(child, "hold|" + folder.Path() + "|shared|2|" + ready + "|" + done));
+  ASSERT_TRUE(WaitForFile(ready, 60000));
+  EXPECT_EQ(CodeOf([&] { t->LockTable(); }), ZDB_LOCKED);
+  EXPECT_FALSE(t->GetTableLocked());
+  EXPECT_EQ(CodeOf([&] { t->LockRecord(2); }), ZDB_RECLOCKFAILED);
+  t->LockRecord(1);  // other records stay free
+  t->UnlockRecord(1);
+  WriteAt(done, 0, {1}, true);
+  int exitCode = -1;
+  ASSERT_TRUE(child.Wait(120000, exitCode));
+  EXPECT_EQ(exitCode, 0);
+  t->LockTable();
+  EXPECT_TRUE(t->GetTableLocked());
+  t->UnlockTable();
+}

@@ -1,0 +1,128 @@
+// zdbtool on a table the test makes through the engine, and on broken folders and files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "engine/core/DataDirectory.h"
+#include "engine/core/DataEngine.h"
+#include "engine/core/Session.h"
+#include "engine/core/tests/FileTestFolder.h"
+#include "engine/core/tests/SmallTable.h"
+#include "platform/os/OsFile.h"
+#include "tools/ZdbToolCommands.h"
+
+namespace {
+
+struct TRun {
+  int Code = -1;
+  std::string Out;
+  std::string Err;
+};
+
+std::string Drain(std::FILE* f) {
+  std::string text;
+  std::rewind(f);
+  char buffer[512];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+  std::fclose(f);
+  return text;
+}
+
+TRun RunTool(const std::vector<String>& args) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  TRun r;
+  r.Code = RunZdbTool(args, out, err);
+  r.Out = Drain(out);
+  r.Err = Drain(err);
+  return r;
+}
+
+void MakeSample(const FileTestFolder& folder) {
+  TDataEngine* e = Engine();
+  if (!e->Active) e->Activate("zdb.lck");
+  TDataSession session(e);
+  TDataDirectory* dir = session.OpenDataDirectory("db", folder.Path(), false, false, false);
+  dir->CloseTable(dir->CreateTable("people", "", false, false, SmallTableParams()));
+  TDataTable* t = dir->OpenTable("people", "", false, false, true);
+  InsertSmallRow(*t, 1, "Ana", "a note");
+  InsertSmallRow(*t, 2, "Luis");
+  dir->CloseTable(t);
+  session.CloseDataDirectory(dir, false);
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST(ZdbTool, ShowsARealTable) {
+  FileTestFolder folder;
+  MakeSample(folder);
+
+  TRun r = RunTool({folder.Path(), "info", "people"});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_TRUE(Has(r.Out, "records 2  physical 2")) << r.Out;
+  EXPECT_TRUE(Has(r.Out, "last RecordID 2")) << r.Out;
+  EXPECT_TRUE(Has(r.Out, "description \"small\"")) << r.Out;
+  EXPECT_TRUE(Has(r.Out, "field    2 Name")) << r.Out;
+  EXPECT_TRUE(Has(r.Out, "field    3 Notes")) << r.Out;
+  EXPECT_TRUE(Has(r.Out, "secondary indexes 1")) << r.Out;
+  EXPECT_TRUE(Has(r.Out, "index  1 ById")) << r.Out;
+  EXPECT_TRUE(Has(r.Out, "index 31 Sys Text")) << r.Out;
+  EXPECT_TRUE(Has(r.Out, "blob: ")) << r.Out;
+  EXPECT_TRUE(Has(r.Out, "blocks 1")) << r.Out;
+
+  r = RunTool({folder.Path(), "tables"});
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_TRUE(Has(r.Out, "people")) << r.Out;
+  r = RunTool({folder.Path(), "lockfile"});
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_TRUE(Has(r.Out, "   1 people")) << r.Out;
+}
+
+TEST(ZdbTool, ClearErrors) {
+  FileTestFolder folder;
+  MakeSample(folder);
+  struct {
+    std::vector<String> args;
+    int code;
+    const char* text;
+  } cases[] = {
+      {{folder / "nothere", "tables"}, 1, "no such folder"},
+      {{folder.Path(), "info", "absent"}, 1, "cannot read"},
+      {{folder.Path(), "info"}, 2, "usage"},
+      {{folder.Path(), "explode"}, 2, "usage"},
+  };
+  for (const auto& c : cases) {
+    const TRun r = RunTool(c.args);
+    EXPECT_EQ(r.Code, c.code) << c.text;
+    EXPECT_TRUE(Has(r.Err, c.text)) << r.Err;
+  }
+
+  // A header without the engine's stamp, a cut header, a corrupt lock file.
+  {
+    OsFile f;
+    ASSERT_TRUE(f.Open(folder / "people.idx", OsOpenMode::OpenExisting, OsAccess::ReadWrite, OsShare::DenyNone));
+    const Byte junk[16] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+    f.WriteAt(9, junk, sizeof junk);
+  }
+  TRun r = RunTool({folder.Path(), "info", "people"});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_TRUE(Has(r.Err, "people.idx")) << r.Err;
+  {
+    OsFile f;
+    ASSERT_TRUE(f.Open(folder / "people.dat", OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::DenyNone));
+    f.WriteAt(0, "short", 5);
+  }
+  r = RunTool({folder.Path(), "info", "people"});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_TRUE(Has(r.Err, "corrupt table header")) << r.Err;
+  {
+    OsFile f;
+    ASSERT_TRUE(f.Open(folder / "zdb.lck", OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::DenyNone));
+    f.WriteAt(0, "\x01\x00\x00\x00\xFF\xFF\xFF\x7F", 8);
+  }
+  r = RunTool({folder.Path(), "lockfile"});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_TRUE(Has(r.Err, "corrupt lock file")) << r.Err;
+}
