@@ -1434,6 +1434,22 @@ void TControlCanvas::CreateHandle() {
   SetHandle(FDeviceContext);
 }
 
+void TControlCanvas::PaintOn(HDC DC, TFont* Font, TColor Color, const std::function<void()>& paint) {
+  Lock();
+  FreeHandle();
+  SetHandle(DC);
+  struct Release {
+    TControlCanvas* canvas;
+    ~Release() {
+      canvas->SetHandle(nullptr);
+      canvas->Unlock();
+    }
+  } release{this};
+  GetFont()->Assign(Font);
+  GetBrush()->SetColor(Color);
+  paint();
+}
+
 TCustomControl::TCustomControl(TComponent* AOwner)
     : TWinControl(AOwner), FCanvas(std::make_unique<TControlCanvas>(this)) {}
 
@@ -1444,20 +1460,7 @@ void TCustomControl::Paint() {
 }
 
 void TCustomControl::PaintWindow(HDC DC) {
-  FCanvas->Lock();
-  FCanvas->FreeHandle();
-  FCanvas->SetHandle(DC);
-  try {
-    FCanvas->GetFont()->Assign(FFont.get());
-    FCanvas->GetBrush()->SetColor(FColor);
-    Paint();
-  } catch (...) {
-    FCanvas->SetHandle(nullptr);
-    FCanvas->Unlock();
-    throw;
-  }
-  FCanvas->SetHandle(nullptr);
-  FCanvas->Unlock();
+  FCanvas->PaintOn(DC, FFont.get(), FColor, [this] { Paint(); });
 }
 
 TGraphicControl::TGraphicControl(TComponent* AOwner)

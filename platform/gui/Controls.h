@@ -484,6 +484,8 @@ class TControlCanvas : public TCanvas {
   TControl* GetControl() const { return FControl; }
   // Gives the fetched DC back to the window.
   void FreeHandle();
+  // Runs `paint` with this canvas bound to a paint DC and set to the control's font and colour.
+  void PaintOn(HDC DC, TFont* Font, TColor Color, const std::function<void()>& paint);
 
  protected:
   void CreateHandle() override;

@@ -67,20 +67,7 @@ void TCustomForm::Paint() {
 }
 
 void TCustomForm::PaintWindow(HDC DC) {
-  FCanvas->Lock();
-  FCanvas->FreeHandle();
-  FCanvas->SetHandle(DC);
-  try {
-    FCanvas->GetFont()->Assign(FFont.get());
-    FCanvas->GetBrush()->SetColor(FColor);
-    Paint();
-  } catch (...) {
-    FCanvas->SetHandle(nullptr);
-    FCanvas->Unlock();
-    throw;
-  }
-  FCanvas->SetHandle(nullptr);
-  FCanvas->Unlock();
+  FCanvas->PaintOn(DC, FFont.get(), FColor, [this] { Paint(); });
 }
 
 void TCustomForm::CreateParams(TCreateParams& Params) {
