@@ -16,6 +16,8 @@
 
 TDirectoryMemberDisposer TDataDirectory::CursorDisposer;
 TDirectoryMemberDisposer TDataDirectory::StatementDisposer;
+TDirectoryMemberRepointer TDataDirectory::CursorCallbackThreadSetter;
+TDirectoryMemberRepointer TDataDirectory::StatementCallbackThreadSetter;
 
 
 TDataDirectory::TDataDirectory(TDataSession* session, const String& directory, const String& databaseName)
@@ -89,6 +91,13 @@ void TDataDirectory::AddStatement(TObject* statement) { FStatements.push_back(st
 void TDataDirectory::RemoveStatement(TObject* statement) {
   auto it = std::find(FStatements.begin(), FStatements.end(), statement);
   if (it != FStatements.end()) FStatements.erase(it);
+}
+
+void TDataDirectory::SetHandlerOwner(TObject* connectionThread) {
+  if (CursorCallbackThreadSetter)
+    for (TObject* c : FCursors) CursorCallbackThreadSetter(c, connectionThread);
+  if (StatementCallbackThreadSetter)
+    for (TObject* s : FStatements) StatementCallbackThreadSetter(s, connectionThread);
 }
 
 // --- remote plumbing ---------------------------------------------------------------------------------

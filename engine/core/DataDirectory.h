@@ -21,6 +21,8 @@ using TDirectoryProgressEvent = std::function<void(const String& text, Word perc
 using TDirectoryMessageEvent = std::function<void(const String& text)>;
 // Frees a registered cursor or statement; their destructors unregister them.
 using TDirectoryMemberDisposer = std::function<void(TObject* member)>;
+// Points a registered cursor's or statement's set callbacks at a server connection thread.
+using TDirectoryMemberRepointer = std::function<void(TObject* member, TObject* connectionThread)>;
 
 class TDataDirectory : public TSafeObject {
  public:
@@ -54,6 +56,11 @@ class TDataDirectory : public TSafeObject {
   // How the destructor frees what is still registered (the cursor and SQL layers set them).
   static TDirectoryMemberDisposer CursorDisposer;
   static TDirectoryMemberDisposer StatementDisposer;
+  // Server side, after a reconnection: every registered cursor and statement calls back on the
+  // new connection thread. The directory's own handlers reach it through the session.
+  void SetHandlerOwner(TObject* connectionThread);
+  static TDirectoryMemberRepointer CursorCallbackThreadSetter;
+  static TDirectoryMemberRepointer StatementCallbackThreadSetter;
 
   // --- tables ------------------------------------------------------------------------------
   void GetTableNames(TStrings& list);

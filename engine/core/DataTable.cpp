@@ -142,12 +142,16 @@ void TDataTable::Open(bool noUser, bool verify) {
     }
     if (locked) FLockEntry->ReadUnlockTable();
   } catch (...) {
+    // The user added above must not keep the half-opened files from closing.
+    if (!noUser) ReleaseUser();
+    const SmallInt users = FUseCount;
+    FUseCount = 0;
     try {
       Close(true, true);
     } catch (...) {
     }
+    FUseCount = users;
     FOpen = false;
-    if (!noUser) ReleaseUser();
     throw;
   }
 }

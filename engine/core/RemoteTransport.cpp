@@ -422,7 +422,10 @@ void TDataSession::WaitReply(Word& kind) {
       Disconnect();
       FEngine->RaiseError(ZDB_REMOTECOMMLOST, TEngineErrorContext{.Server = GetServerText()});
     }
-    if (GetReplyCode() != ZDB_REMOTECALLBACK) return;
+    if (GetReplyCode() != ZDB_REMOTECALLBACK) {
+      kind = 0;  // the final reply: callers loop on the kind of the last callback
+      return;
+    }
     kind = FReply.ReadWord();
     Byte answer = 0;
     if (kind == 0) {

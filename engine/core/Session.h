@@ -294,7 +294,8 @@ class TDataSession {
   void SetInTrigger(bool flag);
   // Server side. Handlers here and on the open databases are closures: those the server installs
   // call back on the connection thread named here, which a reconnection re-points.
-  void SetHandlerOwner(TObject* connectionThread) { FHandlerOwner = connectionThread; }
+  // Also re-points the cursors and statements of every open database.
+  void SetHandlerOwner(TObject* connectionThread);
   TObject* GetHandlerOwner() const { return FHandlerOwner; }
 
   // --- open databases (SessionDatabases.cpp) ---------------------------------------------------

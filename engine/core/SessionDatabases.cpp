@@ -17,7 +17,8 @@ constexpr Int64 OpenOptionVersion = 41700;
 
 TDataDirectory* TDataSession::OpenDataDirectory(const String& databaseName, const String& directory, bool option,
                                                 bool noRequest, bool matchName) {
-  const String name = Trim(databaseName);
+  // Compared as stored: a directory keeps only the first 60 characters of its name.
+  const String name = Trim(databaseName.substr(0, MaxDatabaseNameLength));
   if (FRemote) {
     TSessionLock lock(*this);
     if (!noRequest) {
@@ -87,4 +88,9 @@ void TDataSession::FreeDatabases() {
     FDatabases.pop_back();
     delete d;
   }
+}
+
+void TDataSession::SetHandlerOwner(TObject* connectionThread) {
+  FHandlerOwner = connectionThread;
+  for (TDataDirectory* d : FDatabases) d->SetHandlerOwner(connectionThread);
 }

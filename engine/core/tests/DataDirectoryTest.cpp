@@ -370,3 +370,54 @@ TEST_F(RemoteDb, RequestsAreByteExact) {
   EXPECT_EQ(requests.back().GetCode(), REQUEST_CLOSEDATADIR);
   EXPECT_EQ(LastBody(), Items({{4, 3, 2, 1}}));
 }
+
+namespace {
+
+// A statement as the SQL layer keeps one: registered while it lives.
+struct TFakeStatement : TObject {
+  TDataDirectory* Dir;
+  TObject* Thread = nullptr;
+  bool* Freed;
+  TFakeStatement(TDataDirectory* dir, bool* freed) : Dir(dir), Freed(freed) { Dir->AddStatement(this); }
+  ~TFakeStatement() override {
+    Dir->RemoveStatement(this);
+    *Freed = true;
+  }
+};
+
+}  // namespace
+
+TEST(DataDirectory, StatementsAreRepointedAndFreedWithTheDatabase) {
+  TDataDirectory::StatementDisposer = [](TObject* s) { delete s; };
+  TDataDirectory::StatementCallbackThreadSetter = [](TObject* s, TObject* thread) {
+    static_cast<TFakeStatement*>(s)->Thread = thread;
+  };
+  TDataSession session(ActiveEngine());
+  TDataDirectory* d = session.OpenDataDirectory("Memory", "", false, false, false);
+  bool kept = false, left = false;
+  auto* first = new TFakeStatement(d, &left);
+  delete first;  // unregisters itself
+  EXPECT_TRUE(d->GetStatements().empty());
+  left = false;
+  auto* statement = new TFakeStatement(d, &kept);
+  TObject thread;
+  d->SetHandlerOwner(&thread);
+  EXPECT_EQ(statement->Thread, &thread);
+  session.CloseDataDirectory(d, false);
+  EXPECT_TRUE(kept);
+  TDataDirectory::StatementDisposer = nullptr;
+  TDataDirectory::StatementCallbackThreadSetter = nullptr;
+}
+
+TEST(DataDirectory, LongRemoteNameIsSharedAsStored) {
+  TDataSession session(ActiveEngine());
+  session.SetRemote(true);
+  const String longName(70, 'r');
+  TDataDirectory* d = session.OpenDataDirectory(longName, "", false, true, false);
+  EXPECT_EQ(d->GetDatabaseName(), String(60, 'r'));
+  EXPECT_EQ(session.OpenDataDirectory(longName, "", false, true, false), d);
+  EXPECT_EQ(d->UseCount, 2);
+  session.CloseDataDirectory(d, true);
+  session.CloseDataDirectory(d, true);
+  EXPECT_TRUE(session.GetDatabases().empty());
+}

@@ -199,6 +199,21 @@ TEST(DataTable, MissingOrUnreadableIndexIsRecreated) {
   EXPECT_FALSE(t->GetIndexRecreated());
 }
 
+TEST(DataTable, FailedOpenClosesWhatItOpened) {
+  FileTestFolder folder;
+  Db db(folder.Path());
+  db.dir->CloseTable(db.Make("t"));
+  OsDeleteFile(folder / "t.blb");
+
+  TDataTable t(db.dir);
+  t.TableName = "t";
+  EXPECT_EQ(CodeOf([&] { t.Open(false, false); }), ZDB_OSENOENT);
+  EXPECT_FALSE(t.IsOpen());
+  EXPECT_EQ(t.GetUseCount(), 0);
+  EXPECT_FALSE(t.GetDataFile()->IsOpen());
+  EXPECT_FALSE(t.GetIndexFile()->IsOpen());
+}
+
 TEST(DataTable, BlobOnlyFlushRaisesTheDataCounter) {
   FileTestFolder folder;
   Db db(folder.Path());

@@ -26,6 +26,7 @@ struct RemoteDirectory : ::testing::Test {
   TFakeRemoteServer server{engine};
   std::mutex replyLock;
   std::function<void(TRemotePacket&)> reply;
+  bool withCallbacks = false;
   std::unique_ptr<TDataSession> session;
 
   void SetUp() override {
@@ -35,6 +36,17 @@ struct RemoteDirectory : ::testing::Test {
         return;
       }
       std::lock_guard<std::mutex> lock(replyLock);
+      if (withCallbacks) {
+        c.Reply(ZDB_REMOTECALLBACK, [](TRemotePacket& p) {
+          p.WriteWord(5);
+          p.WriteText("Committing");
+        });
+        c.Reply(ZDB_REMOTECALLBACK, [](TRemotePacket& p) {
+          p.WriteWord(4);
+          p.WriteText("Pedidos");
+          p.WriteWord(50);
+        });
+      }
       c.Reply(0, reply);
     });
   }
@@ -132,4 +144,34 @@ TEST_F(RemoteDirectory, OlderServersGetFewerItems) {
   d->StartTransaction(false, &list);
   ExpectLast(REQUEST_STARTTRANS, {ItemB4(9)});
   d->RollbackTransaction(false);
+}
+
+// Progress and log callbacks before the reply reach the directory's handlers, and the final
+// reply ends the wait however many came before it.
+TEST_F(RemoteDirectory, CallbacksBeforeTheReplyReachTheHandlers) {
+  Connect(42600);
+  Answer([](TRemotePacket& r) {
+    r.WriteCardinal(7);
+    r.WriteBool(false);
+  });
+  TDataDirectory* d = session->OpenDataDirectory("Sales", "", true, false, false);
+  std::vector<String> messages;
+  std::vector<std::pair<String, Word>> progress;
+  d->SetMessageHandler([&](const String& text) { messages.push_back(text); });
+  d->SetProgressHandler([&](const String& text, Word percent) { progress.emplace_back(text, percent); });
+  {
+    std::lock_guard<std::mutex> lock(replyLock);
+    withCallbacks = true;
+    reply = {};
+  }
+  d->StartTransaction(false);
+  d->CommitTransaction(false, true, false);
+  EXPECT_FALSE(d->InTransaction());
+  EXPECT_EQ(messages, (std::vector<String>{"Committing", "Committing"}));
+  EXPECT_EQ(progress.size(), 2u);
+  {
+    std::lock_guard<std::mutex> lock(replyLock);
+    withCallbacks = false;
+  }
+  session->CloseDataDirectory(d, false);
 }
