@@ -1,6 +1,8 @@
 // BLOB file bytes: header fields, the 18-byte block header and header checks.
 #include <gtest/gtest.h>
 
+#include "engine/core/tests/EngineTestHelpers.h"
+
 #include <functional>
 
 #include "engine/core/BlobFileFormat.h"
@@ -10,15 +12,6 @@
 #include "platform/rtl/ByteIO.h"
 
 namespace {
-
-Word ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EZDBEngineError& e) {
-    return e.EngineErrorCode;
-  }
-  return 0;
-}
 
 }  // namespace
 

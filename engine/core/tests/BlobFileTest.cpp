@@ -2,6 +2,8 @@
 // that reveal a foreign rewrite, compressed BLOBs, broken chains and encryption.
 #include <gtest/gtest.h>
 
+#include "engine/core/tests/EngineTestHelpers.h"
+
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -17,15 +19,6 @@
 #include "platform/rtl/ByteIO.h"
 
 namespace {
-
-Word ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EZDBEngineError& e) {
-    return e.EngineErrorCode;
-  }
-  return 0;
-}
 
 std::vector<Byte> Pattern(size_t count, int seed = 1) {
   std::vector<Byte> bytes(count);

@@ -2,6 +2,8 @@
 // runs, growth inside transactions, enciphered buffers, headers and short reads.
 #include <gtest/gtest.h>
 
+#include "engine/core/tests/EngineTestHelpers.h"
+
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -16,15 +18,6 @@
 #include "platform/rtl/ByteIO.h"
 
 namespace {
-
-Word ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EZDBEngineError& e) {
-    return e.EngineErrorCode;
-  }
-  return 0;
-}
 
 // A table file of 16-byte records after a 512-byte header that counts its transfers.
 class CountingFile : public TBufferedFile {

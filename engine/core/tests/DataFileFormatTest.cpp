@@ -2,6 +2,8 @@
 // record length, identifiers and the table password check value.
 #include <gtest/gtest.h>
 
+#include "engine/core/tests/EngineTestHelpers.h"
+
 #include <functional>
 #include <vector>
 
@@ -12,30 +14,6 @@
 #include "platform/rtl/ByteIO.h"
 
 namespace {
-
-Word ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EZDBEngineError& e) {
-    return e.EngineErrorCode;
-  }
-  return 0;
-}
-
-TFieldDesc Field(const char* name, Byte type, Word size = 0, Byte subType = 0) {
-  TFieldDesc f;
-  f.FieldName = name;
-  f.DataType = type;
-  f.Size = size;
-  f.SubType = subType;
-  return f;
-}
-
-std::vector<TFieldDesc> Laid(std::vector<TFieldDesc> fields) {
-  for (size_t i = 0; i < fields.size(); ++i) fields[i].FieldNo = SmallInt(i + 1);
-  LayoutRecordFields(fields.data(), Integer(fields.size()));
-  return fields;
-}
 
 TTableHeaderImage ValidHeader(const std::vector<TFieldDesc>& fields) {
   TTableHeaderImage image{};

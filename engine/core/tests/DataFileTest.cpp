@@ -2,6 +2,8 @@
 // identifiers, descriptor limits, header checks on open, encryption and the lock bytes.
 #include <gtest/gtest.h>
 
+#include "engine/core/tests/EngineTestHelpers.h"
+
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -16,30 +18,6 @@
 #include "platform/rtl/DateTime.h"
 
 namespace {
-
-Word ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EZDBEngineError& e) {
-    return e.EngineErrorCode;
-  }
-  return 0;
-}
-
-TFieldDesc Field(const char* name, Byte type, Word size = 0, Byte subType = 0) {
-  TFieldDesc f;
-  f.FieldName = name;
-  f.DataType = type;
-  f.Size = size;
-  f.SubType = subType;
-  return f;
-}
-
-std::vector<TFieldDesc> Laid(std::vector<TFieldDesc> fields) {
-  for (size_t i = 0; i < fields.size(); ++i) fields[i].FieldNo = SmallInt(i + 1);
-  LayoutRecordFields(fields.data(), Integer(fields.size()));
-  return fields;
-}
 
 std::vector<Byte> FileBytes(const std::string& name) {
   std::ifstream in(name, std::ios::binary);

@@ -2,6 +2,8 @@
 // transfers, size, and the compressed-section operations between engine files.
 #include <gtest/gtest.h>
 
+#include "engine/core/tests/EngineTestHelpers.h"
+
 #include <functional>
 #include <vector>
 
@@ -13,15 +15,6 @@
 #include "platform/os/OsFileSystem.h"
 
 namespace {
-
-Word ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EZDBEngineError& e) {
-    return e.EngineErrorCode;
-  }
-  return 0;
-}
 
 class NamedFile : public TEngineFile {
  public:

@@ -2,6 +2,8 @@
 // verification refuses, and the exact log lines repair writes.
 #include <gtest/gtest.h>
 
+#include "engine/core/tests/EngineTestHelpers.h"
+
 #include <functional>
 
 #include "engine/core/BlobFile.h"
@@ -10,15 +12,6 @@
 #include "engine/core/tests/IndexFileFixture.h"
 
 namespace {
-
-Word ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EZDBEngineError& e) {
-    return e.EngineErrorCode;
-  }
-  return 0;
-}
 
 using Lines = std::vector<String>;
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/tests/EngineTestHelpers.h"
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -10,15 +12,6 @@
 #include "platform/rtl/ByteIO.h"
 
 namespace {
-
-Word ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EZDBEngineError& e) {
-    return e.EngineErrorCode;
-  }
-  return 0;
-}
 
 TPage* NewPage(TIndexFile& file, Byte slot) {
   TBuffer* buffer = nullptr;

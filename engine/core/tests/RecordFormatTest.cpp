@@ -2,6 +2,8 @@
 // checked against an MD5 of the bytes built here by hand.
 #include <gtest/gtest.h>
 
+#include "engine/core/tests/EngineTestHelpers.h"
+
 #include <cstring>
 #include <vector>
 
@@ -12,15 +14,6 @@
 #include "platform/rtl/ByteIO.h"
 
 namespace {
-
-TFieldDesc Field(const char* name, Byte type, Word size = 0, Byte subType = 0) {
-  TFieldDesc f;
-  f.FieldName = name;
-  f.DataType = type;
-  f.Size = size;
-  f.SubType = subType;
-  return f;
-}
 
 struct Table {
   std::vector<TFieldDesc> fields;

@@ -1,0 +1,34 @@
+#pragma once
+// Small helpers shared by the storage tests.
+#include <functional>
+#include <vector>
+
+#include "engine/core/DataFileFormat.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/FieldDescriptor.h"
+
+// The engine error code an action raises, or 0 when it raises none.
+inline Word ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EZDBEngineError& e) {
+    return e.EngineErrorCode;
+  }
+  return 0;
+}
+
+inline TFieldDesc Field(const char* name, Byte type, Word size = 0, Byte subType = 0) {
+  TFieldDesc f;
+  f.FieldName = name;
+  f.DataType = type;
+  f.Size = size;
+  f.SubType = subType;
+  return f;
+}
+
+// Numbers the fields from 1 and lays them out in a record.
+inline std::vector<TFieldDesc> Laid(std::vector<TFieldDesc> fields) {
+  for (size_t i = 0; i < fields.size(); ++i) fields[i].FieldNo = SmallInt(i + 1);
+  LayoutRecordFields(fields.data(), Integer(fields.size()));
+  return fields;
+}
