@@ -1,4 +1,5 @@
 #include "ui/foundation/uiDrawing.h"
+#include "ui/foundation/uiImageBlending.h"
 
 #include <algorithm>
 #include <vector>
@@ -417,6 +418,7 @@ void FinalizeGraphicsUnit() {
   if (gUnit.InitCount == 0 || --gUnit.InitCount > 0) return;
   SetGraphicsFinalizing(true);
   FreeSharedCanvases();
+  FreeGlyphWorkBitmaps();
   if (gUnit.Msimg32) FreeLibrary(gUnit.Msimg32);
   gUnit.Msimg32 = nullptr;
   gUnit.AlphaBlend = nullptr;

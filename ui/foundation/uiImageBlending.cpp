@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <vector>
 
 #include "ui/foundation/gxPlatform.h"
 #include "ui/foundation/uiBitmaps.h"
 #include "ui/foundation/uiDrawing.h"
+#include "ui/foundation/uiGeometry.h"
+#include "ui/foundation/uiImageList.h"
 
 namespace {
 
@@ -61,6 +64,22 @@ TContributorList contributors(Integer n, Integer m) {
     }
   }
   return result;
+}
+
+// The glyph drawing's work bitmaps, reused by every call.
+struct GlyphWorkBitmaps {
+  std::unique_ptr<TuiAlphaBitmap> Canvas, Image, Mask;
+};
+GlyphWorkBitmaps gWork;
+
+TuiAlphaBitmap* workBitmap(std::unique_ptr<TuiAlphaBitmap>& slot, Integer width, Integer height) {
+  if (!slot) {
+    slot = std::make_unique<TuiAlphaBitmap>(width, height);
+    slot->Clear();
+  } else {
+    ResizeAndClearBitmap32(slot.get(), width, height);
+  }
+  return slot.get();
 }
 
 Byte weighted(Integer sum) { return static_cast<Byte>(std::clamp(sum >> 8, 0, 255)); }
@@ -177,4 +196,99 @@ void BlendDCRect(HDC DC, const TRect& Rect, TColor Color1, TColor Color2, Byte S
   BitBlt(area.GetCanvas()->GetHandle(), 0, 0, Rect.Width(), Rect.Height(), DC, Rect.Left, Rect.Top, SRCCOPY);
   area.DrawHatch(Color1, Color2, Step, Alpha1, Alpha2);
   BitBlt(DC, Rect.Left, Rect.Top, Rect.Width(), Rect.Height(), area.GetCanvas()->GetHandle(), 0, 0, SRCCOPY);
+}
+
+void FreeGlyphWorkBitmaps() {
+  gWork.Canvas.reset();
+  gWork.Image.reset();
+  gWork.Mask.reset();
+}
+
+void DrawGlyphOrImage(HDC DC, const TRect& GlyphRect, const TRect& DestRect, TBitmap* Glyph,
+                      TCustomImageList* ImageList, Integer ImageIndex, TuiGlyphDrawState State, bool Smooth,
+                      HBRUSH BackgroundBrush, TColor TransparentColor, bool UseGlyphTransparentColor) {
+  const bool useGlyph = IsBitmapNonEmpty(Glyph);
+  if (!useGlyph && !IsImageIndexValid(ImageList, ImageIndex)) return;
+  if (DestRect.Width() <= 0 || DestRect.Height() <= 0) return;
+
+  TuiAlphaBitmap* canvas = workBitmap(gWork.Canvas, DestRect.Width(), DestRect.Height());
+  HDC canvasDC = canvas->GetCanvas()->GetHandle();
+  if (BackgroundBrush) {
+    RECT all{0, 0, DestRect.Width(), DestRect.Height()};
+    FillRect(canvasDC, &all, BackgroundBrush);
+  } else {
+    BitBlt(canvasDC, 0, 0, DestRect.Width(), DestRect.Height(), DC, DestRect.Left, DestRect.Top, SRCCOPY);
+  }
+  TRect glyphRect = RectOffset(GlyphRect, -DestRect.Left, -DestRect.Top);
+
+  const Integer width = useGlyph ? Glyph->GetWidth() : ImageList->GetWidth();
+  const Integer height = useGlyph ? Glyph->GetHeight() : ImageList->GetHeight();
+  TuiAlphaBitmap* image = workBitmap(gWork.Image, width, height);
+  TuiAlphaBitmap* mask = workBitmap(gWork.Mask, width, height);
+
+  bool hasAlpha;
+  auto* uiList = dynamic_cast<TuiImageList*>(ImageList);
+  if (useGlyph) {
+    image->CopyFromBitmap(Glyph, cmSrcCopy);
+    hasAlpha = GetBitmapBitsPerPixel(Glyph) == 32;
+  } else {
+    if (uiList)
+      uiList->CopyImageAt(ImageIndex, image, nullptr);
+    else
+      CopyImageListBitmaps(ImageList->GetHandle(), ImageIndex, image, nullptr);
+    hasAlpha = GetImageListBitsPerPixel(ImageList->GetHandle()) >= 32;
+  }
+  hasAlpha = hasAlpha && image->HasAlphaChannel();
+  if (!hasAlpha) image->ApplyPixelOperation(poMakeOpaque);
+
+  mask->CopyFromBitmap(image, cmSrcCopy);
+  if (!hasAlpha) {
+    if (!useGlyph) {
+      TuiAlphaBitmap listMask(width, height);
+      listMask.Clear();
+      if (uiList)
+        uiList->CopyImageAt(ImageIndex, nullptr, &listMask);
+      else
+        CopyImageListBitmaps(ImageList->GetHandle(), ImageIndex, nullptr, &listMask);
+      listMask.ApplyPixelOperation(poFixAlpha);
+      ClearMaskedArea(mask, &listMask);
+    }
+    if (TransparentColor != clNone) mask->GetTransparentColors()->AddColor(TransparentColor);
+    if (UseGlyphTransparentColor && useGlyph) mask->GetTransparentColors()->AddColor(mask->GetTransparentColor());
+  }
+  mask->ApplyPixelOperation(poToMask);
+  ClearMaskedArea(image, mask);
+
+  Byte opacity = 255;
+  switch (State) {
+    case gdsNormal:
+      break;
+    case gdsDisabled:
+      if (hasAlpha) {
+        image->ApplyPixelOperation(poGrayAlternate);
+        opacity = 151;
+      } else {
+        image->ApplyPixelOperation(poDisable);
+        DrawBitmapShadow(image, mask, 1, false, clBtnHighlight);
+      }
+      break;
+    case gdsFaded:
+      image->ApplyPixelOperation(poGrayLuma);
+      opacity = 64;
+      break;
+    case gdsGrayed:
+      image->ApplyPixelOperation(poGrayAverage);
+      break;
+    case gdsLight:
+      image->ApplyPixelOperation(poLighten);
+      break;
+    case gdsShadow:
+      DrawBitmapShadow(image, mask, 2, true, clBtnShadow);
+      glyphRect.Right += 2;
+      glyphRect.Bottom += 2;
+      glyphRect = RectOffset(glyphRect, -1, -1);
+      break;
+  }
+  BlendBitmaps(canvas, image, glyphRect, opacity, Smooth, image->GetClientRect());
+  DrawBitmapToDC(DC, canvas, DestRect, SRCCOPY, TPoint{0, 0});
 }

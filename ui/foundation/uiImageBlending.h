@@ -6,6 +6,25 @@
 #include <windows.h>
 
 #include "platform/gui/Bitmap.h"
+#include "platform/gui/ImageList.h"
+
+// The visual states of a glyph. Enabled maps to gdsNormal, disabled to gdsDisabled.
+enum TuiGlyphDrawState { gdsNormal, gdsDisabled, gdsFaded, gdsGrayed, gdsLight, gdsShadow };
+
+// Draws Glyph (when not empty) or image ImageIndex of ImageList into
+// GlyphRect of DC, in State, over the background of DestRect: filled with
+// BackgroundBrush, or what DC already holds there. TransparentColor (unless
+// clNone) and, with UseGlyphTransparentColor, the glyph's own transparent
+// colour count as transparent for images without alpha. Smooth resamples
+// when GlyphRect differs from the image size. Uses the shared work bitmaps:
+// not re-entrant.
+void DrawGlyphOrImage(HDC DC, const TRect& GlyphRect, const TRect& DestRect, TBitmap* Glyph,
+                      TCustomImageList* ImageList, Integer ImageIndex, TuiGlyphDrawState State, bool Smooth = false,
+                      HBRUSH BackgroundBrush = nullptr, TColor TransparentColor = clNone,
+                      bool UseGlyphTransparentColor = true);
+// Frees the three shared work bitmaps of the glyph drawing (they are made
+// again on next use); for the graphics unit's end.
+void FreeGlyphWorkBitmaps();
 
 // SourceRect of SourceDC into DestRect of DestDC at opacity Alpha; Smooth
 // resamples when the sizes differ.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "ui/foundation/gxPlatform.h"
 #include "ui/foundation/uiBitmaps.h"
 #include "ui/foundation/uiImageBlending.h"
 
@@ -87,6 +88,101 @@ TEST(ImageBlending, SoftwareResamplingHandlesSinglePixelRowsAndColumns) {
   fill(&target, colour);
   ResampleBitmap(&empty, &target, true);
   expectNear(pixelsOf(&target)[0], colour, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Glyph drawing: a 12 x 12 target of one colour, a glyph drawn at (2, 2).
+class GlyphDrawing : public ::testing::Test {
+ protected:
+  static constexpr RGBQUAD kGround{0, 128, 0, 255};
+  GlyphDrawing() : target(12, 12) { fill(&target, kGround); }
+  RGBQUAD at(Integer x, Integer y) { return pixelsOf(&target)[static_cast<size_t>(y * 12 + x)]; }
+  void draw(TBitmap* glyph, TuiGlyphDrawState state, TColor transparent = clNone) {
+    const TRect glyphRect = Bounds(2, 2, glyph->GetWidth(), glyph->GetHeight());
+    DrawGlyphOrImage(target.GetCanvas()->GetHandle(), glyphRect, TRect{0, 0, 12, 12}, glyph, nullptr, -1, state,
+                     false, nullptr, transparent, true);
+  }
+  TuiBitmap32 target;
+};
+
+// A 24-bit glyph: magenta with a red square at (2, 2)-(6, 6).
+std::unique_ptr<TBitmap> squareGlyph() {
+  auto glyph = std::make_unique<TBitmap>(8, 8, pf24bit);
+  TCanvas* canvas = glyph->GetCanvas();
+  canvas->GetBrush()->SetColor(clFuchsia);
+  canvas->FillRect(TRect{0, 0, 8, 8});
+  canvas->GetBrush()->SetColor(clRed);
+  canvas->FillRect(TRect{2, 2, 6, 6});
+  return glyph;
+}
+
+TEST_F(GlyphDrawing, NormalGlyphHonoursItsTransparentColour) {
+  auto glyph = squareGlyph();
+  draw(glyph.get(), gdsNormal);
+  expectNear(at(2, 2), kGround, 0);
+  expectNear(at(5, 5), RGBQUAD{0, 0, 255, 255}, 0);
+  expectNear(at(11, 11), kGround, 0);
+}
+
+TEST_F(GlyphDrawing, DisabledPlainGlyphIsTintedGreyWithAHighlightEdge) {
+  auto glyph = squareGlyph();
+  draw(glyph.get(), gdsDisabled);
+  RGBQUAD grey{76, 76, 76, 255};  // the luma of pure red
+  blendPixel(grey, ToRGBQuad(clBtnShadow, 192), 238);
+  expectNear(at(5, 5), grey, 1);
+  // One pixel down and right of the shape, where the glyph is transparent.
+  expectNear(at(8, 8), ToRGBQuad(clBtnHighlight, 255), 1);
+  expectNear(at(8, 5), ToRGBQuad(clBtnHighlight, 255), 1);
+  expectNear(at(8, 4), kGround, 0);
+  // Transparent areas away from the edge keep the background.
+  expectNear(at(2, 2), kGround, 0);
+  expectNear(at(9, 9), kGround, 0);
+}
+
+TEST_F(GlyphDrawing, DisabledAlphaGlyphIsGreyAtReducedOpacityWithoutEdge) {
+  TuiBitmap32 glyph(4, 4);
+  fill(&glyph, RGBQUAD{0, 0, 255, 255});
+  draw(&glyph, gdsDisabled);
+  RGBQUAD expected = kGround;
+  blendPixel(expected, RGBQUAD{19, 19, 19, 255}, 151);  // the alternate grey of pure red
+  expectNear(at(3, 3), expected, 2);
+  expectNear(at(6, 6), kGround, 0);
+  expectNear(at(6, 3), kGround, 0);
+}
+
+TEST_F(GlyphDrawing, ShadowFallsTwoPixelsRightAndDownOfAShiftedGlyph) {
+  TuiBitmap32 glyph(4, 4);
+  fill(&glyph, RGBQUAD{255, 0, 0, 255});
+  draw(&glyph, gdsShadow);
+  const RGBQUAD blue{255, 0, 0, 255};
+  // The glyph moves up-left by one: (1, 1)-(5, 5).
+  expectNear(at(1, 1), blue, 0);
+  expectNear(at(4, 4), blue, 0);
+  expectNear(at(5, 5), ToRGBQuad(clBtnShadow, 255), 1);
+  expectNear(at(6, 6), ToRGBQuad(clBtnShadow, 255), 1);
+  expectNear(at(7, 7), kGround, 0);
+  expectNear(at(6, 1), kGround, 0);
+}
+
+TEST_F(GlyphDrawing, BrushBackgroundAndExplicitTransparentColour) {
+  auto glyph = squareGlyph();
+  HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+  DrawGlyphOrImage(target.GetCanvas()->GetHandle(), Bounds(2, 2, 8, 8), TRect{0, 0, 12, 12}, glyph.get(), nullptr,
+                   -1, gdsNormal, false, brush, clRed, false);
+  DeleteObject(brush);
+  const RGBQUAD blue{255, 0, 0, 255};
+  expectNear(at(0, 0), blue, 0);   // the brush, not what the target held
+  expectNear(at(5, 5), blue, 0);   // red is transparent now
+  expectNear(at(2, 2), RGBQUAD{255, 0, 255, 255}, 0);  // magenta is not
+  // Neither a glyph nor a valid image: nothing drawn.
+  TuiBitmap32 empty;
+  fill(&target, kGround);
+  DrawGlyphOrImage(target.GetCanvas()->GetHandle(), Bounds(2, 2, 8, 8), TRect{0, 0, 12, 12}, &empty, nullptr, 0,
+                   gdsNormal);
+  expectNear(at(0, 0), kGround, 0);
 }
 
 }  // namespace

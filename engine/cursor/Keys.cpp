@@ -1,0 +1,299 @@
+#include "engine/cursor/Keys.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "engine/core/Collation.h"
+#include "engine/core/FieldTypes.h"
+#include "engine/core/KeyEncoding.h"
+#include "engine/core/LocaleCompare.h"
+#include "platform/rtl/ByteIO.h"
+
+namespace detail {
+namespace {
+
+int CompareUnsigned(const Byte* a, const Byte* b, Integer count) {
+  if (count <= 0) return 0;
+  const int r = std::memcmp(a, b, static_cast<size_t>(count));
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+// The key's text collation: string sort, accents ignored, case counting.
+int CompareKeyText(Cardinal locale, const Byte* a, const Byte* b, Integer count) {
+  if (count <= 0) return 0;
+  if (locale == 0) return CompareUnsigned(a, b, count);
+  const std::string_view sa(reinterpret_cast<const char*>(a), static_cast<size_t>(count));
+  const std::string_view sb(reinterpret_cast<const char*>(b), static_cast<size_t>(count));
+  return CollateCompare(locale, CollateStringSort | CollateIgnoreNonSpace, sa, sb);
+}
+
+void Fill(Byte* key, Integer from, Integer to, Byte value) {
+  if (to > from) std::memset(key + from, value, static_cast<size_t>(to - from));
+}
+
+}  // namespace
+}  // namespace detail
+
+TDataCursorKeys::TDataCursorKeys() { SetKeyLocale(0, nullptr); }
+
+bool TDataCursorKeys::SetKeyIndex(Integer indexNo, const TIndexDesc& desc,
+                                  const std::function<const TFieldDesc*(SmallInt)>& fieldByNumber) {
+  SetPhysicalOrder();
+  if (indexNo < 0 || indexNo > TextIndexSlot) return false;
+  TCursorIndexInfo info;
+  info.IndexName = desc.IndexName;
+  info.KeySize = desc.KeyLength;
+  info.FieldCount = desc.FieldCount;
+  info.FieldNumbers = desc.FieldNumbers;
+  info.FieldDescending = desc.FieldDescending;
+  info.Unique = desc.Unique;
+  info.CaseInsensitive = desc.CaseInsensitive;
+  info.Compression = desc.Compression;
+  info.Descending = desc.Descending;
+  info.NoKeyStatistics = desc.NoKeyStatistics;
+  std::array<Integer, MaxIndexKeyFields + 1> offsets{};
+
+  if (indexNo == TextIndexSlot) {
+    // The layout is fixed; the fields only name what the words come from.
+    info.KeySize = TextIndexKeyLength;
+    info.FieldDescending.fill(false);
+    for (Integer i = 0; i < info.FieldCount && i < MaxIndexKeyFields; ++i)
+      info.Fields[size_t(i)] = fieldByNumber ? fieldByNumber(info.FieldNumbers[size_t(i)]) : nullptr;
+  } else {
+    if (info.FieldCount == 0 || info.FieldCount > MaxIndexKeyFields || !fieldByNumber) return false;
+    Integer total = 0;
+    for (Integer i = 0; i < info.FieldCount; ++i) {
+      const TFieldDesc* field = fieldByNumber(info.FieldNumbers[size_t(i)]);
+      if (!field) return false;
+      info.Fields[size_t(i)] = field;
+      offsets[size_t(i)] = total;
+      total += FieldKeySize(*field) + 1;
+    }
+    offsets[info.FieldCount] = total;
+    if (!info.Unique) total += 4;
+    // A descriptor whose fields overrun its key would make every key routine
+    // write past the key; such an index is not used.
+    if (total > info.KeySize || info.KeySize > KeyBufferSize) return false;
+  }
+  FIndexNo = indexNo;
+  FIndex = info;
+  FOffsets = offsets;
+  return true;
+}
+
+void TDataCursorKeys::SetPhysicalOrder() {
+  FIndexNo = PhysicalOrderIndex;
+  FIndex = TCursorIndexInfo();
+  FOffsets.fill(0);
+}
+
+void TDataCursorKeys::SetKeyLocale(Cardinal locale, const Byte* charOrder) {
+  FLocale = locale;
+  if (charOrder) {
+    std::memcpy(FCharOrder.data(), charOrder, FCharOrder.size());
+  } else {
+    for (size_t k = 0; k < FCharOrder.size(); ++k) FCharOrder[k] = static_cast<Byte>(k);
+  }
+}
+
+Integer TDataCursorKeys::GetKeySize() const { return IsPhysicalOrder() ? PhysicalKeySize : FIndex.KeySize; }
+
+Integer TDataCursorKeys::GetKeyFieldOffset(Integer i) const {
+  if (i < 0) return 0;
+  return FOffsets[size_t(std::min<Integer>(i, FIndex.FieldCount))];
+}
+
+Integer TDataCursorKeys::GetKeyFieldSize(Integer i) const {
+  if (i < 0 || i >= FIndex.FieldCount || IsTextIndex()) return 0;
+  return FOffsets[size_t(i) + 1] - FOffsets[size_t(i)] - 1;
+}
+
+Integer TDataCursorKeys::GetKeyFieldsSize() const {
+  if (IsPhysicalOrder()) return PhysicalKeySize;
+  if (IsTextIndex()) return TextIndexKeyLength;
+  return FOffsets[FIndex.FieldCount];
+}
+
+bool TDataCursorKeys::GetTableFieldValue(const TFieldDesc& field, const Byte* record, Byte* value) const {
+  if (field.FieldNo < 0) {
+    std::memcpy(value, record + field.Offset, field.PhysicalSize);
+    return true;
+  }
+  if (record[field.Offset] == 0) return false;
+  std::memcpy(value, record + field.Offset + 1, field.PhysicalSize);
+  return true;
+}
+
+void TDataCursorKeys::BuildKey(const Byte* record, Byte* key) const {
+  const Integer size = GetKeySize();
+  std::memset(key, 0, static_cast<size_t>(size));
+  if (IsPhysicalOrder()) {
+    std::memcpy(key, record + 1, PhysicalKeySize);
+    return;
+  }
+  if (IsTextIndex()) return;  // text keys are made per word
+  std::array<Byte, KeyBufferSize> value{};
+  for (Integer i = 0; i < FIndex.FieldCount; ++i) {
+    const TFieldDesc& field = *FIndex.Fields[size_t(i)];
+    Byte* part = key + FOffsets[size_t(i)];
+    if (field.PhysicalSize > value.size()) continue;
+    std::memset(value.data(), 0, field.PhysicalSize);
+    bool hasValue = GetTableFieldValue(field, record, value.data());
+    // An empty text is NULL, whichever way the record came to hold it.
+    if (hasValue && field.DataType == FIELD_TYPE_STRING && field.PhysicalSize > 0 && value[0] == 0)
+      hasValue = false;
+    if (!hasValue) continue;
+    part[0] = 1;
+    FieldValueToKey(field, value.data(), part, FLocale, FIndex.CaseInsensitive);
+  }
+  if (!FIndex.Unique) IntegerToKey(LoadI32(record + 5), key + FOffsets[FIndex.FieldCount]);
+}
+
+void TDataCursorKeys::BuildTextKey(Word fieldNo, const String& word, Integer recordId, Byte* key) const {
+  std::memset(key, 0, TextIndexKeyLength);
+  key[0] = 1;
+  WordToKey(fieldNo, key + TextKeyFieldOffset);
+  String text(word.c_str());  // up to an embedded terminator
+  if (text.size() > size_t(TextKeyWordSize - 1)) text.resize(size_t(TextKeyWordSize - 1));
+  LocaleUpperCase(FLocale, text);
+  std::memcpy(key + TextKeyWordOffset, text.data(), text.size());
+  IntegerToKey(recordId, key + TextKeyRecordIdOffset);
+}
+
+int TDataCursorKeys::CompareKeys(const Byte* keyA, const Byte* keyB, Integer length) const {
+  if (IsTextIndex()) {
+    int r = detail::CompareUnsigned(keyA, keyB, TextKeyWordOffset);
+    if (r == 0) r = detail::CompareKeyText(FLocale, keyA + TextKeyWordOffset, keyB + TextKeyWordOffset, TextKeyWordSize);
+    if (r == 0)
+      r = detail::CompareUnsigned(keyA + TextKeyRecordIdOffset, keyB + TextKeyRecordIdOffset,
+                                  TextIndexKeyLength - TextKeyRecordIdOffset);
+    return r;
+  }
+  if (IsPhysicalOrder()) {
+    // Physical record numbers are stored little-endian: compare them as numbers.
+    if (length >= PhysicalKeySize) {
+      const Cardinal a = LoadU32(keyA), b = LoadU32(keyB);
+      return a == b ? 0 : (a < b ? -1 : 1);
+    }
+    return detail::CompareUnsigned(keyA, keyB, length);
+  }
+  length = std::min<Integer>(length, FIndex.KeySize);
+  Integer consumed = 0;
+  for (Integer i = 0; i < FIndex.FieldCount && consumed < length; ++i) {
+    const TFieldDesc& field = *FIndex.Fields[size_t(i)];
+    const Integer fieldSize = FOffsets[size_t(i) + 1] - FOffsets[size_t(i)] - 1;
+    int r;
+    if (field.DataType == FIELD_TYPE_STRING && FLocale != 0) {
+      r = detail::CompareUnsigned(keyA + consumed, keyB + consumed, 1);
+      if (r == 0) {
+        const Integer count = std::min(fieldSize, length - consumed - 1);
+        r = detail::CompareKeyText(FLocale, keyA + consumed + 1, keyB + consumed + 1, count);
+      }
+    } else {
+      r = detail::CompareUnsigned(keyA + consumed, keyB + consumed, std::min(fieldSize + 1, length - consumed));
+    }
+    if (r != 0) return FIndex.FieldDescending[size_t(i)] ? -r : r;
+    consumed += fieldSize + 1;
+  }
+  if (consumed >= length) return 0;
+  return detail::CompareUnsigned(keyA + consumed, keyB + consumed, length - consumed);
+}
+
+bool TDataCursorKeys::KeyMatchesCurrent(const Byte* key, Integer length) const {
+  const Byte* record = GetCurrentKeyRecord();
+  if (!record) return false;
+  std::array<Byte, KeyBufferSize> current{};
+  BuildKey(record, current.data());
+  return CompareKeys(current.data(), key, length) == 0;
+}
+
+void TDataCursorKeys::PadKey(Byte* key, Integer length, bool high) const {
+  const Integer size = GetKeySize();
+  const Byte first = FCharOrder[0], last = FCharOrder[255];
+  const Byte tail = high ? 255 : 0;
+  length = std::max<Integer>(length, 0);
+  if (IsPhysicalOrder()) {
+    detail::Fill(key, length, size, tail);
+    return;
+  }
+  if (IsTextIndex()) {
+    if (length <= TextKeyWordSize + 1)
+      detail::Fill(key, TextKeyWordOffset + std::max<Integer>(length - 1, 0), TextKeyRecordIdOffset,
+                   high ? last : first);
+    detail::Fill(key, TextKeyRecordIdOffset, size, tail);
+    return;
+  }
+  for (Integer i = 0; i < FIndex.FieldCount; ++i) {
+    const Integer start = FOffsets[size_t(i)], end = FOffsets[size_t(i) + 1];
+    if (end <= length) continue;
+    const bool isString = FIndex.Fields[size_t(i)]->DataType == FIELD_TYPE_STRING;
+    const bool upward = high != FIndex.FieldDescending[size_t(i)];
+    const Byte fill = isString ? (upward ? last : first) : (upward ? 255 : 0);
+    detail::Fill(key, std::max(length, start), end, fill);
+  }
+  detail::Fill(key, std::max(length, FOffsets[FIndex.FieldCount]), size, tail);
+}
+
+void TDataCursorKeys::PadKeyLow(Byte* key, Integer length) const { PadKey(key, length, false); }
+
+void TDataCursorKeys::PadKeyHigh(Byte* key, Integer length) const { PadKey(key, length, true); }
+
+void TDataCursorKeys::GetEndKey(Byte* buffer, bool high) const {
+  const Integer size = GetKeySize();
+  const Byte first = FCharOrder[0], last = FCharOrder[255];
+  const Byte tail = high ? 255 : 0;
+  if (IsPhysicalOrder()) {
+    detail::Fill(buffer, 0, size, tail);
+    return;
+  }
+  if (IsTextIndex()) {
+    detail::Fill(buffer, 0, TextKeyWordOffset, tail);
+    detail::Fill(buffer, TextKeyWordOffset, TextKeyRecordIdOffset, high ? last : first);
+    detail::Fill(buffer, TextKeyRecordIdOffset, size, tail);
+    return;
+  }
+  for (Integer i = 0; i < FIndex.FieldCount; ++i) {
+    const Integer start = FOffsets[size_t(i)], end = FOffsets[size_t(i) + 1];
+    const bool isString = FIndex.Fields[size_t(i)]->DataType == FIELD_TYPE_STRING;
+    const bool upward = high != FIndex.FieldDescending[size_t(i)];
+    buffer[start] = upward ? 1 : 0;
+    detail::Fill(buffer, start + 1, end, isString ? (upward ? last : first) : (upward ? 255 : 0));
+  }
+  detail::Fill(buffer, FOffsets[FIndex.FieldCount], size, tail);
+}
+
+void TDataCursorKeys::GetLowestKey(Byte* buffer) const { GetEndKey(buffer, false); }
+
+void TDataCursorKeys::GetHighestKey(Byte* buffer) const { GetEndKey(buffer, true); }
+
+Integer TDataCursorKeys::GetPartialKeyLength(Integer fieldCount, Integer charCount) const {
+  if (IsPhysicalOrder()) return PhysicalKeySize;
+  if (IsTextIndex())
+    return charCount > 0 ? std::min<Integer>(charCount + 1, TextKeyWordSize + 1) : TextIndexKeyLength;
+  const Integer count = FIndex.FieldCount;
+  if ((fieldCount <= 0 || fieldCount >= count) && charCount <= 0) return FOffsets[size_t(count)];
+  fieldCount = std::clamp<Integer>(fieldCount, 0, count);
+  Integer length = FOffsets[size_t(fieldCount)];
+  if (charCount > 0 && fieldCount < count) length += std::min(charCount, GetKeyFieldSize(fieldCount)) + 1;
+  return length;
+}
+
+Byte TDataCursorKeys::GetKeyPositionType(Integer position) const {
+  if (position < 0 || IsPhysicalOrder()) return 0;
+  if (IsTextIndex()) {
+    if (position <= TextKeyWordOffset) return FIELD_TYPE_WORD;
+    if (position < TextKeyRecordIdOffset) return FIELD_TYPE_STRING;
+    return position < TextIndexKeyLength ? FIELD_TYPE_INTEGER : 0;
+  }
+  for (Integer i = 0; i < FIndex.FieldCount; ++i)
+    if (position < FOffsets[size_t(i) + 1]) return FIndex.Fields[size_t(i)]->DataType;
+  return 0;
+}
+
+bool TDataCursorKeys::GetKeyPositionDescending(Integer position) const {
+  if (position < 0 || IsPhysicalOrder() || IsTextIndex()) return false;
+  for (Integer i = 0; i < FIndex.FieldCount; ++i)
+    if (position < FOffsets[size_t(i) + 1]) return FIndex.FieldDescending[size_t(i)];
+  return false;
+}
