@@ -1,0 +1,203 @@
+#pragma once
+// The B+-tree of one index in the table's index file: search inside a page,
+// insertion with splits and root growth, deletion with merging, redistribution
+// and root shrinking, the subtree counts of inner entries, and the checks of
+// table verification. Every operation works on the keys' current index.
+#include <array>
+
+#include "engine/core/BufferedFile.h"
+#include "engine/core/IndexFile.h"
+#include "platform/rtl/Types.h"
+
+class TDataCursorKeys;
+class TRecordsBitmap;
+
+inline constexpr Integer MaxTreeDepth = 64;
+
+// Where a search leaves its position when no entry equals the key.
+enum class TPageSearch {
+  Exact,         // inner and leaf: last entry at or below (1 at least); found only on a leaf
+  NearestAfter,  // inner: last at or below (1 at least); leaf: first at or above (the last when all are below)
+  AtOrBelow,     // inner and leaf: last entry at or below (1 at least)
+  Insert         // inner and leaf: last entry strictly below (0 when none)
+};
+
+// The way down from the root: for each depth (1 = root) the entry chosen on that
+// level and the page number of the parent page (0 at the root).
+class TDescentPath {
+ public:
+  Integer GetDepth() const { return FDepth; }
+  Integer GetPathEntry() const { return FEntries[size_t(FDepth)]; }
+  void SetPathEntry(Integer value) { FEntries[size_t(FDepth)] = value; }
+  Integer GetPathParent() const { return FParents[size_t(FDepth)]; }
+  void SetPathParent(Integer value) { FParents[size_t(FDepth)] = value; }
+  Integer GetEntryAt(Integer depth) const { return FEntries[size_t(depth)]; }
+  void SetEntryAt(Integer depth, Integer value) { FEntries[size_t(depth)] = value; }
+  Integer GetParentAt(Integer depth) const { return FParents[size_t(depth)]; }
+  void ClearPathEntries() { FEntries.fill(0); }
+  void ClearPathParents() { FParents.fill(0); }
+  // Starts again at the root with everything cleared.
+  void Reset() {
+    FDepth = 1;
+    ClearPathEntries();
+    ClearPathParents();
+  }
+  // Depth + 1; false beyond MaxTreeDepth (the depth then stays).
+  bool PushDepth() {
+    if (FDepth >= MaxTreeDepth) return false;
+    ++FDepth;
+    return true;
+  }
+  // Depth − 1, never below 1.
+  void PopDepth() {
+    if (FDepth > 1) --FDepth;
+  }
+  void SetDepth(Integer depth) { FDepth = depth < 1 ? 1 : (depth > MaxTreeDepth ? MaxTreeDepth : depth); }
+
+ private:
+  Integer FDepth = 1;
+  std::array<Integer, MaxTreeDepth + 1> FEntries{};
+  std::array<Integer, MaxTreeDepth + 1> FParents{};
+};
+
+// A pinned index page, released when it goes out of scope.
+class TPageRef {
+ public:
+  explicit TPageRef(TIndexFile& file) : FFile(&file) {}
+  ~TPageRef() { Release(); }
+  TPageRef(const TPageRef&) = delete;
+  TPageRef& operator=(const TPageRef&) = delete;
+
+  void Reset(TPage* page) {
+    Release();
+    FPage = page;
+  }
+  void Release() {
+    if (FPage != nullptr) FFile->ReleaseBuffer(FPage);
+    FPage = nullptr;
+  }
+  // Hands the page over without releasing it.
+  TPage* Detach() {
+    TPage* page = FPage;
+    FPage = nullptr;
+    return page;
+  }
+  TPage* Get() const { return FPage; }
+  TPage* operator->() const { return FPage; }
+  TPage& operator*() const { return *FPage; }
+  explicit operator bool() const { return FPage != nullptr; }
+
+ private:
+  TIndexFile* FFile;
+  TPage* FPage = nullptr;
+};
+
+// The tree operations of a cursor on its current index. keys gives the current
+// index and its key order; bufferCursor (may be null) is asked about changes by
+// other processes when a page is read from disk.
+class TIndexTree {
+ public:
+  TIndexTree(const TDataCursorKeys& keys, TIndexFile& indexFile, TBufferCursor* bufferCursor = nullptr);
+
+  // --- keys and records --------------------------------------------------------------------
+  // Adds the entry of one record.
+  void InsertKey(const Byte* key, Integer recordNumber);
+  // Removes the entry with exactly this key; 8965 when it is missing.
+  void DeleteKey(const Byte* key);
+  // The old key must exist (else 8965); deletes it and inserts the new one.
+  void ReplaceKey(const Byte* oldKey, const Byte* newKey, Integer recordNumber);
+  // Exact search from the root over the whole key size; the path is left at the
+  // leaf position. True when a leaf entry is equal.
+  bool FindKeyEntry(const Byte* key);
+  bool KeyExists(const Byte* key) { return FindKeyEntry(key); }
+  // As FindKeyEntry, and the leaf entry must point at recordNumber and every
+  // inner entry's key must equal the first key of its child.
+  bool FindKeyRecord(const Byte* key, Integer recordNumber);
+
+  // --- searching ------------------------------------------------------------------------------
+  // Binary search of one page over length key bytes; position is 1-based. True when
+  // an entry compares equal (for Exact: only on a leaf). An empty page raises 8965.
+  bool SearchPage(const TPage& page, const Byte* key, Integer length, TPageSearch variant,
+                  Integer& position) const;
+  // Descends from the root to a leaf with the variant, filling the path; a page
+  // changed underneath restarts the descent. False (leaf unset) for an empty
+  // index; otherwise true with the leaf pinned in leaf, the position in position
+  // and whether an entry compared equal in found.
+  bool SearchTree(const Byte* key, Integer length, TPageSearch variant, TPageRef& leaf, Integer& position,
+                  bool& found);
+
+  // --- verification and upkeep --------------------------------------------------------------
+  // The subtree at pageNumber: readable, with entries, its first key equal to
+  // expectedFirstKey (when given), leaf pointers within the data file's records,
+  // every child passing with its entry's key and count, and its keys adding up to
+  // expectedCount. Any failure answers false.
+  bool CheckSubtree(Integer pageNumber, const Byte* expectedFirstKey, Integer expectedCount);
+  // The unique flag of that index's descriptor.
+  bool IsUniqueIndex(Integer indexNumber) const;
+  // 9729 naming the current index ("Primary" when it has no name).
+  [[noreturn]] void RaiseKeyViolation() const;
+  // Frees the page and, for an inner page, every page below it.
+  void FreeIndexPages(Integer pageNumber);
+  // From a leaf position on, sets in bitmap the record number of every entry up to
+  // the last key at or below endKey, walking the leaf chain. False when a page
+  // changed underneath (the caller starts again from the root).
+  bool CollectKeyRange(Integer pageNumber, Integer entry, const Byte* endKey, TRecordsBitmap& bitmap);
+
+  // --- state --------------------------------------------------------------------------------
+  TDescentPath& GetPath() { return FPath; }
+  const TDescentPath& GetPath() const { return FPath; }
+  Byte GetIndexNumber() const;
+  Integer GetKeySize() const;
+  Integer GetRootPage() const;
+  void SetRootPage(Integer page);
+  TIndexFile& GetIndexFile() const { return *FFile; }
+
+  // Reads a tree page of the current index (pinned into ref); a number that is no
+  // page of the file, or a page that is no tree page, raises 8965. False when the
+  // table changed underneath.
+  bool ReadTreePage(Integer number, TPageRef& ref);
+  // The root page: kind 0 or 3 with entries, else 8965. False for an empty index
+  // (retry false) or a table changed underneath (retry true).
+  bool LoadRootPage(TPageRef& ref, bool& retry);
+  // A fresh page for the current index, pinned into ref.
+  void AllocateIndexPage(TPageRef& ref);
+  // Puts the page on the free chain; the caller releases it.
+  void FreeIndexPage(TPage& page);
+
+ private:
+  [[noreturn]] void RaiseCorrupt() const;
+  [[noreturn]] void RaiseTableFull() const;
+  // ReadTreePage repeated until it reads; for the write paths, which already hold
+  // the table and found it unchanged.
+  void ReadPageAgain(Integer number, TPageRef& ref);
+  Integer Compare(const Byte* a, const Byte* b, Integer length) const;
+
+  // Inserts (key, pointer, count) after position on page; the position becomes the
+  // new entry's. Leaf compression is kept.
+  void PutEntry(TPage& page, Integer& position, const Byte* key, Integer pointer, Integer count);
+  // Gives the ancestors of the page at depth the new first key.
+  void PropagateFirstKey(Integer depth, const Byte* key);
+  // Splits the full page at the path's depth; recurses into the parent.
+  void SplitPage(TPageRef& page);
+  // Removes entry position from the page at depth, with the fix-ups upward.
+  void RemoveEntry(Integer depth, TPageRef& page, Integer position);
+  enum class TUnderfullFix { Redistributed, Merged, NoSibling };
+  // Fixes an underfull inner page at depth with a sibling under the same parent.
+  // Merged: the page is freed and the parent's path entry for it must go.
+  TUnderfullFix FixUnderfull(Integer depth, TPageRef& page);
+  // Unlinks an empty page from its level and frees it.
+  void DropEmptyPage(TPage& page);
+  // An inner root with one entry gives way to its child; an empty root leaf goes.
+  void ShrinkRoot(TPageRef& root);
+  // The descent of SearchTree; with checkFirstKeys every child's first key must equal
+  // its inner entry's key, else keysMatch turns false.
+  bool Descend(const Byte* key, Integer length, TPageSearch variant, TPageRef& leaf, Integer& position, bool& found,
+               bool checkFirstKeys, bool& keysMatch);
+  bool CheckSubtreeAt(Integer pageNumber, const Byte* expectedFirstKey, Integer expectedCount, Integer depth);
+  void FreePagesAt(Integer pageNumber, Integer depth);
+
+  const TDataCursorKeys& FKeys;
+  TIndexFile* FFile;
+  TBufferCursor* FBufferCursor;
+  TDescentPath FPath;
+};
