@@ -16,18 +16,6 @@ namespace {
 
 Cardinal ElapsedSince(uint64_t start) { return static_cast<Cardinal>(OsGetTickCount64() - start); }
 
-// Only digits name a port here; the operating-system layer has no service table.
-bool ServicePort(const String& service, Integer& port) {
-  if (service.empty() || service.size() > 5) return false;
-  Integer value = 0;
-  for (char c : service) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  port = value;
-  return true;
-}
-
 }  // namespace
 }  // namespace detail
 
@@ -48,7 +36,7 @@ void TDataSocket::Open(Integer timeoutMs) {
   const String target = Host.empty() ? Address : Host;
   if (target.empty()) SocketError("No address specified");
   Integer port = Port;
-  if (!Service.empty() && !detail::ServicePort(Service, port)) SocketError();
+  if (!Service.empty() && !OsResolveService(Service, port)) SocketError();
   if (port <= 0 || port > 65535) SocketError();
   std::string dotted;
   if (!OsResolveHost(target, dotted)) SocketError();

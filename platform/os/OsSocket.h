@@ -46,5 +46,7 @@ class OsSocket {
 
 // Dotted IPv4 address of a host name (or of a dotted address itself).
 bool OsResolveHost(const std::string& host, std::string& address);
+// A TCP port given by number or by service name ("http"); false when neither.
+bool OsResolveService(const std::string& service, int& port);
 std::string OsGetLocalHostName();
 std::string OsGetLocalHostAddress();  // "127.0.0.1" when nothing better is known

@@ -259,6 +259,24 @@ bool OsResolveHost(const std::string& host, std::string& address) {
   return true;
 }
 
+bool OsResolveService(const std::string& service, int& port) {
+  if (service.empty() || service.size() > 32) return false;
+  if (service.find_first_not_of("0123456789") == std::string::npos) {
+    if (service.size() > 5) return false;
+    const int value = std::stoi(service);
+    if (value > 65535) return false;
+    port = value;
+    return true;
+  }
+  const servent* entry = ::getservbyname(service.c_str(), "tcp");
+  if (!entry) {
+    OsSetLastError(OS_WSAHOST_NOT_FOUND);
+    return false;
+  }
+  port = ntohs(static_cast<uint16_t>(entry->s_port));
+  return true;
+}
+
 std::string OsGetLocalHostName() {
   char name[256] = {};
   if (::gethostname(name, sizeof name - 1) != 0) return "localhost";

@@ -79,4 +79,13 @@ TEST(OsSocket, ConnectFailuresAndNames) {
   EXPECT_FALSE(OsResolveHost("no-such-host.invalid", address));
   EXPECT_FALSE(OsGetLocalHostName().empty());
   EXPECT_FALSE(OsGetLocalHostAddress().empty());
+
+  int servicePort = 0;
+  ASSERT_TRUE(OsResolveService("12006", servicePort));
+  EXPECT_EQ(servicePort, 12006);
+  ASSERT_TRUE(OsResolveService("http", servicePort));
+  EXPECT_EQ(servicePort, 80);
+  EXPECT_FALSE(OsResolveService("70000", servicePort));
+  EXPECT_FALSE(OsResolveService("no-such-service", servicePort));
+  EXPECT_FALSE(OsResolveService("", servicePort));
 }
