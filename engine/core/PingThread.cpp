@@ -2,6 +2,7 @@
 
 #include "engine/core/RequestCodes.h"
 #include "engine/core/Session.h"
+#include "platform/os/OsSystem.h"
 
 std::atomic<Integer> TPingThread::FLiveCount{0};
 
@@ -15,6 +16,7 @@ TPingThread::~TPingThread() {
 }
 
 void TPingThread::Execute() {
+  OsLowerCurrentThreadPriority();  // pings are background work
   while (!Terminated()) {
     if (FEvent.WaitFor() != wrSignaled) break;
     FEvent.ResetEvent();

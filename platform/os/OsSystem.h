@@ -14,6 +14,8 @@ void OsSleep(uint32_t milliseconds);
 
 uint32_t OsGetProcessId();
 uint32_t OsGetThreadId();
+// Lowers the calling thread's scheduling priority one step below normal (background work).
+bool OsLowerCurrentThreadPriority();
 std::string OsGetComputerName();
 std::string OsGetUserName();
 

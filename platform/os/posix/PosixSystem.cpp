@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -57,6 +58,15 @@ void OsSleep(uint32_t milliseconds) {
 uint32_t OsGetProcessId() { return static_cast<uint32_t>(::getpid()); }
 
 uint32_t OsGetThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
+
+bool OsLowerCurrentThreadPriority() {
+  // On Linux the nice value is per thread when addressed by thread id.
+  const id_t tid = static_cast<id_t>(::syscall(SYS_gettid));
+  errno = 0;
+  const int current = ::getpriority(PRIO_PROCESS, tid);
+  if (current == -1 && errno != 0) return false;
+  return ::setpriority(PRIO_PROCESS, tid, current < 19 ? current + 1 : 19) == 0;
+}
 
 std::string OsGetComputerName() {
   char name[256] = {};

@@ -54,3 +54,10 @@ TEST(OsSystem, EnvironmentVariables) {
   ASSERT_TRUE(OsUnsetEnvironmentVariable("ZDB_OS_TEST_VALUE"));
   EXPECT_FALSE(OsGetEnvironmentVariable("ZDB_OS_TEST_VALUE", value));
 }
+
+TEST(OsSystem, ABackgroundThreadCanLowerItsPriority) {
+  bool lowered = false;
+  std::thread worker([&] { lowered = OsLowerCurrentThreadPriority(); });
+  worker.join();
+  EXPECT_TRUE(lowered);
+}

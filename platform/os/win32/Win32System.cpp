@@ -66,6 +66,10 @@ void OsSleep(uint32_t milliseconds) { Sleep(milliseconds); }
 uint32_t OsGetProcessId() { return GetCurrentProcessId(); }
 uint32_t OsGetThreadId() { return GetCurrentThreadId(); }
 
+bool OsLowerCurrentThreadPriority() {
+  return SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL) != 0;
+}
+
 std::string OsGetComputerName() {
   char name[MAX_COMPUTERNAME_LENGTH + 1];
   DWORD size = sizeof name;
