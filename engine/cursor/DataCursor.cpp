@@ -1,0 +1,518 @@
+// The cursor's life cycle: creation and destruction, names, opening and
+// closing over the shared open table, state checks, the change snapshot,
+// events and result-cursor fields.
+#include "engine/cursor/DataCursor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/DataDirectory.h"
+#include "engine/core/DataEngine.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/PathRoutines.h"
+#include "engine/core/RemotePacket.h"
+#include "engine/core/RequestCodes.h"
+#include "engine/core/Session.h"
+#include "platform/rtl/Strings.h"
+
+namespace {
+
+// A directory frees the cursors still registered with it through this hook.
+struct TCursorHooks {
+  TCursorHooks() {
+    TDataDirectory::CursorDisposer = [](TObject* member) { delete dynamic_cast<TDataCursor*>(member); };
+    TDataDirectory::CursorCallbackThreadSetter = [](TObject* member, TObject* thread) {
+      if (auto* cursor = dynamic_cast<TDataCursor*>(member)) cursor->SetCallbackThread(thread);
+    };
+  }
+};
+const TCursorHooks cursorHooks;
+
+}  // namespace
+
+TDataCursor::TDataCursor(TDataDirectory* database, bool noServerCursor) : FDatabase(database) {
+  FDatabase->AddCursor(this);
+  try {
+    FParser = std::make_unique<TExpressionParser>(this);
+    FVerifier = std::make_unique<TExpressionVerifier>(this);
+    FStopWords = std::make_unique<TLocaleStringList>();
+    FReadAheadCount = 1;
+    if (!IsRemote()) {
+      FTextParamsLoaded = false;
+      FTextParamsChanged = false;
+      FViewBitmap = std::make_unique<TRecordsBitmap>();
+      FRangeBitmap = std::make_unique<TRecordsBitmap>();
+      FRepairList = std::make_unique<std::vector<Integer>>();
+      FChangeSnapshot.fill(0);
+    } else if (!noServerCursor) {
+      RemoteNotAvailable(REQUEST_CREATECURSOR);
+    }
+  } catch (...) {
+    // The destructor does not run for a half-made cursor: leave no dangling registration.
+    FDatabase->RemoveCursor(this);
+    throw;
+  }
+}
+
+TDataCursor::~TDataCursor() {
+  try {
+    CloseCursor(true);
+  } catch (...) {
+  }
+  FDatabase->RemoveCursor(this);
+  FViewBitmap.reset();
+  FRangeBitmap.reset();
+  FFilteredKeys.clear();
+  FRepairList.reset();
+  // A remote cursor's REQUEST_FREECURSOR belongs to the remote side; its failures never
+  // reach the caller, so nothing is sent here.
+  FOpenBlobs.clear();
+  FStopWords.reset();
+  FParser.reset();
+  FVerifier.reset();
+  FFilters.clear();
+}
+
+// --- names and context -------------------------------------------------------------------------
+
+TDataSession* TDataCursor::GetSession() const { return FDatabase->GetSession(); }
+
+bool TDataCursor::IsRemote() const { return GetSession()->GetRemote(); }
+
+Integer TDataCursor::GetServerVersion() const { return Integer(FDatabase->GetServerVersion()); }
+
+Integer TDataCursor::GetProgressStep() const { return FDatabase->GetProgressStep(); }
+
+namespace {
+String CursorTableName(TDataSession* session, const String& name) {
+  return TableNameFromFileName(name, session->GetEngine()->TableDataExtension).substr(0, MaxCursorTableNameLength);
+}
+}  // namespace
+
+void TDataCursor::SetTableName(const String& name) {
+  CheckClosed();
+  if (name == FTableName) return;
+  FTableName = CursorTableName(GetSession(), name);
+}
+
+void TDataCursor::SetDisplayName(const String& name) {
+  if (name == FDisplayName) return;
+  FDisplayName = CursorTableName(GetSession(), name);
+}
+
+String TDataCursor::GetDisplayName() const { return FDisplayName.empty() ? FTableName : FDisplayName; }
+
+void TDataCursor::Fail(Word code) const {
+  TEngineErrorContext context;
+  context.Table = GetDisplayName();
+  context.Database = FDatabase->GetDisplayName();
+  GetSession()->GetEngine()->RaiseError(code, context);
+}
+
+void TDataCursor::RemoteNotAvailable(Word requestCode) const {
+  TEngineErrorContext context;
+  context.Server = GetSession()->GetServerText();
+  context.Database = FDatabase->GetDisplayName();
+  context.Table = GetDisplayName();
+  context.Message = IntToStr(requestCode);
+  GetSession()->GetEngine()->RaiseError(ZDB_REMOTEINVREQUEST, context);
+}
+
+void TDataCursor::CheckClosed() const {
+  if (FActive) Fail(ZDB_TABLEOPEN);
+}
+
+void TDataCursor::CheckExclusive() const {
+  if (!FExclusive) Fail(ZDB_NEEDEXCLACCESS);
+}
+
+void TDataCursor::CheckWritable() const {
+  if (FReadOnly) Fail(ZDB_OSEACCES);
+}
+
+void TDataCursor::CommitPendingTransaction() {
+  if (!ResultCursor || SourceCursor) FDatabase->CommitPendingTransaction();
+}
+
+void TDataCursor::ReadOpenInfo() {
+  TRemotePacket& reply = GetSession()->GetReply();
+  FRemoteHandle = reply.ReadCardinal();
+  FTableName = reply.ReadText().substr(0, MaxCursorTableNameLength);
+  FExclusive = reply.ReadBool();
+  Temporary = reply.ReadBool();
+  ResultCursor = reply.ReadBool();
+  SourceCursor = reply.ReadBool();
+}
+
+// --- opening and closing --------------------------------------------------------------------------
+
+void TDataCursor::OpenCursor(bool inExchange) {
+  if (FActive) return;
+  ReleaseFieldSlots();
+  FIndexNo = NoIndexSelected;
+  if (IsRemote()) {
+    (void)inExchange;
+    RemoteNotAvailable(REQUEST_OPENCURSOR);
+  }
+  FTable = FDatabase->OpenTable(FTableName, FDisplayName, FExclusive, Temporary, !RepairOpen && !AlterTarget);
+  FActive = true;
+  try {
+    OpenLocal();
+  } catch (...) {
+    try {
+      CloseCursor(true);
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+void TDataCursor::OpenLocal() {
+  if (FTable->ReadOnly) FReadOnly = true;
+  FLockFree = FTable->ReadOnlyFiles;
+  if (FLockFree) FReadOnly = true;
+
+  FLocale = FTable->GetLocaleId();
+  FCharOrder = GetSession()->GetEngine()->GetLocaleCharOrder(FLocale);
+  SetKeyLocale(FLocale, FCharOrder);
+  FFieldCount = Word(FTable->GetFieldCount());
+  FRecordSize = Word(FTable->GetRecordSize());
+  SaveChangeCounters();
+  LoadFieldDescriptors();
+  for (auto& record : FRecords) {
+    record = FTable->CreateRecordBuffer();
+    record->SetSize(FRecordSize);
+  }
+  CreatePage();
+  FOrdinal = 1;
+  FCurrentEntry = 1;
+  FRangeLow = 1;
+  FRangeHigh = FTable->GetRecordCount();
+  FRangeLowKey.assign(size_t(KeyBufferSize), 0);
+  FRangeHighKey.assign(size_t(KeyBufferSize), 0);
+  FCurrentKey.assign(size_t(KeyBufferSize), 0);
+  FFiltered = false;
+  FVisibleCount = 0;
+  FFilteredPos = 0;
+  FBOF = false;
+  FEOF = false;
+
+  if (FTable->GetIndexRecreated()) {
+    FTable->SetIndexCount(0);
+    FTable->SetIndexDesc(0, DefaultPrimaryIndexDesc());
+    FRangeLow = 1;
+    FRangeHigh = FTable->GetRecordCount();
+  }
+  if (RepairOpen) return;
+  SelectIndex(SourceCursor ? PhysicalOrderIndex : 0);
+  RecomputeView();
+  SetToBegin();
+}
+
+void TDataCursor::LoadFieldDescriptors() {
+  FHasConstraints = FHasDefaults = FHasComputed = FHasAutoInc = false;
+  FFieldDescs.clear();
+  for (Integer n = 1; n <= FFieldCount; ++n) {
+    const TFieldDesc* source = FTable->GetFieldDesc(n);
+    TFieldDesc field = source ? *source : TFieldDesc{};
+    if (field.DataType == FIELD_TYPE_INTEGER && field.SubType == FIELD_SUBTYPE_AUTOINC) FHasAutoInc = true;
+    if (field.Required || !field.MinValue.empty() || !field.MaxValue.empty()) FHasConstraints = true;
+    if (!field.DefaultValue.empty()) FHasDefaults = true;
+    if (field.Computed) FHasComputed = true;
+    // Expressions are the cursor's own; a stored slot value names nothing here.
+    field.Expression = 0;
+    FillOrigin(field, n);
+    FFieldDescs.push_back(field);
+  }
+  FFieldExpressions.clear();
+}
+
+void TDataCursor::FillOrigin(TFieldDesc& field, Integer position) const {
+  if (ResultCursor && !SourceCursor) {
+    field.OriginFieldNo = SmallInt(position);
+    return;
+  }
+  if (ResultCursor) return;
+  field.OriginName = (FTableName + "." + field.FieldName).substr(0, 100);
+  field.OriginFieldNo = SmallInt(position);
+  field.OriginDatabase =
+      (HidePathsForSession(GetSession()) ? FDatabase->GetDatabaseName() : FDatabase->GetDirectory()).substr(0, 100);
+}
+
+void TDataCursor::CloseCursor(bool final) {
+  (void)final;
+  if (!FActive) return;
+  TriggerRecord.reset();
+  FOpenBlobs.clear();
+  FFilters.clear();
+  FFiltered = false;
+  FRanged = false;
+  if (!IsRemote()) {
+    FFilteredKeys.clear();
+    FRangeLowKey.assign(FRangeLowKey.size(), 0);
+    FRangeHighKey.assign(FRangeHighKey.size(), 0);
+    for (auto& record : FRecords) record.reset();
+    FreePage();
+    FCurrentEntry = FOrdinal = FRangeLow = FRangeHigh = FVisibleCount = 0;
+    FPhysicalRecNo = 0;
+    FBOF = FEOF = false;
+    FTextParamsChanged = false;
+  }
+  TDataTable* table = FTable;
+  FTable = nullptr;
+  // Whatever the directory says, the cursor ends up closed.
+  struct TFinish {
+    TDataCursor& c;
+    ~TFinish() {
+      c.ReleaseFieldSlots();
+      c.FOnSteppedProgress = nullptr;
+      c.FOnLog = nullptr;
+      c.FOnProgress = nullptr;
+      c.FOnDataLost = nullptr;
+      c.FSteppedProgressUser = c.FLogUser = c.FProgressUser = c.FDataLostUser = nullptr;
+      c.FActive = false;
+      c.SetPhysicalOrder();
+      c.FIndexNo = NoIndexSelected;
+    }
+  } finish{*this};
+  if (table) FDatabase->CloseTable(table);
+}
+
+void TDataCursor::ReleaseFieldSlots() {
+  FFieldDescs.clear();
+  FFieldExpressions.clear();
+  FFieldCount = 0;
+  FRecordSize = 0;
+  FHasConstraints = FHasDefaults = FHasComputed = FHasAutoInc = false;
+}
+
+// --- change snapshot -------------------------------------------------------------------------------
+
+void TDataCursor::SaveChangeCounters() {
+  if (!FTable) return;
+  FChangeSnapshot = {FTable->GetDataChangeCount(), FTable->GetIndexChangeCount(), FTable->GetBlobChangeCount()};
+}
+
+bool TDataCursor::TableChanged() const {
+  if (FExclusive || FLockFree || !FTable) return false;
+  return FChangeSnapshot[0] != FTable->GetDataChangeCount() || FChangeSnapshot[1] != FTable->GetIndexChangeCount() ||
+         FChangeSnapshot[2] != FTable->GetBlobChangeCount();
+}
+
+void TDataCursor::CheckForChanges() {
+  if (ChangeDetectionSuspended || !TableChanged()) return;
+  SaveChangeCounters();
+  RecomputeView();
+  Reposition();
+}
+
+void TDataCursor::Resync() {
+  SaveChangeCounters();
+  RecomputeView();
+  Reposition();
+}
+
+void TDataCursor::BeginRead() {
+  if (GetSession()->GetStrictChangeDetection())
+    RefreshIfChanged();
+  else
+    CheckForChanges();
+}
+
+void TDataCursor::RefreshIfChanged() {
+  if (!FTable) return;
+  if (!FLockFree && !FExclusive) FTable->BeginRead();
+  CheckForChanges();
+}
+
+void TDataCursor::EndRead() {
+  if (FTable && !FLockFree && !FExclusive) FTable->EndRead();
+}
+
+void TDataCursor::Refresh() {
+  if (IsRemote()) RemoteNotAvailable(REQUEST_REFRESH);
+  RefreshIfChanged();
+  EndRead();
+}
+
+// --- view and position -------------------------------------------------------------------------------
+
+void TDataCursor::SelectIndex(Integer indexNo) {
+  if (indexNo == PhysicalOrderIndex || !FTable) {
+    SetPhysicalOrder();
+    FIndexNo = PhysicalOrderIndex;
+    return;
+  }
+  const bool ok = SetKeyIndex(indexNo, FTable->GetIndexDesc(indexNo),
+                              [this](SmallInt n) { return TableFieldByNumber(n); });
+  FIndexNo = ok ? indexNo : PhysicalOrderIndex;
+}
+
+const TFieldDesc* TDataCursor::TableFieldByNumber(SmallInt number) const {
+  if (number == KEYFIELD_RECORDID) return &RecordIDFieldDesc();
+  if (number == KEYFIELD_RECORDHASH) return &RecordHashFieldDesc();
+  return FTable ? FTable->FindFieldDesc(number) : nullptr;
+}
+
+void TDataCursor::RecomputeView() {
+  if (!FTable) return;
+  FVisibleCount = FTable->GetRecordCount();
+  FRangeLow = 1;
+  FRangeHigh = FVisibleCount;
+}
+
+void TDataCursor::Reposition() {
+  if (!HasCurrentRecord()) return;
+  // The current record may have gone: land on what now stands at its place.
+  std::vector<Byte> bookmark(size_t(KeyBufferSize), 0);
+  GetBookmark(bookmark.data());
+  SetToBookmark(bookmark.data(), true, true);
+}
+
+void TDataCursor::SetToBegin() {
+  FBOF = true;
+  FEOF = false;
+  FOrdinal = 0;
+  FPhysicalRecNo = 0;
+  std::fill(FCurrentKey.begin(), FCurrentKey.end(), Byte(0));
+}
+
+void TDataCursor::SetEmpty() {
+  FBOF = true;
+  FEOF = true;
+  FOrdinal = 0;
+  FPhysicalRecNo = 0;
+  std::fill(FCurrentKey.begin(), FCurrentKey.end(), Byte(0));
+  if (FRecords[0]) std::memset(FRecords[0]->GetDataPtr(), 0, size_t(FRecordSize));
+}
+
+void TDataCursor::SetCurrentRecord(Integer physicalRecord) {
+  TBuffer* buffer = nullptr;
+  while (!ReadRecord(physicalRecord, BufferDirectionNone, true, buffer, false)) {
+  }
+  std::memcpy(FRecords[0]->GetDataPtr(), buffer->GetDataPtr(), size_t(FRecordSize));
+  ReleaseRecord(buffer);
+  FPhysicalRecNo = physicalRecord;
+  FBOF = FEOF = false;
+  BuildKey(FRecords[0]->GetDataPtr(), FCurrentKey.data());
+}
+
+const Byte* TDataCursor::GetCurrentKeyRecord() const {
+  return HasCurrentRecord() && FRecords[0] ? FRecords[0]->GetDataPtr() : nullptr;
+}
+
+bool TDataCursor::FindFilteredKey(const Byte* key, Integer& index) const {
+  index = 0;
+  if (FFilteredKeys.empty()) return false;
+  const Integer size = GetKeySize();
+  std::vector<Byte> wanted(key, key + size);
+  Integer lower = 0;
+  Integer upper = Integer(FFilteredKeys.size()) - 1;
+  Integer middle = 0;
+  int last = 0;
+  while (lower <= upper) {
+    middle = (lower + upper) / 2;
+    last = CompareKeys(FFilteredKeys[size_t(middle)].data(), wanted.data(), size);
+    if (last < 0) {
+      lower = middle + 1;
+    } else if (last == 0) {
+      index = middle;
+      return true;
+    } else {
+      upper = middle - 1;
+    }
+  }
+  index = middle;
+  if (last < 0 && index + 1 < Integer(FFilteredKeys.size())) ++index;
+  return false;
+}
+
+// --- events ------------------------------------------------------------------------------------------
+
+void TDataCursor::SetSteppedProgressEvent(TObject* user, TCursorSteppedProgressEvent proc) {
+  FSteppedProgressUser = user;
+  FOnSteppedProgress = std::move(proc);
+}
+void TDataCursor::SetLogEvent(TObject* user, TCursorLogEvent proc) {
+  FLogUser = user;
+  FOnLog = std::move(proc);
+}
+void TDataCursor::SetProgressEvent(TObject* user, TCursorProgressEvent proc) {
+  FProgressUser = user;
+  FOnProgress = std::move(proc);
+}
+void TDataCursor::SetDataLostEvent(TObject* user, TCursorDataLostEvent proc) {
+  FDataLostUser = user;
+  FOnDataLost = std::move(proc);
+}
+
+void TDataCursor::DoSteppedProgress(const String& step, Word percent) {
+  if (FOnSteppedProgress) FOnSteppedProgress(FSteppedProgressUser, step, percent);
+}
+void TDataCursor::DoLogMessage(const String& line) {
+  if (FOnLog) FOnLog(FLogUser, line);
+}
+void TDataCursor::DoProgress(Word percent) {
+  if (FOnProgress) FOnProgress(FProgressUser, percent);
+}
+void TDataCursor::DoDataLost(Byte cause, const String& context, bool& doContinue, bool& stopAsking) {
+  if (FOnDataLost) FOnDataLost(FDataLostUser, cause, context, doContinue, stopAsking);
+}
+
+void TDataCursor::SetCallbackThread(TObject* thread) {
+  if (FOnSteppedProgress) FSteppedProgressUser = thread;
+  if (FOnLog) FLogUser = thread;
+  if (FOnProgress) FProgressUser = thread;
+  if (FOnDataLost) FDataLostUser = thread;
+  if (FErrorHandler) FErrorHandlerUser = thread;
+}
+
+void TDataCursor::SetErrorHandler(TObject* user, TCursorErrorHandler proc) {
+  FErrorHandlerUser = user;
+  FErrorHandler = std::move(proc);
+}
+
+void TDataCursor::CallErrorHandler(Integer physicalRecord, const Byte* record, Byte& action, bool retry,
+                                   Byte operation, const Exception* error, const Byte* secondRecord) {
+  action = 0;
+  if (!FErrorHandler) return;
+  FErrorHandler(FErrorHandlerUser, physicalRecord, FRecordSize, action, retry, operation, error, secondRecord,
+                record);
+}
+
+// --- result cursors ------------------------------------------------------------------------------------
+
+void TDataCursor::SetFieldExpression(Integer position, TExpTreePtr tree) {
+  if (position < 1 || position > Integer(FFieldDescs.size())) FailField(IntToStr(position));
+  FFieldExpressions.push_back(std::move(tree));
+  FFieldDescs[size_t(position - 1)].Expression = Cardinal(FFieldExpressions.size());
+}
+
+TExpToken* TDataCursor::GetFieldExpression(const TFieldDesc& field) const {
+  if (field.Expression == 0 || field.Expression > FFieldExpressions.size()) return nullptr;
+  return FFieldExpressions[field.Expression - 1].get();
+}
+
+void TDataCursor::PlaceComputedFields() {
+  Integer size = FRecordSize;
+  for (TFieldDesc& field : FFieldDescs) {
+    if (!field.Computed) continue;
+    field.Offset = Word(size);
+    size += field.PhysicalSize + 1;
+    FHasComputed = true;
+  }
+  FRecordSize = Word(size);
+}
+
+void TDataCursor::SetResultFields(const std::vector<TFieldDesc>& fields) {
+  FFieldDescs = fields;
+  FFieldExpressions.clear();
+  FFieldCount = Word(fields.size());
+  FHasComputed = false;
+  PlaceComputedFields();
+}
+
+void TDataCursor::RecomputeFieldLayout() {
+  PlaceComputedFields();
+  for (size_t i = 0; i < FFieldDescs.size(); ++i) FillOrigin(FFieldDescs[i], Integer(i + 1));
+}

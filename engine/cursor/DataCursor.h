@@ -1,0 +1,373 @@
+#pragma once
+// The engine's cursor over one table of one database, local or remote: its
+// life cycle (DataCursor.cpp), its access to the open table's records, pages
+// and blocks (CursorStorage.cpp), and bookmarks and field access
+// (CursorFields.cpp).
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/BlobBuffer.h"
+#include "engine/core/BufferedFile.h"
+#include "engine/core/DataTable.h"
+#include "engine/core/FieldDescriptor.h"
+#include "engine/core/LocaleStringList.h"
+#include "engine/core/RecordsBitmap.h"
+#include "engine/core/SafeObject.h"
+#include "engine/cursor/IndexTree.h"
+#include "engine/cursor/Keys.h"
+#include "engine/expr/ExpOwner.h"
+#include "engine/expr/ExpTokenizer.h"
+#include "engine/expr/ExpTree.h"
+#include "engine/expr/ExpVerifier.h"
+#include "platform/rtl/Types.h"
+
+class TDataDirectory;
+class TDataSession;
+
+inline constexpr Integer MaxCursorTableNameLength = 60;
+// The index number of a cursor that has no index selected yet.
+inline constexpr Integer NoIndexSelected = 128;
+inline constexpr Integer CursorRecordBufferCount = 4;
+inline constexpr Integer BlobBlockHeaderBytes = 18;
+
+// Events: each procedure is called with the user object it was set with.
+using TCursorSteppedProgressEvent = std::function<void(TObject* user, const String& step, Word percent)>;
+using TCursorLogEvent = std::function<void(TObject* user, const String& line)>;
+using TCursorProgressEvent = std::function<void(TObject* user, Word percent)>;
+using TCursorDataLostEvent =
+    std::function<void(TObject* user, Byte cause, const String& context, bool& doContinue, bool& stopAsking)>;
+// A stream load asks what to do with a record it cannot write (action 0 raise,
+// 1 end silently, 2 try again; operation 0 append, 1 modify, 2 delete).
+using TCursorErrorHandler =
+    std::function<void(TObject* user, Integer physicalRecord, Integer recordSize, Byte& action, bool retry,
+                       Byte operation, const Exception* error, const Byte* secondRecord, const Byte* record)>;
+
+class TDataCursor : public TSafeObject,
+                    public TDataCursorKeys,
+                    public TBufferCursor,
+                    public IExpParserOwner,
+                    public IExpVerifierOwner {
+ public:
+  // noServerCursor: a remote cursor whose server handle arrives later (ReadOpenInfo).
+  TDataCursor(TDataDirectory* database, bool noServerCursor);
+  ~TDataCursor() override;
+  TDataCursor(const TDataCursor&) = delete;
+  TDataCursor& operator=(const TDataCursor&) = delete;
+
+  // --- names and context --------------------------------------------------------------------
+  void SetTableName(const String& name);
+  const String& GetTableName() const { return FTableName; }
+  void SetDisplayName(const String& name);
+  String GetDisplayName() const;
+  TDataDirectory* GetDatabase() const { return FDatabase; }
+  TDataSession* GetSession() const;
+  bool IsRemote() const;
+  TDataTable* GetTable() const { return FTable; }
+  Integer GetServerVersion() const;
+  Integer GetProgressStep() const;
+
+  // --- options (set while closed, read by OpenCursor) ------------------------------------------
+  Cardinal FRemoteHandle = 0;
+  bool FExclusive = false;
+  bool FReadOnly = false;
+  bool Temporary = false;
+  bool Uncounted = false;
+  bool ResultCursor = false;
+  bool SourceCursor = false;
+  bool RawCopyMode = false;
+  bool RepairOpen = false;
+  bool AlterTarget = false;
+  bool KeepRecordIDs = false;
+  bool FNoTriggers = false;
+  bool ChangeDetectionSuspended = false;
+  Integer FReadAheadCount = 1;
+  // Made by the database components for trigger handlers; freed by closing.
+  std::unique_ptr<TObject> TriggerRecord;
+
+  // --- life cycle -------------------------------------------------------------------------------
+  void OpenCursor(bool inExchange = false);
+  void CloseCursor(bool final);
+  bool GetActive() const { return FActive; }
+  bool GetLockFree() const { return FLockFree; }
+  void CheckClosed() const;
+  void CheckExclusive() const;
+  void CheckWritable() const;
+  void CommitPendingTransaction();
+  // Items of a reply that describe a result cursor the server opened.
+  void ReadOpenInfo();
+
+  // --- change snapshot ------------------------------------------------------------------------
+  void SaveChangeCounters();
+  bool TableChanged() const;
+  void CheckForChanges();
+  void Resync();
+  void BeginRead();
+  void EndRead();
+  void RefreshIfChanged();
+  void Refresh();
+
+  // --- view and position (the parts this cursor needs before navigation stands) -----------------
+  void RecomputeView();
+  void Reposition();
+  void SetToBegin();
+  void SetEmpty();
+  Integer GetIndexNumber() const { return FIndexNo; }
+  // 0..30, 31 (text index) or 255 (physical order).
+  void SelectIndex(Integer indexNo);
+  bool GetBOF() const { return FBOF; }
+  bool GetEOF() const { return FEOF; }
+  Integer GetPhysicalRecordNumber() const { return FPhysicalRecNo; }
+  Integer GetOrdinal() const { return FOrdinal; }
+  Integer GetRangeLow() const { return FRangeLow; }
+  Integer GetRangeHigh() const { return FRangeHigh; }
+  // Puts the cursor on a live record (its key and record loaded), or the empty state.
+  void SetCurrentRecord(Integer physicalRecord);
+  bool HasCurrentRecord() const { return FPhysicalRecNo != 0 && !FBOF && !FEOF; }
+
+  // --- filtered key list ---------------------------------------------------------------------
+  std::vector<std::vector<Byte>>& GetFilteredKeys() { return FFilteredKeys; }
+  bool FindFilteredKey(const Byte* key, Integer& index) const;
+  bool HasActiveCallbackFilter() const { return false; }
+
+  // --- events ------------------------------------------------------------------------------------
+  void SetSteppedProgressEvent(TObject* user, TCursorSteppedProgressEvent proc);
+  void SetLogEvent(TObject* user, TCursorLogEvent proc);
+  void SetProgressEvent(TObject* user, TCursorProgressEvent proc);
+  void SetDataLostEvent(TObject* user, TCursorDataLostEvent proc);
+  void DoSteppedProgress(const String& step, Word percent);
+  void DoLogMessage(const String& line);
+  void DoProgress(Word percent);
+  void DoDataLost(Byte cause, const String& context, bool& doContinue, bool& stopAsking);
+  void SetCallbackThread(TObject* thread);
+  void SetErrorHandler(TObject* user, TCursorErrorHandler proc);
+  void CallErrorHandler(Integer physicalRecord, const Byte* record, Byte& action, bool retry, Byte operation,
+                        const Exception* error, const Byte* secondRecord);
+
+  // --- result cursors ---------------------------------------------------------------------------
+  void SetResultFields(const std::vector<TFieldDesc>& fields);
+  void RecomputeFieldLayout();
+  // The compiled expression of a computed field (1-based position); the cursor owns it.
+  void SetFieldExpression(Integer position, TExpTreePtr tree);
+  TExpToken* GetFieldExpression(const TFieldDesc& field) const;
+
+  // --- storage access (CursorStorage.cpp) -------------------------------------------------------
+  Integer GetFreePageHead() const;
+  void SetFreePageHead(Integer page);
+  Integer GetRootPage() const;
+  void SetRootPage(Integer page);
+  Integer GetTextParamsPage() const;
+  void SetTextParamsPage(Integer page);
+  bool ReadIndexPage(Integer number, TPage*& page);
+  bool ReadTextIndexPage(Integer number, TPage*& page);
+  void ReleaseIndexPage(TPage* page);
+  void CreatePage();
+  void FreePage();
+  TPage* GetCurrentPage() const { return FCurrentPage.get(); }
+  std::unique_ptr<TRecord> CreateRecordBuffer();
+  void FreeRecordBuffer(std::unique_ptr<TRecord>& buffer);
+  Integer GetNextRecordID() const;
+  void SetNextRecordID(Integer value);
+  Integer AllocRecordID();
+  void SetLastAutoIncValue(Integer value);
+  Integer AllocBlobID();
+  Integer GetFreeRecordHead() const;
+  void SetFreeRecordHead(Integer value);
+  void ReleaseRecord(TBuffer* buffer);
+  Integer GetFreeBlockHead() const;
+  void SetFreeBlockHead(Integer value);
+  void ReleaseBlobBlock(TBuffer* block);
+  void SetIndexDesc(Integer number, const TIndexDesc& desc);
+  void UpdateIndexDesc(Integer number, const TIndexDesc& desc);
+  bool IndexExists(const String& name) const;
+
+  void AllocateIndexPage(TPage*& page);
+  void AllocateTextIndexPage(TPage*& page);
+  void FreeIndexPage(TPage& page);
+  bool LoadRootPage(TPage*& page, bool& retry);
+  // The record comes pinned; release it with ReleaseRecord.
+  void AllocateRecord(TBuffer*& buffer);
+  void FreeRecord(TBuffer& buffer);
+  bool ReadRecord(Integer number, Byte direction, bool setNumber, TBuffer*& buffer, bool readAhead);
+  void AllocateBlock(TBlock*& block);
+  void FreeBlock(TBlock& block);
+  bool ReadBlobBlock(Integer number, Byte direction, TBlock*& block, Integer blockCount);
+
+  // Record system fields.
+  static Byte GetRecordStatus(const Byte* record);
+  static void SetRecordStatus(Byte* record, Byte status);
+  static Integer GetRecordLink(const Byte* record);
+  static void SetRecordLink(Byte* record, Integer value);
+  static Integer GetRecordID(const Byte* record);
+  static void SetRecordID(Byte* record, Integer value);
+  static TMD5Digest GetRecordHash(const Byte* record);
+  static void SetRecordHash(Byte* record, const TMD5Digest& hash);
+  Integer GetBlobId(Integer field, const Byte* record, bool tableDesc);
+  void SetBlobId(Integer field, Byte* record, bool tableDesc, Integer value);
+
+  // Descent path.
+  TDescentPath& GetPath() { return FPath; }
+  Integer GetPathEntry() const { return FPath.GetPathEntry(); }
+  void SetPathEntry(Integer value) { FPath.SetPathEntry(value); }
+  Integer GetPathParent() const { return FPath.GetPathParent(); }
+  void SetPathParent(Integer value) { FPath.SetPathParent(value); }
+  void ClearPathEntries() { FPath.ClearPathEntries(); }
+  void ClearPathParents() { FPath.ClearPathParents(); }
+  void PushDepth() { FPath.PushDepth(); }
+  void PopDepth() { FPath.PopDepth(); }
+
+  // Computed fields.
+  void ComputeFields(Byte* record);
+  static void FieldValueForExpression(void* owner, const Byte* record, TExpToken* column);
+
+  // --- bookmarks and field access (CursorFields.cpp) ---------------------------------------------
+  void GetBookmark(Byte* buffer) const;
+  void ClearBookmark(Byte* buffer) const;
+  int CompareBookmarks(const Byte* a, const Byte* b) const;
+  bool SetToBookmark(const Byte* bookmark, bool restore, bool readLockHeld);
+  // Server side: puts the cursor on the client's place unless it is in step.
+  void RestorePosition(const Byte* bookmark, bool bof, bool eof);
+  bool GetInStep() const { return FInStep; }
+  void ClearInStep() { FInStep = false; }
+
+  // value may be null to read only the null flag.
+  void GetFieldValue(Integer field, const Byte* record, bool& isNull, Byte* value);
+  void GetTableFieldValue(Integer field, const Byte* record, bool& isNull, Byte* value);
+  // A null value writes NULL.
+  void SetFieldValue(Integer field, Byte* record, bool compute, const Byte* value);
+  void SetTableFieldValue(Integer field, Byte* record, const Byte* value);
+
+  TFieldDesc* GetFieldDesc(Integer n);
+  TFieldDesc* GetTableFieldDesc(Integer n);
+  TFieldDesc* GetFieldDescByIndex(Integer n);
+  TFieldDesc* GetFieldDescByNumber(Integer n);
+  TFieldDesc* GetFieldDescByName(const String& name);
+  bool FieldNameExists(const String& name);
+  TFieldDesc* FindTableFieldDesc(const String& name);
+  Integer GetTableFieldNumber(const String& name);
+  void SetTableFieldDesc(Integer n, const TFieldDesc& desc);
+  TFieldDesc* GetSourceFieldDesc(const String& name);
+  const TIndexDesc& GetIndexDesc(Integer n) const;
+
+  Integer GetFieldCount() const;
+  Integer GetPhysicalRecordSize() const;
+  Integer GetBlobFieldCount() const;
+  Int64 GetDataFileSize() const;
+  Int64 GetIndexFileSize() const;
+  Int64 GetBlobFileSize() const;
+  Byte* GetCurrentRecordBuffer();
+  Integer GetBlobBlocksNeeded(Integer length) const;
+  Integer GetPhysicalRecordCount() const;
+
+  // Code 0 raises nothing.
+  void RaiseError(Word code, const String& text) const;
+
+  Word GetCursorFieldCount() const { return FFieldCount; }
+  Word GetRecordSize() const { return FRecordSize; }
+  TRecord* GetRecordBuffer(Integer n) const { return FRecords[size_t(n)].get(); }
+  const std::vector<TFieldDesc>& GetFieldDescs() const { return FFieldDescs; }
+  Cardinal GetLocale() const { return FLocale; }
+  bool HasConstraints() const { return FHasConstraints; }
+  bool HasDefaults() const { return FHasDefaults; }
+  bool HasComputedFields() const { return FHasComputed; }
+  bool HasAutoInc() const { return FHasAutoInc; }
+
+  // --- TBufferCursor ---------------------------------------------------------------------------------
+  bool CheckTableChanged() override { return false; }
+  Integer GetBlobReadAhead() override { return FBlobReadAhead < 1 ? 1 : FBlobReadAhead; }
+  void LogMessage(const String& text) override { DoLogMessage(text); }
+
+ protected:
+  bool GetTableFieldValue(const TFieldDesc& field, const Byte* record, Byte* value) const override;
+  const Byte* GetCurrentKeyRecord() const override;
+
+ private:
+  [[noreturn]] void Fail(Word code) const;
+  [[noreturn]] void FailField(const String& fieldText) const;
+  // The remote branch of an operation whose request is not built here.
+  [[noreturn]] void RemoteNotAvailable(Word requestCode) const;
+  void OpenLocal();
+  void LoadFieldDescriptors();
+  void FillOrigin(TFieldDesc& field, Integer position) const;
+  void ResetLocalState();
+  void ReleaseFieldSlots();
+  const TFieldDesc* TableFieldByNumber(SmallInt number) const;
+  TFieldDesc* LookupField(Integer n, bool tableDesc);
+  void ReadField(const TFieldDesc& field, const Byte* record, bool& isNull, Byte* value) const;
+  void WriteField(const TFieldDesc& field, Byte* record, const Byte* value);
+  void PlaceComputedFields();
+  bool FindPhysical(Integer number);
+
+  TDataDirectory* FDatabase;
+  TDataTable* FTable = nullptr;
+  String FTableName;
+  String FDisplayName;
+  std::array<Integer, 3> FChangeSnapshot{};
+  bool FActive = false;
+  bool FLockFree = false;
+
+  std::array<std::unique_ptr<TRecord>, CursorRecordBufferCount> FRecords;
+  std::unique_ptr<TPage> FCurrentPage;
+
+  TObject* FSteppedProgressUser = nullptr;
+  TCursorSteppedProgressEvent FOnSteppedProgress;
+  TObject* FLogUser = nullptr;
+  TCursorLogEvent FOnLog;
+  TObject* FProgressUser = nullptr;
+  TCursorProgressEvent FOnProgress;
+  TObject* FDataLostUser = nullptr;
+  TCursorDataLostEvent FOnDataLost;
+  TObject* FErrorHandlerUser = nullptr;
+  TCursorErrorHandler FErrorHandler;
+
+  // Position and view.
+  Integer FIndexNo = NoIndexSelected;
+  Integer FOrdinal = 0;
+  Integer FCurrentEntry = 0;
+  Integer FPhysicalRecNo = 0;
+  bool FBOF = false;
+  bool FEOF = false;
+  std::vector<Byte> FCurrentKey;
+  Integer FRangeLow = 0;
+  Integer FRangeHigh = 0;
+  std::vector<Byte> FRangeLowKey;
+  std::vector<Byte> FRangeHighKey;
+  Integer FVisibleCount = 0;
+  bool FRanged = false;
+  bool FFiltered = false;
+  std::unique_ptr<TRecordsBitmap> FViewBitmap;
+  std::unique_ptr<TRecordsBitmap> FRangeBitmap;
+  std::vector<std::vector<Byte>> FFilteredKeys;
+  Integer FFilteredPos = 0;
+  bool FInStep = false;
+  TDescentPath FPath;
+
+  std::unique_ptr<TExpressionParser> FParser;
+  std::unique_ptr<TExpressionVerifier> FVerifier;
+  std::vector<std::unique_ptr<TObject>> FFilters;
+  std::vector<std::unique_ptr<TBlobBuffer>> FOpenBlobs;
+
+  std::vector<TFieldDesc> FFieldDescs;
+  std::vector<TExpTreePtr> FFieldExpressions;  // a descriptor's Expression is its index + 1
+  Cardinal FLocale = 0;
+  const Byte* FCharOrder = nullptr;
+  Word FFieldCount = 0;
+  Word FRecordSize = 0;
+  bool FHasConstraints = false;
+  bool FHasDefaults = false;
+  bool FHasComputed = false;
+  bool FHasAutoInc = false;
+  bool FComputing = false;
+
+  std::vector<Byte> FPositionKey;
+  Integer FRemoteRecordCount = 0;
+
+  std::unique_ptr<TLocaleStringList> FStopWords;
+  std::array<Byte, 32> FSpaceChars{};
+  std::array<Byte, 32> FIncludeChars{};
+  bool FTextParamsChanged = false;
+  bool FTextParamsLoaded = false;
+  Integer FBlobReadAhead = 1;
+  std::unique_ptr<std::vector<Integer>> FRepairList;
+};

@@ -1,0 +1,117 @@
+#pragma once
+// A database folder with one real table for the cursor tests: Id (Integer, index
+// "ById"), Name (String 20), Code (String 10, upper case), Fixed (fixed-length
+// String 5), Flag (Boolean) and Notes (memo); rows are added through the files.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/core/BlobBuffer.h"
+#include "engine/core/DataDirectory.h"
+#include "engine/core/DataEngine.h"
+#include "engine/core/DataTable.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/RecordFormat.h"
+#include "engine/core/Session.h"
+#include "engine/core/tests/FileTestFolder.h"
+#include "engine/cursor/DataCursor.h"
+
+inline Word CursorErrorCode(const std::function<void()>& action, EZDBEngineError* copy = nullptr) {
+  try {
+    action();
+  } catch (const EZDBEngineError& e) {
+    if (copy) *copy = e;
+    return e.EngineErrorCode;
+  }
+  return 0;
+}
+
+inline TTableCreateParams CursorTableParams() {
+  TTableCreateParams p;
+  auto field = [&](const char* name, Byte type, Word size, Byte subType = 0, Byte charCase = 0) {
+    TFieldDesc f;
+    f.FieldNo = SmallInt(p.Fields.size() + 1);
+    f.FieldName = name;
+    f.DataType = type;
+    f.Size = size;
+    f.SubType = subType;
+    f.CharCase = charCase;
+    p.Fields.push_back(f);
+  };
+  field("Id", FIELD_TYPE_INTEGER, 0);
+  field("Name", FIELD_TYPE_STRING, 20);
+  field("Code", FIELD_TYPE_STRING, 10, 0, 2);
+  field("Fixed", FIELD_TYPE_STRING, 5, FIELD_SUBTYPE_FIXED_CHAR);
+  field("Flag", FIELD_TYPE_BOOLEAN, 0);
+  field("Notes", FIELD_TYPE_BLOB, 0, FIELD_SUBTYPE_MEMO);
+  TIndexDesc byId;
+  byId.IndexName = "ById";
+  byId.FieldCount = 1;
+  byId.FieldNumbers[0] = 1;
+  byId.KeyLength = 5 + 4;
+  p.Indexes = {DefaultPrimaryIndexDesc(), byId};
+  p.SecondaryCount = 1;
+  return p;
+}
+
+class CursorFixture : public ::testing::Test {
+ protected:
+  CursorFixture() {
+    TDataEngine* e = Engine();
+    if (!e->Active) e->Activate("zdb.lck");
+    Session = std::make_unique<TDataSession>(e);
+    Session->SetLockRetryCount(2);
+    Session->SetLockWaitTime(10);
+    Dir = Session->OpenDataDirectory("db", Folder.Path(), false, false, false);
+    TDataTable* t = Dir->CreateTable("people", "", false, false, CursorTableParams());
+    Dir->CloseTable(t);
+  }
+
+  // A cursor on "people", opened unless told otherwise; the directory frees it.
+  TDataCursor* NewCursor(bool open = true) {
+    auto* c = new TDataCursor(Dir, false);
+    c->SetTableName("people");
+    if (open) c->OpenCursor();
+    return c;
+  }
+
+  // Adds a row through the table's files, the way a stored record looks; returns
+  // its physical number. Every row gets its entries in both indexes.
+  Integer AddRow(TDataCursor& c, Integer id, const String& name, const String& notes = "") {
+    TDataTable& t = *c.GetTable();
+    TDataFile& data = *t.GetDataFile();
+    TBuffer* record = nullptr;
+    EXPECT_TRUE(data.NewRecord(nullptr, record));
+    Byte* r = record->GetDataPtr();
+    PutIntegerField(*t.GetFieldDesc(1), r, id);
+    PutStringField(*t.GetFieldDesc(2), r, name, 0);
+    if (!notes.empty()) {
+      TBlobBuffer blob;
+      blob.FieldDesc = *t.GetFieldDesc(6);
+      blob.SetData(notes.data(), Integer(notes.size()));
+      blob.WriteToFile(*t.GetBlobFile());
+      PutBlobField(*t.GetFieldDesc(6), r, blob.FirstBlock, blob.BlobId);
+    }
+    SetRecordID(r, t.AllocRecordID());
+    SetRecordHash(r, data.RecordHash(r));
+    t.IncRecordCount();
+    const Integer number = record->GetNumber();
+    std::vector<Byte> copy(r, r + t.GetRecordSize());
+    data.ReleaseBuffer(record);
+    const Integer saved = c.GetIndexNumber();
+    for (Integer slot : {0, 1}) {
+      c.SelectIndex(slot);
+      std::vector<Byte> key(size_t(KeyBufferSize), 0);
+      c.BuildKey(copy.data(), key.data());
+      TIndexTree tree(c, *t.GetIndexFile(), &c);
+      tree.InsertKey(key.data(), number);
+    }
+    c.SelectIndex(saved);
+    t.FlushBuffers(false, true, true, true, false);
+    return number;
+  }
+
+  FileTestFolder Folder;
+  std::unique_ptr<TDataSession> Session;
+  TDataDirectory* Dir = nullptr;
+};

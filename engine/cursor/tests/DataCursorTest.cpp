@@ -1,0 +1,229 @@
+// Cursor life cycle over a real table: names, open and close, state checks,
+// the change snapshot, the directory's registration, events.
+#include "engine/cursor/DataCursor.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/FileRegistry.h"
+#include "engine/cursor/tests/CursorFixture.h"
+#include "platform/os/OsFileSystem.h"
+#include "platform/rtl/ByteIO.h"
+
+namespace {
+
+class DataCursorTest : public CursorFixture {};
+
+TEST_F(DataCursorTest, TableNameRules) {
+  TDataCursor* c = NewCursor(false);
+  c->SetTableName(Folder / "Customers.dat");
+  EXPECT_EQ(c->GetTableName(), "Customers");
+  c->SetTableName(String(70, 'a'));
+  EXPECT_EQ(c->GetTableName(), String(60, 'a'));
+  EXPECT_EQ(c->GetDisplayName(), String(60, 'a'));
+  c->SetDisplayName("Shown");
+  EXPECT_EQ(c->GetDisplayName(), "Shown");
+
+  c->SetTableName("people");
+  c->OpenCursor();
+  EXPECT_EQ(CursorErrorCode([&] { c->SetTableName("people"); }), ZDB_TABLEOPEN);
+  EXPECT_EQ(CursorErrorCode([&] { c->SetTableName("other"); }), ZDB_TABLEOPEN);
+  EXPECT_EQ(CursorErrorCode([&] { c->CheckClosed(); }), ZDB_TABLEOPEN);
+  EXPECT_EQ(c->GetTableName(), "people");
+}
+
+TEST_F(DataCursorTest, OpenCopiesLayoutAndCloseReleasesIt) {
+  TDataCursor* c = NewCursor(false);
+  c->OpenCursor();
+  ASSERT_TRUE(c->GetActive());
+  TDataTable* table = c->GetTable();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(c->GetCursorFieldCount(), 6);
+  EXPECT_EQ(c->GetRecordSize(), table->GetRecordSize());
+  for (Integer i = 0; i < CursorRecordBufferCount; ++i) {
+    ASSERT_NE(c->GetRecordBuffer(i), nullptr);
+    EXPECT_EQ(c->GetRecordBuffer(i)->GetSize(), c->GetRecordSize());
+  }
+  EXPECT_EQ(c->GetIndexNumber(), 0);
+  EXPECT_TRUE(c->GetBOF());
+  EXPECT_FALSE(c->GetEOF());
+  const TFieldDesc* name = c->GetFieldDesc(2);
+  EXPECT_EQ(name->OriginName, "people.Name");
+  EXPECT_EQ(name->OriginFieldNo, 2);
+  EXPECT_EQ(name->OriginDatabase, Dir->GetDirectory());
+
+  // A second open changes nothing; the table keeps one user for this cursor.
+  c->OpenCursor();
+  EXPECT_EQ(c->GetTable(), table);
+  EXPECT_EQ(table->GetUseCount(), 1);
+
+  c->CloseCursor(true);
+  EXPECT_FALSE(c->GetActive());
+  EXPECT_EQ(c->GetTable(), nullptr);
+  EXPECT_EQ(c->GetCursorFieldCount(), 0);
+  EXPECT_EQ(c->GetRecordSize(), 0);
+  EXPECT_EQ(c->GetRecordBuffer(0), nullptr);
+  EXPECT_EQ(Dir->FindTable("people"), nullptr);
+  c->CloseCursor(true);  // closing a closed cursor changes nothing
+  EXPECT_FALSE(c->GetActive());
+}
+
+TEST_F(DataCursorTest, SourceCursorStartsInPhysicalOrderAndFlagsFollowTheFields) {
+  TDataCursor* c = NewCursor(false);
+  c->SourceCursor = true;
+  c->OpenCursor();
+  EXPECT_EQ(c->GetIndexNumber(), PhysicalOrderIndex);
+  EXPECT_FALSE(c->HasAutoInc());
+  EXPECT_FALSE(c->HasConstraints());
+  EXPECT_FALSE(c->HasComputedFields());
+}
+
+TEST_F(DataCursorTest, StateChecksNameTheDisplayNameAndDatabase) {
+  TDataCursor* c = NewCursor();
+  EZDBEngineError error(ZDB_NONE);
+  EXPECT_EQ(CursorErrorCode([&] { c->CheckExclusive(); }, &error), ZDB_NEEDEXCLACCESS);
+  EXPECT_EQ(error.ContextTable, "people");
+  EXPECT_EQ(error.ContextDatabase, Folder.Path());
+  c->CloseCursor(true);
+  c->SetDisplayName("Customers");
+  c->FReadOnly = true;
+  EXPECT_EQ(CursorErrorCode([&] { c->CheckWritable(); }, &error), ZDB_OSEACCES);
+  EXPECT_EQ(error.ContextTable, "Customers");
+
+  TDataCursor* unnamed = NewCursor(false);
+  unnamed->SetTableName("");
+  EXPECT_EQ(CursorErrorCode([&] { unnamed->CheckExclusive(); }, &error), ZDB_NEEDEXCLACCESS);
+  EXPECT_EQ(error.ContextTable, "");
+
+  c->FExclusive = true;
+  c->FReadOnly = false;
+  c->OpenCursor();
+  EXPECT_EQ(CursorErrorCode([&] { c->CheckExclusive(); }), 0);
+  EXPECT_EQ(CursorErrorCode([&] { c->CheckWritable(); }), 0);
+}
+
+TEST_F(DataCursorTest, FailedOpenLeavesNothingOpen) {
+  TDataCursor* c = NewCursor(false);
+  c->SetTableName("missing");
+  EXPECT_EQ(CursorErrorCode([&] { c->OpenCursor(); }), ZDB_OSENOENT);
+  EXPECT_FALSE(c->GetActive());
+  EXPECT_EQ(c->GetTable(), nullptr);
+  EXPECT_EQ(Dir->FindTable("missing"), nullptr);
+  // The exclusive-use clash of the directory closes the cursor the same way.
+  TDataCursor* first = NewCursor(false);
+  first->FExclusive = true;
+  first->OpenCursor();
+  TDataCursor* second = NewCursor(false);
+  EXPECT_EQ(CursorErrorCode([&] { second->OpenCursor(); }), ZDB_OSEACCES);
+  EXPECT_FALSE(second->GetActive());
+  EXPECT_EQ(first->GetTable()->GetUseCount(), 1);
+}
+
+TEST_F(DataCursorTest, MissingIndexFileOpensWithTheDefaultPrimaryIndexOnly) {
+  ASSERT_TRUE(OsDeleteFile(Folder / "people.idx"));
+  TDataCursor* c = NewCursor();
+  ASSERT_TRUE(c->GetActive());
+  EXPECT_TRUE(c->GetTable()->IsDefaultPrimaryIndex());
+  EXPECT_EQ(c->GetTable()->GetIndexCount(), 0);
+  EXPECT_FALSE(c->IndexExists("ById"));
+}
+
+TEST_F(DataCursorTest, TableChangedIgnoresExclusiveCursors) {
+  TDataCursor* shared = NewCursor();
+  EXPECT_FALSE(shared->TableChanged());
+  Byte* header = shared->GetTable()->GetDataFile()->GetHeader();
+  StoreI32(header, LoadI32(header) + 1);  // what another process's write leaves
+  EXPECT_TRUE(shared->TableChanged());
+  shared->SaveChangeCounters();
+  EXPECT_FALSE(shared->TableChanged());
+  shared->CloseCursor(true);
+
+  TDataCursor* exclusive = NewCursor(false);
+  exclusive->FExclusive = true;
+  exclusive->OpenCursor();
+  Byte* h = exclusive->GetTable()->GetDataFile()->GetHeader();
+  StoreI32(h, LoadI32(h) + 5);
+  EXPECT_FALSE(exclusive->TableChanged());
+}
+
+TEST_F(DataCursorTest, DirectoryRegistrationAndDisposal) {
+  const size_t before = Dir->GetCursors().size();
+  auto* c = new TDataCursor(Dir, false);
+  EXPECT_EQ(Dir->GetCursors().size(), before + 1);
+  delete c;
+  EXPECT_EQ(Dir->GetCursors().size(), before);
+  // Cursors left open are closed and freed with their database (ASan sees any leak).
+  NewCursor();
+  NewCursor();
+  Session->CloseDataDirectory(Dir, true);
+  Dir = nullptr;
+}
+
+TEST_F(DataCursorTest, EventsCallWithTheirUserObjectAndFollowTheCallbackThread) {
+  TDataCursor* c = NewCursor(false);
+  c->DoLogMessage("nobody listens");
+  bool go = true, stop = false;
+  c->DoDataLost(1, "x", go, stop);
+
+  TObject owner, thread;
+  std::vector<TObject*> seen;
+  c->SetLogEvent(&owner, [&](TObject* user, const String&) { seen.push_back(user); });
+  c->SetDataLostEvent(&owner, [&](TObject* user, Byte cause, const String&, bool& doContinue, bool& stopAsking) {
+    seen.push_back(user);
+    EXPECT_EQ(cause, 3);
+    doContinue = false;
+    stopAsking = true;
+  });
+  c->DoLogMessage("line");
+  c->SetCallbackThread(&thread);
+  c->DoDataLost(3, "ctx", go, stop);
+  EXPECT_EQ(seen, (std::vector<TObject*>{&owner, &thread}));
+  EXPECT_FALSE(go);
+  EXPECT_TRUE(stop);
+
+  Byte action = 9;
+  c->CallErrorHandler(4, nullptr, action, false, 0, nullptr, nullptr);
+  EXPECT_EQ(action, 0);
+  c->OpenCursor();
+  c->SetErrorHandler(&owner, [&](TObject* user, Integer rec, Integer size, Byte& act, bool, Byte op, const Exception*,
+                                 const Byte*, const Byte*) {
+    EXPECT_EQ(user, &owner);
+    EXPECT_EQ(rec, 4);
+    EXPECT_EQ(size, c->GetRecordSize());
+    EXPECT_EQ(op, 1);
+    EXPECT_EQ(act, 0);
+    act = 2;
+  });
+  c->CallErrorHandler(4, nullptr, action, true, 1, nullptr, nullptr);
+  EXPECT_EQ(action, 2);
+  // Closing clears the four events.
+  c->CloseCursor(true);
+  seen.clear();
+  c->DoLogMessage("after close");
+  EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(DataCursorTest, FindFilteredKeyBinarySearch) {
+  TDataCursor* c = NewCursor();
+  c->SelectIndex(PhysicalOrderIndex);  // 4-byte keys in record-number order
+  auto key = [](Integer n) {
+    std::vector<Byte> k(4);
+    StoreI32(k.data(), n);
+    return k;
+  };
+  Integer index = -1;
+  EXPECT_FALSE(c->FindFilteredKey(key(5).data(), index));
+  EXPECT_EQ(index, 0);
+  for (Integer n : {10, 20, 30, 40}) c->GetFilteredKeys().push_back(key(n));
+  const struct {
+    Integer wanted;
+    bool found;
+    Integer index;
+  } cases[] = {{10, true, 0}, {40, true, 3}, {30, true, 2}, {5, false, 0}, {25, false, 2}, {15, false, 1},
+               {45, false, 3}};
+  for (const auto& t : cases) {
+    EXPECT_EQ(c->FindFilteredKey(key(t.wanted).data(), index), t.found) << t.wanted;
+    EXPECT_EQ(index, t.index) << t.wanted;
+  }
+}
+
+}  // namespace
