@@ -7,6 +7,7 @@
 #include "platform/gui/DragObjects.h"
 #include "platform/gui/TestSeams.h"
 #include "ui/foundation/uiBitmaps.h"
+#include "ui/foundation/uiControlScrollBars.h"
 #include "ui/foundation/uiObjectLinks.h"
 
 namespace {
@@ -82,6 +83,7 @@ TuiControl::TuiControl(TComponent* AOwner) : TCustomControl(AOwner) {
   FScrollBars = ssBoth;
   FHScrollBarHeight = GetSystemMetrics(SM_CYHSCROLL);
   FVScrollBarWidth = GetSystemMetrics(SM_CXVSCROLL);
+  CreateScrollBars();
   SetTabStop(MayFocus());
   FLastParentBackground = true;
   FControlStyle.Include(csParentBackground);
@@ -91,6 +93,7 @@ TuiControl::TuiControl(TComponent* AOwner) : TCustomControl(AOwner) {
 TuiControl::~TuiControl() {
   GetResourceStringsRepository()->RemoveListener(this);
   EndDrag(false);
+  DestroyScrollBars();
   FFontListeners.clear();
   FActiveCanvas.reset();
   FUICanvas.reset();
@@ -277,6 +280,12 @@ void TuiControl::CreateWnd() {
     throw;
   }
   FCreatingWindow = false;
+  if (UsesOwnScrollBars()) {
+    if (FSizeGrip == nullptr) CreateScrollBars();
+    ParentScrollBars();
+  } else {
+    DestroyScrollBars();
+  }
   InitializeWindow();
 }
 
@@ -488,6 +497,8 @@ void TuiControl::HandleSettingsChanged() {
   if (h == FHScrollBarHeight && w == FVScrollBarWidth) return;
   FHScrollBarHeight = h;
   FVScrollBarWidth = w;
+  if (FHScrollBar) FHScrollBar->SetHeight(h);
+  if (FVScrollBar) FVScrollBar->SetWidth(w);
   HandleBoundsChange();
 }
 

@@ -17,6 +17,8 @@
 
 class TuiLookAndFeel;
 class TuiControlChildComponent;
+class TuiControlScrollBar;
+class TuiSizeGrip;
 
 enum TuiControlBorderKind { cbkNone, cbkSingle };
 enum TuiDragAndDropPhase { dpNone, dpPending, dpRunning };
@@ -106,12 +108,23 @@ class TuiControl : public TCustomControl, public IgxResourceStringsListener {
   void AddFontListener(IuiFontListener* Listener);
   void RemoveFontListener(IuiFontListener* Listener);
 
-  // Until the control scroll bars exist: visibility and sizes of the bars.
-  virtual bool IsHorzScrollBarVisible() { return false; }
-  virtual bool IsVertScrollBarVisible() { return false; }
+  // The own scroll bars (uiControlScrollBars.cpp); nullptr while the control
+  // uses another control's bars.
+  virtual bool IsHorzScrollBarVisible();
+  virtual bool IsVertScrollBarVisible();
   Integer GetHScrollBarHeight() const { return FHScrollBarHeight; }
   Integer GetVScrollBarWidth() const { return FVScrollBarWidth; }
-  virtual Integer GetScrollBarPosition(TScrollBarKind Kind) { return 0; }
+  virtual Integer GetScrollBarPosition(TScrollBarKind Kind);
+  TuiControlScrollBar* GetHScrollBar() const { return FHScrollBar; }
+  TuiControlScrollBar* GetVScrollBar() const { return FVScrollBar; }
+  TuiSizeGrip* GetSizeGrip() const { return FSizeGrip; }
+  void SetScrollBarInfo(TScrollBarKind Kind, Integer AMin, Integer AMax, Integer AStep, Integer APage,
+                        Integer APosition, bool AllowShow, bool AllowHide);
+  // While locked, UpdateScrollBars only notes that it is due; the last
+  // unlock runs it then.
+  void LockScrollBarsUpdate() { ++FScrollBarsLockCount; }
+  void UnlockScrollBarsUpdate();
+  Integer GetScrollBarsLockCount() const { return FScrollBarsLockCount; }
   void ScrollContent(TuiDirection Direction);
 
   // Virtual operations in slot order.
@@ -119,7 +132,7 @@ class TuiControl : public TCustomControl, public IgxResourceStringsListener {
   virtual void SignalDesignerModified();
   virtual void AfterMouseDown(TMouseButton Button, Integer X, Integer Y);
   virtual void BeforeMouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {}
-  virtual void BringScrollBarsToFront() {}
+  virtual void BringScrollBarsToFront();
   virtual void FinishDragAndDrop();
   virtual Integer GetBorderWidth();
   virtual TRect GetControlBounds();
@@ -128,12 +141,12 @@ class TuiControl : public TCustomControl, public IgxResourceStringsListener {
   virtual bool IsDesigning() { return GetComponentState().Contains(csDesigning); }
   virtual bool HasFocus() { return Focused(); }
   virtual TuiWheelScrollKind GetWheelScrollKind() { return IsVertScrollBarVisible() ? wskVertical : wskNone; }
-  virtual void InitializeWindow() {}
+  virtual void InitializeWindow();
   virtual bool CanFocusOnClick();
   virtual bool CanFocusOnClickAt(Integer X, Integer Y) { return CanFocusOnClick(); }
   virtual bool AllowsFocusOnClick(TControl* Child) { return CanFocusOnClick(); }
   virtual bool NeedsEraseBackground() { return false; }
-  virtual bool IsOwnScrollBarPart(TControl* Control) { return false; }
+  virtual bool IsOwnScrollBarPart(TControl* Control);
   virtual bool NeedsFullInvalidate() { return false; }
   virtual bool AdjustsMouseAfterFocus() { return true; }
   virtual void ParentBackgroundChanged() {}
@@ -141,17 +154,17 @@ class TuiControl : public TCustomControl, public IgxResourceStringsListener {
   virtual const TuiControlPainter* GetLookAndFeelPainter() { return GetDefaultControlPainter(); }
   virtual void LookAndFeelChanged(TuiLookAndFeel* Sender, Byte ChangedValues) {}
   virtual bool CanScrollContent(TuiDirection Direction) { return false; }
-  virtual TRect GetHScrollBarBounds() { return TRect{}; }
-  virtual TRect GetSizeGripBounds() { return TRect{}; }
-  virtual TRect GetVScrollBarBounds() { return TRect{}; }
+  virtual TRect GetHScrollBarBounds();
+  virtual TRect GetSizeGripBounds();
+  virtual TRect GetVScrollBarBounds();
   virtual void PrepareScrollBarsParameters() {}
   virtual bool IsPixelScrollBar(TScrollBarKind Kind) { return false; }
   virtual bool UsesOwnScrollBars() { return true; }
   virtual bool NeedsScrollBarsOnTop() { return true; }
   virtual void Scroll(TScrollBarKind Kind, TScrollCode Code, Integer& Position) {}
-  virtual void SetScrollBarsBounds() {}
-  virtual void UpdateScrollBarsState() {}
-  virtual void UpdateScrollBars() {}
+  virtual void SetScrollBarsBounds();
+  virtual void UpdateScrollBarsState();
+  virtual void UpdateScrollBars();
   virtual bool CanDragAtDesignTime(Integer X, Integer Y, TShiftState Shift) { return true; }
   virtual void PaintDragImage(TuiCanvas* ACanvas, const TRect& R) {}
   virtual TPoint GetDragImagesSize() { return TPoint{0, 0}; }
@@ -213,6 +226,11 @@ class TuiControl : public TCustomControl, public IgxResourceStringsListener {
 
  private:
   void HandleSettingsChanged();
+  // The own scroll bars' life: made, parented to the control, dropped.
+  void CreateScrollBars();
+  void ParentScrollBars();
+  void DestroyScrollBars();
+  void CalculateScrollBarsParams();
   // The mouse point of a button message; the cursor position for a control
   // too wide or tall for 16-bit message coordinates.
   TPoint MessagePoint(const TMessage& Message);
@@ -237,4 +255,15 @@ class TuiControl : public TCustomControl, public IgxResourceStringsListener {
   TRect FExplicitBounds;
   Integer FHScrollBarHeight = 0;
   Integer FVScrollBarWidth = 0;
+  TuiControlScrollBar* FHScrollBar = nullptr;
+  TuiControlScrollBar* FVScrollBar = nullptr;
+  TuiSizeGrip* FSizeGrip = nullptr;
+  Integer FScrollBarsLockCount = 0;
+  bool FScrollBarsUpdateNeeded = false;
+  bool FUpdatingScrollBars = false;
+  bool FCalculatingScrollBarsParams = false;
+  bool FInitialHScrollBarVisible = false;
+  bool FInitialVScrollBarVisible = false;
+  bool FScrollBarsParamsSettled = false;
+  Integer FScrollBarsUpdateDepth = 0;
 };
