@@ -183,6 +183,22 @@ std::unique_ptr<TDataTable> TDataDirectory::DetachTable(TDataTable* table) {
   return nullptr;
 }
 
+std::unique_ptr<TDataTable> TDataDirectory::DetachClosedTable(TDataTable* table) {
+  if (table->GetUseCount() > 0 || table->InTransaction()) Fail(ZDB_OSEACCES, table->GetTableName());
+  const bool keep = KeepTablesOpen;
+  KeepTablesOpen = false;
+  std::unique_ptr<TDataTable> owned = DetachTable(table);
+  try {
+    owned->Close(true, true);
+  } catch (...) {
+    KeepTablesOpen = keep;
+    InsertTable(std::move(owned));
+    throw;
+  }
+  KeepTablesOpen = keep;
+  return owned;
+}
+
 void TDataDirectory::GetTableNames(TStrings& list) {
   list.Clear();
   if (IsRemote()) {
@@ -323,18 +339,7 @@ void TDataDirectory::RenameTable(const String& tableName, const String& newName,
     scratch.RenameFiles(FDirectory, newName, false);
     return;
   }
-  if (table->GetUseCount() > 0 || table->InTransaction()) Fail(ZDB_OSEACCES, table->GetTableName());
-  const bool keep = KeepTablesOpen;
-  KeepTablesOpen = false;
-  std::unique_ptr<TDataTable> owned = DetachTable(table);
-  try {
-    owned->Close(true, true);
-  } catch (...) {
-    KeepTablesOpen = keep;
-    InsertTable(std::move(owned));
-    throw;
-  }
-  KeepTablesOpen = keep;
+  std::unique_ptr<TDataTable> owned = DetachClosedTable(table);
   owned->RenameFiles(FDirectory, newName, false);
   // The object stays with the directory under its new name only while open; closed now, it goes.
 }
@@ -349,17 +354,6 @@ void TDataDirectory::DeleteTable(const String& tableName, bool temporary) {
     scratch.DeleteFiles();
     return;
   }
-  if (table->GetUseCount() > 0 || table->InTransaction()) Fail(ZDB_OSEACCES, table->GetTableName());
-  const bool keep = KeepTablesOpen;
-  KeepTablesOpen = false;
-  std::unique_ptr<TDataTable> owned = DetachTable(table);
-  try {
-    owned->Close(true, true);
-  } catch (...) {
-    KeepTablesOpen = keep;
-    InsertTable(std::move(owned));
-    throw;
-  }
-  KeepTablesOpen = keep;
+  std::unique_ptr<TDataTable> owned = DetachClosedTable(table);
   owned->DeleteFiles();
 }

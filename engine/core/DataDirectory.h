@@ -101,6 +101,8 @@ class TDataDirectory : public TSafeObject {
   bool Find(const String& tableName, bool temporary, size_t& index) const;
   void InsertTable(std::unique_ptr<TDataTable> table);
   std::unique_ptr<TDataTable> DetachTable(TDataTable* table);
+  // Takes an unused table out of the directory, closed; raises 11013 while it is in use.
+  std::unique_ptr<TDataTable> DetachClosedTable(TDataTable* table);
   void CloseUnusedTables();
   void CloseAndFree(TDataTable* table);
   [[noreturn]] void Fail(Word code, const String& tableName) const;
