@@ -257,6 +257,8 @@ void TDataCursor::CloseCursor(bool final) {
     FPhysicalRecNo = 0;
     FBOF = FEOF = false;
     FTextParamsChanged = false;
+    FFilteredKeysIndex = -1;
+    while (FReadLocks > 0) EndRead();
   }
   TDataTable* table = FTable;
   FTable = nullptr;
@@ -321,12 +323,18 @@ void TDataCursor::BeginRead() {
 
 void TDataCursor::RefreshIfChanged() {
   if (!FTable) return;
-  if (!FLockFree && !FExclusive) FTable->BeginRead();
+  if (!FLockFree && !FExclusive) {
+    FTable->BeginRead();
+    ++FReadLocks;
+  }
   CheckForChanges();
 }
 
+// Releases only a read lock that RefreshIfChanged took, so that every bracket balances.
 void TDataCursor::EndRead() {
-  if (FTable && !FLockFree && !FExclusive) FTable->EndRead();
+  if (FReadLocks == 0) return;
+  --FReadLocks;
+  if (FTable) FTable->EndRead();
 }
 
 void TDataCursor::Refresh() {
@@ -341,60 +349,19 @@ void TDataCursor::SelectIndex(Integer indexNo) {
   if (indexNo == PhysicalOrderIndex || !FTable) {
     SetPhysicalOrder();
     FIndexNo = PhysicalOrderIndex;
-    return;
+  } else {
+    const bool ok = SetKeyIndex(indexNo, FTable->GetIndexDesc(indexNo),
+                                [this](SmallInt n) { return TableFieldByNumber(n); });
+    FIndexNo = ok ? indexNo : PhysicalOrderIndex;
   }
-  const bool ok = SetKeyIndex(indexNo, FTable->GetIndexDesc(indexNo),
-                              [this](SmallInt n) { return TableFieldByNumber(n); });
-  FIndexNo = ok ? indexNo : PhysicalOrderIndex;
+  // Physical order always works through the view bitmap.
+  FBitmapView = FFiltered || FIndexNo == PhysicalOrderIndex;
 }
 
 const TFieldDesc* TDataCursor::TableFieldByNumber(SmallInt number) const {
   if (number == KEYFIELD_RECORDID) return &RecordIDFieldDesc();
   if (number == KEYFIELD_RECORDHASH) return &RecordHashFieldDesc();
   return FTable ? FTable->FindFieldDesc(number) : nullptr;
-}
-
-void TDataCursor::RecomputeView() {
-  if (!FTable) return;
-  FVisibleCount = FTable->GetRecordCount();
-  FRangeLow = 1;
-  FRangeHigh = FVisibleCount;
-}
-
-void TDataCursor::Reposition() {
-  if (!HasCurrentRecord()) return;
-  // The current record may have gone: land on what now stands at its place.
-  std::vector<Byte> bookmark(size_t(KeyBufferSize), 0);
-  GetBookmark(bookmark.data());
-  SetToBookmark(bookmark.data(), true, true);
-}
-
-void TDataCursor::SetToBegin() {
-  FBOF = true;
-  FEOF = false;
-  FOrdinal = 0;
-  FPhysicalRecNo = 0;
-  std::fill(FCurrentKey.begin(), FCurrentKey.end(), Byte(0));
-}
-
-void TDataCursor::SetEmpty() {
-  FBOF = true;
-  FEOF = true;
-  FOrdinal = 0;
-  FPhysicalRecNo = 0;
-  std::fill(FCurrentKey.begin(), FCurrentKey.end(), Byte(0));
-  if (FRecords[0]) std::memset(FRecords[0]->GetDataPtr(), 0, size_t(FRecordSize));
-}
-
-void TDataCursor::SetCurrentRecord(Integer physicalRecord) {
-  TBuffer* buffer = nullptr;
-  while (!ReadRecord(physicalRecord, BufferDirectionNone, true, buffer, false)) {
-  }
-  std::memcpy(FRecords[0]->GetDataPtr(), buffer->GetDataPtr(), size_t(FRecordSize));
-  ReleaseRecord(buffer);
-  FPhysicalRecNo = physicalRecord;
-  FBOF = FEOF = false;
-  BuildKey(FRecords[0]->GetDataPtr(), FCurrentKey.data());
 }
 
 const Byte* TDataCursor::GetCurrentKeyRecord() const {

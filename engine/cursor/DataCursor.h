@@ -108,23 +108,66 @@ class TDataCursor : public TSafeObject,
   void RefreshIfChanged();
   void Refresh();
 
-  // --- view and position (the parts this cursor needs before navigation stands) -----------------
-  void RecomputeView();
-  void Reposition();
-  void SetToBegin();
-  void SetEmpty();
+  // --- visible set, positions and ranges (CursorView.cpp) ---------------------------------------
   Integer GetIndexNumber() const { return FIndexNo; }
-  // 0..30, 31 (text index) or 255 (physical order).
+  // 0..30, 31 (text index) or 255 (physical order); only switches the key index.
   void SelectIndex(Integer indexNo);
   bool GetBOF() const { return FBOF; }
   bool GetEOF() const { return FEOF; }
-  Integer GetPhysicalRecordNumber() const { return FPhysicalRecNo; }
   Integer GetOrdinal() const { return FOrdinal; }
   Integer GetRangeLow() const { return FRangeLow; }
   Integer GetRangeHigh() const { return FRangeHigh; }
+  bool GetRanged() const { return FRanged; }
+  // Set while filters are active or physical order is selected.
+  bool GetBitmapView() const { return FBitmapView; }
+  Integer GetVisibleCount() const { return FVisibleCount; }
+  void ComputeRangeBounds();
+  Integer GetRecordCount() const;
+  Integer GetRecordNumber() const;
+  Integer GetPhysicalRecordNumber() const;
+  Integer GetTableRecordCount() const;
+  // start and end are record buffers, or keys with asKeys; either may be null.
+  void SetRange(const Byte* start, Integer startFieldCount, const Byte* end, Integer endFieldCount, bool asKeys);
+  void ResetRange();
+  void RecomputeView();
+  // The view after one record was written (oldRecord null for an insert) or deleted.
+  void UpdateViewAfterWrite(Integer recordNumber, const Byte* newRecord, const Byte* oldRecord);
+  void UpdateViewAfterDelete(Integer recordNumber, const Byte* record);
+  void Reposition();
+  void SetEmpty();
+  // Not deleted, key inside the range, every active filter true.
+  bool RecordPassesView(const Byte* record) const;
   // Puts the cursor on a live record (its key and record loaded), or the empty state.
   void SetCurrentRecord(Integer physicalRecord);
   bool HasCurrentRecord() const { return FPhysicalRecNo != 0 && !FBOF && !FEOF; }
+
+  // --- navigation and current record (CursorNavigation.cpp) -----------------------------------------
+  void MoveToFirst();
+  void MoveToLast();
+  void MoveBy(Integer n);
+  // direction 0 where it stands, 1 forward, 2 backward.
+  void LoadCurrentRecord(Byte direction);
+  void SettleOnVisible(Byte direction);
+  void SetToBegin();
+  void SetToEnd();
+  bool SetToRecordNumber(Integer n);
+  void SetToCursor(TDataCursor& other);
+  void SetToPhysicalRecord(Integer n);
+  // Result codes 0, ZDB_BOF, ZDB_EOF, ZDB_NOCURRREC; buffer may be null (move only).
+  Word GetCurrentRecord(Byte* buffer, bool lock);
+  Word CloneCurrentRecord(Byte* buffer);
+  Word GetNextRecord(Byte* buffer);
+  Word GetPriorRecord(Byte* buffer);
+  void ClearRecord(Byte* buffer) const;
+  void InitRecordDefaults(Byte* buffer);
+  // Slots are 1-based; slot i is keys + (i-1) * key size and records + (i-1) * record size.
+  // Returns the last slot filled; result is 0 or ZDB_EOF (ZDB_BOF backward).
+  Integer FillNextRecords(Integer firstSlot, Integer count, Byte* keys, Byte* records, Word& result);
+  // Fills from slot count down to firstSlot; returns how many were filled, moved to the
+  // front of the arrays (from firstSlot on) when toFront is set.
+  Integer FillPriorRecords(Integer firstSlot, Integer count, Byte* keys, Byte* records, bool toFront, Word& result);
+  // direction 1 forward, 2 backward.
+  Integer CountPhysicalRun(Integer count, Byte direction);
 
   // --- filtered key list ---------------------------------------------------------------------
   std::vector<std::vector<Byte>>& GetFilteredKeys() { return FFilteredKeys; }
@@ -298,6 +341,30 @@ class TDataCursor : public TSafeObject,
   void WriteField(const TFieldDesc& field, Byte* record, const Byte* value);
   void PlaceComputedFields();
   bool FindPhysical(Integer number);
+  // Tree walks of the visible set.
+  using TPageChooser = std::function<Integer(const TPage& page, bool leaf, Integer ordinal)>;
+  // From the root to a leaf, choosing one entry per page and counting the ordinal of the
+  // chosen leaf entry; restarts when the table changed. False for an empty index.
+  bool DescendCounting(const TPageChooser& choose, TPageRef& leaf, Integer& entry, Integer& ordinal);
+  bool DescendToKey(const Byte* key, TPageSearch variant, TPageRef& leaf, Integer& entry, Integer& ordinal);
+  // The first entry at or after key over the whole key size; false when none follows.
+  bool FindNearest(const Byte* key, TPageRef& leaf, Integer& entry, Integer& ordinal);
+  enum class TStep { Moved, End, Changed };
+  TStep StepEntry(TPageRef& page, Integer& entry, bool forward);
+  void StorePosition(const TPage& leaf, Integer entry, Integer ordinal);
+  bool KeyBelowRange(const Byte* key) const;
+  bool KeyAboveRange(const Byte* key) const;
+  bool InView(Integer physicalRecord) const;
+  bool EntryVisible(const TPage& page, Integer entry) const;
+  void DropFromView(Integer physicalRecord);
+  // The view bitmap without filters: every live record.
+  void UpdateFilterView();
+  bool UsesFilteredKeyList() const;
+  bool PositionOnListed(Integer index);
+  void MoveToEdge(bool last);
+  void MoveByIndex(Integer n);
+  void SettleOneWay(bool forward);
+  [[noreturn]] void RaiseIndexCorrupt() const;
 
   TDataDirectory* FDatabase;
   TDataTable* FTable = nullptr;
@@ -336,6 +403,9 @@ class TDataCursor : public TSafeObject,
   Integer FVisibleCount = 0;
   bool FRanged = false;
   bool FFiltered = false;
+  bool FBitmapView = false;
+  Integer FFilteredKeysIndex = -1;
+  Integer FReadLocks = 0;
   std::unique_ptr<TRecordsBitmap> FViewBitmap;
   std::unique_ptr<TRecordsBitmap> FRangeBitmap;
   std::vector<std::vector<Byte>> FFilteredKeys;

@@ -163,23 +163,6 @@ void TuiControl::AfterMouseDown(TMouseButton Button, Integer X, Integer Y) {
   if (Button == mbMiddle) DoMiddleButtonScroll();
 }
 
-void TuiControl::FinishDragAndDrop() {
-  FinishDragAndDropAs(true);
-  FMouseCaptureObject = nullptr;
-}
-
-void TuiControl::FinishDragAndDropAs(bool Accepted) {
-  if (FDragAndDropPhase == dpNone || FFinishingDragAndDrop) return;
-  FFinishingDragAndDrop = true;
-  try {
-    EndDragAndDrop(Accepted);
-  } catch (...) {
-    FFinishingDragAndDrop = false;
-    throw;
-  }
-  FFinishingDragAndDrop = false;
-}
-
 Integer TuiControl::GetBorderWidth() {
   return FBorderStyle == cbkNone ? 0 : GetLookAndFeelPainter()->GetBorderWidth();
 }
@@ -251,18 +234,7 @@ void TuiControl::ApplyFontChange() {
   Invalidate();
 }
 
-void TuiControl::EndDragAndDrop(bool Accepted) {
-  if (FDragAndDropPhase == dpNone) return;
-  const bool wasRunning = FDragAndDropPhase == dpRunning;
-  FDragAndDropPhase = dpNone;
-  if (wasRunning && Screen) Screen->SetCursor(FDragAndDropPrevCursor);
-  if (!FFinishingDragAndDrop) CancelMouseOperations();
-}
-
-void TuiControl::BeginDragAndDrop() {
-  if (Screen) FDragAndDropPrevCursor = Screen->GetCursor();
-  FDragAndDropPhase = dpRunning;
-}
+// The own and the class library's drag operations live in uiDragAndDrop.cpp.
 
 // ---------------------------------------------------------------- window
 
@@ -383,7 +355,7 @@ void TuiControl::WndProc(TMessage& Message) {
             }
             EndPaint(GetHandle(), &ps);
           } else {
-            TDragObject* drag = DragObject();
+            TDragObject* drag = GetLastDragOverObject();
             if (drag) drag->HideDragImage();
             TCustomControl::WndProc(Message);
             if (drag) drag->ShowDragImage();
@@ -555,10 +527,10 @@ void TuiControl::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, In
     }
   }
   if (Button == mbLeft && !Shift.Contains(ssDouble) && StartDragAndDrop(TPoint{X, Y})) {
-    if (StartsDragAndDropImmediately())
+    if (GetDragAndDropObject()->GetImmediateStart())
       BeginDragAndDrop();
     else
-      FDragAndDropPhase = dpPending;
+      SetDragAndDropPhase(dpPending);
   } else {
     FinishDragAndDropAs(false);
   }

@@ -13,6 +13,7 @@
 #include "platform/gui/Forms.h"
 #include "ui/foundation/gxCore.h"
 #include "ui/foundation/uiCanvas.h"
+#include "ui/foundation/uiDragAndDrop.h"
 #include "ui/foundation/uiWindowUtils.h"
 
 class TuiLookAndFeel;
@@ -97,7 +98,17 @@ class TuiControl : public TCustomControl, public IgxResourceStringsListener {
   bool IsMouseButtonPressed() const { return FMouseButtonPressed; }
   TPoint GetMouseDownPos() const { return FMouseDownPos; }
   TObject* GetMouseCaptureObject() const { return FMouseCaptureObject; }
-  void SetMouseCaptureObject(TObject* Value) { FMouseCaptureObject = Value; }
+  // Tells the previous owner it lost the mouse; the control holds the
+  // capture while an object owns it.
+  void SetMouseCaptureObject(TObject* Value);
+  // The own drag-and-drop's object, created on first use (uiDragAndDrop.cpp).
+  TuiDragAndDropObject* GetDragAndDropObject();
+  // nullptr: TuiDragAndDropObject.
+  TuiDragAndDropObjectClass GetCustomDragAndDropClass() const { return FCustomDragAndDropClass; }
+  void SetCustomDragAndDropClass(TuiDragAndDropObjectClass Value) { FCustomDragAndDropClass = Value; }
+  // Cancels at once a drag whose start CanStartDrag refused.
+  void BeginDrag(bool Immediate, Integer Threshold = -1);
+  TDragImageList* GetDragImages() override;
   bool IsRightButtonReleased() const { return FRightButtonReleased; }
   bool IsScrollingContent() const { return FScrollingContent; }
   bool IsCreatingWindow() const { return FCreatingWindow; }
@@ -166,10 +177,13 @@ class TuiControl : public TCustomControl, public IgxResourceStringsListener {
   virtual void UpdateScrollBarsState();
   virtual void UpdateScrollBars();
   virtual bool CanDragAtDesignTime(Integer X, Integer Y, TShiftState Shift) { return true; }
+  virtual TuiDragAndDropObjectClass GetDragAndDropObjectClass();
   virtual void PaintDragImage(TuiCanvas* ACanvas, const TRect& R) {}
+  virtual TuiDragImagesClass GetDragImagesClass();
   virtual TPoint GetDragImagesSize() { return TPoint{0, 0}; }
   virtual bool IsDragCopy() { return IsCtrlPressed(); }
   virtual bool HasDragImages() { return false; }
+  virtual void InitDragImages(TDragImageList* AImages);
   virtual bool CanFocusWithForm();
   virtual bool IsWithinDragThreshold(Integer X, Integer Y);
   void TranslationChanged() override {}
@@ -179,6 +193,7 @@ class TuiControl : public TCustomControl, public IgxResourceStringsListener {
   virtual void RemoveChildComponent(TuiControlChildComponent* AComponent);
   virtual void CancelMouseOperations();
   virtual bool GetDesignHitTest(Integer X, Integer Y, TShiftState Shift);
+  virtual TuiDragControlObjectClass GetDragObjectClass();
   virtual void MouseEnterControl(TControl* AControl);
   virtual void MouseLeaveControl(TControl* AControl);
   virtual bool MayFocus() { return true; }
@@ -190,15 +205,16 @@ class TuiControl : public TCustomControl, public IgxResourceStringsListener {
   virtual void TextChanged() {}
   virtual void VisibleChanged() {}
   virtual bool AcceptsMouseWhenUnfocused() { return false; }
-  virtual void DragAndDrop(const TPoint& P, bool& Accepted) {}
+  virtual void DragAndDrop(const TPoint& P, bool& Accepted);
   virtual void EndDragAndDrop(bool Accepted);
   virtual bool StartDragAndDrop(const TPoint& P) { return false; }
-  // Whether a drag-and-drop that StartDragAndDrop accepted begins at once
-  // (the drag-and-drop object's answer; the own drag objects take this place).
-  virtual bool StartsDragAndDropImmediately() { return false; }
   virtual bool CanDrag(Integer X, Integer Y) { return FDragAndDropPhase == dpNone; }
   virtual bool CanStartDrag(TObject* DragObject) { return true; }
   virtual void BeginDragAndDrop();
+
+  void DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) override;
+  void DoStartDrag(TDragObject*& DragObject) override;
+  void DoEndDrag(TObject* Target, Integer X, Integer Y) override;
 
   TNotifyEvent OnFocusChanged;
 
@@ -219,8 +235,11 @@ class TuiControl : public TCustomControl, public IgxResourceStringsListener {
   // MouseEnterControl and MouseLeaveControl fire the events instead.
   void MouseEnter() override {}
   void MouseLeave() override {}
-  // Ends a running own drag-and-drop as Accepted says.
+  // Ends the own drag-and-drop as Accepted says and frees its object;
+  // guarded against re-entry.
   void FinishDragAndDropAs(bool Accepted);
+  // Back to dpNone outside the finishing routine cancels the mouse operations.
+  void SetDragAndDropPhase(TuiDragAndDropPhase Value);
   // The modal loop of middle-button scrolling.
   void DoMiddleButtonScroll();
 
@@ -240,7 +259,11 @@ class TuiControl : public TCustomControl, public IgxResourceStringsListener {
   std::unique_ptr<TuiCanvas> FUICanvas;
   bool FCreatingWindow = false;
   TCursor FDefaultCursor = crDefault;
+  std::unique_ptr<TuiDragAndDropObject> FDragAndDropObject;
+  TuiDragAndDropObjectClass FCustomDragAndDropClass = nullptr;
   TCursor FDragAndDropPrevCursor = crDefault;
+  std::unique_ptr<TDragImageList> FDragImages;
+  bool FDragStartRefused = false;
   TuiDragAndDropPhase FDragAndDropPhase = dpNone;
   bool FFinishingDragAndDrop = false;
   std::vector<IuiFontListener*> FFontListeners;

@@ -45,7 +45,7 @@ TEST_F(DataCursorTest, OpenCopiesLayoutAndCloseReleasesIt) {
   }
   EXPECT_EQ(c->GetIndexNumber(), 0);
   EXPECT_TRUE(c->GetBOF());
-  EXPECT_FALSE(c->GetEOF());
+  EXPECT_TRUE(c->GetEOF());  // an empty table: the empty state, both ends set
   const TFieldDesc* name = c->GetFieldDesc(2);
   EXPECT_EQ(name->OriginName, "people.Name");
   EXPECT_EQ(name->OriginFieldNo, 2);

@@ -1,0 +1,11 @@
+#pragma once
+// IPv4 addresses as dotted text: the padded form of the console's edit boxes
+// (three digits per part) and the plain form the server receives.
+#include "platform/rtl/Types.h"
+
+String NormalizeIPAddress(const String& Text);
+bool IsValidIPAddress(const String& Text);
+String StripIPLeadingZeros(const String& Text);
+// The local computer's host name and its first address in the padded form;
+// false with ErrorText set when the sockets library fails.
+bool GetLocalHostInfo(String& HostName, String& Address, String& ErrorText);

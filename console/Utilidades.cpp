@@ -1,0 +1,465 @@
+#include "console/Utilidades.h"
+
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <winioctl.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "platform/gui/Application.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Strings.h"
+
+bool MonthFirst = false;
+
+namespace {
+
+// Windows-1252 codes of the Spanish accented letters.
+constexpr char kLowerAccented[] = "\xE1\xE9\xED\xF1\xF3\xFA";
+constexpr char kUpperAccented[] = "\xC1\xC9\xCD\xD1\xD3\xDA";
+
+String gRootFolder;
+TCursor gSavedCursors[MaxSavedCursors];
+Integer gSavedCursorCount = 0;
+
+const char* const kWeekdays[7] = {"sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"};
+const char* const kMonths[12] = {"january", "february", "march",     "april",   "may",      "june",
+                                 "july",    "august",   "september", "october", "november", "december"};
+
+String ModuleFileName() {
+  std::vector<char> buf(MAX_PATH);
+  for (;;) {
+    DWORD n = GetModuleFileNameA(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return String();
+    if (n < buf.size()) return String(buf.data(), n);
+    if (buf.size() >= 32768) return String(buf.data(), n);
+    buf.resize(buf.size() * 2);
+  }
+}
+
+String ExpandPath(const String& Path) {
+  if (Path.empty()) return Path;
+  char buf[MAX_PATH * 4];
+  DWORD n = GetFullPathNameA(Path.c_str(), sizeof(buf), buf, nullptr);
+  if (n == 0 || n >= sizeof(buf)) return Path;
+  return String(buf, n);
+}
+
+// True when the fixed drive with this letter is attached through USB.
+bool DriveOnUsb(char Letter) {
+  String device = String("\\\\.\\") + Letter + ":";
+  HANDLE h = CreateFileA(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool usb = false;
+  STORAGE_PROPERTY_QUERY query{};
+  query.PropertyId = StorageDeviceProperty;
+  query.QueryType = PropertyStandardQuery;
+  Byte header[12] = {};
+  DWORD got = 0;
+  if (DeviceIoControl(h, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof(query), header, sizeof(header), &got,
+                      nullptr) &&
+      got >= 8) {
+    DWORD size = static_cast<DWORD>(header[4]) | (static_cast<DWORD>(header[5]) << 8) |
+                 (static_cast<DWORD>(header[6]) << 16) | (static_cast<DWORD>(header[7]) << 24);
+    // The descriptor's size comes from the driver: take it only within sane bounds.
+    constexpr DWORD kBusEnd = offsetof(STORAGE_DEVICE_DESCRIPTOR, BusType) + sizeof(STORAGE_BUS_TYPE);
+    if (size >= kBusEnd && size <= 65536) {
+      std::vector<Byte> desc(size);
+      if (DeviceIoControl(h, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof(query), desc.data(), size, &got,
+                          nullptr) &&
+          got >= kBusEnd) {
+        STORAGE_BUS_TYPE bus;
+        memcpy(&bus, desc.data() + offsetof(STORAGE_DEVICE_DESCRIPTOR, BusType), sizeof(bus));
+        usb = bus == 7;
+      }
+    }
+  }
+  CloseHandle(h);
+  return usb;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- text
+
+String UpperCaseLatin(const String& Text) {
+  String r = Text;
+  for (char& c : r) {
+    const char* p = c ? strchr(kLowerAccented, c) : nullptr;
+    c = p ? kUpperAccented[p - kLowerAccented] : UpCase(c);
+  }
+  return r;
+}
+
+String LowerCaseLatin(const String& Text) {
+  String r = Text;
+  for (char& c : r) {
+    const char* p = c ? strchr(kUpperAccented, c) : nullptr;
+    c = p ? kLowerAccented[p - kUpperAccented] : LoCase(c);
+  }
+  return r;
+}
+
+String CapitalizeFirst(const String& Text) {
+  if (Text.empty()) return Text;
+  return UpperCaseLatin(Text.substr(0, 1)) + Text.substr(1);
+}
+
+void SplitBySemicolon(const String& Text, TStrings* List) {
+  if (!List) return;
+  List->Clear();
+  size_t start = 0;
+  while (start < Text.size()) {
+    size_t sep = Text.find(';', start);
+    if (sep == String::npos) {
+      List->Add(Text.substr(start));
+      break;
+    }
+    List->Add(Text.substr(start, sep - start));
+    start = sep + 1;
+  }
+}
+
+Integer CountChar(const String& Text, char C) {
+  Integer n = 0;
+  for (char c : Text)
+    if (c == C) ++n;
+  return n;
+}
+
+// ---------------------------------------------------------------- fonts
+
+TFontRecord MakeFontRecord(const String& Name, Integer Size, TFontStyles Style, TColor Color, Byte Charset) {
+  TFontRecord r;
+  r.Name = Name.substr(0, 50);
+  r.Size = Size;
+  r.Style = Style;
+  r.Color = Color;
+  r.Charset = Charset;
+  return r;
+}
+
+void ApplyFontRecord(const TFontRecord& Record, TFont* Font) {
+  if (!Font) return;
+  Font->SetName(Record.Name);
+  Font->SetSize(Record.Size);
+  Font->SetStyle(Record.Style);
+  Font->SetColor(Record.Color);
+  Font->SetCharset(Record.Charset);
+}
+
+void SetFontBoldColor(TFont* Font, bool Bold, TColor Color) {
+  if (!Font) return;
+  if (Bold) {
+    TFontStyles s = Font->GetStyle();
+    s.Include(fsBold);
+    Font->SetStyle(s);
+  }
+  if (Color != clNone) Font->SetColor(Color);
+}
+
+// ---------------------------------------------------------------- colours
+
+TColor DarkenColor(TColor Color, Integer Percent) {
+  try {
+    Integer p = Percent;
+    if (p == 0)
+      p = ConsoleColors[11];
+    else if (p < 1)
+      p = 1;
+    else if (p >= 100)
+      p = 99;
+    Cardinal rgb = ColorToRGB(Color);
+    if (Color == clNone || Color == clDefault) return Color;
+    auto channel = [p](Cardinal v) -> Cardinal {
+      // Halves go to the even neighbour, as the class library rounds.
+      Int64 c = static_cast<Int64>(std::nearbyint(static_cast<double>(v) * (100 - p) / 100.0));
+      if (c < 0) c = 0;
+      if (c > 255) c = 255;
+      return static_cast<Cardinal>(c);
+    };
+    Cardinal r = channel(rgb & 0xFF), g = channel((rgb >> 8) & 0xFF), b = channel((rgb >> 16) & 0xFF);
+    return static_cast<TColor>(r | (g << 8) | (b << 16));
+  } catch (...) {
+    return Color;
+  }
+}
+
+TColor SchemeColor(Integer Scheme) {
+  if (Scheme == 0) return ConsoleColors[2];
+  if (Scheme == 2) return ConsoleColors[4];
+  return ConsoleColors[3];
+}
+
+// ---------------------------------------------------------------- dates
+
+void NormalizeDateFormats() {
+  TFormatSettings& fs = FormatSettings();
+  fs.DateSeparator = '/';
+  fs.TimeSeparator = ':';
+  String upper = UpperCase(fs.ShortDateFormat);
+  int d = Pos("D", upper), m = Pos("M", upper);
+  MonthFirst = d > m;
+  fs.ShortDateFormat = MonthFirst ? "mm/dd/yyyy" : "dd/mm/yyyy";
+  String lower = LowerCase(fs.ShortTimeFormat);
+  if (CountChar(lower, 'h') < 2) {
+    int h = Pos("h", lower);
+    fs.ShortTimeFormat.insert(h > 0 ? static_cast<size_t>(h - 1) : 0, "h");
+  }
+  fs.LongTimeFormat = fs.ShortTimeFormat;
+}
+
+Word DateYear(TDateTime Date) {
+  Word y, m, d;
+  DecodeDate(Date, y, m, d);
+  return y;
+}
+
+Word DateMonth(TDateTime Date) {
+  Word y, m, d;
+  DecodeDate(Date, y, m, d);
+  return m;
+}
+
+Word DateDay(TDateTime Date) {
+  Word y, m, d;
+  DecodeDate(Date, y, m, d);
+  return d;
+}
+
+String WeekdayName(TDateTime Date, bool Capitalise) {
+  String s = kWeekdays[DayOfWeek(Date) - 1];
+  return Capitalise ? CapitalizeFirst(s) : s;
+}
+
+String MonthName(Integer Month, bool Capitalise) {
+  if (Month < 1 || Month > 12) return String();
+  String s = kMonths[Month - 1];
+  return Capitalise ? CapitalizeFirst(s) : s;
+}
+
+String MonthName(TDateTime Date, bool Capitalise) { return MonthName(Integer(DateMonth(Date)), Capitalise); }
+
+Integer DateWeekNumber(TDateTime Date) {
+  // The week belongs to the year of its Thursday.
+  TDateTime day = std::trunc(Date);
+  int iso = DayOfWeek(day) - 1;  // 0 = Sunday
+  if (iso == 0) iso = 7;
+  TDateTime thursday = day + (4 - iso);
+  TDateTime jan1 = EncodeDate(DateYear(thursday), 1, 1);
+  return static_cast<Integer>(std::trunc(thursday - jan1 + 0.5)) / 7 + 1;
+}
+
+String FormatDateText(bool WithWeek, TDateTime Date) {
+  Word y, m, d;
+  DecodeDate(Date, y, m, d);
+  String text = MonthFirst ? Format("%s %d, %d", MonthName(Integer(m), true), Integer(d), Integer(y))
+                           : Format("%d %s %d", Integer(d), MonthName(Integer(m), true), Integer(y));
+  if (WithWeek) text = Format("%s, week %d", text, DateWeekNumber(Date));
+  return text;
+}
+
+String FormatLongDate(bool WithWeek, TDateTime Date) {
+  String text = WeekdayName(Date, true) + ", " + FormatDateText(false, Date);
+  if (WithWeek) text = Format("%s, week %d", text, DateWeekNumber(Date));
+  return text;
+}
+
+String FormatDateAtTime(TDateTime Date) {
+  return FormatLongDate(false, Date) + " " + Format("at %s", TimeToStr(Date));
+}
+
+Integer DaysBetween(TDateTime First, TDateTime Second) {
+  return static_cast<Integer>(std::trunc(Second) - std::trunc(First));
+}
+
+String DaysText(Integer N) {
+  if (N == 1) return "1 day";
+  return IntToStr(N) + " days";
+}
+
+String RelativeDayText(bool Capitalise, TDateTime Reference, TDateTime Date) {
+  Integer d = DaysBetween(Reference, Date);
+  String s;
+  if (d == 0)
+    s = "today";
+  else if (d > 0)
+    s = Format("%s to go", DaysText(d));
+  else
+    s = Format("%s ago", DaysText(-d));
+  return Capitalise ? CapitalizeFirst(s) : s;
+}
+
+// ---------------------------------------------------------------- program and environment
+
+String GetComputerNameText() {
+  char buf[16] = {};
+  DWORD n = sizeof(buf);
+  if (!GetComputerNameA(buf, &n)) return String();
+  return String(buf, n);
+}
+
+String GetWindowsUserName() {
+  char buf[400] = {};
+  DWORD n = sizeof(buf);
+  if (!GetUserNameA(buf, &n)) return String();
+  return String(buf);
+}
+
+String GetExeFileName(bool WithExtension) {
+  String name = ExtractFileName(ModuleFileName());
+  return WithExtension ? name : ChangeFileExt(name, "");
+}
+
+String GetExeFolder() { return ExcludeTrailingPathDelimiter(ExtractFilePath(ModuleFileName())); }
+
+void SetRootFolder(const String& Folder) { gRootFolder = Folder; }
+
+String GetRootFolder() {
+  if (!gRootFolder.empty()) return gRootFolder;
+  return ExpandPath(GetExeFolder());
+}
+
+String GetSpecialFolder(Integer Csidl) {
+  char buf[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathA(nullptr, Csidl | CSIDL_FLAG_CREATE, nullptr, 0, buf))) return String();
+  return String(buf);
+}
+
+Int64 GetFileSizeBytes(const String& Path) {
+  HANDLE h = CreateFileA(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  DWORD size = GetFileSize(h, nullptr);
+  CloseHandle(h);
+  return size == INVALID_FILE_SIZE ? 0 : static_cast<Int64>(size);
+}
+
+String JoinPath(const String& Folder, const String& Name) {
+  String s = Folder.empty() ? Name : IncludeTrailingPathDelimiter(Folder) + Name;
+  s = Trim(s);
+  size_t first = s.find("\\\\");
+  if (first != 0) {
+    for (size_t p = s.find("\\\\"); p != String::npos; p = s.find("\\\\")) s.erase(p, 1);
+  }
+  return ExpandPath(s);
+}
+
+bool FileExistsQuiet(const String& Path) {
+  if (Trim(Path).empty()) return false;
+  UINT old = SetErrorMode(SEM_FAILCRITICALERRORS);
+  WIN32_FIND_DATAA data;
+  HANDLE h = FindFirstFileA(Path.c_str(), &data);
+  bool found = h != INVALID_HANDLE_VALUE;
+  if (found) FindClose(h);
+  SetErrorMode(old);
+  return found;
+}
+
+Integer GetDriveKind(const String& Path) {
+  try {
+    String full = ExpandPath(Path);
+    String root;
+    if (full.size() >= 2 && full[1] == ':') {
+      root = full.substr(0, 2) + "\\";
+    } else if (full.size() > 2 && full[0] == '\\' && full[1] == '\\') {
+      size_t server = full.find('\\', 2);
+      size_t share = server == String::npos ? String::npos : full.find('\\', server + 1);
+      root = IncludeTrailingPathDelimiter(share == String::npos ? full : full.substr(0, share));
+    } else {
+      return 0;
+    }
+    UINT kind = GetDriveTypeA(root.c_str());
+    if (kind == DRIVE_FIXED && root.size() == 3 && DriveOnUsb(root[0])) return DRIVE_REMOVABLE;
+    return static_cast<Integer>(kind);
+  } catch (...) {
+    return 0;
+  }
+}
+
+String ShellOpenTarget(const String& Document) {
+  String doc = Trim(Document);
+  String upper = UpperCaseLatin(doc);
+  if (upper.find('@') != String::npos && !StartsStr("HTTP://", upper) && !StartsStr("HTTPS://", upper) &&
+      !StartsStr("FTP://", upper)) {
+    if (!StartsStr("MAILTO:", upper)) return "mailto:" + doc;
+    return doc;
+  }
+  return Document;
+}
+
+void ShellOpen(const String& Document, const String& Parameters, const String& Folder, Integer ShowCommand) {
+  if (Document.empty()) return;
+  String target = ShellOpenTarget(Document);
+  HWND owner = Application ? Application->GetHandle() : nullptr;
+  ShellExecuteA(owner, "open", target.c_str(), Parameters.empty() ? nullptr : Parameters.c_str(),
+                Folder.empty() ? nullptr : Folder.c_str(), ShowCommand);
+}
+
+void RunOrActivateProgram(const String& Document, const String& Parameters, const String& Folder,
+                          Integer ShowCommand, const String& WindowClass, bool SingleInstance) {
+  if (!SingleInstance || WindowClass.empty()) {
+    ShellOpen(Document, Parameters, Folder, ShowCommand);
+    return;
+  }
+  HWND wnd = FindWindowA(WindowClass.c_str(), nullptr);
+  if (!wnd) {
+    ShellOpen(Document, Parameters, Folder, ShowCommand);
+    return;
+  }
+  if (ShowCommand != 0) {
+    if (IsIconic(wnd)) ShowWindow(wnd, SW_RESTORE);
+    BringWindowToTop(wnd);
+    SetForegroundWindow(wnd);
+    return;
+  }
+  // A running copy is asked to end so that the document starts hidden; a
+  // copy that never ends must not hold the console forever.
+  constexpr DWORD kGiveUpMs = 10000;
+  DWORD start = GetTickCount();
+  while (wnd && GetTickCount() - start < kGiveUpMs) {
+    PostMessageA(wnd, WM_QUIT, 0, 0);
+    if (Application) Application->ProcessMessages();
+    Sleep(20);
+    wnd = FindWindowA(WindowClass.c_str(), nullptr);
+  }
+  ShellOpen(Document, Parameters, Folder, ShowCommand);
+}
+
+void PostQuitToWindow(const String& WindowClass, const String& Title) {
+  HWND wnd = FindWindowA(WindowClass.c_str(), Title.empty() ? nullptr : Title.c_str());
+  if (wnd) PostMessageA(wnd, WM_QUIT, 0, 0);
+}
+
+// ---------------------------------------------------------------- cursor stack
+
+void PushWaitCursor(TCursor Cursor) {
+  if (gSavedCursorCount >= MaxSavedCursors || !Screen) return;
+  gSavedCursors[gSavedCursorCount++] = Screen->GetCursor();
+  Screen->SetCursor(Cursor);
+}
+
+void PopWaitCursor() {
+  if (!Screen) return;
+  if (gSavedCursorCount > 0)
+    Screen->SetCursor(gSavedCursors[--gSavedCursorCount]);
+  else
+    Screen->SetCursor(crDefault);
+}
+
+Integer SavedCursorCount() { return gSavedCursorCount; }
+
+// ---------------------------------------------------------------- unit start-up
+
+void InitializeUtilidades() {
+  NormalizeDateFormats();
+  gSavedCursorCount = 0;
+}
+
+void FinalizeUtilidades() { gSavedCursorCount = 0; }

@@ -1,0 +1,121 @@
+#pragma once
+// Free routines shared by every console unit: Spanish-aware case, date texts,
+// program folders and files, drive kinds, shell start-up of documents, the
+// wait-cursor stack, font records and the console's colour table.
+#include "platform/gui/Colors.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/GraphicsObjects.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Types.h"
+
+// ---------------------------------------------------------------- text
+
+String UpperCaseLatin(const String& Text);
+String LowerCaseLatin(const String& Text);
+String CapitalizeFirst(const String& Text);
+// Clears List and appends the parts between ";" (inner empty parts kept,
+// nothing for a trailing separator).
+void SplitBySemicolon(const String& Text, TStrings* List);
+Integer CountChar(const String& Text, char C);
+
+// ---------------------------------------------------------------- fonts
+
+struct TFontRecord {
+  String Name;  // at most 50 characters
+  Integer Size = 0;
+  TFontStyles Style;
+  TColor Color = clBlack;
+  Byte Charset = 1;
+};
+
+TFontRecord MakeFontRecord(const String& Name, Integer Size, TFontStyles Style, TColor Color, Byte Charset);
+void ApplyFontRecord(const TFontRecord& Record, TFont* Font);
+void SetFontBoldColor(TFont* Font, bool Bold, TColor Color);
+
+// ---------------------------------------------------------------- colours
+
+// The console's colour table; entry 10 is a switch (1 = on), entry 11 a
+// percentage. Nothing changes it at run time.
+inline constexpr Integer ConsoleColors[12] = {
+    0x800000,  // message text and highlighted labels
+    0xFFFFE0,  // editable control with the focus
+    0xEEEEEE,  // read-only controls (scheme 0)
+    0xFFFFFF,  // editable controls (scheme 1 and any other)
+    0xDDDDDD,  // scheme 2
+    0xFFE3FF,  // header panel style 0, background
+    0xFFFFFF,  // header panel style 1, background
+    0x800000,  // header panel style 0, text
+    0x000080,  // header panel style 1, text
+    0x808000,  // selected grid row while the grid has no focus
+    1,         // tool bar gradient
+    20,        // default darkening percentage
+};
+
+TColor DarkenColor(TColor Color, Integer Percent);
+TColor SchemeColor(Integer Scheme);
+
+// ---------------------------------------------------------------- dates
+
+// Set by NormalizeDateFormats: day and month order of the date texts.
+extern bool MonthFirst;
+
+void NormalizeDateFormats();
+Word DateYear(TDateTime Date);
+Word DateMonth(TDateTime Date);
+Word DateDay(TDateTime Date);
+String WeekdayName(TDateTime Date, bool Capitalise);
+String MonthName(Integer Month, bool Capitalise);
+String MonthName(TDateTime Date, bool Capitalise);
+Integer DateWeekNumber(TDateTime Date);  // ISO 8601
+String FormatDateText(bool WithWeek, TDateTime Date);
+String FormatLongDate(bool WithWeek, TDateTime Date);
+String FormatDateAtTime(TDateTime Date);
+Integer DaysBetween(TDateTime First, TDateTime Second);
+String DaysText(Integer N);
+String RelativeDayText(bool Capitalise, TDateTime Reference, TDateTime Date);
+
+// ---------------------------------------------------------------- program and environment
+
+String GetComputerNameText();
+String GetWindowsUserName();
+String GetExeFileName(bool WithExtension);
+String GetExeFolder();
+// The start-up sets the root folder once it is settled; empty clears it.
+void SetRootFolder(const String& Folder);
+String GetRootFolder();
+String GetSpecialFolder(Integer Csidl);
+Int64 GetFileSizeBytes(const String& Path);
+String JoinPath(const String& Folder, const String& Name);
+bool FileExistsQuiet(const String& Path);
+// Drive type codes: 0 unknown, 1 no root, 2 removable (USB fixed drives
+// included), 3 fixed, 4 remote, 5 CD-ROM, 6 RAM disk.
+Integer GetDriveKind(const String& Path);
+// The text ShellOpen hands to the shell: a mail address gets "mailto:".
+String ShellOpenTarget(const String& Document);
+void ShellOpen(const String& Document, const String& Parameters, const String& Folder, Integer ShowCommand);
+void RunOrActivateProgram(const String& Document, const String& Parameters, const String& Folder,
+                          Integer ShowCommand, const String& WindowClass, bool SingleInstance);
+void PostQuitToWindow(const String& WindowClass, const String& Title);
+
+// ---------------------------------------------------------------- cursor stack
+
+inline constexpr Integer MaxSavedCursors = 20;
+void PushWaitCursor(TCursor Cursor = crHourGlass);
+void PopWaitCursor();
+Integer SavedCursorCount();
+
+// Pushes the hourglass for one scope.
+class TWaitCursorScope {
+ public:
+  explicit TWaitCursorScope(TCursor Cursor = crHourGlass) { PushWaitCursor(Cursor); }
+  ~TWaitCursorScope() { PopWaitCursor(); }
+  TWaitCursorScope(const TWaitCursorScope&) = delete;
+  TWaitCursorScope& operator=(const TWaitCursorScope&) = delete;
+};
+
+// ---------------------------------------------------------------- unit start-up
+
+// Normalises the date formats and empties the cursor stack; the start-up of
+// the program calls it once, before any form exists.
+void InitializeUtilidades();
+void FinalizeUtilidades();

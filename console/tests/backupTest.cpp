@@ -1,0 +1,212 @@
+#include "console/backup.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/rtl/Exceptions.h"
+
+namespace {
+
+String ReadAll(const String& path) {
+  std::ifstream f(path, std::ios::binary);
+  return String(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const String& path, const String& data) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+String Int(Integer v) {
+  String s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
+  return s;
+}
+
+String Noise(size_t n, uint32_t seed) {
+  String s(n, '\0');
+  for (auto& c : s) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 16);
+  }
+  return s;
+}
+
+class BackupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char buf[MAX_PATH];
+    GetTempPathA(MAX_PATH, buf);
+    root = String(buf) + "zbk" + std::to_string(GetCurrentProcessId()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    CreateDirectoryA(root.c_str(), nullptr);
+    src = root + "\\src";
+    CreateDirectoryA(src.c_str(), nullptr);
+    bk.OnError = [this](TObject*, Integer code, const String& text) { errors.push_back(text); };
+    bk.OnNeedDisk = [this](TObject*, Word id, bool& cont) {
+      disks.push_back(id);
+      cont = allowDisk;
+    };
+  }
+  void TearDown() override {
+    SHFILEOPSTRUCTA op{};
+    String from = root + String(1, '\0');
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
+    SHFileOperationA(&op);
+  }
+  bool BackupOf(const String& spec, const String& archive) {
+    TStringList specs;
+    specs.Add(spec);
+    return bk.Backup(&specs, archive);
+  }
+
+  String root, src;
+  TBackupFile bk{nullptr};
+  std::vector<String> errors;
+  std::vector<Word> disks;
+  bool allowDisk = true;
+};
+
+TEST_F(BackupTest, RoundTripWithRawAndEmptyFiles) {
+  WriteAll(src + "\\text.txt", String(50000, 'a') + "end");
+  String noise = Noise(20000, 7);
+  WriteAll(src + "\\noise.bin", noise);
+  WriteAll(src + "\\empty.dat", "");
+  bk.SetBackupTitle("Mi copia");
+  String archive = root + "\\copia.bck";
+  ASSERT_TRUE(BackupOf(src + "\\*.*", archive));
+  EXPECT_EQ(bk.GetFilesProcessed(), 3);
+  EXPECT_TRUE(errors.empty());
+
+  String a = ReadAll(archive);
+  ASSERT_GE(a.size(), 24u);
+  EXPECT_EQ(a.substr(0, 4), Int(8));
+  EXPECT_EQ(a.substr(4, 8), "Mi copia");
+  EXPECT_EQ(a.substr(12, 4), Int(50003 + 20000));
+  EXPECT_EQ(a.substr(16, 4), Int(3));
+  EXPECT_EQ(a.substr(a.size() - 4), Int(0));
+  // The noise block does not shrink and is stored raw.
+  EXPECT_NE(a.find(Int(-16384) + noise.substr(0, 16384)), String::npos);
+  // The empty file is a name, a date, the signature and the end of data.
+  String emptyName = a.substr(a.find("empty.dat") + 9, 12);
+  EXPECT_EQ(emptyName.substr(4), String("EC2\0", 4) + Int(0));
+
+  String title;
+  bk.GetArchiveInfo(archive, nullptr, title);
+  EXPECT_EQ(title, "Mi copia");
+  EXPECT_EQ(bk.GetFileCount(), 3);
+
+  String out = root + "\\out";
+  ASSERT_TRUE(bk.Restore(archive, out));
+  EXPECT_EQ(ReadAll(out + "\\text.txt"), String(50000, 'a') + "end");
+  EXPECT_EQ(ReadAll(out + "\\noise.bin"), noise);
+  EXPECT_EQ(ReadAll(out + "\\empty.dat"), "");
+  EXPECT_EQ(bk.GetFilesProcessed(), 3);
+}
+
+TEST_F(BackupTest, SubfoldersAndIdentityList) {
+  CreateDirectoryA((src + "\\sub").c_str(), nullptr);
+  WriteAll(src + "\\top.dat", "top");
+  WriteAll(src + "\\sub\\deep.dat", "deep");
+  WriteAll(src + "\\sub\\skip.txt", "no");
+  String archive = root + "\\a.bck";
+  ASSERT_TRUE(BackupOf(src + "\\*.dat", archive));
+  EXPECT_EQ(bk.GetFilesProcessed(), 1);
+  ASSERT_TRUE(BackupOf(src + "\\*.dat /s", archive));
+  EXPECT_EQ(bk.GetFilesProcessed(), 2);
+
+  bk.SetSaveFileID(true);
+  ASSERT_TRUE(BackupOf(src + "\\*.dat /s", archive));
+  TStringList ids;
+  String title;
+  bk.GetArchiveInfo(archive, &ids, title);
+  ASSERT_EQ(ids.GetCount(), 2);
+  EXPECT_NE(ids[0].find("top.dat\t"), String::npos);
+  EXPECT_EQ(ids[0].substr(ids[0].size() - 2), "=3");
+
+  // Full paths kept under the target folder, drive dropped.
+  bk.SetRestoreFullPath(true);
+  String out = root + "\\full";
+  ASSERT_TRUE(bk.Restore(archive, out));
+  String deep = src + "\\sub\\deep.dat";
+  CharLowerA(deep.data());
+  EXPECT_EQ(ReadAll(out + "\\" + deep.substr(3)), "deep");
+}
+
+TEST_F(BackupTest, VolumesAndCancelledDisk) {
+  String big = Noise(3000000, 3);
+  WriteAll(src + "\\big.bin", big);
+  bk.SetMaxSize(1440000);
+  String archive = root + "\\v.bck";
+  ASSERT_TRUE(BackupOf(src + "\\big.bin", archive));
+  ASSERT_EQ(disks, (std::vector<Word>{2, 3}));
+  String first = ReadAll(archive);
+  EXPECT_LE(first.size(), 1440000u);
+  EXPECT_NE(first.find(Int(12) + "NEXT:DISK002"), String::npos);
+  EXPECT_TRUE(GetFileAttributesA((root + "\\v.002").c_str()) != INVALID_FILE_ATTRIBUTES);
+
+  disks.clear();
+  String out = root + "\\out";
+  ASSERT_TRUE(bk.Restore(archive, out));
+  EXPECT_EQ(ReadAll(out + "\\big.bin"), big);
+
+  allowDisk = false;
+  EXPECT_FALSE(BackupOf(src + "\\big.bin", archive));
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(BackupTest, ProgressStopsRun) {
+  WriteAll(src + "\\f.bin", Noise(40000, 1));
+  bk.OnProgress = [](TObject*, const String&, Integer pct, bool& cont) {
+    if (pct > 0) cont = false;
+  };
+  EXPECT_FALSE(BackupOf(src + "\\f.bin", root + "\\p.bck"));
+}
+
+TEST_F(BackupTest, LegacyBadSignatureAndHostileArchives) {
+  String header = Int(1) + "t" + Int(3) + Int(1);
+  // Legacy data: one raw LZRW1-KH block and one with a literal and a copy.
+  String block1 = String("\x80", 1) + "ab";
+  String block2 = String("\x00\x40\x00", 3) + "x" + String("\x00\x11", 2);  // 'x', copy 4 from offset 1
+  String legacy = String("ECS\0", 4) + Int(static_cast<Integer>(8 + block1.size() + block2.size())) +
+                  Int(static_cast<Integer>(block1.size())) + block1 + Int(static_cast<Integer>(block2.size())) + block2;
+  String archive = root + "\\old.bck";
+  WriteAll(archive, header + Int(7) + "c:\\f.tx" + Int(0) + legacy + Int(0));
+  String out = root + "\\out";
+  ASSERT_TRUE(bk.Restore(archive, out));
+  EXPECT_EQ(ReadAll(out + "\\f.tx"), "abxxxxx");
+
+  WriteAll(archive, header + Int(7) + "c:\\f.tx" + Int(0) + String("ZZZ\0", 4) + Int(0) + Int(0));
+  try {
+    bk.Restore(archive, out);
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Invalid archive type");
+  }
+  EXPECT_FALSE(bk.GetBusy());
+
+  // Oversized block, escaping name, cut header.
+  errors.clear();
+  WriteAll(archive, header + Int(7) + "c:\\g.tx" + Int(0) + String("EC2\0", 4) + Int(20000) + String(20000, 'q'));
+  EXPECT_FALSE(bk.Restore(archive, out));
+  EXPECT_EQ(errors, std::vector<String>{"Cannot read archive"});
+  errors.clear();
+  bk.SetRestoreFullPath(true);
+  WriteAll(archive, header + Int(12) + "c:\\..\\esc.tx" + Int(0) + String("EC2\0", 4) + Int(-1) + "z" + Int(0) + Int(0));
+  EXPECT_FALSE(bk.Restore(archive, out));
+  EXPECT_EQ(GetFileAttributesA((root + "\\esc.tx").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(errors, std::vector<String>{"Cannot read file"});
+  WriteAll(archive, Int(100) + "x");
+  EXPECT_THROW(bk.Restore(archive, out), Exception);
+  EXPECT_FALSE(bk.Restore(root + "\\missing.bck", out));
+}
+
+}  // namespace

@@ -1,0 +1,423 @@
+// The visible set of a cursor: range bounds from the subtree counts, record
+// counts and numbers, setting and resetting ranges, the view bitmap and
+// finding the cursor's place again after the view changed.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/DataFile.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/IndexPageFormat.h"
+#include "engine/core/RecordFormat.h"
+#include "engine/core/RequestCodes.h"
+#include "engine/cursor/DataCursor.h"
+
+namespace {
+// A cursor that keeps finding the table changed is not allowed to spin forever.
+constexpr Integer MaxViewRestarts = 64;
+}  // namespace
+
+void TDataCursor::RaiseIndexCorrupt() const { Fail(ZDB_INDEXCORRUPT); }
+
+// --- tree walks ------------------------------------------------------------------------------------
+
+bool TDataCursor::DescendCounting(const TPageChooser& choose, TPageRef& leaf, Integer& entry, Integer& ordinal) {
+  TIndexFile& file = *FTable->GetIndexFile();
+  TIndexTree tree(*this, file, this);
+  leaf.Release();
+  for (Integer attempt = 0; attempt < MaxViewRestarts; ++attempt) {
+    TPageRef page(file);
+    bool retry = false;
+    if (!tree.LoadRootPage(page, retry)) {
+      if (retry) continue;
+      return false;
+    }
+    ordinal = 1;
+    bool restart = false;
+    for (Integer depth = 1;; ++depth) {
+      if (page->GetKeyCount() == 0 || depth > MaxTreeDepth) RaiseIndexCorrupt();
+      const bool isLeaf = IsLeafPageKind(page->GetPageType());
+      const Integer position = std::clamp<Integer>(choose(*page, isLeaf, ordinal), 1, page->GetKeyCount());
+      ordinal += page->GetCountBefore(position);
+      if (isLeaf) {
+        entry = position;
+        leaf.Reset(page.Detach());
+        return true;
+      }
+      if (!tree.ReadTreePage(page->GetEntryPointer(position), page)) {
+        restart = true;
+        break;
+      }
+      const Byte kind = page->GetPageType();
+      if (kind != PAGE_INNER && kind != PAGE_LEAF) RaiseIndexCorrupt();
+    }
+    if (!restart) break;
+  }
+  RaiseIndexCorrupt();
+}
+
+bool TDataCursor::DescendToKey(const Byte* key, TPageSearch variant, TPageRef& leaf, Integer& entry,
+                               Integer& ordinal) {
+  TIndexTree tree(*this, *FTable->GetIndexFile(), this);
+  const Integer size = GetKeySize();
+  return DescendCounting(
+      [&](const TPage& page, bool, Integer) {
+        Integer position = 0;
+        tree.SearchPage(page, key, size, variant, position);
+        return position;
+      },
+      leaf, entry, ordinal);
+}
+
+bool TDataCursor::FindNearest(const Byte* key, TPageRef& leaf, Integer& entry, Integer& ordinal) {
+  const Integer size = GetKeySize();
+  for (Integer attempt = 0; attempt < MaxViewRestarts; ++attempt) {
+    if (!DescendToKey(key, TPageSearch::NearestAfter, leaf, entry, ordinal)) return false;
+    if (CompareKeys(leaf->GetEntryKey(entry), key, size) >= 0) return true;
+    // Every key of this leaf is below: the answer is the next leaf's first entry.
+    const TStep step = StepEntry(leaf, entry, true);
+    if (step == TStep::End) return false;
+    if (step == TStep::Moved) {
+      ++ordinal;
+      return true;
+    }
+  }
+  RaiseIndexCorrupt();
+}
+
+TDataCursor::TStep TDataCursor::StepEntry(TPageRef& page, Integer& entry, bool forward) {
+  if (forward ? entry < page->GetKeyCount() : entry > 1) {
+    entry += forward ? 1 : -1;
+    return TStep::Moved;
+  }
+  const Integer next = forward ? page->GetNextPage() : page->GetPriorPage();
+  if (next == 0) return TStep::End;
+  TIndexTree tree(*this, *FTable->GetIndexFile(), this);
+  if (!tree.ReadTreePage(next, page)) return TStep::Changed;
+  // An empty leaf in the chain means the index changed under the cursor.
+  if (page->GetKeyCount() == 0 || !IsLeafPageKind(page->GetPageType())) return TStep::Changed;
+  entry = forward ? 1 : page->GetKeyCount();
+  return TStep::Moved;
+}
+
+void TDataCursor::StorePosition(const TPage& leaf, Integer entry, Integer ordinal) {
+  if (!FCurrentPage) CreatePage();
+  FCurrentPage->Assign(leaf);
+  FCurrentEntry = entry;
+  FOrdinal = ordinal;
+  FPhysicalRecNo = leaf.GetEntryPointer(entry);
+  std::fill(FCurrentKey.begin(), FCurrentKey.end(), Byte(0));
+  const Integer size = std::min<Integer>(GetKeySize(), Integer(FCurrentKey.size()));
+  std::memcpy(FCurrentKey.data(), leaf.GetEntryKey(entry), size_t(size));
+}
+
+bool TDataCursor::KeyBelowRange(const Byte* key) const {
+  return FRanged && CompareKeys(key, FRangeLowKey.data(), GetKeySize()) < 0;
+}
+
+bool TDataCursor::KeyAboveRange(const Byte* key) const {
+  return FRanged && CompareKeys(key, FRangeHighKey.data(), GetKeySize()) > 0;
+}
+
+bool TDataCursor::InView(Integer physicalRecord) const {
+  if (!FBitmapView) return true;
+  return physicalRecord >= 1 && Cardinal(physicalRecord) <= FViewBitmap->GetCount() &&
+         FViewBitmap->IsSet(Cardinal(physicalRecord));
+}
+
+bool TDataCursor::EntryVisible(const TPage& page, Integer entry) const {
+  return InView(page.GetEntryPointer(entry));
+}
+
+void TDataCursor::DropFromView(Integer physicalRecord) {
+  if (!FBitmapView || !InView(physicalRecord)) return;
+  FViewBitmap->Exclude(Cardinal(physicalRecord));
+  if (FVisibleCount > 0) --FVisibleCount;
+}
+
+// --- counts and numbers ------------------------------------------------------------------------------
+
+void TDataCursor::ComputeRangeBounds() {
+  if (!FTable) return;
+  if (IsPhysicalOrder() || !FRanged || FBitmapView) {
+    FRangeLow = 1;
+    FRangeHigh = FTable->GetRecordCount();
+    return;
+  }
+  const Integer size = GetKeySize();
+  FRangeLow = FRangeHigh = 0;
+  if (CompareKeys(FRangeLowKey.data(), FRangeHighKey.data(), size) > 0) return;
+  TIndexFile& file = *FTable->GetIndexFile();
+  for (Integer attempt = 0; attempt < MaxViewRestarts; ++attempt) {
+    TPageRef leaf(file);
+    Integer entry = 0;
+    Integer low = 0;
+    if (!DescendToKey(FRangeLowKey.data(), TPageSearch::NearestAfter, leaf, entry, low)) return;
+    if (CompareKeys(leaf->GetEntryKey(entry), FRangeLowKey.data(), size) < 0) {
+      const TStep step = StepEntry(leaf, entry, true);
+      if (step == TStep::Changed) continue;
+      low = step == TStep::Moved && CompareKeys(leaf->GetEntryKey(entry), FRangeLowKey.data(), size) >= 0 ? low + 1
+                                                                                                            : 0;
+    }
+    Integer high = 0;
+    if (!DescendToKey(FRangeHighKey.data(), TPageSearch::AtOrBelow, leaf, entry, high)) return;
+    if (CompareKeys(leaf->GetEntryKey(entry), FRangeHighKey.data(), size) > 0) {
+      const TStep step = StepEntry(leaf, entry, false);
+      if (step == TStep::Changed) continue;
+      high = step == TStep::Moved && CompareKeys(leaf->GetEntryKey(entry), FRangeHighKey.data(), size) <= 0
+                 ? high - 1
+                 : 0;
+    }
+    if (low > 0 && high > 0) {
+      FRangeLow = low;
+      FRangeHigh = high;
+    }
+    return;
+  }
+  RaiseIndexCorrupt();
+}
+
+Integer TDataCursor::GetRecordCount() const {
+  if (IsRemote()) return FRemoteRecordCount;
+  if (FBitmapView) return FVisibleCount;
+  return FRangeLow > 0 && FRangeHigh > 0 && FRangeHigh >= FRangeLow ? FRangeHigh - FRangeLow + 1 : 0;
+}
+
+Integer TDataCursor::GetRecordNumber() const {
+  if (GetRecordCount() == 0) return 0;
+  return FOrdinal > 0 ? FOrdinal - FRangeLow + 1 : 0;
+}
+
+Integer TDataCursor::GetPhysicalRecordNumber() const {
+  if (!IsRemote() && GetRecordCount() == 0) return 0;
+  return FPhysicalRecNo;
+}
+
+Integer TDataCursor::GetTableRecordCount() const { return FTable ? FTable->GetRecordCount() : 0; }
+
+// --- ranges --------------------------------------------------------------------------------------------
+
+void TDataCursor::SetRange(const Byte* start, Integer startFieldCount, const Byte* end, Integer endFieldCount,
+                           bool asKeys) {
+  if (IsRemote()) RemoteNotAvailable(REQUEST_SETRANGE);
+  if (IsPhysicalOrder()) return;
+  BeginRead();
+  struct TEnd {
+    TDataCursor& c;
+    ~TEnd() { c.EndRead(); }
+  } endRead{*this};
+  const Integer fieldCount = GetKeyIndex().FieldCount;
+  auto makeKey = [&](const Byte* source, Integer count, bool high, std::vector<Byte>& key) {
+    key.assign(size_t(KeyBufferSize), 0);
+    // An omitted side is open: the lowest or highest key of the index.
+    if (!source) {
+      if (high)
+        GetHighestKey(key.data());
+      else
+        GetLowestKey(key.data());
+      return;
+    }
+    if (asKeys)
+      std::memcpy(key.data(), source, size_t(GetKeySize()));
+    else
+      BuildKey(source, key.data());
+    if ((count >= 1 && count <= fieldCount - 1) || !GetKeyIndex().Unique) {
+      const Integer length = GetPartialKeyLength(count >= 1 && count <= fieldCount ? count : 0, 0);
+      if (high)
+        PadKeyHigh(key.data(), length);
+      else
+        PadKeyLow(key.data(), length);
+    }
+  };
+  makeKey(start, startFieldCount, false, FRangeLowKey);
+  makeKey(end, endFieldCount, true, FRangeHighKey);
+  FRanged = true;
+  RecomputeView();
+  Reposition();
+}
+
+void TDataCursor::ResetRange() {
+  if (IsRemote()) RemoteNotAvailable(REQUEST_RESETRANGE);
+  std::fill(FRangeLowKey.begin(), FRangeLowKey.end(), Byte(0));
+  std::fill(FRangeHighKey.begin(), FRangeHighKey.end(), Byte(0));
+  FRangeLow = 1;
+  FRangeHigh = GetTableRecordCount();
+  FRanged = false;
+  BeginRead();
+  struct TEnd {
+    TDataCursor& c;
+    ~TEnd() { c.EndRead(); }
+  } endRead{*this};
+  RecomputeView();
+  Reposition();
+}
+
+// --- the view ---------------------------------------------------------------------------------------------
+
+void TDataCursor::UpdateFilterView() {
+  const Integer count = FTable->GetPhysicalRecordCount();
+  FViewBitmap->SetCount(Cardinal(std::max<Integer>(count, 0)));
+  FViewBitmap->ClearAll();
+  for (Integer n = 1; n <= count; ++n) {
+    TBuffer* buffer = nullptr;
+    while (!ReadRecord(n, BufferDirectionForward, false, buffer, false)) {
+    }
+    const bool live = ::GetRecordStatus(buffer->GetDataPtr()) != RECORD_STATUS_DELETED;
+    ReleaseRecord(buffer);
+    if (live) FViewBitmap->Include(Cardinal(n));
+  }
+  FVisibleCount = Integer(FViewBitmap->CountSet());
+}
+
+void TDataCursor::RecomputeView() {
+  if (!FTable) return;
+  FBitmapView = FFiltered || IsPhysicalOrder();
+  ComputeRangeBounds();
+  if (FBitmapView)
+    UpdateFilterView();
+  else
+    FVisibleCount = 0;
+}
+
+void TDataCursor::UpdateViewAfterWrite(Integer recordNumber, const Byte* newRecord, const Byte* oldRecord) {
+  (void)oldRecord;
+  if (!FTable) return;
+  ComputeRangeBounds();
+  if (!FBitmapView || recordNumber < 1) return;
+  if (Cardinal(recordNumber) > FViewBitmap->GetCount()) FViewBitmap->SetCount(Cardinal(recordNumber));
+  const bool was = FViewBitmap->IsSet(Cardinal(recordNumber));
+  const bool now = RecordPassesView(newRecord);
+  if (now && !was) {
+    FViewBitmap->Include(Cardinal(recordNumber));
+    ++FVisibleCount;
+  } else if (!now && was) {
+    DropFromView(recordNumber);
+  }
+}
+
+void TDataCursor::UpdateViewAfterDelete(Integer recordNumber, const Byte* record) {
+  (void)record;
+  if (!FTable) return;
+  ComputeRangeBounds();
+  DropFromView(recordNumber);
+}
+
+bool TDataCursor::RecordPassesView(const Byte* record) const {
+  if (::GetRecordStatus(record) == RECORD_STATUS_DELETED) return false;
+  if (FRanged && !IsPhysicalOrder()) {
+    std::vector<Byte> key(size_t(KeyBufferSize), 0);
+    BuildKey(record, key.data());
+    if (KeyBelowRange(key.data()) || KeyAboveRange(key.data())) return false;
+  }
+  // No filters yet: every live record inside the range is visible.
+  return true;
+}
+
+void TDataCursor::SetEmpty() {
+  FOrdinal = 0;
+  FRangeLow = 0;
+  FRangeHigh = 0;
+  FVisibleCount = 0;
+  FPhysicalRecNo = 0;
+  FFilteredPos = 0;
+  FCurrentEntry = 0;
+  FBOF = true;
+  FEOF = true;
+  std::fill(FCurrentKey.begin(), FCurrentKey.end(), Byte(0));
+  if (FCurrentPage) FCurrentPage->Clear(Byte(FIndexNo));
+  if (FRecords[0]) std::memset(FRecords[0]->GetDataPtr(), 0, size_t(FRecordSize));
+}
+
+void TDataCursor::Reposition() {
+  if (!FTable || !FRecords[0]) return;
+  const bool wasBOF = FBOF;
+  const bool wasEOF = FEOF;
+  if (IsPhysicalOrder()) {
+    FOrdinal = 0;
+    Cardinal position = Cardinal(std::max<Integer>(FPhysicalRecNo - 1, 0));
+    const Cardinal count = FViewBitmap->GetCount();
+    if (position > count) position = count;
+    Cardinal before = position + 1;
+    if (FViewBitmap->FindNext(position)) {
+      FPhysicalRecNo = Integer(position);
+    } else if (FViewBitmap->FindPrior(before)) {
+      FPhysicalRecNo = Integer(before);
+    } else {
+      SetEmpty();
+      return;
+    }
+    FBOF = wasBOF && !wasEOF;
+    FEOF = wasEOF && !wasBOF;
+  } else {
+    if (GetRecordCount() == 0) {
+      SetEmpty();
+      return;
+    }
+    if (wasBOF && wasEOF) {
+      // Records appeared under an empty cursor: stand before the first.
+      MoveToFirst();
+      if (!(FBOF && FEOF)) FBOF = true;
+      LoadCurrentRecord(0);
+      return;
+    }
+    std::vector<Byte> key(size_t(KeyBufferSize), 0);
+    BuildKey(FRecords[0]->GetDataPtr(), key.data());
+    TPageRef leaf(*FTable->GetIndexFile());
+    Integer entry = 0;
+    Integer ordinal = 0;
+    const bool found = FindNearest(key.data(), leaf, entry, ordinal);
+    if (!found || KeyAboveRange(leaf->GetEntryKey(entry))) {
+      // Nothing follows the lost record: the last one, as in physical order.
+      MoveToLast();
+      if (FBOF && FEOF) return;
+      FEOF = wasEOF;
+    } else if (KeyBelowRange(leaf->GetEntryKey(entry))) {
+      MoveToFirst();
+    } else {
+      StorePosition(*leaf, entry, ordinal);
+      FBOF = FEOF = false;
+      leaf.Release();
+      if (wasBOF || wasEOF) {
+        // Only the first (last) visible record keeps the cursor before (after) the set.
+        wasBOF ? MoveToFirst() : MoveToLast();
+        const bool same = FOrdinal == ordinal;
+        if (same) {
+          (wasBOF ? FBOF : FEOF) = true;
+        } else if (FindNearest(key.data(), leaf, entry, ordinal)) {
+          StorePosition(*leaf, entry, ordinal);
+          FBOF = FEOF = false;
+        }
+      }
+    }
+  }
+  LoadCurrentRecord(0);
+  SettleOnVisible(0);
+}
+
+void TDataCursor::SetCurrentRecord(Integer physicalRecord) {
+  TBuffer* buffer = nullptr;
+  while (!ReadRecord(physicalRecord, BufferDirectionNone, true, buffer, false)) {
+  }
+  std::memcpy(FRecords[0]->GetDataPtr(), buffer->GetDataPtr(), size_t(FRecordSize));
+  ReleaseRecord(buffer);
+  FBOF = FEOF = false;
+  if (IsPhysicalOrder()) {
+    FOrdinal = 0;
+    FPhysicalRecNo = physicalRecord;
+    std::fill(FCurrentKey.begin(), FCurrentKey.end(), Byte(0));
+    BuildKey(FRecords[0]->GetDataPtr(), FCurrentKey.data());
+    return;
+  }
+  std::vector<Byte> key(size_t(KeyBufferSize), 0);
+  BuildKey(FRecords[0]->GetDataPtr(), key.data());
+  TPageRef leaf(*FTable->GetIndexFile());
+  Integer entry = 0;
+  Integer ordinal = 0;
+  if (FindNearest(key.data(), leaf, entry, ordinal) && leaf->GetEntryPointer(entry) == physicalRecord) {
+    StorePosition(*leaf, entry, ordinal);
+  } else {
+    // A record without its entry: keep it current without an index place.
+    FPhysicalRecNo = physicalRecord;
+    FOrdinal = 0;
+    std::copy(key.begin(), key.end(), FCurrentKey.begin());
+  }
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Helpers shared by the visible-set and navigation tests.
+#include <vector>
+
+#include "engine/cursor/tests/CursorFixture.h"
+
+class CursorNavFixture : public CursorFixture {
+ protected:
+  // Removes record n from the table the way a delete leaves it.
+  void DeleteRow(TDataCursor& c, Integer n) {
+    TBuffer* b = nullptr;
+    ASSERT_TRUE(c.ReadRecord(n, BufferDirectionNone, true, b, false));
+    std::vector<Byte> copy(b->GetDataPtr(), b->GetDataPtr() + c.GetRecordSize());
+    c.FreeRecord(*b);
+    c.ReleaseRecord(b);
+    const Integer saved = c.GetIndexNumber();
+    for (Integer slot : {0, 1}) {
+      c.SelectIndex(slot);
+      std::vector<Byte> key(size_t(KeyBufferSize), 0);
+      c.BuildKey(copy.data(), key.data());
+      TIndexTree(c, *c.GetTable()->GetIndexFile(), &c).DeleteKey(key.data());
+    }
+    c.SelectIndex(saved);
+    c.GetTable()->DecRecordCount();
+  }
+
+  // Changes the stored Id of record n without touching the indexes (another
+  // session's write seen through a stale index entry).
+  void OverwriteId(TDataCursor& c, Integer n, Integer id) {
+    TBuffer* b = nullptr;
+    ASSERT_TRUE(c.ReadRecord(n, BufferDirectionNone, false, b, false));
+    PutIntegerField(*c.GetTable()->GetFieldDesc(1), b->GetDataPtr(), id);
+    b->SetModified(true);
+    c.ReleaseRecord(b);
+  }
+
+  Integer IdOf(TDataCursor& c, const std::vector<Byte>& record) {
+    return GetIntegerField(*c.GetTable()->GetFieldDesc(1), record.data());
+  }
+
+  // Ids met by GetNextRecord from the beginning (or GetPriorRecord from the end).
+  std::vector<Integer> Walk(TDataCursor& c, bool backward = false) {
+    std::vector<Integer> ids;
+    std::vector<Byte> r(c.GetRecordSize(), 0);
+    if (backward) {
+      c.SetToEnd();
+      while (c.GetPriorRecord(r.data()) == 0) ids.push_back(IdOf(c, r));
+    } else {
+      c.SetToBegin();
+      while (c.GetNextRecord(r.data()) == 0) ids.push_back(IdOf(c, r));
+    }
+    return ids;
+  }
+
+  // A record buffer whose Id is id (for keys of ranges).
+  std::vector<Byte> RecordWithId(TDataCursor& c, Integer id) {
+    std::vector<Byte> r(c.GetRecordSize(), 0);
+    PutIntegerField(*c.GetTable()->GetFieldDesc(1), r.data(), id);
+    return r;
+  }
+};

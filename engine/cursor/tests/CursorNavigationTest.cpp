@@ -1,0 +1,137 @@
+// Navigation over a real table: first, last, steps, record numbers, other
+// cursors and the result codes of the reading operations.
+#include <gtest/gtest.h>
+
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/tests/CursorNavFixture.h"
+#include "platform/rtl/ByteIO.h"
+#include "platform/rtl/Strings.h"
+
+#include <algorithm>
+
+namespace {
+
+using CursorNavigationTest = CursorNavFixture;
+
+TEST_F(CursorNavigationTest, EmptyTableAnswersByResultCode) {
+  TDataCursor* c = NewCursor();
+  std::vector<Byte> r(c->GetRecordSize(), 0xEE);
+  c->SetToBegin();
+  EXPECT_EQ(c->GetNextRecord(r.data()), ZDB_EOF);
+  EXPECT_EQ(r[0], 0);
+  EXPECT_EQ(c->GetPriorRecord(r.data()), ZDB_BOF);
+  EXPECT_EQ(c->GetCurrentRecord(r.data(), false), ZDB_NOCURRREC);
+  EXPECT_EQ(c->GetNextRecord(nullptr), ZDB_EOF);
+}
+
+TEST_F(CursorNavigationTest, WalksAcrossLeafPagesInBothOrders) {
+  TDataCursor* c = NewCursor();
+  std::vector<Integer> ascending;
+  for (Integer i = 0; i < 240; ++i) {
+    const Integer id = (i * 37) % 240;  // physical order differs from key order
+    AddRow(*c, id, "x");
+    ascending.push_back(id);
+  }
+  const std::vector<Integer> physical = ascending;
+  std::sort(ascending.begin(), ascending.end());
+  for (Integer index : {1, Integer(PhysicalOrderIndex)}) {
+    c->SelectIndex(index);
+    c->Resync();
+    const auto& expected = index == 1 ? ascending : physical;
+    EXPECT_EQ(Walk(*c), expected) << index;
+    std::vector<Integer> reversed(expected.rbegin(), expected.rend());
+    EXPECT_EQ(Walk(*c, true), reversed) << index;
+  }
+  c->SelectIndex(1);
+  c->Resync();
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  EXPECT_TRUE(c->SetToRecordNumber(150));
+  ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
+  EXPECT_EQ(IdOf(*c, r), 149);
+  EXPECT_EQ(c->GetOrdinal(), 150);
+  EXPECT_FALSE(c->SetToRecordNumber(241));
+  EXPECT_TRUE(c->GetEOF());
+  EXPECT_FALSE(c->SetToRecordNumber(0));
+  EXPECT_TRUE(c->GetBOF());
+  c->SelectIndex(PhysicalOrderIndex);
+  c->Resync();
+  EXPECT_TRUE(c->SetToRecordNumber(3));
+  EXPECT_EQ(c->GetPhysicalRecordNumber(), 3);
+}
+
+TEST_F(CursorNavigationTest, BeginEndAndSteps) {
+  TDataCursor* c = NewCursor();
+  for (Integer id : {1, 2, 3, 4, 5}) AddRow(*c, id, "x");
+  c->SelectIndex(1);
+  c->Resync();
+  std::vector<Byte> r(c->GetRecordSize(), 0xEE);
+  c->SetToBegin();
+  EXPECT_EQ(c->GetCurrentRecord(r.data(), false), ZDB_BOF);
+  EXPECT_EQ(r[5], 0);
+  c->SetToEnd();
+  EXPECT_TRUE(c->GetEOF());
+  ASSERT_EQ(c->GetPriorRecord(r.data()), 0);
+  EXPECT_EQ(IdOf(*c, r), 5);
+  c->MoveToFirst();
+  c->MoveBy(2);  // on 3, with two records left
+  EXPECT_EQ(c->GetRecordNumber(), 3);
+  c->MoveBy(5);
+  EXPECT_TRUE(c->GetEOF());
+  EXPECT_EQ(c->GetRecordNumber(), 5);  // resting on the last record
+  c->MoveBy(-9);
+  EXPECT_TRUE(c->GetBOF());
+  EXPECT_EQ(c->GetRecordNumber(), 1);
+}
+
+TEST_F(CursorNavigationTest, SetToCursorAndPhysicalRecord) {
+  TDataCursor* a = NewCursor();
+  for (Integer id : {30, 10, 20}) AddRow(*a, id, "x");
+  a->SelectIndex(1);
+  a->Resync();
+  TDataCursor* b = NewCursor();
+  b->SelectIndex(PhysicalOrderIndex);
+  b->Resync();
+  std::vector<Byte> r(a->GetRecordSize(), 0);
+  EXPECT_EQ(CursorErrorCode([&] { a->SetToCursor(*b); }), ZDB_RECNOTFOUND);  // b stands at BOF
+  b->GetNextRecord(r.data());  // physical record 1: Id 30
+  a->SetToCursor(*b);
+  ASSERT_EQ(a->GetCurrentRecord(r.data(), false), 0);
+  EXPECT_EQ(IdOf(*a, r), 30);
+  EXPECT_EQ(a->GetRecordNumber(), 3);
+
+  a->SetToPhysicalRecord(2);
+  EXPECT_EQ(IdOf(*a, std::vector<Byte>(a->GetCurrentRecordBuffer(), a->GetCurrentRecordBuffer() + a->GetRecordSize())),
+            10);
+  a->SetToPhysicalRecord(9);  // no such record: cleared
+  EXPECT_EQ(a->GetCurrentRecordBuffer()[5], 0);
+}
+
+TEST_F(CursorNavigationTest, CloneKeepsFieldsButNoBlobAndRecordBlocksFill) {
+  TDataCursor* c = NewCursor();
+  for (Integer id : {1, 2, 3}) AddRow(*c, id, "n" + IntToStr(id), "memo");
+  c->SelectIndex(1);
+  c->Resync();
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  c->SetToBegin();
+  EXPECT_EQ(c->CloneCurrentRecord(r.data()), ZDB_BOF);
+  c->GetNextRecord(nullptr);
+  ASSERT_EQ(c->CloneCurrentRecord(r.data()), 0);
+  EXPECT_EQ(IdOf(*c, r), 1);
+  EXPECT_EQ(LoadI32(r.data() + 5), 0);  // no RecordID of its own yet
+  EXPECT_TRUE(IsFieldNull(*c->GetTable()->GetFieldDesc(6), r.data()));
+
+  const Integer keySize = c->GetKeySize();
+  std::vector<Byte> keys(size_t(keySize) * 5, 0xEE), records(size_t(c->GetRecordSize()) * 5, 0xEE);
+  c->SetToBegin();
+  Word result = 0;
+  EXPECT_EQ(c->FillNextRecords(1, 5, keys.data(), records.data(), result), 3);
+  EXPECT_EQ(result, ZDB_EOF);
+  EXPECT_EQ(IdOf(*c, std::vector<Byte>(records.begin() + 2 * c->GetRecordSize(), records.end())), 3);
+  EXPECT_EQ(records[size_t(3 * c->GetRecordSize() + 5)], 0);  // the slot after is cleared
+  c->SetToEnd();
+  EXPECT_EQ(c->FillPriorRecords(1, 5, keys.data(), records.data(), true, result), 3);
+  EXPECT_EQ(result, ZDB_BOF);
+  EXPECT_EQ(IdOf(*c, records), 1);  // moved to the front, in index order
+}
+
+}  // namespace
