@@ -1,9 +1,12 @@
 #include "ui/foundation/uiPainters.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/gui/ImageList.h"
+#include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxPlatform.h"
+#include "ui/foundation/uiPainterImages.h"
 
 namespace detail {
 namespace {
@@ -326,19 +329,11 @@ void TuiCustomLookAndFeelPainter::PaintCheckBoxPlain(TuiCanvas* ACanvas, const T
 void TuiCustomLookAndFeelPainter::PaintRadioButton(TuiCanvas* ACanvas, Integer X, Integer Y, TuiButtonState State,
                                                    bool Checked, bool Highlighted, TColor BackgroundColor,
                                                    bool Emphasized) const {
-  const TSize size = GetRadioButtonExtent();
-  TRect r{X, Y, X + size.cx, Y + size.cy};
-  if (BackgroundColor != clDefault && BackgroundColor != clNone) ACanvas->FillRectColor(r, BackgroundColor);
-  UINT flags = DFCS_BUTTONRADIO;
-  if (Checked) flags |= DFCS_CHECKED;
-  if (State == uibsDisabled) flags |= DFCS_INACTIVE;
-  if (State == uibsPressed) flags |= DFCS_PUSHED;
-  if (!Emphasized && GetPainterStyle() != uipsStandard) flags |= DFCS_FLAT;
-  RECT rc = detail::ToRECT(r);
-  DrawFrameControl(ACanvas->GetDeviceContext(), &rc, DFC_BUTTON, flags);
+  PaintRadioButtonImage(ACanvas, X, Y, BackgroundColor, PainterStyleToKind(GetPainterStyle()), State, Checked,
+                        Highlighted, Emphasized);
 }
 
-TSize TuiCustomLookAndFeelPainter::GetRadioButtonExtent() const { return GetSharedCheckBoxSize(); }
+TSize TuiCustomLookAndFeelPainter::GetRadioButtonExtent() const { return GetRadioButtonImageSize(); }
 
 void TuiCustomLookAndFeelPainter::PaintEtchedLine(TuiCanvas* ACanvas, const TRect& R, TColor OuterColor,
                                                   TColor InnerColor, bool IsVertical) const {
@@ -379,4 +374,617 @@ void TuiCustomLookAndFeelPainter::PaintImageListGlyph(TuiCanvas* ACanvas, TCusto
                                                       Integer ImageIndex, Integer Unused1, const TPoint& P,
                                                       bool Enabled, Integer Unused2) const {
   if (ImageList != nullptr) ACanvas->DrawImage(ImageList, P.X, P.Y, ImageIndex, Enabled);
+}
+
+// ---------------------------------------------------------------- shared helpers of the view elements
+
+namespace detail {
+namespace {
+
+void FillFromParams(TuiCanvas* ACanvas, const TRect& R, const TuiPaintParams& Params) {
+  if (Params.Bitmap != nullptr && !Params.Bitmap->GetEmpty())
+    ACanvas->FillRectWithBitmap(R, Params.Bitmap);
+  else
+    ACanvas->FillRectColor(R, Params.Color);
+}
+
+TRect OffsetBy(const TRect& R, Integer DX, Integer DY) {
+  return TRect{R.Left + DX, R.Top + DY, R.Right + DX, R.Bottom + DY};
+}
+
+bool IsEmptyRect(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
+
+void SetTextFont(TuiCanvas* ACanvas, TFont* Font, TColor TextColor) {
+  if (Font != nullptr) ACanvas->SetFont(Font);
+  if (TextColor != clDefault && TextColor != clNone) ACanvas->GetFont()->SetColor(TextColor);
+}
+
+void FillPoints(TuiCanvas* ACanvas, const TPointArray& Points, TColor Color) {
+  ACanvas->GetBrush()->SetStyle(bsSolid);
+  ACanvas->GetBrush()->SetColor(Color);
+  ACanvas->GetPen()->SetColor(Color);
+  ACanvas->Polygon(Points.data(), static_cast<Integer>(Points.size()));
+}
+
+}  // namespace
+}  // namespace detail
+
+Integer PainterTextFlags(TAlignment AlignHorz, TuiAlignmentVert AlignVert, bool MultiLine, bool ShowEndEllipsis) {
+  Integer flags = 0;
+  switch (AlignHorz) {
+    case taLeftJustify: flags |= ctfLeft; break;
+    case taRightJustify: flags |= ctfRight; break;
+    case taCenter: flags |= ctfHorzCenter; break;
+  }
+  switch (AlignVert) {
+    case vaTop: flags |= ctfTop; break;
+    case vaBottom: flags |= ctfBottom; break;
+    case vaCenter: flags |= ctfVertCenter; break;
+  }
+  flags |= MultiLine ? ctfWordBreak : ctfSingleLine;
+  if (ShowEndEllipsis) flags |= ctfEndEllipsis;
+  return flags;
+}
+
+// ---------------------------------------------------------------- background and text
+
+void TuiCustomLookAndFeelPainter::FillBackground(TuiCanvas* ACanvas, const TRect& R, bool Transparent, TColor Color,
+                                                 TBitmap* Bitmap) const {
+  if (!Transparent)
+    ACanvas->FillRectColor(R, Color);
+  else if (Bitmap != nullptr && !Bitmap->GetEmpty())
+    ACanvas->FillRectWithBitmap(R, Bitmap);
+}
+
+TRect TuiCustomLookAndFeelPainter::GetCenteredBand(const TRect& R, Integer Thickness, bool Vertical) const {
+  if (Vertical) {
+    const Integer left = (R.Left + R.Right) / 2 - Thickness / 2;
+    return TRect{left, R.Top, left + Thickness, R.Bottom};
+  }
+  const Integer top = (R.Top + R.Bottom) / 2 - Thickness / 2;
+  return TRect{R.Left, top, R.Right, top + Thickness};
+}
+
+void TuiCustomLookAndFeelPainter::PaintTextContent(TuiCanvas* ACanvas, const TRect& R, const TRect& TextRect,
+                                                   TuiButtonState State, TAlignment AlignHorz,
+                                                   TuiAlignmentVert AlignVert, bool MultiLine, bool ShowEndEllipsis,
+                                                   const String& Text, TFont* Font, TColor TextColor, TColor BkColor,
+                                                   const TuiDrawBackgroundEvent& OnDrawBackground, bool Flag) const {
+  if (!OnDrawBackground || !OnDrawBackground(ACanvas, R)) ACanvas->FillRectColor(R, BkColor);
+  if (Text.empty()) return;
+  ACanvas->GetBrush()->SetStyle(bsClear);
+  detail::SetTextFont(ACanvas, Font, TextColor);
+  ACanvas->DrawTextState(Text, TextRect, PainterTextFlags(AlignHorz, AlignVert, MultiLine, ShowEndEllipsis), true);
+  ACanvas->GetBrush()->SetStyle(bsSolid);
+}
+
+// ---------------------------------------------------------------- header cells and sections
+
+void TuiCustomLookAndFeelPainter::PaintHeaderCell(TuiCanvas* ACanvas, const TRect& Bounds,
+                                                  const TRect& TextAreaBounds, TuiNeighbors Neighbors,
+                                                  TuiBorders Borders, TuiButtonState State, TAlignment AlignHorz,
+                                                  TuiAlignmentVert AlignVert, bool MultiLine, bool ShowEndEllipsis,
+                                                  const String& Text, TFont* Font, TColor TextColor, TColor BkColor,
+                                                  const TuiDrawBackgroundEvent& OnDrawBackground, bool IsLast,
+                                                  bool Flag) const {
+  PaintHeaderCellFrame(ACanvas, Bounds, Neighbors, Borders);
+  const TRect content = GetHeaderContentRect(Bounds, Borders);
+  PaintTextContent(ACanvas, content, TextAreaBounds, State, AlignHorz, AlignVert, MultiLine, ShowEndEllipsis, Text,
+                   Font, TextColor, BkColor, OnDrawBackground, false);
+}
+
+void TuiCustomLookAndFeelPainter::PaintHeaderCellPlain(TuiCanvas* ACanvas, const TRect& Bounds,
+                                                       const TRect& TextAreaBounds, TuiNeighbors Neighbors,
+                                                       TuiBorders Borders, TuiButtonState State, TAlignment AlignHorz,
+                                                       TuiAlignmentVert AlignVert, bool MultiLine,
+                                                       bool ShowEndEllipsis, const String& Text, TFont* Font,
+                                                       TColor TextColor, TColor BkColor,
+                                                       const TuiDrawBackgroundEvent& OnDrawBackground) const {
+  PaintHeaderCell(ACanvas, Bounds, TextAreaBounds, Neighbors, Borders, State, AlignHorz, AlignVert, MultiLine,
+                  ShowEndEllipsis, Text, Font, TextColor, BkColor, OnDrawBackground, false, false);
+}
+
+TRect TuiCustomLookAndFeelPainter::GetHeaderRectForNeighbors(const TRect& R, TuiNeighbors Neighbors,
+                                                             TuiBorders Borders) const {
+  const Integer w = GetHeaderBorderWidth();
+  const TuiBorders sides = GetHeaderCellSides(Neighbors);
+  TRect r = R;
+  auto grows = [&](TuiBorder side) { return Borders.Contains(side) && !sides.Contains(side); };
+  if (grows(bLeft)) r.Left -= w;
+  if (grows(bTop)) r.Top -= w;
+  if (grows(bRight)) r.Right += w;
+  if (grows(bBottom)) r.Bottom += w;
+  return r;
+}
+
+TRect TuiCustomLookAndFeelPainter::GetHeaderContentRect(const TRect& R, TuiBorders Borders) const {
+  const Integer w = GetHeaderBorderWidth();
+  TRect r = R;
+  if (Borders.Contains(bLeft)) r.Left += w;
+  if (Borders.Contains(bTop)) r.Top += w;
+  if (Borders.Contains(bRight)) r.Right -= w;
+  if (Borders.Contains(bBottom)) r.Bottom -= w;
+  return r;
+}
+
+TRect TuiCustomLookAndFeelPainter::GetHeaderSectionTextRect(const TRect& Bounds, TuiButtonState State) const {
+  return State == uibsPressed ? detail::OffsetBy(Bounds, 1, 1) : Bounds;
+}
+
+TRect TuiCustomLookAndFeelPainter::GetHeaderSectionContentRect(const TRect& R, TuiButtonState State) const {
+  return detail::Deflated(R, GetHeaderSectionBorderWidth(State));
+}
+
+Integer TuiCustomLookAndFeelPainter::GetHeaderWidthForText(TuiCanvas* ACanvas, TuiBorders Borders,
+                                                           const String& Text, TFont* Font) const {
+  if (Font != nullptr) ACanvas->SetFont(Font);
+  Integer width = ACanvas->MeasureTextWidth(Text) + 4;
+  if (Borders.Contains(bLeft)) width += GetHeaderBorderWidth();
+  if (Borders.Contains(bRight)) width += GetHeaderBorderWidth();
+  return width;
+}
+
+void TuiCustomLookAndFeelPainter::PaintHeaderArrows(TuiCanvas* ACanvas, const TRect& R, Integer Arrows,
+                                                    Integer ArrowIndent) const {
+  TRect area = R;
+  area.Top += GetBorderWidth();
+  ++area.Top;
+  --area.Bottom;
+  Integer h = area.Height() / 2;
+  if (h % 2 == 0) ++h;
+  if (h <= 0) return;
+  const Integer half = h / 2, cy = area.Top + (area.Height() - h) / 2 + half;
+  if (Arrows & uihaLeft) {
+    const Integer base = area.Left + ArrowIndent - 1;
+    detail::FillPoints(ACanvas, {TPoint{base, cy - half}, TPoint{base, cy + half}, TPoint{base - half, cy}},
+                       clWindowText);
+  }
+  if (Arrows & uihaRight) {
+    const Integer base = area.Right - 1 - (ArrowIndent - 1);
+    detail::FillPoints(ACanvas, {TPoint{base, cy - half}, TPoint{base, cy + half}, TPoint{base + half, cy}},
+                       clWindowText);
+  }
+}
+
+void TuiCustomLookAndFeelPainter::PaintHeaderWithArrows(TuiCanvas* ACanvas, const TRect& R, const String& Text,
+                                                        TuiNeighbors Neighbors, const TuiPaintParams& Params,
+                                                        Integer Arrows, Integer ArrowIndent,
+                                                        const TuiDrawBackgroundEvent& OnDrawBackground) const {
+  PaintHeaderCell(ACanvas, R, R, Neighbors, GetHeaderCellSides(Neighbors), uibsNormal, taCenter, vaCenter, false,
+                  false, Text, Params.Font, Params.TextColor, Params.Color, OnDrawBackground, false, false);
+  PaintHeaderArrows(ACanvas, R, Arrows, ArrowIndent);
+}
+
+void TuiCustomLookAndFeelPainter::PaintHeaderSection(TuiCanvas* ACanvas, const TRect& Bounds,
+                                                     const TRect& TextAreaBounds, TuiNeighbors Neighbors,
+                                                     TuiBorders Borders, TuiButtonState State, TAlignment AlignHorz,
+                                                     TuiAlignmentVert AlignVert, bool MultiLine, bool ShowEndEllipsis,
+                                                     const String& Text, TFont* Font, TColor TextColor,
+                                                     TColor BkColor) const {
+  PaintHeaderSectionFrame(ACanvas, Bounds, Borders, State);
+  PaintHeaderSectionBody(ACanvas, GetHeaderSectionContentRect(Bounds, State), TextAreaBounds, State, AlignHorz,
+                         AlignVert, MultiLine, ShowEndEllipsis, Text, Font, TextColor, BkColor);
+}
+
+void TuiCustomLookAndFeelPainter::PaintHeaderSectionBody(TuiCanvas* ACanvas, const TRect& R,
+                                                         const TRect& TextAreaBounds, TuiButtonState State,
+                                                         TAlignment AlignHorz, TuiAlignmentVert AlignVert,
+                                                         bool MultiLine, bool ShowEndEllipsis, const String& Text,
+                                                         TFont* Font, TColor TextColor, TColor BkColor) const {
+  ACanvas->FillRectColor(R, BkColor);
+  PaintHeaderSectionCaption(ACanvas, GetHeaderSectionTextRect(TextAreaBounds, State), State, AlignHorz, AlignVert,
+                            MultiLine, ShowEndEllipsis, Text, Font, TextColor);
+}
+
+void TuiCustomLookAndFeelPainter::PaintHeaderSectionCaption(TuiCanvas* ACanvas, const TRect& TextAreaBounds,
+                                                            TuiButtonState State, TAlignment AlignHorz,
+                                                            TuiAlignmentVert AlignVert, bool MultiLine,
+                                                            bool ShowEndEllipsis, const String& Text, TFont* Font,
+                                                            TColor TextColor) const {
+  const Integer flags = PainterTextFlags(AlignHorz, AlignVert, MultiLine, ShowEndEllipsis);
+  ACanvas->GetBrush()->SetStyle(bsClear);
+  if (Font != nullptr) ACanvas->SetFont(Font);
+  if (State == uibsDisabled) {
+    ACanvas->GetFont()->SetColor(clBtnHighlight);
+    ACanvas->DrawTextState(Text, detail::OffsetBy(TextAreaBounds, 1, 1), flags, true);
+    ACanvas->GetFont()->SetColor(clBtnShadow);
+  } else {
+    detail::SetTextFont(ACanvas, nullptr, TextColor);
+  }
+  ACanvas->DrawTextState(Text, TextAreaBounds, flags, true);
+  ACanvas->GetBrush()->SetStyle(bsSolid);
+}
+
+void TuiCustomLookAndFeelPainter::PaintHeaderDivider(TuiCanvas* ACanvas, const TRect& Bounds, Integer IndentSize,
+                                                     TColor Color, const TuiPaintParams& Params) const {
+  const Integer indent = std::max<Integer>(0, std::min<Integer>(IndentSize, Bounds.Width() / 2));
+  detail::FillFromParams(ACanvas, TRect{Bounds.Left, Bounds.Top, Bounds.Left + indent, Bounds.Bottom}, Params);
+  detail::FillFromParams(ACanvas, TRect{Bounds.Right - indent, Bounds.Top, Bounds.Right, Bounds.Bottom}, Params);
+  ACanvas->FillRectColor(TRect{Bounds.Left + indent, Bounds.Top, Bounds.Right - indent, Bounds.Bottom}, Color);
+}
+
+void TuiCustomLookAndFeelPainter::PaintEtchedSortArrow(TuiCanvas* ACanvas, const TRect& R, bool Ascending,
+                                                       const TSize& Extent, TColor Light, TColor Dark) {
+  const Integer w = Extent.cx, h = Extent.cy;
+  if (w <= 0 || h <= 0) return;
+  Integer xc = (R.Left + R.Right) / 2;
+  if (w % 2 == 0) --xc;
+  const Integer top = (R.Top + R.Bottom - h) / 2, half = (w - 1) / 2;
+  const Integer apexY = Ascending ? top : top + h - 1, baseY = Ascending ? top + h - 1 : top;
+  const Integer dir = Ascending ? 1 : -1;
+  // Both slanted edges run from the apex to the base corners, two pixels thick.
+  for (Integer k = 0; k < h; ++k) {
+    const Integer y = apexY + dir * k, dx = h > 1 ? k * half / (h - 1) : 0;
+    ACanvas->FillRectColor(TRect{xc - dx - 1, y, xc - dx + 1, y + 1}, Dark);
+    ACanvas->FillRectColor(TRect{xc + dx, y, xc + dx + 2, y + 1}, Light);
+  }
+  ACanvas->FillRectColor(TRect{xc - half, baseY, xc + half + 1, baseY + 1}, Ascending ? Light : Dark);
+}
+
+// ---------------------------------------------------------------- footers
+
+TColor TuiCustomLookAndFeelPainter::GetFooterColorForFlag(bool Flag) const {
+  return Flag ? clWindow : Office11Palette().SchemeBackgroundColor;
+}
+
+TColor TuiCustomLookAndFeelPainter::GetFooterPaletteColorA() const { return Office11Palette().SchemeAltShadowColor; }
+
+TColor TuiCustomLookAndFeelPainter::GetFooterPaletteColorB() const { return Office11Color(36); }
+
+TRect TuiCustomLookAndFeelPainter::GetFooterCellContentRect(const TRect& R) const {
+  return detail::Deflated(R, GetFooterCellBorderWidth());
+}
+
+TRect TuiCustomLookAndFeelPainter::GetFooterCellTextRect(const TRect& R) const {
+  return detail::Deflated(GetFooterCellContentRect(R), 2);
+}
+
+void TuiCustomLookAndFeelPainter::PaintFooterFrame(TuiCanvas* ACanvas, const TRect& R) const {
+  const Integer w = GetFooterSeparatorWidth();
+  PaintFooterSeparator(ACanvas, TRect{R.Left, R.Top, R.Right, R.Top + w});
+  PaintFooterEdge(ACanvas, TRect{R.Left, R.Top + w, R.Right, R.Bottom});
+}
+
+void TuiCustomLookAndFeelPainter::PaintFooterCell(TuiCanvas* ACanvas, const TRect& R, TAlignment AlignHorz,
+                                                  TuiAlignmentVert AlignVert, bool MultiLine, const String& Text,
+                                                  TFont* Font, TColor TextColor, TColor BkColor,
+                                                  const TuiDrawBackgroundEvent& OnDrawBackground) const {
+  PaintFooterCellEdge(ACanvas, R);
+  PaintFooterCellContent(ACanvas, R, AlignHorz, AlignVert, MultiLine, Text, Font, TextColor, BkColor,
+                         OnDrawBackground);
+}
+
+void TuiCustomLookAndFeelPainter::PaintFooterCellContent(TuiCanvas* ACanvas, const TRect& R, TAlignment AlignHorz,
+                                                         TuiAlignmentVert AlignVert, bool MultiLine,
+                                                         const String& Text, TFont* Font, TColor TextColor,
+                                                         TColor BkColor,
+                                                         const TuiDrawBackgroundEvent& OnDrawBackground) const {
+  PaintTextContent(ACanvas, GetFooterCellContentRect(R), GetFooterCellTextRect(R), uibsNormal, AlignHorz, AlignVert,
+                   MultiLine, false, Text, Font, TextColor, BkColor, OnDrawBackground, true);
+}
+
+void TuiCustomLookAndFeelPainter::FillFooterContent(TuiCanvas* ACanvas, const TRect& R,
+                                                    const TuiPaintParams& Params) const {
+  if (!detail::IsEmptyRect(R)) detail::FillFromParams(ACanvas, R, Params);
+}
+
+// ---------------------------------------------------------------- small buttons, row indicators
+
+void TuiCustomLookAndFeelPainter::PaintCloseButton(TuiCanvas* ACanvas, const TRect& R, TuiButtonState State) const {
+  TRect r = R;
+  PaintButtonFrame(ACanvas, r, State);
+  r = detail::Deflated(r, GetButtonBorderWidth(uibsNormal));
+  ACanvas->FillRectColor(r, GetButtonFaceColor(State));
+  Integer a = GetCloseButtonSize().cx / 2;
+  if (a % 2 == 0) --a;
+  const Integer shift = GetButtonGlyphState(State) == uibsPressed ? 1 : 0;
+  ACanvas->GetPen()->SetColor(GetButtonGlyphColor(State, clDefault));
+  for (Integer i = 0; i < 2; ++i) {
+    const Integer x = i + (r.Left + r.Right - a) / 2 + shift, y = (r.Top + r.Bottom - a) / 2 + shift;
+    ACanvas->MoveTo(x, y);
+    ACanvas->LineTo(x + a, y + a);
+    ACanvas->MoveTo(x, y + a - 1);
+    ACanvas->LineTo(x + a, y - 1);
+  }
+}
+
+void TuiCustomLookAndFeelPainter::PaintRowIndicatorDashes(TuiCanvas* ACanvas, const TRect& R, TColor Color) const {
+  const Integer top = (R.Top + R.Bottom - 9) / 2, right = R.Left + 3 + (R.Width() - 6);
+  for (Integer k = 0; k < 5; ++k) {
+    const Integer y = top + 2 * k;
+    ACanvas->FillRectColor(TRect{R.Left + 5, y, right, y + 1}, Color);
+    if (k % 2 == 0) ACanvas->SetPixel(R.Left + 3, y, Color);
+  }
+}
+
+void TuiCustomLookAndFeelPainter::PaintRowIndicatorGlyph(TuiCanvas* ACanvas, const TRect& R, Integer Kind) const {
+  if (Kind <= 0) return;
+  TImageList* images = GetIndicatorImages();
+  if (images == nullptr || Kind - 1 >= images->GetCount()) return;
+  const Integer x = (R.Left + R.Right - images->GetWidth()) / 2, y = (R.Top + R.Bottom - images->GetHeight()) / 2;
+  ACanvas->DrawImage(images, x, y, Kind - 1);
+}
+
+void TuiCustomLookAndFeelPainter::PaintRowIndicatorCell(TuiCanvas* ACanvas, const TRect& R, Integer Kind,
+                                                        TColor BkColor,
+                                                        const TuiDrawBackgroundEvent& OnDrawBackground) const {
+  PaintHeaderCell(ACanvas, R, R, TuiNeighbors{}, GetHeaderCellSides(TuiNeighbors{bTop, bBottom}), uibsNormal,
+                  taLeftJustify, vaTop, false, false, String(), nullptr, clNone, BkColor, OnDrawBackground, false,
+                  false);
+  PaintRowIndicatorGlyph(ACanvas, R, Kind);
+}
+
+void TuiCustomLookAndFeelPainter::PaintRowIndicatorCellPlain(TuiCanvas* ACanvas, const TRect& R, Integer Kind,
+                                                             TColor BkColor,
+                                                             const TuiDrawBackgroundEvent& OnDrawBackground) const {
+  PaintHeaderCellPlain(ACanvas, R, R, TuiNeighbors{}, GetHeaderCellSides(TuiNeighbors{bTop, bBottom}), uibsNormal,
+                       taLeftJustify, vaTop, false, false, String(), nullptr, clNone, BkColor, OnDrawBackground);
+  PaintRowIndicatorGlyph(ACanvas, R, Kind);
+}
+
+// ---------------------------------------------------------------- navigation buttons, progress, clock
+
+void TuiCustomLookAndFeelPainter::GetNavigatorButtonSizes(bool IsNext, TRect& Borders, TSize& GlyphSize,
+                                                          bool& HasTextArea) const {
+  Borders = IsNext ? TRect{2, 6, 0, 6} : TRect{0, 6, 2, 6};
+  GlyphSize = TSize{7, 7};
+  HasTextArea = true;
+}
+
+void TuiCustomLookAndFeelPainter::CalcNavigatorLayout(bool IsNext, bool NoText, const TSize& TextSize1,
+                                                      const TSize& TextSize2, TRect& ButtonRect, TRect& TextRect,
+                                                      TRect& GlyphRect) const {
+  TRect borders;
+  TSize glyph;
+  bool hasText = false;
+  GetNavigatorButtonSizes(IsNext, borders, glyph, hasText);
+  const TRect inner{ButtonRect.Left + borders.Left, ButtonRect.Top + borders.Top, ButtonRect.Right - borders.Right,
+                    ButtonRect.Bottom - borders.Bottom};
+  const Integer column = 3 * glyph.cy, glyphLeft = (inner.Left + inner.Right - glyph.cx) / 2;
+  if (!hasText || NoText) {
+    TextRect = TRect{};
+    const Integer top = (ButtonRect.Top + ButtonRect.Bottom - column) / 2 + glyph.cy;
+    GlyphRect = TRect{glyphLeft, top, glyphLeft + glyph.cx, top + glyph.cy};
+    return;
+  }
+  GlyphRect = TRect{glyphLeft, inner.Top + glyph.cy, glyphLeft + glyph.cx, inner.Top + 2 * glyph.cy};
+  TextRect = TRect{inner.Left, inner.Top + column + 5, inner.Right, inner.Bottom - 2 * glyph.cy};
+  const Integer needed = std::max(TextSize1.cy, TextSize2.cy);
+  const Integer growth = needed - TextRect.Height();
+  if (growth > 0) {
+    ButtonRect.Bottom += growth;
+    TextRect.Bottom += growth;
+    GlyphRect.Bottom += growth;
+  }
+}
+
+void TuiCustomLookAndFeelPainter::PaintNavigatorButtonFace(TuiCanvas* ACanvas, const TRect& R,
+                                                           const TRect& ArrowRect, bool IsNext,
+                                                           TuiButtonState State) const {
+  ACanvas->FillRectColor(R, clBtnFace);
+  const TuiBorders sides = IsNext ? TuiBorders{bTop, bRight, bBottom} : TuiBorders{bLeft, bTop, bBottom};
+  ACanvas->FrameRect(R, clBtnShadow, 1, sides);
+  TRect r = R;
+  ++r.Top;
+  --r.Bottom;
+  if (IsNext)
+    --r.Right;
+  else
+    ++r.Left;
+  if (State == uibsPressed)
+    ACanvas->DrawBorderSides(r, clBtnShadow, clBtnHighlight, sides);
+  else
+    ACanvas->DrawBorderSides(r, clBtnHighlight, clBtnFace, sides);
+  PaintNavigatorArrow(ACanvas, ArrowRect, IsNext, GetButtonGlyphColor(State, clDefault));
+}
+
+void TuiCustomLookAndFeelPainter::PaintNavigatorArrow(TuiCanvas* ACanvas, const TRect& R, bool IsNext,
+                                                      TColor Color) const {
+  const Integer n = (R.Height() + 1) / 2;
+  // The flat side faces away from where the arrow points.
+  const Integer flatX = IsNext ? R.Left : R.Right - 1, dir = IsNext ? 1 : -1;
+  for (Integer i = 0; i < n; ++i) {
+    const Integer x = flatX + dir * i, left = IsNext ? x : x - 1;
+    ACanvas->FillRectColor(TRect{left, R.Top + i, left + 2, R.Top + i + 1}, Color);
+    ACanvas->FillRectColor(TRect{left, R.Bottom - 1 - i, left + 2, R.Bottom - i}, Color);
+  }
+  ACanvas->FillRectColor(TRect{flatX, R.Top, flatX + 1, R.Bottom}, Color);
+}
+
+void TuiCustomLookAndFeelPainter::PaintNavigatorButton(TuiCanvas* ACanvas, const TRect& ButtonRect, bool IsNext,
+                                                       TuiButtonState State, const String& Text,
+                                                       const TRect& TextRect, const TRect& ArrowRect) const {
+  PaintNavigatorButtonFace(ACanvas, ButtonRect, ArrowRect, IsNext, State);
+  const TColor color = GetNavigatorTextColor(IsNext, State, clDefault);
+  if (detail::IsEmptyRect(TextRect) || color == clNone) return;
+  ACanvas->GetBrush()->SetStyle(bsClear);
+  ACanvas->GetFont()->SetColor(color);
+  ACanvas->DrawTextState(Text, TextRect, ctfHorzCenter | ctfVertCenter | ctfSingleLine, true);
+  ACanvas->GetBrush()->SetStyle(bsSolid);
+}
+
+void TuiCustomLookAndFeelPainter::PaintProgressBand(TuiCanvas* ACanvas, const TRect& Bounds, const TRect& DoneRect,
+                                                    const TuiPaintParams& Params, bool Framed) const {
+  constexpr TColor grey = 0x808080;
+  if (!Framed) detail::FillFromParams(ACanvas, detail::Deflated(Bounds, 1), Params);
+  ACanvas->FrameRect(Bounds, grey);
+  ACanvas->FillRectColor(DoneRect, 0x800000);
+}
+
+void TuiCustomLookAndFeelPainter::PaintClockFace(TuiCanvas* ACanvas, const TRect& R, TDateTime Time,
+                                                 TColor BkColor) const {
+  constexpr TColor teal = 0x808000, aqua = 0xFFFF00, red = 0x0000FF;
+  constexpr double pi = 3.14159265358979323846;
+  const double cx = (R.Left + R.Right) / 2.0, cy = (R.Top + R.Bottom) / 2.0;
+  const double rx = R.Width() / 2.0 - 2, ry = R.Height() / 2.0 - 2;
+  auto at = [&](double angle, double scale) {
+    return TPoint{static_cast<Integer>(std::lround(cx + rx * scale * std::cos(angle))),
+                  static_cast<Integer>(std::lround(cy + ry * scale * std::sin(angle)))};
+  };
+  ACanvas->PushClipRegion();
+  for (Integer i = 0; i < 60; i += 5) {
+    const TPoint p = at((i - 15) * 2 * pi / 60, 1.0);
+    ACanvas->SetPixel(p.X, p.Y, teal);
+    ACanvas->SetPixel(p.X - 1, p.Y - 1, aqua);
+    ACanvas->SetPixel(p.X + 1, p.Y + 1, clBtnText);
+    ACanvas->ClipOutRect(TRect{p.X - 1, p.Y - 1, p.X + 2, p.Y + 2});
+  }
+  ACanvas->FillRectColor(R, BkColor);
+  ACanvas->PopClipRegion();
+
+  double day = Time - std::floor(Time);
+  Integer seconds = static_cast<Integer>(std::lround(day * 86400.0)) % 86400;
+  const Integer hours = seconds / 3600 % 12, minutes = seconds / 60 % 60;
+  seconds %= 60;
+  auto hand = [&](double angle, double length, double tail, double halfWidth) {
+    const double ca = std::cos(angle), sa = std::sin(angle);
+    const double rr = std::min(rx, ry);
+    auto pt = [&](double along, double across) {
+      return TPoint{static_cast<Integer>(std::lround(cx + along * ca - across * sa)),
+                    static_cast<Integer>(std::lround(cy + along * sa + across * ca))};
+    };
+    detail::FillPoints(ACanvas,
+                       {pt(rr * length, 0), pt(0, halfWidth), pt(-rr * tail, 0), pt(0, -halfWidth)}, teal);
+  };
+  hand((hours * 3600 + minutes * 60 + seconds - 10800) * 2 * pi / 43200, 0.75, 0.15, 4.5);
+  hand((minutes * 60 + seconds - 900) * 2 * pi / 3600, 0.85, 0.2, 3.5);
+  const TPoint tip = at((seconds - 15) * 2 * pi / 60, 0.9);
+  ACanvas->GetPen()->SetColor(red);
+  ACanvas->MoveTo(static_cast<Integer>(cx), static_cast<Integer>(cy));
+  ACanvas->LineTo(tip.X, tip.Y);
+}
+
+// ---------------------------------------------------------------- captions
+
+void TuiCustomLookAndFeelPainter::PaintRotatedCaption(TuiCanvas* ACanvas, bool Rotated, bool Plain,
+                                                      const String& Text, const TRect& TextRect, Integer Unused,
+                                                      const TRect& ClipRect, TColor TextColor) const {
+  struct StateGuard {
+    TuiCanvas* c;
+    explicit StateGuard(TuiCanvas* C) : c(C) { c->PushObjectsState(); c->PushClipRegion(); }
+    ~StateGuard() { c->PopClipRegion(); c->PopObjectsState(); }
+  } guard(ACanvas);
+  if (Rotated) ACanvas->TiltFont(270);
+  const Integer x = Rotated ? TextRect.Right : TextRect.Left, y = TextRect.Top;
+  ACanvas->GetBrush()->SetStyle(bsClear);
+  ACanvas->GetFont()->SetColor(Plain && TextColor != clDefault ? TextColor : GetCaptionTextColor());
+  auto output = [&]() { ACanvas->GetCanvas()->TextOut(x, y, Text); };
+  if (Plain) {
+    output();
+  } else if (GetCaptionTextColorFor(true) == clDefault) {
+    // The text goes white on black into a work bitmap, which inverts the
+    // pixels under the glyphs and leaves the rest alone.
+    const Integer w = TextRect.Width(), h = TextRect.Height();
+    if (w > 0 && h > 0) {
+      TBitmap work(w, h, pf24bit);
+      TCanvas* wc = work.GetCanvas();
+      wc->GetBrush()->SetColor(clBlack);
+      wc->FillRect(TRect{0, 0, w, h});
+      wc->GetFont()->Assign(ACanvas->GetFont());
+      wc->GetFont()->SetColor(clWhite);
+      wc->GetBrush()->SetStyle(bsClear);
+      wc->TextOut(x - TextRect.Left, y - TextRect.Top, Text);
+      BitBlt(ACanvas->GetDeviceContext(), TextRect.Left, TextRect.Top, w, h, wc->GetHandle(), 0, 0, SRCINVERT);
+    }
+  } else {
+    const TRect part{std::max(ClipRect.Left, TextRect.Left), std::max(ClipRect.Top, TextRect.Top),
+                     std::min(ClipRect.Right, TextRect.Right), std::min(ClipRect.Bottom, TextRect.Bottom)};
+    if (detail::IsEmptyRect(part)) {
+      output();
+    } else {
+      ACanvas->PushClipRegion();
+      ACanvas->ClipOutRect(part);
+      ACanvas->GetFont()->SetColor(GetCaptionTextColorFor(false));
+      output();
+      ACanvas->PopClipRegion();
+      ACanvas->ClipToRect(part);
+      ACanvas->GetFont()->SetColor(GetCaptionTextColorFor(true));
+      output();
+    }
+  }
+  ACanvas->GetBrush()->SetStyle(bsSolid);
+}
+
+// ---------------------------------------------------------------- track-bar parts
+
+void TuiCustomLookAndFeelPainter::PaintTrackBarThumb(TuiCanvas* ACanvas, const TRect& R, TuiButtonState State,
+                                                     bool Horizontal, Integer Kind, TColor Color) const {
+  ACanvas->GetPen()->SetColor(Color);
+  ACanvas->GetBrush()->SetStyle(bsSolid);
+  ACanvas->GetBrush()->SetColor(Color);
+  if (Kind != 0 && Kind != 1) {
+    ACanvas->FillRectColor(R, Color);
+    PaintTrackBarRectThumbBorder(ACanvas, R);
+    return;
+  }
+  // Built as a horizontal thumb pointing down in (u, v) space: u across the
+  // track, v along the point; kind 0 mirrors v, vertical thumbs swap axes.
+  const TRect f = Horizontal ? R : TRect{R.Top, R.Left, R.Bottom, R.Right};
+  const Integer l = f.Left, t = f.Top, rt = f.Right, b = f.Bottom, h2 = f.Width() / 2;
+  auto map = [&](TPointArray points) {
+    for (TPoint& p : points) {
+      if (Kind == 0) p.Y = t + b - p.Y;
+      if (!Horizontal) std::swap(p.X, p.Y);
+    }
+    return points;
+  };
+  const TPointArray outline1 = map({{rt, t}, {l, t}, {l, b - h2}, {l + h2, b}});
+  const TPointArray outline3 = map({{l + h2, b}, {rt, b - h2}, {rt, t}});
+  const TPointArray outline2 = map({{l + h2, b - 1}, {rt - 1, b - h2}, {rt - 1, t}});
+  const TPointArray inside = map({{l + 1, t + 1}, {rt - 1, t + 1}, {rt - 1, b - h2}, {l + h2, b - 1}, {l + 1, b - h2}});
+  detail::FillPoints(ACanvas, inside, Color);
+  PaintTrackBarThumbBorder(ACanvas, outline1, outline2, outline3);
+}
+
+// ---------------------------------------------------------------- splitters and pages
+
+void TuiCustomLookAndFeelPainter::PaintSplitterBar(TuiCanvas* ACanvas, const TRect& R, bool Highlighted,
+                                                   bool Unused, bool Horizontal) const {
+  const TSize extent = GetSplitterExtent(Horizontal);
+  const bool thick = (Horizontal ? extent.cy : extent.cx) > 1;
+  TRect area = R;
+  if (Horizontal && !thick) {
+    --area.Right;
+    --area.Bottom;
+  }
+  auto drawGrip = [&](Integer dx, Integer dy, TColor color) {
+    // Segments along the bar from [from, to) in bar coordinates.
+    auto segment = [&](Integer from, Integer to) {
+      if (to <= from) return;
+      if (Horizontal) {
+        const Integer y = (area.Top + area.Bottom) / 2 + dy;
+        ACanvas->FillRectColor(TRect{from + dx, y, to + dx, y + 1}, color);
+      } else {
+        const Integer x = (area.Left + area.Right) / 2 + dx;
+        ACanvas->FillRectColor(TRect{x, from + dy, x + 1, to + dy}, color);
+      }
+    };
+    const Integer start = Horizontal ? area.Left : area.Top, end = Horizontal ? area.Right : area.Bottom;
+    const Integer middle = (start + end) / 2;
+    Integer pos = middle - 5;
+    segment(start, pos);
+    for (Integer i = 0; i < 3; ++i) {
+      segment(pos + 1, pos + 3);
+      pos += 3;
+    }
+    segment(pos + 1, end);
+  };
+  drawGrip(0, 0, GetSplitterLineColor(Highlighted));
+  if (thick) drawGrip(1, 1, GetSplitterHighlightColor());
+}
+
+void TuiCustomLookAndFeelPainter::PaintPageFrame(TuiCanvas* ACanvas, const TRect& R, const TRect& PageRect,
+                                                 Integer Kind, bool FillPage) const {
+  ACanvas->PushClipRegion();
+  struct ClipGuard {
+    TuiCanvas* c;
+    ~ClipGuard() { c->PopClipRegion(); }
+  } guard{ACanvas};
+  TRect frame{R.Left, R.Top, R.Right - 2, R.Bottom - 2};
+  if (FillPage) ACanvas->FillRectColor(PageRect, clWindow);
+  if (Kind == 0) frame = detail::Deflated(frame, 1);
+  ACanvas->ClipOutRect(PageRect);
+  ACanvas->FillRectColor(frame, Kind == 0 ? clWindowText : clHighlight);
+  ACanvas->ClipOutRect(frame);
+  ACanvas->FillRectColor(detail::OffsetBy(frame, 2, 2), clWindowText);
 }

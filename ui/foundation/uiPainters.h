@@ -6,12 +6,15 @@
 #include <windows.h>
 
 #include <array>
+#include <functional>
+#include <vector>
 
 #include "platform/gui/Colors.h"
 #include "ui/foundation/uiCanvas.h"
 #include "ui/foundation/uiControls.h"
 
 class TCustomImageList;
+class TControl;
 
 enum TuiLookAndFeelKind { lfFlat, lfStandard, lfUltraFlat, lfOffice11 };
 
@@ -38,6 +41,23 @@ inline constexpr Integer uipsOffice11 = 4;
 TuiLookAndFeelKind PainterStyleToKind(Integer Style);
 
 using TuiArrowPoints = std::array<TPoint, 3>;
+
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TuiAlignmentVert { vaTop, vaBottom, vaCenter };
+
+// Which sides of a header cell touch another cell (bLeft 1, bRight 4, ...).
+using TuiNeighbors = TuiBorders;
+// Draws a cell's background; false asks the painter to fill it.
+using TuiDrawBackgroundEvent = std::function<bool(TuiCanvas* ACanvas, const TRect& R)>;
+using TPointArray = std::vector<TPoint>;
+
+// Arrows of PaintHeaderWithArrows.
+inline constexpr Integer uihaLeft = 1;
+inline constexpr Integer uihaRight = 2;
+inline constexpr Integer uihaBoth = 3;
+
+// The canvas text flags of an alignment, a line mode and an ellipsis.
+Integer PainterTextFlags(TAlignment AlignHorz, TuiAlignmentVert AlignVert, bool MultiLine, bool ShowEndEllipsis);
 
 class TuiCustomLookAndFeelPainter : public TuiControlPainter {
  public:
@@ -250,8 +270,232 @@ class TuiCustomLookAndFeelPainter : public TuiControlPainter {
   virtual void PaintDropDownGripArea(TuiCanvas* ACanvas, const TRect& R) const {}
   virtual TSize GetTrackBarThumbMinSize() const { return TSize{}; }
 
+  // ------------------------------------------------------------ background and text
+  // Transparent tiles Bitmap (when there is one); otherwise fills with Color.
+  virtual void FillBackground(TuiCanvas* ACanvas, const TRect& R, bool Transparent, TColor Color,
+                              TBitmap* Bitmap) const;
+  virtual void FillBackgroundAlias(TuiCanvas* ACanvas, const TRect& R, bool Transparent, TColor Color,
+                                   TBitmap* Bitmap) const {
+    FillBackground(ACanvas, R, Transparent, Color, Bitmap);
+  }
+  virtual void PaintFooterBackground(TuiCanvas* ACanvas, const TRect& R, bool Transparent, TColor Color,
+                                     TBitmap* Bitmap) const {
+    FillBackground(ACanvas, R, Transparent, Color, Bitmap);
+  }
+  virtual TRect GetCenteredBand(const TRect& R, Integer Thickness, bool Vertical) const;
+  // State and Flag (footer cells) are for the looks that shade by them.
+  virtual void PaintTextContent(TuiCanvas* ACanvas, const TRect& R, const TRect& TextRect, TuiButtonState State,
+                                TAlignment AlignHorz, TuiAlignmentVert AlignVert, bool MultiLine,
+                                bool ShowEndEllipsis, const String& Text, TFont* Font, TColor TextColor,
+                                TColor BkColor, const TuiDrawBackgroundEvent& OnDrawBackground, bool Flag) const;
+
+  // ------------------------------------------------------------ header cells and sections
+  virtual void PaintHeaderCell(TuiCanvas* ACanvas, const TRect& Bounds, const TRect& TextAreaBounds,
+                               TuiNeighbors Neighbors, TuiBorders Borders, TuiButtonState State,
+                               TAlignment AlignHorz, TuiAlignmentVert AlignVert, bool MultiLine, bool ShowEndEllipsis,
+                               const String& Text, TFont* Font, TColor TextColor, TColor BkColor,
+                               const TuiDrawBackgroundEvent& OnDrawBackground, bool IsLast, bool Flag) const;
+  virtual void PaintHeaderCellPlain(TuiCanvas* ACanvas, const TRect& Bounds, const TRect& TextAreaBounds,
+                                    TuiNeighbors Neighbors, TuiBorders Borders, TuiButtonState State,
+                                    TAlignment AlignHorz, TuiAlignmentVert AlignVert, bool MultiLine,
+                                    bool ShowEndEllipsis, const String& Text, TFont* Font, TColor TextColor,
+                                    TColor BkColor, const TuiDrawBackgroundEvent& OnDrawBackground) const;
+  virtual void PaintHeaderCellFrame(TuiCanvas* ACanvas, const TRect& R, TuiNeighbors Neighbors,
+                                    TuiBorders Borders) const {}
+  virtual void PaintHeaderCellPressed(TuiCanvas* ACanvas, const TRect& R) const { ACanvas->InvertArea(R); }
+  virtual void PaintHeaderSection(TuiCanvas* ACanvas, const TRect& Bounds, const TRect& TextAreaBounds,
+                                  TuiNeighbors Neighbors, TuiBorders Borders, TuiButtonState State,
+                                  TAlignment AlignHorz, TuiAlignmentVert AlignVert, bool MultiLine,
+                                  bool ShowEndEllipsis, const String& Text, TFont* Font, TColor TextColor,
+                                  TColor BkColor) const;
+  virtual void PaintHeaderSectionFrame(TuiCanvas* ACanvas, const TRect& R, TuiBorders Borders,
+                                       TuiButtonState State) const {}
+  // Fills R with BkColor; the caption goes in GetHeaderSectionTextRect (TextAreaBounds).
+  virtual void PaintHeaderSectionBody(TuiCanvas* ACanvas, const TRect& R, const TRect& TextAreaBounds,
+                                      TuiButtonState State, TAlignment AlignHorz, TuiAlignmentVert AlignVert,
+                                      bool MultiLine, bool ShowEndEllipsis, const String& Text, TFont* Font,
+                                      TColor TextColor, TColor BkColor) const;
+  virtual void PaintHeaderSectionCaption(TuiCanvas* ACanvas, const TRect& TextAreaBounds, TuiButtonState State,
+                                         TAlignment AlignHorz, TuiAlignmentVert AlignVert, bool MultiLine,
+                                         bool ShowEndEllipsis, const String& Text, TFont* Font,
+                                         TColor TextColor) const;
+  virtual void PaintHeaderDivider(TuiCanvas* ACanvas, const TRect& Bounds, Integer IndentSize, TColor Color,
+                                  const TuiPaintParams& Params) const;
+  virtual void PaintSortArrow(TuiCanvas* ACanvas, const TRect& R, bool Ascending) const {}
+  virtual TuiBorders GetHeaderCellSides(TuiNeighbors Neighbors) const { return uiAllBorders; }
+  virtual Integer GetHeaderBorderWidth() const { return 0; }
+  virtual TRect GetHeaderRectForNeighbors(const TRect& R, TuiNeighbors Neighbors, TuiBorders Borders) const;
+  virtual TRect GetHeaderContentRect(const TRect& R, TuiBorders Borders) const;
+  virtual bool GetHeaderOption() const { return true; }
+  virtual Integer GetHeaderHeightFor(Integer TextHeight) const { return 2 * GetHeaderBorderWidth() + TextHeight + 4; }
+  virtual Integer GetHeaderSectionBorderWidth(TuiButtonState State) const { return 1; }
+  virtual TRect GetHeaderSectionTextRect(const TRect& Bounds, TuiButtonState State) const;
+  virtual TRect GetHeaderSectionContentRect(const TRect& R, TuiButtonState State) const;
+  virtual Integer GetHeaderWidthForText(TuiCanvas* ACanvas, TuiBorders Borders, const String& Text,
+                                        TFont* Font) const;
+  virtual bool GetHeaderOptionB() const { return false; }
+  virtual TPoint GetHeaderSortArrowArea() const { return TPoint{16, GetSortArrowExtent().cy}; }
+  virtual TSize GetSortArrowExtent() const { return TSize{}; }
+  // Arrows: uihaLeft, uihaRight or uihaBoth.
+  virtual void PaintHeaderWithArrows(TuiCanvas* ACanvas, const TRect& R, const String& Text, TuiNeighbors Neighbors,
+                                     const TuiPaintParams& Params, Integer Arrows, Integer ArrowIndent,
+                                     const TuiDrawBackgroundEvent& OnDrawBackground) const;
+
+  // ------------------------------------------------------------ footers
+  virtual TColor GetFooterColorForFlag(bool Flag) const;
+  virtual TColor GetFooterPaletteColorA() const;
+  virtual TColor GetFooterPaletteColorB() const;
+  virtual bool GetFooterOption() const { return GetHeaderOption(); }
+  virtual TuiBorders GetFooterBorders() const { return uiAllBorders; }
+  virtual Integer GetFooterBorderWidth() const { return 0; }
+  virtual Integer GetFooterCellBorderWidth() const { return 0; }
+  virtual Integer GetFooterCellIndent() const { return 0; }
+  virtual bool IsFooterCellsPaintedFirst() const { return true; }
+  virtual Integer GetFooterSeparatorWidth() const { return 1; }
+  virtual TRect GetFooterCellContentRect(const TRect& R) const;
+  virtual TRect GetFooterCellTextRect(const TRect& R) const;
+  virtual void PaintFooterFrame(TuiCanvas* ACanvas, const TRect& R) const;
+  virtual void PaintFooterCell(TuiCanvas* ACanvas, const TRect& R, TAlignment AlignHorz, TuiAlignmentVert AlignVert,
+                               bool MultiLine, const String& Text, TFont* Font, TColor TextColor, TColor BkColor,
+                               const TuiDrawBackgroundEvent& OnDrawBackground) const;
+  virtual void PaintFooterCellContent(TuiCanvas* ACanvas, const TRect& R, TAlignment AlignHorz,
+                                      TuiAlignmentVert AlignVert, bool MultiLine, const String& Text, TFont* Font,
+                                      TColor TextColor, TColor BkColor,
+                                      const TuiDrawBackgroundEvent& OnDrawBackground) const;
+  virtual void PaintFooterEdge(TuiCanvas* ACanvas, const TRect& R) const {}
+  virtual void PaintFooterCellEdge(TuiCanvas* ACanvas, const TRect& R) const {}
+  virtual void FillFooterContent(TuiCanvas* ACanvas, const TRect& R, const TuiPaintParams& Params) const;
+  virtual void PaintFooterSeparator(TuiCanvas* ACanvas, const TRect& R) const {
+    ACanvas->FillRectColor(R, GetFooterSeparatorColor());
+  }
+
+  // ------------------------------------------------------------ small buttons, tabs, row indicators
+  virtual void PaintCloseButton(TuiCanvas* ACanvas, const TRect& R, TuiButtonState State) const;
+  virtual void PaintSmallDropButton(TuiCanvas* ACanvas, const TRect& R, TuiButtonState State, bool Flag) const {}
+  virtual TSize GetToggleButtonSize() const { return TSize{13, 13}; }
+  virtual TSize GetCloseButtonSize() const { return TSize{16, 14}; }
+  virtual TSize GetSmallDropButtonSize() const { return TSize{15, 0}; }
+  virtual void PaintTabItem(TuiCanvas* ACanvas, const TRect& R, TuiBorders Borders, const String& Text,
+                            TuiButtonState State, bool Vertical, TFont* Font, TColor TextColor, TColor BkColor,
+                            bool ShowPrefix) const {}
+  virtual void PaintTabItemBorder(TuiCanvas* ACanvas, const TRect& R, TuiBorder Side, TuiBorders Borders,
+                                  bool Vertical) const {}
+  virtual void PaintTabStripBase(TuiCanvas* ACanvas, const TRect& R, TuiBorders Borders, bool Vertical) const {}
+  virtual bool IsTabPaintingNative(bool Vertical) const { return false; }
+  virtual bool DoesTabTrackHover(bool Vertical) const { return false; }
+  virtual Integer GetTabBorderWidth(bool Vertical) const { return 0; }
+  virtual void PaintRowIndicatorDashes(TuiCanvas* ACanvas, const TRect& R, TColor Color) const;
+  // Kind 0 draws nothing; otherwise image Kind - 1 of the indicator images.
+  virtual void PaintRowIndicatorGlyph(TuiCanvas* ACanvas, const TRect& R, Integer Kind) const;
+  virtual void PaintRowIndicatorCell(TuiCanvas* ACanvas, const TRect& R, Integer Kind, TColor BkColor,
+                                     const TuiDrawBackgroundEvent& OnDrawBackground) const;
+  virtual void PaintRowIndicatorCellPlain(TuiCanvas* ACanvas, const TRect& R, Integer Kind, TColor BkColor,
+                                          const TuiDrawBackgroundEvent& OnDrawBackground) const;
+  virtual bool IsRowIndicatorCellPaintedFirst() const { return true; }
+
+  // ------------------------------------------------------------ navigation buttons, progress, clock
+  // Borders holds the left, top, right and bottom widths.
+  virtual void GetNavigatorButtonSizes(bool IsNext, TRect& Borders, TSize& GlyphSize, bool& HasTextArea) const;
+  // The text sizes are those of the button's lines; ButtonRect grows when
+  // the text needs more height than the button gives it.
+  virtual void CalcNavigatorLayout(bool IsNext, bool NoText, const TSize& TextSize1, const TSize& TextSize2,
+                                   TRect& ButtonRect, TRect& TextRect, TRect& GlyphRect) const;
+  virtual void PaintNavigatorButtonFace(TuiCanvas* ACanvas, const TRect& R, const TRect& ArrowRect, bool IsNext,
+                                        TuiButtonState State) const;
+  virtual void PaintNavigatorArrow(TuiCanvas* ACanvas, const TRect& R, bool IsNext, TColor Color) const;
+  virtual void PaintNavigatorButton(TuiCanvas* ACanvas, const TRect& ButtonRect, bool IsNext, TuiButtonState State,
+                                    const String& Text, const TRect& TextRect, const TRect& ArrowRect) const;
+  virtual TColor GetNavigatorTextColor(bool IsNext, TuiButtonState State, TColor Default) const {
+    return GetButtonGlyphColor(State, Default);
+  }
+  virtual void PaintNavigatorButtonBody(TuiCanvas* ACanvas, const TRect& R, TuiButtonState State) const {
+    PaintButton(ACanvas, R, String(), State, true, clDefault, clDefault, false, false);
+  }
+  virtual void PaintProgressBand(TuiCanvas* ACanvas, const TRect& Bounds, const TRect& DoneRect,
+                                 const TuiPaintParams& Params, bool Framed) const;
+  virtual TRect GetProgressOffsets() const { return TRect{2, 2, 2, 2}; }
+  virtual Integer GetInfoBorderWidth() const { return 1; }
+  virtual void PaintSplitterBorder(TuiCanvas* ACanvas, const TRect& R, const TuiPaintParams& Params,
+                                   bool Horizontal) const {}
+  virtual void PaintClockFace(TuiCanvas* ACanvas, const TRect& R, TDateTime Time, TColor BkColor) const;
+
+  // ------------------------------------------------------------ captions and group boxes
+  // Turns the font by 270 degrees when Rotated; see the source for the
+  // inverted and clipped variants.
+  virtual void PaintRotatedCaption(TuiCanvas* ACanvas, bool Rotated, bool Plain, const String& Text,
+                                   const TRect& TextRect, Integer Unused, const TRect& ClipRect,
+                                   TColor TextColor) const;
+  virtual TRect GetCaptionMargins(bool Flag) const { return TRect{}; }
+  virtual TColor GetCaptionTextColor() const { return GetCaptionTextColorFor(false); }
+  virtual TColor GetCaptionTextColorFor(bool Flag) const { return Flag ? clDefault : clWindowText; }
+  virtual void PaintCaptionText(TuiCanvas* ACanvas, const TRect& R) const {}
+  virtual void PaintCaptionBackground(TuiCanvas* ACanvas, const TRect& R) const {}
+  virtual void PaintCaptionFrame(TuiCanvas* ACanvas, const TRect& R) const {}
+  // Flag is used by no look.
+  virtual void PaintGroupFrame(TuiCanvas* ACanvas, const TRect& R, bool Enabled, bool Flag,
+                               TuiBorders Borders) const {}
+  virtual TRect GetGroupFrameBorders(bool HasCaption, Integer CaptionPosition) const { return TRect{}; }
+  virtual TColor GetGroupCaptionColor(bool Enabled, TColor Default = clDefault) const {
+    return Enabled ? clWindowText : clBtnShadow;
+  }
+  virtual Integer GetGroupCaptionTail(Integer CaptionPosition) const { return 0; }
+  virtual void PaintGroupCaption(TuiCanvas* ACanvas, TControl* Control, const TRect& R, TColor Color1,
+                                 TColor Color2) const {
+    const TRect copy = R;
+    PaintCaptionText(ACanvas, copy);
+  }
+  virtual void PaintGroupContent() const {}
+  virtual void PaintGroupBackground(TuiCanvas* ACanvas, const TRect& R, bool Flag) const {
+    PaintCaptionBackground(ACanvas, R);
+  }
+  virtual void PaintGroupFill(TuiCanvas* ACanvas, const TRect& R, bool Flag) const {
+    ACanvas->FillRectColor(R, clBtnFace);
+  }
+  virtual TRect GetGroupContentMargins() const { return TRect{}; }
+  virtual TColor GetGroupCaptionDefaultColor() const { return GetGroupCaptionColor(true); }
+
+  // ------------------------------------------------------------ track-bar parts
+  // Kind: 0 a thumb pointing up (left), 1 down (right), 2 a plain rectangle.
+  virtual void AdjustTrackBarThumbRect(TuiCanvas* ACanvas, TRect& R, bool Horizontal, Integer Kind) const {
+    --R.Right;
+    --R.Bottom;
+  }
+  virtual void PaintTrackBarTrack(TuiCanvas* ACanvas, const TRect& R, Integer Unused1, Integer Unused2,
+                                  Integer Unused3, bool Horizontal, TColor Color) const {
+    ACanvas->FillRectColor(R, Color);
+    PaintTrackBarTrackBorder(ACanvas, R);
+  }
+  virtual void PaintTrackBarTrackBorder(TuiCanvas* ACanvas, const TRect& R) const {}
+  virtual void PaintTrackBarThumb(TuiCanvas* ACanvas, const TRect& R, TuiButtonState State, bool Horizontal,
+                                  Integer Kind, TColor Color) const;
+  // Outline1 the light side, Outline2 the inner shadow, Outline3 the outer dark side.
+  virtual void PaintTrackBarThumbBorder(TuiCanvas* ACanvas, const TPointArray& Outline1, const TPointArray& Outline2,
+                                        const TPointArray& Outline3) const {}
+  virtual void PaintTrackBarRectThumbBorder(TuiCanvas* ACanvas, const TRect& R) const {}
+  virtual TSize GetTrackBarThumbMinSize(Integer Kind) const { return GetTrackBarThumbMinSize(); }
+
+  // ------------------------------------------------------------ splitters and pages
+  virtual TColor GetSplitterLineColor(bool Highlighted) const { return GetSplitterLineColor(); }
+  virtual void PaintSplitterBar(TuiCanvas* ACanvas, const TRect& R, bool Highlighted, bool Unused,
+                                bool Horizontal) const;
+  virtual TSize GetSplitterExtent(bool Horizontal) const { return Horizontal ? TSize{17, 2} : TSize{2, 17}; }
+  virtual void PaintPageArea(TuiCanvas* ACanvas, const TRect& R) const { ACanvas->FillRectColor(R, GetPageAreaColor()); }
+  virtual TRect GetPageMargins() const { return TRect{2, 2, 4, 4}; }
+  virtual void PaintPageAreaDark(TuiCanvas* ACanvas, const TRect& R) const { ACanvas->FillRectColor(R, clBtnShadow); }
+  // Kind 0 or 1; the frame shows a shadow to the right and below.
+  virtual void PaintPageFrame(TuiCanvas* ACanvas, const TRect& R, const TRect& PageRect, Integer Kind,
+                              bool FillPage) const;
+  virtual TColor GetPageColorByKind(Integer Kind) const { return 0x000080; }
+
  protected:
   TuiCustomLookAndFeelPainter() = default;
+  // An etched sort triangle of Extent centred in R: Light on the right edge
+  // (and the base when pointing up), Dark on the left edge (and the base
+  // when pointing down).
+  // The arrows of PaintHeaderWithArrows in clWindowText.
+  void PaintHeaderArrows(TuiCanvas* ACanvas, const TRect& R, Integer Arrows, Integer ArrowIndent) const;
+  static void PaintEtchedSortArrow(TuiCanvas* ACanvas, const TRect& R, bool Ascending, const TSize& Extent,
+                                   TColor Light, TColor Dark);
   // The plus or minus of the small expand button.
   static void PaintPlusMinus(TuiCanvas* ACanvas, const TRect& R, bool Expanded, TColor Color);
   // The two chevrons of the group toggle button.

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <optional>
+
+#include "platform/gui/TestSeams.h"
+#include "ui/foundation/gxOffice11.h"
+#include "ui/foundation/gxThemes.h"
+#include "ui/foundation/uiLookAndFeel.h"
+#include "ui/foundation/uiOffice11Painter.h"
+#include "ui/foundation/uiStandardPainters.h"
+
+namespace {
+
+const TuiOffice11LookAndFeelPainter* office() { return TuiOffice11LookAndFeelPainter::Instance(); }
+
+void setThemes(std::optional<bool> value) {
+  ForceThemesEnabled(value);
+  if (HWND receiver = GetThemeChangedReceiverWindow()) SendMessageA(receiver, WM_THEMECHANGED, 0, 0);
+}
+
+// Blue (the Luna normal colours) or classic colours, forced through the
+// palette's theme binding and re-read as after a system colour change.
+class Office11Painter : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    setThemes(std::nullopt);
+    ForceOSVersion(std::nullopt);
+    SetOffice11ThemeBinding({});
+    ReloadOffice11Palette();
+  }
+
+  void useScheme(bool blue) {
+    setThemes(blue);
+    TOSVersion version;
+    version.Major = 5;
+    version.Minor = 1;
+    ForceOSVersion(version);
+    TOffice11ThemeBinding binding;
+    binding.ThemesUsable = [blue] { return blue; };
+    binding.GetCurrentThemeName = [blue](LPWSTR file, int fileSize, LPWSTR color, int colorSize, LPWSTR size,
+                                         int sizeSize) -> HRESULT {
+      if (!blue) return E_FAIL;
+      wcsncpy(file, L"Luna.msstyles", fileSize);
+      wcsncpy(color, L"NormalColor", colorSize);
+      wcsncpy(size, L"NormalSize", sizeSize);
+      return S_OK;
+    };
+    SetOffice11ThemeBinding(binding);
+    office()->GetFaceColorA();  // the painter holds the palette from its first use
+    ReloadOffice11Palette();
+    ASSERT_EQ(CurrentOffice11ColorScheme(), blue ? Office11SchemeBlue : Office11SchemeNone);
+  }
+};
+
+struct Surface {
+  TBitmap bitmap{64, 64, pf24bit};
+  TuiCanvas canvas{bitmap.GetCanvas()};
+  Surface() { canvas.FillRectColor(TRect{0, 0, 64, 64}, clWhite); }
+  Cardinal pixel(Integer X, Integer Y) { return ColorToRGB(canvas.GetCanvas()->GetPixels(X, Y)); }
+};
+
+TEST_F(Office11Painter, ColoursFollowTheScheme) {
+  useScheme(true);
+  const auto& blue = Office11SchemeColorTable[0];
+  EXPECT_EQ(office()->GetButtonFaceColor(uibsHot), blue[22]);
+  EXPECT_EQ(office()->GetButtonFaceColor(uibsPressed), blue[24]);
+  EXPECT_EQ(office()->GetButtonFaceColor(uibsNormal), blue[2]);
+  EXPECT_EQ(office()->GetButtonFaceColor(uibsDisabled), clBtnFace);
+  EXPECT_EQ(office()->GetSchemeColorB(), blue[14]);
+  EXPECT_EQ(office()->GetSchemeMiddleColor(), MixColors(blue[0], blue[1], 50));
+  EXPECT_EQ(office()->GetButtonGlyphColor(uibsPressed, clDefault), blue[30]);  // themed: no highlight text
+  EXPECT_EQ(office()->GetCheckColor(uibsHot), blue[22]);
+  EXPECT_EQ(office()->GetCheckColor(uibsNormal), clWindow);
+  EXPECT_EQ(office()->GetLightColorA(), Office11Palette().SchemeLightColor);
+  const TColor blueHot = office()->GetButtonFaceColor(uibsHot);
+
+  useScheme(false);
+  EXPECT_EQ(office()->GetButtonFaceColor(uibsHot), Office11Color(22));
+  EXPECT_NE(office()->GetButtonFaceColor(uibsHot), blueHot);
+  EXPECT_EQ(office()->GetButtonGlyphColor(uibsPressed, clDefault), clHighlightText);
+  EXPECT_EQ(office()->GetButtonGlyphColor(uibsDisabled, clDefault), Office11Color(31));
+  EXPECT_EQ(office()->GetSplitterLineColor(true), Office11Color(21));
+  EXPECT_EQ(office()->GetSplitterLineColor(false), Office11Color(14));
+}
+
+TEST_F(Office11Painter, MetricsAndRegistration) {
+  InitializeOffice11PainterUnit();
+  EXPECT_EQ(GetLookAndFeelKindPainter(lfOffice11), office());
+  EXPECT_EQ(office()->GetPainterStyle(), uipsOffice11);
+  EXPECT_TRUE(office()->IsStyledByScheme());
+  EXPECT_EQ(office()->GetHeaderBorderWidth(), 1);
+  EXPECT_EQ(office()->GetHeaderCellSides(TuiNeighbors{bLeft, bRight}), uiAllBorders);
+  EXPECT_EQ(office()->GetHeaderHeightFor(13), 19);
+  EXPECT_EQ(office()->GetTreeExpandButtonExtent(), 11);
+  EXPECT_EQ(office()->GetSmallTreeExpandButtonExtent(), 11);
+  EXPECT_FALSE(office()->IsExpandButtonPaintedFirst());
+  EXPECT_EQ(office()->GetSplitterExtent(true), (TSize{17, 2}));
+  Surface s;
+  TRect r{2, 2, 20, 20};
+  office()->PaintWindowFrame(&s.canvas, r);
+  EXPECT_EQ(r, (TRect{2, 2, 20, 20}));
+}
+
+TEST_F(Office11Painter, HeaderCellKeepsItsGradient) {
+  useScheme(true);
+  Surface s;
+  const TRect r{0, 0, 30, 20};
+  office()->PaintHeaderCell(
+      &s.canvas, r, r, TuiNeighbors{}, uiAllBorders, uibsNormal, taLeftJustify, vaTop, false, false, "", nullptr,
+      clBlack, clRed,
+      [](TuiCanvas* c, const TRect& R) {
+        c->FillRectColor(R, clRed);
+        return true;
+      },
+      false, false);
+  const Cardinal middle = ColorToRGB(office()->GetSchemeMiddleColor());
+  EXPECT_EQ(s.pixel(10, 5), middle);
+  EXPECT_EQ(s.pixel(10, 0), middle);  // the top line
+  EXPECT_EQ(s.pixel(10, 19), ColorToRGB(office()->GetSchemeColorB()));  // the bottom line
+  EXPECT_EQ(s.pixel(29, 10), ColorToRGB(office()->GetSchemeColorB()));  // right side, no neighbour
+  EXPECT_EQ(s.pixel(0, 10), ColorToRGB(office()->GetSchemeColorC()));   // left side
+  for (Integer y = 0; y < 20; ++y) EXPECT_NE(s.pixel(15, y), ColorToRGB(clRed)) << y;
+}
+
+TEST_F(Office11Painter, HotTextContentGetsItsStrip) {
+  useScheme(true);
+  Surface s;
+  const TRect r{0, 0, 30, 20};
+  office()->PaintTextContent(&s.canvas, r, r, uibsHot, taLeftJustify, vaTop, false, false, "", nullptr, clBlack,
+                             clRed, {}, true);
+  EXPECT_EQ(s.pixel(10, 5), ColorToRGB(Office11Color(0)));
+  EXPECT_EQ(s.pixel(10, 18), ColorToRGB(Office11Color(22)));
+}
+
+TEST_F(Office11Painter, ScrollBarWithoutThemeIsStandard) {
+  useScheme(false);
+  ASSERT_FALSE(IsThemeKindUsable(dtkScrollBar));
+  const TuiCustomLookAndFeelPainter* standard = TuiStandardLookAndFeelPainter::Instance();
+  SetLookAndFeelKindPainter(lfStandard, standard);
+  for (Integer part : {uisbpLineUp, uisbpThumb, uisbpPageDown}) {
+    Surface a, b;
+    const TRect r{0, 0, 17, 40};
+    office()->PaintScrollBarElement(&a.canvas, false, r, part, uibsNormal);
+    standard->PaintScrollBarElement(&b.canvas, false, r, part, uibsNormal);
+    for (Integer y = 0; y < 40; ++y)
+      for (Integer x = 0; x < 17; ++x) ASSERT_EQ(a.pixel(x, y), b.pixel(x, y)) << part << " " << x << "," << y;
+  }
+}
+
+TEST_F(Office11Painter, ButtonFramesAndBorders) {
+  useScheme(true);
+  Surface s;
+  office()->PaintButtonFrame(&s.canvas, TRect{0, 0, 10, 10}, uibsHot);
+  EXPECT_EQ(s.pixel(0, 0), ColorToRGB(Office11Color(21)));
+  office()->PaintButtonFrame(&s.canvas, TRect{20, 0, 30, 10}, uibsNormal);
+  EXPECT_EQ(s.pixel(20, 5), ColorToRGB(clBtnText));
+  office()->PaintControlBorder(&s.canvas, TRect{0, 20, 10, 30});
+  EXPECT_EQ(s.pixel(9, 25), ColorToRGB(Office11Color(18)));
+  office()->PaintControlBorderEx(&s.canvas, TRect{0, 40, 20, 50}, false);
+  EXPECT_EQ(s.pixel(5, 44), ColorToRGB(Office11Color(14)));
+  EXPECT_EQ(s.pixel(5, 45), ColorToRGB(Office11Color(15)));
+  office()->PaintPageArea(&s.canvas, TRect{40, 0, 60, 20});
+  EXPECT_EQ(s.pixel(50, 0), ColorToRGB(Office11Color(0)));
+}
+
+}  // namespace
