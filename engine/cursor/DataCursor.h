@@ -169,6 +169,37 @@ class TDataCursor : public TSafeObject,
   // direction 1 forward, 2 backward.
   Integer CountPhysicalRun(Integer count, Byte direction);
 
+  // --- index management (CursorIndexes.cpp) --------------------------------------------------------
+  // The descriptor is copied; the copy gets the key size and field count.
+  void AddPrimaryIndex(const TIndexDesc& desc, bool removeViolators, bool dataLost, bool progress);
+  void AddSecondaryIndex(const TIndexDesc& desc, bool removeViolators, bool dataLost, bool progress);
+  void DeleteIndex(const String& name);
+  void DeleteIndexByNumber(Integer n, bool rebuildPrimary);
+  void DeleteAllIndexes();
+  void RebuildPrimaryIndex();
+  void ResetIndexesAfterRecreate();
+  void SetIndexName(const String& name);
+  // 255 selects physical order.
+  void SetIndexNumber(Integer n);
+  // The number of secondary indexes.
+  Integer GetIndexCount() const;
+  bool IsUniqueIndex(Integer n) const;
+  bool IsDefaultPrimaryIndex() const;
+  void SetIndexCount(Integer count);
+
+  // --- search and locate (CursorSearch.cpp) -------------------------------------------------------------
+  // True when an entry equal to key over the whole key size was found.
+  bool FindKeyPosition(const Byte* key, bool nearest, bool keepEnds);
+  // keyOrRecord is a key with asKey, else a record buffer; result may be null.
+  bool FindNearest(const Byte* keyOrRecord, bool asKey, Integer fieldCount, bool nearest, Integer partialLength,
+                   Byte* result);
+  void FindKeyPrefix(const Byte* record, Integer fieldCount);
+  bool FindKey(const Byte* record, Byte* result);
+  // fields: fieldCount 1-based field numbers (1..128); partialLength: characters of the
+  // last field, 0 for whole values; result may be null.
+  bool Locate(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
+              Integer partialLength, Byte* result);
+
   // --- filtered key list ---------------------------------------------------------------------
   std::vector<std::vector<Byte>>& GetFilteredKeys() { return FFilteredKeys; }
   bool FindFilteredKey(const Byte* key, Integer& index) const;
@@ -365,6 +396,16 @@ class TDataCursor : public TSafeObject,
   void MoveByIndex(Integer n);
   void SettleOneWay(bool forward);
   [[noreturn]] void RaiseIndexCorrupt() const;
+  // Index management and search helpers.
+  [[noreturn]] void FailIndex(Word code, const String& indexName) const;
+  void AddIndex(const TIndexDesc& desc, bool primary, bool removeViolators);
+  void RemoveViolatingRecord(Integer physicalRecord, Integer builtIndex);
+  void ChooseIndex(Integer n);
+  bool KeySearch(const Byte* key, bool nearest);
+  bool SearchExact(const Byte* key, Integer length, TPageRef& leaf, Integer& entry);
+  bool LocateByIndex(Integer indexNo, Integer fieldCount, const Byte* values, Integer partialLength, Byte* result);
+  bool LocateByScan(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
+                    Integer partialLength, Byte* result);
 
   TDataDirectory* FDatabase;
   TDataTable* FTable = nullptr;

@@ -1,0 +1,369 @@
+// Choosing the index a cursor reads by, and adding and removing the indexes of
+// its table: building a new index over every live record, with key violators
+// handed to the data-lost callback, and rebuilding the primary index.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/BlobBuffer.h"
+#include "engine/core/DataDirectory.h"
+#include "engine/core/DataEngine.h"
+#include "engine/core/DataFile.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/FieldTypes.h"
+#include "engine/core/RecordFormat.h"
+#include "engine/core/RequestCodes.h"
+#include "engine/core/Session.h"
+#include "engine/cursor/DataCursor.h"
+#include "platform/rtl/Strings.h"
+
+namespace {
+
+// A record read out of the data file, unpinned at once.
+std::vector<Byte> ReadRecordCopy(TDataCursor& c, Integer number) {
+  TBuffer* buffer = nullptr;
+  while (!c.ReadRecord(number, BufferDirectionForward, false, buffer, false)) {
+  }
+  std::vector<Byte> copy(buffer->GetDataPtr(), buffer->GetDataPtr() + c.GetPhysicalRecordSize());
+  c.ReleaseRecord(buffer);
+  return copy;
+}
+
+}  // namespace
+
+void TDataCursor::FailIndex(Word code, const String& indexName) const {
+  TEngineErrorContext context;
+  context.Table = GetDisplayName();
+  context.Database = FDatabase->GetDisplayName();
+  context.Index = indexName;
+  GetSession()->GetEngine()->RaiseError(code, context);
+}
+
+// --- information ------------------------------------------------------------------------------------
+
+Integer TDataCursor::GetIndexCount() const { return FTable ? FTable->GetIndexCount() : 0; }
+
+bool TDataCursor::IsUniqueIndex(Integer n) const {
+  if (!FTable || n < 0 || n >= IndexSlotCount) return false;
+  return FTable->GetIndexDesc(n).Unique;
+}
+
+bool TDataCursor::IsDefaultPrimaryIndex() const { return FTable && FTable->IsDefaultPrimaryIndex(); }
+
+void TDataCursor::SetIndexCount(Integer count) {
+  FTable->SetIndexCount(count);
+  FTable->TouchHeaders(false, true, false);
+}
+
+// --- choosing the index -------------------------------------------------------------------------------
+
+void TDataCursor::ChooseIndex(Integer n) {
+  struct TEnd {
+    TDataCursor& c;
+    ~TEnd() { c.EndRead(); }
+  };
+  BeginRead();
+  TEnd endRead{*this};
+  ResetRange();
+  SelectIndex(n);
+  FBitmapView = FFiltered || IsPhysicalOrder();
+  RecomputeView();
+  Reposition();
+}
+
+void TDataCursor::SetIndexName(const String& name) {
+  if (IsRemote()) RemoteNotAvailable(REQUEST_SETINDEXNAME);
+  if (!FTable) return;
+  if (!IsPhysicalOrder() && FIndexNo != NoIndexSelected && AnsiSameText(name, GetKeyIndex().IndexName)) return;
+  Integer found = -1;
+  for (Integer slot = 0; slot <= GetIndexCount(); ++slot)
+    if (AnsiSameText(FTable->GetIndexDesc(slot).IndexName, name)) {
+      found = slot;
+      break;
+    }
+  if (found < 0) FailIndex(ZDB_INVALIDINDEXNAME, name);
+  ChooseIndex(found);
+}
+
+void TDataCursor::SetIndexNumber(Integer n) {
+  if (!FTable || n == FIndexNo) return;
+  if (n != PhysicalOrderIndex && (n < 0 || n > GetIndexCount()))
+    FailIndex(ZDB_INVALIDINDEXNAME, IntToStr(n));
+  ChooseIndex(n);
+}
+
+// --- adding ----------------------------------------------------------------------------------------------
+
+void TDataCursor::AddPrimaryIndex(const TIndexDesc& desc, bool removeViolators, bool dataLost, bool progress) {
+  (void)dataLost;
+  (void)progress;
+  if (IsRemote()) RemoteNotAvailable(REQUEST_ADDPRIMARYINDEX);
+  AddIndex(desc, true, removeViolators);
+}
+
+void TDataCursor::AddSecondaryIndex(const TIndexDesc& desc, bool removeViolators, bool dataLost, bool progress) {
+  (void)dataLost;
+  (void)progress;
+  if (IsRemote()) RemoteNotAvailable(REQUEST_ADDSECONDARYINDEX);
+  AddIndex(desc, false, removeViolators);
+}
+
+void TDataCursor::AddIndex(const TIndexDesc& source, bool primary, bool removeViolators) {
+  if (!FTable) throw Exception("The cursor is not open");
+  CommitPendingTransaction();
+  CheckExclusive();
+  CheckWritable();
+
+  TIndexDesc desc = source;
+  // The primary index is the table's key: it is always unique.
+  if (primary) desc.Unique = true;
+  Integer count = 0;
+  Integer total = 0;
+  while (count < MaxIndexKeyFields && desc.FieldNumbers[size_t(count)] != 0) {
+    const TFieldDesc* field = TableFieldByNumber(desc.FieldNumbers[size_t(count)]);
+    total += (field ? FieldKeySize(*field) : 0) + 1;
+    ++count;
+  }
+  const Integer limit = std::min<Integer>(MaxIndexKeyLength, (FTable->GetIndexPageSize() - 13) / 3);
+  if (total > limit || (!primary && total == 0)) FailIndex(ZDB_INVALIDKEY, primary ? "Primary" : desc.IndexName);
+  desc.KeyLength = Word(total + (!desc.Unique ? 4 : 0));
+  desc.FieldCount = Byte(count);
+
+  const String directory = FDatabase->GetDirectory();
+  const Integer previous = FIndexNo;
+  auto restoreIndexFile = [&] {
+    FTable->DiscardBuffers(true, false, false);
+    FTable->RestoreIndexFile(directory, false, true);
+    FTable->DiscardBuffers(true, true, true);
+  };
+  FTable->BackupIndexFile(directory);
+  Integer number = 0;
+  try {
+    if (primary) {
+      // The default primary's pages go with it.
+      if (FTable->IsDefaultPrimaryIndex() && FTable->GetIndexRootPage(0) != 0) {
+        SelectIndex(0);
+        TIndexTree(*this, *FTable->GetIndexFile(), this).FreeIndexPages(FTable->GetIndexRootPage(0));
+        FTable->SetIndexRootPage(0, 0);
+      }
+      FTable->DefinePrimaryIndex(desc);
+    } else {
+      FTable->AddIndexDesc(desc);
+      number = FTable->GetIndexCount();
+    }
+  } catch (...) {
+    restoreIndexFile();
+    SelectIndex(previous);
+    throw;
+  }
+
+  bool doContinue = true;
+  bool stopAsking = false;
+  std::unique_ptr<Exception> unanswered;
+  std::vector<std::pair<Integer, std::vector<Byte>>> removed;
+  auto removeRecord = [&](Integer n, std::vector<Byte> record) {
+    RemoveViolatingRecord(n, number);
+    removed.emplace_back(n, std::move(record));
+  };
+  if (GetRecordCount() > 0 || FTable->GetRecordCount() > 0) {
+    const Integer physicalCount = FTable->GetPhysicalRecordCount();
+    const Integer step = std::max<Integer>(GetProgressStep(), 1);
+    Integer lastPercent = 0;
+    bool reported = false;
+    for (Integer n = 1; n <= physicalCount && doContinue; ++n) {
+      std::vector<Byte> record;
+      try {
+        record = ReadRecordCopy(*this, n);
+        if (::GetRecordStatus(record.data()) != RECORD_STATUS_DELETED) {
+          SelectIndex(number);
+          std::vector<Byte> key(size_t(KeyBufferSize), 0);
+          BuildKey(record.data(), key.data());
+          TIndexTree tree(*this, *FTable->GetIndexFile(), this);
+          if (desc.Unique && tree.KeyExists(key.data())) {
+            if (!removeViolators) tree.RaiseKeyViolation();
+            removeRecord(n, record);
+          } else {
+            tree.InsertKey(key.data(), n);
+          }
+        }
+      } catch (const EZDBEngineError& e) {
+        if (!stopAsking) {
+          const bool violation = e.EngineErrorCode == ZDB_KEYVIOL;
+          // Nobody to ask: the build is given up and the caller hears why.
+          if (!FOnDataLost) {
+            doContinue = false;
+            unanswered = std::make_unique<EZDBEngineError>(e);
+          } else {
+            DoDataLost(violation ? 1 : 0, violation ? e.Message() : String(), doContinue, stopAsking);
+            if (violation && doContinue && !record.empty()) removeRecord(n, record);
+          }
+        } else if (e.EngineErrorCode == ZDB_KEYVIOL && !record.empty()) {
+          removeRecord(n, record);
+        }
+      } catch (const Exception& e) {
+        if (!FOnDataLost) {
+          doContinue = false;
+          unanswered = std::make_unique<Exception>(e.Message());
+        } else {
+          DoDataLost(0, String(), doContinue, stopAsking);
+        }
+      }
+      const Integer percent = Integer(std::lround(double(n) * 100.0 / double(physicalCount)));
+      if (percent - lastPercent >= step) {
+        DoProgress(Word(percent));
+        lastPercent = percent;
+        reported = true;
+      }
+    }
+    if (!reported || lastPercent != 100) DoProgress(100);
+  }
+
+  if (doContinue) {
+    FTable->RestoreIndexFile(directory, true, true);
+  } else {
+    restoreIndexFile();
+    // Records already removed stay removed: their keys leave the restored indexes too.
+    for (auto& [n, record] : removed) {
+      for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
+        SelectIndex(slot);
+        if (IsPhysicalOrder()) continue;
+        std::vector<Byte> key(size_t(KeyBufferSize), 0);
+        BuildKey(record.data(), key.data());
+        TIndexTree tree(*this, *FTable->GetIndexFile(), this);
+        if (tree.KeyExists(key.data())) tree.DeleteKey(key.data());
+      }
+    }
+  }
+  FTable->FlushBuffers(false, true, true, true, false);
+  ResetRange();
+  SelectIndex(previous == NoIndexSelected ? 0 : previous);
+  FBitmapView = FFiltered || IsPhysicalOrder();
+  RecomputeView();
+  SetToBegin();
+  if (unanswered) {
+    if (auto* engineError = dynamic_cast<EZDBEngineError*>(unanswered.get())) throw EZDBEngineError(*engineError);
+    throw Exception(unanswered->Message());
+  }
+}
+
+void TDataCursor::RemoveViolatingRecord(Integer physicalRecord, Integer builtIndex) {
+  const std::vector<Byte> record = ReadRecordCopy(*this, physicalRecord);
+  for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
+    if (slot == builtIndex) continue;
+    SelectIndex(slot);
+    if (IsPhysicalOrder()) continue;
+    std::vector<Byte> key(size_t(KeyBufferSize), 0);
+    BuildKey(record.data(), key.data());
+    TIndexTree tree(*this, *FTable->GetIndexFile(), this);
+    if (tree.KeyExists(key.data())) tree.DeleteKey(key.data());
+  }
+  FTable->DecRecordCount();
+  for (const TFieldDesc& field : FFieldDescs) {
+    if (field.DataType != FIELD_TYPE_BLOB || IsFieldNull(field, record.data())) continue;
+    const Integer first = GetBlobFirstBlock(field, record.data());
+    if (first <= 0) continue;
+    TBlobBuffer blob;
+    blob.FieldDesc = field;
+    blob.FirstBlock = first;
+    blob.BlobId = GetBlobFieldId(field, record.data());
+    blob.DeleteBlocks(*FTable->GetBlobFile());
+  }
+  TBuffer* buffer = nullptr;
+  while (!ReadRecord(physicalRecord, BufferDirectionNone, true, buffer, false)) {
+  }
+  FreeRecord(*buffer);
+  ReleaseRecord(buffer);
+  SelectIndex(builtIndex);
+}
+
+// --- removing -------------------------------------------------------------------------------------------
+
+void TDataCursor::DeleteIndex(const String& name) {
+  if (IsRemote()) RemoteNotAvailable(REQUEST_DELETEINDEX);
+  if (!FTable) throw Exception("The cursor is not open");
+  CheckExclusive();
+  CheckWritable();
+  const String wanted = Trim(name);
+  Integer found = -1;
+  for (Integer slot = 0; slot <= GetIndexCount(); ++slot)
+    if (AnsiSameText(Trim(FTable->GetIndexDesc(slot).IndexName), wanted)) {
+      found = slot;
+      break;
+    }
+  if (found < 0) FailIndex(ZDB_INVALIDINDEXNAME, name);
+  ResetRange();
+  DeleteIndexByNumber(found, true);
+  SelectIndex(0);
+  ResetRange();
+  FTable->FlushBuffers(false, true, true, true, false);
+  SetToBegin();
+}
+
+void TDataCursor::DeleteIndexByNumber(Integer n, bool rebuildPrimary) {
+  const bool wasDefault = FTable->IsDefaultPrimaryIndex();
+  if (!IsRemote() && !(n == 0 && wasDefault)) {
+    const Integer previous = FIndexNo;
+    SelectIndex(n);
+    const Integer root = FTable->GetIndexRootPage(n);
+    if (root != 0 && !IsPhysicalOrder()) TIndexTree(*this, *FTable->GetIndexFile(), this).FreeIndexPages(root);
+    FTable->SetIndexRootPage(n, 0);
+    // The slots above move down one.
+    SelectIndex(previous == NoIndexSelected || previous == n ? 0 : (previous > n ? previous - 1 : previous));
+  }
+  // The default primary stays as it is: emptying it would hide every record.
+  if (n == 0 && wasDefault) return;
+  FTable->RemoveIndexDesc(n, n != 0);
+  if (!IsRemote() && n == 0 && rebuildPrimary) RebuildPrimaryIndex();
+}
+
+void TDataCursor::RebuildPrimaryIndex() {
+  const Integer previous = FIndexNo;
+  FTable->SetRecordCount(0);
+  const Integer physicalCount = FTable->GetPhysicalRecordCount();
+  for (Integer n = 1; n <= physicalCount; ++n) {
+    const std::vector<Byte> record = ReadRecordCopy(*this, n);
+    if (::GetRecordStatus(record.data()) == RECORD_STATUS_DELETED) continue;
+    SelectIndex(0);
+    FTable->IncRecordCount();
+    std::vector<Byte> key(size_t(KeyBufferSize), 0);
+    BuildKey(record.data(), key.data());
+    TIndexTree(*this, *FTable->GetIndexFile(), this).InsertKey(key.data(), n);
+  }
+  SelectIndex(previous == NoIndexSelected ? 0 : previous);
+}
+
+void TDataCursor::DeleteAllIndexes() {
+  if (IsRemote()) RemoteNotAvailable(REQUEST_DELETEALLINDEXES);
+  if (!FTable) throw Exception("The cursor is not open");
+  CheckExclusive();
+  CheckWritable();
+  ResetRange();
+  for (Integer n = GetIndexCount(); n >= 0; --n) DeleteIndexByNumber(n, true);
+  SelectIndex(0);
+  ResetRange();
+  FTable->FlushBuffers(false, true, true, true, false);
+  SetToBegin();
+}
+
+void TDataCursor::ResetIndexesAfterRecreate() {
+  if (!FTable) return;
+  const bool locked = FTable->BeginWrite();
+  struct TEnd {
+    TDataTable* t;
+    bool locked;
+    ~TEnd() {
+      if (locked) t->EndWrite();
+    }
+  } endWrite{FTable, locked};
+  FTable->SetIndexDesc(0, DefaultPrimaryIndexDesc());
+  FTable->SetIndexRootPage(0, 0);
+  RebuildPrimaryIndex();
+  TIndexDesc text;
+  text.IndexName = TextIndexName;
+  text.KeyLength = TextIndexKeyLength;
+  text.Compression = INDEX_COMPRESS_FULL;
+  text.NoKeyStatistics = true;
+  FTable->SetIndexDesc(TextIndexSlot, text);
+  FTable->TouchHeaders(false, true, false);
+  FTable->FlushBuffers(false, true, true, true, false);
+}

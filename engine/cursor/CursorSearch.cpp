@@ -1,0 +1,354 @@
+// Finding records: key searches in the current index (exact, nearest and
+// partial), the plain exact lookup of the SQL engine, and Locate by listed
+// field values, through a fitting index or record by record.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/EngineError.h"
+#include "engine/core/RecordFormat.h"
+#include "engine/core/RequestCodes.h"
+#include "engine/cursor/DataCursor.h"
+#include "platform/rtl/ByteIO.h"
+#include "platform/rtl/Strings.h"
+
+namespace {
+
+constexpr Integer MaxSearchRestarts = 64;
+
+struct TSearchBracket {
+  explicit TSearchBracket(TDataCursor& c) : cursor(c) { cursor.BeginRead(); }
+  ~TSearchBracket() { cursor.EndRead(); }
+  TSearchBracket(const TSearchBracket&) = delete;
+  TSearchBracket& operator=(const TSearchBracket&) = delete;
+  TDataCursor& cursor;
+};
+
+}  // namespace
+
+// --- key search -----------------------------------------------------------------------------------------
+
+bool TDataCursor::KeySearch(const Byte* key, bool nearest) {
+  if (GetRecordCount() == 0) {
+    SetEmpty();
+    return false;
+  }
+  if (IsPhysicalOrder()) {
+    const Integer number = LoadI32(key);
+    if (InView(number)) {
+      FPhysicalRecNo = number;
+      FOrdinal = 0;
+      FBOF = FEOF = false;
+      return true;
+    }
+    Cardinal position = Cardinal(std::max<Integer>(number, 1) - 1);
+    Cardinal before = Cardinal(std::max<Integer>(number, 0));
+    if (FViewBitmap->FindNext(position)) {
+      FPhysicalRecNo = Integer(position);
+      FBOF = FEOF = false;
+    } else if (FViewBitmap->FindPrior(before)) {
+      FPhysicalRecNo = Integer(before);
+      FBOF = false;
+      FEOF = true;
+    } else {
+      SetEmpty();
+    }
+    return false;
+  }
+  const Integer size = GetKeySize();
+  if (UsesFilteredKeyList()) {
+    Integer index = 0;
+    const bool hit = FindFilteredKey(key, index);
+    const bool past = !hit && CompareKeys(FFilteredKeys.back().data(), key, size) < 0;
+    if (!PositionOnListed(past ? Integer(FFilteredKeys.size()) - 1 : index)) {
+      SetEmpty();
+      return false;
+    }
+    if (past) FEOF = true;
+    return hit;
+  }
+  if (KeyBelowRange(key)) {
+    MoveToFirst();
+    return false;
+  }
+  if (KeyAboveRange(key)) {
+    MoveToLast();
+    if (nearest && !(FBOF && FEOF)) FEOF = true;
+    return false;
+  }
+  for (Integer attempt = 0; attempt < MaxSearchRestarts; ++attempt) {
+    TPageRef leaf(*FTable->GetIndexFile());
+    Integer entry = 0;
+    Integer ordinal = 0;
+    if (!FindNearest(key, leaf, entry, ordinal) || KeyAboveRange(leaf->GetEntryKey(entry))) {
+      // Every visible key is below: the last record, after the set when looking for the nearest.
+      MoveToLast();
+      if (nearest && !(FBOF && FEOF)) FEOF = true;
+      return false;
+    }
+    const bool equal = CompareKeys(leaf->GetEntryKey(entry), key, size) == 0;
+    bool changed = false;
+    if (!equal && !nearest) {
+      // Without the nearest flag the search ends on the last smaller entry.
+      const TStep step = StepEntry(leaf, entry, false);
+      if (step == TStep::Changed) continue;
+      if (step == TStep::Moved) {
+        if (KeyBelowRange(leaf->GetEntryKey(entry)) || !EntryVisible(*leaf, entry)) {
+          // Nothing smaller in the set: the first entry stays.
+          StepEntry(leaf, entry, true);
+        } else {
+          --ordinal;
+        }
+      }
+    }
+    while (!EntryVisible(*leaf, entry)) {
+      const TStep step = StepEntry(leaf, entry, true);
+      if (step == TStep::Changed) {
+        changed = true;
+        break;
+      }
+      ++ordinal;
+      if (step == TStep::End || KeyAboveRange(leaf->GetEntryKey(entry))) {
+        MoveToLast();
+        if (!(FBOF && FEOF)) FEOF = true;
+        return false;
+      }
+    }
+    if (changed) continue;
+    const bool hit = CompareKeys(leaf->GetEntryKey(entry), key, size) == 0;
+    StorePosition(*leaf, entry, ordinal);
+    FBOF = FEOF = false;
+    return hit;
+  }
+  RaiseIndexCorrupt();
+}
+
+bool TDataCursor::FindKeyPosition(const Byte* key, bool nearest, bool keepEnds) {
+  if (!FTable) return false;
+  const bool wasBOF = FBOF;
+  const bool wasEOF = FEOF;
+  const bool found = KeySearch(key, nearest);
+  if (!keepEnds || wasBOF == wasEOF || (FBOF && FEOF) || FBOF || FEOF) return found;
+  // Only the first (last) visible record keeps the cursor before (after) the set.
+  const Integer reached = FPhysicalRecNo;
+  wasBOF ? MoveToFirst() : MoveToLast();
+  if (FPhysicalRecNo == reached && !(FBOF && FEOF)) {
+    (wasBOF ? FBOF : FEOF) = true;
+    return found;
+  }
+  return KeySearch(key, nearest);
+}
+
+// --- find nearest and find key ------------------------------------------------------------------------------
+
+bool TDataCursor::FindNearest(const Byte* keyOrRecord, bool asKey, Integer fieldCount, bool nearest,
+                              Integer partialLength, Byte* result) {
+  if (IsRemote()) RemoteNotAvailable(REQUEST_FIND);
+  if (!FTable) return false;
+  TSearchBracket bracket(*this);
+  std::vector<Byte> key(size_t(KeyBufferSize), 0);
+  if (asKey)
+    std::memcpy(key.data(), keyOrRecord, size_t(GetKeySize()));
+  else
+    BuildKey(keyOrRecord, key.data());
+  const Integer count = GetKeyIndex().FieldCount;
+  const bool partial = (fieldCount >= 1 && fieldCount <= count - 1) || !GetKeyIndex().Unique ||
+                       (fieldCount == 0 && partialLength > 0);
+  Integer length = GetKeySize();
+  bool found = false;
+  if (partial) {
+    length = GetPartialKeyLength(fieldCount, partialLength);
+    PadKeyLow(key.data(), length);
+    KeySearch(key.data(), true);
+    found = GetRecordCount() != 0 && !(FBOF && FEOF) && CompareKeys(FCurrentKey.data(), key.data(), length) == 0;
+  } else {
+    found = KeySearch(key.data(), nearest);
+  }
+  LoadCurrentRecord(BufferDirectionForward);
+  SettleOnVisible(1);
+  if (FEOF && !FBOF) {
+    MoveToLast();
+    LoadCurrentRecord(BufferDirectionBackward);
+    SettleOnVisible(2);
+    if (!(FBOF && FEOF)) FEOF = true;
+    found = false;
+  }
+  if (found && !nearest) {
+    std::vector<Byte> reached(size_t(KeyBufferSize), 0);
+    BuildKey(FRecords[0]->GetDataPtr(), reached.data());
+    found = HasCurrentRecord() && CompareKeys(reached.data(), key.data(), length) == 0;
+  }
+  if (result) std::memcpy(result, FRecords[0]->GetDataPtr(), size_t(FRecordSize));
+  return found;
+}
+
+void TDataCursor::FindKeyPrefix(const Byte* record, Integer fieldCount) {
+  if (!FTable) return;
+  TSearchBracket bracket(*this);
+  std::vector<Byte> key(size_t(KeyBufferSize), 0);
+  BuildKey(record, key.data());
+  const Integer count = GetKeyIndex().FieldCount;
+  if ((fieldCount >= 1 && fieldCount <= count - 1) || (fieldCount == 0 && !GetKeyIndex().Unique))
+    PadKeyLow(key.data(), GetPartialKeyLength(fieldCount, 0));
+  else if (!GetKeyIndex().Unique)
+    PadKeyLow(key.data(), GetPartialKeyLength(fieldCount, 0));
+  KeySearch(key.data(), true);
+  if (FEOF && !FBOF) {
+    MoveToLast();
+    if (!(FBOF && FEOF)) FEOF = false;
+  }
+  LoadCurrentRecord(BufferDirectionNone);
+}
+
+bool TDataCursor::SearchExact(const Byte* key, Integer length, TPageRef& leaf, Integer& entry) {
+  TIndexTree tree(*this, *FTable->GetIndexFile(), this);
+  Integer ordinal = 0;
+  if (!DescendCounting(
+          [&](const TPage& page, bool, Integer) {
+            Integer position = 0;
+            tree.SearchPage(page, key, length, TPageSearch::Exact, position);
+            return position;
+          },
+          leaf, entry, ordinal))
+    return false;
+  if (CompareKeys(leaf->GetEntryKey(entry), key, length) != 0) return false;
+  // The ordinal is kept too, so that record numbers stay right after the lookup.
+  StorePosition(*leaf, entry, ordinal);
+  return true;
+}
+
+bool TDataCursor::FindKey(const Byte* record, Byte* result) {
+  if (!FTable || IsPhysicalOrder()) return false;
+  TSearchBracket bracket(*this);
+  std::vector<Byte> key(size_t(KeyBufferSize), 0);
+  BuildKey(record, key.data());
+  const Integer length = GetKeySize() - (GetKeyIndex().Unique ? 0 : 4);
+  TPageRef leaf(*FTable->GetIndexFile());
+  Integer entry = 0;
+  if (!SearchExact(key.data(), length, leaf, entry)) return false;
+  leaf.Release();
+  FBOF = FEOF = false;
+  LoadCurrentRecord(BufferDirectionNone);
+  if (result) std::memcpy(result, FRecords[0]->GetDataPtr(), size_t(FRecordSize));
+  return true;
+}
+
+// --- locate -----------------------------------------------------------------------------------------------
+
+bool TDataCursor::Locate(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
+                         Integer partialLength, Byte* result) {
+  if (IsRemote()) RemoteNotAvailable(REQUEST_LOCATE);
+  if (!FTable || fieldCount < 1 || fieldCount > MaxIndexKeyFields) return false;
+  for (Integer i = 0; i < fieldCount; ++i)
+    if (fields[i] < 1 || fields[i] > FFieldCount) FailField(IntToStr(fields[i]));
+  TSearchBracket bracket(*this);
+  bool anyString = false;
+  for (Integer i = 0; i < fieldCount; ++i)
+    if (FFieldDescs[size_t(fields[i] - 1)].DataType == FIELD_TYPE_STRING) anyString = true;
+  Integer fitting = -1;
+  for (Integer slot = 0; slot <= GetIndexCount() && fitting < 0; ++slot) {
+    const TIndexDesc& desc = FTable->GetIndexDesc(slot);
+    if (desc.FieldCount < fieldCount) continue;
+    bool fits = !anyString || desc.CaseInsensitive == caseInsensitive;
+    for (Integer i = 0; i < fieldCount && fits; ++i)
+      fits = desc.FieldNumbers[size_t(i)] == SmallInt(fields[i]);
+    if (fits) fitting = slot;
+  }
+  if (fitting >= 0 && (!FRanged || fitting == FIndexNo))
+    return LocateByIndex(fitting, fieldCount, values, partialLength, result);
+  return LocateByScan(fieldCount, fields, values, caseInsensitive, partialLength, result);
+}
+
+bool TDataCursor::LocateByIndex(Integer indexNo, Integer fieldCount, const Byte* values, Integer partialLength,
+                                Byte* result) {
+  const Integer remembered = FIndexNo;
+  SelectIndex(indexNo);
+  std::vector<Byte> key(size_t(KeyBufferSize), 0);
+  BuildKey(values, key.data());
+  const bool wholeUnique =
+      partialLength <= 0 && GetKeyIndex().Unique && fieldCount == Integer(GetKeyIndex().FieldCount);
+  const Integer length = wholeUnique ? GetKeySize()
+                                     : (partialLength > 0 ? GetPartialKeyLength(fieldCount - 1, partialLength)
+                                                          : GetPartialKeyLength(fieldCount, 0));
+  bool found = false;
+  if (wholeUnique) {
+    found = KeySearch(key.data(), true);
+  } else {
+    PadKeyLow(key.data(), length);
+    KeySearch(key.data(), true);
+    found = GetRecordCount() != 0 && !(FBOF && FEOF) && CompareKeys(FCurrentKey.data(), key.data(), length) == 0;
+  }
+  LoadCurrentRecord(BufferDirectionForward);
+  SettleOnVisible(1);
+  if (FEOF && !FBOF) {
+    MoveToLast();
+    LoadCurrentRecord(BufferDirectionBackward);
+    SettleOnVisible(2);
+    found = false;
+  }
+  std::vector<Byte> reached(size_t(KeyBufferSize), 0);
+  if (remembered == indexNo) {
+    BuildKey(FRecords[0]->GetDataPtr(), reached.data());
+    found = found && HasCurrentRecord() && CompareKeys(reached.data(), key.data(), length) == 0;
+  } else {
+    // Confirm on the found record's own key before leaving the fitting index.
+    BuildKey(FRecords[0]->GetDataPtr(), reached.data());
+    found = found && HasCurrentRecord() && CompareKeys(reached.data(), key.data(), length) == 0;
+    const Integer physical = HasCurrentRecord() ? FPhysicalRecNo : 0;
+    SelectIndex(remembered);
+    if (physical > 0) {
+      SetCurrentRecord(physical);
+      found = found && HasCurrentRecord();
+    } else {
+      Reposition();
+    }
+  }
+  if (found && result) std::memcpy(result, FRecords[0]->GetDataPtr(), size_t(FRecordSize));
+  return found;
+}
+
+bool TDataCursor::LocateByScan(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
+                               Integer partialLength, Byte* result) {
+  std::vector<Byte> bookmark(size_t(KeyBufferSize), 0);
+  GetBookmark(bookmark.data());
+  const bool wasBOF = FBOF;
+  const bool wasEOF = FEOF;
+  auto matches = [&](const Byte* record) {
+    for (Integer i = 0; i < fieldCount; ++i) {
+      const TFieldDesc& field = FFieldDescs[size_t(fields[i] - 1)];
+      const bool wantNull = IsFieldNull(field, values);
+      if (wantNull || IsFieldNull(field, record)) {
+        if (wantNull != IsFieldNull(field, record)) return false;
+        continue;
+      }
+      if (field.DataType == FIELD_TYPE_STRING) {
+        String have = GetStringField(field, record);
+        String want = GetStringField(field, values);
+        if (i == fieldCount - 1 && partialLength > 0) {
+          have = have.substr(0, size_t(partialLength));
+          want = want.substr(0, size_t(partialLength));
+        }
+        if (caseInsensitive ? !AnsiSameText(have, want) : have != want) return false;
+      } else if (std::memcmp(record + field.Offset, values + field.Offset, size_t(field.PhysicalSize) + 1) != 0) {
+        return false;
+      }
+    }
+    return true;
+  };
+  std::vector<Byte> record(size_t(FRecordSize), 0);
+  SetToBegin();
+  while (GetNextRecord(record.data()) == 0) {
+    if (!matches(record.data())) continue;
+    if (result) std::memcpy(result, record.data(), size_t(FRecordSize));
+    return true;
+  }
+  // Nothing found: back where the cursor stood.
+  if (wasBOF && wasEOF)
+    SetEmpty();
+  else if (wasBOF)
+    SetToBegin();
+  else if (wasEOF)
+    SetToEnd();
+  else
+    SetToBookmark(bookmark.data(), true, true);
+  return false;
+}

@@ -1,0 +1,135 @@
+// Choosing, adding and removing the indexes of a real table.
+#include <gtest/gtest.h>
+
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/tests/CursorNavFixture.h"
+
+namespace {
+
+class CursorIndexesTest : public CursorNavFixture {
+ protected:
+  TDataCursor* ExclusiveCursor() {
+    TDataCursor* c = NewCursor(false);
+    c->FExclusive = true;
+    c->OpenCursor();
+    return c;
+  }
+  static TIndexDesc NameIndex(const char* name, bool unique) {
+    TIndexDesc d;
+    d.IndexName = name;
+    d.Unique = unique;
+    d.FieldNumbers[0] = 2;
+    return d;
+  }
+  std::vector<String> Names(TDataCursor& c) {
+    std::vector<String> names;
+    std::vector<Byte> r(c.GetRecordSize(), 0);
+    c.SetToBegin();
+    while (c.GetNextRecord(r.data()) == 0) names.push_back(GetStringField(*c.GetTable()->GetFieldDesc(2), r.data()));
+    return names;
+  }
+};
+
+TEST_F(CursorIndexesTest, UniqueIndexOverDuplicatesKeepsTheFirstOfEachGroupWhenTheCallbackContinues) {
+  TDataCursor* c = ExclusiveCursor();
+  AddRow(*c, 1, "b");
+  AddRow(*c, 2, "a");
+  AddRow(*c, 3, "b");
+  AddRow(*c, 4, "a");
+  AddRow(*c, 5, "c");
+  std::vector<std::pair<Byte, String>> asked;
+  c->SetDataLostEvent(nullptr, [&](TObject*, Byte cause, const String& text, bool& cont, bool&) {
+    asked.emplace_back(cause, text);
+    cont = true;
+  });
+  std::vector<Word> progress;
+  c->SetProgressEvent(nullptr, [&](TObject*, Word p) { progress.push_back(p); });
+  c->AddSecondaryIndex(NameIndex("ByName", true), false, true, true);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].first, 1);
+  EXPECT_NE(asked[0].second.find("9729"), String::npos);
+  EXPECT_EQ(c->GetIndexCount(), 2);
+  EXPECT_EQ(c->GetTableRecordCount(), 3);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), 100);
+  c->SetIndexName("ByName");
+  EXPECT_EQ(Names(*c), (std::vector<String>{"a", "b", "c"}));
+  c->SetIndexNumber(1);
+  std::vector<Integer> ids = Walk(*c);
+  EXPECT_EQ(ids, (std::vector<Integer>{1, 2, 5}));  // the removed rows left the other indexes too
+  c->SetIndexNumber(0);
+  EXPECT_EQ(Walk(*c).size(), 3u);
+}
+
+TEST_F(CursorIndexesTest, RefusalsComeBeforeAnyChange) {
+  TDataCursor* shared = NewCursor();
+  EXPECT_EQ(CursorErrorCode([&] { shared->AddSecondaryIndex(NameIndex("N", false), false, false, false); }),
+            ZDB_NEEDEXCLACCESS);
+  shared->CloseCursor(true);
+  TDataCursor* c = ExclusiveCursor();
+  AddRow(*c, 1, "a");
+  AddRow(*c, 2, "a");
+  TIndexDesc wide = NameIndex("Wide", false);
+  for (Integer i = 0; i < 16; ++i) wide.FieldNumbers[size_t(i)] = 2;  // 16 x 22 bytes > (1024 - 13) / 3
+  EZDBEngineError error(0);
+  EXPECT_EQ(CursorErrorCode([&] { c->AddSecondaryIndex(wide, false, false, false); }, &error), ZDB_INVALIDKEY);
+  EXPECT_EQ(error.ContextIndex, "Wide");
+  // A violation nobody is asked about gives the build up and says so.
+  EXPECT_EQ(CursorErrorCode([&] { c->AddSecondaryIndex(NameIndex("U", true), false, false, false); }), ZDB_KEYVIOL);
+  EXPECT_EQ(c->GetIndexCount(), 1);
+  EXPECT_EQ(c->GetTableRecordCount(), 2);
+  EXPECT_EQ(Walk(*c).size(), 2u);
+  // Removing violators silently.
+  c->AddSecondaryIndex(NameIndex("U", true), true, false, false);
+  EXPECT_EQ(c->GetTableRecordCount(), 1);
+  EXPECT_TRUE(c->IsUniqueIndex(2));
+}
+
+TEST_F(CursorIndexesTest, ChoosingByNameAndNumber) {
+  TDataCursor* c = NewCursor();
+  AddRow(*c, 2, "x");
+  AddRow(*c, 1, "y");
+  EXPECT_EQ(CursorErrorCode([&] { c->SetIndexName("Nope"); }), ZDB_INVALIDINDEXNAME);
+  c->SetIndexName("ById");
+  EXPECT_EQ(c->GetIndexNumber(), 1);
+  EXPECT_EQ(Walk(*c), (std::vector<Integer>{1, 2}));
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  c->SetToBegin();
+  c->GetNextRecord(r.data());
+  const Integer ordinal = c->GetOrdinal();
+  c->SetIndexName("BYID");  // the current index in other letter case: nothing happens
+  EXPECT_EQ(c->GetOrdinal(), ordinal);
+  c->SetIndexNumber(PhysicalOrderIndex);
+  EXPECT_TRUE(c->GetBitmapView());
+  EXPECT_EQ(Walk(*c), (std::vector<Integer>{2, 1}));
+  c->SetIndexName("");
+  EXPECT_EQ(c->GetIndexNumber(), 0);
+}
+
+TEST_F(CursorIndexesTest, PrimaryIndexAddedAndDeletedAgain) {
+  TDataCursor* c = ExclusiveCursor();
+  AddRow(*c, 3, "c");
+  AddRow(*c, 1, "a");
+  AddRow(*c, 2, "b");
+  TIndexDesc primary;
+  primary.FieldNumbers[0] = 1;
+  c->AddPrimaryIndex(primary, false, false, false);
+  EXPECT_FALSE(c->IsDefaultPrimaryIndex());
+  c->SetIndexNumber(0);
+  EXPECT_EQ(Walk(*c), (std::vector<Integer>{1, 2, 3}));
+  EXPECT_EQ(CursorErrorCode([&] { c->AddPrimaryIndex(primary, false, false, false); }), ZDB_PRIMARYKEYREDEFINE);
+  EXPECT_EQ(CursorErrorCode([&] { c->DeleteIndex("Missing"); }), ZDB_INVALIDINDEXNAME);
+  c->DeleteIndex("");
+  EXPECT_TRUE(c->IsDefaultPrimaryIndex());
+  EXPECT_EQ(c->GetIndexNumber(), 0);
+  EXPECT_EQ(Walk(*c), (std::vector<Integer>{3, 1, 2}));  // RecordID order again
+  c->DeleteIndex(" byid ");
+  EXPECT_EQ(c->GetIndexCount(), 0);
+  c->AddSecondaryIndex(NameIndex("ByName", false), false, false, false);
+  c->DeleteAllIndexes();
+  EXPECT_EQ(c->GetIndexCount(), 0);
+  EXPECT_EQ(c->GetTableRecordCount(), 3);
+  EXPECT_EQ(Walk(*c).size(), 3u);
+}
+
+}  // namespace

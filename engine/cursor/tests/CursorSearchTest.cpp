@@ -1,0 +1,122 @@
+// Key searches, exact lookups and Locate over a real table.
+#include <gtest/gtest.h>
+
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/tests/CursorNavFixture.h"
+
+namespace {
+
+class CursorSearchTest : public CursorNavFixture {
+ protected:
+  // A cursor over a table with a non-unique "ByName" index (slot 2) besides "ById".
+  TDataCursor* NamedCursor() {
+    TDataCursor* c = NewCursor(false);
+    c->FExclusive = true;
+    c->OpenCursor();
+    TIndexDesc d;
+    d.IndexName = "ByName";
+    d.FieldNumbers[0] = 2;
+    c->AddSecondaryIndex(d, false, false, false);
+    return c;
+  }
+  std::vector<Byte> Values(TDataCursor& c, Integer id, const String& name) {
+    std::vector<Byte> r = RecordWithId(c, id);
+    PutStringField(*c.GetTable()->GetFieldDesc(2), r.data(), name, 0);
+    return r;
+  }
+  String NameOf(TDataCursor& c, const std::vector<Byte>& r) {
+    return GetStringField(*c.GetTable()->GetFieldDesc(2), r.data());
+  }
+};
+
+TEST_F(CursorSearchTest, NearestAndPartialSearches) {
+  TDataCursor* c = NewCursor();
+  for (Integer id : {10, 20, 20, 30}) AddRow(*c, id, "n" + std::to_string(id));
+  c->SetIndexNumber(1);
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  // Above every key: EOF on the last record, not found.
+  EXPECT_FALSE(c->FindNearest(RecordWithId(*c, 99).data(), false, 1, true, 0, r.data()));
+  EXPECT_TRUE(c->GetEOF());
+  EXPECT_EQ(IdOf(*c, r), 30);
+  EXPECT_EQ(c->GetPriorRecord(r.data()), 0);
+  EXPECT_EQ(IdOf(*c, r), 30);
+  // Between keys: the next one.
+  EXPECT_FALSE(c->FindNearest(RecordWithId(*c, 15).data(), false, 1, true, 0, r.data()));
+  EXPECT_EQ(IdOf(*c, r), 20);
+  // Equal keys on a non-unique index: the lowest RecordID.
+  EXPECT_TRUE(c->FindNearest(RecordWithId(*c, 20).data(), false, 1, false, 0, r.data()));
+  EXPECT_EQ(NameOf(*c, r), "n20");
+  EXPECT_EQ(c->GetRecordNumber(), 2);
+  EXPECT_FALSE(c->FindNearest(RecordWithId(*c, 25).data(), false, 1, false, 0, nullptr));
+}
+
+TEST_F(CursorSearchTest, PartialStringFindLandsOnTheFirstMatch) {
+  TDataCursor* c = NamedCursor();
+  AddRow(*c, 1, "Smithson");
+  AddRow(*c, 2, "Adams");
+  AddRow(*c, 3, "Smith");
+  AddRow(*c, 4, "Smyth");
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  c->SetIndexName("ByName");
+  // AddRow knows only slots 0 and 1: rebuild the name index over the rows.
+  c->DeleteIndex("ByName");
+  TIndexDesc d;
+  d.IndexName = "ByName";
+  d.FieldNumbers[0] = 2;
+  c->AddSecondaryIndex(d, false, false, false);
+  c->SetIndexName("ByName");
+  EXPECT_TRUE(c->FindNearest(Values(*c, 0, "Smi").data(), false, 0, false, 3, r.data()));
+  EXPECT_EQ(NameOf(*c, r), "Smith");
+  EXPECT_FALSE(c->FindNearest(Values(*c, 0, "Smz").data(), false, 0, false, 3, r.data()));
+  c->FindKeyPrefix(Values(*c, 0, "Zed").data(), 1);
+  ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
+  EXPECT_EQ(NameOf(*c, r), "Smyth");
+}
+
+TEST_F(CursorSearchTest, FindKeyIsAnExactLookup) {
+  TDataCursor* c = NewCursor();
+  for (Integer id : {5, 7, 9}) AddRow(*c, id, "x");
+  c->SetIndexNumber(1);
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  EXPECT_TRUE(c->FindKey(RecordWithId(*c, 7).data(), r.data()));
+  EXPECT_EQ(IdOf(*c, r), 7);
+  EXPECT_EQ(c->GetRecordNumber(), 2);
+  EXPECT_EQ(c->GetNextRecord(r.data()), 0);
+  EXPECT_EQ(IdOf(*c, r), 9);
+  EXPECT_FALSE(c->FindKey(RecordWithId(*c, 8).data(), r.data()));
+}
+
+TEST_F(CursorSearchTest, LocateThroughAnIndexOrByScan) {
+  TDataCursor* c = NewCursor();
+  AddRow(*c, 3, "Cara");
+  AddRow(*c, 1, "Abel");
+  AddRow(*c, 2, "bob");
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  const Word byId[] = {1};
+  const Word byName[] = {2};
+  const Word both[] = {1, 2};
+  EXPECT_TRUE(c->Locate(1, byId, RecordWithId(*c, 2).data(), false, 0, r.data()));
+  EXPECT_EQ(NameOf(*c, r), "bob");
+  EXPECT_EQ(c->GetIndexNumber(), 0);  // the fitting index was left again
+  EXPECT_FALSE(c->Locate(1, byId, RecordWithId(*c, 4).data(), false, 0, nullptr));
+  EXPECT_TRUE(c->Locate(1, byName, Values(*c, 0, "BOB").data(), true, 0, r.data()));
+  EXPECT_EQ(IdOf(*c, r), 2);
+  EXPECT_FALSE(c->Locate(1, byName, Values(*c, 0, "BOB").data(), false, 0, nullptr));
+  EXPECT_TRUE(c->Locate(2, both, Values(*c, 3, "ca").data(), true, 2, r.data()));
+  EXPECT_EQ(IdOf(*c, r), 3);
+  // A range on another index: the scan, and a failed scan leaves the cursor in place.
+  c->SetIndexNumber(PhysicalOrderIndex);
+  c->SetIndexNumber(1);
+  c->SetRange(RecordWithId(*c, 1).data(), 1, RecordWithId(*c, 2).data(), 1, false);
+  c->SetToBegin();
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  EXPECT_EQ(IdOf(*c, r), 2);
+  EXPECT_FALSE(c->Locate(1, byName, Values(*c, 0, "Cara").data(), false, 0, nullptr));
+  ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
+  EXPECT_EQ(IdOf(*c, r), 2);
+  EXPECT_TRUE(c->Locate(1, byName, Values(*c, 0, "Abel").data(), false, 0, r.data()));
+  EXPECT_EQ(IdOf(*c, r), 1);
+}
+
+}  // namespace
