@@ -298,13 +298,6 @@ String RelativeDayText(bool Capitalise, TDateTime Reference, TDateTime Date) {
 
 // ---------------------------------------------------------------- program and environment
 
-String GetComputerNameText() {
-  char buf[16] = {};
-  DWORD n = sizeof(buf);
-  if (!GetComputerNameA(buf, &n)) return String();
-  return String(buf, n);
-}
-
 String GetWindowsUserName() {
   char buf[400] = {};
   DWORD n = sizeof(buf);

@@ -2,6 +2,7 @@
 // Free routines shared by every console unit: Spanish-aware case, date texts,
 // program folders and files, drive kinds, shell start-up of documents, the
 // wait-cursor stack, font records and the console's colour table.
+#include "engine/core/SysWrappers.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/GraphicsObjects.h"
@@ -76,7 +77,7 @@ String RelativeDayText(bool Capitalise, TDateTime Reference, TDateTime Date);
 
 // ---------------------------------------------------------------- program and environment
 
-String GetComputerNameText();
+// GetComputerNameText comes from the engine's system wrappers.
 String GetWindowsUserName();
 String GetExeFileName(bool WithExtension);
 String GetExeFolder();
