@@ -65,7 +65,7 @@ class TBackupFile : public TComponent {
   TRestoreFileEvent OnRestoreFile;
   TBackupErrorEvent OnError;
 
-  // Writes the files of the specification list ("mask" or "mask /s") into
+  // Writes the files of the list ("mask" or "mask /s") into
   // the archive; true when it was completed.
   bool Backup(TStrings* FileSpecs, const String& ArchivePath);
   // True when every file was restored without error.
