@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/core/Bcd.h"
+#include "platform/rtl/Bcd.h"
 #include "engine/core/KeyEncoding.h"
 #include "engine/core/LocaleCompare.h"
 #include "engine/core/ValueText.h"

@@ -3,7 +3,7 @@
 // physical number, RecordID, RecordHash), then each field as a not-null byte and
 // its stored value. The field routines trust the descriptor's offset and stored
 // size; descriptors read from a file are checked once when they are loaded.
-#include "engine/core/Bcd.h"
+#include "platform/rtl/Bcd.h"
 #include "engine/core/FieldDescriptor.h"
 #include "engine/core/MD5.h"
 #include "platform/rtl/Types.h"

@@ -5,7 +5,7 @@
 // fields, rounding, and the currency <-> BCD conversions of BCD fields.
 // Parsers raise EConvertError; the Is... checks and the field conversions
 // never raise and return false instead.
-#include "engine/core/Bcd.h"
+#include "platform/rtl/Bcd.h"
 #include "platform/rtl/Types.h"
 
 // --- stored forms of date and time fields ----------------------------------------

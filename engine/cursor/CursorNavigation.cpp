@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/Bcd.h"
+#include "platform/rtl/Bcd.h"
 #include "engine/core/DataFile.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/IndexPageFormat.h"

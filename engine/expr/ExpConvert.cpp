@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/core/Bcd.h"
+#include "platform/rtl/Bcd.h"
 #include "engine/core/FieldDescriptor.h"
 #include "engine/core/ValueText.h"
 #include "engine/expr/ExpEvaluator.h"

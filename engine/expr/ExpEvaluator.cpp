@@ -4,7 +4,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "engine/core/Bcd.h"
+#include "platform/rtl/Bcd.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/FieldDescriptor.h"
 #include "engine/core/LikeMatch.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/core/Bcd.h"
+#include "platform/rtl/Bcd.h"
 #include "engine/core/Calendar.h"
 #include "engine/core/EngineRandom.h"
 #include "engine/core/FieldDescriptor.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/core/Bcd.h"
+#include "platform/rtl/Bcd.h"
 #include "engine/core/FieldDescriptor.h"
 #include "engine/core/LocaleCompare.h"
 #include "engine/expr/ExpTree.h"

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "engine/core/Bcd.h"
+#include "platform/rtl/Bcd.h"
 #include "engine/core/DataFileFormat.h"
 #include "engine/core/FieldTypes.h"
 #include "engine/core/Locales.h"

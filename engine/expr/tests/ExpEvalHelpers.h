@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/core/Bcd.h"
+#include "platform/rtl/Bcd.h"
 #include "engine/core/FieldDescriptor.h"
 #include "engine/expr/ExpEvaluator.h"
 #include "engine/expr/ExpVerifier.h"

@@ -3,7 +3,7 @@
 // node's value by its type so that tables of cases can state expectations as text.
 #include <memory>
 
-#include "engine/core/Bcd.h"
+#include "platform/rtl/Bcd.h"
 #include "engine/core/FieldDescriptor.h"
 #include "engine/expr/ExpTree.h"
 #include "platform/rtl/Format.h"

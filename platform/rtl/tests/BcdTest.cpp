@@ -2,8 +2,7 @@
 
 #include <limits>
 
-#include "engine/core/Bcd.h"
-#include "engine/core/ValueText.h"
+#include "platform/rtl/Bcd.h"
 #include "platform/rtl/Exceptions.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/core/Bcd.h"
+#include "platform/rtl/Bcd.h"
 
 #include <cstdint>
 #include <cstring>
