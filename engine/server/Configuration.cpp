@@ -60,7 +60,7 @@ TConfiguration::TConfiguration(TDataEngine& engine, TConfigLogSink log) : FEngin
   MakeConfigNameList(Databases);
   MakeConfigNameList(Procedures);
   MakeConfigNameList(Events);
-  TempDirectory = GetTempDirectory();
+  TempDirectory = ::GetTempDirectory();
   SetFileName(String());
 }
 
@@ -96,7 +96,7 @@ void TConfiguration::SetDefaults() {
   DeadSessionInterval = 30;
   DeadSessionExpiry = 43200;
   MaxDeadSessions = 64;
-  TempDirectory = GetTempDirectory();
+  TempDirectory = ::GetTempDirectory();
   if (FindUser("Admin") == nullptr) {
     auto user = std::make_unique<TConfigUser>(this);
     user->FullName = "Server Administrator";
@@ -113,7 +113,7 @@ void TConfiguration::SetDefaults() {
 void TConfiguration::CheckTempDirectory() {
   TLock guard(Lock);
   if (ServerDirectoryExists(TempDirectory)) return;
-  if (!ForceServerDirectories(TempDirectory)) TempDirectory = GetTempDirectory();
+  if (!ForceServerDirectories(TempDirectory)) TempDirectory = ::GetTempDirectory();
 }
 
 TConfigFileContent TConfiguration::Snapshot() const {
