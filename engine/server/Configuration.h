@@ -183,7 +183,6 @@ class TConfiguration {
   String ConfigPassword;
   TMD5Digest ConfigKey{};
   TCryptoContext CipherContext;
-  Int64 FileVersion = ConfigFileVersion;
 
   TStringList AllowedAddresses;
   TStringList BlockedAddresses;

@@ -2,6 +2,9 @@
 // database folders and the bookkeeping of scheduled events.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "engine/core/PathRoutines.h"
 #include "engine/core/SysWrappers.h"
 #include "engine/server/ServerPaths.h"
@@ -287,6 +290,20 @@ TEST_F(ConfigChecksTest, ServerValuesAreCopiedBothWays) {
   EXPECT_EQ(out.TempDirectory, "t");
   EXPECT_EQ(outAllowed.GetCommaText(), "b,a");  // the order given, not sorted
   EXPECT_EQ(outBlocked.GetCount(), 0);
+}
+
+// Connection counts change under the lock: parallel logins never exceed the limit.
+TEST_F(ConfigChecksTest, ParallelConnectionsRespectTheLimit) {
+  ASSERT_TRUE(Config.AddUser("busy", "", "", false, 300));
+  std::atomic<int> accepted{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 100; ++i)
+        if (Config.AddUserConnection("busy")) ++accepted;
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(accepted.load(), 300);
 }
 
 }  // namespace

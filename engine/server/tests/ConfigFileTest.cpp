@@ -140,8 +140,9 @@ TEST_F(ConfigFileTest, FileIsVersionThenZlibLevel9ThenCipheredWholeBlocks) {
   ASSERT_EQ(plain.size(), d.Packed.size());
   const size_t whole = plain.size() / 8 * 8;
   EXPECT_TRUE(std::equal(plain.begin() + whole, plain.end(), d.Packed.begin() + whole));
-  if (whole > 0) EXPECT_NE(std::vector<Byte>(plain.begin(), plain.begin() + 8),
-                           std::vector<Byte>(d.Packed.begin(), d.Packed.begin() + 8));
+  ASSERT_GE(whole, 8u);
+  EXPECT_NE(std::vector<Byte>(plain.begin(), plain.begin() + 8),
+            std::vector<Byte>(d.Packed.begin(), d.Packed.begin() + 8));
 
   BodyReader b(d.Body);
   ASSERT_EQ(b.R.I32(), 2);
