@@ -168,6 +168,8 @@ class TConfiguration {
   std::unique_ptr<TEngineFile> NewFile(const String& name) const;
   // The bytes of the named file; raises when it can't be read whole.
   std::vector<Byte> ReadWholeFile(const String& name) const;
+  // The temporary file written whole, or removed.
+  void WriteTempFile(const std::vector<Byte>& bytes);
   // Writes the temporary file and moves it into place, the current file becoming the copy.
   void ReplaceFile(const std::vector<Byte>& bytes);
   bool TryLoadFile(const String& name, std::vector<Byte>* bytes);

@@ -140,6 +140,7 @@ void TConfiguration::LoadFromFile() {
       try {
         temp->Rename(fileName);
       } catch (const std::exception&) {
+        // Then the file counts as missing.
       }
     }
   }
@@ -160,6 +161,7 @@ void TConfiguration::LoadFromFile() {
     if (bad->Exists()) bad->Delete();
     NewFile(fileName)->Rename(GetBadFileName());
   } catch (const std::exception&) {
+    // Still try the copy; a save then writes over the bad file.
   }
   std::vector<Byte> backup;
   const String backupName = GetBackupFileName();
@@ -168,16 +170,11 @@ void TConfiguration::LoadFromFile() {
     // The file itself comes back from the copy, or the next start would find none.
     try {
       if (!NewFile(fileName)->Exists()) {
-        std::unique_ptr<TEngineFile> temp = NewFile(GetTempFileName());
-        detail::TTempFileGuard tempGuard{*temp};
-        temp->CreateFile();
-        temp->Write(backup.data(), Integer(backup.size()));
-        temp->Flush();
-        temp->Close();
-        temp->Rename(fileName);
-        tempGuard.Done = true;
+        WriteTempFile(backup);
+        NewFile(GetTempFileName())->Rename(fileName);
       }
     } catch (const std::exception&) {
+      // The copy stays the only good file; the next save writes the file again.
     }
     Changed = false;
     return;
@@ -188,26 +185,27 @@ void TConfiguration::LoadFromFile() {
   Changed = false;
 }
 
-void TConfiguration::ReplaceFile(const std::vector<Byte>& bytes) {
-  const String fileName = FFileName;
-  const String tempName = GetTempFileName();
-  std::unique_ptr<TEngineFile> temp = NewFile(tempName);
+void TConfiguration::WriteTempFile(const std::vector<Byte>& bytes) {
+  std::unique_ptr<TEngineFile> temp = NewFile(GetTempFileName());
   detail::TTempFileGuard tempGuard{*temp};
   temp->CreateFile();
   temp->Write(bytes.data(), Integer(bytes.size()));
   temp->Flush();
   temp->Close();
-  // A finished file stays even when a rename below fails: a start that finds no
+  // A finished file stays even when a later rename fails: a start that finds no
   // configuration file takes it up.
   tempGuard.Done = true;
+}
 
-  std::unique_ptr<TEngineFile> current = NewFile(fileName);
+void TConfiguration::ReplaceFile(const std::vector<Byte>& bytes) {
+  WriteTempFile(bytes);
+  std::unique_ptr<TEngineFile> current = NewFile(FFileName);
   if (current->Exists()) {
     std::unique_ptr<TEngineFile> backup = NewFile(GetBackupFileName());
     if (backup->Exists()) backup->Delete();
     current->Rename(GetBackupFileName());
   }
-  temp->Rename(fileName);
+  NewFile(GetTempFileName())->Rename(FFileName);
 }
 
 void TConfiguration::SaveToFile() {
