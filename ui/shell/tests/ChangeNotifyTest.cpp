@@ -16,6 +16,12 @@ TEST(ShellChangeNotify, RegistersOncePerListAndDeliversChanges) {
   EXPECT_EQ(registration.Handle, first);
   EXPECT_TRUE(SameItemIdLists(registration.List, watched.Get()));
 
+  // The tree's registration (recursive) is the one that hears about a new
+  // child on every system; a plain one may hear only of the folder itself.
+  TuiShellChangeNotifyRegistration tree;
+  RegisterChangeNotify(watched.Get(), owner.GetHandle(), UI_SHELL_CHANGE_NOTIFY, tree, true);
+  ASSERT_NE(tree.Handle, 0u);
+
   LONG event = 0;
   TItemIdListHolder list1, list2;
   bool decoded = false;
@@ -31,8 +37,10 @@ TEST(ShellChangeNotify, RegistersOncePerListAndDeliversChanges) {
   SHChangeNotify(SHCNE_MKDIR, SHCNF_PATHW | SHCNF_FLUSH, made.c_str(), nullptr);
   ASSERT_TRUE(PumpUntil([&] { return decoded; }));
   EXPECT_EQ(event, 8);
-  TItemIdListHolder expected(ParsePath(made));
-  EXPECT_TRUE(SameItemIdLists(list1.Get(), expected.Get()));
+  WideString path;
+  ItemIdListToPath(list1.Get(), path);
+  EXPECT_EQ(std::wstring(AsWide(path)), made);
+  DeregisterChangeNotify(tree);
 
   DeregisterChangeNotify(registration);
   EXPECT_EQ(registration.Handle, 0u);

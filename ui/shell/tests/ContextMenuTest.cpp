@@ -150,7 +150,10 @@ TEST(ShellContextMenu, OwnerDrawnMessagesReachTheShellMenu) {
     if (offersMenu2) {
       EXPECT_NE(seenOwner, owner.GetHandle());
       EXPECT_FALSE(IsWindow(seenOwner));
-      EXPECT_EQ(menu.Handled, (std::vector<UINT>{WM_INITMENUPOPUP, WM_DRAWITEM, WM_MEASUREITEM}));
+      // Ours first; the menu loop may send its own WM_INITMENUPOPUP after them.
+      ASSERT_GE(menu.Handled.size(), 3u);
+      EXPECT_EQ(std::vector<UINT>(menu.Handled.begin(), menu.Handled.begin() + 3),
+                (std::vector<UINT>{WM_INITMENUPOPUP, WM_DRAWITEM, WM_MEASUREITEM}));
       EXPECT_EQ(results, (std::vector<LRESULT>{0, 1, 1}));
     } else {
       EXPECT_EQ(seenOwner, owner.GetHandle());

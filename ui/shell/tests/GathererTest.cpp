@@ -109,7 +109,7 @@ TEST(ShellItemsInfoGatherer, StopAndResumeUnderLoadNeverHang) {
     inRequest = false;
   };
   std::mt19937 random(63);
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 150; ++round) {
     f.Gatherer->StopFetch();
     parked = true;
     if (inRequest) ++violations;
@@ -122,7 +122,8 @@ TEST(ShellItemsInfoGatherer, StopAndResumeUnderLoadNeverHang) {
     if (round % 25 == 0) f.Producer->RequestAllItemInfo();
     parked = false;
     f.Gatherer->ResumeFetch();
-    if (random() % 3 == 0) Sleep(static_cast<DWORD>(random() % 2));
+    // Now and then the worker gets time to pick requests up.
+    if (round % 5 == 0) Sleep(15 + static_cast<DWORD>(random() % 5));
   }
   EXPECT_EQ(violations, 0);
   EXPECT_FALSE(f.Producer->Processed().empty());

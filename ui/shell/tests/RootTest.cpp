@@ -85,6 +85,9 @@ TEST(ShellRoot, LazyResolutionOfAVanishedFolderLeavesTheRootInvalid) {
 }
 
 TEST(ShellRoot, AltStartupIsStartup) {
+  // The folder may not exist yet in a fresh profile.
+  wchar_t created[MAX_PATH];
+  SHGetFolderPathW(nullptr, CSIDL_STARTUP | CSIDL_FLAG_CREATE, nullptr, 0, created);
   TCountingRoot startUp, altStartup;
   bool startUpFailed = false, altFailed = false;
   try {
@@ -97,8 +100,11 @@ TEST(ShellRoot, AltStartupIsStartup) {
   } catch (const EuiEditError&) {
     altFailed = true;
   }
-  EXPECT_EQ(startUpFailed, altFailed);
-  EXPECT_EQ(startUp.IsValid(), altStartup.IsValid());
+  EXPECT_FALSE(startUpFailed);
+  EXPECT_FALSE(altFailed);
+  EXPECT_TRUE(startUp.IsValid());
+  EXPECT_TRUE(altStartup.IsValid());
+  EXPECT_GT(CountItemIds(startUp.GetItemIdList()), 0);
   EXPECT_TRUE(SameItemIdLists(startUp.GetItemIdList(), altStartup.GetItemIdList()));
   EXPECT_EQ(BrowseFolderCSIDL(bfAltStartup), BrowseFolderCSIDL(bfStartUp));
 }
