@@ -9,25 +9,25 @@
 
 namespace {
 
+// By name, or by ordinal through MAKEINTRESOURCEA.
+template <typename T>
+void Bind(T& Entry, HMODULE Module, const char* Name) {
+  Entry = reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(Module, Name)));
+}
+
 class TuiShellUnit {
  public:
   TuiShellUnit() {
     FOleInitialized = SUCCEEDED(OleInitialize(nullptr));
     Entries.Shell32 = LoadLibraryW(L"shell32.dll");
     if (HMODULE m = Entries.Shell32) {
-      Entries.SHGetFolderLocation = reinterpret_cast<TSHGetFolderLocation>(GetProcAddress(m, "SHGetFolderLocation"));
-      Entries.SHChangeNotifyRegister =
-          reinterpret_cast<TSHChangeNotifyRegister>(GetProcAddress(m, MAKEINTRESOURCEA(2)));
-      Entries.SHChangeNotifyDeregister =
-          reinterpret_cast<TSHChangeNotifyDeregister>(GetProcAddress(m, MAKEINTRESOURCEA(4)));
-      Entries.SHChangeNotificationLock =
-          reinterpret_cast<TSHChangeNotificationLock>(GetProcAddress(m, MAKEINTRESOURCEA(644)));
-      Entries.SHChangeNotificationUnlock =
-          reinterpret_cast<TSHChangeNotificationUnlock>(GetProcAddress(m, MAKEINTRESOURCEA(645)));
-      Entries.SHGetPathFromIDListA =
-          reinterpret_cast<TSHGetPathFromIDListA>(GetProcAddress(m, "SHGetPathFromIDListA"));
-      Entries.SHGetPathFromIDListW =
-          reinterpret_cast<TSHGetPathFromIDListW>(GetProcAddress(m, "SHGetPathFromIDListW"));
+      Bind(Entries.SHGetFolderLocation, m, "SHGetFolderLocation");
+      Bind(Entries.SHChangeNotifyRegister, m, MAKEINTRESOURCEA(2));
+      Bind(Entries.SHChangeNotifyDeregister, m, MAKEINTRESOURCEA(4));
+      Bind(Entries.SHChangeNotificationLock, m, MAKEINTRESOURCEA(644));
+      Bind(Entries.SHChangeNotificationUnlock, m, MAKEINTRESOURCEA(645));
+      Bind(Entries.SHGetPathFromIDListA, m, "SHGetPathFromIDListA");
+      Bind(Entries.SHGetPathFromIDListW, m, "SHGetPathFromIDListW");
     }
   }
 

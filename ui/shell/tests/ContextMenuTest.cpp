@@ -109,7 +109,9 @@ TEST(ShellContextMenu, TheShellsMenuEndsWithoutAChoice) {
     EXPECT_LE(id, 0x7FFFu);
   }
   EXPECT_FALSE(IsMenu(seenMenu));
-  if (seenOwner != owner.GetHandle()) EXPECT_FALSE(IsWindow(seenOwner));
+  if (seenOwner != owner.GetHandle()) {
+    EXPECT_FALSE(IsWindow(seenOwner));
+  }
 }
 
 TEST(ShellContextMenu, OwnerDrawnMessagesReachTheShellMenu) {

@@ -56,7 +56,9 @@ TEST(ItemIdLists, AgreeWithTheShellsOwnRoutines) {
       ILFree(shellJoined);
       EXPECT_EQ(SameItemIdLists(list, other), ILIsEqual(list, other) != FALSE);
       // The shell calls no list a parent of itself; we call it a prefix.
-      if (list != other) EXPECT_EQ(IsItemIdListPrefix(list, other), ILIsParent(list, other, FALSE) != FALSE);
+      if (list != other) {
+        EXPECT_EQ(IsItemIdListPrefix(list, other), ILIsParent(list, other, FALSE) != FALSE);
+      }
     }
     EXPECT_TRUE(IsItemIdListPrefix(lists.Empty.Get(), list));
     EXPECT_TRUE(IsItemIdListPrefix(list, list));
