@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 #include "ShellTestSupport.h"
 
@@ -128,4 +129,30 @@ TEST(ShellItemsInfoGatherer, StopAndResumeUnderLoadNeverHang) {
   EXPECT_EQ(violations, 0);
   EXPECT_FALSE(f.Producer->Processed().empty());
   EXPECT_FALSE(f.Gatherer->WorkerEnded());
+}
+
+TEST(ShellItemsInfoGatherer, StopWaitsForTheRequestInFlight) {
+  TGathererFixture f;
+  HANDLE inside = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  f.Producer->OnFetchDetails = [&](TuiShellItemInfo*) {
+    SetEvent(inside);
+    WaitForSingleObject(release, 1000);
+  };
+  f.Producer->RequestItemInfo(1, false);
+  ASSERT_EQ(WaitForSingleObject(inside, 1000), WAIT_OBJECT_0);
+  std::atomic<bool> stopped{false};
+  std::thread control([&] {
+    f.Gatherer->StopFetch();
+    stopped = true;
+  });
+  Sleep(50);
+  EXPECT_FALSE(stopped);
+  SetEvent(release);
+  control.join();
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(f.Producer->Processed(), std::vector<Integer>{1});
+  f.Gatherer->ResumeFetch();
+  CloseHandle(inside);
+  CloseHandle(release);
 }
