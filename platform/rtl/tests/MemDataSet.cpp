@@ -23,7 +23,7 @@ class TMemBlobStream : public TMemoryStream {
       return;
     }
     const std::vector<Byte>& blob = DataSet->BufferBlob(FBuffer, Field->GetFieldNo());
-    if (!blob.empty()) WriteBuffer(blob.data(), static_cast<Int64>(blob.size()));
+    if (!blob.empty()) TMemoryStream::Write(blob.data(), static_cast<Int64>(blob.size()));
     SetPosition(0);
   }
   ~TMemBlobStream() override {
