@@ -5,7 +5,7 @@ const char* FieldTypeName(TFieldType Type) {
       "Unknown",  "String",    "SmallInt",   "Integer",    "Word",      "Boolean",   "Float",
       "Currency", "BCD",       "Date",       "Time",       "DateTime",  "Bytes",     "VarBytes",
       "AutoInc",  "Blob",      "Memo",       "Graphic",    "FmtMemo",   "ParadoxOle", "DBaseOle",
-      "TypedBinary", "Cursor", "FixedChar",  "WideString", "Largeint",  "ADT",       "Array",
+      "TypedBinary", "Cursor", "FixedChar",  "WideString", "LargeInt",  "ADT",       "Array",
       "Reference", "DataSet",  "OraBlob",    "OraClob",    "Variant",   "Interface", "IDispatch",
       "Guid",     "TimeStamp", "FMTBcd"};
   if (Type < 0 || Type >= FieldTypeCount) return "Unknown";

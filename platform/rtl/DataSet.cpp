@@ -53,9 +53,25 @@ void TDataSet::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
 }
 
+namespace {
+TDataSetExceptionHandler& ExceptionHandler() {
+  static TDataSetExceptionHandler handler;
+  return handler;
+}
+}  // namespace
+
+TDataSetExceptionHandler SetDataSetExceptionHandler(TDataSetExceptionHandler Handler) {
+  std::swap(ExceptionHandler(), Handler);
+  return Handler;
+}
+
 void TDataSet::InternalHandleException() {
-  // Without an application object to show it, the failure is the caller's.
-  if (std::current_exception()) std::rethrow_exception(std::current_exception());
+  assert(std::current_exception() && "called outside a catch");
+  if (ExceptionHandler()) {
+    ExceptionHandler()(this);
+    return;
+  }
+  std::rethrow_exception(std::current_exception());
 }
 
 // ---------------------------------------------------------------- open and close

@@ -26,6 +26,17 @@ using TDataSetErrorEvent = std::function<void(TDataSet* DataSet, EDatabaseError&
 using TFilterRecordEvent = std::function<void(TDataSet* DataSet, bool& Accept)>;
 using TUpdateRecordEvent = std::function<void(TDataSet* DataSet, TUpdateKind UpdateKind, TUpdateAction& UpdateAction)>;
 
+// Where a dataset hands an exception it must not let through (a failing
+// filter handler, a change notification in a destructor): the application's
+// exception handler, installed by the application. Called inside the catch,
+// so std::current_exception() is the failure. Without a handler the
+// exception goes on to the caller.
+using TDataSetExceptionHandler = std::function<void(TDataSet* Sender)>;
+// Installs a handler (empty: none) and answers the one it replaces.
+TDataSetExceptionHandler SetDataSetExceptionHandler(TDataSetExceptionHandler Handler);
+
+// A concrete dataset is freed through FreeObject or its owner, which close it
+// while its hooks still exist.
 class TDataSet : public TComponent, public IProviderSupport {
   RTL_CLASS(TDataSet, TComponent)
  public:
@@ -241,6 +252,8 @@ class TDataSet : public TComponent, public IProviderSupport {
   virtual void InternalClose() = 0;
   virtual bool IsCursorOpen() const = 0;
   virtual void InternalInitFieldDefs() = 0;
+  // Hands the exception being caught to the installed handler (see
+  // SetDataSetExceptionHandler); call it only inside a catch.
   virtual void InternalHandleException();
   virtual void InternalFirst() = 0;
   virtual void InternalLast() = 0;

@@ -5,6 +5,7 @@
 #include "platform/rtl/DBConsts.h"
 #include "platform/rtl/DBErrors.h"
 #include "platform/rtl/DataSet.h"
+#include "platform/rtl/ScopeExit.h"
 
 // ---------------------------------------------------------------- TDataSource
 
@@ -260,12 +261,12 @@ void TMasterDataLink::SetFieldNames(const String& Value) {
 void TMasterDataLink::ActiveChanged() {
   FFields.clear();
   if (GetActive()) {
-    try {
-      GetDataSet()->GetFieldList(FFields, FFieldNames);
-    } catch (...) {
-      FFields.clear();
-      throw;
-    }
+    bool listed = false;
+    TScopeExit forget([this, &listed] {
+      if (!listed) FFields.clear();
+    });
+    GetDataSet()->GetFieldList(FFields, FFieldNames);
+    listed = true;
   }
   if (FDataSet->GetActive() && !FDataSet->IsDestroying()) {
     if (GetActive() && !FFields.empty()) {

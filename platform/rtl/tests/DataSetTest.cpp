@@ -481,4 +481,32 @@ TEST_F(DataSetFixture, DetailFollowsItsMaster) {
   EXPECT_THROW(masterSource->SetDataSet(ds), EDatabaseError) << "a source of the detail feeding the detail";
 }
 
+TEST(DataSetExceptions, GoToTheInstalledHandlerOrOnToTheCaller) {
+  struct TFailing : TMemDataSet {
+    using TMemDataSet::TMemDataSet;
+    void Fail() {
+      try {
+        throw EDatabaseError("lost");
+      } catch (...) {
+        InternalHandleException();
+      }
+    }
+  };
+  auto owner = std::make_unique<TComponent>(nullptr);
+  auto* ds = new TFailing(owner.get());
+  EXPECT_THROW(ds->Fail(), EDatabaseError);
+  String seen;
+  const TDataSetExceptionHandler saved = SetDataSetExceptionHandler([&](TDataSet* Sender) {
+    try {
+      throw;
+    } catch (const Exception& e) {
+      seen = e.Message();
+    }
+    EXPECT_EQ(Sender, ds);
+  });
+  ds->Fail();
+  EXPECT_EQ(seen, "lost");
+  SetDataSetExceptionHandler(saved);
+}
+
 }  // namespace
