@@ -14,6 +14,7 @@ RESOURCESTRING(SRecordNotFound, "Record not found");
 RESOURCESTRING(SCircularDataLink, "Circular data links are not allowed");
 RESOURCESTRING(SDuplicateFieldName, "Duplicate field name '%s'");
 RESOURCESTRING(SFieldTypeMismatch, "Type mismatch for field '%s', expecting: %s actual: %s");
+RESOURCESTRING(SFieldSizeMismatch, "Size mismatch for field '%s', expecting: %d actual: %d");
 RESOURCESTRING(SFieldAccessError, "Cannot access field '%s' as type %s");
 RESOURCESTRING(SFieldRangeError, "%g is not a valid value for field '%s'. The allowed range is %g to %g");
 RESOURCESTRING(SInvalidIntegerValue, "'%s' is not a valid integer value for field '%s'");

@@ -187,6 +187,20 @@ void TDataSet::BindFields(bool Binding) {
     if (!compatible)
       DatabaseErrorFmt(SFieldTypeMismatch, this, field->GetDisplayName(), FieldTypeName(field->FDataType),
                        FieldTypeName(want));
+    // A field wider than its column would read past the column's bytes.
+    switch (want) {
+      case ftString:
+      case ftFixedChar:
+      case ftWideString:
+      case ftBytes:
+      case ftVarBytes:
+      case ftGuid:
+        if (field->GetSize() != def->GetSize())
+          DatabaseErrorFmt(SFieldSizeMismatch, this, field->GetDisplayName(), def->GetSize(), field->GetSize());
+        break;
+      default:
+        break;
+    }
     field->FFieldNo = def->GetFieldNo();
     if (field->FFieldKind == fkInternalCalc) field->FOffset = 0;
   }

@@ -37,11 +37,24 @@ char AnsiOf(char16_t w) {
   return '?';
 }
 
+// Value * Scale rounded, when it fits in 64 bits.
+bool TryScaled(double Value, int64_t Scale, int64_t& Out) {
+  const double scaled = Value * static_cast<double>(Scale);
+  if (!(scaled > -9.2e18 && scaled < 9.2e18)) return false;
+  Out = std::llround(scaled);
+  return true;
+}
+
+// The TDateTime range of 0001-01-01 to 9999-12-31 23:59:59.999.
+constexpr double MinDateTime = -693593.0;
+constexpr double MaxDateTime = 2958466.0;
+
 }  // namespace
 
 // ---------------------------------------------------------------- native dates
 
 void DateTimeToNative(TFieldType Type, TDateTime Value, Byte* Dest) {
+  assert(Value >= MinDateTime && Value < MaxDateTime && "a date-time inside the calendar");
   const int64_t ms = std::llround(Value * static_cast<double>(MSecsPerDayInt));
   const int64_t days = ms / MSecsPerDayInt;
   const int64_t time = (ms < 0 ? -ms : ms) % MSecsPerDayInt;
@@ -501,9 +514,19 @@ void TIntegerField::SetAsLargeInt(Int64 Value) {
 
 double TIntegerField::GetAsFloat() const { return static_cast<double>(GetAsLargeInt()); }
 
-void TIntegerField::SetAsFloat(double Value) { SetAsLargeInt(static_cast<Int64>(std::nearbyint(Value))); }
+void TIntegerField::SetAsFloat(double Value) {
+  int64_t v;
+  if (!TryScaled(Value, 1, v))
+    DatabaseErrorFmt(SFieldRangeError, nullptr, Value, GetDisplayName(), static_cast<double>(FMinRange),
+                     static_cast<double>(FMaxRange));
+  SetAsLargeInt(v);
+}
 
-Currency TIntegerField::GetAsCurrency() const { return Currency::FromScaled(GetAsLargeInt() * Currency::Scale); }
+Currency TIntegerField::GetAsCurrency() const {
+  const Int64 v = GetAsLargeInt();
+  if (v > INT64_MAX / Currency::Scale || v < INT64_MIN / Currency::Scale) AccessError("Currency");
+  return Currency::FromScaled(v * Currency::Scale);
+}
 
 void TIntegerField::GetTextValue(String& Text, bool DisplayText) const {
   Int64 v;
@@ -592,11 +615,22 @@ void TFloatField::SetAsString(const String& Value) {
   SetAsFloat(v);
 }
 
-Integer TFloatField::GetAsInteger() const { return static_cast<Integer>(std::nearbyint(GetAsFloat())); }
-Int64 TFloatField::GetAsLargeInt() const { return static_cast<Int64>(std::nearbyint(GetAsFloat())); }
+Integer TFloatField::GetAsInteger() const {
+  int64_t v;
+  if (!TryScaled(GetAsFloat(), 1, v) || v < INT32_MIN || v > INT32_MAX) AccessError("Integer");
+  return static_cast<Integer>(v);
+}
+
+Int64 TFloatField::GetAsLargeInt() const {
+  int64_t v;
+  if (!TryScaled(GetAsFloat(), 1, v)) AccessError("Largeint");
+  return v;
+}
 
 Currency TFloatField::GetAsCurrency() const {
-  return Currency::FromScaled(static_cast<int64_t>(std::llround(GetAsFloat() * Currency::Scale)));
+  int64_t v;
+  if (!TryScaled(GetAsFloat(), Currency::Scale, v)) AccessError("Currency");
+  return Currency::FromScaled(v);
 }
 
 void TFloatField::SetAsCurrency(Currency Value) { SetAsFloat(static_cast<double>(Value.Scaled) / Currency::Scale); }
@@ -676,7 +710,9 @@ Integer TBCDField::GetAsInteger() const { return static_cast<Integer>(GetAsCurre
 Int64 TBCDField::GetAsLargeInt() const { return GetAsCurrency().Scaled / Currency::Scale; }
 double TBCDField::GetAsFloat() const { return static_cast<double>(GetAsCurrency().Scaled) / Currency::Scale; }
 void TBCDField::SetAsFloat(double Value) {
-  SetAsCurrency(Currency::FromScaled(static_cast<int64_t>(std::llround(Value * Currency::Scale))));
+  int64_t v;
+  if (!TryScaled(Value, Currency::Scale, v)) DatabaseErrorFmt(SFieldValueError, nullptr, GetDisplayName());
+  SetAsCurrency(Currency::FromScaled(v));
 }
 
 void TBCDField::GetTextValue(String& Text, bool DisplayText) const {
@@ -768,7 +804,11 @@ TDateTime TDateTimeField::GetAsDateTime() const {
   return GetData(&value, false) ? value : 0;
 }
 
-void TDateTimeField::SetAsDateTime(TDateTime Value) { SetData(&Value, false); }
+void TDateTimeField::SetAsDateTime(TDateTime Value) {
+  if (!(Value >= MinDateTime && Value < MaxDateTime))
+    DatabaseErrorFmt(SInvalidDateValue, nullptr, FloatToStr(Value), GetDisplayName());
+  SetData(&Value, false);
+}
 
 TVariant TDateTimeField::GetAsVariant() const {
   TDateTime value = 0;
@@ -839,7 +879,7 @@ std::vector<Byte> TBytesField::GetAsBytes() const {
 
 void TBytesField::SetAsBytes(const std::vector<Byte>& Value) {
   std::vector<Byte> buf(static_cast<size_t>(GetDataSize()), 0);
-  std::memcpy(buf.data(), Value.data(), std::min(Value.size(), buf.size()));
+  if (!Value.empty() && !buf.empty()) std::memcpy(buf.data(), Value.data(), std::min(Value.size(), buf.size()));
   SetData(buf.data());
 }
 
@@ -854,7 +894,7 @@ void TVarBytesField::SetAsBytes(const std::vector<Byte>& Value) {
   std::vector<Byte> buf(static_cast<size_t>(GetDataSize()), 0);
   const size_t len = std::min(Value.size(), static_cast<size_t>(FSize));
   StoreU16(buf.data(), static_cast<uint16_t>(len));
-  std::memcpy(buf.data() + 2, Value.data(), len);
+  if (len > 0) std::memcpy(buf.data() + 2, Value.data(), len);
   SetData(buf.data());
 }
 

@@ -315,6 +315,28 @@ TEST_F(DataSetFixture, BookmarksReturnToTheirRecord) {
   EXPECT_FALSE(ds->BookmarkValid(second));
 }
 
+TEST_F(DataSetFixture, PersistentFieldsMustMatchTheirColumns) {
+  auto* name = new TStringField(owner.get());
+  name->SetFieldName("Name");
+  name->SetSize(30);  // wider than the column of 20
+  name->SetDataSet(ds);
+  try {
+    ds->Open();
+    FAIL() << "opened";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "People: Size mismatch for field 'Name', expecting: 20 actual: 30");
+  }
+  EXPECT_FALSE(ds->GetActive());
+  name->SetSize(20);
+  auto* id = new TStringField(owner.get());
+  id->SetFieldName("ID");
+  id->SetDataSet(ds);
+  EXPECT_THROW(ds->Open(), EDatabaseError) << "a text field on an integer column";
+  id->SetDataSet(nullptr);
+  ds->Open();
+  EXPECT_EQ(ds->GetFieldCount(), 1);
+}
+
 TEST_F(DataSetFixture, ActiveSetWhileLoadingOpensWhenLoadingEnds) {
   ds->BeginLoading();
   ds->SetActive(true);

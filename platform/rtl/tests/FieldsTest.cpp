@@ -146,6 +146,15 @@ TEST_F(FieldsFixture, TextConversionsAndTheirRefusals) {
   EXPECT_THROW(F("SI")->SetAsInteger(40000), EDatabaseError);
   EXPECT_THROW(F("WD")->SetAsInteger(-1), EDatabaseError);
   EXPECT_THROW(F("F")->SetAsString("one"), EDatabaseError);
+  // Values that do not fit are refused, not wrapped.
+  EXPECT_THROW(F("I")->SetAsFloat(1e300), EDatabaseError);
+  EXPECT_THROW(F("BC")->SetAsFloat(1e300), EDatabaseError);
+  EXPECT_THROW(F("D")->SetAsDateTime(1e9), EDatabaseError);
+  F("F")->SetAsFloat(1e300);
+  EXPECT_THROW(F("F")->GetAsInteger(), EDatabaseError);
+  EXPECT_THROW(F("F")->GetAsCurrency(), EDatabaseError);
+  F("LI")->SetAsLargeInt(INT64_MAX);
+  EXPECT_THROW(F("LI")->GetAsCurrency(), EDatabaseError);
 
   F("F")->SetAsFloat(1234.5);
   static_cast<TFloatField*>(F("F"))->SetDisplayFormat("0.00");

@@ -175,7 +175,8 @@ void TMemDataSet::GetBookmarkData(TRecordBuffer Buffer, TBookmark& Data) {
 }
 void TMemDataSet::SetBookmarkData(TRecordBuffer Buffer, const TBookmark& Data) {
   std::memset(Buffer + BookmarkOffset(), 0, static_cast<size_t>(FBookmarkSize));
-  std::memcpy(Buffer + BookmarkOffset(), Data.data(), std::min<size_t>(Data.size(), static_cast<size_t>(FBookmarkSize)));
+  if (!Data.empty())
+    std::memcpy(Buffer + BookmarkOffset(), Data.data(), std::min<size_t>(Data.size(), static_cast<size_t>(FBookmarkSize)));
 }
 
 void TMemDataSet::ClearCalcFields(TRecordBuffer Buffer) {
