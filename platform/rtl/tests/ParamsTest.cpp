@@ -6,6 +6,8 @@
 
 #include "MemDataSet.h"
 #include "platform/rtl/DBErrors.h"
+#include "platform/rtl/StreamPersist.h"
+#include "platform/rtl/Streams.h"
 
 namespace {
 
@@ -90,6 +92,30 @@ TEST(Params, FieldsAndParamsExchangeValues) {
   ds->FieldByName("Qty")->Assign(qty);
   ds->Post();
   EXPECT_EQ(ds->FieldByName("Qty")->GetAsInteger(), 11);
+}
+
+TEST(StreamPersist, ObjectsOfferTheirStreamsThroughTheInterface) {
+  class TNote : public TInterfacedObject, public IStreamPersist {
+   public:
+    String Text;
+    HRESULT QueryInterface(const TGUID& IID, void** Obj) override {
+      return InterfaceQuery<IStreamPersist>(this, IID, Obj);
+    }
+    Integer _AddRef() override { return TInterfacedObject::_AddRef(); }
+    Integer _Release() override { return TInterfacedObject::_Release(); }
+    void LoadFromStream(TStream* Stream) override { Text = static_cast<TStringStream*>(Stream)->DataString(); }
+    void SaveToStream(TStream* Stream) override { Stream->WriteBuffer(Text.data(), static_cast<Int64>(Text.size())); }
+  };
+  TNote note;
+  note.Text = "picture";
+  IStreamPersist* persist = Supports<IStreamPersist>(static_cast<TObject*>(&note));
+  ASSERT_NE(persist, nullptr);
+  TStringStream stream;
+  persist->SaveToStream(&stream);
+  TParams params;
+  const String saved = stream.DataString();
+  params.AddParam()->SetAsBlob(std::vector<Byte>(saved.begin(), saved.end()));
+  EXPECT_EQ(params.Items(0)->GetAsString(), "picture");
 }
 
 }  // namespace
