@@ -69,6 +69,19 @@ Integer DefaultFieldSize(TFieldType Type) {
 }
 }  // namespace
 
+TFieldDef::TFieldDef(TCollection* Collection) : TNamedItem(Collection) {}
+TFieldDef::~TFieldDef() = default;
+
+TFieldDefs* TFieldDef::GetChildDefs() {
+  if (!FChildDefs) {
+    auto* defs = dynamic_cast<TDefCollection*>(GetCollection());
+    FChildDefs = std::make_unique<TFieldDefs>(defs != nullptr ? defs->GetDataSet() : nullptr);
+  }
+  return FChildDefs.get();
+}
+
+bool TFieldDef::HasChildDefs() const { return FChildDefs && FChildDefs->GetCount() > 0; }
+
 void TFieldDef::Assign(TPersistent* Source) {
   auto* src = dynamic_cast<TFieldDef*>(Source);
   if (src == nullptr) {
@@ -84,6 +97,10 @@ void TFieldDef::Assign(TPersistent* Source) {
   FPrecision = src->FPrecision;
   FAttributes = src->FAttributes;
   FInternalCalcField = src->FInternalCalcField;
+  if (src->HasChildDefs())
+    GetChildDefs()->Assign(src->FChildDefs.get());
+  else if (FChildDefs)
+    FChildDefs->Clear();
   Changed(false);
   if (coll != nullptr) coll->EndUpdate();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Field and index definitions: named collection items kept by a dataset,
 // refreshed from its data through the updated flag and Update.
+#include <memory>
+
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/Collections.h"
 #include "platform/rtl/DBTypes.h"
@@ -53,7 +55,8 @@ class TDefCollection : public TOwnedCollection {
 class TFieldDef : public TNamedItem {
   RTL_CLASS(TFieldDef, TNamedItem)
  public:
-  explicit TFieldDef(TCollection* Collection) : TNamedItem(Collection) {}
+  explicit TFieldDef(TCollection* Collection);
+  ~TFieldDef() override;
   void Assign(TPersistent* Source) override;
 
   // The number given, else the position + 1.
@@ -72,6 +75,9 @@ class TFieldDef : public TNamedItem {
   void SetRequired(bool Value);
   bool GetInternalCalcField() const { return FInternalCalcField; }
   void SetInternalCalcField(bool Value) { FInternalCalcField = Value; }
+  // Definitions of the parts of a structured field, made on first use.
+  TFieldDefs* GetChildDefs();
+  bool HasChildDefs() const;
 
   // The field class the dataset makes for this data type (nullptr: none).
   const TMetaClass* GetFieldClass() const;
@@ -86,6 +92,7 @@ class TFieldDef : public TNamedItem {
   Integer FPrecision = 0;
   TFieldAttributes FAttributes;
   bool FInternalCalcField = false;
+  std::unique_ptr<TFieldDefs> FChildDefs;
 };
 
 class TFieldDefs : public TDefCollection {

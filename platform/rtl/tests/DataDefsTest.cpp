@@ -36,6 +36,27 @@ TEST_F(DataDefsFixture, DataTypeGivesTheDefaultSize) {
   EXPECT_EQ(def->GetFieldNo(), 7);
 }
 
+TEST_F(DataDefsFixture, AssignCopiesADefinitionWithItsParts) {
+  TFieldDef* point = ds->GetFieldDefs()->AddFieldDef();
+  point->SetName("Point");
+  point->SetDataType(ftADT);
+  point->GetChildDefs()->Add("X", ftInteger);
+  point->GetChildDefs()->Add("Y", ftInteger);
+  point->SetAttributes({faRequired});
+  auto* other = new TMemDataSet(owner.get());
+  TFieldDef* copy = other->GetFieldDefs()->AddFieldDef();
+  copy->Assign(point);
+  EXPECT_EQ(copy->GetName(), "Point");
+  EXPECT_EQ(copy->GetDataType(), ftADT);
+  EXPECT_TRUE(copy->GetRequired());
+  ASSERT_TRUE(copy->HasChildDefs());
+  EXPECT_EQ(copy->GetChildDefs()->Items(1)->GetName(), "Y");
+  TFieldDef* flat = ds->GetFieldDefs()->AddFieldDef();
+  flat->SetName("Flat");
+  copy->Assign(flat);
+  EXPECT_FALSE(copy->HasChildDefs());
+}
+
 TEST_F(DataDefsFixture, FieldDefsAreNamedUniquelyAndFoundWithoutCase) {
   TFieldDefs* defs = ds->GetFieldDefs();
   defs->Add("Name", ftString, 30, true);

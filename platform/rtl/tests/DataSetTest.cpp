@@ -104,6 +104,9 @@ TEST_F(DataSetFixture, NavigatesTheRingAndStopsAtTheEnds) {
   EXPECT_EQ(ds->GetActiveRecord(), 3);
   ds->Prior();
   EXPECT_EQ(Id(), 9);
+  ds->Refresh();
+  EXPECT_EQ(Id(), 9);
+  EXPECT_EQ(ds->GetRecNo(), 9);
 }
 
 TEST_F(DataSetFixture, EmptyDatasetIsAtBothEnds) {
