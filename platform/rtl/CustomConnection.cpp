@@ -15,7 +15,7 @@ void TCustomConnection::SetConnected(bool Value) {
     FStreamedConnected = Value;
     return;
   }
-  if (Value == GetConnectedState()) return;
+  if (Value == GetConnected()) return;
   if (Value) {
     if (BeforeConnect) BeforeConnect(this);
     DoConnect();

@@ -18,7 +18,8 @@ class TCustomConnection : public TComponent {
   explicit TCustomConnection(TComponent* AOwner) : TComponent(AOwner) {}
   ~TCustomConnection() override;
 
-  bool GetConnected() const { return GetConnectedState(); }
+  // Whether the connection is open; a concrete connection answers it.
+  virtual bool GetConnected() const { return false; }
   // While loading only recorded; Loaded applies it.
   void SetConnected(bool Value);
   void Open() { SetConnected(true); }
@@ -39,7 +40,6 @@ class TCustomConnection : public TComponent {
   virtual void DoConnect() {}
   // Closes the client datasets, the last registered first.
   virtual void DoDisconnect();
-  virtual bool GetConnectedState() const { return false; }
   void SendConnectEvent(bool Connecting);
   bool GetStreamedConnected() const { return FStreamedConnected; }
 

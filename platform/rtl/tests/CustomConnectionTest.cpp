@@ -25,7 +25,9 @@ class TTestConnection : public TCustomConnection {
     TCustomConnection::DoDisconnect();
     FOpen = false;
   }
-  bool GetConnectedState() const override { return FOpen; }
+
+ public:
+  bool GetConnected() const override { return FOpen; }
 
  private:
   bool FOpen = false;

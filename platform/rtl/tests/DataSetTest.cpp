@@ -274,6 +274,18 @@ TEST_F(DataSetFixture, LinksHearEventsAndDisableControlsHoldsThemBack) {
   ds->EnableControls();
   EXPECT_EQ((std::vector<String>{"changed"}), l.Log);
 
+  // A link starts editing through its source while AutoEdit allows it.
+  EXPECT_TRUE(l.Edit());
+  EXPECT_EQ(ds->GetState(), dsEdit);
+  ds->Cancel();
+  source->SetAutoEdit(false);
+  EXPECT_FALSE(l.Edit());
+  EXPECT_EQ(ds->GetState(), dsBrowse);
+  source->SetEnabled(false);
+  EXPECT_FALSE(l.GetActive());
+  source->SetEnabled(true);
+  EXPECT_TRUE(l.GetActive());
+
   l.Log.clear();
   ds->Close();
   EXPECT_EQ(l.Log.back(), "inactive");
