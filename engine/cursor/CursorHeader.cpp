@@ -46,7 +46,7 @@ void MapLegacyHeader(const Byte* source, TTableHeaderImage& image, String& legac
   image.fill(0);
   Byte* h = image.data();
   TDataHeader header(h);
-  StoreI32(h + 0, LoadI32(l + 0));
+  header.SetChangeCount(LoadI32(l + 0));
   header.SetBlobBlockSize(LoadI32(l + 4));
   header.SetVersion(l[TableHeaderVersionOffset]);
   header.SetFreeHead(LoadI32(l + 9));
