@@ -1,8 +1,10 @@
 #pragma once
 // The engine's cursor over one table of one database, local or remote: its
 // life cycle (DataCursor.cpp), its access to the open table's records, pages
-// and blocks (CursorStorage.cpp), and bookmarks and field access
-// (CursorFields.cpp).
+// and blocks (CursorStorage.cpp), bookmarks and field access
+// (CursorFields.cpp), the table as a whole (CursorTables.cpp), its data
+// header (CursorHeader.cpp) and its text-index parameters
+// (CursorTextParams.cpp).
 #include <array>
 #include <functional>
 #include <memory>
