@@ -99,8 +99,8 @@ void TDataCursor::CreateTable(const TTableCreateParams& attributes, const TStrin
   params.BlobBlockSize = RoundUpToMultiple(params.BlobBlockSize, 8);
   ValidateTableDefinition(params.LocaleId, params.Encrypted, params.Password, params.Fields, params.Indexes,
                           params.SecondaryCount, params.IndexPageSize, params.BlobBlockSize);
-  if (!replaceExisting && FDatabase->TableExists(FTableName, false, Temporary)) Fail(ZDB_TABLEEXISTS);
   if (IsRemote()) RemoteNotAvailable(REQUEST_CREATETABLE);
+  if (!replaceExisting && FDatabase->TableExists(FTableName, false, Temporary)) Fail(ZDB_TABLEEXISTS);
 
   FTable = FDatabase->CreateTable(FTableName, FDisplayName, FExclusive, Temporary, params);
   FTableCounted = true;
