@@ -242,17 +242,19 @@ String TDataDirectory::MakeTempTableName() {
 }
 
 TDataTable* TDataDirectory::OpenTable(const String& tableName, const String& displayName, bool exclusive,
-                                      bool temporary, bool verify) {
+                                      bool temporary, bool verify, bool resultCursor, bool sourceCursor,
+                                      bool uncounted) {
   size_t index = 0;
   if (Find(tableName, temporary, index)) {
     TDataTable* table = FTables[index].get();
-    if ((table->GetUseCount() > 0 || table->IsOpen()) && (exclusive || table->Exclusive)) {
+    if (!uncounted && (table->GetUseCount() > 0 || table->IsOpen()) && (exclusive || table->Exclusive)) {
       // Held only by a transaction (no users), the table may be taken again.
       const bool heldByTransactionOnly = table->GetUseCount() == 0 && table->InTransaction();
       if (!heldByTransactionOnly) Fail(ZDB_OSEACCES, table->GetTableName());
     }
     if (!table->IsOpen()) table->Exclusive = exclusive;
-    table->Open(false, verify);
+    table->Open(uncounted, verify);
+    if (resultCursor == sourceCursor) table->AddLayoutUser();
     return table;
   }
   auto table = std::make_unique<TDataTable>(this);
@@ -261,15 +263,16 @@ TDataTable* TDataDirectory::OpenTable(const String& tableName, const String& dis
   table->Exclusive = exclusive;
   table->Temporary = temporary;
   table->ReadOnly = ReadOnly;
-  table->Open(false, verify);  // a failed open has closed itself; the object dies here
+  table->Open(uncounted, verify);  // a failed open has closed itself; the object dies here
   if (FInTransaction && !FRestrictedTransaction) {
     try {
       table->StartTransaction();
     } catch (...) {
-      table->Close(true, false);
+      table->Close(true, uncounted);
       throw;
     }
   }
+  if (resultCursor == sourceCursor) table->AddLayoutUser();
   TDataTable* result = table.get();
   InsertTable(std::move(table));
   return result;
@@ -309,10 +312,14 @@ void TDataDirectory::CloseTable(const String& tableName, bool temporary) {
   CloseTable(table);
 }
 
-void TDataDirectory::CloseTable(TDataTable* table) {
+void TDataDirectory::CloseTable(TDataTable* table) { CloseTable(table, true, false, false, false); }
+
+void TDataDirectory::CloseTable(TDataTable* table, bool final, bool uncounted, bool sourceCursor,
+                                bool resultCursor) {
   auto it = std::find_if(FTables.begin(), FTables.end(), [&](const auto& t) { return t.get() == table; });
   if (it == FTables.end()) Fail(ZDB_OSENOENT, table ? table->TableName : String());
-  table->Close(true, false);
+  if (resultCursor == sourceCursor) table->ReleaseLayoutUser();
+  table->Close(final, uncounted);
   if (table->GetUseCount() > 0 || table->InTransaction()) return;
   if (table->IsOpen()) return;  // kept open for the database
   DetachTable(table);

@@ -13,7 +13,10 @@ inline constexpr Integer IndexFirstPageOffset = IndexHeaderSize + IndexDescAreaS
 inline constexpr Integer MaxSecondaryIndexes = 30;
 inline constexpr Integer TextIndexSlot = 31;
 inline constexpr Integer MaxIndexKeyFields = 128;
+// The limit on the sum of an index's key fields (each with its not-null byte).
 inline constexpr Integer MaxIndexKeyLength = 4106;
+// A whole key: a non-unique index adds the 4-byte RecordID after that limit.
+inline constexpr Integer MaxIndexKeyBufferLength = MaxIndexKeyLength + 4;
 inline constexpr Integer MaxIndexNameLength = 60;
 inline constexpr Byte IndexFileVersion = 6;
 

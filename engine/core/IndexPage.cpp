@@ -74,7 +74,7 @@ void TPage::LoadFromDisk(Byte* image, Integer size) {
   SetSize(0);
   if (count == 0) return;
   // Bound the count by what the page can hold before making room for it.
-  if (kind > PAGE_ROOTLEAF || g.KeyLength == 0 || g.KeyLength > MaxIndexKeyLength ||
+  if (kind > PAGE_ROOTLEAF || g.KeyLength == 0 || g.KeyLength > MaxIndexKeyBufferLength ||
       Integer(count) > dataSize / MinEncodedEntrySize(kind, g))
     FOwner->RaiseCorruptError();
   SetSize(Integer(count) * PageEntryStride(g));

@@ -140,7 +140,7 @@ bool DecodePageEntries(Byte kind, const TIndexGeometry& g, Integer count, const 
   if (kind > PAGE_TEXTPARAMS || count < 0) return false;
   if (count == 0) return true;
   const Integer k = g.KeyLength;
-  if (k <= 0 || k > MaxIndexKeyLength) return false;
+  if (k <= 0 || k > MaxIndexKeyBufferLength) return false;
   const Integer stride = PageEntryStride(g);
   Integer pos = 0;
   for (Integer i = 0; i < count; ++i) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "engine/core/DataDirectory.h"
 #include "engine/core/DataEngine.h"
@@ -35,11 +36,10 @@ TDataCursor::TDataCursor(TDataDirectory* database, bool noServerCursor) : FDatab
   try {
     FParser = std::make_unique<TExpressionParser>(this);
     FVerifier = std::make_unique<TExpressionVerifier>(this);
-    FStopWords = std::make_unique<TLocaleStringList>();
     FReadAheadCount = 1;
     if (!IsRemote()) {
-      FTextParamsLoaded = false;
-      FTextParamsChanged = false;
+      FTextParams.SetLoaded(false);
+      FTextParams.SetChanged(false);
       FViewBitmap = std::make_unique<TRecordsBitmap>();
       FRangeBitmap = std::make_unique<TRecordsBitmap>();
       FRepairList = std::make_unique<std::vector<Integer>>();
@@ -67,7 +67,6 @@ TDataCursor::~TDataCursor() {
   // A remote cursor's REQUEST_FREECURSOR belongs to the remote side; its failures never
   // reach the caller, so nothing is sent here.
   FOpenBlobs.clear();
-  FStopWords.reset();
   FParser.reset();
   FVerifier.reset();
   FFilters.clear();
@@ -130,6 +129,10 @@ void TDataCursor::CheckWritable() const {
   if (FReadOnly) Fail(ZDB_OSEACCES);
 }
 
+void TDataCursor::CheckOpen() const {
+  if (!FTable) throw Exception("The cursor is not open");
+}
+
 void TDataCursor::CommitPendingTransaction() {
   if (!ResultCursor || SourceCursor) FDatabase->CommitPendingTransaction();
 }
@@ -154,7 +157,9 @@ void TDataCursor::OpenCursor(bool inExchange) {
     (void)inExchange;
     RemoteNotAvailable(REQUEST_OPENCURSOR);
   }
-  FTable = FDatabase->OpenTable(FTableName, FDisplayName, FExclusive, Temporary, !RepairOpen && !AlterTarget);
+  FTable = FDatabase->OpenTable(FTableName, FDisplayName, FExclusive, Temporary, !RepairOpen && !AlterTarget,
+                                ResultCursor, SourceCursor, Uncounted);
+  FTableCounted = !Uncounted;
   FActive = true;
   try {
     OpenLocal();
@@ -173,6 +178,7 @@ void TDataCursor::OpenLocal() {
   if (FLockFree) FReadOnly = true;
 
   FLocale = FTable->GetLocaleId();
+  FTextParams.SetLocale(FLocale);
   FCharOrder = GetSession()->GetEngine()->GetLocaleCharOrder(FLocale);
   SetKeyLocale(FLocale, FCharOrder);
   FFieldCount = Word(FTable->GetFieldCount());
@@ -200,6 +206,8 @@ void TDataCursor::OpenLocal() {
   if (FTable->GetIndexRecreated()) {
     FTable->SetIndexCount(0);
     FTable->SetIndexDesc(0, DefaultPrimaryIndexDesc());
+    // A repair reads no records before it has fixed the layout; it rebuilds the indexes itself.
+    if (!RepairOpen) ResetIndexesAfterRecreate();
     FRangeLow = 1;
     FRangeHigh = FTable->GetRecordCount();
   }
@@ -240,8 +248,20 @@ void TDataCursor::FillOrigin(TFieldDesc& field, Integer position) const {
 }
 
 void TDataCursor::CloseCursor(bool final) {
-  (void)final;
   if (!FActive) return;
+  // A failed write of the parameters is reported once the cursor is closed.
+  std::exception_ptr paramsFailure;
+  if (!IsRemote() && FTextParams.GetChanged() && FTable) {
+    try {
+      WriteTextIndexParamPages();
+      if (!FTable->Exclusive) FTable->FlushBuffers(false, false, true, false, false);
+    } catch (...) {
+      paramsFailure = std::current_exception();
+    }
+  }
+  // The next table this cursor opens has parameters of its own.
+  FTextParams.SetLoaded(false);
+  FTextParams.SetChanged(false);
   TriggerRecord.reset();
   FOpenBlobs.clear();
   FFilters.clear();
@@ -256,7 +276,6 @@ void TDataCursor::CloseCursor(bool final) {
     FCurrentEntry = FOrdinal = FRangeLow = FRangeHigh = FVisibleCount = 0;
     FPhysicalRecNo = 0;
     FBOF = FEOF = false;
-    FTextParamsChanged = false;
     FFilteredKeysIndex = -1;
     while (FReadLocks > 0) EndRead();
   }
@@ -277,7 +296,8 @@ void TDataCursor::CloseCursor(bool final) {
       c.FIndexNo = NoIndexSelected;
     }
   } finish{*this};
-  if (table) FDatabase->CloseTable(table);
+  if (table) FDatabase->CloseTable(table, final, !FTableCounted, SourceCursor, ResultCursor);
+  if (paramsFailure) std::rethrow_exception(paramsFailure);
 }
 
 void TDataCursor::ReleaseFieldSlots() {
@@ -472,7 +492,9 @@ void TDataCursor::PlaceComputedFields() {
 }
 
 void TDataCursor::SetResultFields(const std::vector<TFieldDesc>& fields) {
-  FFieldDescs = fields;
+  std::vector<TFieldDesc> checked = fields;
+  ValidateFieldDescriptors(checked, false, true);
+  FFieldDescs = std::move(checked);
   FFieldExpressions.clear();
   FFieldCount = Word(fields.size());
   FHasComputed = false;

@@ -1,8 +1,10 @@
 #pragma once
 // The engine's cursor over one table of one database, local or remote: its
 // life cycle (DataCursor.cpp), its access to the open table's records, pages
-// and blocks (CursorStorage.cpp), and bookmarks and field access
-// (CursorFields.cpp).
+// and blocks (CursorStorage.cpp), bookmarks and field access
+// (CursorFields.cpp), the table as a whole (CursorTables.cpp), its data
+// header (CursorHeader.cpp) and its text-index parameters
+// (CursorTextParams.cpp).
 #include <array>
 #include <functional>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "engine/core/SafeObject.h"
 #include "engine/cursor/IndexTree.h"
 #include "engine/cursor/Keys.h"
+#include "engine/cursor/TextIndexParams.h"
 #include "engine/expr/ExpOwner.h"
 #include "engine/expr/ExpTokenizer.h"
 #include "engine/expr/ExpTree.h"
@@ -25,6 +28,7 @@
 
 class TDataDirectory;
 class TDataSession;
+class TStrings;
 
 inline constexpr Integer MaxCursorTableNameLength = 60;
 // The index number of a cursor that has no index selected yet.
@@ -220,11 +224,78 @@ class TDataCursor : public TSafeObject,
                         const Exception* error, const Byte* secondRecord);
 
   // --- result cursors ---------------------------------------------------------------------------
+  // Checked as table creation checks them (computed fields allowed, offsets as given).
   void SetResultFields(const std::vector<TFieldDesc>& fields);
   void RecomputeFieldLayout();
   // The compiled expression of a computed field (1-based position); the cursor owns it.
   void SetFieldExpression(Integer position, TExpTreePtr tree);
   TExpToken* GetFieldExpression(const TFieldDesc& field) const;
+
+  // --- table creation and removal (CursorTables.cpp) ---------------------------------------------------
+  // On a closed, exclusive, writable cursor; closed again afterwards. The index list is
+  // slot 0 (primary), the secondary slots and, as entry 31, the text index; a missing
+  // primary or text index gets its default. No stop-word list keeps the engine's
+  // defaults, and so does an empty character set.
+  void CreateTable(const TTableCreateParams& attributes, const TStrings* stopWords, const TTextCharSet& spaceChars,
+                   const TTextCharSet& includeChars, bool replaceExisting);
+  // Everything CreateTable checks except whether the table exists; fields and indexes
+  // come back normalised (trimmed names, stored sizes, offsets, key lengths).
+  void ValidateTableDefinition(Cardinal localeId, bool encrypted, const String& password,
+                               std::vector<TFieldDesc>& fields, std::vector<TIndexDesc>& indexes,
+                               Integer secondaryCount, Integer indexPageSize, Integer blobBlockSize);
+  void ValidateFieldDescriptors(std::vector<TFieldDesc>& fields, bool assignOffsets, bool computedAllowed);
+  // Resizes indexes to all 32 slots; slot 0 without fields becomes the default primary index.
+  void ValidateIndexDescriptors(Integer indexPageSize, std::vector<TIndexDesc>& indexes, Integer secondaryCount,
+                                const std::vector<TFieldDesc>& fields);
+  // 4,096, 8,192 or 16,384 by the longest key.
+  Integer SuggestIndexPageSize(const std::vector<TFieldDesc>& fields, const std::vector<TIndexDesc>& indexes,
+                               Integer secondaryCount) const;
+  void DeleteTable();
+  void RenameTable(const String& newName);
+  void EmptyTable();
+  void EmptyIndexes();
+
+  // --- data header (CursorHeader.cpp) -----------------------------------------------------------------
+  // The 512-byte data header in the current layout, from the open table or, closed, from
+  // the data file; password is what the session knows for the table (empty when not
+  // encrypted), cut to maxPasswordLength.
+  void GetDataHeader(TTableHeaderImage& header, String& password, Integer maxPasswordLength = 255);
+  Integer GetLastAutoIncValue();
+  Integer GetBlobBlockSize();
+  Integer GetIndexPageSize();
+  Cardinal GetLocaleID();
+  Word GetUserMajorVersion();
+  Word GetUserMinorVersion();
+  Integer GetBlobBlockDataSize();
+  Integer GetIndexPageDataSize();
+  String GetTableVersion();
+  // Copies of the open table's headers; false (nothing copied) when closed, and for the
+  // BLOB header of a table without BLOB fields.
+  bool GetIndexHeader(Byte* header) const;
+  bool GetBlobHeader(Byte* header) const;
+  void SetTableHeaderInfo(Cardinal localeId, Word userMajorVersion, Integer lastAutoInc, Integer blobBlockSize,
+                          Integer indexPageSize, const String& description, const String& password, bool encrypted,
+                          Word userMinorVersion);
+
+  // --- table information (TableInfo.cpp) --------------------------------------------------------------
+  // The file counts need the open table: 0 when closed.
+  Integer GetIndexPageCount() const;
+  Integer GetBlobBlockCount() const;
+  String GetDescription();
+  TDateTime GetLastUpdated();
+  bool GetEncrypted();
+  String GetPassword();
+
+  // --- text-index parameters (CursorTextParams.cpp) ---------------------------------------------------
+  TLocaleStringList& GetStopWords();
+  void GetSpaceChars(TTextCharSet& chars);
+  void GetIncludeChars(TTextCharSet& chars);
+  void LoadTextIndexParams();
+  void SetTextIndexParams(const TStrings* stopWords, const TTextCharSet& spaceChars, const TTextCharSet& includeChars);
+  void PutTextIndexParams(const TStrings* stopWords, const TTextCharSet& spaceChars, const TTextCharSet& includeChars);
+  void ReadTextIndexParamsReply();
+  void ReadTextIndexParamPages();
+  void WriteTextIndexParamPages();
 
   // --- storage access (CursorStorage.cpp) -------------------------------------------------------
   Integer GetFreePageHead() const;
@@ -362,6 +433,10 @@ class TDataCursor : public TSafeObject,
   // The remote branch of an operation whose request is not built here.
   [[noreturn]] void RemoteNotAvailable(Word requestCode) const;
   void OpenLocal();
+  [[noreturn]] void FailText(Word code, const String& field, const String& index) const;
+  void CheckOpen() const;
+  // Closed local cursor: the data file's header, read under the file's critical section.
+  void ReadClosedDataHeader(TTableHeaderImage& header, String& password);
   void LoadFieldDescriptors();
   void FillOrigin(TFieldDesc& field, Integer position) const;
   void ResetLocalState();
@@ -474,11 +549,9 @@ class TDataCursor : public TSafeObject,
   std::vector<Byte> FPositionKey;
   Integer FRemoteRecordCount = 0;
 
-  std::unique_ptr<TLocaleStringList> FStopWords;
-  std::array<Byte, 32> FSpaceChars{};
-  std::array<Byte, 32> FIncludeChars{};
-  bool FTextParamsChanged = false;
-  bool FTextParamsLoaded = false;
+  TTextIndexParams FTextParams;
+  // Whether the open table counts this cursor as a user: not for an uncounted open.
+  bool FTableCounted = true;
   Integer FBlobReadAhead = 1;
   std::unique_ptr<std::vector<Integer>> FRepairList;
 };

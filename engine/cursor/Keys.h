@@ -13,7 +13,7 @@
 // The index number that selects physical record order (no index).
 inline constexpr Integer PhysicalOrderIndex = 255;
 // Length of every key buffer; a key occupies its first key-size bytes.
-inline constexpr Integer KeyBufferSize = MaxIndexKeyLength;
+inline constexpr Integer KeyBufferSize = MaxIndexKeyBufferLength;
 // Key length of physical order: the 4-byte physical record number.
 inline constexpr Integer PhysicalKeySize = 4;
 

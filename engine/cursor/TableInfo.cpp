@@ -2,6 +2,7 @@
 
 #include "engine/core/DataFileFormat.h"
 #include "engine/core/DataTable.h"
+#include "engine/cursor/DataCursor.h"
 
 Integer GetTablePhysicalRecordCount(const TDataTable& table) { return table.GetPhysicalRecordCount(); }
 
@@ -33,4 +34,40 @@ bool GetTableEncrypted(const TTableInfoSource& source) {
 String GetTablePassword(const TTableInfoSource& source) {
   if (source.Table != nullptr) return source.Table->GetPassword();
   return source.HeaderPassword;
+}
+
+// --- the cursor's getters --------------------------------------------------------------------------
+
+namespace {
+
+// The header is read again for every closed-cursor value: the table may change on disk.
+template <class Getter>
+auto FromTableOrHeader(TDataCursor& cursor, Getter get) {
+  if (const TDataTable* table = cursor.GetTable()) return get(TTableInfoSource{table, nullptr, String()});
+  TTableHeaderImage image{};
+  String password;
+  cursor.GetDataHeader(image, password);
+  return get(TTableInfoSource{nullptr, image.data(), password});
+}
+
+}  // namespace
+
+Integer TDataCursor::GetIndexPageCount() const { return FTable ? GetTableIndexPageCount(*FTable) : 0; }
+
+Integer TDataCursor::GetBlobBlockCount() const { return FTable ? GetTableBlobBlockCount(*FTable) : 0; }
+
+String TDataCursor::GetDescription() {
+  return FromTableOrHeader(*this, [](const TTableInfoSource& s) { return GetTableDescription(s); });
+}
+
+TDateTime TDataCursor::GetLastUpdated() {
+  return FromTableOrHeader(*this, [](const TTableInfoSource& s) { return GetTableLastUpdated(s); });
+}
+
+bool TDataCursor::GetEncrypted() {
+  return FromTableOrHeader(*this, [](const TTableInfoSource& s) { return GetTableEncrypted(s); });
+}
+
+String TDataCursor::GetPassword() {
+  return FromTableOrHeader(*this, [](const TTableInfoSource& s) { return GetTablePassword(s); });
 }

@@ -193,7 +193,7 @@ TEST(IndexPageFormat, CorruptEntriesAreRefused) {
       {"entry past the page", {4, true, false, 0}, PAGE_LEAF, 3, std::vector<Byte>(16, 1)},
       {"inner entry past the page", {4, true, false, 0}, PAGE_INNER, 2, std::vector<Byte>(20, 1)},
       {"key length 0", {0, true, false, 0}, PAGE_LEAF, 1, std::vector<Byte>(16, 1)},
-      {"key length above 4,106", {4107, true, false, 0}, PAGE_LEAF, 1, std::vector<Byte>(8192, 1)},
+      {"key length above 4,110", {4111, false, false, 0}, PAGE_LEAF, 1, std::vector<Byte>(8192, 1)},
       {"unknown kind", {4, true, false, 0}, 5, 1, std::vector<Byte>(16, 1)},
   };
   for (const Case& c : cases) {

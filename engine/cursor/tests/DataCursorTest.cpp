@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/FileRegistry.h"
 #include "engine/cursor/tests/CursorFixture.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/ByteIO.h"
+#include "platform/rtl/Strings.h"
 
 namespace {
 
@@ -119,12 +122,89 @@ TEST_F(DataCursorTest, FailedOpenLeavesNothingOpen) {
 }
 
 TEST_F(DataCursorTest, MissingIndexFileOpensWithTheDefaultPrimaryIndexOnly) {
+  TDataCursor* writer = NewCursor();
+  for (Integer id : {30, 10, 20}) AddRow(*writer, id, "row" + IntToStr(id));
+  writer->CloseCursor(true);
   ASSERT_TRUE(OsDeleteFile(Folder / "people.idx"));
+
+  // Every record is found again, in RecordID order, now and after the next open.
+  for (Integer pass = 0; pass < 2; ++pass) {
+    TDataCursor* c = NewCursor();
+    ASSERT_TRUE(c->GetActive());
+    EXPECT_TRUE(c->GetTable()->IsDefaultPrimaryIndex());
+    EXPECT_EQ(c->GetTable()->GetIndexCount(), 0);
+    EXPECT_FALSE(c->IndexExists("ById"));
+    EXPECT_EQ(c->GetIndexDesc(TextIndexSlot).IndexName, "Sys Text");
+    EXPECT_EQ(c->GetRecordCount(), 3);
+    std::vector<Integer> ids;
+    std::vector<Byte> record(c->GetRecordSize(), 0);
+    while (c->GetNextRecord(record.data()) == 0) ids.push_back(TDataCursor::GetRecordID(record.data()));
+    EXPECT_EQ(ids, (std::vector<Integer>{1, 2, 3}));
+    c->CloseCursor(true);
+  }
+}
+
+TEST_F(DataCursorTest, UncountedCursorSharesATableHeldExclusively) {
+  TDataCursor* holder = NewCursor(false);
+  holder->FExclusive = true;
+  holder->OpenCursor();
+  TDataCursor* counted = NewCursor(false);
+  EXPECT_EQ(CursorErrorCode([&] { counted->OpenCursor(); }), ZDB_OSEACCES);
+
+  TDataCursor* work = NewCursor(false);
+  work->Uncounted = true;
+  work->OpenCursor();
+  EXPECT_EQ(work->GetTable(), holder->GetTable());
+  EXPECT_EQ(holder->GetTable()->GetUseCount(), 1);
+  work->CloseCursor(true);
+  EXPECT_TRUE(holder->GetTable()->IsOpen());
+  EXPECT_EQ(holder->GetTable()->GetUseCount(), 1);
+  holder->CloseCursor(true);
+  EXPECT_EQ(Dir->FindTable("people"), nullptr);
+}
+
+TEST_F(DataCursorTest, ResultFieldsAreCheckedAsForCreation) {
   TDataCursor* c = NewCursor();
-  ASSERT_TRUE(c->GetActive());
-  EXPECT_TRUE(c->GetTable()->IsDefaultPrimaryIndex());
-  EXPECT_EQ(c->GetTable()->GetIndexCount(), 0);
-  EXPECT_FALSE(c->IndexExists("ById"));
+  std::vector<TFieldDesc> fields = c->GetFieldDescs();
+  fields[1].FieldName = " id ";
+  EXPECT_EQ(CursorErrorCode([&] { c->SetResultFields(fields); }), ZDB_INVALIDFIELDNAME);
+  fields[1].FieldName = "Name";
+  fields[1].Size = 0;
+  EXPECT_EQ(CursorErrorCode([&] { c->SetResultFields(fields); }), ZDB_INVALIDFLDTYPE);
+  EXPECT_EQ(c->GetCursorFieldCount(), 6);  // a refused list changes nothing
+}
+
+TEST_F(DataCursorTest, MessagesNameTheTable) {
+  TDataCursor* c = NewCursor();
+  const struct {
+    std::function<void()> action;
+    const char* message;
+  } cases[] = {
+      {[&] { c->SetTableName("x"); }, "ZDB Engine Error # 10031 The table 'people' is already in use"},
+      {[&] { c->CheckExclusive(); }, "ZDB Engine Error # 10253 The table 'people' must be opened exclusively"},
+      {[&] { c->FReadOnly = true, c->CheckWritable(); },
+       "ZDB Engine Error # 11013 Access denied to table or backup file 'people'"},
+      {[&] {
+         c->CloseCursor(true);
+         c->FReadOnly = false;
+         c->FExclusive = true;
+         c->CreateTable(CursorTableParams(), nullptr, {}, {}, false);
+       },
+       "ZDB Engine Error # 13060 The table 'people' already exists"},
+      {[&] {
+         TTableCreateParams p = CursorTableParams();
+         p.IndexPageSize = 1024;
+         p.Fields[1].Size = 400;
+         p.Indexes[1].FieldNumbers[0] = 2;
+         c->CreateTable(p, nullptr, {}, {}, true);
+       },
+       "ZDB Engine Error # 10026 Invalid key size specified in the index 'ById' for the table 'people'"},
+  };
+  for (const auto& test : cases) {
+    EZDBEngineError error(ZDB_NONE);
+    EXPECT_NE(CursorErrorCode(test.action, &error), 0);
+    EXPECT_EQ(error.Message(), test.message);
+  }
 }
 
 TEST_F(DataCursorTest, TableChangedIgnoresExclusiveCursors) {

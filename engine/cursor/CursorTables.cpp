@@ -1,0 +1,336 @@
+// A table as a whole through a cursor: creating it from field and index
+// descriptors with every limit checked before a file is touched, deleting,
+// renaming and emptying it.
+#include <algorithm>
+#include <exception>
+
+#include "engine/core/DataDirectory.h"
+#include "engine/core/DataEngine.h"
+#include "engine/core/DataFileFormat.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/FieldTypes.h"
+#include "engine/core/PathRoutines.h"
+#include "engine/core/RecordFormat.h"
+#include "engine/core/RequestCodes.h"
+#include "engine/core/Session.h"
+#include "engine/core/SysWrappers.h"
+#include "engine/core/TextRoutines.h"
+#include "engine/cursor/DataCursor.h"
+#include "platform/rtl/Strings.h"
+
+namespace {
+
+constexpr Integer MaxPasswordLength = 128;
+constexpr Integer MinIndexPageSize = 1024;
+constexpr Integer MaxIndexPageSize = 16384;
+constexpr Integer MinBlobBlockSize = 64;
+constexpr Integer MaxNewBlobBlockSize = 65536;
+constexpr Integer MaxStringSize = 512;
+constexpr Integer MaxWideStringSize = 256;
+constexpr Integer MaxFieldNameLength = 60;
+constexpr Integer RecordIDKeyPart = 5;     // RecordID and its not-null byte
+constexpr Integer RecordHashKeyPart = 17;  // RecordHash and its not-null byte
+constexpr Integer RecordIDSuffix = 4;
+constexpr const char* PrimaryIndexName = "Primary";
+
+const TFieldDesc* FieldByNumber(const std::vector<TFieldDesc>& fields, SmallInt number) {
+  for (const TFieldDesc& f : fields)
+    if (f.FieldNo == number) return &f;
+  return nullptr;
+}
+
+bool IsVariableSizeType(Byte type) {
+  return type == FIELD_TYPE_STRING || type == FIELD_TYPE_BYTES || type == FIELD_TYPE_VARBYTES;
+}
+
+// The key bytes an index's fields take, without the RecordID suffix; unknown fields
+// count nothing (the validation refuses them first).
+Integer KeyFieldsSize(const TIndexDesc& desc, const std::vector<TFieldDesc>& fields) {
+  Integer sum = 0;
+  for (Integer pos = 0; pos < MaxIndexKeyFields && desc.FieldNumbers[size_t(pos)] != 0; ++pos) {
+    const SmallInt number = desc.FieldNumbers[size_t(pos)];
+    if (number == KEYFIELD_RECORDID)
+      sum += RecordIDKeyPart;
+    else if (number == KEYFIELD_RECORDHASH)
+      sum += RecordHashKeyPart;
+    else if (const TFieldDesc* f = FieldByNumber(fields, number))
+      sum += FieldKeySize(*f) + 1;
+  }
+  return sum;
+}
+
+// Closes the cursor when creation fails after its files were made; success closes it
+// itself so that a failure to write the parameters reaches the caller.
+struct TCloseOnFailure {
+  TDataCursor& cursor;
+  int pending = std::uncaught_exceptions();
+  ~TCloseOnFailure() {
+    if (std::uncaught_exceptions() == pending) return;
+    try {
+      cursor.CloseCursor(false);
+    } catch (...) {
+    }
+  }
+};
+
+}  // namespace
+
+void TDataCursor::FailText(Word code, const String& field, const String& index) const {
+  TEngineErrorContext context;
+  context.Table = GetDisplayName();
+  context.Database = FDatabase->GetDisplayName();
+  context.Field = field;
+  context.Index = index;
+  GetSession()->GetEngine()->RaiseError(code, context);
+}
+
+// --- creation -----------------------------------------------------------------------------------------
+
+void TDataCursor::CreateTable(const TTableCreateParams& attributes, const TStrings* stopWords,
+                              const TTextCharSet& spaceChars, const TTextCharSet& includeChars,
+                              bool replaceExisting) {
+  CheckClosed();
+  CommitPendingTransaction();
+  CheckExclusive();
+  CheckWritable();
+
+  TTableCreateParams params = attributes;
+  params.IndexPageSize = RoundUpToMultiple(params.IndexPageSize, 8);
+  params.BlobBlockSize = RoundUpToMultiple(params.BlobBlockSize, 8);
+  ValidateTableDefinition(params.LocaleId, params.Encrypted, params.Password, params.Fields, params.Indexes,
+                          params.SecondaryCount, params.IndexPageSize, params.BlobBlockSize);
+  if (IsRemote()) RemoteNotAvailable(REQUEST_CREATETABLE);
+  if (!replaceExisting && FDatabase->TableExists(FTableName, false, Temporary)) Fail(ZDB_TABLEEXISTS);
+
+  FTable = FDatabase->CreateTable(FTableName, FDisplayName, FExclusive, Temporary, params);
+  FTableCounted = true;
+  FActive = true;
+  {
+    TCloseOnFailure closeOnFailure{*this};
+    FLocale = FTable->GetLocaleId();
+    FTextParams.SetLocale(FLocale);
+    TLocaleStringList words;
+    words.SetLocale(FLocale);
+    TTextCharSet spaces;
+    TTextCharSet includes;
+    GetSession()->GetEngine()->GetTextIndexDefaults(&words, spaces, includes);
+    if (stopWords != nullptr) {
+      words.Clear();
+      for (Integer i = 0; i < stopWords->GetCount(); ++i) words.Add(stopWords->Get(i));
+    }
+    if (!(spaceChars == TTextCharSet{})) spaces = spaceChars;
+    if (!(includeChars == TTextCharSet{})) includes = includeChars;
+    SetTextIndexParams(&words, spaces, includes);
+  }
+  CloseCursor(false);
+}
+
+void TDataCursor::ValidateTableDefinition(Cardinal localeId, bool encrypted, const String& password,
+                                          std::vector<TFieldDesc>& fields, std::vector<TIndexDesc>& indexes,
+                                          Integer secondaryCount, Integer indexPageSize, Integer blobBlockSize) {
+  if (encrypted) {
+    const String trimmed = Trim(password);
+    if (trimmed.empty() || Integer(trimmed.size()) > MaxPasswordLength) Fail(ZDB_INVALIDPASSWORD);
+  }
+  if (localeId != 0 && !IsValidLocaleId(localeId)) Fail(ZDB_CANNOTLOADLDDRV);
+  if (fields.empty() || Integer(fields.size()) > MaxTableFieldCount) Fail(ZDB_FLDLIMIT);
+  if (indexPageSize < MinIndexPageSize || indexPageSize > MaxIndexPageSize) Fail(ZDB_INDEXLIMIT);
+  if (secondaryCount < 0 || secondaryCount > MaxSecondaryIndexes) Fail(ZDB_INDEXLIMIT);
+  if (blobBlockSize < MinBlobBlockSize || blobBlockSize > MaxNewBlobBlockSize) Fail(ZDB_BLOBLIMIT);
+  ValidateFieldDescriptors(fields, true, false);
+  // The data file would refuse these only after an existing table was replaced.
+  if (CountBlobFields(fields.data(), Integer(fields.size())) > MaxTableBlobFields) Fail(ZDB_BLOBLIMIT);
+  if (ComputeRecordLength(fields.data(), Integer(fields.size())) >= RecordLengthLimit) Fail(ZDB_RECTOOBIG);
+  ValidateIndexDescriptors(indexPageSize, indexes, secondaryCount, fields);
+}
+
+void TDataCursor::ValidateFieldDescriptors(std::vector<TFieldDesc>& fields, bool assignOffsets,
+                                           bool computedAllowed) {
+  Integer offset = RecordSystemSize;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    TFieldDesc& f = fields[i];
+    f.FieldName = Trim(f.FieldName).substr(0, MaxFieldNameLength);
+    const String& name = f.FieldName;
+    if (name.empty() || SameText(name, RecordIDFieldName) || SameText(name, RecordHashFieldName) ||
+        !IsIdentStartChar(name[0]))
+      FailText(ZDB_INVALIDFIELDNAME, name, String());
+    for (size_t j = 0; j < i; ++j)
+      if (AnsiSameText(fields[j].FieldName, name)) FailText(ZDB_INVALIDFIELDNAME, name, String());
+
+    if (f.DataType == 0) FailText(ZDB_INVALIDFLDTYPE, name, String());
+    const bool systemNumber = f.FieldNo == KEYFIELD_RECORDID || f.FieldNo == KEYFIELD_RECORDHASH;
+    for (size_t j = 0; j < i && !systemNumber; ++j)
+      if (fields[j].FieldNo == f.FieldNo) FailText(ZDB_INVALIDFLDTYPE, name, String());
+    // A table file numbers its fields by position; any other number could not be read back.
+    if (assignOffsets && f.FieldNo != SmallInt(i + 1)) FailText(ZDB_INVALIDFLDTYPE, name, String());
+
+    if (IsVariableSizeType(f.DataType)) {
+      const Integer limit =
+          f.DataType == FIELD_TYPE_STRING && f.SubType == FIELD_SUBTYPE_WIDE_STRING ? MaxWideStringSize : MaxStringSize;
+      if (f.Size < 1 || f.Size > limit) FailText(ZDB_INVALIDFLDTYPE, name, String());
+    } else {
+      f.Size = 0;
+    }
+    if (!IsValidDefaultValue(f.MinValue, f.DataType) || !IsValidDefaultValue(f.MaxValue, f.DataType) ||
+        !IsValidDefaultValue(f.DefaultValue, f.DataType))
+      FailText(ZDB_INVALIDVCHKSTRUCT, name, String());
+    const bool levelValid =
+        f.CompressionLevel == 0 || (f.DataType == FIELD_TYPE_BLOB && f.CompressionLevel <= 9);
+    if (!levelValid || (f.Computed && !computedAllowed)) FailText(ZDB_INVALIDFLDTYPE, name, String());
+
+    if (f.DataType != FIELD_TYPE_BCD) f.Decimals = 0;
+    SetFieldPhysicalSize(f);
+    CopyFieldDecimals(f);
+    // An unknown type has no stored size.
+    if (f.PhysicalSize == 0) FailText(ZDB_INVALIDFLDTYPE, name, String());
+    if (f.Computed) continue;
+    if (assignOffsets) f.Offset = Word(std::min<Integer>(offset, 0xFFFF));
+    offset += f.PhysicalSize + 1;
+  }
+}
+
+void TDataCursor::ValidateIndexDescriptors(Integer indexPageSize, std::vector<TIndexDesc>& indexes,
+                                           Integer secondaryCount, const std::vector<TFieldDesc>& fields) {
+  indexes.resize(size_t(IndexSlotCount));
+  const Integer limit = std::min<Integer>(MaxIndexKeyLength, (indexPageSize - 13) / 3);
+
+  // Walks the key fields up to the first 0; every later position must be 0 too, or a
+  // listed field would silently drop out of the key.
+  auto walk = [&](const TIndexDesc& desc, const String& indexName, bool textIndex, Integer& count) {
+    Integer sum = 0;
+    count = 0;
+    for (; count < MaxIndexKeyFields; ++count) {
+      const SmallInt number = desc.FieldNumbers[size_t(count)];
+      if (number == 0) {
+        for (Integer rest = count + 1; rest < MaxIndexKeyFields; ++rest)
+          if (desc.FieldNumbers[size_t(rest)] != 0)
+            FailText(ZDB_INVALIDIDXDESC, IntToStr(desc.FieldNumbers[size_t(rest)]), indexName);
+        break;
+      }
+      const TFieldDesc* f = FieldByNumber(fields, number);
+      if (textIndex) {
+        if (f == nullptr) FailText(ZDB_INVALIDIDXDESC, IntToStr(number), indexName);
+        const bool text = f->DataType == FIELD_TYPE_STRING ||
+                          (f->DataType == FIELD_TYPE_BLOB && f->SubType == FIELD_SUBTYPE_MEMO);
+        if (!text) FailText(ZDB_SEARCHCOLREQD, f->FieldName, indexName);
+        continue;
+      }
+      if (number == KEYFIELD_RECORDID) {
+        sum += RecordIDKeyPart;
+      } else if (number == KEYFIELD_RECORDHASH) {
+        sum += RecordHashKeyPart;
+      } else if (f != nullptr) {
+        if (f->DataType == FIELD_TYPE_BLOB) FailText(ZDB_SEARCHCOLREQD, f->FieldName, indexName);
+        sum += FieldKeySize(*f) + 1;
+      } else {
+        FailText(ZDB_INVALIDIDXDESC, IntToStr(number), indexName);
+      }
+    }
+    return sum;
+  };
+
+  for (Integer slot = 0; slot <= secondaryCount; ++slot) {
+    TIndexDesc& desc = indexes[size_t(slot)];
+    String indexName;
+    if (slot == 0) {
+      desc.IndexName.clear();
+      desc.Unique = true;
+      if (desc.FieldNumbers[0] == 0) {
+        desc = DefaultPrimaryIndexDesc();
+        continue;
+      }
+      indexName = PrimaryIndexName;
+    } else {
+      desc.IndexName = Trim(desc.IndexName).substr(0, MaxIndexNameLength);
+      indexName = desc.IndexName;
+      if (indexName.empty() || !IsIdentStartChar(indexName[0])) FailText(ZDB_INVALIDINDEXNAME, String(), indexName);
+      for (Integer other = 1; other < slot; ++other)
+        if (AnsiSameText(indexes[size_t(other)].IndexName, indexName))
+          FailText(ZDB_INDEXEXISTS, String(), indexName);
+    }
+    Integer count = 0;
+    const Integer sum = walk(desc, indexName, false, count);
+    if (sum == 0 || sum > limit) FailText(ZDB_INVALIDKEY, String(), indexName);
+    desc.KeyLength = Word(sum + (desc.Unique ? 0 : RecordIDSuffix));
+    desc.FieldCount = Byte(count);
+  }
+
+  TIndexDesc& text = indexes[size_t(TextIndexSlot)];
+  Integer count = 0;
+  walk(text, TextIndexName, true, count);
+  text.IndexName = TextIndexName;
+  text.KeyLength = TextIndexKeyLength;
+  text.Compression = INDEX_COMPRESS_FULL;
+  text.NoKeyStatistics = true;
+  text.Unique = false;
+  text.FieldCount = Byte(count);
+}
+
+Integer TDataCursor::SuggestIndexPageSize(const std::vector<TFieldDesc>& fields,
+                                          const std::vector<TIndexDesc>& indexes, Integer secondaryCount) const {
+  Integer largest = 0;
+  for (Integer slot = 0; slot <= secondaryCount && slot < Integer(indexes.size()); ++slot) {
+    const TIndexDesc& desc = indexes[size_t(slot)];
+    Integer size = 0;
+    if (slot == 0 && desc.FieldNumbers[0] == 0)
+      size = DefaultPrimaryKeyLength;
+    else
+      size = KeyFieldsSize(desc, fields) + (slot != 0 && !desc.Unique ? RecordIDSuffix : 0);
+    largest = std::max(largest, size);
+  }
+  if (indexes.empty()) largest = DefaultPrimaryKeyLength;
+  if (largest <= 256) return 4096;
+  if (largest > 512) return 16384;
+  return 8192;
+}
+
+// --- removal ------------------------------------------------------------------------------------------
+
+void TDataCursor::DeleteTable() {
+  CommitPendingTransaction();
+  CheckClosed();
+  TTableHeaderImage header{};
+  String password;
+  GetDataHeader(header, password);
+  FDatabase->DeleteTable(FTableName, Temporary);
+  if (IsRemote()) RemoteNotAvailable(REQUEST_DELETETABLE);
+}
+
+void TDataCursor::RenameTable(const String& newName) {
+  CommitPendingTransaction();
+  CheckClosed();
+  TTableHeaderImage header{};
+  String password;
+  GetDataHeader(header, password);
+  // The files would take the new names one by one; a table already there stops that first.
+  const String target = TableNameFromFileName(newName, GetSession()->GetEngine()->TableDataExtension);
+  if (!AnsiSameText(target, FTableName) && FDatabase->TableExists(target, false, Temporary)) {
+    TEngineErrorContext context;
+    context.Table = target;
+    context.Database = FDatabase->GetDisplayName();
+    GetSession()->GetEngine()->RaiseError(ZDB_TABLEEXISTS, context);
+  }
+  FDatabase->RenameTable(FTableName, newName, Temporary);
+  if (IsRemote()) RemoteNotAvailable(REQUEST_RENAMETABLE);
+}
+
+// --- emptying -----------------------------------------------------------------------------------------
+
+void TDataCursor::EmptyTable() {
+  CommitPendingTransaction();
+  CheckOpen();
+  CheckExclusive();
+  CheckWritable();
+  if (IsRemote()) RemoteNotAvailable(REQUEST_EMPTYTABLE);
+  // The parameter pages go with the index file; written again at close.
+  LoadTextIndexParams();
+  FTable->Empty();
+  FTextParams.SetChanged(true);
+  RecomputeView();
+  SetToBegin();
+}
+
+void TDataCursor::EmptyIndexes() {
+  CheckOpen();
+  FTable->EmptyIndexes();
+}

@@ -1,0 +1,56 @@
+// The text-index parameters of a cursor's table: loaded once per open,
+// replaced by creation and restructuring, written back when the cursor closes.
+#include "engine/core/RequestCodes.h"
+#include "engine/core/Session.h"
+#include "engine/cursor/DataCursor.h"
+
+TLocaleStringList& TDataCursor::GetStopWords() {
+  LoadTextIndexParams();
+  return FTextParams.GetStopWords();
+}
+
+void TDataCursor::GetSpaceChars(TTextCharSet& chars) {
+  LoadTextIndexParams();
+  chars = FTextParams.GetSpaceChars();
+}
+
+void TDataCursor::GetIncludeChars(TTextCharSet& chars) {
+  LoadTextIndexParams();
+  chars = FTextParams.GetIncludeChars();
+}
+
+void TDataCursor::LoadTextIndexParams() {
+  FTextParams.Load([this] {
+    if (IsRemote()) RemoteNotAvailable(REQUEST_TEXTINDEXPARAMS);
+    CheckOpen();
+    struct TEnd {
+      TDataCursor& c;
+      ~TEnd() { c.EndRead(); }
+    };
+    BeginRead();
+    TEnd endRead{*this};
+    ReadTextIndexParamPages();
+  });
+}
+
+void TDataCursor::SetTextIndexParams(const TStrings* stopWords, const TTextCharSet& spaceChars,
+                                     const TTextCharSet& includeChars) {
+  FTextParams.Set(stopWords, spaceChars, includeChars);
+}
+
+void TDataCursor::PutTextIndexParams(const TStrings* stopWords, const TTextCharSet& spaceChars,
+                                     const TTextCharSet& includeChars) {
+  ::PutTextIndexParams(GetSession()->GetRequest(), stopWords, spaceChars, includeChars);
+}
+
+void TDataCursor::ReadTextIndexParamsReply() { FTextParams.ReadReply(GetSession()->GetReply()); }
+
+void TDataCursor::ReadTextIndexParamPages() {
+  CheckOpen();
+  FTextParams.ReadPages(*FTable, this);
+}
+
+void TDataCursor::WriteTextIndexParamPages() {
+  CheckOpen();
+  FTextParams.WritePages(*FTable, this);
+}
