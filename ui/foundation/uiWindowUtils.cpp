@@ -40,13 +40,7 @@ constexpr TCursorEntry kCursors[] = {
 
 struct TControlsUnit {
   TControlsUnit() { InitializeControlsUnit(); }
-  ~TControlsUnit() {
-    try {
-      FinalizeControlsUnit();
-    } catch (...) {
-      // A caller still tracked at exit; nothing can report it any more.
-    }
-  }
+  ~TControlsUnit() { FinalizeControlsUnit(); }
 } gControlsUnit;
 
 TMouseTrackingTimer* findTracking(IuiMouseTrackingCaller* Caller) {
@@ -82,7 +76,7 @@ void FinalizeControlsUnit() {
   gFinalizing = true;
   delete gSystemController;
   gSystemController = nullptr;
-  CheckMouseTrackingListEmpty();
+  ReleaseLeakedMouseTracking();
   delete gTrackingList;
   gTrackingList = nullptr;
   delete gSettingsController;
@@ -377,6 +371,13 @@ void TMouseTrackingTimer::TickElapsed() {
   StopMouseTracking(caller);  // frees this timer
 }
 
+void TMouseTrackingTimer::Notification(TComponent* AComponent, TOperation Operation) {
+  TuiTimer::Notification(AComponent, Operation);
+  if (Operation != opRemove || AComponent == nullptr || AComponent != Control) return;
+  Control = nullptr;
+  StopMouseTracking(Caller);  // frees this timer: nothing may follow
+}
+
 void StartMouseTracking(TWinControl* Control, const TRect& Bounds, IuiMouseTrackingCaller* Caller) {
   if (gFinalizing || Caller == nullptr || findTracking(Caller) != nullptr) return;
   if (gTrackingList == nullptr) gTrackingList = new std::vector<TMouseTrackingTimer*>;
@@ -386,6 +387,7 @@ void StartMouseTracking(TWinControl* Control, const TRect& Bounds, IuiMouseTrack
   timer->Bounds = Bounds;
   if (Control != nullptr && Control->HandleAllocated())
     MapRectBetweenWindows(Control->GetHandle(), nullptr, timer->Bounds);
+  if (Control != nullptr) Control->FreeNotification(timer);
   gTrackingList->push_back(timer);
   timer->SetOnTimer([](TObject*) {});
 }
@@ -404,6 +406,18 @@ Integer MouseTrackingCount() { return gTrackingList ? static_cast<Integer>(gTrac
 void CheckMouseTrackingListEmpty() {
   if (gTrackingList != nullptr && !gTrackingList->empty())
     throw EgxException("MouseTrackingTimerList.Count <> 0");
+}
+
+Integer ReleaseLeakedMouseTracking() {
+  if (gTrackingList == nullptr || gTrackingList->empty()) return 0;
+  // A leak at exit is a programmer's fault, but no reason to end the program
+  // with an exception: free the timers and leave a trace for the debugger.
+  const Integer leaked = static_cast<Integer>(gTrackingList->size());
+  WriteDebugOutput("MouseTrackingTimerList.Count <> 0");
+  std::vector<TMouseTrackingTimer*> timers;
+  timers.swap(*gTrackingList);
+  for (TMouseTrackingTimer* t : timers) delete t;
+  return leaked;
 }
 
 // ---------------------------------------------------------------- hourglass

@@ -108,6 +108,10 @@ class TMouseTrackingTimer : public TuiTimer {
 
   // One tracking step (the timer runs it every 10 ms).
   void TickElapsed() override;
+
+ protected:
+  // A tracked control that goes away takes its timer with it.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 };
 
 // Bounds in the control's client coordinates.
@@ -117,6 +121,9 @@ bool IsMouseTracked(IuiMouseTrackingCaller* Caller);
 Integer MouseTrackingCount();
 // EgxException "MouseTrackingTimerList.Count <> 0" when a caller is still tracked.
 void CheckMouseTrackingListEmpty();
+// Shut-down: frees every timer still in the list and writes
+// "MouseTrackingTimerList.Count <> 0" to the debug output; answers how many.
+Integer ReleaseLeakedMouseTracking();
 
 // ---------------------------------------------------------------- hourglass
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/gui/Application.h"
+#include "platform/gui/TestSeams.h"
 #include "ui/foundation/uiControls.h"
 #include "ui/foundation/uiWindowUtils.h"
 
@@ -120,6 +124,38 @@ TEST(WindowUtils, TrackingOfADisabledControlEndsAtTheNextTick) {
   EXPECT_GE(control->LeaveMessages, 1);
   EXPECT_NO_THROW(CheckMouseTrackingListEmpty());
   FreeObject(form);
+}
+
+TEST(WindowUtils, AFreedControlTakesItsTrackingWithIt) {
+  auto* form = NewForm<TForm>(nullptr);
+  auto* control = new TLeaveCounter(form);
+  control->SetParent(form);
+  control->HandleNeeded();
+  TCaller first, second;
+  StartMouseTracking(control, TRect{0, 0, 10, 10}, &first);
+  StartMouseTracking(control, TRect{0, 0, 10, 10}, &second);
+  ASSERT_EQ(MouseTrackingCount(), 2);
+  FreeObject(control);
+  EXPECT_EQ(MouseTrackingCount(), 0);
+  EXPECT_FALSE(IsMouseTracked(&first));
+  EXPECT_NO_THROW(CheckMouseTrackingListEmpty());
+  Application->ProcessMessages();  // a late tick finds nothing to touch
+  EXPECT_EQ(first.Leaves + second.Leaves, 0);
+  FreeObject(form);
+}
+
+TEST(WindowUtils, ALeakAtShutDownIsFreedAndReportedNotThrown) {
+  std::vector<std::string> written;
+  SetDebugOutputHook([&](const char* Text) { written.push_back(Text); });
+  TCaller caller;
+  StartMouseTracking(nullptr, TRect{0, 0, 10, 10}, &caller);
+  ASSERT_EQ(MouseTrackingCount(), 1);
+  EXPECT_EQ(ReleaseLeakedMouseTracking(), 1);
+  EXPECT_EQ(MouseTrackingCount(), 0);
+  EXPECT_EQ(ReleaseLeakedMouseTracking(), 0);
+  SetDebugOutputHook(nullptr);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0], "MouseTrackingTimerList.Count <> 0");
 }
 
 TEST(WindowUtils, SettingsControllerPassesOnlyNonClientMetricChanges) {
