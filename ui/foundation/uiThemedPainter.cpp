@@ -136,13 +136,14 @@ Integer TuiWinXPLookAndFeelPainter::GetButtonBorderWidth(TuiButtonState State) c
 TColor TuiWinXPLookAndFeelPainter::GetButtonFaceColor(TuiButtonState State) const {
   // The push-button part rarely carries a fill colour; then the face is the system's.
   HTHEME theme = detail::Theme(dtkButton);
-  if (theme == nullptr) return clBtnFace;
-  return detail::ThemeColor(theme, 1, ThemedPushButtonState(State), 3802, clBtnFace);
+  const TColor base = detail::Standard()->GetButtonFaceColor(State);
+  if (theme == nullptr) return base;
+  return detail::ThemeColor(theme, 1, ThemedPushButtonState(State), 3802, base);
 }
 
 TColor TuiWinXPLookAndFeelPainter::GetButtonGlyphColor(TuiButtonState State, TColor Default) const {
   HTHEME theme = detail::Theme(dtkButton);
-  const TColor base = TuiCustomLookAndFeelPainter::GetButtonGlyphColor(State, Default);
+  const TColor base = detail::Standard()->GetButtonGlyphColor(State, Default);
   if (theme == nullptr) return base;
   return detail::ThemeColor(theme, 1, ThemedPushButtonState(State), detail::kTextColorProp, base);
 }
