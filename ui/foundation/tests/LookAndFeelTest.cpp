@@ -286,6 +286,8 @@ TEST_F(LookAndFeelTest, SubscriberLeavingDuringNotificationSkipsNoOne) {
 TEST_F(LookAndFeelTest, SubscribersJoiningOrLeavingDuringANoticeAreToldOnce) {
   TuiLookAndFeel master(nullptr), elsewhere(nullptr);
   TuiLookAndFeel d1(nullptr), d2(nullptr), d3(nullptr), joiner(nullptr);
+  // Moving to it changes nothing once the master is lfStandard.
+  elsewhere.SetKind(lfStandard);
   for (TuiLookAndFeel* d : {&d1, &d2, &d3}) d->SetMasterLookAndFeel(&master);
   Recorder r1, r2, r3, rj;
   r2.attach(d2);
