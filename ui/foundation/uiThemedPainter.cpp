@@ -126,11 +126,21 @@ Integer TuiWinXPLookAndFeelPainter::GetBorderWidth() const { return detail::Them
 
 Integer TuiWinXPLookAndFeelPainter::GetButtonBorderWidth(TuiButtonState State) const {
   HTHEME theme = detail::Theme(dtkButton);
-  if (theme == nullptr) return detail::Standard()->GetButtonBorderWidth(uibsNormal);
+  // Without the theme the frame is the Standard painter's, so is its width
+  // in every state (the default and pressed frames are wider).
+  if (theme == nullptr) return detail::Standard()->GetButtonBorderWidth(State);
   TRect c{};
   if (!detail::ContentRect(theme, nullptr, 1, ThemedPushButtonState(State), detail::kHundred, c))
-    return detail::Standard()->GetButtonBorderWidth(uibsNormal);
+    return detail::Standard()->GetButtonBorderWidth(State);
   return c.Left;
+}
+
+Integer TuiWinXPLookAndFeelPainter::GetButtonCaptionIndent() const {
+  return detail::Theme(dtkButton) ? 2 : detail::Standard()->GetButtonCaptionIndent();
+}
+
+Integer TuiWinXPLookAndFeelPainter::GetButtonPressedShift() const {
+  return detail::Theme(dtkButton) ? 0 : detail::Standard()->GetButtonPressedShift();
 }
 
 TColor TuiWinXPLookAndFeelPainter::GetButtonFaceColor(TuiButtonState State) const {
@@ -360,7 +370,7 @@ void TuiWinXPLookAndFeelPainter::PaintSmallTreeExpandButton(TuiCanvas* ACanvas, 
   if (detail::Theme(dtkTreeView) != nullptr)
     PaintTreeExpandButton(ACanvas, R, Expanded, clDefault);
   else
-    detail::Standard()->PaintSmallTreeExpandButton(ACanvas, R, Expanded, FillColor, clDefault);
+    detail::Standard()->PaintSmallTreeExpandButton(ACanvas, R, Expanded, BorderColor, FillColor);
 }
 
 void TuiWinXPLookAndFeelPainter::PaintGroupToggleButton(TuiCanvas* ACanvas, const TRect& R, bool Expanded,

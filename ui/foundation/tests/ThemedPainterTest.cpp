@@ -126,7 +126,8 @@ TEST(ThemedPainterUnit, IsTheNativePainterAndFallsBackWithoutThemes) {
   EXPECT_EQ(p->GetPainterStyle(), uipsWinXP);
   EXPECT_FALSE(p->IsStyledByScheme());
   EXPECT_EQ(p->GetBorderWidth(), 2);
-  EXPECT_EQ(p->GetButtonBorderWidth(uibsDefault), 2);
+  EXPECT_EQ(p->GetButtonBorderWidth(uibsNormal), 2);
+  EXPECT_EQ(p->GetButtonBorderWidth(uibsDefault), TuiStandardLookAndFeelPainter::Instance()->GetButtonBorderWidth(uibsDefault));
   EXPECT_EQ(p->GetCheckBorderWidth(), 2);
   EXPECT_EQ(p->GetTreeExpandButtonExtent(), 12);
   EXPECT_EQ(p->GetSmallTreeExpandButtonExtent(), 9);
