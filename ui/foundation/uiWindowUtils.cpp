@@ -358,14 +358,26 @@ void TMouseTrackingTimer::TickElapsed() {
   }
   const bool usable =
       Control != nullptr && Control->HandleAllocated() && IsWindowEnabledDeep(Control->GetHandle());
+  if (Application != nullptr && Control != nullptr && Application->GetMouseControl() == Control)
+    LoopKnowsControl = true;
   if (inside && usable) return;
   IuiMouseTrackingCaller* caller = Caller;
   TWinControl* control = Control;
   if (control != nullptr && control->HandleAllocated()) {
     TRect client = GetClientRectSafe(control->GetHandle());
     const TPoint local = control->ScreenToClient(cursor);
-    if (!PtInRect(AsRECT(&client), POINT{local.X, local.Y}) || !usable)
-      SendMessageA(control->GetHandle(), CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(control));
+    if (!PtInRect(AsRECT(&client), POINT{local.X, local.Y}) || !usable) {
+      // The message loop tells the control it saw under the mouse that the
+      // mouse left, as soon as it sees the mouse elsewhere; the notice from
+      // here is only for a control the loop does not tell, so that leaving
+      // gives exactly one.
+      bool told = false;
+      if (LoopKnowsControl && Application != nullptr) {
+        if (Application->GetMouseControl() == control) Application->DoMouseIdle();
+        told = Application->GetMouseControl() != control;
+      }
+      if (!told) SendMessageA(control->GetHandle(), CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(control));
+    }
   }
   caller->MouseLeave();
   StopMouseTracking(caller);  // frees this timer
@@ -388,6 +400,7 @@ void StartMouseTracking(TWinControl* Control, const TRect& Bounds, IuiMouseTrack
   if (Control != nullptr && Control->HandleAllocated())
     MapRectBetweenWindows(Control->GetHandle(), nullptr, timer->Bounds);
   if (Control != nullptr) Control->FreeNotification(timer);
+  timer->LoopKnowsControl = Application != nullptr && Control != nullptr && Application->GetMouseControl() == Control;
   gTrackingList->push_back(timer);
   timer->SetOnTimer([](TObject*) {});
 }

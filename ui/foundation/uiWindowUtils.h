@@ -105,6 +105,9 @@ class TMouseTrackingTimer : public TuiTimer {
   IuiMouseTrackingCaller* Caller = nullptr;
   TWinControl* Control = nullptr;
   TRect Bounds;  // screen coordinates
+  // The message loop has counted the control as under the mouse since the
+  // tracking began, so it sends the control's CM_MOUSELEAVE itself.
+  bool LoopKnowsControl = false;
 
   // One tracking step (the timer runs it every 10 ms).
   void TickElapsed() override;

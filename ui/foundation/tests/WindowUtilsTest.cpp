@@ -126,6 +126,43 @@ TEST(WindowUtils, TrackingOfADisabledControlEndsAtTheNextTick) {
   FreeObject(form);
 }
 
+// Whether the message loop saw the mouse on the control, and whether it saw
+// it leave before the tracking timer did: the control hears of the leaving
+// once.
+TEST(WindowUtils, LeavingATrackedControlGivesOneMouseLeave) {
+  auto* form = NewForm<TForm>(nullptr);
+  form->SetBounds(0, 0, 300, 200);
+  auto* control = new TLeaveCounter(form);
+  control->SetBounds(20, 20, 100, 80);
+  control->SetParent(form);
+  form->Show();
+  Application->ProcessMessages();
+  const TPoint inside = control->ClientToScreen(TPoint{50, 40});
+  const TPoint outside = form->ClientToScreen(TPoint{250, 150});
+  struct {
+    bool LoopSawItEnter, LoopSawItLeave;
+  } cases[] = {{true, true}, {true, false}, {false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.LoopSawItEnter << c.LoopSawItLeave);
+    SetCursorPos(inside.X, inside.Y);
+    if (c.LoopSawItEnter) Application->DoMouseIdle();
+    control->LeaveMessages = 0;
+    TCaller caller;
+    StartMouseTracking(control, TRect{0, 0, 100, 80}, &caller);
+    SetCursorPos(outside.X, outside.Y);
+    if (c.LoopSawItLeave) Application->DoMouseIdle();
+    for (int i = 0; i < 50 && IsMouseTracked(&caller); ++i) {
+      Sleep(15);
+      Application->ProcessMessages();
+    }
+    ASSERT_FALSE(IsMouseTracked(&caller));
+    Application->DoMouseIdle();  // a later look of the loop adds nothing
+    EXPECT_EQ(control->LeaveMessages, 1);
+    EXPECT_EQ(caller.Leaves, 1);
+  }
+  FreeObject(form);
+}
+
 TEST(WindowUtils, AFreedControlTakesItsTrackingWithIt) {
   auto* form = NewForm<TForm>(nullptr);
   auto* control = new TLeaveCounter(form);
