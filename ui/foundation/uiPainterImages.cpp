@@ -88,9 +88,9 @@ constexpr const char* kIndicatorGlyphs[6][9] = {
     {"........", "........", "........", "...##...", "..####..", "..####..", "...##...", "........", "........"},
     {"........", "..#.....", "..##....", "..#.#...", "..#..#..", "..#.#...", "..##....", "..#.....", "........"},
     {"........", "#######.", ".#####..", "..###...", "...#....", "...#....", "...#....", "...#....", "........"}};
-constexpr const char* kIndicatorResources[6] = {"CX_ARROWBITMAP",      "CX_EDITBITMAP",
-                                                "CX_INSERTBITMAP",     "CX_MULTIDOTBITMAP",
-                                                "CX_MULTIARROWBITMAP", "CX_FILTERBITMAP"};
+constexpr const char* kIndicatorResources[6] = {"UI_ARROWBITMAP",      "UI_EDITBITMAP",
+                                                "UI_INSERTBITMAP",     "UI_MULTIDOTBITMAP",
+                                                "UI_MULTIARROWBITMAP", "UI_FILTERBITMAP"};
 
 std::unique_ptr<TBitmap> MakeIndicatorGlyph(Integer Index) {
   auto bmp = std::make_unique<TBitmap>(8, 9, pf24bit);

@@ -28,15 +28,15 @@ struct TCursorEntry {
   const char* Resource;
 };
 constexpr TCursorEntry kCursors[] = {
-    {crDragCopy, "CX_DRAGCOPYCURSOR"},       {crFullScroll, "CX_FULLSCROLLCURSOR"},
-    {crHorScroll, "CX_HORSCROLLCURSOR"},     {crVerScroll, "CX_VERSCROLLCURSOR"},
-    {crUpScroll, "CX_UPSCROLLCURSOR"},       {crRightScroll, "CX_RIGHTSCROLLCURSOR"},
-    {crDownScroll, "CX_DOWNSCROLLCURSOR"},   {crLeftScroll, "CX_LEFTSCROLLCURSOR"},
-    {crRemove, "CX_REMOVECURSOR"},           {crVertSize, "CX_VERTSIZECURSOR"},
-    {crHorzSize, "CX_HORZSIZECURSOR"},       {crMultiDragCursor, "CX_MULTIDRAGCURSOR"},
-    {crNoDropCursor, "CX_NODROPCURSOR"},     {crDragCursor, "CX_DRAGCURSOR"},
-    {crHandCursor, nullptr},                 {crColorPicker, "CX_COLORPICKERCURSOR"},
-    {crMultiDragCopy, "CX_MULTIDRAGCOPYCURSOR"}};
+    {crDragCopy, "UI_DRAGCOPYCURSOR"},       {crFullScroll, "UI_FULLSCROLLCURSOR"},
+    {crHorScroll, "UI_HORSCROLLCURSOR"},     {crVerScroll, "UI_VERSCROLLCURSOR"},
+    {crUpScroll, "UI_UPSCROLLCURSOR"},       {crRightScroll, "UI_RIGHTSCROLLCURSOR"},
+    {crDownScroll, "UI_DOWNSCROLLCURSOR"},   {crLeftScroll, "UI_LEFTSCROLLCURSOR"},
+    {crRemove, "UI_REMOVECURSOR"},           {crVertSize, "UI_VERTSIZECURSOR"},
+    {crHorzSize, "UI_HORZSIZECURSOR"},       {crMultiDragCursor, "UI_MULTIDRAGCURSOR"},
+    {crNoDropCursor, "UI_NODROPCURSOR"},     {crDragCursor, "UI_DRAGCURSOR"},
+    {crHandCursor, nullptr},                 {crColorPicker, "UI_COLORPICKERCURSOR"},
+    {crMultiDragCopy, "UI_MULTIDRAGCOPYCURSOR"}};
 
 struct TControlsUnit {
   TControlsUnit() { InitializeControlsUnit(); }
