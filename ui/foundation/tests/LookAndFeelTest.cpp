@@ -23,6 +23,8 @@ class LookAndFeelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(GetRootLookAndFeel(), nullptr);
+    for (TuiLookAndFeelKind k : {lfFlat, lfStandard, lfUltraFlat, lfOffice11}) saved[k] = GetLookAndFeelKindPainter(k);
+    savedNative = GetNativeLookAndFeelPainter();
     SetLookAndFeelKindPainter(lfFlat, &gFlat);
     SetLookAndFeelKindPainter(lfStandard, &gStandard);
     SetLookAndFeelKindPainter(lfUltraFlat, &gUltraFlat);
@@ -32,8 +34,9 @@ class LookAndFeelTest : public ::testing::Test {
   }
   void TearDown() override {
     GetRootLookAndFeel()->Reset();
-    for (TuiLookAndFeelKind k : {lfFlat, lfStandard, lfUltraFlat, lfOffice11}) SetLookAndFeelKindPainter(k, nullptr);
-    SetNativeLookAndFeelPainter(nullptr);
+    // The library's own painters again, for the tests that follow.
+    for (TuiLookAndFeelKind k : {lfFlat, lfStandard, lfUltraFlat, lfOffice11}) SetLookAndFeelKindPainter(k, saved[k]);
+    SetNativeLookAndFeelPainter(savedNative);
     if (forced) {
       ForceThemesEnabled(std::nullopt);
       themeChanged();
@@ -49,6 +52,8 @@ class LookAndFeelTest : public ::testing::Test {
     themeChanged();
   }
   bool forced = false;
+  TuiLookAndFeelPainterClass saved[4] = {};
+  TuiLookAndFeelPainterClass savedNative = nullptr;
 };
 
 struct Recorder {
