@@ -200,9 +200,14 @@ TEST(WindowUtils, SettingsControllerPassesOnlyNonClientMetricChanges) {
   auto* control = new TLeaveCounter(form);
   control->SetParent(form);
   control->HandleNeeded();
+  auto* bystander = new TLeaveCounter(form);
+  bystander->SetParent(form);
+  bystander->HandleNeeded();
   Application->ProcessMessages();
   control->SettingsMessages = 0;
+  bystander->SettingsMessages = 0;
   TuiSettingsController* controller = GetSettingsController();
+  controller->Unregister(bystander);
   controller->Register(control);
   controller->Register(control);
   ASSERT_EQ(controller->GetControls().size(), 1u);
@@ -211,8 +216,10 @@ TEST(WindowUtils, SettingsControllerPassesOnlyNonClientMetricChanges) {
   EXPECT_EQ(control->SettingsMessages, 0);
   SendMessageA(controller->GetWindow(), WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
   EXPECT_EQ(control->SettingsMessages, 1);
+  EXPECT_EQ(bystander->SettingsMessages, 0) << "not registered";
   controller->Unregister(control);
   EXPECT_EQ(controller->GetWindow(), nullptr) << "the window goes with the last control";
+  controller->Register(bystander);  // as its destruction expects
   FreeObject(form);
 }
 
