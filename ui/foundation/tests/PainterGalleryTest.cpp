@@ -179,4 +179,50 @@ TEST_F(PainterGallery, ThemedWithoutVisualStylesDrawsAsStandard) {
       << "first difference at " << first.X << ", " << first.Y;
 }
 
+// With the system's own visual style on: the states the themed painter
+// passes show as the theme draws them.
+TEST_F(PainterGallery, ThemedStatesAgainstTheThemeItself) {
+  ForceThemesEnabled(true);
+  themeChanged();
+  HTHEME button = GetThemeForKind(dtkButton), toolBar = GetThemeForKind(dtkToolBar);
+  if (button == nullptr || toolBar == nullptr) GTEST_SKIP() << "no visual style here";
+  const auto* p = TuiWinXPLookAndFeelPainter::Instance();
+  auto surface = [] {
+    auto b = std::make_unique<TBitmap>(40, 30, pf24bit);
+    TuiCanvas(b->GetCanvas()).FillRectColor(TRect{0, 0, 40, 30}, clWhite);
+    return b;
+  };
+  auto same = [](TBitmap* A, TBitmap* B) {
+    for (Integer y = 0; y < 30; ++y)
+      for (Integer x = 0; x < 40; ++x)
+        if (A->GetCanvas()->GetPixels(x, y) != B->GetCanvas()->GetPixels(x, y)) return false;
+    return true;
+  };
+  const TRect box{2, 2, 15, 15};
+  // A grayed check box draws the unchecked one.
+  auto grayed = surface(), unchecked = surface();
+  {
+    TuiCanvas g(grayed->GetCanvas()), u(unchecked->GetCanvas());
+    p->PaintCheckBox(&g, box, uibsNormal, cbsGrayed);
+    p->PaintCheckBox(&u, box, uibsNormal, cbsUnchecked);
+  }
+  EXPECT_TRUE(same(grayed.get(), unchecked.get()));
+  // Checked and disabled: state 8 of the check-box part.
+  auto disabled = surface(), direct = surface();
+  {
+    TuiCanvas d(disabled->GetCanvas());
+    p->PaintCheckBox(&d, box, uibsDisabled, cbsChecked);
+    DrawThemeBackground(button, direct->GetCanvas()->GetHandle(), 3, 8, box, nullptr);
+  }
+  EXPECT_TRUE(same(disabled.get(), direct.get()));
+  // A tool button in the default state: state 5 of the tool-bar button part.
+  auto tool = surface(), toolDirect = surface();
+  {
+    TuiCanvas t(tool->GetCanvas());
+    p->PaintButton(&t, TRect{0, 0, 40, 30}, "", uibsDefault, true, clDefault, clDefault, false, true);
+    DrawThemeBackground(toolBar, toolDirect->GetCanvas()->GetHandle(), 1, 5, TRect{0, 0, 40, 30}, nullptr);
+  }
+  EXPECT_TRUE(same(tool.get(), toolDirect.get()));
+}
+
 }  // namespace
