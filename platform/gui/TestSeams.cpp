@@ -9,7 +9,11 @@ std::optional<bool> gThemes;
 std::optional<TOSVersion> gVersion;
 std::optional<Integer> gPPI;
 std::optional<bool> gWow64;
-TDebugOutputHook gDebugHook;
+// Never destroyed: units write to it while the program shuts down.
+TDebugOutputHook& debugHook() {
+  static auto* hook = new TDebugOutputHook;
+  return *hook;
+}
 
 using IsThemeActiveFn = BOOL(WINAPI*)();
 using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
@@ -19,10 +23,10 @@ using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
 void SetModalAnswerHook(TModalAnswerHook Hook) { gModalHook = std::move(Hook); }
 const TModalAnswerHook& GetModalAnswerHook() { return gModalHook; }
 
-void SetDebugOutputHook(TDebugOutputHook Hook) { gDebugHook = std::move(Hook); }
+void SetDebugOutputHook(TDebugOutputHook Hook) { debugHook() = std::move(Hook); }
 void WriteDebugOutput(const char* Text) {
-  if (gDebugHook)
-    gDebugHook(Text);
+  if (debugHook())
+    debugHook()(Text);
   else
     OutputDebugStringA(Text);
 }
