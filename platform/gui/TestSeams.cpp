@@ -8,6 +8,12 @@ TModalAnswerHook gModalHook;
 std::optional<bool> gThemes;
 std::optional<TOSVersion> gVersion;
 std::optional<Integer> gPPI;
+std::optional<bool> gWow64;
+// Never destroyed: units write to it while the program shuts down.
+TDebugOutputHook& debugHook() {
+  static auto* hook = new TDebugOutputHook;
+  return *hook;
+}
 
 using IsThemeActiveFn = BOOL(WINAPI*)();
 using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
@@ -17,9 +23,32 @@ using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
 void SetModalAnswerHook(TModalAnswerHook Hook) { gModalHook = std::move(Hook); }
 const TModalAnswerHook& GetModalAnswerHook() { return gModalHook; }
 
+void SetDebugOutputHook(TDebugOutputHook Hook) { debugHook() = std::move(Hook); }
+void WriteDebugOutput(const char* Text) {
+  if (debugHook())
+    debugHook()(Text);
+  else
+    OutputDebugStringA(Text);
+}
+
 void ForceThemesEnabled(std::optional<bool> Value) { gThemes = Value; }
 void ForceOSVersion(std::optional<TOSVersion> Value) { gVersion = Value; }
 void ForceScreenPixelsPerInch(std::optional<Integer> Value) { gPPI = Value; }
+void ForceWow64(std::optional<bool> Value) { gWow64 = Value; }
+
+bool IsWow64Process() {
+  if (gWow64) return *gWow64;
+  static const bool detected = [] {
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    if (kernel == nullptr) return false;
+    using TIsWow64Process = BOOL(WINAPI*)(HANDLE, PBOOL);
+    auto entry = reinterpret_cast<TIsWow64Process>(
+        reinterpret_cast<void (*)()>(GetProcAddress(kernel, "IsWow64Process")));
+    BOOL wow64 = FALSE;
+    return entry != nullptr && entry(GetCurrentProcess(), &wow64) && wow64;
+  }();
+  return detected;
+}
 
 bool ThemesEnabled() {
   if (gThemes) return *gThemes;

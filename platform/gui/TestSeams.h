@@ -23,9 +23,19 @@ struct TOSVersion {
 void ForceThemesEnabled(std::optional<bool> Value);
 void ForceOSVersion(std::optional<TOSVersion> Value);
 void ForceScreenPixelsPerInch(std::optional<Integer> Value);
+// A 64-bit build never runs under WOW64; tests force it to reach that path.
+void ForceWow64(std::optional<bool> Value);
+
+// Text for the debugger (OutputDebugStringA) unless a hook catches it.
+using TDebugOutputHook = std::function<void(const char* Text)>;
+void SetDebugOutputHook(TDebugOutputHook Hook);
+void WriteDebugOutput(const char* Text);
 
 // Visual styles available and switched on for the application.
 bool ThemesEnabled();
 TOSVersion GetOSVersion();
+// A 32-bit process on 64-bit Windows ("IsWow64Process" of kernel32); false
+// when the entry is missing or the call fails.
+bool IsWow64Process();
 // Logical pixels per inch of the screen.
 Integer EffectivePixelsPerInch();

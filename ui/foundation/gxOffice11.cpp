@@ -321,11 +321,11 @@ void BuildOffice11Brushes() {
   auto& p = gPalette;
   for (Integer k : BrushedEntries) p.Brushes[k] = CreateSolidBrush(resolve(p.Colors[k]));
   p.HalfBlendBrush = CreateSolidBrush(resolve(p.HalfBlendColors[0]));
-  p.SubmenuExpandBitmap = programBitmap("DXSUBMENUEXPAND", 16, 16, submenuExpandPixel);
+  p.SubmenuExpandBitmap = programBitmap("GXSUBMENUEXPAND", 16, 16, submenuExpandPixel);
   p.ExpandMinusBitmap =
-      programBitmap("DXEXPANDBUTTON_MINUS", 11, 11, [](int x, int y) { return expandButtonPixel(x, y, false); });
+      programBitmap("GXEXPANDBUTTON_MINUS", 11, 11, [](int x, int y) { return expandButtonPixel(x, y, false); });
   p.ExpandPlusBitmap =
-      programBitmap("DXEXPANDBUTTON_PLUS", 11, 11, [](int x, int y) { return expandButtonPixel(x, y, true); });
+      programBitmap("GXEXPANDBUTTON_PLUS", 11, 11, [](int x, int y) { return expandButtonPixel(x, y, true); });
   RecolorSubmenuExpandBitmap(p.SubmenuExpandBitmap.get());
   p.ExpandCornerLightColor = rgb(158, 174, 191);
   p.ExpandCornerDarkColor = rgb(46, 70, 95);

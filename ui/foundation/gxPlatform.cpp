@@ -2,24 +2,15 @@
 
 #include <algorithm>
 
-namespace {
-bool DetectWow64() {
-  HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  if (kernel == nullptr) return false;
-  using TIsWow64Process = BOOL(WINAPI*)(HANDLE, PBOOL);
-  auto entry = reinterpret_cast<TIsWow64Process>(
-      reinterpret_cast<void (*)()>(GetProcAddress(kernel, "IsWow64Process")));
-  if (entry == nullptr) return false;
-  BOOL wow64 = FALSE;
-  return entry(GetCurrentProcess(), &wow64) && wow64;
-}
+#include "platform/gui/TestSeams.h"
 
+namespace {
 TgxOSFlags DetectOSFlags() {
   OSVERSIONINFOA info{};
   info.dwOSVersionInfoSize = sizeof(info);
   TgxOSFlags flags;
   if (GetVersionExA(&info)) flags = CalculateOSFlags(info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion);
-  flags.IsWow64 = DetectWow64();
+  flags.IsWow64 = IsWow64Process();
   return flags;
 }
 

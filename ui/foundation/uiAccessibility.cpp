@@ -222,15 +222,14 @@ HRESULT TuiAccessibilityHelper::CheckChild(const VARIANT& Child, Integer& Index)
   if (id == CHILDID_SELF) return S_OK;
   // A negative id names no child.
   if (id < 0 || id > GetChildHelperCount()) return E_INVALIDARG;
-  Index = id - 1;
+  Index = id;
   return IsChildSimpleElement(Index) ? S_OK : E_INVALIDARG;
 }
 
 void TuiAccessibilityHelper::ReplaceChildVariant(VARIANT& Child) {
   if (Child.vt != VT_I4 || Child.lVal == 0) return;
-  const Integer index = Child.lVal - 1;
-  if (IsChildSimpleElement(index)) return;
-  TuiAccessibilityHelper* helper = GetChildHelper(index);
+  if (IsChildSimpleElement(Child.lVal)) return;
+  TuiAccessibilityHelper* helper = GetChildHelper(Child.lVal - 1);
   if (!helper) return;
   IDispatch* dispatch = helper->GetIAccessible();
   dispatch->AddRef();
@@ -322,7 +321,7 @@ HRESULT STDMETHODCALLTYPE TuiAccessibilityHelper::get_accChild(VARIANT varChildI
   return Guarded([&] {
     LONG id = 0;
     if (!ChildId(varChildID, id) || id < 1 || id > GetChildHelperCount()) return E_INVALIDARG;
-    if (IsChildSimpleElement(id - 1)) return S_FALSE;
+    if (IsChildSimpleElement(id)) return S_FALSE;
     TuiAccessibilityHelper* child = GetChildHelper(id - 1);
     if (!child) return S_FALSE;
     *ppdispChild = child->GetIAccessible();
@@ -436,7 +435,7 @@ HRESULT STDMETHODCALLTYPE TuiAccessibilityHelper::get_accFocus(VARIANT* pvarID) 
     bool isChild = false;
     Integer index = 0;
     if (!GetFocusedChild(isChild, index)) return S_FALSE;
-    SetI4(pvarID, isChild ? index + 1 : CHILDID_SELF);
+    SetI4(pvarID, isChild ? index : CHILDID_SELF);
     ReplaceChildVariant(*pvarID);
     return S_OK;
   });
@@ -509,9 +508,9 @@ HRESULT STDMETHODCALLTYPE TuiAccessibilityHelper::accNavigate(LONG navDir, VARIA
     }
     if (start < 0 || start > GetChildHelperCount()) return E_INVALIDARG;
     if (!HasProperty(0, apLocation)) return DISP_E_MEMBERNOTFOUND;
-    const Integer target = NavigateToChild(start - 1, NavDirToNavigation(navDir));
-    if (target == start - 1) return S_FALSE;
-    SetI4(pvarEnd, target + 1);
+    const Integer target = NavigateToChild(start, NavDirToNavigation(navDir));
+    if (target == start) return S_FALSE;
+    SetI4(pvarEnd, target);
     ReplaceChildVariant(*pvarEnd);
     return S_OK;
   });
@@ -529,7 +528,7 @@ HRESULT STDMETHODCALLTYPE TuiAccessibilityHelper::accHitTest(LONG xLeft, LONG yT
     switch (HitTestChild(xLeft, yTop, index)) {
       case uiahtSelf: SetI4(pvarID, CHILDID_SELF); return S_OK;
       case uiahtChild:
-        SetI4(pvarID, index + 1);
+        SetI4(pvarID, index);
         ReplaceChildVariant(*pvarID);
         return S_OK;
       default: return S_FALSE;

@@ -92,8 +92,10 @@ class TuiAccessibilityHelper : public TInterfacedObject,
   HRESULT STDMETHODCALLTYPE GetWindow(HWND* phwnd) override;
   HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL fEnterMode) override;
 
-  // The questions a descendant answers, in slot order. Index is 0 for the
-  // object itself and child id - 1 for a child.
+  // The questions a descendant answers, in slot order. Index is a child id:
+  // 0 (CHILDID_SELF) for the object itself, 1..N for its children, so the
+  // object and its first child never share an index. The helper-list
+  // operations (GetChildHelper, GetChildHelperIndex) count helpers from 0.
   virtual void SetOwnerDestroyed() { FOwnerObjectLive = false; }
   virtual bool IsChildSimpleElement(Integer Index);
   virtual void DoDefaultAction(Integer Index) {}
@@ -103,7 +105,8 @@ class TuiAccessibilityHelper : public TInterfacedObject,
   virtual Integer GetChildHelperIndex(TuiAccessibilityHelper* AChild);
   virtual String GetDefaultActionText(Integer Index) { return String(); }
   virtual String GetDescriptionText(Integer Index) { return String(); }
-  // Screen coordinates; answers uiahtNone, uiahtSelf or uiahtChild (with Index).
+  // Screen coordinates; answers uiahtNone, uiahtSelf or uiahtChild (with the
+  // child id in Index).
   virtual Integer HitTestChild(Integer X, Integer Y, Integer& Index);
   virtual void GetShortcutText(Integer Index, TShortCut& ShortCut, String& Caption);
   virtual String GetNameText(Integer Index) { return String(); }
@@ -122,7 +125,7 @@ class TuiAccessibilityHelper : public TInterfacedObject,
   ~TuiAccessibilityHelper() override = default;
 
  private:
-  // The child check: 0 for CHILDID_SELF, else child id - 1 of a simple child.
+  // The child check: Index is the child id of the object or a simple child.
   HRESULT CheckChild(const VARIANT& Child, Integer& Index);
   bool HasProperty(Integer Index, TuiAccessibleProperty Property) {
     return GetSupportedProperties(Index).Contains(Property);

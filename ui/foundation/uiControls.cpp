@@ -601,9 +601,9 @@ void TuiControl::DoMiddleButtonScroll() {
   if (!allowHorz && !allowVert) return;
   FScrollingContent = true;
   const TPoint anchor = GetSafeCursorPos();
-  const char* bitmapName = allowHorz && allowVert ? "CX_FULLSCROLLBITMAP"
-                           : allowHorz            ? "CX_HORSCROLLBITMAP"
-                                                  : "CX_VERSCROLLBITMAP";
+  const char* bitmapName = allowHorz && allowVert ? "UI_FULLSCROLLBITMAP"
+                           : allowHorz            ? "UI_HORSCROLLBITMAP"
+                                                  : "UI_VERSCROLLBITMAP";
   HBITMAP bitmap = LoadBitmapA(GetModuleHandleA(nullptr), bitmapName);
   BITMAP info{};
   // Without the bitmap resource the anchor is a 32-pixel disc.

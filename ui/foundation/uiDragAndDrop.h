@@ -62,7 +62,7 @@ class TuiDragControlObject : public TDragControlObject {
  public:
   using TDragControlObject::TDragControlObject;
   void Finished(TObject* Target, Integer X, Integer Y, bool Accepted) override;
-  // CX_DRAGCOPYCURSOR while the dragged control asks for a copy.
+  // UI_DRAGCOPYCURSOR while the dragged control asks for a copy.
   TCursor GetDragCursor(bool Accepted, Integer X, Integer Y) override;
 };
 

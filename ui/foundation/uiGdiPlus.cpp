@@ -12,6 +12,7 @@
 #include "platform/gui/Canvas.h"
 #include "platform/gui/GraphicsTypes.h"
 #include "platform/gui/Picture.h"
+#include "platform/gui/TestSeams.h"
 
 namespace {
 
@@ -41,6 +42,21 @@ constexpr std::string_view kEntryNames[] = {
     "GdipGetSmoothingMode", "GdipCloneBitmapAreaI"};
 constexpr Integer kEntryCount = static_cast<Integer>(std::size(kEntryNames));
 static_assert(kEntryCount == 97);
+
+// The entries the library calls; the rest of the list may be missing.
+constexpr std::string_view kRequiredNames[] = {
+    "GdipAlloc", "GdipFree", "GdiplusStartup", "GdiplusShutdown", "GdipCreateFromHDC", "GdipDeleteGraphics",
+    "GdipCreateBitmapFromStream", "GdipCreateHBITMAPFromBitmap", "GdipGetImageDimension", "GdipDisposeImage",
+    "GdipGetImageEncodersSize", "GdipGetImageEncoders", "GdipSaveImageToStream", "GdipIsVisibleRectI",
+    "GdipCreateBitmapFromScan0", "GdipDrawImageRectRectI", "GdipCloneImage", "GdipCreateImageAttributes",
+    "GdipDisposeImageAttributes", "GdipSetImageAttributesColorMatrix", "GdipSetInterpolationMode",
+    "GdipGetInterpolationMode", "GdipGetImageGraphicsContext", "GdipGetImageWidth", "GdipGetImageHeight"};
+
+constexpr bool isRequired(std::string_view Name) {
+  for (std::string_view r : kRequiredNames)
+    if (r == Name) return true;
+  return false;
+}
 
 constexpr Integer indexOf(std::string_view Name) {
   for (Integer i = 0; i < kEntryCount; ++i)
@@ -93,6 +109,7 @@ struct TGdiPlusState {
   TStartupOutput Output = {};
   CLSID PngEncoderClsid = {};
   const TgxGPImageClass* ImageClass = nullptr;
+  TGdiPlusEntryLookup Lookup;
 };
 
 TGdiPlusState& Gp() {
@@ -146,6 +163,8 @@ const char* GetGdiPlusEntryName(Integer Index) { return kEntryNames[Index].data(
 FARPROC GetGdiPlusEntry(Integer Index) { return Gp().Entries[Index]; }
 const CLSID& GetPngEncoderClsid() { return Gp().PngEncoderClsid; }
 void SetGdiPlusLibraryName(const String& Name) { Gp().LibraryName = Name; }
+void SetGdiPlusEntryLookup(TGdiPlusEntryLookup Lookup) { Gp().Lookup = std::move(Lookup); }
+bool IsGdiPlusEntryRequired(Integer Index) { return isRequired(kEntryNames[Index]); }
 
 bool IsGdiPlusAvailable() {
   if (!Gp().Available) LoadGdiPlus();
@@ -162,12 +181,16 @@ void LoadGdiPlus() {
   }
   g.Available = g.Library != nullptr;
   if (!g.Available) return;
+  // Every entry is looked up, but only those the library calls must be
+  // there: an older or trimmed library still serves.
   for (Integer i = 0; i < kEntryCount; ++i) {
-    g.Entries[i] = GetProcAddress(g.Library, kEntryNames[i].data());
-    if (!g.Entries[i]) {
-      g.Available = false;
-      return;
-    }
+    const char* name = kEntryNames[i].data();
+    g.Entries[i] = g.Lookup ? g.Lookup(g.Library, name) : GetProcAddress(g.Library, name);
+    if (!g.Entries[i] && isRequired(kEntryNames[i])) g.Available = false;
+  }
+  if (!g.Available) {
+    for (FARPROC& e : g.Entries) e = nullptr;
+    return;
   }
   TStartupInput input{1, nullptr, TRUE, FALSE};
   g.Output = {};
@@ -504,6 +527,19 @@ void TgxGPImage::DrawToDC(HDC DC, const TRect& DestRect) const {
   if (graphics.Get()) DrawToGraphics(graphics.Get(), DestRect, GetBounds(), 255);
 }
 
+bool DrawImageToDCInterpolated(HDC DC, const TgxGPImage* Image, const TRect& DestRect, Byte Alpha, bool Smooth) {
+  if (Image == nullptr || Image->GetHandle() == nullptr) return false;
+  TGraphicsOf graphics(graphicsFromDC(DC));
+  if (!graphics.Get()) return false;
+  INT previous = 0;
+  GP(GdipGetInterpolationMode, GpStatus(WINAPI*)(void*, INT*))(graphics.Get(), &previous);
+  // High-quality bicubic when smooth, else low quality.
+  GP(GdipSetInterpolationMode, GpStatus(WINAPI*)(void*, INT))(graphics.Get(), Smooth ? 7 : 1);
+  Image->DrawToGraphics(graphics.Get(), DestRect, Image->GetBounds(), Alpha);
+  GP(GdipSetInterpolationMode, GpStatus(WINAPI*)(void*, INT))(graphics.Get(), previous);
+  return true;
+}
+
 std::unique_ptr<TgxGPImage> TgxGPImage::Blend(const TgxGPImage* Other, Byte Alpha) const {
   const TRect bounds = GetBounds();
   auto result = GetGdiPlusImageClass()->CreateFromBits(bounds.Width(), bounds.Height(), nullptr, true);
@@ -698,7 +734,7 @@ struct TGdiPlusUnits {
       CheckGdiPlusFinalized();
     } catch (const EgxException& e) {
       // Nobody is left to catch it at this point.
-      OutputDebugStringA(e.what());
+      WriteDebugOutput(e.what());
     }
     delete loaderSlot();
     loaderSlot() = nullptr;

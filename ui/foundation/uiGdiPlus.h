@@ -4,6 +4,7 @@
 // constant opacity and blending, and the PNG picture.
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,12 @@ FARPROC GetGdiPlusEntry(Integer Index);
 const CLSID& GetPngEncoderClsid();
 // Test seam: the library file the next load uses.
 void SetGdiPlusLibraryName(const String& Name);
+// Test seam: how the next load finds an entry (nullptr: GetProcAddress).
+using TGdiPlusEntryLookup = std::function<FARPROC(HMODULE Library, const char* Name)>;
+void SetGdiPlusEntryLookup(TGdiPlusEntryLookup Lookup);
+// Whether the library calls the entry, so that the binding needs it; the
+// other entries may be missing.
+bool IsGdiPlusEntryRequired(Integer Index);
 
 // ---------------------------------------------------------------- units loader
 
@@ -156,6 +163,10 @@ class TgxGPNullImage : public TgxGPImage {
 };
 
 std::unique_ptr<TgxGPImage> CreateImageFromBitmap(TBitmap* Bitmap);
+// The whole image into DestRect of DC at opacity Alpha, high-quality bicubic
+// when Smooth, else low-quality interpolation; false when no graphics object
+// could be made for DC (then nothing was drawn).
+bool DrawImageToDCInterpolated(HDC DC, const TgxGPImage* Image, const TRect& DestRect, Byte Alpha, bool Smooth);
 void FindPngEncoder();
 
 // ---------------------------------------------------------------- PNG picture

@@ -1,14 +1,17 @@
 #include "ui/foundation/uiImageBlending.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <memory>
 #include <numbers>
 #include <vector>
 
+#include "platform/gui/TestSeams.h"
 #include "ui/foundation/gxPlatform.h"
 #include "ui/foundation/uiBitmaps.h"
 #include "ui/foundation/uiDrawing.h"
+#include "ui/foundation/uiGdiPlus.h"
 #include "ui/foundation/uiGeometry.h"
 #include "ui/foundation/uiImageList.h"
 
@@ -91,7 +94,9 @@ void resamplePass(const TRGBColors& source, Integer sourceStep, Integer sourceLi
     for (size_t i = 0; i < list.size(); ++i) {
       Integer b = 0, g = 0, r = 0, a = 0;
       for (const TContributor& c : list[i]) {
-        const RGBQUAD& p = source[static_cast<size_t>(line * sourceLineStep + c.Pixel * sourceStep)];
+        const size_t at = static_cast<size_t>(line * sourceLineStep + c.Pixel * sourceStep);
+        assert(at < source.size());
+        const RGBQUAD& p = source[at];
         b += p.rgbBlue * c.Weight;
         g += p.rgbGreen * c.Weight;
         r += p.rgbRed * c.Weight;
@@ -154,8 +159,13 @@ void BlendDCRects(HDC DestDC, HDC SourceDC, const TRect& DestRect, Byte Alpha, b
   const bool stretch =
       Smooth && (DestRect.Width() != SourceRect.Width() || DestRect.Height() != SourceRect.Height());
   TuiAlphaBlendFunc blend = alphaBlend();
-  // A 64-bit process never runs under WOW64, so the drawing-library path of
-  // 32-bit processes is not needed here.
+  if (IsWow64Process()) {
+    // A 32-bit process on 64-bit Windows draws through GDI+; without a GDI+
+    // graphics object it takes the other paths rather than draw nothing.
+    std::unique_ptr<TBitmap> source = copyOf(SourceDC, SourceRect);
+    std::unique_ptr<TgxGPImage> image = CreateImageFromBitmap(source.get());
+    if (DrawImageToDCInterpolated(DestDC, image.get(), DestRect, Alpha, Smooth)) return;
+  }
   if (blend && !stretch && !IsWin9x) {
     blend(DestDC, DestRect.Left, DestRect.Top, DestRect.Width(), DestRect.Height(), SourceDC, SourceRect.Left,
           SourceRect.Top, SourceRect.Width(), SourceRect.Height(), sourceOver(Alpha));

@@ -378,11 +378,20 @@ void TuiLookAndFeel::NotifyChanged(TuiLookAndFeelValues ChangedValues) {
     else
       detail::gExtendedPainters->RemoveSubscriber(this);
   }
+  // A subscriber may join or leave subscribers while it is told: the walk
+  // moves on unless the entry at its index is now another one, and never
+  // tells one subscriber twice.
+  std::vector<TPersistent*> told;
   Integer i = 0;
   while (i < FSubscribers.GetCount()) {
-    const Integer count = FSubscribers.GetCount();
-    if (IuiLookAndFeelSubscriber* s = detail::SubscriberOf(GetSubscriber(i))) s->MasterChanged(this, ChangedValues);
-    if (FSubscribers.GetCount() == count) ++i;
+    TPersistent* subscriber = GetSubscriber(i);
+    if (std::find(told.begin(), told.end(), subscriber) != told.end()) {
+      ++i;
+      continue;
+    }
+    told.push_back(subscriber);
+    if (IuiLookAndFeelSubscriber* s = detail::SubscriberOf(subscriber)) s->MasterChanged(this, ChangedValues);
+    if (i < FSubscribers.GetCount() && GetSubscriber(i) == subscriber) ++i;
   }
   if (OnChangeNotify) OnChangeNotify(this, ChangedValues);
 }

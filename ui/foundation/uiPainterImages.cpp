@@ -77,6 +77,7 @@ TImageList* gIndicatorImages = nullptr;
 std::array<TBitmap*, 2> gScrollBarPatterns{nullptr, nullptr};
 TSystemPaletteChangedNotifier* gPaletteNotifier = nullptr;
 bool gUnitInitialized = false;
+bool gSystemRadioShapeDisabled = false;
 
 // The indicator glyphs drawn when the program carries no bitmap resources of
 // its own: 8 by 9, '#' black on white.
@@ -87,9 +88,9 @@ constexpr const char* kIndicatorGlyphs[6][9] = {
     {"........", "........", "........", "...##...", "..####..", "..####..", "...##...", "........", "........"},
     {"........", "..#.....", "..##....", "..#.#...", "..#..#..", "..#.#...", "..##....", "..#.....", "........"},
     {"........", "#######.", ".#####..", "..###...", "...#....", "...#....", "...#....", "...#....", "........"}};
-constexpr const char* kIndicatorResources[6] = {"CX_ARROWBITMAP",      "CX_EDITBITMAP",
-                                                "CX_INSERTBITMAP",     "CX_MULTIDOTBITMAP",
-                                                "CX_MULTIARROWBITMAP", "CX_FILTERBITMAP"};
+constexpr const char* kIndicatorResources[6] = {"UI_ARROWBITMAP",      "UI_EDITBITMAP",
+                                                "UI_INSERTBITMAP",     "UI_MULTIDOTBITMAP",
+                                                "UI_MULTIARROWBITMAP", "UI_FILTERBITMAP"};
 
 std::unique_ptr<TBitmap> MakeIndicatorGlyph(Integer Index) {
   auto bmp = std::make_unique<TBitmap>(8, 9, pf24bit);
@@ -190,7 +191,7 @@ void TuiRadioButtonImageList::MeasureSystemRadio() {
   detail::TDibSurface s(cell.cx, cell.cy);
   RECT rc{0, 0, cell.cx, cell.cy};
   s.Fill(0);
-  DrawFrameControl(s.DC(), &rc, DFC_BUTTON, DFCS_BUTTONRADIOMASK | DFCS_FLAT);
+  if (!detail::gSystemRadioShapeDisabled) DrawFrameControl(s.DC(), &rc, DFC_BUTTON, DFCS_BUTTONRADIOMASK | DFCS_FLAT);
   bool drawn = false;
   for (Integer y = 0; y < cell.cy && !drawn; ++y)
     for (Integer x = 0; x < cell.cx && !drawn; ++x) drawn = !s.IsBlack(x, y);
@@ -224,7 +225,8 @@ void TuiRadioButtonImageList::MeasureSystemRadio() {
   detail::gRadioImageSize = size;
 
   s.Fill(0);
-  DrawFrameControl(s.DC(), &rc, DFC_BUTTON, DFCS_BUTTONRADIOIMAGE | DFCS_CHECKED | DFCS_FLAT);
+  if (!detail::gSystemRadioShapeDisabled)
+    DrawFrameControl(s.DC(), &rc, DFC_BUTTON, DFCS_BUTTONRADIOIMAGE | DFCS_CHECKED | DFCS_FLAT);
   const COLORREF dot = ColorToRGB(clWindowText);
   auto isDot = [&](Integer x, Integer y) {
     return x >= 0 && y >= 0 && x < cell.cx && y < cell.cy && s.Pixel(x, y) == dot;
@@ -404,6 +406,7 @@ TuiRadioButtonImageList* GetRadioButtonImages() {
 
 bool RadioButtonImagesExist() { return detail::gRadioImages != nullptr; }
 TSize GetRadioImageSizeValue() { return detail::gRadioImageSize; }
+void SetSystemRadioShapeDisabled(bool Value) { detail::gSystemRadioShapeDisabled = Value; }
 const std::vector<Integer>& GetRadioImageIndexMap() { return detail::gRadioImageIndexMap; }
 
 void PaintRadioButtonImage(TuiCanvas* ACanvas, Integer X, Integer Y, TColor BackgroundColor,

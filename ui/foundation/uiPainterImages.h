@@ -72,6 +72,9 @@ TuiRadioButtonImageList* GetRadioButtonImages();
 bool RadioButtonImagesExist();
 // Measured when the shared list is created.
 TSize GetRadioImageSizeValue();
+// Test seam: with true the system draws no radio shape (as where
+// DrawFrameControl draws nothing) for lists created afterwards.
+void SetSystemRadioShapeDisabled(bool Value);
 const std::vector<Integer>& GetRadioImageIndexMap();
 
 // What the classic painters draw a radio button with.

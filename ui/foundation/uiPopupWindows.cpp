@@ -358,11 +358,20 @@ void TuiPopupWindow::AdjustClientSize() {
   const Integer left = GetSideSpace(bLeft), top = GetSideSpace(bTop);
   Integer right = 0, bottom = 0;
   const auto children = Controls();
+  std::vector<TPlacedChild> placed;
   for (TControl* child : children) {
-    right = std::max(right, child->GetLeft() + child->GetWidth());
-    bottom = std::max(bottom, child->GetTop() + child->GetHeight());
-    child->SetBounds(child->GetLeft() + left, child->GetTop() + top, child->GetWidth(), child->GetHeight());
+    // A child still where the last run put it is already shifted; one that
+    // is new or was moved since is taken as relative to the inner area.
+    TPoint applied{0, 0};
+    for (const TPlacedChild& p : FPlacedChildren)
+      if (p.Child == child && p.Placed.X == child->GetLeft() && p.Placed.Y == child->GetTop()) applied = p.Applied;
+    const Integer relLeft = child->GetLeft() - applied.X, relTop = child->GetTop() - applied.Y;
+    right = std::max(right, relLeft + child->GetWidth());
+    bottom = std::max(bottom, relTop + child->GetHeight());
+    child->SetBounds(relLeft + left, relTop + top, child->GetWidth(), child->GetHeight());
+    placed.push_back({child, TPoint{child->GetLeft(), child->GetTop()}, TPoint{left, top}});
   }
+  FPlacedChildren = std::move(placed);
   if (!children.empty() || right != 0) {
     SetWidth(left + right + GetSideSpace(bRight));
     SetHeight(top + bottom + GetSideSpace(bBottom));

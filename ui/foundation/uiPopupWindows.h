@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/HintWindow.h"
@@ -206,6 +207,14 @@ class TuiPopupWindow : public TForm {
  private:
   std::unique_ptr<TuiCanvas> FUICanvas;
   HWND FPrevActiveWindow = nullptr;
+  // Where AdjustClientSize put each child and by how much it moved it, so a
+  // popup shown again does not move its children a second time.
+  struct TPlacedChild {
+    TControl* Child;
+    TPoint Placed;
+    TPoint Applied;
+  };
+  std::vector<TPlacedChild> FPlacedChildren;
 };
 
 // ---------------------------------------------------------------- drag image and size frame

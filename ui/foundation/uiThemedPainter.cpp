@@ -126,23 +126,34 @@ Integer TuiWinXPLookAndFeelPainter::GetBorderWidth() const { return detail::Them
 
 Integer TuiWinXPLookAndFeelPainter::GetButtonBorderWidth(TuiButtonState State) const {
   HTHEME theme = detail::Theme(dtkButton);
-  if (theme == nullptr) return detail::Standard()->GetButtonBorderWidth(uibsNormal);
+  // Without the theme the frame is the Standard painter's, so is its width
+  // in every state (the default and pressed frames are wider).
+  if (theme == nullptr) return detail::Standard()->GetButtonBorderWidth(State);
   TRect c{};
   if (!detail::ContentRect(theme, nullptr, 1, ThemedPushButtonState(State), detail::kHundred, c))
-    return detail::Standard()->GetButtonBorderWidth(uibsNormal);
+    return detail::Standard()->GetButtonBorderWidth(State);
   return c.Left;
+}
+
+Integer TuiWinXPLookAndFeelPainter::GetButtonCaptionIndent() const {
+  return detail::Theme(dtkButton) ? 2 : detail::Standard()->GetButtonCaptionIndent();
+}
+
+Integer TuiWinXPLookAndFeelPainter::GetButtonPressedShift() const {
+  return detail::Theme(dtkButton) ? 0 : detail::Standard()->GetButtonPressedShift();
 }
 
 TColor TuiWinXPLookAndFeelPainter::GetButtonFaceColor(TuiButtonState State) const {
   // The push-button part rarely carries a fill colour; then the face is the system's.
   HTHEME theme = detail::Theme(dtkButton);
-  if (theme == nullptr) return clBtnFace;
-  return detail::ThemeColor(theme, 1, ThemedPushButtonState(State), 3802, clBtnFace);
+  const TColor base = detail::Standard()->GetButtonFaceColor(State);
+  if (theme == nullptr) return base;
+  return detail::ThemeColor(theme, 1, ThemedPushButtonState(State), 3802, base);
 }
 
 TColor TuiWinXPLookAndFeelPainter::GetButtonGlyphColor(TuiButtonState State, TColor Default) const {
   HTHEME theme = detail::Theme(dtkButton);
-  const TColor base = TuiCustomLookAndFeelPainter::GetButtonGlyphColor(State, Default);
+  const TColor base = detail::Standard()->GetButtonGlyphColor(State, Default);
   if (theme == nullptr) return base;
   return detail::ThemeColor(theme, 1, ThemedPushButtonState(State), detail::kTextColorProp, base);
 }
@@ -359,7 +370,7 @@ void TuiWinXPLookAndFeelPainter::PaintSmallTreeExpandButton(TuiCanvas* ACanvas, 
   if (detail::Theme(dtkTreeView) != nullptr)
     PaintTreeExpandButton(ACanvas, R, Expanded, clDefault);
   else
-    detail::Standard()->PaintSmallTreeExpandButton(ACanvas, R, Expanded, FillColor, clDefault);
+    detail::Standard()->PaintSmallTreeExpandButton(ACanvas, R, Expanded, BorderColor, FillColor);
 }
 
 void TuiWinXPLookAndFeelPainter::PaintGroupToggleButton(TuiCanvas* ACanvas, const TRect& R, bool Expanded,

@@ -42,8 +42,10 @@ class TuiWinXPLookAndFeelPainter : public TuiStandardLookAndFeelPainter {
   TColor GetButtonFaceColor(TuiButtonState State) const override;
   TRect CalcButtonFocusRect(TuiCanvas* ACanvas, const TRect& R) const override;
   TRect GetButtonGroupBorders(Integer ButtonCount, Integer ButtonIndex) const override;
-  Integer GetButtonCaptionIndent() const override { return 2; }
-  Integer GetButtonPressedShift() const override { return 0; }
+  // Without the button theme both are the Standard painter's, whose frames
+  // are drawn then.
+  Integer GetButtonCaptionIndent() const override;
+  Integer GetButtonPressedShift() const override;
   TColor GetButtonGlyphColor(TuiButtonState State, TColor Default) const override;
   void PaintButton(TuiCanvas* ACanvas, const TRect& R, const String& Caption, TuiButtonState State,
                    bool DrawBorder = true, TColor FaceColor = clDefault, TColor TextColor = clDefault,

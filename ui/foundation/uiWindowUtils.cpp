@@ -28,25 +28,19 @@ struct TCursorEntry {
   const char* Resource;
 };
 constexpr TCursorEntry kCursors[] = {
-    {crDragCopy, "CX_DRAGCOPYCURSOR"},       {crFullScroll, "CX_FULLSCROLLCURSOR"},
-    {crHorScroll, "CX_HORSCROLLCURSOR"},     {crVerScroll, "CX_VERSCROLLCURSOR"},
-    {crUpScroll, "CX_UPSCROLLCURSOR"},       {crRightScroll, "CX_RIGHTSCROLLCURSOR"},
-    {crDownScroll, "CX_DOWNSCROLLCURSOR"},   {crLeftScroll, "CX_LEFTSCROLLCURSOR"},
-    {crRemove, "CX_REMOVECURSOR"},           {crVertSize, "CX_VERTSIZECURSOR"},
-    {crHorzSize, "CX_HORZSIZECURSOR"},       {crMultiDragCursor, "CX_MULTIDRAGCURSOR"},
-    {crNoDropCursor, "CX_NODROPCURSOR"},     {crDragCursor, "CX_DRAGCURSOR"},
-    {crHandCursor, nullptr},                 {crColorPicker, "CX_COLORPICKERCURSOR"},
-    {crMultiDragCopy, "CX_MULTIDRAGCOPYCURSOR"}};
+    {crDragCopy, "UI_DRAGCOPYCURSOR"},       {crFullScroll, "UI_FULLSCROLLCURSOR"},
+    {crHorScroll, "UI_HORSCROLLCURSOR"},     {crVerScroll, "UI_VERSCROLLCURSOR"},
+    {crUpScroll, "UI_UPSCROLLCURSOR"},       {crRightScroll, "UI_RIGHTSCROLLCURSOR"},
+    {crDownScroll, "UI_DOWNSCROLLCURSOR"},   {crLeftScroll, "UI_LEFTSCROLLCURSOR"},
+    {crRemove, "UI_REMOVECURSOR"},           {crVertSize, "UI_VERTSIZECURSOR"},
+    {crHorzSize, "UI_HORZSIZECURSOR"},       {crMultiDragCursor, "UI_MULTIDRAGCURSOR"},
+    {crNoDropCursor, "UI_NODROPCURSOR"},     {crDragCursor, "UI_DRAGCURSOR"},
+    {crHandCursor, nullptr},                 {crColorPicker, "UI_COLORPICKERCURSOR"},
+    {crMultiDragCopy, "UI_MULTIDRAGCOPYCURSOR"}};
 
 struct TControlsUnit {
   TControlsUnit() { InitializeControlsUnit(); }
-  ~TControlsUnit() {
-    try {
-      FinalizeControlsUnit();
-    } catch (...) {
-      // A caller still tracked at exit; nothing can report it any more.
-    }
-  }
+  ~TControlsUnit() { FinalizeControlsUnit(); }
 } gControlsUnit;
 
 TMouseTrackingTimer* findTracking(IuiMouseTrackingCaller* Caller) {
@@ -82,7 +76,7 @@ void FinalizeControlsUnit() {
   gFinalizing = true;
   delete gSystemController;
   gSystemController = nullptr;
-  CheckMouseTrackingListEmpty();
+  ReleaseLeakedMouseTracking();
   delete gTrackingList;
   gTrackingList = nullptr;
   delete gSettingsController;
@@ -364,17 +358,36 @@ void TMouseTrackingTimer::TickElapsed() {
   }
   const bool usable =
       Control != nullptr && Control->HandleAllocated() && IsWindowEnabledDeep(Control->GetHandle());
+  if (Application != nullptr && Control != nullptr && Application->GetMouseControl() == Control)
+    LoopKnowsControl = true;
   if (inside && usable) return;
   IuiMouseTrackingCaller* caller = Caller;
   TWinControl* control = Control;
   if (control != nullptr && control->HandleAllocated()) {
     TRect client = GetClientRectSafe(control->GetHandle());
     const TPoint local = control->ScreenToClient(cursor);
-    if (!PtInRect(AsRECT(&client), POINT{local.X, local.Y}) || !usable)
-      SendMessageA(control->GetHandle(), CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(control));
+    if (!PtInRect(AsRECT(&client), POINT{local.X, local.Y}) || !usable) {
+      // The message loop tells the control it saw under the mouse that the
+      // mouse left, as soon as it sees the mouse elsewhere; the notice from
+      // here is only for a control the loop does not tell, so that leaving
+      // gives exactly one.
+      bool told = false;
+      if (LoopKnowsControl && Application != nullptr) {
+        if (Application->GetMouseControl() == control) Application->DoMouseIdle();
+        told = Application->GetMouseControl() != control;
+      }
+      if (!told) SendMessageA(control->GetHandle(), CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(control));
+    }
   }
   caller->MouseLeave();
   StopMouseTracking(caller);  // frees this timer
+}
+
+void TMouseTrackingTimer::Notification(TComponent* AComponent, TOperation Operation) {
+  TuiTimer::Notification(AComponent, Operation);
+  if (Operation != opRemove || AComponent == nullptr || AComponent != Control) return;
+  Control = nullptr;
+  StopMouseTracking(Caller);  // frees this timer: nothing may follow
 }
 
 void StartMouseTracking(TWinControl* Control, const TRect& Bounds, IuiMouseTrackingCaller* Caller) {
@@ -386,6 +399,8 @@ void StartMouseTracking(TWinControl* Control, const TRect& Bounds, IuiMouseTrack
   timer->Bounds = Bounds;
   if (Control != nullptr && Control->HandleAllocated())
     MapRectBetweenWindows(Control->GetHandle(), nullptr, timer->Bounds);
+  if (Control != nullptr) Control->FreeNotification(timer);
+  timer->LoopKnowsControl = Application != nullptr && Control != nullptr && Application->GetMouseControl() == Control;
   gTrackingList->push_back(timer);
   timer->SetOnTimer([](TObject*) {});
 }
@@ -404,6 +419,18 @@ Integer MouseTrackingCount() { return gTrackingList ? static_cast<Integer>(gTrac
 void CheckMouseTrackingListEmpty() {
   if (gTrackingList != nullptr && !gTrackingList->empty())
     throw EgxException("MouseTrackingTimerList.Count <> 0");
+}
+
+Integer ReleaseLeakedMouseTracking() {
+  if (gTrackingList == nullptr || gTrackingList->empty()) return 0;
+  // A leak at exit is a programmer's fault, but no reason to end the program
+  // with an exception: free the timers and leave a trace for the debugger.
+  const Integer leaked = static_cast<Integer>(gTrackingList->size());
+  WriteDebugOutput("MouseTrackingTimerList.Count <> 0");
+  std::vector<TMouseTrackingTimer*> timers;
+  timers.swap(*gTrackingList);
+  for (TMouseTrackingTimer* t : timers) delete t;
+  return leaked;
 }
 
 // ---------------------------------------------------------------- hourglass

@@ -105,9 +105,16 @@ class TMouseTrackingTimer : public TuiTimer {
   IuiMouseTrackingCaller* Caller = nullptr;
   TWinControl* Control = nullptr;
   TRect Bounds;  // screen coordinates
+  // The message loop has counted the control as under the mouse since the
+  // tracking began, so it sends the control's CM_MOUSELEAVE itself.
+  bool LoopKnowsControl = false;
 
   // One tracking step (the timer runs it every 10 ms).
   void TickElapsed() override;
+
+ protected:
+  // A tracked control that goes away takes its timer with it.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 };
 
 // Bounds in the control's client coordinates.
@@ -117,6 +124,9 @@ bool IsMouseTracked(IuiMouseTrackingCaller* Caller);
 Integer MouseTrackingCount();
 // EgxException "MouseTrackingTimerList.Count <> 0" when a caller is still tracked.
 void CheckMouseTrackingListEmpty();
+// Shut-down: frees every timer still in the list and writes
+// "MouseTrackingTimerList.Count <> 0" to the debug output; answers how many.
+Integer ReleaseLeakedMouseTracking();
 
 // ---------------------------------------------------------------- hourglass
 

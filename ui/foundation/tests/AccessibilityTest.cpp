@@ -17,7 +17,7 @@ VARIANT Id(LONG Value) {
   return v;
 }
 
-// Three children: 0 and 1 simple elements, 2 a helper of its own.
+// Three children: ids 1 and 2 simple elements, 3 a helper of its own.
 class TItemHelper : public TuiAccessibilityHelper {
  public:
   using TuiAccessibilityHelper::TuiAccessibilityHelper;
@@ -30,7 +30,10 @@ class TItemHelper : public TuiAccessibilityHelper {
   Integer HitTests = 0, Focused = -2;
   TRect Rect{10, 20, 110, 70};
 
-  bool IsChildSimpleElement(Integer Index) override { return Children[Index] == nullptr; }
+  bool IsChildSimpleElement(Integer Id) override {
+    EXPECT_GE(Id, 1) << "the object itself is never asked";
+    return Children[Id - 1] == nullptr;
+  }
   TuiAccessibilityHelper* GetChildHelper(Integer Index) override { return Children[Index]; }
   Integer GetChildHelperCount() override { return static_cast<Integer>(Children.size()); }
   Integer GetChildHelperIndex(TuiAccessibilityHelper* AChild) override {
@@ -40,7 +43,7 @@ class TItemHelper : public TuiAccessibilityHelper {
   }
   TuiAccessibilityHelper* GetParentHelper() override { return Parent; }
   HWND GetOwnerWindow() override { return Window; }
-  String GetNameText(Integer Index) override { return Index == 1 ? String() : "Item" + std::to_string(Index); }
+  String GetNameText(Integer Id) override { return Id == 2 ? String() : "Item" + std::to_string(Id); }
   String GetValueText(Integer Index) override { return Value; }
   void SetValueText(Integer Index, const String& AValue) override { Value = AValue; }
   void GetShortcutText(Integer Index, TShortCut& ShortCut, String& ACaption) override {
@@ -51,7 +54,7 @@ class TItemHelper : public TuiAccessibilityHelper {
   TRect GetScreenRect(Integer Index) override { return Rect; }
   Integer HitTestChild(Integer X, Integer Y, Integer& Index) override {
     ++HitTests;
-    Index = 2;
+    Index = 3;
     return X < 50 ? uiahtSelf : uiahtChild;
   }
   bool GetFocusedChild(bool& IsChild, Integer& Index) override {
@@ -59,10 +62,10 @@ class TItemHelper : public TuiAccessibilityHelper {
     Index = Focused;
     return Focused != -2;
   }
-  Integer NavigateToChild(Integer Index, TuiAccessibleNavigation Direction) override {
-    if (Direction == anNext) return Index + 1 < GetChildHelperCount() ? Index + 1 : Index;
-    if (Direction == anPrevious) return Index > 0 ? Index - 1 : Index;
-    return Index;
+  Integer NavigateToChild(Integer Id, TuiAccessibleNavigation Direction) override {
+    if (Direction == anNext) return Id < GetChildHelperCount() ? Id + 1 : Id;
+    if (Direction == anPrevious) return Id > 1 ? Id - 1 : Id;
+    return Id;
   }
   Integer GetStateValue(Integer Index) override { return Index == 0 ? 0 : STATE_SYSTEM_INVISIBLE; }
   Integer GetRoleValue(Integer Index) override { return Index == 0 ? ROLE_SYSTEM_TOOLBAR : ROLE_SYSTEM_PUSHBUTTON; }
@@ -137,6 +140,10 @@ TEST(UiAccessibility, ChildCheckAndChildren) {
   }
   BSTR name = nullptr;
   ASSERT_EQ(t.Root->get_accName(Id(1), &name), S_OK);
+  EXPECT_STREQ(name, L"Item1");
+  SysFreeString(name);
+  // The object itself and its first child are told apart.
+  ASSERT_EQ(t.Root->get_accName(Id(CHILDID_SELF), &name), S_OK);
   EXPECT_STREQ(name, L"Item0");
   SysFreeString(name);
   VARIANT empty;
@@ -272,10 +279,10 @@ TEST(UiAccessibility, HitTestFocusAndLocation) {
   ASSERT_EQ(t.Root->get_accFocus(&v), S_OK);
   EXPECT_EQ(v.vt, VT_I4);
   EXPECT_EQ(v.lVal, CHILDID_SELF);
-  t.Root->Focused = 1;
+  t.Root->Focused = 2;
   ASSERT_EQ(t.Root->get_accFocus(&v), S_OK);
   EXPECT_EQ(v.lVal, 2);
-  t.Root->Focused = 2;
+  t.Root->Focused = 3;
   ASSERT_EQ(t.Root->get_accFocus(&v), S_OK);
   EXPECT_EQ(v.vt, VT_DISPATCH);
   VariantClear(&v);

@@ -101,6 +101,31 @@ TEST(UiControlScrollBars, BarsLieAlongTheEdgesWithTheGripBetween) {
   EXPECT_EQ(f.V()->GetPageSize(), 150);
 }
 
+TEST(UiControlScrollBars, InAShownFormBarsAndGripAreShownWindowsOnTop) {
+  TFixture f;
+  f.Content(500, 500);
+  f.Form->Show();
+  Application->ProcessMessages();
+  for (TWinControl* part : {static_cast<TWinControl*>(f.H()), static_cast<TWinControl*>(f.V()),
+                            static_cast<TWinControl*>(f.Control->GetSizeGrip())}) {
+    ASSERT_TRUE(part->HandleAllocated());
+    EXPECT_TRUE(IsWindowVisible(part->GetHandle()));
+    EXPECT_EQ(GetParent(part->GetHandle()), f.Control->GetHandle());
+  }
+  // The grip is the last of the three brought to the top.
+  EXPECT_EQ(GetWindow(f.Control->GetHandle(), GW_CHILD), f.Control->GetSizeGrip()->GetHandle());
+  // Its square is filled with the painter's grip-area colour.
+  TuiSizeGrip* grip = f.Control->GetSizeGrip();
+  RedrawWindow(f.Form->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  HDC dc = GetDC(grip->GetHandle());
+  const COLORREF corner = GetPixel(dc, grip->GetWidth() - 1, grip->GetHeight() - 1);
+  ReleaseDC(grip->GetHandle(), dc);
+  const COLORREF expected = ColorToRGB(grip->GetLookAndFeel()->GetPainter()->GetSizeGripAreaColor());
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(corner, GetNearestColor(screen, expected));
+  ReleaseDC(nullptr, screen);
+}
+
 TEST(UiControlScrollBars, ScrollBarsSettingRulesOutAKind) {
   TFixture f;
   f.Control->SetScrollBars(ssVertical);

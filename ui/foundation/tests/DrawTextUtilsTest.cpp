@@ -369,6 +369,17 @@ TEST(DrawTextUtils, EndEllipsisOnlyWhenTheTextIsCut) {
   TextOutW(expected.dc(), start + s.width(text.substr(0, size_t(fit))), 0, L"...", 3);
   EXPECT_TRUE(same());
 
+  // Centred, the ellipsis follows the shortened text, both centred as one.
+  s.clear();
+  expected.clear();
+  TRect centred{0, 0, width, 30};
+  DrawTextOnDC(s.dc(), text, centred, 1.0, clBlack, 0, 0, 0, clDefault, clDefault, nullptr, 0, 0,
+               uitfSingleLine | uitfEndEllipsis | uitfAlignCenter);
+  const Integer mid = (width - s.width(text.substr(0, size_t(fit))) - ellipsis) / 2;
+  TextOutW(expected.dc(), mid, 0, reinterpret_cast<const wchar_t*>(text.data()), fit);
+  TextOutW(expected.dc(), mid + s.width(text.substr(0, size_t(fit))), 0, L"...", 3);
+  EXPECT_TRUE(same());
+
   // A row limit cuts wrapped text: its last row gets the ellipsis.
   s.clear();
   TRect rows{0, 0, width, 100};

@@ -131,6 +131,25 @@ TEST(PngImage, SavesPngAndReadsItBack) {
   EXPECT_FALSE(png.IsEqualImage(&empty1));
 }
 
+TEST(PngImage, ADecodedStreamReadsOnlyWhatFollowsThePosition) {
+  TgxPNGImage png;
+  png.Assign(MakeBitmap(3, 2, pf32bit, [](Integer, Integer) { return 0xFF0000FFu; }).get());
+  TMemoryStream saved;
+  png.SaveToStream(&saved);
+  // Junk before the picture, the picture, and nothing after it.
+  TMemoryStream stream;
+  stream.WriteBuffer("junk!", 5);
+  stream.WriteBuffer(saved.Memory(), saved.GetSize());
+  stream.SetPosition(5);
+  auto image = GetGdiPlusImageClass()->Create();
+  image->CreateHandleFromStream(&stream);
+  ASSERT_NE(image->GetHandle(), nullptr);
+  EXPECT_EQ(image->GetWidth(), 3);
+  EXPECT_EQ(image->GetHeight(), 2);
+  EXPECT_EQ(stream.GetPosition(), stream.GetSize());
+  EXPECT_EQ(PixelOf(image.get(), 2, 1), 0xFF0000FFu);
+}
+
 TEST(PngImage, StreamKindsAndEmptyStreams) {
   TgxPNGImage png;
   TMemoryStream shortStream;
@@ -261,6 +280,43 @@ TEST(PngImage, ClipboardCopyIsComposedOverWhite) {
   back.LoadFromClipboardFormat(CF_BITMAP, copy.GetHandle(), nullptr);
   EXPECT_EQ(back.GetWidth(), 3);
   EXPECT_THROW(back.LoadFromClipboardFormat(CF_TEXT, nullptr, nullptr), EInvalidGraphic);
+}
+
+// The binding asks only for what it calls: a library without an entry the
+// code never calls still serves, one without a called entry does not.
+TEST(GdiPlusBinding, OnlyTheCalledEntriesMustBePresent) {
+  Integer required = 0;
+  for (Integer i = 0; i < GetGdiPlusEntryCount(); ++i) required += IsGdiPlusEntryRequired(i) ? 1 : 0;
+  EXPECT_EQ(required, 25);
+  struct {
+    const char* Missing;
+    bool Available;
+  } cases[] = {{"GdipDrawArcI", true}, {"GdipCloneBitmapAreaI", true}, {"GdipCreateFromHDC", false},
+               {"GdipGetImageHeight", false}};
+  for (const auto& c : cases) {
+    FinalizeGdiPlusClasses();
+    UnloadGdiPlus();
+    SetGdiPlusEntryLookup([&](HMODULE Library, const char* Name) -> FARPROC {
+      return std::strcmp(Name, c.Missing) == 0 ? nullptr : GetProcAddress(Library, Name);
+    });
+    InitializeGdiPlusClasses();
+    EXPECT_EQ(IsGdiPlusAvailable(), c.Available) << c.Missing;
+    if (c.Available) {
+      auto bitmap = MakeBitmap(2, 2, pf32bit, [](Integer, Integer) { return 0xFF00FF00u; });
+      auto image = CreateImageFromBitmap(bitmap.get());
+      TTarget target(2, 2, 0);
+      image->DrawToDC(target.DC(), TRect{0, 0, 2, 2});
+      EXPECT_EQ(target.At(1, 1), 0x00FF00u) << c.Missing;
+    } else {
+      EXPECT_EQ(GetGdiPlusImageClass(), TgxGPNullImage::ImageClass()) << c.Missing;
+    }
+  }
+  FinalizeGdiPlusClasses();
+  UnloadGdiPlus();
+  SetGdiPlusEntryLookup(nullptr);
+  InitializeGdiPlusClasses();
+  ASSERT_TRUE(IsGdiPlusAvailable());
+  EXPECT_EQ(GetGdiPlusImageClass(), TgxGPImage::ImageClass());
 }
 
 TEST(GdiPlusBinding, WithoutTheLibraryImagesStayEmpty) {

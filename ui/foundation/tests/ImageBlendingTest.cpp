@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 
+#include "platform/gui/TestSeams.h"
 #include "ui/foundation/gxPlatform.h"
 #include "ui/foundation/uiBitmaps.h"
+#include "ui/foundation/uiGdiPlus.h"
 #include "ui/foundation/uiImageBlending.h"
 
 namespace {
@@ -83,11 +85,62 @@ TEST(ImageBlending, SoftwareResamplingHandlesSinglePixelRowsAndColumns) {
     ResampleBitmap(&source, &target, true);
     for (const RGBQUAD& p : pixelsOf(&target)) expectNear(p, colour, 5);
   }
+  // Sources of one and two pixels a side, where the kernel's reach mirrors
+  // far beyond the source: every target pixel comes from inside it.
+  for (Integer side : {1, 2}) {
+    TuiBitmap32 source(side, side), target(5, 5);
+    TRGBColors columns(static_cast<size_t>(side * side));
+    for (Integer y = 0; y < side; ++y)
+      for (Integer x = 0; x < side; ++x)
+        columns[static_cast<size_t>(y * side + x)] = x == 0 ? RGBQUAD{200, 0, 0, 255} : RGBQUAD{0, 0, 200, 255};
+    PutBitmapColorsAndFree(&source, columns, true);
+    ResampleBitmap(&source, &target, true);
+    TRGBColors out = pixelsOf(&target);
+    SCOPED_TRACE(side);
+    for (Integer y = 0; y < 5; ++y) {
+      expectNear(out[static_cast<size_t>(y * 5)], RGBQUAD{200, 0, 0, 255}, 5);
+      expectNear(out[static_cast<size_t>(y * 5 + 4)], side == 1 ? RGBQUAD{200, 0, 0, 255} : RGBQUAD{0, 0, 200, 255},
+                 5);
+    }
+  }
   // Nothing to do with an empty side.
   TuiBitmap32 empty(0, 4), target(2, 2);
   fill(&target, colour);
   ResampleBitmap(&empty, &target, true);
   expectNear(pixelsOf(&target)[0], colour, 0);
+}
+
+// A 32-bit process on 64-bit Windows blends through GDI+; when no GDI+
+// graphics object can be made it still blends, through the other paths.
+TEST(ImageBlending, Wow64BlendsWithAndWithoutTheDrawingLibrary) {
+  ForceWow64(true);
+  const RGBQUAD colour{40, 80, 160, 255};
+  for (bool withGdiPlus : {true, false}) {
+    if (!withGdiPlus) {
+      FinalizeGdiPlusClasses();
+      UnloadGdiPlus();
+      SetGdiPlusLibraryName("no-such-gdiplus.dll");
+      InitializeGdiPlusClasses();
+      ASSERT_FALSE(IsGdiPlusAvailable());
+    }
+    for (bool smooth : {false, true}) {
+      for (bool off : {false, true}) {
+        AlphaBlendOff guard(off);
+        TuiBitmap32 source(2, 2), target(6, 6);
+        fill(&source, colour);
+        fill(&target, RGBQUAD{255, 255, 255, 255});
+        BlendBitmaps(&target, &source, TRect{1, 1, 5, 5}, 255, smooth, TRect{0, 0, 2, 2});
+        TRGBColors out = pixelsOf(&target);
+        SCOPED_TRACE(testing::Message() << "GDI+ " << withGdiPlus << " smooth " << smooth << " off " << off);
+        expectNear(out[2 * 6 + 2], colour, 6);
+        expectNear(out[0], RGBQUAD{255, 255, 255, 255}, 0);
+      }
+    }
+  }
+  SetGdiPlusLibraryName("gdiplus.dll");
+  InitializeGdiPlusClasses();
+  EXPECT_TRUE(IsGdiPlusAvailable());
+  ForceWow64(std::nullopt);
 }
 
 }  // namespace

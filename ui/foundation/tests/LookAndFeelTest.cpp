@@ -23,6 +23,8 @@ class LookAndFeelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(GetRootLookAndFeel(), nullptr);
+    for (TuiLookAndFeelKind k : {lfFlat, lfStandard, lfUltraFlat, lfOffice11}) saved[k] = GetLookAndFeelKindPainter(k);
+    savedNative = GetNativeLookAndFeelPainter();
     SetLookAndFeelKindPainter(lfFlat, &gFlat);
     SetLookAndFeelKindPainter(lfStandard, &gStandard);
     SetLookAndFeelKindPainter(lfUltraFlat, &gUltraFlat);
@@ -32,8 +34,9 @@ class LookAndFeelTest : public ::testing::Test {
   }
   void TearDown() override {
     GetRootLookAndFeel()->Reset();
-    for (TuiLookAndFeelKind k : {lfFlat, lfStandard, lfUltraFlat, lfOffice11}) SetLookAndFeelKindPainter(k, nullptr);
-    SetNativeLookAndFeelPainter(nullptr);
+    // The library's own painters again, for the tests that follow.
+    for (TuiLookAndFeelKind k : {lfFlat, lfStandard, lfUltraFlat, lfOffice11}) SetLookAndFeelKindPainter(k, saved[k]);
+    SetNativeLookAndFeelPainter(savedNative);
     if (forced) {
       ForceThemesEnabled(std::nullopt);
       themeChanged();
@@ -49,6 +52,8 @@ class LookAndFeelTest : public ::testing::Test {
     themeChanged();
   }
   bool forced = false;
+  TuiLookAndFeelPainterClass saved[4] = {};
+  TuiLookAndFeelPainterClass savedNative = nullptr;
 };
 
 struct Recorder {
@@ -279,6 +284,44 @@ TEST_F(LookAndFeelTest, SubscriberLeavingDuringNotificationSkipsNoOne) {
   EXPECT_EQ(r2.changes.size(), 1u);
   EXPECT_EQ(r3.changes.size(), 1u);
   EXPECT_EQ(master.GetSubscriberCount(), 2);
+}
+
+// Subscribers that join or leave during their notice: every subscriber is
+// told exactly once and the walk ends.
+TEST_F(LookAndFeelTest, SubscribersJoiningOrLeavingDuringANoticeAreToldOnce) {
+  TuiLookAndFeel master(nullptr), elsewhere(nullptr);
+  TuiLookAndFeel d1(nullptr), d2(nullptr), d3(nullptr), joiner(nullptr);
+  // Moving to it changes nothing once the master is lfStandard.
+  elsewhere.SetKind(lfStandard);
+  for (TuiLookAndFeel* d : {&d1, &d2, &d3}) d->SetMasterLookAndFeel(&master);
+  Recorder r1, r2, r3, rj;
+  r2.attach(d2);
+  r3.attach(d3);
+  rj.attach(joiner);
+  // The first subscribes another one, and on its second notice leaves.
+  Integer notices = 0;
+  d1.OnChangeNotify = [&](TuiLookAndFeel*, TuiLookAndFeelValues V) {
+    r1.changes.push_back(V);
+    if (++notices == 1)
+      joiner.SetMasterLookAndFeel(&master);
+    else
+      d1.SetMasterLookAndFeel(&elsewhere);
+  };
+  master.SetKind(lfFlat);
+  EXPECT_EQ(r1.changes.size(), 1u);
+  EXPECT_EQ(r2.changes.size(), 1u);
+  EXPECT_EQ(r3.changes.size(), 1u);
+  // The joiner inherits lfFlat as it joins; the walk then tells it once.
+  EXPECT_EQ(rj.changes.size(), 2u);
+  EXPECT_EQ(master.GetSubscriberCount(), 4);
+
+  for (Recorder* r : {&r1, &r2, &r3, &rj}) r->changes.clear();
+  master.SetKind(lfStandard);
+  EXPECT_EQ(r1.changes.size(), 1u);
+  EXPECT_EQ(r2.changes.size(), 1u);
+  EXPECT_EQ(r3.changes.size(), 1u);
+  EXPECT_EQ(rj.changes.size(), 1u);
+  EXPECT_EQ(master.GetSubscriberCount(), 3);
 }
 
 TEST_F(LookAndFeelTest, ShutDownLeavesNoRoot) {

@@ -61,6 +61,39 @@ TEST(RadioImages, ShapeComesFromTheSystemRadioAndHoldsEveryClass) {
   EXPECT_EQ(p[size.cy / 2][size.cx / 2], uirpDot);
 }
 
+// Where the system draws no radio shape the images take the check-box cell's
+// size; cells down to one pixel build a pattern without leaving the bitmap.
+TEST(RadioImages, WithoutASystemShapeTheCellSizeHolds) {
+  const TSize cell = GetSharedCheckBoxSize();
+  SetSystemRadioShapeDisabled(true);
+  {
+    TuiRadioButtonImageList list;
+    EXPECT_EQ(list.GetRadioImageSize(), cell);
+    const TRect d = list.GetDotBounds();
+    EXPECT_GT(d.Width(), 0);
+    EXPECT_GT(d.Height(), 0);
+    list.BuildImages();
+    EXPECT_EQ(list.GetImages()->GetCount(), uiRadioImageCount);
+  }
+  for (Integer side : {1, 2, 3, 4}) {
+    SetSharedCheckBoxSize(TSize{side, side});
+    TuiRadioButtonImageList list;
+    SCOPED_TRACE(side);
+    EXPECT_EQ(list.GetRadioImageSize(), (TSize{side, side}));
+    const auto& p = list.GetPattern();
+    ASSERT_EQ(p.size(), static_cast<size_t>(side));
+    for (const auto& row : p) {
+      ASSERT_EQ(row.size(), static_cast<size_t>(side));
+      for (Integer cls : row) EXPECT_TRUE(cls >= uirpOutside && cls <= uirpDot);
+    }
+  }
+  SetSharedCheckBoxSize(TSize{0, 0});
+  SetSystemRadioShapeDisabled(false);
+  // The shared list keeps measuring the system's own shape.
+  TuiRadioButtonImageList again;
+  EXPECT_EQ(again.GetRadioImageSize(), GetRadioButtonImages()->GetRadioImageSize());
+}
+
 TEST(RadioImages, ColourTables) {
   // Unchecked dots take the body colour, so both share one pattern.
   for (Integer k = lfFlat; k <= lfOffice11; ++k)

@@ -125,6 +125,38 @@ TEST(PopupWindow, FrameSpaceAndFittingChildren) {
   FreeObject(popup);
 }
 
+TEST(PopupWindow, ChildrenStayPutOverRepeatedShowings) {
+  auto* popup = new TuiPopupWindow;
+  popup->FrameKind = pbkSingle;
+  popup->InnerMargin = 2;
+  popup->AnchorBounds = TRect{10, 10, 60, 30};
+  auto* child = new TWinControl(popup);
+  child->SetBounds(0, 0, 40, 30);
+  child->SetParent(popup);
+  // Shown again while showing: hiding in between costs the X server's
+  // withdrawal wait and adds nothing here.
+  for (int showing = 1; showing <= 3; ++showing) {
+    popup->Popup();
+    EXPECT_EQ(child->GetLeft(), 3) << "showing " << showing;
+    EXPECT_EQ(child->GetTop(), 3) << "showing " << showing;
+    EXPECT_EQ(popup->GetWidth(), 46) << "showing " << showing;
+    EXPECT_EQ(popup->GetHeight(), 36) << "showing " << showing;
+  }
+  // A child added between showings, and one moved by its owner, are taken
+  // relative to the inner area like the first one was.
+  auto* later = new TWinControl(popup);
+  later->SetBounds(0, 40, 10, 10);
+  later->SetParent(popup);
+  child->SetBounds(10, 0, 40, 30);
+  popup->Popup();
+  popup->Popup();
+  EXPECT_EQ(later->GetTop(), 43);
+  EXPECT_EQ(child->GetLeft(), 13);
+  EXPECT_EQ(popup->GetWidth(), 56);
+  EXPECT_EQ(popup->GetHeight(), 56);
+  FreeObject(popup);
+}
+
 TEST(SizeFrame, HollowsItsRegionIntoABand) {
   TuiRegion region(0, 0, 20, 20);
   HollowOutRegion(&region, 3);

@@ -147,6 +147,28 @@ TEST(UiScrollBar, NoThumbWithoutRangeRoomOrEnabling) {
   EXPECT_EQ(vi->ThumbRect.Width(), 0);
 }
 
+// Min above 0 and a page that covers the whole range: no room to travel,
+// so the thumb fills the track from its start, and clicking or dragging it
+// keeps the position it had.
+TEST(UiScrollBar, AThumbThatFillsItsTrackKeepsThePosition) {
+  TFixture f;
+  TuiScrollBar* bar = f.Bar;
+  bar->ApplyScrollRange(10, 30, true, 25, 20);
+  const TRect thumb = bar->GetViewInfo()->ThumbRect;
+  EXPECT_EQ(thumb.Left, TFixture::Arrow());
+  EXPECT_EQ(thumb.Right, TFixture::Arrow() + 200);
+  EXPECT_EQ(bar->PositionFromThumb(), 20);
+  const Integer changes = f.Changes;
+  f.Mouse(WM_LBUTTONDOWN, thumb.Left + 50, 3);
+  ASSERT_EQ(bar->GetPressedZone(), szThumb);
+  f.Mouse(WM_MOUSEMOVE, thumb.Left + 90, 3);
+  EXPECT_EQ(bar->GetPosition(), 20);
+  f.Mouse(WM_LBUTTONUP, thumb.Left + 90, 3);
+  EXPECT_EQ(bar->GetPosition(), 20);
+  EXPECT_EQ(f.Changes, changes);
+  EXPECT_EQ(bar->GetViewInfo()->ThumbRect.Left, TFixture::Arrow());
+}
+
 TEST(UiScrollBar, KindSwapsWidthAndHeight) {
   TFixture f;
   const Integer w = f.Bar->GetWidth(), h = f.Bar->GetHeight();

@@ -7,6 +7,7 @@
 
 #include "platform/gui/TestSeams.h"
 #include "ui/foundation/uiLookAndFeel.h"
+#include "ui/foundation/uiStandardPainters.h"
 
 namespace {
 
@@ -125,7 +126,8 @@ TEST(ThemedPainterUnit, IsTheNativePainterAndFallsBackWithoutThemes) {
   EXPECT_EQ(p->GetPainterStyle(), uipsWinXP);
   EXPECT_FALSE(p->IsStyledByScheme());
   EXPECT_EQ(p->GetBorderWidth(), 2);
-  EXPECT_EQ(p->GetButtonBorderWidth(uibsDefault), 2);
+  EXPECT_EQ(p->GetButtonBorderWidth(uibsNormal), 2);
+  EXPECT_EQ(p->GetButtonBorderWidth(uibsDefault), TuiStandardLookAndFeelPainter::Instance()->GetButtonBorderWidth(uibsDefault));
   EXPECT_EQ(p->GetCheckBorderWidth(), 2);
   EXPECT_EQ(p->GetTreeExpandButtonExtent(), 12);
   EXPECT_EQ(p->GetSmallTreeExpandButtonExtent(), 9);
@@ -214,6 +216,39 @@ TEST_F(ThemedPainterTest, HeaderCellsOffsetPressedTextAndMapDisabledToNormal) {
   EXPECT_EQ(TFakeTheme::Draws[0].part, 1);
   EXPECT_EQ(p()->GetHeaderBorderWidth(), 3);
   EXPECT_EQ(p()->GetHeaderSectionContentRect(bounds, uibsNormal), (TRect{3, 3, 47, 17}));
+}
+
+// An open theme that defines no colours and no sizes: every answer is the
+// Standard painter's, never a value left unset.
+TEST_F(ThemedPainterTest, WhatTheThemeDoesNotDefineComesFromTheStandardPainter) {
+  TFakeTheme::SizeFails = true;
+  const auto* s = TuiStandardLookAndFeelPainter::Instance();
+  EXPECT_EQ(p()->GetGreyColorA(), s->GetGreyColorA());
+  for (Integer st = uibsDefault; st <= uibsDisabled; ++st) {
+    const auto state = static_cast<TuiButtonState>(st);
+    EXPECT_EQ(p()->GetButtonFaceColor(state), s->GetButtonFaceColor(state)) << st;
+    EXPECT_EQ(p()->GetButtonGlyphColor(state, clDefault), s->GetButtonGlyphColor(state, clDefault)) << st;
+  }
+  EXPECT_EQ(p()->GetGroupCaptionColor(true, clDefault), s->GetGroupCaptionColor(true, clDefault));
+  EXPECT_EQ(p()->GetGroupCaptionColor(false, clDefault), s->GetGroupCaptionColor(false, clDefault));
+  EXPECT_EQ(p()->GetCheckBoxSize(), s->GetCheckBoxSize());
+  EXPECT_EQ(p()->GetRadioButtonExtent(), s->GetRadioButtonExtent());
+  EXPECT_EQ(p()->GetToggleButtonSize(), s->GetToggleButtonSize());
+  EXPECT_EQ(p()->GetCloseButtonSize(), s->GetCloseButtonSize());
+  EXPECT_EQ(p()->GetTreeExpandButtonExtent(), s->GetTreeExpandButtonExtent());
+  EXPECT_EQ(p()->GetGroupToggleButtonExtent(), s->GetGroupToggleButtonExtent());
+  EXPECT_EQ(p()->GetScrollBarMinThumbSize(false), 8);
+}
+
+TEST_F(ThemedPainterTest, GroupToggleStatesCoverEveryButtonState) {
+  const Integer expected[] = {1, 1, 2, 3, 1};
+  for (Integer st = uibsDefault; st <= uibsDisabled; ++st) {
+    TFakeTheme::Draws.clear();
+    p()->PaintGroupToggleButton(&canvas, TRect{0, 0, 15, 15}, st % 2 == 0, static_cast<TuiButtonState>(st));
+    ASSERT_EQ(TFakeTheme::Draws.size(), 1u) << st;
+    EXPECT_EQ(TFakeTheme::Draws[0].state, expected[st]) << st;
+    EXPECT_EQ(TFakeTheme::Draws[0].part, st % 2 == 0 ? 6 : 7) << st;
+  }
 }
 
 TEST_F(ThemedPainterTest, TabsGrowPressedBackgroundAndShrinkItsText) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/gui/Application.h"
+#include "platform/gui/TestSeams.h"
 #include "ui/foundation/uiControls.h"
 #include "ui/foundation/uiWindowUtils.h"
 
@@ -122,14 +126,88 @@ TEST(WindowUtils, TrackingOfADisabledControlEndsAtTheNextTick) {
   FreeObject(form);
 }
 
+// Whether the message loop saw the mouse on the control, and whether it saw
+// it leave before the tracking timer did: the control hears of the leaving
+// once.
+TEST(WindowUtils, LeavingATrackedControlGivesOneMouseLeave) {
+  auto* form = NewForm<TForm>(nullptr);
+  form->SetBounds(0, 0, 300, 200);
+  auto* control = new TLeaveCounter(form);
+  control->SetBounds(20, 20, 100, 80);
+  control->SetParent(form);
+  form->Show();
+  Application->ProcessMessages();
+  const TPoint inside = control->ClientToScreen(TPoint{50, 40});
+  const TPoint outside = form->ClientToScreen(TPoint{250, 150});
+  struct {
+    bool LoopSawItEnter, LoopSawItLeave;
+  } cases[] = {{true, true}, {true, false}, {false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.LoopSawItEnter << c.LoopSawItLeave);
+    SetCursorPos(inside.X, inside.Y);
+    if (c.LoopSawItEnter) Application->DoMouseIdle();
+    control->LeaveMessages = 0;
+    TCaller caller;
+    StartMouseTracking(control, TRect{0, 0, 100, 80}, &caller);
+    SetCursorPos(outside.X, outside.Y);
+    if (c.LoopSawItLeave) Application->DoMouseIdle();
+    for (int i = 0; i < 50 && IsMouseTracked(&caller); ++i) {
+      Sleep(15);
+      Application->ProcessMessages();
+    }
+    ASSERT_FALSE(IsMouseTracked(&caller));
+    Application->DoMouseIdle();  // a later look of the loop adds nothing
+    EXPECT_EQ(control->LeaveMessages, 1);
+    EXPECT_EQ(caller.Leaves, 1);
+  }
+  FreeObject(form);
+}
+
+TEST(WindowUtils, AFreedControlTakesItsTrackingWithIt) {
+  auto* form = NewForm<TForm>(nullptr);
+  auto* control = new TLeaveCounter(form);
+  control->SetParent(form);
+  control->HandleNeeded();
+  TCaller first, second;
+  StartMouseTracking(control, TRect{0, 0, 10, 10}, &first);
+  StartMouseTracking(control, TRect{0, 0, 10, 10}, &second);
+  ASSERT_EQ(MouseTrackingCount(), 2);
+  FreeObject(control);
+  EXPECT_EQ(MouseTrackingCount(), 0);
+  EXPECT_FALSE(IsMouseTracked(&first));
+  EXPECT_NO_THROW(CheckMouseTrackingListEmpty());
+  Application->ProcessMessages();  // a late tick finds nothing to touch
+  EXPECT_EQ(first.Leaves + second.Leaves, 0);
+  FreeObject(form);
+}
+
+TEST(WindowUtils, ALeakAtShutDownIsFreedAndReportedNotThrown) {
+  std::vector<std::string> written;
+  SetDebugOutputHook([&](const char* Text) { written.push_back(Text); });
+  TCaller caller;
+  StartMouseTracking(nullptr, TRect{0, 0, 10, 10}, &caller);
+  ASSERT_EQ(MouseTrackingCount(), 1);
+  EXPECT_EQ(ReleaseLeakedMouseTracking(), 1);
+  EXPECT_EQ(MouseTrackingCount(), 0);
+  EXPECT_EQ(ReleaseLeakedMouseTracking(), 0);
+  SetDebugOutputHook(nullptr);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0], "MouseTrackingTimerList.Count <> 0");
+}
+
 TEST(WindowUtils, SettingsControllerPassesOnlyNonClientMetricChanges) {
   auto* form = NewForm<TForm>(nullptr);
   auto* control = new TLeaveCounter(form);
   control->SetParent(form);
   control->HandleNeeded();
+  auto* bystander = new TLeaveCounter(form);
+  bystander->SetParent(form);
+  bystander->HandleNeeded();
   Application->ProcessMessages();
   control->SettingsMessages = 0;
+  bystander->SettingsMessages = 0;
   TuiSettingsController* controller = GetSettingsController();
+  controller->Unregister(bystander);
   controller->Register(control);
   controller->Register(control);
   ASSERT_EQ(controller->GetControls().size(), 1u);
@@ -138,8 +216,10 @@ TEST(WindowUtils, SettingsControllerPassesOnlyNonClientMetricChanges) {
   EXPECT_EQ(control->SettingsMessages, 0);
   SendMessageA(controller->GetWindow(), WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
   EXPECT_EQ(control->SettingsMessages, 1);
+  EXPECT_EQ(bystander->SettingsMessages, 0) << "not registered";
   controller->Unregister(control);
   EXPECT_EQ(controller->GetWindow(), nullptr) << "the window goes with the last control";
+  controller->Register(bystander);  // as its destruction expects
   FreeObject(form);
 }
 
