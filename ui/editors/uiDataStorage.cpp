@@ -107,9 +107,9 @@ void TuiValueType::ReleaseTextValue(String*& TextBuffer) const {
 }
 
 String TuiValueType::DisplayTextOf(const void* Buffer) const {
-  TVariant v;
-  LoadVariant(Buffer, v);
   try {
+    TVariant v;
+    LoadVariant(Buffer, v);
     return VarToStr(v);
   } catch (const EVariantError&) {
     return String();
