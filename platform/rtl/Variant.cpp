@@ -329,8 +329,8 @@ std::vector<Byte> TVariant::AsBytes() const {
 
 TVariant TVariant::AsType(TVarType type) const {
   if (type == FType) return *this;
-  if (type == varNull || type == varEmpty || FType == varNull || (FType & varArray) || (type & varArray))
-    CannotConvert(FType, type);
+  const bool generalArray = ((FType & varArray) && FType != varByteArray) || ((type & varArray) && type != varByteArray);
+  if (type == varNull || type == varEmpty || FType == varNull || generalArray) CannotConvert(FType, type);
   auto integer = [this, type](int64_t lo, int64_t hi) {
     int64_t v;
     try {
