@@ -184,6 +184,10 @@ class TApplication : public TComponent {
   void HideHint();
   THintWindow* GetHintWindow() const { return FHintWindow; }
 
+  // Whether a locale change broadcast re-reads the regional formats.
+  bool GetUpdateFormatSettings() const { return FUpdateFormatSettings; }
+  void SetUpdateFormatSettings(bool Value) { FUpdateFormatSettings = Value; }
+
   String HelpFile;
   bool HelpCommand(Word Command, intptr_t Data);
   bool HelpContext(intptr_t Context);
@@ -230,6 +234,7 @@ class TApplication : public TComponent {
   bool FHintActive = false;
   UINT_PTR FHintTimer = 0;
   bool FHintShowing = false;
+  bool FUpdateFormatSettings = true;
 };
 
 extern TApplication* Application;

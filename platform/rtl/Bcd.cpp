@@ -18,6 +18,28 @@ void BcdToBytes(const TBcd& value, Byte* dest) {
   std::memcpy(dest + 2, value.Fraction, sizeof value.Fraction);
 }
 
+int BcdCompare(const TBcd& a, const TBcd& b) {
+  // Compare the canonical texts: sign, length of the whole part, then digits.
+  const String ta = BcdToStr(a, '.'), tb = BcdToStr(b, '.');
+  const bool na = !ta.empty() && ta[0] == '-', nb = !tb.empty() && tb[0] == '-';
+  if (na != nb) return na ? -1 : 1;
+  const String ma = na ? ta.substr(1) : ta, mb = nb ? tb.substr(1) : tb;
+  const size_t da = ma.find('.'), db = mb.find('.');
+  const String wa = ma.substr(0, da), wb = mb.substr(0, db);
+  const String fa = da == String::npos ? String() : ma.substr(da + 1);
+  const String fb = db == String::npos ? String() : mb.substr(db + 1);
+  int magnitude = 0;
+  if (wa.size() != wb.size()) magnitude = wa.size() < wb.size() ? -1 : 1;
+  else if (wa != wb) magnitude = wa < wb ? -1 : 1;
+  else if (fa != fb) magnitude = fa < fb ? -1 : 1;  // no trailing zeros, so plain order holds
+  return na ? -magnitude : magnitude;
+}
+
+String BcdToStrF(const TBcd& bcd, TFloatFormat format, int precision, int digits) {
+  if (format == ffGeneral) return BcdToStr(bcd, FormatSettings().DecimalSeparator);
+  return FloatToStrF(BcdToDouble(bcd), format, precision, digits);
+}
+
 TBcd BcdFromBytes(const Byte* source) {
   TBcd b;
   b.Precision = source[0];

@@ -2,6 +2,7 @@
 // The 34-byte binary-coded decimal of BCD fields: precision, sign and places,
 // then up to 64 decimal digits two per byte, most significant first. The
 // digits fill the first Precision nibbles; the last Places of them are decimals.
+#include "platform/rtl/Format.h"
 #include "platform/rtl/Types.h"
 
 inline constexpr int BcdSize = 34;
@@ -40,3 +41,10 @@ String BcdToStr(const TBcd& bcd, char decimalSeparator = '.');
 // Reads an optional sign, digits and decimals (at most 64 digits in all).
 bool TryStrToBcd(const String& text, TBcd& bcd, char decimalSeparator = '.');
 double BcdToDouble(const TBcd& bcd);
+
+// -1, 0 or 1 by value; malformed digits count as zero, and equal values
+// with different precisions or places are equal.
+int BcdCompare(const TBcd& a, const TBcd& b);
+// ffGeneral: the plain text with the locale's decimal separator (Precision
+// and Digits are not applied); the other formats go through the float text.
+String BcdToStrF(const TBcd& bcd, TFloatFormat format, int precision, int digits);

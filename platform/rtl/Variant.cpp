@@ -1,13 +1,16 @@
 // TVariant conversions and comparison.
 #include "platform/rtl/Variant.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/WideStrings.h"
 
 namespace {
 
@@ -64,7 +67,12 @@ String VarTypeAsText(TVarType type) {
     case varInt64: return "Int64";
     case varString: return "String";
     case varByteArray: return "Array Byte";
-    default: return "Unknown";
+    case varError: return "Error";
+    default:
+      if (type == VarFMTBcd()) return "FMTBcdVariantType";
+      if (type == VarSQLTimeStamp()) return "SQLTimeStampVariantType";
+      if (type & varArray) return "Array " + VarTypeAsText(type & varTypeMask);
+      return "Unknown";
   }
 }
 
@@ -102,13 +110,26 @@ TVariant::TVariant(String&& v) : FType(varString), FValue(std::move(v)) {}
 TVariant::TVariant(const char* v) : FType(varString), FValue(String(v ? v : "")) {}
 TVariant::TVariant(bool v) : FType(varBoolean), FValue(v) {}
 TVariant::TVariant(std::vector<Byte> v) : FType(varByteArray), FValue(std::move(v)) {}
+TVariant::TVariant(const WideString& v) : FType(varOleStr), FValue(v) {}
+TVariant::TVariant(const TBcd& v) : FType(VarFMTBcd()), FValue(v) {}
+TVariant::TVariant(const TSQLTimeStamp& v) : FType(VarSQLTimeStamp()), FValue(v) {}
+
+TVariant TVariant::Narrowed() const {
+  if (FType == varOleStr) return TVariant(WideToAnsi(std::get<WideString>(FValue)));
+  return *this;
+}
 
 bool TVariant::IsOrdinal() const { return IsIntType(FType); }
 bool TVariant::IsNumeric() const { return IsIntType(FType) || FType == varSingle || FType == varDouble || FType == varCurrency; }
 
 int64_t TVariant::AsInt64() const {
   if (IsIntType(FType)) return std::get<int64_t>(FValue);
+  if (FType == varOleStr) return Narrowed().AsInt64();
   int64_t r = 0;
+  if (FType == VarFMTBcd() || FType == VarSQLTimeStamp()) {
+    if (RoundToInt64(AsDouble(), r)) return r;
+    CannotConvert(FType, varInt64);
+  }
   switch (FType) {
     case varEmpty:
       return 0;
@@ -147,6 +168,15 @@ int32_t TVariant::AsInteger() const {
 
 double TVariant::AsDouble() const {
   if (IsIntType(FType)) return static_cast<double>(std::get<int64_t>(FValue));
+  if (FType == varOleStr) return Narrowed().AsDouble();
+  if (FType == VarFMTBcd()) return BcdToDouble(std::get<TBcd>(FValue));
+  if (FType == VarSQLTimeStamp()) {
+    try {
+      return SQLTimeStampToDateTime(std::get<TSQLTimeStamp>(FValue));
+    } catch (const EConvertError&) {
+      CannotConvert(FType, varDouble);
+    }
+  }
   switch (FType) {
     case varEmpty:
       return 0;
@@ -197,7 +227,11 @@ String TVariant::AsString() const {
       const auto& b = std::get<std::vector<Byte>>(FValue);
       return String(b.begin(), b.end());
     }
+    case varOleStr:
+      return WideToAnsi(std::get<WideString>(FValue));
     default:
+      if (FType == VarFMTBcd()) return BcdToStr(std::get<TBcd>(FValue), FormatSettings().DecimalSeparator);
+      if (FType == VarSQLTimeStamp()) return DateTimeToStr(AsDouble());
       break;
   }
   CannotConvert(FType, varString);
@@ -205,6 +239,8 @@ String TVariant::AsString() const {
 
 bool TVariant::AsBoolean() const {
   if (IsIntType(FType)) return std::get<int64_t>(FValue) != 0;
+  if (FType == varOleStr) return Narrowed().AsBoolean();
+  if (FType == VarFMTBcd()) return BcdCompare(std::get<TBcd>(FValue), TBcd()) != 0;
   switch (FType) {
     case varEmpty:
       return false;
@@ -236,6 +272,12 @@ Currency TVariant::AsCurrency() const {
     if (v > maxUnits || v < -maxUnits) CannotConvert(FType, varCurrency);
     return Currency::FromScaled(v * 10000);
   }
+  if (FType == varOleStr) return Narrowed().AsCurrency();
+  if (FType == VarFMTBcd()) {
+    Currency c;
+    if (TryBcdToCurrency(std::get<TBcd>(FValue), c)) return c;
+    CannotConvert(FType, varCurrency);
+  }
   try {
     switch (FType) {
       case varEmpty:
@@ -262,6 +304,7 @@ Currency TVariant::AsCurrency() const {
 }
 
 TDateTime TVariant::AsDateTime() const {
+  if (FType == varOleStr) return Narrowed().AsDateTime();
   if (FType == varString) {
     TDateTime d;
     if (TryStrToDateTime(std::get<String>(FValue), d)) return d;
@@ -276,6 +319,7 @@ TDateTime TVariant::AsDateTime() const {
 
 std::vector<Byte> TVariant::AsBytes() const {
   if (FType == varByteArray) return std::get<std::vector<Byte>>(FValue);
+  if (FType == varOleStr) return Narrowed().AsBytes();
   if (FType == varString) {
     const String& s = std::get<String>(FValue);
     return std::vector<Byte>(s.begin(), s.end());
@@ -285,7 +329,8 @@ std::vector<Byte> TVariant::AsBytes() const {
 
 TVariant TVariant::AsType(TVarType type) const {
   if (type == FType) return *this;
-  if (type == varNull || type == varEmpty || FType == varNull) CannotConvert(FType, type);
+  const bool generalArray = ((FType & varArray) && FType != varByteArray) || ((type & varArray) && type != varByteArray);
+  if (type == varNull || type == varEmpty || FType == varNull || generalArray) CannotConvert(FType, type);
   auto integer = [this, type](int64_t lo, int64_t hi) {
     int64_t v;
     try {
@@ -311,13 +356,30 @@ TVariant TVariant::AsType(TVarType type) const {
     case varString: return TVariant(AsString());
     case varBoolean: return TVariant(AsBoolean());
     case varByteArray: return TVariant(AsBytes());
-    default: CannotConvert(FType, type);
+    case varOleStr: return TVariant(AsWideString());
+    default:
+      if (type == VarFMTBcd()) return TVariant(AsBcd());
+      if (type == VarSQLTimeStamp()) return TVariant(AsSQLTimeStamp());
+      CannotConvert(FType, type);
   }
 }
 
 bool operator==(const TVariant& a, const TVariant& b) {
   const TVarType ta = a.FType, tb = b.FType;
   if (ta == varNull || tb == varNull || ta == varEmpty || tb == varEmpty) return ta == tb;
+  if (ta == varOleStr || tb == varOleStr) {
+    if (VarIsStr(a) && VarIsStr(b)) return a.AsWideString() == b.AsWideString();
+    return a.Narrowed() == b.Narrowed();
+  }
+  if (((ta | tb) & varArray) && ta != varByteArray && tb != varByteArray) {
+    if (!(ta & varArray) || !(tb & varArray)) return false;
+    const detail::TVarArrayData* da = VarArrayData(a);
+    const detail::TVarArrayData* db = VarArrayData(b);
+    return da->Bounds == db->Bounds && da->Items == db->Items;
+  }
+  if (ta == VarFMTBcd() && tb == VarFMTBcd()) return BcdCompare(std::get<TBcd>(a.FValue), std::get<TBcd>(b.FValue)) == 0;
+  if (ta == VarSQLTimeStamp() && tb == VarSQLTimeStamp())
+    return std::get<TSQLTimeStamp>(a.FValue) == std::get<TSQLTimeStamp>(b.FValue);
   if (ta == varString && tb == varString) return std::get<String>(a.FValue) == std::get<String>(b.FValue);
   if (ta == varByteArray || tb == varByteArray) {
     if (ta != tb) return false;
@@ -331,8 +393,84 @@ bool operator==(const TVariant& a, const TVariant& b) {
     const TVariant& text = ta == varString ? a : b;
     const TVariant& number = ta == varString ? b : a;
     double d;
-    if (TryStrToFloat(std::get<String>(text.FValue), d)) return d == number.AsDouble();
+    if (TryStrToFloat(std::get<String>(text.FValue), d)) {
+      try {
+        return d == number.AsDouble();
+      } catch (const EVariantError&) {
+        return false;
+      }
+    }
     return text.AsString() == number.AsString();
   }
-  return a.AsDouble() == b.AsDouble();
+  try {
+    return a.AsDouble() == b.AsDouble();
+  } catch (const EVariantError&) {
+    return false;  // a time stamp that is no valid date
+  }
+}
+
+WideString TVariant::AsWideString() const {
+  if (FType == varOleStr) return std::get<WideString>(FValue);
+  try {
+    return AnsiToWide(AsString());
+  } catch (const EVariantError&) {
+    CannotConvert(FType, varOleStr);
+  }
+}
+
+TBcd TVariant::AsBcd() const {
+  if (FType == VarFMTBcd()) return std::get<TBcd>(FValue);
+  if (FType == varOleStr) return Narrowed().AsBcd();
+  TBcd bcd;
+  bool ok = false;
+  if (IsIntType(FType)) {
+    ok = TryStrToBcd(AsString(), bcd, '.');
+  } else {
+    switch (FType) {
+      case varEmpty:
+        return TBcd();
+      case varBoolean:
+        ok = TryStrToBcd(std::get<bool>(FValue) ? "-1" : "0", bcd, '.');
+        break;
+      case varCurrency:
+        ok = TryStrToBcd(CurrToStr(Currency::FromScaled(std::get<int64_t>(FValue)), '.'), bcd, '.');
+        break;
+      case varSingle:
+      case varDouble:
+      case varDate: {
+        const double d = std::get<double>(FValue);
+        if (!std::isfinite(d)) break;
+        String text = FloatToStr(d, '.');
+        if (text.find('E') != String::npos) {
+          // Beyond the plain notation: the digits in full, within the 64 a BCD holds.
+          char buffer[400];
+          std::snprintf(buffer, sizeof buffer, std::fabs(d) >= 1 ? "%.0f" : "%.30f", d);
+          text = buffer;
+          if (text.find('.') != String::npos) {
+            while (text.back() == '0') text.pop_back();
+            if (text.back() == '.') text.pop_back();
+          }
+        }
+        ok = TryStrToBcd(text, bcd, '.');
+        break;
+      }
+      case varString:
+        ok = TryStrToBcd(Trim(std::get<String>(FValue)), bcd, FormatSettings().DecimalSeparator) ||
+             TryStrToBcd(Trim(std::get<String>(FValue)), bcd, '.');
+        break;
+      default:
+        break;
+    }
+  }
+  if (!ok) CannotConvert(FType, VarFMTBcd());
+  return bcd;
+}
+
+TSQLTimeStamp TVariant::AsSQLTimeStamp() const {
+  if (FType == VarSQLTimeStamp()) return std::get<TSQLTimeStamp>(FValue);
+  try {
+    return DateTimeToSQLTimeStamp(AsDateTime());
+  } catch (const EVariantError&) {
+    CannotConvert(FType, VarSQLTimeStamp());
+  }
 }

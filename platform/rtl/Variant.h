@@ -1,9 +1,14 @@
 #pragma once
 // TVariant: a value of one of the class library's variant kinds.
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "platform/rtl/Bcd.h"
+#include "platform/rtl/SqlTimeStamp.h"
 #include "platform/rtl/Types.h"
 
 using TVarType = uint16_t;
@@ -16,6 +21,7 @@ inline constexpr TVarType varDouble = 0x0005;
 inline constexpr TVarType varCurrency = 0x0006;
 inline constexpr TVarType varDate = 0x0007;
 inline constexpr TVarType varOleStr = 0x0008;
+inline constexpr TVarType varError = 0x000A;
 inline constexpr TVarType varBoolean = 0x000B;
 inline constexpr TVarType varVariant = 0x000C;
 inline constexpr TVarType varShortInt = 0x0010;
@@ -26,6 +32,32 @@ inline constexpr TVarType varInt64 = 0x0014;
 inline constexpr TVarType varString = 0x0100;
 inline constexpr TVarType varArray = 0x2000;
 inline constexpr TVarType varByteArray = varArray | varByte;
+inline constexpr TVarType varByRef = 0x4000;
+inline constexpr TVarType varTypeMask = 0x0FFF;
+
+// The kinds the run time registers at start-up (binary-coded decimal and the
+// SQL time stamp); callers ask for their codes instead of assuming them.
+TVarType VarFMTBcd();
+TVarType VarSQLTimeStamp();
+
+class TVariant;
+namespace detail {
+struct TVarArrayData;
+// Owns the elements of a Variant array; copies are deep, as arrays are values.
+class TVarArrayBox {
+ public:
+  explicit TVarArrayBox(std::unique_ptr<TVarArrayData> Data);
+  TVarArrayBox(const TVarArrayBox& Other);
+  TVarArrayBox& operator=(const TVarArrayBox& Other);
+  TVarArrayBox(TVarArrayBox&&) noexcept;
+  TVarArrayBox& operator=(TVarArrayBox&&) noexcept;
+  ~TVarArrayBox();
+  TVarArrayData* Get() const { return FData.get(); }
+
+ private:
+  std::unique_ptr<TVarArrayData> FData;
+};
+}  // namespace detail
 
 class TVariant {
  public:
@@ -48,6 +80,9 @@ class TVariant {
   TVariant(const char* v);
   TVariant(bool v);
   TVariant(std::vector<Byte> v);
+  TVariant(const WideString& v);  // varOleStr
+  TVariant(const TBcd& v);        // VarFMTBcd()
+  TVariant(const TSQLTimeStamp& v);  // VarSQLTimeStamp()
 
   TVarType VarType() const { return FType; }
   bool IsNull() const { return FType == varNull; }
@@ -65,6 +100,9 @@ class TVariant {
   Currency AsCurrency() const;
   TDateTime AsDateTime() const;
   std::vector<Byte> AsBytes() const;
+  WideString AsWideString() const;
+  TBcd AsBcd() const;  // Empty gives zero
+  TSQLTimeStamp AsSQLTimeStamp() const;
 
   // A copy converted to `type` (one of the kinds above); EVariantError when impossible.
   TVariant AsType(TVarType type) const;
@@ -75,9 +113,66 @@ class TVariant {
   friend bool operator!=(const TVariant& a, const TVariant& b) { return !(a == b); }
 
  private:
+  friend TVariant VarArrayCreate(std::initializer_list<int> Bounds, TVarType ElementType);
+  friend detail::TVarArrayData* VarArrayData(const TVariant& V);
+  friend std::vector<Byte>* VarByteArrayData(TVariant& V);
+  TVariant Narrowed() const;  // a wide string as a native one
+
   TVarType FType = varEmpty;
-  std::variant<std::monostate, int64_t, double, String, bool, std::vector<Byte>> FValue;
+  std::variant<std::monostate, int64_t, double, String, bool, std::vector<Byte>, WideString, TBcd, TSQLTimeStamp,
+               detail::TVarArrayBox>
+      FValue;
 };
+
+namespace detail {
+struct TVarArrayData {
+  TVarType ElementType = varVariant;
+  std::vector<std::pair<int, int>> Bounds;  // low and high, per dimension
+  std::vector<TVariant> Items;
+};
+}  // namespace detail
+
+// ---------------------------------------------------------------- rules
+//
+// Equality (operator==) and order (VarCompareValue) of two Variants, the one
+// rule set every caller takes as it is:
+// - Empty and Null equal only their own kind. In order Empty comes first,
+//   then Null, then every other value.
+// - Texts (native and wide) compare ordinally, case-sensitive, code unit by
+//   code unit.
+// - Numbers of any kinds (integers, floats, currency, dates, BCD, SQL time
+//   stamps as their date) compare by value; Booleans count as -1 (True) and
+//   0 (False) against numbers, and False < True against each other.
+// - A text against a Boolean compares the texts ("True" = True). A text
+//   against a number compares as the text's number; for equality a text that
+//   is no number compares as text, for order it raises EVariantError.
+// - Arrays are equal when their bounds and elements are; they have no order
+//   (EVariantError).
+enum TVariantRelationship { vrEqual, vrLessThan, vrGreaterThan, vrNotEqual };
+TVariantRelationship VarCompareValue(const TVariant& A, const TVariant& B);
+
+// ---------------------------------------------------------------- routines
+
+bool VarIsArray(const TVariant& V);
+bool VarIsStr(const TVariant& V);      // a native or a wide string
+bool VarIsNumeric(const TVariant& V);  // integers, floats, currency (not BCD)
+// Bounds are pairs of low and high bound, one pair per dimension; elements
+// start Empty (varVariant) or as the element kind's zero.
+TVariant VarArrayCreate(std::initializer_list<int> Bounds, TVarType ElementType);
+// 0 for a non-array.
+int VarArrayDimCount(const TVariant& V);
+// Dim counts from 1; EVariantError when it is not a dimension of V.
+int VarArrayLowBound(const TVariant& V, int Dim);
+int VarArrayHighBound(const TVariant& V, int Dim);
+// Elements of a one-dimensional array (byte arrays included); EVariantError
+// outside the bounds. A put converts the value to the element kind.
+TVariant VarArrayGet(const TVariant& V, int Index);
+void VarArrayPut(TVariant& V, const TVariant& Value, int Index);
+TVariant VarAsType(const TVariant& V, TVarType Type);  // EVariantError when impossible
+String VarToStr(const TVariant& V);                      // Null gives ""
+TDateTime VarToDateTime(const TVariant& V);
+TBcd VarToBcd(const TVariant& V);
+TSQLTimeStamp VarToSQLTimeStamp(const TVariant& V);
 
 // Name of a variant kind as the conversion error shows it ("Integer", "String" ...).
 String VarTypeAsText(TVarType type);

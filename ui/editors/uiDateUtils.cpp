@@ -1,0 +1,31 @@
+#include "ui/editors/uiDateUtils.h"
+
+#include <cassert>
+
+#include "ui/editors/uiLibraryStrs.h"
+#include "ui/foundation/gxCore.h"
+
+namespace {
+
+String gDateWords[uiDateWordCount];
+
+constexpr const TResString* kWordStrings[uiDateWordCount] = {
+    &uiSDateToday,    &uiSDateYesterday, &uiSDateTomorrow, &uiSDateSunday, &uiSDateMonday,
+    &uiSDateTuesday,  &uiSDateWednesday, &uiSDateThursday, &uiSDateFriday, &uiSDateSaturday,
+    &uiSDateFirst,    &uiSDateSecond,    &uiSDateThird,    &uiSDateFourth, &uiSDateFifth,
+    &uiSDateSixth,    &uiSDateSeventh,   &uiSDateBOM,      &uiSDateEOM,    &uiSDateNow};
+
+}  // namespace
+
+void LoadDateWords() {
+  for (int i = 0; i < uiDateWordCount; ++i) gDateWords[i] = GetResourceStringText(kWordStrings[i]);
+}
+
+const String& GetDateWord(int Index) {
+  assert(Index >= 0 && Index < uiDateWordCount);
+  return gDateWords[Index];
+}
+
+void FinalizeDateUtilsUnit() {
+  for (String& word : gDateWords) String().swap(word);
+}

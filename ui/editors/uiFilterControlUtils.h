@@ -1,0 +1,55 @@
+#pragma once
+// How an editor takes part in filtering: the filter helpers' class
+// operations and the registry from a properties class to its helper.
+#include <bitset>
+
+#include "platform/rtl/ClassRef.h"
+#include "platform/rtl/Variant.h"
+#include "ui/editors/uiDataStorage.h"
+#include "ui/foundation/uiClassRegistries.h"
+
+// Operator numbers 0..39 (five bytes when stored): 1..10 the standard set,
+// 11..14 the extended one; 7 and 8 (like, not like) only for text values.
+using TuiFilterOperators = std::bitset<40>;
+
+// A helper is a class reference: one immutable instance per class, reached
+// through Instance(), whose virtual operations are the class operations.
+// The operations that prepare and read an editor's properties come with the
+// editor framework.
+class TuiCustomFilterEditHelper : public TObject {
+  RTL_CLASS(TuiCustomFilterEditHelper, TObject)
+
+ public:
+  static const TuiCustomFilterEditHelper* Instance();
+
+  virtual bool KeepsValuesProvider(TObject* Source) const { return true; }
+  virtual bool KeepsButtons() const { return false; }
+  // The editor class a filter row creates; none for the base.
+  virtual const TMetaClass* FilterEditClass() const { return nullptr; }
+  // Without a value type, or with one that is no text, like and not like
+  // are left out.
+  virtual TuiFilterOperators SupportedOperators(TObject* Properties, TuiValueTypeClass ValueTypeClass,
+                                                bool Extended) const;
+  virtual bool IsFilterValueValid(TuiValueTypeClass ValueTypeClass, TVariant& Value) const;
+  virtual void WriteFilterValue(TObject* Edit, TObject* Properties, const TVariant& Value) const {}
+  virtual bool FilterByDisplayText() const { return false; }
+
+  TuiCustomFilterEditHelper() = default;
+};
+
+// Helpers are filed under the parent of the properties class they are
+// registered with, so every sibling of that class finds them too.
+class TuiFilterEditsController : public TuiRegisteredClassList {
+ public:
+  void AddClassPair(const TMetaClass* ItemClass, const TMetaClass* HelperClass) override;
+  // Frees the process-wide registry when its last pair goes; `this` may be
+  // gone when this returns.
+  void RemoveClassPair(const TMetaClass* ItemClass, const TMetaClass* HelperClass) override;
+  // The helper instance for a properties class, or nullptr.
+  const TuiCustomFilterEditHelper* FindHelper(const TMetaClass* PropertiesClass) const;
+};
+
+// The process-wide registry, created on first use.
+TuiFilterEditsController* GetFilterEditsRegistry();
+// True while the process-wide registry exists (for checks after shut-down).
+bool FilterEditsRegistryExists();
