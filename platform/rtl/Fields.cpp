@@ -13,29 +13,11 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/WideStrings.h"
 
 namespace {
 
 constexpr int64_t MSecsPerDayInt = 86400000;
-
-// Windows-1252 bytes 0x80..0x9F as UTF-16; 0 where the code page has no character.
-constexpr char16_t Cp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-char16_t WideOf(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  if (b >= 0x80 && b < 0xA0) return Cp1252High[b - 0x80] != 0 ? Cp1252High[b - 0x80] : char16_t(b);
-  return char16_t(b);
-}
-
-char AnsiOf(char16_t w) {
-  if (w < 0x80 || (w >= 0xA0 && w <= 0xFF)) return static_cast<char>(w);
-  for (int i = 0; i < 32; ++i)
-    if (Cp1252High[i] == w) return static_cast<char>(0x80 + i);
-  return '?';
-}
 
 // Value * Scale rounded, when it fits in 64 bits.
 bool TryScaled(double Value, int64_t Scale, int64_t& Out) {
@@ -415,17 +397,9 @@ void TWideStringField::SetAsWideString(const WideString& Value) {
   SetData(buf.data());
 }
 
-String TWideStringField::GetAsString() const {
-  String text;
-  for (char16_t w : GetAsWideString()) text.push_back(AnsiOf(w));
-  return text;
-}
+String TWideStringField::GetAsString() const { return WideToAnsi(GetAsWideString()); }
 
-void TWideStringField::SetAsString(const String& Value) {
-  WideString text;
-  for (char c : Value) text.push_back(WideOf(c));
-  SetAsWideString(text);
-}
+void TWideStringField::SetAsString(const String& Value) { SetAsWideString(AnsiToWide(Value)); }
 
 // ---------------------------------------------------------------- TGuidField
 
