@@ -206,7 +206,7 @@ TEST_F(ConnectionFixture, ErrorRepliesAndTheirLog) {
     const size_t before = ErrorEntries().size();
     std::vector<Byte> body;
     TRawClient::AddB2(body, c.code);
-    TRawClient::AddText(body, "C:\\data\\sub/Customers.dat");
+    TRawClient::AddText(body, "C:\\data\\sub\\Customers.dat");
     TRawClient::AddText(body, c.logged ? "SELECT 1" : "");
     client->Send(TestEngineError, body);
     TRemotePacket reply;
