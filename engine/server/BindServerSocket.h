@@ -1,7 +1,8 @@
 #pragma once
 // A TCP listener bound to an address and port. Every accepted connection runs on a connection
 // thread of its own, taken from a cache of idle threads or made by OnGetThread; a thread whose
-// connection ended waits in the cache for the next one while the cache has room.
+// connection ended waits in the cache for the next one while the cache has room. The server object
+// the threads serve must outlive them: stop the listener before freeing it.
 #include <atomic>
 #include <functional>
 #include <memory>
