@@ -1,0 +1,398 @@
+#include "engine/server/BaseThread.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "engine/core/DataEngine.h"
+#include "engine/core/MD5.h"
+#include "engine/core/PathRoutines.h"
+#include "engine/core/RemoteTransport.h"
+#include "engine/core/RequestCodes.h"
+#include "engine/server/BaseSession.h"
+#include "engine/server/BindServerSocket.h"
+#include "platform/os/OsSystem.h"
+#include "platform/rtl/ByteIO.h"
+#include "platform/rtl/DateTime.h"
+
+namespace detail {
+namespace {
+
+std::atomic<Integer> RunningThreads{0};
+
+// Long waits are cut into slices, so that a stop or a close from another thread is seen soon
+// on every platform.
+constexpr Integer WaitSliceMs = 100;
+
+bool IsQuietEngineError(Word code) {
+  return code == ZDB_KEYORRECDELETED || code == ZDB_NOCURRREC || code == ZDB_RECNOTFOUND || code == ZDB_KEYVIOL;
+}
+
+}  // namespace
+}  // namespace detail
+
+TBaseThread::TBaseThread(TConnectionServer* server) : Server(server) { assert(server); }
+
+TBaseThread::~TBaseThread() {
+  Terminate();
+  WaitFor();
+}
+
+// --- the thread -----------------------------------------------------------------------------------
+
+Integer TBaseThread::GetRunningCount() { return detail::RunningThreads; }
+
+void TBaseThread::Start(TBindServerSocket* listener) {
+  assert(!FThread.joinable());
+  FListener = listener;
+  ++detail::RunningThreads;
+  FThread = std::thread([this] { Run(); });
+}
+
+void TBaseThread::Serve(OsSocket socket) {
+  {
+    std::lock_guard<std::mutex> socketLock(FSocketLock);
+    FSocket = std::move(socket);
+    FClosed = false;
+  }
+  std::lock_guard<std::mutex> lock(FStateLock);
+  FHasConnection = true;
+  FWake.notify_all();
+}
+
+void TBaseThread::Terminate() {
+  FTerminated = true;
+  CloseConnection();
+  std::lock_guard<std::mutex> lock(FStateLock);
+  FWake.notify_all();
+}
+
+void TBaseThread::WaitFor() {
+  if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) FThread.join();
+}
+
+void TBaseThread::Run() {
+  OsLowerCurrentThreadPriority();
+  FThreadId = OsGetThreadId();
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(FStateLock);
+      FWake.wait(lock, [this] { return FHasConnection || FTerminated; });
+      if (!FHasConnection) break;
+    }
+    ClientExecute();
+    {
+      std::lock_guard<std::mutex> socketLock(FSocketLock);
+      FClosed = true;
+      FSocket.Close();
+    }
+    {
+      std::lock_guard<std::mutex> lock(FStateLock);
+      FHasConnection = false;
+    }
+    if (FTerminated || !FListener || !FListener->ReturnToCache(this)) break;
+  }
+  FFinished = true;
+  --detail::RunningThreads;
+}
+
+bool TBaseThread::GetConnected() const {
+  std::lock_guard<std::mutex> lock(FSocketLock);
+  return !FClosed && FSocket.IsOpen();
+}
+
+void TBaseThread::CloseConnection() {
+  // Only the owner thread closes the handle; a shutdown wakes it wherever it waits.
+  std::lock_guard<std::mutex> lock(FSocketLock);
+  if (!FClosed && FSocket.IsOpen()) FSocket.Shutdown();
+  FClosed = true;
+}
+
+// --- connection loop --------------------------------------------------------------------------------
+
+void TBaseThread::ClientExecute() {
+  if (GetTerminated() || !GetConnected()) return;
+  try {
+    BeginConnection();
+    ServeRequests();
+  } catch (const std::exception& e) {
+    LogInternalError("Internal error [", &e);
+  } catch (...) {
+    LogInternalError("Internal error [", nullptr);
+  }
+  try {
+    EndConnection();
+  } catch (const std::exception& e) {
+    LogInternalError("Internal error [", &e);
+  } catch (...) {
+    LogInternalError("Internal error [", nullptr);
+  }
+}
+
+void TBaseThread::ServeRequests() {
+  while (!GetTerminated() && GetConnected()) {
+    Integer received = ReceiveNothing;
+    try {
+      received = ReceiveRequest();
+    } catch (const std::exception& e) {
+      LogInternalError("Internal error receiving request [", &e);
+      received = ReceiveBad;
+    }
+    if (received != ReceiveComplete) {
+      CloseConnection();
+      break;
+    }
+    try {
+      ProcessRequest();
+    } catch (const std::exception& e) {
+      LogInternalError("Internal error processing request [", &e);
+      CloseConnection();
+    } catch (...) {
+      LogInternalError("Internal error processing request [", nullptr);
+      CloseConnection();
+    }
+  }
+}
+
+void TBaseThread::BeginConnection() {
+  FirstRequest = true;
+  Session = nullptr;
+  CloseAfterReply = false;
+  {
+    std::lock_guard<std::mutex> lock(FSocketLock);
+    ClientAddress = FSocket.GetPeerAddress();
+  }
+  ClientName.clear();
+  ClientProcess = 0;
+  ClientVersion = 0;
+  Encrypted = false;
+  CipherContext = Server->GetConnectionCipher();
+  ReplyLevel = 0;
+  FRequestCode = 0;
+}
+
+void TBaseThread::EndConnection() {
+  CipherContext.clear();
+  FRequest = TRemotePacket();
+  FReply = TRemotePacket();
+  FReplyFinished = false;
+  FSavedReplies.clear();
+  FirstRequest = false;
+  CloseAfterReply = false;
+}
+
+void TBaseThread::DispatchRequest(Word) { SendInvalidRequestReply(); }
+
+// --- receiving ----------------------------------------------------------------------------------------
+
+Integer TBaseThread::WaitForData(Integer timeoutMs) {
+  const uint64_t start = OsGetTickCount64();
+  for (;;) {
+    if (GetTerminated() || !GetConnected()) return -1;
+    const int64_t left = int64_t(timeoutMs) - int64_t(OsGetTickCount64() - start);
+    if (left <= 0) return 0;
+    const int ready = FSocket.WaitReadable(static_cast<int>(std::min<int64_t>(left, detail::WaitSliceMs)));
+    if (ready != 0) return ready > 0 ? 1 : -1;
+  }
+}
+
+Integer TBaseThread::ReceiveUntil(Cardinal until, Cardinal& received, Integer waitMs) {
+  while (received < until) {
+    const Integer ready = WaitForData(waitMs);
+    // A packet that stops arriving is dropped after one time-out, like a silent client.
+    if (ready == 0) return ReceiveNothing;
+    if (ready < 0) return ReceiveBad;
+    const Cardinal chunk = std::min(until - received, RemoteChunkSize);
+    // The buffer grows with what arrives, never with what a length field claims.
+    if (!FRequest.PrepareReceive(std::max(received + chunk, RemoteHeaderSize))) return ReceiveBad;
+    const int64_t n = FSocket.Receive(FRequest.Data() + received, chunk);
+    if (n <= 0) return ReceiveBad;
+    received += static_cast<Cardinal>(n);
+  }
+  return ReceiveComplete;
+}
+
+Integer TBaseThread::ReceiveRequest() {
+  try {
+    const Integer waitMs = Server->GetReceiveWaitMs();
+    Cardinal received = 0;
+    // TCP may split the digest and the length like any other bytes.
+    Integer result = ReceiveUntil(16, received, waitMs);
+    if (result != ReceiveComplete) return result;
+    static const TMD5Digest defaultDigest = MD5DigestOfString(DefaultSignature);
+    TMD5Digest digest;
+    std::memcpy(digest.data(), FRequest.Data(), digest.size());
+    if (!SameDigest(digest, Server->GetEngine().SignatureDigest) && !SameDigest(digest, defaultDigest))
+      return ReceiveBad;
+    result = ReceiveUntil(20, received, waitMs);
+    if (result != ReceiveComplete) return result;
+    const Cardinal total = LoadU32(FRequest.Data() + 16);
+    if (total < RemoteHeaderSize || total > MaxRemotePacketSize) return ReceiveBad;
+    return ReceiveUntil(total, received, waitMs);
+  } catch (...) {
+    return ReceiveBad;
+  }
+}
+
+TPacketCodecSettings TBaseThread::CodecSettings() {
+  TDataEngine& engine = Server->GetEngine();
+  TPacketCodecSettings settings;
+  settings.Digest = engine.SignatureDigest;
+  settings.AskedLevel = ReplyLevel;
+  settings.PeerVersion = ClientVersion;
+  settings.Compression = &engine.GetCompressionHooks();
+  settings.CipherHooks = &engine.GetCipherHooks();
+  settings.Cipher = PacketCipher();
+  return settings;
+}
+
+void TBaseThread::UnpackRequest() {
+  FRequest.Decode(CodecSettings());
+  FRequestCode = FRequest.GetCode();
+  ReplyLevel = AskedCompressionLevel(FRequest.Header().Compression);
+}
+
+void TBaseThread::ProcessRequest() {
+  struct TShrinkBuffers {
+    TBaseThread& Thread;
+    ~TShrinkBuffers() {
+      Thread.FRequest.Shrink();
+      Thread.FReply.Shrink();
+    }
+  } shrink{*this};
+  UnpackRequest();
+  FReplyFinished = false;
+  DispatchRequest(FRequestCode);
+  if (GetTerminated() || !GetConnected()) return;
+  if (FRequestCode == REQUEST_PING) return;
+  if (!SendBuffer() || CloseAfterReply) CloseConnection();
+  FirstRequest = false;
+}
+
+// --- reading ------------------------------------------------------------------------------------------------
+
+Integer TBaseThread::ReadValue(void* destination, size_t capacity) { return FRequest.ReadValue(destination, capacity); }
+
+void TBaseThread::RaiseInvalidRequest() { Server->GetEngine().RaiseError(ZDB_REMOTEINVREQUEST, TEngineErrorContext{}); }
+
+TSafeObject* TBaseThread::ReadHandle() {
+  const Cardinal handle = FRequest.ReadCardinal();
+  TSafeObject* object = Session ? TSafeObject::Find(handle, Session->GetHandleOwner()) : nullptr;
+  if (!object) RaiseInvalidRequest();
+  return object;
+}
+
+// --- replies --------------------------------------------------------------------------------------------------
+
+void TBaseThread::BeginReply() {
+  FReply.Clear();
+  FReplyFinished = false;
+}
+
+void TBaseThread::SendReply() {
+  FReply.Finish(CodecSettings());
+  FReplyFinished = true;
+}
+
+bool TBaseThread::SendBuffer() {
+  // A handler that built no reply is a fault of the handler, never a stale packet on the wire.
+  assert(FReplyFinished);
+  if (!FReplyFinished) return false;
+  try {
+    const Cardinal total = FReply.Length();
+    Cardinal sent = 0;
+    while (!GetTerminated() && GetConnected() && sent < total) {
+      const int64_t n = FSocket.Send(FReply.Data() + sent, std::min(total - sent, RemoteChunkSize));
+      if (n <= 0) break;
+      sent += static_cast<Cardinal>(n);
+    }
+    return sent == total;
+  } catch (...) {
+    return false;
+  }
+}
+
+void TBaseThread::WriteErrorValues(const std::exception& error) {
+  TEngineErrorContext context;
+  if (const auto* engineError = dynamic_cast<const EZDBEngineError*>(&error)) {
+    context.User = engineError->ContextUser;
+    context.Database = engineError->ContextDatabase;
+    context.Table = TableNameFromFileName(engineError->ContextTable, Server->GetEngine().TableDataExtension);
+    context.Field = engineError->ContextField;
+    context.Index = engineError->ContextIndex;
+    context.Message = engineError->ContextMessage;
+    context.Procedure = engineError->ContextProcedure;
+    context.Event = engineError->ContextEvent;
+    context.Line = engineError->ContextLine;
+    context.Column = engineError->ContextColumn;
+  } else {
+    context.Message = error.what();
+  }
+  WriteFailureBody(FReply, context, ClientVersion);
+}
+
+void TBaseThread::SendErrorReply(const std::exception& error, const String& statementText) {
+  const auto* engineError = dynamic_cast<const EZDBEngineError*>(&error);
+  if (!engineError || !detail::IsQuietEngineError(engineError->EngineErrorCode)) {
+    String text = "Engine error [" + String(error.what()) + "]";
+    if (!statementText.empty()) text += " SQL [" + statementText + "]";
+    LogEvent(ServerLogError, ServerEventRequestError, text);
+  }
+  SetResultCode(engineError ? engineError->EngineErrorCode : ZDB_REMOTEUNKNOWN);
+  BeginReply();
+  WriteErrorValues(error);
+  SendReply();
+}
+
+void TBaseThread::SendInvalidRequestReply() {
+  SetResultCode(ZDB_REMOTEINVREQUEST);
+  BeginReply();
+  WriteFailureBody(FReply, TEngineErrorContext{}, ClientVersion);
+  SendReply();
+}
+
+bool TBaseThread::RequireValidSession() {
+  if (Session && TSafeObject::IsValid(Session)) return true;
+  SendInvalidRequestReply();
+  return false;
+}
+
+bool TBaseThread::RequireLogin() {
+  if (Session && !Session->UserName.empty()) return true;
+  SendInvalidRequestReply();
+  return false;
+}
+
+// --- log -------------------------------------------------------------------------------------------------------
+
+TServerLogEntry TBaseThread::MakeLogEntry(Byte category, Byte eventType, const String& message) const {
+  TServerLogEntry entry;
+  entry.DateTime = Now();
+  entry.Category = category;
+  entry.EventType = eventType;
+  entry.Message = message;
+  entry.ClientVersion = ClientVersion;
+  entry.ClientAddress = ClientAddress;
+  entry.Encrypted = Encrypted;
+  entry.UserName = Session ? Session->UserName : String();
+  entry.RequestCode = FRequestCode;
+  entry.ThreadId = FThreadId;
+  entry.SessionId = Session ? Session->SessionId : 0;
+  return entry;
+}
+
+void TBaseThread::LogEvent(Byte category, Byte eventType, const String& message) {
+  LogEvent(MakeLogEntry(category, eventType, message));
+}
+
+void TBaseThread::LogEvent(const TServerLogEntry& entry) {
+  try {
+    Server->LogEvent(entry);
+  } catch (...) {
+  }
+}
+
+void TBaseThread::LogInternalError(const char* prefix, const std::exception* error) {
+  LogEvent(ServerLogError, ServerEventRequestError,
+           String(prefix) + (error ? error->what() : "Unknown exception") + "]");
+}

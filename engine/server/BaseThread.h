@@ -1,0 +1,184 @@
+#pragma once
+// One client connection of a listener, served on a thread of its own: requests are received,
+// unpacked and dispatched, replies built, compressed, enciphered and sent, failures answered and
+// logged, and while the server waits for a client's answer to a callback, the client's other
+// requests are served nested inside the waiting handler. The thread is kept in its listener's
+// cache between connections.
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/core/EngineError.h"
+#include "engine/core/RemotePacket.h"
+#include "engine/core/SafeObject.h"
+#include "engine/server/ConnectionServer.h"
+#include "platform/os/OsSocket.h"
+#include "platform/rtl/Classes.h"
+
+class TBaseSession;
+class TBindServerSocket;
+
+// From this client version a stream-load error callback carries a second flag.
+inline constexpr Int64 StreamErrorFlagVersion = 41900;
+
+// Results of receiving one request.
+inline constexpr Integer ReceiveNothing = 0;   // nothing arrived within the session time-out
+inline constexpr Integer ReceiveComplete = 1;  // a whole packet
+inline constexpr Integer ReceiveBad = 2;       // a bad or broken packet
+
+// Kinds of server callbacks.
+inline constexpr Word CallbackKindPassword = 0;
+inline constexpr Word CallbackKindFilter = 1;
+inline constexpr Word CallbackKindProgress = 2;
+inline constexpr Word CallbackKindStatementProgress = 3;
+inline constexpr Word CallbackKindSteppedProgress = 4;
+inline constexpr Word CallbackKindLog = 5;
+inline constexpr Word CallbackKindDataLost = 6;
+inline constexpr Word CallbackKindProcedureProgress = 7;
+inline constexpr Word CallbackKindStreamError = 8;
+
+class TBaseThread : public TObject {
+ public:
+  explicit TBaseThread(TConnectionServer* server);
+  // Ends and joins the thread; the listener does so before it frees one.
+  ~TBaseThread() override;
+
+  // --- the thread, driven by its listener -------------------------------------------------------
+  // Starts the thread one step below normal priority; it waits for its first connection.
+  void Start(TBindServerSocket* listener);
+  // Hands over one accepted connection.
+  void Serve(OsSocket socket);
+  // Ends the current connection and the thread.
+  void Terminate();
+  void WaitFor();
+  bool GetTerminated() const { return FTerminated; }
+  bool IsFinished() const { return FFinished; }
+  Cardinal GetThreadId() const { return FThreadId; }
+  // Connection threads running in this process.
+  static Integer GetRunningCount();
+
+  // --- per-connection state (reset by BeginConnection) --------------------------------------------
+  TConnectionServer* const Server;
+  TBaseSession* Session = nullptr;
+  bool FirstRequest = true;  // neither the request nor the reply is enciphered while set
+  bool CloseAfterReply = false;
+  Int64 ClientVersion = 0;   // every version gate of this side reads it
+  bool Encrypted = false;
+  TCryptoContext CipherContext;
+  Byte ReplyLevel = 0;
+  String ClientAddress;
+  String ClientName;
+  Integer ClientProcess = 0;
+
+  // --- requests ------------------------------------------------------------------------------------
+  // The next value of the request; 15002 when it is missing or longer than `capacity`.
+  Integer ReadValue(void* destination, size_t capacity);
+  TRemotePacket& GetRequest() { return FRequest; }
+  Word GetRequestCode() const { return FRequestCode; }
+  // A 4-byte handle of a live engine object that belongs to this connection's session; 11308
+  // for an unknown or foreign one.
+  TSafeObject* ReadHandle();
+  template <typename T>
+  T* ReadObject() {
+    T* object = dynamic_cast<T*>(ReadHandle());
+    if (!object) RaiseInvalidRequest();
+    return object;
+  }
+  [[noreturn]] void RaiseInvalidRequest();
+
+  // --- replies -------------------------------------------------------------------------------------
+  void SetResultCode(Word code) { FReply.SetCode(code); }
+  void BeginReply();
+  void WriteValue(const void* source, Cardinal length) { FReply.WriteValue(source, length); }
+  TRemotePacket& GetReply() { return FReply; }
+  // Finishes the reply packet: compression, header, padding, encryption.
+  void SendReply();
+  // Sends the finished reply; false unless every byte went out.
+  bool SendBuffer();
+  void SendErrorReply(const std::exception& error, const String& statementText);
+  void SendInvalidRequestReply();
+  // The eight texts and, for clients from 40900, line and column.
+  void WriteErrorValues(const std::exception& error);
+  bool RequireValidSession();
+  bool RequireLogin();
+  // Safe from any thread: the connection's owner thread sees it end at its next wait.
+  void CloseConnection();
+  bool GetConnected() const;
+
+  // --- server callbacks ---------------------------------------------------------------------------------
+  // Each asks the client and waits for its answer, serving the client's requests meanwhile;
+  // without an answer the default of the kind holds. Kinds 2, 4 and 5 do not wait.
+  bool CallbackPassword();
+  bool CallbackFilter(const Byte* record, Integer recordLength, Integer value);
+  void CallbackProgress(Word percent);
+  void CallbackStatementProgress(Word percent, bool& abort);
+  void CallbackSteppedProgress(const String& status, Word percent);
+  void CallbackLog(const String& message);
+  void CallbackDataLost(Byte cause, const String& context, bool& doContinue, bool& stopAsking);
+  void CallbackProcedureProgress(const String& status, Word percent, bool& abort);
+  Byte CallbackStreamError(const Byte* record, const Byte* otherRecord, Integer recordLength, Integer value,
+                           Byte flag, Byte secondFlag, const std::exception& error);
+  // Keep and bring back the reply under construction around a callback (nested callbacks stack).
+  void SaveReply();
+  void RestoreReply();
+  // Serves requests until the callback's answer arrives: its receive result, 0 when none ran.
+  Integer ServeUntilCallbackResponse();
+
+  // --- log -------------------------------------------------------------------------------------------------
+  // An entry with this connection's details: time, version, address, user, request, thread, session.
+  TServerLogEntry MakeLogEntry(Byte category, Byte eventType, const String& message) const;
+  void LogEvent(Byte category, Byte eventType, const String& message);
+  // A failing log never disturbs the connection.
+  void LogEvent(const TServerLogEntry& entry);
+
+ protected:
+  virtual void ClientExecute();
+  virtual void BeginConnection();
+  virtual void EndConnection();
+  // The base answers every code with the invalid-request reply.
+  virtual void DispatchRequest(Word requestCode);
+
+  Integer ReceiveRequest();
+  void UnpackRequest();
+  void ProcessRequest();
+
+ private:
+  void Run();
+  void ServeRequests();
+  // 1 readable, 0 the time-out passed, -1 the connection ended.
+  Integer WaitForData(Integer timeoutMs);
+  Integer ReceiveUntil(Cardinal until, Cardinal& received, Integer waitMs);
+  TPacketCodecSettings CodecSettings();
+  TCryptoContext* PacketCipher() { return !FirstRequest && Encrypted ? &CipherContext : nullptr; }
+  // Sends callback `kind` with the items `writeItems` adds; `readAnswer` (when given) reads the
+  // client's answer from the request that ended the wait.
+  void Callback(Word kind, const std::function<void()>& writeItems, const std::function<void()>& readAnswer);
+  void LogInternalError(const char* prefix, const std::exception* error);
+
+  TBindServerSocket* FListener = nullptr;
+  std::thread FThread;
+  std::mutex FStateLock;
+  std::condition_variable FWake;
+  bool FHasConnection = false;
+  std::atomic<bool> FTerminated{false};
+  std::atomic<bool> FFinished{false};
+  std::atomic<Cardinal> FThreadId{0};
+
+  mutable std::mutex FSocketLock;
+  OsSocket FSocket;
+  std::atomic<bool> FClosed{true};
+
+  TRemotePacket FRequest;
+  Word FRequestCode = 0;
+  TRemotePacket FReply;
+  bool FReplyFinished = false;
+  struct TSavedReply {
+    TRemotePacket Reply;
+    bool Finished;
+  };
+  std::vector<TSavedReply> FSavedReplies;
+};

@@ -1,0 +1,22 @@
+#pragma once
+// The server object as its listeners and connection threads see it. The data server implements
+// it; tests put in a small one of their own.
+#include "engine/core/EngineCipher.h"
+#include "engine/server/ServerLogEntry.h"
+#include "platform/rtl/Types.h"
+
+class TDataEngine;
+
+class TConnectionServer {
+ public:
+  virtual ~TConnectionServer() = default;
+
+  virtual TDataEngine& GetEngine() = 0;
+  // Seconds a connection may stay silent (the configuration's session time-out).
+  virtual Word GetSessionTimeout() = 0;
+  // The cipher every connection starts from; each connection works on its own copy.
+  virtual TCryptoContext GetConnectionCipher() = 0;
+  virtual void LogEvent(const TServerLogEntry& entry) = 0;
+  // One wait for request bytes, in milliseconds; tests shorten it below a second.
+  virtual Integer GetReceiveWaitMs() { return Integer(GetSessionTimeout()) * 1000; }
+};
