@@ -161,9 +161,6 @@ void TRemotePacket::Finish(const TPacketCodecSettings& settings) {
   FHeader.Compression = PacketCompressionByte(used, asked);
   FHeader.BodyLength = body;
   FHeader.TotalLength = PacketTotalLength(body);
-  // Encryption covers whole 8-byte blocks from byte 20, so the last four bytes of a packet travel
-  // in clear: an enciphered packet keeps them for padding, never for body bytes.
-  if (settings.Cipher && FHeader.TotalLength - RemoteHeaderSize - body < ClearPacketTail) FHeader.TotalLength += 8;
   Grow(FHeader.TotalLength);
   // Padding is never read; zeros keep the packet free of stale bytes.
   std::fill(FBuffer.begin() + RemoteHeaderSize + body, FBuffer.begin() + FHeader.TotalLength, Byte{0});

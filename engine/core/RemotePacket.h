@@ -22,7 +22,8 @@ inline constexpr Int64 AdaptiveCompressionVersion = 41100;
 inline constexpr Int64 FailureNumbersVersion = 40900;
 // Largest packet we build or accept, compressed or decoded.
 inline constexpr Cardinal MaxRemotePacketSize = 0x40000000;
-// Bytes at the end of every packet that encryption leaves in clear.
+// Bytes at the end of every packet that encryption leaves in clear. Peers rely on the total
+// length being 27 + body rounded up to 8, so up to four body bytes may travel there.
 inline constexpr Cardinal ClearPacketTail = 4;
 // Longest text item.
 inline constexpr Cardinal MaxRemoteTextLength = 255;
@@ -80,8 +81,7 @@ class TRemotePacket {
   void WriteText(const String& text);
   // A 4-byte count item, then one text item per entry.
   void WriteTexts(const std::vector<String>& texts);
-  // Compresses, stamps the header, pads and encrypts; Length() is then the packet to send. An
-  // enciphered packet is padded so that its clear tail holds only zeros.
+  // Compresses, stamps the header, pads with zeros and encrypts; Length() is then the packet to send.
   void Finish(const TPacketCodecSettings& settings);
   // The clear 27-byte header of the last finished packet.
   const std::array<Byte, RemoteHeaderSize>& LastHeader() const { return FLastHeader; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -172,12 +173,13 @@ TEST_F(ConnectionFixture, EncryptedConnectionsCipherEverythingAfterTheConnect) {
       const Cardinal total = LoadU32(raw.data() + 16);
       ASSERT_EQ(total, raw.size());
       EXPECT_EQ(total % 8, 0u);
-      // What the cipher leaves in clear is padding only.
-      for (size_t i = total - ClearPacketTail; i < total; ++i) EXPECT_EQ(raw[i], 0) << i;
       std::vector<Byte> plain = raw;
       server.Engine.DecryptBuffer(client->Cipher, plain.data() + 20, Integer(total - 20));
       EXPECT_EQ(LoadU16(plain.data() + 21), 0);
-      EXPECT_LE(RemoteHeaderSize + LoadU32(plain.data() + 23) + ClearPacketTail, total);
+      const Cardinal end = RemoteHeaderSize + LoadU32(plain.data() + 23);
+      EXPECT_EQ(total, PacketTotalLength(end - RemoteHeaderSize));
+      // Whatever of the clear tail is padding is zeros.
+      for (size_t i = std::max<size_t>(end, total - ClearPacketTail); i < total; ++i) EXPECT_EQ(raw[i], 0) << i;
       EXPECT_NE(std::vector<Byte>(raw.begin() + 20, raw.begin() + 27),
                 std::vector<Byte>(plain.begin() + 20, plain.begin() + 27));
       reply.Assign(raw.data(), raw.size());
