@@ -6,7 +6,7 @@
 
 #include "engine/components/ComponentConsts.h"
 #include "engine/components/ZDBSession.h"
-#include "engine/core/LocaleCompare.h"
+#include "platform/rtl/Strings.h"
 #include "platform/rtl/DBErrors.h"
 #include "platform/rtl/ScopeExit.h"
 
@@ -376,7 +376,7 @@ TZDBSession* TZDBEngine::FindSession(const String& SessionName) {
   if (SessionName.empty()) return detail::gDefaultSession;
   TCriticalSectionLock lock(FSessionsLock);
   for (TZDBSession* session : FSessions)
-    if (LocaleCompareText(0, session->GetSessionName(), SessionName, -1, true) == 0) return session;
+    if (AnsiSameText(session->GetSessionName(), SessionName)) return session;
   return nullptr;
 }
 

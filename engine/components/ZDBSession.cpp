@@ -479,7 +479,7 @@ namespace {
 
 bool SameDatabaseName(const String& a, const String& name) {
   if (IsDirectoryPath(name) && !IsMemoryDatabase(name)) return CompareTextShort(ShortText(a), ShortText(name)) == 0;
-  return LocaleCompareText(0, a, name, -1, true) == 0;
+  return AnsiSameText(a, name);
 }
 
 }  // namespace
