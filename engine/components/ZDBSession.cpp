@@ -7,6 +7,7 @@
 #include "engine/components/ZDBDatabase.h"
 #include "engine/components/ZDBEngine.h"
 #include "engine/core/DataEngine.h"
+#include "engine/core/EngineErrorCodes.h"
 #include "engine/core/LocaleCompare.h"
 #include "engine/core/PathRoutines.h"
 #include "platform/rtl/DBErrors.h"
@@ -223,6 +224,17 @@ bool TZDBSession::LoginBridge(String& UserName, String& Password) {
   return doContinue;
 }
 
+void TZDBSession::TimeoutBridge(bool& StayConnected) {
+  if (OnRemoteTimeout) {
+    OnRemoteTimeout(this, StayConnected);
+    return;
+  }
+  // Nobody to ask: the connection is taken as lost, as the engine session does without a bridge.
+  FEngineSession->Disconnect();
+  FEngineSession->GetEngine()->RaiseError(ZDB_REMOTECOMMLOST,
+                                          TEngineErrorContext{.Server = FEngineSession->GetServerText()});
+}
+
 void TZDBSession::InstallRemoteBridges() {
   TDataSession* s = FEngineSession;
   s->SetSendProgressHandler([this](Integer bytes, Integer percent) {
@@ -234,11 +246,7 @@ void TZDBSession::InstallRemoteBridges() {
   s->SetTraceHandler([this](const TRemoteTraceRecord& record) {
     if (OnRemoteTrace) OnRemoteTrace(this, record);
   });
-  // Without a handler the engine drops the connection and reports it lost.
-  if (OnRemoteTimeout)
-    s->SetTimeoutHandler([this](bool& stayConnected) {
-      if (OnRemoteTimeout) OnRemoteTimeout(this, stayConnected);
-    });
+  s->SetTimeoutHandler([this](bool& stayConnected) { TimeoutBridge(stayConnected); });
   s->SetReconnectHandler([this](bool& doContinue, bool& stopAsking) {
     if (OnRemoteReconnect) OnRemoteReconnect(this, doContinue, stopAsking);
   });

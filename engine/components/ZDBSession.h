@@ -210,6 +210,7 @@ class TZDBSession : public TComponent, public IDBSession {
 
   bool PasswordBridge();
   bool LoginBridge(String& UserName, String& Password);
+  void TimeoutBridge(bool& StayConnected);
 
   TDataSession* FEngineSession = nullptr;
   bool FAttached = false;

@@ -294,6 +294,18 @@ TEST_F(ZDBRemoteSessionTest, TheLoginDialogHookIsAskedWithoutAnEvent) {
   EXPECT_EQ(server.LoginUser(), "dave");
 }
 
+TEST_F(ZDBRemoteSessionTest, TheTimeoutBridgeAsksTheEventOrReportsTheConnectionLost) {
+  auto s = RemoteSessionFor(server, "Remote");
+  s->Open();
+  TDataSession* engineSession = s->GetEngineSession();
+  bool stay = false;
+  EXPECT_EQ(EngineErrorCodeOf([&] { engineSession->DoTimeout(stay); }), 11276);
+  EXPECT_FALSE(engineSession->Connected);
+  s->OnRemoteTimeout = [](TObject*, bool& stayConnected) { stayConnected = true; };
+  engineSession->DoTimeout(stay);
+  EXPECT_TRUE(stay);
+}
+
 TEST_F(ZDBRemoteSessionTest, TraceRecordsCarryNoPassword) {
   std::vector<TTraceRecord> records;
   auto s = RemoteSessionFor(server, "Remote");
