@@ -10,6 +10,12 @@
 
 TZDBDatabase::TZDBDatabase(TComponent* AOwner) : TCustomConnection(AOwner) {
   TZDBSession* session = dynamic_cast<TZDBSession*>(AOwner);
+  // An auto-named session takes the database components of its owner.
+  if (session == nullptr && AOwner != nullptr)
+    for (Integer i = 0; i < AOwner->GetComponentCount() && session == nullptr; ++i) {
+      auto* sibling = dynamic_cast<TZDBSession*>(AOwner->GetComponent(i));
+      if (sibling != nullptr && sibling->GetAutoSessionName()) session = sibling;
+    }
   if (session == nullptr) session = GetDefaultSession();
   if (session != nullptr) {
     FSessionName = session->GetSessionName();

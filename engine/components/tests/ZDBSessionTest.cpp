@@ -141,7 +141,8 @@ TEST_F(ZDBSessionTest, AutoSessionNamesFollowTheComponentName) {
   s->SetName("Other");
   EXPECT_EQ(s->GetSessionName(), "Other_1");
   auto* database = new TZDBDatabase(&owner);
-  EXPECT_EQ(database->GetSession(), GetDefaultSession());
+  EXPECT_EQ(database->GetSession(), s);
+  EXPECT_EQ(database->GetSessionName(), "Other_1");
   s->SetName("Third");
   EXPECT_EQ(database->GetSessionName(), "Third_1");
   EXPECT_EQ(database->GetSession(), s);
