@@ -96,6 +96,36 @@ TEST_F(ZDBEngineTest, OneInstanceAtMostTwoReferences) {
   EXPECT_EQ(unit->GetReferenceCount(), 1);
 }
 
+// Hears of the components it watches being freed.
+class TFreeWatcher : public TComponent {
+ public:
+  TFreeWatcher() : TComponent(nullptr) {}
+  int Freed = 0;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove) ++Freed;
+  }
+};
+
+TEST_F(ZDBEngineTest, TheLastReleaseStopsTheEngineAndFreesEverySession) {
+  TFreeWatcher watcher;
+  auto* session = new TZDBSession(nullptr);
+  session->SetSessionName("Orphan");
+  session->FreeNotification(&watcher);
+  GetDefaultSession()->FreeNotification(&watcher);
+  session->Open();
+  GetEngine()->Release();  // the unit's own reference
+  EXPECT_EQ(watcher.Freed, 2);
+  EXPECT_FALSE(Engine()->Active);
+  // The next use makes the unit's engine and default session again.
+  ASSERT_NE(GetDefaultSession(), nullptr);
+  EXPECT_EQ(GetDefaultSession()->GetSessionName(), "Default");
+  EXPECT_EQ(GetEngine()->GetSessionCount(), 1);
+  EXPECT_EQ(GetEngine()->GetReferenceCount(), 1);
+}
+
 TEST_F(ZDBEngineTest, SessionLookup) {
   TZDBEngine* e = GetEngine();
   ASSERT_NE(GetDefaultSession(), nullptr);
