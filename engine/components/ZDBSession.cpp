@@ -165,6 +165,8 @@ void TZDBSession::Stop() {
   TDataSession* session = FEngineSession;
   if (session != nullptr) {
     if (FAttached) {
+      // The engine session lives on: it must not call back into a component that may go.
+      session->SetPasswordHandler(nullptr);
       FAttached = false;
     } else {
       // The engine session goes whatever the logout meets.

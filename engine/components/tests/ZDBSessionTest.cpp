@@ -151,6 +151,30 @@ TEST_F(ZDBSessionTest, AutoSessionNamesFollowTheComponentName) {
   GetEngine()->FreeSessionNumber(0);
 }
 
+TEST_F(ZDBSessionTest, AnAttachedSessionStandsForAnEngineSessionItDoesNotOwn) {
+  TDataEngine* engine = GetEngine()->GetDataEngine();
+  TDataSession* engineSession = engine->CreateSession();
+  engineSession->SessionName = "Server_7";
+  engineSession->SetLockWaitTime(42);
+  engineSession->SetProgressSteps(4);
+  {
+    TZDBSession s(nullptr);
+    s.AttachEngineSession(engineSession);
+    EXPECT_TRUE(s.GetActive());
+    EXPECT_TRUE(s.IsAttached());
+    EXPECT_EQ(s.GetSessionName(), "Server_7");
+    EXPECT_EQ(s.GetLockWaitTime(), 42);
+    EXPECT_EQ(s.GetProgressSteps(), 4);
+    s.OnPassword = [](TObject*, bool& doContinue) { doContinue = true; };
+    EXPECT_TRUE(engineSession->DoPassword());  // the bridge is in place
+    s.Close();
+    EXPECT_FALSE(s.IsAttached());
+    EXPECT_FALSE(engineSession->DoPassword());  // and gone again
+  }
+  EXPECT_TRUE(engine->HasSession(engineSession));  // still the engine's
+  engine->FreeSession(engineSession);
+}
+
 TEST_F(ZDBSessionTest, PasswordsGoToTheEngineSession) {
   TZDBSession s(nullptr);
   s.SetSessionName("P");
