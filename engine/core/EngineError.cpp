@@ -19,7 +19,7 @@ String ShortText(const String& text) { return text.size() > 255 ? text.substr(0,
 
 EZDBEngineError::EZDBEngineError(Word code) : EZDBEngineError(*Engine(), code) {}
 
-EZDBEngineError::EZDBEngineError(const TDataEngine& engine, Word code) : Exception(String()) {
+EZDBEngineError::EZDBEngineError(const TDataEngine& engine, Word code) : EDatabaseError(String()) {
   EngineErrorCode = code;
   const String text = engine.GetErrorMessage(code);
   const TEngineErrorContext& c = engine.ErrorContext;

@@ -1,7 +1,7 @@
 #pragma once
 // The engine's error exception and the routines that raise it.
 #include "engine/core/EngineErrorCodes.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/DBErrors.h"
 #include "platform/rtl/Types.h"
 
 class TDataEngine;
@@ -24,8 +24,9 @@ struct TEngineErrorContext {
 };
 
 // Every engine failure reaches callers as this exception. Its message is
-// "ZDB Engine Error # <code> <message of the code>".
-class EZDBEngineError : public Exception {
+// "ZDB Engine Error # <code> <message of the code>". A database error, so that
+// callers catching those catch it too.
+class EZDBEngineError : public EDatabaseError {
  public:
   // Copies the context the process's engine recorded for its most recent error.
   explicit EZDBEngineError(Word code);

@@ -271,7 +271,7 @@ void TDataSession::SendSessionParams() {
 
 // --- handlers -------------------------------------------------------------------------------------------
 
-void TDataSession::SetPasswordHandler(TPasswordEvent h) { FOnPassword = std::move(h); }
+void TDataSession::SetPasswordHandler(TSessionPasswordHandler h) { FOnPassword = std::move(h); }
 
 bool TDataSession::DoLogin() {
   if (!FOnLogin) return false;

@@ -71,16 +71,16 @@ struct TRemoteTraceRecord {
   Cardinal ReplySize = 0;
 };
 
-using TLoginEvent = std::function<bool(String& userName, String& password)>;
-using TTimeoutEvent = std::function<void(bool& stayConnected)>;
-using TSendReceiveProgressEvent = std::function<void(Integer bytes, Integer percent)>;
-using TTraceEvent = std::function<void(const TRemoteTraceRecord& record)>;
-using TReconnectEvent = std::function<void(bool& doContinue, bool& stopAsking)>;
+using TSessionLoginHandler = std::function<bool(String& userName, String& password)>;
+using TSessionTimeoutHandler = std::function<void(bool& stayConnected)>;
+using TSessionProgressHandler = std::function<void(Integer bytes, Integer percent)>;
+using TSessionTraceHandler = std::function<void(const TRemoteTraceRecord& record)>;
+using TSessionReconnectHandler = std::function<void(bool& doContinue, bool& stopAsking)>;
 using TResolveDatabaseEvent = std::function<void(const String& databaseName, String& directory)>;
 using TDatabaseRightsEvent = std::function<Cardinal(const String& databaseName)>;
 using TCheckRightEvent = std::function<void(const String& databaseName, Integer right)>;
-using TPasswordEvent = std::function<bool()>;
-using TProcedureProgressEvent = std::function<void(const String& status, Word percent, bool& abort)>;
+using TSessionPasswordHandler = std::function<bool()>;
+using TSessionProcedureProgressHandler = std::function<void(const String& status, Word percent, bool& abort)>;
 // Carries a finished request to the server and leaves the whole reply in the reply packet,
 // still encoded (the remote transport installs it).
 using TSessionExchange = std::function<void(TDataSession& session)>;
@@ -265,17 +265,17 @@ class TDataSession {
   bool RemoveRemoteSession(Cardinal sessionId);
 
   // --- handlers ------------------------------------------------------------------------------
-  void SetLoginHandler(TLoginEvent h) { FOnLogin = std::move(h); }
-  void SetTimeoutHandler(TTimeoutEvent h) { FOnTimeout = std::move(h); }
-  void SetSendProgressHandler(TSendReceiveProgressEvent h) { FOnSendProgress = std::move(h); }
-  void SetReceiveProgressHandler(TSendReceiveProgressEvent h) { FOnReceiveProgress = std::move(h); }
-  void SetTraceHandler(TTraceEvent h) { FOnTrace = std::move(h); }
-  void SetReconnectHandler(TReconnectEvent h) { FOnReconnect = std::move(h); }
+  void SetLoginHandler(TSessionLoginHandler h) { FOnLogin = std::move(h); }
+  void SetTimeoutHandler(TSessionTimeoutHandler h) { FOnTimeout = std::move(h); }
+  void SetSendProgressHandler(TSessionProgressHandler h) { FOnSendProgress = std::move(h); }
+  void SetReceiveProgressHandler(TSessionProgressHandler h) { FOnReceiveProgress = std::move(h); }
+  void SetTraceHandler(TSessionTraceHandler h) { FOnTrace = std::move(h); }
+  void SetReconnectHandler(TSessionReconnectHandler h) { FOnReconnect = std::move(h); }
   void SetResolveDatabaseHandler(TResolveDatabaseEvent h) { FOnResolveDatabase = std::move(h); }
   void SetDatabaseRightsHandler(TDatabaseRightsEvent h) { FOnDatabaseRights = std::move(h); }
   void SetCheckRightHandler(TCheckRightEvent h) { FOnCheckRight = std::move(h); }
-  void SetPasswordHandler(TPasswordEvent h);
-  void SetProcedureProgressHandler(TProcedureProgressEvent h) { FOnProcedureProgress = std::move(h); }
+  void SetPasswordHandler(TSessionPasswordHandler h);
+  void SetProcedureProgressHandler(TSessionProcedureProgressHandler h) { FOnProcedureProgress = std::move(h); }
 
   bool DoLogin();
   void DoTimeout(bool& stayConnected);
@@ -349,18 +349,18 @@ class TDataSession {
   std::unique_ptr<TDataSocket> FSocket;
   std::unique_ptr<TPingThread> FPingThread;
 
-  TLoginEvent FOnLogin;
-  TTimeoutEvent FOnTimeout;
-  TSendReceiveProgressEvent FOnSendProgress;
-  TSendReceiveProgressEvent FOnReceiveProgress;
-  TTraceEvent FOnTrace;
-  TReconnectEvent FOnReconnect;
+  TSessionLoginHandler FOnLogin;
+  TSessionTimeoutHandler FOnTimeout;
+  TSessionProgressHandler FOnSendProgress;
+  TSessionProgressHandler FOnReceiveProgress;
+  TSessionTraceHandler FOnTrace;
+  TSessionReconnectHandler FOnReconnect;
   TResolveDatabaseEvent FOnResolveDatabase;
   TDatabaseRightsEvent FOnDatabaseRights;
   TCheckRightEvent FOnCheckRight;
-  TPasswordEvent FOnPassword;
-  TPasswordEvent FSavedOnPassword;
-  TProcedureProgressEvent FOnProcedureProgress;
+  TSessionPasswordHandler FOnPassword;
+  TSessionPasswordHandler FSavedOnPassword;
+  TSessionProcedureProgressHandler FOnProcedureProgress;
   TObject* FHandlerOwner = nullptr;
   std::vector<TDataDirectory*> FDatabases;  // owned
 };

@@ -1,0 +1,164 @@
+#include "engine/components/ZDBDatabase.h"
+
+#include "engine/components/ComponentConsts.h"
+#include "engine/components/ZDBEngine.h"
+#include "engine/components/ZDBSession.h"
+#include "engine/core/PathRoutines.h"
+#include "engine/core/Session.h"
+#include "platform/rtl/DBErrors.h"
+#include "platform/rtl/Strings.h"
+
+TZDBDatabase::TZDBDatabase(TComponent* AOwner) : TCustomConnection(AOwner) {
+  TZDBSession* session = dynamic_cast<TZDBSession*>(AOwner);
+  // An auto-named session takes the database components of its owner.
+  if (session == nullptr && AOwner != nullptr)
+    for (Integer i = 0; i < AOwner->GetComponentCount() && session == nullptr; ++i) {
+      auto* sibling = dynamic_cast<TZDBSession*>(AOwner->GetComponent(i));
+      if (sibling != nullptr && sibling->GetAutoSessionName()) session = sibling;
+    }
+  if (session == nullptr) session = GetDefaultSession();
+  if (session != nullptr) {
+    FSessionName = session->GetSessionName();
+    LinkSession(session);
+  }
+}
+
+TZDBDatabase::~TZDBDatabase() {
+  Destroying();
+  try {
+    Close();
+  } catch (...) {
+  }
+  if (FSession) FSession->RemoveDatabase(this);
+}
+
+String TZDBDatabase::GetEngineVersion() const { return ZDBEngineVersion; }
+
+void TZDBDatabase::CheckOpen() const {
+  if (!GetConnected()) DatabaseError(LoadResString(&SZDBDatabaseClosed));
+}
+
+void TZDBDatabase::CheckClosed() const {
+  if (GetConnected()) DatabaseError(LoadResString(&SZDBDatabaseOpen));
+}
+
+void TZDBDatabase::SetDatabaseName(const String& Value) {
+  const String name = NormalizePathDelimiters(Value);
+  if (IsLoading()) {
+    FDatabaseName = name;
+    return;
+  }
+  if (name == FDatabaseName) return;
+  CheckClosed();
+  if (!name.empty() && !FTemporary && IsDirectoryPath(name))
+    DatabaseErrorFmt(SZDBInvalidDatabaseName, nullptr, name);
+  CheckDuplicateName(name);
+  FDatabaseName = name;
+}
+
+void TZDBDatabase::SetDirectory(const String& Value) {
+  const String directory = RemoveTrailingPathDelimiters(NormalizePathDelimiters(Value));
+  if (directory == FDirectory) return;
+  CheckClosed();
+  FDirectory = directory;
+}
+
+void TZDBDatabase::SetRemoteDatabase(const String& Value) {
+  const String name = NormalizeDatabaseName(NormalizePathDelimiters(Value));
+  if (name == FRemoteDatabase) return;
+  CheckClosed();
+  FRemoteDatabase = name;
+}
+
+void TZDBDatabase::SetKeepConnection(bool Value) {
+  if (Value == FKeepConnection) return;
+  FKeepConnection = Value;
+  if (!Value && FUseCount == 0) Close();
+}
+
+void TZDBDatabase::SetKeepTablesOpen(bool Value) {
+  CheckClosed();
+  FKeepTablesOpen = Value;
+}
+
+void TZDBDatabase::SetSessionName(const String& Value) {
+  if (IsLoading()) {
+    FSessionName = Value;
+    return;
+  }
+  if (Value == FSessionName) return;
+  CheckClosed();
+  FSessionName = Value;
+  BindSession(false);
+}
+
+void TZDBDatabase::LinkSession(TZDBSession* Session) {
+  if (Session == FSession) return;
+  if (FSession) FSession->RemoveDatabase(this);
+  FSession = Session;
+  if (FSession) FSession->AddDatabase(this);
+}
+
+void TZDBDatabase::BindSession(bool Open) {
+  TZDBSession* session =
+      Open ? GetEngine()->GetSession(FSessionName) : GetEngine()->FindSession(FSessionName);
+  if (session == nullptr) return;
+  LinkSession(session);
+  try {
+    CheckDuplicateName(FDatabaseName);
+  } catch (...) {
+    FDatabaseName.clear();
+    throw;
+  }
+  if (Open) FSession->Open();
+}
+
+void TZDBDatabase::CheckDuplicateName(const String& Name) {
+  if (Name.empty() || FSession == nullptr) return;
+  TZDBDatabase* other = FSession->FindNamedDatabase(Name);
+  if (other == nullptr || other == this) return;
+  if (other->GetTemporary() && other->GetUseCount() == 0) {
+    FreeObject(other);
+    return;
+  }
+  DatabaseErrorFmt(SZDBDuplicateDatabaseName, nullptr, Name);
+}
+
+void TZDBDatabase::SessionDestroyed(TZDBSession* Session) {
+  if (Session != FSession) return;
+  try {
+    Close();
+  } catch (...) {
+  }
+  FSession->RemoveDatabase(this);
+  FSession = nullptr;
+  if (Session == GetDefaultSession()) return;
+  FSessionName.clear();
+  BindSession(false);
+}
+
+void TZDBDatabase::DoConnect() {
+  if (FDataDirectory != nullptr) return;
+  if (FDatabaseName.empty() && !FTemporary) DatabaseError(LoadResString(&SZDBDatabaseNameMissing));
+  BindSession(true);
+  TDataSession* session = FSession->GetEngineSession();
+  if (session->GetRemote()) {
+    FDataDirectory = session->OpenDataDirectory(FRemoteDatabase, String(), FKeepTablesOpen, false, false);
+  } else if (IsMemoryDatabase(Trim(FDatabaseName))) {
+    const String name = NormalizeDatabaseName(FDatabaseName);
+    FDataDirectory = session->OpenDataDirectory(name, session->DoResolveDatabase(name), FKeepTablesOpen, false, false);
+  } else {
+    FDataDirectory =
+        session->OpenDataDirectory(NormalizeDatabaseName(FDatabaseName), FDirectory, FKeepTablesOpen, false, false);
+  }
+}
+
+void TZDBDatabase::DoDisconnect() {
+  if (FDataDirectory == nullptr) return;
+  TCustomConnection::DoDisconnect();
+  TDataDirectory* directory = FDataDirectory;
+  FDataDirectory = nullptr;
+  FUseCount = 0;
+  if (FSession != nullptr && FSession->GetEngineSession() != nullptr)
+    FSession->GetEngineSession()->CloseDataDirectory(directory, false);
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The database component: one open database of a session component. Here is what the session
+// needs of it (binding, naming, opening and closing); transactions and its datasets come with
+// the datasets.
+#include "platform/rtl/ClassRef.h"
+#include "platform/rtl/CustomConnection.h"
+
+class TDataDirectory;
+class TZDBSession;
+
+class TZDBDatabase : public TCustomConnection {
+  RTL_CLASS(TZDBDatabase, TCustomConnection)
+ public:
+  explicit TZDBDatabase(TComponent* AOwner);
+  ~TZDBDatabase() override;
+
+  bool GetConnected() const override { return FDataDirectory != nullptr; }
+  String GetEngineVersion() const;
+  void SetEngineVersion(const String&) {}
+
+  String GetDatabaseName() const { return FDatabaseName; }
+  // "/" becomes "\"; a directory path is refused unless the component is temporary.
+  void SetDatabaseName(const String& Value);
+  String GetDirectory() const { return FDirectory; }
+  void SetDirectory(const String& Value);
+  String GetRemoteDatabase() const { return FRemoteDatabase; }
+  void SetRemoteDatabase(const String& Value);
+  bool GetKeepConnection() const { return FKeepConnection; }
+  // Off while unused closes the database.
+  void SetKeepConnection(bool Value);
+  bool GetKeepTablesOpen() const { return FKeepTablesOpen; }
+  void SetKeepTablesOpen(bool Value);
+  String GetSessionName() const { return FSessionName; }
+  // Binds the component to that session (without opening it).
+  void SetSessionName(const String& Value);
+  TZDBSession* GetSession() const { return FSession; }
+
+  // Made by TZDBSession::OpenDatabase and freed at its last use.
+  bool GetTemporary() const { return FTemporary; }
+  void SetTemporary(bool Value) { FTemporary = Value; }
+  Integer GetUseCount() const { return FUseCount; }
+  void SetUseCount(Integer Value) { FUseCount = Value; }
+  TDataDirectory* GetDataDirectory() const { return FDataDirectory; }
+
+  // "Cannot perform this operation on a closed database" / "... on an open database".
+  void CheckOpen() const;
+  void CheckClosed() const;
+  // The session is going away: close and follow the default session.
+  void SessionDestroyed(TZDBSession* Session);
+
+ protected:
+  void DoConnect() override;
+  void DoDisconnect() override;
+
+ private:
+  // Links the session named SessionName (GetSession when Open, else FindSession) and opens it
+  // when asked.
+  void BindSession(bool Open);
+  void LinkSession(TZDBSession* Session);
+  // Frees an unused temporary namesake; any other namesake refuses the name.
+  void CheckDuplicateName(const String& Name);
+
+  TZDBSession* FSession = nullptr;
+  TDataDirectory* FDataDirectory = nullptr;
+  String FDatabaseName;
+  String FDirectory;
+  String FRemoteDatabase;
+  String FSessionName;
+  bool FKeepConnection = true;
+  bool FKeepTablesOpen = false;
+  bool FTemporary = false;
+  Integer FUseCount = 0;
+};

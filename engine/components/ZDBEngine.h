@@ -1,0 +1,192 @@
+#pragma once
+// The engine component: the one component face of the process's engine object, with its
+// published settings, its start and stop, and the registry of session components.
+#include <memory>
+#include <vector>
+
+#include "engine/components/ZDBFunctions.h"
+#include "engine/core/DataEngine.h"
+#include "platform/rtl/ClassRef.h"
+#include "platform/rtl/Sync.h"
+
+class TZDBSession;
+
+enum TEngineType : Byte { etClient = 0, etServer = 1 };
+
+// A reference-counted singleton: every Create gives the same instance. The process holds the
+// unit's own reference plus at most one placed component; Release gives a reference back and
+// the last one frees the instance.
+class TZDBEngine : public TComponent {
+  RTL_CLASS(TZDBEngine, TComponent)
+ public:
+  // The instance, with one more reference; a third reference raises "An engine component already
+  // exists". The instance is never owned by AOwner: a placed component releases its reference.
+  static TZDBEngine* Create(TComponent* AOwner);
+  void Release();
+  Integer GetReferenceCount() const { return FReferences; }
+
+  TDataEngine* GetDataEngine() const { return FEngine; }
+
+  // --- published settings --------------------------------------------------------------------
+  bool GetActive() const { return FEngine->Active; }
+  void SetActive(bool Value);
+  String GetEngineVersion() const;
+  void SetEngineVersion(const String&) {}
+  TEngineType GetEngineType() const { return FEngineType; }
+  void SetEngineType(TEngineType Value);
+  String GetEngineSignature() const { return FEngine->Signature; }
+  void SetEngineSignature(const String& Value);
+  TZDBFunctions* GetFunctions() const { return FFunctions.get(); }
+  // Copies the definitions; refused while the engine is active.
+  void SetFunctions(TZDBFunctions* Value);
+  bool GetLargeFileSupport() const { return FEngine->LargeFileSupport; }
+  void SetLargeFileSupport(bool Value);
+  bool GetFilterRecordCounts() const { return FFilterRecordCounts; }
+  void SetFilterRecordCounts(bool Value) { FFilterRecordCounts = Value; }
+  String GetLockFileName() const { return FLockFileName; }
+  void SetLockFileName(const String& Value);
+
+  Integer GetMaxTableDataBufferSize() const { return Integer(FEngine->MaxTableDataBufferSize); }
+  void SetMaxTableDataBufferSize(Integer Value);
+  Integer GetMaxTableDataBufferCount() const { return Integer(FEngine->MaxTableDataBufferCount); }
+  void SetMaxTableDataBufferCount(Integer Value);
+  Integer GetMaxTableIndexBufferSize() const { return Integer(FEngine->MaxTableIndexBufferSize); }
+  void SetMaxTableIndexBufferSize(Integer Value);
+  Integer GetMaxTableIndexBufferCount() const { return Integer(FEngine->MaxTableIndexBufferCount); }
+  void SetMaxTableIndexBufferCount(Integer Value);
+  Integer GetMaxTableBlobBufferSize() const { return Integer(FEngine->MaxTableBlobBufferSize); }
+  void SetMaxTableBlobBufferSize(Integer Value);
+  Integer GetMaxTableBlobBufferCount() const { return Integer(FEngine->MaxTableBlobBufferCount); }
+  void SetMaxTableBlobBufferCount(Integer Value);
+
+  // The twelve file extensions: a value without a leading "." gets one.
+  String GetTableDataExtension() const { return FEngine->TableDataExtension; }
+  void SetTableDataExtension(const String& V) { SetExtension(&TDataEngine::TableDataExtension, V); }
+  String GetTableIndexExtension() const { return FEngine->TableIndexExtension; }
+  void SetTableIndexExtension(const String& V) { SetExtension(&TDataEngine::TableIndexExtension, V); }
+  String GetTableBlobExtension() const { return FEngine->TableBlobExtension; }
+  void SetTableBlobExtension(const String& V) { SetExtension(&TDataEngine::TableBlobExtension, V); }
+  String GetTableDataBackupExtension() const { return FEngine->TableDataBackupExtension; }
+  void SetTableDataBackupExtension(const String& V) { SetExtension(&TDataEngine::TableDataBackupExtension, V); }
+  String GetTableIndexBackupExtension() const { return FEngine->TableIndexBackupExtension; }
+  void SetTableIndexBackupExtension(const String& V) { SetExtension(&TDataEngine::TableIndexBackupExtension, V); }
+  String GetTableBlobBackupExtension() const { return FEngine->TableBlobBackupExtension; }
+  void SetTableBlobBackupExtension(const String& V) { SetExtension(&TDataEngine::TableBlobBackupExtension, V); }
+  String GetTableDataUpgradeExtension() const { return FEngine->TableDataUpgradeExtension; }
+  void SetTableDataUpgradeExtension(const String& V) { SetExtension(&TDataEngine::TableDataUpgradeExtension, V); }
+  String GetTableIndexUpgradeExtension() const { return FEngine->TableIndexUpgradeExtension; }
+  void SetTableIndexUpgradeExtension(const String& V) { SetExtension(&TDataEngine::TableIndexUpgradeExtension, V); }
+  String GetTableBlobUpgradeExtension() const { return FEngine->TableBlobUpgradeExtension; }
+  void SetTableBlobUpgradeExtension(const String& V) { SetExtension(&TDataEngine::TableBlobUpgradeExtension, V); }
+  String GetTableDataTempExtension() const { return FEngine->TableDataTempExtension; }
+  void SetTableDataTempExtension(const String& V) { SetExtension(&TDataEngine::TableDataTempExtension, V); }
+  String GetTableIndexTempExtension() const { return FEngine->TableIndexTempExtension; }
+  void SetTableIndexTempExtension(const String& V) { SetExtension(&TDataEngine::TableIndexTempExtension, V); }
+  String GetTableBlobTempExtension() const { return FEngine->TableBlobTempExtension; }
+  void SetTableBlobTempExtension(const String& V) { SetExtension(&TDataEngine::TableBlobTempExtension, V); }
+
+  bool GetCreateTempTablesInDatabase() const { return FEngine->CreateTempTablesInDatabase; }
+  void SetCreateTempTablesInDatabase(bool Value);
+  Byte GetTableFilterIndexThreshhold() const { return FEngine->TableFilterIndexThreshhold; }
+  void SetTableFilterIndexThreshhold(Byte Value);
+  Word GetTableReadLockWaitTime() const { return FEngine->TableReadLockWaitTime; }
+  void SetTableReadLockWaitTime(Word Value);
+  Word GetTableReadLockRetryCount() const { return FEngine->TableReadLockRetryCount; }
+  void SetTableReadLockRetryCount(Word Value);
+  Word GetTableWriteLockWaitTime() const { return FEngine->TableWriteLockWaitTime; }
+  void SetTableWriteLockWaitTime(Word Value);
+  Word GetTableWriteLockRetryCount() const { return FEngine->TableWriteLockRetryCount; }
+  void SetTableWriteLockRetryCount(Word Value);
+  Word GetTableTransLockWaitTime() const { return FEngine->TableTransLockWaitTime; }
+  void SetTableTransLockWaitTime(Word Value);
+  Word GetTableTransLockRetryCount() const { return FEngine->TableTransLockRetryCount; }
+  void SetTableTransLockRetryCount(Word Value);
+  Word GetTableMaxReadLockCount() const { return FEngine->TableMaxReadLockCount; }
+  void SetTableMaxReadLockCount(Word Value);
+
+  // Passed to the server at start.
+  String GetServerName() const { return FServer.ServerName; }
+  void SetServerName(const String& V) { SetServerText(&TDataServerSettings::ServerName, V); }
+  String GetServerDescription() const { return FServer.Description; }
+  void SetServerDescription(const String& V) { SetServerText(&TDataServerSettings::Description, V); }
+  String GetServerMainAddress() const { return FServer.MainAddress; }
+  void SetServerMainAddress(const String& V) { SetServerText(&TDataServerSettings::MainAddress, V); }
+  Integer GetServerMainPort() const { return FServer.MainPort; }
+  void SetServerMainPort(Integer V) { SetServerNumber(&TDataServerSettings::MainPort, V); }
+  Integer GetServerMainThreadCacheSize() const { return FServer.MainThreadCacheSize; }
+  void SetServerMainThreadCacheSize(Integer V) { SetServerNumber(&TDataServerSettings::MainThreadCacheSize, V); }
+  String GetServerAdminAddress() const { return FServer.AdminAddress; }
+  void SetServerAdminAddress(const String& V) { SetServerText(&TDataServerSettings::AdminAddress, V); }
+  Integer GetServerAdminPort() const { return FServer.AdminPort; }
+  void SetServerAdminPort(Integer V) { SetServerNumber(&TDataServerSettings::AdminPort, V); }
+  Integer GetServerAdminThreadCacheSize() const { return FServer.AdminThreadCacheSize; }
+  void SetServerAdminThreadCacheSize(Integer V) { SetServerNumber(&TDataServerSettings::AdminThreadCacheSize, V); }
+  bool GetServerEncryptedOnly() const { return FServer.EncryptedOnly; }
+  void SetServerEncryptedOnly(bool Value);
+  String GetServerEncryptionPassword() const { return FServer.EncryptionPassword; }
+  void SetServerEncryptionPassword(const String& V) { SetServerText(&TDataServerSettings::EncryptionPassword, V); }
+  String GetServerConfigFileName() const { return FServer.ConfigFileName; }
+  void SetServerConfigFileName(const String& V) { SetServerText(&TDataServerSettings::ConfigFileName, V); }
+  String GetServerConfigPassword() const { return FServer.ConfigPassword; }
+  void SetServerConfigPassword(const String& V) { SetServerText(&TDataServerSettings::ConfigPassword, V); }
+
+  TNotifyEvent OnStartup;
+  TNotifyEvent OnShutdown;
+
+  // Raises "Cannot perform this operation when the engine is active" (not while loading).
+  void CheckInactive() const;
+  // Every setting back to its default, the functions and hook events cleared; OnStartup and
+  // OnShutdown stay.
+  void SetEngineDefaults();
+
+  // --- session registry (under the component's critical section) -------------------------------
+  void AddSession(TZDBSession* Session);
+  void RemoveSession(TZDBSession* Session);
+  // By SessionName ignoring case, first registered first; "" is the default session.
+  TZDBSession* FindSession(const String& SessionName);
+  // As FindSession; no match raises "Session name '%s' is not valid".
+  TZDBSession* GetSession(const String& SessionName);
+  Integer GetSessionCount();
+  TZDBSession* GetSessionAt(Integer Index);
+  Integer AllocSessionNumber();
+  void FreeSessionNumber(Integer Number);
+  // The last registered first.
+  void CloseSessions();
+  void FreeSessions();
+
+ protected:
+  void Loaded() override;
+
+ private:
+  explicit TZDBEngine(TComponent* AOwner);
+  ~TZDBEngine() override;
+
+  void Start();
+  void Stop();
+  void SetExtension(String TDataEngine::*Which, const String& Value);
+  void SetServerText(String TDataServerSettings::*Which, const String& Value);
+  void SetServerNumber(Integer TDataServerSettings::*Which, Integer Value);
+  // Where the engine hooks are installed once per instance; they come with the hook events.
+  void InstallEngineHooks() {}
+  // The hook events, emptied by SetEngineDefaults.
+  void ClearHookEvents() {}
+
+  TDataEngine* FEngine;
+  Integer FReferences = 0;
+  TEngineType FEngineType = etClient;
+  bool FFilterRecordCounts = true;
+  String FLockFileName;
+  TDataServerSettings FServer;
+  bool FStreamedActive = false;
+  std::unique_ptr<TZDBFunctions> FFunctions;
+  TCriticalSection FSessionsLock;
+  std::vector<TZDBSession*> FSessions;
+  std::vector<bool> FSessionNumbers;
+};
+
+// The process's engine component; the first call makes it and the "Default" session.
+TZDBEngine* GetEngine();
+// The session named "Default" made with the engine component.
+TZDBSession* GetDefaultSession();
+// The unit's shut-down: releases the unit's engine reference (normally run at exit).
+void FinalizeComponents();
