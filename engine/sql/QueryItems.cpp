@@ -113,6 +113,9 @@ void TDataQuery::SetAggregateColumn(TResultField* column, const String& text) {
 void TDataQuery::CollectNestedAggregates(TExpToken* expression) {
   if (expression == nullptr) return;
   if (IsAggregateCall(expression)) {
+    // Checked here, where the tokens still have their positions.
+    if (const TExpToken* nested = FindAggregate(expression->GetArgument(0)))
+      Verifier().RaiseErrorAt(nested->Line, nested->Column, "Invalid nesting of aggregate functions");
     auto hidden = std::make_unique<TResultField>(this);
     hidden->Visible = false;
     hidden->Expression = CopyExpTree(expression);
