@@ -167,6 +167,27 @@ class SqlFixture : public ::testing::Test {
     TDataTable* t = Dir->CreateTable(name, "", false, false, params);
     Dir->CloseTable(t);
   }
+  // A table of the named fields, each {name, type, size}, with the default primary index.
+  struct TFieldSpec {
+    const char* Name;
+    Byte Type;
+    Word Size = 0;
+    Byte SubType = 0;
+  };
+  void CreateTable(const String& name, std::initializer_list<TFieldSpec> fields) {
+    TTableCreateParams p;
+    p.IndexPageSize = 4096;
+    for (const TFieldSpec& f : fields) {
+      TFieldDesc d;
+      d.FieldNo = SmallInt(p.Fields.size() + 1);
+      d.FieldName = f.Name;
+      d.DataType = f.Type;
+      d.Size = f.Size;
+      d.SubType = f.SubType;
+      p.Fields.push_back(d);
+    }
+    CreateTable(name, p);
+  }
 
   FileTestFolder Folder;
   std::unique_ptr<TDataSession> Session;
