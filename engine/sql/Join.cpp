@@ -114,7 +114,12 @@ bool TJoin::SplitNode(TExpToken*& node, bool underOr) {
     return false;
   }
   const bool oneSided = IsComparison(node) && (ReferencesColumn(node->Left) || ReferencesColumn(node->Right));
-  if (oneSided && !ReferencesColumn(node->Left)) MirrorComparison(node);
+  if (oneSided && !ReferencesColumn(node->Left)) {
+    MirrorComparison(node);
+    // The written operator follows, or the plan would show the condition reversed.
+    if (node->Code != opEqual && node->Code != opNotEqual)
+      for (char& c : node->Text) c = c == '<' ? '>' : c == '>' ? '<' : c;
+  }
   if (oneSided || node->Kind == tkExtendedOperator || node->Kind == tkFunction) {
     if (mixes) {
       MoveToRowExpression(node);

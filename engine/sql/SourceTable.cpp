@@ -67,6 +67,7 @@ void TSourceTable::SetTableName(const String& name) {
       String db = Trim(dir);
       while (!db.empty() && db.front() == '\\') db.erase(0, 1);
       while (!db.empty() && db.back() == '\\') db.pop_back();
+      db = Trim(db);
       DatabaseName = ShortString(db);
     } else {
       String db = dir;
