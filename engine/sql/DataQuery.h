@@ -112,6 +112,20 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   void ParseValue(TUpdateValue* value, Byte flags);
   void ParseGroupByItem(TGroupByField* item);
   void ParseOrderByItem(TOrderByField* item);
+  // The column's name (its new name when it has one already) and, unless it is optional and
+  // absent, its data type; false when no type followed.
+  bool ParseColumnType(TCreateField* column, bool typeRequired);
+  // DESCRIPTION, NOT NULL or NULLABLE, PRIMARY KEY or UNIQUE (a one-column index; the primary
+  // one has no name), DEFAULT, MIN, MAX, CHARCASE, COMPRESS, each optional, in this order.
+  void ParseColumnAttributes(TCreateField* column);
+  void ParseIndexColumn(TCreateIndexField* column);
+  // A constant expression evaluated without a row, as text.
+  void ParseConstantText(String& text);
+  // The text of a DEFAULT, MIN or MAX value.
+  void ParseDefaultLiteral(String& text);
+  Byte ParseDelimiterChar();
+  Byte ParseDecimalSeparator();
+  void EvaluateConstant(TExpToken* tree) const;
   TExpToken* ParseWhereExpression(bool full);
   TExpToken* ParseHavingExpression();
   void CheckDuplicateCorrelationName(const String& name, TSourceTable* table);
@@ -324,5 +338,8 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   // bare correlation name.
   TSourceTable* ParseFromItem(const char* const* stopWords, size_t stopCount);
   void ParseNestedSelect(TDataQuery* query);
+  // A verified, evaluated constant expression.
+  TExpToken* ParseConstant();
+  Byte ParseConstantChar();
   void ParseOptionalCorrelation(TSourceTable* table, const char* const* stopWords, size_t stopCount);
 };

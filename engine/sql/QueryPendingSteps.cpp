@@ -6,6 +6,7 @@
 #include "engine/sql/DataQuery.h"
 
 void TDataQuery::ParseDefinition() {}
+void TDataQuery::ParseDefaultLiteral(String& text) { ParseConstantText(text); }
 void TDataQuery::ValidateDefinition() {}
 
 void TDataQuery::ResolveResultColumns() {}
