@@ -142,6 +142,10 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   bool GetReferencedTables(String& names, Integer maxLength, TExpToken* expression) const;
   static bool ResolveSourceColumn(void* query, TExpToken* column);
   static bool ResolveQueryColumn(void* query, TExpToken* column);
+  // HAVING's first pass binds only the columns inside aggregate calls; its second binds names
+  // to result columns.
+  static bool ResolveHavingSourceColumn(void* query, TExpToken* column);
+  static bool ResolveHavingResultColumn(void* query, TExpToken* column);
   static void GetSourceColumnValue(void* query, const Byte* record, TExpToken* column);
 
   // --- checks (QueryValidate.cpp) -----------------------------------------------------------------
@@ -341,5 +345,6 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   // A verified, evaluated constant expression.
   TExpToken* ParseConstant();
   Byte ParseConstantChar();
+  void BindHavingNode(TExpToken*& node);
   void ParseOptionalCorrelation(TSourceTable* table, const char* const* stopWords, size_t stopCount);
 };

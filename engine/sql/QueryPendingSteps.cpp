@@ -9,7 +9,14 @@ void TDataQuery::ParseDefinition() {}
 void TDataQuery::ParseDefaultLiteral(String& text) { ParseConstantText(text); }
 void TDataQuery::ValidateDefinition() {}
 
-void TDataQuery::ResolveResultColumns() {}
+// Only types the column expressions over the source tables.
+void TDataQuery::ResolveResultColumns() {
+  TExpressionVerifier& v = Verifier();
+  v.Owner = this;
+  v.SetColumnResolver(this, ResolveSourceColumn);
+  for (const auto& c : SelectList) v.Verify(c->Expression, true, false);
+  for (const auto& c : HiddenColumns) v.Verify(c->Expression, true, false);
+}
 bool TDataQuery::IsSingleGroupRow() { return false; }
 bool TDataQuery::CanUseIndexAggregate() { return false; }
 void TDataQuery::ResolveOrderByColumns() {}
@@ -36,8 +43,6 @@ void TDataQuery::VerifyScanExpression() {
 }
 
 void TDataQuery::DistributeWhereConditions() {}
-void TDataQuery::VerifyHavingExpression(bool) {}
-void TDataQuery::BindHavingAggregates() {}
 void TDataQuery::AddCartesianJoins() {}
 void TDataQuery::AddJoinClauseJoins() {}
 void TDataQuery::RewriteRightOuterJoins() {}

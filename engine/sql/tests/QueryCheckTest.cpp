@@ -120,3 +120,32 @@ TEST_F(QueryCheckTest, DescriptorArraysAreFreedWithTheQuery) {
 }
 
 }  // namespace
+
+namespace {
+
+class HavingCheckTest : public QueryCheckTest {};
+
+TEST_F(HavingCheckTest, HavingAggregatesBindToSelectedColumns) {
+  NewStatement().Prepare("SELECT a, COUNT(*) FROM t GROUP BY a HAVING COUNT(*) > 1 AND a > 0");
+  const TExpToken* having = Statement->Query->Having;
+  ASSERT_NE(having, nullptr);
+  EXPECT_EQ(having->Left->Left->Kind, tkColumnName);
+  EXPECT_EQ(having->Left->Left->FieldNumber, 2);
+  EXPECT_EQ(having->Right->Left->FieldNumber, 1);
+
+  EXPECT_EQ(PrepareError("SELECT a FROM t GROUP BY a HAVING COUNT(*) > 1"),
+            (TSqlError{"Expression in HAVING clause not found in source columns in SELECT SQL statement", 1, 41}));
+  EXPECT_EQ(PrepareError("SELECT a FROM t HAVING a > 1"),
+            (TSqlError{"A GROUP BY clause must exist in order to use the HAVING clause in SELECT SQL statement", 1, 28}));
+}
+
+TEST_F(HavingCheckTest, FunctionTablesAreOpenedWithTheStatement) {
+  NewStatement().Prepare("INSERT INTO t (a) VALUES (LASTAUTOINC('u'))");
+  const TDataQuery& q = *Statement->Query;
+  ASSERT_EQ(q.FunctionTables.size(), 1u);
+  EXPECT_EQ(q.FunctionTables[0]->TableName, "u");
+  EXPECT_TRUE(q.FunctionTables[0]->IsOpen());
+  EXPECT_EQ(q.Values[0]->Value->ColumnSource, q.FunctionTables[0].get());
+}
+
+}  // namespace
