@@ -86,6 +86,9 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
 
   // --- parsing (QueryParse.cpp) -------------------------------------------------------------------
   void Parse(TDataQuery* outerQuery);
+  // Parses a statement nested in this one (a partner, a sub-select, an IN sub-query) under its
+  // own marks and context, restoring this one's afterwards.
+  void ParseNestedSelect(TDataQuery* query);
   void ParseSelect();
   void ParseFromList(TFromListMode mode);
   // Count: the "(" read before the FROM item.
@@ -146,7 +149,15 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   // to result columns.
   static bool ResolveHavingSourceColumn(void* query, TExpToken* column);
   static bool ResolveHavingResultColumn(void* query, TExpToken* column);
+  // Value getters: a bound column's value from its table's current row buffer, or from a result
+  // row of the result cursor.
   static void GetSourceColumnValue(void* query, const Byte* record, TExpToken* column);
+  static void GetResultColumnValue(void* query, const Byte* record, TExpToken* column);
+  // Conditions over the current source rows or a result row: true when the result is true.
+  bool EvaluateScanExpression();
+  bool EvaluatePostJoinExpression();
+  bool EvaluateHaving(const Byte* resultRow);
+  void EvaluateOverSources(TExpToken* tree);
 
   // --- checks (QueryValidate.cpp) -----------------------------------------------------------------
   void Validate();
@@ -341,7 +352,6 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   // Opens a FROM item's table and reads its correlation name and EXCLUSIVE; `stopWords` end a
   // bare correlation name.
   TSourceTable* ParseFromItem(const char* const* stopWords, size_t stopCount);
-  void ParseNestedSelect(TDataQuery* query);
   // A verified, evaluated constant expression.
   TExpToken* ParseConstant();
   Byte ParseConstantChar();

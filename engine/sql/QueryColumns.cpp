@@ -119,19 +119,6 @@ bool TDataQuery::ResolveSourceColumn(void* query, TExpToken* column) {
 
 bool TDataQuery::ResolveQueryColumn(void* query, TExpToken* column) { return ResolveSourceColumn(query, column); }
 
-void TDataQuery::GetSourceColumnValue(void*, const Byte*, TExpToken* column) {
-  auto* table = dynamic_cast<TSourceTable*>(column->ColumnSource);
-  if (table == nullptr || table->Cursor == nullptr || table->RecordBuffer.empty()) {
-    column->IsNull = true;
-    return;
-  }
-  const TFieldDesc* field = table->Cursor->GetFieldDescByNumber(column->FieldNumber);
-  column->SetDataSize(field->PhysicalSize);
-  bool isNull = false;
-  table->Cursor->GetFieldValue(column->FieldNumber, table->RecordBuffer.data(), isNull, column->GetValue());
-  column->IsNull = isNull;
-}
-
 void TDataQuery::ResolveUpdateColumns(bool allowStar) {
   TSourceTable* target = GetDriverTable();
   TExpressionVerifier& v = Verifier();

@@ -28,7 +28,7 @@ IExpQuery* TQueryStatementServices::CreateSubQuery(IExpQuery* current) {
 
 void TQueryStatementServices::ParseSubQuery(TExpressionParser& parser, IExpQuery* subQuery) {
   auto* sub = static_cast<TDataQuery*>(subQuery);
-  sub->Parse(sub->OuterQuery);
+  sub->OuterQuery->ParseNestedSelect(sub);
 }
 
 String TQueryStatementServices::GetSubQueryText(IExpQuery* subQuery) {

@@ -149,3 +149,21 @@ TEST_F(HavingCheckTest, FunctionTablesAreOpenedWithTheStatement) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueryCheckTest, ConditionsEvaluateOverTheCurrentSourceRows) {
+  NewStatement().Prepare("DELETE FROM t WHERE a + 1 = 5 AND b = 'x'");
+  TDataQuery& q = *Statement->Query;
+  TSourceTable& t = *q.FromTables.front();
+  const Integer four = 4;
+  t.Cursor->SetFieldValue(1, t.RecordBuffer.data(), false, reinterpret_cast<const Byte*>(&four));
+  t.Cursor->SetFieldValue(2, t.RecordBuffer.data(), false, reinterpret_cast<const Byte*>("x"));
+  q.ScanExpression = q.Where;
+  q.Where = nullptr;
+  EXPECT_TRUE(q.EvaluateScanExpression());
+  t.Cursor->SetFieldValue(2, t.RecordBuffer.data(), false, nullptr);
+  EXPECT_FALSE(q.EvaluateScanExpression());
+}
+
+}  // namespace

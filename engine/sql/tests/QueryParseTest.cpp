@@ -123,8 +123,14 @@ TEST_F(QueryParseTest, StatementTextEndsAtTheLastConsumedToken) {
   EXPECT_EQ(u.Partners.at(0)->StatementText, "SELECT b FROM u)");
   TDataQuery& in = Parse("SELECT a AS x FROM t WHERE a IN (SELECT b FROM u) AND a > 1");
   EXPECT_EQ(in.SubQueries.at(0)->StatementText, "SELECT b FROM u");
+  EXPECT_EQ(in.StatementText, "SELECT a AS x FROM t WHERE a IN (SELECT b FROM u) AND a > 1");
   EXPECT_EQ(in.SelectList.at(0)->Text, "a");
   EXPECT_EQ(TreeText(in.Where), "a IN SELECT b FROM u AND a > 1");
+  // Errors after a nested statement are the enclosing statement's.
+  EXPECT_EQ(ParseError("SELECT a FROM t WHERE a IN (SELECT b FROM u) x").Message,
+            "Expected end of statement but instead found x in SELECT SQL statement");
+  EXPECT_EQ(ParseError("INSERT INTO t SELECT b FROM u x y").Message,
+            "Expected end of statement but instead found y in INSERT SQL statement");
 }
 
 TEST_F(QueryParseTest, ParametersAreListedInTextOrder) {
