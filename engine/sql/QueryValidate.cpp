@@ -103,7 +103,10 @@ void TDataQuery::ValidateSelect() {
     OpenFunctionTables();
     SetLiveColumns();
     ResultCursor = source->Cursor;
-    if (SubQueryKind == sqInSubQuery || SetOperationKind != soNone) source->Cursor->SetIndexNumber(255);
+    if (SubQueryKind == sqInSubQuery || SetOperationKind != soNone)
+      source->Cursor->SetIndexNumber(255);
+    else if (OrderByIndex)
+      source->Cursor->SetIndexNumber(OrderByIndexNumber);
     return;
   }
   AllocateSourceBuffers();
