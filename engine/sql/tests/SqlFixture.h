@@ -104,7 +104,9 @@ inline String DumpQuery(const TDataQuery& q) {
   for (const auto& c : q.HiddenColumns) s << " hidden[" << c->Text << " agg " << int(c->AggregateKind) << "]";
   if (!q.IntoTableName.empty()) s << " into " << q.IntoTableName;
   for (const auto& t : q.FromTables) {
-    s << " from[" << t->Number << " " << t->TableName;
+    s << " from[" << t->Number << " ";
+    if (t->DatabaseName != q.GetDatabase()->GetDirectory()) s << t->DatabaseName << "\\";
+    s << t->TableName;
     if (t->CorrelationName != t->TableName) s << " " << t->CorrelationName;
     if (t->Exclusive) s << " excl";
     s << " @" << t->Line << ":" << t->Column << "]";
