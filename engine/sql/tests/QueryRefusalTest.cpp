@@ -140,3 +140,35 @@ TEST_F(QueryRefusalTest, NestedStatementsAreBoundedByTheNestingLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every prefix of a statement either parses or is refused with the parse error, and whatever
+// was built before the refusal is freed (the native build's sanitizers watch).
+TEST_F(QueryRefusalTest, EveryPrefixParsesOrIsRefused) {
+  const char* const statements[] = {
+      "SELECT DISTINCT a x, SUM(b) * 2 AS s FROM d\\t AS q EXCLUSIVE LEFT OUTER JOIN u ON q.a = u.b "
+      "WHERE a IN (SELECT c FROM v WHERE c > ?) GROUP BY a, 2 HAVING SUM(b) > 1 ORDER BY 1 DESC NOCASE "
+      "TOP 5 LOCALE CODE 0 ENCRYPTED WITH 'p' NOJOINOPTIMIZE JOINOPTIMIZECOSTS",
+      "(SELECT a FROM t) UNION ALL (SELECT b FROM u) INTERSECT SELECT c FROM v ORDER BY 1",
+      "INSERT INTO t x (a, x.b) SELECT c, d FROM u WHERE c = 1 COMMIT INTERVAL 5 FLUSH",
+      "UPDATE t x SET a = a + 1, b = u.b FROM t x, u JOIN v ON u.c = v.c WHERE x.a = u.a COMMIT FLUSH",
+      "DELETE FROM t, u WHERE t.a = u.a AND t.b NOT IN (SELECT b FROM v) JOINOPTIMIZECOSTS",
+  };
+  for (const char* statement : statements) {
+    const String text = statement;
+    for (size_t n = 0; n <= text.size(); ++n) {
+      const String prefix = text.substr(0, n);
+      SCOPED_TRACE(prefix);
+      try {
+        NewStatement().Parse(prefix);
+      } catch (const EZDBEngineError& e) {
+        EXPECT_EQ(e.EngineErrorCode, ZDB_SQLPARSE);
+        EXPECT_GE(e.ContextLine, 1);
+        EXPECT_GE(e.ContextColumn, 1);
+      }
+    }
+  }
+}
+
+}  // namespace
