@@ -167,3 +167,16 @@ TEST_F(QueryCheckTest, ConditionsEvaluateOverTheCurrentSourceRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueryCheckTest, SubQueriesAreCheckedBeforeTheirStatement) {
+  NewStatement().Prepare("DELETE FROM t WHERE a IN (SELECT d FROM u) AND b NOT IN (SELECT b FROM u WHERE d > 1)");
+  const TDataQuery& q = *Statement->Query;
+  ASSERT_EQ(q.SubQueries.size(), 2u);
+  EXPECT_TRUE(q.SubQueries[0]->FromTables.front()->IsOpen());
+  EXPECT_EQ(PrepareError("DELETE FROM t WHERE a IN (SELECT zz FROM u)"),
+            (TSqlError{"Expected column name but instead found zz in DELETE SQL statement", 1, 34}));
+}
+
+}  // namespace
