@@ -82,6 +82,20 @@ class TExpressionParser {
   void BeginTextSpan() { FTextAnchor = FTokenStart; }
   // Line breaks are removed.
   String GetTextSpan() const;
+  // A statement nested in another marks its own spans; the outer one puts its marks back.
+  struct TTextAnchors {
+    size_t Statement = 0;
+    size_t Span = 0;
+  };
+  TTextAnchors GetTextAnchors() const { return {FStatementAnchor, FTextAnchor}; }
+  void SetTextAnchors(const TTextAnchors& anchors) {
+    FStatementAnchor = anchors.Statement;
+    FTextAnchor = anchors.Span;
+  }
+  // A statement nested in a statement counts as one level of nesting, like a parenthesis; Enter
+  // answers false beyond the limit (Leave is still owed).
+  bool EnterNesting() { return ++FNesting <= MaxExpParseNesting; }
+  void LeaveNesting() { --FNesting; }
 
   [[noreturn]] void RaiseMissingChar(char c);
   [[noreturn]] void RaiseExpected(const String& words, bool useSaved);

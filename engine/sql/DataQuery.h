@@ -1,0 +1,362 @@
+#pragma once
+// One parsed statement, sub-query or set-operation partner: its clauses, tables and options.
+// The model and its services live in DataQuery.cpp; the statement parser in QueryParse.cpp, its
+// list items in QueryItems.cpp and QueryDefinitionItems.cpp; column binding in QueryColumns.cpp
+// and QueryHaving.cpp; evaluation in QueryEvaluate.cpp; the checks in QueryValidate.cpp, with the
+// steps still to come in QueryPendingSteps.cpp.
+#include <array>
+#include <bitset>
+#include <memory>
+#include <vector>
+
+#include "engine/expr/ExpOwner.h"
+#include "engine/expr/ExpTree.h"
+#include "engine/sql/CreateField.h"
+#include "engine/sql/CreateIndex.h"
+#include "engine/sql/JoinExpression.h"
+#include "engine/sql/OrderByField.h"
+#include "engine/sql/ResultField.h"
+#include "engine/sql/SourceTable.h"
+#include "engine/sql/StatementKind.h"
+#include "engine/sql/UpdateField.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Types.h"
+
+class TQueryStatementServices;
+class TDataDirectory;
+class TDataSession;
+class TDataCursor;
+class TExpressionParser;
+class TExpressionVerifier;
+
+// Sub-query kinds.
+enum : Byte {
+  sqNone = 0,
+  sqInsertSelect = 1,
+  sqInSubQuery = 2,
+};
+
+// Set-operation kinds.
+enum : Byte {
+  soNone = 0,
+  soUnion = 1,
+  soUnionAll = 2,
+  soIntersect = 3,
+  soIntersectAll = 4,
+  soExcept = 5,
+  soExceptAll = 6,
+};
+
+// Parse flag sets of the list items.
+inline constexpr Byte SelectColumnFlags = 39;
+inline constexpr Byte WhereFlags = 60;
+inline constexpr Byte HavingFlags = 37;
+inline constexpr Byte JoinConditionFlags = 44;
+inline constexpr Byte InsertValueFlags = 12;
+
+inline constexpr Integer MaxQueryFieldDescriptors = 1024;
+inline constexpr Integer MaxQueryIndexDescriptors = 32;
+inline constexpr Integer QueryDescriptorSize = 768;
+
+using TTextCharSet256 = std::bitset<256>;
+
+// Which statement a FROM list belongs to: the words that end a bare correlation name differ,
+// and UPDATE's first FROM table names the UPDATE table again.
+enum TFromListMode : Byte { fmSelect, fmUpdate, fmDelete };
+
+class TDataQuery : public IExpQuery, public IExpVerifierOwner {
+ public:
+  explicit TDataQuery(TQueryStatementServices* statement);
+  ~TDataQuery() override;
+  TDataQuery(const TDataQuery&) = delete;
+  TDataQuery& operator=(const TDataQuery&) = delete;
+
+  // --- services --------------------------------------------------------------------------------
+  TQueryStatementServices* GetStatement() const { return Statement; }
+  TDataSession* GetSession() const;
+  TDataDirectory* GetDatabase() const;
+  Integer GetProgressStep() const;
+  bool GetPlanRequested() const;
+  TExpressionParser& Parser() const;
+  TExpressionVerifier& Verifier() const;
+  [[noreturn]] void RaiseExecutionError(const String& message) const;
+  TSourceTable* GetDriverTable() const { return FromTables.empty() ? nullptr : FromTables.front().get(); }
+  // Asks the session's right-check hook for the right the kind needs.
+  void CheckRight(TDataDirectory* database) const;
+  void AddSubQuery(TDataQuery* query);
+  TDataQuery* AddPartner();
+
+  // --- parsing (QueryParse.cpp) -------------------------------------------------------------------
+  void Parse(TDataQuery* outerQuery);
+  // Parses a statement nested in this one (a partner, a sub-select, an IN sub-query) under its
+  // own marks and context, restoring this one's afterwards.
+  void ParseNestedSelect(TDataQuery* query);
+  void ParseSelect();
+  void ParseFromList(TFromListMode mode);
+  // Count: the "(" read before the FROM item.
+  void ParseJoins(Integer& count);
+  void ParseSetOperations();
+  void ParseOrderByClause();
+  void ParseSelectOptions();
+  void ParseInsert();
+  void ParseUpdate();
+  void ParseDelete();
+  void ParseCommitClause();
+  // WHERE, COMMIT, NOJOINOPTIMIZE, JOINOPTIMIZECOSTS and the end of an UPDATE or DELETE.
+  void ParseChangeTail();
+  // The clauses of the definition and maintenance statements (kinds 5 to 20).
+  void ParseDefinition();
+  String ParseTableName();
+  void CheckEndOfStatement();
+
+  // --- items (QueryItems.cpp) ---------------------------------------------------------------------
+  void ParseSelectColumn(TResultField* column);
+  void SetAggregateColumn(TResultField* column, const String& text);
+  void CollectNestedAggregates(TExpToken* expression);
+  void ParseUpdateColumn(TUpdateField* column);
+  void ParseValue(TUpdateValue* value, Byte flags);
+  void ParseGroupByItem(TGroupByField* item);
+  void ParseOrderByItem(TOrderByField* item);
+  // The column's name (its new name when it has one already) and, unless it is optional and
+  // absent, its data type; false when no type followed.
+  bool ParseColumnType(TCreateField* column, bool typeRequired);
+  // DESCRIPTION, NOT NULL or NULLABLE, PRIMARY KEY or UNIQUE (a one-column index; the primary
+  // one has no name), DEFAULT, MIN, MAX, CHARCASE, COMPRESS, each optional, in this order.
+  void ParseColumnAttributes(TCreateField* column);
+  void ParseIndexColumn(TCreateIndexField* column);
+  // A constant expression evaluated without a row, as text.
+  void ParseConstantText(String& text);
+  // The text of a DEFAULT, MIN or MAX value.
+  void ParseDefaultLiteral(String& text);
+  Byte ParseDelimiterChar();
+  Byte ParseDecimalSeparator();
+  void EvaluateConstant(TExpToken* tree) const;
+  TExpToken* ParseWhereExpression(bool full);
+  TExpToken* ParseHavingExpression();
+  void CheckDuplicateCorrelationName(const String& name, TSourceTable* table);
+
+  // --- columns (QueryColumns.cpp) ---------------------------------------------------------------
+  TSourceTable* FindSourceTable(const String& correlationName) const;
+  TSourceTable* FindSourceColumn(const String& correlationName, const String& columnName, SmallInt& fieldNumber,
+                                 bool allowEmpty) const;
+  void ResolveUpdateColumns(bool allowStar);
+  void VerifyUpdateValues(bool withResolver);
+  void ValuesFromSubQuery();
+  // The correlation names an expression refers to, joined by ";"; true when it mixes tables
+  // other than by a plain column-to-column comparison.
+  bool GetReferencedTables(String& names, Integer maxLength, TExpToken* expression) const;
+  static bool ResolveSourceColumn(void* query, TExpToken* column);
+  static bool ResolveQueryColumn(void* query, TExpToken* column);
+  // HAVING's first pass binds only the columns inside aggregate calls; its second binds names
+  // to result columns.
+  static bool ResolveHavingSourceColumn(void* query, TExpToken* column);
+  static bool ResolveHavingResultColumn(void* query, TExpToken* column);
+  // Value getters: a bound column's value from its table's current row buffer, or from a result
+  // row of the result cursor.
+  static void GetSourceColumnValue(void* query, const Byte* record, TExpToken* column);
+  static void GetResultColumnValue(void* query, const Byte* record, TExpToken* column);
+  // Conditions over the current source rows or a result row: true when the result is true.
+  bool EvaluateScanExpression();
+  bool EvaluatePostJoinExpression();
+  bool EvaluateHaving(const Byte* resultRow);
+  void EvaluateOverSources(TExpToken* tree);
+
+  // --- checks (QueryValidate.cpp) -----------------------------------------------------------------
+  void Validate();
+  void ValidateSelect();
+  void ValidateInsert();
+  void ValidateUpdate();
+  void ValidateDelete();
+  // The checks of UPDATE and DELETE, which share their order.
+  void ValidateChange(bool update);
+  // The checks of CREATE TABLE, ALTER TABLE and CREATE INDEX.
+  void ValidateDefinition();
+  void OpenSourceTables();
+  void OpenFunctionTables();
+  void AllocateSourceBuffers();
+  void AddToWhereExpression(TExpToken* condition);
+  void SplitJoinConditions();
+
+  // Steps of the result columns, WHERE distribution and join ordering (QueryPendingSteps.cpp).
+  void ResolveResultColumns();
+  bool IsSingleGroupRow();
+  bool CanUseIndexAggregate();
+  void ResolveOrderByColumns();
+  void FindOrderByIndex();
+  bool CanBeLive();
+  void SetLiveColumns();
+  void VerifyWhereExpression();
+  void DistributeWhereConditions();
+  void VerifyScanExpression();
+  void VerifyHavingExpression(bool secondPass);
+  void BindHavingAggregates();
+  void AddCartesianJoins();
+  void AddJoinClauseJoins();
+  void RewriteRightOuterJoins();
+  void SortSourceTables();
+  void RenumberSourceTables();
+  void RemoveRedundantJoins();
+  void ResolveGroupByColumns();
+  void CheckDistinctColumns();
+  void VerifyJoinConditions();
+  void PrepareResultTable();
+  void CreateResultTable();
+
+  // IExpVerifierOwner: LASTAUTOINC and IDENT_CURRENT tables.
+  IExpColumnSource* CreateSourceTable(const String& tableName) override;
+
+  // --- links ---------------------------------------------------------------------------------------
+  TQueryStatementServices* Statement;
+  TDataQuery* OuterQuery = nullptr;
+  std::vector<std::unique_ptr<TDataQuery>> SubQueries;
+  std::vector<std::unique_ptr<TDataQuery>> Partners;
+  TDataDirectory* ResultDatabase = nullptr;  // released through the session
+  TDataCursor* ResultCursor = nullptr;       // owned unless it is the source table's own
+
+  // --- statement ---------------------------------------------------------------------------------
+  TStatementKind Kind = skNone;
+  bool UniqueIndex = false;
+  bool NoCaseIndex = false;
+  bool Parenthesised = false;
+  String StatementText;
+  bool Executed = false;
+
+  // --- request -----------------------------------------------------------------------------------
+  bool LiveRequested = false;
+  Integer MaxRowCount = -1;
+  Integer RowsAffected = 0;
+  double ExecutionTime = 0;
+
+  // --- lists ---------------------------------------------------------------------------------------
+  std::vector<std::unique_ptr<TSourceTable>> FromTables;  // in join order
+  std::vector<std::unique_ptr<TSourceTable>> FunctionTables;
+  std::vector<TSourceTable*> TriedDrivers;
+  std::vector<std::unique_ptr<TJoinExpression>> JoinClauses;
+  std::vector<std::unique_ptr<TResultField>> SelectList;
+  // Held here until the result columns take them into the select list, so that a statement that
+  // fails before then still frees them.
+  std::vector<std::unique_ptr<TResultField>> HiddenColumns;
+  std::vector<std::unique_ptr<TUpdateField>> UpdateColumns;
+  std::vector<std::unique_ptr<TUpdateValue>> Values;
+  std::vector<std::unique_ptr<TCreateField>> ColumnDefinitions;
+  std::vector<std::unique_ptr<TCreateIndex>> IndexDefinitions;
+  std::unique_ptr<TCreateIndex> TextIndexDefinition;
+  std::vector<std::unique_ptr<TOrderByField>> OrderBy;
+  std::vector<std::unique_ptr<TGroupByField>> GroupBy;
+
+  // --- trees (owned) -------------------------------------------------------------------------------
+  TExpToken* Where = nullptr;
+  TExpToken* Having = nullptr;
+  TExpToken* ScanExpression = nullptr;
+  TExpToken* PostJoinExpression = nullptr;
+
+  // --- flags ---------------------------------------------------------------------------------------
+  bool Distinct = false;
+  bool HasAggregateExpression = false;
+  bool UsesAvg = false;
+  bool UsesStdDev = false;
+  bool UsesRunSum = false;
+  bool HasExpressionColumn = false;
+  bool HasBlobExpressionColumn = false;
+  bool HasScanExpression = false;
+  bool HasPostJoinExpression = false;
+  bool HasJoins = false;
+  bool NoJoinOptimize = false;
+  bool JoinOptimizeCosts = false;
+  bool HasWhere = false;
+  bool HasHaving = false;
+  bool HavingForGroupBy = false;
+  bool HasOrderBy = false;
+  bool OrderByImplicit = false;
+  bool OrderByIndex = false;
+  Integer OrderByIndexNumber = 0;
+  bool OrderByHasExpression = false;
+  bool OrderByNoCase = false;
+  bool HasGroupBy = false;
+  bool SingleGroupRow = false;
+  bool IndexAggregate = false;
+  bool ResultIsLive = false;
+  bool ResultCursorShared = false;
+  Byte SubQueryKind = sqNone;
+  Byte SetOperationKind = soNone;
+  bool SelectAll = false;
+  bool SelectIdentity = false;
+  bool ReadsBlobColumns = false;
+  bool HasBlobTargetColumn = false;
+
+  // --- SELECT options ----------------------------------------------------------------------------
+  String IntoTableName;
+  Integer TopCount = -1;
+  Cardinal LocaleId = 0;
+  bool LocaleGiven = false;
+  bool Encrypted = false;
+  String Password;
+  bool EncryptionGiven = false;
+
+  // --- change options ------------------------------------------------------------------------------
+  Integer CommitInterval = 0;
+  bool CommitIntervalGiven = false;
+  bool CommitFlush = false;
+  std::unique_ptr<TStringList> TransactionTables;
+
+  // --- definition options --------------------------------------------------------------------------
+  bool IfExists = false;
+  bool IfNotExists = false;
+  String Description;
+  bool DescriptionGiven = false;
+  Integer IndexPageSize = 4096;
+  bool IndexPageSizeGiven = false;
+  Integer BlobBlockSize = 512;
+  bool BlobBlockSizeGiven = false;
+  Word UserMajorVersion = 1;
+  bool UserMajorVersionGiven = false;
+  Word UserMinorVersion = 0;
+  bool UserMinorVersionGiven = false;
+  Integer LastAutoIncValue = -1;
+  bool StructureChange = false;
+  bool NoBackup = false;
+  std::unique_ptr<TStringList> StopWords;
+  bool StopWordsGiven = false;
+  TTextCharSet256 SpaceChars;
+  bool SpaceCharsGiven = false;
+  TTextCharSet256 IncludeChars;
+  bool IncludeCharsGiven = false;
+  String NewTableName;
+  String IndexName;
+
+  // --- transfer options ----------------------------------------------------------------------------
+  bool ExclusiveTransfer = false;
+  String FileName;
+  String Delimiter = ",";
+  bool WithHeaders = false;
+  std::unique_ptr<TStringList> ExportColumns;  // made on first use
+  String DateFormat = "yyyy-mm-dd";
+  String TimeFormat = "hh:mm:ss.zzz ampm";
+  String DecimalSeparator = ".";
+  bool ForceIndexRebuild = false;
+
+  // --- descriptors ---------------------------------------------------------------------------------
+  Integer FieldDescriptorCount = 0;
+  std::array<Byte*, MaxQueryFieldDescriptors> FieldDescriptors{};
+  Integer IndexDescriptorCount = 0;
+  std::array<Byte*, MaxQueryIndexDescriptors> IndexDescriptors{};
+  Byte* TextIndexDescriptor = nullptr;
+  // A zeroed 768-byte descriptor in the next free slot.
+  Byte* AddFieldDescriptor();
+  Byte* AddIndexDescriptor();
+
+  // --- execution -------------------------------------------------------------------------------------
+  TObject* SubQueryFilter = nullptr;
+
+ private:
+  void FreeResult();
+  void FreeDescriptors();
+  // Opens a FROM item's table and reads its correlation name and EXCLUSIVE; `stopWords` end a
+  // bare correlation name.
+  TSourceTable* ParseFromItem(const char* const* stopWords, size_t stopCount);
+  // A verified, evaluated constant expression.
+  TExpToken* ParseConstant();
+  Byte ParseConstantChar();
+  void BindHavingNode(TExpToken*& node);
+  void ParseOptionalCorrelation(TSourceTable* table, const char* const* stopWords, size_t stopCount);
+};

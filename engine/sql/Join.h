@@ -1,0 +1,43 @@
+#pragma once
+// A link from one FROM table to another, with its condition.
+#include "engine/expr/ExpTree.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Types.h"
+
+class TSourceTable;
+
+// Join kinds.
+enum : Byte {
+  jkCartesian = 0,
+  jkInner = 1,
+  jkLeftOuter = 2,
+  jkRightOuter = 3,
+};
+
+class TJoin {
+ public:
+  TJoin(TSourceTable* source, TSourceTable* target, TExpToken* condition, Byte kind);
+  ~TJoin();
+  TJoin(const TJoin&) = delete;
+  TJoin& operator=(const TJoin&) = delete;
+
+  // Sets the kind and ANDs the tree (taken over) into the condition.
+  void AddCondition(TExpToken* condition, Byte kind);
+  // Moves the parts of the condition that don't link the two tables to the query's WHERE tree
+  // or to the target's row expression.
+  void SplitCondition();
+
+  TSourceTable* Source;
+  Byte Kind;
+  TSourceTable* Target;
+  TExpToken* Condition = nullptr;  // owned; nil for a cartesian join
+  TObject* TargetFilter = nullptr;  // on the target's cursor
+  Byte OptimizationLevel = 0;
+  bool PlanWritten = false;
+
+ private:
+  // True when the node left the condition.
+  bool SplitNode(TExpToken*& node, bool underOr);
+  void MoveToWhere(TExpToken*& node);
+  void MoveToRowExpression(TExpToken*& node);
+};

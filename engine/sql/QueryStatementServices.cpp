@@ -1,0 +1,36 @@
+#include "engine/sql/QueryStatementServices.h"
+
+#include "engine/core/DataDirectory.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/EngineErrorCodes.h"
+#include "engine/core/Session.h"
+#include "engine/sql/DataQuery.h"
+
+TDataSession* TQueryStatementServices::GetSession() const { return GetDatabase()->GetSession(); }
+
+Integer TQueryStatementServices::GetProgressStep() const { return GetSession()->GetProgressStep(); }
+
+void TQueryStatementServices::RaiseExecutionError(const String& message) const {
+  TEngineErrorContext context;
+  context.Message = message;
+  context.Database = GetDatabase()->GetDisplayName();
+  RaiseEngineError(ZDB_SQLEXEC, context);
+}
+
+IExpQuery* TQueryStatementServices::CreateSubQuery(IExpQuery* current) {
+  auto* outer = dynamic_cast<TDataQuery*>(current);
+  if (outer == nullptr) return nullptr;
+  auto* sub = new TDataQuery(this);
+  sub->SubQueryKind = sqInSubQuery;
+  outer->AddSubQuery(sub);
+  return sub;
+}
+
+void TQueryStatementServices::ParseSubQuery(TExpressionParser& parser, IExpQuery* subQuery) {
+  auto* sub = static_cast<TDataQuery*>(subQuery);
+  sub->OuterQuery->ParseNestedSelect(sub);
+}
+
+String TQueryStatementServices::GetSubQueryText(IExpQuery* subQuery) {
+  return static_cast<TDataQuery*>(subQuery)->StatementText;
+}

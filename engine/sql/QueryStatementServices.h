@@ -1,0 +1,36 @@
+#pragma once
+// What a query asks of the statement that owns it: its database, its parser and verifier, its
+// parameter list. The statement is the parser's owner; sub-queries are made and parsed here.
+#include <vector>
+
+#include "engine/expr/ExpOwner.h"
+#include "engine/expr/ExpTokenizer.h"
+#include "engine/expr/ExpVerifier.h"
+#include "platform/rtl/Types.h"
+
+class TDataDirectory;
+class TDataSession;
+class TDataQuery;
+
+class TQueryStatementServices : public IExpParserOwner {
+ public:
+  ~TQueryStatementServices() override = default;
+
+  virtual TDataDirectory* GetDatabase() const = 0;
+  virtual TExpressionParser& GetParser() = 0;
+  virtual TExpressionVerifier& GetVerifier() = 0;
+  virtual bool GetPlanRequested() const { return false; }
+  TDataSession* GetSession() const;
+  Integer GetProgressStep() const;
+  // Engine error 11950 with the message, in the database's name.
+  [[noreturn]] void RaiseExecutionError(const String& message) const;
+
+  // The ? parameters of the last parse, in text order; the tokens belong to the query's trees.
+  std::vector<TExpToken*> Params;
+
+  // IExpParserOwner: IN sub-queries become sub-queries of the query being parsed.
+  IExpQuery* CreateSubQuery(IExpQuery* current) override;
+  void ParseSubQuery(TExpressionParser& parser, IExpQuery* subQuery) override;
+  String GetSubQueryText(IExpQuery* subQuery) override;
+  void AddParameter(TExpToken* parameter) override { Params.push_back(parameter); }
+};

@@ -1,0 +1,65 @@
+#pragma once
+// One table of a FROM clause, or the table a LASTAUTOINC or IDENT_CURRENT call names.
+#include <memory>
+#include <vector>
+
+#include "engine/expr/ExpOwner.h"
+#include "engine/expr/ExpTree.h"
+#include "engine/sql/Join.h"
+#include "platform/rtl/Types.h"
+
+class TDataQuery;
+class TDataDirectory;
+class TDataCursor;
+
+class TSourceTable : public IExpColumnSource {
+ public:
+  explicit TSourceTable(TDataQuery* query) : Query(query) {}
+  ~TSourceTable() override;
+  TSourceTable(const TSourceTable&) = delete;
+  TSourceTable& operator=(const TSourceTable&) = delete;
+
+  // Splits a name into database and table; ignored while the cursor is open.
+  void SetTableName(const String& name);
+  void SetCorrelationName(const String& name);
+  // Opens the database and a cursor on the table, read-only unless writable.
+  void Open(TDataQuery* query, bool writable);
+  void AllocateBuffer();
+  // The cursor's field number of the name, 0 when it has none.
+  SmallInt GetFieldNumber(const String& name) const;
+  void GetFirstField(SmallInt& number, String& name) const;
+  bool IsOpen() const;
+  void FreeJoins();
+
+  // IExpColumnSource
+  bool IsQuerySourceTable() const override { return true; }
+  String GetSourceTableName() const override { return TableName; }
+  bool TextSearch(SmallInt, const String&, Integer, const Byte*, const String&) override { return false; }
+  Integer TextOccurs(SmallInt, const String&, Integer, const Byte*, const String&) override { return 0; }
+  Integer GetLastAutoIncValue() override;
+
+  TDataQuery* Query;
+  TDataDirectory* Database = nullptr;  // released through the session
+  TDataCursor* Cursor = nullptr;       // owned
+  Word Position = 0;                   // in join order, 1 = driver
+  Word Number = 0;                     // in declaration order, from 1
+  String DatabaseName;                 // a database name or a directory
+  String TableName;
+  String CorrelationName;
+  bool Exclusive = false;
+  Word RecordSize = 0;
+  std::vector<Byte> RecordBuffer;
+  std::vector<std::unique_ptr<TJoin>> Joins;  // joins with this table as source
+  bool AtBeginning = false;
+  bool AtEnd = false;
+  TExpToken* RowExpression = nullptr;  // owned
+  Integer Line = 0;
+  Integer Column = 0;
+
+ private:
+  void CloseCursor();
+};
+
+// FROM-list orders: by declaration number, by join position.
+bool SourceTableNumberLess(const TSourceTable* a, const TSourceTable* b);
+bool SourceTablePositionLess(const TSourceTable* a, const TSourceTable* b);

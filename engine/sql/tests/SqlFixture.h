@@ -1,0 +1,200 @@
+#pragma once
+// A statement over a scratch database, set up as a local Prepare sets up its parser and
+// verifier, with a dump of the parsed model and capture of parse errors.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+#include "engine/core/DataDirectory.h"
+#include "engine/core/DataEngine.h"
+#include "engine/core/DataTable.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/EngineErrorCodes.h"
+#include "engine/core/FieldTypes.h"
+#include "engine/core/Session.h"
+#include "engine/core/tests/FileTestFolder.h"
+#include "engine/expr/ExpText.h"
+#include "engine/sql/DataQuery.h"
+#include "engine/sql/QueryStatementServices.h"
+
+namespace sqltest {
+
+class TTestStatement : public TQueryStatementServices {
+ public:
+  explicit TTestStatement(TDataDirectory* database)
+      : FDatabase(database), FParser(this), FVerifier(nullptr), Query(std::make_unique<TDataQuery>(this)) {}
+
+  TDataDirectory* GetDatabase() const override { return FDatabase; }
+  TExpressionParser& GetParser() override { return FParser; }
+  TExpressionVerifier& GetVerifier() override { return FVerifier; }
+
+  // The error contexts, the text, then the parse.
+  void Parse(const String& text) {
+    FParser.ErrorCode = ZDB_SQLPARSE;
+    FParser.DatabaseName = FDatabase->GetDisplayName();
+    FParser.TableName.clear();
+    FParser.Context = "SQL statement";
+    FParser.CurrentQuery = Query.get();
+    FParser.SetText(text, 1, 1);
+    FParser.NextToken();
+    FVerifier.ErrorCode = ZDB_SQLPARSE;
+    FVerifier.DatabaseName = FDatabase->GetDisplayName();
+    FVerifier.TableName.clear();
+    FVerifier.Context = "SQL statement";
+    Params.clear();
+    Query->Parse(nullptr);
+  }
+  void Prepare(const String& text) {
+    Parse(text);
+    Query->Validate();
+  }
+
+ private:
+  TDataDirectory* FDatabase;
+  TExpressionParser FParser;
+  TExpressionVerifier FVerifier;
+
+ public:
+  std::unique_ptr<TDataQuery> Query;
+};
+
+struct TSqlError {
+  String Message;
+  Integer Line = 0;
+  Integer Column = 0;
+  bool operator==(const TSqlError&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const TSqlError& e) {
+  return os << e.Line << ":" << e.Column << " " << e.Message;
+}
+
+template <typename F>
+TSqlError CaptureSqlError(F action) {
+  try {
+    action();
+  } catch (const EZDBEngineError& e) {
+    EXPECT_EQ(e.EngineErrorCode, ZDB_SQLPARSE);
+    return {e.ContextMessage, e.ContextLine, e.ContextColumn};
+  }
+  return {};
+}
+
+inline String TreeText(const TExpToken* tree) { return tree == nullptr ? String("-") : ExpTreeToText(tree); }
+
+// Everything the parser fills that differs from a fresh query, one clause after the other.
+inline String DumpQuery(const TDataQuery& q) {
+  std::ostringstream s;
+  s << "kind " << int(q.Kind);
+  if (q.SubQueryKind != sqNone) s << " sub " << int(q.SubQueryKind);
+  if (q.SetOperationKind != soNone) s << " setop " << int(q.SetOperationKind);
+  if (q.Parenthesised) s << " paren";
+  if (q.Distinct) s << " distinct";
+  if (q.SelectAll) s << " star";
+  if (q.SelectIdentity) s << " identity";
+  for (const auto& c : q.SelectList) {
+    s << " col[" << c->Text;
+    if (!c->DisplayName.empty()) s << " as " << c->DisplayName;
+    if (c->AggregateKind != akNone) s << " agg " << int(c->AggregateKind);
+    if (!c->Qualifier.empty()) s << " of " << c->Qualifier;
+    if (c->IsExpression) s << " expr";
+    s << "]";
+  }
+  for (const auto& c : q.HiddenColumns) s << " hidden[" << c->Text << " agg " << int(c->AggregateKind) << "]";
+  if (!q.IntoTableName.empty()) s << " into " << q.IntoTableName;
+  for (const auto& t : q.FromTables) {
+    s << " from[" << t->Number << " ";
+    if (t->DatabaseName != q.GetDatabase()->GetDirectory()) s << t->DatabaseName << "\\";
+    s << t->TableName;
+    if (t->CorrelationName != t->TableName) s << " " << t->CorrelationName;
+    if (t->Exclusive) s << " excl";
+    s << " @" << t->Line << ":" << t->Column << "]";
+  }
+  if (q.HasJoins) s << " joins";
+  for (const auto& j : q.JoinClauses)
+    s << " join[" << int(j->Kind) << " " << j->Table->CorrelationName << " on " << TreeText(j->Condition) << "]";
+  for (const auto& c : q.UpdateColumns) s << " set[" << c->Text << "]";
+  for (const auto& v : q.Values) s << " value[" << v->Text << "]";
+  if (q.Where != nullptr) s << " where[" << TreeText(q.Where) << "]";
+  for (const auto& g : q.GroupBy) s << " group[" << (g->ColumnNumber ? std::to_string(g->ColumnNumber) : g->Text) << "]";
+  if (q.Having != nullptr) s << " having[" << TreeText(q.Having) << "]";
+  for (const auto& o : q.OrderBy)
+    s << " order[" << (o->ColumnNumber ? "#" + std::to_string(o->ColumnNumber) : o->Text)
+      << (o->Descending ? " desc" : "") << "]";
+  if (q.OrderByImplicit) s << " implicit";
+  if (q.OrderByNoCase) s << " nocase";
+  if (q.TopCount >= 0) s << " top " << q.TopCount;
+  if (q.LocaleGiven) s << " locale " << q.LocaleId;
+  if (q.EncryptionGiven) s << " encrypted '" << q.Password << "'";
+  if (q.NoJoinOptimize) s << " nojoinoptimize";
+  if (q.JoinOptimizeCosts) s << " joinoptimizecosts";
+  if (q.CommitIntervalGiven) s << " interval " << q.CommitInterval;
+  if (q.CommitFlush) s << " flush";
+  for (const auto& p : q.Partners) s << " {" << DumpQuery(*p) << "}";
+  for (const auto& sub : q.SubQueries) s << " (" << DumpQuery(*sub) << ")";
+  return s.str();
+}
+
+class SqlFixture : public ::testing::Test {
+ protected:
+  SqlFixture() {
+    TDataEngine* e = Engine();
+    if (!e->Active) e->Activate("zdb.lck");
+    Session = std::make_unique<TDataSession>(e);
+    Session->SetLockRetryCount(2);
+    Session->SetLockWaitTime(10);
+    Dir = Session->OpenDataDirectory("db", Folder.Path(), false, false, false);
+  }
+  ~SqlFixture() override {
+    Statement.reset();
+    Session.reset();
+  }
+
+  TTestStatement& NewStatement() {
+    Statement = std::make_unique<TTestStatement>(Dir);
+    return *Statement;
+  }
+  TDataQuery& Parse(const String& text) {
+    NewStatement().Parse(text);
+    return *Statement->Query;
+  }
+  TSqlError ParseError(const String& text) {
+    return CaptureSqlError([&] { NewStatement().Parse(text); });
+  }
+  TSqlError PrepareError(const String& text) {
+    return CaptureSqlError([&] { NewStatement().Prepare(text); });
+  }
+  void CreateTable(const String& name, const TTableCreateParams& params) {
+    TDataTable* t = Dir->CreateTable(name, "", false, false, params);
+    Dir->CloseTable(t);
+  }
+  // A table of the named fields, each {name, type, size}, with the default primary index.
+  struct TFieldSpec {
+    const char* Name;
+    Byte Type;
+    Word Size = 0;
+    Byte SubType = 0;
+  };
+  void CreateTable(const String& name, std::initializer_list<TFieldSpec> fields) {
+    TTableCreateParams p;
+    p.IndexPageSize = 4096;
+    for (const TFieldSpec& f : fields) {
+      TFieldDesc d;
+      d.FieldNo = SmallInt(p.Fields.size() + 1);
+      d.FieldName = f.Name;
+      d.DataType = f.Type;
+      d.Size = f.Size;
+      d.SubType = f.SubType;
+      p.Fields.push_back(d);
+    }
+    CreateTable(name, p);
+  }
+
+  FileTestFolder Folder;
+  std::unique_ptr<TDataSession> Session;
+  TDataDirectory* Dir = nullptr;
+  std::unique_ptr<TTestStatement> Statement;
+};
+
+}  // namespace sqltest
