@@ -84,7 +84,9 @@ TEST(ConnectionFuzz, RandomAndMutatedPacketsNeverHurtTheServer) {
       client.SendRaw(FuzzPacket(server.Engine, random, client.Encrypted && client.Handshaken ? &client.Cipher : nullptr));
     client.Socket.Close();
     // A bounded number of connections in flight.
-    if (i % 25 == 24) ASSERT_TRUE(server.WaitIdle(10000));
+    if (i % 25 == 24) {
+      ASSERT_TRUE(server.WaitIdle(10000));
+    }
   }
   ASSERT_TRUE(server.WaitIdle(10000));
   EXPECT_LE(server.Listener.GetIdleThreadCount(), size_t(server.Listener.ThreadCacheSize));
