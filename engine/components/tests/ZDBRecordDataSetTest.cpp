@@ -235,6 +235,15 @@ TEST_F(ZDBRecordTest, BlobFieldsAreRefusedWithAnEngineError) {
   EXPECT_EQ(EngineErrorCodeOf([&] { ds->FieldByName("Notes")->GetAsString(); }), 11314);
 }
 
+TEST_F(ZDBRecordTest, TheCursorKeepsItsRecordUntilItCloses) {
+  auto record = std::make_unique<TZDBRecord>();
+  record->Bind(Cursor.get(), 1, true, Record.data(), OldRecord.data());
+  EXPECT_EQ(record->GetRecordDataSet()->FieldByName("Name")->GetAsString(), "Ann");
+  Cursor->TriggerRecord = std::move(record);
+  Cursor->CloseCursor(true);
+  EXPECT_EQ(Cursor->TriggerRecord, nullptr);
+}
+
 TEST_F(ZDBRecordTest, BcdValuesAreZeroedBeforeConversion) {
   TZDBRecordDataSet* ds = Bound();
   TField* amount = ds->FieldByName("Amount");
