@@ -107,7 +107,10 @@ bool TZDBRecordDataSet::GetFieldData(Integer FieldNo, void* Buffer) {
   // No old record (an insert) reads as all null.
   if (FCursor == nullptr || record == nullptr || FieldNo <= 0) return false;
   bool isNull = true;
-  ReadField(FieldNo, record, isNull, static_cast<Byte*>(Buffer));
+  // A BLOB field has no native value here (its slot holds the engine's handle): only its null flag.
+  const TFieldDesc* desc = FTableLayout ? FCursor->GetTableFieldDesc(FieldNo) : FCursor->GetFieldDesc(FieldNo);
+  Byte* value = desc != nullptr && desc->DataType == FIELD_TYPE_BLOB ? nullptr : static_cast<Byte*>(Buffer);
+  ReadField(FieldNo, record, isNull, value);
   return !isNull;
 }
 

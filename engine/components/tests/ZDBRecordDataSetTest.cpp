@@ -230,6 +230,7 @@ TEST_F(ZDBRecordTest, BindingAgainRefreshesAndFollowsTheIndex) {
 
 TEST_F(ZDBRecordTest, BlobFieldsAreRefusedWithAnEngineError) {
   TZDBRecordDataSet* ds = Bound();
+  EXPECT_TRUE(ds->FieldByName("Notes")->IsNull());
   TBlobByteData data;
   EXPECT_EQ(EngineErrorCodeOf([&] { ds->GetBlobFieldData(4, data); }), 11314);
   EXPECT_EQ(EngineErrorCodeOf([&] { ds->FieldByName("Notes")->GetAsString(); }), 11314);
