@@ -3,6 +3,7 @@
 #include "engine/core/DataDirectory.h"
 #include "engine/core/PathRoutines.h"
 #include "engine/core/Session.h"
+#include "engine/core/tests/FileTestFolder.h"
 
 namespace {
 
@@ -145,6 +146,39 @@ TEST_F(ZDBDatabaseUseTest, AnAttachedDatabaseOnlyLetsGoWhenClosed) {
   EXPECT_TRUE(directory->InTransaction());
   directory->RollbackTransaction(false);
   s.GetEngineSession()->CloseDataDirectory(directory, false);
+}
+
+}  // namespace
+
+namespace {
+
+using ZDBDatabaseLoadTest = ComponentsTest;
+
+TEST_F(ZDBDatabaseLoadTest, LoadingStoresNamesAndBindsWhenDone) {
+  TZDBSession s(nullptr);
+  s.SetSessionName("S");
+  TZDBDatabase d(nullptr);
+  d.BeginLoading();
+  d.SetSessionName("S");
+  d.SetDatabaseName("Memory");
+  EXPECT_EQ(d.GetSession(), GetDefaultSession());  // only stored while loading
+  d.EndLoading();
+  EXPECT_EQ(d.GetSession(), &s);
+  EXPECT_FALSE(s.GetActive());
+  EXPECT_FALSE(d.GetConnected());
+
+  FileTestFolder folder;
+  TZDBDatabase opened(nullptr);
+  opened.BeginLoading();
+  opened.SetSessionName("S");
+  opened.SetDatabaseName("Data");
+  opened.SetDirectory(folder.Path() + "\\");
+  opened.SetConnected(true);
+  opened.EndLoading();
+  EXPECT_TRUE(s.GetActive());
+  EXPECT_TRUE(opened.GetConnected());
+  EXPECT_EQ(opened.GetDirectory(), NormalizePathDelimiters(folder.Path()));
+  opened.Close();
 }
 
 }  // namespace
