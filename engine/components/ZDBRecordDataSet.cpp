@@ -46,6 +46,8 @@ void TZDBRecordDataSet::InternalClose() {
 
 void TZDBRecordDataSet::InternalInitFieldDefs() {
   ClearFieldDefs();
+  // Unbound: no fields, and no record to fetch.
+  if (FCursor == nullptr) return;
   const Integer count = FTableLayout ? FCursor->GetFieldCount() : FCursor->GetCursorFieldCount();
   for (Integer n = 1; n <= count; ++n) {
     const TFieldDesc* desc = FTableLayout ? FCursor->GetTableFieldDesc(n) : FCursor->GetFieldDesc(n);
@@ -56,6 +58,7 @@ void TZDBRecordDataSet::InternalInitFieldDefs() {
 
 void TZDBRecordDataSet::LoadIndexFields() {
   FIndexFields.clear();
+  if (FCursor == nullptr) return;
   Integer number = FCursor->GetIndexNumber();
   // Physical order (or none chosen yet) reads as the primary index.
   if (number < 0 || number > 31) number = 0;

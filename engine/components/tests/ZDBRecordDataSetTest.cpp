@@ -83,6 +83,15 @@ TEST(ZDBDecodeFieldDescTest, DefinitionsSkipUnknownTypesAndRequiredAutoIncrement
   EXPECT_EQ(ds.GetFieldDefs()->Items(1)->GetSize(), 10);
 }
 
+TEST(ZDBRecordDataSetTest, AnUnboundRecordDataSetOpensEmpty) {
+  TZDBRecordDataSet ds(nullptr);
+  ds.Open();
+  EXPECT_TRUE(ds.GetActive());
+  EXPECT_EQ(ds.GetFieldCount(), 0);
+  EXPECT_TRUE(ds.IsEmpty());
+  ds.Close();
+}
+
 // A table "people" (Id integer with index "ById", Name string 20, Amount BCD 2, Notes memo) in
 // the in-memory database, and a cursor on it with one record buffer of its own.
 struct ZDBRecordTest : ComponentsTest {
@@ -234,6 +243,18 @@ TEST_F(ZDBRecordTest, BlobFieldsAreRefusedWithAnEngineError) {
   TBlobByteData data;
   EXPECT_EQ(EngineErrorCodeOf([&] { ds->GetBlobFieldData(4, data); }), 11314);
   EXPECT_EQ(EngineErrorCodeOf([&] { ds->FieldByName("Notes")->GetAsString(); }), 11314);
+}
+
+TEST_F(ZDBRecordTest, EngineDefinitionsShareTheDataSetsUpdatedFlag) {
+  TZDBRecordDataSet* ds = Bound();
+  TZDBFieldDefs fieldDefs(ds);
+  EXPECT_FALSE(fieldDefs.GetUpdated());
+  ds->GetFieldDefs()->Clear();
+  fieldDefs.Update();  // reloads the dataset's definitions from the cursor
+  EXPECT_TRUE(fieldDefs.GetUpdated());
+  EXPECT_EQ(ds->GetFieldDefs()->GetCount(), 4);
+  EXPECT_EQ(ds->GetFieldDefs()->Items(2)->GetDataType(), ftBCD);
+  EXPECT_EQ(ds->GetFieldDefs()->Items(2)->GetSize(), 2);
 }
 
 TEST_F(ZDBRecordTest, TheCursorKeepsItsRecordUntilItCloses) {
