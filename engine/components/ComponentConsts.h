@@ -19,6 +19,8 @@ RESOURCESTRING(SZDBDatabaseClosed, "Cannot perform this operation on a closed da
 RESOURCESTRING(SZDBDatabaseNameMissing, "Database name is missing");
 RESOURCESTRING(SZDBInvalidDatabaseName, "Database name '%s' is not valid");
 RESOURCESTRING(SZDBDuplicateDatabaseName, "Database name '%s' already exists");
+RESOURCESTRING(SZDBTransactionActive, "Database '%s' already has an active transaction");
+RESOURCESTRING(SZDBNoTransaction, "Database '%s' has no active transaction");
 
 // The version text every component reports.
 inline constexpr const char* ZDBEngineVersion = "4.26 Build 3";

@@ -3,9 +3,11 @@
 #include "engine/components/ComponentConsts.h"
 #include "engine/components/ZDBEngine.h"
 #include "engine/components/ZDBSession.h"
+#include "engine/core/DataDirectory.h"
 #include "engine/core/PathRoutines.h"
 #include "engine/core/Session.h"
 #include "platform/rtl/DBErrors.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
 
 TZDBDatabase::TZDBDatabase(TComponent* AOwner) : TCustomConnection(AOwner) {
@@ -137,6 +139,11 @@ void TZDBDatabase::SessionDestroyed(TZDBSession* Session) {
   BindSession(false);
 }
 
+void TZDBDatabase::Loaded() {
+  TCustomConnection::Loaded();
+  if (!GetStreamedConnected()) BindSession(false);
+}
+
 void TZDBDatabase::DoConnect() {
   if (FDataDirectory != nullptr) return;
   if (FDatabaseName.empty() && !FTemporary) DatabaseError(LoadResString(&SZDBDatabaseNameMissing));
@@ -151,14 +158,49 @@ void TZDBDatabase::DoConnect() {
     FDataDirectory =
         session->OpenDataDirectory(NormalizeDatabaseName(FDatabaseName), FDirectory, FKeepTablesOpen, false, false);
   }
+  FAttached = false;
 }
 
 void TZDBDatabase::DoDisconnect() {
   if (FDataDirectory == nullptr) return;
   TCustomConnection::DoDisconnect();
   TDataDirectory* directory = FDataDirectory;
+  const bool attached = FAttached;
   FDataDirectory = nullptr;
+  FAttached = false;
   FUseCount = 0;
-  if (FSession != nullptr && FSession->GetEngineSession() != nullptr)
+  if (!attached && FSession != nullptr && FSession->GetEngineSession() != nullptr)
     FSession->GetEngineSession()->CloseDataDirectory(directory, false);
+}
+
+void TZDBDatabase::AttachDataDirectory(TDataDirectory* Directory) {
+  FDataDirectory = Directory;
+  FAttached = true;
+  FDatabaseName = Directory->GetDatabaseName();
+  FDirectory = Directory->GetDirectory();
+}
+
+// --- transactions ------------------------------------------------------------------------------
+
+bool TZDBDatabase::InTransaction() const { return FDataDirectory != nullptr && FDataDirectory->InTransaction(); }
+
+void TZDBDatabase::StartTransaction(const TStrings* Tables) {
+  CheckOpen();
+  if (FDataDirectory->InTransaction()) DatabaseErrorFmt(SZDBTransactionActive, nullptr, FDatabaseName);
+  std::vector<String> tables;
+  if (Tables != nullptr)
+    for (Integer i = 0; i < Tables->GetCount(); ++i) tables.push_back(Tables->Get(i));
+  FDataDirectory->StartTransaction(false, tables.empty() ? nullptr : &tables);
+}
+
+void TZDBDatabase::Commit(bool ForceFlush) {
+  CheckOpen();
+  if (!FDataDirectory->InTransaction()) DatabaseErrorFmt(SZDBNoTransaction, nullptr, FDatabaseName);
+  FDataDirectory->CommitTransaction(ForceFlush, true, false);
+}
+
+void TZDBDatabase::Rollback() {
+  CheckOpen();
+  if (!FDataDirectory->InTransaction()) DatabaseErrorFmt(SZDBNoTransaction, nullptr, FDatabaseName);
+  FDataDirectory->RollbackTransaction(false);
 }

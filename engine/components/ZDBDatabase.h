@@ -1,12 +1,17 @@
 #pragma once
-// The database component: one open database of a session component. Here is what the session
-// needs of it (binding, naming, opening and closing); transactions and its datasets come with
-// the datasets.
+// The database component: one open database of a session component (a folder, the in-memory
+// database or a server's database), with its transactions.
+#include <functional>
+
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/CustomConnection.h"
 
 class TDataDirectory;
+class TStrings;
 class TZDBSession;
+
+using TSteppedProgressEvent = std::function<void(TObject* Sender, const String& Step, Word PercentDone)>;
+using TLogEvent = std::function<void(TObject* Sender, const String& LogMessage)>;
 
 class TZDBDatabase : public TCustomConnection {
   RTL_CLASS(TZDBDatabase, TCustomConnection)
@@ -48,7 +53,24 @@ class TZDBDatabase : public TCustomConnection {
   // The session is going away: close and follow the default session.
   void SessionDestroyed(TZDBSession* Session);
 
+  // Tables: the tables the transaction covers; none or an empty list covers all.
+  virtual void StartTransaction(const TStrings* Tables = nullptr);
+  virtual void Commit(bool ForceFlush = true);
+  virtual void Rollback();
+  bool InTransaction() const;
+
+  // Stands for an engine database opened elsewhere; closing only lets go of it.
+  void AttachDataDirectory(TDataDirectory* Directory);
+  bool IsAttached() const { return FAttached; }
+
+  // Stored for the caller; nothing here raises them.
+  TSteppedProgressEvent OnBackupProgress;
+  TSteppedProgressEvent OnRestoreProgress;
+  TLogEvent OnBackupLog;
+  TLogEvent OnRestoreLog;
+
  protected:
+  void Loaded() override;
   void DoConnect() override;
   void DoDisconnect() override;
 
@@ -69,5 +91,6 @@ class TZDBDatabase : public TCustomConnection {
   bool FKeepConnection = true;
   bool FKeepTablesOpen = false;
   bool FTemporary = false;
+  bool FAttached = false;
   Integer FUseCount = 0;
 };
