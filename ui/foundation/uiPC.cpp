@@ -439,7 +439,7 @@ TRect TuiPCCustomPainter::GetTabFullRect(Integer TabVisibleIndex) {
   TuiPCTab* tab = GetTab(TabVisibleIndex);
   GetTabExtension(TabVisibleIndex, tab->Extension);
   TRect r = GetTabBounds(tab);
-  return TRect{r.Left - tab->Extension.Left, r.Top - tab->Extension.Top, r.Right + tab->Extension.Right,
+  return TRect{r.Left + tab->Extension.Left, r.Top + tab->Extension.Top, r.Right + tab->Extension.Right,
                r.Bottom + tab->Extension.Bottom};
 }
 

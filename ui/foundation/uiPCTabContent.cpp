@@ -211,11 +211,14 @@ void TuiPCCustomPainter::DrawTabImageAndText(TuiPCTab* Tab, Integer TabVisibleIn
   bool enabled = IsTabEnabled(TabVisibleIndex);
   TuiCanvas* target = native && Tab->NativeBitmap ? Tab->NativeBitmap->GetuiCanvas() : canvas;
 
-  // Only a tab that really shows an image draws one: an index without images would raise.
-  if (pc->GetTabImageIndex(Tab->Index) != -1 && TabShowsImage(TabVisibleIndex)) {
-    TuiPCImageList* images = pc->GetImageList();
+  // Only an image the list holds is drawn: an index without images, or past
+  // the last image, would raise in the middle of a paint.
+  Integer imageIndex = pc->GetTabImageIndex(Tab->Index);
+  TuiPCImageList* images = pc->GetImageList();
+  if (imageIndex != -1 && TabShowsImage(TabVisibleIndex) && images->GetBaseImages() != nullptr &&
+      imageIndex < images->GetBaseImages()->GetCount()) {
     images->SetNativePainting(native);
-    images->Draw(target, imageRect.Left, imageRect.Top, pc->GetTabImageIndex(Tab->Index), enabled, background);
+    images->Draw(target, imageRect.Left, imageRect.Top, imageIndex, enabled, background);
   }
   if (!Tab->Caption.empty() && !IsRectEmptyOrInverted(textRect)) {
     Integer direction = PCTextDirection(pc);
