@@ -4,6 +4,7 @@
 #include <cassert>
 #include <array>
 #include "ui/foundation/gxOffice11.h"
+#include "ui/foundation/uiPCConsts.h"
 #include "ui/foundation/uiPCPaintersFactory.h"
 
 namespace {
@@ -82,6 +83,7 @@ TColor LightenColor(TColor Color, Integer Percent) {
 
 void InitializePCPaintersUnit() {
   if (unitCounter++ != 0) return;
+  InitializePCConstsUnit();
   AcquireOffice11Palette();
   lightFaceColor = ComputeLightFaceColor();
   RefreshOneNotePalette();
@@ -94,4 +96,5 @@ void FinalizePCPaintersUnit() {
   for (const TuiPCPainterClass* c : registeredClasses) UnregisterPCPainterClass(c);
   paletteNotifier.reset();
   ReleaseOffice11Palette();
+  FinalizePCConstsUnit();
 }
