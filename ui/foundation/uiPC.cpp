@@ -227,7 +227,10 @@ TColor TuiPCCustomPainter::GetPageClientAreaColor() {
 
 void TuiPCCustomPainter::GetPageClientRectOffset(TRect& Offset) {
   GetPageFrameRectOffset(Offset);
-  if (IsPageFrameVisible()) Offset = RectInflateSides(Offset, GetFrameWidth(), GetFrameWidth(), GetFrameWidth(), GetFrameWidth());
+  if (IsPageFrameVisible()) {
+    Integer w = GetFrameWidth();
+    Offset = TRect{Offset.Left + w, Offset.Top + w, Offset.Right + w, Offset.Bottom + w};
+  }
 }
 
 void TuiPCCustomPainter::GetPageFrameRectOffset(TRect& Offset) {

@@ -18,7 +18,8 @@ Integer LookAndFeelStyle(TuiLookAndFeel* LookAndFeel) {
   return painter != nullptr ? painter->GetPainterStyle() : -1;
 }
 
-// A one-pixel line at one edge of R; R loses that line.
+// A one-pixel line at one edge of R; R loses that line and the clip loses it
+// too, so that the fill that follows leaves it standing.
 enum TEdge { eLeft, eTop, eRight, eBottom };
 void EdgeLine(TuiCanvas* Canvas, TRect& R, TEdge Edge, TColor Color) {
   TRect line;
@@ -29,6 +30,7 @@ void EdgeLine(TuiCanvas* Canvas, TRect& R, TEdge Edge, TColor Color) {
     default: line = TRect{R.Left, R.Bottom - 1, R.Right, R.Bottom}; --R.Bottom; break;
   }
   Canvas->FillRectColor(line, Color);
+  Canvas->ClipOutRect(line);
 }
 
 // The edge of a rect that faces the page for a tab position.

@@ -47,7 +47,11 @@ class FakePageControl : public IuiPCPageControl {
   std::vector<Integer> Painted;  // tab Index per after-draw notice
   TuiLookAndFeel* LookAndFeel = nullptr;
 
-  void Clear() { Canvas.FillRectColor(TRect{0, 0, Width, Height}, kBack); }
+  // A fresh paint: no clipping, every pixel untouched.
+  void Clear() {
+    SelectClipRgn(Canvas.GetDeviceContext(), nullptr);
+    Canvas.FillRectColor(TRect{0, 0, Width, Height}, kBack);
+  }
   Cardinal Pixel(Integer X, Integer Y) { return ColorToRGB(Bitmap.GetCanvas()->GetPixels(X, Y)); }
   bool Is(Integer X, Integer Y, TColor C) { return Pixel(X, Y) == ColorToRGB(C); }
 

@@ -284,6 +284,7 @@ TEST(PCTabsPainter, SelectedTabStandsProudAndOpensIntoThePage) {
     EXPECT_TRUE(pc.Is(x, 21, row21)) << x;
   }
   // Beyond it the page frame runs on: outer highlight, inner light.
+  EXPECT_EQ(painter->GetPageClientRect(), (TRect{2, 22, 198, 58}));
   EXPECT_TRUE(pc.Is(100, 20, clBtnHighlight));
   EXPECT_TRUE(pc.Is(100, 21, cl3DLight));
   // The neighbour's top line lies two pixels lower.
@@ -410,6 +411,13 @@ TEST(PCFlatPainters, RowsPaintTabsThenBorderAndTheRowGapTakesTheSelectedColour) 
   TRect gap;
   painter.GetRowGapRect(gap);
   ASSERT_FALSE(IsRectEmptyOrInverted(gap));
+  // Row 0's border under the tabs' bottom: button face twice, then white.
+  TRect row0;
+  painter.GetTabRowRect(0, true, row0);
+  EXPECT_TRUE(pc.Is(150, row0.Bottom - 1, clBtnFace));
+  EXPECT_TRUE(pc.Is(150, row0.Bottom - 2, clBtnFace));
+  EXPECT_TRUE(pc.Is(150, row0.Bottom - 3, clWhite));
+  EXPECT_TRUE(pc.Is(150, row0.Bottom - 4, GetPCLightFaceColor()));
   EXPECT_TRUE(pc.Is(gap.Right - 5, gap.Top, clYellow));
   EXPECT_TRUE(pc.Is(gap.Right - 5, gap.Bottom - 1, clYellow));
   FinalizePCPaintersUnit();
