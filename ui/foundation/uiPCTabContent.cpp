@@ -177,7 +177,8 @@ void TuiPCCustomPainter::DrawTabTextInto(TuiPCTab* Tab, Integer TabVisibleIndex,
     canvas->SetPen(source->GetPen());
     canvas->SetBrush(source->GetBrush());
     canvas->GetBrush()->SetStyle(bsSolid);
-    canvas->GetBrush()->SetColor(Background);
+    // A painter whose tabs take no solid colour (clDefault) paints the background itself.
+    canvas->GetBrush()->SetColor(Background == clDefault ? GetControlColor() : Background);
     canvas->FillRect(TRect{0, 0, Bitmap->GetWidth(), Bitmap->GetHeight()});
   }
   PrepareTextBitmapBackground(Bitmap, TextRect, TabVisibleIndex);
@@ -225,8 +226,10 @@ void TuiPCCustomPainter::DrawTabImageAndText(TuiPCTab* Tab, Integer TabVisibleIn
     if (direction != pctdHorizontal && !native) {
       if (!Tab->TextBitmap) {
         Tab->TextBitmap = std::make_unique<TuiBitmap32>(RectHeight(textRect), RectWidth(textRect));
+        // The text rect turned a quarter, at its place: the background is found from there.
         DrawTabTextInto(Tab, TabVisibleIndex, Tab->TextBitmap.get(),
-                        TRect{0, 0, RectHeight(textRect), RectWidth(textRect)}, background);
+                        SetRectBounds(textRect.Left, textRect.Top, RectHeight(textRect), RectWidth(textRect)),
+                        background);
         canvas->TurnBitmap(Tab->TextBitmap.get(), direction == pctdUpwards ? taCounterClockwise90 : taClockwise90);
       }
       target->DrawGraphicAt(textRect.Left, textRect.Top, Tab->TextBitmap.get());

@@ -468,6 +468,26 @@ TEST(PCFlatPainters, Office11FlatAndGradientFills) {
   FinalizePCPaintersUnit();
 }
 
+// Vertical captions on Office11 rows: the text bitmap takes the row fill, not
+// a black square for the tab's missing colour.
+TEST(PCFlatPainters, Office11VerticalCaptionKeepsTheRowFill) {
+  InitializePCPaintersUnit();
+  FakePageControl pc(100, 200);
+  pc.Position = tpLeft;
+  pc.AddTabs(2, 60, 20, TPoint{4, 7});
+  pc.TopArea = TRect{0, 0, 27, 200};
+  pc.Tabs.GetTab(1)->Caption = "Ab";
+  auto painter = make<TuiPCOffice11Painter>(pc);
+  painter->PaintTab(1);
+  TRect text = painter->TabContentData.TextRect;
+  ASSERT_FALSE(IsRectEmptyOrInverted(text));
+  EXPECT_GT(RectHeight(text), RectWidth(text));
+  Integer area = RectWidth(text) * RectHeight(text);
+  EXPECT_LT(countColour(pc, text, clBlack), area / 2);
+  EXPECT_EQ(countColour(pc, text, FakePageControl::kBack), 0);
+  FinalizePCPaintersUnit();
+}
+
 // ---------------------------------------------------------------- Slanted and OneNote
 
 namespace {
@@ -591,5 +611,98 @@ TEST(PCSlantedPainter, OneNoteFollowsTheColourScheme) {
   SetOffice11ThemeBinding({});
   SendMessageA(GetPaletteListener()->GetWindowHandle(), WM_SYSCOLORCHANGE, 0, 0);
   EXPECT_EQ(GetOneNoteColor(1), clBtnShadow);
+  FinalizePCPaintersUnit();
+}
+
+// ---------------------------------------------------------------- sheets
+
+namespace {
+
+String sheetFolder() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  String folder(path);
+  folder.erase(folder.find_last_of("\\/") + 1);
+  folder += "pc-painters";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  return folder + "\\";
+}
+
+// Four captioned tabs (selected, hot, disabled, plain) and the whole
+// navigator along one side of a control, laid out as a page control would.
+void paintSide(const TuiPCPainterClass* Class, TuiPCTabPosition Position, FakePageControl& pc) {
+  pc.Position = Position;
+  pc.Slants = TuiPCSlants{1, 3};
+  pc.Focused = true;
+  pc.NavigatorVisible = true;
+  pc.NavigatorPosition = 2;
+  pc.ButtonStates[nbTopLeft] = nbsDisabled;
+  pc.ButtonStates[nbBottomRight] = nbsHot;
+  pc.ButtonStates[nbGoDialog] = nbsPressed;
+  const char* captions[] = {"Selected", "Hot", "Disabled", "Plain"};
+  for (const char* c : captions) pc.Tabs.Add(c);
+  pc.Tabs.GetTab(2)->Enabled = false;
+  pc.Visible.Refresh();
+  pc.First = 0;
+  pc.Last = 3;
+  pc.Selected = 0;
+  pc.Hot = 1;
+  std::unique_ptr<TuiPCCustomPainter> base = Class->Create(&pc);
+  auto* painter = static_cast<TuiPCStandardPainter*>(base.get());
+  painter->UpdateMetrics();
+  TuiPCCustomPainter::TTabsAreaInfo info;
+  TuiPCNavigatorButtons buttons{nbTopLeft, nbBottomRight, nbGoDialog, nbClose};
+  painter->CalculateTabsAreaInfo(buttons, info);
+  Integer h = painter->GetTabHeight(), along, between;
+  painter->GetTabsDistances(along, between);
+  pc.Visible.SetRowExtent(h);
+  auto* flat = dynamic_cast<TuiPCExtraFlatPainter*>(painter);
+  Integer extra = flat != nullptr ? flat->GetRowGap() : 1;
+  bool vertical = Position == tpLeft || Position == tpRight;
+  Integer pos = (vertical ? info.Bounds.Top : info.Bounds.Left) + 4;
+  for (Integer i = 0; i < 4; ++i) {
+    TuiPCTab* t = pc.Tabs.GetTab(i);
+    t->Width = painter->GetTabNormalWidth(t);
+    switch (Position) {
+      case tpTop: t->Left = pos, t->Top = 3; break;
+      case tpBottom: t->Left = pos, t->Top = pc.Height - 3 - h; break;
+      case tpLeft: t->Left = 3, t->Top = pos; break;
+      case tpRight: t->Left = pc.Width - 3 - h, t->Top = pos; break;
+    }
+    pos += t->Width + along;
+  }
+  pc.RowCount = 1;
+  pc.TopRowCount = Position == tpTop || Position == tpLeft ? 1 : 0;
+  pc.TabsAreaState = 1;
+  pc.TopArea = vertical ? TRect{0, 0, 3 + h + extra, pc.Height} : TRect{0, 0, pc.Width, 3 + h + extra};
+  pc.BottomArea = vertical ? TRect{pc.Width - 3 - h - extra, 0, pc.Width, pc.Height}
+                           : TRect{0, pc.Height - 3 - h - extra, pc.Width, pc.Height};
+  painter->Paint();
+}
+
+}  // namespace
+
+TEST(PCPainters, OneSheetPerStyle) {
+  InitializePCPaintersUnit();
+  constexpr Integer w = 300, h = 200;
+  const String folder = sheetFolder();
+  for (Integer i = 0; i < PaintersFactory()->Count(); ++i) {
+    const TuiPCPainterClass* c = PaintersFactory()->GetPainterClass(i);
+    TBitmap sheet(2 * w + 10, 2 * h + 10, pf24bit);
+    sheet.GetCanvas()->GetBrush()->SetColor(clWhite);
+    sheet.GetCanvas()->FillRect(TRect{0, 0, sheet.GetWidth(), sheet.GetHeight()});
+    const TuiPCTabPosition positions[4] = {tpTop, tpBottom, tpLeft, tpRight};
+    for (Integer k = 0; k < 4; ++k) {
+      FakePageControl pc(w, h);
+      ASSERT_NO_THROW(paintSide(c, positions[k], pc)) << c->GetStyleName() << " " << k;
+      BitBlt(sheet.GetCanvas()->GetHandle(), (k % 2) * (w + 10), (k / 2) * (h + 10), w, h,
+             pc.Bitmap.GetCanvas()->GetHandle(), 0, 0, SRCCOPY);
+      // Every pixel of the control was painted.
+      EXPECT_EQ(countColour(pc, TRect{0, 0, w, h}, FakePageControl::kBack), 0) << c->GetStyleName() << " " << k;
+    }
+    const String file = folder + c->GetStyleName() + ".bmp";
+    sheet.SaveToFile(file);
+    EXPECT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file;
+  }
   FinalizePCPaintersUnit();
 }
