@@ -363,6 +363,26 @@ TEST(PCTabsPainter, NativeLeftTabIsTheTopTabTurned) {
   painter->PaintTab(0);
   TRect text = painter->TabContentData.TextRect;
   EXPECT_GT(RectHeight(text), RectWidth(text));
+
+  // Without a caption, pixel for pixel: the top tab's column x is the left tab's row x.
+  pc.Clear();
+  pc.Tabs.GetTab(0)->Caption.clear();
+  pc.ControlFrame = true;  // the middle part, the same from either end
+  painter->PaintTab(0);
+  Integer part, state;
+  painter->GetNativeTabPartAndState(0, part, state);
+  TBitmap top(80, 22, pf24bit);
+  top.GetCanvas()->GetBrush()->SetColor(pc.Color);
+  top.GetCanvas()->FillRect(TRect{0, 0, 80, 22});
+  DrawThemeBackground(GetThemeForKind(dtkTab), top.GetCanvas()->GetHandle(), part, state, TRect{0, 0, 80, 22}, nullptr);
+  Integer differing = 0, themed = 0;
+  for (Integer x = 0; x < 80; ++x)
+    for (Integer y = 0; y < 22; ++y) themed += top.GetCanvas()->GetPixels(x, y) != top.GetCanvas()->GetPixels(0, 0);
+  ASSERT_GT(themed, 0) << "the theme drew nothing";
+  for (Integer x = 0; x < 80; ++x)
+    for (Integer y = 0; y < 22; ++y)
+      differing += pc.Pixel(2 + y, 2 + x) != ColorToRGB(top.GetCanvas()->GetPixels(x, y));
+  EXPECT_EQ(differing, 0);
   ForceThemesEnabled(std::nullopt);
   themeChanged();
 }

@@ -290,3 +290,34 @@ TEST(PCImageList, RotatedImagesAreCachedPerBackgroundColour) {
     EXPECT_STREQ(e.what(), "TuiPCImageList.Draw: Index (1) must be between 0 and 0");
   }
 }
+
+// A disabled caption is drawn twice: highlight one pixel right and down, then
+// shadow. Glyph edges may be smoothed, so the test reads brightness: nothing
+// darker than the shadow, and something brighter than the tab.
+TEST(PCCustomPainter, DisabledCaptionIsEmbossed) {
+  FakePageControl pc;
+  pc.AddTabs(1, 100, 20);
+  pc.Tabs.GetTab(0)->Caption = "IIII";
+  TestPainter painter(&pc);
+  auto brightness = [](Cardinal C) { return Integer(C & 0xFF) + Integer((C >> 8) & 0xFF) + Integer((C >> 16) & 0xFF); };
+  auto paint = [&](Integer& Darkest, Integer& Brightest) {
+    pc.Clear();
+    painter.DrawTabImageAndText(pc.Tabs.GetTab(0), 0);
+    TRect image, text;
+    painter.CalculateTabImageAndTextRects(0, painter.GetTabFullRect(0), image, text);
+    Darkest = 3 * 255;
+    Brightest = 0;
+    for (Integer y = text.Top; y < text.Bottom; ++y)
+      for (Integer x = text.Left; x < text.Right; ++x) {
+        Darkest = std::min(Darkest, brightness(pc.Pixel(x, y)));
+        Brightest = std::max(Brightest, brightness(pc.Pixel(x, y)));
+      }
+  };
+  Integer darkest, brightest;
+  paint(darkest, brightest);
+  EXPECT_LT(darkest, brightness(ColorToRGB(clBtnShadow)));
+  pc.Tabs.GetTab(0)->Enabled = false;
+  paint(darkest, brightest);
+  EXPECT_GE(darkest, brightness(ColorToRGB(clBtnShadow)));
+  EXPECT_GT(brightest, brightness(ColorToRGB(clBtnFace)));
+}
