@@ -194,6 +194,26 @@ TEST(PCStandardPainter, DisabledNavigatorGlyphIsEmbossed) {
   EXPECT_TRUE(pc.Is(o.X + 5, o.Y + 9, clBtnHighlight));
 }
 
+// A tab the handler draws itself gets nothing from the painter, is announced
+// like the others and is clipped out of what follows.
+TEST(PCStandardPainter, CustomDrawnTabsAreNotifiedAndClippedOut) {
+  FakePageControl pc(200, 60);
+  pc.AddTabs(2, 60, 18, TPoint{2, 2});
+  pc.TopArea = TRect{0, 0, 200, 21};
+  pc.OnDrawTab = [](TuiPCTab* Tab, bool& DefaultDraw) { DefaultDraw = Tab->Index != 0; };
+  auto painter = make<TuiPCTabsPainter>(pc);
+  painter->PaintTab(0);
+  painter->PaintTab(1);
+  EXPECT_EQ(pc.Painted, (std::vector<Integer>{0, 1}));
+  TRect r0 = painter->GetTabFullRect(0), r1 = painter->GetTabFullRect(1);
+  EXPECT_EQ(countColour(pc, r0, FakePageControl::kBack), RectWidth(r0) * RectHeight(r0));
+  EXPECT_LT(countColour(pc, r1, FakePageControl::kBack), RectWidth(r1) * RectHeight(r1));
+  pc.Canvas.FillRectColor(TRect{0, 0, 200, 60}, clRed);
+  EXPECT_EQ(countColour(pc, r0, clRed), 0);
+  EXPECT_EQ(countColour(pc, r1, clRed), 0);
+  EXPECT_TRUE(pc.Is(150, 40, clRed));
+}
+
 // ---------------------------------------------------------------- button styles
 
 TEST(PCButtonPainters, FlatButtonFramesAndFills) {
@@ -282,6 +302,17 @@ TEST(PCTabsPainter, SelectedTabStandsProudAndOpensIntoThePage) {
     TColor row21 = x == 0 ? clBtnHighlight : x == 1 ? cl3DLight : clBtnFace;
     EXPECT_TRUE(pc.Is(x, 20, row20)) << x;
     EXPECT_TRUE(pc.Is(x, 21, row21)) << x;
+  }
+  // The selected tab's own lines: (L, T, R, B) = (0, 0, 64, 21).
+  for (Integer y = 2; y < 21; ++y) {
+    EXPECT_TRUE(pc.Is(0, y, clBtnHighlight)) << y;
+    EXPECT_TRUE(pc.Is(1, y, cl3DLight)) << y;
+    EXPECT_TRUE(pc.Is(62, y, clBtnShadow)) << y;
+    EXPECT_TRUE(pc.Is(63, y, cl3DDkShadow)) << y;
+  }
+  for (Integer x = 2; x < 62; ++x) {
+    EXPECT_TRUE(pc.Is(x, 0, clBtnHighlight)) << x;
+    EXPECT_TRUE(x == 61 || pc.Is(x, 1, cl3DLight)) << x;
   }
   // Beyond it the page frame runs on: outer highlight, inner light.
   EXPECT_EQ(painter->GetPageClientRect(), (TRect{2, 22, 198, 58}));
