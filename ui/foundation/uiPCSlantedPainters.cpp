@@ -700,7 +700,9 @@ std::unique_ptr<TuiRegion> TuiPCOneNotePainter::GetTabRegion(Integer TabVisibleI
               {L + w - 2, B - 1}};
   }
   PCRotatePolyline(points, turned, side);
-  return std::make_unique<TuiRegion>(PathRegion(GetCanvas()->GetDeviceContext(), points));
+  HRGN region = PathRegion(GetCanvas()->GetDeviceContext(), points);
+  // A tab too small for its shape has no path region: it is hit and filled nowhere.
+  return region != nullptr ? std::make_unique<TuiRegion>(region) : std::make_unique<TuiRegion>();
 }
 
 TColor TuiPCOneNotePainter::ColorUnder(const TPoint& P) {

@@ -757,3 +757,25 @@ TEST(PCPainters, OneSheetPerStyle) {
   }
   FinalizePCPaintersUnit();
 }
+
+// Tabs far too small for their shapes paint without raising in every style.
+TEST(PCPainters, TinyTabsPaintInEveryStyle) {
+  InitializePCPaintersUnit();
+  for (Integer i = 0; i < PaintersFactory()->Count(); ++i) {
+    const TuiPCPainterClass* c = PaintersFactory()->GetPainterClass(i);
+    for (Integer size : {0, 1, 3}) {
+      FakePageControl pc(40, 40);
+      pc.AddTabs(3, size, size, TPoint{1, 1});
+      pc.Tabs.GetTab(1)->Caption = "Caption";
+      pc.TopArea = TRect{0, 0, 40, size + 2};
+      pc.Selected = 0;
+      pc.Hot = 1;
+      pc.Slants = TuiPCSlants{c->GetStyleID() == 9 ? 1 : 0, 3};
+      std::unique_ptr<TuiPCCustomPainter> painter = c->Create(&pc);
+      painter->UpdateMetrics();
+      EXPECT_NO_THROW(painter->Paint()) << c->GetStyleName() << " " << size;
+      EXPECT_NO_THROW(painter->GetTabVisibleIndexAt(1, 1)) << c->GetStyleName() << " " << size;
+    }
+  }
+  FinalizePCPaintersUnit();
+}
