@@ -510,6 +510,12 @@ TEST(PCFlatPainters, Office11FlatAndGradientFills) {
   EXPECT_TRUE(pc.Is(3, 0, mixed));
   EXPECT_TRUE(pc.Is(3, 19, mixed));
   EXPECT_FALSE(painter->IsPageBackgroundComplex());
+  painter->DoPaintPageClientArea();
+  TRect page = painter->GetPageClientRect();
+  EXPECT_TRUE(pc.Is(100, page.Top, mixed));
+  EXPECT_TRUE(pc.Is(100, page.Bottom - 1, mixed));
+  painter->FillButtonBackground(TRect{150, 5, 165, 20}, nbsHot);
+  EXPECT_TRUE(pc.Is(157, 12, MixColors(Office11Color(22), Office11Color(23), 50)));
   pc.Options = pcoGradient | pcoGradientClientArea;
   EXPECT_TRUE(painter->IsPageBackgroundComplex());
   painter->DoPaintPageClientArea();
