@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "platform/gui/TestSeams.h"
+#include "ui/foundation/gxThemes.h"
+
 #include "ui/foundation/gxCore.h"
 #include "ui/foundation/uiPC.h"
 #include "ui/foundation/uiPCConsts.h"
@@ -320,4 +325,35 @@ TEST(PCCustomPainter, DisabledCaptionIsEmbossed) {
   paint(darkest, brightest);
   EXPECT_GE(darkest, brightness(ColorToRGB(clBtnShadow)));
   EXPECT_GT(brightest, brightness(ColorToRGB(clBtnFace)));
+}
+
+// The page's content insets from the "Tab" theme; none without visual styles.
+TEST(PCCustomPainter, NativeContentOffsets) {
+  FakePageControl pc;
+  TestPainter painter(&pc);
+  auto themeChanged = [] {
+    if (HWND wnd = GetThemeChangedReceiverWindow()) SendMessageA(wnd, WM_THEMECHANGED, 0, 0);
+  };
+  ForceThemesEnabled(false);
+  themeChanged();
+  TRect offset;
+  painter.GetNativeContentOffset(offset);
+  EXPECT_EQ(offset, TRect{});
+  ForceThemesEnabled(true);
+  themeChanged();
+  if (GetThemeForKind(dtkTab) != nullptr) {
+    pc.ControlFrame = true;
+    painter.GetNativeContentOffset(offset);
+    if (IsStandardWindowsTheme()) {
+      EXPECT_EQ(offset, (TRect{3, 3, 6, 6}));
+    } else {
+      TRect content;
+      ASSERT_EQ(GetThemeBackgroundContentRect(GetThemeForKind(dtkTab), pc.Canvas.GetDeviceContext(), 9, 0,
+                                              TRect{0, 0, 100, 100}, content),
+                S_OK);
+      EXPECT_EQ(offset, (TRect{content.Left, content.Top, 100 - content.Right, 100 - content.Bottom}));
+    }
+  }
+  ForceThemesEnabled(std::nullopt);
+  themeChanged();
 }
