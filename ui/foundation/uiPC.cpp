@@ -227,7 +227,10 @@ TColor TuiPCCustomPainter::GetPageClientAreaColor() {
 
 void TuiPCCustomPainter::GetPageClientRectOffset(TRect& Offset) {
   GetPageFrameRectOffset(Offset);
-  if (IsPageFrameVisible()) Offset = RectInflateSides(Offset, GetFrameWidth(), GetFrameWidth(), GetFrameWidth(), GetFrameWidth());
+  if (IsPageFrameVisible()) {
+    Integer w = GetFrameWidth();
+    Offset = TRect{Offset.Left + w, Offset.Top + w, Offset.Right + w, Offset.Bottom + w};
+  }
 }
 
 void TuiPCCustomPainter::GetPageFrameRectOffset(TRect& Offset) {
@@ -439,7 +442,7 @@ TRect TuiPCCustomPainter::GetTabFullRect(Integer TabVisibleIndex) {
   TuiPCTab* tab = GetTab(TabVisibleIndex);
   GetTabExtension(TabVisibleIndex, tab->Extension);
   TRect r = GetTabBounds(tab);
-  return TRect{r.Left - tab->Extension.Left, r.Top - tab->Extension.Top, r.Right + tab->Extension.Right,
+  return TRect{r.Left + tab->Extension.Left, r.Top + tab->Extension.Top, r.Right + tab->Extension.Right,
                r.Bottom + tab->Extension.Bottom};
 }
 

@@ -188,6 +188,10 @@ class IuiPCPageControl {
   virtual void DoTabPainted(TCanvas* Canvas, TuiPCTab* Tab, const TuiPCTabContentData& Data) = 0;
   // Without erasing.
   virtual void InvalidateRect(const TRect& R) = 0;
+  // The look and feel whose NativeStyle asks for themed tabs; none means never.
+  virtual TuiLookAndFeel* GetLookAndFeel() { return nullptr; }
+  // True while the control is being destroyed: no themed painting then.
+  virtual bool IsDestroying() { return false; }
 };
 
 // The painter's read-only view of its page control.

@@ -177,7 +177,8 @@ void TuiPCCustomPainter::DrawTabTextInto(TuiPCTab* Tab, Integer TabVisibleIndex,
     canvas->SetPen(source->GetPen());
     canvas->SetBrush(source->GetBrush());
     canvas->GetBrush()->SetStyle(bsSolid);
-    canvas->GetBrush()->SetColor(Background);
+    // A painter whose tabs take no solid colour (clDefault) paints the background itself.
+    canvas->GetBrush()->SetColor(Background == clDefault ? GetControlColor() : Background);
     canvas->FillRect(TRect{0, 0, Bitmap->GetWidth(), Bitmap->GetHeight()});
   }
   PrepareTextBitmapBackground(Bitmap, TextRect, TabVisibleIndex);
@@ -211,19 +212,24 @@ void TuiPCCustomPainter::DrawTabImageAndText(TuiPCTab* Tab, Integer TabVisibleIn
   bool enabled = IsTabEnabled(TabVisibleIndex);
   TuiCanvas* target = native && Tab->NativeBitmap ? Tab->NativeBitmap->GetuiCanvas() : canvas;
 
-  // Only a tab that really shows an image draws one: an index without images would raise.
-  if (pc->GetTabImageIndex(Tab->Index) != -1 && TabShowsImage(TabVisibleIndex)) {
-    TuiPCImageList* images = pc->GetImageList();
+  // Only an image the list holds is drawn: an index without images, or past
+  // the last image, would raise in the middle of a paint.
+  Integer imageIndex = pc->GetTabImageIndex(Tab->Index);
+  TuiPCImageList* images = pc->GetImageList();
+  if (imageIndex != -1 && TabShowsImage(TabVisibleIndex) && images->GetBaseImages() != nullptr &&
+      imageIndex < images->GetBaseImages()->GetCount()) {
     images->SetNativePainting(native);
-    images->Draw(target, imageRect.Left, imageRect.Top, pc->GetTabImageIndex(Tab->Index), enabled, background);
+    images->Draw(target, imageRect.Left, imageRect.Top, imageIndex, enabled, background);
   }
   if (!Tab->Caption.empty() && !IsRectEmptyOrInverted(textRect)) {
     Integer direction = PCTextDirection(pc);
     if (direction != pctdHorizontal && !native) {
       if (!Tab->TextBitmap) {
         Tab->TextBitmap = std::make_unique<TuiBitmap32>(RectHeight(textRect), RectWidth(textRect));
+        // The text rect turned a quarter, at its place: the background is found from there.
         DrawTabTextInto(Tab, TabVisibleIndex, Tab->TextBitmap.get(),
-                        TRect{0, 0, RectHeight(textRect), RectWidth(textRect)}, background);
+                        SetRectBounds(textRect.Left, textRect.Top, RectHeight(textRect), RectWidth(textRect)),
+                        background);
         canvas->TurnBitmap(Tab->TextBitmap.get(), direction == pctdUpwards ? taCounterClockwise90 : taClockwise90);
       }
       target->DrawGraphicAt(textRect.Left, textRect.Top, Tab->TextBitmap.get());

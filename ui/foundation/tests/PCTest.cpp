@@ -1,72 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "platform/gui/TestSeams.h"
+#include "ui/foundation/gxThemes.h"
+
 #include "ui/foundation/gxCore.h"
 #include "ui/foundation/uiPC.h"
 #include "ui/foundation/uiPCConsts.h"
 #include "ui/foundation/uiPCPaintersFactory.h"
+#include "ui/foundation/tests/FakePageControl.h"
 
 namespace {
-
-class FakePageControl : public IuiPCPageControl {
- public:
-  TuiPCTabs Tabs;
-  TuiVisibleTabList Visible{&Tabs};
-  TuiPCTabPosition Position = tpTop;
-  Integer RowCount = 1, TopRowCount = 1, First = 0, Last = 0;
-  bool MultiLine = false, HideTabs = false, Rotate = false;
-  TRect TopArea{0, 0, 200, 20}, BottomArea;
-  TuiPCImageList Images{this};
-
-  TuiPCTabs* GetTabs() override { return &Tabs; }
-  TuiVisibleTabList* GetVisibleTabs() override { return &Visible; }
-  TControl* GetActivePage() override { return nullptr; }
-  TuiCanvas* GetCanvas() override { return nullptr; }
-  TFont* GetFont() override { return nullptr; }
-  TColor GetColor() override { return clBtnFace; }
-  Integer GetWidth() override { return 200; }
-  Integer GetHeight() override { return 100; }
-  bool GetControlFrame() override { return false; }
-  bool GetHideTabs() override { return HideTabs; }
-  bool GetPageFrameVisible() override { return true; }
-  bool GetRotateTabs() override { return Rotate; }
-  bool GetMultiLine() override { return MultiLine; }
-  bool GetRaggedRight() override { return false; }
-  TuiPCTabPosition GetTabPosition() override { return Position; }
-  Integer GetRowCount() override { return RowCount; }
-  Integer GetTopRowCount() override { return TopRowCount; }
-  TRect GetTopTabsArea() override { return TopArea; }
-  TRect GetBottomTabsArea() override { return BottomArea; }
-  Integer GetFirstShownTab() override { return First; }
-  Integer GetLastShownTab() override { return Last; }
-  Integer GetSelectedTab() override { return 0; }
-  Integer GetHotTab() override { return -1; }
-  Integer GetPressedTab() override { return -1; }
-  Integer GetTrackedTab() override { return -1; }
-  Word GetOptions() override { return 0; }
-  Integer GetImageSpacing() override { return 0; }
-  SmallInt GetTabWidth() override { return 0; }
-  SmallInt GetTabHeight() override { return 0; }
-  Integer GetFixedTabWidth() override { return 0; }
-  Integer GetRotatedTabExtent() override { return 0; }
-  Integer GetMaxContentWidth() override { return 0; }
-  Integer GetRotatedContentAlignment() override { return 0; }
-  bool GetNavigatorVisible() override { return false; }
-  Integer GetNavigatorPosition() override { return 0; }
-  Integer GetButtonState(TuiPCNavigatorButton) override { return 0; }
-  TuiPCSlants GetSlants() override { return {}; }
-  Integer GetTabsAreaState() override { return 0; }
-  bool HasCustomDrawTabs() override { return false; }
-  void DoDrawTab(TuiPCTab*, bool&) override {}
-  bool GetEnabled() override { return true; }
-  bool GetFocused() override { return false; }
-  bool GetParentBackground() override { return false; }
-  TuiPCImageList* GetImageList() override { return &Images; }
-  Integer GetTabImageIndex(Integer) override { return -1; }
-  TControl* GetTabPage(Integer) override { return nullptr; }
-  void PrepareTabCanvasFont(TuiPCTab*, TCanvas*) override {}
-  void DoTabPainted(TCanvas*, TuiPCTab*, const TuiPCTabContentData&) override {}
-  void InvalidateRect(const TRect&) override {}
-};
 
 class TestPainter : public TuiPCCustomPainter {
  public:
@@ -90,6 +35,7 @@ class TestPainter : public TuiPCCustomPainter {
   void PaintTabs() override {}
   Integer GetTabHeight() override { return 20; }
   TRect GetGoDialogButtonBounds() override { return {}; }
+  using TuiPCCustomPainter::CalculateTabImageAndTextRects;
 };
 
 template <Integer ID>
@@ -233,4 +179,181 @@ TEST(PCConsts, RegistersItsTexts) {
   EXPECT_STREQ(suiPCPageIndexError.Text, "%d is an invalid PageIndex value.  PageIndex must be between 0 and %d");
   FinalizePCConstsUnit();
   EXPECT_EQ(repo->IndexOfProduct(uiPCProductName), -1);
+}
+
+// The page frame offsets by tab position and tabs-area state, rows on both sides.
+TEST(PCCustomPainter, PageFrameOffsetsForEveryPositionAndTabsAreaState) {
+  FakePageControl pc(200, 100);
+  pc.RowCount = 2;
+  pc.TopRowCount = 1;
+  pc.TopArea = TRect{5, 10, 30, 40};
+  pc.BottomArea = TRect{150, 70, 190, 95};
+  TestPainter painter(&pc);
+  struct {
+    TuiPCTabPosition Position;
+    Integer State;
+    TRect Offset;
+  } cases[] = {
+      {tpTop, 0, {0, 40, 0, 30}},    {tpTop, 1, {0, 40, 0, 30}},    {tpLeft, 0, {0, 30, 0, 50}},
+      {tpBottom, 0, {0, 10, 0, 40}}, {tpBottom, 1, {0, 30, 0, 40}}, {tpRight, 0, {0, 5, 0, 30}},
+      {tpRight, 1, {0, 50, 0, 30}},
+  };
+  for (const auto& c : cases) {
+    pc.Position = c.Position;
+    pc.TabsAreaState = c.State;
+    TRect offset;
+    painter.GetPageFrameRectOffset(offset);
+    EXPECT_EQ(offset, c.Offset) << c.Position << " " << c.State;
+  }
+  pc.TopRowCount = 0;
+  pc.Position = tpBottom;
+  TRect offset;
+  painter.GetPageFrameRectOffset(offset);
+  EXPECT_EQ(offset.Bottom, 0);
+}
+
+// Image and caption centred across and along, in each text direction: vertical
+// text reading upwards runs from the bottom, downwards from the top and
+// measures across from the right.
+TEST(PCCustomPainter, TabContentLayoutInTheThreeDirections) {
+  FakePageControl pc;
+  pc.AddTabs(1, 100, 20);
+  pc.Tabs.GetTab(0)->Caption = "Caption";
+  TestPainter painter(&pc);
+  TCanvas* canvas = pc.Canvas.GetCanvas();
+  Integer w = canvas->TextWidth("Caption"), h = canvas->TextHeight("Zg");
+  TRect image, text;
+  painter.CalculateTabImageAndTextRects(0, TRect{0, 0, 100, 20}, image, text);
+  EXPECT_TRUE(IsRectEmptyOrInverted(image));
+  EXPECT_EQ(text, (TRect{(100 - w) / 2, (20 - h) / 2, (100 - w) / 2 + w, (20 - h) / 2 + h}));
+  pc.Position = tpLeft;
+  painter.CalculateTabImageAndTextRects(0, TRect{0, 0, 20, 100}, image, text);
+  EXPECT_EQ(text, (TRect{(20 - h) / 2, 100 - (100 - w) / 2 - w, (20 - h) / 2 + h, 100 - (100 - w) / 2}));
+  pc.Options = pcoTextDownwards;
+  painter.CalculateTabImageAndTextRects(0, TRect{0, 0, 20, 100}, image, text);
+  EXPECT_EQ(text, (TRect{20 - (20 - h) / 2 - h, (100 - w) / 2, 20 - (20 - h) / 2, (100 - w) / 2 + w}));
+}
+
+// A page with an image index but no images, or an index past the last
+// image, paints its caption and raises nothing.
+TEST(PCCustomPainter, ImageIndexWithoutTheImageDrawsNoImage) {
+  FakePageControl pc;
+  pc.AddTabs(1, 100, 20);
+  pc.Tabs.GetTab(0)->Caption = "A";
+  pc.ImageIndexes = {0};
+  TestPainter painter(&pc);
+  // Each paint clips out what it drew; every call here starts afresh.
+  auto paint = [&] {
+    pc.Canvas.PushClipRegion();
+    painter.DrawTabImageAndText(pc.Tabs.GetTab(0), 0);
+    pc.Canvas.PopClipRegion();
+  };
+  EXPECT_NO_THROW(paint());
+  TCustomImageList images(16, 16);
+  TBitmap red(16, 16, pf24bit);
+  red.GetCanvas()->GetBrush()->SetColor(clRed);
+  red.GetCanvas()->FillRect(TRect{0, 0, 16, 16});
+  images.Add(&red, nullptr);
+  pc.Images.SetBaseImages(&images);
+  pc.ImageIndexes = {5};
+  pc.Clear();
+  EXPECT_NO_THROW(paint());
+  pc.ImageIndexes = {0};
+  pc.Clear();
+  paint();
+  Integer reds = 0;
+  for (Integer y = 0; y < 20; ++y)
+    for (Integer x = 0; x < 100; ++x) reds += pc.Is(x, y, clRed);
+  EXPECT_EQ(reds, 16 * 16);
+}
+
+// Rotated images are made once per background colour, each offered to OnPrepareBitmap.
+TEST(PCImageList, RotatedImagesAreCachedPerBackgroundColour) {
+  FakePageControl pc;
+  TCustomImageList images(8, 4);
+  TBitmap image(8, 4, pf24bit);
+  image.GetCanvas()->GetBrush()->SetColor(clBlue);
+  image.GetCanvas()->FillRect(TRect{0, 0, 8, 4});
+  images.Add(&image, nullptr);
+  pc.Images.SetBaseImages(&images);
+  pc.Images.SetImageRotation(taClockwise90);
+  EXPECT_EQ(pc.Images.GetImageSize().cx, 4);
+  Integer prepared = 0;
+  pc.Images.OnPrepareBitmap = [&](TuiPCImageList*, TBitmap*) { ++prepared; };
+  pc.Images.Draw(&pc.Canvas, 10, 10, 0, true, clWhite);
+  pc.Images.Draw(&pc.Canvas, 10, 10, 0, true, clWhite);
+  EXPECT_EQ(prepared, 1);
+  EXPECT_TRUE(pc.Is(10, 10, clBlue));
+  EXPECT_TRUE(pc.Is(13, 17, clBlue));
+  EXPECT_FALSE(pc.Is(14, 10, clBlue));
+  pc.Images.Draw(&pc.Canvas, 10, 10, 0, true, clYellow);
+  EXPECT_EQ(prepared, 2);
+  try {
+    pc.Images.Draw(&pc.Canvas, 0, 0, 1, true, clWhite);
+    FAIL();
+  } catch (const EgxException& e) {
+    EXPECT_STREQ(e.what(), "TuiPCImageList.Draw: Index (1) must be between 0 and 0");
+  }
+}
+
+// A disabled caption is drawn twice: highlight one pixel right and down, then
+// shadow. Glyph edges may be smoothed, so the test reads brightness: nothing
+// darker than the shadow, and something brighter than the tab.
+TEST(PCCustomPainter, DisabledCaptionIsEmbossed) {
+  FakePageControl pc;
+  pc.AddTabs(1, 100, 20);
+  pc.Tabs.GetTab(0)->Caption = "IIII";
+  TestPainter painter(&pc);
+  auto brightness = [](Cardinal C) { return Integer(C & 0xFF) + Integer((C >> 8) & 0xFF) + Integer((C >> 16) & 0xFF); };
+  auto paint = [&](Integer& Darkest, Integer& Brightest) {
+    pc.Clear();
+    painter.DrawTabImageAndText(pc.Tabs.GetTab(0), 0);
+    TRect image, text;
+    painter.CalculateTabImageAndTextRects(0, painter.GetTabFullRect(0), image, text);
+    Darkest = 3 * 255;
+    Brightest = 0;
+    for (Integer y = text.Top; y < text.Bottom; ++y)
+      for (Integer x = text.Left; x < text.Right; ++x) {
+        Darkest = std::min(Darkest, brightness(pc.Pixel(x, y)));
+        Brightest = std::max(Brightest, brightness(pc.Pixel(x, y)));
+      }
+  };
+  Integer darkest, brightest;
+  paint(darkest, brightest);
+  EXPECT_LT(darkest, brightness(ColorToRGB(clBtnShadow)));
+  pc.Tabs.GetTab(0)->Enabled = false;
+  paint(darkest, brightest);
+  EXPECT_GE(darkest, brightness(ColorToRGB(clBtnShadow)));
+  EXPECT_GT(brightest, brightness(ColorToRGB(clBtnFace)));
+}
+
+// The page's content insets from the "Tab" theme; none without visual styles.
+TEST(PCCustomPainter, NativeContentOffsets) {
+  FakePageControl pc;
+  TestPainter painter(&pc);
+  auto themeChanged = [] {
+    if (HWND wnd = GetThemeChangedReceiverWindow()) SendMessageA(wnd, WM_THEMECHANGED, 0, 0);
+  };
+  ForceThemesEnabled(false);
+  themeChanged();
+  TRect offset;
+  painter.GetNativeContentOffset(offset);
+  EXPECT_EQ(offset, TRect{});
+  ForceThemesEnabled(true);
+  themeChanged();
+  if (GetThemeForKind(dtkTab) != nullptr) {
+    pc.ControlFrame = true;
+    painter.GetNativeContentOffset(offset);
+    if (IsStandardWindowsTheme()) {
+      EXPECT_EQ(offset, (TRect{3, 3, 6, 6}));
+    } else {
+      TRect content;
+      ASSERT_EQ(GetThemeBackgroundContentRect(GetThemeForKind(dtkTab), pc.Canvas.GetDeviceContext(), 9, 0,
+                                              TRect{0, 0, 100, 100}, content),
+                S_OK);
+      EXPECT_EQ(offset, (TRect{content.Left, content.Top, 100 - content.Right, 100 - content.Bottom}));
+    }
+  }
+  ForceThemesEnabled(std::nullopt);
+  themeChanged();
 }
