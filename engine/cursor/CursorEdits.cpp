@@ -34,7 +34,11 @@ bool IsAutoIncField(const TFieldDesc& f) {
 class TPinnedRecord {
  public:
   explicit TPinnedRecord(TDataCursor& c) : FCursor(c) {}
-  ~TPinnedRecord() { FCursor.ReleaseRecord(Buffer); }
+  ~TPinnedRecord() { Release(); }
+  void Release() {
+    FCursor.ReleaseRecord(Buffer);
+    Buffer = nullptr;
+  }
   TPinnedRecord(const TPinnedRecord&) = delete;
   TPinnedRecord& operator=(const TPinnedRecord&) = delete;
   Byte* Data() const { return Buffer->GetDataPtr(); }
@@ -433,6 +437,7 @@ void TDataCursor::AppendRecord(Byte* record, bool reposition, bool keepPhysicalN
       slot.Buffer->SetModified(true);
       std::memcpy(current, image, size_t(FRecordSize));
       std::memcpy(work, image, size_t(FRecordSize));
+      slot.Release();
       FPhysicalRecNo = number;
       ::SetRecordLink(record, number);
       FlushBuffers(false, false, blobsWritten, true, true);
@@ -506,6 +511,7 @@ void TDataCursor::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, boo
       slot.Buffer->SetModified(true);
       std::memcpy(current, image, size_t(FRecordSize));
       std::memcpy(work, image, size_t(FRecordSize));
+      slot.Release();
       FlushBuffers(false, false, blobsWritten, keysChanged, true);
       fin.committed = true;
       // Under pessimistic locking the edit's lock ends only when asked.
@@ -574,6 +580,7 @@ void TDataCursor::DeleteRecord(Byte* record, bool reposition) {
       }
       FreeRecord(*slot.Buffer);
       std::memcpy(current, slot.Data(), size_t(FRecordSize));
+      slot.Release();
       FlushBuffers(false, false, blobsWritten, true, true);
       fin.committed = true;
       std::vector<Byte> removed = before;

@@ -1,6 +1,7 @@
 // A cursor's record, table and semaphore locks, its write bracket and the
 // table size; exclusive and lock-free cursors take no locks.
 #include "engine/core/DataDirectory.h"
+#include "engine/core/LockFile.h"
 #include "engine/core/RequestCodes.h"
 #include "engine/core/Session.h"
 #include "engine/cursor/DataCursor.h"
@@ -9,8 +10,12 @@ void TDataCursor::LockRecord(Integer recordNumber) {
   CheckOpen();
   if (FExclusive || FLockFree) return;
   const Integer n = recordNumber == 0 ? FPhysicalRecNo : recordNumber;
+  TDataTableLocks* entry = FTable->GetLockEntry();
+  const bool readHeld = entry && entry->Holds(LockHeldRead);
   const bool changed = FTable->LockRecord(n);
   if (IsRemote()) return;
+  // The read lock the table took for its tries is this bracket's to end.
+  if (entry && !readHeld && entry->Holds(LockHeldRead)) FTable->EndRead();
   if ((changed || TableChanged()) && !ChangeDetectionSuspended) Resync();
 }
 
