@@ -275,11 +275,13 @@ void TDataCursor::CheckConstraints(const Byte* record) {
 
 // --- keys ----------------------------------------------------------------------------------------------------------
 
-void TDataCursor::CheckUniqueKeys(const Byte* record, const Byte* oldRecord) {
+void TDataCursor::CheckUniqueKeys(const Byte* record, const Byte* oldRecord, bool freshRecordID) {
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   std::vector<Byte> oldKey(size_t(KeyBufferSize), 0);
   for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
     if (!FTable->GetIndexDesc(slot).Unique) continue;
+    // A RecordID just found free needs no second look in the index it keys.
+    if (slot == 0 && freshRecordID && FTable->IsDefaultPrimaryIndex()) continue;
     SelectIndex(slot);
     if (IsPhysicalOrder()) continue;
     std::fill(key.begin(), key.end(), Byte(0));
@@ -418,7 +420,7 @@ void TDataCursor::AppendRecord(Byte* record, bool reposition, bool keepPhysicalN
         ComputeRecordHash(work, digest);
         ::SetRecordHash(work, digest);
       }
-      if (!skipKeyCheck) CheckUniqueKeys(work, nullptr);
+      if (!skipKeyCheck) CheckUniqueKeys(work, nullptr, !KeepRecordIDs);
 
       fin.written = shared;
       TPinnedRecord slot(*this);
@@ -496,7 +498,7 @@ void TDataCursor::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, boo
         ComputeRecordHash(work, digest);
         ::SetRecordHash(work, digest);
       }
-      if (!skipKeyCheck) CheckUniqueKeys(work, before.data());
+      if (!skipKeyCheck) CheckUniqueKeys(work, before.data(), false);
 
       fin.written = shared && !FDatabase->InTransaction();
       TPinnedRecord slot(*this);

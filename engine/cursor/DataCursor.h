@@ -537,7 +537,7 @@ class TDataCursor : public TSafeObject,
   // A RecordID that no live record holds, after the identifiers wrapped.
   Integer AllocateFreeRecordID();
   bool RecordIDInUse(Integer id);
-  void CheckUniqueKeys(const Byte* record, const Byte* oldRecord);
+  void CheckUniqueKeys(const Byte* record, const Byte* oldRecord, bool freshRecordID);
   void InsertKeys(const Byte* record, Integer recordNumber);
   void DeleteKeys(const Byte* record);
   // Keys of the indexes whose key differs; true when one changed.
