@@ -161,7 +161,9 @@ TEST_F(CursorLocksTest, ExclusiveCursorLeavesTheLockFileAlone) {
   if (entry) EXPECT_EQ(entry->Held, 0);
   EXPECT_EQ(ReadWholeFile(Folder / "zdb.lck"), before);
   c->FlushBuffers(true, false, true, true, true);
-  EXPECT_EQ(c->GetTableSize(), Int64(FileBytes(".dat").size() + FileBytes(".idx").size() + FileBytes(".blb").size()));
+  const Int64 size = c->GetTableSize();
+  delete c;  // an exclusive open keeps other readers out on Windows
+  EXPECT_EQ(size, Int64(FileBytes(".dat").size() + FileBytes(".idx").size() + FileBytes(".blb").size()));
 }
 
 // --- a second process -----------------------------------------------------------------------------------
