@@ -208,6 +208,32 @@ bool TDataCursor::RecordIDInUse(Integer id) {
   return std::binary_search(FLiveRecordIDs->begin(), FLiveRecordIDs->end(), id);
 }
 
+Integer TDataCursor::LargestLiveRecordID() {
+  const Integer saved = FIndexNo;
+  SelectIndex(0);
+  struct TRestore {
+    TDataCursor& c;
+    Integer index;
+    ~TRestore() {
+      if (index != NoIndexSelected) c.SelectIndex(index);
+    }
+  } restore{*this, saved};
+  std::vector<Byte> high(size_t(KeyBufferSize), 0);
+  GetHighestKey(high.data());
+  TIndexTree tree(*this, *FTable->GetIndexFile(), this);
+  TPageRef leaf(*FTable->GetIndexFile());
+  Integer position = 0;
+  bool found = false;
+  if (!tree.SearchTree(high.data(), GetKeySize(), TPageSearch::AtOrBelow, leaf, position, found)) return 0;
+  if (position < 1 || position > leaf->GetKeyCount()) return 0;
+  const Integer number = leaf->GetEntryPointer(position);
+  leaf.Release();
+  TPinnedRecord r(*this);
+  while (!ReadRecord(number, BufferDirectionNone, false, r.Buffer, false)) {
+  }
+  return ::GetRecordID(r.Data());
+}
+
 Integer TDataCursor::AllocateFreeRecordID() {
   TDataTable& t = Table();
   const Integer last = t.GetNextRecordID();
@@ -224,6 +250,16 @@ Integer TDataCursor::AllocateFreeRecordID() {
     std::sort(FLiveRecordIDs->begin(), FLiveRecordIDs->end());
   }
   Integer id = IncrementWrap(last);
+  if (t.IsDefaultPrimaryIndex()) {
+    // Until the identifiers wrap, none above the last one given is live: one look at the
+    // largest live identifier then spares a search per append.
+    if (last == INT32_MAX || last < FRecordIDWatermark) FRecordIDWatermark = 0;
+    if (FRecordIDWatermark == 0 && last != INT32_MAX && LargestLiveRecordID() <= last) FRecordIDWatermark = last;
+    if (FRecordIDWatermark != 0) {
+      FRecordIDWatermark = id;
+      return id;
+    }
+  }
   // At most one identifier per live record is taken.
   for (Integer tries = 0; tries <= t.GetRecordCount(); ++tries) {
     if (!RecordIDInUse(id)) return id;

@@ -246,7 +246,8 @@ void TDataCursor::LoadCurrentRecord(Byte direction) {
     return;
   }
   TBuffer* buffer = nullptr;
-  while (!ReadRecord(FPhysicalRecNo, direction, true, buffer, false)) {
+  // A step in a direction reads the physical run ahead with it in one request.
+  while (!ReadRecord(FPhysicalRecNo, direction, true, buffer, direction != BufferDirectionNone)) {
   }
   std::memcpy(current, buffer->GetDataPtr(), size_t(std::min<Integer>(FRecordSize, buffer->GetSize())));
   ReleaseRecord(buffer);

@@ -537,6 +537,8 @@ class TDataCursor : public TSafeObject,
   // A RecordID that no live record holds, after the identifiers wrapped.
   Integer AllocateFreeRecordID();
   bool RecordIDInUse(Integer id);
+  // Through the default primary index; 0 for an empty table.
+  Integer LargestLiveRecordID();
   void CheckUniqueKeys(const Byte* record, const Byte* oldRecord, bool freshRecordID);
   void InsertKeys(const Byte* record, Integer recordNumber);
   void DeleteKeys(const Byte* record);
@@ -624,4 +626,6 @@ class TDataCursor : public TSafeObject,
   // RecordIDs live when this cursor saw the identifiers wrap (a table with a primary index of its own).
   std::unique_ptr<std::vector<Integer>> FLiveRecordIDs;
   Integer FPendingRecordID = 0;
+  // The last RecordID this cursor gave while no live one lay above the table's last; 0 unknown.
+  Integer FRecordIDWatermark = 0;
 };

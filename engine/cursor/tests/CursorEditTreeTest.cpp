@@ -89,7 +89,9 @@ TEST_P(CursorEditTreeTest, RandomEditsKeepEveryIndexValid) {
   tooBig.Fields = {MakeField(1, "Big", FIELD_TYPE_STRING, Word(size + 1))};
   tooBig.Indexes = {DefaultPrimaryIndexDesc(), MakeIndex("Big", {1}, true)};
   tooBig.SecondaryCount = 1;
-  if (size < 4000) EXPECT_NE(CreateCode("toobig", tooBig), 0);
+  if (size < 4000) {
+    EXPECT_NE(CreateCode("toobig", tooBig), 0);
+  }
 
   TDataCursor* c = Cursor("tree", false);
   c->OpenCursor();
@@ -135,8 +137,11 @@ TEST_P(CursorEditTreeTest, RandomEditsKeepEveryIndexValid) {
         const bool bad = violates(row, n);
         const Word code = CursorErrorCode([&] { c->ModifyRecord(changed.data(), true, false, true); });
         ASSERT_EQ(code, bad ? ZDB_KEYVIOL : 0) << "modify at step " << step;
-        if (bad) c->CancelRecord();
-        else it->second = row;
+        if (bad) {
+          c->CancelRecord();
+        } else {
+          it->second = row;
+        }
       } else {
         c->DeleteRecord(r.data(), true);
         model.erase(it);
