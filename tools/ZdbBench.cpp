@@ -125,11 +125,13 @@ TTimes RunEngine(const std::string& folder, Integer count, const std::vector<Int
 
   c = cursor("keys");
   c->OpenCursor();
+  const TFieldDesc& keyId = *c->GetTable()->GetFieldDesc(1);
+  const TFieldDesc& keyVal = *c->GetTable()->GetFieldDesc(3);
   t.IndexInsert = Seconds([&] {
     for (Integer k : randomKeys) {
       c->ClearRecord(r.data());
-      PutIntegerField(id, r.data(), k);
-      PutIntegerField(val, r.data(), k);
+      PutIntegerField(keyId, r.data(), k);
+      PutIntegerField(keyVal, r.data(), k);
       c->AppendRecord(r.data(), false, false, false, false, true);
     }
     c->FlushBuffers(true, false, false, true, true);
@@ -139,9 +141,9 @@ TTimes RunEngine(const std::string& folder, Integer count, const std::vector<Int
   t.IndexLookup = Seconds([&] {
     std::vector<Byte> probe(c->GetRecordSize(), 0);
     for (Integer k : randomKeys) {
-      PutIntegerField(val, probe.data(), k);
+      PutIntegerField(keyVal, probe.data(), k);
       if (!c->FindKey(probe.data(), r.data())) throw std::runtime_error("engine: index key not found");
-      sum += GetIntegerField(id, r.data());
+      sum += GetIntegerField(keyId, r.data());
     }
   });
   delete c;

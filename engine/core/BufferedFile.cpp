@@ -437,6 +437,9 @@ bool TBufferedFile::FlushBuffers(bool makingRoom) {
     FScratch.push_back(b);
   }
   if (FScratch.empty()) return false;
+  // In file order, so that neighbours go out in one write.
+  std::sort(FScratch.begin(), FScratch.end(),
+            [](const TBuffer* a, const TBuffer* b) { return a->GetNumber() < b->GetNumber(); });
   if (disk <= 0) RaiseCorruptError();
 
   struct TWriteGuard {

@@ -8,7 +8,7 @@
 // BufferedFile.cpp and Buffers.cpp; TPage's members are defined with the index file
 // format (IndexPage.cpp).
 #include <array>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/EngineCipher.h"
@@ -398,8 +398,8 @@ class TBufferedFile : public TEngineFile {
   TBufferedTable* FTable;
   TBuffer* FHead = nullptr;
   TBuffer* FTail = nullptr;
-  // By number, so that writes go out in file order; a tree keeps a miss at O(log n) in large caches.
-  std::map<Integer, TBuffer*> FIndex;  // owns the buffers
+  // By number; a hash keeps a miss cheap in large caches (writes sort their buffers).
+  std::unordered_map<Integer, TBuffer*> FIndex;  // owns the buffers
   Integer FCapacity = 0;
   Integer FReadAheadCount = 1;
   std::vector<TBuffer*> FScratch;
