@@ -316,3 +316,28 @@ TEST(CursorEditsWrap, OwnPrimaryIndexUsesTheLiveSet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CursorEditsTest, EditsInsideATransactionGoWithItsRollback) {
+  TDataCursor* c = Open();
+  Append(*c, Item(*c, "kept", 1, "bob"));
+  Dir->StartTransaction(false);
+  Append(*c, Item(*c, "gone", 1, "bob"));
+  std::vector<Byte> r = Seek(*c, "kept");
+  ASSERT_EQ(c->GetCurrentRecord(r.data(), true), 0);
+  PutStringField(*c->GetTable()->GetFieldDesc(6), r.data(), "changed", 0);
+  c->ModifyRecord(r.data(), true, false, true);
+  EXPECT_EQ(c->GetTableRecordCount(), 2);
+  Dir->RollbackTransaction(false);
+  c->Refresh();
+  EXPECT_EQ(c->GetTableRecordCount(), 1);
+  EXPECT_EQ(GetStringField(*c->GetTable()->GetFieldDesc(6), Seek(*c, "kept").data()), "");
+  Dir->StartTransaction(false);
+  Append(*c, Item(*c, "committed", 1, "bob"));
+  Dir->CommitTransaction(false, true, false);
+  EXPECT_EQ(c->GetTableRecordCount(), 2);
+  EXPECT_FALSE(c->GetTable()->IsRecordLocked(1));
+}
+
+}  // namespace
