@@ -3,6 +3,7 @@
 #   ./build.sh build   configure and build both trees
 #   ./build.sh test    build both trees and run every test (native, then win64 under Wine)
 #   ./build.sh run     build and start the system's main program
+#   ./build.sh bench [COUNT]  build the benchmark optimised (build/release) and run it against SQLite
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")" && pwd)
@@ -10,7 +11,8 @@ cd "$root"
 cmd=${1:-build}
 
 packages=(cmake ninja-build g++ ccache zlib1g-dev libjpeg-dev googletest libgtest-dev
-          g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 xvfb xauth python3 netbase)
+          g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 xvfb xauth python3 netbase
+          libsqlite3-dev)
 
 say() { printf '==> %s\n' "$*"; }
 
@@ -154,5 +156,13 @@ case "$cmd" in
       # ./build.sh run HOST PORT USER PASSWORD
       exec build/native/tools/zdb-admin-probe "${@:2}"
     fi ;;
-  *) echo "usage: $0 build|test|run" >&2; exit 2 ;;
+  bench)
+    install_missing
+    # Optimised, without sanitizers, in a tree of its own; only the benchmark and
+    # the engine libraries it needs are built.
+    configure release -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DZDB_SANITIZE=OFF
+    say "building the benchmark"
+    cmake --build build/release -j "$jobs" --target zdbbench 2>&1 | { grep -Ev "$noise" || true; }
+    build/release/tools/zdbbench "${@:2}" ;;
+  *) echo "usage: $0 build|test|run|bench" >&2; exit 2 ;;
 esac

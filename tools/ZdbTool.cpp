@@ -3,6 +3,7 @@
 //   zdbtool FOLDER backup ARCHIVE [-level N] [-desc TEXT] [TABLE...]   (no TABLE: every table)
 //   zdbtool FOLDER restore ARCHIVE [TABLE...]                          (no TABLE: all in the archive)
 //   zdbtool FOLDER backupinfo ARCHIVE
+//   zdbtool FOLDER create TABLE NAME:TYPE[:SIZE]... | append TABLE VALUE... | list TABLE [INDEX]
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
 #include "tools/ZdbToolCommands.h"
+#include "tools/ZdbToolRecords.h"
 
 namespace {
 
@@ -99,5 +101,7 @@ int main(int argc, char** argv) {
   std::vector<String> args(argv + 1, argv + argc);
   const int backup = RunBackupCommand(args);
   if (backup >= 0) return backup;
+  const int records = RunZdbRecordCommand(args, stdout, stderr);
+  if (records >= 0) return records;
   return RunZdbTool(args, stdout, stderr);
 }

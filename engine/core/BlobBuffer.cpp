@@ -140,9 +140,9 @@ TBlobReadResult TBlobBuffer::ReadFromFile(TBlobFile& file) {
   return TBlobReadResult::Done;
 }
 
-void TBlobBuffer::WriteToFile(TBlobFile& file) {
+void TBlobBuffer::WriteToFile(TBlobFile& file, bool newId) {
   if (!Modified) return;
-  BlobId = file.GetDataFile().NextBlobId();
+  if (newId) BlobId = file.GetDataFile().NextBlobId();
   if (Data.empty()) {
     DeleteBlocks(file);
     Modified = false;

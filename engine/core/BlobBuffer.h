@@ -58,8 +58,9 @@ class TBlobBuffer : public TSafeObject {
   TBlobReadResult ReadFromFile(TBlobFile& file);
   // Writes a modified buffer under a new identifier (from the data file): its value
   // over the old chain, extended or cut as needed, or, for size 0, frees the chain.
-  // Afterwards FirstBlock and BlobId are what the record's slot must hold.
-  void WriteToFile(TBlobFile& file);
+  // Afterwards FirstBlock and BlobId are what the record's slot must hold. Without
+  // newId the identifier given beforehand is kept.
+  void WriteToFile(TBlobFile& file, bool newId = true);
   // Frees the chain under the buffer's identifier; FirstBlock becomes 0.
   void DeleteBlocks(TBlobFile& file);
 

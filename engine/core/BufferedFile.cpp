@@ -250,30 +250,24 @@ void TBufferedFile::MoveToHead(TBuffer* buffer) {
   LinkAtHead(buffer);
 }
 
-size_t TBufferedFile::LowerBound(Integer number) const {
-  return size_t(std::lower_bound(FIndex.begin(), FIndex.end(), number,
-                                 [](const TBuffer* b, Integer n) { return b->GetNumber() < n; }) -
-                FIndex.begin());
-}
-
 TBuffer* TBufferedFile::FindBuffer(Integer number) const {
-  const size_t pos = LowerBound(number);
-  return pos < FIndex.size() && FIndex[pos]->GetNumber() == number ? FIndex[pos] : nullptr;
+  const auto it = FIndex.find(number);
+  return it == FIndex.end() ? nullptr : it->second;
 }
 
 void TBufferedFile::InsertIntoIndex(TBuffer* buffer) {
-  FIndex.insert(FIndex.begin() + std::ptrdiff_t(LowerBound(buffer->GetNumber())), buffer);
+  if (!FIndex.emplace(buffer->GetNumber(), buffer).second) RaiseCorruptError();
 }
 
 void TBufferedFile::RemoveFromIndex(TBuffer* buffer) {
-  const size_t pos = LowerBound(buffer->GetNumber());
-  if (pos >= FIndex.size() || FIndex[pos] != buffer) RaiseCorruptError();
-  FIndex.erase(FIndex.begin() + std::ptrdiff_t(pos));
+  const auto it = FIndex.find(buffer->GetNumber());
+  if (it == FIndex.end() || it->second != buffer) RaiseCorruptError();
+  FIndex.erase(it);
 }
 
 void TBufferedFile::DiscardBuffer(TBuffer* buffer) {
-  const size_t pos = LowerBound(buffer->GetNumber());
-  if (pos < FIndex.size() && FIndex[pos] == buffer) FIndex.erase(FIndex.begin() + std::ptrdiff_t(pos));
+  const auto it = FIndex.find(buffer->GetNumber());
+  if (it != FIndex.end() && it->second == buffer) FIndex.erase(it);
   Unlink(buffer);
   delete buffer;
 }
@@ -431,7 +425,7 @@ void TBufferedFile::ReadBuffers(Byte kind, Integer number, Integer count, Byte d
 bool TBufferedFile::FlushBuffers(bool makingRoom) {
   const Integer disk = GetDiskBufferSize();
   FScratch.clear();
-  for (TBuffer* b : FIndex) {
+  for (const auto& [number, b] : FIndex) {
     if (!b->GetModified()) continue;
     if (b->GetPinCount() > 0) {
       if (!makingRoom) RaiseCorruptError();
@@ -443,6 +437,9 @@ bool TBufferedFile::FlushBuffers(bool makingRoom) {
     FScratch.push_back(b);
   }
   if (FScratch.empty()) return false;
+  // In file order, so that neighbours go out in one write.
+  std::sort(FScratch.begin(), FScratch.end(),
+            [](const TBuffer* a, const TBuffer* b) { return a->GetNumber() < b->GetNumber(); });
   if (disk <= 0) RaiseCorruptError();
 
   struct TWriteGuard {

@@ -8,6 +8,7 @@
 // BufferedFile.cpp and Buffers.cpp; TPage's members are defined with the index file
 // format (IndexPage.cpp).
 #include <array>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/EngineCipher.h"
@@ -385,7 +386,6 @@ class TBufferedFile : public TEngineFile {
   TBuffer* FindReusable() const;
   void RemoveFromIndex(TBuffer* buffer);
   void InsertIntoIndex(TBuffer* buffer);
-  size_t LowerBound(Integer number) const;
   bool FreeOneBuffer();
   void LinkAtHead(TBuffer* buffer);
   void Unlink(TBuffer* buffer);
@@ -398,7 +398,8 @@ class TBufferedFile : public TEngineFile {
   TBufferedTable* FTable;
   TBuffer* FHead = nullptr;
   TBuffer* FTail = nullptr;
-  std::vector<TBuffer*> FIndex;  // sorted by number; owns the buffers
+  // By number; a hash keeps a miss cheap in large caches (writes sort their buffers).
+  std::unordered_map<Integer, TBuffer*> FIndex;  // owns the buffers
   Integer FCapacity = 0;
   Integer FReadAheadCount = 1;
   std::vector<TBuffer*> FScratch;

@@ -347,14 +347,12 @@ void TDataCursor::DeleteAllIndexes() {
 
 void TDataCursor::ResetIndexesAfterRecreate() {
   if (!FTable) return;
-  const bool locked = FTable->BeginWrite();
+  // BeginWrite answers whether the table changed, not whether it locked: the bracket always ends.
+  FTable->BeginWrite();
   struct TEnd {
     TDataTable* t;
-    bool locked;
-    ~TEnd() {
-      if (locked) t->EndWrite();
-    }
-  } endWrite{FTable, locked};
+    ~TEnd() { t->EndWrite(); }
+  } endWrite{FTable};
   FTable->SetIndexDesc(0, DefaultPrimaryIndexDesc());
   FTable->SetIndexRootPage(0, 0);
   RebuildPrimaryIndex();

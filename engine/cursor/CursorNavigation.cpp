@@ -246,7 +246,8 @@ void TDataCursor::LoadCurrentRecord(Byte direction) {
     return;
   }
   TBuffer* buffer = nullptr;
-  while (!ReadRecord(FPhysicalRecNo, direction, true, buffer, false)) {
+  // A step in a direction reads the physical run ahead with it in one request.
+  while (!ReadRecord(FPhysicalRecNo, direction, true, buffer, direction != BufferDirectionNone)) {
   }
   std::memcpy(current, buffer->GetDataPtr(), size_t(std::min<Integer>(FRecordSize, buffer->GetSize())));
   ReleaseRecord(buffer);
@@ -454,21 +455,30 @@ Word TDataCursor::GetCurrentRecord(Byte* buffer, bool lock) {
   TReadBracket bracket(*this);
   Byte* current = FRecords[0]->GetDataPtr();
   if (lock && HasCurrentRecord()) {
+    const bool optimistic = GetSession()->GetLockProtocol() == lpOptimistic;
+    const Integer number = FPhysicalRecNo;
+    // Pessimistic: the lock comes first, so what is compared is what the edit will change.
+    if (!optimistic) LockRecord(number);
+    struct TUnlockOnFailure {
+      TDataCursor& c;
+      Integer number;
+      bool armed;
+      ~TUnlockOnFailure() {
+        if (!armed || !c.GetTable()->IsRecordLocked(number)) return;
+        try {
+          c.UnlockRecord(number, false);
+        } catch (...) {
+        }
+      }
+    } unlock{*this, number, !optimistic};
     // Compare against what is stored now, not against an older copy.
     LoadCurrentRecord(BufferDirectionNone);
     Byte* old = FRecords[1]->GetDataPtr();
     std::memcpy(old, current, size_t(FRecordSize));
-    const bool deleted = ::GetRecordStatus(current) == RECORD_STATUS_DELETED;
+    const bool deleted = ::GetRecordStatus(current) == RECORD_STATUS_DELETED || FPhysicalRecNo != number;
     const bool differs = buffer && GetRecordHash(buffer) != GetRecordHash(old);
-    if (GetSession()->GetLockProtocol() == lpOptimistic) {
-      if (deleted || differs) Fail(ZDB_KEYORRECDELETED);
-    } else {
-      if (!FTable->LockRecord(FPhysicalRecNo)) Fail(ZDB_RECLOCKFAILED);
-      if (!FExclusive && (deleted || differs)) {
-        FTable->UnlockRecord(FPhysicalRecNo);
-        Fail(ZDB_KEYORRECDELETED);
-      }
-    }
+    if (!FExclusive && (deleted || differs)) Fail(ZDB_KEYORRECDELETED);
+    unlock.armed = false;
   } else if (!lock) {
     LoadCurrentRecord(BufferDirectionNone);
     SettleOnVisible(0);
@@ -506,9 +516,23 @@ Word TDataCursor::CloneCurrentRecord(Byte* buffer) {
   for (const TFieldDesc& field : FFieldDescs) {
     if (IsFieldNull(field, current)) continue;
     if (field.DataType == FIELD_TYPE_INTEGER && field.SubType == FIELD_SUBTYPE_AUTOINC) continue;
-    // A BLOB's blocks belong to its record: the clone gets its own copy once BLOB access stands.
     if (field.DataType == FIELD_TYPE_BLOB) continue;
     std::memcpy(buffer + field.Offset, current + field.Offset, size_t(field.PhysicalSize) + 1);
+  }
+  // A BLOB's blocks belong to its record: the clone gets buffers of its own with the same contents.
+  std::vector<Byte> source(current, current + FRecordSize);
+  for (Integer n = 1; n <= Integer(FFieldDescs.size()); ++n) {
+    const TFieldDesc& field = FFieldDescs[size_t(n - 1)];
+    if (field.DataType != FIELD_TYPE_BLOB || field.Computed || IsFieldNull(field, source.data())) continue;
+    Integer size = 0;
+    OpenBlob(n, source.data(), true, size, true, false, 0);
+    std::vector<Byte> contents(size_t(std::max<Integer>(size, 0)));
+    Integer count = 0;
+    if (size > 0) GetBlob(n, source.data(), false, count, size, contents.data(), 0);
+    FreeBlob(n, source.data(), true, false);
+    Integer cloneSize = 0;
+    OpenBlob(n, buffer, true, cloneSize, true, false, BLOB_OPEN_READWRITE);
+    if (count > 0) PutBlob(n, buffer, false, count, contents.data(), 0);
   }
   return 0;
 }

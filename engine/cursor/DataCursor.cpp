@@ -343,11 +343,15 @@ void TDataCursor::BeginRead() {
 
 void TDataCursor::RefreshIfChanged() {
   if (!FTable) return;
+  bool reloaded = false;
   if (!FLockFree && !FExclusive) {
-    FTable->BeginRead();
+    reloaded = FTable->BeginRead();
     ++FReadLocks;
   }
-  CheckForChanges();
+  if (!ChangeDetectionSuspended && !FLockFree && !FExclusive && (reloaded || HasActiveCallbackFilter()))
+    Resync();
+  else
+    CheckForChanges();
 }
 
 // Releases only a read lock that RefreshIfChanged took, so that every bracket balances.
@@ -460,9 +464,21 @@ void TDataCursor::SetErrorHandler(TObject* user, TCursorErrorHandler proc) {
 }
 
 void TDataCursor::CallErrorHandler(Integer physicalRecord, const Byte* record, Byte& action, bool retry,
-                                   Byte operation, const Exception* error, const Byte* secondRecord) {
+                                   Byte operation, const Exception* error, Byte* secondRecord) {
   action = 0;
   if (!FErrorHandler) return;
+  // The second record's BLOB buffers go whatever the handler does.
+  struct TRelease {
+    TDataCursor& c;
+    Byte* record;
+    ~TRelease() {
+      if (!record || !c.FTable || c.FTable->GetBlobFieldCount() == 0) return;
+      try {
+        c.ReleaseRecordBlobs(record, false);
+      } catch (...) {
+      }
+    }
+  } release{*this, secondRecord};
   FErrorHandler(FErrorHandlerUser, physicalRecord, FRecordSize, action, retry, operation, error, secondRecord,
                 record);
 }

@@ -204,6 +204,53 @@ class TDataCursor : public TSafeObject,
   bool Locate(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
               Integer partialLength, Byte* result);
 
+  // --- record edits and triggers (CursorEdits.cpp) -----------------------------------------------
+  void AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber, bool keepAutoIncValues,
+                    bool skipKeyCheck, bool computeHash);
+  void ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition);
+  void DeleteRecord(Byte* record, bool reposition);
+  void CancelRecord();
+  void CheckConstraints(const Byte* record);
+  void AssignAutoIncValues(Byte* record, bool final);
+  void AssignRecordID(Byte* record, bool final);
+  void ComputeRecordHash(const Byte* record, TMD5Digest& digest) const;
+  void FlushBuffers(bool force, bool drop, bool blobsChanged, bool indexChanged, bool dataChanged);
+  void FlushOSBuffers();
+
+  // --- cursor locks and change detection (CursorLocks.cpp) -----------------------------------------
+  // 0 locks the current record.
+  void LockRecord(Integer recordNumber);
+  void UnlockRecord(Integer recordNumber, bool clientOnly);
+  void LockTable();
+  void UnlockTable();
+  bool LockSemaphore(Integer n);
+  bool UnlockSemaphore(Integer n);
+  Int64 GetTableSize() const;
+  void BeginWrite();
+  void EndWrite();
+
+  // --- BLOB access (CursorBlobs.cpp) ----------------------------------------------------------------
+  static constexpr Integer MaxOpenBlobs = 128;
+  void OpenBlob(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree, bool physical,
+                Byte mode);
+  void FreeBlob(Integer field, Byte* record, bool passThrough, bool physical);
+  void GetBlob(Integer field, const Byte* record, bool physical, Integer& count, Integer length, void* destination,
+               Integer offset);
+  void PutBlob(Integer field, Byte* record, bool physical, Integer length, const void* source, Integer offset);
+  void TruncateBlob(Integer field, Byte* record, bool physical, Integer size);
+  Integer GetBlobSize(Integer field, const Byte* record, bool physical);
+  // value is a BLOB slot's first four bytes; 10030 unless it names an open buffer of this cursor.
+  TBlobBuffer* CheckBlobHandle(Integer value, Integer& position) const;
+  void FreeAllBlobs(bool all, bool localOnly);
+  void FreeRecordBlobs(Byte* record);
+  void ReleaseRecordBlobs(Byte* record, bool physical);
+  void EmptyRecordBlobs(Byte* record);
+  void OpenTriggerBlobs(Byte* record, bool physical);
+  void AssignBlobIds(Byte* record, bool physical);
+  bool WriteBlobs();
+  void StoreBlobBlocks(Byte* record, bool physical);
+  Integer GetOpenBlobCount() const { return Integer(FOpenBlobs.size()); }
+
   // --- filtered key list ---------------------------------------------------------------------
   std::vector<std::vector<Byte>>& GetFilteredKeys() { return FFilteredKeys; }
   bool FindFilteredKey(const Byte* key, Integer& index) const;
@@ -221,7 +268,7 @@ class TDataCursor : public TSafeObject,
   void SetCallbackThread(TObject* thread);
   void SetErrorHandler(TObject* user, TCursorErrorHandler proc);
   void CallErrorHandler(Integer physicalRecord, const Byte* record, Byte& action, bool retry, Byte operation,
-                        const Exception* error, const Byte* secondRecord);
+                        const Exception* error, Byte* secondRecord);
 
   // --- result cursors ---------------------------------------------------------------------------
   // Checked as table creation checks them (computed fields allowed, offsets as given).
@@ -482,6 +529,28 @@ class TDataCursor : public TSafeObject,
   bool LocateByScan(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
                     Integer partialLength, Byte* result);
 
+  // Edits: the record-error loop around one body (kind 0 insert, 1 update, 3 delete).
+  void RunEdit(Integer errorKind, Integer physicalRecord, Byte* record, const std::function<void()>& body);
+  void CallTrigger(Integer kind, Byte* oldRecord, Byte* newRecord, Integer recordNo);
+  // The write bracket of an edit: the write lock, or inside a transaction only the change check.
+  bool BeginEditWrite();
+  // A RecordID that no live record holds, after the identifiers wrapped.
+  Integer AllocateFreeRecordID();
+  bool RecordIDInUse(Integer id);
+  // Through the default primary index; 0 for an empty table.
+  Integer LargestLiveRecordID();
+  void CheckUniqueKeys(const Byte* record, const Byte* oldRecord, bool freshRecordID);
+  void InsertKeys(const Byte* record, Integer recordNumber);
+  void DeleteKeys(const Byte* record);
+  // Keys of the indexes whose key differs; true when one changed.
+  bool ReplaceKeys(const Byte* oldRecord, const Byte* newRecord, Integer recordNumber);
+  // The BLOB post steps on a record image; true when a BLOB was written.
+  bool PostBlobs(Byte* image, Integer recordNumber);
+  Integer FindBlobIndex(Integer value) const;
+  void StoreBlobHandle(const TFieldDesc& field, Byte* record, const TBlobBuffer& blob) const;
+  void RemoveBlob(Integer position);
+  TDataTable& Table() const;
+
   TDataDirectory* FDatabase;
   TDataTable* FTable = nullptr;
   String FTableName;
@@ -554,4 +623,9 @@ class TDataCursor : public TSafeObject,
   bool FTableCounted = true;
   Integer FBlobReadAhead = 1;
   std::unique_ptr<std::vector<Integer>> FRepairList;
+  // RecordIDs live when this cursor saw the identifiers wrap (a table with a primary index of its own).
+  std::unique_ptr<std::vector<Integer>> FLiveRecordIDs;
+  Integer FPendingRecordID = 0;
+  // The last RecordID this cursor gave while no live one lay above the table's last; 0 unknown.
+  Integer FRecordIDWatermark = 0;
 };

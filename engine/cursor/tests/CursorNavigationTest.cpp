@@ -106,7 +106,7 @@ TEST_F(CursorNavigationTest, SetToCursorAndPhysicalRecord) {
   EXPECT_EQ(a->GetCurrentRecordBuffer()[5], 0);
 }
 
-TEST_F(CursorNavigationTest, CloneKeepsFieldsButNoBlobAndRecordBlocksFill) {
+TEST_F(CursorNavigationTest, CloneCopiesFieldsAndBlobsAndRecordBlocksFill) {
   TDataCursor* c = NewCursor();
   for (Integer id : {1, 2, 3}) AddRow(*c, id, "n" + IntToStr(id), "memo");
   c->SelectIndex(1);
@@ -118,7 +118,11 @@ TEST_F(CursorNavigationTest, CloneKeepsFieldsButNoBlobAndRecordBlocksFill) {
   ASSERT_EQ(c->CloneCurrentRecord(r.data()), 0);
   EXPECT_EQ(IdOf(*c, r), 1);
   EXPECT_EQ(LoadI32(r.data() + 5), 0);  // no RecordID of its own yet
-  EXPECT_TRUE(IsFieldNull(*c->GetTable()->GetFieldDesc(6), r.data()));
+  // The memo comes as a buffer of the clone's own, holding the same text.
+  const TFieldDesc& notes = *c->GetTable()->GetFieldDesc(6);
+  EXPECT_LT(LoadI32(r.data() + notes.Offset + 1), 0);
+  EXPECT_EQ(c->GetBlobSize(6, r.data(), false), 4);
+  c->FreeAllBlobs(true, true);
 
   const Integer keySize = c->GetKeySize();
   std::vector<Byte> keys(size_t(keySize) * 5, 0xEE), records(size_t(c->GetRecordSize()) * 5, 0xEE);

@@ -1,0 +1,276 @@
+// A cursor's BLOB buffers: opening a field's value into memory, reading and
+// changing it, and writing the changed buffers back when a record is posted.
+// While open, the field's first four value bytes hold the buffer's negated handle.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/BlobFile.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/RecordFormat.h"
+#include "engine/core/RequestCodes.h"
+#include "engine/cursor/DataCursor.h"
+#include "platform/rtl/ByteIO.h"
+
+namespace {
+
+Integer SlotValue(const TFieldDesc& field, const Byte* record) { return LoadI32(record + field.Offset + 1); }
+
+bool IsBlobField(const TFieldDesc& field) { return field.DataType == FIELD_TYPE_BLOB && !field.Computed; }
+
+}  // namespace
+
+Integer TDataCursor::FindBlobIndex(Integer value) const {
+  if (value >= 0) return -1;
+  const Cardinal handle = Cardinal(-Int64(value));
+  for (size_t i = 0; i < FOpenBlobs.size(); ++i)
+    if (FOpenBlobs[i]->GetHandle() == handle) return Integer(i);
+  return -1;
+}
+
+TBlobBuffer* TDataCursor::CheckBlobHandle(Integer value, Integer& position) const {
+  position = FindBlobIndex(value);
+  if (position < 0) Fail(ZDB_INVALIDBLOBHANDLE);
+  return FOpenBlobs[size_t(position)].get();
+}
+
+void TDataCursor::StoreBlobHandle(const TFieldDesc& field, Byte* record, const TBlobBuffer& blob) const {
+  record[field.Offset] = blob.GetSize() != 0 ? 1 : 0;
+  StoreI32(record + field.Offset + 1, -Integer(blob.GetHandle()));
+}
+
+void TDataCursor::RemoveBlob(Integer position) { FOpenBlobs.erase(FOpenBlobs.begin() + position); }
+
+void TDataCursor::OpenBlob(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree, bool physical,
+                           Byte mode) {
+  size = 0;
+  if (IsRemote() && !localOnly) RemoteNotAvailable(REQUEST_OPENBLOB);
+  TDataTable& t = Table();
+  struct TRead {
+    TDataCursor& c;
+    ~TRead() { c.EndRead(); }
+  };
+  BeginRead();
+  TRead read{*this};
+  const TFieldDesc& desc = *LookupField(field, physical);
+  const Integer value = SlotValue(desc, record);
+  if (value < 0) {
+    const Integer position = FindBlobIndex(value);
+    if (position < 0) Fail(ZDB_INVALIDBLOBOFFSET);
+    TBlobBuffer& blob = *FOpenBlobs[size_t(position)];
+    if (mode == BLOB_OPEN_READWRITE && blob.AutoFree && !autoFree)
+      blob.AutoFree = 0;
+    else
+      blob.AddRef();
+    size = blob.GetSize();
+    return;
+  }
+  if (Integer(FOpenBlobs.size()) >= MaxOpenBlobs) Fail(ZDB_OPENBLOBLIMIT);
+
+  auto blob = std::make_unique<TBlobBuffer>(this);
+  blob->FieldDesc = desc;
+  blob->FirstBlock = IsFieldNull(desc, record) ? 0 : value;
+  blob->RecordNo = ::GetRecordLink(record);
+  blob->OpenMode = mode;
+  blob->AutoFree = autoFree ? 1 : 0;
+  blob->BlobId = LoadI32(record + desc.Offset + 5);
+  Integer retries = 0;
+  while (blob->ReadFromFile(*t.GetBlobFile()) == TBlobReadResult::Retry) {
+    // The chain no longer matches the record: read the record again.
+    if (++retries > 1) Fail(ZDB_MEMOCORRUPT);
+    const Integer owner = blob->RecordNo;
+    if (owner < 1 || owner > t.GetPhysicalRecordCount()) Fail(ZDB_KEYORRECDELETED);
+    std::vector<Byte> disk(size_t(FRecordSize), 0);
+    {
+      TBuffer* buffer = nullptr;
+      while (!ReadRecord(owner, BufferDirectionNone, false, buffer, false)) {
+      }
+      std::memcpy(disk.data(), buffer->GetDataPtr(), size_t(FRecordSize));
+      ReleaseRecord(buffer);
+    }
+    if (::IsRecordDeleted(disk.data()) || ::GetRecordID(disk.data()) != ::GetRecordID(record))
+      Fail(ZDB_KEYORRECDELETED);
+    std::memcpy(record + desc.Offset, disk.data() + desc.Offset, size_t(desc.PhysicalSize) + 1);
+    blob->FirstBlock = IsFieldNull(desc, record) ? 0 : SlotValue(desc, record);
+    blob->BlobId = LoadI32(record + desc.Offset + 5);
+  }
+  blob->OpenCount = 1;
+  size = blob->GetSize();
+  const TIndexDesc& text = t.GetIndexDesc(TextIndexSlot);
+  for (SmallInt n : text.FieldNumbers)
+    if (n != 0 && n == desc.FieldNo) blob->KeepOriginal();
+  StoreBlobHandle(desc, record, *blob);
+  FOpenBlobs.push_back(std::move(blob));
+}
+
+void TDataCursor::FreeBlob(Integer field, Byte* record, bool passThrough, bool physical) {
+  (void)passThrough;
+  const TFieldDesc& desc = *LookupField(field, physical);
+  Integer position = 0;
+  TBlobBuffer* blob = CheckBlobHandle(SlotValue(desc, record), position);
+  blob->Release();
+  if (blob->OpenCount > 0) {
+    StoreBlobHandle(desc, record, *blob);
+    return;
+  }
+  if (IsRemote()) RemoteNotAvailable(REQUEST_FREEBLOB);
+  const Integer first = blob->FirstBlock;
+  record[desc.Offset] = first != 0 ? 1 : 0;
+  StoreI32(record + desc.Offset + 1, first);
+  RemoveBlob(position);
+}
+
+void TDataCursor::GetBlob(Integer field, const Byte* record, bool physical, Integer& count, Integer length,
+                          void* destination, Integer offset) {
+  count = 0;
+  const TFieldDesc& desc = *LookupField(field, physical);
+  Integer position = 0;
+  const TBlobBuffer* blob = CheckBlobHandle(SlotValue(desc, record), position);
+  if (offset < 0 || length <= 0 || offset >= blob->GetSize()) return;
+  count = std::min(length, blob->GetSize() - offset);
+  std::memcpy(destination, blob->Data.data() + offset, size_t(count));
+}
+
+void TDataCursor::PutBlob(Integer field, Byte* record, bool physical, Integer length, const void* source,
+                          Integer offset) {
+  const TFieldDesc& desc = *LookupField(field, physical);
+  Integer position = 0;
+  TBlobBuffer* blob = CheckBlobHandle(SlotValue(desc, record), position);
+  if (blob->OpenMode != BLOB_OPEN_READWRITE) return;
+  if (offset < 0 || length < 0 || Int64{offset} + length > TBlobBuffer::MaxBlobSize) Fail(ZDB_INVALIDBLOBOFFSET);
+  blob->Modified = true;
+  if (blob->GetSize() < offset + length) blob->SetSize(offset + length);
+  if (length > 0) std::memcpy(blob->Data.data() + offset, source, size_t(length));
+  StoreBlobHandle(desc, record, *blob);
+}
+
+void TDataCursor::TruncateBlob(Integer field, Byte* record, bool physical, Integer size) {
+  const TFieldDesc& desc = *LookupField(field, physical);
+  Integer position = 0;
+  TBlobBuffer* blob = CheckBlobHandle(SlotValue(desc, record), position);
+  if (blob->OpenMode != BLOB_OPEN_READWRITE) return;
+  if (size < 0 || size > TBlobBuffer::MaxBlobSize) Fail(ZDB_INVALIDBLOBOFFSET);
+  blob->Modified = true;
+  blob->SetSize(size);
+  StoreBlobHandle(desc, record, *blob);
+}
+
+Integer TDataCursor::GetBlobSize(Integer field, const Byte* record, bool physical) {
+  const TFieldDesc& desc = *LookupField(field, physical);
+  Integer position = 0;
+  return CheckBlobHandle(SlotValue(desc, record), position)->GetSize();
+}
+
+void TDataCursor::FreeAllBlobs(bool all, bool localOnly) {
+  if (IsRemote() && !localOnly) RemoteNotAvailable(REQUEST_FREEALLBLOBS);
+  for (Integer i = Integer(FOpenBlobs.size()) - 1; i >= 0; --i)
+    if (all || FOpenBlobs[size_t(i)]->AutoFree) RemoveBlob(i);
+}
+
+void TDataCursor::FreeRecordBlobs(Byte* record) {
+  for (Integer n = 1; n <= Integer(FFieldDescs.size()); ++n) {
+    const TFieldDesc& desc = FFieldDescs[size_t(n - 1)];
+    if (!IsBlobField(desc)) continue;
+    const Integer position = FindBlobIndex(SlotValue(desc, record));
+    if (position < 0) continue;
+    const TBlobBuffer& blob = *FOpenBlobs[size_t(position)];
+    if (!blob.Modified || blob.AutoFree) FreeBlob(n, record, true, false);
+  }
+}
+
+void TDataCursor::ReleaseRecordBlobs(Byte* record, bool physical) {
+  const Integer count = physical ? Integer(FTable ? FTable->GetFieldCount() : 0) : Integer(FFieldDescs.size());
+  for (Integer n = 1; n <= count; ++n) {
+    const TFieldDesc& desc = *LookupField(n, physical);
+    if (!IsBlobField(desc)) continue;
+    const Integer position = FindBlobIndex(SlotValue(desc, record));
+    if (position < 0) continue;
+    TBlobBuffer& blob = *FOpenBlobs[size_t(position)];
+    blob.Release();
+    if (blob.OpenCount > 0) continue;
+    record[desc.Offset] = blob.FirstBlock != 0 ? 1 : 0;
+    StoreI32(record + desc.Offset + 1, blob.FirstBlock);
+    RemoveBlob(position);
+  }
+}
+
+void TDataCursor::EmptyRecordBlobs(Byte* record) {
+  TDataTable& t = Table();
+  for (Integer n = 1; n <= t.GetFieldCount(); ++n) {
+    const TFieldDesc& desc = *LookupField(n, true);
+    if (!IsBlobField(desc)) continue;
+    Integer size = 0;
+    OpenBlob(n, record, true, size, true, true, BLOB_OPEN_READWRITE);
+    TruncateBlob(n, record, true, 0);
+  }
+}
+
+void TDataCursor::OpenTriggerBlobs(Byte* record, bool physical) {
+  const Integer count = physical ? Integer(Table().GetFieldCount()) : Integer(FFieldDescs.size());
+  for (Integer n = 1; n <= count; ++n) {
+    if (!IsBlobField(*LookupField(n, physical))) continue;
+    Integer size = 0;
+    OpenBlob(n, record, true, size, false, physical, BLOB_OPEN_TRIGGER);
+  }
+}
+
+// --- posting --------------------------------------------------------------------------------------------------
+
+void TDataCursor::AssignBlobIds(Byte* record, bool physical) {
+  (void)physical;
+  TDataFile& data = *Table().GetDataFile();
+  for (const auto& blob : FOpenBlobs) {
+    if (!blob->Modified || blob->OpenMode == BLOB_OPEN_TRIGGER) continue;
+    const TFieldDesc& desc = blob->FieldDesc;
+    // Only the buffers this record names: another record's slot at that offset is not ours.
+    if (SlotValue(desc, record) != -Integer(blob->GetHandle())) continue;
+    blob->BlobId = data.NextBlobId();
+    StoreI32(record + desc.Offset + 5, blob->BlobId);
+  }
+}
+
+bool TDataCursor::WriteBlobs() {
+  TBlobFile& file = *Table().GetBlobFile();
+  const TBlobBuffer* first = nullptr;
+  for (const auto& blob : FOpenBlobs) {
+    if (!blob->Modified || blob->OpenMode == BLOB_OPEN_TRIGGER) continue;
+    if (!first) first = blob.get();
+    if (blob->RecordNo != first->RecordNo) Fail(ZDB_MEMOCORRUPT);
+  }
+  bool written = false;
+  for (const auto& blob : FOpenBlobs) {
+    if (!blob->Modified || blob->OpenMode == BLOB_OPEN_TRIGGER) continue;
+    if (blob->GetSize() <= 0) {
+      blob->DeleteBlocks(file);
+      blob->Modified = false;
+    } else {
+      blob->WriteToFile(file, false);
+    }
+    written = true;
+  }
+  return written;
+}
+
+void TDataCursor::StoreBlobBlocks(Byte* record, bool physical) {
+  (void)physical;
+  for (const auto& blob : FOpenBlobs) {
+    if (blob->OpenMode == BLOB_OPEN_TRIGGER) continue;
+    const TFieldDesc& desc = blob->FieldDesc;
+    if (SlotValue(desc, record) != -Integer(blob->GetHandle())) continue;
+    record[desc.Offset] = blob->FirstBlock != 0 ? 1 : 0;
+    StoreI32(record + desc.Offset + 1, blob->FirstBlock);
+    StoreI32(record + desc.Offset + 5, blob->BlobId);
+  }
+}
+
+bool TDataCursor::PostBlobs(Byte* image, Integer recordNumber) {
+  // Buffers opened on a record not yet written belong to it now.
+  for (const auto& blob : FOpenBlobs) {
+    const TFieldDesc& desc = blob->FieldDesc;
+    if (blob->Modified && SlotValue(desc, image) == -Integer(blob->GetHandle())) blob->RecordNo = recordNumber;
+  }
+  AssignBlobIds(image, true);
+  const bool written = WriteBlobs();
+  StoreBlobBlocks(image, true);
+  FreeAllBlobs(false, true);
+  return written;
+}

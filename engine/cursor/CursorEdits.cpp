@@ -1,0 +1,635 @@
+// The four record edits of a local cursor (append, modify, cancel, delete)
+// with their triggers and the record-error hook, constraints, auto-increment
+// values, RecordIDs, record hashes and the commit of the table's buffers.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/DataDirectory.h"
+#include "engine/core/DataEngine.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/LocaleCompare.h"
+#include "engine/core/MD5.h"
+#include "engine/core/RecordFormat.h"
+#include "engine/core/RequestCodes.h"
+#include "engine/core/Session.h"
+#include "engine/core/TextRoutines.h"
+#include "engine/core/ValueText.h"
+#include "engine/cursor/DataCursor.h"
+#include "platform/rtl/Bcd.h"
+#include "platform/rtl/ByteIO.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Strings.h"
+
+namespace {
+
+constexpr Integer RecordBufferCurrent = 0;
+constexpr Integer RecordBufferOld = 1;
+constexpr Integer RecordBufferWork = 2;
+
+bool IsAutoIncField(const TFieldDesc& f) {
+  return f.DataType == FIELD_TYPE_INTEGER && f.SubType == FIELD_SUBTYPE_AUTOINC;
+}
+
+// A physical record pinned for one edit.
+class TPinnedRecord {
+ public:
+  explicit TPinnedRecord(TDataCursor& c) : FCursor(c) {}
+  ~TPinnedRecord() { Release(); }
+  void Release() {
+    FCursor.ReleaseRecord(Buffer);
+    Buffer = nullptr;
+  }
+  TPinnedRecord(const TPinnedRecord&) = delete;
+  TPinnedRecord& operator=(const TPinnedRecord&) = delete;
+  Byte* Data() const { return Buffer->GetDataPtr(); }
+  TBuffer* Buffer = nullptr;
+
+ private:
+  TDataCursor& FCursor;
+};
+
+// The order of a value and a constraint's limit text: <0, 0, >0; nullopt when
+// the limit does not convert (no constraint then).
+struct TLimitCompare {
+  bool Valid = true;
+  int Order = 0;
+};
+
+template <typename T>
+int Order3(T a, T b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+TDateTime LimitMoment(const String& text, Byte type) {
+  const String upper = UpperCase(text);
+  if (upper == "CURRENT_DATE") return Date();
+  if (upper == "CURRENT_TIME") return Time();
+  if (upper == "CURRENT_TIMESTAMP") return Now();
+  if (type == FIELD_TYPE_DATE) return TextToDate(text);
+  if (type == FIELD_TYPE_TIME) return TextToTime(text);
+  return TextToDateTime(text);
+}
+
+TLimitCompare CompareWithLimit(const TFieldDesc& f, const Byte* record, const String& limit, Cardinal locale) {
+  TLimitCompare r;
+  try {
+    switch (f.DataType) {
+      case FIELD_TYPE_STRING: {
+        const String value = IsFieldNull(f, record) ? String() : GetStringField(f, record);
+        r.Order = LocaleCompareText(locale, value, limit, 0, false);
+        break;
+      }
+      case FIELD_TYPE_DATE:
+        r.Order = Order3(DayNumberToDateTime(GetDateField(f, record)), LimitMoment(limit, f.DataType));
+        break;
+      case FIELD_TYPE_TIME:
+        r.Order = Order3(TimeMSecsToDateTime(GetTimeField(f, record)), LimitMoment(limit, f.DataType));
+        break;
+      case FIELD_TYPE_TIMESTAMP: {
+        TDateTime moment = 0;
+        if (!TryTimeStampMSecsToDateTime(GetTimeStampField(f, record), moment)) return {false, 0};
+        r.Order = Order3(moment, LimitMoment(limit, f.DataType));
+        break;
+      }
+      case FIELD_TYPE_BOOLEAN:
+        r.Order = Order3(int(GetBooleanField(f, record)), int(TextToBoolean(limit)));
+        break;
+      case FIELD_TYPE_SMALLINT:
+        r.Order = Order3(Int64(GetSmallIntField(f, record)), StrToInt64(limit));
+        break;
+      case FIELD_TYPE_WORD:
+        r.Order = Order3(Int64(GetWordField(f, record)), StrToInt64(limit));
+        break;
+      case FIELD_TYPE_INTEGER:
+        r.Order = Order3(Int64(GetIntegerField(f, record)), StrToInt64(limit));
+        break;
+      case FIELD_TYPE_LARGEINT:
+        r.Order = Order3(GetLargeIntField(f, record), StrToInt64(limit));
+        break;
+      case FIELD_TYPE_FLOAT:
+        r.Order = Order3(GetFloatField(f, record), TextToFloat(limit));
+        break;
+      case FIELD_TYPE_BCD: {
+        Currency value;
+        if (!TryBcdToCurrency(GetBcdField(f, record), value)) return {false, 0};
+        r.Order = Order3(value.Scaled, TextToCurrency(limit).Scaled);
+        break;
+      }
+      default:
+        return {false, 0};
+    }
+  } catch (const Exception&) {
+    return {false, 0};
+  }
+  return r;
+}
+
+}  // namespace
+
+TDataTable& TDataCursor::Table() const {
+  CheckOpen();
+  return *FTable;
+}
+
+// --- hooks --------------------------------------------------------------------------------------------------
+
+void TDataCursor::CallTrigger(Integer kind, Byte* oldRecord, Byte* newRecord, Integer recordNo) {
+  if (FNoTriggers) return;
+  GetSession()->GetEngine()->DoTrigger(kind, GetSession(), oldRecord, newRecord, recordNo, this, FDatabase);
+}
+
+void TDataCursor::RunEdit(Integer errorKind, Integer physicalRecord, Byte* record, const std::function<void()>& body) {
+  for (;;) {
+    Byte action = 0;
+    try {
+      body();
+      return;
+    } catch (const EAbort&) {
+      throw;
+    } catch (const std::exception& e) {
+      if (FNoTriggers) throw;
+      GetSession()->GetEngine()->DoRecordError(errorKind, GetSession(), action, e, record, physicalRecord, this,
+                                               FDatabase);
+      if (action == 1) Abort();
+      if (action != 2) throw;
+    }
+  }
+}
+
+// --- write bracket --------------------------------------------------------------------------------------------
+
+bool TDataCursor::BeginEditWrite() {
+  if (FDatabase->InTransaction()) {
+    CheckForChanges();
+    return false;
+  }
+  BeginWrite();
+  return true;
+}
+
+// --- values given by the table ---------------------------------------------------------------------------------
+
+void TDataCursor::AssignAutoIncValues(Byte* record, bool final) {
+  if (!FHasAutoInc) return;
+  TDataTable& t = Table();
+  const Integer last = t.GetLastAutoIncValue();
+  if (!final) {
+    for (const TFieldDesc& f : FFieldDescs)
+      if (IsAutoIncField(f) && !f.Computed && IsFieldNull(f, record)) PutIntegerField(f, record, IncrementWrap(last));
+    return;
+  }
+  bool any = false;
+  Integer largest = 0;
+  for (const TFieldDesc& f : FFieldDescs) {
+    if (!IsAutoIncField(f) || f.Computed || IsFieldNull(f, record)) continue;
+    const Integer value = GetIntegerField(f, record);
+    if (!any || value > largest) largest = value;
+    any = true;
+  }
+  if (!any) return;
+  GetSession()->LastAutoIncValue = largest;
+  // A wrapped value is what the allocation gave: it moves the counter on too.
+  if (largest > last || (last == INT32_MAX && largest == 1)) t.SetLastAutoIncValue(largest);
+}
+
+bool TDataCursor::RecordIDInUse(Integer id) {
+  if (FTable->IsDefaultPrimaryIndex()) {
+    std::vector<Byte> probe(size_t(FRecordSize), 0);
+    ::SetRecordID(probe.data(), id);
+    const Integer saved = FIndexNo;
+    SelectIndex(0);
+    std::vector<Byte> key(size_t(KeyBufferSize), 0);
+    BuildKey(probe.data(), key.data());
+    const bool found = TIndexTree(*this, *FTable->GetIndexFile(), this).KeyExists(key.data());
+    if (saved != NoIndexSelected) SelectIndex(saved);
+    return found;
+  }
+  if (!FLiveRecordIDs) return false;
+  return std::binary_search(FLiveRecordIDs->begin(), FLiveRecordIDs->end(), id);
+}
+
+Integer TDataCursor::LargestLiveRecordID() {
+  const Integer saved = FIndexNo;
+  SelectIndex(0);
+  struct TRestore {
+    TDataCursor& c;
+    Integer index;
+    ~TRestore() {
+      if (index != NoIndexSelected) c.SelectIndex(index);
+    }
+  } restore{*this, saved};
+  std::vector<Byte> high(size_t(KeyBufferSize), 0);
+  GetHighestKey(high.data());
+  TIndexTree tree(*this, *FTable->GetIndexFile(), this);
+  TPageRef leaf(*FTable->GetIndexFile());
+  Integer position = 0;
+  bool found = false;
+  if (!tree.SearchTree(high.data(), GetKeySize(), TPageSearch::AtOrBelow, leaf, position, found)) return 0;
+  if (position < 1 || position > leaf->GetKeyCount()) return 0;
+  const Integer number = leaf->GetEntryPointer(position);
+  leaf.Release();
+  TPinnedRecord r(*this);
+  while (!ReadRecord(number, BufferDirectionNone, false, r.Buffer, false)) {
+  }
+  return ::GetRecordID(r.Data());
+}
+
+Integer TDataCursor::AllocateFreeRecordID() {
+  TDataTable& t = Table();
+  const Integer last = t.GetNextRecordID();
+  if (t.GetRecordCount() >= INT32_MAX - 1) Fail(ZDB_TABLEFULL);
+  if (last == INT32_MAX && !t.IsDefaultPrimaryIndex()) {
+    // Crossing the wrap: every identifier still held is noted once.
+    FLiveRecordIDs = std::make_unique<std::vector<Integer>>();
+    for (Integer n = 1; n <= t.GetPhysicalRecordCount(); ++n) {
+      TPinnedRecord r(*this);
+      while (!ReadRecord(n, BufferDirectionForward, false, r.Buffer, false)) {
+      }
+      if (!::IsRecordDeleted(r.Data())) FLiveRecordIDs->push_back(::GetRecordID(r.Data()));
+    }
+    std::sort(FLiveRecordIDs->begin(), FLiveRecordIDs->end());
+  }
+  Integer id = IncrementWrap(last);
+  if (t.IsDefaultPrimaryIndex()) {
+    // Until the identifiers wrap, none above the last one given is live: one look at the
+    // largest live identifier then spares a search per append.
+    if (last == INT32_MAX || last < FRecordIDWatermark) FRecordIDWatermark = 0;
+    if (FRecordIDWatermark == 0 && last != INT32_MAX && LargestLiveRecordID() <= last) FRecordIDWatermark = last;
+    if (FRecordIDWatermark != 0) {
+      FRecordIDWatermark = id;
+      return id;
+    }
+  }
+  // At most one identifier per live record is taken.
+  for (Integer tries = 0; tries <= t.GetRecordCount(); ++tries) {
+    if (!RecordIDInUse(id)) return id;
+    id = IncrementWrap(id);
+  }
+  Fail(ZDB_TABLEFULL);
+}
+
+void TDataCursor::AssignRecordID(Byte* record, bool final) {
+  TDataTable& t = Table();
+  if (!final) {
+    FPendingRecordID = AllocateFreeRecordID();
+    ::SetRecordID(record, FPendingRecordID);
+    return;
+  }
+  const Integer id = ::GetRecordID(record);
+  // After the wrap the counter follows the identifiers given, below the old largest one.
+  if (id > t.GetNextRecordID() || (id != 0 && id == FPendingRecordID)) t.SetNextRecordID(id);
+  FPendingRecordID = 0;
+}
+
+void TDataCursor::ComputeRecordHash(const Byte* record, TMD5Digest& digest) const {
+  const Integer size = FTable ? FTable->GetRecordSize() : Integer(FRecordSize);
+  if ((FTable && FTable->GetBlobFieldCount() > 0) || ResultCursor) {
+    digest = ::ComputeRecordHash(record, size, FFieldDescs.data(), Integer(FFieldDescs.size()));
+    return;
+  }
+  digest = MD5DigestOfBuffer(record + RecordSystemSize, size_t(std::max<Integer>(size - RecordSystemSize, 0)));
+}
+
+// --- constraints ------------------------------------------------------------------------------------------------
+
+void TDataCursor::CheckConstraints(const Byte* record) {
+  for (const TFieldDesc& f : FFieldDescs) {
+    if (f.Computed) continue;
+    const bool isNull = IsFieldNull(f, record);
+    if (f.Required && isNull) FailText(ZDB_REQDERR, f.FieldName, "");
+    if (isNull && f.DataType != FIELD_TYPE_STRING) continue;
+    if (!f.MinValue.empty()) {
+      const TLimitCompare c = CompareWithLimit(f, record, f.MinValue, FLocale);
+      if (c.Valid && c.Order < 0) FailText(ZDB_MINVALERR, f.FieldName, "");
+    }
+    if (!f.MaxValue.empty()) {
+      const TLimitCompare c = CompareWithLimit(f, record, f.MaxValue, FLocale);
+      if (c.Valid && c.Order > 0) FailText(ZDB_MAXVALERR, f.FieldName, "");
+    }
+  }
+}
+
+// --- keys ----------------------------------------------------------------------------------------------------------
+
+void TDataCursor::CheckUniqueKeys(const Byte* record, const Byte* oldRecord, bool freshRecordID) {
+  std::vector<Byte> key(size_t(KeyBufferSize), 0);
+  std::vector<Byte> oldKey(size_t(KeyBufferSize), 0);
+  for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
+    if (!FTable->GetIndexDesc(slot).Unique) continue;
+    // A RecordID just found free needs no second look in the index it keys.
+    if (slot == 0 && freshRecordID && FTable->IsDefaultPrimaryIndex()) continue;
+    SelectIndex(slot);
+    if (IsPhysicalOrder()) continue;
+    std::fill(key.begin(), key.end(), Byte(0));
+    BuildKey(record, key.data());
+    if (oldRecord) {
+      std::fill(oldKey.begin(), oldKey.end(), Byte(0));
+      BuildKey(oldRecord, oldKey.data());
+      if (std::memcmp(key.data(), oldKey.data(), size_t(GetKeySize())) == 0) continue;
+    }
+    TIndexTree tree(*this, *FTable->GetIndexFile(), this);
+    if (tree.KeyExists(key.data())) tree.RaiseKeyViolation();
+  }
+}
+
+void TDataCursor::InsertKeys(const Byte* record, Integer recordNumber) {
+  std::vector<Byte> key(size_t(KeyBufferSize), 0);
+  for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
+    SelectIndex(slot);
+    if (IsPhysicalOrder()) continue;
+    std::fill(key.begin(), key.end(), Byte(0));
+    BuildKey(record, key.data());
+    TIndexTree(*this, *FTable->GetIndexFile(), this).InsertKey(key.data(), recordNumber);
+  }
+}
+
+void TDataCursor::DeleteKeys(const Byte* record) {
+  std::vector<Byte> key(size_t(KeyBufferSize), 0);
+  for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
+    SelectIndex(slot);
+    if (IsPhysicalOrder()) continue;
+    std::fill(key.begin(), key.end(), Byte(0));
+    BuildKey(record, key.data());
+    TIndexTree(*this, *FTable->GetIndexFile(), this).DeleteKey(key.data());
+  }
+}
+
+bool TDataCursor::ReplaceKeys(const Byte* oldRecord, const Byte* newRecord, Integer recordNumber) {
+  bool changed = false;
+  std::vector<Byte> key(size_t(KeyBufferSize), 0);
+  std::vector<Byte> oldKey(size_t(KeyBufferSize), 0);
+  for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
+    SelectIndex(slot);
+    if (IsPhysicalOrder()) continue;
+    std::fill(key.begin(), key.end(), Byte(0));
+    std::fill(oldKey.begin(), oldKey.end(), Byte(0));
+    BuildKey(newRecord, key.data());
+    BuildKey(oldRecord, oldKey.data());
+    if (std::memcmp(key.data(), oldKey.data(), size_t(GetKeySize())) == 0) continue;
+    TIndexTree(*this, *FTable->GetIndexFile(), this).ReplaceKey(oldKey.data(), key.data(), recordNumber);
+    changed = true;
+  }
+  return changed;
+}
+
+// --- commit ----------------------------------------------------------------------------------------------------
+
+void TDataCursor::FlushBuffers(bool force, bool drop, bool blobsChanged, bool indexChanged, bool dataChanged) {
+  if (IsRemote()) RemoteNotAvailable(REQUEST_FLUSHBUFFERS);
+  TDataTable& t = Table();
+  if ((!FExclusive || force) && !FDatabase->InTransaction()) {
+    t.FlushBuffers(false, dataChanged, indexChanged, blobsChanged, false);
+    if (drop) t.DiscardBuffers(true, false, false);
+  } else {
+    t.TouchHeaders(dataChanged, indexChanged, blobsChanged);
+  }
+  SaveChangeCounters();
+}
+
+void TDataCursor::FlushOSBuffers() {
+  if (IsRemote()) RemoteNotAvailable(REQUEST_FLUSHOSBUFFERS);
+  Table().FlushOSBuffers();
+}
+
+// --- edits ------------------------------------------------------------------------------------------------------
+
+namespace {
+
+// The finally steps of an edit body, in the order they must run; a half-written
+// edit of a shared table drops its unflushed buffers so nothing of it stays.
+struct TEditFinally {
+  TDataCursor& c;
+  Integer savedIndex;
+  std::function<void()> view;
+  Integer lockedRecord = 0;
+  bool writeLocked = false;
+  bool written = false;
+  bool committed = false;
+  ~TEditFinally() {
+    try {
+      if (written && !committed) c.GetTable()->DiscardBuffers(false, true, false);
+    } catch (...) {
+    }
+    try {
+      if (savedIndex != NoIndexSelected) c.SelectIndex(savedIndex);
+      if (committed && view) view();
+    } catch (...) {
+    }
+    try {
+      if (lockedRecord != 0 && c.GetTable()->IsRecordLocked(lockedRecord)) c.UnlockRecord(lockedRecord, false);
+    } catch (...) {
+    }
+    if (writeLocked) c.EndWrite();
+  }
+};
+
+}  // namespace
+
+void TDataCursor::AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber, bool keepAutoIncValues,
+                               bool skipKeyCheck, bool computeHash) {
+  CheckWritable();
+  if (IsRemote()) RemoteNotAvailable(REQUEST_APPENDRECORD);
+  TDataTable& t = Table();
+  Byte* old = FRecords[RecordBufferOld]->GetDataPtr();
+  Byte* work = FRecords[RecordBufferWork]->GetDataPtr();
+  Byte* current = FRecords[RecordBufferCurrent]->GetDataPtr();
+  Integer number = 0;
+  RunEdit(0, -1, record, [&] {
+    std::memset(old, 0, size_t(FRecordSize));
+    CallTrigger(0, old, record, -1);
+    {
+      TEditFinally fin{*this, FIndexNo, nullptr};
+      const bool shared = !FExclusive && !FLockFree && !FDatabase->InTransaction();
+      fin.writeLocked = BeginEditWrite();
+      number = t.GetFreeRecordHead();
+      if (!FExclusive && !FLockFree) {
+        LockRecord(number);
+        fin.lockedRecord = number;
+      }
+      std::memcpy(work, record, size_t(FRecordSize));
+      if (!keepPhysicalNumber) ::SetRecordLink(work, 0);
+      if (!keepAutoIncValues) AssignAutoIncValues(work, false);
+      if (FHasConstraints) CheckConstraints(work);
+      if (!KeepRecordIDs) AssignRecordID(work, false);
+      if (computeHash && !RawCopyMode) {
+        TMD5Digest digest{};
+        ComputeRecordHash(work, digest);
+        ::SetRecordHash(work, digest);
+      }
+      if (!skipKeyCheck) CheckUniqueKeys(work, nullptr, !KeepRecordIDs);
+
+      fin.written = shared;
+      TPinnedRecord slot(*this);
+      AllocateRecord(slot.Buffer);
+      if (slot.Buffer->GetNumber() != number) t.GetDataFile()->RaiseCorruptError();
+      Byte* image = slot.Data();
+      std::memcpy(image, work, size_t(FRecordSize));
+      ::SetRecordStatus(image, RawCopyMode ? RECORD_STATUS_RAWCOPY : RECORD_STATUS_LIVE);
+      ::SetRecordLink(image, number);
+      t.IncRecordCount();
+      AssignAutoIncValues(image, true);
+      AssignRecordID(image, true);
+      InsertKeys(image, number);
+      // The text-index words of the record come here, before its BLOBs.
+      const bool blobsWritten = t.GetBlobFieldCount() > 0 && PostBlobs(image, number);
+      slot.Buffer->SetModified(true);
+      std::memcpy(current, image, size_t(FRecordSize));
+      std::memcpy(work, image, size_t(FRecordSize));
+      slot.Release();
+      FPhysicalRecNo = number;
+      ::SetRecordLink(record, number);
+      FlushBuffers(false, false, blobsWritten, true, true);
+      fin.committed = true;
+      fin.view = [this, number, reposition, current] {
+        UpdateViewAfterWrite(number, current, nullptr);
+        if (reposition) SetCurrentRecord(number);
+      };
+      (void)shared;
+    }
+    CallTrigger(1, old, current, number);
+    std::memset(old, 0, size_t(FRecordSize));
+  });
+}
+
+void TDataCursor::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) {
+  CheckWritable();
+  if (IsRemote()) RemoteNotAvailable(REQUEST_MODIFYRECORD);
+  TDataTable& t = Table();
+  if (!HasCurrentRecord()) Fail(ZDB_NOCURRREC);
+  Byte* old = FRecords[RecordBufferOld]->GetDataPtr();
+  Byte* work = FRecords[RecordBufferWork]->GetDataPtr();
+  Byte* current = FRecords[RecordBufferCurrent]->GetDataPtr();
+  const Integer number = FPhysicalRecNo;
+  // An edit that never read its record under a lock compares with the record as last read.
+  if (::GetRecordID(old) == 0 && ::GetRecordStatus(old) == 0) std::memcpy(old, current, size_t(FRecordSize));
+  RunEdit(1, number, record, [&] {
+    CallTrigger(2, old, record, number);
+    {
+      TEditFinally fin{*this, FIndexNo, nullptr};
+      const bool shared = !FExclusive && !FLockFree;
+      fin.writeLocked = BeginEditWrite();
+      const bool heldBefore = shared && t.IsRecordLocked(number);
+      std::vector<Byte> before(size_t(FRecordSize), 0);
+      {
+        TPinnedRecord disk(*this);
+        while (!ReadRecord(number, BufferDirectionNone, true, disk.Buffer, false)) {
+        }
+        std::memcpy(before.data(), disk.Data(), size_t(FRecordSize));
+      }
+      const bool optimistic = GetSession()->GetLockProtocol() == lpOptimistic;
+      if (shared && (optimistic || !heldBefore)) {
+        if (::IsRecordDeleted(before.data()) || ::GetRecordHash(before.data()) != ::GetRecordHash(old))
+          Fail(ZDB_KEYORRECDELETED);
+        LockRecord(number);
+        fin.lockedRecord = number;
+      } else if (::IsRecordDeleted(before.data())) {
+        Fail(ZDB_KEYORRECDELETED);
+      }
+      std::memcpy(work, record, size_t(FRecordSize));
+      ::SetRecordLink(work, number);
+      if (FHasConstraints) CheckConstraints(work);
+      if (!KeepRecordIDs) ::SetRecordID(work, ::GetRecordID(before.data()));
+      if (!RawCopyMode) {
+        TMD5Digest digest{};
+        ComputeRecordHash(work, digest);
+        ::SetRecordHash(work, digest);
+      }
+      if (!skipKeyCheck) CheckUniqueKeys(work, before.data(), false);
+
+      fin.written = shared && !FDatabase->InTransaction();
+      TPinnedRecord slot(*this);
+      while (!ReadRecord(number, BufferDirectionNone, true, slot.Buffer, false)) {
+      }
+      Byte* image = slot.Data();
+      std::memcpy(image, work, size_t(FRecordSize));
+      ::SetRecordStatus(image, RawCopyMode ? RECORD_STATUS_RAWCOPY : RECORD_STATUS_LIVE);
+      if (KeepRecordIDs) AssignRecordID(image, true);
+      const bool keysChanged = ReplaceKeys(before.data(), image, number);
+      const bool blobsWritten = t.GetBlobFieldCount() > 0 && PostBlobs(image, number);
+      slot.Buffer->SetModified(true);
+      std::memcpy(current, image, size_t(FRecordSize));
+      std::memcpy(work, image, size_t(FRecordSize));
+      slot.Release();
+      FlushBuffers(false, false, blobsWritten, keysChanged, true);
+      fin.committed = true;
+      // Under pessimistic locking the edit's lock ends only when asked.
+      if (heldBefore && !optimistic) fin.lockedRecord = unlock ? number : 0;
+      std::vector<Byte> previous = before;
+      fin.view = [this, number, reposition, current, previous] {
+        UpdateViewAfterWrite(number, current, previous.data());
+        if (reposition) SetCurrentRecord(number);
+      };
+    }
+    if (!FNoTriggers && t.GetBlobFieldCount() > 0) FreeRecordBlobs(old);
+    CallTrigger(3, old, current, number);
+    std::memset(old, 0, size_t(FRecordSize));
+  });
+}
+
+void TDataCursor::CancelRecord() {
+  if (IsRemote()) RemoteNotAvailable(REQUEST_CANCELRECORD);
+  if (FTable && GetSession()->GetLockProtocol() == lpPessimistic && FPhysicalRecNo > 0 &&
+      FTable->IsRecordLocked(FPhysicalRecNo))
+    UnlockRecord(FPhysicalRecNo, false);
+  if (FRecords[RecordBufferOld]) std::memset(FRecords[RecordBufferOld]->GetDataPtr(), 0, size_t(FRecordSize));
+}
+
+void TDataCursor::DeleteRecord(Byte* record, bool reposition) {
+  CheckWritable();
+  if (IsRemote()) RemoteNotAvailable(REQUEST_DELETERECORD);
+  TDataTable& t = Table();
+  if (!HasCurrentRecord()) Fail(ZDB_NOCURRREC);
+  Byte* old = FRecords[RecordBufferOld]->GetDataPtr();
+  Byte* current = FRecords[RecordBufferCurrent]->GetDataPtr();
+  const Integer number = FPhysicalRecNo;
+  RunEdit(3, number, record, [&] {
+    std::memcpy(old, current, size_t(FRecordSize));
+    CallTrigger(4, old, current, number);
+    {
+      TEditFinally fin{*this, FIndexNo, nullptr};
+      const bool shared = !FExclusive && !FLockFree;
+      fin.writeLocked = BeginEditWrite();
+      std::vector<Byte> before(size_t(FRecordSize), 0);
+      {
+        TPinnedRecord disk(*this);
+        while (!ReadRecord(number, BufferDirectionNone, true, disk.Buffer, false)) {
+        }
+        std::memcpy(before.data(), disk.Data(), size_t(FRecordSize));
+      }
+      if (::IsRecordDeleted(before.data())) Fail(ZDB_KEYORRECDELETED);
+      if (!FExclusive && ::GetRecordHash(before.data()) != ::GetRecordHash(record)) Fail(ZDB_KEYORRECDELETED);
+      if (shared) {
+        if (!t.IsRecordLocked(number)) LockRecord(number);
+        fin.lockedRecord = number;
+      }
+
+      fin.written = shared && !FDatabase->InTransaction();
+      DeleteKeys(before.data());
+      t.DecRecordCount();
+      bool blobsWritten = false;
+      if (t.GetBlobFieldCount() > 0) {
+        // The text-index words of the BLOBs leave with them.
+        std::vector<Byte> image = before;
+        EmptyRecordBlobs(image.data());
+        blobsWritten = PostBlobs(image.data(), number);
+      }
+      TPinnedRecord slot(*this);
+      while (!ReadRecord(number, BufferDirectionNone, true, slot.Buffer, false)) {
+      }
+      FreeRecord(*slot.Buffer);
+      std::memcpy(current, slot.Data(), size_t(FRecordSize));
+      slot.Release();
+      FlushBuffers(false, false, blobsWritten, true, true);
+      fin.committed = true;
+      std::vector<Byte> removed = before;
+      fin.view = [this, number, reposition, removed] {
+        UpdateViewAfterDelete(number, removed.data());
+        if (reposition) Reposition();
+      };
+    }
+    std::vector<Byte> empty(size_t(FRecordSize), 0);
+    ::SetRecordLink(empty.data(), number);
+    CallTrigger(5, old, empty.data(), number);
+    std::memset(old, 0, size_t(FRecordSize));
+  });
+}

@@ -1,0 +1,222 @@
+// A cursor's locks between sessions of one process and another process: record
+// locks for optimistic and pessimistic edits, table locks, semaphores, exclusive
+// cursors, and a view that follows another process's append.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "engine/cursor/tests/EditFixture.h"
+#include "engine/core/LockFile.h"
+#include "platform/os/OsSystem.h"
+
+namespace {
+
+const char* const kChildVariable = "ZDB_CURSOR_LOCKS_CHILD";
+
+class CursorLocksTest : public EditFixture {
+ protected:
+  CursorLocksTest() {
+    Other = std::make_unique<TDataSession>(Engine());
+    Other->SetLockRetryCount(1);
+    Other->SetLockWaitTime(5);
+    OtherDir = Other->OpenDataDirectory("db2", Folder.Path(), false, false, false);
+    TDataCursor* c = Open();
+    for (const char* code : {"a", "b", "c"}) Append(*c, Item(*c, code, 1, "bob"));
+    delete c;
+  }
+
+  std::unique_ptr<TDataSession> Other;
+  TDataDirectory* OtherDir = nullptr;
+};
+
+TEST_F(CursorLocksTest, OptimisticModifyAfterAnotherSessionsChangeFails) {
+  Session->SetLockProtocol(lpOptimistic);
+  Other->SetLockProtocol(lpOptimistic);
+  TDataCursor* mine = Open();
+  TDataCursor* theirs = Open(OtherDir);
+  std::vector<Byte> r = Seek(*mine, "b");
+  ASSERT_EQ(mine->GetCurrentRecord(r.data(), true), 0);
+  EXPECT_FALSE(mine->GetTable()->IsRecordLocked(2));  // no lock while editing
+
+  std::vector<Byte> t = Seek(*theirs, "b");
+  ASSERT_EQ(theirs->GetCurrentRecord(t.data(), true), 0);
+  PutStringField(*theirs->GetTable()->GetFieldDesc(6), t.data(), "theirs", 0);
+  theirs->ModifyRecord(t.data(), true, false, true);
+
+  PutStringField(*mine->GetTable()->GetFieldDesc(6), r.data(), "mine", 0);
+  EXPECT_EQ(CursorErrorCode([&] { mine->ModifyRecord(r.data(), true, false, true); }), ZDB_KEYORRECDELETED);
+  EXPECT_FALSE(mine->GetTable()->IsRecordLocked(2));
+  // A delete with the stale copy is refused as well; with a fresh one it goes through.
+  EXPECT_EQ(CursorErrorCode([&] { mine->DeleteRecord(r.data(), true); }), ZDB_KEYORRECDELETED);
+  r = Seek(*mine, "b");
+  mine->DeleteRecord(r.data(), true);
+  EXPECT_EQ(mine->GetTableRecordCount(), 2);
+}
+
+TEST_F(CursorLocksTest, RecordHeldElsewhereFailsAfterTheRetries) {
+  Session->SetLockRetryCount(3);
+  Session->SetLockWaitTime(20);
+  TDataCursor* mine = Open();
+  TDataCursor* theirs = Open(OtherDir);
+  theirs->LockRecord(2);
+  const auto start = std::chrono::steady_clock::now();
+  EZDBEngineError error(0);
+  EXPECT_EQ(CursorErrorCode([&] { mine->LockRecord(2); }, &error), ZDB_RECLOCKFAILED);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(ms, 3 * 20 - 5);  // three waits between four attempts
+  EXPECT_LT(ms, 1000);
+  EXPECT_NE(error.Message().find("Cannot lock record in the table 'items'"), String::npos);
+  // Other records stay free, and the record is free once released.
+  mine->LockRecord(1);
+  theirs->UnlockRecord(2, false);
+  mine->LockRecord(2);
+  mine->UnlockRecord(2, false);
+  mine->UnlockRecord(1, false);
+  EZDBEngineError unlock(0);
+  EXPECT_EQ(CursorErrorCode([&] { mine->UnlockRecord(3, false); }, &unlock), ZDB_UNLOCKFAILED);
+  EXPECT_NE(unlock.Message().find("Cannot unlock the table or record in the table 'items'"), String::npos);
+}
+
+TEST_F(CursorLocksTest, SameRecordTwiceThroughOneTableObjectFails) {
+  TDataCursor* first = Open();
+  TDataCursor* second = Open();
+  ASSERT_EQ(first->GetTable(), second->GetTable());
+  first->LockRecord(1);
+  EXPECT_EQ(CursorErrorCode([&] { second->LockRecord(1); }), ZDB_RECLOCKFAILED);
+  EXPECT_EQ(CursorErrorCode([&] { first->LockRecord(1); }), ZDB_RECLOCKFAILED);
+  first->UnlockRecord(1, false);
+}
+
+TEST_F(CursorLocksTest, PessimisticLockedReadOfAnUnchangedRecordSucceeds) {
+  TDataCursor* mine = Open();
+  TDataCursor* theirs = Open(OtherDir);
+  std::vector<Byte> r = Seek(*mine, "b");
+  ASSERT_EQ(mine->GetCurrentRecord(r.data(), true), 0);
+  EXPECT_TRUE(mine->GetTable()->IsRecordLocked(2));
+  EXPECT_EQ(CursorErrorCode([&] { theirs->LockRecord(2); }), ZDB_RECLOCKFAILED);
+  // The lock lasts until the modify asks to unlock.
+  PutStringField(*mine->GetTable()->GetFieldDesc(6), r.data(), "kept", 0);
+  mine->ModifyRecord(r.data(), false, false, true);
+  EXPECT_TRUE(mine->GetTable()->IsRecordLocked(2));
+  ASSERT_EQ(mine->GetCurrentRecord(r.data(), false), 0);
+  mine->ModifyRecord(r.data(), true, false, true);
+  EXPECT_FALSE(mine->GetTable()->IsRecordLocked(2));
+  // A cancel ends an edit's lock too.
+  ASSERT_EQ(mine->GetCurrentRecord(r.data(), true), 0);
+  mine->CancelRecord();
+  EXPECT_FALSE(mine->GetTable()->IsRecordLocked(2));
+  theirs->LockRecord(2);
+  // A record changed since it was read is refused, and its lock not kept.
+  std::vector<Byte> stale = r;
+  ::SetRecordHash(stale.data(), TMD5Digest{});
+  theirs->UnlockRecord(2, false);
+  EXPECT_EQ(CursorErrorCode([&] { mine->GetCurrentRecord(stale.data(), true); }), ZDB_KEYORRECDELETED);
+  EXPECT_FALSE(mine->GetTable()->IsRecordLocked(2));
+}
+
+TEST_F(CursorLocksTest, TableLockIsRefusedWhileRecordsAreLocked) {
+  TDataCursor* mine = Open();
+  TDataCursor* theirs = Open(OtherDir);
+  mine->LockRecord(1);
+  EZDBEngineError error(0);
+  EXPECT_EQ(CursorErrorCode([&] { mine->LockTable(); }, &error), ZDB_LOCKED);
+  EXPECT_NE(error.Message().find("Cannot lock the table 'items'"), String::npos);
+  mine->UnlockRecord(1, false);
+  mine->LockTable();
+  EXPECT_EQ(CursorErrorCode([&] { theirs->LockRecord(1); }), ZDB_RECLOCKFAILED);
+  EXPECT_EQ(CursorErrorCode([&] { theirs->LockTable(); }), ZDB_LOCKED);
+  mine->UnlockTable();
+  theirs->LockTable();
+  theirs->UnlockTable();
+}
+
+TEST_F(CursorLocksTest, SemaphoresOutsideTheRangeAreRefused) {
+  TDataCursor* mine = Open();
+  TDataCursor* theirs = Open(OtherDir);
+  EXPECT_FALSE(mine->LockSemaphore(0));
+  EXPECT_FALSE(mine->LockSemaphore(1025));
+  EXPECT_TRUE(mine->LockSemaphore(1024));
+  EXPECT_FALSE(theirs->LockSemaphore(1024));
+  EXPECT_FALSE(theirs->UnlockSemaphore(1024));
+  EXPECT_TRUE(mine->UnlockSemaphore(1024));
+  EXPECT_TRUE(theirs->LockSemaphore(1024));
+  EXPECT_TRUE(theirs->UnlockSemaphore(1024));
+}
+
+TEST_F(CursorLocksTest, ExclusiveCursorLeavesTheLockFileAlone) {
+  const auto before = ReadWholeFile(Folder / "zdb.lck");
+  TDataCursor* c = Open(nullptr, true);
+  TDataTableLocks* entry = c->GetTable()->GetLockEntry();
+  Append(*c, Item(*c, "d", 1, "bob"));
+  std::vector<Byte> r = Seek(*c, "d");
+  ASSERT_EQ(c->GetCurrentRecord(r.data(), true), 0);
+  EXPECT_FALSE(c->GetTable()->IsRecordLocked(c->GetPhysicalRecordNumber()));
+  PutStringField(*c->GetTable()->GetFieldDesc(6), r.data(), "x", 0);
+  c->ModifyRecord(r.data(), true, false, true);
+  c->DeleteRecord(r.data(), true);
+  c->LockTable();
+  EXPECT_FALSE(c->GetTable()->GetTableLocked());
+  if (entry) EXPECT_EQ(entry->Held, 0);
+  EXPECT_EQ(ReadWholeFile(Folder / "zdb.lck"), before);
+  c->FlushBuffers(true, false, true, true, true);
+  const Int64 size = c->GetTableSize();
+  delete c;  // an exclusive open keeps other readers out on Windows
+  EXPECT_EQ(size, Int64(FileBytes(".dat").size() + FileBytes(".idx").size() + FileBytes(".blb").size()));
+}
+
+// --- a second process -----------------------------------------------------------------------------------
+
+TEST(CursorLocksChild, Act) {
+  std::string folder;
+  if (!OsGetEnvironmentVariable(kChildVariable, folder)) GTEST_SKIP() << "runs only as a child";
+  int code = 2;
+  try {
+    TDataEngine* e = Engine();
+    if (!e->Active) e->Activate("zdb.lck");
+    TDataSession session(e);
+    TDataDirectory* dir = session.OpenDataDirectory("db", folder, false, false, false);
+    auto* c = new TDataCursor(dir, false);
+    c->SetTableName("items");
+    c->OpenCursor();
+    std::vector<Byte> r(c->GetRecordSize(), 0);
+    c->ClearRecord(r.data());
+    PutStringField(*c->GetTable()->GetFieldDesc(2), r.data(), "0first", 0);
+    PutStringField(*c->GetTable()->GetFieldDesc(4), r.data(), "child", 0);
+    c->AppendRecord(r.data(), true, false, false, false, true);
+    delete c;
+    code = 0;
+  } catch (...) {
+    code = 4;
+  }
+  std::exit(code);
+}
+
+TEST_F(CursorLocksTest, AnotherProcessesAppendIsSeenOnTheNextRead) {
+  Session->SetStrictChangeDetection(true);
+  TDataCursor* mine = Open();
+  std::vector<Byte> r = Seek(*mine, "b");
+  EXPECT_EQ(mine->GetRecordCount(), 3);
+  EXPECT_EQ(mine->GetRecordNumber(), 2);
+
+  ASSERT_TRUE(OsSetEnvironmentVariable(kChildVariable, Folder.Path()));
+  OsProcess child;
+  bool started = child.Start(OsGetExecutablePath(), {"--gtest_filter=CursorLocksChild.Act"});
+  if (!started) {
+    OsSleep(500);  // a fresh Wine prefix can refuse the very first spawn
+    started = child.Start(OsGetExecutablePath(), {"--gtest_filter=CursorLocksChild.Act"});
+  }
+  OsUnsetEnvironmentVariable(kChildVariable);
+  ASSERT_TRUE(started);
+  int exitCode = -1;
+  ASSERT_TRUE(child.Wait(120000, exitCode));
+  ASSERT_EQ(exitCode, 0);
+
+  ASSERT_EQ(mine->GetCurrentRecord(r.data(), false), 0);
+  EXPECT_EQ(CodeOf(*mine, r.data()), "b");
+  EXPECT_EQ(mine->GetRecordCount(), 4);
+  EXPECT_EQ(mine->GetRecordNumber(), 3);  // "0first" sorts before it
+}
+
+}  // namespace
