@@ -100,6 +100,12 @@ run_tests() {
   mkdir -p build/native/test-results build/win64/test-results
   say "testing native"
   (cd build/native && ctest -j "$jobs" --output-on-failure --output-junit test-results/ctest.junit) || status=1
+  # The benchmark with a small count, from the native tree just built: an optimised
+  # tree of its own would cost more than the run is worth here.
+  if [ -x build/native/tools/zdbbench ]; then
+    say "benchmark (1,000 records)"
+    build/native/tools/zdbbench 1000 || status=1
+  fi
   start_xvfb
   start_wine
   say "testing win64"
