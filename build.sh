@@ -10,7 +10,8 @@ cd "$root"
 cmd=${1:-build}
 
 packages=(cmake ninja-build g++ ccache zlib1g-dev libjpeg-dev googletest libgtest-dev
-          g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 xvfb xauth python3 netbase)
+          g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 xvfb xauth python3 netbase
+          libgcrypt20-dev)
 
 say() { printf '==> %s\n' "$*"; }
 

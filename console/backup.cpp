@@ -500,7 +500,8 @@ void TBackupFile::ReadLegacyData(TStream* Target) {
     Integer produced = 0;
     if (Target != nullptr && n > 0) {
       produced = Lzrw1KhDecompress(in.data(), out.data(), n, BACKUP_LEGACY_BLOCK_SIZE);
-      if (produced < 0) throw ERunError{BACKUP_ERR_COMPRESSION};
+      // A block that reaches outside its output is a damaged archive.
+      if (produced < 0) throw ERunError{BACKUP_ERR_READ_ARCHIVE};
       Target->WriteBuffer(out.data(), produced);
     }
     Pump();
