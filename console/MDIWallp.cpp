@@ -457,6 +457,28 @@ void TMDIWallpaper::WindowProc(TMessage& Message) {
       }
       break;
     }
+    case WM_PAINT: {
+      bool buffered = !FMDIClient && FClient && FClient->GetDoubleBuffered();
+      if (!active || !buffered || Message.WParam != 0) break;
+      // Off screen: the wallpaper, then the control's own painting over it.
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(wnd, &ps);
+      RECT r;
+      GetClientRect(wnd, &r);
+      HDC mem = CreateCompatibleDC(dc);
+      HBITMAP bmp = CreateCompatibleBitmap(dc, std::max<LONG>(1, r.right), std::max<LONG>(1, r.bottom));
+      HGDIOBJ old = SelectObject(mem, bmp);
+      Paint(mem, PaintOrigin());
+      TMessage paint{WM_PAINT, reinterpret_cast<WPARAM>(mem), 0, 0};
+      FHook.CallPrevious(paint);
+      BitBlt(dc, 0, 0, r.right, r.bottom, mem, 0, 0, SRCCOPY);
+      SelectObject(mem, old);
+      DeleteObject(bmp);
+      DeleteDC(mem);
+      EndPaint(wnd, &ps);
+      Message.Result = 0;
+      return;
+    }
     case WM_HSCROLL:
     case WM_VSCROLL: {
       if (FMDIClient) {

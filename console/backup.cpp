@@ -38,6 +38,7 @@ constexpr Integer kVolumeReserve = 16484;
 // Stored names are paths; anything longer is not an archive we wrote.
 constexpr Integer kMaxNameLength = 32767;
 constexpr Integer kMaxTitleLength = 65535;
+constexpr Int64 kMaxFileListLength = 16 * 1024 * 1024;
 
 bool GetAttributes(const String& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
   return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) != 0;
@@ -479,6 +480,7 @@ void TBackupFile::ReadFileData(TStream* Target) {
         Target->WriteBuffer(in.data(), n);
       }
     }
+    if (FReadLimit >= 0 && (FReadLimit -= produced) < 0) throw ERunError{BACKUP_ERR_READ_ARCHIVE};
     Pump();
     if (toFile) {
       FProcessedBytes += produced;
@@ -504,6 +506,7 @@ void TBackupFile::ReadLegacyData(TStream* Target) {
       if (produced < 0) throw ERunError{BACKUP_ERR_READ_ARCHIVE};
       Target->WriteBuffer(out.data(), produced);
     }
+    if (FReadLimit >= 0 && (FReadLimit -= produced) < 0) throw ERunError{BACKUP_ERR_READ_ARCHIVE};
     Pump();
     if (toFile) {
       FProcessedBytes += produced;
@@ -720,6 +723,12 @@ void TBackupFile::GetArchiveInfo(const String& ArchivePath, TStrings* FileList, 
       if (name == kFileList && FileList != nullptr) {
         ReadInt();
         TStringStream text;
+        // One line per file: far below this for any archive we wrote.
+        FReadLimit = kMaxFileListLength;
+        struct NoLimit {
+          Int64& Limit;
+          ~NoLimit() { Limit = -1; }
+        } noLimit{FReadLimit};
         ReadFileData(&text);
         FileList->SetText(text.DataString());
       }

@@ -120,6 +120,8 @@ class TBackupFile : public TComponent {
   Int64 FWrittenBytes = 0;
   String FCurrentFile;
 
+  // Bytes reads of file data may still produce (-1: no limit).
+  Int64 FReadLimit = -1;
   String FArchivePath;
   Integer FVolume = 1;
   std::unique_ptr<TFileStream> FArchive;

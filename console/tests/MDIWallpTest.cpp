@@ -149,6 +149,12 @@ std::unique_ptr<TBitmap> Square(Integer size, TColor fill) {
 class TBox : public TCustomControl {
  public:
   using TCustomControl::TCustomControl;
+
+ protected:
+  void Paint() override {
+    GetCanvas()->GetBrush()->SetColor(clBlue);
+    GetCanvas()->FillRect(TRect{0, 0, 10, 10});
+  }
 };
 
 class TWallForm : public TForm {
@@ -223,6 +229,31 @@ TEST(MDIWallpaper, TiledFormShowsThePictureCentredInEachTile) {
   form->GetHandle();
   Pump(50);
   EXPECT_EQ(form->Wall->GetClientWindow(), form->GetHandle());
+}
+
+TEST(MDIWallpaper, DoubleBufferedControlGetsWallpaperUnderItsPainting) {
+  std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
+  form->SetBounds(40, 40, 300, 240);
+  auto* box = new TBox(form.get());
+  box->SetParent(form.get());
+  box->SetBounds(0, 0, 200, 150);
+  box->SetColor(clWhite);
+  box->SetDoubleBuffered(true);
+  TMDIWallpaper wall(nullptr);
+  auto pic = Square(50, clRed);
+  wall.GetPicture()->SetGraphic(pic.get());
+  wall.SetTileWidth(100);
+  wall.SetTileHeight(100);
+  wall.SetClient(box);
+  form->Show();
+  Pump(100);
+  InvalidateRect(box->GetHandle(), nullptr, TRUE);
+  UpdateWindow(box->GetHandle());
+  HDC dc = GetDC(box->GetHandle());
+  EXPECT_EQ(GetPixel(dc, 5, 5), 0xFF0000u);     // the control's own painting
+  EXPECT_EQ(GetPixel(dc, 50, 50), 0x0000FFu);   // the picture in its tile
+  EXPECT_EQ(GetPixel(dc, 150, 20), 0xFFFFFFu);  // the client's colour around it
+  ReleaseDC(box->GetHandle(), dc);
 }
 
 TEST(MDIWallpaper, AnotherHookOnTopIsReportedOnDestruction) {

@@ -312,6 +312,28 @@ TEST_F(BackupTest, NamesThatWouldLeaveTheFolderAreSkipped) {
   EXPECT_EQ(GetFileAttributesA((root + "\\x.tx").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST_F(BackupTest, OversizedIdentityListIsRefused) {
+  // Each block inflates 16,384 zeros from a few bytes: 1,100 of them make a
+  // list of 18 MB from an archive of some 30 KB.
+  String zeros(16384, '\0');
+  String packed(64, '\0');
+  uLongf packedLen = 64;
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packedLen,
+                      reinterpret_cast<const Bytef*>(zeros.data()), 16384, 9),
+            Z_OK);
+  packed.resize(packedLen);
+  String data = String("EC2\0", 4);
+  for (int i = 0; i < 1100; ++i) data += Int(static_cast<Integer>(packed.size())) + packed;
+  data += Int(0);
+  String archive = root + "\\ids.bck";
+  WriteAll(archive, Int(1) + "t" + Int(0) + Int(0) + Int(9) + "FILE:LIST" + Int(0) + data + Int(0));
+  TStringList ids;
+  String title;
+  bk.GetArchiveInfo(archive, &ids, title);
+  EXPECT_EQ(errors, std::vector<String>{"Invalid archive type"});
+  EXPECT_EQ(ids.GetCount(), 0);
+}
+
 // Mutated archives end in a result, an error code or an exception with a
 // text, never in a read or write outside the buffers or a file outside the
 // target folder.
