@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gui/Application.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/DIBColorTable.h"
@@ -510,7 +511,11 @@ void TMDIWallpaper::WindowProc(TMessage& Message) {
       FHook.CallPrevious(Message);
       // The client's window may come back (a recreated handle): hook it then.
       if (FClient && !FClient->IsDestroying()) FHook.Defer([this] {
-          if (FClient && FClient->HandleAllocated()) HookClient();
+          try {
+            if (FClient && FClient->HandleAllocated()) HookClient();
+          } catch (...) {
+            if (Application) Application->HandleException(this);
+          }
         });
       return;
     }

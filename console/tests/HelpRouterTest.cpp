@@ -299,10 +299,16 @@ TEST_F(HelpRouterTest, FormsF1AndKeywordsThroughTheHelpSystem) {
     EXPECT_EQ(gCalls[0].data, 10u);
   }
 
-  // Keyword help arrives as command 257; the form's own file wins.
+  // Keyword help arrives as command 257, after the position of the control
+  // that has help; the form's own file wins.
+  router.SetShowType(stDefault);
   form->HelpFile = "E:\\Form.chm";
   gCalls.clear();
   EXPECT_TRUE(Application->HelpKeyword("backup"));
+  POINT boxAt{0, 0};
+  ClientToScreen(form->Box->GetHandle(), &boxAt);
+  EXPECT_EQ(router.PopupPosition().X, boxAt.x);
+  EXPECT_EQ(router.PopupPosition().Y, boxAt.y);
   ASSERT_EQ(gCalls.size(), 1u);
   EXPECT_EQ(gCalls[0].command, HH_CMD_DISPLAY_INDEX);
   EXPECT_EQ(gCalls[0].text, String(HelpFrontViewerName) + ": backupzzz");

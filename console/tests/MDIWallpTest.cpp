@@ -199,6 +199,37 @@ TEST(MDIWallpaper, TileSizesFollowThePicture) {
   EXPECT_FALSE(wall.GetZigzag());
 }
 
+TEST(MDIWallpaper, TransparencyAndGreyMappingInTheTile) {
+  auto pic = Square(50, clRed);
+  pic->GetCanvas()->GetBrush()->SetColor(clLime);
+  pic->GetCanvas()->FillRect(TRect{20, 20, 30, 30});
+  TMDIWallpaper wall(nullptr);
+  wall.GetPicture()->SetGraphic(pic.get());
+  wall.SetTileWidth(100);
+  wall.SetTileHeight(100);
+  TColor face = static_cast<TColor>(ColorToRGB(clBtnFace));
+  // Automatic: the bottom-left pixel (red) is the transparent colour.
+  wall.SetTransparent(true);
+  ASSERT_NE(wall.GetTile(), nullptr);
+  TCanvas* tile = wall.GetTile()->GetCanvas();
+  EXPECT_EQ(tile->GetPixels(50, 50), clLime);
+  EXPECT_EQ(tile->GetPixels(30, 30), face);
+  EXPECT_EQ(tile->GetPixels(5, 5), face);
+  wall.SetTransparentColor(clLime);
+  tile = wall.GetTile()->GetCanvas();
+  EXPECT_EQ(tile->GetPixels(50, 50), face);
+  EXPECT_EQ(tile->GetPixels(30, 30), clRed);
+  // Grey levels through the palette of the button colours.
+  wall.SetTransparent(false);
+  wall.SetGrayMapped(true);
+  RGBQUAD pal[256];
+  BuildGrayPalette(clBtnFace, clBtnHighlight, pal);
+  auto rgb = [](const RGBQUAD& q) { return static_cast<TColor>(q.rgbRed | (q.rgbGreen << 8) | (q.rgbBlue << 16)); };
+  tile = wall.GetTile()->GetCanvas();
+  EXPECT_EQ(tile->GetPixels(30, 30), rgb(pal[255 * 30 / 100]));
+  EXPECT_EQ(tile->GetPixels(50, 50), rgb(pal[255 * 59 / 100]));
+}
+
 TEST(MDIWallpaper, TiledFormShowsThePictureCentredInEachTile) {
   std::unique_ptr<TWallForm> form(NewForm<TWallForm>(nullptr));
   form->Show();
