@@ -5,10 +5,9 @@
 #endif
 
 #include <array>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 
+#include "engine/core/EngineRandom.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
@@ -215,11 +214,11 @@ bool KeyOk(const String& key, const String& title) {
 char UUChar(int v) { return v == 0 ? '`' : static_cast<char>(v + 32); }
 int UUValue(char c) { return c == '`' ? 0 : (static_cast<Byte>(c) - 32) & 63; }
 
-// The tables and the class library's random generator are ready before any form.
+// The tables and the process's random generator are ready before any form.
 struct UnitStart {
   UnitStart() {
     Tables();
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    Randomize();
   }
 } unitStart;
 
