@@ -403,7 +403,9 @@ TRect TMDIWallpaper::PaintOrigin() const {
   LONG style = GetWindowLongA(wnd, GWL_STYLE);
   for (int bar : {SB_HORZ, SB_VERT}) {
     if (!(style & (bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL))) continue;
-    SCROLLINFO si{sizeof(si), SIF_ALL};
+    SCROLLINFO si{};
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_ALL;
     if (!GetScrollInfo(wnd, bar, &si)) continue;
     if (bar == SB_HORZ) {
       origin.Left -= si.nPos;
@@ -484,7 +486,9 @@ void TMDIWallpaper::WindowProc(TMessage& Message) {
     case WM_VSCROLL: {
       if (FMDIClient) {
         int bar = Message.Msg == WM_HSCROLL ? SB_HORZ : SB_VERT;
-        SCROLLINFO si{sizeof(si), SIF_ALL};
+        SCROLLINFO si{};
+        si.cbSize = sizeof(si);
+        si.fMask = SIF_ALL;
         GetScrollInfo(wnd, bar, &si);
         Integer d = MDIScrollDistance(LOWORD(Message.WParam), static_cast<short>(HIWORD(Message.WParam)), si.nPos,
                                       si.nMin, si.nMax, static_cast<Integer>(si.nPage));

@@ -19,10 +19,10 @@
 namespace {
 
 struct HtmlCall {
-  HWND caller;
+  HWND caller = nullptr;
   String file;
-  UINT command;
-  DWORD_PTR data;
+  UINT command = 0;
+  DWORD_PTR data = 0;
   String text;  // the keyword when the data is one
   HH_POPUP popup{};
   String font;
@@ -32,7 +32,11 @@ std::vector<HtmlCall> gCalls;
 int gLoads = 0;
 
 HWND WINAPI FakeHtmlHelp(HWND caller, LPCSTR file, UINT command, DWORD_PTR data) {
-  HtmlCall c{caller, file ? file : "", command, data, {}};
+  HtmlCall c;
+  c.caller = caller;
+  c.file = file ? file : "";
+  c.command = command;
+  c.data = data;
   if (command == HH_CMD_DISPLAY_TEXT_POPUP) {
     c.popup = *reinterpret_cast<const HH_POPUP*>(data);
     c.font = c.popup.pszFont;
