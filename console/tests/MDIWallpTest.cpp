@@ -262,6 +262,44 @@ TEST(MDIWallpaper, TiledFormShowsThePictureCentredInEachTile) {
   EXPECT_EQ(form->Wall->GetClientWindow(), form->GetHandle());
 }
 
+TEST(MDIWallpaper, MdiClientAreaIsPaintedAndFollowsScrolling) {
+  std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
+  form->SetBounds(60, 60, 320, 260);
+  form->SetFormStyle(fsMDIForm);
+  CLIENTCREATESTRUCT ccs{};
+  HWND mdi = CreateWindowExA(WS_EX_CLIENTEDGE, "MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                             300, 200, form->GetHandle(), nullptr, GetModuleHandleA(nullptr), &ccs);
+  ASSERT_NE(mdi, nullptr);
+  TMDIWallpaper wall(nullptr);
+  auto pic = Square(50, clRed);
+  wall.GetPicture()->SetGraphic(pic.get());
+  wall.SetTileWidth(100);
+  wall.SetTileHeight(100);
+  wall.SetClient(form.get());
+  EXPECT_EQ(wall.GetClientWindow(), mdi);
+  form->Show();
+  Pump(100);
+  InvalidateRect(mdi, nullptr, TRUE);
+  UpdateWindow(mdi);
+  HDC dc = GetDC(mdi);
+  EXPECT_EQ(GetPixel(dc, 50, 50), 0x0000FFu);
+  ReleaseDC(mdi, dc);
+
+  // One line up with the bar one unit down: the tiles move 8 pixels.
+  ShowScrollBar(mdi, SB_VERT, TRUE);
+  SCROLLINFO si{};
+  si.cbSize = sizeof(si);
+  si.fMask = SIF_ALL;
+  si.nMin = 0;
+  si.nMax = 100;
+  si.nPage = 10;
+  si.nPos = 1;
+  SetScrollInfo(mdi, SB_VERT, &si, FALSE);
+  SendMessageA(mdi, WM_VSCROLL, SB_LINEUP, 0);
+  EXPECT_EQ(wall.GetScrollOffset().Y, 8);
+  EXPECT_EQ(wall.GetScrollOffset().X, 0);
+}
+
 TEST(MDIWallpaper, DoubleBufferedControlGetsWallpaperUnderItsPainting) {
   std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
   form->SetBounds(40, 40, 300, 240);
