@@ -5,63 +5,11 @@
 #include <random>
 #include <vector>
 
+#include "console/tests/Lzrw1KhCompressor.h"
+
 namespace {
 
 using Bytes = std::vector<Byte>;
-
-// An independent LZRW1-KH compressor: greedy matches of 3..18 bytes within
-// 4,095 bytes back, runs of 16 or more equal bytes as run items.
-Bytes Compress(const Bytes& in) {
-  Bytes out{0, 0, 0};
-  size_t control = 1;
-  int bits = 0;
-  uint16_t word = 0;
-  auto flush = [&](bool last) {
-    if (bits == 16 || (last && bits > 0)) {
-      word = static_cast<uint16_t>(word << (16 - bits));
-      out[control] = static_cast<Byte>(word >> 8);
-      out[control + 1] = static_cast<Byte>(word);
-      if (!last) {
-        control = out.size();
-        out.push_back(0);
-        out.push_back(0);
-      }
-      bits = 0;
-      word = 0;
-    }
-  };
-  size_t i = 0;
-  while (i < in.size()) {
-    size_t run = 1;
-    while (i + run < in.size() && in[i + run] == in[i] && run < 16 + 0xFFFF) ++run;
-    if (run >= 16) {
-      word = static_cast<uint16_t>((word << 1) | 1);
-      size_t n = run - 16;
-      out.insert(out.end(), {0, static_cast<Byte>(n >> 8), static_cast<Byte>(n), in[i]});
-      i += run;
-    } else {
-      size_t best = 0, bestOff = 0;
-      for (size_t off = 1; off <= std::min<size_t>(i, 4095); ++off) {
-        size_t len = 0;
-        while (len < 18 && i + len < in.size() && in[i + len] == in[i + len - off]) ++len;
-        if (len > best) best = len, bestOff = off;
-      }
-      if (best >= 3) {
-        word = static_cast<uint16_t>((word << 1) | 1);
-        out.push_back(static_cast<Byte>(bestOff >> 4));
-        out.push_back(static_cast<Byte>(((bestOff & 15) << 4) | (best - 3)));
-        i += best;
-      } else {
-        word = static_cast<uint16_t>(word << 1);
-        out.push_back(in[i++]);
-      }
-    }
-    ++bits;
-    if (i < in.size()) flush(false);
-  }
-  flush(true);
-  return out;
-}
 
 TEST(LZRW1KH, ExpandsWhatAnIndependentCompressorMade) {
   std::mt19937 rng(11);
@@ -72,7 +20,7 @@ TEST(LZRW1KH, ExpandsWhatAnIndependentCompressorMade) {
     text.insert(text.end(), w, w + std::char_traits<char>::length(w));
     if (rng() % 50 == 0) text.insert(text.end(), 40 + rng() % 300, static_cast<Byte>(rng()));
   }
-  Bytes packed = Compress(text);
+  Bytes packed = Lzrw1KhCompress(text);
   ASSERT_LT(packed.size(), text.size());
   Bytes out(32768);
   Integer n = Lzrw1KhDecompress(packed.data(), out.data(), static_cast<Integer>(packed.size()), 32768);
@@ -100,7 +48,7 @@ TEST(LZRW1KH, RefusesBlocksThatReachOutsideTheOutput) {
     EXPECT_EQ(Lzrw1KhDecompress(c.block.data(), out.data(), static_cast<Integer>(c.block.size()), 32768), -1)
         << c.what;
   // Runs and copies that add up past 32,768.
-  Bytes big = Compress(Bytes(40000, 'z'));
+  Bytes big = Lzrw1KhCompress(Bytes(40000, 'z'));
   EXPECT_EQ(Lzrw1KhDecompress(big.data(), out.data(), static_cast<Integer>(big.size()), 32768), -1);
 }
 
@@ -110,7 +58,7 @@ TEST(LZRW1KH, FuzzedBlocksStayInBounds) {
   std::mt19937 rng(47);
   Bytes seed;
   for (int i = 0; i < 3000; ++i) seed.push_back(static_cast<Byte>("abcabcabd"[i % 9] + (i % 200 == 0)));
-  Bytes packed = Compress(seed);
+  Bytes packed = Lzrw1KhCompress(seed);
   for (int round = 0; round < 3000; ++round) {
     Bytes block = packed;
     int edits = 1 + static_cast<int>(rng() % 8);
