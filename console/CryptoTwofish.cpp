@@ -1,12 +1,13 @@
 #include "console/CryptoTwofish.h"
 
+#ifdef _WIN32
 #include <windows.h>
+#endif
 
 #include <array>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 
+#include "engine/core/EngineRandom.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
@@ -199,7 +200,9 @@ void Notice(const String& title, const String& text) {
     NoticeHook()(title, text, 2);
     return;
   }
+#ifdef _WIN32
   MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
+#endif
 }
 
 bool KeyOk(const String& key, const String& title) {
@@ -211,11 +214,11 @@ bool KeyOk(const String& key, const String& title) {
 char UUChar(int v) { return v == 0 ? '`' : static_cast<char>(v + 32); }
 int UUValue(char c) { return c == '`' ? 0 : (static_cast<Byte>(c) - 32) & 63; }
 
-// The tables and the class library's random generator are ready before any form.
+// The tables and the process's random generator are ready before any form.
 struct UnitStart {
   UnitStart() {
     Tables();
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    Randomize();
   }
 } unitStart;
 
@@ -275,9 +278,10 @@ String UUEncodeTriple(const String& Bytes) {
 
 String UUDecodeQuad(const String& Text) {
   String out;
-  for (size_t i = 0; i + 4 <= Text.size(); i += 4) {
-    int c1 = detail::UUValue(Text[i]), c2 = detail::UUValue(Text[i + 1]);
-    int c3 = detail::UUValue(Text[i + 2]), c4 = detail::UUValue(Text[i + 3]);
+  // Characters missing from a last, short group count as 0.
+  auto at = [&](size_t i) { return i < Text.size() ? detail::UUValue(Text[i]) : 0; };
+  for (size_t i = 0; i < Text.size(); i += 4) {
+    int c1 = at(i), c2 = at(i + 1), c3 = at(i + 2), c4 = at(i + 3);
     out += static_cast<char>((c1 << 2) | ((c2 >> 4) & 3));
     out += static_cast<char>((c2 << 4) | ((c3 >> 2) & 15));
     out += static_cast<char>((c3 << 6) | (c4 & 63));
@@ -329,5 +333,21 @@ String DecryptFromText(const String& Text, const String& Key, const String& Sepa
 }
 
 String GetEditionSuffix() { return "_Eng"; }
+
+namespace detail {
+namespace {
+const char kMakerKey[] = "Brv#Mk47";
+String MakerText(const char* Enciphered) { return DecryptFromText(Enciphered, kMakerKey, "|"); }
+}  // namespace
+}  // namespace detail
+
+String GetMakerAboutLines() {
+  return detail::MakerText(
+      "H/)+P0F%ONO*)LK;54`F>,=X_3EIO/UYIJZ@2;<%&EU.\\P\\2^;'F%2WF%|5CQ>UV%PIMF>>]9JHL_`19^^P1VHQ");
+}
+String GetMakerWebAddress() { return detail::MakerText("B#G#Y3&]*1/,=K,*JMCT,Z]B*YI)U\\>/WL.Q27VM[ZY]]39]]"); }
+String GetMakerMailAddress() { return detail::MakerText("3%8ZF#VEYBU]FS,<G:8X0VGZT)7ZT"); }
+String GetMakerContact() { return detail::MakerText("3%8ZF#VEYBU]FS,<G:8X0VGZT)7ZT"); }
+String GetMakerFolderName() { return detail::MakerText("+/)+P(,=,]$[>,Y?>"); }
 
 void SetCipherNoticeHook(TCipherNoticeHook Hook) { detail::NoticeHook() = std::move(Hook); }

@@ -35,6 +35,14 @@ String UUDecodeLine(const String& Line);
 // The edition suffix appended to the server executable's name.
 String GetEditionSuffix();
 
+// The maker's texts of the about box, the upgrade message and the
+// application-data path; kept enciphered in the program.
+String GetMakerAboutLines();
+String GetMakerWebAddress();
+String GetMakerMailAddress();
+String GetMakerContact();
+String GetMakerFolderName();
+
 // Where the wrong-key notice goes (title, text, kind 2 = warning). The
 // default shows a plain message box until the message dialog takes over.
 using TCipherNoticeHook = std::function<void(const String& Title, const String& Text, Integer Kind)>;

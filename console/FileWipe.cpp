@@ -3,13 +3,13 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "console/SHFileOp.h"
 #include "console/Utilidades.h"
+#include "engine/core/EngineRandom.h"
 #include "platform/rtl/FileStream.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
@@ -17,21 +17,6 @@
 namespace {
 
 TFileWipeNotice gNotice;
-
-// The class library's generator: a 32-bit linear congruence, seeded from the clock.
-struct TRandom {
-  uint32_t Seed;
-  TRandom() : Seed(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count())) {}
-  uint32_t Next(uint32_t Range) {
-    Seed = Seed * 0x08088405u + 1;
-    return static_cast<uint32_t>((static_cast<uint64_t>(Seed) * Range) >> 32);
-  }
-};
-
-TRandom& Rng() {
-  static TRandom r;
-  return r;
-}
 
 // Keeps the windows painted during long work without taking other input.
 void DispatchPaintMessages() {
@@ -60,7 +45,7 @@ void FlushStream(TStream* Stream) {
 void SetFileWipeNotice(TFileWipeNotice Notice) { gNotice = std::move(Notice); }
 
 void FillRandomPattern(Byte* Pattern) {
-  for (Integer i = 0; i < WipePatternSize; ++i) Pattern[i] = static_cast<Byte>(Rng().Next(1024) & 0xFF);
+  for (Integer i = 0; i < WipePatternSize; ++i) Pattern[i] = static_cast<Byte>(Random(1024) & 0xFF);
 }
 
 bool WipeStream(TStream* Stream, const Byte* RandomPattern, Integer Passes, const TWipePassCallback& PassCallback,
@@ -75,7 +60,7 @@ bool WipeStream(TStream* Stream, const Byte* RandomPattern, Integer Passes, cons
     Stream->Seek(0, soBeginning);
     Integer offset;
     do {
-      offset = static_cast<Integer>(Rng().Next(WipeOffsetRange));
+      offset = Random(WipeOffsetRange);
     } while (offset == previous);
     previous = offset;
     while (remaining > 0) {

@@ -1,7 +1,14 @@
 #include "console/UtilInternet.h"
 
+#ifdef _WIN32
 #include <winsock2.h>
 #include <windows.h>
+#else
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 #include <vector>
 
@@ -73,6 +80,7 @@ String StripIPLeadingZeros(const String& Text) {
   }
 }
 
+#ifdef _WIN32
 bool GetLocalHostInfo(String& HostName, String& Address, String& ErrorText) {
   WSADATA data;
   if (WSAStartup(MAKEWORD(1, 1), &data) != 0) {
@@ -105,3 +113,21 @@ bool GetLocalHostInfo(String& HostName, String& Address, String& ErrorText) {
   WSACleanup();
   return ok;
 }
+#else
+// The same on POSIX sockets, which need no start-up.
+bool GetLocalHostInfo(String& HostName, String& Address, String& ErrorText) {
+  char name[101] = {};
+  if (gethostname(name, sizeof(name) - 1) != 0) return false;
+  HostName = name;
+  Address.clear();
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(name, nullptr, &hints, &found) != 0 || !found) return false;
+  const auto* b = reinterpret_cast<const unsigned char*>(&reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr);
+  Address = NormalizeIPAddress(
+      Format("%d.%d.%d.%d", Integer(b[0]), Integer(b[1]), Integer(b[2]), Integer(b[3])));
+  freeaddrinfo(found);
+  return true;
+}
+#endif

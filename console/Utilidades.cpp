@@ -26,6 +26,8 @@ constexpr char kUpperAccented[] = "\xC1\xC9\xCD\xD1\xD3\xDA";
 
 String gRootFolder;
 TCursor gSavedCursors[MaxSavedCursors];
+// Pushes beyond the stack's room are counted, so that their pops do nothing
+// and the saved cursors come back in order.
 Integer gSavedCursorCount = 0;
 
 const char* const kWeekdays[7] = {"sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"};
@@ -433,17 +435,21 @@ void PostQuitToWindow(const String& WindowClass, const String& Title) {
 // ---------------------------------------------------------------- cursor stack
 
 void PushWaitCursor(TCursor Cursor) {
-  if (gSavedCursorCount >= MaxSavedCursors || !Screen) return;
-  gSavedCursors[gSavedCursorCount++] = Screen->GetCursor();
+  if (!Screen) return;
+  if (gSavedCursorCount++ >= MaxSavedCursors) return;
+  gSavedCursors[gSavedCursorCount - 1] = Screen->GetCursor();
   Screen->SetCursor(Cursor);
 }
 
 void PopWaitCursor() {
   if (!Screen) return;
-  if (gSavedCursorCount > 0)
+  if (gSavedCursorCount > MaxSavedCursors) {
+    --gSavedCursorCount;
+  } else if (gSavedCursorCount > 0) {
     Screen->SetCursor(gSavedCursors[--gSavedCursorCount]);
-  else
+  } else {
     Screen->SetCursor(crDefault);
+  }
 }
 
 Integer SavedCursorCount() { return gSavedCursorCount; }

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "console/LZRW1KH.h"
+#include "console/ArchiveBlocks.h"
 #include "platform/gui/Application.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileStream.h"
@@ -18,19 +18,9 @@
 namespace detail {
 namespace {
 
-// A failure that ends the run with its error code.
-struct ERunError {
-  Integer Code;
-};
-
-// The archive is not of a known kind; its text reaches the caller.
-class EArchiveFormat : public Exception {
- public:
-  using Exception::Exception;
-};
+using ERunError = EArchiveDamage;
 
 const char kSignature[4] = {'E', 'C', '2', '\0'};
-const char kLegacySignature[4] = {'E', 'C', 'S', '\0'};
 const char kFileList[] = "FILE:LIST";
 const char kNextDisk[] = "NEXT:DISK";
 // Room kept free below MaxSize for one more block and its length.
@@ -38,6 +28,7 @@ constexpr Integer kVolumeReserve = 16484;
 // Stored names are paths; anything longer is not an archive we wrote.
 constexpr Integer kMaxNameLength = 32767;
 constexpr Integer kMaxTitleLength = 65535;
+constexpr Int64 kMaxFileListLength = 16 * 1024 * 1024;
 
 bool GetAttributes(const String& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
   return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) != 0;
@@ -144,20 +135,6 @@ Integer Deflate(const Byte* in, Integer n, Byte* out, Integer capacity, int leve
   if (rc == Z_STREAM_END) return produced;
   if (rc == Z_OK || rc == Z_BUF_ERROR) return -1;
   return -2;
-}
-
-// One complete zlib stream of at most `capacity` bytes of output; -1 otherwise.
-Integer Inflate(const Byte* in, Integer n, Byte* out, Integer capacity) {
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) return -1;
-  zs.next_in = const_cast<Byte*>(in);
-  zs.avail_in = static_cast<uInt>(n);
-  zs.next_out = out;
-  zs.avail_out = static_cast<uInt>(capacity);
-  int rc = inflate(&zs, Z_FINISH);
-  Integer produced = static_cast<Integer>(zs.total_out);
-  inflateEnd(&zs);
-  return rc == Z_STREAM_END ? produced : -1;
 }
 
 bool IsVolumeChange(const String& name) {
@@ -453,62 +430,19 @@ Integer TBackupFile::ReadInt() {
 }
 
 void TBackupFile::ReadFileData(TStream* Target) {
-  char sig[4];
-  ReadExact(sig, 4);
-  if (std::memcmp(sig, kLegacySignature, 4) == 0) {
-    ReadLegacyData(Target);
-    return;
-  }
-  if (std::memcmp(sig, kSignature, 4) != 0) throw EArchiveFormat("Invalid archive type");
+  if (!FArchive) throw EReadError("Stream read error");
   bool toFile = dynamic_cast<TFileStream*>(Target) != nullptr;
-  std::vector<Byte> in(BACKUP_BLOCK_SIZE), out(BACKUP_BLOCK_SIZE);
-  while (FContinue) {
-    Integer len = ReadInt();
-    if (len == 0) break;
-    if (len < -BACKUP_BLOCK_SIZE || len > BACKUP_BLOCK_SIZE) throw ERunError{BACKUP_ERR_READ_ARCHIVE};
-    Integer n = len > 0 ? len : -len;
-    ReadExact(in.data(), n);
-    Integer produced = 0;
-    if (Target != nullptr) {
-      if (len > 0) {
-        produced = Inflate(in.data(), n, out.data(), BACKUP_BLOCK_SIZE);
-        if (produced < 0) throw ERunError{BACKUP_ERR_COMPRESSION};
-        Target->WriteBuffer(out.data(), produced);
-      } else {
-        produced = n;
-        Target->WriteBuffer(in.data(), n);
-      }
-    }
+  TArchiveReadHooks hooks;
+  hooks.Continue = [this] { return FContinue; };
+  hooks.BlockDone = [this, toFile](Integer produced) {
     Pump();
     if (toFile) {
       FProcessedBytes += produced;
       Progress(FCurrentFile);
     }
-  }
-}
-
-void TBackupFile::ReadLegacyData(TStream* Target) {
-  Integer count = ReadInt();
-  if (count < 0) throw ERunError{BACKUP_ERR_READ_ARCHIVE};
-  bool toFile = dynamic_cast<TFileStream*>(Target) != nullptr;
-  std::vector<Byte> in(BACKUP_LEGACY_BLOCK_SIZE), out(BACKUP_LEGACY_BLOCK_SIZE);
-  while (count > 0 && FContinue) {
-    Integer n = ReadInt();
-    if (n < 0 || n > BACKUP_LEGACY_BLOCK_SIZE || Int64{n} + 4 > count) throw ERunError{BACKUP_ERR_READ_ARCHIVE};
-    ReadExact(in.data(), n);
-    count -= n + 4;
-    Integer produced = 0;
-    if (Target != nullptr && n > 0) {
-      produced = Lzrw1KhDecompress(in.data(), out.data(), n, BACKUP_LEGACY_BLOCK_SIZE);
-      if (produced < 0) throw ERunError{BACKUP_ERR_COMPRESSION};
-      Target->WriteBuffer(out.data(), produced);
-    }
-    Pump();
-    if (toFile) {
-      FProcessedBytes += produced;
-      Progress(FCurrentFile);
-    }
-  }
+  };
+  hooks.Limit = &FReadLimit;
+  ReadArchiveFileData(*FArchive, Target, hooks);
 }
 
 bool TBackupFile::SafeTarget(const String& Folder, const String& Name, String& Target) const {
@@ -719,6 +653,12 @@ void TBackupFile::GetArchiveInfo(const String& ArchivePath, TStrings* FileList, 
       if (name == kFileList && FileList != nullptr) {
         ReadInt();
         TStringStream text;
+        // One line per file: far below this for any archive we wrote.
+        FReadLimit = kMaxFileListLength;
+        struct NoLimit {
+          Int64& Limit;
+          ~NoLimit() { Limit = -1; }
+        } noLimit{FReadLimit};
         ReadFileData(&text);
         FileList->SetText(text.DataString());
       }

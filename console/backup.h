@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "console/ArchiveBlocks.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Types.h"
@@ -22,19 +23,6 @@ using TBackupProgressEvent =
 using TNeedDiskEvent = std::function<void(TObject* Sender, Word DiskID, bool& Continue)>;
 using TRestoreFileEvent = std::function<void(TObject* Sender, String& Filename, Integer FA, bool& DoRestore)>;
 using TBackupErrorEvent = std::function<void(TObject* Sender, Integer Error, const String& ErrString)>;
-
-// Error codes of a run.
-constexpr Integer BACKUP_ERR_READ_FILE = 1;
-constexpr Integer BACKUP_ERR_OVERWRITE = 2;
-constexpr Integer BACKUP_ERR_READ_ARCHIVE = 3;
-constexpr Integer BACKUP_ERR_WRITE_ARCHIVE = 4;
-constexpr Integer BACKUP_ERR_ARCHIVE_TYPE = 5;
-constexpr Integer BACKUP_ERR_COMPRESSION = 6;
-constexpr Integer BACKUP_ERR_FILE_IDS = 7;
-
-// Largest input of one block, and of one legacy block.
-constexpr Integer BACKUP_BLOCK_SIZE = 16384;
-constexpr Integer BACKUP_LEGACY_BLOCK_SIZE = 32768;
 
 class TBackupFile : public TComponent {
  public:
@@ -96,7 +84,6 @@ class TBackupFile : public TComponent {
   void Pump();
   // Reads one file data part; Target is null when the data is read over.
   void ReadFileData(TStream* Target);
-  void ReadLegacyData(TStream* Target);
   Integer ReadInt();
   void ReadExact(void* Data, Integer Count);
   bool SafeTarget(const String& Folder, const String& Name, String& Target) const;
@@ -120,6 +107,8 @@ class TBackupFile : public TComponent {
   Int64 FWrittenBytes = 0;
   String FCurrentFile;
 
+  // Bytes reads of file data may still produce (-1: no limit).
+  Int64 FReadLimit = -1;
   String FArchivePath;
   Integer FVolume = 1;
   std::unique_ptr<TFileStream> FArchive;

@@ -59,6 +59,9 @@ TEST(CryptoTwofish, UULines) {
   EXPECT_THROW(UUEncodeLine(String(46, 'x')), Exception);
   EXPECT_THROW(UUDecodeLine(" abc"), Exception);
   EXPECT_THROW(UUDecodeLine("b"), Exception);
+  // A short last group reads no further than the line: missing characters are 0.
+  EXPECT_EQ(UUDecodeLine("#0V"), String("C`\0", 3));
+  EXPECT_EQ(UUDecodeLine("#0"), String("\x40\0\0", 3));
   try {
     UUDecodeLine(" 0V%T");
   } catch (const Exception& e) {
@@ -108,4 +111,15 @@ TEST(CryptoTwofish, BlockCipherMatchesPublishedVectors) {
     TwofishEncryptBlock(fromHex(c.key), zero, out);
     EXPECT_EQ(String(reinterpret_cast<const char*>(out), 16), fromHex(c.cipher)) << c.key;
   }
+}
+
+TEST(CryptoTwofish, MakerTextsDecipher) {
+  NoticeCapture cap;
+  EXPECT_EQ(GetMakerFolderName(), "ZuvBrevanor");
+  EXPECT_EQ(GetMakerWebAddress(), "http://www.example.org/zuvbrevanor");
+  EXPECT_EQ(GetMakerMailAddress(), "support@example.org");
+  EXPECT_NE(GetMakerAboutLines().find("\r\n"), String::npos);
+  EXPECT_FALSE(GetMakerContact().empty());
+  EXPECT_EQ(GetEditionSuffix(), "_Eng");
+  EXPECT_EQ(cap.count, 0);
 }

@@ -130,6 +130,30 @@ TEST(Utilidades, IsoWeekNumbers) {
       {2009, 3, 5, 10}, {2005, 1, 1, 53}, {2008, 12, 29, 1}, {2010, 1, 3, 53}, {2009, 12, 31, 53}, {2012, 1, 2, 1},
   };
   for (const Case& c : cases) EXPECT_EQ(DateWeekNumber(EncodeDate(c.y, c.m, c.d)), c.week) << c.y << "-" << c.m;
+  // Every day of 1999..2030 against the ordinal-date rule: week =
+  // (ordinal - weekday + 10) div 7, where 0 is the last week of the year
+  // before and 53 is week 1 of the next when that year has only 52.
+  auto leap = [](int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; };
+  auto weekday = [](int y, int m, int d) {  // 1 Monday .. 7 Sunday (Sakamoto)
+    static const int t[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    if (m < 3) y -= 1;
+    int w = (y + y / 4 - y / 100 + y / 400 + t[m - 1] + d) % 7;  // 0 Sunday
+    return w == 0 ? 7 : w;
+  };
+  auto weeksIn = [&](int y) {
+    int jan1 = weekday(y, 1, 1);
+    return jan1 == 4 || (leap(y) && jan1 == 3) ? 53 : 52;
+  };
+  static const int cum[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  for (TDateTime d = EncodeDate(1999, 1, 1); d < EncodeDate(2031, 1, 1); d += 1) {
+    Word y, m, dd;
+    DecodeDate(d, y, m, dd);
+    int ordinal = cum[m - 1] + dd + (m > 2 && leap(y) ? 1 : 0);
+    int w = (ordinal - weekday(y, m, dd) + 10) / 7;
+    if (w < 1) w = weeksIn(y - 1);
+    else if (w > weeksIn(y)) w = 1;
+    ASSERT_EQ(DateWeekNumber(d + 0.75), w) << y << "-" << m << "-" << dd;
+  }
 }
 
 TEST(Utilidades, RelativeDays) {
@@ -204,12 +228,22 @@ TEST(Utilidades, CursorStack) {
   EXPECT_EQ(Screen->GetCursor(), crHourGlass);
   PopWaitCursor();
   EXPECT_EQ(Screen->GetCursor(), crDefault);
-  // Beyond 20 saved cursors nothing changes; an empty stack pops to the default.
-  for (int i = 0; i < MaxSavedCursors; ++i) PushWaitCursor(crHourGlass);
+  // Beyond 20 saved cursors the pushes are counted but change nothing, and
+  // their pops do nothing, so the saved cursors come back in order.
+  Screen->SetCursor(crArrow);
+  PushWaitCursor(crHandPoint);
+  for (int i = 1; i < MaxSavedCursors; ++i) PushWaitCursor(crHourGlass);
+  PushWaitCursor(crCross);
   PushWaitCursor(crCross);
   EXPECT_EQ(Screen->GetCursor(), crHourGlass);
-  EXPECT_EQ(SavedCursorCount(), MaxSavedCursors);
-  for (int i = 0; i < MaxSavedCursors; ++i) PopWaitCursor();
+  EXPECT_EQ(SavedCursorCount(), MaxSavedCursors + 2);
+  PopWaitCursor();
+  PopWaitCursor();
+  EXPECT_EQ(Screen->GetCursor(), crHourGlass);
+  for (int i = 1; i < MaxSavedCursors; ++i) PopWaitCursor();
+  EXPECT_EQ(Screen->GetCursor(), crHandPoint);
+  PopWaitCursor();
+  EXPECT_EQ(Screen->GetCursor(), crArrow);
   EXPECT_EQ(SavedCursorCount(), 0);
   Screen->SetCursor(crCross);
   PopWaitCursor();

@@ -9,6 +9,10 @@
 #include <iterator>
 #include <vector>
 
+#include <zlib.h>
+
+#include <random>
+
 #include "platform/rtl/Exceptions.h"
 
 namespace {
@@ -209,4 +213,159 @@ TEST_F(BackupTest, LegacyBadSignatureAndHostileArchives) {
   EXPECT_FALSE(bk.Restore(root + "\\missing.bck", out));
 }
 
+Integer IntAt(const String& a, size_t& pos) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<Byte>(a.at(pos + i))) << (8 * i);
+  pos += 4;
+  return static_cast<Integer>(v);
+}
+
+FILETIME WriteTime(const String& path) {
+  WIN32_FILE_ATTRIBUTE_DATA d{};
+  GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d);
+  return d.ftLastWriteTime;
+}
+
+// Walks the archive by the format alone and inflates every positive block
+// with zlib's own one-call routine.
+TEST_F(BackupTest, EveryBlockIsAnIndependentZlibStreamAndDatesComeBack) {
+  String text;
+  for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i % 97) + "\r\n";
+  String noise = Noise(16384, 5);
+  WriteAll(src + "\\a.txt", text);
+  WriteAll(src + "\\b.bin", noise + text);
+  // An even time, so the packed two-second form keeps it exactly.
+  SYSTEMTIME st{2009, 3, 4, 5, 10, 20, 30, 0};
+  FILETIME local, ft;
+  SystemTimeToFileTime(&st, &local);
+  LocalFileTimeToFileTime(&local, &ft);
+  for (const char* n : {"\\a.txt", "\\b.bin"}) {
+    HANDLE h = CreateFileA((src + n).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    SetFileTime(h, nullptr, nullptr, &ft);
+    CloseHandle(h);
+  }
+  String archive = root + "\\z.bck";
+  ASSERT_TRUE(BackupOf(src + "\\*.*", archive));
+
+  String a = ReadAll(archive);
+  size_t pos = 0;
+  Integer titleLen = IntAt(a, pos);
+  pos += static_cast<size_t>(titleLen);
+  IntAt(a, pos);
+  IntAt(a, pos);
+  std::vector<String> contents;
+  int raw = 0;
+  for (Integer nameLen = IntAt(a, pos); nameLen != 0; nameLen = IntAt(a, pos)) {
+    pos += static_cast<size_t>(nameLen);
+    IntAt(a, pos);
+    ASSERT_EQ(a.substr(pos, 4), String("EC2\0", 4));
+    pos += 4;
+    String data;
+    for (Integer len = IntAt(a, pos); len != 0; len = IntAt(a, pos)) {
+      ASSERT_LE(std::abs(len), 16384);
+      if (len < 0) {
+        data += a.substr(pos, static_cast<size_t>(-len));
+        pos += static_cast<size_t>(-len);
+        ++raw;
+        continue;
+      }
+      String out(16384, '\0');
+      uLongf outLen = 16384;
+      ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &outLen,
+                           reinterpret_cast<const Bytef*>(a.data() + pos), static_cast<uLong>(len)),
+                Z_OK);
+      data += out.substr(0, outLen);
+      pos += static_cast<size_t>(len);
+    }
+    contents.push_back(data);
+  }
+  EXPECT_EQ(pos, a.size());
+  EXPECT_EQ(contents, (std::vector<String>{text, noise + text}));
+  EXPECT_EQ(raw, 1);
+
+  String out = root + "\\out";
+  ASSERT_TRUE(bk.Restore(archive, out));
+  for (const char* n : {"\\a.txt", "\\b.bin"}) {
+    FILETIME got = WriteTime(out + n);
+    EXPECT_EQ(CompareFileTime(&got, &ft), 0) << n;
+  }
+}
+
+TEST_F(BackupTest, NamesThatWouldLeaveTheFolderAreSkipped) {
+  String header = Int(1) + "t" + Int(2) + Int(1);
+  String data = String("EC2\0", 4) + Int(-2) + "zz" + Int(0);
+  struct Case {
+    const char* name;
+    bool fullPath;
+  } cases[] = {{"c:\\dir\\", false}, {"c:\\dir\\..", false}, {"c:\\dir\\.", false},
+               {"c:\\..\\x.tx", true}, {"c:\\d\\..\\..\\x.tx", true}, {"c:\\d\\c:x", true}};
+  String archive = root + "\\n.bck";
+  String out = root + "\\out";
+  for (const Case& c : cases) {
+    errors.clear();
+    bk.SetRestoreFullPath(c.fullPath);
+    String name = c.name;
+    WriteAll(archive, header + Int(static_cast<Integer>(name.size())) + name + Int(0) + data + Int(0));
+    EXPECT_FALSE(bk.Restore(archive, out)) << c.name;
+    EXPECT_EQ(errors, std::vector<String>{"Cannot read file"}) << c.name;
+  }
+  EXPECT_EQ(GetFileAttributesA((root + "\\x.tx").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(BackupTest, OversizedIdentityListIsRefused) {
+  // Each block inflates 16,384 zeros from a few bytes: 1,100 of them make a
+  // list of 18 MB from an archive of some 30 KB.
+  String zeros(16384, '\0');
+  String packed(64, '\0');
+  uLongf packedLen = 64;
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packedLen,
+                      reinterpret_cast<const Bytef*>(zeros.data()), 16384, 9),
+            Z_OK);
+  packed.resize(packedLen);
+  String data = String("EC2\0", 4);
+  for (int i = 0; i < 1100; ++i) data += Int(static_cast<Integer>(packed.size())) + packed;
+  data += Int(0);
+  String archive = root + "\\ids.bck";
+  WriteAll(archive, Int(1) + "t" + Int(0) + Int(0) + Int(9) + "FILE:LIST" + Int(0) + data + Int(0));
+  TStringList ids;
+  String title;
+  bk.GetArchiveInfo(archive, &ids, title);
+  EXPECT_EQ(errors, std::vector<String>{"Invalid archive type"});
+  EXPECT_EQ(ids.GetCount(), 0);
+}
+
+// Mutated archives end in a result, an error code or an exception with a
+// text, never in a read or write outside the buffers or a file outside the
+// target folder.
+TEST_F(BackupTest, FuzzedArchivesFailCleanly) {
+  WriteAll(src + "\\f1.txt", String(30000, 'q') + "tail");
+  WriteAll(src + "\\f2.bin", Noise(5000, 9));
+  String archive = root + "\\f.bck";
+  ASSERT_TRUE(BackupOf(src + "\\*.*", archive));
+  String good = ReadAll(archive);
+  String out = root + "\\out";
+  std::mt19937 rng(107);
+  for (int round = 0; round < 300; ++round) {
+    String a = good;
+    int edits = 1 + static_cast<int>(rng() % 6);
+    for (int e = 0; e < edits; ++e) a[rng() % a.size()] = static_cast<char>(rng());
+    if (rng() % 5 == 0) a.resize(rng() % a.size());
+    WriteAll(archive, a);
+    try {
+      bk.Restore(archive, out);
+    } catch (const Exception&) {
+    }
+    ASSERT_FALSE(bk.GetBusy()) << round;
+  }
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((root + "\\*").c_str(), &fd);
+  int entries = 0;
+  do {
+    ++entries;
+  } while (FindNextFileA(h, &fd));
+  FindClose(h);
+  EXPECT_EQ(entries, 5);  // ".", "..", src, out and the archive
+}
+
 }  // namespace
+

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/gui/DragObjects.h"
+#include "platform/gui/HelpIntf.h"
 #include "platform/gui/HintWindow.h"
 #include "platform/gui/TestSeams.h"
 #include "platform/gui/WndAlloc.h"
@@ -504,8 +505,24 @@ bool TApplication::HelpCommand(Word Command, intptr_t Data) {
   return result;
 }
 
-bool TApplication::HelpContext(intptr_t Context) { return HelpCommand(HELP_CONTEXT, Context); }
+bool TApplication::HelpContext(intptr_t Context) {
+  if (HelpSystem().ViewerCount() > 0)
+    return HelpSystem().ShowContextHelp(static_cast<Integer>(Context), GetCurrentHelpFile());
+  return HelpCommand(HELP_CONTEXT, Context);
+}
 
 bool TApplication::HelpKeyword(const String& Keyword) {
+  if (HelpSystem().ViewerCount() > 0) return HelpSystem().ShowHelp(Keyword, GetCurrentHelpFile());
   return HelpCommand(HELP_KEY, reinterpret_cast<intptr_t>(Keyword.c_str()));
+}
+
+bool TApplication::HelpJump(const String& Topic) {
+  if (HelpSystem().ViewerCount() > 0) return HelpSystem().ShowTopicHelp(Topic, GetCurrentHelpFile());
+  return HelpCommand(HELP_KEY, reinterpret_cast<intptr_t>(Topic.c_str()));
+}
+
+String TApplication::GetCurrentHelpFile() const {
+  TCustomForm* form = Screen ? Screen->GetActiveForm() : nullptr;
+  if (form && !form->HelpFile.empty()) return form->HelpFile;
+  return HelpFile;
 }

@@ -189,9 +189,15 @@ class TApplication : public TComponent {
   void SetUpdateFormatSettings(bool Value) { FUpdateFormatSettings = Value; }
 
   String HelpFile;
+  // OnHelp decides; nothing else answers a help command.
   bool HelpCommand(Word Command, intptr_t Data);
+  // Keyword, topic and context help go to the help system when a viewer is
+  // registered, else straight to HelpCommand.
   bool HelpContext(intptr_t Context);
   bool HelpKeyword(const String& Keyword);
+  bool HelpJump(const String& Topic);
+  // The active form's own help file when it has one, else HelpFile.
+  String GetCurrentHelpFile() const;
 
   // The control the mouse is over, as the last mouse check saw it.
   TControl* GetMouseControl() const { return FMouseControl; }

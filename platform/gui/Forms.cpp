@@ -523,6 +523,9 @@ void TCustomForm::WndProc(TMessage& Message) {
       Close();
       Message.Result = 0;
       return;
+    case WM_HELP:
+      WMHelp(Message);
+      return;
     case WM_GETMINMAXINFO: {
       DefaultHandler(Message);
       auto* mm = reinterpret_cast<MINMAXINFO*>(Message.LParam);
@@ -559,4 +562,15 @@ TCustomFrame::TCustomFrame(TComponent* AOwner) : TWinControl(AOwner) {
 void TCustomFrame::CreateParams(TCreateParams& Params) {
   TWinControl::CreateParams(Params);
   Params.Style |= WS_CLIPCHILDREN;
+}
+
+void TCustomForm::WMHelp(TMessage& Message) {
+  Message.Result = 1;
+  const auto* info = reinterpret_cast<const HELPINFO*>(Message.LParam);
+  if (!info || info->iContextType != HELPINFO_WINDOW || !Application) return;
+  TControl* control = TWinControl::FindControl(static_cast<HWND>(info->hItemHandle));
+  if (!control) control = this;
+  while (control && control->GetHelpContext() == 0 && control != this) control = control->GetParent();
+  Integer context = control ? control->GetHelpContext() : 0;
+  if (context != 0) Application->HelpContext(context);
 }

@@ -113,6 +113,9 @@ class TCustomForm : public TWinControl {
 
   TCanvas* GetCanvas() const { return FCanvas.get(); }
 
+  // The form's own help file; empty: the application's.
+  String HelpFile;
+
   TNotifyEvent OnCreate, OnDestroy, OnShow, OnHide, OnActivate, OnDeactivate, OnPaint;
   TCloseEvent OnClose;
   TCloseQueryEvent OnCloseQuery;
@@ -136,6 +139,8 @@ class TCustomForm : public TWinControl {
   void CMShowingChanged(TMessage& Message) override;
   void CMVisibleChanged(TMessage& Message) override;
   virtual void CMDialogKey(TMessage& Message);
+  // F1: the help context of the control asked about, or of its parents.
+  virtual void WMHelp(TMessage& Message);
   void KeyDown(Word& Key, TShiftState Shift) override;
   void UpdateBoundsRect(const TRect& R) override;
   // Places the form as Position and DefaultMonitor ask, before it first shows.

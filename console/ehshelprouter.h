@@ -1,0 +1,64 @@
+#pragma once
+// Routes the application's help commands to HTML Help or WinHelp.
+#include <windows.h>
+
+#include <functional>
+
+#include "platform/gui/Application.h"
+#include "platform/rtl/Classes.h"
+
+// WinHelp's tab command, which the system headers leave out.
+constexpr Word HELP_TAB_CMD = 0x000F;
+
+enum THelpType { htWinhelp, htHTMLhelp, htMixedMode };
+enum TShowType { stDefault, stMain, stPopup };
+
+// WinHelp for the owner window; replaceable for tests.
+using TWinHelpCall = std::function<bool(HWND Owner, const String& File, UINT Command, ULONG_PTR Data)>;
+void SetWinHelpCall(TWinHelpCall Call);
+
+class THelpRouter : public TComponent {
+ public:
+  explicit THelpRouter(TComponent* AOwner);
+  ~THelpRouter() override;
+
+  THelpType GetHelpType() const { return FHelpType; }
+  void SetHelpType(THelpType Value) { FHelpType = Value; }
+  TShowType GetShowType() const { return FShowType; }
+  void SetShowType(TShowType Value) { FShowType = Value; }
+  String GetHelpfile() const { return FHelpfile; }
+  void SetHelpfile(const String& Value) { FHelpfile = Value; }
+  String GetCHMPopupTopics() const { return FCHMPopupTopics; }
+  void SetCHMPopupTopics(const String& Value) { FCHMPopupTopics = Value; }
+  bool GetValidateID() const { return FValidateID; }
+  void SetValidateID(bool Value) { FValidateID = Value; }
+  THelpEvent OnHelp;
+
+  // The application's help event while the router lives.
+  bool HelpHandler(Word Command, intptr_t Data, bool& CallHelp);
+  // The help file a request goes to now (before its extension is changed).
+  String CurrentHelpFile() const;
+  TPoint PopupPosition() const { return FPopupPos; }
+
+ private:
+  bool Route(Word Command, intptr_t Data, bool& CallHelp);
+  bool RouteWinHelp(Word Command, intptr_t Data, const String& File);
+  bool RouteHtmlHelp(Word Command, intptr_t Data, const String& File, bool& CallHelp);
+  HWND OwnerWindow() const;
+
+  THelpType FHelpType = htWinhelp;
+  TShowType FShowType = stDefault;
+  String FHelpfile;
+  String FCHMPopupTopics = "CSHelp.txt";
+  bool FValidateID = false;
+  THelpEvent FPreviousHelp;
+  TPoint FPopupPos{0, 0};
+};
+
+// The front of the help system: a viewer that turns keyword, topic and
+// context requests into the application's help commands, the selector that
+// always picks it, and a WinHelp tester that shows nothing. The start-up
+// registers it; the shut-down removes it.
+inline constexpr const char* HelpFrontViewerName = "ZuvHelp";
+void RegisterHelpFront();
+void UnregisterHelpFront();

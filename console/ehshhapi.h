@@ -1,0 +1,27 @@
+#pragma once
+// Late binding of the HTML Help library: loaded on first use, kept until
+// shut-down.
+#include <windows.h>
+
+#include <functional>
+
+using THtmlHelpAProc = HWND(WINAPI*)(HWND Caller, LPCSTR File, UINT Command, DWORD_PTR Data);
+
+// HTML Help commands the console uses.
+constexpr UINT HH_CMD_DISPLAY_TOC = 0x0001;
+constexpr UINT HH_CMD_DISPLAY_INDEX = 0x0002;
+constexpr UINT HH_CMD_DISPLAY_TEXT_POPUP = 0x000E;
+constexpr UINT HH_CMD_HELP_CONTEXT = 0x000F;
+constexpr UINT HH_CMD_CLOSE_ALL = 0x0012;
+
+// Loads "HHCTRL.OCX" once and binds "HtmlHelpA"; false when either fails.
+bool LoadHtmlHelp();
+bool IsHtmlHelpLoaded();
+void UnloadHtmlHelp();
+// The bound entry; null while not loaded.
+THtmlHelpAProc HtmlHelpEntry();
+
+// Replaces the library for tests: the loader returns the entry to bind (null:
+// the library is missing). An empty loader restores the real one.
+using THtmlHelpLoader = std::function<THtmlHelpAProc()>;
+void SetHtmlHelpLoader(THtmlHelpLoader Loader);
