@@ -1,5 +1,6 @@
 // The engine component's hooks: the engine calls them, they raise the component's events with
 // component wrappers in place of bare engine objects.
+#include <cassert>
 #include <cstring>
 
 #include "engine/components/ZDBDatabase.h"
@@ -411,6 +412,7 @@ void TZDBEngine::ProcedureHook(TDataSession* Session, const String& ProcedureNam
                                TParamBlock& Results) {
   Results.Clear();
   if (!OnServerProcedure) return;
+  assert(Session != nullptr && "a server procedure runs on a session");
   TZDBSession* session = TriggerSessionOf(Session);
   TZDBParams* params = session->GetProcedureParams();
   params->FromEngineRecord(Params);

@@ -151,7 +151,7 @@ void TZDBParams::FromEngineRecord(const TParamBlock& Block) {
 
 void TZDBParams::FromEngineRecord(Word Count, const Byte* const* Descriptors, const Byte* Record) {
   std::vector<TFieldDesc> descs;
-  for (Word i = 0; i < Count; ++i) descs.push_back(ReadFieldDesc(Descriptors[i]));
+  for (Word i = 0; i < Count && Descriptors[i] != nullptr; ++i) descs.push_back(ReadFieldDesc(Descriptors[i]));
   FromRecord(descs, Record, std::numeric_limits<size_t>::max(),
              [&descs](Integer i, const Byte* value, Cardinal) -> const Byte* {
                // An in-process call hands over the address of the bytes.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ComponentTestSupport.h"
+#include "engine/core/tests/SmallTable.h"
 #include "engine/components/ZDBDatabase.h"
 #include "engine/components/ZDBHookWrappers.h"
 #include "engine/components/ZDBParams.h"
@@ -171,15 +172,31 @@ TEST_F(ZDBEngineHooksTest, FailingTriggersGiveTheirErrorsAndEndTheEdit) {
   EXPECT_EQ(EngineErrorCodeOf([&] { Trigger(5); }), ZDB_TRIGGERERROR);
 }
 
-TEST_F(ZDBEngineHooksTest, UpdatesAndDeletesOpenTheBlobsOnlyForTablesThatHaveThem) {
+TEST_F(ZDBEngineHooksTest, UpdatesAndDeletesOpenTheBlobsOfTablesThatHaveThem) {
   TZDBEngine* e = GetEngine();
   e->AfterUpdateTrigger = [](TObject*, TZDBSession*, TZDBDatabase*, const String&, TZDBRecord*) {};
   // The cursor's table is not open: it has no BLOB fields.
   Trigger(2);
-  Trigger(4);
   EXPECT_EQ(BlobOpens, 0);
   // No before handler: nothing is bound or put in edit.
-  EXPECT_FALSE(Wrapped() != nullptr && Wrapped()->IsEditing());
+  EXPECT_FALSE(Wrapped()->IsEditing());
+
+  for (bool withBlob : {false, true}) {
+    const String name = withBlob ? "notes" : "plain";
+    Dir->CloseTable(Dir->CreateTable(name, "", false, false, SmallTableParams(withBlob)));
+    auto* cursor = new TDataCursor(Dir, false);
+    cursor->SetTableName(name);
+    cursor->OpenCursor();
+    BlobOpens = 0;
+    for (Integer kind : {0, 1, 2, 3, 4, 5})
+      Engine()->DoTrigger(kind, Session.get(), Old.data(), Record.data(), 1, cursor, Dir);
+    EXPECT_EQ(BlobOpens, withBlob ? 1 : 0) << name << ": only the update has a handler";
+    e->BeforeDeleteTrigger = [](TObject*, TZDBSession*, TZDBDatabase*, const String&, TZDBRecord*) {};
+    for (Integer kind : {0, 1, 2, 3, 4, 5})
+      Engine()->DoTrigger(kind, Session.get(), Old.data(), Record.data(), 1, cursor, Dir);
+    EXPECT_EQ(BlobOpens, withBlob ? 3 : 0) << name;
+    e->BeforeDeleteTrigger = nullptr;
+  }
 }
 
 TEST_F(ZDBEngineHooksTest, UpdateErrorsKeepTheEditOnlyForARetry) {
