@@ -57,8 +57,7 @@ void TZDBFunctionParams::AssignTo(TPersistent* Dest) {
 
 void TZDBFunctionParams::Update(TCollectionItem*) {
   // A parameter change is a change of its function.
-  if (FOwner != nullptr && FOwner->GetCollection() != nullptr) FOwner->GetCollection()->BeginUpdate(),
-      FOwner->GetCollection()->EndUpdate();
+  if (FOwner != nullptr) FOwner->ParamsChanged();
 }
 
 // --- TZDBFunction ---------------------------------------------------------------------------------------

@@ -62,6 +62,9 @@ class TZDBFunction : public TCollectionItem {
   void SetParams(TZDBFunctionParams* Value);
 
  private:
+  friend class TZDBFunctionParams;
+  void ParamsChanged() { Changed(false); }
+
   String FName;
   TFieldType FResultType = ftUnknown;
   std::unique_ptr<TZDBFunctionParams> FParams;

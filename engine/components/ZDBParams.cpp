@@ -13,6 +13,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Params.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/StreamPersist.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 
@@ -347,6 +348,12 @@ void TZDBParam::Assign(TPersistent* Source) {
   }
   if (auto* strings = dynamic_cast<TStrings*>(Source)) {
     SetAsMemo(strings->GetText());
+    return;
+  }
+  if (auto* persist = dynamic_cast<IStreamPersist*>(Source)) {
+    TMemoryStream stream;
+    persist->SaveToStream(&stream);
+    LoadFromStream(&stream, ftGraphic);
     return;
   }
   TCollectionItem::Assign(Source);

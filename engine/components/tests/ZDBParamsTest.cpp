@@ -7,6 +7,7 @@
 #include "engine/core/FieldDescriptor.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/Params.h"
+#include "platform/rtl/StreamPersist.h"
 #include "platform/rtl/Streams.h"
 
 namespace {
@@ -193,6 +194,41 @@ TEST(ZDBParamsTest, AssignmentsCopyBothWays) {
   loaded->LoadFromStream(&stream, ftGraphic);
   EXPECT_EQ(loaded->GetDataType(), ftGraphic);
   EXPECT_EQ(loaded->GetAsString(), "s");
+}
+
+// A picture-like object that persists itself as its bytes.
+class TPersistedBytes : public TPersistent, public IStreamPersist {
+ public:
+  HRESULT QueryInterface(const TGUID& IID, void** Obj) override { return InterfaceQuery<IStreamPersist>(this, IID, Obj); }
+  Integer _AddRef() override { return -1; }
+  Integer _Release() override { return -1; }
+  void LoadFromStream(TStream*) override {}
+  void SaveToStream(TStream* Stream) override { Stream->WriteBuffer("GIF89a", 6); }
+};
+
+TEST(ZDBParamsTest, StreamPersistingObjectsAndDesignersChangeTheValue) {
+  TZDBParams plain;
+  TPersistedBytes picture;
+  TZDBParam* p = Add(plain, "pic");
+  p->Assign(&picture);
+  EXPECT_EQ(p->GetDataType(), ftGraphic);
+  EXPECT_EQ(p->GetAsString(), "GIF89a");
+
+  // In a designer a new type converts the value where it can.
+  TComponent owner(nullptr);
+  owner.SetDesigning(true);
+  TZDBParams designed(&owner);
+  TZDBParam* d = Add(designed, "d");
+  d->SetAsInteger(5);
+  d->SetDataType(ftString);
+  EXPECT_FALSE(d->IsNull());
+  EXPECT_EQ(d->GetAsString(), "5");
+  d->SetValue(TVariant(String("abc")));
+  d->SetDataType(ftInteger);
+  EXPECT_TRUE(d->IsNull());
+  d->SetAsFloat(2.5);
+  d->SetDataType(ftLargeint);
+  EXPECT_TRUE(d->IsNull());
 }
 
 // The legacy "Data" form of one parameter.
