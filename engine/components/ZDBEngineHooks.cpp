@@ -114,7 +114,11 @@ TZDBSession* TriggerSessionOf(TDataSession* Session) {
     component->AttachEngineSession(Session);
     Session->TriggerSessionComponent = std::move(component);
   }
-  return static_cast<TZDBSession*>(Session->TriggerSessionComponent.get());
+  auto* component = static_cast<TZDBSession*>(Session->TriggerSessionComponent.get());
+  // Stopping the engine closes every session component, this one too: it stands for its
+  // engine session again.
+  if (component->GetEngineSession() != Session) component->AttachEngineSession(Session);
+  return component;
 }
 
 TZDBDatabase* TriggerDatabaseOf(TZDBSession* SessionComponent, TDataDirectory* Database) {

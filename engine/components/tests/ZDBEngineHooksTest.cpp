@@ -134,6 +134,10 @@ TEST_F(ZDBEngineHooksTest, BeforeInsertChangesTheRecordWhichStaysInEditUntilTheA
   Trigger(0, -1);
   EXPECT_EQ(TFakeTriggerRecord::Made, 1);
   EXPECT_EQ(Session->TriggerSessionComponent.get(), seenSession);
+  // Closed with the other sessions, the wrapper still stands for its engine session.
+  seenSession->SetActive(false);
+  Trigger(0, -1);
+  EXPECT_EQ(seenSession->GetEngineSession(), Session.get());
 }
 
 TEST_F(ZDBEngineHooksTest, FailingTriggersGiveTheirErrorsAndEndTheEdit) {
