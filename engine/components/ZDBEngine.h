@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/components/ZDBEngineEvents.h"
 #include "engine/components/ZDBFunctions.h"
 #include "engine/core/DataEngine.h"
 #include "platform/rtl/ClassRef.h"
@@ -16,7 +17,7 @@ enum TEngineType : Byte { etClient = 0, etServer = 1 };
 // A reference-counted singleton: every Create gives the same instance. The process holds the
 // unit's own reference plus at most one placed component; Release gives a reference back and
 // the last one frees the instance.
-class TZDBEngine : public TComponent {
+class TZDBEngine : public TComponent, public TZDBEngineEventTypes {
   RTL_CLASS(TZDBEngine, TComponent)
  public:
   // The instance, with one more reference; a third reference raises "An engine component already
@@ -133,6 +134,60 @@ class TZDBEngine : public TComponent {
   TNotifyEvent OnStartup;
   TNotifyEvent OnShutdown;
 
+  // --- events raised from the engine's hooks (ZDBEngineHooks.cpp) ------------------------------
+  // These nine replace engine behaviour: each installs its engine hook exactly while assigned.
+  const TCryptoInitEvent& GetOnCryptoInit() const { return FOnCryptoInit; }
+  void SetOnCryptoInit(TCryptoInitEvent Value);
+  const TEncryptBlockEvent& GetOnEncryptBlock() const { return FOnEncryptBlock; }
+  void SetOnEncryptBlock(TEncryptBlockEvent Value);
+  const TDecryptBlockEvent& GetOnDecryptBlock() const { return FOnDecryptBlock; }
+  void SetOnDecryptBlock(TDecryptBlockEvent Value);
+  const TCryptoResetEvent& GetOnCryptoReset() const { return FOnCryptoReset; }
+  void SetOnCryptoReset(TCryptoResetEvent Value);
+  const TCompressEvent& GetOnCompress() const { return FOnCompress; }
+  void SetOnCompress(TCompressEvent Value);
+  const TDecompressEvent& GetOnDecompress() const { return FOnDecompress; }
+  void SetOnDecompress(TDecompressEvent Value);
+  const TTextIndexFilterEvent& GetOnTextIndexFilter() const { return FOnTextIndexFilter; }
+  void SetOnTextIndexFilter(TTextIndexFilterEvent Value);
+  const TTextIndexTokenFilterEvent& GetOnTextIndexTokenFilter() const { return FOnTextIndexTokenFilter; }
+  void SetOnTextIndexTokenFilter(TTextIndexTokenFilterEvent Value);
+  const TCustomFunctionEvent& GetOnCustomFunction() const { return FOnCustomFunction; }
+  void SetOnCustomFunction(TCustomFunctionEvent Value);
+
+  // Their hooks stay installed and look at the handler at each call.
+  TTriggerEvent BeforeInsertTrigger;
+  TTriggerEvent AfterInsertTrigger;
+  TTriggerEvent BeforeUpdateTrigger;
+  TTriggerEvent AfterUpdateTrigger;
+  TTriggerEvent BeforeDeleteTrigger;
+  TTriggerEvent AfterDeleteTrigger;
+  TErrorEvent OnInsertError;
+  TErrorEvent OnUpdateError;
+  TErrorEvent OnDeleteError;
+  TNotifyEvent OnServerStart;
+  TNotifyEvent OnServerStop;
+  TServerLogEvent OnServerLogEvent;
+  TServerLogCountEvent OnServerLogCount;
+  TServerLogRecordEvent OnServerLogRecord;
+  TServerConnectEvent OnServerConnect;
+  TServerReconnectEvent OnServerReconnect;
+  TServerLoginEvent OnServerLogin;
+  TServerLogoutEvent OnServerLogout;
+  TServerDisconnectEvent OnServerDisconnect;
+  TServerScheduledEvent OnServerScheduledEvent;
+  TServerProcedureEvent OnServerProcedure;
+
+  // The hook bodies, as the engine calls them.
+  void CustomFunctionHook(const String& Name, Integer ParamCount, const Byte* const* ParamDescs, const Byte* Data,
+                          Byte ResultType, Integer& ResultSize, std::optional<std::vector<Byte>>& Result);
+  void TriggerHook(Integer Kind, TDataSession* Session, Byte* OldRecord, Byte* NewRecord, Integer RecordNo,
+                   TDataCursor* Cursor, TDataDirectory* Database);
+  void RecordErrorHook(Integer Kind, TDataSession* Session, Byte& Action, const std::exception& Error,
+                       Byte* Record, Integer RecordNo, TDataCursor* Cursor, TDataDirectory* Database);
+  void ProcedureHook(TDataSession* Session, const String& ProcedureName, const TParamBlock& Params,
+                     TParamBlock& Results);
+
   // Raises "Cannot perform this operation when the engine is active" (not while loading).
   void CheckInactive() const;
   // Every setting back to its default, the functions and hook events cleared; OnStartup and
@@ -166,10 +221,10 @@ class TZDBEngine : public TComponent {
   void SetExtension(String TDataEngine::*Which, const String& Value);
   void SetServerText(String TDataServerSettings::*Which, const String& Value);
   void SetServerNumber(Integer TDataServerSettings::*Which, Integer Value);
-  // Where the engine hooks are installed once per instance; they come with the hook events.
-  void InstallEngineHooks() {}
-  // The hook events, emptied by SetEngineDefaults.
-  void ClearHookEvents() {}
+  // The fifteen hooks that stay for the instance's lifetime.
+  void InstallEngineHooks();
+  // The thirty hook events emptied, the nine handler-following hooks removed with them.
+  void ClearHookEvents();
 
   TDataEngine* FEngine;
   Integer FReferences = 0;
@@ -179,6 +234,15 @@ class TZDBEngine : public TComponent {
   TDataServerSettings FServer;
   bool FStreamedActive = false;
   std::unique_ptr<TZDBFunctions> FFunctions;
+  TCryptoInitEvent FOnCryptoInit;
+  TEncryptBlockEvent FOnEncryptBlock;
+  TDecryptBlockEvent FOnDecryptBlock;
+  TCryptoResetEvent FOnCryptoReset;
+  TCompressEvent FOnCompress;
+  TDecompressEvent FOnDecompress;
+  TTextIndexFilterEvent FOnTextIndexFilter;
+  TTextIndexTokenFilterEvent FOnTextIndexTokenFilter;
+  TCustomFunctionEvent FOnCustomFunction;
   TCriticalSection FSessionsLock;
   std::vector<TZDBSession*> FSessions;
   std::vector<bool> FSessionNumbers;

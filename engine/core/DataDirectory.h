@@ -40,6 +40,8 @@ class TDataDirectory : public TSafeObject {
   Integer GetProgressStep() const;
 
   Cardinal RemoteHandle = 0;
+  // The database component the engine hooks made to hand this database to event handlers.
+  std::unique_ptr<TObject> TriggerDatabaseComponent;
   bool ReadOnly = false;
   bool KeepTablesOpen = false;
   Word UseCount = 0;
