@@ -158,7 +158,9 @@ TEST_F(CursorLocksTest, ExclusiveCursorLeavesTheLockFileAlone) {
   c->DeleteRecord(r.data(), true);
   c->LockTable();
   EXPECT_FALSE(c->GetTable()->GetTableLocked());
-  if (entry) EXPECT_EQ(entry->Held, 0);
+  if (entry) {
+    EXPECT_EQ(entry->Held, 0);
+  }
   EXPECT_EQ(ReadWholeFile(Folder / "zdb.lck"), before);
   c->FlushBuffers(true, false, true, true, true);
   const Int64 size = c->GetTableSize();
