@@ -2,8 +2,6 @@
 // The component wrappers the engine hooks hand to event handlers in place of bare engine
 // objects: a session component per engine session, a database component per engine database
 // and a trigger record per cursor, each made on first need and kept with the object it wraps.
-// The database component and the trigger record are made by their own units, which register
-// their side here.
 #include <memory>
 
 #include "platform/rtl/Classes.h"
@@ -33,19 +31,23 @@ class IZDBTriggerRecord {
   ~IZDBTriggerRecord() = default;
 };
 
+// The library's own wrappers; tests put stand-ins in their place.
+TZDBDatabase* NewTriggerDatabase(TZDBSession* Session, TDataDirectory* Database);
+std::unique_ptr<TObject> NewTriggerRecord(TDataCursor* Cursor);
+void OpenTriggerRecordBlobs(TDataCursor* Cursor, Byte* RecordBuffer);
+
 struct TZDBHookWrapperFactories {
   // A database component owned by Session and attached to Database, which it does not own.
-  TZDBDatabase* (*NewDatabase)(TZDBSession* Session, TDataDirectory* Database) = nullptr;
+  TZDBDatabase* (*NewDatabase)(TZDBSession* Session, TDataDirectory* Database) = NewTriggerDatabase;
   // A trigger record for the cursor: an object implementing IZDBTriggerRecord.
-  std::unique_ptr<TObject> (*NewRecord)(TDataCursor* Cursor) = nullptr;
+  std::unique_ptr<TObject> (*NewRecord)(TDataCursor* Cursor) = NewTriggerRecord;
   // Opens every BLOB field of the record buffer for reading.
-  void (*OpenRecordBlobs)(TDataCursor* Cursor, Byte* RecordBuffer) = nullptr;
+  void (*OpenRecordBlobs)(TDataCursor* Cursor, Byte* RecordBuffer) = OpenTriggerRecordBlobs;
 };
 
 TZDBHookWrapperFactories& ZDBHookWrapperFactories();
 
-// The wrappers, made on first need. Without a registered factory the database and the record
-// are nullptr.
+// The wrappers, made on first need. Without a factory the database and the record are nullptr.
 TZDBSession* TriggerSessionOf(TDataSession* Session);
 TZDBDatabase* TriggerDatabaseOf(TZDBSession* SessionComponent, TDataDirectory* Database);
 IZDBTriggerRecord* TriggerRecordOf(TDataCursor* Cursor);

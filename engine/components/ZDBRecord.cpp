@@ -1,5 +1,9 @@
 #include "engine/components/ZDBRecord.h"
 
+#include "engine/components/ZDBDatabase.h"
+#include "engine/components/ZDBSession.h"
+#include "engine/cursor/DataCursor.h"
+
 TZDBRecord::TZDBRecord() : FRecordDataSet(new TZDBRecordDataSet(nullptr)) {}
 
 TZDBRecord::~TZDBRecord() = default;
@@ -24,3 +28,15 @@ void TZDBRecord::EndEdit() {
 }
 
 bool TZDBRecord::IsEditing() const { return FRecordDataSet->GetState() == dsEdit; }
+
+// --- the trigger wrappers of this library --------------------------------------------------------
+
+std::unique_ptr<TObject> NewTriggerRecord(TDataCursor*) { return std::make_unique<TZDBRecord>(); }
+
+TZDBDatabase* NewTriggerDatabase(TZDBSession* Session, TDataDirectory* Database) {
+  auto* database = new TZDBDatabase(Session);
+  database->AttachDataDirectory(Database);
+  return database;
+}
+
+void OpenTriggerRecordBlobs(TDataCursor* Cursor, Byte* RecordBuffer) { Cursor->OpenTriggerBlobs(RecordBuffer, true); }

@@ -3,9 +3,10 @@
 // dataset bound to a cursor's record buffers.
 #include <memory>
 
+#include "engine/components/ZDBHookWrappers.h"
 #include "engine/components/ZDBRecordDataSet.h"
 
-class TZDBRecord : public TObject {
+class TZDBRecord : public TObject, public IZDBTriggerRecord {
   RTL_CLASS(TZDBRecord, TObject)
  public:
   TZDBRecord();
@@ -15,11 +16,12 @@ class TZDBRecord : public TObject {
 
   // Binds the record dataset and opens it, or refreshes it when it is open already.
   void Bind(TDataCursor* Cursor, Integer RecordNumber, bool TableLayout, TRecordBuffer Buffer,
-            TRecordBuffer OldBuffer);
-  void BeginEdit();
+            TRecordBuffer OldBuffer) override;
+  void BeginEdit() override;
   // Posts a changed record into the engine's buffer; an unchanged one is cancelled.
-  void EndEdit();
-  bool IsEditing() const;
+  void EndEdit() override;
+  bool IsEditing() const override;
+  TZDBRecord* GetTriggerRecord() override { return this; }
 
  private:
   struct TFree {

@@ -4,12 +4,14 @@
 
 #include "ComponentTestSupport.h"
 #include "engine/components/ZDBDatabase.h"
+#include "engine/components/ZDBEngine.h"
 #include "engine/components/ZDBRecord.h"
 #include "engine/core/DataDirectory.h"
 #include "engine/core/DataTable.h"
 #include "engine/core/RecordFormat.h"
 #include "engine/cursor/DataCursor.h"
 #include "platform/rtl/Bcd.h"
+#include "platform/rtl/Strings.h"
 
 namespace {
 
@@ -274,6 +276,27 @@ TEST_F(ZDBRecordTest, BcdValuesAreZeroedBeforeConversion) {
   ds->DataConvert(amount, &value.Scaled, dirty.data(), true);
   ds->TDataSet::DataConvert(amount, &value.Scaled, clean.data(), true);
   EXPECT_EQ(dirty, clean);
+}
+
+TEST_F(ZDBRecordTest, ATriggerHandlerEditsTheRecordBeingInserted) {
+  TZDBEngine* engine = GetEngine();
+  engine->SetActive(true);
+  String seen;
+  engine->BeforeInsertTrigger = [&](TObject*, TZDBSession*, TZDBDatabase* database, const String&, TZDBRecord* r) {
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(database, nullptr);
+    EXPECT_EQ(database->GetDataDirectory(), Database->GetDataDirectory());
+    TField* name = r->GetRecordDataSet()->FieldByName("Name");
+    seen = name->GetAsString();
+    name->SetAsString(UpperCase(seen));
+  };
+  Cursor->AppendRecord(Record.data(), false, false, false, false, true);
+  engine->BeforeInsertTrigger = nullptr;
+  EXPECT_EQ(seen, "Ann");
+  std::vector<Byte> stored(Record.size(), 0);
+  Cursor->SetToBegin();
+  ASSERT_EQ(Cursor->GetNextRecord(stored.data()), 0);
+  EXPECT_EQ(NameInBuffer(stored), "ANN");
 }
 
 }  // namespace
