@@ -156,7 +156,7 @@ void TZDBDataSet::InternalInitFieldDefs() {
 }
 
 void TZDBDataSet::ApplyDisplayLabels() {
-  if (FCursor == nullptr || !FAutoDisplayLabels || !GetActive()) return;
+  if (FCursor == nullptr || !FAutoDisplayLabels) return;
   for (TField* field : GetFields()->List()) {
     if (field->GetFieldKind() == fkCalculated || field->GetFieldKind() == fkLookup || field->GetFieldNo() <= 0)
       continue;

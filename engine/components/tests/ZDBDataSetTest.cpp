@@ -7,6 +7,7 @@
 #include "engine/core/EngineErrorCodes.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/DataSource.h"
+#include "platform/rtl/Strings.h"
 
 namespace {
 
@@ -350,6 +351,68 @@ TEST_F(DataSetTest, DisplayLabelsAndOrigins) {
   EXPECT_EQ(ds->FieldByName("Name")->GetDisplayLabel(), "Item name");
   EXPECT_EQ(ds->FieldByName("Id")->GetDisplayLabel(), "Id");
   EXPECT_EQ(ds->FieldByName("Name")->GetOrigin(), ds->GetCursor()->GetFieldDesc(kItemsName)->OriginName);
+  // Set before opening, the labels come with the fields.
+  ds->Close();
+  ds->Open();
+  EXPECT_EQ(ds->FieldByName("Name")->GetDisplayLabel(), "Item name");
+}
+
+TEST_F(DataSetTest, CalculatedFieldsLiveBehindTheEngineRecord) {
+  Fill(3);
+  TTestDataSet* ds = NewDataSet();
+  auto* name = new TStringField(ds);
+  name->SetFieldName("Name");
+  name->SetSize(20);
+  name->SetDataSet(ds);
+  auto* shout = new TStringField(ds);
+  shout->SetFieldName("Shout");
+  shout->SetSize(24);
+  shout->SetFieldKind(fkCalculated);
+  shout->SetDataSet(ds);
+  auto* length = new TIntegerField(ds);
+  length->SetFieldName("Length");
+  length->SetFieldKind(fkCalculated);
+  length->SetDataSet(ds);
+  ds->OnCalcFields = [&](TDataSet*) {
+    shout->SetAsString(UpperCase(name->GetAsString()) + "!");
+    length->SetAsInteger(Integer(name->GetAsString().size()));
+  };
+  ds->Open();
+  EXPECT_EQ(ds->GetFieldCount(), 3);
+  EXPECT_EQ(shout->GetAsString(), "N00001!");
+  EXPECT_EQ(length->GetAsInteger(), 6);
+  ds->Next();
+  EXPECT_EQ(shout->GetAsString(), "N00002!");
+  // The bookmark behind the calculated area is intact.
+  const TBookmark mark = ds->GetBookmark();
+  ds->Last();
+  ds->GotoBookmark(mark);
+  EXPECT_EQ(name->GetAsString(), "n00002");
+  EXPECT_EQ(DatabaseErrorText([&] { shout->SetAsString("x"); }), "Table is not in edit or insert mode");
+
+  ds->Edit();
+  name->SetAsString("longer name");
+  EXPECT_EQ(shout->GetAsString(), "LONGER NAME!");
+  EXPECT_EQ(length->GetAsInteger(), 11);
+  ds->Post();
+  EXPECT_EQ(shout->GetAsString(), "LONGER NAME!");
+}
+
+TEST_F(DataSetTest, RefreshPicksUpChangesOfOtherCursors) {
+  Fill(3);
+  TTestDataSet* ds = OpenItems();
+  ds->SetRecNo(2);
+  {
+    auto c = RawCursor();
+    ASSERT_TRUE(c->SetToRecordNumber(2));
+    std::vector<Byte> r(c->GetRecordSize(), 0);
+    ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
+    ASSERT_EQ(c->GetCurrentRecord(r.data(), true), 0);
+    c->SetFieldValue(kItemsName, r.data(), false, reinterpret_cast<const Byte*>("n00002 changed"));
+    c->ModifyRecord(r.data(), true, false, true);
+  }
+  ds->Refresh();
+  EXPECT_EQ(ds->FieldByName("Name")->GetAsString(), "n00002 changed");
 }
 
 class TNoCursorDataSet : public TZDBDataSet {
