@@ -38,6 +38,7 @@ bool TZDBDBDataSet::GetDatabaseFlag(Integer Flag) const {
 
 bool TZDBDBDataSet::SetDatabaseFlag(Integer Flag, bool Value) {
   assert(Flag >= 0 && Flag <= 15 && "sixteen usage flags");
+  if (Flag < 0 || Flag > 15) return false;
   const bool was = GetDatabaseFlag(Flag);
   if (was == Value) return was;
   const Word bit = Word(1u << Flag);

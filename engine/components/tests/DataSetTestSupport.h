@@ -23,6 +23,8 @@ class TTestDataSet : public TZDBDBDataSet {
   String TableName = "items";
   // The cursor is marked a statement's live result once open.
   bool LiveResult = false;
+  // The cursor is opened read-only.
+  bool ReadOnly = false;
   // Runs before every fetch (it may raise to fail the fill).
   std::function<void()> BeforeFetch;
   // The cursor's read-ahead count at every fetch.
@@ -57,6 +59,7 @@ class TTestDataSet : public TZDBDBDataSet {
   TDataCursor* CreateCursor() override {
     auto cursor = std::make_unique<TDataCursor>(GetDatabase()->GetDataDirectory(), false);
     cursor->SetTableName(TableName);
+    cursor->FReadOnly = ReadOnly;
     cursor->OpenCursor();
     cursor->ResultCursor = LiveResult;
     LastCursor = cursor.get();

@@ -137,6 +137,19 @@ TEST_F(DataSetTest, EditingARecordChangedElsewhereRaises8708) {
   EXPECT_FALSE(ds->GetCursor()->GetTable()->IsRecordLocked(3));
 }
 
+TEST_F(DataSetTest, AReadOnlyCursorCannotBeModified) {
+  Fill(2);
+  TTestDataSet* ds = NewDataSet();
+  ds->ReadOnly = true;
+  ds->Open();
+  EXPECT_FALSE(ds->CanModify());
+  EXPECT_EQ(DatabaseErrorText([&] { ds->Edit(); }), "Cannot modify a read-only dataset");
+  ds->Close();
+  ds->ReadOnly = false;
+  ds->Open();
+  EXPECT_TRUE(ds->CanModify());
+}
+
 TEST_F(DataSetTest, DeletingRemovesTheCurrentRecord) {
   Fill(5);
   TTestDataSet* ds = OpenItems();
@@ -340,8 +353,23 @@ TEST_F(DataSetTest, TheCursorsLongOperationCallbacksReachTheEvents) {
   ds->SetCursorEvents(cursor, TZDBLongOperation::Index);
   cursor->DoProgress(55);
   cursor->DoLogMessage("unheard too");
-  TZDBDataSet::ClearCursorEvents(cursor);
   EXPECT_EQ(heard, (std::vector<std::string>{"verify Checking 40", "log fine", "lost 1 key", "index 55"}));
+
+  // A failing handler goes to the application's exception handler; the operation goes on.
+  ds->OnIndexProgress = [](TObject*, Word) { throw EDatabaseError("handler failed"); };
+  String shown;
+  TDataSetExceptionHandler previous = SetDataSetExceptionHandler([&](TDataSet* sender) {
+    EXPECT_EQ(sender, ds);
+    try {
+      throw;
+    } catch (const Exception& e) {
+      shown = e.Message();
+    }
+  });
+  cursor->DoProgress(60);
+  SetDataSetExceptionHandler(previous);
+  TZDBDataSet::ClearCursorEvents(cursor);
+  EXPECT_EQ(shown, "handler failed");
 }
 
 TEST_F(DataSetTest, DisplayLabelsAndOrigins) {
