@@ -87,6 +87,18 @@ TEST_F(DataSetTest, DatabaseAndSessionNamesFollowTheSetterRules) {
   EXPECT_EQ(ds->GetDatabaseName(), "Other");
 }
 
+TEST_F(DataSetTest, DefinitionsOfAClosedDataSetComeFromACursorOpenedForThem) {
+  TTestDataSet* ds = NewDataSet();
+  ds->GetFieldDefs()->Update();
+  ASSERT_EQ(ds->GetFieldDefs()->GetCount(), 3);
+  EXPECT_EQ(ds->GetFieldDefs()->Items(1)->GetName(), "Name");
+  EXPECT_EQ(ds->GetFieldDefs()->Items(1)->GetSize(), 20);
+  EXPECT_EQ(ds->GetCursor(), nullptr);
+  EXPECT_EQ(ds->GetDatabase(), nullptr);
+  EXPECT_EQ(Database->GetUseCount(), 0);
+  EXPECT_NE(ds->LastCursor, nullptr);
+}
+
 TEST_F(DataSetTest, AnUnknownSessionNameIsRefusedWhenTheDatabaseIsNeeded) {
   TTestDataSet* ds = NewDataSet("Data", "Nope");
   EXPECT_EQ(DatabaseErrorText([&] { ds->Open(); }), "Session name 'Nope' is not valid");
