@@ -39,6 +39,12 @@ class TReadAheadScope {
 
 bool IsCalcArea(const TField* field) { return field->GetFieldNo() <= 0; }
 
+// A bitmap view (filters or physical order) or a live result of the SQL engine: counting
+// exactly would walk the records.
+bool CountsWholeTable(const TDataCursor& cursor) {
+  return cursor.GetBitmapView() || (cursor.ResultCursor && cursor.SourceCursor);
+}
+
 }  // namespace
 }  // namespace detail
 
@@ -261,7 +267,6 @@ TGetResult TZDBDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool D
     const auto* ex = dynamic_cast<const Exception*>(&e);
     message = ex != nullptr ? ex->Message() : String(e.what());
   }
-  TGetResult result = grError;
   switch (code) {
     case 0:
       FinishFetch(Buffer);
@@ -282,7 +287,7 @@ TGetResult TZDBDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool D
       break;
   }
   if (DoCheck && code != 0) FCursor->RaiseError(code, message.substr(0, 255));
-  return result;
+  return grError;
 }
 
 Integer TZDBDataSet::GetNextRecords() {
@@ -307,14 +312,6 @@ void TZDBDataSet::InternalLast() { FCursor->SetToEnd(); }
 void TZDBDataSet::InternalRefresh() { FCursor->Refresh(); }
 
 // --- counts and numbers ---------------------------------------------------------------------------
-
-namespace detail {
-namespace {
-bool CountsWholeTable(const TDataCursor& cursor) {
-  return cursor.GetBitmapView() || (cursor.ResultCursor && cursor.SourceCursor);
-}
-}  // namespace
-}  // namespace detail
 
 Integer TZDBDataSet::GetEngineRecordCount() {
   CheckActive();
