@@ -30,6 +30,8 @@ class TTestDataSet : public TZDBDBDataSet {
   // The cursor's read-ahead count at every fetch.
   std::vector<Integer> FetchReadAhead;
   TDataCursor* LastCursor = nullptr;
+  // Changes the cursor once it is open (a result's column list, say).
+  std::function<void(TDataCursor*)> AfterCursorOpen;
 
   void ImportTable(const String&, char, bool, TStrings*, const String&, const String&, char) override {}
   void ExportTable(const String&, char, bool, TStrings*, const String&, const String&, char) override {}
@@ -62,6 +64,7 @@ class TTestDataSet : public TZDBDBDataSet {
     cursor->FReadOnly = ReadOnly;
     cursor->OpenCursor();
     cursor->ResultCursor = LiveResult;
+    if (AfterCursorOpen) AfterCursorOpen(cursor.get());
     LastCursor = cursor.get();
     return cursor.release();
   }

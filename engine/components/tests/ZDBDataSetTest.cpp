@@ -443,6 +443,20 @@ TEST_F(DataSetTest, RefreshPicksUpChangesOfOtherCursors) {
   EXPECT_EQ(ds->FieldByName("Name")->GetAsString(), "n00002 changed");
 }
 
+TEST_F(DataSetTest, HiddenColumnsGetNoFieldDefinition) {
+  Fill(2);
+  TTestDataSet* ds = NewDataSet();
+  ds->AfterCursorOpen = [](TDataCursor* cursor) {
+    std::vector<TFieldDesc> columns = cursor->GetFieldDescs();
+    columns[0].Excluded = true;  // a column that only orders the result
+    cursor->SetResultFields(columns);
+  };
+  ds->Open();
+  EXPECT_EQ(ds->GetFieldDefs()->GetCount(), 2);
+  EXPECT_EQ(ds->FindField("Id"), nullptr);
+  EXPECT_EQ(ds->FieldByName("Name")->GetAsString(), "n00001");
+}
+
 class TNoCursorDataSet : public TZDBDataSet {
  public:
   explicit TNoCursorDataSet(TComponent* AOwner) : TZDBDataSet(AOwner) {}
