@@ -62,6 +62,8 @@ class TZDBDatabase : public TCustomConnection {
   // Stands for an engine database opened elsewhere; closing only lets go of it.
   void AttachDataDirectory(TDataDirectory* Directory);
   bool IsAttached() const { return FAttached; }
+  // Links the session SessionName names and opens it (a dataset's first use).
+  void BindSessionOpened() { BindSession(true); }
 
   // Stored for the caller; nothing here raises them.
   TSteppedProgressEvent OnBackupProgress;

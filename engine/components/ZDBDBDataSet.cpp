@@ -1,0 +1,123 @@
+#include "engine/components/ZDBDBDataSet.h"
+
+#include <cassert>
+
+#include "engine/components/ComponentConsts.h"
+#include "engine/components/ZDBDatabase.h"
+#include "engine/components/ZDBEngine.h"
+#include "engine/components/ZDBSession.h"
+#include "engine/core/PathRoutines.h"
+#include "platform/rtl/DBErrors.h"
+#include "platform/rtl/ScopeExit.h"
+
+void TZDBDBDataSet::SetDatabaseName(const String& Value) {
+  if (IsLoading()) {
+    FDatabaseName = Value;
+    return;
+  }
+  const String name = NormalizePathDelimiters(Value.substr(0, 255));
+  if (name == FDatabaseName) return;
+  CheckInactive();
+  if (FDatabase != nullptr) DatabaseError(LoadResString(&SZDBDatabaseOpen), this);
+  FDatabaseName = name;
+  DataEvent(dePropertyChange, 0);
+}
+
+void TZDBDBDataSet::SetSessionName(const String& Value) {
+  if (Value == FSessionName) return;
+  if (!IsLoading()) CheckInactive();
+  FSessionName = Value;
+  if (!IsLoading()) DataEvent(dePropertyChange, 0);
+}
+
+void TZDBDBDataSet::CloseDataSet() { Close(); }
+
+bool TZDBDBDataSet::GetDatabaseFlag(Integer Flag) const {
+  return Flag >= 0 && Flag <= 15 && (FDatabaseFlags & (1u << Flag)) != 0;
+}
+
+bool TZDBDBDataSet::SetDatabaseFlag(Integer Flag, bool Value) {
+  assert(Flag >= 0 && Flag <= 15 && "sixteen usage flags");
+  if (Flag < 0 || Flag > 15) return false;
+  const bool was = GetDatabaseFlag(Flag);
+  if (was == Value) return was;
+  const Word bit = Word(1u << Flag);
+  if (Value) {
+    if (FDatabaseFlags == 0) {
+      AttachDefaultSessionDatabase();
+      AcquireDatabase();
+      FDatabaseClosing = false;
+      FDatabase->RegisterClient(this, [this](TObject*, bool Connecting) {
+        if (!Connecting) FDatabaseClosing = true;
+      });
+    }
+    FDatabaseFlags |= bit;
+  } else {
+    FDatabaseFlags &= Word(~bit);
+    if (FDatabaseFlags == 0) ReleaseDatabase();
+  }
+  return was;
+}
+
+void TZDBDBDataSet::ReleaseDatabase() {
+  TZDBDatabase* database = FDatabase;
+  if (database == nullptr) return;
+  FDatabase = nullptr;
+  database->UnRegisterClient(this);
+  // A closing database drops its uses itself; counting down now would close it twice.
+  if (FDatabaseClosing) return;
+  if (TZDBSession* session = database->GetSession()) session->CloseDatabase(database);
+}
+
+void TZDBDBDataSet::AcquireDatabase() {
+  TZDBSession* session = GetEngine()->GetSession(FSessionName);
+  FDatabase = session->OpenDatabase(FDatabaseName);
+}
+
+void TZDBDBDataSet::AttachDefaultSessionDatabase() {
+  if (FDatabaseName.empty() || FSessionName.empty()) return;
+  TZDBSession* session = GetEngine()->FindSession(FSessionName);
+  if (session == nullptr || session->FindDatabase(FDatabaseName) != nullptr) return;
+  TZDBSession* defaultSession = GetDefaultSession();
+  if (defaultSession == nullptr || defaultSession == session) return;
+  TZDBDatabase* database = defaultSession->FindDatabase(FDatabaseName);
+  if (database != nullptr) database->BindSessionOpened();
+}
+
+void TZDBDBDataSet::OpenCursor(bool InfoQuery) {
+  SetDatabaseFlag(0, true);
+  TZDBDataSet::OpenCursor(InfoQuery);
+}
+
+void TZDBDBDataSet::CloseCursor() {
+  TScopeExit release([this] { SetDatabaseFlag(0, false); });
+  TZDBDataSet::CloseCursor();
+}
+
+// --- provider answers ------------------------------------------------------------------------------
+
+bool TZDBDBDataSet::PSInTransaction() {
+  TZDBSession* session = GetEngine()->FindSession(FSessionName);
+  if (session == nullptr) return false;
+  TZDBDatabase* database = session->FindNamedDatabase(FDatabaseName);
+  return database != nullptr && database->InTransaction();
+}
+
+void TZDBDBDataSet::PSStartTransaction() {
+  SetDatabaseFlag(6, true);
+  bool started = false;
+  TScopeExit failed([this, &started] {
+    if (!started) SetDatabaseFlag(6, false);
+  });
+  FDatabase->StartTransaction(nullptr);
+  started = true;
+}
+
+void TZDBDBDataSet::PSEndTransaction(bool Commit) {
+  TScopeExit clear([this] { SetDatabaseFlag(6, false); });
+  if (FDatabase == nullptr) return;
+  if (Commit)
+    FDatabase->Commit(true);
+  else
+    FDatabase->Rollback();
+}
