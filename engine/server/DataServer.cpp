@@ -19,11 +19,6 @@ namespace {
 
 String ShortText(const String& text) { return text.size() > 255 ? text.substr(0, 255) : text; }
 
-String ConfigNameFromSetting(const String& setting) {
-  const String name = Trim(setting);
-  return name.empty() ? String(DefaultServerConfigName) : name;
-}
-
 // Frees sessions on every path out of the destructor, last first; a failing one is skipped.
 void FreeAll(std::vector<TBaseSession*>& sessions) {
   while (!sessions.empty()) {
@@ -61,7 +56,8 @@ TDataServer::TDataServer(TDataEngine& engine, const TDataServerSettings& setting
   FClock = [] { return Now(); };
   FConfiguration = std::make_unique<TConfiguration>(
       FEngine, [this](Byte category, Byte eventType, const String& message) { LogServer(category, eventType, message); });
-  FConfiguration->SetFileName(detail::ConfigNameFromSetting(settings.ConfigFileName));
+  // An empty setting names "rirada.scf" in the current folder.
+  FConfiguration->SetFileName(settings.ConfigFileName);
   ConfigFileName = FConfiguration->GetFileName();
   FConfiguration->SetConfigPassword(ConfigPassword);
   FConfiguration->LoadFromFile();
@@ -326,6 +322,11 @@ bool TDataServer::RemoveSessionById(Cardinal sessionId) {
 Integer TDataServer::GetSessionCount() {
   std::lock_guard<std::recursive_mutex> lock(FSessionLock);
   return FSessionCount;
+}
+
+void TDataServer::ForEachSession(const std::function<void(TServerSession*)>& visit) {
+  std::lock_guard<std::recursive_mutex> lock(FSessionLock);
+  for (TBaseSession* s : FSessions) visit(static_cast<TServerSession*>(s));
 }
 
 Integer TDataServer::GetConnectedSessionCount() {

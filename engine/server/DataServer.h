@@ -35,8 +35,6 @@ inline constexpr Byte ServerEventRefused = 11;
 inline constexpr Byte ServerEventInvalidLogin = 12;
 inline constexpr Byte ServerEventLoginDenied = 13;
 
-inline constexpr const char* DefaultServerConfigName = "rirada";
-
 // The 416-byte log record of an entry: fields at fixed offsets, texts cut to their fields.
 TServerLogRecord MakeServerLogRecord(const TServerLogEntry& entry, const String& requestName);
 
@@ -104,6 +102,8 @@ class TDataServer : public TConnectionServer, public TEngineServer {
   bool DisconnectSessionById(Cardinal sessionId);
   bool RemoveSessionById(Cardinal sessionId);
   Integer GetSessionCount();
+  // Visits the data sessions in creation order, under the session lock.
+  void ForEachSession(const std::function<void(TServerSession*)>& visit);
   Integer GetConnectedSessionCount();
   bool CanAcceptConnection();
   // 1-based position in creation order.
