@@ -52,7 +52,9 @@ TEST(ServerLogin, TheConnectReplyCarriesTheValue3FromClient42300) {
     ASSERT_EQ(raw.Connect(version, false, "RAWCLIENT1", 1, &reply), 0);
     EXPECT_NE(raw.SessionId, 0u);
     EXPECT_EQ(reply.ReadInt64(), 42600);
-    if (version >= 42300) EXPECT_EQ(reply.ReadCardinal(), 3u);
+    if (version >= 42300) {
+      EXPECT_EQ(reply.ReadCardinal(), 3u);
+    }
     EXPECT_EQ(reply.ReadText(), "REDORODOZID");
     EXPECT_TRUE(reply.AtEnd());
   }
