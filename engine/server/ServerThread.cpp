@@ -108,8 +108,6 @@ void TServerThread::DispatchRequest(Word requestCode) {
   }
 }
 
-void TServerThread::DispatchDataRequest(Word) { SendInvalidRequestReply(); }
-
 // --- helpers ------------------------------------------------------------------------------------------------------
 
 void TServerThread::ReplyEmpty() {

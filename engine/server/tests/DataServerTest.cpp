@@ -6,7 +6,10 @@
 #include "engine/core/PathRoutines.h"
 #include "engine/core/RequestCodes.h"
 #include "engine/core/SysWrappers.h"
+#include "engine/server/AdminSession.h"
+#include "engine/server/AdminThread.h"
 #include "engine/server/ServerSession.h"
+#include "engine/server/ServerThread.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/DateTime.h"
 
@@ -269,6 +272,84 @@ TEST(DataServer, AServerEngineCreatesAndStartsItsServerAtActivation) {
   engine.Deactivate();
   EXPECT_EQ(engine.Server, nullptr);
   engine.SetServerEngine(false);
+}
+
+}  // namespace
+
+namespace {
+
+// Connection threads that never run: they stand for connections in the session operations.
+struct UnstartedThreads : ::testing::Test {
+  TServerHarness h;
+
+  template <typename T>
+  std::unique_ptr<T> Thread(const String& name, Integer process) {
+    auto thread = std::make_unique<T>(h.Server.get());
+    thread->ClientAddress = "10.0.0.9";
+    thread->ClientName = name;
+    thread->ClientProcess = process;
+    return thread;
+  }
+};
+
+TEST_F(UnstartedThreads, AdministrationSessionsLiveWithTheirConnectionUnlessLoggedIn) {
+  auto first = Thread<TAdminThread>("CONSOLE1", 5);
+  TAdminSession* anonymous = h.Server->AddAdminSession(first.get());
+  EXPECT_NE(anonymous->SessionId, 0u);
+  EXPECT_EQ(first->Session, anonymous);
+  EXPECT_EQ(anonymous->ConnectAddress, "10.0.0.9");
+  EXPECT_TRUE(h.Server->EndAdminSessionConnection(anonymous));
+  EXPECT_EQ(h.Server->GetAdminSessionCount(), 0);
+
+  TAdminSession* session = h.Server->AddAdminSession(first.get());
+  h.Server->SetAdminSessionUser(session, "Admin");
+  const Cardinal id = session->SessionId;
+  auto second = Thread<TAdminThread>("console1", 5);
+  bool busy = false;
+  EXPECT_FALSE(h.Server->ReattachAdminSession(second.get(), id, busy));
+  EXPECT_TRUE(busy);  // still bound to the first connection, which is closed
+  EXPECT_TRUE(h.Server->EndAdminSessionConnection(session));
+  EXPECT_EQ(h.Server->GetAdminSessionCount(), 1);
+  EXPECT_EQ(first->Session, nullptr);
+  auto stranger = Thread<TAdminThread>("console1", 6);
+  EXPECT_FALSE(h.Server->ReattachAdminSession(stranger.get(), id, busy));
+  EXPECT_FALSE(busy);
+  EXPECT_TRUE(h.Server->ReattachAdminSession(second.get(), id, busy));
+  EXPECT_EQ(second->Session, session);
+  EXPECT_TRUE(h.Server->RemoveAdminSession(session));
+  EXPECT_EQ(h.Server->GetAdminSessionCount(), 0);
+  EXPECT_EQ(second->Session, nullptr);
+}
+
+TEST_F(UnstartedThreads, AReconnectGivesUpOnASessionThatIsNeverLetGo) {
+  auto stuck = Thread<TServerThread>("RAWCLIENT1", 1);
+  stuck->ClientAddress = "127.0.0.1";
+  TServerSession* session = h.Server->AddSession(stuck.get());
+  h.Server->SetSessionUser(session, "Admin");
+  h.Server->BusyWaitLimitMs = 150;
+  TRawSession raw(h.ClientEngine, h.Port());
+  EXPECT_EQ(raw.Reconnect(session->SessionId), ZDB_REMOTECONNECT);
+  EXPECT_EQ(h.Log(ServerEventNoSession).back().Message, "Re-connection rejected, session not found");
+  EXPECT_EQ(session->Thread, stuck.get());
+  EXPECT_TRUE(h.Server->DisconnectSession(session));
+  EXPECT_EQ(h.Server->GetSessionCount(), 1);
+  EXPECT_FALSE(session->IsConnected());
+}
+
+TEST_F(UnstartedThreads, RemovingAndDisconnectingByIdentity) {
+  auto thread = Thread<TServerThread>("HOST", 1);
+  TServerSession* session = h.Server->AddSession(thread.get());
+  h.Server->SetSessionUser(session, "Admin");
+  const Cardinal id = session->SessionId;
+  EXPECT_EQ(h.Server->GetConnectedSessionCount(), 1);
+  EXPECT_TRUE(h.Server->DisconnectSessionById(id));
+  EXPECT_EQ(h.Server->GetConnectedSessionCount(), 0);
+  // Already dead: the count stays and the answer is still true.
+  EXPECT_TRUE(h.Server->DisconnectSessionById(id));
+  EXPECT_EQ(h.Server->GetConnectedSessionCount(), 0);
+  EXPECT_TRUE(h.Server->RemoveSessionById(id));
+  EXPECT_FALSE(h.Server->RemoveSessionById(id));
+  EXPECT_EQ(h.Server->GetSessionCount(), 0);
 }
 
 }  // namespace
