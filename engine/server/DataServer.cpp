@@ -88,7 +88,8 @@ TDataServer::~TDataServer() {
     FConfiguration->SaveToFile();
   } catch (...) {
   }
-  FConfiguration.reset();
+  // Sessions go before the configuration: closing what is open in them may still ask the hooks,
+  // which read it.
   {
     std::lock_guard<std::recursive_mutex> lock(FSessionLock);
     detail::FreeAll(FSessions);
@@ -99,6 +100,7 @@ TDataServer::~TDataServer() {
     std::lock_guard<std::recursive_mutex> lock(FAdminSessionLock);
     detail::FreeAll(FAdminSessions);
   }
+  FConfiguration.reset();
 }
 
 // --- connection server ---------------------------------------------------------------------------------------------
@@ -331,7 +333,7 @@ void TDataServer::ForEachSession(const std::function<void(TServerSession*)>& vis
 
 Integer TDataServer::GetConnectedSessionCount() {
   std::lock_guard<std::recursive_mutex> lock(FSessionLock);
-  return FMainListener.GetActive() && !FMainStopped ? FConnectedCount : 0;
+  return FMainStopped ? 0 : FConnectedCount;
 }
 
 bool TDataServer::CanAcceptConnection() {
@@ -502,3 +504,7 @@ namespace {
 const bool gFactoryInstalled = (InstallDataServerFactory(), true);
 }  // namespace
 }  // namespace detail
+
+// Every program linked with the server library gets this unit, and with it the factory.
+extern "C" int ZdbDataServerLinked;
+int ZdbDataServerLinked = 0;

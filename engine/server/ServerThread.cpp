@@ -75,6 +75,12 @@ void TServerThread::CheckDatabaseRight(const String& databaseName, Integer right
 // --- dispatch --------------------------------------------------------------------------------------------------
 
 void TServerThread::DispatchRequest(Word requestCode) {
+  if ((requestCode == REQUEST_CONNECTPARAMS || requestCode == REQUEST_RECONNECT) && Session) {
+    // A second session on one connection would leave the first bound to it for ever.
+    SendInvalidRequestReply();
+    CloseAfterReply = true;
+    return;
+  }
   switch (requestCode) {
     case REQUEST_PING:
       return;

@@ -184,6 +184,23 @@ TEST(ServerLogin, RequestsBeforeConnectOrLoginAreInvalid) {
   EXPECT_EQ(raw.Request(REQUEST_CHANGEPASSWORD), ZDB_REMOTEINVREQUEST);
 }
 
+TEST(ServerLogin, AConnectOrReconnectOnAConnectionWithASessionIsRefusedAndCloses) {
+  TServerHarness h;
+  for (bool reconnect : {false, true}) {
+    SCOPED_TRACE(reconnect);
+    TRawSession raw(h.ClientEngine, h.Port());
+    ASSERT_EQ(raw.Connect(42600), 0);
+    ASSERT_EQ(raw.Login("Admin", AdminPassword), 0);
+    const Cardinal id = raw.SessionId;
+    EXPECT_EQ(reconnect ? raw.Reconnect(id) : raw.Connect(42600), ZDB_REMOTEINVREQUEST);
+    EXPECT_TRUE(raw.Client.ClosedWithoutReply());
+    // The session survives as a dead one, as after any lost connection.
+    ASSERT_TRUE(h.WaitCounts(1, 0));
+    EXPECT_TRUE(h.Server->RemoveSessionById(id));
+  }
+  EXPECT_EQ(h.Config().GetUserConnectionCount("Admin"), 0);
+}
+
 TEST(ServerLogin, ASecondLoginGivesBackTheFirstUsersConnection) {
   TServerHarness h;
   ASSERT_TRUE(h.Config().AddUser("Solo", "pw", "", false, 1));
