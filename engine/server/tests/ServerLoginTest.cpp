@@ -23,8 +23,9 @@ TEST(ServerLogin, AnEngineClientConnectsAndLogsInAsAdmin) {
   EXPECT_EQ(client->ServerVersion, 42600);
   EXPECT_EQ(client->ServerConnectValue, 3u);
   client->Login();
-  client->SendSessionParams();
+  client->SetProgressSteps(7);  // a connected session sends its settings again
   ASSERT_TRUE(h.WaitCounts(1, 1));
+  h.Server->ForEachSession([](TServerSession* s) { EXPECT_EQ(s->EngineSession->GetProgressSteps(), 7); });
   TSessionInfo info;
   ASSERT_TRUE(h.Server->GetSessionInfo(1, info));
   EXPECT_EQ(info.SessionId, client->SessionId);
@@ -288,6 +289,8 @@ TEST(ServerReconnect, AKilledSocketReattachesTheSameSessionWithWhatIsOpenInIt) {
   EXPECT_EQ(reconnects[0].Message, "Re-connection accepted");
   h.Server->ForEachSession([&](TServerSession* s) {
     EXPECT_EQ(s->EngineSession, engineSession);
+    // The hooks now call back on the new connection.
+    EXPECT_EQ(s->EngineSession->GetHandlerOwner(), s->Thread);
     ASSERT_EQ(s->EngineSession->GetDatabases().size(), 1u);
     EXPECT_EQ(s->EngineSession->GetDatabases()[0], database);
   });
