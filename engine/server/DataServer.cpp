@@ -12,6 +12,7 @@
 #include "engine/server/ServerPaths.h"
 #include "engine/server/ServerSession.h"
 #include "engine/server/ServerThread.h"
+#include "platform/os/OsSystem.h"
 #include "platform/rtl/Strings.h"
 
 namespace detail {
@@ -93,6 +94,7 @@ TDataServer::~TDataServer() {
   {
     std::lock_guard<std::recursive_mutex> lock(FSessionLock);
     detail::FreeAll(FSessions);
+    detail::FreeAll(FOrphans);
     FSessionCount = 0;
     FConnectedCount = 0;
   }
@@ -281,9 +283,36 @@ void TDataServer::FreeSession(TBaseSession* session, Byte eventType, const char*
   delete session;
 }
 
+bool TDataServer::BusyElsewhere(const TBaseSession* session) {
+  const TBaseThread* thread = session->Thread;
+  return thread && thread->GetThreadId() != 0 && thread->GetThreadId() != OsGetThreadId() && !thread->IsFinished();
+}
+
+void TDataServer::DropSession(TBaseSession* session) {
+  // Another connection's thread may be inside a request on this session: it is closed and frees
+  // the session itself when it ends.
+  if (BusyElsewhere(session)) {
+    session->DoLogout();
+    session->Thread->CloseConnection();
+    FOrphans.push_back(session);
+    return;
+  }
+  session->DetachThread();
+  FreeSession(session, ServerEventClosed, "Internal error removing session [");
+}
+
 bool TDataServer::DisconnectSession(TBaseSession* session) {
   std::lock_guard<std::recursive_mutex> lock(FSessionLock);
-  if (std::find(FSessions.begin(), FSessions.end(), session) == FSessions.end()) return false;
+  if (std::find(FSessions.begin(), FSessions.end(), session) == FSessions.end()) {
+    auto orphan = std::find(FOrphans.begin(), FOrphans.end(), session);
+    if (orphan != FOrphans.end()) {
+      FOrphans.erase(orphan);
+      if (session->Thread) session->Thread->Session = nullptr;
+      session->Thread = nullptr;
+      FreeSession(session, ServerEventClosed, "Internal error removing session [");
+    }
+    return false;
+  }
   if (!session->UserName.empty()) {
     if (session->IsConnected()) --FConnectedCount;
     session->DetachThread();
@@ -292,8 +321,7 @@ bool TDataServer::DisconnectSession(TBaseSession* session) {
   if (session->IsConnected()) --FConnectedCount;
   --FSessionCount;
   Unlist(FSessions, session);
-  session->DetachThread();
-  FreeSession(session, ServerEventClosed, "Internal error removing session [");
+  DropSession(session);
   return true;
 }
 
@@ -304,8 +332,7 @@ bool TDataServer::RemoveSession(TBaseSession* session) {
   if (session->IsConnected()) --FConnectedCount;
   --FSessionCount;
   Unlist(FSessions, session);
-  session->DetachThread();
-  FreeSession(session, ServerEventClosed, "Internal error removing session [");
+  DropSession(session);
   return true;
 }
 

@@ -157,6 +157,9 @@ class TDataServer : public TConnectionServer, public TEngineServer {
   // Frees a data session that is off the list, logging a failure.
   void FreeSession(TBaseSession* session, Byte eventType, const char* failurePrefix);
   void Unlist(std::vector<TBaseSession*>& list, TBaseSession* session);
+  static bool BusyElsewhere(const TBaseSession* session);
+  // Detaches and frees a session that is off the list, or leaves it to its connection.
+  void DropSession(TBaseSession* session);
 
   TDataEngine& FEngine;
   TBindServerSocket FMainListener;
@@ -174,6 +177,8 @@ class TDataServer : public TConnectionServer, public TEngineServer {
   std::vector<TBaseSession*> FSessions;  // owned; TServerSession each
   Integer FSessionCount = 0;
   Integer FConnectedCount = 0;
+  // Off the list, waiting for their connections to end and free them.
+  std::vector<TBaseSession*> FOrphans;
   std::vector<TBaseSession*> FAdminSessions;  // owned; TAdminSession each
   std::unique_ptr<TConfiguration> FConfiguration;
   std::mt19937 FRandom;

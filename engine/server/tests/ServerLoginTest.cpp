@@ -237,6 +237,24 @@ TEST(ServerLogin, LogoutClosesWithoutAReplyAndANeverLoggedInSessionEndsWithItsCo
   EXPECT_FALSE(h.Log(ServerEventClosed).empty());
 }
 
+TEST(ServerLogin, ASessionRemovedFromElsewhereIsFreedByItsOwnConnection) {
+  TServerHarness h;
+  const size_t liveBefore = TSafeObject::LiveCount();
+  std::vector<String> events;
+  h.Engine.SetOnServerLogout([&](TObject*&) { events.push_back("logout"); });
+  TRawSession raw(h.ClientEngine, h.Port());
+  ASSERT_EQ(raw.Connect(42600), 0);
+  ASSERT_EQ(raw.Login("Admin", AdminPassword), 0);
+  ASSERT_TRUE(h.WaitCounts(1, 1));
+  EXPECT_TRUE(h.Server->RemoveSessionById(raw.SessionId));
+  EXPECT_EQ(h.Server->GetSessionCount(), 0);
+  EXPECT_EQ(h.Server->GetConnectedSessionCount(), 0);
+  EXPECT_EQ(events, std::vector<String>{"logout"});
+  EXPECT_TRUE(raw.Client.ClosedWithoutReply());
+  EXPECT_TRUE(TServerHarness::WaitUntil([&] { return TSafeObject::LiveCount() == liveBefore; }));
+  EXPECT_TRUE(TServerHarness::WaitUntil([&] { return h.Config().GetUserConnectionCount("Admin") == 0; }));
+}
+
 TEST(ServerLogin, ChangeOfTheOwnPassword) {
   TServerHarness h;
   ASSERT_TRUE(h.Config().AddUser("Solo", "pw", "", false, 5));
