@@ -1,8 +1,39 @@
 #include "engine/server/BaseSession.h"
 
-#include "platform/rtl/DateTime.h"
+#include "engine/server/BaseThread.h"
+#include "engine/server/ConnectionServer.h"
 
 TBaseSession::TBaseSession(TConnectionServer* server) : Server(server), SessionId(GetHandle()) {
-  Created = Now();
+  Created = Server ? Server->GetNow() : Now();
   LastActivity = Created;
+}
+
+void TBaseSession::AttachThread(TBaseThread* thread) {
+  thread->Session = this;
+  Thread = thread;
+  ConnectAddress = thread->ClientAddress;
+  LastConnectAddress = thread->ClientAddress;
+  ClientName = thread->ClientName;
+  ClientProcess = thread->ClientProcess;
+  Encrypted = thread->Encrypted;
+  LastActivity = Server->GetNow();
+}
+
+void TBaseSession::DetachThread() {
+  if (UserName.empty()) {
+    DoLogout();
+  } else {
+    if (!Thread) return;
+    DoDisconnect();
+  }
+  if (Thread) Unbind();
+}
+
+void TBaseSession::Unbind() {
+  Thread->CloseConnection();
+  LastActivity = Server->GetNow();
+  Thread->Session = nullptr;
+  ConnectAddress.clear();
+  Encrypted = false;
+  Thread = nullptr;
 }

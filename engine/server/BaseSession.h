@@ -27,9 +27,19 @@ class TBaseSession : public TSafeObject {
   // The owner that handles from this session's clients must belong to.
   virtual const void* GetHandleOwner() const { return this; }
 
+  bool IsConnected() const { return Thread != nullptr; }
+  // Binds the connection and takes its client's details.
+  void AttachThread(TBaseThread* thread);
+  // Unbinds and closes the connection. A session without a user logs out; one with a user
+  // only disconnects, and stays for its client to come back.
+  void DetachThread();
+
   virtual void DoConnect() {}
   virtual void DoReconnect() {}
   virtual void DoLogin() {}
   virtual void DoLogout() {}
   virtual void DoDisconnect() {}
+
+ private:
+  void Unbind();
 };

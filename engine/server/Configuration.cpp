@@ -328,6 +328,12 @@ void TConfiguration::RemoveUserConnection(const String& userName) {
   if (user != nullptr && user->ConnectionCount > 0) --user->ConnectionCount;
 }
 
+Word TConfiguration::GetUserConnectionCount(const String& userName) const {
+  TLock guard(Lock);
+  const TConfigUser* user = FindUser(userName);
+  return user != nullptr ? user->ConnectionCount : Word(0);
+}
+
 Cardinal TConfiguration::MatchRights(const TStringList& entries, const String& userName) {
   for (Integer i = 0; i < entries.GetCount(); ++i) {
     if (!detail::Matches(userName, entries.Get(i))) continue;

@@ -97,6 +97,8 @@ class TConfiguration {
   bool IsAdministrator(const String& userName) const;
   bool AddUserConnection(const String& userName);
   void RemoveUserConnection(const String& userName);
+  // Connections the user holds now; 0 for an unknown user.
+  Word GetUserConnectionCount(const String& userName) const;
   Cardinal GetDatabaseRights(const String& userName, const String& databaseName) const;
   // The directory expanded against the current folder.
   bool GetDatabaseDirectory(const String& userName, const String& databaseName, String& directory) const;

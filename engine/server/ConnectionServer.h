@@ -3,6 +3,7 @@
 // it; tests put in a small one of their own.
 #include "engine/core/EngineCipher.h"
 #include "engine/server/ServerLogEntry.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Types.h"
 
 class TDataEngine;
@@ -19,4 +20,6 @@ class TConnectionServer {
   virtual void LogEvent(const TServerLogEntry& entry) = 0;
   // One wait for request bytes, in milliseconds; tests shorten it below a second.
   virtual Integer GetReceiveWaitMs() { return Integer(GetSessionTimeout()) * 1000; }
+  // The server's clock: session activity, up-time and dead-session expiry; tests move it.
+  virtual TDateTime GetNow() { return Now(); }
 };

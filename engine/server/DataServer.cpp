@@ -1,0 +1,537 @@
+#include "engine/server/DataServer.h"
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <thread>
+
+#include "engine/core/Calendar.h"
+#include "engine/core/Session.h"
+#include "engine/server/AdminSession.h"
+#include "engine/server/AdminThread.h"
+#include "engine/server/ServerPaths.h"
+#include "engine/server/ServerSession.h"
+#include "engine/server/ServerThread.h"
+#include "platform/os/OsSystem.h"
+#include "platform/rtl/Strings.h"
+
+namespace detail {
+namespace {
+
+String ShortText(const String& text) { return text.size() > 255 ? text.substr(0, 255) : text; }
+
+// Frees sessions on every path out of the destructor, last first; a failing one is skipped.
+void FreeAll(std::vector<TBaseSession*>& sessions) {
+  while (!sessions.empty()) {
+    TBaseSession* session = sessions.back();
+    sessions.pop_back();
+    try {
+      delete session;
+    } catch (...) {
+    }
+  }
+}
+
+}  // namespace
+}  // namespace detail
+
+// --- creation and destruction ---------------------------------------------------------------------------------
+
+TDataServer::TDataServer(TDataEngine& engine, const TDataServerSettings& settings)
+    : ServerName(detail::ShortText(settings.ServerName)),
+      ServerDescription(detail::ShortText(settings.Description)),
+      MainAddress(detail::ShortText(settings.MainAddress)),
+      MainPort(settings.MainPort),
+      MainThreadCacheSize(settings.MainThreadCacheSize),
+      AdminAddress(detail::ShortText(settings.AdminAddress)),
+      AdminPort(settings.AdminPort),
+      AdminThreadCacheSize(settings.AdminThreadCacheSize),
+      EncryptedOnly(settings.EncryptedOnly),
+      EncryptionPassword(detail::ShortText(settings.EncryptionPassword)),
+      FEngine(engine),
+      FRandom(std::random_device{}()) {
+  ConfigPassword = detail::ShortText(settings.ConfigPassword);
+  if (ConfigPassword.empty()) ConfigPassword = DefaultEncryptionPassword;
+  EncryptionKey = MD5DigestOfString(EncryptionPassword);
+  FConnectionCipher = FEngine.InitCrypto(EncryptionKey.data(), Integer(EncryptionKey.size()));
+  FClock = [] { return Now(); };
+  FConfiguration = std::make_unique<TConfiguration>(
+      FEngine, [this](Byte category, Byte eventType, const String& message) { LogServer(category, eventType, message); });
+  // An empty setting names "rirada.scf" in the current folder.
+  FConfiguration->SetFileName(settings.ConfigFileName);
+  ConfigFileName = FConfiguration->GetFileName();
+  FConfiguration->SetConfigPassword(ConfigPassword);
+  FConfiguration->LoadFromFile();
+  FConfiguration->CheckTempDirectory();
+  FDeadSessionTimer.SetOnTimer([this](TThreadTimer*) { RemoveDeadSessions(); });
+  // An interval of 0 would spin; the stored value stays as it was given.
+  FDeadSessionTimer.SetInterval(std::max<Cardinal>(FConfiguration->GetDeadSessionInterval(), 1) * 1000);
+  FDeadSessionTimer.SetEnabled(true);
+  FEventTimer.SetOnTimer([this](TThreadTimer*) { CheckScheduledEvents(); });
+  FEventTimer.SetInterval(60000);
+  FEventTimer.SetEnabled(true);
+}
+
+TDataServer::~TDataServer() {
+  FEventTimer.SetEnabled(false);
+  FDeadSessionTimer.SetEnabled(false);
+  // Stopping a listener ends and joins every connection thread it runs, so that no thread is
+  // left working on a session or the configuration freed below.
+  try {
+    StopMainServer();
+  } catch (...) {
+  }
+  try {
+    StopAdminServer();
+  } catch (...) {
+  }
+  try {
+    FConfiguration->SaveToFile();
+  } catch (...) {
+  }
+  // Sessions go before the configuration: closing what is open in them may still ask the hooks,
+  // which read it.
+  {
+    std::lock_guard<std::recursive_mutex> lock(FSessionLock);
+    detail::FreeAll(FSessions);
+    detail::FreeAll(FOrphans);
+    FSessionCount = 0;
+    FConnectedCount = 0;
+  }
+  {
+    std::lock_guard<std::recursive_mutex> lock(FAdminSessionLock);
+    detail::FreeAll(FAdminSessions);
+  }
+  FConfiguration.reset();
+}
+
+// --- connection server ---------------------------------------------------------------------------------------------
+
+Word TDataServer::GetSessionTimeout() { return FConfiguration->GetSessionTimeout(); }
+
+TCryptoContext TDataServer::GetConnectionCipher() { return FConnectionCipher; }
+
+Integer TDataServer::GetReceiveWaitMs() {
+  const Integer full = Integer(GetSessionTimeout()) * 1000;
+  const Integer limit = ReceiveWaitLimitMs;
+  return limit > 0 ? std::min(full, limit) : full;
+}
+
+TDateTime TDataServer::GetNow() {
+  std::lock_guard<std::mutex> lock(FClockLock);
+  return FClock();
+}
+
+void TDataServer::SetClock(std::function<TDateTime()> clock) {
+  std::lock_guard<std::mutex> lock(FClockLock);
+  FClock = clock ? std::move(clock) : [] { return Now(); };
+}
+
+// --- listeners ---------------------------------------------------------------------------------------------------------
+
+String TDataServer::Where(const String& address, Integer port) {
+  if (address.empty()) return "all addresses and port " + IntToStr(port);
+  return "address " + address + " and port " + IntToStr(port);
+}
+
+void TDataServer::StartAdminServer() {
+  LogServer(ServerLogInformation, ServerEventStart, "Starting admin server on " + Where(AdminAddress, AdminPort));
+  try {
+    FAdminListener.Address = AdminAddress;
+    FAdminListener.Port = AdminPort;
+    FAdminListener.ThreadCacheSize = AdminThreadCacheSize;
+    FAdminListener.OnGetThread = [this] { return CreateAdminThread(); };
+    FAdminListener.SetActive(true);
+  } catch (const std::exception& e) {
+    LogServer(ServerLogError, ServerEventStart, "Internal error starting admin server [" + String(e.what()) + "]");
+    throw;
+  }
+}
+
+void TDataServer::StopAdminServer() {
+  LogServer(ServerLogInformation, ServerEventStop, "Stopping admin server on " + Where(AdminAddress, AdminPort));
+  try {
+    FAdminListener.SetActive(false);
+  } catch (const std::exception& e) {
+    LogServer(ServerLogError, ServerEventStop, "Internal error stopping admin server [" + String(e.what()) + "]");
+    throw;
+  }
+}
+
+void TDataServer::StartMainServer() {
+  if (!FMainStopped) return;
+  LogServer(ServerLogInformation, ServerEventStart, "Starting server on " + Where(MainAddress, MainPort));
+  try {
+    FMainListener.Address = MainAddress;
+    FMainListener.Port = MainPort;
+    FMainListener.ThreadCacheSize = MainThreadCacheSize;
+    FMainListener.OnGetThread = [this] { return CreateDataThread(); };
+    FMainListener.SetActive(true);
+    FMainStartTime = GetNow();
+    FMainStopped = false;
+    FEngine.DoServerStart();
+  } catch (const std::exception& e) {
+    LogServer(ServerLogError, ServerEventStart, "Internal error starting server [" + String(e.what()) + "]");
+    throw;
+  }
+}
+
+void TDataServer::StopMainServer() {
+  if (FMainStopped) return;
+  LogServer(ServerLogInformation, ServerEventStop, "Stopping server on " + Where(MainAddress, MainPort));
+  try {
+    FMainStopped = true;
+    FMainListener.SetActive(false);
+    FEngine.DoServerStop();
+  } catch (const std::exception& e) {
+    LogServer(ServerLogError, ServerEventStop, "Internal error stopping server [" + String(e.what()) + "]");
+    throw;
+  }
+}
+
+std::unique_ptr<TBaseThread> TDataServer::CreateDataThread() { return std::make_unique<TServerThread>(this); }
+
+std::unique_ptr<TBaseThread> TDataServer::CreateAdminThread() { return std::make_unique<TAdminThread>(this); }
+
+// --- data sessions -----------------------------------------------------------------------------------------------------
+
+Cardinal TDataServer::NewSessionId() {
+  // A reconnect needs no password, so an id must not follow from another one.
+  std::lock_guard<std::recursive_mutex> adminLock(FAdminSessionLock);
+  for (;;) {
+    const Cardinal id = Cardinal(FRandom());
+    if (id == 0) continue;
+    const auto same = [id](const TBaseSession* s) { return s->SessionId == id; };
+    if (std::none_of(FSessions.begin(), FSessions.end(), same) &&
+        std::none_of(FAdminSessions.begin(), FAdminSessions.end(), same))
+      return id;
+  }
+}
+
+TServerSession* TDataServer::FindSession(Cardinal sessionId) const {
+  for (TBaseSession* s : FSessions)
+    if (s->SessionId == sessionId) return static_cast<TServerSession*>(s);
+  return nullptr;
+}
+
+void TDataServer::Unlist(std::vector<TBaseSession*>& list, TBaseSession* session) {
+  list.erase(std::remove(list.begin(), list.end(), session), list.end());
+}
+
+TServerSession* TDataServer::AddSession(TBaseThread* thread) {
+  auto* serverThread = dynamic_cast<TServerThread*>(thread);
+  assert(serverThread);
+  // Read before the session lock: the configuration's lock is never taken inside it.
+  const String privateDir = ExpandServerPath(FConfiguration->GetTempDirectory());
+  std::lock_guard<std::recursive_mutex> lock(FSessionLock);
+  auto session = std::make_unique<TServerSession>(this, privateDir);
+  session->SessionId = NewSessionId();
+  TServerSession* raw = session.get();
+  FSessions.push_back(session.release());
+  ++FSessionCount;
+  raw->UserName.clear();
+  TServerThread::InstallSessionHooks(raw, serverThread);
+  raw->AttachThread(thread);
+  ++FConnectedCount;
+  raw->DoConnect();
+  return raw;
+}
+
+void TDataServer::SetSessionUser(TServerSession* session, const String& userName) {
+  std::lock_guard<std::recursive_mutex> lock(FSessionLock);
+  session->UserName = detail::ShortText(userName);
+  session->EngineSession->SessionName = detail::ShortText(session->UserName + "_" + IntToStr(Int64(session->SessionId)));
+  session->EngineSession->RemoteUser = session->UserName;
+  session->DoLogin();
+}
+
+bool TDataServer::ReattachSession(TBaseThread* thread, Cardinal sessionId, bool& busy) {
+  busy = false;
+  std::lock_guard<std::recursive_mutex> lock(FSessionLock);
+  TServerSession* session = FindSession(sessionId);
+  if (!session || !SameText(session->ClientName, thread->ClientName) || session->ClientProcess != thread->ClientProcess)
+    return false;
+  if (session->Thread && session->Thread != thread) {
+    session->Thread->CloseConnection();
+    busy = true;
+    return false;
+  }
+  session->EngineSession->SetHandlerOwner(thread);
+  session->AttachThread(thread);
+  ++FConnectedCount;
+  session->DoReconnect();
+  return true;
+}
+
+void TDataServer::FreeSession(TBaseSession* session, Byte eventType, const char* failurePrefix) {
+  const String userName = session->UserName;
+  const String address = session->LastConnectAddress;
+  const Cardinal sessionId = session->SessionId;
+  try {
+    if (auto* serverSession = dynamic_cast<TServerSession*>(session)) serverSession->FreeEngineSession();
+  } catch (const std::exception& e) {
+    TServerLogEntry entry;
+    entry.DateTime = GetNow();
+    entry.Category = ServerLogError;
+    entry.EventType = eventType;
+    entry.Message = String(failurePrefix) + e.what() + "]";
+    entry.UserName = userName;
+    entry.ClientAddress = address;
+    entry.SessionId = sessionId;
+    LogEvent(entry);
+  }
+  delete session;
+}
+
+bool TDataServer::BusyElsewhere(const TBaseSession* session) {
+  const TBaseThread* thread = session->Thread;
+  return thread && thread->GetThreadId() != 0 && thread->GetThreadId() != OsGetThreadId() && !thread->IsFinished();
+}
+
+void TDataServer::DropSession(TBaseSession* session) {
+  // Another connection's thread may be inside a request on this session: it is closed and frees
+  // the session itself when it ends.
+  if (BusyElsewhere(session)) {
+    session->DoLogout();
+    session->Thread->CloseConnection();
+    FOrphans.push_back(session);
+    return;
+  }
+  session->DetachThread();
+  FreeSession(session, ServerEventClosed, "Internal error removing session [");
+}
+
+bool TDataServer::DisconnectSession(TBaseSession* session) {
+  std::lock_guard<std::recursive_mutex> lock(FSessionLock);
+  if (std::find(FSessions.begin(), FSessions.end(), session) == FSessions.end()) {
+    auto orphan = std::find(FOrphans.begin(), FOrphans.end(), session);
+    if (orphan != FOrphans.end()) {
+      FOrphans.erase(orphan);
+      if (session->Thread) session->Thread->Session = nullptr;
+      session->Thread = nullptr;
+      FreeSession(session, ServerEventClosed, "Internal error removing session [");
+    }
+    return false;
+  }
+  if (!session->UserName.empty()) {
+    if (session->IsConnected()) --FConnectedCount;
+    session->DetachThread();
+    return true;
+  }
+  if (session->IsConnected()) --FConnectedCount;
+  --FSessionCount;
+  Unlist(FSessions, session);
+  DropSession(session);
+  return true;
+}
+
+bool TDataServer::RemoveSession(TBaseSession* session) {
+  std::lock_guard<std::recursive_mutex> lock(FSessionLock);
+  if (std::find(FSessions.begin(), FSessions.end(), session) == FSessions.end()) return false;
+  session->UserName.clear();
+  if (session->IsConnected()) --FConnectedCount;
+  --FSessionCount;
+  Unlist(FSessions, session);
+  DropSession(session);
+  return true;
+}
+
+bool TDataServer::DisconnectSessionById(Cardinal sessionId) {
+  std::lock_guard<std::recursive_mutex> lock(FSessionLock);
+  TServerSession* session = FindSession(sessionId);
+  return session && DisconnectSession(session);
+}
+
+bool TDataServer::RemoveSessionById(Cardinal sessionId) {
+  std::lock_guard<std::recursive_mutex> lock(FSessionLock);
+  TServerSession* session = FindSession(sessionId);
+  return session && RemoveSession(session);
+}
+
+Integer TDataServer::GetSessionCount() {
+  std::lock_guard<std::recursive_mutex> lock(FSessionLock);
+  return FSessionCount;
+}
+
+void TDataServer::ForEachSession(const std::function<void(TServerSession*)>& visit) {
+  std::lock_guard<std::recursive_mutex> lock(FSessionLock);
+  for (TBaseSession* s : FSessions) visit(static_cast<TServerSession*>(s));
+}
+
+Integer TDataServer::GetConnectedSessionCount() {
+  std::lock_guard<std::recursive_mutex> lock(FSessionLock);
+  return FMainStopped ? 0 : FConnectedCount;
+}
+
+bool TDataServer::CanAcceptConnection() {
+  const Integer connected = GetConnectedSessionCount();
+  return connected < Integer(FConfiguration->GetMaxConnections());
+}
+
+bool TDataServer::GetSessionInfo(Integer number, TSessionInfo& info) {
+  std::lock_guard<std::recursive_mutex> lock(FSessionLock);
+  if (number < 1 || number > Integer(FSessions.size())) return false;
+  const TBaseSession* s = FSessions[size_t(number - 1)];
+  info.SessionId = s->SessionId;
+  info.Created = s->Created;
+  info.LastActivity = s->LastActivity;
+  info.UserName = s->UserName;
+  info.ConnectAddress = s->ConnectAddress;
+  info.Encrypted = s->Encrypted;
+  info.LastConnectAddress = s->LastConnectAddress;
+  return true;
+}
+
+// --- administration sessions ---------------------------------------------------------------------------------------------
+
+TAdminSession* TDataServer::AddAdminSession(TBaseThread* thread) {
+  // The session lock first, as everywhere: ids are unique over both lists.
+  std::lock_guard<std::recursive_mutex> sessionLock(FSessionLock);
+  std::lock_guard<std::recursive_mutex> lock(FAdminSessionLock);
+  auto session = std::make_unique<TAdminSession>(this);
+  session->SessionId = NewSessionId();
+  TAdminSession* raw = session.get();
+  FAdminSessions.push_back(session.release());
+  raw->UserName.clear();
+  raw->AttachThread(thread);
+  return raw;
+}
+
+void TDataServer::SetAdminSessionUser(TAdminSession* session, const String& userName) {
+  std::lock_guard<std::recursive_mutex> lock(FAdminSessionLock);
+  session->UserName = detail::ShortText(userName);
+}
+
+bool TDataServer::ReattachAdminSession(TBaseThread* thread, Cardinal sessionId, bool& busy) {
+  busy = false;
+  std::lock_guard<std::recursive_mutex> lock(FAdminSessionLock);
+  auto it = std::find_if(FAdminSessions.begin(), FAdminSessions.end(),
+                         [sessionId](const TBaseSession* s) { return s->SessionId == sessionId; });
+  if (it == FAdminSessions.end()) return false;
+  TBaseSession* session = *it;
+  if (!SameText(session->ClientName, thread->ClientName) || session->ClientProcess != thread->ClientProcess)
+    return false;
+  if (session->Thread && session->Thread != thread) {
+    session->Thread->CloseConnection();
+    busy = true;
+    return false;
+  }
+  session->AttachThread(thread);
+  return true;
+}
+
+bool TDataServer::EndAdminSessionConnection(TBaseSession* session) {
+  std::lock_guard<std::recursive_mutex> lock(FAdminSessionLock);
+  if (std::find(FAdminSessions.begin(), FAdminSessions.end(), session) == FAdminSessions.end()) return false;
+  session->DetachThread();
+  if (session->UserName.empty()) {
+    Unlist(FAdminSessions, session);
+    FreeSession(session, ServerEventClosed, "Internal error removing admin session [");
+  }
+  return true;
+}
+
+bool TDataServer::RemoveAdminSession(TBaseSession* session) {
+  std::lock_guard<std::recursive_mutex> lock(FAdminSessionLock);
+  if (std::find(FAdminSessions.begin(), FAdminSessions.end(), session) == FAdminSessions.end()) return false;
+  session->UserName.clear();
+  Unlist(FAdminSessions, session);
+  session->DetachThread();
+  FreeSession(session, ServerEventClosed, "Internal error removing admin session [");
+  return true;
+}
+
+Integer TDataServer::GetAdminSessionCount() {
+  std::lock_guard<std::recursive_mutex> lock(FAdminSessionLock);
+  return Integer(FAdminSessions.size());
+}
+
+// --- engine events -------------------------------------------------------------------------------------------------------------
+
+TObject* TDataServer::DoServerConnect(bool encrypted, const String& address) {
+  return FEngine.DoServerConnect(encrypted, address);
+}
+
+void TDataServer::DoServerReconnect(bool encrypted, const String& address, TObject* userData) {
+  FEngine.DoServerReconnect(encrypted, address, userData);
+}
+
+void TDataServer::DoServerLogin(const String& userName, TObject* userData) { FEngine.DoServerLogin(userName, userData); }
+
+void TDataServer::DoServerLogout(TObject*& userData) { FEngine.DoServerLogout(userData); }
+
+void TDataServer::DoServerDisconnect(TObject* userData, const String& lastAddress) {
+  FEngine.DoServerDisconnect(userData, lastAddress);
+}
+
+// --- values and dead sessions --------------------------------------------------------------------------------------------------
+
+Int64 TDataServer::GetUpTime() {
+  if (FMainStopped) return -1;
+  return SecondsBetweenDateTimes(GetNow(), FMainStartTime);
+}
+
+void TDataServer::RemoveDeadSessions() {
+  // Read before the session lock: the configuration's lock is never taken inside it.
+  const Integer maxDead = FConfiguration->GetMaxDeadSessions();
+  const Int64 expiry = FConfiguration->GetDeadSessionExpiry();
+  std::lock_guard<std::recursive_mutex> lock(FSessionLock);
+  for (;;) {
+    const TDateTime now = GetNow();
+    TBaseSession* victim = nullptr;
+    Integer dead = 0;
+    for (TBaseSession* s : FSessions) {
+      if (s->IsConnected()) continue;
+      ++dead;
+      if (dead > maxDead || (expiry != 0 && SecondsBetweenDateTimes(now, s->LastActivity) > expiry)) {
+        victim = s;
+        break;
+      }
+    }
+    if (!victim) return;
+    --FSessionCount;
+    Unlist(FSessions, victim);
+    const String userName = victim->UserName;
+    const String address = victim->LastConnectAddress;
+    const Cardinal sessionId = victim->SessionId;
+    try {
+      victim->DoLogout();
+    } catch (...) {
+    }
+    TServerLogEntry entry;
+    entry.DateTime = now;
+    entry.UserName = userName;
+    entry.ClientAddress = address;
+    entry.SessionId = sessionId;
+    try {
+      static_cast<TServerSession*>(victim)->FreeEngineSession();
+      entry.Category = ServerLogWarning;
+      entry.EventType = ServerEventDeadSession;
+      entry.Message = "Dead session removed";
+    } catch (const std::exception& e) {
+      entry.Category = ServerLogError;
+      entry.EventType = ServerEventDeadSession;
+      entry.Message = "Internal error removing dead session [" + String(e.what()) + "]";
+    }
+    delete victim;
+    LogEvent(entry);
+  }
+}
+
+// --- the engine's factory -------------------------------------------------------------------------------------------------------
+
+void InstallDataServerFactory() {
+  TDataEngine::ServerFactory = [](const TDataServerSettings& settings) -> std::unique_ptr<TEngineServer> {
+    return std::make_unique<TDataServer>(*Engine(), settings);
+  };
+}
+
+namespace detail {
+namespace {
+const bool gFactoryInstalled = (InstallDataServerFactory(), true);
+}  // namespace
+}  // namespace detail
+
+// Every program linked with the server library gets this unit, and with it the factory.
+extern "C" int ZdbDataServerLinked;
+int ZdbDataServerLinked = 0;

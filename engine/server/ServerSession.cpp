@@ -1,0 +1,34 @@
+#include "engine/server/ServerSession.h"
+
+#include "engine/core/DataEngine.h"
+#include "engine/core/Session.h"
+#include "engine/server/DataServer.h"
+
+TServerSession::TServerSession(TDataServer* server, const String& privateDir)
+    : TBaseSession(server), DataServer(server) {
+  EngineSession = server->GetEngine().CreateSession();
+  EngineSession->SetPrivateDir(privateDir);
+}
+
+TServerSession::~TServerSession() {
+  try {
+    FreeEngineSession();
+  } catch (...) {
+  }
+}
+
+void TServerSession::FreeEngineSession() {
+  TDataSession* engineSession = EngineSession;
+  EngineSession = nullptr;
+  if (engineSession) DataServer->GetEngine().FreeSession(engineSession);
+}
+
+void TServerSession::DoConnect() { UserData = DataServer->DoServerConnect(Encrypted, ConnectAddress); }
+
+void TServerSession::DoReconnect() { DataServer->DoServerReconnect(Encrypted, ConnectAddress, UserData); }
+
+void TServerSession::DoLogin() { DataServer->DoServerLogin(UserName, UserData); }
+
+void TServerSession::DoLogout() { DataServer->DoServerLogout(UserData); }
+
+void TServerSession::DoDisconnect() { DataServer->DoServerDisconnect(UserData, LastConnectAddress); }

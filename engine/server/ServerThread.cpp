@@ -1,0 +1,346 @@
+#include "engine/server/ServerThread.h"
+
+#include <chrono>
+#include <thread>
+
+#include "engine/core/DataEngine.h"
+#include "engine/core/PathRoutines.h"
+#include "engine/core/RequestCodes.h"
+#include "engine/core/Session.h"
+#include "engine/server/ConfigRecords.h"
+#include "engine/server/DataServer.h"
+#include "engine/server/ServerSession.h"
+#include "platform/os/OsSystem.h"
+#include "platform/rtl/Strings.h"
+
+namespace detail {
+namespace {
+
+// The connect reply carries the value 3 for clients from this version.
+constexpr Int64 ConnectValueClientVersion = 42300;
+constexpr const char* ConnectGreeting = "REDORODOZID";
+
+TServerThread* OwnerThread(TDataSession* session) { return static_cast<TServerThread*>(session->GetHandlerOwner()); }
+
+}  // namespace
+}  // namespace detail
+
+TServerThread::TServerThread(TDataServer* server) : TBaseThread(server), DataServer(server) {}
+
+TServerSession* TServerThread::GetServerSession() const { return static_cast<TServerSession*>(Session); }
+
+// --- engine session hooks -------------------------------------------------------------------------------
+
+void TServerThread::InstallSessionHooks(TServerSession* session, TServerThread* thread) {
+  TDataSession* engineSession = session->EngineSession;
+  TDataServer* server = session->DataServer;
+  engineSession->SetHandlerOwner(thread);
+  engineSession->SetPasswordHandler([engineSession] {
+    TServerThread* owner = detail::OwnerThread(engineSession);
+    return owner ? owner->CallbackPassword() : false;
+  });
+  engineSession->SetResolveDatabaseHandler([session, server](const String& databaseName, String& directory) {
+    // Each client process has an in-memory database of its own.
+    if (IsMemoryDatabase(databaseName)) {
+      directory = session->ClientName;
+      return;
+    }
+    if (!server->GetConfiguration().GetDatabaseDirectory(session->UserName, databaseName, directory))
+      server->GetEngine().RaiseError(ZDB_REMOTENODB, TEngineErrorContext{.Database = databaseName});
+  });
+  engineSession->SetDatabaseRightsHandler([session, server](const String& databaseName) -> Cardinal {
+    if (IsMemoryDatabase(databaseName)) return AllDatabaseRights;
+    return server->GetConfiguration().GetDatabaseRights(session->UserName, databaseName);
+  });
+  engineSession->SetCheckRightHandler([engineSession](const String& databaseName, Integer right) {
+    if (TServerThread* owner = detail::OwnerThread(engineSession)) owner->CheckDatabaseRight(databaseName, right);
+  });
+  engineSession->SetProcedureProgressHandler([engineSession](const String& status, Word percent, bool& abort) {
+    if (TServerThread* owner = detail::OwnerThread(engineSession))
+      owner->CallbackProcedureProgress(status, percent, abort);
+  });
+}
+
+void TServerThread::CheckDatabaseRight(const String& databaseName, Integer right) {
+  if (right < 0 || right > 10 || !Session) return;
+  const String userName = Session->UserName;
+  const Cardinal rights = IsMemoryDatabase(databaseName)
+                              ? AllDatabaseRights
+                              : DataServer->GetConfiguration().GetDatabaseRights(userName, databaseName);
+  if ((rights >> right) & 1u) return;
+  DataServer->GetEngine().RaiseError(ZDB_REMOTENOTAUTH,
+                                     TEngineErrorContext{.User = userName, .Database = databaseName});
+}
+
+// --- dispatch --------------------------------------------------------------------------------------------------
+
+void TServerThread::DispatchRequest(Word requestCode) {
+  if ((requestCode == REQUEST_CONNECTPARAMS || requestCode == REQUEST_RECONNECT) && Session) {
+    // A second session on one connection would leave the first bound to it for ever.
+    SendInvalidRequestReply();
+    CloseAfterReply = true;
+    return;
+  }
+  switch (requestCode) {
+    case REQUEST_PING:
+      return;
+    case REQUEST_RECONNECT:
+      if (!HandleReconnect()) CloseAfterReply = true;
+      return;
+    case REQUEST_CONNECTPARAMS:
+      if (!HandleConnect()) CloseAfterReply = true;
+      return;
+    default:
+      break;
+  }
+  if (!RequireValidSession()) return;
+  if (requestCode == REQUEST_LOGIN) {
+    HandleLogin();
+    return;
+  }
+  if (!RequireLogin()) return;
+  switch (requestCode) {
+    case REQUEST_LOGOUT:
+      HandleLogout();
+      return;
+    case REQUEST_SESSIONPARAMS:
+      HandleSessionParams();
+      return;
+    case REQUEST_CHANGEPASSWORD:
+      HandleChangePassword();
+      return;
+    default:
+      DispatchDataRequest(requestCode);
+  }
+}
+
+// --- helpers ------------------------------------------------------------------------------------------------------
+
+void TServerThread::ReplyEmpty() {
+  BeginReply();
+  SetResultCode(0);
+  SendReply();
+}
+
+void TServerThread::Refuse(Word code, Byte eventType, const String& message, const String& userName,
+                           Cardinal sessionId) {
+  TServerLogEntry entry = MakeLogEntry(ServerLogWarning, eventType, message);
+  entry.UserName = userName;
+  entry.SessionId = sessionId;
+  LogEvent(entry);
+  BeginReply();
+  SetResultCode(code);
+  SendReply();
+}
+
+void TServerThread::ReadClientDetails(bool withSessionId, Cardinal* sessionId) {
+  TRemotePacket& request = GetRequest();
+  ClientVersion = request.ReadInt64();
+  if (withSessionId) *sessionId = request.ReadCardinal();
+  Encrypted = request.ReadBool();
+  ClientName = request.ReadText();
+  ClientProcess = request.ReadInteger();
+}
+
+void TServerThread::ReleaseUserConnection() {
+  if (!FUserCounted) return;
+  FUserCounted = false;
+  DataServer->GetConfiguration().RemoveUserConnection(FCountedUser);
+  FCountedUser.clear();
+}
+
+// --- connect and reconnect ------------------------------------------------------------------------------------
+
+bool TServerThread::HandleConnect() {
+  try {
+    ReadClientDetails(false, nullptr);
+    if (ClientVersion / 10000 != 4) {
+      Refuse(ZDB_REMOTEVERSION, ServerEventRefused, "Connection rejected, incorrect client version", String(), 0);
+      return false;
+    }
+    if (DataServer->EncryptedOnly && !Encrypted) {
+      Refuse(ZDB_REMOTEENCRYPTREQ, ServerEventRefused, "Connection rejected, encrypted connection required",
+             String(), 0);
+      return false;
+    }
+    if (!DataServer->CanAcceptConnection()) {
+      Refuse(ZDB_REMOTEMAXCONNECT, ServerEventRefused, "Connection rejected, max connections reached", String(), 0);
+      return false;
+    }
+    if (!DataServer->GetConfiguration().IsAddressAllowed(ClientAddress)) {
+      Refuse(ZDB_REMOTEADDRESSBLOCK, ServerEventBlocked, "Connection rejected, address is blocked", String(), 0);
+      return false;
+    }
+    DataServer->AddSession(this);
+    LogEvent(ServerLogInformation, ServerEventConnect, "Connection accepted");
+    BeginReply();
+    SetResultCode(0);
+    GetReply().WriteCardinal(Session->SessionId);
+    GetReply().WriteInt64(RemoteServerVersion);
+    if (ClientVersion >= detail::ConnectValueClientVersion) GetReply().WriteCardinal(3);
+    GetReply().WriteValue(detail::ConnectGreeting, 11);
+    SendReply();
+    return true;
+  } catch (const std::exception& e) {
+    SendErrorReply(e, String());
+    return false;
+  }
+}
+
+bool TServerThread::HandleReconnect() {
+  Cardinal sessionId = 0;
+  try {
+    ReadClientDetails(true, &sessionId);
+    if (DataServer->EncryptedOnly && !Encrypted) {
+      Refuse(ZDB_REMOTEENCRYPTREQ, ServerEventRefused, "Re-connection rejected, encrypted connection required",
+             String(), sessionId);
+      return false;
+    }
+    if (!DataServer->CanAcceptConnection()) {
+      Refuse(ZDB_REMOTEMAXCONNECT, ServerEventRefused, "Re-connection rejected, max connections reached", String(),
+             sessionId);
+      return false;
+    }
+    if (!DataServer->GetConfiguration().IsAddressAllowed(ClientAddress)) {
+      Refuse(ZDB_REMOTEADDRESSBLOCK, ServerEventBlocked, "Re-connection rejected, address is blocked", String(),
+             sessionId);
+      return false;
+    }
+    // The old connection lets go of the session when its thread sees the close; a thread that never
+    // does is given up on after the session time-out.
+    const Integer limit = DataServer->BusyWaitLimitMs ? Integer(DataServer->BusyWaitLimitMs)
+                                                      : Integer(DataServer->GetSessionTimeout()) * 1000;
+    const uint64_t start = OsGetTickCount64();
+    bool busy = false;
+    bool attached = DataServer->ReattachSession(this, sessionId, busy);
+    while (!attached && busy && !GetTerminated() && OsGetTickCount64() - start < uint64_t(limit)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(Integer(DataServer->BusyRetryMs)));
+      attached = DataServer->ReattachSession(this, sessionId, busy);
+    }
+    if (!attached) {
+      Refuse(ZDB_REMOTECONNECT, ServerEventNoSession, "Re-connection rejected, session not found", String(),
+             sessionId);
+      return false;
+    }
+    const String userName = Session->UserName;
+    if (!DataServer->GetConfiguration().AddUserConnection(userName)) {
+      Refuse(ZDB_REMOTEMAXCONNECT, ServerEventRefused, "Connection rejected, max user connections reached",
+             userName, sessionId);
+      return false;
+    }
+    FUserCounted = true;
+    FCountedUser = userName;
+    LogEvent(ServerLogInformation, ServerEventReconnect, "Re-connection accepted");
+    ReplyEmpty();
+    return true;
+  } catch (const std::exception& e) {
+    SendErrorReply(e, String());
+    return false;
+  }
+}
+
+// --- login and logout -------------------------------------------------------------------------------------------
+
+void TServerThread::HandleLogin() {
+  try {
+    TRemotePacket& request = GetRequest();
+    const Cardinal length = request.ReadCardinal();
+    std::vector<Byte> block = request.ReadBytes(length);
+    if (block.size() != length || block.size() < 2)
+      DataServer->GetEngine().RaiseError(ZDB_UNCOMPRESS, TEngineErrorContext{});
+    DataServer->GetEngine().DecryptBuffer(CipherContext, block.data(), Integer(block.size()));
+    const size_t userLength = block[0];
+    if (1 + userLength + 1 > block.size()) DataServer->GetEngine().RaiseError(ZDB_UNCOMPRESS, TEngineErrorContext{});
+    const String userName(reinterpret_cast<const char*>(block.data() + 1), userLength);
+    const size_t passwordLength = block[1 + userLength];
+    if (2 + userLength + passwordLength > block.size())
+      DataServer->GetEngine().RaiseError(ZDB_UNCOMPRESS, TEngineErrorContext{});
+    const String password(reinterpret_cast<const char*>(block.data() + 2 + userLength), passwordLength);
+    TConfiguration& configuration = DataServer->GetConfiguration();
+    const Cardinal sessionId = Session->SessionId;
+    if (configuration.GetDenyLogins()) {
+      Refuse(ZDB_REMOTENOLOGIN, ServerEventLoginDenied, "Login denied", userName, sessionId);
+      return;
+    }
+    if (!configuration.CheckLogin(userName, password)) {
+      Refuse(ZDB_REMOTEINVLOGIN, ServerEventInvalidLogin, "Invalid login", userName, sessionId);
+      return;
+    }
+    // A second login gives back the first user's connection before counting the new one.
+    const String previousUser = FUserCounted ? FCountedUser : String();
+    ReleaseUserConnection();
+    if (!configuration.AddUserConnection(userName)) {
+      if (!previousUser.empty() && configuration.AddUserConnection(previousUser)) {
+        FUserCounted = true;
+        FCountedUser = previousUser;
+      }
+      Refuse(ZDB_REMOTEMAXCONNECT, ServerEventRefused, "Connection rejected, max user connections reached",
+             userName, sessionId);
+      return;
+    }
+    FUserCounted = true;
+    FCountedUser = userName;
+    DataServer->SetSessionUser(GetServerSession(), userName);
+    LogEvent(ServerLogInformation, ServerEventLogin, "Login");
+    ReplyEmpty();
+  } catch (const std::exception& e) {
+    SendErrorReply(e, String());
+  }
+}
+
+void TServerThread::HandleLogout() {
+  try {
+    LogEvent(ServerLogInformation, ServerEventLogout, "Logout");
+    ReleaseUserConnection();
+    DataServer->RemoveSession(Session);
+  } catch (const std::exception& e) {
+    SendErrorReply(e, String());
+  }
+}
+
+// --- session settings and own password ---------------------------------------------------------------------------
+
+void TServerThread::HandleSessionParams() {
+  try {
+    TRemotePacket& request = GetRequest();
+    TDataSession* engineSession = GetServerSession()->EngineSession;
+    const bool forceFlush = request.ReadBool();
+    const bool strictDetection = request.ReadBool();
+    const Byte retryCount = request.ReadByte();
+    const Word waitTime = request.ReadWord();
+    const Byte protocol = request.ReadByte();
+    const Word progressSteps = request.ReadWord();
+    engineSession->SetForceBufferFlush(forceFlush);
+    engineSession->SetStrictChangeDetection(strictDetection);
+    engineSession->SetLockRetryCount(retryCount);
+    engineSession->SetLockWaitTime(waitTime);
+    engineSession->SetLockProtocol(protocol == 0 ? lpPessimistic : lpOptimistic);
+    engineSession->SetProgressSteps(progressSteps);
+    ReplyEmpty();
+  } catch (const std::exception& e) {
+    SendErrorReply(e, String());
+  }
+}
+
+void TServerThread::HandleChangePassword() {
+  try {
+    TRemotePacket& request = GetRequest();
+    const String userName = request.ReadText();
+    const String password = request.ReadText();
+    if (!SameText(userName, Session->UserName) ||
+        !DataServer->GetConfiguration().SetUserPassword(userName, password))
+      DataServer->GetEngine().RaiseError(ZDB_REMOTENOUSER, TEngineErrorContext{.User = userName});
+    ReplyEmpty();
+  } catch (const std::exception& e) {
+    SendErrorReply(e, String());
+  }
+}
+
+// --- end of a connection --------------------------------------------------------------------------------------------
+
+void TServerThread::EndConnection() {
+  TBaseThread::EndConnection();
+  LogEvent(ServerLogInformation, ServerEventClosed, "Connection closed");
+  ReleaseUserConnection();
+  if (Session) DataServer->DisconnectSession(Session);
+}
