@@ -6,6 +6,7 @@
 
 #include "platform/gui/DragObjects.h"
 #include "platform/gui/HintWindow.h"
+#include "platform/gui/SystemSeams.h"
 #include "platform/gui/TestSeams.h"
 #include "platform/gui/WndAlloc.h"
 
@@ -43,6 +44,7 @@ String ShortHint(const String& Hint) {
 // ------------------------------------------------------------------ monitors
 
 TRect TMonitor::GetBoundsRect() const {
+  if (const TFakeMonitor* fake = FindFakeMonitor(FHandle)) return fake->Bounds;
   MONITORINFO mi{};
   mi.cbSize = sizeof(mi);
   if (!GetMonitorInfoA(FHandle, &mi)) return {};
@@ -50,6 +52,7 @@ TRect TMonitor::GetBoundsRect() const {
 }
 
 TRect TMonitor::GetWorkareaRect() const {
+  if (const TFakeMonitor* fake = FindFakeMonitor(FHandle)) return fake->Bounds;
   MONITORINFO mi{};
   mi.cbSize = sizeof(mi);
   if (!GetMonitorInfoA(FHandle, &mi)) return {};
@@ -57,6 +60,7 @@ TRect TMonitor::GetWorkareaRect() const {
 }
 
 bool TMonitor::GetPrimary() const {
+  if (const TFakeMonitor* fake = FindFakeMonitor(FHandle)) return fake->Primary;
   MONITORINFO mi{};
   mi.cbSize = sizeof(mi);
   return GetMonitorInfoA(FHandle, &mi) && (mi.dwFlags & MONITORINFOF_PRIMARY);
@@ -156,7 +160,9 @@ void TScreen::SetActiveControl(TWinControl* Control) {
 
 void TScreen::RefreshMonitors() {
   std::vector<HMONITOR> handles;
-  EnumDisplayMonitors(
+  for (size_t i = 0; i < ForcedMonitors().size(); ++i) handles.push_back(FakeMonitorHandle(i));
+  if (!MonitorsForced())
+    EnumDisplayMonitors(
       nullptr, nullptr,
       [](HMONITOR m, HDC, LPRECT, LPARAM p) -> BOOL {
         reinterpret_cast<std::vector<HMONITOR>*>(p)->push_back(m);
@@ -199,14 +205,18 @@ static DWORD MonitorFlag(TMonitorDefaultTo Default) {
 }
 
 TMonitor* TScreen::MonitorFromPoint(const TPoint& Point, TMonitorDefaultTo Default) {
+  if (MonitorsForced()) return FindMonitor(FakeMonitorFromRect({Point.X, Point.Y, Point.X + 1, Point.Y + 1}));
   return FindMonitor(::MonitorFromPoint(POINT{Point.X, Point.Y}, MonitorFlag(Default)));
 }
 
 TMonitor* TScreen::MonitorFromWindow(HWND Wnd, TMonitorDefaultTo Default) {
+  if (RECT r; MonitorsForced() && GetWindowRect(Wnd, &r))
+    return FindMonitor(FakeMonitorFromRect({r.left, r.top, r.right, r.bottom}));
   return FindMonitor(::MonitorFromWindow(Wnd, MonitorFlag(Default)));
 }
 
 TMonitor* TScreen::MonitorFromRect(const TRect& Rect, TMonitorDefaultTo Default) {
+  if (MonitorsForced()) return FindMonitor(FakeMonitorFromRect(Rect));
   return FindMonitor(::MonitorFromRect(AsRECT(&Rect), MonitorFlag(Default)));
 }
 
@@ -374,6 +384,9 @@ void TApplication::ControlDestroyed(TControl* Control) {
   }
   if (FHintWindow == Control) FHintWindow = nullptr;
   if (FMainForm == Control) FMainForm = nullptr;
+  // The screen keeps the focused control until its form goes; a control freed
+  // before its form must not be left there to be looked at later.
+  if (Screen && Screen->FActiveControl == Control) Screen->FActiveControl = nullptr;
 }
 
 void TApplication::DoMouseIdle() {
@@ -494,7 +507,7 @@ void TApplication::ShowException(const std::exception& E) {
   String text = E.what();
   if (!text.empty() && text.back() != '.') text += '.';
   HWND owner = FMainForm && FMainForm->HandleAllocated() ? FMainForm->GetHandle() : nullptr;
-  MessageBoxA(owner, text.c_str(), FTitle.c_str(), MB_OK | MB_ICONSTOP);
+  ShowMessageBox(owner, text, FTitle, MB_OK | MB_ICONSTOP);
 }
 
 bool TApplication::HelpCommand(Word Command, intptr_t Data) {
