@@ -35,3 +35,5 @@ void RestoreTopMosts() {
     if (IsWindow(*it)) SetWindowPos(*it, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   gTopMosts.clear();
 }
+
+bool TopMostsNormalized() { return gLevel > 0; }

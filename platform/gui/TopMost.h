@@ -4,6 +4,8 @@
 // Calls nest: only the outermost pair changes the windows.
 void NormalizeTopMosts();
 void RestoreTopMosts();
+// Between the outermost pair.
+bool TopMostsNormalized();
 
 class TTopMostNormalizer {
  public:
