@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include "platform/gui/Application.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Button.h"
@@ -31,10 +33,18 @@ TConsoleDriver::TConsoleDriver() {
   SetBeepHook([this](UINT) { ++FBeeps; });
 }
 
-TConsoleDriver::~TConsoleDriver() {
-  SetModalAnswerHook(nullptr);
-  SetMessageBoxHook(nullptr);
-  SetBeepHook(nullptr);
+TConsoleDriver::~TConsoleDriver() { InstallGuards(); }
+
+void TConsoleDriver::InstallGuards() {
+  SetModalAnswerHook([](TCustomForm* Form) {
+    ADD_FAILURE() << "unexpected modal form " << Form->GetName();
+    return mrCancel;
+  });
+  SetMessageBoxHook([](const String& Text, const String&, UINT) {
+    ADD_FAILURE() << "unexpected message box: " << Text;
+    return IDOK;
+  });
+  SetBeepHook([](UINT) {});
 }
 
 TComponent* TConsoleDriver::Find(TComponent* Root, const String& Name) {

@@ -29,6 +29,10 @@ class TConsoleDriver {
   TConsoleDriver(const TConsoleDriver&) = delete;
   TConsoleDriver& operator=(const TConsoleDriver&) = delete;
 
+  // Outside a driver's life: a message box or a modal form fails the test
+  // and is answered at once (IDOK, mrCancel).
+  static void InstallGuards();
+
   // A component named Name owned by Root or, recursively, by its components.
   static TComponent* Find(TComponent* Root, const String& Name);
   template <typename T>
