@@ -104,7 +104,7 @@ void tFormBase::Leer_Idioma() {
     const String control = table.GetString("sControl");
     const String field = table.GetString("sCampo");
     // Consecutive rows of one component share the lookup.
-    if (!component || component->GetName() != control) component = FindComponent(control);
+    if (!component || component->GetName() != control) component = FindRowComponent(control);
     if (!component) {
       if (field == "FormCaption") SetCaption(table.GetString("sTraduccion"));
     } else if (table.IsNull("sTraduccion")) {

@@ -61,6 +61,8 @@ class tFormBase : public TForm {
   void DoShow() override;
   // The fit of a new form to the monitor it opens on.
   void FitToMonitor();
+  // The component a translation row names (the form's find-by-name).
+  virtual TComponent* FindRowComponent(const String& Name) { return FindComponent(Name); }
 
  private:
   bool FTranslated = false;
