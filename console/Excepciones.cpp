@@ -94,10 +94,11 @@ String EngineErrorText(Integer Code) {
   }
 }
 
-String ErrorLogFileName() {
-  String name = CapitalizeFirst(LowerCaseLatin(ChangeFileExt(GetExeFileName(true), "_Errores.txt")));
-  return JoinPath(GetRootFolder(), name);
+String ErrorLogName(const String& ExeFileName) {
+  return CapitalizeFirst(LowerCaseLatin(ChangeFileExt(ExeFileName, "_Errores.txt")));
 }
+
+String ErrorLogFileName() { return JoinPath(GetRootFolder(), ErrorLogName(GetExeFileName(true))); }
 
 void tExcepcion::Classify(const std::exception& E, const String& UserText) {
   // Read first: building the message below must not change it.

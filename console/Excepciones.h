@@ -60,5 +60,7 @@ String EngineErrorText(Integer Code);
 // The computer name the log entries give.
 String LogComputerName();
 
+// The log's file name for a program file name: AdminX.exe logs to Adminx_errores.txt.
+String ErrorLogName(const String& ExeFileName);
 // Full path of the error log in the program root folder.
 String ErrorLogFileName();
