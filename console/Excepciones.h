@@ -32,7 +32,7 @@ class tExcepcion {
 
   Byte GetKind() const { return FKind; }
   Integer GetErrorCode() const { return FErrorCode; }
-  const String& GetMessage() const { return FMessage; }
+  const String& GetMessageText() const { return FMessage; }
   bool LogFlag = false;
   TFilter Filter;
 
