@@ -102,10 +102,25 @@ String TConsoleDriver::SaveScreenshot(TWinControl* Control, const String& Name) 
   CreateDirectoryA(dir.c_str(), nullptr);
   dir += "\\console";
   CreateDirectoryA(dir.c_str(), nullptr);
-  TBitmap bmp(Control->GetWidth(), Control->GetHeight(), pf24bit);
+  // What the screen shows of the window, frame included, when it is up;
+  // otherwise what the controls paint.
+  HWND wnd = Control->GetHandle();
+  RECT wr{};
+  GetWindowRect(wnd, &wr);
+  const bool onScreen = IsWindowVisible(wnd) != 0;
+  const Integer w = onScreen ? wr.right - wr.left : Control->GetWidth();
+  const Integer h = onScreen ? wr.bottom - wr.top : Control->GetHeight();
+  TBitmap bmp(w, h, pf24bit);
   bmp.GetCanvas()->GetBrush()->SetColor(clBtnFace);
-  bmp.GetCanvas()->FillRect(TRect{0, 0, Control->GetWidth(), Control->GetHeight()});
-  Control->PaintTo(bmp.GetCanvas()->GetHandle(), 0, 0);
+  bmp.GetCanvas()->FillRect(TRect{0, 0, w, h});
+  if (onScreen) {
+    Control->Repaint();
+    HDC screen = GetDC(nullptr);
+    BitBlt(bmp.GetCanvas()->GetHandle(), 0, 0, w, h, screen, wr.left, wr.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+  } else {
+    Control->PaintTo(bmp.GetCanvas()->GetHandle(), 0, 0);
+  }
   String path = dir + "\\" + Name + ".bmp";
   bmp.SaveToFile(path);
   return path;

@@ -32,7 +32,8 @@ void TBitBtn::PaintGlyph() {
     SelectObject(dc, old);
   }
   const Integer gw = FGlyph->GetWidth(), gh = FGlyph->GetHeight();
-  Integer x = FMargin >= 0 ? FMargin : (FWidth - gw - 4 - text.cx) / 2;
+  // The system centres the caption; the glyph goes just left of it.
+  Integer x = FMargin >= 0 ? FMargin : (FWidth - text.cx) / 2 - gw - 4;
   if (x < 2) x = 2;
   FGlyph->SetTransparent(true);
   canvas.Draw(x, (FHeight - gh) / 2, FGlyph.get());

@@ -13,7 +13,7 @@ class TBitBtn : public TButton {
   // The glyph; its bottom-left pixel is the transparent colour.
   TBitmap* GetGlyph() const { return FGlyph.get(); }
   void SetGlyph(TBitmap* Value);
-  // Pixels between the left edge and the glyph; -1 centres glyph and caption together.
+  // Pixels between the left edge and the glyph; -1 puts it just left of the caption.
   Integer GetMargin() const { return FMargin; }
   void SetMargin(Integer Value);
 
