@@ -240,3 +240,23 @@ TEST(Avisos, ScreenshotPerKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Avisos, FirstPaintCentresTheDialogOnThePrimaryMonitor) {
+  ForceMonitors(std::vector<TFakeMonitor>{{TRect{0, 0, 800, 600}, false}, {TRect{2000, 0, 3024, 768}, true}});
+  TConsoleDriver driver;
+  TRect placed;
+  driver.AnswerModals({[&](TCustomForm* f) {
+    f->Repaint();
+    Application->ProcessMessages();
+    placed = f->GetBoundsRect();
+    return mrOk;
+  }});
+  ShowNotice("", "Where am I?", mkInformation);
+  ForceMonitors(std::nullopt);
+  EXPECT_EQ(placed.Left, 2000 + (1024 - placed.Width()) / 2);
+  EXPECT_EQ(placed.Top, (768 - placed.Height()) / 2);
+}
+
+}  // namespace
