@@ -135,7 +135,14 @@ void tExcepcion::Report(const std::exception& E, const String& UserText) {
   if (Filter && Filter(E)) return;
   Classify(E, UserText);
   if (FKind != ekNone) {
-    ShowNotice("Error", NoticeText(), mkError);
+    const String text = NoticeText();
+    try {
+      ShowNotice("Error", text, mkError);
+    } catch (...) {
+      // The handler is the last stop: a dialog that cannot be shown must not
+      // take the program down or lose the entry.
+      ShowMessageBox(Application ? Application->GetHandle() : nullptr, text, "Error", MB_OK | MB_ICONSTOP);
+    }
     if (LogFlag) WriteLog(UserText.empty() ? String() : UserText + "\r");
   }
   Clear();

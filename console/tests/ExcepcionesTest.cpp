@@ -181,3 +181,16 @@ TEST_F(ExcepcionesTest, InstalledHandlerReceivesTheApplicationsExceptions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ExcepcionesTest, ADialogThatFailsFallsBackToThePlainBoxAndStillLogs) {
+  SetBeepHook([](UINT) { throw Exception("no sound"); });
+  handler.Report(Exception("lost?"), "");
+  SetBeepHook(nullptr);
+  ASSERT_EQ(driver.MessageBoxes().size(), 1u);
+  EXPECT_EQ(driver.MessageBoxes()[0].Text, "The following error has occurred:\r\rlost?");
+  EXPECT_NE(ReadFile(ErrorLogFileName()).find("lost?\r\n"), String::npos);
+}
+
+}  // namespace
