@@ -10,4 +10,9 @@ if ! pgrep -f 'system32.services\.exe' >/dev/null 2>&1; then
   wineserver -p 2>/dev/null
   wine cmd /c exit </dev/null >/dev/null 2>&1
 fi
+# Without a window manager, hiding a managed window waits for one to answer;
+# unmanaged windows hide at once.
+if ! grep -qs '"Managed"="N"' "$WINEPREFIX/user.reg"; then
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+fi
 exec wine "$@"

@@ -7,6 +7,7 @@
 #include "platform/gui/DragObjects.h"
 #include "platform/gui/HelpIntf.h"
 #include "platform/gui/HintWindow.h"
+#include "platform/gui/SystemSeams.h"
 #include "platform/gui/TestSeams.h"
 #include "platform/gui/WndAlloc.h"
 
@@ -44,6 +45,7 @@ String ShortHint(const String& Hint) {
 // ------------------------------------------------------------------ monitors
 
 TRect TMonitor::GetBoundsRect() const {
+  if (const TFakeMonitor* fake = FindFakeMonitor(FHandle)) return fake->Bounds;
   MONITORINFO mi{};
   mi.cbSize = sizeof(mi);
   if (!GetMonitorInfoA(FHandle, &mi)) return {};
@@ -51,6 +53,7 @@ TRect TMonitor::GetBoundsRect() const {
 }
 
 TRect TMonitor::GetWorkareaRect() const {
+  if (const TFakeMonitor* fake = FindFakeMonitor(FHandle)) return fake->Bounds;
   MONITORINFO mi{};
   mi.cbSize = sizeof(mi);
   if (!GetMonitorInfoA(FHandle, &mi)) return {};
@@ -58,6 +61,7 @@ TRect TMonitor::GetWorkareaRect() const {
 }
 
 bool TMonitor::GetPrimary() const {
+  if (const TFakeMonitor* fake = FindFakeMonitor(FHandle)) return fake->Primary;
   MONITORINFO mi{};
   mi.cbSize = sizeof(mi);
   return GetMonitorInfoA(FHandle, &mi) && (mi.dwFlags & MONITORINFOF_PRIMARY);
@@ -157,7 +161,9 @@ void TScreen::SetActiveControl(TWinControl* Control) {
 
 void TScreen::RefreshMonitors() {
   std::vector<HMONITOR> handles;
-  EnumDisplayMonitors(
+  for (size_t i = 0; i < ForcedMonitors().size(); ++i) handles.push_back(FakeMonitorHandle(i));
+  if (!MonitorsForced())
+    EnumDisplayMonitors(
       nullptr, nullptr,
       [](HMONITOR m, HDC, LPRECT, LPARAM p) -> BOOL {
         reinterpret_cast<std::vector<HMONITOR>*>(p)->push_back(m);
@@ -200,14 +206,18 @@ static DWORD MonitorFlag(TMonitorDefaultTo Default) {
 }
 
 TMonitor* TScreen::MonitorFromPoint(const TPoint& Point, TMonitorDefaultTo Default) {
+  if (MonitorsForced()) return FindMonitor(FakeMonitorFromRect({Point.X, Point.Y, Point.X + 1, Point.Y + 1}));
   return FindMonitor(::MonitorFromPoint(POINT{Point.X, Point.Y}, MonitorFlag(Default)));
 }
 
 TMonitor* TScreen::MonitorFromWindow(HWND Wnd, TMonitorDefaultTo Default) {
+  if (RECT r; MonitorsForced() && GetWindowRect(Wnd, &r))
+    return FindMonitor(FakeMonitorFromRect({r.left, r.top, r.right, r.bottom}));
   return FindMonitor(::MonitorFromWindow(Wnd, MonitorFlag(Default)));
 }
 
 TMonitor* TScreen::MonitorFromRect(const TRect& Rect, TMonitorDefaultTo Default) {
+  if (MonitorsForced()) return FindMonitor(FakeMonitorFromRect(Rect));
   return FindMonitor(::MonitorFromRect(AsRECT(&Rect), MonitorFlag(Default)));
 }
 
@@ -375,6 +385,9 @@ void TApplication::ControlDestroyed(TControl* Control) {
   }
   if (FHintWindow == Control) FHintWindow = nullptr;
   if (FMainForm == Control) FMainForm = nullptr;
+  // The screen keeps the focused control until its form goes; a control freed
+  // before its form must not be left there to be looked at later.
+  if (Screen && Screen->FActiveControl == Control) Screen->FActiveControl = nullptr;
 }
 
 void TApplication::DoMouseIdle() {
@@ -495,7 +508,7 @@ void TApplication::ShowException(const std::exception& E) {
   String text = E.what();
   if (!text.empty() && text.back() != '.') text += '.';
   HWND owner = FMainForm && FMainForm->HandleAllocated() ? FMainForm->GetHandle() : nullptr;
-  MessageBoxA(owner, text.c_str(), FTitle.c_str(), MB_OK | MB_ICONSTOP);
+  ShowMessageBox(owner, text, FTitle, MB_OK | MB_ICONSTOP);
 }
 
 bool TApplication::HelpCommand(Word Command, intptr_t Data) {

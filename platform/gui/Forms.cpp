@@ -477,6 +477,23 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
 
 TControl* TCustomForm::GetFocusedControlOrSelf() { return FFocusedControl ? FFocusedControl : this; }
 
+namespace {
+
+// Offers a dialog key to every control below Parent until one takes it.
+void BroadcastDialogKey(TWinControl* Parent, TMessage& Message) {
+  for (TControl* c : std::vector<TControl*>(Parent->Controls())) {
+    if (!c->GetVisible() || !c->GetEnabled()) continue;
+    Message.Result = c->Perform(CM_DIALOGKEY, Message.WParam, Message.LParam);
+    if (Message.Result != 0) return;
+    if (auto* w = dynamic_cast<TWinControl*>(c)) {
+      BroadcastDialogKey(w, Message);
+      if (Message.Result != 0) return;
+    }
+  }
+}
+
+}  // namespace
+
 void TCustomForm::CMDialogKey(TMessage& Message) {
   Message.Result = 0;
   switch (Message.WParam) {
@@ -494,6 +511,11 @@ void TCustomForm::CMDialogKey(TMessage& Message) {
         FActiveControl->GetParent()->SelectNext(FActiveControl, forward, false);
         Message.Result = 1;
       }
+      return;
+    case VK_RETURN:
+    case VK_ESCAPE:
+      // The default and cancel buttons may sit deep inside panels.
+      BroadcastDialogKey(this, Message);
       return;
   }
 }

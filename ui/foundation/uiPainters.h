@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/gui/Alignment.h"
 #include "platform/gui/Colors.h"
 #include "ui/foundation/uiCanvas.h"
 #include "ui/foundation/uiControls.h"
@@ -42,7 +43,6 @@ TuiLookAndFeelKind PainterStyleToKind(Integer Style);
 
 using TuiArrowPoints = std::array<TPoint, 3>;
 
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TuiAlignmentVert { vaTop, vaBottom, vaCenter };
 
 // Which sides of a header cell touch another cell (bLeft 1, bRight 4, ...).

@@ -1,0 +1,182 @@
+#include "console/FormBase.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gui/Application.h"
+#include "platform/gui/Edit.h"
+#include "platform/gui/Menus.h"
+#include "platform/gui/SystemSeams.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Strings.h"
+
+TLanguageTable* LanguageTable = nullptr;
+TFontRecord FormFont;
+TFontRecord EntryFont;
+TFontRecord GridFont;
+TColor GridColor = static_cast<TColor>(0xEAE8E8);
+bool FontSwitch = false;
+bool ToolBarWrap = true;
+
+namespace {
+
+// Nearest integer, halves to even.
+Integer RoundInt(double Value) { return static_cast<Integer>(std::nearbyint(Value)); }
+
+// Applies one translated row to a component of the form; false when the
+// component's class or the property is not translated.
+bool TranslateComponent(TComponent* Component, const String& Field, const String& Text) {
+  if (auto* item = dynamic_cast<TMenuItem*>(Component)) {
+    if (Field == "Caption")
+      item->Caption = Text;
+    else if (Field == "Hint")
+      item->Hint = Text;
+    else
+      return false;
+    return true;
+  }
+  if (auto* control = dynamic_cast<TControl*>(Component)) {
+    if (Field == "Caption")
+      control->SetCaption(Text);
+    else if (Field == "Hint")
+      control->SetHint(Text);
+    else
+      return false;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+String LanguageFilterFor(const String& FormClassName) {
+  String quoted;
+  for (char c : FormClassName) {
+    quoted += c;
+    if (c == '\'') quoted += '\'';
+  }
+  return "sForm = '" + quoted + "'";
+}
+
+tFormBase::tFormBase(TComponent* AOwner) : TForm(AOwner) {}
+
+void tFormBase::InitializeForm() {
+  TForm::InitializeForm();
+  if (GetHelpContext() == 0) SetHelpContext(10);
+  SetDefaultMonitor(dmMainForm);
+  SetScaled(false);
+  FitToMonitor();
+  if (!fIgnorarIdioma) Leer_Idioma();
+}
+
+void tFormBase::FitToMonitor() {
+  TMonitor* monitor = GetMonitor();
+  if (!monitor) return;
+  const Integer mw = monitor->GetWidth(), mh = monitor->GetHeight();
+  if (mw <= 0 || mh <= 0) return;
+  if (mw >= 700) {
+    if (GetWidth() > mw) SetWidth(RoundInt(mw * 0.9));
+    if (GetHeight() > mh) SetHeight(RoundInt(mh * 0.9));
+    return;
+  }
+  if (UpperCase(GetName()) == "FORMPRINCIPAL") return;
+  auto overflow = [](Integer size, Integer monitorSize) {
+    return size > monitorSize ? (static_cast<double>(size) / monitorSize - 1) * 100 : 0.0;
+  };
+  const double p = std::max(overflow(GetWidth(), mw), overflow(GetHeight(), mh));
+  if (p > 0) ScaleBy(100 - RoundInt(p), 100);
+}
+
+void tFormBase::Leer_Idioma() {
+  if (FTranslated) return;
+  if (LanguageTable && !LanguageTable->GetActive()) LanguageTable->Open();
+  if (!LanguageTable || !LanguageTable->GetActive()) {
+    ShowMessage(Format("Error %s.Leer_Idioma: base de datos de idioma cerrada", {GetName()}));
+    return;
+  }
+  FTranslated = true;
+  TLanguageTable& table = *LanguageTable;
+  table.SetFilter(LanguageFilterFor(ClassName()));
+  table.First();
+  TComponent* component = nullptr;
+  while (!table.Eof()) {
+    const String control = table.GetString("sControl");
+    const String field = table.GetString("sCampo");
+    // Consecutive rows of one component share the lookup.
+    if (!component || component->GetName() != control) component = FindRowComponent(control);
+    if (!component) {
+      if (field == "FormCaption") SetCaption(table.GetString("sTraduccion"));
+    } else if (table.IsNull("sTraduccion")) {
+      ShowMessage("Campo " + control + "." + field + " no traducido");
+    } else {
+      TranslateComponent(component, field, table.GetString("sTraduccion"));
+    }
+    table.Next();
+  }
+}
+
+void tFormBase::ApplyFonts() {
+  if (FontSwitch) {
+    try {
+      ApplyFontRecord(FormFont, GetFont());
+    } catch (...) {
+    }
+    for (Integer i = 0; i < GetComponentCount(); ++i) {
+      auto* control = dynamic_cast<TControl*>(GetComponent(i));
+      if (!control) continue;
+      control->GetFont()->SetName(GetFont()->GetName());
+      control->GetFont()->SetCharset(GetFont()->GetCharset());
+      if (dynamic_cast<TCustomEdit*>(control)) ApplyFontRecord(EntryFont, control->GetFont());
+    }
+    Customize();
+  }
+}
+
+void tFormBase::DoShow() {
+  TCustomForm* mainForm = Application ? Application->GetMainForm() : nullptr;
+  TCustomForm* active = Screen ? Screen->GetActiveForm() : nullptr;
+  const bool stayOnTop =
+      mainForm && (!mainForm->GetVisible() || (Application && IsIconic(Application->GetHandle()))) && !GetParent() &&
+      GetFormState().Contains(fsModal) && active && active->HandleAllocated() &&
+      (GetWindowLongA(active->GetHandle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+  ApplyFonts();
+  TForm::DoShow();
+  if (stayOnTop)
+    SetWindowPos(GetHandle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+TRect FitRectOnMonitor(const TRect& Form, const TRect& Monitor, Integer Percent) {
+  const Integer mw = Monitor.Width(), mh = Monitor.Height();
+  if (Percent >= 100) return Monitor;
+  Integer w = Form.Width(), h = Form.Height();
+  if (Percent > 0) {
+    w = mw * Percent / 100;
+    h = mh * Percent / 100;
+  } else {
+    w = std::min(w, mw);
+    h = std::min(h, mh);
+  }
+  const Integer left = Monitor.Left + (mw - w) / 2, top = Monitor.Top + (mh - h) / 2;
+  return {left, top, left + w, top + h};
+}
+
+void tFormBase::PlaceFormOnMonitor(TMonitor* Monitor, Integer Percent) {
+  if (!Monitor) return;
+  if (GetWindowState() != wsNormal) SetWindowState(wsNormal);
+  SetBoundsRect(FitRectOnMonitor(GetBoundsRect(), Monitor->GetBoundsRect(), Percent));
+}
+
+TMonitor* GetPrimaryMonitor() { return Screen ? Screen->GetPrimaryMonitor() : nullptr; }
+
+void InitializeFormBase(TLanguageTable* Table) {
+  LanguageTable = Table;
+  FormFont = MakeFontRecord("Arial", 8, TFontStyles{}, clBlack, DEFAULT_CHARSET);
+  EntryFont = MakeFontRecord("Arial", 8, TFontStyles{fsBold}, clBlack, DEFAULT_CHARSET);
+  GridFont = MakeFontRecord("Arial", 8, TFontStyles{}, clBlack, DEFAULT_CHARSET);
+  GridColor = static_cast<TColor>(0xEAE8E8);
+  FontSwitch = false;
+  ToolBarWrap = true;
+}
+
+void FinalizeFormBase() { LanguageTable = nullptr; }

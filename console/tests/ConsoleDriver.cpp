@@ -1,0 +1,129 @@
+#include "console/tests/ConsoleDriver.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/gui/Application.h"
+#include "platform/gui/Bitmap.h"
+#include "platform/gui/Button.h"
+#include "platform/gui/TestSeams.h"
+#include "platform/rtl/Strings.h"
+
+namespace console_test {
+
+TConsoleDriver::TConsoleDriver() {
+  SetModalAnswerHook([this](TCustomForm* Form) -> TModalResult {
+    ++FModalsShown;
+    if (FSteps.empty()) {
+      ++FUnexpected;
+      return mrCancel;
+    }
+    TModalStep step = std::move(FSteps.front());
+    FSteps.pop_front();
+    return step(Form);
+  });
+  SetMessageBoxHook([this](const String& Text, const String& Caption, UINT Flags) -> Integer {
+    FBoxes.push_back({Text, Caption, Flags});
+    if (FBoxAnswers.empty()) return IDOK;
+    Integer answer = FBoxAnswers.front();
+    FBoxAnswers.pop_front();
+    return answer;
+  });
+  SetBeepHook([this](UINT) { ++FBeeps; });
+}
+
+TConsoleDriver::~TConsoleDriver() { InstallGuards(); }
+
+void TConsoleDriver::InstallGuards() {
+  SetModalAnswerHook([](TCustomForm* Form) {
+    ADD_FAILURE() << "unexpected modal form " << Form->GetName();
+    return mrCancel;
+  });
+  SetMessageBoxHook([](const String& Text, const String&, UINT) {
+    ADD_FAILURE() << "unexpected message box: " << Text;
+    return IDOK;
+  });
+  SetBeepHook([](UINT) {});
+}
+
+TComponent* TConsoleDriver::Find(TComponent* Root, const String& Name) {
+  if (!Root) return nullptr;
+  for (Integer i = 0; i < Root->GetComponentCount(); ++i) {
+    TComponent* c = Root->GetComponent(i);
+    if (CompareText(c->GetName(), Name) == 0) return c;
+    if (TComponent* deeper = Find(c, Name)) return deeper;
+  }
+  return nullptr;
+}
+
+void TConsoleDriver::Click(TControl* Control) {
+  if (auto* button = dynamic_cast<TButton*>(Control); button && button->HandleAllocated()) {
+    SendMessageA(button->GetHandle(), BM_CLICK, 0, 0);
+    Application->ProcessMessages();
+    return;
+  }
+  Control->Click();
+}
+
+void TConsoleDriver::PressKey(TWinControl* Control, Word Key) {
+  HWND h = Control->GetHandle();
+  ::SetFocus(h);
+  PostMessageA(h, WM_KEYDOWN, Key, 1);
+  PostMessageA(h, WM_KEYUP, Key, 0xC0000001);
+  Application->ProcessMessages();
+}
+
+void TConsoleDriver::TypeKeys(TWinControl* Control, const String& Text) {
+  HWND h = Control->GetHandle();
+  ::SetFocus(h);
+  for (char c : Text) {
+    // The character arrives as the message loop would deliver it.
+    PostMessageA(h, WM_CHAR, static_cast<Byte>(c), 1);
+    Application->ProcessMessages();
+  }
+}
+
+void TConsoleDriver::AnswerModals(std::vector<TModalStep> Steps) {
+  for (auto& s : Steps) FSteps.push_back(std::move(s));
+}
+
+void TConsoleDriver::AnswerMessageBoxes(std::vector<Integer> Answers) {
+  for (Integer a : Answers) FBoxAnswers.push_back(a);
+}
+
+String TConsoleDriver::SaveScreenshot(TWinControl* Control, const String& Name) {
+  char exe[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  String dir = exe;
+  // <build>/<tree>/console/x.exe -> <build>/screenshots/console
+  for (int up = 0; up < 3; ++up) dir = dir.substr(0, dir.find_last_of("\\/"));
+  dir += "\\screenshots";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  dir += "\\console";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  // What the screen shows of the window, frame included, when it is up;
+  // otherwise what the controls paint.
+  HWND wnd = Control->GetHandle();
+  RECT wr{};
+  GetWindowRect(wnd, &wr);
+  const bool onScreen = IsWindowVisible(wnd) != 0;
+  const Integer w = onScreen ? wr.right - wr.left : Control->GetWidth();
+  const Integer h = onScreen ? wr.bottom - wr.top : Control->GetHeight();
+  TBitmap bmp(w, h, pf24bit);
+  bmp.GetCanvas()->GetBrush()->SetColor(clBtnFace);
+  bmp.GetCanvas()->FillRect(TRect{0, 0, w, h});
+  if (onScreen) {
+    Control->Repaint();
+    HDC screen = GetDC(nullptr);
+    BitBlt(bmp.GetCanvas()->GetHandle(), 0, 0, w, h, screen, wr.left, wr.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+  } else {
+    Control->PaintTo(bmp.GetCanvas()->GetHandle(), 0, 0);
+  }
+  String path = dir + "\\" + Name + ".bmp";
+  bmp.SaveToFile(path);
+  return path;
+}
+
+}  // namespace console_test

@@ -1,0 +1,25 @@
+// Every console test runs with an open (empty) language table and with
+// guards that turn a forgotten message box or modal form into a failure
+// instead of a window that waits for a user.
+#include <gtest/gtest.h>
+
+#include "console/tests/ConsoleDriver.h"
+#include "console/tests/MemLanguageTable.h"
+
+namespace {
+
+class TConsoleEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    InitializeFormBase(&FTable);
+    console_test::TConsoleDriver::InstallGuards();
+  }
+  void TearDown() override { FinalizeFormBase(); }
+
+ private:
+  console_test::TMemLanguageTable FTable;
+};
+
+const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new TConsoleEnvironment);
+
+}  // namespace

@@ -1,0 +1,3 @@
+#pragma once
+// Horizontal alignment of a control's text.
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };

@@ -1,0 +1,120 @@
+#include "platform/gui/Edit.h"
+
+TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
+  FControlStyle = {csClickEvents, csSetCaption, csDoubleClicks};
+  FWidth = 121;
+  FHeight = 21;
+  FTabStop = true;
+  FColor = clWindow;
+  FParentColor = false;
+}
+
+TCustomEdit::~TCustomEdit() {
+  if (FBrush) DeleteObject(FBrush);
+}
+
+HBRUSH TCustomEdit::ColorBrush() {
+  COLORREF rgb = ColorToRGB(GetColor());
+  if (!FBrush || FBrushRGB != rgb) {
+    if (FBrush) DeleteObject(FBrush);
+    FBrush = CreateSolidBrush(rgb);
+    FBrushRGB = rgb;
+  }
+  return FBrush;
+}
+
+void TCustomEdit::CreateParams(TCreateParams& Params) {
+  TWinControl::CreateParams(Params);
+  CreateSubClass(Params, "EDIT");
+  Params.Style |= ES_AUTOHSCROLL | ES_LEFT;
+  if (FReadOnly) Params.Style |= ES_READONLY;
+  if (FPasswordChar) Params.Style |= ES_PASSWORD;
+  Params.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TCustomEdit::CreateWnd() {
+  FCreating = true;
+  TWinControl::CreateWnd();
+  FCreating = false;
+  SendMessageA(FHandle, EM_LIMITTEXT, static_cast<WPARAM>(FMaxLength), 0);
+  SendMessageA(FHandle, EM_SETPASSWORDCHAR, static_cast<Byte>(FPasswordChar), 0);
+  SendMessageA(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(GetFont()->GetHandle()), 0);
+  SendMessageA(FHandle, EM_SETMODIFY, FModified, 0);
+}
+
+void TCustomEdit::SetReadOnly(bool Value) {
+  if (FReadOnly == Value) return;
+  FReadOnly = Value;
+  if (HandleAllocated()) SendMessageA(FHandle, EM_SETREADONLY, Value, 0);
+}
+
+void TCustomEdit::SetMaxLength(Integer Value) {
+  FMaxLength = Value < 0 ? 0 : Value;
+  if (HandleAllocated()) SendMessageA(FHandle, EM_LIMITTEXT, static_cast<WPARAM>(FMaxLength), 0);
+}
+
+void TCustomEdit::SetPasswordChar(char Value) {
+  if (FPasswordChar == Value) return;
+  FPasswordChar = Value;
+  if (HandleAllocated()) {
+    SendMessageA(FHandle, EM_SETPASSWORDCHAR, static_cast<Byte>(Value), 0);
+    ::InvalidateRect(FHandle, nullptr, TRUE);
+  }
+}
+
+bool TCustomEdit::GetModified() {
+  if (HandleAllocated()) FModified = SendMessageA(FHandle, EM_GETMODIFY, 0, 0) != 0;
+  return FModified;
+}
+
+void TCustomEdit::SetModified(bool Value) {
+  FModified = Value;
+  if (HandleAllocated()) SendMessageA(FHandle, EM_SETMODIFY, Value, 0);
+}
+
+Integer TCustomEdit::GetSelStart() {
+  DWORD start = 0;
+  SendMessageA(GetHandle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+  return static_cast<Integer>(start);
+}
+
+void TCustomEdit::SetSelStart(Integer Value) { SendMessageA(GetHandle(), EM_SETSEL, Value, Value); }
+
+Integer TCustomEdit::GetSelLength() {
+  DWORD start = 0, end = 0;
+  SendMessageA(GetHandle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return static_cast<Integer>(end - start);
+}
+
+void TCustomEdit::SetSelLength(Integer Value) {
+  Integer start = GetSelStart();
+  SendMessageA(GetHandle(), EM_SETSEL, start, start + Value);
+}
+
+void TCustomEdit::SelectAll() { SendMessageA(GetHandle(), EM_SETSEL, 0, -1); }
+
+void TCustomEdit::Change() {
+  if (OnChange) OnChange(this);
+}
+
+void TCustomEdit::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case CN_COMMAND:
+      if (HIWORD(Message.WParam) == EN_CHANGE && !FCreating) {
+        Change();
+        Message.Result = 0;
+        return;
+      }
+      break;
+    case CN_CTLCOLOREDIT:
+    case CN_CTLCOLORSTATIC: {
+      // Read-only edits come as static; both take the control's colours.
+      HDC dc = reinterpret_cast<HDC>(Message.WParam);
+      SetTextColor(dc, ColorToRGB(GetFont()->GetColor()));
+      SetBkColor(dc, ColorToRGB(GetColor()));
+      Message.Result = reinterpret_cast<LRESULT>(ColorBrush());
+      return;
+    }
+  }
+  TWinControl::WndProc(Message);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The system single-line edit: read-only, maximum length, password
+// character, its own background colour and a change event.
+#include "platform/gui/Controls.h"
+
+class TCustomEdit : public TWinControl {
+ public:
+  explicit TCustomEdit(TComponent* AOwner);
+  ~TCustomEdit() override;
+
+  bool GetReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool Value);
+  // 0: no limit.
+  Integer GetMaxLength() const { return FMaxLength; }
+  void SetMaxLength(Integer Value);
+  // 0: the text is shown as typed.
+  char GetPasswordChar() const { return FPasswordChar; }
+  void SetPasswordChar(char Value);
+  bool GetModified();
+  void SetModified(bool Value);
+  Integer GetSelStart();
+  void SetSelStart(Integer Value);
+  Integer GetSelLength();
+  void SetSelLength(Integer Value);
+  void SelectAll();
+  void Clear() { SetText(String()); }
+
+  TNotifyEvent OnChange;
+
+  void WndProc(TMessage& Message) override;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  virtual void Change();
+
+ private:
+  bool FReadOnly = false;
+  Integer FMaxLength = 0;
+  char FPasswordChar = 0;
+  bool FModified = false;
+  bool FCreating = false;
+  HBRUSH ColorBrush();
+  HBRUSH FBrush = nullptr;
+  COLORREF FBrushRGB = CLR_INVALID;
+};
+
+class TEdit : public TCustomEdit {
+ public:
+  using TCustomEdit::TCustomEdit;
+};

@@ -1,0 +1,187 @@
+// Labels, edits, panels, group boxes, images and buttons on real windows;
+// the message-box, beep and monitor seams; focus bookkeeping when a focused
+// control goes before its form.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/gui/Application.h"
+#include "platform/gui/Button.h"
+#include "platform/gui/Buttons.h"
+#include "platform/gui/Edit.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/GroupBox.h"
+#include "platform/gui/Label.h"
+#include "platform/gui/SystemSeams.h"
+#include "platform/gui/TestSeams.h"
+
+namespace {
+
+struct TFormGuard {
+  TForm* form = NewForm<TForm>(nullptr);
+  TFormGuard() { form->SetBounds(20, 20, 400, 300); }
+  ~TFormGuard() {
+    FreeObject(form);
+    Application->ProcessMessages();
+  }
+};
+
+template <typename T>
+T* Add(TWinControl* Parent, TComponent* Owner) {
+  T* c = new T(Owner);
+  c->SetParent(Parent);
+  return c;
+}
+
+void Type(TWinControl* C, const String& Text) {
+  for (char ch : Text) SendMessageA(C->GetHandle(), WM_CHAR, static_cast<Byte>(ch), 1);
+}
+
+TEST(StdControls, AFocusedControlFreedBeforeItsFormLeavesNoTrace) {
+  TFormGuard g;
+  auto* button = Add<TButton>(g.form, g.form);
+  g.form->Show();
+  g.form->FocusControl(button);
+  Application->ProcessMessages();
+  ASSERT_EQ(Screen->GetActiveControl(), button);
+  // As after a modal form returned: hidden, its button still the screen's.
+  g.form->Hide();
+  TControl* freed = button;
+  FreeObject(button);
+  EXPECT_NE(Screen->GetActiveControl(), freed);
+  EXPECT_TRUE(Screen->GetActiveControl() == nullptr || Screen->GetActiveControl() == g.form);
+}
+
+TEST(StdControls, LabelSizesToItsTextAndWrapsWithinItsWidth) {
+  TFormGuard g;
+  auto* label = Add<TLabel>(g.form, g.form);
+  label->SetCaption("One line");
+  const Integer oneLine = label->GetHeight();
+  EXPECT_EQ(label->GetWidth(), label->MeasureText(0).cx);
+  label->SetCaption("One line\rTwo lines");
+  EXPECT_GT(label->GetHeight(), oneLine);
+  label->SetCaption("many words that will never fit in a narrow label at all");
+  label->SetWidth(80);
+  label->SetWordWrap(true);
+  EXPECT_EQ(label->GetWidth(), 80);
+  EXPECT_GT(label->GetHeight(), 2 * oneLine);
+  EXPECT_FALSE(label->GetTransparent());
+  label->SetTransparent(true);
+  EXPECT_FALSE(label->GetControlStyle().Contains(csOpaque));
+}
+
+TEST(StdControls, EditLimitsReadOnlyPasswordColourAndChange) {
+  TFormGuard g;
+  auto* edit = Add<TEdit>(g.form, g.form);
+  int changes = 0;
+  edit->OnChange = [&](TObject*) { ++changes; };
+  edit->SetMaxLength(3);
+  Type(edit, "abcdef");
+  EXPECT_EQ(edit->GetText(), "abc");
+  EXPECT_GT(changes, 0);
+  edit->SetReadOnly(true);
+  Type(edit, "x");
+  EXPECT_EQ(edit->GetText(), "abc");
+  edit->SetPasswordChar('*');
+  EXPECT_EQ(SendMessageA(edit->GetHandle(), EM_GETPASSWORDCHAR, 0, 0), '*');
+  edit->SetColor(clYellow);
+  HDC dc = GetDC(edit->GetHandle());
+  auto brush = reinterpret_cast<HBRUSH>(
+      SendMessageA(g.form->GetHandle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(edit->GetHandle())));
+  ReleaseDC(edit->GetHandle(), dc);
+  LOGBRUSH lb{};
+  ASSERT_TRUE(GetObjectA(brush, sizeof lb, &lb));
+  EXPECT_EQ(lb.lbColor, ColorToRGB(clYellow)) << "a read-only edit keeps its colour";
+}
+
+TEST(StdControls, PanelAndGroupBoxKeepTheirChildrenInside) {
+  TFormGuard g;
+  auto* panel = Add<TPanel>(g.form, g.form);
+  panel->SetBounds(0, 0, 200, 100);
+  panel->SetBevelOuter(bvRaised);
+  panel->SetBevelInner(bvLowered);
+  panel->SetBevelWidth(2);
+  panel->SetBorderWidth(4);
+  auto* inner = Add<TPanel>(panel, g.form);
+  inner->SetAlign(alClient);
+  EXPECT_EQ(inner->GetLeft(), 2 + 4 + 2);
+  EXPECT_EQ(inner->GetWidth(), 200 - 2 * 8);
+  auto* box = Add<TGroupBox>(g.form, g.form);
+  box->SetBounds(0, 120, 200, 100);
+  box->SetCaption("Group");
+  auto* child = Add<TPanel>(box, g.form);
+  child->SetAlign(alClient);
+  EXPECT_GT(child->GetTop(), 1) << "below the caption";
+}
+
+TEST(StdControls, ImageStretchesItsPicture) {
+  TFormGuard g;
+  auto* image = Add<TImage>(g.form, g.form);
+  image->SetBounds(0, 0, 40, 40);
+  image->SetStretch(true);
+  TBitmap red(4, 4, pf24bit);
+  red.GetCanvas()->GetBrush()->SetColor(clRed);
+  red.GetCanvas()->FillRect(TRect{0, 0, 4, 4});
+  image->GetPicture()->Assign(&red);
+  TBitmap shot(40, 40, pf24bit);
+  g.form->PaintTo(shot.GetCanvas()->GetHandle(), 0, 0);
+  EXPECT_EQ(ColorToRGB(shot.GetCanvas()->GetPixels(38, 38)), ColorToRGB(clRed));
+}
+
+TEST(StdControls, DefaultAndCancelButtonsAnswerEnterAndEscapeFromInsideAPanel) {
+  for (WPARAM key : {WPARAM(VK_RETURN), WPARAM(VK_ESCAPE)}) {
+    TFormGuard g;
+    auto* panel = Add<TPanel>(g.form, g.form);
+    panel->SetAlign(alBottom);
+    auto* ok = Add<TBitBtn>(panel, g.form);
+    ok->SetModalResult(mrOk);
+    ok->SetDefault(true);
+    auto* cancel = Add<TButton>(panel, g.form);
+    cancel->SetLeft(100);
+    cancel->SetModalResult(mrCancel);
+    cancel->SetCancel(true);
+    SetModalAnswerHook([&](TCustomForm* f) {
+      f->Perform(CM_DIALOGKEY, key, 0);
+      return mrNone;
+    });
+    EXPECT_EQ(g.form->ShowModal(), key == VK_RETURN ? mrOk : mrCancel);
+    SetModalAnswerHook([&](TCustomForm*) {
+      SendMessageA(cancel->GetHandle(), BM_CLICK, 0, 0);
+      return mrNone;
+    });
+    EXPECT_EQ(g.form->ShowModal(), mrCancel) << "a click closes with the button's result";
+    SetModalAnswerHook(nullptr);
+  }
+}
+
+TEST(SystemSeams, MessageBoxesBeepsAndMonitors) {
+  std::vector<String> texts;
+  SetMessageBoxHook([&](const String& Text, const String& Caption, UINT Flags) {
+    texts.push_back(Caption + "|" + Text);
+    return IDNO;
+  });
+  const String title = Application->GetTitle();
+  Application->SetTitle("Prog");
+  ShowMessage("Hello");
+  EXPECT_EQ(ShowMessageBox(nullptr, "Q", "C", MB_YESNO), IDNO);
+  Application->SetTitle(title);
+  SetMessageBoxHook(nullptr);
+  EXPECT_EQ(texts, (std::vector<String>{"Prog|Hello", "C|Q"}));
+
+  UINT beeped = 1;
+  SetBeepHook([&](UINT Type) { beeped = Type; });
+  SystemBeep(MB_OK);
+  SetBeepHook(nullptr);
+  EXPECT_EQ(beeped, UINT(MB_OK));
+
+  ForceMonitors(std::vector<TFakeMonitor>{{TRect{0, 0, 640, 480}, false}, {TRect{640, 0, 1664, 768}, true}});
+  EXPECT_EQ(Screen->GetMonitorCount(), 2);
+  EXPECT_EQ(Screen->GetPrimaryMonitor()->GetLeft(), 640);
+  EXPECT_EQ(Screen->MonitorFromRect(TRect{600, 10, 900, 100})->GetWidth(), 1024) << "the one it overlaps most";
+  EXPECT_EQ(Screen->MonitorFromPoint(TPoint{5000, 5}), Screen->GetMonitors(1)) << "the nearest";
+  ForceMonitors(std::nullopt);
+  EXPECT_GE(Screen->GetMonitorCount(), 1);
+  EXPECT_NE(Screen->GetMonitors(0)->GetWidth(), 0);
+}
+
+}  // namespace
