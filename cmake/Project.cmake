@@ -47,4 +47,9 @@ function(zdb_add_tests name)
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
+  # Window tests share one display: focus, foreground and modal loops of two
+  # programs at once get in each other's way.
+  if("gui" IN_LIST ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)
+  endif()
 endfunction()

@@ -7,6 +7,7 @@
 #include "engine/core/EngineError.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/SystemSeams.h"
+#include "platform/rtl/DBErrors.h"
 #include "platform/rtl/InOutError.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
@@ -108,6 +109,9 @@ void tExcepcion::Classify(const std::exception& E, const String& UserText) {
   if (auto* engine = dynamic_cast<const EZDBEngineError*>(&E)) {
     FKind = ekEngine;
     FErrorCode = engine->EngineErrorCode;
+  } else if (dynamic_cast<const EDatabaseError*>(&E) != nullptr) {
+    FKind = ekDatabase;
+    FErrorCode = 0;
   } else if (auto* io = dynamic_cast<const EInOutError*>(&E)) {
     FKind = ekOther;
     FErrorCode = io->ErrorCode;

@@ -7,6 +7,7 @@
 #include "platform/gui/Edit.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/SystemSeams.h"
+#include "platform/rtl/Fields.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
@@ -34,6 +35,11 @@ bool TranslateComponent(TComponent* Component, const String& Field, const String
       item->Hint = Text;
     else
       return false;
+    return true;
+  }
+  if (auto* field = dynamic_cast<TField*>(Component)) {
+    if (Field != "DisplayLabel") return false;
+    field->SetDisplayLabel(Text);
     return true;
   }
   if (auto* control = dynamic_cast<TControl*>(Component)) {

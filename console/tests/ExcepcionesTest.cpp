@@ -11,6 +11,7 @@
 #include "console/Utilidades.h"
 #include "console/tests/ConsoleDriver.h"
 #include "engine/core/EngineError.h"
+#include "platform/rtl/DBErrors.h"
 #include "platform/gui/Application.h"
 #include "platform/rtl/InOutError.h"
 
@@ -62,6 +63,10 @@ TEST(ExcepcionesClassify, KindsAndCodes) {
   EXPECT_TRUE(h.HasError());
   h.Clear();
   EXPECT_FALSE(h.HasError());
+
+  h.Classify(EDatabaseError("Field 'x' not found"), "");
+  EXPECT_EQ(h.GetKind(), ekDatabase);
+  EXPECT_EQ(h.GetErrorCode(), 0);
 
   h.Classify(EInOutError("I/O error 32", 32), "");
   EXPECT_EQ(h.GetKind(), ekOther);

@@ -13,6 +13,7 @@
 #include "platform/gui/Label.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/SystemSeams.h"
+#include "platform/rtl/Fields.h"
 
 using console_test::TConsoleDriver;
 using console_test::TLanguageRow;
@@ -26,6 +27,7 @@ class TFormPrueba : public tFormBase {
   TLabel* Label2;
   TEdit* Edit1;
   TMenuItem* Item1;
+  TStringField* Field1;
   Integer Lookups = 0;
   bool IgnoreLanguage = false;
 
@@ -41,6 +43,9 @@ class TFormPrueba : public tFormBase {
     Item1 = new TMenuItem(this);
     Item1->SetName("Item1");
     Item1->Caption = "Item";
+    Field1 = new TStringField(this);
+    Field1->SetName("Field1");
+    Field1->SetDisplayLabel("Name");
     OnCreate = [this](TObject*) {
       if (IgnoreLanguage) fIgnorarIdioma = true;
     };
@@ -96,6 +101,8 @@ TEST_F(FormBaseTest, TranslatesCaptionsHintsAndTheFormCaption) {
         {"TFormPrueba", "Edit1", "Caption", "edit text"},
         {"TFormPrueba", "Item1", "Caption", "&File"},
         {"TFormPrueba", "Item1", "Hint", "The file menu"},
+        {"TFormPrueba", "Field1", "Caption", "fields have no caption"},
+        {"TFormPrueba", "Field1", "DisplayLabel", "Nombre"},
         {"TFormOtro", "Label2", "Caption", "another form's row"}});
   auto* form = NewForm<TFormPrueba>(nullptr);
   TFormGuard guard{form};
@@ -108,8 +115,9 @@ TEST_F(FormBaseTest, TranslatesCaptionsHintsAndTheFormCaption) {
   EXPECT_EQ(form->Edit1->GetText(), "edit text");
   EXPECT_EQ(form->Item1->Caption, "&File");
   EXPECT_EQ(form->Item1->Hint, "The file menu");
-  // Nadie, Nadie (not found twice), Label1 once for four rows, Edit1, Item1 once for two.
-  EXPECT_EQ(form->Lookups, 5);
+  EXPECT_EQ(form->Field1->GetDisplayLabel(), "Nombre");
+  // Nadie, Nadie (not found twice), Label1 once for four rows, Edit1, Item1 and Field1 once for two.
+  EXPECT_EQ(form->Lookups, 6);
   EXPECT_TRUE(driver.MessageBoxes().empty());
 }
 
