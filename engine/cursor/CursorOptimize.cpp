@@ -248,39 +248,46 @@ void TDataCursor::CopyTable(const String& databaseName, const String& tableName,
   auto target = std::make_unique<TDataCursor>(targetDb.database, false);
   target->SetTableName(tableName);
   target->SetDisplayName(FTableName);
+  // Copy-excluded fields leave their numbers to the fields behind them; index keys follow.
   std::vector<TFieldDesc> fields;
-  for (const TFieldDesc& f : FFieldDescs) {
+  std::vector<SmallInt> newNumber(FFieldDescs.size() + 1, 0);
+  for (size_t i = 0; i < FFieldDescs.size(); ++i) {
+    const TFieldDesc& f = FFieldDescs[i];
     if (f.Excluded) continue;
     TFieldDesc copy = f;
     copy.Computed = false;
     copy.Expression = 0;
+    copy.FieldNo = SmallInt(fields.size() + 1);
+    copy.Offset = 0;
+    newNumber[i + 1] = copy.FieldNo;
     fields.push_back(copy);
   }
   std::vector<TIndexDesc> indexes;
   Integer secondaryCount = 0;
   if (copyIndexes) {
     const Integer fieldCount = GetFieldCount();
-    auto fits = [&](const TIndexDesc& d) {
-      for (Integer k = 0; k < Integer(d.FieldCount); ++k)
-        if (d.FieldNumbers[size_t(k)] > fieldCount) return false;
+    // False for an index that names a field the new table does not have.
+    auto remap = [&](TIndexDesc& d) {
+      for (Integer k = 0; k < Integer(d.FieldCount); ++k) {
+        SmallInt& number = d.FieldNumbers[size_t(k)];
+        if (number < 0) continue;
+        if (number > fieldCount || number == 0 || newNumber[size_t(number)] == 0) return false;
+        number = newNumber[size_t(number)];
+      }
       return true;
     };
-    const TIndexDesc& primary = GetIndexDesc(0);
-    indexes.push_back(fits(primary) ? primary : TIndexDesc{});
-    for (Integer n = 1; n <= GetIndexCount(); ++n)
-      if (fits(GetIndexDesc(n))) indexes.push_back(GetIndexDesc(n));
+    TIndexDesc primary = GetIndexDesc(0);
+    indexes.push_back(remap(primary) ? primary : TIndexDesc{});
+    for (Integer n = 1; n <= GetIndexCount(); ++n) {
+      TIndexDesc d = GetIndexDesc(n);
+      if (remap(d)) indexes.push_back(d);
+    }
     secondaryCount = Integer(indexes.size()) - 1;
     indexes.resize(32);
-    indexes[31] = GetIndexDesc(31);
+    TIndexDesc text = GetIndexDesc(31);
+    if (remap(text)) indexes[31] = text;
   } else {
     indexes.push_back(TIndexDesc{});
-  }
-  {
-    // Copy-excluded fields leave the numbers of those behind them to the new table.
-    for (size_t i = 0; i < fields.size(); ++i) {
-      fields[i].FieldNo = SmallInt(i + 1);
-      fields[i].Offset = 0;
-    }
   }
   CreateCopyTable(*target, fields, indexes, secondaryCount);
   struct TCloseTarget {

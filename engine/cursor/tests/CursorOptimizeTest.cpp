@@ -4,6 +4,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/tests/CursorNavFixture.h"
 #include "engine/cursor/tests/TableDefinitionFixture.h"
+#include "engine/core/EngineErrorCodes.h"
 #include "platform/rtl/Strings.h"
 
 namespace {
@@ -134,6 +135,65 @@ TEST_F(CursorOptimizeTest, CopyWithoutIndexesHasOnlyTheDefaultPrimaryIndex) {
   EXPECT_TRUE(t->IsDefaultPrimaryIndex());
   EXPECT_EQ(t->GetRecordCount(), 2);
   delete t;
+}
+
+TEST_F(CursorOptimizeTest, CopyLeavesOutExcludedFields) {
+  TDataCursor* c = NewCursor(false);
+  c->FExclusive = true;
+  c->OpenCursor();
+  AddRow(*c, 1, "abc");
+  // An index on a column behind the excluded one follows its column; one on it goes.
+  TIndexDesc byCode;
+  byCode.IndexName = "ByCode";
+  byCode.FieldCount = 1;
+  byCode.FieldNumbers[0] = 3;
+  c->AddSecondaryIndex(byCode, false, false, false);
+  TIndexDesc byName;
+  byName.IndexName = "ByName";
+  byName.FieldCount = 1;
+  byName.FieldNumbers[0] = 2;
+  c->AddSecondaryIndex(byName, false, false, false);
+  // A result cursor marks the columns it only carries for itself.
+  c->GetFieldDesc(2)->Excluded = true;
+  c->CopyTable("", "result", false, true);
+
+  auto* t = new TDataCursor(Dir, false);
+  t->SetTableName("result");
+  t->OpenCursor();
+  EXPECT_EQ(t->GetFieldCount(), 5);
+  EXPECT_FALSE(t->FieldNameExists("Name"));
+  ASSERT_TRUE(t->FieldNameExists("Code"));
+  EXPECT_EQ(t->GetFieldDescByName("Code")->FieldNo, 2);
+  EXPECT_EQ(t->GetIndexCount(), 2);
+  EXPECT_TRUE(t->IndexExists("ByCode"));
+  EXPECT_FALSE(t->IndexExists("ByName"));
+  t->SetIndexName("ByCode");
+  EXPECT_EQ(t->GetIndexDesc(t->GetIndexNumber()).FieldNumbers[0], 2);
+  std::vector<Byte> r(t->GetRecordSize(), 0);
+  t->SetToBegin();
+  ASSERT_EQ(t->GetNextRecord(r.data()), 0);
+  EXPECT_EQ(GetIntegerField(*t->GetFieldDescByName("Id"), r.data()), 1);
+  delete t;
+}
+
+TEST_F(CursorOptimizeTest, CopyOnAServerChecksTheCreateRight) {
+  TDataCursor* c = NewCursor();
+  AddRow(*c, 1, "a");
+  std::vector<std::pair<String, Integer>> checks;
+  Session->SetResolveDatabaseHandler([&](const String&, String& directory) { directory = Folder.Path(); });
+  Session->SetCheckRightHandler([&](const String& db, Integer right) {
+    checks.emplace_back(db, right);
+    if (right == 4) throw EZDBEngineError(ZDB_OSEACCES);
+  });
+  Engine()->ServerEngine = true;
+  struct TRestore {
+    ~TRestore() { Engine()->ServerEngine = false; }
+  } restore;
+  EXPECT_THROW(c->CopyTable("", "denied", false, true), EZDBEngineError);
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_TRUE(AnsiSameText(checks[0].first, "db"));
+  EXPECT_EQ(checks[0].second, 4);
+  EXPECT_FALSE(Exists("denied.dat"));
 }
 
 TEST_F(CursorOptimizeTest, PreconditionsComeFirst) {
