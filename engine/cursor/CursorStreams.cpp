@@ -78,20 +78,6 @@ struct TStreamField {
   Integer TableField = 0;
 };
 
-// The cursor's index, range and visible set, put back after a physical-order pass.
-struct TViewRestore {
-  TDataCursor& c;
-  Integer index;
-  bool active;
-  ~TViewRestore() {
-    if (!active) return;
-    try {
-      c.SetIndexNumber(index);
-    } catch (...) {
-    }
-  }
-};
-
 struct TKeepRecordIDs {
   TDataCursor& c;
   bool saved;
@@ -105,8 +91,7 @@ void TDataCursor::SaveToStream(std::vector<Byte>& block, Byte mode, bool progres
   if (IsRemote()) RemoteNotAvailable(REQUEST_SAVETOSTREAM);
   CheckOpen();
   block.clear();
-  TViewRestore restore{*this, FIndexNo, mode == 2};
-  if (mode == 2) SetIndexNumber(255);
+  // Mode 2 reads the slots by number, so the cursor's index, range and place stay as they are.
 
   TStreamWriter out(block);
   const TMD5Digest& digest = GetSession()->GetEngine()->SignatureDigest;
@@ -168,7 +153,8 @@ void TDataCursor::SaveToStream(std::vector<Byte>& block, Byte mode, bool progres
     const Integer total = GetPhysicalRecordCount();
     for (Integer n = 1; n <= total; ++n) {
       TBuffer* buffer = nullptr;
-      if (!ReadRecord(n, BufferDirectionNone, false, buffer, false)) continue;
+      while (!ReadRecord(n, BufferDirectionNone, false, buffer, false)) {
+      }
       std::memcpy(record.data(), buffer->GetDataPtr(), size_t(std::min<Integer>(FRecordSize, buffer->GetSize())));
       ReleaseRecord(buffer);
       if (GetRecordStatus(record.data()) != 0) writeRecord(record.data(), true);
@@ -246,8 +232,6 @@ void TDataCursor::LoadFromStream(const Byte* block, Integer length, Byte mode, b
     f.TableField = target->FieldNo;
   }
 
-  TViewRestore restore{*this, FIndexNo, mode == 2};
-  if (mode == 2) SetIndexNumber(255);
   struct TResync {
     TDataCursor& c;
     bool wanted;
@@ -322,6 +306,12 @@ void TDataCursor::LoadFromStream(const Byte* block, Integer length, Byte mode, b
       SetFieldValue(f.TableField, record.data(), false, work.data());
     }
 
+    // Only a live slot of the table can be changed or deleted.
+    auto positionOn = [&](Integer n) {
+      if (n < 1 || n > GetPhysicalRecordCount()) Fail(ZDB_RECNOTFOUND);
+      SetCurrentRecord(n);
+      if (GetRecordStatus(GetCurrentRecordBuffer()) == RECORD_STATUS_DELETED) Fail(ZDB_RECNOTFOUND);
+    };
     auto storeRecord = [&]() -> Byte {
       if (mode == 0) {
         AppendRecord(record.data(), false, false, false, false, true);
@@ -329,7 +319,7 @@ void TDataCursor::LoadFromStream(const Byte* block, Integer length, Byte mode, b
       }
       if (status != 0 && (mode == 1 || physical == 0)) return 0;
       if (status != 0) {
-        SetToPhysicalRecord(physical);
+        positionOn(physical);
         DeleteRecord(GetCurrentRecordBuffer(), false);
         return 2;
       }
@@ -344,7 +334,7 @@ void TDataCursor::LoadFromStream(const Byte* block, Integer length, Byte mode, b
       TKeepRecordIDs keep{*this, KeepRecordIDs};
       KeepRecordIDs = true;
       if (mode == 2 && physical != 0) {
-        SetToPhysicalRecord(physical);
+        positionOn(physical);
         GetCurrentRecord(nullptr, true);
         StoreI32(record.data() + 1, physical);
         ModifyRecord(record.data(), true, false, false);

@@ -167,9 +167,22 @@ TEST_F(CursorStreamsTest, ModeTwoAsksTheErrorHandlerAndRetries) {
   del.push_back(1);
   del.push_back(0);
   del.push_back(0);
+  // ... and a live one (status 0) with a physical number modifies that record.
+  for (Byte b : {2, 0, 0, 0, 9, 0, 0, 0}) del.push_back(b);
+  for (int i = 0; i < 16; ++i) del.push_back(0);
+  del.push_back(0);
+  del.push_back(1);
+  for (Byte b : {20, 0, 0, 0}) del.push_back(b);
+  del.push_back(1);
+  del.push_back('z');
+  for (Integer i = 1; i < ab->GetFieldDesc(2)->PhysicalSize; ++i) del.push_back(0);
+  ab->SetToBegin();
   ab->LoadFromStream(del.data(), Integer(del.size()), 2, false, false);
   using Row = std::tuple<Integer, String, Integer>;
-  EXPECT_EQ(Rows(*ab), (std::vector<Row>{{2, "y", 0}}));
+  EXPECT_EQ(Rows(*ab), (std::vector<Row>{{20, "z", 0}}));
+  // The first record is gone: deleting it again fails.
+  std::vector<Byte> again(del.begin(), del.begin() + Integer(26 + DefinitionBytes(*ab) + 25 + 2));
+  EXPECT_NE(CursorErrorCode([&] { ab->LoadFromStream(again.data(), Integer(again.size()), 2, false, false); }), 0);
 }
 
 TEST_F(CursorStreamsTest, DamagedStreamsRaiseTheirOwnCause) {
