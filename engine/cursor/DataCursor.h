@@ -302,6 +302,31 @@ class TDataCursor : public TSafeObject,
   void EmptyTable();
   void EmptyIndexes();
 
+  // --- optimisation and copy (CursorOptimize.cpp) -------------------------------------------------
+  // On a closed, exclusive, writable cursor; rebuilds the table in the named index's order.
+  void OptimizeTable(const String& indexName, bool noBackup, bool progress);
+  // Writes the visible records into a new table; an empty database name is the cursor's own.
+  void CopyTable(const String& databaseName, const String& tableName, bool progress, bool copyIndexes);
+  // Renames the closed table's files to the backup extensions.
+  void BackupTable();
+  void MoveTableTo(TDataDirectory* database, const String& name);
+  // A seam for tests: called between the steps that put an optimised table in place.
+  std::function<void(const char* step)> OnOptimizeStep;
+
+  // --- table streams (CursorStreams.cpp) ----------------------------------------------------------
+  // mode 0 visible records, 1 with their system part, 2 deleted records by physical number.
+  void SaveToStream(std::vector<Byte>& block, Byte mode, bool progress);
+  void LoadFromStream(const Byte* block, Integer length, Byte mode, bool progress, bool errorHandler);
+
+  // --- delimited text (CursorImportExport.cpp) -------------------------------------------------------
+  // fields: the table fields in the order of the file's columns (null entries skip a column).
+  Integer ImportTable(const String& fileName, char delimiter, std::vector<const TFieldDesc*> fields,
+                      const String& dateFormat, const String& timeFormat, char decimalSeparator, bool fieldNames,
+                      bool progress);
+  Integer ExportTable(const String& fileName, char delimiter, const std::vector<const TFieldDesc*>& fields,
+                      const String& dateFormat, const String& timeFormat, char decimalSeparator, bool fieldNames,
+                      bool progress);
+
   // --- data header (CursorHeader.cpp) -----------------------------------------------------------------
   // The 512-byte data header in the current layout, from the open table or, closed, from
   // the data file; password is what the session knows for the table (empty when not
@@ -528,6 +553,14 @@ class TDataCursor : public TSafeObject,
   bool LocateByIndex(Integer indexNo, Integer fieldCount, const Byte* values, Integer partialLength, Byte* result);
   bool LocateByScan(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
                     Integer partialLength, Byte* result);
+
+  // Copies one record into target's work buffer and appends it there, system part kept.
+  void CopyRecordTo(TDataCursor& target, Byte* source, Byte* work);
+  // The definition a rebuilt or copied table is created from.
+  void CreateCopyTable(TDataCursor& target, const std::vector<TFieldDesc>& fields,
+                       const std::vector<TIndexDesc>& indexes, Integer secondaryCount);
+  // A file name of the delimited-text operations, checked on a session that hides paths.
+  String ResolveTextFileName(const String& fileName) const;
 
   // Edits: the record-error loop around one body (kind 0 insert, 1 update, 3 delete).
   void RunEdit(Integer errorKind, Integer physicalRecord, Byte* record, const std::function<void()>& body);

@@ -36,6 +36,9 @@ class TImportParser {
   bool IsTokenKind(Byte kind) const { return FTokenKind == kind; }
   Byte GetTokenKind() const { return FTokenKind; }
   Integer GetLine() const { return FLine; }
+  // Where the next token starts, and the line count carried over from an earlier block.
+  const char* GetScanPosition() const { return FScan; }
+  void SetLine(Integer line) { FLine = line; }
   // The characters as written.
   String GetTokenText() const;
   // Quoted values without their quotes, doubled quotes made single.

@@ -1,0 +1,286 @@
+// Filling a table from delimited text and writing the visible records to it, in
+// blocks of 64 KB whatever the file's size.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/DataDirectory.h"
+#include "engine/core/DataEngine.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/EngineErrorCodes.h"
+#include "engine/core/EngineFile.h"
+#include "engine/core/PathRoutines.h"
+#include "engine/core/RecordFormat.h"
+#include "engine/core/RequestCodes.h"
+#include "engine/core/Session.h"
+#include "engine/core/ValueText.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/StepProgress.h"
+#include "engine/expr/ExpConvert.h"
+#include "engine/expr/ImportLineParser.h"
+
+namespace {
+
+constexpr Integer TextBlockSize = 65536;
+constexpr size_t MaxImportValueLength = 512;
+constexpr size_t MaxExportValueLength = 4096;
+constexpr size_t ExportFlushLimit = 65535;
+
+bool IsDateTimeType(Byte type) {
+  return type == FIELD_TYPE_DATE || type == FIELD_TYPE_TIME || type == FIELD_TYPE_TIMESTAMP;
+}
+bool IsDecimalType(Byte type) { return type == FIELD_TYPE_FLOAT || type == FIELD_TYPE_BCD; }
+
+struct TResyncAfter {
+  TDataCursor& c;
+  ~TResyncAfter() {
+    try {
+      c.Resync();
+    } catch (...) {
+    }
+  }
+};
+
+}  // namespace
+
+String TDataCursor::ResolveTextFileName(const String& fileName) const {
+  if (!HidePathsForSession(GetSession())) return fileName;
+  // A client names files of the server's disk: only inside the database's own folder.
+  auto refuse = [&]() {
+    TEngineErrorContext context;
+    context.Table = fileName;
+    context.Database = FDatabase->GetDisplayName();
+    GetSession()->GetEngine()->RaiseError(ZDB_OSEACCES, context);
+  };
+  String name = fileName;
+  std::replace(name.begin(), name.end(), '\\', '/');
+  if (name.empty() || name[0] == '/' || name.find(':') != String::npos) refuse();
+  std::vector<String> parts;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find('/', start);
+    if (end == String::npos) end = name.size();
+    const String part = name.substr(start, end - start);
+    if (part == "..") {
+      if (parts.empty()) refuse();
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  if (parts.empty()) refuse();
+  String result = FDatabase->GetDirectory();
+  for (const String& part : parts) result = AppendPathDelimiter(result) + part;
+  return result;
+}
+
+Integer TDataCursor::ImportTable(const String& fileName, char delimiter, std::vector<const TFieldDesc*> fields,
+                                 const String& dateFormat, const String& timeFormat, char decimalSeparator,
+                                 bool fieldNames, bool progress) {
+  if (IsRemote()) RemoteNotAvailable(REQUEST_IMPORTTABLE);
+  CheckOpen();
+  TResyncAfter resync{*this};
+  TEngineFile file;
+  file.FileName = ResolveTextFileName(fileName);
+  file.ReadOnly = true;
+  file.Open();
+  const Int64 fileSize = file.GetSize();
+
+  std::vector<Byte> record(size_t(FRecordSize), 0);
+  InitRecordDefaults(record.data());
+  TImportParser parser(this);
+  parser.Delimiter = delimiter;
+  parser.ErrorCode = ZDB_IMPORTERROR;
+  parser.TableName = FTableName;
+  parser.DatabaseName = FDatabase->GetDisplayName();
+  parser.Context = "import data";
+  if (fields.empty() && !fieldNames) parser.RaiseMessage("No fields specified");
+  if (fieldNames) fields.clear();
+
+  TStepProgress steps(*this);
+  std::vector<char> buffer(size_t(TextBlockSize) + 1, 0);
+  std::vector<Byte> work(size_t(std::max<Integer>(ExpConvertBufferSize, FRecordSize)) + 8, 0);
+  size_t have = 0;
+  Int64 readTotal = 0;
+  Integer line = 1;
+  bool namesLine = fieldNames;
+  bool lineHasToken = false;
+  size_t column = 0;
+  Integer count = 0;
+
+  auto storeValue = [&]() {
+    if (namesLine) {
+      const TFieldDesc* desc = GetFieldDescByName(parser.GetTokenValue());
+      if (fields.size() <= column) fields.resize(column + 1, nullptr);
+      fields[column] = desc;
+      return;
+    }
+    if (column >= fields.size()) parser.RaiseMessage("Invalid number of fields");
+    const TFieldDesc* desc = fields[column];
+    if (!desc) return;
+    if (desc->DataType == FIELD_TYPE_BLOB) {
+      SetFieldValue(desc->FieldNo, record.data(), false, nullptr);
+      return;
+    }
+    const String text = parser.GetTokenValue().substr(0, MaxImportValueLength);
+    std::fill(work.begin(), work.end(), Byte(0));
+    std::memcpy(work.data(), text.data(), text.size());
+    bool ok = true;
+    if (IsDateTimeType(desc->DataType))
+      ok = FormattedTextToDateTimeField(work.data(), Integer(work.size()), desc->DataType, dateFormat, timeFormat);
+    else if (IsDecimalType(desc->DataType))
+      ok = FormattedTextToNumberField(work.data(), Integer(work.size()), desc->DataType, desc->Decimals,
+                                      decimalSeparator);
+    else
+      ok = ConvertFieldValue(FIELD_TYPE_STRING, Word(text.size() + 1), 0, desc->DataType, desc->PhysicalSize,
+                             desc->PhysicalDecimals, work.data(), Integer(work.size()));
+    if (!ok) parser.RaiseInvalidValue();
+    SetFieldValue(desc->FieldNo, record.data(), false, work.data());
+  };
+  auto endLine = [&]() {
+    if (lineHasToken) {
+      if (namesLine) {
+        if (fields.empty()) parser.RaiseMessage("No fields specified");
+      } else {
+        AppendRecord(record.data(), false, false, false, false, true);
+        ++count;
+      }
+    }
+    namesLine = false;
+    lineHasToken = false;
+    InitRecordDefaults(record.data());
+    column = 0;
+  };
+
+  for (;;) {
+    const Integer got = file.Read(buffer.data() + have, TextBlockSize - Integer(have), true);
+    readTotal += got;
+    have += size_t(got);
+    buffer[have] = 0;
+    const bool atEnd = readTotal >= fileSize || got == 0;
+    const char* blockEnd = buffer.data() + have;
+    parser.SetText(buffer.data());
+    parser.SetLine(line);
+    bool carry = false;
+    bool finished = false;
+    while (!finished) {
+      if (column == 0 && !lineHasToken && !atEnd) {
+        const char* scan = parser.GetScanPosition();
+        const bool lineComplete = std::search(scan, blockEnd, "\r\n", "\r\n" + 2) != blockEnd;
+        // A line that fills the whole block is not carried: the end of the text refuses it.
+        if (!lineComplete && (scan != buffer.data() || have < size_t(TextBlockSize))) {
+          carry = true;
+          break;
+        }
+      }
+      const Byte token = parser.NextToken();
+      if (token == itPlainValue || token == itSingleQuoted || token == itDoubleQuoted) {
+        lineHasToken = true;
+        storeValue();
+      } else if (token == '\r') {
+        if (parser.NextToken() != '\n') parser.RaiseMissingChar('\n');
+        parser.NextLine();
+        endLine();
+      } else if (token == 0) {
+        if (!atEnd) parser.RaiseInvalidValue();
+        endLine();
+        finished = true;
+      } else if (token == '\n') {
+        parser.RaiseMissingChar('\r');
+      } else {
+        lineHasToken = true;
+        ++column;
+      }
+    }
+    if (progress && fileSize > 0) steps.Report(Integer(readTotal * 100 / fileSize));
+    if (finished || (!carry && atEnd)) break;
+    const char* rest = parser.GetScanPosition();
+    const size_t restLength = size_t(blockEnd - rest);
+    std::memmove(buffer.data(), rest, restLength);
+    have = restLength;
+    line = parser.GetLine();
+  }
+  if (progress) steps.Finish();
+  return count;
+}
+
+Integer TDataCursor::ExportTable(const String& fileName, char delimiter, const std::vector<const TFieldDesc*>& fields,
+                                 const String& dateFormat, const String& timeFormat, char decimalSeparator,
+                                 bool fieldNames, bool progress) {
+  if (IsRemote()) RemoteNotAvailable(REQUEST_EXPORTTABLE);
+  CheckOpen();
+  auto fail = [&](const String& text, const String& field) {
+    TEngineErrorContext context;
+    context.Table = FTableName;
+    context.Database = FDatabase->GetDisplayName();
+    context.Field = field;
+    context.Message = text;
+    GetSession()->GetEngine()->RaiseError(ZDB_EXPORTERROR, context);
+  };
+  if (fields.empty()) fail("No fields specified for export data", String());
+  TEngineFile file;
+  file.FileName = ResolveTextFileName(fileName);
+  file.CreateFile();
+
+  String out;
+  out.reserve(ExportFlushLimit + 2);
+  auto put = [&](const String& text) {
+    if (out.size() + text.size() > ExportFlushLimit) {
+      file.Write(out.data(), Integer(out.size()));
+      out.clear();
+    }
+    if (text.size() > ExportFlushLimit) {
+      file.Write(text.data(), Integer(text.size()));
+      return;
+    }
+    out += text;
+  };
+  if (fieldNames) {
+    for (size_t i = 0; i < fields.size(); ++i)
+      put(fields[i]->FieldName + (i + 1 < fields.size() ? String(1, delimiter) : String("\r\n")));
+  }
+
+  TStepProgress steps(*this);
+  const Integer total = GetRecordCount();
+  std::vector<Byte> record(size_t(FRecordSize), 0);
+  std::vector<Byte> work(std::max<size_t>(MaxExportValueLength + 1, size_t(FRecordSize)) + 8, 0);
+  Integer written = 0;
+  SetToBegin();
+  while (GetNextRecord(record.data()) == 0) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const TFieldDesc& desc = *fields[i];
+      bool isNull = false;
+      std::fill(work.begin(), work.end(), Byte(0));
+      GetFieldValue(desc.FieldNo, record.data(), isNull, nullptr);
+      String text;
+      if (!isNull && desc.DataType != FIELD_TYPE_BLOB) {
+        GetFieldValue(desc.FieldNo, record.data(), isNull, work.data());
+        bool ok = true;
+        if (IsDateTimeType(desc.DataType))
+          ok = DateTimeFieldToFormattedText(work.data(), Integer(work.size()), desc.DataType, dateFormat, timeFormat);
+        else if (IsDecimalType(desc.DataType))
+          ok = NumberFieldToFormattedText(work.data(), Integer(work.size()), desc.DataType, decimalSeparator);
+        else if (desc.DataType != FIELD_TYPE_STRING)
+          ok = ConvertFieldValue(desc.DataType, desc.PhysicalSize, desc.PhysicalDecimals, FIELD_TYPE_STRING,
+                                 Word(MaxExportValueLength), 0, work.data(), Integer(work.size()));
+        if (!ok) fail("Error exporting data value", desc.FieldName);
+        text = String(reinterpret_cast<const char*>(work.data()));
+        if (desc.DataType == FIELD_TYPE_STRING) {
+          String quoted = "\"";
+          for (char ch : text) {
+            if (ch == '"') quoted += '"';
+            quoted += ch;
+          }
+          text = quoted + "\"";
+        }
+      }
+      put(text + (i + 1 < fields.size() ? String(1, delimiter) : String("\r\n")));
+    }
+    ++written;
+    if (progress && total > 0) steps.Report(Integer(Int64{written} * 100 / total));
+  }
+  if (!out.empty()) file.Write(out.data(), Integer(out.size()));
+  file.Close();
+  if (progress) steps.Finish();
+  return written;
+}

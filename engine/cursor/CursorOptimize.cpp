@@ -1,0 +1,319 @@
+// Rebuilding a table in index order, and copying a cursor's records into a new table.
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/DataDirectory.h"
+#include "engine/core/DataEngine.h"
+#include "engine/core/DataTable.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/EngineErrorCodes.h"
+#include "engine/core/PathRoutines.h"
+#include "engine/core/RecordFormat.h"
+#include "engine/core/RequestCodes.h"
+#include "engine/core/FileRegistry.h"
+#include "engine/core/Session.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/StepProgress.h"
+
+namespace {
+
+// A database opened for the operation, released in every case.
+struct TDatabaseLease {
+  TDataSession* session;
+  TDataDirectory* database = nullptr;
+  ~TDatabaseLease() {
+    if (database) session->CloseDataDirectory(database, false);
+  }
+};
+
+// The read bracket of a copy.
+struct TReadLease {
+  TDataCursor& cursor;
+  ~TReadLease() { cursor.EndRead(); }
+};
+
+struct TBlobsLease {
+  TDataCursor& cursor;
+  ~TBlobsLease() { cursor.FreeAllBlobs(true, true); }
+};
+
+Integer ProgressPercent(Integer done, Integer total) {
+  if (total <= 0) return 100;
+  return Integer(std::lround(double(done) * 100.0 / double(total)));
+}
+
+}  // namespace
+
+void TDataCursor::CreateCopyTable(TDataCursor& target, const std::vector<TFieldDesc>& fields,
+                                  const std::vector<TIndexDesc>& indexes, Integer secondaryCount) {
+  TTableCreateParams params;
+  params.LocaleId = GetLocaleID();
+  params.UserMajorVersion = GetUserMajorVersion();
+  params.UserMinorVersion = GetUserMinorVersion();
+  params.Encrypted = GetEncrypted();
+  params.Password = GetPassword();
+  params.Description = GetDescription();
+  params.IndexPageSize = GetIndexPageSize();
+  params.BlobBlockSize = GetBlobBlockSize();
+  params.FirstAutoInc = GetLastAutoIncValue();
+  params.Fields = fields;
+  params.Indexes = indexes;
+  params.SecondaryCount = secondaryCount;
+  TTextCharSet spaces;
+  TTextCharSet includes;
+  GetSpaceChars(spaces);
+  GetIncludeChars(includes);
+  target.FExclusive = true;
+  target.CreateTable(params, &GetStopWords(), spaces, includes, true);
+  target.KeepRecordIDs = true;
+  target.FNoTriggers = true;
+  target.OpenCursor();
+  target.SetIndexNumber(255);
+}
+
+void TDataCursor::CopyRecordTo(TDataCursor& target, Byte* source, Byte* work) {
+  TBlobsLease sourceBlobs{*this};
+  target.InitRecordDefaults(work);
+  std::vector<Byte> value(size_t(FRecordSize) + 8, 0);
+  for (Integer j = 1; j <= Integer(target.GetCursorFieldCount()); ++j) {
+    const TFieldDesc& desc = *target.GetFieldDesc(j);
+    const TFieldDesc* from = GetFieldDescByName(desc.FieldName);
+    const Integer sourceField = from ? from->FieldNo : j;
+    bool isNull = false;
+    GetFieldValue(sourceField, source, isNull, nullptr);
+    if (isNull) {
+      target.SetFieldValue(j, work, false, nullptr);
+      continue;
+    }
+    if (desc.DataType == FIELD_TYPE_BLOB) {
+      Integer size = 0;
+      OpenBlob(sourceField, source, true, size, true, false, 0);
+      std::vector<Byte> content(size_t(size), 0);
+      Integer count = 0;
+      if (size > 0) GetBlob(sourceField, source, false, count, size, content.data(), 0);
+      FreeBlob(sourceField, source, false, false);
+      Integer ignored = 0;
+      target.OpenBlob(j, work, true, ignored, false, false, BLOB_OPEN_READWRITE);
+      target.PutBlob(j, work, false, count, content.data(), 0);
+      continue;
+    }
+    std::fill(value.begin(), value.end(), Byte(0));
+    GetFieldValue(sourceField, source, isNull, value.data());
+    target.SetFieldValue(j, work, false, value.data());
+  }
+  SetRecordID(work, GetRecordID(source));
+  SetRecordHash(work, GetRecordHash(source));
+  target.AppendRecord(work, false, false, true, false, false);
+  target.FreeAllBlobs(true, true);
+}
+
+void TDataCursor::BackupTable() {
+  CheckClosed();
+  if (IsRemote()) RemoteNotAvailable(REQUEST_RENAMETABLE);
+  FDatabase->CheckWritable(FTableName);
+  TDataTable* open = FDatabase->FindTable(FTableName, Temporary);
+  if (open) FDatabase->CloseTable(FTableName, Temporary);
+  TDataTable scratch(FDatabase);
+  scratch.TableName = FTableName;
+  scratch.Temporary = Temporary;
+  scratch.RenameFiles(FDatabase->GetDirectory(), FTableName, true);
+}
+
+void TDataCursor::MoveTableTo(TDataDirectory* database, const String& name) {
+  CheckClosed();
+  if (IsRemote()) RemoteNotAvailable(REQUEST_RENAMETABLE);
+  FDatabase->CheckWritable(FTableName);
+  database->CheckWritable(name);
+  if (FDatabase->FindTable(FTableName, Temporary)) FDatabase->CloseTable(FTableName, Temporary);
+  TDataTable scratch(FDatabase);
+  scratch.TableName = FTableName;
+  scratch.Temporary = Temporary;
+  scratch.RenameFiles(database->GetDirectory(), name, false);
+}
+
+void TDataCursor::OptimizeTable(const String& indexName, bool noBackup, bool progress) {
+  (void)progress;
+  CommitPendingTransaction();
+  CheckClosed();
+  CheckExclusive();
+  CheckWritable();
+  if (IsRemote()) RemoteNotAvailable(REQUEST_OPTIMIZETABLE);
+
+  OpenCursor();
+  struct TCloseSource {
+    TDataCursor& c;
+    ~TCloseSource() {
+      if (c.GetActive()) c.CloseCursor(true);
+    }
+  } closeSource{*this};
+  SetIndexName(indexName);
+
+  TDatabaseLease second{GetSession()};
+  second.database = FDatabase->IsMemory()
+                        ? GetSession()->OpenDataDirectory(FDatabase->GetDatabaseName(), "", false, true, true)
+                        : GetSession()->OpenDataDirectory(FDatabase->GetDatabaseName(),
+                                                          FDatabase->GetDirectory(), false, true, false);
+  const String tempName = second.database->MakeTempTableName();
+  auto target = std::make_unique<TDataCursor>(second.database, false);
+  target->SetTableName(tempName);
+  target->SetDisplayName(FTableName);
+
+  std::vector<TIndexDesc> indexes;
+  const Integer secondaryCount = GetIndexCount();
+  for (Integer n = 0; n <= secondaryCount; ++n) indexes.push_back(GetIndexDesc(n));
+  indexes.resize(32);
+  indexes[31] = GetIndexDesc(31);
+  std::vector<TFieldDesc> fields(FFieldDescs.begin(), FFieldDescs.end());
+  CreateCopyTable(*target, fields, indexes, secondaryCount);
+
+  TStepProgress steps(*this);
+  const Integer total = GetRecordCount();
+  Integer n = 1;
+  std::vector<Byte> source(size_t(FRecordSize), 0);
+  std::vector<Byte> work(size_t(target->GetRecordSize()), 0);
+  MoveToFirst();
+  while (GetCurrentRecord(source.data(), false) == 0) {
+    CopyRecordTo(*target, source.data(), work.data());
+    steps.Report(ProgressPercent(n, total));
+    ++n;
+    MoveBy(1);
+  }
+  target->SetLastAutoIncValue(GetLastAutoIncValue());
+  target->SetNextRecordID(GetNextRecordID());
+  target->CloseCursor(true);
+  target.reset();
+  CloseCursor(true);
+
+  // Nothing is deleted until the new table has its name; should the move fail, the
+  // backup files take the name back, so the table is never missing.
+  const TDataEngine* e = GetSession()->GetEngine();
+  const bool inMemory = FDatabase->IsMemory();
+  const String stem = AppendPathDelimiter(FDatabase->GetDirectory()) + FTableName;
+  const std::pair<const String*, const String*> extensions[] = {
+      {&e->TableDataExtension, &e->TableDataBackupExtension},
+      {&e->TableIndexExtension, &e->TableIndexBackupExtension},
+      {&e->TableBlobExtension, &e->TableBlobBackupExtension}};
+  BackupTable();
+  struct TRestoreBackup {
+    decltype(extensions)& files;
+    const String& stem;
+    bool inMemory;
+    bool armed = true;
+    ~TRestoreBackup() {
+      if (!armed) return;
+      for (const auto& [ext, backup] : files)
+        if (FileRegistry().FileExists(stem + *backup, inMemory) && !FileRegistry().FileExists(stem + *ext, inMemory))
+          FileRegistry().RenameFile(stem + *backup, inMemory, stem + *ext);
+    }
+  } restore{extensions, stem, inMemory};
+  if (OnOptimizeStep) OnOptimizeStep("backup");
+  TDataCursor temp(second.database, false);
+  temp.SetTableName(tempName);
+  temp.MoveTableTo(FDatabase, FTableName);
+  restore.armed = false;
+  if (OnOptimizeStep) OnOptimizeStep("moved");
+  if (noBackup)
+    for (const auto& [ext, backup] : extensions)
+      if (FileRegistry().FileExists(stem + *backup, inMemory)) FileRegistry().DeleteFile(stem + *backup, inMemory);
+  steps.Finish();
+}
+
+void TDataCursor::CopyTable(const String& databaseName, const String& tableName, bool progress, bool copyIndexes) {
+  (void)progress;
+  CommitPendingTransaction();
+  if (IsRemote()) RemoteNotAvailable(REQUEST_COPYTABLE);
+  CheckOpen();
+
+  RefreshIfChanged();
+  BeginRead();
+  TReadLease readLease{*this};
+  TDataSession* session = GetSession();
+  TDatabaseLease targetDb{session};
+  String name = RemoveTrailingPathDelimiters(databaseName);
+  if (HidePathsForSession(session)) {
+    if (name.empty()) name = FDatabase->GetDatabaseName();
+    name = NormalizeDatabaseName(name);
+    const String directory = session->DoResolveDatabase(name);
+    targetDb.database = session->OpenDataDirectory(name, directory, false, true, false);
+    session->DoGetDatabaseRights(name);
+    session->DoCheckRight(name, 4);
+  } else {
+    if (name.empty()) name = FDatabase->IsMemory() ? FDatabase->GetDatabaseName() : FDatabase->GetDirectory();
+    if (IsMemoryDatabase(name))
+      targetDb.database = session->OpenDataDirectory(name, "", false, true, true);
+    else
+      targetDb.database = session->OpenDataDirectory("", name, false, true, false);
+  }
+
+  auto target = std::make_unique<TDataCursor>(targetDb.database, false);
+  target->SetTableName(tableName);
+  target->SetDisplayName(FTableName);
+  // Copy-excluded fields leave their numbers to the fields behind them; index keys follow.
+  std::vector<TFieldDesc> fields;
+  std::vector<SmallInt> newNumber(FFieldDescs.size() + 1, 0);
+  for (size_t i = 0; i < FFieldDescs.size(); ++i) {
+    const TFieldDesc& f = FFieldDescs[i];
+    if (f.Excluded) continue;
+    TFieldDesc copy = f;
+    copy.Computed = false;
+    copy.Expression = 0;
+    copy.FieldNo = SmallInt(fields.size() + 1);
+    copy.Offset = 0;
+    newNumber[i + 1] = copy.FieldNo;
+    fields.push_back(copy);
+  }
+  std::vector<TIndexDesc> indexes;
+  Integer secondaryCount = 0;
+  if (copyIndexes) {
+    const Integer fieldCount = GetFieldCount();
+    // False for an index that names a field the new table does not have.
+    auto remap = [&](TIndexDesc& d) {
+      for (Integer k = 0; k < Integer(d.FieldCount); ++k) {
+        SmallInt& number = d.FieldNumbers[size_t(k)];
+        if (number < 0) continue;
+        if (number > fieldCount || number == 0 || newNumber[size_t(number)] == 0) return false;
+        number = newNumber[size_t(number)];
+      }
+      return true;
+    };
+    TIndexDesc primary = GetIndexDesc(0);
+    indexes.push_back(remap(primary) ? primary : TIndexDesc{});
+    for (Integer n = 1; n <= GetIndexCount(); ++n) {
+      TIndexDesc d = GetIndexDesc(n);
+      if (remap(d)) indexes.push_back(d);
+    }
+    secondaryCount = Integer(indexes.size()) - 1;
+    indexes.resize(32);
+    TIndexDesc text = GetIndexDesc(31);
+    if (remap(text)) indexes[31] = text;
+  } else {
+    indexes.push_back(TIndexDesc{});
+  }
+  CreateCopyTable(*target, fields, indexes, secondaryCount);
+  struct TCloseTarget {
+    std::unique_ptr<TDataCursor>& c;
+    ~TCloseTarget() {
+      if (c && c->GetActive()) c->CloseCursor(true);
+    }
+  } closeTarget{target};
+
+  TStepProgress steps(*this);
+  const Integer total = GetRecordCount();
+  Integer n = 1;
+  std::vector<Byte> work(size_t(target->GetRecordSize()), 0);
+  Byte* current = GetCurrentRecordBuffer();
+  MoveToFirst();
+  while (GetCurrentRecord(current, false) == 0) {
+    if (GetRecordStatus(current) != RECORD_STATUS_DELETED) {
+      if (FHasComputed) ComputeFields(current);
+      CopyRecordTo(*target, current, work.data());
+    }
+    steps.Report(ProgressPercent(n, total));
+    ++n;
+    MoveBy(1);
+  }
+  steps.Finish();
+  target->SetLastAutoIncValue(GetLastAutoIncValue());
+  target->SetNextRecordID(GetNextRecordID());
+  target->CloseCursor(true);
+}

@@ -1,0 +1,170 @@
+// Delimited text in and out of a table: line ends, field names, quoting, the
+// caller's date, time and decimal formats, and file names on a server.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/tests/CursorFixture.h"
+#include "engine/cursor/tests/TableDefinitionFixture.h"
+#include "platform/rtl/Strings.h"
+
+namespace {
+
+class CursorImportExportTest : public CursorFixture {
+ protected:
+  TDataCursor* Table(const String& name, std::vector<TFieldDesc> fields) {
+    TTableCreateParams p;
+    for (size_t i = 0; i < fields.size(); ++i) fields[i].FieldNo = SmallInt(i + 1);
+    p.Fields = fields;
+    Dir->CloseTable(Dir->CreateTable(name, "", false, false, p));
+    auto* c = new TDataCursor(Dir, false);
+    c->SetTableName(name);
+    c->OpenCursor();
+    return c;
+  }
+  TDataCursor* AB(const String& name = "ab") {
+    return Table(name, {MakeField(1, "A", FIELD_TYPE_INTEGER), MakeField(2, "B", FIELD_TYPE_STRING, 20)});
+  }
+  String File(const String& name) { return Folder.Path() + OS_PATH_DELIMITER + name; }
+  void Write(const String& name, const String& text) {
+    std::ofstream(File(name), std::ios::binary) << text;
+  }
+  String Read(const String& name) {
+    std::ifstream in(File(name), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static std::vector<const TFieldDesc*> All(TDataCursor& c) {
+    std::vector<const TFieldDesc*> f;
+    for (Integer j = 1; j <= c.GetFieldCount(); ++j) f.push_back(c.GetFieldDesc(j));
+    return f;
+  }
+  Integer Import(TDataCursor& c, const String& file, bool names = false, std::vector<const TFieldDesc*> f = {}) {
+    if (f.empty() && !names) f = All(c);
+    return c.ImportTable(File(file), ',', f, "yyyy-mm-dd", "hh:mm:ss", '.', names, false);
+  }
+  Integer Export(TDataCursor& c, const String& file, bool names = false) {
+    return c.ExportTable(File(file), ',', All(c), "yyyy-mm-dd", "hh:mm:ss", '.', names, false);
+  }
+  static String ImportError(const std::function<void()>& action) {
+    EZDBEngineError e(Word(0));
+    const Word code = CursorErrorCode(action, &e);
+    return code == 0 ? String() : IntToStr(code) + " " + e.Message();
+  }
+};
+
+TEST_F(CursorImportExportTest, LinesQuotesAndAnUnterminatedLastLine) {
+  TDataCursor* c = AB();
+  Write("in.txt", "1,\"a \"\"b\"\"\"\r\n2,'c'\r\n\r\n3,d");
+  EXPECT_EQ(Import(*c, "in.txt"), 3);
+  EXPECT_EQ(Export(*c, "out.txt"), 3);
+  EXPECT_EQ(Read("out.txt"), "1,\"a \"\"b\"\"\"\r\n2,\"c\"\r\n3,\"d\"\r\n");
+}
+
+TEST_F(CursorImportExportTest, FieldNamesLineChoosesColumns) {
+  TDataCursor* c = AB();
+  Write("in.txt", "B,A\r\nx,5\r\n");
+  EXPECT_EQ(Import(*c, "in.txt", true), 1);
+  EXPECT_EQ(Export(*c, "out.txt", true), 1);
+  EXPECT_EQ(Read("out.txt"), "A,B\r\n5,\"x\"\r\n");
+
+  Write("bad.txt", "B,Z\r\nx,5\r\n");
+  EXPECT_EQ(ImportError([&] { Import(*c, "bad.txt", true); }).substr(0, 4), "9985");
+}
+
+TEST_F(CursorImportExportTest, SyntaxErrors) {
+  TDataCursor* c = AB();
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"1,x,3\r\n", "Invalid number of fields"},
+      {"1,x\r2\r\n", "Expected \n but instead found 2"},
+      {"1,\"x\r\n", "Expected \" but"},
+      {"abc,x\r\n", "Invalid expression abc"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    Write("in.txt", k.text);
+    const String e = ImportError([&] { Import(*c, "in.txt"); });
+    EXPECT_EQ(e.substr(0, 5), "11309");
+    EXPECT_NE(e.find(k.message), String::npos) << e;
+  }
+  EXPECT_NE(ImportError([&] { c->ImportTable(File("in.txt"), ',', {}, "", "", '.', false, false); })
+                .find("No fields specified"),
+            String::npos);
+}
+
+TEST_F(CursorImportExportTest, LinesAcrossBlocksImportAndAnOverlongLineIsRefused) {
+  TDataCursor* c = AB();
+  String text;
+  Integer lines = 0;
+  while (text.size() < 3 * 65536 + 100) {
+    text += IntToStr(lines) + ",\"value number " + IntToStr(lines) + "\"\r\n";
+    ++lines;
+  }
+  Write("many.txt", text);
+  EXPECT_EQ(Import(*c, "many.txt"), lines);
+  EXPECT_EQ(c->GetRecordCount(), lines);
+
+  Write("long.txt", "1,x\r\n2," + String(70000, 'y') + "\r\n3,z\r\n");
+  const String e = ImportError([&] { Import(*c, "long.txt"); });
+  EXPECT_EQ(e.substr(0, 5), "11309");
+  EXPECT_NE(e.find("Invalid expression"), String::npos) << e.substr(0, 200);
+}
+
+TEST_F(CursorImportExportTest, ExportOfNullsAndOfAnEmptyTable) {
+  TDataCursor* c = AB();
+  EXPECT_EQ(Export(*c, "empty.txt", true), 0);
+  EXPECT_EQ(Read("empty.txt"), "A,B\r\n");
+  Write("in.txt", "7,\r\n8,\"x\"\r\n");
+  EXPECT_EQ(Import(*c, "in.txt"), 2);
+  EXPECT_EQ(Export(*c, "out.txt"), 2);
+  // A NULL string is nothing at all, not even quotes.
+  EXPECT_EQ(Read("out.txt"), "7,\r\n8,\"x\"\r\n");
+  EXPECT_NE(ImportError([&] { c->ExportTable(File("x.txt"), ',', {}, "", "", '.', false, false); })
+                .find("No fields specified for export data"),
+            String::npos);
+}
+
+TEST_F(CursorImportExportTest, FormatsRoundTrip) {
+  TFieldDesc bcd = MakeField(5, "N", FIELD_TYPE_BCD);
+  bcd.Decimals = 2;
+  auto fields = std::vector<TFieldDesc>{MakeField(1, "D", FIELD_TYPE_DATE), MakeField(2, "T", FIELD_TYPE_TIME),
+                                        MakeField(3, "S", FIELD_TYPE_TIMESTAMP), MakeField(4, "F", FIELD_TYPE_FLOAT),
+                                        bcd};
+  TDataCursor* c = Table("formats", fields);
+  const String text = "31/12/2024;13:45:10;01/02/2003 04:05:06;3,25;-12,34\r\n";
+  Write("in.txt", text);
+  EXPECT_EQ(c->ImportTable(File("in.txt"), ';', All(*c), "dd/mm/yyyy", "hh:mm:ss", ',', false, false), 1);
+  EXPECT_EQ(c->ExportTable(File("out.txt"), ';', All(*c), "dd/mm/yyyy", "hh:mm:ss", ',', false, false), 1);
+  EXPECT_EQ(Read("out.txt"), text);
+}
+
+TEST_F(CursorImportExportTest, AServerSessionKeepsFilesInsideTheDatabaseFolder) {
+  TDataCursor* c = AB();
+  Write("in.txt", "1,x\r\n");
+  struct TServer {
+    TDataEngine* e;
+    ~TServer() { e->ServerEngine = false; }
+  } server{Session->GetEngine()};
+  Session->GetEngine()->ServerEngine = true;
+  for (const String& name : {String("../x.txt"), File("abs.txt"), String("sub/../../x.txt"), String("C:x.txt")}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ImportError([&] { c->ExportTable(name, ',', All(*c), "", "", '.', false, false); }).substr(0, 5),
+              "11013");
+    EXPECT_EQ(ImportError([&] { c->ImportTable(name, ',', All(*c), "", "", '.', false, false); }).substr(0, 5),
+              "11013");
+  }
+  const auto listing = FolderListing(Folder.Path());
+  EXPECT_EQ(std::count(listing.begin(), listing.end(), "abs.txt"), 0);
+  // A name inside the folder is the folder's file.
+  EXPECT_EQ(c->ImportTable("in.txt", ',', All(*c), "", "", '.', false, false), 1);
+  EXPECT_EQ(c->ExportTable("./out.txt", ',', All(*c), "", "", '.', false, false), 1);
+  EXPECT_EQ(Read("out.txt"), "1,\"x\"\r\n");
+}
+
+}  // namespace

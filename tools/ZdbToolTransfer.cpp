@@ -1,0 +1,100 @@
+#include "tools/ZdbToolTransfer.h"
+
+#include <stdexcept>
+
+#include "engine/core/DataDirectory.h"
+#include "engine/core/DataEngine.h"
+#include "engine/core/Session.h"
+#include "engine/cursor/DataCursor.h"
+#include "platform/os/OsFileSystem.h"
+#include "platform/rtl/Strings.h"
+
+namespace {
+
+constexpr const char* TransferUsage =
+    "usage: zdbtool FOLDER export TABLE FILE [--delimiter C] [--names]\n"
+    "       zdbtool FOLDER import TABLE FILE [--delimiter C] [--names]\n"
+    "       zdbtool FOLDER optimize TABLE INDEX [--no-backup]\n";
+
+struct TUsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct TOptions {
+  char Delimiter = ',';
+  bool Names = false;
+  bool NoBackup = false;
+  std::vector<String> Positional;
+};
+
+TOptions ParseOptions(const std::vector<String>& args, bool text) {
+  TOptions o;
+  for (size_t i = 2; i < args.size(); ++i) {
+    const String& a = args[i];
+    if (text && a == "--delimiter") {
+      if (i + 1 >= args.size() || args[i + 1].size() != 1) throw TUsageError("--delimiter needs one character");
+      o.Delimiter = args[++i][0];
+    } else if (text && a == "--names") {
+      o.Names = true;
+    } else if (!text && a == "--no-backup") {
+      o.NoBackup = true;
+    } else if (a.rfind("--", 0) == 0) {
+      throw TUsageError("unknown option '" + a + "'");
+    } else {
+      o.Positional.push_back(a);
+    }
+  }
+  if (o.Positional.size() != 2) throw TUsageError(args[1] + " needs " + (text ? "TABLE FILE" : "TABLE INDEX"));
+  return o;
+}
+
+int Run(const String& folder, const std::vector<String>& args, std::FILE* out) {
+  const String& command = args[1];
+  const TOptions o = ParseOptions(args, command != "optimize");
+  TDataSession session(Engine());
+  TDataDirectory* db = session.OpenDataDirectory("zdbtool", folder, false, false, false);
+  auto* c = new TDataCursor(db, false);  // the directory frees it
+  c->SetTableName(o.Positional[0]);
+  if (command == "optimize") {
+    c->FExclusive = true;
+    c->OptimizeTable(o.Positional[1], o.NoBackup, false);
+    std::fprintf(out, "optimized %s by %s\n", o.Positional[0].c_str(), o.Positional[1].c_str());
+    return 0;
+  }
+  c->OpenCursor();
+  std::vector<const TFieldDesc*> fields;
+  for (Integer j = 1; j <= c->GetFieldCount(); ++j) fields.push_back(c->GetFieldDesc(j));
+  if (command == "export") {
+    const Integer n =
+        c->ExportTable(o.Positional[1], o.Delimiter, fields, "yyyy-mm-dd", "hh:mm:ss", '.', o.Names, false);
+    std::fprintf(out, "exported %d records\n", n);
+  } else {
+    const Integer n =
+        c->ImportTable(o.Positional[1], o.Delimiter, fields, "yyyy-mm-dd", "hh:mm:ss", '.', o.Names, false);
+    std::fprintf(out, "imported %d records\n", n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunZdbTransferCommand(const std::vector<String>& args, std::FILE* out, std::FILE* err) {
+  if (args.size() < 2) return -1;
+  const String& command = args[1];
+  if (command != "export" && command != "import" && command != "optimize") return -1;
+  TDataEngine* engine = Engine();
+  if (!engine->Active) engine->Activate("zdb.lck");
+  if (!OsDirectoryExists(args[0])) {
+    std::fprintf(err, "zdbtool: no such folder: %s\n", args[0].c_str());
+    return 1;
+  }
+  try {
+    return Run(IncludeTrailingPathDelimiter(args[0]), args, out);
+  } catch (const TUsageError& e) {
+    std::fprintf(err, "zdbtool: %s\n%s", e.what(), TransferUsage);
+    return 2;
+  } catch (const std::exception& e) {
+    std::fprintf(err, "zdbtool: %s\n", e.what());
+    return 1;
+  }
+}

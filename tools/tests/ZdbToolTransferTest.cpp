@@ -1,0 +1,63 @@
+// zdbtool's export, import and optimize on a table made with its create and append.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/tests/FileTestFolder.h"
+#include "platform/os/OsFileSystem.h"
+#include "tools/ZdbToolRecords.h"
+#include "tools/ZdbToolTransfer.h"
+
+namespace {
+
+class ZdbToolTransferTest : public ::testing::Test {
+ protected:
+  int Run(std::vector<String> args, std::string* output = nullptr) {
+    args.insert(args.begin(), Folder.Path());
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    int code = RunZdbRecordCommand(args, out, err);
+    if (code < 0) code = RunZdbTransferCommand(args, out, err);
+    std::rewind(out);
+    char buffer[512];
+    std::string text;
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
+    if (output) *output = text;
+    std::fclose(out);
+    std::fclose(err);
+    return code;
+  }
+  String File(const String& name) { return Folder.Path() + OS_PATH_DELIMITER + name; }
+  FileTestFolder Folder;
+};
+
+TEST_F(ZdbToolTransferTest, ExportImportAndOptimize) {
+  ASSERT_EQ(Run({"create", "t", "Id:integer", "Name:string:10", "--index", "ByName:Name"}), 0);
+  ASSERT_EQ(Run({"append", "t", "2", "b"}), 0);
+  ASSERT_EQ(Run({"append", "t", "1", "a"}), 0);
+  std::string out;
+  ASSERT_EQ(Run({"export", "t", File("t.txt"), "--delimiter", ";", "--names"}, &out), 0);
+  EXPECT_EQ(out, "exported 2 records\n");
+  std::ifstream in(File("t.txt"), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "Id;Name\r\n2;\"b\"\r\n1;\"a\"\r\n");
+
+  ASSERT_EQ(Run({"create", "u", "Name:string:10", "Id:integer"}), 0);
+  ASSERT_EQ(Run({"import", "u", File("t.txt"), "--delimiter", ";", "--names"}, &out), 0);
+  EXPECT_EQ(out, "imported 2 records\n");
+
+  ASSERT_EQ(Run({"optimize", "t", "ByName", "--no-backup"}, &out), 0);
+  EXPECT_EQ(out, "optimized t by ByName\n");
+  ASSERT_EQ(Run({"list", "t"}, &out), 0);
+  EXPECT_LT(out.find("a"), out.find("b"));
+  EXPECT_FALSE(OsFileExists(File("t.dbk")));
+
+  EXPECT_EQ(Run({"optimize", "t"}), 2);
+  EXPECT_EQ(Run({"export", "t", File("x.txt"), "--delimiter"}), 2);
+  EXPECT_EQ(Run({"optimize", "t", "NoSuchIndex"}), 1);
+}
+
+}  // namespace
