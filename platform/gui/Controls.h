@@ -361,7 +361,7 @@ class TWinControl : public TControl {
   Integer GetTabOrder() const;
   void SetTabOrder(Integer Value);
   // Windowed children in tab order (recursing into containers when Deep).
-  void GetTabOrderList(std::vector<TWinControl*>& List);
+  virtual void GetTabOrderList(std::vector<TWinControl*>& List);
   TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop, bool CheckParent);
   void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
 
