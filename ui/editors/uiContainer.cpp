@@ -231,11 +231,14 @@ Integer TuiContainer::GetNativePart() { return IsWinVistaOrLater ? EP_BACKGROUND
 Integer TuiContainer::GetNativeState() {
   // The background part numbers its states on its own.
   const bool background = GetNativePart() == EP_BACKGROUND;
-  if (!GetEnabled()) return background ? EBS_DISABLED : ETS_DISABLED;
-  if (IsReadOnlyState()) return background ? EBS_READONLY : ETS_READONLY;
-  if (Focused()) return background ? EBS_FOCUSED : ETS_FOCUSED;
-  if (FViewInfo->StateFlags.Contains(cstHot)) return background ? EBS_HOT : ETS_HOT;
-  return background ? EBS_NORMAL : ETS_NORMAL;
+  auto pick = [background](Integer BackgroundState, Integer EditTextState) {
+    return background ? BackgroundState : EditTextState;
+  };
+  if (!GetEnabled()) return pick(EBS_DISABLED, ETS_DISABLED);
+  if (IsReadOnlyState()) return pick(EBS_READONLY, ETS_READONLY);
+  if (Focused()) return pick(EBS_FOCUSED, ETS_FOCUSED);
+  if (FViewInfo->StateFlags.Contains(cstHot)) return pick(EBS_HOT, ETS_HOT);
+  return pick(EBS_NORMAL, ETS_NORMAL);
 }
 
 Integer TuiContainer::GetColorState() {

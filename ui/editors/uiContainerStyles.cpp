@@ -347,6 +347,8 @@ void TuiContainerStyle::ReleaseChanges() {
 }
 
 void TuiContainerStyle::HandleControllerChange(TuiStyleController*) {
+  // The font refresh and the change itself are one change.
+  THold hold(this);
   RefreshUnassignedFont();
   SignalChange();
 }
