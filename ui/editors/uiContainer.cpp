@@ -80,6 +80,8 @@ void TuiContainer::RebuildCompanions() {
 }
 
 TuiContainer::~TuiContainer() {
+  // From here on the inner control leaves the container alone.
+  Destroying();
   ::StopMouseTracking(GetTrackingCaller());
   FViewInfo.reset();
   if (FStateStyles) FStateStyles->SetChangeHandler(nullptr);
@@ -699,7 +701,9 @@ void TuiContainer::CreateParams(TCreateParams& Params) {
 void TuiContainer::CreateWindowHandle(const TCreateParams& Params) {
   if (Params.Caption.size() < 65536) {
     TuiControl::CreateWindowHandle(Params);
-    return;
+    if (HandleAllocated() || Params.Caption.empty()) return;
+    // Some systems refuse long captions at creation (shorter ones than the
+    // limit below); the caption then follows as for a long one.
   }
   // A caption that long does not go through window creation.
   TCreateParams params = Params;

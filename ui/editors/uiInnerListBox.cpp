@@ -89,27 +89,27 @@ void TuiCustomInnerListBox::InvalidateIfHandle() {
 }
 
 TPopupMenu* TuiCustomInnerListBox::GetPopupMenu() {
-  if (FOwnerContainer)
-    if (TPopupMenu* menu = FOwnerContainer->GetPopupMenu()) return menu;
+  if (Container())
+    if (TPopupMenu* menu = Container()->GetPopupMenu()) return menu;
   return TListBox::GetPopupMenu();
 }
 
 // ---------------------------------------------------------------- events to the container first
 
 void TuiCustomInnerListBox::KeyDown(Word& Key, TShiftState Shift) {
-  if (FOwnerContainer) FOwnerContainer->KeyDown(Key, Shift);
+  if (Container()) Container()->KeyDown(Key, Shift);
   if (Key != 0) TListBox::KeyDown(Key, Shift);
 }
 
 void TuiCustomInnerListBox::KeyUp(Word& Key, TShiftState Shift) {
   if (Key == VK_TAB) Key = 0;
-  if (FOwnerContainer) FOwnerContainer->KeyUp(Key, Shift);
+  if (Container()) Container()->KeyUp(Key, Shift);
   if (Key != 0) TListBox::KeyUp(Key, Shift);
 }
 
 void TuiCustomInnerListBox::KeyPress(char& Key) {
   if (Key == '\t') Key = 0;
-  if (Key != 0 && FOwnerContainer) FOwnerContainer->KeyPress(Key);
+  if (Key != 0 && Container()) Container()->KeyPress(Key);
   if (Key == '\r') Key = 0;
   if (Key == 0) return;
   if (OnKeyPress) OnKeyPress(this, Key);
@@ -118,23 +118,23 @@ void TuiCustomInnerListBox::KeyPress(char& Key) {
 
 void TuiCustomInnerListBox::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   TListBox::MouseDown(Button, Shift, X, Y);
-  if (FOwnerContainer == nullptr) return;
-  FOwnerContainer->SetInnerMouseDown(true);
+  if (Container() == nullptr) return;
+  Container()->SetInnerMouseDown(true);
   struct TReset {
     TuiContainer* Container;
     ~TReset() { Container->SetInnerMouseDown(false); }
-  } reset{FOwnerContainer};
-  FOwnerContainer->MouseDown(Button, Shift, X + GetLeft(), Y + GetTop());
+  } reset{Container()};
+  Container()->MouseDown(Button, Shift, X + GetLeft(), Y + GetTop());
 }
 
 void TuiCustomInnerListBox::MouseMove(TShiftState Shift, Integer X, Integer Y) {
   TListBox::MouseMove(Shift, X, Y);
-  if (FOwnerContainer) FOwnerContainer->MouseMove(Shift, X + GetLeft(), Y + GetTop());
+  if (Container()) Container()->MouseMove(Shift, X + GetLeft(), Y + GetTop());
 }
 
 void TuiCustomInnerListBox::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   TListBox::MouseUp(Button, Shift, X, Y);
-  if (FOwnerContainer) FOwnerContainer->MouseUp(Button, Shift, X + GetLeft(), Y + GetTop());
+  if (Container()) Container()->MouseUp(Button, Shift, X + GetLeft(), Y + GetTop());
 }
 
 void TuiCustomInnerListBox::Click() {
@@ -143,32 +143,32 @@ void TuiCustomInnerListBox::Click() {
     const Integer top = GetTopIndex();
     if (top >= FVertBar->GetMin() && top <= FVertBar->GetMax()) FVertBar->SetPosition(top);
   }
-  if (FOwnerContainer) FOwnerContainer->Click();
+  if (Container()) Container()->Click();
 }
 
 void TuiCustomInnerListBox::DblClick() {
   TListBox::DblClick();
-  if (FOwnerContainer) FOwnerContainer->DblClick();
+  if (Container()) Container()->DblClick();
 }
 
 void TuiCustomInnerListBox::DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) {
-  if (FOwnerContainer)
-    FOwnerContainer->DragOver(Source, X + GetLeft(), Y + GetTop(), State, Accept);
+  if (Container())
+    Container()->DragOver(Source, X + GetLeft(), Y + GetTop(), State, Accept);
   else
     Accept = false;
 }
 
 void TuiCustomInnerListBox::DragDrop(TObject* Source, Integer X, Integer Y) {
-  if (FOwnerContainer) FOwnerContainer->DragDrop(Source, X + GetLeft(), Y + GetTop());
+  if (Container()) Container()->DragDrop(Source, X + GetLeft(), Y + GetTop());
 }
 
 bool TuiCustomInnerListBox::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) {
-  if (FOwnerContainer && FOwnerContainer->DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+  if (Container() && Container()->DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
   return TListBox::DoMouseWheel(Shift, WheelDelta, MousePos);
 }
 
 void TuiCustomInnerListBox::MouseLeaveFrom(TControl*) {
-  if (FOwnerContainer) FOwnerContainer->UpdateMouseState(true);
+  if (Container()) Container()->UpdateMouseState(true);
 }
 
 // ---------------------------------------------------------------- typed-letter search
@@ -313,13 +313,13 @@ TRect TuiCustomInnerListBox::GetSizeGripRect() {
 }
 
 void TuiCustomInnerListBox::PaintSizeGrip() {
-  if (FOwnerContainer) FillContainerSizeGrip(FOwnerContainer, GetSizeGripRect());
+  if (Container()) FillContainerSizeGrip(Container(), GetSizeGripRect());
 }
 
 // ---------------------------------------------------------------- messages
 
 void TuiCustomInnerListBox::DefaultHandler(TMessage& Message) {
-  if (FOwnerContainer && FOwnerContainer->HandleInnerMessage(Message)) return;
+  if (Container() && Container()->HandleInnerMessage(Message)) return;
   TListBox::DefaultHandler(Message);
 }
 
@@ -373,37 +373,37 @@ void TuiCustomInnerListBox::WMLButtonDown(TMessage& Message) {
     const Integer index = ItemAtPos(p, true);
     if (index >= 0 && GetSelected(index)) {
       // Dragging a selection leaves it as it is.
-      FOwnerContainer->BeginDrag(false);
+      Container()->BeginDrag(false);
       return;
     }
   }
   TListBox::WndProc(Message);
-  if (!(GetMultiSelect() && (shift.Contains(ssCtrl) || shift.Contains(ssShift)))) FOwnerContainer->BeginDrag(false);
+  if (!(GetMultiSelect() && (shift.Contains(ssCtrl) || shift.Contains(ssShift)))) Container()->BeginDrag(false);
 }
 
 void TuiCustomInnerListBox::WndProc(TMessage& Message) {
-  if (FOwnerContainer && FOwnerContainer->HandleShortCutMessage(Message)) return;
+  if (Container() && Container()->HandleShortCutMessage(Message)) return;
   switch (Message.Msg) {
     case WM_GETDLGCODE:
       TListBox::WndProc(Message);
-      if (FOwnerContainer) {
+      if (Container()) {
         Message.Result |= DLGC_WANTCHARS;
         if (GetKeyState(VK_CONTROL) >= 0) Message.Result |= DLGC_WANTTAB;
       }
       return;
     case WM_SETFOCUS:
       TListBox::WndProc(Message);
-      if (FOwnerContainer && !FOwnerContainer->IsBeingDestroyed() && !IsDestroying() &&
-          !(FOwnerContainer->HandleAllocated() &&
-            reinterpret_cast<HWND>(Message.WParam) == FOwnerContainer->GetHandle()))
-        FOwnerContainer->FocusChanged();
+      if (Container() && !Container()->IsBeingDestroyed() && !IsDestroying() &&
+          !(Container()->HandleAllocated() &&
+            reinterpret_cast<HWND>(Message.WParam) == Container()->GetHandle()))
+        Container()->FocusChanged();
       return;
     case WM_KILLFOCUS:
       TListBox::WndProc(Message);
-      if (FOwnerContainer && !FOwnerContainer->IsBeingDestroyed()) FOwnerContainer->FocusChanged();
+      if (Container() && !Container()->IsBeingDestroyed()) Container()->FocusChanged();
       return;
     case WM_LBUTTONDOWN:
-      if (GetDragMode() == dmAutomatic && FOwnerContainer && !IsDesigning()) {
+      if (GetDragMode() == dmAutomatic && Container() && !IsDesigning()) {
         WMLButtonDown(Message);
         return;
       }

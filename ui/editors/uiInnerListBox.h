@@ -68,7 +68,10 @@ class TuiCustomInnerListBox : public TListBox, public IuiContainerInnerControl {
   void CNDrawItem(TMessage& Message) override;
   // The index of the first item that starts with Text, or -1.
   Integer FindListItem(const String& Text);
-  bool IsInsideContainer() const { return FOwnerContainer != nullptr && GetParent() != nullptr; }
+  // The container, while it is not being destroyed.
+  TuiContainer* Container() const {
+    return FOwnerContainer != nullptr && !FOwnerContainer->IsBeingDestroyed() ? FOwnerContainer : nullptr;
+  }
 
  private:
   void CreateScrollBars();
