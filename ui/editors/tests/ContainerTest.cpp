@@ -89,19 +89,33 @@ TEST(UiContainer, ThinnerBorderRunsTheStatePassAgain) {
   EXPECT_EQ(c.InnerRectCalls, 1) << "same width: once";
 }
 
+// Whether this system creates a window with a caption of Length characters.
+bool SystemTakesCaption(size_t Length) {
+  String s(Length, 'x');
+  HWND h = CreateWindowExA(0, "STATIC", s.c_str(), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  const bool taken = h != nullptr && GetWindowTextLengthA(h) == static_cast<int>(Length);
+  if (h) DestroyWindow(h);
+  return taken;
+}
+
 TEST(UiContainer, LongCaptionsAreSetAfterCreation) {
   TDefaultController def;
   for (size_t length : {size_t{100}, size_t{65535}, size_t{65536}}) {
-    TShownForm f;
     SCOPED_TRACE(length);
+    TShownForm f;
     auto* c = new TCaptionContainer(f.Form);
     c->SetBounds(0, 0, 50, 20);
     c->SetText(String(length, 'x'));
-    c->SetParent(f.Form);  // the form has no window yet
+    c->SetParent(f.Form);
     c->HandleNeeded();
-    EXPECT_EQ(c->CreateCaptionLength, length < 65536 ? static_cast<Integer>(length) : 0);
-    // (The system may refuse some lengths at creation and keeps what it can.)
-    if (length != 65535) EXPECT_EQ(GetWindowTextLengthA(c->GetHandle()), static_cast<int>(length));
+    ASSERT_TRUE(c->HandleAllocated()) << "a caption never stops the window";
+    if (length >= 65536) {
+      EXPECT_EQ(c->CreateCaptionLength, 0) << "set once the window exists";
+      EXPECT_EQ(GetWindowTextLengthA(c->GetHandle()), static_cast<int>(length));
+    } else if (SystemTakesCaption(length)) {
+      EXPECT_EQ(c->CreateCaptionLength, static_cast<Integer>(length)) << "given at creation";
+      EXPECT_EQ(GetWindowTextLengthA(c->GetHandle()), static_cast<int>(length));
+    }
     FreeObject(c);
   }
 }
