@@ -7,7 +7,11 @@
 #include "ui/foundation/gxPlatform.h"
 #include "ui/foundation/gxThemes.h"
 #include "ui/foundation/uiGeometry.h"
+#include "ui/foundation/uiOffice11Painter.h"
 #include "ui/foundation/uiScrollBar.h"
+#include "ui/foundation/uiStandardPainters.h"
+#include "ui/foundation/uiThemedPainter.h"
+#include "ui/foundation/uiUltraFlatPainter.h"
 
 namespace {
 
@@ -23,6 +27,19 @@ struct TFlagGuard {
   explicit TFlagGuard(bool& F) : Flag(F) { Flag = true; }
   ~TFlagGuard() { Flag = false; }
 };
+
+// The container draws through the painters of every kind: their units are
+// part of any program that has a container.
+void usePainterUnits() {
+  static const bool done = [] {
+    InitializeStandardPaintersUnit();
+    InitializeUltraFlatPainterUnit();
+    InitializeOffice11PainterUnit();
+    InitializeThemedPainterUnit();
+    return true;
+  }();
+  (void)done;
+}
 
 TuiContainerViewInfo* createContainerViewInfo() { return new TuiContainerViewInfo; }
 
@@ -45,6 +62,7 @@ Integer buttonCode(TMouseButton Button) {
 // ---------------------------------------------------------------- construction
 
 TuiContainer::TuiContainer(TComponent* AOwner) : TuiControl(AOwner) {
+  usePainterUnits();
   FCreating = true;
   FSizeGrip.Visible = false;
   FStateStyles.reset(GetStyleSetClass()(this, GetStyleClass()));
