@@ -370,7 +370,6 @@ TEST(UiContainer, OwnBarsMirrorTheInnerControlsBars) {
   ForceGetScrollBarInfoAvailable(false);
   c->Inner->SetTopIndex(0);
   c->SynchronizeScrollBars(false);
-  EXPECT_EQ(v->GetPosition(), GetScrollPos(c->Inner->GetHandle(), SB_VERT) == 0 ? v->GetPosition() : v->GetPosition());
   EXPECT_NE(v->GetPosition(), 0) << "left as it was";
   ForceGetScrollBarInfoAvailable(std::nullopt);
 }
