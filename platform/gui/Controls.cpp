@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/gui/ActnList.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DragObjects.h"
 #include "platform/gui/Forms.h"
@@ -482,6 +483,18 @@ void TControl::DoStartDrag(TDragObject*& DragObject) {
 }
 void TControl::DoEndDrag(TObject* Target, Integer X, Integer Y) {
   if (OnEndDrag) OnEndDrag(this, Target, X, Y);
+}
+
+bool TControl::ExecuteAction(TBasicAction* Action) {
+  if (Action == nullptr || !Action->HandlesTarget(this)) return false;
+  Action->ExecuteTarget(this);
+  return true;
+}
+
+bool TControl::UpdateAction(TBasicAction* Action) {
+  if (Action == nullptr || !Action->HandlesTarget(this)) return false;
+  Action->UpdateTarget(this);
+  return true;
 }
 
 void TControl::InvalidateControl(bool IsVisible, bool IsOpaque) {
@@ -1256,6 +1269,25 @@ void TWinControl::WMScroll(TMessage& Message) {
   DefaultHandler(Message);
 }
 
+void TWinControl::WMOwnerDraw(TMessage& Message) {
+  // The child is named by its window in the drawing records and by its
+  // control ID in the measuring one (which has no window field).
+  HWND child = nullptr;
+  switch (Message.Msg) {
+    case WM_DRAWITEM: child = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam)->hwndItem; break;
+    case WM_DELETEITEM: child = reinterpret_cast<DELETEITEMSTRUCT*>(Message.LParam)->hwndItem; break;
+    case WM_COMPAREITEM: child = reinterpret_cast<COMPAREITEMSTRUCT*>(Message.LParam)->hwndItem; break;
+    case WM_MEASUREITEM:
+      if (FHandle) child = GetDlgItem(FHandle, static_cast<int>(reinterpret_cast<MEASUREITEMSTRUCT*>(Message.LParam)->CtlID));
+      break;
+  }
+  if (TWinControl* c = FindControl(child); c && c != this) {
+    Message.Result = c->Perform(CN_BASE + Message.Msg, Message.WParam, Message.LParam);
+    return;
+  }
+  DefaultHandler(Message);
+}
+
 bool TWinControl::DoKeyDown(TMessage& Message) {
   Word key = static_cast<Word>(Message.WParam);
   TShiftState shift = KeyDataToShiftState(Message.LParam);
@@ -1379,6 +1411,9 @@ void TWinControl::WndProc(TMessage& Message) {
     case WM_COMMAND: WMCommand(Message); return;
     case WM_NOTIFY: WMNotify(Message); return;
     case WM_HSCROLL: case WM_VSCROLL: WMScroll(Message); return;
+    case WM_DRAWITEM: case WM_MEASUREITEM: case WM_DELETEITEM: case WM_COMPAREITEM:
+      WMOwnerDraw(Message);
+      return;
     case WM_CTLCOLORBTN: case WM_CTLCOLORDLG: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORMSGBOX: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC:
       WMCtlColor(Message);

@@ -19,6 +19,7 @@ class TCustomForm;
 class TPopupMenu;
 class TDragObject;
 class TDragImageList;
+class TBasicAction;
 
 using TCursor = SmallInt;
 constexpr TCursor crDefault = 0;
@@ -232,6 +233,11 @@ class TControl : public TComponent {
   virtual void DoStartDrag(TDragObject*& DragObject);
   virtual void DoEndDrag(TObject* Target, Integer X, Integer Y);
 
+  // An action asks the control to run it or to bring it up to date: true
+  // when the action works on this control (and has then been run or updated).
+  virtual bool ExecuteAction(TBasicAction* Action);
+  virtual bool UpdateAction(TBasicAction* Action);
+
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
   virtual void Changed() { Perform(CM_CHANGED, 0, reinterpret_cast<LPARAM>(this)); }
@@ -355,7 +361,7 @@ class TWinControl : public TControl {
   Integer GetTabOrder() const;
   void SetTabOrder(Integer Value);
   // Windowed children in tab order (recursing into containers when Deep).
-  void GetTabOrderList(std::vector<TWinControl*>& List);
+  virtual void GetTabOrderList(std::vector<TWinControl*>& List);
   TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop, bool CheckParent);
   void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
 
@@ -442,6 +448,8 @@ class TWinControl : public TControl {
   virtual void WMNotify(TMessage& Message);
   virtual void WMCtlColor(TMessage& Message);
   virtual void WMScroll(TMessage& Message);
+  // WM_DRAWITEM, WM_MEASUREITEM, WM_DELETEITEM, WM_COMPAREITEM go back to the child as CN_*.
+  virtual void WMOwnerDraw(TMessage& Message);
   virtual void WMKey(TMessage& Message);
   virtual void CNKeyDown(TMessage& Message);
   virtual void CNChar(TMessage& Message);

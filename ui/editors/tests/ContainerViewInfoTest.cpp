@@ -1,0 +1,185 @@
+#include "ui/editors/uiContainerViewInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <vsstyle.h>
+#include <vssym32.h>
+
+#include "ui/editors/tests/EditorsTestSupport.h"
+#include "ui/editors/uiContainer.h"
+#include "ui/foundation/gxOffice11.h"
+#include "ui/foundation/gxPlatform.h"
+
+using namespace editors_test;
+
+namespace {
+
+constexpr Integer W = 60, H = 40;
+
+// A container laid out without a window, painted into a memory bitmap that
+// starts as fuchsia (so untouched pixels show).
+struct TPainted {
+  TDefaultController Def;
+  TuiContainer Container{nullptr};
+  TBitmap Bitmap{W, H, pf24bit};
+  TuiCanvas Canvas{Bitmap.GetCanvas()};
+  TPainted() {
+    Container.SetBounds(0, 0, W, H);
+    Container.Style()->SetColor(clWhite);
+    Container.Style()->SetBorderColor(clRed);
+  }
+  void Paint(const TPoint& P = TPoint{-1, -1}, bool HotTrack = false) {
+    Container.CalculateViewInfoFor(P, HotTrack);
+    Bitmap.GetCanvas()->GetBrush()->SetColor(clFuchsia);
+    Bitmap.GetCanvas()->FillRect(TRect{0, 0, W, H});
+    Container.GetViewInfo()->DrawOnCanvas(&Canvas);
+  }
+  Cardinal At(Integer X, Integer Y) { return PixelAt(Bitmap, X, Y); }
+};
+
+TEST(UiContainerViewInfo, MissingEdgesDrawOnlyTheirNeighboursLines) {
+  TPainted p;
+  p.Container.Style()->SetBorderStyle(cbsSingle);
+  p.Container.Style()->SetTransparentBorder(false);
+  p.Paint();
+  EXPECT_EQ(p.At(W - 1, 20), RGBOf(clRed)) << "all edges: a right line";
+  p.Container.Style()->SetEdges(TuiBorders{bLeft, bTop});
+  p.Paint();
+  TuiContainerViewInfo* vi = p.Container.GetViewInfo();
+  EXPECT_EQ(vi->InnerRect, (TRect{1, 1, W, H}));
+  EXPECT_EQ(p.At(0, 20), RGBOf(clRed));
+  EXPECT_EQ(p.At(30, 0), RGBOf(clRed));
+  EXPECT_EQ(p.At(W - 1, 20), RGBOf(clWhite));
+  EXPECT_EQ(p.At(30, H - 1), RGBOf(clWhite));
+  EXPECT_EQ(p.At(30, 20), RGBOf(clWhite));
+}
+
+TEST(UiContainerViewInfo, ShadowStripsStayUnderTheFrameAndBackground) {
+  TPainted p;
+  p.Container.Style()->SetBorderStyle(cbsSingle);
+  p.Container.Style()->SetTransparentBorder(false);
+  p.Container.Style()->SetShadow(true);
+  p.Paint();
+  TuiContainerViewInfo* vi = p.Container.GetViewInfo();
+  EXPECT_TRUE(vi->ShadowOn);
+  EXPECT_EQ(vi->InnerRect, (TRect{1, 1, W - 4, H - 4}));
+  // Frame (0, 0, W - 3, H - 3); strips below and to the right of it.
+  EXPECT_EQ(p.At(30, H - 2), RGBOf(clBtnShadow));
+  EXPECT_EQ(p.At(W - 2, 20), RGBOf(clBtnShadow));
+  EXPECT_EQ(p.At(W - 2, 1), RGBOf(clFuchsia)) << "top-right corner left alone";
+  EXPECT_EQ(p.At(1, H - 2), RGBOf(clFuchsia)) << "bottom-left corner left alone";
+  EXPECT_EQ(p.At(W - 4, 20), RGBOf(clRed));
+  EXPECT_EQ(p.At(30, H - 4), RGBOf(clRed));
+  EXPECT_EQ(p.At(30, 20), RGBOf(clWhite));
+  // The strips were clipped out before the frame and background came.
+  EXPECT_FALSE(PtVisible(p.Canvas.GetDeviceContext(), 30, H - 2));
+  EXPECT_TRUE(PtVisible(p.Canvas.GetDeviceContext(), 30, 20));
+  SelectClipRgn(p.Canvas.GetDeviceContext(), nullptr);
+}
+
+TEST(UiContainerViewInfo, UltraFlatAndOffice11AreOneLineThatLightsUp) {
+  struct TCase {
+    TuiContainerBorderStyle Style;
+    bool Hot;
+    TColor Line;
+  };
+  const TCase cases[] = {{cbsUltraFlat, false, clBtnShadow},
+                         {cbsUltraFlat, true, clHighlight},
+                         {cbsOffice11, false, clBtnShadow},
+                         {cbsOffice11, true, Office11Color(21)}};
+  for (const TCase& k : cases) {
+    TPainted p;
+    p.Container.Style()->SetBorderStyle(k.Style);
+    p.Paint(k.Hot ? TPoint{20, 20} : TPoint{-1, -1}, true);
+    TuiContainerViewInfo* vi = p.Container.GetViewInfo();
+    EXPECT_EQ(vi->DrawnBorderStyle, cbsSingle);
+    EXPECT_EQ(vi->BorderThickness, 1);
+    EXPECT_EQ(vi->StateFlags.Contains(cstHot), k.Hot);
+    EXPECT_EQ(vi->FrameColor, k.Line);
+    // A transparent border: the line lies one pixel in, the outer pixel is left.
+    EXPECT_EQ(p.At(1, 20), RGBOf(k.Line)) << int(k.Style) << k.Hot;
+    EXPECT_EQ(p.At(2, 20), RGBOf(clWhite));
+    EXPECT_EQ(p.At(0, 20), RGBOf(clFuchsia));
+  }
+}
+
+TEST(UiContainerViewInfo, HotStateNeedsAPointInside) {
+  TPainted p;
+  p.Container.Style()->SetBorderStyle(cbsUltraFlat);
+  const std::pair<TPoint, bool> points[] = {
+      {{-1, -1}, false}, {{0, 0}, false}, {{1, 1}, true}, {{W - 2, H - 2}, true}, {{W - 1, 5}, false}};
+  for (auto [point, hot] : points) {
+    p.Container.CalculateViewInfoFor(point, true);
+    EXPECT_EQ(p.Container.GetViewInfo()->StateFlags.Contains(cstHot), hot) << point.X << "," << point.Y;
+  }
+  p.Container.CalculateViewInfoFor(TPoint{10, 10}, false);
+  EXPECT_FALSE(p.Container.GetViewInfo()->StateFlags.Contains(cstHot)) << "without hot tracking";
+}
+
+class TReadOnlyContainer : public TuiContainer {
+ public:
+  using TuiContainer::TuiContainer;
+  bool IsReadOnlyState() override { return true; }
+};
+
+TEST(UiContainerViewInfo, NativeBorderAndStatesComeFromTheTheme) {
+  TFakeThemeScope theme;
+  if (!theme.Active()) GTEST_SKIP() << "no visual-styles library";
+  TPainted p;
+  p.Container.Style()->GetLookAndFeel()->SetNativeStyle(true);
+  p.Container.Style()->SetBorderStyle(cbsSingle);
+  p.Paint();
+  TuiContainerViewInfo* vi = p.Container.GetViewInfo();
+  ASSERT_TRUE(vi->UseNativeStyle);
+  HTHEME border = GetThemeForKind(IsDesktopCompositionOn() ? dtkListBox : dtkComboBox);
+  COLORREF expected = 0;
+  ASSERT_EQ(::GetThemeColor(border, IsDesktopCompositionOn() ? 3 : 1, 1, TMT_BORDERCOLOR, expected), S_OK);
+  EXPECT_EQ(p.At(0, 20), expected);
+  EXPECT_EQ(p.At(1, 20), expected);
+  EXPECT_NE(p.At(0, 20), RGBOf(vi->FrameColor)) << "never the frame colour";
+  EXPECT_EQ(p.At(2, 20), RGBOf(clWhite));
+
+  // The edit background part has its own state numbers: a disabled box must
+  // not read the focused fill.
+  p.Container.SetEnabled(false);
+  p.Container.CalculateViewInfoFor(TPoint{-1, -1}, false);
+  const Integer part = IsWinVistaOrLater ? EP_BACKGROUND : EP_EDITTEXT;
+  const Integer disabled = IsWinVistaOrLater ? EBS_DISABLED : ETS_DISABLED;
+  EXPECT_EQ(vi->ThemePart, part);
+  EXPECT_EQ(vi->ThemeState, disabled);
+  COLORREF fill = 0;
+  ASSERT_EQ(::GetThemeColor(GetThemeForKind(dtkEdit), part, disabled, TMT_FILLCOLOR, fill), S_OK);
+  EXPECT_EQ(static_cast<COLORREF>(vi->BackColor), fill);
+
+  TDefaultController def;
+  TReadOnlyContainer ro(nullptr);
+  ro.SetBounds(0, 0, W, H);
+  ro.Style()->GetLookAndFeel()->SetNativeStyle(true);
+  ro.CalculateViewInfoFor(TPoint{-1, -1}, false);
+  EXPECT_EQ(ro.GetViewInfo()->ThemeState, IsWinVistaOrLater ? EBS_READONLY : ETS_READONLY);
+  ro.CalculateViewInfoFor(TPoint{-1, -1}, false);
+}
+
+TEST(UiContainerViewInfo, FlatAnd3DBordersAreTwoLines) {
+  struct TCase {
+    TuiContainerBorderStyle Style;
+    TColor OuterLeft, InnerLeft, OuterRight, InnerRight;
+  };
+  const TCase cases[] = {{cbsFlat, clBtnShadow, clBtnFace, clBtnHighlight, clBtnFace},
+                         {cbs3D, clBtnShadow, cl3DDkShadow, clBtnHighlight, cl3DLight}};
+  for (const TCase& k : cases) {
+    TPainted p;
+    p.Container.Style()->SetBorderStyle(k.Style);
+    p.Container.Style()->SetHotTrack(false);
+    p.Container.Style()->SetTransparentBorder(false);
+    p.Paint();
+    EXPECT_EQ(p.Container.GetViewInfo()->BorderThickness, 2);
+    EXPECT_EQ(p.At(0, 20), RGBOf(k.OuterLeft));
+    EXPECT_EQ(p.At(1, 20), RGBOf(k.InnerLeft));
+    EXPECT_EQ(p.At(W - 1, 20), RGBOf(k.OuterRight));
+    EXPECT_EQ(p.At(W - 2, 20), RGBOf(k.InnerRight));
+    EXPECT_EQ(p.At(2, 20), RGBOf(clWhite));
+  }
+}
+
+}  // namespace
