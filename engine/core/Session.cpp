@@ -225,6 +225,7 @@ TPacketCodecSettings TDataSession::GetCodecSettings() {
   settings.Compression = &FEngine->GetCompressionHooks();
   settings.CipherHooks = &FEngine->GetCipherHooks();
   settings.Cipher = FRemoteEncryption && !Handshaking ? &Cipher : nullptr;
+  settings.MaxDecodedSize = FEngine->MaxReplySize;
   return settings;
 }
 
@@ -236,7 +237,12 @@ void TDataSession::CheckReply() {
   const Word code = GetReplyCode();
   if (code == 0) return;
   // A callback is not a failure body; an exchange that does not expect one fails plainly.
-  if (code == ZDB_REMOTECALLBACK) FEngine->RaiseError(code, TEngineErrorContext{.Server = GetServerText()});
+  // The server still waits for the callback's answer and holds the real reply: only a fresh
+  // connection keeps the next exchange from reading it.
+  if (code == ZDB_REMOTECALLBACK) {
+    Disconnect();
+    FEngine->RaiseError(code, TEngineErrorContext{.Server = GetServerText()});
+  }
   RaiseReplyError();
 }
 
