@@ -645,14 +645,6 @@ bool NumberFieldToFormattedText(Byte* buffer, Integer bufferSize, Integer dataTy
 
 // --- numbers ----------------------------------------------------------------------------------
 
-bool CurrencyToBcd(Integer decimals, TBcd& bcd, Currency value) { return TryCurrencyToBcd(value, bcd, 32, decimals); }
-
-Currency BcdToCurrency(const TBcd& bcd) {
-  Currency value;
-  if (!TryBcdToCurrency(bcd, value)) throw EConvertError("Invalid BCD value");
-  return value;
-}
-
 Currency PackedFloatToCurrency(double value) {
   String text = std::isfinite(value) ? FloatToStr(value) : String("04");
   const bool negative = !text.empty() && text[0] == '-';

@@ -80,10 +80,6 @@ bool FormattedTextToNumberField(Byte* buffer, Integer bufferSize, Integer dataTy
 bool NumberFieldToFormattedText(Byte* buffer, Integer bufferSize, Integer dataType, char decimalSeparator);
 
 // --- numbers ------------------------------------------------------------------------------
-// Precision 32. False (BCD zeroed) when the value does not fit.
-bool CurrencyToBcd(Integer decimals, TBcd& bcd, Currency value);
-// 0 for a zero precision; EConvertError for a malformed or out-of-range BCD.
-Currency BcdToCurrency(const TBcd& bcd);
 // Older tables stored money as its unscaled digits followed by one digit
 // giving the number of decimals: 452 is 0.45.
 Currency PackedFloatToCurrency(double value);

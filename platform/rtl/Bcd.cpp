@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 
 void TBcd::SetDigit(int index, Byte digit) {
@@ -129,3 +130,11 @@ bool TryStrToBcd(const String& text, TBcd& bcd, char decimalSeparator) {
 }
 
 double BcdToDouble(const TBcd& bcd) { return StrToFloat(BcdToStr(bcd, '.'), '.'); }
+
+bool CurrencyToBcd(Integer decimals, TBcd& bcd, Currency value) { return TryCurrencyToBcd(value, bcd, 32, decimals); }
+
+Currency BcdToCurrency(const TBcd& bcd) {
+  Currency value;
+  if (!TryBcdToCurrency(bcd, value)) throw EConvertError("Invalid BCD value");
+  return value;
+}
