@@ -40,6 +40,7 @@ struct TransportFixture : ::testing::Test {
     session.RemoteAddress = "127.0.0.1";
     session.RemotePort = server.Port();
     session.RemoteTimeout = 1;
+    session.SetTimeoutPeriod(250);
     session.RemoteUser = "admin";
     session.RemotePassword = "secret";
   }
