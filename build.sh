@@ -2,7 +2,7 @@
 # Build, test and run the system.
 #   ./build.sh build   configure and build both trees
 #   ./build.sh test    build both trees and run every test (native, then win64 under Wine)
-#   ./build.sh run     build and start the system's main program
+#   ./build.sh run     build and start the administration probe (arguments go to it)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")" && pwd)
@@ -143,16 +143,8 @@ case "$cmd" in
   test)  build_trees; run_tests ;;
   run)
     build_trees
-    exe=$(ls build/win64/console/*.exe 2>/dev/null | head -1 || true)
-    if [ -n "$exe" ]; then
-      trap cleanup EXIT
-      [ -n "${DISPLAY:-}" ] || start_xvfb
-      start_wine
-      wine "$exe" "${@:2}"
-    else
-      # Until the console exists, the main job is the administration probe:
-      # ./build.sh run HOST PORT USER PASSWORD
-      exec build/native/tools/zdb-admin-probe "${@:2}"
-    fi ;;
+    # Until the server program exists, the main job is the administration probe:
+    # ./build.sh run [--compress N] HOST PORT USER PASSWORD (no arguments: its usage, exit 2).
+    exec build/native/tools/zdb-admin-probe "${@:2}" ;;
   *) echo "usage: $0 build|test|run" >&2; exit 2 ;;
 esac
