@@ -237,10 +237,18 @@ int64_t OsFile::WriteAt(uint64_t position, const void* buffer, size_t count) {
   auto bytes = static_cast<const char*>(buffer);
   size_t done = 0;
   while (done < count) {
-    ssize_t n = ::pwrite(FState->Fd, bytes + done, count - done, static_cast<off_t>(position + done));
+    const OsWriteSeam seam = OsGetWriteSeam();
+    const int64_t stood = seam ? seam(count - done) : -1;
+    ssize_t n = stood >= 0 ? static_cast<ssize_t>(stood)
+                           : ::pwrite(FState->Fd, bytes + done, count - done, static_cast<off_t>(position + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       detail::SetErrnoError(errno);
+      return -1;
+    }
+    // Nothing written and no error: asking again would loop for ever.
+    if (n == 0) {
+      OsSetLastError(OS_ERROR_WRITE_FAULT);
       return -1;
     }
     done += static_cast<size_t>(n);

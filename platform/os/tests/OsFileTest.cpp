@@ -52,6 +52,22 @@ TEST(OsFile, OpenModesAndTransfers) {
   EXPECT_EQ(f.GetSize(), 0);
 }
 
+TEST(OsFile, AWriteThatMovesNothingFails) {
+  OsTestFolder dir;
+  OsFile f;
+  ASSERT_TRUE(f.Open(dir / "z.dat", OsOpenMode::CreateNew, OsAccess::ReadWrite, OsShare::DenyNone));
+  // The first system write moves two bytes, every later one nothing.
+  static int calls;
+  calls = 0;
+  OsSetWriteSeam([](size_t) -> int64_t { return ++calls == 1 ? 2 : 0; });
+  const int64_t written = f.WriteAt(0, "abcdef", 6);
+  OsSetWriteSeam(nullptr);
+  EXPECT_EQ(written, -1);
+  EXPECT_EQ(OsGetLastError(), OS_ERROR_WRITE_FAULT);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(f.WriteAt(0, "abcdef", 6), 6);
+}
+
 TEST(OsFile, ErrorNumbers) {
   OsTestFolder dir;
   WriteFile(dir / "there.dat", "x");
