@@ -93,10 +93,10 @@ std::vector<std::string> Split(const std::string& text) {
 bool StartChild(OsProcess& child, const std::string& action) {
   EXPECT_TRUE(OsSetEnvironmentVariable(kChildVariable, action));
   // A fresh Wine prefix can refuse the very first spawn; one retry tells that apart from a fault.
-  bool started = child.Start(OsGetExecutablePath(), {"--gtest_filter=DataTableChild.Act"});
+  bool started = child.Start(OsGetExecutablePath(), {"--gtest_filter=DataTableChild.DISABLED_Act", "--gtest_also_run_disabled_tests"});
   if (!started) {
     OsSleep(500);
-    started = child.Start(OsGetExecutablePath(), {"--gtest_filter=DataTableChild.Act"});
+    started = child.Start(OsGetExecutablePath(), {"--gtest_filter=DataTableChild.DISABLED_Act", "--gtest_also_run_disabled_tests"});
   }
   OsUnsetEnvironmentVariable(kChildVariable);
   return started;
@@ -388,9 +388,9 @@ TEST(DataTable, RemoteLayoutIsLoadedFromTheReply) {
 // --- a second process ---------------------------------------------------------------------------
 
 // The child's actions; exit code 0 when the action succeeded.
-TEST(DataTableChild, Act) {
+TEST(DataTableChild, DISABLED_Act) {
   std::string action;
-  if (!OsGetEnvironmentVariable(kChildVariable, action)) GTEST_SKIP() << "runs only as a child";
+  if (!OsGetEnvironmentVariable(kChildVariable, action)) return;  // selected only by a parent
   const std::vector<std::string> a = Split(action);
   int code = 2;
   try {

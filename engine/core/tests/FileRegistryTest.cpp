@@ -41,10 +41,10 @@ int RunChild(const std::string& action) {
   OsProcess child;
   int exitCode = -1;
   // A fresh Wine prefix can refuse the very first spawn; one retry tells that apart from a fault.
-  bool started = child.Start(OsGetExecutablePath(), {"--gtest_filter=FileRegistryChild.Act"});
+  bool started = child.Start(OsGetExecutablePath(), {"--gtest_filter=FileRegistryChild.DISABLED_Act", "--gtest_also_run_disabled_tests"});
   if (!started) {
     OsSleep(500);
-    started = child.Start(OsGetExecutablePath(), {"--gtest_filter=FileRegistryChild.Act"});
+    started = child.Start(OsGetExecutablePath(), {"--gtest_filter=FileRegistryChild.DISABLED_Act", "--gtest_also_run_disabled_tests"});
   }
   OsUnsetEnvironmentVariable(kChildVariable);
   EXPECT_TRUE(started) << "error " << OsGetLastError();
@@ -278,9 +278,9 @@ TEST(FileRegistry, ListFiles) {
   EXPECT_EQ(list[1], "two");
 }
 
-TEST(FileRegistryChild, Act) {
+TEST(FileRegistryChild, DISABLED_Act) {
   std::string action;
-  if (!OsGetEnvironmentVariable(kChildVariable, action)) GTEST_SKIP() << "runs only as a child";
+  if (!OsGetEnvironmentVariable(kChildVariable, action)) return;  // selected only by a parent
   std::istringstream in(action);
   std::string verb, name;
   Int64 offset = 0, length = 0;
