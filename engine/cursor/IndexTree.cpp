@@ -564,15 +564,18 @@ void TIndexTree::ShrinkRoot(TPageRef& root) {
 
 bool TIndexTree::CheckSubtree(Integer pageNumber, const Byte* expectedFirstKey, Integer expectedCount) {
   try {
-    return CheckSubtreeAt(pageNumber, expectedFirstKey, expectedCount, 1);
+    std::vector<bool> seen(size_t(std::max<Integer>(FFile->GetPhysicalCount(), 0)) + 1, false);
+    return CheckSubtreeAt(pageNumber, expectedFirstKey, expectedCount, 1, seen);
   } catch (const Exception&) {
     return false;
   }
 }
 
 bool TIndexTree::CheckSubtreeAt(Integer pageNumber, const Byte* expectedFirstKey, Integer expectedCount,
-                                Integer depth) {
+                                Integer depth, std::vector<bool>& seen) {
   if (depth > MaxTreeDepth || pageNumber <= 0 || pageNumber > FFile->GetPhysicalCount()) return false;
+  if (size_t(pageNumber) >= seen.size() || seen[size_t(pageNumber)]) return false;
+  seen[size_t(pageNumber)] = true;
   TPageRef page(*FFile);
   ReadPageAgain(pageNumber, page);
   const Integer count = page->GetKeyCount();
@@ -607,7 +610,7 @@ bool TIndexTree::CheckSubtreeAt(Integer pageNumber, const Byte* expectedFirstKey
   }
   page.Release();
   for (const TChild& child : children)
-    if (!CheckSubtreeAt(child.Page, child.Key.data(), child.Count, depth + 1)) return false;
+    if (!CheckSubtreeAt(child.Page, child.Key.data(), child.Count, depth + 1, seen)) return false;
   return !counted || sum == expectedCount;
 }
 

@@ -193,7 +193,9 @@ class TIndexTree {
   // its inner entry's key, else keysMatch turns false.
   bool Descend(const Byte* key, Integer length, TPageSearch variant, TPageRef& leaf, Integer& position, bool& found,
                bool checkFirstKeys, bool& keysMatch);
-  bool CheckSubtreeAt(Integer pageNumber, const Byte* expectedFirstKey, Integer expectedCount, Integer depth);
+  // `seen` marks every page reached: a page referenced twice is corrupt, and the walk stays linear.
+  bool CheckSubtreeAt(Integer pageNumber, const Byte* expectedFirstKey, Integer expectedCount, Integer depth,
+                      std::vector<bool>& seen);
   void FreePagesAt(Integer pageNumber, Integer depth);
 
   const TDataCursorKeys& FKeys;

@@ -524,6 +524,18 @@ TEST(IndexTree, VerificationFindsWrongCountsKeysAndRecords) {
   root->SetEntryKey(2, second.data());
   root->SetEntryCount(2, root->GetEntryCount(2) + 1);
   EXPECT_FALSE(f.Tree.CheckSubtree(f.Root(), nullptr, 401));
+  root = f.Page(f.Root());
+  root->SetEntryCount(2, root->GetEntryCount(2) - 1);
+
+  // Two entries sharing one child, with keys and counts that add up: still corrupt. Each page
+  // is walked once, so a damaged tree sharing children at every level costs no more than a sound one.
+  Int64 total = 0;
+  for (Integer i = 1; i <= root->GetKeyCount(); ++i) total += root->GetEntryCount(i);
+  total += root->GetEntryCount(1) - root->GetEntryCount(2);
+  root->SetEntryPointer(2, root->GetEntryPointer(1));
+  root->SetEntryKey(2, root->GetEntryKey(1));
+  root->SetEntryCount(2, root->GetEntryCount(1));
+  EXPECT_FALSE(f.Tree.CheckSubtree(f.Root(), nullptr, Integer(total)));
 }
 
 TEST(IndexTree, FreeIndexPagesReturnsTheWholeTree) {
