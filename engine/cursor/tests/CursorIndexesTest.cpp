@@ -132,4 +132,20 @@ TEST_F(CursorIndexesTest, PrimaryIndexAddedAndDeletedAgain) {
   EXPECT_EQ(Walk(*c).size(), 3u);
 }
 
+TEST_F(CursorIndexesTest, AnUnusableDescriptorIsAnErrorNotPhysicalOrder) {
+  TDataCursor* c = ExclusiveCursor();
+  AddRow(*c, 2, "b");
+  AddRow(*c, 1, "a");
+  c->AddSecondaryIndex(NameIndex("ByName", false), false, true, true);
+  // The stored key length no longer holds the key's fields.
+  c->GetTable()->GetIndexFile()->GetIndexDescRef(1).KeyLength = 3;
+  c->SetIndexNumber(0);
+  try {
+    c->SetIndexNumber(1);
+    FAIL() << "selected a broken index";
+  } catch (const EZDBEngineError& e) {
+    EXPECT_EQ(e.EngineErrorCode, ZDB_INDEXCORRUPT);
+  }
+}
+
 }  // namespace
