@@ -633,6 +633,36 @@ void TIndexTree::FreePagesAt(Integer pageNumber, Integer depth) {
   FreeIndexPage(*page);
 }
 
+std::vector<std::vector<Byte>> TIndexTree::CollectRecordKeys(Integer recordNumber) {
+  std::vector<std::vector<Byte>> keys;
+  TPageRef page(*FFile);
+  bool retry = false;
+  while (!LoadRootPage(page, retry))
+    if (!retry) return keys;
+  const Integer keySize = GetKeySize();
+  const Integer pages = FFile->GetPhysicalCount();
+  Integer visited = 0;
+  // Down the left edge, then along the leaf level.
+  while (!IsLeafPageKind(page->GetPageType())) {
+    if (++visited > pages) RaiseCorrupt();
+    TPageRef child(*FFile);
+    ReadPageAgain(page->GetEntryPointer(1), child);
+    page.Reset(child.Detach());
+  }
+  for (;;) {
+    if (++visited > pages) RaiseCorrupt();
+    for (Integer i = 1; i <= page->GetKeyCount(); ++i)
+      if (page->GetEntryPointer(i) == recordNumber) keys.push_back(CopyKey(page->GetEntryKey(i), keySize));
+    const Integer next = page->GetNextPage();
+    if (next == 0) break;
+    TPageRef following(*FFile);
+    ReadPageAgain(next, following);
+    if (!IsLeafPageKind(following->GetPageType())) RaiseCorrupt();
+    page.Reset(following.Detach());
+  }
+  return keys;
+}
+
 bool TIndexTree::CollectKeyRange(Integer pageNumber, Integer entry, const Byte* endKey, TRecordsBitmap& bitmap) {
   const Integer keySize = GetKeySize();
   const Integer pages = FFile->GetPhysicalCount();

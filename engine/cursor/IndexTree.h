@@ -138,6 +138,9 @@ class TIndexTree {
   [[noreturn]] void RaiseKeyViolation() const;
   // Frees the page and, for an inner page, every page below it.
   void FreeIndexPages(Integer pageNumber);
+  // Every key of the current index whose leaf entry points at that record, in key order
+  // (a walk of the whole leaf level).
+  std::vector<std::vector<Byte>> CollectRecordKeys(Integer recordNumber);
   // From a leaf position on, sets in bitmap the record number of every entry up to
   // the last key at or below endKey, walking the leaf chain. False when a page
   // changed underneath (the caller starts again from the root).
