@@ -58,6 +58,26 @@ void TIndexTree::RaiseCorrupt() const { FFile->RaiseError(ZDB_INDEXCORRUPT); }
 
 void TIndexTree::RaiseTableFull() const { FFile->RaiseError(ZDB_TABLEFULL); }
 
+void TIndexTree::CheckRoomForPages(Integer pages) {
+  const Int64 pageSize = Int64(FFile->GetBufferDataSize()) + PAGEH_ENTRIES;
+  const Int64 end = FFile->GetEndOffset();
+  const Int64 limit = FFile->GetMaxFileSize();
+  // A page is appended while the file ends at or below the limit.
+  const Int64 growth = end > limit ? 0 : (limit - end) / pageSize + 1;
+  if (growth >= pages) return;
+  Integer needed = pages - Integer(growth);
+  for (Integer number = FFile->GetFreePageHead(); number != 0 && needed > 0; --needed) {
+    if (!FFile->IsValidPageNumber(number)) RaiseCorrupt();
+    TBuffer* buffer = nullptr;
+    if (!FFile->GetBuffer(FBufferCursor, GetIndexNumber(), number, false, BufferDirectionNone, buffer)) RaiseCorrupt();
+    const Integer next = static_cast<TPage*>(buffer)->GetNextPage();
+    FFile->ReleaseBuffer(buffer);
+    if (next == number) RaiseCorrupt();
+    number = next;
+  }
+  if (needed > 0) RaiseTableFull();
+}
+
 Byte TIndexTree::GetIndexNumber() const { return Byte(FKeys.GetKeyIndexNo()); }
 
 Integer TIndexTree::GetKeySize() const { return FKeys.GetKeySize(); }
@@ -294,8 +314,10 @@ void TIndexTree::InsertKey(const Byte* key, Integer recordNumber) {
   Integer position = 0;
   bool found = false;
   if (!SearchTree(key, GetKeySize(), TPageSearch::Insert, leaf, position, found)) RaiseCorrupt();
-  // The new key counts in every subtree it passes on the way down.
   const Integer depth = FPath.GetDepth();
+  // The worst case splits every level and adds a root; nothing may change before that is sure.
+  CheckRoomForPages(depth + 1);
+  // The new key counts in every subtree it passes on the way down.
   for (Integer d = 1; d < depth; ++d) {
     TPageRef page(*FFile);
     ReadPageAgain(FPath.GetParentAt(d + 1), page);

@@ -170,6 +170,9 @@ class TIndexTree {
  private:
   [[noreturn]] void RaiseCorrupt() const;
   [[noreturn]] void RaiseTableFull() const;
+  // 9479 unless `pages` new pages can be had (the free chain, then growth within the file
+  // limit): a split that fails halfway would leave an over-full page behind.
+  void CheckRoomForPages(Integer pages);
   // ReadTreePage repeated until it reads; for the write paths, which already hold
   // the table and found it unchanged.
   void ReadPageAgain(Integer number, TPageRef& ref);

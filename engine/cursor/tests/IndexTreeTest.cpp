@@ -538,6 +538,26 @@ TEST(IndexTree, VerificationFindsWrongCountsKeysAndRecords) {
   EXPECT_FALSE(f.Tree.CheckSubtree(f.Root(), nullptr, Integer(total)));
 }
 
+TEST(IndexTree, AFullFileRefusesAnInsertBeforeChangingAnything) {
+  TTreeFixture f(MakeIndex("ById", {1}, false));
+  Integer id = 0;
+  for (; id < 300; ++id) f.Insert(IdKey(id, false, id), id + 1);
+  f.Reload();
+  // No page may be added from here on.
+  struct TLimit {
+    Int64 Saved = Engine()->MaxTableFileSize;
+    ~TLimit() { Engine()->MaxTableFileSize = Saved; }
+  } limit;
+  Engine()->MaxTableFileSize = f.Files.Index.GetEndOffset() - 1;
+  Word code = 0;
+  for (; id < 5000 && code == 0; ++id) code = ErrorCode([&] { f.Insert(IdKey(id, false, id), id + 1); });
+  EXPECT_EQ(code, ZDB_TABLEFULL);
+  // The refused key left no trace: the pages flush, and the tree holds exactly the others.
+  EXPECT_EQ(ErrorCode([&] { f.Reload(); }), 0);
+  TTreeChecker(f).Check();
+  EXPECT_TRUE(f.Tree.CheckSubtree(f.Root(), nullptr, Integer(f.Model.size())));
+}
+
 TEST(IndexTree, FreeIndexPagesReturnsTheWholeTree) {
   TTreeFixture f(MakeIndex("ById", {1}, false));
   for (Integer id = 1; id <= 2000; ++id) f.Insert(IdKey(id, false, id), id);
