@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "engine/core/EngineCipher.h"
@@ -355,6 +356,9 @@ class TDataSession {
   Integer FTimeoutPeriodMs = 0;
   std::unique_ptr<TDataSocket> FSocket;
   std::unique_ptr<TPingThread> FPingThread;
+  // The ping timer's tick may still run after the timer stopped: it reaches the thread only
+  // under this lock.
+  std::mutex FPingThreadLock;
 
   TLoginEvent FOnLogin;
   TTimeoutEvent FOnTimeout;
