@@ -114,6 +114,8 @@ for d in sys.argv[1:]:
             continue  # a crashed executable leaves a partial file; CTest reports it below
         failing = 0
         for case in root.iter("testcase"):
+            if case.get("result") == "suppressed":
+                continue  # a disabled test: a child-process entry point, run only by its parent
             if case.find("failure") is not None:
                 failing += 1
                 failed += 1

@@ -10,6 +10,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/rtl/Assert.h"
 #include "engine/core/EngineCipher.h"
 #include "engine/core/EngineFile.h"
 #include "platform/rtl/Types.h"
@@ -115,6 +116,7 @@ class TBuffer {
   void SetSize(Integer size);
   void Pin() { ++FPinCount; }
   void Unpin() {
+    ZDB_ASSERT(FPinCount > 0);  // an unpin without its pin
     if (FPinCount > 0) --FPinCount;
   }
 

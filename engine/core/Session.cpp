@@ -8,6 +8,7 @@
 #include "engine/core/RemoteTransport.h"
 #include "engine/core/RequestCodes.h"
 #include "engine/core/SysWrappers.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/Strings.h"
 
 namespace detail {
@@ -205,6 +206,7 @@ void TDataSession::Lock() {
 }
 
 void TDataSession::Unlock() {
+  ZDB_ASSERT(FLockDepth > 0);  // an unlock without its lock
   if (FLockDepth <= 0) return;
   // An outer exchange may still be reading the reply: only the last release may cut the buffers.
   if (FLockDepth == 1) {
