@@ -100,7 +100,7 @@ class TTreeChecker {
       for (const auto& level : Levels) CheckLinks(level);
       EXPECT_EQ(LeafDepths.size(), 1u) << "leaves at different depths";
     }
-    CheckFreeChain();
+    ASSERT_NO_FATAL_FAILURE(CheckFreeChain());
   }
 
   std::vector<std::vector<Integer>> Levels;
@@ -201,7 +201,7 @@ class TTreeChecker {
 
 void CheckTree(TTreeFixture& f) {
   SCOPED_TRACE("tree check");
-  TTreeChecker(f).Check();
+  ASSERT_NO_FATAL_FAILURE(TTreeChecker(f).Check());
 }
 
 // Keys of the Id index (field 1, integer).
@@ -253,7 +253,7 @@ TEST(IndexTree, AscendingInsertsSplitLeavesAndGrowTheRoot) {
 
   for (Integer id = n + 1; id <= 3000; ++id) f.Insert(IdKey(id, true), id);
   TTreeChecker checker(f);
-  checker.Check();
+  ASSERT_NO_FATAL_FAILURE(checker.Check());
   const auto& leaves = checker.Levels.back();
   for (size_t i = 0; i + 1 < leaves.size(); ++i) EXPECT_EQ(f.Page(leaves[i])->GetKeyCount(), n - n / 2);
 }
@@ -350,7 +350,7 @@ TEST(IndexTree, NewSmallestKeyReachesTheTopAndTheRootShrinks) {
   TTreeFixture f(MakeIndex("ByName", {2}, false));
   for (Integer i = 0; i < 3000; ++i) f.Insert(NameKey(f, "M" + IntToStr(100000 + i), i + 1), i + 1);
   TTreeChecker checker(f);
-  checker.Check();
+  ASSERT_NO_FATAL_FAILURE(checker.Check());
   ASSERT_GE(checker.Levels.size(), 3u);
 
   const TKey smallest = NameKey(f, "A", 9999);
@@ -487,7 +487,7 @@ TEST(IndexTree, KeyViolationNamesTheIndex) {
     EXPECT_EQ(e.ContextTable, "orders");
     EXPECT_NE(e.Message().find("Duplicate key found in the index 'ById' of the table 'orders'"), String::npos);
   }
-  f.Select(0);
+  ASSERT_NO_FATAL_FAILURE(f.Select(0));
   try {
     f.Tree.RaiseKeyViolation();
     FAIL();
@@ -554,7 +554,7 @@ TEST(IndexTree, AFullFileRefusesAnInsertBeforeChangingAnything) {
   EXPECT_EQ(code, ZDB_TABLEFULL);
   // The refused key left no trace: the pages flush, and the tree holds exactly the others.
   EXPECT_EQ(ErrorCode([&] { f.Reload(); }), 0);
-  TTreeChecker(f).Check();
+  ASSERT_NO_FATAL_FAILURE(TTreeChecker(f).Check());
   EXPECT_TRUE(f.Tree.CheckSubtree(f.Root(), nullptr, Integer(f.Model.size())));
 }
 
