@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -556,6 +557,60 @@ TEST(IndexTree, AFullFileRefusesAnInsertBeforeChangingAnything) {
   EXPECT_EQ(ErrorCode([&] { f.Reload(); }), 0);
   ASSERT_NO_FATAL_FAILURE(TTreeChecker(f).Check());
   EXPECT_TRUE(f.Tree.CheckSubtree(f.Root(), nullptr, Integer(f.Model.size())));
+}
+
+// Garbled index pages on disk: every tree operation ends in success or the engine's error, never
+// a crash, a hang or another exception.
+TEST(IndexTree, MutatedPagesFailCleanly) {
+  TTreeFixture f(MakeIndex("ById", {1}, false));
+  const Integer count = 1500;
+  for (Integer id = 0; id < count; ++id) f.Insert(IdKey(id, false, id), id + 1);
+  ASSERT_NO_FATAL_FAILURE(f.Reload());
+  f.Files.Save();  // the descriptors too: every round reads the header afresh
+  // The file's own handle: the engine holds it exclusively.
+  TIndexFile& file = f.Files.Index;
+  auto put = [&file](const std::vector<Byte>& bytes) {
+    file.Seek(0, 0);
+    file.Write(bytes.data(), Integer(bytes.size()));
+  };
+  std::vector<Byte> good(size_t(file.GetSize()));
+  file.Seek(0, 0);
+  ASSERT_EQ(file.Read(good.data(), Integer(good.size())), Integer(good.size()));
+  ASSERT_GT(good.size(), size_t(IndexFirstPageOffset) + 4 * 1024);
+
+  std::mt19937 random(20261212);
+  const Integer extremes[] = {0, -1, 1, 2, 3, 255, 65535, INT_MAX, INT_MIN, count, count + 1};
+  int failures = 0, successes = 0;
+  for (int round = 0; round < 200; ++round) {
+    std::vector<Byte> bytes = good;
+    const size_t pages = bytes.size() - size_t(IndexFirstPageOffset);
+    const size_t at = size_t(IndexFirstPageOffset) + random() % (pages - 4);
+    if (random() % 2 == 0)
+      for (int k = 1 + int(random() % 4); k > 0; --k) bytes[at + random() % 4] ^= Byte(1 + random() % 255);
+    else
+      StoreI32(bytes.data() + at, extremes[random() % std::size(extremes)]);
+    put(bytes);
+    f.Files.Index.FreeAllBuffers();
+    f.Files.Index.ReadHeader();
+    try {
+      f.Tree.CheckSubtree(f.Root(), nullptr, count);
+      for (Integer id : {0, 700, count - 1}) f.Tree.FindKeyRecord(IdKey(id, false, id).data(), id + 1);
+      f.Tree.CollectRecordKeys(701);
+      f.Tree.InsertKey(IdKey(count + round, false, count + round).data(), count + round + 1);
+      f.Tree.DeleteKey(IdKey(350, false, 350).data());
+      ++successes;
+    } catch (const EZDBEngineError&) {
+      ++failures;
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "round " << round << ": " << e.what();
+    }
+    // Back to the sound file for the next round; what this round changed stays in no cache.
+    f.Files.Index.FreeAllBuffers();
+    put(good);
+    f.Files.Index.ReadHeader();
+  }
+  EXPECT_GT(failures, 0);
+  EXPECT_GT(successes, 0);
 }
 
 TEST(IndexTree, FreeIndexPagesReturnsTheWholeTree) {
