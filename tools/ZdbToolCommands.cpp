@@ -190,7 +190,7 @@ bool TakeZdbToolPasswords(std::vector<String>& args, std::vector<String>& passwo
 }
 
 int RunZdbTool(const std::vector<String>& arguments, std::FILE* out, std::FILE* err) {
-  TTool tool{out, err};
+  TTool tool{out, err, {}, std::nullopt};
   std::vector<String> args = arguments;
   if (!TakeZdbToolPasswords(args, tool.Passwords) || args.size() < 2) {
     std::fputs(Usage, err);
