@@ -689,6 +689,24 @@ TEST_F(TransportFixture, OversizedRepliesAreRefusedOnce) {
   EXPECT_LE(session.GetReply().Capacity(), size_t(2) << 20);
 }
 
+TEST_F(TransportFixture, ADeclinedTimeOutIsRetriedOnceLikeAnyFailure) {
+  int probes = 0;
+  Script([&](TFakeConnection& c, TRemotePacket&) {
+    if (++probes == 1) return;  // the first attempt never gets an answer
+    c.Reply(0, [](TRemotePacket& p) { p.WriteInt64(13); });
+  });
+  int asked = 0;
+  session.SetTimeoutHandler([&](bool& stay) {
+    ++asked;
+    stay = false;
+  });
+  session.Connect();
+  EXPECT_EQ(Probe(), 13);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(server.Count(REQUEST_RECONNECT), 1);
+  EXPECT_EQ(server.Count(REQUEST_PROBE), 2);
+}
+
 TEST_F(TransportFixture, AnAdministrationPortRefusesPlainConnections) {
   server.RequireEncryption = true;
   EXPECT_EQ(ErrorCodeOf([&] { session.Connect(); }), ZDB_REMOTEENCRYPTREQ);
