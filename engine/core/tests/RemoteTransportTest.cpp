@@ -493,7 +493,7 @@ TEST_F(TransportFixture, TraceRecordsTheExchange) {
 // --- a misbehaving server ------------------------------------------------------------------------
 
 // Callbacks of kind 7 until the client answers "abort" (or a bound is reached), then `after`.
-void ProgressUntilAbort(TFakeConnection& c, int pauseMs, int bound, const std::function<void()>& after) {
+[[maybe_unused]] void ProgressUntilAbort(TFakeConnection& c, int pauseMs, int bound, const std::function<void()>& after) {
   for (int i = 0; i < bound; ++i) {
     c.Reply(ZDB_REMOTECALLBACK, [](TRemotePacket& p) {
       p.WriteWord(7);
@@ -533,17 +533,23 @@ TEST_F(TransportFixture, UnservedCallbackLeavesNoReplyBehind) {
   EXPECT_EQ(server.Count(REQUEST_RECONNECT), 1);
 }
 
+// Real-time streams against a misbehaving server: the native tree runs them.
+#ifndef _WIN32
 TEST_F(TransportFixture, ProgressKeepsALongOperationAliveAndItsAbortEndsIt) {
-  session.SetTimeoutPeriod(100);
-  // Progress every half period for six periods, then the answer: longer than a reply may take.
+  session.SetTimeoutPeriod(300);
+  // Progress every fifth of a period for more than four periods, then the answer: longer than
+  // one reply may take, with room to spare in every single wait.
   Script([&](TFakeConnection& c, TRemotePacket&) {
-    ProgressUntilAbort(c, 50, 12, [&] { c.Reply(0, [](TRemotePacket& p) { p.WriteInt64(8); }); });
+    ProgressUntilAbort(c, 60, 22, [&] { c.Reply(0, [](TRemotePacket& p) { p.WriteInt64(8); }); });
   });
   int reports = 0;
   session.SetProcedureProgressHandler([&](const String&, Word, bool&) { ++reports; });
   session.Connect();
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Probe(), 8);
-  EXPECT_EQ(reports, 12);
+  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4 * 300));
+  EXPECT_EQ(reports, 22);
+  EXPECT_EQ(server.Count(REQUEST_RECONNECT), 0);
 
   // An endless stream of progress ends when the handler asks to abort.
   std::atomic<int> served{0};
@@ -600,7 +606,8 @@ TEST_F(TransportFixture, ADrippedReplyTimesOut) {
   });
   session.Connect();
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(ErrorCodeOf([&] { Probe(); }), ZDB_REMOTECOMMLOST);
+  // One wait, without the retry: the scripted server serves one connection at a time.
+  EXPECT_EQ(ErrorCodeOf([&] { PostAndWait(); }), ZDB_REMOTECOMMLOST);
   stop = true;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_FALSE(session.Connected);
@@ -688,6 +695,7 @@ TEST_F(TransportFixture, OversizedRepliesAreRefusedOnce) {
   EXPECT_FALSE(session.Connected);
   EXPECT_LE(session.GetReply().Capacity(), size_t(2) << 20);
 }
+#endif  // _WIN32
 
 TEST_F(TransportFixture, ADeclinedTimeOutIsRetriedOnceLikeAnyFailure) {
   int probes = 0;
