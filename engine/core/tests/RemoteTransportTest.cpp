@@ -596,13 +596,14 @@ TEST_F(TransportFixture, ADrippedReplyTimesOut) {
   settings.Digest = engine.SignatureDigest;
   reply.Finish(settings);
   const std::vector<Byte> bytes(reply.Data(), reply.Data() + reply.Length());
-  std::atomic<bool> stop{false};
+  std::atomic<bool> stop{false}, finished{false};
   // One byte every 60 ms: each wait is short of the period, the whole reply takes 2.4 s.
   Script([&](TFakeConnection& c, TRemotePacket&) {
     for (size_t i = 0; i < bytes.size() && !stop && c.IsOpen(); ++i) {
       c.SendRaw(&bytes[i], 1);
       Sleep(60);
     }
+    finished = true;
   });
   session.Connect();
   const auto start = std::chrono::steady_clock::now();
@@ -611,17 +612,21 @@ TEST_F(TransportFixture, ADrippedReplyTimesOut) {
   stop = true;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_FALSE(session.Connected);
+  // The server's script uses this test's locals: it must be done before they go.
+  for (int i = 0; i < 500 && !finished; ++i) Sleep(10);
 }
 
 TEST_F(TransportFixture, AServerThatStopsReadingTimesTheSendOut) {
   session.SetTimeoutPeriod(250);
-  std::atomic<bool> release{false};
+  std::atomic<bool> release{false}, finished{false};
   int probes = 0;
   // After answering the first probe the server never reads again.
   Script([&](TFakeConnection& c, TRemotePacket&) {
     c.Reply(0, [](TRemotePacket& p) { p.WriteInt64(1); });
-    if (++probes == 1)
+    if (++probes == 1) {
       for (int i = 0; i < 500 && !release; ++i) Sleep(10);
+      finished = true;
+    }
   });
   session.Connect();
   EXPECT_EQ(Probe(), 1);
@@ -638,6 +643,8 @@ TEST_F(TransportFixture, AServerThatStopsReadingTimesTheSendOut) {
     session.FinishAndExchange();
   });
   release = true;
+  // The server's script uses this test's locals: it must be done before they go.
+  for (int i = 0; i < 500 && !finished; ++i) Sleep(10);
   EXPECT_EQ(code, ZDB_REMOTECOMMLOST);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
