@@ -2,7 +2,7 @@
 # Build, test and run the system.
 #   ./build.sh build   configure and build both trees
 #   ./build.sh test    build both trees and run every test (native, then win64 under Wine)
-#   ./build.sh run     build and start the system's main program
+#   ./build.sh run     build and start the administration probe (arguments go to it)
 #   ./build.sh bench [COUNT]  build the benchmark optimised (build/release) and run it against SQLite
 set -euo pipefail
 
@@ -122,6 +122,8 @@ for d in sys.argv[1:]:
             continue  # a crashed executable leaves a partial file; CTest reports it below
         failing = 0
         for case in root.iter("testcase"):
+            if case.get("result") == "suppressed":
+                continue  # a disabled test: a child-process entry point, run only by its parent
             if case.find("failure") is not None:
                 failing += 1
                 failed += 1
@@ -151,17 +153,9 @@ case "$cmd" in
   test)  build_trees; run_tests ;;
   run)
     build_trees
-    exe=$(ls build/win64/console/*.exe 2>/dev/null | head -1 || true)
-    if [ -n "$exe" ]; then
-      trap cleanup EXIT
-      [ -n "${DISPLAY:-}" ] || start_xvfb
-      start_wine
-      wine "$exe" "${@:2}"
-    else
-      # Until the console exists, the main job is the administration probe:
-      # ./build.sh run HOST PORT USER PASSWORD
-      exec build/native/tools/zdb-admin-probe "${@:2}"
-    fi ;;
+    # Until the server program exists, the main job is the administration probe:
+    # ./build.sh run [--compress N] HOST PORT USER PASSWORD (no arguments: its usage, exit 2).
+    exec build/native/tools/zdb-admin-probe "${@:2}" ;;
   bench)
     install_missing
     # Optimised, without sanitizers, in a tree of its own; only the benchmark and

@@ -1,4 +1,5 @@
 // zdbtool: looks into a database folder; backup and restore are the only commands that write.
+// Every command takes --password PASSWORD (repeatable) for encrypted tables.
 //   zdbtool FOLDER tables | lockfile | info TABLE
 //   zdbtool FOLDER backup ARCHIVE [-level N] [-desc TEXT] [TABLE...]   (no TABLE: every table)
 //   zdbtool FOLDER restore ARCHIVE [TABLE...]                          (no TABLE: all in the archive)
@@ -24,10 +25,13 @@
 namespace {
 
 // The folder opened as a database whose log lines go to standard output.
+std::vector<String> passwords;
+
 struct TToolDatabase {
   TDataSession Session{Engine()};
   TDataDirectory* Directory;
   explicit TToolDatabase(const String& folder) {
+    for (const String& password : passwords) Session.AddPassword(password);
     Directory = Session.OpenDataDirectory("zdbtool", folder, false, false, false);
     Directory->SetMessageHandler([](const String& text) { std::printf("%s\n", text.c_str()); });
   }
@@ -100,12 +104,15 @@ int RunBackupCommand(const std::vector<String>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<String> args(argv + 1, argv + argc);
-  const int backup = RunBackupCommand(args);
-  if (backup >= 0) return backup;
-  const int records = RunZdbRecordCommand(args, stdout, stderr);
-  if (records >= 0) return records;
-  const int transfer = RunZdbTransferCommand(args, stdout, stderr);
-  if (transfer >= 0) return transfer;
-  return RunZdbTool(args, stdout, stderr);
+  const std::vector<String> all(argv + 1, argv + argc);
+  std::vector<String> args = all;
+  if (TakeZdbToolPasswords(args, passwords)) {
+    const int backup = RunBackupCommand(args);
+    if (backup >= 0) return backup;
+    const int records = RunZdbRecordCommand(args, stdout, stderr);
+    if (records >= 0) return records;
+    const int transfer = RunZdbTransferCommand(args, stdout, stderr);
+    if (transfer >= 0) return transfer;
+  }
+  return RunZdbTool(all, stdout, stderr);
 }

@@ -1,6 +1,7 @@
 #include "tools/ZdbToolCommands.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/core/BlobFileFormat.h"
 #include "engine/core/DataEngine.h"
@@ -16,7 +17,10 @@
 
 namespace {
 
-constexpr const char* Usage = "usage: zdbtool FOLDER tables | lockfile | info TABLE\n";
+constexpr const char* Usage = "usage: zdbtool [--password PASSWORD]... FOLDER tables | lockfile | info TABLE\n";
+
+// A page or block number minus one, wide enough for any stored value.
+long long Before(Integer number) { return static_cast<long long>(number) - 1; }
 
 bool ReadFile(const String& name, std::vector<Byte>& bytes, size_t limit) {
   OsFile f;
@@ -30,6 +34,13 @@ bool ReadFile(const String& name, std::vector<Byte>& bytes, size_t limit) {
 struct TTool {
   std::FILE* Out;
   std::FILE* Err;
+  std::vector<String> Passwords;
+  // The table's cipher once a given password fits its check.
+  std::optional<TCryptoContext> Cipher;
+
+  void Decipher(Byte* data, size_t size) {
+    if (Cipher && size > 0) Engine()->DecryptBuffer(*Cipher, data, Integer(size));
+  }
 
   int Fail(const char* text, const String& what) {
     std::fprintf(Err, "zdbtool: %s: %s\n", text, what.c_str());
@@ -55,12 +66,14 @@ struct TTool {
     return 0;
   }
 
-  // A header's stamp, with the engine's message when it is wrong.
-  bool Stamped(const std::vector<Byte>& bytes, const String& table, const String& name, int& result) {
+  // A header's stamp, with the engine's message when it is wrong; an encrypted table's index
+  // and BLOB headers are deciphered first.
+  bool Stamped(std::vector<Byte>& bytes, const String& table, const String& name, int& result, bool enciphered) {
     if (bytes.size() < size_t(TableHeaderSize)) {
       result = Fail("corrupt table header", name);
       return false;
     }
+    if (enciphered) Decipher(bytes.data(), size_t(TableHeaderSize));
     try {
       CheckTableHeaderStamp(bytes.data(), TEngineErrorContext{.Table = table});
     } catch (const std::exception& e) {
@@ -76,7 +89,7 @@ struct TTool {
     if (!ReadFile(name, bytes, size_t(TableHeaderSize) + size_t(FieldDescSize) * MaxTableFieldCount))
       return Fail("cannot read", name);
     int result = 0;
-    if (!Stamped(bytes, table, name, result)) return result;
+    if (!Stamped(bytes, table, name, result, false)) return result;
     TDataHeader header(bytes.data());
     try {
       CheckDataHeader(header, TEngineErrorContext{.Table = table});
@@ -84,8 +97,8 @@ struct TTool {
       return Fail(e.what(), name);
     }
     const Integer fields = header.GetFieldCount();
-    std::fprintf(Out, "data: version %u  changes %d  records %d  physical %d  free head %d  record length %u\n",
-                 header.GetVersion(), header.GetChangeCount(), header.GetRecordCount(), header.GetNextRecord() - 1,
+    std::fprintf(Out, "data: version %u  changes %d  records %d  physical %lld  free head %d  record length %u\n",
+                 header.GetVersion(), header.GetChangeCount(), header.GetRecordCount(), Before(header.GetNextRecord()),
                  header.GetFreeHead(), header.GetRecordLength());
     std::fprintf(Out, "counters: last RecordID %d  last autoinc %d  last BLOB id %d\n", header.GetLastRecordID(),
                  header.GetLastAutoInc(), header.GetLastBlobId());
@@ -93,17 +106,30 @@ struct TTool {
                  header.GetUserMajorVersion(), header.GetUserMinorVersion(), header.GetEncrypted() ? 1 : 0,
                  header.GetDescription().c_str());
     const bool encrypted = header.GetEncrypted();
-    if (!encrypted) {
-      if (bytes.size() < size_t(TableHeaderSize) + size_t(FieldDescSize) * fields)
-        return Fail("corrupt descriptors", name);
-      for (const TFieldDesc& f : DecodeFieldDescriptors(bytes.data() + TableHeaderSize, fields))
-        std::fprintf(Out, "field %4d %-20s type %u subtype %u size %u offset %u\n", f.FieldNo, f.FieldName.c_str(),
-                     f.DataType, f.SubType, f.Size, f.Offset);
+    if (encrypted) {
+      for (const String& password : Passwords)
+        if (PasswordFitsCheck(password, header.GetPasswordCheck())) {
+          const TMD5Digest key = TablePasswordKey(password);
+          Cipher = Engine()->InitCrypto(key.data(), Integer(key.size()));
+          break;
+        }
+      if (!Cipher) {
+        if (!Passwords.empty()) return Fail("no password given fits the table", name);
+        // Everything past the data header is enciphered: nothing more to show without the key.
+        std::fprintf(Out, "enciphered: --password shows the fields, indexes and BLOBs\n");
+        return 0;
+      }
     }
+    if (bytes.size() < size_t(TableHeaderSize) + size_t(FieldDescSize) * fields)
+      return Fail("corrupt descriptors", name);
+    Decipher(bytes.data() + TableHeaderSize, size_t(FieldDescSize) * size_t(fields));
+    for (const TFieldDesc& f : DecodeFieldDescriptors(bytes.data() + TableHeaderSize, fields))
+      std::fprintf(Out, "field %4d %-20s type %u subtype %u size %u offset %u\n", f.FieldNo, f.FieldName.c_str(),
+                   f.DataType, f.SubType, f.Size, f.Offset);
     const Integer blobFields = header.GetBlobFieldCount();
     const Integer blockSize = header.GetBlobBlockSize();
     if ((result = IndexInfo(folder, table, encrypted)) != 0) return result;
-    if (blobFields > 0) return BlobInfo(folder, table, blobFields, blockSize);
+    if (blobFields > 0) return BlobInfo(folder, table, blobFields, blockSize, encrypted);
     return 0;
   }
 
@@ -112,15 +138,14 @@ struct TTool {
     const String name = folder + table + ".idx";
     if (!ReadFile(name, bytes, size_t(IndexFirstPageOffset))) return Fail("cannot read", name);
     int result = 0;
-    if (!Stamped(bytes, table, name, result)) return result;
+    if (!Stamped(bytes, table, name, result, encrypted)) return result;
     const Byte* h = bytes.data();
     const Integer count = h[IDXH_INDEXCOUNT];
     if (count > MaxSecondaryIndexes) return Fail("corrupt index header", name);
-    std::fprintf(Out, "index: changes %d  pages %d  free head %d  secondary indexes %d\n",
-                 LoadI32(h + IDXH_CHANGECOUNT), LoadI32(h + IDXH_NEXTPAGE) - 1, LoadI32(h + IDXH_FREEPAGE), count);
-    // The descriptors of an encrypted table stay enciphered.
-    if (encrypted) return 0;
+    std::fprintf(Out, "index: changes %d  pages %lld  free head %d  secondary indexes %d\n",
+                 LoadI32(h + IDXH_CHANGECOUNT), Before(LoadI32(h + IDXH_NEXTPAGE)), LoadI32(h + IDXH_FREEPAGE), count);
     if (bytes.size() < size_t(IndexFirstPageOffset)) return Fail("corrupt index descriptors", name);
+    if (encrypted) Decipher(bytes.data() + IndexHeaderSize, size_t(IndexDescAreaSize));
     auto show = [&](Integer slot) {
       const TIndexDesc d = ReadIndexDesc(h + IndexHeaderSize + size_t(slot) * IndexDescSize);
       String keys;
@@ -135,24 +160,39 @@ struct TTool {
     return 0;
   }
 
-  int BlobInfo(const String& folder, const String& table, Integer blobFields, Integer blockSize) {
+  int BlobInfo(const String& folder, const String& table, Integer blobFields, Integer blockSize, bool encrypted) {
     std::vector<Byte> bytes;
     const String name = folder + table + ".blb";
     if (!ReadFile(name, bytes, size_t(TableHeaderSize))) return Fail("cannot read", name);
     int result = 0;
-    if (!Stamped(bytes, table, name, result)) return result;
+    if (!Stamped(bytes, table, name, result, encrypted)) return result;
     TBlobHeader header(bytes.data());
-    std::fprintf(Out, "blob: changes %d  blocks %d  free head %d  block size %d  BLOB fields %d\n",
-                 LoadI32(bytes.data()), header.GetNextBlock() - 1, header.GetFreeHead(), blockSize, blobFields);
+    std::fprintf(Out, "blob: changes %d  blocks %lld  free head %d  block size %d  BLOB fields %d\n",
+                 LoadI32(bytes.data()), Before(header.GetNextBlock()), header.GetFreeHead(), blockSize, blobFields);
     return 0;
   }
 };
 
 }  // namespace
 
-int RunZdbTool(const std::vector<String>& args, std::FILE* out, std::FILE* err) {
-  TTool tool{out, err};
-  if (args.size() < 2) {
+bool TakeZdbToolPasswords(std::vector<String>& args, std::vector<String>& passwords) {
+  std::vector<String> rest;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "--password") {
+      rest.push_back(args[i]);
+      continue;
+    }
+    if (i + 1 >= args.size()) return false;
+    passwords.push_back(args[++i]);
+  }
+  args = std::move(rest);
+  return true;
+}
+
+int RunZdbTool(const std::vector<String>& arguments, std::FILE* out, std::FILE* err) {
+  TTool tool{out, err, {}, std::nullopt};
+  std::vector<String> args = arguments;
+  if (!TakeZdbToolPasswords(args, tool.Passwords) || args.size() < 2) {
     std::fputs(Usage, err);
     return 2;
   }

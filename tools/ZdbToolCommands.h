@@ -1,5 +1,7 @@
 #pragma once
-// The commands of zdbtool, callable from its tests: FOLDER tables | lockfile | info TABLE.
+// The commands of zdbtool, callable from its tests:
+//   [--password PASSWORD]... FOLDER tables | lockfile | info TABLE
+// An encrypted table shows its clear data header only, unless a password given fits it.
 // Reads the files without opening them for writing; 0 on success, 1 for a missing or
 // corrupt file or folder, 2 for a usage error.
 #include <cstdio>
@@ -7,4 +9,6 @@
 
 #include "platform/rtl/Types.h"
 
+// Takes every "--password PASSWORD" out of args; false when one lacks its value.
+bool TakeZdbToolPasswords(std::vector<String>& args, std::vector<String>& passwords);
 int RunZdbTool(const std::vector<String>& args, std::FILE* out, std::FILE* err);

@@ -87,6 +87,40 @@ std::vector<Byte> DecompressBuffer(const void* data, Integer size, size_t maxSiz
   return result;
 }
 
+size_t DecompressInto(const void* data, Integer size, std::vector<Byte>& dest, size_t offset, size_t maxSize,
+                      size_t step) {
+  using namespace detail;
+  if (size < 0) size = 0;
+  const auto roundUp = [step](size_t value) { return (value + step - 1) / step * step; };
+  const size_t limit = roundUp(offset + maxSize);
+  z_stream stream{};
+  stream.next_in = static_cast<Bytef*>(const_cast<void*>(data));
+  stream.avail_in = uInt(size);
+  int code = inflateInit(&stream);
+  if (code < 0) throw Exception("Decompression error: " + ZlibText(code, 42));
+  TInflateGuard guard{stream};
+  const auto fail = [] { throw Exception("Decompression error: " + ZlibText(Z_DATA_ERROR, 42)); };
+  if (dest.size() < offset + step) dest.resize(std::min(limit, roundUp(offset + std::max<size_t>(size_t(size), step))), 0);
+  for (;;) {
+    const size_t produced = stream.total_out;
+    stream.next_out = dest.data() + offset + produced;
+    const size_t room = std::min(dest.size() - offset - produced, size_t(UINT32_MAX));
+    stream.avail_out = uInt(room);
+    code = inflate(&stream, Z_NO_FLUSH);
+    if (code == Z_STREAM_END) break;
+    if (code == Z_NEED_DICT || (code < 0 && code != Z_BUF_ERROR)) throw Exception("Decompression error: " + ZlibText(code, 42));
+    if (stream.avail_out != 0) {
+      // Input ran out before the stream ended.
+      if (stream.avail_in == 0) fail();
+      continue;
+    }
+    if (stream.total_out >= maxSize || dest.size() >= limit) fail();
+    dest.resize(std::min(limit, roundUp(dest.size() * 2)), 0);
+  }
+  if (stream.total_out > maxSize) fail();
+  return stream.total_out;
+}
+
 std::vector<Byte> EngineCompressBuffer(const TCompressionHooks& hooks, const void* data, Integer size, Integer level) {
   try {
     if (hooks.OnCompress) {

@@ -374,7 +374,8 @@ void TBufferedFile::ReadBuffers(Byte kind, Integer number, Integer count, Byte d
     ~TReadRangeGuard() {
       File.FReadOffset = 0;
       File.FReadLength = 0;
-      std::vector<Byte>().swap(File.FReadBuffer);
+      // Emptied, not freed: the next miss reuses the capacity.
+      File.FReadBuffer.clear();
     }
   } rangeGuard{*this};
   FReadOffset = offset;
@@ -445,7 +446,8 @@ bool TBufferedFile::FlushBuffers(bool makingRoom) {
   struct TWriteGuard {
     TBufferedFile& File;
     ~TWriteGuard() {
-      std::vector<Byte>().swap(File.FWriteBuffer);
+      // Emptied, not freed: the next flush reuses the capacity.
+      File.FWriteBuffer.clear();
       File.FScratch.clear();
     }
   } writeGuard{*this};

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/rtl/Assert.h"
 #include "engine/core/EngineCipher.h"
 #include "engine/core/EngineFile.h"
 #include "platform/rtl/Types.h"
@@ -116,6 +117,7 @@ class TBuffer {
   void SetSize(Integer size);
   void Pin() { ++FPinCount; }
   void Unpin() {
+    ZDB_ASSERT(FPinCount > 0);  // an unpin without its pin
     if (FPinCount > 0) --FPinCount;
   }
 

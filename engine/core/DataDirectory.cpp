@@ -32,6 +32,8 @@ TDataDirectory::TDataDirectory(TDataSession* session, const String& directory, c
 }
 
 TDataDirectory::~TDataDirectory() {
+  // Before anything goes: a server thread may still hold the directory through its handle.
+  Retire();
   if (!IsRemote() && FInTransaction) {
     try {
       RollbackTransaction(true);

@@ -109,6 +109,8 @@ class TDataEngine {
   String LockFileName = "zdb.lck";
   String Signature = "HDPEDL_TOX";
   TMD5Digest SignatureDigest{};
+  // Largest decoded remote reply this side accepts; a larger one fails with 15002.
+  Cardinal MaxReplySize = 64u << 20;
 
   // --- lock geometry (set by Activate) ------------------------------------
   Int64 MaxTableFileSize = 0;

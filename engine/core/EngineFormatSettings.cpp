@@ -10,8 +10,6 @@ TFormatSettings SaveFormats() { return FormatSettings(); }
 void RestoreFormats(const TFormatSettings& formats) { FormatSettings() = formats; }
 
 TFormatsScope::TFormatsScope(std::recursive_mutex& lock, const TFormatSettings& formats)
-    : FGuard(lock), FSaved(SaveFormats()) {
-  RestoreFormats(formats);
-}
+    : FGuard(lock), FFormats(formats), FPrevious(SetThreadFormatSettings(&FFormats)) {}
 
-TFormatsScope::~TFormatsScope() { RestoreFormats(FSaved); }
+TFormatsScope::~TFormatsScope() { SetThreadFormatSettings(FPrevious); }

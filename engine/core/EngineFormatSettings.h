@@ -16,8 +16,9 @@ Word& TwoDigitYearCenturyWindow();
 TFormatSettings SaveFormats();
 void RestoreFormats(const TFormatSettings& formats);
 
-// Holds lock (the engine's FormatsLock) while the given formats are installed;
-// the saved ones come back before the lock is released, also on an exception.
+// Installs the given formats for the calling thread while it lives (nested scopes stack); other
+// threads keep theirs. The lock (the engine's FormatsLock) is held as before, for callers that
+// still count on it.
 class TFormatsScope {
  public:
   TFormatsScope(std::recursive_mutex& lock, const TFormatSettings& formats);
@@ -27,5 +28,6 @@ class TFormatsScope {
 
  private:
   std::lock_guard<std::recursive_mutex> FGuard;
-  TFormatSettings FSaved;
+  TFormatSettings FFormats;
+  TFormatSettings* FPrevious;
 };

@@ -106,9 +106,8 @@ void FieldValueToKey(const TFieldDesc& field, Byte* value, Byte* keyPart, Cardin
       FloatToKey(LoadDouble(value), key);
       break;
     case FIELD_TYPE_BCD: {
-      Currency c;
-      if (!TryBcdToCurrency(BcdFromBytes(value), c)) c = Currency();
-      CurrencyToKey(c, key);
+      // Beyond the key's range: the nearer limit keeps the order that 0 would break.
+      CurrencyToKey(BcdToCurrencyClamped(BcdFromBytes(value)), key);
       break;
     }
     case FIELD_TYPE_LARGEINT:

@@ -103,6 +103,8 @@ void TIndexFile::VerifyHeader() {
     Integer keySize = 0;
     if (!KeyFieldsValid(FDataFile, d, false, keySize)) RaiseError(ZDB_HEADERCORRUPT);
     if (keySize < 1 || keySize > MaxIndexKeyLength || keySize > dataSize / 3) RaiseError(ZDB_HEADERCORRUPT);
+    // The stored length is what every key routine trusts; repair checks the same.
+    if (d.KeyLength != keySize + (d.Unique ? 0 : 4)) RaiseError(ZDB_HEADERCORRUPT);
     if (!IsValidPageNumber(GetRoot(slot)) || !IsValidPageNumber(GetTextParamPage(slot)))
       RaiseError(ZDB_HEADERCORRUPT);
   }

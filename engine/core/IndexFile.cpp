@@ -7,6 +7,7 @@
 #include "engine/core/DataFileFormat.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/FileRegistry.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/Strings.h"
 
@@ -39,6 +40,9 @@ TIndexFile::TIndexFile(TBufferedTable* table, TDataFile* dataFile, TFileRegistry
 }
 
 Integer TIndexFile::ClampSlot(Integer slot) {
+  // A slot outside the descriptors is a caller's fault: quietly mapping it to another index
+  // would read or change the wrong one.
+  ZDB_ASSERT(slot >= 0 && slot < IndexSlotCount);
   return slot < 0 ? 0 : slot >= IndexSlotCount ? IndexSlotCount - 1 : slot;
 }
 

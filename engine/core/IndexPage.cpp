@@ -135,10 +135,16 @@ void TPage::SetNextPage(Integer value) {
 
 void TPage::SetFullPageSize() { SetSize(FOwner->GetBufferDataSize()); }
 
-Byte* TPage::GetEntryKey(Integer n) { return FData.data() + size_t(n - 1) * PageEntryStride(GeometryOfPage(*this)); }
+Byte* TPage::GetEntryKey(Integer n) {
+  const size_t stride = size_t(PageEntryStride(GeometryOfPage(*this)));
+  ZDB_ASSERT(n >= 1 && size_t(n) * stride <= FData.size());  // an entry beyond the page
+  return FData.data() + size_t(n - 1) * stride;
+}
 
 const Byte* TPage::GetEntryKey(Integer n) const {
-  return FData.data() + size_t(n - 1) * PageEntryStride(GeometryOfPage(*this));
+  const size_t stride = size_t(PageEntryStride(GeometryOfPage(*this)));
+  ZDB_ASSERT(n >= 1 && size_t(n) * stride <= FData.size());  // an entry beyond the page
+  return FData.data() + size_t(n - 1) * stride;
 }
 
 void TPage::SetEntryKey(Integer n, const Byte* key) {

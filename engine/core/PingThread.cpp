@@ -46,7 +46,10 @@ void TDataSession::StartPing() {
   if (!LoggedIn || !FRemotePing) return;
   // At most one ping thread per session: a new start replaces the running one.
   StopPing();
-  FPingThread.reset(NewThread<TPingThread>(this));
+  {
+    std::lock_guard<std::mutex> lock(FPingThreadLock);
+    FPingThread.reset(NewThread<TPingThread>(this));
+  }
   PingTimer.SetOnTimer([this](TThreadTimer*) { OnPingTimer(); });
   PingTimer.SetInterval(Cardinal(FRemotePingInterval) * 1000);
   PingTimer.SetEnabled(true);
@@ -54,13 +57,19 @@ void TDataSession::StartPing() {
 
 void TDataSession::StopPing() {
   PingTimer.SetEnabled(false);
-  FPingThread.reset();
+  std::unique_ptr<TPingThread> thread;
+  {
+    std::lock_guard<std::mutex> lock(FPingThreadLock);
+    thread = std::move(FPingThread);
+  }
+  thread.reset();  // waits for the thread, which takes the session lock: not under ours
   PingPending = false;
 }
 
 void TDataSession::OnPingTimer() {
   bool expected = false;
   if (!PingPending.compare_exchange_strong(expected, true)) return;
+  std::lock_guard<std::mutex> lock(FPingThreadLock);
   if (TPingThread* thread = FPingThread.get()) thread->Wake();
 }
 

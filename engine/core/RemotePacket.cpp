@@ -190,14 +190,32 @@ void TRemotePacket::Decode(const TPacketCodecSettings& settings) {
     DecryptBuffer(detail::CipherOf(settings), *settings.Cipher, FBuffer.data() + 20, static_cast<Integer>(total - 20));
   FHeader = ReadPacketHeader(FBuffer.data());
   if (FHeader.BodyLength > total - RemoteHeaderSize) detail::RaiseBadPacket();
+  const Cardinal maxBody = settings.MaxDecodedSize > RemoteHeaderSize
+                              ? std::min(settings.MaxDecodedSize, MaxRemotePacketSize) - RemoteHeaderSize
+                              : 0;
   if (UsedCompressionLevel(FHeader.Compression) != 0) {
-    std::vector<Byte> body =
-        EngineDecompressBuffer(detail::CompressionOf(settings), FBuffer.data() + RemoteHeaderSize,
-                               static_cast<Integer>(FHeader.BodyLength), detail::MaxInflatedSize(FHeader.BodyLength));
-    if (body.size() > MaxRemotePacketSize - RemoteHeaderSize) detail::RaiseBadPacket();
-    FHeader.BodyLength = static_cast<Cardinal>(body.size());
-    Grow(RemoteHeaderSize + body.size());
-    if (!body.empty()) std::memcpy(FBuffer.data() + RemoteHeaderSize, body.data(), body.size());
+    // The compressed body moves out of the way and inflates straight into this buffer.
+    const std::vector<Byte> compressed(FBuffer.begin() + RemoteHeaderSize,
+                                       FBuffer.begin() + RemoteHeaderSize + FHeader.BodyLength);
+    const size_t limit = std::min<size_t>(maxBody, detail::MaxInflatedSize(FHeader.BodyLength));
+    size_t length = 0;
+    if (settings.Compression && settings.Compression->OnDecompress) {
+      std::vector<Byte> body = EngineDecompressBuffer(*settings.Compression, compressed.data(),
+                                                      static_cast<Integer>(compressed.size()), limit);
+      length = body.size();
+      Grow(RemoteHeaderSize + length);
+      if (length) std::memcpy(FBuffer.data() + RemoteHeaderSize, body.data(), length);
+    } else {
+      try {
+        length = DecompressInto(compressed.data(), static_cast<Integer>(compressed.size()), FBuffer, RemoteHeaderSize,
+                                limit, RemoteBufferStep);
+      } catch (...) {
+        detail::RaiseBadPacket();
+      }
+    }
+    FHeader.BodyLength = static_cast<Cardinal>(length);
+  } else if (FHeader.BodyLength > maxBody) {
+    detail::RaiseBadPacket();
   }
   FHeader.TotalLength = RemoteHeaderSize + FHeader.BodyLength;
   WritePacketHeader(FHeader, FBuffer.data());

@@ -56,6 +56,7 @@ struct TPacketCodecSettings {
   const TCompressionHooks* Compression = nullptr;  // nullptr: built-in zlib
   const TCipherHooks* CipherHooks = nullptr;       // nullptr: built-in cipher
   TCryptoContext* Cipher = nullptr;  // nullptr: packets travel in clear
+  Cardinal MaxDecodedSize = MaxRemotePacketSize;  // header included; larger fails with 15002
 };
 
 // One packet buffer with its write or read position. The buffer's capacity is a multiple of

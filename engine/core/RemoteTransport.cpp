@@ -46,8 +46,8 @@ void TDataSocket::Open(Integer timeoutMs) {
 
 void TDataSocket::Close() { FSocket.Close(); }
 
-Integer TDataSocket::SendBuf(const void* buffer, Integer count) {
-  const int64_t n = FSocket.Send(buffer, static_cast<size_t>(count));
+Integer TDataSocket::SendBuf(const void* buffer, Integer count, Integer timeoutMs) {
+  const int64_t n = FSocket.SendWithin(buffer, static_cast<size_t>(count), timeoutMs);
   if (n < 0) SocketError();
   return static_cast<Integer>(n);
 }
@@ -72,7 +72,7 @@ void TDataSession::OpenSocket() {
   FSocket->Address = RemoteAddress;
   FSocket->Port = RemotePort;
   FSocket->Service = RemoteService;
-  FSocket->Open(Integer(RemoteTimeout) * 1000);
+  FSocket->Open(GetTimeoutPeriod());
 }
 
 void TDataSession::Connect() {
@@ -283,7 +283,8 @@ bool TDataSession::SendRequest() {
     Integer lastPercent = 0;
     while (FSocket && FSocket->GetConnected() && sent < total) {
       const Cardinal chunk = std::min(total - sent, RemoteChunkSize);
-      const Integer n = FSocket->SendBuf(FRequest.Data() + sent, static_cast<Integer>(chunk));
+      // A peer that stops reading must not hold the client in send for ever.
+      const Integer n = FSocket->SendBuf(FRequest.Data() + sent, static_cast<Integer>(chunk), GetTimeoutPeriod());
       if (n <= 0) break;
       sent += static_cast<Cardinal>(n);
       const Integer percent = static_cast<Integer>(uint64_t(sent) * 100 / total);
@@ -317,11 +318,16 @@ void TDataSession::PostWithRetry() {
   PostRequest();
 }
 
-Integer TDataSession::ReceiveUntil(Cardinal until, Cardinal& received, Cardinal total, Integer& lastPercent) {
-  const Integer timeout = Integer(RemoteTimeout) * 1000;
+Integer TDataSession::ReceiveUntil(Cardinal until, Cardinal& received, Cardinal total, Integer& lastPercent,
+                                   uint64_t deadline) {
+  const Integer period = GetTimeoutPeriod();
   while (received < until) {
     if (!FSocket || !FSocket->GetConnected()) return 2;
-    if (!WaitReadable(timeout)) {
+    const uint64_t now = OsGetTickCount64();
+    // A reply dripped byte by byte would otherwise keep every single wait short of the time-out.
+    if (now >= deadline) return 2;
+    if (!WaitReadable(static_cast<Integer>(std::min<uint64_t>(uint64_t(period), deadline - now)))) {
+      if (OsGetTickCount64() >= deadline) return 2;
       // A reply that stops halfway: the user decides whether to wait on.
       if (!FOnTimeout) return 2;
       bool stayConnected = false;
@@ -351,25 +357,40 @@ Integer TDataSession::ReceiveResponse() {
     if (!FSocket || !FSocket->GetConnected()) return 2;
     // The trace's duration includes the wait for the first byte.
     const uint64_t start = OsGetTickCount64();
-    if (!WaitReadable(Integer(RemoteTimeout) * 1000)) return 0;
+    const Integer period = GetTimeoutPeriod();
+    if (!WaitReadable(period)) return 0;
+    // From the first byte on, the whole reply gets four periods.
+    const uint64_t deadline = OsGetTickCount64() + uint64_t(period) * 4;
     DoReceiveProgress(0, 0);
     Cardinal received = 0;
     Integer lastPercent = 0;
     // TCP may split the digest and the length like any other bytes.
-    Integer result = ReceiveUntil(16, received, 0, lastPercent);
+    Integer result = ReceiveUntil(16, received, 0, lastPercent, deadline);
     if (result != 1) return result;
     static const TMD5Digest defaultDigest = MD5DigestOfString(DefaultSignature);
     TMD5Digest digest;
     std::memcpy(digest.data(), FReply.Data(), digest.size());
     if (!SameDigest(digest, FEngine->SignatureDigest) && !SameDigest(digest, defaultDigest)) return 2;
-    result = ReceiveUntil(20, received, 0, lastPercent);
+    result = ReceiveUntil(20, received, 0, lastPercent, deadline);
     if (result != 1) return result;
     const Cardinal total = LoadU32(FReply.Data() + 16);
     if (total < RemoteHeaderSize || total % 8 != 0 || total > MaxRemotePacketSize) return 2;
-    result = ReceiveUntil(total, received, total, lastPercent);
+    if (total > FEngine->MaxReplySize) {
+      // Refused unread: the rest of the stream goes with the connection.
+      Disconnect();
+      return 4;
+    }
+    result = ReceiveUntil(total, received, total, lastPercent, deadline);
     if (result != 1) return result;
     DoReceiveProgress(static_cast<Integer>(total), 100);
-    DecodeReply();
+    try {
+      DecodeReply();
+    } catch (const EZDBEngineError& e) {
+      // A sound frame whose body was refused (too large, bad deflate data) leaves the stream in
+      // step; a frame that contradicts itself does not.
+      if (e.EngineErrorCode == ZDB_UNCOMPRESS && FReply.Header().BodyLength <= total - RemoteHeaderSize) return 4;
+      throw;
+    }
     TraceEvent(4, detail::ElapsedSince(start));
     return 1;
   } catch (...) {
@@ -389,6 +410,7 @@ void TDataSession::WaitReply(Word& kind) {
     }
   } restore{original, FRequest};
 
+  Integer passwordCallbacks = 0;
   for (;;) {
     const Integer result = ReceiveResponse();
     if (result == 0) {
@@ -406,6 +428,7 @@ void TDataSession::WaitReply(Word& kind) {
       Disconnect();
       Abort();
     }
+    if (result == 4) FEngine->RaiseError(ZDB_UNCOMPRESS, TEngineErrorContext{.Server = GetServerText()});
     if (result != 1) {
       Disconnect();
       FEngine->RaiseError(ZDB_REMOTECOMMLOST, TEngineErrorContext{.Server = GetServerText()});
@@ -417,6 +440,11 @@ void TDataSession::WaitReply(Word& kind) {
     kind = FReply.ReadWord();
     Byte answer = 0;
     if (kind == 0) {
+      // Progress callbacks may go on as long as the work does; password questions may not.
+      if (++passwordCallbacks > MaxPasswordCallbacks) {
+        Disconnect();
+        FEngine->RaiseError(ZDB_REMOTECOMMLOST, TEngineErrorContext{.Server = GetServerText()});
+      }
       answer = DoPassword() ? 1 : 0;
     } else if (kind == 7) {
       const String status = FReply.ReadText();
@@ -451,9 +479,11 @@ void TDataSession::SendAndReceive(Word& kind) {
     PostRequest();
     WaitReply(kind);
     return;
-  } catch (const EAbort&) {
-    throw;  // the user chose to stop waiting: no second attempt
+  } catch (const EZDBEngineError& e) {
+    // A refused reply came whole; sending again would only bring it back.
+    if (e.EngineErrorCode == ZDB_UNCOMPRESS) throw;
   } catch (...) {
+    // The silent abort too: the failure table retries every failure once.
   }
   // Whatever the old connection still carries belongs to the failed attempt.
   Disconnect();

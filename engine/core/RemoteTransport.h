@@ -16,6 +16,8 @@ inline constexpr Int64 ConnectValueVersion = 42300;
 inline constexpr Cardinal RemoteClientTag = 0x5A425631;
 // Largest piece moved by one send or receive call.
 inline constexpr Cardinal RemoteChunkSize = 65536;
+// Password callbacks answered in one wait before the server counts as misbehaving.
+inline constexpr Integer MaxPasswordCallbacks = 16;
 // The digest every engine accepts besides its own signature's.
 inline constexpr const char* DefaultSignature = "HDPEDL_TOX";
 
@@ -42,8 +44,8 @@ class TDataSocket {
   void Open(Integer timeoutMs);
   void Close();
   bool GetConnected() const { return FSocket.IsOpen(); }
-  // Bytes sent by one call.
-  Integer SendBuf(const void* buffer, Integer count);
+  // Bytes sent by one call; 0 when no room came free within the time-out.
+  Integer SendBuf(const void* buffer, Integer count, Integer timeoutMs);
   // Bytes received by one call; 0 when the peer closed.
   Integer ReceiveBuf(void* buffer, Integer count);
   // Whether data (or the peer's close) is waiting within the time-out.

@@ -6,6 +6,8 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Types.h"
 
+class TSafeObjectRef;
+
 class TSafeObject : public TObject {
  public:
   static constexpr const char* SafeSignature = "HDPEDL_TOX";
@@ -27,15 +29,51 @@ class TSafeObject : public TObject {
   static bool IsValid(const TSafeObject* object);
   // True when the handle denotes a live object and, when owner is given, one that belongs to it.
   static bool IsValid(Cardinal handle, const void* owner = nullptr);
-  // The live object of the handle (checked as IsValid), else nullptr.
+  // The live object of the handle (checked as IsValid), else nullptr. Only for a thread that no
+  // other thread frees objects under; threads that share objects use Acquire.
   static TSafeObject* Find(Cardinal handle, const void* owner = nullptr);
   template <typename T>
   static T* FindAs(Cardinal handle, const void* owner = nullptr) {
     return dynamic_cast<T*>(Find(handle, owner));
   }
+  // The live object of the handle, kept alive while the reference lives: its Retire (and so its
+  // destruction) waits for the reference to go. Empty when the handle is not valid.
+  static TSafeObjectRef Acquire(Cardinal handle, const void* owner = nullptr);
+  // Takes the handle out of the registry and waits until no reference holds the object. Called
+  // first thing by the destructor of a class whose objects other threads acquire; the base
+  // destructor calls it too (idempotent). A thread must not retire an object it holds itself.
+  void Retire();
   // Number of live objects, for leak checks in tests.
   static size_t LiveCount();
 
  private:
+  Cardinal FHandle = 0;
+  bool FRetired = false;
+};
+
+// A counted hold on a live safe object (see TSafeObject::Acquire).
+class TSafeObjectRef {
+ public:
+  TSafeObjectRef() = default;
+  ~TSafeObjectRef() { Reset(); }
+  TSafeObjectRef(const TSafeObjectRef&) = delete;
+  TSafeObjectRef& operator=(const TSafeObjectRef&) = delete;
+  TSafeObjectRef(TSafeObjectRef&& other) noexcept : FObject(other.FObject), FHandle(other.FHandle) {
+    other.FObject = nullptr;
+  }
+  TSafeObjectRef& operator=(TSafeObjectRef&& other) noexcept;
+
+  TSafeObject* Get() const { return FObject; }
+  template <typename T>
+  T* As() const {
+    return dynamic_cast<T*>(FObject);
+  }
+  explicit operator bool() const { return FObject != nullptr; }
+  void Reset();
+
+ private:
+  friend class TSafeObject;
+  TSafeObjectRef(TSafeObject* object, Cardinal handle) : FObject(object), FHandle(handle) {}
+  TSafeObject* FObject = nullptr;
   Cardinal FHandle = 0;
 };

@@ -8,6 +8,7 @@
 #include "engine/core/RemoteTransport.h"
 #include "engine/core/RequestCodes.h"
 #include "engine/core/SysWrappers.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/Strings.h"
 
 namespace detail {
@@ -205,6 +206,7 @@ void TDataSession::Lock() {
 }
 
 void TDataSession::Unlock() {
+  ZDB_ASSERT(FLockDepth > 0);  // an unlock without its lock
   if (FLockDepth <= 0) return;
   // An outer exchange may still be reading the reply: only the last release may cut the buffers.
   if (FLockDepth == 1) {
@@ -225,6 +227,7 @@ TPacketCodecSettings TDataSession::GetCodecSettings() {
   settings.Compression = &FEngine->GetCompressionHooks();
   settings.CipherHooks = &FEngine->GetCipherHooks();
   settings.Cipher = FRemoteEncryption && !Handshaking ? &Cipher : nullptr;
+  settings.MaxDecodedSize = FEngine->MaxReplySize;
   return settings;
 }
 
@@ -236,7 +239,12 @@ void TDataSession::CheckReply() {
   const Word code = GetReplyCode();
   if (code == 0) return;
   // A callback is not a failure body; an exchange that does not expect one fails plainly.
-  if (code == ZDB_REMOTECALLBACK) FEngine->RaiseError(code, TEngineErrorContext{.Server = GetServerText()});
+  // The server still waits for the callback's answer and holds the real reply: only a fresh
+  // connection keeps the next exchange from reading it.
+  if (code == ZDB_REMOTECALLBACK) {
+    Disconnect();
+    FEngine->RaiseError(code, TEngineErrorContext{.Server = GetServerText()});
+  }
   RaiseReplyError();
 }
 

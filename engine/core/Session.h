@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "engine/core/EngineCipher.h"
@@ -211,7 +212,8 @@ class TDataSession {
   // Whether every byte of the finished request went out.
   bool SendRequest();
   // 0 nothing arrived in time, 1 a complete reply, 2 a bad or broken one, 3 the user gave up
-  // waiting for the rest of a reply.
+  // waiting for the rest of a reply, 4 a complete reply refused by the decoder (too large or
+  // badly compressed; the connection stays in step).
   Integer ReceiveResponse();
   void PostRequest();
   // Waits for the reply, answering password and procedure-progress callbacks; other
@@ -224,6 +226,10 @@ class TDataSession {
   // The standard exchange after the items are written: finish, send and receive, check.
   void FinishAndExchange();
   bool WaitReadable(Integer milliseconds);
+  // One time-out period in milliseconds: RemoteTimeout seconds, or the period a test set.
+  Integer GetTimeoutPeriod() const { return FTimeoutPeriodMs > 0 ? FTimeoutPeriodMs : Integer(RemoteTimeout) * 1000; }
+  // Test seam: a period in milliseconds in place of RemoteTimeout (0 restores it).
+  void SetTimeoutPeriod(Integer milliseconds) { FTimeoutPeriodMs = milliseconds; }
 
   // --- pinging (PingThread.cpp) ---------------------------------------------------------------
   void StartPing();
@@ -316,7 +322,8 @@ class TDataSession {
   // Opens FSocket from the settings; raises on failure.
   void OpenSocket();
   // Receives reply bytes up to `until`, waiting for each piece (see ReceiveResponse).
-  Integer ReceiveUntil(Cardinal until, Cardinal& received, Cardinal total, Integer& lastPercent);
+  // Gives up (result 2) once the tick count reaches `deadline`.
+  Integer ReceiveUntil(Cardinal until, Cardinal& received, Cardinal total, Integer& lastPercent, uint64_t deadline);
   // Posts the finished request, reconnecting and posting once more after a failure.
   void PostWithRetry();
 
@@ -346,8 +353,12 @@ class TDataSession {
   TRemotePacket FRequest;
   TRemotePacket FReply;
   TSessionExchange FExchange;
+  Integer FTimeoutPeriodMs = 0;
   std::unique_ptr<TDataSocket> FSocket;
   std::unique_ptr<TPingThread> FPingThread;
+  // The ping timer's tick may still run after the timer stopped: it reaches the thread only
+  // under this lock.
+  std::mutex FPingThreadLock;
 
   TSessionLoginHandler FOnLogin;
   TSessionTimeoutHandler FOnTimeout;

@@ -1,30 +1,38 @@
 #include "engine/core/ThreadTimer.h"
 
-TTimerThread::TTimerThread(TThreadTimer* timer, Cardinal interval)
-    : Timer(timer), Interval(interval), Event(CreateManualEvent()) {}
+#include <algorithm>
+
+TTimerThread::TTimerThread(TThreadTimer* timer, Cardinal interval, std::shared_ptr<detail::TTimerThreads> threads)
+    : Timer(timer), Interval(interval), Event(CreateManualEvent()), FThreads(std::move(threads)) {}
 
 TTimerThread::~TTimerThread() { CloseHandleAndNil(Event); }
 
 void TTimerThread::Resume() {
   std::lock_guard<std::mutex> lock(FStartLock);
-  if (!FThread.joinable()) FThread = std::thread([this] {
-      { std::lock_guard<std::mutex> started(FStartLock); }
-      Execute();
-    });
+  if (FStarted) return;
+  FStarted = true;
+  {
+    std::lock_guard<std::mutex> count(FThreads->Lock);
+    ++FThreads->Running;
+  }
+  FThread = std::thread([this] {
+    { std::lock_guard<std::mutex> started(FStartLock); }
+    Execute();
+  });
+  // The thread frees itself when it ends; nobody joins it.
+  FThread.detach();
 }
 
 void TTimerThread::Stop() {
-  FTerminated = true;
-  if (FThread.joinable() && FThread.get_id() == std::this_thread::get_id()) {
-    // Called from our own tick: the tick is still on the stack, so the loop frees us afterwards.
-    FFreeOnTerminate = true;
-    FThread.detach();
-    SignalEvent(Event);
-    return;
+  bool started;
+  {
+    // Held while the flag and the event change: the thread frees itself only after taking it.
+    std::lock_guard<std::mutex> lock(FStartLock);
+    started = FStarted;
+    FTerminated = true;
+    if (started) SignalEvent(Event);
   }
-  SignalEvent(Event);
-  if (FThread.joinable()) FThread.join();
-  delete this;
+  if (!started) delete this;
 }
 
 void TTimerThread::Execute() {
@@ -32,14 +40,31 @@ void TTimerThread::Execute() {
   // wait must not be lost.
   while (!FTerminated) {
     if (WaitForEvent(Event, Interval) != WAIT_EVENT_TIMEOUT || FTerminated) break;
+    {
+      std::lock_guard<std::mutex> lock(FThreads->Lock);
+      FThreads->Ticking.push_back(std::this_thread::get_id());
+    }
     Timer->Tick();
+    std::lock_guard<std::mutex> lock(FThreads->Lock);
+    std::erase(FThreads->Ticking, std::this_thread::get_id());
   }
-  if (FFreeOnTerminate) delete this;
+  // The shared count outlives the timer, which may be gone by now (destroyed from our tick).
+  std::shared_ptr<detail::TTimerThreads> threads = std::move(FThreads);
+  { std::lock_guard<std::mutex> stopped(FStartLock); }
+  delete this;
+  std::lock_guard<std::mutex> lock(threads->Lock);
+  --threads->Running;
+  threads->Ended.notify_all();
 }
 
 TThreadTimer::~TThreadTimer() {
   FEnabled = false;
   Update();
+  std::unique_lock<std::mutex> lock(FThreads->Lock);
+  // Destroyed from inside a tick: that thread is ours and ends after the tick, without the timer.
+  const auto& ticking = FThreads->Ticking;
+  const Integer self = std::find(ticking.begin(), ticking.end(), std::this_thread::get_id()) != ticking.end() ? 1 : 0;
+  FThreads->Ended.wait(lock, [&] { return FThreads->Running <= self; });
 }
 
 void TThreadTimer::SetInterval(Cardinal value) {
@@ -86,7 +111,7 @@ void TThreadTimer::Update() {
   }
   StopThread();
   if (FInterval != 0 && FEnabled && hasHandler) {
-    FThread = new TTimerThread(this, FInterval);
+    FThread = new TTimerThread(this, FInterval, FThreads);
     FThread->Resume();
   }
 }

@@ -1,14 +1,27 @@
 #pragma once
 // A timer that ticks on a thread of its own. Sessions ping with it; the server runs its periodic work.
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "engine/core/SysSync.h"
 #include "platform/rtl/Types.h"
 
 class TThreadTimer;
+
+namespace detail {
+// What a timer and its threads share, and outlives both: the count of threads still running.
+struct TTimerThreads {
+  std::mutex Lock;
+  std::condition_variable Ended;
+  Integer Running = 0;
+  std::vector<std::thread::id> Ticking;  // threads in the middle of a tick of this timer
+};
+}  // namespace detail
 
 using TTimerEvent = std::function<void(TThreadTimer* timer)>;
 
@@ -17,13 +30,13 @@ using TTimerEvent = std::function<void(TThreadTimer* timer)>;
 class TTimerThread {
  public:
   // Created suspended; Resume starts it.
-  TTimerThread(TThreadTimer* timer, Cardinal interval);
+  TTimerThread(TThreadTimer* timer, Cardinal interval, std::shared_ptr<detail::TTimerThreads> threads);
   TTimerThread(const TTimerThread&) = delete;
   TTimerThread& operator=(const TTimerThread&) = delete;
 
   void Resume();
-  // Ends the thread and frees this object. From another thread it waits for a running tick to
-  // finish; from inside a tick the thread ends and frees itself once the tick returns.
+  // Signals the thread to end and returns at once; a tick that is running completes, then the
+  // thread ends and frees itself. A thread never resumed is freed here.
   void Stop();
 
   TThreadTimer* const Timer;
@@ -37,13 +50,16 @@ class TTimerThread {
   std::mutex FStartLock;  // the thread starts only once FThread is assigned
   std::thread FThread;
   std::atomic<bool> FTerminated{false};
-  bool FFreeOnTerminate = false;
+  bool FStarted = false;
+  std::shared_ptr<detail::TTimerThreads> FThreads;
 };
 
 // Setters are called by the timer's owner, or by its own tick handler on the timer thread.
 class TThreadTimer {
  public:
   TThreadTimer() = default;
+  // Stops ticking and waits until every thread it started has ended (a tick running on another
+  // thread completes first); from inside its own tick, waits for the others only.
   ~TThreadTimer();
   TThreadTimer(const TThreadTimer&) = delete;
   TThreadTimer& operator=(const TThreadTimer&) = delete;
@@ -68,4 +84,5 @@ class TThreadTimer {
   TTimerThread* FThread = nullptr;
   std::mutex FHandlerLock;
   TTimerEvent FOnTimer;
+  std::shared_ptr<detail::TTimerThreads> FThreads = std::make_shared<detail::TTimerThreads>();
 };

@@ -257,6 +257,13 @@ void TDataCursor::RemoveViolatingRecord(Integer physicalRecord, Integer builtInd
     TIndexTree tree(*this, *FTable->GetIndexFile(), this);
     if (tree.KeyExists(key.data())) tree.DeleteKey(key.data());
   }
+  // Its words too: every text-index entry that points at the record, whatever the current
+  // filter and parameters would find in its texts.
+  if (builtIndex != TextIndexSlot && FTable->GetIndexDesc(TextIndexSlot).FieldCount > 0) {
+    SelectIndex(TextIndexSlot);
+    TIndexTree tree(*this, *FTable->GetIndexFile(), this);
+    for (const std::vector<Byte>& key : tree.CollectRecordKeys(physicalRecord)) tree.DeleteKey(key.data());
+  }
   FTable->DecRecordCount();
   for (const TFieldDesc& field : FFieldDescs) {
     if (field.DataType != FIELD_TYPE_BLOB || IsFieldNull(field, record.data())) continue;
@@ -265,7 +272,9 @@ void TDataCursor::RemoveViolatingRecord(Integer physicalRecord, Integer builtInd
     TBlobBuffer blob;
     blob.FieldDesc = field;
     blob.FirstBlock = first;
-    blob.BlobId = GetBlobFieldId(field, record.data());
+    // Freed blocks take a fresh identifier, as a record delete gives them, so that a reader
+    // still holding the old one sees the BLOB is gone.
+    blob.BlobId = FTable->GetDataFile()->NextBlobId();
     blob.DeleteBlocks(*FTable->GetBlobFile());
   }
   TBuffer* buffer = nullptr;

@@ -374,9 +374,15 @@ void TDataCursor::SelectIndex(Integer indexNo) {
     SetPhysicalOrder();
     FIndexNo = PhysicalOrderIndex;
   } else {
-    const bool ok = SetKeyIndex(indexNo, FTable->GetIndexDesc(indexNo),
-                                [this](SmallInt n) { return TableFieldByNumber(n); });
-    FIndexNo = ok ? indexNo : PhysicalOrderIndex;
+    // A descriptor that cannot be used is a damaged index: quietly reading in physical order
+    // instead would hand out the records in the wrong order.
+    if (!SetKeyIndex(indexNo, FTable->GetIndexDesc(indexNo), [this](SmallInt n) { return TableFieldByNumber(n); })) {
+      SetPhysicalOrder();
+      FIndexNo = PhysicalOrderIndex;
+      FBitmapView = true;
+      RaiseIndexCorrupt();
+    }
+    FIndexNo = indexNo;
   }
   // Physical order always works through the view bitmap.
   FBitmapView = FFiltered || FIndexNo == PhysicalOrderIndex;

@@ -58,6 +58,26 @@ void TIndexTree::RaiseCorrupt() const { FFile->RaiseError(ZDB_INDEXCORRUPT); }
 
 void TIndexTree::RaiseTableFull() const { FFile->RaiseError(ZDB_TABLEFULL); }
 
+void TIndexTree::CheckRoomForPages(Integer pages) {
+  const Int64 pageSize = Int64(FFile->GetBufferDataSize()) + PAGEH_ENTRIES;
+  const Int64 end = FFile->GetEndOffset();
+  const Int64 limit = FFile->GetMaxFileSize();
+  // A page is appended while the file ends at or below the limit.
+  const Int64 growth = end > limit ? 0 : (limit - end) / pageSize + 1;
+  if (growth >= pages) return;
+  Integer needed = pages - Integer(growth);
+  for (Integer number = FFile->GetFreePageHead(); number != 0 && needed > 0; --needed) {
+    if (!FFile->IsValidPageNumber(number)) RaiseCorrupt();
+    TBuffer* buffer = nullptr;
+    if (!FFile->GetBuffer(FBufferCursor, GetIndexNumber(), number, false, BufferDirectionNone, buffer)) RaiseCorrupt();
+    const Integer next = static_cast<TPage*>(buffer)->GetNextPage();
+    FFile->ReleaseBuffer(buffer);
+    if (next == number) RaiseCorrupt();
+    number = next;
+  }
+  if (needed > 0) RaiseTableFull();
+}
+
 Byte TIndexTree::GetIndexNumber() const { return Byte(FKeys.GetKeyIndexNo()); }
 
 Integer TIndexTree::GetKeySize() const { return FKeys.GetKeySize(); }
@@ -294,8 +314,10 @@ void TIndexTree::InsertKey(const Byte* key, Integer recordNumber) {
   Integer position = 0;
   bool found = false;
   if (!SearchTree(key, GetKeySize(), TPageSearch::Insert, leaf, position, found)) RaiseCorrupt();
-  // The new key counts in every subtree it passes on the way down.
   const Integer depth = FPath.GetDepth();
+  // The worst case splits every level and adds a root; nothing may change before that is sure.
+  CheckRoomForPages(depth + 1);
+  // The new key counts in every subtree it passes on the way down.
   for (Integer d = 1; d < depth; ++d) {
     TPageRef page(*FFile);
     ReadPageAgain(FPath.GetParentAt(d + 1), page);
@@ -564,15 +586,18 @@ void TIndexTree::ShrinkRoot(TPageRef& root) {
 
 bool TIndexTree::CheckSubtree(Integer pageNumber, const Byte* expectedFirstKey, Integer expectedCount) {
   try {
-    return CheckSubtreeAt(pageNumber, expectedFirstKey, expectedCount, 1);
+    std::vector<bool> seen(size_t(std::max<Integer>(FFile->GetPhysicalCount(), 0)) + 1, false);
+    return CheckSubtreeAt(pageNumber, expectedFirstKey, expectedCount, 1, seen);
   } catch (const Exception&) {
     return false;
   }
 }
 
 bool TIndexTree::CheckSubtreeAt(Integer pageNumber, const Byte* expectedFirstKey, Integer expectedCount,
-                                Integer depth) {
+                                Integer depth, std::vector<bool>& seen) {
   if (depth > MaxTreeDepth || pageNumber <= 0 || pageNumber > FFile->GetPhysicalCount()) return false;
+  if (size_t(pageNumber) >= seen.size() || seen[size_t(pageNumber)]) return false;
+  seen[size_t(pageNumber)] = true;
   TPageRef page(*FFile);
   ReadPageAgain(pageNumber, page);
   const Integer count = page->GetKeyCount();
@@ -607,7 +632,7 @@ bool TIndexTree::CheckSubtreeAt(Integer pageNumber, const Byte* expectedFirstKey
   }
   page.Release();
   for (const TChild& child : children)
-    if (!CheckSubtreeAt(child.Page, child.Key.data(), child.Count, depth + 1)) return false;
+    if (!CheckSubtreeAt(child.Page, child.Key.data(), child.Count, depth + 1, seen)) return false;
   return !counted || sum == expectedCount;
 }
 
@@ -628,6 +653,36 @@ void TIndexTree::FreePagesAt(Integer pageNumber, Integer depth) {
     ReadPageAgain(pageNumber, page);
   }
   FreeIndexPage(*page);
+}
+
+std::vector<std::vector<Byte>> TIndexTree::CollectRecordKeys(Integer recordNumber) {
+  std::vector<std::vector<Byte>> keys;
+  TPageRef page(*FFile);
+  bool retry = false;
+  while (!LoadRootPage(page, retry))
+    if (!retry) return keys;
+  const Integer keySize = GetKeySize();
+  const Integer pages = FFile->GetPhysicalCount();
+  Integer visited = 0;
+  // Down the left edge, then along the leaf level.
+  while (!IsLeafPageKind(page->GetPageType())) {
+    if (++visited > pages) RaiseCorrupt();
+    TPageRef child(*FFile);
+    ReadPageAgain(page->GetEntryPointer(1), child);
+    page.Reset(child.Detach());
+  }
+  for (;;) {
+    if (++visited > pages) RaiseCorrupt();
+    for (Integer i = 1; i <= page->GetKeyCount(); ++i)
+      if (page->GetEntryPointer(i) == recordNumber) keys.push_back(CopyKey(page->GetEntryKey(i), keySize));
+    const Integer next = page->GetNextPage();
+    if (next == 0) break;
+    TPageRef following(*FFile);
+    ReadPageAgain(next, following);
+    if (!IsLeafPageKind(following->GetPageType())) RaiseCorrupt();
+    page.Reset(following.Detach());
+  }
+  return keys;
 }
 
 bool TIndexTree::CollectKeyRange(Integer pageNumber, Integer entry, const Byte* endKey, TRecordsBitmap& bitmap) {

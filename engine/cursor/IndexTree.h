@@ -138,6 +138,9 @@ class TIndexTree {
   [[noreturn]] void RaiseKeyViolation() const;
   // Frees the page and, for an inner page, every page below it.
   void FreeIndexPages(Integer pageNumber);
+  // Every key of the current index whose leaf entry points at that record, in key order
+  // (a walk of the whole leaf level).
+  std::vector<std::vector<Byte>> CollectRecordKeys(Integer recordNumber);
   // From a leaf position on, sets in bitmap the record number of every entry up to
   // the last key at or below endKey, walking the leaf chain. False when a page
   // changed underneath (the caller starts again from the root).
@@ -167,6 +170,9 @@ class TIndexTree {
  private:
   [[noreturn]] void RaiseCorrupt() const;
   [[noreturn]] void RaiseTableFull() const;
+  // 9479 unless `pages` new pages can be had (the free chain, then growth within the file
+  // limit): a split that fails halfway would leave an over-full page behind.
+  void CheckRoomForPages(Integer pages);
   // ReadTreePage repeated until it reads; for the write paths, which already hold
   // the table and found it unchanged.
   void ReadPageAgain(Integer number, TPageRef& ref);
@@ -193,7 +199,9 @@ class TIndexTree {
   // its inner entry's key, else keysMatch turns false.
   bool Descend(const Byte* key, Integer length, TPageSearch variant, TPageRef& leaf, Integer& position, bool& found,
                bool checkFirstKeys, bool& keysMatch);
-  bool CheckSubtreeAt(Integer pageNumber, const Byte* expectedFirstKey, Integer expectedCount, Integer depth);
+  // `seen` marks every page reached: a page referenced twice is corrupt, and the walk stays linear.
+  bool CheckSubtreeAt(Integer pageNumber, const Byte* expectedFirstKey, Integer expectedCount, Integer depth,
+                      std::vector<bool>& seen);
   void FreePagesAt(Integer pageNumber, Integer depth);
 
   const TDataCursorKeys& FKeys;

@@ -25,6 +25,13 @@ struct TGuiGlobals {
     Mouse = new TMouse;
     Screen = new TScreen(nullptr);
     Application = new TApplication(nullptr);
+    // Failures while component trees are freed reach the user like any other.
+    SetDestroyErrorHook([](TObject* sender) {
+      if (Application)
+        Application->HandleException(sender);
+      else
+        throw;
+    });
   }
 };
 __attribute__((init_priority(1000))) TGuiGlobals gGuiGlobals;

@@ -19,7 +19,14 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner), FCanvas(std:
 }
 
 TCustomForm::~TCustomForm() {
-  if (!FFormState.Contains(fsCreating) && !IsDestroying()) DoDestroy();
+  if (!FFormState.Contains(fsCreating) && !IsDestroying()) {
+    // A failing OnDestroy must not escape the destructor: the form is freed all the same.
+    try {
+      DoDestroy();
+    } catch (...) {
+      HandleDestroyError(this);
+    }
+  }
   // Owned components may refer to the form's members: they go first.
   Destroying();
   DestroyComponents();
@@ -36,8 +43,15 @@ void TCustomForm::AfterConstruction() {
 }
 
 void TCustomForm::BeforeDestruction() {
-  if (!FFormState.Contains(fsCreating)) DoDestroy();
-  FFormState.Include(fsCreating);  // OnDestroy runs once
+  const bool destroyHandler = !FFormState.Contains(fsCreating);
+  FFormState.Include(fsCreating);  // OnDestroy runs once, also when it fails
+  if (destroyHandler) {
+    try {
+      DoDestroy();
+    } catch (...) {
+      HandleDestroyError(this);
+    }
+  }
   TWinControl::BeforeDestruction();
 }
 
@@ -251,6 +265,8 @@ void TCustomForm::PlaceForm() {
 }
 
 TModalResult TCustomForm::ShowModal() {
+  // Without an application object there is no message loop to wait in.
+  if (!Application) throw EInvalidOperation("Cannot show a modal form without an application");
   if (FVisible || !FEnabled || FFormState.Contains(fsModal))
     throw EInvalidOperation("Cannot make a visible window modal");
   if (GetCapture()) SendMessageA(GetCapture(), WM_CANCELMODE, 0, 0);

@@ -1,4 +1,5 @@
 // Shared, system-independent parts of the operating-system layer.
+#include <atomic>
 #include <climits>
 #include <cstdio>
 
@@ -24,7 +25,11 @@ unsigned char FoldCase(unsigned char c) {
 }
 }  // namespace
 
+std::atomic<OsWriteSeam> writeSeam{nullptr};
+
 uint32_t OsGetLastError() { return lastError; }
+void OsSetWriteSeam(OsWriteSeam seam) { writeSeam = seam; }
+OsWriteSeam OsGetWriteSeam() { return writeSeam; }
 void OsSetLastError(uint32_t error) { lastError = error; }
 
 bool OsMatchFileName(const std::string& name, const std::string& pattern) {

@@ -14,6 +14,7 @@ constexpr uint32_t OS_ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr uint32_t OS_ERROR_NOT_SAME_DEVICE = 17;
 constexpr uint32_t OS_ERROR_SHARING_VIOLATION = 32;
 constexpr uint32_t OS_ERROR_LOCK_VIOLATION = 33;
+constexpr uint32_t OS_ERROR_WRITE_FAULT = 29;
 constexpr uint32_t OS_ERROR_HANDLE_EOF = 38;
 constexpr uint32_t OS_ERROR_NOT_SUPPORTED = 50;
 constexpr uint32_t OS_ERROR_FILE_EXISTS = 80;

@@ -36,6 +36,12 @@ namespace detail {
 struct OsFileState;
 }
 
+// Test seam: when set, called before each system write of WriteAt with the bytes asked for; a
+// result of 0 or more stands in for what the system wrote (the write is then skipped).
+using OsWriteSeam = int64_t (*)(size_t count);
+void OsSetWriteSeam(OsWriteSeam seam);
+OsWriteSeam OsGetWriteSeam();
+
 class OsFile {
  public:
   OsFile();
@@ -54,7 +60,7 @@ class OsFile {
   const std::string& GetName() const { return FName; }
 
   // Transfers at an explicit position; short only at the end of the file.
-  // −1 on failure. They leave the file pointer alone.
+  // −1 on failure, also when the system writes nothing (OS_ERROR_WRITE_FAULT). They leave the file pointer alone.
   int64_t ReadAt(uint64_t position, void* buffer, size_t count);
   int64_t WriteAt(uint64_t position, const void* buffer, size_t count);
 

@@ -25,6 +25,9 @@ class OsSocket {
   // Bytes moved by one call; 0 from Receive when the peer closed; −1 on failure.
   int64_t Send(const void* buffer, size_t count);
   int64_t Receive(void* buffer, size_t count);
+  // Sends what fits within the time-out without blocking beyond it: bytes sent, 0 when no
+  // room came free in time, −1 on failure.
+  int64_t SendWithin(const void* buffer, size_t count, int timeoutMs);
   // 1 readable (data, a closed peer or a pending connection), 0 timed out,
   // −1 failure. A negative time-out waits without limit.
   int WaitReadable(int timeoutMs);

@@ -107,6 +107,12 @@ bool TryBcdToCurrency(const TBcd& bcd, Currency& value) {
   return true;
 }
 
+Currency BcdToCurrencyClamped(const TBcd& bcd) {
+  Currency value;
+  if (TryBcdToCurrency(bcd, value) || !IsWellFormed(bcd)) return value;
+  return Currency::FromScaled(bcd.Negative() ? INT64_MIN : INT64_MAX);
+}
+
 String BcdToStr(const TBcd& bcd, char decimalSeparator) {
   if (bcd.Precision == 0 || !IsWellFormed(bcd)) return "0";
   const int intDigits = bcd.Precision - bcd.Places();

@@ -30,6 +30,9 @@ bool TryCurrencyToBcd(Currency value, TBcd& bcd, int precision = 32, int decimal
 // Rounds half away from zero at 4 decimals; a zero precision gives 0. False on
 // malformed digits, places beyond the precision or a value outside Currency.
 bool TryBcdToCurrency(const TBcd& bcd, Currency& value);
+// As TryBcdToCurrency, but a value beyond Currency's range gives the nearer limit, so that
+// order holds; a malformed BCD gives 0.
+Currency BcdToCurrencyClamped(const TBcd& bcd);
 // Precision 32. False (BCD zeroed) when the value does not fit.
 bool CurrencyToBcd(Integer decimals, TBcd& bcd, Currency value);
 // 0 for a zero precision; EConvertError for a malformed or out-of-range BCD.

@@ -28,6 +28,29 @@ void FreeObject(TObject* Obj) {
   delete Obj;
 }
 
+namespace {
+TDestroyErrorHook& DestroyErrorHook() {
+  static TDestroyErrorHook hook;
+  return hook;
+}
+}  // namespace
+
+void SetDestroyErrorHook(TDestroyErrorHook hook) { DestroyErrorHook() = std::move(hook); }
+
+void HandleDestroyError(TObject* Sender) noexcept {
+  try {
+    if (DestroyErrorHook()) {
+      DestroyErrorHook()(Sender);
+      return;
+    }
+    throw;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Exception while freeing: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "Exception while freeing\n");
+  }
+}
+
 // ---------------------------------------------------------------- GUIDs
 
 String GUIDToString(const TGUID& Guid) {
@@ -163,7 +186,13 @@ void TComponent::DestroyComponents() {
       RemoveComponent(instance);
     else
       Remove(instance);
-    FreeObject(instance);
+    // A child's failure must not leave it or its siblings unfreed, nor escape a destructor.
+    try {
+      instance->BeforeDestruction();
+    } catch (...) {
+      HandleDestroyError(instance);
+    }
+    delete instance;
   }
 }
 

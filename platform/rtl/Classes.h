@@ -42,6 +42,14 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 // Deletes an object after its BeforeDestruction; nullptr is ignored.
 void FreeObject(TObject* Obj);
+
+// A failure while a component tree is freed (a destroy handler, a child's destruction) must not
+// stop the freeing: the code that frees catches it and calls HandleDestroyError from inside the
+// catch block, which passes it to the installed hook (the GUI's Application->HandleException)
+// or, without one, writes its message to standard error. Never throws.
+using TDestroyErrorHook = std::function<void(TObject* Sender)>;
+void SetDestroyErrorHook(TDestroyErrorHook hook);
+void HandleDestroyError(TObject* Sender) noexcept;
 template <typename T>
 void FreeAndNil(T*& Obj) {
   T* p = Obj;

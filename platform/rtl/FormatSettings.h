@@ -25,5 +25,10 @@ struct TFormatSettings {
   String LongDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 };
 
-// The one process-wide instance; callers that change it save and restore it.
+// The formats in force on the calling thread: the thread's own while one is installed, else the
+// process-wide instance (which is set up once, before threads share it).
 TFormatSettings& FormatSettings();
+
+// Installs formats for the calling thread only (nullptr: back to the process-wide ones) and
+// returns what was installed before. Other threads never see them.
+TFormatSettings* SetThreadFormatSettings(TFormatSettings* formats);

@@ -38,12 +38,15 @@ TRun RunTool(const std::vector<String>& args) {
   return r;
 }
 
-void MakeSample(const FileTestFolder& folder) {
+void MakeSample(const FileTestFolder& folder, const String& password = "") {
   TDataEngine* e = Engine();
   if (!e->Active) e->Activate("zdb.lck");
   TDataSession session(e);
   TDataDirectory* dir = session.OpenDataDirectory("db", folder.Path(), false, false, false);
-  dir->CloseTable(dir->CreateTable("people", "", false, false, SmallTableParams()));
+  TTableCreateParams params = SmallTableParams();
+  params.Encrypted = !password.empty();
+  params.Password = password;
+  dir->CloseTable(dir->CreateTable("people", "", false, false, params));
   TDataTable* t = dir->OpenTable("people", "", false, false, true);
   InsertSmallRow(*t, 1, "Ana", "a note");
   InsertSmallRow(*t, 2, "Luis");
@@ -125,4 +128,44 @@ TEST(ZdbTool, ClearErrors) {
   r = RunTool({folder.Path(), "lockfile"});
   EXPECT_EQ(r.Code, 1);
   EXPECT_TRUE(Has(r.Err, "corrupt lock file")) << r.Err;
+}
+
+TEST(ZdbTool, EncryptedTables) {
+  FileTestFolder folder;
+  MakeSample(folder, "Open Sesame");
+  // Without a password: the clear data header, and a word on the rest.
+  TRun r = RunTool({folder.Path(), "info", "people"});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_TRUE(Has(r.Out, "records 2  physical 2")) << r.Out;
+  EXPECT_TRUE(Has(r.Out, "encrypted 1")) << r.Out;
+  EXPECT_TRUE(Has(r.Out, "--password")) << r.Out;
+  EXPECT_FALSE(Has(r.Out, "index  1")) << r.Out;
+
+  r = RunTool({"--password", "wrong", "--password", "Open Sesame", folder.Path(), "info", "people"});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_TRUE(Has(r.Out, "field    2 Name")) << r.Out;
+  EXPECT_TRUE(Has(r.Out, "index  1 ById")) << r.Out;
+  EXPECT_TRUE(Has(r.Out, "index 31 Sys Text")) << r.Out;
+  EXPECT_TRUE(Has(r.Out, "blob: ")) << r.Out;
+
+  r = RunTool({folder.Path(), "info", "people", "--password", "wrong"});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_TRUE(Has(r.Err, "no password given fits")) << r.Err;
+  r = RunTool({folder.Path(), "info", "people", "--password"});
+  EXPECT_EQ(r.Code, 2);
+}
+
+TEST(ZdbTool, PageAndBlockCountsAtTheirLowestStoredValue) {
+  FileTestFolder folder;
+  MakeSample(folder);
+  for (const char* file : {"people.idx", "people.blb"}) {
+    OsFile f;
+    ASSERT_TRUE(f.Open(folder / file, OsOpenMode::OpenExisting, OsAccess::ReadWrite, OsShare::DenyNone));
+    const Byte lowest[4] = {0, 0, 0, 0x80};
+    ASSERT_EQ(f.WriteAt(29, lowest, 4), 4);  // the next page, the next block
+  }
+  const TRun r = RunTool({folder.Path(), "info", "people"});
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_TRUE(Has(r.Out, "pages -2147483649")) << r.Out;
+  EXPECT_TRUE(Has(r.Out, "blocks -2147483649")) << r.Out;
 }

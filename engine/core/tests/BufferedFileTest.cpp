@@ -143,8 +143,9 @@ TEST(BufferedFile, AppendGivesZeroedCleanPinnedBufferAndPastTheEndFails) {
   EXPECT_EQ(f.file.Reads + f.file.Writes, 0);  // nothing touches the disk
   f.file.ReleaseBuffer(b);
   EXPECT_EQ(b->GetPinCount(), 0);
-  f.file.ReleaseBuffer(b);  // never below 0
-  EXPECT_EQ(b->GetPinCount(), 0);
+#ifndef NDEBUG
+  EXPECT_DEATH(f.file.ReleaseBuffer(b), "FPinCount > 0");  // a release without its pin
+#endif
 
   TBuffer* none = nullptr;
   // Count + 2 reads from disk: short, and refused outside exclusive or transaction use.

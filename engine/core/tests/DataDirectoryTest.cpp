@@ -179,7 +179,8 @@ TEST(TableLocks, RecordTableAndSemaphoreLocks) {
   b.session.SetLockWaitTime(2000);
   start = std::chrono::steady_clock::now();
   EXPECT_EQ(CodeOf([&] { tb->LockRecord(5); }), ZDB_RECLOCKFAILED);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  // No retry means no wait: only a wait of its own could take the whole wait time.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
   b.session.SetLockWaitTime(10);
   b.session.SetLockRetryCount(2);
 

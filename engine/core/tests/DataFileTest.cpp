@@ -154,8 +154,8 @@ TEST(DataFile, FreeChainAndIdentifiers) {
   EXPECT_EQ(t.Insert(1, "a"), 1);
   EXPECT_EQ(t.Insert(2, "b"), 2);
   EXPECT_EQ(t.Insert(3, "c"), 3);
-  t.Delete(2);
-  t.Delete(3);
+  ASSERT_NO_FATAL_FAILURE(t.Delete(2));
+  ASSERT_NO_FATAL_FAILURE(t.Delete(3));
   EXPECT_EQ(t.data.GetFreeRecordHead(), 3);
   EXPECT_EQ(t.data.GetRecordCount(), 1);
   // The chain gives back 3, then 2, then appends.
@@ -167,8 +167,8 @@ TEST(DataFile, FreeChainAndIdentifiers) {
   t.Flush();
 
   // A deleted record on disk: status 1 and the link to the next free record.
-  t.Delete(1);
-  t.Delete(4);
+  ASSERT_NO_FATAL_FAILURE(t.Delete(1));
+  ASSERT_NO_FATAL_FAILURE(t.Delete(4));
   t.Flush();
   std::vector<Byte> r(size_t(t.data.GetRecordLength()));
   ASSERT_TRUE(t.data.ReadRecord(nullptr, 4, r.data()));

@@ -93,10 +93,10 @@ std::vector<std::string> Split(const std::string& text) {
 bool StartChild(OsProcess& child, const std::string& action) {
   EXPECT_TRUE(OsSetEnvironmentVariable(kChildVariable, action));
   // A fresh Wine prefix can refuse the very first spawn; one retry tells that apart from a fault.
-  bool started = child.Start(OsGetExecutablePath(), {"--gtest_filter=DataTableChild.Act"});
+  bool started = child.Start(OsGetExecutablePath(), {"--gtest_filter=DataTableChild.DISABLED_Act", "--gtest_also_run_disabled_tests"});
   if (!started) {
     OsSleep(500);
-    started = child.Start(OsGetExecutablePath(), {"--gtest_filter=DataTableChild.Act"});
+    started = child.Start(OsGetExecutablePath(), {"--gtest_filter=DataTableChild.DISABLED_Act", "--gtest_also_run_disabled_tests"});
   }
   OsUnsetEnvironmentVariable(kChildVariable);
   return started;
@@ -188,8 +188,8 @@ TEST(DataTable, MissingOrUnreadableIndexIsRecreated) {
 
   // Present but too short to read: kept as ".ibk" (an older one replaced), then recreated.
   const std::vector<Byte> garbage(100, 0x5A);
-  WriteAt(folder / "t.ibk", 0, {1, 2, 3}, true);
-  WriteAt(folder / "t.idx", 0, garbage, true);
+  ASSERT_NO_FATAL_FAILURE(WriteAt(folder / "t.ibk", 0, {1, 2, 3}, true));
+  ASSERT_NO_FATAL_FAILURE(WriteAt(folder / "t.idx", 0, garbage, true));
   t = db.dir->OpenTable("t", "", false, false, true);
   EXPECT_TRUE(t->GetIndexRecreated());
   EXPECT_EQ(ReadAll(folder / "t.ibk"), garbage);
@@ -252,7 +252,7 @@ TEST(DataTable, BrokenDescriptorsOpenForRepairAndAreFixed) {
   std::vector<TFieldDesc> fields = DecodeFieldDescriptors(bytes.data() + TableHeaderSize, 3);
   fields[1].Offset = 27;
   const std::vector<Byte> encoded = EncodeFieldDescriptors(fields);
-  WriteAt(folder / "broken.dat", TableHeaderSize, encoded);
+  ASSERT_NO_FATAL_FAILURE(WriteAt(folder / "broken.dat", TableHeaderSize, encoded));
   EXPECT_EQ(CodeOf([&] { db.dir->OpenTable("broken", "", true, false, true); }), ZDB_HEADERCORRUPT);
   ASSERT_EQ(db.dir->FindTable("broken"), nullptr);
 
@@ -388,9 +388,9 @@ TEST(DataTable, RemoteLayoutIsLoadedFromTheReply) {
 // --- a second process ---------------------------------------------------------------------------
 
 // The child's actions; exit code 0 when the action succeeded.
-TEST(DataTableChild, Act) {
+TEST(DataTableChild, DISABLED_Act) {
   std::string action;
-  if (!OsGetEnvironmentVariable(kChildVariable, action)) GTEST_SKIP() << "runs only as a child";
+  if (!OsGetEnvironmentVariable(kChildVariable, action)) return;  // selected only by a parent
   const std::vector<std::string> a = Split(action);
   int code = 2;
   try {
@@ -401,7 +401,7 @@ TEST(DataTableChild, Act) {
     } else if (a.at(0) == "hold") {
       TDataTable* t = db.dir->OpenTable(a.at(2), "", false, false);
       t->LockRecord(std::stoi(a.at(3)));
-      WriteAt(a.at(4), 0, {1}, true);
+      ASSERT_NO_FATAL_FAILURE(WriteAt(a.at(4), 0, {1}, true));
       code = WaitForFile(a.at(5), 60000) ? 0 : 3;
       t->UnlockRecord(std::stoi(a.at(3)));
     }
@@ -451,7 +451,7 @@ TEST(DataTableChildProcess, TableLockAgainstAnotherProcessesRecord) {
   EXPECT_EQ(CodeOf([&] { t->LockRecord(2); }), ZDB_RECLOCKFAILED);
   t->LockRecord(1);  // other records stay free
   t->UnlockRecord(1);
-  WriteAt(done, 0, {1}, true);
+  ASSERT_NO_FATAL_FAILURE(WriteAt(done, 0, {1}, true));
   int exitCode = -1;
   ASSERT_TRUE(child.Wait(120000, exitCode));
   EXPECT_EQ(exitCode, 0);

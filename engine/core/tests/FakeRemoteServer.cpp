@@ -129,6 +129,10 @@ void TFakeRemoteServer::Answer(TFakeConnection& c, TRemotePacket& request) {
       c.ClientVersion = request.ReadInt64();
       if (request.GetCode() == REQUEST_RECONNECT) request.ReadCardinal();
       c.Encrypted = request.ReadBool();
+      if (RequireEncryption && !c.Encrypted) {
+        c.Failure(ZDB_REMOTEENCRYPTREQ);
+        return;
+      }
       const TMD5Digest key = MD5DigestOfString(EncryptionPassword);
       c.Cipher = InitCrypto(TCipherHooks{}, key.data(), 16);
       if (request.GetCode() == REQUEST_CONNECTPARAMS)

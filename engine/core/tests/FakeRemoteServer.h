@@ -68,6 +68,8 @@ class TFakeRemoteServer {
   Cardinal SessionId = 77;
   String EncryptionPassword = "quarnivelto";
   std::atomic<int> RefuseLogins{0};
+  // An administration port: a client that does not encrypt is refused with 11277.
+  bool RequireEncryption = false;
 
   // What was seen (copies, under the lock).
   std::vector<TFakeRequest> Requests();

@@ -92,6 +92,21 @@ TEST(FieldTypes, BcdStringAndRawKeys) {
   CurrencyToKey(Currency(), expected);
   EXPECT_EQ(KeyOf(bcdField, malformed), std::vector<Byte>(expected, expected + 8));
 
+  // Beyond the currency range a value keys at the nearer limit, so that order holds.
+  const auto bcdKey = [&](const char* text) {
+    TBcd b;
+    EXPECT_TRUE(TryStrToBcd(text, b)) << text;
+    Byte v[BcdSize];
+    BcdToBytes(b, v);
+    return KeyOf(bcdField, v);
+  };
+  const char* ordered[] = {"-1000000000000000000000000000000", "-922337203685477.5808", "-5", "0", "7.25", "922337203685477.5807",
+                           "922337203685477.5808", "99999999999999999999999"};
+  for (size_t i = 0; i + 1 < std::size(ordered); ++i)
+    EXPECT_LE(bcdKey(ordered[i]), bcdKey(ordered[i + 1])) << ordered[i] << " / " << ordered[i + 1];
+  EXPECT_LT(bcdKey("7.25"), bcdKey("99999999999999999999999"));
+  EXPECT_LT(bcdKey("-99999999999999999999999"), bcdKey("-5"));
+
   // A string is copied with its terminator; the rest of its part stays as the caller left it.
   const TFieldDesc str = Field(1, 0, 10);
   Byte text[11] = {};

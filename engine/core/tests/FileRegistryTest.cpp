@@ -41,10 +41,10 @@ int RunChild(const std::string& action) {
   OsProcess child;
   int exitCode = -1;
   // A fresh Wine prefix can refuse the very first spawn; one retry tells that apart from a fault.
-  bool started = child.Start(OsGetExecutablePath(), {"--gtest_filter=FileRegistryChild.Act"});
+  bool started = child.Start(OsGetExecutablePath(), {"--gtest_filter=FileRegistryChild.DISABLED_Act", "--gtest_also_run_disabled_tests"});
   if (!started) {
     OsSleep(500);
-    started = child.Start(OsGetExecutablePath(), {"--gtest_filter=FileRegistryChild.Act"});
+    started = child.Start(OsGetExecutablePath(), {"--gtest_filter=FileRegistryChild.DISABLED_Act", "--gtest_also_run_disabled_tests"});
   }
   OsUnsetEnvironmentVariable(kChildVariable);
   EXPECT_TRUE(started) << "error " << OsGetLastError();
@@ -58,7 +58,7 @@ int RunChild(const std::string& action) {
 TEST(FileRegistry, TwoOpensShareOneObjectAndOneOsHandle) {
   FileTestFolder dir;
   const String name = dir / "shared.dat";
-  MakeFile(name);
+  ASSERT_NO_FATAL_FAILURE(MakeFile(name));
   TFileRegistry registry(*Engine());
   TBaseFile* a = nullptr;
   TBaseFile* b = nullptr;
@@ -90,7 +90,7 @@ TEST(FileRegistry, TwoOpensShareOneObjectAndOneOsHandle) {
 TEST(FileRegistry, ExclusiveRules) {
   FileTestFolder dir;
   const String name = dir / "excl.dat";
-  MakeFile(name);
+  ASSERT_NO_FATAL_FAILURE(MakeFile(name));
   for (bool inMemory : {false, true}) {
     SCOPED_TRACE(inMemory ? "memory" : "disk");
     TFileRegistry registry(*Engine());
@@ -122,7 +122,7 @@ TEST(FileRegistry, ExclusiveRules) {
 TEST(FileRegistry, ReadOnlyFileOpensReadOnlyForEveryOpener) {
   FileTestFolder dir;
   const String name = dir / "ro.dat";
-  MakeFile(name);
+  ASSERT_NO_FATAL_FAILURE(MakeFile(name));
   ASSERT_TRUE(OsSetReadOnly(name, true));
   TFileRegistry registry(*Engine());
   TBaseFile* f = nullptr;
@@ -147,7 +147,7 @@ TEST(FileRegistry, ReadOnlyFileOpensReadOnlyForEveryOpener) {
 TEST(FileRegistry, AReadOnlySharedHandleIsReportedToLaterOpeners) {
   FileTestFolder dir;
   const String name = dir / "asked.dat";
-  MakeFile(name);
+  ASSERT_NO_FATAL_FAILURE(MakeFile(name));
   TFileRegistry registry(*Engine());
   TBaseFile* f = nullptr;
   bool writeRefused = false;
@@ -165,7 +165,7 @@ TEST(FileRegistry, AReadOnlySharedHandleIsReportedToLaterOpeners) {
 TEST(FileRegistry, NamesDifferingInCaseOrBlanksAreOneFile) {
   FileTestFolder dir;
   const String name = dir / "Case.dat";
-  MakeFile(name);
+  ASSERT_NO_FATAL_FAILURE(MakeFile(name));
   for (bool inMemory : {false, true}) {
     SCOPED_TRACE(inMemory ? "memory" : "disk");
     TFileRegistry registry(*Engine());
@@ -226,8 +226,8 @@ TEST(FileRegistry, DiskRenameDeleteAndTemporaryFiles) {
   registry.CloseFile(f, false, h);
   EXPECT_FALSE(OsFileExists(dir / "t.tmp"));
 
-  MakeFile(dir / "a.dat");
-  MakeFile(dir / "taken.dat");
+  ASSERT_NO_FATAL_FAILURE(MakeFile(dir / "a.dat"));
+  ASSERT_NO_FATAL_FAILURE(MakeFile(dir / "taken.dat"));
   EXPECT_EQ(registry.RenameFile(dir / "a.dat", false, dir / "b.dat"), 0);
   EXPECT_TRUE(OsFileExists(dir / "b.dat"));
   EXPECT_LT(registry.RenameFile(dir / "b.dat", false, dir / "taken.dat"), 0);
@@ -245,7 +245,7 @@ TEST(FileRegistry, TempNamesSkipTakenCandidates) {
   const String first = registry.MakeTempFileName(dir.Path(), ".tmp", false);
   const String prefix = std::to_string(OsGetThreadId()).substr(0, 5);
   EXPECT_EQ(first, dir / (prefix + "0.tmp"));
-  MakeFile(first);
+  ASSERT_NO_FATAL_FAILURE(MakeFile(first));
   EXPECT_EQ(registry.MakeTempFileName(dir.Path(), ".tmp", false), dir / (prefix + "1.tmp"));
 
   TBaseFile* f = nullptr;
@@ -268,9 +268,9 @@ TEST(FileRegistry, ListFiles) {
   EXPECT_EQ(list[0], "a_b.dat");
 
   FileTestFolder dir;
-  MakeFile(dir / "one.dat");
-  MakeFile(dir / "two.dat");
-  MakeFile(dir / "three.idx");
+  ASSERT_NO_FATAL_FAILURE(MakeFile(dir / "one.dat"));
+  ASSERT_NO_FATAL_FAILURE(MakeFile(dir / "two.dat"));
+  ASSERT_NO_FATAL_FAILURE(MakeFile(dir / "three.idx"));
   registry.ListFiles(false, dir / "*.dat", list, false);
   list.Sort();
   ASSERT_EQ(list.GetCount(), 2);
@@ -278,9 +278,9 @@ TEST(FileRegistry, ListFiles) {
   EXPECT_EQ(list[1], "two");
 }
 
-TEST(FileRegistryChild, Act) {
+TEST(FileRegistryChild, DISABLED_Act) {
   std::string action;
-  if (!OsGetEnvironmentVariable(kChildVariable, action)) GTEST_SKIP() << "runs only as a child";
+  if (!OsGetEnvironmentVariable(kChildVariable, action)) return;  // selected only by a parent
   std::istringstream in(action);
   std::string verb, name;
   Int64 offset = 0, length = 0;
@@ -304,7 +304,7 @@ TEST(FileRegistryChild, Act) {
 TEST(FileRegistryChildProcess, ExclusiveOpensAndLocksHoldAcrossProcesses) {
   FileTestFolder dir;
   const String name = dir / "cross.dat";
-  MakeFile(name);
+  ASSERT_NO_FATAL_FAILURE(MakeFile(name));
   TFileRegistry registry(*Engine());
   TBaseFile* f = nullptr;
   const Integer exclusive = Open(registry, name, false, f, true);

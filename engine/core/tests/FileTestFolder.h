@@ -12,23 +12,32 @@ class FileTestFolder {
     static int counter = 0;
     FPath = OsGetTempDirectory() + "zdb-core-files-" + std::to_string(OsGetProcessId()) + "-" +
             std::to_string(++counter);
+    // Process ids come back (under Wine almost always the same few): a folder left by a run
+    // that was killed must not hand its files to this one.
+    RemoveTree(FPath);
     OsCreateDirectory(FPath);
   }
-  ~FileTestFolder() {
-    std::vector<OsFileInfo> entries;
-    OsListFolder(FPath + OS_PATH_DELIMITER + "*", entries);
-    for (const OsFileInfo& e : entries) {
-      const std::string full = FPath + OS_PATH_DELIMITER + e.Name;
-      OsSetReadOnly(full, false);
-      OsDeleteFile(full);
-    }
-    OsRemoveDirectory(FPath);
-  }
+  ~FileTestFolder() { RemoveTree(FPath); }
   FileTestFolder(const FileTestFolder&) = delete;
   FileTestFolder& operator=(const FileTestFolder&) = delete;
   std::string operator/(const std::string& name) const { return FPath + OS_PATH_DELIMITER + name; }
   const std::string& Path() const { return FPath; }
 
  private:
+  static void RemoveTree(const std::string& dir) {
+    std::vector<OsFileInfo> entries;
+    OsListFolder(dir + OS_PATH_DELIMITER + "*", entries);
+    for (const OsFileInfo& e : entries) {
+      const std::string full = dir + OS_PATH_DELIMITER + e.Name;
+      if (e.IsDirectory) {
+        RemoveTree(full);
+      } else {
+        OsSetReadOnly(full, false);
+        OsDeleteFile(full);
+      }
+    }
+    OsRemoveDirectory(dir);
+  }
+
   std::string FPath;
 };

@@ -93,6 +93,8 @@ TEST(FileVerify, IndexHeaderDefectsRaise8961) {
       {"BLOB field", [](VerifyFixture& t) { t.Slot(1).FieldNumbers[0] = 6; }},
       {"key above a third of the page",
        [](VerifyFixture& t) { t.Slot(1) = MakeIndex("Big", std::vector<SmallInt>(16, 2)); }},
+      {"key length short of the fields", [](VerifyFixture& t) { t.Slot(1).KeyLength -= 1; }},
+      {"key length beyond the fields", [](VerifyFixture& t) { t.Slot(0).KeyLength += 4; }},
       {"root beyond the pages", [](VerifyFixture& t) { t.Index.SetRoot(1, 9); }},
       {"second page beyond the pages", [](VerifyFixture& t) { t.Index.SetTextParamPage(0, 9); }},
       {"text slot renamed", [](VerifyFixture& t) { t.Slot(TextIndexSlot).IndexName = "Text"; }},

@@ -106,6 +106,15 @@ TEST(IndexFile, PagesRoundTripThroughTheCache) {
   }
 }
 
+#ifndef NDEBUG
+TEST(IndexFileDeathTest, ASlotOutsideTheDescriptorsIsAProgrammerError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TIndexFileFixture f;
+  EXPECT_DEATH(f.Index.GetIndexDesc(IndexSlotCount), "slot < IndexSlotCount");
+  EXPECT_DEATH(f.Index.GetRoot(-1), "slot >= 0");
+}
+#endif
+
 TEST(IndexFile, PageEntryOperations) {
   TIndexFileFixture t(256);
   TIndexDesc d;

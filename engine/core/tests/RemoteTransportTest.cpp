@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <iterator>
@@ -37,6 +40,7 @@ struct TransportFixture : ::testing::Test {
     session.RemoteAddress = "127.0.0.1";
     session.RemotePort = server.Port();
     session.RemoteTimeout = 1;
+    session.SetTimeoutPeriod(250);
     session.RemoteUser = "admin";
     session.RemotePassword = "secret";
   }
@@ -226,15 +230,20 @@ TEST_F(TransportFixture, ReplyTimeouts) {
   EXPECT_EQ(asked, 1);
   EXPECT_FALSE(session.Connected);
 
-  // A handler that keeps waiting waits again, and the late reply is taken.
-  Script([](TFakeConnection& c, TRemotePacket&) {
-    Sleep(1400);
+  // A handler that keeps waiting waits again, and the late reply is taken. The server answers
+  // only once the client has been asked, so the question comes exactly once.
+  std::atomic<bool> timedOut{false};
+  Script([&](TFakeConnection& c, TRemotePacket&) {
+    for (int i = 0; i < 500 && !timedOut; ++i) Sleep(10);
     c.Reply(0, [](TRemotePacket& p) { p.WriteInt64(5); });
   });
   asked = 0;
+  session.SetTimeoutPeriod(100);
   session.SetTimeoutHandler([&](bool& stay) {
     ++asked;
     stay = true;
+    session.SetTimeoutPeriod(5000);
+    timedOut = true;
   });
   session.Connect();
   EXPECT_EQ(Probe(), 5);
@@ -478,6 +487,245 @@ TEST_F(TransportFixture, TraceRecordsTheExchange) {
 
   // A failing trace handler changes nothing.
   session.SetTraceHandler([](const TRemoteTraceRecord&) { throw Exception("trace"); });
+  EXPECT_NO_THROW(session.Connect());
+}
+
+// --- a misbehaving server ------------------------------------------------------------------------
+
+// Callbacks of kind 7 until the client answers "abort" (or a bound is reached), then `after`.
+[[maybe_unused]] void ProgressUntilAbort(TFakeConnection& c, int pauseMs, int bound, const std::function<void()>& after) {
+  for (int i = 0; i < bound; ++i) {
+    c.Reply(ZDB_REMOTECALLBACK, [](TRemotePacket& p) {
+      p.WriteWord(7);
+      p.WriteText("Working");
+      p.WriteWord(50);
+      p.WriteBool(false);
+    });
+    TRemotePacket answer;
+    TFakeRequest seen;
+    if (!c.ReadRequest(answer, seen) || seen.Code != REQUEST_CALLBACKRESPONSE) return;
+    if (answer.ReadByte() != 0) break;
+    if (pauseMs) Sleep(pauseMs);
+  }
+  after();
+}
+
+TEST_F(TransportFixture, UnservedCallbackLeavesNoReplyBehind) {
+  // The server sends a callback this exchange does not serve and queues its real reply after it.
+  int probes = 0;
+  Script([&](TFakeConnection& c, TRemotePacket&) {
+    const int n = ++probes;
+    if (n == 1) {
+      c.Reply(ZDB_REMOTECALLBACK, [](TRemotePacket& p) { p.WriteWord(5); });
+      c.Reply(0, [](TRemotePacket& p) { p.WriteInt64(100); });
+      return;
+    }
+    c.Reply(0, [n](TRemotePacket& p) { p.WriteInt64(n); });
+  });
+  session.Connect();
+  session.Login();
+  EXPECT_EQ(ErrorCodeOf([&] { Probe(); }), ZDB_REMOTECALLBACK);
+  EXPECT_FALSE(session.Connected);
+  // Every later exchange reads its own answer.
+  EXPECT_EQ(Probe(), 2);
+  EXPECT_EQ(Probe(), 3);
+  EXPECT_EQ(Probe(), 4);
+  EXPECT_EQ(server.Count(REQUEST_RECONNECT), 1);
+}
+
+// Real-time streams against a misbehaving server: the native tree runs them.
+#ifndef _WIN32
+TEST_F(TransportFixture, ProgressKeepsALongOperationAliveAndItsAbortEndsIt) {
+  session.SetTimeoutPeriod(300);
+  // Progress every fifth of a period for more than four periods, then the answer: longer than
+  // one reply may take, with room to spare in every single wait.
+  Script([&](TFakeConnection& c, TRemotePacket&) {
+    ProgressUntilAbort(c, 60, 22, [&] { c.Reply(0, [](TRemotePacket& p) { p.WriteInt64(8); }); });
+  });
+  int reports = 0;
+  session.SetProcedureProgressHandler([&](const String&, Word, bool&) { ++reports; });
+  session.Connect();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Probe(), 8);
+  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4 * 300));
+  EXPECT_EQ(reports, 22);
+  EXPECT_EQ(server.Count(REQUEST_RECONNECT), 0);
+
+  // An endless stream of progress ends when the handler asks to abort.
+  std::atomic<int> served{0};
+  Script([&](TFakeConnection& c, TRemotePacket&) {
+    ProgressUntilAbort(c, 0, 100000, [&] {
+      ++served;
+      c.Failure(ZDB_REMOTECALLBACKERR);
+    });
+  });
+  reports = 0;
+  session.SetProcedureProgressHandler([&](const String&, Word, bool& abort) { abort = ++reports == 200; });
+  EXPECT_EQ(ErrorCodeOf([&] { Probe(); }), ZDB_REMOTECALLBACKERR);
+  EXPECT_EQ(reports, 200);
+  EXPECT_EQ(served, 1);
+}
+
+TEST_F(TransportFixture, EndlessPasswordQuestionsEndTheExchange) {
+  std::atomic<int> asked{0};
+  Script([&](TFakeConnection& c, TRemotePacket&) {
+    for (int i = 0; i < 1000; ++i) {
+      c.Reply(ZDB_REMOTECALLBACK, [](TRemotePacket& p) { p.WriteWord(0); });
+      TRemotePacket answer;
+      TFakeRequest seen;
+      if (!c.ReadRequest(answer, seen, 500) || seen.Code != REQUEST_CALLBACKRESPONSE) return;
+    }
+  });
+  session.SetPasswordHandler([&] {
+    ++asked;
+    return true;
+  });
+  session.Connect();
+  EXPECT_EQ(ErrorCodeOf([&] { Probe(); }), ZDB_REMOTECOMMLOST);
+  // The first attempt and its one retry each answer at most the limit.
+  EXPECT_EQ(asked, 2 * MaxPasswordCallbacks);
+}
+
+TEST_F(TransportFixture, ADrippedReplyTimesOut) {
+  session.SetTimeoutPeriod(250);
+  TRemotePacket reply;
+  reply.SetCode(0);
+  reply.Clear();
+  reply.WriteInt64(6);
+  TPacketCodecSettings settings;
+  settings.Digest = engine.SignatureDigest;
+  reply.Finish(settings);
+  const std::vector<Byte> bytes(reply.Data(), reply.Data() + reply.Length());
+  std::atomic<bool> stop{false}, finished{false};
+  // One byte every 60 ms: each wait is short of the period, the whole reply takes 2.4 s.
+  Script([&](TFakeConnection& c, TRemotePacket&) {
+    for (size_t i = 0; i < bytes.size() && !stop && c.IsOpen(); ++i) {
+      c.SendRaw(&bytes[i], 1);
+      Sleep(60);
+    }
+    finished = true;
+  });
+  session.Connect();
+  const auto start = std::chrono::steady_clock::now();
+  // One wait, without the retry: the scripted server serves one connection at a time.
+  EXPECT_EQ(ErrorCodeOf([&] { PostAndWait(); }), ZDB_REMOTECOMMLOST);
+  stop = true;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_FALSE(session.Connected);
+  // The server's script uses this test's locals: it must be done before they go.
+  for (int i = 0; i < 500 && !finished; ++i) Sleep(10);
+}
+
+TEST_F(TransportFixture, AServerThatStopsReadingTimesTheSendOut) {
+  session.SetTimeoutPeriod(250);
+  std::atomic<bool> release{false}, finished{false};
+  int probes = 0;
+  // After answering the first probe the server never reads again.
+  Script([&](TFakeConnection& c, TRemotePacket&) {
+    c.Reply(0, [](TRemotePacket& p) { p.WriteInt64(1); });
+    if (++probes == 1) {
+      for (int i = 0; i < 500 && !release; ++i) Sleep(10);
+      finished = true;
+    }
+  });
+  session.Connect();
+  EXPECT_EQ(Probe(), 1);
+  // More than any socket buffers hold, in bytes that do not compress.
+  std::vector<Byte> big(32u << 20);
+  uint32_t x = 12345;
+  for (Byte& b : big) b = Byte((x = x * 1103515245u + 12345u) >> 24);
+  const auto start = std::chrono::steady_clock::now();
+  const Word code = ErrorCodeOf([&] {
+    TSessionLock lock(session);
+    session.SetRequestCode(REQUEST_PROBE);
+    session.ClearRequest();
+    session.WriteValue(big.data(), Cardinal(big.size()));
+    session.FinishAndExchange();
+  });
+  release = true;
+  // The server's script uses this test's locals: it must be done before they go.
+  for (int i = 0; i < 500 && !finished; ++i) Sleep(10);
+  EXPECT_EQ(code, ZDB_REMOTECOMMLOST);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// A compressed reply whose body inflates to `inflated` zero bytes, deflated as a stream.
+std::vector<Byte> ZeroBomb(const TMD5Digest& digest, size_t inflated) {
+  std::vector<Byte> zeros(1 << 20, 0), body;
+  z_stream z{};
+  deflateInit(&z, 9);
+  std::vector<Byte> out(1 << 16);
+  for (size_t left = inflated;;) {
+    const size_t piece = std::min(left, zeros.size());
+    left -= piece;
+    z.next_in = zeros.data();
+    z.avail_in = uInt(piece);
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    int rc;
+    do {
+      z.next_out = out.data();
+      z.avail_out = uInt(out.size());
+      rc = deflate(&z, flush);
+      body.insert(body.end(), out.data(), out.data() + (out.size() - z.avail_out));
+    } while (z.avail_out == 0);
+    if (rc == Z_STREAM_END) break;
+  }
+  deflateEnd(&z);
+  TRemotePacketHeader header;
+  header.Digest = digest;
+  header.Compression = PacketCompressionByte(9, 9);
+  header.BodyLength = Cardinal(body.size());
+  header.TotalLength = PacketTotalLength(header.BodyLength);
+  std::vector<Byte> packet(header.TotalLength, 0);
+  WritePacketHeader(header, packet.data());
+  std::memcpy(packet.data() + RemoteHeaderSize, body.data(), body.size());
+  return packet;
+}
+
+TEST_F(TransportFixture, OversizedRepliesAreRefusedOnce) {
+  const std::vector<Byte> bomb = ZeroBomb(engine.SignatureDigest, size_t(256) << 20);
+  Script([&](TFakeConnection& c, TRemotePacket&) { c.SendRaw(bomb.data(), bomb.size()); });
+  session.Connect();
+  EXPECT_EQ(ErrorCodeOf([&] { Probe(); }), ZDB_UNCOMPRESS);
+  // Inflated in place and stopped at the cap, and not asked for again.
+  EXPECT_LE(session.GetReply().Capacity(), size_t(engine.MaxReplySize) + RemoteBufferStep);
+  EXPECT_EQ(server.Count(REQUEST_PROBE), 1);
+  EXPECT_TRUE(session.Connected);
+
+  // A plain reply above the cap is refused unread, and the connection goes with it.
+  engine.MaxReplySize = 1 << 20;
+  Script([](TFakeConnection& c, TRemotePacket&) {
+    c.Reply(0, [](TRemotePacket& p) { p.WriteValue(std::vector<Byte>(2 << 20, 1).data(), 2 << 20); });
+  });
+  EXPECT_EQ(ErrorCodeOf([&] { Probe(); }), ZDB_UNCOMPRESS);
+  EXPECT_EQ(server.Count(REQUEST_PROBE), 2);
+  EXPECT_FALSE(session.Connected);
+  EXPECT_LE(session.GetReply().Capacity(), size_t(2) << 20);
+}
+#endif  // _WIN32
+
+TEST_F(TransportFixture, ADeclinedTimeOutIsRetriedOnceLikeAnyFailure) {
+  int probes = 0;
+  Script([&](TFakeConnection& c, TRemotePacket&) {
+    if (++probes == 1) return;  // the first attempt never gets an answer
+    c.Reply(0, [](TRemotePacket& p) { p.WriteInt64(13); });
+  });
+  int asked = 0;
+  session.SetTimeoutHandler([&](bool& stay) {
+    ++asked;
+    stay = false;
+  });
+  session.Connect();
+  EXPECT_EQ(Probe(), 13);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(server.Count(REQUEST_RECONNECT), 1);
+  EXPECT_EQ(server.Count(REQUEST_PROBE), 2);
+}
+
+TEST_F(TransportFixture, AnAdministrationPortRefusesPlainConnections) {
+  server.RequireEncryption = true;
+  EXPECT_EQ(ErrorCodeOf([&] { session.Connect(); }), ZDB_REMOTEENCRYPTREQ);
+  session.SetRemoteEncryption(true);
   EXPECT_NO_THROW(session.Connect());
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <thread>
@@ -11,6 +13,18 @@ namespace {
 
 class TProbe : public TSafeObject {};
 class TOther : public TSafeObject {};
+
+// Retires before its own members go, as every class shared between threads does.
+class TShared : public TSafeObject {
+ public:
+  explicit TShared(std::atomic<bool>& destroyed) : Destroyed(destroyed) {}
+  ~TShared() override {
+    Retire();
+    Destroyed = true;
+  }
+  std::atomic<bool>& Destroyed;
+  int Value = 42;
+};
 
 }  // namespace
 
@@ -83,4 +97,35 @@ TEST(SafeObject, ConcurrentCreationAndChecks) {
   std::set<Cardinal> all;
   for (auto& list : seen) all.insert(list.begin(), list.end());
   EXPECT_EQ(all.size(), 8000u);  // no handle handed out twice within a run this short
+}
+
+TEST(SafeObject, AnAcquiredObjectOutlivesItsDeletionOnAnotherThread) {
+  std::atomic<bool> destroyed{false};
+  auto* shared = new TShared(destroyed);
+  const Cardinal handle = shared->GetHandle();
+  TSafeObjectRef ref = TSafeObject::Acquire(handle);
+  ASSERT_TRUE(ref);
+  std::atomic<bool> deleting{false};
+  std::thread freer([&] {
+    deleting = true;
+    delete shared;
+  });
+  while (!deleting) std::this_thread::yield();
+  // Retiring hides the object at once, but the destruction waits for the reference.
+  for (int i = 0; i < 1000 && TSafeObject::IsValid(handle); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(TSafeObject::IsValid(handle));
+  EXPECT_FALSE(TSafeObject::Acquire(handle));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(destroyed);
+  EXPECT_EQ(ref.As<TShared>()->Value, 42);
+  ref.Reset();
+  freer.join();
+  EXPECT_TRUE(destroyed);
+  // A foreign owner acquires nothing.
+  int owner = 0;
+  TProbe probe;
+  probe.SetOwner(&owner);
+  EXPECT_FALSE(TSafeObject::Acquire(probe.GetHandle(), &probe));
+  EXPECT_TRUE(TSafeObject::Acquire(probe.GetHandle(), &owner));
 }

@@ -124,6 +124,15 @@ TEST_F(SessionFixture, PasswordForStoredDigest) {
   EXPECT_EQ(session.FindPasswordForDigest(stored.data()), nullptr);
 }
 
+#ifndef NDEBUG
+TEST(SessionDeathTest, AnUnlockWithoutItsLockIsAProgrammerError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TDataEngine engine;
+  TDataSession session(&engine);
+  EXPECT_DEATH(session.Unlock(), "FLockDepth > 0");
+}
+#endif
+
 TEST_F(SessionFixture, LockIsReentrantAndShrinksOnlyAtOutermostUnlock) {
   session.Lock();
   session.Lock();

@@ -152,7 +152,7 @@ TEST(TableFilesFuzz, MutatedFilesFailCleanly) {
   FileTestFolder dir;
   const std::string dataName = dir / "fuzz.dat";
   const std::string blobName = dir / "fuzz.blb";
-  BuildTable(dataName, blobName);
+  ASSERT_NO_FATAL_FAILURE(BuildTable(dataName, blobName));
   const std::vector<Byte> goodData = ReadAll(dataName);
   const std::vector<Byte> goodBlob = ReadAll(blobName);
   ASSERT_GT(goodData.size(), 512u + 4 * 768);

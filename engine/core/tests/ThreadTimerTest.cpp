@@ -63,28 +63,29 @@ TEST(ThreadTimer, TicksWithTimerAndChangedIntervalRestarts) {
   ASSERT_TRUE(WaitUntil([&] { return ticks > at; }));
 }
 
-TEST(ThreadTimer, StopWaitsForRunningTick) {
-  // The handler's state is freed right after the stop; under ASan a tick still running would crash.
-  struct TState {
-    std::atomic<int> value{0};
-  };
-  auto state = std::make_unique<TState>();
+TEST(ThreadTimer, StopReturnsAtOnceAndDestroyingWaitsForTheTick) {
+  // The tick takes a lock the stopper holds: a stop that waited for the tick would never return.
+  std::mutex shared;
   std::atomic<bool> inTick{false};
-  TThreadTimer timer;
-  TState* raw = state.get();
-  timer.SetOnTimer([&inTick, raw](TThreadTimer*) {
+  std::atomic<int> finished{0};
+  auto timer = std::make_unique<TThreadTimer>();
+  timer->SetOnTimer([&](TThreadTimer*) {
     inTick = true;
-    std::this_thread::sleep_for(50ms);
-    raw->value++;
-    inTick = false;
+    std::lock_guard<std::mutex> lock(shared);
+    ++finished;
   });
-  timer.SetInterval(1);
-  timer.SetEnabled(true);
-  ASSERT_TRUE(WaitUntil([&] { return inTick.load(); }));
-  timer.SetEnabled(false);
-  EXPECT_FALSE(inTick.load());
-  state.reset();
-  std::this_thread::sleep_for(20ms);
+  timer->SetInterval(1);
+  {
+    std::unique_lock<std::mutex> held(shared);
+    timer->SetEnabled(true);
+    ASSERT_TRUE(WaitUntil([&] { return inTick.load(); }));
+    timer->SetEnabled(false);
+    EXPECT_EQ(timer->GetThread(), nullptr);
+    EXPECT_EQ(finished.load(), 0);
+  }
+  // The tick still running completes before the timer is gone; no further tick follows.
+  timer.reset();
+  EXPECT_EQ(finished.load(), 1);
 }
 
 TEST(ThreadTimer, HandlerMayStopOrDestroyItsOwnTimer) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -369,4 +372,22 @@ TEST(ValueText, FormatsScopeRestoresOnExit) {
   }
   EXPECT_EQ(FormatSettings().DecimalSeparator, before);
   EXPECT_NE(FormatSettings().ShortDateFormat, "dd.MM.yyyy");
+
+  // Another thread reading meanwhile sees its own formats, never the scope's.
+  std::atomic<bool> installed{false}, seen{false};
+  char otherSeparator = 0;
+  std::thread reader;
+  {
+    TFormatsScope scope(lock, german);
+    reader = std::thread([&] {
+      while (!installed) std::this_thread::yield();
+      otherSeparator = FormatSettings().DecimalSeparator;
+      seen = true;
+    });
+    installed = true;
+    while (!seen) std::this_thread::yield();
+    EXPECT_EQ(FormatSettings().DecimalSeparator, ',');
+  }
+  reader.join();
+  EXPECT_EQ(otherSeparator, before);
 }

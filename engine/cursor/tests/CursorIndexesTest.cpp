@@ -132,4 +132,94 @@ TEST_F(CursorIndexesTest, PrimaryIndexAddedAndDeletedAgain) {
   EXPECT_EQ(Walk(*c).size(), 3u);
 }
 
+TEST_F(CursorIndexesTest, AnUnusableDescriptorIsAnErrorNotPhysicalOrder) {
+  TDataCursor* c = ExclusiveCursor();
+  AddRow(*c, 2, "b");
+  AddRow(*c, 1, "a");
+  c->AddSecondaryIndex(NameIndex("ByName", false), false, true, true);
+  // The stored key length no longer holds the key's fields.
+  c->GetTable()->GetIndexFile()->GetIndexDescRef(1).KeyLength = 3;
+  c->SetIndexNumber(0);
+  try {
+    c->SetIndexNumber(1);
+    FAIL() << "selected a broken index";
+  } catch (const EZDBEngineError& e) {
+    EXPECT_EQ(e.EngineErrorCode, ZDB_INDEXCORRUPT);
+  }
+}
+
+TEST_F(CursorIndexesTest, RemovedViolatorsLeaveNoBlobsOrWordsBehind) {
+  TDataCursor* c = ExclusiveCursor();
+  TDataTable& t = *c->GetTable();
+  TIndexDesc text = t.GetIndexDesc(TextIndexSlot);
+  text.FieldCount = 2;
+  text.FieldNumbers[0] = 2;
+  text.FieldNumbers[1] = 6;
+  t.SetIndexDesc(TextIndexSlot, text);
+  struct TRow {
+    Integer Id;
+    const char* Name;
+    std::vector<String> Notes;
+  };
+  const std::vector<TRow> rows = {{1, "b", {"alpha", "beta"}}, {2, "a", {"gamma"}}, {3, "b", {"delta", "epsilon"}},
+                                  {4, "a", {"zeta"}}, {5, "c", {}}};
+  std::vector<Integer> numbers;
+  std::vector<Integer> recordIds;
+  for (const TRow& row : rows) {
+    String notes;
+    for (const String& w : row.Notes) notes += (notes.empty() ? "" : " ") + w;
+    const Integer n = AddRow(*c, row.Id, row.Name, notes);
+    numbers.push_back(n);
+    TBuffer* b = nullptr;
+    ASSERT_TRUE(c->ReadRecord(n, BufferDirectionNone, false, b, false));
+    const Integer recordId = GetRecordID(b->GetDataPtr());
+    c->ReleaseRecord(b);
+    recordIds.push_back(recordId);
+    // The words as the text index holds them.
+    c->SelectIndex(TextIndexSlot);
+    TIndexTree tree(*c, *t.GetIndexFile(), c);
+    std::vector<Byte> key(size_t(KeyBufferSize), 0);
+    c->BuildTextKey(2, row.Name, recordId, key.data());
+    tree.InsertKey(key.data(), n);
+    for (const String& w : row.Notes) {
+      c->BuildTextKey(6, w, recordId, key.data());
+      tree.InsertKey(key.data(), n);
+    }
+    c->SelectIndex(0);
+  }
+  // Record 3's BLOB as a reader that saw it before the index was added holds it.
+  TBuffer* b = nullptr;
+  ASSERT_TRUE(c->ReadRecord(numbers[2], BufferDirectionNone, false, b, false));
+  const TFieldDesc& notes = *t.GetFieldDesc(6);
+  const Integer staleFirst = GetBlobFirstBlock(notes, b->GetDataPtr());
+  const Integer staleId = GetBlobFieldId(notes, b->GetDataPtr());
+  c->ReleaseRecord(b);
+
+  c->SetDataLostEvent(nullptr, [](TObject*, Byte, const String&, bool& cont, bool&) { cont = true; });
+  c->AddSecondaryIndex(NameIndex("ByName", true), false, true, true);
+  ASSERT_EQ(c->GetTableRecordCount(), 3);
+
+  // The freed blocks no longer carry the identifier the stale reader trusts.
+  TBlock* block = nullptr;
+  ASSERT_TRUE(t.GetBlobFile()->FetchBlock(nullptr, staleFirst, BufferDirectionNone, block));
+  EXPECT_NE(block->GetBlobId(), staleId);
+  t.GetBlobFile()->ReleaseBuffer(block);
+
+  // Only the kept records' words remain, and every tree verifies.
+  c->SelectIndex(TextIndexSlot);
+  TIndexTree textTree(*c, *t.GetIndexFile(), c);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const bool kept = rows[i].Id == 1 || rows[i].Id == 2 || rows[i].Id == 5;
+    EXPECT_EQ(textTree.CollectRecordKeys(numbers[i]).size(), kept ? 1 + rows[i].Notes.size() : 0u) << rows[i].Id;
+  }
+  EXPECT_TRUE(textTree.CheckSubtree(t.GetIndexRootPage(TextIndexSlot), nullptr, 0));
+  for (Integer slot = 0; slot <= t.GetIndexCount(); ++slot) {
+    c->SelectIndex(slot);
+    TIndexTree tree(*c, *t.GetIndexFile(), c);
+    EXPECT_TRUE(tree.CheckSubtree(t.GetIndexRootPage(slot), nullptr, 3)) << slot;
+  }
+  c->SelectIndex(0);
+  EXPECT_EQ(Walk(*c), (std::vector<Integer>{1, 2, 5}));
+}
+
 }  // namespace

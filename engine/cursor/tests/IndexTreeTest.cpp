@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -100,7 +101,7 @@ class TTreeChecker {
       for (const auto& level : Levels) CheckLinks(level);
       EXPECT_EQ(LeafDepths.size(), 1u) << "leaves at different depths";
     }
-    CheckFreeChain();
+    ASSERT_NO_FATAL_FAILURE(CheckFreeChain());
   }
 
   std::vector<std::vector<Integer>> Levels;
@@ -201,7 +202,7 @@ class TTreeChecker {
 
 void CheckTree(TTreeFixture& f) {
   SCOPED_TRACE("tree check");
-  TTreeChecker(f).Check();
+  ASSERT_NO_FATAL_FAILURE(TTreeChecker(f).Check());
 }
 
 // Keys of the Id index (field 1, integer).
@@ -253,7 +254,7 @@ TEST(IndexTree, AscendingInsertsSplitLeavesAndGrowTheRoot) {
 
   for (Integer id = n + 1; id <= 3000; ++id) f.Insert(IdKey(id, true), id);
   TTreeChecker checker(f);
-  checker.Check();
+  ASSERT_NO_FATAL_FAILURE(checker.Check());
   const auto& leaves = checker.Levels.back();
   for (size_t i = 0; i + 1 < leaves.size(); ++i) EXPECT_EQ(f.Page(leaves[i])->GetKeyCount(), n - n / 2);
 }
@@ -350,7 +351,7 @@ TEST(IndexTree, NewSmallestKeyReachesTheTopAndTheRootShrinks) {
   TTreeFixture f(MakeIndex("ByName", {2}, false));
   for (Integer i = 0; i < 3000; ++i) f.Insert(NameKey(f, "M" + IntToStr(100000 + i), i + 1), i + 1);
   TTreeChecker checker(f);
-  checker.Check();
+  ASSERT_NO_FATAL_FAILURE(checker.Check());
   ASSERT_GE(checker.Levels.size(), 3u);
 
   const TKey smallest = NameKey(f, "A", 9999);
@@ -487,7 +488,7 @@ TEST(IndexTree, KeyViolationNamesTheIndex) {
     EXPECT_EQ(e.ContextTable, "orders");
     EXPECT_NE(e.Message().find("Duplicate key found in the index 'ById' of the table 'orders'"), String::npos);
   }
-  f.Select(0);
+  ASSERT_NO_FATAL_FAILURE(f.Select(0));
   try {
     f.Tree.RaiseKeyViolation();
     FAIL();
@@ -524,6 +525,92 @@ TEST(IndexTree, VerificationFindsWrongCountsKeysAndRecords) {
   root->SetEntryKey(2, second.data());
   root->SetEntryCount(2, root->GetEntryCount(2) + 1);
   EXPECT_FALSE(f.Tree.CheckSubtree(f.Root(), nullptr, 401));
+  root = f.Page(f.Root());
+  root->SetEntryCount(2, root->GetEntryCount(2) - 1);
+
+  // Two entries sharing one child, with keys and counts that add up: still corrupt. Each page
+  // is walked once, so a damaged tree sharing children at every level costs no more than a sound one.
+  Int64 total = 0;
+  for (Integer i = 1; i <= root->GetKeyCount(); ++i) total += root->GetEntryCount(i);
+  total += root->GetEntryCount(1) - root->GetEntryCount(2);
+  root->SetEntryPointer(2, root->GetEntryPointer(1));
+  root->SetEntryKey(2, root->GetEntryKey(1));
+  root->SetEntryCount(2, root->GetEntryCount(1));
+  EXPECT_FALSE(f.Tree.CheckSubtree(f.Root(), nullptr, Integer(total)));
+}
+
+TEST(IndexTree, AFullFileRefusesAnInsertBeforeChangingAnything) {
+  TTreeFixture f(MakeIndex("ById", {1}, false));
+  Integer id = 0;
+  for (; id < 300; ++id) f.Insert(IdKey(id, false, id), id + 1);
+  f.Reload();
+  // No page may be added from here on.
+  struct TLimit {
+    Int64 Saved = Engine()->MaxTableFileSize;
+    ~TLimit() { Engine()->MaxTableFileSize = Saved; }
+  } limit;
+  Engine()->MaxTableFileSize = f.Files.Index.GetEndOffset() - 1;
+  Word code = 0;
+  for (; id < 5000 && code == 0; ++id) code = ErrorCode([&] { f.Insert(IdKey(id, false, id), id + 1); });
+  EXPECT_EQ(code, ZDB_TABLEFULL);
+  // The refused key left no trace: the pages flush, and the tree holds exactly the others.
+  EXPECT_EQ(ErrorCode([&] { f.Reload(); }), 0);
+  ASSERT_NO_FATAL_FAILURE(TTreeChecker(f).Check());
+  EXPECT_TRUE(f.Tree.CheckSubtree(f.Root(), nullptr, Integer(f.Model.size())));
+}
+
+// Garbled index pages on disk: every tree operation ends in success or the engine's error, never
+// a crash, a hang or another exception.
+TEST(IndexTree, MutatedPagesFailCleanly) {
+  TTreeFixture f(MakeIndex("ById", {1}, false));
+  const Integer count = 1500;
+  for (Integer id = 0; id < count; ++id) f.Insert(IdKey(id, false, id), id + 1);
+  ASSERT_NO_FATAL_FAILURE(f.Reload());
+  f.Files.Save();  // the descriptors too: every round reads the header afresh
+  // The file's own handle: the engine holds it exclusively.
+  TIndexFile& file = f.Files.Index;
+  auto put = [&file](const std::vector<Byte>& bytes) {
+    file.Seek(0, 0);
+    file.Write(bytes.data(), Integer(bytes.size()));
+  };
+  std::vector<Byte> good(size_t(file.GetSize()));
+  file.Seek(0, 0);
+  ASSERT_EQ(file.Read(good.data(), Integer(good.size())), Integer(good.size()));
+  ASSERT_GT(good.size(), size_t(IndexFirstPageOffset) + 4 * 1024);
+
+  std::mt19937 random(20261212);
+  const Integer extremes[] = {0, -1, 1, 2, 3, 255, 65535, INT_MAX, INT_MIN, count, count + 1};
+  int failures = 0, successes = 0;
+  for (int round = 0; round < 200; ++round) {
+    std::vector<Byte> bytes = good;
+    const size_t pages = bytes.size() - size_t(IndexFirstPageOffset);
+    const size_t at = size_t(IndexFirstPageOffset) + random() % (pages - 4);
+    if (random() % 2 == 0)
+      for (int k = 1 + int(random() % 4); k > 0; --k) bytes[at + random() % 4] ^= Byte(1 + random() % 255);
+    else
+      StoreI32(bytes.data() + at, extremes[random() % std::size(extremes)]);
+    put(bytes);
+    f.Files.Index.FreeAllBuffers();
+    f.Files.Index.ReadHeader();
+    try {
+      f.Tree.CheckSubtree(f.Root(), nullptr, count);
+      for (Integer id : {0, 700, count - 1}) f.Tree.FindKeyRecord(IdKey(id, false, id).data(), id + 1);
+      f.Tree.CollectRecordKeys(701);
+      f.Tree.InsertKey(IdKey(count + round, false, count + round).data(), count + round + 1);
+      f.Tree.DeleteKey(IdKey(350, false, 350).data());
+      ++successes;
+    } catch (const EZDBEngineError&) {
+      ++failures;
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "round " << round << ": " << e.what();
+    }
+    // Back to the sound file for the next round; what this round changed stays in no cache.
+    f.Files.Index.FreeAllBuffers();
+    put(good);
+    f.Files.Index.ReadHeader();
+  }
+  EXPECT_GT(failures, 0);
+  EXPECT_GT(successes, 0);
 }
 
 TEST(IndexTree, FreeIndexPagesReturnsTheWholeTree) {

@@ -138,7 +138,7 @@ Cardinal PixelAt(TBitmap& B, Integer X, Integer Y) { return static_cast<Cardinal
 }  // namespace
 
 TEST_F(FormsTest, FormWithChildrenIsCreatedShownAndPainted) {
-  ShowForm();
+  ASSERT_NO_FATAL_FAILURE(ShowForm());
   EXPECT_TRUE(IsWindowVisible(Form->GetHandle()));
   EXPECT_TRUE(PumpUntil([&] { return Form->Spot->Paints > 0 && Form->Second->Paints > 0; }));
   EXPECT_EQ(GetParent(Form->Panel->GetHandle()), Form->GetHandle());
@@ -152,22 +152,22 @@ TEST_F(FormsTest, FormWithChildrenIsCreatedShownAndPainted) {
 }
 
 TEST_F(FormsTest, ClickReachesTheControlUnderTheMouse) {
-  ShowForm();
-  ClickAt(CenterOf(Form->Spot));  // painted by the form, routed by it
+  ASSERT_NO_FATAL_FAILURE(ShowForm());
+  ASSERT_NO_FATAL_FAILURE(ClickAt(CenterOf(Form->Spot)));  // painted by the form, routed by it
   EXPECT_EQ(Form->Spot->Clicks, 1);
   EXPECT_EQ(Form->Panel->Clicks, 0);
-  ClickAt(CenterOf(Form->Panel));
+  ASSERT_NO_FATAL_FAILURE(ClickAt(CenterOf(Form->Panel)));
   EXPECT_EQ(Form->Panel->Clicks, 1);
   EXPECT_EQ(Form->Spot->Clicks, 1);
   int formClicks = 0;
   Form->OnClick = [&](TObject*) { ++formClicks; };
-  ClickAt(Form->ClientToScreen({5, 150}));
+  ASSERT_NO_FATAL_FAILURE(ClickAt(Form->ClientToScreen({5, 150})));
   EXPECT_EQ(formClicks, 1);
   EXPECT_EQ(Form->Spot->Clicks + Form->Panel->Clicks, 2);
 }
 
 TEST_F(FormsTest, TabMovesTheFocusInTabOrder) {
-  ShowForm();
+  ASSERT_NO_FATAL_FAILURE(ShowForm());
   Form->First->SetFocus();
   ASSERT_TRUE(PumpUntil([&] { return Form->First->Focused(); }));
   EXPECT_EQ(Form->GetActiveControl(), Form->First);
@@ -184,7 +184,7 @@ TEST_F(FormsTest, TabMovesTheFocusInTabOrder) {
 }
 
 TEST_F(FormsTest, ModalFormReturnsTheResultTheSeamChooses) {
-  ShowForm();
+  ASSERT_NO_FATAL_FAILURE(ShowForm());
   int queries = 0, hookCalls = 0;
   bool wasModalVisible = false;
   SetModalAnswerHook([&](TCustomForm* f) {
@@ -228,7 +228,7 @@ TEST_F(FormsTest, TimerFiresWhileEnabledWithAHandler) {
 }
 
 TEST_F(FormsTest, MouseEnterAndLeaveFireOnceEach) {
-  ShowForm();
+  ASSERT_NO_FATAL_FAILURE(ShowForm());
   SetCursorPos(1200, 1000);
   Application->DoMouseIdle();
   TPoint inside = CenterOf(Form->Spot);
@@ -264,7 +264,7 @@ TEST_F(FormsTest, ControlsPaintThemselvesIntoABitmap) {
   // The screenshot for a person to look at.
   CreateDirectoryA("..\\..\\screenshots", nullptr);
   bmp.SaveToFile("..\\..\\screenshots\\test-form-paintto.bmp");
-  ShowForm();
+  ASSERT_NO_FATAL_FAILURE(ShowForm());
   Pump(100);
   RECT wr;
   GetWindowRect(Form->GetHandle(), &wr);
@@ -344,6 +344,24 @@ TEST(FormCreation, BaseStepsRunAfterLayoutAndCreationHandler) {
   int before = Screen->GetFormCount();
   EXPECT_THROW(NewForm<TStepsForm>(nullptr, true, true), Exception);
   EXPECT_EQ(Screen->GetFormCount(), before) << "a form whose creation failed is gone";
+}
+
+TEST(FormCreation, AFailingDestroyHandlerReachesTheApplicationAndTheFormsAreFreed) {
+  std::vector<std::string> handled;
+  auto saved = Application->OnException;
+  Application->OnException = [&](TObject*, const std::exception& e) { handled.push_back(e.what()); };
+  int before = Screen->GetFormCount();
+  // Freed directly, and as an owned form of another one.
+  TForm* owner = NewForm<TForm>(nullptr);
+  for (TComponent* formOwner : {static_cast<TComponent*>(nullptr), static_cast<TComponent*>(owner)}) {
+    TForm* f = NewForm<TForm>(formOwner);
+    f->OnDestroy = [](TObject*) { throw Exception("still busy"); };
+    if (!formOwner) FreeObject(f);
+  }
+  FreeObject(owner);
+  Application->OnException = saved;
+  EXPECT_EQ(handled, (std::vector<std::string>{"still busy", "still busy"}));
+  EXPECT_EQ(Screen->GetFormCount(), before);
 }
 
 TEST(FormCreation, CloseHidesAndCloseQueryCanRefuse) {

@@ -23,7 +23,7 @@ namespace detail {
 
 struct OsFileState {
   int Fd = -1;
-  int LockFd = -1;  // a read-write description for range locks of a read-only handle
+  int LockFd = -1;  // this handle's description of the file's companion (see LockDescriptor)
   bool LockFdTried = false;
   dev_t Dev = 0;
   ino_t Ino = 0;
@@ -73,6 +73,33 @@ bool KernelRange(uint64_t start, uint64_t end, uint64_t length, struct flock& fl
   fl.l_start = static_cast<off_t>(start);
   fl.l_len = end > kMaxOffset ? 0 : static_cast<off_t>(length);
   return true;
+}
+
+// Range locks between processes live on a companion file that every user may open for
+// writing: a write lock needs a description open for writing, and a read-only handle (or a
+// user without write permission) could otherwise take only a shared lock, which two
+// processes can hold at once.
+constexpr const char* kLockFolder = "/tmp/.zdb-locks";
+
+int OpenLockCompanion(dev_t dev, ino_t ino) {
+  if (::mkdir(kLockFolder, 01777) == 0) ::chmod(kLockFolder, 01777);
+  const std::string name = std::string(kLockFolder) + "/" + std::to_string(static_cast<unsigned long long>(dev)) +
+                           "-" + std::to_string(static_cast<unsigned long long>(ino));
+  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd >= 0) {
+    ::fchmod(fd, 0666);  // whatever the umask: other users lock through it too
+    return fd;
+  }
+  return ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+}
+
+// The description range locks go through; −1 when the companion cannot be opened.
+int LockDescriptor(OsFileState& state) {
+  if (!state.LockFdTried) {
+    state.LockFdTried = true;
+    state.LockFd = OpenLockCompanion(state.Dev, state.Ino);
+  }
+  return state.LockFd;
 }
 
 }  // namespace
@@ -237,10 +264,18 @@ int64_t OsFile::WriteAt(uint64_t position, const void* buffer, size_t count) {
   auto bytes = static_cast<const char*>(buffer);
   size_t done = 0;
   while (done < count) {
-    ssize_t n = ::pwrite(FState->Fd, bytes + done, count - done, static_cast<off_t>(position + done));
+    const OsWriteSeam seam = OsGetWriteSeam();
+    const int64_t stood = seam ? seam(count - done) : -1;
+    ssize_t n = stood >= 0 ? static_cast<ssize_t>(stood)
+                           : ::pwrite(FState->Fd, bytes + done, count - done, static_cast<off_t>(position + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       detail::SetErrnoError(errno);
+      return -1;
+    }
+    // Nothing written and no error: asking again would loop for ever.
+    if (n == 0) {
+      OsSetLastError(OS_ERROR_WRITE_FAULT);
       return -1;
     }
     done += static_cast<size_t>(n);
@@ -316,18 +351,12 @@ bool OsFile::Lock(uint64_t offset, uint64_t length) {
   }
   struct flock fl;
   if (KernelRange(offset, end, length, fl)) {
-    // A write lock needs a description open for writing.
-    int fd = FState->Fd;
-    if (!FState->Writes) {
-      if (!FState->LockFdTried) {
-        FState->LockFdTried = true;
-        std::string self = "/proc/self/fd/" + std::to_string(FState->Fd);
-        FState->LockFd = ::open(self.c_str(), O_RDWR | O_CLOEXEC);
-      }
-      fd = FState->LockFd;
+    const int fd = LockDescriptor(*FState);
+    if (fd < 0) {
+      detail::SetErrnoError(errno);
+      return false;
     }
-    fl.l_type = fd >= 0 ? F_WRLCK : F_RDLCK;
-    if (fd < 0) fd = FState->Fd;
+    fl.l_type = F_WRLCK;
     if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
       int error = errno;
       OsSetLastError(error == EAGAIN || error == EACCES ? OS_ERROR_LOCK_VIOLATION
@@ -354,8 +383,7 @@ bool OsFile::Unlock(uint64_t offset, uint64_t length) {
       struct flock fl;
       if (KernelRange(r->Start, r->End, r->Length, fl)) {
         fl.l_type = F_UNLCK;
-        int fd = FState->LockFd >= 0 ? FState->LockFd : FState->Fd;
-        if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        if (::fcntl(FState->LockFd, F_OFD_SETLK, &fl) != 0) {
           detail::SetErrnoError(errno);
           return false;
         }

@@ -257,8 +257,8 @@ bool OsSetCurrentDirectory(const std::string& name) {
 }
 
 std::string OsGetTempDirectory() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string dir = tmp && *tmp ? tmp : "/tmp";
+  std::string dir;
+  if (!detail::ReadEnvironment("TMPDIR", dir) || dir.empty()) dir = "/tmp";
   if (dir.back() != '/') dir += '/';
   return dir;
 }

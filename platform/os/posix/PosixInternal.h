@@ -12,4 +12,7 @@ void SetErrnoError(int error, const std::string& path = std::string());
 void SetSocketErrnoError(int error);
 // The parent folder part of a path ("." for a bare name).
 std::string ParentOf(const std::string& path);
+// The environment is one unguarded block in the C library: every read and change of ours goes
+// through this, and a read copies the value before the lock is let go. False when not set.
+bool ReadEnvironment(const std::string& name, std::string& value);
 }  // namespace detail

@@ -151,6 +151,29 @@ int64_t OsSocket::Send(const void* buffer, size_t count) {
   return -1;
 }
 
+int64_t OsSocket::SendWithin(const void* buffer, size_t count, int timeoutMs) {
+  if (FHandle == -1) {
+    OsSetLastError(OS_WSAENOTSOCK);
+    return -1;
+  }
+  const int fd = static_cast<int>(FHandle);
+  const int ready = PollOne(fd, POLLOUT, timeoutMs < 0 ? 0 : timeoutMs);
+  if (ready < 0) {
+    detail::SetSocketErrnoError(errno);
+    return -1;
+  }
+  if (ready == 0) return 0;
+  for (;;) {
+    // Not blocking: room for a few bytes must not hold us until the whole piece fits.
+    ssize_t n = ::send(fd, buffer, count, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n >= 0) return n;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    if (errno != EINTR) break;
+  }
+  detail::SetSocketErrnoError(errno);
+  return -1;
+}
+
 int64_t OsSocket::Receive(void* buffer, size_t count) {
   if (FHandle == -1) {
     OsSetLastError(OS_WSAENOTSOCK);
@@ -268,12 +291,18 @@ bool OsResolveService(const std::string& service, int& port) {
     port = value;
     return true;
   }
-  const servent* entry = ::getservbyname(service.c_str(), "tcp");
-  if (!entry) {
+  // getservbyname shares one result buffer between threads; getaddrinfo does not.
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE;
+  addrinfo* result = nullptr;
+  if (::getaddrinfo(nullptr, service.c_str(), &hints, &result) != 0 || !result) {
     OsSetLastError(OS_WSAHOST_NOT_FOUND);
     return false;
   }
-  port = ntohs(static_cast<uint16_t>(entry->s_port));
+  port = ntohs(reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_port);
+  ::freeaddrinfo(result);
   return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <random>
 
 #include "platform/os/OsError.h"
@@ -17,6 +18,13 @@
 #include "platform/os/posix/PosixInternal.h"
 
 extern char** environ;
+
+namespace {
+std::mutex& EnvironmentLock() {
+  static std::mutex lock;
+  return lock;
+}
+}  // namespace
 
 namespace {
 
@@ -81,8 +89,9 @@ std::string OsGetUserName() {
   passwd* found = nullptr;
   char buffer[4096];
   if (::getpwuid_r(::geteuid(), &pw, buffer, sizeof buffer, &found) == 0 && found) return found->pw_name;
-  const char* user = std::getenv("USER");
-  return user ? user : std::string();
+  std::string user;
+  detail::ReadEnvironment("USER", user);
+  return user;
 }
 
 void OsNewGuid(uint8_t guid[16]) {
@@ -100,17 +109,24 @@ void OsNewGuid(uint8_t guid[16]) {
   guid[8] = static_cast<uint8_t>((guid[8] & 0x3F) | 0x80);  // variant 1
 }
 
-bool OsGetEnvironmentVariable(const std::string& name, std::string& value) {
+bool detail::ReadEnvironment(const std::string& name, std::string& value) {
+  std::lock_guard<std::mutex> guard(EnvironmentLock());
   const char* text = std::getenv(name.c_str());
-  if (!text) {
-    OsSetLastError(203);  // ERROR_ENVVAR_NOT_FOUND
-    return false;
-  }
+  if (!text) return false;
   value = text;
   return true;
 }
 
+bool OsGetEnvironmentVariable(const std::string& name, std::string& value) {
+  if (!detail::ReadEnvironment(name, value)) {
+    OsSetLastError(203);  // ERROR_ENVVAR_NOT_FOUND
+    return false;
+  }
+  return true;
+}
+
 bool OsSetEnvironmentVariable(const std::string& name, const std::string& value) {
+  std::lock_guard<std::mutex> guard(EnvironmentLock());
   if (::setenv(name.c_str(), value.c_str(), 1) != 0) {
     OsSetLastError(OS_ERROR_INVALID_PARAMETER);
     return false;
@@ -119,6 +135,7 @@ bool OsSetEnvironmentVariable(const std::string& name, const std::string& value)
 }
 
 bool OsUnsetEnvironmentVariable(const std::string& name) {
+  std::lock_guard<std::mutex> guard(EnvironmentLock());
   if (::unsetenv(name.c_str()) != 0) {
     OsSetLastError(OS_ERROR_INVALID_PARAMETER);
     return false;
@@ -143,7 +160,12 @@ bool OsProcess::Start(const std::string& path, const std::vector<std::string>& a
   for (std::string& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+  int rc;
+  {
+    // The child copies the environment while no thread of ours changes it.
+    std::lock_guard<std::mutex> guard(EnvironmentLock());
+    rc = ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+  }
   if (rc != 0) {
     detail::SetErrnoError(rc, path);
     return false;

@@ -52,9 +52,25 @@ TEST(OsFile, OpenModesAndTransfers) {
   EXPECT_EQ(f.GetSize(), 0);
 }
 
+TEST(OsFile, AWriteThatMovesNothingFails) {
+  OsTestFolder dir;
+  OsFile f;
+  ASSERT_TRUE(f.Open(dir / "z.dat", OsOpenMode::CreateNew, OsAccess::ReadWrite, OsShare::DenyNone));
+  // The first system write moves two bytes, every later one nothing.
+  static int calls;
+  calls = 0;
+  OsSetWriteSeam([](size_t) -> int64_t { return ++calls == 1 ? 2 : 0; });
+  const int64_t written = f.WriteAt(0, "abcdef", 6);
+  OsSetWriteSeam(nullptr);
+  EXPECT_EQ(written, -1);
+  EXPECT_EQ(OsGetLastError(), OS_ERROR_WRITE_FAULT);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(f.WriteAt(0, "abcdef", 6), 6);
+}
+
 TEST(OsFile, ErrorNumbers) {
   OsTestFolder dir;
-  WriteFile(dir / "there.dat", "x");
+  ASSERT_NO_FATAL_FAILURE(WriteFile(dir / "there.dat", "x"));
   OsCreateDirectory(dir / "sub");
   struct Case {
     std::string name;
@@ -84,7 +100,7 @@ TEST(OsFile, ErrorNumbers) {
 TEST(OsFile, ReadOnlyAttributeRefusesWriting) {
   OsTestFolder dir;
   std::string name = dir / "ro.dat";
-  WriteFile(name, "abc");
+  ASSERT_NO_FATAL_FAILURE(WriteFile(name, "abc"));
   ASSERT_TRUE(OsSetReadOnly(name, true));
   OsFileInfo info;
   ASSERT_TRUE(OsGetFileInfo(name, info));
@@ -102,7 +118,7 @@ TEST(OsFile, ReadOnlyAttributeRefusesWriting) {
 TEST(OsFile, ShareModesWithinProcess) {
   OsTestFolder dir;
   std::string name = dir / "s.dat";
-  WriteFile(name, "abc");
+  ASSERT_NO_FATAL_FAILURE(WriteFile(name, "abc"));
   struct Case {
     OsAccess firstAccess;
     OsShare firstShare;
@@ -139,7 +155,7 @@ TEST(OsFile, ShareModesWithinProcess) {
 TEST(OsFile, RangesExcludeOtherHandlesOfTheProcess) {
   OsTestFolder dir;
   std::string name = dir / "lock.dat";
-  WriteFile(name, "abc");
+  ASSERT_NO_FATAL_FAILURE(WriteFile(name, "abc"));
   OsFile a, b;
   ASSERT_TRUE(a.Open(name, OsOpenMode::OpenExisting, OsAccess::ReadWrite, OsShare::DenyNone));
   ASSERT_TRUE(b.Open(name, OsOpenMode::OpenExisting, OsAccess::Read, OsShare::DenyNone));
@@ -205,8 +221,8 @@ TEST(OsFile, PositionsBeyondFourGiB) {
 
 TEST(OsFileSystem, RenameRefusesAnExistingTarget) {
   OsTestFolder dir;
-  WriteFile(dir / "one.dat", "1");
-  WriteFile(dir / "two.dat", "2");
+  ASSERT_NO_FATAL_FAILURE(WriteFile(dir / "one.dat", "1"));
+  ASSERT_NO_FATAL_FAILURE(WriteFile(dir / "two.dat", "2"));
   EXPECT_FALSE(OsRenameFile(dir / "one.dat", dir / "two.dat"));
   EXPECT_EQ(OsGetLastError(), OS_ERROR_ALREADY_EXISTS);
   EXPECT_FALSE(OsRenameFile(dir / "one.dat", dir / "TWO.DAT"));
@@ -231,7 +247,7 @@ TEST(OsFileSystem, NamesResolveIgnoringCase) {
   OsTestFolder dir;
   ASSERT_TRUE(OsCreateDirectory(dir / "SubDir"));
   std::string actual = dir / "SubDir" + OS_PATH_DELIMITER + "MixedCase.Dat";
-  WriteFile(actual, "same");
+  ASSERT_NO_FATAL_FAILURE(WriteFile(actual, "same"));
   // Both delimiters are accepted, and any letter case names the same file.
   std::string other = dir.Path() + "\\subdir\\MIXEDcase.dat";
   EXPECT_TRUE(OsFileExists(other));
@@ -257,9 +273,9 @@ TEST(OsFileSystem, NamesResolveIgnoringCase) {
 
 TEST(OsFileSystem, ListingAndFolders) {
   OsTestFolder dir;
-  WriteFile(dir / "t1.dat", "a");
-  WriteFile(dir / "t22.dat", "bb");
-  WriteFile(dir / "t1.idx", "c");
+  ASSERT_NO_FATAL_FAILURE(WriteFile(dir / "t1.dat", "a"));
+  ASSERT_NO_FATAL_FAILURE(WriteFile(dir / "t22.dat", "bb"));
+  ASSERT_NO_FATAL_FAILURE(WriteFile(dir / "t1.idx", "c"));
   ASSERT_TRUE(OsCreateDirectory(dir / "t3.dat"));
   EXPECT_FALSE(OsCreateDirectory(dir / "t3.dat"));
   EXPECT_EQ(OsGetLastError(), OS_ERROR_ALREADY_EXISTS);
@@ -306,7 +322,7 @@ TEST(OsFileSystem, ListingAndFolders) {
 
 TEST(OsFileSystem, FileTimes) {
   OsTestFolder dir;
-  WriteFile(dir / "t.dat", "a");
+  ASSERT_NO_FATAL_FAILURE(WriteFile(dir / "t.dat", "a"));
   OsFileInfo info;
   ASSERT_TRUE(OsGetFileInfo(dir / "t.dat", info));
   OsSystemTime written, now = OsGetUtcTime();

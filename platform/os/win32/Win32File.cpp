@@ -131,8 +131,17 @@ int64_t OsFile::WriteAt(uint64_t position, const void* buffer, size_t count) {
     ov.OffsetHigh = static_cast<DWORD>(at >> 32);
     DWORD want = count - done > kChunk ? kChunk : static_cast<DWORD>(count - done);
     DWORD put = 0;
-    if (!WriteFile(FState->Handle, bytes + done, want, &put, &ov)) {
+    const OsWriteSeam seam = OsGetWriteSeam();
+    const int64_t stood = seam ? seam(want) : -1;
+    if (stood >= 0) {
+      put = static_cast<DWORD>(stood);
+    } else if (!WriteFile(FState->Handle, bytes + done, want, &put, &ov)) {
       SetFromSystem();
+      return -1;
+    }
+    // Nothing written and no error: asking again would loop for ever.
+    if (put == 0) {
+      OsSetLastError(OS_ERROR_WRITE_FAULT);
       return -1;
     }
     done += put;

@@ -168,6 +168,33 @@ int64_t OsSocket::Send(const void* buffer, size_t count) {
   return n;
 }
 
+int64_t OsSocket::SendWithin(const void* buffer, size_t count, int timeoutMs) {
+  if (FHandle == -1) {
+    OsSetLastError(OS_WSAENOTSOCK);
+    return -1;
+  }
+  fd_set writable;
+  FD_ZERO(&writable);
+  FD_SET(S(FHandle), &writable);
+  timeval tv = MakeTimeval(timeoutMs < 0 ? 0 : timeoutMs);
+  const int ready = select(0, nullptr, &writable, nullptr, &tv);
+  if (ready == SOCKET_ERROR) {
+    SetFromSockets();
+    return -1;
+  }
+  if (ready == 0) return 0;
+  // Not blocking: room for a few bytes must not hold us until the whole piece fits.
+  u_long on = 1, off = 0;
+  ioctlsocket(S(FHandle), FIONBIO, &on);
+  const int n = send(S(FHandle), static_cast<const char*>(buffer), count > INT_MAX ? INT_MAX : static_cast<int>(count), 0);
+  const int error = n == SOCKET_ERROR ? WSAGetLastError() : 0;
+  ioctlsocket(S(FHandle), FIONBIO, &off);
+  if (n != SOCKET_ERROR) return n;
+  if (error == WSAEWOULDBLOCK) return 0;
+  OsSetLastError(static_cast<uint32_t>(error));
+  return -1;
+}
+
 int64_t OsSocket::Receive(void* buffer, size_t count) {
   if (FHandle == -1) {
     OsSetLastError(OS_WSAENOTSOCK);
@@ -293,12 +320,18 @@ bool OsResolveService(const std::string& service, int& port) {
     return true;
   }
   if (!StartSockets()) return false;
-  const servent* entry = getservbyname(service.c_str(), "tcp");
-  if (!entry) {
+  // getservbyname shares one result buffer between threads; getaddrinfo does not.
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE;
+  addrinfo* result = nullptr;
+  if (getaddrinfo(nullptr, service.c_str(), &hints, &result) != 0 || !result) {
     OsSetLastError(OS_WSAHOST_NOT_FOUND);
     return false;
   }
-  port = ntohs(static_cast<uint16_t>(entry->s_port));
+  port = ntohs(reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_port);
+  freeaddrinfo(result);
   return true;
 }
 

@@ -62,6 +62,39 @@ TEST(Components, OwnerFreesItsComponentsLastFirst) {
   EXPECT_EQ(log, (std::vector<String>{"free Owner", "free B", "free A", "free "}));
 }
 
+namespace {
+// Fails in its destroy step, as a component's destroy handler may.
+class TFailingProbe : public TProbe {
+ public:
+  using TProbe::TProbe;
+  void BeforeDestruction() override {
+    TProbe::BeforeDestruction();
+    throw Exception("cannot let go");
+  }
+};
+}  // namespace
+
+TEST(Components, AFailingChildNeitherStopsTheFreeingNorEscapes) {
+  std::vector<String> log;
+  std::vector<String> errors;
+  SetDestroyErrorHook([&](TObject* sender) {
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      errors.push_back(static_cast<TComponent*>(sender)->GetName() + ": " + e.what());
+    }
+  });
+  auto* owner = new TProbe(nullptr, &log);
+  owner->SetName("Owner");
+  (new TProbe(owner, &log))->SetName("A");
+  (new TFailingProbe(owner, &log))->SetName("Bad");
+  (new TProbe(owner, &log))->SetName("C");
+  FreeObject(owner);
+  SetDestroyErrorHook(nullptr);
+  EXPECT_EQ(log, (std::vector<String>{"free Owner", "free C", "free Bad", "free A"}));
+  EXPECT_EQ(errors, (std::vector<String>{"Bad: cannot let go"}));
+}
+
 TEST(Components, FreedComponentNotifiesThoseThatAsked) {
   std::vector<String> log;
   TProbe form1(nullptr, &log), form2(nullptr, &log);

@@ -1,0 +1,114 @@
+// The administration port refuses connections that do not encrypt.
+#include "tools/AdminProbeCommand.h"
+
+#include <cstdlib>
+#include <exception>
+#include <set>
+#include <string>
+
+#include "engine/core/DataEngine.h"
+#include "engine/core/Session.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
+
+namespace {
+
+bool IsDottedAddress(const std::string& text) {
+  int dots = 0;
+  for (char c : text) {
+    if (c == '.')
+      ++dots;
+    else if (c < '0' || c > '9')
+      return false;
+  }
+  return dots == 3;
+}
+
+std::string DateText(TDateTime value) { return value == 0 ? std::string("-") : DateTimeToStr(value); }
+
+void Probe(TDataSession& session, std::FILE* out) {
+  session.Connect();
+  session.Login();
+  const Int64 upTime = session.GetRemoteUpTime();
+  if (upTime < 0)
+    std::fprintf(out, "Up-time: main listener stopped\n");
+  else
+    std::fprintf(out, "Up-time: %lld seconds\n", static_cast<long long>(upTime));
+  std::fprintf(out, "Memory usage: %.0f\n", session.GetRemoteMemoryUsage());
+  const String mainAddress = session.GetRemoteMainAddress();
+  std::fprintf(out, "Main listener: %s port %d\n", mainAddress.empty() ? "all addresses" : mainAddress.c_str(),
+              session.GetRemoteMainPort());
+  const String adminAddress = session.GetRemoteAdminAddress();
+  std::fprintf(out, "Administration listener: %s port %d\n", adminAddress.empty() ? "all addresses" : adminAddress.c_str(),
+              session.GetRemoteAdminPort());
+  const Integer count = session.GetRemoteSessionCount();
+  std::fprintf(out, "Sessions: %d (%d connected)\n", count, session.GetRemoteConnectedSessionCount());
+  // The count is the server's word: a forged one must not keep the probe listing for ever.
+  std::set<Cardinal> seen;
+  for (Integer i = 1; i <= count && i <= MaxProbedSessions; ++i) {
+    Cardinal id = 0;
+    TDateTime created = 0, lastActivity = 0;
+    String user, address, lastAddress;
+    bool encrypted = false;
+    if (!session.GetRemoteSessionInfo(i, id, created, lastActivity, user, address, encrypted, lastAddress)) break;
+    if (!seen.insert(id).second) break;
+    std::fprintf(out, "  #%u user %s, address %s%s, last address %s, created %s, last activity %s\n", id, user.c_str(),
+                 address.empty() ? "(disconnected)" : address.c_str(), encrypted ? " (encrypted)" : "",
+                 lastAddress.c_str(), DateText(created).c_str(), DateText(lastActivity).c_str());
+  }
+  session.Logout();
+}
+
+}  // namespace
+
+int RunAdminProbe(const std::vector<String>& args, std::FILE* out, std::FILE* err) {
+  std::vector<String> positional;
+  int compression = 0;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--compress") {
+      char* end = nullptr;
+      const long level = i + 1 < args.size() ? std::strtol(args[i + 1].c_str(), &end, 10) : -1;
+      if (!end || *end != '\0' || args[i + 1].empty() || level < 0 || level > 9) {
+        std::fprintf(err, "Error: --compress takes a level from 0 to 9\n");
+        return 2;
+      }
+      compression = static_cast<int>(level);
+      ++i;
+    } else {
+      positional.push_back(args[i]);
+    }
+  }
+  if (positional.size() != 4) {
+    std::fputs(AdminProbeUsage, err);
+    return 2;
+  }
+  const String& host = positional[0];
+  char* end = nullptr;
+  const long port = std::strtol(positional[1].c_str(), &end, 10);
+  if (!end || *end != '\0' || port <= 0 || port > 65535) {
+    std::fprintf(err, "Error: \"%s\" is not a port number\n", positional[1].c_str());
+    return 2;
+  }
+  try {
+    TDataSession session(Engine());
+    session.SetRemote(true);
+    if (IsDottedAddress(host)) {
+      session.RemoteAddress = host;
+    } else {
+      session.RemoteHost = host;
+    }
+    session.RemotePort = static_cast<Integer>(port);
+    session.RemoteUser = positional[2];
+    session.RemotePassword = positional[3];
+    session.RemoteTimeout = 30;
+    session.SetRemoteEncryption(true);
+    session.SetRemoteCompression(static_cast<Byte>(compression));
+    Probe(session, out);
+    return 0;
+  } catch (const Exception& e) {
+    std::fprintf(err, "Error: %s\n", e.Message().c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(err, "Error: %s\n", e.what());
+  }
+  return 1;
+}

@@ -1,0 +1,109 @@
+// The probe against the project's scripted server set up as an administration port.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "engine/core/RequestCodes.h"
+#include "engine/core/tests/FakeRemoteServer.h"
+#include "tools/AdminProbeCommand.h"
+
+namespace {
+
+std::string Drain(std::FILE* f) {
+  std::string text;
+  std::rewind(f);
+  char buffer[512];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+  std::fclose(f);
+  return text;
+}
+
+struct TProbeRun {
+  int Code = -1;
+  std::string Out;
+  std::string Err;
+};
+
+TProbeRun RunProbe(const std::vector<String>& args) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  TProbeRun r;
+  r.Code = RunAdminProbe(args, out, err);
+  r.Out = Drain(out);
+  r.Err = Drain(err);
+  return r;
+}
+
+struct AdminProbeFixture : ::testing::Test {
+  TDataEngine engine;
+  TFakeRemoteServer server{engine};
+  std::atomic<int> infos{0};
+
+  AdminProbeFixture() {
+    server.RequireEncryption = true;
+    // A server that claims 2^31 - 1 sessions and lists the same one again and again.
+    server.SetHandler([this](TFakeConnection& c, TRemotePacket& request) {
+      switch (request.GetCode()) {
+        case REQUEST_GETUPTIME: c.Reply(0, [](TRemotePacket& p) { p.WriteInt64(42); }); return;
+        case REQUEST_GETMEMORYUSAGE: c.Reply(0, [](TRemotePacket& p) { p.WriteDouble(1024); }); return;
+        case REQUEST_GETMAINADDRESS:
+        case REQUEST_GETADMINADDRESS: c.Reply(0, [](TRemotePacket& p) { p.WriteText(""); }); return;
+        case REQUEST_GETMAINPORT: c.Reply(0, [](TRemotePacket& p) { p.WriteInteger(12005); }); return;
+        case REQUEST_GETADMINPORT: c.Reply(0, [](TRemotePacket& p) { p.WriteInteger(12006); }); return;
+        case REQUEST_GETSESSIONS:
+        case REQUEST_GETCONNECTEDSESSIONS: c.Reply(0, [](TRemotePacket& p) { p.WriteInteger(0x7FFFFFFF); }); return;
+        case REQUEST_GETSESSIONINFO: {
+          const Integer index = request.ReadInteger();
+          ++infos;
+          c.Reply(0, [index](TRemotePacket& p) {
+            p.WriteBool(true);
+            p.WriteCardinal(index <= 2 ? Cardinal(index) : 2);
+            p.WriteDouble(0);
+            p.WriteDouble(0);
+            p.WriteText("admin");
+            p.WriteText("127.0.0.1");
+            p.WriteBool(true);
+            p.WriteText("");
+          });
+          return;
+        }
+        default: server.Answer(c, request);
+      }
+    });
+  }
+};
+
+TEST_F(AdminProbeFixture, EncryptsAndStopsAtARepeatedSession) {
+  const String port = std::to_string(server.Port());
+  const TProbeRun r = RunProbe({"--compress", "6", "127.0.0.1", port, "admin", "secret"});
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_NE(r.Out.find("Up-time: 42 seconds"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("#1 user admin"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("#2 user admin"), std::string::npos) << r.Out;
+  EXPECT_EQ(infos, 3);
+  // The connect request says the session encrypts.
+  const std::vector<TFakeRequest> requests = server.Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests[0].Items.at(1), ItemB1(1));
+}
+
+TEST_F(AdminProbeFixture, UsageErrors) {
+  struct Case {
+    std::vector<String> Args;
+    const char* Err;
+  };
+  const Case cases[] = {
+      {{}, "Usage: zdb-admin-probe"},
+      {{"host", "1", "user"}, "Usage: zdb-admin-probe"},
+      {{"host", "port", "user", "password"}, "is not a port number"},
+      {{"--compress", "10", "host", "1", "user", "password"}, "--compress takes a level"},
+      {{"--compress"}, "--compress takes a level"},
+  };
+  for (const Case& c : cases) {
+    const TProbeRun r = RunProbe(c.Args);
+    EXPECT_EQ(r.Code, 2);
+    EXPECT_NE(r.Err.find(c.Err), std::string::npos) << r.Err;
+  }
+}
+
+}  // namespace
