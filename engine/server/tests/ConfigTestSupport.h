@@ -51,25 +51,8 @@ class FailingFile : public TEngineFile {
   std::shared_ptr<bool> FFail;
 };
 
-inline void RemoveTree(const std::string& path) {
-  std::vector<OsFileInfo> entries;
-  OsListFolder(path + OS_PATH_DELIMITER + "*", entries);
-  for (const OsFileInfo& e : entries) {
-    const std::string full = path + OS_PATH_DELIMITER + e.Name;
-    if (e.IsDirectory) {
-      RemoveTree(full);
-      OsRemoveDirectory(full);
-    } else {
-      OsDeleteFile(full);
-    }
-  }
-}
-
-// A private folder, emptied of subfolders too.
-class ConfigFolder : public FileTestFolder {
- public:
-  ~ConfigFolder() { RemoveTree(Path()); }
-};
+// The test folder removes its subfolders too.
+using ConfigFolder = FileTestFolder;
 
 inline std::vector<Byte> ReadFileBytes(const std::string& name) {
   OsFile f;
