@@ -302,6 +302,19 @@ class TDataCursor : public TSafeObject,
   void EmptyTable();
   void EmptyIndexes();
 
+  // --- verification and repair (CursorRepair.cpp) -----------------------------------------------------
+  // On a closed, exclusive cursor (repair: writable too); true when nothing was found.
+  // upgrade re-stamps BLOB blocks of another identifier; forceRebuild rebuilds every index.
+  // The two wanted flags only matter to a remote cursor (the server forwards the callbacks).
+  bool RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted = false,
+                   bool logWanted = false);
+  void RepairHeaders(bool verifyOnly, Byte& dataResult, Byte& indexResult, Byte& blobResult);
+  // One BLOB field's chain; firstBlock comes back 0 when repair cut the BLOB off.
+  bool CheckBlobChain(bool verifyOnly, Integer& firstBlock, bool upgrade, Integer recordID, Integer physicalRecord,
+                      Integer blobId);
+  // Binary search in the repair list (sorted RecordIDs); index is the insertion place when not found.
+  bool FindRepairRecordID(Integer recordID, Integer& index) const;
+
   // --- data header (CursorHeader.cpp) -----------------------------------------------------------------
   // The 512-byte data header in the current layout, from the open table or, closed, from
   // the data file; password is what the session knows for the table (empty when not
@@ -550,6 +563,8 @@ class TDataCursor : public TSafeObject,
   void StoreBlobHandle(const TFieldDesc& field, Byte* record, const TBlobBuffer& blob) const;
   void RemoveBlob(Integer position);
   TDataTable& Table() const;
+  // Repair's rebuild of every index over the live records; unique violators are removed.
+  void RebuildIndexesForRepair(bool forced, Integer& liveCount, bool& result);
 
   TDataDirectory* FDatabase;
   TDataTable* FTable = nullptr;
