@@ -128,6 +128,9 @@ bool TDataCursor::CheckBlobChain(bool verifyOnly, Integer& firstBlock, bool upgr
     if (!verifyOnly) {
       current->SetNextBlock(0);
       current->SetModified(true);
+      // The BLOB keeps what the cut chain holds, so the next verification finds it whole.
+      first.block->SetBlobSize(done + current->GetUsedSize());
+      first.block->SetModified(true);
     }
     return false;
   };
