@@ -4,6 +4,7 @@
 //   zdbtool FOLDER restore ARCHIVE [TABLE...]                          (no TABLE: all in the archive)
 //   zdbtool FOLDER backupinfo ARCHIVE
 //   zdbtool FOLDER create TABLE NAME:TYPE[:SIZE]... | append TABLE VALUE... | list TABLE [INDEX]
+//   zdbtool FOLDER verify TABLE | repair TABLE
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/rtl/Strings.h"
 #include "tools/ZdbToolCommands.h"
 #include "tools/ZdbToolRecords.h"
+#include "tools/ZdbToolRepair.h"
 
 namespace {
 
@@ -103,5 +105,7 @@ int main(int argc, char** argv) {
   if (backup >= 0) return backup;
   const int records = RunZdbRecordCommand(args, stdout, stderr);
   if (records >= 0) return records;
+  const int repair = RunZdbRepairCommand(args, stdout, stderr);
+  if (repair >= 0) return repair;
   return RunZdbTool(args, stdout, stderr);
 }
