@@ -315,6 +315,22 @@ class TDataCursor : public TSafeObject,
   // Binary search in the repair list (sorted RecordIDs); index is the insertion place when not found.
   bool FindRepairRecordID(Integer recordID, Integer& index) const;
 
+  // --- restructuring (CursorRestructure.cpp) ---------------------------------------------------------
+  // On a closed, exclusive, writable cursor. A new field with an old field's number is
+  // that field; other numbers add fields, missing ones drop them. Records that cannot be
+  // carried over go to the data-lost callback, whose continue answer decides. No stop
+  // words or empty sets keep the table's; lastAutoInc -1 keeps the table's.
+  void AlterTable(const TTableCreateParams& definition, bool dataLostWanted, bool progressWanted, bool noBackup,
+                  const TStrings* stopWords, const TTextCharSet& spaceChars, const TTextCharSet& includeChars,
+                  Integer lastAutoInc);
+  static bool FieldDescChanged(const TFieldDesc& oldField, const TFieldDesc& newField);
+  // 9985 when a key field number names no new field.
+  bool IndexDescChanged(const TIndexDesc& oldIndex, const TIndexDesc& newIndex,
+                        const std::vector<TFieldDesc>& newFields);
+  static void FieldNumbersToPositions(TIndexDesc& desc, const std::vector<TFieldDesc>& fields);
+  // Index field lists to positions, then every field numbered by its position.
+  static void RenumberFields(TTableCreateParams& definition);
+
   // --- data header (CursorHeader.cpp) -----------------------------------------------------------------
   // The 512-byte data header in the current layout, from the open table or, closed, from
   // the data file; password is what the session knows for the table (empty when not
@@ -563,6 +579,15 @@ class TDataCursor : public TSafeObject,
   void StoreBlobHandle(const TFieldDesc& field, Byte* record, const TBlobBuffer& blob) const;
   void RemoveBlob(Integer position);
   TDataTable& Table() const;
+  void StoreDefinition(const TTableCreateParams& params, Integer lastAutoInc);
+  // False when the data-lost answer gave the rebuild up (the index file is then as it was).
+  bool RebuildChangedIndexes(const TTableCreateParams& params, bool noBackup, bool textChanged,
+                             const TLocaleStringList& words, const TTextCharSet& spaces, const TTextCharSet& includes);
+  void RemoveRecordOutsideRebuild(Integer physicalRecord, const std::vector<bool>& rebuilt);
+  void RewriteTable(const TTableCreateParams& params, const std::vector<TFieldDesc>& identity, Integer lastAutoInc,
+                    bool noBackup, const TLocaleStringList& words, const TTextCharSet& spaces,
+                    const TTextCharSet& includes, TObject* progressUser, const TCursorProgressEvent& progressProc,
+                    TObject* lostUser, const TCursorDataLostEvent& lostProc);
   // Repair's rebuild of every index over the live records; unique violators are removed.
   void RebuildIndexesForRepair(bool forced, Integer& liveCount, bool& result);
 
