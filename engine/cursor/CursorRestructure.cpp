@@ -141,12 +141,13 @@ bool TDataCursor::IndexDescChanged(const TIndexDesc& oldIndex, const TIndexDesc&
   for (Integer i = 0; i < newIndex.FieldCount; ++i) {
     const SmallInt oldNumber = oldIndex.FieldNumbers[size_t(i)];
     const SmallInt newNumber = newIndex.FieldNumbers[size_t(i)];
-    if (oldNumber != newNumber || oldIndex.FieldDescending[size_t(i)] != newIndex.FieldDescending[size_t(i)])
-      return true;
-    if (newNumber == KEYFIELD_RECORDID || newNumber == KEYFIELD_RECORDHASH) continue;
+    const bool system = newNumber == KEYFIELD_RECORDID || newNumber == KEYFIELD_RECORDHASH;
     const auto found = std::find_if(newFields.begin(), newFields.end(),
                                     [&](const TFieldDesc& f) { return f.FieldNo == newNumber; });
-    if (found == newFields.end()) FailText(ZDB_INVALIDFIELDNAME, IntToStr(newNumber), String());
+    if (!system && found == newFields.end()) FailText(ZDB_INVALIDFIELDNAME, IntToStr(newNumber), String());
+    if (oldNumber != newNumber || oldIndex.FieldDescending[size_t(i)] != newIndex.FieldDescending[size_t(i)])
+      return true;
+    if (system) continue;
     const TFieldDesc* oldField = TableFieldByNumber(oldNumber);
     if (!oldField || FieldDescChanged(*oldField, *found)) return true;
   }
