@@ -5,7 +5,10 @@
 #include <string>
 #include <tuple>
 
+#include "engine/core/FileRegistry.h"
 #include "engine/cursor/tests/EditFixture.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Strings.h"
 
 namespace {
 
@@ -186,6 +189,39 @@ TEST_F(CursorRestructureTest, IndexDescChangedComparesKeysNotNames) {
   b = a;
   b.SubType = FIELD_SUBTYPE_AUTOINC;
   EXPECT_TRUE(TDataCursor::FieldDescChanged(a, b));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CursorRestructureTest, InMemoryRewriteLeavesNoBackups) {
+  TDataDirectory* memory = Session->OpenDataDirectory("Memory", "", false, false, false);
+  auto* c = new TDataCursor(memory, false);
+  c->SetTableName("restructured");
+  c->FExclusive = true;
+  c->CreateTable(ItemsDefinition(), nullptr, {}, {}, true);
+  c->OpenCursor();
+  Append(*c, Item(*c, "m", 5, "max"));
+  c->CloseCursor(true);
+
+  TTableCreateParams p = ItemsDefinition();
+  p.Fields.pop_back();
+  c->AlterTable(p, false, false, false, nullptr, {}, {}, -1);
+  TStringList names;
+  FileRegistry().ListFiles(true, "*", names, true);
+  bool seen = false;
+  for (Integer i = 0; i < names.Count(); ++i) {
+    const String name = LowerCase(names[i]);
+    seen = seen || name.find("restructured.dat") != String::npos;
+    for (const char* ext : {".dbk", ".ibk", ".bbk"}) EXPECT_EQ(name.find(ext), String::npos) << name;
+  }
+  EXPECT_TRUE(seen);
+  c->OpenCursor();
+  EXPECT_EQ(c->GetFieldCount(), 5);
+  EXPECT_EQ(c->GetTableRecordCount(), 1);
+  c->CloseCursor(true);
+  c->DeleteTable();
 }
 
 }  // namespace
