@@ -103,13 +103,14 @@ void SwapTableFiles(const TDataEngine& e, const String& directory, const String&
   const TTableFiles current = FilesOf(e, directory, source, false);
   const TTableFiles backup = FilesOf(e, directory, source, true);
   const TTableFiles fresh = FilesOf(e, directory, work, false);
-  // The data file is the table: it moves last out of the way and first into place.
-  RenameOrFail(current.Blob, backup.Blob, inMemory);
-  RenameOrFail(current.Index, backup.Index, inMemory);
+  // The data file is the table: it goes first and comes back last, so the name never
+  // stands for a mix of old and new files.
   RenameOrFail(current.Data, backup.Data, inMemory);
-  RenameOrFail(fresh.Data, current.Data, inMemory);
-  RenameOrFail(fresh.Index, current.Index, inMemory);
+  RenameOrFail(current.Index, backup.Index, inMemory);
+  RenameOrFail(current.Blob, backup.Blob, inMemory);
   RenameOrFail(fresh.Blob, current.Blob, inMemory);
+  RenameOrFail(fresh.Index, current.Index, inMemory);
+  RenameOrFail(fresh.Data, current.Data, inMemory);
   if (!keepBackup) {
     DeleteIfThere(backup.Data, inMemory);
     DeleteIfThere(backup.Index, inMemory);

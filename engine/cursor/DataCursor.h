@@ -331,6 +331,13 @@ class TDataCursor : public TSafeObject,
   // Index field lists to positions, then every field numbered by its position.
   static void RenumberFields(TTableCreateParams& definition);
 
+  // --- upgrade (CursorUpgrade.cpp) ------------------------------------------------------------------------
+  // A closed, exclusive, writable table of versions 0 to 5 becomes version 6; the old files
+  // keep the upgrade extensions. The flags go on to the final repair.
+  void UpgradeTable(bool steppedProgressWanted = false, bool logWanted = false);
+  // Old minimum, maximum and default texts in today's syntax.
+  static String ConvertLegacyValueText(const String& text, Byte type);
+
   // --- data header (CursorHeader.cpp) -----------------------------------------------------------------
   // The 512-byte data header in the current layout, from the open table or, closed, from
   // the data file; password is what the session knows for the table (empty when not
