@@ -4,7 +4,7 @@
 //   zdbtool FOLDER restore ARCHIVE [TABLE...]                          (no TABLE: all in the archive)
 //   zdbtool FOLDER backupinfo ARCHIVE
 //   zdbtool FOLDER create TABLE NAME:TYPE[:SIZE]... | append TABLE VALUE... | list TABLE [INDEX]
-//   zdbtool FOLDER verify TABLE | repair TABLE
+//   zdbtool FOLDER verify TABLE | repair TABLE | upgrade TABLE
 #include <algorithm>
 #include <cstdio>
 #include <vector>

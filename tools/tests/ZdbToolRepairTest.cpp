@@ -75,3 +75,14 @@ TEST_F(ZdbToolRepairTest, UsageAndMissingTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ZdbToolRepairTest, UpgradeOfCurrentTableSaysSo) {
+  ASSERT_EQ(Run({"create", "people", "Id:integer"}).Code, 0);
+  TRun r = Run({"upgrade", "people"});
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out, "people is already at the highest table version of 4.00, upgrade aborted\n");
+}
+
+}  // namespace
