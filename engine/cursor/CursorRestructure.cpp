@@ -377,6 +377,9 @@ void TDataCursor::RemoveRecordOutsideRebuild(Integer physicalRecord, const std::
   TBuffer* buffer = nullptr;
   while (!ReadRecord(physicalRecord, BufferDirectionNone, true, buffer, false)) {
   }
+  // A deleted record points at no BLOB blocks: those just went to the free chain.
+  for (const TFieldDesc& field : FFieldDescs)
+    if (field.DataType == FIELD_TYPE_BLOB) SetFieldNull(field, buffer->GetDataPtr());
   FreeRecord(*buffer);
   ReleaseRecord(buffer);
 }

@@ -164,6 +164,31 @@ TEST_F(CursorRestructureTest, GivenUpRewriteLeavesOldFilesAndNoBackups) {
   EXPECT_EQ(Records(), before);
 }
 
+TEST_F(CursorRestructureTest, UniqueIndexOverDuplicatesAsksPerViolator) {
+  TTableCreateParams p = ItemsDefinition();
+  p.Indexes.push_back(MakeIndex("OneName", {4}, true));
+  p.SecondaryCount = 4;
+  const auto before = Records();
+  Alter(p, false, {{false, false}});
+  EXPECT_EQ(Lost, (std::vector<TLostCall>{{1, "OneName"}}));
+  EXPECT_EQ(Records(), before);
+  EXPECT_FALSE(HasFile(".ibk"));
+  TDataCursor* c = Open();
+  EXPECT_EQ(c->GetIndexCount(), 3);
+  c->CloseCursor(true);
+  EXPECT_TRUE(Cursor("items")->RepairTable(true, false, false));
+
+  Lost.clear();
+  Alter(p, false, {{true, false}});
+  EXPECT_EQ(Lost, (std::vector<TLostCall>{{1, "OneName"}, {1, "OneName"}}));
+  EXPECT_TRUE(HasFile(".ibk"));
+  c = Open();
+  EXPECT_EQ(c->GetIndexCount(), 4);
+  EXPECT_EQ(c->GetTableRecordCount(), 1);
+  c->CloseCursor(true);
+  EXPECT_TRUE(Cursor("items")->RepairTable(true, false, false));  // the removed record let go of its memo
+}
+
 TEST_F(CursorRestructureTest, IndexDescChangedComparesKeysNotNames) {
   TDataCursor* c = Open();
   const std::vector<TFieldDesc> fields = c->GetFieldDescs();
