@@ -10,6 +10,8 @@
 #include "engine/core/BlobBuffer.h"
 #include "engine/core/BlobFile.h"
 #include "engine/core/DataDirectory.h"
+#include "engine/core/DataEngine.h"
+#include "engine/core/Session.h"
 #include "engine/core/DataFile.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/FieldTypes.h"
@@ -224,8 +226,12 @@ bool TDataCursor::RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, 
     DoLogMessage(String("Invalid or corrupt text indexing parameters in index") + (verifyOnly ? "" : fixed));
     result = false;
     if (!verifyOnly) {
-      FTextParams.SetLoaded(true);
-      SetTextIndexParams(nullptr, {}, {});
+      TLocaleStringList words;
+      words.SetLocale(FLocale);
+      TTextCharSet spaces;
+      TTextCharSet includes;
+      GetSession()->GetEngine()->GetTextIndexDefaults(&words, spaces, includes);
+      SetTextIndexParams(&words, spaces, includes);
       FTextParams.SetChanged(true);
       indexesValid = false;
     }

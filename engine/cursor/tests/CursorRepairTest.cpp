@@ -175,6 +175,18 @@ TEST_F(CursorRepairTest, InjectedFaultsAreReportedUnchangedThenFixed) {
         "Invalid total record count of 7"},
        {"Invalid next available record ID of 1, error fixed",
         "Invalid next available auto-increment value of 2, error fixed", "Invalid total record count of 7, error fixed"}},
+      {"text parameters on a page the index file lacks",
+       [this] {
+         Inject([](TDataCursor& c) {
+           c.SetTextParamsPage(c.GetIndexPageCount() + 5);
+           c.GetTable()->TouchHeaders(false, true, false);
+         });
+       },
+       {"Invalid data root page pointer for index Sys Text", "Invalid or corrupt text indexing parameters in index",
+        invalid},
+       {"Invalid data root page pointer for index Sys Text, error fixed",
+        "Invalid or corrupt text indexing parameters in index, error fixed",
+        invalid + ", starting to fix indexes", "Invalid indexes fixed"}},
       {"deleted record still pointing at BLOB blocks",
        [this] {
          Inject([](TDataCursor& c) {
