@@ -267,7 +267,7 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
       Byte* to = image + into.Offset;
       const Integer available = oldRecordLength - f.OldOffset;
       auto copy = [&](Integer count) {
-        if (count > available) RaiseEngineError(ZDB_BADSIGNATURE);
+        if (count > available) Fail(ZDB_BADSIGNATURE);
         std::copy(from, from + count, to);
       };
       if (into.DataType == FIELD_TYPE_BLOB) {

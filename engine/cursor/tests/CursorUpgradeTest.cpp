@@ -38,7 +38,7 @@ void PutShortString(Byte* slot, const std::string& text) {
 
 // Bytes of a field in an old record, its not-null byte included.
 Integer OldFieldBytes(const TOldField& f, Byte version) {
-  if (f.Type == FIELD_TYPE_BLOB) return version <= 3 ? 5 : version == 4 ? 9 : 9;
+  if (f.Type == FIELD_TYPE_BLOB) return version <= 3 ? 5 : 9;
   if (f.Type == FIELD_TYPE_BCD && version <= 4) return 9;
   TFieldDesc d;
   d.DataType = f.Type;
@@ -215,6 +215,17 @@ TEST_F(CursorUpgradeTest, OldVersionsBecomeVersionSixWithTheSameRecords) {
     if (version == 5) EXPECT_EQ(t.GetIndexDesc(TextIndexSlot).FieldCount, 1);
     c->CloseCursor(true);
   }
+}
+
+TEST_F(CursorUpgradeTest, TruncatedOldTableFailsAndStaysAsItWas) {
+  WriteLegacyTable("short", 3);
+  std::vector<Byte> data = ReadWholeFile(Folder / "short.dat");
+  data.resize(data.size() - 20);
+  WriteWholeFile(Folder / "short.dat", data);
+  const std::vector<String> files = FolderListing(Folder.Path());
+  EXPECT_THROW(Upgrade("short"), Exception);
+  EXPECT_EQ(FolderListing(Folder.Path()), files);
+  EXPECT_EQ(ReadWholeFile(Folder / "short.dat"), data);
 }
 
 TEST_F(CursorUpgradeTest, CurrentAndNewerTablesAreLeftAlone) {
