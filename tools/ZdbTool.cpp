@@ -1,4 +1,4 @@
-// zdbtool: looks into a database folder; backup and restore are the only commands that write.
+// zdbtool: looks into a database folder and works on its tables.
 // Every command takes --password PASSWORD (repeatable) for encrypted tables.
 //   zdbtool FOLDER tables | lockfile | info TABLE
 //   zdbtool FOLDER backup ARCHIVE [-level N] [-desc TEXT] [TABLE...]   (no TABLE: every table)
@@ -6,6 +6,7 @@
 //   zdbtool FOLDER backupinfo ARCHIVE
 //   zdbtool FOLDER create TABLE NAME:TYPE[:SIZE]... | append TABLE VALUE... | list TABLE [INDEX]
 //   zdbtool FOLDER export|import TABLE FILE [--delimiter C] [--names] | optimize TABLE INDEX [--no-backup]
+//   zdbtool FOLDER verify TABLE | repair TABLE | upgrade TABLE
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "tools/ZdbToolCommands.h"
 #include "tools/ZdbToolRecords.h"
 #include "tools/ZdbToolTransfer.h"
+#include "tools/ZdbToolRepair.h"
 
 namespace {
 
@@ -113,6 +115,8 @@ int main(int argc, char** argv) {
     if (records >= 0) return records;
     const int transfer = RunZdbTransferCommand(args, stdout, stderr);
     if (transfer >= 0) return transfer;
+    const int repair = RunZdbRepairCommand(args, stdout, stderr);
+    if (repair >= 0) return repair;
   }
   return RunZdbTool(all, stdout, stderr);
 }

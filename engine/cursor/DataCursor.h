@@ -326,6 +326,41 @@ class TDataCursor : public TSafeObject,
   Integer ExportTable(const String& fileName, char delimiter, const std::vector<const TFieldDesc*>& fields,
                       const String& dateFormat, const String& timeFormat, char decimalSeparator, bool fieldNames,
                       bool progress);
+  // --- verification and repair (CursorRepair.cpp) -----------------------------------------------------
+  // On a closed, exclusive cursor (repair: writable too); true when nothing was found.
+  // upgrade re-stamps BLOB blocks of another identifier; forceRebuild rebuilds every index.
+  // The two wanted flags only matter to a remote cursor (the server forwards the callbacks).
+  bool RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted = false,
+                   bool logWanted = false);
+  void RepairHeaders(bool verifyOnly, Byte& dataResult, Byte& indexResult, Byte& blobResult);
+  // One BLOB field's chain; firstBlock comes back 0 when repair cut the BLOB off.
+  bool CheckBlobChain(bool verifyOnly, Integer& firstBlock, bool upgrade, Integer recordID, Integer physicalRecord,
+                      Integer blobId);
+  // Binary search in the repair list (sorted RecordIDs); index is the insertion place when not found.
+  bool FindRepairRecordID(Integer recordID, Integer& index) const;
+
+  // --- restructuring (CursorRestructure.cpp) ---------------------------------------------------------
+  // On a closed, exclusive, writable cursor. A new field with an old field's number is
+  // that field; other numbers add fields, missing ones drop them. Records that cannot be
+  // carried over go to the data-lost callback, whose continue answer decides. No stop
+  // words or empty sets keep the table's; lastAutoInc -1 keeps the table's.
+  void AlterTable(const TTableCreateParams& definition, bool dataLostWanted, bool progressWanted, bool noBackup,
+                  const TStrings* stopWords, const TTextCharSet& spaceChars, const TTextCharSet& includeChars,
+                  Integer lastAutoInc);
+  static bool FieldDescChanged(const TFieldDesc& oldField, const TFieldDesc& newField);
+  // 9985 when a key field number names no new field.
+  bool IndexDescChanged(const TIndexDesc& oldIndex, const TIndexDesc& newIndex,
+                        const std::vector<TFieldDesc>& newFields);
+  static void FieldNumbersToPositions(TIndexDesc& desc, const std::vector<TFieldDesc>& fields);
+  // Index field lists to positions, then every field numbered by its position.
+  static void RenumberFields(TTableCreateParams& definition);
+
+  // --- upgrade (CursorUpgrade.cpp) ------------------------------------------------------------------------
+  // A closed, exclusive, writable table of versions 0 to 5 becomes version 6; the old files
+  // keep the upgrade extensions. The flags go on to the final repair.
+  void UpgradeTable(bool steppedProgressWanted = false, bool logWanted = false);
+  // Old minimum, maximum and default texts in today's syntax.
+  static String ConvertLegacyValueText(const String& text, Byte type);
 
   // --- data header (CursorHeader.cpp) -----------------------------------------------------------------
   // The 512-byte data header in the current layout, from the open table or, closed, from
@@ -583,6 +618,17 @@ class TDataCursor : public TSafeObject,
   void StoreBlobHandle(const TFieldDesc& field, Byte* record, const TBlobBuffer& blob) const;
   void RemoveBlob(Integer position);
   TDataTable& Table() const;
+  void StoreDefinition(const TTableCreateParams& params, Integer lastAutoInc);
+  // False when the data-lost answer gave the rebuild up (the index file is then as it was).
+  bool RebuildChangedIndexes(const TTableCreateParams& params, bool noBackup, bool textChanged,
+                             const TLocaleStringList& words, const TTextCharSet& spaces, const TTextCharSet& includes);
+  void RemoveRecordOutsideRebuild(Integer physicalRecord, const std::vector<bool>& rebuilt);
+  void RewriteTable(const TTableCreateParams& params, const std::vector<TFieldDesc>& identity, Integer lastAutoInc,
+                    bool noBackup, const TLocaleStringList& words, const TTextCharSet& spaces,
+                    const TTextCharSet& includes, TObject* progressUser, const TCursorProgressEvent& progressProc,
+                    TObject* lostUser, const TCursorDataLostEvent& lostProc);
+  // Repair's rebuild of every index over the live records; unique violators are removed.
+  void RebuildIndexesForRepair(bool forced, Integer& liveCount, bool& result);
 
   TDataDirectory* FDatabase;
   TDataTable* FTable = nullptr;

@@ -1,0 +1,252 @@
+// Restructuring a table: the least work for each kind of change, the data-lost
+// questions of a rewrite, and the files a rewrite leaves behind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+
+#include "engine/core/FileRegistry.h"
+#include "engine/cursor/tests/EditFixture.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Strings.h"
+
+namespace {
+
+constexpr Integer kMemo = 5;
+
+struct TLostCall {
+  Byte Cause;
+  String Context;
+  bool operator==(const TLostCall&) const = default;
+};
+
+class CursorRestructureTest : public EditFixture {
+ protected:
+  CursorRestructureTest() {
+    TDataCursor* c = Open();
+    for (auto [code, qty, note] : {std::tuple<const char*, Integer, const char*>{"a", 1, "12"},
+                                   {"b", 2, "x"}, {"c", 3, "y"}}) {
+      std::vector<Byte> r = Item(*c, code, qty, "bob");
+      PutStringField(*c->GetTable()->GetFieldDesc(6), r.data(), note, 0);
+      if (std::string(code) == "b") {
+        Integer size = 0;
+        c->OpenBlob(kMemo, r.data(), false, size, false, false, BLOB_OPEN_READWRITE);
+        c->PutBlob(kMemo, r.data(), false, 5, "hello", 0);
+      }
+      Append(*c, r);
+      c->FreeAllBlobs(true, false);
+    }
+    c->CloseCursor(true);
+  }
+
+  // Alters "items"; the answers go to the data-lost callback in order (the last one repeats).
+  void Alter(const TTableCreateParams& p, bool noBackup = false, std::vector<std::pair<bool, bool>> answers = {}) {
+    TDataCursor* c = Cursor("items");
+    c->SetDataLostEvent(nullptr, [this, answers](TObject*, Byte cause, const String& context, bool& go, bool& stop) {
+      Lost.push_back({cause, context});
+      if (!answers.empty()) std::tie(go, stop) = answers[std::min(Lost.size(), answers.size()) - 1];
+    });
+    c->AlterTable(p, true, true, noBackup, nullptr, {}, {}, -1);
+  }
+
+  // Physical number, RecordID and bytes of every record.
+  std::vector<std::vector<Byte>> Records() {
+    TDataCursor* c = Open();
+    std::vector<std::vector<Byte>> all;
+    for (Integer n = 1; n <= c->GetPhysicalRecordCount(); ++n) all.push_back(Stored(*c, n));
+    c->CloseCursor(true);
+    return all;
+  }
+
+  bool HasFile(const char* extension) { return OsFileExists(Folder / (std::string("items") + extension)); }
+
+  std::vector<TLostCall> Lost;
+};
+
+TEST_F(CursorRestructureTest, DescriptionOnlyChangeCopiesNoRecord) {
+  const auto before = Records();
+  const std::vector<String> files = FolderListing(Folder.Path());
+  TTableCreateParams p = ItemsDefinition();
+  p.Fields[5].Description = "remarks";
+  p.Fields[5].FieldName = "Remark";
+  p.Description = "stock items";
+  Alter(p);
+  EXPECT_EQ(Records(), before);
+  EXPECT_EQ(FolderListing(Folder.Path()), files);
+  TDataCursor* c = Open();
+  EXPECT_EQ(c->GetTable()->GetFieldDesc(6)->FieldName, "Remark");
+  EXPECT_EQ(c->GetTable()->GetFieldDesc(6)->Description, "remarks");
+  EXPECT_EQ(c->GetDescription(), "stock items");
+  c->CloseCursor(true);
+}
+
+TEST_F(CursorRestructureTest, AddingAnIndexRebuildsOnlyThatIndex) {
+  std::vector<Integer> roots;
+  {
+    TDataCursor* c = Open();
+    for (Integer slot = 0; slot <= 3; ++slot) roots.push_back(c->GetTable()->GetIndexRootPage(slot));
+    c->CloseCursor(true);
+  }
+  const auto before = Records();
+  TTableCreateParams p = ItemsDefinition();
+  p.Indexes.push_back(MakeIndex("ByNote", {6}));
+  p.SecondaryCount = 4;
+  Alter(p, true);
+  EXPECT_EQ(Records(), before);
+  EXPECT_FALSE(HasFile(".ibk"));
+  TDataCursor* c = Open();
+  for (Integer slot = 0; slot <= 3; ++slot) EXPECT_EQ(c->GetTable()->GetIndexRootPage(slot), roots[size_t(slot)]);
+  c->SetIndexName("ByNote");
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  std::vector<String> codes;
+  c->SetToBegin();
+  while (c->GetNextRecord(r.data()) == 0) codes.push_back(CodeOf(*c, r.data()));
+  EXPECT_EQ(codes, (std::vector<String>{"a", "b", "c"}));  // "12" < "x" < "y"
+  c->CloseCursor(true);
+  EXPECT_TRUE(Cursor("items")->RepairTable(true, false, false));
+  EXPECT_TRUE(Lost.empty());
+}
+
+TEST_F(CursorRestructureTest, StringToIntegerReportsEachFailureUntilStopAsking) {
+  TTableCreateParams p = ItemsDefinition();
+  p.Fields[5] = MakeField(6, "Note", FIELD_TYPE_INTEGER);
+  Alter(p, false, {{true, false}});
+  EXPECT_EQ(Lost, (std::vector<TLostCall>{{4, "Note"}, {4, "Note"}}));
+  EXPECT_TRUE(HasFile(".dbk") && HasFile(".ibk") && HasFile(".bbk"));
+  TDataCursor* c = Open();
+  EXPECT_EQ(c->GetTableRecordCount(), 3);
+  const TFieldDesc& note = *c->GetTable()->GetFieldDesc(6);
+  const auto first = Seek(*c, "a");
+  EXPECT_EQ(GetIntegerField(note, first.data()), 12);
+  EXPECT_TRUE(IsFieldNull(note, Seek(*c, "b").data()));
+  EXPECT_EQ(IdOf(*c, Seek(*c, "c").data()), 3);
+  // The memo came along.
+  std::vector<Byte> b = Seek(*c, "b");
+  Integer size = 0;
+  c->OpenBlob(kMemo, b.data(), false, size, false, false, 0);
+  EXPECT_EQ(size, 5);
+  c->FreeBlob(kMemo, b.data(), false, false);
+  c->CloseCursor(true);
+  EXPECT_TRUE(Cursor("items")->RepairTable(true, false, false));
+
+  Lost.clear();
+  Alter(ItemsDefinition(), true, {{true, true}});
+  EXPECT_EQ(Lost.size(), 0u);  // integers convert back to strings
+}
+
+TEST_F(CursorRestructureTest, StopAskingSilencesTheRest) {
+  TTableCreateParams p = ItemsDefinition();
+  p.Fields[5] = MakeField(6, "Note", FIELD_TYPE_INTEGER);
+  Alter(p, true, {{true, true}});
+  EXPECT_EQ(Lost, (std::vector<TLostCall>{{4, "Note"}}));
+  EXPECT_FALSE(HasFile(".dbk") || HasFile(".ibk") || HasFile(".bbk"));
+}
+
+TEST_F(CursorRestructureTest, DroppingAFieldReportsEveryRecord) {
+  TTableCreateParams p = ItemsDefinition();
+  p.Fields.pop_back();
+  Alter(p, true, {{true, false}});
+  EXPECT_EQ(Lost, (std::vector<TLostCall>{{3, "Note"}, {3, "Note"}, {3, "Note"}}));
+  TDataCursor* c = Open();
+  EXPECT_EQ(c->GetFieldCount(), 5);
+  EXPECT_EQ(c->GetTableRecordCount(), 3);
+  c->CloseCursor(true);
+}
+
+TEST_F(CursorRestructureTest, GivenUpRewriteLeavesOldFilesAndNoBackups) {
+  const auto before = Records();
+  const std::vector<String> files = FolderListing(Folder.Path());
+  TTableCreateParams p = ItemsDefinition();
+  p.Fields.pop_back();
+  Alter(p, false, {{false, false}});
+  EXPECT_EQ(Lost.size(), 1u);
+  EXPECT_EQ(FolderListing(Folder.Path()), files);
+  EXPECT_EQ(Records(), before);
+}
+
+TEST_F(CursorRestructureTest, UniqueIndexOverDuplicatesAsksPerViolator) {
+  TTableCreateParams p = ItemsDefinition();
+  p.Indexes.push_back(MakeIndex("OneName", {4}, true));
+  p.SecondaryCount = 4;
+  const auto before = Records();
+  Alter(p, false, {{false, false}});
+  EXPECT_EQ(Lost, (std::vector<TLostCall>{{1, "OneName"}}));
+  EXPECT_EQ(Records(), before);
+  EXPECT_FALSE(HasFile(".ibk"));
+  TDataCursor* c = Open();
+  EXPECT_EQ(c->GetIndexCount(), 3);
+  c->CloseCursor(true);
+  EXPECT_TRUE(Cursor("items")->RepairTable(true, false, false));
+
+  Lost.clear();
+  Alter(p, false, {{true, false}});
+  EXPECT_EQ(Lost, (std::vector<TLostCall>{{1, "OneName"}, {1, "OneName"}}));
+  EXPECT_TRUE(HasFile(".ibk"));
+  c = Open();
+  EXPECT_EQ(c->GetIndexCount(), 4);
+  EXPECT_EQ(c->GetTableRecordCount(), 1);
+  c->CloseCursor(true);
+  EXPECT_TRUE(Cursor("items")->RepairTable(true, false, false));  // the removed record let go of its memo
+}
+
+TEST_F(CursorRestructureTest, IndexDescChangedComparesKeysNotNames) {
+  TDataCursor* c = Open();
+  const std::vector<TFieldDesc> fields = c->GetFieldDescs();
+  TIndexDesc byCode = c->GetIndexDesc(1);
+  TIndexDesc renamed = byCode;
+  renamed.IndexName = "Other";
+  EXPECT_FALSE(c->IndexDescChanged(byCode, renamed, fields));
+  TIndexDesc descending = byCode;
+  descending.FieldDescending[0] = true;
+  EXPECT_TRUE(c->IndexDescChanged(byCode, descending, fields));
+  TIndexDesc missing = byCode;
+  missing.FieldNumbers[0] = 9;
+  EXPECT_THROW(c->IndexDescChanged(byCode, missing, fields), EZDBEngineError);
+  c->CloseCursor(true);
+
+  TFieldDesc a = MakeField(1, "Id", FIELD_TYPE_INTEGER);
+  TFieldDesc b = a;
+  b.FieldName = "Other";
+  b.Description = "x";
+  EXPECT_FALSE(TDataCursor::FieldDescChanged(a, b));
+  b.DefaultValue = "1";
+  EXPECT_TRUE(TDataCursor::FieldDescChanged(a, b));
+  b = a;
+  b.SubType = FIELD_SUBTYPE_AUTOINC;
+  EXPECT_TRUE(TDataCursor::FieldDescChanged(a, b));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CursorRestructureTest, InMemoryRewriteLeavesNoBackups) {
+  TDataDirectory* memory = Session->OpenDataDirectory("Memory", "", false, false, false);
+  auto* c = new TDataCursor(memory, false);
+  c->SetTableName("restructured");
+  c->FExclusive = true;
+  c->CreateTable(ItemsDefinition(), nullptr, {}, {}, true);
+  c->OpenCursor();
+  Append(*c, Item(*c, "m", 5, "max"));
+  c->CloseCursor(true);
+
+  TTableCreateParams p = ItemsDefinition();
+  p.Fields.pop_back();
+  c->AlterTable(p, false, false, false, nullptr, {}, {}, -1);
+  TStringList names;
+  FileRegistry().ListFiles(true, "*", names, true);
+  bool seen = false;
+  for (Integer i = 0; i < names.Count(); ++i) {
+    const String name = LowerCase(names[i]);
+    seen = seen || name.find("restructured.dat") != String::npos;
+    for (const char* ext : {".dbk", ".ibk", ".bbk"}) EXPECT_EQ(name.find(ext), String::npos) << name;
+  }
+  EXPECT_TRUE(seen);
+  c->OpenCursor();
+  EXPECT_EQ(c->GetFieldCount(), 5);
+  EXPECT_EQ(c->GetTableRecordCount(), 1);
+  c->CloseCursor(true);
+  c->DeleteTable();
+}
+
+}  // namespace

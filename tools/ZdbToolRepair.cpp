@@ -1,0 +1,54 @@
+#include "tools/ZdbToolRepair.h"
+
+#include <exception>
+
+#include "engine/core/DataDirectory.h"
+#include "engine/core/DataEngine.h"
+#include "engine/core/Session.h"
+#include "engine/cursor/DataCursor.h"
+#include "platform/os/OsFileSystem.h"
+#include "platform/rtl/Strings.h"
+
+namespace {
+
+constexpr const char* RepairUsage = "usage: zdbtool FOLDER verify TABLE | repair TABLE | upgrade TABLE\n";
+
+}  // namespace
+
+int RunZdbRepairCommand(const std::vector<String>& args, std::FILE* out, std::FILE* err) {
+  if (args.size() < 2) return -1;
+  const String& command = args[1];
+  if (command != "verify" && command != "repair" && command != "upgrade") return -1;
+  if (args.size() != 3) {
+    std::fprintf(err, "%s", RepairUsage);
+    return 2;
+  }
+  TDataEngine* engine = Engine();
+  if (!engine->Active) engine->Activate("zdb.lck");
+  if (!OsDirectoryExists(args[0])) {
+    std::fprintf(err, "zdbtool: no such folder: %s\n", args[0].c_str());
+    return 1;
+  }
+  try {
+    TDataSession session(engine);
+    TDataDirectory* directory =
+        session.OpenDataDirectory("zdbtool", IncludeTrailingPathDelimiter(args[0]), false, false, false);
+    // The directory owns its cursors.
+    auto* cursor = new TDataCursor(directory, false);
+    cursor->SetTableName(args[2]);
+    cursor->FExclusive = true;
+    cursor->SetLogEvent(nullptr, [out](TObject*, const String& line) { std::fprintf(out, "%s\n", line.c_str()); });
+    if (command != "upgrade") return cursor->RepairTable(command == "verify", false, false) ? 0 : 1;
+    // A table of a newer version than this engine's cannot be brought in order here.
+    bool newer = false;
+    cursor->SetLogEvent(nullptr, [&](TObject*, const String& line) {
+      std::fprintf(out, "%s\n", line.c_str());
+      if (line.find("is already at a higher table version") != String::npos) newer = true;
+    });
+    cursor->UpgradeTable();
+    return newer ? 1 : 0;
+  } catch (const std::exception& e) {
+    std::fprintf(err, "zdbtool: %s\n", e.what());
+    return 1;
+  }
+}
