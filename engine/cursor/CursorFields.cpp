@@ -59,7 +59,7 @@ bool TDataCursor::FindPhysical(Integer number) {
 }
 
 bool TDataCursor::SetToBookmark(const Byte* bookmark, bool restore, bool readLockHeld) {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_SETTOBOOKMARK);
+  if (IsRemote()) return RemoteSetToBookmark(bookmark, restore, readLockHeld);
   if (!FActive) Fail(ZDB_NOCURRREC);
   if (!readLockHeld) BeginRead();
   struct TEnd {

@@ -16,6 +16,7 @@
 #include "engine/core/FieldDescriptor.h"
 #include "engine/core/LocaleStringList.h"
 #include "engine/core/RecordsBitmap.h"
+#include "engine/core/RemotePacket.h"
 #include "engine/core/SafeObject.h"
 #include "engine/cursor/IndexTree.h"
 #include "engine/cursor/Keys.h"
@@ -250,6 +251,52 @@ class TDataCursor : public TSafeObject,
   bool WriteBlobs();
   void StoreBlobBlocks(Byte* record, bool physical);
   Integer GetOpenBlobCount() const { return Integer(FOpenBlobs.size()); }
+
+  // --- the remote exchange (CursorRemote.cpp) ---------------------------------------------------
+  void LockSession();
+  void UnlockSession();
+  void CheckConnected();
+  void SetRequestCode(Word code);
+  void ClearRequest();
+  void PutItem(const void* data, Integer length);
+  void FinishRequest();
+  void SendRequestOnce();
+  // The final reply code, after serving the server's callbacks.
+  Word ReceiveReply();
+  // One send and receive, and after a transport failure one reconnect and resend.
+  void SendRequest();
+  void CheckReplyError();
+  Integer GetItem(void* destination, Integer capacity);
+  void ReadPosition();
+  void LoadReadAheadBlock();
+  Integer GetBlockItem(void* destination, Integer capacity);
+  Integer SkipBlockItem();
+  Integer GetRemainingBlock() const;
+  void ReadBlockPosition();
+  bool NeedsFetch(Word code) const;
+  Word GetLastRequestCode() const;
+  // Server side: the ten position items of a reply, from this (local) cursor.
+  void PutReplyPosition(TRemotePacket& packet);
+  // Server side: restores the position items a positional request carries.
+  void ReadRequestPosition(TRemotePacket& packet);
+
+  // --- record blocks (CursorRecordBlocks.cpp) ------------------------------------------------------
+  // records: count x record size; keys: count x key size. count is in/out.
+  Word ReadFirstRecordBlock(Integer& count, Byte* records, Byte* keys);
+  Word ReadNextRecordBlock(Integer& count, Byte* records, Byte* keys);
+  Word ReadPriorRecordBlock(Integer& count, Byte* records, Byte* keys);
+  Word ReadLastRecordBlock(Integer& count, Byte* records, Byte* keys);
+  Word ReadAbsoluteRecordBlock(Integer recordNumber, Integer& count, Byte* keys, Byte* records);
+  Word ReadBookmarkRecordBlock(Integer offset, const Byte* bookmark, Byte* keys, Byte* records, Integer& count,
+                               bool returnToBookmark);
+  void RefreshRecordBlock(Integer count, Byte* records, Byte* keys);
+  // One field value entry per field: a not-null byte and the stored size of value bytes;
+  // a BLOB's entry is the not-null byte, its 4-byte length and a pointer to its bytes.
+  void AddRecordBlock(Integer& count, const Byte* fieldValues, Byte* key, Byte* record);
+  void UpdateRecordBlock(Integer& count, const Byte* fieldValues, Byte* key, Byte* record);
+  void DeleteRecordBlock(Integer count, Integer& deletedCount, Byte* keys, Byte* records);
+  // Bytes of the field value entries of one record.
+  Integer GetFieldValuesSize() const;
 
   // --- filtered key list ---------------------------------------------------------------------
   std::vector<std::vector<Byte>>& GetFilteredKeys() { return FFilteredKeys; }
@@ -550,6 +597,22 @@ class TDataCursor : public TSafeObject,
   void StoreBlobHandle(const TFieldDesc& field, Byte* record, const TBlobBuffer& blob) const;
   void RemoveBlob(Integer position);
   TDataTable& Table() const;
+  // The remote exchange.
+  void PutPosition();
+  void ReadPositionFrom(TRemotePacket& packet, bool block);
+  Word RemoteReadRecord(Word code, Byte* buffer);
+  void RemotePositionRequest(Word code);
+  bool RemoteSetToRecordNumber(Integer n);
+  Word RemoteCurrentRecord(Word code, Byte* buffer, bool lock);
+  bool RemoteSetToBookmark(const Byte* bookmark, bool restore, bool readLockHeld);
+  void ServeCallback(Word kind);
+  void RemoteOpen(bool inExchange);
+  void RemoteCreate();
+  void RemoteSimple(Word code);
+  Word RemoteReadBlock(Word code, const std::function<void()>& items, Integer& count, Byte* records, Byte* keys);
+  void RemoteWriteBlock(Word code, Integer& count, const Byte* fieldValues, Byte* key, Byte* record);
+  void ApplyFieldValues(const Byte* fieldValues, Byte* record);
+  void MarkBlockFailure(Byte* record, const std::exception_ptr& failure);
 
   TDataDirectory* FDatabase;
   TDataTable* FTable = nullptr;
@@ -616,6 +679,10 @@ class TDataCursor : public TSafeObject,
   bool FComputing = false;
 
   std::vector<Byte> FPositionKey;
+  std::array<Byte, RemoteHeaderSize> FLastPositioning{};
+  std::unique_ptr<TRemotePacket> FReadAhead;
+  // Set when the client's own callback handler failed during the exchange: no resend then.
+  bool FHandlerFailed = false;
   Integer FRemoteRecordCount = 0;
 
   TTextIndexParams FTextParams;
