@@ -1,0 +1,319 @@
+#include "CursorHarness.h"
+
+#include <cstring>
+
+#include "engine/core/DataEngine.h"
+#include "engine/core/DataTable.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/FieldDescriptor.h"
+#include "engine/core/RequestCodes.h"
+#include "engine/cursor/CursorWire.h"
+#include "platform/rtl/ByteIO.h"
+
+namespace {
+
+bool IsHarnessRequest(Word code) {
+  return code == REQUEST_OPENDATADIR || code == REQUEST_CLOSEDATADIR || FindCursorWireRequest(code) != nullptr;
+}
+
+TEngineErrorContext ContextOf(const EZDBEngineError& e) {
+  TEngineErrorContext context;
+  context.User = e.ContextUser;
+  context.Database = e.ContextDatabase;
+  context.Table = e.ContextTable;
+  context.Field = e.ContextField;
+  context.Index = e.ContextIndex;
+  context.Message = e.ContextMessage;
+  return context;
+}
+
+void WriteLayout(TRemotePacket& p, TDataTable& t, Int64 clientVersion) {
+  p.WriteBool(t.ReadOnly);
+  p.WriteBool(t.ReadOnlyFiles);
+  p.WriteValue(t.GetDataHeader(), TableHeaderSize);
+  if (clientVersion >= 41600) p.WriteText("");
+  const std::vector<Byte> fields = EncodeFieldDescriptors(t.GetDataFile()->GetFieldDescs());
+  for (size_t i = 0; i < fields.size(); i += FieldDescSize) p.WriteValue(fields.data() + i, FieldDescSize);
+  const std::vector<Byte> index = t.GetIndexFile()->GetRemoteHeader();
+  p.WriteValue(index.data(), IndexHeaderSize);
+  for (size_t i = IndexHeaderSize; i < index.size(); i += IndexDescSize) p.WriteValue(index.data() + i, IndexDescSize);
+  p.WriteValue(t.GetBlobHeader(), TableHeaderSize);
+}
+
+// The field value entries of a block write, rebuilt in memory with the BLOB bytes they carry.
+std::vector<Byte> ReadFieldValues(TDataCursor& cursor, TRemotePacket& request, std::vector<std::vector<Byte>>& blobs) {
+  std::vector<Byte> values;
+  for (const TFieldDesc& f : cursor.GetFieldDescs()) {
+    if (f.DataType == FIELD_TYPE_BLOB) {
+      Byte wire[9] = {};
+      request.ReadValue(wire, 9);
+      blobs.push_back(request.ReadBytes());
+      values.push_back(wire[0]);
+      Byte length[4];
+      StoreI32(length, Integer(blobs.back().size()));
+      values.insert(values.end(), length, length + 4);
+      const Byte* bytes = blobs.back().data();
+      Byte pointer[sizeof(bytes)];
+      std::memcpy(pointer, &bytes, sizeof(bytes));
+      values.insert(values.end(), pointer, pointer + sizeof(bytes));
+    } else {
+      std::vector<Byte> entry(size_t(f.PhysicalSize) + 1, 0);
+      request.ReadValue(entry.data(), entry.size());
+      values.insert(values.end(), entry.begin(), entry.end());
+    }
+  }
+  return values;
+}
+
+}  // namespace
+
+TCursorHarness::TCursorHarness(const String& folder) : Server(*Engine()) {
+  ServerSession = std::make_unique<TDataSession>(Engine());
+  ServerSession->SetLockRetryCount(2);
+  ServerSession->SetLockWaitTime(10);
+  ServerDir = ServerSession->OpenDataDirectory("db", folder, false, false, false);
+  Server.SetHandler([this](TFakeConnection& c, TRemotePacket& request) {
+    if (Before && Before(c, request)) return;
+    if (!IsHarnessRequest(request.GetCode())) {
+      Server.Answer(c, request);
+      return;
+    }
+    Dispatch(c, request);
+  });
+}
+
+TCursorHarness::~TCursorHarness() {
+  Server.SetHandler({});
+  Client.reset();
+  ServerSession.reset();
+}
+
+void TCursorHarness::Connect(Int64 serverVersion) {
+  Server.Version = serverVersion;
+  Client = std::make_unique<TDataSession>(Engine());
+  Client->SetRemote(true);
+  Client->RemotePort = Server.Port();
+  Client->RemoteTimeout = 2;
+  Client->RemoteUser = "admin";
+  Client->RemotePassword = "secret";
+  Client->Connect();
+  Client->Login();
+  ClientDir = Client->OpenDataDirectory("db", "", false, false, false);
+}
+
+TDataCursor* TCursorHarness::NewRemoteCursor(const String& table, bool open) {
+  auto* c = new TDataCursor(ClientDir, false);
+  c->SetTableName(table);
+  if (open) c->OpenCursor();
+  return c;
+}
+
+void TCursorHarness::Dispatch(TFakeConnection& c, TRemotePacket& request) {
+  TRemotePacket reply;
+  reply.SetCode(0);
+  reply.Clear();
+  try {
+    Serve(c, request, reply);
+  } catch (const EZDBEngineError& e) {
+    c.Failure(e.EngineErrorCode, ContextOf(e));
+    return;
+  }
+  std::vector<Integer> lengths;
+  SplitWireItems(reply.Data(), reply.Position(), lengths);
+  c.Reply(0, [&](TRemotePacket& p) {
+    Cardinal at = RemoteHeaderSize;
+    for (Integer n : lengths) {
+      p.WriteValue(reply.Data() + at + 4, Cardinal(n));
+      at += 4 + Cardinal(n);
+    }
+  });
+}
+
+void TCursorHarness::Serve(TFakeConnection& c, TRemotePacket& request, TRemotePacket& reply) {
+  const Word code = request.GetCode();
+  if (code == REQUEST_OPENDATADIR) {
+    reply.WriteCardinal(1);
+    reply.WriteBool(false);
+    return;
+  }
+  if (code == REQUEST_CLOSEDATADIR) return;
+  if (code == REQUEST_CREATECURSOR) {
+    request.ReadCardinal();
+    const Cardinal handle = FNextHandle++;
+    Cursors[handle] = new TDataCursor(ServerDir, false);
+    reply.WriteCardinal(handle);
+    return;
+  }
+  const Cardinal handle = request.ReadCardinal();
+  auto found = Cursors.find(handle);
+  if (found == Cursors.end()) RaiseEngineError(ZDB_REMOTEINVREQUEST);
+  TDataCursor& cursor = *found->second;
+  const Integer recordSize = cursor.GetRecordSize();
+  auto readCount = [&] { return request.ReadInteger(); };
+  auto blockReply = [&](Word result, Integer count, const std::vector<Byte>& records, const std::vector<Byte>& keys) {
+    reply.WriteWord(result);
+    cursor.PutReplyPosition(reply);
+    reply.WriteInteger(count);
+    const size_t keySize = size_t(cursor.GetKeySize());
+    for (Integer i = 0; i < count; ++i) reply.WriteValue(records.data() + size_t(i) * size_t(recordSize), Cardinal(recordSize));
+    for (Integer i = 0; i < count; ++i) reply.WriteValue(keys.data() + size_t(i) * keySize, Cardinal(keySize));
+  };
+  auto blockArrays = [&](Integer count, std::vector<Byte>& records, std::vector<Byte>& keys) {
+    records.assign(size_t(count > 0 ? count : 0) * size_t(recordSize), 0);
+    keys.assign(size_t(count > 0 ? count : 0) * size_t(KeyBufferSize), 0);
+  };
+  std::vector<Byte> records;
+  std::vector<Byte> keys;
+  switch (code) {
+    case REQUEST_OPENCURSOR: {
+      cursor.SetTableName(request.ReadText());
+      cursor.FExclusive = request.ReadBool();
+      cursor.FReadOnly = request.ReadBool();
+      cursor.OpenCursor();
+      TDataTable& table = *cursor.GetTable();
+      if (cursor.ResultCursor != cursor.SourceCursor || table.GetLayoutUseCount() == 1)
+        WriteLayout(reply, table, c.ClientVersion);
+      cursor.PutReplyPosition(reply);
+      reply.WriteByte(Byte(cursor.GetIndexNumber()));
+      return;
+    }
+    case REQUEST_CLOSECURSOR:
+      cursor.CloseCursor(false);
+      return;
+    case REQUEST_FREECURSOR:
+      delete found->second;
+      Cursors.erase(found);
+      return;
+    case REQUEST_SETTOBEGIN:
+    case REQUEST_SETTOEND:
+      if (code == REQUEST_SETTOBEGIN)
+        cursor.SetToBegin();
+      else
+        cursor.SetToEnd();
+      cursor.PutReplyPosition(reply);
+      return;
+    case REQUEST_SETTORECNO:
+      cursor.SetToRecordNumber(request.ReadInteger());
+      cursor.PutReplyPosition(reply);
+      return;
+    case REQUEST_REFRESH:
+      cursor.ReadRequestPosition(request);
+      cursor.Refresh();
+      cursor.PutReplyPosition(reply);
+      return;
+    case REQUEST_GETCURRECORD:
+    case REQUEST_CLONECURRECORD: {
+      cursor.ReadRequestPosition(request);
+      std::vector<Byte> record(size_t(recordSize), 0);
+      Word result = 0;
+      if (code == REQUEST_GETCURRECORD) {
+        request.ReadValue(record.data(), record.size());
+        result = cursor.GetCurrentRecord(record.data(), request.ReadBool());
+      } else {
+        result = cursor.CloneCurrentRecord(record.data());
+      }
+      reply.WriteWord(result);
+      cursor.PutReplyPosition(reply);
+      reply.WriteValue(record.data(), Cardinal(recordSize));
+      return;
+    }
+    case REQUEST_GETNEXTRECORD:
+    case REQUEST_GETPRIORRECORD: {
+      cursor.ReadRequestPosition(request);
+      const Integer count = request.ReadInteger();
+      std::vector<Byte> record(size_t(recordSize), 0);
+      for (Integer i = 0; i < count; ++i) {
+        const Word result =
+            code == REQUEST_GETNEXTRECORD ? cursor.GetNextRecord(record.data()) : cursor.GetPriorRecord(record.data());
+        reply.WriteWord(result);
+        cursor.PutReplyPosition(reply);
+        reply.WriteValue(record.data(), Cardinal(recordSize));
+        if (result != 0) break;
+      }
+      return;
+    }
+    case REQUEST_SETTOBOOKMARK: {
+      std::vector<Byte> bookmark(size_t(KeyBufferSize), 0);
+      request.ReadValue(bookmark.data(), bookmark.size());
+      const bool restore = request.ReadBool();
+      const bool readLock = request.ReadBool();
+      reply.WriteBool(cursor.SetToBookmark(bookmark.data(), restore, readLock));
+      cursor.PutReplyPosition(reply);
+      return;
+    }
+    case REQUEST_READFIRSTRECORDBLOCK:
+    case REQUEST_READNEXTRECORDBLOCK:
+    case REQUEST_READPRIORRECORDBLOCK:
+    case REQUEST_READLASTRECORDBLOCK: {
+      Integer count = readCount();
+      blockArrays(count, records, keys);
+      Word result = 0;
+      if (code == REQUEST_READFIRSTRECORDBLOCK) result = cursor.ReadFirstRecordBlock(count, records.data(), keys.data());
+      if (code == REQUEST_READNEXTRECORDBLOCK) result = cursor.ReadNextRecordBlock(count, records.data(), keys.data());
+      if (code == REQUEST_READPRIORRECORDBLOCK) result = cursor.ReadPriorRecordBlock(count, records.data(), keys.data());
+      if (code == REQUEST_READLASTRECORDBLOCK) result = cursor.ReadLastRecordBlock(count, records.data(), keys.data());
+      blockReply(result, count, records, keys);
+      return;
+    }
+    case REQUEST_READABSOLUTERECORDBLOCK: {
+      const Integer number = request.ReadInteger();
+      Integer count = readCount();
+      blockArrays(count, records, keys);
+      const Word result = cursor.ReadAbsoluteRecordBlock(number, count, keys.data(), records.data());
+      blockReply(result, count, records, keys);
+      return;
+    }
+    case REQUEST_READBOOKMARKRECORDBLOCK: {
+      const Integer offset = request.ReadInteger();
+      std::vector<Byte> bookmark(size_t(KeyBufferSize), 0);
+      request.ReadValue(bookmark.data(), bookmark.size());
+      const bool back = request.ReadBool();
+      Integer count = readCount();
+      blockArrays(count, records, keys);
+      const Word result =
+          cursor.ReadBookmarkRecordBlock(offset, bookmark.data(), keys.data(), records.data(), count, back);
+      blockReply(result, count, records, keys);
+      return;
+    }
+    case REQUEST_REFRESHRECORDBLOCK:
+    case REQUEST_DELETERECORDBLOCK: {
+      const Integer count = readCount();
+      blockArrays(count, records, keys);
+      const size_t keySize = size_t(cursor.GetKeySize());
+      for (Integer i = 0; i < count; ++i) request.ReadValue(records.data() + size_t(i) * size_t(recordSize), size_t(recordSize));
+      for (Integer i = 0; i < count; ++i) request.ReadValue(keys.data() + size_t(i) * keySize, keySize);
+      Integer deleted = 0;
+      if (code == REQUEST_REFRESHRECORDBLOCK)
+        cursor.RefreshRecordBlock(count, records.data(), keys.data());
+      else
+        cursor.DeleteRecordBlock(count, deleted, keys.data(), records.data());
+      cursor.PutReplyPosition(reply);
+      if (code == REQUEST_DELETERECORDBLOCK) reply.WriteInteger(deleted);
+      for (Integer i = 0; i < count; ++i) reply.WriteValue(records.data() + size_t(i) * size_t(recordSize), Cardinal(recordSize));
+      if (code == REQUEST_REFRESHRECORDBLOCK)
+        for (Integer i = 0; i < count; ++i) reply.WriteValue(keys.data() + size_t(i) * keySize, Cardinal(keySize));
+      return;
+    }
+    case REQUEST_ADDRECORDBLOCK:
+    case REQUEST_UPDATERECORDBLOCK: {
+      std::vector<Byte> record(size_t(recordSize), 0);
+      std::vector<Byte> key(size_t(KeyBufferSize), 0);
+      request.ReadValue(record.data(), record.size());
+      request.ReadValue(key.data(), key.size());
+      std::vector<std::vector<Byte>> blobs;
+      const std::vector<Byte> values = ReadFieldValues(cursor, request, blobs);
+      Integer count = 0;
+      if (code == REQUEST_ADDRECORDBLOCK)
+        cursor.AddRecordBlock(count, values.data(), key.data(), record.data());
+      else
+        cursor.UpdateRecordBlock(count, values.data(), key.data(), record.data());
+      cursor.PutReplyPosition(reply);
+      reply.WriteInteger(count);
+      reply.WriteValue(record.data(), Cardinal(recordSize));
+      reply.WriteValue(key.data(), Cardinal(cursor.GetKeySize()));
+      return;
+    }
+    default:
+      RaiseEngineError(ZDB_REMOTEINVREQUEST);
+  }
+}

@@ -1,0 +1,38 @@
+#pragma once
+// A loopback server for remote cursors: every request is decoded by the packet codec and
+// answered, through the wire catalogue, by a local cursor of the same operation over the
+// same folder. Tests may script callbacks before a reply or drop the connection.
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "engine/core/DataDirectory.h"
+#include "engine/core/Session.h"
+#include "engine/core/tests/FakeRemoteServer.h"
+#include "engine/cursor/DataCursor.h"
+
+class TCursorHarness {
+ public:
+  explicit TCursorHarness(const String& folder);
+  ~TCursorHarness();
+
+  // Connects a remote client session of a server of that version and opens "db" on it.
+  void Connect(Int64 serverVersion = 42600);
+  TDataCursor* NewRemoteCursor(const String& table, bool open = true);
+  int Count(Word code) { return Server.Count(code); }
+
+  // Runs before a request's reply; returns true when it answered (or dropped) itself.
+  std::function<bool(TFakeConnection& c, TRemotePacket& request)> Before;
+
+  TFakeRemoteServer Server;
+  std::unique_ptr<TDataSession> ServerSession;
+  TDataDirectory* ServerDir = nullptr;
+  std::unique_ptr<TDataSession> Client;
+  TDataDirectory* ClientDir = nullptr;
+  std::map<Cardinal, TDataCursor*> Cursors;
+
+ private:
+  void Dispatch(TFakeConnection& c, TRemotePacket& request);
+  void Serve(TFakeConnection& c, TRemotePacket& request, TRemotePacket& reply);
+  Cardinal FNextHandle = 100;
+};
