@@ -183,6 +183,8 @@ Integer TDataCursor::GetRecordCount() const {
 }
 
 Integer TDataCursor::GetRecordNumber() const {
+  // The server sends the record number within the view.
+  if (IsRemote()) return FOrdinal;
   if (GetRecordCount() == 0) return 0;
   return FOrdinal > 0 ? FOrdinal - FRangeLow + 1 : 0;
 }

@@ -27,11 +27,11 @@ TEngineErrorContext ContextOf(const EZDBEngineError& e) {
   return context;
 }
 
-void WriteLayout(TRemotePacket& p, TDataTable& t, Int64 clientVersion) {
+void WriteLayout(TRemotePacket& p, TDataTable& t, Int64 serverVersion) {
   p.WriteBool(t.ReadOnly);
   p.WriteBool(t.ReadOnlyFiles);
   p.WriteValue(t.GetDataHeader(), TableHeaderSize);
-  if (clientVersion >= 41600) p.WriteText("");
+  if (serverVersion >= 41600) p.WriteText("");
   const std::vector<Byte> fields = EncodeFieldDescriptors(t.GetDataFile()->GetFieldDescs());
   for (size_t i = 0; i < fields.size(); i += FieldDescSize) p.WriteValue(fields.data() + i, FieldDescSize);
   const std::vector<Byte> index = t.GetIndexFile()->GetRemoteHeader();
@@ -172,7 +172,7 @@ void TCursorHarness::Serve(TFakeConnection& c, TRemotePacket& request, TRemotePa
       cursor.OpenCursor();
       TDataTable& table = *cursor.GetTable();
       if (cursor.ResultCursor != cursor.SourceCursor || table.GetLayoutUseCount() == 1)
-        WriteLayout(reply, table, c.ClientVersion);
+        WriteLayout(reply, table, Server.Version);
       cursor.PutReplyPosition(reply);
       reply.WriteByte(Byte(cursor.GetIndexNumber()));
       return;
