@@ -183,8 +183,10 @@ void TDataCursor::RefreshRecordBlock(Integer count, Byte* records, Byte* keys) {
     for (Integer i = 0; i < count; ++i) GetItem(copy.data() + size_t(i) * recordSize, Integer(recordSize));
     Byte* keyCopy = copy.data() + recordSize * size_t(count);
     for (Integer i = 0; i < count; ++i) GetItem(keyCopy + size_t(i) * keySize, Integer(keySize));
-    std::memcpy(records, copy.data(), recordSize * size_t(count));
-    std::memcpy(keys, keyCopy, keySize * size_t(count));
+    if (count > 0) {
+      std::memcpy(records, copy.data(), recordSize * size_t(count));
+      std::memcpy(keys, keyCopy, keySize * size_t(count));
+    }
     return;
   }
   if (!GetSession()->GetStrictChangeDetection()) Refresh();
@@ -310,7 +312,7 @@ void TDataCursor::DeleteRecordBlock(Integer count, Integer& deletedCount, Byte* 
     if (deleted < 0 || deleted > count) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
     std::vector<Byte> copy(recordSize * size_t(count));
     for (Integer i = 0; i < count; ++i) GetItem(copy.data() + size_t(i) * recordSize, Integer(recordSize));
-    std::memcpy(records, copy.data(), copy.size());
+    if (!copy.empty()) std::memcpy(records, copy.data(), copy.size());
     deletedCount = deleted;
     return;
   }
@@ -360,8 +362,10 @@ Word TDataCursor::RemoteReadBlock(Word code, const std::function<void()>& items,
   Byte* keyCopy = copy.data() + recordSize * size_t(filled);
   for (Integer i = 0; i < filled; ++i) GetItem(copy.data() + size_t(i) * recordSize, Integer(recordSize));
   for (Integer i = 0; i < filled; ++i) GetItem(keyCopy + size_t(i) * keySize, Integer(keySize));
-  std::memcpy(records, copy.data(), recordSize * size_t(filled));
-  std::memcpy(keys, keyCopy, keySize * size_t(filled));
+  if (filled > 0) {
+    std::memcpy(records, copy.data(), recordSize * size_t(filled));
+    std::memcpy(keys, keyCopy, keySize * size_t(filled));
+  }
   count = filled;
   return result;
 }
