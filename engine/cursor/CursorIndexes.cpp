@@ -72,7 +72,6 @@ void TDataCursor::ChooseIndex(Integer n) {
 }
 
 void TDataCursor::SetIndexName(const String& name) {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_SETINDEXNAME);
   if (!FTable) return;
   if (!IsPhysicalOrder() && FIndexNo != NoIndexSelected && AnsiSameText(name, GetKeyIndex().IndexName)) return;
   Integer found = -1;
@@ -82,13 +81,17 @@ void TDataCursor::SetIndexName(const String& name) {
       break;
     }
   if (found < 0) FailIndex(ZDB_INVALIDINDEXNAME, name);
-  ChooseIndex(found);
+  if (IsRemote())
+    RemoteSetIndexName(name, found);
+  else
+    ChooseIndex(found);
 }
 
 void TDataCursor::SetIndexNumber(Integer n) {
   if (!FTable || n == FIndexNo) return;
   if (n != PhysicalOrderIndex && (n < 0 || n > GetIndexCount()))
     FailIndex(ZDB_INVALIDINDEXNAME, IntToStr(n));
+  if (IsRemote() && n != PhysicalOrderIndex) return RemoteSetIndexName(FTable->GetIndexDesc(n).IndexName, n);
   ChooseIndex(n);
 }
 
@@ -97,14 +100,14 @@ void TDataCursor::SetIndexNumber(Integer n) {
 void TDataCursor::AddPrimaryIndex(const TIndexDesc& desc, bool removeViolators, bool dataLost, bool progress) {
   (void)dataLost;
   (void)progress;
-  if (IsRemote()) RemoteNotAvailable(REQUEST_ADDPRIMARYINDEX);
+  if (IsRemote()) return RemoteAddIndex(REQUEST_ADDPRIMARYINDEX, desc, dataLost, progress);
   AddIndex(desc, true, removeViolators);
 }
 
 void TDataCursor::AddSecondaryIndex(const TIndexDesc& desc, bool removeViolators, bool dataLost, bool progress) {
   (void)dataLost;
   (void)progress;
-  if (IsRemote()) RemoteNotAvailable(REQUEST_ADDSECONDARYINDEX);
+  if (IsRemote()) return RemoteAddIndex(REQUEST_ADDSECONDARYINDEX, desc, dataLost, progress);
   AddIndex(desc, false, removeViolators);
 }
 
@@ -279,7 +282,7 @@ void TDataCursor::RemoveViolatingRecord(Integer physicalRecord, Integer builtInd
 // --- removing -------------------------------------------------------------------------------------------
 
 void TDataCursor::DeleteIndex(const String& name) {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_DELETEINDEX);
+  if (IsRemote()) return RemoteDeleteIndex(REQUEST_DELETEINDEX, name);
   if (!FTable) throw Exception("The cursor is not open");
   CheckExclusive();
   CheckWritable();
@@ -333,7 +336,7 @@ void TDataCursor::RebuildPrimaryIndex() {
 }
 
 void TDataCursor::DeleteAllIndexes() {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_DELETEALLINDEXES);
+  if (IsRemote()) return RemoteDeleteIndex(REQUEST_DELETEALLINDEXES, String());
   if (!FTable) throw Exception("The cursor is not open");
   CheckExclusive();
   CheckWritable();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/RequestCodes.h"
+#include "platform/rtl/ByteIO.h"
 
 namespace detail {
 namespace {
@@ -43,6 +44,11 @@ const std::vector<TWireRequest>& CursorWireCatalogue() {
   const std::vector<TWireItem> blockReply =
       Join({{F("result", 2)}, R, {F("count", 4), Many(Rec("record")), Many(Key("key"))}});
   const std::vector<TWireItem> fieldEntries = {Many(Bytes("field value"))};
+  // Count, then per modified buffer its server handle, auto-free flag, size and bytes.
+  const std::vector<TWireItem> changedBlobs = {F("blob count", 4), Many(Bytes("blob item"))};
+  // Stop-word count (-1: none), the words, the space and include sets as text.
+  const std::vector<TWireItem> textParams = {F("stop word count", 4), Many(Text("stop word")), Text("space chars"),
+                                             Text("include chars")};
   static const std::vector<TWireRequest> catalogue = [&] {
     std::vector<TWireRequest> c = {
         {REQUEST_CREATECURSOR, "create cursor", {F("database", 4)}, {F("cursor", 4)}},
@@ -75,6 +81,67 @@ const std::vector<TWireRequest>& CursorWireCatalogue() {
          "set to bookmark",
          {Key("bookmark"), F("restore", 1), F("read lock held", 1)},
          Join({{F("found", 1)}, R})},
+        {REQUEST_SETINDEXNAME, "set index name", Join({P, {Text("index name")}}), R},
+        {REQUEST_APPENDRECORD,
+         "append record",
+         Join({P, {Rec("record"), F("reposition", 1)}, changedBlobs}),
+         R},
+        {REQUEST_MODIFYRECORD,
+         "modify record",
+         Join({P, {Rec("record"), F("unlock", 1), F("reposition", 1)}, changedBlobs}),
+         R},
+        {REQUEST_DELETERECORD, "delete record", Join({P, {Rec("record"), F("reposition", 1)}}), R},
+        {REQUEST_CANCELRECORD, "cancel record", {}, {}},
+        {REQUEST_FLUSHBUFFERS,
+         "flush buffers",
+         {F("force", 1), F("drop", 1), F("data changed", 1), F("index changed", 1), F("blobs changed", 1)},
+         {}},
+        {REQUEST_FLUSHOSBUFFERS, "flush os buffers", {}, {}},
+        {REQUEST_FIND,
+         "find",
+         Join({P, {Key("key"), F("field count", 4), F("nearest", 1), F("partial length", 2), F("want record", 1)}}),
+         Join({{F("found", 1)}, R, {Many(Rec("record"))}})},
+        {REQUEST_LOCATE,
+         "locate",
+         Join({P,
+               {F("field count", 2), F("fields", 256), Rec("values"), F("case insensitive", 1),
+                F("partial length", 2), F("want record", 1)}}),
+         Join({{F("found", 1)}, R, {Many(Rec("record"))}})},
+        {REQUEST_SETRANGE,
+         "set range",
+         Join({P, {Key("start key"), F("start fields", 4), Key("end key"), F("end fields", 4)}}),
+         R},
+        {REQUEST_RESETRANGE, "reset range", P, R},
+        {REQUEST_LOCKTABLE, "lock table", {}, R},
+        {REQUEST_UNLOCKTABLE, "unlock table", {}, {}},
+        {REQUEST_UNLOCKRECORD, "unlock record", Join({P, {F("record number", 4)}}), {}},
+        {REQUEST_LOCKSEMAPHORE, "lock semaphore", {F("semaphore", 4)}, {F("locked", 1)}},
+        {REQUEST_UNLOCKSEMAPHORE, "unlock semaphore", {F("semaphore", 4)}, {F("unlocked", 1)}},
+        {REQUEST_GETDATAHEADER, "get data header", {Text("table name")}, {F("header", 512), Text("password")}},
+        {REQUEST_TABLESIZE, "table size", {}, {F("size", 8)}},
+        {REQUEST_CREATETABLE,
+         "create table",
+         Join({{Text("table name"), F("temporary", 1), F("locale", 4), F("user major", 2), F("user minor", 2),
+                F("encrypted", 1), Text("password"), Text("description"), F("index page size", 4),
+                F("blob block size", 4), F("last autoinc", 4)},
+               textParams,
+               {F("replace", 1), F("field count", 2), Many(F("field", 768)), F("index count", 1),
+                Many(F("index", 768))}}),
+         {}},
+        {REQUEST_EMPTYTABLE, "empty table", {}, R},
+        {REQUEST_DELETETABLE, "delete table", {Text("table name")}, {}},
+        {REQUEST_RENAMETABLE, "rename table", {Text("table name"), Text("new name")}, {}},
+        {REQUEST_ADDPRIMARYINDEX,
+         "add primary index",
+         Join({P, {F("index", 768), F("progress", 1), {"data lost", TWireWidth::Fixed, 1, DataLostFlagVersion}}}),
+         R},
+        {REQUEST_ADDSECONDARYINDEX,
+         "add secondary index",
+         Join({P, {F("index", 768), F("progress", 1), {"data lost", TWireWidth::Fixed, 1, DataLostFlagVersion}}}),
+         R},
+        {REQUEST_DELETEINDEX, "delete index", Join({P, {Text("index name")}}), R},
+        {REQUEST_DELETEALLINDEXES, "delete all indexes", P, R},
+        {REQUEST_TEXTINDEXPARAMS, "text index params", {}, textParams},
         {REQUEST_READNEXTRECORDBLOCK, "read next record block", {F("count", 4)}, blockReply},
         {REQUEST_READPRIORRECORDBLOCK, "read prior record block", {F("count", 4)}, blockReply},
         {REQUEST_READFIRSTRECORDBLOCK, "read first record block", {F("count", 4)}, blockReply},
@@ -144,19 +211,32 @@ bool ItemFits(const TWireItem& item, Integer length, Integer keySize, Integer re
 }  // namespace
 }  // namespace detail
 
+namespace detail {
+namespace {
+
+// Repeated items take as many as they can, giving back when the rest would not match.
+bool MatchFrom(const std::vector<TWireItem>& items, size_t item, const std::vector<Integer>& lengths, size_t at,
+               Integer keySize, Integer recordSize, Int64 peerVersion) {
+  while (item < items.size() && items[item].FromVersion > peerVersion) ++item;
+  if (item == items.size()) return at == lengths.size();
+  const TWireItem& spec = items[item];
+  if (!spec.Repeated) {
+    return at < lengths.size() && ItemFits(spec, lengths[at], keySize, recordSize) &&
+           MatchFrom(items, item + 1, lengths, at + 1, keySize, recordSize, peerVersion);
+  }
+  size_t last = at;
+  while (last < lengths.size() && ItemFits(spec, lengths[last], keySize, recordSize)) ++last;
+  for (size_t stop = last + 1; stop-- > at;)
+    if (MatchFrom(items, item + 1, lengths, stop, keySize, recordSize, peerVersion)) return true;
+  return false;
+}
+
+}  // namespace
+}  // namespace detail
+
 bool MatchesWireItems(const std::vector<TWireItem>& items, const std::vector<Integer>& lengths, Integer keySize,
                       Integer recordSize, Int64 peerVersion) {
-  size_t at = 0;
-  for (const TWireItem& item : items) {
-    if (item.FromVersion > peerVersion) continue;
-    if (item.Repeated) {
-      while (at < lengths.size() && detail::ItemFits(item, lengths[at], keySize, recordSize)) ++at;
-      continue;
-    }
-    if (at >= lengths.size() || !detail::ItemFits(item, lengths[at], keySize, recordSize)) return false;
-    ++at;
-  }
-  return at == lengths.size();
+  return detail::MatchFrom(items, 0, lengths, 0, keySize, recordSize, peerVersion);
 }
 
 bool SplitWireItems(const Byte* packet, Cardinal end, std::vector<Integer>& lengths) {
@@ -164,8 +244,7 @@ bool SplitWireItems(const Byte* packet, Cardinal end, std::vector<Integer>& leng
   Cardinal at = 27;
   while (at < end) {
     if (end - at < 4) return false;
-    const Cardinal n = Cardinal(packet[at]) | Cardinal(packet[at + 1]) << 8 | Cardinal(packet[at + 2]) << 16 |
-                       Cardinal(packet[at + 3]) << 24;
+    const Cardinal n = LoadU32(packet + at);
     at += 4;
     if (n > end - at) return false;
     lengths.push_back(Integer(n));

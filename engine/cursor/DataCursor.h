@@ -605,6 +605,27 @@ class TDataCursor : public TSafeObject,
   bool RemoteSetToRecordNumber(Integer n);
   Word RemoteCurrentRecord(Word code, Byte* buffer, bool lock);
   bool RemoteSetToBookmark(const Byte* bookmark, bool restore, bool readLockHeld);
+  // One remote operation: the handle (and the position when positional), the items `items`
+  // writes, then the reply read by `reply`.
+  void RemoteCall(Word code, bool positional, const std::function<void()>& items,
+                  const std::function<void(TRemotePacket& reply)>& reply);
+  void PutByteItem(Byte value) { PutItem(&value, 1); }
+  void PutIntegerItem(Integer value);
+  void PutTextItem(const String& text) { PutItem(text.data(), Integer(text.size())); }
+  // The modified BLOB buffers that go with a record write.
+  void PutChangedBlobs();
+  void DropClientLock(Integer physicalRecord);
+  void RemoteCreateTable(const TTableCreateParams& params, const TStrings* stopWords, const TTextCharSet& spaceChars,
+                         const TTextCharSet& includeChars, bool replaceExisting);
+  void RemoteAppend(Byte* record, bool reposition);
+  void RemoteModify(Byte* record, bool unlock, bool reposition);
+  void RemoteDelete(Byte* record, bool reposition);
+  void RemoteCancel();
+  void RemoteSetRange(const Byte* startKey, Integer startCount, const Byte* endKey, Integer endCount);
+  void RemoteResetRange();
+  void RemoteAddIndex(Word code, const TIndexDesc& desc, bool dataLost, bool progress);
+  void RemoteDeleteIndex(Word code, const String& name);
+  void RemoteSetIndexName(const String& name, Integer slot);
   void ServeCallback(Word kind);
   void RemoteOpen(bool inExchange);
   void RemoteCreate();
