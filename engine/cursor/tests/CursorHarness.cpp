@@ -5,7 +5,12 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/DataTable.h"
 #include "engine/core/EngineError.h"
+#include "engine/core/DataFileFormat.h"
 #include "engine/core/FieldDescriptor.h"
+#include "engine/core/IndexFileFormat.h"
+#include "engine/core/PathRoutines.h"
+#include "engine/core/TextRoutines.h"
+#include "platform/rtl/StringList.h"
 #include "engine/core/RequestCodes.h"
 #include "engine/cursor/CursorWire.h"
 #include "platform/rtl/ByteIO.h"
@@ -65,6 +70,23 @@ std::vector<Byte> ReadFieldValues(TDataCursor& cursor, TRemotePacket& request, s
   return values;
 }
 
+TTextCharSet CharSetFromText(const String& text) {
+  const TCharSet set = TextToCharSet(text);
+  TTextCharSet chars;
+  for (size_t c = 0; c < 256; ++c)
+    if (set.test(c)) chars.Include(Byte(c));
+  return chars;
+}
+
+void SkipChangedBlobs(TRemotePacket& request) {
+  const Integer count = request.ReadInteger();
+  for (Integer i = 0; i < count; ++i) {
+    request.ReadInteger();
+    request.ReadByte();
+    if (request.ReadInteger() > 0) request.ReadBytes();
+  }
+}
+
 }  // namespace
 
 TCursorHarness::TCursorHarness(const String& folder) : Server(*Engine()) {
@@ -108,16 +130,46 @@ TDataCursor* TCursorHarness::NewRemoteCursor(const String& table, bool open) {
   return c;
 }
 
+TDataCursor* TCursorHarness::CursorOf(TRemotePacket& request) {
+  if (request.GetCode() == REQUEST_CREATECURSOR || request.Length() < RemoteHeaderSize + 8) return nullptr;
+  const Cardinal handle = LoadU32(request.Data() + RemoteHeaderSize + 4);
+  auto found = Cursors.find(handle);
+  return found == Cursors.end() ? nullptr : found->second;
+}
+
+void TCursorHarness::CheckItems(Word code, bool isReply, const Byte* packet, Cardinal end, TDataCursor* cursor) {
+  const TWireRequest* entry = FindCursorWireRequest(code);
+  if (!entry) return;
+  // The open reply's layout and the read-ahead blocks are read item by item, not by the table.
+  if (isReply && (code == REQUEST_OPENCURSOR || code == REQUEST_GETNEXTRECORD || code == REQUEST_GETPRIORRECORD))
+    return;
+  std::vector<Integer> lengths;
+  bool ok = SplitWireItems(packet, end, lengths);
+  if (ok && !isReply && code != REQUEST_CREATECURSOR) {
+    ok = !lengths.empty() && lengths.front() == 4;
+    if (ok) lengths.erase(lengths.begin());
+  }
+  const Integer keySize = cursor ? cursor->GetKeySize() : 4;
+  const Integer recordSize = cursor ? cursor->GetRecordSize() : 0;
+  if (!ok || !MatchesWireItems(isReply ? entry->Reply : entry->Request, lengths, keySize, recordSize, Server.Version))
+    Mismatches.push_back(String(isReply ? "reply " : "request ") + entry->Name);
+}
+
 void TCursorHarness::Dispatch(TFakeConnection& c, TRemotePacket& request) {
   TRemotePacket reply;
   reply.SetCode(0);
   reply.Clear();
+  CheckItems(request.GetCode(), false, request.Data(), RemoteHeaderSize + request.Header().BodyLength,
+             CursorOf(request));
+  TDataCursor* cursor = CursorOf(request);
   try {
     Serve(c, request, reply);
   } catch (const EZDBEngineError& e) {
     c.Failure(e.EngineErrorCode, ContextOf(e));
     return;
   }
+  if (request.GetCode() != REQUEST_FREECURSOR)
+    CheckItems(request.GetCode(), true, reply.Data(), reply.Position(), cursor);
   std::vector<Integer> lengths;
   SplitWireItems(reply.Data(), reply.Position(), lengths);
   c.Reply(0, [&](TRemotePacket& p) {
@@ -311,6 +363,209 @@ void TCursorHarness::Serve(TFakeConnection& c, TRemotePacket& request, TRemotePa
       reply.WriteInteger(count);
       reply.WriteValue(record.data(), Cardinal(recordSize));
       reply.WriteValue(key.data(), Cardinal(cursor.GetKeySize()));
+      return;
+    }
+    case REQUEST_SETINDEXNAME:
+      cursor.ReadRequestPosition(request);
+      cursor.SetIndexName(request.ReadText());
+      cursor.PutReplyPosition(reply);
+      return;
+    case REQUEST_APPENDRECORD:
+    case REQUEST_MODIFYRECORD:
+    case REQUEST_DELETERECORD: {
+      cursor.ReadRequestPosition(request);
+      std::vector<Byte> record(size_t(recordSize), 0);
+      request.ReadValue(record.data(), record.size());
+      if (code == REQUEST_APPENDRECORD) {
+        const bool reposition = request.ReadBool();
+        SkipChangedBlobs(request);
+        cursor.AppendRecord(record.data(), reposition, false, false, false, true);
+      } else if (code == REQUEST_MODIFYRECORD) {
+        const bool unlock = request.ReadBool();
+        const bool reposition = request.ReadBool();
+        SkipChangedBlobs(request);
+        cursor.ModifyRecord(record.data(), unlock, false, reposition);
+      } else {
+        cursor.DeleteRecord(record.data(), request.ReadBool());
+      }
+      cursor.PutReplyPosition(reply);
+      return;
+    }
+    case REQUEST_CANCELRECORD:
+      cursor.CancelRecord();
+      return;
+    case REQUEST_FLUSHBUFFERS: {
+      const bool force = request.ReadBool();
+      const bool drop = request.ReadBool();
+      const bool data = request.ReadBool();
+      const bool index = request.ReadBool();
+      const bool blobs = request.ReadBool();
+      cursor.FlushBuffers(force, drop, blobs, index, data);
+      return;
+    }
+    case REQUEST_FLUSHOSBUFFERS:
+      cursor.FlushOSBuffers();
+      return;
+    case REQUEST_FIND: {
+      cursor.ReadRequestPosition(request);
+      std::vector<Byte> key(size_t(KeyBufferSize), 0);
+      request.ReadValue(key.data(), key.size());
+      const Integer fieldCount = request.ReadInteger();
+      const bool nearest = request.ReadBool();
+      const Integer partial = request.ReadWord();
+      const bool want = request.ReadBool();
+      std::vector<Byte> record(size_t(recordSize), 0);
+      reply.WriteBool(cursor.FindNearest(key.data(), true, fieldCount, nearest, partial, want ? record.data() : nullptr));
+      cursor.PutReplyPosition(reply);
+      if (want) reply.WriteValue(record.data(), Cardinal(recordSize));
+      return;
+    }
+    case REQUEST_LOCATE: {
+      cursor.ReadRequestPosition(request);
+      const Integer count = request.ReadWord();
+      Byte list[256] = {};
+      request.ReadValue(list, sizeof(list));
+      std::vector<Word> fields;
+      for (Integer i = 0; i < count && i < 128; ++i) fields.push_back(LoadU16(list + 2 * i));
+      std::vector<Byte> values(size_t(recordSize), 0);
+      request.ReadValue(values.data(), values.size());
+      const bool caseInsensitive = request.ReadBool();
+      const Integer partial = request.ReadWord();
+      const bool want = request.ReadBool();
+      std::vector<Byte> record(size_t(recordSize), 0);
+      reply.WriteBool(cursor.Locate(count, fields.data(), values.data(), caseInsensitive, partial,
+                                    want ? record.data() : nullptr));
+      cursor.PutReplyPosition(reply);
+      if (want) reply.WriteValue(record.data(), Cardinal(recordSize));
+      return;
+    }
+    case REQUEST_SETRANGE: {
+      cursor.ReadRequestPosition(request);
+      std::vector<Byte> low(size_t(KeyBufferSize), 0);
+      std::vector<Byte> high(size_t(KeyBufferSize), 0);
+      request.ReadValue(low.data(), low.size());
+      const Integer lowCount = request.ReadInteger();
+      request.ReadValue(high.data(), high.size());
+      const Integer highCount = request.ReadInteger();
+      cursor.SetRange(low.data(), lowCount, high.data(), highCount, true);
+      cursor.PutReplyPosition(reply);
+      return;
+    }
+    case REQUEST_RESETRANGE:
+      cursor.ReadRequestPosition(request);
+      cursor.ResetRange();
+      cursor.PutReplyPosition(reply);
+      return;
+    case REQUEST_LOCKTABLE:
+      cursor.LockTable();
+      cursor.PutReplyPosition(reply);
+      return;
+    case REQUEST_UNLOCKTABLE:
+      cursor.UnlockTable();
+      return;
+    case REQUEST_UNLOCKRECORD:
+      cursor.ReadRequestPosition(request);
+      cursor.UnlockRecord(request.ReadInteger(), false);
+      return;
+    case REQUEST_LOCKSEMAPHORE:
+      reply.WriteBool(cursor.LockSemaphore(request.ReadInteger()));
+      return;
+    case REQUEST_UNLOCKSEMAPHORE:
+      reply.WriteBool(cursor.UnlockSemaphore(request.ReadInteger()));
+      return;
+    case REQUEST_TABLESIZE:
+      reply.WriteInt64(cursor.GetTableSize());
+      return;
+    case REQUEST_GETDATAHEADER: {
+      cursor.SetTableName(request.ReadText());
+      TTableHeaderImage header{};
+      String password;
+      cursor.GetDataHeader(header, password);
+      reply.WriteValue(header.data(), Cardinal(header.size()));
+      reply.WriteText(password);
+      return;
+    }
+    case REQUEST_EMPTYTABLE:
+      cursor.EmptyTable();
+      cursor.PutReplyPosition(reply);
+      return;
+    case REQUEST_DELETETABLE:
+      cursor.SetTableName(request.ReadText());
+      cursor.DeleteTable();
+      return;
+    case REQUEST_RENAMETABLE: {
+      cursor.SetTableName(request.ReadText());
+      cursor.RenameTable(request.ReadText());
+      return;
+    }
+    case REQUEST_CREATETABLE: {
+      cursor.SetTableName(request.ReadText());
+      cursor.Temporary = request.ReadBool();
+      TTableCreateParams params;
+      params.LocaleId = request.ReadCardinal();
+      params.UserMajorVersion = request.ReadWord();
+      params.UserMinorVersion = request.ReadWord();
+      params.Encrypted = request.ReadBool();
+      params.Password = request.ReadText();
+      params.Description = request.ReadText();
+      params.IndexPageSize = request.ReadInteger();
+      params.BlobBlockSize = request.ReadInteger();
+      params.FirstAutoInc = request.ReadInteger();
+      const Integer words = request.ReadInteger();
+      TStringList stopWords;
+      for (Integer i = 0; i < words; ++i) stopWords.Add(request.ReadText());
+      const TTextCharSet spaces = CharSetFromText(request.ReadText());
+      const TTextCharSet includes = CharSetFromText(request.ReadText());
+      const bool replace = request.ReadBool();
+      const Integer fieldCount = request.ReadWord();
+      std::vector<Byte> fields(size_t(fieldCount) * FieldDescSize);
+      for (Integer i = 0; i < fieldCount; ++i) request.ReadValue(fields.data() + size_t(i) * FieldDescSize, FieldDescSize);
+      params.Fields = DecodeFieldDescriptors(fields.data(), fieldCount);
+      params.SecondaryCount = request.ReadByte();
+      std::vector<Byte> image(static_cast<size_t>(IndexDescSize), 0);
+      for (Integer slot = 0; slot <= params.SecondaryCount; ++slot) {
+        request.ReadValue(image.data(), image.size());
+        params.Indexes.push_back(ReadIndexDesc(image.data()));
+      }
+      request.ReadValue(image.data(), image.size());
+      params.Indexes.resize(31);
+      params.Indexes.push_back(ReadIndexDesc(image.data()));
+      const bool wasExclusive = cursor.FExclusive;
+      cursor.FExclusive = true;
+      cursor.CreateTable(params, words < 0 ? nullptr : &stopWords, spaces, includes, replace);
+      cursor.FExclusive = wasExclusive;
+      return;
+    }
+    case REQUEST_ADDPRIMARYINDEX:
+    case REQUEST_ADDSECONDARYINDEX: {
+      cursor.ReadRequestPosition(request);
+      std::vector<Byte> image(size_t(IndexDescSize), 0);
+      request.ReadValue(image.data(), image.size());
+      const bool progress = request.ReadBool();
+      const bool dataLost = Server.Version >= DataLostFlagVersion ? request.ReadBool() : false;
+      if (code == REQUEST_ADDPRIMARYINDEX)
+        cursor.AddPrimaryIndex(ReadIndexDesc(image.data()), false, dataLost, progress);
+      else
+        cursor.AddSecondaryIndex(ReadIndexDesc(image.data()), false, dataLost, progress);
+      cursor.PutReplyPosition(reply);
+      return;
+    }
+    case REQUEST_DELETEINDEX:
+      cursor.ReadRequestPosition(request);
+      cursor.DeleteIndex(request.ReadText());
+      cursor.PutReplyPosition(reply);
+      return;
+    case REQUEST_DELETEALLINDEXES:
+      cursor.ReadRequestPosition(request);
+      cursor.DeleteAllIndexes();
+      cursor.PutReplyPosition(reply);
+      return;
+    case REQUEST_TEXTINDEXPARAMS: {
+      TTextCharSet spaces;
+      TTextCharSet includes;
+      cursor.GetSpaceChars(spaces);
+      cursor.GetIncludeChars(includes);
+      PutTextIndexParams(reply, &cursor.GetStopWords(), spaces, includes);
       return;
     }
     default:

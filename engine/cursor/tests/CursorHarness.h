@@ -30,9 +30,13 @@ class TCursorHarness {
   std::unique_ptr<TDataSession> Client;
   TDataDirectory* ClientDir = nullptr;
   std::map<Cardinal, TDataCursor*> Cursors;
+  // Requests and replies whose items strayed from the wire catalogue (written by the server thread).
+  std::vector<String> Mismatches;
 
  private:
   void Dispatch(TFakeConnection& c, TRemotePacket& request);
   void Serve(TFakeConnection& c, TRemotePacket& request, TRemotePacket& reply);
+  TDataCursor* CursorOf(TRemotePacket& request);
+  void CheckItems(Word code, bool isReply, const Byte* packet, Cardinal end, TDataCursor* cursor);
   Cardinal FNextHandle = 100;
 };

@@ -28,6 +28,7 @@ class RemoteCursorFixture : public CursorFixture {
 
   void TearDown() override {
     if (Harness) {
+      EXPECT_EQ(Harness->Mismatches, std::vector<String>{});
       for (TDataCursor* c : Owned) delete c;
       Owned.clear();
     }
