@@ -111,26 +111,32 @@ void TDataCursor::AddSecondaryIndex(const TIndexDesc& desc, bool removeViolators
   AddIndex(desc, false, removeViolators);
 }
 
+TIndexDesc TDataCursor::SizedIndexDesc(const TIndexDesc& source, bool primary, Integer& total) const {
+  TIndexDesc desc = source;
+  // The primary index is the table's key: it is always unique.
+  if (primary) desc.Unique = true;
+  Integer count = 0;
+  total = 0;
+  while (count < MaxIndexKeyFields && desc.FieldNumbers[size_t(count)] != 0) {
+    const TFieldDesc* field = TableFieldByNumber(desc.FieldNumbers[size_t(count)]);
+    total += (field ? FieldKeySize(*field) : 0) + 1;
+    ++count;
+  }
+  desc.KeyLength = Word(total + (!desc.Unique ? 4 : 0));
+  desc.FieldCount = Byte(count);
+  return desc;
+}
+
 void TDataCursor::AddIndex(const TIndexDesc& source, bool primary, bool removeViolators) {
   if (!FTable) throw Exception("The cursor is not open");
   CommitPendingTransaction();
   CheckExclusive();
   CheckWritable();
 
-  TIndexDesc desc = source;
-  // The primary index is the table's key: it is always unique.
-  if (primary) desc.Unique = true;
-  Integer count = 0;
   Integer total = 0;
-  while (count < MaxIndexKeyFields && desc.FieldNumbers[size_t(count)] != 0) {
-    const TFieldDesc* field = TableFieldByNumber(desc.FieldNumbers[size_t(count)]);
-    total += (field ? FieldKeySize(*field) : 0) + 1;
-    ++count;
-  }
+  const TIndexDesc desc = SizedIndexDesc(source, primary, total);
   const Integer limit = std::min<Integer>(MaxIndexKeyLength, (FTable->GetIndexPageSize() - 13) / 3);
   if (total > limit || (!primary && total == 0)) FailIndex(ZDB_INVALIDKEY, primary ? "Primary" : desc.IndexName);
-  desc.KeyLength = Word(total + (!desc.Unique ? 4 : 0));
-  desc.FieldCount = Byte(count);
 
   const String directory = FDatabase->GetDirectory();
   const Integer previous = FIndexNo;

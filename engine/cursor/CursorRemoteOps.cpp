@@ -145,10 +145,10 @@ void TDataCursor::RemoteAddIndex(Word code, const TIndexDesc& desc, bool dataLos
       },
       [&](TRemotePacket&) { ReadPosition(); });
   // Our copy of the table's descriptors learns the new index.
-  TIndexDesc added = desc;
+  Integer total = 0;
+  TIndexDesc added = SizedIndexDesc(desc, code == REQUEST_ADDPRIMARYINDEX, total);
   if (code == REQUEST_ADDPRIMARYINDEX) {
     added.IndexName.clear();
-    added.Unique = true;
     FTable->SetIndexDesc(0, added);
   } else {
     const Integer slot = FTable->GetIndexCount() + 1;

@@ -568,6 +568,8 @@ class TDataCursor : public TSafeObject,
   // Index management and search helpers.
   [[noreturn]] void FailIndex(Word code, const String& indexName) const;
   void AddIndex(const TIndexDesc& desc, bool primary, bool removeViolators);
+  // The descriptor with its key length and field count; total is the key fields' size.
+  TIndexDesc SizedIndexDesc(const TIndexDesc& source, bool primary, Integer& total) const;
   void RemoveViolatingRecord(Integer physicalRecord, Integer builtIndex);
   void ChooseIndex(Integer n);
   bool KeySearch(const Byte* key, bool nearest);

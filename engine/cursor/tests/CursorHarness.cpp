@@ -18,7 +18,8 @@
 namespace {
 
 bool IsHarnessRequest(Word code) {
-  return code == REQUEST_OPENDATADIR || code == REQUEST_CLOSEDATADIR || FindCursorWireRequest(code) != nullptr;
+  return code == REQUEST_OPENDATADIR || code == REQUEST_CLOSEDATADIR || code == REQUEST_TABLEEXISTS ||
+         FindCursorWireRequest(code) != nullptr;
 }
 
 TEngineErrorContext ContextOf(const EZDBEngineError& e) {
@@ -130,6 +131,11 @@ TDataCursor* TCursorHarness::NewRemoteCursor(const String& table, bool open) {
   return c;
 }
 
+std::vector<std::vector<Byte>> TCursorHarness::GetLastReply() {
+  std::lock_guard<std::mutex> lock(FReplyLock);
+  return LastReply;
+}
+
 TDataCursor* TCursorHarness::CursorOf(TRemotePacket& request) {
   if (request.GetCode() == REQUEST_CREATECURSOR || request.Length() < RemoteHeaderSize + 8) return nullptr;
   const Cardinal handle = LoadU32(request.Data() + RemoteHeaderSize + 4);
@@ -172,6 +178,15 @@ void TCursorHarness::Dispatch(TFakeConnection& c, TRemotePacket& request) {
     CheckItems(request.GetCode(), true, reply.Data(), reply.Position(), cursor);
   std::vector<Integer> lengths;
   SplitWireItems(reply.Data(), reply.Position(), lengths);
+  {
+    std::lock_guard<std::mutex> lock(FReplyLock);
+    LastReply.clear();
+    Cardinal at = RemoteHeaderSize;
+    for (Integer n : lengths) {
+      LastReply.emplace_back(reply.Data() + at + 4, reply.Data() + at + 4 + n);
+      at += 4 + Cardinal(n);
+    }
+  }
   c.Reply(0, [&](TRemotePacket& p) {
     Cardinal at = RemoteHeaderSize;
     for (Integer n : lengths) {
@@ -189,6 +204,11 @@ void TCursorHarness::Serve(TFakeConnection& c, TRemotePacket& request, TRemotePa
     return;
   }
   if (code == REQUEST_CLOSEDATADIR) return;
+  if (code == REQUEST_TABLEEXISTS) {
+    request.ReadCardinal();
+    reply.WriteBool(ServerDir->TableExists(request.ReadText(), false, false));
+    return;
+  }
   if (code == REQUEST_CREATECURSOR) {
     request.ReadCardinal();
     const Cardinal handle = FNextHandle++;

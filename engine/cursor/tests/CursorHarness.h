@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "engine/core/DataDirectory.h"
 #include "engine/core/Session.h"
@@ -32,6 +33,8 @@ class TCursorHarness {
   std::map<Cardinal, TDataCursor*> Cursors;
   // Requests and replies whose items strayed from the wire catalogue (written by the server thread).
   std::vector<String> Mismatches;
+  // The items of the last reply the harness built.
+  std::vector<std::vector<Byte>> GetLastReply();
 
  private:
   void Dispatch(TFakeConnection& c, TRemotePacket& request);
@@ -39,4 +42,6 @@ class TCursorHarness {
   TDataCursor* CursorOf(TRemotePacket& request);
   void CheckItems(Word code, bool isReply, const Byte* packet, Cardinal end, TDataCursor* cursor);
   Cardinal FNextHandle = 100;
+  std::mutex FReplyLock;
+  std::vector<std::vector<Byte>> LastReply;
 };
