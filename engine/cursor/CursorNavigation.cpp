@@ -417,7 +417,14 @@ void TDataCursor::SetToPhysicalRecord(Integer n) {
 }
 
 void TDataCursor::SetToCursor(TDataCursor& other) {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_SETTOCURSOR);
+  if (IsRemote())
+    return RemoteCall(
+        REQUEST_SETTOCURSOR, true,
+        [&] {
+          PutItem(&other.FRemoteHandle, 4);
+          other.PutPosition();
+        },
+        [&](TRemotePacket&) { ReadPosition(); });
   if (!FTable || !other.FRecords[0]) Fail(ZDB_RECNOTFOUND);
   TReadBracket bracket(*this);
   const Byte* source = other.FRecords[0]->GetDataPtr();

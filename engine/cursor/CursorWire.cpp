@@ -62,6 +62,7 @@ const std::vector<TWireRequest>& CursorWireCatalogue() {
         {REQUEST_SETTOBEGIN, "set to begin", {}, R},
         {REQUEST_SETTOEND, "set to end", {}, R},
         {REQUEST_SETTORECNO, "set to record number", {F("record number", 4)}, R},
+        {REQUEST_SETTOCURSOR, "set to cursor", Join({P, {F("other cursor", 4)}, P}), R},
         {REQUEST_GETCURRECORD,
          "get current record",
          Join({P, {Rec("record"), F("lock", 1)}}),

@@ -385,6 +385,15 @@ void TCursorHarness::Serve(TFakeConnection& c, TRemotePacket& request, TRemotePa
       reply.WriteValue(key.data(), Cardinal(cursor.GetKeySize()));
       return;
     }
+    case REQUEST_SETTOCURSOR: {
+      cursor.ReadRequestPosition(request);
+      auto other = Cursors.find(request.ReadCardinal());
+      if (other == Cursors.end()) RaiseEngineError(ZDB_REMOTEINVREQUEST);
+      other->second->ReadRequestPosition(request);
+      cursor.SetToCursor(*other->second);
+      cursor.PutReplyPosition(reply);
+      return;
+    }
     case REQUEST_SETINDEXNAME:
       cursor.ReadRequestPosition(request);
       cursor.SetIndexName(request.ReadText());

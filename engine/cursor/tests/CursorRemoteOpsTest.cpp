@@ -170,6 +170,24 @@ TEST_F(CursorRemoteOpsTest, RangesIndexesAndSearch) {
   EXPECT_FALSE(c->Locate(1, fields, values.data(), false, 0, nullptr));
 }
 
+TEST_F(CursorRemoteOpsTest, ACursorFollowsAnotherOnTheSameTable) {
+  Start(4);
+  TDataCursor* c = Keep(Remote());
+  TDataCursor* other = Keep(Remote());
+  ASSERT_TRUE(other->SetToRecordNumber(3));
+  const std::vector<Byte> key = Key(*other);
+  c->SetToCursor(*other);
+  TItems seen = LastRequest(REQUEST_SETTOCURSOR);
+  ASSERT_EQ(seen.size(), 8u);
+  // Before the first record the position key is whatever the server last sent.
+  EXPECT_EQ(seen[1].size(), key.size());
+  EXPECT_EQ(seen, (TItems{ItemB4(c->FRemoteHandle), seen[1], ItemB1(1), ItemB1(0), ItemB4(other->FRemoteHandle), key,
+                          ItemB1(0), ItemB1(0)}));
+  std::vector<Byte> r(c->GetRecordSize());
+  ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
+  EXPECT_EQ(IdOf(*c, r.data()), 3);
+}
+
 TEST_F(CursorRemoteOpsTest, AddedAndDeletedIndexesReachTheClientsCopy) {
   Start(3);
   TDataCursor* c = Remote(false);
