@@ -10,7 +10,9 @@
 #include "engine/core/EngineError.h"
 #include "engine/core/RequestCodes.h"
 #include "engine/core/Session.h"
+#include "engine/core/DataFileFormat.h"
 #include "engine/cursor/CursorWire.h"
+#include "engine/expr/ExpTreeStream.h"
 #include "engine/cursor/DataCursor.h"
 #include "platform/rtl/ByteIO.h"
 
@@ -435,4 +437,34 @@ bool TDataCursor::RemoteSetToBookmark(const Byte* bookmark, bool restore, bool r
   const bool found = GetSession()->GetReply().ReadBool();
   ReadPosition();
   return found;
+}
+
+// --- result fields -------------------------------------------------------------------------------------------
+
+void TDataCursor::ReadResultFields() {
+  TDataSession& s = *GetSession();
+  TRemotePacket& reply = s.GetReply();
+  auto bad = [&] { s.GetEngine()->RaiseError(ZDB_UNCOMPRESS, {}); };
+  const Integer count = reply.ReadWord();
+  if (count > MaxTableFieldCount) bad();
+  const bool legacy = s.ServerVersion <= LegacyTokenKindsVersion;
+  std::vector<TFieldDesc> fields;
+  std::vector<std::pair<Integer, TExpTreePtr>> trees;
+  std::vector<Byte> image(static_cast<size_t>(FieldDescSize), 0);
+  for (Integer i = 0; i < count; ++i) {
+    if (reply.ReadValue(image.data(), image.size()) != FieldDescSize) bad();
+    fields.push_back(DecodeFieldDescriptors(image.data(), 1).front());
+    fields.back().Expression = 0;
+    if (!fields.back().Computed) continue;
+    const Integer length = reply.ReadInteger();
+    const std::vector<Byte> bytes = reply.ReadBytes();
+    if (length < 0 || size_t(length) != bytes.size()) bad();
+    TExpToken* tree = nullptr;
+    ReadExpTree(bytes.data(), bytes.size(), tree, legacy);
+    TExpTreePtr owned(tree);
+    if (legacy) DecodeLegacyTokenKinds(owned.get());
+    trees.emplace_back(i + 1, std::move(owned));
+  }
+  SetResultFields(fields);
+  for (auto& [position, tree] : trees) SetFieldExpression(position, std::move(tree));
 }

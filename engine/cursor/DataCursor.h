@@ -323,6 +323,9 @@ class TDataCursor : public TSafeObject,
   void RecomputeFieldLayout();
   // The compiled expression of a computed field (1-based position); the cursor owns it.
   void SetFieldExpression(Integer position, TExpTreePtr tree);
+  // A remote statement's result fields from the current reply: a count, then each
+  // descriptor and, for a computed one, its expression tree (legacy kinds from old servers).
+  void ReadResultFields();
   TExpToken* GetFieldExpression(const TFieldDesc& field) const;
 
   // --- table creation and removal (CursorTables.cpp) ---------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "RemoteCursorFixture.h"
+#include "engine/core/DataFileFormat.h"
 #include "engine/core/IndexFileFormat.h"
 #include "engine/core/RecordFormat.h"
 #include "engine/core/RequestCodes.h"
@@ -262,6 +263,57 @@ TEST_F(CursorRemoteOpsTest, TableOperationsOnAClosedRemoteCursor) {
   EXPECT_FALSE(c->GetStopWords().GetCount() < 0);
   c->EmptyTable();
   EXPECT_EQ(c->GetRecordCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CursorRemoteOpsTest, AResultCursorIsDescribedByTheReplyAndGoesWithoutRequests) {
+  Start(1);
+  auto* c = new TDataCursor(Harness->ClientDir, true);
+  EXPECT_EQ(Harness->Count(REQUEST_CREATECURSOR), 0);
+  TFieldDesc total;
+  total.FieldNo = 1;
+  total.FieldName = "Total";
+  total.DataType = FIELD_TYPE_INTEGER;
+  const std::vector<Byte> image = EncodeFieldDescriptors({total});
+  constexpr Word statementReply = 999;
+  Harness->Before = [&](TFakeConnection& conn, TRemotePacket& request) {
+    if (request.GetCode() != statementReply) return false;
+    conn.Reply(0, [&](TRemotePacket& p) {
+      p.WriteCardinal(555);
+      p.WriteText("result");
+      p.WriteBool(false);
+      p.WriteBool(true);
+      p.WriteBool(true);
+      p.WriteBool(false);
+      p.WriteWord(1);
+      p.WriteValue(image.data(), Cardinal(image.size()));
+    });
+    return true;
+  };
+  {
+    TSessionLock lock(*Harness->Client);
+    c->SetRequestCode(statementReply);
+    c->ClearRequest();
+    c->FinishRequest();
+    c->SendRequest();
+    c->CheckReplyError();
+    c->ReadOpenInfo();
+    c->ReadResultFields();
+  }
+  EXPECT_EQ(c->FRemoteHandle, 555u);
+  EXPECT_EQ(c->GetTableName(), "result");
+  EXPECT_TRUE(c->Temporary);
+  EXPECT_TRUE(c->ResultCursor);
+  EXPECT_FALSE(c->SourceCursor);
+  ASSERT_EQ(c->GetFieldDescs().size(), 1u);
+  EXPECT_EQ(c->GetFieldDescs()[0].FieldName, "Total");
+  c->CloseCursor(true);
+  delete c;
+  EXPECT_EQ(Harness->Count(REQUEST_CLOSECURSOR), 0);
+  EXPECT_EQ(Harness->Count(REQUEST_FREECURSOR), 0);
 }
 
 }  // namespace
