@@ -58,10 +58,11 @@ void TDataCursor::DropClientLock(Integer physicalRecord) {
 // --- record edits ------------------------------------------------------------------------------------------
 
 void TDataCursor::RemoteAppend(Byte* record, bool reposition) {
+  std::vector<Byte> image;
   RemoteCall(
       REQUEST_APPENDRECORD, true,
       [&] {
-        PutItem(record, FRecordSize);
+        PutItem(ServerBlobHandles(record, image), FRecordSize);
         PutByteItem(reposition ? 1 : 0);
         PutChangedBlobs();
       },
@@ -71,10 +72,11 @@ void TDataCursor::RemoteAppend(Byte* record, bool reposition) {
 
 void TDataCursor::RemoteModify(Byte* record, bool unlock, bool reposition) {
   const Integer locked = FPhysicalRecNo;
+  std::vector<Byte> image;
   RemoteCall(
       REQUEST_MODIFYRECORD, true,
       [&] {
-        PutItem(record, FRecordSize);
+        PutItem(ServerBlobHandles(record, image), FRecordSize);
         PutByteItem(unlock ? 1 : 0);
         PutByteItem(reposition ? 1 : 0);
         PutChangedBlobs();

@@ -620,6 +620,10 @@ class TDataCursor : public TSafeObject,
   // The modified BLOB buffers that go with a record write.
   void PutChangedBlobs();
   void DropClientLock(Integer physicalRecord);
+  void RemoteOpenBlob(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree, bool physical,
+                      Byte mode);
+  // The record as the server sees it: our BLOB handles replaced by the server's.
+  Byte* ServerBlobHandles(const Byte* record, std::vector<Byte>& copy) const;
   void RemoteCreateTable(const TTableCreateParams& params, const TStrings* stopWords, const TTextCharSet& spaceChars,
                          const TTextCharSet& includeChars, bool replaceExisting);
   void RemoteAppend(Byte* record, bool reposition);

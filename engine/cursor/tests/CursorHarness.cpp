@@ -79,12 +79,20 @@ TTextCharSet CharSetFromText(const String& text) {
   return chars;
 }
 
-void SkipChangedBlobs(TRemotePacket& request) {
+// The client's changed BLOB contents go into the server's buffers they name.
+void ApplyChangedBlobs(TDataCursor& cursor, TRemotePacket& request) {
   const Integer count = request.ReadInteger();
   for (Integer i = 0; i < count; ++i) {
-    request.ReadInteger();
-    request.ReadByte();
-    if (request.ReadInteger() > 0) request.ReadBytes();
+    const Integer handle = request.ReadInteger();
+    const Byte autoFree = request.ReadByte();
+    const Integer size = request.ReadInteger();
+    std::vector<Byte> bytes;
+    if (size > 0) bytes = request.ReadBytes();
+    Integer position = 0;
+    TBlobBuffer* blob = cursor.CheckBlobHandle(-handle, position);
+    blob->SetData(bytes.data(), Integer(bytes.size()));
+    blob->Modified = true;
+    blob->AutoFree = autoFree;
   }
 }
 
@@ -394,6 +402,35 @@ void TCursorHarness::Serve(TFakeConnection& c, TRemotePacket& request, TRemotePa
       cursor.PutReplyPosition(reply);
       return;
     }
+    case REQUEST_OPENBLOB: {
+      const Integer field = request.ReadWord();
+      std::vector<Byte> record(size_t(recordSize), 0);
+      request.ReadValue(record.data(), record.size());
+      const Byte mode = request.ReadByte();
+      const bool physical = request.ReadBool();
+      const bool autoFree = request.ReadBool();
+      Integer size = 0;
+      cursor.OpenBlob(field, record.data(), false, size, autoFree, physical, mode);
+      std::vector<Byte> bytes(size_t(size), 0);
+      Integer copied = 0;
+      if (size > 0) cursor.GetBlob(field, record.data(), physical, copied, size, bytes.data(), 0);
+      reply.WriteValue(record.data(), Cardinal(recordSize));
+      reply.WriteInteger(size);
+      if (size > 0) reply.WriteValue(bytes.data(), Cardinal(size));
+      return;
+    }
+    case REQUEST_FREEBLOB: {
+      const Integer field = request.ReadWord();
+      std::vector<Byte> record(size_t(recordSize), 0);
+      request.ReadValue(record.data(), record.size());
+      const bool physical = request.ReadBool();
+      const bool passThrough = request.ReadBool();
+      cursor.FreeBlob(field, record.data(), passThrough, physical);
+      return;
+    }
+    case REQUEST_FREEALLBLOBS:
+      cursor.FreeAllBlobs(true, false);
+      return;
     case REQUEST_SETINDEXNAME:
       cursor.ReadRequestPosition(request);
       cursor.SetIndexName(request.ReadText());
@@ -407,12 +444,12 @@ void TCursorHarness::Serve(TFakeConnection& c, TRemotePacket& request, TRemotePa
       request.ReadValue(record.data(), record.size());
       if (code == REQUEST_APPENDRECORD) {
         const bool reposition = request.ReadBool();
-        SkipChangedBlobs(request);
+        ApplyChangedBlobs(cursor, request);
         cursor.AppendRecord(record.data(), reposition, false, false, false, true);
       } else if (code == REQUEST_MODIFYRECORD) {
         const bool unlock = request.ReadBool();
         const bool reposition = request.ReadBool();
-        SkipChangedBlobs(request);
+        ApplyChangedBlobs(cursor, request);
         cursor.ModifyRecord(record.data(), unlock, false, reposition);
       } else {
         cursor.DeleteRecord(record.data(), request.ReadBool());

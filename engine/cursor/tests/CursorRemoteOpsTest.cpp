@@ -317,3 +317,45 @@ TEST_F(CursorRemoteOpsTest, AResultCursorIsDescribedByTheReplyAndGoesWithoutRequ
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CursorRemoteOpsTest, BlobsAreOpenedOnTheServerAndPostedWithTheRecord) {
+  Start(1);
+  TDataCursor* c = Keep(Remote());
+  constexpr Integer memo = 6;
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  PutIntegerField(c->GetFieldDescs()[0], r.data(), 9);
+  Integer size = 0;
+  c->OpenBlob(memo, r.data(), false, size, false, false, BLOB_OPEN_READWRITE);
+  EXPECT_EQ(Harness->Count(REQUEST_OPENBLOB), 1);
+  // A second open of the same field is ours alone.
+  c->OpenBlob(memo, r.data(), false, size, false, false, BLOB_OPEN_READWRITE);
+  EXPECT_EQ(Harness->Count(REQUEST_OPENBLOB), 1);
+  c->FreeBlob(memo, r.data(), false, false);
+  const std::string text = "hello, world";
+  c->PutBlob(memo, r.data(), false, Integer(text.size()), text.data(), 0);
+  c->AppendRecord(r.data(), true, false, false, false, true);
+  const TItems append = LastRequest(REQUEST_APPENDRECORD);
+  ASSERT_GE(append.size(), 10u);
+  EXPECT_EQ(append[6], ItemB4(1));  // one changed buffer
+  EXPECT_EQ(append[9], ItemB4(Cardinal(text.size())));
+  c->FreeBlob(memo, r.data(), false, false);
+  EXPECT_EQ(Harness->Count(REQUEST_FREEBLOB), 1);
+  EXPECT_EQ(c->GetOpenBlobCount(), 0);
+
+  ASSERT_TRUE(c->SetToRecordNumber(2));
+  ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
+  EXPECT_EQ(IdOf(*c, r.data()), 9);
+  c->OpenBlob(memo, r.data(), false, size, false, false, 0);
+  ASSERT_EQ(size, Integer(text.size()));
+  std::string read(text.size(), '\0');
+  Integer count = 0;
+  c->GetBlob(memo, r.data(), false, count, size, read.data(), 0);
+  EXPECT_EQ(read, text);
+  c->FreeAllBlobs(true, false);
+  EXPECT_EQ(Harness->Count(REQUEST_FREEALLBLOBS), 1);
+  EXPECT_EQ(c->GetOpenBlobCount(), 0);
+}
+
+}  // namespace
