@@ -181,8 +181,7 @@ void TDataCursor::PutPosition() {
   PutItem(&eof, 1);
 }
 
-void TDataCursor::ReadPositionFrom(TRemotePacket& packet, bool block) {
-  (void)block;
+void TDataCursor::ReadPositionFrom(TRemotePacket& packet) {
   FOrdinal = packet.ReadInteger();
   FPhysicalRecNo = packet.ReadInteger();
   FRemoteRecordCount = packet.ReadInteger();
@@ -196,7 +195,7 @@ void TDataCursor::ReadPositionFrom(TRemotePacket& packet, bool block) {
   FEOF = packet.ReadBool();
 }
 
-void TDataCursor::ReadPosition() { ReadPositionFrom(GetSession()->GetReply(), false); }
+void TDataCursor::ReadPosition() { ReadPositionFrom(GetSession()->GetReply()); }
 
 void TDataCursor::PutReplyPosition(TRemotePacket& packet) {
   packet.WriteInteger(GetRecordNumber());
@@ -247,7 +246,7 @@ Integer TDataCursor::GetRemainingBlock() const {
 
 void TDataCursor::ReadBlockPosition() {
   if (!FReadAhead) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
-  ReadPositionFrom(*FReadAhead, true);
+  ReadPositionFrom(*FReadAhead);
 }
 
 bool TDataCursor::NeedsFetch(Word code) const { return GetRemainingBlock() == 0 || GetLastRequestCode() != code; }

@@ -3,8 +3,9 @@
 // life cycle (DataCursor.cpp), its access to the open table's records, pages
 // and blocks (CursorStorage.cpp), bookmarks and field access
 // (CursorFields.cpp), the table as a whole (CursorTables.cpp), its data
-// header (CursorHeader.cpp) and its text-index parameters
-// (CursorTextParams.cpp).
+// header (CursorHeader.cpp), its text-index parameters
+// (CursorTextParams.cpp), the remote exchange (CursorRemote.cpp,
+// CursorRemoteOps.cpp) and record blocks (CursorRecordBlocks.cpp).
 #include <array>
 #include <functional>
 #include <memory>
@@ -604,7 +605,7 @@ class TDataCursor : public TSafeObject,
   TDataTable& Table() const;
   // The remote exchange.
   void PutPosition();
-  void ReadPositionFrom(TRemotePacket& packet, bool block);
+  void ReadPositionFrom(TRemotePacket& packet);
   Word RemoteReadRecord(Word code, Byte* buffer);
   void RemotePositionRequest(Word code);
   bool RemoteSetToRecordNumber(Integer n);
