@@ -70,7 +70,6 @@ TEST_F(CursorRemoteOpsTest, RequestsAndRepliesMatchTheProtocolTables) {
   ASSERT_EQ(c->GetNextRecord(r.data()), 0);
   EXPECT_EQ(LastRequest(REQUEST_GETNEXTRECORD), (TItems{ItemB4(h), key2, ItemB1(0), ItemB1(0), ItemB4(1)}));
   EXPECT_EQ(ReplyWidths(), Join(Join({2}, Position(k)), {rs}));
-  const std::vector<Byte> key3 = Key(*c);
 
   EXPECT_TRUE(c->SetToBookmark(key2.data(), false, false));
   EXPECT_EQ(LastRequest(REQUEST_SETTOBOOKMARK), (TItems{ItemB4(h), key2, ItemB1(0), ItemB1(0)}));
@@ -101,7 +100,6 @@ TEST_F(CursorRemoteOpsTest, RequestsAndRepliesMatchTheProtocolTables) {
   c->FlushBuffers(true, false, true, false, true);
   EXPECT_EQ(LastRequest(REQUEST_FLUSHBUFFERS),
             (TItems{ItemB4(h), ItemB1(1), ItemB1(0), ItemB1(1), ItemB1(0), ItemB1(1)}));
-  (void)key3;
 }
 
 TEST_F(CursorRemoteOpsTest, EditsChangeTheServersTable) {
@@ -223,11 +221,9 @@ TEST_P(CursorIndexGateTest, TheDataLostFlagFollowsTheServersVersion) {
   byName.FieldNumbers[0] = 2;
   c->AddSecondaryIndex(byName, false, true, false);
   const TItems items = LastRequest(REQUEST_ADDSECONDARYINDEX);
-  const size_t k = size_t(c->GetKeySize());
-  (void)k;
   ASSERT_GE(items.size(), 6u);
   EXPECT_EQ(items[4].size(), size_t(IndexDescSize));
-  EXPECT_EQ(items[5], ItemB1(0));
+  EXPECT_EQ(items[5], ItemB1(0));  // progress
   if (GetParam() >= 42500)
     EXPECT_EQ(items, (TItems{items[0], items[1], items[2], items[3], items[4], ItemB1(0), ItemB1(1)}));
   else
