@@ -14,7 +14,6 @@ namespace {
 
 using TItems = std::vector<std::vector<Byte>>;
 
-std::vector<Byte> Bytes(const Byte* data, size_t count) { return std::vector<Byte>(data, data + count); }
 
 class CursorRemoteOpsTest : public RemoteCursorFixture {
  protected:
@@ -124,9 +123,13 @@ TEST_F(CursorRemoteOpsTest, EditsChangeTheServersTable) {
 
   ASSERT_TRUE(c->SetToRecordNumber(1));
   ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
+  const std::vector<Byte> key1 = Key(*c);
   c->DeleteRecord(r.data(), true);
+  EXPECT_EQ(LastRequest(REQUEST_DELETERECORD),
+            (TItems{ItemB4(c->FRemoteHandle), key1, ItemB1(0), ItemB1(0), r, ItemB1(1)}));
   EXPECT_EQ(c->GetRecordCount(), 3);
   c->CancelRecord();
+  EXPECT_EQ(LastRequest(REQUEST_CANCELRECORD), (TItems{ItemB4(c->FRemoteHandle)}));
 
   // What the server wrote, read back through the files by a local cursor.
   TDataCursor* local = NewCursor();
@@ -147,6 +150,15 @@ TEST_F(CursorRemoteOpsTest, RangesIndexesAndSearch) {
   PutIntegerField(c->GetFieldDescs()[0], high.data(), 4);
   c->SetRange(low.data(), 1, high.data(), 1, false);
   EXPECT_TRUE(c->GetRanged());
+  {
+    const TItems items = LastRequest(REQUEST_SETRANGE);
+    const size_t k = size_t(c->GetKeySize());
+    ASSERT_EQ(items.size(), 8u);
+    EXPECT_EQ(items[0], ItemB4(c->FRemoteHandle));
+    for (size_t i : {1, 4, 6}) EXPECT_EQ(items[i].size(), k);
+    EXPECT_EQ(items[5], ItemB4(1));
+    EXPECT_EQ(items[7], ItemB4(1));
+  }
   EXPECT_EQ(c->GetRecordCount(), 3);
   std::vector<Byte> r(c->GetRecordSize());
   c->SetToBegin();
@@ -155,6 +167,7 @@ TEST_F(CursorRemoteOpsTest, RangesIndexesAndSearch) {
   EXPECT_EQ(ids, (std::vector<Integer>{2, 3, 4}));
   c->ResetRange();
   EXPECT_FALSE(c->GetRanged());
+  EXPECT_EQ(LastRequest(REQUEST_RESETRANGE).size(), 4u);
   EXPECT_EQ(c->GetRecordCount(), 6);
 
   std::vector<Byte> found(c->GetRecordSize(), 0);
@@ -201,7 +214,12 @@ TEST_F(CursorRemoteOpsTest, AddedAndDeletedIndexesReachTheClientsCopy) {
   EXPECT_EQ(c->GetIndexDesc(2).IndexName, "ByName");
   c->SetIndexName("ByName");
   EXPECT_EQ(c->GetIndexNumber(), 2);
+  const std::vector<Byte> at = Key(*c);
   c->DeleteIndex("ByName");
+  const TItems deleted = LastRequest(REQUEST_DELETEINDEX);
+  ASSERT_EQ(deleted.size(), 5u);
+  EXPECT_EQ(deleted[4], ItemText("ByName"));
+  EXPECT_EQ(deleted[1].size(), at.size());
   EXPECT_EQ(c->GetIndexCount(), 1);
   EXPECT_EQ(c->GetIndexNumber(), 0);
   EXPECT_FALSE(c->GetRanged());
@@ -252,13 +270,28 @@ TEST_F(CursorRemoteOpsTest, TableOperationsOnAClosedRemoteCursor) {
   EXPECT_TRUE(Dir->TableExists("renamed", false, false));
   made->SetTableName("renamed");
   made->DeleteTable();
+  EXPECT_EQ(LastRequest(REQUEST_DELETETABLE), (TItems{ItemB4(made->FRemoteHandle), ItemText("renamed")}));
   EXPECT_FALSE(Dir->TableExists("renamed", false, false));
 
   c->FExclusive = true;
   c->OpenCursor();
   EXPECT_FALSE(c->GetStopWords().GetCount() < 0);
   c->EmptyTable();
+  EXPECT_EQ(LastRequest(REQUEST_EMPTYTABLE), (TItems{ItemB4(c->FRemoteHandle)}));
   EXPECT_EQ(c->GetRecordCount(), 0);
+  const TItems created = LastRequest(REQUEST_CREATETABLE);
+  ASSERT_GE(created.size(), 15u);
+  EXPECT_EQ(created[1], ItemText("made"));
+  EXPECT_EQ(created[2], ItemB1(0));
+  EXPECT_EQ(created[3].size(), 4u);  // locale
+  EXPECT_EQ(created[4].size(), 2u);  // user versions
+  EXPECT_EQ(created[5].size(), 2u);
+  EXPECT_EQ(created[6], ItemB1(0));  // not encrypted
+  EXPECT_EQ(created[12], ItemB4(Cardinal(-1)));  // no stop-word list
+  // The last four: the field count is followed by six fields, one secondary index, slots 0 and 1
+  // and the text index.
+  EXPECT_EQ(created[created.size() - 1].size(), 768u);
+  EXPECT_EQ(created[created.size() - 4], ItemB1(1));
 }
 
 }  // namespace
@@ -323,8 +356,11 @@ TEST_F(CursorRemoteOpsTest, BlobsAreOpenedOnTheServerAndPostedWithTheRecord) {
   std::vector<Byte> r(c->GetRecordSize(), 0);
   PutIntegerField(c->GetFieldDescs()[0], r.data(), 9);
   Integer size = 0;
+  const std::vector<Byte> before = r;
   c->OpenBlob(memo, r.data(), false, size, false, false, BLOB_OPEN_READWRITE);
   EXPECT_EQ(Harness->Count(REQUEST_OPENBLOB), 1);
+  EXPECT_EQ(LastRequest(REQUEST_OPENBLOB),
+            (TItems{ItemB4(c->FRemoteHandle), ItemB2(memo), before, ItemB1(2), ItemB1(0), ItemB1(0)}));
   // A second open of the same field is ours alone.
   c->OpenBlob(memo, r.data(), false, size, false, false, BLOB_OPEN_READWRITE);
   EXPECT_EQ(Harness->Count(REQUEST_OPENBLOB), 1);
