@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "engine/core/BlobFile.h"
+#include "engine/core/DataEngine.h"
 #include "engine/core/EngineError.h"
+#include "engine/core/Session.h"
 #include "engine/core/RecordFormat.h"
 #include "engine/core/RequestCodes.h"
 #include "engine/cursor/DataCursor.h"
@@ -43,7 +45,7 @@ void TDataCursor::RemoveBlob(Integer position) { FOpenBlobs.erase(FOpenBlobs.beg
 void TDataCursor::OpenBlob(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree, bool physical,
                            Byte mode) {
   size = 0;
-  if (IsRemote() && !localOnly) RemoteNotAvailable(REQUEST_OPENBLOB);
+  if (IsRemote()) return RemoteOpenBlob(field, record, localOnly, size, autoFree, physical, mode);
   TDataTable& t = Table();
   struct TRead {
     TDataCursor& c;
@@ -102,8 +104,74 @@ void TDataCursor::OpenBlob(Integer field, Byte* record, bool localOnly, Integer&
   FOpenBlobs.push_back(std::move(blob));
 }
 
+void TDataCursor::RemoteOpenBlob(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree,
+                                 bool physical, Byte mode) {
+  const TFieldDesc& desc = *LookupField(field, physical);
+  const Integer value = SlotValue(desc, record);
+  if (value < 0) {
+    const Integer position = FindBlobIndex(value);
+    if (position < 0) Fail(ZDB_INVALIDBLOBOFFSET);
+    TBlobBuffer& blob = *FOpenBlobs[size_t(position)];
+    if (mode == BLOB_OPEN_READWRITE && blob.AutoFree && !autoFree)
+      blob.AutoFree = 0;
+    else
+      blob.AddRef();
+    size = blob.GetSize();
+    return;
+  }
+  if (Integer(FOpenBlobs.size()) >= MaxOpenBlobs) Fail(ZDB_OPENBLOBLIMIT);
+  auto blob = std::make_unique<TBlobBuffer>(this);
+  blob->FieldDesc = desc;
+  blob->FirstBlock = IsFieldNull(desc, record) ? 0 : value;
+  blob->RecordNo = ::GetRecordLink(record);
+  blob->OpenMode = mode;
+  blob->AutoFree = autoFree ? 1 : 0;
+  blob->BlobId = LoadI32(record + desc.Offset + 5);
+  if (!localOnly) {
+    RemoteCall(
+        REQUEST_OPENBLOB, false,
+        [&] {
+          Byte number[2];
+          StoreU16(number, Word(field));
+          PutItem(number, 2);
+          PutItem(record, FRecordSize);
+          PutByteItem(mode);
+          PutByteItem(physical ? 1 : 0);
+          PutByteItem(autoFree ? 1 : 0);
+        },
+        [&](TRemotePacket& reply) {
+          std::vector<Byte> returned(FRecordSize, 0);
+          GetItem(returned.data(), FRecordSize);
+          const Integer length = reply.ReadInteger();
+          if (length < 0 || length > TBlobBuffer::MaxBlobSize) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
+          if (length > 0) {
+            std::vector<Byte> bytes = reply.ReadBytes(size_t(length));
+            if (Integer(bytes.size()) != length) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
+            blob->SetData(bytes.data(), length);
+          }
+          std::memcpy(record, returned.data(), FRecordSize);
+          const Integer server = SlotValue(desc, record);
+          blob->ServerHandle = server < 0 ? Cardinal(-Int64(server)) : 0;
+        });
+  }
+  blob->OpenCount = 1;
+  size = blob->GetSize();
+  StoreBlobHandle(desc, record, *blob);
+  FOpenBlobs.push_back(std::move(blob));
+}
+
+Byte* TDataCursor::ServerBlobHandles(const Byte* record, std::vector<Byte>& copy) const {
+  copy.assign(record, record + FRecordSize);
+  for (const TFieldDesc& desc : FFieldDescs) {
+    if (!IsBlobField(desc)) continue;
+    const Integer position = FindBlobIndex(SlotValue(desc, copy.data()));
+    if (position >= 0 && FOpenBlobs[size_t(position)]->ServerHandle != 0)
+      StoreI32(copy.data() + desc.Offset + 1, -Integer(FOpenBlobs[size_t(position)]->ServerHandle));
+  }
+  return copy.data();
+}
+
 void TDataCursor::FreeBlob(Integer field, Byte* record, bool passThrough, bool physical) {
-  (void)passThrough;
   const TFieldDesc& desc = *LookupField(field, physical);
   Integer position = 0;
   TBlobBuffer* blob = CheckBlobHandle(SlotValue(desc, record), position);
@@ -112,7 +180,21 @@ void TDataCursor::FreeBlob(Integer field, Byte* record, bool passThrough, bool p
     StoreBlobHandle(desc, record, *blob);
     return;
   }
-  if (IsRemote()) RemoteNotAvailable(REQUEST_FREEBLOB);
+  if (IsRemote() && blob->ServerHandle != 0) {
+    // The server knows the buffer by its own handle.
+    StoreI32(record + desc.Offset + 1, -Integer(blob->ServerHandle));
+    RemoteCall(
+        REQUEST_FREEBLOB, false,
+        [&] {
+          Byte number[2];
+          StoreU16(number, Word(field));
+          PutItem(number, 2);
+          PutItem(record, FRecordSize);
+          PutByteItem(physical ? 1 : 0);
+          PutByteItem(passThrough ? 1 : 0);
+        },
+        nullptr);
+  }
   const Integer first = blob->FirstBlock;
   record[desc.Offset] = first != 0 ? 1 : 0;
   StoreI32(record + desc.Offset + 1, first);
@@ -161,7 +243,7 @@ Integer TDataCursor::GetBlobSize(Integer field, const Byte* record, bool physica
 }
 
 void TDataCursor::FreeAllBlobs(bool all, bool localOnly) {
-  if (IsRemote() && !localOnly) RemoteNotAvailable(REQUEST_FREEALLBLOBS);
+  if (IsRemote() && !localOnly) RemoteCall(REQUEST_FREEALLBLOBS, false, nullptr, nullptr);
   for (Integer i = Integer(FOpenBlobs.size()) - 1; i >= 0; --i)
     if (all || FOpenBlobs[size_t(i)]->AutoFree) RemoveBlob(i);
 }

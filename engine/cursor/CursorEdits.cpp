@@ -375,7 +375,17 @@ bool TDataCursor::ReplaceKeys(const Byte* oldRecord, const Byte* newRecord, Inte
 // --- commit ----------------------------------------------------------------------------------------------------
 
 void TDataCursor::FlushBuffers(bool force, bool drop, bool blobsChanged, bool indexChanged, bool dataChanged) {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_FLUSHBUFFERS);
+  if (IsRemote())
+    return RemoteCall(
+        REQUEST_FLUSHBUFFERS, false,
+        [&] {
+          PutByteItem(force ? 1 : 0);
+          PutByteItem(drop ? 1 : 0);
+          PutByteItem(dataChanged ? 1 : 0);
+          PutByteItem(indexChanged ? 1 : 0);
+          PutByteItem(blobsChanged ? 1 : 0);
+        },
+        nullptr);
   TDataTable& t = Table();
   if ((!FExclusive || force) && !FDatabase->InTransaction()) {
     t.FlushBuffers(false, dataChanged, indexChanged, blobsChanged, false);
@@ -387,7 +397,7 @@ void TDataCursor::FlushBuffers(bool force, bool drop, bool blobsChanged, bool in
 }
 
 void TDataCursor::FlushOSBuffers() {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_FLUSHOSBUFFERS);
+  if (IsRemote()) return RemoteCall(REQUEST_FLUSHOSBUFFERS, false, nullptr, nullptr);
   Table().FlushOSBuffers();
 }
 
@@ -428,7 +438,7 @@ struct TEditFinally {
 void TDataCursor::AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber, bool keepAutoIncValues,
                                bool skipKeyCheck, bool computeHash) {
   CheckWritable();
-  if (IsRemote()) RemoteNotAvailable(REQUEST_APPENDRECORD);
+  if (IsRemote()) return RemoteAppend(record, reposition);
   TDataTable& t = Table();
   Byte* old = FRecords[RecordBufferOld]->GetDataPtr();
   Byte* work = FRecords[RecordBufferWork]->GetDataPtr();
@@ -493,7 +503,7 @@ void TDataCursor::AppendRecord(Byte* record, bool reposition, bool keepPhysicalN
 
 void TDataCursor::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) {
   CheckWritable();
-  if (IsRemote()) RemoteNotAvailable(REQUEST_MODIFYRECORD);
+  if (IsRemote()) return RemoteModify(record, unlock, reposition);
   TDataTable& t = Table();
   if (!HasCurrentRecord()) Fail(ZDB_NOCURRREC);
   Byte* old = FRecords[RecordBufferOld]->GetDataPtr();
@@ -567,7 +577,7 @@ void TDataCursor::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, boo
 }
 
 void TDataCursor::CancelRecord() {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_CANCELRECORD);
+  if (IsRemote()) return RemoteCancel();
   if (FTable && GetSession()->GetLockProtocol() == lpPessimistic && FPhysicalRecNo > 0 &&
       FTable->IsRecordLocked(FPhysicalRecNo))
     UnlockRecord(FPhysicalRecNo, false);
@@ -576,7 +586,7 @@ void TDataCursor::CancelRecord() {
 
 void TDataCursor::DeleteRecord(Byte* record, bool reposition) {
   CheckWritable();
-  if (IsRemote()) RemoteNotAvailable(REQUEST_DELETERECORD);
+  if (IsRemote()) return RemoteDelete(record, reposition);
   TDataTable& t = Table();
   if (!HasCurrentRecord()) Fail(ZDB_NOCURRREC);
   Byte* old = FRecords[RecordBufferOld]->GetDataPtr();

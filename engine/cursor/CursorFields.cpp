@@ -59,7 +59,7 @@ bool TDataCursor::FindPhysical(Integer number) {
 }
 
 bool TDataCursor::SetToBookmark(const Byte* bookmark, bool restore, bool readLockHeld) {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_SETTOBOOKMARK);
+  if (IsRemote()) return RemoteSetToBookmark(bookmark, restore, readLockHeld);
   if (!FActive) Fail(ZDB_NOCURRREC);
   if (!readLockHeld) BeginRead();
   struct TEnd {
@@ -117,7 +117,11 @@ void TDataCursor::RestorePosition(const Byte* bookmark, bool bof, bool eof) {
   FInStep = true;
   std::vector<Byte> current(size_t(KeyBufferSize), 0);
   GetBookmark(current.data());
-  if (CompareBookmarks(current.data(), bookmark) != 0) SetToBookmark(bookmark, true, false);
+  if (CompareBookmarks(current.data(), bookmark) == 0) return;
+  SetToBookmark(bookmark, true, false);
+  // Restore mode keeps the client's ends: at BOF the next read still yields this record.
+  FBOF = bof;
+  FEOF = eof;
 }
 
 // --- descriptors ------------------------------------------------------------------------------------------

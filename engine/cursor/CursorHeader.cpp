@@ -86,8 +86,15 @@ void TDataCursor::GetDataHeader(TTableHeaderImage& header, String& password, Int
       if (const TDataPassword* entry = GetSession()->FindPasswordForDigest(check.data())) password = entry->Password;
     }
   } else {
-    if (IsRemote()) RemoteNotAvailable(REQUEST_GETDATAHEADER);
-    ReadClosedDataHeader(header, password);
+    if (IsRemote()) {
+      RemoteCall(REQUEST_GETDATAHEADER, false, [&] { PutTextItem(FTableName); },
+                 [&](TRemotePacket& reply) {
+                   if (reply.ReadValue(header.data(), header.size()) != Integer(header.size())) Fail(ZDB_HEADERCORRUPT);
+                   password = reply.ReadText();
+                 });
+    } else {
+      ReadClosedDataHeader(header, password);
+    }
   }
   if (maxPasswordLength >= 0 && Integer(password.size()) > maxPasswordLength) password.resize(size_t(maxPasswordLength));
 }

@@ -72,7 +72,6 @@ void TDataCursor::ChooseIndex(Integer n) {
 }
 
 void TDataCursor::SetIndexName(const String& name) {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_SETINDEXNAME);
   if (!FTable) return;
   if (!IsPhysicalOrder() && FIndexNo != NoIndexSelected && AnsiSameText(name, GetKeyIndex().IndexName)) return;
   Integer found = -1;
@@ -82,13 +81,17 @@ void TDataCursor::SetIndexName(const String& name) {
       break;
     }
   if (found < 0) FailIndex(ZDB_INVALIDINDEXNAME, name);
-  ChooseIndex(found);
+  if (IsRemote())
+    RemoteSetIndexName(name, found);
+  else
+    ChooseIndex(found);
 }
 
 void TDataCursor::SetIndexNumber(Integer n) {
   if (!FTable || n == FIndexNo) return;
   if (n != PhysicalOrderIndex && (n < 0 || n > GetIndexCount()))
     FailIndex(ZDB_INVALIDINDEXNAME, IntToStr(n));
+  if (IsRemote() && n != PhysicalOrderIndex) return RemoteSetIndexName(FTable->GetIndexDesc(n).IndexName, n);
   ChooseIndex(n);
 }
 
@@ -97,15 +100,31 @@ void TDataCursor::SetIndexNumber(Integer n) {
 void TDataCursor::AddPrimaryIndex(const TIndexDesc& desc, bool removeViolators, bool dataLost, bool progress) {
   (void)dataLost;
   (void)progress;
-  if (IsRemote()) RemoteNotAvailable(REQUEST_ADDPRIMARYINDEX);
+  if (IsRemote()) return RemoteAddIndex(REQUEST_ADDPRIMARYINDEX, desc, dataLost, progress);
   AddIndex(desc, true, removeViolators);
 }
 
 void TDataCursor::AddSecondaryIndex(const TIndexDesc& desc, bool removeViolators, bool dataLost, bool progress) {
   (void)dataLost;
   (void)progress;
-  if (IsRemote()) RemoteNotAvailable(REQUEST_ADDSECONDARYINDEX);
+  if (IsRemote()) return RemoteAddIndex(REQUEST_ADDSECONDARYINDEX, desc, dataLost, progress);
   AddIndex(desc, false, removeViolators);
+}
+
+TIndexDesc TDataCursor::SizedIndexDesc(const TIndexDesc& source, bool primary, Integer& total) const {
+  TIndexDesc desc = source;
+  // The primary index is the table's key: it is always unique.
+  if (primary) desc.Unique = true;
+  Integer count = 0;
+  total = 0;
+  while (count < MaxIndexKeyFields && desc.FieldNumbers[size_t(count)] != 0) {
+    const TFieldDesc* field = TableFieldByNumber(desc.FieldNumbers[size_t(count)]);
+    total += (field ? FieldKeySize(*field) : 0) + 1;
+    ++count;
+  }
+  desc.KeyLength = Word(total + (!desc.Unique ? 4 : 0));
+  desc.FieldCount = Byte(count);
+  return desc;
 }
 
 void TDataCursor::AddIndex(const TIndexDesc& source, bool primary, bool removeViolators) {
@@ -114,20 +133,10 @@ void TDataCursor::AddIndex(const TIndexDesc& source, bool primary, bool removeVi
   CheckExclusive();
   CheckWritable();
 
-  TIndexDesc desc = source;
-  // The primary index is the table's key: it is always unique.
-  if (primary) desc.Unique = true;
-  Integer count = 0;
   Integer total = 0;
-  while (count < MaxIndexKeyFields && desc.FieldNumbers[size_t(count)] != 0) {
-    const TFieldDesc* field = TableFieldByNumber(desc.FieldNumbers[size_t(count)]);
-    total += (field ? FieldKeySize(*field) : 0) + 1;
-    ++count;
-  }
+  const TIndexDesc desc = SizedIndexDesc(source, primary, total);
   const Integer limit = std::min<Integer>(MaxIndexKeyLength, (FTable->GetIndexPageSize() - 13) / 3);
   if (total > limit || (!primary && total == 0)) FailIndex(ZDB_INVALIDKEY, primary ? "Primary" : desc.IndexName);
-  desc.KeyLength = Word(total + (!desc.Unique ? 4 : 0));
-  desc.FieldCount = Byte(count);
 
   const String directory = FDatabase->GetDirectory();
   const Integer previous = FIndexNo;
@@ -288,7 +297,7 @@ void TDataCursor::RemoveViolatingRecord(Integer physicalRecord, Integer builtInd
 // --- removing -------------------------------------------------------------------------------------------
 
 void TDataCursor::DeleteIndex(const String& name) {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_DELETEINDEX);
+  if (IsRemote()) return RemoteDeleteIndex(REQUEST_DELETEINDEX, name);
   if (!FTable) throw Exception("The cursor is not open");
   CheckExclusive();
   CheckWritable();
@@ -342,7 +351,7 @@ void TDataCursor::RebuildPrimaryIndex() {
 }
 
 void TDataCursor::DeleteAllIndexes() {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_DELETEALLINDEXES);
+  if (IsRemote()) return RemoteDeleteIndex(REQUEST_DELETEALLINDEXES, String());
   if (!FTable) throw Exception("The cursor is not open");
   CheckExclusive();
   CheckWritable();

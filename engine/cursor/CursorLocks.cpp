@@ -22,12 +22,13 @@ void TDataCursor::LockRecord(Integer recordNumber) {
 void TDataCursor::UnlockRecord(Integer recordNumber, bool clientOnly) {
   CheckOpen();
   if (FExclusive || FLockFree) return;
-  if (IsRemote() && !clientOnly) RemoteNotAvailable(REQUEST_UNLOCKRECORD);
+  if (IsRemote() && !clientOnly)
+    RemoteCall(REQUEST_UNLOCKRECORD, true, [&] { PutIntegerItem(recordNumber); }, nullptr);
   FTable->UnlockRecord(recordNumber == 0 ? FPhysicalRecNo : recordNumber);
 }
 
 void TDataCursor::LockTable() {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_LOCKTABLE);
+  if (IsRemote()) return RemoteCall(REQUEST_LOCKTABLE, false, nullptr, [&](TRemotePacket&) { ReadPosition(); });
   CheckOpen();
   if (FExclusive || FLockFree) return;
   const bool changed = FTable->LockTable();
@@ -35,14 +36,18 @@ void TDataCursor::LockTable() {
 }
 
 void TDataCursor::UnlockTable() {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_UNLOCKTABLE);
+  if (IsRemote()) return RemoteCall(REQUEST_UNLOCKTABLE, false, nullptr, nullptr);
   CheckOpen();
   if (FExclusive || FLockFree) return;
   FTable->UnlockTable();
 }
 
 bool TDataCursor::LockSemaphore(Integer n) {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_LOCKSEMAPHORE);
+  if (IsRemote()) {
+    bool locked = false;
+    RemoteCall(REQUEST_LOCKSEMAPHORE, false, [&] { PutIntegerItem(n); }, [&](TRemotePacket& r) { locked = r.ReadBool(); });
+    return locked;
+  }
   CheckOpen();
   // Nobody else can hold a semaphore of an exclusive table; a lock-free one holds none.
   if (FExclusive || FLockFree) return FExclusive;
@@ -50,7 +55,12 @@ bool TDataCursor::LockSemaphore(Integer n) {
 }
 
 bool TDataCursor::UnlockSemaphore(Integer n) {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_UNLOCKSEMAPHORE);
+  if (IsRemote()) {
+    bool unlocked = false;
+    RemoteCall(REQUEST_UNLOCKSEMAPHORE, false, [&] { PutIntegerItem(n); },
+               [&](TRemotePacket& r) { unlocked = r.ReadBool(); });
+    return unlocked;
+  }
   CheckOpen();
   if (FExclusive || FLockFree) return FExclusive;
   return FTable->UnlockSemaphore(n);
@@ -58,7 +68,12 @@ bool TDataCursor::UnlockSemaphore(Integer n) {
 
 Int64 TDataCursor::GetTableSize() const {
   if (!FTable) return 0;
-  if (IsRemote()) RemoteNotAvailable(REQUEST_TABLESIZE);
+  if (IsRemote()) {
+    Int64 size = 0;
+    const_cast<TDataCursor*>(this)->RemoteCall(REQUEST_TABLESIZE, false, nullptr,
+                                               [&](TRemotePacket& r) { size = r.ReadInt64(); });
+    return size;
+  }
   return GetDataFileSize() + GetIndexFileSize() + GetBlobFileSize();
 }
 

@@ -286,7 +286,7 @@ void TDataCursor::SettleOnVisible(Byte direction) {
 // --- begin, end and numbers ------------------------------------------------------------------------------
 
 void TDataCursor::SetToBegin() {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_SETTOBEGIN);
+  if (IsRemote()) return RemotePositionRequest(REQUEST_SETTOBEGIN);
   if (!FTable) return;
   MoveToFirst();
   if (FBOF && FEOF) return;
@@ -302,7 +302,7 @@ void TDataCursor::SetToBegin() {
 }
 
 void TDataCursor::SetToEnd() {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_SETTOEND);
+  if (IsRemote()) return RemotePositionRequest(REQUEST_SETTOEND);
   if (!FTable) return;
   TReadBracket bracket(*this);
   MoveToLast();
@@ -319,7 +319,7 @@ void TDataCursor::SetToEnd() {
 }
 
 bool TDataCursor::SetToRecordNumber(Integer n) {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_SETTORECNO);
+  if (IsRemote()) return RemoteSetToRecordNumber(n);
   if (!FTable) return false;
   TReadBracket bracket(*this);
   if (IsPhysicalOrder()) {
@@ -417,7 +417,14 @@ void TDataCursor::SetToPhysicalRecord(Integer n) {
 }
 
 void TDataCursor::SetToCursor(TDataCursor& other) {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_SETTOCURSOR);
+  if (IsRemote())
+    return RemoteCall(
+        REQUEST_SETTOCURSOR, true,
+        [&] {
+          PutItem(&other.FRemoteHandle, 4);
+          other.PutPosition();
+        },
+        [&](TRemotePacket&) { ReadPosition(); });
   if (!FTable || !other.FRecords[0]) Fail(ZDB_RECNOTFOUND);
   TReadBracket bracket(*this);
   const Byte* source = other.FRecords[0]->GetDataPtr();
@@ -447,7 +454,7 @@ void TDataCursor::SetToCursor(TDataCursor& other) {
 }
 
 Word TDataCursor::GetCurrentRecord(Byte* buffer, bool lock) {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_GETCURRECORD);
+  if (IsRemote()) return RemoteCurrentRecord(REQUEST_GETCURRECORD, buffer, lock);
   if (!FTable) {
     if (buffer) ClearRecord(buffer);
     return ZDB_NOCURRREC;
@@ -500,7 +507,7 @@ Word TDataCursor::GetCurrentRecord(Byte* buffer, bool lock) {
 }
 
 Word TDataCursor::CloneCurrentRecord(Byte* buffer) {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_CLONECURRECORD);
+  if (IsRemote()) return RemoteCurrentRecord(REQUEST_CLONECURRECORD, buffer, false);
   if (!FTable) {
     if (buffer) ClearRecord(buffer);
     return ZDB_NOCURRREC;
@@ -538,7 +545,7 @@ Word TDataCursor::CloneCurrentRecord(Byte* buffer) {
 }
 
 Word TDataCursor::GetNextRecord(Byte* buffer) {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_GETNEXTRECORD);
+  if (IsRemote()) return RemoteReadRecord(REQUEST_GETNEXTRECORD, buffer);
   if (!FTable) {
     if (buffer) ClearRecord(buffer);
     return ZDB_EOF;
@@ -559,7 +566,7 @@ Word TDataCursor::GetNextRecord(Byte* buffer) {
 }
 
 Word TDataCursor::GetPriorRecord(Byte* buffer) {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_GETPRIORRECORD);
+  if (IsRemote()) return RemoteReadRecord(REQUEST_GETPRIORRECORD, buffer);
   if (!FTable) {
     if (buffer) ClearRecord(buffer);
     return ZDB_BOF;

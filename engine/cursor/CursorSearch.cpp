@@ -142,7 +142,30 @@ bool TDataCursor::FindKeyPosition(const Byte* key, bool nearest, bool keepEnds) 
 
 bool TDataCursor::FindNearest(const Byte* keyOrRecord, bool asKey, Integer fieldCount, bool nearest,
                               Integer partialLength, Byte* result) {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_FIND);
+  if (IsRemote()) {
+    std::vector<Byte> key(size_t(KeyBufferSize), 0);
+    if (asKey)
+      std::memcpy(key.data(), keyOrRecord, size_t(GetKeySize()));
+    else
+      BuildKey(keyOrRecord, key.data());
+    bool found = false;
+    RemoteCall(
+        REQUEST_FIND, true,
+        [&] {
+          PutItem(key.data(), GetKeySize());
+          PutIntegerItem(fieldCount);
+          PutByteItem(nearest ? 1 : 0);
+          const Byte partial[2] = {Byte(partialLength & 0xFF), Byte((partialLength >> 8) & 0xFF)};
+          PutItem(partial, 2);
+          PutByteItem(result ? 1 : 0);
+        },
+        [&](TRemotePacket& r) {
+          found = r.ReadBool();
+          ReadPosition();
+          if (result) GetItem(result, FRecordSize);
+        });
+    return found;
+  }
   if (!FTable) return false;
   TSearchBracket bracket(*this);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
@@ -236,7 +259,30 @@ bool TDataCursor::FindKey(const Byte* record, Byte* result) {
 
 bool TDataCursor::Locate(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
                          Integer partialLength, Byte* result) {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_LOCATE);
+  if (IsRemote()) {
+    if (fieldCount < 1 || fieldCount > MaxIndexKeyFields) return false;
+    bool found = false;
+    RemoteCall(
+        REQUEST_LOCATE, true,
+        [&] {
+          const Byte count[2] = {Byte(fieldCount & 0xFF), Byte((fieldCount >> 8) & 0xFF)};
+          PutItem(count, 2);
+          Byte list[256] = {};
+          for (Integer i = 0; i < fieldCount; ++i) StoreU16(list + 2 * i, fields[i]);
+          PutItem(list, 256);
+          PutItem(values, FRecordSize);
+          PutByteItem(caseInsensitive ? 1 : 0);
+          const Byte partial[2] = {Byte(partialLength & 0xFF), Byte((partialLength >> 8) & 0xFF)};
+          PutItem(partial, 2);
+          PutByteItem(result ? 1 : 0);
+        },
+        [&](TRemotePacket& r) {
+          found = r.ReadBool();
+          ReadPosition();
+          if (result) GetItem(result, FRecordSize);
+        });
+    return found;
+  }
   if (!FTable || fieldCount < 1 || fieldCount > MaxIndexKeyFields) return false;
   for (Integer i = 0; i < fieldCount; ++i)
     if (fields[i] < 1 || fields[i] > FFieldCount) FailField(IntToStr(fields[i]));

@@ -99,7 +99,7 @@ void TDataCursor::CreateTable(const TTableCreateParams& attributes, const TStrin
   params.BlobBlockSize = RoundUpToMultiple(params.BlobBlockSize, 8);
   ValidateTableDefinition(params.LocaleId, params.Encrypted, params.Password, params.Fields, params.Indexes,
                           params.SecondaryCount, params.IndexPageSize, params.BlobBlockSize);
-  if (IsRemote()) RemoteNotAvailable(REQUEST_CREATETABLE);
+  if (IsRemote()) return RemoteCreateTable(params, stopWords, spaceChars, includeChars, replaceExisting);
   if (!replaceExisting && FDatabase->TableExists(FTableName, false, Temporary)) Fail(ZDB_TABLEEXISTS);
 
   FTable = FDatabase->CreateTable(FTableName, FDisplayName, FExclusive, Temporary, params);
@@ -293,7 +293,7 @@ void TDataCursor::DeleteTable() {
   String password;
   GetDataHeader(header, password);
   FDatabase->DeleteTable(FTableName, Temporary);
-  if (IsRemote()) RemoteNotAvailable(REQUEST_DELETETABLE);
+  if (IsRemote()) RemoteCall(REQUEST_DELETETABLE, false, [&] { PutTextItem(FTableName); }, nullptr);
 }
 
 void TDataCursor::RenameTable(const String& newName) {
@@ -311,7 +311,14 @@ void TDataCursor::RenameTable(const String& newName) {
     GetSession()->GetEngine()->RaiseError(ZDB_TABLEEXISTS, context);
   }
   FDatabase->RenameTable(FTableName, newName, Temporary);
-  if (IsRemote()) RemoteNotAvailable(REQUEST_RENAMETABLE);
+  if (IsRemote())
+    RemoteCall(
+        REQUEST_RENAMETABLE, false,
+        [&] {
+          PutTextItem(FTableName);
+          PutTextItem(newName);
+        },
+        nullptr);
 }
 
 // --- emptying -----------------------------------------------------------------------------------------
@@ -321,7 +328,7 @@ void TDataCursor::EmptyTable() {
   CheckOpen();
   CheckExclusive();
   CheckWritable();
-  if (IsRemote()) RemoteNotAvailable(REQUEST_EMPTYTABLE);
+  if (IsRemote()) return RemoteCall(REQUEST_EMPTYTABLE, false, nullptr, [&](TRemotePacket&) { ReadPosition(); });
   // The parameter pages go with the index file; written again at close.
   LoadTextIndexParams();
   FTable->Empty();

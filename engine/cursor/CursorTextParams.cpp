@@ -21,7 +21,7 @@ void TDataCursor::GetIncludeChars(TTextCharSet& chars) {
 
 void TDataCursor::LoadTextIndexParams() {
   FTextParams.Load([this] {
-    if (IsRemote()) RemoteNotAvailable(REQUEST_TEXTINDEXPARAMS);
+    if (IsRemote()) return RemoteCall(REQUEST_TEXTINDEXPARAMS, false, nullptr, [&](TRemotePacket&) { ReadTextIndexParamsReply(); });
     CheckOpen();
     struct TEnd {
       TDataCursor& c;

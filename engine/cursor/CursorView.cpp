@@ -183,6 +183,8 @@ Integer TDataCursor::GetRecordCount() const {
 }
 
 Integer TDataCursor::GetRecordNumber() const {
+  // The server sends the record number within the view.
+  if (IsRemote()) return FOrdinal;
   if (GetRecordCount() == 0) return 0;
   return FOrdinal > 0 ? FOrdinal - FRangeLow + 1 : 0;
 }
@@ -198,13 +200,16 @@ Integer TDataCursor::GetTableRecordCount() const { return FTable ? FTable->GetRe
 
 void TDataCursor::SetRange(const Byte* start, Integer startFieldCount, const Byte* end, Integer endFieldCount,
                            bool asKeys) {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_SETRANGE);
   if (IsPhysicalOrder()) return;
-  BeginRead();
+  const bool remote = IsRemote();
+  if (!remote) BeginRead();
   struct TEnd {
     TDataCursor& c;
-    ~TEnd() { c.EndRead(); }
-  } endRead{*this};
+    bool active;
+    ~TEnd() {
+      if (active) c.EndRead();
+    }
+  } endRead{*this, !remote};
   const Integer fieldCount = GetKeyIndex().FieldCount;
   auto makeKey = [&](const Byte* source, Integer count, bool high, std::vector<Byte>& key) {
     key.assign(size_t(KeyBufferSize), 0);
@@ -230,13 +235,17 @@ void TDataCursor::SetRange(const Byte* start, Integer startFieldCount, const Byt
   };
   makeKey(start, startFieldCount, false, FRangeLowKey);
   makeKey(end, endFieldCount, true, FRangeHighKey);
+  if (remote) {
+    RemoteSetRange(FRangeLowKey.data(), startFieldCount, FRangeHighKey.data(), endFieldCount);
+    return;
+  }
   FRanged = true;
   RecomputeView();
   Reposition();
 }
 
 void TDataCursor::ResetRange() {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_RESETRANGE);
+  if (IsRemote()) return RemoteResetRange();
   std::fill(FRangeLowKey.begin(), FRangeLowKey.end(), Byte(0));
   std::fill(FRangeHighKey.begin(), FRangeHighKey.end(), Byte(0));
   FRangeLow = 1;

@@ -45,7 +45,7 @@ TDataCursor::TDataCursor(TDataDirectory* database, bool noServerCursor) : FDatab
       FRepairList = std::make_unique<std::vector<Integer>>();
       FChangeSnapshot.fill(0);
     } else if (!noServerCursor) {
-      RemoteNotAvailable(REQUEST_CREATECURSOR);
+      RemoteCreate();
     }
   } catch (...) {
     // The destructor does not run for a half-made cursor: leave no dangling registration.
@@ -64,8 +64,14 @@ TDataCursor::~TDataCursor() {
   FRangeBitmap.reset();
   FFilteredKeys.clear();
   FRepairList.reset();
-  // A remote cursor's REQUEST_FREECURSOR belongs to the remote side; its failures never
-  // reach the caller, so nothing is sent here.
+  // A result cursor goes with its statement on the server.
+  if (IsRemote() && !ResultCursor && FRemoteHandle != 0) {
+    try {
+      RemoteSimple(REQUEST_FREECURSOR);
+    } catch (...) {
+    }
+  }
+  FReadAhead.reset();
   FOpenBlobs.clear();
   FParser.reset();
   FVerifier.reset();
@@ -153,16 +159,15 @@ void TDataCursor::OpenCursor(bool inExchange) {
   if (FActive) return;
   ReleaseFieldSlots();
   FIndexNo = NoIndexSelected;
-  if (IsRemote()) {
-    (void)inExchange;
-    RemoteNotAvailable(REQUEST_OPENCURSOR);
-  }
   FTable = FDatabase->OpenTable(FTableName, FDisplayName, FExclusive, Temporary, !RepairOpen && !AlterTarget,
                                 ResultCursor, SourceCursor, Uncounted);
   FTableCounted = !Uncounted;
   FActive = true;
   try {
-    OpenLocal();
+    if (IsRemote())
+      RemoteOpen(inExchange);
+    else
+      OpenLocal();
   } catch (...) {
     try {
       CloseCursor(true);
@@ -263,6 +268,15 @@ void TDataCursor::CloseCursor(bool final) {
   FTextParams.SetLoaded(false);
   FTextParams.SetChanged(false);
   TriggerRecord.reset();
+  if (IsRemote()) {
+    FReadAhead.reset();
+    if (!ResultCursor) {
+      try {
+        RemoteSimple(REQUEST_CLOSECURSOR);
+      } catch (...) {
+      }
+    }
+  }
   FOpenBlobs.clear();
   FFilters.clear();
   FFiltered = false;
@@ -362,7 +376,10 @@ void TDataCursor::EndRead() {
 }
 
 void TDataCursor::Refresh() {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_REFRESH);
+  if (IsRemote()) {
+    RemotePositionRequest(REQUEST_REFRESH);
+    return;
+  }
   RefreshIfChanged();
   EndRead();
 }

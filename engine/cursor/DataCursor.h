@@ -3,8 +3,9 @@
 // life cycle (DataCursor.cpp), its access to the open table's records, pages
 // and blocks (CursorStorage.cpp), bookmarks and field access
 // (CursorFields.cpp), the table as a whole (CursorTables.cpp), its data
-// header (CursorHeader.cpp) and its text-index parameters
-// (CursorTextParams.cpp).
+// header (CursorHeader.cpp), its text-index parameters
+// (CursorTextParams.cpp), the remote exchange (CursorRemote.cpp,
+// CursorRemoteOps.cpp) and record blocks (CursorRecordBlocks.cpp).
 #include <array>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "engine/core/FieldDescriptor.h"
 #include "engine/core/LocaleStringList.h"
 #include "engine/core/RecordsBitmap.h"
+#include "engine/core/RemotePacket.h"
 #include "engine/core/SafeObject.h"
 #include "engine/cursor/IndexTree.h"
 #include "engine/cursor/Keys.h"
@@ -251,6 +253,52 @@ class TDataCursor : public TSafeObject,
   void StoreBlobBlocks(Byte* record, bool physical);
   Integer GetOpenBlobCount() const { return Integer(FOpenBlobs.size()); }
 
+  // --- the remote exchange (CursorRemote.cpp) ---------------------------------------------------
+  void LockSession();
+  void UnlockSession();
+  void CheckConnected();
+  void SetRequestCode(Word code);
+  void ClearRequest();
+  void PutItem(const void* data, Integer length);
+  void FinishRequest();
+  void SendRequestOnce();
+  // The final reply code, after serving the server's callbacks.
+  Word ReceiveReply();
+  // One send and receive, and after a transport failure one reconnect and resend.
+  void SendRequest();
+  void CheckReplyError();
+  Integer GetItem(void* destination, Integer capacity);
+  void ReadPosition();
+  void LoadReadAheadBlock();
+  Integer GetBlockItem(void* destination, Integer capacity);
+  Integer SkipBlockItem();
+  Integer GetRemainingBlock() const;
+  void ReadBlockPosition();
+  bool NeedsFetch(Word code) const;
+  Word GetLastRequestCode() const;
+  // Server side: the ten position items of a reply, from this (local) cursor.
+  void PutReplyPosition(TRemotePacket& packet);
+  // Server side: restores the position items a positional request carries.
+  void ReadRequestPosition(TRemotePacket& packet);
+
+  // --- record blocks (CursorRecordBlocks.cpp) ------------------------------------------------------
+  // records: count x record size; keys: count x key size. count is in/out.
+  Word ReadFirstRecordBlock(Integer& count, Byte* records, Byte* keys);
+  Word ReadNextRecordBlock(Integer& count, Byte* records, Byte* keys);
+  Word ReadPriorRecordBlock(Integer& count, Byte* records, Byte* keys);
+  Word ReadLastRecordBlock(Integer& count, Byte* records, Byte* keys);
+  Word ReadAbsoluteRecordBlock(Integer recordNumber, Integer& count, Byte* keys, Byte* records);
+  Word ReadBookmarkRecordBlock(Integer offset, const Byte* bookmark, Byte* keys, Byte* records, Integer& count,
+                               bool returnToBookmark);
+  void RefreshRecordBlock(Integer count, Byte* records, Byte* keys);
+  // One field value entry per field: a not-null byte and the stored size of value bytes;
+  // a BLOB's entry is the not-null byte, its 4-byte length and a pointer to its bytes.
+  void AddRecordBlock(Integer& count, const Byte* fieldValues, Byte* key, Byte* record);
+  void UpdateRecordBlock(Integer& count, const Byte* fieldValues, Byte* key, Byte* record);
+  void DeleteRecordBlock(Integer count, Integer& deletedCount, Byte* keys, Byte* records);
+  // Bytes of the field value entries of one record.
+  Integer GetFieldValuesSize() const;
+
   // --- filtered key list ---------------------------------------------------------------------
   std::vector<std::vector<Byte>>& GetFilteredKeys() { return FFilteredKeys; }
   bool FindFilteredKey(const Byte* key, Integer& index) const;
@@ -276,6 +324,9 @@ class TDataCursor : public TSafeObject,
   void RecomputeFieldLayout();
   // The compiled expression of a computed field (1-based position); the cursor owns it.
   void SetFieldExpression(Integer position, TExpTreePtr tree);
+  // A remote statement's result fields from the current reply: a count, then each
+  // descriptor and, for a computed one, its expression tree (legacy kinds from old servers).
+  void ReadResultFields();
   TExpToken* GetFieldExpression(const TFieldDesc& field) const;
 
   // --- table creation and removal (CursorTables.cpp) ---------------------------------------------------
@@ -581,6 +632,8 @@ class TDataCursor : public TSafeObject,
   // Index management and search helpers.
   [[noreturn]] void FailIndex(Word code, const String& indexName) const;
   void AddIndex(const TIndexDesc& desc, bool primary, bool removeViolators);
+  // The descriptor with its key length and field count; total is the key fields' size.
+  TIndexDesc SizedIndexDesc(const TIndexDesc& source, bool primary, Integer& total) const;
   void RemoveViolatingRecord(Integer physicalRecord, Integer builtIndex);
   void ChooseIndex(Integer n);
   bool KeySearch(const Byte* key, bool nearest);
@@ -629,6 +682,47 @@ class TDataCursor : public TSafeObject,
                     TObject* lostUser, const TCursorDataLostEvent& lostProc);
   // Repair's rebuild of every index over the live records; unique violators are removed.
   void RebuildIndexesForRepair(bool forced, Integer& liveCount, bool& result);
+  // The remote exchange.
+  void PutPosition();
+  void ReadPositionFrom(TRemotePacket& packet);
+  Word RemoteReadRecord(Word code, Byte* buffer);
+  void RemotePositionRequest(Word code);
+  bool RemoteSetToRecordNumber(Integer n);
+  Word RemoteCurrentRecord(Word code, Byte* buffer, bool lock);
+  bool RemoteSetToBookmark(const Byte* bookmark, bool restore, bool readLockHeld);
+  // One remote operation: the handle (and the position when positional), the items `items`
+  // writes, then the reply read by `reply`.
+  void RemoteCall(Word code, bool positional, const std::function<void()>& items,
+                  const std::function<void(TRemotePacket& reply)>& reply);
+  void PutByteItem(Byte value) { PutItem(&value, 1); }
+  void PutIntegerItem(Integer value);
+  void PutTextItem(const String& text) { PutItem(text.data(), Integer(text.size())); }
+  // The modified BLOB buffers that go with a record write.
+  void PutChangedBlobs();
+  void DropClientLock(Integer physicalRecord);
+  void RemoteOpenBlob(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree, bool physical,
+                      Byte mode);
+  // The record as the server sees it: our BLOB handles replaced by the server's.
+  Byte* ServerBlobHandles(const Byte* record, std::vector<Byte>& copy) const;
+  void RemoteCreateTable(const TTableCreateParams& params, const TStrings* stopWords, const TTextCharSet& spaceChars,
+                         const TTextCharSet& includeChars, bool replaceExisting);
+  void RemoteAppend(Byte* record, bool reposition);
+  void RemoteModify(Byte* record, bool unlock, bool reposition);
+  void RemoteDelete(Byte* record, bool reposition);
+  void RemoteCancel();
+  void RemoteSetRange(const Byte* startKey, Integer startCount, const Byte* endKey, Integer endCount);
+  void RemoteResetRange();
+  void RemoteAddIndex(Word code, const TIndexDesc& desc, bool dataLost, bool progress);
+  void RemoteDeleteIndex(Word code, const String& name);
+  void RemoteSetIndexName(const String& name, Integer slot);
+  void ServeCallback(Word kind);
+  void RemoteOpen(bool inExchange);
+  void RemoteCreate();
+  void RemoteSimple(Word code);
+  Word RemoteReadBlock(Word code, const std::function<void()>& items, Integer& count, Byte* records, Byte* keys);
+  void RemoteWriteBlock(Word code, Integer& count, const Byte* fieldValues, Byte* key, Byte* record);
+  void ApplyFieldValues(const Byte* fieldValues, Byte* record);
+  void MarkBlockFailure(Byte* record, const std::exception_ptr& failure);
 
   TDataDirectory* FDatabase;
   TDataTable* FTable = nullptr;
@@ -695,6 +789,10 @@ class TDataCursor : public TSafeObject,
   bool FComputing = false;
 
   std::vector<Byte> FPositionKey;
+  std::array<Byte, RemoteHeaderSize> FLastPositioning{};
+  std::unique_ptr<TRemotePacket> FReadAhead;
+  // Set when the client's own callback handler failed during the exchange: no resend then.
+  bool FHandlerFailed = false;
   Integer FRemoteRecordCount = 0;
 
   TTextIndexParams FTextParams;

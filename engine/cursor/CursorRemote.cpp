@@ -1,0 +1,469 @@
+// The exchange every remote cursor operation goes through: the request under the session
+// lock, the callbacks the server makes while it works, one reconnect after a transport
+// failure, the position items and the read-ahead of next and prior reads.
+#include <cassert>
+#include <cstring>
+#include <optional>
+
+#include "engine/core/DataDirectory.h"
+#include "engine/core/DataEngine.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/RequestCodes.h"
+#include "engine/core/Session.h"
+#include "engine/core/DataFileFormat.h"
+#include "engine/cursor/CursorWire.h"
+#include "engine/expr/ExpTreeStream.h"
+#include "engine/cursor/DataCursor.h"
+#include "platform/rtl/ByteIO.h"
+
+// --- request path ------------------------------------------------------------------------------------------
+
+void TDataCursor::LockSession() { GetSession()->Lock(); }
+
+void TDataCursor::UnlockSession() { GetSession()->Unlock(); }
+
+void TDataCursor::CheckConnected() { GetSession()->EnsureConnected(); }
+
+void TDataCursor::SetRequestCode(Word code) { GetSession()->SetRequestCode(code); }
+
+void TDataCursor::ClearRequest() { GetSession()->ClearRequest(); }
+
+void TDataCursor::PutItem(const void* data, Integer length) {
+  GetSession()->WriteValue(data, Cardinal(length));
+}
+
+void TDataCursor::FinishRequest() {
+  TDataSession& s = *GetSession();
+#ifndef NDEBUG
+  // A request that strays from its catalogue entry would be misread by the server.
+  TRemotePacket& request = s.GetRequest();
+  if (const TWireRequest* entry = FindCursorWireRequest(request.GetCode())) {
+    std::vector<Integer> lengths;
+    const bool split = SplitWireItems(request.Data(), request.Position(), lengths);
+    assert(split);
+    if (entry->Code != REQUEST_CREATECURSOR) {
+      assert(!lengths.empty() && lengths.front() == 4);
+      lengths.erase(lengths.begin());
+    }
+    assert(MatchesWireItems(entry->Request, lengths, GetKeySize(), FRecordSize, GetSession()->ServerVersion));
+    (void)split;
+  }
+#endif
+  s.FinishRequest();
+}
+
+void TDataCursor::SendRequestOnce() {
+  TDataSession& s = *GetSession();
+  s.PostRequest();
+  if (!IsNonPositioningRequest(s.GetRequestCode())) FLastPositioning = s.GetLastRequestHeader();
+}
+
+void TDataCursor::SendRequest() {
+  TDataSession& s = *GetSession();
+  // Callback answers reuse the request packet: a resend needs the request itself.
+  const TRemotePacket original = s.GetRequest();
+  FHandlerFailed = false;
+  try {
+    SendRequestOnce();
+    ReceiveReply();
+    return;
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception&) {
+    // A request that may change data never runs twice because our own handler failed.
+    if (FHandlerFailed) throw;
+  }
+  s.GetRequest() = original;
+  s.Disconnect();
+  s.Reconnect();
+  SendRequestOnce();
+  ReceiveReply();
+}
+
+Word TDataCursor::ReceiveReply() {
+  TDataSession& s = *GetSession();
+  for (;;) {
+    Word kind = 0;
+    s.WaitReply(kind);
+    const Word code = s.GetReplyCode();
+    if (code != ZDB_REMOTECALLBACK) return code;
+    if (kind != 1 && kind != 2 && kind != 4 && kind != 5 && kind != 6 && kind != 8) return code;
+    ServeCallback(kind);
+  }
+}
+
+void TDataCursor::ServeCallback(Word kind) {
+  TDataSession& s = *GetSession();
+  TRemotePacket& reply = s.GetReply();
+  // The handler's failure drops the connection and reaches the caller unchanged.
+  auto guarded = [&](const std::function<void()>& handler) {
+    try {
+      handler();
+    } catch (...) {
+      FHandlerFailed = true;
+      s.Disconnect();
+      throw;
+    }
+  };
+  std::vector<Byte> answer;
+  switch (kind) {
+    case 1:
+      // Without a callback filter the record is not in the view; its items stay unread.
+      answer.push_back(0);
+      break;
+    case 2: {
+      const Word percent = reply.ReadWord();
+      guarded([&] { DoProgress(percent); });
+      return;
+    }
+    case 4: {
+      const String step = reply.ReadText();
+      const Word percent = reply.ReadWord();
+      guarded([&] { DoSteppedProgress(step, percent); });
+      return;
+    }
+    case 5: {
+      const String line = reply.ReadText();
+      guarded([&] { DoLogMessage(line); });
+      return;
+    }
+    case 6: {
+      const Byte cause = reply.ReadByte();
+      const String context = reply.ReadText();
+      bool doContinue = reply.ReadBool();
+      bool stopAsking = reply.ReadBool();
+      guarded([&] { DoDataLost(cause, context, doContinue, stopAsking); });
+      answer = {Byte(doContinue ? 1 : 0), Byte(stopAsking ? 1 : 0)};
+      break;
+    }
+    case 8: {
+      std::vector<Byte> record(FRecordSize, 0);
+      std::vector<Byte> second(FRecordSize, 0);
+      GetItem(record.data(), FRecordSize);
+      GetItem(second.data(), FRecordSize);
+      const Integer physical = reply.ReadInteger();
+      const Byte operation = reply.ReadByte();
+      const bool retry = s.ServerVersion >= ErrorActionRetryVersion ? reply.ReadBool() : false;
+      const TEngineErrorContext context = ReadFailureBody(reply, s.ServerVersion);
+      Byte action = 0;
+      try {
+        s.GetEngine()->RaiseError(ZDB_REMOTECALLBACK, context);
+      } catch (const EZDBEngineError& e) {
+        guarded([&] { CallErrorHandler(physical, record.data(), action, retry, operation, &e, second.data()); });
+      }
+      answer.push_back(action);
+      break;
+    }
+    default:
+      return;
+  }
+  s.SetRequestCode(REQUEST_CALLBACKRESPONSE);
+  ClearRequest();
+  for (Byte b : answer) PutItem(&b, 1);
+  FinishRequest();
+  SendRequestOnce();
+}
+
+void TDataCursor::CheckReplyError() { GetSession()->CheckReply(); }
+
+Integer TDataCursor::GetItem(void* destination, Integer capacity) {
+  return GetSession()->ReadValue(destination, size_t(capacity));
+}
+
+// --- position items -------------------------------------------------------------------------------------------
+
+void TDataCursor::PutPosition() {
+  if (Integer(FCurrentKey.size()) < KeyBufferSize) FCurrentKey.resize(size_t(KeyBufferSize), 0);
+  PutItem(FCurrentKey.data(), GetKeySize());
+  const Byte bof = FBOF ? 1 : 0;
+  const Byte eof = FEOF ? 1 : 0;
+  PutItem(&bof, 1);
+  PutItem(&eof, 1);
+}
+
+void TDataCursor::ReadPositionFrom(TRemotePacket& packet) {
+  FOrdinal = packet.ReadInteger();
+  FPhysicalRecNo = packet.ReadInteger();
+  FRemoteRecordCount = packet.ReadInteger();
+  if (FTable)
+    FTable->LoadRemoteCountersFromBlock(packet);
+  else
+    for (int i = 0; i < 4; ++i) packet.ReadBytes(8);
+  FCurrentKey.assign(size_t(KeyBufferSize), 0);
+  packet.ReadValue(FCurrentKey.data(), FCurrentKey.size());
+  FBOF = packet.ReadBool();
+  FEOF = packet.ReadBool();
+}
+
+void TDataCursor::ReadPosition() { ReadPositionFrom(GetSession()->GetReply()); }
+
+void TDataCursor::PutReplyPosition(TRemotePacket& packet) {
+  packet.WriteInteger(GetRecordNumber());
+  packet.WriteInteger(HasCurrentRecord() ? FPhysicalRecNo : 0);
+  packet.WriteInteger(GetRecordCount());
+  packet.WriteInteger(FTable->GetPhysicalRecordCount());
+  packet.WriteInteger(FTable->GetDataFile()->GetLastAutoInc());
+  packet.WriteDouble(FTable->GetDataFile()->GetLastUpdated());
+  packet.WriteInteger(FTable->GetRecordCount());
+  std::vector<Byte> key(size_t(KeyBufferSize), 0);
+  if (IsPhysicalOrder())
+    StoreI32(key.data(), FPhysicalRecNo);
+  else if (Integer(FCurrentKey.size()) >= GetKeySize())
+    std::memcpy(key.data(), FCurrentKey.data(), size_t(GetKeySize()));
+  packet.WriteValue(key.data(), Cardinal(GetKeySize()));
+  packet.WriteBool(FBOF);
+  packet.WriteBool(FEOF);
+}
+
+void TDataCursor::ReadRequestPosition(TRemotePacket& packet) {
+  std::vector<Byte> key(size_t(KeyBufferSize), 0);
+  packet.ReadValue(key.data(), key.size());
+  const bool bof = packet.ReadBool();
+  const bool eof = packet.ReadBool();
+  ClearInStep();
+  RestorePosition(key.data(), bof, eof);
+}
+
+// --- read-ahead -------------------------------------------------------------------------------------------------
+
+void TDataCursor::LoadReadAheadBlock() { FReadAhead = std::make_unique<TRemotePacket>(GetSession()->GetReply()); }
+
+Integer TDataCursor::GetBlockItem(void* destination, Integer capacity) {
+  if (!FReadAhead) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
+  return FReadAhead->ReadValue(destination, size_t(capacity));
+}
+
+Integer TDataCursor::SkipBlockItem() {
+  if (!FReadAhead) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
+  return Integer(FReadAhead->ReadBytes().size());
+}
+
+Integer TDataCursor::GetRemainingBlock() const {
+  if (!FReadAhead) return 0;
+  const Cardinal end = RemoteHeaderSize + FReadAhead->Header().BodyLength;
+  return FReadAhead->Position() >= end ? 0 : Integer(end - FReadAhead->Position());
+}
+
+void TDataCursor::ReadBlockPosition() {
+  if (!FReadAhead) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
+  ReadPositionFrom(*FReadAhead);
+}
+
+bool TDataCursor::NeedsFetch(Word code) const { return GetRemainingBlock() == 0 || GetLastRequestCode() != code; }
+
+Word TDataCursor::GetLastRequestCode() const { return ReadPacketHeader(FLastPositioning.data()).Code; }
+
+Word TDataCursor::RemoteReadRecord(Word code, Byte* buffer) {
+  if (NeedsFetch(code)) {
+    FReadAhead.reset();
+    TSessionLock lock(*GetSession());
+    CheckConnected();
+    SetRequestCode(code);
+    ClearRequest();
+    PutItem(&FRemoteHandle, 4);
+    PutPosition();
+    const Integer count = FReadAheadCount < 1 ? 1 : FReadAheadCount;
+    Byte countBytes[4];
+    StoreI32(countBytes, count);
+    PutItem(countBytes, 4);
+    FinishRequest();
+    SendRequest();
+    CheckReplyError();
+    LoadReadAheadBlock();
+  }
+  Byte resultBytes[2] = {0, 0};
+  GetBlockItem(resultBytes, 2);
+  const Word result = LoadU16(resultBytes);
+  ReadBlockPosition();
+  if (result == 0 && buffer) {
+    GetBlockItem(buffer, FRecordSize);
+  } else {
+    SkipBlockItem();
+    if (buffer) ClearRecord(buffer);
+  }
+  return result;
+}
+
+// --- operations of the cursor's own life cycle ------------------------------------------------------------------
+
+void TDataCursor::RemoteCreate() {
+  TSessionLock lock(*GetSession());
+  CheckConnected();
+  SetRequestCode(REQUEST_CREATECURSOR);
+  ClearRequest();
+  const Cardinal database = FDatabase->RemoteHandle;
+  PutItem(&database, 4);
+  FinishRequest();
+  SendRequest();
+  CheckReplyError();
+  FRemoteHandle = GetSession()->GetReply().ReadCardinal();
+}
+
+void TDataCursor::RemoteSimple(Word code) {
+  TSessionLock lock(*GetSession());
+  CheckConnected();
+  SetRequestCode(code);
+  ClearRequest();
+  PutItem(&FRemoteHandle, 4);
+  FinishRequest();
+  SendRequest();
+  CheckReplyError();
+}
+
+void TDataCursor::RemotePositionRequest(Word code) {
+  TSessionLock lock(*GetSession());
+  CheckConnected();
+  SetRequestCode(code);
+  ClearRequest();
+  PutItem(&FRemoteHandle, 4);
+  if (code == REQUEST_REFRESH) PutPosition();
+  FinishRequest();
+  SendRequest();
+  CheckReplyError();
+  ReadPosition();
+}
+
+void TDataCursor::RemoteOpen(bool inExchange) {
+  TDataSession& s = *GetSession();
+  std::optional<TSessionLock> lock;
+  if (!inExchange) {
+    lock.emplace(s);
+    CheckConnected();
+    SetRequestCode(REQUEST_OPENCURSOR);
+    ClearRequest();
+    PutItem(&FRemoteHandle, 4);
+    PutItem(FTableName.data(), Integer(FTableName.size()));
+    const Byte exclusive = FExclusive ? 1 : 0;
+    const Byte readOnly = FReadOnly ? 1 : 0;
+    PutItem(&exclusive, 1);
+    PutItem(&readOnly, 1);
+    FinishRequest();
+    SendRequest();
+    CheckReplyError();
+  }
+  if (ResultCursor != SourceCursor || FTable->GetLayoutUseCount() == 1) FTable->LoadRemoteLayout();
+  FCurrentKey.assign(size_t(KeyBufferSize), 0);
+  ReadPosition();
+  const Byte indexNo = s.GetReply().ReadByte();
+  lock.reset();
+
+  if (FTable->ReadOnly) FReadOnly = true;
+  FLockFree = FTable->ReadOnlyFiles;
+  if (FLockFree) FReadOnly = true;
+  FLocale = FTable->GetLocaleId();
+  FTextParams.SetLocale(FLocale);
+  FCharOrder = s.GetEngine()->GetLocaleCharOrder(FLocale);
+  SetKeyLocale(FLocale, FCharOrder);
+  FFieldCount = Word(FTable->GetFieldCount());
+  FRecordSize = Word(FTable->GetRecordSize());
+  LoadFieldDescriptors();
+  for (auto& record : FRecords) {
+    record = FTable->CreateRecordBuffer();
+    record->SetSize(FRecordSize);
+  }
+  FFiltered = false;
+  FRanged = false;
+  SelectIndex(indexNo);
+}
+
+// --- navigation -------------------------------------------------------------------------------------------------
+
+bool TDataCursor::RemoteSetToRecordNumber(Integer n) {
+  {
+    TSessionLock lock(*GetSession());
+    CheckConnected();
+    SetRequestCode(REQUEST_SETTORECNO);
+    ClearRequest();
+    PutItem(&FRemoteHandle, 4);
+    Byte number[4];
+    StoreI32(number, n);
+    PutItem(number, 4);
+    FinishRequest();
+    SendRequest();
+    CheckReplyError();
+    ReadPosition();
+  }
+  return GetRecordNumber() == n;
+}
+
+Word TDataCursor::RemoteCurrentRecord(Word code, Byte* buffer, bool lock) {
+  TSessionLock hold(*GetSession());
+  CheckConnected();
+  SetRequestCode(code);
+  ClearRequest();
+  PutItem(&FRemoteHandle, 4);
+  PutPosition();
+  if (code == REQUEST_GETCURRECORD) {
+    std::vector<Byte> record(FRecordSize, 0);
+    if (buffer) std::memcpy(record.data(), buffer, FRecordSize);
+    PutItem(record.data(), FRecordSize);
+    const Byte flag = lock ? 1 : 0;
+    PutItem(&flag, 1);
+  }
+  FinishRequest();
+  SendRequest();
+  CheckReplyError();
+  TRemotePacket& reply = GetSession()->GetReply();
+  const Word result = reply.ReadWord();
+  ReadPosition();
+  std::vector<Byte> record(FRecordSize, 0);
+  GetItem(record.data(), FRecordSize);
+  if (buffer) {
+    if (result == 0)
+      std::memcpy(buffer, record.data(), FRecordSize);
+    else
+      ClearRecord(buffer);
+  }
+  if (result == 0 && lock && FTable && GetSession()->GetLockProtocol() == lpPessimistic && FPhysicalRecNo > 0 &&
+      !FTable->IsRecordLocked(FPhysicalRecNo))
+    FTable->LockRecord(FPhysicalRecNo);
+  return result;
+}
+
+bool TDataCursor::RemoteSetToBookmark(const Byte* bookmark, bool restore, bool readLockHeld) {
+  TSessionLock lock(*GetSession());
+  CheckConnected();
+  SetRequestCode(REQUEST_SETTOBOOKMARK);
+  ClearRequest();
+  PutItem(&FRemoteHandle, 4);
+  PutItem(bookmark, GetKeySize());
+  const Byte flags[2] = {Byte(restore ? 1 : 0), Byte(readLockHeld ? 1 : 0)};
+  PutItem(&flags[0], 1);
+  PutItem(&flags[1], 1);
+  FinishRequest();
+  SendRequest();
+  CheckReplyError();
+  const bool found = GetSession()->GetReply().ReadBool();
+  ReadPosition();
+  return found;
+}
+
+// --- result fields -------------------------------------------------------------------------------------------
+
+void TDataCursor::ReadResultFields() {
+  TDataSession& s = *GetSession();
+  TRemotePacket& reply = s.GetReply();
+  auto bad = [&] { s.GetEngine()->RaiseError(ZDB_UNCOMPRESS, {}); };
+  const Integer count = reply.ReadWord();
+  if (count > MaxTableFieldCount) bad();
+  const bool legacy = s.ServerVersion <= LegacyTokenKindsVersion;
+  std::vector<TFieldDesc> fields;
+  std::vector<std::pair<Integer, TExpTreePtr>> trees;
+  std::vector<Byte> image(static_cast<size_t>(FieldDescSize), 0);
+  for (Integer i = 0; i < count; ++i) {
+    if (reply.ReadValue(image.data(), image.size()) != FieldDescSize) bad();
+    fields.push_back(DecodeFieldDescriptors(image.data(), 1).front());
+    fields.back().Expression = 0;
+    if (!fields.back().Computed) continue;
+    const Integer length = reply.ReadInteger();
+    const std::vector<Byte> bytes = reply.ReadBytes();
+    if (length < 0 || size_t(length) != bytes.size()) bad();
+    TExpToken* tree = nullptr;
+    ReadExpTree(bytes.data(), bytes.size(), tree, legacy);
+    TExpTreePtr owned(tree);
+    if (legacy) DecodeLegacyTokenKinds(owned.get());
+    trees.emplace_back(i + 1, std::move(owned));
+  }
+  SetResultFields(fields);
+  for (auto& [position, tree] : trees) SetFieldExpression(position, std::move(tree));
+}

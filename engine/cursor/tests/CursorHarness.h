@@ -1,0 +1,47 @@
+#pragma once
+// A loopback server for remote cursors: every request is decoded by the packet codec and
+// answered, through the wire catalogue, by a local cursor of the same operation over the
+// same folder. Tests may script callbacks before a reply or drop the connection.
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "engine/core/DataDirectory.h"
+#include "engine/core/Session.h"
+#include "engine/core/tests/FakeRemoteServer.h"
+#include "engine/cursor/DataCursor.h"
+
+class TCursorHarness {
+ public:
+  explicit TCursorHarness(const String& folder);
+  ~TCursorHarness();
+
+  // Connects a remote client session of a server of that version and opens "db" on it.
+  void Connect(Int64 serverVersion = 42600);
+  TDataCursor* NewRemoteCursor(const String& table, bool open = true);
+  int Count(Word code) { return Server.Count(code); }
+
+  // Runs before a request's reply; returns true when it answered (or dropped) itself.
+  std::function<bool(TFakeConnection& c, TRemotePacket& request)> Before;
+
+  TFakeRemoteServer Server;
+  std::unique_ptr<TDataSession> ServerSession;
+  TDataDirectory* ServerDir = nullptr;
+  std::unique_ptr<TDataSession> Client;
+  TDataDirectory* ClientDir = nullptr;
+  std::map<Cardinal, TDataCursor*> Cursors;
+  // Requests and replies whose items strayed from the wire catalogue (written by the server thread).
+  std::vector<String> Mismatches;
+  // The items of the last reply the harness built.
+  std::vector<std::vector<Byte>> GetLastReply();
+
+ private:
+  void Dispatch(TFakeConnection& c, TRemotePacket& request);
+  void Serve(TFakeConnection& c, TRemotePacket& request, TRemotePacket& reply);
+  TDataCursor* CursorOf(TRemotePacket& request);
+  void CheckItems(Word code, bool isReply, const Byte* packet, Cardinal end, TDataCursor* cursor);
+  Cardinal FNextHandle = 100;
+  std::mutex FReplyLock;
+  std::vector<std::vector<Byte>> LastReply;
+};
