@@ -17,6 +17,7 @@
 #include "engine/core/LocaleStringList.h"
 #include "engine/core/RecordsBitmap.h"
 #include "engine/core/SafeObject.h"
+#include "engine/cursor/Filter.h"
 #include "engine/cursor/IndexTree.h"
 #include "engine/cursor/Keys.h"
 #include "engine/cursor/TextIndexParams.h"
@@ -139,8 +140,8 @@ class TDataCursor : public TSafeObject,
   void UpdateViewAfterDelete(Integer recordNumber, const Byte* record);
   void Reposition();
   void SetEmpty();
-  // Not deleted, key inside the range, every active filter true.
-  bool RecordPassesView(const Byte* record) const;
+  // Not deleted, key inside the range, every active filter true; keeps the bitmaps current.
+  bool RecordPassesView(Integer physicalRecord, const Byte* record);
   // Puts the cursor on a live record (its key and record loaded), or the empty state.
   void SetCurrentRecord(Integer physicalRecord);
   bool HasCurrentRecord() const { return FPhysicalRecNo != 0 && !FBOF && !FEOF; }
@@ -253,8 +254,58 @@ class TDataCursor : public TSafeObject,
 
   // --- filtered key list ---------------------------------------------------------------------
   std::vector<std::vector<Byte>>& GetFilteredKeys() { return FFilteredKeys; }
+  // index: the entry found, or the insertion point 0..count.
   bool FindFilteredKey(const Byte* key, Integer& index) const;
-  bool HasActiveCallbackFilter() const { return false; }
+  bool HasActiveCallbackFilter() const;
+
+  // --- filters (CursorFilters.cpp) ----------------------------------------------------------------
+  // Exactly one of text, tree or callback is used, in that order of preference.
+  TFilter* AddFilter(TObject* callbackData, const String& text, bool noPartialCompare, bool caseInsensitive,
+                     bool estimate, bool incremental, TFilterCallback callback, bool ownsTree, TExpToken* tree);
+  // nil: every filter.
+  void DropFilter(TFilter* filter, bool skipServer = false);
+  void ActivateFilter(TFilter* filter);
+  void DeactivateFilter(TFilter* filter);
+  void ReevaluateFilter(TFilter* filter);
+  void DropAllFilters();
+  Integer GetFilterCount() const { return Integer(FFilters.size()); }
+  TFilter* GetFilter(Integer i) const { return FFilters[size_t(i)].get(); }
+  // Seconds of the last local activation.
+  Double GetFilterTime() const { return FFilterTime; }
+  TExpToken* ParseFilterExpression(const String& text);
+  void VerifyFilterExpression(TExpToken* tree);
+  static void NormalizeFilterComparisons(TExpToken* tree);
+  bool ResolveFilterColumn(TExpToken* column);
+  static void GetFilterColumnValue(void* owner, const Byte* record, TExpToken* column);
+  void EvaluateFilter(TFilter* filter);
+  void EvaluateAllFilters();
+  void BuildFilteredKeyList();
+  void UpdateFiltersActive();
+  void EvaluateRecords(TRecordsBitmap& bitmap, TExpToken* tree, const TFilterCallback& callback, TObject* data,
+                       Byte parentCode);
+  bool EvaluateFilterRecord(const Byte* record, Integer physicalRecord, const TFilterCallback& callback,
+                            TObject* data, TExpToken* tree, TRecordsBitmap* bitmap);
+  void RemoveDeletedRecords(TRecordsBitmap& bitmap);
+  void UpdateViewForRecord(Integer physicalRecord, const Byte* record);
+  void UpdateKeyListForRecord(Integer physicalRecord, const Byte* newRecord, const Byte* oldRecord);
+  void RemoveRecordFromView(Integer physicalRecord);
+  void RemoveFromKeyList(const Byte* record);
+  // Forces record-by-record evaluation of every condition (differential checks).
+  bool NoFilterIndexes = false;
+
+  // --- filter optimisation (FilterOptimizer.cpp) ---------------------------------------------------
+  Byte OptimizeExpression(TExpToken* node, bool estimate);
+  bool ReorderAndChain(TExpToken* node, bool estimate);
+  static Byte CombineOptimisationAnd(Byte a, Byte b);
+  static Byte CombineOptimisationOr(Byte a, Byte b);
+  bool SelectIndexForField(SmallInt field, bool caseInsensitive, bool anyCase);
+  Integer CountKeysInRange(const Byte* start, const Byte* end);
+  void ScanKeyRange(const Byte* start, const Byte* end, TRecordsBitmap& bitmap);
+  Integer EstimateConditionCount(Byte op, TExpToken* column, Integer prefixLength, TExpToken* value);
+  // The records of one comparison of the current index's first field with a value (nil: NULL).
+  void ScanComparison(TRecordsBitmap& bitmap, Byte op, Integer prefixLength, TExpToken* value);
+  // Whether an index of the table answers the condition; selects it. column gets the tested column.
+  bool SelectConditionIndex(TExpToken* node, TExpToken*& column);
 
   // --- events ------------------------------------------------------------------------------------
   void SetSteppedProgressEvent(TObject* user, TCursorSteppedProgressEvent proc);
@@ -510,8 +561,14 @@ class TDataCursor : public TSafeObject,
   bool InView(Integer physicalRecord) const;
   bool EntryVisible(const TPage& page, Integer entry) const;
   void DropFromView(Integer physicalRecord);
-  // The view bitmap without filters: every live record.
   void UpdateFilterView();
+  void RebuildRangeBitmap();
+  void EvaluateFilterInput(TFilter& filter, bool rangeBuilt);
+  [[noreturn]] void FailFilter(const String& message, Integer line, Integer column) const;
+  // Walks the keys between two bounds (each inclusive or not); a bitmap gets their records.
+  Integer WalkKeyRange(const Byte* start, bool startExclusive, const Byte* end, bool endExclusive,
+                       TRecordsBitmap* bitmap);
+  bool BuildValueKey(const TFieldDesc& field, TExpToken* value, Byte* key);
   bool UsesFilteredKeyList() const;
   bool PositionOnListed(Integer index);
   void MoveToEdge(bool last);
@@ -600,7 +657,8 @@ class TDataCursor : public TSafeObject,
 
   std::unique_ptr<TExpressionParser> FParser;
   std::unique_ptr<TExpressionVerifier> FVerifier;
-  std::vector<std::unique_ptr<TObject>> FFilters;
+  std::vector<std::unique_ptr<TFilter>> FFilters;
+  Double FFilterTime = 0;
   std::vector<std::unique_ptr<TBlobBuffer>> FOpenBlobs;
 
   std::vector<TFieldDesc> FFieldDescs;

@@ -1,0 +1,415 @@
+// Which conditions of a filter an index answers, what each costs, the order
+// of AND chains, and the key-range scans that answer optimised conditions.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/EngineError.h"
+#include "engine/core/RecordFormat.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/expr/ExpPrepare.h"
+
+namespace {
+
+constexpr Integer MaxScanRestarts = 64;
+
+bool IsComparisonCode(Byte code) { return code >= opEqual && code <= opLessEqual; }
+bool IsOrdering(Byte code) { return code >= opGreater && code <= opLessEqual; }
+
+bool IsComparison(const TExpToken* node) {
+  return (node->Kind == tkBinaryOperator && IsComparisonCode(node->Code)) ||
+         (node->Kind == tkCompareOperator && IsComparisonCode(node->Code));
+}
+
+// Types whose key order is the evaluator's order of the values.
+bool IsKeyComparableType(Byte type) {
+  switch (type) {
+    case FIELD_TYPE_STRING:
+    case FIELD_TYPE_DATE:
+    case FIELD_TYPE_BOOLEAN:
+    case FIELD_TYPE_SMALLINT:
+    case FIELD_TYPE_INTEGER:
+    case FIELD_TYPE_FLOAT:
+    case FIELD_TYPE_TIME:
+    case FIELD_TYPE_TIMESTAMP:
+    case FIELD_TYPE_WORD:
+    case FIELD_TYPE_LARGEINT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+struct TIndexRestorer {
+  explicit TIndexRestorer(TDataCursor& c) : cursor(c), index(c.GetIndexNumber()) {}
+  ~TIndexRestorer() { cursor.SelectIndex(index); }
+  TIndexRestorer(const TIndexRestorer&) = delete;
+  TIndexRestorer& operator=(const TIndexRestorer&) = delete;
+  TDataCursor& cursor;
+  Integer index;
+};
+
+}  // namespace
+
+Byte TDataCursor::CombineOptimisationAnd(Byte a, Byte b) {
+  if (a == 2 && b == 2) return 2;
+  if (a == 0 && b == 0) return 0;
+  return 1;
+}
+
+Byte TDataCursor::CombineOptimisationOr(Byte a, Byte b) {
+  if (a == 0 || b == 0) return 0;
+  return a == 2 && b == 2 ? 2 : 1;
+}
+
+bool TDataCursor::SelectIndexForField(SmallInt field, bool caseInsensitive, bool anyCase) {
+  if (!FTable) return false;
+  const TFieldDesc* desc = TableFieldByNumber(field);
+  const bool isString = desc && desc->DataType == FIELD_TYPE_STRING;
+  Integer best = -1;
+  Integer bestSize = 0;
+  for (Integer n = 0; n <= GetIndexCount() && n < TextIndexSlot; ++n) {
+    const TIndexDesc& index = FTable->GetIndexDesc(n);
+    if (index.FieldCount == 0 || index.FieldNumbers[0] != field) continue;
+    if (isString && !anyCase && index.CaseInsensitive != caseInsensitive) continue;
+    if (best < 0 || index.KeyLength < bestSize) {
+      best = n;
+      bestSize = index.KeyLength;
+    }
+  }
+  if (best < 0) return false;
+  SelectIndex(best);
+  return GetIndexNumber() == best;
+}
+
+// --- which conditions an index answers ------------------------------------------------------------
+
+namespace {
+
+// A constant the keys of the field can stand for under the operator.
+bool ValueServable(const TFieldDesc& field, const TExpToken* value, Byte op) {
+  if (!value || value->Kind != tkConstant || !IsKeyComparableType(field.DataType)) return false;
+  const bool isString = field.DataType == FIELD_TYPE_STRING;
+  if (field.DataType == FIELD_TYPE_STRING && field.SubType == FIELD_SUBTYPE_WIDE_STRING) return false;
+  // A NULL text orders as the empty text, which no key range expresses.
+  if (value->IsNull) return !(isString && IsOrdering(op));
+  if (value->DataType != field.DataType) return false;
+  if (isString) {
+    const String text = value->GetValueText();
+    if (text.empty() && IsOrdering(op)) return false;
+    // A text longer than the field would be cut in its key and match what it does not equal.
+    if (Integer(text.size()) > std::max<Integer>(field.PhysicalSize - 1, 0)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TDataCursor::SelectConditionIndex(TExpToken* node, TExpToken*& column) {
+  column = nullptr;
+  if (!node || NoFilterIndexes || !FTable) return false;
+  bool caseInsensitive = false;
+  if (IsComparison(node)) {
+    TExpToken* left = node->Left;
+    if (left && left->Kind == tkColumnName) {
+      column = left;
+      caseInsensitive = node->Kind == tkCompareOperator && node->CaseInsensitive;
+    } else if (node->CaseInsensitive && IsCaseFunctionOfColumn(left)) {
+      column = left->GetArgument(0);
+      caseInsensitive = true;
+    } else {
+      return false;
+    }
+    if (column->FieldNumber <= 0) return false;
+    const TFieldDesc* field = TableFieldByNumber(column->FieldNumber);
+    if (!field || !ValueServable(*field, node->Right, node->Code)) return false;
+    // Prefixes only make sense on texts.
+    if (node->Kind == tkCompareOperator && node->PrefixLength > 0 && field->DataType != FIELD_TYPE_STRING)
+      return false;
+  } else if (node->Kind == tkExtendedOperator &&
+             (node->Code == opInList || node->Code == opNotInList || node->Code == opBetween ||
+              node->Code == opNotBetween)) {
+    TExpToken* tested = node->GetArgument(0);
+    if (!tested || tested->Kind != tkColumnName || tested->FieldNumber <= 0) return false;
+    column = tested;
+    const TFieldDesc* field = TableFieldByNumber(column->FieldNumber);
+    if (!field) return false;
+    const bool between = node->Code == opBetween || node->Code == opNotBetween;
+    if (between && node->ArgumentCount() != 3) return false;
+    if (!between && node->ArgumentCount() < 2) return false;
+    for (Integer i = 1; i < node->ArgumentCount(); ++i)
+      if (!ValueServable(*field, node->GetArgument(i), between ? (i == 1 ? opGreaterEqual : opLessEqual) : opEqual))
+        return false;
+  } else {
+    return false;
+  }
+  const TFieldDesc* field = TableFieldByNumber(column->FieldNumber);
+  return SelectIndexForField(column->FieldNumber, caseInsensitive, field->DataType != FIELD_TYPE_STRING);
+}
+
+bool TDataCursor::BuildValueKey(const TFieldDesc& field, TExpToken* value, Byte* key) {
+  std::vector<Byte> record(size_t(FRecordSize) + 8, 0);
+  if (value && !value->IsNull) {
+    if (field.DataType == FIELD_TYPE_STRING) {
+      // As the text stands: the field's character case rule is no part of a comparison.
+      const String text = value->GetValueText();
+      const size_t room = field.PhysicalSize > 0 ? size_t(field.PhysicalSize) - 1 : 0;
+      record[field.Offset] = 1;
+      std::memcpy(record.data() + field.Offset + 1, text.data(), std::min(text.size(), room));
+    } else {
+      std::vector<Byte> bytes(size_t(field.PhysicalSize) + 8, 0);
+      const Integer count = std::min<Integer>(value->GetValueCapacity(), Integer(bytes.size()));
+      if (count > 0) std::memcpy(bytes.data(), value->GetValue(), size_t(count));
+      WriteField(field, record.data(), bytes.data());
+    }
+  }
+  std::fill(key, key + KeyBufferSize, Byte(0));
+  BuildKey(record.data(), key);
+  return true;
+}
+
+Integer TDataCursor::WalkKeyRange(const Byte* start, bool startExclusive, const Byte* end, bool endExclusive,
+                                  TRecordsBitmap* bitmap) {
+  const Integer size = GetKeySize();
+  if (CompareKeys(start, end, size) > 0) return 0;
+  TIndexFile& file = *FTable->GetIndexFile();
+  for (Integer attempt = 0; attempt < MaxScanRestarts; ++attempt) {
+    if (bitmap) bitmap->ClearAll();
+    TPageRef leaf(file);
+    Integer entry = 0;
+    Integer ordinal = 0;
+    if (!FindNearest(start, leaf, entry, ordinal)) return 0;
+    Integer count = 0;
+    bool restart = false;
+    for (;;) {
+      const Byte* key = leaf->GetEntryKey(entry);
+      const int upper = CompareKeys(key, end, size);
+      if (upper > 0 || (endExclusive && upper == 0)) break;
+      if (!startExclusive || CompareKeys(key, start, size) != 0) {
+        ++count;
+        const Integer record = leaf->GetEntryPointer(entry);
+        if (bitmap && record >= 1 && Cardinal(record) <= bitmap->GetCount()) bitmap->Include(Cardinal(record));
+      }
+      const TStep step = StepEntry(leaf, entry, true);
+      if (step == TStep::End) break;
+      if (step == TStep::Changed) {
+        restart = true;
+        break;
+      }
+    }
+    if (!restart) return count;
+  }
+  RaiseIndexCorrupt();
+}
+
+void TDataCursor::ScanKeyRange(const Byte* start, const Byte* end, TRecordsBitmap& bitmap) {
+  bitmap.ClearAll();
+  WalkKeyRange(start, false, end, false, &bitmap);
+}
+
+Integer TDataCursor::CountKeysInRange(const Byte* start, const Byte* end) {
+  return WalkKeyRange(start, false, end, false, nullptr);
+}
+
+void TDataCursor::ScanComparison(TRecordsBitmap& bitmap, Byte op, Integer prefixLength, TExpToken* value) {
+  bitmap.ClearAll();
+  const TCursorIndexInfo& index = GetKeyIndex();
+  if (IsPhysicalOrder() || index.FieldCount == 0 || !index.Fields[0]) return;
+  const TFieldDesc& field = *index.Fields[0];
+  const bool isString = field.DataType == FIELD_TYPE_STRING;
+  const bool descending = index.FieldDescending[0];
+  const Integer length = GetKeyFieldOffset(0) + 1 + GetKeyFieldSize(0);
+  const Integer fill = prefixLength > 0 ? std::min<Integer>(GetKeyFieldOffset(0) + 1 + prefixLength, length) : length;
+  const Integer cells = KeyBufferSize;
+  std::vector<Byte> lowest(size_t(cells), 0), highest(size_t(cells), 0);
+  GetLowestKey(lowest.data());
+  GetHighestKey(highest.data());
+  // The keys of NULL values: the whole not-null byte range.
+  std::vector<Byte> nullLow(size_t(cells), 0), nullHigh(size_t(cells), 0);
+  BuildValueKey(field, nullptr, nullLow.data());
+  nullHigh = nullLow;
+  PadKeyLow(nullLow.data(), GetKeyFieldOffset(0) + 1);
+  PadKeyHigh(nullHigh.data(), GetKeyFieldOffset(0) + 1);
+  TRecordsBitmap work(bitmap.GetCount());
+  auto all = [&](TRecordsBitmap& into) { WalkKeyRange(lowest.data(), false, highest.data(), false, &into); };
+  if (!value || value->IsNull) {
+    switch (op) {
+      case opEqual:
+      case opGreaterEqual:
+      case opLessEqual:
+        WalkKeyRange(nullLow.data(), false, nullHigh.data(), false, &bitmap);
+        return;
+      case opNotEqual:
+        all(bitmap);
+        WalkKeyRange(nullLow.data(), false, nullHigh.data(), false, &work);
+        work.Invert();
+        bitmap.AndWith(work);
+        return;
+      default:
+        return;
+    }
+  }
+  std::vector<Byte> low(size_t(cells), 0);
+  BuildValueKey(field, value, low.data());
+  std::vector<Byte> high = low;
+  PadKeyLow(low.data(), fill);
+  PadKeyHigh(high.data(), fill);
+  switch (op) {
+    case opEqual:
+      WalkKeyRange(low.data(), false, high.data(), false, &bitmap);
+      return;
+    case opNotEqual:
+      // NULLs differ from every value.
+      all(bitmap);
+      WalkKeyRange(low.data(), false, high.data(), false, &work);
+      work.Invert();
+      bitmap.AndWith(work);
+      return;
+    default:
+      break;
+  }
+  // In index terms a descending field turns > into "before" and < into "after".
+  const bool above = (op == opGreater || op == opGreaterEqual) != descending;
+  const bool strict = op == opGreater || op == opLess;
+  if (above)
+    WalkKeyRange(strict ? high.data() : low.data(), strict, highest.data(), false, &bitmap);
+  else
+    WalkKeyRange(lowest.data(), false, strict ? low.data() : high.data(), strict, &bitmap);
+  // A NULL text reads as the empty text, below every other; other NULLs satisfy no order.
+  const bool nullsPass = isString && (op == opLess || op == opLessEqual);
+  WalkKeyRange(nullLow.data(), false, nullHigh.data(), false, &work);
+  if (nullsPass) {
+    bitmap.OrWith(work);
+  } else {
+    work.Invert();
+    bitmap.AndWith(work);
+  }
+}
+
+Integer TDataCursor::EstimateConditionCount(Byte op, TExpToken* column, Integer prefixLength, TExpToken* value) {
+  (void)column;
+  const bool isString = GetKeyIndex().FieldCount > 0 && GetKeyIndex().Fields[0] &&
+                        GetKeyIndex().Fields[0]->DataType == FIELD_TYPE_STRING;
+  if (!value || value->IsNull) {
+    if ((!isString && (op == opGreater || op == opLess)) || (isString && op == opLess)) return 0;
+  }
+  TRecordsBitmap bitmap(Cardinal(std::max<Integer>(GetPhysicalRecordCount(), 0)));
+  ScanComparison(bitmap, op, prefixLength, value);
+  return Integer(bitmap.CountSet());
+}
+
+// --- levels and estimates ------------------------------------------------------------------------------
+
+namespace {
+
+Int64 IndexCost(Integer records, Integer keySize, Byte compression) {
+  const Int64 bytes = Int64(records) * keySize;
+  const double extra = double(bytes) * (compression != INDEX_COMPRESS_NONE ? 0.3 : 0.4);
+  return bytes + Int64(extra);
+}
+
+}  // namespace
+
+Byte TDataCursor::OptimizeExpression(TExpToken* node, bool estimate) {
+  if (!node) return 0;
+  TIndexRestorer restore(*this);
+  const Integer records = std::max<Integer>(GetPhysicalRecordCount(), 0);
+  const Int64 recordSize = GetPhysicalRecordSize();
+  auto store = [&](Byte level, Integer count, Int64 cost) {
+    node->OptimizationLevel = level;
+    if (estimate) {
+      node->EstimatedRecords = count;
+      node->EstimatedCost = cost;
+    }
+    return level;
+  };
+  if (!ReferencesColumn(node)) return store(2, records, records * recordSize);
+  if (node->Kind == tkUnaryOperator && node->Code == opNot) {
+    const Byte level = OptimizeExpression(node->Left, estimate) > 0 ? 1 : 0;
+    const Integer count = node->Left->EstimatedRecords;
+    return store(level, count, node->Left->EstimatedCost + count * recordSize);
+  }
+  if (node->Kind == tkUnaryOperator && (node->Code == opNegate || node->Code == opPlusSign)) {
+    const Byte level = OptimizeExpression(node->Left, estimate);
+    return store(level, node->Left->EstimatedRecords, node->Left->EstimatedCost);
+  }
+  if (node->Kind == tkBinaryOperator && (node->Code == opAnd || node->Code == opOr)) {
+    TExpToken* a = node->Left;
+    TExpToken* b = node->Right;
+    const Byte la = OptimizeExpression(a, estimate);
+    const Byte lb = OptimizeExpression(b, estimate);
+    if (node->Code == opOr) {
+      const Byte level = CombineOptimisationOr(la, lb);
+      if (level > 0)
+        return store(level, a->EstimatedRecords + b->EstimatedRecords, a->EstimatedCost + b->EstimatedCost);
+      return store(0, records, records * recordSize);
+    }
+    const Byte level = CombineOptimisationAnd(la, lb);
+    if (!estimate) return store(level, 0, 0);
+    if (a->EstimatedCost == b->EstimatedCost)
+      return store(level, std::min(a->EstimatedRecords, b->EstimatedRecords), a->EstimatedCost);
+    TExpToken* cheaper = a->EstimatedCost < b->EstimatedCost ? a : b;
+    TExpToken* other = cheaper == a ? b : a;
+    // The other side then runs only over the cheaper side's records.
+    if (cheaper->EstimatedRecords * recordSize < other->EstimatedCost) {
+      other->OptimizationLevel = 0;
+      other->EstimatedRecords = cheaper->EstimatedRecords;
+      other->EstimatedCost = cheaper->EstimatedRecords * recordSize;
+    }
+    return store(CombineOptimisationAnd(a->OptimizationLevel, b->OptimizationLevel),
+                 std::min(a->EstimatedRecords, b->EstimatedRecords), a->EstimatedCost + b->EstimatedCost);
+  }
+  TExpToken* column = nullptr;
+  if (!(IsComparison(node) || node->Kind == tkExtendedOperator) || !SelectConditionIndex(node, column))
+    return store(0, records, records * recordSize);
+  const Integer keySize = GetKeySize();
+  const Byte compression = GetKeyIndex().Compression;
+  Byte level = 2;
+  const bool isString = TableFieldByNumber(column->FieldNumber)->DataType == FIELD_TYPE_STRING;
+  const Integer prefix = node->Kind == tkCompareOperator ? node->PrefixLength : 0;
+  // Under a locale, texts sharing a prefix need not lie together in the index.
+  if (prefix > 0 && (node->Code == opNotEqual || (isString && FLocale != 0))) level = 1;
+  if (!estimate) return store(level, 0, 0);
+  Integer count = 0;
+  if (IsComparison(node)) {
+    count = EstimateConditionCount(node->Code, column, prefix, node->Right);
+  } else if (node->Code == opInList || node->Code == opNotInList) {
+    for (Integer i = 1; i < node->ArgumentCount(); ++i)
+      count += EstimateConditionCount(node->Code == opInList ? opEqual : opNotEqual, column, 0, node->GetArgument(i));
+  } else {
+    count = std::min(EstimateConditionCount(opGreaterEqual, column, 0, node->GetArgument(1)),
+                     EstimateConditionCount(opLessEqual, column, 0, node->GetArgument(2)));
+  }
+  Int64 cost = IndexCost(count, keySize, compression);
+  if (level == 1) cost += count * recordSize;
+  return store(level, count, cost);
+}
+
+namespace {
+
+// The better of two conditions to run first.
+const TExpToken* BetterCondition(const TExpToken* x, const TExpToken* y, bool estimate) {
+  if (estimate && x->EstimatedCost != y->EstimatedCost) {
+    if (y->EstimatedCost < x->EstimatedCost && (y->OptimizationLevel != 0 || x->OptimizationLevel == 0)) return y;
+    return x;
+  }
+  if ((x->OptimizationLevel == 0 && y->OptimizationLevel > 0) ||
+      (x->OptimizationLevel == 1 && y->OptimizationLevel == 2))
+    return y;
+  return x;
+}
+
+}  // namespace
+
+bool TDataCursor::ReorderAndChain(TExpToken* node, bool estimate) {
+  if (!node) return false;
+  node->ChainDepth = 1;
+  if (node->Kind != tkBinaryOperator || node->Code != opAnd || !node->Left || !node->Right) return false;
+  bool moved = false;
+  if (BetterCondition(node->Left, node->Right, estimate) == node->Right) {
+    std::swap(node->Left, node->Right);
+    moved = true;
+  }
+  moved = ReorderAndChain(node->Left, estimate) || moved;
+  moved = ReorderAndChain(node->Right, estimate) || moved;
+  return moved;
+}
