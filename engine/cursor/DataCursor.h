@@ -565,9 +565,10 @@ class TDataCursor : public TSafeObject,
   void RebuildRangeBitmap();
   void EvaluateFilterInput(TFilter& filter, bool rangeBuilt);
   [[noreturn]] void FailFilter(const String& message, Integer line, Integer column) const;
-  // Walks the keys between two bounds (each inclusive or not); a bitmap gets their records.
+  // Walks the keys between two bounds (each inclusive or not, nil: open); a bitmap gets their
+  // records. nulls 1 keeps only keys whose first field is NULL, 2 leaves them out.
   Integer WalkKeyRange(const Byte* start, bool startExclusive, const Byte* end, bool endExclusive,
-                       TRecordsBitmap* bitmap);
+                       TRecordsBitmap* bitmap, Integer nulls);
   bool BuildValueKey(const TFieldDesc& field, TExpToken* value, Byte* key);
   bool UsesFilteredKeyList() const;
   bool PositionOnListed(Integer index);

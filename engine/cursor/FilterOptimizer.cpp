@@ -122,8 +122,10 @@ bool TDataCursor::SelectConditionIndex(TExpToken* node, TExpToken*& column) {
     if (column->FieldNumber <= 0) return false;
     const TFieldDesc* field = TableFieldByNumber(column->FieldNumber);
     if (!field || !ValueServable(*field, node->Right, node->Code)) return false;
-    // Prefixes only make sense on texts.
-    if (node->Kind == tkCompareOperator && node->PrefixLength > 0 && field->DataType != FIELD_TYPE_STRING)
+    // Prefixes only make sense on texts; under a locale the texts that share a prefix need
+    // not lie together in the index (the order weighs accents and case after the letters).
+    if (node->Kind == tkCompareOperator && node->PrefixLength > 0 &&
+        (field->DataType != FIELD_TYPE_STRING || FLocale != 0))
       return false;
   } else if (node->Kind == tkExtendedOperator &&
              (node->Code == opInList || node->Code == opNotInList || node->Code == opBetween ||
@@ -168,23 +170,41 @@ bool TDataCursor::BuildValueKey(const TFieldDesc& field, TExpToken* value, Byte*
 }
 
 Integer TDataCursor::WalkKeyRange(const Byte* start, bool startExclusive, const Byte* end, bool endExclusive,
-                                  TRecordsBitmap* bitmap) {
+                                  TRecordsBitmap* bitmap, Integer nulls) {
   const Integer size = GetKeySize();
-  if (CompareKeys(start, end, size) > 0) return 0;
+  if (start && end && CompareKeys(start, end, size) > 0) return 0;
+  // Whether the first field is NULL is read from its not-null byte, not from the order.
+  const Integer nullOffset = GetKeyFieldOffset(0);
+  Byte nullByte = 0;
+  if (nulls != 0) {
+    std::vector<Byte> nullKey(size_t(KeyBufferSize), 0);
+    BuildValueKey(*GetKeyIndex().Fields[0], nullptr, nullKey.data());
+    nullByte = nullKey[size_t(nullOffset)];
+  }
+  std::vector<Byte> first(size_t(KeyBufferSize), 0);
+  if (!start) GetLowestKey(first.data());
   TIndexFile& file = *FTable->GetIndexFile();
   for (Integer attempt = 0; attempt < MaxScanRestarts; ++attempt) {
     if (bitmap) bitmap->ClearAll();
     TPageRef leaf(file);
     Integer entry = 0;
     Integer ordinal = 0;
-    if (!FindNearest(start, leaf, entry, ordinal)) return 0;
+    if (start) {
+      if (!FindNearest(start, leaf, entry, ordinal)) return 0;
+    } else if (!DescendCounting([](const TPage&, bool, Integer) { return 1; }, leaf, entry, ordinal)) {
+      return 0;
+    }
     Integer count = 0;
     bool restart = false;
     for (;;) {
       const Byte* key = leaf->GetEntryKey(entry);
-      const int upper = CompareKeys(key, end, size);
-      if (upper > 0 || (endExclusive && upper == 0)) break;
-      if (!startExclusive || CompareKeys(key, start, size) != 0) {
+      if (end) {
+        const int upper = CompareKeys(key, end, size);
+        if (upper > 0 || (endExclusive && upper == 0)) break;
+      }
+      const bool isNull = key[nullOffset] == nullByte;
+      const bool wanted = nulls == 0 || (nulls == 1) == isNull;
+      if (wanted && (!start || !startExclusive || CompareKeys(key, start, size) != 0)) {
         ++count;
         const Integer record = leaf->GetEntryPointer(entry);
         if (bitmap && record >= 1 && Cardinal(record) <= bitmap->GetCount()) bitmap->Include(Cardinal(record));
@@ -203,11 +223,11 @@ Integer TDataCursor::WalkKeyRange(const Byte* start, bool startExclusive, const 
 
 void TDataCursor::ScanKeyRange(const Byte* start, const Byte* end, TRecordsBitmap& bitmap) {
   bitmap.ClearAll();
-  WalkKeyRange(start, false, end, false, &bitmap);
+  WalkKeyRange(start, false, end, false, &bitmap, 0);
 }
 
 Integer TDataCursor::CountKeysInRange(const Byte* start, const Byte* end) {
-  return WalkKeyRange(start, false, end, false, nullptr);
+  return WalkKeyRange(start, false, end, false, nullptr, 0);
 }
 
 void TDataCursor::ScanComparison(TRecordsBitmap& bitmap, Byte op, Integer prefixLength, TExpToken* value) {
@@ -219,48 +239,37 @@ void TDataCursor::ScanComparison(TRecordsBitmap& bitmap, Byte op, Integer prefix
   const bool descending = index.FieldDescending[0];
   const Integer length = GetKeyFieldOffset(0) + 1 + GetKeyFieldSize(0);
   const Integer fill = prefixLength > 0 ? std::min<Integer>(GetKeyFieldOffset(0) + 1 + prefixLength, length) : length;
-  const Integer cells = KeyBufferSize;
-  std::vector<Byte> lowest(size_t(cells), 0), highest(size_t(cells), 0);
-  GetLowestKey(lowest.data());
-  GetHighestKey(highest.data());
-  // The keys of NULL values: the whole not-null byte range.
-  std::vector<Byte> nullLow(size_t(cells), 0), nullHigh(size_t(cells), 0);
-  BuildValueKey(field, nullptr, nullLow.data());
-  nullHigh = nullLow;
-  PadKeyLow(nullLow.data(), GetKeyFieldOffset(0) + 1);
-  PadKeyHigh(nullHigh.data(), GetKeyFieldOffset(0) + 1);
+  // NULL keys are told by their not-null byte: 1 keeps only them, 2 leaves them out. No
+  // padded lowest or highest key is trusted to bound a collation.
+  constexpr Integer onlyNulls = 1, noNulls = 2;
   TRecordsBitmap work(bitmap.GetCount());
-  auto all = [&](TRecordsBitmap& into) { WalkKeyRange(lowest.data(), false, highest.data(), false, &into); };
   if (!value || value->IsNull) {
     switch (op) {
       case opEqual:
       case opGreaterEqual:
       case opLessEqual:
-        WalkKeyRange(nullLow.data(), false, nullHigh.data(), false, &bitmap);
+        WalkKeyRange(nullptr, false, nullptr, false, &bitmap, onlyNulls);
         return;
       case opNotEqual:
-        all(bitmap);
-        WalkKeyRange(nullLow.data(), false, nullHigh.data(), false, &work);
-        work.Invert();
-        bitmap.AndWith(work);
+        WalkKeyRange(nullptr, false, nullptr, false, &bitmap, noNulls);
         return;
       default:
         return;
     }
   }
-  std::vector<Byte> low(size_t(cells), 0);
+  std::vector<Byte> low(size_t(KeyBufferSize), 0);
   BuildValueKey(field, value, low.data());
   std::vector<Byte> high = low;
   PadKeyLow(low.data(), fill);
   PadKeyHigh(high.data(), fill);
   switch (op) {
     case opEqual:
-      WalkKeyRange(low.data(), false, high.data(), false, &bitmap);
+      WalkKeyRange(low.data(), false, high.data(), false, &bitmap, noNulls);
       return;
     case opNotEqual:
       // NULLs differ from every value.
-      all(bitmap);
-      WalkKeyRange(low.data(), false, high.data(), false, &work);
+      WalkKeyRange(nullptr, false, nullptr, false, &bitmap, 0);
+      WalkKeyRange(low.data(), false, high.data(), false, &work, noNulls);
       work.Invert();
       bitmap.AndWith(work);
       return;
@@ -271,17 +280,13 @@ void TDataCursor::ScanComparison(TRecordsBitmap& bitmap, Byte op, Integer prefix
   const bool above = (op == opGreater || op == opGreaterEqual) != descending;
   const bool strict = op == opGreater || op == opLess;
   if (above)
-    WalkKeyRange(strict ? high.data() : low.data(), strict, highest.data(), false, &bitmap);
+    WalkKeyRange(strict ? high.data() : low.data(), strict, nullptr, false, &bitmap, noNulls);
   else
-    WalkKeyRange(lowest.data(), false, strict ? low.data() : high.data(), strict, &bitmap);
+    WalkKeyRange(nullptr, false, strict ? low.data() : high.data(), strict, &bitmap, noNulls);
   // A NULL text reads as the empty text, below every other; other NULLs satisfy no order.
-  const bool nullsPass = isString && (op == opLess || op == opLessEqual);
-  WalkKeyRange(nullLow.data(), false, nullHigh.data(), false, &work);
-  if (nullsPass) {
+  if (isString && (op == opLess || op == opLessEqual)) {
+    WalkKeyRange(nullptr, false, nullptr, false, &work, onlyNulls);
     bitmap.OrWith(work);
-  } else {
-    work.Invert();
-    bitmap.AndWith(work);
   }
 }
 
@@ -364,10 +369,8 @@ Byte TDataCursor::OptimizeExpression(TExpToken* node, bool estimate) {
   const Integer keySize = GetKeySize();
   const Byte compression = GetKeyIndex().Compression;
   Byte level = 2;
-  const bool isString = TableFieldByNumber(column->FieldNumber)->DataType == FIELD_TYPE_STRING;
   const Integer prefix = node->Kind == tkCompareOperator ? node->PrefixLength : 0;
-  // Under a locale, texts sharing a prefix need not lie together in the index.
-  if (prefix > 0 && (node->Code == opNotEqual || (isString && FLocale != 0))) level = 1;
+  if (prefix > 0 && node->Code == opNotEqual) level = 1;
   if (!estimate) return store(level, 0, 0);
   Integer count = 0;
   if (IsComparison(node)) {
