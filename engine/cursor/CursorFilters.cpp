@@ -167,6 +167,16 @@ struct TIndexRestorer {
 void TFilter::EvaluateComparison(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode) {
   TIndexRestorer restore(*Cursor);
   TExpToken* column = nullptr;
+  if (Cursor->IsTextSearchCondition(node)) {
+    TExpToken* words = node->Left->GetArgument(0);
+    TExpToken* searched = node->Left->GetArgument(1);
+    const String text = words->GetValueText();
+    TRecordsBitmap work(bitmap.GetCount());
+    Cursor->ScanTextSearch(work, searched->FieldNumber, Integer(text.size()), text.c_str(), searched->ColumnName);
+    work.AndWith(bitmap);
+    bitmap.Assign(work);
+    return;
+  }
   if (!Cursor->SelectConditionIndex(node, column)) {
     EvaluateByRecord(bitmap, node, parentCode);
     return;
@@ -299,6 +309,8 @@ bool TDataCursor::ResolveFilterColumn(TExpToken* column) {
 }
 
 void TDataCursor::GetFilterColumnValue(void* owner, const Byte* record, TExpToken* column) {
+  auto* cursor = static_cast<TDataCursor*>(owner);
+  if (!column->ColumnSource) column->ColumnSource = cursor;
   FieldValueForExpression(owner, record, column);
 }
 

@@ -257,6 +257,8 @@ void TDataCursor::RemoveViolatingRecord(Integer physicalRecord, Integer builtInd
     TIndexTree tree(*this, *FTable->GetIndexFile(), this);
     if (tree.KeyExists(key.data())) tree.DeleteKey(key.data());
   }
+  // Its words go with it, read while its memos are still there.
+  if (builtIndex != TextIndexSlot) TextIndexDeleteStoredRecord(record.data());
   FTable->DecRecordCount();
   for (const TFieldDesc& field : FFieldDescs) {
     if (field.DataType != FIELD_TYPE_BLOB || IsFieldNull(field, record.data())) continue;

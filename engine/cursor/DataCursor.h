@@ -53,7 +53,8 @@ class TDataCursor : public TSafeObject,
                     public TDataCursorKeys,
                     public TBufferCursor,
                     public IExpParserOwner,
-                    public IExpVerifierOwner {
+                    public IExpVerifierOwner,
+                    public IExpColumnSource {
  public:
   // noServerCursor: a remote cursor whose server handle arrives later (ReadOpenInfo).
   TDataCursor(TDataDirectory* database, bool noServerCursor);
@@ -293,6 +294,38 @@ class TDataCursor : public TSafeObject,
   // Forces record-by-record evaluation of every condition (differential checks).
   bool NoFilterIndexes = false;
 
+  // --- text index (TextIndex.cpp) ------------------------------------------------------------------
+  bool IsTextIndexedField(Integer field) const;
+  // wildcard keeps "*" inside words (search texts); counting lists each word once with its count.
+  void SplitTextWords(const String& tableName, const String& fieldName, bool wildcard, bool counting,
+                      TLocaleStringList& words, Integer length, const char* text);
+  void AddTextWords(SmallInt field, const String& fieldName, Integer physicalRecord, Integer recordId,
+                    Integer length, const char* text);
+  void DeleteTextWords(SmallInt field, const String& fieldName, Integer recordId, Integer length, const char* text);
+  bool UpdateTextWords(SmallInt field, const String& fieldName, Integer physicalRecord, Integer oldRecordId,
+                       Integer newRecordId, Integer oldLength, const char* oldText, Integer newLength,
+                       const char* newText);
+  bool CheckTextWords(SmallInt field, const String& fieldName, Integer physicalRecord, Integer recordId,
+                      Integer length, const char* text);
+  void TextIndexAddRecord(const Byte* record);
+  bool TextIndexUpdateRecord(const Byte* newRecord, const Byte* oldRecord);
+  void TextIndexDeleteRecord(const Byte* record);
+  void TextIndexRebuildRecord(const Byte* record);
+  bool TextIndexCheckRecord(const Byte* record);
+  // The words of a stored record, its memos read from the file.
+  void TextIndexDeleteStoredRecord(const Byte* record);
+  Integer EstimateTextSearch(SmallInt field, const String& columnName, Integer length, const char* text);
+  // The records whose text index holds every word of the text.
+  void ScanTextSearch(TRecordsBitmap& bitmap, SmallInt field, Integer length, const char* text,
+                      const String& columnName);
+  // IExpColumnSource: a cursor is its filters' column source.
+  bool IsQuerySourceTable() const override { return false; }
+  String GetSourceTableName() const override { return FTableName; }
+  bool TextSearch(SmallInt fieldNumber, const String& columnName, Integer columnSize, const Byte* columnValue,
+                  const String& searchText) override;
+  Integer TextOccurs(SmallInt fieldNumber, const String& columnName, Integer columnLength, const Byte* columnValue,
+                     const String& searchText) override;
+
   // --- filter optimisation (FilterOptimizer.cpp) ---------------------------------------------------
   Byte OptimizeExpression(TExpToken* node, bool estimate);
   bool ReorderAndChain(TExpToken* node, bool estimate);
@@ -306,6 +339,8 @@ class TDataCursor : public TSafeObject,
   void ScanComparison(TRecordsBitmap& bitmap, Byte op, Integer prefixLength, TExpToken* value);
   // Whether an index of the table answers the condition; selects it. column gets the tested column.
   bool SelectConditionIndex(TExpToken* node, TExpToken*& column);
+  // TEXTSEARCH(constant words IN an indexed column) = TRUE.
+  bool IsTextSearchCondition(const TExpToken* node) const;
 
   // --- events ------------------------------------------------------------------------------------
   void SetSteppedProgressEvent(TObject* user, TCursorSteppedProgressEvent proc);
@@ -570,6 +605,8 @@ class TDataCursor : public TSafeObject,
   Integer WalkKeyRange(const Byte* start, bool startExclusive, const Byte* end, bool endExclusive,
                        TRecordsBitmap* bitmap, Integer nulls);
   bool BuildValueKey(const TFieldDesc& field, TExpToken* value, Byte* key);
+  // The text-index keys of one word (a prefix when it ends in "*") of a field, on index 31.
+  Integer WalkTextWord(SmallInt field, const String& word, TRecordsBitmap* bitmap);
   bool UsesFilteredKeyList() const;
   bool PositionOnListed(Integer index);
   void MoveToEdge(bool last);

@@ -148,6 +148,19 @@ bool TDataCursor::SelectConditionIndex(TExpToken* node, TExpToken*& column) {
   return SelectIndexForField(column->FieldNumber, caseInsensitive, field->DataType != FIELD_TYPE_STRING);
 }
 
+bool TDataCursor::IsTextSearchCondition(const TExpToken* node) const {
+  if (!node || NoFilterIndexes || !IsComparison(node) || node->Code != opEqual) return false;
+  const TExpToken* search = node->Left;
+  const TExpToken* truth = node->Right;
+  if (!search || search->Kind != tkFunction || search->Code != fnTextSearch || search->ArgumentCount() < 2) return false;
+  // Only "= TRUE": the index gives the records that hold the words, nothing else.
+  if (!truth || truth->Kind != tkConstant || truth->IsNull || truth->GetValueWord() == 0) return false;
+  const TExpToken* words = search->GetArgument(0);
+  const TExpToken* searched = search->GetArgument(1);
+  return words && words->Kind == tkConstant && !words->IsNull && searched && searched->Kind == tkColumnName &&
+         IsTextIndexedField(searched->FieldNumber);
+}
+
 bool TDataCursor::BuildValueKey(const TFieldDesc& field, TExpToken* value, Byte* key) {
   std::vector<Byte> record(size_t(FRecordSize) + 8, 0);
   if (value && !value->IsNull) {
@@ -362,6 +375,18 @@ Byte TDataCursor::OptimizeExpression(TExpToken* node, bool estimate) {
     }
     return store(CombineOptimisationAnd(a->OptimizationLevel, b->OptimizationLevel),
                  std::min(a->EstimatedRecords, b->EstimatedRecords), a->EstimatedCost + b->EstimatedCost);
+  }
+  if (IsTextSearchCondition(node)) {
+    if (!estimate) return store(2, 0, 0);
+    SelectIndex(TextIndexSlot);
+    const TExpToken* words = node->Left->GetArgument(0);
+    const TExpToken* searched = node->Left->GetArgument(1);
+    const String text = words->GetValueText();
+    const Integer count = GetKeyIndex().NoKeyStatistics
+                              ? 0
+                              : EstimateTextSearch(searched->FieldNumber, searched->ColumnName, Integer(text.size()),
+                                                   text.c_str());
+    return store(2, count, IndexCost(count, TextIndexKeyLength, GetKeyIndex().Compression));
   }
   TExpToken* column = nullptr;
   if (!(IsComparison(node) || node->Kind == tkExtendedOperator) || !SelectConditionIndex(node, column))
