@@ -172,7 +172,7 @@ void TFilter::EvaluateComparison(TRecordsBitmap& bitmap, TExpToken* node, Byte p
     TExpToken* searched = node->Left->GetArgument(1);
     const String text = words->GetValueText();
     TRecordsBitmap work(bitmap.GetCount());
-    Cursor->ScanTextSearch(work, searched->FieldNumber, Integer(text.size()), text.c_str(), searched->ColumnName);
+    ScanTextSearch(work, searched->FieldNumber, Integer(text.size()), text.c_str(), searched->ColumnName);
     work.AndWith(bitmap);
     bitmap.Assign(work);
     return;
@@ -248,6 +248,11 @@ void TFilter::ScanBetween(TRecordsBitmap& bitmap, Byte op, TExpToken* upper, TEx
     bitmap.Invert();
     bitmap.AndWith(all);
   }
+}
+
+void TFilter::ScanTextSearch(TRecordsBitmap& bitmap, SmallInt field, Integer length, const char* text,
+                             const String& columnName) {
+  Cursor->ScanTextSearch(bitmap, field, length, text, columnName);
 }
 
 // --- adding and removing -------------------------------------------------------------------------
@@ -352,6 +357,12 @@ TFilter* TDataCursor::AddFilter(TObject* callbackData, const String& text, bool 
   if (!incremental)
     place = std::find_if(FFilters.begin(), FFilters.end(), [](const auto& f) { return f->Incremental; });
   return FFilters.insert(place, std::move(filter))->get();
+}
+
+TFilter* TDataCursor::GetFilterByHandle(Cardinal handle) const {
+  auto* filter = TSafeObject::FindAs<TFilter>(handle);
+  if (!filter || filter->Cursor != this) Fail(ZDB_NOSUCHFILTER);
+  return filter;
 }
 
 void TDataCursor::UpdateFiltersActive() {

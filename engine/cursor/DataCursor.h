@@ -270,6 +270,8 @@ class TDataCursor : public TSafeObject,
   void ReevaluateFilter(TFilter* filter);
   void DropAllFilters();
   Integer GetFilterCount() const { return Integer(FFilters.size()); }
+  // A handle from the wire: a live filter of this cursor, else 10050.
+  TFilter* GetFilterByHandle(Cardinal handle) const;
   TFilter* GetFilter(Integer i) const { return FFilters[size_t(i)].get(); }
   // Seconds of the last local activation.
   Double GetFilterTime() const { return FFilterTime; }
@@ -332,6 +334,10 @@ class TDataCursor : public TSafeObject,
   static Byte CombineOptimisationAnd(Byte a, Byte b);
   static Byte CombineOptimisationOr(Byte a, Byte b);
   bool SelectIndexForField(SmallInt field, bool caseInsensitive, bool anyCase);
+  // startKey arrives holding the value's key; keyLength is the field's key bytes after its
+  // not-null byte. Both keys come back as the inclusive range of the comparison.
+  void GetConditionKeyRange(Byte op, bool isString, bool includeNulls, bool valueIsNull, Byte* endKey,
+                            Byte* startKey, Integer prefixLength, Integer keyLength);
   Integer CountKeysInRange(const Byte* start, const Byte* end);
   void ScanKeyRange(const Byte* start, const Byte* end, TRecordsBitmap& bitmap);
   Integer EstimateConditionCount(Byte op, TExpToken* column, Integer prefixLength, TExpToken* value);

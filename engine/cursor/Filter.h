@@ -54,6 +54,8 @@ class TFilter : public TSafeObject {
 
   void ScanCondition(TRecordsBitmap& bitmap, Byte op, Integer prefixLength, TExpToken* value, TExpToken* column);
   void ScanBetween(TRecordsBitmap& bitmap, Byte op, TExpToken* upper, TExpToken* lower, TExpToken* column);
+  void ScanTextSearch(TRecordsBitmap& bitmap, SmallInt field, Integer length, const char* text,
+                      const String& columnName);
 
  private:
   void EvaluateComparison(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode);

@@ -6,6 +6,7 @@
 #include "engine/core/EngineError.h"
 #include "engine/core/RecordFormat.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/KeyStepping.h"
 #include "engine/expr/ExpPrepare.h"
 
 namespace {
@@ -301,6 +302,56 @@ void TDataCursor::ScanComparison(TRecordsBitmap& bitmap, Byte op, Integer prefix
     WalkKeyRange(nullptr, false, nullptr, false, &work, onlyNulls);
     bitmap.OrWith(work);
   }
+}
+
+void TDataCursor::GetConditionKeyRange(Byte op, bool isString, bool includeNulls, bool valueIsNull, Byte* endKey,
+                                       Byte* startKey, Integer prefixLength, Integer keyLength) {
+  const Integer size = GetKeySize();
+  const Integer notNull = GetKeyFieldOffset(0);
+  // Bytes of the value that count: the not-null byte and the prefix, or the whole field.
+  const Integer kept = prefixLength > 0 ? notNull + 1 + prefixLength : notNull + 1 + keyLength;
+  const bool descending = GetKeyIndex().FieldDescending[0];
+  std::vector<Byte> value(startKey, startKey + KeyBufferSize);
+  if (!isString && valueIsNull && (op == opGreaterEqual || op == opLessEqual)) op = opEqual;
+  if (op == opBetween || op == opNotBetween) {
+    if (descending) std::swap_ranges(startKey, startKey + size, endKey);
+  } else if (IsOrdering(op)) {
+    if (descending) {
+      if (op == opGreater || op == opLess) op = op == opGreater ? opLess : opGreater;
+      else op = op == opGreaterEqual ? opLessEqual : opGreaterEqual;
+    }
+    if (op == opGreater) {
+      if (valueIsNull && !descending)
+        startKey[notNull] = 1;
+      else if (!valueIsNull)
+        NextKeyAbove(*this, startKey, value.data(), kept, 1);
+    } else if (op == opLess) {
+      if (valueIsNull && descending)
+        startKey[notNull] = 1;
+      else if (!valueIsNull)
+        NextKeyBelow(*this, startKey, value.data(), kept, 1);
+    }
+    if (op == opLess || op == opLessEqual) {
+      std::memcpy(endKey, startKey, size_t(size));
+      GetLowestKey(startKey);
+    } else {
+      GetHighestKey(endKey);
+    }
+    const bool strict = op == opGreater || op == opLess;
+    if (!includeNulls && !isString && (strict || !valueIsNull)) {
+      startKey[notNull] = 1;
+      endKey[notNull] = 1;
+    }
+  } else {
+    std::memcpy(endKey, startKey, size_t(size));
+    if (op == opNotEqual && valueIsNull) {
+      startKey[notNull] = 1;
+      endKey[notNull] = 1;
+    }
+  }
+  const Integer from = valueIsNull ? notNull + 1 : kept;
+  if (!IsOrdering(op) || op == opGreaterEqual || op == opGreater) PadKeyLow(startKey, from);
+  if (!IsOrdering(op) || op == opLessEqual || op == opLess) PadKeyHigh(endKey, from);
 }
 
 Integer TDataCursor::EstimateConditionCount(Byte op, TExpToken* column, Integer prefixLength, TExpToken* value) {

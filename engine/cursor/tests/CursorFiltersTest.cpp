@@ -145,6 +145,14 @@ TEST_F(CursorFiltersTest, FilterErrorsCarryTheirMessages) {
   EXPECT_EQ(CursorErrorCode([&] { c->ActivateFilter(foreign); }, &error), ZDB_NOSUCHFILTER);
   EXPECT_THAT(error.Message(), ::testing::HasSubstr("Invalid filter handle specified for the table 'stats'"));
   EXPECT_EQ(CursorErrorCode([&] { c->DropFilter(foreign); }), ZDB_NOSUCHFILTER);
+  // Handles from the wire: only a live filter of this very cursor.
+  EXPECT_EQ(CursorErrorCode([&] { c->GetFilterByHandle(foreign->GetHandle()); }), ZDB_NOSUCHFILTER);
+  EXPECT_EQ(CursorErrorCode([&] { c->GetFilterByHandle(0); }), ZDB_NOSUCHFILTER);
+  EXPECT_EQ(CursorErrorCode([&] { c->GetFilterByHandle(c->GetHandle()); }), ZDB_NOSUCHFILTER);
+  EXPECT_EQ(other->GetFilterByHandle(foreign->GetHandle()), foreign);
+  const Cardinal dropped = foreign->GetHandle();
+  other->DropFilter(foreign);
+  EXPECT_EQ(CursorErrorCode([&] { other->GetFilterByHandle(dropped); }), ZDB_NOSUCHFILTER);
   EXPECT_EQ(CursorErrorCode([&] { c->AddFilter(nullptr, "Age + 1", false, false, false, false, {}, false, nullptr); },
                             &error),
             ZDB_INVALIDFILTER);
@@ -339,6 +347,33 @@ TEST_F(CursorFiltersTest, DescendingIndexScansTheMirroredRange) {
   EXPECT_EQ(VisibleSet(*c), (std::set<Integer>{32, 33, 34, 35, 36, 37, 38, 39, 40}));
   c->DropFilter(f);
   EXPECT_EQ(Filtered(*c, "Age <= 2"), (std::set<Integer>{1, 2, 3}));
+}
+
+TEST_F(CursorFiltersTest, ConditionKeyRangesCountTheMatchingKeys) {
+  for (bool descending : {false, true}) {
+    TTableShape shape;
+    shape.descendingAge = descending;
+    const String table = descending ? "down" : "up";
+    TDataCursor* c = Ages(table, 40, shape);
+    Append(*c, 99, TRow{true, 0, 0, false, "x"});
+    const struct {
+      Byte op;
+      bool isNull;
+      Integer expected;
+    } cases[] = {{opGreater, false, 9},       {opGreaterEqual, false, 10}, {opLess, false, 30},
+                 {opLessEqual, false, 31},    {opEqual, false, 1},         {opEqual, true, 1},
+                 {opGreaterEqual, true, 1},   {opGreater, true, 0}};
+    for (const auto& t : cases) {
+      ASSERT_TRUE(c->SelectIndexForField(2, false, true));
+      std::vector<Byte> record(c->GetRecordSize(), 0);
+      if (!t.isNull) PutIntegerField(*c->GetTable()->GetFieldDesc(2), record.data(), 30);
+      std::vector<Byte> start(size_t(KeyBufferSize), 0), end(size_t(KeyBufferSize), 0);
+      c->BuildKey(record.data(), start.data());
+      c->GetConditionKeyRange(t.op, false, false, t.isNull, end.data(), start.data(), 0, c->GetKeyFieldSize(0));
+      const Integer counted = t.op == opGreater && t.isNull ? 0 : c->CountKeysInRange(start.data(), end.data());
+      EXPECT_EQ(counted, t.expected) << table << " op " << int(t.op) << (t.isNull ? " NULL" : "");
+    }
+  }
 }
 
 // --- Locate ----------------------------------------------------------------------------------------
