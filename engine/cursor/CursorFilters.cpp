@@ -108,6 +108,7 @@ void TFilter::EvaluateInto(TRecordsBitmap& bitmap, TExpToken* node, Byte parentC
       return;
     case tkBinaryOperator:
       if (node->Code == opAnd) {
+        if (EvaluateBoundedRange(bitmap, node)) return;
         TRecordsBitmap a(bitmap);
         EvaluateInto(a, node->Left, FilterInputCandidates);
         a.AndWith(bitmap);
@@ -189,6 +190,26 @@ void TFilter::EvaluateComparison(TRecordsBitmap& bitmap, TExpToken* node, Byte p
   if (node->OptimizationLevel == 1) EvaluateByRecord(bitmap, node, FilterInputCandidates);
 }
 
+bool TFilter::EvaluateBoundedRange(TRecordsBitmap& bitmap, TExpToken* node) {
+  TExpToken* a = node->Left;
+  TExpToken* b = node->Right;
+  auto plain = [](const TExpToken* c) {
+    return c && c->Kind == tkBinaryOperator && c->Code >= opGreater && c->Code <= opLessEqual &&
+           c->OptimizationLevel == 2 && c->Left && c->Left->Kind == tkColumnName;
+  };
+  if (!plain(a) || !plain(b) || a->Left->FieldNumber != b->Left->FieldNumber) return false;
+  TIndexRestorer restore(*Cursor);
+  TExpToken* column = nullptr;
+  if (!Cursor->SelectConditionIndex(a, column)) return false;
+  const Integer index = Cursor->GetIndexNumber();
+  if (!Cursor->SelectConditionIndex(b, column) || Cursor->GetIndexNumber() != index) return false;
+  TRecordsBitmap work(bitmap.GetCount());
+  if (!Cursor->ScanComparisonPair(work, a->Code, a->Right, b->Code, b->Right)) return false;
+  work.AndWith(bitmap);
+  bitmap.Assign(work);
+  return true;
+}
+
 void TFilter::EvaluateInList(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode) {
   TIndexRestorer restore(*Cursor);
   TExpToken* column = nullptr;
@@ -237,9 +258,11 @@ void TFilter::ScanCondition(TRecordsBitmap& bitmap, Byte op, Integer prefixLengt
 void TFilter::ScanBetween(TRecordsBitmap& bitmap, Byte op, TExpToken* upper, TExpToken* lower, TExpToken* column) {
   // The evaluator's >= lower AND <= upper, each with its own NULL rule.
   TRecordsBitmap high(bitmap.GetCount());
-  ScanCondition(bitmap, opGreaterEqual, 0, lower, column);
-  ScanCondition(high, opLessEqual, 0, upper, column);
-  bitmap.AndWith(high);
+  if (!Cursor->ScanComparisonPair(bitmap, opGreaterEqual, lower, opLessEqual, upper)) {
+    ScanCondition(bitmap, opGreaterEqual, 0, lower, column);
+    ScanCondition(high, opLessEqual, 0, upper, column);
+    bitmap.AndWith(high);
+  }
   if (op == opNotBetween) {
     TRecordsBitmap all(bitmap.GetCount());
     ScanCondition(all, opEqual, 0, nullptr, column);
@@ -710,6 +733,8 @@ void TDataCursor::UpdateKeyListForRecord(Integer physicalRecord, const Byte* new
   Integer index = 0;
   if (FindFilteredKey(key.data(), index)) return;
   FFilteredKeys.insert(FFilteredKeys.begin() + index, std::move(key));
+  // The current entry moved one place up.
+  if (FFilteredKeys.size() > 1 && index <= FFilteredPos) ++FFilteredPos;
 }
 
 void TDataCursor::RemoveRecordFromView(Integer physicalRecord) {

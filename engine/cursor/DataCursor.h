@@ -343,6 +343,9 @@ class TDataCursor : public TSafeObject,
   Integer EstimateConditionCount(Byte op, TExpToken* column, Integer prefixLength, TExpToken* value);
   // The records of one comparison of the current index's first field with a value (nil: NULL).
   void ScanComparison(TRecordsBitmap& bitmap, Byte op, Integer prefixLength, TExpToken* value);
+  // Both comparisons of the current index's first field at once, when they bound it from
+  // both sides with non-NULL values: one walk instead of two half-index walks.
+  bool ScanComparisonPair(TRecordsBitmap& bitmap, Byte op1, TExpToken* value1, Byte op2, TExpToken* value2);
   // Whether an index of the table answers the condition; selects it. column gets the tested column.
   bool SelectConditionIndex(TExpToken* node, TExpToken*& column);
   // TEXTSEARCH(constant words IN an indexed column) = TRUE.
@@ -611,6 +614,14 @@ class TDataCursor : public TSafeObject,
   Integer WalkKeyRange(const Byte* start, bool startExclusive, const Byte* end, bool endExclusive,
                        TRecordsBitmap* bitmap, Integer nulls);
   bool BuildValueKey(const TFieldDesc& field, TExpToken* value, Byte* key);
+  // One side of an ordering comparison in index terms; an empty key is an open side.
+  struct TKeyBounds {
+    std::vector<Byte> StartKey, EndKey;
+    bool StartExclusive = false, EndExclusive = false;
+    const Byte* Start() const { return StartKey.empty() ? nullptr : StartKey.data(); }
+    const Byte* End() const { return EndKey.empty() ? nullptr : EndKey.data(); }
+  };
+  void OrderingBounds(Byte op, const std::vector<Byte>& low, const std::vector<Byte>& high, TKeyBounds& bounds) const;
   // The text-index keys of one word (a prefix when it ends in "*") of a field, on index 31.
   Integer WalkTextWord(SmallInt field, const String& word, TRecordsBitmap* bitmap);
   bool UsesFilteredKeyList() const;

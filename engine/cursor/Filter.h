@@ -61,5 +61,7 @@ class TFilter : public TSafeObject {
   void EvaluateComparison(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode);
   void EvaluateInList(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode);
   void EvaluateBetween(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode);
+  // col > a AND col < b (any strictness) on one index: one walk.
+  bool EvaluateBoundedRange(TRecordsBitmap& bitmap, TExpToken* node);
   void EvaluateByRecord(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode);
 };

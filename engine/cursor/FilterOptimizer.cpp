@@ -2,6 +2,7 @@
 // of AND chains, and the key-range scans that answer optimised conditions.
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include "engine/core/EngineError.h"
 #include "engine/core/RecordFormat.h"
@@ -244,6 +245,48 @@ Integer TDataCursor::CountKeysInRange(const Byte* start, const Byte* end) {
   return WalkKeyRange(start, false, end, false, nullptr, 0);
 }
 
+void TDataCursor::OrderingBounds(Byte op, const std::vector<Byte>& low, const std::vector<Byte>& high,
+                                 TKeyBounds& bounds) const {
+  // In index terms a descending field turns > into "before" and < into "after".
+  const bool above = (op == opGreater || op == opGreaterEqual) != GetKeyIndex().FieldDescending[0];
+  const bool strict = op == opGreater || op == opLess;
+  bounds = TKeyBounds{};
+  if (above) {
+    bounds.StartKey = strict ? high : low;
+    bounds.StartExclusive = strict;
+  } else {
+    bounds.EndKey = strict ? low : high;
+    bounds.EndExclusive = strict;
+  }
+}
+
+bool TDataCursor::ScanComparisonPair(TRecordsBitmap& bitmap, Byte op1, TExpToken* value1, Byte op2,
+                                     TExpToken* value2) {
+  const TCursorIndexInfo& index = GetKeyIndex();
+  if (IsPhysicalOrder() || index.FieldCount == 0 || !index.Fields[0]) return false;
+  const TFieldDesc& field = *index.Fields[0];
+  if (!IsOrdering(op1) || !IsOrdering(op2) || !value1 || !value2 || value1->IsNull || value2->IsNull) return false;
+  const bool upward1 = op1 == opGreater || op1 == opGreaterEqual;
+  const bool upward2 = op2 == opGreater || op2 == opGreaterEqual;
+  if (upward1 == upward2) return false;
+  const Integer length = GetKeyFieldOffset(0) + 1 + GetKeyFieldSize(0);
+  TKeyBounds first, second;
+  for (auto [op, value, bounds] : {std::tuple{op1, value1, &first}, std::tuple{op2, value2, &second}}) {
+    std::vector<Byte> low(size_t(KeyBufferSize), 0);
+    BuildValueKey(field, value, low.data());
+    std::vector<Byte> high = low;
+    PadKeyLow(low.data(), length);
+    PadKeyHigh(high.data(), length);
+    OrderingBounds(op, low, high, *bounds);
+  }
+  // Opposite directions: one gives the start, the other the end.
+  const TKeyBounds& from = first.StartKey.empty() ? second : first;
+  const TKeyBounds& to = first.StartKey.empty() ? first : second;
+  bitmap.ClearAll();
+  WalkKeyRange(from.Start(), from.StartExclusive, to.End(), to.EndExclusive, &bitmap, 2);
+  return true;
+}
+
 void TDataCursor::ScanComparison(TRecordsBitmap& bitmap, Byte op, Integer prefixLength, TExpToken* value) {
   bitmap.ClearAll();
   const TCursorIndexInfo& index = GetKeyIndex();
@@ -290,13 +333,9 @@ void TDataCursor::ScanComparison(TRecordsBitmap& bitmap, Byte op, Integer prefix
     default:
       break;
   }
-  // In index terms a descending field turns > into "before" and < into "after".
-  const bool above = (op == opGreater || op == opGreaterEqual) != descending;
-  const bool strict = op == opGreater || op == opLess;
-  if (above)
-    WalkKeyRange(strict ? high.data() : low.data(), strict, nullptr, false, &bitmap, noNulls);
-  else
-    WalkKeyRange(nullptr, false, strict ? low.data() : high.data(), strict, &bitmap, noNulls);
+  TKeyBounds bounds;
+  OrderingBounds(op, low, high, bounds);
+  WalkKeyRange(bounds.Start(), bounds.StartExclusive, bounds.End(), bounds.EndExclusive, &bitmap, noNulls);
   // A NULL text reads as the empty text, below every other; other NULLs satisfy no order.
   if (isString && (op == opLess || op == opLessEqual)) {
     WalkKeyRange(nullptr, false, nullptr, false, &work, onlyNulls);
