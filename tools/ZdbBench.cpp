@@ -18,6 +18,7 @@
 #include "engine/core/RecordFormat.h"
 #include "engine/core/Session.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/Filter.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/OsSystem.h"
 #include "platform/rtl/Strings.h"
@@ -38,8 +39,13 @@ void Check(int rc, sqlite3* db, int expected = SQLITE_OK) {
 }
 
 struct TTimes {
-  double Append = 0, ReadByKey = 0, Scan = 0, IndexInsert = 0, IndexLookup = 0;
+  double Append = 0, ReadByKey = 0, Scan = 0, IndexInsert = 0, IndexLookup = 0, FilterRange = 0, FilterEqual = 0;
 };
+
+// The filtered ranges: about 1 % of the random keys, and equalities on keys that exist.
+constexpr Integer RangeWidth = 0x7FFFFFFF / 100;
+constexpr Integer RangeLow = 0x40000000;
+Integer EqualityCount(Integer count) { return std::min<Integer>(count, 100); }
 
 // --- this engine -------------------------------------------------------------------------------------
 
@@ -146,6 +152,21 @@ TTimes RunEngine(const std::string& folder, Integer count, const std::vector<Int
       sum += GetIntegerField(keyId, r.data());
     }
   });
+  // Filters answered by the index on Val, each walked to its end.
+  auto filtered = [&](const String& text) {
+    TFilter* f = c->AddFilter(nullptr, text, false, false, false, false, {}, false, nullptr);
+    c->ActivateFilter(f);
+    c->SetToBegin();
+    while (c->GetNextRecord(r.data()) == 0) sum += GetIntegerField(keyId, r.data());
+    c->DropFilter(f);
+  };
+  t.FilterRange = Seconds([&] {
+    filtered("Val >= " + IntToStr(RangeLow) + " AND Val <= " + IntToStr(RangeLow + RangeWidth));
+  });
+  t.FilterEqual = Seconds([&] {
+    const Integer n = EqualityCount(count);
+    for (Integer j = 0; j < n; ++j) filtered("Val = " + IntToStr(randomKeys[size_t(j * (count / n))]));
+  });
   delete c;
   if (sum == 42) std::printf(" ");  // keeps the reads from being optimised away
   return t;
@@ -221,6 +242,26 @@ TTimes RunSqlite(const std::string& file, Integer count, const std::vector<Integ
     }
     sqlite3_finalize(s);
   });
+  auto selected = [&](sqlite3_stmt* s) {
+    while (sqlite3_step(s) == SQLITE_ROW) sum += sqlite3_column_int(s, 0);
+    sqlite3_reset(s);
+  };
+  t.FilterRange = Seconds([&] {
+    sqlite3_stmt* s = prepare("SELECT id FROM keys WHERE k >= ? AND k <= ?");
+    sqlite3_bind_int(s, 1, RangeLow);
+    sqlite3_bind_int(s, 2, RangeLow + RangeWidth);
+    selected(s);
+    sqlite3_finalize(s);
+  });
+  t.FilterEqual = Seconds([&] {
+    sqlite3_stmt* s = prepare("SELECT id FROM keys WHERE k = ?");
+    const Integer n = EqualityCount(count);
+    for (Integer j = 0; j < n; ++j) {
+      sqlite3_bind_int(s, 1, randomKeys[size_t(j * (count / n))]);
+      selected(s);
+    }
+    sqlite3_finalize(s);
+  });
   sqlite3_close(db);
   if (sum == 42) std::printf(" ");
   return t;
@@ -267,6 +308,8 @@ int main(int argc, char** argv) {
     line("scan", engine.Scan, lite.Scan);
     line("insert into secondary index", engine.IndexInsert, lite.IndexInsert);
     line("look up in secondary index", engine.IndexLookup, lite.IndexLookup);
+    line("filter by index: range of ~1 %", engine.FilterRange, lite.FilterRange);
+    line("filter by index: 100 equalities", engine.FilterEqual, lite.FilterEqual);
     std::printf("worst ratio %.2f (%s)\n", worst, worstName);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zdbbench: %s\n", e.what());

@@ -480,7 +480,8 @@ void TDataCursor::AppendRecord(Byte* record, bool reposition, bool keepPhysicalN
       AssignAutoIncValues(image, true);
       AssignRecordID(image, true);
       InsertKeys(image, number);
-      // The text-index words of the record come here, before its BLOBs.
+      // Before the BLOB post steps, which would take the memo buffers' contents away.
+      TextIndexAddRecord(image);
       const bool blobsWritten = t.GetBlobFieldCount() > 0 && PostBlobs(image, number);
       slot.Buffer->SetModified(true);
       std::memcpy(current, image, size_t(FRecordSize));
@@ -554,7 +555,8 @@ void TDataCursor::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, boo
       std::memcpy(image, work, size_t(FRecordSize));
       ::SetRecordStatus(image, RawCopyMode ? RECORD_STATUS_RAWCOPY : RECORD_STATUS_LIVE);
       if (KeepRecordIDs) AssignRecordID(image, true);
-      const bool keysChanged = ReplaceKeys(before.data(), image, number);
+      bool keysChanged = ReplaceKeys(before.data(), image, number);
+      keysChanged = TextIndexUpdateRecord(image, before.data()) || keysChanged;
       const bool blobsWritten = t.GetBlobFieldCount() > 0 && PostBlobs(image, number);
       slot.Buffer->SetModified(true);
       std::memcpy(current, image, size_t(FRecordSize));
@@ -617,12 +619,11 @@ void TDataCursor::DeleteRecord(Byte* record, bool reposition) {
       DeleteKeys(before.data());
       t.DecRecordCount();
       bool blobsWritten = false;
-      if (t.GetBlobFieldCount() > 0) {
-        // The text-index words of the BLOBs leave with them.
-        std::vector<Byte> image = before;
-        EmptyRecordBlobs(image.data());
-        blobsWritten = PostBlobs(image.data(), number);
-      }
+      std::vector<Byte> image = before;
+      // The memo buffers keep the text they held, for the text-index words that leave.
+      if (t.GetBlobFieldCount() > 0) EmptyRecordBlobs(image.data());
+      TextIndexDeleteRecord(image.data());
+      if (t.GetBlobFieldCount() > 0) blobsWritten = PostBlobs(image.data(), number);
       TPinnedRecord slot(*this);
       while (!ReadRecord(number, BufferDirectionNone, true, slot.Buffer, false)) {
       }

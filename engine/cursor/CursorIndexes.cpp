@@ -256,41 +256,9 @@ void TDataCursor::AddIndex(const TIndexDesc& source, bool primary, bool removeVi
 }
 
 void TDataCursor::RemoveViolatingRecord(Integer physicalRecord, Integer builtIndex) {
-  const std::vector<Byte> record = ReadRecordCopy(*this, physicalRecord);
-  for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
-    if (slot == builtIndex) continue;
-    SelectIndex(slot);
-    if (IsPhysicalOrder()) continue;
-    std::vector<Byte> key(size_t(KeyBufferSize), 0);
-    BuildKey(record.data(), key.data());
-    TIndexTree tree(*this, *FTable->GetIndexFile(), this);
-    if (tree.KeyExists(key.data())) tree.DeleteKey(key.data());
-  }
-  // Its words too: every text-index entry that points at the record, whatever the current
-  // filter and parameters would find in its texts.
-  if (builtIndex != TextIndexSlot && FTable->GetIndexDesc(TextIndexSlot).FieldCount > 0) {
-    SelectIndex(TextIndexSlot);
-    TIndexTree tree(*this, *FTable->GetIndexFile(), this);
-    for (const std::vector<Byte>& key : tree.CollectRecordKeys(physicalRecord)) tree.DeleteKey(key.data());
-  }
-  FTable->DecRecordCount();
-  for (const TFieldDesc& field : FFieldDescs) {
-    if (field.DataType != FIELD_TYPE_BLOB || IsFieldNull(field, record.data())) continue;
-    const Integer first = GetBlobFirstBlock(field, record.data());
-    if (first <= 0) continue;
-    TBlobBuffer blob;
-    blob.FieldDesc = field;
-    blob.FirstBlock = first;
-    // Freed blocks take a fresh identifier, as a record delete gives them, so that a reader
-    // still holding the old one sees the BLOB is gone.
-    blob.BlobId = FTable->GetDataFile()->NextBlobId();
-    blob.DeleteBlocks(*FTable->GetBlobFile());
-  }
-  TBuffer* buffer = nullptr;
-  while (!ReadRecord(physicalRecord, BufferDirectionNone, true, buffer, false)) {
-  }
-  FreeRecord(*buffer);
-  ReleaseRecord(buffer);
+  std::vector<bool> rebuilt(size_t(FTable->GetIndexCount() + 1), false);
+  if (builtIndex >= 0 && builtIndex < Integer(rebuilt.size())) rebuilt[size_t(builtIndex)] = true;
+  RemoveRecordOutsideRebuild(physicalRecord, rebuilt, builtIndex == TextIndexSlot);
   SelectIndex(builtIndex);
 }
 

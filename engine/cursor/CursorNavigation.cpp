@@ -257,7 +257,7 @@ void TDataCursor::LoadCurrentRecord(Byte direction) {
 void TDataCursor::SettleOneWay(bool forward) {
   for (Integer guard = 0; guard < Integer(0x7FFFFFFF); ++guard) {
     if (FBOF || FEOF) return;
-    if (RecordPassesView(FRecords[0]->GetDataPtr())) return;
+    if (RecordPassesView(FPhysicalRecNo, FRecords[0]->GetDataPtr())) return;
     DropFromView(FPhysicalRecNo);
     MoveBy(forward ? 1 : -1);
     if (FBOF && FEOF) return;

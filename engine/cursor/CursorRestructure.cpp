@@ -351,18 +351,22 @@ bool TDataCursor::RebuildChangedIndexes(const TTableCreateParams& params, bool n
 }
 
 // The record's keys leave the indexes that are not being rebuilt (the rebuilt ones
-// do not hold it yet, and a unique one holds the other record's equal key).
-void TDataCursor::RemoveRecordOutsideRebuild(Integer physicalRecord, const std::vector<bool>& rebuilt) {
+// do not hold it yet, and a unique one holds the other record's equal key), and it goes
+// exactly as a record delete goes: words, BLOB blocks and slot.
+void TDataCursor::RemoveRecordOutsideRebuild(Integer physicalRecord, const std::vector<bool>& rebuilt,
+                                             bool textRebuilt) {
   std::vector<Byte> record = ReadRecordCopy(*this, physicalRecord);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
-    if (rebuilt[size_t(slot)]) continue;
+    if (slot < Integer(rebuilt.size()) && rebuilt[size_t(slot)]) continue;
     SelectIndex(slot);
     if (IsPhysicalOrder()) continue;
     BuildKey(record.data(), key.data());
     TIndexTree tree(*this, *FTable->GetIndexFile(), this);
     if (tree.KeyExists(key.data())) tree.DeleteKey(key.data());
   }
+  // Its words go with it, read while its memos are still there.
+  if (!textRebuilt) TextIndexDeleteStoredRecord(record.data());
   FTable->DecRecordCount();
   for (const TFieldDesc& field : FFieldDescs) {
     if (field.DataType != FIELD_TYPE_BLOB || IsFieldNull(field, record.data())) continue;
@@ -371,7 +375,9 @@ void TDataCursor::RemoveRecordOutsideRebuild(Integer physicalRecord, const std::
     TBlobBuffer blob;
     blob.FieldDesc = field;
     blob.FirstBlock = first;
-    blob.BlobId = GetBlobFieldId(field, record.data());
+    // Freed blocks take a fresh identifier, as a record delete gives them, so that a reader
+    // still holding the old one sees the BLOB is gone.
+    blob.BlobId = FTable->GetDataFile()->NextBlobId();
     blob.DeleteBlocks(*FTable->GetBlobFile());
   }
   TBuffer* buffer = nullptr;

@@ -8,6 +8,7 @@
 #include "engine/core/RecordFormat.h"
 #include "engine/core/RequestCodes.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/expr/ExpPrepare.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/Strings.h"
 
@@ -58,7 +59,7 @@ bool TDataCursor::KeySearch(const Byte* key, bool nearest) {
   if (UsesFilteredKeyList()) {
     Integer index = 0;
     const bool hit = FindFilteredKey(key, index);
-    const bool past = !hit && CompareKeys(FFilteredKeys.back().data(), key, size) < 0;
+    const bool past = !hit && index >= Integer(FFilteredKeys.size());
     if (!PositionOnListed(past ? Integer(FFilteredKeys.size()) - 1 : index)) {
       SetEmpty();
       return false;
@@ -358,32 +359,61 @@ bool TDataCursor::LocateByScan(Integer fieldCount, const Word* fields, const Byt
   GetBookmark(bookmark.data());
   const bool wasBOF = FBOF;
   const bool wasEOF = FEOF;
-  auto matches = [&](const Byte* record) {
-    for (Integer i = 0; i < fieldCount; ++i) {
-      const TFieldDesc& field = FFieldDescs[size_t(fields[i] - 1)];
-      const bool wantNull = IsFieldNull(field, values);
-      if (wantNull || IsFieldNull(field, record)) {
-        if (wantNull != IsFieldNull(field, record)) return false;
-        continue;
-      }
-      if (field.DataType == FIELD_TYPE_STRING) {
-        String have = GetStringField(field, record);
-        String want = GetStringField(field, values);
-        if (i == fieldCount - 1 && partialLength > 0) {
-          have = have.substr(0, size_t(partialLength));
-          want = want.substr(0, size_t(partialLength));
-        }
-        if (caseInsensitive ? !AnsiSameText(have, want) : have != want) return false;
-      } else if (std::memcmp(record + field.Offset, values + field.Offset, size_t(field.PhysicalSize) + 1) != 0) {
-        return false;
+  // field1 = value1 AND field2 = value2 ..., as the expression engine compares them.
+  TExpTreePtr tree;
+  for (Integer i = 0; i < fieldCount; ++i) {
+    const TFieldDesc& field = FFieldDescs[size_t(fields[i] - 1)];
+    auto compare = std::make_unique<TExpToken>();
+    compare->Kind = tkCompareOperator;
+    compare->Code = opEqual;
+    compare->DataType = FIELD_TYPE_BOOLEAN;
+    compare->CaseInsensitive = caseInsensitive;
+    if (i == fieldCount - 1 && field.DataType == FIELD_TYPE_STRING && partialLength > 0)
+      compare->PrefixLength = partialLength;
+    auto* column = new TExpToken();
+    column->Kind = tkColumnName;
+    column->ColumnName = field.FieldName;
+    column->FieldNumber = field.FieldNo;
+    column->DataType = field.DataType;
+    column->SubType = field.SubType;
+    column->Size = field.PhysicalSize;
+    column->Parent = compare.get();
+    compare->Left = column;
+    auto* constant = new TExpToken();
+    constant->Kind = tkConstant;
+    constant->Parent = compare.get();
+    compare->Right = constant;
+    if (IsFieldNull(field, values)) {
+      constant->IsNull = true;
+    } else {
+      constant->DataType = field.DataType;
+      constant->SubType = field.SubType;
+      // Read as the column would be, then made a constant again.
+      constant->FieldNumber = field.FieldNo;
+      GetFilterColumnValue(this, values, constant);
+      constant->FieldNumber = 0;
+      constant->Size = field.DataType == FIELD_TYPE_STRING ? constant->Size : field.PhysicalSize;
+    }
+    TExpToken* condition = compare.release();
+    TExpToken* whole = tree.release();
+    AndExpTree(whole, condition);
+    tree.reset(whole);
+  }
+  TFilter* filter = AddFilter(nullptr, String(), false, caseInsensitive, false, false, {}, true, tree.release());
+  struct TDropFilter {
+    TDataCursor& cursor;
+    TFilter* filter;
+    ~TDropFilter() {
+      try {
+        cursor.DropFilter(filter, true);
+      } catch (...) {
       }
     }
-    return true;
-  };
+  } drop{*this, filter};
+  ActivateFilter(filter);
   std::vector<Byte> record(size_t(FRecordSize), 0);
   SetToBegin();
-  while (GetNextRecord(record.data()) == 0) {
-    if (!matches(record.data())) continue;
+  if (GetRecordCount() != 0 && GetNextRecord(record.data()) == 0) {
     if (result) std::memcpy(result, record.data(), size_t(FRecordSize));
     return true;
   }

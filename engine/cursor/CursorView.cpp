@@ -131,6 +131,11 @@ bool TDataCursor::EntryVisible(const TPage& page, Integer entry) const {
 void TDataCursor::DropFromView(Integer physicalRecord) {
   if (!FBitmapView || !InView(physicalRecord)) return;
   FViewBitmap->Exclude(Cardinal(physicalRecord));
+  // Without filters the count is the header's, which never counted a deleted slot.
+  if (!FFiltered && !FRanged) {
+    FVisibleCount = GetTableRecordCount();
+    return;
+  }
   if (FVisibleCount > 0) --FVisibleCount;
 }
 
@@ -262,63 +267,34 @@ void TDataCursor::ResetRange() {
 
 // --- the view ---------------------------------------------------------------------------------------------
 
-void TDataCursor::UpdateFilterView() {
-  const Integer count = FTable->GetPhysicalRecordCount();
-  FViewBitmap->SetCount(Cardinal(std::max<Integer>(count, 0)));
-  FViewBitmap->ClearAll();
-  for (Integer n = 1; n <= count; ++n) {
-    TBuffer* buffer = nullptr;
-    while (!ReadRecord(n, BufferDirectionForward, false, buffer, false)) {
-    }
-    const bool live = ::GetRecordStatus(buffer->GetDataPtr()) != RECORD_STATUS_DELETED;
-    ReleaseRecord(buffer);
-    if (live) FViewBitmap->Include(Cardinal(n));
-  }
-  FVisibleCount = Integer(FViewBitmap->CountSet());
-}
-
 void TDataCursor::RecomputeView() {
   if (!FTable) return;
   FBitmapView = FFiltered || IsPhysicalOrder();
   ComputeRangeBounds();
-  if (FBitmapView)
+  if (FBitmapView) {
+    EvaluateAllFilters();
     UpdateFilterView();
-  else
+    BuildFilteredKeyList();
+  } else {
     FVisibleCount = 0;
+    FFilteredKeys.clear();
+    FFilteredKeysIndex = -1;
+  }
 }
 
 void TDataCursor::UpdateViewAfterWrite(Integer recordNumber, const Byte* newRecord, const Byte* oldRecord) {
-  (void)oldRecord;
   if (!FTable) return;
   ComputeRangeBounds();
-  if (!FBitmapView || recordNumber < 1) return;
-  if (Cardinal(recordNumber) > FViewBitmap->GetCount()) FViewBitmap->SetCount(Cardinal(recordNumber));
-  const bool was = FViewBitmap->IsSet(Cardinal(recordNumber));
-  const bool now = RecordPassesView(newRecord);
-  if (now && !was) {
-    FViewBitmap->Include(Cardinal(recordNumber));
-    ++FVisibleCount;
-  } else if (!now && was) {
-    DropFromView(recordNumber);
-  }
+  if (recordNumber < 1) return;
+  UpdateViewForRecord(recordNumber, newRecord);
+  UpdateKeyListForRecord(recordNumber, newRecord, oldRecord);
 }
 
 void TDataCursor::UpdateViewAfterDelete(Integer recordNumber, const Byte* record) {
-  (void)record;
   if (!FTable) return;
   ComputeRangeBounds();
-  DropFromView(recordNumber);
-}
-
-bool TDataCursor::RecordPassesView(const Byte* record) const {
-  if (::GetRecordStatus(record) == RECORD_STATUS_DELETED) return false;
-  if (FRanged && !IsPhysicalOrder()) {
-    std::vector<Byte> key(size_t(KeyBufferSize), 0);
-    BuildKey(record, key.data());
-    if (KeyBelowRange(key.data()) || KeyAboveRange(key.data())) return false;
-  }
-  // No filters yet: every live record inside the range is visible.
-  return true;
+  RemoveRecordFromView(recordNumber);
+  if (record) RemoveFromKeyList(record);
 }
 
 void TDataCursor::SetEmpty() {

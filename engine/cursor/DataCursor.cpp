@@ -416,29 +416,19 @@ const Byte* TDataCursor::GetCurrentKeyRecord() const {
 }
 
 bool TDataCursor::FindFilteredKey(const Byte* key, Integer& index) const {
-  index = 0;
-  if (FFilteredKeys.empty()) return false;
   const Integer size = GetKeySize();
-  std::vector<Byte> wanted(key, key + size);
   Integer lower = 0;
-  Integer upper = Integer(FFilteredKeys.size()) - 1;
-  Integer middle = 0;
-  int last = 0;
-  while (lower <= upper) {
-    middle = (lower + upper) / 2;
-    last = CompareKeys(FFilteredKeys[size_t(middle)].data(), wanted.data(), size);
-    if (last < 0) {
+  Integer upper = Integer(FFilteredKeys.size());
+  // The first entry not below the key: a hit, or where the key would go.
+  while (lower < upper) {
+    const Integer middle = lower + (upper - lower) / 2;
+    if (CompareKeys(FFilteredKeys[size_t(middle)].data(), key, size) < 0)
       lower = middle + 1;
-    } else if (last == 0) {
-      index = middle;
-      return true;
-    } else {
-      upper = middle - 1;
-    }
+    else
+      upper = middle;
   }
-  index = middle;
-  if (last < 0 && index + 1 < Integer(FFilteredKeys.size())) ++index;
-  return false;
+  index = lower;
+  return lower < Integer(FFilteredKeys.size()) && CompareKeys(FFilteredKeys[size_t(lower)].data(), key, size) == 0;
 }
 
 // --- events ------------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "engine/core/RecordsBitmap.h"
 #include "engine/core/RemotePacket.h"
 #include "engine/core/SafeObject.h"
+#include "engine/cursor/Filter.h"
 #include "engine/cursor/IndexTree.h"
 #include "engine/cursor/Keys.h"
 #include "engine/cursor/TextIndexParams.h"
@@ -54,7 +55,8 @@ class TDataCursor : public TSafeObject,
                     public TDataCursorKeys,
                     public TBufferCursor,
                     public IExpParserOwner,
-                    public IExpVerifierOwner {
+                    public IExpVerifierOwner,
+                    public IExpColumnSource {
  public:
   // noServerCursor: a remote cursor whose server handle arrives later (ReadOpenInfo).
   TDataCursor(TDataDirectory* database, bool noServerCursor);
@@ -141,8 +143,8 @@ class TDataCursor : public TSafeObject,
   void UpdateViewAfterDelete(Integer recordNumber, const Byte* record);
   void Reposition();
   void SetEmpty();
-  // Not deleted, key inside the range, every active filter true.
-  bool RecordPassesView(const Byte* record) const;
+  // Not deleted, key inside the range, every active filter true; keeps the bitmaps current.
+  bool RecordPassesView(Integer physicalRecord, const Byte* record);
   // Puts the cursor on a live record (its key and record loaded), or the empty state.
   void SetCurrentRecord(Integer physicalRecord);
   bool HasCurrentRecord() const { return FPhysicalRecNo != 0 && !FBOF && !FEOF; }
@@ -301,8 +303,101 @@ class TDataCursor : public TSafeObject,
 
   // --- filtered key list ---------------------------------------------------------------------
   std::vector<std::vector<Byte>>& GetFilteredKeys() { return FFilteredKeys; }
+  // index: the entry found, or the insertion point 0..count.
   bool FindFilteredKey(const Byte* key, Integer& index) const;
-  bool HasActiveCallbackFilter() const { return false; }
+  bool HasActiveCallbackFilter() const;
+
+  // --- filters (CursorFilters.cpp) ----------------------------------------------------------------
+  // Exactly one of text, tree or callback is used, in that order of preference.
+  TFilter* AddFilter(TObject* callbackData, const String& text, bool noPartialCompare, bool caseInsensitive,
+                     bool estimate, bool incremental, TFilterCallback callback, bool ownsTree, TExpToken* tree);
+  // nil: every filter.
+  void DropFilter(TFilter* filter, bool skipServer = false);
+  void ActivateFilter(TFilter* filter);
+  void DeactivateFilter(TFilter* filter);
+  void ReevaluateFilter(TFilter* filter);
+  void DropAllFilters();
+  Integer GetFilterCount() const { return Integer(FFilters.size()); }
+  // A handle from the wire: a live filter of this cursor, else 10050.
+  TFilter* GetFilterByHandle(Cardinal handle) const;
+  TFilter* GetFilter(Integer i) const { return FFilters[size_t(i)].get(); }
+  // Seconds of the last local activation.
+  Double GetFilterTime() const { return FFilterTime; }
+  TExpToken* ParseFilterExpression(const String& text);
+  void VerifyFilterExpression(TExpToken* tree);
+  static void NormalizeFilterComparisons(TExpToken* tree);
+  bool ResolveFilterColumn(TExpToken* column);
+  static void GetFilterColumnValue(void* owner, const Byte* record, TExpToken* column);
+  void EvaluateFilter(TFilter* filter);
+  void EvaluateAllFilters();
+  void BuildFilteredKeyList();
+  void UpdateFiltersActive();
+  void EvaluateRecords(TRecordsBitmap& bitmap, TExpToken* tree, const TFilterCallback& callback, TObject* data,
+                       Byte parentCode);
+  bool EvaluateFilterRecord(const Byte* record, Integer physicalRecord, const TFilterCallback& callback,
+                            TObject* data, TExpToken* tree, TRecordsBitmap* bitmap);
+  void RemoveDeletedRecords(TRecordsBitmap& bitmap);
+  void UpdateViewForRecord(Integer physicalRecord, const Byte* record);
+  void UpdateKeyListForRecord(Integer physicalRecord, const Byte* newRecord, const Byte* oldRecord);
+  void RemoveRecordFromView(Integer physicalRecord);
+  void RemoveFromKeyList(const Byte* record);
+  // Forces record-by-record evaluation of every condition (differential checks).
+  bool NoFilterIndexes = false;
+
+  // --- text index (TextIndex.cpp) ------------------------------------------------------------------
+  bool IsTextIndexedField(Integer field) const;
+  // wildcard keeps "*" inside words (search texts); counting lists each word once with its count.
+  void SplitTextWords(const String& tableName, const String& fieldName, bool wildcard, bool counting,
+                      TLocaleStringList& words, Integer length, const char* text);
+  void AddTextWords(SmallInt field, const String& fieldName, Integer physicalRecord, Integer recordId,
+                    Integer length, const char* text);
+  void DeleteTextWords(SmallInt field, const String& fieldName, Integer recordId, Integer length, const char* text);
+  bool UpdateTextWords(SmallInt field, const String& fieldName, Integer physicalRecord, Integer oldRecordId,
+                       Integer newRecordId, Integer oldLength, const char* oldText, Integer newLength,
+                       const char* newText);
+  bool CheckTextWords(SmallInt field, const String& fieldName, Integer physicalRecord, Integer recordId,
+                      Integer length, const char* text);
+  void TextIndexAddRecord(const Byte* record);
+  bool TextIndexUpdateRecord(const Byte* newRecord, const Byte* oldRecord);
+  void TextIndexDeleteRecord(const Byte* record);
+  void TextIndexRebuildRecord(const Byte* record);
+  bool TextIndexCheckRecord(const Byte* record);
+  // The words of a stored record, its memos read from the file.
+  void TextIndexDeleteStoredRecord(const Byte* record);
+  Integer EstimateTextSearch(SmallInt field, const String& columnName, Integer length, const char* text);
+  // The records whose text index holds every word of the text.
+  void ScanTextSearch(TRecordsBitmap& bitmap, SmallInt field, Integer length, const char* text,
+                      const String& columnName);
+  // IExpColumnSource: a cursor is its filters' column source.
+  bool IsQuerySourceTable() const override { return false; }
+  String GetSourceTableName() const override { return FTableName; }
+  bool TextSearch(SmallInt fieldNumber, const String& columnName, Integer columnSize, const Byte* columnValue,
+                  const String& searchText) override;
+  Integer TextOccurs(SmallInt fieldNumber, const String& columnName, Integer columnLength, const Byte* columnValue,
+                     const String& searchText) override;
+
+  // --- filter optimisation (FilterOptimizer.cpp) ---------------------------------------------------
+  Byte OptimizeExpression(TExpToken* node, bool estimate);
+  bool ReorderAndChain(TExpToken* node, bool estimate);
+  static Byte CombineOptimisationAnd(Byte a, Byte b);
+  static Byte CombineOptimisationOr(Byte a, Byte b);
+  bool SelectIndexForField(SmallInt field, bool caseInsensitive, bool anyCase);
+  // startKey arrives holding the value's key; keyLength is the field's key bytes after its
+  // not-null byte. Both keys come back as the inclusive range of the comparison.
+  void GetConditionKeyRange(Byte op, bool isString, bool includeNulls, bool valueIsNull, Byte* endKey,
+                            Byte* startKey, Integer prefixLength, Integer keyLength);
+  Integer CountKeysInRange(const Byte* start, const Byte* end);
+  void ScanKeyRange(const Byte* start, const Byte* end, TRecordsBitmap& bitmap);
+  Integer EstimateConditionCount(Byte op, TExpToken* column, Integer prefixLength, TExpToken* value);
+  // The records of one comparison of the current index's first field with a value (nil: NULL).
+  void ScanComparison(TRecordsBitmap& bitmap, Byte op, Integer prefixLength, TExpToken* value);
+  // Both comparisons of the current index's first field at once, when they bound it from
+  // both sides with non-NULL values: one walk instead of two half-index walks.
+  bool ScanComparisonPair(TRecordsBitmap& bitmap, Byte op1, TExpToken* value1, Byte op2, TExpToken* value2);
+  // Whether an index of the table answers the condition; selects it. column gets the tested column.
+  bool SelectConditionIndex(TExpToken* node, TExpToken*& column);
+  // TEXTSEARCH(constant words IN an indexed column) = TRUE.
+  bool IsTextSearchCondition(const TExpToken* node) const;
 
   // --- events ------------------------------------------------------------------------------------
   void SetSteppedProgressEvent(TObject* user, TCursorSteppedProgressEvent proc);
@@ -621,8 +716,25 @@ class TDataCursor : public TSafeObject,
   bool InView(Integer physicalRecord) const;
   bool EntryVisible(const TPage& page, Integer entry) const;
   void DropFromView(Integer physicalRecord);
-  // The view bitmap without filters: every live record.
   void UpdateFilterView();
+  void RebuildRangeBitmap();
+  void EvaluateFilterInput(TFilter& filter, bool rangeBuilt);
+  [[noreturn]] void FailFilter(const String& message, Integer line, Integer column) const;
+  // Walks the keys between two bounds (each inclusive or not, nil: open); a bitmap gets their
+  // records. nulls 1 keeps only keys whose first field is NULL, 2 leaves them out.
+  Integer WalkKeyRange(const Byte* start, bool startExclusive, const Byte* end, bool endExclusive,
+                       TRecordsBitmap* bitmap, Integer nulls);
+  bool BuildValueKey(const TFieldDesc& field, TExpToken* value, Byte* key);
+  // One side of an ordering comparison in index terms; an empty key is an open side.
+  struct TKeyBounds {
+    std::vector<Byte> StartKey, EndKey;
+    bool StartExclusive = false, EndExclusive = false;
+    const Byte* Start() const { return StartKey.empty() ? nullptr : StartKey.data(); }
+    const Byte* End() const { return EndKey.empty() ? nullptr : EndKey.data(); }
+  };
+  void OrderingBounds(Byte op, const std::vector<Byte>& low, const std::vector<Byte>& high, TKeyBounds& bounds) const;
+  // The text-index keys of one word (a prefix when it ends in "*") of a field, on index 31.
+  Integer WalkTextWord(SmallInt field, const String& word, TRecordsBitmap* bitmap);
   bool UsesFilteredKeyList() const;
   bool PositionOnListed(Integer index);
   void MoveToEdge(bool last);
@@ -675,7 +787,8 @@ class TDataCursor : public TSafeObject,
   // False when the data-lost answer gave the rebuild up (the index file is then as it was).
   bool RebuildChangedIndexes(const TTableCreateParams& params, bool noBackup, bool textChanged,
                              const TLocaleStringList& words, const TTextCharSet& spaces, const TTextCharSet& includes);
-  void RemoveRecordOutsideRebuild(Integer physicalRecord, const std::vector<bool>& rebuilt);
+  // textRebuilt: the text index is being rebuilt and does not hold the record's words yet.
+  void RemoveRecordOutsideRebuild(Integer physicalRecord, const std::vector<bool>& rebuilt, bool textRebuilt = false);
   void RewriteTable(const TTableCreateParams& params, const std::vector<TFieldDesc>& identity, Integer lastAutoInc,
                     bool noBackup, const TLocaleStringList& words, const TTextCharSet& spaces,
                     const TTextCharSet& includes, TObject* progressUser, const TCursorProgressEvent& progressProc,
@@ -773,7 +886,8 @@ class TDataCursor : public TSafeObject,
 
   std::unique_ptr<TExpressionParser> FParser;
   std::unique_ptr<TExpressionVerifier> FVerifier;
-  std::vector<std::unique_ptr<TObject>> FFilters;
+  std::vector<std::unique_ptr<TFilter>> FFilters;
+  Double FFilterTime = 0;
   std::vector<std::unique_ptr<TBlobBuffer>> FOpenBlobs;
 
   std::vector<TFieldDesc> FFieldDescs;

@@ -299,7 +299,7 @@ TEST_F(DataCursorTest, FindFilteredKeyBinarySearch) {
     bool found;
     Integer index;
   } cases[] = {{10, true, 0}, {40, true, 3}, {30, true, 2}, {5, false, 0}, {25, false, 2}, {15, false, 1},
-               {45, false, 3}};
+               {45, false, 4}};
   for (const auto& t : cases) {
     EXPECT_EQ(c->FindFilteredKey(key(t.wanted).data(), index), t.found) << t.wanted;
     EXPECT_EQ(index, t.index) << t.wanted;

@@ -1,0 +1,756 @@
+// The filters of a cursor: adding, dropping, activating; parsing and binding
+// filter texts; computing the view bitmap from the range and the active
+// filters, the filtered key list, and keeping both current record by record.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/DataEngine.h"
+#include "engine/core/DataDirectory.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/RecordFormat.h"
+#include "engine/core/RequestCodes.h"
+#include "engine/core/Session.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/expr/ExpEvaluator.h"
+#include "engine/expr/ExpPrepare.h"
+#include "platform/os/OsSystem.h"
+
+namespace {
+
+bool ResolveColumnOfCursor(void* data, TExpToken* column) {
+  return static_cast<TDataCursor*>(data)->ResolveFilterColumn(column);
+}
+
+bool IsComparisonCode(Byte code) { return code >= opEqual && code <= opLessEqual; }
+
+}  // namespace
+
+// --- TFilter -----------------------------------------------------------------------------------------
+
+TFilter::TFilter(TDataCursor* cursor) : Cursor(cursor) {}
+
+TFilter::~TFilter() {
+  if (OwnsTree) FreeExpTree(Tree);
+}
+
+void TFilter::ExcludeRecord(Integer physicalRecord) {
+  if (Bitmap && physicalRecord >= 1 && Cardinal(physicalRecord) <= Bitmap->GetCount())
+    Bitmap->Exclude(Cardinal(physicalRecord));
+}
+
+bool TFilter::EvaluateRecord(Integer physicalRecord, const Byte* record) {
+  if (!Bitmap) Bitmap = std::make_unique<TRecordsBitmap>();
+  const Integer count = Cursor->GetPhysicalRecordCount();
+  if (Integer(Bitmap->GetCount()) != count) Bitmap->SetCount(Cardinal(std::max<Integer>(count, 0)));
+  if (physicalRecord < 1 || physicalRecord > count) return false;
+  Bitmap->Include(Cardinal(physicalRecord));
+  return Cursor->EvaluateFilterRecord(record, physicalRecord, Callback, CallbackData, IsCallback ? nullptr : Tree,
+                                      Bitmap.get());
+}
+
+void TFilter::Evaluate(Byte parentCode) {
+  if (IsCallback)
+    Cursor->EvaluateRecords(*Bitmap, nullptr, Callback, CallbackData, parentCode);
+  else
+    EvaluateInto(*Bitmap, Tree, parentCode);
+}
+
+void TFilter::ResolveOuterValues(TExpToken* node) {
+  if (!node) return;
+  if (node->Kind == tkConstant && node->OuterSource) {
+    TExpTreePtr value(FoldConstantOperand(node, node->OuterSource, nullptr, Cursor, Cursor->GetLocale(),
+                                          &TDataCursor::GetFilterColumnValue));
+    if (value) node->AssignValue(*value);
+  }
+  ResolveOuterValues(node->Left);
+  ResolveOuterValues(node->Right);
+  for (TExpToken* argument : node->Arguments) ResolveOuterValues(argument);
+}
+
+void TFilter::EvaluateByRecord(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode) {
+  Cursor->EvaluateRecords(bitmap, node, {}, nullptr, parentCode);
+}
+
+void TFilter::EvaluateInto(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode) {
+  if (!node || bitmap.GetCount() == 0) return;
+  if (!ReferencesColumn(node)) {
+    EvaluateExpression(node, nullptr, Cursor, Cursor->GetLocale(), &TDataCursor::GetFilterColumnValue);
+    if (node->IsNull || node->GetValueWord() == 0) {
+      bitmap.ClearAll();
+    } else if (parentCode != FilterInputCandidates) {
+      bitmap.SetAll();
+      Cursor->RemoveDeletedRecords(bitmap);
+    }
+    return;
+  }
+  if (node->OptimizationLevel == 0 || Cursor->NoFilterIndexes) {
+    EvaluateByRecord(bitmap, node, parentCode);
+    return;
+  }
+  const TRecordsBitmap input(bitmap);
+  switch (node->Kind) {
+    case tkUnaryOperator:
+      if (node->Code == opNot) {
+        TRecordsBitmap copy(bitmap);
+        EvaluateInto(copy, node->Left, parentCode);
+        copy.Invert();
+        // What failed the operand, among this node's own candidates.
+        copy.AndWith(input);
+        bitmap.Assign(copy);
+        Cursor->RemoveDeletedRecords(bitmap);
+        return;
+      }
+      if (node->Code == opNegate || node->Code == opPlusSign) {
+        TRecordsBitmap copy(bitmap);
+        EvaluateInto(copy, node->Left, parentCode);
+        bitmap.Assign(copy);
+      }
+      return;
+    case tkBinaryOperator:
+      if (node->Code == opAnd) {
+        if (EvaluateBoundedRange(bitmap, node)) return;
+        TRecordsBitmap a(bitmap);
+        EvaluateInto(a, node->Left, FilterInputCandidates);
+        a.AndWith(bitmap);
+        TRecordsBitmap b(a);
+        EvaluateInto(b, node->Right, FilterInputCandidates);
+        b.AndWith(a);
+        bitmap.Assign(b);
+        return;
+      }
+      if (node->Code == opOr) {
+        if (node->OptimizationLevel != 2) {
+          EvaluateByRecord(bitmap, node, parentCode);
+          return;
+        }
+        TRecordsBitmap a(bitmap);
+        EvaluateInto(a, node->Left, parentCode);
+        TRecordsBitmap b(a);
+        b.SetAll();
+        EvaluateInto(b, node->Right, FilterInputWhole);
+        b.OrWith(a);
+        b.AndWith(input);
+        bitmap.Assign(b);
+        return;
+      }
+      if (IsComparisonCode(node->Code)) EvaluateComparison(bitmap, node, parentCode);
+      return;
+    case tkCompareOperator:
+      EvaluateComparison(bitmap, node, parentCode);
+      return;
+    case tkExtendedOperator:
+      if (node->Code == opInList || node->Code == opNotInList)
+        EvaluateInList(bitmap, node, parentCode);
+      else if (node->Code == opBetween || node->Code == opNotBetween)
+        EvaluateBetween(bitmap, node, parentCode);
+      else
+        EvaluateByRecord(bitmap, node, parentCode);
+      return;
+    default:
+      return;
+  }
+}
+
+namespace {
+
+// Puts the cursor's index back however the scan ends.
+struct TIndexRestorer {
+  explicit TIndexRestorer(TDataCursor& c) : cursor(c), index(c.GetIndexNumber()) {}
+  ~TIndexRestorer() { cursor.SelectIndex(index); }
+  TIndexRestorer(const TIndexRestorer&) = delete;
+  TIndexRestorer& operator=(const TIndexRestorer&) = delete;
+  TDataCursor& cursor;
+  Integer index;
+};
+
+}  // namespace
+
+void TFilter::EvaluateComparison(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode) {
+  TIndexRestorer restore(*Cursor);
+  TExpToken* column = nullptr;
+  if (Cursor->IsTextSearchCondition(node)) {
+    TExpToken* words = node->Left->GetArgument(0);
+    TExpToken* searched = node->Left->GetArgument(1);
+    const String text = words->GetValueText();
+    TRecordsBitmap work(bitmap.GetCount());
+    ScanTextSearch(work, searched->FieldNumber, Integer(text.size()), text.c_str(), searched->ColumnName);
+    work.AndWith(bitmap);
+    bitmap.Assign(work);
+    return;
+  }
+  if (!Cursor->SelectConditionIndex(node, column)) {
+    EvaluateByRecord(bitmap, node, parentCode);
+    return;
+  }
+  TRecordsBitmap work(bitmap.GetCount());
+  ScanCondition(work, node->Code, node->Kind == tkCompareOperator ? node->PrefixLength : 0, node->Right, column);
+  work.AndWith(bitmap);
+  bitmap.Assign(work);
+  // Only narrowed by the index: each candidate still answers for itself.
+  if (node->OptimizationLevel == 1) EvaluateByRecord(bitmap, node, FilterInputCandidates);
+}
+
+bool TFilter::EvaluateBoundedRange(TRecordsBitmap& bitmap, TExpToken* node) {
+  TExpToken* a = node->Left;
+  TExpToken* b = node->Right;
+  auto plain = [](const TExpToken* c) {
+    return c && c->Kind == tkBinaryOperator && c->Code >= opGreater && c->Code <= opLessEqual &&
+           c->OptimizationLevel == 2 && c->Left && c->Left->Kind == tkColumnName;
+  };
+  if (!plain(a) || !plain(b) || a->Left->FieldNumber != b->Left->FieldNumber) return false;
+  TIndexRestorer restore(*Cursor);
+  TExpToken* column = nullptr;
+  if (!Cursor->SelectConditionIndex(a, column)) return false;
+  const Integer index = Cursor->GetIndexNumber();
+  if (!Cursor->SelectConditionIndex(b, column) || Cursor->GetIndexNumber() != index) return false;
+  TRecordsBitmap work(bitmap.GetCount());
+  if (!Cursor->ScanComparisonPair(work, a->Code, a->Right, b->Code, b->Right)) return false;
+  work.AndWith(bitmap);
+  bitmap.Assign(work);
+  return true;
+}
+
+void TFilter::EvaluateInList(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode) {
+  TIndexRestorer restore(*Cursor);
+  TExpToken* column = nullptr;
+  if (!Cursor->SelectConditionIndex(node, column)) {
+    EvaluateByRecord(bitmap, node, parentCode);
+    return;
+  }
+  TRecordsBitmap found(bitmap.GetCount());
+  TRecordsBitmap work(bitmap.GetCount());
+  for (Integer i = 1; i < node->ArgumentCount(); ++i) {
+    ScanCondition(work, opEqual, 0, node->GetArgument(i), column);
+    found.OrWith(work);
+  }
+  if (node->Code == opNotInList) {
+    // Every record is keyed, so the rest of the index is the rest of the table.
+    ScanCondition(work, opNotEqual, 0, nullptr, column);
+    TRecordsBitmap all(bitmap.GetCount());
+    ScanCondition(all, opEqual, 0, nullptr, column);
+    all.OrWith(work);
+    found.Invert();
+    found.AndWith(all);
+  }
+  found.AndWith(bitmap);
+  bitmap.Assign(found);
+}
+
+void TFilter::EvaluateBetween(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode) {
+  TIndexRestorer restore(*Cursor);
+  TExpToken* column = nullptr;
+  if (!Cursor->SelectConditionIndex(node, column)) {
+    EvaluateByRecord(bitmap, node, parentCode);
+    return;
+  }
+  TRecordsBitmap work(bitmap.GetCount());
+  ScanBetween(work, node->Code, node->GetArgument(2), node->GetArgument(1), column);
+  work.AndWith(bitmap);
+  bitmap.Assign(work);
+}
+
+void TFilter::ScanCondition(TRecordsBitmap& bitmap, Byte op, Integer prefixLength, TExpToken* value,
+                            TExpToken* column) {
+  (void)column;
+  Cursor->ScanComparison(bitmap, op, prefixLength, value && value->IsNull ? nullptr : value);
+}
+
+void TFilter::ScanBetween(TRecordsBitmap& bitmap, Byte op, TExpToken* upper, TExpToken* lower, TExpToken* column) {
+  // The evaluator's >= lower AND <= upper, each with its own NULL rule.
+  TRecordsBitmap high(bitmap.GetCount());
+  if (!Cursor->ScanComparisonPair(bitmap, opGreaterEqual, lower, opLessEqual, upper)) {
+    ScanCondition(bitmap, opGreaterEqual, 0, lower, column);
+    ScanCondition(high, opLessEqual, 0, upper, column);
+    bitmap.AndWith(high);
+  }
+  if (op == opNotBetween) {
+    TRecordsBitmap all(bitmap.GetCount());
+    ScanCondition(all, opEqual, 0, nullptr, column);
+    ScanCondition(high, opNotEqual, 0, nullptr, column);
+    all.OrWith(high);
+    bitmap.Invert();
+    bitmap.AndWith(all);
+  }
+}
+
+void TFilter::ScanTextSearch(TRecordsBitmap& bitmap, SmallInt field, Integer length, const char* text,
+                             const String& columnName) {
+  Cursor->ScanTextSearch(bitmap, field, length, text, columnName);
+}
+
+// --- adding and removing -------------------------------------------------------------------------
+
+void TDataCursor::FailFilter(const String& message, Integer line, Integer column) const {
+  TEngineErrorContext context;
+  context.Table = GetDisplayName();
+  context.Database = FDatabase->GetDisplayName();
+  context.Message = message;
+  context.Line = line;
+  context.Column = column;
+  GetSession()->GetEngine()->RaiseError(ZDB_INVALIDFILTER, context);
+}
+
+TExpToken* TDataCursor::ParseFilterExpression(const String& text) {
+  FParser->Owner = this;
+  FParser->ErrorCode = ZDB_INVALIDFILTER;
+  FParser->DatabaseName = FDatabase->GetDisplayName();
+  FParser->TableName = GetDisplayName();
+  FParser->Context = "filter expression";
+  FParser->CurrentQuery = nullptr;
+  return FParser->ParseFilter(text);
+}
+
+void TDataCursor::VerifyFilterExpression(TExpToken* tree) {
+  FVerifier->Owner = this;
+  FVerifier->ErrorCode = ZDB_INVALIDFILTER;
+  FVerifier->DatabaseName = FDatabase->GetDisplayName();
+  FVerifier->TableName = GetDisplayName();
+  FVerifier->Context = "filter expression";
+  FVerifier->SetColumnResolver(this, &ResolveColumnOfCursor);
+  FVerifier->Verify(tree, true, true);
+  if (tree->DataType != FIELD_TYPE_BOOLEAN)
+    FailFilter("filter expression must be a boolean expression", tree->Line, tree->Column);
+}
+
+void TDataCursor::NormalizeFilterComparisons(TExpToken* tree) {
+  if (!tree) return;
+  if (tree->Kind == tkUnaryOperator) {
+    NormalizeFilterComparisons(tree->Left);
+    return;
+  }
+  if (tree->Kind == tkBinaryOperator && IsComparisonCode(tree->Code) && !ReferencesColumn(tree->Left) &&
+      ReferencesColumn(tree->Right))
+    MirrorComparison(tree);
+}
+
+bool TDataCursor::ResolveFilterColumn(TExpToken* column) {
+  if (!FieldNameExists(column->ColumnName)) return false;
+  const TFieldDesc* field = GetFieldDescByName(column->ColumnName);
+  if (field->FieldNo == 0) return false;
+  column->FieldNumber = field->FieldNo;
+  column->TableQualifier.clear();
+  column->DataType = field->DataType;
+  column->SubType = field->SubType;
+  column->Size = field->PhysicalSize;
+  column->Scale = field->PhysicalDecimals;
+  return true;
+}
+
+void TDataCursor::GetFilterColumnValue(void* owner, const Byte* record, TExpToken* column) {
+  auto* cursor = static_cast<TDataCursor*>(owner);
+  if (!column->ColumnSource) column->ColumnSource = cursor;
+  FieldValueForExpression(owner, record, column);
+}
+
+TFilter* TDataCursor::AddFilter(TObject* callbackData, const String& text, bool noPartialCompare,
+                                bool caseInsensitive, bool estimate, bool incremental, TFilterCallback callback,
+                                bool ownsTree, TExpToken* tree) {
+  if (Integer(FFilters.size()) >= MaxCursorFilters) Fail(ZDB_INTERNALLIMIT);
+  auto filter = std::make_unique<TFilter>(this);
+  if (!text.empty()) {
+    TExpTreePtr parsed(ParseFilterExpression(text));
+    VerifyFilterExpression(parsed.get());
+    NormalizeFilterComparisons(parsed.get());
+    TExpTreePtr prepared(
+        PrepareExpTree(parsed.get(), FLocale, &GetFilterColumnValue, this, caseInsensitive, noPartialCompare));
+    if (!prepared) FailFilter("invalid filter specified", 0, 0);
+    filter->Tree = prepared.release();
+    filter->OwnsTree = true;
+  } else if (tree) {
+    filter->Tree = tree;
+    filter->OwnsTree = ownsTree;
+  } else if (callback) {
+    filter->IsCallback = true;
+    filter->Callback = std::move(callback);
+    filter->CallbackData = callbackData;
+  } else {
+    FailFilter("invalid filter specified", 0, 0);
+  }
+  filter->Incremental = incremental;
+  if (IsRemote()) RemoteNotAvailable(filter->IsCallback ? REQUEST_ADDCALLBACKFILTER : REQUEST_ADDEXPRFILTER);
+  if (!filter->IsCallback) {
+    filter->OptimizationLevel = OptimizeExpression(filter->Tree, estimate);
+    if (ReorderAndChain(filter->Tree, estimate)) {
+      filter->Reordered = true;
+      filter->OptimizationLevel = OptimizeExpression(filter->Tree, estimate);
+    }
+  }
+  filter->Bitmap = std::make_unique<TRecordsBitmap>();
+  auto place = FFilters.end();
+  if (!incremental)
+    place = std::find_if(FFilters.begin(), FFilters.end(), [](const auto& f) { return f->Incremental; });
+  return FFilters.insert(place, std::move(filter))->get();
+}
+
+TFilter* TDataCursor::GetFilterByHandle(Cardinal handle) const {
+  auto* filter = TSafeObject::FindAs<TFilter>(handle);
+  if (!filter || filter->Cursor != this) Fail(ZDB_NOSUCHFILTER);
+  return filter;
+}
+
+void TDataCursor::UpdateFiltersActive() {
+  FFiltered = std::any_of(FFilters.begin(), FFilters.end(), [](const auto& f) { return f->Active; });
+  FBitmapView = FFiltered || IsPhysicalOrder();
+}
+
+bool TDataCursor::HasActiveCallbackFilter() const {
+  return std::any_of(FFilters.begin(), FFilters.end(), [](const auto& f) { return f->Active && f->IsCallback; });
+}
+
+namespace {
+
+enum class TFilterChange { Drop, Activate, Deactivate };
+
+struct TReadGuard {
+  explicit TReadGuard(TDataCursor& c) : cursor(c) { cursor.BeginRead(); }
+  ~TReadGuard() { cursor.EndRead(); }
+  TReadGuard(const TReadGuard&) = delete;
+  TReadGuard& operator=(const TReadGuard&) = delete;
+  TDataCursor& cursor;
+};
+
+}  // namespace
+
+void TDataCursor::DropFilter(TFilter* filter, bool skipServer) {
+  (void)skipServer;
+  auto found = std::find_if(FFilters.begin(), FFilters.end(), [&](const auto& f) { return f.get() == filter; });
+  if (filter && found == FFilters.end()) {
+    UpdateFiltersActive();
+    Fail(ZDB_NOSUCHFILTER);
+  }
+  if (IsRemote()) RemoteNotAvailable(REQUEST_DROPFILTER);
+  if (filter)
+    FFilters.erase(found);
+  else
+    FFilters.clear();
+  UpdateFiltersActive();
+  if (!FTable) return;
+  TReadGuard read(*this);
+  ComputeRangeBounds();
+  UpdateFilterView();
+  BuildFilteredKeyList();
+  Reposition();
+}
+
+void TDataCursor::ActivateFilter(TFilter* filter) {
+  auto found = std::find_if(FFilters.begin(), FFilters.end(), [&](const auto& f) { return f.get() == filter; });
+  if (filter && found == FFilters.end()) {
+    UpdateFiltersActive();
+    Fail(ZDB_NOSUCHFILTER);
+  }
+  if (IsRemote()) RemoteNotAvailable(REQUEST_ACTIVATEFILTER);
+  if (filter)
+    filter->Activate();
+  else
+    for (auto& f : FFilters) f->Activate();
+  UpdateFiltersActive();
+  if (!FTable) return;
+  TReadGuard read(*this);
+  ComputeRangeBounds();
+  const uint64_t started = OsGetTickCount64();
+  if (filter)
+    EvaluateFilter(filter);
+  else
+    EvaluateAllFilters();
+  FFilterTime = Double(OsGetTickCount64() - started) / 1000.0;
+  UpdateFilterView();
+  BuildFilteredKeyList();
+  Reposition();
+}
+
+void TDataCursor::DeactivateFilter(TFilter* filter) {
+  auto found = std::find_if(FFilters.begin(), FFilters.end(), [&](const auto& f) { return f.get() == filter; });
+  if (filter && found == FFilters.end()) {
+    UpdateFiltersActive();
+    Fail(ZDB_NOSUCHFILTER);
+  }
+  if (IsRemote()) RemoteNotAvailable(REQUEST_DEACTIVATEFILTER);
+  if (filter)
+    filter->Deactivate();
+  else
+    for (auto& f : FFilters) f->Deactivate();
+  UpdateFiltersActive();
+  if (!FTable) return;
+  TReadGuard read(*this);
+  ComputeRangeBounds();
+  UpdateFilterView();
+  BuildFilteredKeyList();
+  Reposition();
+}
+
+void TDataCursor::ReevaluateFilter(TFilter* filter) {
+  if (!filter || filter->IsCallback) return;
+  filter->ResolveOuterValues(filter->Tree);
+  if (!FTable) return;
+  TReadGuard read(*this);
+  ComputeRangeBounds();
+  EvaluateFilter(filter);
+  UpdateFilterView();
+  BuildFilteredKeyList();
+  Reposition();
+}
+
+void TDataCursor::DropAllFilters() {
+  FFilters.clear();
+  UpdateFiltersActive();
+}
+
+// --- the view --------------------------------------------------------------------------------------
+
+void TDataCursor::RebuildRangeBitmap() {
+  const Integer count = std::max<Integer>(FTable->GetPhysicalRecordCount(), 0);
+  FRangeBitmap->SetCount(Cardinal(count));
+  if (FRanged && !IsPhysicalOrder())
+    ScanKeyRange(FRangeLowKey.data(), FRangeHighKey.data(), *FRangeBitmap);
+  else
+    FRangeBitmap->SetAll();
+}
+
+void TDataCursor::EvaluateFilterInput(TFilter& filter, bool rangeBuilt) {
+  const Integer count = FTable->GetPhysicalRecordCount();
+  if (!filter.Active || count <= 0) return;
+  FViewBitmap->SetCount(Cardinal(count));
+  filter.Bitmap->SetCount(Cardinal(count));
+  const bool ranged = FRanged && !IsPhysicalOrder();
+  Byte code = FilterInputWhole;
+  if (ranged) {
+    if (!rangeBuilt) RebuildRangeBitmap();
+    filter.Bitmap->Assign(*FRangeBitmap);
+    code = FilterInputCandidates;
+  } else {
+    filter.Bitmap->SetAll();
+  }
+  if (filter.Incremental && filter.OptimizationLevel != 2) {
+    for (auto& ahead : FFilters) {
+      if (ahead.get() == &filter) break;
+      if (!ahead->Active) continue;
+      ahead->Bitmap->SetCount(Cardinal(count));
+      filter.Bitmap->AndWith(*ahead->Bitmap);
+      code = FilterInputCandidates;
+    }
+  }
+  filter.Evaluate(code);
+}
+
+void TDataCursor::EvaluateFilter(TFilter* filter) {
+  if (!filter || !FTable) return;
+  EvaluateFilterInput(*filter, false);
+}
+
+void TDataCursor::EvaluateAllFilters() {
+  if (!FTable || FTable->GetPhysicalRecordCount() <= 0) return;
+  const bool ranged = FRanged && !IsPhysicalOrder();
+  if (ranged) RebuildRangeBitmap();
+  for (auto& filter : FFilters) EvaluateFilterInput(*filter, ranged);
+}
+
+void TDataCursor::UpdateFilterView() {
+  if (!FBitmapView || !FTable) return;
+  const Integer count = std::max<Integer>(FTable->GetPhysicalRecordCount(), 0);
+  FViewBitmap->SetCount(Cardinal(count));
+  if (count == 0) {
+    FVisibleCount = 0;
+    return;
+  }
+  auto intersectFilters = [&] {
+    bool first = !(FRanged && !IsPhysicalOrder());
+    for (auto& filter : FFilters) {
+      if (!filter->Active) continue;
+      filter->Bitmap->SetCount(Cardinal(count));
+      if (first)
+        FViewBitmap->Assign(*filter->Bitmap);
+      else
+        FViewBitmap->AndWith(*filter->Bitmap);
+      first = false;
+    }
+  };
+  if (FRanged && !IsPhysicalOrder()) {
+    if (FRangeBitmap->GetCount() != Cardinal(count)) RebuildRangeBitmap();
+    FViewBitmap->Assign(*FRangeBitmap);
+    intersectFilters();
+    FVisibleCount = std::min<Integer>(Integer(FViewBitmap->CountSet()), GetTableRecordCount());
+    return;
+  }
+  FViewBitmap->SetAll();
+  if (FFiltered) {
+    intersectFilters();
+    FVisibleCount = Integer(FViewBitmap->CountSet());
+  } else {
+    // Physical order alone: deleted slots stay in the bitmap and navigation steps over them.
+    FVisibleCount = GetTableRecordCount();
+  }
+}
+
+void TDataCursor::BuildFilteredKeyList() {
+  if (!FBitmapView) return;
+  FFilteredKeys.clear();
+  FFilteredKeysIndex = -1;
+  FFilteredPos = 0;
+  if (GetTableRecordCount() == 0 || IsPhysicalOrder() || FRanged || FVisibleCount == 0 || !FFiltered) return;
+  const Int64 physical = FTable->GetPhysicalRecordCount();
+  const Int64 threshold = GetSession()->GetEngine()->TableFilterIndexThreshhold;
+  if (Int64(FVisibleCount) * 100 > physical * threshold) return;
+  const Integer size = GetKeySize();
+  Cardinal position = 0;
+  while (FViewBitmap->FindNext(position)) {
+    TBuffer* buffer = nullptr;
+    while (!ReadRecord(Integer(position), BufferDirectionNone, false, buffer, false)) {
+    }
+    std::vector<Byte> record(buffer->GetDataPtr(), buffer->GetDataPtr() + FRecordSize);
+    ReleaseRecord(buffer);
+    if (::GetRecordStatus(record.data()) == RECORD_STATUS_DELETED) continue;
+    std::vector<Byte> key(size_t(KeyBufferSize), 0);
+    BuildKey(record.data(), key.data());
+    FFilteredKeys.push_back(std::move(key));
+  }
+  std::sort(FFilteredKeys.begin(), FFilteredKeys.end(),
+            [&](const auto& a, const auto& b) { return CompareKeys(a.data(), b.data(), size) < 0; });
+  FFilteredKeysIndex = FIndexNo;
+}
+
+// --- record by record --------------------------------------------------------------------------------
+
+bool TDataCursor::EvaluateFilterRecord(const Byte* record, Integer physicalRecord, const TFilterCallback& callback,
+                                       TObject* data, TExpToken* tree, TRecordsBitmap* bitmap) {
+  bool passes = false;
+  if (callback) {
+    passes = callback(data, FRecordSize, record, physicalRecord);
+  } else if (tree) {
+    EvaluateExpression(tree, record, this, FLocale, &GetFilterColumnValue);
+    passes = !tree->IsNull && tree->GetValueWord() != 0;
+  }
+  if (!passes && bitmap && physicalRecord >= 1 && Cardinal(physicalRecord) <= bitmap->GetCount())
+    bitmap->Exclude(Cardinal(physicalRecord));
+  return passes;
+}
+
+void TDataCursor::EvaluateRecords(TRecordsBitmap& bitmap, TExpToken* tree, const TFilterCallback& callback,
+                                  TObject* data, Byte parentCode) {
+  if (parentCode != FilterInputCandidates) bitmap.SetAll();
+  const Integer total = parentCode == FilterInputCandidates ? Integer(bitmap.CountSet()) : Integer(bitmap.GetCount());
+  const Integer maxLocks = std::max<Integer>(GetSession()->GetEngine()->TableMaxReadLockCount, 1);
+  const Integer step = std::max<Integer>(1, total / maxLocks);
+  std::vector<Byte> record(size_t(FRecordSize), 0);
+  Integer visited = 0;
+  Cardinal position = 0;
+  while (bitmap.FindNext(position)) {
+    TBuffer* buffer = nullptr;
+    if (!ReadRecord(Integer(position), BufferDirectionNone, false, buffer, false)) {
+      while (!ReadRecord(Integer(position), BufferDirectionNone, false, buffer, false)) {
+      }
+    }
+    std::memcpy(record.data(), buffer->GetDataPtr(), size_t(std::min<Integer>(FRecordSize, buffer->GetSize())));
+    ReleaseRecord(buffer);
+    if (::GetRecordStatus(record.data()) == RECORD_STATUS_DELETED) {
+      bitmap.Exclude(position);
+    } else {
+      ComputeFields(record.data());
+      try {
+        EvaluateFilterRecord(record.data(), Integer(position), callback, data, tree, &bitmap);
+      } catch (const EZDBEngineError& error) {
+        if (error.EngineErrorCode != ZDB_KEYORRECDELETED) throw;
+        bitmap.Exclude(position);
+      }
+    }
+    // Writers get their turn during long evaluations.
+    if (++visited % step == 0 && FReadLocks > 0 && FTable) {
+      FTable->EndRead();
+      FTable->BeginRead();
+    }
+  }
+}
+
+void TDataCursor::RemoveDeletedRecords(TRecordsBitmap& bitmap) {
+  Cardinal position = 0;
+  while (bitmap.FindNext(position)) {
+    TBuffer* buffer = nullptr;
+    while (!ReadRecord(Integer(position), BufferDirectionNone, false, buffer, false)) {
+    }
+    const bool deleted = ::GetRecordStatus(buffer->GetDataPtr()) == RECORD_STATUS_DELETED;
+    ReleaseRecord(buffer);
+    if (deleted) bitmap.Exclude(position);
+  }
+}
+
+// --- record upkeep ---------------------------------------------------------------------------------
+
+bool TDataCursor::RecordPassesView(Integer physicalRecord, const Byte* record) {
+  if (!FTable || GetTableRecordCount() == 0) return false;
+  if (::GetRecordStatus(record) == RECORD_STATUS_DELETED) {
+    if (FBitmapView) {
+      if (physicalRecord >= 1 && Cardinal(physicalRecord) <= FRangeBitmap->GetCount())
+        FRangeBitmap->Exclude(Cardinal(physicalRecord));
+      for (auto& filter : FFilters)
+        if (filter->Active) filter->ExcludeRecord(physicalRecord);
+    }
+    return false;
+  }
+  if (IsPhysicalOrder() && !FFiltered) return true;
+  bool passes = true;
+  if (FRanged && !IsPhysicalOrder()) {
+    std::vector<Byte> key(size_t(KeyBufferSize), 0);
+    BuildKey(record, key.data());
+    passes = !KeyBelowRange(key.data()) && !KeyAboveRange(key.data());
+    if (FBitmapView && physicalRecord >= 1) {
+      if (Cardinal(physicalRecord) > FRangeBitmap->GetCount()) FRangeBitmap->SetCount(Cardinal(physicalRecord));
+      passes ? FRangeBitmap->Include(Cardinal(physicalRecord)) : FRangeBitmap->Exclude(Cardinal(physicalRecord));
+    }
+  }
+  if (!FBitmapView) return passes;
+  // In list order, so that an incremental filter sees only what passed the ones ahead.
+  for (auto& filter : FFilters) {
+    if (!passes) break;
+    if (filter->Active && !filter->EvaluateRecord(physicalRecord, record)) passes = false;
+  }
+  return passes;
+}
+
+void TDataCursor::UpdateViewForRecord(Integer physicalRecord, const Byte* record) {
+  if (!FBitmapView || physicalRecord < 1) return;
+  if (Cardinal(physicalRecord) > FViewBitmap->GetCount()) FViewBitmap->SetCount(Cardinal(physicalRecord));
+  const bool was = FViewBitmap->IsSet(Cardinal(physicalRecord));
+  const bool now = RecordPassesView(physicalRecord, record);
+  if (!FFiltered && !FRanged) {
+    now ? FViewBitmap->Include(Cardinal(physicalRecord)) : FViewBitmap->Exclude(Cardinal(physicalRecord));
+    FVisibleCount = GetTableRecordCount();
+    return;
+  }
+  if (now && !was) {
+    FViewBitmap->Include(Cardinal(physicalRecord));
+    ++FVisibleCount;
+  } else if (!now && was) {
+    FViewBitmap->Exclude(Cardinal(physicalRecord));
+    if (FVisibleCount > 0) --FVisibleCount;
+  }
+}
+
+void TDataCursor::UpdateKeyListForRecord(Integer physicalRecord, const Byte* newRecord, const Byte* oldRecord) {
+  if (FFilteredKeysIndex < 0 || FFilteredKeysIndex != FIndexNo || IsPhysicalOrder()) return;
+  if (oldRecord) RemoveFromKeyList(oldRecord);
+  if (!InView(physicalRecord)) return;
+  std::vector<Byte> key(size_t(KeyBufferSize), 0);
+  BuildKey(newRecord, key.data());
+  Integer index = 0;
+  if (FindFilteredKey(key.data(), index)) return;
+  FFilteredKeys.insert(FFilteredKeys.begin() + index, std::move(key));
+  // The current entry moved one place up.
+  if (FFilteredKeys.size() > 1 && index <= FFilteredPos) ++FFilteredPos;
+}
+
+void TDataCursor::RemoveRecordFromView(Integer physicalRecord) {
+  if (physicalRecord < 1) return;
+  if (Cardinal(physicalRecord) <= FRangeBitmap->GetCount()) FRangeBitmap->Exclude(Cardinal(physicalRecord));
+  for (auto& filter : FFilters)
+    if (filter->Active) filter->ExcludeRecord(physicalRecord);
+  DropFromView(physicalRecord);
+}
+
+void TDataCursor::RemoveFromKeyList(const Byte* record) {
+  if (FFilteredKeysIndex < 0 || FFilteredKeysIndex != FIndexNo || IsPhysicalOrder() || FFilteredKeys.empty()) return;
+  std::vector<Byte> key(size_t(KeyBufferSize), 0);
+  BuildKey(record, key.data());
+  Integer index = 0;
+  if (!FindFilteredKey(key.data(), index)) return;
+  FFilteredKeys.erase(FFilteredKeys.begin() + index);
+  if (FFilteredPos > index) --FFilteredPos;
+}

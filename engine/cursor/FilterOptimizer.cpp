@@ -1,0 +1,533 @@
+// Which conditions of a filter an index answers, what each costs, the order
+// of AND chains, and the key-range scans that answer optimised conditions.
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+
+#include "engine/core/EngineError.h"
+#include "engine/core/RecordFormat.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/KeyStepping.h"
+#include "engine/expr/ExpPrepare.h"
+
+namespace {
+
+constexpr Integer MaxScanRestarts = 64;
+
+bool IsComparisonCode(Byte code) { return code >= opEqual && code <= opLessEqual; }
+bool IsOrdering(Byte code) { return code >= opGreater && code <= opLessEqual; }
+
+bool IsComparison(const TExpToken* node) {
+  return (node->Kind == tkBinaryOperator && IsComparisonCode(node->Code)) ||
+         (node->Kind == tkCompareOperator && IsComparisonCode(node->Code));
+}
+
+// Types whose key order is the evaluator's order of the values.
+bool IsKeyComparableType(Byte type) {
+  switch (type) {
+    case FIELD_TYPE_STRING:
+    case FIELD_TYPE_DATE:
+    case FIELD_TYPE_BOOLEAN:
+    case FIELD_TYPE_SMALLINT:
+    case FIELD_TYPE_INTEGER:
+    case FIELD_TYPE_FLOAT:
+    case FIELD_TYPE_TIME:
+    case FIELD_TYPE_TIMESTAMP:
+    case FIELD_TYPE_WORD:
+    case FIELD_TYPE_LARGEINT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+struct TIndexRestorer {
+  explicit TIndexRestorer(TDataCursor& c) : cursor(c), index(c.GetIndexNumber()) {}
+  ~TIndexRestorer() { cursor.SelectIndex(index); }
+  TIndexRestorer(const TIndexRestorer&) = delete;
+  TIndexRestorer& operator=(const TIndexRestorer&) = delete;
+  TDataCursor& cursor;
+  Integer index;
+};
+
+}  // namespace
+
+Byte TDataCursor::CombineOptimisationAnd(Byte a, Byte b) {
+  if (a == 2 && b == 2) return 2;
+  if (a == 0 && b == 0) return 0;
+  return 1;
+}
+
+Byte TDataCursor::CombineOptimisationOr(Byte a, Byte b) {
+  if (a == 0 || b == 0) return 0;
+  return a == 2 && b == 2 ? 2 : 1;
+}
+
+bool TDataCursor::SelectIndexForField(SmallInt field, bool caseInsensitive, bool anyCase) {
+  if (!FTable) return false;
+  const TFieldDesc* desc = TableFieldByNumber(field);
+  const bool isString = desc && desc->DataType == FIELD_TYPE_STRING;
+  Integer best = -1;
+  Integer bestSize = 0;
+  for (Integer n = 0; n <= GetIndexCount() && n < TextIndexSlot; ++n) {
+    const TIndexDesc& index = FTable->GetIndexDesc(n);
+    if (index.FieldCount == 0 || index.FieldNumbers[0] != field) continue;
+    if (isString && !anyCase && index.CaseInsensitive != caseInsensitive) continue;
+    if (best < 0 || index.KeyLength < bestSize) {
+      best = n;
+      bestSize = index.KeyLength;
+    }
+  }
+  if (best < 0) return false;
+  SelectIndex(best);
+  return GetIndexNumber() == best;
+}
+
+// --- which conditions an index answers ------------------------------------------------------------
+
+namespace {
+
+// A constant the keys of the field can stand for under the operator.
+bool ValueServable(const TFieldDesc& field, const TExpToken* value, Byte op) {
+  if (!value || value->Kind != tkConstant || !IsKeyComparableType(field.DataType)) return false;
+  const bool isString = field.DataType == FIELD_TYPE_STRING;
+  if (field.DataType == FIELD_TYPE_STRING && field.SubType == FIELD_SUBTYPE_WIDE_STRING) return false;
+  // A NULL text orders as the empty text, which no key range expresses.
+  if (value->IsNull) return !(isString && IsOrdering(op));
+  if (value->DataType != field.DataType) return false;
+  if (isString) {
+    const String text = value->GetValueText();
+    if (text.empty() && IsOrdering(op)) return false;
+    // A text longer than the field would be cut in its key and match what it does not equal.
+    if (Integer(text.size()) > std::max<Integer>(field.PhysicalSize - 1, 0)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TDataCursor::SelectConditionIndex(TExpToken* node, TExpToken*& column) {
+  column = nullptr;
+  if (!node || NoFilterIndexes || !FTable) return false;
+  bool caseInsensitive = false;
+  if (IsComparison(node)) {
+    TExpToken* left = node->Left;
+    if (left && left->Kind == tkColumnName) {
+      column = left;
+      caseInsensitive = node->Kind == tkCompareOperator && node->CaseInsensitive;
+    } else if (node->CaseInsensitive && IsCaseFunctionOfColumn(left)) {
+      column = left->GetArgument(0);
+      caseInsensitive = true;
+    } else {
+      return false;
+    }
+    if (column->FieldNumber <= 0) return false;
+    const TFieldDesc* field = TableFieldByNumber(column->FieldNumber);
+    if (!field || !ValueServable(*field, node->Right, node->Code)) return false;
+    // Prefixes only make sense on texts; under a locale the texts that share a prefix need
+    // not lie together in the index (the order weighs accents and case after the letters).
+    if (node->Kind == tkCompareOperator && node->PrefixLength > 0 &&
+        (field->DataType != FIELD_TYPE_STRING || FLocale != 0))
+      return false;
+  } else if (node->Kind == tkExtendedOperator &&
+             (node->Code == opInList || node->Code == opNotInList || node->Code == opBetween ||
+              node->Code == opNotBetween)) {
+    TExpToken* tested = node->GetArgument(0);
+    if (!tested || tested->Kind != tkColumnName || tested->FieldNumber <= 0) return false;
+    column = tested;
+    const TFieldDesc* field = TableFieldByNumber(column->FieldNumber);
+    if (!field) return false;
+    const bool between = node->Code == opBetween || node->Code == opNotBetween;
+    if (between && node->ArgumentCount() != 3) return false;
+    if (!between && node->ArgumentCount() < 2) return false;
+    for (Integer i = 1; i < node->ArgumentCount(); ++i)
+      if (!ValueServable(*field, node->GetArgument(i), between ? (i == 1 ? opGreaterEqual : opLessEqual) : opEqual))
+        return false;
+  } else {
+    return false;
+  }
+  const TFieldDesc* field = TableFieldByNumber(column->FieldNumber);
+  return SelectIndexForField(column->FieldNumber, caseInsensitive, field->DataType != FIELD_TYPE_STRING);
+}
+
+bool TDataCursor::IsTextSearchCondition(const TExpToken* node) const {
+  if (!node || NoFilterIndexes || !IsComparison(node) || node->Code != opEqual) return false;
+  const TExpToken* search = node->Left;
+  const TExpToken* truth = node->Right;
+  if (!search || search->Kind != tkFunction || search->Code != fnTextSearch || search->ArgumentCount() < 2) return false;
+  // Only "= TRUE": the index gives the records that hold the words, nothing else.
+  if (!truth || truth->Kind != tkConstant || truth->IsNull || truth->GetValueWord() == 0) return false;
+  const TExpToken* words = search->GetArgument(0);
+  const TExpToken* searched = search->GetArgument(1);
+  return words && words->Kind == tkConstant && !words->IsNull && searched && searched->Kind == tkColumnName &&
+         IsTextIndexedField(searched->FieldNumber);
+}
+
+bool TDataCursor::BuildValueKey(const TFieldDesc& field, TExpToken* value, Byte* key) {
+  std::vector<Byte> record(size_t(FRecordSize) + 8, 0);
+  if (value && !value->IsNull) {
+    if (field.DataType == FIELD_TYPE_STRING) {
+      // As the text stands: the field's character case rule is no part of a comparison.
+      const String text = value->GetValueText();
+      const size_t room = field.PhysicalSize > 0 ? size_t(field.PhysicalSize) - 1 : 0;
+      record[field.Offset] = 1;
+      std::memcpy(record.data() + field.Offset + 1, text.data(), std::min(text.size(), room));
+    } else {
+      std::vector<Byte> bytes(size_t(field.PhysicalSize) + 8, 0);
+      const Integer count = std::min<Integer>(value->GetValueCapacity(), Integer(bytes.size()));
+      if (count > 0) std::memcpy(bytes.data(), value->GetValue(), size_t(count));
+      WriteField(field, record.data(), bytes.data());
+    }
+  }
+  std::fill(key, key + KeyBufferSize, Byte(0));
+  BuildKey(record.data(), key);
+  return true;
+}
+
+Integer TDataCursor::WalkKeyRange(const Byte* start, bool startExclusive, const Byte* end, bool endExclusive,
+                                  TRecordsBitmap* bitmap, Integer nulls) {
+  const Integer size = GetKeySize();
+  if (start && end && CompareKeys(start, end, size) > 0) return 0;
+  // Whether the first field is NULL is read from its not-null byte, not from the order.
+  const Integer nullOffset = GetKeyFieldOffset(0);
+  Byte nullByte = 0;
+  if (nulls != 0) {
+    std::vector<Byte> nullKey(size_t(KeyBufferSize), 0);
+    BuildValueKey(*GetKeyIndex().Fields[0], nullptr, nullKey.data());
+    nullByte = nullKey[size_t(nullOffset)];
+  }
+  std::vector<Byte> first(size_t(KeyBufferSize), 0);
+  if (!start) GetLowestKey(first.data());
+  TIndexFile& file = *FTable->GetIndexFile();
+  for (Integer attempt = 0; attempt < MaxScanRestarts; ++attempt) {
+    if (bitmap) bitmap->ClearAll();
+    TPageRef leaf(file);
+    Integer entry = 0;
+    Integer ordinal = 0;
+    if (start) {
+      if (!FindNearest(start, leaf, entry, ordinal)) return 0;
+    } else if (!DescendCounting([](const TPage&, bool, Integer) { return 1; }, leaf, entry, ordinal)) {
+      return 0;
+    }
+    Integer count = 0;
+    bool restart = false;
+    for (;;) {
+      const Byte* key = leaf->GetEntryKey(entry);
+      if (end) {
+        const int upper = CompareKeys(key, end, size);
+        if (upper > 0 || (endExclusive && upper == 0)) break;
+      }
+      const bool isNull = key[nullOffset] == nullByte;
+      const bool wanted = nulls == 0 || (nulls == 1) == isNull;
+      if (wanted && (!start || !startExclusive || CompareKeys(key, start, size) != 0)) {
+        ++count;
+        const Integer record = leaf->GetEntryPointer(entry);
+        if (bitmap && record >= 1 && Cardinal(record) <= bitmap->GetCount()) bitmap->Include(Cardinal(record));
+      }
+      const TStep step = StepEntry(leaf, entry, true);
+      if (step == TStep::End) break;
+      if (step == TStep::Changed) {
+        restart = true;
+        break;
+      }
+    }
+    if (!restart) return count;
+  }
+  RaiseIndexCorrupt();
+}
+
+void TDataCursor::ScanKeyRange(const Byte* start, const Byte* end, TRecordsBitmap& bitmap) {
+  bitmap.ClearAll();
+  WalkKeyRange(start, false, end, false, &bitmap, 0);
+}
+
+Integer TDataCursor::CountKeysInRange(const Byte* start, const Byte* end) {
+  return WalkKeyRange(start, false, end, false, nullptr, 0);
+}
+
+void TDataCursor::OrderingBounds(Byte op, const std::vector<Byte>& low, const std::vector<Byte>& high,
+                                 TKeyBounds& bounds) const {
+  // In index terms a descending field turns > into "before" and < into "after".
+  const bool above = (op == opGreater || op == opGreaterEqual) != GetKeyIndex().FieldDescending[0];
+  const bool strict = op == opGreater || op == opLess;
+  bounds = TKeyBounds{};
+  if (above) {
+    bounds.StartKey = strict ? high : low;
+    bounds.StartExclusive = strict;
+  } else {
+    bounds.EndKey = strict ? low : high;
+    bounds.EndExclusive = strict;
+  }
+}
+
+bool TDataCursor::ScanComparisonPair(TRecordsBitmap& bitmap, Byte op1, TExpToken* value1, Byte op2,
+                                     TExpToken* value2) {
+  const TCursorIndexInfo& index = GetKeyIndex();
+  if (IsPhysicalOrder() || index.FieldCount == 0 || !index.Fields[0]) return false;
+  const TFieldDesc& field = *index.Fields[0];
+  if (!IsOrdering(op1) || !IsOrdering(op2) || !value1 || !value2 || value1->IsNull || value2->IsNull) return false;
+  const bool upward1 = op1 == opGreater || op1 == opGreaterEqual;
+  const bool upward2 = op2 == opGreater || op2 == opGreaterEqual;
+  if (upward1 == upward2) return false;
+  const Integer length = GetKeyFieldOffset(0) + 1 + GetKeyFieldSize(0);
+  TKeyBounds first, second;
+  for (auto [op, value, bounds] : {std::tuple{op1, value1, &first}, std::tuple{op2, value2, &second}}) {
+    std::vector<Byte> low(size_t(KeyBufferSize), 0);
+    BuildValueKey(field, value, low.data());
+    std::vector<Byte> high = low;
+    PadKeyLow(low.data(), length);
+    PadKeyHigh(high.data(), length);
+    OrderingBounds(op, low, high, *bounds);
+  }
+  // Opposite directions: one gives the start, the other the end.
+  const TKeyBounds& from = first.StartKey.empty() ? second : first;
+  const TKeyBounds& to = first.StartKey.empty() ? first : second;
+  bitmap.ClearAll();
+  WalkKeyRange(from.Start(), from.StartExclusive, to.End(), to.EndExclusive, &bitmap, 2);
+  return true;
+}
+
+void TDataCursor::ScanComparison(TRecordsBitmap& bitmap, Byte op, Integer prefixLength, TExpToken* value) {
+  bitmap.ClearAll();
+  const TCursorIndexInfo& index = GetKeyIndex();
+  if (IsPhysicalOrder() || index.FieldCount == 0 || !index.Fields[0]) return;
+  const TFieldDesc& field = *index.Fields[0];
+  const bool isString = field.DataType == FIELD_TYPE_STRING;
+  const bool descending = index.FieldDescending[0];
+  const Integer length = GetKeyFieldOffset(0) + 1 + GetKeyFieldSize(0);
+  const Integer fill = prefixLength > 0 ? std::min<Integer>(GetKeyFieldOffset(0) + 1 + prefixLength, length) : length;
+  // NULL keys are told by their not-null byte: 1 keeps only them, 2 leaves them out. No
+  // padded lowest or highest key is trusted to bound a collation.
+  constexpr Integer onlyNulls = 1, noNulls = 2;
+  TRecordsBitmap work(bitmap.GetCount());
+  if (!value || value->IsNull) {
+    switch (op) {
+      case opEqual:
+      case opGreaterEqual:
+      case opLessEqual:
+        WalkKeyRange(nullptr, false, nullptr, false, &bitmap, onlyNulls);
+        return;
+      case opNotEqual:
+        WalkKeyRange(nullptr, false, nullptr, false, &bitmap, noNulls);
+        return;
+      default:
+        return;
+    }
+  }
+  std::vector<Byte> low(size_t(KeyBufferSize), 0);
+  BuildValueKey(field, value, low.data());
+  std::vector<Byte> high = low;
+  PadKeyLow(low.data(), fill);
+  PadKeyHigh(high.data(), fill);
+  switch (op) {
+    case opEqual:
+      WalkKeyRange(low.data(), false, high.data(), false, &bitmap, noNulls);
+      return;
+    case opNotEqual:
+      // NULLs differ from every value.
+      WalkKeyRange(nullptr, false, nullptr, false, &bitmap, 0);
+      WalkKeyRange(low.data(), false, high.data(), false, &work, noNulls);
+      work.Invert();
+      bitmap.AndWith(work);
+      return;
+    default:
+      break;
+  }
+  TKeyBounds bounds;
+  OrderingBounds(op, low, high, bounds);
+  WalkKeyRange(bounds.Start(), bounds.StartExclusive, bounds.End(), bounds.EndExclusive, &bitmap, noNulls);
+  // A NULL text reads as the empty text, below every other; other NULLs satisfy no order.
+  if (isString && (op == opLess || op == opLessEqual)) {
+    WalkKeyRange(nullptr, false, nullptr, false, &work, onlyNulls);
+    bitmap.OrWith(work);
+  }
+}
+
+void TDataCursor::GetConditionKeyRange(Byte op, bool isString, bool includeNulls, bool valueIsNull, Byte* endKey,
+                                       Byte* startKey, Integer prefixLength, Integer keyLength) {
+  const Integer size = GetKeySize();
+  const Integer notNull = GetKeyFieldOffset(0);
+  // Bytes of the value that count: the not-null byte and the prefix, or the whole field.
+  const Integer kept = prefixLength > 0 ? notNull + 1 + prefixLength : notNull + 1 + keyLength;
+  const bool descending = GetKeyIndex().FieldDescending[0];
+  std::vector<Byte> value(startKey, startKey + KeyBufferSize);
+  if (!isString && valueIsNull && (op == opGreaterEqual || op == opLessEqual)) op = opEqual;
+  if (op == opBetween || op == opNotBetween) {
+    if (descending) std::swap_ranges(startKey, startKey + size, endKey);
+  } else if (IsOrdering(op)) {
+    if (descending) {
+      if (op == opGreater || op == opLess) op = op == opGreater ? opLess : opGreater;
+      else op = op == opGreaterEqual ? opLessEqual : opGreaterEqual;
+    }
+    if (op == opGreater) {
+      if (valueIsNull && !descending)
+        startKey[notNull] = 1;
+      else if (!valueIsNull)
+        NextKeyAbove(*this, startKey, value.data(), kept, 1);
+    } else if (op == opLess) {
+      if (valueIsNull && descending)
+        startKey[notNull] = 1;
+      else if (!valueIsNull)
+        NextKeyBelow(*this, startKey, value.data(), kept, 1);
+    }
+    if (op == opLess || op == opLessEqual) {
+      std::memcpy(endKey, startKey, size_t(size));
+      GetLowestKey(startKey);
+    } else {
+      GetHighestKey(endKey);
+    }
+    const bool strict = op == opGreater || op == opLess;
+    if (!includeNulls && !isString && (strict || !valueIsNull)) {
+      startKey[notNull] = 1;
+      endKey[notNull] = 1;
+    }
+  } else {
+    std::memcpy(endKey, startKey, size_t(size));
+    if (op == opNotEqual && valueIsNull) {
+      startKey[notNull] = 1;
+      endKey[notNull] = 1;
+    }
+  }
+  const Integer from = valueIsNull ? notNull + 1 : kept;
+  if (!IsOrdering(op) || op == opGreaterEqual || op == opGreater) PadKeyLow(startKey, from);
+  if (!IsOrdering(op) || op == opLessEqual || op == opLess) PadKeyHigh(endKey, from);
+}
+
+Integer TDataCursor::EstimateConditionCount(Byte op, TExpToken* column, Integer prefixLength, TExpToken* value) {
+  (void)column;
+  const bool isString = GetKeyIndex().FieldCount > 0 && GetKeyIndex().Fields[0] &&
+                        GetKeyIndex().Fields[0]->DataType == FIELD_TYPE_STRING;
+  if (!value || value->IsNull) {
+    if ((!isString && (op == opGreater || op == opLess)) || (isString && op == opLess)) return 0;
+  }
+  TRecordsBitmap bitmap(Cardinal(std::max<Integer>(GetPhysicalRecordCount(), 0)));
+  ScanComparison(bitmap, op, prefixLength, value);
+  return Integer(bitmap.CountSet());
+}
+
+// --- levels and estimates ------------------------------------------------------------------------------
+
+namespace {
+
+Int64 IndexCost(Integer records, Integer keySize, Byte compression) {
+  const Int64 bytes = Int64(records) * keySize;
+  const double extra = double(bytes) * (compression != INDEX_COMPRESS_NONE ? 0.3 : 0.4);
+  return bytes + Int64(extra);
+}
+
+}  // namespace
+
+Byte TDataCursor::OptimizeExpression(TExpToken* node, bool estimate) {
+  if (!node) return 0;
+  TIndexRestorer restore(*this);
+  const Integer records = std::max<Integer>(GetPhysicalRecordCount(), 0);
+  const Int64 recordSize = GetPhysicalRecordSize();
+  auto store = [&](Byte level, Integer count, Int64 cost) {
+    node->OptimizationLevel = level;
+    if (estimate) {
+      node->EstimatedRecords = count;
+      node->EstimatedCost = cost;
+    }
+    return level;
+  };
+  if (!ReferencesColumn(node)) return store(2, records, records * recordSize);
+  if (node->Kind == tkUnaryOperator && node->Code == opNot) {
+    const Byte level = OptimizeExpression(node->Left, estimate) > 0 ? 1 : 0;
+    const Integer count = node->Left->EstimatedRecords;
+    return store(level, count, node->Left->EstimatedCost + count * recordSize);
+  }
+  if (node->Kind == tkUnaryOperator && (node->Code == opNegate || node->Code == opPlusSign)) {
+    const Byte level = OptimizeExpression(node->Left, estimate);
+    return store(level, node->Left->EstimatedRecords, node->Left->EstimatedCost);
+  }
+  if (node->Kind == tkBinaryOperator && (node->Code == opAnd || node->Code == opOr)) {
+    TExpToken* a = node->Left;
+    TExpToken* b = node->Right;
+    const Byte la = OptimizeExpression(a, estimate);
+    const Byte lb = OptimizeExpression(b, estimate);
+    if (node->Code == opOr) {
+      const Byte level = CombineOptimisationOr(la, lb);
+      if (level > 0)
+        return store(level, a->EstimatedRecords + b->EstimatedRecords, a->EstimatedCost + b->EstimatedCost);
+      return store(0, records, records * recordSize);
+    }
+    const Byte level = CombineOptimisationAnd(la, lb);
+    if (!estimate) return store(level, 0, 0);
+    if (a->EstimatedCost == b->EstimatedCost)
+      return store(level, std::min(a->EstimatedRecords, b->EstimatedRecords), a->EstimatedCost);
+    TExpToken* cheaper = a->EstimatedCost < b->EstimatedCost ? a : b;
+    TExpToken* other = cheaper == a ? b : a;
+    // The other side then runs only over the cheaper side's records.
+    if (cheaper->EstimatedRecords * recordSize < other->EstimatedCost) {
+      other->OptimizationLevel = 0;
+      other->EstimatedRecords = cheaper->EstimatedRecords;
+      other->EstimatedCost = cheaper->EstimatedRecords * recordSize;
+    }
+    return store(CombineOptimisationAnd(a->OptimizationLevel, b->OptimizationLevel),
+                 std::min(a->EstimatedRecords, b->EstimatedRecords), a->EstimatedCost + b->EstimatedCost);
+  }
+  if (IsTextSearchCondition(node)) {
+    if (!estimate) return store(2, 0, 0);
+    SelectIndex(TextIndexSlot);
+    const TExpToken* words = node->Left->GetArgument(0);
+    const TExpToken* searched = node->Left->GetArgument(1);
+    const String text = words->GetValueText();
+    const Integer count = GetKeyIndex().NoKeyStatistics
+                              ? 0
+                              : EstimateTextSearch(searched->FieldNumber, searched->ColumnName, Integer(text.size()),
+                                                   text.c_str());
+    return store(2, count, IndexCost(count, TextIndexKeyLength, GetKeyIndex().Compression));
+  }
+  TExpToken* column = nullptr;
+  if (!(IsComparison(node) || node->Kind == tkExtendedOperator) || !SelectConditionIndex(node, column))
+    return store(0, records, records * recordSize);
+  const Integer keySize = GetKeySize();
+  const Byte compression = GetKeyIndex().Compression;
+  Byte level = 2;
+  const Integer prefix = node->Kind == tkCompareOperator ? node->PrefixLength : 0;
+  if (prefix > 0 && node->Code == opNotEqual) level = 1;
+  if (!estimate) return store(level, 0, 0);
+  Integer count = 0;
+  if (IsComparison(node)) {
+    count = EstimateConditionCount(node->Code, column, prefix, node->Right);
+  } else if (node->Code == opInList || node->Code == opNotInList) {
+    for (Integer i = 1; i < node->ArgumentCount(); ++i)
+      count += EstimateConditionCount(node->Code == opInList ? opEqual : opNotEqual, column, 0, node->GetArgument(i));
+  } else {
+    count = std::min(EstimateConditionCount(opGreaterEqual, column, 0, node->GetArgument(1)),
+                     EstimateConditionCount(opLessEqual, column, 0, node->GetArgument(2)));
+  }
+  Int64 cost = IndexCost(count, keySize, compression);
+  if (level == 1) cost += count * recordSize;
+  return store(level, count, cost);
+}
+
+namespace {
+
+// The better of two conditions to run first.
+const TExpToken* BetterCondition(const TExpToken* x, const TExpToken* y, bool estimate) {
+  if (estimate && x->EstimatedCost != y->EstimatedCost) {
+    if (y->EstimatedCost < x->EstimatedCost && (y->OptimizationLevel != 0 || x->OptimizationLevel == 0)) return y;
+    return x;
+  }
+  if ((x->OptimizationLevel == 0 && y->OptimizationLevel > 0) ||
+      (x->OptimizationLevel == 1 && y->OptimizationLevel == 2))
+    return y;
+  return x;
+}
+
+}  // namespace
+
+bool TDataCursor::ReorderAndChain(TExpToken* node, bool estimate) {
+  if (!node) return false;
+  node->ChainDepth = 1;
+  if (node->Kind != tkBinaryOperator || node->Code != opAnd || !node->Left || !node->Right) return false;
+  bool moved = false;
+  if (BetterCondition(node->Left, node->Right, estimate) == node->Right) {
+    std::swap(node->Left, node->Right);
+    moved = true;
+  }
+  moved = ReorderAndChain(node->Left, estimate) || moved;
+  moved = ReorderAndChain(node->Right, estimate) || moved;
+  return moved;
+}

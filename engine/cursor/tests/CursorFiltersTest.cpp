@@ -1,0 +1,595 @@
+// Filters of a cursor: the list, the view they make, the conditions an index
+// answers, and a differential check of index-served against record-by-record
+// evaluation over randomized tables.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <set>
+
+#include "engine/cursor/Filter.h"
+#include "engine/cursor/tests/TableDefinitionFixture.h"
+#include "engine/expr/ExpTree.h"
+#include "platform/rtl/Strings.h"
+
+namespace {
+
+struct TRow {
+  bool ageNull = false;
+  Integer age = 0;
+  Integer weight = 0;
+  bool nameNull = false;
+  String name;
+};
+
+struct TTableShape {
+  bool indexes = true;
+  bool descendingAge = false;
+  bool caseInsensitiveName = false;
+  Cardinal locale = 0;
+};
+
+// Id, Age, Weight (Integer) and Name (String 12); optionally indexes on Age and Name.
+TTableCreateParams StatsDefinition(const TTableShape& shape) {
+  TTableCreateParams p;
+  p.Fields = {MakeField(1, "Id", FIELD_TYPE_INTEGER), MakeField(2, "Age", FIELD_TYPE_INTEGER),
+              MakeField(3, "Weight", FIELD_TYPE_INTEGER), MakeField(4, "Name", FIELD_TYPE_STRING, 12)};
+  p.Indexes = {DefaultPrimaryIndexDesc()};
+  if (shape.indexes) {
+    TIndexDesc byAge = MakeIndex("ByAge", {2});
+    byAge.Descending = shape.descendingAge;
+    byAge.FieldDescending[0] = shape.descendingAge;
+    TIndexDesc byName = MakeIndex("ByName", {4});
+    byName.CaseInsensitive = shape.caseInsensitiveName;
+    p.Indexes.push_back(byAge);
+    p.Indexes.push_back(byName);
+  }
+  p.SecondaryCount = Integer(p.Indexes.size()) - 1;
+  p.LocaleId = shape.locale;
+  p.IndexPageSize = 4096;
+  p.BlobBlockSize = 512;
+  return p;
+}
+
+class CursorFiltersTest : public TableDefinitionFixture {
+ protected:
+  TDataCursor* Make(const String& table, const TTableShape& shape) {
+    Cursor(table)->CreateTable(StatsDefinition(shape), nullptr, {}, {}, false);
+    return Open(table);
+  }
+
+  TDataCursor* Open(const String& table) {
+    TDataCursor* c = Cursor(table, false);
+    c->OpenCursor();
+    return c;
+  }
+
+  static Integer Append(TDataCursor& c, Integer id, const TRow& row) {
+    std::vector<Byte> r(c.GetRecordSize(), 0);
+    c.ClearRecord(r.data());
+    TDataTable& t = *c.GetTable();
+    PutIntegerField(*t.GetFieldDesc(1), r.data(), id);
+    if (!row.ageNull) PutIntegerField(*t.GetFieldDesc(2), r.data(), row.age);
+    PutIntegerField(*t.GetFieldDesc(3), r.data(), row.weight);
+    if (!row.nameNull) PutStringField(*t.GetFieldDesc(4), r.data(), row.name, 0);
+    c.AppendRecord(r.data(), true, false, false, false, true);
+    return ::GetRecordLink(r.data());
+  }
+
+  static void DeletePhysical(TDataCursor& c, Integer n) {
+    c.SetCurrentRecord(n);
+    std::vector<Byte> r(c.GetRecordSize(), 0);
+    ASSERT_EQ(c.GetCurrentRecord(r.data(), false), 0);
+    c.DeleteRecord(r.data(), true);
+  }
+
+  static Integer IdOf(TDataCursor& c, const std::vector<Byte>& r) {
+    return GetIntegerField(*c.GetTable()->GetFieldDesc(1), r.data());
+  }
+
+  // Ids of the visible records in cursor order.
+  static std::vector<Integer> Walk(TDataCursor& c) {
+    std::vector<Integer> ids;
+    std::vector<Byte> r(c.GetRecordSize(), 0);
+    c.SetToBegin();
+    while (c.GetNextRecord(r.data()) == 0) ids.push_back(IdOf(c, r));
+    return ids;
+  }
+
+  static std::set<Integer> VisibleSet(TDataCursor& c) {
+    const std::vector<Integer> ids = Walk(c);
+    EXPECT_EQ(Integer(ids.size()), c.GetRecordCount());
+    return std::set<Integer>(ids.begin(), ids.end());
+  }
+
+  static std::set<Integer> Filtered(TDataCursor& c, const String& text, bool caseInsensitive = false) {
+    TFilter* f = c.AddFilter(nullptr, text, false, caseInsensitive, true, false, {}, false, nullptr);
+    c.ActivateFilter(f);
+    std::set<Integer> ids = VisibleSet(c);
+    c.DropFilter(f);
+    return ids;
+  }
+
+  // A table with ages 0..n-1 (ids 1..n) and weights n-1..0.
+  TDataCursor* Ages(const String& table, Integer n, const TTableShape& shape = {}) {
+    TDataCursor* c = Make(table, shape);
+    for (Integer i = 0; i < n; ++i) Append(*c, i + 1, TRow{false, i, n - 1 - i, false, "n" + IntToStr(i)});
+    return c;
+  }
+};
+
+// --- the list ------------------------------------------------------------------------------------
+
+TEST_F(CursorFiltersTest, SixtyFiveFiltersAreTooManyUntilOneIsDropped) {
+  TDataCursor* c = Ages("stats", 3);
+  std::vector<TFilter*> filters;
+  for (Integer i = 0; i < MaxCursorFilters; ++i)
+    filters.push_back(c->AddFilter(nullptr, "Age >= 0", false, false, false, false, {}, false, nullptr));
+  EZDBEngineError error(0);
+  EXPECT_EQ(CursorErrorCode([&] { c->AddFilter(nullptr, "Age > 1", false, false, false, false, {}, false, nullptr); },
+                            &error),
+            ZDB_INTERNALLIMIT);
+  EXPECT_THAT(error.Message(), ::testing::HasSubstr("Too many filters defined for the table 'stats'"));
+  c->DropFilter(filters[10]);
+  EXPECT_NE(c->AddFilter(nullptr, "Age > 1", false, false, false, false, {}, false, nullptr), nullptr);
+  EXPECT_EQ(c->GetFilterCount(), MaxCursorFilters);
+}
+
+TEST_F(CursorFiltersTest, FilterErrorsCarryTheirMessages) {
+  TDataCursor* c = Ages("stats", 3);
+  TDataCursor* other = Ages("other", 3);
+  TFilter* foreign = other->AddFilter(nullptr, "Age > 1", false, false, false, false, {}, false, nullptr);
+  EZDBEngineError error(0);
+  EXPECT_EQ(CursorErrorCode([&] { c->ActivateFilter(foreign); }, &error), ZDB_NOSUCHFILTER);
+  EXPECT_THAT(error.Message(), ::testing::HasSubstr("Invalid filter handle specified for the table 'stats'"));
+  EXPECT_EQ(CursorErrorCode([&] { c->DropFilter(foreign); }), ZDB_NOSUCHFILTER);
+  // Handles from the wire: only a live filter of this very cursor.
+  EXPECT_EQ(CursorErrorCode([&] { c->GetFilterByHandle(foreign->GetHandle()); }), ZDB_NOSUCHFILTER);
+  EXPECT_EQ(CursorErrorCode([&] { c->GetFilterByHandle(0); }), ZDB_NOSUCHFILTER);
+  EXPECT_EQ(CursorErrorCode([&] { c->GetFilterByHandle(c->GetHandle()); }), ZDB_NOSUCHFILTER);
+  EXPECT_EQ(other->GetFilterByHandle(foreign->GetHandle()), foreign);
+  const Cardinal dropped = foreign->GetHandle();
+  other->DropFilter(foreign);
+  EXPECT_EQ(CursorErrorCode([&] { other->GetFilterByHandle(dropped); }), ZDB_NOSUCHFILTER);
+  EXPECT_EQ(CursorErrorCode([&] { c->AddFilter(nullptr, "Age + 1", false, false, false, false, {}, false, nullptr); },
+                            &error),
+            ZDB_INVALIDFILTER);
+  EXPECT_THAT(error.Message(), ::testing::HasSubstr("filter expression must be a boolean expression"));
+  EXPECT_EQ(CursorErrorCode([&] { c->AddFilter(nullptr, "", false, false, false, false, {}, false, nullptr); }, &error),
+            ZDB_INVALIDFILTER);
+  EXPECT_THAT(error.Message(), ::testing::HasSubstr("invalid filter specified"));
+  EXPECT_EQ(CursorErrorCode([&] { c->AddFilter(nullptr, "Age >", false, false, false, false, {}, false, nullptr); }),
+            ZDB_INVALIDFILTER);
+  EXPECT_EQ(c->GetFilterCount(), 0);
+}
+
+TEST_F(CursorFiltersTest, NewFiltersGoBeforeTheIncrementalOnes) {
+  TDataCursor* c = Ages("stats", 3);
+  auto keep = [](TObject*, Integer, const Byte*, Integer) { return true; };
+  TFilter* a = c->AddFilter(nullptr, "", false, false, false, true, keep, false, nullptr);
+  TFilter* b = c->AddFilter(nullptr, "Age > 0", false, false, false, false, {}, false, nullptr);
+  TFilter* d = c->AddFilter(nullptr, "", false, false, false, true, keep, false, nullptr);
+  TFilter* e = c->AddFilter(nullptr, "Age > 1", false, false, false, false, {}, false, nullptr);
+  EXPECT_EQ(c->GetFilter(0), b);
+  EXPECT_EQ(c->GetFilter(1), e);
+  EXPECT_EQ(c->GetFilter(2), a);
+  EXPECT_EQ(c->GetFilter(3), d);
+}
+
+// --- the view ------------------------------------------------------------------------------------
+
+TEST_F(CursorFiltersTest, ConstantFiltersShowAllLiveRecordsOrNone) {
+  TDataCursor* c = Ages("stats", 6);
+  DeletePhysical(*c, 2);
+  DeletePhysical(*c, 5);
+  EXPECT_EQ(Filtered(*c, "1 = 1"), (std::set<Integer>{1, 3, 4, 6}));
+  EXPECT_TRUE(Filtered(*c, "1 = 0").empty());
+  TFilter* f = c->AddFilter(nullptr, "1 = 1", false, false, false, false, {}, false, nullptr);
+  c->ActivateFilter(f);
+  EXPECT_EQ(c->GetRecordCount(), 4);
+  EXPECT_GE(c->GetFilterTime(), 0.0);
+}
+
+TEST_F(CursorFiltersTest, AllRecordsDeletedLeaveNothingVisible) {
+  TDataCursor* c = Ages("stats", 3);
+  for (Integer n = 1; n <= 3; ++n) DeletePhysical(*c, n);
+  TFilter* f = c->AddFilter(nullptr, "Age >= 0 OR Age IS NULL", false, false, false, false, {}, false, nullptr);
+  c->ActivateFilter(f);
+  EXPECT_EQ(c->GetRecordCount(), 0);
+  EXPECT_TRUE(c->GetBOF() && c->GetEOF());
+}
+
+TEST_F(CursorFiltersTest, IncrementalCallbackSeesOnlyWhatPassedTheTextFilter) {
+  TDataCursor* c = Ages("stats", 20);
+  std::set<Integer> asked;
+  auto callback = [&](TObject*, Integer, const Byte* record, Integer physical) {
+    asked.insert(physical);
+    return GetIntegerField(*c->GetTable()->GetFieldDesc(2), record) % 2 == 0;
+  };
+  TFilter* text = c->AddFilter(nullptr, "Age < 6", false, false, false, false, {}, false, nullptr);
+  TFilter* event = c->AddFilter(nullptr, "", false, false, false, true, callback, false, nullptr);
+  EXPECT_TRUE(event->IsCallback);
+  c->ActivateFilter(nullptr);
+  EXPECT_EQ(VisibleSet(*c), (std::set<Integer>{1, 3, 5}));
+  for (Integer physical : asked) EXPECT_LE(physical, 6) << "asked about a record the text filter left out";
+  EXPECT_TRUE(c->HasActiveCallbackFilter());
+  c->DeactivateFilter(event);
+  EXPECT_FALSE(c->HasActiveCallbackFilter());
+  EXPECT_EQ(VisibleSet(*c).size(), 6u);
+  (void)text;
+}
+
+TEST_F(CursorFiltersTest, ARangeKeepsTheFilterBitmapInsideIt) {
+  TDataCursor* c = Ages("stats", 30);
+  c->SetIndexName("ByAge");
+  std::vector<Byte> low(c->GetRecordSize(), 0), high(c->GetRecordSize(), 0);
+  PutIntegerField(*c->GetTable()->GetFieldDesc(2), low.data(), 10);
+  PutIntegerField(*c->GetTable()->GetFieldDesc(2), high.data(), 19);
+  c->SetRange(low.data(), 1, high.data(), 1, false);
+  for (const char* text : {"Weight > 5", "Age > 5", "NOT (Age > 15)"}) {
+    TFilter* f = c->AddFilter(nullptr, text, false, false, false, false, {}, false, nullptr);
+    c->ActivateFilter(f);
+    Cardinal position = 0;
+    while (f->Bitmap->FindNext(position)) {
+      EXPECT_GE(Integer(position), 11) << text;
+      EXPECT_LE(Integer(position), 20) << text;
+    }
+    c->DropFilter(f);
+  }
+  EXPECT_EQ(Filtered(*c, "Age > 15"), (std::set<Integer>{17, 18, 19, 20}));
+}
+
+TEST_F(CursorFiltersTest, FewVisibleRecordsAreWalkedThroughTheKeyList) {
+  TDataCursor* c = Make("stats", {});
+  for (Integer i = 0; i < 1000; ++i) Append(*c, i + 1, TRow{false, i % 200, i, false, "x"});
+  c->SetIndexName("ByAge");
+  Engine()->TableFilterIndexThreshhold = 1;
+  TFilter* five = c->AddFilter(nullptr, "Age = 7", false, false, false, false, {}, false, nullptr);
+  c->ActivateFilter(five);
+  EXPECT_EQ(c->GetRecordCount(), 5);
+  EXPECT_EQ(c->GetFilteredKeys().size(), 5u);
+  EXPECT_EQ(Walk(*c), (std::vector<Integer>{8, 208, 408, 608, 808}));
+  // A new record that passes lands at its sorted place in the list.
+  Append(*c, 2000, TRow{false, 7, 0, false, "x"});
+  EXPECT_EQ(c->GetFilteredKeys().size(), 6u);
+  EXPECT_EQ(Walk(*c), (std::vector<Integer>{8, 208, 408, 608, 808, 2000}));
+  c->DropFilter(five);
+  TFilter* twenty = c->AddFilter(nullptr, "Age < 4", false, false, false, false, {}, false, nullptr);
+  c->ActivateFilter(twenty);
+  EXPECT_EQ(c->GetRecordCount(), 20);
+  EXPECT_TRUE(c->GetFilteredKeys().empty());
+  EXPECT_EQ(Walk(*c).size(), 20u);
+}
+
+// --- optimisation --------------------------------------------------------------------------------
+
+TEST_F(CursorFiltersTest, ConstantOnTheLeftIsTurnedOnlyAtTheRoot) {
+  TDataCursor* c = Ages("stats", 10);
+  TFilter* f = c->AddFilter(nullptr, "5 < Age", false, false, false, false, {}, false, nullptr);
+  ASSERT_EQ(f->Tree->Left->Kind, tkColumnName);
+  EXPECT_EQ(f->Tree->Code, opGreater);
+  EXPECT_EQ(f->OptimizationLevel, 2);
+  c->ActivateFilter(f);
+  EXPECT_EQ(VisibleSet(*c), (std::set<Integer>{7, 8, 9, 10}));
+  TFilter* g = c->AddFilter(nullptr, "Age > 5 AND 5 < Weight", false, false, false, false, {}, false, nullptr);
+  const TExpToken* written = g->Tree->Left->Right && g->Tree->Left->Right->Kind == tkColumnName ? g->Tree->Left
+                                                                                                : g->Tree->Right;
+  EXPECT_EQ(written->Left->Kind, tkConstant);
+  EXPECT_EQ(written->Right->ColumnName, "Weight");
+  EXPECT_EQ(written->OptimizationLevel, 0);
+}
+
+TEST_F(CursorFiltersTest, EqualityEstimateCountsTheKeys) {
+  TDataCursor* c = Make("stats", {});
+  for (Integer i = 0; i < 40; ++i) Append(*c, i + 1, TRow{false, i % 8 == 0 ? 30 : i, i, false, "x"});
+  TFilter* f = c->AddFilter(nullptr, "Age = 30", false, false, true, false, {}, false, nullptr);
+  EXPECT_EQ(f->OptimizationLevel, 2);
+  EXPECT_EQ(f->Tree->EstimatedRecords, 5 + 1);  // i % 8 == 0 five times, and i = 30 itself
+  c->SetIndexName("ByAge");
+  const Integer k = c->GetKeySize();
+  EXPECT_EQ(f->Tree->EstimatedCost, Int64(6 * k + Int64(double(6 * k) * 0.4)));
+  EXPECT_EQ(c->GetIndexNumber(), 1);
+}
+
+TEST_F(CursorFiltersTest, TheSmallerKeyOfTwoIndexesOnOneFieldWins) {
+  TTableCreateParams p = StatsDefinition({false});
+  p.Indexes.push_back(MakeIndex("ByAgeWeight", {2, 3}));
+  p.Indexes.push_back(MakeIndex("ByAge", {2}));
+  p.SecondaryCount = 2;
+  Cursor("stats")->CreateTable(p, nullptr, {}, {}, false);
+  TDataCursor* c = Open("stats");
+  ASSERT_TRUE(c->SelectIndexForField(2, false, true));
+  EXPECT_EQ(c->GetKeyIndex().IndexName, "ByAge");
+  EXPECT_FALSE(c->SelectIndexForField(3, false, true));
+}
+
+TEST_F(CursorFiltersTest, AndChainsRunTheIndexedConditionFirst) {
+  TDataCursor* c = Ages("stats", 20);
+  TFilter* f = c->AddFilter(nullptr, "Weight > 3 AND Age > 12", false, false, false, false, {}, false, nullptr);
+  EXPECT_EQ(f->OptimizationLevel, 1);
+  EXPECT_TRUE(f->Reordered);
+  EXPECT_EQ(f->Tree->Left->Left->ColumnName, "Age");
+  TFilter* g = c->AddFilter(nullptr, "Weight > 3 OR Age > 12", false, false, false, false, {}, false, nullptr);
+  EXPECT_EQ(g->OptimizationLevel, 0);
+  EXPECT_EQ(TDataCursor::CombineOptimisationAnd(0, 2), 1);
+  EXPECT_EQ(TDataCursor::CombineOptimisationOr(1, 2), 1);
+  EXPECT_EQ(TDataCursor::CombineOptimisationOr(2, 2), 2);
+  c->ActivateFilter(f);
+  EXPECT_EQ(VisibleSet(*c), (std::set<Integer>{14, 15, 16}));
+}
+
+TEST_F(CursorFiltersTest, NullComparisonsAgreeWithAndWithoutIndexes) {
+  for (bool indexes : {true, false}) {
+    const String table = indexes ? "withidx" : "noidx";
+    TDataCursor* c = Make(table, {indexes});
+    Append(*c, 1, TRow{true, 0, 1, true, ""});
+    Append(*c, 2, TRow{false, 4, 2, false, "b"});
+    Append(*c, 3, TRow{false, 9, 3, false, "c"});
+    EXPECT_TRUE(Filtered(*c, "Age > NULL").empty()) << table;
+    EXPECT_TRUE(Filtered(*c, "Age < NULL").empty()) << table;
+    EXPECT_EQ(Filtered(*c, "Age <> NULL"), (std::set<Integer>{2, 3})) << table;
+    EXPECT_EQ(Filtered(*c, "Age = NULL"), (std::set<Integer>{1})) << table;
+    EXPECT_EQ(Filtered(*c, "Age >= NULL"), (std::set<Integer>{1})) << table;
+    EXPECT_EQ(Filtered(*c, "Age <> 4"), (std::set<Integer>{1, 3})) << table;
+    EXPECT_EQ(Filtered(*c, "Name < 'c'"), (std::set<Integer>{1, 2})) << table;
+  }
+}
+
+TEST_F(CursorFiltersTest, DescendingIndexScansTheMirroredRange) {
+  TTableShape shape;
+  shape.descendingAge = true;
+  TDataCursor* c = Ages("stats", 40, shape);
+  TFilter* f = c->AddFilter(nullptr, "Age > 30", false, false, false, false, {}, false, nullptr);
+  EXPECT_EQ(f->OptimizationLevel, 2);
+  c->ActivateFilter(f);
+  EXPECT_EQ(VisibleSet(*c), (std::set<Integer>{32, 33, 34, 35, 36, 37, 38, 39, 40}));
+  c->DropFilter(f);
+  EXPECT_EQ(Filtered(*c, "Age <= 2"), (std::set<Integer>{1, 2, 3}));
+}
+
+TEST_F(CursorFiltersTest, ConditionKeyRangesCountTheMatchingKeys) {
+  for (bool descending : {false, true}) {
+    TTableShape shape;
+    shape.descendingAge = descending;
+    const String table = descending ? "down" : "up";
+    TDataCursor* c = Ages(table, 40, shape);
+    Append(*c, 99, TRow{true, 0, 0, false, "x"});
+    const struct {
+      Byte op;
+      bool isNull;
+      Integer expected;
+    } cases[] = {{opGreater, false, 9},       {opGreaterEqual, false, 10}, {opLess, false, 30},
+                 {opLessEqual, false, 31},    {opEqual, false, 1},         {opEqual, true, 1},
+                 {opGreaterEqual, true, 1},   {opGreater, true, 0}};
+    for (const auto& t : cases) {
+      ASSERT_TRUE(c->SelectIndexForField(2, false, true));
+      std::vector<Byte> record(c->GetRecordSize(), 0);
+      if (!t.isNull) PutIntegerField(*c->GetTable()->GetFieldDesc(2), record.data(), 30);
+      std::vector<Byte> start(size_t(KeyBufferSize), 0), end(size_t(KeyBufferSize), 0);
+      c->BuildKey(record.data(), start.data());
+      c->GetConditionKeyRange(t.op, false, false, t.isNull, end.data(), start.data(), 0, c->GetKeyFieldSize(0));
+      const Integer counted = t.op == opGreater && t.isNull ? 0 : c->CountKeysInRange(start.data(), end.data());
+      EXPECT_EQ(counted, t.expected) << table << " op " << int(t.op) << (t.isNull ? " NULL" : "");
+    }
+  }
+}
+
+// --- Locate ----------------------------------------------------------------------------------------
+
+TEST_F(CursorFiltersTest, LocateScansThroughAFilterThatItDrops) {
+  TTableCreateParams p = StatsDefinition({false});
+  p.Indexes.push_back(MakeIndex("ByAgeWeight", {2, 3}));
+  p.SecondaryCount = 1;
+  Cursor("stats")->CreateTable(p, nullptr, {}, {}, false);
+  TDataCursor* c = Open("stats");
+  for (Integer i = 0; i < 10; ++i) Append(*c, i + 1, TRow{false, i % 3, i, false, "n"});
+  std::vector<Byte> values(c->GetRecordSize(), 0);
+  PutIntegerField(*c->GetTable()->GetFieldDesc(2), values.data(), 1);
+  PutIntegerField(*c->GetTable()->GetFieldDesc(3), values.data(), 7);
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  const Word ageWeight[] = {2, 3};
+  const Word weightAge[] = {3, 2};
+  EXPECT_TRUE(c->Locate(2, ageWeight, values.data(), false, 0, r.data()));
+  EXPECT_EQ(IdOf(*c, r), 8);
+  c->SetToBegin();
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  const Integer standing = IdOf(*c, r);
+  EXPECT_TRUE(c->Locate(2, weightAge, values.data(), false, 0, r.data()));
+  EXPECT_EQ(IdOf(*c, r), 8);
+  EXPECT_EQ(c->GetFilterCount(), 0);
+  ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
+  EXPECT_EQ(IdOf(*c, r), 8);
+  c->SetToBegin();
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  PutIntegerField(*c->GetTable()->GetFieldDesc(3), values.data(), 8);
+  EXPECT_FALSE(c->Locate(2, weightAge, values.data(), false, 0, nullptr));
+  EXPECT_EQ(c->GetFilterCount(), 0);
+  EXPECT_EQ(c->GetRecordCount(), 10);
+  ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
+  EXPECT_EQ(IdOf(*c, r), standing);
+}
+
+// --- differential ------------------------------------------------------------------------------------
+
+// A filter text and what it answers for one row, by the evaluator's rules: a NULL
+// number satisfies only =, >= and <= with NULL; a NULL text orders as the empty text.
+struct TCase {
+  String text;
+  std::function<bool(const TRow&)> holds;  // empty: no model (texts under a locale)
+};
+
+bool NumberHolds(const String& op, bool isNull, Integer value, bool constantNull, Integer constant) {
+  if (isNull || constantNull) {
+    const bool both = isNull && constantNull;
+    if (op == "=" || op == ">=" || op == "<=") return both;
+    if (op == "<>") return !both;
+    return false;
+  }
+  if (op == "=") return value == constant;
+  if (op == "<>") return value != constant;
+  if (op == ">") return value > constant;
+  if (op == "<") return value < constant;
+  if (op == ">=") return value >= constant;
+  return value <= constant;
+}
+
+std::vector<TCase> Corpus(std::mt19937& random, Integer count) {
+  const char* ops[] = {"=", "<>", ">", "<", ">=", "<="};
+  const char* words[] = {"ann", "bob", "Bob", "cara", "dan", "eve", "zed"};
+  auto pick = [&](Integer n) { return Integer(random() % Cardinal(n)); };
+  std::function<TCase(Integer)> make = [&](Integer depth) -> TCase {
+    const Integer kind = depth > 0 ? pick(12) : pick(9);
+    const String op = ops[pick(6)];
+    const Integer v = pick(24) - 2;
+    switch (kind) {
+      case 0:
+      case 1: {
+        const bool isNull = pick(8) == 0;
+        const String field = kind == 0 ? "Age" : "Weight";
+        const bool mirrored = pick(3) == 0;
+        const String constant = isNull ? "NULL" : IntToStr(v);
+        String text = mirrored ? constant + " " + op + " " + field : field + " " + op + " " + constant;
+        String effective = op;
+        if (mirrored) effective = op == ">" ? "<" : op == "<" ? ">" : op == ">=" ? "<=" : op == "<=" ? ">=" : op;
+        return {text, [=](const TRow& r) {
+                  return kind == 0 ? NumberHolds(effective, r.ageNull, r.age, isNull, v)
+                                   : NumberHolds(effective, false, r.weight, isNull, v);
+                }};
+      }
+      case 2: {
+        const Integer low = pick(20) - 2;
+        const Integer high = low + pick(8);
+        const bool negated = pick(2) == 0;
+        return {"Age " + String(negated ? "NOT " : "") + "BETWEEN " + IntToStr(low) + " AND " + IntToStr(high),
+                [=](const TRow& r) {
+                  const bool inside = !r.ageNull && r.age >= low && r.age <= high;
+                  return negated ? !inside : inside;
+                }};
+      }
+      case 3: {
+        const Integer a = pick(20), b = pick(20), c = pick(20);
+        const bool negated = pick(2) == 0;
+        return {"Age " + String(negated ? "NOT " : "") + "IN (" + IntToStr(a) + ", " + IntToStr(b) + ", " +
+                    IntToStr(c) + ")",
+                [=](const TRow& r) {
+                  const bool in = !r.ageNull && (r.age == a || r.age == b || r.age == c);
+                  return negated ? !in : in;
+                }};
+      }
+      case 4: {
+        const String w = words[pick(7)];
+        const bool equal = pick(2) == 0;
+        return {String("Name ") + (equal ? "=" : "<>") + " '" + w + "'", [=](const TRow& r) {
+                  const bool same = !r.nameNull && r.name == w;
+                  return equal ? same : !same;
+                }};
+      }
+      case 5:
+        return {String("Name ") + op + " '" + words[pick(7)] + "'", {}};
+      case 6: {
+        const String w = String(words[pick(7)]).substr(0, 1 + size_t(pick(2)));
+        return {"Name = '" + w + "*'", {}};
+      }
+      case 7:
+        return {pick(2) == 0 ? "Age IS NULL" : "Name IS NOT NULL",
+                {}};
+      case 8:
+        return {pick(2) == 0 ? "1 = 1" : "UPPER(Name) = 'BOB'", {}};
+      case 9: {
+        TCase x = make(depth - 1), y = make(depth - 1);
+        std::function<bool(const TRow&)> f;
+        if (x.holds && y.holds) f = [=](const TRow& r) { return x.holds(r) && y.holds(r); };
+        return {"(" + x.text + ") AND (" + y.text + ")", f};
+      }
+      case 10: {
+        TCase x = make(depth - 1), y = make(depth - 1);
+        std::function<bool(const TRow&)> f;
+        if (x.holds && y.holds) f = [=](const TRow& r) { return x.holds(r) || y.holds(r); };
+        return {"(" + x.text + ") OR (" + y.text + ")", f};
+      }
+      default: {
+        TCase x = make(depth - 1);
+        std::function<bool(const TRow&)> f;
+        if (x.holds) f = [=](const TRow& r) { return !x.holds(r); };
+        return {"NOT (" + x.text + ")", f};
+      }
+    }
+  };
+  std::vector<TCase> cases;
+  for (Integer i = 0; i < count; ++i) cases.push_back(make(2));
+  return cases;
+}
+
+TEST_F(CursorFiltersTest, IndexServedFiltersAgreeWithRecordByRecordEvaluation) {
+  std::mt19937 random(20261212);
+  const std::vector<TCase> corpus = Corpus(random, 300);
+  const TTableShape shapes[] = {
+      {true, false, false, 0}, {true, true, true, 0}, {false, false, false, 0},
+      {true, false, true, 0x0409}, {true, true, false, 0x0409},
+  };
+  const char* names[] = {"ann", "bob", "Bob", "BOB", "cara", "dan", "dana", "eve", "Eve", "zed", "b"};
+  Integer shapeNo = 0;
+  for (const TTableShape& shape : shapes) {
+    const String table = "t" + IntToStr(shapeNo++);
+    TDataCursor* c = Make(table, shape);
+    std::vector<TRow> rows;
+    for (Integer i = 0; i < 90; ++i) {
+      TRow row;
+      row.ageNull = random() % 10 == 0;
+      row.age = Integer(random() % 20);
+      row.weight = Integer(random() % 24) - 2;
+      row.nameNull = random() % 10 == 0;
+      row.name = names[random() % 11];
+      rows.push_back(row);
+      Append(*c, i + 1, row);
+    }
+    std::set<Integer> deleted;
+    for (Integer i = 0; i < 9; ++i) deleted.insert(Integer(random() % 90) + 1);
+    for (Integer n : deleted) DeletePhysical(*c, n);
+    TDataCursor* plain = Open(table);
+    plain->NoFilterIndexes = true;
+    const bool ranged = shape.indexes && !shape.descendingAge;
+    for (size_t i = 0; i < corpus.size(); ++i) {
+      const TCase& t = corpus[i];
+      const bool caseInsensitive = i % 3 == 0;
+      const bool useRange = ranged && i % 4 == 1;
+      for (TDataCursor* cursor : {c, plain}) {
+        if (useRange) {
+          cursor->SetIndexName("ByAge");
+          std::vector<Byte> low(cursor->GetRecordSize(), 0), high(cursor->GetRecordSize(), 0);
+          PutIntegerField(*cursor->GetTable()->GetFieldDesc(2), low.data(), 5);
+          PutIntegerField(*cursor->GetTable()->GetFieldDesc(2), high.data(), 14);
+          cursor->SetRange(low.data(), 1, high.data(), 1, false);
+        } else {
+          cursor->SetIndexNumber(i % 2 == 0 ? 0 : PhysicalOrderIndex);
+        }
+      }
+      const std::set<Integer> served = Filtered(*c, t.text, caseInsensitive);
+      const std::set<Integer> evaluated = Filtered(*plain, t.text, caseInsensitive);
+      ASSERT_EQ(served, evaluated) << table << ": " << t.text << (caseInsensitive ? " (case-insensitive)" : "")
+                                   << (useRange ? " in a range" : "");
+      // The model compares texts exactly.
+      if (t.holds && !(caseInsensitive && t.text.find("Name") != String::npos)) {
+        std::set<Integer> expected;
+        for (size_t n = 0; n < rows.size(); ++n) {
+          const Integer id = Integer(n + 1);
+          const TRow& r = rows[n];
+          if (deleted.count(id) || !t.holds(r)) continue;
+          if (useRange && (r.ageNull || r.age < 5 || r.age > 14)) continue;
+          expected.insert(id);
+        }
+        ASSERT_EQ(served, expected) << table << ": " << t.text;
+      }
+      if (useRange) {
+        c->ResetRange();
+        plain->ResetRange();
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// The text index kept by the record edits, and the word searches over it.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "engine/cursor/Filter.h"
+#include "engine/cursor/tests/TableDefinitionFixture.h"
+
+namespace {
+
+constexpr SmallInt kTitle = 2;
+constexpr SmallInt kNotes = 3;
+
+class TextIndexTest : public TableDefinitionFixture {
+ protected:
+  TextIndexTest() {
+    TTableCreateParams p;
+    p.Fields = {MakeField(1, "Id", FIELD_TYPE_INTEGER), MakeField(2, "Title", FIELD_TYPE_STRING, 40),
+                MakeField(3, "Notes", FIELD_TYPE_BLOB, 0, FIELD_SUBTYPE_MEMO)};
+    p.Indexes.assign(size_t(IndexSlotCount), TIndexDesc{});
+    p.Indexes[0] = DefaultPrimaryIndexDesc();
+    p.Indexes[size_t(TextIndexSlot)].FieldNumbers[0] = kTitle;
+    p.Indexes[size_t(TextIndexSlot)].FieldNumbers[1] = kNotes;
+    p.SecondaryCount = 0;
+    p.IndexPageSize = 4096;
+    p.BlobBlockSize = 512;
+    Cursor("docs")->CreateTable(p, nullptr, {}, {}, false);
+    C = Cursor("docs", false);
+    C->OpenCursor();
+  }
+
+  Integer Add(Integer id, const String& title, const std::string& notes) {
+    std::vector<Byte> r(C->GetRecordSize(), 0);
+    C->ClearRecord(r.data());
+    PutIntegerField(*C->GetTable()->GetFieldDesc(1), r.data(), id);
+    if (!title.empty()) PutStringField(*C->GetTable()->GetFieldDesc(kTitle), r.data(), title, 0);
+    if (!notes.empty()) {
+      Integer size = 0;
+      C->OpenBlob(kNotes, r.data(), false, size, false, false, BLOB_OPEN_READWRITE);
+      C->PutBlob(kNotes, r.data(), false, Integer(notes.size()), notes.data(), 0);
+    }
+    C->AppendRecord(r.data(), true, false, false, false, true);
+    const Integer n = ::GetRecordLink(r.data());
+    if (!notes.empty()) C->FreeBlob(kNotes, r.data(), false, false);
+    return n;
+  }
+
+  void SetNotes(Integer n, const std::string& notes) {
+    C->SetCurrentRecord(n);
+    std::vector<Byte> r(C->GetRecordSize(), 0);
+    ASSERT_EQ(C->GetCurrentRecord(r.data(), false), 0);
+    ASSERT_EQ(C->GetCurrentRecord(r.data(), true), 0);
+    Integer size = 0;
+    C->OpenBlob(kNotes, r.data(), false, size, true, false, BLOB_OPEN_READWRITE);
+    C->TruncateBlob(kNotes, r.data(), false, 0);
+    C->PutBlob(kNotes, r.data(), false, Integer(notes.size()), notes.data(), 0);
+    C->ModifyRecord(r.data(), true, false, true);
+  }
+
+  // Keys of the word (or prefix with "*") in the text index.
+  Integer Keys(SmallInt field, const String& word) {
+    return C->EstimateTextSearch(field, "", Integer(word.size()), word.c_str());
+  }
+
+  Integer RecordIdOf(Integer n) {
+    TBuffer* b = nullptr;
+    EXPECT_TRUE(C->ReadRecord(n, BufferDirectionNone, false, b, false));
+    const Integer id = ::GetRecordID(b->GetDataPtr());
+    C->ReleaseRecord(b);
+    return id;
+  }
+
+  std::set<Integer> Filtered(const String& text, bool byRecord = false) {
+    C->NoFilterIndexes = byRecord;
+    TFilter* f = C->AddFilter(nullptr, text, false, false, true, false, {}, false, nullptr);
+    C->ActivateFilter(f);
+    std::set<Integer> ids;
+    std::vector<Byte> r(C->GetRecordSize(), 0);
+    C->SetToBegin();
+    while (C->GetNextRecord(r.data()) == 0) ids.insert(GetIntegerField(*C->GetTable()->GetFieldDesc(1), r.data()));
+    C->DropFilter(f);
+    C->NoFilterIndexes = false;
+    return ids;
+  }
+
+  TDataCursor* C = nullptr;
+};
+
+TEST_F(TextIndexTest, ChangingAMemoMovesOnlyTheChangedWords) {
+  const Integer n = Add(1, "", "red green");
+  EXPECT_EQ(Keys(kNotes, "red"), 1);
+  EXPECT_EQ(Keys(kNotes, "green"), 1);
+  SetNotes(n, "green blue");
+  EXPECT_EQ(Keys(kNotes, "red"), 0);
+  EXPECT_EQ(Keys(kNotes, "blue"), 1);
+  EXPECT_EQ(Keys(kNotes, "green"), 1);
+  const std::string kept = "green";
+  EXPECT_TRUE(C->CheckTextWords(kNotes, "Notes", n, RecordIdOf(n), Integer(kept.size()), kept.c_str()));
+  EXPECT_TRUE(C->TextIndexCheckRecord(C->GetRecordBuffer(0)->GetDataPtr()));
+}
+
+TEST_F(TextIndexTest, StringFieldsAndDeletesKeepTheIndexCurrent) {
+  const Integer n = Add(1, "Quick brown fox", "slow");
+  Add(2, "brown bear", "");
+  EXPECT_EQ(Keys(kTitle, "brown"), 2);
+  EXPECT_EQ(Keys(kNotes, "brown"), 0);  // the field is part of the key
+  C->SetCurrentRecord(n);
+  std::vector<Byte> r(C->GetRecordSize(), 0);
+  ASSERT_EQ(C->GetCurrentRecord(r.data(), false), 0);
+  PutStringField(*C->GetTable()->GetFieldDesc(kTitle), r.data(), "Quick red fox", 0);
+  C->ModifyRecord(r.data(), true, false, true);
+  EXPECT_EQ(Keys(kTitle, "brown"), 1);
+  EXPECT_EQ(Keys(kTitle, "red"), 1);
+  ASSERT_EQ(C->GetCurrentRecord(r.data(), false), 0);
+  C->DeleteRecord(r.data(), true);
+  EXPECT_EQ(Keys(kTitle, "quick"), 0);
+  EXPECT_EQ(Keys(kNotes, "slow"), 0);
+  EXPECT_EQ(Keys(kTitle, "bear"), 1);
+}
+
+TEST_F(TextIndexTest, StopWordsGetNoKeyAndLongWordsAreCut) {
+  Add(1, "the cat", "");
+  EXPECT_EQ(Keys(kTitle, "the*"), 0);
+  EXPECT_EQ(Keys(kTitle, "cat"), 1);
+  TLocaleStringList words;
+  const std::string text = "x " + std::string(70, 'w');
+  C->SplitTextWords("docs", "Notes", false, false, words, Integer(text.size()), text.c_str());
+  ASSERT_EQ(words.GetCount(), 2);
+  EXPECT_EQ(words[0].size(), 61u);
+}
+
+TEST_F(TextIndexTest, TextOccursCountsPrefixMatches) {
+  const std::string notes = "green grey green red";
+  EXPECT_EQ(C->TextOccurs(kNotes, "Notes", Integer(notes.size()), reinterpret_cast<const Byte*>(notes.c_str()),
+                          "gre*"),
+            3);
+  EXPECT_EQ(C->TextOccurs(kNotes, "Notes", Integer(notes.size()), reinterpret_cast<const Byte*>(notes.c_str()),
+                          "green the"),
+            2);
+  Add(1, "", notes);
+  Add(2, "", "grey");
+  EXPECT_EQ(Filtered("TEXTOCCURS('gre*' IN Notes) = 3"), (std::set<Integer>{1}));
+}
+
+TEST_F(TextIndexTest, TextSearchNeedsEveryWordAndIgnoresStopWords) {
+  Add(1, "", "red green");
+  Add(2, "", "red blue");
+  Add(3, "", "green");
+  Add(4, "Green red", "");
+  for (bool byRecord : {false, true}) {
+    EXPECT_EQ(Filtered("TEXTSEARCH('red green' IN Notes)", byRecord), (std::set<Integer>{1})) << byRecord;
+    EXPECT_EQ(Filtered("TEXTSEARCH('the red green' IN Notes)", byRecord), (std::set<Integer>{1})) << byRecord;
+    EXPECT_EQ(Filtered("TEXTSEARCH('gr*' IN Notes)", byRecord), (std::set<Integer>{1, 3})) << byRecord;
+    EXPECT_EQ(Filtered("TEXTSEARCH('RED' IN Title)", byRecord), (std::set<Integer>{4})) << byRecord;
+    EXPECT_EQ(Filtered("TEXTSEARCH('red' IN Notes) AND NOT TEXTSEARCH('blue' IN Notes)", byRecord),
+              (std::set<Integer>{1}))
+        << byRecord;
+  }
+  TFilter* f = C->AddFilter(nullptr, "TEXTSEARCH('red' IN Notes)", false, false, true, false, {}, false, nullptr);
+  EXPECT_EQ(f->OptimizationLevel, 2);
+}
+
+}  // namespace
