@@ -430,6 +430,11 @@ TEST(SessionRequests, RightsOfRequestsFollowTheDatabasesRightsSet) {
       EXPECT_EQ(e.ContextUser, user);
       EXPECT_EQ(e.ContextDatabase, "Sales");
     }
+    // The hook statements and table copies ask through.
+    TDataSession* engineSession = session->EngineSession;
+    EXPECT_EQ(ErrorOf([&] { engineSession->DoCheckRight("sales", RightUpdate); }), admin ? 0 : ZDB_REMOTENOTAUTH);
+    EXPECT_EQ(ErrorOf([&] { engineSession->DoCheckRight("Memory", RightDrop); }), 0);
+    EXPECT_EQ(ErrorOf([&] { engineSession->DoCheckRight("Sales", 11); }), 0);
     thread.Session = nullptr;
     client->Logout();
     ASSERT_TRUE(f.h.WaitCounts(0, 0));
