@@ -46,7 +46,9 @@ struct TRightsFixture {
                  {"Nobody", false, 0}};
     for (const auto& u : users) {
       EXPECT_TRUE(h.Config().AddUser(u.name, "pw", "", u.admin, 10));
-      if (u.rights) EXPECT_TRUE(h.Config().AddDatabaseUser("Sales", u.name, u.rights));
+      if (u.rights) {
+        EXPECT_TRUE(h.Config().AddDatabaseUser("Sales", u.name, u.rights));
+      }
     }
     EXPECT_TRUE(h.Config().AddDatabaseUser("Sales", "Boss", 0));
   }
