@@ -86,6 +86,13 @@ void TFileRegistry::ListFiles(bool inMemory, const String& pattern, TStrings& li
   }
 }
 
+void TFileRegistry::ListMemoryFileNames(const String& pattern, TStrings& list) {
+  std::lock_guard<std::recursive_mutex> guard(ListLock(true));
+  list.Clear();
+  for (const auto& file : FMemoryFiles)
+    if (MatchPattern(file->GetName(), pattern, 0, "", false)) list.Add(file->GetName());
+}
+
 String TFileRegistry::MakeTempFileName(const String& directory, const String& extension, bool inMemory) {
   const String prefix = IntToStr(std::llabs(static_cast<long long>(GetThreadIdValue()))).substr(0, 5);
   const String folder = AppendPathDelimiter(directory);

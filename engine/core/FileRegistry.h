@@ -35,6 +35,8 @@ class TFileRegistry {
   bool FindFile(const String& name, bool inMemory, Integer& index);
   bool FileExists(const String& name, bool inMemory);
   void ListFiles(bool inMemory, const String& pattern, TStrings& list, bool withExtensions);
+  // The full names of the in-memory files matching the pattern.
+  void ListMemoryFileNames(const String& pattern, TStrings& list);
   String MakeTempFileName(const String& directory, const String& extension, bool inMemory);
 
   Integer CreateFile(const String& name, bool inMemory, TBaseFile*& file, bool temporary, bool hidden);

@@ -1,5 +1,6 @@
 #include "engine/server/ServerSession.h"
 
+#include "engine/core/DataDirectory.h"
 #include "engine/core/DataEngine.h"
 #include "engine/core/Session.h"
 #include "engine/server/DataServer.h"
@@ -32,3 +33,21 @@ void TServerSession::DoLogin() { DataServer->DoServerLogin(UserName, UserData); 
 void TServerSession::DoLogout() { DataServer->DoServerLogout(UserData); }
 
 void TServerSession::DoDisconnect() { DataServer->DoServerDisconnect(UserData, LastConnectAddress); }
+
+void TServerSession::SetDatabaseRights(TDataDirectory* database, Cardinal rights) {
+  std::lock_guard<std::mutex> lock(FRightsLock);
+  FDatabaseRights[database->GetHandle()] = rights;
+}
+
+bool TServerSession::FindDatabaseRights(TDataDirectory* database, Cardinal& rights) const {
+  std::lock_guard<std::mutex> lock(FRightsLock);
+  auto it = FDatabaseRights.find(database->GetHandle());
+  if (it == FDatabaseRights.end()) return false;
+  rights = it->second;
+  return true;
+}
+
+void TServerSession::ForgetDatabaseRights(TDataDirectory* database) {
+  std::lock_guard<std::mutex> lock(FRightsLock);
+  FDatabaseRights.erase(database->GetHandle());
+}

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/core/DataDirectory.h"
 #include "engine/core/DataEngine.h"
 #include "engine/core/PathRoutines.h"
 #include "engine/core/RequestCodes.h"
@@ -64,9 +65,16 @@ void TServerThread::InstallSessionHooks(TServerSession* session, TServerThread* 
 void TServerThread::CheckDatabaseRight(const String& databaseName, Integer right) {
   if (right < 0 || right > 10 || !Session) return;
   const String userName = Session->UserName;
-  const Cardinal rights = IsMemoryDatabase(databaseName)
-                              ? AllDatabaseRights
-                              : DataServer->GetConfiguration().GetDatabaseRights(userName, databaseName);
+  // The rights set of the open database of that name, else the one it would be opened with.
+  Cardinal rights = IsMemoryDatabase(databaseName)
+                        ? AllDatabaseRights
+                        : DataServer->GetConfiguration().GetDatabaseRights(userName, databaseName);
+  if (TServerSession* session = GetServerSession(); session && session->EngineSession)
+    for (TDataDirectory* database : session->EngineSession->GetDatabases())
+      if (AnsiSameText(Trim(database->GetDatabaseName()), Trim(databaseName))) {
+        session->FindDatabaseRights(database, rights);
+        break;
+      }
   if ((rights >> right) & 1u) return;
   DataServer->GetEngine().RaiseError(ZDB_REMOTENOTAUTH,
                                      TEngineErrorContext{.User = userName, .Database = databaseName});

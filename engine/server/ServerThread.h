@@ -4,6 +4,7 @@
 // session's engine operations reach their client.
 #include "engine/server/BaseThread.h"
 
+class TDataDirectory;
 class TDataServer;
 class TServerSession;
 
@@ -44,6 +45,35 @@ class TServerThread : public TBaseThread {
   void Refuse(Word code, Byte eventType, const String& message, const String& userName, Cardinal sessionId);
   void ReplyEmpty();
   void ReleaseUserConnection();
+
+  // --- session-level data requests (ServerSessionRequests.cpp) ---
+  // Runs a handler, answering an engine failure with the failure reply.
+  template <typename F>
+  void Serve(F&& handler);
+  // A database handle of this session, with the request's right checked on it.
+  TDataDirectory* ReadDatabase(Word requestCode);
+  // The archive name of a backup request, made absolute; 11013 when it lies outside the folders
+  // this session's user may use.
+  String ResolveArchiveName(const String& fileName);
+  void HandleDeleteMemoryTables();
+  void HandleGetTableNames();
+  void HandleOpenDatabase();
+  void HandleCloseDatabase();
+  void HandlePassword(Word requestCode);
+  void HandleStartTransaction();
+  void HandleCommitTransaction();
+  void HandleRollbackTransaction();
+  void HandleBackup();
+  void HandleBackupInfo();
+  void HandleRestore();
+  void HandleGetDatabaseNames();
+  void HandleGetProcedureNames();
+  void HandleGetDatabaseUser();
+  void HandleServerText(Word requestCode);
+  void HandleDateTime(Word requestCode);
+  void HandleProcedure();
+  // Requests 790 to 830 (ServerThreadStatements.cpp).
+  void HandleStatementRequest(Word requestCode);
 
   // The user whose connection count this connection holds; released when it ends.
   String FCountedUser;

@@ -1,5 +1,55 @@
+#include "engine/core/RequestCodes.h"
 #include "engine/server/ServerThread.h"
 
-// The data requests of a logged-in session; until they are served, each gets the invalid-request
-// reply.
-void TServerThread::DispatchDataRequest(Word) { SendInvalidRequestReply(); }
+void TServerThread::DispatchDataRequest(Word requestCode) {
+  switch (requestCode) {
+    case REQUEST_DELALLMEMTABLES:
+      return HandleDeleteMemoryTables();
+    case REQUEST_GETTABLENAMES:
+      return HandleGetTableNames();
+    case REQUEST_OPENDATADIR:
+      return HandleOpenDatabase();
+    case REQUEST_CLOSEDATADIR:
+      return HandleCloseDatabase();
+    case REQUEST_ADDPASSWORD:
+    case REQUEST_DELPASSWORD:
+    case REQUEST_DELALLPASSWORDS:
+      return HandlePassword(requestCode);
+    case REQUEST_STARTTRANS:
+      return HandleStartTransaction();
+    case REQUEST_COMMITTRANS:
+      return HandleCommitTransaction();
+    case REQUEST_ROLLBACKTRANS:
+      return HandleRollbackTransaction();
+    case REQUEST_BACKUP:
+      return HandleBackup();
+    case REQUEST_BACKUPINFO:
+      return HandleBackupInfo();
+    case REQUEST_RESTORE:
+      return HandleRestore();
+    case REQUEST_CREATESTMT:
+    case REQUEST_PREPARESTMT:
+    case REQUEST_EXECUTESTMT:
+    case REQUEST_FREESTMT:
+    case REQUEST_SAVERESULT:
+      return HandleStatementRequest(requestCode);
+    case REQUEST_GETDBNAMES:
+      return HandleGetDatabaseNames();
+    case REQUEST_GETPROCNAMES:
+      return HandleGetProcedureNames();
+    case REQUEST_GETDBUSER:
+      return HandleGetDatabaseUser();
+    case REQUEST_GETSERVERNAME:
+    case REQUEST_GETSERVERDESC:
+      return HandleServerText(requestCode);
+    case REQUEST_GETDATETIME:
+    case REQUEST_GETUTCDATETIME:
+      return HandleDateTime(requestCode);
+    case REQUEST_PROCEDURE:
+      return HandleProcedure();
+    default:
+      // Cursor, table and record-block requests are served elsewhere once built; 770, 780 and
+      // the administration codes are never answered here.
+      SendInvalidRequestReply();
+  }
+}
