@@ -1273,6 +1273,8 @@ void TWinControl::WMOwnerDraw(TMessage& Message) {
   // The child is named by its window in the drawing records and by its
   // control ID in the measuring one (which has no window field).
   HWND child = nullptr;
+  // Anyone may send these; a message without its record is not ours to reflect.
+  if (Message.LParam == 0) return DefaultHandler(Message);
   switch (Message.Msg) {
     case WM_DRAWITEM: child = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam)->hwndItem; break;
     case WM_DELETEITEM: child = reinterpret_cast<DELETEITEMSTRUCT*>(Message.LParam)->hwndItem; break;
