@@ -116,7 +116,9 @@ TEST_F(CursorFiltersRemoteTest, FilterRequestsFollowTheServerVersion) {
     EXPECT_EQ(sent[2], expected);
     EXPECT_EQ(sent[2] != modern, t.Legacy);
     EXPECT_EQ(sent[4], ItemB1(1));  // incremental
-    if (t.Spare) EXPECT_EQ(sent[5], ItemB1(0));
+    if (t.Spare) {
+      EXPECT_EQ(sent[5], ItemB1(0));
+    }
     EXPECT_EQ(sent.back(), ItemB1(1));  // estimate
 
     c->AddFilter(nullptr, "", false, false, false, true, [](TObject*, Integer, const Byte*, Integer) { return true; },
@@ -128,7 +130,9 @@ TEST_F(CursorFiltersRemoteTest, FilterRequestsFollowTheServerVersion) {
     c->ActivateFilter(nullptr);
     const TItems reply = Harness->GetLastReply();
     ASSERT_EQ(reply.size(), t.Time ? 11u : 10u);
-    if (t.Time) EXPECT_EQ(reply[0], ItemF8(ServerCursor().GetFilterTime()));
+    if (t.Time) {
+      EXPECT_EQ(reply[0], ItemF8(ServerCursor().GetFilterTime()));
+    }
     // The server read the tree as it was meant.
     EXPECT_EQ(c->GetRecordCount(), 3);
   }
@@ -193,6 +197,26 @@ TEST_F(CursorFiltersRemoteTest, AHandleTheServerDoesNotKnowGives10050) {
   const int activations = Harness->Count(REQUEST_ACTIVATEFILTER);
   EXPECT_EQ(CursorErrorCode([&] { c->ActivateFilter(theirs); }), ZDB_NOSUCHFILTER);
   EXPECT_EQ(Harness->Count(REQUEST_ACTIVATEFILTER), activations);
+}
+
+TEST_F(CursorFiltersRemoteTest, AFilterReplyOutOfBoundsAddsNothing) {
+  Start(2);
+  TDataCursor* c = Keep(Remote());
+  // Handle 0 would later stand for every filter; level 3 is no level.
+  for (auto [handle, level] : {std::pair<Cardinal, Byte>{0, 2}, std::pair<Cardinal, Byte>{5, 3}}) {
+    Harness->Before = [handle, level](TFakeConnection& conn, TRemotePacket& request) {
+      if (request.GetCode() != REQUEST_ADDEXPRFILTER) return false;
+      conn.Reply(0, [&](TRemotePacket& p) {
+        p.WriteCardinal(handle);
+        p.WriteByte(level);
+      });
+      return true;
+    };
+    EXPECT_EQ(CursorErrorCode([&] { Add(*c, "Id > 1"); }), ZDB_UNCOMPRESS);
+    EXPECT_EQ(c->GetFilterCount(), 0);
+  }
+  Harness->Before = nullptr;
+  EXPECT_NE(Add(*c, "Id > 1"), nullptr);
 }
 
 TEST_F(CursorFiltersRemoteTest, TheServerRefusesATreeThatDoesNotFitItsTable) {
