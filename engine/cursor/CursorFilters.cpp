@@ -367,15 +367,17 @@ TFilter* TDataCursor::AddFilter(TObject* callbackData, const String& text, bool 
     FailFilter("invalid filter specified", 0, 0);
   }
   filter->Incremental = incremental;
-  if (IsRemote()) RemoteNotAvailable(filter->IsCallback ? REQUEST_ADDCALLBACKFILTER : REQUEST_ADDEXPRFILTER);
-  if (!filter->IsCallback) {
+  if (IsRemote()) {
+    // The server keeps and evaluates it; here it only holds the server's handle and level.
+    RemoteAddFilter(*filter, estimate);
+  } else if (!filter->IsCallback) {
     filter->OptimizationLevel = OptimizeExpression(filter->Tree, estimate);
     if (ReorderAndChain(filter->Tree, estimate)) {
       filter->Reordered = true;
       filter->OptimizationLevel = OptimizeExpression(filter->Tree, estimate);
     }
   }
-  filter->Bitmap = std::make_unique<TRecordsBitmap>();
+  if (!IsRemote()) filter->Bitmap = std::make_unique<TRecordsBitmap>();
   auto place = FFilters.end();
   if (!incremental)
     place = std::find_if(FFilters.begin(), FFilters.end(), [](const auto& f) { return f->Incremental; });
@@ -412,13 +414,15 @@ struct TReadGuard {
 }  // namespace
 
 void TDataCursor::DropFilter(TFilter* filter, bool skipServer) {
-  (void)skipServer;
   auto found = std::find_if(FFilters.begin(), FFilters.end(), [&](const auto& f) { return f.get() == filter; });
   if (filter && found == FFilters.end()) {
     UpdateFiltersActive();
     Fail(ZDB_NOSUCHFILTER);
   }
-  if (IsRemote()) RemoteNotAvailable(REQUEST_DROPFILTER);
+  if (IsRemote()) {
+    RemoteFilterChange(REQUEST_DROPFILTER, filter, skipServer);
+    return;
+  }
   if (filter)
     FFilters.erase(found);
   else
@@ -438,7 +442,10 @@ void TDataCursor::ActivateFilter(TFilter* filter) {
     UpdateFiltersActive();
     Fail(ZDB_NOSUCHFILTER);
   }
-  if (IsRemote()) RemoteNotAvailable(REQUEST_ACTIVATEFILTER);
+  if (IsRemote()) {
+    RemoteFilterChange(REQUEST_ACTIVATEFILTER, filter, false);
+    return;
+  }
   if (filter)
     filter->Activate();
   else
@@ -464,7 +471,10 @@ void TDataCursor::DeactivateFilter(TFilter* filter) {
     UpdateFiltersActive();
     Fail(ZDB_NOSUCHFILTER);
   }
-  if (IsRemote()) RemoteNotAvailable(REQUEST_DEACTIVATEFILTER);
+  if (IsRemote()) {
+    RemoteFilterChange(REQUEST_DEACTIVATEFILTER, filter, false);
+    return;
+  }
   if (filter)
     filter->Deactivate();
   else

@@ -107,10 +107,19 @@ void TDataCursor::ServeCallback(Word kind) {
   };
   std::vector<Byte> answer;
   switch (kind) {
-    case 1:
+    case 1: {
       // Without a callback filter the record is not in the view; its items stay unread.
-      answer.push_back(0);
+      TFilter* filter = FirstCallbackFilter();
+      bool keep = false;
+      if (filter) {
+        std::vector<Byte> record(FRecordSize, 0);
+        GetItem(record.data(), FRecordSize);
+        const Integer physical = reply.ReadInteger();
+        guarded([&] { keep = filter->Callback(filter->CallbackData, FRecordSize, record.data(), physical); });
+      }
+      answer.push_back(keep ? 1 : 0);
       break;
+    }
     case 2: {
       const Word percent = reply.ReadWord();
       guarded([&] { DoProgress(percent); });

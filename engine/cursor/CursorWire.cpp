@@ -49,6 +49,9 @@ const std::vector<TWireRequest>& CursorWireCatalogue() {
   // Stop-word count (-1: none), the words, the space and include sets as text.
   const std::vector<TWireItem> textParams = {F("stop word count", 4), Many(Text("stop word")), Text("space chars"),
                                              Text("include chars")};
+  // Older peers put one unused byte before a filter's estimate flag.
+  const TWireItem spareByte{.Name = "spare", .Kind = TWireWidth::Fixed, .Width = 1,
+                            .BeforeVersion = FilterSpareByteVersion};
   static const std::vector<TWireRequest> catalogue = [&] {
     std::vector<TWireRequest> c = {
         {REQUEST_CREATECURSOR, "create cursor", {F("database", 4)}, {F("cursor", 4)}},
@@ -149,6 +152,20 @@ const std::vector<TWireRequest>& CursorWireCatalogue() {
         {REQUEST_FREEBLOB, "free blob", {F("field", 2), Rec("record"), F("physical", 1), F("pass through", 1)}, {}},
         {REQUEST_FREEALLBLOBS, "free all blobs", {}, {}},
         {REQUEST_TEXTINDEXPARAMS, "text index params", {}, textParams},
+        {REQUEST_ADDEXPRFILTER,
+         "add expression filter",
+         {F("tree size", 4), Bytes("tree"), F("owns tree", 1), F("incremental", 1), spareByte, F("estimate", 1)},
+         {F("filter", 4), F("level", 1)}},
+        {REQUEST_ADDCALLBACKFILTER,
+         "add callback filter",
+         {F("incremental", 1), spareByte, F("estimate", 1)},
+         {F("filter", 4)}},
+        {REQUEST_DROPFILTER, "drop filter", Join({P, {F("filter", 4)}}), R},
+        {REQUEST_ACTIVATEFILTER,
+         "activate filter",
+         Join({P, {F("filter", 4)}}),
+         Join({{{"filter time", TWireWidth::Fixed, 8, FilterTimeVersion}}, R})},
+        {REQUEST_DEACTIVATEFILTER, "deactivate filter", Join({P, {F("filter", 4)}}), R},
         {REQUEST_READNEXTRECORDBLOCK, "read next record block", {F("count", 4)}, blockReply},
         {REQUEST_READPRIORRECORDBLOCK, "read prior record block", {F("count", 4)}, blockReply},
         {REQUEST_READFIRSTRECORDBLOCK, "read first record block", {F("count", 4)}, blockReply},
@@ -224,7 +241,9 @@ namespace {
 // Repeated items take as many as they can, giving back when the rest would not match.
 bool MatchFrom(const std::vector<TWireItem>& items, size_t item, const std::vector<Integer>& lengths, size_t at,
                Integer keySize, Integer recordSize, Int64 peerVersion) {
-  while (item < items.size() && items[item].FromVersion > peerVersion) ++item;
+  while (item < items.size() && (items[item].FromVersion > peerVersion ||
+                                 (items[item].BeforeVersion != 0 && peerVersion >= items[item].BeforeVersion)))
+    ++item;
   if (item == items.size()) return at == lengths.size();
   const TWireItem& spec = items[item];
   if (!spec.Repeated) {

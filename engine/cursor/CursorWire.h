@@ -23,6 +23,8 @@ struct TWireItem {
   Int64 FromVersion = 0;
   // The item may follow itself any number of times (one per record, field or slot).
   bool Repeated = false;
+  // Items a peer at or above this version neither sends nor expects (0: no limit).
+  Int64 BeforeVersion = 0;
 };
 
 struct TWireRequest {
@@ -56,5 +58,8 @@ bool SplitWireItems(const Byte* packet, Cardinal end, std::vector<Integer>& leng
 
 // Server-version gates of the cursor exchange.
 inline constexpr Int64 ErrorActionRetryVersion = 41900;
+// Filter requests: the activation's filter time from this version, the spare zero byte below that one.
+inline constexpr Int64 FilterTimeVersion = 40600;
+inline constexpr Int64 FilterSpareByteVersion = 41100;
 inline constexpr Int64 LegacyTokenKindsVersion = 40500;
 inline constexpr Int64 DataLostFlagVersion = 42500;

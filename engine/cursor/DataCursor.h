@@ -320,6 +320,9 @@ class TDataCursor : public TSafeObject,
   Integer GetFilterCount() const { return Integer(FFilters.size()); }
   // A handle from the wire: a live filter of this cursor, else 10050.
   TFilter* GetFilterByHandle(Cardinal handle) const;
+  // A server's check of a tree a client sent: every column names a field of this cursor with
+  // the field's type, else 10051 "invalid filter specified".
+  void CheckReceivedFilterTree(TExpToken* tree);
   TFilter* GetFilter(Integer i) const { return FFilters[size_t(i)].get(); }
   // Seconds of the last local activation.
   Double GetFilterTime() const { return FFilterTime; }
@@ -829,6 +832,11 @@ class TDataCursor : public TSafeObject,
   void RemoteDeleteIndex(Word code, const String& name);
   void RemoteSetIndexName(const String& name, Integer slot);
   void ServeCallback(Word kind);
+  // Remote filters (CursorFiltersRemote.cpp).
+  void RemoteAddFilter(TFilter& filter, bool estimate);
+  void RemoteFilterChange(Word code, TFilter* filter, bool skipServer);
+  // The filter the server's filter questions go to: the first callback filter of the list.
+  TFilter* FirstCallbackFilter() const;
   void RemoteOpen(bool inExchange);
   void RemoteCreate();
   void RemoteSimple(Word code);

@@ -13,6 +13,7 @@
 #include "platform/rtl/StringList.h"
 #include "engine/core/RequestCodes.h"
 #include "engine/cursor/CursorWire.h"
+#include "engine/expr/ExpTreeStream.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {
@@ -176,6 +177,7 @@ void TCursorHarness::Dispatch(TFakeConnection& c, TRemotePacket& request) {
   CheckItems(request.GetCode(), false, request.Data(), RemoteHeaderSize + request.Header().BodyLength,
              CursorOf(request));
   TDataCursor* cursor = CursorOf(request);
+  FConnection = &c;
   try {
     Serve(c, request, reply);
   } catch (const EZDBEngineError& e) {
@@ -634,7 +636,76 @@ void TCursorHarness::Serve(TFakeConnection& c, TRemotePacket& request, TRemotePa
       PutTextIndexParams(reply, &cursor.GetStopWords(), spaces, includes);
       return;
     }
+    case REQUEST_ADDEXPRFILTER: {
+      const Integer size = request.ReadInteger();
+      const std::vector<Byte> bytes = request.ReadBytes();
+      if (size != Integer(bytes.size())) RaiseEngineError(ZDB_REMOTEINVREQUEST);
+      const bool legacy = Server.Version <= LegacyTokenKindsVersion;
+      TExpToken* read = nullptr;
+      ReadExpTree(bytes.data(), bytes.size(), read, legacy);
+      TExpTreePtr tree(read);
+      if (legacy) DecodeLegacyTokenKinds(tree.get());
+      cursor.CheckReceivedFilterTree(tree.get());
+      // The tree read here is the server's own, whatever the client's filter does with its copy.
+      request.ReadBool();
+      const bool incremental = request.ReadBool();
+      if (Server.Version < FilterSpareByteVersion) request.ReadByte();
+      const bool estimate = request.ReadBool();
+      TFilter* filter = cursor.AddFilter(nullptr, "", false, false, estimate, incremental, {}, false, tree.get());
+      filter->OwnsTree = true;
+      tree.release();
+      reply.WriteCardinal(filter->GetHandle());
+      reply.WriteByte(filter->OptimizationLevel);
+      return;
+    }
+    case REQUEST_ADDCALLBACKFILTER: {
+      const bool incremental = request.ReadBool();
+      if (Server.Version < FilterSpareByteVersion) request.ReadByte();
+      const bool estimate = request.ReadBool();
+      TFilter* filter = cursor.AddFilter(
+          nullptr, "", false, false, estimate, incremental,
+          [this](TObject*, Integer size, const Byte* record, Integer physical) {
+            return AskClientFilter(record, size, physical);
+          },
+          false, nullptr);
+      reply.WriteCardinal(filter->GetHandle());
+      return;
+    }
+    case REQUEST_DROPFILTER:
+    case REQUEST_ACTIVATEFILTER:
+    case REQUEST_DEACTIVATEFILTER: {
+      cursor.ReadRequestPosition(request);
+      const Cardinal filterHandle = request.ReadCardinal();
+      TFilter* filter = filterHandle == 0 ? nullptr : cursor.GetFilterByHandle(filterHandle);
+      if (code == REQUEST_DROPFILTER) {
+        cursor.DropFilter(filter);
+      } else if (code == REQUEST_ACTIVATEFILTER) {
+        cursor.ActivateFilter(filter);
+        if (Server.Version >= FilterTimeVersion) reply.WriteDouble(cursor.GetFilterTime());
+      } else {
+        cursor.DeactivateFilter(filter);
+      }
+      cursor.PutReplyPosition(reply);
+      return;
+    }
     default:
       RaiseEngineError(ZDB_REMOTEINVREQUEST);
   }
+}
+
+bool TCursorHarness::AskClientFilter(const Byte* record, Integer recordSize, Integer physicalRecord) {
+  TFakeConnection* c = FConnection;
+  if (!c) return false;
+  c->Reply(ZDB_REMOTECALLBACK, [&](TRemotePacket& p) {
+    p.WriteWord(1);
+    p.WriteValue(record, Cardinal(recordSize));
+    p.WriteInteger(physicalRecord);
+  });
+  // No answer ends the question with false.
+  TRemotePacket answer;
+  TFakeRequest seen;
+  if (!c->ReadRequest(answer, seen, 2000) || seen.Code != REQUEST_CALLBACKRESPONSE || seen.Items.empty() ||
+      seen.Items[0].empty())
+    return false;
+  return seen.Items[0][0] != 0;
 }

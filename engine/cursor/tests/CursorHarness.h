@@ -44,4 +44,8 @@ class TCursorHarness {
   Cardinal FNextHandle = 100;
   std::mutex FReplyLock;
   std::vector<std::vector<Byte>> LastReply;
+  // The connection of the request being served: callback filters ask the client through it.
+  TFakeConnection* FConnection = nullptr;
+  // A server-side callback filter: asks the client with a filter callback (kind 1).
+  bool AskClientFilter(const Byte* record, Integer recordSize, Integer physicalRecord);
 };

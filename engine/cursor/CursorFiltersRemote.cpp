@@ -1,0 +1,97 @@
+// The filters of a remote cursor: the server keeps them, their bitmaps and the view; the
+// client holds each filter's server handle and answers the server's questions to a callback
+// filter. Also the server's check of a tree that arrived from a client.
+#include <algorithm>
+
+#include "engine/core/DataEngine.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/RequestCodes.h"
+#include "engine/core/Session.h"
+#include "engine/cursor/CursorWire.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/expr/ExpTreeStream.h"
+#include "platform/rtl/ByteIO.h"
+
+void TDataCursor::RemoteAddFilter(TFilter& filter, bool estimate) {
+  const Int64 version = GetServerVersion();
+  std::vector<Byte> tree;
+  if (!filter.IsCallback) {
+    if (version <= LegacyTokenKindsVersion) {
+      // Old servers number the node kinds their own way; our tree keeps ours.
+      TExpTreePtr copy(CopyExpTree(filter.Tree));
+      EncodeLegacyTokenKinds(copy.get());
+      WriteExpTree(copy.get(), tree);
+    } else {
+      WriteExpTree(filter.Tree, tree);
+    }
+  }
+  Cardinal handle = 0;
+  Byte level = 0;
+  RemoteCall(
+      filter.IsCallback ? REQUEST_ADDCALLBACKFILTER : REQUEST_ADDEXPRFILTER, false,
+      [&] {
+        if (!filter.IsCallback) {
+          PutIntegerItem(Integer(tree.size()));
+          PutItem(tree.data(), Integer(tree.size()));
+          PutByteItem(filter.OwnsTree ? 1 : 0);
+        }
+        PutByteItem(filter.Incremental ? 1 : 0);
+        if (version < FilterSpareByteVersion) PutByteItem(0);
+        PutByteItem(estimate ? 1 : 0);
+      },
+      [&](TRemotePacket& reply) {
+        handle = reply.ReadCardinal();
+        if (!filter.IsCallback) level = reply.ReadByte();
+      });
+  // Handle 0 means every filter on the wire: a server that hands it out (or a level no
+  // optimiser gives) sent a bad reply.
+  if (handle == 0 || level > 2) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
+  filter.RemoteHandle = handle;
+  filter.OptimizationLevel = level;
+}
+
+void TDataCursor::RemoteFilterChange(Word code, TFilter* filter, bool skipServer) {
+  if (!(code == REQUEST_DROPFILTER && skipServer)) {
+    const Cardinal handle = filter ? filter->RemoteHandle : 0;
+    RemoteCall(
+        code, true, [&] { PutIntegerItem(Integer(handle)); },
+        [&](TRemotePacket& reply) {
+          if (code == REQUEST_ACTIVATEFILTER && GetServerVersion() >= FilterTimeVersion)
+            FFilterTime = reply.ReadDouble();
+          ReadPosition();
+        });
+  }
+  // Our list follows only what the server did.
+  if (code == REQUEST_DROPFILTER) {
+    if (filter)
+      std::erase_if(FFilters, [&](const auto& f) { return f.get() == filter; });
+    else
+      FFilters.clear();
+  } else {
+    for (auto& f : FFilters) {
+      if (filter && f.get() != filter) continue;
+      if (code == REQUEST_ACTIVATEFILTER)
+        f->Activate();
+      else
+        f->Deactivate();
+    }
+  }
+  UpdateFiltersActive();
+}
+
+TFilter* TDataCursor::FirstCallbackFilter() const {
+  auto found = std::find_if(FFilters.begin(), FFilters.end(), [](const auto& f) { return f->IsCallback; });
+  return found == FFilters.end() ? nullptr : found->get();
+}
+
+void TDataCursor::CheckReceivedFilterTree(TExpToken* tree) {
+  if (!tree) return;
+  if (tree->Kind == tkColumnName) {
+    const TFieldDesc* field = TableFieldByNumber(tree->FieldNumber);
+    if (!field || tree->FieldNumber < 1 || field->DataType != tree->DataType)
+      FailFilter("invalid filter specified", 0, 0);
+  }
+  CheckReceivedFilterTree(tree->Left);
+  CheckReceivedFilterTree(tree->Right);
+  for (TExpToken* argument : tree->Arguments) CheckReceivedFilterTree(argument);
+}
