@@ -23,6 +23,7 @@
 #include "tools/ZdbToolRecords.h"
 #include "tools/ZdbToolTransfer.h"
 #include "tools/ZdbToolRepair.h"
+#include "tools/ZdbToolFolder.h"
 
 namespace {
 
@@ -91,12 +92,7 @@ int RunBackupCommand(const std::vector<String>& args) {
   if (args.size() < 3) return -1;
   const String& command = args[1];
   if (command != "backup" && command != "restore" && command != "backupinfo") return -1;
-  TDataEngine* engine = Engine();
-  if (!engine->Active) engine->Activate("zdb.lck");
-  if (!OsDirectoryExists(args[0])) {
-    std::fprintf(stderr, "zdbtool: no such folder: %s\n", args[0].c_str());
-    return 1;
-  }
+  if (!StartEngineForFolder(args[0], stderr)) return 1;
   const String folder = IncludeTrailingPathDelimiter(args[0]);
   if (command == "backup") return Backup(folder, args[2], args);
   if (command == "restore") return Restore(folder, args[2], args);

@@ -19,6 +19,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
+#include "tools/ZdbToolFolder.h"
 
 namespace {
 
@@ -348,12 +349,7 @@ int RunZdbRecordCommand(const std::vector<String>& args, std::FILE* out, std::FI
   if (args.size() < 2) return -1;
   const String& command = args[1];
   if (command != "create" && command != "append" && command != "list") return -1;
-  TDataEngine* engine = Engine();
-  if (!engine->Active) engine->Activate("zdb.lck");
-  if (!OsDirectoryExists(args[0])) {
-    std::fprintf(err, "zdbtool: no such folder: %s\n", args[0].c_str());
-    return 1;
-  }
+  if (!StartEngineForFolder(args[0], err)) return 1;
   const String folder = IncludeTrailingPathDelimiter(args[0]);
   TRecordTool tool{out, err};
   try {

@@ -8,6 +8,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/Strings.h"
+#include "tools/ZdbToolFolder.h"
 
 namespace {
 
@@ -23,14 +24,9 @@ int RunZdbRepairCommand(const std::vector<String>& args, std::FILE* out, std::FI
     std::fprintf(err, "%s", RepairUsage);
     return 2;
   }
-  TDataEngine* engine = Engine();
-  if (!engine->Active) engine->Activate("zdb.lck");
-  if (!OsDirectoryExists(args[0])) {
-    std::fprintf(err, "zdbtool: no such folder: %s\n", args[0].c_str());
-    return 1;
-  }
+  if (!StartEngineForFolder(args[0], err)) return 1;
   try {
-    TDataSession session(engine);
+    TDataSession session(Engine());
     TDataDirectory* directory =
         session.OpenDataDirectory("zdbtool", IncludeTrailingPathDelimiter(args[0]), false, false, false);
     // The directory owns its cursors.

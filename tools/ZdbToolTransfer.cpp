@@ -8,6 +8,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/Strings.h"
+#include "tools/ZdbToolFolder.h"
 
 namespace {
 
@@ -82,12 +83,7 @@ int RunZdbTransferCommand(const std::vector<String>& args, std::FILE* out, std::
   if (args.size() < 2) return -1;
   const String& command = args[1];
   if (command != "export" && command != "import" && command != "optimize") return -1;
-  TDataEngine* engine = Engine();
-  if (!engine->Active) engine->Activate("zdb.lck");
-  if (!OsDirectoryExists(args[0])) {
-    std::fprintf(err, "zdbtool: no such folder: %s\n", args[0].c_str());
-    return 1;
-  }
+  if (!StartEngineForFolder(args[0], err)) return 1;
   try {
     return Run(IncludeTrailingPathDelimiter(args[0]), args, out);
   } catch (const TUsageError& e) {

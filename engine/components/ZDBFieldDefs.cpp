@@ -1,5 +1,6 @@
 #include "engine/components/ZDBFieldDefs.h"
 
+#include "engine/components/ZDBCollectionUpdate.h"
 #include "platform/rtl/DBConsts.h"
 #include "platform/rtl/DBErrors.h"
 #include "platform/rtl/DataSet.h"
@@ -86,11 +87,7 @@ void TZDBFieldDef::Assign(TPersistent* Source) {
     TNamedItem::Assign(Source);
     return;
   }
-  TCollection* collection = GetCollection();
-  if (collection != nullptr) collection->BeginUpdate();
-  TScopeExit endUpdate([collection] {
-    if (collection != nullptr) collection->EndUpdate();
-  });
+  TZDBCollectionUpdate update(GetCollection());
   // A copy takes what the source holds, also a size this type would not be given by hand.
   if (plain != nullptr) {
     FFieldNo = plain->GetFieldNo();
@@ -120,11 +117,7 @@ void TZDBFieldDef::AssignTo(TPersistent* Dest) {
     TNamedItem::AssignTo(Dest);
     return;
   }
-  TCollection* collection = plain->GetCollection();
-  if (collection != nullptr) collection->BeginUpdate();
-  TScopeExit endUpdate([collection] {
-    if (collection != nullptr) collection->EndUpdate();
-  });
+  TZDBCollectionUpdate update(plain->GetCollection());
   plain->SetFieldNo(FFieldNo);
   plain->SetName(GetName());
   plain->SetDataType(FDataType);

@@ -1,5 +1,6 @@
 #include "engine/components/ZDBIndexDefs.h"
 
+#include "engine/components/ZDBCollectionUpdate.h"
 #include "platform/rtl/DBConsts.h"
 #include "platform/rtl/DBErrors.h"
 #include "platform/rtl/DataSet.h"
@@ -43,11 +44,7 @@ void TZDBIndexDef::Assign(TPersistent* Source) {
     TNamedItem::Assign(Source);
     return;
   }
-  TCollection* collection = GetCollection();
-  if (collection != nullptr) collection->BeginUpdate();
-  TScopeExit endUpdate([collection] {
-    if (collection != nullptr) collection->EndUpdate();
-  });
+  TZDBCollectionUpdate update(GetCollection());
   if (plain != nullptr) {
     SetName(plain->GetName());
     SetFields(plain->GetFields());
@@ -69,11 +66,7 @@ void TZDBIndexDef::AssignTo(TPersistent* Dest) {
     TNamedItem::AssignTo(Dest);
     return;
   }
-  TCollection* collection = plain->GetCollection();
-  if (collection != nullptr) collection->BeginUpdate();
-  TScopeExit endUpdate([collection] {
-    if (collection != nullptr) collection->EndUpdate();
-  });
+  TZDBCollectionUpdate update(plain->GetCollection());
   plain->SetName(GetName());
   plain->SetFields(GetFields());
   plain->SetDescFields(FDescFields);

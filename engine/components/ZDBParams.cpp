@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/components/ZDBCollectionUpdate.h"
 #include "engine/components/ZDBHookConsts.h"
 #include "engine/components/ZDBParamTypes.h"
 #include "platform/rtl/Bcd.h"
@@ -365,14 +366,7 @@ void TZDBParam::AssignTo(TPersistent* Dest) {
     return;
   }
   if (auto* param = dynamic_cast<TParam*>(Dest)) {
-    TCollection* collection = param->GetCollection();
-    if (collection != nullptr) collection->BeginUpdate();
-    struct TEnd {
-      TCollection* c;
-      ~TEnd() {
-        if (c != nullptr) c->EndUpdate();
-      }
-    } end{collection};
+    TZDBCollectionUpdate update(param->GetCollection());
     param->SetDataType(GetDataType());
     if (IsNull())
       param->SetValue(TVariant::Null());

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/components/ZDBCollectionUpdate.h"
 #include "engine/components/ZDBHookConsts.h"
 #include "engine/components/ZDBParamTypes.h"
 #include "engine/components/ZDBParams.h"
@@ -110,11 +111,7 @@ Word TZDBParams::ToEngineRecord(TParamBlock& Block) const {
 
 void TZDBParams::FromRecord(const std::vector<TFieldDesc>& Descs, const Byte* Record, size_t RecordSize,
                             const TBlobSource& Blobs) {
-  BeginUpdate();
-  struct TEnd {
-    TZDBParams* p;
-    ~TEnd() { p->EndUpdate(); }
-  } end{this};
+  TZDBCollectionUpdate update(this);
   Clear();
   for (size_t i = 0; i < Descs.size(); ++i) {
     const TFieldDesc& d = Descs[i];
@@ -163,11 +160,7 @@ void TZDBParams::FromEngineRecord(Word Count, const Byte* const* Descriptors, co
 }
 
 void TZDBParams::ReadData(TStream* Stream) {
-  BeginUpdate();
-  struct TEnd {
-    TZDBParams* p;
-    ~TEnd() { p->EndUpdate(); }
-  } end{this};
+  TZDBCollectionUpdate update(this);
   Clear();
   const Cardinal count = detail::ReadStreamU32(Stream);
   for (Cardinal i = 0; i < count; ++i) {

@@ -6,32 +6,12 @@
 #include "engine/core/RequestCodes.h"
 #include "engine/core/tests/FakeRemoteServer.h"
 #include "tools/AdminProbeCommand.h"
+#include "tools/tests/ToolRun.h"
 
 namespace {
 
-std::string Drain(std::FILE* f) {
-  std::string text;
-  std::rewind(f);
-  char buffer[512];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
-
-struct TProbeRun {
-  int Code = -1;
-  std::string Out;
-  std::string Err;
-};
-
-TProbeRun RunProbe(const std::vector<String>& args) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  TProbeRun r;
-  r.Code = RunAdminProbe(args, out, err);
-  r.Out = Drain(out);
-  r.Err = Drain(err);
-  return r;
+TToolRun RunProbe(const std::vector<String>& args) {
+  return CaptureToolRun([&](std::FILE* out, std::FILE* err) { return RunAdminProbe(args, out, err); });
 }
 
 struct AdminProbeFixture : ::testing::Test {
@@ -75,7 +55,7 @@ struct AdminProbeFixture : ::testing::Test {
 
 TEST_F(AdminProbeFixture, EncryptsAndStopsAtARepeatedSession) {
   const String port = std::to_string(server.Port());
-  const TProbeRun r = RunProbe({"--compress", "6", "127.0.0.1", port, "admin", "secret"});
+  const TToolRun r = RunProbe({"--compress", "6", "127.0.0.1", port, "admin", "secret"});
   EXPECT_EQ(r.Code, 0) << r.Err;
   EXPECT_NE(r.Out.find("Up-time: 42 seconds"), std::string::npos) << r.Out;
   EXPECT_NE(r.Out.find("#1 user admin"), std::string::npos) << r.Out;
@@ -100,7 +80,7 @@ TEST_F(AdminProbeFixture, UsageErrors) {
       {{"--compress"}, "--compress takes a level"},
   };
   for (const Case& c : cases) {
-    const TProbeRun r = RunProbe(c.Args);
+    const TToolRun r = RunProbe(c.Args);
     EXPECT_EQ(r.Code, 2);
     EXPECT_NE(r.Err.find(c.Err), std::string::npos) << r.Err;
   }

@@ -6,41 +6,21 @@
 
 #include "engine/core/tests/FileTestFolder.h"
 #include "tools/ZdbToolRecords.h"
+#include "tools/tests/ToolRun.h"
 
 namespace {
 
-struct TRun {
-  int Code = -1;
-  std::string Out;
-  std::string Err;
-};
-
-std::string Drain(std::FILE* f) {
-  std::string text;
-  std::rewind(f);
-  char buffer[512];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
-
 class ZdbToolRecordsTest : public ::testing::Test {
  protected:
-  TRun Run(std::vector<String> args) {
+  TToolRun Run(std::vector<String> args) {
     args.insert(args.begin(), Folder.Path());
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    TRun r;
-    r.Code = RunZdbRecordCommand(args, out, err);
-    r.Out = Drain(out);
-    r.Err = Drain(err);
-    return r;
+    return CaptureToolRun([&](std::FILE* out, std::FILE* err) { return RunZdbRecordCommand(args, out, err); });
   }
   FileTestFolder Folder;
 };
 
 TEST_F(ZdbToolRecordsTest, CreateAppendAndListInIndexOrder) {
-  TRun r = Run({"create", "people", "Id:autoinc", "Name:string:20", "Born:date", "Score:float", "Ok:boolean",
+  TToolRun r = Run({"create", "people", "Id:autoinc", "Name:string:20", "Born:date", "Score:float", "Ok:boolean",
                 "Notes:memo", "--index", "ByName:Name"});
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_EQ(r.Out, "created people with 6 fields and 1 indexes\n");
@@ -85,21 +65,20 @@ TEST_F(ZdbToolRecordsTest, MistakesGetClearMessages) {
       {{"list", "t", "NoSuchIndex"}, 1, "NoSuchIndex"},
   };
   for (const TCase& k : cases) {
-    const TRun r = Run(k.args);
+    const TToolRun r = Run(k.args);
     EXPECT_EQ(r.Code, k.code) << k.args[1] << " " << k.message << ": " << r.Err;
     EXPECT_NE(r.Err.find(k.message), std::string::npos) << r.Err;
   }
   ASSERT_EQ(Run({"append", "t", "1", "ab"}).Code, 0);
-  const TRun dup = Run({"append", "t", "2", "ab"});
+  const TToolRun dup = Run({"append", "t", "2", "ab"});
   EXPECT_EQ(dup.Code, 1);
   EXPECT_NE(dup.Err.find("Duplicate key found in the index 'ByCode' of the table 't'"), std::string::npos) << dup.Err;
   EXPECT_EQ(Run({"list", "t"}).Out, "Id\tCode\n1\tab\n(1 records)\n");
   std::vector<String> none = {"nowhere/at/all", "list", "t"};
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  EXPECT_EQ(RunZdbRecordCommand(none, out, err), 1);
-  EXPECT_NE(Drain(err).find("no such folder"), std::string::npos);
-  Drain(out);
+  const TToolRun missing =
+      CaptureToolRun([&](std::FILE* out, std::FILE* err) { return RunZdbRecordCommand(none, out, err); });
+  EXPECT_EQ(missing.Code, 1);
+  EXPECT_NE(missing.Err.find("no such folder"), std::string::npos);
   EXPECT_EQ(RunZdbRecordCommand({Folder.Path(), "tables"}, nullptr, nullptr), -1);
 }
 

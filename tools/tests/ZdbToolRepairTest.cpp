@@ -8,23 +8,9 @@
 #include "engine/core/tests/FileTestFolder.h"
 #include "tools/ZdbToolRecords.h"
 #include "tools/ZdbToolRepair.h"
+#include "tools/tests/ToolRun.h"
 
 namespace {
-
-struct TRun {
-  int Code = -1;
-  std::string Out;
-  std::string Err;
-};
-
-std::string Drain(std::FILE* f) {
-  std::string text;
-  std::rewind(f);
-  char buffer[512];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -33,16 +19,12 @@ std::string ReadAll(const std::string& path) {
 
 class ZdbToolRepairTest : public ::testing::Test {
  protected:
-  TRun Run(std::vector<String> args) {
+  TToolRun Run(std::vector<String> args) {
     args.insert(args.begin(), Folder.Path());
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    TRun r;
-    r.Code = RunZdbRepairCommand(args, out, err);
-    if (r.Code < 0) r.Code = RunZdbRecordCommand(args, out, err);
-    r.Out = Drain(out);
-    r.Err = Drain(err);
-    return r;
+    return CaptureToolRun([&](std::FILE* out, std::FILE* err) {
+      int code = RunZdbRepairCommand(args, out, err);
+      return code < 0 ? RunZdbRecordCommand(args, out, err) : code;
+    });
   }
   FileTestFolder Folder;
 };
@@ -50,7 +32,7 @@ class ZdbToolRepairTest : public ::testing::Test {
 TEST_F(ZdbToolRepairTest, StaleIndexIsReportedRepairedAndThenInOrder) {
   ASSERT_EQ(Run({"create", "people", "Id:integer", "Name:string:10", "--unique", "ByName:Name"}).Code, 0);
   ASSERT_EQ(Run({"append", "people", "1", "Ann"}).Code, 0);
-  TRun r = Run({"verify", "people"});
+  TToolRun r = Run({"verify", "people"});
   EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
   EXPECT_NE(r.Out.find("Verification of table people started at "), std::string::npos);
 
@@ -69,7 +51,7 @@ TEST_F(ZdbToolRepairTest, StaleIndexIsReportedRepairedAndThenInOrder) {
 
 TEST_F(ZdbToolRepairTest, UsageAndMissingTable) {
   EXPECT_EQ(Run({"verify"}).Code, 2);
-  TRun r = Run({"verify", "nothing"});
+  TToolRun r = Run({"verify", "nothing"});
   EXPECT_EQ(r.Code, 1);
   EXPECT_FALSE(r.Err.empty());
 }
@@ -80,7 +62,7 @@ namespace {
 
 TEST_F(ZdbToolRepairTest, UpgradeOfCurrentTableSaysSo) {
   ASSERT_EQ(Run({"create", "people", "Id:integer"}).Code, 0);
-  TRun r = Run({"upgrade", "people"});
+  TToolRun r = Run({"upgrade", "people"});
   EXPECT_EQ(r.Code, 0) << r.Err;
   EXPECT_EQ(r.Out, "people is already at the highest table version of 4.00, upgrade aborted\n");
 }

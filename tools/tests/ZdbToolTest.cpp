@@ -10,32 +10,12 @@
 #include "engine/core/tests/SmallTable.h"
 #include "platform/os/OsFile.h"
 #include "tools/ZdbToolCommands.h"
+#include "tools/tests/ToolRun.h"
 
 namespace {
 
-struct TRun {
-  int Code = -1;
-  std::string Out;
-  std::string Err;
-};
-
-std::string Drain(std::FILE* f) {
-  std::string text;
-  std::rewind(f);
-  char buffer[512];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
-
-TRun RunTool(const std::vector<String>& args) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  TRun r;
-  r.Code = RunZdbTool(args, out, err);
-  r.Out = Drain(out);
-  r.Err = Drain(err);
-  return r;
+TToolRun RunTool(const std::vector<String>& args) {
+  return CaptureToolRun([&](std::FILE* out, std::FILE* err) { return RunZdbTool(args, out, err); });
 }
 
 void MakeSample(const FileTestFolder& folder, const String& password = "") {
@@ -62,7 +42,7 @@ TEST(ZdbTool, ShowsARealTable) {
   FileTestFolder folder;
   MakeSample(folder);
 
-  TRun r = RunTool({folder.Path(), "info", "people"});
+  TToolRun r = RunTool({folder.Path(), "info", "people"});
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_TRUE(Has(r.Out, "records 2  physical 2")) << r.Out;
   EXPECT_TRUE(Has(r.Out, "last RecordID 2")) << r.Out;
@@ -97,7 +77,7 @@ TEST(ZdbTool, ClearErrors) {
       {{folder.Path(), "explode"}, 2, "usage"},
   };
   for (const auto& c : cases) {
-    const TRun r = RunTool(c.args);
+    const TToolRun r = RunTool(c.args);
     EXPECT_EQ(r.Code, c.code) << c.text;
     EXPECT_TRUE(Has(r.Err, c.text)) << r.Err;
   }
@@ -109,7 +89,7 @@ TEST(ZdbTool, ClearErrors) {
     const Byte junk[16] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
     f.WriteAt(9, junk, sizeof junk);
   }
-  TRun r = RunTool({folder.Path(), "info", "people"});
+  TToolRun r = RunTool({folder.Path(), "info", "people"});
   EXPECT_EQ(r.Code, 1);
   EXPECT_TRUE(Has(r.Err, "people.idx")) << r.Err;
   {
@@ -134,7 +114,7 @@ TEST(ZdbTool, EncryptedTables) {
   FileTestFolder folder;
   MakeSample(folder, "Open Sesame");
   // Without a password: the clear data header, and a word on the rest.
-  TRun r = RunTool({folder.Path(), "info", "people"});
+  TToolRun r = RunTool({folder.Path(), "info", "people"});
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_TRUE(Has(r.Out, "records 2  physical 2")) << r.Out;
   EXPECT_TRUE(Has(r.Out, "encrypted 1")) << r.Out;
@@ -164,7 +144,7 @@ TEST(ZdbTool, PageAndBlockCountsAtTheirLowestStoredValue) {
     const Byte lowest[4] = {0, 0, 0, 0x80};
     ASSERT_EQ(f.WriteAt(29, lowest, 4), 4);  // the next page, the next block
   }
-  const TRun r = RunTool({folder.Path(), "info", "people"});
+  const TToolRun r = RunTool({folder.Path(), "info", "people"});
   EXPECT_EQ(r.Code, 0) << r.Err;
   EXPECT_TRUE(Has(r.Out, "pages -2147483649")) << r.Out;
   EXPECT_TRUE(Has(r.Out, "blocks -2147483649")) << r.Out;

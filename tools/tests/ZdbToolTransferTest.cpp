@@ -9,6 +9,7 @@
 #include "platform/os/OsFileSystem.h"
 #include "tools/ZdbToolRecords.h"
 #include "tools/ZdbToolTransfer.h"
+#include "tools/tests/ToolRun.h"
 
 namespace {
 
@@ -16,18 +17,12 @@ class ZdbToolTransferTest : public ::testing::Test {
  protected:
   int Run(std::vector<String> args, std::string* output = nullptr) {
     args.insert(args.begin(), Folder.Path());
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    int code = RunZdbRecordCommand(args, out, err);
-    if (code < 0) code = RunZdbTransferCommand(args, out, err);
-    std::rewind(out);
-    char buffer[512];
-    std::string text;
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
-    if (output) *output = text;
-    std::fclose(out);
-    std::fclose(err);
-    return code;
+    TToolRun r = CaptureToolRun([&](std::FILE* out, std::FILE* err) {
+      int code = RunZdbRecordCommand(args, out, err);
+      return code < 0 ? RunZdbTransferCommand(args, out, err) : code;
+    });
+    if (output) *output = r.Out;
+    return r.Code;
   }
   String File(const String& name) { return Folder.Path() + OS_PATH_DELIMITER + name; }
   FileTestFolder Folder;

@@ -106,6 +106,21 @@ String ReadBytes(TStream* Stream, Int64 Count) {
   return result;
 }
 
+// A value of N bytes on the stream, decoded by Load or encoded by Store.
+template <int N, class TLoad>
+auto ReadFixed(TStream* Stream, TLoad Load) {
+  Byte b[N];
+  Stream->ReadBuffer(b, N);
+  return Load(b);
+}
+
+template <int N, class TStore, class T>
+void WriteFixed(TStream* Stream, TStore Store, T Value) {
+  Byte b[N];
+  Store(b, Value);
+  Stream->WriteBuffer(b, N);
+}
+
 }  // namespace
 
 String StreamReadAnsiString(TStream* Stream) {
@@ -144,75 +159,31 @@ Byte StreamReadByte(TStream* Stream) {
 
 void StreamWriteByte(TStream* Stream, Byte Value) { Stream->WriteBuffer(&Value, 1); }
 
-SmallInt StreamReadSmallint(TStream* Stream) {
-  Byte b[2];
-  Stream->ReadBuffer(b, 2);
-  return LoadI16(b);
-}
+SmallInt StreamReadSmallint(TStream* Stream) { return ReadFixed<2>(Stream, LoadI16); }
 
-void StreamWriteSmallint(TStream* Stream, SmallInt Value) {
-  Byte b[2];
-  StoreI16(b, Value);
-  Stream->WriteBuffer(b, 2);
-}
+void StreamWriteSmallint(TStream* Stream, SmallInt Value) { WriteFixed<2>(Stream, StoreI16, Value); }
 
-Word StreamReadWord(TStream* Stream) {
-  Byte b[2];
-  Stream->ReadBuffer(b, 2);
-  return LoadU16(b);
-}
+Word StreamReadWord(TStream* Stream) { return ReadFixed<2>(Stream, LoadU16); }
 
-void StreamWriteWord(TStream* Stream, Word Value) {
-  Byte b[2];
-  StoreU16(b, Value);
-  Stream->WriteBuffer(b, 2);
-}
+void StreamWriteWord(TStream* Stream, Word Value) { WriteFixed<2>(Stream, StoreU16, Value); }
 
-Integer StreamReadInteger(TStream* Stream) {
-  Byte b[4];
-  Stream->ReadBuffer(b, 4);
-  return LoadI32(b);
-}
+Integer StreamReadInteger(TStream* Stream) { return ReadFixed<4>(Stream, LoadI32); }
 
-void StreamWriteInteger(TStream* Stream, Integer Value) {
-  Byte b[4];
-  StoreI32(b, Value);
-  Stream->WriteBuffer(b, 4);
-}
+void StreamWriteInteger(TStream* Stream, Integer Value) { WriteFixed<4>(Stream, StoreI32, Value); }
 
-Int64 StreamReadInt64(TStream* Stream) {
-  Byte b[8];
-  Stream->ReadBuffer(b, 8);
-  return LoadI64(b);
-}
+Int64 StreamReadInt64(TStream* Stream) { return ReadFixed<8>(Stream, LoadI64); }
 
-void StreamWriteInt64(TStream* Stream, Int64 Value) {
-  Byte b[8];
-  StoreI64(b, Value);
-  Stream->WriteBuffer(b, 8);
-}
+void StreamWriteInt64(TStream* Stream, Int64 Value) { WriteFixed<8>(Stream, StoreI64, Value); }
 
 Currency StreamReadCurrency(TStream* Stream) { return Currency::FromScaled(StreamReadInt64(Stream)); }
 
 void StreamWriteCurrency(TStream* Stream, Currency Value) { StreamWriteInt64(Stream, Value.Scaled); }
 
-TDateTime StreamReadDateTime(TStream* Stream) {
-  Byte b[8];
-  Stream->ReadBuffer(b, 8);
-  return LoadDouble(b);
-}
+TDateTime StreamReadDateTime(TStream* Stream) { return ReadFixed<8>(Stream, LoadDouble); }
 
-void StreamWriteDateTime(TStream* Stream, TDateTime Value) {
-  Byte b[8];
-  StoreDouble(b, Value);
-  Stream->WriteBuffer(b, 8);
-}
+void StreamWriteDateTime(TStream* Stream, TDateTime Value) { WriteFixed<8>(Stream, StoreDouble, Value); }
 
-double StreamReadExtended(TStream* Stream) {
-  Byte b[Extended80Size];
-  Stream->ReadBuffer(b, Extended80Size);
-  return Extended80ToDouble(b);
-}
+double StreamReadExtended(TStream* Stream) { return ReadFixed<Extended80Size>(Stream, Extended80ToDouble); }
 
 void StreamWriteExtended(TStream* Stream, double Value) {
   Byte b[Extended80Size];

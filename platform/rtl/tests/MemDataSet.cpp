@@ -5,6 +5,7 @@
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/DBConsts.h"
 #include "platform/rtl/DBErrors.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 
@@ -237,11 +238,7 @@ bool TMemDataSet::Accepts(const TRow& Row) {
   RowToBuffer(Row, FFilterBuffer);
   const TDataSetState saved = SetTempState(dsFilter);
   bool accept = true;
-  struct Restore {
-    TMemDataSet* ds;
-    TDataSetState s;
-    ~Restore() { ds->RestoreState(s); }
-  } restore{this, saved};
+  TScopeExit restore([this, saved] { RestoreState(saved); });
   FOnFilterRecord(this, accept);
   return accept;
 }
@@ -454,11 +451,7 @@ bool TMemDataSet::MatchRow(const TRow& Row, const std::vector<TField*>& Fields, 
                            TLocateOptions Options) {
   RowToBuffer(Row, FFilterBuffer);
   const TDataSetState saved = SetTempState(dsFilter);
-  struct Restore {
-    TMemDataSet* ds;
-    TDataSetState s;
-    ~Restore() { ds->RestoreState(s); }
-  } restore{this, saved};
+  TScopeExit restore([this, saved] { RestoreState(saved); });
   for (size_t i = 0; i < Fields.size(); ++i) {
     const TVariant want = i < Values.size() ? Values[i] : TVariant::Null();
     const TVariant have = Fields[i]->GetAsVariant();
@@ -502,11 +495,7 @@ TVariant TMemDataSet::Lookup(const String& KeyFields, const std::vector<TVariant
   if (index < 0) return TVariant::Null();
   RowToBuffer(FRows[static_cast<size_t>(FView[static_cast<size_t>(index)])], FFilterBuffer);
   const TDataSetState saved = SetTempState(dsFilter);
-  struct Restore {
-    TMemDataSet* ds;
-    TDataSetState s;
-    ~Restore() { ds->RestoreState(s); }
-  } restore{this, saved};
+  TScopeExit restore([this, saved] { RestoreState(saved); });
   return FieldByName(ResultFields)->GetAsVariant();
 }
 

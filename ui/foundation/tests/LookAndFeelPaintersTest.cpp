@@ -11,6 +11,7 @@
 #include "platform/gui/TestSeams.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxThemes.h"
+#include "ui/foundation/tests/PictureTestSupport.h"
 #include "ui/foundation/uiLookAndFeel.h"
 #include "ui/foundation/uiThemedPainter.h"
 #include "ui/foundation/uiUltraFlatPainter.h"
@@ -66,13 +67,7 @@ TEST_F(LookAndFeelPainters, ColourChangeOrderPaletteCachesLooks) {
   if (!AreThemeKindsUsable(0)) GTEST_SKIP() << "no visual styles here";
   // The scheme the next load finds: "HomeStead", the olive one.
   TOffice11ThemeBinding binding;
-  binding.GetCurrentThemeName = [](LPWSTR file, int fileSize, LPWSTR color, int colorSize, LPWSTR size,
-                                   int sizeSize) -> HRESULT {
-    wcsncpy(file, L"Luna.msstyles", fileSize);
-    wcsncpy(color, L"HomeStead", colorSize);
-    wcsncpy(size, L"NormalSize", sizeSize);
-    return S_OK;
-  };
+  binding.GetCurrentThemeName = OliveLunaThemeName;
   SetOffice11ThemeBinding({});
   ReloadOffice11Palette();
   ASSERT_NE(CurrentOffice11ColorScheme(), 2);

@@ -12,6 +12,7 @@
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxThemes.h"
 #include "ui/foundation/tests/FakePageControl.h"
+#include "ui/foundation/tests/PictureTestSupport.h"
 #include "ui/foundation/uiLookAndFeel.h"
 #include "ui/foundation/uiPCPainters.h"
 #include "ui/foundation/uiPCPaintersFactory.h"
@@ -645,13 +646,7 @@ TEST(PCSlantedPainter, OneNoteFollowsTheColourScheme) {
   InitializePCPaintersUnit();
   TOffice11ThemeBinding binding;
   binding.ThemesUsable = [] { return true; };
-  binding.GetCurrentThemeName = [](LPWSTR file, int fileSize, LPWSTR color, int colorSize, LPWSTR size,
-                                   int sizeSize) -> HRESULT {
-    wcsncpy(file, L"Luna.msstyles", fileSize);
-    wcsncpy(color, L"HomeStead", colorSize);
-    wcsncpy(size, L"NormalSize", sizeSize);
-    return S_OK;
-  };
+  binding.GetCurrentThemeName = OliveLunaThemeName;
   SetOffice11ThemeBinding(binding);
   ASSERT_NE(GetPaletteListener(), nullptr);
   SendMessageA(GetPaletteListener()->GetWindowHandle(), WM_SYSCOLORCHANGE, 0, 0);
@@ -675,15 +670,7 @@ TEST(PCSlantedPainter, OneNoteFollowsTheColourScheme) {
 
 namespace {
 
-String sheetFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  String folder(path);
-  folder.erase(folder.find_last_of("\\/") + 1);
-  folder += "pc-painters";
-  CreateDirectoryA(folder.c_str(), nullptr);
-  return folder + "\\";
-}
+String sheetFolder() { return FolderBesideExecutable("pc-painters"); }
 
 // Four captioned tabs (selected, hot, disabled, plain) and the whole
 // navigator along one side of a control, laid out as a page control would.

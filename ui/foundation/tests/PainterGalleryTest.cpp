@@ -12,6 +12,7 @@
 #include "platform/gui/TestSeams.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxThemes.h"
+#include "ui/foundation/tests/PictureTestSupport.h"
 #include "ui/foundation/uiOffice11Painter.h"
 #include "ui/foundation/uiStandardPainters.h"
 #include "ui/foundation/uiThemedPainter.h"
@@ -118,15 +119,7 @@ std::unique_ptr<TBitmap> drawSheet(const TuiCustomLookAndFeelPainter* P) {
   return bitmap;
 }
 
-String galleryFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  String folder(path);
-  folder.erase(folder.find_last_of("\\/") + 1);
-  folder += "painter-gallery";
-  CreateDirectoryA(folder.c_str(), nullptr);
-  return folder + "\\";
-}
+String galleryFolder() { return FolderBesideExecutable("painter-gallery"); }
 
 // Rows of pixels where two sheets differ, for a readable failure.
 Integer differingPixels(TBitmap* A, TBitmap* B, TPoint& First) {
