@@ -354,7 +354,7 @@ TEST(PCTabsPainter, LightenColorBrightensThroughHueSaturationBrightness) {
   auto reference = [](TColor Color, Integer Percent) {
     Cardinal rgb = ColorToRGB(Color);
     double c[3] = {double(rgb & 0xFF), double((rgb >> 8) & 0xFF), double((rgb >> 16) & 0xFF)};
-    double max = std::max({c[0], c[1], c[2]}), min = std::min({c[0], c[1], c[2]});
+    double max = std::max({c[0], c[1], c[2]});
     double v = std::min(1.0, max / 255 * (100 + Percent) / 100);
     if (max == 0) return Cardinal(0);
     double scale = v * 255 / max;  // same hue and saturation, brighter
