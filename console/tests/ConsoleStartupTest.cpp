@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/Avisos.h"
+#include "console/CryptoTwofish.h"
 #include "console/Excepciones.h"
 #include "console/tests/ConsoleDriver.h"
 #include "console/tests/MemLanguageTable.h"
@@ -52,6 +53,22 @@ TEST(ConsoleStartup, SetsUpTheUnitsInOrder) {
   EXPECT_TRUE(MessageBeeps[0] && !MessageBeeps[1] && MessageBeeps[2] && !MessageBeeps[3]);
   EXPECT_EQ(SavedCursorCount(), 0);
   EXPECT_TRUE(driver.MessageBoxes().empty());
+}
+
+TEST(ConsoleStartup, CipherNoticesGoThroughTheMessageDialog) {
+  TRestore restore;
+  TConsoleDriver driver;
+  console_test::TMemLanguageTable table;
+  ASSERT_EQ(InitializeConsole([&] { return &table; }), 0);
+  String caption;
+  driver.AnswerModals({[&](TCustomForm* f) -> TModalResult {
+    caption = f->GetCaption();
+    return dynamic_cast<TFormAvisos*>(f) ? mrOk : mrAbort;
+  }});
+  EXPECT_EQ(Encripta("text", "k"), "");
+  EXPECT_EQ(driver.ModalsShown(), 1);
+  EXPECT_FALSE(caption.empty());
+  EXPECT_TRUE(driver.MessageBoxes().empty()) << "no plain message box once the dialog took over";
 }
 
 }  // namespace
