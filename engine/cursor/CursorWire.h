@@ -42,6 +42,8 @@ extern const std::vector<TWireItem> WirePositionReceived;
 const TWireRequest* FindCursorWireRequest(Word code);
 // Every entry, in code order.
 const std::vector<TWireRequest>& CursorWireCatalogue();
+// The table maintenance requests (part of the catalogue).
+const std::vector<TWireRequest>& MaintenanceWireRequests();
 // Codes that leave the cursor's last positioning request alone.
 bool IsNonPositioningRequest(Word code);
 
@@ -58,3 +60,5 @@ bool SplitWireItems(const Byte* packet, Cardinal end, std::vector<Integer>& leng
 inline constexpr Int64 ErrorActionRetryVersion = 41900;
 inline constexpr Int64 LegacyTokenKindsVersion = 40500;
 inline constexpr Int64 DataLostFlagVersion = 42500;
+// Stream requests carry their mode and error-handler flag from this version.
+inline constexpr Int64 StreamModeVersion = 41700;
