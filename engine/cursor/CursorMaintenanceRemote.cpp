@@ -2,6 +2,7 @@
 // own cursor and forwards the callbacks the client asked for.
 #include <algorithm>
 
+#include "engine/core/DataDirectory.h"
 #include "engine/core/DataEngine.h"
 #include "engine/core/DataFileFormat.h"
 #include "engine/core/EngineError.h"
@@ -91,6 +92,13 @@ Integer TDataCursor::RemoteTextTransfer(Word code, const String& fileName, char 
                                         const std::vector<const TFieldDesc*>& fields, const String& dateFormat,
                                         const String& timeFormat, char decimalSeparator, bool fieldNames,
                                         bool progress) {
+  // The name travels as a short string; a cut one would name another file on the server.
+  if (fileName.size() > MaxRemoteTextLength) {
+    TEngineErrorContext context;
+    context.Table = fileName;
+    context.Database = FDatabase->GetDisplayName();
+    GetSession()->GetEngine()->RaiseError(ZDB_OSEACCES, context);
+  }
   RemoteCall(
       code, true,
       [&] {

@@ -245,6 +245,11 @@ TEST_F(CursorMaintenanceRemoteTest, DelimitedTextIsWrittenAndReadByTheServer) {
   EXPECT_EQ(CursorErrorCode([&] { c->ImportTable(Folder / "in.txt", ';', {&f[0]}, "", "", '.', false, false); }, &e),
             ZDB_IMPORTERROR);
   EXPECT_NE(e.Message().find("Invalid number of fields"), String::npos);
+  // A name too long for the request is refused, not cut to another file's name.
+  const int sent = Harness->Count(REQUEST_EXPORTTABLE);
+  EXPECT_EQ(CursorErrorCode([&] { c->ExportTable(String(300, 'x'), ';', {&f[0]}, "", "", '.', false, false); }),
+            ZDB_OSEACCES);
+  EXPECT_EQ(Harness->Count(REQUEST_EXPORTTABLE), sent);
 }
 
 TEST_F(CursorMaintenanceRemoteTest, RepairForwardsStepsAndLogLinesOnlyWhenAsked) {
