@@ -77,7 +77,9 @@ String TDataCursor::ResolveTextFileName(const String& fileName) const {
 Integer TDataCursor::ImportTable(const String& fileName, char delimiter, std::vector<const TFieldDesc*> fields,
                                  const String& dateFormat, const String& timeFormat, char decimalSeparator,
                                  bool fieldNames, bool progress) {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_IMPORTTABLE);
+  if (IsRemote())
+    return RemoteTextTransfer(REQUEST_IMPORTTABLE, fileName, delimiter, fields, dateFormat, timeFormat,
+                              decimalSeparator, fieldNames, progress);
   CheckOpen();
   TResyncAfter resync{*this};
   TEngineFile file;
@@ -207,7 +209,9 @@ Integer TDataCursor::ImportTable(const String& fileName, char delimiter, std::ve
 Integer TDataCursor::ExportTable(const String& fileName, char delimiter, const std::vector<const TFieldDesc*>& fields,
                                  const String& dateFormat, const String& timeFormat, char decimalSeparator,
                                  bool fieldNames, bool progress) {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_EXPORTTABLE);
+  if (IsRemote())
+    return RemoteTextTransfer(REQUEST_EXPORTTABLE, fileName, delimiter, fields, dateFormat, timeFormat,
+                              decimalSeparator, fieldNames, progress);
   CheckOpen();
   auto fail = [&](const String& text, const String& field) {
     TEngineErrorContext context;

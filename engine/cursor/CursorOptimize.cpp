@@ -137,7 +137,7 @@ void TDataCursor::OptimizeTable(const String& indexName, bool noBackup, bool pro
   CheckClosed();
   CheckExclusive();
   CheckWritable();
-  if (IsRemote()) RemoteNotAvailable(REQUEST_OPTIMIZETABLE);
+  if (IsRemote()) return RemoteOptimize(indexName, noBackup, progress);
 
   OpenCursor();
   struct TCloseSource {
@@ -221,7 +221,7 @@ void TDataCursor::OptimizeTable(const String& indexName, bool noBackup, bool pro
 void TDataCursor::CopyTable(const String& databaseName, const String& tableName, bool progress, bool copyIndexes) {
   (void)progress;
   CommitPendingTransaction();
-  if (IsRemote()) RemoteNotAvailable(REQUEST_COPYTABLE);
+  if (IsRemote()) return RemoteCopy(databaseName, tableName, progress, copyIndexes);
   CheckOpen();
 
   RefreshIfChanged();

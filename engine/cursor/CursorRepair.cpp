@@ -176,13 +176,11 @@ bool TDataCursor::CheckBlobChain(bool verifyOnly, Integer& firstBlock, bool upgr
 
 bool TDataCursor::RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted,
                               bool logWanted) {
-  (void)steppedProgressWanted;
-  (void)logWanted;
-  if (IsRemote()) RemoteNotAvailable(REQUEST_REPAIRTABLE);
   CommitPendingTransaction();
   CheckClosed();
   CheckExclusive();
   if (!verifyOnly) CheckWritable();
+  if (IsRemote()) return RemoteRepair(verifyOnly, upgrade, forceRebuild, steppedProgressWanted, logWanted);
 
   // Closing clears the callbacks; the caller keeps them for the next run.
   const auto logUser = FLogUser;

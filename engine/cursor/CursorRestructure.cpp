@@ -175,8 +175,6 @@ void TDataCursor::RenumberFields(TTableCreateParams& definition) {
 void TDataCursor::AlterTable(const TTableCreateParams& definition, bool dataLostWanted, bool progressWanted,
                              bool noBackup, const TStrings* stopWords, const TTextCharSet& spaceChars,
                              const TTextCharSet& includeChars, Integer lastAutoInc) {
-  (void)dataLostWanted;
-  (void)progressWanted;
   CommitPendingTransaction();
   CheckClosed();
   CheckExclusive();
@@ -189,7 +187,9 @@ void TDataCursor::AlterTable(const TTableCreateParams& definition, bool dataLost
   RenumberFields(params);
   ValidateTableDefinition(params.LocaleId, params.Encrypted, params.Password, params.Fields, params.Indexes,
                           params.SecondaryCount, params.IndexPageSize, params.BlobBlockSize);
-  if (IsRemote()) RemoteNotAvailable(REQUEST_ALTERTABLE);
+  if (IsRemote())
+    return RemoteAlter(definition, dataLostWanted, progressWanted, noBackup, stopWords, spaceChars, includeChars,
+                       lastAutoInc);
 
   // The callbacks outlive the open and close of this run.
   const auto progressUser = FProgressUser;

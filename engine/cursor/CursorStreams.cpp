@@ -88,7 +88,7 @@ struct TKeepRecordIDs {
 
 void TDataCursor::SaveToStream(std::vector<Byte>& block, Byte mode, bool progress) {
   (void)progress;
-  if (IsRemote()) RemoteNotAvailable(REQUEST_SAVETOSTREAM);
+  if (IsRemote()) return RemoteSaveToStream(block, mode, progress);
   CheckOpen();
   block.clear();
   // Mode 2 reads the slots by number, so the cursor's index, range and place stay as they are.
@@ -175,7 +175,7 @@ void TDataCursor::SaveToStream(std::vector<Byte>& block, Byte mode, bool progres
 }
 
 void TDataCursor::LoadFromStream(const Byte* block, Integer length, Byte mode, bool progress, bool errorHandler) {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_LOADFROMSTREAM);
+  if (IsRemote()) return RemoteLoadFromStream(block, length, mode, progress, errorHandler);
   CheckOpen();
   TStepProgress steps(*this);
   if (length < 1) {

@@ -120,11 +120,11 @@ String TDataCursor::ConvertLegacyValueText(const String& text, Byte type) {
 }
 
 void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
-  if (IsRemote()) RemoteNotAvailable(REQUEST_UPGRADETABLE);
   CommitPendingTransaction();
   CheckClosed();
   CheckExclusive();
   CheckWritable();
+  if (IsRemote()) return RemoteUpgrade(steppedProgressWanted, logWanted);
   TDataEngine& engine = *GetSession()->GetEngine();
   const String directory = AppendPathDelimiter(FDatabase->GetDirectory());
   const bool inMemory = FDatabase->IsMemory();

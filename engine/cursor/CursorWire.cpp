@@ -195,6 +195,8 @@ const std::vector<TWireRequest>& CursorWireCatalogue() {
          {F("count", 4), Many(Rec("record")), Many(Key("key"))},
          Join({R, {F("deleted", 4), Many(Rec("record"))}})},
     };
+    const auto& maintenance = MaintenanceWireRequests();
+    c.insert(c.end(), maintenance.begin(), maintenance.end());
     std::sort(c.begin(), c.end(), [](const TWireRequest& a, const TWireRequest& b) { return a.Code < b.Code; });
     return c;
   }();

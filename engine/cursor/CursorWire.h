@@ -44,6 +44,8 @@ extern const std::vector<TWireItem> WirePositionReceived;
 const TWireRequest* FindCursorWireRequest(Word code);
 // Every entry, in code order.
 const std::vector<TWireRequest>& CursorWireCatalogue();
+// The table maintenance requests (part of the catalogue).
+const std::vector<TWireRequest>& MaintenanceWireRequests();
 // Codes that leave the cursor's last positioning request alone.
 bool IsNonPositioningRequest(Word code);
 
@@ -63,3 +65,5 @@ inline constexpr Int64 FilterTimeVersion = 40600;
 inline constexpr Int64 FilterSpareByteVersion = 41100;
 inline constexpr Int64 LegacyTokenKindsVersion = 40500;
 inline constexpr Int64 DataLostFlagVersion = 42500;
+// Stream requests carry their mode and error-handler flag from this version.
+inline constexpr Int64 StreamModeVersion = 41700;

@@ -842,6 +842,20 @@ class TDataCursor : public TSafeObject,
   void RemoteSimple(Word code);
   Word RemoteReadBlock(Word code, const std::function<void()>& items, Integer& count, Byte* records, Byte* keys);
   void RemoteWriteBlock(Word code, Integer& count, const Byte* fieldValues, Byte* key, Byte* record);
+  // The table maintenance requests (CursorMaintenanceRemote.cpp).
+  void RemoteOptimize(const String& indexName, bool noBackup, bool progress);
+  void RemoteCopy(const String& databaseName, const String& tableName, bool progress, bool copyIndexes);
+  void CheckRemoteStreamMode(Word code, Byte mode) const;
+  void RemoteSaveToStream(std::vector<Byte>& block, Byte mode, bool progress);
+  void RemoteLoadFromStream(const Byte* block, Integer length, Byte mode, bool progress, bool errorHandler);
+  Integer RemoteTextTransfer(Word code, const String& fileName, char delimiter,
+                             const std::vector<const TFieldDesc*>& fields, const String& dateFormat,
+                             const String& timeFormat, char decimalSeparator, bool fieldNames, bool progress);
+  bool RemoteRepair(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted, bool logWanted);
+  void RemoteUpgrade(bool steppedProgressWanted, bool logWanted);
+  void RemoteAlter(const TTableCreateParams& definition, bool dataLostWanted, bool progressWanted, bool noBackup,
+                   const TStrings* stopWords, const TTextCharSet& spaceChars, const TTextCharSet& includeChars,
+                   Integer lastAutoInc);
   void ApplyFieldValues(const Byte* fieldValues, Byte* record);
   void MarkBlockFailure(Byte* record, const std::exception_ptr& failure);
 

@@ -689,6 +689,7 @@ void TCursorHarness::Serve(TFakeConnection& c, TRemotePacket& request, TRemotePa
       return;
     }
     default:
+      if (ServeMaintenance(c, request, reply, cursor)) return;
       RaiseEngineError(ZDB_REMOTEINVREQUEST);
   }
 }

@@ -40,6 +40,8 @@ class TCursorHarness {
   void Dispatch(TFakeConnection& c, TRemotePacket& request);
   void Serve(TFakeConnection& c, TRemotePacket& request, TRemotePacket& reply);
   TDataCursor* CursorOf(TRemotePacket& request);
+  // The table maintenance requests; false for any other code.
+  bool ServeMaintenance(TFakeConnection& c, TRemotePacket& request, TRemotePacket& reply, TDataCursor& cursor);
   void CheckItems(Word code, bool isReply, const Byte* packet, Cardinal end, TDataCursor* cursor);
   Cardinal FNextHandle = 100;
   std::mutex FReplyLock;
