@@ -78,6 +78,15 @@ TEST_F(FilterTest, TheTextWaitsForTheNextActivation) {
   ds->SetFilter("");
   EXPECT_EQ(c->GetFilterCount(), 0);
   EXPECT_EQ(VisibleNames(*ds).size(), 8u);
+  EXPECT_THROW(ds->SetFilter("Name = "), EZDBEngineError);
+  EXPECT_TRUE(ds->GetFilter().empty());
+
+  // Set while closed, used at open.
+  ds->Close();
+  ds->SetFilter("Name < 'n00003'");
+  EXPECT_TRUE(ds->GetFiltered());
+  ds->Open();
+  EXPECT_EQ(VisibleNames(*ds), (std::vector<String>{"n00001", "n00002"}));
 }
 
 TEST_F(FilterTest, SettingFilteredToItsValueStillGoesFirst) {
