@@ -104,7 +104,6 @@ class TZDBDataSet : public TZDBBaseDataSet {
   void SetMasterRangeKeys(const std::vector<TField*>& MasterFields);
   void SaveKeyBuffers();
   void RestoreKeyBuffers();
-  bool GetKeyBufferModified(Integer Number) const { return FKeyBuffers[size_t(Number)][0] != 0; }
 
   // --- filters and searches --------------------------------------------------------------------
   void SetFiltered(bool Value) override;
