@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "engine/components/ZDBBlobStream.h"
+#include "engine/cursor/DataCursor.h"
 #include "platform/rtl/Bcd.h"
+#include "platform/rtl/ByteIO.h"
 #include "platform/rtl/ScopeExit.h"
 
 namespace detail {
@@ -109,4 +112,36 @@ void TZDBBaseDataSet::AddFieldDesc(const TFieldDesc& Desc) {
 void TZDBBaseDataSet::DataConvert(TField* Field, const void* Source, void* Dest, bool ToNative) {
   if (ToNative && Field->GetDataType() == ftBCD) std::memset(Dest, 0, BcdSize);
   TDataSet::DataConvert(Field, Source, Dest, ToNative);
+}
+
+// --- BLOBs ---------------------------------------------------------------------------------------------------
+
+TStream* TZDBBaseDataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
+  return new TZDBBlobStream(Field, Mode);
+}
+
+void TZDBBaseDataSet::CloseBlob(TField* Field) {
+  TRecordBuffer record = nullptr;
+  if (FCursor == nullptr || !GetActiveRecordBuffer(record) || record == nullptr) return;
+  const bool physical = GetBlobsPhysical();
+  const TFieldDesc* desc =
+      physical ? FCursor->GetTableFieldDesc(Field->GetFieldNo()) : FCursor->GetFieldDesc(Field->GetFieldNo());
+  // A post or cancel may have stored or freed the buffer already: its slot then holds no handle.
+  if (desc == nullptr || LoadI32(record + desc->Offset + 1) >= 0) return;
+  FCursor->FreeBlob(Field->GetFieldNo(), record, false, physical);
+}
+
+Integer TZDBBaseDataSet::GetBlobFieldData(Integer FieldNo, TBlobByteData& Buffer) {
+  TRecordBuffer record = nullptr;
+  if (FCursor == nullptr || !GetActiveRecordBuffer(record) || record == nullptr) return 0;
+  const bool physical = GetBlobsPhysical();
+  Integer size = 0;
+  FCursor->OpenBlob(FieldNo, record, false, size, false, physical, 1);
+  TScopeExit release([&] { FCursor->FreeBlob(FieldNo, record, false, physical); });
+  if (size > 0) {
+    if (Integer(Buffer.size()) < size) Buffer.resize(size_t(size));
+    Integer count = 0;
+    FCursor->GetBlob(FieldNo, record, physical, count, size, Buffer.data(), 0);
+  }
+  return size;
 }

@@ -40,6 +40,18 @@ class TZDBBaseDataSet : public TDataSet {
                            const String& DefaultValue, const String& MinValue, const String& MaxValue,
                            const String& Description, TFieldCharCase CharCase, Byte Compression);
 
+  // A TZDBBlobStream on the BLOB field.
+  TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
+  // Frees the BLOB buffer a write left open in the active record buffer.
+  void CloseBlob(TField* Field) override;
+  // The whole BLOB of the active record; answers its size.
+  Integer GetBlobFieldData(Integer FieldNo, TBlobByteData& Buffer) override;
+
+  // BLOB field numbers count the table's fields rather than the cursor's.
+  virtual bool GetBlobsPhysical() const { return false; }
+  // Hands the exception being caught to the application's handler; call it only inside a catch.
+  void HandleException() { InternalHandleException(); }
+
   // A BCD value's native form is zeroed first: the 34 bytes are compared and stored whole.
   void DataConvert(TField* Field, const void* Source, void* Dest, bool ToNative) override;
 

@@ -137,15 +137,16 @@ void TZDBDataSet::InternalClose() {
   FOldValues.clear();
   FOldValues.shrink_to_fit();
   FFilterBuffer = nullptr;
+  // The cursor drops its filters when it closes.
+  FExprFilter = nullptr;
+  FCallbackFilter = nullptr;
+  FSearchFilters = false;
   BindFields(false);
   if (GetDefaultFields()) DestroyFields();
   FKeyFields.clear();
   FModifiable = false;
 }
 
-void TZDBDataSet::ActivateFilters() {
-  // The cursor has no filters of its own yet: every record of the range stays visible.
-}
 
 void TZDBDataSet::ClearFieldDefs() { GetFieldDefs()->Clear(); }
 

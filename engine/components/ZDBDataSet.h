@@ -11,6 +11,7 @@
 #include "engine/components/ZDBDatabase.h"
 
 class TStream;
+class TFilter;
 class TStrings;
 class TZDBRecord;
 class TZDBDataSetUpdateObject;
@@ -85,6 +86,9 @@ class TZDBDataSet : public TZDBBaseDataSet {
 
   // The index's key fields (-1 RecordID, -2 RecordHash).
   Integer GetKeyFieldCount() const { return Integer(FKeyFields.size()); }
+  // The field of the Index-th key field of the current index.
+  TField* GetIndexField(Integer Index);
+  void SetIndexFieldValue(Integer Index, TField* Source);
   // Switches the cursor to the named index and lays the buffers out for its key size.
   void SwitchToIndex(const String& Name);
 
@@ -92,6 +96,29 @@ class TZDBDataSet : public TZDBBaseDataSet {
   // handed to the cursor, 5 the copy of the edited one) takes field writes of the key fields.
   void BeginKeyEdit(Integer Number, bool Clear);
   void EndKeyEdit(bool Commit);
+  // Hands the range of key buffers 1 and 2 to the cursor; false when the cursor already has it.
+  bool PushRangeToCursor();
+  // False when the cursor had no range.
+  bool DropCursorRange();
+  // Start and end of the range become the values of MasterFields on the leading key fields.
+  void SetMasterRangeKeys(const std::vector<TField*>& MasterFields);
+  void SaveKeyBuffers();
+  void RestoreKeyBuffers();
+
+  // --- filters and searches --------------------------------------------------------------------
+  void SetFiltered(bool Value) override;
+  void SetFilterText(const String& Value) override;
+  void SetFilterOptions(TFilterOptions Value) override;
+  void SetOnFilterRecord(const TFilterRecordEvent& Value) override;
+  bool Locate(const String& KeyFields, const std::vector<TVariant>& KeyValues, TLocateOptions Options) override;
+  using TDataSet::Locate;
+  TVariant Lookup(const String& KeyFields, const std::vector<TVariant>& KeyValues,
+                  const String& ResultFields) override;
+  // Filters, search flag and key buffers are put aside and cleared / brought back.
+  virtual void SaveAndClearFilters();
+  virtual void ResetView();
+  virtual void RestoreFilters();
+  bool GetSearchFilters() const { return FSearchFilters; }
 
   // Installs the relays of Operation on Cursor (the cursor then reports to this dataset's
   // events) / removes them.
@@ -123,6 +150,16 @@ class TZDBDataSet : public TZDBBaseDataSet {
   virtual void ApplyFieldOrigins();
   // Activates the dataset's filters on the cursor at open.
   void ActivateFilters();
+  void DeactivateFilters();
+  TFilter* AddExpressionFilter(const String& Text, TFilterOptions Options);
+  TFilter* AddCallbackFilter();
+  void ReplaceFilter(TFilter*& Slot, TFilter* New);
+  void SetFilterData(const String& Text, TFilterOptions Options);
+  // Turns the filters on for a search while Filtered is clear.
+  void SetSearchFilters(bool On);
+  bool FilterRecordCallback(const Byte* Record);
+  bool FindRecord(bool Restart, bool GoForward) override;
+  bool LocateByValues(const String& KeyFields, const std::vector<TVariant>& KeyValues, TLocateOptions Options);
   void LoadIndexInfo();
   // Lays the buffers out again after the cursor's index changed (the bookmark size follows
   // the key size) and reloads the index information; a failure closes the dataset.
@@ -197,5 +234,16 @@ class TZDBDataSet : public TZDBBaseDataSet {
   std::array<std::vector<Byte>, KeyBufferCount> FKeyBuffers;
   std::array<std::vector<Byte>, KeyBufferCount> FSavedKeyBuffers;
   Integer FEditedKey = -1;
+  TFilter* FExprFilter = nullptr;
+  TFilter* FCallbackFilter = nullptr;
+  bool FSearchFilters = false;
+  struct TSavedView {
+    bool Filtered = false;
+    bool SearchFilters = false;
+    String Filter;
+    TFilterOptions Options;
+    TFilter* ExprFilter = nullptr;
+    TFilter* CallbackFilter = nullptr;
+  } FSavedView;
   TZDBDataSetUpdateObject* FUpdateObject = nullptr;
 };

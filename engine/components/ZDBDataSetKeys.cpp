@@ -4,7 +4,11 @@
 #include <cstring>
 
 #include "engine/components/ZDBDataSet.h"
+#include "engine/components/ZDBDataSetConsts.h"
 #include "engine/cursor/DataCursor.h"
+#include "platform/rtl/ByteIO.h"
+#include "platform/rtl/DBConsts.h"
+#include "platform/rtl/DBErrors.h"
 #include "platform/rtl/ScopeExit.h"
 
 void TZDBDataSet::LoadIndexInfo() {
@@ -18,11 +22,7 @@ void TZDBDataSet::LoadIndexInfo() {
 }
 
 void TZDBDataSet::SwitchToIndex(const String& Name) {
-  if (FCursor != nullptr && FCursor->GetRanged()) {
-    FCursor->ResetRange();
-    InitKeyBuffer(FKeyBuffers[3]);
-    InitKeyBuffer(FKeyBuffers[4]);
-  }
+  DropCursorRange();
   UpdateCursorPos();
   if (FCursor != nullptr) FCursor->SetIndexName(Name);
   RebuildForIndex();
@@ -79,4 +79,71 @@ void TZDBDataSet::EndKeyEdit(bool Commit) {
   }
   SetState(dsBrowse);
   DataEvent(deDataSetChange, 0);
+}
+
+TField* TZDBDataSet::GetIndexField(Integer Index) {
+  if (Index < 0 || Index >= GetKeyFieldCount()) DatabaseError(LoadResString(&SFieldIndexError), this);
+  const SmallInt number = FKeyFields[size_t(Index)];
+  if (number > 0) {
+    if (TField* field = FieldByNumber(number)) return field;
+  }
+  String name = number == -1 ? String("RecordID") : number == -2 ? String("RecordHash") : String();
+  for (Integer i = 0; name.empty() && i < GetFieldDefs()->GetCount(); ++i)
+    if (GetFieldDefs()->Items(i)->GetFieldNo() == number) name = GetFieldDefs()->Items(i)->GetName();
+  DatabaseErrorFmt(SZDBIndexFieldMissing, this, name);
+}
+
+void TZDBDataSet::SetIndexFieldValue(Integer Index, TField* Source) {
+  GetIndexField(Index)->SetAsVariant(Source->GetAsVariant());
+}
+
+bool TZDBDataSet::PushRangeToCursor() {
+  if (FCursor == nullptr) return false;
+  if (FKeyBuffers[1] == FKeyBuffers[3] && FKeyBuffers[2] == FKeyBuffers[4]) return false;
+  // An unwritten side stays open.
+  auto bound = [](const std::vector<Byte>& buffer) -> const Byte* {
+    return buffer[0] != 0 ? buffer.data() + KeyHeaderSize : nullptr;
+  };
+  FCursor->SetRange(bound(FKeyBuffers[1]), LoadI32(FKeyBuffers[1].data() + 1), bound(FKeyBuffers[2]),
+                    LoadI32(FKeyBuffers[2].data() + 1), false);
+  FKeyBuffers[3] = FKeyBuffers[1];
+  FKeyBuffers[4] = FKeyBuffers[2];
+  return true;
+}
+
+bool TZDBDataSet::DropCursorRange() {
+  if (FCursor == nullptr || !FCursor->GetRanged()) return false;
+  FCursor->ResetRange();
+  InitKeyBuffer(FKeyBuffers[3]);
+  InitKeyBuffer(FKeyBuffers[4]);
+  return true;
+}
+
+void TZDBDataSet::SetMasterRangeKeys(const std::vector<TField*>& MasterFields) {
+  const Integer previousKey = FEditedKey;
+  const TDataSetState saved = SetTempState(dsSetKey);
+  TScopeExit restore([&] {
+    RestoreState(saved);
+    FEditedKey = previousKey;
+  });
+  std::vector<Byte>& start = FKeyBuffers[1];
+  InitKeyBuffer(start);
+  FEditedKey = 1;
+  start[0] = 1;
+  for (size_t i = 0; i < MasterFields.size(); ++i) SetIndexFieldValue(Integer(i), MasterFields[i]);
+  StoreI32(start.data() + 1, Integer(MasterFields.size()));
+  FKeyBuffers[2] = start;
+}
+
+void TZDBDataSet::SaveKeyBuffers() {
+  for (Integer i = 0; i < KeyBufferCount; ++i) {
+    FSavedKeyBuffers[size_t(i)] = FKeyBuffers[size_t(i)];
+    InitKeyBuffer(FKeyBuffers[size_t(i)]);
+  }
+}
+
+void TZDBDataSet::RestoreKeyBuffers() {
+  for (Integer i = 0; i < KeyBufferCount; ++i) FKeyBuffers[size_t(i)] = FSavedKeyBuffers[size_t(i)];
+  InitKeyBuffer(FKeyBuffers[3]);
+  InitKeyBuffer(FKeyBuffers[4]);
 }

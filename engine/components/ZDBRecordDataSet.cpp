@@ -136,26 +136,3 @@ void TZDBRecordDataSet::SetStateFieldValue(TDataSetState State, TField* Field, c
   if (State == dsOldValue) return;
   TZDBBaseDataSet::SetStateFieldValue(State, Field, Value);
 }
-
-// --- BLOBs ---------------------------------------------------------------------------------------------------
-
-void TZDBRecordDataSet::NotSupported(const String& What) const {
-  FCursor->RaiseError(ZDB_TRIGGERERROR, What + " is not supported yet");
-}
-
-Integer TZDBRecordDataSet::GetBlobFieldData(Integer, TBlobByteData&) {
-  CheckActive();
-  // Reading needs the cursor's BLOB opening, which the engine cursor does not offer yet.
-  NotSupported("Reading a BLOB field of a trigger record");
-  return 0;
-}
-
-TStream* TZDBRecordDataSet::CreateBlobStream(TField*, TBlobStreamMode) {
-  CheckActive();
-  NotSupported("A BLOB stream on a trigger record");
-  return nullptr;
-}
-
-void TZDBRecordDataSet::CloseBlob(TField*) {
-  // Nothing here opens a BLOB handle yet, so there is none to free.
-}

@@ -29,9 +29,7 @@ class TZDBRecordDataSet : public TZDBBaseDataSet {
   bool GetFieldData(Integer FieldNo, void* Buffer) override;
   // Only in the edit, insert and set-key states; elsewhere nothing is written.
   void SetFieldData(TField* Field, const void* Buffer) override;
-  Integer GetBlobFieldData(Integer FieldNo, TBlobByteData& Buffer) override;
-  TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
-  void CloseBlob(TField* Field) override;
+  bool GetBlobsPhysical() const override { return FTableLayout; }
   // The old values are the engine's: setting one is ignored.
   void SetStateFieldValue(TDataSetState State, TField* Field, const TVariant& Value) override;
 
@@ -58,8 +56,6 @@ class TZDBRecordDataSet : public TZDBBaseDataSet {
  private:
   void LoadIndexFields();
   void ReadField(Integer FieldNo, const Byte* Record, bool& IsNull, Byte* Value);
-  // Raises the engine's trigger error for what the cursor cannot do yet.
-  void NotSupported(const String& What) const;
 
   bool FTableLayout = false;
   Integer FPosition = 0;

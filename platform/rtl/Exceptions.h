@@ -21,6 +21,12 @@ class EConvertError : public Exception {
   using Exception::Exception;
 };
 
+// An object is not of the class a typecast asks for.
+class EInvalidCast : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 // A silent exception: aborts an operation without reporting an error.
 class EAbort : public Exception {
  public:

@@ -32,6 +32,8 @@ class TTestDataSet : public TZDBDBDataSet {
   TDataCursor* LastCursor = nullptr;
   // Changes the cursor once it is open (a result's column list, say).
   std::function<void(TDataCursor*)> AfterCursorOpen;
+  // Supplies the opened cursor instead of a local one (a remote cursor, say).
+  std::function<TDataCursor*()> MakeCursor;
 
   void ImportTable(const String&, char, bool, TStrings*, const String&, const String&, char) override {}
   void ExportTable(const String&, char, bool, TStrings*, const String&, const String&, char) override {}
@@ -59,6 +61,7 @@ class TTestDataSet : public TZDBDBDataSet {
 
  protected:
   TDataCursor* CreateCursor() override {
+    if (MakeCursor) return LastCursor = MakeCursor();
     auto cursor = std::make_unique<TDataCursor>(GetDatabase()->GetDataDirectory(), false);
     cursor->SetTableName(TableName);
     cursor->FReadOnly = ReadOnly;

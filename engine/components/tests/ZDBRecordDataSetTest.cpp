@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "ComponentTestSupport.h"
+#include "engine/components/ZDBBlobStream.h"
 #include "engine/components/ZDBDatabase.h"
 #include "engine/components/ZDBEngine.h"
 #include "engine/components/ZDBRecord.h"
+#include "engine/core/BlobBuffer.h"
 #include "engine/core/DataDirectory.h"
 #include "engine/core/DataTable.h"
 #include "engine/core/RecordFormat.h"
@@ -239,12 +241,30 @@ TEST_F(ZDBRecordTest, BindingAgainRefreshesAndFollowsTheIndex) {
   EXPECT_TRUE(ds->FieldByName("Name")->GetOldValue().IsNull());
 }
 
-TEST_F(ZDBRecordTest, BlobFieldsAreRefusedWithAnEngineError) {
+TEST_F(ZDBRecordTest, TriggerBlobsAreReadButNeverWrittenInBrowseState) {
+  // A stored row with a memo, opened for the trigger the way the engine does.
+  Integer size = 0;
+  Cursor->OpenBlob(4, Record.data(), false, size, false, false, BLOB_OPEN_READWRITE);
+  Cursor->PutBlob(4, Record.data(), false, 5, "hello", 0);
+  Cursor->AppendRecord(Record.data(), true, false, false, false, true);
+  ASSERT_EQ(Cursor->GetCurrentRecord(Record.data(), false), 0);
+  Cursor->OpenTriggerBlobs(Record.data(), false);
+
   TZDBRecordDataSet* ds = Bound();
-  EXPECT_TRUE(ds->FieldByName("Notes")->IsNull());
+  TField* notes = ds->FieldByName("Notes");
+  EXPECT_EQ(notes->GetAsString(), "hello");
   TBlobByteData data;
-  EXPECT_EQ(EngineErrorCodeOf([&] { ds->GetBlobFieldData(4, data); }), 11314);
-  EXPECT_EQ(EngineErrorCodeOf([&] { ds->FieldByName("Notes")->GetAsString(); }), 11314);
+  EXPECT_EQ(ds->GetBlobFieldData(4, data), 5);
+  EXPECT_EQ(String(data.begin(), data.end()), "hello");
+  {
+    // Outside an edit the write stream only reads: no emptying, writes counted but dropped.
+    std::unique_ptr<TStream> stream(ds->CreateBlobStream(notes, bmWrite));
+    EXPECT_EQ(stream->GetSize(), 5);
+    EXPECT_EQ(stream->Write("xy", 2), 2);
+    EXPECT_TRUE(static_cast<TZDBBlobStream*>(stream.get())->GetModified());
+  }
+  EXPECT_EQ(notes->GetAsString(), "hello");
+  Cursor->FreeRecordBlobs(Record.data());
 }
 
 TEST_F(ZDBRecordTest, EngineDefinitionsShareTheDataSetsUpdatedFlag) {
