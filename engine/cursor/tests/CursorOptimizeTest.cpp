@@ -124,6 +124,23 @@ TEST_F(CursorOptimizeTest, CopyOfARangeKeepsOrderAndRecordIDs) {
   delete t;
 }
 
+TEST_F(CursorOptimizeTest, CopyOfARangeAndAFilterTakesOnlyTheVisibleRecords) {
+  TDataCursor* c = NewCursor();
+  for (Integer id : {40, 10, 50, 30, 20}) AddRow(*c, id, "x");
+  c->SetIndexName("ById");
+  const auto low = RecordWithId(*c, 10);
+  const auto high = RecordWithId(*c, 40);
+  c->SetRange(low.data(), 1, high.data(), 1, false);
+  c->ActivateFilter(c->AddFilter(nullptr, "Id <> 30", false, false, false, false, {}, false, nullptr));
+  c->CopyTable("", "copied", false, true);
+
+  const auto rows = Physical("copied");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].first, 10);
+  EXPECT_EQ(rows[1].first, 20);
+  EXPECT_EQ(rows[2].first, 40);
+}
+
 TEST_F(CursorOptimizeTest, CopyWithoutIndexesHasOnlyTheDefaultPrimaryIndex) {
   TDataCursor* c = NewCursor();
   for (Integer id : {2, 1}) AddRow(*c, id, "x");
