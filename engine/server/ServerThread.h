@@ -74,6 +74,9 @@ class TServerThread : public TBaseThread {
   void HandleProcedure();
   // Requests 790 to 830 (ServerThreadStatements.cpp).
   void HandleStatementRequest(Word requestCode);
+  // Cursor requests, 140 to 460 and the record blocks (ServerCursorRequests.cpp).
+  void HandleCursorRequest(Word requestCode);
+  void ServeCursorRequest(Word requestCode);
 
   // The user whose connection count this connection holds; released when it ends.
   String FCountedUser;

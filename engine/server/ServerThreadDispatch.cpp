@@ -1,4 +1,5 @@
 #include "engine/core/RequestCodes.h"
+#include "engine/cursor/CursorWire.h"
 #include "engine/server/ServerThread.h"
 
 void TServerThread::DispatchDataRequest(Word requestCode) {
@@ -47,9 +48,11 @@ void TServerThread::DispatchDataRequest(Word requestCode) {
       return HandleDateTime(requestCode);
     case REQUEST_PROCEDURE:
       return HandleProcedure();
+    case REQUEST_TABLEEXISTS:
+      return HandleCursorRequest(requestCode);
     default:
-      // Cursor, table and record-block requests are served elsewhere once built; 770, 780 and
-      // the administration codes are never answered here.
+      if (FindCursorWireRequest(requestCode)) return HandleCursorRequest(requestCode);
+      // 770, 780 and the administration codes are never answered here.
       SendInvalidRequestReply();
   }
 }

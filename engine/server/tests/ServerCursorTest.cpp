@@ -1,0 +1,471 @@
+// The engine's own remote cursor against a live server on loopback.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "DataServerTestSupport.h"
+#include "engine/core/BlobBuffer.h"
+#include "engine/core/DataDirectory.h"
+#include "engine/core/DataTable.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/PathRoutines.h"
+#include "engine/core/RecordFormat.h"
+#include "engine/core/RequestCodes.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/server/DatabaseRights.h"
+#include "platform/os/OsFileSystem.h"
+#include "platform/rtl/ByteIO.h"
+#include "platform/rtl/StringList.h"
+
+using namespace dataservertest;
+
+namespace {
+
+constexpr Integer IdField = 1;
+constexpr Integer NameField = 2;
+constexpr Integer FirstMemo = 3;
+constexpr Integer SecondMemo = 4;
+
+TTableCreateParams PeopleParams() {
+  TTableCreateParams p;
+  auto field = [&](const char* name, Byte type, Word size, Byte subType = 0) {
+    TFieldDesc f;
+    f.FieldNo = SmallInt(p.Fields.size() + 1);
+    f.FieldName = name;
+    f.DataType = type;
+    f.Size = size;
+    f.SubType = subType;
+    p.Fields.push_back(f);
+  };
+  field("Id", FIELD_TYPE_INTEGER, 0);
+  field("Name", FIELD_TYPE_STRING, 20);
+  field("Memo", FIELD_TYPE_BLOB, 0, FIELD_SUBTYPE_MEMO);
+  field("Other", FIELD_TYPE_BLOB, 0, FIELD_SUBTYPE_MEMO);
+  TIndexDesc byId;
+  byId.IndexName = "ById";
+  byId.FieldCount = 1;
+  byId.FieldNumbers[0] = 1;
+  byId.KeyLength = 5 + 4;
+  p.Indexes = {DefaultPrimaryIndexDesc(), byId};
+  p.SecondaryCount = 1;
+  return p;
+}
+
+Word ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EZDBEngineError& e) {
+    return e.EngineErrorCode;
+  }
+  return 0;
+}
+
+// A server with the database "Sales" holding the empty table "people", and users of differing
+// rights on it.
+class ServerCursorTest : public ::testing::Test {
+ protected:
+  ServerCursorTest() {
+    // Table and record locks need the engines' lock layouts, or their waits spin.
+    if (!h.Engine.Active) h.Engine.Activate("zdb.lck");
+    if (!h.ClientEngine.Active) h.ClientEngine.Activate("client.lck");
+    SalesFolder = h.Folder / "sales";
+    h.SetConfig([&](TServerConfigValues& values, TStringList&, TStringList&) { values.TempDirectory = h.Folder / "tmp"; });
+    bool failed = false;
+    EXPECT_TRUE(h.Config().AddDatabase("Sales", "", SalesFolder, failed));
+    const struct {
+      const char* name;
+      Cardinal rights;
+    } users[] = {{"Writer", AllDatabaseRights}, {"Reader", 1u << RightRead}, {"Blind", 1u << RightInsert}};
+    for (const auto& u : users) {
+      EXPECT_TRUE(h.Config().AddUser(u.name, "pw", "", false, 10));
+      EXPECT_TRUE(h.Config().AddDatabaseUser("Sales", u.name, u.rights));
+    }
+    OsCreateDirectory(SalesFolder);
+    // The table is made through the server, as any client would.
+    TDataDirectory* sales = Sales();
+    std::unique_ptr<TDataCursor> maker(Open(sales, false));
+    maker->FExclusive = true;
+    maker->CreateTable(PeopleParams(), nullptr, TTextCharSet(), TTextCharSet(), false);
+  }
+
+  ~ServerCursorTest() override {
+    for (auto& c : Clients) c.reset();
+    for (const char* name : {"sales", "tmp"}) {
+      const String folder = h.Folder / name;
+      std::vector<OsFileInfo> entries;
+      OsListFolder(AppendPathDelimiter(folder) + "*", entries);
+      for (const OsFileInfo& e : entries) OsDeleteFile(AppendPathDelimiter(folder) + e.Name);
+      OsRemoveDirectory(folder);
+    }
+  }
+
+  TDataDirectory* Sales(const String& user = "Writer") {
+    auto client = h.NewClient(user, "pw");
+    client->Connect();
+    client->Login();
+    TDataDirectory* dir = client->OpenDataDirectory("Sales", "", false, false, false);
+    Clients.push_back(std::move(client));
+    return dir;
+  }
+
+  static TDataCursor* Open(TDataDirectory* dir, bool open = true) {
+    auto* c = new TDataCursor(dir, false);
+    c->SetTableName("people");
+    if (open) c->OpenCursor();
+    return c;
+  }
+
+  static std::vector<Byte> Row(TDataCursor& c, Integer id, const String& name) {
+    std::vector<Byte> r(c.GetRecordSize(), 0);
+    PutIntegerField(c.GetFieldDescs()[0], r.data(), id);
+    PutStringField(c.GetFieldDescs()[1], r.data(), name, 0);
+    return r;
+  }
+
+  static void Append(TDataCursor& c, Integer id, const String& name, const std::string& memo = "") {
+    std::vector<Byte> r = Row(c, id, name);
+    if (!memo.empty()) c.PutBlob(FirstMemo, r.data(), false, Integer(memo.size()), memo.data(), 0);
+    c.AppendRecord(r.data(), true, false, false, false, true);
+    c.FreeAllBlobs(true, false);
+  }
+
+  static Integer IdOf(TDataCursor& c, const Byte* record) {
+    bool isNull = false;
+    Byte value[8] = {};
+    c.GetFieldValue(IdField, record, isNull, value);
+    return isNull ? -1 : LoadI32(value);
+  }
+
+  static std::vector<Integer> Ids(TDataCursor& c) {
+    std::vector<Byte> r(c.GetRecordSize());
+    std::vector<Integer> ids;
+    c.SetToBegin();
+    while (c.GetNextRecord(r.data()) == 0) ids.push_back(IdOf(c, r.data()));
+    return ids;
+  }
+
+  static std::string Memo(TDataCursor& c, Byte* record, Integer field) {
+    Integer size = 0;
+    c.OpenBlob(field, record, false, size, false, false, 0);
+    std::string text(size_t(size), '\0');
+    Integer count = 0;
+    if (size > 0) c.GetBlob(field, record, false, count, size, text.data(), 0);
+    c.FreeBlob(field, record, false, false);
+    return text;
+  }
+
+  // Sends one raw request over the client's connection; a failure raises the engine error.
+  static TRemotePacket& Call(TDataSession& session, Word code, const std::function<void(TRemotePacket&)>& write) {
+    TSessionLock lock(session);
+    session.SetRequestCode(code);
+    session.ClearRequest();
+    write(session.GetRequest());
+    session.FinishAndExchange();
+    return session.GetReply();
+  }
+
+  static void WritePosition(TRemotePacket& p, TDataCursor& c) {
+    std::vector<Byte> key(size_t(KeyBufferSize), 0);
+    c.GetBookmark(key.data());
+    p.WriteValue(key.data(), Cardinal(c.GetKeySize()));
+    p.WriteBool(false);
+    p.WriteBool(false);
+  }
+
+  TServerHarness h;
+  String SalesFolder;
+  std::vector<std::unique_ptr<TDataSession>> Clients;
+};
+
+TEST_F(ServerCursorTest, OpeningSendsTheLayoutOnceAndHonoursRights) {
+  TDataDirectory* writer = Sales();
+  std::unique_ptr<TDataCursor> first(Open(writer));
+  EXPECT_FALSE(first->GetTable()->ReadOnly);
+  Append(*first, 1, "one");
+  // A second cursor on the same table shares its layout: the server sends none.
+  std::unique_ptr<TDataCursor> second(Open(writer));
+  EXPECT_EQ(second->GetRecordSize(), first->GetRecordSize());
+  EXPECT_EQ(Ids(*second), std::vector<Integer>{1});
+
+  // Without insert, update and delete rights the table is read-only, whatever the file says.
+  std::unique_ptr<TDataCursor> read(Open(Sales("Reader")));
+  EXPECT_TRUE(read->GetTable()->ReadOnly);
+  EXPECT_EQ(Ids(*read), std::vector<Integer>{1});
+  std::vector<Byte> r = Row(*read, 2, "two");
+  // The server refuses a write even when a client ignores the flag.
+  TDataSession& readerSession = *Clients.back();
+  EXPECT_EQ(ErrorOf([&] {
+              Call(readerSession, REQUEST_APPENDRECORD, [&](TRemotePacket& p) {
+                p.WriteCardinal(read->FRemoteHandle);
+                WritePosition(p, *read);
+                p.WriteValue(r.data(), Cardinal(r.size()));
+                p.WriteBool(true);
+                p.WriteInteger(0);
+              });
+            }),
+            ZDB_REMOTENOTAUTH);
+
+  std::unique_ptr<TDataCursor> blind(Open(Sales("Blind"), false));
+  EXPECT_EQ(ErrorOf([&] { blind->OpenCursor(); }), ZDB_REMOTENOTAUTH);
+}
+
+TEST_F(ServerCursorTest, NavigationReadsAndReadAhead) {
+  TDataDirectory* dir = Sales();
+  std::unique_ptr<TDataCursor> c(Open(dir));
+  for (Integer i = 1; i <= 5; ++i) Append(*c, i, "n" + std::to_string(i));
+  EXPECT_EQ(c->GetRecordCount(), 5);
+  c->FReadAheadCount = 3;
+  EXPECT_EQ(Ids(*c), (std::vector<Integer>{1, 2, 3, 4, 5}));
+  // A positional request after a read-ahead block puts the server back where the client is.
+  c->SetToBegin();
+  std::vector<Byte> r(c->GetRecordSize());
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
+  EXPECT_EQ(IdOf(*c, r.data()), 2);
+  ASSERT_EQ(c->GetPriorRecord(r.data()), 0);
+  EXPECT_EQ(IdOf(*c, r.data()), 1);
+
+  // Ten asked for at the last record: one entry, the end of the set.
+  ASSERT_TRUE(c->SetToRecordNumber(5));
+  TDataSession& session = *Clients.back();
+  TRemotePacket& reply = Call(session, REQUEST_GETNEXTRECORD, [&](TRemotePacket& p) {
+    p.WriteCardinal(c->FRemoteHandle);
+    WritePosition(p, *c);
+    p.WriteInteger(10);
+  });
+  EXPECT_EQ(reply.ReadWord(), ZDB_EOF);
+  for (int i = 0; i < 10; ++i) reply.ReadBytes();
+  EXPECT_TRUE(reply.ReadBytes().empty());
+
+  std::unique_ptr<TDataCursor> other(Open(dir));
+  ASSERT_TRUE(other->SetToRecordNumber(4));
+  c->SetToCursor(*other);
+  ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
+  EXPECT_EQ(IdOf(*c, r.data()), 4);
+  EXPECT_EQ(ErrorOf([&] {
+              Call(session, REQUEST_SETTOCURSOR, [&](TRemotePacket& p) {
+                p.WriteCardinal(c->FRemoteHandle);
+                WritePosition(p, *c);
+                p.WriteCardinal(other->FRemoteHandle + 1000);
+                WritePosition(p, *c);
+              });
+            }),
+            ZDB_REMOTEINVREQUEST);
+
+  std::vector<Byte> bookmark(size_t(KeyBufferSize), 0);
+  c->GetBookmark(bookmark.data());
+  c->SetToBegin();
+  EXPECT_TRUE(c->SetToBookmark(bookmark.data(), false, false));
+  ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
+  EXPECT_EQ(IdOf(*c, r.data()), 4);
+}
+
+TEST_F(ServerCursorTest, EditsWithBlobsAndTheCloneReply) {
+  TDataDirectory* dir = Sales();
+  std::unique_ptr<TDataCursor> c(Open(dir));
+  Append(*c, 1, "one", "first memo");
+  Append(*c, 2, "two");
+  std::vector<Byte> r(c->GetRecordSize());
+  ASSERT_TRUE(c->SetToRecordNumber(1));
+  ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
+  EXPECT_EQ(Memo(*c, r.data(), FirstMemo), "first memo");
+
+  // Modify with a changed BLOB.
+  ASSERT_EQ(c->GetCurrentRecord(r.data(), true), 0);
+  const std::string changed = "changed text";
+  Integer size = 0;
+  c->OpenBlob(FirstMemo, r.data(), false, size, false, false, BLOB_OPEN_READWRITE);
+  c->TruncateBlob(FirstMemo, r.data(), false, 0);
+  c->PutBlob(FirstMemo, r.data(), false, Integer(changed.size()), changed.data(), 0);
+  c->ModifyRecord(r.data(), true, false, true);
+  c->FreeAllBlobs(true, false);
+  ASSERT_TRUE(c->SetToRecordNumber(1));
+  ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
+  EXPECT_EQ(Memo(*c, r.data(), FirstMemo), changed);
+
+  // The clone sends size and bytes of the filled BLOB and a bare size 0 for the empty one.
+  TRemotePacket& reply = Call(*Clients.back(), REQUEST_CLONECURRECORD, [&](TRemotePacket& p) {
+    p.WriteCardinal(c->FRemoteHandle);
+    WritePosition(p, *c);
+  });
+  EXPECT_EQ(reply.ReadWord(), 0);
+  for (int i = 0; i < 10; ++i) reply.ReadBytes();
+  EXPECT_EQ(reply.ReadBytes().size(), size_t(c->GetRecordSize()));
+  EXPECT_EQ(reply.ReadInteger(), Integer(changed.size()));
+  const std::vector<Byte> bytes = reply.ReadBytes();
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), changed);
+  EXPECT_EQ(reply.ReadInteger(), 0);
+  EXPECT_TRUE(reply.ReadBytes().empty());
+  c->CancelRecord();
+
+  ASSERT_TRUE(c->SetToRecordNumber(2));
+  ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
+  c->DeleteRecord(r.data(), true);
+  EXPECT_EQ(Ids(*c), std::vector<Integer>{1});
+}
+
+TEST_F(ServerCursorTest, LocksSemaphoresAndTableFacts) {
+  TDataDirectory* dir = Sales();
+  std::unique_ptr<TDataCursor> c(Open(dir));
+  Append(*c, 1, "one");
+  std::unique_ptr<TDataCursor> other(Open(Sales()));
+  EXPECT_TRUE(c->LockSemaphore(3));
+  EXPECT_FALSE(other->LockSemaphore(3));
+  EXPECT_TRUE(c->UnlockSemaphore(3));
+  EXPECT_TRUE(other->LockSemaphore(3));
+
+  // A pessimistic lock is recorded on the client and a modify with unlock drops it.
+  Clients[1]->SetLockProtocol(lpPessimistic);
+  std::vector<Byte> r(c->GetRecordSize());
+  ASSERT_TRUE(c->SetToRecordNumber(1));
+  ASSERT_EQ(c->GetCurrentRecord(r.data(), true), 0);
+  const Integer physical = c->GetPhysicalRecordNumber();
+  EXPECT_TRUE(c->GetTable()->IsRecordLocked(physical));
+  PutStringField(c->GetFieldDescs()[1], r.data(), "uno", 0);
+  c->ModifyRecord(r.data(), true, false, true);
+  EXPECT_FALSE(c->GetTable()->IsRecordLocked(physical));
+
+  c->LockTable();
+  c->UnlockTable();
+  c->FlushBuffers(true, false, true, true, true);
+  EXPECT_GT(c->GetTableSize(), 0);
+}
+
+TEST_F(ServerCursorTest, SearchesRangesAndRecordBlocks) {
+  TDataDirectory* dir = Sales();
+  std::unique_ptr<TDataCursor> c(Open(dir));
+  for (Integer i = 1; i <= 6; ++i) Append(*c, i, "n" + std::to_string(i));
+  c->SetIndexName("ById");
+  std::vector<Byte> low = Row(*c, 2, "");
+  std::vector<Byte> high = Row(*c, 4, "");
+  c->SetRange(low.data(), 1, high.data(), 1, false);
+  EXPECT_EQ(Ids(*c), (std::vector<Integer>{2, 3, 4}));
+  c->ResetRange();
+  EXPECT_EQ(c->GetRecordCount(), 6);
+  std::vector<Byte> found(c->GetRecordSize());
+  std::vector<Byte> key = Row(*c, 5, "");
+  EXPECT_TRUE(c->FindNearest(key.data(), false, 1, false, 0, found.data()));
+  EXPECT_EQ(IdOf(*c, found.data()), 5);
+  std::vector<Byte> values = Row(*c, 0, "N3");
+  const Word fields[] = {NameField};
+  EXPECT_TRUE(c->Locate(1, fields, values.data(), true, 0, found.data()));
+  EXPECT_EQ(IdOf(*c, found.data()), 3);
+
+  const size_t rs = c->GetRecordSize();
+  std::vector<Byte> records(rs * 4);
+  std::vector<Byte> keys(size_t(KeyBufferSize) * 4);
+  Integer count = 4;
+  EXPECT_EQ(c->ReadFirstRecordBlock(count, records.data(), keys.data()), 0);
+  ASSERT_EQ(count, 4);
+  EXPECT_EQ(IdOf(*c, records.data() + 3 * rs), 4);
+  count = 4;
+  c->ReadNextRecordBlock(count, records.data(), keys.data());
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(IdOf(*c, records.data()), 5);
+  count = 2;
+  c->ReadLastRecordBlock(count, records.data(), keys.data());
+  ASSERT_EQ(count, 2);
+  count = 2;
+  c->ReadPriorRecordBlock(count, records.data(), keys.data());
+  EXPECT_EQ(count, 2);
+  count = 2;
+  c->ReadAbsoluteRecordBlock(3, count, keys.data(), records.data());
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(IdOf(*c, records.data()), 3);
+  count = 1;
+  c->RefreshRecordBlock(count, records.data(), keys.data());
+  EXPECT_EQ(IdOf(*c, records.data()), 3);
+  Integer deleted = 0;
+  c->DeleteRecordBlock(count, deleted, keys.data(), records.data());
+  EXPECT_EQ(deleted, 1);
+  EXPECT_EQ(Ids(*c), (std::vector<Integer>{1, 2, 4, 5, 6}));
+}
+
+TEST_F(ServerCursorTest, MalformedCursorRequestsFailCleanly) {
+  TDataDirectory* dir = Sales();
+  std::unique_ptr<TDataCursor> c(Open(dir));
+  Append(*c, 1, "one");
+  TDataSession& session = *Clients.back();
+  const Cardinal h = c->FRemoteHandle;
+  const Integer keySize = c->GetKeySize();
+  const Integer rs = c->GetRecordSize();
+  const struct {
+    const char* what;
+    Word code;
+    std::function<void(TRemotePacket&)> write;
+    Word error;
+  } cases[] = {
+      {"unknown cursor", REQUEST_SETTOBEGIN, [](TRemotePacket& p) { p.WriteCardinal(0x7777); }, ZDB_REMOTEINVREQUEST},
+      {"a database as a cursor", REQUEST_SETTOBEGIN, [&](TRemotePacket& p) { p.WriteCardinal(dir->RemoteHandle); },
+       ZDB_REMOTEINVREQUEST},
+      {"short key", REQUEST_REFRESH,
+       [&](TRemotePacket& p) {
+         p.WriteCardinal(h);
+         std::vector<Byte> k(size_t(keySize - 1), 0);
+         p.WriteValue(k.data(), Cardinal(k.size()));
+       },
+       ZDB_UNCOMPRESS},
+      {"negative read-ahead", REQUEST_GETNEXTRECORD,
+       [&](TRemotePacket& p) {
+         p.WriteCardinal(h);
+         WritePosition(p, *c);
+         p.WriteInteger(-1);
+       },
+       ZDB_UNCOMPRESS},
+      {"huge block", REQUEST_READNEXTRECORDBLOCK,
+       [&](TRemotePacket& p) {
+         p.WriteCardinal(h);
+         p.WriteInteger(0x7FFFFFFF);
+       },
+       ZDB_UNCOMPRESS},
+      {"long record", REQUEST_GETCURRECORD,
+       [&](TRemotePacket& p) {
+         p.WriteCardinal(h);
+         WritePosition(p, *c);
+         std::vector<Byte> r(size_t(rs + 1), 0);
+         p.WriteValue(r.data(), Cardinal(r.size()));
+         p.WriteBool(false);
+       },
+       ZDB_UNCOMPRESS},
+      {"too many locate fields", REQUEST_LOCATE,
+       [&](TRemotePacket& p) {
+         p.WriteCardinal(h);
+         WritePosition(p, *c);
+         p.WriteWord(129);
+       },
+       ZDB_UNCOMPRESS},
+      {"foreign blob buffer", REQUEST_APPENDRECORD,
+       [&](TRemotePacket& p) {
+         p.WriteCardinal(h);
+         WritePosition(p, *c);
+         std::vector<Byte> r = Row(*c, 9, "x");
+         p.WriteValue(r.data(), Cardinal(r.size()));
+         p.WriteBool(true);
+         p.WriteInteger(1);
+         p.WriteInteger(12345);
+         p.WriteByte(0);
+         p.WriteInteger(0);
+       },
+       ZDB_REMOTEINVREQUEST},
+      {"negative blob count", REQUEST_APPENDRECORD,
+       [&](TRemotePacket& p) {
+         p.WriteCardinal(h);
+         WritePosition(p, *c);
+         std::vector<Byte> r = Row(*c, 9, "x");
+         p.WriteValue(r.data(), Cardinal(r.size()));
+         p.WriteBool(true);
+         p.WriteInteger(-5);
+       },
+       ZDB_UNCOMPRESS},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.what);
+    EXPECT_EQ(ErrorOf([&] { Call(session, t.code, t.write); }), t.error);
+  }
+  // Nothing of it reached the table or the connection.
+  EXPECT_EQ(Ids(*c), std::vector<Integer>{1});
+}
+
+}  // namespace
