@@ -257,8 +257,10 @@ void TServerThread::ServeCursorRequest(Word code) {
       Integer field = 0;
       for (const TFieldDesc& f : cursor.GetFieldDescs()) {
         ++field;
-        if (f.DataType != FIELD_TYPE_BLOB) continue;
-        const Integer size = cursor.GetBlobSize(field, record.data(), false);
+        if (f.DataType != FIELD_TYPE_BLOB || f.Computed) continue;
+        // An empty BLOB is not opened by the clone: its slot holds no buffer handle.
+        const bool open = LoadI32(record.data() + f.Offset + 1) < 0;
+        const Integer size = open ? cursor.GetBlobSize(field, record.data(), false) : 0;
         reply.WriteInteger(size);
         if (size <= 0) continue;
         if (size_t(size) > detail::MaxReplyBytes) in.Bad();

@@ -297,7 +297,8 @@ TEST_F(ServerCursorTest, EditsWithBlobsAndTheCloneReply) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), changed);
   EXPECT_EQ(reply.ReadInteger(), 0);
   EXPECT_EQ(reply.Position(), RemoteHeaderSize + reply.Header().BodyLength);
-  c->CancelRecord();
+  // The raw clone left its buffers open on the server.
+  c->FreeAllBlobs(true, false);
 
   ASSERT_TRUE(c->SetToRecordNumber(2));
   ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
