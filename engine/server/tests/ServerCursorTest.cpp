@@ -319,6 +319,7 @@ TEST_F(ServerCursorTest, LocksSemaphoresAndTableFacts) {
   // A pessimistic lock is recorded on the client and a modify with unlock drops it.
   std::vector<Byte> r(c->GetRecordSize());
   ASSERT_TRUE(c->SetToRecordNumber(1));
+  ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
   ASSERT_EQ(c->GetCurrentRecord(r.data(), true), 0);
   const Integer physical = c->GetPhysicalRecordNumber();
   EXPECT_TRUE(c->GetTable()->IsRecordLocked(physical));
