@@ -142,6 +142,57 @@ std::vector<Byte> ReadFieldValues(TServerThread& thread, TCursorRequestReader& i
   return values;
 }
 
+// Points a cursor's events at the connection for one operation, as the request's flags ask.
+class TCursorCallbacks {
+ public:
+  TCursorCallbacks(TDataCursor& cursor, TServerThread& thread, bool progress, bool stepped, bool log, bool dataLost)
+      : FCursor(cursor) {
+    TServerThread* t = &thread;
+    if (progress) cursor.SetProgressEvent(nullptr, [t](TObject*, Word percent) { t->CallbackProgress(percent); });
+    if (stepped)
+      cursor.SetSteppedProgressEvent(
+          nullptr, [t](TObject*, const String& step, Word percent) { t->CallbackSteppedProgress(step, percent); });
+    if (log) cursor.SetLogEvent(nullptr, [t](TObject*, const String& line) { t->CallbackLog(line); });
+    if (dataLost)
+      cursor.SetDataLostEvent(nullptr, [t](TObject*, Byte cause, const String& context, bool& doContinue,
+                                           bool& stopAsking) { t->CallbackDataLost(cause, context, doContinue, stopAsking); });
+  }
+  ~TCursorCallbacks() {
+    if (!TSafeObject::IsValid(&FCursor)) return;
+    FCursor.SetProgressEvent(nullptr, nullptr);
+    FCursor.SetSteppedProgressEvent(nullptr, nullptr);
+    FCursor.SetLogEvent(nullptr, nullptr);
+    FCursor.SetDataLostEvent(nullptr, nullptr);
+  }
+  TCursorCallbacks(const TCursorCallbacks&) = delete;
+  TCursorCallbacks& operator=(const TCursorCallbacks&) = delete;
+
+ private:
+  TDataCursor& FCursor;
+};
+
+// Operations on a whole closed table run on an exclusive, writable cursor.
+class TWholeTableMode {
+ public:
+  explicit TWholeTableMode(TDataCursor& cursor)
+      : FCursor(cursor), FExclusive(cursor.FExclusive), FReadOnly(cursor.FReadOnly) {
+    cursor.FExclusive = true;
+    cursor.FReadOnly = false;
+  }
+  ~TWholeTableMode() {
+    if (!TSafeObject::IsValid(&FCursor)) return;
+    FCursor.FExclusive = FExclusive;
+    FCursor.FReadOnly = FReadOnly;
+  }
+  TWholeTableMode(const TWholeTableMode&) = delete;
+  TWholeTableMode& operator=(const TWholeTableMode&) = delete;
+
+ private:
+  TDataCursor& FCursor;
+  bool FExclusive;
+  bool FReadOnly;
+};
+
 TTextCharSet CharSetFromText(const String& text) {
   const TCharSet set = TextToCharSet(text);
   TTextCharSet chars;
@@ -501,13 +552,17 @@ void TServerThread::ServeCursorRequest(Word code) {
       cursor.EmptyTable();
       cursor.PutReplyPosition(reply);
       return;
-    case REQUEST_DELETETABLE:
+    case REQUEST_DELETETABLE: {
       cursor.SetTableName(request.ReadText(255));
+      detail::TWholeTableMode mode(cursor);
       cursor.DeleteTable();
       return;
+    }
     case REQUEST_RENAMETABLE: {
       cursor.SetTableName(request.ReadText(255));
-      cursor.RenameTable(request.ReadText(255));
+      const String newName = request.ReadText(255);
+      detail::TWholeTableMode mode(cursor);
+      cursor.RenameTable(newName);
       return;
     }
     case REQUEST_CREATETABLE: {
@@ -546,13 +601,7 @@ void TServerThread::ServeCursorRequest(Word code) {
       const std::vector<Byte> textIndex = in.Exact(IndexDescSize);
       params.Indexes.resize(31);
       params.Indexes.push_back(ReadIndexDesc(textIndex.data()));
-      const bool wasExclusive = cursor.FExclusive;
-      cursor.FExclusive = true;
-      struct TRestoreExclusive {
-        TDataCursor& Cursor;
-        bool Value;
-        ~TRestoreExclusive() { Cursor.FExclusive = Value; }
-      } restore{cursor, wasExclusive};
+      detail::TWholeTableMode mode(cursor);
       cursor.CreateTable(params, words < 0 ? nullptr : &stopWords, spaces, includes, replace);
       return;
     }
@@ -562,6 +611,7 @@ void TServerThread::ServeCursorRequest(Word code) {
       const std::vector<Byte> image = in.Exact(IndexDescSize);
       const bool progress = request.ReadBool();
       const bool dataLost = ClientVersion >= DataLostFlagVersion ? request.ReadBool() : false;
+      detail::TCursorCallbacks callbacks(cursor, *this, progress, false, false, dataLost);
       if (code == REQUEST_ADDPRIMARYINDEX)
         cursor.AddPrimaryIndex(ReadIndexDesc(image.data()), false, dataLost, progress);
       else

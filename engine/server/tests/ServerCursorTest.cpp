@@ -386,6 +386,66 @@ TEST_F(ServerCursorTest, SearchesRangesAndRecordBlocks) {
   EXPECT_EQ(Ids(*c), rest);
 }
 
+TEST_F(ServerCursorTest, TableOperationsWithRightsAndCallbacks) {
+  TDataDirectory* dir = Sales();
+  // -1 stop words hands the create no list (the defaults hold), 0 an empty one.
+  TStringList none;
+  for (const auto& [name, words] : {std::pair<const char*, const TStrings*>{"defaults", nullptr}, {"bare", &none}}) {
+    std::unique_ptr<TDataCursor> maker(Open(dir, false));
+    maker->SetTableName(name);
+    maker->FExclusive = true;
+    maker->CreateTable(PeopleParams(), words, TTextCharSet(), TTextCharSet(), false);
+  }
+  TStringList defaults;
+  TTextCharSet spaces, includes;
+  h.Engine.GetTextIndexDefaults(&defaults, spaces, includes);
+  for (const auto& [name, count] : {std::pair<const char*, Integer>{"defaults", defaults.GetCount()}, {"bare", 0}}) {
+    std::unique_ptr<TDataCursor> c(Open(dir, false));
+    c->SetTableName(name);
+    c->OpenCursor();
+    c->LoadTextIndexParams();
+    EXPECT_EQ(c->GetStopWords().GetCount(), count) << name;
+  }
+
+  // Index changes on an exclusive cursor, progress reported through the callback.
+  {
+    std::unique_ptr<TDataCursor> c(Open(dir, false));
+    c->FExclusive = true;
+    c->OpenCursor();
+    for (Integer i = 1; i <= 3; ++i) Append(*c, i, "n" + std::to_string(i));
+    std::vector<Word> progress;
+    c->SetProgressEvent(nullptr, [&](TObject*, Word percent) { progress.push_back(percent); });
+    TIndexDesc byName;
+    byName.IndexName = "ByName";
+    byName.FieldCount = 1;
+    byName.FieldNumbers[0] = NameField;
+    c->AddSecondaryIndex(byName, false, false, true);
+    EXPECT_FALSE(progress.empty());
+    EXPECT_EQ(c->GetIndexCount(), 2);
+    c->SetIndexName("ByName");
+    c->DeleteIndex("ByName");
+    EXPECT_EQ(c->GetIndexCount(), 1);
+    c->EmptyTable();
+    EXPECT_EQ(c->GetRecordCount(), 0);
+  }
+
+  // A user with only the read right may neither rename, delete nor empty.
+  TDataDirectory* reader = Sales("Reader");
+  std::unique_ptr<TDataCursor> r(Open(reader, false));
+  r->SetTableName("bare");
+  EXPECT_EQ(ErrorOf([&] { r->RenameTable("other"); }), ZDB_REMOTENOTAUTH);
+  EXPECT_EQ(ErrorOf([&] { r->DeleteTable(); }), ZDB_REMOTENOTAUTH);
+
+  std::unique_ptr<TDataCursor> w(Open(dir, false));
+  w->SetTableName("bare");
+  w->RenameTable("renamed");
+  EXPECT_TRUE(dir->TableExists("renamed", false, false));
+  EXPECT_FALSE(dir->TableExists("bare", false, false));
+  w->SetTableName("renamed");
+  w->DeleteTable();
+  EXPECT_FALSE(dir->TableExists("renamed", false, false));
+}
+
 TEST_F(ServerCursorTest, MalformedCursorRequestsFailCleanly) {
   TDataDirectory* dir = Sales();
   std::unique_ptr<TDataCursor> c(Open(dir));
