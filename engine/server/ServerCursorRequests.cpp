@@ -20,48 +20,14 @@
 #include "engine/server/DatabaseRights.h"
 #include "engine/server/ServerSession.h"
 #include "engine/server/ServerThread.h"
+#include "engine/server/CursorRequestSupport.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/StringList.h"
 
 namespace detail {
 namespace {
 
-// From this client version the table information carries the table's password.
-constexpr Int64 TablePasswordClientVersion = 41600;
-// Bounds on what a request may ask the server to hold at once.
-constexpr Integer MaxLocateFields = 128;
-constexpr Integer MaxDescriptorFields = 1024;
-constexpr Integer MaxIndexSlots = 32;
-// A reply, and the arrays behind it, stay well inside one packet.
-constexpr size_t MaxReplyBytes = MaxRemotePacketSize / 2;
-
-class TCursorRequestReader {
- public:
-  TCursorRequestReader(TServerThread& thread, TDataCursor& cursor) : FThread(thread), FCursor(cursor) {}
-
-  [[noreturn]] void Bad() { FThread.DataServer->GetEngine().RaiseError(ZDB_UNCOMPRESS, TEngineErrorContext{}); }
-
-  // A value of exactly `size` bytes.
-  std::vector<Byte> Exact(size_t size, size_t capacity = 0) {
-    std::vector<Byte> value(capacity > size ? capacity : size, 0);
-    if (FThread.ReadValue(value.data(), size) != Integer(size)) Bad();
-    return value;
-  }
-  std::vector<Byte> Record() { return Exact(size_t(FCursor.GetRecordSize())); }
-  // Keys live in buffers of the key buffer's size; the wire carries the current key size.
-  std::vector<Byte> Key() { return Exact(size_t(FCursor.GetKeySize()), size_t(KeyBufferSize)); }
-  // A count of records (and their keys) that fits one reply.
-  Integer BlockCount() {
-    const Integer count = FThread.GetRequest().ReadInteger();
-    const size_t each = size_t(FCursor.GetRecordSize()) + size_t(KeyBufferSize) + 64;
-    if (count < 0 || size_t(count) * each > MaxReplyBytes) Bad();
-    return count;
-  }
-
- private:
-  TServerThread& FThread;
-  TDataCursor& FCursor;
-};
+using namespace cursorrequests;
 
 void WriteTableInformation(TServerThread& thread, TDataCursor& cursor) {
   TRemotePacket& p = thread.GetReply();
@@ -142,65 +108,6 @@ std::vector<Byte> ReadFieldValues(TServerThread& thread, TCursorRequestReader& i
   return values;
 }
 
-// Points a cursor's events at the connection for one operation, as the request's flags ask.
-class TCursorCallbacks {
- public:
-  TCursorCallbacks(TDataCursor& cursor, TServerThread& thread, bool progress, bool stepped, bool log, bool dataLost)
-      : FCursor(cursor) {
-    TServerThread* t = &thread;
-    if (progress) cursor.SetProgressEvent(nullptr, [t](TObject*, Word percent) { t->CallbackProgress(percent); });
-    if (stepped)
-      cursor.SetSteppedProgressEvent(
-          nullptr, [t](TObject*, const String& step, Word percent) { t->CallbackSteppedProgress(step, percent); });
-    if (log) cursor.SetLogEvent(nullptr, [t](TObject*, const String& line) { t->CallbackLog(line); });
-    if (dataLost)
-      cursor.SetDataLostEvent(nullptr, [t](TObject*, Byte cause, const String& context, bool& doContinue,
-                                           bool& stopAsking) { t->CallbackDataLost(cause, context, doContinue, stopAsking); });
-  }
-  ~TCursorCallbacks() {
-    if (!TSafeObject::IsValid(&FCursor)) return;
-    FCursor.SetProgressEvent(nullptr, nullptr);
-    FCursor.SetSteppedProgressEvent(nullptr, nullptr);
-    FCursor.SetLogEvent(nullptr, nullptr);
-    FCursor.SetDataLostEvent(nullptr, nullptr);
-  }
-  TCursorCallbacks(const TCursorCallbacks&) = delete;
-  TCursorCallbacks& operator=(const TCursorCallbacks&) = delete;
-
- private:
-  TDataCursor& FCursor;
-};
-
-// Operations on a whole closed table run on an exclusive, writable cursor.
-class TWholeTableMode {
- public:
-  explicit TWholeTableMode(TDataCursor& cursor)
-      : FCursor(cursor), FExclusive(cursor.FExclusive), FReadOnly(cursor.FReadOnly) {
-    cursor.FExclusive = true;
-    cursor.FReadOnly = false;
-  }
-  ~TWholeTableMode() {
-    if (!TSafeObject::IsValid(&FCursor)) return;
-    FCursor.FExclusive = FExclusive;
-    FCursor.FReadOnly = FReadOnly;
-  }
-  TWholeTableMode(const TWholeTableMode&) = delete;
-  TWholeTableMode& operator=(const TWholeTableMode&) = delete;
-
- private:
-  TDataCursor& FCursor;
-  bool FExclusive;
-  bool FReadOnly;
-};
-
-TTextCharSet CharSetFromText(const String& text) {
-  const TCharSet set = TextToCharSet(text);
-  TTextCharSet chars;
-  for (size_t c = 0; c < 256; ++c)
-    if (set.test(c)) chars.Include(Byte(c));
-  return chars;
-}
-
 }  // namespace
 }  // namespace detail
 
@@ -235,7 +142,7 @@ void TServerThread::ServeCursorRequest(Word code) {
   TDataCursor& cursor = *ReadObject<TDataCursor>();
   const Integer right = RequiredRight(code);
   if (right >= 0) CheckRight(*this, Session->UserName, cursor.GetDatabase(), right);
-  detail::TCursorRequestReader in(*this, cursor);
+  cursorrequests::TCursorRequestReader in(*this, cursor);
   const size_t recordSize = cursor.GetRecordSize();
   const size_t keySize = size_t(cursor.GetKeySize());
   auto blockReply = [&](Word result, Integer count, const std::vector<Byte>& records, const std::vector<Byte>& keys) {
@@ -314,7 +221,7 @@ void TServerThread::ServeCursorRequest(Word code) {
         const Integer size = open ? cursor.GetBlobSize(field, record.data(), false) : 0;
         reply.WriteInteger(size);
         if (size <= 0) continue;
-        if (size_t(size) > detail::MaxReplyBytes) in.Bad();
+        if (size_t(size) > cursorrequests::MaxReplyBytes) in.Bad();
         std::vector<Byte> bytes(size_t(size), 0);
         Integer copied = 0;
         cursor.GetBlob(field, record.data(), false, copied, size, bytes.data(), 0);
@@ -486,7 +393,7 @@ void TServerThread::ServeCursorRequest(Word code) {
     case REQUEST_LOCATE: {
       cursor.ReadRequestPosition(request);
       const Integer count = request.ReadWord();
-      if (count > detail::MaxLocateFields) in.Bad();
+      if (count > cursorrequests::MaxLocateFields) in.Bad();
       const std::vector<Byte> list = in.Exact(256);
       std::vector<Word> fields;
       for (Integer i = 0; i < count; ++i) {
@@ -554,14 +461,14 @@ void TServerThread::ServeCursorRequest(Word code) {
       return;
     case REQUEST_DELETETABLE: {
       cursor.SetTableName(request.ReadText(255));
-      detail::TWholeTableMode mode(cursor);
+      cursorrequests::TWholeTableMode mode(cursor);
       cursor.DeleteTable();
       return;
     }
     case REQUEST_RENAMETABLE: {
       cursor.SetTableName(request.ReadText(255));
       const String newName = request.ReadText(255);
-      detail::TWholeTableMode mode(cursor);
+      cursorrequests::TWholeTableMode mode(cursor);
       cursor.RenameTable(newName);
       return;
     }
@@ -579,30 +486,13 @@ void TServerThread::ServeCursorRequest(Word code) {
       params.BlobBlockSize = request.ReadInteger();
       params.FirstAutoInc = request.ReadInteger();
       // -1 hands the create no list at all, 0 an empty one.
-      const Integer words = request.ReadInteger();
-      if (words < -1 || size_t(words < 0 ? 0 : words) > request.Length()) in.Bad();
       TStringList stopWords;
-      for (Integer i = 0; i < words; ++i) stopWords.Add(request.ReadText());
-      const TTextCharSet spaces = detail::CharSetFromText(request.ReadText());
-      const TTextCharSet includes = detail::CharSetFromText(request.ReadText());
+      TTextCharSet spaces, includes;
+      const bool words = cursorrequests::ReadTextParams(*this, in, stopWords, spaces, includes);
       const bool replace = request.ReadBool();
-      const Integer fieldCount = request.ReadWord();
-      if (fieldCount > detail::MaxDescriptorFields) in.Bad();
-      std::vector<Byte> fields(size_t(fieldCount) * FieldDescSize);
-      for (Integer i = 0; i < fieldCount; ++i) {
-        const std::vector<Byte> image = in.Exact(FieldDescSize);
-        std::memcpy(fields.data() + size_t(i) * FieldDescSize, image.data(), FieldDescSize);
-      }
-      params.Fields = DecodeFieldDescriptors(fields.data(), fieldCount);
-      params.SecondaryCount = request.ReadByte();
-      if (params.SecondaryCount + 2 > detail::MaxIndexSlots) in.Bad();
-      for (Integer slot = 0; slot <= params.SecondaryCount; ++slot)
-        params.Indexes.push_back(ReadIndexDesc(in.Exact(IndexDescSize).data()));
-      const std::vector<Byte> textIndex = in.Exact(IndexDescSize);
-      params.Indexes.resize(31);
-      params.Indexes.push_back(ReadIndexDesc(textIndex.data()));
-      detail::TWholeTableMode mode(cursor);
-      cursor.CreateTable(params, words < 0 ? nullptr : &stopWords, spaces, includes, replace);
+      cursorrequests::ReadTableDescriptors(*this, in, params);
+      cursorrequests::TWholeTableMode mode(cursor);
+      cursor.CreateTable(params, words ? &stopWords : nullptr, spaces, includes, replace);
       return;
     }
     case REQUEST_ADDPRIMARYINDEX:
@@ -611,7 +501,7 @@ void TServerThread::ServeCursorRequest(Word code) {
       const std::vector<Byte> image = in.Exact(IndexDescSize);
       const bool progress = request.ReadBool();
       const bool dataLost = ClientVersion >= DataLostFlagVersion ? request.ReadBool() : false;
-      detail::TCursorCallbacks callbacks(cursor, *this, progress, false, false, dataLost);
+      cursorrequests::TCursorCallbacks callbacks(cursor, *this, progress, false, false, dataLost);
       if (code == REQUEST_ADDPRIMARYINDEX)
         cursor.AddPrimaryIndex(ReadIndexDesc(image.data()), false, dataLost, progress);
       else
@@ -638,7 +528,7 @@ void TServerThread::ServeCursorRequest(Word code) {
       const bool autoFree = request.ReadBool();
       Integer size = 0;
       cursor.OpenBlob(field, record.data(), false, size, autoFree, physical, mode);
-      if (size < 0 || size_t(size) > detail::MaxReplyBytes) in.Bad();
+      if (size < 0 || size_t(size) > cursorrequests::MaxReplyBytes) in.Bad();
       std::vector<Byte> bytes(size_t(size), 0);
       Integer copied = 0;
       if (size > 0) cursor.GetBlob(field, record.data(), physical, copied, size, bytes.data(), 0);
@@ -668,6 +558,6 @@ void TServerThread::ServeCursorRequest(Word code) {
       return;
     }
     default:
-      RaiseInvalidRequest();
+      ServeMaintenanceRequest(code, cursor);
   }
 }

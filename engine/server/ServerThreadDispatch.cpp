@@ -49,6 +49,15 @@ void TServerThread::DispatchDataRequest(Word requestCode) {
     case REQUEST_PROCEDURE:
       return HandleProcedure();
     case REQUEST_TABLEEXISTS:
+    case REQUEST_ALTERTABLE:
+    case REQUEST_REPAIRTABLE:
+    case REQUEST_UPGRADETABLE:
+    case REQUEST_OPTIMIZETABLE:
+    case REQUEST_COPYTABLE:
+    case REQUEST_IMPORTTABLE:
+    case REQUEST_EXPORTTABLE:
+    case REQUEST_LOADFROMSTREAM:
+    case REQUEST_SAVETOSTREAM:
       return HandleCursorRequest(requestCode);
     default:
       if (FindCursorWireRequest(requestCode)) return HandleCursorRequest(requestCode);
