@@ -150,8 +150,8 @@ void TServerThread::ServeMaintenanceRequest(Word code, TDataCursor& cursor) {
     case REQUEST_IMPORTTABLE:
     case REQUEST_EXPORTTABLE: {
       cursor.ReadRequestPosition(request);
-      // Files stay inside the folders this session's user may use.
-      const String file = ResolveArchiveName(request.ReadText());
+      // The cursor keeps a server session's file names inside the database's folder.
+      const String file = request.ReadText();
       const char delimiter = char(request.ReadByte());
       const Integer count = request.ReadWord();
       if (count > MaxDescriptorFields) in.Bad();

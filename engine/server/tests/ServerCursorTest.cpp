@@ -9,6 +9,7 @@
 #include "engine/core/DataDirectory.h"
 #include "engine/core/DataTable.h"
 #include "engine/core/EngineError.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/core/PathRoutines.h"
 #include "engine/core/RecordFormat.h"
 #include "engine/core/RequestCodes.h"
@@ -77,9 +78,12 @@ class ServerCursorTest : public ::testing::Test {
       const char* name;
       Cardinal rights;
     } users[] = {{"Writer", AllDatabaseRights}, {"Reader", 1u << RightRead}};
+    EXPECT_TRUE(h.Config().AddDatabase("Archive", "", h.Folder / "archive", failed));
+    OsCreateDirectory(h.Folder / "archive");
     for (const auto& u : users) {
       EXPECT_TRUE(h.Config().AddUser(u.name, "pw", "", false, 10));
       EXPECT_TRUE(h.Config().AddDatabaseUser("Sales", u.name, u.rights));
+      EXPECT_TRUE(h.Config().AddDatabaseUser("Archive", u.name, 1u << RightRead));
     }
     OsCreateDirectory(SalesFolder);
     // The table is made through the server, as any client would.
@@ -91,7 +95,7 @@ class ServerCursorTest : public ::testing::Test {
 
   ~ServerCursorTest() override {
     for (auto& c : Clients) c.reset();
-    for (const char* name : {"sales", "tmp"}) {
+    for (const char* name : {"sales", "archive", "tmp"}) {
       const String folder = h.Folder / name;
       std::vector<OsFileInfo> entries;
       OsListFolder(AppendPathDelimiter(folder) + "*", entries);
@@ -444,6 +448,103 @@ TEST_F(ServerCursorTest, TableOperationsWithRightsAndCallbacks) {
   w->SetTableName("renamed");
   w->DeleteTable();
   EXPECT_FALSE(dir->TableExists("renamed", false, false));
+}
+
+TEST_F(ServerCursorTest, StreamsCopyExportAndRepairThroughRawRequests) {
+  TDataDirectory* dir = Sales();
+  std::unique_ptr<TDataCursor> c(Open(dir, false));
+  c->FExclusive = true;
+  c->OpenCursor();
+  for (Integer i = 1; i <= 3; ++i) Append(*c, i, "n" + std::to_string(i));
+  TDataSession& session = *Clients.back();
+  const Cardinal handle = c->FRemoteHandle;
+
+  TRemotePacket& saved = Call(session, REQUEST_SAVETOSTREAM, [&](TRemotePacket& p) {
+    p.WriteCardinal(handle);
+    WritePosition(p, *c);
+    p.WriteByte(0);
+    p.WriteBool(false);
+  });
+  const Integer size = saved.ReadInteger();
+  const std::vector<Byte> stream = saved.ReadBytes();
+  ASSERT_EQ(size_t(size), stream.size());
+  ASSERT_GT(size, 0);
+  c->EmptyTable();
+  EXPECT_EQ(c->GetRecordCount(), 0);
+  Call(session, REQUEST_LOADFROMSTREAM, [&](TRemotePacket& p) {
+    p.WriteCardinal(handle);
+    WritePosition(p, *c);
+    p.WriteInteger(size);
+    p.WriteValue(stream.data(), Cardinal(stream.size()));
+    p.WriteByte(0);
+    p.WriteBool(false);
+    p.WriteBool(false);
+  });
+  EXPECT_EQ(Ids(*c), (std::vector<Integer>{1, 2, 3}));
+  // A stream size that disagrees with the bytes is a broken request.
+  EXPECT_EQ(ErrorOf([&] {
+              Call(session, REQUEST_LOADFROMSTREAM, [&](TRemotePacket& p) {
+                p.WriteCardinal(handle);
+                WritePosition(p, *c);
+                p.WriteInteger(size + 100);
+                p.WriteValue(stream.data(), Cardinal(stream.size()));
+                p.WriteByte(0);
+                p.WriteBool(false);
+                p.WriteBool(false);
+              });
+            }),
+            ZDB_UNCOMPRESS);
+
+  // Copying into a database without the create right names that database.
+  try {
+    Call(session, REQUEST_COPYTABLE, [&](TRemotePacket& p) {
+      p.WriteCardinal(handle);
+      p.WriteText("Archive");
+      p.WriteText("copy");
+      p.WriteBool(true);
+      p.WriteBool(false);
+    });
+    ADD_FAILURE() << "copy allowed";
+  } catch (const EZDBEngineError& e) {
+    EXPECT_EQ(e.EngineErrorCode, ZDB_REMOTENOTAUTH);
+    EXPECT_EQ(e.ContextDatabase, "Archive");
+  }
+
+  c.reset();
+  // Export needs only the read right; its file stays inside the user's folders.
+  std::unique_ptr<TDataCursor> r(Open(Sales("Reader")));
+  TDataSession& reader = *Clients.back();
+  auto exportTo = [&](const String& file) {
+    Call(reader, REQUEST_EXPORTTABLE, [&](TRemotePacket& p) {
+      p.WriteCardinal(r->FRemoteHandle);
+      WritePosition(p, *r);
+      p.WriteText(file);
+      p.WriteByte(',');
+      p.WriteWord(1);
+      const std::vector<Byte> id = EncodeFieldDescriptors({r->GetFieldDescs()[0]});
+      p.WriteValue(id.data(), Cardinal(id.size()));
+      p.WriteText("");
+      p.WriteText("");
+      p.WriteByte('.');
+      p.WriteBool(true);
+      p.WriteBool(false);
+    });
+  };
+  exportTo("people.txt");
+  EXPECT_TRUE(OsFileExists(SalesFolder + "/people.txt"));
+  EXPECT_EQ(ErrorOf([&] { exportTo("../outside.txt"); }), ZDB_OSEACCES);
+  EXPECT_EQ(ErrorOf([&] { exportTo(h.Folder / "outside.txt"); }), ZDB_OSEACCES);
+  EXPECT_FALSE(OsFileExists(h.Folder / "outside.txt"));
+
+  // Repair of the closed table answers whether it was sound.
+  r.reset();
+  std::unique_ptr<TDataCursor> closed(Open(dir, false));
+  TRemotePacket& repaired = Call(session, REQUEST_REPAIRTABLE, [&](TRemotePacket& p) {
+    p.WriteCardinal(closed->FRemoteHandle);
+    p.WriteText("people");
+    for (int i = 0; i < 5; ++i) p.WriteBool(false);
+  });
+  EXPECT_TRUE(repaired.ReadBool());
 }
 
 TEST_F(ServerCursorTest, MalformedCursorRequestsFailCleanly) {
