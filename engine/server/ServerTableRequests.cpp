@@ -178,6 +178,6 @@ void TServerThread::ServeMaintenanceRequest(Word code, TDataCursor& cursor) {
       return;
     }
     default:
-      RaiseInvalidRequest();
+      ServeBlobOrFilterRequest(code, cursor);
   }
 }

@@ -80,6 +80,8 @@ class TServerThread : public TBaseThread {
   void ServeCursorRequest(Word requestCode);
   // Alter, repair, upgrade, optimise, copy, import, export and streams (ServerTableRequests.cpp).
   void ServeMaintenanceRequest(Word requestCode, TDataCursor& cursor);
+  // BLOB fields and filters (ServerBlobFilterRequests.cpp).
+  void ServeBlobOrFilterRequest(Word requestCode, TDataCursor& cursor);
 
   // The user whose connection count this connection holds; released when it ends.
   String FCountedUser;

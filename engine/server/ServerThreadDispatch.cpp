@@ -58,6 +58,15 @@ void TServerThread::DispatchDataRequest(Word requestCode) {
     case REQUEST_EXPORTTABLE:
     case REQUEST_LOADFROMSTREAM:
     case REQUEST_SAVETOSTREAM:
+    case REQUEST_GETBLOB:
+    case REQUEST_PUTBLOB:
+    case REQUEST_TRUNCATEBLOB:
+    case REQUEST_GETBLOBSIZE:
+    case REQUEST_ADDEXPRFILTER:
+    case REQUEST_ADDCALLBACKFILTER:
+    case REQUEST_DROPFILTER:
+    case REQUEST_ACTIVATEFILTER:
+    case REQUEST_DEACTIVATEFILTER:
       return HandleCursorRequest(requestCode);
     default:
       if (FindCursorWireRequest(requestCode)) return HandleCursorRequest(requestCode);
