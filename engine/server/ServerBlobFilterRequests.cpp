@@ -1,4 +1,5 @@
 // The data port's requests on a record's BLOB fields and on the cursor's filters.
+#include <algorithm>
 #include <vector>
 
 #include "engine/core/RequestCodes.h"
@@ -16,16 +17,19 @@ namespace {
 constexpr Int64 FilterIgnoredValueVersion = 41100;
 constexpr Int64 FilterTimeClientVersion = 40600;
 
-// A client's tree names only fields of the cursor and carries no resolved sources.
-bool ColumnsFit(const TExpToken* node, Integer fieldCount, Integer depth) {
+// A client's tree names only fields of the cursor, each with the field's own type.
+bool ColumnsFit(const TExpToken* node, const std::vector<TFieldDesc>& fields, Integer depth) {
   if (!node) return true;
   if (depth > MaxExpTreeDepth) return false;
-  if (node->Kind == tkColumnName &&
-      (node->FieldNumber < 1 || node->FieldNumber > fieldCount || node->ColumnSource != nullptr))
-    return false;
-  if (!ColumnsFit(node->Left, fieldCount, depth + 1) || !ColumnsFit(node->Right, fieldCount, depth + 1)) return false;
+  if (node->Kind == tkColumnName) {
+    if (node->ColumnSource) return false;
+    const auto field = std::find_if(fields.begin(), fields.end(),
+                                    [&](const TFieldDesc& f) { return f.FieldNo == node->FieldNumber; });
+    if (node->FieldNumber < 1 || field == fields.end() || field->DataType != node->DataType) return false;
+  }
+  if (!ColumnsFit(node->Left, fields, depth + 1) || !ColumnsFit(node->Right, fields, depth + 1)) return false;
   for (const TExpToken* argument : node->Arguments)
-    if (!ColumnsFit(argument, fieldCount, depth + 1)) return false;
+    if (!ColumnsFit(argument, fields, depth + 1)) return false;
   return true;
 }
 
@@ -97,7 +101,7 @@ void TServerThread::ServeBlobOrFilterRequest(Word code, TDataCursor& cursor) {
       ReadExpTree(bytes.data(), bytes.size(), read, legacy);
       TExpTreePtr tree(read);
       if (legacy) DecodeLegacyTokenKinds(tree.get());
-      if (!tree || !detail::ColumnsFit(tree.get(), Integer(cursor.GetFieldDescs().size()), 0))
+      if (!tree || !detail::ColumnsFit(tree.get(), cursor.GetFieldDescs(), 0))
         DataServer->GetEngine().RaiseError(ZDB_INVALIDFILTER, TEngineErrorContext{.Table = cursor.GetTableName()});
       request.ReadBool();  // the client's own tree ownership; the server's copy is the filter's
       const bool incremental = request.ReadBool();
@@ -128,9 +132,9 @@ void TServerThread::ServeBlobOrFilterRequest(Word code, TDataCursor& cursor) {
     case REQUEST_DEACTIVATEFILTER: {
       cursor.ReadRequestPosition(request);
       const Cardinal handle = request.ReadCardinal();
-      // Only a filter of this cursor; the cursor refuses an unknown one with 10050.
-      TFilter* filter = cursor.GetFilterByHandle(handle);
-      if (!filter) DataServer->GetEngine().RaiseError(ZDB_NOSUCHFILTER, TEngineErrorContext{.Table = cursor.GetTableName()});
+      // Handle 0 stands for every filter; any other must be a filter of this cursor.
+      TFilter* filter = handle == 0 ? nullptr : cursor.GetFilterByHandle(handle);
+      if (handle != 0 && !filter) DataServer->GetEngine().RaiseError(ZDB_NOSUCHFILTER, TEngineErrorContext{.Table = cursor.GetTableName()});
       if (code == REQUEST_DROPFILTER) {
         cursor.DropFilter(filter);
       } else if (code == REQUEST_ACTIVATEFILTER) {

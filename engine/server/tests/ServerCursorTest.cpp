@@ -14,6 +14,8 @@
 #include "engine/core/RecordFormat.h"
 #include "engine/core/RequestCodes.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/expr/ExpPrepare.h"
+#include "engine/expr/ExpTreeStream.h"
 #include "engine/server/DatabaseRights.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/ByteIO.h"
@@ -545,6 +547,73 @@ TEST_F(ServerCursorTest, StreamsCopyExportAndRepairThroughRawRequests) {
     for (int i = 0; i < 5; ++i) p.WriteBool(false);
   });
   EXPECT_TRUE(repaired.ReadBool());
+}
+
+// The prepared tree of a filter text, as a client sends it.
+std::vector<Byte> FilterTree(TDataCursor& c, const String& text) {
+  TExpTreePtr parsed(c.ParseFilterExpression(text));
+  c.VerifyFilterExpression(parsed.get());
+  TDataCursor::NormalizeFilterComparisons(parsed.get());
+  TExpTreePtr prepared(
+      PrepareExpTree(parsed.get(), c.GetLocale(), &TDataCursor::GetFilterColumnValue, &c, false, false));
+  std::vector<Byte> bytes;
+  WriteExpTree(prepared.get(), bytes);
+  return bytes;
+}
+
+TEST_F(ServerCursorTest, ExpressionAndCallbackFilters) {
+  TDataDirectory* dir = Sales();
+  std::unique_ptr<TDataCursor> c(Open(dir));
+  for (Integer i = 1; i <= 4; ++i) Append(*c, i, "n" + std::to_string(i));
+  TDataSession& session = *Clients.back();
+  const Cardinal handle = c->FRemoteHandle;
+  auto addExpression = [&](const std::vector<Byte>& tree) {
+    TRemotePacket& reply = Call(session, REQUEST_ADDEXPRFILTER, [&](TRemotePacket& p) {
+      p.WriteCardinal(handle);
+      p.WriteInteger(Integer(tree.size()));
+      p.WriteValue(tree.data(), Cardinal(tree.size()));
+      p.WriteBool(true);
+      p.WriteBool(false);
+      p.WriteBool(false);
+    });
+    const Cardinal filter = reply.ReadCardinal();
+    EXPECT_LE(reply.ReadByte(), 2);
+    return filter;
+  };
+  // Position, filter handle; the reply's items after the optional filter time.
+  auto change = [&](Word code, Cardinal filter) -> TRemotePacket& {
+    return Call(session, code, [&](TRemotePacket& p) {
+      p.WriteCardinal(handle);
+      WritePosition(p, *c);
+      p.WriteCardinal(filter);
+    });
+  };
+  const Cardinal big = addExpression(FilterTree(*c, "Id > 2"));
+  ASSERT_NE(big, 0u);
+  TRemotePacket& activated = change(REQUEST_ACTIVATEFILTER, big);
+  EXPECT_EQ(activated.ReadBytes().size(), 8u);  // the filter time
+  activated.ReadInteger();
+  activated.ReadInteger();
+  EXPECT_EQ(activated.ReadInteger(), 2);  // visible records
+  change(REQUEST_DEACTIVATEFILTER, big);
+  change(REQUEST_DROPFILTER, big);
+  EXPECT_EQ(ErrorOf([&] { change(REQUEST_ACTIVATEFILTER, big); }), ZDB_NOSUCHFILTER);
+
+  // A cut tree is refused.
+  const std::vector<Byte> tree = FilterTree(*c, "Id > 2");
+  EXPECT_EQ(ErrorOf([&] { addExpression(std::vector<Byte>(tree.begin(), tree.begin() + 3)); }), ZDB_INVALIDFILTER);
+
+  // A callback filter is the server's; handle 0 drops every filter.
+  TRemotePacket& added = Call(session, REQUEST_ADDCALLBACKFILTER, [&](TRemotePacket& p) {
+    p.WriteCardinal(handle);
+    p.WriteBool(false);
+    p.WriteBool(false);
+  });
+  const Cardinal asked = added.ReadCardinal();
+  EXPECT_NE(asked, 0u);
+  change(REQUEST_DROPFILTER, 0);
+  EXPECT_EQ(ErrorOf([&] { change(REQUEST_ACTIVATEFILTER, asked); }), ZDB_NOSUCHFILTER);
+  EXPECT_EQ(c->GetRecordCount(), 4);
 }
 
 TEST_F(ServerCursorTest, MalformedCursorRequestsFailCleanly) {
