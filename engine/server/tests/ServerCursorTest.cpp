@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 
 #include "DataServerTestSupport.h"
 #include "engine/core/BlobBuffer.h"
@@ -13,6 +14,7 @@
 #include "engine/core/PathRoutines.h"
 #include "engine/core/RecordFormat.h"
 #include "engine/core/RequestCodes.h"
+#include "engine/cursor/CursorWire.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpPrepare.h"
 #include "engine/expr/ExpTreeStream.h"
@@ -614,6 +616,133 @@ TEST_F(ServerCursorTest, ExpressionAndCallbackFilters) {
   change(REQUEST_DROPFILTER, 0);
   EXPECT_EQ(ErrorOf([&] { change(REQUEST_ACTIVATEFILTER, asked); }), ZDB_NOSUCHFILTER);
   EXPECT_EQ(c->GetRecordCount(), 4);
+}
+
+TEST_F(ServerCursorTest, BlobRequestsReadWriteTruncateAndSize) {
+  TDataDirectory* dir = Sales();
+  std::unique_ptr<TDataCursor> c(Open(dir));
+  Append(*c, 1, "one", "abcdefgh");
+  TDataSession& session = *Clients.back();
+  std::vector<Byte> r(c->GetRecordSize());
+  ASSERT_TRUE(c->SetToRecordNumber(1));
+  ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
+  // Open on the server; the reply's record holds the buffer's handle.
+  TRemotePacket& opened = Call(session, REQUEST_OPENBLOB, [&](TRemotePacket& p) {
+    p.WriteCardinal(c->FRemoteHandle);
+    p.WriteWord(FirstMemo);
+    p.WriteValue(r.data(), Cardinal(r.size()));
+    p.WriteByte(BLOB_OPEN_READWRITE);
+    p.WriteBool(false);
+    p.WriteBool(false);
+  });
+  std::vector<Byte> record = opened.ReadBytes();
+  ASSERT_EQ(record.size(), r.size());
+  EXPECT_EQ(opened.ReadInteger(), 8);
+  auto blobCall = [&](Word code, const std::function<void(TRemotePacket&)>& values) -> TRemotePacket& {
+    return Call(session, code, [&](TRemotePacket& p) {
+      p.WriteCardinal(c->FRemoteHandle);
+      p.WriteWord(FirstMemo);
+      p.WriteValue(record.data(), Cardinal(record.size()));
+      values(p);
+      p.WriteBool(false);
+    });
+  };
+  TRemotePacket& part = blobCall(REQUEST_GETBLOB, [](TRemotePacket& p) {
+    p.WriteInteger(2);
+    p.WriteInteger(3);
+  });
+  EXPECT_EQ(part.ReadInteger(), 3);
+  const std::vector<Byte> bytes = part.ReadBytes();
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "cde");
+  blobCall(REQUEST_PUTBLOB, [](TRemotePacket& p) {
+    p.WriteInteger(8);
+    p.WriteInteger(2);
+    p.WriteValue("XY", 2);
+  });
+  EXPECT_EQ(blobCall(REQUEST_GETBLOBSIZE, [](TRemotePacket&) {}).ReadInteger(), 10);
+  blobCall(REQUEST_TRUNCATEBLOB, [](TRemotePacket& p) { p.WriteInteger(4); });
+  EXPECT_EQ(blobCall(REQUEST_GETBLOBSIZE, [](TRemotePacket&) {}).ReadInteger(), 4);
+  // A length the request does not carry, or a negative offset, is a broken request.
+  EXPECT_EQ(ErrorOf([&] {
+              blobCall(REQUEST_PUTBLOB, [](TRemotePacket& p) {
+                p.WriteInteger(0);
+                p.WriteInteger(1000);
+                p.WriteValue("XY", 2);
+              });
+            }),
+            ZDB_UNCOMPRESS);
+  EXPECT_EQ(ErrorOf([&] {
+              blobCall(REQUEST_GETBLOB, [](TRemotePacket& p) {
+                p.WriteInteger(-1);
+                p.WriteInteger(2);
+              });
+            }),
+            ZDB_UNCOMPRESS);
+  c->FreeAllBlobs(true, false);
+}
+
+// Random bodies for every cursor request code, from a fixed seed: the server answers each with
+// a reply or a failure, and another session goes on undisturbed.
+TEST_F(ServerCursorTest, MalformedRequestFuzzNeverHurtsTheServer) {
+  TDataDirectory* dir = Sales();
+  std::unique_ptr<TDataCursor> c(Open(dir));
+  Append(*c, 1, "one", "memo");
+  TDataDirectory* otherDir = Sales();
+  std::unique_ptr<TDataCursor> bystander(Open(otherDir));
+  TDataSession& session = *Clients[1];
+  std::vector<Word> codes;
+  for (const TWireRequest& r : CursorWireCatalogue())
+    if (r.Code != REQUEST_FREECURSOR && r.Code != REQUEST_CLOSECURSOR) codes.push_back(r.Code);
+  for (Word code : {REQUEST_ALTERTABLE, REQUEST_REPAIRTABLE, REQUEST_UPGRADETABLE, REQUEST_OPTIMIZETABLE,
+                    REQUEST_COPYTABLE, REQUEST_IMPORTTABLE, REQUEST_EXPORTTABLE, REQUEST_LOADFROMSTREAM,
+                    REQUEST_SAVETOSTREAM, REQUEST_GETBLOB, REQUEST_PUTBLOB, REQUEST_TRUNCATEBLOB,
+                    REQUEST_GETBLOBSIZE, REQUEST_ADDEXPRFILTER, REQUEST_ADDCALLBACKFILTER, REQUEST_DROPFILTER,
+                    REQUEST_ACTIVATEFILTER, REQUEST_DEACTIVATEFILTER})
+    codes.push_back(code);
+  std::mt19937 random(4401);
+  const Integer edges[] = {0,    1,    -1,         127,
+                           128,  129,  255,        256,
+                           1024, 1025, 0x7FFFFFFF, Integer(0x80000000),
+                           c->GetRecordSize(), c->GetRecordSize() + 1, c->GetKeySize() - 1};
+  for (int round = 0; round < 3; ++round) {
+    for (Word code : codes) {
+      const int items = int(random() % 8);
+      const Cardinal target = random() % 4 == 0 ? Cardinal(random()) : c->FRemoteHandle;
+      std::vector<std::vector<Byte>> values;
+      for (int i = 0; i < items; ++i) {
+        std::vector<Byte> v;
+        switch (random() % 4) {
+          case 0:
+            v.resize(4);
+            StoreI32(v.data(), edges[random() % std::size(edges)]);
+            break;
+          case 1:
+            v.resize(2);
+            StoreU16(v.data(), Word(edges[random() % std::size(edges)]));
+            break;
+          case 2:
+            v.push_back(Byte(random()));
+            break;
+          default:
+            v.assign(random() % 300, Byte(random()));
+        }
+        values.push_back(std::move(v));
+      }
+      // A refusal is the expected answer; only a crash or a hang would fail here.
+      ErrorOf([&] {
+        Call(session, code, [&](TRemotePacket& p) {
+          // Mostly our own cursor, so the values behind the handle are reached.
+          p.WriteCardinal(target);
+          for (const auto& v : values) p.WriteValue(v.data(), Cardinal(v.size()));
+        });
+      });
+    }
+  }
+  // The other session goes on, and a new cursor of this one opens.
+  ASSERT_TRUE(bystander->GetActive());
+  bystander->SetToBegin();
+  std::unique_ptr<TDataCursor> fresh(Open(dir));
+  EXPECT_TRUE(fresh->GetActive());
 }
 
 TEST_F(ServerCursorTest, MalformedCursorRequestsFailCleanly) {
