@@ -745,6 +745,74 @@ TEST_F(ServerCursorTest, MalformedRequestFuzzNeverHurtsTheServer) {
   EXPECT_TRUE(fresh->GetActive());
 }
 
+// Old clients number the tree's node kinds their own way up to 40500; from 40600 they do not.
+TEST_F(ServerCursorTest, FilterTreesOfOldClientsAreRenumbered) {
+  using servertest::TRawClient;
+  TDataDirectory* dir = Sales();
+  std::unique_ptr<TDataCursor> c(Open(dir));
+  for (Integer i = 1; i <= 4; ++i) Append(*c, i, "n" + std::to_string(i));
+  const std::vector<Byte> modern = FilterTree(*c, "Id > 2");
+  std::vector<Byte> legacy;
+  {
+    TExpToken* read = nullptr;
+    ReadExpTree(modern.data(), modern.size(), read);
+    TExpTreePtr tree(read);
+    EncodeLegacyTokenKinds(tree.get());
+    WriteExpTree(tree.get(), legacy);
+  }
+  ASSERT_NE(legacy, modern);
+  const Integer keySize = c->GetKeySize();
+  for (const auto& [version, tree] : {std::pair<Int64, const std::vector<Byte>*>{40500, &legacy}, {40600, &modern}}) {
+    SCOPED_TRACE(version);
+    TRawSession raw(h.ClientEngine, h.Port());
+    ASSERT_EQ(raw.Connect(version), 0);
+    ASSERT_EQ(raw.Login("Writer", "pw"), 0);
+    auto exchange = [&](Word code, const std::vector<Byte>& body, TRemotePacket& reply) {
+      raw.Client.Send(code, body);
+      EXPECT_TRUE(raw.Client.Read(reply));
+      return reply.GetCode();
+    };
+    TRemotePacket reply;
+    std::vector<Byte> body;
+    TRawClient::AddText(body, "Sales");
+    ASSERT_EQ(exchange(REQUEST_OPENDATADIR, body, reply), 0);
+    const Cardinal database = reply.ReadCardinal();
+    body.clear();
+    TRawClient::AddB4(body, database);
+    ASSERT_EQ(exchange(REQUEST_CREATECURSOR, body, reply), 0);
+    const Cardinal cursor = reply.ReadCardinal();
+    body.clear();
+    TRawClient::AddB4(body, cursor);
+    TRawClient::AddText(body, "people");
+    TRawClient::AddB1(body, 0);
+    TRawClient::AddB1(body, 0);
+    ASSERT_EQ(exchange(REQUEST_OPENCURSOR, body, reply), 0);
+    body.clear();
+    TRawClient::AddB4(body, cursor);
+    TRawClient::AddB4(body, Cardinal(tree->size()));
+    TRawClient::AddItem(body, tree->data(), tree->size());
+    TRawClient::AddB1(body, 1);
+    TRawClient::AddB1(body, 0);
+    TRawClient::AddB1(body, 0);  // read and ignored below 41100
+    TRawClient::AddB1(body, 0);
+    ASSERT_EQ(exchange(REQUEST_ADDEXPRFILTER, body, reply), 0);
+    const Cardinal filter = reply.ReadCardinal();
+    body.clear();
+    TRawClient::AddB4(body, cursor);
+    const std::vector<Byte> key(size_t(keySize), 0);
+    TRawClient::AddItem(body, key.data(), key.size());
+    TRawClient::AddB1(body, 1);
+    TRawClient::AddB1(body, 0);
+    TRawClient::AddB4(body, filter);
+    ASSERT_EQ(exchange(REQUEST_ACTIVATEFILTER, body, reply), 0);
+    if (version >= 40600) EXPECT_EQ(reply.ReadBytes().size(), 8u);  // the filter time
+    reply.ReadInteger();
+    reply.ReadInteger();
+    EXPECT_EQ(reply.ReadInteger(), 2);
+    raw.Close();
+  }
+}
+
 TEST_F(ServerCursorTest, MalformedCursorRequestsFailCleanly) {
   TDataDirectory* dir = Sales();
   std::unique_ptr<TDataCursor> c(Open(dir));
