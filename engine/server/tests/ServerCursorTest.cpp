@@ -215,6 +215,17 @@ TEST_F(ServerCursorTest, OpeningSendsTheLayoutOnceAndHonoursRights) {
               });
             }),
             ZDB_REMOTENOTAUTH);
+  // Record blocks change data too: they need the same rights.
+  for (Word code : {REQUEST_DELETERECORDBLOCK, REQUEST_ADDRECORDBLOCK, REQUEST_UPDATERECORDBLOCK}) {
+    EXPECT_EQ(ErrorOf([&] {
+                Call(readerSession, code, [&](TRemotePacket& p) {
+                  p.WriteCardinal(read->FRemoteHandle);
+                  p.WriteInteger(0);
+                });
+              }),
+              ZDB_REMOTENOTAUTH)
+        << code;
+  }
 }
 
 TEST_F(ServerCursorTest, NavigationReadsAndReadAhead) {
