@@ -1,6 +1,7 @@
 // The engine's own remote cursor against a live server on loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -822,6 +823,68 @@ TEST_F(ServerCursorTest, FilterTreesOfOldClientsAreRenumbered) {
     EXPECT_EQ(reply.ReadInteger(), 2);
     raw.Close();
   }
+}
+
+// Each flag of a long operation turns on its own kind of callback, for that request only.
+TEST_F(ServerCursorTest, CallbacksFollowTheRequestFlags) {
+  using servertest::TRawClient;
+  {
+    TDataDirectory* dir = Sales();
+    std::unique_ptr<TDataCursor> c(Open(dir));
+    for (Integer i = 1; i <= 20; ++i) Append(*c, i, "n" + std::to_string(i));
+  }
+  TRawSession raw(h.ClientEngine, h.Port());
+  ASSERT_EQ(raw.Connect(42600), 0);
+  ASSERT_EQ(raw.Login("Writer", "pw"), 0);
+  // The callback kinds seen before the final reply, whose code is returned.
+  auto exchange = [&](Word code, const std::vector<Byte>& body, TRemotePacket& reply, std::vector<Word>& kinds) {
+    raw.Client.Send(code, body);
+    for (;;) {
+      if (!raw.Client.Read(reply)) return Word(0xFFFF);
+      if (reply.GetCode() != ZDB_REMOTECALLBACK) return reply.GetCode();
+      kinds.push_back(reply.ReadWord());
+    }
+  };
+  TRemotePacket reply;
+  std::vector<Word> kinds;
+  std::vector<Byte> body;
+  TRawClient::AddText(body, "Sales");
+  TRawClient::AddB1(body, 0);
+  ASSERT_EQ(exchange(REQUEST_OPENDATADIR, body, reply, kinds), 0);
+  const Cardinal database = reply.ReadCardinal();
+  body.clear();
+  TRawClient::AddB4(body, database);
+  ASSERT_EQ(exchange(REQUEST_CREATECURSOR, body, reply, kinds), 0);
+  const Cardinal cursor = reply.ReadCardinal();
+  auto has = [&](Word kind) { return std::find(kinds.begin(), kinds.end(), kind) != kinds.end(); };
+
+  for (bool progress : {true, false}) {
+    kinds.clear();
+    body.clear();
+    TRawClient::AddB4(body, cursor);
+    TRawClient::AddText(body, "people");
+    TRawClient::AddText(body, "");
+    TRawClient::AddB1(body, 1);
+    TRawClient::AddB1(body, progress ? 1 : 0);
+    ASSERT_EQ(exchange(REQUEST_OPTIMIZETABLE, body, reply, kinds), 0);
+    EXPECT_EQ(has(CallbackKindProgress), progress);
+  }
+  for (bool flags : {true, false}) {
+    kinds.clear();
+    body.clear();
+    TRawClient::AddB4(body, cursor);
+    TRawClient::AddText(body, "people");
+    TRawClient::AddB1(body, 0);
+    TRawClient::AddB1(body, 0);
+    TRawClient::AddB1(body, flags ? 1 : 0);
+    TRawClient::AddB1(body, flags ? 1 : 0);
+    TRawClient::AddB1(body, 0);
+    ASSERT_EQ(exchange(REQUEST_REPAIRTABLE, body, reply, kinds), 0);
+    EXPECT_TRUE(reply.ReadBool());
+    EXPECT_EQ(has(CallbackKindSteppedProgress), flags);
+    EXPECT_EQ(has(CallbackKindLog), flags);
+  }
+  raw.Close();
 }
 
 TEST_F(ServerCursorTest, MalformedCursorRequestsFailCleanly) {
