@@ -16,11 +16,11 @@
 #include "engine/cursor/CursorWire.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/TextIndexParams.h"
+#include "engine/server/CursorRequestSupport.h"
 #include "engine/server/DataServer.h"
 #include "engine/server/DatabaseRights.h"
 #include "engine/server/ServerSession.h"
 #include "engine/server/ServerThread.h"
-#include "engine/server/CursorRequestSupport.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/StringList.h"
 
