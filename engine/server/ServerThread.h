@@ -4,6 +4,7 @@
 // session's engine operations reach their client.
 #include "engine/server/BaseThread.h"
 
+class TDataCursor;
 class TDataDirectory;
 class TDataServer;
 class TServerSession;
@@ -74,6 +75,13 @@ class TServerThread : public TBaseThread {
   void HandleProcedure();
   // Requests 790 to 830 (ServerThreadStatements.cpp).
   void HandleStatementRequest(Word requestCode);
+  // Cursor requests, 140 to 460 and the record blocks (ServerCursorRequests.cpp).
+  void HandleCursorRequest(Word requestCode);
+  void ServeCursorRequest(Word requestCode);
+  // Alter, repair, upgrade, optimise, copy, import, export and streams (ServerTableRequests.cpp).
+  void ServeMaintenanceRequest(Word requestCode, TDataCursor& cursor);
+  // BLOB fields and filters (ServerBlobFilterRequests.cpp).
+  void ServeBlobOrFilterRequest(Word requestCode, TDataCursor& cursor);
 
   // The user whose connection count this connection holds; released when it ends.
   String FCountedUser;

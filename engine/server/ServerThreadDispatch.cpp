@@ -1,4 +1,5 @@
 #include "engine/core/RequestCodes.h"
+#include "engine/cursor/CursorWire.h"
 #include "engine/server/ServerThread.h"
 
 void TServerThread::DispatchDataRequest(Word requestCode) {
@@ -47,9 +48,29 @@ void TServerThread::DispatchDataRequest(Word requestCode) {
       return HandleDateTime(requestCode);
     case REQUEST_PROCEDURE:
       return HandleProcedure();
+    case REQUEST_TABLEEXISTS:
+    case REQUEST_ALTERTABLE:
+    case REQUEST_REPAIRTABLE:
+    case REQUEST_UPGRADETABLE:
+    case REQUEST_OPTIMIZETABLE:
+    case REQUEST_COPYTABLE:
+    case REQUEST_IMPORTTABLE:
+    case REQUEST_EXPORTTABLE:
+    case REQUEST_LOADFROMSTREAM:
+    case REQUEST_SAVETOSTREAM:
+    case REQUEST_GETBLOB:
+    case REQUEST_PUTBLOB:
+    case REQUEST_TRUNCATEBLOB:
+    case REQUEST_GETBLOBSIZE:
+    case REQUEST_ADDEXPRFILTER:
+    case REQUEST_ADDCALLBACKFILTER:
+    case REQUEST_DROPFILTER:
+    case REQUEST_ACTIVATEFILTER:
+    case REQUEST_DEACTIVATEFILTER:
+      return HandleCursorRequest(requestCode);
     default:
-      // Cursor, table and record-block requests are served elsewhere once built; 770, 780 and
-      // the administration codes are never answered here.
+      if (FindCursorWireRequest(requestCode)) return HandleCursorRequest(requestCode);
+      // 770, 780 and the administration codes are never answered here.
       SendInvalidRequestReply();
   }
 }

@@ -1,0 +1,152 @@
+// The data port's requests on a record's BLOB fields and on the cursor's filters.
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/RequestCodes.h"
+#include "engine/cursor/CursorWire.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/expr/ExpTreeStream.h"
+#include "engine/server/CursorRequestSupport.h"
+#include "engine/server/ServerThread.h"
+
+namespace detail {
+namespace {
+
+// Below this client version the filter requests carry one value the server ignores; from 40600
+// the activation answers with its elapsed time.
+constexpr Int64 FilterIgnoredValueVersion = 41100;
+constexpr Int64 FilterTimeClientVersion = 40600;
+
+// A client's tree names only fields of the cursor, each with the field's own type.
+bool ColumnsFit(const TExpToken* node, const std::vector<TFieldDesc>& fields, Integer depth) {
+  if (!node) return true;
+  if (depth > MaxExpTreeDepth) return false;
+  if (node->Kind == tkColumnName) {
+    if (node->ColumnSource) return false;
+    const auto field = std::find_if(fields.begin(), fields.end(),
+                                    [&](const TFieldDesc& f) { return f.FieldNo == node->FieldNumber; });
+    if (node->FieldNumber < 1 || field == fields.end() || field->DataType != node->DataType) return false;
+  }
+  if (!ColumnsFit(node->Left, fields, depth + 1) || !ColumnsFit(node->Right, fields, depth + 1)) return false;
+  for (const TExpToken* argument : node->Arguments)
+    if (!ColumnsFit(argument, fields, depth + 1)) return false;
+  return true;
+}
+
+}  // namespace
+}  // namespace detail
+
+void TServerThread::ServeBlobOrFilterRequest(Word code, TDataCursor& cursor) {
+  using namespace cursorrequests;
+  TRemotePacket& request = GetRequest();
+  TRemotePacket& reply = GetReply();
+  TCursorRequestReader in(*this, cursor);
+  const Integer recordSize = cursor.GetRecordSize();
+  auto readField = [&] {
+    const Integer field = request.ReadWord();
+    if (field < 1 || size_t(field) > cursor.GetFieldDescs().size()) in.Bad();
+    return field;
+  };
+  switch (code) {
+    case REQUEST_GETBLOB: {
+      const Integer field = readField();
+      const std::vector<Byte> record = in.Record();
+      const Integer offset = request.ReadInteger();
+      const Integer length = request.ReadInteger();
+      const bool physical = request.ReadBool();
+      if (offset < 0 || length < 0 || size_t(length) > MaxReplyBytes) in.Bad();
+      std::vector<Byte> bytes(size_t(length), 0);
+      Integer count = 0;
+      cursor.GetBlob(field, record.data(), physical, count, length, bytes.data(), offset);
+      if (count < 0 || count > length) count = 0;
+      reply.WriteInteger(count);
+      reply.WriteValue(bytes.data(), Cardinal(count));
+      return;
+    }
+    case REQUEST_PUTBLOB: {
+      const Integer field = readField();
+      std::vector<Byte> record = in.Record();
+      const Integer offset = request.ReadInteger();
+      const Integer length = request.ReadInteger();
+      if (offset < 0 || length < 0 || size_t(length) > request.Length()) in.Bad();
+      const std::vector<Byte> bytes = in.Exact(size_t(length));
+      const bool physical = request.ReadBool();
+      cursor.PutBlob(field, record.data(), physical, length, bytes.data(), offset);
+      reply.WriteValue(record.data(), Cardinal(recordSize));
+      return;
+    }
+    case REQUEST_TRUNCATEBLOB: {
+      const Integer field = readField();
+      std::vector<Byte> record = in.Record();
+      const Integer size = request.ReadInteger();
+      const bool physical = request.ReadBool();
+      if (size < 0) in.Bad();
+      cursor.TruncateBlob(field, record.data(), physical, size);
+      reply.WriteValue(record.data(), Cardinal(recordSize));
+      return;
+    }
+    case REQUEST_GETBLOBSIZE: {
+      const Integer field = readField();
+      const std::vector<Byte> record = in.Record();
+      const bool physical = request.ReadBool();
+      reply.WriteInteger(cursor.GetBlobSize(field, record.data(), physical));
+      return;
+    }
+    case REQUEST_ADDEXPRFILTER: {
+      const Integer size = request.ReadInteger();
+      if (size < 0 || size_t(size) > request.Length()) in.Bad();
+      const std::vector<Byte> bytes = in.Exact(size_t(size));
+      const bool legacy = ClientVersion <= LegacyTokenKindsVersion;
+      TExpToken* read = nullptr;
+      ReadExpTree(bytes.data(), bytes.size(), read, legacy);
+      TExpTreePtr tree(read);
+      if (legacy) DecodeLegacyTokenKinds(tree.get());
+      if (!tree || !detail::ColumnsFit(tree.get(), cursor.GetFieldDescs(), 0))
+        DataServer->GetEngine().RaiseError(ZDB_INVALIDFILTER, TEngineErrorContext{.Table = cursor.GetTableName()});
+      request.ReadBool();  // the client's own tree ownership; the server's copy is the filter's
+      const bool incremental = request.ReadBool();
+      if (ClientVersion < detail::FilterIgnoredValueVersion) in.Exact(1);
+      const bool estimate = request.ReadBool();
+      TFilter* filter = cursor.AddFilter(nullptr, "", false, false, estimate, incremental, {}, true, tree.get());
+      tree.release();
+      reply.WriteCardinal(filter ? filter->GetHandle() : 0);
+      reply.WriteByte(filter ? filter->OptimizationLevel : 0);
+      return;
+    }
+    case REQUEST_ADDCALLBACKFILTER: {
+      const bool incremental = request.ReadBool();
+      if (ClientVersion < detail::FilterIgnoredValueVersion) in.Exact(1);
+      const bool estimate = request.ReadBool();
+      TServerThread* thread = this;
+      TFilter* filter = cursor.AddFilter(
+          nullptr, "", false, false, estimate, incremental,
+          [thread](TObject*, Integer size, const Byte* record, Integer physical) {
+            return thread->CallbackFilter(record, size, physical);
+          },
+          false, nullptr);
+      reply.WriteCardinal(filter->GetHandle());
+      return;
+    }
+    case REQUEST_DROPFILTER:
+    case REQUEST_ACTIVATEFILTER:
+    case REQUEST_DEACTIVATEFILTER: {
+      cursor.ReadRequestPosition(request);
+      const Cardinal handle = request.ReadCardinal();
+      // Handle 0 stands for every filter; any other must be a filter of this cursor.
+      TFilter* filter = handle == 0 ? nullptr : cursor.GetFilterByHandle(handle);
+      if (handle != 0 && !filter) DataServer->GetEngine().RaiseError(ZDB_NOSUCHFILTER, TEngineErrorContext{.Table = cursor.GetTableName()});
+      if (code == REQUEST_DROPFILTER) {
+        cursor.DropFilter(filter);
+      } else if (code == REQUEST_ACTIVATEFILTER) {
+        cursor.ActivateFilter(filter);
+        if (ClientVersion >= detail::FilterTimeClientVersion) reply.WriteDouble(cursor.GetFilterTime());
+      } else {
+        cursor.DeactivateFilter(filter);
+      }
+      cursor.PutReplyPosition(reply);
+      return;
+    }
+    default:
+      RaiseInvalidRequest();
+  }
+}
