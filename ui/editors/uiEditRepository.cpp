@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/rtl/Assert.h"
+
 #include "ui/editors/uiEdit.h"
 
 TuiEditRepositoryItem::TuiEditRepositoryItem(TComponent* AOwner) : TComponent(AOwner) {}
@@ -21,6 +23,7 @@ TuiEditRepositoryItem::~TuiEditRepositoryItem() {
     FListeners.pop_back();
     listener->ItemRemoved(this);
   }
+  SetRepository(nullptr);
   FProperties.reset();
 }
 
@@ -35,4 +38,46 @@ void TuiEditRepositoryItem::AddListener(IuiEditRepositoryItemListener* Listener)
 
 void TuiEditRepositoryItem::RemoveListener(IuiEditRepositoryItemListener* Listener) {
   std::erase(FListeners, Listener);
+}
+
+void TuiEditRepositoryItem::GetBaseName(String& Name) const {
+  static const String prefix = "TuiEditRepository";
+  Name = FRepository != nullptr ? FRepository->GetName() : String();
+  const String& className = ClassName();
+  if (const size_t at = className.find(prefix); at != String::npos) Name += className.substr(at + prefix.size());
+}
+
+void TuiEditRepositoryItem::SetRepository(TuiEditRepository* Value) {
+  if (FRepository == Value) return;
+  if (FRepository != nullptr) FRepository->FItems.Remove(this);
+  FRepository = Value;
+  if (FRepository != nullptr && FRepository->FItems.IndexOf(this) < 0) FRepository->FItems.Add(this);
+}
+
+TComponent* TuiEditRepositoryItem::GetParentComponent() const { return FRepository; }
+
+void TuiEditRepositoryItem::SetParentComponent(TComponent* Value) {
+  if (!IsLoading()) SetRepository(dynamic_cast<TuiEditRepository*>(Value));
+}
+
+// ---------------------------------------------------------------- repository
+
+TuiEditRepository::~TuiEditRepository() {
+  while (FItems.GetCount() > 0) FreeObject(ItemAt(FItems.GetCount() - 1));
+}
+
+TuiEditRepositoryItem* TuiEditRepository::CreateItem(TuiEditRepositoryItemClass ItemClass) {
+  return CreateItemEx(ItemClass, this);
+}
+
+TuiEditRepositoryItem* TuiEditRepository::CreateItemEx(TuiEditRepositoryItemClass ItemClass, TComponent* Owner) {
+  ZDB_ASSERT(ItemClass->InheritsFrom(TuiEditRepositoryItem::StaticClass()));
+  auto* item = static_cast<TuiEditRepositoryItem*>(ItemClass->Create(Owner));
+  item->SetRepository(this);
+  return item;
+}
+
+void TuiEditRepository::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) const {
+  for (Integer i = 0; i < Count(); ++i)
+    if (ItemAt(i)->GetOwner() == Root) Proc(ItemAt(i));
 }

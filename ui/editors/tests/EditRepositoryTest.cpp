@@ -135,3 +135,34 @@ TEST(EditRepositoryTest, Helpers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditRepositoryTest, RepositoryKeepsAndFreesItsItems) {
+  auto* repository = new TuiEditRepository(nullptr);
+  repository->SetName("Repo");
+  TuiEditRepositoryItem* a = repository->CreateItem(TValidatingRepositoryItem::StaticClass());
+  TComponent other(nullptr);
+  TuiEditRepositoryItem* b = repository->CreateItemEx(TuiEditRepositoryItem::StaticClass(), &other);
+  EXPECT_EQ(repository->Count(), 2);
+  EXPECT_EQ(a->GetParentComponent(), repository);
+  EXPECT_TRUE(a->HasParent());
+  Integer children = 0;
+  repository->GetChildren([&](TComponent* C) {
+    ++children;
+    EXPECT_EQ(C, a);
+  }, repository);
+  EXPECT_EQ(children, 1);
+  String name;
+  b->GetBaseName(name);
+  EXPECT_EQ(name, "RepoItem");
+
+  std::unique_ptr<TTestEdit> edit(new TTestEdit(nullptr));
+  edit->SetRepositoryItem(a);
+  FreeObject(b);  // an item freed by its owner leaves the repository
+  EXPECT_EQ(repository->Count(), 1);
+  FreeObject(repository);
+  EXPECT_EQ(edit->GetRepositoryItem(), nullptr);
+}
+
+}  // namespace
