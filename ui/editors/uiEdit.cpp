@@ -85,13 +85,23 @@ TuiCustomEdit::TuiCustomEdit(TComponent* AOwner, bool AInPlace, TuiCustomEditPro
   FChangeEvents = std::make_unique<TuiEditChangeEventsCatcher>(this);
   FProperties.reset(CreateProperties(FPropertiesClass, this));
   SetTabStop(true);
+  // Copies painted for data-aware grids replicate the editor and its parts.
+  FControlStyle.Include(csReplicatable);
+  for (TControl* child : Controls()) child->SetControlStyle(child->GetControlStyle() + csReplicatable);
   FDataBinding = std::make_unique<TuiEditDataBinding>(this);
+  FAutoSize = !FInPlace;
   FProperties->OwnerChangedHandler = [this](TObject*) { HandlePropertiesChange(FProperties.get()); };
+  FDblClickTimer = std::make_unique<TuiTimer>(nullptr);
+  FDblClickTimer->SetEnabled(false);
+  FDblClickTimer->SetInterval(GetDoubleClickTime());
+  FDblClickTimer->SetOnTimer([this](TObject*) { FDblClickTimer->SetEnabled(false); });
   if (!FInPlace) FProperties->SetDefaultValuesProvider(FDataBinding->GetProvider());
+  FFirstParentPending = true;
 }
 
 TuiCustomEdit::~TuiCustomEdit() {
   Destroying();
+  FDblClickTimer.reset();
   if (FRepositoryItem != nullptr) FRepositoryItem->RemoveListener(this);
   FProperties->OwnerChangedHandler = nullptr;
   if (!FInPlace) FProperties->SetDefaultValuesProvider(nullptr);
@@ -311,7 +321,6 @@ void TuiCustomEdit::ClearEditValue() {
   SetEditValueFromInner(empty);
 }
 
-void TuiCustomEdit::GetCurrentValue(TVariant& Value) { Value = GetEditValue(); }
 
 void TuiCustomEdit::AssignEditValue(const TVariant& Value) {
   SaveModifiedState();
@@ -542,4 +551,66 @@ void TuiCustomEdit::FocusChanged() {
   FLastFocusState = state;
   TuiContainer::FocusChanged();
   HandleFocusChange();
+}
+
+void TuiCustomEdit::SetParent(TWinControl* AParent) {
+  if (AParent != nullptr && FFirstParentPending) {
+    FFirstParentPending = false;
+    FDataBinding->BindingChanged();
+    HandlePropertiesChange(FProperties.get());
+    FDataBinding->RefreshDisplayValue();
+  }
+  TuiContainer::SetParent(AParent);
+}
+
+void TuiCustomEdit::SetName(const String& NewName) {
+  TuiContainer::SetName(NewName);
+  FDataBinding->BindingChanged();
+}
+
+void TuiCustomEdit::Loaded() {
+  FAnchorsPending = true;
+  TuiContainer::Loaded();
+  SetChangeEventsLock(true);
+  AdjustClickLock(true);
+  TScopeExit unlock([this] {
+    AdjustClickLock(false);
+    SetChangeEventsLock(false, false);
+  });
+  FDataBinding->BindingChanged();
+  UpdateMouseState(false);
+  if (FRepositoryItem == nullptr)
+    FProperties->OwnerChangedHandler = [this](TObject*) { HandlePropertiesChange(FProperties.get()); };
+  HandlePropertiesChange(EffectiveProperties());
+  HandleStyleChange(Style());
+}
+
+bool TuiCustomEdit::IsPaintingCopy() {
+  return FDataBinding->GetProvider()->IsDataBound() && GetControlState().Contains(csPaintCopy);
+}
+
+bool TuiCustomEdit::IsCharAllowedByField(char Ch) {
+  IuiEditDefaultValuesProvider* provider = EffectiveProperties()->GetDefaultValuesProvider();
+  return provider == nullptr || provider->IsValidChar(Ch) || provider->AcceptsAnyChar();
+}
+
+bool TuiCustomEdit::HasFocusOrIsActive() {
+  if (Focused()) return true;
+  TCustomForm* form = GetParentForm(this);
+  if (form == nullptr || form->GetActiveControl() == nullptr) return false;
+  TWinControl* active = form->GetActiveControl();
+  return active == this || active->GetParent() == this;
+}
+
+void TuiCustomEdit::ClickDefaultButton() {
+  TuiEditButtons* buttons = EffectiveProperties()->GetButtons();
+  for (Integer i = 0; i < buttons->GetCount(); ++i)
+    if (buttons->GetButton(i)->GetDefault()) return DoButtonClick(i);
+}
+
+void TuiCustomEdit::GetCurrentValue(TVariant& Value) {
+  if (Focused() && !FValueValidated && FValueModified)
+    GetInnerEditValue(Value);
+  else
+    Value = GetEditValue();
 }

@@ -10,6 +10,7 @@
 #include "ui/editors/uiEditErrors.h"
 #include "ui/editors/uiEditProperties.h"
 #include "ui/editors/uiEditStyles.h"
+#include "ui/foundation/uiPopupWindows.h"
 
 class TuiCustomEdit;
 class TuiEditRepositoryItem;
@@ -164,6 +165,32 @@ class TuiCustomEdit : public TuiContainer, public IuiEditRepositoryItemListener 
   virtual void BeginValidation() { FPosting = true; }
   virtual void EndValidation() { FPosting = false; }
 
+  // Sizing and small questions of the base editor.
+  bool GetAutoSize() const { return FAutoSize; }
+  virtual void ApplyAutoSize(bool Value) { FAutoSize = Value; }
+  virtual bool IsAutoSizeActive() { return FAutoSize && !FInPlace; }
+  virtual bool AutoSizeKeepsWidth() { return false; }
+  virtual bool AutoSizeFitsWidth() { return EffectiveProperties()->GetButtonsLayout() == 2; }
+  virtual bool IsTransparentActive() { return FTransparent && !FInPlace; }
+  virtual bool UsesParentBackground() { return false; }
+  virtual bool IsPaintingCopy();
+  virtual bool IsCharAllowedByField(char Ch);
+  virtual bool HasFocusOrIsActive();
+  virtual bool IsPopupOrInplace() { return FInPlace; }
+  virtual void GetInnerEditValue(TVariant& Value) { Value = GetEditValue(); }
+  virtual bool CanKeyPostValue(Word Key) { return true; }
+  virtual bool CanAcceptText(const String& Text) { return false; }
+  virtual void ClickDefaultButton();
+  virtual void SetKeepValueFlag(bool Value) { FKeepValueFlag = Value; }
+  bool GetKeepValueFlag() const { return FKeepValueFlag; }
+  Integer GetCapturedButton() const { return FCapturedButton; }
+  TuiTimer* GetDblClickTimer() const { return FDblClickTimer.get(); }
+  Integer GetAnchorX() const { return FAnchorX; }
+  Integer GetAnchorY() const { return FAnchorY; }
+  bool UsesEditFormat() { return !EffectiveProperties()->UsesDisplayFormat() || Focused(); }
+  void SetParent(TWinControl* AParent) override;
+  void SetName(const String& NewName) override;
+
   bool ExecuteAction(TBasicAction* Action) override;
   bool UpdateAction(TBasicAction* Action) override;
 
@@ -178,6 +205,7 @@ class TuiCustomEdit : public TuiContainer, public IuiEditRepositoryItemListener 
   void DoEnter() override;
   void DoExit() override;
   void FocusChanged() override;
+  void Loaded() override;
   bool IsInplace() override { return FInPlace; }
   TuiContainerStyleValues GetHiddenStyleValues() override { return 0xFC00; }
   TuiContainerStyleClass GetStyleClass() override { return &TuiEditStyle::CreateInstance; }
@@ -209,4 +237,12 @@ class TuiCustomEdit : public TuiContainer, public IuiEditRepositoryItemListener 
   bool FSuppressFocusEvents = false;
   bool FTransparent = false;
   bool FLastFocusState = false;
+  bool FAutoSize = true;
+  bool FKeepValueFlag = false;
+  bool FFirstParentPending = false;
+  bool FAnchorsPending = false;
+  Integer FCapturedButton = -1;
+  Integer FAnchorX = 2147483647;
+  Integer FAnchorY = 2147483647;
+  std::unique_ptr<TuiTimer> FDblClickTimer;
 };

@@ -225,3 +225,38 @@ TEST(EditValueTest, ModalCloseValidatesOnlyOnOk) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditValueTest, ConstructionDefaults) {
+  std::unique_ptr<TTestEdit> edit(new TTestEdit(nullptr));
+  std::unique_ptr<TTestEdit> inplace(TuiCustomEdit::CreateInplaceEdit<TTestEdit>(nullptr));
+  EXPECT_TRUE(edit->GetAutoSize());
+  EXPECT_FALSE(inplace->GetAutoSize());
+  EXPECT_TRUE(edit->GetEditValue().IsNull());
+  EXPECT_EQ(edit->GetCapturedButton(), -1);
+  EXPECT_EQ(edit->GetAnchorX(), 2147483647);
+  EXPECT_FALSE(edit->GetDblClickTimer()->GetEnabled());
+  EXPECT_TRUE(edit->GetControlStyle().Contains(csReplicatable));
+  // Only a standalone editor's own properties take the binding's defaults.
+  EXPECT_EQ(edit->GetOwnProperties()->GetDefaultValuesProvider(), edit->GetDataBinding()->GetProvider());
+  EXPECT_EQ(inplace->GetOwnProperties()->GetDefaultValuesProvider(), nullptr);
+}
+
+TEST(EditValueTest, ButtonClicksReachBothPropertiesAndTheDefaultButton) {
+  std::unique_ptr<TValidatingRepositoryItem> item(new TValidatingRepositoryItem(nullptr));
+  std::unique_ptr<TTestEdit> edit(new TTestEdit(nullptr));
+  edit->SetRepositoryItem(item.get());
+  String calls;
+  edit->Props()->OnEditButtonClick = [&](TObject*, Integer Index) { calls += "own" + std::to_string(Index) + " "; };
+  item->GetProperties()->OnEditButtonClick = [&](TObject*, Integer Index) {
+    calls += "item" + std::to_string(Index);
+  };
+  TuiEditButtons* buttons = item->GetProperties()->GetButtons();
+  buttons->Add();
+  static_cast<TuiEditButton*>(buttons->Add())->SetDefault(true);
+  edit->ClickDefaultButton();
+  EXPECT_EQ(calls, "own1 item1");
+}
+
+}  // namespace
