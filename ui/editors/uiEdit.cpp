@@ -80,10 +80,10 @@ TuiCustomEdit::TuiCustomEdit(TComponent* AOwner, bool AInPlace, TuiCustomEditPro
       FInPlace(AInPlace),
       FPropertiesClass(APropertiesClass != nullptr ? APropertiesClass : GetPropertiesClass()) {
   ZDB_ASSERT(FPropertiesClass->InheritsFrom(GetPropertiesClass()));
-  // The editor's styles and view info are those of its class.
-  RebuildCompanions();
   FChangeEvents = std::make_unique<TuiEditChangeEventsCatcher>(this);
   FProperties.reset(CreateProperties(FPropertiesClass, this));
+  // The editor's styles and view info are those its properties name.
+  RebuildCompanions();
   SetTabStop(true);
   // Copies painted for data-aware grids replicate the editor and its parts.
   FControlStyle.Include(csReplicatable);

@@ -208,7 +208,9 @@ class TuiCustomEdit : public TuiContainer, public IuiEditRepositoryItemListener 
   void Loaded() override;
   bool IsInplace() override { return FInPlace; }
   TuiContainerStyleValues GetHiddenStyleValues() override { return 0xFC00; }
-  TuiContainerStyleClass GetStyleClass() override { return &TuiEditStyle::CreateInstance; }
+  TuiContainerStyleClass GetStyleClass() override {
+    return FProperties ? FProperties->GetStyleClass() : &TuiEditStyle::CreateInstance;
+  }
   Integer GetColorState() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   virtual void BeforeRepositoryItemChange() {}

@@ -7,6 +7,7 @@
 #include "platform/gui/Alignment.h"
 #include "platform/rtl/Variant.h"
 #include "ui/editors/uiEditButtons.h"
+#include "ui/editors/uiEditStyles.h"
 #include "ui/foundation/uiClasses.h"
 #include "ui/foundation/uiObjectLinks.h"
 
@@ -168,6 +169,8 @@ class TuiCustomEditProperties : public TuiInterfacedPersistent {
   virtual void ClearDefaultValuesProvider() { FDefaultValuesProvider = nullptr; }
   virtual void NotifyOwnerChanged();
   virtual void HandleFreeNotification(TComponent* Component) {}
+  // The style class of the editors these properties serve.
+  virtual TuiContainerStyleClass GetStyleClass() { return &TuiEditStyle::CreateInstance; }
   virtual TuiCustomEditPropertiesValuesClass GetAssignedValuesClass() {
     return TuiCustomEditPropertiesValues::StaticClass();
   }
