@@ -141,3 +141,33 @@ TEST(EditPropertiesTest, ProviderFreedReleasesProperties) {
 }
 
 }  // namespace
+
+namespace {
+
+// A provider whose data cannot be edited.
+class TLockedProvider : public TuiCustomEditDefaultValuesProvider {
+ public:
+  using TuiCustomEditDefaultValuesProvider::TuiCustomEditDefaultValuesProvider;
+  bool CanEditData() override { return false; }
+  bool DefaultReadOnly() override { return true; }
+  double DefaultMaxValue() override { return 99; }
+};
+
+TEST(EditPropertiesTest, CanEditAndProviderDefaults) {
+  TReportedProperties p;
+  TLockedProvider provider(nullptr);
+  EXPECT_TRUE(p.Properties->CanEdit());
+  p.Properties->SetDefaultValuesProvider(&provider);
+  EXPECT_TRUE(p.Properties->GetReadOnly());  // from the provider while not assigned
+  EXPECT_FALSE(p.Properties->CanEdit());
+  EXPECT_DOUBLE_EQ(p.Properties->GetMaxValue(), 99);
+  p.Properties->SetMaxValue(5);
+  EXPECT_DOUBLE_EQ(p.Properties->GetMaxValue(), 5);
+  p.Properties->SetReadOnly(false);  // an assigned False wins over the data
+  EXPECT_TRUE(p.Properties->CanEdit());
+  p.Properties->GetAssignedValues()->ClearAll();
+  EXPECT_FALSE(p.Properties->CanEdit());
+  EXPECT_DOUBLE_EQ(p.Properties->GetMaxValue(), 99);
+}
+
+}  // namespace
