@@ -1,8 +1,13 @@
 #pragma once
-// The editors' exception.
-#include "platform/rtl/Exceptions.h"
+// The editors' exceptions.
+#include "ui/foundation/gxCore.h"
 
-class EuiEditError : public Exception {
+class EuiEditError : public EgxException {
  public:
-  explicit EuiEditError(std::string Message) : Exception(std::move(Message)) {}
+  explicit EuiEditError(std::string Message) : EgxException(std::move(Message)) {}
+};
+
+class EuiEditValidationError : public EuiEditError {
+ public:
+  using EuiEditError::EuiEditError;
 };

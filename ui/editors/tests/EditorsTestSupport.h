@@ -19,15 +19,10 @@
 
 namespace editors_test {
 
-// The editors' start-up makes the default controller; until that exists the
-// tests make their own.
+// The default controller the editors' start-up made (the test run's
+// environment runs the start-up).
 struct TDefaultController {
-  TuiStyleController* Controller;
-  TDefaultController() : Controller(new TuiStyleController(nullptr)) { SetDefaultEditStyleController(Controller); }
-  ~TDefaultController() {
-    if (DefaultEditStyleController() == Controller) SetDefaultEditStyleController(nullptr);
-    FreeObject(Controller);
-  }
+  TuiStyleController* Controller = DefaultEditStyleController();
 };
 
 inline void Pump(Integer Milliseconds = 0) {

@@ -1,0 +1,250 @@
+#pragma once
+// The base of every editor control: properties, an optional repository item,
+// the edit value with its modified and validated flags, validation, posting
+// to the binding, revert and change events that can be held back.
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "ui/editors/uiContainer.h"
+#include "ui/editors/uiEditErrors.h"
+#include "ui/editors/uiEditProperties.h"
+#include "ui/editors/uiEditStyles.h"
+#include "ui/foundation/uiPopupWindows.h"
+
+class TuiCustomEdit;
+class TuiEditRepositoryItem;
+
+// Told by a repository item about itself.
+struct IuiEditRepositoryItemListener : public virtual IInterface {
+  static constexpr TGUID IID = {0x2C7F4B19, 0x6A0E, 0x4F3D, {0xB1, 0x58, 0x7E, 0x24, 0xC9, 0x03, 0xA6, 0x9D}};
+  virtual void ItemRemoved(TuiEditRepositoryItem* Sender) = 0;
+  virtual void ItemPropertiesChanged(TuiEditRepositoryItem* Sender) = 0;
+
+ protected:
+  ~IuiEditRepositoryItemListener() = default;
+};
+
+class TuiEditChangeEventsCatcher : public TObject {
+ public:
+  explicit TuiEditChangeEventsCatcher(TuiCustomEdit* AEdit) : Edit(AEdit) {}
+  bool IsLocked() const { return LockCount > 0; }
+
+  TuiCustomEdit* Edit;
+  Integer LockCount = 0;
+  bool ChangePending = false;
+  bool EditValueChangedPending = false;
+};
+
+// The editor's own adapter to its data: every answer comes from the editor.
+class TuiEditDataBinding : public TPersistent {
+  RTL_CLASS(TuiEditDataBinding, TPersistent)
+
+ public:
+  explicit TuiEditDataBinding(TuiCustomEdit* AEdit);
+  ~TuiEditDataBinding() override;
+  TPersistent* GetOwner() const override;
+
+  virtual void DefaultValuesChanged();
+  virtual TVariant GetDisplayValue();
+  virtual bool GetModified();
+  virtual bool IsEditing();
+  virtual TVariant GetStoredValue();
+  virtual bool IsReadOnly() { return !IsDataAvailable(); }
+  virtual void ResetValue();
+  virtual void PutDisplayValue(const TVariant& Value);
+  virtual bool EnterEditMode();
+  virtual void StoreValue(const TVariant& Value) {}
+  virtual bool CanLeaveUnposted();
+  virtual bool IsDataAvailable() { return FDefaultValuesProvider->DataAvailable(); }
+  virtual bool IsEditingNow() { return IsEditing(); }
+  virtual bool ExecuteAction(TBasicAction* Action) { return false; }
+  virtual void StoreValueUnfocused();
+  virtual bool UpdateAction(TBasicAction* Action) { return false; }
+  virtual void RefreshDisplayValue();
+  virtual void BindingChanged() {}
+
+  TuiCustomEdit* GetEdit() const { return FEdit; }
+  IuiEditDefaultValuesProvider* GetProvider() const { return FDefaultValuesProvider.get(); }
+
+ protected:
+  TuiCustomEdit* FEdit;
+  std::unique_ptr<TuiCustomEditDefaultValuesProvider> FDefaultValuesProvider;
+};
+
+class TuiCustomEdit : public TuiContainer, public IuiEditRepositoryItemListener {
+ public:
+  // APropertiesClass: the class of this editor's properties (a descendant
+  // of GetPropertiesClass); nullptr for the base class.
+  explicit TuiCustomEdit(TComponent* AOwner, bool AInPlace = false,
+                         TuiCustomEditPropertiesClass APropertiesClass = nullptr);
+  ~TuiCustomEdit() override;
+  // The constructor variant for editors inside another control's cell.
+  template <typename T>
+  static T* CreateInplaceEdit(TComponent* AOwner) {
+    return new T(AOwner, true);
+  }
+
+  HRESULT QueryInterface(const TGUID& IID, void** Obj) override {
+    return InterfaceQuery<IuiEditRepositoryItemListener, IuiContainerActiveControl>(this, IID, Obj);
+  }
+
+  static TuiCustomEditPropertiesClass GetPropertiesClass() { return TuiCustomEditProperties::StaticClass(); }
+  // The class of this editor's properties; each editor answers its own.
+  TuiCustomEditPropertiesClass PropertiesClass() const { return FPropertiesClass; }
+
+  // Properties.
+  TuiCustomEditProperties* GetOwnProperties() const { return FProperties.get(); }
+  TuiCustomEditProperties* EffectiveProperties();
+  TuiEditRepositoryItem* GetRepositoryItem() const { return FRepositoryItem; }
+  void SetRepositoryItem(TuiEditRepositoryItem* Value);
+  virtual bool IsRepositoryItemAcceptable(TuiEditRepositoryItem* Item);
+  TuiEditDataBinding* GetDataBinding() const { return FDataBinding.get(); }
+
+  // Value life cycle.
+  TVariant GetEditValue() const { return FEditValue; }
+  void SetEditValue(const TVariant& Value) { SetValueCore(Value, false); }
+  virtual void SetValueCore(const TVariant& Value, bool FromUser);
+  virtual void SetEditValueFromInner(const TVariant& Value);
+  virtual void SetEditValueByUser(const TVariant& Value);
+  virtual void SetEditValueSilently(const TVariant& Value) { SetValueCore(Value, false); }
+  virtual void ClearEditValue();
+  virtual bool HasValue() { return !FEditValue.IsNull(); }
+  bool DoEditing();
+  virtual bool CanModifyValue();
+  bool ValidateValue(bool RaiseOnError);
+  void PostValue(bool Validate);
+  bool CanPostImmediately();
+  virtual void RevertEditValue();
+  virtual bool DeactivateInplace();
+  virtual void HandleEnter();
+  virtual void HandleExit(bool CallInherited);
+  virtual void HandleFocusChange();
+
+  bool GetValueModified() const { return FValueModified; }
+  bool GetChangedSinceEnter() const { return FChangedSinceEnter; }
+  bool GetValueValidated() const { return FValueValidated; }
+  bool GetInPlace() const { return FInPlace; }
+  bool GetUserAction() const { return FUserAction; }
+  void SetUserAction(bool Value) { FUserAction = Value; }
+  bool GetPosting() const { return FPosting; }
+  bool GetTransparent() const { return FTransparent; }
+  void SetTransparent(bool Value);
+  TVariant GetSavedValue() const { return FSavedValue; }
+  void SetModified(bool Value);
+  void SetModifiedSinceEnter(bool Value);
+  void SaveModifiedState();
+  void RestoreModifiedState();
+  void SetChangeEventsLock(bool Lock, bool Fire = true);
+  TuiEditChangeEventsCatcher* GetChangeEvents() const { return FChangeEvents.get(); }
+  void AdjustClickLock(bool Lock) { FClickLockDepth += Lock ? 1 : -1; }
+  void FlagModifiedAndClick();
+  virtual bool LacksInnerEdit() { return IsDestroying(); }
+  bool IsReadOnlyEffective();
+
+  virtual void FireChange();
+  virtual void FireEditValueChanged();
+  virtual void HandleValueChanged();
+  virtual void CallChangeHandlers();
+  virtual void CallEditValueChangedHandlers();
+  virtual void HandlePropertiesChange(TuiCustomEditProperties* AProperties);
+  virtual void ValidateDisplayValue(TVariant& Value, String& ErrorText, bool& Error);
+  virtual void HandleValidationError(const String& ErrorText, bool AbortWhenEmpty);
+  virtual void GetInnerText(String& Text) { Text.clear(); }
+  virtual void GetCurrentValue(TVariant& Value);
+  virtual void InitEmptyValue(TVariant& Value) { Value = TVariant::Null(); }
+  virtual void StoreEditValue(const TVariant& Value) {}
+  virtual void AssignEditValue(const TVariant& Value);
+  virtual void PutValueIntoInnerEdit(const TVariant& Value) {}
+  virtual void UpdateDisplayFromValue() {}
+  virtual void UpdateDisplayedText() {}
+  virtual void SelectAllText() {}
+  virtual bool CanSelectAll() { return false; }
+  virtual bool IsTextEditable() { return true; }
+  virtual void DoButtonClick(Integer Index);
+  virtual void BeginValidation() { FPosting = true; }
+  virtual void EndValidation() { FPosting = false; }
+
+  // Sizing and small questions of the base editor.
+  bool GetAutoSize() const { return FAutoSize; }
+  virtual void ApplyAutoSize(bool Value) { FAutoSize = Value; }
+  virtual bool IsAutoSizeActive() { return FAutoSize && !FInPlace; }
+  virtual bool AutoSizeKeepsWidth() { return false; }
+  virtual bool AutoSizeFitsWidth() { return EffectiveProperties()->GetButtonsLayout() == 2; }
+  virtual bool IsTransparentActive() { return FTransparent && !FInPlace; }
+  virtual bool UsesParentBackground() { return false; }
+  virtual bool IsPaintingCopy();
+  virtual bool IsCharAllowedByField(char Ch);
+  virtual bool HasFocusOrIsActive();
+  virtual bool IsPopupOrInplace() { return FInPlace; }
+  virtual void GetInnerEditValue(TVariant& Value) { Value = GetEditValue(); }
+  virtual bool CanKeyPostValue(Word Key) { return true; }
+  virtual bool CanAcceptText(const String& Text) { return false; }
+  virtual void ClickDefaultButton();
+  virtual void SetKeepValueFlag(bool Value) { FKeepValueFlag = Value; }
+  bool GetKeepValueFlag() const { return FKeepValueFlag; }
+  Integer GetCapturedButton() const { return FCapturedButton; }
+  TuiTimer* GetDblClickTimer() const { return FDblClickTimer.get(); }
+  Integer GetAnchorX() const { return FAnchorX; }
+  Integer GetAnchorY() const { return FAnchorY; }
+  bool UsesEditFormat() { return !EffectiveProperties()->UsesDisplayFormat() || Focused(); }
+  void SetParent(TWinControl* AParent) override;
+  void SetName(const String& NewName) override;
+
+  bool ExecuteAction(TBasicAction* Action) override;
+  bool UpdateAction(TBasicAction* Action) override;
+
+  // Repository item listener.
+  void ItemRemoved(TuiEditRepositoryItem* Sender) override;
+  void ItemPropertiesChanged(TuiEditRepositoryItem* Sender) override;
+
+  TuiEditEditingEvent OnEditing;
+  TNotifyEvent OnPostEditValue;
+
+ protected:
+  void DoEnter() override;
+  void DoExit() override;
+  void FocusChanged() override;
+  void Loaded() override;
+  bool IsInplace() override { return FInPlace; }
+  TuiContainerStyleValues GetHiddenStyleValues() override { return 0xFC00; }
+  TuiContainerStyleClass GetStyleClass() override {
+    return FProperties ? FProperties->GetStyleClass() : &TuiEditStyle::CreateInstance;
+  }
+  Integer GetColorState() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  virtual void BeforeRepositoryItemChange() {}
+  virtual void AfterRepositoryItemChange() {}
+
+ private:
+  friend class TuiEditDataBinding;
+  bool FInPlace;
+  TuiCustomEditPropertiesClass FPropertiesClass;
+  std::unique_ptr<TuiEditChangeEventsCatcher> FChangeEvents;
+  std::unique_ptr<TuiCustomEditProperties> FProperties;
+  std::unique_ptr<TuiEditDataBinding> FDataBinding;
+  TuiEditRepositoryItem* FRepositoryItem = nullptr;
+  TVariant FEditValue = TVariant::Null();
+  TVariant FSavedValue = TVariant::Null();
+  std::vector<std::pair<bool, bool>> FModifiedStack;  // (ChangedSinceEnter, ValueModified)
+  Integer FClickLockDepth = 0;
+  Integer FEditingLockDepth = 0;
+  bool FEditingQueryActive = false;
+  bool FValueValidated = false;
+  bool FValidating = false;
+  bool FUserAction = false;
+  bool FChangedSinceEnter = false;
+  bool FValueModified = false;
+  bool FPosting = false;
+  bool FSuppressFocusEvents = false;
+  bool FTransparent = false;
+  bool FLastFocusState = false;
+  bool FAutoSize = true;
+  bool FKeepValueFlag = false;
+  bool FFirstParentPending = false;
+  bool FAnchorsPending = false;
+  Integer FCapturedButton = -1;
+  Integer FAnchorX = 2147483647;
+  Integer FAnchorY = 2147483647;
+  std::unique_ptr<TuiTimer> FDblClickTimer;
+};

@@ -1,0 +1,20 @@
+#pragma once
+// The editor framework's start-up and shut-down, its registry of properties
+// classes and two small helpers the editors share.
+#include "platform/gui/Controls.h"
+#include "ui/foundation/uiClassRegistries.h"
+
+inline constexpr TCursor crEditMouseWheel = 4101;
+
+// Start-up and shut-down nest: only the outermost pair does the work.
+// Start-up loads cursor 4101, makes the default edit style controller (also
+// the containers' fallback) and the list of live properties objects.
+void InitializeEditUnit();
+void FinalizeEditUnit();
+
+// Created on first use and sorted by display name.
+TuiRegisteredClasses* GetEditPropertiesRegistry();
+
+bool IsWhiteSpaceChar(char Ch);
+// 0 none, 1 left, 2 right, 3 middle.
+TShiftState ShiftOfEditButton(Integer Button);
