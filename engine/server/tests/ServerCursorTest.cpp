@@ -990,6 +990,23 @@ TEST_F(ServerCursorTest, RemoteCursorFiltersThroughTheServer) {
   EXPECT_EQ(Ids(*c), std::vector<Integer>{3});
   c->DropFilter(big);
   EXPECT_EQ(Ids(*c), (std::vector<Integer>{1, 2, 3}));
+  c->DeactivateFilter(odd);
+  EXPECT_EQ(Ids(*c), (std::vector<Integer>{1, 2, 3, 4}));
+
+  // The server asks the client about each record of a callback filter.
+  Integer asked = 0;
+  TFilter* even = c->AddFilter(nullptr, "", false, false, false, false,
+                               [&](TObject*, Integer size, const Byte* record, Integer) {
+                                 ++asked;
+                                 EXPECT_EQ(size, c->GetRecordSize());
+                                 return LoadI32(record + c->GetFieldDescs()[0].Offset + 1) % 2 == 0;
+                               },
+                               false, nullptr);
+  ASSERT_NE(even, nullptr);
+  EXPECT_NE(even->RemoteHandle, 0u);
+  c->ActivateFilter(even);
+  EXPECT_EQ(Ids(*c), (std::vector<Integer>{2, 4}));
+  EXPECT_GT(asked, 0);
   c->DropFilter(nullptr);
   EXPECT_EQ(Ids(*c), (std::vector<Integer>{1, 2, 3, 4}));
 }
@@ -1010,15 +1027,23 @@ TEST_F(ServerCursorTest, RemoteCursorTableMaintenanceThroughTheServer) {
 
     // Delimited text out and back into an empty twin.
     std::vector<const TFieldDesc*> columns{&c->GetFieldDescs()[0], &c->GetFieldDescs()[1]};
-    c->ExportTable("people.txt", ',', columns, "", "", '.', true, false);
+    c->ExportTable("people.txt", ',', columns, "", "", '.', false, false);
     EXPECT_TRUE(OsFileExists(SalesFolder + "/people.txt"));
     {
       auto twin = exclusive("twin", false);
       twin->CreateTable(PeopleParams(), nullptr, TTextCharSet(), TTextCharSet(), false);
       twin->OpenCursor();
-      std::vector<const TFieldDesc*> into{&twin->GetFieldDescs()[0], &twin->GetFieldDescs()[1]};
-      twin->ImportTable("people.txt", ',', into, "", "", '.', true, false);
+      // The name column skipped: a zeroed descriptor on the wire.
+      std::vector<const TFieldDesc*> into{&twin->GetFieldDescs()[0], nullptr};
+      twin->ImportTable("people.txt", ',', into, "", "", '.', false, false);
       EXPECT_EQ(Ids(*twin), all);
+      std::vector<Byte> r(twin->GetRecordSize());
+      twin->SetToBegin();
+      ASSERT_EQ(twin->GetNextRecord(r.data()), 0);
+      bool isNull = false;
+      Byte value[32] = {};
+      twin->GetFieldValue(NameField, r.data(), isNull, value);
+      EXPECT_TRUE(isNull);
     }
 
     // A stream of the table (mode 0) restores it after emptying, memos included.
@@ -1050,9 +1075,18 @@ TEST_F(ServerCursorTest, RemoteCursorTableMaintenanceThroughTheServer) {
     extra.FieldName = "Extra";
     extra.DataType = FIELD_TYPE_INTEGER;
     wider.Fields.push_back(extra);
-    exclusive("people", false)->AlterTable(wider, false, false, true, nullptr, TTextCharSet(), TTextCharSet(), -1);
+    TStringList words;
+    words.Add("alpha");
+    words.Add("beta");
+    auto alter = exclusive("people", false);
+    std::vector<Word> progress;
+    alter->SetProgressEvent(nullptr, [&](TObject*, Word percent) { progress.push_back(percent); });
+    alter->AlterTable(wider, false, true, true, &words, TTextCharSet(), TTextCharSet(), -1);
+    EXPECT_FALSE(progress.empty());
   }
   auto c = exclusive("people", true);
+  c->LoadTextIndexParams();
+  EXPECT_EQ(c->GetStopWords().GetCount(), 2);
   ASSERT_EQ(c->GetFieldDescs().size(), 5u);
   EXPECT_EQ(c->GetFieldDescs()[4].FieldName, "Extra");
   EXPECT_EQ(Ids(*c), all);
