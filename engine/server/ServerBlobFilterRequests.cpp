@@ -12,11 +12,6 @@
 namespace detail {
 namespace {
 
-// Below this client version the filter requests carry one value the server ignores; from 40600
-// the activation answers with its elapsed time.
-constexpr Int64 FilterIgnoredValueVersion = 41100;
-constexpr Int64 FilterTimeClientVersion = 40600;
-
 // A client's tree names only fields of the cursor, each with the field's own type.
 bool ColumnsFit(const TExpToken* node, const std::vector<TFieldDesc>& fields, Integer depth) {
   if (!node) return true;
@@ -105,7 +100,7 @@ void TServerThread::ServeBlobOrFilterRequest(Word code, TDataCursor& cursor) {
         DataServer->GetEngine().RaiseError(ZDB_INVALIDFILTER, TEngineErrorContext{.Table = cursor.GetTableName()});
       request.ReadBool();  // the client's own tree ownership; the server's copy is the filter's
       const bool incremental = request.ReadBool();
-      if (ClientVersion < detail::FilterIgnoredValueVersion) in.Exact(1);
+      if (ClientVersion < FilterSpareByteVersion) in.Exact(1);
       const bool estimate = request.ReadBool();
       TFilter* filter = cursor.AddFilter(nullptr, "", false, false, estimate, incremental, {}, true, tree.get());
       tree.release();
@@ -115,7 +110,7 @@ void TServerThread::ServeBlobOrFilterRequest(Word code, TDataCursor& cursor) {
     }
     case REQUEST_ADDCALLBACKFILTER: {
       const bool incremental = request.ReadBool();
-      if (ClientVersion < detail::FilterIgnoredValueVersion) in.Exact(1);
+      if (ClientVersion < FilterSpareByteVersion) in.Exact(1);
       const bool estimate = request.ReadBool();
       TServerThread* thread = this;
       TFilter* filter = cursor.AddFilter(
@@ -139,7 +134,7 @@ void TServerThread::ServeBlobOrFilterRequest(Word code, TDataCursor& cursor) {
         cursor.DropFilter(filter);
       } else if (code == REQUEST_ACTIVATEFILTER) {
         cursor.ActivateFilter(filter);
-        if (ClientVersion >= detail::FilterTimeClientVersion) reply.WriteDouble(cursor.GetFilterTime());
+        if (ClientVersion >= FilterTimeVersion) reply.WriteDouble(cursor.GetFilterTime());
       } else {
         cursor.DeactivateFilter(filter);
       }

@@ -6,6 +6,7 @@
 
 #include "engine/core/FieldDescriptor.h"
 #include "engine/core/RequestCodes.h"
+#include "engine/cursor/CursorWire.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/server/CursorRequestSupport.h"
 #include "engine/server/ServerThread.h"
@@ -13,9 +14,6 @@
 
 namespace detail {
 namespace {
-
-// From this client version the stream requests carry their mode and the error-callback flag.
-constexpr Int64 StreamModeClientVersion = 41700;
 
 // A stream load's failing record goes to the client, whose answer is the action.
 class TStreamErrorCallback {
@@ -50,7 +48,7 @@ void TServerThread::ServeMaintenanceRequest(Word code, TDataCursor& cursor) {
   TRemotePacket& request = GetRequest();
   TRemotePacket& reply = GetReply();
   TCursorRequestReader in(*this, cursor);
-  const bool modeSent = ClientVersion >= detail::StreamModeClientVersion;
+  const bool modeSent = ClientVersion >= StreamModeVersion;
   switch (code) {
     case REQUEST_ALTERTABLE: {
       cursor.SetTableName(request.ReadText(255));

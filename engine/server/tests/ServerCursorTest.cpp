@@ -973,3 +973,129 @@ TEST_F(ServerCursorTest, MalformedCursorRequestsFailCleanly) {
 }
 
 }  // namespace
+
+// The engine's own remote cursor drives each table request end to end; any item the two ends
+// read differently shows as a refused request or wrong records.
+TEST_F(ServerCursorTest, RemoteCursorFiltersThroughTheServer) {
+  std::unique_ptr<TDataCursor> c(Open(Sales()));
+  for (Integer i = 1; i <= 4; ++i) Append(*c, i, "n" + std::to_string(i));
+  TFilter* big = c->AddFilter(nullptr, "Id > 2", false, false, false, false, {}, false, nullptr);
+  ASSERT_NE(big, nullptr);
+  EXPECT_NE(big->RemoteHandle, 0u);
+  c->ActivateFilter(big);
+  EXPECT_EQ(Ids(*c), (std::vector<Integer>{3, 4}));
+  EXPECT_EQ(c->GetRecordCount(), 2);
+  TFilter* odd = c->AddFilter(nullptr, "Id <> 4", false, false, false, false, {}, false, nullptr);
+  c->ActivateFilter(odd);
+  EXPECT_EQ(Ids(*c), std::vector<Integer>{3});
+  c->DropFilter(big);
+  EXPECT_EQ(Ids(*c), (std::vector<Integer>{1, 2, 3}));
+  c->DeactivateFilter(odd);
+  EXPECT_EQ(Ids(*c), (std::vector<Integer>{1, 2, 3, 4}));
+
+  // The server asks the client about each record of a callback filter.
+  Integer asked = 0;
+  TFilter* even = c->AddFilter(nullptr, "", false, false, false, false,
+                               [&](TObject*, Integer size, const Byte* record, Integer) {
+                                 ++asked;
+                                 EXPECT_EQ(size, c->GetRecordSize());
+                                 return LoadI32(record + c->GetFieldDescs()[0].Offset + 1) % 2 == 0;
+                               },
+                               false, nullptr);
+  ASSERT_NE(even, nullptr);
+  EXPECT_NE(even->RemoteHandle, 0u);
+  c->ActivateFilter(even);
+  EXPECT_EQ(Ids(*c), (std::vector<Integer>{2, 4}));
+  EXPECT_GT(asked, 0);
+  c->DropFilter(nullptr);
+  EXPECT_EQ(Ids(*c), (std::vector<Integer>{1, 2, 3, 4}));
+}
+
+TEST_F(ServerCursorTest, RemoteCursorTableMaintenanceThroughTheServer) {
+  TDataDirectory* dir = Sales();
+  auto exclusive = [&](const String& table, bool open) {
+    std::unique_ptr<TDataCursor> c(Open(dir, false));
+    c->SetTableName(table);
+    c->FExclusive = true;
+    if (open) c->OpenCursor();
+    return c;
+  };
+  const std::vector<Integer> all{1, 2, 3};
+  {
+    auto c = exclusive("people", true);
+    for (Integer i : all) Append(*c, i, "n" + std::to_string(i), "memo" + std::to_string(i));
+
+    // Delimited text out and back into an empty twin.
+    std::vector<const TFieldDesc*> columns{&c->GetFieldDescs()[0], &c->GetFieldDescs()[1]};
+    c->ExportTable("people.txt", ',', columns, "", "", '.', false, false);
+    EXPECT_TRUE(OsFileExists(SalesFolder + "/people.txt"));
+    {
+      auto twin = exclusive("twin", false);
+      twin->CreateTable(PeopleParams(), nullptr, TTextCharSet(), TTextCharSet(), false);
+      twin->OpenCursor();
+      // The name column skipped: a zeroed descriptor on the wire.
+      std::vector<const TFieldDesc*> into{&twin->GetFieldDescs()[0], nullptr};
+      twin->ImportTable("people.txt", ',', into, "", "", '.', false, false);
+      EXPECT_EQ(Ids(*twin), all);
+      std::vector<Byte> r(twin->GetRecordSize());
+      twin->SetToBegin();
+      ASSERT_EQ(twin->GetNextRecord(r.data()), 0);
+      bool isNull = false;
+      Byte value[32] = {};
+      twin->GetFieldValue(NameField, r.data(), isNull, value);
+      EXPECT_TRUE(isNull);
+    }
+
+    // A stream of the table (mode 0) restores it after emptying, memos included.
+    std::vector<Byte> block;
+    c->SaveToStream(block, 0, false);
+    ASSERT_FALSE(block.empty());
+    c->EmptyTable();
+    EXPECT_EQ(c->GetRecordCount(), 0);
+    c->LoadFromStream(block.data(), Integer(block.size()), 0, false, false);
+    EXPECT_EQ(Ids(*c), all);
+    std::vector<Byte> r(c->GetRecordSize());
+    c->SetToBegin();
+    ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+    EXPECT_EQ(Memo(*c, r.data(), FirstMemo), "memo1");
+
+    c->CopyTable("Sales", "copied", false, true);
+    auto copied = exclusive("copied", true);
+    EXPECT_EQ(Ids(*copied), all);
+  }
+
+  exclusive("people", false)->OptimizeTable("", true, false);
+  EXPECT_TRUE(exclusive("people", false)->RepairTable(true, false, false));
+
+  // A restructure that adds a field keeps the records and leaves the new field empty.
+  {
+    TTableCreateParams wider = PeopleParams();
+    TFieldDesc extra;
+    extra.FieldNo = 5;
+    extra.FieldName = "Extra";
+    extra.DataType = FIELD_TYPE_INTEGER;
+    wider.Fields.push_back(extra);
+    TStringList words;
+    words.Add("alpha");
+    words.Add("beta");
+    auto alter = exclusive("people", false);
+    std::vector<Word> progress;
+    alter->SetProgressEvent(nullptr, [&](TObject*, Word percent) { progress.push_back(percent); });
+    alter->AlterTable(wider, false, true, true, &words, TTextCharSet(), TTextCharSet(), -1);
+    EXPECT_FALSE(progress.empty());
+  }
+  auto c = exclusive("people", true);
+  c->LoadTextIndexParams();
+  EXPECT_EQ(c->GetStopWords().GetCount(), 2);
+  ASSERT_EQ(c->GetFieldDescs().size(), 5u);
+  EXPECT_EQ(c->GetFieldDescs()[4].FieldName, "Extra");
+  EXPECT_EQ(Ids(*c), all);
+  std::vector<Byte> r(c->GetRecordSize());
+  c->SetToBegin();
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  bool isNull = false;
+  Byte value[8] = {};
+  c->GetFieldValue(5, r.data(), isNull, value);
+  EXPECT_TRUE(isNull);
+  EXPECT_EQ(Memo(*c, r.data(), FirstMemo), "memo1");
+}
