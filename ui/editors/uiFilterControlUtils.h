@@ -12,24 +12,43 @@
 // 11..14 the extended one; 7 and 8 (like, not like) only for text values.
 using TuiFilterOperators = std::bitset<40>;
 
+class TuiCustomEdit;
+class TuiCustomEditProperties;
+
 // A helper is a class reference: one immutable instance per class, reached
 // through Instance(), whose virtual operations are the class operations.
-// The operations that prepare and read an editor's properties come with the
-// editor framework.
+// The operations that work on an editor and its properties need the editor
+// framework, which is Win32 only (uiFilterControlEdits.cpp).
 class TuiCustomFilterEditHelper : public TObject {
   RTL_CLASS(TuiCustomFilterEditHelper, TObject)
 
  public:
   static const TuiCustomFilterEditHelper* Instance();
 
+#ifdef _WIN32
+  // Drops the handlers a filter row must not run: validation, value and
+  // change reports, button clicks.
+  virtual void ClearPropertiesEvents(TuiCustomEditProperties* Properties) const;
+  virtual void PrepareFilterEdit(TuiCustomEdit* Edit, TuiCustomEditProperties* Source) const;
+#endif
   virtual bool KeepsValuesProvider(TObject* Source) const { return true; }
   virtual bool KeepsButtons() const { return false; }
   // The editor class a filter row creates; none for the base.
   virtual const TMetaClass* FilterEditClass() const { return nullptr; }
+#ifdef _WIN32
+  virtual void ReadFilterValue(TuiCustomEdit* Edit, TuiCustomEditProperties* Properties, TVariant& Value,
+                               String& DisplayText) const;
+#endif
   // Without a value type, or with one that is no text, like and not like
   // are left out.
   virtual TuiFilterOperators SupportedOperators(TObject* Properties, TuiValueTypeClass ValueTypeClass,
                                                 bool Extended) const;
+#ifdef _WIN32
+  // Readies a copy of Source for a filter row: left and top aligned, no
+  // beep, editable, validated on Enter, no handlers.
+  virtual void PrepareFilterProperties(TuiCustomEditProperties* Properties, TuiCustomEditProperties* Source,
+                                       bool KeepButtons) const;
+#endif
   virtual bool IsFilterValueValid(TuiValueTypeClass ValueTypeClass, TVariant& Value) const;
   virtual void WriteFilterValue(TObject* Edit, TObject* Properties, const TVariant& Value) const {}
   virtual bool FilterByDisplayText() const { return false; }

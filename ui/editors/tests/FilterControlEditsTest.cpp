@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ui/editors/tests/EditTestEditors.h"
+#include "ui/editors/uiFilterControlUtils.h"
+
+using namespace editors_test;
+
+namespace {
+
+// Keeps the source's buttons, drops its defaults provider.
+class TButtonsHelper : public TuiCustomFilterEditHelper {
+  RTL_CLASS(TButtonsHelper, TuiCustomFilterEditHelper)
+
+ public:
+  bool KeepsButtons() const override { return true; }
+  bool KeepsValuesProvider(TObject* Source) const override { return false; }
+};
+
+class TWideTextProperties : public TuiCustomEditProperties {
+  RTL_CLASS(TWideTextProperties, TuiCustomEditProperties)
+
+ public:
+  using TuiCustomEditProperties::TuiCustomEditProperties;
+  void GetDisplayTextOf(const TVariant& Value, std::wstring& Text) override {
+    const String value = VarToStr(Value);
+    Text = L"<" + std::wstring(value.begin(), value.end()) + L"> caf\u00e9 \u4e2d";
+  }
+};
+
+void SetAllHandlers(TuiCustomEditProperties* P) {
+  P->OnValidate = [](auto&&...) {};
+  P->OnEditValueChanged = [](TObject*) {};
+  P->OnChange = [](TObject*) {};
+  P->OnEditButtonClick = [](TObject*, Integer) {};
+  P->OnPopupClosed = [](auto&&...) {};
+}
+
+TEST(FilterEditHelperEdits, PrepareFilterEditReadiesTheEditorsPropertiesFromTheSource) {
+  TuiCustomEditDefaultValuesProvider provider(nullptr);
+  std::unique_ptr<TuiCustomEditProperties> source(CreateProperties(TValidatingProperties::StaticClass(), nullptr));
+  source->GetAlignment()->SetHorz(taRightJustify);
+  source->GetAlignment()->SetVert(taBottomJustify);
+  source->BeepOnError = true;
+  source->GetButtons()->Add();
+  source->GetButtons()->Add();
+  source->SetReadOnly(true);
+  source->SetAutoSelect(false);
+  source->SetDefaultValuesProvider(&provider);
+  SetAllHandlers(source.get());
+
+  struct TRow {
+    const TuiCustomFilterEditHelper* Helper;
+    Integer Buttons;
+    IuiEditDefaultValuesProvider* Provider;
+  };
+  TButtonsHelper buttonsHelper;
+  for (const TRow& row : {TRow{TuiCustomFilterEditHelper::Instance(), 0, &provider}, TRow{&buttonsHelper, 2, nullptr}}) {
+    SCOPED_TRACE(row.Helper->ClassType()->ClassName());
+    std::unique_ptr<TTestEdit> edit(new TTestEdit(nullptr));
+    row.Helper->PrepareFilterEdit(edit.get(), source.get());
+    TuiCustomEditProperties* p = edit->GetOwnProperties();
+    EXPECT_FALSE(p->GetAutoSelect());  // copied from the source
+    EXPECT_EQ(p->GetAlignment()->GetHorz(), taLeftJustify);
+    EXPECT_EQ(p->GetAlignment()->GetVert(), taTopJustify);
+    EXPECT_FALSE(p->BeepOnError);
+    EXPECT_EQ(p->GetButtons()->GetCount(), row.Buttons);
+    EXPECT_FALSE(p->GetReadOnly());
+    EXPECT_TRUE(p->GetAssignedValues()->GetReadOnly());
+    EXPECT_TRUE(p->CanEdit());
+    EXPECT_TRUE(p->ValidateOnEnter);
+    EXPECT_EQ(p->GetDefaultValuesProvider(), row.Provider);
+    EXPECT_FALSE(p->OnValidate || p->OnEditValueChanged || p->OnChange || p->OnEditButtonClick);
+  }
+  // The source is only read.
+  EXPECT_EQ(source->GetButtons()->GetCount(), 2);
+  EXPECT_TRUE(source->GetReadOnly());
+  EXPECT_TRUE(source->OnValidate && source->OnEditValueChanged && source->OnChange && source->OnEditButtonClick);
+}
+
+TEST(FilterEditHelperEdits, ClearPropertiesEventsLeavesOtherHandlers) {
+  std::unique_ptr<TuiCustomEditProperties> p(CreateProperties(TuiCustomEditProperties::StaticClass(), nullptr));
+  SetAllHandlers(p.get());
+  TuiCustomFilterEditHelper::Instance()->ClearPropertiesEvents(p.get());
+  EXPECT_FALSE(p->OnValidate || p->OnEditValueChanged || p->OnChange || p->OnEditButtonClick);
+  EXPECT_TRUE(p->OnPopupClosed);
+  TuiCustomFilterEditHelper::Instance()->ClearPropertiesEvents(nullptr);
+}
+
+TEST(FilterEditHelperEdits, ReadFilterValueTakesTheEditValueAndTheSingleByteDisplayText) {
+  std::unique_ptr<TTestEdit> edit(new TTestEdit(nullptr));
+  edit->SetEditValue(TVariant(Integer(42)));
+  edit->Type("typed");  // the inner text is not the filter value
+  std::unique_ptr<TuiCustomEditProperties> props(CreateProperties(TWideTextProperties::StaticClass(), nullptr));
+  TVariant value;
+  String text = "stale";
+  TuiCustomFilterEditHelper::Instance()->ReadFilterValue(edit.get(), props.get(), value, text);
+  EXPECT_EQ(value.VarType(), varInteger);
+  EXPECT_EQ(VarToStr(value), "42");
+  EXPECT_EQ(text, "<42> caf\xE9 ?");
+}
+
+}  // namespace
