@@ -34,7 +34,9 @@ struct RemoteDataSetTest : DataSetTest {
   }
   void TearDown() override {
     DataSets.clear();
-    if (Harness) EXPECT_EQ(Harness->Mismatches, std::vector<String>{});
+    if (Harness) {
+      EXPECT_EQ(Harness->Mismatches, std::vector<String>{});
+    }
     Harness.reset();
     DataSetTest::TearDown();
   }
