@@ -43,23 +43,33 @@ void Probe(TDataSession& session, std::FILE* out) {
               session.GetRemoteAdminPort());
   const Integer count = session.GetRemoteSessionCount();
   std::fprintf(out, "Sessions: %d (%d connected)\n", count, session.GetRemoteConnectedSessionCount());
-  // The count is the server's word: a forged one must not keep the probe listing for ever.
-  std::set<Cardinal> seen;
-  for (Integer i = 1; i <= count && i <= MaxProbedSessions; ++i) {
-    Cardinal id = 0;
-    TDateTime created = 0, lastActivity = 0;
-    String user, address, lastAddress;
-    bool encrypted = false;
-    if (!session.GetRemoteSessionInfo(i, id, created, lastActivity, user, address, encrypted, lastAddress)) break;
-    if (!seen.insert(id).second) break;
-    std::fprintf(out, "  #%u user %s, address %s%s, last address %s, created %s, last activity %s\n", id, user.c_str(),
-                 address.empty() ? "(disconnected)" : address.c_str(), encrypted ? " (encrypted)" : "",
-                 lastAddress.c_str(), DateText(created).c_str(), DateText(lastActivity).c_str());
-  }
+  ListProbedSessions(
+      count,
+      [&session](Integer index, TProbedSession& s) {
+        return session.GetRemoteSessionInfo(index, s.Id, s.Created, s.LastActivity, s.User, s.Address, s.Encrypted,
+                                            s.LastAddress);
+      },
+      out);
   session.Logout();
 }
 
 }  // namespace
+
+int ListProbedSessions(Integer count, const TProbedSessionInfo& info, std::FILE* out) {
+  // The count is the server's word: a forged one must not keep the probe listing for ever.
+  std::set<Cardinal> seen;
+  int listed = 0;
+  for (Integer i = 1; i <= count && i <= MaxProbedSessions; ++i) {
+    TProbedSession s;
+    if (!info(i, s) || !seen.insert(s.Id).second) break;
+    std::fprintf(out, "  #%u user %s, address %s%s, last address %s, created %s, last activity %s\n", s.Id,
+                 s.User.c_str(), s.Address.empty() ? "(disconnected)" : s.Address.c_str(),
+                 s.Encrypted ? " (encrypted)" : "", s.LastAddress.c_str(), DateText(s.Created).c_str(),
+                 DateText(s.LastActivity).c_str());
+    ++listed;
+  }
+  return listed;
+}
 
 int RunAdminProbe(const std::vector<String>& args, std::FILE* out, std::FILE* err) {
   std::vector<String> positional;

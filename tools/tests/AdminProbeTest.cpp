@@ -1,7 +1,9 @@
 // The probe against the project's scripted server set up as an administration port.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "engine/core/RequestCodes.h"
 #include "engine/core/tests/FakeRemoteServer.h"
@@ -65,6 +67,46 @@ TEST_F(AdminProbeFixture, EncryptsAndStopsAtARepeatedSession) {
   const std::vector<TFakeRequest> requests = server.Requests();
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests[0].Items.at(1), ItemB1(1));
+}
+
+// The listing on its own: 65,536 round trips to the scripted server would take half a minute.
+TEST(AdminProbeListing, StopsAtTheCapARepeatedIdOrAMissingSession) {
+  struct Case {
+    const char* Name;
+    Integer Count;
+    std::function<Cardinal(Integer)> IdAt;
+    Integer Answered;  // indexes past this one are not reported
+    int Asked;
+    int Listed;
+    Cardinal LastId;
+  };
+  const Integer forged = 0x7FFFFFFF;
+  const Case cases[] = {
+      {"fresh ids for ever", forged, [](Integer i) { return Cardinal(i) + 1000; }, forged, MaxProbedSessions,
+       MaxProbedSessions, MaxProbedSessions + 1000},
+      {"a repeat after others", forged, [](Integer i) { return Cardinal(i == 4 ? 20 : i * 10); }, forged, 4, 3, 30},
+      {"the count is honoured", 5, [](Integer i) { return Cardinal(i); }, forged, 5, 5, 5},
+      {"a session not reported", forged, [](Integer i) { return Cardinal(i); }, 2, 3, 2, 2},
+  };
+  for (const Case& c : cases) {
+    int asked = 0;
+    const TToolRun r = CaptureToolRun([&](std::FILE* out, std::FILE*) {
+      return ListProbedSessions(
+          c.Count,
+          [&](Integer index, TProbedSession& s) {
+            ++asked;
+            s.Id = c.IdAt(index);
+            s.User = "admin";
+            // A listing without a cap fails here instead of running for ever.
+            return index <= c.Answered && asked <= MaxProbedSessions + 1;
+          },
+          out);
+    });
+    EXPECT_EQ(asked, c.Asked) << c.Name;
+    EXPECT_EQ(r.Code, c.Listed) << c.Name;
+    EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), c.Listed) << c.Name;
+    EXPECT_NE(r.Out.find("  #" + std::to_string(c.LastId) + " user admin"), std::string::npos) << c.Name;
+  }
 }
 
 TEST_F(AdminProbeFixture, UsageErrors) {

@@ -12,6 +12,7 @@
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxThemes.h"
 #include "ui/foundation/tests/PictureTestSupport.h"
+#include "ui/foundation/tests/VisualStylesExpected.h"
 #include "ui/foundation/uiLookAndFeel.h"
 #include "ui/foundation/uiThemedPainter.h"
 #include "ui/foundation/uiUltraFlatPainter.h"
@@ -44,7 +45,7 @@ TEST_F(LookAndFeelPainters, ANewLookAndFeelDrawsUltraFlat) {
 TEST_F(LookAndFeelPainters, NativeStyleWithThemesIsThemedWhateverTheKind) {
   ForceThemesEnabled(true);
   themeChanged();
-  if (!AreThemeKindsUsable(0)) GTEST_SKIP() << "no visual styles here";
+  if (!AreThemeKindsUsable(0)) SKIP_ONLY_IF_VISUAL_STYLES_DECLARED_ABSENT("theme kinds unusable");
   for (TuiLookAndFeelKind kind : {lfFlat, lfStandard, lfUltraFlat, lfOffice11}) {
     TuiLookAndFeel lf(nullptr);
     lf.SetKind(kind);
@@ -64,7 +65,7 @@ TEST_F(LookAndFeelPainters, NativeStyleWithThemesIsThemedWhateverTheKind) {
 TEST_F(LookAndFeelPainters, ColourChangeOrderPaletteCachesLooks) {
   ForceThemesEnabled(true);
   themeChanged();
-  if (!AreThemeKindsUsable(0)) GTEST_SKIP() << "no visual styles here";
+  if (!AreThemeKindsUsable(0)) SKIP_ONLY_IF_VISUAL_STYLES_DECLARED_ABSENT("theme kinds unusable");
   // The scheme the next load finds: "HomeStead", the olive one.
   TOffice11ThemeBinding binding;
   binding.GetCurrentThemeName = OliveLunaThemeName;

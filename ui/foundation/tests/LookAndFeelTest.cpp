@@ -5,6 +5,7 @@
 
 #include "platform/gui/TestSeams.h"
 #include "ui/foundation/gxThemes.h"
+#include "ui/foundation/tests/VisualStylesExpected.h"
 #include "ui/foundation/uiLookAndFeel.h"
 
 namespace {
@@ -75,7 +76,7 @@ TEST_F(LookAndFeelTest, NewLookAndFeelInheritsTheRootDefaults) {
 }
 
 TEST_F(LookAndFeelTest, NativeStyleNeedsUsableThemes) {
-  if (!IsUxThemeLoaded()) GTEST_SKIP() << "no visual-styles library";
+  if (!IsUxThemeLoaded()) SKIP_ONLY_IF_VISUAL_STYLES_DECLARED_ABSENT("no visual-styles library");
   TuiLookAndFeel lf(nullptr);
   lf.SetKind(lfFlat);
   forceThemes(false);

@@ -13,6 +13,7 @@
 #include "ui/foundation/gxThemes.h"
 #include "ui/foundation/tests/FakePageControl.h"
 #include "ui/foundation/tests/PictureTestSupport.h"
+#include "ui/foundation/tests/VisualStylesExpected.h"
 #include "ui/foundation/uiLookAndFeel.h"
 #include "ui/foundation/uiPCPainters.h"
 #include "ui/foundation/uiPCPaintersFactory.h"
@@ -390,7 +391,7 @@ TEST(PCTabsPainter, NativeLeftTabIsTheTopTabTurned) {
   if (!painter->IsNativePainting()) {
     ForceThemesEnabled(std::nullopt);
     themeChanged();
-    GTEST_SKIP() << "no visual styles here";
+    SKIP_ONLY_IF_VISUAL_STYLES_DECLARED_ABSENT("no native tab painting");
   }
   painter->PaintTab(0);
   TRect text = painter->TabContentData.TextRect;

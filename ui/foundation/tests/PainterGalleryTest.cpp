@@ -13,6 +13,7 @@
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxThemes.h"
 #include "ui/foundation/tests/PictureTestSupport.h"
+#include "ui/foundation/tests/VisualStylesExpected.h"
 #include "ui/foundation/uiOffice11Painter.h"
 #include "ui/foundation/uiStandardPainters.h"
 #include "ui/foundation/uiThemedPainter.h"
@@ -178,7 +179,7 @@ TEST_F(PainterGallery, ThemedStatesAgainstTheThemeItself) {
   ForceThemesEnabled(true);
   themeChanged();
   HTHEME button = GetThemeForKind(dtkButton), toolBar = GetThemeForKind(dtkToolBar);
-  if (button == nullptr || toolBar == nullptr) GTEST_SKIP() << "no visual style here";
+  if (button == nullptr || toolBar == nullptr) SKIP_ONLY_IF_VISUAL_STYLES_DECLARED_ABSENT("no button or toolbar theme");
   const auto* p = TuiWinXPLookAndFeelPainter::Instance();
   auto surface = [] {
     auto b = std::make_unique<TBitmap>(40, 30, pf24bit);

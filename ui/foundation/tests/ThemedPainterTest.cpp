@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gui/TestSeams.h"
+#include "ui/foundation/tests/VisualStylesExpected.h"
 #include "ui/foundation/uiLookAndFeel.h"
 #include "ui/foundation/uiStandardPainters.h"
 
@@ -63,7 +64,7 @@ void SendThemeChanged() { SendMessageA(GetThemeChangedReceiverWindow(), WM_THEME
 class ThemedPainterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!IsUxThemeLoaded()) GTEST_SKIP() << "no visual-styles library";
+    if (!IsUxThemeLoaded()) SKIP_ONLY_IF_VISUAL_STYLES_DECLARED_ABSENT("no visual-styles library");
     TFakeTheme::Draws.clear();
     TFakeTheme::Texts.clear();
     TFakeTheme::SizeFails = false;

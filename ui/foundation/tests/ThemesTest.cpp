@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gui/TestSeams.h"
+#include "ui/foundation/tests/VisualStylesExpected.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ void SendThemeChanged() { SendMessageA(GetThemeChangedReceiverWindow(), WM_THEME
 class ThemeCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!IsUxThemeLoaded() || !ThemesEnabled()) GTEST_SKIP() << "no visual styles on this desktop";
+    if (!IsUxThemeLoaded() || !ThemesEnabled())
+      SKIP_ONLY_IF_VISUAL_STYLES_DECLARED_ABSENT("no visual styles on this desktop");
     CloseAllCachedThemes();
     TThemeCallCounter::Opens = TThemeCallCounter::Closes = 0;
     TThemeCallCounter::Failing.clear();
