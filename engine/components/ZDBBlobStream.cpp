@@ -5,7 +5,7 @@
 
 #include "engine/components/ZDBDataSet.h"
 #include "engine/components/ZDBDataSetConsts.h"
-#include "engine/core/BlobBuffer.h"
+#include "engine/core/storage/BlobBuffer.h"
 #include "engine/cursor/DataCursor.h"
 #include "platform/rtl/DBErrors.h"
 #include "platform/rtl/Exceptions.h"

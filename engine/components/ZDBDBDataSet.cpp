@@ -6,7 +6,7 @@
 #include "engine/components/ZDBDatabase.h"
 #include "engine/components/ZDBEngine.h"
 #include "engine/components/ZDBSession.h"
-#include "engine/core/PathRoutines.h"
+#include "engine/core/text/PathRoutines.h"
 #include "platform/rtl/DBErrors.h"
 #include "platform/rtl/ScopeExit.h"
 

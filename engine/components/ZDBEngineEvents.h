@@ -5,7 +5,7 @@
 #include <exception>
 #include <functional>
 
-#include "engine/core/EngineCipher.h"
+#include "engine/core/codec/EngineCipher.h"
 #include "engine/core/EngineHooks.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/DBTypes.h"

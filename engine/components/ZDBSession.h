@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/components/ZDBParams.h"
-#include "engine/core/Session.h"
+#include "engine/core/net/Session.h"
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/DBLogin.h"
 #include "platform/rtl/Set.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/core/EngineFormatSettings.h"
-#include "engine/core/EngineRandom.h"
-#include "engine/core/FileRegistry.h"
-#include "engine/core/SysWrappers.h"
+#include "engine/core/codec/EngineRandom.h"
+#include "engine/core/file/FileRegistry.h"
+#include "engine/core/sys/SysWrappers.h"
 
 TDataEngine::TServerFactory TDataEngine::ServerFactory = nullptr;
 

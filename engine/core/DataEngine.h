@@ -7,14 +7,14 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/core/BufferCompression.h"
+#include "engine/core/codec/BufferCompression.h"
 #include "engine/core/CustomFunctions.h"
-#include "engine/core/EngineCipher.h"
+#include "engine/core/codec/EngineCipher.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineHooks.h"
-#include "engine/core/Locales.h"
-#include "engine/core/MD5.h"
-#include "engine/core/TextWords.h"
+#include "engine/core/text/Locales.h"
+#include "engine/core/codec/MD5.h"
+#include "engine/core/text/TextWords.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Types.h"
 

@@ -1,7 +1,7 @@
 #include "engine/core/EngineHooks.h"
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/Session.h"
+#include "engine/core/net/Session.h"
 
 namespace detail {
 namespace {

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "platform/rtl/Bcd.h"
-#include "engine/core/KeyEncoding.h"
-#include "engine/core/LocaleCompare.h"
-#include "engine/core/ValueText.h"
+#include "engine/core/storage/KeyEncoding.h"
+#include "engine/core/text/LocaleCompare.h"
+#include "engine/core/text/ValueText.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/Strings.h"
 

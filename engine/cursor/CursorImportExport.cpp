@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/DataDirectory.h"
+#include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
-#include "engine/core/EngineFile.h"
-#include "engine/core/PathRoutines.h"
-#include "engine/core/RecordFormat.h"
-#include "engine/core/RequestCodes.h"
-#include "engine/core/Session.h"
-#include "engine/core/ValueText.h"
+#include "engine/core/file/EngineFile.h"
+#include "engine/core/text/PathRoutines.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
+#include "engine/core/text/ValueText.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/StepProgress.h"
 #include "engine/expr/ExpConvert.h"

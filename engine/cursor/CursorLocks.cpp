@@ -1,9 +1,9 @@
 // A cursor's record, table and semaphore locks, its write bracket and the
 // table size; exclusive and lock-free cursors take no locks.
-#include "engine/core/DataDirectory.h"
-#include "engine/core/LockFile.h"
-#include "engine/core/RequestCodes.h"
-#include "engine/core/Session.h"
+#include "engine/core/storage/DataDirectory.h"
+#include "engine/core/storage/LockFile.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
 
 void TDataCursor::LockRecord(Integer recordNumber) {

@@ -2,15 +2,15 @@
 // own cursor and forwards the callbacks the client asked for.
 #include <algorithm>
 
-#include "engine/core/DataDirectory.h"
+#include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
-#include "engine/core/DataFileFormat.h"
+#include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/FieldDescriptor.h"
-#include "engine/core/IndexFileFormat.h"
-#include "engine/core/RequestCodes.h"
-#include "engine/core/Session.h"
-#include "engine/core/SysWrappers.h"
+#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/storage/IndexFileFormat.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
+#include "engine/core/sys/SysWrappers.h"
 #include "engine/cursor/CursorWire.h"
 #include "engine/cursor/DataCursor.h"
 #include "platform/rtl/ByteIO.h"

@@ -2,16 +2,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/DataDirectory.h"
+#include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
-#include "engine/core/DataTable.h"
+#include "engine/core/storage/DataTable.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
-#include "engine/core/PathRoutines.h"
-#include "engine/core/RecordFormat.h"
-#include "engine/core/RequestCodes.h"
-#include "engine/core/FileRegistry.h"
-#include "engine/core/Session.h"
+#include "engine/core/text/PathRoutines.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/file/FileRegistry.h"
+#include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/StepProgress.h"
 

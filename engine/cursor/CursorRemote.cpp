@@ -5,12 +5,12 @@
 #include <cstring>
 #include <optional>
 
-#include "engine/core/DataDirectory.h"
+#include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/RequestCodes.h"
-#include "engine/core/Session.h"
-#include "engine/core/DataFileFormat.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
+#include "engine/core/storage/DataFileFormat.h"
 #include "engine/cursor/CursorWire.h"
 #include "engine/expr/ExpTreeStream.h"
 #include "engine/cursor/DataCursor.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "engine/core/EngineError.h"
-#include "engine/core/RecordFormat.h"
-#include "engine/core/RequestCodes.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/core/net/RequestCodes.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpPrepare.h"
 #include "platform/rtl/ByteIO.h"

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/BlobFile.h"
+#include "engine/core/storage/BlobFile.h"
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/RecordFormat.h"
+#include "engine/core/storage/RecordFormat.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpEvaluator.h"
 #include "platform/rtl/ByteIO.h"

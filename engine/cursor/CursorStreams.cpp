@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/DataDirectory.h"
+#include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
-#include "engine/core/DataTable.h"
+#include "engine/core/storage/DataTable.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
-#include "engine/core/MD5.h"
-#include "engine/core/RecordFormat.h"
-#include "engine/core/RequestCodes.h"
-#include "engine/core/Session.h"
+#include "engine/core/codec/MD5.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/StepProgress.h"
 #include "engine/expr/ExpConvert.h"

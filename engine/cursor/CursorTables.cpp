@@ -4,17 +4,17 @@
 #include <algorithm>
 #include <exception>
 
-#include "engine/core/DataDirectory.h"
+#include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
-#include "engine/core/DataFileFormat.h"
+#include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/FieldTypes.h"
-#include "engine/core/PathRoutines.h"
-#include "engine/core/RecordFormat.h"
-#include "engine/core/RequestCodes.h"
-#include "engine/core/Session.h"
-#include "engine/core/SysWrappers.h"
-#include "engine/core/TextRoutines.h"
+#include "engine/core/text/PathRoutines.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
+#include "engine/core/sys/SysWrappers.h"
+#include "engine/core/text/TextRoutines.h"
 #include "engine/cursor/DataCursor.h"
 #include "platform/rtl/Strings.h"
 

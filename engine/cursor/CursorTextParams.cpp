@@ -1,7 +1,7 @@
 // The text-index parameters of a cursor's table: loaded once per open,
 // replaced by creation and restructuring, written back when the cursor closes.
-#include "engine/core/RequestCodes.h"
-#include "engine/core/Session.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
 
 TLocaleStringList& TDataCursor::GetStopWords() {

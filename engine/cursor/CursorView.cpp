@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/DataFile.h"
+#include "engine/core/storage/DataFile.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/IndexPageFormat.h"
-#include "engine/core/RecordFormat.h"
-#include "engine/core/RequestCodes.h"
+#include "engine/core/storage/IndexPageFormat.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/core/net/RequestCodes.h"
 #include "engine/cursor/DataCursor.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/RequestCodes.h"
+#include "engine/core/net/RequestCodes.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace detail {

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <exception>
 
-#include "engine/core/DataDirectory.h"
+#include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/PathRoutines.h"
-#include "engine/core/RemotePacket.h"
-#include "engine/core/RequestCodes.h"
-#include "engine/core/Session.h"
+#include "engine/core/text/PathRoutines.h"
+#include "engine/core/net/RemotePacket.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
 #include "platform/rtl/Strings.h"
 
 namespace {

@@ -11,14 +11,14 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/BlobBuffer.h"
-#include "engine/core/BufferedFile.h"
-#include "engine/core/DataTable.h"
-#include "engine/core/FieldDescriptor.h"
-#include "engine/core/LocaleStringList.h"
-#include "engine/core/RecordsBitmap.h"
-#include "engine/core/RemotePacket.h"
-#include "engine/core/SafeObject.h"
+#include "engine/core/storage/BlobBuffer.h"
+#include "engine/core/file/BufferedFile.h"
+#include "engine/core/storage/DataTable.h"
+#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/text/LocaleStringList.h"
+#include "engine/core/storage/RecordsBitmap.h"
+#include "engine/core/net/RemotePacket.h"
+#include "engine/core/sys/SafeObject.h"
 #include "engine/cursor/Filter.h"
 #include "engine/cursor/IndexTree.h"
 #include "engine/cursor/Keys.h"

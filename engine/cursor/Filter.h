@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "engine/core/RecordsBitmap.h"
-#include "engine/core/SafeObject.h"
+#include "engine/core/storage/RecordsBitmap.h"
+#include "engine/core/sys/SafeObject.h"
 #include "engine/expr/ExpTree.h"
 #include "platform/rtl/Types.h"
 

@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "engine/core/EngineError.h"
-#include "engine/core/RecordFormat.h"
+#include "engine/core/storage/RecordFormat.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/KeyStepping.h"
 #include "engine/expr/ExpPrepare.h"

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/DataFile.h"
+#include "engine/core/storage/DataFile.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
-#include "engine/core/IndexPageFormat.h"
-#include "engine/core/RecordsBitmap.h"
+#include "engine/core/storage/IndexPageFormat.h"
+#include "engine/core/storage/RecordsBitmap.h"
 #include "engine/cursor/Keys.h"
 
 namespace {

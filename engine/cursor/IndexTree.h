@@ -5,8 +5,8 @@
 // table verification. Every operation works on the keys' current index.
 #include <array>
 
-#include "engine/core/BufferedFile.h"
-#include "engine/core/IndexFile.h"
+#include "engine/core/file/BufferedFile.h"
+#include "engine/core/storage/IndexFile.h"
 #include "platform/rtl/Types.h"
 
 class TDataCursorKeys;

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstring>
 
-#include "engine/core/FieldDescriptor.h"
-#include "engine/core/LocaleCompare.h"
+#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/text/LocaleCompare.h"
 
 namespace detail {
 namespace {

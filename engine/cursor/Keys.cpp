@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/core/Collation.h"
+#include "engine/core/text/Collation.h"
 #include "engine/core/FieldTypes.h"
-#include "engine/core/KeyEncoding.h"
-#include "engine/core/LocaleCompare.h"
+#include "engine/core/storage/KeyEncoding.h"
+#include "engine/core/text/LocaleCompare.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace detail {

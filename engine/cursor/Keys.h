@@ -6,8 +6,8 @@
 #include <array>
 #include <functional>
 
-#include "engine/core/FieldDescriptor.h"
-#include "engine/core/IndexFileFormat.h"
+#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/storage/IndexFileFormat.h"
 #include "platform/rtl/Types.h"
 
 // The index number that selects physical record order (no index).

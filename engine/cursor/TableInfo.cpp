@@ -1,7 +1,7 @@
 #include "engine/cursor/TableInfo.h"
 
-#include "engine/core/DataFileFormat.h"
-#include "engine/core/DataTable.h"
+#include "engine/core/storage/DataFileFormat.h"
+#include "engine/core/storage/DataTable.h"
 #include "engine/cursor/DataCursor.h"
 
 Integer GetTablePhysicalRecordCount(const TDataTable& table) { return table.GetPhysicalRecordCount(); }

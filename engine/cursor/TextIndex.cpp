@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/LocaleCompare.h"
-#include "engine/core/RecordFormat.h"
-#include "engine/core/Session.h"
+#include "engine/core/text/LocaleCompare.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
 #include "platform/rtl/ByteIO.h"
 

@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/DataTable.h"
+#include "engine/core/storage/DataTable.h"
 #include "engine/core/EngineErrorCodes.h"
-#include "engine/core/IndexFile.h"
-#include "engine/core/IndexFileFormat.h"
-#include "engine/core/IndexPageFormat.h"
-#include "engine/core/RemotePacket.h"
-#include "engine/core/TextParamPages.h"
-#include "engine/core/TextRoutines.h"
+#include "engine/core/storage/IndexFile.h"
+#include "engine/core/storage/IndexFileFormat.h"
+#include "engine/core/storage/IndexPageFormat.h"
+#include "engine/core/net/RemotePacket.h"
+#include "engine/core/storage/TextParamPages.h"
+#include "engine/core/text/TextRoutines.h"
 #include "engine/cursor/IndexTree.h"
 
 namespace {

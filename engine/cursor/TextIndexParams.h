@@ -4,8 +4,8 @@
 // kind-4 pages of the index file and sent as items of remote requests.
 #include <functional>
 
-#include "engine/core/LocaleStringList.h"
-#include "engine/core/TextWords.h"
+#include "engine/core/text/LocaleStringList.h"
+#include "engine/core/text/TextWords.h"
 #include "platform/rtl/Types.h"
 
 class TBufferCursor;

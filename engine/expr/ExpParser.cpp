@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/FieldDescriptor.h"
+#include "engine/core/storage/FieldDescriptor.h"
 #include "engine/core/FieldTypes.h"
-#include "engine/core/ValueText.h"
+#include "engine/core/text/ValueText.h"
 #include "engine/expr/ExpTokenizer.h"
 #include "platform/rtl/Strings.h"
 

@@ -1,6 +1,6 @@
 #include "engine/expr/ExpText.h"
 
-#include "engine/core/TextRoutines.h"
+#include "engine/core/text/TextRoutines.h"
 
 namespace {
 

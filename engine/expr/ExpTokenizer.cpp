@@ -4,7 +4,7 @@
 
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
-#include "engine/core/TextRoutines.h"
+#include "engine/core/text/TextRoutines.h"
 #include "platform/rtl/Strings.h"
 
 namespace {

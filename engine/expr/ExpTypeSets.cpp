@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/core/FieldDescriptor.h"
+#include "engine/core/storage/FieldDescriptor.h"
 
 namespace {
 

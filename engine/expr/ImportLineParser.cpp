@@ -1,7 +1,7 @@
 #include "engine/expr/ImportLineParser.h"
 
 #include "engine/core/EngineError.h"
-#include "engine/core/TextRoutines.h"
+#include "engine/core/text/TextRoutines.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A client's session on the server: it outlives single connections, so that a client whose
 // connection broke can come back to it. The data and administration ports derive their own.
-#include "engine/core/SafeObject.h"
+#include "engine/core/sys/SafeObject.h"
 #include "platform/rtl/Types.h"
 
 class TBaseThread;

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/MD5.h"
-#include "engine/core/PathRoutines.h"
-#include "engine/core/RemoteTransport.h"
-#include "engine/core/RequestCodes.h"
+#include "engine/core/codec/MD5.h"
+#include "engine/core/text/PathRoutines.h"
+#include "engine/core/net/RemoteTransport.h"
+#include "engine/core/net/RequestCodes.h"
 #include "engine/server/BaseSession.h"
 #include "engine/server/BindServerSocket.h"
 #include "platform/os/OsSystem.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/core/EngineError.h"
-#include "engine/core/RemotePacket.h"
-#include "engine/core/SafeObject.h"
+#include "engine/core/net/RemotePacket.h"
+#include "engine/core/sys/SafeObject.h"
 #include "engine/server/ConnectionServer.h"
 #include "platform/os/OsSocket.h"
 #include "platform/rtl/Classes.h"

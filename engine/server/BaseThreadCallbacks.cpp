@@ -1,6 +1,6 @@
 // Server callbacks of the connection thread: the question goes out as a reply with result code
 // 11284, and the client's requests are served nested until its answer arrives.
-#include "engine/core/RequestCodes.h"
+#include "engine/core/net/RequestCodes.h"
 #include "engine/server/BaseThread.h"
 
 void TBaseThread::SaveReply() {

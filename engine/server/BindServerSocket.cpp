@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/RemoteTransport.h"
+#include "engine/core/net/RemoteTransport.h"
 #include "engine/server/BaseThread.h"
 #include "platform/os/OsError.h"
 #include "platform/rtl/Format.h"

@@ -1,7 +1,7 @@
 #include "engine/server/ConfigFileFormat.h"
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/TextRoutines.h"
+#include "engine/core/text/TextRoutines.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/Format.h"
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/core/EngineCipher.h"
+#include "engine/core/codec/EngineCipher.h"
 #include "engine/server/ConfigRecords.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Types.h"

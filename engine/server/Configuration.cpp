@@ -4,11 +4,11 @@
 #include <type_traits>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/MatchPattern.h"
-#include "engine/core/PathRoutines.h"
-#include "engine/core/Session.h"
-#include "engine/core/SysWrappers.h"
-#include "engine/core/TextRoutines.h"
+#include "engine/core/text/MatchPattern.h"
+#include "engine/core/text/PathRoutines.h"
+#include "engine/core/net/Session.h"
+#include "engine/core/sys/SysWrappers.h"
+#include "engine/core/text/TextRoutines.h"
 #include "engine/server/ServerPaths.h"
 #include "platform/rtl/DateTime.h"
 

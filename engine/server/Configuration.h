@@ -6,8 +6,8 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/core/EngineCipher.h"
-#include "engine/core/MD5.h"
+#include "engine/core/codec/EngineCipher.h"
+#include "engine/core/codec/MD5.h"
 #include "engine/server/ConfigFileFormat.h"
 #include "engine/server/ConfigRecords.h"
 #include "platform/rtl/Exceptions.h"

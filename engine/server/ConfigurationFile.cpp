@@ -2,10 +2,10 @@
 #include <algorithm>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/EngineFile.h"
-#include "engine/core/PathRoutines.h"
-#include "engine/core/Session.h"
-#include "engine/core/SysWrappers.h"
+#include "engine/core/file/EngineFile.h"
+#include "engine/core/text/PathRoutines.h"
+#include "engine/core/net/Session.h"
+#include "engine/core/sys/SysWrappers.h"
 #include "engine/server/Configuration.h"
 #include "platform/rtl/Strings.h"
 

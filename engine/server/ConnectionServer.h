@@ -1,7 +1,7 @@
 #pragma once
 // The server object as its listeners and connection threads see it. The data server implements
 // it; tests put in a small one of their own.
-#include "engine/core/EngineCipher.h"
+#include "engine/core/codec/EngineCipher.h"
 #include "engine/server/ServerLogEntry.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Types.h"

@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/FieldDescriptor.h"
-#include "engine/core/IndexFileFormat.h"
-#include "engine/core/SafeObject.h"
-#include "engine/core/TextRoutines.h"
+#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/storage/IndexFileFormat.h"
+#include "engine/core/sys/SafeObject.h"
+#include "engine/core/text/TextRoutines.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/server/DataServer.h"
 #include "engine/server/ServerThread.h"

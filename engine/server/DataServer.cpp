@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/core/Calendar.h"
-#include "engine/core/Session.h"
+#include "engine/core/text/Calendar.h"
+#include "engine/core/net/Session.h"
 #include "engine/server/AdminSession.h"
 #include "engine/server/AdminThread.h"
 #include "engine/server/ServerPaths.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/MD5.h"
-#include "engine/core/ThreadTimer.h"
+#include "engine/core/codec/MD5.h"
+#include "engine/core/sys/ThreadTimer.h"
 #include "engine/server/BindServerSocket.h"
 #include "engine/server/ConnectionServer.h"
 #include "engine/server/Configuration.h"

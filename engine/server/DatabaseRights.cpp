@@ -2,11 +2,11 @@
 
 #include <cassert>
 
-#include "engine/core/DataDirectory.h"
+#include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineErrorCodes.h"
-#include "engine/core/PathRoutines.h"
-#include "engine/core/RequestCodes.h"
+#include "engine/core/text/PathRoutines.h"
+#include "engine/core/net/RequestCodes.h"
 #include "engine/server/ConfigRecords.h"
 #include "engine/server/DataServer.h"
 #include "engine/server/ServerSession.h"

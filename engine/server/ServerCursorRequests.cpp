@@ -4,15 +4,15 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/DataDirectory.h"
+#include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
-#include "engine/core/DataFileFormat.h"
-#include "engine/core/DataTable.h"
-#include "engine/core/FieldDescriptor.h"
-#include "engine/core/IndexFileFormat.h"
-#include "engine/core/RequestCodes.h"
-#include "engine/core/Session.h"
-#include "engine/core/TextRoutines.h"
+#include "engine/core/storage/DataFileFormat.h"
+#include "engine/core/storage/DataTable.h"
+#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/storage/IndexFileFormat.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
+#include "engine/core/text/TextRoutines.h"
 #include "engine/cursor/CursorWire.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/TextIndexParams.h"

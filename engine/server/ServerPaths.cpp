@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/core/PathRoutines.h"
+#include "engine/core/text/PathRoutines.h"
 #include "platform/os/OsFileSystem.h"
 
 namespace detail {

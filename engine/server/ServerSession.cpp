@@ -1,8 +1,8 @@
 #include "engine/server/ServerSession.h"
 
-#include "engine/core/DataDirectory.h"
+#include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
-#include "engine/core/Session.h"
+#include "engine/core/net/Session.h"
 #include "engine/server/DataServer.h"
 
 TServerSession::TServerSession(TDataServer* server, const String& privateDir)

@@ -3,13 +3,13 @@
 #include <chrono>
 #include <vector>
 
-#include "engine/core/DataDirectory.h"
+#include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
-#include "engine/core/DatabaseBackup.h"
-#include "engine/core/FileRegistry.h"
-#include "engine/core/PathRoutines.h"
-#include "engine/core/RequestCodes.h"
-#include "engine/core/Session.h"
+#include "engine/core/storage/DatabaseBackup.h"
+#include "engine/core/file/FileRegistry.h"
+#include "engine/core/text/PathRoutines.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
 #include "engine/server/ConfigRecords.h"
 #include "engine/server/DataServer.h"
 #include "engine/server/DatabaseRights.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/core/FieldDescriptor.h"
-#include "engine/core/RequestCodes.h"
+#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/net/RequestCodes.h"
 #include "engine/cursor/CursorWire.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/server/CursorRequestSupport.h"

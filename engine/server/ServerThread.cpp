@@ -3,11 +3,11 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/core/DataDirectory.h"
+#include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
-#include "engine/core/PathRoutines.h"
-#include "engine/core/RequestCodes.h"
-#include "engine/core/Session.h"
+#include "engine/core/text/PathRoutines.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
 #include "engine/server/ConfigRecords.h"
 #include "engine/server/DataServer.h"
 #include "engine/server/ServerSession.h"

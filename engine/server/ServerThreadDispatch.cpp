@@ -1,4 +1,4 @@
-#include "engine/core/RequestCodes.h"
+#include "engine/core/net/RequestCodes.h"
 #include "engine/cursor/CursorWire.h"
 #include "engine/server/ServerThread.h"
 

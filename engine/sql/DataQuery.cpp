@@ -2,8 +2,8 @@
 
 #include <cassert>
 
-#include "engine/core/DataDirectory.h"
-#include "engine/core/Session.h"
+#include "engine/core/storage/DataDirectory.h"
+#include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpTokenizer.h"
 #include "engine/expr/ExpVerifier.h"

@@ -4,7 +4,7 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/FieldTypes.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/PathRoutines.h"
+#include "engine/core/text/PathRoutines.h"
 #include "engine/expr/ExpTokenizer.h"
 #include "engine/expr/ExpVerifier.h"
 #include "engine/sql/DataQuery.h"

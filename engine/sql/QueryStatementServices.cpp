@@ -1,9 +1,9 @@
 #include "engine/sql/QueryStatementServices.h"
 
-#include "engine/core/DataDirectory.h"
+#include "engine/core/storage/DataDirectory.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
-#include "engine/core/Session.h"
+#include "engine/core/net/Session.h"
 #include "engine/sql/DataQuery.h"
 
 TDataSession* TQueryStatementServices::GetSession() const { return GetDatabase()->GetSession(); }

@@ -1,5 +1,5 @@
 // The checks that run between parsing and execution.
-#include "engine/core/Session.h"
+#include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpPrepare.h"
 #include "engine/expr/ExpTypeSets.h"

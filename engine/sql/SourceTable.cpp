@@ -1,9 +1,9 @@
 #include "engine/sql/SourceTable.h"
 
-#include "engine/core/DataDirectory.h"
+#include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
-#include "engine/core/PathRoutines.h"
-#include "engine/core/Session.h"
+#include "engine/core/text/PathRoutines.h"
+#include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/Join.h"

@@ -12,8 +12,8 @@
 #include "FileTestFolder.h"
 #include "engine/components/ZDBDBDataSet.h"
 #include "engine/components/ZDBDatabase.h"
-#include "engine/core/DataDirectory.h"
-#include "engine/core/DataTable.h"
+#include "engine/core/storage/DataDirectory.h"
+#include "engine/core/storage/DataTable.h"
 #include "engine/cursor/DataCursor.h"
 
 class TTestDataSet : public TZDBDBDataSet {

@@ -4,7 +4,7 @@
 #include "engine/components/ZDBDataSetUpdateObject.h"
 #include "engine/components/ZDBEngine.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/PathRoutines.h"
+#include "engine/core/text/PathRoutines.h"
 
 namespace {
 

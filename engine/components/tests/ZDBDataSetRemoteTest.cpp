@@ -6,7 +6,7 @@
 
 #include "CursorHarness.h"
 #include "DataSetTestSupport.h"
-#include "engine/core/RequestCodes.h"
+#include "engine/core/net/RequestCodes.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Streams.h"
 

@@ -1,8 +1,8 @@
 #include "ComponentTestSupport.h"
 #include "engine/components/ZDBDatabase.h"
-#include "engine/core/DataDirectory.h"
-#include "engine/core/PathRoutines.h"
-#include "engine/core/Session.h"
+#include "engine/core/storage/DataDirectory.h"
+#include "engine/core/text/PathRoutines.h"
+#include "engine/core/net/Session.h"
 #include "engine/core/tests/FileTestFolder.h"
 
 namespace {

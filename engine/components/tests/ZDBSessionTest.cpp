@@ -2,8 +2,8 @@
 
 #include "ComponentTestSupport.h"
 #include "engine/components/ZDBDatabase.h"
-#include "engine/core/RemotePacket.h"
-#include "engine/core/RequestCodes.h"
+#include "engine/core/net/RemotePacket.h"
+#include "engine/core/net/RequestCodes.h"
 #include "platform/rtl/DBLogin.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <functional>
 
-#include "engine/core/BlobFileFormat.h"
+#include "engine/core/storage/BlobFileFormat.h"
 #include "engine/core/DataEngine.h"
-#include "engine/core/DataFileFormat.h"
+#include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/EngineError.h"
 #include "platform/rtl/ByteIO.h"
 

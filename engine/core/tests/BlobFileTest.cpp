@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/BlobBuffer.h"
-#include "engine/core/BlobFile.h"
+#include "engine/core/storage/BlobBuffer.h"
+#include "engine/core/storage/BlobFile.h"
 #include "engine/core/DataEngine.h"
-#include "engine/core/DataFile.h"
+#include "engine/core/storage/DataFile.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/FieldTypes.h"
 #include "engine/core/tests/FileTestFolder.h"

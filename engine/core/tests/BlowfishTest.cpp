@@ -1,4 +1,4 @@
-#include "engine/core/Blowfish.h"
+#include "engine/core/codec/Blowfish.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/EngineCipher.h"
+#include "engine/core/codec/EngineCipher.h"
 #include "platform/rtl/Exceptions.h"
 
 namespace {

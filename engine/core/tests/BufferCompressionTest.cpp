@@ -1,4 +1,4 @@
-#include "engine/core/BufferCompression.h"
+#include "engine/core/codec/BufferCompression.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

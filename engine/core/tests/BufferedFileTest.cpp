@@ -8,12 +8,12 @@
 #include <functional>
 #include <vector>
 
-#include "engine/core/BufferedFile.h"
+#include "engine/core/file/BufferedFile.h"
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
-#include "engine/core/FileRegistry.h"
-#include "engine/core/Session.h"
+#include "engine/core/file/FileRegistry.h"
+#include "engine/core/net/Session.h"
 #include "engine/core/tests/FileTestFolder.h"
 #include "platform/rtl/ByteIO.h"
 

@@ -1,4 +1,4 @@
-#include "engine/core/Calendar.h"
+#include "engine/core/text/Calendar.h"
 
 #include <gtest/gtest.h>
 

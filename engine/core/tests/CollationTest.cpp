@@ -1,4 +1,4 @@
-#include "engine/core/Collation.h"
+#include "engine/core/text/Collation.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 #include <random>
 #include <vector>
 
-#include "engine/core/CompressedSections.h"
+#include "engine/core/codec/CompressedSections.h"
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/FileRegistry.h"
-#include "engine/core/MemoryFile.h"
+#include "engine/core/file/FileRegistry.h"
+#include "engine/core/file/MemoryFile.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {

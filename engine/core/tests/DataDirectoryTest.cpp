@@ -4,14 +4,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/core/DataDirectory.h"
+#include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
-#include "engine/core/DataTable.h"
-#include "engine/core/FileRegistry.h"
-#include "engine/core/LockFile.h"
-#include "engine/core/RequestCodes.h"
-#include "engine/core/Session.h"
-#include "engine/core/SysWrappers.h"
+#include "engine/core/storage/DataTable.h"
+#include "engine/core/file/FileRegistry.h"
+#include "engine/core/storage/LockFile.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
+#include "engine/core/sys/SysWrappers.h"
 #include "engine/core/tests/FileTestFolder.h"
 #include "engine/core/tests/SmallTable.h"
 #include "platform/rtl/ByteIO.h"

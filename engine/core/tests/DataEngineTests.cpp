@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/FileRegistry.h"
+#include "engine/core/file/FileRegistry.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/DataFileFormat.h"
+#include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/FieldTypes.h"
 #include "platform/rtl/ByteIO.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/DataFile.h"
+#include "engine/core/storage/DataFile.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/FieldTypes.h"
 #include "engine/core/tests/FileTestFolder.h"

@@ -9,8 +9,8 @@
 
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/EngineFile.h"
-#include "engine/core/FileRegistry.h"
+#include "engine/core/file/EngineFile.h"
+#include "engine/core/file/FileRegistry.h"
 #include "engine/core/tests/FileTestFolder.h"
 #include "platform/os/OsFileSystem.h"
 

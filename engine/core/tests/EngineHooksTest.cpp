@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/LocaleStringList.h"
-#include "engine/core/Session.h"
+#include "engine/core/text/LocaleStringList.h"
+#include "engine/core/net/Session.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <functional>
 #include <vector>
 
-#include "engine/core/DataFileFormat.h"
+#include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/FieldDescriptor.h"
+#include "engine/core/storage/FieldDescriptor.h"
 
 // The engine error code an action raises, or 0 when it raises none.
 inline Word ErrorOf(const std::function<void()>& action) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/RemotePacket.h"
+#include "engine/core/net/RemotePacket.h"
 #include "platform/os/OsSocket.h"
 
 class TFakeRemoteServer;

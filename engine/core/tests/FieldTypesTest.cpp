@@ -4,8 +4,8 @@
 
 #include "platform/rtl/Bcd.h"
 #include "engine/core/FieldTypes.h"
-#include "engine/core/KeyEncoding.h"
-#include "engine/core/ValueText.h"
+#include "engine/core/storage/KeyEncoding.h"
+#include "engine/core/text/ValueText.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {

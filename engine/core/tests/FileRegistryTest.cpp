@@ -8,8 +8,8 @@
 
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineErrorCodes.h"
-#include "engine/core/FileRegistry.h"
-#include "engine/core/PhysicalFile.h"
+#include "engine/core/file/FileRegistry.h"
+#include "engine/core/file/PhysicalFile.h"
 #include "engine/core/tests/FileTestFolder.h"
 #include "platform/os/OsError.h"
 #include "platform/os/OsFile.h"

@@ -6,9 +6,9 @@
 
 #include <functional>
 
-#include "engine/core/BlobFile.h"
+#include "engine/core/storage/BlobFile.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/FileVerify.h"
+#include "engine/core/storage/FileVerify.h"
 #include "engine/core/tests/IndexFileFixture.h"
 
 namespace {

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/BufferedFile.h"
+#include "engine/core/file/BufferedFile.h"
 #include "engine/core/DataEngine.h"
-#include "engine/core/DataFile.h"
-#include "engine/core/DataFileFormat.h"
+#include "engine/core/storage/DataFile.h"
+#include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/FieldTypes.h"
-#include "engine/core/FileRegistry.h"
-#include "engine/core/IndexFile.h"
+#include "engine/core/file/FileRegistry.h"
+#include "engine/core/storage/IndexFile.h"
 #include "engine/core/tests/FileTestFolder.h"
 
 inline TFieldDesc MakeField(SmallInt number, const char* name, Byte type, Byte subType = 0, Word size = 0) {

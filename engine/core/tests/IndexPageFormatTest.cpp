@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/core/IndexPageFormat.h"
+#include "engine/core/storage/IndexPageFormat.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {

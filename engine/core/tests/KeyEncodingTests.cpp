@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/core/KeyEncoding.h"
+#include "engine/core/storage/KeyEncoding.h"
 
 namespace {
 

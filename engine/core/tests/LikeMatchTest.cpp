@@ -1,4 +1,4 @@
-#include "engine/core/LikeMatch.h"
+#include "engine/core/text/LikeMatch.h"
 
 #include <gtest/gtest.h>
 

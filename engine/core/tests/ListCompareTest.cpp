@@ -1,4 +1,4 @@
-#include "engine/core/ListCompare.h"
+#include "engine/core/text/ListCompare.h"
 
 #include <gtest/gtest.h>
 

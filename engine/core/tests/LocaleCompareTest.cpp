@@ -1,4 +1,4 @@
-#include "engine/core/LocaleCompare.h"
+#include "engine/core/text/LocaleCompare.h"
 
 #include <gtest/gtest.h>
 

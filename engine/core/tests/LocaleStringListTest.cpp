@@ -1,4 +1,4 @@
-#include "engine/core/LocaleStringList.h"
+#include "engine/core/text/LocaleStringList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/core/Locales.h"
+#include "engine/core/text/Locales.h"
 
 #include <gtest/gtest.h>
 

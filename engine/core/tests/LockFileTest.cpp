@@ -5,7 +5,7 @@
 
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/LockFile.h"
+#include "engine/core/storage/LockFile.h"
 #include "engine/core/tests/FileTestFolder.h"
 #include "platform/os/OsFile.h"
 

@@ -1,4 +1,4 @@
-#include "engine/core/MD5.h"
+#include "engine/core/codec/MD5.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "engine/core/MatchPattern.h"
+#include "engine/core/text/MatchPattern.h"
 #include "platform/rtl/Strings.h"
 
 namespace {

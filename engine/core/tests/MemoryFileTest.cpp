@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/MemoryFile.h"
+#include "engine/core/file/MemoryFile.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/PathRoutines.h"
+#include "engine/core/text/PathRoutines.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "FakeRemoteServer.h"
-#include "engine/core/PingThread.h"
-#include "engine/core/RequestCodes.h"
-#include "engine/core/Session.h"
+#include "engine/core/net/PingThread.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
 
 namespace {
 

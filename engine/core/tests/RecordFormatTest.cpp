@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/DataFileFormat.h"
+#include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/FieldTypes.h"
-#include "engine/core/MD5.h"
-#include "engine/core/RecordFormat.h"
+#include "engine/core/codec/MD5.h"
+#include "engine/core/storage/RecordFormat.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/core/RecordsBitmap.h"
+#include "engine/core/storage/RecordsBitmap.h"
 
 #include <gtest/gtest.h>
 

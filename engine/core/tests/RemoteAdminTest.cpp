@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "FakeRemoteServer.h"
-#include "engine/core/RequestCodes.h"
-#include "engine/core/Session.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
 #include "platform/rtl/StringList.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <mutex>
 
 #include "FakeRemoteServer.h"
-#include "engine/core/DataDirectory.h"
-#include "engine/core/RequestCodes.h"
-#include "engine/core/Session.h"
+#include "engine/core/storage/DataDirectory.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
 #include "platform/rtl/StringList.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/MD5.h"
-#include "engine/core/RemotePacket.h"
+#include "engine/core/codec/MD5.h"
+#include "engine/core/net/RemotePacket.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "FakeRemoteServer.h"
-#include "engine/core/RemoteTransport.h"
-#include "engine/core/RequestCodes.h"
-#include "engine/core/Session.h"
+#include "engine/core/net/RemoteTransport.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/core/SafeObject.h"
+#include "engine/core/sys/SafeObject.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/RequestCodes.h"
-#include "engine/core/Session.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // Name (String 20) and, optionally, Notes (memo), and a way to add rows through the files.
 #include <vector>
 
-#include "engine/core/BlobBuffer.h"
-#include "engine/core/DataTable.h"
-#include "engine/core/RecordFormat.h"
+#include "engine/core/storage/BlobBuffer.h"
+#include "engine/core/storage/DataTable.h"
+#include "engine/core/storage/RecordFormat.h"
 
 inline TTableCreateParams SmallTableParams(bool withBlob = true) {
   TTableCreateParams p;

@@ -1,4 +1,4 @@
-#include "engine/core/SysSync.h"
+#include "engine/core/sys/SysSync.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/core/SysWrappers.h"
+#include "engine/core/sys/SysWrappers.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/TextParamPages.h"
+#include "engine/core/storage/TextParamPages.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {

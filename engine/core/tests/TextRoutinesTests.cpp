@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/TextRoutines.h"
+#include "engine/core/text/TextRoutines.h"
 
 namespace {
 

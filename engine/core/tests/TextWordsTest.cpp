@@ -1,4 +1,4 @@
-#include "engine/core/TextWords.h"
+#include "engine/core/text/TextWords.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/LocaleStringList.h"
+#include "engine/core/text/LocaleStringList.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/core/ThreadTimer.h"
+#include "engine/core/sys/ThreadTimer.h"
 
 #include <gtest/gtest.h>
 

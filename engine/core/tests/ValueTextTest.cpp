@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "engine/core/EngineFormatSettings.h"
-#include "engine/core/ValueText.h"
+#include "engine/core/text/ValueText.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"

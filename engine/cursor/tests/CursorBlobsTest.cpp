@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/core/BlobFile.h"
+#include "engine/core/storage/BlobFile.h"
 #include "engine/cursor/tests/EditFixture.h"
 #include "platform/rtl/ByteIO.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "RemoteCursorFixture.h"
-#include "engine/core/RecordFormat.h"
+#include "engine/core/storage/RecordFormat.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <tuple>
 
-#include "engine/core/MD5.h"
+#include "engine/core/codec/MD5.h"
 #include "engine/cursor/tests/EditFixture.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/Exceptions.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/core/DataDirectory.h"
-#include "engine/core/Session.h"
+#include "engine/core/storage/DataDirectory.h"
+#include "engine/core/net/Session.h"
 #include "engine/core/tests/FakeRemoteServer.h"
 #include "engine/cursor/DataCursor.h"
 

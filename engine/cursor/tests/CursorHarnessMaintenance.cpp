@@ -5,9 +5,9 @@
 
 #include "CursorHarness.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/FieldDescriptor.h"
-#include "engine/core/IndexFileFormat.h"
-#include "engine/core/RequestCodes.h"
+#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/storage/IndexFileFormat.h"
+#include "engine/core/net/RequestCodes.h"
 #include "engine/cursor/CursorWire.h"
 #include "engine/cursor/TextIndexParams.h"
 #include "platform/rtl/ByteIO.h"

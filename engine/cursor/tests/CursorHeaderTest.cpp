@@ -2,9 +2,9 @@
 // versions before 6, and the password of an encrypted table.
 #include <gtest/gtest.h>
 
-#include "engine/core/DataFileFormat.h"
-#include "engine/core/MD5.h"
-#include "engine/core/SysWrappers.h"
+#include "engine/core/storage/DataFileFormat.h"
+#include "engine/core/codec/MD5.h"
+#include "engine/core/sys/SysWrappers.h"
 #include "engine/cursor/tests/TableDefinitionFixture.h"
 #include "platform/rtl/ByteIO.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "engine/cursor/tests/EditFixture.h"
-#include "engine/core/LockFile.h"
+#include "engine/core/storage/LockFile.h"
 #include "platform/os/OsSystem.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "RemoteCursorFixture.h"
-#include "engine/core/RecordFormat.h"
-#include "engine/core/RequestCodes.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/core/net/RequestCodes.h"
 #include "platform/os/OsFileSystem.h"
 
 namespace {

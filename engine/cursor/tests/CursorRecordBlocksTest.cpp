@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "RemoteCursorFixture.h"
-#include "engine/core/RecordFormat.h"
-#include "engine/core/RequestCodes.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/core/net/RequestCodes.h"
 
 namespace {
 

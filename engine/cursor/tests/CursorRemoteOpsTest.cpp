@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "RemoteCursorFixture.h"
-#include "engine/core/DataFileFormat.h"
-#include "engine/core/IndexFileFormat.h"
-#include "engine/core/RecordFormat.h"
-#include "engine/core/RequestCodes.h"
+#include "engine/core/storage/DataFileFormat.h"
+#include "engine/core/storage/IndexFileFormat.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/core/net/RequestCodes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "RemoteCursorFixture.h"
-#include "engine/core/RequestCodes.h"
+#include "engine/core/net/RequestCodes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/core/BlobFile.h"
+#include "engine/core/storage/BlobFile.h"
 #include "engine/cursor/tests/EditFixture.h"
 
 namespace {

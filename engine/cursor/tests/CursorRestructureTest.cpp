@@ -5,7 +5,7 @@
 #include <string>
 #include <tuple>
 
-#include "engine/core/FileRegistry.h"
+#include "engine/core/file/FileRegistry.h"
 #include "engine/cursor/tests/EditFixture.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"

@@ -2,7 +2,7 @@
 // descent path, system fields, root pages and computed fields.
 #include <gtest/gtest.h>
 
-#include "engine/core/IndexFile.h"
+#include "engine/core/storage/IndexFile.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/tests/CursorFixture.h"
 #include "engine/expr/ExpTree.h"

@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "engine/core/MD5.h"
+#include "engine/core/codec/MD5.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/tests/CursorFixture.h"
 #include "engine/cursor/tests/TableDefinitionFixture.h"

@@ -3,10 +3,10 @@
 
 #include <functional>
 
-#include "engine/core/DataFileFormat.h"
+#include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/FieldTypes.h"
-#include "engine/core/IndexFileFormat.h"
-#include "engine/core/SysWrappers.h"
+#include "engine/core/storage/IndexFileFormat.h"
+#include "engine/core/sys/SysWrappers.h"
 #include "engine/cursor/tests/TableDefinitionFixture.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/StringList.h"

@@ -2,7 +2,7 @@
 // disk, and one read of the pages per open.
 #include <gtest/gtest.h>
 
-#include "engine/core/TextWords.h"
+#include "engine/core/text/TextWords.h"
 #include "engine/cursor/tests/TableDefinitionFixture.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/StringList.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/core/BlobFileFormat.h"
+#include "engine/core/storage/BlobFileFormat.h"
 #include "engine/core/FieldTypes.h"
 #include "engine/cursor/tests/TableDefinitionFixture.h"
 #include "platform/rtl/Bcd.h"

@@ -1,7 +1,7 @@
 // The wire catalogue's matching of item lengths: widths, repeats and version gates.
 #include <gtest/gtest.h>
 
-#include "engine/core/RequestCodes.h"
+#include "engine/core/net/RequestCodes.h"
 #include "engine/cursor/CursorWire.h"
 
 namespace {

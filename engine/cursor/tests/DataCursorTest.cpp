@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "engine/core/FileRegistry.h"
+#include "engine/core/file/FileRegistry.h"
 #include "engine/cursor/tests/CursorFixture.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/ByteIO.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/DataFile.h"
+#include "engine/core/storage/DataFile.h"
 #include "engine/core/tests/FileTestFolder.h"
 #include "engine/cursor/tests/TableDefinitionFixture.h"
 

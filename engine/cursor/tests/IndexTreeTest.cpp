@@ -13,10 +13,10 @@
 #include <set>
 #include <vector>
 
-#include "engine/core/DataFileFormat.h"
+#include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/KeyEncoding.h"
-#include "engine/core/RecordsBitmap.h"
+#include "engine/core/storage/KeyEncoding.h"
+#include "engine/core/storage/RecordsBitmap.h"
 #include "engine/core/tests/IndexFileFixture.h"
 #include "engine/cursor/Keys.h"
 #include "platform/rtl/ByteIO.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/core/LocaleCompare.h"
+#include "engine/core/text/LocaleCompare.h"
 #include "engine/cursor/tests/KeyTestTable.h"
 
 namespace {

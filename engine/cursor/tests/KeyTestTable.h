@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/rtl/Bcd.h"
-#include "engine/core/DataFileFormat.h"
+#include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/FieldTypes.h"
-#include "engine/core/Locales.h"
+#include "engine/core/text/Locales.h"
 #include "engine/cursor/Keys.h"
 #include "platform/rtl/ByteIO.h"
 

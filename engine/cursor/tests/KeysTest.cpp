@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/core/KeyEncoding.h"
+#include "engine/core/storage/KeyEncoding.h"
 #include "engine/cursor/tests/KeyTestTable.h"
 
 namespace {

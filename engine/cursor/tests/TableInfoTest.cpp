@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/DataDirectory.h"
+#include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
-#include "engine/core/DataFileFormat.h"
-#include "engine/core/DataTable.h"
-#include "engine/core/Session.h"
+#include "engine/core/storage/DataFileFormat.h"
+#include "engine/core/storage/DataTable.h"
+#include "engine/core/net/Session.h"
 #include "engine/core/tests/FileTestFolder.h"
 #include "engine/core/tests/SmallTable.h"
 

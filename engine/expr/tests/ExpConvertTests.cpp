@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/core/ValueText.h"
+#include "engine/core/text/ValueText.h"
 #include "engine/expr/ExpConvert.h"
 #include "engine/expr/ExpEvaluator.h"
 #include "engine/expr/tests/ExpValueNodes.h"

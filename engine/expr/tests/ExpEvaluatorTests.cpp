@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/ValueText.h"
+#include "engine/core/text/ValueText.h"
 #include "engine/expr/ExpEvaluator.h"
 #include "engine/expr/ExpPrepare.h"
 #include "engine/expr/ExpText.h"

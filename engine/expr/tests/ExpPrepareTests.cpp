@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/ValueText.h"
+#include "engine/core/text/ValueText.h"
 #include "engine/expr/ExpPrepare.h"
 #include "platform/rtl/DateTime.h"
 #include "engine/expr/tests/ExpEvalHelpers.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/FieldDescriptor.h"
-#include "engine/core/ValueText.h"
+#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/text/ValueText.h"
 #include "engine/expr/ExpVerifier.h"
 #include "engine/expr/tests/ExpParseHelpers.h"
 #include "platform/rtl/Strings.h"

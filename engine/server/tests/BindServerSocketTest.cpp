@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "ServerTestSupport.h"
-#include "engine/core/RemoteTransport.h"
-#include "engine/core/RequestCodes.h"
+#include "engine/core/net/RemoteTransport.h"
+#include "engine/core/net/RequestCodes.h"
 #include "platform/os/OsSystem.h"
 
 using namespace servertest;

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <thread>
 
-#include "engine/core/PathRoutines.h"
-#include "engine/core/SysWrappers.h"
+#include "engine/core/text/PathRoutines.h"
+#include "engine/core/sys/SysWrappers.h"
 #include "engine/server/ServerPaths.h"
 #include "engine/server/tests/ConfigTestSupport.h"
 #include "platform/rtl/DateTime.h"

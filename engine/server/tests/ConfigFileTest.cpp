@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "engine/core/PathRoutines.h"
-#include "engine/core/TextRoutines.h"
+#include "engine/core/text/PathRoutines.h"
+#include "engine/core/text/TextRoutines.h"
 #include "engine/server/tests/ConfigTestSupport.h"
 #include "platform/rtl/DateTime.h"
 

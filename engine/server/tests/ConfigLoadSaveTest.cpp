@@ -2,8 +2,8 @@
 // failed saves, file names and the cipher password.
 #include <gtest/gtest.h>
 
-#include "engine/core/PathRoutines.h"
-#include "engine/core/SysWrappers.h"
+#include "engine/core/text/PathRoutines.h"
+#include "engine/core/sys/SysWrappers.h"
 #include "engine/server/tests/ConfigTestSupport.h"
 
 using namespace configtest;

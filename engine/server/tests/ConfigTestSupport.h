@@ -10,10 +10,10 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/core/EngineCipher.h"
+#include "engine/core/codec/EngineCipher.h"
 #include "engine/core/EngineErrorCodes.h"
-#include "engine/core/EngineFile.h"
-#include "engine/core/MD5.h"
+#include "engine/core/file/EngineFile.h"
+#include "engine/core/codec/MD5.h"
 #include "engine/core/tests/FileTestFolder.h"
 #include "engine/server/Configuration.h"
 #include "platform/os/OsFile.h"

@@ -3,8 +3,8 @@
 #include <random>
 
 #include "ServerTestSupport.h"
-#include "engine/core/RequestCodes.h"
-#include "engine/core/Session.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
 #include "platform/rtl/ByteIO.h"
 
 using namespace servertest;

@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "ServerTestSupport.h"
-#include "engine/core/MD5.h"
-#include "engine/core/RequestCodes.h"
+#include "engine/core/codec/MD5.h"
+#include "engine/core/net/RequestCodes.h"
 #include "platform/rtl/ByteIO.h"
 
 using namespace servertest;

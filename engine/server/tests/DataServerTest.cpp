@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "DataServerTestSupport.h"
-#include "engine/core/PathRoutines.h"
-#include "engine/core/RequestCodes.h"
-#include "engine/core/SysWrappers.h"
+#include "engine/core/text/PathRoutines.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/sys/SysWrappers.h"
 #include "engine/server/AdminSession.h"
 #include "engine/server/AdminThread.h"
 #include "engine/server/ServerSession.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ServerTestSupport.h"
-#include "engine/core/Session.h"
+#include "engine/core/net/Session.h"
 #include "engine/core/tests/FileTestFolder.h"
 #include "engine/server/DataServer.h"
 

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "ServerTestSupport.h"
-#include "engine/core/RequestCodes.h"
-#include "engine/core/Session.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
 
 using namespace servertest;
 

@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "DataServerTestSupport.h"
-#include "engine/core/DataDirectory.h"
-#include "engine/core/RequestCodes.h"
+#include "engine/core/storage/DataDirectory.h"
+#include "engine/core/net/RequestCodes.h"
 #include "engine/server/ServerSession.h"
 #include "engine/server/ServerThread.h"
 #include "platform/rtl/Strings.h"

@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "engine/core/BufferCompression.h"
-#include "engine/core/MD5.h"
-#include "engine/core/RequestCodes.h"
+#include "engine/core/codec/BufferCompression.h"
+#include "engine/core/codec/MD5.h"
+#include "engine/core/net/RequestCodes.h"
 #include "platform/os/OsSystem.h"
 #include "platform/rtl/ByteIO.h"
 

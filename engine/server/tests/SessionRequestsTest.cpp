@@ -4,12 +4,12 @@
 #include <functional>
 
 #include "DataServerTestSupport.h"
-#include "engine/core/DataDirectory.h"
-#include "engine/core/DatabaseBackup.h"
+#include "engine/core/storage/DataDirectory.h"
+#include "engine/core/storage/DatabaseBackup.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/FileRegistry.h"
-#include "engine/core/PathRoutines.h"
-#include "engine/core/RequestCodes.h"
+#include "engine/core/file/FileRegistry.h"
+#include "engine/core/text/PathRoutines.h"
+#include "engine/core/net/RequestCodes.h"
 #include "engine/server/DatabaseRights.h"
 #include "engine/server/ServerSession.h"
 #include "engine/server/ServerThread.h"

@@ -1,4 +1,4 @@
-#include "engine/core/PathRoutines.h"
+#include "engine/core/text/PathRoutines.h"
 #include "engine/expr/ExpTokenizer.h"
 #include "engine/sql/Join.h"
 #include "engine/sql/SourceAliasStringList.h"

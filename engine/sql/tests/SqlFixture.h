@@ -6,13 +6,13 @@
 #include <memory>
 #include <sstream>
 
-#include "engine/core/DataDirectory.h"
+#include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
-#include "engine/core/DataTable.h"
+#include "engine/core/storage/DataTable.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/FieldTypes.h"
-#include "engine/core/Session.h"
+#include "engine/core/net/Session.h"
 #include "engine/core/tests/FileTestFolder.h"
 #include "engine/expr/ExpText.h"
 #include "engine/sql/DataQuery.h"

@@ -1,0 +1,135 @@
+#include "engine/core/file/BaseFile.h"
+
+#include <algorithm>
+
+#include "engine/core/EngineErrorCodes.h"
+
+TBaseFile::TBaseFile(TDataEngine* engine, const String& name) : engine(engine), FName(name) {
+  FRegions.reserve(64);
+  FHandles.reserve(8);
+}
+
+TBaseFile::~TBaseFile() = default;
+
+Int64 TBaseFile::GetSize() {
+  std::lock_guard<std::recursive_mutex> guard(FileLock);
+  return FSize;
+}
+
+Integer TBaseFile::AddHandle() {
+  if (FHandles.size() >= 0xFFFF) return -Integer(ZDB_OSEMFILE);
+  const Integer id = Integer(++FLastHandleId);
+  FHandles.push_back({id, 0});
+  return id;
+}
+
+TBaseFile::THandleEntry* TBaseFile::FindHandle(Integer handle) {
+  for (THandleEntry& entry : FHandles)
+    if (entry.Id == handle) return &entry;
+  return nullptr;
+}
+
+bool TBaseFile::HasHandle(Integer handle) {
+  std::lock_guard<std::recursive_mutex> guard(FileLock);
+  return FindHandle(handle) != nullptr;
+}
+
+Integer TBaseFile::CreateFile() {
+  std::lock_guard<std::recursive_mutex> guard(FileLock);
+  const Integer id = AddHandle();
+  if (id > 0) FSize = 0;
+  return id;
+}
+
+Integer TBaseFile::OpenFile() {
+  std::lock_guard<std::recursive_mutex> guard(FileLock);
+  return AddHandle();
+}
+
+void TBaseFile::Close(Integer handle) {
+  std::lock_guard<std::recursive_mutex> guard(FileLock);
+  auto it = std::find_if(FHandles.begin(), FHandles.end(), [handle](const THandleEntry& e) { return e.Id == handle; });
+  if (it != FHandles.end()) FHandles.erase(it);
+}
+
+Integer TBaseFile::Rename(const String& newName) {
+  std::lock_guard<std::recursive_mutex> guard(FileLock);
+  FName = newName;
+  return 0;
+}
+
+Integer TBaseFile::Delete() { return 0; }
+
+Integer TBaseFile::ReadSpan(Integer handle, Integer count, Int64& position) {
+  THandleEntry* entry = FindHandle(handle);
+  if (entry == nullptr || count <= 0 || entry->Position < 0 || entry->Position > FSize) return 0;
+  position = entry->Position;
+  const Integer n = Integer(std::min<Int64>(count, FSize - position));
+  entry->Position += n;
+  return n;
+}
+
+Integer TBaseFile::Read(Integer handle, void* buffer, Integer count) {
+  std::lock_guard<std::recursive_mutex> guard(FileLock);
+  Int64 position = 0;
+  return ReadSpan(handle, count, position);
+}
+
+Integer TBaseFile::Write(Integer handle, const void* buffer, Integer count) {
+  std::lock_guard<std::recursive_mutex> guard(FileLock);
+  THandleEntry* entry = FindHandle(handle);
+  if (entry == nullptr || count < 0 || entry->Position < 0) return 0;
+  if (count == 0) {
+    FSize = entry->Position;
+    return 0;
+  }
+  if (entry->Position + count > FSize) FSize = entry->Position + count;
+  entry->Position += count;
+  return count;
+}
+
+bool TBaseFile::Flush() { return true; }
+
+Int64 TBaseFile::Seek(Integer handle, Word origin, Int64 offset) {
+  std::lock_guard<std::recursive_mutex> guard(FileLock);
+  THandleEntry* entry = FindHandle(handle);
+  if (entry == nullptr) return 0;
+  switch (origin) {
+    case 0:
+      entry->Position = offset;
+      break;
+    case 1:
+      entry->Position += offset;
+      break;
+    case 2:
+      entry->Position = FSize + offset;
+      break;
+    default:
+      break;
+  }
+  return entry->Position;
+}
+
+bool TBaseFile::LockRegion(Int64 length, Int64 offset) {
+  std::lock_guard<std::recursive_mutex> guard(RegionsLock);
+  const Int64 end = offset + length - 1;
+  auto at = std::lower_bound(FRegions.begin(), FRegions.end(), offset,
+                             [](const TRegion& r, Int64 start) { return r.Start < start; });
+  if (at != FRegions.end() && at->Start == offset) return false;
+  if (at != FRegions.begin() && std::prev(at)->End >= offset) return false;
+  if (at != FRegions.end() && at->Start <= end) return false;
+  if (FRegions.size() == FRegions.capacity()) FRegions.reserve(FRegions.size() + 1024);
+  at = std::lower_bound(FRegions.begin(), FRegions.end(), offset,
+                        [](const TRegion& r, Int64 start) { return r.Start < start; });
+  FRegions.insert(at, TRegion{offset, end, length});
+  return true;
+}
+
+bool TBaseFile::UnlockRegion(Int64 length, Int64 offset) {
+  std::lock_guard<std::recursive_mutex> guard(RegionsLock);
+  auto at = std::lower_bound(FRegions.begin(), FRegions.end(), offset,
+                             [](const TRegion& r, Int64 start) { return r.Start < start; });
+  if (at == FRegions.end() || at->Start != offset) return false;
+  FRegions.erase(at);
+  return true;
+}

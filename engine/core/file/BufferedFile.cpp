@@ -1,0 +1,515 @@
+#include "engine/core/file/BufferedFile.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "engine/core/DataEngine.h"
+#include "engine/core/EngineErrorCodes.h"
+#include "engine/core/file/FileRegistry.h"
+#include "engine/core/net/Session.h"
+#include "platform/rtl/ByteIO.h"
+
+namespace detail {
+
+// Holds the shared file object's lock around a seek and its transfer.
+class TFileSectionGuard {
+ public:
+  explicit TFileSectionGuard(TEngineFile& file) : FFile(file) { FFile.Lock(); }
+  ~TFileSectionGuard() { FFile.Unlock(); }
+  TFileSectionGuard(const TFileSectionGuard&) = delete;
+  TFileSectionGuard& operator=(const TFileSectionGuard&) = delete;
+
+ private:
+  TEngineFile& FFile;
+};
+
+}  // namespace detail
+
+using detail::TFileSectionGuard;
+
+TBufferedFile::TBufferedFile(TBufferedTable* table) : TEngineFile(), FTable(table ? table : &FOwnTable) {}
+
+TBufferedFile::TBufferedFile(TBufferedTable* table, TFileRegistry& registry)
+    : TEngineFile(registry), FTable(table ? table : &FOwnTable) {}
+
+TBufferedFile::~TBufferedFile() { FreeAllBuffers(); }
+
+// --- opening and naming ---------------------------------------------------------------
+
+void TBufferedFile::Open() {
+  if (FOpen) return;
+  TEngineFile::Open();
+}
+
+void TBufferedFile::Close() {
+  if (FOpen) FreeAllBuffers();
+  TEngineFile::Close();
+}
+
+void TBufferedFile::CreateFile() {
+  FreeAllBuffers();
+  TEngineFile::CreateFile();
+  FHeader.fill(0);
+  FHeader[TableHeaderVersionOffset] = TableFormatVersion;
+  const TMD5Digest& digest = FRegistry.GetEngine().SignatureDigest;
+  std::memcpy(FHeader.data() + TableHeaderSignatureOffset, digest.data(), digest.size());
+  StoreI32(FHeader.data() + TableHeaderNextNumberOffset, 1);
+  FHeaderModified = true;
+}
+
+String TBufferedFile::GetFileName() const {
+  const String name = FTable->GetTableName();
+  return name.empty() ? FileName : name;
+}
+
+void TBufferedFile::RaiseFileError(Word code) {
+  TEngineErrorContext context;
+  context.Table = GetFileName();
+  context.Database = FTable->GetDatabaseName();
+  FRegistry.GetEngine().RaiseError(code, context);
+}
+
+void TBufferedFile::RaiseError(Word code) {
+  RaiseFileError(code);
+  std::abort();  // an override that returned
+}
+
+// --- table facts ----------------------------------------------------------------------------
+
+bool TBufferedFile::GetEncrypted() const { return FTable->GetEncrypted(); }
+
+void TBufferedFile::Encipher(Byte* data, Integer size) {
+  if (!GetEncrypted() || size <= 0) return;
+  TCryptoContext* cipher = FTable->GetCipher();
+  // Clear bytes must never reach an enciphered file.
+  if (cipher == nullptr) RaiseError(ZDB_NOTSUFFTABLERIGHTS);
+  FRegistry.GetEngine().EncryptBuffer(*cipher, data, size);
+}
+
+void TBufferedFile::Decipher(Byte* data, Integer size) {
+  if (!GetEncrypted() || size <= 0) return;
+  TCryptoContext* cipher = FTable->GetCipher();
+  if (cipher == nullptr) RaiseError(ZDB_NOTSUFFTABLERIGHTS);
+  FRegistry.GetEngine().DecryptBuffer(*cipher, data, size);
+}
+
+bool TBufferedFile::GetStrictChangeDetection() const {
+  const TDataSession* session = FTable->GetSession();
+  return session != nullptr && session->GetStrictChangeDetection();
+}
+
+bool TBufferedFile::GetForceBufferFlush() const {
+  const TDataSession* session = FTable->GetSession();
+  return session != nullptr && session->GetForceBufferFlush();
+}
+
+Int64 TBufferedFile::GetMaxFileSize() const {
+  const TDataEngine& engine = FRegistry.GetEngine();
+  if (engine.MaxTableFileSize > 0) return engine.MaxTableFileSize;
+  return engine.LargeFileSupport ? 128000000000LL : 4000000000LL;
+}
+
+Integer TBufferedFile::GetMaxRecordCount() const {
+  const TDataEngine& engine = FRegistry.GetEngine();
+  if (engine.MaxRecordNumber > 0) return engine.MaxRecordNumber;
+  return engine.LargeFileSupport ? 1000000000 : 200000000;
+}
+
+// --- geometry defaults ----------------------------------------------------------------------
+
+void TBufferedFile::CheckFileLimit() {
+  if (GetEndOffset() > GetMaxFileSize()) RaiseError(ZDB_TABLEFULL);
+}
+
+void TBufferedFile::IncPhysicalCount() {
+  Byte* next = FHeader.data() + TableHeaderNextNumberOffset;
+  StoreU32(next, LoadU32(next) + 1);
+  FHeaderModified = true;
+}
+
+Integer TBufferedFile::GetPhysicalCount() {
+  const Integer next = LoadI32(FHeader.data() + TableHeaderNextNumberOffset);
+  return next > 0 ? next - 1 : 0;
+}
+
+Integer TBufferedFile::GetChangeCount() { return LoadI32(FHeader.data() + TableHeaderChangeCountOffset); }
+
+Integer TBufferedFile::GetReadAheadFor(TBufferCursor* cursor, Byte direction) {
+  (void)cursor;
+  (void)direction;
+  return 1;
+}
+
+Integer TBufferedFile::CacheCountFor(Cardinal maxSize, Cardinal maxCount, Integer payload, Integer overhead) {
+  UInt64 count = maxCount;
+  if (payload > 0) count = std::min<UInt64>(maxSize / (UInt64(payload) + UInt64(std::max(overhead, 0))), maxCount);
+  return Integer(std::clamp<UInt64>(count, 1, INT_MAX));
+}
+
+Int64 TBufferedFile::GetEndOffset() {
+  return GetFirstBufferOffset() + Int64(GetPhysicalCount()) * GetDiskBufferSize();
+}
+
+Int64 TBufferedFile::BufferOffset(Integer number) {
+  return GetFirstBufferOffset() + Int64(number - 1) * GetDiskBufferSize();
+}
+
+void TBufferedFile::CheckDiskBufferSize(Integer count) {
+  // The sizes come from a header on disk.
+  const Integer disk = GetDiskBufferSize();
+  if (disk <= 0 || GetBufferDataSize() < 0 || GetFirstBufferOffset() < 0 || Int64(count) * disk > INT_MAX)
+    RaiseCorruptError();
+}
+
+// --- header ---------------------------------------------------------------------------------------
+
+void TBufferedFile::ResetCache() {
+  FCapacity = GetMaxCacheCount();
+  FReadAheadCount = std::max(GetReadAheadCount(), 1);
+}
+
+void TBufferedFile::ReloadHeader() {
+  std::array<Byte, TableHeaderSize> image{};
+  {
+    TFileSectionGuard guard(*this);
+    if (Seek(0, 0) != 0) RaiseError(ZDB_READERR);
+    Read(image.data(), TableHeaderSize, false);
+  }
+  if (GetHeaderEnciphered()) Decipher(image.data(), TableHeaderSize);
+  FHeader = image;
+  FHeaderModified = false;
+}
+
+bool TBufferedFile::WriteHeader(bool force) {
+  if (!force && !FHeaderModified) return false;
+  Byte* counter = FHeader.data() + TableHeaderChangeCountOffset;
+  StoreU32(counter, LoadU32(counter) + 1);
+  BeforeHeaderWrite();
+  const Integer flagOffset = GetHeaderModifiedOffset();
+  if (flagOffset >= 0 && flagOffset < TableHeaderSize) FHeader[size_t(flagOffset)] = FHeaderModified ? 1 : 0;
+  std::array<Byte, TableHeaderSize> image = FHeader;
+  if (GetHeaderEnciphered()) Encipher(image.data(), TableHeaderSize);
+  {
+    TFileSectionGuard guard(*this);
+    if (Seek(0, 0) != 0) RaiseError(ZDB_WRITEERR);
+    Write(image.data(), TableHeaderSize);
+  }
+  FTable->SetWritten();
+  FHeaderModified = false;
+  return true;
+}
+
+void TBufferedFile::TouchHeader() {
+  Byte* counter = FHeader.data() + TableHeaderChangeCountOffset;
+  StoreU32(counter, LoadU32(counter) + 1);
+  FHeaderModified = true;
+  FTable->SetWritten();
+}
+
+void TBufferedFile::EmptyFile() {
+  const Int64 offset = GetFirstBufferOffset();
+  {
+    TFileSectionGuard guard(*this);
+    if (Seek(offset, 0) != offset) RaiseError(ZDB_WRITEERR);
+    Write(nullptr, 0);
+  }
+  if (GetForceBufferFlush()) Flush();
+  FTable->SetWritten();
+}
+
+bool TBufferedFile::HeaderChanged() {
+  const Integer before = GetChangeCount();
+  ReloadHeader();
+  return GetChangeCount() != before;
+}
+
+// --- recent list and buffer index ------------------------------------------------------------
+
+void TBufferedFile::LinkAtHead(TBuffer* buffer) {
+  buffer->FPrior = nullptr;
+  buffer->FNext = FHead;
+  if (FHead != nullptr) FHead->FPrior = buffer;
+  FHead = buffer;
+  if (FTail == nullptr) FTail = buffer;
+}
+
+void TBufferedFile::Unlink(TBuffer* buffer) {
+  if (buffer->FPrior != nullptr) buffer->FPrior->FNext = buffer->FNext;
+  else FHead = buffer->FNext;
+  if (buffer->FNext != nullptr) buffer->FNext->FPrior = buffer->FPrior;
+  else FTail = buffer->FPrior;
+  buffer->FNext = buffer->FPrior = nullptr;
+}
+
+void TBufferedFile::MoveToHead(TBuffer* buffer) {
+  if (FHead == buffer) return;
+  Unlink(buffer);
+  LinkAtHead(buffer);
+}
+
+TBuffer* TBufferedFile::FindBuffer(Integer number) const {
+  const auto it = FIndex.find(number);
+  return it == FIndex.end() ? nullptr : it->second;
+}
+
+void TBufferedFile::InsertIntoIndex(TBuffer* buffer) {
+  if (!FIndex.emplace(buffer->GetNumber(), buffer).second) RaiseCorruptError();
+}
+
+void TBufferedFile::RemoveFromIndex(TBuffer* buffer) {
+  const auto it = FIndex.find(buffer->GetNumber());
+  if (it == FIndex.end() || it->second != buffer) RaiseCorruptError();
+  FIndex.erase(it);
+}
+
+void TBufferedFile::DiscardBuffer(TBuffer* buffer) {
+  const auto it = FIndex.find(buffer->GetNumber());
+  if (it != FIndex.end() && it->second == buffer) FIndex.erase(it);
+  Unlink(buffer);
+  delete buffer;
+}
+
+TBuffer* TBufferedFile::FindReusable() const {
+  for (TBuffer* b = FTail; b != nullptr; b = b->FPrior)
+    if (b->GetPinCount() == 0 && !b->GetModified()) return b;
+  return nullptr;
+}
+
+TBuffer* TBufferedFile::ObtainBuffer(Byte kind, Integer number) {
+  if (Integer(FIndex.size()) >= FCapacity) {
+    TBuffer* reused = FindReusable();
+    if (reused == nullptr && !FTable->InTransaction()) {
+      FlushBuffers(true);
+      reused = FindReusable();
+    }
+    if (reused != nullptr) {
+      RemoveFromIndex(reused);
+      MoveToHead(reused);
+      reused->Clear(kind);
+      reused->SetNumber(number);
+      return reused;
+    }
+    FCapacity += std::max(GetCacheGrowStep(), 1);
+  }
+  std::unique_ptr<TBuffer> created(CreateBuffer());
+  created->Clear(kind);
+  created->SetNumber(number);
+  TBuffer* result = created.release();
+  LinkAtHead(result);
+  return result;
+}
+
+// --- getting and releasing buffers -------------------------------------------------------------
+
+bool TBufferedFile::GetBuffer(TBufferCursor* cursor, Byte kind, Integer number, bool readAhead, Byte direction,
+                              TBuffer*& buffer) {
+  buffer = nullptr;
+  if (number <= 0) RaiseCorruptError();
+  CheckDiskBufferSize(1);
+
+  if (number == GetPhysicalCount() + 1) {
+    CheckFileLimit();
+    // A leftover of that number (another process shrank the file) must not shadow the new one.
+    if (TBuffer* stale = FindBuffer(number)) {
+      if (stale->GetPinCount() > 0 || stale->GetModified()) RaiseCorruptError();
+      DiscardBuffer(stale);
+    }
+    TBuffer* appended = ObtainBuffer(kind, number);
+    appended->Pin();
+    InsertIntoIndex(appended);
+    IncPhysicalCount();
+    buffer = appended;
+    return true;
+  }
+
+  TBuffer* hit = nullptr;
+  TBuffer* recent = FHead;
+  for (Integer depth = GetRecentSearchDepth(); recent != nullptr && depth > 0; --depth, recent = recent->FNext)
+    if (recent->GetNumber() == number) {
+      hit = recent;
+      break;
+    }
+  if (hit == nullptr) hit = FindBuffer(number);
+  if (hit != nullptr) {
+    MoveToHead(hit);
+    hit->Pin();
+    buffer = hit;
+    return true;
+  }
+
+  if (!GetStrictChangeDetection() && cursor != nullptr && cursor->CheckTableChanged()) return false;
+
+  Integer count = 1;
+  if (readAhead && direction != BufferDirectionNone) {
+    const Int64 available = Int64(GetPhysicalCount()) + 1 - number;
+    count = Integer(std::min<Int64>(GetReadAheadFor(cursor, direction), available));
+  }
+  if (direction == BufferDirectionBackward) count = std::min(count, number);
+  count = std::max(count, 1);
+  ReadBuffers(kind, number, count, direction);
+
+  TBuffer* result = FindBuffer(number);
+  if (result == nullptr || result->GetNumber() != number) RaiseCorruptError();
+  result->Pin();
+  buffer = result;
+  return true;
+}
+
+void TBufferedFile::ReleaseBuffer(TBuffer* buffer) {
+  if (buffer != nullptr) buffer->Unpin();
+}
+
+void TBufferedFile::ReadBuffers(Byte kind, Integer number, Integer count, Byte direction) {
+  CheckDiskBufferSize(count);
+  const Integer disk = GetDiskBufferSize();
+  const Integer first = direction == BufferDirectionBackward ? number - count + 1 : number;
+  const Int64 offset = BufferOffset(first);
+  const Integer length = count * disk;
+
+  struct TReadRangeGuard {
+    TBufferedFile& File;
+    ~TReadRangeGuard() {
+      File.FReadOffset = 0;
+      File.FReadLength = 0;
+      // Emptied, not freed: the next miss reuses the capacity.
+      File.FReadBuffer.clear();
+    }
+  } rangeGuard{*this};
+  FReadOffset = offset;
+  FReadLength = length;
+  FReadBuffer.assign(size_t(length), 0);
+
+  Integer got = 0;
+  {
+    TFileSectionGuard guard(*this);
+    if (Seek(offset, 0) != offset) RaiseError(ZDB_READERR);
+    got = Read(FReadBuffer.data(), length, true);
+  }
+  if (got < length) {
+    // Buffers appended in the cache of a table written since it was opened may not be on
+    // disk yet; anywhere else a short read is a failure.
+    const bool accepted = (FTable->GetExclusive() || FTable->InTransaction()) && FTable->GetWritten();
+    if (!accepted) RaiseError(ZDB_READERR);
+  }
+  const Integer whole = std::clamp<Integer>(got, 0, length) / disk;
+
+  auto distribute = [&](Integer index) {
+    const Integer n = first + index;
+    Byte* slice = FReadBuffer.data() + size_t(index) * size_t(disk);
+    TBuffer* cached = FindBuffer(n);
+    if (cached != nullptr) {
+      if (cached->GetPinCount() > 0 || cached->GetModified()) return;
+    } else {
+      cached = ObtainBuffer(kind, n);
+      InsertIntoIndex(cached);
+    }
+    try {
+      cached->LoadFromDisk(slice, disk);
+    } catch (...) {
+      // A buffer whose bytes did not load must not be found again.
+      DiscardBuffer(cached);
+      throw;
+    }
+  };
+  // The far end first, so that `number` is handled last.
+  if (direction == BufferDirectionBackward)
+    for (Integer i = 0; i < whole; ++i) distribute(i);
+  else
+    for (Integer i = whole - 1; i >= 0; --i) distribute(i);
+}
+
+// --- writing ----------------------------------------------------------------------------------
+
+bool TBufferedFile::FlushBuffers(bool makingRoom) {
+  const Integer disk = GetDiskBufferSize();
+  FScratch.clear();
+  for (const auto& [number, b] : FIndex) {
+    if (!b->GetModified()) continue;
+    if (b->GetPinCount() > 0) {
+      if (!makingRoom) RaiseCorruptError();
+      continue;
+    }
+    const Int64 offset = BufferOffset(b->GetNumber());
+    // Bytes just read must not be overtaken by a write that makes them stale.
+    if (FReadLength > 0 && offset < FReadOffset + FReadLength && offset + disk > FReadOffset) continue;
+    FScratch.push_back(b);
+  }
+  if (FScratch.empty()) return false;
+  // In file order, so that neighbours go out in one write.
+  std::sort(FScratch.begin(), FScratch.end(),
+            [](const TBuffer* a, const TBuffer* b) { return a->GetNumber() < b->GetNumber(); });
+  if (disk <= 0) RaiseCorruptError();
+
+  struct TWriteGuard {
+    TBufferedFile& File;
+    ~TWriteGuard() {
+      // Emptied, not freed: the next flush reuses the capacity.
+      File.FWriteBuffer.clear();
+      File.FScratch.clear();
+    }
+  } writeGuard{*this};
+
+  const size_t maxRun = size_t(std::max(INT_MAX / disk, 1));
+  size_t i = 0;
+  while (i < FScratch.size()) {
+    size_t j = i;
+    while (j + 1 < FScratch.size() && j + 1 - i < maxRun &&
+           FScratch[j + 1]->GetNumber() == FScratch[j]->GetNumber() + 1)
+      ++j;
+    const size_t runCount = j - i + 1;
+    const Integer length = Integer(runCount) * disk;
+    FWriteBuffer.assign(size_t(length), 0);
+    try {
+      for (size_t k = 0; k < runCount; ++k)
+        FScratch[i + k]->SaveToDisk(FWriteBuffer.data() + k * size_t(disk), disk);
+      const Int64 offset = BufferOffset(FScratch[i]->GetNumber());
+      TFileSectionGuard guard(*this);
+      if (Seek(offset, 0) != offset) RaiseError(ZDB_WRITEERR);
+      Write(FWriteBuffer.data(), length);
+    } catch (...) {
+      // Not on disk: the buffers keep their changes.
+      for (size_t k = 0; k < runCount; ++k) FScratch[i + k]->SetModified(true);
+      throw;
+    }
+    FTable->SetWritten();
+    i = j + 1;
+  }
+  return true;
+}
+
+// --- freeing ----------------------------------------------------------------------------------
+
+void TBufferedFile::FreeAllBuffers() {
+  TBuffer* b = FHead;
+  while (b != nullptr) {
+    TBuffer* next = b->FNext;
+    delete b;
+    b = next;
+  }
+  FHead = FTail = nullptr;
+  FIndex.clear();
+  FScratch.clear();
+}
+
+bool TBufferedFile::FreeOneBuffer() {
+  TBuffer* victim = FindReusable();
+  if (victim == nullptr) {
+    FlushBuffers(true);
+    victim = FindReusable();
+  }
+  if (victim == nullptr) return false;
+  RemoveFromIndex(victim);
+  Unlink(victim);
+  delete victim;
+  return true;
+}
+
+void TBufferedFile::TrimCache() {
+  const Integer maximum = GetMaxCacheCount();
+  while (GetCachedCount() > maximum)
+    if (!FreeOneBuffer()) break;
+  FCapacity = std::max(GetCachedCount(), maximum);
+}

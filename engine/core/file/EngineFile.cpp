@@ -1,0 +1,136 @@
+#include "engine/core/file/EngineFile.h"
+
+#include <mutex>
+
+#include "engine/core/DataEngine.h"
+#include "engine/core/EngineErrorCodes.h"
+#include "engine/core/file/FileRegistry.h"
+
+TEngineFile::TEngineFile() : TEngineFile(FileRegistry()) {}
+
+TEngineFile::TEngineFile(TFileRegistry& registry) : FRegistry(registry) {}
+
+TEngineFile::~TEngineFile() {
+  if (FHandle > 0) FRegistry.CloseFile(FFile, InMemory, FHandle);
+}
+
+void TEngineFile::RaiseFileError(Word code) {
+  TEngineErrorContext context;
+  context.Table = GetFileName();
+  FRegistry.GetEngine().RaiseError(code, context);
+}
+
+void TEngineFile::Check(Integer result) {
+  if (result < 0) RaiseFileError(Word(-result));
+}
+
+void TEngineFile::Open() {
+  if (FOpen) return;
+  if (!Exists()) RaiseFileError(ZDB_OSENOENT);
+  TBaseFile* file = nullptr;
+  bool writeRefused = false;
+  bool readOnly = ReadOnly;
+  const Integer handle =
+      FRegistry.OpenFile(FileName, InMemory, file, writeRefused, readOnly, Exclusive, Temporary, Hidden);
+  Check(handle);
+  FFile = file;
+  FHandle = handle;
+  ReadOnly = readOnly;
+  WriteRefused = writeRefused;
+  FOpen = true;
+}
+
+void TEngineFile::Close() {
+  if (FHandle > 0) FRegistry.CloseFile(FFile, InMemory, FHandle);
+  FHandle = 0;
+  FFile = nullptr;
+  FOpen = false;
+}
+
+void TEngineFile::CreateFile() {
+  Close();
+  TBaseFile* file = nullptr;
+  const Integer handle = FRegistry.CreateFile(FileName, InMemory, file, Temporary, Hidden);
+  Check(handle);
+  FFile = file;
+  FHandle = handle;
+  ReadOnly = false;
+  WriteRefused = false;
+  FOpen = true;
+}
+
+void TEngineFile::Delete() { Check(FRegistry.DeleteFile(FileName, InMemory)); }
+
+void TEngineFile::Rename(const String& newName) {
+  Check(FRegistry.RenameFile(FileName, InMemory, newName));
+  FileName = newName;
+}
+
+void TEngineFile::WriteCompressed(const String& targetName, Integer level, Word progressStep,
+                                  TSectionProgress progress, void* progressData) {
+  Check(CompressFileCopy(FRegistry, FFile, FHandle, progressStep, progress, progressData, level, targetName,
+                         InMemory));
+}
+
+void TEngineFile::ReadCompressed(const String& sourceName, Word progressStep, TSectionProgress progress,
+                                 void* progressData) {
+  Check(DecompressFileCopy(FRegistry, FFile, FHandle, progressStep, progress, progressData, sourceName, InMemory));
+}
+
+void TEngineFile::CopyCompressedFrom(TEngineFile& source, Integer level, Word progressStep,
+                                     TSectionProgress progress, void* progressData) {
+  Check(CompressFileSection(FRegistry, source.FFile, source.FHandle, progressStep, progress, progressData, level,
+                            FFile, FHandle));
+}
+
+void TEngineFile::CopyDecompressedTo(TEngineFile& target, Int64 expandedSize, Word progressStep,
+                                     TSectionProgress progress, void* progressData) {
+  Check(DecompressFileSection(FRegistry, target.FFile, target.FHandle, progressStep, progress, progressData,
+                              expandedSize, FFile, FHandle));
+}
+
+void TEngineFile::SkipCompressed(Int64 expandedSize) { Check(SkipStreamSection(FRegistry, FFile, FHandle, expandedSize)); }
+
+Integer TEngineFile::Read(void* buffer, Integer count, bool allowShort) {
+  if (FFile == nullptr) RaiseFileError(ZDB_READERR);
+  const Integer got = FFile->Read(FHandle, buffer, count);
+  if (got < 0 || (got != count && !allowShort)) RaiseFileError(ZDB_READERR);
+  return got;
+}
+
+void TEngineFile::Write(const void* buffer, Integer count) {
+  if (FFile == nullptr || FFile->Write(FHandle, buffer, count) != count) RaiseFileError(ZDB_WRITEERR);
+}
+
+void TEngineFile::Flush() {
+  // Data that may not have reached the disk is a failed write.
+  if (FFile == nullptr || !FFile->Flush()) RaiseFileError(ZDB_WRITEERR);
+}
+
+Int64 TEngineFile::Seek(Int64 offset, Word origin) {
+  return FFile != nullptr ? FFile->Seek(FHandle, origin, offset) : 0;
+}
+
+Int64 TEngineFile::GetSize() {
+  if (FFile == nullptr) return 0;
+  std::lock_guard<std::recursive_mutex> guard(FFile->GetFileLock());
+  const Int64 position = Seek(0, 1);
+  const Int64 size = Seek(0, 2);
+  Seek(position, 0);
+  return size;
+}
+
+bool TEngineFile::TryLockRegion(bool lock, Int64 offset, Int64 length) {
+  if (FFile == nullptr) return false;
+  return lock ? FFile->LockRegion(length, offset) : FFile->UnlockRegion(length, offset);
+}
+
+bool TEngineFile::Exists() { return FRegistry.FileExists(FileName, InMemory); }
+
+void TEngineFile::Lock() {
+  if (FFile != nullptr) FFile->Lock();
+}
+
+void TEngineFile::Unlock() {
+  if (FFile != nullptr) FFile->Unlock();
+}

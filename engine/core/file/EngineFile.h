@@ -1,0 +1,78 @@
+#pragma once
+// A named file of the engine reached through the open-file registry: the base of
+// the table files. Failures are raised as engine errors that name the file.
+#include "engine/core/file/BaseFile.h"
+#include "engine/core/codec/CompressedSections.h"
+#include "platform/rtl/Types.h"
+
+class TFileRegistry;
+
+class TEngineFile {
+ public:
+  TEngineFile();  // in the process's registry
+  explicit TEngineFile(TFileRegistry& registry);
+  virtual ~TEngineFile();  // closes an open file
+  TEngineFile(const TEngineFile&) = delete;
+  TEngineFile& operator=(const TEngineFile&) = delete;
+
+  // The name error messages carry; table files give the table's name.
+  virtual String GetFileName() const { return FileName; }
+  // 11010 when the file does not exist; reports the access obtained in ReadOnly and
+  // WriteRefused. An open file stays as it is.
+  virtual void Open();
+  virtual void Close();
+  // Creates or empties the file and opens it.
+  virtual void CreateFile();
+  virtual void Delete();
+  // The stored name changes only after success.
+  virtual void Rename(const String& newName);
+  // The whole file into a new file of that name (this file's in-memory flag) as one section.
+  virtual void WriteCompressed(const String& targetName, Integer level, Word progressStep = 0,
+                               TSectionProgress progress = nullptr, void* progressData = nullptr);
+  // This file's content replaced from the named file (a section or plain bytes), from offset 0.
+  virtual void ReadCompressed(const String& sourceName, Word progressStep = 0, TSectionProgress progress = nullptr,
+                              void* progressData = nullptr);
+  // The source appended at this file's position as one section.
+  virtual void CopyCompressedFrom(TEngineFile& source, Integer level, Word progressStep = 0,
+                                  TSectionProgress progress = nullptr, void* progressData = nullptr);
+  // The section at this file's position expanded into the target from offset 0.
+  virtual void CopyDecompressedTo(TEngineFile& target, Int64 expandedSize, Word progressStep = 0,
+                                  TSectionProgress progress = nullptr, void* progressData = nullptr);
+  virtual void SkipCompressed(Int64 expandedSize);
+  // Raises 9217 when fewer bytes than asked arrive, unless allowShort.
+  virtual Integer Read(void* buffer, Integer count, bool allowShort = false);
+  // Raises 9218 unless the whole count is written; 0 ends the file at the position.
+  virtual void Write(const void* buffer, Integer count);
+  virtual void Flush();
+
+  // Origin 0 start, 1 current, 2 end; 0 without a file object.
+  Int64 Seek(Int64 offset, Word origin);
+  Int64 GetSize();
+  bool TryLockRegion(bool lock, Int64 offset, Int64 length);
+  bool Exists();
+  void Lock();
+  void Unlock();
+
+  bool IsOpen() const { return FOpen; }
+  TBaseFile* GetFile() const { return FFile; }
+  Integer GetHandle() const { return FHandle; }
+  TFileRegistry& GetRegistry() const { return FRegistry; }
+
+  String FileName;
+  bool InMemory = false;
+  bool Exclusive = false;
+  bool ReadOnly = false;
+  bool Temporary = false;
+  bool Hidden = false;
+  bool WriteRefused = false;
+
+ protected:
+  // Raises the code naming this file; table files add their database.
+  [[noreturn]] virtual void RaiseFileError(Word code);
+  void Check(Integer result);
+
+  TFileRegistry& FRegistry;
+  bool FOpen = false;
+  TBaseFile* FFile = nullptr;
+  Integer FHandle = 0;
+};

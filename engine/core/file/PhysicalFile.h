@@ -1,0 +1,34 @@
+#pragma once
+// A disk file: every handle of the object shares one operating-system handle and
+// its file pointer; byte-range locks are the operating system's.
+#include "engine/core/file/BaseFile.h"
+#include "engine/core/sys/SysWrappers.h"
+
+class TPhysicalFile : public TBaseFile {
+ public:
+  TPhysicalFile(TDataEngine* engine, const String& name);
+  // Closes the operating-system handle when one is still open.
+  ~TPhysicalFile() override;
+
+  Int64 GetSize() override;
+  Integer CreateFile() override;
+  Integer OpenFile() override;
+  void Close(Integer handle) override;
+  Integer Rename(const String& newName) override;
+  Integer Delete() override;
+  // −1 when the transfer fails or the handle is unknown.
+  Integer Read(Integer handle, void* buffer, Integer count) override;
+  Integer Write(Integer handle, const void* buffer, Integer count) override;
+  bool Flush() override;
+  // −1 when the operating system refuses the move.
+  Int64 Seek(Integer handle, Word origin, Int64 offset) override;
+  bool LockRegion(Int64 length, Int64 offset) override;
+  bool UnlockRegion(Int64 length, Int64 offset) override;
+  bool AccessIsReadOnly() const override;
+
+  bool IsOsOpen() const { return FHandle != INVALID_DISK_HANDLE; }
+
+ private:
+  Integer OsFailure();
+  TDiskHandle FHandle = INVALID_DISK_HANDLE;
+};

@@ -1,0 +1,89 @@
+#include "engine/core/net/PingThread.h"
+
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
+#include "platform/os/OsSystem.h"
+
+std::atomic<Integer> TPingThread::FLiveCount{0};
+
+TPingThread::TPingThread(TDataSession* session) : TThread(false), FSession(session) { ++FLiveCount; }
+
+TPingThread::~TPingThread() {
+  Terminate();
+  Wake();
+  if (!GetSuspended() && !GetFinished()) WaitFor();
+  --FLiveCount;
+}
+
+void TPingThread::Execute() {
+  OsLowerCurrentThreadPriority();  // pings are background work
+  while (!Terminated()) {
+    if (FEvent.WaitFor() != wrSignaled) break;
+    FEvent.ResetEvent();
+    if (Terminated()) break;
+    TSessionLock lock(*FSession);
+    try {
+      FSession->EnsureConnected();
+      FSession->SetRequestCode(REQUEST_PING);
+      FSession->ClearRequest();
+      FSession->FinishRequest();
+      // The server does not answer a ping.
+      try {
+        FSession->PostRequest();
+      } catch (...) {
+        FSession->Reconnect();
+        FSession->PostRequest();
+      }
+    } catch (...) {
+    }
+    FSession->PingPending = false;
+  }
+}
+
+// --- the session's side -------------------------------------------------------------------------
+
+void TDataSession::StartPing() {
+  if (!LoggedIn || !FRemotePing) return;
+  // At most one ping thread per session: a new start replaces the running one.
+  StopPing();
+  {
+    std::lock_guard<std::mutex> lock(FPingThreadLock);
+    FPingThread.reset(NewThread<TPingThread>(this));
+  }
+  PingTimer.SetOnTimer([this](TThreadTimer*) { OnPingTimer(); });
+  PingTimer.SetInterval(Cardinal(FRemotePingInterval) * 1000);
+  PingTimer.SetEnabled(true);
+}
+
+void TDataSession::StopPing() {
+  PingTimer.SetEnabled(false);
+  std::unique_ptr<TPingThread> thread;
+  {
+    std::lock_guard<std::mutex> lock(FPingThreadLock);
+    thread = std::move(FPingThread);
+  }
+  thread.reset();  // waits for the thread, which takes the session lock: not under ours
+  PingPending = false;
+}
+
+void TDataSession::OnPingTimer() {
+  bool expected = false;
+  if (!PingPending.compare_exchange_strong(expected, true)) return;
+  std::lock_guard<std::mutex> lock(FPingThreadLock);
+  if (TPingThread* thread = FPingThread.get()) thread->Wake();
+}
+
+void TDataSession::SetRemotePing(bool value) {
+  if (value == FRemotePing) return;
+  FRemotePing = value;
+  if (value)
+    StartPing();
+  else
+    StopPing();
+}
+
+void TDataSession::SetRemotePingInterval(Word value) {
+  if (value == FRemotePingInterval) return;
+  FRemotePingInterval = value;
+  StartPing();
+}

@@ -1,0 +1,96 @@
+// The databases a session has open: shared while their use count stays above 0.
+#include "engine/core/storage/DataDirectory.h"
+#include "engine/core/DataEngine.h"
+#include "engine/core/text/PathRoutines.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
+#include "engine/core/sys/SysWrappers.h"
+#include "platform/rtl/Strings.h"
+
+namespace detail {
+namespace {
+
+constexpr Int64 OpenOptionVersion = 41700;
+
+}  // namespace
+}  // namespace detail
+
+TDataDirectory* TDataSession::OpenDataDirectory(const String& databaseName, const String& directory, bool option,
+                                                bool noRequest, bool matchName) {
+  // Compared as stored: a directory keeps only the first 60 characters of its name.
+  const String name = Trim(databaseName.substr(0, MaxDatabaseNameLength));
+  if (FRemote) {
+    TSessionLock lock(*this);
+    if (!noRequest) {
+      EnsureConnected();
+      SetRequestCode(REQUEST_OPENDATADIR);
+      ClearRequest();
+      FRequest.WriteText(databaseName);
+      if (ServerVersion >= detail::OpenOptionVersion) FRequest.WriteBool(option);
+      FinishAndExchange();
+    }
+    for (TDataDirectory* d : FDatabases)
+      if (AnsiSameText(Trim(d->GetDatabaseName()), name)) {
+        ++d->UseCount;
+        return d;
+      }
+    auto created = std::make_unique<TDataDirectory>(this, String(), databaseName);
+    if (!noRequest) {
+      created->RemoteHandle = FReply.ReadCardinal();
+      created->ReadOnly = FReply.ReadBool();
+    }
+    created->UseCount = 1;
+    created->KeepTablesOpen = option;
+    FDatabases.push_back(created.release());
+    return FDatabases.back();
+  }
+  String folder;
+  if (IsMemoryDatabase(name)) {
+    if (!Trim(directory).empty()) folder = AppendPathDelimiter(NormalizePathDelimiters(Trim(directory)));
+  } else {
+    folder = AppendPathDelimiter(NormalizePathDelimiters(Trim(directory).empty() ? GetCurrentDir() : Trim(directory)));
+  }
+  for (TDataDirectory* d : FDatabases) {
+    if (!AnsiSameText(d->GetDirectory(), folder)) continue;
+    if (matchName && !AnsiSameText(Trim(d->GetDatabaseName()), name)) continue;
+    ++d->UseCount;
+    return d;
+  }
+  auto created = std::make_unique<TDataDirectory>(this, folder, databaseName);
+  created->UseCount = 1;
+  created->KeepTablesOpen = option;
+  FDatabases.push_back(created.release());
+  return FDatabases.back();
+}
+
+void TDataSession::CloseDataDirectory(TDataDirectory* directory, bool noRequest) {
+  auto it = std::find(FDatabases.begin(), FDatabases.end(), directory);
+  if (it == FDatabases.end() || directory->UseCount == 0) return;
+  if (--directory->UseCount > 0) return;
+  if (FRemote && !noRequest) {
+    try {
+      TSessionLock lock(*this);
+      EnsureConnected();
+      SetRequestCode(REQUEST_CLOSEDATADIR);
+      ClearRequest();
+      FRequest.WriteCardinal(directory->RemoteHandle);
+      FinishAndExchange();
+    } catch (...) {
+    }
+  }
+  FDatabases.erase(std::find(FDatabases.begin(), FDatabases.end(), directory));
+  delete directory;
+}
+
+void TDataSession::FreeDatabases() {
+  while (!FDatabases.empty()) {
+    TDataDirectory* d = FDatabases.back();
+    FDatabases.pop_back();
+    delete d;
+  }
+}
+
+void TDataSession::SetHandlerOwner(TObject* connectionThread) {
+  FHandlerOwner = connectionThread;
+  for (TDataDirectory* d : FDatabases) d->SetHandlerOwner(connectionThread);
+}

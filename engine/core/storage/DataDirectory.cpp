@@ -1,0 +1,368 @@
+#include "engine/core/storage/DataDirectory.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/core/DataEngine.h"
+#include "engine/core/storage/DataTable.h"
+#include "engine/core/file/FileRegistry.h"
+#include "engine/core/storage/LockFile.h"
+#include "engine/core/text/PathRoutines.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
+#include "engine/core/sys/SysWrappers.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Strings.h"
+
+TDirectoryMemberDisposer TDataDirectory::CursorDisposer;
+TDirectoryMemberDisposer TDataDirectory::StatementDisposer;
+TDirectoryMemberRepointer TDataDirectory::CursorCallbackThreadSetter;
+TDirectoryMemberRepointer TDataDirectory::StatementCallbackThreadSetter;
+
+
+TDataDirectory::TDataDirectory(TDataSession* session, const String& directory, const String& databaseName)
+    : FSession(session), FDatabaseName(databaseName.substr(0, MaxDatabaseNameLength)), FDirectory(directory) {
+  SetOwner(session);
+  if (!IsRemote()) {
+    FLocks = std::make_unique<TDataDirectoryLocks>(FSession->GetEngine(), FDirectory, IsMemory());
+    FLocks->DisplayName = [this] { return GetDisplayName(); };
+    FLocks->Open();
+    ReadOnly = FLocks->GetLocksDisabled();
+  }
+}
+
+TDataDirectory::~TDataDirectory() {
+  // Before anything goes: a server thread may still hold the directory through its handle.
+  Retire();
+  if (!IsRemote() && FInTransaction) {
+    try {
+      RollbackTransaction(true);
+    } catch (...) {
+    }
+  }
+  while (!FStatements.empty()) {
+    TObject* s = FStatements.back();
+    if (StatementDisposer) StatementDisposer(s);
+    if (!FStatements.empty() && FStatements.back() == s) FStatements.pop_back();
+  }
+  while (!FCursors.empty()) {
+    TObject* c = FCursors.back();
+    if (CursorDisposer) CursorDisposer(c);
+    if (!FCursors.empty() && FCursors.back() == c) FCursors.pop_back();
+  }
+  FTransactionTables.clear();
+  FTables.clear();
+  FLocks.reset();
+}
+
+String TDataDirectory::GetDisplayName() const {
+  if (IsRemote() || IsMemory() || HidePathsForSession(FSession)) return FDatabaseName;
+  return RemoveTrailingPathDelimiter(FDirectory);
+}
+
+bool TDataDirectory::IsMemory() const { return IsMemoryDatabase(FDatabaseName); }
+
+bool TDataDirectory::IsRemote() const { return FSession->GetRemote(); }
+
+void TDataDirectory::Fail(Word code, const String& tableName) const {
+  TEngineErrorContext context;
+  context.Table = tableName;
+  context.Database = GetDisplayName();
+  FSession->GetEngine()->RaiseError(code, context);
+}
+
+void TDataDirectory::CheckWritable(const String& tableName) const {
+  if (ReadOnly) Fail(ZDB_OSEACCES, tableName);
+}
+
+Int64 TDataDirectory::GetServerVersion() const { return FSession->ServerVersion; }
+
+Integer TDataDirectory::GetProgressStep() const { return FSession->GetProgressStep(); }
+
+// --- members -----------------------------------------------------------------------------------
+
+void TDataDirectory::AddCursor(TObject* cursor) { FCursors.push_back(cursor); }
+
+void TDataDirectory::RemoveCursor(TObject* cursor) {
+  auto it = std::find(FCursors.begin(), FCursors.end(), cursor);
+  if (it != FCursors.end()) FCursors.erase(it);
+}
+
+void TDataDirectory::AddStatement(TObject* statement) { FStatements.push_back(statement); }
+
+void TDataDirectory::RemoveStatement(TObject* statement) {
+  auto it = std::find(FStatements.begin(), FStatements.end(), statement);
+  if (it != FStatements.end()) FStatements.erase(it);
+}
+
+void TDataDirectory::SetHandlerOwner(TObject* connectionThread) {
+  if (CursorCallbackThreadSetter)
+    for (TObject* c : FCursors) CursorCallbackThreadSetter(c, connectionThread);
+  if (StatementCallbackThreadSetter)
+    for (TObject* s : FStatements) StatementCallbackThreadSetter(s, connectionThread);
+}
+
+// --- remote plumbing ---------------------------------------------------------------------------------
+
+void TDataDirectory::BeginRemote(Word code) {
+  FSession->EnsureConnected();
+  FSession->SetRequestCode(code);
+  FSession->ClearRequest();
+}
+
+void TDataDirectory::FinishRemote() {
+  FSession->FinishRequest();
+  SendAndReceive();
+  FSession->CheckReply();
+}
+
+void TDataDirectory::SendAndReceive() {
+  Word kind = 0;
+  FSession->SendAndReceive(kind);
+  while (kind == 4 || kind == 5) {
+    TRemotePacket& reply = FSession->GetReply();
+    const String text = reply.ReadText();
+    if (kind == 4) {
+      const Word percent = reply.ReadWord();
+      DoProgress(text, percent);
+    } else {
+      DoMessage(text);
+    }
+    FSession->WaitReply(kind);
+  }
+}
+
+void TDataDirectory::DoProgress(const String& text, Word percent) {
+  if (FOnProgress) FOnProgress(text, percent);
+}
+
+void TDataDirectory::DoMessage(const String& text) {
+  if (FOnMessage) FOnMessage(text);
+}
+
+// --- tables ----------------------------------------------------------------------------------------------
+
+bool TDataDirectory::Find(const String& tableName, bool temporary, size_t& index) const {
+  size_t lo = 0, hi = FTables.size();
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    const TDataTable* t = FTables[mid].get();
+    int c = AnsiCompareText(t->TableName, tableName);
+    if (c == 0) c = int(t->Temporary) - int(temporary);
+    if (c < 0)
+      lo = mid + 1;
+    else if (c > 0)
+      hi = mid;
+    else {
+      index = mid;
+      return true;
+    }
+  }
+  index = lo;
+  return false;
+}
+
+TDataTable* TDataDirectory::FindTable(const String& tableName, bool temporary) const {
+  size_t index = 0;
+  return Find(tableName, temporary, index) ? FTables[index].get() : nullptr;
+}
+
+void TDataDirectory::InsertTable(std::unique_ptr<TDataTable> table) {
+  size_t index = 0;
+  Find(table->TableName, table->Temporary, index);
+  FTables.insert(FTables.begin() + std::ptrdiff_t(index), std::move(table));
+}
+
+std::unique_ptr<TDataTable> TDataDirectory::DetachTable(TDataTable* table) {
+  for (auto it = FTables.begin(); it != FTables.end(); ++it) {
+    if (it->get() != table) continue;
+    std::unique_ptr<TDataTable> owned = std::move(*it);
+    FTables.erase(it);
+    auto t = std::find(FTransactionTables.begin(), FTransactionTables.end(), table);
+    if (t != FTransactionTables.end()) FTransactionTables.erase(t);
+    return owned;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<TDataTable> TDataDirectory::DetachClosedTable(TDataTable* table) {
+  if (table->GetUseCount() > 0 || table->InTransaction()) Fail(ZDB_OSEACCES, table->GetTableName());
+  const bool keep = KeepTablesOpen;
+  KeepTablesOpen = false;
+  std::unique_ptr<TDataTable> owned = DetachTable(table);
+  try {
+    owned->Close(true, true);
+  } catch (...) {
+    KeepTablesOpen = keep;
+    InsertTable(std::move(owned));
+    throw;
+  }
+  KeepTablesOpen = keep;
+  return owned;
+}
+
+void TDataDirectory::GetTableNames(TStrings& list) {
+  list.Clear();
+  if (IsRemote()) {
+    TSessionLock lock(*FSession);
+    BeginRemote(REQUEST_GETTABLENAMES);
+    FSession->GetRequest().WriteCardinal(RemoteHandle);
+    FinishRemote();
+    TRemotePacket& reply = FSession->GetReply();
+    const Integer count = reply.ReadInteger();
+    for (Integer i = 0; i < count && !reply.AtEnd(); ++i) list.Add(reply.ReadText());
+    return;
+  }
+  const String ext = FSession->GetEngine()->TableDataExtension;
+  FileRegistry().ListFiles(IsMemory(), FDirectory + "*" + ext, list, false);
+}
+
+bool TDataDirectory::TableExists(const String& name, bool openOnly, bool temporary) {
+  TDataEngine* engine = FSession->GetEngine();
+  const String ext = temporary ? engine->TableDataTempExtension : engine->TableDataExtension;
+  const String key = RemoveFileExt(Trim(name), ext);
+  if (FindTable(key, temporary)) return true;
+  if (openOnly) return false;
+  if (IsRemote()) {
+    TSessionLock lock(*FSession);
+    BeginRemote(REQUEST_TABLEEXISTS);
+    FSession->GetRequest().WriteCardinal(RemoteHandle);
+    FSession->GetRequest().WriteText(name);
+    FinishRemote();
+    return FSession->GetReply().ReadBool();
+  }
+  return FileRegistry().FileExists(FDirectory + key + ext, IsMemory());
+}
+
+String TDataDirectory::MakeTempTableName() {
+  const String prefix = IntToStr(std::llabs(static_cast<long long>(GetThreadIdValue()))).substr(0, 5);
+  const String ext = FSession->GetEngine()->TableDataTempExtension;
+  for (Int64 n = 0;; ++n) {
+    const String candidate = prefix + IntToStr(n) + ext;
+    if (!TableExists(candidate, false, true)) return candidate;
+  }
+}
+
+TDataTable* TDataDirectory::OpenTable(const String& tableName, const String& displayName, bool exclusive,
+                                      bool temporary, bool verify, bool resultCursor, bool sourceCursor,
+                                      bool uncounted) {
+  size_t index = 0;
+  if (Find(tableName, temporary, index)) {
+    TDataTable* table = FTables[index].get();
+    if (!uncounted && (table->GetUseCount() > 0 || table->IsOpen()) && (exclusive || table->Exclusive)) {
+      // Held only by a transaction (no users), the table may be taken again.
+      const bool heldByTransactionOnly = table->GetUseCount() == 0 && table->InTransaction();
+      if (!heldByTransactionOnly) Fail(ZDB_OSEACCES, table->GetTableName());
+    }
+    if (!table->IsOpen()) table->Exclusive = exclusive;
+    table->Open(uncounted, verify);
+    if (resultCursor == sourceCursor) table->AddLayoutUser();
+    return table;
+  }
+  auto table = std::make_unique<TDataTable>(this);
+  table->TableName = tableName;
+  table->DisplayName = displayName;
+  table->Exclusive = exclusive;
+  table->Temporary = temporary;
+  table->ReadOnly = ReadOnly;
+  table->Open(uncounted, verify);  // a failed open has closed itself; the object dies here
+  if (FInTransaction && !FRestrictedTransaction) {
+    try {
+      table->StartTransaction();
+    } catch (...) {
+      table->Close(true, uncounted);
+      throw;
+    }
+  }
+  if (resultCursor == sourceCursor) table->AddLayoutUser();
+  TDataTable* result = table.get();
+  InsertTable(std::move(table));
+  return result;
+}
+
+TDataTable* TDataDirectory::CreateTable(const String& tableName, const String& displayName, bool exclusive,
+                                        bool temporary, const TTableCreateParams& params) {
+  CheckWritable(displayName.empty() ? tableName : displayName);
+  size_t index = 0;
+  if (Find(tableName, temporary, index)) {
+    TDataTable* existing = FTables[index].get();
+    if (existing->GetUseCount() > 0 || existing->InTransaction()) Fail(ZDB_OSEACCES, existing->GetTableName());
+    CloseAndFree(existing);
+  }
+  auto table = std::make_unique<TDataTable>(this);
+  table->TableName = tableName;
+  table->DisplayName = displayName;
+  table->Exclusive = exclusive;
+  table->Temporary = temporary;
+  table->CreateFiles(params);
+  TDataTable* result = table.get();
+  InsertTable(std::move(table));
+  return result;
+}
+
+void TDataDirectory::CloseAndFree(TDataTable* table) {
+  std::unique_ptr<TDataTable> owned = DetachTable(table);
+  if (owned) owned->Close(true, true);
+}
+
+void TDataDirectory::CloseTable(const String& tableName, bool temporary) {
+  TDataTable* table = FindTable(tableName, temporary);
+  if (!table) {
+    TDataEngine* engine = FSession->GetEngine();
+    Fail(ZDB_OSENOENT, tableName + (temporary ? engine->TableDataTempExtension : engine->TableDataExtension));
+  }
+  CloseTable(table);
+}
+
+void TDataDirectory::CloseTable(TDataTable* table) { CloseTable(table, true, false, false, false); }
+
+void TDataDirectory::CloseTable(TDataTable* table, bool final, bool uncounted, bool sourceCursor,
+                                bool resultCursor) {
+  auto it = std::find_if(FTables.begin(), FTables.end(), [&](const auto& t) { return t.get() == table; });
+  if (it == FTables.end()) Fail(ZDB_OSENOENT, table ? table->TableName : String());
+  if (resultCursor == sourceCursor) table->ReleaseLayoutUser();
+  table->Close(final, uncounted);
+  if (table->GetUseCount() > 0 || table->InTransaction()) return;
+  if (table->IsOpen()) return;  // kept open for the database
+  DetachTable(table);
+}
+
+void TDataDirectory::CloseUnusedTables() {
+  std::vector<TDataTable*> unused;
+  for (const auto& t : FTables)
+    if (t->GetUseCount() == 0 && !t->InTransaction() && !(KeepTablesOpen && !t->Exclusive))
+      unused.push_back(t.get());
+  for (TDataTable* t : unused) {
+    t->Close(true, true);
+    if (!t->IsOpen()) DetachTable(t);
+  }
+}
+
+void TDataDirectory::RenameTable(const String& tableName, const String& newName, bool temporary) {
+  CheckWritable(tableName);
+  TDataTable* table = FindTable(tableName, temporary);
+  if (!table) {
+    TDataTable scratch(this);
+    scratch.TableName = tableName;
+    scratch.Temporary = temporary;
+    scratch.RenameFiles(FDirectory, newName, false);
+    return;
+  }
+  std::unique_ptr<TDataTable> owned = DetachClosedTable(table);
+  owned->RenameFiles(FDirectory, newName, false);
+  // The object stays with the directory under its new name only while open; closed now, it goes.
+}
+
+void TDataDirectory::DeleteTable(const String& tableName, bool temporary) {
+  CheckWritable(tableName);
+  TDataTable* table = FindTable(tableName, temporary);
+  if (!table) {
+    TDataTable scratch(this);
+    scratch.TableName = tableName;
+    scratch.Temporary = temporary;
+    scratch.DeleteFiles();
+    return;
+  }
+  std::unique_ptr<TDataTable> owned = DetachClosedTable(table);
+  owned->DeleteFiles();
+}

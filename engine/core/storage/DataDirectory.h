@@ -1,0 +1,132 @@
+#pragma once
+// One open database of a session: a directory, the in-memory database "Memory", or a
+// database of a remote server; its lock file, open tables, cursors, statements and
+// transaction state.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/sys/SafeObject.h"
+#include "platform/rtl/Types.h"
+
+class TDataSession;
+class TDataTable;
+class TDataDirectoryLocks;
+class TStrings;
+struct TTableCreateParams;
+
+inline constexpr size_t MaxDatabaseNameLength = 60;
+
+using TDirectoryProgressEvent = std::function<void(const String& text, Word percent)>;
+using TDirectoryMessageEvent = std::function<void(const String& text)>;
+// Frees a registered cursor or statement; their destructors unregister them.
+using TDirectoryMemberDisposer = std::function<void(TObject* member)>;
+// Points a registered cursor's or statement's set callbacks at a server connection thread.
+using TDirectoryMemberRepointer = std::function<void(TObject* member, TObject* connectionThread)>;
+
+class TDataDirectory : public TSafeObject {
+ public:
+  TDataDirectory(TDataSession* session, const String& directory, const String& databaseName);
+  ~TDataDirectory() override;
+
+  TDataSession* GetSession() const { return FSession; }
+  const String& GetDatabaseName() const { return FDatabaseName; }
+  const String& GetDirectory() const { return FDirectory; }
+  String GetDisplayName() const;
+  bool IsMemory() const;
+  bool IsRemote() const;
+  void CheckWritable(const String& tableName) const;
+  Int64 GetServerVersion() const;
+  Integer GetProgressStep() const;
+
+  Cardinal RemoteHandle = 0;
+  // The database component the engine hooks made to hand this database to event handlers.
+  std::unique_ptr<TObject> TriggerDatabaseComponent;
+  bool ReadOnly = false;
+  bool KeepTablesOpen = false;
+  Word UseCount = 0;
+
+  TDataDirectoryLocks* GetLocks() const { return FLocks.get(); }
+
+  // --- members ---------------------------------------------------------------------------
+  void AddCursor(TObject* cursor);
+  void RemoveCursor(TObject* cursor);
+  void AddStatement(TObject* statement);
+  void RemoveStatement(TObject* statement);
+  const std::vector<TObject*>& GetCursors() const { return FCursors; }
+  const std::vector<TObject*>& GetStatements() const { return FStatements; }
+  // How the destructor frees what is still registered (the cursor and SQL layers set them).
+  static TDirectoryMemberDisposer CursorDisposer;
+  static TDirectoryMemberDisposer StatementDisposer;
+  // Server side, after a reconnection: every registered cursor and statement calls back on the
+  // new connection thread. The directory's own handlers reach it through the session.
+  void SetHandlerOwner(TObject* connectionThread);
+  static TDirectoryMemberRepointer CursorCallbackThreadSetter;
+  static TDirectoryMemberRepointer StatementCallbackThreadSetter;
+
+  // --- tables ------------------------------------------------------------------------------
+  void GetTableNames(TStrings& list);
+  bool TableExists(const String& name, bool openOnly, bool temporary);
+  String MakeTempTableName();
+  // The listed table of that name, or nullptr.
+  TDataTable* FindTable(const String& tableName, bool temporary = false) const;
+  // An uncounted opener adds no user and skips the exclusive-use checks of a table that
+  // is already open here; openers whose two layout flags (result cursor, source cursor)
+  // are equal share the table's layout.
+  TDataTable* OpenTable(const String& tableName, const String& displayName, bool exclusive, bool temporary,
+                        bool verify = false, bool resultCursor = false, bool sourceCursor = false,
+                        bool uncounted = false);
+  TDataTable* CreateTable(const String& tableName, const String& displayName, bool exclusive, bool temporary,
+                          const TTableCreateParams& params);
+  void CloseTable(TDataTable* table);
+  // final: a temporary exclusive table drops its cached changes instead of writing them.
+  void CloseTable(TDataTable* table, bool final, bool uncounted, bool sourceCursor, bool resultCursor);
+  void CloseTable(const String& tableName, bool temporary = false);
+  void RenameTable(const String& tableName, const String& newName, bool temporary = false);
+  void DeleteTable(const String& tableName, bool temporary = false);
+  Integer GetTableCount() const { return Integer(FTables.size()); }
+  TDataTable* GetTable(Integer index) const { return FTables[index].get(); }
+
+  // --- transactions ---------------------------------------------------------------------------
+  // An empty list is a transaction over every table.
+  void StartTransaction(bool noRequest, const std::vector<String>* tables = nullptr);
+  void CommitTransaction(bool forceFlush, bool endTransaction, bool noRequest);
+  void RollbackTransaction(bool noRequest);
+  void CommitPendingTransaction();
+  bool InTransaction() const { return FInTransaction; }
+  bool IsRestrictedTransaction() const { return FRestrictedTransaction; }
+  const std::vector<TDataTable*>& GetTransactionTables() const { return FTransactionTables; }
+
+  // --- remote plumbing ----------------------------------------------------------------------------
+  // Sends the finished request; progress (4) and log (5) callbacks are served while waiting.
+  void SendAndReceive();
+  void SetProgressHandler(TDirectoryProgressEvent h) { FOnProgress = std::move(h); }
+  void SetMessageHandler(TDirectoryMessageEvent h) { FOnMessage = std::move(h); }
+  void DoProgress(const String& text, Word percent);
+  void DoMessage(const String& text);
+
+ private:
+  bool Find(const String& tableName, bool temporary, size_t& index) const;
+  void InsertTable(std::unique_ptr<TDataTable> table);
+  std::unique_ptr<TDataTable> DetachTable(TDataTable* table);
+  // Takes an unused table out of the directory, closed; raises 11013 while it is in use.
+  std::unique_ptr<TDataTable> DetachClosedTable(TDataTable* table);
+  void CloseUnusedTables();
+  void CloseAndFree(TDataTable* table);
+  [[noreturn]] void Fail(Word code, const String& tableName) const;
+  void BeginRemote(Word code);
+  void FinishRemote();
+
+  TDataSession* FSession;
+  String FDatabaseName;
+  String FDirectory;
+  std::unique_ptr<TDataDirectoryLocks> FLocks;
+  std::vector<std::unique_ptr<TDataTable>> FTables;  // sorted by name
+  std::vector<TDataTable*> FTransactionTables;
+  std::vector<TObject*> FCursors;
+  std::vector<TObject*> FStatements;
+  bool FInTransaction = false;
+  bool FRestrictedTransaction = false;
+  TDirectoryProgressEvent FOnProgress;
+  TDirectoryMessageEvent FOnMessage;
+};

@@ -1,0 +1,277 @@
+#pragma once
+// The storage of one open table inside one database directory object: its data, index
+// and BLOB files with their caches, its password, and its record, table and semaphore
+// locks. Shared by the cursors that open the table through the same directory object.
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "engine/core/storage/BlobFile.h"
+#include "engine/core/file/BufferedFile.h"
+#include "engine/core/storage/DataFile.h"
+#include "engine/core/storage/DataFileFormat.h"
+#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/storage/IndexFile.h"
+#include "engine/core/storage/IndexFileFormat.h"
+#include "engine/core/storage/RecordsBitmap.h"
+#include "engine/core/net/Session.h"
+#include "platform/rtl/Types.h"
+
+class TDataDirectory;
+class TDataTableLocks;
+class TRemotePacket;
+
+// What a new table is made of.
+struct TTableCreateParams {
+  Cardinal LocaleId = 0;
+  Word UserMajorVersion = 0;
+  Word UserMinorVersion = 0;
+  // The primary index first, then the secondary ones; slot 31 (the text index) may follow
+  // as entry 31. Empty: the default primary index on the record identifier; without
+  // entry 31 the text-index slot gets its default descriptor.
+  std::vector<TIndexDesc> Indexes;
+  Integer SecondaryCount = 0;
+  // Stored sizes and offsets as table creation lays them out; fields that have none
+  // yet are laid out in list order.
+  std::vector<TFieldDesc> Fields;
+  // -1 is stored as 0.
+  Integer FirstAutoInc = 0;
+  Integer BlobBlockSize = 512;
+  Integer IndexPageSize = 1024;
+  String Description;
+  String Password;
+  bool Encrypted = false;
+};
+
+class TDataTable : public TBufferedTable {
+ public:
+  explicit TDataTable(TDataDirectory* directory);
+  ~TDataTable() override;
+  TDataTable(const TDataTable&) = delete;
+  TDataTable& operator=(const TDataTable&) = delete;
+
+  // --- context (the buffered files ask these) -------------------------------------------
+  TDataSession* GetSession() const override;
+  bool GetExclusive() const override { return Exclusive; }
+  bool InTransaction() const override { return FInTransaction; }
+  bool GetEncrypted() const override;
+  TCryptoContext* GetCipher() override;
+  // The display name when set, else the table name.
+  String GetTableName() const override;
+  String GetDatabaseName() const override;
+  bool GetWritten() const override { return Written; }
+  void SetWritten() override { Written = true; }
+
+  bool IsRemote() const;
+  TDataDirectory* GetDirectory() const { return FDirectory; }
+  Integer ReadReplyItem(void* buffer, size_t capacity);
+
+  // Set by the directory before the first open (TableName is the key it lists it under).
+  String DisplayName;
+  bool ReadOnly = false;
+  bool ReadOnlyFiles = false;
+  bool Temporary = false;
+  // The repair open: the data file's layout is left to RepairHeaders instead of being
+  // checked at open, so a table whose descriptors are broken can still be repaired.
+  // Nothing may read records before the repair has fixed the layout.
+  bool RepairOpen = false;
+
+  // --- users -------------------------------------------------------------------------------
+  void AddUser() { ++FUseCount; }
+  void ReleaseUser() {
+    if (FUseCount > 0) --FUseCount;
+  }
+  SmallInt GetUseCount() const { return FUseCount; }
+  void AddLayoutUser() { ++FLayoutUseCount; }
+  void ReleaseLayoutUser() {
+    if (FLayoutUseCount > 0) --FLayoutUseCount;
+  }
+  SmallInt GetLayoutUseCount() const { return FLayoutUseCount; }
+
+  // --- life cycle -----------------------------------------------------------------------------
+  void SetFileNames(bool withTemporary);
+  void Open(bool noUser, bool verify);
+  void Close(bool discardTemporary, bool noUser);
+  bool IsOpen() const { return FOpen; }
+  bool GetIndexRecreated() const { return FIndexRecreated; }
+  void CreateFiles(const TTableCreateParams& params);
+  void DeleteFiles();
+  void RenameFiles(const String& targetDirectory, const String& newName, bool toBackup);
+  void BackupIndexFile(const String& directory);
+  void RestoreIndexFile(const String& directory, bool keepCurrent, bool deleteBackup);
+  void EmptyFiles();
+  void Empty();
+  void EmptyIndexes();
+
+  // --- buffers and headers ---------------------------------------------------------------------
+  void FlushBuffers(bool trim, bool dataHeader, bool indexHeader, bool blobHeader, bool flushOS);
+  void TouchHeaders(bool data, bool index, bool blob);
+  void DiscardBuffers(bool trim, bool reloadHeaders, bool reloadIndexDescs);
+  void FlushOSBuffers();
+  void ReloadHeaders();
+  void VerifyHeaders();
+  // Each file's header verification or repair; 1 for a good header. A table without
+  // BLOB fields reports its BLOB header as good. The fixes stay in memory until a flush.
+  void RepairHeaders(TBufferCursor* cursor, bool verifyOnly, Byte& dataResult, Byte& indexResult,
+                     Byte& blobResult);
+  bool GetRecord(TBufferCursor* cursor, Integer number, bool readAhead, Byte direction, TBuffer*& buffer);
+  bool GetIndexPage(TBufferCursor* cursor, Byte indexNumber, Integer pageNumber, TBuffer*& buffer);
+  bool GetBlobBlock(TBufferCursor* cursor, Integer number, bool readAhead, Byte direction, TBuffer*& buffer);
+  void ReleaseRecord(TBuffer* buffer);
+  void ReleaseIndexPage(TBuffer* buffer);
+  void ReleaseBlobBlock(TBuffer* buffer);
+  // Free-standing buffers of the data and index files, cleared; not in any cache.
+  std::unique_ptr<TRecord> CreateRecordBuffer();
+  void FreeRecordBuffer(std::unique_ptr<TRecord>& buffer) { buffer.reset(); }
+  std::unique_ptr<TPage> CreatePage(Byte kind);
+  void FreePage(std::unique_ptr<TPage>& page) { page.reset(); }
+
+  // --- password ------------------------------------------------------------------------------------
+  void CheckPassword(const Byte* storedValue);
+  void GetPasswordDigest(const String& password, Byte* value);
+  String GetPassword() const { return FPassword.Password; }
+  void EncryptBuffer(Byte* buffer, Integer length);
+  void DecryptBuffer(Byte* buffer, Integer length);
+  // The stored password value is the enciphered digest when encrypted, else zeros.
+  void SetHeaderInfo(Cardinal localeId, Word userMajorVersion, Integer lastAutoInc, Integer blobBlockSize,
+                     Integer indexPageSize, const String& description, const String& password, bool encrypted,
+                     Word userMinorVersion);
+
+  // --- remote layout ----------------------------------------------------------------------------------
+  void LoadRemoteLayout();
+  void LoadRemoteCounters();
+  // The same four values from a cursor's read-ahead block, read at its current item.
+  void LoadRemoteCountersFromBlock(TRemotePacket& block);
+
+  // --- header accessors ---------------------------------------------------------------------------------
+  Integer GetRecordCount() const;
+  void SetRecordCount(Integer value);
+  void IncRecordCount();
+  void DecRecordCount();
+  Integer GetFieldCount() const;
+  Integer GetBlobFieldCount() const;
+  Integer GetRecordSize() const;
+  Integer GetBlobBlockSize() const;
+  Integer GetIndexPageSize() const;
+  Cardinal GetLocaleId() const;
+  Word GetUserMajorVersion() const;
+  Word GetUserMinorVersion() const;
+  Byte GetTableVersion() const;
+  String GetDescription() const;
+  TDateTime GetLastUpdated() const;
+  Integer GetNextRecordID() const;
+  void SetNextRecordID(Integer value);
+  // The next identifier, wrapping from 2,147,483,647 to 1; skipping identifiers still in
+  // use is the caller's.
+  Integer AllocRecordID();
+  Integer GetLastAutoIncValue() const;
+  void SetLastAutoIncValue(Integer value);
+  Integer AllocBlobID();
+  Integer GetFreeRecordHead() const;
+  void SetFreeRecordHead(Integer value);
+  Integer GetDataChangeCount() const;
+  Integer GetIndexChangeCount() const;
+  Integer GetBlobChangeCount() const;
+  Integer GetPhysicalRecordCount() const;
+  Integer GetIndexPageCount() const;
+  Integer GetBlobBlockCount() const;
+  Int64 GetDataFileSize() const;
+  Int64 GetIndexFileSize() const;
+  Int64 GetBlobFileSize() const;
+  const Byte* GetDataHeader() const;
+  const Byte* GetIndexHeader() const;
+  const Byte* GetBlobHeader() const;
+
+  // --- descriptor accessors -----------------------------------------------------------------------
+  // -1 and -2 give the RecordID and RecordHash descriptors; nullptr outside the fields.
+  TFieldDesc* GetFieldDesc(Integer number);
+  // Name, description, default and constraint texts of the field at that position.
+  void SetFieldDesc(Integer number, const TFieldDesc& desc);
+  TFieldDesc* FindFieldDesc(Integer fieldNumber);
+  TFieldDesc* FindFieldDescByName(const String& name);
+  // -1, -2, the 1-based position, or 0.
+  Integer GetFieldNumber(const String& name);
+  Integer GetIndexCount() const;
+  void SetIndexCount(Integer count);
+  bool IsDefaultPrimaryIndex() const;
+  const TIndexDesc& GetIndexDesc(Integer slot) const;
+  void SetIndexDesc(Integer slot, const TIndexDesc& desc);
+  void SetIndexDescTexts(Integer slot, const TIndexDesc& desc);
+  void DefinePrimaryIndex(const TIndexDesc& desc);
+  void AddIndexDesc(const TIndexDesc& desc);
+  // With remove, drops secondary slot 1 to 30; else empties the index.
+  void RemoveIndexDesc(Integer slot, bool remove);
+  bool IndexExists(const String& name) const;
+  Integer GetIndexRootPage(Integer slot) const;
+  void SetIndexRootPage(Integer slot, Integer page);
+  Integer GetTextIndexPage(Integer slot) const;
+  void SetTextIndexPage(Integer slot, Integer page);
+  // The chain heads fall back to the next page or block when the chain is empty.
+  Integer GetFreePageHead() const;
+  void SetFreePageHead(Integer page);
+  Integer GetFreeBlockHead() const;
+  void SetFreeBlockHead(Integer block);
+
+  TDataFile* GetDataFile() const { return FDataFile.get(); }
+  TIndexFile* GetIndexFile() const { return FIndexFile.get(); }
+  TBlobFile* GetBlobFile() const { return FBlobFile.get(); }
+  TDataTableLocks* GetLockEntry() const { return FLockEntry; }
+  // 0 without a lock entry.
+  Integer GetLockSlot() const;
+
+  // --- locks of the open table (TableLocks.cpp) -------------------------------------------------------
+  bool LockRecord(Integer n);
+  void UnlockRecord(Integer n);
+  bool IsRecordLocked(Integer n) const;
+  bool IsRecordUnlockPending(Integer n) const;
+  bool LockTable();
+  void UnlockTable();
+  bool LockSemaphore(Integer n);
+  // False for a semaphore this table does not hold.
+  bool UnlockSemaphore(Integer n);
+  void UnlockAllRecords(bool transactionEnd);
+  void UnlockAllSemaphores();
+  bool GetTableLocked() const { return FTableLocked; }
+  bool GetTableUnlockPending() const { return FTableUnlockPending; }
+  bool BeginRead();
+  void EndRead();
+  bool BeginWrite();
+  void EndWrite();
+  bool ReloadIfChanged();
+  void StartTransaction();
+  void CommitTransaction(bool flushOS, bool end);
+  void RollbackTransaction();
+
+  // Byte offsets of the data file's lock ranges.
+  Int64 RecordLockOffset(Integer n) const;
+  Int64 TableLockOffset() const;
+  Int64 TableLockLength() const;
+  Int64 SemaphoreOffset(Integer n) const;
+
+ private:
+  bool HasBlobFile() const;
+  std::array<TBufferedFile*, 3> AllFiles() const { return {FDataFile.get(), FIndexFile.get(), FBlobFile.get()}; }
+  [[noreturn]] void Fail(Word code) const;
+  bool TryDataLock(bool lock, Int64 offset, Int64 length);
+  bool RestrictedTransaction() const;
+  void UnlockRecordByte(Integer n);
+  void InitIndexFile(const TTableCreateParams& params);
+  void RecreateIndexFile();
+
+  TDataDirectory* FDirectory;
+  SmallInt FUseCount = 0;
+  SmallInt FLayoutUseCount = 0;
+  bool FOpen = false;
+  TDataTableLocks* FLockEntry = nullptr;
+  TRecordsBitmap FLockedRecords;
+  TRecordsBitmap FUnlockedInTransaction;
+  bool FTableLocked = false;
+  bool FTableUnlockPending = false;
+  TRecordsBitmap FLockedSemaphores;
+  std::unique_ptr<TDataFile> FDataFile;
+  std::unique_ptr<TIndexFile> FIndexFile;
+  std::unique_ptr<TBlobFile> FBlobFile;
+  bool FIndexRecreated = false;
+  bool FInTransaction = false;
+  TDataPassword FPassword;
+};

@@ -1,0 +1,245 @@
+// The members of TPage: an index page in the cache, decoded for the tree code.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/file/BufferedFile.h"
+#include "engine/core/storage/IndexFile.h"
+#include "engine/core/storage/IndexPageFormat.h"
+#include "platform/rtl/ByteIO.h"
+
+namespace {
+
+TIndexGeometry GeometryOfPage(const TPage& page) {
+  return TIndexGeometry{page.GetKeyLength(), page.GetUnique(), page.GetNoKeyStats(), page.GetCompression()};
+}
+
+}  // namespace
+
+TPage::TPage(TBufferedFile* owner) : TBuffer(owner) { SetSize(0); }
+
+void TPage::Assign(const TBuffer& source) {
+  TBuffer::Assign(source);
+  if (const auto* page = dynamic_cast<const TPage*>(&source)) {
+    FPageType = page->FPageType;
+    FKeyCount = page->FKeyCount;
+    FPriorPage = page->FPriorPage;
+    FNextPage = page->FNextPage;
+    FUsedBytes = page->FUsedBytes;
+    FIndexNumber = page->FIndexNumber;
+    FKeyLength = page->FKeyLength;
+    FUnique = page->FUnique;
+    FNoKeyStats = page->FNoKeyStats;
+    FCompression = page->FCompression;
+  }
+}
+
+void TPage::Clear(Byte kind) {
+  TBuffer::Clear(kind);
+  FPageType = 0;
+  FKeyCount = 0;
+  FPriorPage = 0;
+  FNextPage = 0;
+  FUsedBytes = 0;
+  FIndexNumber = kind;
+  TIndexGeometry g;
+  if (kind < IndexSlotCount) {
+    if (const auto* file = dynamic_cast<const TIndexFile*>(FOwner)) g = file->GetIndexGeometry(kind);
+  }
+  FKeyLength = g.KeyLength;
+  FUnique = g.Unique;
+  FNoKeyStats = g.NoKeyStatistics;
+  FCompression = g.Compression;
+  SetSize(0);
+}
+
+void TPage::LoadFromDisk(Byte* image, Integer size) {
+  DecipherImage(image, size);
+  if (size < PAGEH_ENTRIES) FOwner->RaiseCorruptError();
+  const Integer dataSize = size - PAGEH_ENTRIES;
+  const Byte kind = image[PAGEH_KIND];
+  const Word count = LoadU16(image + PAGEH_COUNT);
+  const TIndexGeometry g = GeometryOfPage(*this);
+  FPageType = kind;
+  FPriorPage = LoadI32(image + PAGEH_PRIOR);
+  FNextPage = LoadI32(image + PAGEH_NEXT);
+  FUsedBytes = 0;
+  FModified = false;
+  if (kind == PAGE_TEXTPARAMS) {
+    FKeyCount = count;
+    SetSize(dataSize);
+    std::memcpy(FData.data(), image + PAGEH_ENTRIES, size_t(dataSize));
+    return;
+  }
+  FKeyCount = 0;
+  SetSize(0);
+  if (count == 0) return;
+  // Bound the count by what the page can hold before making room for it.
+  if (kind > PAGE_ROOTLEAF || g.KeyLength == 0 || g.KeyLength > MaxIndexKeyBufferLength ||
+      Integer(count) > dataSize / MinEncodedEntrySize(kind, g))
+    FOwner->RaiseCorruptError();
+  SetSize(Integer(count) * PageEntryStride(g));
+  Integer used = 0;
+  if (!DecodePageEntries(kind, g, count, image + PAGEH_ENTRIES, dataSize, FData.data(), used)) {
+    SetSize(0);
+    FOwner->RaiseCorruptError();
+  }
+  FKeyCount = count;
+  FUsedBytes = static_cast<Word>(used);
+}
+
+void TPage::SaveToDisk(Byte* image, Integer size) {
+  if (size < PAGEH_ENTRIES) FOwner->RaiseCorruptError();
+  std::memset(image, 0, size_t(size));
+  const Integer dataSize = size - PAGEH_ENTRIES;
+  const TIndexGeometry g = GeometryOfPage(*this);
+  image[PAGEH_KIND] = FPageType;
+  StoreU16(image + PAGEH_COUNT, FKeyCount);
+  StoreI32(image + PAGEH_PRIOR, FPriorPage);
+  StoreI32(image + PAGEH_NEXT, FNextPage);
+  if (FPageType == PAGE_TEXTPARAMS) {
+    std::memcpy(image + PAGEH_ENTRIES, FData.data(), size_t(std::min(FSize, dataSize)));
+  } else if (FKeyCount > 0) {
+    // a page that overflows its disk size should have been split by the tree code
+    const Integer used = EncodePageEntries(FPageType, g, FKeyCount, FData.data(), image + PAGEH_ENTRIES, dataSize);
+    if (used < 0) FOwner->RaiseCorruptError();
+    if (IsCompressedLeaf(FPageType, g)) StoreU16(image + PAGEH_USED, Word(used));
+  }
+  EncipherImage(image, size);
+  FModified = false;
+}
+
+void TPage::SetPageType(Byte value) {
+  if (FPageType == value) return;
+  FPageType = value;
+  FModified = true;
+}
+
+void TPage::SetKeyCount(Word value) {
+  SetSize(Integer(value) * PageEntryStride(GeometryOfPage(*this)));
+  if (FKeyCount == value) return;
+  FKeyCount = value;
+  FModified = true;
+}
+
+void TPage::SetPriorPage(Integer value) {
+  if (FPriorPage == value) return;
+  FPriorPage = value;
+  FModified = true;
+}
+
+void TPage::SetNextPage(Integer value) {
+  if (FNextPage == value) return;
+  FNextPage = value;
+  FModified = true;
+}
+
+void TPage::SetFullPageSize() { SetSize(FOwner->GetBufferDataSize()); }
+
+Byte* TPage::GetEntryKey(Integer n) {
+  const size_t stride = size_t(PageEntryStride(GeometryOfPage(*this)));
+  ZDB_ASSERT(n >= 1 && size_t(n) * stride <= FData.size());  // an entry beyond the page
+  return FData.data() + size_t(n - 1) * stride;
+}
+
+const Byte* TPage::GetEntryKey(Integer n) const {
+  const size_t stride = size_t(PageEntryStride(GeometryOfPage(*this)));
+  ZDB_ASSERT(n >= 1 && size_t(n) * stride <= FData.size());  // an entry beyond the page
+  return FData.data() + size_t(n - 1) * stride;
+}
+
+void TPage::SetEntryKey(Integer n, const Byte* key) {
+  std::memcpy(GetEntryKey(n), key, FKeyLength);
+  FModified = true;
+}
+
+Integer TPage::GetEntryPointer(Integer n) const {
+  if (FKeyCount == 0 || n < 1 || n > FKeyCount) return 0;
+  return LoadI32(GetEntryKey(n) + FKeyLength);
+}
+
+void TPage::SetEntryPointer(Integer n, Integer value) {
+  StoreI32(GetEntryKey(n) + FKeyLength, value);
+  FModified = true;
+}
+
+void TPage::InsertEntry(const Byte* key, Integer& position) {
+  const Integer stride = PageEntryStride(GeometryOfPage(*this));
+  const Integer at = std::clamp<Integer>(position, 0, FKeyCount);
+  const Integer later = FKeyCount - at;
+  SetKeyCount(Word(FKeyCount + 1));
+  Byte* entry = FData.data() + size_t(at) * stride;
+  if (later > 0) std::memmove(entry + stride, entry, size_t(later) * stride);
+  std::memset(entry, 0, size_t(stride));
+  std::memcpy(entry, key, FKeyLength);
+  FModified = true;
+  position = at + 1;
+}
+
+void TPage::DeleteEntry(Integer& position) {
+  if (position < 1 || position > FKeyCount) return;
+  const Integer stride = PageEntryStride(GeometryOfPage(*this));
+  Byte* entry = FData.data() + size_t(position - 1) * stride;
+  const Integer later = FKeyCount - position;
+  if (later > 0) std::memmove(entry, entry + stride, size_t(later) * stride);
+  SetKeyCount(Word(FKeyCount - 1));
+  FModified = true;
+  if (position > FKeyCount) position = FKeyCount;
+}
+
+Integer TPage::GetEntryCount(Integer n) const {
+  if (FKeyCount == 0) return 0;
+  if (!IsInnerPageKind(FPageType)) return 1;
+  return LoadI32(GetEntryKey(n) + FKeyLength + 4);
+}
+
+void TPage::SetEntryCount(Integer n, Integer value) {
+  if (!IsInnerPageKind(FPageType) || FNoKeyStats) return;
+  Byte* count = GetEntryKey(n) + FKeyLength + 4;
+  if (LoadI32(count) == value) return;
+  StoreI32(count, value);
+  FModified = true;
+}
+
+void TPage::IncEntryCount(Integer n) {
+  if (IsInnerPageKind(FPageType) && !FNoKeyStats) SetEntryCount(n, GetEntryCount(n) + 1);
+}
+
+void TPage::DecEntryCount(Integer n) {
+  if (IsInnerPageKind(FPageType) && !FNoKeyStats) SetEntryCount(n, GetEntryCount(n) - 1);
+}
+
+Integer TPage::GetTotalCount() const {
+  if (!IsInnerPageKind(FPageType)) return FKeyCount;
+  Integer total = 0;
+  for (Integer n = 1; n <= FKeyCount; ++n) total += GetEntryCount(n);
+  return total;
+}
+
+Integer TPage::GetCountBefore(Integer n) const {
+  if (!IsInnerPageKind(FPageType)) return std::max<Integer>(n - 1, 0);
+  Integer total = 0;
+  for (Integer i = 1; i < n && i <= FKeyCount; ++i) total += GetEntryCount(i);
+  return total;
+}
+
+Integer TPage::GetMaxEntries() const {
+  const Integer dataSize = FOwner->GetBufferDataSize();
+  const Integer per = IsInnerPageKind(FPageType) && !FNoKeyStats ? FKeyLength + 8 : FKeyLength + 4;
+  return per > 0 ? dataSize / per : 0;
+}
+
+bool TPage::IsFull() const {
+  if (IsCompressedLeaf(FPageType, GeometryOfPage(*this))) return FUsedBytes > FOwner->GetBufferDataSize();
+  return FKeyCount > GetMaxEntries();
+}
+
+void TPage::UpdateCompression(Integer position, bool inserted) {
+  const Integer used =
+      UpdateEntryCompression(FPageType, GeometryOfPage(*this), FData.data(), FKeyCount, position, inserted, FUsedBytes);
+  if (used != FUsedBytes) FModified = true;
+  FUsedBytes = static_cast<Word>(std::max<Integer>(used, 0));
+}
+
+void TPage::RecalcUsedBytes() {
+  FUsedBytes = static_cast<Word>(RecalcEntryCompression(FPageType, GeometryOfPage(*this), FData.data(), FKeyCount));
+}

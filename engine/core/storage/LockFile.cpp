@@ -1,0 +1,438 @@
+#include "engine/core/storage/LockFile.h"
+
+#include <algorithm>
+
+#include "engine/core/DataEngine.h"
+#include "engine/core/codec/EngineRandom.h"
+#include "engine/core/file/FileRegistry.h"
+#include "engine/core/text/PathRoutines.h"
+#include "engine/core/text/TextRoutines.h"
+#include "platform/os/OsFile.h"
+#include "platform/rtl/ByteIO.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Strings.h"
+#include "platform/rtl/Sync.h"
+
+namespace detail {
+namespace {
+
+constexpr size_t MaxListNames = 4096;
+constexpr Integer OpenAttempts = 11;
+constexpr Cardinal OpenAttemptWait = 100;
+
+// Holds an engine file's shared object for one seek-and-transfer sequence.
+class TFileHold {
+ public:
+  explicit TFileHold(TEngineFile& file) : FFile(file) { FFile.Lock(); }
+  ~TFileHold() { FFile.Unlock(); }
+  TFileHold(const TFileHold&) = delete;
+  TFileHold& operator=(const TFileHold&) = delete;
+
+ private:
+  TEngineFile& FFile;
+};
+
+}  // namespace
+}  // namespace detail
+
+// --- the stored list ------------------------------------------------------------------------
+
+bool ParseLockFileList(const Byte* data, size_t size, Cardinal& counter, std::vector<String>& names) {
+  names.clear();
+  counter = 0;
+  if (size < 8) return true;
+  counter = LoadU32(data);
+  const Cardinal length = LoadU32(data + 4);
+  if (length < 4 || size_t(length) + 4 > size) return false;
+  size_t pos = 8;
+  const size_t end = size_t(length) + 4;
+  while (pos < end) {
+    const size_t n = data[pos];
+    if (n == 0 || pos + 1 + n > end || names.size() >= detail::MaxListNames) return false;
+    names.emplace_back(reinterpret_cast<const char*>(data + pos + 1), n);
+    pos += 1 + n;
+  }
+  return true;
+}
+
+std::vector<Byte> BuildLockFileList(Cardinal counter, const std::vector<String>& names) {
+  std::vector<Byte> out(8);
+  Cardinal length = 4;
+  for (const String& name : names) {
+    const size_t n = std::min<size_t>(name.size(), 255);
+    out.push_back(Byte(n));
+    out.insert(out.end(), name.begin(), name.begin() + n);
+    length += Cardinal(1 + n);
+  }
+  StoreU32(out.data(), counter);
+  StoreU32(out.data() + 4, length);
+  return out;
+}
+
+// --- table entries --------------------------------------------------------------------------------
+
+Int64 TDataTableLocks::ReadRegionBase() const {
+  const TDataEngine* e = Owner->GetEngine();
+  return e->TableReadRegionBase - Int64(Slot) * e->TableReadRegionSize;
+}
+
+Int64 TDataTableLocks::WriteRegionOffset() const {
+  const TDataEngine* e = Owner->GetEngine();
+  return e->TableWriteRegionBase - Int64(Slot) * e->TableWriteRegionSize;
+}
+
+Int64 TDataTableLocks::TransByteOffset() const { return Owner->GetEngine()->DatabaseRegionBase - Slot; }
+
+void TDataTableLocks::Fail(Word code, bool withTable) const {
+  TEngineErrorContext context;
+  if (withTable) context.Table = TableName;
+  context.Database = Owner->GetDatabaseName();
+  Owner->GetEngine()->RaiseError(code, context);
+}
+
+bool TDataTableLocks::ReadLockTable() {
+  if (Held & (LockHeldRead | LockHeldWrite | LockHeldTrans)) return false;
+  const TDataEngine* e = Owner->GetEngine();
+  if (!Owner->LocksDisabled &&
+      !Owner->LockRandomSlot(ReadByte, e->TableReadLockRetryCount, e->TableReadLockWaitTime, ReadRegionBase()))
+    Fail(ZDB_READLOCK);
+  Held |= LockHeldRead;
+  return true;
+}
+
+void TDataTableLocks::ReadUnlockTable() {
+  if (!(Held & LockHeldRead)) return;
+  if (!Owner->LocksDisabled && !Owner->UnlockSlot(ReadByte, ReadRegionBase())) Fail(ZDB_READUNLOCK);
+  Held &= ~LockHeldRead;
+}
+
+bool TDataTableLocks::WriteLockTable(bool withTransByte) {
+  if (Held & LockHeldWrite) return false;
+  const TDataEngine* e = Owner->GetEngine();
+  const bool disabled = Owner->LocksDisabled;
+  bool took = false;
+  if (withTransByte && !(Held & LockHeldTrans)) {
+    if (!disabled &&
+        !Owner->LockRegion(e->TableWriteLockRetryCount, e->TableWriteLockWaitTime, 1, TransByteOffset()))
+      Fail(ZDB_WRITELOCK);
+    Held |= LockHeldTrans;
+    took = true;
+  }
+  if (!disabled && !Owner->LockRegion(e->TableWriteLockRetryCount, e->TableWriteLockWaitTime,
+                                      e->TableWriteRegionSize, WriteRegionOffset())) {
+    if (took) {
+      Owner->UnlockRegion(1, TransByteOffset());
+      Held &= ~LockHeldTrans;
+    }
+    Fail(ZDB_WRITELOCK);
+  }
+  Held |= LockHeldWrite;
+  return took;
+}
+
+void TDataTableLocks::WriteUnlockTable(bool withTransByte) {
+  if (!(Held & LockHeldWrite)) return;
+  const TDataEngine* e = Owner->GetEngine();
+  const bool disabled = Owner->LocksDisabled;
+  if (!disabled && !Owner->UnlockRegion(e->TableWriteRegionSize, WriteRegionOffset())) Fail(ZDB_WRITEUNLOCK);
+  Held &= ~LockHeldWrite;
+  if (withTransByte && (Held & LockHeldTrans)) {
+    if (!disabled && !Owner->UnlockRegion(1, TransByteOffset())) Fail(ZDB_WRITEUNLOCK);
+    Held &= ~LockHeldTrans;
+  }
+}
+
+bool TDataTableLocks::TransLockTable() {
+  if (Held & LockHeldTrans) return false;
+  const TDataEngine* e = Owner->GetEngine();
+  if (!Owner->LocksDisabled &&
+      !Owner->LockRegion(e->TableTransLockRetryCount, e->TableTransLockWaitTime, 1, TransByteOffset()))
+    Fail(ZDB_TRANSLOCK, false);
+  Held |= LockHeldTrans;
+  return true;
+}
+
+void TDataTableLocks::TransUnlockTable() {
+  if (!(Held & LockHeldTrans)) return;
+  if (!Owner->LocksDisabled && !Owner->UnlockRegion(1, TransByteOffset())) Fail(ZDB_TRANSUNLOCK, false);
+  Held &= ~LockHeldTrans;
+}
+
+// --- the database's lock file ---------------------------------------------------------------------
+
+TDataDirectoryLocks::TDataDirectoryLocks(TDataEngine* engine, const String& directory, bool inMemory)
+    : FEngine(engine ? engine : Engine()), FDirectory(directory) {
+  DataExtension = FEngine->TableDataExtension;
+  FLockFile.FileName = directory + FEngine->LockFileName;
+  FLockFile.InMemory = inMemory;
+}
+
+TDataDirectoryLocks::~TDataDirectoryLocks() { FLockFile.Close(); }
+
+String TDataDirectoryLocks::GetDatabaseName() const {
+  if (DisplayName) return DisplayName();
+  return RemoveTrailingPathDelimiter(FDirectory);
+}
+
+void TDataDirectoryLocks::Fail(Word code) const {
+  TEngineErrorContext context;
+  context.Database = GetDatabaseName();
+  FEngine->RaiseError(code, context);
+}
+
+// Made only when absent, so that two processes never truncate each other's list; the new
+// list is written under the database write lock, so a reader never sees half of it.
+void TDataDirectoryLocks::CreateLockFile() {
+  TStringList found;
+  FileRegistry().ListFiles(FLockFile.InMemory, FDirectory + "*" + DataExtension, found, false);
+  std::vector<String> names;
+  for (Integer i = 0; i < found.Count() && names.size() < detail::MaxListNames; ++i) {
+    const String name = found[i];
+    if (!name.empty() && name.size() <= 255) names.push_back(name);
+  }
+  const std::vector<Byte> bytes = BuildLockFileList(1, names);
+
+  if (FLockFile.InMemory) {
+    FLockFile.CreateFile();
+    FLockFile.Seek(0, 0);
+    FLockFile.Write(bytes.data(), Integer(bytes.size()));
+    FLockFile.Close();
+  } else {
+    OsFile file;
+    if (!file.Open(NormalizePathDelimiters(FLockFile.FileName), OsOpenMode::CreateNew, OsAccess::ReadWrite,
+                   OsShare::DenyNone))
+      return;  // made meanwhile by someone else, or not makeable: the open decides
+    bool locked = false;
+    for (Integer i = 0; i < 1000 && !locked; ++i) {
+      locked = file.Lock(uint64_t(FEngine->DatabaseRegionBase), uint64_t(FEngine->DatabaseRegionSize));
+      if (!locked) Sleep(3);
+    }
+    const bool written = file.WriteAt(0, bytes.data(), bytes.size()) == int64_t(bytes.size()) && file.Flush();
+    if (locked) file.Unlock(uint64_t(FEngine->DatabaseRegionBase), uint64_t(FEngine->DatabaseRegionSize));
+    file.Close();
+    if (!written) return;
+  }
+  Counter = 1;
+  Tables.clear();
+  for (size_t i = 0; i < names.size(); ++i)
+    Tables.push_back(std::make_unique<TDataTableLocks>(this, Integer(i + 1), names[i]));
+}
+
+void TDataDirectoryLocks::Open() {
+  LocksDisabled = false;
+  bool created = false;
+  try {
+    if (!FLockFile.Exists()) {
+      CreateLockFile();
+      created = Counter == 1;
+    }
+  } catch (const std::exception&) {
+    LocksDisabled = true;
+  }
+  if (!FLockFile.Exists()) {
+    LocksDisabled = true;
+    return;
+  }
+  for (Integer attempt = 0; attempt < detail::OpenAttempts; ++attempt) {
+    if (attempt > 0) Sleep(detail::OpenAttemptWait);
+    try {
+      FLockFile.Close();
+      FLockFile.ReadOnly = false;
+      FLockFile.Open();
+      LocksDisabled = FLockFile.ReadOnly;
+      if (created || LocksDisabled) return;
+      ReadLockDatabase();
+      try {
+        ReadTableList();
+      } catch (...) {
+        ReadUnlockDatabase();
+        throw;
+      }
+      ReadUnlockDatabase();
+      return;
+    } catch (const std::exception&) {
+      FLockFile.Close();
+    }
+  }
+  LocksDisabled = true;
+}
+
+void TDataDirectoryLocks::ReadTableList() {
+  if (LocksDisabled) return;
+  std::vector<String> names;
+  {
+    detail::TFileHold hold(FLockFile);
+    const Int64 size = FLockFile.GetSize();
+    if (size < 8) return;  // not written yet
+    Byte head[8] = {};
+    FLockFile.Seek(0, 0);
+    FLockFile.Read(head, 8);
+    const Cardinal counter = LoadU32(head);
+    if (counter == Counter) return;
+    const Cardinal length = LoadU32(head + 4);
+    const Int64 total = 4 + Int64(length);
+    if (length < 4 || total > size || total > 8 + Int64(detail::MaxListNames) * 256) {
+      TEngineErrorContext context;
+      context.Table = FEngine->LockFileName;
+      context.Database = GetDatabaseName();
+      FEngine->RaiseError(ZDB_HEADERCORRUPT, context);
+    }
+    std::vector<Byte> bytes(static_cast<size_t>(total));
+    FLockFile.Seek(0, 0);
+    FLockFile.Read(bytes.data(), Integer(bytes.size()));
+    Cardinal stored = 0;
+    if (!ParseLockFileList(bytes.data(), bytes.size(), stored, names)) {
+      TEngineErrorContext context;
+      context.Table = FEngine->LockFileName;
+      context.Database = GetDatabaseName();
+      FEngine->RaiseError(ZDB_HEADERCORRUPT, context);
+    }
+    Counter = stored;
+  }
+  for (size_t i = Tables.size(); i < names.size(); ++i) {
+    auto entry = std::make_unique<TDataTableLocks>(this, Integer(i + 1), names[i]);
+    if (FAllTransHeld) entry->Held |= LockHeldTrans;
+    if (FAllWriteHeld) entry->Held |= LockHeldWrite;
+    Tables.push_back(std::move(entry));
+  }
+}
+
+void TDataDirectoryLocks::WriteTableList() {
+  Counter = Counter >= 2147483647u ? 1 : Counter + 1;
+  std::vector<String> names;
+  for (const auto& t : Tables) names.push_back(t->TableName);
+  const std::vector<Byte> bytes = BuildLockFileList(Counter, names);
+  detail::TFileHold hold(FLockFile);
+  FLockFile.Seek(0, 0);
+  FLockFile.Write(bytes.data(), Integer(bytes.size()));
+  FLockFile.Flush();
+}
+
+TDataTableLocks* TDataDirectoryLocks::FindTableLocks(const String& tableName) const {
+  for (const auto& t : Tables)
+    if (AnsiSameText(t->TableName, tableName)) return t.get();
+  return nullptr;
+}
+
+TDataTableLocks* TDataDirectoryLocks::GetTableLocks(const String& tableName) {
+  const String name = tableName.substr(0, 255);
+  if (LocksDisabled) {
+    if (TDataTableLocks* found = FindTableLocks(name)) return found;
+    if (Tables.size() >= size_t(FEngine->TableSlotCount)) Fail(ZDB_DATABASEFULL);
+    Tables.push_back(std::make_unique<TDataTableLocks>(this, Integer(Tables.size() + 1), name));
+    return Tables.back().get();
+  }
+  WriteLockDatabase();
+  TDataTableLocks* result = nullptr;
+  try {
+    ReadTableList();
+    result = FindTableLocks(name);
+    if (!result) {
+      if (Tables.size() >= size_t(FEngine->TableSlotCount)) Fail(ZDB_DATABASEFULL);
+      auto entry = std::make_unique<TDataTableLocks>(this, Integer(Tables.size() + 1), name);
+      if (FAllTransHeld) entry->Held |= LockHeldTrans;
+      if (FAllWriteHeld) entry->Held |= LockHeldWrite;
+      Tables.push_back(std::move(entry));
+      try {
+        WriteTableList();
+      } catch (...) {
+        Tables.pop_back();
+        throw;
+      }
+      result = Tables.back().get();
+    }
+  } catch (...) {
+    try {
+      WriteUnlockDatabase();
+    } catch (...) {
+    }
+    throw;
+  }
+  WriteUnlockDatabase();
+  return result;
+}
+
+// --- attempts ---------------------------------------------------------------------------------------
+
+bool TDataDirectoryLocks::LockRandomSlot(Word& r, Cardinal retryCount, Cardinal waitMs, Int64 regionBase) {
+  Cardinal attempts = 0;
+  for (;;) {
+    r = Word(std::max<Integer>(1, Random(65535)));
+    if (FLockFile.TryLockRegion(true, regionBase + r - 1, 1)) return true;
+    if (++attempts > retryCount) return false;
+    Sleep(waitMs);
+  }
+}
+
+bool TDataDirectoryLocks::UnlockSlot(Word r, Int64 regionBase) {
+  return FLockFile.TryLockRegion(false, regionBase + r - 1, 1);
+}
+
+bool TDataDirectoryLocks::LockRegion(Cardinal retryCount, Cardinal waitMs, Int64 length, Int64 offset) {
+  Cardinal attempts = 0;
+  for (;;) {
+    if (FLockFile.TryLockRegion(true, offset, length)) return true;
+    if (++attempts > retryCount) return false;
+    Sleep(waitMs);
+  }
+}
+
+bool TDataDirectoryLocks::UnlockRegion(Int64 length, Int64 offset) {
+  return FLockFile.TryLockRegion(false, offset, length);
+}
+
+// --- database-wide locks ----------------------------------------------------------------------------
+
+void TDataDirectoryLocks::ReadLockDatabase() {
+  if (LocksDisabled) return;
+  if (!LockRandomSlot(DatabaseReadByte, 32768, 3, FEngine->DatabaseRegionBase)) Fail(ZDB_LOCKREADLOCK);
+}
+
+void TDataDirectoryLocks::ReadUnlockDatabase() {
+  if (LocksDisabled) return;
+  if (!UnlockSlot(DatabaseReadByte, FEngine->DatabaseRegionBase)) Fail(ZDB_LOCKREADUNLOCK);
+}
+
+void TDataDirectoryLocks::WriteLockDatabase() {
+  if (LocksDisabled) return;
+  if (!LockRegion(32768, 3, FEngine->DatabaseRegionSize, FEngine->DatabaseRegionBase)) Fail(ZDB_LOCKWRITELOCK);
+}
+
+void TDataDirectoryLocks::WriteUnlockDatabase() {
+  if (LocksDisabled) return;
+  if (!UnlockRegion(FEngine->DatabaseRegionSize, FEngine->DatabaseRegionBase)) Fail(ZDB_LOCKWRITEUNLOCK);
+}
+
+void TDataDirectoryLocks::TransLockAll() {
+  if (!LocksDisabled &&
+      !LockRegion(FEngine->TableTransLockRetryCount, FEngine->TableTransLockWaitTime, FEngine->TableSlotCount,
+                  FEngine->DatabaseRegionBase - FEngine->TableSlotCount))
+    Fail(ZDB_TRANSLOCK);
+  FAllTransHeld = true;
+  for (const auto& t : Tables) t->Held |= LockHeldTrans;
+}
+
+void TDataDirectoryLocks::TransUnlockAll() {
+  if (!LocksDisabled &&
+      !UnlockRegion(FEngine->TableSlotCount, FEngine->DatabaseRegionBase - FEngine->TableSlotCount))
+    Fail(ZDB_TRANSUNLOCK);
+  FAllTransHeld = false;
+  for (const auto& t : Tables) t->Held &= ~LockHeldTrans;
+}
+
+void TDataDirectoryLocks::WriteLockAllTables() {
+  if (!LocksDisabled &&
+      !LockRegion(FEngine->TableWriteLockRetryCount, FEngine->TableWriteLockWaitTime, FEngine->AllTablesRegionSize,
+                  FEngine->TableWriteRegionBase - FEngine->AllTablesRegionSize))
+    Fail(ZDB_TRANSLOCK);
+  FAllWriteHeld = true;
+  for (const auto& t : Tables) t->Held |= LockHeldWrite;
+}
+
+void TDataDirectoryLocks::WriteUnlockAllTables() {
+  if (!LocksDisabled && !UnlockRegion(FEngine->AllTablesRegionSize,
+                                      FEngine->TableWriteRegionBase - FEngine->AllTablesRegionSize))
+    Fail(ZDB_TRANSUNLOCK);
+  FAllWriteHeld = false;
+  for (const auto& t : Tables) t->Held &= ~LockHeldWrite;
+}

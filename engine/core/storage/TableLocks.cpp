@@ -1,0 +1,258 @@
+// Record, table and semaphore locks of an open table in its data file, the read and write
+// brackets in the database's lock file, change detection and the table's part in transactions.
+#include "engine/core/storage/DataDirectory.h"
+#include "engine/core/DataEngine.h"
+#include "engine/core/storage/DataTable.h"
+#include "engine/core/storage/LockFile.h"
+#include "platform/rtl/Sync.h"
+
+Int64 TDataTable::RecordLockOffset(Integer n) const { return GetSession()->GetEngine()->DataFileLockTop - n; }
+
+Int64 TDataTable::TableLockLength() const { return GetSession()->GetEngine()->MaxRecordNumber; }
+
+Int64 TDataTable::TableLockOffset() const {
+  const TDataEngine* e = GetSession()->GetEngine();
+  return e->DataFileLockTop - e->MaxRecordNumber;
+}
+
+Int64 TDataTable::SemaphoreOffset(Integer n) const { return GetSession()->GetEngine()->SemaphoreBase - n; }
+
+bool TDataTable::TryDataLock(bool lock, Int64 offset, Int64 length) {
+  return FDataFile->TryLockRegion(lock, offset, length);
+}
+
+bool TDataTable::RestrictedTransaction() const { return FDirectory && FDirectory->IsRestrictedTransaction(); }
+
+bool TDataTable::IsRecordLocked(Integer n) const {
+  return n > 0 && Cardinal(n) <= FLockedRecords.GetCount() && FLockedRecords.IsSet(Cardinal(n));
+}
+
+bool TDataTable::IsRecordUnlockPending(Integer n) const {
+  return n > 0 && Cardinal(n) <= FUnlockedInTransaction.GetCount() && FUnlockedInTransaction.IsSet(Cardinal(n));
+}
+
+bool TDataTable::LockRecord(Integer n) {
+  if (FTableLocked || FTableUnlockPending) return false;
+  if (n <= 0 || IsRecordLocked(n)) Fail(ZDB_RECLOCKFAILED);
+  bool changed = false;
+  if (!IsRecordUnlockPending(n) && !IsRemote()) {
+    TDataSession* session = GetSession();
+    if (!session->GetStrictChangeDetection()) changed = BeginRead();
+    Cardinal attempts = 0;
+    while (!TryDataLock(true, RecordLockOffset(n), 1)) {
+      EndRead();
+      if (++attempts > session->GetLockRetryCount()) Fail(ZDB_RECLOCKFAILED);
+      Sleep(session->GetLockWaitTime());
+      const bool c = BeginRead();
+      changed = changed || c;
+    }
+  }
+  if (Cardinal(n) > FLockedRecords.GetCount()) FLockedRecords.SetCount(Cardinal(n));
+  FLockedRecords.Include(Cardinal(n));
+  if (IsRecordUnlockPending(n)) FUnlockedInTransaction.Exclude(Cardinal(n));
+  return changed;
+}
+
+void TDataTable::UnlockRecord(Integer n) {
+  if (FTableLocked || FTableUnlockPending) return;
+  if (n <= 0 || (!IsRecordLocked(n) && !IsRecordUnlockPending(n))) Fail(ZDB_UNLOCKFAILED);
+  if (FInTransaction) {
+    if (Cardinal(n) > FUnlockedInTransaction.GetCount()) FUnlockedInTransaction.SetCount(Cardinal(n));
+    FUnlockedInTransaction.Include(Cardinal(n));
+    if (IsRecordLocked(n)) FLockedRecords.Exclude(Cardinal(n));
+    return;
+  }
+  UnlockRecordByte(n);
+}
+
+void TDataTable::UnlockRecordByte(Integer n) {
+  if (!IsRemote() && !TryDataLock(false, RecordLockOffset(n), 1)) Fail(ZDB_UNLOCKFAILED);
+  if (IsRecordLocked(n)) FLockedRecords.Exclude(Cardinal(n));
+  if (IsRecordUnlockPending(n)) FUnlockedInTransaction.Exclude(Cardinal(n));
+}
+
+bool TDataTable::LockTable() {
+  if (FTableLocked || FLockedRecords.CountSet() > 0 || FUnlockedInTransaction.CountSet() > 0) Fail(ZDB_LOCKED);
+  bool changed = false;
+  if (!FTableUnlockPending && !IsRemote()) {
+    TDataSession* session = GetSession();
+    Cardinal attempts = 0;
+    while (!TryDataLock(true, TableLockOffset(), TableLockLength())) {
+      if (++attempts > session->GetLockRetryCount()) Fail(ZDB_LOCKED);
+      Sleep(session->GetLockWaitTime());
+    }
+    if (FLockEntry && !FLockEntry->Holds(LockHeldRead | LockHeldWrite | LockHeldTrans)) changed = ReloadIfChanged();
+  }
+  FTableLocked = true;
+  FTableUnlockPending = false;
+  return changed;
+}
+
+void TDataTable::UnlockTable() {
+  if (!FTableLocked && !FTableUnlockPending) Fail(ZDB_UNLOCKFAILED);
+  if (FInTransaction) {
+    FTableUnlockPending = true;
+    FTableLocked = false;
+    return;
+  }
+  if (!IsRemote() && !TryDataLock(false, TableLockOffset(), TableLockLength())) Fail(ZDB_UNLOCKFAILED);
+  FTableLocked = false;
+  FTableUnlockPending = false;
+}
+
+bool TDataTable::LockSemaphore(Integer n) {
+  if (n < 1 || Cardinal(n) > FLockedSemaphores.GetCount()) return false;
+  if (FLockedSemaphores.IsSet(Cardinal(n))) return false;  // held here already
+  TDataSession* session = GetSession();
+  Cardinal attempts = 0;
+  while (!TryDataLock(true, SemaphoreOffset(n), 1)) {
+    if (++attempts > session->GetLockRetryCount()) return false;
+    Sleep(session->GetLockWaitTime());
+  }
+  FLockedSemaphores.Include(Cardinal(n));
+  return true;
+}
+
+bool TDataTable::UnlockSemaphore(Integer n) {
+  if (n < 1 || Cardinal(n) > FLockedSemaphores.GetCount()) return false;
+  // The file object cannot tell which session of the process holds a byte.
+  if (!FLockedSemaphores.IsSet(Cardinal(n))) return false;
+  if (!TryDataLock(false, SemaphoreOffset(n), 1)) return false;
+  FLockedSemaphores.Exclude(Cardinal(n));
+  return true;
+}
+
+void TDataTable::UnlockAllRecords(bool transactionEnd) {
+  TRecordsBitmap& set = transactionEnd ? FUnlockedInTransaction : FLockedRecords;
+  Cardinal position = 0;
+  while (set.FindNext(position)) UnlockRecordByte(Integer(position));
+  if (transactionEnd ? FTableUnlockPending : FTableLocked) {
+    const bool inTransaction = FInTransaction;
+    FInTransaction = false;
+    try {
+      UnlockTable();
+    } catch (...) {
+      FInTransaction = inTransaction;
+      throw;
+    }
+    FInTransaction = inTransaction;
+  }
+}
+
+void TDataTable::UnlockAllSemaphores() {
+  Cardinal position = 0;
+  while (FLockedSemaphores.FindNext(position)) UnlockSemaphore(Integer(position));
+}
+
+// --- brackets ------------------------------------------------------------------------------------------------
+
+bool TDataTable::BeginRead() {
+  if (!FLockEntry || FTableLocked) return false;
+  return FLockEntry->ReadLockTable() ? ReloadIfChanged() : false;
+}
+
+void TDataTable::EndRead() {
+  if (!FLockEntry || FTableLocked) return;
+  FLockEntry->ReadUnlockTable();
+}
+
+bool TDataTable::BeginWrite() {
+  if (!FLockEntry || FTableLocked) return false;
+  return FLockEntry->WriteLockTable(!FInTransaction) ? ReloadIfChanged() : false;
+}
+
+void TDataTable::EndWrite() {
+  if (!FLockEntry || FTableLocked) return;
+  FLockEntry->WriteUnlockTable(!FInTransaction);
+}
+
+bool TDataTable::ReloadIfChanged() {
+  if (!FDataFile->IsOpen() || !FDataFile->HeaderChanged()) return false;
+  FDataFile->FreeAllBuffers();
+  if (FIndexFile->IsOpen()) {
+    FIndexFile->ReloadHeader();
+    FIndexFile->FreeAllBuffers();
+  }
+  if (HasBlobFile() && FBlobFile->IsOpen()) {
+    FBlobFile->ReloadHeader();
+    FBlobFile->FreeAllBuffers();
+  }
+  return true;
+}
+
+// --- transactions ----------------------------------------------------------------------------------------------
+
+void TDataTable::StartTransaction() {
+  if (ReadOnly || FInTransaction) return;
+  if (!IsRemote()) {
+    if (Exclusive) FlushBuffers(false, false, false, false, false);
+    if (RestrictedTransaction()) {
+      if (FLockEntry && FLockEntry->TransLockTable()) ReloadIfChanged();
+    } else {
+      if (FLockEntry) FLockEntry->Held |= LockHeldTrans;
+      ReloadIfChanged();
+    }
+  }
+  FInTransaction = true;
+}
+
+void TDataTable::CommitTransaction(bool flushOS, bool end) {
+  if (ReadOnly || !FInTransaction) return;
+  FInTransaction = false;
+  const bool local = !IsRemote();
+  const bool restricted = RestrictedTransaction();
+  if (!end) {
+    try {
+      if (local) {
+        if (restricted && FLockEntry) {
+          FLockEntry->WriteLockTable(false);
+          try {
+            FlushBuffers(false, false, false, false, flushOS);
+          } catch (...) {
+            FLockEntry->WriteUnlockTable(false);
+            throw;
+          }
+          FLockEntry->WriteUnlockTable(false);
+        } else {
+          FlushBuffers(false, false, false, false, flushOS);
+        }
+      }
+    } catch (...) {
+      FInTransaction = true;
+      throw;
+    }
+    FInTransaction = true;
+    return;
+  }
+  if (local) {
+    if (restricted && FLockEntry) {
+      try {
+        FLockEntry->WriteLockTable(false);
+      } catch (...) {
+        FInTransaction = true;
+        throw;
+      }
+      try {
+        FlushBuffers(true, false, false, false, flushOS);
+      } catch (...) {
+        FLockEntry->WriteUnlockTable(false);
+        FLockEntry->TransUnlockTable();
+        throw;
+      }
+      FLockEntry->WriteUnlockTable(false);
+      FLockEntry->TransUnlockTable();
+    } else {
+      FlushBuffers(true, false, false, false, flushOS);
+    }
+  }
+  UnlockAllRecords(true);
+}
+
+void TDataTable::RollbackTransaction() {
+  if (ReadOnly || !FInTransaction) return;
+  FInTransaction = false;
+  const bool local = !IsRemote();
+  if (local) DiscardBuffers(true, true, false);
+  UnlockAllRecords(true);
+  if (local && RestrictedTransaction() && FLockEntry) FLockEntry->TransUnlockTable();
+}
