@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "engine/core/net/RequestCodes.h"
-#include "engine/core/tests/FakeRemoteServer.h"
+#include "engine/core/testsupport/FakeRemoteServer.h"
 #include "tools/AdminProbeCommand.h"
 #include "tools/tests/ToolRun.h"
 
