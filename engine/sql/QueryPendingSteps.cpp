@@ -1,6 +1,6 @@
-// Steps of the checks that belong to the result columns, the WHERE distribution, the join
-// order and the definition statements. Until those are in place each step here does the least
-// that keeps a statement consistent: nothing is bound, moved or created.
+// Steps of the checks that belong to the result columns and the definition statements. Until
+// those are in place each step here does the least that keeps a statement consistent: nothing is
+// bound, moved or created.
 #include "engine/expr/ExpTypeSets.h"
 #include "engine/expr/ExpVerifier.h"
 #include "engine/sql/DataQuery.h"
@@ -42,13 +42,6 @@ void TDataQuery::VerifyScanExpression() {
   v.CheckArgumentType(ScanExpression, TExpTypeSetId::Boolean, false);
 }
 
-void TDataQuery::DistributeWhereConditions() {}
-void TDataQuery::AddCartesianJoins() {}
-void TDataQuery::AddJoinClauseJoins() {}
-void TDataQuery::RewriteRightOuterJoins() {}
-void TDataQuery::SortSourceTables() {}
-void TDataQuery::RenumberSourceTables() {}
-void TDataQuery::RemoveRedundantJoins() {}
 void TDataQuery::ResolveGroupByColumns() {}
 void TDataQuery::CheckDistinctColumns() {}
 void TDataQuery::PrepareResultTable() {}

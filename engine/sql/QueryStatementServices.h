@@ -6,6 +6,7 @@
 #include "engine/expr/ExpOwner.h"
 #include "engine/expr/ExpTokenizer.h"
 #include "engine/expr/ExpVerifier.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/Types.h"
 
 class TDataDirectory;
@@ -27,6 +28,8 @@ class TQueryStatementServices : public IExpParserOwner {
 
   // The ? parameters of the last parse, in text order; the tokens belong to the query's trees.
   std::vector<TExpToken*> Params;
+  // The plan of the last execution, when one was requested; an entry may hold CR LF breaks.
+  TStringList PlanLines;
 
   // IExpParserOwner: IN sub-queries become sub-queries of the query being parsed.
   IExpQuery* CreateSubQuery(IExpQuery* current) override;
