@@ -28,6 +28,8 @@ class TTestStatement : public TQueryStatementServices {
   TDataDirectory* GetDatabase() const override { return FDatabase; }
   TExpressionParser& GetParser() override { return FParser; }
   TExpressionVerifier& GetVerifier() override { return FVerifier; }
+  bool GetPlanRequested() const override { return PlanRequested; }
+  bool PlanRequested = false;
 
   // The error contexts, the text, then the parse.
   void Parse(const String& text) {
