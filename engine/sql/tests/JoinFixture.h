@@ -22,8 +22,8 @@ struct TTableRows {
 class JoinFixture : public SqlFixture {
  protected:
   // id is 1..n in row order; the named fields get secondary indexes.
-  void MakeTable(const String& name, const TTableRows& rows, std::initializer_list<const char*> indexed = {},
-                 std::initializer_list<Integer> deletedIds = {}) {
+  void MakeTable(const String& name, const TTableRows& rows, const std::vector<const char*>& indexed = {},
+                 const std::vector<Integer>& deletedIds = {}) {
     TTableCreateParams p;
     p.IndexPageSize = 4096;
     p.BlobBlockSize = 512;
