@@ -73,25 +73,23 @@ String WrapPlanText(const String& text) {
   char quote = 0;
   for (char c : text) {
     out += c;
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-      continue;
-    }
-    if (c == '\'' || c == '"') {
-      quote = c;
-    } else if (c == '\r' || c == '\n') {
+    if (quote == 0 && (c == '\r' || c == '\n')) {
       lineStart = out.size();
       haveBreak = false;
       continue;
-    } else if (c == ' ' || c == ',' || c == '-') {
-      lastBreak = out.size();
-      haveBreak = true;
     }
-    if (out.size() - lineStart > kPlanWidth && haveBreak && lastBreak > lineStart &&
-        lastBreak - lineStart <= kPlanWidth) {
+    if (out.size() - lineStart > kPlanWidth && haveBreak) {
       out.insert(lastBreak, "\r\n");
       lineStart = lastBreak + 2;
       haveBreak = false;
+    }
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if ((c == ' ' || c == ',' || c == '-') && out.size() - lineStart <= kPlanWidth) {
+      lastBreak = out.size();
+      haveBreak = true;
     }
   }
   return out;

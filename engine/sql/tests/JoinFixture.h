@@ -82,11 +82,15 @@ class JoinFixture : public SqlFixture {
     std::string s;
     for (const TSourceTable* t : tables) {
       TDataTable& table = *t->Cursor->GetTable();
-      for (Integer f = 1; f <= 4; ++f) {
-        const TFieldDesc& d = *table.GetFieldDesc(f);
+      for (const TFieldDesc& field : t->Cursor->GetFieldDescs()) {
+        const TFieldDesc& d = *table.GetFieldDesc(field.FieldNo);
         if (!s.empty()) s += ",";
-        s += t->NullRow || IsFieldNull(d, t->RecordBuffer.data()) ? std::string("NULL")
-                                                                  : std::to_string(GetIntegerField(d, t->RecordBuffer.data()));
+        if (t->NullRow || IsFieldNull(d, t->RecordBuffer.data()))
+          s += "NULL";
+        else if (d.DataType == FIELD_TYPE_STRING)
+          s += GetStringField(d, t->RecordBuffer.data());
+        else
+          s += std::to_string(GetIntegerField(d, t->RecordBuffer.data()));
       }
     }
     return s;
