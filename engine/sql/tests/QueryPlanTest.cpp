@@ -147,8 +147,7 @@ TEST_F(QueryPlanTest, TwoTableSelectPlan) {
                         "Remove the JOINOPTIMIZECOSTS clause at the end of the SQL statement to force \r\nthe optimizer "
                         "to stop considering costs when optimizing this join",
                         "", "The expression:", "", "q.x = p.x", "",
-                        ::testing::MatchesRegex("is UN-OPTIMIZED and is estimated to cost [0-9]+ bytes per candidate "
-                                                "row"),
+                        "is UN-OPTIMIZED and is estimated to cost 384 bytes per candidate row",
                         ""));
 }
 
