@@ -163,6 +163,44 @@ TEST_F(WhereJoinTest, JoinTreeRefusals) {
   for (const auto& c : cases) EXPECT_EQ(PrepareError(c.Sql), c.Error) << c.Sql;
 }
 
+TEST_F(WhereJoinTest, ChangesKeepTheirTableAsDriver) {
+  // A SELECT moves the earlier table behind the later one...
+  NewStatement().Prepare("SELECT * FROM a, b, c WHERE b.x = c.x AND a.y = c.y");
+  EXPECT_EQ(Layout(*Statement->Query), "where[-] scan[-] b>c:1 b.x = c.x c>a:1 c.y = a.y");
+  EXPECT_EQ(Order(*Statement->Query), "bca");
+  std::vector<std::string> select = Walk();
+  // ... an UPDATE may not give its table's place away: the later table's own tree turns around.
+  NewStatement().Prepare("UPDATE a SET z = 1 FROM a, b, c WHERE b.x = c.x AND a.y = c.y");
+  EXPECT_EQ(Layout(*Statement->Query), "where[-] scan[-] a>c:1 a.y = c.y c>b:1 c.x = b.x");
+  EXPECT_EQ(Order(*Statement->Query), "acb");
+  std::vector<std::string> update = Walk();
+  std::sort(select.begin(), select.end());
+  std::sort(update.begin(), update.end());
+  EXPECT_EQ(update, select);
+  EXPECT_FALSE(select.empty());
+
+  const std::vector<std::string> deleted = Rows("DELETE FROM a WHERE a.x = 3");
+  EXPECT_EQ(deleted, Rows("SELECT * FROM a WHERE a.x = 3"));
+  EXPECT_FALSE(deleted.empty());
+}
+
+TEST_F(WhereJoinTest, StatementFrameAndTablesInvolved) {
+  NewStatement().PlanRequested = true;
+  Statement->Prepare("SELECT * FROM a, b x EXCLUSIVE WHERE a.x = x.x   ");
+  TDataQuery& q = *Statement->Query;
+  q.WriteStatementOpening();
+  q.WriteTablesInvolved();
+  q.RowsAffected = 3;
+  q.ExecutionTime = 0.5;
+  q.WriteStatementClosing();
+  const String equalRule(80, '=');
+  EXPECT_THAT(Plan(), ElementsAreArray(std::vector<String>{
+                          equalRule, "SQL statement (Executed with 4.26 Build 3)", equalRule, "",
+                          "SELECT * FROM a, b x EXCLUSIVE WHERE a.x = x.x", "", "Tables Involved", "---------------", "",
+                          "a (a) table opened shared, has 12 rows", "b (x) table opened exclusive, has 10 rows", "",
+                          equalRule, ">>>>> 3 rows affected in 0.5 seconds", equalRule}));
+}
+
 class JoinOrderTest : public JoinFixture {
  protected:
   JoinOrderTest() {
