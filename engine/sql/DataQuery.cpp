@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "engine/core/storage/DataDirectory.h"
+#include "engine/core/storage/DataTable.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpTokenizer.h"
@@ -46,6 +47,8 @@ Integer StatementKindRight(TStatementKind kind) {
 TDataQuery::TDataQuery(TQueryStatementServices* statement) : Statement(statement) {}
 
 TDataQuery::~TDataQuery() {
+  if (LiveUserAdded && ResultCursor != nullptr && ResultCursor->GetTable() != nullptr)
+    ResultCursor->GetTable()->ReleaseUser();
   ExportColumns.reset();
   TransactionTables.reset();
   StopWords.reset();

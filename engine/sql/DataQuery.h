@@ -185,8 +185,12 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   void AddToWhereExpression(TExpToken* condition);
   void SplitJoinConditions();
 
-  // Steps of the result columns, WHERE distribution and join ordering (QueryPendingSteps.cpp).
+  // --- result columns (QueryResultColumns.cpp) ------------------------------------------------------
   void ResolveResultColumns();
+  void ExpandStarColumns(TSourceTable* table, size_t& position, Integer line, Integer column);
+  bool FindResultColumn(bool includeAggregates, const String& name, Integer& number, const String& qualifier) const;
+  // The visible columns: the select list less the hidden aggregate columns.
+  Integer VisibleColumnCount() const;
   bool IsSingleGroupRow();
   bool CanUseIndexAggregate();
   void ResolveOrderByColumns();
@@ -358,6 +362,14 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   bool HasGroupBy = false;
   bool SingleGroupRow = false;
   bool IndexAggregate = false;
+  Integer IndexAggregateNumber = 0;
+  bool HasAggregateColumn = false;
+  bool HasNonAggregateColumn = false;
+  bool HasBlobColumn = false;
+  Integer ResultBlobBlockSize = 512;
+  // A live result made its table count one more user.
+  bool LiveUserAdded = false;
+  SmallInt IntersectMarkField = 0;
   bool ResultIsLive = false;
   bool ResultCursorShared = false;
   Byte SubQueryKind = sqNone;

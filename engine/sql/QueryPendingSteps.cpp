@@ -9,21 +9,6 @@ void TDataQuery::ParseDefinition() {}
 void TDataQuery::ParseDefaultLiteral(String& text) { ParseConstantText(text); }
 void TDataQuery::ValidateDefinition() {}
 
-// Only types the column expressions over the source tables.
-void TDataQuery::ResolveResultColumns() {
-  TExpressionVerifier& v = Verifier();
-  v.Owner = this;
-  v.SetColumnResolver(this, ResolveSourceColumn);
-  for (const auto& c : SelectList) v.Verify(c->Expression, true, false);
-  for (const auto& c : HiddenColumns) v.Verify(c->Expression, true, false);
-}
-bool TDataQuery::IsSingleGroupRow() { return false; }
-bool TDataQuery::CanUseIndexAggregate() { return false; }
-void TDataQuery::ResolveOrderByColumns() {}
-void TDataQuery::FindOrderByIndex() {}
-bool TDataQuery::CanBeLive() { return false; }
-void TDataQuery::SetLiveColumns() {}
-
 void TDataQuery::VerifyWhereExpression() {
   if (Where == nullptr) return;
   TExpressionVerifier& v = Verifier();
@@ -42,7 +27,5 @@ void TDataQuery::VerifyScanExpression() {
   v.CheckArgumentType(ScanExpression, TExpTypeSetId::Boolean, false);
 }
 
-void TDataQuery::ResolveGroupByColumns() {}
-void TDataQuery::CheckDistinctColumns() {}
 void TDataQuery::PrepareResultTable() {}
 void TDataQuery::CreateResultTable() {}

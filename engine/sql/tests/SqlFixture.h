@@ -146,6 +146,7 @@ class SqlFixture : public ::testing::Test {
     Session = std::make_unique<TDataSession>(e);
     Session->SetLockRetryCount(2);
     Session->SetLockWaitTime(10);
+    Session->SetPrivateDir(Folder.Path());
     Dir = Session->OpenDataDirectory("db", Folder.Path(), false, false, false);
   }
   ~SqlFixture() override {
