@@ -47,8 +47,6 @@ Integer StatementKindRight(TStatementKind kind) {
 TDataQuery::TDataQuery(TQueryStatementServices* statement) : Statement(statement) {}
 
 TDataQuery::~TDataQuery() {
-  if (LiveUserAdded && ResultCursor != nullptr && ResultCursor->GetTable() != nullptr)
-    ResultCursor->GetTable()->ReleaseUser();
   ExportColumns.reset();
   TransactionTables.reset();
   StopWords.reset();

@@ -29,6 +29,7 @@ class TDataCursor;
 class TExpressionParser;
 class TExpressionVerifier;
 class TFilter;
+class TResultBuilder;
 
 // Sub-query kinds.
 enum : Byte {
@@ -286,6 +287,21 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
                              const std::vector<std::pair<String, bool>>& orderColumns, Byte indexOrder,
                              const String& indexName, const String& tableName);
 
+  // --- result rows (QueryResultRows.cpp) ----------------------------------------------------------------
+  // Runs the partners, then fills this query's result; false when the progress callback
+  // stopped it (the rows produced so far stay).
+  bool ExecuteSelect();
+  bool ProduceRows();
+  bool ProduceIndexAggregate(TResultBuilder& builder);
+  void ComputeRunningSums();
+  void TrimToTop();
+  void DeletePhysicalRecords(const std::vector<Integer>& numbers);
+  void MergePartners();
+  bool ReportProgress(Word percent);
+  // Called whenever the driver moves on; reports each step of the session's progress step.
+  bool StepProgress();
+  void SaveResultAs(const String& databaseName, const String& tableName, bool progress);
+
   void PrepareResultTable();
   void CreateResultTable();
 
@@ -370,6 +386,9 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   // A live result made its table count one more user.
   bool LiveUserAdded = false;
   SmallInt IntersectMarkField = 0;
+  bool KeepSourceRecordIds = false;
+  Word LastProgress = 0;
+  Integer DriverRowsPassed = 0;
   bool ResultIsLive = false;
   bool ResultCursorShared = false;
   Byte SubQueryKind = sqNone;

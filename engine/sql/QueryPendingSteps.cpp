@@ -27,5 +27,3 @@ void TDataQuery::VerifyScanExpression() {
   v.CheckArgumentType(ScanExpression, TExpTypeSetId::Boolean, false);
 }
 
-void TDataQuery::PrepareResultTable() {}
-void TDataQuery::CreateResultTable() {}

@@ -21,6 +21,8 @@ class TQueryStatementServices : public IExpParserOwner {
   virtual TExpressionParser& GetParser() = 0;
   virtual TExpressionVerifier& GetVerifier() = 0;
   virtual bool GetPlanRequested() const { return false; }
+  // Percent done of a result being produced; false stops it.
+  virtual bool ReportProgress(Word /*percent*/) { return true; }
   TDataSession* GetSession() const;
   Integer GetProgressStep() const;
   // Engine error 11950 with the message, in the database's name.
