@@ -29,6 +29,8 @@ class TTestStatement : public TQueryStatementServices {
   TDataDirectory* GetDatabase() const override { return FDatabase; }
   TExpressionParser& GetParser() override { return FParser; }
   TExpressionVerifier& GetVerifier() override { return FVerifier; }
+  bool GetPlanRequested() const override { return PlanRequested; }
+  bool PlanRequested = false;
 
   // The error contexts, the text, then the parse.
   void Parse(const String& text) {
@@ -139,6 +141,8 @@ inline String DumpQuery(const TDataQuery& q) {
 
 class SqlFixture : public EngineFixture {
  protected:
+  // Temporary result tables go into the test's own folder.
+  SqlFixture() { Session->SetPrivateDir(Folder.Path()); }
   ~SqlFixture() override {
     Statement.reset();
     Session.reset();
