@@ -8,7 +8,7 @@
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/testsupport/FakeRemoteServer.h"
 #include "tools/AdminProbeCommand.h"
-#include "tools/tests/ToolRun.h"
+#include "platform/os/testsupport/ToolRun.h"
 
 namespace {
 

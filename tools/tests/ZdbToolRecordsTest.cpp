@@ -6,7 +6,7 @@
 
 #include "platform/os/testsupport/TestFolder.h"
 #include "tools/ZdbToolRecords.h"
-#include "tools/tests/ToolRun.h"
+#include "platform/os/testsupport/ToolRun.h"
 
 namespace {
 

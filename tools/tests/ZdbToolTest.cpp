@@ -10,7 +10,7 @@
 #include "engine/core/testsupport/SmallTable.h"
 #include "platform/os/OsFile.h"
 #include "tools/ZdbToolCommands.h"
-#include "tools/tests/ToolRun.h"
+#include "platform/os/testsupport/ToolRun.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/os/OsFileSystem.h"
 #include "tools/ZdbToolRecords.h"
 #include "tools/ZdbToolTransfer.h"
-#include "tools/tests/ToolRun.h"
+#include "platform/os/testsupport/ToolRun.h"
 
 namespace {
 
