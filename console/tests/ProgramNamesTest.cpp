@@ -34,7 +34,9 @@ TEST(ProgramNames, SessionKeyDeciphersWhatItEnciphered) {
 TEST(ProgramNames, OptionsImageLayout) {
   TProgramOptions o;
   for (Integer i = 0; i < ProgramOptionsSize; ++i)
-    if (i < 264 || i > 269) EXPECT_EQ(o.Bytes()[i], 0) << i;
+    if (i < 264 || i > 269) {
+      EXPECT_EQ(o.Bytes()[i], 0) << i;
+    }
   EXPECT_EQ(o.Bytes()[264], 5);
   EXPECT_EQ(o.GetLastUser(), "Admin");
   o.SetLastBackup(41309.5);
