@@ -25,6 +25,47 @@ struct IuiEditRepositoryItemListener : public virtual IInterface {
   ~IuiEditRepositoryItemListener() = default;
 };
 
+// The editor's view of the native control inside it.
+struct IuiCustomInnerEdit : public virtual IInterface {
+  static constexpr TGUID IID = {0x8F31D6A2, 0x47C5, 0x4E0B, {0x9D, 0x72, 0x1A, 0xE8, 0x63, 0x5F, 0xC0, 0x94}};
+  virtual TWinControl* GetControl() = 0;
+  virtual TuiCustomEdit* GetOwnerEdit() = 0;
+  virtual LRESULT CallDefaultWindowProc(UINT Msg, WPARAM WParam, LPARAM LParam) = 0;
+  // True when the inner control handles cut and paste itself.
+  virtual bool OwnsClipboard() = 0;
+  virtual void GetInnerValue(TVariant& Value) = 0;
+  virtual void GetOnChange(TNotifyEvent& Handler) = 0;
+  virtual bool GetReadOnly() = 0;
+  virtual void LockInnerChanges(bool Lock) = 0;
+  // Focus without auto-selection.
+  virtual void SafeSetFocus() = 0;
+  virtual void SetInnerValue(const TVariant& Value) = 0;
+  virtual void SetParent(TWinControl* Parent) = 0;
+  virtual void SetOnChange(const TNotifyEvent& Handler) = 0;
+  virtual void SetReadOnly(bool Value) = 0;
+
+ protected:
+  ~IuiCustomInnerEdit() = default;
+};
+
+// Creates the inner edit of an editor; the editor owns the control.
+using TuiInnerEditClass = IuiCustomInnerEdit* (*)(TuiCustomEdit* Edit);
+
+// Data an in-place host keeps for an editor between activations; it forgets
+// the editor when the editor is freed.
+class TuiCustomEditData : public TObject {
+ public:
+  explicit TuiCustomEditData(TuiCustomEdit* AEdit);
+  ~TuiCustomEditData() override;
+  TuiCustomEdit* GetEdit() const { return FEdit; }
+  bool WasCleared = true;
+
+ private:
+  TuiCustomEdit* FEdit;
+  std::unique_ptr<TuiFreeNotificator> FNotificator;
+};
+using TuiCustomEditDataClass = TuiCustomEditData* (*)(TuiCustomEdit* Edit);
+
 class TuiEditChangeEventsCatcher : public TObject {
  public:
   explicit TuiEditChangeEventsCatcher(TuiCustomEdit* AEdit) : Edit(AEdit) {}
@@ -139,7 +180,38 @@ class TuiCustomEdit : public TuiContainer, public IuiEditRepositoryItemListener 
   TuiEditChangeEventsCatcher* GetChangeEvents() const { return FChangeEvents.get(); }
   void AdjustClickLock(bool Lock) { FClickLockDepth += Lock ? 1 : -1; }
   void FlagModifiedAndClick();
-  virtual bool LacksInnerEdit() { return IsDestroying(); }
+  // True while being destroyed, or when the class has an inner edit class
+  // but the inner edit does not exist.
+  virtual bool LacksInnerEdit() { return IsDestroying() || (GetInnerEditClass() != nullptr && FInnerEdit == nullptr); }
+  bool HasInnerEdit() const { return FInnerEdit != nullptr; }
+  IuiCustomInnerEdit* GetInnerEdit() const { return FInnerEdit; }
+  virtual TuiInnerEditClass GetInnerEditClass() { return nullptr; }
+  virtual IuiCustomInnerEdit* CreateInnerEdit();
+  virtual void SetupInnerEdit();
+  virtual void ApplyReadOnlyToInner();
+
+  // In-place hosts.
+  virtual TuiCustomEditDataClass GetEditDataClass() { return nullptr; }
+  virtual void InitializeEditData() {}
+  TuiCustomEditData* GetEditData() const { return FEditData; }
+  bool GetEditDataAttached() const { return FEditDataAttached; }
+  void ForgetEditData(TuiCustomEditData* Data) {
+    if (FEditData == Data) FEditData = nullptr;
+  }
+
+  // The extra streamed properties "Height", "Width", "AnchorX", "AnchorY":
+  // whether each is written, its value (anchors are refreshed first), and
+  // reading one back.
+  bool IsExtraPropertyStored(const String& Name);
+  Integer WriteExtraProperty(const String& Name);
+  void ReadExtraProperty(const String& Name, Integer Value);
+  // Reading the editor's state: the own properties report nothing until
+  // Loaded re-attaches their handler.
+  virtual void ReadState(const std::function<void()>& ReadBody);
+  virtual bool HasAutoSizeAnchor() { return HasHorzAnchor() || HasVertAnchor(); }
+  virtual bool HasHorzAnchor() { return false; }
+  virtual bool HasVertAnchor() { return false; }
+  virtual void UpdateAutoSizeAnchors();
   bool IsReadOnlyEffective();
 
   virtual void FireChange();
@@ -247,4 +319,13 @@ class TuiCustomEdit : public TuiContainer, public IuiEditRepositoryItemListener 
   Integer FAnchorX = 2147483647;
   Integer FAnchorY = 2147483647;
   std::unique_ptr<TuiTimer> FDblClickTimer;
+  IuiCustomInnerEdit* FInnerEdit = nullptr;
+  TuiCustomEditData* FEditData = nullptr;
+  bool FEditDataAttached = false;
+
+ protected:
+  // Descendants with an inner edit call this at the end of their
+  // constructor: it creates the inner edit and makes it the inner control.
+  void InstallInnerEdit();
+  void AttachEditHandler();
 };
