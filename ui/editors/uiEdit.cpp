@@ -713,3 +713,77 @@ void TuiCustomEdit::GetCurrentValue(TVariant& Value) {
   else
     Value = GetEditValue();
 }
+
+// ---------------------------------------------------------------- layout
+
+TuiContainerViewInfoClass TuiCustomEdit::GetPaintInfoClass() {
+  if (FProperties) return FProperties->GetPaintInfoClass();
+  return []() -> TuiContainerViewInfo* { return new TuiCustomEditViewInfo(); };
+}
+
+std::unique_ptr<TuiCustomEditViewData> TuiCustomEdit::CreateViewData() {
+  std::unique_ptr<TuiCustomEditViewData> data(EffectiveProperties()->CreateViewData(
+      static_cast<TuiCustomEditStyle*>(GetActiveStyle()), FInPlace, false));
+  if (FInplaceRectsValid && FInPlace) {
+    data->InplaceLayout = FInplaceRects;
+    data->CreationFlag = FInplaceFlag;
+  }
+  data->Edit = LacksInnerEdit() ? nullptr : this;
+  data->WindowHandle = HandleAllocated() ? GetHandle() : nullptr;
+  FillViewDataState(data.get());
+  return data;
+}
+
+void TuiCustomEdit::FillViewDataState(TuiCustomEditViewData* ViewData) {
+  ViewData->Enabled = GetEnabled();
+  ViewData->Focused = HasFocusOrIsActive();
+  ViewData->IsDesigning = IsDesigning();
+  ViewData->InnerEdit = FInnerEdit;
+}
+
+void TuiCustomEdit::CalculateViewInfo(const TPoint& P, Integer Button, TShiftState Shift, bool IsMouseEvent) {
+  std::unique_ptr<TuiCustomEditViewData> data = CreateViewData();
+  TuiCustomEditViewInfo* vi = ViewInfo();
+  vi->Edit = this;
+  vi->Transparent = IsTransparentActive();
+  TuiCanvas* canvas = GetUICanvas();
+  TRect bounds;
+  GetLocalBounds(this, bounds);
+  data->CalculateLayout(canvas, bounds, P, Button, Shift, vi, IsMouseEvent);
+}
+
+bool TuiCustomEdit::RefreshContainer(const TPoint& P, Integer Button, TShiftState Shift, bool IsMouseEvent) {
+  if (!HandleAllocated() || ::GetCapture() != GetHandle()) FCapturedButton = -1;
+  std::unique_ptr<TuiCustomEditViewInfo> copy;
+  if (IsMouseEvent) {
+    copy.reset(static_cast<TuiCustomEditViewInfo*>(GetPaintInfoClass()()));
+    copy->CopyFrom(ViewInfo());
+  }
+  ViewInfo()->RememberButtonStates();
+  CalculateViewInfo(P, Button, Shift, IsMouseEvent);
+  TRect inner;
+  if (FInnerEdit != nullptr && CanSelectAll()) inner = FInnerEdit->GetControl()->GetBoundsRect();
+  const bool changed = ViewInfo()->RepaintChanges(this, inner, copy.get());
+  if (!copy || changed) {
+    AdjustInnerControlPosition();
+    CalculateViewInfo(P, Button, Shift, IsMouseEvent);
+    ApplyStyleToInnerControl();
+    UpdateWindowRegion();
+    if (!copy && HandleAllocated()) ::InvalidateRect(GetHandle(), nullptr, FALSE);
+  }
+  if (ViewInfo()->StateFlags.Contains(cstHot)) ::StartMouseTracking(this, GetControlBounds(), GetTrackingCaller());
+  return true;
+}
+
+void TuiCustomEdit::AdjustInnerEditPosition() {
+  if (FInnerEdit == nullptr) return;
+  const TRect& r = ViewInfo()->ClientArea;
+  FInnerEdit->GetControl()->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+}
+
+Integer TuiCustomEdit::GetDefaultButtonIndex() {
+  TuiCustomEditViewInfo* vi = ViewInfo();
+  for (Integer i = 0; i < vi->ButtonCount(); ++i)
+    if (vi->ButtonAt(i)->Default) return i;
+  return -1;
+}

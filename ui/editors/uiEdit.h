@@ -10,6 +10,7 @@
 #include "ui/editors/uiEditErrors.h"
 #include "ui/editors/uiEditProperties.h"
 #include "ui/editors/uiEditStyles.h"
+#include "ui/editors/uiEditViewInfo.h"
 #include "ui/foundation/uiPopupWindows.h"
 
 class TuiCustomEdit;
@@ -114,6 +115,9 @@ class TuiEditDataBinding : public TPersistent {
 };
 
 class TuiCustomEdit : public TuiContainer, public IuiEditRepositoryItemListener {
+  friend class TuiCustomEditViewData;
+  friend class TuiCustomEditViewInfo;
+
  public:
   // APropertiesClass: the class of this editor's properties (a descendant
   // of GetPropertiesClass); nullptr for the base class.
@@ -189,6 +193,20 @@ class TuiCustomEdit : public TuiContainer, public IuiEditRepositoryItemListener 
   virtual IuiCustomInnerEdit* CreateInnerEdit();
   virtual void SetupInnerEdit();
   virtual void ApplyReadOnlyToInner();
+
+  // Layout and painting.
+  TuiCustomEditViewInfo* ViewInfo() const { return static_cast<TuiCustomEditViewInfo*>(GetViewInfo()); }
+  virtual std::unique_ptr<TuiCustomEditViewData> CreateViewData();
+  virtual void FillViewDataState(TuiCustomEditViewData* ViewData);
+  virtual bool HandlesOwnPaint(HDC DC) { return false; }
+  // Index of the first view-info button flagged Default, -1 when none.
+  Integer GetDefaultButtonIndex();
+  void SetInplaceRects(const TuiInplaceLayout& Layout, bool Flag) {
+    FInplaceRects = Layout;
+    FInplaceFlag = Flag;
+    FInplaceRectsValid = true;
+  }
+  virtual void AdjustInnerEditPosition();
 
   // In-place hosts.
   virtual TuiCustomEditDataClass GetEditDataClass() { return nullptr; }
@@ -279,6 +297,10 @@ class TuiCustomEdit : public TuiContainer, public IuiEditRepositoryItemListener 
   void FocusChanged() override;
   void Loaded() override;
   bool IsInplace() override { return FInPlace; }
+  TuiContainerViewInfoClass GetPaintInfoClass() override;
+  bool RefreshContainer(const TPoint& P, Integer Button, TShiftState Shift, bool IsMouseEvent) override;
+  // Calculates the view info for the local bounds.
+  void CalculateViewInfo(const TPoint& P, Integer Button, TShiftState Shift, bool IsMouseEvent);
   TuiContainerStyleValues GetHiddenStyleValues() override { return 0xFC00; }
   TuiContainerStyleClass GetStyleClass() override {
     return FProperties ? FProperties->GetStyleClass() : &TuiEditStyle::CreateInstance;
@@ -320,6 +342,9 @@ class TuiCustomEdit : public TuiContainer, public IuiEditRepositoryItemListener 
   Integer FAnchorY = 2147483647;
   std::unique_ptr<TuiTimer> FDblClickTimer;
   IuiCustomInnerEdit* FInnerEdit = nullptr;
+  TuiInplaceLayout FInplaceRects;
+  bool FInplaceFlag = false;
+  bool FInplaceRectsValid = false;
   TuiCustomEditData* FEditData = nullptr;
   bool FEditDataAttached = false;
 
