@@ -29,7 +29,10 @@ void TuiSolidBrushCache::ReleaseAll() {
 
 HBRUSH TuiSolidBrushCache::GetBrush(TColor Color) {
   const auto raw = static_cast<uint32_t>(Color);
-  if (gHaveSystemBrushes && raw >= 0xFF000000u && raw <= 0xFF00001Eu) return gSystemColorBrushes[raw & 0x00FFFFFFu];
+  // The platform's own encoding of system colours.
+  constexpr auto firstSystem = static_cast<uint32_t>(SysColor(0));
+  constexpr auto lastSystem = static_cast<uint32_t>(SysColor(SystemBrushCount - 1));
+  if (gHaveSystemBrushes && raw >= firstSystem && raw <= lastSystem) return gSystemColorBrushes[raw - firstSystem];
 
   // Sorted as signed values; the difference wraps like the 32-bit one.
   Integer lo = 0;
