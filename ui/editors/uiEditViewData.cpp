@@ -252,6 +252,8 @@ TuiEditButtonStyle TuiCustomEditViewData::ResolveButtonStyle() {
 void TuiCustomEditViewData::CalculateLayout(TuiCanvas* Canvas, const TRect& ABounds, const TPoint& P, Integer Button,
                                             TShiftState Shift, TuiCustomEditViewInfo* ViewInfo, bool IsMouseEvent) {
   const Integer oldWidth = GetBorderWidthOf(AsContainerStyle(ViewInfo->EditBorderStyle));
+  // Without an editor the hot area comes from the bounds of this pass.
+  Bounds = ABounds;
   auto statePass = [&] {
     ControlStateSet = CalculateContainerState(P, Button, Shift);
     IsSelected = ControlStateSet.Contains(cstFocused) || ControlStateSet.Contains(cstHot);
