@@ -1,5 +1,6 @@
 #include "ui/editors/uiEdit.h"
 
+#include "platform/gui/SystemSeams.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/editors/uiEditConsts.h"
@@ -507,7 +508,7 @@ void TuiCustomEdit::HandleValidationError(const String& ErrorText, bool AbortWhe
     SetFocus();
     SelectAllText();
   }
-  if (EffectiveProperties()->BeepOnError) MessageBeep(0);
+  if (EffectiveProperties()->BeepOnError) SystemBeep(0);
   if (!ErrorText.empty()) throw EuiEditValidationError(ErrorText);
   if (AbortWhenEmpty) Abort();
 }

@@ -194,6 +194,58 @@ class TuiCustomEdit : public TuiContainer, public IuiEditRepositoryItemListener 
   virtual void SetupInnerEdit();
   virtual void ApplyReadOnlyToInner();
 
+  // Keyboard (keys the editor does not process go to OnPassKeyToHost).
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyUp(Word& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  virtual void HandleKeyDown(Word& Key, TShiftState Shift);
+  virtual void HandleKeyPress(char& Key) { ProcessKeyPress(Key); }
+  virtual void HandleKeyUp(Word& Key, TShiftState Shift) {}
+  virtual void HandleTabKey(TShiftState Shift) {}
+  virtual bool CanProcessKeyDown(Word Key, TShiftState Shift);
+  virtual bool ProcessKeyPress(char& Key);
+  virtual bool WantsNavigationKeys() { return false; }
+  virtual bool IsClickKey(Word Key, TShiftState Shift);
+  bool IsEditorShortCut(TShortCut Value);
+  virtual bool IsValidInputKey(Word Key, TShiftState Shift) { return false; }
+  virtual bool IsTextChangingChar(char Ch) { return false; }
+  bool GetEscapeHandled() const { return FEscapeHandled; }
+
+  // Mouse and embedded buttons.
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void Click() override;
+  void DblClick() override;
+  virtual void HandleButtonDown(Integer Index) {}
+  virtual void HandleButtonUp(Integer Index) {}
+  virtual bool ClicksWhileLoading() { return false; }
+
+  // Clipboard; the base editor has no text.
+  virtual void CopySelectionToClipboard() {}
+  virtual void CutSelectionToClipboard() {}
+  virtual void PasteFromClipboard() {}
+
+  // In-place activation.
+  void AttachEditData(TuiCustomEditData*& Data);
+  void ActivateByKey(char Key, TuiCustomEditData*& Data);
+  void ActivateByMouse(TShiftState Shift, Integer X, Integer Y, TuiCustomEditData*& Data);
+  virtual void SubclassInnerEdit();
+  virtual void RestoreInnerEditWindowProc();
+  virtual void InnerEditWindowProc(TMessage& Message);
+
+  // Auto-size.
+  virtual void GetSizeProperties(TuiEditSizeProperties& Size);
+  void CalculateAutoSize(Integer& W, Integer& H);
+  bool IsAutoWidth();
+  bool KeepsWidthWhenAutoSizing() { return IsAutoSizeActive() && AutoSizeKeepsWidth(); }
+  void EnsureHandle();
+  virtual void AutoSizeChanged() {}
+  void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) override;
+
+  // Paints the editor's look for the binding's stored value.
+  virtual void PaintCopy();
+
+  std::function<void(TObject* Sender, Word& Key, TShiftState Shift)> OnPassKeyToHost;
+
   // Layout and painting.
   TuiCustomEditViewInfo* ViewInfo() const { return static_cast<TuiCustomEditViewInfo*>(GetViewInfo()); }
   virtual std::unique_ptr<TuiCustomEditViewData> CreateViewData();
@@ -257,7 +309,7 @@ class TuiCustomEdit : public TuiContainer, public IuiEditRepositoryItemListener 
 
   // Sizing and small questions of the base editor.
   bool GetAutoSize() const { return FAutoSize; }
-  virtual void ApplyAutoSize(bool Value) { FAutoSize = Value; }
+  virtual void ApplyAutoSize(bool Value);
   virtual bool IsAutoSizeActive() { return FAutoSize && !FInPlace; }
   virtual bool AutoSizeKeepsWidth() { return false; }
   virtual bool AutoSizeFitsWidth() { return EffectiveProperties()->GetButtonsLayout() == 2; }
@@ -297,6 +349,14 @@ class TuiCustomEdit : public TuiContainer, public IuiEditRepositoryItemListener 
   void FocusChanged() override;
   void Loaded() override;
   bool IsInplace() override { return FInPlace; }
+  void WndProc(TMessage& Message) override;
+  bool PreprocessInnerMessage(TMessage& Message) override;
+  void MouseStateChanged() override;
+  void AdjustInnerControlPosition() override;
+  void Paint() override;
+  bool TabKeyMovesFocus() override { return false; }
+  void FocusInnerControl() override;
+  void CreateHandle() override;
   TuiContainerViewInfoClass GetPaintInfoClass() override;
   bool RefreshContainer(const TPoint& P, Integer Button, TShiftState Shift, bool IsMouseEvent) override;
   // Calculates the view info for the local bounds.
@@ -345,6 +405,12 @@ class TuiCustomEdit : public TuiContainer, public IuiEditRepositoryItemListener 
   TuiInplaceLayout FInplaceRects;
   bool FInplaceFlag = false;
   bool FInplaceRectsValid = false;
+  bool FEscapeHandled = false;
+  bool FEscapePressed = false;
+  bool FHandleCreating = false;
+  bool FAdjustingSize = false;
+  TWndMethod FSavedInnerWindowProc;
+  bool FInnerSubclassed = false;
   TuiCustomEditData* FEditData = nullptr;
   bool FEditDataAttached = false;
 
