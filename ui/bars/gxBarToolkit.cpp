@@ -56,8 +56,66 @@ T user32Entry(const char* Name) {
 
 void loadCursor(TCursor Index, const char* Name) {
   if (Screen == nullptr) return;
-  // A module without the cursor keeps the system one.
-  if (HCURSOR cursor = LoadCursorA(GetModuleHandleA(nullptr), Name)) Screen->SetCursors(Index, cursor);
+  HCURSOR cursor = LoadCursorA(GetModuleHandleA(nullptr), Name);
+  if (cursor == nullptr) cursor = CreateBarCursor(Index);
+  if (cursor != nullptr) Screen->SetCursors(Index, cursor);
+}
+
+// The arrow of the drag cursors: 1 black, 2 white outline, 0 clear.
+Integer arrowPixel(Integer X, Integer Y) {
+  if (Y > 16 || X > Y / 2 + 5 || X > 9) return 0;
+  if (X == 0 || X == Y / 2 + 5 || Y == 16 || X == 9) return 1;
+  return X <= Y / 2 + 4 && Y < 16 ? 2 : 0;
+}
+
+Integer cursorPixel(TCursor Index, Integer X, Integer Y) {
+  const auto box = [&](Integer L, Integer T, Integer R, Integer B) {
+    if (X < L || X > R || Y < T || Y > B) return 0;
+    return X == L || X == R || Y == T || Y == B ? 1 : 2;
+  };
+  switch (Index) {
+    case crgxBarEditSizing: {
+      // A horizontal double arrow with a bar in the middle.
+      if (X == 15 && Y >= 8 && Y <= 24) return 1;
+      if (Y == 16 && X >= 4 && X <= 26) return 1;
+      const Integer d = Y > 16 ? Y - 16 : 16 - Y;
+      if (d <= 4 && (X == 4 + d || X == 26 - d)) return 1;
+      return 0;
+    }
+    case crgxBarDragNoDrop: {
+      const Integer dx = X - 20, dy = Y - 22, r = dx * dx + dy * dy;
+      if (r <= 49 && r >= 25) return 1;
+      if (r < 25 && (dx == dy || dx == dy + 1)) return 1;
+      if (Integer a = arrowPixel(X, Y)) return a;
+      return 0;
+    }
+    default: {
+      if (Integer a = arrowPixel(X, Y)) return a;
+      if (Integer b = box(10, 18, 22, 26)) return b;
+      if (Index == crgxBarDragCopy) {
+        // A plus in a small box.
+        if (Integer c = box(20, 24, 28, 31)) {
+          if ((X == 24 && Y >= 26 && Y <= 29) || (Y == 27 && X >= 22 && X <= 26)) return 1;
+          return c;
+        }
+      }
+      return 0;
+    }
+  }
+}
+
+bool glyphPixel(TgxBarSystemGlyph Glyph, Integer X, Integer Y) {
+  switch (Glyph) {
+    case sgClose: return X < 8 && Y < 7 && (X == Y || X == Y + 1 || X == 7 - Y || X == 6 - Y);
+    case sgMinimize: return Y >= 5 && Y <= 6 && X < 6;
+    case sgMaximize: return X < 9 && Y < 9 && (X == 0 || X == 8 || Y <= 1 || Y == 8);
+    case sgRestore: {
+      // The front window covers the back one.
+      if (X < 6 && Y >= 3 && Y < 9) return X == 0 || X == 5 || Y <= 4 || Y == 8;
+      return X >= 2 && X < 8 && Y < 6 && (X == 2 || X == 7 || Y <= 1 || Y == 5);
+    }
+  }
+  return false;
 }
 
 TPoint centreOf(const TRect& R) { return TPoint{R.Left + R.Right, R.Top + R.Bottom}; }
@@ -106,6 +164,40 @@ void FinalizeBarToolkit() {
 }
 
 bool IsBarToolkitFinalizing() { return gToolkit.Finalizing; }
+
+HCURSOR CreateBarCursor(TCursor Index) {
+  const Integer w = GetSystemMetrics(SM_CXCURSOR), h = GetSystemMetrics(SM_CYCURSOR);
+  if (w < 32 || h < 32) return nullptr;
+  std::vector<BYTE> andMask(static_cast<size_t>(w / 8 * h), 0xFF), xorMask(static_cast<size_t>(w / 8 * h), 0);
+  for (Integer y = 0; y < 32; ++y)
+    for (Integer x = 0; x < 32; ++x) {
+      const Integer p = cursorPixel(Index, x, y);
+      if (p == 0) continue;
+      const size_t at = static_cast<size_t>(y * (w / 8) + x / 8);
+      const BYTE bit = static_cast<BYTE>(0x80 >> (x % 8));
+      andMask[at] &= static_cast<BYTE>(~bit);
+      if (p == 2) xorMask[at] |= bit;
+    }
+  return CreateCursor(GetModuleHandleA(nullptr), 0, 0, w, h, andMask.data(), xorMask.data());
+}
+
+TBitmap* CreateBarSystemGlyph(TgxBarSystemGlyph Glyph) {
+  static constexpr const char* kNames[] = {"GXBARCLOSE", "GXBARRESTORE", "GXBARMAXIMIZE", "GXBARMINIMIZE"};
+  auto* bitmap = new TBitmap;
+  if (HANDLE image = LoadImageA(GetModuleHandleA(nullptr), kNames[Glyph], IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)) {
+    bitmap->SetHandle(static_cast<HBITMAP>(image));
+    return bitmap;
+  }
+  bitmap->SetWidth(9);
+  bitmap->SetHeight(9);
+  TCanvas* c = bitmap->GetCanvas();
+  c->GetBrush()->SetColor(clWhite);
+  c->FillRect(TRect{0, 0, 9, 9});
+  for (Integer y = 0; y < 9; ++y)
+    for (Integer x = 0; x < 9; ++x)
+      if (glyphPixel(Glyph, x, y)) c->SetPixels(x, y, clBlack);
+  return bitmap;
+}
 
 // ---------------------------------------------------------------- windows and forms
 

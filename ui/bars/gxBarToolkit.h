@@ -57,6 +57,16 @@ void InitializeBarToolkit();
 void FinalizeBarToolkit();
 bool IsBarToolkitFinalizing();
 
+// The caption-button glyphs of MDI children on a menu bar: the module's
+// bitmap of that name ("GXBARCLOSE", "GXBARRESTORE", "GXBARMAXIMIZE",
+// "GXBARMINIMIZE") when it has one, else the same glyph drawn by the program,
+// black on white. The caller owns the bitmap.
+enum TgxBarSystemGlyph { sgClose, sgRestore, sgMaximize, sgMinimize };
+TBitmap* CreateBarSystemGlyph(TgxBarSystemGlyph Glyph);
+// The program-drawn cursor of a cursor index (crgxBarDrag ...) when the
+// module has no cursor of that name. The caller owns it.
+HCURSOR CreateBarCursor(TCursor Index);
+
 // ---------------------------------------------------------------- windows and forms
 
 // The first program control from Wnd up through its parents.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -338,6 +339,26 @@ TEST(BarToolkit, TimersAndGdiVariables) {
   EXPECT_EQ(width, 9);
   EnsureMinWidth(width, 3);
   EXPECT_EQ(width, 9);
+}
+
+TEST(BarToolkit, ProgramMadeCursorsAndGlyphs) {
+  for (TCursor c : {crgxBarDrag, crgxBarDragCopy, crgxBarDragNoDrop, crgxBarEditSizing}) {
+    EXPECT_NE(Screen->GetCursors(c), Screen->GetCursors(crDefault)) << c;
+    HCURSOR made = CreateBarCursor(c);
+    EXPECT_NE(made, nullptr) << c;
+    DestroyCursor(made);
+  }
+  const struct {
+    TgxBarSystemGlyph Glyph;
+    Integer X, Y;
+    bool Black;
+  } pixels[] = {{sgClose, 0, 0, true},    {sgClose, 4, 0, false},     {sgClose, 7, 0, true},
+                {sgMinimize, 0, 6, true}, {sgMinimize, 0, 0, false},  {sgMaximize, 4, 1, true},
+                {sgMaximize, 4, 4, false}, {sgRestore, 7, 0, true}, {sgRestore, 2, 6, false}};
+  for (const auto& p : pixels) {
+    std::unique_ptr<TBitmap> glyph(CreateBarSystemGlyph(p.Glyph));
+    EXPECT_EQ(glyph->GetCanvas()->GetPixels(p.X, p.Y) == clBlack, p.Black) << p.Glyph << ":" << p.X << "," << p.Y;
+  }
 }
 
 }  // namespace
