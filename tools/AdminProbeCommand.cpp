@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/Session.h"
+#include "engine/core/net/Session.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "engine/core/RequestCodes.h"
+#include "engine/core/net/RequestCodes.h"
 #include "engine/core/tests/FakeRemoteServer.h"
 #include "tools/AdminProbeCommand.h"
 #include "tools/tests/ToolRun.h"

@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
-#include "engine/core/DataDirectory.h"
+#include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
-#include "engine/core/Session.h"
+#include "engine/core/net/Session.h"
 #include "engine/core/tests/FileTestFolder.h"
 #include "engine/core/tests/SmallTable.h"
 #include "platform/os/OsFile.h"
