@@ -1,6 +1,7 @@
 #include "ui/editors/uiEditUnit.h"
 
 #include "platform/gui/Application.h"
+#include "ui/editors/uiContainerPopups.h"
 #include "ui/editors/uiEditStyles.h"
 #include "ui/editors/uiSolidBrushCache.h"
 
@@ -22,10 +23,12 @@ void InitializeEditUnit() {
     Screen->SetCursors(crEditMouseWheel, cursor);
   SetDefaultEditStyleController(new TuiEditStyleController(nullptr));
   detail::CreateLivePropertiesList();
+  InstallPopupHooks();
 }
 
 void FinalizeEditUnit() {
   if (gUnitUsers <= 0 || --gUnitUsers > 0) return;
+  RemovePopupHooks();
   delete gRegistry;
   gRegistry = nullptr;
   detail::FreeLivePropertiesList();
