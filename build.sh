@@ -69,26 +69,15 @@ start_wine() {
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
   wineserver -k 2>/dev/null || true
-  local fresh=0
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     say "creating the Wine prefix"
     DISPLAY= wineboot -i >/dev/null 2>&1 || true
     wineserver -w || true
-    fresh=1
   fi
   wineserver -p 2>/dev/null || true  # fails harmlessly when one already runs
   # Start Wine's background services now, detached from any pipe: started by a
   # test they would inherit its output and CTest would wait for them forever.
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-  # A new profile settles its shell folders during the first shell programs that run in it:
-  # give the shell and console tests one unrecorded pass so the recorded one meets a settled
-  # profile, as every later run does.
-  if [ "$fresh" = 1 ] && [ -n "${DISPLAY:-}" ]; then
-    local exe
-    for exe in build/win64/ui/shell/ui_shell_tests.exe build/win64/console/console_tests.exe; do
-      [ -f "$exe" ] && timeout 300 wine "$exe" </dev/null >/dev/null 2>&1 || true
-    done
-  fi
 }
 
 start_xvfb() {

@@ -6,7 +6,7 @@
 
 #include "engine/core/DataEngine.h"
 #include "engine/core/net/Session.h"
-#include "engine/core/tests/FileTestFolder.h"
+#include "platform/os/testsupport/TestFolder.h"
 #include "platform/os/OsSystem.h"
 
 inline constexpr const char* DefaultAdminPassword = "KRVetno";
@@ -34,7 +34,7 @@ class TRiradaProcess {
   std::unique_ptr<TDataSession> NewClient(bool admin, const String& user = "Admin",
                                           const String& password = DefaultAdminPassword);
 
-  FileTestFolder Folder;
+  TestFolder Folder;
   TDataEngine ClientEngine;
   uint16_t DataPort = 0;
   uint16_t AdminPort = 0;

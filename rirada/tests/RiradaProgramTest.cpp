@@ -7,7 +7,7 @@
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/StringList.h"
 #include "tools/AdminProbeCommand.h"
-#include "tools/tests/ToolRun.h"
+#include "platform/os/testsupport/ToolRun.h"
 
 namespace {
 
