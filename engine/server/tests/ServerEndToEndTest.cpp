@@ -12,6 +12,7 @@
 #include "engine/core/storage/IndexFileFormat.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/testsupport/LegacyTable.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/StringList.h"
 
@@ -166,6 +167,35 @@ TEST_F(ServerEndToEnd, AModeTwoLoadAsksTheClientAboutAFailingRecordAndRetriesOnA
   t->SetErrorHandler(nullptr, [&](TObject*, Integer, Integer, Byte& action, bool, Byte, const Exception*,
                                   const Byte*, const Byte*) { action = 0; });
   EXPECT_THROW(t->LoadFromStream(s.data(), Integer(s.size()), 2, false, true), Exception);
+}
+
+TEST_F(ServerEndToEnd, AnOldTableIsUpgradedThroughTheServerWithItsLogAndSteps) {
+  WriteLegacyTable(SalesFolder, "legacy", 4);
+  std::vector<String> lines;
+  std::vector<Word> percents;
+  {
+    auto c = Cursor("legacy", false);
+    c->FExclusive = true;
+    c->SetLogEvent(nullptr, [&](TObject*, const String& line) { lines.push_back(line); });
+    c->SetSteppedProgressEvent(nullptr, [&](TObject*, const String&, Word percent) { percents.push_back(percent); });
+    c->UpgradeTable(true, true);
+  }
+  ASSERT_FALSE(lines.empty());  // callback kind 5
+  EXPECT_EQ(lines.front().rfind("Upgrade of table legacy to version 4.00 started at ", 0), 0u);
+  EXPECT_EQ(lines.back().rfind("Upgrade of table legacy to version 4.00 completed at ", 0), 0u);
+  EXPECT_FALSE(percents.empty());  // callback kind 4
+  EXPECT_TRUE(OsFileExists(SalesFolder + "/legacy.dup"));
+  auto c = Cursor("legacy");
+  EXPECT_EQ(c->GetTableVersion(), "4.00");
+  EXPECT_EQ(c->GetRecordCount(), 3);
+  // A second upgrade finds nothing to do and says so.
+  c.reset();
+  lines.clear();
+  auto again = Cursor("legacy", false);
+  again->FExclusive = true;
+  again->SetLogEvent(nullptr, [&](TObject*, const String& line) { lines.push_back(line); });
+  again->UpgradeTable(true, true);
+  EXPECT_EQ(lines, std::vector<String>{"legacy is already at the highest table version of 4.00, upgrade aborted"});
 }
 
 }  // namespace
