@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "engine/cursor/testsupport/CursorHarness.h"
-#include "platform/os/OsFileSystem.h"
 #include "TableTestSupport.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/text/PathRoutines.h"
+#include "platform/os/OsFileSystem.h"
 #include "platform/rtl/DataSource.h"
 #include "platform/rtl/Params.h"
 
