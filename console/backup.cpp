@@ -12,6 +12,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileStream.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 
@@ -480,13 +481,10 @@ bool TBackupFile::Restore(const String& ArchivePath, const String& TargetFolder)
   FCurrentFile.clear();
   FArchivePath = ArchivePath;
   FBusy = true;
-  struct BusyGuard {
-    TBackupFile* Self;
-    ~BusyGuard() {
-      Self->FArchive.reset();
-      Self->FBusy = false;
-    }
-  } guard{this};
+  TScopeExit idle([this] {
+    FArchive.reset();
+    FBusy = false;
+  });
 
   String folder = TargetFolder;
   if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
@@ -655,10 +653,7 @@ void TBackupFile::GetArchiveInfo(const String& ArchivePath, TStrings* FileList, 
         TStringStream text;
         // One line per file: far below this for any archive we wrote.
         FReadLimit = kMaxFileListLength;
-        struct NoLimit {
-          Int64& Limit;
-          ~NoLimit() { Limit = -1; }
-        } noLimit{FReadLimit};
+        TScopeExit noLimit([this] { FReadLimit = -1; });
         ReadFileData(&text);
         FileList->SetText(text.DataString());
       }

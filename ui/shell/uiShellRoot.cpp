@@ -1,5 +1,6 @@
 #include "ui/shell/uiShellRoot.h"
 
+#include "platform/rtl/ScopeExit.h"
 #include "ui/editors/uiEditErrors.h"
 #include "ui/shell/uiShellCommon.h"
 #include "ui/shell/uiShellItemIdLists.h"
@@ -159,38 +160,36 @@ void TuiCustomShellRoot::DoChange() {
 
 void TuiCustomShellRoot::SetBrowseFolder(TuiBrowseFolder Value) {
   const TuiBrowseFolder old = FBrowseFolder;
-  try {
-    {
-      TCountScope changing(FRootChangingCount);
-      if (Value != FBrowseFolder) {
-        FBrowseFolder = Value;
-        ResolveRoot();
-      } else if (!FItemIdList) {
-        ResolveRoot();
-      }
-    }
-    DoChange();
-  } catch (...) {
+  TScopeExit rollBack([&] {
     FBrowseFolder = old;
     ResolveRoot();
-    throw;
+  });
+  {
+    TCountScope changing(FRootChangingCount);
+    if (Value != FBrowseFolder) {
+      FBrowseFolder = Value;
+      ResolveRoot();
+    } else if (!FItemIdList) {
+      ResolveRoot();
+    }
   }
+  DoChange();
+  rollBack.Dismiss();
 }
 
 void TuiCustomShellRoot::SetCustomPath(const WideString& Value) {
   const WideString old = FCustomPath;
   FCustomPath = Value;
-  try {
-    {
-      TCountScope changing(FRootChangingCount);
-      if (FBrowseFolder == bfCustomPath) ResolveRoot();
-    }
-    DoChange();
-  } catch (...) {
+  TScopeExit rollBack([&] {
     FCustomPath = old;
     ResolveRoot();
-    throw;
+  });
+  {
+    TCountScope changing(FRootChangingCount);
+    if (FBrowseFolder == bfCustomPath) ResolveRoot();
   }
+  DoChange();
+  rollBack.Dismiss();
 }
 
 void TuiCustomShellRoot::Assign(TPersistent* Source) {
@@ -203,18 +202,17 @@ void TuiCustomShellRoot::Assign(TPersistent* Source) {
   const WideString oldPath = FCustomPath;
   FBrowseFolder = source->FBrowseFolder;
   FCustomPath = source->FCustomPath;
-  try {
-    {
-      TCountScope changing(FRootChangingCount);
-      ResolveRoot();
-    }
-    DoChange();
-  } catch (...) {
+  TScopeExit rollBack([&] {
     FBrowseFolder = oldFolder;
     FCustomPath = oldPath;
     ResolveRoot();
-    throw;
+  });
+  {
+    TCountScope changing(FRootChangingCount);
+    ResolveRoot();
   }
+  DoChange();
+  rollBack.Dismiss();
 }
 
 void TuiCustomShellRoot::AssignFromLinked(TuiCustomShellRoot* Source) {
