@@ -118,6 +118,38 @@ TEST_F(Office11Painter, HeaderCellKeepsItsGradient) {
   for (Integer y = 0; y < 20; ++y) EXPECT_NE(s.Pixel(15, y), ColorToRGB(clRed)) << y;
 }
 
+// Every pixel of both side columns is the frame's, with and without neighbours.
+TEST_F(Office11Painter, HeaderCellFrameCoversItsSides) {
+  useScheme(true);
+  const TColor m = office()->GetSchemeMiddleColor(), a = office()->GetSchemeColorA();
+  const TColor b = office()->GetSchemeColorB(), c = office()->GetSchemeColorC(), quarter = MixColors(m, a, 25);
+  const TRect r{0, 0, 30, 20};
+  for (bool neighbours : {false, true}) {
+    SCOPED_TRACE(neighbours);
+    TPaintSurface s(30, 20, clFuchsia);
+    office()->PaintHeaderCellFrame(&s.Canvas, r, neighbours ? TuiNeighbors{bLeft, bRight} : TuiNeighbors{},
+                                   uiAllBorders);
+    for (Integer x : {0, 29})
+      for (Integer y = 0; y < 20; ++y) EXPECT_FALSE(s.Is(x, y, clFuchsia)) << x << "," << y;
+    EXPECT_PIXEL(s, 0, 1, m);
+    EXPECT_PIXEL(s, 0, 18, a);
+    EXPECT_PIXEL(s, 0, 10, c);
+    EXPECT_PIXEL(s, 29, 10, b);
+    if (neighbours) {
+      EXPECT_PIXEL(s, 0, 2, m);
+      EXPECT_PIXEL(s, 0, 17, quarter);
+      EXPECT_PIXEL(s, 29, 1, m);
+      EXPECT_PIXEL(s, 29, 2, m);
+      EXPECT_PIXEL(s, 29, 17, quarter);
+      EXPECT_PIXEL(s, 29, 18, a);
+    } else {
+      EXPECT_PIXEL(s, 29, 0, MixColors(m, b, 50));
+      EXPECT_PIXEL(s, 29, 1, b);
+      EXPECT_PIXEL(s, 29, 18, MixColors(a, b, 50));
+    }
+  }
+}
+
 TEST_F(Office11Painter, HotTextContentGetsItsStrip) {
   useScheme(true);
   TPaintSurface s;

@@ -1,6 +1,7 @@
 #include "ui/foundation/testsupport/PaintSurface.h"
 
 #include <cstdio>
+#include <string>
 
 TPaintSurface::TPaintSurface(Integer Width, Integer Height, TColor Background)
     : Bitmap(Width, Height, pf24bit), Canvas(Bitmap.GetCanvas()), FWidth(Width), FHeight(Height),
@@ -35,7 +36,8 @@ std::string ColorText(TColor Color) {
                                    TColor Color) {
   const Cardinal got = Surface.Pixel(X, Y);
   if (got == ColorToRGB(Color)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "pixel (" << XExpr << ", " << YExpr << ") = (" << X << ", " << Y << ") of "
-                                       << SurfaceExpr << " is " << ColorText(static_cast<TColor>(got))
-                                       << ", expected " << ColorExpr << " = " << ColorText(Color);
+  auto failure = ::testing::AssertionFailure() << "pixel (" << X << ", " << Y << ")";
+  if (XExpr != std::to_string(X) || YExpr != std::to_string(Y)) failure << " [" << XExpr << ", " << YExpr << "]";
+  return failure << " of " << SurfaceExpr << " is " << ColorText(static_cast<TColor>(got)) << ", expected "
+                 << ColorExpr << " = " << ColorText(Color);
 }
