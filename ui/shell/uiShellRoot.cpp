@@ -5,28 +5,6 @@
 #include "ui/shell/uiShellCommon.h"
 #include "ui/shell/uiShellItemIdLists.h"
 
-namespace {
-
-class TCountScope {
- public:
-  explicit TCountScope(Integer& Count) : FCount(Count) { ++FCount; }
-  ~TCountScope() { --FCount; }
-
- private:
-  Integer& FCount;
-};
-
-class TFlagScope {
- public:
-  explicit TFlagScope(bool& Flag) : FFlag(Flag) { FFlag = true; }
-  ~TFlagScope() { FFlag = false; }
-
- private:
-  bool& FFlag;
-};
-
-}  // namespace
-
 int BrowseFolderCSIDL(TuiBrowseFolder Folder) {
   switch (Folder) {
     case bfCustomPath: return -1;
@@ -88,7 +66,8 @@ void TuiCustomShellRoot::ResolveRoot() {
   TuiBrowseFolder kind = FBrowseFolder;
   if (kind == bfCustomPath && FCustomPath.empty()) kind = bfDesktop;
 
-  TFlagScope resolving(FResolving);
+  FResolving = true;
+  TScopeExit resolved([this] { FResolving = false; });
   TItemIdListHolder list;
   try {
     if (kind == bfCustomPath) {
@@ -165,7 +144,8 @@ void TuiCustomShellRoot::SetBrowseFolder(TuiBrowseFolder Value) {
     ResolveRoot();
   });
   {
-    TCountScope changing(FRootChangingCount);
+    ++FRootChangingCount;
+    TScopeExit changed([this] { --FRootChangingCount; });
     if (Value != FBrowseFolder) {
       FBrowseFolder = Value;
       ResolveRoot();
@@ -185,7 +165,8 @@ void TuiCustomShellRoot::SetCustomPath(const WideString& Value) {
     ResolveRoot();
   });
   {
-    TCountScope changing(FRootChangingCount);
+    ++FRootChangingCount;
+    TScopeExit changed([this] { --FRootChangingCount; });
     if (FBrowseFolder == bfCustomPath) ResolveRoot();
   }
   DoChange();
@@ -208,7 +189,8 @@ void TuiCustomShellRoot::Assign(TPersistent* Source) {
     ResolveRoot();
   });
   {
-    TCountScope changing(FRootChangingCount);
+    ++FRootChangingCount;
+    TScopeExit changed([this] { --FRootChangingCount; });
     ResolveRoot();
   }
   DoChange();
@@ -217,7 +199,8 @@ void TuiCustomShellRoot::Assign(TPersistent* Source) {
 
 void TuiCustomShellRoot::AssignFromLinked(TuiCustomShellRoot* Source) {
   if (FUpdating) return;
-  TFlagScope updating(FUpdating);
+  FUpdating = true;
+  TScopeExit updated([this] { FUpdating = false; });
   Assign(Source);
 }
 
