@@ -7,6 +7,7 @@
 #include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/file/FileRegistry.h"
+#include "engine/core/storage/FileVerify.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/Strings.h"
@@ -160,6 +161,12 @@ std::vector<Byte> TIndexFile::GetRemoteHeader() const {
   for (Integer slot = 0; slot <= count; ++slot, p += IndexDescSize) WriteIndexDesc(FDescs[size_t(slot)], p);
   WriteIndexDesc(FDescs[TextIndexSlot], p);
   return out;
+}
+
+void TIndexFile::VerifyHeader() { VerifyIndexFileHeader(*this); }
+
+bool TIndexFile::RepairHeader(TBufferCursor* cursor, bool verifyOnly) {
+  return RepairIndexFileHeader(*this, cursor, verifyOnly);
 }
 
 void TIndexFile::EmptyFile() {
