@@ -14,10 +14,6 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
 
-TDirectoryMemberDisposer TDataDirectory::CursorDisposer;
-TDirectoryMemberDisposer TDataDirectory::StatementDisposer;
-TDirectoryMemberRepointer TDataDirectory::CursorCallbackThreadSetter;
-TDirectoryMemberRepointer TDataDirectory::StatementCallbackThreadSetter;
 
 
 TDataDirectory::TDataDirectory(TDataSession* session, const String& directory, const String& databaseName)
@@ -41,13 +37,13 @@ TDataDirectory::~TDataDirectory() {
     }
   }
   while (!FStatements.empty()) {
-    TObject* s = FStatements.back();
-    if (StatementDisposer) StatementDisposer(s);
+    IDirectoryMember* s = FStatements.back();
+    delete s;
     if (!FStatements.empty() && FStatements.back() == s) FStatements.pop_back();
   }
   while (!FCursors.empty()) {
-    TObject* c = FCursors.back();
-    if (CursorDisposer) CursorDisposer(c);
+    IDirectoryMember* c = FCursors.back();
+    delete c;
     if (!FCursors.empty() && FCursors.back() == c) FCursors.pop_back();
   }
   FTransactionTables.clear();
@@ -81,25 +77,23 @@ Integer TDataDirectory::GetProgressStep() const { return FSession->GetProgressSt
 
 // --- members -----------------------------------------------------------------------------------
 
-void TDataDirectory::AddCursor(TObject* cursor) { FCursors.push_back(cursor); }
+void TDataDirectory::AddCursor(IDirectoryMember* cursor) { FCursors.push_back(cursor); }
 
-void TDataDirectory::RemoveCursor(TObject* cursor) {
+void TDataDirectory::RemoveCursor(IDirectoryMember* cursor) {
   auto it = std::find(FCursors.begin(), FCursors.end(), cursor);
   if (it != FCursors.end()) FCursors.erase(it);
 }
 
-void TDataDirectory::AddStatement(TObject* statement) { FStatements.push_back(statement); }
+void TDataDirectory::AddStatement(IDirectoryMember* statement) { FStatements.push_back(statement); }
 
-void TDataDirectory::RemoveStatement(TObject* statement) {
+void TDataDirectory::RemoveStatement(IDirectoryMember* statement) {
   auto it = std::find(FStatements.begin(), FStatements.end(), statement);
   if (it != FStatements.end()) FStatements.erase(it);
 }
 
 void TDataDirectory::SetHandlerOwner(TObject* connectionThread) {
-  if (CursorCallbackThreadSetter)
-    for (TObject* c : FCursors) CursorCallbackThreadSetter(c, connectionThread);
-  if (StatementCallbackThreadSetter)
-    for (TObject* s : FStatements) StatementCallbackThreadSetter(s, connectionThread);
+  for (IDirectoryMember* c : FCursors) c->SetCallbackThread(connectionThread);
+  for (IDirectoryMember* s : FStatements) s->SetCallbackThread(connectionThread);
 }
 
 // --- remote plumbing ---------------------------------------------------------------------------------
