@@ -14,18 +14,6 @@
 
 namespace {
 
-// One seek-and-transfer inside the shared file object's critical section.
-class TSectionGuard {
- public:
-  explicit TSectionGuard(TEngineFile& file) : FFile(file) { FFile.Lock(); }
-  ~TSectionGuard() { FFile.Unlock(); }
-  TSectionGuard(const TSectionGuard&) = delete;
-  TSectionGuard& operator=(const TSectionGuard&) = delete;
-
- private:
-  TEngineFile& FFile;
-};
-
 // The largest page the 16-bit used-bytes field can describe.
 constexpr Integer MaxIndexPageSize = 65535 + PAGEH_ENTRIES;
 
@@ -107,11 +95,7 @@ void TIndexFile::ReadHeader() {
 
 void TIndexFile::ReadIndexDescriptors() {
   std::vector<Byte> area(IndexDescAreaSize);
-  {
-    TSectionGuard guard(*this);
-    if (Seek(IndexHeaderSize, 0) != IndexHeaderSize) RaiseError(ZDB_READERR);
-    Read(area.data(), IndexDescAreaSize, false);
-  }
+  ReadAt(IndexHeaderSize, area.data(), IndexDescAreaSize);
   if (GetEncrypted()) Decipher(area.data(), IndexDescAreaSize);
   ClearDescriptors();
   const Integer count = std::min<Integer>(GetIndexCount(), MaxSecondaryIndexes);
@@ -129,11 +113,7 @@ bool TIndexFile::WriteIndexDescriptors(bool force) {
     WriteIndexDesc(FDescs[size_t(slot)], area.data() + size_t(slot) * IndexDescSize);
   WriteIndexDesc(FDescs[TextIndexSlot], area.data() + size_t(TextIndexSlot) * IndexDescSize);
   if (GetEncrypted()) Encipher(area.data(), IndexDescAreaSize);
-  {
-    TSectionGuard guard(*this);
-    if (Seek(IndexHeaderSize, 0) != IndexHeaderSize) RaiseError(ZDB_WRITEERR);
-    Write(area.data(), IndexDescAreaSize);
-  }
+  WriteAt(IndexHeaderSize, area.data(), IndexDescAreaSize);
   if (GetForceBufferFlush()) Flush();
   GetTable().SetWritten();
   FDescsModified = false;
