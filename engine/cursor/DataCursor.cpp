@@ -16,21 +16,6 @@
 #include "engine/core/net/Session.h"
 #include "platform/rtl/Strings.h"
 
-namespace {
-
-// A directory frees the cursors still registered with it through this hook.
-struct TCursorHooks {
-  TCursorHooks() {
-    TDataDirectory::CursorDisposer = [](TObject* member) { delete dynamic_cast<TDataCursor*>(member); };
-    TDataDirectory::CursorCallbackThreadSetter = [](TObject* member, TObject* thread) {
-      if (auto* cursor = dynamic_cast<TDataCursor*>(member)) cursor->SetCallbackThread(thread);
-    };
-  }
-};
-const TCursorHooks cursorHooks;
-
-}  // namespace
-
 TDataCursor::TDataCursor(TDataDirectory* database, bool noServerCursor) : FDatabase(database) {
   FDatabase->AddCursor(this);
   try {
