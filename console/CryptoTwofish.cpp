@@ -7,7 +7,7 @@
 #include <array>
 #include <cstring>
 
-#include "engine/core/EngineRandom.h"
+#include "engine/core/codec/EngineRandom.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"

@@ -9,7 +9,7 @@
 
 #include "console/SHFileOp.h"
 #include "console/Utilidades.h"
-#include "engine/core/EngineRandom.h"
+#include "engine/core/codec/EngineRandom.h"
 #include "platform/rtl/FileStream.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"

@@ -2,7 +2,7 @@
 // Free routines shared by every console unit: Spanish-aware case, date texts,
 // program folders and files, drive kinds, shell start-up of documents, the
 // wait-cursor stack, font records and the console's colour table.
-#include "engine/core/SysWrappers.h"
+#include "engine/core/sys/SysWrappers.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/GraphicsObjects.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/DataDirectory.h"
+#include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
-#include "engine/core/DataTable.h"
-#include "engine/core/RecordFormat.h"
-#include "engine/core/Session.h"
+#include "engine/core/storage/DataTable.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/Filter.h"
 #include "platform/os/OsFileSystem.h"

@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/core/DataDirectory.h"
+#include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
-#include "engine/core/DatabaseBackup.h"
-#include "engine/core/Session.h"
+#include "engine/core/storage/DatabaseBackup.h"
+#include "engine/core/net/Session.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StringList.h"

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <optional>
 
-#include "engine/core/BlobFileFormat.h"
+#include "engine/core/storage/BlobFileFormat.h"
 #include "engine/core/DataEngine.h"
-#include "engine/core/DataFileFormat.h"
-#include "engine/core/IndexFileFormat.h"
-#include "engine/core/LockFile.h"
-#include "engine/core/SysWrappers.h"
+#include "engine/core/storage/DataFileFormat.h"
+#include "engine/core/storage/IndexFileFormat.h"
+#include "engine/core/storage/LockFile.h"
+#include "engine/core/sys/SysWrappers.h"
 #include "platform/os/OsFile.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/ByteIO.h"

@@ -5,14 +5,14 @@
 #include <memory>
 #include <stdexcept>
 
-#include "engine/core/BlobBuffer.h"
-#include "engine/core/DataDirectory.h"
+#include "engine/core/storage/BlobBuffer.h"
+#include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
-#include "engine/core/DataTable.h"
-#include "engine/core/FieldDescriptor.h"
-#include "engine/core/RecordFormat.h"
-#include "engine/core/Session.h"
-#include "engine/core/ValueText.h"
+#include "engine/core/storage/DataTable.h"
+#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/core/net/Session.h"
+#include "engine/core/text/ValueText.h"
 #include "engine/cursor/DataCursor.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/ByteIO.h"

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "engine/core/DataDirectory.h"
+#include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
-#include "engine/core/Session.h"
+#include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/Strings.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ShellTestSupport.h"
 #include "ui/editors/uiEditErrors.h"
 #include "ui/shell/uiShellRoot.h"
@@ -105,7 +107,12 @@ TEST(ShellRoot, AltStartupIsStartup) {
   EXPECT_TRUE(startUp.IsValid());
   EXPECT_TRUE(altStartup.IsValid());
   EXPECT_GT(CountItemIds(startUp.GetItemIdList()), 0);
-  EXPECT_TRUE(SameItemIdLists(startUp.GetItemIdList(), altStartup.GetItemIdList()));
+  // Compare the folders, not the lists' bytes: a folder the profile has just created can carry other
+  // time stamps in its second list.
+  wchar_t startUpPath[MAX_PATH] = {}, altPath[MAX_PATH] = {};
+  ASSERT_TRUE(SHGetPathFromIDListW(startUp.GetItemIdList(), startUpPath));
+  ASSERT_TRUE(SHGetPathFromIDListW(altStartup.GetItemIdList(), altPath));
+  EXPECT_EQ(std::wstring(startUpPath), std::wstring(altPath));
   EXPECT_EQ(BrowseFolderCSIDL(bfAltStartup), BrowseFolderCSIDL(bfStartUp));
 }
 
