@@ -4,9 +4,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "CursorHarness.h"
+#include "engine/cursor/testsupport/CursorHarness.h"
 #include "TableTestSupport.h"
+#include "engine/components/ZDBParams.h"
 #include "engine/core/storage/RecordFormat.h"
+#include "platform/os/OsFileSystem.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Streams.h"
 
@@ -296,6 +298,23 @@ TEST_F(TableMaintenanceTest, SavedRecordsLoadIntoAnEmptiedTable) {
   while (!t->IsEmpty()) t->Delete();
   t->LoadFromStream(&stream);
   EXPECT_EQ(Column(*t, "Name"), (std::vector<String>{"n00001", "n00002", "n00003"}));
+  EXPECT_EQ(t->FieldByName("Notes")->GetAsString(), "memo");
+}
+
+TEST_F(TableMaintenanceTest, ParameterCarriesATablesRecordsBothWays) {
+  Fill(2, "memo");
+  TZDBTable* t = NewTable();
+  TZDBParams params;
+  TZDBParam* param = params.AddParam();
+  param->SetName("rows");
+  param->Assign(t);
+  EXPECT_EQ(param->GetDataType(), ftBlob);
+  EXPECT_FALSE(param->GetAsString().empty());
+
+  t->Open();
+  while (!t->IsEmpty()) t->Delete();
+  t->Assign(param);
+  EXPECT_EQ(Column(*t, "Name"), (std::vector<String>{"n00001", "n00002"}));
   EXPECT_EQ(t->FieldByName("Notes")->GetAsString(), "memo");
 }
 
