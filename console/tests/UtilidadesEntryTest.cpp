@@ -13,6 +13,8 @@
 #include "console/tests/ConsoleDriver.h"
 #include "platform/gui/Edit.h"
 #include "platform/gui/ExtCtrls.h"
+#include "engine/components/ZDBTable.h"
+#include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/ScopeExit.h"
 
@@ -161,6 +163,52 @@ TEST(UtilidadesEntry, ToolBarGradientBands) {
     }
   }
   EXPECT_EQ(ToolBarGradientBand(0, 26, 26, from, to).Color, from);
+}
+
+TEST(UtilidadesEntry, FieldValidatorsRefuseTextThatIsNoNumber) {
+  TestFolder folder;
+  TZDBTable table(nullptr);
+  TScopeExit close([&table] { table.Close(); });
+  table.SetDatabaseName(folder.Path() + "\\");
+  table.SetTableName("amounts");
+  table.GetFieldDefs()->Add(0, "Count", ftInteger);
+  table.GetFieldDefs()->Add(0, "Price", ftFloat);
+  table.CreateTable(0, 1, 0, false, "", "", 4096, 512, 0, "", nullptr, "", "");
+  table.Open();
+  table.Append();
+  TField* count = table.FieldByName("Count");
+  TField* price = table.FieldByName("Price");
+  count->SetAsInteger(5);
+  price->SetAsFloat(1.5);
+
+  TConsoleDriver driver;
+  std::vector<String> notices;
+  auto look = [&](TCustomForm* f) -> TModalResult {
+    auto* d = dynamic_cast<TFormAvisos*>(f);
+    if (!d) return mrAbort;
+    notices.push_back(d->GetCaption() + "|" + d->LblMensaje->GetCaption());
+    return mrOk;
+  };
+  driver.AnswerModals({look, look});
+  ClaseAux().IntegerFieldSetText(count, "12a");
+  EXPECT_EQ(count->GetAsInteger(), 5);
+  EXPECT_FALSE(ClaseAux().TakeLastValidation());
+  EXPECT_TRUE(ClaseAux().TakeLastValidation());
+  ClaseAux().FloatFieldSetText(price, "x1");
+  EXPECT_EQ(price->GetAsFloat(), 1.5);
+  EXPECT_EQ(notices, (std::vector<String>{"Error|\"12a\" is not a valid integer value",
+                                          "Error|\"x1\" is not a valid floating point value"}));
+  ClaseAux().TakeLastValidation();
+
+  TDecimalComma comma;
+  ClaseAux().IntegerFieldSetText(count, "12");
+  ClaseAux().FloatFieldSetText(price, "2,25");
+  EXPECT_EQ(count->GetAsInteger(), 12);
+  EXPECT_EQ(price->GetAsFloat(), 2.25);
+  EXPECT_TRUE(ClaseAux().TakeLastValidation());
+  ClaseAux().IntegerFieldSetText(count, "");
+  EXPECT_TRUE(count->IsNull());
+  table.Cancel();
 }
 
 }  // namespace
