@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/cursor/testsupport/CursorHarness.h"
+#include "engine/cursor/testsupport/LegacyTable.h"
 #include "TableTestSupport.h"
 #include "engine/components/ZDBParams.h"
 #include "engine/core/storage/RecordFormat.h"
@@ -249,6 +250,24 @@ TEST_F(TableMaintenanceTest, RepairReportsWhetherTheTableWasSound) {
 
   t->DeleteTable();
   EXPECT_FALSE(t->TableFileExists());
+}
+
+TEST_F(TableMaintenanceTest, UpgradeBringsAnOldTableToTheCurrentVersion) {
+  WriteLegacyTable(Folder.Path(), "old", 4);
+  TZDBTable* t = NewTable("old");
+  std::vector<String> log;
+  std::vector<String> steps;
+  t->OnUpgradeLog = [&](TObject*, const String& line) { log.push_back(line); };
+  t->OnUpgradeProgress = [&](TObject*, const String& step, Word) { steps.push_back(step); };
+  const String before = t->GetVersion();
+  t->UpgradeTable();
+  EXPECT_NE(before, t->GetVersion());
+  EXPECT_EQ(t->GetVersion(), "4.00");
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front().rfind("Upgrade of table old to version 4.00 started at ", 0), 0u);
+  EXPECT_FALSE(steps.empty());
+  t->Open();
+  EXPECT_EQ(Column(*t, "Name").size(), 3u);
 }
 
 TEST_F(TableMaintenanceTest, ImportReadsHeaderNamesAndSkipsUnknownColumns) {
