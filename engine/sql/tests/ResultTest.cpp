@@ -115,7 +115,7 @@ TEST_F(ResultTest, LiveOrCanned) {
       {"SELECT x FROM t TOP 2", false},
       {"SELECT x INTO copied FROM t", false},
       {"SELECT x FROM t UNION SELECT x FROM u", false},
-      {"SELECT x + 1 FROM t", false},
+      {"SELECT x + 1 FROM t", true},
       {"SELECT t.x FROM t, u", false},
   };
   for (const auto& c : cases) {
@@ -150,6 +150,39 @@ TEST_F(ResultTest, LiveOrCanned) {
   EXPECT_EQ(table->GetUseCount(), users);
   other.CloseCursor(true);
   EXPECT_THAT(Select("SELECT x FROM t WHERE x = 7"), ElementsAre("7"));
+}
+
+TEST_F(ResultTest, LiveComputedColumnsFollowEdits) {
+  // Computed columns make the live cursor's records longer than the table's: reads, edits and
+  // appends through it stay within their buffers.
+  NewStatement().Query->LiveRequested = true;
+  Statement->Prepare("SELECT id, x + 100 AS plus, z FROM t WHERE x > 3");
+  TDataQuery& q = *Statement->Query;
+  ASSERT_TRUE(q.ResultIsLive);
+  ASSERT_TRUE(q.ExecuteSelect());
+  EXPECT_THAT(ResultRows(), ElementsAre("7|104|0", "8|105|1"));
+  TDataCursor& c = *q.ResultCursor;
+  EXPECT_GT(c.GetRecordSize(), c.GetTable()->GetRecordSize());
+  std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
+  c.SetToBegin();
+  ASSERT_EQ(c.GetNextRecord(r.data()), 0);
+  ASSERT_EQ(c.GetCurrentRecord(r.data(), true), 0);
+  const Integer nine = 9;
+  c.SetFieldValue(3, r.data(), false, reinterpret_cast<const Byte*>(&nine));
+  c.ModifyRecord(r.data(), true, false, true);
+  EXPECT_THAT(ResultRows(), ElementsAre("7|104|9", "8|105|1"));
+  c.SetToBegin();
+  ASSERT_EQ(c.GetNextRecord(r.data()), 0);
+  const Integer id = 9;
+  c.SetFieldValue(1, r.data(), false, reinterpret_cast<const Byte*>(&id));
+  c.AppendRecord(r.data(), true, false, false, false, true);
+  EXPECT_THAT(ResultRows(), ElementsAre("7|104|9", "8|105|1", "9|104|9"));
+  c.SetToBegin();
+  while (c.GetNextRecord(r.data()) == 0 && FieldText(c, r.data(), 1) != "9") {
+  }
+  ASSERT_EQ(c.GetCurrentRecord(r.data(), true), 0);
+  c.DeleteRecord(r.data(), true);
+  EXPECT_THAT(Select("SELECT id, x, z FROM t WHERE id >= 7"), ElementsAre("7|4|9", "8|5|1"));
 }
 
 TEST_F(ResultTest, CannedTableLayout) {
