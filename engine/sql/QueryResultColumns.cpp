@@ -8,6 +8,7 @@
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpPrepare.h"
+#include "engine/expr/ExpText.h"
 #include "engine/expr/ExpVerifier.h"
 #include "engine/sql/DataQuery.h"
 #include "platform/rtl/Strings.h"
@@ -187,7 +188,7 @@ void TDataQuery::ResolveResultColumns() {
       const TResultField& hidden = *SelectList[size_t(firstHidden + node->FieldNumber - 1)];
       auto* reference = new TExpToken();
       reference->Kind = tkColumnName;
-      reference->Text = node->Text;
+      reference->Text = ExpTreeToText(node);
       reference->ColumnName = hidden.DisplayName;
       reference->Line = node->Line;
       reference->Column = node->Column;
