@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/net/Session.h"
+#include "engine/core/storage/BlobBuffer.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpConvert.h"
@@ -75,6 +76,28 @@ void StoreFieldValue(TDataCursor& cursor, Byte* record, Integer field, const TEx
   cursor.SetFieldValue(field, record, false, bytes.data());
 }
 
+// A BLOB value copied whole from one record into another cursor's record; the target's buffer
+// goes with the record's post.
+void CopyBlobValue(TDataCursor& source, const Byte* record, Integer field, TDataCursor& target, Byte* row,
+                   Integer column) {
+  const TFieldDesc* d = source.GetFieldDescByNumber(field);
+  if (IsFieldNull(*d, record)) {
+    target.SetFieldValue(column, row, false, nullptr);
+    return;
+  }
+  // The source record gets a buffer handle of its own while it is read.
+  std::vector<Byte> copy(record, record + source.GetRecordSize());
+  Integer size = 0;
+  source.OpenBlob(field, copy.data(), false, size, false, false, 0);
+  std::vector<Byte> bytes(size_t(std::max<Integer>(size, 1)), 0);
+  Integer count = 0;
+  if (size > 0) source.GetBlob(field, copy.data(), false, count, size, bytes.data(), 0);
+  source.FreeBlob(field, copy.data(), false, false);
+  Integer opened = 0;
+  target.OpenBlob(column, row, false, opened, true, false, BLOB_OPEN_READWRITE);
+  if (count > 0) target.PutBlob(column, row, false, count, bytes.data(), 0);
+}
+
 // One aggregate column's running state for one group.
 struct TAccumulator {
   Integer Count = 0;  // non-NULL values (rows for COUNT(*))
@@ -122,6 +145,10 @@ class TResultBuilder {
         TSourceTable& t = *c->SourceTable;
         if (t.NullRow) {
           Result.SetFieldValue(c->ColumnNumber, g.Row.data(), false, nullptr);
+          continue;
+        }
+        if (c->ResultType == FIELD_TYPE_BLOB) {
+          CopyBlobValue(*t.Cursor, t.RecordBuffer.data(), c->FieldNumber, Result, g.Row.data(), c->ColumnNumber);
           continue;
         }
         ReadFieldValue(Q, *t.Cursor, t.RecordBuffer.data(), c->FieldNumber, value);
@@ -615,6 +642,14 @@ void TDataQuery::MergePartners() {
       result.ClearRecord(row.data());
       TExpToken value;
       for (Integer f = 1; f <= columns; ++f) {
+        if (result.GetFieldDescByNumber(f)->DataType == FIELD_TYPE_BLOB) {
+          // Only UNION ALL takes BLOB columns, and it keeps every row.
+          if (op == soUnionAll)
+            CopyBlobValue(theirs, their.data(), f, result, row.data(), f);
+          else
+            result.SetFieldValue(f, row.data(), false, nullptr);
+          continue;
+        }
         ReadFieldValue(*this, theirs, their.data(), f, value);
         StoreFieldValue(result, row.data(), f, value);
       }

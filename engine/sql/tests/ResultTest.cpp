@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "engine/core/storage/BlobBuffer.h"
 #include "engine/core/storage/DataTable.h"
 #include "engine/sql/tests/JoinFixture.h"
 
@@ -267,6 +268,63 @@ TEST_F(ResultTest, IndexAnsweredAggregatesEqualTheScan) {
   }
   // Only NULL values: the one row holding NULL.
   EXPECT_THAT(Select("SELECT MIN(x) FROM t WHERE x > 100"), ElementsAre("NULL"));
+}
+
+TEST_F(ResultTest, BlobColumnsAreCopiedWhole) {
+  TTableCreateParams p;
+  p.IndexPageSize = 4096;
+  p.BlobBlockSize = 512;
+  p.Fields.resize(2);
+  p.Fields[0].FieldNo = 1;
+  p.Fields[0].FieldName = "id";
+  p.Fields[0].DataType = FIELD_TYPE_INTEGER;
+  p.Fields[1].FieldNo = 2;
+  p.Fields[1].FieldName = "notes";
+  p.Fields[1].DataType = FIELD_TYPE_BLOB;
+  p.Fields[1].SubType = FIELD_SUBTYPE_MEMO;
+  TDataCursor c(Dir, false);
+  c.SetTableName("m");
+  c.FExclusive = true;
+  c.CreateTable(p, nullptr, {}, {}, false);
+  c.FExclusive = false;
+  c.OpenCursor();
+  std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
+  const std::string big(1500, 'q');
+  for (Integer id = 1; id <= 3; ++id) {
+    c.ClearRecord(r.data());
+    PutIntegerField(*c.GetTable()->GetFieldDesc(1), r.data(), id);
+    if (id != 2) {
+      Integer size = 0;
+      c.OpenBlob(2, r.data(), false, size, false, false, BLOB_OPEN_READWRITE);
+      const std::string text = std::to_string(id) + big;
+      c.PutBlob(2, r.data(), false, Integer(text.size()), text.data(), 0);
+    }
+    c.AppendRecord(r.data(), true, false, false, false, true);
+    if (id != 2) c.FreeBlob(2, r.data(), false, false);
+  }
+  c.CloseCursor(true);
+
+  auto memos = [&]() {
+    TDataCursor& result = *Statement->Query->ResultCursor;
+    std::vector<std::string> texts;
+    std::vector<Byte> row(size_t(result.GetRecordSize()), 0);
+    result.SetToBegin();
+    while (result.GetNextRecord(row.data()) == 0) {
+      Integer size = 0;
+      result.OpenBlob(2, row.data(), false, size, false, false, 0);
+      std::string text(size_t(size), '\0');
+      Integer count = 0;
+      if (size > 0) result.GetBlob(2, row.data(), false, count, size, text.data(), 0);
+      result.FreeBlob(2, row.data(), false, false);
+      texts.push_back(text.empty() ? std::string("-") : text.substr(0, 1) + std::to_string(text.size()));
+    }
+    std::sort(texts.begin(), texts.end());
+    return texts;
+  };
+  Select("SELECT id, notes FROM m");
+  EXPECT_THAT(memos(), ElementsAre("-", "11501", "31501"));
+  Select("SELECT id, notes FROM m WHERE id > 1 UNION ALL SELECT id, notes FROM m WHERE id < 3");
+  EXPECT_THAT(memos(), ElementsAre("-", "-", "11501", "31501"));
 }
 
 TEST_F(ResultTest, OneTableRowsKeepTheirRecordIds) {
