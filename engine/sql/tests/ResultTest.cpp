@@ -76,6 +76,10 @@ TEST_F(ResultTest, ColumnNames) {
 TEST_F(ResultTest, Refusals) {
   String many = "SELECT ";
   for (Integer i = 0; i < 1025; ++i) many += (i ? ", x" : "x");
+  // One more than the result table's indexes hold.
+  String orderBy = "SELECT x, y FROM t ORDER BY x", groupBy = "SELECT x, y FROM t GROUP BY x";
+  for (Integer i = 1; i < 128; ++i) orderBy += i % 2 ? ", y" : ", x";
+  for (Integer i = 1; i < 129; ++i) groupBy += i % 2 ? ", y" : ", x";
   const struct {
     String Sql;
     TSqlError Error;
@@ -95,6 +99,8 @@ TEST_F(ResultTest, Refusals) {
         1, 33}},
       {many + " FROM t", {"Maximum number of columns (1024) exceeded in SELECT SQL statement", 1, 3080}},
       {"SELECT NULL FROM t", {"Invalid column expression in SELECT SQL statement", 1, 8}},
+      {orderBy, {"Maximum number of ORDER BY columns (127) exceeded in SELECT SQL statement", 1, 410}},
+      {groupBy, {"Maximum number of GROUP BY columns (128) exceeded in SELECT SQL statement", 1, 413}},
       {"SELECT t.* AS q FROM t", {"Invalid use of column correlation name q in SELECT SQL statement", 1, 8}},
       {"SELECT x, COUNT(*) FROM t GROUP BY x HAVING SUM(y) > 1",
        {"Expression in HAVING clause not found in source columns in SELECT SQL statement", 1, 49}},
