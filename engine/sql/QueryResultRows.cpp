@@ -125,6 +125,8 @@ bool PositionOnPhysical(TDataCursor& cursor, Integer number) {
 
 // --- the producer ----------------------------------------------------------------------------------
 
+namespace {
+
 class TResultBuilder {
  public:
   explicit TResultBuilder(TDataQuery& q) : Q(q), Result(*q.ResultCursor) {
@@ -343,6 +345,8 @@ class TResultBuilder {
   Integer Stored = 0;
 };
 
+}  // namespace
+
 // --- execution ----------------------------------------------------------------------------------------
 
 bool TDataQuery::ReportProgress(Word percent) {
@@ -420,6 +424,51 @@ bool TDataQuery::ExecuteSelect() {
   return completed;
 }
 
+namespace {
+
+// The single row of an index-answered COUNT(*), MIN or MAX: the filtered count, or the first
+// non-NULL value met along the index.
+bool ProduceIndexAggregate(TDataQuery& q, TResultBuilder& builder) {
+  TDataCursor& result = *q.ResultCursor;
+  TSourceTable* driver = q.GetDriverTable();
+  TGroup row;
+  row.Row.assign(size_t(result.GetRecordSize()), 0);
+  result.ClearRecord(row.Row.data());
+  row.Accumulators.resize(1);
+  TResultField& c = *q.SelectList.front();
+  TAccumulator& a = row.Accumulators.front();
+  TDataCursor& cursor = *driver->Cursor;
+  if (IsCountStarColumn(c)) {
+    a.Count = cursor.GetRecordCount();
+  } else {
+    cursor.SetIndexNumber(q.IndexAggregateNumber);
+    const TIndexDesc& index = cursor.GetIndexDesc(q.IndexAggregateNumber);
+    const bool descending = index.FieldDescending[0] || index.Descending;
+    const bool forward = (c.AggregateKind == akMin) != descending;
+    Byte* buffer = driver->RecordBuffer.data();
+    TExpToken value;
+    if (forward)
+      cursor.SetToBegin();
+    else
+      cursor.SetToEnd();
+    while ((forward ? cursor.GetNextRecord(buffer) : cursor.GetPriorRecord(buffer)) == 0) {
+      if (IsRecordDeleted(buffer)) continue;
+      ReadFieldValue(q, cursor, buffer, c.FieldNumber, value);
+      if (value.IsNull) continue;
+      a.Count = 1;
+      a.Best = std::make_unique<TExpToken>();
+      a.Best->AssignValue(value);
+      break;
+    }
+    cursor.SetIndexNumber(255);
+  }
+  builder.Complete(row);
+  builder.Insert(row);
+  return true;
+}
+
+}  // namespace
+
 bool TDataQuery::ProduceRows() {
   TResultBuilder builder(*this);
   TDataCursor& result = *ResultCursor;
@@ -432,7 +481,7 @@ bool TDataQuery::ProduceRows() {
     return topEndsLoop && builder.Stored >= TopCount;
   };
 
-  if (SingleGroupRow && IndexAggregate) return ProduceIndexAggregate(builder);
+  if (SingleGroupRow && IndexAggregate) return ProduceIndexAggregate(*this, builder);
 
   std::map<std::string, size_t> groupOf;
   std::vector<TGroup> groups;
@@ -486,45 +535,6 @@ bool TDataQuery::ProduceRows() {
     if (UsesRunSum && !SingleGroupRow) ComputeRunningSums();
   }
   return completed;
-}
-
-bool TDataQuery::ProduceIndexAggregate(TResultBuilder& builder) {
-  TDataCursor& result = *ResultCursor;
-  TSourceTable* driver = GetDriverTable();
-  TGroup row;
-  row.Row.assign(size_t(result.GetRecordSize()), 0);
-  result.ClearRecord(row.Row.data());
-  row.Accumulators.resize(1);
-  TResultField& c = *SelectList.front();
-  TAccumulator& a = row.Accumulators.front();
-  TDataCursor& cursor = *driver->Cursor;
-  if (IsCountStarColumn(c)) {
-    a.Count = cursor.GetRecordCount();
-  } else {
-    cursor.SetIndexNumber(IndexAggregateNumber);
-    const TIndexDesc& index = cursor.GetIndexDesc(IndexAggregateNumber);
-    const bool descending = index.FieldDescending[0] || index.Descending;
-    const bool forward = (c.AggregateKind == akMin) != descending;
-    Byte* buffer = driver->RecordBuffer.data();
-    TExpToken value;
-    if (forward)
-      cursor.SetToBegin();
-    else
-      cursor.SetToEnd();
-    while ((forward ? cursor.GetNextRecord(buffer) : cursor.GetPriorRecord(buffer)) == 0) {
-      if (IsRecordDeleted(buffer)) continue;
-      ReadFieldValue(*this, cursor, buffer, c.FieldNumber, value);
-      if (value.IsNull) continue;
-      a.Count = 1;
-      a.Best = std::make_unique<TExpToken>();
-      a.Best->AssignValue(value);
-      break;
-    }
-    cursor.SetIndexNumber(255);
-  }
-  builder.Complete(row);
-  builder.Insert(row);
-  return true;
 }
 
 void TDataQuery::ComputeRunningSums() {
