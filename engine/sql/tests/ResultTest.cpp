@@ -266,6 +266,7 @@ TEST_F(ResultTest, IndexAnsweredAggregatesEqualTheScan) {
   for (const char* aggregate : {"COUNT(*)", "MIN(x)", "MAX(x)"}) {
     const std::vector<std::string> indexed = Select(String("SELECT ") + aggregate + " FROM t WHERE x > 1");
     EXPECT_TRUE(Statement->Query->IndexAggregate) << aggregate;
+    EXPECT_EQ(Statement->Query->GetDriverTable()->Cursor->GetFilterCount(), 1) << aggregate;
     // A second column makes the same question a scan.
     const std::vector<std::string> scanned = Select(String("SELECT ") + aggregate + ", 1 FROM t WHERE x > 1");
     EXPECT_FALSE(Statement->Query->IndexAggregate) << aggregate;
