@@ -131,6 +131,16 @@ TEST_F(ResultTest, LiveOrCanned) {
     EXPECT_EQ(Statement->Query->ResultIsLive, c.Live) << c.Sql;
   }
 
+  // The SELECT of an INSERT is live unless it reads the INSERT's own table.
+  for (const auto& [sql, live] : std::vector<std::pair<const char*, bool>>{
+           {"INSERT INTO u (x) SELECT x FROM t", true}, {"INSERT INTO t (x) SELECT x FROM t", false}}) {
+    NewStatement().Query->LiveRequested = true;
+    Statement->Prepare(sql);
+    ASSERT_EQ(Statement->Query->SubQueries.size(), 1u);
+    EXPECT_EQ(Statement->Query->SubQueries.front()->ResultIsLive, live) << sql;
+  }
+  Statement.reset();
+
   // Live: the table counts the result as one more user, and an edit through the result reaches it.
   TDataCursor other(Dir, false);
   other.SetTableName("t");
