@@ -2,10 +2,10 @@
 // Free routines shared by every console unit: Spanish-aware case, date texts,
 // program folders and files, drive kinds, shell start-up of documents, the
 // wait-cursor stack, font records and the console's colour table.
-#include "engine/core/sys/SysWrappers.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/GraphicsObjects.h"
+#include "platform/os/OsSystem.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Types.h"
 
@@ -77,7 +77,7 @@ String RelativeDayText(bool Capitalise, TDateTime Reference, TDateTime Date);
 
 // ---------------------------------------------------------------- program and environment
 
-// GetComputerNameText comes from the engine's system wrappers.
+// The computer name is OsGetComputerName (platform/os), shared with the engine.
 String GetWindowsUserName();
 String GetExeFileName(bool WithExtension);
 String GetExeFolder();

@@ -336,6 +336,26 @@ void TApplication::ProcessMessages() {
   }
 }
 
+namespace {
+TInitProc gInitProc;
+}  // namespace
+
+TInitProc SetInitProc(TInitProc Proc) {
+  TInitProc previous = std::move(gInitProc);
+  gInitProc = std::move(Proc);
+  return previous;
+}
+
+void TApplication::Initialize() {
+  if (gInitProc) gInitProc();
+}
+
+Integer TApplication::MessageBox(const String& Text, const String& Caption, UINT Flags) {
+  HWND owner = GetActiveWindow();
+  if (owner == nullptr && FMainForm != nullptr && FMainForm->HandleAllocated()) owner = FMainForm->GetHandle();
+  return ShowMessageBox(owner, Text, Caption, Flags);
+}
+
 void TApplication::HandleMessage() {
   MSG msg;
   if (!ProcessMessage(msg)) Idle(msg);

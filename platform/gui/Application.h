@@ -128,6 +128,12 @@ using THelpEvent = std::function<bool(Word Command, intptr_t Data, bool& CallHel
 using TShowHintEvent = std::function<void(String& HintStr, bool& CanShow, THintInfo& HintInfo)>;
 using THintWindowFactory = std::function<THintWindow*(TComponent* Owner)>;
 
+// The procedure Application.Initialize runs; a unit that needs start-up work
+// there installs its own and calls the one it replaced.
+using TInitProc = std::function<void()>;
+// Installs Proc and answers the previous one.
+TInitProc SetInitProc(TInitProc Proc);
+
 class TApplication : public TComponent {
  public:
   explicit TApplication(TComponent* AOwner);
@@ -135,7 +141,11 @@ class TApplication : public TComponent {
 
   // The hidden window that owns the forms.
   HWND GetHandle() const { return FHandle; }
-  void Initialize() {}
+  // Runs the initialization procedure when one is installed.
+  void Initialize();
+  // The system's message box owned by the active window (through the
+  // message-box seam); answers IDOK, IDYES ...
+  Integer MessageBox(const String& Text, const String& Caption, UINT Flags);
   // Creates a form owned by the application; the first becomes the main form.
   template <typename T>
   void CreateForm(T*& Reference) {

@@ -4,6 +4,7 @@
 
 #include "platform/gui/Application.h"
 #include "platform/gui/TestSeams.h"
+#include "platform/rtl/ScopeExit.h"
 
 TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner), FCanvas(std::make_unique<TControlCanvas>(this)) {
   FFormState.Include(fsCreating);
@@ -181,13 +182,10 @@ void TCustomForm::CMShowingChanged(TMessage&) {
       FPlaced = true;
     }
     FFormState.Include(fsShowing);
-    try {
+    {
+      TScopeExit shown([this] { FFormState.Exclude(fsShowing); });
       DoShow();
-    } catch (...) {
-      FFormState.Exclude(fsShowing);
-      throw;
     }
-    FFormState.Exclude(fsShowing);
     int cmd = FWindowState == wsMaximized ? SW_SHOWMAXIMIZED
               : FWindowState == wsMinimized ? SW_SHOWMINIMIZED
                                             : SW_SHOWNORMAL;
@@ -290,37 +288,35 @@ TModalResult TCustomForm::ShowModal() {
       reinterpret_cast<LPARAM>(&ctx));
   for (HWND w : disabled) EnableWindow(w, FALSE);
   if (Application) ++Application->FModalLevel;
-  auto restore = [&]() {
+  // On a failure the other windows are enabled again before this one hides, so one of them gets the focus.
+  TScopeExit hideOnError([this] {
+    if (FVisible) Hide();
+  });
+  TScopeExit restore([&] {
     for (HWND w : disabled)
       if (IsWindow(w)) EnableWindow(w, TRUE);
     if (Application) --Application->FModalLevel;
     FFormState.Exclude(fsModal);
-  };
-  try {
-    Show();
-    FModalResult = mrNone;
-    if (GetModalAnswerHook()) PostMessageA(FHandle, CM_MODALSTARTED, 0, 0);
-    do {
-      Application->HandleMessage();
-      if (Application->GetTerminated())
-        FModalResult = mrCancel;
-      else if (FModalResult != mrNone)
-        CloseModal();
-    } while (FModalResult == mrNone);
-    // Activate the previous window before hiding, so the focus goes back to it.
-    if (previousActive && IsWindow(previousActive)) {
-      for (HWND w : disabled)
-        if (IsWindow(w)) EnableWindow(w, TRUE);
-      disabled.clear();
-      SetActiveWindow(previousActive);
-    }
-    Hide();
-  } catch (...) {
-    restore();
-    if (FVisible) Hide();
-    throw;
+  });
+  Show();
+  FModalResult = mrNone;
+  if (GetModalAnswerHook()) PostMessageA(FHandle, CM_MODALSTARTED, 0, 0);
+  do {
+    Application->HandleMessage();
+    if (Application->GetTerminated())
+      FModalResult = mrCancel;
+    else if (FModalResult != mrNone)
+      CloseModal();
+  } while (FModalResult == mrNone);
+  // Activate the previous window before hiding, so the focus goes back to it.
+  if (previousActive && IsWindow(previousActive)) {
+    for (HWND w : disabled)
+      if (IsWindow(w)) EnableWindow(w, TRUE);
+    disabled.clear();
+    SetActiveWindow(previousActive);
   }
-  restore();
+  Hide();
+  hideOnError.Dismiss();
   return FModalResult;
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/gui/Controls.h"
+#include "platform/rtl/ScopeExit.h"
 
 class TMonitor;
 
@@ -183,12 +184,9 @@ class TForm : public TCustomForm {
 template <typename T, typename... Args>
 T* NewForm(Args&&... args) {
   T* form = new T(std::forward<Args>(args)...);
-  try {
-    form->AfterConstruction();
-  } catch (...) {
-    FreeObject(form);
-    throw;
-  }
+  TScopeExit freeOnError([form] { FreeObject(form); });
+  form->AfterConstruction();
+  freeOnError.Dismiss();
   return form;
 }
 

@@ -1,11 +1,14 @@
 #include "platform/gui/Menus.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "platform/gui/Application.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/ImageList.h"
 #include "platform/gui/WndAlloc.h"
+#include "platform/rtl/Strings.h"
 
 TShortCut ShortCut(Word Key, TShiftState Shift) {
   if (Key & 0xFF00) return 0;
@@ -22,6 +25,79 @@ void ShortCutToKey(TShortCut Value, Word& Key, TShiftState& Shift) {
   if (Value & scShift) Shift.Include(ssShift);
   if (Value & scCtrl) Shift.Include(ssCtrl);
   if (Value & scAlt) Shift.Include(ssAlt);
+}
+
+namespace {
+
+// The name of a key in a shortcut's text; empty for a key without one.
+String keyName(Word key) {
+  String name;
+  if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) {
+    name = String(1, static_cast<char>(key));
+  } else if (key >= VK_F1 && key <= VK_F24) {
+    name = "F" + std::to_string(key - VK_F1 + 1);
+  } else if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) {
+    name = "Num " + std::to_string(key - VK_NUMPAD0);
+  } else {
+    switch (key) {
+      case VK_BACK: name = "BkSp"; break;
+      case VK_TAB: name = "Tab"; break;
+      case VK_RETURN: name = "Enter"; break;
+      case VK_ESCAPE: name = "Esc"; break;
+      case VK_SPACE: name = "Space"; break;
+      case VK_PRIOR: name = "PgUp"; break;
+      case VK_NEXT: name = "PgDn"; break;
+      case VK_END: name = "End"; break;
+      case VK_HOME: name = "Home"; break;
+      case VK_LEFT: name = "Left"; break;
+      case VK_UP: name = "Up"; break;
+      case VK_RIGHT: name = "Right"; break;
+      case VK_DOWN: name = "Down"; break;
+      case VK_INSERT: name = "Ins"; break;
+      case VK_DELETE: name = "Del"; break;
+      default: {
+        // The key's own name from the keyboard layout.
+        const UINT scan = MapVirtualKeyA(key, MAPVK_VK_TO_VSC);
+        char buffer[64] = {};
+        if (scan != 0 && GetKeyNameTextA(static_cast<LONG>(scan << 16), buffer, sizeof(buffer)) > 0) name = buffer;
+      }
+    }
+  }
+  return name;
+}
+
+}  // namespace
+
+String ShortCutToText(TShortCut Value) {
+  const String name = keyName(Value & 0xFF);
+  if (name.empty()) return String();
+  String prefix;
+  if (Value & scShift) prefix += "Shift+";
+  if (Value & scCtrl) prefix += "Ctrl+";
+  if (Value & scAlt) prefix += "Alt+";
+  return prefix + name;
+}
+
+TShortCut TextToShortCut(const String& Text) {
+  String rest = Text;
+  TShortCut shift = 0;
+  // The modifiers come first in any order, compared without case.
+  for (bool found = true; found;) {
+    found = false;
+    for (const auto& [prefix, bit] : {std::pair<const char*, TShortCut>{"Shift+", scShift}, {"Ctrl+", scCtrl},
+                                      {"Alt+", scAlt}}) {
+      const size_t n = std::char_traits<char>::length(prefix);
+      if (rest.size() > n && AnsiCompareText(rest.substr(0, n), prefix) == 0) {
+        shift |= bit;
+        rest.erase(0, n);
+        found = true;
+      }
+    }
+  }
+  if (rest.empty()) return 0;
+  for (Word key = 0x08; key <= 0xFF; ++key)
+    if (AnsiCompareText(keyName(key), rest) == 0) return static_cast<TShortCut>(key | shift);
+  return 0;
 }
 
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}

@@ -19,6 +19,12 @@ constexpr TShortCut scAlt = 0x8000;
 constexpr TShortCut scNone = 0;
 TShortCut ShortCut(Word Key, TShiftState Shift);
 void ShortCutToKey(TShortCut ShortCut, Word& Key, TShiftState& Shift);
+// The menu text of a shortcut, e.g. "Ctrl+O"; empty for none or a key
+// without a name.
+String ShortCutToText(TShortCut ShortCut);
+// The shortcut a menu text names ("Ctrl+O", modifiers without case); 0 when
+// the text names no key.
+TShortCut TextToShortCut(const String& Text);
 
 enum TMenuBreak { mbNone, mbBreak, mbBarBreak };
 

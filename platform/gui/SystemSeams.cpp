@@ -1,5 +1,7 @@
 #include "platform/gui/SystemSeams.h"
 
+#include <mmsystem.h>
+
 #include <algorithm>
 
 #include "platform/gui/Application.h"
@@ -8,6 +10,7 @@ namespace {
 
 TMessageBoxHook gMessageBox;
 TBeepHook gBeep;
+TPlaySoundHook gPlaySound;
 std::optional<std::vector<TFakeMonitor>> gMonitors;
 // Fake handles live far from anything the system hands out.
 constexpr uintptr_t kFakeMonitorBase = 0x7F5E0000;
@@ -45,6 +48,15 @@ void SystemBeep(UINT Type) {
     gBeep(Type);
   else
     MessageBeep(Type);
+}
+
+void SetPlaySoundHook(TPlaySoundHook Hook) { gPlaySound = std::move(Hook); }
+
+void PlaySystemSound(const String& Name, DWORD Flags) {
+  if (gPlaySound)
+    gPlaySound(Name, Flags);
+  else
+    PlaySoundA(Name.empty() ? nullptr : Name.c_str(), nullptr, Flags);
 }
 
 void ForceMonitors(std::optional<std::vector<TFakeMonitor>> Monitors) { gMonitors = std::move(Monitors); }

@@ -24,6 +24,11 @@ void SetBeepHook(TBeepHook Hook);
 // The system's beep of a kind (MB_OK, MB_ICONHAND ...), or the hook.
 void SystemBeep(UINT Type);
 
+using TPlaySoundHook = std::function<void(const String& Name, DWORD Flags)>;
+void SetPlaySoundHook(TPlaySoundHook Hook);
+// winmm's PlaySound of a named sound (no module), or the hook.
+void PlaySystemSound(const String& Name, DWORD Flags);
+
 struct TFakeMonitor {
   TRect Bounds;
   bool Primary = false;

@@ -1,7 +1,9 @@
 #include "ui/editors/uiEditUnit.h"
 
 #include "platform/gui/Application.h"
+#include "ui/editors/uiContainerPopups.h"
 #include "ui/editors/uiEditStyles.h"
+#include "ui/editors/uiSolidBrushCache.h"
 
 namespace detail {
 void CreateLivePropertiesList();
@@ -15,21 +17,25 @@ TuiRegisteredClasses* gRegistry = nullptr;
 
 void InitializeEditUnit() {
   if (gUnitUsers++ > 0) return;
+  InitializeSolidBrushCache();
   // A module without the cursor keeps the system one.
   if (HCURSOR cursor = LoadCursorA(GetModuleHandleA(nullptr), "CXEDIT_MOUSEWHEEL"); cursor != nullptr && Screen)
     Screen->SetCursors(crEditMouseWheel, cursor);
   SetDefaultEditStyleController(new TuiEditStyleController(nullptr));
   detail::CreateLivePropertiesList();
+  InstallPopupHooks();
 }
 
 void FinalizeEditUnit() {
   if (gUnitUsers <= 0 || --gUnitUsers > 0) return;
+  RemovePopupHooks();
   delete gRegistry;
   gRegistry = nullptr;
   detail::FreeLivePropertiesList();
   TuiStyleController* controller = DefaultEditStyleController();
   SetDefaultEditStyleController(nullptr);
   FreeObject(controller);
+  FinalizeSolidBrushCache();
 }
 
 TuiRegisteredClasses* GetEditPropertiesRegistry() {

@@ -125,47 +125,7 @@ String GetAccelText(const String& Caption) {
   return String();
 }
 
-String ShortCutToText(TShortCut ShortCut) {
-  const Word key = ShortCut & 0xFF;
-  String name;
-  if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) {
-    name = String(1, static_cast<char>(key));
-  } else if (key >= VK_F1 && key <= VK_F24) {
-    name = "F" + std::to_string(key - VK_F1 + 1);
-  } else if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) {
-    name = "Num " + std::to_string(key - VK_NUMPAD0);
-  } else {
-    switch (key) {
-      case VK_BACK: name = "BkSp"; break;
-      case VK_TAB: name = "Tab"; break;
-      case VK_RETURN: name = "Enter"; break;
-      case VK_ESCAPE: name = "Esc"; break;
-      case VK_SPACE: name = "Space"; break;
-      case VK_PRIOR: name = "PgUp"; break;
-      case VK_NEXT: name = "PgDn"; break;
-      case VK_END: name = "End"; break;
-      case VK_HOME: name = "Home"; break;
-      case VK_LEFT: name = "Left"; break;
-      case VK_UP: name = "Up"; break;
-      case VK_RIGHT: name = "Right"; break;
-      case VK_DOWN: name = "Down"; break;
-      case VK_INSERT: name = "Ins"; break;
-      case VK_DELETE: name = "Del"; break;
-      default: {
-        // The key's own name from the keyboard layout.
-        const UINT scan = MapVirtualKeyA(key, MAPVK_VK_TO_VSC);
-        char buffer[64] = {};
-        if (scan != 0 && GetKeyNameTextA(static_cast<LONG>(scan << 16), buffer, sizeof(buffer)) > 0) name = buffer;
-      }
-    }
-  }
-  if (name.empty()) return String();
-  String prefix;
-  if (ShortCut & scShift) prefix += "Shift+";
-  if (ShortCut & scCtrl) prefix += "Ctrl+";
-  if (ShortCut & scAlt) prefix += "Alt+";
-  return prefix + name;
-}
+String ShortCutToText(TShortCut ShortCut) { return ::ShortCutToText(ShortCut); }
 
 }  // namespace detail
 

@@ -23,7 +23,7 @@ size_t CountMessages(const std::vector<TLogView>& log, const String& prefix) {
 }
 
 TEST(DataServer, ConfigurationFileNameTakesTheScfRule) {
-  FileTestFolder folder;
+  TestFolder folder;
   TDataEngine engine;
   struct Case {
     String setting;
@@ -251,9 +251,10 @@ TEST(DataServer, ShutdownEndsEveryConnectionThreadBeforeFreeingSessions) {
 }
 
 TEST(DataServer, AServerEngineCreatesAndStartsItsServerAtActivation) {
-  FileTestFolder folder;
+  TestFolder folder;
   TDataEngine& engine = *Engine();
-  ASSERT_FALSE(engine.Active);
+  // Client tests of this program may have left the shared engine running as a client.
+  if (engine.Active) engine.Deactivate();
   engine.SetServerEngine(true);
   TDataServerSettings settings;
   settings.ConfigFileName = folder / "factory";

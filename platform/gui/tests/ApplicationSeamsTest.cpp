@@ -1,0 +1,29 @@
+#include <gtest/gtest.h>
+
+#include "platform/gui/Application.h"
+#include "platform/gui/SystemSeams.h"
+
+TEST(ApplicationSeams, MessageBoxGoesThroughTheSeamAndInitializeChains) {
+  UINT flags = 0;
+  String caption;
+  SetMessageBoxHook([&](const String&, const String& C, UINT F) {
+    caption = C;
+    flags = F;
+    return IDYES;
+  });
+  EXPECT_EQ(Application->MessageBox("Text", "Title", MB_YESNO | MB_ICONWARNING), IDYES);
+  SetMessageBoxHook(nullptr);
+  EXPECT_EQ(caption, "Title");
+  EXPECT_EQ(flags, static_cast<UINT>(MB_YESNO | MB_ICONWARNING));
+
+  std::vector<int> order;
+  TInitProc first = SetInitProc([&] { order.push_back(1); });
+  TInitProc previous = SetInitProc(nullptr);
+  SetInitProc([&, previous] {
+    order.push_back(2);
+    if (previous) previous();
+  });
+  Application->Initialize();
+  EXPECT_EQ(order, (std::vector<int>{2, 1}));
+  SetInitProc(first);
+}

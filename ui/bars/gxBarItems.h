@@ -1,0 +1,30 @@
+#pragma once
+// The bar item: a command or control that links place on bars and menus.
+// It belongs to one manager; its category and the item-control class that
+// shows it come from the manager and the item-class registry.
+#include "platform/rtl/ClassRef.h"
+#include "platform/rtl/Classes.h"
+
+class TgxBarManager;
+
+class TgxBarItem : public TComponent {
+  RTL_CLASS(TgxBarItem, TComponent)
+
+ public:
+  // Joins the manager that is the owner, or whose owner is the owner, else
+  // the first manager.
+  explicit TgxBarItem(TComponent* AOwner);
+  ~TgxBarItem() override;
+
+  TgxBarManager* GetBarManager() const { return FBarManager; }
+  Integer GetCategory() const { return FCategory; }
+  void SetCategory(Integer Value) { FCategory = Value; }
+  // The item-control class of the registry record of exactly this class;
+  // nullptr when the class is not registered.
+  virtual const TMetaClass* GetControlClass(bool IsVertical);
+
+ private:
+  friend class TgxBarManager;
+  TgxBarManager* FBarManager = nullptr;
+  Integer FCategory = 0;
+};

@@ -1,0 +1,668 @@
+#include "ui/bars/gxBarManager.h"
+
+#include <algorithm>
+
+#include "platform/gui/Application.h"
+#include "platform/rtl/Assert.h"
+#include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Strings.h"
+#include "ui/bars/gxBarItems.h"
+#include "ui/bars/gxBarPainter.h"
+#include "ui/bars/gxBarStrs.h"
+#include "ui/foundation/gxOffice11.h"
+#include "ui/foundation/gxThemes.h"
+#include "ui/foundation/uiWindowUtils.h"
+
+std::function<void(bool First)> gxBarManagerListChanged;
+
+namespace {
+
+std::vector<TgxBarManager*> gManagers;
+
+const TMetaClass* gSkinPainterClass = nullptr;
+
+TColor scaleChannels(COLORREF C, Integer Num, Integer Den) {
+  return static_cast<TColor>(RGB(GetRValue(C) * Num / Den, GetGValue(C) * Num / Den, GetBValue(C) * Num / Den));
+}
+
+TColor lightenChannels(COLORREF C) {
+  auto up = [](Integer c) { return c + (255 - c) * 16 / 100; };
+  return static_cast<TColor>(RGB(up(GetRValue(C)), up(GetGValue(C)), up(GetBValue(C))));
+}
+
+}  // namespace
+
+const TMetaClass* GetSkinPainterClass() {
+  return gSkinPainterClass ? gSkinPainterClass : TgxBarStandardPainter::StaticClass();
+}
+
+const TMetaClass* GetPainterClassOfPaintStyle(Integer PaintStyle) {
+  switch (PaintStyle) {
+    case 1: return TgxBarEnhancedPainter::StaticClass();
+    case 2: return TgxBarFlatPainter::StaticClass();
+    case 3: return TgxBarXPPainter::StaticClass();
+    case 4: return TgxBarOffice11Painter::StaticClass();
+    case 5: return GetSkinPainterClass();
+    default: return TgxBarStandardPainter::StaticClass();
+  }
+}
+
+// ---------------------------------------------------------------- construction
+
+TComponent* TgxBarManager::CheckedOwner(TComponent* AOwner) {
+  if (AOwner == nullptr && Application != nullptr) AOwner = Application->GetMainForm();
+  if (dynamic_cast<TWinControl*>(AOwner) == nullptr)
+    throw EgxException(GetResourceStringText(&gxSBAR_BARMANAGERBADOWNER));
+  for (TgxBarManager* m : gManagers)
+    if (m->GetOwner() == AOwner) throw EgxException(GetResourceStringText(&gxSBAR_BARMANAGERMORETHANONE));
+  return AOwner;
+}
+
+TgxBarManager::TgxBarManager(TComponent* AOwner) : TComponent(CheckedOwner(AOwner)) {
+  gManagers.push_back(this);
+  FRegistered = true;
+  if (gManagers.size() == 1 && gxBarManagerListChanged) gxBarManagerListChanged(true);
+  AcquireOffice11Palette();
+
+  FLookAndFeel = std::make_unique<TuiLookAndFeel>(this);
+  FCategories = std::make_unique<TStringList>();
+  FCategories->Add(GetResourceStringText(&gxSBAR_DEFAULTCATEGORYNAME));
+  FEditFont = std::make_unique<TFont>();
+  FFont = std::make_unique<TFont>();
+  FHelpButtonGlyph = std::make_unique<TBitmap>();
+  SetStyle(bmsEnhanced);
+  FFont->OnChange = [this](TObject* Sender) { FontChanged(Sender); };
+  SetUseSystemFont(true);
+  FLookAndFeel->OnChangeNotify = [this](TuiLookAndFeel*, TuiLookAndFeelValues) {
+    if (!IsDestroying()) StyleChanged();
+  };
+  RefreshFlatColors();
+  RecalcMostRecentlyUsedUseCount();
+}
+
+TgxBarManager::~TgxBarManager() {
+  IncludeState(csDestroying);
+  if (FRegistered) {
+    gManagers.erase(std::remove(gManagers.begin(), gManagers.end(), this), gManagers.end());
+    if (gManagers.empty() && gxBarManagerListChanged) gxBarManagerListChanged(false);
+  }
+  FIsCustomizing = false;
+  FreeFlatBrushes();
+  ReleaseOffice11Palette();
+  if (FFont) FFont->OnChange = nullptr;
+  if (FLookAndFeel) FLookAndFeel->OnChangeNotify = nullptr;
+  // Every item goes with its manager.
+  while (!FItems.empty()) {
+    TgxBarItem* item = FItems.back();
+    FItems.pop_back();
+    item->FBarManager = nullptr;
+    FreeObject(item);
+  }
+  if (FBarCaptionFont) DeleteObject(FBarCaptionFont);
+  FDefaultPainter.reset();
+}
+
+void TgxBarManager::DoClickItem(TgxBarItem* AItem) {
+  if (OnClickItem) OnClickItem(this, AItem);
+}
+
+void TgxBarManager::Loaded() {
+  TComponent::Loaded();
+  // Built by its form's code inside the loading bracket: read from its form.
+  ++FReadStateCount;
+  if (IsUpdateLocked()) return;
+  FInternalState |= bmsLoading;
+  TScopeExit clear([this] { FInternalState &= static_cast<Word>(~bmsLoading); });
+  if (IsDesigning()) {
+    // A stable exchange sort of the items by category.
+    for (bool swapped = true; swapped;) {
+      swapped = false;
+      for (size_t i = 0; i + 1 < FItems.size(); ++i)
+        if (FItems[i]->GetCategory() > FItems[i + 1]->GetCategory()) {
+          MoveItem(static_cast<Integer>(i), static_cast<Integer>(i + 1));
+          swapped = true;
+        }
+    }
+  }
+  BeginUpdate();
+  EndUpdate();
+}
+
+void TgxBarManager::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (auto* w = dynamic_cast<TWinControl*>(AComponent)) RemoveDockControl(w);
+  if (auto* item = dynamic_cast<TgxBarItem*>(AComponent)) RemoveItem(item);
+}
+
+void TgxBarManager::SetName(const String& NewName) {
+  const String oldName = GetName();
+  TComponent::SetName(NewName);
+  if (!IsDesigning() || oldName.empty() || GetOwner() == nullptr || oldName == NewName) return;
+  for (Integer i = 0; i < GetOwner()->GetComponentCount(); ++i) {
+    TComponent* c = GetOwner()->GetComponent(i);
+    if (dynamic_cast<TgxBarItem*>(c) == nullptr) continue;
+    const String name = c->GetName();
+    if (name.size() <= oldName.size() || AnsiCompareText(name.substr(0, oldName.size()), oldName) != 0) continue;
+    try {
+      c->SetName(NewName + name.substr(oldName.size()));
+    } catch (const EComponentError&) {
+      // A rename conflict leaves that item's name as it was.
+    }
+  }
+}
+
+// ---------------------------------------------------------------- property setters
+
+void TgxBarManager::SetAutoAlignBars(bool Value) {
+  if (FAutoAlignBars == Value) return;
+  FAutoAlignBars = Value;
+  UpdateBars(false, false, true, false);
+}
+
+void TgxBarManager::SetAutoDockColor(bool Value) {
+  if (FAutoDockColor == Value) return;
+  FAutoDockColor = Value;
+  for (TWinControl* d : FDockControls) d->Invalidate();
+}
+
+void TgxBarManager::SetAutoHideEmptyBars(bool Value) { FAutoHideEmptyBars = Value; }
+
+void TgxBarManager::SetScaled(bool Value) {
+  if (FScaled == Value) return;
+  FScaled = Value;
+  if (FScaled && !FUseSystemFont) ReadSystemFont();
+}
+
+void TgxBarManager::SetButtonArrowWidth(Integer Value) {
+  if (Value <= 1 || FButtonArrowWidth == Value) return;
+  FButtonArrowWidth = Value;
+  UpdateBars(false, false, true, false);
+}
+
+void TgxBarManager::SetLargeButtonArrowWidth(Integer Value) {
+  if (Value < 2 || FLargeButtonArrowWidth == Value) return;
+  FLargeButtonArrowWidth = Value;
+  UpdateBars(false, false, true, false);
+}
+
+TColor TgxBarManager::GetDockColor() const {
+  if (FAutoDockColor)
+    if (auto* owner = dynamic_cast<TControl*>(GetOwner())) return owner->GetColor();
+  return FDockColor;
+}
+
+void TgxBarManager::SetDockColor(TColor Value) {
+  FDockColor = Value;
+  FAutoDockColor = false;
+  for (TWinControl* d : FDockControls) d->Invalidate();
+}
+
+void TgxBarManager::SetFlatCloseButton(bool Value) { FFlatCloseButton = Value; }
+
+void TgxBarManager::SetHideFloatingBarsWhenInactive(bool Value) { FHideFloatingBarsWhenInactive = Value; }
+
+void TgxBarManager::SetMenuAnimations(TgxBarMenuAnimations Value) {
+  if (FMenuAnimations == Value) return;
+  FMenuAnimations = Value;
+  DesignerModified();
+}
+
+void TgxBarManager::SetMenusShowRecentItemsFirst(bool Value) {
+  if (FMenusShowRecentItemsFirst == Value) return;
+  FMenusShowRecentItemsFirst = Value;
+  DesignerModified();
+}
+
+void TgxBarManager::SetMostRecentItemsPercents(Integer Value) {
+  FMostRecentItemsPercents = static_cast<Byte>(std::clamp<Integer>(Value, 0, 100));
+  RecalcMostRecentlyUsedUseCount();
+}
+
+void TgxBarManager::RecalcMostRecentlyUsedUseCount() {
+  if (FMostRecentItemsPercents == 100) {
+    FMostRecentlyUsedUseCount = 0;
+    return;
+  }
+  const Integer rest = 100 - FMostRecentItemsPercents;
+  Integer n = 1;
+  while (n * rest / 100 <= 0) ++n;
+  FMostRecentlyUsedUseCount = n;
+}
+
+void TgxBarManager::SetNotDocking(TgxBarDockingStyles Value) {
+  if (FNotDocking == Value) return;
+  FNotDocking = Value;
+  StyleChanged();
+}
+
+void TgxBarManager::SetRegistryPath(const String& Value) {
+  String path = Value;
+  if (!path.empty()) {
+    if (path.front() != '\\') path.insert(path.begin(), '\\');
+    if (path.back() != '\\') path.push_back('\\');
+  }
+  FRegistryPath = path;
+}
+
+void TgxBarManager::SetShowCloseButton(bool Value) { FShowCloseButton = Value; }
+
+void TgxBarManager::SetShowFullMenusAfterDelay(bool Value) {
+  if (FShowFullMenusAfterDelay == Value) return;
+  FShowFullMenusAfterDelay = Value;
+  DesignerModified();
+}
+
+void TgxBarManager::SetShowHelpButton(bool Value) { FShowHelpButton = Value; }
+
+void TgxBarManager::SetShowHint(bool Value) {
+  if (FShowHint == Value) return;
+  FShowHint = Value;
+  DesignerModified();
+}
+
+void TgxBarManager::SetShowShortCutInHint(bool Value) {
+  if (FShowShortCutInHint == Value) return;
+  FShowShortCutInHint = Value;
+  DesignerModified();
+}
+
+void TgxBarManager::SetStyle(TgxBarManagerStyle Value) {
+  if (FStyle == Value && FDefaultPainter) return;
+  FStyle = Value;
+  StyleChanged();
+}
+
+void TgxBarManager::SetSunkenBorder(bool Value) {
+  if (FSunkenBorder == Value) return;
+  FSunkenBorder = Value;
+  for (TWinControl* d : FDockControls) d->Invalidate();
+}
+
+void TgxBarManager::SetUseSystemFont(bool Value) {
+  if (FUseSystemFont == Value) return;
+  FUseSystemFont = Value;
+  if (FUseSystemFont) ReadSystemFont();
+}
+
+void TgxBarManager::SetWaitForDockingTime(Integer Value) {
+  if (Value >= 0) FWaitForDockingTime = Value;
+}
+
+// ---------------------------------------------------------------- fonts
+
+void TgxBarManager::ReadSystemFont() {
+  NONCLIENTMETRICSA metrics{};
+  metrics.cbSize = sizeof(metrics);
+  SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+  if (FUseSystemFont) {
+    FInternalFontChange = true;
+    TScopeExit reset([this] { FInternalFontChange = false; });
+    FFont->SetHandle(CreateFontIndirectA(&metrics.lfMenuFont));
+  } else if (FScaled) {
+    FFont->SetHeight(metrics.lfMenuFont.lfHeight);
+  }
+}
+
+void TgxBarManager::FontChanged(TObject*) {
+  if (!FInternalFontChange) FUseSystemFont = false;
+  if (FScaled && !FUseSystemFont) {
+    auto handler = std::move(FFont->OnChange);
+    FFont->OnChange = nullptr;
+    TScopeExit reattach([&] { FFont->OnChange = std::move(handler); });
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof(metrics);
+    SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+    FFont->SetHeight(metrics.lfMenuFont.lfHeight);
+  }
+  UpdateEditFont(FFont.get(), FEditFont.get(), FScaled);
+  if (FBarCaptionFont) DeleteObject(FBarCaptionFont);
+  FBarCaptionFont = CreateBarCaptionFont(FFont.get(), FUseSystemFont);
+  UpdateBars(false, false, true, false);
+}
+
+// ---------------------------------------------------------------- update lock
+
+void TgxBarManager::LockUpdate(bool ADisableRedraw) {
+  if (++FLockUpdateCount == 1) UpdateBars(true, false, ADisableRedraw, false);
+}
+
+void TgxBarManager::UnlockUpdate(bool ARedraw) {
+  ZDB_ASSERT(FLockUpdateCount > 0);
+  if (--FLockUpdateCount == 0 && !IsDestroying()) UpdateBars(false, false, ARedraw, true);
+}
+
+void TgxBarManager::EndUpdateEx(bool AOnlyMarkedBars, bool ARedraw) {
+  ZDB_ASSERT(FLockUpdateCount > 0);
+  if (--FLockUpdateCount == 0 && !IsDestroying()) UpdateBars(false, AOnlyMarkedBars, ARedraw, false);
+}
+
+void TgxBarManager::UpdateBars(bool ALocking, bool AOnlyMarked, bool ARedraw, bool ASkipRebuild) {
+  // Redraw comes back on whatever a bar raises during the rebuild.
+  auto redraw = [&](bool On) {
+    if (!ARedraw) return;
+    for (TWinControl* d : FDockControls)
+      if (d->GetVisible() && d->HandleAllocated()) SendMessageA(d->GetHandle(), WM_SETREDRAW, On, 0);
+  };
+  if (ALocking) {
+    redraw(false);
+    return;
+  }
+  TScopeExit restore([&] {
+    redraw(true);
+    if (ARedraw)
+      for (TWinControl* d : FDockControls)
+        if (d->GetVisible() && d->HandleAllocated())
+          RedrawWindow(d->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+  });
+  if (ASkipRebuild || IsUpdateLocked()) return;
+  if (OnUpdateBarsRebuild) OnUpdateBarsRebuild(this);
+  for (TWinControl* d : FDockControls)
+    if (d->GetVisible() && d->HandleAllocated()) d->Realign();
+}
+
+// ---------------------------------------------------------------- designer
+
+void TgxBarManager::DesignerModified() {
+  if (IsLoading() || (FInternalState & bmsLoading) != 0 || IsDestroying()) return;
+  if (FLockDesignerModifiedCount > 0) {
+    FDesignerModifiedPending = true;
+    return;
+  }
+  FModified = true;
+  if (IsDesigning() && !GetComponentState().Contains(csUpdating) &&
+      (FInternalState & (bmsRestoringBars | bmsCreatingDockHandles)) == 0)
+    SetDesignerModified(this);
+}
+
+void TgxBarManager::LockDesignerModified(bool ALock, bool AInvokeOnUnlock) {
+  if (ALock) {
+    if (FLockDesignerModifiedCount++ == 0) FDesignerModifiedPending = false;
+    return;
+  }
+  ZDB_ASSERT(FLockDesignerModifiedCount > 0);
+  if (--FLockDesignerModifiedCount == 0 && AInvokeOnUnlock && FDesignerModifiedPending) {
+    FDesignerModifiedPending = false;
+    DesignerModified();
+  }
+}
+
+// ---------------------------------------------------------------- items, names, dock sites
+
+TgxBarItem* TgxBarManager::GetItem(Integer Index) const {
+  return Index >= 0 && Index < GetItemCount() ? FItems[static_cast<size_t>(Index)] : nullptr;
+}
+
+TgxBarItem* TgxBarManager::GetItemByName(const String& AName) const {
+  for (TgxBarItem* item : FItems)
+    if (AnsiCompareText(item->GetName(), AName) == 0) return item;
+  return nullptr;
+}
+
+void TgxBarManager::MoveItem(Integer ACurIndex, Integer ANewIndex) {
+  if (ACurIndex < 0 || ACurIndex >= GetItemCount() || ANewIndex < 0 || ANewIndex >= GetItemCount()) return;
+  TgxBarItem* item = FItems[static_cast<size_t>(ACurIndex)];
+  FItems.erase(FItems.begin() + ACurIndex);
+  FItems.insert(FItems.begin() + ANewIndex, item);
+  DesignerModified();
+}
+
+void TgxBarManager::AddItem(TgxBarItem* Item) {
+  if (std::find(FItems.begin(), FItems.end(), Item) != FItems.end()) return;
+  FItems.push_back(Item);
+  Item->FBarManager = this;
+}
+
+void TgxBarManager::RemoveItem(TgxBarItem* Item) {
+  FItems.erase(std::remove(FItems.begin(), FItems.end(), Item), FItems.end());
+  if (Item->FBarManager == this) Item->FBarManager = nullptr;
+}
+
+String TgxBarManager::GetUniqueItemName(const TMetaClass* AItemClass) {
+  const String base = AItemClass->ClassName().substr(1);
+  if (IsDesigning() && FDesigner != nullptr) return FDesigner->UniqueName(base);
+  for (Integer n = 1;; ++n) {
+    const String name = base + IntToStr(n);
+    if (GetItemByName(name) == nullptr) return name;
+  }
+}
+
+String TgxBarManager::GetUniqueBarName(const String& APrefix) {
+  if (IsDesigning() && !IsLoading() && FDesigner != nullptr) return FDesigner->UniqueName(APrefix);
+  for (Integer n = 1;; ++n) {
+    const String name = APrefix + IntToStr(n);
+    if (!IsBarNameTaken || !IsBarNameTaken(name)) return name;
+  }
+}
+
+String TgxBarManager::GetUniqueBarCaption(const String& APrefix) {
+  for (Integer n = 1;; ++n) {
+    const String caption = APrefix + IntToStr(n);
+    if (!IsBarCaptionTaken || !IsBarCaptionTaken(caption)) return caption;
+  }
+}
+
+void TgxBarManager::AddDockControl(TWinControl* ADockControl) {
+  if (std::find(FDockControls.begin(), FDockControls.end(), ADockControl) != FDockControls.end()) return;
+  FDockControls.push_back(ADockControl);
+  ADockControl->FreeNotification(this);
+}
+
+void TgxBarManager::RemoveDockControl(TWinControl* ADockControl) {
+  FDockControls.erase(std::remove(FDockControls.begin(), FDockControls.end(), ADockControl), FDockControls.end());
+}
+
+TWinControl* TgxBarManager::GetDockControl(Integer Index) const {
+  return Index >= 0 && Index < GetDockControlCount() ? FDockControls[static_cast<size_t>(Index)] : nullptr;
+}
+
+// ---------------------------------------------------------------- usage data
+
+void TgxBarManager::ResetUsageDataWithConfirmation() {
+  if (ShowBarMessage(GetResourceStringText(&gxSBAR_WANTTORESETUSAGEDATA), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) ==
+      IDYES)
+    ResetUsageData();
+}
+
+void TgxBarManager::ResetUsageData() {
+  BeginUpdate();
+  TScopeExit end([this] { EndUpdate(); });
+  if (OnResetUsageData) OnResetUsageData(this);
+}
+
+// ---------------------------------------------------------------- styles and painter
+
+Integer TgxBarManager::GetPaintStyle() {
+  switch (FStyle) {
+    case bmsStandard: return 0;
+    case bmsEnhanced: return 1;
+    case bmsFlat: return 2;
+    case bmsXP: return FThemeAvailable ? 3 : 1;
+    case bmsOffice11: return 4;
+    case bmsUseLookAndFeel:
+      if (FLookAndFeel->GetNativeStyle() && FThemeAvailable) return 3;
+      if (!FLookAndFeel->GetSkinName().empty()) return 5;
+      switch (FLookAndFeel->GetKind()) {
+        case lfFlat: return 1;
+        case lfUltraFlat: return 2;
+        case lfOffice11: return 4;
+        default: return 0;
+      }
+  }
+  return 0;
+}
+
+const TMetaClass* TgxBarManager::GetPainterClass() { return GetPainterClassOfPaintStyle(GetPaintStyle()); }
+
+Integer TgxBarManager::GetMenuStyle() {
+  if (FStyle != bmsUseLookAndFeel) return FStyle;
+  if (FLookAndFeel->GetNativeStyle() && FThemeAvailable) return 3;
+  switch (FLookAndFeel->GetKind()) {
+    case lfFlat: return 1;
+    case lfUltraFlat: return 2;
+    case lfOffice11: return 4;
+    default: return 0;
+  }
+}
+
+bool TgxBarManager::CanShowRecentItems() { return GetMenuStyle() != bmsStandard; }
+
+void TgxBarManager::AssignPaintStyleTo(TuiLookAndFeel* ALookAndFeel) {
+  ALookAndFeel->Reset();
+  ALookAndFeel->SetSkinName("");
+  const Integer style = GetPaintStyle();
+  if (style >= 2 && style <= 4)
+    ALookAndFeel->SetPainterStyle(static_cast<Byte>(style));
+  else if (style >= 5)
+    ALookAndFeel->Assign(FLookAndFeel.get());
+  else
+    ALookAndFeel->SetPainterStyle(0);
+}
+
+void TgxBarManager::RecreatePainter() {
+  FThemeAvailable = AreThemeKindsUsable(gxBarThemeKinds);
+  FDefaultPainter.reset();
+  FDefaultPainter.reset(static_cast<TgxBarPainter*>(GetPainterClass()->Create(nullptr)));
+}
+
+void TgxBarManager::StyleChanged() {
+  FChangingStyle = true;
+  TScopeExit done([this] { FChangingStyle = false; });
+  RecreatePainter();
+  for (TWinControl* d : FDockControls) d->Invalidate();
+}
+
+void TgxBarManager::FreeFlatBrushes() {
+  for (HBRUSH& b : FFlatBrushes) FreeGDIObjectVar(b);
+  FreeGDIObjectVar(FThemedToolbarBrush);
+}
+
+void TgxBarManager::RefreshFlatColors() {
+  FreeFlatBrushes();
+  FFlatColors[0] = GetNearestScreenColor(scaleChannels(GetSysColor(COLOR_BTNSHADOW), 8, 10));
+  FFlatColors[1] = GetNearestScreenColor(lightenChannels(GetSysColor(COLOR_BTNFACE)));
+  FFlatColors[2] = GetNearestScreenColor(BlendSystemLightColor(11, 9, 73));
+  FFlatColors[3] = GetNearestScreenColor(BlendSystemLightColor(14, 44, 40));
+  FFlatColors[4] = GetNearestScreenColor(BlendSystemLightColor(-2, 30, 72));
+  for (Integer i = 0; i < 5; ++i) FFlatBrushes[i] = CreateSolidBrush(ColorToRGB(FFlatColors[i]));
+  if (FThemeAvailable) FThemedToolbarBrush = CreateSolidBrush(ColorToRGB(GetThemedToolbarColor()));
+}
+
+void TgxBarManager::SysColorChanged() {
+  RefreshFlatColors();
+  ReloadOffice11Palette();
+  StyleChanged();
+}
+
+// ---------------------------------------------------------------- forms
+
+TCustomForm* GetOwnerForm(TControl* Control, Integer Kind) {
+  auto* owner = dynamic_cast<TWinControl*>(Control);
+  if (owner == nullptr || !CanGetHandle(owner)) return nullptr;
+  TCustomForm* last = nullptr;
+  for (HWND w = owner->GetHandle(); w != nullptr;) {
+    if (auto* form = dynamic_cast<TCustomForm*>(TWinControl::FindControl(w))) {
+      last = form;
+      if (Kind == 2 || (Kind == 1 && form->GetFormStyle() == fsMDIChild)) break;
+    }
+    if (!IsChildStyleWindow(w)) break;
+    w = GetParent(w);
+  }
+  return last;
+}
+
+TCustomForm* GetFormOfComponent(TComponent* Component) { return GetOwnerForm(GetWindowedOwner(Component), 2); }
+
+TCustomForm* TgxBarManager::MainForm() const { return GetOwnerForm(dynamic_cast<TControl*>(GetOwner()), 0); }
+TCustomForm* TgxBarManager::MainOrMDIChildForm() const {
+  return GetOwnerForm(dynamic_cast<TControl*>(GetOwner()), 1);
+}
+TCustomForm* TgxBarManager::AnyForm() const { return GetOwnerForm(dynamic_cast<TControl*>(GetOwner()), 2); }
+
+bool TgxBarManager::OwnerFormIsMDIChild(bool ARecursive) const {
+  if (ARecursive) {
+    TCustomForm* form = MainOrMDIChildForm();
+    return form != nullptr && form->GetFormStyle() == fsMDIChild;
+  }
+  auto* form = dynamic_cast<TCustomForm*>(GetOwner());
+  return form != nullptr && form->GetFormStyle() == fsMDIChild;
+}
+
+TgxBarManager* TgxBarManager::ParentBarManager() const {
+  auto* owner = dynamic_cast<TWinControl*>(GetOwner());
+  if (owner == nullptr || !owner->HandleAllocated()) return nullptr;
+  for (HWND w = GetParent(owner->GetHandle()); w != nullptr; w = GetParent(w))
+    if (TgxBarManager* m = FindBarManagerByWindow(w)) return m;
+  return nullptr;
+}
+
+HWND TgxBarManager::GetWindowForMessages() const {
+  if (Application != nullptr && IsWindowVisible(Application->GetHandle())) return Application->GetHandle();
+  auto* owner = dynamic_cast<TWinControl*>(GetOwner());
+  return owner != nullptr && owner->HandleAllocated() ? owner->GetHandle() : nullptr;
+}
+
+// ---------------------------------------------------------------- manager list
+
+Integer GetBarManagerCount() { return static_cast<Integer>(gManagers.size()); }
+
+TgxBarManager* GetBarManager(Integer Index) {
+  return Index >= 0 && Index < GetBarManagerCount() ? gManagers[static_cast<size_t>(Index)] : nullptr;
+}
+
+TgxBarManager* GetCustomizingManager() {
+  for (TgxBarManager* m : gManagers)
+    if (m->IsCustomizing()) return m;
+  return nullptr;
+}
+
+TgxBarManager* GetNextManager(TgxBarManager* AManager, bool AForward) {
+  const auto at = std::find(gManagers.begin(), gManagers.end(), AManager);
+  if (at == gManagers.end()) return AManager;
+  TCustomForm* main = AManager->MainForm();
+  if (main == nullptr || !main->HandleAllocated()) return AManager;
+  const Integer n = GetBarManagerCount(), start = static_cast<Integer>(at - gManagers.begin());
+  for (Integer step = 1; step < n; ++step) {
+    TgxBarManager* m = gManagers[static_cast<size_t>(((start + (AForward ? step : -step)) % n + n) % n)];
+    auto* owner = dynamic_cast<TWinControl*>(m->GetOwner());
+    if (owner == nullptr || !owner->HandleAllocated() || !IsSelfOrChild(main->GetHandle(), owner->GetHandle())) continue;
+    TCustomForm* child = m->MainOrMDIChildForm();
+    if (child != nullptr && child->GetFormStyle() == fsMDIChild && child->HandleAllocated()) {
+      HWND client = GetParent(child->GetHandle());
+      if (reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) != child->GetHandle()) continue;
+    }
+    return m;
+  }
+  return AManager;
+}
+
+TgxBarManager* FindBarManagerByWindow(HWND Wnd) {
+  TWinControl* control = TWinControl::FindControl(Wnd);
+  if (control == nullptr) return nullptr;
+  if (auto* m = dynamic_cast<TgxBarManager*>(static_cast<TComponent*>(control))) return m;
+  for (TgxBarManager* m : gManagers)
+    if (m->GetOwner() == control) return m;
+  return nullptr;
+}
+
+TgxBarManager* FindBarManagerFor(TComponent* Component) {
+  if (auto* m = dynamic_cast<TgxBarManager*>(Component)) return m;
+  TWinControl* owner = GetWindowedOwner(Component);
+  if (owner == nullptr) return nullptr;
+  for (TgxBarManager* m : gManagers)
+    if (m->GetOwner() == owner) return m;
+  if (!owner->HandleAllocated()) return nullptr;
+  for (HWND w = GetParent(owner->GetHandle()); w != nullptr; w = GetParent(w))
+    if (TgxBarManager* m = FindBarManagerByWindow(w)) return m;
+  return nullptr;
+}
+
+bool IsWindowInOwner(TgxBarManager* Manager, HWND Wnd) {
+  auto* owner = Manager ? dynamic_cast<TWinControl*>(Manager->GetOwner()) : nullptr;
+  if (owner == nullptr || !owner->HandleAllocated() || Wnd == nullptr) return false;
+  for (HWND w = Wnd; w != nullptr; w = GetParent(w)) {
+    if (w == owner->GetHandle()) return true;
+    if (!IsChildStyleWindow(w)) break;
+  }
+  return false;
+}

@@ -1,0 +1,321 @@
+#pragma once
+// The bar manager: the non-visual component a form (or another windowed
+// control) carries to own and coordinate its toolbars, dock sites, items,
+// categories, groups, popup menus, painter, fonts and customization state;
+// at most one per owner, all of them kept in one process-wide list.
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/gui/Bitmap.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/Forms.h"
+#include "platform/rtl/ClassRef.h"
+#include "platform/rtl/StringList.h"
+#include "ui/bars/gxBarToolkit.h"
+#include "ui/foundation/gxCore.h"
+#include "ui/foundation/uiLookAndFeel.h"
+
+class TgxBarItem;
+class TgxBarPainter;
+class TgxBarManager;
+
+enum TgxBarManagerStyle { bmsStandard, bmsEnhanced, bmsFlat, bmsXP, bmsOffice11, bmsUseLookAndFeel };
+enum TgxBarMenuAnimations { maNone, maRandom, maUnfold, maSlide, maFade };
+enum TgxBarDockingStyle { dsNone, dsLeft, dsTop, dsRight, dsBottom };
+using TgxBarDockingStyles = TSet<TgxBarDockingStyle>;
+
+// The manager's internal state bits.
+enum TgxBarManagerStateBit : Word {
+  bmsLoading = 0x0001,
+  bmsRestoringBars = 0x0002,
+  bmsConstructionFailed = 0x0004,
+  bmsCreatingDockHandles = 0x0008,
+  bmsCancelMode = 0x0010,
+  bmsActivating = 0x0020,
+  bmsUpdatingFloatingBars = 0x0040,
+  bmsFloatingBarsHiddenByDeactivation = 0x0080,
+  bmsWritingSavedState = 0x0100,
+};
+
+// The theme kinds whose visual styles the painter choice needs: ComboBox,
+// Edit, Progress, Rebar, ScrollBar, Spin, Status, ToolBar and Window.
+inline constexpr Cardinal gxBarThemeKinds = 0x0108BC0C;
+
+// What the manager asks of its form's designer at design time.
+struct IgxBarDesigner {
+  virtual ~IgxBarDesigner() = default;
+  virtual String UniqueName(const String& BaseName) = 0;
+  virtual bool CanDeleteComponent(TComponent* Component) { return true; }
+  virtual void SelectComponent(TPersistent* Instance) {}
+};
+
+// The painter class of a paint style number (0 standard, 1 enhanced, 2 flat,
+// 3 XP, 4 Office 11, 5 the skin painter class).
+const TMetaClass* GetPainterClassOfPaintStyle(Integer PaintStyle);
+// The class of the skin paint style; initially the standard painter.
+const TMetaClass* GetSkinPainterClass();
+
+using TgxBarManagerNotifyProc = std::function<void(TgxBarManager* Sender)>;
+
+class TgxBarManager : public TComponent {
+  RTL_CLASS(TgxBarManager, TComponent)
+
+ public:
+  explicit TgxBarManager(TComponent* AOwner);
+  ~TgxBarManager() override;
+
+  // Virtual operations in slot order.
+  virtual void DoClickItem(TgxBarItem* AItem);
+  virtual const TMetaClass* GetPainterClass();
+
+  void SetName(const String& NewName) override;
+
+  // ---- properties
+  bool AllowCallFromAnotherForm = false;
+  bool AllowReset = true;
+  bool AlwaysMerge = false;
+  bool AlwaysSaveText = false;
+  bool CanCustomize = true;
+  Integer HelpContext = 0;
+  String IniFileName;
+  bool ShowHintForDisabledItems = true;
+  bool StoreInIniFile = false;
+  bool StoreInRegistry = false;
+  bool UseF10ForMenu = true;
+  bool UseFullReset = false;
+
+  bool GetAutoAlignBars() const { return FAutoAlignBars; }
+  void SetAutoAlignBars(bool Value);
+  bool GetAutoDockColor() const { return FAutoDockColor; }
+  void SetAutoDockColor(bool Value);
+  bool GetAutoHideEmptyBars() const { return FAutoHideEmptyBars; }
+  void SetAutoHideEmptyBars(bool Value);
+  bool GetScaled() const { return FScaled; }
+  void SetScaled(bool Value);
+  TFont* GetFont() const { return FFont.get(); }
+  void SetFont(TFont* Value) { FFont->Assign(Value); }
+  Integer GetButtonArrowWidth() const { return FButtonArrowWidth; }
+  void SetButtonArrowWidth(Integer Value);
+  TStringList* GetCategories() const { return FCategories.get(); }
+  TColor GetDockColor() const;
+  void SetDockColor(TColor Value);
+  bool IsDockColorStored() const { return !FAutoDockColor; }
+  bool GetFlatCloseButton() const { return FFlatCloseButton; }
+  void SetFlatCloseButton(bool Value);
+  TBitmap* GetHelpButtonGlyph() const { return FHelpButtonGlyph.get(); }
+  bool GetHideFloatingBarsWhenInactive() const { return FHideFloatingBarsWhenInactive; }
+  void SetHideFloatingBarsWhenInactive(bool Value);
+  Integer GetLargeButtonArrowWidth() const { return FLargeButtonArrowWidth; }
+  void SetLargeButtonArrowWidth(Integer Value);
+  TuiLookAndFeel* GetLookAndFeel() const { return FLookAndFeel.get(); }
+  TgxBarMenuAnimations GetMenuAnimations() const { return FMenuAnimations; }
+  void SetMenuAnimations(TgxBarMenuAnimations Value);
+  bool GetMenusShowRecentItemsFirst() const { return FMenusShowRecentItemsFirst; }
+  void SetMenusShowRecentItemsFirst(bool Value);
+  Byte GetMostRecentItemsPercents() const { return FMostRecentItemsPercents; }
+  void SetMostRecentItemsPercents(Integer Value);
+  Integer GetMostRecentlyUsedUseCount() const { return FMostRecentlyUsedUseCount; }
+  TgxBarDockingStyles GetNotDocking() const { return FNotDocking; }
+  void SetNotDocking(TgxBarDockingStyles Value);
+  const String& GetRegistryPath() const { return FRegistryPath; }
+  void SetRegistryPath(const String& Value);
+  bool GetShowCloseButton() const { return FShowCloseButton; }
+  void SetShowCloseButton(bool Value);
+  bool GetShowFullMenusAfterDelay() const { return FShowFullMenusAfterDelay; }
+  void SetShowFullMenusAfterDelay(bool Value);
+  bool GetShowHelpButton() const { return FShowHelpButton; }
+  void SetShowHelpButton(bool Value);
+  bool GetShowHint() const { return FShowHint; }
+  void SetShowHint(bool Value);
+  bool GetShowShortCutInHint() const { return FShowShortCutInHint; }
+  void SetShowShortCutInHint(bool Value);
+  TgxBarManagerStyle GetStyle() const { return FStyle; }
+  void SetStyle(TgxBarManagerStyle Value);
+  bool GetSunkenBorder() const { return FSunkenBorder; }
+  void SetSunkenBorder(bool Value);
+  bool GetUseSystemFont() const { return FUseSystemFont; }
+  void SetUseSystemFont(bool Value);
+  Integer GetWaitForDockingTime() const { return FWaitForDockingTime; }
+  void SetWaitForDockingTime(Integer Value);
+
+  // ---- events
+  std::function<void(TgxBarManager* Sender, TgxBarItem* ClickedItem)> OnClickItem;
+  TNotifyEvent OnCloseButtonClick, OnHelpButtonClick, OnHideCustomizingForm, OnShowCustomizingForm;
+
+  // ---- update lock
+  void LockUpdate(bool ADisableRedraw);
+  void BeginUpdate() { LockUpdate(true); }
+  void UnlockUpdate(bool ARedraw);
+  void EndUpdate() { EndUpdateEx(false, true); }
+  void EndUpdateEx(bool AOnlyMarkedBars, bool ARedraw);
+  bool IsUpdateLocked() const { return FLockUpdateCount > 0; }
+  Integer GetLockUpdateCount() const { return FLockUpdateCount; }
+  // The update pass: redraw switching of the dock sites, then (when
+  // unlocking and not skipping) the rebuild steps.
+  void UpdateBars(bool ALocking, bool AOnlyMarked, bool ARedraw, bool ASkipRebuild);
+  // Runs at every rebuild step of the update pass (the bars and dock sites
+  // join it as they come).
+  TgxBarManagerNotifyProc OnUpdateBarsRebuild;
+
+  // ---- designer
+  void DesignerModified();
+  void LockDesignerModified(bool ALock, bool AInvokeOnUnlock = true);
+  bool GetModified() const { return FModified; }
+  void SetModified(bool Value) { FModified = Value; }
+  IgxBarDesigner* GetDesigner() const { return FDesigner; }
+  void SetDesigner(IgxBarDesigner* Value) { FDesigner = Value; }
+
+  // ---- state
+  bool IsDesigning() const { return TComponent::IsDesigning(); }
+  bool IsLoading() const { return TComponent::IsLoading(); }
+  bool IsDestroying() const { return TComponent::IsDestroying(); }
+  bool IsCustomizing() const { return FIsCustomizing; }
+  bool IsCustomizingOrDesigning() const { return FIsCustomizing || IsDesigning(); }
+  Word GetInternalState() const { return FInternalState; }
+  bool HasInternalState(TgxBarManagerStateBit Bit) const { return (FInternalState & Bit) != 0; }
+  bool GetMainFormActive() const { return FMainFormActive; }
+
+  // ---- items, names, groups, dock sites
+  Integer GetItemCount() const { return static_cast<Integer>(FItems.size()); }
+  TgxBarItem* GetItem(Integer Index) const;
+  TgxBarItem* GetItemByName(const String& AName) const;
+  void MoveItem(Integer ACurIndex, Integer ANewIndex);
+  void AddItem(TgxBarItem* Item);
+  void RemoveItem(TgxBarItem* Item);
+  String GetUniqueItemName(const TMetaClass* AItemClass);
+  String GetUniqueBarName(const String& APrefix);
+  String GetUniqueBarCaption(const String& APrefix);
+  // Names and captions of the toolbars (the bars join when they come).
+  std::function<bool(const String& Name)> IsBarNameTaken;
+  std::function<bool(const String& Caption)> IsBarCaptionTaken;
+  void AddDockControl(TWinControl* ADockControl);
+  void RemoveDockControl(TWinControl* ADockControl);
+  Integer GetDockControlCount() const { return static_cast<Integer>(FDockControls.size()); }
+  TWinControl* GetDockControl(Integer Index) const;
+
+  // ---- customizing and usage data
+  bool CanReset() const { return AllowReset && FReadStateCount > 0; }
+  Integer GetReadStateCount() const { return FReadStateCount; }
+  void ResetUsageDataWithConfirmation();
+  void ResetUsageData();
+  // Re-reads the recent-use flags; the items and bars join it as they come.
+  TgxBarManagerNotifyProc OnResetUsageData;
+
+  // ---- styles and painter
+  Integer GetPaintStyle();
+  bool GetThemeAvailable() const { return FThemeAvailable; }
+  TgxBarPainter* DefaultPainter() const { return FDefaultPainter.get(); }
+  bool CanShowRecentItems();
+  bool ShowRecentItemsFirst() { return CanShowRecentItems() && FMenusShowRecentItemsFirst; }
+  void AssignPaintStyleTo(TuiLookAndFeel* ALookAndFeel);
+  // The style-change pass and the system colour change.
+  void StyleChanged();
+  void SysColorChanged();
+  TColor GetFlatToolbarsBorderColor() const { return FFlatColors[0]; }
+  TColor GetFlatToolbarsColor() const { return FFlatColors[1]; }
+  TColor GetFlatToolbarsDownedColor() const { return FFlatColors[2]; }
+  TColor GetFlatToolbarsDownedSelColor() const { return FFlatColors[3]; }
+  TColor GetFlatToolbarsSelColor() const { return FFlatColors[4]; }
+  HBRUSH GetFlatToolbarsBrush(Integer Index) const { return FFlatBrushes[Index]; }
+  HBRUSH GetThemedToolbarBrush() const { return FThemedToolbarBrush; }
+  // The system menu font read again (SPI_SETNONCLIENTMETRICS and UseSystemFont).
+  void ReadSystemFont();
+  TFont* GetEditFont() const { return FEditFont.get(); }
+  HFONT GetBarCaptionFont() const { return FBarCaptionFont; }
+
+  // ---- forms
+  TCustomForm* MainForm() const;
+  TCustomForm* MainOrMDIChildForm() const;
+  TCustomForm* AnyForm() const;
+  bool OwnerFormIsMDIChild(bool ARecursive) const;
+  TgxBarManager* ParentBarManager() const;
+  HWND GetWindowForMessages() const;
+
+ protected:
+  void Loaded() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  static TComponent* CheckedOwner(TComponent* AOwner);
+  void FontChanged(TObject* Sender);
+  void RecreatePainter();
+  void RefreshFlatColors();
+  void FreeFlatBrushes();
+  void RecalcMostRecentlyUsedUseCount();
+  Integer GetMenuStyle();
+
+  Word FInternalState = 0;
+  bool FAutoAlignBars = false;
+  bool FAutoDockColor = true;
+  bool FAutoHideEmptyBars = false;
+  bool FScaled = true;
+  Integer FButtonArrowWidth = 11;
+  TColor FDockColor = clBtnFace;
+  bool FFlatCloseButton = false;
+  bool FHideFloatingBarsWhenInactive = true;
+  Integer FLargeButtonArrowWidth = 13;
+  TgxBarMenuAnimations FMenuAnimations = maNone;
+  bool FMenusShowRecentItemsFirst = true;
+  Byte FMostRecentItemsPercents = 95;
+  Integer FMostRecentlyUsedUseCount = 20;
+  TgxBarDockingStyles FNotDocking;
+  String FRegistryPath;
+  bool FShowCloseButton = false;
+  bool FShowFullMenusAfterDelay = true;
+  bool FShowHelpButton = false;
+  bool FShowHint = true;
+  bool FShowShortCutInHint = false;
+  TgxBarManagerStyle FStyle = bmsStandard;
+  bool FSunkenBorder = false;
+  bool FUseSystemFont = false;
+  Integer FWaitForDockingTime = 21;
+
+  std::unique_ptr<TuiLookAndFeel> FLookAndFeel;
+  std::vector<TgxBarItem*> FItems;
+  std::unique_ptr<TStringList> FCategories;
+  std::vector<TWinControl*> FDockControls;
+  std::unique_ptr<TFont> FEditFont;
+  HFONT FBarCaptionFont = nullptr;
+  std::unique_ptr<TFont> FFont;
+  std::unique_ptr<TBitmap> FHelpButtonGlyph;
+  std::unique_ptr<TgxBarPainter> FDefaultPainter;
+  bool FThemeAvailable = false;
+  IgxBarDesigner* FDesigner = nullptr;
+  bool FMainFormActive = false;
+  bool FIsCustomizing = false;
+  bool FModified = false;
+  bool FDesignerModifiedPending = false;
+  bool FInternalFontChange = false;
+  bool FChangingStyle = false;
+  Integer FLockUpdateCount = 0;
+  Integer FLockDesignerModifiedCount = 0;
+  Integer FReadStateCount = 0;
+  TColor FFlatColors[5] = {clNone, clNone, clNone, clNone, clNone};
+  HBRUSH FFlatBrushes[5] = {};
+  HBRUSH FThemedToolbarBrush = nullptr;
+  bool FRegistered = false;
+};
+
+// ---------------------------------------------------------------- manager list
+
+Integer GetBarManagerCount();
+TgxBarManager* GetBarManager(Integer Index);
+TgxBarManager* GetCustomizingManager();
+// Cyclic from AManager: the first manager on the same main form (and, in an
+// MDI child, the active child's); AManager itself when none.
+TgxBarManager* GetNextManager(TgxBarManager* AManager, bool AForward);
+// Told when the first manager registers and after the last one leaves (the
+// hooks and the shared hint window come and go with them).
+extern std::function<void(bool First)> gxBarManagerListChanged;
+
+// ---------------------------------------------------------------- lookups needing the manager
+
+// Kind 0 the main form, 1 the main or MDI child form, 2 any form.
+TCustomForm* GetOwnerForm(TControl* Control, Integer Kind);
+TCustomForm* GetFormOfComponent(TComponent* Component);
+TgxBarManager* FindBarManagerFor(TComponent* Component);
+TgxBarManager* FindBarManagerByWindow(HWND Wnd);
+bool IsWindowInOwner(TgxBarManager* Manager, HWND Wnd);

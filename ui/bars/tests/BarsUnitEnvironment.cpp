@@ -1,0 +1,20 @@
+// The editors' and the toolkit's start-up run once around the whole test run.
+#include <gtest/gtest.h>
+
+#include "ui/bars/gxBarToolkit.h"
+#include "ui/editors/uiEditUnit.h"
+
+namespace {
+class TBarsUnitEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    InitializeEditUnit();
+    InitializeBarToolkit();
+  }
+  void TearDown() override {
+    FinalizeBarToolkit();
+    FinalizeEditUnit();
+  }
+};
+const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new TBarsUnitEnvironment);
+}  // namespace
