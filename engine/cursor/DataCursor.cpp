@@ -513,6 +513,13 @@ void TDataCursor::SetResultFields(const std::vector<TFieldDesc>& fields) {
   FFieldCount = Word(fields.size());
   FHasComputed = false;
   PlaceComputedFields();
+  // Computed fields on an open cursor make its records longer than the buffers it opened with.
+  for (auto& record : FRecords)
+    if (record && record->GetSize() < FRecordSize) record->SetSize(FRecordSize);
+}
+
+size_t TDataCursor::StoredRecordBytes() const {
+  return size_t(FTable ? std::min<Integer>(FRecordSize, FTable->GetRecordSize()) : FRecordSize);
 }
 
 void TDataCursor::RecomputeFieldLayout() {

@@ -669,6 +669,8 @@ class TDataCursor : public TSafeObject,
 
   Word GetCursorFieldCount() const { return FFieldCount; }
   Word GetRecordSize() const { return FRecordSize; }
+  // The bytes of a record the table stores: computed fields lie beyond them.
+  size_t StoredRecordBytes() const;
   TRecord* GetRecordBuffer(Integer n) const { return FRecords[size_t(n)].get(); }
   const std::vector<TFieldDesc>& GetFieldDescs() const { return FFieldDescs; }
   Cardinal GetLocale() const { return FLocale; }

@@ -40,6 +40,8 @@ class TDataDirectory : public TSafeObject {
   // The database component the engine hooks made to hand this database to event handlers.
   std::unique_ptr<TObject> TriggerDatabaseComponent;
   bool ReadOnly = false;
+  // What the session's rights hook granted on this database (bit i: right i); 0 until asked.
+  Cardinal Rights = 0;
   bool KeepTablesOpen = false;
   Word UseCount = 0;
 
