@@ -3,6 +3,7 @@
 #include "platform/gui/Application.h"
 #include "ui/editors/uiEditStyles.h"
 #include "ui/editors/uiSolidBrushCache.h"
+#include "ui/editors/uiTextEdit.h"
 
 namespace detail {
 void CreateLivePropertiesList();
@@ -22,10 +23,12 @@ void InitializeEditUnit() {
     Screen->SetCursors(crEditMouseWheel, cursor);
   SetDefaultEditStyleController(new TuiEditStyleController(nullptr));
   detail::CreateLivePropertiesList();
+  InitializeTextEditUnit();
 }
 
 void FinalizeEditUnit() {
   if (gUnitUsers <= 0 || --gUnitUsers > 0) return;
+  FinalizeTextEditUnit();
   delete gRegistry;
   gRegistry = nullptr;
   detail::FreeLivePropertiesList();

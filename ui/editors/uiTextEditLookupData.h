@@ -1,0 +1,50 @@
+#pragma once
+// The current item of a text editor's lookup items: prefix search for
+// incremental completion and movement for the keys and the mouse wheel.
+#include "ui/foundation/uiClasses.h"
+
+class TuiCustomTextEdit;
+
+// Directions of Go.
+enum TuiLookupDirection { ldFirst, ldLast, ldNext, ldPrevious, ldPageBack, ldPageForward };
+
+class TuiCustomTextEditLookupData : public TuiInterfacedPersistent {
+  RTL_CLASS(TuiCustomTextEditLookupData, TuiInterfacedPersistent)
+
+ public:
+  explicit TuiCustomTextEditLookupData(TuiCustomTextEdit* AEditor);
+  TPersistent* GetOwner() const override;
+
+  virtual void GetItem(Integer Index, String& Text);
+  virtual Integer GetItemCount();
+  virtual bool DoLocate(String& Text, String& Tail, bool WholeText, bool FromCurrent);
+  virtual bool ContainsText(const String& Text) { return FindItemByText(Text) != -1; }
+  virtual void PropertiesChanged() {}
+  virtual void TextChanged();
+
+  // Empty for a key outside the items.
+  void GetDisplayText(Integer Key, String& Text);
+  void Go(TuiLookupDirection Direction, bool Circular);
+  bool IsEmpty() { return GetItemCount() == 0; }
+  bool LocateText(String& Text, String& Tail, bool FromCurrent) { return DoLocate(Text, Tail, false, FromCurrent); }
+  void SelectItem();
+  void SetActiveKey(Integer Key);
+  Integer FindItemByText(const String& Text);
+  void SetActiveKeyIndex(Integer Index);
+  void SetListItemIndex(Integer Index);
+  void DoSelectItem() {
+    if (OnSelectItem) OnSelectItem(this);
+  }
+  Integer GetActiveKey() const { return FActiveKey; }
+  Integer GetItemIndex() const { return FItemIndex; }
+  TuiCustomTextEdit* GetEditor() const { return FEditor; }
+
+  TNotifyEvent OnActiveKeyChanged;
+  TNotifyEvent OnSelectItem;
+
+ private:
+  void NotFound(const String& Text, bool WholeText);
+  TuiCustomTextEdit* FEditor;
+  Integer FActiveKey = -1;
+  Integer FItemIndex = -1;
+};
