@@ -196,8 +196,10 @@ void TuiCustomInnerTextEdit::MouseUp(TMouseButton Button, TShiftState Shift, Int
   FOwnerEdit->MouseUp(Button, Shift, X + GetLeft(), Y + GetTop());
 }
 
+bool TuiCustomInnerTextEdit::OwnerAlive() const { return FOwnerEdit != nullptr && !FOwnerEdit->IsDestroying(); }
+
 void TuiCustomInnerTextEdit::DefaultHandler(TMessage& Message) {
-  if (FOwnerEdit != nullptr && FOwnerEdit->HandleInnerMessage(Message)) return;
+  if (OwnerAlive() && FOwnerEdit->HandleInnerMessage(Message)) return;
   TCustomEdit::DefaultHandler(Message);
 }
 
@@ -228,7 +230,9 @@ bool TuiCustomInnerTextEdit::PaintAlignedText() {
 }
 
 void TuiCustomInnerTextEdit::WndProc(TMessage& Message) {
-  if (FOwnerEdit != nullptr && FOwnerEdit->HandleShortCutMessage(Message)) return;
+  // A dying editor hears nothing more from its inner edit.
+  if (!OwnerAlive()) return TCustomEdit::WndProc(Message);
+  if (FOwnerEdit->HandleShortCutMessage(Message)) return;
   switch (Message.Msg) {
     case WM_KEYDOWN: {
       const TPrevState prev = SaveState(true);

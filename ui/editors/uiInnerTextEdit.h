@@ -135,6 +135,7 @@ class TuiCustomInnerTextEdit : public TCustomEdit, public IuiInnerTextEdit, publ
   TPrevState SaveState(bool WithText);
   bool StateChanged(const TPrevState& Prev);
   bool PaintAlignedText();
+  bool OwnerAlive() const;
   TAlignment EffectiveAlignment() const;
 
   TuiCustomTextEdit* FOwnerEdit;

@@ -280,6 +280,7 @@ TuiCustomTextEdit::TuiCustomTextEdit(TComponent* AOwner, bool AInPlace, TuiCusto
 
 TuiCustomTextEdit::~TuiCustomTextEdit() {
   GetInnerText(FSavedText);
+  Destroying();
   FSavedTextValid = true;
   FLookupData.reset();
   FInnerTextEdit = nullptr;
