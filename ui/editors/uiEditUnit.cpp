@@ -3,6 +3,7 @@
 #include "platform/gui/Application.h"
 #include "ui/editors/uiEditStyles.h"
 #include "ui/editors/uiSolidBrushCache.h"
+#include "ui/editors/uiLabel.h"
 #include "ui/editors/uiTextEdit.h"
 
 namespace detail {
@@ -24,10 +25,12 @@ void InitializeEditUnit() {
   SetDefaultEditStyleController(new TuiEditStyleController(nullptr));
   detail::CreateLivePropertiesList();
   InitializeTextEditUnit();
+  InitializeLabelUnit();
 }
 
 void FinalizeEditUnit() {
   if (gUnitUsers <= 0 || --gUnitUsers > 0) return;
+  FinalizeLabelUnit();
   FinalizeTextEditUnit();
   delete gRegistry;
   gRegistry = nullptr;
