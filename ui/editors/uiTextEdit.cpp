@@ -165,6 +165,10 @@ void TuiCustomTextEditProperties::HandleFormatChange() {
   SignalChanged();
 }
 
+TuiTextEditLookupDataClass TuiCustomTextEditProperties::GetLookupDataClass() {
+  return [](TuiCustomTextEdit* Editor) { return new TuiCustomTextEditLookupData(Editor); };
+}
+
 bool TuiCustomTextEditProperties::IsLookupItem(const String& Text) {
   for (Integer i = 0; i < FLookupItems->GetCount(); ++i)
     if (AnsiSameText(FLookupItems->Get(i), Text)) return true;
@@ -271,8 +275,8 @@ TuiCustomTextEdit::TuiCustomTextEdit(TComponent* AOwner, bool AInPlace, TuiCusto
     if (FInnerTextEdit != nullptr) FInnerTextEdit->SetOnSelChange([this](TObject*) { HandleInnerSelectionChange(); });
   }
   SetBounds(GetLeft(), GetTop(), 121, 21);
-  if (ActiveProperties()->UsesLookupData()) {
-    FLookupData = std::make_unique<TuiCustomTextEditLookupData>(this);
+  if (TuiTextEditLookupDataClass lookupClass = ActiveProperties()->GetLookupDataClass()) {
+    FLookupData.reset(lookupClass(this));
     FLookupData->OnSelectItem = [this](TObject*) { UpdateFromLookupSelection(); };
   }
   HandlePropertiesChange(ActiveProperties());

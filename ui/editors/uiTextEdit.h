@@ -16,6 +16,9 @@ class TuiCustomTextEditLookupData;
 
 enum TuiTextEditingStyle { tesEdit, tesEditList, tesFixedList, tesNoEdit };
 
+// Creates the lookup data of an editor; nullptr: no lookup.
+using TuiTextEditLookupDataClass = TuiCustomTextEditLookupData* (*)(TuiCustomTextEdit* Editor);
+
 using TuiNewLookupDisplayTextEvent = std::function<void(TObject* Sender, const String& AText)>;
 
 class TuiTextEditPropertiesValues : public TuiCustomEditPropertiesValues {
@@ -78,8 +81,8 @@ class TuiCustomTextEditProperties : public TuiCustomEditProperties, public IForm
   virtual Integer GetFieldMaxLength();
   virtual Integer GetDefaultLookupRows() { return 8; }
   virtual TuiTextEditingStyle GetEditingStyle() { return FCaretHidden ? tesNoEdit : tesEdit; }
-  // nullptr: no lookup.
-  virtual bool UsesLookupData() { return true; }
+  virtual TuiTextEditLookupDataClass GetLookupDataClass();
+  bool UsesLookupData() { return GetLookupDataClass() != nullptr; }
   virtual void MaxLengthChanged() { SignalChanged(); }
   virtual void ChangeCharCase(TEditCharCase Value);
   virtual void MaskPasswordText(String& Text);

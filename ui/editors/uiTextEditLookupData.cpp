@@ -7,7 +7,49 @@
 TuiCustomTextEditLookupData::TuiCustomTextEditLookupData(TuiCustomTextEdit* AEditor)
     : TuiInterfacedPersistent(nullptr), FEditor(AEditor) {}
 
+TuiCustomTextEditLookupData::~TuiCustomTextEditLookupData() = default;
+
 TPersistent* TuiCustomTextEditLookupData::GetOwner() const { return FEditor; }
+
+void TuiCustomTextEditLookupData::HandleListSelection() {
+  if (FListBox) FItemIndex = FListBox->GetItemIndex();
+}
+
+void TuiCustomTextEditLookupData::UpdateListItemCount() {
+  if (FListBox) FListBox->SetItemCount(GetItemCount());
+}
+
+void TuiCustomTextEditLookupData::PrepareListBox(TWinControl* Parent) {
+  if (!FListBox) {
+    TuiEditListBoxClass listClass = GetListBoxClass();
+    if (listClass == nullptr) return;
+    FListBox.reset(listClass(nullptr));  // the lookup data owns its list
+    FListBox->SetEditor(FEditor);
+  }
+  FListBox->SetColor(FEditor->ViewInfo()->BackColor);
+  FListBox->GetFont()->Assign(FEditor->GetStyle()->GetFont());
+  FListBox->SetParent(Parent);
+  FListBox->OnSelectItem = [this](TObject*) { HandleListSelection(); };
+  UpdateListItemCount();
+  FListBox->SetItemIndex(FItemIndex);
+  FListBox->ListInitialized();
+  TextChanged();
+}
+
+void TuiCustomTextEditLookupData::PositionList(const TRect& R) {
+  if (!FListBox) return;
+  FListBox->SetBounds(R.Left, R.Top, R.Width(), R.Height());
+  if (FListBox->HandleAllocated()) FListBox->ResetScrollWidth(FListBox->GetScrollWidth());
+}
+
+void TuiCustomTextEditLookupData::SyncListToActiveKey() { SetListItemIndex(FActiveKey); }
+
+bool TuiCustomTextEditLookupData::IsMouseOverList(const TPoint& P) {
+  if (!FListBox || !FListBox->HandleAllocated()) return false;
+  RECT r;
+  ::GetWindowRect(FListBox->GetHandle(), &r);
+  return P.X >= r.left && P.X < r.right && P.Y >= r.top && P.Y < r.bottom;
+}
 
 void TuiCustomTextEditLookupData::GetItem(Integer Index, String& Text) {
   Text = FEditor->ActiveProperties()->GetLookupItems()->Get(Index);
@@ -39,6 +81,10 @@ void TuiCustomTextEditLookupData::SetActiveKeyIndex(Integer Index) {
 
 void TuiCustomTextEditLookupData::SetListItemIndex(Integer Index) {
   if (Index < -1 || Index >= GetItemCount() || (Index == FItemIndex && Index != -1)) return;
+  if (FListBox && GetItemCount() > 0) {
+    if (Index == -1) FListBox->SetItemIndex(0);
+    FListBox->SetItemIndex(Index);
+  }
   FItemIndex = Index;
 }
 
@@ -113,8 +159,13 @@ void TuiCustomTextEditLookupData::Go(TuiLookupDirection Direction, bool Circular
         target = std::min(count - 1, i == -1 ? rows - 1 : i + rows - 1);
       break;
   }
-  // Without a visible list the value follows at once.
-  SetActiveKey(target);
+  // Without a visible list the value follows at once; with one, only the
+  // highlight moves until the user picks the row.
+  if (!FListBox || !FListBox->IsListVisible() ||
+      (FEditor->ActiveProperties()->GetImmediateUpdateText() && FEditor->DoEditing()))
+    SetActiveKey(target);
+  else
+    SetListItemIndex(target);
 }
 
 void TuiCustomTextEditLookupData::SetActiveKey(Integer Key) {

@@ -1,9 +1,15 @@
 #pragma once
 // The current item of a text editor's lookup items: prefix search for
 // incremental completion and movement for the keys and the mouse wheel.
+#include <memory>
+
+#include "platform/gui/Controls.h"
+#include "ui/editors/uiEditListBox.h"
 #include "ui/foundation/uiClasses.h"
 
 class TuiCustomTextEdit;
+// Creates the list of a lookup; nullptr: the lookup has none.
+using TuiEditListBoxClass = TuiCustomEditListBox* (*)(TComponent* Owner);
 
 // Directions of Go.
 enum TuiLookupDirection { ldFirst, ldLast, ldNext, ldPrevious, ldPageBack, ldPageForward };
@@ -13,13 +19,23 @@ class TuiCustomTextEditLookupData : public TuiInterfacedPersistent {
 
  public:
   explicit TuiCustomTextEditLookupData(TuiCustomTextEdit* AEditor);
+  ~TuiCustomTextEditLookupData() override;
   TPersistent* GetOwner() const override;
+
+  virtual TuiEditListBoxClass GetListBoxClass() { return nullptr; }
+  virtual void HandleListSelection();
+  virtual void PrepareListBox(TWinControl* Parent);
+  virtual void PositionList(const TRect& R);
+  virtual void UpdateListItemCount();
+  void SyncListToActiveKey();
+  bool IsMouseOverList(const TPoint& P);
+  TuiCustomEditListBox* GetListControl() const { return FListBox.get(); }
 
   virtual void GetItem(Integer Index, String& Text);
   virtual Integer GetItemCount();
   virtual bool DoLocate(String& Text, String& Tail, bool WholeText, bool FromCurrent);
   virtual bool ContainsText(const String& Text) { return FindItemByText(Text) != -1; }
-  virtual void PropertiesChanged() {}
+  virtual void PropertiesChanged() { UpdateListItemCount(); }
   virtual void TextChanged();
 
   // Empty for a key outside the items.
@@ -45,6 +61,7 @@ class TuiCustomTextEditLookupData : public TuiInterfacedPersistent {
  private:
   void NotFound(const String& Text, bool WholeText);
   TuiCustomTextEdit* FEditor;
+  std::unique_ptr<TuiCustomEditListBox> FListBox;
   Integer FActiveKey = -1;
   Integer FItemIndex = -1;
 };

@@ -247,3 +247,56 @@ TEST(TextEditTest, TheAutoCorrectMessageIsIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+// A lookup with a list, as drop-down editors have.
+class TListLookupData : public TuiCustomTextEditLookupData {
+  RTL_CLASS(TListLookupData, TuiCustomTextEditLookupData)
+
+ public:
+  using TuiCustomTextEditLookupData::TuiCustomTextEditLookupData;
+  TuiEditListBoxClass GetListBoxClass() override {
+    return [](TComponent* Owner) { return new TuiCustomEditListBox(Owner); };
+  }
+};
+
+class TListProperties : public TuiTextEditProperties {
+  RTL_CLASS(TListProperties, TuiTextEditProperties)
+
+ public:
+  using TuiTextEditProperties::TuiTextEditProperties;
+  TuiTextEditLookupDataClass GetLookupDataClass() override {
+    return [](TuiCustomTextEdit* Editor) -> TuiCustomTextEditLookupData* { return new TListLookupData(Editor); };
+  }
+};
+
+TEST(TextEditTest, AVisibleListOnlyMovesItsHighlight) {
+  TShownForm f(300, 200);
+  auto* edit = new TuiCustomTextEdit(f.Form, false, TListProperties::StaticClass());
+  edit->SetParent(f.Form);
+  for (const char* item : {"one", "two", "three"}) edit->ActiveProperties()->GetLookupItems()->Add(item);
+  TuiCustomTextEditLookupData* lookup = edit->GetLookupData();
+  lookup->PrepareListBox(f.Form);
+  TuiCustomEditListBox* list = lookup->GetListControl();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetItems()->GetCount(), 3);
+  String text;
+  list->GetItem(1, text);
+  EXPECT_EQ(text, "two");
+  lookup->PositionList(TRect{10, 40, 150, 120});
+  f.Show();
+  ASSERT_TRUE(list->IsListVisible());
+  lookup->Go(ldNext, false);
+  EXPECT_EQ(lookup->GetItemIndex(), 0);
+  EXPECT_EQ(lookup->GetActiveKey(), -1);  // the value waits for a pick
+  EXPECT_EQ(list->GetItemIndex(), 0);
+  lookup->SelectItem();
+  EXPECT_EQ(lookup->GetActiveKey(), 0);
+  EXPECT_EQ(edit->GetText(), "one");
+  // The list shrinks with the items.
+  edit->ActiveProperties()->GetLookupItems()->Delete(2);
+  EXPECT_EQ(list->GetItems()->GetCount(), 2);
+}
+
+}  // namespace
