@@ -483,25 +483,34 @@ void TuiCustomButton::ShowDropDownMenu() {
   SetFlag(bfMenuShowing, true);
   FSuppressDropDown = false;
   Repaint();
-  Integer x = 0;
-  if (FPopupAlignment == paRight) x = GetWidth();
-  if (FPopupAlignment == paCenter) x = GetWidth() / 2;
-  TPoint p = ClientToScreen(TPoint{x, GetHeight()});
-  const Integer h = CalcPopupMenuHeight(menu);
+  const TPoint origin = ClientToScreen(TPoint{0, 0});
+  const TRect screenRect{origin.X, origin.Y, origin.X + GetWidth(), origin.Y + GetHeight()};
   MONITORINFO info{sizeof(MONITORINFO)};
-  ::GetMonitorInfoA(::MonitorFromPoint(POINT{p.X, p.Y}, MONITOR_DEFAULTTONEAREST), &info);
-  if (p.Y + h > info.rcWork.bottom) p.Y -= h + GetHeight() + 2;
+  ::GetMonitorInfoA(::MonitorFromPoint(POINT{screenRect.Left, screenRect.Bottom}, MONITOR_DEFAULTTONEAREST), &info);
+  const TRect work{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
+  const TPoint p = DropDownMenuPoint(screenRect, CalcPopupMenuHeight(menu), work, FPopupAlignment);
   const TPopupAlignment saved = menu->Alignment;
   TScopeExit restore([&] { menu->Alignment = saved; });
-  if (p.X <= info.rcWork.left)
-    menu->Alignment = paRight;
-  else if (p.X >= info.rcWork.right)
-    menu->Alignment = paLeft;
-  else
-    menu->Alignment = FPopupAlignment;
+  menu->Alignment = ChooseMenuAlignment(p, work, FPopupAlignment);
   menu->SetPopupComponent(this);
   menu->Popup(p.X, p.Y);
   if (HandleAllocated()) ::PostMessageA(GetHandle(), CloseUpMenuMessage, 0, 0);
+}
+
+TPoint TuiCustomButton::DropDownMenuPoint(const TRect& ButtonScreen, Integer MenuHeight, const TRect& WorkArea,
+                                          TPopupAlignment Alignment) {
+  TPoint p{ButtonScreen.Left, ButtonScreen.Bottom};
+  if (Alignment == paRight) p.X = ButtonScreen.Right;
+  if (Alignment == paCenter) p.X = ButtonScreen.Left + ButtonScreen.Width() / 2;
+  if (p.Y + MenuHeight > WorkArea.Bottom) p.Y -= MenuHeight + ButtonScreen.Height() + 2;
+  return p;
+}
+
+TPopupAlignment TuiCustomButton::ChooseMenuAlignment(const TPoint& P, const TRect& WorkArea,
+                                                     TPopupAlignment Alignment) {
+  if (P.X <= WorkArea.Left) return paRight;
+  if (P.X >= WorkArea.Right) return paLeft;
+  return Alignment;
 }
 
 void TuiCustomButton::CloseUpMenu() {

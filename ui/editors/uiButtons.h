@@ -148,6 +148,11 @@ class TuiCustomButton : public TButton, public TuiButtonGlyphOwner {
   void DblClick() override;
   void SetButtonStyle(bool ADefault);
   void RequestDropDown();
+  // Where the drop-down menu opens (screen coordinates) for a button at
+  // ButtonScreen: below it, or above when the work area has no room.
+  static TPoint DropDownMenuPoint(const TRect& ButtonScreen, Integer MenuHeight, const TRect& WorkArea,
+                                  TPopupAlignment Alignment);
+  static TPopupAlignment ChooseMenuAlignment(const TPoint& P, const TRect& WorkArea, TPopupAlignment Alignment);
   bool InSpeedMode() const {
     return !(FSpeedButtonOptions->GetCanBeFocused() && FSpeedButtonOptions->GetGroupIndex() == 0);
   }

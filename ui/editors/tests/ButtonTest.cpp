@@ -169,3 +169,37 @@ TEST(ButtonTest, OptimalSizeFollowsTheCaption) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ButtonTest, TheMenuOpensAboveWhenThereIsNoRoomBelow) {
+  const TRect work{0, 0, 800, 545};
+  const TRect button{10, 500, 85, 525};  // 20 pixels of work area below it
+  const TPoint p = TuiCustomButton::DropDownMenuPoint(button, 100, work, paLeft);
+  EXPECT_EQ(p, (TPoint{10, 500 - 102}));
+  EXPECT_EQ(TuiCustomButton::DropDownMenuPoint(button, 15, work, paRight), (TPoint{85, 525}));
+  EXPECT_EQ(TuiCustomButton::DropDownMenuPoint(button, 15, work, paCenter).X, 10 + 75 / 2);
+  EXPECT_EQ(TuiCustomButton::ChooseMenuAlignment(TPoint{0, 10}, work, paCenter), paRight);
+  EXPECT_EQ(TuiCustomButton::ChooseMenuAlignment(TPoint{800, 10}, work, paCenter), paLeft);
+  EXPECT_EQ(TuiCustomButton::ChooseMenuAlignment(TPoint{400, 10}, work, paCenter), paCenter);
+}
+
+TEST(ButtonTest, AltDownGoesOnFromAStandardButton) {
+  TShownForm f;
+  auto* button = new TuiButton(f.Form);
+  button->SetParent(f.Form);
+  f.Show();
+  Integer popups = 0;
+  button->OnDropDownMenuPopup = [&](TObject*, TPopupMenu*&, bool& Handled) {
+    ++popups;
+    Handled = true;
+  };
+  Word key = VK_DOWN;
+  button->OnKeyDown = [&](TObject*, Word& Key, TShiftState) { key = Key; };
+  button->Perform(WM_SYSKEYDOWN, VK_DOWN, 0x20000000);
+  Pump(20);
+  EXPECT_EQ(popups, 0);
+  EXPECT_EQ(key, VK_DOWN);
+}
+
+}  // namespace
