@@ -203,3 +203,22 @@ TEST(ButtonTest, AltDownGoesOnFromAStandardButton) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ButtonTest, HotUnderTheMouseOnlyWithAHoverTrackingPainter) {
+  TShownForm f;
+  auto* button = new TuiButton(f.Form);
+  button->SetParent(f.Form);
+  f.Show();
+  button->MouseEnter();
+  button->GetLookAndFeel()->SetKind(lfStandard);
+  EXPECT_EQ(DrawnState(button, 0), uibsNormal);
+  button->GetLookAndFeel()->SetKind(lfUltraFlat);
+  ASSERT_TRUE(button->GetButtonPainter()->DoesButtonTrackHover());
+  EXPECT_EQ(DrawnState(button, 0), uibsHot);
+  button->MouseLeave();
+  EXPECT_EQ(DrawnState(button, 0), uibsNormal);
+}
+
+}  // namespace
