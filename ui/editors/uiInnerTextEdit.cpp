@@ -7,6 +7,7 @@
 #include "ui/editors/uiContainerRoutines.h"
 #include "ui/editors/uiTextEdit.h"
 #include "ui/foundation/gxThemes.h"
+#include "ui/foundation/uiWindowUtils.h"
 
 TuiCustomInnerTextEdit::TuiCustomInnerTextEdit(TuiCustomTextEdit* AOwner) : TCustomEdit(AOwner), FOwnerEdit(AOwner) {
   FControlStyle.Include(csDoubleClicks);
@@ -103,7 +104,7 @@ void TuiCustomInnerTextEdit::CreateParams(TCreateParams& Params) {
 void TuiCustomInnerTextEdit::CreateWnd() {
   TCustomEdit::CreateWnd();
   if (FEchoMode == eemPassword) {
-    const bool native = AreThemeKindsUsable(0) && FOwnerEdit->GetStyle()->GetLookAndFeel()->GetNativeStyle();
+    const bool native = AreVclThemesEnabled() && FOwnerEdit->GetStyle()->GetLookAndFeel()->GetNativeStyle();
     const bool systemChar = FInnerPasswordChar == 0 && native && !(FUseLeftAlignmentOnEditing && FAlignment != taLeftJustify);
     if (!systemChar)
       ::SendMessageA(GetHandle(), EM_SETPASSWORDCHAR, static_cast<Byte>(FInnerPasswordChar != 0 ? FInnerPasswordChar : '*'), 0);
