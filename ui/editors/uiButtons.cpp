@@ -375,6 +375,25 @@ void TuiCustomButton::Notification(TComponent* AComponent, TOperation Operation)
 
 bool TuiCustomButton::CanFocus() { return TButton::CanFocus() && (FSpeedButtonOptions->GetCanBeFocused() || IsDesigning()); }
 
+void TuiCustomButton::SetPopupMenu(TComponent* Value) {
+  if (Value != nullptr && dynamic_cast<TPopupMenu*>(Value) == nullptr &&
+      Supports<IuiPopupMenuComponent>(Value) == nullptr)
+    Value = nullptr;
+  TButton::SetPopupMenu(Value);
+}
+
+bool TuiCustomButton::PopupContextMenu(TComponent* Menu, Integer X, Integer Y) {
+  return ShowPopupMenuAt(this, Menu, X, Y);
+}
+
+void TuiCustomButton::DoContextPopup(TPoint MousePos, bool& Handled) {
+  TButton::DoContextPopup(MousePos, Handled);
+  if (Handled) return;
+  const TPoint p = (MousePos.X == -1 && MousePos.Y == -1) ? TPoint{0, 0} : MousePos;
+  const TPoint screen = ClientToScreen(p);
+  Handled = PopupContextMenu(GetPopupMenuComponent(), screen.X, screen.Y);
+}
+
 void TuiCustomButton::SetButtonStyle(bool ADefault) {
   if (ADefault == FActsAsDefault) return;
   FActsAsDefault = ADefault;
@@ -597,6 +616,13 @@ void TuiCustomButton::WndProc(TMessage& Message) {
         SetFlag(bfAccelClick, true);
         TScopeExit reset([this] { SetFlag(bfAccelClick, false); });
         Click();
+        Message.Result = 1;
+        return;
+      }
+      break;
+    case CN_KEYDOWN:
+    case CN_SYSKEYDOWN:
+      if (IsPopupMenuShortCut(GetPopupMenuComponent(), Message)) {
         Message.Result = 1;
         return;
       }

@@ -144,6 +144,9 @@ class TuiCustomButton : public TButton, public TuiButtonGlyphOwner {
   bool GetShowsPressed() const { return FShowsPressed; }
   bool GetShowsFocusOrDefault() const { return FShowsFocusOrDefault; }
   bool CanFocus() override;
+  // A component that is neither a popup menu nor shows one is taken as none.
+  void SetPopupMenu(TComponent* Value) override;
+  virtual bool PopupContextMenu(TComponent* Menu, Integer X, Integer Y);
   void Click() override;
   void DblClick() override;
   void SetButtonStyle(bool ADefault);
@@ -172,6 +175,7 @@ class TuiCustomButton : public TButton, public TuiButtonGlyphOwner {
   void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void PaintBackdrop(const TRect& R, TuiButtonState State, TColor Color);
+  void DoContextPopup(TPoint MousePos, bool& Handled) override;
 
  private:
   class TTrackingCaller : public IuiMouseTrackingCaller {

@@ -222,3 +222,17 @@ TEST(ButtonTest, HotUnderTheMouseOnlyWithAHoverTrackingPainter) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ButtonTest, OnlyPopupMenusAreTakenAsContextMenus) {
+  TuiButton button(nullptr);
+  TPopupMenu menu(nullptr);
+  button.SetPopupMenu(&menu);
+  EXPECT_EQ(button.GetPopupMenuComponent(), &menu);
+  TComponent other(nullptr);
+  button.SetPopupMenu(&other);
+  EXPECT_EQ(button.GetPopupMenuComponent(), nullptr);
+}
+
+}  // namespace
