@@ -2,7 +2,7 @@
 # Build, test and run the system.
 #   ./build.sh build   configure and build both trees
 #   ./build.sh test    build both trees and run every test (native, then win64 under Wine)
-#   ./build.sh run     build and start the administration probe (arguments go to it)
+#   ./build.sh run     build, start the server rirada in build/run-server, probe it, stop it
 #   ./build.sh bench [COUNT]  build the benchmark optimised (build/release) and run it against SQLite
 set -euo pipefail
 
@@ -153,9 +153,20 @@ case "$cmd" in
   test)  build_trees; run_tests ;;
   run)
     build_trees
-    # Until the server program exists, the main job is the administration probe:
-    # ./build.sh run [--compress N] HOST PORT USER PASSWORD (no arguments: its usage, exit 2).
-    exec build/native/tools/zdb-admin-probe "${@:2}" ;;
+    # Until the console exists: the server in a scratch folder, probed through its
+    # administration port as the default administrator, then stopped.
+    scratch=build/run-server
+    mkdir -p "$scratch"
+    [ -f "$scratch/rirada.ini" ] || printf '[Server Parameters]\nServer Address=\nServer Port=12015\nAdministration Address=\nAdministration Port=12016\n' > "$scratch/rirada.ini"
+    build/native/rirada/rirada --folder "$scratch" &
+    server=$!
+    trap 'kill -TERM $server 2>/dev/null || true; wait $server 2>/dev/null || true' EXIT
+    for _ in $(seq 100); do
+      kill -0 "$server" 2>/dev/null || exit 1  # it said why
+      (exec 3<>/dev/tcp/127.0.0.1/12016) 2>/dev/null && break
+      sleep 0.1
+    done
+    build/native/tools/zdb-admin-probe 127.0.0.1 12016 Admin KRVetno ;;
   bench)
     install_missing
     # Optimised, without sanitizers, in a tree of its own; only the benchmark and

@@ -6,6 +6,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Edit.h"
 #include "platform/gui/Menus.h"
+#include "platform/gui/RadioGroup.h"
 #include "platform/gui/SystemSeams.h"
 #include "platform/rtl/Fields.h"
 #include "platform/rtl/Format.h"
@@ -40,6 +41,11 @@ bool TranslateComponent(TComponent* Component, const String& Field, const String
   if (auto* field = dynamic_cast<TField*>(Component)) {
     if (Field != "DisplayLabel") return false;
     field->SetDisplayLabel(Text);
+    return true;
+  }
+  if (auto* group = dynamic_cast<TRadioGroup*>(Component); group != nullptr && Field == "Items") {
+    group->GetItems()->SetText(Text);
+    group->UpdateButtons();
     return true;
   }
   if (auto* control = dynamic_cast<TControl*>(Component)) {

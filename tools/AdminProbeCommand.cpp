@@ -10,6 +10,7 @@
 #include "engine/core/net/Session.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/StringList.h"
 
 namespace {
 
@@ -22,6 +23,13 @@ bool IsDottedAddress(const std::string& text) {
       return false;
   }
   return dots == 3;
+}
+
+std::string JoinedOrNone(const TStrings& list) {
+  if (list.GetCount() == 0) return "(none)";
+  std::string text;
+  for (Integer i = 0; i < list.GetCount(); ++i) text += (i ? ", " : "") + list.Get(i);
+  return text;
 }
 
 std::string DateText(TDateTime value) { return value == 0 ? std::string("-") : DateTimeToStr(value); }
@@ -50,6 +58,23 @@ void Probe(TDataSession& session, std::FILE* out) {
                                             s.LastAddress);
       },
       out);
+  bool denyLogins = false;
+  Word maxConnections = 0, sessionTimeout = 0, deadInterval = 0, deadExpiry = 0, maxDead = 0;
+  String tempDirectory;
+  TStringList allowed, blocked;
+  session.GetRemoteConfig(denyLogins, maxConnections, sessionTimeout, deadInterval, deadExpiry, maxDead,
+                          tempDirectory, allowed, blocked);
+  std::fprintf(out, "Logins: %s\n", denyLogins ? "denied" : "allowed");
+  std::fprintf(out, "Maximum connections: %u\n", unsigned(maxConnections));
+  std::fprintf(out, "Session time-out: %u seconds\n", unsigned(sessionTimeout));
+  std::fprintf(out, "Dead sessions: checked every %u seconds, expire after %u seconds, at most %u kept\n",
+               unsigned(deadInterval), unsigned(deadExpiry), unsigned(maxDead));
+  std::fprintf(out, "Temporary folder: %s\n", tempDirectory.empty() ? "(none)" : tempDirectory.c_str());
+  std::fprintf(out, "Allowed addresses: %s\n", JoinedOrNone(allowed).c_str());
+  std::fprintf(out, "Blocked addresses: %s\n", JoinedOrNone(blocked).c_str());
+  TStringList users;
+  session.GetRemoteUserNames(users);
+  std::fprintf(out, "Users: %s\n", JoinedOrNone(users).c_str());
   session.Logout();
 }
 

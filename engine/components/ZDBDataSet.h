@@ -139,6 +139,15 @@ class TZDBDataSet : public TZDBBaseDataSet {
   virtual void LoadFromStream(TStream* Stream) = 0;
   virtual void SaveToStream(TStream* Stream) = 0;
 
+  // The bodies of import, export and the streams over a cursor (the dataset's own or one
+  // made for the operation); an open dataset comes back where it was.
+  void ImportFromFile(TDataCursor* Cursor, const String& FileName, char Delimiter, bool HeaderLine,
+                      TStrings* Fields, const String& DateFormat, const String& TimeFormat, char DecimalSeparator);
+  void ExportToFile(TDataCursor* Cursor, const String& FileName, char Delimiter, bool HeaderLine, TStrings* Fields,
+                    const String& DateFormat, const String& TimeFormat, char DecimalSeparator);
+  void LoadTableFromStream(TDataCursor* Cursor, TStream* Stream);
+  void SaveTableToStream(TDataCursor* Cursor, TStream* Stream);
+
  protected:
   // The cursor to open (the dataset frees it through DestroyCursor); none here.
   virtual TDataCursor* CreateCursor() { return nullptr; }

@@ -128,6 +128,8 @@ TZDBIndexDef* TZDBIndexDefs::GetIndexForFields(const String& Fields, bool CaseIn
 
 void TZDBIndexDefs::Update() {
   if (GetUpdated() || GetDataSet() == nullptr) return;
+  FLoading = true;
+  TScopeExit loaded([this] { FLoading = false; });
   BeginUpdate();
   TScopeExit endUpdate([this] { EndUpdate(); });
   GetDataSet()->UpdateIndexDefs();

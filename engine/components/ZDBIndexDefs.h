@@ -62,4 +62,9 @@ class TZDBIndexDefs : public TDefCollection {
   // Asks the dataset to refresh the definitions when they are out of date.
   void Update();
   using TDefCollection::Update;
+  // Set while Update reads the definitions from the dataset, its change notice included.
+  bool GetLoading() const { return FLoading; }
+
+ private:
+  bool FLoading = false;
 };

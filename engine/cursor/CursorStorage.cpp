@@ -259,7 +259,9 @@ void TDataCursor::FieldValueForExpression(void* owner, const Byte* record, TExpT
     if (memo) column->GetValue()[size - 1] = 0;
     return;
   }
-  TFieldDesc* field = cursor->GetFieldDescByNumber(column->FieldNumber);
+  // Filters name stored fields by their table numbers, also where the cursor shows a reshaped
+  // field list (a live SQL result).
+  const TFieldDesc* field = tableField;
   bool isNull = false;
   std::vector<Byte> value(size_t(field->PhysicalSize) + 1, 0);
   cursor->ReadField(*field, record, isNull, value.data());

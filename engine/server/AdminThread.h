@@ -1,7 +1,9 @@
 #pragma once
-// The connection thread of the administration port. Until its requests are served it answers
-// every code with the invalid-request reply; its session ends with its connection unless a
-// user is logged in.
+// The connection thread of the administration port: its own connect, reconnect, login and
+// logout (encryption always required, administrators only, no connection limit), and one
+// handler per administration request.
+#include <functional>
+
 #include "engine/server/BaseThread.h"
 
 class TDataServer;
@@ -12,6 +14,33 @@ class TAdminThread : public TBaseThread {
 
   TDataServer* const DataServer;
 
+  bool HandleConnect();
+  bool HandleReconnect();
+  void HandleLogin();
+  void HandleLogout();
+  void DispatchAdminRequest(Word requestCode);
+
  protected:
   void EndConnection() override;
+  void DispatchRequest(Word requestCode) override { DispatchAdminRequest(requestCode); }
+
+ private:
+  void ReleaseUserConnection();
+  // Runs a handler, answering any failure with the failure reply.
+  void Serve(const std::function<void()>& handler);
+  // False for a code without a handler.
+  bool ServeAdminRequest(Word requestCode);
+
+  // Handlers by subject (AdminThreadRequests.cpp).
+  void HandleUserRequest(Word requestCode);
+  void HandleDatabaseRequest(Word requestCode);
+  void HandleProcedureRequest(Word requestCode);
+  void HandleEventRequest(Word requestCode);
+  void HandleConfigRequest(Word requestCode);
+  void HandleServerRequest(Word requestCode);
+  void HandleSessionRequest(Word requestCode);
+
+  // The user whose connection count this connection holds; released when it ends.
+  String FCountedUser;
+  bool FUserCounted = false;
 };

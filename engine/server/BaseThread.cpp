@@ -363,6 +363,59 @@ bool TBaseThread::RequireLogin() {
   return false;
 }
 
+// --- shared pieces of the session requests -----------------------------------------------------------------------
+
+void TBaseThread::ReadClientDetails(bool withSessionId, Cardinal* sessionId) {
+  ClientVersion = FRequest.ReadInt64();
+  if (withSessionId) *sessionId = FRequest.ReadCardinal();
+  Encrypted = FRequest.ReadBool();
+  ClientName = FRequest.ReadText();
+  ClientProcess = FRequest.ReadInteger();
+}
+
+void TBaseThread::Refuse(Word code, Byte eventType, const String& message, const String& userName,
+                         Cardinal sessionId) {
+  TServerLogEntry entry = MakeLogEntry(ServerLogWarning, eventType, message);
+  entry.UserName = userName;
+  entry.SessionId = sessionId;
+  LogEvent(entry);
+  BeginReply();
+  SetResultCode(code);
+  SendReply();
+}
+
+void TBaseThread::ReplyEmpty() {
+  BeginReply();
+  SetResultCode(0);
+  SendReply();
+}
+
+void TBaseThread::ReplyConnected() {
+  // The connect reply carries the value 3 for clients from this version.
+  constexpr Int64 connectValueClientVersion = 42300;
+  BeginReply();
+  SetResultCode(0);
+  FReply.WriteCardinal(Session->SessionId);
+  FReply.WriteInt64(RemoteServerVersion);
+  if (ClientVersion >= connectValueClientVersion) FReply.WriteCardinal(3);
+  FReply.WriteValue("REDORODOZID", 11);
+  SendReply();
+}
+
+void TBaseThread::ReadCredentials(String& userName, String& password) {
+  TDataEngine& engine = Server->GetEngine();
+  const Cardinal length = FRequest.ReadCardinal();
+  std::vector<Byte> block = FRequest.ReadBytes(length);
+  if (block.size() != length || block.size() < 2) engine.RaiseError(ZDB_UNCOMPRESS, TEngineErrorContext{});
+  engine.DecryptBuffer(CipherContext, block.data(), Integer(block.size()));
+  const size_t userLength = block[0];
+  if (1 + userLength + 1 > block.size()) engine.RaiseError(ZDB_UNCOMPRESS, TEngineErrorContext{});
+  userName.assign(reinterpret_cast<const char*>(block.data() + 1), userLength);
+  const size_t passwordLength = block[1 + userLength];
+  if (2 + userLength + passwordLength > block.size()) engine.RaiseError(ZDB_UNCOMPRESS, TEngineErrorContext{});
+  password.assign(reinterpret_cast<const char*>(block.data() + 2 + userLength), passwordLength);
+}
+
 // --- log -------------------------------------------------------------------------------------------------------
 
 TServerLogEntry TBaseThread::MakeLogEntry(Byte category, Byte eventType, const String& message) const {

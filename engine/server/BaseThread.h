@@ -146,6 +146,19 @@ class TBaseThread : public TObject {
   void UnpackRequest();
   void ProcessRequest();
 
+  // --- pieces of the session requests both ports share ---
+  // The client's details of a connect or reconnect, kept in this connection's fields.
+  void ReadClientDetails(bool withSessionId, Cardinal* sessionId);
+  // A refusal: the entry is logged as a warning with that user and session, then the code is
+  // answered with an empty body.
+  void Refuse(Word code, Byte eventType, const String& message, const String& userName, Cardinal sessionId);
+  void ReplyEmpty();
+  // The accepted connect's reply: session id, server version, the value 3 for newer clients and
+  // the greeting.
+  void ReplyConnected();
+  // The login's enciphered block: user name, then password, each a length byte and its bytes.
+  void ReadCredentials(String& userName, String& password);
+
  private:
   void Run();
   void ServeRequests();

@@ -72,6 +72,8 @@ class TConfiguration {
   void LoadFromFile();
   // Nothing unless changed. A failure is logged and raised as EConfigSaveError.
   void SaveToFile();
+  // Writes the file also when nothing changed, so that a fresh server leaves its file behind.
+  void SaveToFileNow();
   void SetDefaults();
   void CheckTempDirectory();
   bool GetChanged() const;

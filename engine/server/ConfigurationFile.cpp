@@ -208,6 +208,12 @@ void TConfiguration::ReplaceFile(const std::vector<Byte>& bytes) {
   NewFile(GetTempFileName())->Rename(FFileName);
 }
 
+void TConfiguration::SaveToFileNow() {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  Changed = true;
+  SaveToFile();
+}
+
 void TConfiguration::SaveToFile() {
   std::lock_guard<std::recursive_mutex> guard(Lock);
   if (!Changed) return;

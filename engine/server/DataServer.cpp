@@ -64,8 +64,7 @@ TDataServer::TDataServer(TDataEngine& engine, const TDataServerSettings& setting
   FConfiguration->LoadFromFile();
   FConfiguration->CheckTempDirectory();
   FDeadSessionTimer.SetOnTimer([this](TThreadTimer*) { RemoveDeadSessions(); });
-  // An interval of 0 would spin; the stored value stays as it was given.
-  FDeadSessionTimer.SetInterval(std::max<Cardinal>(FConfiguration->GetDeadSessionInterval(), 1) * 1000);
+  SetDeadSessionInterval(FConfiguration->GetDeadSessionInterval());
   FDeadSessionTimer.SetEnabled(true);
   FEventTimer.SetOnTimer([this](TThreadTimer*) { CheckScheduledEvents(); });
   FEventTimer.SetInterval(60000);
@@ -75,6 +74,8 @@ TDataServer::TDataServer(TDataEngine& engine, const TDataServerSettings& setting
 TDataServer::~TDataServer() {
   FEventTimer.SetEnabled(false);
   FDeadSessionTimer.SetEnabled(false);
+  // A run still going reads the configuration and logs through this object.
+  ReapEventThreads(true);
   // Stopping a listener ends and joins every connection thread it runs, so that no thread is
   // left working on a session or the configuration freed below.
   try {
@@ -123,8 +124,12 @@ TDateTime TDataServer::GetNow() {
 }
 
 void TDataServer::SetClock(std::function<TDateTime()> clock) {
-  std::lock_guard<std::mutex> lock(FClockLock);
-  FClock = clock ? std::move(clock) : [] { return Now(); };
+  {
+    std::lock_guard<std::mutex> lock(FClockLock);
+    FClock = clock ? std::move(clock) : [] { return Now(); };
+  }
+  // The configuration stamps event runs by the same clock.
+  FConfiguration->SetClock([this] { return GetNow(); });
 }
 
 // --- listeners ---------------------------------------------------------------------------------------------------------
@@ -471,10 +476,51 @@ Int64 TDataServer::GetUpTime() {
   return SecondsBetweenDateTimes(GetNow(), FMainStartTime);
 }
 
+void TDataServer::SetDeadSessionInterval(Word seconds) {
+  // An interval of 0 would spin; the stored value stays as it was given.
+  FDeadSessionTimer.SetInterval(std::max<Cardinal>(seconds, 1) * 1000);
+}
+
+void TDataServer::RemoveDeadAdminSessions(Integer maxDead, Int64 expiry) {
+  std::lock_guard<std::recursive_mutex> lock(FAdminSessionLock);
+  for (;;) {
+    const TDateTime now = GetNow();
+    TBaseSession* victim = nullptr;
+    Integer dead = 0;
+    for (TBaseSession* s : FAdminSessions) {
+      if (s->Thread) continue;
+      ++dead;
+      if (dead > maxDead || (expiry != 0 && SecondsBetweenDateTimes(now, s->LastActivity) > expiry)) {
+        victim = s;
+        break;
+      }
+    }
+    if (!victim) return;
+    Unlist(FAdminSessions, victim);
+    TServerLogEntry entry;
+    entry.DateTime = now;
+    entry.Category = ServerLogWarning;
+    entry.EventType = ServerEventDeadSession;
+    entry.Message = "Dead session removed";
+    entry.UserName = victim->UserName;
+    entry.ClientAddress = victim->LastConnectAddress;
+    entry.SessionId = victim->SessionId;
+    try {
+      delete victim;
+    } catch (const std::exception& e) {
+      entry.Category = ServerLogError;
+      entry.Message = "Internal error removing dead session [" + String(e.what()) + "]";
+    }
+    LogEvent(entry);
+  }
+}
+
 void TDataServer::RemoveDeadSessions() {
   // Read before the session lock: the configuration's lock is never taken inside it.
   const Integer maxDead = FConfiguration->GetMaxDeadSessions();
   const Int64 expiry = FConfiguration->GetDeadSessionExpiry();
+  // A client that logs in and drops again and again would grow this list without end.
+  RemoveDeadAdminSessions(maxDead, expiry);
   std::lock_guard<std::recursive_mutex> lock(FSessionLock);
   for (;;) {
     const TDateTime now = GetNow();

@@ -14,6 +14,7 @@
 #include "engine/server/BindServerSocket.h"
 #include "engine/server/ConnectionServer.h"
 #include "engine/server/Configuration.h"
+#include "engine/server/ScheduledEventThread.h"
 
 class TBaseSession;
 class TBaseThread;
@@ -37,6 +38,8 @@ inline constexpr Byte ServerEventLoginDenied = 13;
 
 // The 416-byte log record of an entry: fields at fixed offsets, texts cut to their fields.
 TServerLogRecord MakeServerLogRecord(const TServerLogEntry& entry, const String& requestName);
+// The entry a record holds, and the request name stored with it.
+TServerLogEntry ReadServerLogRecord(const TServerLogRecord& record, String* requestName = nullptr);
 
 struct TSessionInfo {
   Cardinal SessionId = 0;
@@ -132,9 +135,22 @@ class TDataServer : public TConnectionServer, public TEngineServer {
   TServerLogRecord GetLogRecord(Integer number);
   Int64 GetUpTime();
   double GetMemoryUsage() { return 0.0; }
+  // The configured port, or the one really listened on when any free port was asked for.
+  Integer GetMainPort() const { return MainPort != 0 ? MainPort : Integer(GetMainBoundPort()); }
+  Integer GetAdminPort() const { return AdminPort != 0 ? AdminPort : Integer(GetAdminBoundPort()); }
+  // Dead data sessions, and detached administration sessions by the same rule.
   void RemoveDeadSessions();
-  // Scheduled events are run by their own part of the server; the timer is kept ready for them.
-  void CheckScheduledEvents() {}
+  // The cleanup's period in seconds (0 runs it every second).
+  void SetDeadSessionInterval(Word seconds);
+
+  // --- scheduled events -------------------------------------------------------------------------------
+  // Starts every due event that is not running; the event timer calls it every minute.
+  void CheckScheduledEvents();
+  void StartScheduledEvent(const String& eventName);
+  void LogScheduledEvent(Byte category, const String& message);
+  // Waits (bounded) until no event run is left; false when one still runs.
+  bool WaitForScheduledEvents(Integer timeoutMs);
+  TThreadTimer& GetEventTimer() { return FEventTimer; }
 
   TConfiguration& GetConfiguration() { return *FConfiguration; }
   TThreadTimer& GetDeadSessionTimer() { return FDeadSessionTimer; }
@@ -160,6 +176,10 @@ class TDataServer : public TConnectionServer, public TEngineServer {
   static bool BusyElsewhere(const TBaseSession* session);
   // Detaches and frees a session that is off the list, or leaves it to its connection.
   void DropSession(TBaseSession* session);
+  // One pass of the cleanup over the administration sessions.
+  void RemoveDeadAdminSessions(Integer maxDead, Int64 expiry);
+  // Joins the runs that ended; all of them when `all`.
+  void ReapEventThreads(bool all);
 
   TDataEngine& FEngine;
   TBindServerSocket FMainListener;
@@ -182,6 +202,8 @@ class TDataServer : public TConnectionServer, public TEngineServer {
   std::vector<TBaseSession*> FAdminSessions;  // owned; TAdminSession each
   std::unique_ptr<TConfiguration> FConfiguration;
   std::mt19937 FRandom;
+  std::mutex FEventThreadsLock;
+  std::vector<std::unique_ptr<TScheduledEventThread>> FEventThreads;
 };
 
 // Installs the engine's server factory, so that a server engine creates a data server when it

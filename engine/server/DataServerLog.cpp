@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <mutex>
+#include <span>
 
 #include "engine/server/DataServer.h"
 #include "platform/rtl/ByteIO.h"
@@ -27,6 +29,32 @@ TServerLogRecord MakeServerLogRecord(const TServerLogEntry& entry, const String&
   const std::vector<Byte>& bytes = w.Data();
   std::copy(bytes.begin(), bytes.begin() + std::min(bytes.size(), record.size()), record.begin());
   return record;
+}
+
+TServerLogEntry ReadServerLogRecord(const TServerLogRecord& record, String* requestName) {
+  ByteReader r(record.data(), record.size());
+  // A length byte larger than its field is read as the whole field.
+  const auto shortText = [&r](size_t width) {
+    const size_t length = std::min<size_t>(r.U8(), width);
+    const std::span<const Byte> bytes = r.View(width);
+    return String(reinterpret_cast<const char*>(bytes.data()), length);
+  };
+  TServerLogEntry entry;
+  entry.DateTime = r.F64();
+  entry.Category = r.U8();
+  entry.EventType = r.U8();
+  entry.Message = shortText(255);
+  entry.ServerVersion = r.I64();
+  entry.ClientVersion = r.I64();
+  entry.ClientAddress = shortText(60);
+  entry.Encrypted = r.Bool();
+  entry.UserName = shortText(30);
+  entry.RequestCode = r.U16();
+  const String name = shortText(30);
+  if (requestName) *requestName = name;
+  entry.ThreadId = r.U32();
+  entry.SessionId = r.U32();
+  return entry;
 }
 
 void TDataServer::LogEvent(const TServerLogEntry& entry) {

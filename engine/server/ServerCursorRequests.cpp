@@ -48,7 +48,9 @@ void WriteTableInformation(TServerThread& thread, TDataCursor& cursor) {
   p.WriteValue(index.data(), IndexHeaderSize);
   for (size_t i = IndexHeaderSize; i + IndexDescSize <= index.size(); i += IndexDescSize)
     p.WriteValue(index.data() + i, IndexDescSize);
-  p.WriteValue(t.GetBlobHeader(), TableHeaderSize);
+  // A table without BLOB fields has no BLOB file: its header goes as zeros.
+  static const Byte noBlobHeader[TableHeaderSize] = {};
+  p.WriteValue(t.GetBlobHeader() ? t.GetBlobHeader() : noBlobHeader, TableHeaderSize);
 }
 
 // The changed BLOB contents of an append or modify go into the server's buffers they name.

@@ -17,10 +17,6 @@
 namespace detail {
 namespace {
 
-// The connect reply carries the value 3 for clients from this version.
-constexpr Int64 ConnectValueClientVersion = 42300;
-constexpr const char* ConnectGreeting = "REDORODOZID";
-
 TServerThread* OwnerThread(TDataSession* session) { return static_cast<TServerThread*>(session->GetHandlerOwner()); }
 
 }  // namespace
@@ -124,32 +120,6 @@ void TServerThread::DispatchRequest(Word requestCode) {
 
 // --- helpers ------------------------------------------------------------------------------------------------------
 
-void TServerThread::ReplyEmpty() {
-  BeginReply();
-  SetResultCode(0);
-  SendReply();
-}
-
-void TServerThread::Refuse(Word code, Byte eventType, const String& message, const String& userName,
-                           Cardinal sessionId) {
-  TServerLogEntry entry = MakeLogEntry(ServerLogWarning, eventType, message);
-  entry.UserName = userName;
-  entry.SessionId = sessionId;
-  LogEvent(entry);
-  BeginReply();
-  SetResultCode(code);
-  SendReply();
-}
-
-void TServerThread::ReadClientDetails(bool withSessionId, Cardinal* sessionId) {
-  TRemotePacket& request = GetRequest();
-  ClientVersion = request.ReadInt64();
-  if (withSessionId) *sessionId = request.ReadCardinal();
-  Encrypted = request.ReadBool();
-  ClientName = request.ReadText();
-  ClientProcess = request.ReadInteger();
-}
-
 void TServerThread::ReleaseUserConnection() {
   if (!FUserCounted) return;
   FUserCounted = false;
@@ -181,13 +151,7 @@ bool TServerThread::HandleConnect() {
     }
     DataServer->AddSession(this);
     LogEvent(ServerLogInformation, ServerEventConnect, "Connection accepted");
-    BeginReply();
-    SetResultCode(0);
-    GetReply().WriteCardinal(Session->SessionId);
-    GetReply().WriteInt64(RemoteServerVersion);
-    if (ClientVersion >= detail::ConnectValueClientVersion) GetReply().WriteCardinal(3);
-    GetReply().WriteValue(detail::ConnectGreeting, 11);
-    SendReply();
+    ReplyConnected();
     return true;
   } catch (const std::exception& e) {
     SendErrorReply(e, String());
@@ -251,19 +215,8 @@ bool TServerThread::HandleReconnect() {
 
 void TServerThread::HandleLogin() {
   try {
-    TRemotePacket& request = GetRequest();
-    const Cardinal length = request.ReadCardinal();
-    std::vector<Byte> block = request.ReadBytes(length);
-    if (block.size() != length || block.size() < 2)
-      DataServer->GetEngine().RaiseError(ZDB_UNCOMPRESS, TEngineErrorContext{});
-    DataServer->GetEngine().DecryptBuffer(CipherContext, block.data(), Integer(block.size()));
-    const size_t userLength = block[0];
-    if (1 + userLength + 1 > block.size()) DataServer->GetEngine().RaiseError(ZDB_UNCOMPRESS, TEngineErrorContext{});
-    const String userName(reinterpret_cast<const char*>(block.data() + 1), userLength);
-    const size_t passwordLength = block[1 + userLength];
-    if (2 + userLength + passwordLength > block.size())
-      DataServer->GetEngine().RaiseError(ZDB_UNCOMPRESS, TEngineErrorContext{});
-    const String password(reinterpret_cast<const char*>(block.data() + 2 + userLength), passwordLength);
+    String userName, password;
+    ReadCredentials(userName, password);
     TConfiguration& configuration = DataServer->GetConfiguration();
     const Cardinal sessionId = Session->SessionId;
     if (configuration.GetDenyLogins()) {

@@ -41,10 +41,6 @@ class TServerThread : public TBaseThread {
   virtual void DispatchDataRequest(Word requestCode);
 
  private:
-  // Reads the client's details of a connect or reconnect.
-  void ReadClientDetails(bool withSessionId, Cardinal* sessionId);
-  void Refuse(Word code, Byte eventType, const String& message, const String& userName, Cardinal sessionId);
-  void ReplyEmpty();
   void ReleaseUserConnection();
 
   // --- session-level data requests (ServerSessionRequests.cpp) ---

@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "engine/core/storage/DataDirectory.h"
+#include "engine/core/storage/DataTable.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpTokenizer.h"

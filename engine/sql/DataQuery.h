@@ -28,6 +28,8 @@ class TDataSession;
 class TDataCursor;
 class TExpressionParser;
 class TExpressionVerifier;
+class TFilter;
+class TResultBuilder;
 
 // Sub-query kinds.
 enum : Byte {
@@ -59,6 +61,13 @@ inline constexpr Integer MaxQueryIndexDescriptors = 32;
 inline constexpr Integer QueryDescriptorSize = 768;
 
 using TTextCharSet256 = std::bitset<256>;
+
+// Two table-name sets: true when they differ and neither holds the other.
+bool MergeTableNames(const String& names, const String& other, Integer maxLength, String& merged);
+// Whether a comparison of two columns somewhere under AND and OR compares different tables.
+bool IsMultiTableComparison(const TDataQuery& query, TExpToken* expression);
+// The target reached from the source through non-cartesian joins.
+bool IsReachableByJoins(const TSourceTable* from, const TSourceTable* to);
 
 // Which statement a FROM list belongs to: the words that end a bare correlation name differ,
 // and UPDATE's first FROM table names the UPDATE table again.
@@ -177,8 +186,12 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   void AddToWhereExpression(TExpToken* condition);
   void SplitJoinConditions();
 
-  // Steps of the result columns, WHERE distribution and join ordering (QueryPendingSteps.cpp).
+  // --- result columns (QueryResultColumns.cpp) ------------------------------------------------------
   void ResolveResultColumns();
+  void ExpandStarColumns(TSourceTable* table, size_t& position, Integer line, Integer column);
+  bool FindResultColumn(bool includeAggregates, const String& name, Integer& number, const String& qualifier) const;
+  // The visible columns: the select list less the hidden aggregate columns.
+  Integer VisibleColumnCount() const;
   bool IsSingleGroupRow();
   bool CanUseIndexAggregate();
   void ResolveOrderByColumns();
@@ -199,6 +212,96 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   void ResolveGroupByColumns();
   void CheckDistinctColumns();
   void VerifyJoinConditions();
+
+  // --- WHERE distribution and installation (QueryWhere.cpp) -----------------------------------------
+  void AddToScanExpression(TExpToken* condition);
+  void AddToPostJoinExpression(TExpToken* condition);
+  // Drops every filter and target filter and the post-join expression, so that a checked
+  // statement can run again.
+  void ResetJoinsAndFilters();
+  void ApplyWhereConditions(bool firstPass);
+  void ApplyWhereTree(bool firstPass, TExpToken* node);
+  void ApplyTableCondition(bool firstPass, TExpToken* condition, TSourceTable* table);
+  // The WHERE passes, join ordering and the plan sections up to "Join Execution", for an
+  // execution of a checked SELECT, UPDATE or DELETE.
+  void PrepareCandidateRows();
+  // Candidate rows: the driver's joined rows that pass the scan and post-join expressions.
+  bool FirstCandidateRow();
+  bool NextCandidateRow();
+  bool LastCandidateRow();
+  bool PriorCandidateRow();
+
+  // --- join tree (QueryJoinTree.cpp) ------------------------------------------------------------------
+  void AddJoin(TSourceTable* source, Byte kind, TExpToken* condition, TSourceTable* target);
+  TSourceTable* FindJoinExpressionSource(TExpToken*& condition, TSourceTable* target);
+  bool ReferencesOnlyEarlierTables(TExpToken* condition, Word position, TExpToken** offending = nullptr);
+  void RerootJoinTree(Byte kind, TSourceTable* table);
+  void MoveSourceTable(TSourceTable* table, TSourceTable* other, bool move);
+  TSourceTable* FindJoinSource(Byte kind, const TSourceTable* table) const;
+  bool IsInnerJoinTarget(const TSourceTable* table) const;
+  bool IsOnOuterJoinSide(Byte kind, const TSourceTable* table) const;
+  TSourceTable* FindJoinRoot(TSourceTable* table) const;
+  bool HasOtherJoinTo(const TJoin* join, const TSourceTable* table) const;
+  // The table of a column node: its bound table, else the one its names resolve to.
+  TSourceTable* ColumnTable(const TExpToken* column) const;
+
+  // --- join order (QueryJoinOrder.cpp) ----------------------------------------------------------------
+  void OptimizeJoinOrder();
+  bool CanImproveDriverTable(TSourceTable*& candidate);
+  void ChangeDriverTable(TSourceTable* candidate);
+  void RestoreDriverTable();
+  bool JoinConditionsValid();
+  Byte GetJoinOptimizationLevel();
+
+  // --- joined rows (QueryJoinRows.cpp) ------------------------------------------------------------------
+  bool FirstJoinedRow(TSourceTable* table);
+  bool NextJoinedRow(TSourceTable* table);
+  bool LastJoinedRow(TSourceTable* table);
+  bool PriorJoinedRow(TSourceTable* table);
+  // The target filter in its cursor's form: target columns on the left, every part that
+  // depends on other tables a constant refreshed from their current rows.
+  TExpToken* BuildJoinFilterTree(TJoin& join);
+  void RefreshJoinFilterValues(TJoin& join);
+
+  // --- plan text (QueryPlan.cpp) ------------------------------------------------------------------------
+  void AddPlanLine(const String& text);
+  void GetJoinPlanText(String& text);
+  void WriteWherePlanHeader();
+  void WriteTablesInvolved();
+  void WriteStatementOpening();
+  void WriteStatementClosing();
+  void WriteFilterPlan(TExpToken* condition, TFilter* filter, TSourceTable* table);
+  void WriteOuterJoinConditionPlan(TExpToken* condition, TSourceTable* table);
+  void WritePerRowConditionPlan(TExpToken* condition, Byte level, TSourceTable* table);
+  void WriteJoinOrderingPlan();
+  void WriteOptimizedJoinOrderingPlan(bool roundsRan, bool kept);
+  void WriteScanExpressionPlan();
+  void WriteJoinExecutionPlan();
+  void WriteJoinFilterPlan(TJoin& join, TFilter* filter);
+  void WriteRowExpressionPlan(TSourceTable* table);
+  void WriteSubQueryFilterPlan(TExpToken* condition, TFilter* filter);
+  // "Result Set Generation". Order: 0 physical record order, 1 the primary index, 2 the
+  // secondary index named; for a canned result 0 means ORDER BY through the result table.
+  void WriteLiveResultPlan(Byte order, const String& indexName, const String& tableName);
+  void WriteCannedResultPlan(const std::vector<String>& groupColumns,
+                             const std::vector<std::pair<String, bool>>& orderColumns, Byte indexOrder,
+                             const String& indexName, const String& tableName);
+
+  // --- result rows (QueryResultRows.cpp) ----------------------------------------------------------------
+  // Runs the partners, then fills this query's result; false when the progress callback
+  // stopped it (the rows produced so far stay).
+  bool ExecuteSelect();
+  bool ProduceRows();
+  bool ProduceIndexAggregate(TResultBuilder& builder);
+  void ComputeRunningSums();
+  void TrimToTop();
+  void DeletePhysicalRecords(const std::vector<Integer>& numbers);
+  void MergePartners();
+  bool ReportProgress(Word percent);
+  // Called whenever the driver moves on; reports each step of the session's progress step.
+  bool StepProgress();
+  void SaveResultAs(const String& databaseName, const String& tableName, bool progress);
+
   void PrepareResultTable();
   void CreateResultTable();
 
@@ -275,6 +378,17 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   bool HasGroupBy = false;
   bool SingleGroupRow = false;
   bool IndexAggregate = false;
+  Integer IndexAggregateNumber = 0;
+  bool HasAggregateColumn = false;
+  bool HasNonAggregateColumn = false;
+  bool HasBlobColumn = false;
+  Integer ResultBlobBlockSize = 512;
+  // A live result made its table count one more user.
+  bool LiveUserAdded = false;
+  SmallInt IntersectMarkField = 0;
+  bool KeepSourceRecordIds = false;
+  Word LastProgress = 0;
+  Integer DriverRowsPassed = 0;
   bool ResultIsLive = false;
   bool ResultCursorShared = false;
   Byte SubQueryKind = sqNone;
@@ -347,6 +461,15 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
 
   // --- execution -------------------------------------------------------------------------------------
   TObject* SubQueryFilter = nullptr;
+  // At least one filter went in with the first WHERE pass, and what the installed ones cost.
+  bool OptimizedFilterInstalled = false;
+  Int64 InstalledFilterCost = 0;
+  // Constant scan and post-join expressions are decided once per execution.
+  bool CandidatesChecked = false;
+  bool CandidatesPossible = true;
+  TSourceTable* OldDriver = nullptr;
+  // The plan's WHERE header is written once per execution, before its first condition.
+  bool WherePlanWritten = false;
 
  private:
   void FreeResult();
@@ -359,4 +482,16 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   Byte ParseConstantChar();
   void BindHavingNode(TExpToken*& node);
   void ParseOptionalCorrelation(TSourceTable* table, const char* const* stopWords, size_t stopCount);
+  // True when the node left the WHERE tree.
+  bool DistributeCondition(TExpToken*& node);
+  // Adds a comparison of columns of two tables as a join, or moves it to the scan expression.
+  bool DistributeJoinComparison(TExpToken*& node, TSourceTable* left, TSourceTable* right);
+  bool StepTable(TSourceTable* table, Byte mode);
+  bool StartJoin(TJoin& join, bool last);
+  bool StartJoins(TSourceTable* table, size_t from, bool last);
+  bool StepCombination(TSourceTable* table, size_t from, bool backward);
+  bool StepJoin(TJoin& join, bool backward);
+  void SetNullRow(TSourceTable* table);
+  bool RowPasses();
+  bool CheckCandidatesPossible();
 };

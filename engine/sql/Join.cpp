@@ -15,7 +15,8 @@ bool IsColumnComparison(const TExpToken* node) {
   return IsComparison(node) && ReferencesColumn(node->Left) && ReferencesColumn(node->Right);
 }
 
-// Whether a comparison of two columns somewhere under AND and OR compares different tables.
+}  // namespace
+
 bool IsMultiTableComparison(const TDataQuery& query, TExpToken* node) {
   if (node == nullptr) return false;
   if (node->Kind == tkBinaryOperator && (node->Code == opAnd || node->Code == opOr))
@@ -27,7 +28,6 @@ bool IsMultiTableComparison(const TDataQuery& query, TExpToken* node) {
   return !left.empty() && !right.empty() && !SameText(left, right);
 }
 
-}  // namespace
 
 TJoin::TJoin(TSourceTable* source, TSourceTable* target, TExpToken* condition, Byte kind)
     : Source(source), Kind(kind), Target(target), Condition(condition) {}

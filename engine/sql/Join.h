@@ -1,5 +1,8 @@
 #pragma once
 // A link from one FROM table to another, with its condition.
+#include <utility>
+#include <vector>
+
 #include "engine/expr/ExpTree.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Types.h"
@@ -34,6 +37,8 @@ class TJoin {
   TObject* TargetFilter = nullptr;  // on the target's cursor
   Byte OptimizationLevel = 0;
   bool PlanWritten = false;
+  // The target filter's constants and the expressions over earlier tables they stand for.
+  std::vector<std::pair<TExpToken*, TExpToken*>> FilterValues;
 
  private:
   // True when the node left the condition.

@@ -19,6 +19,7 @@ class TGroupByField {
   Integer ColumnNumber = 0;  // 0 when named
   String Text;
   TExpToken* Item = nullptr;  // owned
+  Integer ResultColumn = 0;   // 1-based, once bound
 };
 
 class TOrderByField : public TGroupByField {

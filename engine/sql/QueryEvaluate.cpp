@@ -23,7 +23,7 @@ void ReadColumn(TDataQuery& query, TDataCursor& cursor, const Byte* record, TExp
 
 void TDataQuery::GetSourceColumnValue(void* query, const Byte*, TExpToken* column) {
   auto* table = dynamic_cast<TSourceTable*>(column->ColumnSource);
-  if (table == nullptr || table->Cursor == nullptr || table->RecordBuffer.empty()) {
+  if (table == nullptr || table->Cursor == nullptr || table->RecordBuffer.empty() || table->NullRow) {
     column->IsNull = true;
     return;
   }

@@ -1,6 +1,6 @@
-// Steps of the checks that belong to the result columns, the WHERE distribution, the join
-// order and the definition statements. Until those are in place each step here does the least
-// that keeps a statement consistent: nothing is bound, moved or created.
+// Steps of the checks that belong to the result columns and the definition statements. Until
+// those are in place each step here does the least that keeps a statement consistent: nothing is
+// bound, moved or created.
 #include "engine/expr/ExpTypeSets.h"
 #include "engine/expr/ExpVerifier.h"
 #include "engine/sql/DataQuery.h"
@@ -8,21 +8,6 @@
 void TDataQuery::ParseDefinition() {}
 void TDataQuery::ParseDefaultLiteral(String& text) { ParseConstantText(text); }
 void TDataQuery::ValidateDefinition() {}
-
-// Only types the column expressions over the source tables.
-void TDataQuery::ResolveResultColumns() {
-  TExpressionVerifier& v = Verifier();
-  v.Owner = this;
-  v.SetColumnResolver(this, ResolveSourceColumn);
-  for (const auto& c : SelectList) v.Verify(c->Expression, true, false);
-  for (const auto& c : HiddenColumns) v.Verify(c->Expression, true, false);
-}
-bool TDataQuery::IsSingleGroupRow() { return false; }
-bool TDataQuery::CanUseIndexAggregate() { return false; }
-void TDataQuery::ResolveOrderByColumns() {}
-void TDataQuery::FindOrderByIndex() {}
-bool TDataQuery::CanBeLive() { return false; }
-void TDataQuery::SetLiveColumns() {}
 
 void TDataQuery::VerifyWhereExpression() {
   if (Where == nullptr) return;
@@ -42,14 +27,3 @@ void TDataQuery::VerifyScanExpression() {
   v.CheckArgumentType(ScanExpression, TExpTypeSetId::Boolean, false);
 }
 
-void TDataQuery::DistributeWhereConditions() {}
-void TDataQuery::AddCartesianJoins() {}
-void TDataQuery::AddJoinClauseJoins() {}
-void TDataQuery::RewriteRightOuterJoins() {}
-void TDataQuery::SortSourceTables() {}
-void TDataQuery::RenumberSourceTables() {}
-void TDataQuery::RemoveRedundantJoins() {}
-void TDataQuery::ResolveGroupByColumns() {}
-void TDataQuery::CheckDistinctColumns() {}
-void TDataQuery::PrepareResultTable() {}
-void TDataQuery::CreateResultTable() {}

@@ -6,6 +6,7 @@
 #include "engine/expr/ExpOwner.h"
 #include "engine/expr/ExpTokenizer.h"
 #include "engine/expr/ExpVerifier.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/Types.h"
 
 class TDataDirectory;
@@ -20,6 +21,8 @@ class TQueryStatementServices : public IExpParserOwner {
   virtual TExpressionParser& GetParser() = 0;
   virtual TExpressionVerifier& GetVerifier() = 0;
   virtual bool GetPlanRequested() const { return false; }
+  // Percent done of a result being produced; false stops it.
+  virtual bool ReportProgress(Word /*percent*/) { return true; }
   TDataSession* GetSession() const;
   Integer GetProgressStep() const;
   // Engine error 11950 with the message, in the database's name.
@@ -27,6 +30,8 @@ class TQueryStatementServices : public IExpParserOwner {
 
   // The ? parameters of the last parse, in text order; the tokens belong to the query's trees.
   std::vector<TExpToken*> Params;
+  // The plan of the last execution, when one was requested; an entry may hold CR LF breaks.
+  TStringList PlanLines;
 
   // IExpParserOwner: IN sub-queries become sub-queries of the query being parsed.
   IExpQuery* CreateSubQuery(IExpQuery* current) override;

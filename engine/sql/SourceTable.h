@@ -52,6 +52,8 @@ class TSourceTable : public IExpColumnSource {
   std::vector<std::unique_ptr<TJoin>> Joins;  // joins with this table as source
   bool AtBeginning = false;
   bool AtEnd = false;
+  // The empty row of a LEFT OUTER join target that matched nothing: every column is NULL.
+  bool NullRow = false;
   TExpToken* RowExpression = nullptr;  // owned
   Integer Line = 0;
   Integer Column = 0;

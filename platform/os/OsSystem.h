@@ -44,6 +44,8 @@ class OsProcess {
   bool Wait(int timeoutMs, int& exitCode);
   bool Kill();
   bool IsRunning() const { return FHandle != 0; }
+  // The process id on POSIX, the process handle on Windows; 0 when none.
+  intptr_t GetHandle() const { return FHandle; }
 
  private:
   intptr_t FHandle = 0;  // process id or handle; 0 when none

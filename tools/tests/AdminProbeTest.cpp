@@ -6,9 +6,9 @@
 #include <functional>
 
 #include "engine/core/net/RequestCodes.h"
-#include "engine/core/tests/FakeRemoteServer.h"
+#include "engine/core/testsupport/FakeRemoteServer.h"
 #include "tools/AdminProbeCommand.h"
-#include "tools/tests/ToolRun.h"
+#include "platform/os/testsupport/ToolRun.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "engine/core/tests/FileTestFolder.h"
+#include "platform/os/testsupport/TestFolder.h"
 #include "tools/ZdbToolRecords.h"
-#include "tools/tests/ToolRun.h"
+#include "platform/os/testsupport/ToolRun.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ class ZdbToolRecordsTest : public ::testing::Test {
     args.insert(args.begin(), Folder.Path());
     return CaptureToolRun([&](std::FILE* out, std::FILE* err) { return RunZdbRecordCommand(args, out, err); });
   }
-  FileTestFolder Folder;
+  TestFolder Folder;
 };
 
 TEST_F(ZdbToolRecordsTest, CreateAppendAndListInIndexOrder) {

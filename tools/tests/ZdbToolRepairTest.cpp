@@ -5,10 +5,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/core/tests/FileTestFolder.h"
+#include "platform/os/testsupport/TestFolder.h"
 #include "tools/ZdbToolRecords.h"
 #include "tools/ZdbToolRepair.h"
-#include "tools/tests/ToolRun.h"
+#include "platform/os/testsupport/ToolRun.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ class ZdbToolRepairTest : public ::testing::Test {
       return code < 0 ? RunZdbRecordCommand(args, out, err) : code;
     });
   }
-  FileTestFolder Folder;
+  TestFolder Folder;
 };
 
 TEST_F(ZdbToolRepairTest, StaleIndexIsReportedRepairedAndThenInOrder) {

@@ -6,11 +6,11 @@
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
 #include "engine/core/net/Session.h"
-#include "engine/core/tests/FileTestFolder.h"
-#include "engine/core/tests/SmallTable.h"
+#include "platform/os/testsupport/TestFolder.h"
+#include "engine/core/testsupport/SmallTable.h"
 #include "platform/os/OsFile.h"
 #include "tools/ZdbToolCommands.h"
-#include "tools/tests/ToolRun.h"
+#include "platform/os/testsupport/ToolRun.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ TToolRun RunTool(const std::vector<String>& args) {
   return CaptureToolRun([&](std::FILE* out, std::FILE* err) { return RunZdbTool(args, out, err); });
 }
 
-void MakeSample(const FileTestFolder& folder, const String& password = "") {
+void MakeSample(const TestFolder& folder, const String& password = "") {
   TDataEngine* e = Engine();
   if (!e->Active) e->Activate("zdb.lck");
   TDataSession session(e);
@@ -39,7 +39,7 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 }  // namespace
 
 TEST(ZdbTool, ShowsARealTable) {
-  FileTestFolder folder;
+  TestFolder folder;
   MakeSample(folder);
 
   TToolRun r = RunTool({folder.Path(), "info", "people"});
@@ -64,7 +64,7 @@ TEST(ZdbTool, ShowsARealTable) {
 }
 
 TEST(ZdbTool, ClearErrors) {
-  FileTestFolder folder;
+  TestFolder folder;
   MakeSample(folder);
   struct {
     std::vector<String> args;
@@ -111,7 +111,7 @@ TEST(ZdbTool, ClearErrors) {
 }
 
 TEST(ZdbTool, EncryptedTables) {
-  FileTestFolder folder;
+  TestFolder folder;
   MakeSample(folder, "Open Sesame");
   // Without a password: the clear data header, and a word on the rest.
   TToolRun r = RunTool({folder.Path(), "info", "people"});
@@ -136,7 +136,7 @@ TEST(ZdbTool, EncryptedTables) {
 }
 
 TEST(ZdbTool, PageAndBlockCountsAtTheirLowestStoredValue) {
-  FileTestFolder folder;
+  TestFolder folder;
   MakeSample(folder);
   for (const char* file : {"people.idx", "people.blb"}) {
     OsFile f;

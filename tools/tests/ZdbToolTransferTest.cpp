@@ -5,11 +5,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/core/tests/FileTestFolder.h"
+#include "platform/os/testsupport/TestFolder.h"
 #include "platform/os/OsFileSystem.h"
 #include "tools/ZdbToolRecords.h"
 #include "tools/ZdbToolTransfer.h"
-#include "tools/tests/ToolRun.h"
+#include "platform/os/testsupport/ToolRun.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ class ZdbToolTransferTest : public ::testing::Test {
     return r.Code;
   }
   String File(const String& name) { return Folder.Path() + OS_PATH_DELIMITER + name; }
-  FileTestFolder Folder;
+  TestFolder Folder;
 };
 
 TEST_F(ZdbToolTransferTest, ExportImportAndOptimize) {

@@ -1,5 +1,6 @@
 #include "ui/editors/uiEdit.h"
 
+#include "platform/gui/SystemSeams.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/editors/uiEditConsts.h"
@@ -95,13 +96,110 @@ TuiCustomEdit::TuiCustomEdit(TComponent* AOwner, bool AInPlace, TuiCustomEditPro
   FDblClickTimer->SetEnabled(false);
   FDblClickTimer->SetInterval(GetDoubleClickTime());
   FDblClickTimer->SetOnTimer([this](TObject*) { FDblClickTimer->SetEnabled(false); });
+  // In place the host's keys are the editor's; Tab too while it has no
+  // inner edit to pass it to (InstallInnerEdit takes it back).
+  if (FInPlace) SetWantedKeys(GetWantedKeys() + ckAll + ckArrows + ckTab);
   if (!FInPlace) FProperties->SetDefaultValuesProvider(FDataBinding->GetProvider());
   FFirstParentPending = true;
+}
+
+void TuiCustomEdit::InstallInnerEdit() {
+  FInnerEdit = CreateInnerEdit();
+  if (FInnerEdit == nullptr) return;
+  SetupInnerEdit();
+  SetInnerControl(FInnerEdit->GetControl());
+  FInnerEdit->GetControl()->SetControlStyle(FInnerEdit->GetControl()->GetControlStyle() + csReplicatable);
+  if (FInPlace) SetWantedKeys(GetWantedKeys() - ckTab);
+}
+
+IuiCustomInnerEdit* TuiCustomEdit::CreateInnerEdit() {
+  TuiInnerEditClass innerClass = GetInnerEditClass();
+  return innerClass != nullptr ? innerClass(this) : nullptr;
+}
+
+void TuiCustomEdit::SetupInnerEdit() {
+  TWinControl* control = FInnerEdit->GetControl();
+  control->SetParent(this);
+  if (EffectiveProperties()->InnerEditFiresChange()) FInnerEdit->SetOnChange([this](TObject*) { HandleValueChanged(); });
+  control->SetParentShowHint(false);
+}
+
+void TuiCustomEdit::ApplyReadOnlyToInner() {
+  if (LacksInnerEdit() || FInnerEdit == nullptr) return;
+  FInnerEdit->SetReadOnly(IsReadOnlyEffective());
+}
+
+void TuiCustomEdit::AttachEditHandler() {
+  FProperties->OwnerChangedHandler = [this](TObject*) { HandlePropertiesChange(FProperties.get()); };
+}
+
+void TuiCustomEdit::ReadState(const std::function<void()>& ReadBody) {
+  FProperties->OwnerChangedHandler = nullptr;
+  if (ReadBody) ReadBody();
+}
+
+void TuiCustomEdit::UpdateAutoSizeAnchors() {
+  if (IsLoading() || GetComponentState().Contains(csReading)) return;
+  const TAlignment horz = EffectiveProperties()->GetAlignment()->GetHorz();
+  const TuiEditVertAlignment vert = EffectiveProperties()->GetAlignment()->GetVert();
+  if (HasHorzAnchor())
+    FAnchorX = horz == taCenter ? GetLeft() + GetWidth() / 2 + GetWidth() % 2 : GetLeft() + GetWidth();
+  if (HasVertAnchor())
+    FAnchorY = vert == taVCenter ? GetTop() + GetHeight() / 2 + GetHeight() % 2 : GetTop() + GetHeight();
+}
+
+bool TuiCustomEdit::IsExtraPropertyStored(const String& Name) {
+  if (Name == "Height") return !IsAutoSizeActive();
+  if (Name == "Width") return !(IsAutoSizeActive() && AutoSizeFitsWidth() && !AutoSizeKeepsWidth());
+  if (Name == "AnchorX") return HasHorzAnchor();
+  if (Name == "AnchorY") return HasVertAnchor();
+  return false;
+}
+
+Integer TuiCustomEdit::WriteExtraProperty(const String& Name) {
+  if (Name == "Height") return GetHeight();
+  if (Name == "Width") return GetWidth();
+  UpdateAutoSizeAnchors();
+  if (Name == "AnchorX") return FAnchorX;
+  ZDB_ASSERT(Name == "AnchorY");
+  return FAnchorY;
+}
+
+void TuiCustomEdit::ReadExtraProperty(const String& Name, Integer Value) {
+  if (Name == "Height") {
+    SetHeight(Value);
+  } else if (Name == "Width") {
+    SetWidth(Value);
+  } else {
+    if (Name == "AnchorX")
+      FAnchorX = Value;
+    else if (Name == "AnchorY")
+      FAnchorY = Value;
+    else
+      return;
+    AdjustInnerControlPosition();
+  }
+}
+
+TuiCustomEditData::TuiCustomEditData(TuiCustomEdit* AEdit)
+    : FEdit(AEdit), FNotificator(std::make_unique<TuiFreeNotificator>(nullptr)) {
+  FNotificator->OnFreeNotification = [this](TComponent* Component) {
+    if (Component == FEdit) FEdit = nullptr;
+  };
+  FNotificator->AddSender(FEdit);
+}
+
+TuiCustomEditData::~TuiCustomEditData() {
+  if (FEdit != nullptr) {
+    FEdit->ForgetEditData(this);
+    FNotificator->RemoveSender(FEdit);
+  }
 }
 
 TuiCustomEdit::~TuiCustomEdit() {
   Destroying();
   FDblClickTimer.reset();
+  FInnerEdit = nullptr;  // the control is a child and goes with the editor
   if (FRepositoryItem != nullptr) FRepositoryItem->RemoveListener(this);
   FProperties->OwnerChangedHandler = nullptr;
   if (!FInPlace) FProperties->SetDefaultValuesProvider(nullptr);
@@ -170,8 +268,10 @@ Integer TuiCustomEdit::GetColorState() {
 
 void TuiCustomEdit::HandlePropertiesChange(TuiCustomEditProperties* AProperties) {
   FValueValidated = false;
+  ApplyReadOnlyToInner();
   if (FValueModified && IsReadOnlyEffective()) SetModified(false);
   if (AProperties->GetTransparent()) SetTransparent(true);
+  UpdateAutoSizeAnchors();
   UpdateMouseState(false);
 }
 
@@ -408,7 +508,7 @@ void TuiCustomEdit::HandleValidationError(const String& ErrorText, bool AbortWhe
     SetFocus();
     SelectAllText();
   }
-  if (EffectiveProperties()->BeepOnError) MessageBeep(0);
+  if (EffectiveProperties()->BeepOnError) SystemBeep(0);
   if (!ErrorText.empty()) throw EuiEditValidationError(ErrorText);
   if (AbortWhenEmpty) Abort();
 }
@@ -613,4 +713,78 @@ void TuiCustomEdit::GetCurrentValue(TVariant& Value) {
     GetInnerEditValue(Value);
   else
     Value = GetEditValue();
+}
+
+// ---------------------------------------------------------------- layout
+
+TuiContainerViewInfoClass TuiCustomEdit::GetPaintInfoClass() {
+  if (FProperties) return FProperties->GetPaintInfoClass();
+  return []() -> TuiContainerViewInfo* { return new TuiCustomEditViewInfo(); };
+}
+
+std::unique_ptr<TuiCustomEditViewData> TuiCustomEdit::CreateViewData() {
+  std::unique_ptr<TuiCustomEditViewData> data(EffectiveProperties()->CreateViewData(
+      static_cast<TuiCustomEditStyle*>(GetActiveStyle()), FInPlace, false));
+  if (FInplaceRectsValid && FInPlace) {
+    data->InplaceLayout = FInplaceRects;
+    data->CreationFlag = FInplaceFlag;
+  }
+  data->Edit = LacksInnerEdit() ? nullptr : this;
+  data->WindowHandle = HandleAllocated() ? GetHandle() : nullptr;
+  FillViewDataState(data.get());
+  return data;
+}
+
+void TuiCustomEdit::FillViewDataState(TuiCustomEditViewData* ViewData) {
+  ViewData->Enabled = GetEnabled();
+  ViewData->Focused = HasFocusOrIsActive();
+  ViewData->IsDesigning = IsDesigning();
+  ViewData->InnerEdit = FInnerEdit;
+}
+
+void TuiCustomEdit::CalculateViewInfo(const TPoint& P, Integer Button, TShiftState Shift, bool IsMouseEvent) {
+  std::unique_ptr<TuiCustomEditViewData> data = CreateViewData();
+  TuiCustomEditViewInfo* vi = ViewInfo();
+  vi->Edit = this;
+  vi->Transparent = IsTransparentActive();
+  TuiCanvas* canvas = GetUICanvas();
+  TRect bounds;
+  GetLocalBounds(this, bounds);
+  data->CalculateLayout(canvas, bounds, P, Button, Shift, vi, IsMouseEvent);
+}
+
+bool TuiCustomEdit::RefreshContainer(const TPoint& P, Integer Button, TShiftState Shift, bool IsMouseEvent) {
+  if (!HandleAllocated() || ::GetCapture() != GetHandle()) FCapturedButton = -1;
+  std::unique_ptr<TuiCustomEditViewInfo> copy;
+  if (IsMouseEvent) {
+    copy.reset(static_cast<TuiCustomEditViewInfo*>(GetPaintInfoClass()()));
+    copy->CopyFrom(ViewInfo());
+  }
+  ViewInfo()->RememberButtonStates();
+  CalculateViewInfo(P, Button, Shift, IsMouseEvent);
+  TRect inner;
+  if (FInnerEdit != nullptr && CanSelectAll()) inner = FInnerEdit->GetControl()->GetBoundsRect();
+  const bool changed = ViewInfo()->RepaintChanges(this, inner, copy.get());
+  if (!copy || changed) {
+    AdjustInnerControlPosition();
+    CalculateViewInfo(P, Button, Shift, IsMouseEvent);
+    ApplyStyleToInnerControl();
+    UpdateWindowRegion();
+    if (!copy && HandleAllocated()) ::InvalidateRect(GetHandle(), nullptr, FALSE);
+  }
+  if (ViewInfo()->StateFlags.Contains(cstHot)) ::StartMouseTracking(this, GetControlBounds(), GetTrackingCaller());
+  return true;
+}
+
+void TuiCustomEdit::AdjustInnerEditPosition() {
+  if (FInnerEdit == nullptr) return;
+  const TRect& r = ViewInfo()->ClientArea;
+  FInnerEdit->GetControl()->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+}
+
+Integer TuiCustomEdit::GetDefaultButtonIndex() {
+  TuiCustomEditViewInfo* vi = ViewInfo();
+  for (Integer i = 0; i < vi->ButtonCount(); ++i)
+    if (vi->ButtonAt(i)->Default) return i;
+  return -1;
 }

@@ -10,6 +10,7 @@
 #include "ui/editors/uiEditErrors.h"
 #include "ui/editors/uiEditProperties.h"
 #include "ui/editors/uiEditStyles.h"
+#include "ui/editors/uiEditViewInfo.h"
 #include "ui/foundation/uiPopupWindows.h"
 
 class TuiCustomEdit;
@@ -24,6 +25,47 @@ struct IuiEditRepositoryItemListener : public virtual IInterface {
  protected:
   ~IuiEditRepositoryItemListener() = default;
 };
+
+// The editor's view of the native control inside it.
+struct IuiCustomInnerEdit : public virtual IInterface {
+  static constexpr TGUID IID = {0x8F31D6A2, 0x47C5, 0x4E0B, {0x9D, 0x72, 0x1A, 0xE8, 0x63, 0x5F, 0xC0, 0x94}};
+  virtual TWinControl* GetControl() = 0;
+  virtual TuiCustomEdit* GetOwnerEdit() = 0;
+  virtual LRESULT CallDefaultWindowProc(UINT Msg, WPARAM WParam, LPARAM LParam) = 0;
+  // True when the inner control handles cut and paste itself.
+  virtual bool OwnsClipboard() = 0;
+  virtual void GetInnerValue(TVariant& Value) = 0;
+  virtual void GetOnChange(TNotifyEvent& Handler) = 0;
+  virtual bool GetReadOnly() = 0;
+  virtual void LockInnerChanges(bool Lock) = 0;
+  // Focus without auto-selection.
+  virtual void SafeSetFocus() = 0;
+  virtual void SetInnerValue(const TVariant& Value) = 0;
+  virtual void SetParent(TWinControl* Parent) = 0;
+  virtual void SetOnChange(const TNotifyEvent& Handler) = 0;
+  virtual void SetReadOnly(bool Value) = 0;
+
+ protected:
+  ~IuiCustomInnerEdit() = default;
+};
+
+// Creates the inner edit of an editor; the editor owns the control.
+using TuiInnerEditClass = IuiCustomInnerEdit* (*)(TuiCustomEdit* Edit);
+
+// Data an in-place host keeps for an editor between activations; it forgets
+// the editor when the editor is freed.
+class TuiCustomEditData : public TObject {
+ public:
+  explicit TuiCustomEditData(TuiCustomEdit* AEdit);
+  ~TuiCustomEditData() override;
+  TuiCustomEdit* GetEdit() const { return FEdit; }
+  bool WasCleared = true;
+
+ private:
+  TuiCustomEdit* FEdit;
+  std::unique_ptr<TuiFreeNotificator> FNotificator;
+};
+using TuiCustomEditDataClass = TuiCustomEditData* (*)(TuiCustomEdit* Edit);
 
 class TuiEditChangeEventsCatcher : public TObject {
  public:
@@ -73,6 +115,9 @@ class TuiEditDataBinding : public TPersistent {
 };
 
 class TuiCustomEdit : public TuiContainer, public IuiEditRepositoryItemListener {
+  friend class TuiCustomEditViewData;
+  friend class TuiCustomEditViewInfo;
+
  public:
   // APropertiesClass: the class of this editor's properties (a descendant
   // of GetPropertiesClass); nullptr for the base class.
@@ -139,7 +184,104 @@ class TuiCustomEdit : public TuiContainer, public IuiEditRepositoryItemListener 
   TuiEditChangeEventsCatcher* GetChangeEvents() const { return FChangeEvents.get(); }
   void AdjustClickLock(bool Lock) { FClickLockDepth += Lock ? 1 : -1; }
   void FlagModifiedAndClick();
-  virtual bool LacksInnerEdit() { return IsDestroying(); }
+  // True while being destroyed, or when the class has an inner edit class
+  // but the inner edit does not exist.
+  virtual bool LacksInnerEdit() { return IsDestroying() || (GetInnerEditClass() != nullptr && FInnerEdit == nullptr); }
+  bool HasInnerEdit() const { return FInnerEdit != nullptr; }
+  IuiCustomInnerEdit* GetInnerEdit() const { return FInnerEdit; }
+  virtual TuiInnerEditClass GetInnerEditClass() { return nullptr; }
+  virtual IuiCustomInnerEdit* CreateInnerEdit();
+  virtual void SetupInnerEdit();
+  virtual void ApplyReadOnlyToInner();
+
+  // Keyboard (keys the editor does not process go to OnPassKeyToHost).
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyUp(Word& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  virtual void HandleKeyDown(Word& Key, TShiftState Shift);
+  virtual void HandleKeyPress(char& Key) { ProcessKeyPress(Key); }
+  virtual void HandleKeyUp(Word& Key, TShiftState Shift) {}
+  virtual void HandleTabKey(TShiftState Shift) {}
+  virtual bool CanProcessKeyDown(Word Key, TShiftState Shift);
+  virtual bool ProcessKeyPress(char& Key);
+  virtual bool WantsNavigationKeys() { return false; }
+  virtual bool IsClickKey(Word Key, TShiftState Shift);
+  bool IsEditorShortCut(TShortCut Value);
+  virtual bool IsValidInputKey(Word Key, TShiftState Shift) { return false; }
+  virtual bool IsTextChangingChar(char Ch) { return false; }
+  bool GetEscapeHandled() const { return FEscapeHandled; }
+
+  // Mouse and embedded buttons.
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void Click() override;
+  void DblClick() override;
+  virtual void HandleButtonDown(Integer Index) {}
+  virtual void HandleButtonUp(Integer Index) {}
+  virtual bool ClicksWhileLoading() { return false; }
+
+  // Clipboard; the base editor has no text.
+  virtual void CopySelectionToClipboard() {}
+  virtual void CutSelectionToClipboard() {}
+  virtual void PasteFromClipboard() {}
+
+  // In-place activation.
+  void AttachEditData(TuiCustomEditData*& Data);
+  void ActivateByKey(char Key, TuiCustomEditData*& Data);
+  void ActivateByMouse(TShiftState Shift, Integer X, Integer Y, TuiCustomEditData*& Data);
+  virtual void SubclassInnerEdit();
+  virtual void RestoreInnerEditWindowProc();
+  virtual void InnerEditWindowProc(TMessage& Message);
+
+  // Auto-size.
+  virtual void GetSizeProperties(TuiEditSizeProperties& Size);
+  void CalculateAutoSize(Integer& W, Integer& H);
+  bool IsAutoWidth();
+  bool KeepsWidthWhenAutoSizing() { return IsAutoSizeActive() && AutoSizeKeepsWidth(); }
+  void EnsureHandle();
+  virtual void AutoSizeChanged() {}
+  void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) override;
+
+  // Paints the editor's look for the binding's stored value.
+  virtual void PaintCopy();
+
+  std::function<void(TObject* Sender, Word& Key, TShiftState Shift)> OnPassKeyToHost;
+
+  // Layout and painting.
+  TuiCustomEditViewInfo* ViewInfo() const { return static_cast<TuiCustomEditViewInfo*>(GetViewInfo()); }
+  virtual std::unique_ptr<TuiCustomEditViewData> CreateViewData();
+  virtual void FillViewDataState(TuiCustomEditViewData* ViewData);
+  virtual bool HandlesOwnPaint(HDC DC) { return false; }
+  // Index of the first view-info button flagged Default, -1 when none.
+  Integer GetDefaultButtonIndex();
+  void SetInplaceRects(const TuiInplaceLayout& Layout, bool Flag) {
+    FInplaceRects = Layout;
+    FInplaceFlag = Flag;
+    FInplaceRectsValid = true;
+  }
+  virtual void AdjustInnerEditPosition();
+
+  // In-place hosts.
+  virtual TuiCustomEditDataClass GetEditDataClass() { return nullptr; }
+  virtual void InitializeEditData() {}
+  TuiCustomEditData* GetEditData() const { return FEditData; }
+  bool GetEditDataAttached() const { return FEditDataAttached; }
+  void ForgetEditData(TuiCustomEditData* Data) {
+    if (FEditData == Data) FEditData = nullptr;
+  }
+
+  // The extra streamed properties "Height", "Width", "AnchorX", "AnchorY":
+  // whether each is written, its value (anchors are refreshed first), and
+  // reading one back.
+  bool IsExtraPropertyStored(const String& Name);
+  Integer WriteExtraProperty(const String& Name);
+  void ReadExtraProperty(const String& Name, Integer Value);
+  // Reading the editor's state: the own properties report nothing until
+  // Loaded re-attaches their handler.
+  virtual void ReadState(const std::function<void()>& ReadBody);
+  virtual bool HasAutoSizeAnchor() { return HasHorzAnchor() || HasVertAnchor(); }
+  virtual bool HasHorzAnchor() { return false; }
+  virtual bool HasVertAnchor() { return false; }
+  virtual void UpdateAutoSizeAnchors();
   bool IsReadOnlyEffective();
 
   virtual void FireChange();
@@ -167,7 +309,7 @@ class TuiCustomEdit : public TuiContainer, public IuiEditRepositoryItemListener 
 
   // Sizing and small questions of the base editor.
   bool GetAutoSize() const { return FAutoSize; }
-  virtual void ApplyAutoSize(bool Value) { FAutoSize = Value; }
+  virtual void ApplyAutoSize(bool Value);
   virtual bool IsAutoSizeActive() { return FAutoSize && !FInPlace; }
   virtual bool AutoSizeKeepsWidth() { return false; }
   virtual bool AutoSizeFitsWidth() { return EffectiveProperties()->GetButtonsLayout() == 2; }
@@ -207,6 +349,18 @@ class TuiCustomEdit : public TuiContainer, public IuiEditRepositoryItemListener 
   void FocusChanged() override;
   void Loaded() override;
   bool IsInplace() override { return FInPlace; }
+  void WndProc(TMessage& Message) override;
+  bool PreprocessInnerMessage(TMessage& Message) override;
+  void MouseStateChanged() override;
+  void AdjustInnerControlPosition() override;
+  void Paint() override;
+  bool TabKeyMovesFocus() override { return false; }
+  void FocusInnerControl() override;
+  void CreateHandle() override;
+  TuiContainerViewInfoClass GetPaintInfoClass() override;
+  bool RefreshContainer(const TPoint& P, Integer Button, TShiftState Shift, bool IsMouseEvent) override;
+  // Calculates the view info for the local bounds.
+  void CalculateViewInfo(const TPoint& P, Integer Button, TShiftState Shift, bool IsMouseEvent);
   TuiContainerStyleValues GetHiddenStyleValues() override { return 0xFC00; }
   TuiContainerStyleClass GetStyleClass() override {
     return FProperties ? FProperties->GetStyleClass() : &TuiEditStyle::CreateInstance;
@@ -247,4 +401,22 @@ class TuiCustomEdit : public TuiContainer, public IuiEditRepositoryItemListener 
   Integer FAnchorX = 2147483647;
   Integer FAnchorY = 2147483647;
   std::unique_ptr<TuiTimer> FDblClickTimer;
+  IuiCustomInnerEdit* FInnerEdit = nullptr;
+  TuiInplaceLayout FInplaceRects;
+  bool FInplaceFlag = false;
+  bool FInplaceRectsValid = false;
+  bool FEscapeHandled = false;
+  bool FEscapePressed = false;
+  bool FHandleCreating = false;
+  bool FAdjustingSize = false;
+  TWndMethod FSavedInnerWindowProc;
+  bool FInnerSubclassed = false;
+  TuiCustomEditData* FEditData = nullptr;
+  bool FEditDataAttached = false;
+
+ protected:
+  // Descendants with an inner edit call this at the end of their
+  // constructor: it creates the inner edit and makes it the inner control.
+  void InstallInnerEdit();
+  void AttachEditHandler();
 };

@@ -7,12 +7,18 @@
 #include "platform/gui/Alignment.h"
 #include "platform/rtl/Variant.h"
 #include "ui/editors/uiEditButtons.h"
+#include "ui/editors/uiContainerViewInfo.h"
 #include "ui/editors/uiEditStyles.h"
 #include "ui/foundation/uiClasses.h"
 #include "ui/foundation/uiObjectLinks.h"
 
 class TuiCustomEdit;
 class TuiCustomEditProperties;
+class TuiCustomEditViewData;
+
+// Creates a view data for the properties, style and place.
+using TuiCustomEditViewDataClass = TuiCustomEditViewData* (*)(TuiCustomEditProperties* Properties,
+                                                              TuiCustomEditStyle* Style, bool IsInplace);
 
 enum TuiEditVertAlignment { taTopJustify, taBottomJustify, taVCenter };
 
@@ -171,6 +177,10 @@ class TuiCustomEditProperties : public TuiInterfacedPersistent {
   virtual void HandleFreeNotification(TComponent* Component) {}
   // The style class of the editors these properties serve.
   virtual TuiContainerStyleClass GetStyleClass() { return &TuiEditStyle::CreateInstance; }
+  virtual TuiCustomEditViewDataClass GetViewDataClass();
+  virtual TuiContainerViewInfoClass GetPaintInfoClass();
+  // A view data of GetViewDataClass, initialized; the caller owns it.
+  TuiCustomEditViewData* CreateViewData(TuiCustomEditStyle* Style, bool IsInplace, bool Flag = false);
   virtual TuiCustomEditPropertiesValuesClass GetAssignedValuesClass() {
     return TuiCustomEditPropertiesValues::StaticClass();
   }

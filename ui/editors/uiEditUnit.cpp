@@ -3,6 +3,7 @@
 #include "platform/gui/Application.h"
 #include "ui/editors/uiContainerPopups.h"
 #include "ui/editors/uiEditStyles.h"
+#include "ui/editors/uiSolidBrushCache.h"
 
 namespace detail {
 void CreateLivePropertiesList();
@@ -16,6 +17,7 @@ TuiRegisteredClasses* gRegistry = nullptr;
 
 void InitializeEditUnit() {
   if (gUnitUsers++ > 0) return;
+  InitializeSolidBrushCache();
   // A module without the cursor keeps the system one.
   if (HCURSOR cursor = LoadCursorA(GetModuleHandleA(nullptr), "CXEDIT_MOUSEWHEEL"); cursor != nullptr && Screen)
     Screen->SetCursors(crEditMouseWheel, cursor);
@@ -33,6 +35,7 @@ void FinalizeEditUnit() {
   TuiStyleController* controller = DefaultEditStyleController();
   SetDefaultEditStyleController(nullptr);
   FreeObject(controller);
+  FinalizeSolidBrushCache();
 }
 
 TuiRegisteredClasses* GetEditPropertiesRegistry() {

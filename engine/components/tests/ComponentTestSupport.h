@@ -6,10 +6,11 @@
 #include <functional>
 #include <memory>
 
-#include "FakeRemoteServer.h"
+#include "engine/core/testsupport/FakeRemoteServer.h"
 #include "engine/components/ZDBEngine.h"
 #include "engine/components/ZDBSession.h"
 #include "platform/rtl/DBErrors.h"
+#include "engine/core/testsupport/EngineErrorCode.h"
 
 struct ComponentsTest : ::testing::Test {
   void SetUp() override { Reset(); }
@@ -32,16 +33,6 @@ inline String DatabaseErrorText(const std::function<void()>& f) {
     return e.Message();
   }
   return String();
-}
-
-// The engine error code that f raises; 0 when it raises none.
-inline Word EngineErrorCodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EZDBEngineError& e) {
-    return e.EngineErrorCode;
-  }
-  return 0;
 }
 
 // A remote session component set up for the scripted server (not yet open).

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ComponentTestSupport.h"
-#include "FileTestFolder.h"
+#include "platform/os/testsupport/TestFolder.h"
 #include "engine/components/ZDBDBDataSet.h"
 #include "engine/components/ZDBDatabase.h"
 #include "engine/core/storage/DataDirectory.h"
@@ -187,7 +187,7 @@ struct DataSetTest : ComponentsTest {
     return ds;
   }
 
-  FileTestFolder Folder;
+  TestFolder Folder;
   std::unique_ptr<TZDBSession> Session;
   TZDBDatabase* Database = nullptr;
   std::vector<TTestDataSetPtr> DataSets;

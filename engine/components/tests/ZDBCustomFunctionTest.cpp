@@ -10,7 +10,7 @@
 #include "engine/components/ZDBParams.h"
 #include "engine/core/DataEngine.h"
 #include "engine/core/storage/FieldDescriptor.h"
-#include "engine/expr/tests/ExpEvalHelpers.h"
+#include "engine/expr/testsupport/ExpEvalHelpers.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {

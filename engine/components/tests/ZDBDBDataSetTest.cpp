@@ -5,6 +5,7 @@
 #include "engine/components/ZDBEngine.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/text/PathRoutines.h"
+#include "platform/os/OsFileSystem.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "CursorHarness.h"
+#include "engine/cursor/testsupport/CursorHarness.h"
 #include "DataSetTestSupport.h"
 #include "engine/components/ZDBEngine.h"
 #include "engine/core/net/RequestCodes.h"

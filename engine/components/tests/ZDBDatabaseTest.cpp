@@ -3,7 +3,7 @@
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/text/PathRoutines.h"
 #include "engine/core/net/Session.h"
-#include "engine/core/tests/FileTestFolder.h"
+#include "platform/os/testsupport/TestFolder.h"
 
 namespace {
 
@@ -167,7 +167,7 @@ TEST_F(ZDBDatabaseLoadTest, LoadingStoresNamesAndBindsWhenDone) {
   EXPECT_FALSE(s.GetActive());
   EXPECT_FALSE(d.GetConnected());
 
-  FileTestFolder folder;
+  TestFolder folder;
   TZDBDatabase opened(nullptr);
   opened.BeginLoading();
   opened.SetSessionName("S");

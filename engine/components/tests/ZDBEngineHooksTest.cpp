@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ComponentTestSupport.h"
-#include "engine/core/tests/SmallTable.h"
+#include "engine/core/testsupport/SmallTable.h"
 #include "engine/components/ZDBDatabase.h"
 #include "engine/components/ZDBHookWrappers.h"
 #include "engine/components/ZDBParams.h"

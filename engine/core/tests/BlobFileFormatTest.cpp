@@ -69,6 +69,6 @@ TEST(BlobFileFormat, HeaderChecks) {
     h.Init(Engine()->SignatureDigest);
     h.SetNextBlock(4);
     c.change(h);
-    EXPECT_EQ(ErrorOf([&] { CheckBlobHeader(h, ctx); }), c.code) << c.what;
+    EXPECT_EQ(EngineErrorCodeOf([&] { CheckBlobHeader(h, ctx); }), c.code) << c.what;
   }
 }

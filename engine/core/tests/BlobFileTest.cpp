@@ -15,7 +15,7 @@
 #include "engine/core/storage/DataFile.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/FieldTypes.h"
-#include "engine/core/tests/FileTestFolder.h"
+#include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {
@@ -47,7 +47,7 @@ struct BlobTable {
   TBlobFile blob{&table, data};
   std::vector<TFieldDesc> fields;
 
-  BlobTable(const FileTestFolder& dir, const String& password = "") {
+  BlobTable(const TestFolder& dir, const String& password = "") {
     table.TableName = "docs";
     fields.resize(2);
     fields[0].FieldName = "Memo";
@@ -102,7 +102,7 @@ struct BlobTable {
 }  // namespace
 
 TEST(BlobFile, ChainOfBlocksAndTheFreeChain) {
-  FileTestFolder dir;
+  TestFolder dir;
   BlobTable t(dir);
   const std::vector<Byte> value = Pattern(1000);
   auto bptr = t.Write(value);
@@ -179,7 +179,7 @@ TEST(BlobFile, ChainOfBlocksAndTheFreeChain) {
 }
 
 TEST(BlobFile, CompressedFieldStoresItsCompressedLength) {
-  FileTestFolder dir;
+  TestFolder dir;
   BlobTable t(dir);
   std::vector<Byte> value(5000);
   for (size_t i = 0; i < value.size(); ++i) value[i] = Byte("abcabcabd"[i % 9]);
@@ -200,7 +200,7 @@ TEST(BlobFile, CompressedFieldStoresItsCompressedLength) {
 }
 
 TEST(BlobFile, ForeignIdentifierMakesTheReadRetry) {
-  FileTestFolder dir;
+  TestFolder dir;
   BlobTable t(dir);
   auto bptr = t.Write(Pattern(700));
   TBlobBuffer& b = *bptr;
@@ -226,7 +226,7 @@ TEST(BlobFile, ForeignIdentifierMakesTheReadRetry) {
 }
 
 TEST(BlobFile, BrokenChainsAreCorruptNotFatal) {
-  FileTestFolder dir;
+  TestFolder dir;
   BlobTable t(dir);
   auto bptr = t.Write(Pattern(1000));
   TBlobBuffer& b = *bptr;
@@ -241,7 +241,7 @@ TEST(BlobFile, BrokenChainsAreCorruptNotFatal) {
     r.FieldDesc = t.fields[0];
     r.FirstBlock = b.FirstBlock;
     r.BlobId = b.BlobId;
-    return ErrorOf([&] { r.ReadFromFile(t.blob); });
+    return EngineErrorCodeOf([&] { r.ReadFromFile(t.blob); });
   };
   struct Case {
     const char* what;
@@ -275,14 +275,14 @@ TEST(BlobFile, BrokenChainsAreCorruptNotFatal) {
 
   // Freeing a chain that loops stops with the corrupt error.
   setBlock(3, [](TBlock& k) { k.SetNextBlock(1); });
-  EXPECT_EQ(ErrorOf([&] { b.DeleteBlocks(t.blob); }), ZDB_MEMOCORRUPT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { b.DeleteBlocks(t.blob); }), ZDB_MEMOCORRUPT);
   EXPECT_FALSE(t.blob.IsValidBlockNumber(4));
   EXPECT_TRUE(t.blob.IsValidBlockNumber(0));
   EXPECT_TRUE(t.blob.IsValidBlockNumber(3));
 }
 
 TEST(BlobFile, EncryptedTableEnciphersHeaderAndBlocks) {
-  FileTestFolder dir;
+  TestFolder dir;
   std::vector<Byte> value(900);
   for (size_t i = 0; i < value.size(); ++i) value[i] = Byte('A' + i % 26);
   Integer first = 0, id = 0;
@@ -350,5 +350,5 @@ TEST(BlobBuffer, SizeCountsAndOriginal) {
   b.Decompress();
   EXPECT_EQ(b.GetSize(), 30);
   b.Data = {1, 2, 3};
-  EXPECT_EQ(ErrorOf([&] { b.Decompress(); }), ZDB_UNCOMPRESS);
+  EXPECT_EQ(EngineErrorCodeOf([&] { b.Decompress(); }), ZDB_UNCOMPRESS);
 }

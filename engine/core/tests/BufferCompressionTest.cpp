@@ -6,6 +6,7 @@
 #include <random>
 
 #include "engine/core/EngineError.h"
+#include "engine/core/testsupport/EngineErrorCode.h"
 
 namespace {
 
@@ -41,15 +42,6 @@ String MessageOf(const std::function<void()>& action) {
     return e.Message();
   }
   return "";
-}
-
-Word EngineCodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EZDBEngineError& e) {
-    return e.EngineErrorCode;
-  }
-  return 0;
 }
 
 }  // namespace
@@ -123,8 +115,8 @@ TEST(BufferCompression, EngineCallsUseHooksAndMapFailures) {
   EXPECT_EQ(EngineDecompressBuffer(none, packed.data(), Integer(packed.size())), data);
 
   std::vector<Byte> garbage = {9, 9, 9, 9};
-  EXPECT_EQ(EngineCodeOf([&] { EngineDecompressBuffer(none, garbage.data(), 4); }), 15002);
-  EXPECT_EQ(EngineCodeOf([&] { EngineCompressBuffer(none, data.data(), 3000, 99); }), 15001);
+  EXPECT_EQ(EngineErrorCodeOf([&] { EngineDecompressBuffer(none, garbage.data(), 4); }), 15002);
+  EXPECT_EQ(EngineErrorCodeOf([&] { EngineCompressBuffer(none, data.data(), 3000, 99); }), 15001);
 
   TCompressionHooks hooks;
   hooks.OnCompress = [](const Byte* in, Integer size, std::vector<Byte>& out, Integer level) {
@@ -140,6 +132,6 @@ TEST(BufferCompression, EngineCallsUseHooksAndMapFailures) {
   TCompressionHooks raising;
   raising.OnCompress = [](const Byte*, Integer, std::vector<Byte>&, Integer) { throw std::runtime_error("x"); };
   raising.OnDecompress = [](const Byte*, Integer, std::vector<Byte>&) { throw Exception("y"); };
-  EXPECT_EQ(EngineCodeOf([&] { EngineCompressBuffer(raising, data.data(), 3000, 6); }), 15001);
-  EXPECT_EQ(EngineCodeOf([&] { EngineDecompressBuffer(raising, packed.data(), Integer(packed.size())); }), 15002);
+  EXPECT_EQ(EngineErrorCodeOf([&] { EngineCompressBuffer(raising, data.data(), 3000, 6); }), 15001);
+  EXPECT_EQ(EngineErrorCodeOf([&] { EngineDecompressBuffer(raising, packed.data(), Integer(packed.size())); }), 15002);
 }

@@ -14,7 +14,7 @@
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/file/FileRegistry.h"
 #include "engine/core/net/Session.h"
-#include "engine/core/tests/FileTestFolder.h"
+#include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {
@@ -149,14 +149,14 @@ TEST(BufferedFile, AppendGivesZeroedCleanPinnedBufferAndPastTheEndFails) {
 
   TBuffer* none = nullptr;
   // Count + 2 reads from disk: short, and refused outside exclusive or transaction use.
-  EXPECT_EQ(ErrorOf([&] { f.file.GetBuffer(nullptr, 0, 3, false, 0, none); }), ZDB_READERR);
+  EXPECT_EQ(EngineErrorCodeOf([&] { f.file.GetBuffer(nullptr, 0, 3, false, 0, none); }), ZDB_READERR);
   EXPECT_EQ(f.file.FindBuffer(3), nullptr);
   // An accepted short read leaves the buffer missing: the corrupt error.
   f.table.Exclusive = true;
   f.table.Written = true;
-  EXPECT_EQ(ErrorOf([&] { f.file.GetBuffer(nullptr, 0, 3, false, 0, none); }), ZDB_FILECORRUPT);
-  EXPECT_EQ(ErrorOf([&] { f.file.GetBuffer(nullptr, 0, 0, false, 0, none); }), ZDB_FILECORRUPT);
-  EXPECT_EQ(ErrorOf([&] { f.file.GetBuffer(nullptr, 0, -5, false, 0, none); }), ZDB_FILECORRUPT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { f.file.GetBuffer(nullptr, 0, 3, false, 0, none); }), ZDB_FILECORRUPT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { f.file.GetBuffer(nullptr, 0, 0, false, 0, none); }), ZDB_FILECORRUPT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { f.file.GetBuffer(nullptr, 0, -5, false, 0, none); }), ZDB_FILECORRUPT);
   EXPECT_EQ(none, nullptr);
   try {
     f.file.GetBuffer(nullptr, 0, 0, false, 0, none);
@@ -263,7 +263,7 @@ TEST(BufferedFile, MakingRoomSkipsPinnedModifiedAndFullFlushRefusesIt) {
   EXPECT_EQ(f.OnDisk(3), Filled(3));
   EXPECT_EQ(f.file.GetCacheCapacity(), 4);
 
-  EXPECT_EQ(ErrorOf([&] { f.file.FlushBuffers(false); }), ZDB_FILECORRUPT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { f.file.FlushBuffers(false); }), ZDB_FILECORRUPT);
   EXPECT_TRUE(four->GetModified());
   f.file.ReleaseBuffer(four);
   f.file.ReleaseBuffer(five);
@@ -353,15 +353,15 @@ TEST(BufferedFile, EncipheredBuffersRoundTrip) {
       EXPECT_EQ(block->GetNextBlock(), 2);
       std::vector<Byte> part(30, 0);
       EXPECT_EQ(block->ReadData(20, 10, part.data()), 2);  // only bytes in use
-      EXPECT_EQ(ErrorOf([&] { block->ReadData(0, 23, part.data()); }), ZDB_INVALIDBLOBLEN);
-      EXPECT_EQ(ErrorOf([&] { block->WriteData(10, 13, part.data()); }), ZDB_INVALIDBLOBLEN);
+      EXPECT_EQ(EngineErrorCodeOf([&] { block->ReadData(0, 23, part.data()); }), ZDB_INVALIDBLOBLEN);
+      EXPECT_EQ(EngineErrorCodeOf([&] { block->WriteData(10, 13, part.data()); }), ZDB_INVALIDBLOBLEN);
     }
     f.file.ReleaseBuffer(back);
 
     // Without the table's cipher nothing clear reaches the file.
     f.table.Cipher = nullptr;
     f.Put(1, 9);
-    EXPECT_EQ(ErrorOf([&] { f.file.FlushBuffers(false); }), ZDB_NOTSUFFTABLERIGHTS);
+    EXPECT_EQ(EngineErrorCodeOf([&] { f.file.FlushBuffers(false); }), ZDB_NOTSUFFTABLERIGHTS);
     EXPECT_TRUE(f.file.FindBuffer(1)->GetModified());
     EXPECT_EQ(f.OnDisk(1), expected);
   }
@@ -407,7 +407,7 @@ TEST(BufferedFile, HeaderModifiedImageAndEncipheredHeaders) {
 }
 
 TEST(BufferedFile, HeaderChangedBySecondProcessIsSeenOnce) {
-  FileTestFolder dir;
+  TestFolder dir;
   TBufferedTable tableA, tableB;
   TFileRegistry registryA(*Engine()), registryB(*Engine());  // as two processes
   CountingFile a(&tableA, registryA), b(&tableB, registryB);
@@ -447,7 +447,7 @@ TEST(BufferedFile, ShortReadsAndSizesFromDisk) {
   cursor.Run = 8;
   TBuffer* three = nullptr;
   // Reading 3..6 comes back short: refused for a shared table ...
-  EXPECT_EQ(ErrorOf([&] { f.file.GetBuffer(&cursor, 0, 3, true, 1, three); }), ZDB_READERR);
+  EXPECT_EQ(EngineErrorCodeOf([&] { f.file.GetBuffer(&cursor, 0, 3, true, 1, three); }), ZDB_READERR);
   EXPECT_EQ(f.file.FindBuffer(3), nullptr);
   // ... accepted for an exclusive one written since it was opened; the cached ones stay.
   f.table.Exclusive = true;
@@ -463,7 +463,7 @@ TEST(BufferedFile, ShortReadsAndSizesFromDisk) {
   TBuffer* none = nullptr;
   for (Integer size : {0, -16, 0x7FFFFFF0}) {
     f.file.DiskSize = size;
-    EXPECT_EQ(ErrorOf([&] { f.file.GetBuffer(&cursor, 0, 2, true, 1, none); }), ZDB_FILECORRUPT) << size;
+    EXPECT_EQ(EngineErrorCodeOf([&] { f.file.GetBuffer(&cursor, 0, 2, true, 1, none); }), ZDB_FILECORRUPT) << size;
   }
   f.file.DiskSize = 32;
   f.file.Blocks = true;
@@ -472,7 +472,7 @@ TEST(BufferedFile, ShortReadsAndSizesFromDisk) {
   StoreU16(bad.data() + 8, 15);  // more used bytes than the block holds
   f.file.Seek(TableHeaderSize + 32, 0);
   f.file.TEngineFile::Write(bad.data(), 32);
-  EXPECT_EQ(ErrorOf([&] { f.file.GetBuffer(nullptr, 0, 2, false, 0, none); }), ZDB_MEMOCORRUPT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { f.file.GetBuffer(nullptr, 0, 2, false, 0, none); }), ZDB_MEMOCORRUPT);
   EXPECT_EQ(f.file.FindBuffer(2), nullptr);
 }
 

@@ -12,42 +12,24 @@
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/core/sys/SysWrappers.h"
-#include "engine/core/tests/FileTestFolder.h"
-#include "engine/core/tests/SmallTable.h"
+#include "platform/os/OsFileSystem.h"
+#include "platform/os/testsupport/TestFolder.h"
+#include "engine/core/testsupport/SmallTable.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Format.h"
+#include "engine/core/testsupport/EngineErrorCode.h"
+#include "engine/core/testsupport/TestDatabase.h"
 
 namespace {
 
-TDataEngine* ActiveEngine() {
-  TDataEngine* e = Engine();
-  if (!e->Active) e->Activate("zdb.lck");
-  return e;
-}
-
-Word CodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EZDBEngineError& e) {
-    return e.EngineErrorCode;
-  }
-  return 0;
-}
-
-struct Db {
-  TDataSession session{ActiveEngine()};
-  TDataDirectory* dir;
-  Db(const String& path, Byte retries = 2, Word wait = 10) {
-    session.SetLockRetryCount(retries);
-    session.SetLockWaitTime(wait);
-    dir = session.OpenDataDirectory("db", path, false, false, false);
-  }
+struct Db : TTestDatabase {
+  using TTestDatabase::TTestDatabase;
   TDataTable* Create(const String& name, bool exclusive = false) {
-    TDataTable* t = dir->CreateTable(name, "", exclusive, false, SmallTableParams(false));
-    dir->CloseTable(t);
-    return dir->OpenTable(name, "", exclusive, false);
+    TDataTable* t = Dir->CreateTable(name, "", exclusive, false, SmallTableParams(false));
+    Dir->CloseTable(t);
+    return Dir->OpenTable(name, "", exclusive, false);
   }
 };
 
@@ -67,7 +49,7 @@ TEST(DataDirectory, SharingNamesAndTempNames) {
   EXPECT_TRUE(session.GetDatabases().empty());
   session.CloseDataDirectory(m1, false);  // ignored
 
-  FileTestFolder folder;
+  TestFolder folder;
   const String longName(70, 'n');
   TDataDirectory* d = session.OpenDataDirectory(longName, folder.Path(), false, false, false);
   EXPECT_EQ(d->GetDatabaseName(), String(60, 'n'));
@@ -84,50 +66,50 @@ TEST(DataDirectory, SharingNamesAndTempNames) {
 }
 
 TEST(DataTable, OpenCloseAndLockEntries) {
-  FileTestFolder folder;
+  TestFolder folder;
   Db db(folder.Path());
   TDataTable* shared = db.Create("shared");
   EXPECT_NE(shared->GetLockEntry(), nullptr);
   EXPECT_EQ(shared->GetUseCount(), 1);
-  EXPECT_EQ(CodeOf([&] { db.dir->OpenTable("shared", "", true, false); }), ZDB_OSEACCES);
+  EXPECT_EQ(EngineErrorCodeOf([&] { db.Dir->OpenTable("shared", "", true, false); }), ZDB_OSEACCES);
   TDataTable* excl = db.Create("excl", true);
   EXPECT_EQ(excl->GetLockEntry(), nullptr);
-  EXPECT_EQ(db.dir->GetLocks()->FindTableLocks("excl"), nullptr);
+  EXPECT_EQ(db.Dir->GetLocks()->FindTableLocks("excl"), nullptr);
 
   // A deleted index file is made again and flagged.
-  db.dir->CloseTable(excl);
+  db.Dir->CloseTable(excl);
   std::remove((folder / "excl.idx").c_str());
-  TDataTable* again = db.dir->OpenTable("excl", "", false, false);
+  TDataTable* again = db.Dir->OpenTable("excl", "", false, false);
   EXPECT_TRUE(again->GetIndexRecreated());
   EXPECT_TRUE(DiskFileExists(folder / "excl.idx"));
-  db.dir->CloseTable(again);
+  db.Dir->CloseTable(again);
 
   // Read-only files: no lock entry, read-only table.
-  db.dir->CloseTable(shared);
+  db.Dir->CloseTable(shared);
   db.Create("ro");
-  db.dir->CloseTable("ro");
+  db.Dir->CloseTable("ro");
   OsSetReadOnly(folder / "ro.dat", true);
-  TDataTable* ro = db.dir->OpenTable("ro", "", false, false);
+  TDataTable* ro = db.Dir->OpenTable("ro", "", false, false);
   EXPECT_TRUE(ro->ReadOnly);
   EXPECT_TRUE(ro->ReadOnlyFiles);
   EXPECT_EQ(ro->GetLockEntry(), nullptr);
-  db.dir->CloseTable(ro);
+  db.Dir->CloseTable(ro);
   OsSetReadOnly(folder / "ro.dat", false);
-  EXPECT_EQ(CodeOf([&] { db.dir->CloseTable("nothere"); }), ZDB_OSENOENT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { db.Dir->CloseTable("nothere"); }), ZDB_OSENOENT);
 
   // Keeping tables open; deleting such a table closes it first.
-  db.dir->KeepTablesOpen = true;
-  TDataTable* kept = db.dir->OpenTable("shared", "", false, false);
-  db.dir->CloseTable(kept);
-  EXPECT_EQ(db.dir->FindTable("shared"), kept);
+  db.Dir->KeepTablesOpen = true;
+  TDataTable* kept = db.Dir->OpenTable("shared", "", false, false);
+  db.Dir->CloseTable(kept);
+  EXPECT_EQ(db.Dir->FindTable("shared"), kept);
   EXPECT_TRUE(kept->IsOpen());
-  db.dir->DeleteTable("shared");
-  EXPECT_EQ(db.dir->FindTable("shared"), nullptr);
+  db.Dir->DeleteTable("shared");
+  EXPECT_EQ(db.Dir->FindTable("shared"), nullptr);
   EXPECT_FALSE(DiskFileExists(folder / "shared.dat"));
 }
 
 TEST(DataTable, AllocRecordIDWraps) {
-  FileTestFolder folder;
+  TestFolder folder;
   Db db(folder.Path());
   TDataTable* t = db.Create("ids");
   t->SetNextRecordID(2147483647);
@@ -137,62 +119,62 @@ TEST(DataTable, AllocRecordIDWraps) {
 }
 
 TEST(DataTable, PasswordHandlerAskedUntilNoneSupplied) {
-  FileTestFolder folder;
+  TestFolder folder;
   Db db(folder.Path());
   TDataTable* t = db.Create("secret");
-  TDataPassword right(&db.session);
+  TDataPassword right(&db.Session);
   right.SetPassword("right");
   Byte stored[16];
   std::memcpy(stored, right.Digest.data(), 16);
-  db.session.GetEngine()->EncryptBuffer(right.Cipher, stored, 16);
+  db.Session.GetEngine()->EncryptBuffer(right.Cipher, stored, 16);
   int asked = 0;
-  db.session.SetPasswordHandler([&] {
+  db.Session.SetPasswordHandler([&] {
     ++asked;
-    if (asked == 1) db.session.AddPassword("wrong");
-    if (asked == 2) db.session.AddPassword("right");
+    if (asked == 1) db.Session.AddPassword("wrong");
+    if (asked == 2) db.Session.AddPassword("right");
     return asked <= 2;
   });
   t->CheckPassword(stored);
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(t->GetPassword(), "right");
-  db.session.RemoveAllPasswords();
+  db.Session.RemoveAllPasswords();
   asked = 10;
-  EXPECT_EQ(CodeOf([&] { t->CheckPassword(stored); }), ZDB_NOTSUFFTABLERIGHTS);
+  EXPECT_EQ(EngineErrorCodeOf([&] { t->CheckPassword(stored); }), ZDB_NOTSUFFTABLERIGHTS);
 }
 
 TEST(TableLocks, RecordTableAndSemaphoreLocks) {
-  FileTestFolder folder;
+  TestFolder folder;
   Db a(folder.Path());
   Db b(folder.Path());
   TDataTable* ta = a.Create("t");
-  TDataTable* tb = b.dir->OpenTable("t", "", false, false);
+  TDataTable* tb = b.Dir->OpenTable("t", "", false, false);
 
   ta->LockRecord(5);
-  EXPECT_EQ(CodeOf([&] { ta->LockRecord(5); }), ZDB_RECLOCKFAILED);  // same table: at once
+  EXPECT_EQ(EngineErrorCodeOf([&] { ta->LockRecord(5); }), ZDB_RECLOCKFAILED);  // same table: at once
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(CodeOf([&] { tb->LockRecord(5); }), ZDB_RECLOCKFAILED);
+  EXPECT_EQ(EngineErrorCodeOf([&] { tb->LockRecord(5); }), ZDB_RECLOCKFAILED);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
   EXPECT_FALSE(tb->IsRecordLocked(5));
   EXPECT_EQ(tb->GetLockEntry()->Held, 0);  // no read lock left after the failure
 
-  b.session.SetLockRetryCount(0);
-  b.session.SetLockWaitTime(2000);
+  b.Session.SetLockRetryCount(0);
+  b.Session.SetLockWaitTime(2000);
   start = std::chrono::steady_clock::now();
-  EXPECT_EQ(CodeOf([&] { tb->LockRecord(5); }), ZDB_RECLOCKFAILED);
+  EXPECT_EQ(EngineErrorCodeOf([&] { tb->LockRecord(5); }), ZDB_RECLOCKFAILED);
   // No retry means no wait: only a wait of its own could take the whole wait time.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
-  b.session.SetLockWaitTime(10);
-  b.session.SetLockRetryCount(2);
+  b.Session.SetLockWaitTime(10);
+  b.Session.SetLockRetryCount(2);
 
-  EXPECT_EQ(CodeOf([&] { tb->LockTable(); }), ZDB_LOCKED);
-  EXPECT_EQ(CodeOf([&] { ta->LockTable(); }), ZDB_LOCKED);  // holds a record itself
-  EXPECT_EQ(CodeOf([&] { ta->UnlockRecord(6); }), ZDB_UNLOCKFAILED);
+  EXPECT_EQ(EngineErrorCodeOf([&] { tb->LockTable(); }), ZDB_LOCKED);
+  EXPECT_EQ(EngineErrorCodeOf([&] { ta->LockTable(); }), ZDB_LOCKED);  // holds a record itself
+  EXPECT_EQ(EngineErrorCodeOf([&] { ta->UnlockRecord(6); }), ZDB_UNLOCKFAILED);
   ta->UnlockRecord(5);
   tb->LockTable();
   EXPECT_FALSE(tb->LockRecord(7));  // covered by the table lock
-  EXPECT_EQ(CodeOf([&] { ta->LockRecord(7); }), ZDB_RECLOCKFAILED);
+  EXPECT_EQ(EngineErrorCodeOf([&] { ta->LockRecord(7); }), ZDB_RECLOCKFAILED);
   tb->UnlockTable();
-  EXPECT_EQ(CodeOf([&] { tb->UnlockTable(); }), ZDB_UNLOCKFAILED);
+  EXPECT_EQ(EngineErrorCodeOf([&] { tb->UnlockTable(); }), ZDB_UNLOCKFAILED);
 
   EXPECT_FALSE(ta->LockSemaphore(0));
   EXPECT_FALSE(ta->LockSemaphore(1025));
@@ -214,27 +196,27 @@ TEST(TableLocks, RecordTableAndSemaphoreLocks) {
 }
 
 TEST(TableLocks, TransactionsDeferUnlocks) {
-  FileTestFolder folder;
+  TestFolder folder;
   Db a(folder.Path());
   Db b(folder.Path());
   TDataTable* ta = a.Create("t");
-  TDataTable* tb = b.dir->OpenTable("t", "", false, false);
+  TDataTable* tb = b.Dir->OpenTable("t", "", false, false);
 
-  a.dir->StartTransaction(false);
-  a.dir->StartTransaction(false);  // nothing
+  a.Dir->StartTransaction(false);
+  a.Dir->StartTransaction(false);  // nothing
   EXPECT_TRUE(ta->InTransaction());
   ta->LockRecord(4);
   ta->UnlockRecord(4);
   EXPECT_TRUE(ta->IsRecordUnlockPending(4));
-  EXPECT_EQ(CodeOf([&] { tb->LockRecord(4); }), ZDB_RECLOCKFAILED);
+  EXPECT_EQ(EngineErrorCodeOf([&] { tb->LockRecord(4); }), ZDB_RECLOCKFAILED);
   ta->LockRecord(4);  // again, without the operating system
   ta->UnlockRecord(4);
-  a.dir->CommitTransaction(false, false, false);  // goes on
-  EXPECT_TRUE(a.dir->InTransaction());
+  a.Dir->CommitTransaction(false, false, false);  // goes on
+  EXPECT_TRUE(a.Dir->InTransaction());
   EXPECT_TRUE(ta->IsRecordUnlockPending(4));
-  EXPECT_EQ(CodeOf([&] { tb->LockRecord(4); }), ZDB_RECLOCKFAILED);
-  a.dir->CommitTransaction(false, true, false);
-  EXPECT_FALSE(a.dir->InTransaction());
+  EXPECT_EQ(EngineErrorCodeOf([&] { tb->LockRecord(4); }), ZDB_RECLOCKFAILED);
+  a.Dir->CommitTransaction(false, true, false);
+  EXPECT_FALSE(a.Dir->InTransaction());
   EXPECT_FALSE(ta->IsRecordUnlockPending(4));
   tb->LockRecord(4);
   tb->UnlockRecord(4);
@@ -242,33 +224,33 @@ TEST(TableLocks, TransactionsDeferUnlocks) {
   // Rollback drops what the caches hold.
   InsertSmallRow(*ta, 1, "one");
   std::vector<String> list{"t"};
-  a.dir->StartTransaction(false, &list);
-  EXPECT_TRUE(a.dir->IsRestrictedTransaction());
+  a.Dir->StartTransaction(false, &list);
+  EXPECT_TRUE(a.Dir->IsRestrictedTransaction());
   EXPECT_TRUE(ta->GetLockEntry()->Holds(LockHeldTrans));
   TBuffer* buffer = nullptr;
   ASSERT_TRUE(ta->GetRecord(nullptr, 1, false, 0, buffer));
   ta->ReleaseRecord(buffer);
   EXPECT_EQ(ta->GetDataFile()->GetCachedCount(), 1);
-  a.dir->RollbackTransaction(false);
+  a.Dir->RollbackTransaction(false);
   EXPECT_EQ(ta->GetDataFile()->GetCachedCount(), 0);
   EXPECT_FALSE(ta->GetLockEntry()->Holds(LockHeldTrans));
 }
 
 TEST(TableLocks, RestrictedTransactionOpensListedTables) {
-  FileTestFolder folder;
+  TestFolder folder;
   Db a(folder.Path());
   a.Create("one");
   a.Create("two");
-  a.dir->CloseTable("two");
-  ASSERT_EQ(a.dir->FindTable("two"), nullptr);
+  a.Dir->CloseTable("two");
+  ASSERT_EQ(a.Dir->FindTable("two"), nullptr);
   std::vector<String> list{"two.dat", "one"};
-  a.dir->StartTransaction(false, &list);
-  ASSERT_NE(a.dir->FindTable("two"), nullptr);
-  const auto& tables = a.dir->GetTransactionTables();
+  a.Dir->StartTransaction(false, &list);
+  ASSERT_NE(a.Dir->FindTable("two"), nullptr);
+  const auto& tables = a.Dir->GetTransactionTables();
   ASSERT_EQ(tables.size(), 2u);
   EXPECT_LT(tables[0]->GetLockSlot(), tables[1]->GetLockSlot());
-  a.dir->CommitTransaction(false, true, false);
-  EXPECT_EQ(a.dir->FindTable("two"), nullptr);
+  a.Dir->CommitTransaction(false, true, false);
+  EXPECT_EQ(a.Dir->FindTable("two"), nullptr);
 }
 
 namespace {

@@ -108,7 +108,7 @@ TEST(DataFileFormat, RecordLengthAndLayout) {
 TEST(DataFileFormat, HeaderStampAndGeometryChecks) {
   const std::vector<TFieldDesc> fields = Laid({Field("A", FIELD_TYPE_INTEGER), Field("M", FIELD_TYPE_BLOB)});
   const TEngineErrorContext ctx{.Table = "t"};
-  EXPECT_EQ(ErrorOf([&] { CheckDataHeader(TDataHeader(ValidHeader(fields).data()), ctx); }), 0);
+  EXPECT_EQ(EngineErrorCodeOf([&] { CheckDataHeader(TDataHeader(ValidHeader(fields).data()), ctx); }), 0);
 
   struct Case {
     const char* what;
@@ -137,10 +137,10 @@ TEST(DataFileFormat, HeaderStampAndGeometryChecks) {
     TTableHeaderImage image = ValidHeader(fields);
     TDataHeader h(image.data());
     c.change(h);
-    EXPECT_EQ(ErrorOf([&] { CheckDataHeader(h, ctx); }), c.code) << c.what;
+    EXPECT_EQ(EngineErrorCodeOf([&] { CheckDataHeader(h, ctx); }), c.code) << c.what;
   }
 
-  EXPECT_EQ(ErrorOf([&] { CheckFieldDescriptors(TDataHeader(ValidHeader(fields).data()), fields, ctx); }), 0);
+  EXPECT_EQ(EngineErrorCodeOf([&] { CheckFieldDescriptors(TDataHeader(ValidHeader(fields).data()), fields, ctx); }), 0);
   struct DescCase {
     const char* what;
     std::function<void(TFieldDesc&)> change;
@@ -155,7 +155,7 @@ TEST(DataFileFormat, HeaderStampAndGeometryChecks) {
   for (const DescCase& c : descCases) {
     std::vector<TFieldDesc> bad = fields;
     c.change(bad[1]);
-    EXPECT_EQ(ErrorOf([&] { CheckFieldDescriptors(TDataHeader(ValidHeader(fields).data()), bad, ctx); }), ZDB_HEADERCORRUPT) << c.what;
+    EXPECT_EQ(EngineErrorCodeOf([&] { CheckFieldDescriptors(TDataHeader(ValidHeader(fields).data()), bad, ctx); }), ZDB_HEADERCORRUPT) << c.what;
   }
 }
 

@@ -13,7 +13,7 @@
 #include "engine/core/storage/DataFile.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/FieldTypes.h"
-#include "engine/core/tests/FileTestFolder.h"
+#include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/DateTime.h"
 
@@ -101,7 +101,7 @@ struct PeopleTable {
 }  // namespace
 
 TEST(DataFile, HeaderAndDescriptorsReopenByteIdentical) {
-  FileTestFolder dir;
+  TestFolder dir;
   std::vector<Byte> header;
   {
     PeopleTable t(dir / "people.dat");
@@ -149,7 +149,7 @@ TEST(DataFile, HeaderAndDescriptorsReopenByteIdentical) {
 }
 
 TEST(DataFile, FreeChainAndIdentifiers) {
-  FileTestFolder dir;
+  TestFolder dir;
   PeopleTable t(dir / "people.dat");
   EXPECT_EQ(t.Insert(1, "a"), 1);
   EXPECT_EQ(t.Insert(2, "b"), 2);
@@ -191,7 +191,7 @@ TEST(DataFile, FreeChainAndIdentifiers) {
 }
 
 TEST(DataFile, DescriptorLimits) {
-  FileTestFolder dir;
+  TestFolder dir;
   TBufferedTable table;
   TDataFile data(&table);
   data.FileName = dir / "wide.dat";
@@ -199,15 +199,15 @@ TEST(DataFile, DescriptorLimits) {
 
   std::vector<TFieldDesc> blobs;
   for (int i = 0; i < 129; ++i) blobs.push_back(Field("B", FIELD_TYPE_BLOB));
-  EXPECT_EQ(ErrorOf([&] { data.SetFieldDescriptors(Laid(blobs)); }), ZDB_BLOBLIMIT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { data.SetFieldDescriptors(Laid(blobs)); }), ZDB_BLOBLIMIT);
   blobs.pop_back();
-  EXPECT_EQ(ErrorOf([&] { data.SetFieldDescriptors(Laid(blobs)); }), 0);
+  EXPECT_EQ(EngineErrorCodeOf([&] { data.SetFieldDescriptors(Laid(blobs)); }), 0);
 
   std::vector<TFieldDesc> strings;
   for (int i = 0; i < 127; ++i) strings.push_back(Field("S", FIELD_TYPE_STRING, 512));
-  EXPECT_EQ(ErrorOf([&] { data.SetFieldDescriptors(Laid(strings)); }), 0);  // 25 + 127 × 514 = 65,303
+  EXPECT_EQ(EngineErrorCodeOf([&] { data.SetFieldDescriptors(Laid(strings)); }), 0);  // 25 + 127 × 514 = 65,303
   strings.push_back(Field("T", FIELD_TYPE_STRING, 512));
-  EXPECT_EQ(ErrorOf([&] { data.SetFieldDescriptors(Laid(strings)); }), ZDB_RECTOOBIG);
+  EXPECT_EQ(EngineErrorCodeOf([&] { data.SetFieldDescriptors(Laid(strings)); }), ZDB_RECTOOBIG);
 
   data.SetFieldDescriptors(Laid({Field("A", FIELD_TYPE_INTEGER)}));
   EXPECT_EQ(data.GetRecordLength(), 32);
@@ -215,7 +215,7 @@ TEST(DataFile, DescriptorLimits) {
 }
 
 TEST(DataFile, HeaderChecksOnOpen) {
-  FileTestFolder dir;
+  TestFolder dir;
   const std::string name = dir / "people.dat";
   { PeopleTable t(name); t.Insert(1, "a"); t.Flush(); }
   const std::vector<Byte> good = FileBytes(name);
@@ -223,7 +223,7 @@ TEST(DataFile, HeaderChecksOnOpen) {
     TBufferedTable table;
     TDataFile data(&table);
     data.FileName = name;
-    return ErrorOf([&] { data.Open(); });
+    return EngineErrorCodeOf([&] { data.Open(); });
   };
   struct Case {
     const char* what;
@@ -253,7 +253,7 @@ TEST(DataFile, HeaderChecksOnOpen) {
     TBufferedTable table;
     TDataFile data(&table);
     data.FileName = name;
-    return ErrorOf([&] { data.ReadHeader(false); });
+    return EngineErrorCodeOf([&] { data.ReadHeader(false); });
   };
   PatchFile(name, 512 + 172, {0xFF, 0x7F});
   PatchFile(name, 45, {0x09, 0x00});
@@ -266,7 +266,7 @@ TEST(DataFile, HeaderChecksOnOpen) {
 }
 
 TEST(DataFile, EncryptedTableKeepsItsHeaderClear) {
-  FileTestFolder dir;
+  TestFolder dir;
   const std::string name = dir / "secret.dat";
   std::vector<Byte> header;
   {
@@ -300,7 +300,7 @@ TEST(DataFile, EncryptedTableKeepsItsHeaderClear) {
     TDataFile data(&table);
     data.FileName = name;
     data.OnTablePassword = c.handler;
-    EXPECT_EQ(ErrorOf([&] { data.Open(); }), c.code) << c.what;
+    EXPECT_EQ(EngineErrorCodeOf([&] { data.Open(); }), c.code) << c.what;
     if (c.code != 0) continue;
     EXPECT_TRUE(table.GetEncrypted());
     EXPECT_EQ(EncodeFieldDescriptors(data.GetFieldDescs()), clearDescs);
@@ -311,7 +311,7 @@ TEST(DataFile, EncryptedTableKeepsItsHeaderClear) {
 }
 
 TEST(DataFile, LockBytesLieBeyondTheData) {
-  FileTestFolder dir;
+  TestFolder dir;
   PeopleTable t(dir / "people.dat");
   t.data.Close();  // a creation is exclusive
   t.data.Open();

@@ -11,28 +11,16 @@
 #include "engine/core/storage/LockFile.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"
-#include "engine/core/tests/FileTestFolder.h"
-#include "engine/core/tests/SmallTable.h"
+#include "platform/os/OsFileSystem.h"
+#include "platform/os/testsupport/TestFolder.h"
+#include "engine/core/testsupport/SmallTable.h"
 #include "platform/os/OsFile.h"
 #include "platform/os/OsSystem.h"
 #include "platform/rtl/ByteIO.h"
+#include "engine/core/testsupport/EngineErrorCode.h"
+#include "engine/core/testsupport/TestDatabase.h"
 
 namespace {
-
-TDataEngine* ActiveEngine() {
-  TDataEngine* e = Engine();
-  if (!e->Active) e->Activate("zdb.lck");
-  return e;
-}
-
-Word CodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EZDBEngineError& e) {
-    return e.EngineErrorCode;
-  }
-  return 0;
-}
 
 std::vector<Byte> ReadAll(const std::string& name) {
   OsFile f;
@@ -49,18 +37,12 @@ void WriteAt(const std::string& name, int64_t offset, const std::vector<Byte>& b
   f.WriteAt(offset, bytes.data(), bytes.size());
 }
 
-struct Db {
-  TDataSession session{ActiveEngine()};
-  TDataDirectory* dir;
-  explicit Db(const String& path, Byte retries = 2, Word wait = 10) {
-    session.SetLockRetryCount(retries);
-    session.SetLockWaitTime(wait);
-    dir = session.OpenDataDirectory("db", path, false, false, false);
-  }
+struct Db : TTestDatabase {
+  using TTestDatabase::TTestDatabase;
   // Created, then opened again: the creator's handles are exclusive.
   TDataTable* Make(const String& name, bool withBlob = true) {
-    dir->CloseTable(dir->CreateTable(name, "", false, false, SmallTableParams(withBlob)));
-    return dir->OpenTable(name, "", false, false, true);
+    Dir->CloseTable(Dir->CreateTable(name, "", false, false, SmallTableParams(withBlob)));
+    return Dir->OpenTable(name, "", false, false, true);
   }
 };
 
@@ -113,15 +95,15 @@ bool WaitForFile(const std::string& name, int timeoutMs) {
 }  // namespace
 
 TEST(DataTable, CreateWriteReopenRenameDelete) {
-  FileTestFolder folder;
+  TestFolder folder;
   Db db(folder.Path());
   TDataTable* t = db.Make("people");
   EXPECT_EQ(InsertSmallRow(*t, 7, "Ana", "first note"), 1);
   EXPECT_EQ(InsertSmallRow(*t, 9, "Luis", String(1500, 'x')), 2);
-  db.dir->CloseTable(t);
-  ASSERT_EQ(db.dir->FindTable("people"), nullptr);
+  db.Dir->CloseTable(t);
+  ASSERT_EQ(db.Dir->FindTable("people"), nullptr);
 
-  t = db.dir->OpenTable("people", "People", false, false, true);
+  t = db.Dir->OpenTable("people", "People", false, false, true);
   EXPECT_FALSE(t->GetIndexRecreated());
   EXPECT_EQ(t->GetTableName(), "People");
   EXPECT_EQ(t->GetRecordCount(), 2);
@@ -160,54 +142,54 @@ TEST(DataTable, CreateWriteReopenRenameDelete) {
   t->FreeRecordBuffer(record);
   EXPECT_EQ(record, nullptr);
 
-  EXPECT_EQ(CodeOf([&] { db.dir->RenameTable("people", "folks"); }), ZDB_OSEACCES);  // in use
-  db.dir->CloseTable(t);
-  db.dir->RenameTable("people", "folks");
+  EXPECT_EQ(EngineErrorCodeOf([&] { db.Dir->RenameTable("people", "folks"); }), ZDB_OSEACCES);  // in use
+  db.Dir->CloseTable(t);
+  db.Dir->RenameTable("people", "folks");
   EXPECT_FALSE(OsFileExists(folder / "people.dat"));
   for (const char* ext : {".dat", ".idx", ".blb"}) EXPECT_TRUE(OsFileExists(folder / ("folks" + std::string(ext))));
-  t = db.dir->OpenTable("folks", "", false, false, true);
+  t = db.Dir->OpenTable("folks", "", false, false, true);
   EXPECT_EQ(t->GetFieldDesc(2)->FieldName, "FullName");
   EXPECT_EQ(t->GetFieldDesc(2)->DataType, FIELD_TYPE_STRING);
-  db.dir->CloseTable(t);
-  db.dir->DeleteTable("folks");
+  db.Dir->CloseTable(t);
+  db.Dir->DeleteTable("folks");
   for (const char* ext : {".dat", ".idx", ".blb"}) EXPECT_FALSE(OsFileExists(folder / ("folks" + std::string(ext))));
 }
 
 TEST(DataTable, MissingOrUnreadableIndexIsRecreated) {
-  FileTestFolder folder;
+  TestFolder folder;
   Db db(folder.Path());
-  db.dir->CloseTable(db.Make("t"));
+  db.Dir->CloseTable(db.Make("t"));
 
   // Deleted: an empty index, flagged, and the open is not refused by verification.
   OsDeleteFile(folder / "t.idx");
-  TDataTable* t = db.dir->OpenTable("t", "", false, false, true);
+  TDataTable* t = db.Dir->OpenTable("t", "", false, false, true);
   EXPECT_TRUE(t->GetIndexRecreated());
   EXPECT_EQ(t->GetIndexCount(), 0);
   EXPECT_FALSE(OsFileExists(folder / "t.ibk"));
-  db.dir->CloseTable(t);
+  db.Dir->CloseTable(t);
 
   // Present but too short to read: kept as ".ibk" (an older one replaced), then recreated.
   const std::vector<Byte> garbage(100, 0x5A);
   ASSERT_NO_FATAL_FAILURE(WriteAt(folder / "t.ibk", 0, {1, 2, 3}, true));
   ASSERT_NO_FATAL_FAILURE(WriteAt(folder / "t.idx", 0, garbage, true));
-  t = db.dir->OpenTable("t", "", false, false, true);
+  t = db.Dir->OpenTable("t", "", false, false, true);
   EXPECT_TRUE(t->GetIndexRecreated());
   EXPECT_EQ(ReadAll(folder / "t.ibk"), garbage);
   EXPECT_EQ(ReadAll(folder / "t.idx").size(), size_t(IndexFirstPageOffset));
-  db.dir->CloseTable(t);
-  t = db.dir->OpenTable("t", "", false, false, true);
+  db.Dir->CloseTable(t);
+  t = db.Dir->OpenTable("t", "", false, false, true);
   EXPECT_FALSE(t->GetIndexRecreated());
 }
 
 TEST(DataTable, FailedOpenClosesWhatItOpened) {
-  FileTestFolder folder;
+  TestFolder folder;
   Db db(folder.Path());
-  db.dir->CloseTable(db.Make("t"));
+  db.Dir->CloseTable(db.Make("t"));
   OsDeleteFile(folder / "t.blb");
 
-  TDataTable t(db.dir);
+  TDataTable t(db.Dir);
   t.TableName = "t";
-  EXPECT_EQ(CodeOf([&] { t.Open(false, false); }), ZDB_OSENOENT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { t.Open(false, false); }), ZDB_OSENOENT);
   EXPECT_FALSE(t.IsOpen());
   EXPECT_EQ(t.GetUseCount(), 0);
   EXPECT_FALSE(t.GetDataFile()->IsOpen());
@@ -215,7 +197,7 @@ TEST(DataTable, FailedOpenClosesWhatItOpened) {
 }
 
 TEST(DataTable, BlobOnlyFlushRaisesTheDataCounter) {
-  FileTestFolder folder;
+  TestFolder folder;
   Db db(folder.Path());
   TDataTable* t = db.Make("docs");
   InsertSmallRow(*t, 1, "a", "some text");
@@ -230,7 +212,7 @@ TEST(DataTable, BlobOnlyFlushRaisesTheDataCounter) {
   EXPECT_EQ(t->GetBlobChangeCount(), blob + 1);
   EXPECT_EQ(t->GetDataChangeCount(), data + 1);
   Db other(folder.Path());  // reads the header from the disk, as other processes poll it
-  EXPECT_EQ(other.dir->OpenTable("docs", "", false, false)->GetDataChangeCount(), data + 1);
+  EXPECT_EQ(other.Dir->OpenTable("docs", "", false, false)->GetDataChangeCount(), data + 1);
   EXPECT_EQ(ReadNotes(*t, 1), "SOME text");
 
   // Without BLOB fields nothing of the BLOB file is used.
@@ -242,22 +224,22 @@ TEST(DataTable, BlobOnlyFlushRaisesTheDataCounter) {
 }
 
 TEST(DataTable, BrokenDescriptorsOpenForRepairAndAreFixed) {
-  FileTestFolder folder;
+  TestFolder folder;
   Db db(folder.Path());
   TDataTable* t = db.Make("broken");
   InsertSmallRow(*t, 1, "a");
-  db.dir->CloseTable(t);
+  db.Dir->CloseTable(t);
   // Field 2 claims an offset that overlaps field 1.
   std::vector<Byte> bytes = ReadAll(folder / "broken.dat");
   std::vector<TFieldDesc> fields = DecodeFieldDescriptors(bytes.data() + TableHeaderSize, 3);
   fields[1].Offset = 27;
   const std::vector<Byte> encoded = EncodeFieldDescriptors(fields);
   ASSERT_NO_FATAL_FAILURE(WriteAt(folder / "broken.dat", TableHeaderSize, encoded));
-  EXPECT_EQ(CodeOf([&] { db.dir->OpenTable("broken", "", true, false, true); }), ZDB_HEADERCORRUPT);
-  ASSERT_EQ(db.dir->FindTable("broken"), nullptr);
+  EXPECT_EQ(EngineErrorCodeOf([&] { db.Dir->OpenTable("broken", "", true, false, true); }), ZDB_HEADERCORRUPT);
+  ASSERT_EQ(db.Dir->FindTable("broken"), nullptr);
 
   // The repair open: the table opens, the verification reports, the repair fixes.
-  auto table = std::make_unique<TDataTable>(db.dir);
+  auto table = std::make_unique<TDataTable>(db.Dir);
   table->TableName = "broken";
   table->Exclusive = true;
   table->RepairOpen = true;
@@ -274,44 +256,44 @@ TEST(DataTable, BrokenDescriptorsOpenForRepairAndAreFixed) {
   table->Close(false, false);
   table.reset();
 
-  t = db.dir->OpenTable("broken", "", false, false, true);
+  t = db.Dir->OpenTable("broken", "", false, false, true);
   EXPECT_EQ(ReadName(*t, 1), "a");
 }
 
 TEST(DataTable, EncryptedTableReopensWithThePasswordHandler) {
-  FileTestFolder folder;
+  TestFolder folder;
   Db db(folder.Path());
   TTableCreateParams params = SmallTableParams();
   params.Encrypted = true;
   params.Password = "Kelmar";
-  TDataTable* t = db.dir->CreateTable("vault", "", false, false, params);
+  TDataTable* t = db.Dir->CreateTable("vault", "", false, false, params);
   EXPECT_TRUE(t->GetEncrypted());
   InsertSmallRow(*t, 1, "hidden", "secret notes");
-  db.dir->CloseTable(t);
+  db.Dir->CloseTable(t);
   const std::vector<Byte> disk = ReadAll(folder / "vault.dat");
   EXPECT_EQ(std::string(disk.begin(), disk.end()).find("hidden"), std::string::npos);
 
   Db other(folder.Path());
   int asked = 0;
-  other.session.SetPasswordHandler([&] {
+  other.Session.SetPasswordHandler([&] {
     ++asked;
-    other.session.AddPassword(asked == 1 ? "wrong" : "Kelmar");
+    other.Session.AddPassword(asked == 1 ? "wrong" : "Kelmar");
     return true;
   });
-  t = other.dir->OpenTable("vault", "", false, false, true);
+  t = other.Dir->OpenTable("vault", "", false, false, true);
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(t->GetPassword(), "Kelmar");
   EXPECT_EQ(ReadName(*t, 1), "hidden");
   EXPECT_EQ(ReadNotes(*t, 1), "secret notes");
 
   Db none(folder.Path());
-  none.session.SetPasswordHandler([] { return false; });
-  EXPECT_EQ(CodeOf([&] { none.dir->OpenTable("vault", "", false, false); }), ZDB_NOTSUFFTABLERIGHTS);
-  EXPECT_EQ(none.dir->FindTable("vault"), nullptr);
+  none.Session.SetPasswordHandler([] { return false; });
+  EXPECT_EQ(EngineErrorCodeOf([&] { none.Dir->OpenTable("vault", "", false, false); }), ZDB_NOTSUFFTABLERIGHTS);
+  EXPECT_EQ(none.Dir->FindTable("vault"), nullptr);
 }
 
 TEST(DataTable, RemoteLayoutIsLoadedFromTheReply) {
-  FileTestFolder folder;
+  TestFolder folder;
   Db local(folder.Path());
   TDataTable* source = local.Make("remote");
   InsertSmallRow(*source, 1, "x", "y");
@@ -382,7 +364,7 @@ TEST(DataTable, RemoteLayoutIsLoadedFromTheReply) {
   session.FinishRequest();
   session.SendAndReceive();
   TDataTable cut(dir);
-  EXPECT_NE(CodeOf([&] { cut.LoadRemoteLayout(); }), 0);
+  EXPECT_NE(EngineErrorCodeOf([&] { cut.LoadRemoteLayout(); }), 0);
 }
 
 // --- a second process ---------------------------------------------------------------------------
@@ -396,10 +378,10 @@ TEST(DataTableChild, DISABLED_Act) {
   try {
     Db db(a.at(1));
     if (a.at(0) == "create") {
-      db.dir->CloseTable(db.Make(a.at(2), false));
+      db.Dir->CloseTable(db.Make(a.at(2), false));
       code = 0;
     } else if (a.at(0) == "hold") {
-      TDataTable* t = db.dir->OpenTable(a.at(2), "", false, false);
+      TDataTable* t = db.Dir->OpenTable(a.at(2), "", false, false);
       t->LockRecord(std::stoi(a.at(3)));
       ASSERT_NO_FATAL_FAILURE(WriteAt(a.at(4), 0, {1}, true));
       code = WaitForFile(a.at(5), 60000) ? 0 : 3;
@@ -412,11 +394,11 @@ TEST(DataTableChild, DISABLED_Act) {
 }
 
 TEST(DataTableChildProcess, TableAddedByAnotherProcessKeepsSlots) {
-  FileTestFolder folder;
+  TestFolder folder;
   Db db(folder.Path());
-  db.dir->CloseTable(db.Make("alpha", false));
-  db.dir->CloseTable(db.Make("beta", false));
-  TDataDirectoryLocks* locks = db.dir->GetLocks();
+  db.Dir->CloseTable(db.Make("alpha", false));
+  db.Dir->CloseTable(db.Make("beta", false));
+  TDataDirectoryLocks* locks = db.Dir->GetLocks();
   const Integer alpha = locks->GetTableLocks("alpha")->Slot;
   const Integer beta = locks->GetTableLocks("beta")->Slot;
 
@@ -431,12 +413,12 @@ TEST(DataTableChildProcess, TableAddedByAnotherProcessKeepsSlots) {
   EXPECT_EQ(locks->FindTableLocks("gamma")->Slot, std::max(alpha, beta) + 1);
   EXPECT_EQ(locks->FindTableLocks("alpha")->Slot, alpha);
   EXPECT_EQ(locks->FindTableLocks("beta")->Slot, beta);
-  TDataTable* gamma = db.dir->OpenTable("gamma", "", false, false, true);
+  TDataTable* gamma = db.Dir->OpenTable("gamma", "", false, false, true);
   EXPECT_EQ(gamma->GetLockSlot(), std::max(alpha, beta) + 1);
 }
 
 TEST(DataTableChildProcess, TableLockAgainstAnotherProcessesRecord) {
-  FileTestFolder folder;
+  TestFolder folder;
   Db db(folder.Path());
   TDataTable* t = db.Make("shared", false);
   InsertSmallRow(*t, 1, "a");
@@ -446,9 +428,9 @@ TEST(DataTableChildProcess, TableLockAgainstAnotherProcessesRecord) {
   const std::string ready = folder / "ready.flag", done = folder / "done.flag";
   ASSERT_TRUE(StartChild(child, "hold|" + folder.Path() + "|shared|2|" + ready + "|" + done));
   ASSERT_TRUE(WaitForFile(ready, 60000));
-  EXPECT_EQ(CodeOf([&] { t->LockTable(); }), ZDB_LOCKED);
+  EXPECT_EQ(EngineErrorCodeOf([&] { t->LockTable(); }), ZDB_LOCKED);
   EXPECT_FALSE(t->GetTableLocked());
-  EXPECT_EQ(CodeOf([&] { t->LockRecord(2); }), ZDB_RECLOCKFAILED);
+  EXPECT_EQ(EngineErrorCodeOf([&] { t->LockRecord(2); }), ZDB_RECLOCKFAILED);
   t->LockRecord(1);  // other records stay free
   t->UnlockRecord(1);
   ASSERT_NO_FATAL_FAILURE(WriteAt(done, 0, {1}, true));

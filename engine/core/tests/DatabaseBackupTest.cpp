@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "FakeRemoteServer.h"
+#include "engine/core/testsupport/FakeRemoteServer.h"
 #include "engine/core/storage/BlobBuffer.h"
 #include "engine/core/storage/BlobFile.h"
 #include "engine/core/storage/DataDirectory.h"
@@ -24,12 +24,13 @@
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/core/sys/SysWrappers.h"
-#include "engine/core/tests/FileTestFolder.h"
+#include "platform/os/testsupport/TestFolder.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
+#include "engine/core/testsupport/TestDatabase.h"
 
 namespace {
 
@@ -51,12 +52,6 @@ TBytes Pattern(size_t count, int seed) {
   return bytes;
 }
 
-TDataEngine* ActiveEngine() {
-  TDataEngine* e = Engine();
-  if (!e->Active) e->Activate("zdb.lck");
-  return e;
-}
-
 TFieldDesc Field(SmallInt number, const char* name, Byte type, Byte subType = 0) {
   TFieldDesc f;
   f.FieldNo = number;
@@ -68,7 +63,7 @@ TFieldDesc Field(SmallInt number, const char* name, Byte type, Byte subType = 0)
 
 // Writes a table's files directly: an integer field and, when asked, a memo field holding one
 // value of blobBytes bytes (large enough to need several section chunks).
-void MakeTable(const FileTestFolder& folder, const String& name, bool withBlob, size_t blobBytes = 0, int seed = 1) {
+void MakeTable(const TestFolder& folder, const String& name, bool withBlob, size_t blobBytes = 0, int seed = 1) {
   TBufferedTable table;
   table.TableName = name;
   std::vector<TFieldDesc> fields{Field(1, "Id", FIELD_TYPE_INTEGER)};
@@ -136,16 +131,11 @@ struct Log {
 };
 
 struct Db {
-  FileTestFolder folder;
-  TDataSession session{ActiveEngine()};
-  TDataDirectory* dir;
+  TestFolder folder;
+  TTestDatabase database{folder.Path()};
+  TDataDirectory* dir = database.Dir;
   Log log;
-  Db() {
-    session.SetLockRetryCount(2);
-    session.SetLockWaitTime(10);
-    dir = session.OpenDataDirectory("db", folder.Path(), false, false, false);
-    log.Attach(dir);
-  }
+  Db() { log.Attach(dir); }
   std::string Archive() const { return folder / "backup.bck"; }
 };
 
@@ -199,7 +189,7 @@ std::vector<String> StoredFiles(const std::string& archiveName, std::vector<Int6
   return files;
 }
 
-bool HasLeftovers(const FileTestFolder& folder) {
+bool HasLeftovers(const TestFolder& folder) {
   std::vector<OsFileInfo> entries;
   OsListFolder(folder.Path() + OS_PATH_DELIMITER + "*", entries);
   for (const OsFileInfo& e : entries) {
@@ -397,7 +387,7 @@ void CraftArchive(const std::string& name, const String& listedName, const Strin
 }  // namespace
 
 TEST(DatabaseBackup, ArchiveNamesNeverLeaveTheFolder) {
-  FileTestFolder outer;
+  TestFolder outer;
   const std::string inner = outer / "db";
   OsCreateDirectory(inner);
   TDataSession session(ActiveEngine());
@@ -480,7 +470,7 @@ TEST(DatabaseBackup, RestoreBrokenMidTableKeepsTheTable) {
 }
 
 TEST(DatabaseBackup, InMemoryDatabaseRoundTrip) {
-  FileTestFolder folder;
+  TestFolder folder;
   TDataSession session(ActiveEngine());
   TDataDirectory* disk = session.OpenDataDirectory("db", folder.Path(), false, false, false);
   MakeTable(folder, "mem", true, 9000);

@@ -11,7 +11,7 @@
 #include "engine/core/EngineError.h"
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/file/FileRegistry.h"
-#include "engine/core/tests/FileTestFolder.h"
+#include "platform/os/testsupport/TestFolder.h"
 #include "platform/os/OsFileSystem.h"
 
 namespace {
@@ -31,7 +31,7 @@ std::vector<Byte> Pattern(size_t count) {
 }  // namespace
 
 TEST(EngineFile, OpenCreateAndRegistryFailures) {
-  FileTestFolder dir;
+  TestFolder dir;
   TFileRegistry registry(*Engine());
   NamedFile file(registry);
   file.FileName = dir / "customers.dat";
@@ -48,19 +48,19 @@ TEST(EngineFile, OpenCreateAndRegistryFailures) {
 
   TEngineFile second(registry);
   second.FileName = file.FileName;
-  EXPECT_EQ(ErrorOf([&] { second.Open(); }), ZDB_OSEACCES);  // a creation is exclusive
+  EXPECT_EQ(EngineErrorCodeOf([&] { second.Open(); }), ZDB_OSEACCES);  // a creation is exclusive
   file.Close();
   EXPECT_FALSE(file.IsOpen());
   second.Exclusive = true;
   second.Open();
-  EXPECT_EQ(ErrorOf([&] { file.Open(); }), ZDB_OSEACCES);
-  EXPECT_EQ(ErrorOf([&] { file.Delete(); }), ZDB_OSEACCES);
+  EXPECT_EQ(EngineErrorCodeOf([&] { file.Open(); }), ZDB_OSEACCES);
+  EXPECT_EQ(EngineErrorCodeOf([&] { file.Delete(); }), ZDB_OSEACCES);
   second.Close();
 
   file.Rename(dir / "renamed.dat");
   EXPECT_EQ(file.FileName, dir / "renamed.dat");
   EXPECT_TRUE(OsFileExists(dir / "renamed.dat"));
-  EXPECT_EQ(ErrorOf([&] { second.Rename(dir / "x.dat"); }), ZDB_OSENOENT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { second.Rename(dir / "x.dat"); }), ZDB_OSENOENT);
   EXPECT_EQ(second.FileName, dir / "customers.dat");
   file.Delete();
   EXPECT_FALSE(file.Exists());
@@ -69,7 +69,7 @@ TEST(EngineFile, OpenCreateAndRegistryFailures) {
 TEST(EngineFile, TransfersSizeAndShortReads) {
   for (bool inMemory : {false, true}) {
     SCOPED_TRACE(inMemory ? "memory" : "disk");
-    FileTestFolder dir;
+    TestFolder dir;
     TFileRegistry registry(*Engine());
     TEngineFile file(registry);
     file.FileName = dir / "t.dat";
@@ -83,7 +83,7 @@ TEST(EngineFile, TransfersSizeAndShortReads) {
     EXPECT_EQ(file.Seek(-4, 2), 996);
 
     std::vector<Byte> back(8);
-    EXPECT_EQ(ErrorOf([&] { file.Read(back.data(), 8); }), ZDB_READERR);
+    EXPECT_EQ(EngineErrorCodeOf([&] { file.Read(back.data(), 8); }), ZDB_READERR);
     file.Seek(996, 0);
     EXPECT_EQ(file.Read(back.data(), 8, true), 4);
     file.Seek(500, 0);
@@ -98,15 +98,15 @@ TEST(EngineFile, TransfersSizeAndShortReads) {
     EXPECT_FALSE(file.TryLockRegion(true, 105, 1));
     EXPECT_TRUE(file.TryLockRegion(false, 100, 10));
     file.Close();
-    EXPECT_EQ(ErrorOf([&] { file.Read(back.data(), 1); }), ZDB_READERR);
-    EXPECT_EQ(ErrorOf([&] { file.Write(back.data(), 1); }), ZDB_WRITEERR);
+    EXPECT_EQ(EngineErrorCodeOf([&] { file.Read(back.data(), 1); }), ZDB_READERR);
+    EXPECT_EQ(EngineErrorCodeOf([&] { file.Write(back.data(), 1); }), ZDB_WRITEERR);
     EXPECT_EQ(file.Seek(0, 0), 0);
     EXPECT_FALSE(file.TryLockRegion(true, 0, 1));
   }
 }
 
 TEST(EngineFile, ReadOnlyFileRefusesWrites) {
-  FileTestFolder dir;
+  TestFolder dir;
   TFileRegistry registry(*Engine());
   TEngineFile file(registry);
   file.FileName = dir / "ro.dat";
@@ -119,11 +119,11 @@ TEST(EngineFile, ReadOnlyFileRefusesWrites) {
   EXPECT_TRUE(file.WriteRefused);
   char back[3];
   EXPECT_EQ(file.Read(back, 3), 3);
-  EXPECT_EQ(ErrorOf([&] { file.Write("x", 1); }), ZDB_WRITEERR);
+  EXPECT_EQ(EngineErrorCodeOf([&] { file.Write("x", 1); }), ZDB_WRITEERR);
 }
 
 TEST(EngineFile, CompressedCopiesAndSections) {
-  FileTestFolder dir;
+  TestFolder dir;
   TFileRegistry registry(*Engine());
   const std::vector<Byte> table = Pattern(150000);
   const std::vector<Byte> index = Pattern(3000);
@@ -139,11 +139,11 @@ TEST(EngineFile, CompressedCopiesAndSections) {
 
   // Whole-file copies.
   data.WriteCompressed(dir / "t.dbk", 6);
-  EXPECT_EQ(ErrorOf([&] { data.WriteCompressed(dir / "t.idx", 6); }), ZDB_OSEACCES);
+  EXPECT_EQ(EngineErrorCodeOf([&] { data.WriteCompressed(dir / "t.idx", 6); }), ZDB_OSEACCES);
   restored.CreateFile();
   restored.ReadCompressed(dir / "t.dbk");
   EXPECT_EQ(restored.GetSize(), Int64(table.size()));
-  EXPECT_EQ(ErrorOf([&] { restored.ReadCompressed(dir / "none.dbk"); }), ZDB_OSENOENT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { restored.ReadCompressed(dir / "none.dbk"); }), ZDB_OSENOENT);
 
   // Sections one after another in a backup file, read back and skipped.
   backup.CreateFile();

@@ -6,16 +6,7 @@
 #include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/storage/FieldDescriptor.h"
-
-// The engine error code an action raises, or 0 when it raises none.
-inline Word ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EZDBEngineError& e) {
-    return e.EngineErrorCode;
-  }
-  return 0;
-}
+#include "engine/core/testsupport/EngineErrorCode.h"
 
 inline TFieldDesc Field(const char* name, Byte type, Word size = 0, Byte subType = 0) {
   TFieldDesc f;

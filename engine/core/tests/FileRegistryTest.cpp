@@ -10,7 +10,8 @@
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/file/FileRegistry.h"
 #include "engine/core/file/PhysicalFile.h"
-#include "engine/core/tests/FileTestFolder.h"
+#include "platform/os/OsFileSystem.h"
+#include "platform/os/testsupport/TestFolder.h"
 #include "platform/os/OsError.h"
 #include "platform/os/OsFile.h"
 #include "platform/os/OsSystem.h"
@@ -56,7 +57,7 @@ int RunChild(const std::string& action) {
 }  // namespace
 
 TEST(FileRegistry, TwoOpensShareOneObjectAndOneOsHandle) {
-  FileTestFolder dir;
+  TestFolder dir;
   const String name = dir / "shared.dat";
   ASSERT_NO_FATAL_FAILURE(MakeFile(name));
   TFileRegistry registry(*Engine());
@@ -88,7 +89,7 @@ TEST(FileRegistry, TwoOpensShareOneObjectAndOneOsHandle) {
 }
 
 TEST(FileRegistry, ExclusiveRules) {
-  FileTestFolder dir;
+  TestFolder dir;
   const String name = dir / "excl.dat";
   ASSERT_NO_FATAL_FAILURE(MakeFile(name));
   for (bool inMemory : {false, true}) {
@@ -120,7 +121,7 @@ TEST(FileRegistry, ExclusiveRules) {
 }
 
 TEST(FileRegistry, ReadOnlyFileOpensReadOnlyForEveryOpener) {
-  FileTestFolder dir;
+  TestFolder dir;
   const String name = dir / "ro.dat";
   ASSERT_NO_FATAL_FAILURE(MakeFile(name));
   ASSERT_TRUE(OsSetReadOnly(name, true));
@@ -145,7 +146,7 @@ TEST(FileRegistry, ReadOnlyFileOpensReadOnlyForEveryOpener) {
 }
 
 TEST(FileRegistry, AReadOnlySharedHandleIsReportedToLaterOpeners) {
-  FileTestFolder dir;
+  TestFolder dir;
   const String name = dir / "asked.dat";
   ASSERT_NO_FATAL_FAILURE(MakeFile(name));
   TFileRegistry registry(*Engine());
@@ -163,7 +164,7 @@ TEST(FileRegistry, AReadOnlySharedHandleIsReportedToLaterOpeners) {
 }
 
 TEST(FileRegistry, NamesDifferingInCaseOrBlanksAreOneFile) {
-  FileTestFolder dir;
+  TestFolder dir;
   const String name = dir / "Case.dat";
   ASSERT_NO_FATAL_FAILURE(MakeFile(name));
   for (bool inMemory : {false, true}) {
@@ -217,7 +218,7 @@ TEST(FileRegistry, InMemoryFilesOutliveTheirHandlesUnlessTemporary) {
 }
 
 TEST(FileRegistry, DiskRenameDeleteAndTemporaryFiles) {
-  FileTestFolder dir;
+  TestFolder dir;
   TFileRegistry registry(*Engine());
   TBaseFile* f = nullptr;
   const Integer h = registry.CreateFile(dir / "t.tmp", false, f, true, false);
@@ -240,7 +241,7 @@ TEST(FileRegistry, DiskRenameDeleteAndTemporaryFiles) {
 }
 
 TEST(FileRegistry, TempNamesSkipTakenCandidates) {
-  FileTestFolder dir;
+  TestFolder dir;
   TFileRegistry registry(*Engine());
   const String first = registry.MakeTempFileName(dir.Path(), ".tmp", false);
   const String prefix = std::to_string(OsGetThreadId()).substr(0, 5);
@@ -267,7 +268,7 @@ TEST(FileRegistry, ListFiles) {
   ASSERT_EQ(list.GetCount(), 1);
   EXPECT_EQ(list[0], "a_b.dat");
 
-  FileTestFolder dir;
+  TestFolder dir;
   ASSERT_NO_FATAL_FAILURE(MakeFile(dir / "one.dat"));
   ASSERT_NO_FATAL_FAILURE(MakeFile(dir / "two.dat"));
   ASSERT_NO_FATAL_FAILURE(MakeFile(dir / "three.idx"));
@@ -302,7 +303,7 @@ TEST(FileRegistryChild, DISABLED_Act) {
 }
 
 TEST(FileRegistryChildProcess, ExclusiveOpensAndLocksHoldAcrossProcesses) {
-  FileTestFolder dir;
+  TestFolder dir;
   const String name = dir / "cross.dat";
   ASSERT_NO_FATAL_FAILURE(MakeFile(name));
   TFileRegistry registry(*Engine());

@@ -9,7 +9,7 @@
 #include "engine/core/storage/BlobFile.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/storage/FileVerify.h"
-#include "engine/core/tests/IndexFileFixture.h"
+#include "engine/core/testsupport/IndexFileFixture.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ TEST(FileVerify, IndexHeaderDefectsRaise8961) {
   for (const Case& c : cases) {
     VerifyFixture t;
     c.damage(t);
-    EXPECT_EQ(ErrorOf([&] { t.Index.VerifyHeader(); }), ZDB_HEADERCORRUPT) << c.what;
+    EXPECT_EQ(EngineErrorCodeOf([&] { t.Index.VerifyHeader(); }), ZDB_HEADERCORRUPT) << c.what;
   }
 }
 
@@ -225,11 +225,11 @@ TEST(FileVerify, DataHeaderDefectsRaise8961) {
   for (const Case& c : cases) {
     VerifyFixture t;
     c.damage(t);
-    EXPECT_EQ(ErrorOf([&] { VerifyDataFileHeader(t.Data); }), ZDB_HEADERCORRUPT) << c.what;
+    EXPECT_EQ(EngineErrorCodeOf([&] { VerifyDataFileHeader(t.Data); }), ZDB_HEADERCORRUPT) << c.what;
   }
   VerifyFixture t;
   t.Data.Header().SetLocaleId(0x7777);
-  EXPECT_EQ(ErrorOf([&] { VerifyDataFileHeader(t.Data); }), ZDB_CANNOTLOADLDDRV);
+  EXPECT_EQ(EngineErrorCodeOf([&] { VerifyDataFileHeader(t.Data); }), ZDB_CANNOTLOADLDDRV);
 }
 
 TEST(FileVerify, DataRepairLines) {
@@ -338,7 +338,7 @@ TEST(FileVerify, BlobHeaderVerifyAndRepair) {
   EXPECT_TRUE(RepairBlobFileHeader(blob, &log, false));
 
   blob.SetFreeBlockHead(3);
-  EXPECT_EQ(ErrorOf([&] { VerifyBlobFileHeader(blob); }), ZDB_HEADERCORRUPT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { VerifyBlobFileHeader(blob); }), ZDB_HEADERCORRUPT);
   blob.Header().SetNextBlock(3);
   t.AppendStray(blob, 100);
   EXPECT_FALSE(RepairBlobFileHeader(blob, &log, true));

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "engine/core/EngineError.h"
-#include "engine/core/tests/IndexFileFixture.h"
+#include "engine/core/testsupport/IndexFileFixture.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {
@@ -202,7 +202,7 @@ TEST(IndexFile, CorruptPagesRaiseTheIndexError) {
     t.Index.Write(image, 128);
     t.Index.Unlock();
     TBuffer* buffer = nullptr;
-    EXPECT_EQ(ErrorOf([&] { t.Index.GetBuffer(nullptr, 1, 1, false, 0, buffer); }), ZDB_INDEXCORRUPT)
+    EXPECT_EQ(EngineErrorCodeOf([&] { t.Index.GetBuffer(nullptr, 1, 1, false, 0, buffer); }), ZDB_INDEXCORRUPT)
         << "offset " << offset;
     t.Index.FreeAllBuffers();
     t.Index.Lock();
@@ -257,7 +257,7 @@ TEST(IndexFile, IndexDefinitionErrors) {
   };
   for (const Case& c : cases) {
     TIndexFileFixture t;
-    EXPECT_EQ(ErrorOf([&] { c.action(t.Index); }), c.code) << c.what;
+    EXPECT_EQ(EngineErrorCodeOf([&] { c.action(t.Index); }), c.code) << c.what;
   }
   // the context names the field and the index
   TIndexFileFixture t;
@@ -338,7 +338,7 @@ TEST(IndexFile, HeaderAndDescriptorsSurviveReopenAndEmptying) {
   TIndexFile remoteCopy(&t.Table, &t.Data, t.Registry);
   remoteCopy.ReadRemoteHeader(remote.data(), Integer(remote.size()));
   EXPECT_EQ(remoteCopy.GetIndexDesc(1), stored);
-  EXPECT_EQ(ErrorOf([&] { remoteCopy.ReadRemoteHeader(remote.data(), Integer(remote.size()) - 1); }),
+  EXPECT_EQ(EngineErrorCodeOf([&] { remoteCopy.ReadRemoteHeader(remote.data(), Integer(remote.size()) - 1); }),
             ZDB_HEADERCORRUPT);
 
   again.EmptyFile();
@@ -371,7 +371,7 @@ TEST(IndexFile, HeaderChecksAtOpen) {
     raw.Seek(c.offset, 0);
     raw.Write(&c.value, 1);
     raw.Close();
-    EXPECT_EQ(ErrorOf([&] { t.Index.Open(); }), c.code) << c.what;
+    EXPECT_EQ(EngineErrorCodeOf([&] { t.Index.Open(); }), c.code) << c.what;
   }
 }
 
@@ -443,6 +443,6 @@ TEST(IndexFile, FreedPagesAreTakenAgainNewestFirst) {
   t.Index.SetFreePageHead(1);
   t.Index.ReleaseBuffer(first);
   TPage* loop = nullptr;
-  EXPECT_EQ(ErrorOf([&] { t.Index.AllocatePage(nullptr, 1, loop); }), ZDB_INDEXCORRUPT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { t.Index.AllocatePage(nullptr, 1, loop); }), ZDB_INDEXCORRUPT);
   EXPECT_EQ(loop, nullptr);
 }

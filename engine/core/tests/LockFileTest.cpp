@@ -6,16 +6,13 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/storage/LockFile.h"
-#include "engine/core/tests/FileTestFolder.h"
+#include "platform/os/OsFileSystem.h"
+#include "platform/os/testsupport/TestFolder.h"
 #include "platform/os/OsFile.h"
+#include "engine/core/testsupport/EngineErrorCode.h"
+#include "engine/core/testsupport/TestDatabase.h"
 
 namespace {
-
-TDataEngine* ActiveEngine() {
-  TDataEngine* e = Engine();
-  if (!e->Active) e->Activate("zdb.lck");
-  return e;
-}
 
 void Touch(const std::string& name, const std::vector<Byte>& bytes = {}) {
   OsFile f;
@@ -31,20 +28,11 @@ std::vector<Byte> ReadAll(const std::string& name) {
   return bytes;
 }
 
-Word CodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EZDBEngineError& e) {
-    return e.EngineErrorCode;
-  }
-  return 0;
-}
-
 }  // namespace
 
 TEST(LockFile, NewFileListsExistingTablesAndSlotsNeverMove) {
   TDataEngine* e = ActiveEngine();
-  FileTestFolder dir;
+  TestFolder dir;
   Touch(dir / "alpha.dat");
   Touch(dir / "beta.dat");
   Touch(dir / "notes.txt");
@@ -83,7 +71,7 @@ TEST(LockFile, NewFileListsExistingTablesAndSlotsNeverMove) {
 
 TEST(LockFile, SlotLimit) {
   TDataEngine* e = ActiveEngine();
-  FileTestFolder dir;
+  TestFolder dir;
   std::vector<String> names;
   for (int i = 1; i <= 4095; ++i) names.push_back("t" + std::to_string(i));
   Touch(dir / "zdb.lck", BuildLockFileList(7, names));
@@ -91,7 +79,7 @@ TEST(LockFile, SlotLimit) {
   locks.Open();
   EXPECT_EQ(locks.GetTableCount(), 4095);
   EXPECT_EQ(locks.GetTableLocks("last")->Slot, 4096);
-  EXPECT_EQ(CodeOf([&] { locks.GetTableLocks("onemore"); }), ZDB_DATABASEFULL);
+  EXPECT_EQ(EngineErrorCodeOf([&] { locks.GetTableLocks("onemore"); }), ZDB_DATABASEFULL);
   EXPECT_EQ(locks.GetTableCount(), 4096);
 }
 
@@ -114,7 +102,7 @@ TEST(LockFile, CorruptListsAreRefused) {
 TEST(LockFile, ReadOnlyMediaDisablesLocks) {
   TDataEngine* e = ActiveEngine();
   {
-    FileTestFolder dir;
+    TestFolder dir;
     Touch(dir / "zdb.lck", BuildLockFileList(1, {"a"}));
     OsSetReadOnly(dir / "zdb.lck", true);
     TDataDirectoryLocks locks(e, dir.Path() + "/", false);
@@ -128,7 +116,7 @@ TEST(LockFile, ReadOnlyMediaDisablesLocks) {
     locks.TransLockAll();
     locks.TransUnlockAll();
   }
-  FileTestFolder dir;
+  TestFolder dir;
   TDataDirectoryLocks missing(e, dir.Path() + "/no-such-folder/", false);
   missing.Open();
   EXPECT_TRUE(missing.GetLocksDisabled());
@@ -136,7 +124,7 @@ TEST(LockFile, ReadOnlyMediaDisablesLocks) {
 
 TEST(LockFile, TableLockStates) {
   TDataEngine* e = ActiveEngine();
-  FileTestFolder dir;
+  TestFolder dir;
   TDataDirectoryLocks a(e, dir.Path() + "/", false);
   a.Open();
   TDataDirectoryLocks b(e, dir.Path() + "/", false);
@@ -148,7 +136,7 @@ TEST(LockFile, TableLockStates) {
   EXPECT_FALSE(ta->ReadLockTable());  // refused without touching the file
   const Word savedRetries = e->TableReadLockRetryCount;
   e->TableReadLockRetryCount = 2;
-  EXPECT_EQ(CodeOf([&] { tb->ReadLockTable(); }), ZDB_READLOCK);
+  EXPECT_EQ(EngineErrorCodeOf([&] { tb->ReadLockTable(); }), ZDB_READLOCK);
   e->TableReadLockRetryCount = savedRetries;
   ta->WriteUnlockTable(true);
   EXPECT_EQ(ta->Held, 0);
@@ -165,7 +153,7 @@ TEST(LockFile, TableLockStates) {
 TEST(LockFile, OffsetsShowInProcLocks) {
   TDataEngine* e = ActiveEngine();
   ASSERT_FALSE(e->LargeFileSupport);
-  FileTestFolder dir;
+  TestFolder dir;
   TDataDirectoryLocks locks(e, dir.Path() + "/", false);
   locks.Open();
   TDataTableLocks* t = locks.GetTableLocks("t");

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "FakeRemoteServer.h"
+#include "engine/core/testsupport/FakeRemoteServer.h"
 #include "engine/core/net/PingThread.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FakeRemoteServer.h"
+#include "engine/core/testsupport/FakeRemoteServer.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "platform/rtl/StringList.h"

@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "FakeRemoteServer.h"
+#include "engine/core/testsupport/FakeRemoteServer.h"
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"

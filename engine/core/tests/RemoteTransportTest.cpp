@@ -8,25 +8,17 @@
 #include <iterator>
 #include <thread>
 
-#include "FakeRemoteServer.h"
+#include "engine/core/testsupport/FakeRemoteServer.h"
 #include "engine/core/net/RemoteTransport.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "platform/rtl/ByteIO.h"
+#include "engine/core/testsupport/EngineErrorCode.h"
 
 namespace {
 
 // A request code the fake answers through the test's script.
 constexpr Word REQUEST_PROBE = REQUEST_GETUPTIME;
-
-Word ErrorCodeOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const EZDBEngineError& e) {
-    return e.EngineErrorCode;
-  }
-  return 0;
-}
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -108,16 +100,16 @@ TEST_F(TransportFixture, ConnectIdentifiesTheClient) {
 TEST_F(TransportFixture, ConnectFailures) {
   // A refusal is the server's code; nothing listening is 11280.
   server.SetHandler([](TFakeConnection& c, TRemotePacket&) { c.Failure(ZDB_REMOTEADDRESSBLOCK); });
-  EXPECT_EQ(ErrorCodeOf([&] { session.Connect(); }), ZDB_REMOTEADDRESSBLOCK);
+  EXPECT_EQ(EngineErrorCodeOf([&] { session.Connect(); }), ZDB_REMOTEADDRESSBLOCK);
   EXPECT_FALSE(session.Connected);
 
   OsSocket closed;
   closed.Listen("127.0.0.1", 0);
   session.RemotePort = closed.GetLocalPort();
   closed.Close();
-  EXPECT_EQ(ErrorCodeOf([&] { session.Connect(); }), ZDB_REMOTECONNECT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { session.Connect(); }), ZDB_REMOTECONNECT);
   session.RemoteAddress.clear();
-  EXPECT_EQ(ErrorCodeOf([&] { session.Connect(); }), ZDB_REMOTECONNECT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { session.Connect(); }), ZDB_REMOTECONNECT);
   EXPECT_FALSE(session.Connected);
 }
 
@@ -161,7 +153,7 @@ TEST_F(TransportFixture, LoginRefusedThreeTimes) {
     return true;
   });
   session.Connect();
-  EXPECT_EQ(ErrorCodeOf([&] { session.Login(); }), ZDB_REMOTEINVLOGIN);
+  EXPECT_EQ(EngineErrorCodeOf([&] { session.Login(); }), ZDB_REMOTEINVLOGIN);
   EXPECT_EQ(server.Count(REQUEST_LOGIN), 3);
   EXPECT_EQ(asked, 2);
   EXPECT_FALSE(session.Connected);
@@ -172,7 +164,7 @@ TEST_F(TransportFixture, LoginRefusedThreeTimes) {
   bare.SetRemote(true);
   bare.RemotePort = server.Port();
   bare.Connect();
-  EXPECT_EQ(ErrorCodeOf([&] { bare.Login(); }), ZDB_REMOTEINVLOGIN);
+  EXPECT_EQ(EngineErrorCodeOf([&] { bare.Login(); }), ZDB_REMOTEINVLOGIN);
   EXPECT_EQ(server.Count(REQUEST_LOGIN), 3);
 }
 
@@ -216,7 +208,7 @@ TEST_F(TransportFixture, ReplyTimeouts) {
   Script([](TFakeConnection&, TRemotePacket&) {});  // never answers
   session.Connect();
   // No handler: the connection is dropped with 11276.
-  EXPECT_EQ(ErrorCodeOf([&] { PostAndWait(); }), ZDB_REMOTECOMMLOST);
+  EXPECT_EQ(EngineErrorCodeOf([&] { PostAndWait(); }), ZDB_REMOTECOMMLOST);
   EXPECT_FALSE(session.Connected);
 
   // A handler that declines ends silently.
@@ -260,7 +252,7 @@ TEST_F(TransportFixture, WaitWithoutAConnectionFailsInsteadOfWaitingForever) {
   });
   EXPECT_EQ(session.ReceiveResponse(), 2);
   Word kind = 0;
-  EXPECT_EQ(ErrorCodeOf([&] { session.WaitReply(kind); }), ZDB_REMOTECOMMLOST);
+  EXPECT_EQ(EngineErrorCodeOf([&] { session.WaitReply(kind); }), ZDB_REMOTECOMMLOST);
   EXPECT_EQ(asked, 0);
 }
 
@@ -290,7 +282,7 @@ TEST_F(TransportFixture, StalledOrSplitHeaderAndBody) {
   for (size_t cut : {size_t(10), size_t(18), size_t(40)}) {
     Script([&](TFakeConnection& c, TRemotePacket&) { c.SendRaw(bytes.data(), cut); });
     session.SetTimeoutHandler(nullptr);
-    EXPECT_EQ(ErrorCodeOf([&] { PostAndWait(); }), ZDB_REMOTECOMMLOST) << cut;
+    EXPECT_EQ(EngineErrorCodeOf([&] { PostAndWait(); }), ZDB_REMOTECOMMLOST) << cut;
     EXPECT_FALSE(session.Connected);
     session.SetTimeoutHandler([](bool& stay) { stay = false; });
     session.Connect();
@@ -322,7 +314,7 @@ TEST_F(TransportFixture, MalformedRepliesDropTheConnection) {
     Script([&](TFakeConnection& c, TRemotePacket&) { 
       c.SendRaw(replies[i].data(), std::min<size_t>(LoadU32(replies[i].data() + 16), 64));
     });
-    EXPECT_EQ(ErrorCodeOf([&] { PostAndWait(); }), ZDB_REMOTECOMMLOST) << i;
+    EXPECT_EQ(EngineErrorCodeOf([&] { PostAndWait(); }), ZDB_REMOTECOMMLOST) << i;
     EXPECT_FALSE(session.Connected);
     session.Connect();
   }
@@ -431,7 +423,7 @@ TEST_F(TransportFixture, DroppedConnectionIsRetriedOnceOverAReconnection) {
 
   // A server that drops the request again: the failure reaches the caller after one retry.
   Script([](TFakeConnection& c, TRemotePacket&) { c.Close(); });
-  EXPECT_EQ(ErrorCodeOf([&] { Probe(); }), ZDB_REMOTECOMMLOST);
+  EXPECT_EQ(EngineErrorCodeOf([&] { Probe(); }), ZDB_REMOTECOMMLOST);
   EXPECT_EQ(server.Count(REQUEST_RECONNECT), 2);
 }
 
@@ -461,7 +453,7 @@ TEST_F(TransportFixture, ReconnectHandlerDecides) {
   });
   session.SetReconnectHandler(nullptr);
   session.Connect();
-  EXPECT_EQ(ErrorCodeOf([&] { Probe(); }), ZDB_REMOTECONNECT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { Probe(); }), ZDB_REMOTECONNECT);
   EXPECT_FALSE(session.Connected);
 }
 
@@ -524,7 +516,7 @@ TEST_F(TransportFixture, UnservedCallbackLeavesNoReplyBehind) {
   });
   session.Connect();
   session.Login();
-  EXPECT_EQ(ErrorCodeOf([&] { Probe(); }), ZDB_REMOTECALLBACK);
+  EXPECT_EQ(EngineErrorCodeOf([&] { Probe(); }), ZDB_REMOTECALLBACK);
   EXPECT_FALSE(session.Connected);
   // Every later exchange reads its own answer.
   EXPECT_EQ(Probe(), 2);
@@ -561,7 +553,7 @@ TEST_F(TransportFixture, ProgressKeepsALongOperationAliveAndItsAbortEndsIt) {
   });
   reports = 0;
   session.SetProcedureProgressHandler([&](const String&, Word, bool& abort) { abort = ++reports == 200; });
-  EXPECT_EQ(ErrorCodeOf([&] { Probe(); }), ZDB_REMOTECALLBACKERR);
+  EXPECT_EQ(EngineErrorCodeOf([&] { Probe(); }), ZDB_REMOTECALLBACKERR);
   EXPECT_EQ(reports, 200);
   EXPECT_EQ(served, 1);
 }
@@ -581,7 +573,7 @@ TEST_F(TransportFixture, EndlessPasswordQuestionsEndTheExchange) {
     return true;
   });
   session.Connect();
-  EXPECT_EQ(ErrorCodeOf([&] { Probe(); }), ZDB_REMOTECOMMLOST);
+  EXPECT_EQ(EngineErrorCodeOf([&] { Probe(); }), ZDB_REMOTECOMMLOST);
   // The first attempt and its one retry each answer at most the limit.
   EXPECT_EQ(asked, 2 * MaxPasswordCallbacks);
 }
@@ -608,7 +600,7 @@ TEST_F(TransportFixture, ADrippedReplyTimesOut) {
   session.Connect();
   const auto start = std::chrono::steady_clock::now();
   // One wait, without the retry: the scripted server serves one connection at a time.
-  EXPECT_EQ(ErrorCodeOf([&] { PostAndWait(); }), ZDB_REMOTECOMMLOST);
+  EXPECT_EQ(EngineErrorCodeOf([&] { PostAndWait(); }), ZDB_REMOTECOMMLOST);
   stop = true;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_FALSE(session.Connected);
@@ -635,7 +627,7 @@ TEST_F(TransportFixture, AServerThatStopsReadingTimesTheSendOut) {
   uint32_t x = 12345;
   for (Byte& b : big) b = Byte((x = x * 1103515245u + 12345u) >> 24);
   const auto start = std::chrono::steady_clock::now();
-  const Word code = ErrorCodeOf([&] {
+  const Word code = EngineErrorCodeOf([&] {
     TSessionLock lock(session);
     session.SetRequestCode(REQUEST_PROBE);
     session.ClearRequest();
@@ -686,7 +678,7 @@ TEST_F(TransportFixture, OversizedRepliesAreRefusedOnce) {
   const std::vector<Byte> bomb = ZeroBomb(engine.SignatureDigest, size_t(256) << 20);
   Script([&](TFakeConnection& c, TRemotePacket&) { c.SendRaw(bomb.data(), bomb.size()); });
   session.Connect();
-  EXPECT_EQ(ErrorCodeOf([&] { Probe(); }), ZDB_UNCOMPRESS);
+  EXPECT_EQ(EngineErrorCodeOf([&] { Probe(); }), ZDB_UNCOMPRESS);
   // Inflated in place and stopped at the cap, and not asked for again.
   EXPECT_LE(session.GetReply().Capacity(), size_t(engine.MaxReplySize) + RemoteBufferStep);
   EXPECT_EQ(server.Count(REQUEST_PROBE), 1);
@@ -697,7 +689,7 @@ TEST_F(TransportFixture, OversizedRepliesAreRefusedOnce) {
   Script([](TFakeConnection& c, TRemotePacket&) {
     c.Reply(0, [](TRemotePacket& p) { p.WriteValue(std::vector<Byte>(2 << 20, 1).data(), 2 << 20); });
   });
-  EXPECT_EQ(ErrorCodeOf([&] { Probe(); }), ZDB_UNCOMPRESS);
+  EXPECT_EQ(EngineErrorCodeOf([&] { Probe(); }), ZDB_UNCOMPRESS);
   EXPECT_EQ(server.Count(REQUEST_PROBE), 2);
   EXPECT_FALSE(session.Connected);
   EXPECT_LE(session.GetReply().Capacity(), size_t(2) << 20);
@@ -724,7 +716,7 @@ TEST_F(TransportFixture, ADeclinedTimeOutIsRetriedOnceLikeAnyFailure) {
 
 TEST_F(TransportFixture, AnAdministrationPortRefusesPlainConnections) {
   server.RequireEncryption = true;
-  EXPECT_EQ(ErrorCodeOf([&] { session.Connect(); }), ZDB_REMOTEENCRYPTREQ);
+  EXPECT_EQ(EngineErrorCodeOf([&] { session.Connect(); }), ZDB_REMOTEENCRYPTREQ);
   session.SetRemoteEncryption(true);
   EXPECT_NO_THROW(session.Connect());
 }

@@ -14,7 +14,7 @@
 #include "engine/core/storage/DataFile.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/FieldTypes.h"
-#include "engine/core/tests/FileTestFolder.h"
+#include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {
@@ -149,7 +149,7 @@ void Exercise(const std::string& dataName, const std::string& blobName) {
 }  // namespace
 
 TEST(TableFilesFuzz, MutatedFilesFailCleanly) {
-  FileTestFolder dir;
+  TestFolder dir;
   const std::string dataName = dir / "fuzz.dat";
   const std::string blobName = dir / "fuzz.blb";
   ASSERT_NO_FATAL_FAILURE(BuildTable(dataName, blobName));

@@ -120,7 +120,7 @@ TEST_F(CursorBlobsTest, LimitsAndStaleHandles) {
   for (Integer i = 0; i < TDataCursor::MaxOpenBlobs; ++i)
     c->OpenBlob(kMemo, copies[size_t(i)].data(), false, size, false, false, 0);
   EZDBEngineError error(0);
-  EXPECT_EQ(CursorErrorCode([&] { c->OpenBlob(kMemo, copies.back().data(), false, size, false, false, 0); }, &error),
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->OpenBlob(kMemo, copies.back().data(), false, size, false, false, 0); }, &error),
             ZDB_OPENBLOBLIMIT);
   EXPECT_NE(error.Message().find("Too many BLOBs opened in the table 'items'"), String::npos);
   c->FreeAllBlobs(true, false);
@@ -128,17 +128,17 @@ TEST_F(CursorBlobsTest, LimitsAndStaleHandles) {
 
   // A handle of a freed buffer is stale where an open expects a block number.
   std::vector<Byte> stale = copies[0];
-  EXPECT_EQ(CursorErrorCode([&] { c->OpenBlob(kMemo, stale.data(), false, size, false, false, 0); }, &error),
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->OpenBlob(kMemo, stale.data(), false, size, false, false, 0); }, &error),
             ZDB_INVALIDBLOBOFFSET);
   EXPECT_NE(error.Message().find("Invalid BLOB offset into the table 'items' specified"), String::npos);
   // A block number where a handle is needed.
   std::vector<Byte> plain = Stored(*c, n);
-  EXPECT_EQ(CursorErrorCode([&] { c->GetBlobSize(kMemo, plain.data(), false); }, &error), ZDB_INVALIDBLOBHANDLE);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->GetBlobSize(kMemo, plain.data(), false); }, &error), ZDB_INVALIDBLOBHANDLE);
   EXPECT_NE(error.Message().find("Invalid BLOB handle for the table 'items' specified"), String::npos);
   // A handle of another cursor is none of this one's.
   TDataCursor* other = Open();
   other->OpenBlob(kMemo, plain.data(), false, size, false, false, 0);
-  EXPECT_EQ(CursorErrorCode([&] { c->GetBlobSize(kMemo, plain.data(), false); }), ZDB_INVALIDBLOBHANDLE);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->GetBlobSize(kMemo, plain.data(), false); }), ZDB_INVALIDBLOBHANDLE);
   other->FreeBlob(kMemo, plain.data(), false, false);
 }
 
@@ -155,7 +155,7 @@ TEST_F(CursorBlobsTest, ModifiedBuffersOfTwoRecordsAtPostAreRefused) {
   c->OpenBlob(kMemo, a.data(), false, size, false, false, BLOB_OPEN_READWRITE);
   c->PutBlob(kMemo, a.data(), false, 3, "ONE", 0);
   EZDBEngineError error(0);
-  EXPECT_EQ(CursorErrorCode([&] { c->ModifyRecord(a.data(), true, false, true); }, &error), ZDB_MEMOCORRUPT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->ModifyRecord(a.data(), true, false, true); }, &error), ZDB_MEMOCORRUPT);
   EXPECT_NE(error.Message().find("BLOB block buffers corrupt in the table 'items'"), String::npos);
   c->CancelRecord();
   c->FreeBlob(kMemo, b.data(), false, false);

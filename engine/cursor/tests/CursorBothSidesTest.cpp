@@ -46,7 +46,7 @@ class CursorBothSidesTest : public RemoteCursorFixture {
     std::vector<Byte> r(c.GetRecordSize(), 0);
     const TFieldDesc& id = c.GetFieldDescs()[0];
     const TFieldDesc& name = c.GetFieldDescs()[1];
-    auto code = [&](const std::function<void()>& action) { trace.push_back("error " + std::to_string(CursorErrorCode(action))); };
+    auto code = [&](const std::function<void()>& action) { trace.push_back("error " + std::to_string(EngineErrorCodeOf(action))); };
 
     trace.push_back(c.SetToRecordNumber(3) ? "at 3" : "not at 3");
     trace.push_back(c.SetToRecordNumber(99) ? "at 99" : "not at 99 " + State(c));
@@ -108,7 +108,7 @@ class CursorBothSidesTest : public RemoteCursorFixture {
     return trace;
   }
 
-  FileTestFolder Twin;
+  TestFolder Twin;
 };
 
 TEST_F(CursorBothSidesTest, LocalAndRemoteCursorsAgree) {

@@ -116,7 +116,7 @@ TEST_P(CursorEditTreeTest, RandomEditsKeepEveryIndexValid) {
     if (op < 5) {
       std::vector<Byte> r = Record(*c, row);
       const bool bad = violates(row, 0);
-      const Word code = CursorErrorCode([&] { c->AppendRecord(r.data(), true, false, false, false, true); });
+      const Word code = EngineErrorCodeOf([&] { c->AppendRecord(r.data(), true, false, false, false, true); });
       ASSERT_EQ(code, bad ? ZDB_KEYVIOL : 0) << "append at step " << step;
       if (!bad) model[::GetRecordLink(r.data())] = row;
     } else {
@@ -135,7 +135,7 @@ TEST_P(CursorEditTreeTest, RandomEditsKeepEveryIndexValid) {
         std::vector<Byte> changed = Record(*c, row);
         std::memcpy(changed.data(), r.data(), size_t(RecordSystemSize));
         const bool bad = violates(row, n);
-        const Word code = CursorErrorCode([&] { c->ModifyRecord(changed.data(), true, false, true); });
+        const Word code = EngineErrorCodeOf([&] { c->ModifyRecord(changed.data(), true, false, true); });
         ASSERT_EQ(code, bad ? ZDB_KEYVIOL : 0) << "modify at step " << step;
         if (bad) {
           c->CancelRecord();

@@ -115,7 +115,7 @@ TEST_F(CursorEditsTest, DuplicateUniqueKeyChangesNoFile) {
   Append(*c, Item(*c, "same", 1, "bob"));
   const auto data = FileBytes(".dat"), index = FileBytes(".idx"), blob = FileBytes(".blb");
   EZDBEngineError error(0);
-  EXPECT_EQ(CursorErrorCode([&] { Append(*c, Item(*c, "same", 2, "carl")); }, &error), ZDB_KEYVIOL);
+  EXPECT_EQ(EngineErrorCodeOf([&] { Append(*c, Item(*c, "same", 2, "carl")); }, &error), ZDB_KEYVIOL);
   EXPECT_NE(error.Message().find("ByCode"), String::npos);
   EXPECT_EQ(FileBytes(".dat"), data);
   EXPECT_EQ(FileBytes(".idx"), index);
@@ -139,7 +139,7 @@ TEST_F(CursorEditsTest, ConstraintsNameTheField) {
     std::vector<Byte> r = Item(*c, "k" + IntToStr(i++), k.qty < -1 ? 0 : k.qty, k.name);
     if (k.qty == -5) PutIntegerField(*c->GetTable()->GetFieldDesc(3), r.data(), -5);
     EZDBEngineError error(0);
-    EXPECT_EQ(CursorErrorCode([&] { Append(*c, r); }, &error), k.code) << k.qty << " " << k.name;
+    EXPECT_EQ(EngineErrorCodeOf([&] { Append(*c, r); }, &error), k.code) << k.qty << " " << k.name;
     if (k.code == ZDB_REQDERR) {
       EXPECT_NE(error.Message().find("A value must be provided for the field 'Name' in the table 'items'"), String::npos);
     }
@@ -147,7 +147,7 @@ TEST_F(CursorEditsTest, ConstraintsNameTheField) {
   std::vector<Byte> low = Item(*c, "low", 0, "carl");
   PutIntegerField(*c->GetTable()->GetFieldDesc(3), low.data(), -1);
   EZDBEngineError error(0);
-  EXPECT_EQ(CursorErrorCode([&] { Append(*c, low); }, &error), ZDB_MINVALERR);
+  EXPECT_EQ(EngineErrorCodeOf([&] { Append(*c, low); }, &error), ZDB_MINVALERR);
   EXPECT_NE(error.Message().find(
                 "The value for the field 'Qty' in the table 'items' is below the minimum allowable value"),
             String::npos);
@@ -197,7 +197,7 @@ TEST_F(CursorEditsTest, ModifyWithoutKeyChangeLeavesIndexFileAlone) {
   r = Seek(*c, "z");
   ASSERT_EQ(c->GetCurrentRecord(r.data(), true), 0);
   PutStringField(*c->GetTable()->GetFieldDesc(2), r.data(), "b", 0);
-  EXPECT_EQ(CursorErrorCode([&] { c->ModifyRecord(r.data(), true, false, true); }), ZDB_KEYVIOL);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->ModifyRecord(r.data(), true, false, true); }), ZDB_KEYVIOL);
   c->CancelRecord();
   EXPECT_FALSE(c->GetTable()->IsRecordLocked(1));
 }
@@ -207,9 +207,9 @@ TEST_F(CursorEditsTest, WritesNeedAWritableCursor) {
   Append(*c, Item(*c, "a", 1, "bob"));
   c->FReadOnly = true;
   std::vector<Byte> r = Seek(*c, "a");
-  EXPECT_EQ(CursorErrorCode([&] { Append(*c, Item(*c, "b", 1, "bob")); }), ZDB_OSEACCES);
-  EXPECT_EQ(CursorErrorCode([&] { c->ModifyRecord(r.data(), false, false, true); }), ZDB_OSEACCES);
-  EXPECT_EQ(CursorErrorCode([&] { c->DeleteRecord(r.data(), true); }), ZDB_OSEACCES);
+  EXPECT_EQ(EngineErrorCodeOf([&] { Append(*c, Item(*c, "b", 1, "bob")); }), ZDB_OSEACCES);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->ModifyRecord(r.data(), false, false, true); }), ZDB_OSEACCES);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->DeleteRecord(r.data(), true); }), ZDB_OSEACCES);
 }
 
 // --- triggers and the record-error hook ---------------------------------------------------------------
@@ -265,7 +265,7 @@ TEST_F(CursorEditsTest, RecordErrorHookRetriesAbortsOrIsSkipped) {
 
   c->FNoTriggers = true;
   triggerCalls = errorCalls = 0;
-  EXPECT_EQ(CursorErrorCode([&] { Append(*c, Item(*c, "a", 3, "bob")); }), ZDB_KEYVIOL);
+  EXPECT_EQ(EngineErrorCodeOf([&] { Append(*c, Item(*c, "a", 3, "bob")); }), ZDB_KEYVIOL);
   Append(*c, Item(*c, "q", 3, "bob"));
   EXPECT_EQ(triggerCalls, 0);
   EXPECT_EQ(errorCalls, 0);

@@ -129,16 +129,16 @@ TEST_F(CursorFieldsTest, DescriptorLookupsAndErrors) {
   EXPECT_EQ(c->GetBlobFieldCount(), 1);
 
   EZDBEngineError error(ZDB_NONE);
-  EXPECT_EQ(CursorErrorCode([&] { c->GetFieldDesc(7); }, &error), ZDB_OUTOFRANGE);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->GetFieldDesc(7); }, &error), ZDB_OUTOFRANGE);
   EXPECT_EQ(error.ContextField, "7");
   EXPECT_EQ(error.ContextTable, "people");
-  EXPECT_EQ(CursorErrorCode([&] { c->GetFieldDescByName("Nope"); }, &error), ZDB_OUTOFRANGE);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->GetFieldDescByName("Nope"); }, &error), ZDB_OUTOFRANGE);
   EXPECT_EQ(error.ContextField, "Nope");
-  EXPECT_EQ(CursorErrorCode([&] { c->GetFieldDescByIndex(0); }), ZDB_OUTOFRANGE);
-  EXPECT_EQ(CursorErrorCode([&] { c->GetFieldDescByNumber(-3); }), ZDB_OUTOFRANGE);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->GetFieldDescByIndex(0); }), ZDB_OUTOFRANGE);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->GetFieldDescByNumber(-3); }), ZDB_OUTOFRANGE);
 
-  EXPECT_EQ(CursorErrorCode([&] { c->RaiseError(0, "x"); }), 0);
-  EXPECT_EQ(CursorErrorCode([&] { c->RaiseError(ZDB_TRIGGERERROR, "said"); }, &error), ZDB_TRIGGERERROR);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->RaiseError(0, "x"); }), 0);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->RaiseError(ZDB_TRIGGERERROR, "said"); }, &error), ZDB_TRIGGERERROR);
   EXPECT_EQ(error.ContextMessage, "said");
   EXPECT_EQ(error.ContextTable, "people");
 

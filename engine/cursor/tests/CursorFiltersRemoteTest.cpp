@@ -184,10 +184,10 @@ TEST_F(CursorFiltersRemoteTest, AHandleTheServerDoesNotKnowGives10050) {
     SCOPED_TRACE(handle);
     mine->RemoteHandle = handle;
     EZDBEngineError error(0);
-    EXPECT_EQ(CursorErrorCode([&] { c->ActivateFilter(mine); }, &error), ZDB_NOSUCHFILTER);
+    EXPECT_EQ(EngineErrorCodeOf([&] { c->ActivateFilter(mine); }, &error), ZDB_NOSUCHFILTER);
     EXPECT_THAT(error.Message(), ::testing::HasSubstr("Invalid filter handle specified for the table 'people'"));
     EXPECT_FALSE(mine->Active);
-    EXPECT_EQ(CursorErrorCode([&] { c->DropFilter(mine); }), ZDB_NOSUCHFILTER);
+    EXPECT_EQ(EngineErrorCodeOf([&] { c->DropFilter(mine); }), ZDB_NOSUCHFILTER);
     EXPECT_EQ(c->GetFilterCount(), 1);
   }
   mine->RemoteHandle = real;
@@ -195,7 +195,7 @@ TEST_F(CursorFiltersRemoteTest, AHandleTheServerDoesNotKnowGives10050) {
   EXPECT_EQ(c->GetRecordCount(), 3);
   // A filter the client does not hold never reaches the server.
   const int activations = Harness->Count(REQUEST_ACTIVATEFILTER);
-  EXPECT_EQ(CursorErrorCode([&] { c->ActivateFilter(theirs); }), ZDB_NOSUCHFILTER);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->ActivateFilter(theirs); }), ZDB_NOSUCHFILTER);
   EXPECT_EQ(Harness->Count(REQUEST_ACTIVATEFILTER), activations);
 }
 
@@ -212,7 +212,7 @@ TEST_F(CursorFiltersRemoteTest, AFilterReplyOutOfBoundsAddsNothing) {
       });
       return true;
     };
-    EXPECT_EQ(CursorErrorCode([&] { Add(*c, "Id > 1"); }), ZDB_UNCOMPRESS);
+    EXPECT_EQ(EngineErrorCodeOf([&] { Add(*c, "Id > 1"); }), ZDB_UNCOMPRESS);
     EXPECT_EQ(c->GetFilterCount(), 0);
   }
   Harness->Before = nullptr;
@@ -228,7 +228,7 @@ TEST_F(CursorFiltersRemoteTest, TheServerRefusesATreeThatDoesNotFitItsTable) {
   for (SmallInt field : {SmallInt(0), SmallInt(2), SmallInt(99), SmallInt(-1)}) {
     tree->Left->FieldNumber = field;
     EZDBEngineError error(0);
-    EXPECT_EQ(CursorErrorCode([&] { c->CheckReceivedFilterTree(tree.get()); }, &error), ZDB_INVALIDFILTER) << field;
+    EXPECT_EQ(EngineErrorCodeOf([&] { c->CheckReceivedFilterTree(tree.get()); }, &error), ZDB_INVALIDFILTER) << field;
     EXPECT_THAT(error.Message(), ::testing::HasSubstr("invalid filter specified"));
   }
   delete c;

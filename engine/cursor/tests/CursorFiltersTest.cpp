@@ -128,7 +128,7 @@ TEST_F(CursorFiltersTest, SixtyFiveFiltersAreTooManyUntilOneIsDropped) {
   for (Integer i = 0; i < MaxCursorFilters; ++i)
     filters.push_back(c->AddFilter(nullptr, "Age >= 0", false, false, false, false, {}, false, nullptr));
   EZDBEngineError error(0);
-  EXPECT_EQ(CursorErrorCode([&] { c->AddFilter(nullptr, "Age > 1", false, false, false, false, {}, false, nullptr); },
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->AddFilter(nullptr, "Age > 1", false, false, false, false, {}, false, nullptr); },
                             &error),
             ZDB_INTERNALLIMIT);
   EXPECT_THAT(error.Message(), ::testing::HasSubstr("Too many filters defined for the table 'stats'"));
@@ -142,25 +142,25 @@ TEST_F(CursorFiltersTest, FilterErrorsCarryTheirMessages) {
   TDataCursor* other = Ages("other", 3);
   TFilter* foreign = other->AddFilter(nullptr, "Age > 1", false, false, false, false, {}, false, nullptr);
   EZDBEngineError error(0);
-  EXPECT_EQ(CursorErrorCode([&] { c->ActivateFilter(foreign); }, &error), ZDB_NOSUCHFILTER);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->ActivateFilter(foreign); }, &error), ZDB_NOSUCHFILTER);
   EXPECT_THAT(error.Message(), ::testing::HasSubstr("Invalid filter handle specified for the table 'stats'"));
-  EXPECT_EQ(CursorErrorCode([&] { c->DropFilter(foreign); }), ZDB_NOSUCHFILTER);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->DropFilter(foreign); }), ZDB_NOSUCHFILTER);
   // Handles from the wire: only a live filter of this very cursor.
-  EXPECT_EQ(CursorErrorCode([&] { c->GetFilterByHandle(foreign->GetHandle()); }), ZDB_NOSUCHFILTER);
-  EXPECT_EQ(CursorErrorCode([&] { c->GetFilterByHandle(0); }), ZDB_NOSUCHFILTER);
-  EXPECT_EQ(CursorErrorCode([&] { c->GetFilterByHandle(c->GetHandle()); }), ZDB_NOSUCHFILTER);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->GetFilterByHandle(foreign->GetHandle()); }), ZDB_NOSUCHFILTER);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->GetFilterByHandle(0); }), ZDB_NOSUCHFILTER);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->GetFilterByHandle(c->GetHandle()); }), ZDB_NOSUCHFILTER);
   EXPECT_EQ(other->GetFilterByHandle(foreign->GetHandle()), foreign);
   const Cardinal dropped = foreign->GetHandle();
   other->DropFilter(foreign);
-  EXPECT_EQ(CursorErrorCode([&] { other->GetFilterByHandle(dropped); }), ZDB_NOSUCHFILTER);
-  EXPECT_EQ(CursorErrorCode([&] { c->AddFilter(nullptr, "Age + 1", false, false, false, false, {}, false, nullptr); },
+  EXPECT_EQ(EngineErrorCodeOf([&] { other->GetFilterByHandle(dropped); }), ZDB_NOSUCHFILTER);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->AddFilter(nullptr, "Age + 1", false, false, false, false, {}, false, nullptr); },
                             &error),
             ZDB_INVALIDFILTER);
   EXPECT_THAT(error.Message(), ::testing::HasSubstr("filter expression must be a boolean expression"));
-  EXPECT_EQ(CursorErrorCode([&] { c->AddFilter(nullptr, "", false, false, false, false, {}, false, nullptr); }, &error),
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->AddFilter(nullptr, "", false, false, false, false, {}, false, nullptr); }, &error),
             ZDB_INVALIDFILTER);
   EXPECT_THAT(error.Message(), ::testing::HasSubstr("invalid filter specified"));
-  EXPECT_EQ(CursorErrorCode([&] { c->AddFilter(nullptr, "Age >", false, false, false, false, {}, false, nullptr); }),
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->AddFilter(nullptr, "Age >", false, false, false, false, {}, false, nullptr); }),
             ZDB_INVALIDFILTER);
   EXPECT_EQ(c->GetFilterCount(), 0);
 }

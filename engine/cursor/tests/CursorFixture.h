@@ -13,18 +13,10 @@
 #include "engine/core/EngineError.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/net/Session.h"
-#include "engine/core/tests/FileTestFolder.h"
+#include "platform/os/testsupport/TestFolder.h"
 #include "engine/cursor/DataCursor.h"
-
-inline Word CursorErrorCode(const std::function<void()>& action, EZDBEngineError* copy = nullptr) {
-  try {
-    action();
-  } catch (const EZDBEngineError& e) {
-    if (copy) *copy = e;
-    return e.EngineErrorCode;
-  }
-  return 0;
-}
+#include "engine/core/testsupport/EngineErrorCode.h"
+#include "engine/core/testsupport/TestDatabase.h"
 
 inline TTableCreateParams CursorTableParams() {
   TTableCreateParams p;
@@ -54,15 +46,9 @@ inline TTableCreateParams CursorTableParams() {
   return p;
 }
 
-class CursorFixture : public ::testing::Test {
+class CursorFixture : public EngineFixture {
  protected:
   CursorFixture() {
-    TDataEngine* e = Engine();
-    if (!e->Active) e->Activate("zdb.lck");
-    Session = std::make_unique<TDataSession>(e);
-    Session->SetLockRetryCount(2);
-    Session->SetLockWaitTime(10);
-    Dir = Session->OpenDataDirectory("db", Folder.Path(), false, false, false);
     TDataTable* t = Dir->CreateTable("people", "", false, false, CursorTableParams());
     Dir->CloseTable(t);
   }
@@ -111,7 +97,4 @@ class CursorFixture : public ::testing::Test {
     return number;
   }
 
-  FileTestFolder Folder;
-  std::unique_ptr<TDataSession> Session;
-  TDataDirectory* Dir = nullptr;
 };

@@ -71,21 +71,21 @@ TEST_F(CursorHeaderTest, SignatureAndVersionDecideWhetherTheHeaderIsValid) {
   const TMD5Digest third = MD5DigestOfString("a third engine");
   std::copy(third.begin(), third.end(), dat.begin() + 9);
   WriteWholeFile(Folder / "stamped.dat", dat);
-  EXPECT_EQ(CursorErrorCode([&] { c->GetDataHeader(header, password); }), ZDB_BADSIGNATURE);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->GetDataHeader(header, password); }), ZDB_BADSIGNATURE);
 
   const TMD5Digest own = MD5DigestOfString("another engine");
   std::copy(own.begin(), own.end(), dat.begin() + 9);
   WriteWholeFile(Folder / "stamped.dat", dat);
-  EXPECT_EQ(CursorErrorCode([&] { c->GetDataHeader(header, password); }), 0);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->GetDataHeader(header, password); }), 0);
 
   dat[8] = 7;
   WriteWholeFile(Folder / "stamped.dat", dat);
   EZDBEngineError error(0);
-  EXPECT_EQ(CursorErrorCode([&] { c->GetDataHeader(header, password); }, &error), ZDB_BADSIGNATURE);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->GetDataHeader(header, password); }, &error), ZDB_BADSIGNATURE);
   EXPECT_EQ(error.Message(), "ZDB Engine Error # 12036 The table or backup file 'stamped' is not valid");
 
   WriteWholeFile(Folder / "stamped.dat", std::vector<Byte>(5, 0));  // too short to hold a version
-  EXPECT_EQ(CursorErrorCode([&] { c->GetDataHeader(header, password); }), ZDB_BADSIGNATURE);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->GetDataHeader(header, password); }), ZDB_BADSIGNATURE);
 }
 
 std::vector<Byte> LegacyHeader(Byte version, bool encrypted) {
@@ -145,7 +145,7 @@ TEST_F(CursorHeaderTest, LegacyHeaderIsPresentedInTheCurrentLayout) {
 
   // An encrypted one needs its password, and no handler supplies it.
   WriteWholeFile(Folder / "legacy.dat", LegacyHeader(5, true));
-  EXPECT_EQ(CursorErrorCode([&] { c->GetDataHeader(image, password); }), ZDB_NOTSUFFTABLERIGHTS);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->GetDataHeader(image, password); }), ZDB_NOTSUFFTABLERIGHTS);
 }
 
 TEST_F(CursorHeaderTest, EncryptedHeaderTakesTheSessionsPasswordOrAsksForIt) {
@@ -172,7 +172,7 @@ TEST_F(CursorHeaderTest, EncryptedHeaderTakesTheSessionsPasswordOrAsksForIt) {
   Integer otherAsked = 0;
   other.SetPasswordHandler([&] { return ++otherAsked, false; });
   EZDBEngineError error(0);
-  EXPECT_EQ(CursorErrorCode([&] { stranger->GetDescription(); }, &error), ZDB_NOTSUFFTABLERIGHTS);
+  EXPECT_EQ(EngineErrorCodeOf([&] { stranger->GetDescription(); }, &error), ZDB_NOTSUFFTABLERIGHTS);
   EXPECT_EQ(error.Message(),
             "ZDB Engine Error # 10498 Insufficient rights to the table 'secret', a password is required");
   EXPECT_EQ(otherAsked, 1);

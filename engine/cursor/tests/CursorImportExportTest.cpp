@@ -51,7 +51,7 @@ class CursorImportExportTest : public CursorFixture {
   }
   static String ImportError(const std::function<void()>& action) {
     EZDBEngineError e(Word(0));
-    const Word code = CursorErrorCode(action, &e);
+    const Word code = EngineErrorCodeOf(action, &e);
     return code == 0 ? String() : IntToStr(code) + " " + e.Message();
   }
 };

@@ -63,7 +63,7 @@ TEST_F(CursorIndexesTest, UniqueIndexOverDuplicatesKeepsTheFirstOfEachGroupWhenT
 
 TEST_F(CursorIndexesTest, RefusalsComeBeforeAnyChange) {
   TDataCursor* shared = NewCursor();
-  EXPECT_EQ(CursorErrorCode([&] { shared->AddSecondaryIndex(NameIndex("N", false), false, false, false); }),
+  EXPECT_EQ(EngineErrorCodeOf([&] { shared->AddSecondaryIndex(NameIndex("N", false), false, false, false); }),
             ZDB_NEEDEXCLACCESS);
   shared->CloseCursor(true);
   TDataCursor* c = ExclusiveCursor();
@@ -72,10 +72,10 @@ TEST_F(CursorIndexesTest, RefusalsComeBeforeAnyChange) {
   TIndexDesc wide = NameIndex("Wide", false);
   for (Integer i = 0; i < 16; ++i) wide.FieldNumbers[size_t(i)] = 2;  // 16 x 22 bytes > (1024 - 13) / 3
   EZDBEngineError error(0);
-  EXPECT_EQ(CursorErrorCode([&] { c->AddSecondaryIndex(wide, false, false, false); }, &error), ZDB_INVALIDKEY);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->AddSecondaryIndex(wide, false, false, false); }, &error), ZDB_INVALIDKEY);
   EXPECT_EQ(error.ContextIndex, "Wide");
   // A violation nobody is asked about gives the build up and says so.
-  EXPECT_EQ(CursorErrorCode([&] { c->AddSecondaryIndex(NameIndex("U", true), false, false, false); }), ZDB_KEYVIOL);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->AddSecondaryIndex(NameIndex("U", true), false, false, false); }), ZDB_KEYVIOL);
   EXPECT_EQ(c->GetIndexCount(), 1);
   EXPECT_EQ(c->GetTableRecordCount(), 2);
   EXPECT_EQ(Walk(*c).size(), 2u);
@@ -89,7 +89,7 @@ TEST_F(CursorIndexesTest, ChoosingByNameAndNumber) {
   TDataCursor* c = NewCursor();
   AddRow(*c, 2, "x");
   AddRow(*c, 1, "y");
-  EXPECT_EQ(CursorErrorCode([&] { c->SetIndexName("Nope"); }), ZDB_INVALIDINDEXNAME);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->SetIndexName("Nope"); }), ZDB_INVALIDINDEXNAME);
   c->SetIndexName("ById");
   EXPECT_EQ(c->GetIndexNumber(), 1);
   EXPECT_EQ(Walk(*c), (std::vector<Integer>{1, 2}));
@@ -117,8 +117,8 @@ TEST_F(CursorIndexesTest, PrimaryIndexAddedAndDeletedAgain) {
   EXPECT_FALSE(c->IsDefaultPrimaryIndex());
   c->SetIndexNumber(0);
   EXPECT_EQ(Walk(*c), (std::vector<Integer>{1, 2, 3}));
-  EXPECT_EQ(CursorErrorCode([&] { c->AddPrimaryIndex(primary, false, false, false); }), ZDB_PRIMARYKEYREDEFINE);
-  EXPECT_EQ(CursorErrorCode([&] { c->DeleteIndex("Missing"); }), ZDB_INVALIDINDEXNAME);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->AddPrimaryIndex(primary, false, false, false); }), ZDB_PRIMARYKEYREDEFINE);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->DeleteIndex("Missing"); }), ZDB_INVALIDINDEXNAME);
   c->DeleteIndex("");
   EXPECT_TRUE(c->IsDefaultPrimaryIndex());
   EXPECT_EQ(c->GetIndexNumber(), 0);

@@ -45,10 +45,10 @@ TEST_F(CursorLocksTest, OptimisticModifyAfterAnotherSessionsChangeFails) {
   theirs->ModifyRecord(t.data(), true, false, true);
 
   PutStringField(*mine->GetTable()->GetFieldDesc(6), r.data(), "mine", 0);
-  EXPECT_EQ(CursorErrorCode([&] { mine->ModifyRecord(r.data(), true, false, true); }), ZDB_KEYORRECDELETED);
+  EXPECT_EQ(EngineErrorCodeOf([&] { mine->ModifyRecord(r.data(), true, false, true); }), ZDB_KEYORRECDELETED);
   EXPECT_FALSE(mine->GetTable()->IsRecordLocked(2));
   // A delete with the stale copy is refused as well; with a fresh one it goes through.
-  EXPECT_EQ(CursorErrorCode([&] { mine->DeleteRecord(r.data(), true); }), ZDB_KEYORRECDELETED);
+  EXPECT_EQ(EngineErrorCodeOf([&] { mine->DeleteRecord(r.data(), true); }), ZDB_KEYORRECDELETED);
   r = Seek(*mine, "b");
   mine->DeleteRecord(r.data(), true);
   EXPECT_EQ(mine->GetTableRecordCount(), 2);
@@ -62,7 +62,7 @@ TEST_F(CursorLocksTest, RecordHeldElsewhereFailsAfterTheRetries) {
   theirs->LockRecord(2);
   const auto start = std::chrono::steady_clock::now();
   EZDBEngineError error(0);
-  EXPECT_EQ(CursorErrorCode([&] { mine->LockRecord(2); }, &error), ZDB_RECLOCKFAILED);
+  EXPECT_EQ(EngineErrorCodeOf([&] { mine->LockRecord(2); }, &error), ZDB_RECLOCKFAILED);
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(ms, 3 * 20 - 5);  // three waits between four attempts
@@ -75,7 +75,7 @@ TEST_F(CursorLocksTest, RecordHeldElsewhereFailsAfterTheRetries) {
   mine->UnlockRecord(2, false);
   mine->UnlockRecord(1, false);
   EZDBEngineError unlock(0);
-  EXPECT_EQ(CursorErrorCode([&] { mine->UnlockRecord(3, false); }, &unlock), ZDB_UNLOCKFAILED);
+  EXPECT_EQ(EngineErrorCodeOf([&] { mine->UnlockRecord(3, false); }, &unlock), ZDB_UNLOCKFAILED);
   EXPECT_NE(unlock.Message().find("Cannot unlock the table or record in the table 'items'"), String::npos);
 }
 
@@ -84,8 +84,8 @@ TEST_F(CursorLocksTest, SameRecordTwiceThroughOneTableObjectFails) {
   TDataCursor* second = Open();
   ASSERT_EQ(first->GetTable(), second->GetTable());
   first->LockRecord(1);
-  EXPECT_EQ(CursorErrorCode([&] { second->LockRecord(1); }), ZDB_RECLOCKFAILED);
-  EXPECT_EQ(CursorErrorCode([&] { first->LockRecord(1); }), ZDB_RECLOCKFAILED);
+  EXPECT_EQ(EngineErrorCodeOf([&] { second->LockRecord(1); }), ZDB_RECLOCKFAILED);
+  EXPECT_EQ(EngineErrorCodeOf([&] { first->LockRecord(1); }), ZDB_RECLOCKFAILED);
   first->UnlockRecord(1, false);
 }
 
@@ -95,7 +95,7 @@ TEST_F(CursorLocksTest, PessimisticLockedReadOfAnUnchangedRecordSucceeds) {
   std::vector<Byte> r = Seek(*mine, "b");
   ASSERT_EQ(mine->GetCurrentRecord(r.data(), true), 0);
   EXPECT_TRUE(mine->GetTable()->IsRecordLocked(2));
-  EXPECT_EQ(CursorErrorCode([&] { theirs->LockRecord(2); }), ZDB_RECLOCKFAILED);
+  EXPECT_EQ(EngineErrorCodeOf([&] { theirs->LockRecord(2); }), ZDB_RECLOCKFAILED);
   // The lock lasts until the modify asks to unlock.
   PutStringField(*mine->GetTable()->GetFieldDesc(6), r.data(), "kept", 0);
   mine->ModifyRecord(r.data(), false, false, true);
@@ -112,7 +112,7 @@ TEST_F(CursorLocksTest, PessimisticLockedReadOfAnUnchangedRecordSucceeds) {
   std::vector<Byte> stale = r;
   ::SetRecordHash(stale.data(), TMD5Digest{});
   theirs->UnlockRecord(2, false);
-  EXPECT_EQ(CursorErrorCode([&] { mine->GetCurrentRecord(stale.data(), true); }), ZDB_KEYORRECDELETED);
+  EXPECT_EQ(EngineErrorCodeOf([&] { mine->GetCurrentRecord(stale.data(), true); }), ZDB_KEYORRECDELETED);
   EXPECT_FALSE(mine->GetTable()->IsRecordLocked(2));
 }
 
@@ -121,12 +121,12 @@ TEST_F(CursorLocksTest, TableLockIsRefusedWhileRecordsAreLocked) {
   TDataCursor* theirs = Open(OtherDir);
   mine->LockRecord(1);
   EZDBEngineError error(0);
-  EXPECT_EQ(CursorErrorCode([&] { mine->LockTable(); }, &error), ZDB_LOCKED);
+  EXPECT_EQ(EngineErrorCodeOf([&] { mine->LockTable(); }, &error), ZDB_LOCKED);
   EXPECT_NE(error.Message().find("Cannot lock the table 'items'"), String::npos);
   mine->UnlockRecord(1, false);
   mine->LockTable();
-  EXPECT_EQ(CursorErrorCode([&] { theirs->LockRecord(1); }), ZDB_RECLOCKFAILED);
-  EXPECT_EQ(CursorErrorCode([&] { theirs->LockTable(); }), ZDB_LOCKED);
+  EXPECT_EQ(EngineErrorCodeOf([&] { theirs->LockRecord(1); }), ZDB_RECLOCKFAILED);
+  EXPECT_EQ(EngineErrorCodeOf([&] { theirs->LockTable(); }), ZDB_LOCKED);
   mine->UnlockTable();
   theirs->LockTable();
   theirs->UnlockTable();

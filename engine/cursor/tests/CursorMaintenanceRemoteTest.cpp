@@ -81,7 +81,7 @@ TEST_F(CursorMaintenanceRemoteTest, OptimiseRunsOnTheServer) {
   const int sent = Harness->Count(REQUEST_OPTIMIZETABLE);
   TDataCursor* open = Keep(Remote());
   open->FExclusive = true;
-  EXPECT_EQ(CursorErrorCode([&] { open->OptimizeTable("", false, false); }), ZDB_TABLEOPEN);
+  EXPECT_EQ(EngineErrorCodeOf([&] { open->OptimizeTable("", false, false); }), ZDB_TABLEOPEN);
   EXPECT_EQ(Harness->Count(REQUEST_OPTIMIZETABLE), sent);
 }
 
@@ -183,7 +183,7 @@ TEST_F(CursorMaintenanceRemoteTest, AModeTwoFailureAsksTheClientsErrorHandler) {
   EXPECT_EQ(Rows().size(), 2u);
 
   // Without the flag the failure comes back as the load's own error.
-  EXPECT_NE(CursorErrorCode([&] { c->LoadFromStream(block.data(), Integer(block.size()), 2, false, false); }), 0);
+  EXPECT_NE(EngineErrorCodeOf([&] { c->LoadFromStream(block.data(), Integer(block.size()), 2, false, false); }), 0);
   EXPECT_EQ(asked.size(), 2u);
 }
 
@@ -204,9 +204,9 @@ TEST_F(CursorMaintenanceRemoteTest, StreamModesNeedAServerThatTakesThem) {
 
   // Such a server would take a mode-1 block for a mode-0 one: refused before anything is sent.
   const int sent = Harness->Count(REQUEST_LOADFROMSTREAM);
-  EXPECT_EQ(CursorErrorCode([&] { c->LoadFromStream(block.data(), Integer(block.size()), 1, false, false); }),
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->LoadFromStream(block.data(), Integer(block.size()), 1, false, false); }),
             ZDB_REMOTEINVREQUEST);
-  EXPECT_EQ(CursorErrorCode([&] { c->SaveToStream(block, 2, false); }), ZDB_REMOTEINVREQUEST);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->SaveToStream(block, 2, false); }), ZDB_REMOTEINVREQUEST);
   EXPECT_EQ(Harness->Count(REQUEST_LOADFROMSTREAM), sent);
   EXPECT_EQ(c->GetRecordCount(), 4);
 }
@@ -242,12 +242,12 @@ TEST_F(CursorMaintenanceRemoteTest, DelimitedTextIsWrittenAndReadByTheServer) {
 
   // The server's errors come back as they are.
   EZDBEngineError e(0);
-  EXPECT_EQ(CursorErrorCode([&] { c->ImportTable(Folder / "in.txt", ';', {&f[0]}, "", "", '.', false, false); }, &e),
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->ImportTable(Folder / "in.txt", ';', {&f[0]}, "", "", '.', false, false); }, &e),
             ZDB_IMPORTERROR);
   EXPECT_NE(e.Message().find("Invalid number of fields"), String::npos);
   // A name too long for the request is refused, not cut to another file's name.
   const int sent = Harness->Count(REQUEST_EXPORTTABLE);
-  EXPECT_EQ(CursorErrorCode([&] { c->ExportTable(String(300, 'x'), ';', {&f[0]}, "", "", '.', false, false); }),
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->ExportTable(String(300, 'x'), ';', {&f[0]}, "", "", '.', false, false); }),
             ZDB_OSEACCES);
   EXPECT_EQ(Harness->Count(REQUEST_EXPORTTABLE), sent);
 }

@@ -92,7 +92,7 @@ TEST_F(CursorNavigationTest, SetToCursorAndPhysicalRecord) {
   b->SelectIndex(PhysicalOrderIndex);
   b->Resync();
   std::vector<Byte> r(a->GetRecordSize(), 0);
-  EXPECT_EQ(CursorErrorCode([&] { a->SetToCursor(*b); }), ZDB_RECNOTFOUND);  // b stands at BOF
+  EXPECT_EQ(EngineErrorCodeOf([&] { a->SetToCursor(*b); }), ZDB_RECNOTFOUND);  // b stands at BOF
   b->GetNextRecord(r.data());  // physical record 1: Id 30
   a->SetToCursor(*b);
   ASSERT_EQ(a->GetCurrentRecord(r.data(), false), 0);

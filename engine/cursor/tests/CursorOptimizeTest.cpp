@@ -215,9 +215,9 @@ TEST_F(CursorOptimizeTest, CopyOnAServerChecksTheCreateRight) {
 
 TEST_F(CursorOptimizeTest, PreconditionsComeFirst) {
   TDataCursor* c = NewCursor();
-  EXPECT_NE(CursorErrorCode([&] { c->OptimizeTable("ById", false, false); }), 0);  // open
+  EXPECT_NE(EngineErrorCodeOf([&] { c->OptimizeTable("ById", false, false); }), 0);  // open
   c->CloseCursor(false);
-  EXPECT_NE(CursorErrorCode([&] { c->OptimizeTable("ById", false, false); }), 0);  // shared
+  EXPECT_NE(EngineErrorCodeOf([&] { c->OptimizeTable("ById", false, false); }), 0);  // shared
   EXPECT_TRUE(Exists("people.dat"));
   EXPECT_FALSE(Exists("people.dbk"));
 }

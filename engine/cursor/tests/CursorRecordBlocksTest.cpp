@@ -228,7 +228,7 @@ TEST_F(CursorRecordBlocksReplyTest, AReplyWithMoreRecordsThanAskedIsRefused) {
   std::vector<Byte> records(size_t(2 * recordSize), 0xAB);
   std::vector<Byte> keys(size_t(2 * keySize), 0xAB);
   Integer count = 2;
-  EXPECT_EQ(CursorErrorCode([&] { c->ReadNextRecordBlock(count, records.data(), keys.data()); }), ZDB_UNCOMPRESS);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->ReadNextRecordBlock(count, records.data(), keys.data()); }), ZDB_UNCOMPRESS);
   EXPECT_EQ(records, std::vector<Byte>(records.size(), 0xAB));
   EXPECT_EQ(keys, std::vector<Byte>(keys.size(), 0xAB));
   EXPECT_EQ(count, 2);

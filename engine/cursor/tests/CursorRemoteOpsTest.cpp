@@ -263,7 +263,7 @@ TEST_F(CursorRemoteOpsTest, TableOperationsOnAClosedRemoteCursor) {
   made->FExclusive = true;
   made->CreateTable(CursorTableParams(), nullptr, TTextCharSet{}, TTextCharSet{}, false);
   EXPECT_TRUE(Dir->TableExists("made", false, false));
-  EXPECT_EQ(CursorErrorCode([&] { made->CreateTable(CursorTableParams(), nullptr, TTextCharSet{}, TTextCharSet{}, false); }),
+  EXPECT_EQ(EngineErrorCodeOf([&] { made->CreateTable(CursorTableParams(), nullptr, TTextCharSet{}, TTextCharSet{}, false); }),
             ZDB_TABLEEXISTS);
   made->RenameTable("renamed");
   EXPECT_EQ(LastRequest(REQUEST_RENAMETABLE), (TItems{ItemB4(made->FRemoteHandle), ItemText("made"), ItemText("renamed")}));

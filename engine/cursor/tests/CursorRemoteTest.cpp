@@ -182,7 +182,7 @@ TEST_F(CursorRemoteTest, AnUnknownCallbackKindEndsAsAFailure) {
     conn.Reply(ZDB_REMOTECALLBACK, [](TRemotePacket& p) { p.WriteWord(3); });
     return true;
   };
-  EXPECT_EQ(CursorErrorCode([&] { c->SetToEnd(); }), ZDB_REMOTECALLBACK);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->SetToEnd(); }), ZDB_REMOTECALLBACK);
   EXPECT_EQ(Harness->Count(REQUEST_SETTOEND), 1);
 }
 
@@ -252,7 +252,7 @@ TEST_P(CursorGateTest, OpensReadsAndFailsAtEitherSideOfAGate) {
   ASSERT_EQ(c->GetNextRecord(r.data()), 0);
   EXPECT_EQ(IdOf(*c, r.data()), 1);
   TDataCursor* missing = Keep(Harness->NewRemoteCursor("nothere", false));
-  EXPECT_EQ(CursorErrorCode([&] { missing->OpenCursor(); }), ZDB_OSENOENT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { missing->OpenCursor(); }), ZDB_OSENOENT);
   EXPECT_FALSE(missing->GetActive());
 }
 
@@ -284,7 +284,7 @@ TEST_F(CursorRemoteTest, ASecondFailureRaisesWithTheSessionFree) {
     conn.Close();
     return true;
   };
-  EXPECT_EQ(CursorErrorCode([&] { c->SetToEnd(); }), ZDB_REMOTECOMMLOST);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->SetToEnd(); }), ZDB_REMOTECOMMLOST);
   EXPECT_EQ(Harness->Count(REQUEST_SETTOEND), 2);
   EXPECT_EQ(Harness->Client->GetLockDepth(), 0);
   bool done = false;

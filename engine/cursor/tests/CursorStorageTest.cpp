@@ -66,10 +66,10 @@ TEST_F(CursorStorageTest, ReadingOutsideTheRecordsIsCorruption) {
   TDataCursor* c = NewCursor();
   AddRow(*c, 1, "a");
   TBuffer* b = nullptr;
-  EXPECT_NE(CursorErrorCode([&] { c->ReadRecord(0, BufferDirectionNone, true, b, false); }), 0);
-  EXPECT_NE(CursorErrorCode([&] { c->ReadRecord(2, BufferDirectionNone, true, b, false); }), 0);
+  EXPECT_NE(EngineErrorCodeOf([&] { c->ReadRecord(0, BufferDirectionNone, true, b, false); }), 0);
+  EXPECT_NE(EngineErrorCodeOf([&] { c->ReadRecord(2, BufferDirectionNone, true, b, false); }), 0);
   c->SetFreeRecordHead(40);  // a broken chain head
-  EXPECT_NE(CursorErrorCode([&] { c->AllocateRecord(b); }), 0);
+  EXPECT_NE(EngineErrorCodeOf([&] { c->AllocateRecord(b); }), 0);
 }
 
 TEST_F(CursorStorageTest, DescentPathAndSystemFields) {
@@ -128,7 +128,7 @@ TEST_F(CursorStorageTest, RootPagesOfTheCurrentIndex) {
   c->ReleaseIndexPage(spare);
   const Integer root = c->GetRootPage();
   c->SetRootPage(spareNumber);
-  EXPECT_EQ(CursorErrorCode([&] { c->LoadRootPage(page, retry); }), ZDB_INDEXCORRUPT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->LoadRootPage(page, retry); }), ZDB_INDEXCORRUPT);
   c->SetRootPage(root);
 
   // Freeing onto an empty chain ends it; a second links to the first.

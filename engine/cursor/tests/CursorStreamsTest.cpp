@@ -55,7 +55,7 @@ class CursorStreamsTest : public CursorFixture {
   static Word StreamError(TDataCursor& c, const std::vector<Byte>& s, Byte mode, String* message = nullptr,
                           String* field = nullptr) {
     EZDBEngineError e(Word(0));
-    const Word code = CursorErrorCode([&] { c.LoadFromStream(s.data(), Integer(s.size()), mode, false, false); }, &e);
+    const Word code = EngineErrorCodeOf([&] { c.LoadFromStream(s.data(), Integer(s.size()), mode, false, false); }, &e);
     if (message) *message = e.Message();
     if (field) *field = e.ContextField;
     return code;
@@ -182,7 +182,7 @@ TEST_F(CursorStreamsTest, ModeTwoAsksTheErrorHandlerAndRetries) {
   EXPECT_EQ(Rows(*ab), (std::vector<Row>{{20, "z", 0}}));
   // The first record is gone: deleting it again fails.
   std::vector<Byte> again(del.begin(), del.begin() + Integer(26 + DefinitionBytes(*ab) + 25 + 2));
-  EXPECT_NE(CursorErrorCode([&] { ab->LoadFromStream(again.data(), Integer(again.size()), 2, false, false); }), 0);
+  EXPECT_NE(EngineErrorCodeOf([&] { ab->LoadFromStream(again.data(), Integer(again.size()), 2, false, false); }), 0);
 }
 
 TEST_F(CursorStreamsTest, DamagedStreamsRaiseTheirOwnCause) {

@@ -265,11 +265,11 @@ TEST_F(CursorTablesTest, AnExistingTableIsReplacedOnlyWhenAsked) {
 
 TEST_F(CursorTablesTest, CreationNeedsAClosedExclusiveWritableCursor) {
   TDataCursor* shared = Cursor("things", false);
-  EXPECT_EQ(CursorErrorCode([&] { shared->CreateTable(PlainDefinition(), nullptr, {}, {}, false); }),
+  EXPECT_EQ(EngineErrorCodeOf([&] { shared->CreateTable(PlainDefinition(), nullptr, {}, {}, false); }),
             ZDB_NEEDEXCLACCESS);
   TDataCursor* readOnly = Cursor("things");
   readOnly->FReadOnly = true;
-  EXPECT_EQ(CursorErrorCode([&] { readOnly->CreateTable(PlainDefinition(), nullptr, {}, {}, false); }),
+  EXPECT_EQ(EngineErrorCodeOf([&] { readOnly->CreateTable(PlainDefinition(), nullptr, {}, {}, false); }),
             ZDB_OSEACCES);
   EXPECT_EQ(FolderListing(Folder.Path()), std::vector<String>{"zdb.lck"});
 }
@@ -327,24 +327,24 @@ TEST_F(CursorTablesTest, LongestNonUniqueKeyIsUsableAndSurvivesReopening) {
 
 TEST_F(CursorTablesTest, DeleteAndRenameReadTheHeaderFirst) {
   TDataCursor* missing = Cursor("missing");
-  EXPECT_EQ(CursorErrorCode([&] { missing->DeleteTable(); }), ZDB_OSENOENT);
-  EXPECT_EQ(CursorErrorCode([&] { missing->RenameTable("other"); }), ZDB_OSENOENT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { missing->DeleteTable(); }), ZDB_OSENOENT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { missing->RenameTable("other"); }), ZDB_OSENOENT);
 
   ASSERT_EQ(CreateCode("held", PlainDefinition()), 0);
   TDataCursor* holder = Cursor("held", true);
   holder->OpenCursor();
   TDataCursor* other = Cursor("held");
-  EXPECT_EQ(CursorErrorCode([&] { other->DeleteTable(); }), ZDB_OSEACCES);
-  EXPECT_EQ(CursorErrorCode([&] { other->RenameTable("moved"); }), ZDB_OSEACCES);
+  EXPECT_EQ(EngineErrorCodeOf([&] { other->DeleteTable(); }), ZDB_OSEACCES);
+  EXPECT_EQ(EngineErrorCodeOf([&] { other->RenameTable("moved"); }), ZDB_OSEACCES);
   holder->CloseCursor(true);
   holder->FExclusive = false;
   holder->OpenCursor();
-  EXPECT_EQ(CursorErrorCode([&] { other->DeleteTable(); }), ZDB_OSEACCES);
-  EXPECT_EQ(CursorErrorCode([&] { holder->DeleteTable(); }), ZDB_TABLEOPEN);
+  EXPECT_EQ(EngineErrorCodeOf([&] { other->DeleteTable(); }), ZDB_OSEACCES);
+  EXPECT_EQ(EngineErrorCodeOf([&] { holder->DeleteTable(); }), ZDB_TABLEOPEN);
   holder->CloseCursor(true);
 
   ASSERT_EQ(CreateCode("taken", PlainDefinition()), 0);
-  EXPECT_EQ(CursorErrorCode([&] { other->RenameTable("taken"); }), ZDB_TABLEEXISTS);
+  EXPECT_EQ(EngineErrorCodeOf([&] { other->RenameTable("taken"); }), ZDB_TABLEEXISTS);
   other->RenameTable("moved");
   EXPECT_EQ(FolderListing(Folder.Path()),
             (std::vector<String>{"moved.dat", "moved.idx", "taken.dat", "taken.idx", "zdb.lck"}));
@@ -383,7 +383,7 @@ TEST_F(CursorTablesTest, EmptyTableDropsTheRecordsAndKeepsTheTextIndexParameters
 
   TDataCursor* shared = Cursor("emptied", false);
   shared->OpenCursor();
-  EXPECT_EQ(CursorErrorCode([&] { shared->EmptyTable(); }), ZDB_NEEDEXCLACCESS);
+  EXPECT_EQ(EngineErrorCodeOf([&] { shared->EmptyTable(); }), ZDB_NEEDEXCLACCESS);
 }
 
 }  // namespace

@@ -28,9 +28,9 @@ TEST_F(DataCursorTest, TableNameRules) {
 
   c->SetTableName("people");
   c->OpenCursor();
-  EXPECT_EQ(CursorErrorCode([&] { c->SetTableName("people"); }), ZDB_TABLEOPEN);
-  EXPECT_EQ(CursorErrorCode([&] { c->SetTableName("other"); }), ZDB_TABLEOPEN);
-  EXPECT_EQ(CursorErrorCode([&] { c->CheckClosed(); }), ZDB_TABLEOPEN);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->SetTableName("people"); }), ZDB_TABLEOPEN);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->SetTableName("other"); }), ZDB_TABLEOPEN);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->CheckClosed(); }), ZDB_TABLEOPEN);
   EXPECT_EQ(c->GetTableName(), "people");
 }
 
@@ -83,31 +83,31 @@ TEST_F(DataCursorTest, SourceCursorStartsInPhysicalOrderAndFlagsFollowTheFields)
 TEST_F(DataCursorTest, StateChecksNameTheDisplayNameAndDatabase) {
   TDataCursor* c = NewCursor();
   EZDBEngineError error(ZDB_NONE);
-  EXPECT_EQ(CursorErrorCode([&] { c->CheckExclusive(); }, &error), ZDB_NEEDEXCLACCESS);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->CheckExclusive(); }, &error), ZDB_NEEDEXCLACCESS);
   EXPECT_EQ(error.ContextTable, "people");
   EXPECT_EQ(error.ContextDatabase, Folder.Path());
   c->CloseCursor(true);
   c->SetDisplayName("Customers");
   c->FReadOnly = true;
-  EXPECT_EQ(CursorErrorCode([&] { c->CheckWritable(); }, &error), ZDB_OSEACCES);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->CheckWritable(); }, &error), ZDB_OSEACCES);
   EXPECT_EQ(error.ContextTable, "Customers");
 
   TDataCursor* unnamed = NewCursor(false);
   unnamed->SetTableName("");
-  EXPECT_EQ(CursorErrorCode([&] { unnamed->CheckExclusive(); }, &error), ZDB_NEEDEXCLACCESS);
+  EXPECT_EQ(EngineErrorCodeOf([&] { unnamed->CheckExclusive(); }, &error), ZDB_NEEDEXCLACCESS);
   EXPECT_EQ(error.ContextTable, "");
 
   c->FExclusive = true;
   c->FReadOnly = false;
   c->OpenCursor();
-  EXPECT_EQ(CursorErrorCode([&] { c->CheckExclusive(); }), 0);
-  EXPECT_EQ(CursorErrorCode([&] { c->CheckWritable(); }), 0);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->CheckExclusive(); }), 0);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->CheckWritable(); }), 0);
 }
 
 TEST_F(DataCursorTest, FailedOpenLeavesNothingOpen) {
   TDataCursor* c = NewCursor(false);
   c->SetTableName("missing");
-  EXPECT_EQ(CursorErrorCode([&] { c->OpenCursor(); }), ZDB_OSENOENT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->OpenCursor(); }), ZDB_OSENOENT);
   EXPECT_FALSE(c->GetActive());
   EXPECT_EQ(c->GetTable(), nullptr);
   EXPECT_EQ(Dir->FindTable("missing"), nullptr);
@@ -116,7 +116,7 @@ TEST_F(DataCursorTest, FailedOpenLeavesNothingOpen) {
   first->FExclusive = true;
   first->OpenCursor();
   TDataCursor* second = NewCursor(false);
-  EXPECT_EQ(CursorErrorCode([&] { second->OpenCursor(); }), ZDB_OSEACCES);
+  EXPECT_EQ(EngineErrorCodeOf([&] { second->OpenCursor(); }), ZDB_OSEACCES);
   EXPECT_FALSE(second->GetActive());
   EXPECT_EQ(first->GetTable()->GetUseCount(), 1);
 }
@@ -149,7 +149,7 @@ TEST_F(DataCursorTest, UncountedCursorSharesATableHeldExclusively) {
   holder->FExclusive = true;
   holder->OpenCursor();
   TDataCursor* counted = NewCursor(false);
-  EXPECT_EQ(CursorErrorCode([&] { counted->OpenCursor(); }), ZDB_OSEACCES);
+  EXPECT_EQ(EngineErrorCodeOf([&] { counted->OpenCursor(); }), ZDB_OSEACCES);
 
   TDataCursor* work = NewCursor(false);
   work->Uncounted = true;
@@ -167,10 +167,10 @@ TEST_F(DataCursorTest, ResultFieldsAreCheckedAsForCreation) {
   TDataCursor* c = NewCursor();
   std::vector<TFieldDesc> fields = c->GetFieldDescs();
   fields[1].FieldName = " id ";
-  EXPECT_EQ(CursorErrorCode([&] { c->SetResultFields(fields); }), ZDB_INVALIDFIELDNAME);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->SetResultFields(fields); }), ZDB_INVALIDFIELDNAME);
   fields[1].FieldName = "Name";
   fields[1].Size = 0;
-  EXPECT_EQ(CursorErrorCode([&] { c->SetResultFields(fields); }), ZDB_INVALIDFLDTYPE);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->SetResultFields(fields); }), ZDB_INVALIDFLDTYPE);
   EXPECT_EQ(c->GetCursorFieldCount(), 6);  // a refused list changes nothing
 }
 
@@ -202,7 +202,7 @@ TEST_F(DataCursorTest, MessagesNameTheTable) {
   };
   for (const auto& test : cases) {
     EZDBEngineError error(ZDB_NONE);
-    EXPECT_NE(CursorErrorCode(test.action, &error), 0);
+    EXPECT_NE(EngineErrorCodeOf(test.action, &error), 0);
     EXPECT_EQ(error.Message(), test.message);
   }
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/storage/DataFile.h"
-#include "engine/core/tests/FileTestFolder.h"
+#include "platform/os/testsupport/TestFolder.h"
 #include "engine/cursor/tests/TableDefinitionFixture.h"
 
 inline TTableCreateParams ItemsDefinition() {

@@ -17,24 +17,16 @@
 #include "engine/core/EngineError.h"
 #include "engine/core/storage/KeyEncoding.h"
 #include "engine/core/storage/RecordsBitmap.h"
-#include "engine/core/tests/IndexFileFixture.h"
+#include "engine/core/testsupport/IndexFileFixture.h"
 #include "engine/cursor/Keys.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/Strings.h"
+#include "engine/core/testsupport/EngineErrorCode.h"
 
 namespace {
 
 using TKey = std::vector<Byte>;
 using TModel = std::map<TKey, Integer>;  // locale 0, ascending fields: byte order is key order
-
-Word ErrorCode(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EZDBEngineError& e) {
-    return e.EngineErrorCode;
-  }
-  return 0;
-}
 
 // An index file with one secondary index selected as the current index.
 class TTreeFixture {
@@ -408,12 +400,12 @@ TEST(IndexTree, SearchVariantsInsideOnePage) {
 
 TEST(IndexTree, MissingKeysAndBrokenPagesRaiseTheIndexError) {
   TTreeFixture f(MakeIndex("ById", {1}, false));
-  EXPECT_EQ(ErrorCode([&] { f.Tree.DeleteKey(IdKey(1, false, 1).data()); }), ZDB_INDEXCORRUPT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { f.Tree.DeleteKey(IdKey(1, false, 1).data()); }), ZDB_INDEXCORRUPT);
   for (Integer id = 1; id <= 500; ++id) f.Insert(IdKey(id, false, id), id);
-  EXPECT_EQ(ErrorCode([&] { f.Tree.DeleteKey(IdKey(501, false, 501).data()); }), ZDB_INDEXCORRUPT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { f.Tree.DeleteKey(IdKey(501, false, 501).data()); }), ZDB_INDEXCORRUPT);
   // Same field value, other RecordID: not the key.
-  EXPECT_EQ(ErrorCode([&] { f.Tree.DeleteKey(IdKey(7, false, 8).data()); }), ZDB_INDEXCORRUPT);
-  EXPECT_EQ(ErrorCode([&] { f.Tree.ReplaceKey(IdKey(900, false, 900).data(), IdKey(901, false, 901).data(), 3); }),
+  EXPECT_EQ(EngineErrorCodeOf([&] { f.Tree.DeleteKey(IdKey(7, false, 8).data()); }), ZDB_INDEXCORRUPT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { f.Tree.ReplaceKey(IdKey(900, false, 900).data(), IdKey(901, false, 901).data(), 3); }),
             ZDB_INDEXCORRUPT);
   CheckTree(f);  // nothing changed by the failures
   f.Tree.ReplaceKey(IdKey(7, false, 7).data(), IdKey(700, false, 7).data(), 7);
@@ -431,22 +423,22 @@ TEST(IndexTree, MissingKeysAndBrokenPagesRaiseTheIndexError) {
     ASSERT_TRUE(f.Tree.ReadTreePage(child, page));
     page->SetKeyCount(0);
   }
-  EXPECT_EQ(ErrorCode([&] { f.Tree.FindKeyEntry(IdKey(1, false, 1).data()); }), ZDB_INDEXCORRUPT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { f.Tree.FindKeyEntry(IdKey(1, false, 1).data()); }), ZDB_INDEXCORRUPT);
   // A child that is no tree page of this level: the root itself.
   {
     TPageRef page(f.Files.Index);
     ASSERT_TRUE(f.Tree.ReadTreePage(root, page));
     page->SetEntryPointer(1, root);
   }
-  EXPECT_EQ(ErrorCode([&] { f.Tree.FindKeyEntry(IdKey(1, false, 1).data()); }), ZDB_INDEXCORRUPT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { f.Tree.FindKeyEntry(IdKey(1, false, 1).data()); }), ZDB_INDEXCORRUPT);
   // A root of the wrong kind.
   {
     TPageRef page(f.Files.Index);
     ASSERT_TRUE(f.Tree.ReadTreePage(root, page));
     page->SetPageType(PAGE_LEAF);
   }
-  EXPECT_EQ(ErrorCode([&] { f.Tree.FindKeyEntry(IdKey(1, false, 1).data()); }), ZDB_INDEXCORRUPT);
-  EXPECT_EQ(ErrorCode([&] { f.Tree.InsertKey(IdKey(1000, false, 1000).data(), 1000); }), ZDB_INDEXCORRUPT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { f.Tree.FindKeyEntry(IdKey(1, false, 1).data()); }), ZDB_INDEXCORRUPT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { f.Tree.InsertKey(IdKey(1000, false, 1000).data(), 1000); }), ZDB_INDEXCORRUPT);
   f.Files.Index.FreeAllBuffers();  // the broken pages were never written
 }
 
@@ -468,7 +460,7 @@ TEST(IndexTree, DescentDeeperThanSixtyFourLevelsIsRefused) {
   f.Files.Index.SetRoot(f.Slot(), root->GetNumber());
   root.Release();
   loop.Release();
-  EXPECT_EQ(ErrorCode([&] { f.Tree.FindKeyEntry(IdKey(1, true).data()); }), ZDB_INDEXCORRUPT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { f.Tree.FindKeyEntry(IdKey(1, true).data()); }), ZDB_INDEXCORRUPT);
   EXPECT_FALSE(f.Tree.CheckSubtree(f.Root(), nullptr, 1));
   f.Files.Index.FreeAllBuffers();
 }
@@ -551,10 +543,10 @@ TEST(IndexTree, AFullFileRefusesAnInsertBeforeChangingAnything) {
   } limit;
   Engine()->MaxTableFileSize = f.Files.Index.GetEndOffset() - 1;
   Word code = 0;
-  for (; id < 5000 && code == 0; ++id) code = ErrorCode([&] { f.Insert(IdKey(id, false, id), id + 1); });
+  for (; id < 5000 && code == 0; ++id) code = EngineErrorCodeOf([&] { f.Insert(IdKey(id, false, id), id + 1); });
   EXPECT_EQ(code, ZDB_TABLEFULL);
   // The refused key left no trace: the pages flush, and the tree holds exactly the others.
-  EXPECT_EQ(ErrorCode([&] { f.Reload(); }), 0);
+  EXPECT_EQ(EngineErrorCodeOf([&] { f.Reload(); }), 0);
   ASSERT_NO_FATAL_FAILURE(TTreeChecker(f).Check());
   EXPECT_TRUE(f.Tree.CheckSubtree(f.Root(), nullptr, Integer(f.Model.size())));
 }
@@ -678,5 +670,5 @@ TEST(IndexTree, ADescentThatMeetsAChangedTableStartsAgain) {
   // A table that never settles ends in the index error, not in a hang.
   f.Reload();
   cursor.Changes = 1000000;
-  EXPECT_EQ(ErrorCode([&] { tree.FindKeyEntry(IdKey(1234, false, 1234).data()); }), ZDB_INDEXCORRUPT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { tree.FindKeyEntry(IdKey(1234, false, 1234).data()); }), ZDB_INDEXCORRUPT);
 }

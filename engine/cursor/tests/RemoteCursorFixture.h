@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "CursorFixture.h"
-#include "CursorHarness.h"
+#include "engine/cursor/testsupport/CursorHarness.h"
 #include "platform/rtl/ByteIO.h"
 
 class RemoteCursorFixture : public CursorFixture {

@@ -15,11 +15,12 @@
 #include "engine/core/EngineError.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/net/Session.h"
-#include "engine/core/tests/FileTestFolder.h"
+#include "platform/os/testsupport/TestFolder.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/IndexTree.h"
 #include "engine/cursor/tests/CursorFixture.h"
 #include "platform/os/OsFileSystem.h"
+#include "engine/core/testsupport/TestDatabase.h"
 
 inline TFieldDesc MakeField(Integer number, const String& name, Byte type, Word size = 0, Byte subType = 0) {
   TFieldDesc f;
@@ -68,16 +69,8 @@ inline std::vector<String> FolderListing(const std::string& path) {
   return names;
 }
 
-class TableDefinitionFixture : public ::testing::Test {
+class TableDefinitionFixture : public EngineFixture {
  protected:
-  TableDefinitionFixture() {
-    TDataEngine* e = Engine();
-    if (!e->Active) e->Activate("zdb.lck");
-    Session = std::make_unique<TDataSession>(e);
-    Session->SetLockRetryCount(2);
-    Session->SetLockWaitTime(10);
-    Dir = Session->OpenDataDirectory("db", Folder.Path(), false, false, false);
-  }
 
   // A closed cursor on the table; the directory frees it.
   TDataCursor* Cursor(const String& table, bool exclusive = true) {
@@ -125,7 +118,4 @@ class TableDefinitionFixture : public ::testing::Test {
     return number;
   }
 
-  FileTestFolder Folder;
-  std::unique_ptr<TDataSession> Session;
-  TDataDirectory* Dir = nullptr;
 };

@@ -8,30 +8,19 @@
 #include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/storage/DataTable.h"
 #include "engine/core/net/Session.h"
-#include "engine/core/tests/FileTestFolder.h"
-#include "engine/core/tests/SmallTable.h"
+#include "platform/os/testsupport/TestFolder.h"
+#include "engine/core/testsupport/SmallTable.h"
+#include "engine/core/testsupport/TestDatabase.h"
 
 namespace {
 
-TDataEngine* ActiveEngine() {
-  TDataEngine* e = Engine();
-  if (!e->Active) e->Activate("zdb.lck");
-  return e;
-}
-
-struct TTestDatabase {
-  TDataSession session{ActiveEngine()};
-  TDataDirectory* dir;
-  explicit TTestDatabase(const String& path) { dir = session.OpenDataDirectory("db", path, false, false, false); }
-};
-
 TEST(TableInfoTest, OpenTableGivesItsCountsAndHeaderValues) {
-  FileTestFolder folder;
+  TestFolder folder;
   TTestDatabase db(folder.Path());
   TTableCreateParams params = SmallTableParams();
   params.Encrypted = true;
   params.Password = "Kelmar";
-  TDataTable* t = db.dir->CreateTable("notes", "", false, false, params);
+  TDataTable* t = db.Dir->CreateTable("notes", "", false, false, params);
   InsertSmallRow(*t, 1, "one", "a note");
   InsertSmallRow(*t, 2, "two");
 
@@ -44,14 +33,14 @@ TEST(TableInfoTest, OpenTableGivesItsCountsAndHeaderValues) {
   EXPECT_EQ(GetTablePassword(open), "Kelmar");
   EXPECT_DOUBLE_EQ(GetTableLastUpdated(open), t->GetLastUpdated());
   EXPECT_GT(GetTableLastUpdated(open), 40000.0);  // a date of this century, not the raw stored value
-  db.dir->CloseTable(t);
+  db.Dir->CloseTable(t);
 
-  t = db.dir->CreateTable("plain", "", false, false, SmallTableParams(false));
+  t = db.Dir->CreateTable("plain", "", false, false, SmallTableParams(false));
   EXPECT_EQ(GetTableBlobBlockCount(*t), 0);
   const TTableInfoSource plain{t, nullptr, ""};
   EXPECT_FALSE(GetTableEncrypted(plain));
   EXPECT_EQ(GetTablePassword(plain), "");
-  db.dir->CloseTable(t);
+  db.Dir->CloseTable(t);
 }
 
 TEST(TableInfoTest, ClosedTableReadsTheHeader) {

@@ -12,20 +12,12 @@
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/storage/IndexPageFormat.h"
 #include "engine/core/net/RemotePacket.h"
-#include "engine/core/tests/IndexFileFixture.h"
+#include "engine/core/testsupport/IndexFileFixture.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/StringList.h"
+#include "engine/core/testsupport/EngineErrorCode.h"
 
 namespace {
-
-Word ErrorCode(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EZDBEngineError& e) {
-    return e.EngineErrorCode;
-  }
-  return 0;
-}
 
 std::vector<String> Words(const TStrings& list) {
   std::vector<String> words;
@@ -263,7 +255,7 @@ TEST(TextIndexParamsTest, CorruptChainsRaise8965) {
     ASSERT_GE(chain.size(), 2u);
     if (c.damage) c.damage(f, chain);
     TTextIndexParams params;
-    EXPECT_EQ(ErrorCode([&] { f.Read(params); }), c.damage ? ZDB_INDEXCORRUPT : 0);
+    EXPECT_EQ(EngineErrorCodeOf([&] { f.Read(params); }), c.damage ? ZDB_INDEXCORRUPT : 0);
   }
 }
 
@@ -336,7 +328,7 @@ TEST(TextIndexParamsTest, ForgedWordCountInReplyRaisesBadPacket) {
   request.WriteText("one");
   TRemotePacket reply = Received(request);
   TTextIndexParams params;
-  EXPECT_NE(ErrorCode([&] { params.ReadReply(reply); }), 0);
+  EXPECT_NE(EngineErrorCodeOf([&] { params.ReadReply(reply); }), 0);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "engine/core/text/ValueText.h"
 #include "engine/expr/ExpConvert.h"
 #include "engine/expr/ExpEvaluator.h"
-#include "engine/expr/tests/ExpValueNodes.h"
+#include "engine/expr/testsupport/ExpValueNodes.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/DateTime.h"
 

@@ -9,7 +9,7 @@
 #include "engine/expr/ExpPrepare.h"
 #include "engine/expr/ExpText.h"
 #include "engine/expr/ExpTreeStream.h"
-#include "engine/expr/tests/ExpEvalHelpers.h"
+#include "engine/expr/testsupport/ExpEvalHelpers.h"
 #include "engine/expr/tests/ExpTestTrees.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/MathUtils.h"

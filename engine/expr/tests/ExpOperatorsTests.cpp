@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/expr/ExpOperators.h"
-#include "engine/expr/tests/ExpValueNodes.h"
+#include "engine/expr/testsupport/ExpValueNodes.h"
 
 using namespace expval;
 

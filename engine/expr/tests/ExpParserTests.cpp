@@ -6,7 +6,7 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/storage/FieldDescriptor.h"
 #include "engine/core/FieldTypes.h"
-#include "engine/expr/tests/ExpParseHelpers.h"
+#include "engine/expr/testsupport/ExpParseHelpers.h"
 
 using namespace exptest;
 

@@ -3,7 +3,7 @@
 #include "engine/core/text/ValueText.h"
 #include "engine/expr/ExpPrepare.h"
 #include "platform/rtl/DateTime.h"
-#include "engine/expr/tests/ExpEvalHelpers.h"
+#include "engine/expr/testsupport/ExpEvalHelpers.h"
 #include "engine/expr/tests/ExpTestTrees.h"
 
 using namespace expeval;

@@ -7,7 +7,7 @@
 #include "engine/core/storage/FieldDescriptor.h"
 #include "engine/core/text/ValueText.h"
 #include "engine/expr/ExpVerifier.h"
-#include "engine/expr/tests/ExpParseHelpers.h"
+#include "engine/expr/testsupport/ExpParseHelpers.h"
 #include "platform/rtl/Strings.h"
 
 using namespace exptest;

@@ -14,7 +14,7 @@
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/codec/MD5.h"
-#include "engine/core/tests/FileTestFolder.h"
+#include "platform/os/testsupport/TestFolder.h"
 #include "engine/server/Configuration.h"
 #include "platform/os/OsFile.h"
 #include "platform/os/OsFileSystem.h"
@@ -52,7 +52,7 @@ class FailingFile : public TEngineFile {
 };
 
 // The test folder removes its subfolders too.
-using ConfigFolder = FileTestFolder;
+using ConfigFolder = TestFolder;
 
 inline std::vector<Byte> ReadFileBytes(const std::string& name) {
   OsFile f;

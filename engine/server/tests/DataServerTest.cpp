@@ -23,7 +23,7 @@ size_t CountMessages(const std::vector<TLogView>& log, const String& prefix) {
 }
 
 TEST(DataServer, ConfigurationFileNameTakesTheScfRule) {
-  FileTestFolder folder;
+  TestFolder folder;
   TDataEngine engine;
   struct Case {
     String setting;
@@ -251,7 +251,7 @@ TEST(DataServer, ShutdownEndsEveryConnectionThreadBeforeFreeingSessions) {
 }
 
 TEST(DataServer, AServerEngineCreatesAndStartsItsServerAtActivation) {
-  FileTestFolder folder;
+  TestFolder folder;
   TDataEngine& engine = *Engine();
   ASSERT_FALSE(engine.Active);
   engine.SetServerEngine(true);

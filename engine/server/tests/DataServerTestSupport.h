@@ -9,7 +9,7 @@
 
 #include "ServerTestSupport.h"
 #include "engine/core/net/Session.h"
-#include "engine/core/tests/FileTestFolder.h"
+#include "platform/os/testsupport/TestFolder.h"
 #include "engine/server/DataServer.h"
 
 namespace dataservertest {
@@ -44,7 +44,7 @@ class TServerHarness {
   explicit TServerHarness(TServerOptions options = {});
   ~TServerHarness();
 
-  FileTestFolder Folder;
+  TestFolder Folder;
   TDataEngine Engine;        // the server's
   TDataEngine ClientEngine;  // the clients'
   std::unique_ptr<TDataServer> Server;

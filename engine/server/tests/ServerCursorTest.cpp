@@ -23,6 +23,7 @@
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/StringList.h"
+#include "engine/core/testsupport/EngineErrorCode.h"
 
 using namespace dataservertest;
 
@@ -56,15 +57,6 @@ TTableCreateParams PeopleParams() {
   p.Indexes = {DefaultPrimaryIndexDesc(), byId};
   p.SecondaryCount = 1;
   return p;
-}
-
-Word ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EZDBEngineError& e) {
-    return e.EngineErrorCode;
-  }
-  return 0;
 }
 
 // A server with the database "Sales" holding the empty table "people", and users of differing
@@ -206,7 +198,7 @@ TEST_F(ServerCursorTest, OpeningSendsTheLayoutOnceAndHonoursRights) {
   std::vector<Byte> r = Row(*read, 2, "two");
   // The server refuses a write even when a client ignores the flag.
   TDataSession& readerSession = *Clients.back();
-  EXPECT_EQ(ErrorOf([&] {
+  EXPECT_EQ(EngineErrorCodeOf([&] {
               Call(readerSession, REQUEST_APPENDRECORD, [&](TRemotePacket& p) {
                 p.WriteCardinal(read->FRemoteHandle);
                 WritePosition(p, *read);
@@ -218,7 +210,7 @@ TEST_F(ServerCursorTest, OpeningSendsTheLayoutOnceAndHonoursRights) {
             ZDB_REMOTENOTAUTH);
   // Record blocks change data too: they need the same rights.
   for (Word code : {REQUEST_DELETERECORDBLOCK, REQUEST_ADDRECORDBLOCK, REQUEST_UPDATERECORDBLOCK}) {
-    EXPECT_EQ(ErrorOf([&] {
+    EXPECT_EQ(EngineErrorCodeOf([&] {
                 Call(readerSession, code, [&](TRemotePacket& p) {
                   p.WriteCardinal(read->FRemoteHandle);
                   p.WriteInteger(0);
@@ -263,7 +255,7 @@ TEST_F(ServerCursorTest, NavigationReadsAndReadAhead) {
   c->SetToCursor(*other);
   ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
   EXPECT_EQ(IdOf(*c, r.data()), 4);
-  EXPECT_EQ(ErrorOf([&] {
+  EXPECT_EQ(EngineErrorCodeOf([&] {
               Call(session, REQUEST_SETTOCURSOR, [&](TRemotePacket& p) {
                 p.WriteCardinal(c->FRemoteHandle);
                 WritePosition(p, *c);
@@ -453,8 +445,8 @@ TEST_F(ServerCursorTest, TableOperationsWithRightsAndCallbacks) {
   TDataDirectory* reader = Sales("Reader");
   std::unique_ptr<TDataCursor> r(Open(reader, false));
   r->SetTableName("bare");
-  EXPECT_EQ(ErrorOf([&] { r->RenameTable("other"); }), ZDB_REMOTENOTAUTH);
-  EXPECT_EQ(ErrorOf([&] { r->DeleteTable(); }), ZDB_REMOTENOTAUTH);
+  EXPECT_EQ(EngineErrorCodeOf([&] { r->RenameTable("other"); }), ZDB_REMOTENOTAUTH);
+  EXPECT_EQ(EngineErrorCodeOf([&] { r->DeleteTable(); }), ZDB_REMOTENOTAUTH);
 
   std::unique_ptr<TDataCursor> w(Open(dir, false));
   w->SetTableName("bare");
@@ -498,7 +490,7 @@ TEST_F(ServerCursorTest, StreamsCopyExportAndRepairThroughRawRequests) {
   });
   EXPECT_EQ(Ids(*c), (std::vector<Integer>{1, 2, 3}));
   // A stream size that disagrees with the bytes is a broken request.
-  EXPECT_EQ(ErrorOf([&] {
+  EXPECT_EQ(EngineErrorCodeOf([&] {
               Call(session, REQUEST_LOADFROMSTREAM, [&](TRemotePacket& p) {
                 p.WriteCardinal(handle);
                 WritePosition(p, *c);
@@ -548,8 +540,8 @@ TEST_F(ServerCursorTest, StreamsCopyExportAndRepairThroughRawRequests) {
   };
   exportTo("people.txt");
   EXPECT_TRUE(OsFileExists(SalesFolder + "/people.txt"));
-  EXPECT_EQ(ErrorOf([&] { exportTo("../outside.txt"); }), ZDB_OSEACCES);
-  EXPECT_EQ(ErrorOf([&] { exportTo(h.Folder / "outside.txt"); }), ZDB_OSEACCES);
+  EXPECT_EQ(EngineErrorCodeOf([&] { exportTo("../outside.txt"); }), ZDB_OSEACCES);
+  EXPECT_EQ(EngineErrorCodeOf([&] { exportTo(h.Folder / "outside.txt"); }), ZDB_OSEACCES);
   EXPECT_FALSE(OsFileExists(h.Folder / "outside.txt"));
 
   // Repair of the closed table answers whether it was sound.
@@ -611,11 +603,11 @@ TEST_F(ServerCursorTest, ExpressionAndCallbackFilters) {
   EXPECT_EQ(activated.ReadInteger(), 2);  // visible records
   change(REQUEST_DEACTIVATEFILTER, big);
   change(REQUEST_DROPFILTER, big);
-  EXPECT_EQ(ErrorOf([&] { change(REQUEST_ACTIVATEFILTER, big); }), ZDB_NOSUCHFILTER);
+  EXPECT_EQ(EngineErrorCodeOf([&] { change(REQUEST_ACTIVATEFILTER, big); }), ZDB_NOSUCHFILTER);
 
   // A cut tree is refused.
   const std::vector<Byte> tree = FilterTree(*c, "Id > 2");
-  EXPECT_EQ(ErrorOf([&] { addExpression(std::vector<Byte>(tree.begin(), tree.begin() + 3)); }), ZDB_INVALIDFILTER);
+  EXPECT_EQ(EngineErrorCodeOf([&] { addExpression(std::vector<Byte>(tree.begin(), tree.begin() + 3)); }), ZDB_INVALIDFILTER);
 
   // A callback filter is the server's; handle 0 drops every filter.
   TRemotePacket& added = Call(session, REQUEST_ADDCALLBACKFILTER, [&](TRemotePacket& p) {
@@ -626,7 +618,7 @@ TEST_F(ServerCursorTest, ExpressionAndCallbackFilters) {
   const Cardinal asked = added.ReadCardinal();
   EXPECT_NE(asked, 0u);
   change(REQUEST_DROPFILTER, 0);
-  EXPECT_EQ(ErrorOf([&] { change(REQUEST_ACTIVATEFILTER, asked); }), ZDB_NOSUCHFILTER);
+  EXPECT_EQ(EngineErrorCodeOf([&] { change(REQUEST_ACTIVATEFILTER, asked); }), ZDB_NOSUCHFILTER);
   EXPECT_EQ(c->GetRecordCount(), 4);
 }
 
@@ -675,7 +667,7 @@ TEST_F(ServerCursorTest, BlobRequestsReadWriteTruncateAndSize) {
   blobCall(REQUEST_TRUNCATEBLOB, [](TRemotePacket& p) { p.WriteInteger(4); });
   EXPECT_EQ(blobCall(REQUEST_GETBLOBSIZE, [](TRemotePacket&) {}).ReadInteger(), 4);
   // A length the request does not carry, or a negative offset, is a broken request.
-  EXPECT_EQ(ErrorOf([&] {
+  EXPECT_EQ(EngineErrorCodeOf([&] {
               blobCall(REQUEST_PUTBLOB, [](TRemotePacket& p) {
                 p.WriteInteger(0);
                 p.WriteInteger(1000);
@@ -683,7 +675,7 @@ TEST_F(ServerCursorTest, BlobRequestsReadWriteTruncateAndSize) {
               });
             }),
             ZDB_UNCOMPRESS);
-  EXPECT_EQ(ErrorOf([&] {
+  EXPECT_EQ(EngineErrorCodeOf([&] {
               blobCall(REQUEST_GETBLOB, [](TRemotePacket& p) {
                 p.WriteInteger(-1);
                 p.WriteInteger(2);
@@ -741,7 +733,7 @@ TEST_F(ServerCursorTest, MalformedRequestFuzzNeverHurtsTheServer) {
         values.push_back(std::move(v));
       }
       // A refusal is the expected answer; only a crash or a hang would fail here.
-      ErrorOf([&] {
+      EngineErrorCodeOf([&] {
         Call(session, code, [&](TRemotePacket& p) {
           // Mostly our own cursor, so the values behind the handle are reached.
           p.WriteCardinal(target);
@@ -966,7 +958,7 @@ TEST_F(ServerCursorTest, MalformedCursorRequestsFailCleanly) {
   };
   for (const auto& t : cases) {
     SCOPED_TRACE(t.what);
-    EXPECT_EQ(ErrorOf([&] { Call(session, t.code, t.write); }), t.error);
+    EXPECT_EQ(EngineErrorCodeOf([&] { Call(session, t.code, t.write); }), t.error);
   }
   // Nothing of it reached the table or the connection.
   EXPECT_EQ(Ids(*c), std::vector<Integer>{1});

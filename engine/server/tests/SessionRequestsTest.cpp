@@ -16,6 +16,7 @@
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/StringList.h"
+#include "engine/core/testsupport/EngineErrorCode.h"
 
 using namespace dataservertest;
 using servertest::TRawClient;
@@ -91,15 +92,6 @@ TRemotePacket& Call(TDataSession& session, Word code, const std::function<void(T
   return session.GetReply();
 }
 
-Word ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EZDBEngineError& e) {
-    return e.EngineErrorCode;
-  }
-  return 0;
-}
-
 void WriteHandle(TRemotePacket& request, TDataDirectory* database) { request.WriteCardinal(database->RemoteHandle); }
 
 TEST(SessionRequests, DatabasesOpenByReadRightAndMemoryForEveryone) {
@@ -134,7 +126,7 @@ TEST(SessionRequests, DatabasesOpenByReadRightAndMemoryForEveryone) {
   auto nobody = f.Client("Nobody");
   for (const char* name : {"Sales", "Hidden", "Nowhere"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(ErrorOf([&] { nobody->OpenDataDirectory(name, "", false, false, false); }), ZDB_REMOTENODB);
+    EXPECT_EQ(EngineErrorCodeOf([&] { nobody->OpenDataDirectory(name, "", false, false, false); }), ZDB_REMOTENODB);
   }
   nobody->OpenDataDirectory("Memory", "", false, false, false);
 }
@@ -228,7 +220,7 @@ TEST(SessionRequests, HandlesOfOtherSessionsFreedOrMadeUpAreInvalid) {
   mine->CloseDataDirectory(freed, false);
   for (Cardinal handle : {theirs->RemoteHandle, freedHandle, Cardinal(0), Cardinal(0x7FFFFFF0)}) {
     SCOPED_TRACE(handle);
-    EXPECT_EQ(ErrorOf([&] { Call(*mine, REQUEST_GETTABLENAMES, [&](TRemotePacket& r) { r.WriteCardinal(handle); }); }),
+    EXPECT_EQ(EngineErrorCodeOf([&] { Call(*mine, REQUEST_GETTABLENAMES, [&](TRemotePacket& r) { r.WriteCardinal(handle); }); }),
               ZDB_REMOTEINVREQUEST);
   }
   // The connection still serves.
@@ -242,7 +234,7 @@ TEST(SessionRequests, CodesServedElsewhereOrNeverAnswerInvalidRequest) {
                     REQUEST_SAVERESULT, REQUEST_GETFILTEROPTIMIZELEVEL, REQUEST_CALLBACKRESPONSE, Word(850),
                     Word(1000), Word(1230)}) {
     SCOPED_TRACE(code);
-    EXPECT_EQ(ErrorOf([&] { Call(*client, code); }), ZDB_REMOTEINVREQUEST);
+    EXPECT_EQ(EngineErrorCodeOf([&] { Call(*client, code); }), ZDB_REMOTEINVREQUEST);
   }
 }
 
@@ -262,9 +254,9 @@ TEST(SessionRequests, LookupsAreFilteredByTheUsersRights) {
            }).ReadCardinal();
   };
   EXPECT_EQ(dbUser("sales", "READER"), ReadRight);
-  EXPECT_EQ(ErrorOf([&] { dbUser("Sales", "Clerk"); }), ZDB_REMOTENODBUSER);
-  EXPECT_EQ(ErrorOf([&] { dbUser("Nowhere", "Reader"); }), ZDB_REMOTENODB);
-  EXPECT_EQ(ErrorOf([&] { dbUser("Hidden", "Reader"); }), ZDB_REMOTENODBUSER);
+  EXPECT_EQ(EngineErrorCodeOf([&] { dbUser("Sales", "Clerk"); }), ZDB_REMOTENODBUSER);
+  EXPECT_EQ(EngineErrorCodeOf([&] { dbUser("Nowhere", "Reader"); }), ZDB_REMOTENODB);
+  EXPECT_EQ(EngineErrorCodeOf([&] { dbUser("Hidden", "Reader"); }), ZDB_REMOTENODBUSER);
   EXPECT_EQ(Call(*reader, REQUEST_GETSERVERNAME).ReadText(), "Test server");
   const double utc = Call(*reader, REQUEST_GETUTCDATETIME).ReadDouble();
   EXPECT_GT(utc, 40000.0);
@@ -314,7 +306,7 @@ TEST(SessionRequests, ProceduresNeedTheExecuteRightAndRoundTripTheirParameters) 
       WriteParamBlock(r, params);
     }));
   };
-  EXPECT_EQ(ErrorOf([&] { run("Secret"); }), ZDB_REMOTENOPROC);
+  EXPECT_EQ(EngineErrorCodeOf([&] { run("Secret"); }), ZDB_REMOTENOPROC);
   EXPECT_TRUE(seenName.empty());
   const TParamBlock results = run("Double");
   EXPECT_EQ(seenName, "Double");
@@ -332,7 +324,7 @@ TEST(SessionRequests, BackupAndRestoreCheckRightsPathsAndSendCallbacks) {
   // Backup needs right 9, backup info and restore right 10.
   auto clerk = f.Client("Clerk");
   TDataDirectory* clerkSales = clerk->OpenDataDirectory("Sales", "", false, false, false);
-  EXPECT_EQ(ErrorOf([&] { BackupDatabase(*clerkSales, archive, "d", 0, none, false, false); }), ZDB_REMOTENOTAUTH);
+  EXPECT_EQ(EngineErrorCodeOf([&] { BackupDatabase(*clerkSales, archive, "d", 0, none, false, false); }), ZDB_REMOTENOTAUTH);
   clerk->CloseDataDirectory(clerkSales, false);
 
   auto keeper = f.Client("Keeper");
@@ -345,15 +337,15 @@ TEST(SessionRequests, BackupAndRestoreCheckRightsPathsAndSendCallbacks) {
   String description;
   TStringList tables;
   TDateTime when = 0;
-  EXPECT_EQ(ErrorOf([&] { GetBackupInfo(*sales, archive, description, tables, when); }), ZDB_REMOTENOTAUTH);
-  EXPECT_EQ(ErrorOf([&] { RestoreDatabase(*sales, archive, none, false, false); }), ZDB_REMOTENOTAUTH);
+  EXPECT_EQ(EngineErrorCodeOf([&] { GetBackupInfo(*sales, archive, description, tables, when); }), ZDB_REMOTENOTAUTH);
+  EXPECT_EQ(EngineErrorCodeOf([&] { RestoreDatabase(*sales, archive, none, false, false); }), ZDB_REMOTENOTAUTH);
 
   // Outside every allowed folder, for a user who is no administrator.
   const String outside = f.h.Folder / "elsewhere.bck";
   const String escaping = AppendPathDelimiter(f.SalesFolder) + ".." + PathDelimiter() + "escape.bck";
   for (const String& name : {outside, escaping, String("C:\\escape.bck")}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(ErrorOf([&] { BackupDatabase(*sales, name, "d", 0, none, false, false); }), ZDB_OSEACCES);
+    EXPECT_EQ(EngineErrorCodeOf([&] { BackupDatabase(*sales, name, "d", 0, none, false, false); }), ZDB_OSEACCES);
   }
   EXPECT_FALSE(OsFileExists(outside));
   EXPECT_FALSE(OsFileExists(f.h.Folder / "escape.bck"));
@@ -434,9 +426,9 @@ TEST(SessionRequests, RightsOfRequestsFollowTheDatabasesRightsSet) {
     }
     // The hook statements and table copies ask through.
     TDataSession* engineSession = session->EngineSession;
-    EXPECT_EQ(ErrorOf([&] { engineSession->DoCheckRight("sales", RightUpdate); }), admin ? 0 : ZDB_REMOTENOTAUTH);
-    EXPECT_EQ(ErrorOf([&] { engineSession->DoCheckRight("Memory", RightDrop); }), 0);
-    EXPECT_EQ(ErrorOf([&] { engineSession->DoCheckRight("Sales", 11); }), 0);
+    EXPECT_EQ(EngineErrorCodeOf([&] { engineSession->DoCheckRight("sales", RightUpdate); }), admin ? 0 : ZDB_REMOTENOTAUTH);
+    EXPECT_EQ(EngineErrorCodeOf([&] { engineSession->DoCheckRight("Memory", RightDrop); }), 0);
+    EXPECT_EQ(EngineErrorCodeOf([&] { engineSession->DoCheckRight("Sales", 11); }), 0);
     thread.Session = nullptr;
     client->Logout();
     ASSERT_TRUE(f.h.WaitCounts(0, 0));

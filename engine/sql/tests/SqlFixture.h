@@ -13,10 +13,11 @@
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/FieldTypes.h"
 #include "engine/core/net/Session.h"
-#include "engine/core/tests/FileTestFolder.h"
+#include "platform/os/testsupport/TestFolder.h"
 #include "engine/expr/ExpText.h"
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/QueryStatementServices.h"
+#include "engine/core/testsupport/TestDatabase.h"
 
 namespace sqltest {
 
@@ -28,6 +29,8 @@ class TTestStatement : public TQueryStatementServices {
   TDataDirectory* GetDatabase() const override { return FDatabase; }
   TExpressionParser& GetParser() override { return FParser; }
   TExpressionVerifier& GetVerifier() override { return FVerifier; }
+  bool GetPlanRequested() const override { return PlanRequested; }
+  bool PlanRequested = false;
 
   // The error contexts, the text, then the parse.
   void Parse(const String& text) {
@@ -136,16 +139,10 @@ inline String DumpQuery(const TDataQuery& q) {
   return s.str();
 }
 
-class SqlFixture : public ::testing::Test {
+class SqlFixture : public EngineFixture {
  protected:
-  SqlFixture() {
-    TDataEngine* e = Engine();
-    if (!e->Active) e->Activate("zdb.lck");
-    Session = std::make_unique<TDataSession>(e);
-    Session->SetLockRetryCount(2);
-    Session->SetLockWaitTime(10);
-    Dir = Session->OpenDataDirectory("db", Folder.Path(), false, false, false);
-  }
+  // Temporary result tables go into the test's own folder.
+  SqlFixture() { Session->SetPrivateDir(Folder.Path()); }
   ~SqlFixture() override {
     Statement.reset();
     Session.reset();
@@ -191,9 +188,6 @@ class SqlFixture : public ::testing::Test {
     CreateTable(name, p);
   }
 
-  FileTestFolder Folder;
-  std::unique_ptr<TDataSession> Session;
-  TDataDirectory* Dir = nullptr;
   std::unique_ptr<TTestStatement> Statement;
 };
 

@@ -15,7 +15,9 @@
 
 #include "platform/os/OsError.h"
 #include "platform/os/OsFile.h"
-#include "platform/os/tests/OsTestFolder.h"
+#include "platform/os/OsFileSystem.h"
+#include "platform/os/OsSystem.h"
+#include "platform/os/testsupport/TestFolder.h"
 
 namespace {
 
@@ -100,7 +102,7 @@ TEST(OsChild, DISABLED_Act) {
 }
 
 TEST(OsChildProcess, CannotLockARangeTheParentHolds) {
-  OsTestFolder dir;
+  TestFolder dir;
   std::string name = dir / "lock.dat";
   OsFile f;
   ASSERT_TRUE(f.Open(name, OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::DenyNone));
@@ -115,7 +117,7 @@ TEST(OsChildProcess, CannotLockARangeTheParentHolds) {
 }
 
 TEST(OsChildProcess, ExclusiveOpenRefusesOtherProcesses) {
-  OsTestFolder dir;
+  TestFolder dir;
   std::string name = dir / "excl.dat";
   OsFile f;
   ASSERT_TRUE(f.Open(name, OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::Exclusive));
@@ -129,7 +131,7 @@ TEST(OsChildProcess, ExclusiveOpenRefusesOtherProcesses) {
 }
 
 TEST(OsChildProcess, AnOrdinaryUsersReadOnlyHandleLocksExclusively) {
-  OsTestFolder dir;
+  TestFolder dir;
   const std::string name = dir / "ro.dat";
   {
     OsFile f;

@@ -4,7 +4,9 @@
 
 #include "platform/os/OsError.h"
 #include "platform/os/OsFile.h"
-#include "platform/os/tests/OsTestFolder.h"
+#include "platform/os/OsFileSystem.h"
+#include "platform/os/OsSystem.h"
+#include "platform/os/testsupport/TestFolder.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ std::string ReadAll(OsFile& f) {
 }  // namespace
 
 TEST(OsFile, OpenModesAndTransfers) {
-  OsTestFolder dir;
+  TestFolder dir;
   std::string name = dir / "a.dat";
   OsFile f;
   ASSERT_TRUE(f.Open(name, OsOpenMode::CreateNew, OsAccess::ReadWrite, OsShare::DenyNone));
@@ -53,7 +55,7 @@ TEST(OsFile, OpenModesAndTransfers) {
 }
 
 TEST(OsFile, AWriteThatMovesNothingFails) {
-  OsTestFolder dir;
+  TestFolder dir;
   OsFile f;
   ASSERT_TRUE(f.Open(dir / "z.dat", OsOpenMode::CreateNew, OsAccess::ReadWrite, OsShare::DenyNone));
   // The first system write moves two bytes, every later one nothing.
@@ -69,7 +71,7 @@ TEST(OsFile, AWriteThatMovesNothingFails) {
 }
 
 TEST(OsFile, ErrorNumbers) {
-  OsTestFolder dir;
+  TestFolder dir;
   ASSERT_NO_FATAL_FAILURE(WriteFile(dir / "there.dat", "x"));
   OsCreateDirectory(dir / "sub");
   struct Case {
@@ -98,7 +100,7 @@ TEST(OsFile, ErrorNumbers) {
 }
 
 TEST(OsFile, ReadOnlyAttributeRefusesWriting) {
-  OsTestFolder dir;
+  TestFolder dir;
   std::string name = dir / "ro.dat";
   ASSERT_NO_FATAL_FAILURE(WriteFile(name, "abc"));
   ASSERT_TRUE(OsSetReadOnly(name, true));
@@ -116,7 +118,7 @@ TEST(OsFile, ReadOnlyAttributeRefusesWriting) {
 }
 
 TEST(OsFile, ShareModesWithinProcess) {
-  OsTestFolder dir;
+  TestFolder dir;
   std::string name = dir / "s.dat";
   ASSERT_NO_FATAL_FAILURE(WriteFile(name, "abc"));
   struct Case {
@@ -153,7 +155,7 @@ TEST(OsFile, ShareModesWithinProcess) {
 }
 
 TEST(OsFile, RangesExcludeOtherHandlesOfTheProcess) {
-  OsTestFolder dir;
+  TestFolder dir;
   std::string name = dir / "lock.dat";
   ASSERT_NO_FATAL_FAILURE(WriteFile(name, "abc"));
   OsFile a, b;
@@ -198,7 +200,7 @@ TEST(OsFile, RangesExcludeOtherHandlesOfTheProcess) {
 }
 
 TEST(OsFile, PositionsBeyondFourGiB) {
-  OsTestFolder dir;
+  TestFolder dir;
   std::string name = dir / "big.dat";
   OsFile f;
   ASSERT_TRUE(f.Open(name, OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::Exclusive));
@@ -220,7 +222,7 @@ TEST(OsFile, PositionsBeyondFourGiB) {
 }
 
 TEST(OsFileSystem, RenameRefusesAnExistingTarget) {
-  OsTestFolder dir;
+  TestFolder dir;
   ASSERT_NO_FATAL_FAILURE(WriteFile(dir / "one.dat", "1"));
   ASSERT_NO_FATAL_FAILURE(WriteFile(dir / "two.dat", "2"));
   EXPECT_FALSE(OsRenameFile(dir / "one.dat", dir / "two.dat"));
@@ -244,7 +246,7 @@ TEST(OsFileSystem, RenameRefusesAnExistingTarget) {
 }
 
 TEST(OsFileSystem, NamesResolveIgnoringCase) {
-  OsTestFolder dir;
+  TestFolder dir;
   ASSERT_TRUE(OsCreateDirectory(dir / "SubDir"));
   std::string actual = dir / "SubDir" + OS_PATH_DELIMITER + "MixedCase.Dat";
   ASSERT_NO_FATAL_FAILURE(WriteFile(actual, "same"));
@@ -272,7 +274,7 @@ TEST(OsFileSystem, NamesResolveIgnoringCase) {
 }
 
 TEST(OsFileSystem, ListingAndFolders) {
-  OsTestFolder dir;
+  TestFolder dir;
   ASSERT_NO_FATAL_FAILURE(WriteFile(dir / "t1.dat", "a"));
   ASSERT_NO_FATAL_FAILURE(WriteFile(dir / "t22.dat", "bb"));
   ASSERT_NO_FATAL_FAILURE(WriteFile(dir / "t1.idx", "c"));
@@ -321,7 +323,7 @@ TEST(OsFileSystem, ListingAndFolders) {
 }
 
 TEST(OsFileSystem, FileTimes) {
-  OsTestFolder dir;
+  TestFolder dir;
   ASSERT_NO_FATAL_FAILURE(WriteFile(dir / "t.dat", "a"));
   OsFileInfo info;
   ASSERT_TRUE(OsGetFileInfo(dir / "t.dat", info));

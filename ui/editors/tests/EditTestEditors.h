@@ -1,6 +1,7 @@
 #pragma once
 // Editors without an inner edit for the edit-control tests: the inner text
 // is a plain string, and the properties validate.
+#include "platform/gui/Edit.h"
 #include "ui/editors/uiEdit.h"
 #include "ui/editors/uiEditRepository.h"
 
@@ -41,6 +42,45 @@ class TValidatingRepositoryItem : public TuiEditRepositoryItem {
  public:
   using TuiEditRepositoryItem::TuiEditRepositoryItem;
   TuiCustomEditPropertiesClass GetEditPropertiesClass() const override { return TValidatingProperties::StaticClass(); }
+};
+
+// A system edit as an editor's inner edit.
+class TTestInnerEdit : public TEdit, public IuiCustomInnerEdit {
+ public:
+  explicit TTestInnerEdit(TuiCustomEdit* AEdit) : TEdit(AEdit), FEdit(AEdit) {}
+  HRESULT QueryInterface(const TGUID& IID, void** Obj) override {
+    return InterfaceQuery<IuiCustomInnerEdit>(this, IID, Obj);
+  }
+  TWinControl* GetControl() override { return this; }
+  TuiCustomEdit* GetOwnerEdit() override { return FEdit; }
+  LRESULT CallDefaultWindowProc(UINT Msg, WPARAM WParam, LPARAM LParam) override {
+    TMessage message{Msg, WParam, LParam, 0};
+    DefaultHandler(message);
+    return message.Result;
+  }
+  bool OwnsClipboard() override { return false; }
+  void GetInnerValue(TVariant& Value) override { Value = TVariant(GetText()); }
+  void GetOnChange(TNotifyEvent& Handler) override { Handler = OnChange; }
+  bool GetReadOnly() override { return TEdit::GetReadOnly(); }
+  void LockInnerChanges(bool) override {}
+  void SafeSetFocus() override { SetFocus(); }
+  void SetInnerValue(const TVariant& Value) override { SetText(VarToStr(Value)); }
+  void SetParent(TWinControl* Parent) override { TEdit::SetParent(Parent); }
+  void SetOnChange(const TNotifyEvent& Handler) override { OnChange = Handler; }
+  void SetReadOnly(bool Value) override { TEdit::SetReadOnly(Value); }
+
+ private:
+  TuiCustomEdit* FEdit;
+};
+
+class TInnerEditTestEdit : public TuiCustomEdit {
+ public:
+  explicit TInnerEditTestEdit(TComponent* AOwner, bool AInPlace = false) : TuiCustomEdit(AOwner, AInPlace) {
+    InstallInnerEdit();
+  }
+  TuiInnerEditClass GetInnerEditClass() override {
+    return [](TuiCustomEdit* Edit) -> IuiCustomInnerEdit* { return new TTestInnerEdit(Edit); };
+  }
 };
 
 }  // namespace editors_test

@@ -1,4 +1,4 @@
-#include "FakeRemoteServer.h"
+#include "engine/core/testsupport/FakeRemoteServer.h"
 
 #include <chrono>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include "engine/core/FieldTypes.h"
 #include "engine/core/file/FileRegistry.h"
 #include "engine/core/storage/IndexFile.h"
-#include "engine/core/tests/FileTestFolder.h"
+#include "platform/os/testsupport/TestFolder.h"
 
 inline TFieldDesc MakeField(SmallInt number, const char* name, Byte type, Byte subType = 0, Word size = 0) {
   TFieldDesc f;
@@ -81,7 +81,7 @@ class TIndexFileFixture {
     Index.WriteIndexDescriptors(true);
   }
 
-  FileTestFolder Dir;
+  TestFolder Dir;
   TFileRegistry Registry;
   TBufferedTable Table;
   TDataFile Data;

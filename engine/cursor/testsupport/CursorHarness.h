@@ -9,7 +9,7 @@
 
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/net/Session.h"
-#include "engine/core/tests/FakeRemoteServer.h"
+#include "engine/core/testsupport/FakeRemoteServer.h"
 #include "engine/cursor/DataCursor.h"
 
 class TCursorHarness {

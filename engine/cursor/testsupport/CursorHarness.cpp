@@ -1,4 +1,4 @@
-#include "CursorHarness.h"
+#include "engine/cursor/testsupport/CursorHarness.h"
 
 #include <cstring>
 

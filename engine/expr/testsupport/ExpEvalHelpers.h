@@ -10,8 +10,8 @@
 #include "engine/core/storage/FieldDescriptor.h"
 #include "engine/expr/ExpEvaluator.h"
 #include "engine/expr/ExpVerifier.h"
-#include "engine/expr/tests/ExpParseHelpers.h"
-#include "engine/expr/tests/ExpValueNodes.h"
+#include "engine/expr/testsupport/ExpParseHelpers.h"
+#include "engine/expr/testsupport/ExpValueNodes.h"
 #include "platform/rtl/Strings.h"
 
 namespace expeval {

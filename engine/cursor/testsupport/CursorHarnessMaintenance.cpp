@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "CursorHarness.h"
+#include "engine/cursor/testsupport/CursorHarness.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/storage/FieldDescriptor.h"
 #include "engine/core/storage/IndexFileFormat.h"

@@ -1,0 +1,362 @@
+#include "console/ConexionServidor.h"
+
+#include "console/Avisos.h"
+#include "console/Excepciones.h"
+#include "console/UtilInternet.h"
+#include "console/Utilidades.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/EngineErrorCodes.h"
+#include "platform/gui/Application.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Strings.h"
+
+Integer LoginHelpContext = 0;
+
+namespace {
+
+constexpr const char* SettingsSection = "Admin Info";
+
+String Cut(const String& Text, size_t Length) { return Text.size() > Length ? Text.substr(0, Length) : Text; }
+
+String IniPath(const String& Folder, const String& FileName) {
+  return IncludeTrailingPathDelimiter(Folder) + Trim(FileName) + ".ini";
+}
+
+Integer PortValue(const String& Text) { return StrToIntDef(Trim(Text), 0); }
+
+template <typename T>
+T* Make(TComponent* Owner, TWinControl* Parent, const String& Name, Integer Left, Integer Top, Integer Width,
+        Integer Height) {
+  auto* c = new T(Owner);
+  c->SetName(Name);
+  c->SetParent(Parent);
+  c->SetBounds(Left, Top, Width, Height);
+  return c;
+}
+
+}  // namespace
+
+void InitConnectionRecord(TLoginRecord& Record) { Record = TLoginRecord{}; }
+
+void ReadConnectionSettings(const String& Folder, const String& FileName, TConnectionSettings& Settings) {
+  const TIniFile ini(IniPath(Folder, FileName));
+  const TConnectionSettings d;
+  Settings.RemoteHost = Cut(ini.ReadString(SettingsSection, "Remote Host", d.RemoteHost), 255);
+  Settings.RemoteAddress = Cut(ini.ReadString(SettingsSection, "Remote Address", d.RemoteAddress), 255);
+  Settings.RemotePort = Word(ini.ReadInteger(SettingsSection, "Remote Port", d.RemotePort));
+  Settings.RemoteService = Cut(ini.ReadString(SettingsSection, "Remote Service", d.RemoteService), 255);
+  Settings.RemoteCompression = Byte(ini.ReadInteger(SettingsSection, "Remote Compression", d.RemoteCompression));
+  Settings.RemoteTracing = ini.ReadBool(SettingsSection, "Remote Tracing", d.RemoteTracing);
+  Settings.RemotePinging = ini.ReadBool(SettingsSection, "Remote Pinging", d.RemotePinging);
+  Settings.RemotePingInterval = Word(ini.ReadInteger(SettingsSection, "Remote Ping Interval", d.RemotePingInterval));
+  Settings.RemoteTimeout = Word(ini.ReadInteger(SettingsSection, "Remote Timeout", d.RemoteTimeout));
+}
+
+void WriteConnectionSettings(const String& Folder, const String& FileName, const TConnectionSettings& Settings) {
+  TIniFile ini(IniPath(Folder, FileName));
+  ini.WriteString(SettingsSection, "Remote Host", Settings.RemoteHost);
+  ini.WriteString(SettingsSection, "Remote Address", Settings.RemoteAddress);
+  ini.WriteInteger(SettingsSection, "Remote Port", Settings.RemotePort);
+  ini.WriteString(SettingsSection, "Remote Service", Settings.RemoteService);
+  ini.WriteInteger(SettingsSection, "Remote Compression", Settings.RemoteCompression);
+  ini.WriteBool(SettingsSection, "Remote Tracing", Settings.RemoteTracing);
+  ini.WriteBool(SettingsSection, "Remote Pinging", Settings.RemotePinging);
+  ini.WriteInteger(SettingsSection, "Remote Ping Interval", Settings.RemotePingInterval);
+  ini.WriteInteger(SettingsSection, "Remote Timeout", Settings.RemoteTimeout);
+  ini.UpdateFile();
+}
+
+void ApplyConnectionSettings(TZDBSession* Session, bool WithAddress, const TConnectionSettings& Settings) {
+  if (WithAddress) {
+    Session->SetRemoteHost(Settings.RemoteHost);
+    Session->SetRemoteAddress(Settings.RemoteAddress);
+    Session->SetRemotePort(Settings.RemotePort);
+    Session->SetRemoteService(Settings.RemoteService);
+  }
+  Session->SetRemoteCompression(Settings.RemoteCompression);
+  Session->SetRemoteTrace(Settings.RemoteTracing);
+  Session->SetRemotePing(Settings.RemotePinging);
+  Session->SetRemotePingInterval(Settings.RemotePingInterval);
+  Session->SetRemoteTimeout(Settings.RemoteTimeout);
+}
+
+bool RunConnectionDialog(TZDBSession* Session, bool AutoConnect, bool ShowPassword, bool AdminMode,
+                         bool FirstConnection, TLoginRecord& Record) {
+  bool ok = false;
+  {
+    std::unique_ptr<TFormConexionServidor, void (*)(TFormConexionServidor*)> dialog(
+        NewForm<TFormConexionServidor>(Application), [](TFormConexionServidor* f) { FreeObject(f); });
+    dialog->SetHelpContext(LoginHelpContext);
+    dialog->Setup(Session, AutoConnect, ShowPassword, AdminMode, FirstConnection, Record);
+    ok = dialog->ShowModal() == mrOk;
+    if (ok) Record = dialog->GetRecord();
+  }
+  if (Application) Application->ProcessMessages();
+  return ok;
+}
+
+TFormConexionServidor::TFormConexionServidor(TComponent* AOwner) : tFormBase(AOwner) {
+  SetName("FormConexionServidor");
+  SetCaption("Conexión con el servidor de datos");
+  SetBorderStyle(bsDialog);
+  SetBorderIcons(TBorderIcons{biSystemMenu});
+  SetPosition(poScreenCenter);
+  SetClientWidth(330);
+  SetClientHeight(300);
+
+  PanelCabecera = Make<TPanel>(this, this, "PanelCabecera", 0, 0, 330, 34);
+  PanelCabecera->SetAlign(alTop);
+  PanelCabecera->SetBevelOuter(bvNone);
+  PanelCabecera->SetColor(static_cast<TColor>(ConsoleColors[5]));
+  LblCabecera = Make<TLabel>(this, PanelCabecera, "LblCabecera", 12, 10, 300, 16);
+  LblCabecera->SetCaption("Introduzca sus datos de acceso al servidor");
+  LblCabecera->GetFont()->SetColor(static_cast<TColor>(ConsoleColors[7]));
+
+  PanelDatos = Make<TPanel>(this, this, "PanelDatos", 0, 34, 330, 226);
+  PanelDatos->SetBevelOuter(bvNone);
+  LblUsuario = Make<TLabel>(this, PanelDatos, "LblUsuario", 16, 12, 100, 16);
+  LblUsuario->SetCaption("&Usuario");
+  edUsuario = Make<TEdit>(this, PanelDatos, "edUsuario", 130, 8, 180, 22);
+  edUsuario->SetMaxLength(20);
+  LblPassword = Make<TLabel>(this, PanelDatos, "LblPassword", 16, 42, 100, 16);
+  LblPassword->SetCaption("&Contraseña");
+  edPassword = Make<TEdit>(this, PanelDatos, "edPassword", 130, 38, 180, 22);
+  edPassword->SetPasswordChar('*');
+  edPassword->SetMaxLength(20);
+
+  gbServidor = Make<TGroupBox>(this, PanelDatos, "gbServidor", 8, 70, 314, 150);
+  gbServidor->SetCaption("Servidor");
+  LblHost = Make<TLabel>(this, gbServidor, "LblHost", 10, 24, 110, 16);
+  LblHost->SetCaption("&Nombre del ordenador");
+  edHost = Make<TEdit>(this, gbServidor, "edHost", 122, 20, 180, 22);
+  edHost->SetMaxLength(255);
+  LblIP = Make<TLabel>(this, gbServidor, "LblIP", 10, 52, 110, 16);
+  LblIP->SetCaption("Dirección &IP");
+  edIP = Make<TEdit>(this, gbServidor, "edIP", 122, 48, 120, 22);
+  edIP->SetMaxLength(15);
+  LblPuerto = Make<TLabel>(this, gbServidor, "LblPuerto", 10, 80, 110, 16);
+  LblPuerto->SetCaption("&Puerto");
+  edPuerto = Make<TEdit>(this, gbServidor, "edPuerto", 122, 76, 60, 22);
+  edPuerto->SetMaxLength(5);
+  rgTipoConexion = Make<TRadioGroup>(this, gbServidor, "rgTipoConexion", 10, 104, 292, 40);
+  rgTipoConexion->SetCaption("Tipo de conexión");
+  rgTipoConexion->SetColumns(2);
+  rgTipoConexion->GetItems()->SetText("&Red local\n&Internet");
+  rgTipoConexion->UpdateButtons();
+  rgTipoConexion->SetItemIndex(0);
+
+  BtnConfig = Make<TSpeedButton>(this, this, "BtnConfig", 8, 266, 90, 25);
+  BtnConfig->SetCaption("Con&figurar");
+  BtnConfig->SetGroupIndex(1);
+  BtnConfig->SetAllowAllUp(true);
+  BtnAceptar = Make<TButton>(this, this, "BtnAceptar", 150, 266, 84, 25);
+  BtnAceptar->SetCaption("C&onectar");
+  BtnAceptar->SetDefault(true);
+  BtnAceptar->SetEnabled(false);
+  BtnCancelar = Make<TButton>(this, this, "BtnCancelar", 240, 266, 84, 25);
+  BtnCancelar->SetCaption("&Cancelar");
+  BtnCancelar->SetCancel(true);
+  BtnCancelar->SetModalResult(mrCancel);
+
+  for (TEdit* e : {edUsuario, edPassword, edHost, edIP, edPuerto}) {
+    e->SetColor(SchemeColor(1));
+    e->OnChange = [this](TObject*) { UpdateOkButton(); };
+  }
+  edPuerto->OnKeyPress = [](TObject*, char& Key) {
+    if (Key != '\b' && (Key < '0' || Key > '9')) Key = 0;
+  };
+  edIP->OnKeyPress = [this](TObject*, char& Key) { AddressKeyPress(Key); };
+  BtnAceptar->OnClick = [this](TObject*) {
+    if (Connect()) SetModalResult(mrOk);
+  };
+  BtnConfig->OnClick = [this](TObject*) { ShowServerGroup(BtnConfig->GetDown()); };
+
+  FFullHeight = GetHeight();
+  gbServidor->SetVisible(false);
+  SetHeight(FFullHeight - gbServidor->GetHeight() - 10);
+  BtnConfig->SetTop(BtnConfig->GetTop() - gbServidor->GetHeight() - 10);
+  BtnAceptar->SetTop(BtnConfig->GetTop());
+  BtnCancelar->SetTop(BtnConfig->GetTop());
+}
+
+void TFormConexionServidor::Setup(TZDBSession* Session, bool AutoConnect, bool ShowPassword, bool AdminMode,
+                                  bool FirstConnection, const TLoginRecord& Record) {
+  FSession = Session;
+  FAutoConnect = AutoConnect;
+  FShowPassword = ShowPassword;
+  FAdminMode = AdminMode;
+  FFirstConnection = FirstConnection;
+  FRecord = Record;
+}
+
+void TFormConexionServidor::DoShow() {
+  edHost->SetText(FRecord.Host);
+  edIP->SetText(FRecord.Address);
+  edPuerto->SetText(IntToStr(FRecord.Port));
+  edUsuario->SetText(FRecord.User);
+  const bool showPassword = FShowPassword || (FFirstConnection && !FRecord.Password.empty());
+  edPassword->SetText(showPassword ? FRecord.Password : String());
+  rgTipoConexion->SetItemIndex(FRecord.Compression != 0 ? 1 : 0);
+  if (FFirstConnection)
+    ShowServerGroup(true);
+  else
+    ShowServerGroup(Trim(FRecord.Host).empty() && NormalizeIPAddress(FRecord.Address).empty());
+  if (!edPassword->GetText().empty())
+    SetActiveControl(edUsuario);
+  else if (!edUsuario->GetText().empty())
+    SetActiveControl(edPassword);
+  else
+    SetActiveControl(edUsuario);
+  UpdateOkButton();
+  tFormBase::DoShow();
+}
+
+void TFormConexionServidor::ShowServerGroup(bool Show) {
+  const Integer shift = gbServidor->GetHeight() + 10;
+  if (Show == gbServidor->GetVisible()) {
+    BtnConfig->SetDown(Show);
+    return;
+  }
+  if (Show) {
+    SetHeight(FFullHeight);
+    gbServidor->SetVisible(true);
+    for (TControl* c : std::initializer_list<TControl*>{BtnConfig, BtnAceptar, BtnCancelar}) c->SetTop(c->GetTop() + shift);
+    BtnConfig->SetDown(true);
+  } else {
+    gbServidor->SetVisible(false);
+    SetHeight(FFullHeight - shift);
+    for (TControl* c : std::initializer_list<TControl*>{BtnConfig, BtnAceptar, BtnCancelar}) c->SetTop(c->GetTop() - shift);
+    BtnConfig->SetDown(false);
+    if (GetActiveControl() != edUsuario && GetActiveControl() != edPassword) SetActiveControl(edUsuario);
+  }
+}
+
+void TFormConexionServidor::UpdateOkButton() {
+  BtnAceptar->SetEnabled(!Trim(edUsuario->GetText()).empty() && !Trim(edPassword->GetText()).empty() &&
+                         !Trim(edPuerto->GetText()).empty() &&
+                         (!Trim(edHost->GetText()).empty() || !NormalizeIPAddress(edIP->GetText()).empty()));
+}
+
+void TFormConexionServidor::AddressKeyPress(char& Key) {
+  if (Key == '.') {
+    const Integer caret = edIP->GetSelStart();
+    if (caret == 0 || caret == 4 || caret == 8 || caret == 12) Key = 0;
+    return;
+  }
+  if (Key != '\b' && (Key < '0' || Key > '9')) Key = 0;
+}
+
+void TFormConexionServidor::Paint() {
+  tFormBase::Paint();
+  if (!FFirstPaintDone) {
+    FFirstPaintDone = true;
+    FirstPaint();
+  }
+}
+
+void TFormConexionServidor::FirstPaint() {
+  if (Application) Application->ProcessMessages();
+  if (FFirstConnection) {
+    ShowNotice("Warning",
+               Format("In this First Connection to the Server the following credentials will be used:\r\r"
+                      "Username:    %s\r\rPassword:    %s\r\rFind more default users in the file Readme.rtf\r\r\r"
+                      "In future connections use the credentials provided by the Server Administrator.",
+                      FRecord.User.c_str(), FRecord.Password.c_str()) +
+                   "\r\r" +
+                   "IMPORTANT: enter the Name or IP Address of the computer where the Program Server has been "
+                   "installed.",
+               mkInformation);
+  } else if (FAutoConnect && BtnAceptar->GetEnabled()) {
+    if (Connect()) PostMessageA(GetHandle(), WM_LOGIN_CONNECTED, 0, 0);
+  }
+}
+
+void TFormConexionServidor::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_LOGIN_CONNECTED) {
+    SetModalResult(mrOk);
+    return;
+  }
+  tFormBase::WndProc(Message);
+}
+
+bool TFormConexionServidor::Connect() {
+  bool ok = false;
+  PushWaitCursor();
+  for (TWinControl* c : std::initializer_list<TWinControl*>{BtnAceptar, BtnCancelar, BtnConfig}) c->SetEnabled(false);
+  SetEnabled(false);
+  {
+    TScopeExit restore([&] {
+      PopWaitCursor();
+      for (TWinControl* c : std::initializer_list<TWinControl*>{BtnAceptar, BtnCancelar, BtnConfig}) c->SetEnabled(true);
+      SetEnabled(true);
+      UpdateOkButton();
+      if (!ok) {
+        SetActiveControl(edPassword);
+        SetActiveControl(edUsuario);
+      }
+    });
+    try {
+      FSession->Close();
+      FSession->SetRemoteUser(edUsuario->GetText());
+      FSession->SetRemotePassword(edPassword->GetText());
+      FSession->SetRemoteHost(edHost->GetText());
+      FSession->SetRemoteAddress(StripIPLeadingZeros(NormalizeIPAddress(edIP->GetText())));
+      FSession->SetRemotePort(PortValue(edPuerto->GetText()));
+      FSession->SetSessionType(stRemote);
+      FSession->SetRemoteCompression(rgTipoConexion->GetItemIndex() == 1 ? 6 : 0);
+      FSession->Open();
+      if (FSession->GetActive()) {
+        if (FAdminMode) {
+          try {
+            String password, description;
+            bool isAdmin = false;
+            Word maxConnections = 0;
+            FSession->GetRemoteUser(edUsuario->GetText(), password, description, isAdmin, maxConnections);
+          } catch (const std::exception&) {
+            ShowNotice("",
+                       "The selected user is not an administrator user \ror the connection information does not "
+                       "allow an administration connection.",
+                       mkError);
+            FSession->Close();
+          }
+        } else {
+          try {
+            FSession->AddPassword("qy");
+            FSession->RemovePassword("qy");
+          } catch (const std::exception&) {
+            ShowNotice("",
+                       "The connection to the server cannot be established through the Administration port. "
+                       "Please, use the normal port for the connection.",
+                       mkError);
+            FSession->Close();
+          }
+        }
+      }
+      if (FSession->GetActive()) {
+        FRecord.Host = Cut(Trim(edHost->GetText()), 255);
+        FRecord.Address = Cut(NormalizeIPAddress(edIP->GetText()), 15);
+        FRecord.Port = PortValue(edPuerto->GetText());
+        FRecord.User = Cut(edUsuario->GetText(), 15);
+        FRecord.Password = Cut(edPassword->GetText(), 15);
+        FRecord.Compression = rgTipoConexion->GetItemIndex() == 1 ? 6 : 0;
+        ok = true;
+      }
+    } catch (const EZDBEngineError& E) {
+      if (E.EngineErrorCode == ZDB_REMOTECOMMLOST) {
+        EZDBEngineError replaced(ZDB_REMOTECONNECT);
+        for (String* text : {&replaced.ContextServer, &replaced.ContextUser, &replaced.ContextDatabase,
+                             &replaced.ContextTable, &replaced.ContextField, &replaced.ContextIndex,
+                             &replaced.ContextMessage, &replaced.ContextProcedure, &replaced.ContextEvent})
+          text->clear();
+        if (Excepcion) Excepcion->Report(replaced, String());
+      } else if (Excepcion) {
+        Excepcion->Report(E, String());
+      }
+    } catch (const std::exception& E) {
+      if (Excepcion) Excepcion->Report(E, String());
+    }
+  }
+  return ok;
+}

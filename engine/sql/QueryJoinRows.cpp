@@ -1,0 +1,219 @@
+// Stepping through joined rows: each table walks its own visible rows, and for each of them its
+// joins walk their targets' rows, the last join fastest.
+#include <cstring>
+
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/expr/ExpPrepare.h"
+#include "engine/sql/DataQuery.h"
+#include "engine/sql/Join.h"
+
+namespace {
+
+enum : Byte { smFirst, smNext, smLast, smPrior };
+
+bool IsComparisonCode(Byte code) { return code >= opEqual && code <= opLessEqual; }
+
+bool ReferencesTable(const TExpToken* node, const TSourceTable* table) {
+  if (node == nullptr) return false;
+  if (node->Kind == tkColumnName && node->ColumnSource == table) return true;
+  if (ReferencesTable(node->Left, table) || ReferencesTable(node->Right, table)) return true;
+  for (const TExpToken* a : node->Arguments)
+    if (ReferencesTable(a, table)) return true;
+  return false;
+}
+
+class TJoinFilterBuilder {
+ public:
+  TJoinFilterBuilder(TJoin& join) : FJoin(join) {}
+
+  // A copy of the node in which what the target does not decide is a constant.
+  TExpToken* Build(TExpToken* node) {
+    if (node == nullptr) return nullptr;
+    if (!ReferencesTable(node, FJoin.Target) && ReferencesColumn(node)) {
+      TExpToken* c = new TExpToken();
+      c->Kind = tkConstant;
+      c->Text = node->Text;
+      c->Line = node->Line;
+      c->Column = node->Column;
+      c->DataType = node->DataType;
+      c->SubType = node->SubType;
+      c->Size = node->Size;
+      c->Scale = node->Scale;
+      c->IsNull = true;
+      FJoin.FilterValues.emplace_back(c, node);
+      return c;
+    }
+    TExpToken* copy = new TExpToken();
+    copy->Assign(*node);
+    copy->Left = copy->Right = copy->Parent = nullptr;
+    copy->Arguments.clear();
+    if (copy->Kind == tkColumnName) {
+      // The target's cursor binds it by field number.
+      copy->ColumnSource = nullptr;
+      copy->TableQualifier.clear();
+    }
+    copy->Left = Build(node->Left);
+    if (copy->Left != nullptr) copy->Left->Parent = copy;
+    copy->Right = Build(node->Right);
+    if (copy->Right != nullptr) copy->Right->Parent = copy;
+    for (TExpToken* a : node->Arguments) {
+      TExpToken* b = Build(a);
+      if (b != nullptr) b->Parent = copy;
+      copy->Arguments.push_back(b);
+    }
+    if (copy->Kind == tkBinaryOperator && IsComparisonCode(copy->Code) && copy->Left != nullptr &&
+        copy->Right != nullptr && !ReferencesColumn(copy->Left) && ReferencesColumn(copy->Right))
+      MirrorComparison(copy);
+    return copy;
+  }
+
+ private:
+  TJoin& FJoin;
+};
+
+}  // namespace
+
+TExpToken* TDataQuery::BuildJoinFilterTree(TJoin& join) {
+  join.FilterValues.clear();
+  TExpTreePtr tree(TJoinFilterBuilder(join).Build(join.Condition));
+  RefreshJoinFilterValues(join);
+  return tree.release();
+}
+
+void TDataQuery::RefreshJoinFilterValues(TJoin& join) {
+  for (auto& [constant, source] : join.FilterValues) {
+    // Typed like what it is compared with, when that converts exactly.
+    const TExpToken* typeSource = nullptr;
+    if (TExpToken* p = constant->Parent; p != nullptr && p->Kind == tkBinaryOperator && IsComparisonCode(p->Code))
+      typeSource = p->Left == constant ? p->Right : p->Left;
+    TExpTreePtr value(FoldConstantOperand(typeSource, source, nullptr, this, LocaleId, GetSourceColumnValue));
+    const String text = constant->Text;
+    constant->AssignValue(*value);
+    constant->Text = text;
+  }
+}
+
+void TDataQuery::SetNullRow(TSourceTable* table) {
+  table->NullRow = true;
+  for (auto& j : table->Joins) SetNullRow(j->Target);
+}
+
+bool TDataQuery::StepTable(TSourceTable* table, Byte mode) {
+  TDataCursor& cursor = *table->Cursor;
+  Byte* buffer = table->RecordBuffer.data();
+  table->NullRow = false;
+  for (;;) {
+    Word result = 0;
+    switch (mode) {
+      case smFirst:
+        cursor.SetToBegin();
+        result = cursor.GetNextRecord(buffer);
+        mode = smNext;
+        break;
+      case smLast:
+        cursor.SetToEnd();
+        result = cursor.GetPriorRecord(buffer);
+        mode = smPrior;
+        break;
+      case smNext:
+        result = cursor.GetNextRecord(buffer);
+        break;
+      default:
+        result = cursor.GetPriorRecord(buffer);
+        break;
+    }
+    table->AtEnd = mode == smNext && result != 0;
+    table->AtBeginning = mode == smPrior && result != 0;
+    if (result != 0) return false;
+    if (IsRecordDeleted(buffer)) continue;
+    if (table->RowExpression != nullptr) {
+      EvaluateOverSources(table->RowExpression);
+      if (table->RowExpression->IsNull || table->RowExpression->GetValueWord() == 0) continue;
+    }
+    return true;
+  }
+}
+
+bool TDataQuery::StartJoin(TJoin& join, bool last) {
+  TSourceTable* target = join.Target;
+  TDataCursor& cursor = *target->Cursor;
+  if (join.Condition != nullptr) {
+    auto* filter = static_cast<TFilter*>(join.TargetFilter);
+    if (filter == nullptr) {
+      TExpToken* tree = BuildJoinFilterTree(join);
+      filter = cursor.AddFilter(nullptr, String(), false, false, JoinOptimizeCosts, false, {}, true, tree);
+      join.TargetFilter = filter;
+      WriteJoinFilterPlan(join, filter);
+      cursor.ActivateFilter(filter);
+    } else {
+      RefreshJoinFilterValues(join);
+      cursor.ReevaluateFilter(filter);
+    }
+  }
+  if (target->RowExpression != nullptr && !join.PlanWritten) {
+    join.PlanWritten = true;
+    WriteRowExpressionPlan(target);
+  }
+  const bool found = last ? LastJoinedRow(target) : FirstJoinedRow(target);
+  if (found) return true;
+  if (join.Kind != jkLeftOuter) return false;
+  SetNullRow(target);
+  return true;
+}
+
+bool TDataQuery::StepJoin(TJoin& join, bool backward) {
+  if (join.Target->NullRow) return false;
+  return backward ? PriorJoinedRow(join.Target) : NextJoinedRow(join.Target);
+}
+
+bool TDataQuery::StartJoins(TSourceTable* table, size_t from, bool last) {
+  if (from >= table->Joins.size()) return true;
+  TJoin& join = *table->Joins[from];
+  if (!StartJoin(join, last)) return false;
+  do {
+    if (StartJoins(table, from + 1, last)) return true;
+  } while (StepJoin(join, last));
+  return false;
+}
+
+bool TDataQuery::StepCombination(TSourceTable* table, size_t from, bool backward) {
+  if (from >= table->Joins.size()) return false;
+  if (StepCombination(table, from + 1, backward)) return true;
+  TJoin& join = *table->Joins[from];
+  while (StepJoin(join, backward))
+    if (StartJoins(table, from + 1, backward)) return true;
+  return false;
+}
+
+bool TDataQuery::FirstJoinedRow(TSourceTable* table) {
+  if (!StepTable(table, smFirst)) return false;
+  do {
+    if (StartJoins(table, 0, false)) return true;
+  } while (StepTable(table, smNext));
+  return false;
+}
+
+bool TDataQuery::NextJoinedRow(TSourceTable* table) {
+  if (table->NullRow) return false;
+  if (StepCombination(table, 0, false)) return true;
+  while (StepTable(table, smNext))
+    if (StartJoins(table, 0, false)) return true;
+  return false;
+}
+
+bool TDataQuery::LastJoinedRow(TSourceTable* table) {
+  if (!StepTable(table, smLast)) return false;
+  do {
+    if (StartJoins(table, 0, true)) return true;
+  } while (StepTable(table, smPrior));
+  return false;
+}
+
+bool TDataQuery::PriorJoinedRow(TSourceTable* table) {
+  if (table->NullRow) return false;
+  if (StepCombination(table, 0, true)) return true;
+  while (StepTable(table, smPrior))
+    if (StartJoins(table, 0, true)) return true;
+  return false;
+}

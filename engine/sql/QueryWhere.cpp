@@ -1,0 +1,335 @@
+// The WHERE clause: split while the statement is checked into table conditions, join conditions
+// and the scan expression; installed as filters at each execution; and the candidate rows.
+#include "engine/cursor/DataCursor.h"
+#include "engine/expr/ExpPrepare.h"
+#include "engine/expr/ExpVerifier.h"
+#include "engine/sql/DataQuery.h"
+#include "engine/sql/Join.h"
+#include "platform/rtl/Strings.h"
+
+namespace {
+
+constexpr Integer kNamesLength = 255;
+
+bool IsComparison(const TExpToken* node) {
+  return node != nullptr && node->Kind == tkBinaryOperator && node->Code >= opEqual && node->Code <= opLessEqual;
+}
+
+void MirrorWithText(TExpToken* node) {
+  MirrorComparison(node);
+  if (node->Code != opEqual && node->Code != opNotEqual)
+    for (char& c : node->Text) c = c == '<' ? '>' : c == '>' ? '<' : c;
+}
+
+// Takes the node out of its tree.
+TExpToken* Detach(TExpToken*& slot) {
+  TExpToken* node = slot;
+  slot = nullptr;
+  node->Parent = nullptr;
+  return node;
+}
+
+}  // namespace
+
+void TDataQuery::AddToScanExpression(TExpToken* condition) {
+  AndExpTree(ScanExpression, condition);
+  HasScanExpression = true;
+}
+
+void TDataQuery::AddToPostJoinExpression(TExpToken* condition) {
+  AndExpTree(PostJoinExpression, condition);
+  HasPostJoinExpression = true;
+}
+
+void TDataQuery::DistributeWhereConditions() {
+  if (Where != nullptr) DistributeCondition(Where);
+  if (Where == nullptr) HasWhere = false;
+}
+
+bool TDataQuery::DistributeCondition(TExpToken*& node) {
+  String names;
+  const bool mixed = GetReferencedTables(names, kNamesLength, node);
+  if (node->Kind == tkUnaryOperator && node->Code == opNot) {
+    if (mixed || IsMultiTableComparison(*this, node->Left)) {
+      AddToScanExpression(Detach(node));
+      return true;
+    }
+    if (node->Left != nullptr && DistributeCondition(node->Left)) {
+      FreeExpTree(node);
+      return true;
+    }
+    return false;
+  }
+  if (node->Kind == tkBinaryOperator && (node->Code == opAnd || node->Code == opOr)) {
+    if (node->Code == opOr &&
+        (mixed || IsMultiTableComparison(*this, node->Left) || IsMultiTableComparison(*this, node->Right))) {
+      AddToScanExpression(Detach(node));
+      return true;
+    }
+    const bool leftOut = DistributeCondition(node->Left);
+    const bool rightOut = DistributeCondition(node->Right);
+    if (leftOut && rightOut) {
+      FreeExpTree(node);
+      return true;
+    }
+    if (leftOut || rightOut) {
+      TExpToken* rest = leftOut ? node->Right : node->Left;
+      TExpToken* parent = node->Parent;
+      node->Left = node->Right = nullptr;
+      FreeExpTree(node);
+      rest->Parent = parent;
+      node = rest;
+    }
+    return false;
+  }
+  if (IsComparison(node) && ReferencesColumn(node->Left) && ReferencesColumn(node->Right)) {
+    if (mixed) {
+      AddToScanExpression(Detach(node));
+      return true;
+    }
+    String left, right;
+    GetReferencedTables(left, kNamesLength, node->Left);
+    GetReferencedTables(right, kNamesLength, node->Right);
+    // A column of an enclosing query is a value here.
+    if (left.empty() && !right.empty()) MirrorWithText(node);
+    if (left.empty() || right.empty() || SameText(left, right)) return false;
+    TSourceTable* a = FindSourceTable(left);
+    TSourceTable* b = FindSourceTable(right);
+    if (a == nullptr || b == nullptr)
+      RaiseExecutionError("Internal error: cannot validate table correlation names involved in join");
+    return DistributeJoinComparison(node, a, b);
+  }
+  if (IsComparison(node) && ReferencesColumn(node->Right) && !ReferencesColumn(node->Left)) MirrorWithText(node);
+  if (mixed && (IsComparison(node) || node->Kind == tkExtendedOperator || node->Kind == tkFunction)) {
+    AddToScanExpression(Detach(node));
+    return true;
+  }
+  return false;
+}
+
+bool TDataQuery::DistributeJoinComparison(TExpToken*& node, TSourceTable* left, TSourceTable* right) {
+  if (right->Position < left->Position) {
+    MirrorWithText(node);
+    std::swap(left, right);
+  }
+  auto findJoin = [](TSourceTable* from, TSourceTable* to, Byte kind) -> TJoin* {
+    for (auto& j : from->Joins)
+      if (j->Target == to && j->Kind == kind) return j.get();
+    return nullptr;
+  };
+  // b.y + 1 is a value the target filter cannot take from the source row alone.
+  auto toScan = [&]() {
+    AddToScanExpression(Detach(node));
+    return true;
+  };
+  auto constantInside = [](const TExpToken* operand) {
+    return operand->Kind != tkConstant && ContainsConstant(operand);
+  };
+  TSourceTable* source = left;
+  TSourceTable* target = right;
+  if (findJoin(left, right, jkInner) != nullptr) {
+    if (constantInside(node->Right)) return toScan();
+  } else if (findJoin(left, right, jkLeftOuter) != nullptr || findJoin(right, left, jkLeftOuter) != nullptr) {
+    return toScan();
+  } else if (findJoin(right, left, jkInner) != nullptr) {
+    if (constantInside(node->Left)) return toScan();
+    MirrorWithText(node);
+    source = right;
+    target = left;
+  } else if (IsInnerJoinTarget(right)) {
+    if (IsReachableByJoins(left, right) || IsInnerJoinTarget(left)) return toScan();
+    if (Kind != skSelect && left == GetDriverTable()) {
+      if (constantInside(node->Right)) return toScan();
+      RerootJoinTree(jkInner, right);
+      RenumberSourceTables();
+    } else {
+      if (constantInside(node->Left)) return toScan();
+      MirrorWithText(node);
+      source = right;
+      target = left;
+      MoveSourceTable(left, right, true);
+      MoveSourceTable(right, left, true);
+    }
+  } else if (constantInside(node->Right)) {
+    return toScan();
+  }
+  AddJoin(source, jkInner, Detach(node), target);
+  HasJoins = true;
+  return true;
+}
+
+// --- installation --------------------------------------------------------------------------------------
+
+void TDataQuery::ResetJoinsAndFilters() {
+  for (auto& t : FromTables) {
+    for (auto& j : t->Joins) {
+      j->TargetFilter = nullptr;
+      j->FilterValues.clear();
+      j->PlanWritten = false;
+    }
+    t->NullRow = false;
+    if (t->Cursor != nullptr && t->Cursor->GetActive() && t->Cursor->GetFilterCount() > 0) t->Cursor->DropFilter(nullptr);
+  }
+  OptimizedFilterInstalled = false;
+  InstalledFilterCost = 0;
+  FreeExpTree(PostJoinExpression);
+  HasPostJoinExpression = false;
+  CandidatesChecked = false;
+  CandidatesPossible = true;
+  WherePlanWritten = false;
+}
+
+void TDataQuery::ApplyWhereConditions(bool firstPass) {
+  if (Where != nullptr) ApplyWhereTree(firstPass, Where);
+}
+
+void TDataQuery::ApplyWhereTree(bool firstPass, TExpToken* node) {
+  if (node == nullptr) return;
+  String names;
+  const bool mixed = GetReferencedTables(names, kNamesLength, node);
+  if (mixed) {
+    if (node->Kind == tkUnaryOperator) return ApplyWhereTree(firstPass, node->Left);
+    if (node->Kind == tkBinaryOperator || node->Kind == tkCompareOperator) {
+      ApplyWhereTree(firstPass, node->Left);
+      ApplyWhereTree(firstPass, node->Right);
+      return;
+    }
+    RaiseExecutionError("Internal error: table filter error");
+  }
+  TSourceTable* table = FindSourceTable(names);
+  if (table == nullptr)
+    RaiseExecutionError("Internal error: table correlation name " + names +
+                        " referenced in WHERE clause is not defined in the FROM clause");
+  ApplyTableCondition(firstPass, node, table);
+}
+
+void TDataQuery::ApplyTableCondition(bool firstPass, TExpToken* condition, TSourceTable* table) {
+  TDataCursor& cursor = *table->Cursor;
+  // Bound to the query's values (parameters, outer rows); the columns read the table's records.
+  auto prepare = [&]() {
+    TExpTreePtr copy(PrepareExpTree(condition, LocaleId, GetSourceColumnValue, this, false, true));
+    if (!copy) RaiseExecutionError("Internal error: table filter error");
+    return copy;
+  };
+  auto install = [&](TExpTreePtr copy) {
+    TFilter* filter = cursor.AddFilter(nullptr, String(), false, false, true, false, {}, true, copy.release());
+    return filter;
+  };
+  auto activate = [&](TFilter* filter) {
+    InstalledFilterCost += filter->Tree->EstimatedCost;
+    WriteFilterPlan(condition, filter, table);
+    cursor.ActivateFilter(filter);
+  };
+  if (ResultIsLive || IndexAggregate) {
+    activate(install(prepare()));
+    return;
+  }
+  TExpTreePtr copy = prepare();
+  const Byte level = cursor.OptimizeExpression(copy.get(), true);
+  const bool outerSide = HasJoins && IsOnOuterJoinSide(jkLeftOuter, table);
+  if (firstPass) {
+    if (level == 0) return;
+    if (outerSide) {
+      AddToPostJoinExpression(CopyExpTree(condition));
+      WriteOuterJoinConditionPlan(condition, table);
+      return;
+    }
+    TFilter* filter = install(std::move(copy));
+    OptimizedFilterInstalled = true;
+    activate(filter);
+    return;
+  }
+  if (level != 0) return;
+  if (outerSide) {
+    AddToPostJoinExpression(CopyExpTree(condition));
+    WriteOuterJoinConditionPlan(condition, table);
+    return;
+  }
+  if (!HasJoins) {
+    AddToPostJoinExpression(CopyExpTree(condition));
+    WritePerRowConditionPlan(condition, level, table);
+    return;
+  }
+  TFilter* filter = install(std::move(copy));
+  if (OptimizedFilterInstalled && filter->Tree->EstimatedCost > InstalledFilterCost) {
+    const Byte filterLevel = filter->OptimizationLevel;
+    cursor.DropFilter(filter);
+    AddToPostJoinExpression(CopyExpTree(condition));
+    WritePerRowConditionPlan(condition, filterLevel, table);
+    return;
+  }
+  activate(filter);
+}
+
+void TDataQuery::PrepareCandidateRows() {
+  ResetJoinsAndFilters();
+  if (ResultIsLive) {
+    if (Where != nullptr) {
+      WriteWherePlanHeader();
+      ApplyWhereConditions(true);
+    }
+    return;
+  }
+  if (Where != nullptr) WriteWherePlanHeader();
+  ApplyWhereConditions(true);
+  const bool ordered = Kind != skSelect || !OrderByIndex;
+  if (HasJoins && ordered) OptimizeJoinOrder();
+  ApplyWhereConditions(false);
+  if (HasScanExpression) WriteScanExpressionPlan();
+  if (Kind == skSelect && HasJoins) WriteJoinExecutionPlan();
+}
+
+// --- candidate rows ------------------------------------------------------------------------------------
+
+bool TDataQuery::CheckCandidatesPossible() {
+  if (!CandidatesChecked) {
+    CandidatesChecked = true;
+    CandidatesPossible = true;
+    if (HasScanExpression && !ReferencesColumn(ScanExpression) && !EvaluateScanExpression()) CandidatesPossible = false;
+    if (HasPostJoinExpression && !ReferencesColumn(PostJoinExpression) && !EvaluatePostJoinExpression())
+      CandidatesPossible = false;
+  }
+  return CandidatesPossible;
+}
+
+bool TDataQuery::RowPasses() {
+  if (HasScanExpression && !EvaluateScanExpression()) return false;
+  if (HasPostJoinExpression && !EvaluatePostJoinExpression()) return false;
+  return true;
+}
+
+bool TDataQuery::FirstCandidateRow() {
+  TSourceTable* driver = GetDriverTable();
+  if (driver == nullptr || !CheckCandidatesPossible()) return false;
+  if (!FirstJoinedRow(driver)) return false;
+  while (!RowPasses())
+    if (!NextJoinedRow(driver)) return false;
+  return true;
+}
+
+bool TDataQuery::NextCandidateRow() {
+  TSourceTable* driver = GetDriverTable();
+  if (driver == nullptr || !CheckCandidatesPossible()) return false;
+  do {
+    if (!NextJoinedRow(driver)) return false;
+  } while (!RowPasses());
+  return true;
+}
+
+bool TDataQuery::LastCandidateRow() {
+  TSourceTable* driver = GetDriverTable();
+  if (driver == nullptr || !CheckCandidatesPossible()) return false;
+  if (!LastJoinedRow(driver)) return false;
+  while (!RowPasses())
+    if (!PriorJoinedRow(driver)) return false;
+  return true;
+}
+
+bool TDataQuery::PriorCandidateRow() {
+  TSourceTable* driver = GetDriverTable();
+  if (driver == nullptr || !CheckCandidatesPossible()) return false;
+  do {
+    if (!PriorJoinedRow(driver)) return false;
+  } while (!RowPasses());
+  return true;
+}

@@ -1,0 +1,123 @@
+#pragma once
+// Generated integer tables (id, x, y, z) whose rows and deletions are deterministic, and the
+// candidate rows of a checked statement over them, as text.
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "engine/core/storage/IndexFileFormat.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/sql/tests/SqlFixture.h"
+
+namespace sqltest {
+
+inline constexpr Integer NullValue = INT_MIN;
+
+struct TTableRows {
+  std::vector<std::vector<Integer>> Rows;  // x, y, z; NullValue for NULL
+};
+
+class JoinFixture : public SqlFixture {
+ protected:
+  // id is 1..n in row order; the named fields get secondary indexes.
+  void MakeTable(const String& name, const TTableRows& rows, const std::vector<const char*>& indexed = {},
+                 const std::vector<Integer>& deletedIds = {}) {
+    TTableCreateParams p;
+    p.IndexPageSize = 4096;
+    p.BlobBlockSize = 512;
+    const char* names[] = {"id", "x", "y", "z"};
+    for (SmallInt i = 0; i < 4; ++i) {
+      TFieldDesc d;
+      d.FieldNo = SmallInt(i + 1);
+      d.FieldName = names[i];
+      d.DataType = FIELD_TYPE_INTEGER;
+      p.Fields.push_back(d);
+    }
+    p.Indexes = {DefaultPrimaryIndexDesc()};
+    for (const char* field : indexed) {
+      TIndexDesc d;
+      d.IndexName = String("By") + field;
+      const SmallInt number = SmallInt(std::find_if(std::begin(names), std::end(names),
+                                                    [&](const char* n) { return String(n) == field; }) -
+                                       std::begin(names) + 1);
+      d.FieldNumbers[0] = number;
+      p.Indexes.push_back(d);
+    }
+    p.SecondaryCount = Integer(p.Indexes.size()) - 1;
+    TDataCursor c(Dir, false);
+    c.SetTableName(name);
+    c.FExclusive = true;
+    c.CreateTable(p, nullptr, {}, {}, false);
+    c.FExclusive = false;
+    c.OpenCursor();
+    std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
+    TDataTable& t = *c.GetTable();
+    Integer id = 0;
+    for (const auto& row : rows.Rows) {
+      c.ClearRecord(r.data());
+      PutIntegerField(*t.GetFieldDesc(1), r.data(), ++id);
+      for (size_t f = 0; f < row.size(); ++f)
+        if (row[f] != NullValue) PutIntegerField(*t.GetFieldDesc(Integer(f + 2)), r.data(), row[f]);
+      c.AppendRecord(r.data(), true, false, false, false, true);
+    }
+    for (Integer gone : deletedIds) {
+      c.SetToBegin();
+      while (c.GetNextRecord(r.data()) == 0)
+        if (GetIntegerField(*t.GetFieldDesc(1), r.data()) == gone) {
+          ASSERT_EQ(c.GetCurrentRecord(r.data(), true), 0);
+          c.DeleteRecord(r.data(), true);
+          break;
+        }
+    }
+    c.CloseCursor(true);
+  }
+
+  // Every FROM table's fields in declaration order, NULL for an empty outer-join row.
+  static std::string CurrentRow(const TDataQuery& q) {
+    std::vector<const TSourceTable*> tables;
+    for (const auto& t : q.FromTables) tables.push_back(t.get());
+    std::sort(tables.begin(), tables.end(), SourceTableNumberLess);
+    std::string s;
+    for (const TSourceTable* t : tables) {
+      TDataTable& table = *t->Cursor->GetTable();
+      for (const TFieldDesc& field : t->Cursor->GetFieldDescs()) {
+        const TFieldDesc& d = *table.GetFieldDesc(field.FieldNo);
+        if (!s.empty()) s += ",";
+        if (t->NullRow || IsFieldNull(d, t->RecordBuffer.data()))
+          s += "NULL";
+        else if (d.DataType == FIELD_TYPE_STRING)
+          s += GetStringField(d, t->RecordBuffer.data());
+        else
+          s += std::to_string(GetIntegerField(d, t->RecordBuffer.data()));
+      }
+    }
+    return s;
+  }
+
+  // Checks the statement, then walks its candidate rows forward (or backward).
+  std::vector<std::string> Rows(const String& sql, bool backward = false) {
+    NewStatement().Prepare(sql);
+    return Walk(backward);
+  }
+  std::vector<std::string> Walk(bool backward = false) {
+    TDataQuery& q = *Statement->Query;
+    q.PrepareCandidateRows();
+    std::vector<std::string> rows;
+    bool more = backward ? q.LastCandidateRow() : q.FirstCandidateRow();
+    while (more) {
+      rows.push_back(CurrentRow(q));
+      more = backward ? q.PriorCandidateRow() : q.NextCandidateRow();
+    }
+    return rows;
+  }
+
+  std::vector<String> Plan() const {
+    std::vector<String> lines;
+    for (Integer i = 0; i < Statement->PlanLines.GetCount(); ++i) lines.push_back(Statement->PlanLines.Get(i));
+    return lines;
+  }
+};
+
+}  // namespace sqltest

@@ -1,0 +1,323 @@
+// Result columns and the result table; result rows, aggregates, DISTINCT, GROUP BY, TOP and set
+// operations.
+#include <gmock/gmock.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include "engine/core/storage/DataTable.h"
+#include "engine/sql/tests/JoinFixture.h"
+
+using namespace sqltest;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+namespace {
+
+class ProgressStatement : public TTestStatement {
+ public:
+  using TTestStatement::TTestStatement;
+  bool ReportProgress(Word percent) override { return OnProgress ? OnProgress(percent) : true; }
+  std::function<bool(Word)> OnProgress;
+};
+
+class ResultTest : public JoinFixture {
+ protected:
+  ResultTest() {
+    // a: 1..8 with repeats; b: a * 10 except NULL for id 3; z as made by the fixture.
+    TTableRows t;
+    const Integer as[] = {1, 2, 2, 3, 3, 3, 4, 5};
+    for (Integer i = 0; i < 8; ++i) t.Rows.push_back({as[i], i == 2 ? NullValue : as[i] * 10, i % 2});
+    MakeTable("t", t, {"x"});
+    MakeTable("u", t);
+    MakeTable("empty", TTableRows{});
+  }
+
+  // Every visible column of every result row, "|" between columns.
+  std::vector<std::string> ResultRows() {
+    TDataQuery& q = *Statement->Query;
+    TDataCursor& c = *q.ResultCursor;
+    std::vector<std::string> rows;
+    std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
+    c.SetToBegin();
+    while (c.GetNextRecord(r.data()) == 0) {
+      std::string s;
+      for (Integer f = 1; f <= q.VisibleColumnCount(); ++f) {
+        if (f > 1) s += "|";
+        s += FieldText(c, r.data(), f);
+      }
+      rows.push_back(s);
+    }
+    return rows;
+  }
+  static std::string FieldText(TDataCursor& c, const Byte* r, Integer f) {
+    const TFieldDesc* d = c.GetFieldDescByNumber(f);
+    std::vector<Byte> v(size_t(d->PhysicalSize) + 8, 0);
+    bool isNull = false;
+    c.GetFieldValue(f, r, isNull, v.data());
+    if (isNull) return "NULL";
+    switch (d->DataType) {
+      case FIELD_TYPE_STRING:
+        return reinterpret_cast<const char*>(v.data());
+      case FIELD_TYPE_INTEGER: {
+        Integer n;
+        std::memcpy(&n, v.data(), 4);
+        return std::to_string(n);
+      }
+      case FIELD_TYPE_LARGEINT: {
+        Int64 n;
+        std::memcpy(&n, v.data(), 8);
+        return std::to_string(n);
+      }
+      case FIELD_TYPE_FLOAT: {
+        double x;
+        std::memcpy(&x, v.data(), 8);
+        char text[40];
+        std::snprintf(text, sizeof text, "%g", x);
+        return text;
+      }
+      default:
+        return "?";
+    }
+  }
+
+  std::vector<std::string> Select(const String& sql, bool live = false) {
+    NewStatement();
+    Statement->Query->LiveRequested = live;
+    Statement->Prepare(sql);
+    EXPECT_TRUE(Statement->Query->ExecuteSelect());
+    return ResultRows();
+  }
+  std::vector<String> Names() const {
+    std::vector<String> names;
+    for (const auto& c : Statement->Query->SelectList) names.push_back(c->DisplayName);
+    return names;
+  }
+};
+
+TEST_F(ResultTest, ColumnNames) {
+  const String long70(70, 'n');
+  const String sixty = "c" + String(59, 'x');
+  const struct {
+    String Sql;
+    std::vector<String> Names;
+  } cases[] = {
+      {"SELECT x AS Name, y AS Name FROM t", {"Name", "Name_1"}},
+      {"SELECT x AS RecordID, y AS recordhash FROM t", {"RecordID_1", "recordhash_1"}},
+      {"SELECT x, SUM(x), RUNSUM(x), COUNT(*), x + 1, AVG(x + 1) FROM t GROUP BY x",
+       {"x", "Sum Of x", "Running Sum Of x", "Count Of *", "Expression", "Average Of Expr"}},
+      {"SELECT x, MIN(y), MAX(y), STDDEV(y), COUNT(y), SUM(y * 2), x * 2 FROM t GROUP BY x",
+       {"x", "Min Of y", "Max Of y", "StdDev Of y", "Count Of y", "Sum Of Expr", "Expression"}},
+      {"SELECT x AS " + long70 + " FROM t", {String(60, 'n')}},
+      {"SELECT x AS " + sixty + ", y AS " + sixty + " FROM t", {sixty, sixty.substr(2) + "_1"}},
+      {"SELECT * FROM t", {"id", "x", "y", "z"}},
+      {"SELECT t.x, u.x FROM t, u WHERE t.id = u.id", {"x", "x_1"}},
+  };
+  for (const auto& c : cases) {
+    NewStatement().Prepare(c.Sql);
+    EXPECT_THAT(Names(), ElementsAreArray(c.Names)) << c.Sql;
+  }
+}
+
+TEST_F(ResultTest, Refusals) {
+  String many = "SELECT ";
+  for (Integer i = 0; i < 1025; ++i) many += (i ? ", x" : "x");
+  const struct {
+    String Sql;
+    TSqlError Error;
+  } cases[] = {
+      {"SELECT SUM(x), x FROM t",
+       {"Invalid use of aggregate function(s), the necessary GROUP BY clause is missing in SELECT SQL statement", 1,
+        16}},
+      {"SELECT x FROM t HAVING x > 1",
+       {"A GROUP BY clause must exist in order to use the HAVING clause in SELECT SQL statement", 1, 28}},
+      {"SELECT x FROM t ORDER BY 3", {"Expected column number but instead found 3 in SELECT SQL statement", 1, 26}},
+      {"SELECT x FROM t ORDER BY q", {"Expected column name but instead found q in SELECT SQL statement", 1, 26}},
+      {"SELECT x FROM t WHERE x IN (SELECT x, y FROM u)",
+       {"The number of columns in an IN sub-query cannot be more than 1 in SELECT SQL statement", 1, 39}},
+      {"SELECT x FROM t UNION SELECT x, y FROM u",
+       {"The number of columns in queries involved in a UNION, INTERSECT, or EXCEPT operation must match in SELECT "
+        "SQL statement",
+        1, 33}},
+      {many + " FROM t", {"Maximum number of columns (1024) exceeded in SELECT SQL statement", 1, 3080}},
+      {"SELECT NULL FROM t", {"Invalid column expression in SELECT SQL statement", 1, 8}},
+      {"SELECT t.* AS q FROM t", {"Invalid use of column correlation name q in SELECT SQL statement", 1, 8}},
+      {"SELECT x, COUNT(*) FROM t GROUP BY x HAVING SUM(y) > 1",
+       {"Expression in HAVING clause not found in source columns in SELECT SQL statement", 1, 49}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PrepareError(c.Sql), c.Error) << c.Sql;
+  NewStatement().Prepare("SELECT x, COUNT(*) FROM t GROUP BY x HAVING COUNT(*) > 1");
+}
+
+TEST_F(ResultTest, LiveOrCanned) {
+  const struct {
+    const char* Sql;
+    bool Live;
+  } cases[] = {
+      {"SELECT x, y FROM t WHERE y > 10 ORDER BY x", true},
+      {"SELECT * FROM t", true},
+      {"SELECT x, y FROM t ORDER BY y", false},
+      {"SELECT DISTINCT x FROM t", false},
+      {"SELECT x, COUNT(*) FROM t GROUP BY x", false},
+      {"SELECT x FROM t TOP 2", false},
+      {"SELECT x INTO copied FROM t", false},
+      {"SELECT x FROM t UNION SELECT x FROM u", false},
+      {"SELECT x + 1 FROM t", false},
+      {"SELECT t.x FROM t, u", false},
+  };
+  for (const auto& c : cases) {
+    NewStatement().Query->LiveRequested = true;
+    Statement->Prepare(c.Sql);
+    EXPECT_EQ(Statement->Query->ResultIsLive, c.Live) << c.Sql;
+  }
+
+  // Live: the table counts the result as one more user, and an edit through the result reaches it.
+  TDataCursor other(Dir, false);
+  other.SetTableName("t");
+  other.OpenCursor();
+  TDataTable* table = other.GetTable();
+  const SmallInt users = table->GetUseCount();
+  NewStatement().Prepare("SELECT x, y FROM t WHERE y > 10 ORDER BY x");
+  const SmallInt cannedUsers = table->GetUseCount();
+  NewStatement().Query->LiveRequested = true;
+  Statement->Prepare("SELECT x, y FROM t WHERE y > 10 ORDER BY x");
+  TDataQuery& q = *Statement->Query;
+  EXPECT_EQ(table->GetUseCount(), cannedUsers + 1);
+  ASSERT_TRUE(q.ExecuteSelect());
+  EXPECT_THAT(ResultRows(), ElementsAre("2|20", "3|30", "3|30", "3|30", "4|40", "5|50"));
+  TDataCursor& c = *q.ResultCursor;
+  std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
+  c.SetToBegin();
+  ASSERT_EQ(c.GetNextRecord(r.data()), 0);
+  ASSERT_EQ(c.GetCurrentRecord(r.data(), true), 0);
+  const Integer seven = 7;
+  c.SetFieldValue(1, r.data(), false, reinterpret_cast<const Byte*>(&seven));
+  c.ModifyRecord(r.data(), true, false, true);
+  Statement.reset();
+  EXPECT_EQ(table->GetUseCount(), users);
+  other.CloseCursor(true);
+  EXPECT_THAT(Select("SELECT x FROM t WHERE x = 7"), ElementsAre("7"));
+}
+
+TEST_F(ResultTest, CannedTableLayout) {
+  NewStatement().Prepare(
+      "SELECT x, AVG(y), STDDEV(y), s.z FROM t, u s WHERE t.id = s.id GROUP BY x, s.z "
+      "INTERSECT SELECT x, y, y, z FROM u");
+  TDataCursor& c = *Statement->Query->ResultCursor;
+  TDataTable& table = *c.GetTable();
+  std::vector<String> fields;
+  for (Integer f = 1; f <= table.GetFieldCount(); ++f) {
+    const TFieldDesc& d = *table.GetFieldDesc(f);
+    fields.push_back(d.FieldName + ":" + std::to_string(d.DataType));
+  }
+  EXPECT_THAT(fields, ElementsAre("x:6", "Average Of y:18", "StdDev Of y:7", "z:6", "Sys__Avg__Count2:6",
+                                  "Sys__StdDev__Count3:6", "Sys__StdDev__Sum3:7", "Sys__Intersect__Mark8:4"));
+  EXPECT_TRUE(c.Temporary);
+  EXPECT_EQ(c.GetDisplayName().rfind("query (", 0), 0u);
+  const TIndexDesc& primary = table.GetIndexDesc(0);
+  ASSERT_EQ(primary.FieldCount, 3);
+  EXPECT_EQ(primary.FieldNumbers[0], 1);
+  EXPECT_EQ(primary.FieldNumbers[1], 4);
+  EXPECT_EQ(primary.FieldNumbers[2], -1);
+  EXPECT_TRUE(primary.Unique);
+  EXPECT_EQ(NormalIndexName(table.GetIndexDesc(1).IndexName), "GROUPBY");
+
+  NewStatement().Prepare("SELECT DISTINCT x, y FROM t ORDER BY y DESC, x DESC NOCASE");
+  TDataTable& distinct = *Statement->Query->ResultCursor->GetTable();
+  const TIndexDesc& ordered = distinct.GetIndexDesc(0);
+  ASSERT_EQ(ordered.FieldCount, 3);
+  EXPECT_EQ(ordered.FieldNumbers[0], 2);
+  EXPECT_TRUE(ordered.Descending);
+  EXPECT_TRUE(ordered.CaseInsensitive);
+  EXPECT_EQ(ordered.FieldNumbers[2], -1);
+  EXPECT_EQ(NormalIndexName(distinct.GetIndexDesc(1).IndexName), "DISTINCT");
+  EXPECT_EQ(distinct.GetIndexDesc(1).FieldNumbers[0], -2);
+}
+
+TEST_F(ResultTest, RowsOfEachShape) {
+  const struct {
+    const char* Sql;
+    std::vector<std::string> Rows;
+  } cases[] = {
+      {"SELECT STDDEV(y) FROM t WHERE id = 1", {"0"}},
+      {"SELECT AVG(x) FROM t WHERE x < 3 AND x <> 2 OR id = 2", {"1"}},
+      {"SELECT x, y FROM t ORDER BY y DESC TOP 3", {"5|50", "4|40", "3|30"}},
+      {"SELECT DISTINCT x FROM t ORDER BY x TOP 2", {"1", "2"}},
+      {"SELECT x, SUM(y) FROM t GROUP BY x HAVING SUM(y) > 50", {"3|90"}},
+      {"SELECT x, COUNT(*), COUNT(y), SUM(y), MIN(y), MAX(y), AVG(y) FROM t GROUP BY x",
+       {"1|1|1|10|10|10|10", "2|2|1|20|20|20|20", "3|3|3|90|30|30|30", "4|1|1|40|40|40|40", "5|1|1|50|50|50|50"}},
+      {"SELECT COUNT(*), SUM(y), MIN(x), AVG(y) FROM empty", {"0|NULL|NULL|NULL"}},
+      {"SELECT COUNT(y), SUM(y) FROM t WHERE id = 3", {"0|NULL"}},
+      {"SELECT x, RUNSUM(y) FROM t GROUP BY x", {"1|10", "2|30", "3|120", "4|160", "5|210"}},
+      {"SELECT x, SUM(y) * 2, COUNT(*) FROM t GROUP BY x HAVING COUNT(*) > 1", {"2|40|2", "3|180|3"}},
+      {"SELECT DISTINCT x FROM t ORDER BY x DESC", {"5", "4", "3", "2", "1"}},
+      {"SELECT x FROM t WHERE id < 3 UNION SELECT x FROM t WHERE id < 3", {"1", "2"}},
+      {"SELECT x FROM t WHERE x = 3 UNION SELECT x FROM t WHERE x = 3", {"3"}},
+      {"SELECT x FROM t WHERE x = 2 UNION ALL SELECT x FROM t WHERE x = 2", {"2", "2", "2", "2"}},
+      {"SELECT x FROM t INTERSECT SELECT x FROM u WHERE x > 2", {"3", "4", "5"}},
+      {"SELECT x FROM t WHERE x = 3 INTERSECT ALL SELECT x FROM u WHERE x > 2 AND id < 6", {"3", "3"}},
+      {"SELECT x FROM t EXCEPT SELECT x FROM u WHERE x > 2", {"1", "2"}},
+      {"SELECT x FROM t WHERE x < 4 EXCEPT ALL SELECT x FROM u WHERE id IN (2, 4, 5)", {"1", "2", "3"}},
+      {"SELECT x FROM t WHERE x > 2 INTERSECT SELECT x FROM u WHERE x < 5 INTERSECT SELECT x FROM u WHERE x > 3",
+       {"4"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> rows = Select(c.Sql);
+    if (String(c.Sql).find("ORDER BY") == String::npos && String(c.Sql).find("GROUP BY") == String::npos)
+      std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, c.Rows) << c.Sql;
+  }
+}
+
+TEST_F(ResultTest, IndexAnsweredAggregatesEqualTheScan) {
+  for (const char* aggregate : {"COUNT(*)", "MIN(x)", "MAX(x)"}) {
+    const std::vector<std::string> indexed = Select(String("SELECT ") + aggregate + " FROM t WHERE x > 1");
+    EXPECT_TRUE(Statement->Query->IndexAggregate) << aggregate;
+    // A second column makes the same question a scan.
+    const std::vector<std::string> scanned = Select(String("SELECT ") + aggregate + ", 1 FROM t WHERE x > 1");
+    EXPECT_FALSE(Statement->Query->IndexAggregate) << aggregate;
+    ASSERT_EQ(indexed.size(), 1u);
+    EXPECT_THAT(scanned, ElementsAre(indexed.front() + "|1")) << aggregate;
+  }
+  // Only NULL values: the one row holding NULL.
+  EXPECT_THAT(Select("SELECT MIN(x) FROM t WHERE x > 100"), ElementsAre("NULL"));
+}
+
+TEST_F(ResultTest, OneTableRowsKeepTheirRecordIds) {
+  Select("SELECT x FROM t WHERE x > 2");
+  TDataCursor& c = *Statement->Query->ResultCursor;
+  std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
+  std::vector<Integer> ids;
+  c.SetToBegin();
+  while (c.GetNextRecord(r.data()) == 0) ids.push_back(GetRecordID(r.data()));
+  EXPECT_THAT(ids, ElementsAre(4, 5, 6, 7, 8));
+}
+
+TEST_F(ResultTest, AbortingProgressKeepsTheRowsProduced) {
+  auto statement = std::make_unique<ProgressStatement>(Dir);
+  ProgressStatement* s = statement.get();
+  Statement = std::move(statement);
+  Session->SetProgressSteps(10);
+  std::vector<Word> seen;
+  s->OnProgress = [&](Word percent) {
+    seen.push_back(percent);
+    return percent < 50;
+  };
+  s->Prepare("SELECT x FROM u");
+  EXPECT_FALSE(s->Query->ExecuteSelect());
+  ASSERT_FALSE(seen.empty());
+  EXPECT_GE(seen.back(), 50);
+  const std::vector<std::string> rows = ResultRows();
+  EXPECT_FALSE(rows.empty());
+  EXPECT_LT(rows.size(), 8u);
+}
+
+TEST_F(ResultTest, SaveResultAsCopiesTheRows) {
+  Select("SELECT x, SUM(y) FROM t GROUP BY x");
+  Statement->Query->SaveResultAs(Folder.Path(), "saved", false);
+  EXPECT_THAT(Select("SELECT * FROM saved ORDER BY x"),
+              ElementsAre("1|10", "2|20", "3|90", "4|40", "5|50"));
+}
+
+}  // namespace

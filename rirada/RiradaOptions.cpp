@@ -1,0 +1,46 @@
+#include "rirada/RiradaOptions.h"
+
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/Strings.h"
+
+String RiradaUsage(const String& programName) {
+  return "Usage: " + programName +
+         " [--folder DIR] [--help]\n"
+         "Runs the database server in DIR (default: the program's own folder), where it reads\n"
+         "\"" + programName + ".ini\", keeps its configuration in \"rirada.scf\" and its log in \"rirada.log\".\n"
+         "The ini file's section \"[Server Parameters]\" may set:\n"
+         "  Server Address           address of the data port (empty: all addresses)\n"
+         "  Server Port              data port (default " + IntToStr(DefaultServerPort) + ")\n"
+         "  Administration Address   address of the administration port (empty: all addresses)\n"
+         "  Administration Port      administration port (default " + IntToStr(DefaultAdministrationPort) + ")\n"
+         "The server stops, saving its configuration, on SIGINT or SIGTERM (Ctrl-C or closing the\n"
+         "console window on Windows). Exit codes: 0 stopped cleanly, 1 could not start, 2 bad arguments.\n";
+}
+
+bool ParseRiradaArguments(const std::vector<String>& arguments, TRiradaOptions& options, String& error) {
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const String& argument = arguments[i];
+    if (argument == "--help" || argument == "-h" || argument == "/?") {
+      options.Help = true;
+    } else if (argument == "--folder") {
+      if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+        error = "--folder needs a folder";
+        return false;
+      }
+      options.Folder = arguments[++i];
+    } else {
+      error = "unknown argument \"" + argument + "\"";
+      return false;
+    }
+  }
+  return true;
+}
+
+void ReadRiradaIni(const String& iniFileName, TRiradaOptions& options) {
+  const TIniFile ini(iniFileName);
+  options.ServerAddress = Trim(ini.ReadString(ServerParametersSection, "Server Address", ""));
+  options.ServerPort = ini.ReadInteger(ServerParametersSection, "Server Port", DefaultServerPort);
+  options.AdministrationAddress = Trim(ini.ReadString(ServerParametersSection, "Administration Address", ""));
+  options.AdministrationPort =
+      ini.ReadInteger(ServerParametersSection, "Administration Port", DefaultAdministrationPort);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// What the server program is told: its command line and the "Server Parameters" of its ini file.
+#include <vector>
+
+#include "platform/rtl/Types.h"
+
+// The ports the console assumes when its server ini names none.
+inline constexpr Integer DefaultServerPort = 12015;
+inline constexpr Integer DefaultAdministrationPort = 12016;
+inline constexpr const char* ServerParametersSection = "Server Parameters";
+
+struct TRiradaOptions {
+  bool Help = false;
+  // The folder the server works in: its configuration, log and ini; empty means the program's own.
+  String Folder;
+  String ServerAddress;
+  Integer ServerPort = DefaultServerPort;
+  String AdministrationAddress;
+  Integer AdministrationPort = DefaultAdministrationPort;
+};
+
+// The usage text, naming the program as it was started.
+String RiradaUsage(const String& programName);
+
+// Reads the command line (without the program name); false with `error` set for a bad one.
+bool ParseRiradaArguments(const std::vector<String>& arguments, TRiradaOptions& options, String& error);
+
+// The four keys of the ini file; a missing key or a port that is not a number keeps the default.
+void ReadRiradaIni(const String& iniFileName, TRiradaOptions& options);

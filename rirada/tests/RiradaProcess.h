@@ -1,0 +1,44 @@
+#pragma once
+// The server program started as a real process in a scratch folder, with ports of its own,
+// and engine clients for it.
+#include <memory>
+#include <string>
+
+#include "engine/core/DataEngine.h"
+#include "engine/core/net/Session.h"
+#include "platform/os/testsupport/TestFolder.h"
+#include "platform/os/OsSystem.h"
+
+inline constexpr const char* DefaultAdminPassword = "KRVetno";
+
+// Two ports that were free a moment ago.
+void PickFreePorts(uint16_t& first, uint16_t& second);
+
+class TRiradaProcess {
+ public:
+  // Writes the ini file; the program is not started yet.
+  TRiradaProcess();
+  // Kills the program when it still runs.
+  ~TRiradaProcess();
+
+  // Starts the program and waits until the administrator can log in; false if it never could.
+  bool Start(int timeoutMs = 20000);
+  // Starts another instance in the same folder and waits for its end: its exit code.
+  int RunSecondInstance(int timeoutMs = 20000);
+  // Asks the program to stop (SIGTERM; on Windows it is killed) and waits: its exit code, -1 on time-out.
+  int Stop(int timeoutMs = 20000);
+  // The process id (POSIX).
+  intptr_t Id() const { return FProcess.GetHandle(); }
+
+  // An engine client to the data or the administration port, not connected.
+  std::unique_ptr<TDataSession> NewClient(bool admin, const String& user = "Admin",
+                                          const String& password = DefaultAdminPassword);
+
+  TestFolder Folder;
+  TDataEngine ClientEngine;
+  uint16_t DataPort = 0;
+  uint16_t AdminPort = 0;
+
+ private:
+  OsProcess FProcess;
+};

@@ -1,0 +1,102 @@
+// The server program as a real process.
+#include <gtest/gtest.h>
+
+#include "RiradaProcess.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/EngineErrorCodes.h"
+#include "platform/os/OsFileSystem.h"
+#include "platform/rtl/StringList.h"
+#include "tools/AdminProbeCommand.h"
+#include "platform/os/testsupport/ToolRun.h"
+
+namespace {
+
+int RunProgram(const std::vector<std::string>& arguments) {
+  OsProcess process;
+  if (!process.Start(RIRADA_PROGRAM, arguments)) return -1;
+  int code = -1;
+  process.Wait(20000, code);
+  return code;
+}
+
+TEST(RiradaProgram, HelpAndBadArguments) {
+  EXPECT_EQ(RunProgram({"--help"}), 0);
+  EXPECT_EQ(RunProgram({"--bogus"}), 2);
+  EXPECT_EQ(RunProgram({"--folder"}), 2);
+}
+
+TEST(RiradaProgram, TheProbeReadsTheAdministrationValuesOfARunningServer) {
+  TRiradaProcess rirada;
+  ASSERT_TRUE(rirada.Start());
+  const TToolRun r = CaptureToolRun([&](std::FILE* out, std::FILE* err) {
+    return RunAdminProbe({"127.0.0.1", std::to_string(rirada.AdminPort), "Admin", DefaultAdminPassword}, out, err);
+  });
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  for (const std::string& line :
+       {"Main listener: 127.0.0.1 port " + std::to_string(rirada.DataPort),
+        "Administration listener: 127.0.0.1 port " + std::to_string(rirada.AdminPort), std::string("Sessions: 0"),
+        std::string("Maximum connections: 100"), std::string("Allowed addresses: *"), std::string("Users: Admin")})
+    EXPECT_NE(r.Out.find(line), std::string::npos) << line << "\n" << r.Out;
+  // The client side the console uses is refused a wrong password.
+  auto wrong = rirada.NewClient(true, "Admin", "wrong");
+  Word code = 0;
+  try {
+    wrong->Connect();
+    wrong->Login();
+  } catch (const EZDBEngineError& e) {
+    code = e.EngineErrorCode;
+  }
+  EXPECT_EQ(code, ZDB_REMOTEINVLOGIN);
+}
+
+TEST(RiradaProgram, ASecondServerOnTheSamePortsExitsWithCode1) {
+  TRiradaProcess rirada;
+  ASSERT_TRUE(rirada.Start());
+  EXPECT_EQ(rirada.RunSecondInstance(), 1);
+  // The first one still serves.
+  auto admin = rirada.NewClient(true);
+  admin->Connect();
+  admin->Login();
+  EXPECT_EQ(admin->GetRemoteMainPort(), rirada.DataPort);
+  admin->Logout();
+}
+
+#ifndef _WIN32
+TEST(RiradaProgram, SigtermSavesTheConfigurationAndExitsWith0) {
+  TRiradaProcess rirada;
+  ASSERT_TRUE(rirada.Start());
+  {
+    auto admin = rirada.NewClient(true);
+    admin->Connect();
+    admin->Login();
+    admin->AddRemoteUser("clerk", "pw", "", false, 5);
+    admin->Logout();
+  }
+  EXPECT_EQ(rirada.Stop(), 0);
+  EXPECT_TRUE(OsFileExists(rirada.Folder / "rirada.scf"));
+  TStringList log;
+  log.LoadFromFile(rirada.Folder / "rirada.log");
+  EXPECT_NE(log.GetText().find("Admin login"), std::string::npos);
+  EXPECT_NE(log.GetText().find("Stopping server on address 127.0.0.1"), std::string::npos);
+  // The next start finds the user again.
+  ASSERT_TRUE(rirada.Start());
+  auto admin = rirada.NewClient(true);
+  admin->Connect();
+  admin->Login();
+  TStringList users;
+  admin->GetRemoteUserNames(users);
+  EXPECT_EQ(users.GetText(), "Admin\r\nclerk\r\n");
+  admin->Logout();
+  EXPECT_EQ(rirada.Stop(), 0);
+}
+
+TEST(RiradaProgram, AFreshServerLeavesItsConfigurationFileBehind) {
+  TRiradaProcess rirada;
+  ASSERT_TRUE(rirada.Start());
+  EXPECT_FALSE(OsFileExists(rirada.Folder / "rirada.scf"));
+  EXPECT_EQ(rirada.Stop(), 0);
+  EXPECT_TRUE(OsFileExists(rirada.Folder / "rirada.scf"));
+}
+#endif
+
+}  // namespace
