@@ -3,7 +3,7 @@
 #include "ui/bars/gxBarItemRegistry.h"
 #include "ui/bars/gxBarManager.h"
 
-TgxBarItem::TgxBarItem(TComponent* AOwner) : TComponent(AOwner) {
+TgxBarItem::TgxBarItem(TComponent* AOwner) : TgxBarComponent(AOwner) {
   TgxBarManager* manager = dynamic_cast<TgxBarManager*>(AOwner);
   for (Integer i = 0; manager == nullptr && i < GetBarManagerCount(); ++i)
     if (::GetBarManager(i)->GetOwner() == AOwner) manager = ::GetBarManager(i);
@@ -16,3 +16,15 @@ TgxBarItem::~TgxBarItem() {
 }
 
 const TMetaClass* TgxBarItem::GetControlClass(bool) { return GetItemClassRegistry()->ControlClassOf(ClassType()); }
+
+void TgxBarItem::SetEnabled(bool Value) {
+  if (FEnabled == Value) return;
+  FEnabled = Value;
+  NotifyChangeListeners();
+}
+
+void TgxBarItem::SetVisible(TgxBarItemVisible Value) {
+  if (FVisible == Value) return;
+  FVisible = Value;
+  NotifyChangeListeners();
+}

@@ -4,11 +4,12 @@
 // shows it come from the manager and the item-class registry.
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/Classes.h"
+#include "ui/bars/gxBarComponents.h"
 
 class TgxBarManager;
 
-class TgxBarItem : public TComponent {
-  RTL_CLASS(TgxBarItem, TComponent)
+class TgxBarItem : public TgxBarComponent {
+  RTL_CLASS(TgxBarItem, TgxBarComponent)
 
  public:
   // Joins the manager that is the owner, or whose owner is the owner, else
@@ -16,7 +17,8 @@ class TgxBarItem : public TComponent {
   explicit TgxBarItem(TComponent* AOwner);
   ~TgxBarItem() override;
 
-  TgxBarManager* GetBarManager() const { return FBarManager; }
+  void SetEnabled(bool Value) override;
+  void SetVisible(TgxBarItemVisible Value) override;
   Integer GetCategory() const { return FCategory; }
   void SetCategory(Integer Value) { FCategory = Value; }
   // The item-control class of the registry record of exactly this class;
@@ -25,6 +27,5 @@ class TgxBarItem : public TComponent {
 
  private:
   friend class TgxBarManager;
-  TgxBarManager* FBarManager = nullptr;
   Integer FCategory = 0;
 };

@@ -6,6 +6,7 @@
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
+#include "ui/bars/gxBarComponents.h"
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarPainter.h"
 #include "ui/bars/gxBarStrs.h"
@@ -64,6 +65,7 @@ TgxBarManager::TgxBarManager(TComponent* AOwner) : TComponent(CheckedOwner(AOwne
   if (gManagers.size() == 1 && gxBarManagerListChanged) gxBarManagerListChanged(true);
   AcquireOffice11Palette();
 
+  FBackgrounds = std::make_unique<TgxBarBackgrounds>(this);
   FLookAndFeel = std::make_unique<TuiLookAndFeel>(this);
   FCategories = std::make_unique<TStringList>();
   FCategories->Add(GetResourceStringText(&gxSBAR_DEFAULTCATEGORYNAME));
@@ -91,6 +93,7 @@ TgxBarManager::~TgxBarManager() {
   ReleaseOffice11Palette();
   if (FFont) FFont->OnChange = nullptr;
   if (FLookAndFeel) FLookAndFeel->OnChangeNotify = nullptr;
+  while (!FGroups.empty()) FreeObject(FGroups.back());
   // Every item goes with its manager.
   while (!FItems.empty()) {
     TgxBarItem* item = FItems.back();
@@ -133,6 +136,7 @@ void TgxBarManager::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation != opRemove) return;
   if (auto* w = dynamic_cast<TWinControl*>(AComponent)) RemoveDockControl(w);
   if (auto* item = dynamic_cast<TgxBarItem*>(AComponent)) RemoveItem(item);
+  if (auto* group = dynamic_cast<TgxBarGroup*>(AComponent)) RemoveGroup(group);
 }
 
 void TgxBarManager::SetName(const String& NewName) {
@@ -442,6 +446,24 @@ String TgxBarManager::GetUniqueBarCaption(const String& APrefix) {
   }
 }
 
+TgxBarGroup* TgxBarManager::AddGroup() {
+  auto* group = new TgxBarGroup(GetOwner());
+  group->SetBarManager(this);
+  return group;
+}
+
+TgxBarGroup* TgxBarManager::GetGroup(Integer Index) const {
+  return Index >= 0 && Index < GetGroupCount() ? FGroups[static_cast<size_t>(Index)] : nullptr;
+}
+
+void TgxBarManager::AddGroupToList(TgxBarGroup* Group) {
+  if (std::find(FGroups.begin(), FGroups.end(), Group) == FGroups.end()) FGroups.push_back(Group);
+}
+
+void TgxBarManager::RemoveGroup(TgxBarGroup* Group) {
+  FGroups.erase(std::remove(FGroups.begin(), FGroups.end(), Group), FGroups.end());
+}
+
 void TgxBarManager::AddDockControl(TWinControl* ADockControl) {
   if (std::find(FDockControls.begin(), FDockControls.end(), ADockControl) != FDockControls.end()) return;
   FDockControls.push_back(ADockControl);
@@ -529,6 +551,7 @@ void TgxBarManager::StyleChanged() {
   FChangingStyle = true;
   TScopeExit done([this] { FChangingStyle = false; });
   RecreatePainter();
+  if (OnStyleChangePass) OnStyleChangePass(this);
   for (TWinControl* d : FDockControls) d->Invalidate();
 }
 

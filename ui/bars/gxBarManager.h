@@ -18,6 +18,8 @@
 #include "ui/foundation/gxCore.h"
 #include "ui/foundation/uiLookAndFeel.h"
 
+class TgxBarBackgrounds;
+class TgxBarGroup;
 class TgxBarItem;
 class TgxBarPainter;
 class TgxBarManager;
@@ -191,6 +193,13 @@ class TgxBarManager : public TComponent {
   // Names and captions of the toolbars (the bars join when they come).
   std::function<bool(const String& Name)> IsBarNameTaken;
   std::function<bool(const String& Caption)> IsBarCaptionTaken;
+  // Groups: AddGroup makes one owned by the manager's owner.
+  TgxBarGroup* AddGroup();
+  Integer GetGroupCount() const { return static_cast<Integer>(FGroups.size()); }
+  TgxBarGroup* GetGroup(Integer Index) const;
+  void AddGroupToList(TgxBarGroup* Group);
+  void RemoveGroup(TgxBarGroup* Group);
+  TgxBarBackgrounds* GetBackgrounds() const { return FBackgrounds.get(); }
   void AddDockControl(TWinControl* ADockControl);
   void RemoveDockControl(TWinControl* ADockControl);
   Integer GetDockControlCount() const { return static_cast<Integer>(FDockControls.size()); }
@@ -213,6 +222,9 @@ class TgxBarManager : public TComponent {
   void AssignPaintStyleTo(TuiLookAndFeel* ALookAndFeel);
   // The style-change pass and the system colour change.
   void StyleChanged();
+  // Runs in every style-change pass after the painter is new (the bar
+  // controls and the customization form join it as they come).
+  TgxBarManagerNotifyProc OnStyleChangePass;
   void SysColorChanged();
   TColor GetFlatToolbarsBorderColor() const { return FFlatColors[0]; }
   TColor GetFlatToolbarsColor() const { return FFlatColors[1]; }
@@ -273,7 +285,9 @@ class TgxBarManager : public TComponent {
   bool FUseSystemFont = false;
   Integer FWaitForDockingTime = 21;
 
+  std::unique_ptr<TgxBarBackgrounds> FBackgrounds;
   std::unique_ptr<TuiLookAndFeel> FLookAndFeel;
+  std::vector<TgxBarGroup*> FGroups;
   std::vector<TgxBarItem*> FItems;
   std::unique_ptr<TStringList> FCategories;
   std::vector<TWinControl*> FDockControls;
