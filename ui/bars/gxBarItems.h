@@ -21,6 +21,8 @@ class TgxBarItem : public TgxBarComponent {
   void SetVisible(TgxBarItemVisible Value) override;
   Integer GetCategory() const { return FCategory; }
   void SetCategory(Integer Value) { FCategory = Value; }
+  // The category list's own bookkeeping: the index without any rule.
+  void SetCategoryIndex(Integer Value) { FCategory = Value; }
   // The item-control class of the registry record of exactly this class;
   // nullptr when the class is not registered.
   virtual const TMetaClass* GetControlClass(bool IsVertical);

@@ -6,6 +6,7 @@
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
+#include "ui/bars/gxBarCategories.h"
 #include "ui/bars/gxBarComponents.h"
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarPainter.h"
@@ -67,8 +68,8 @@ TgxBarManager::TgxBarManager(TComponent* AOwner) : TComponent(CheckedOwner(AOwne
 
   FBackgrounds = std::make_unique<TgxBarBackgrounds>(this);
   FLookAndFeel = std::make_unique<TuiLookAndFeel>(this);
-  FCategories = std::make_unique<TStringList>();
-  FCategories->Add(GetResourceStringText(&gxSBAR_DEFAULTCATEGORYNAME));
+  FCategories = std::make_unique<TgxBarManagerCategories>(this);
+  if (!IsLoading()) FCategories->Add(GetResourceStringText(&gxSBAR_DEFAULTCATEGORYNAME));
   FEditFont = std::make_unique<TFont>();
   FFont = std::make_unique<TFont>();
   FHelpButtonGlyph = std::make_unique<TBitmap>();
@@ -128,7 +129,69 @@ void TgxBarManager::Loaded() {
     }
   }
   BeginUpdate();
-  EndUpdate();
+  {
+    TScopeExit end([this] { EndUpdate(); });
+    for (Integer i = 0; i < FCategories->GetCount(); ++i)
+      if (TgxBarCategoryData* data = FCategories->GetData(i); data != nullptr && data->PendingItemsVisible) {
+        const TgxBarItemVisible value = *data->PendingItemsVisible;
+        data->PendingItemsVisible.reset();
+        SetCategoryItemsVisible(i, value);
+      }
+  }
+}
+
+// ---------------------------------------------------------------- categories
+
+TgxBarItemVisible TgxBarManager::GetCategoryItemsVisible(Integer Index) const {
+  if (Index < 0 || Index >= FCategories->GetCount()) return ivNever;
+  const TgxBarCategoryData* data = FCategories->GetData(Index);
+  return data ? data->ItemsVisible : ivAlways;
+}
+
+void TgxBarManager::SetCategoryItemsVisible(Integer Index, TgxBarItemVisible Value) {
+  TgxBarCategoryData* data = FCategories->NeedData(Index);
+  if (data == nullptr) return;
+  if (IsLoading()) {
+    data->PendingItemsVisible = Value;
+    return;
+  }
+  const TgxBarItemVisible old = data->ItemsVisible;
+  data->ItemsVisible = Value;
+  if (IsDesigning()) return;
+  BeginUpdate();
+  TScopeExit end([this] { EndUpdate(); });
+  std::vector<TgxBarItem*> items = GetItemsByCategory(Index);
+  if (Value == ivAlways) std::reverse(items.begin(), items.end());
+  for (TgxBarItem* item : items)
+    if (item->GetVisible() == old) item->SetVisible(Value);
+}
+
+bool TgxBarManager::GetCategoryVisible(Integer Index) const {
+  if (Index < 0 || Index >= FCategories->GetCount()) return false;
+  const TgxBarCategoryData* data = FCategories->GetData(Index);
+  return data ? data->Visible : true;
+}
+
+void TgxBarManager::SetCategoryVisible(Integer Index, bool Value) {
+  TgxBarCategoryData* data = FCategories->NeedData(Index);
+  if (data == nullptr || data->Visible == Value) return;
+  data->Visible = Value;
+  DesignerModified();
+}
+
+Integer TgxBarManager::GetCategoryRealIndex(Integer VisibleIndex) const {
+  if (IsDesigning()) return VisibleIndex;
+  for (Integer i = 0, n = 0; i < FCategories->GetCount(); ++i)
+    if (GetCategoryVisible(i) && n++ == VisibleIndex) return i;
+  return -1;
+}
+
+std::vector<TgxBarItem*> TgxBarManager::GetItemsByCategory(Integer Index) const {
+  std::vector<TgxBarItem*> items;
+  if (Index < 0 || Index >= FCategories->GetCount()) return items;
+  for (TgxBarItem* item : FItems)
+    if (item->GetCategory() == Index) items.push_back(item);
+  return items;
 }
 
 void TgxBarManager::Notification(TComponent* AComponent, TOperation Operation) {

@@ -14,11 +14,13 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/StringList.h"
+#include "ui/bars/gxBarComponents.h"
 #include "ui/bars/gxBarToolkit.h"
 #include "ui/foundation/gxCore.h"
 #include "ui/foundation/uiLookAndFeel.h"
 
 class TgxBarBackgrounds;
+class TgxBarManagerCategories;
 class TgxBarGroup;
 class TgxBarItem;
 class TgxBarPainter;
@@ -101,7 +103,17 @@ class TgxBarManager : public TComponent {
   void SetFont(TFont* Value) { FFont->Assign(Value); }
   Integer GetButtonArrowWidth() const { return FButtonArrowWidth; }
   void SetButtonArrowWidth(Integer Value);
-  TStringList* GetCategories() const { return FCategories.get(); }
+  TgxBarManagerCategories* GetCategories() const { return FCategories.get(); }
+  // Out of range: ivNever, False, -1 or nothing.
+  TgxBarItemVisible GetCategoryItemsVisible(Integer Index) const;
+  // Items whose own Visible equals the old category value take the new one;
+  // while loading only the pending value is kept (applied in Loaded).
+  void SetCategoryItemsVisible(Integer Index, TgxBarItemVisible Value);
+  bool GetCategoryVisible(Integer Index) const;
+  void SetCategoryVisible(Integer Index, bool Value);
+  // At design time the index itself; else the n-th visible category.
+  Integer GetCategoryRealIndex(Integer VisibleIndex) const;
+  std::vector<TgxBarItem*> GetItemsByCategory(Integer Index) const;
   TColor GetDockColor() const;
   void SetDockColor(TColor Value);
   bool IsDockColorStored() const { return !FAutoDockColor; }
@@ -289,7 +301,7 @@ class TgxBarManager : public TComponent {
   std::unique_ptr<TuiLookAndFeel> FLookAndFeel;
   std::vector<TgxBarGroup*> FGroups;
   std::vector<TgxBarItem*> FItems;
-  std::unique_ptr<TStringList> FCategories;
+  std::unique_ptr<TgxBarManagerCategories> FCategories;
   std::vector<TWinControl*> FDockControls;
   std::unique_ptr<TFont> FEditFont;
   HFONT FBarCaptionFont = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/SystemSeams.h"
 #include "platform/gui/TestSeams.h"
+#include "ui/bars/gxBarCategories.h"
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarPainter.h"
