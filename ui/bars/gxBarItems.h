@@ -17,17 +17,43 @@ class TgxBarItem : public TgxBarComponent {
   explicit TgxBarItem(TComponent* AOwner);
   ~TgxBarItem() override;
 
+  // Customizing (not designing): a categorised item reports enabled.
+  bool GetEnabled() const override;
   void SetEnabled(bool Value) override;
   void SetVisible(TgxBarItemVisible Value) override;
   Integer GetCategory() const { return FCategory; }
-  void SetCategory(Integer Value) { FCategory = Value; }
+  // While loading stored as is; otherwise only a valid category of the
+  // manager, and the item moves next to the items of that category.
+  void SetCategory(Integer Value);
   // The category list's own bookkeeping: the index without any rule.
   void SetCategoryIndex(Integer Value) { FCategory = Value; }
+  const String& GetCaption() const { return FCaption; }
+  // The hint follows the caption when it was empty or made from the old one.
+  void SetCaption(const String& Value);
+  const String& GetHint() const { return FHint; }
+  void SetHint(const String& Value) { FHint = Value; }
+  // The caption without its first "&" and then its first "...".
+  String GetCleanCaption() const;
+  bool IsHintFromCaption() const;
+  Integer GetMergeOrder() const { return FMergeOrder; }
+  void SetMergeOrder(Integer Value) { FMergeOrder = Value < 0 ? 0 : Value; }
+  // ivAlways with content (or while customizing or designing), or
+  // ivInCustomizing while customizing or designing.
+  bool CanBeVisible() const;
+  virtual bool HasContent() const { return true; }
+  // Sub-items keep their hints when the caption changes.
+  virtual bool IsSubItem() const { return false; }
+  Integer IndexInManager() const;
+  void MoveInManager(Integer NewIndex);
+
   // The item-control class of the registry record of exactly this class;
   // nullptr when the class is not registered.
   virtual const TMetaClass* GetControlClass(bool IsVertical);
 
  private:
   friend class TgxBarManager;
-  Integer FCategory = 0;
+  Integer FCategory = -1;
+  String FCaption;
+  String FHint;
+  Integer FMergeOrder = 0;
 };

@@ -187,6 +187,9 @@ class TgxBarManager : public TComponent {
   bool IsLoading() const { return TComponent::IsLoading(); }
   bool IsDestroying() const { return TComponent::IsDestroying(); }
   bool IsCustomizing() const { return FIsCustomizing; }
+  // The customizing switch; the bars and the customization form join it as
+  // they come.
+  void SetCustomizing(bool Value) { FIsCustomizing = Value; }
   bool IsCustomizingOrDesigning() const { return FIsCustomizing || IsDesigning(); }
   Word GetInternalState() const { return FInternalState; }
   bool HasInternalState(TgxBarManagerStateBit Bit) const { return (FInternalState & Bit) != 0; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gui/Forms.h"
+#include "ui/bars/gxBarCategories.h"
 #include "ui/bars/gxBarComponents.h"
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarManager.h"
@@ -148,6 +149,97 @@ TEST_F(BarGroups, BackgroundBarRunsTheStylePassSubMenuOnlyStores) {
   EXPECT_EQ(backgrounds->GetBar()->GetWidth(), 4);
   backgrounds->GetBar()->SetWidth(8);  // a later change of the picture too
   EXPECT_GE(passes, 2);
+}
+
+}  // namespace
+
+namespace {
+
+struct BarItems : ::testing::Test {
+  TForm* Form = NewForm<TForm>(nullptr);
+  TgxBarManager* Manager = new TgxBarManager(Form);
+  ~BarItems() override { FreeObject(Form); }
+};
+
+class TSubItem : public TgxBarItem {
+ public:
+  using TgxBarItem::TgxBarItem;
+  bool IsSubItem() const override { return true; }
+};
+
+TEST_F(BarItems, CaptionAndHintTable) {
+  const struct {
+    const char* OldCaption;
+    const char* OldHint;
+    const char* NewCaption;
+    const char* NewHint;
+  } rows[] = {
+      {"", "", "&Open...", "Open"},
+      {"&Old", "Old|long text", "&Open...", "Open|long text"},
+      {"&Old", "Something else", "&Open...", "Something else"},
+      {"Old", "Old", "Save &As...", "Save As"},
+      {"Old", "", "R&&D", "R&D"},
+  };
+  for (const auto& r : rows) {
+    TgxBarItem item(Form);
+    item.SetCaption(r.OldCaption);
+    item.SetHint(r.OldHint);
+    item.SetCaption(r.NewCaption);
+    EXPECT_EQ(item.GetHint(), r.NewHint) << r.NewCaption;
+  }
+  TSubItem sub(Form);
+  sub.SetCaption("&Open...");
+  EXPECT_EQ(sub.GetHint(), "");
+  TgxBarItem item(Form);
+  item.SetCaption("A&b...c...&d");
+  EXPECT_EQ(item.GetCleanCaption(), "Abc...&d");
+}
+
+TEST_F(BarItems, MergeOrderCategoryAndCustomizing) {
+  auto* item = new TgxBarItem(Form);
+  EXPECT_EQ(item->GetCategory(), -1);
+  item->SetMergeOrder(-5);
+  EXPECT_EQ(item->GetMergeOrder(), 0);
+  item->SetCategory(-1);
+  item->SetCategory(3);  // beyond the one category: ignored
+  EXPECT_EQ(item->GetCategory(), -1);
+  item->BeginLoading();
+  item->SetCategory(3);  // while loading: stored as is
+  item->EndLoading();
+  EXPECT_EQ(item->GetCategory(), 3);
+
+  // Placement next to the last item of the category: L + 1 when L < P, else L.
+  Manager->GetCategories()->Add("Second");
+  auto* a = new TgxBarItem(Form);
+  auto* b = new TgxBarItem(Form);
+  auto* c = new TgxBarItem(Form);
+  a->SetCategory(0);  // items: item a b c -> a is alone in 0
+  b->SetCategory(1);
+  c->SetCategory(0);  // last of 0 is a (index 1) < c (index 3): goes to 2
+  EXPECT_EQ(c->IndexInManager(), 2);
+  a->MoveInManager(0);
+  a->SetCategory(1);  // last of 1 is b (index 3) > a (index 0): goes to 3
+  EXPECT_EQ(a->IndexInManager(), 3);
+
+  c->SetEnabled(false);
+  item->SetCategoryIndex(-1);
+  item->SetEnabled(false);
+  Manager->SetCustomizing(true);
+  EXPECT_TRUE(c->GetEnabled());
+  EXPECT_FALSE(item->GetEnabled());
+  Manager->SetDesigning(true);
+  EXPECT_FALSE(c->GetEnabled());
+  Manager->SetDesigning(false);
+
+  // Visibility while customizing and at run time.
+  c->SetVisible(ivInCustomizing);
+  EXPECT_TRUE(c->CanBeVisible());
+  Manager->SetCustomizing(false);
+  EXPECT_FALSE(c->CanBeVisible());
+  c->SetVisible(ivNever);
+  Manager->SetCustomizing(true);
+  EXPECT_FALSE(c->CanBeVisible());
+  Manager->SetCustomizing(false);
 }
 
 }  // namespace
