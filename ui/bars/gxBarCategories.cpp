@@ -1,5 +1,7 @@
 #include "ui/bars/gxBarCategories.h"
 
+#include <algorithm>
+
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarManager.h"
@@ -143,4 +145,108 @@ std::vector<bool> TgxBarManagerCategories::WriteVisibles() const {
 void TgxBarManagerCategories::ReadVisibles(const std::vector<bool>& Values) {
   for (Integer i = 0; i < GetCount() && i < static_cast<Integer>(Values.size()); ++i)
     FBarManager->SetCategoryVisible(i, Values[static_cast<size_t>(i)]);
+}
+
+// ---------------------------------------------------------------- image options
+
+TgxBarImageOptions::TgxBarImageOptions() : FNotificator(std::make_unique<TuiFreeNotificator>(nullptr)) {
+  for (Integer k = 0; k < 5; ++k) {
+    FLinks[k] = std::make_unique<TChangeLink>();
+    FLinks[k]->OnChange = [this, k](TObject*) {
+      if (OnImageListChanged) OnImageListChanged(static_cast<TgxBarImageListKind>(k));
+    };
+  }
+  FNotificator->OnFreeNotification = [this](TComponent* List) { ListFreed(List); };
+}
+
+TgxBarImageOptions::~TgxBarImageOptions() {
+  for (Integer k = 0; k < 5; ++k)
+    if (FLists[k] != nullptr) {
+      FLists[k]->UnRegisterChanges(FLinks[k].get());
+      FNotificator->RemoveSender(FLists[k]);
+    }
+}
+
+void TgxBarImageOptions::ListFreed(TComponent* List) {
+  for (Integer k = 0; k < 5; ++k)
+    if (FLists[k] == List) {
+      FLinks[k]->SetSender(nullptr);
+      FLists[k] = nullptr;
+    }
+}
+
+void TgxBarImageOptions::SetImageList(TgxBarImageListKind Kind, TCustomImageList* Value) {
+  TCustomImageList*& slot = FLists[Kind];
+  if (slot == Value) return;
+  if (slot != nullptr) {
+    slot->UnRegisterChanges(FLinks[Kind].get());
+    // Another slot may still hold the old list.
+    if (std::count(std::begin(FLists), std::end(FLists), slot) == 1) FNotificator->RemoveSender(slot);
+  }
+  slot = Value;
+  if (slot != nullptr) {
+    slot->RegisterChanges(FLinks[Kind].get());
+    FNotificator->AddSender(slot);
+  }
+  FLinks[Kind]->Change();
+  if (Kind == ilkLargeImages && FLargeIcons && FUseLargeImagesForLargeIcons && OnGlyphSizeChanged) OnGlyphSizeChanged();
+}
+
+void TgxBarImageOptions::SetImageListBkColor(TColor Value) {
+  if (FImageListBkColor == Value) return;
+  FImageListBkColor = Value;
+  if (OnChanged) OnChanged();
+}
+
+void TgxBarImageOptions::SetLargeIcons(bool Value) {
+  if (FLargeIcons == Value) return;
+  FLargeIcons = Value;
+  if (OnGlyphSizeChanged) OnGlyphSizeChanged();
+}
+
+void TgxBarImageOptions::SetMakeDisabledImagesFaded(bool Value) {
+  if (FMakeDisabledImagesFaded == Value) return;
+  FMakeDisabledImagesFaded = Value;
+  if (OnChanged) OnChanged();
+}
+
+void TgxBarImageOptions::SetUseLargeImagesForLargeIcons(bool Value) {
+  if (FUseLargeImagesForLargeIcons == Value) return;
+  FUseLargeImagesForLargeIcons = Value;
+  if (OnChanged) OnChanged();
+}
+
+void TgxBarImageOptions::SetUseLeftBottomPixelAsTransparent(bool Value) {
+  if (FUseLeftBottomPixelAsTransparent == Value) return;
+  FUseLeftBottomPixelAsTransparent = Value;
+  if (OnChanged) OnChanged();
+}
+
+bool TgxBarImageOptions::AnyImageListLoading() const {
+  return std::any_of(std::begin(FLists), std::end(FLists), [](TCustomImageList* l) { return l && l->IsLoading(); });
+}
+
+Integer TgxBarImageOptions::ComputeGlyphSize() const {
+  if (!FLargeIcons) return 16;
+  if (FUseLargeImagesForLargeIcons && FLists[ilkLargeImages] != nullptr) return FLists[ilkLargeImages]->GetWidth();
+  return 32;
+}
+
+void TgxBarImageOptions::Assign(TPersistent* Source) {
+  auto* other = dynamic_cast<TgxBarImageOptions*>(Source);
+  if (other == nullptr) {
+    TPersistent::Assign(Source);
+    return;
+  }
+  for (TgxBarImageListKind k : {ilkDisabledImages, ilkDisabledLargeImages, ilkHotImages})
+    SetImageList(k, other->FLists[k]);
+  SetImageListBkColor(other->FImageListBkColor);
+  SetImageList(ilkImages, other->FLists[ilkImages]);
+  SetImageList(ilkLargeImages, other->FLists[ilkLargeImages]);
+  SetLargeIcons(other->FLargeIcons);
+  SetMakeDisabledImagesFaded(other->FMakeDisabledImagesFaded);
+  SmoothGlyphs = other->SmoothGlyphs;
+  StretchGlyphs = other->StretchGlyphs;
+  SetUseLargeImagesForLargeIcons(other->FUseLargeImagesForLargeIcons);
+  SetUseLeftBottomPixelAsTransparent(other->FUseLeftBottomPixelAsTransparent);
 }

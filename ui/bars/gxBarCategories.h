@@ -1,11 +1,16 @@
 #pragma once
-// The item categories of a manager: names with per-category visibility, and
-// items that follow their category through every edit of the list.
+// The item categories of a manager (names with per-category visibility, and
+// items that follow their category through every edit of the list) and the
+// image options the item controls and painters draw with.
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/gui/ImageList.h"
 #include "platform/rtl/StringList.h"
 #include "ui/bars/gxBarComponents.h"
+#include "ui/foundation/uiObjectLinks.h"
 
 class TgxBarManager;
 
@@ -50,4 +55,59 @@ class TgxBarManagerCategories : public TStringList {
 
   TgxBarManager* FBarManager;
   bool FMoving = false;
+};
+
+// The image lists of the options, in the order of their change kinds.
+enum TgxBarImageListKind { ilkImages, ilkDisabledImages, ilkHotImages, ilkLargeImages, ilkDisabledLargeImages };
+
+class TgxBarImageOptions : public TPersistent {
+ public:
+  TgxBarImageOptions();
+  ~TgxBarImageOptions() override;
+
+  // Everything but CacheGlyphs.
+  void Assign(TPersistent* Source) override;
+
+  bool CacheGlyphs = true;
+  bool SmoothGlyphs = false;
+  bool StretchGlyphs = true;
+
+  TCustomImageList* GetImageList(TgxBarImageListKind Kind) const { return FLists[Kind]; }
+  // Moves the free notification and the change link to the new list and
+  // fires the link; the same list again does nothing.
+  void SetImageList(TgxBarImageListKind Kind, TCustomImageList* Value);
+  TCustomImageList* GetImages() const { return FLists[ilkImages]; }
+  void SetImages(TCustomImageList* Value) { SetImageList(ilkImages, Value); }
+  TCustomImageList* GetLargeImages() const { return FLists[ilkLargeImages]; }
+  void SetLargeImages(TCustomImageList* Value) { SetImageList(ilkLargeImages, Value); }
+  TColor GetImageListBkColor() const { return FImageListBkColor; }
+  void SetImageListBkColor(TColor Value);
+  bool GetLargeIcons() const { return FLargeIcons; }
+  void SetLargeIcons(bool Value);
+  bool GetMakeDisabledImagesFaded() const { return FMakeDisabledImagesFaded; }
+  void SetMakeDisabledImagesFaded(bool Value);
+  bool GetUseLargeImagesForLargeIcons() const { return FUseLargeImagesForLargeIcons; }
+  void SetUseLargeImagesForLargeIcons(bool Value);
+  bool GetUseLeftBottomPixelAsTransparent() const { return FUseLeftBottomPixelAsTransparent; }
+  void SetUseLeftBottomPixelAsTransparent(bool Value);
+  bool AnyImageListLoading() const;
+
+  // 16; with LargeIcons 32, or the large list's width when it is used.
+  Integer ComputeGlyphSize() const;
+
+  std::function<void()> OnChanged;
+  std::function<void()> OnGlyphSizeChanged;
+  std::function<void(TgxBarImageListKind Kind)> OnImageListChanged;
+
+ private:
+  void ListFreed(TComponent* List);
+
+  TCustomImageList* FLists[5] = {};
+  std::unique_ptr<TChangeLink> FLinks[5];
+  std::unique_ptr<TuiFreeNotificator> FNotificator;
+  TColor FImageListBkColor = clFuchsia;
+  bool FLargeIcons = false;
+  bool FMakeDisabledImagesFaded = false;
+  bool FUseLargeImagesForLargeIcons = false;
+  bool FUseLeftBottomPixelAsTransparent = true;
 };

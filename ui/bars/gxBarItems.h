@@ -43,6 +43,11 @@ class TgxBarItem : public TgxBarComponent {
   virtual bool HasContent() const { return true; }
   // Sub-items keep their hints when the caption changes.
   virtual bool IsSubItem() const { return false; }
+  Integer GetImageIndex() const { return FImageIndex; }
+  void SetImageIndex(Integer Value) { FImageIndex = Value; }
+  // An image list of the manager changed (kind as the image options number
+  // them); items with an image refresh their glyphs.
+  virtual void ImageListChanged(Integer Kind) {}
   Integer IndexInManager() const;
   void MoveInManager(Integer NewIndex);
 
@@ -56,4 +61,5 @@ class TgxBarItem : public TgxBarComponent {
   String FCaption;
   String FHint;
   Integer FMergeOrder = 0;
+  Integer FImageIndex = -1;
 };

@@ -79,6 +79,21 @@ TgxBarManager::TgxBarManager(TComponent* AOwner) : TComponent(CheckedOwner(AOwne
   FLookAndFeel->OnChangeNotify = [this](TuiLookAndFeel*, TuiLookAndFeelValues) {
     if (!IsDestroying()) StyleChanged();
   };
+  FImageOptions = std::make_unique<TgxBarImageOptions>();
+  FImageOptions->OnChanged = [this] { UpdateBars(false, false, true, false); };
+  FImageOptions->OnGlyphSizeChanged = [this] {
+    FGlyphSize = FImageOptions->ComputeGlyphSize();
+    DesignerModified();
+    UpdateBars(false, false, true, false);
+  };
+  FImageOptions->OnImageListChanged = [this](TgxBarImageListKind Kind) {
+    if (IsLoading() || IsDestroying()) return;
+    BeginUpdate();
+    TScopeExit end([this] { EndUpdate(); });
+    for (TgxBarItem* item : std::vector<TgxBarItem*>(FItems))
+      if (item->GetImageIndex() >= 0) item->ImageListChanged(Kind);
+  };
+  FGlyphSize = FImageOptions->ComputeGlyphSize();
   RefreshFlatColors();
   RecalcMostRecentlyUsedUseCount();
 }
@@ -104,6 +119,7 @@ TgxBarManager::~TgxBarManager() {
   }
   if (FBarCaptionFont) DeleteObject(FBarCaptionFont);
   FDefaultPainter.reset();
+  FImageOptions.reset();
 }
 
 void TgxBarManager::DoClickItem(TgxBarItem* AItem) {

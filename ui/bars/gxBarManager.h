@@ -21,6 +21,7 @@
 
 class TgxBarBackgrounds;
 class TgxBarManagerCategories;
+class TgxBarImageOptions;
 class TgxBarGroup;
 class TgxBarItem;
 class TgxBarPainter;
@@ -215,6 +216,8 @@ class TgxBarManager : public TComponent {
   void AddGroupToList(TgxBarGroup* Group);
   void RemoveGroup(TgxBarGroup* Group);
   TgxBarBackgrounds* GetBackgrounds() const { return FBackgrounds.get(); }
+  TgxBarImageOptions* GetImageOptions() const { return FImageOptions.get(); }
+  Integer GetGlyphSize() const { return FGlyphSize; }
   void AddDockControl(TWinControl* ADockControl);
   void RemoveDockControl(TWinControl* ADockControl);
   Integer GetDockControlCount() const { return static_cast<Integer>(FDockControls.size()); }
@@ -301,6 +304,8 @@ class TgxBarManager : public TComponent {
   Integer FWaitForDockingTime = 21;
 
   std::unique_ptr<TgxBarBackgrounds> FBackgrounds;
+  std::unique_ptr<TgxBarImageOptions> FImageOptions;
+  Integer FGlyphSize = 16;
   std::unique_ptr<TuiLookAndFeel> FLookAndFeel;
   std::vector<TgxBarGroup*> FGroups;
   std::vector<TgxBarItem*> FItems;

@@ -108,3 +108,89 @@ TEST_F(BarCategories, StoredVisibilitiesApplyAfterLoading) {
 }
 
 }  // namespace
+
+namespace {
+
+class TGlyphItem : public TgxBarItem {
+ public:
+  using TgxBarItem::TgxBarItem;
+  std::vector<Integer> Refreshes;
+  bool SawLock = true;
+  void ImageListChanged(Integer Kind) override {
+    Refreshes.push_back(Kind);
+    SawLock = SawLock && GetBarManager()->IsUpdateLocked();
+  }
+};
+
+struct BarImageOptions : ::testing::Test {
+  TForm* Form = NewForm<TForm>(nullptr);
+  TgxBarManager* Manager = new TgxBarManager(Form);
+  TgxBarImageOptions* Options = Manager->GetImageOptions();
+  ~BarImageOptions() override { FreeObject(Form); }
+};
+
+TEST_F(BarImageOptions, GlyphSizeFollowsLargeIconsAndTheLargeList) {
+  EXPECT_EQ(Manager->GetGlyphSize(), 16);
+  EXPECT_TRUE(Options->CacheGlyphs);
+  EXPECT_EQ(Options->GetImageListBkColor(), clFuchsia);
+  EXPECT_TRUE(Options->StretchGlyphs);
+  EXPECT_TRUE(Options->GetUseLeftBottomPixelAsTransparent());
+  Options->SetLargeIcons(true);
+  EXPECT_EQ(Manager->GetGlyphSize(), 32);
+  auto* large = new TCustomImageList(24, 24, Form);
+  Options->SetUseLargeImagesForLargeIcons(true);
+  Options->SetLargeImages(large);
+  EXPECT_EQ(Manager->GetGlyphSize(), 24);
+  Integer sizeEvents = 0;
+  auto saved = Options->OnGlyphSizeChanged;
+  Options->OnGlyphSizeChanged = [&] { ++sizeEvents; };
+  Options->SetLargeImages(large);  // the list it holds: nothing
+  EXPECT_EQ(sizeEvents, 0);
+  Options->OnGlyphSizeChanged = saved;
+  FreeObject(large);
+  EXPECT_EQ(Options->GetLargeImages(), nullptr);
+}
+
+TEST_F(BarImageOptions, ImagesChangeRefreshesItemsWithAnImageOnce) {
+  auto* with = new TGlyphItem(Form);
+  with->SetImageIndex(2);
+  auto* without = new TGlyphItem(Form);
+  auto* list = new TCustomImageList(16, 16, Form);
+  Options->SetImages(list);
+  EXPECT_EQ(with->Refreshes, (std::vector<Integer>{ilkImages}));
+  EXPECT_TRUE(with->SawLock);
+  EXPECT_TRUE(without->Refreshes.empty());
+  Options->SetImages(list);
+  EXPECT_EQ(with->Refreshes.size(), 1u);
+}
+
+TEST_F(BarImageOptions, AssignCopiesAllButCacheGlyphs) {
+  TgxBarImageOptions source;
+  auto* list = new TCustomImageList(16, 16, Form);
+  source.SetImages(list);
+  source.SetImageList(ilkHotImages, list);
+  source.SetLargeIcons(true);
+  source.SetImageListBkColor(clRed);
+  source.SetMakeDisabledImagesFaded(true);
+  source.StretchGlyphs = false;
+  source.SmoothGlyphs = true;
+  source.SetUseLeftBottomPixelAsTransparent(false);
+  source.CacheGlyphs = false;
+  Options->Assign(&source);
+  EXPECT_EQ(Options->GetImages(), list);
+  EXPECT_EQ(Options->GetImageList(ilkHotImages), list);
+  EXPECT_TRUE(Options->GetLargeIcons());
+  EXPECT_EQ(Options->GetImageListBkColor(), clRed);
+  EXPECT_TRUE(Options->GetMakeDisabledImagesFaded());
+  EXPECT_FALSE(Options->StretchGlyphs);
+  EXPECT_TRUE(Options->SmoothGlyphs);
+  EXPECT_FALSE(Options->GetUseLeftBottomPixelAsTransparent());
+  EXPECT_TRUE(Options->CacheGlyphs);
+  // One list in two slots: freeing it clears both.
+  FreeObject(list);
+  EXPECT_EQ(Options->GetImages(), nullptr);
+  EXPECT_EQ(Options->GetImageList(ilkHotImages), nullptr);
+  EXPECT_EQ(source.GetImages(), nullptr);
+}
+
+}  // namespace
