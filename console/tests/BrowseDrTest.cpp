@@ -131,7 +131,11 @@ TEST_F(BrowseDialogTest, OkReturnsTheSelectedFolderAndCancelEmptiesIt) {
     char buf[100];
     GetWindowTextA(dlg.GetDialogWindow(), buf, sizeof(buf));
     caption = buf;
-    SetTimer(dlg.GetDialogWindow(), 1, 400, &Answer);
+    // Answer once the dialog shows the wanted folder; on a busy machine that takes a while.
+    SetTimer(dlg.GetDialogWindow(), 1, 15000, &Answer);
+  };
+  dlg.OnSelChanged = [&](TObject*, const String& NewSel, LPCITEMIDLIST) {
+    if (SameText(ExcludeTrailingPathDelimiter(NewSel), temp)) SetTimer(dlg.GetDialogWindow(), 1, 300, &Answer);
   };
   gAnswer = IDOK;
   gShot = true;
