@@ -105,25 +105,8 @@ void TDataDirectory::BeginRemote(Word code) {
 }
 
 void TDataDirectory::FinishRemote() {
-  FSession->FinishRequest();
-  SendAndReceive();
-  FSession->CheckReply();
-}
-
-void TDataDirectory::SendAndReceive() {
-  Word kind = 0;
-  FSession->SendAndReceive(kind);
-  while (kind == 4 || kind == 5) {
-    TRemotePacket& reply = FSession->GetReply();
-    const String text = reply.ReadText();
-    if (kind == 4) {
-      const Word percent = reply.ReadWord();
-      DoProgress(text, percent);
-    } else {
-      DoMessage(text);
-    }
-    FSession->WaitReply(kind);
-  }
+  FSession->FinishAndExchange([this](const String& text, Word percent) { DoProgress(text, percent); },
+                              [this](const String& text) { DoMessage(text); });
 }
 
 void TDataDirectory::DoProgress(const String& text, Word percent) {
