@@ -10,6 +10,7 @@
 #include "engine/core/text/PathRoutines.h"
 #include "engine/core/text/TextRoutines.h"
 #include "platform/rtl/ByteIO.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 
 namespace detail {
@@ -141,14 +142,13 @@ void TDataTable::Open(bool noUser, bool verify) {
                      ? nullptr
                      : FDirectory->GetLocks()->GetTableLocks(TableName);
     const bool locked = FLockEntry && FLockEntry->ReadLockTable();
-    try {
+    {
+      TScopeExit unlock([&] {
+        if (locked) FLockEntry->ReadUnlockTable();
+      });
       ReloadHeaders();
       if (verify) VerifyHeaders();
-    } catch (...) {
-      if (locked) FLockEntry->ReadUnlockTable();
-      throw;
     }
-    if (locked) FLockEntry->ReadUnlockTable();
   } catch (...) {
     // The user added above must not keep the half-opened files from closing.
     if (!noUser) ReleaseUser();
