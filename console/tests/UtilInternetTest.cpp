@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/os/OsSocket.h"
+
 namespace {
 
 TEST(UtilInternet, NormalizeIPAddress) {
@@ -41,13 +43,15 @@ TEST(UtilInternet, StripIPLeadingZeros) {
 
 TEST(UtilInternet, LocalHostInfo) {
   String host, address, error = "unchanged";
-  if (GetLocalHostInfo(host, address, error)) {
-    EXPECT_FALSE(host.empty());
+  const bool resolved = GetLocalHostInfo(host, address, error);
+  // The machine's name comes back whether or not it resolves; only failing to read it is an error.
+  EXPECT_EQ(host, OsGetLocalHostName().substr(0, 100));
+  EXPECT_EQ(error, "unchanged");
+  // An address only with success, always in the padded dotted form.
+  EXPECT_EQ(resolved, !address.empty());
+  if (resolved) {
     EXPECT_EQ(address.size(), 15u);
     EXPECT_TRUE(IsValidIPAddress(address));
-    EXPECT_EQ(error, "unchanged");
-  } else {
-    EXPECT_TRUE(address.empty());
   }
 }
 

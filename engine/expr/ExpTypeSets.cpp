@@ -3,37 +3,33 @@
 #include <vector>
 
 #include "engine/core/storage/FieldDescriptor.h"
+#include "engine/expr/ExpFieldTypes.h"
 
 namespace {
 
-constexpr Byte S = FIELD_TYPE_STRING, D = FIELD_TYPE_DATE, B = FIELD_TYPE_BLOB, Bo = FIELD_TYPE_BOOLEAN,
-               Si = FIELD_TYPE_SMALLINT, I = FIELD_TYPE_INTEGER, F = FIELD_TYPE_FLOAT, Bcd = FIELD_TYPE_BCD,
-               By = FIELD_TYPE_BYTES, T = FIELD_TYPE_TIME, Ts = FIELD_TYPE_TIMESTAMP, W = FIELD_TYPE_WORD,
-               Vb = FIELD_TYPE_VARBYTES, L = FIELD_TYPE_LARGEINT;
-
 const TExpTypeSet kSets[] = {
-    /* Any */ {{S, D, B, Bo, Si, I, F, Bcd, By, T, Ts, W, Vb, L}, {0, 21, 22, 26, 29, 31, 50}},
-    /* Ordered */ {{S, D, B, Si, I, F, Bcd, By, T, Ts, W, Vb, L}, {0, 21, 22, 29, 31, 50}},
-    /* Addable */ {{S, D, B, Si, I, F, Bcd, T, Ts, W, L}, {0, 21, 22, 29, 31, 50}},
-    /* Subtractable */ {{D, Si, I, F, Bcd, T, Ts, W, L}, {0, 21, 29}},
-    /* Scalar */ {{S, D, Si, I, F, Bcd, T, Ts, W, L}, {0, 21, 29, 31, 50}},
-    /* Numeric */ {{Si, I, F, Bcd, W, L}, {0, 21, 29}},
-    /* NumericOrBoolean */ {{Bo, Si, I, F, Bcd, W, L}, {0, 21, 29}},
-    /* NumericOrDateTime */ {{D, Si, I, F, Bcd, T, Ts, W, L}, {0, 21, 29}},
-    /* Integer */ {{Si, I, W, L}, {0, 29}},
-    /* BooleanOrInteger */ {{Bo, Si, I, W, L}, {0, 29}},
-    /* Boolean */ {{Bo}, {0}},
-    /* String */ {{S}, {0, 31, 50}},
-    /* StringOrBlob */ {{S, B}, {0, 22, 31, 50}},
-    /* Memo */ {{B}, {22}},
-    /* Blob */ {{B}, {0, 22, 26}},
-    /* DateOrTimestamp */ {{D, Ts}, {0}},
-    /* Time */ {{T}, {0}},
-    /* DateTime */ {{D, T, Ts}, {0}},
-    /* Bytes */ {{By, Vb}, {0}},
-    /* IntegerOrDate */ {{D, Si, I, W, L}, {0, 29}},
-    /* IntegerOrTime */ {{Si, I, T, W, L}, {0, 29}},
-    /* IntegerOrDateTime */ {{D, Si, I, T, Ts, W, L}, {0, 29}},
+    /* Any */ {{tyString, tyDate, tyBlob, tyBoolean, tySmallInt, tyInteger, tyFloat, tyBcd, tyBytes, tyTime, tyTimestamp, tyWord, tyVarBytes, tyLargeInt}, {0, 21, 22, 26, 29, 31, 50}},
+    /* Ordered */ {{tyString, tyDate, tyBlob, tySmallInt, tyInteger, tyFloat, tyBcd, tyBytes, tyTime, tyTimestamp, tyWord, tyVarBytes, tyLargeInt}, {0, 21, 22, 29, 31, 50}},
+    /* Addable */ {{tyString, tyDate, tyBlob, tySmallInt, tyInteger, tyFloat, tyBcd, tyTime, tyTimestamp, tyWord, tyLargeInt}, {0, 21, 22, 29, 31, 50}},
+    /* Subtractable */ {{tyDate, tySmallInt, tyInteger, tyFloat, tyBcd, tyTime, tyTimestamp, tyWord, tyLargeInt}, {0, 21, 29}},
+    /* Scalar */ {{tyString, tyDate, tySmallInt, tyInteger, tyFloat, tyBcd, tyTime, tyTimestamp, tyWord, tyLargeInt}, {0, 21, 29, 31, 50}},
+    /* Numeric */ {{tySmallInt, tyInteger, tyFloat, tyBcd, tyWord, tyLargeInt}, {0, 21, 29}},
+    /* NumericOrBoolean */ {{tyBoolean, tySmallInt, tyInteger, tyFloat, tyBcd, tyWord, tyLargeInt}, {0, 21, 29}},
+    /* NumericOrDateTime */ {{tyDate, tySmallInt, tyInteger, tyFloat, tyBcd, tyTime, tyTimestamp, tyWord, tyLargeInt}, {0, 21, 29}},
+    /* Integer */ {{tySmallInt, tyInteger, tyWord, tyLargeInt}, {0, 29}},
+    /* BooleanOrInteger */ {{tyBoolean, tySmallInt, tyInteger, tyWord, tyLargeInt}, {0, 29}},
+    /* Boolean */ {{tyBoolean}, {0}},
+    /* String */ {{tyString}, {0, 31, 50}},
+    /* StringOrBlob */ {{tyString, tyBlob}, {0, 22, 31, 50}},
+    /* Memo */ {{tyBlob}, {22}},
+    /* Blob */ {{tyBlob}, {0, 22, 26}},
+    /* DateOrTimestamp */ {{tyDate, tyTimestamp}, {0}},
+    /* Time */ {{tyTime}, {0}},
+    /* DateTime */ {{tyDate, tyTime, tyTimestamp}, {0}},
+    /* Bytes */ {{tyBytes, tyVarBytes}, {0}},
+    /* IntegerOrDate */ {{tyDate, tySmallInt, tyInteger, tyWord, tyLargeInt}, {0, 29}},
+    /* IntegerOrTime */ {{tySmallInt, tyInteger, tyTime, tyWord, tyLargeInt}, {0, 29}},
+    /* IntegerOrDateTime */ {{tyDate, tySmallInt, tyInteger, tyTime, tyTimestamp, tyWord, tyLargeInt}, {0, 29}},
     /* Nothing */ {{}, {}},
 };
 
@@ -44,10 +40,10 @@ struct TMemberName {
 };
 
 const TMemberName kMemberNames[] = {
-    {"FixedChar", S, 31}, {"GUID", S, 50}, {"String", S, 0},       {"Bytes", By, -1},     {"VarBytes", Vb, -1},
-    {"Boolean", Bo, -1},  {"SmallInt", Si, -1}, {"Word", W, -1},   {"AutoInc", I, 29},    {"Integer", I, 0},
-    {"LargeInt", L, -1},  {"Currency", F, 21},  {"Float", F, 0},   {"BCD", Bcd, -1},      {"Date", D, -1},
-    {"Time", T, -1},      {"Timestamp", Ts, -1}, {"Memo", B, 22},  {"Graphic", B, 26},    {"BLOB", B, 0},
+    {"FixedChar", tyString, 31}, {"GUID", tyString, 50}, {"String", tyString, 0},       {"Bytes", tyBytes, -1},     {"VarBytes", tyVarBytes, -1},
+    {"Boolean", tyBoolean, -1},  {"SmallInt", tySmallInt, -1}, {"Word", tyWord, -1},   {"AutoInc", tyInteger, 29},    {"Integer", tyInteger, 0},
+    {"LargeInt", tyLargeInt, -1},  {"Currency", tyFloat, 21},  {"Float", tyFloat, 0},   {"BCD", tyBcd, -1},      {"Date", tyDate, -1},
+    {"Time", tyTime, -1},      {"Timestamp", tyTimestamp, -1}, {"Memo", tyBlob, 22},  {"Graphic", tyBlob, 26},    {"BLOB", tyBlob, 0},
 };
 
 }  // namespace

@@ -7,17 +7,13 @@
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/storage/FieldDescriptor.h"
+#include "engine/expr/ExpFieldTypes.h"
 #include "engine/core/text/ValueText.h"
 #include "platform/rtl/Strings.h"
 
 namespace {
 
 using Id = TExpTypeSetId;
-
-constexpr Byte S = FIELD_TYPE_STRING, D = FIELD_TYPE_DATE, B = FIELD_TYPE_BLOB, Bo = FIELD_TYPE_BOOLEAN,
-               Si = FIELD_TYPE_SMALLINT, I = FIELD_TYPE_INTEGER, F = FIELD_TYPE_FLOAT, Bcd = FIELD_TYPE_BCD,
-               By = FIELD_TYPE_BYTES, T = FIELD_TYPE_TIME, Ts = FIELD_TYPE_TIMESTAMP, W = FIELD_TYPE_WORD,
-               Vb = FIELD_TYPE_VARBYTES, L = FIELD_TYPE_LARGEINT;
 
 constexpr size_t kMaxMessage = 255;
 constexpr Integer kMaxCastLength = 512;
@@ -26,18 +22,18 @@ const char* const kLengthMessage = "Length argument must be greater than 0 and l
 const char* const kScaleMessage = "Scale argument must be an integer less than or equal to 4 but greater than or equal to 0";
 
 // SmallInt, Integer and Word: "integer type" in the result rules; LargeInt is named apart.
-bool IsIntType(Byte t) { return t == Si || t == I || t == W; }
-bool IsIntOrLarge(Byte t) { return IsIntType(t) || t == L; }
-bool IsNumericType(Byte t) { return IsIntOrLarge(t) || t == F || t == Bcd; }
-bool IsDateTimeType(Byte t) { return t == D || t == T || t == Ts; }
+bool IsIntType(Byte t) { return t == tySmallInt || t == tyInteger || t == tyWord; }
+bool IsIntOrLarge(Byte t) { return IsIntType(t) || t == tyLargeInt; }
+bool IsNumericType(Byte t) { return IsIntOrLarge(t) || t == tyFloat || t == tyBcd; }
+bool IsDateTimeType(Byte t) { return t == tyDate || t == tyTime || t == tyTimestamp; }
 bool IsComparison(Byte op) { return op >= opEqual && op <= opLessEqual; }
 
 Integer SizeOfType(Byte t) {
   switch (t) {
-    case D: case I: case T: return 4;
-    case B: case F: case Ts: case L: return 8;
-    case Bo: case Si: case W: return 2;
-    case Bcd: return 34;
+    case tyDate: case tyInteger: case tyTime: return 4;
+    case tyBlob: case tyFloat: case tyTimestamp: case tyLargeInt: return 8;
+    case tyBoolean: case tySmallInt: case tyWord: return 2;
+    case tyBcd: return 34;
     default: return 0;
   }
 }
@@ -61,7 +57,7 @@ void SetType(TExpToken* node, Byte type, Integer size) {
 // The type of a string function's result: a BLOB argument gives a Memo.
 void TakeStringType(TExpToken* node, const TExpToken* from) {
   node->DataType = from->DataType;
-  node->SubType = from->DataType == B ? FIELD_SUBTYPE_MEMO : from->SubType;
+  node->SubType = from->DataType == tyBlob ? FIELD_SUBTYPE_MEMO : from->SubType;
   node->SetDataSize(from->Size);
   node->Scale = 0;
 }
@@ -70,10 +66,10 @@ void TakeStringType(TExpToken* node, const TExpToken* from) {
 bool IntegerConstant(const TExpToken* node, Int64& value) {
   if (node == nullptr || node->Kind != tkConstant || node->IsNull) return false;
   switch (node->DataType) {
-    case Si: value = node->GetValueSmallInt(); return true;
-    case W: value = node->GetValueWord(); return true;
-    case I: value = node->GetValueInteger(); return true;
-    case L: value = node->GetValueInt64(); return true;
+    case tySmallInt: value = node->GetValueSmallInt(); return true;
+    case tyWord: value = node->GetValueWord(); return true;
+    case tyInteger: value = node->GetValueInteger(); return true;
+    case tyLargeInt: value = node->GetValueInt64(); return true;
     default: return false;
   }
 }
@@ -220,7 +216,7 @@ void TExpressionVerifier::CheckDateTimeArgument(const TExpToken* node, bool allo
 }
 
 void TExpressionVerifier::CheckStringArgument(const TExpToken* node, bool allowNull) {
-  CheckArgumentType(node, node->DataType == S ? Id::String : Id::Memo, allowNull);
+  CheckArgumentType(node, node->DataType == tyString ? Id::String : Id::Memo, allowNull);
 }
 
 void TExpressionVerifier::CheckUnaryOperand(const TExpToken* node, bool allowNull) {
@@ -243,41 +239,41 @@ void TExpressionVerifier::CheckOperands(Byte op, const TExpToken* left, const TE
   CheckArgumentType(left, leftSet, allowNull);
 
   const Byte lt = left->DataType;
-  const bool memo = lt == B && left->SubType == FIELD_SUBTYPE_MEMO;
-  const Id stringish = right->DataType == S ? Id::String : Id::StringOrBlob;
+  const bool memo = lt == tyBlob && left->SubType == FIELD_SUBTYPE_MEMO;
+  const Id stringish = right->DataType == tyString ? Id::String : Id::StringOrBlob;
   const bool equality = op == opEqual || op == opNotEqual;
   bool check = true;
   Id rightSet = Id::Nothing;
   switch (op) {
     case opAnd:
     case opOr:
-      check = lt == Bo;
+      check = lt == tyBoolean;
       rightSet = Id::Boolean;
       break;
     case opEqual: case opNotEqual: case opGreater: case opLess: case opGreaterEqual: case opLessEqual:
-      if (lt == S || memo) rightSet = stringish;
-      else if (lt == B) rightSet = Id::Nothing;
+      if (lt == tyString || memo) rightSet = stringish;
+      else if (lt == tyBlob) rightSet = Id::Nothing;
       else if (IsIntOrLarge(lt)) rightSet = equality ? Id::NumericOrBoolean : Id::Numeric;
-      else if (lt == F || lt == Bcd) rightSet = Id::Numeric;
-      else if (lt == D || lt == Ts) rightSet = Id::DateOrTimestamp;
-      else if (lt == T) rightSet = Id::Time;
-      else if (lt == Bo && equality) rightSet = Id::BooleanOrInteger;
-      else if ((lt == By || lt == Vb) && equality) rightSet = Id::Bytes;
+      else if (lt == tyFloat || lt == tyBcd) rightSet = Id::Numeric;
+      else if (lt == tyDate || lt == tyTimestamp) rightSet = Id::DateOrTimestamp;
+      else if (lt == tyTime) rightSet = Id::Time;
+      else if (lt == tyBoolean && equality) rightSet = Id::BooleanOrInteger;
+      else if ((lt == tyBytes || lt == tyVarBytes) && equality) rightSet = Id::Bytes;
       else check = false;
       break;
     case opAdd:
-      if (lt == S || memo) rightSet = stringish;
-      else if (lt == B) rightSet = Id::Nothing;
+      if (lt == tyString || memo) rightSet = stringish;
+      else if (lt == tyBlob) rightSet = Id::Nothing;
       else if (IsIntOrLarge(lt)) rightSet = Id::NumericOrDateTime;
-      else if (lt == F || lt == Bcd) rightSet = Id::Numeric;
+      else if (lt == tyFloat || lt == tyBcd) rightSet = Id::Numeric;
       else if (IsDateTimeType(lt)) rightSet = Id::Integer;
       else check = false;
       break;
     case opSubtract:
       if (IsNumericType(lt)) rightSet = Id::Numeric;
-      else if (lt == D) rightSet = Id::IntegerOrDate;
-      else if (lt == T) rightSet = Id::IntegerOrTime;
-      else if (lt == Ts) rightSet = Id::IntegerOrDateTime;
+      else if (lt == tyDate) rightSet = Id::IntegerOrDate;
+      else if (lt == tyTime) rightSet = Id::IntegerOrTime;
+      else if (lt == tyTimestamp) rightSet = Id::IntegerOrDateTime;
       else check = false;
       break;
     case opMultiply:
@@ -295,15 +291,15 @@ void TExpressionVerifier::CheckComparable(const TExpToken* declared, const TExpT
   CheckArgumentType(declared, Id::Any, allowNull);
   const Byte dt = declared->DataType;
   Id set;
-  if (dt == S) set = actual->DataType == S ? Id::String : Id::StringOrBlob;
-  else if (dt == D || dt == Ts) set = Id::DateOrTimestamp;
-  else if (dt == B && declared->SubType == FIELD_SUBTYPE_MEMO) set = actual->DataType == S ? Id::String : Id::Memo;
-  else if (dt == B) set = Id::Blob;
-  else if (dt == Bo) set = Id::BooleanOrInteger;
+  if (dt == tyString) set = actual->DataType == tyString ? Id::String : Id::StringOrBlob;
+  else if (dt == tyDate || dt == tyTimestamp) set = Id::DateOrTimestamp;
+  else if (dt == tyBlob && declared->SubType == FIELD_SUBTYPE_MEMO) set = actual->DataType == tyString ? Id::String : Id::Memo;
+  else if (dt == tyBlob) set = Id::Blob;
+  else if (dt == tyBoolean) set = Id::BooleanOrInteger;
   else if (IsIntOrLarge(dt)) set = Id::NumericOrBoolean;
-  else if (dt == F || dt == Bcd) set = Id::Numeric;
-  else if (dt == By || dt == Vb) set = Id::Bytes;
-  else if (dt == T) set = Id::Time;
+  else if (dt == tyFloat || dt == tyBcd) set = Id::Numeric;
+  else if (dt == tyBytes || dt == tyVarBytes) set = Id::Bytes;
+  else if (dt == tyTime) set = Id::Time;
   else return;
   CheckArgumentType(actual, set, allowNull);
 }
@@ -312,14 +308,14 @@ void TExpressionVerifier::CheckCastOperand(const TExpToken* operand, const TExpT
   CheckArgumentType(cast, Id::Any, false);
   const Byte target = cast->DataType;
   TExpTypeSet set;
-  if (target == D)
-    set = TExpTypeSet({S, D, By, Ts, Vb}, {0, 31});
-  else if (target == Bo || IsNumericType(target))
-    set = TExpTypeSet({S, Bo, Si, I, F, Bcd, By, W, Vb, L}, {0, 21, 29, 31});
-  else if (target == T)
-    set = TExpTypeSet({S, By, T, Ts, Vb}, {0, 31});
-  else if (target == Ts)
-    set = TExpTypeSet({S, D, By, T, Ts, Vb}, {0, 31});
+  if (target == tyDate)
+    set = TExpTypeSet({tyString, tyDate, tyBytes, tyTimestamp, tyVarBytes}, {0, 31});
+  else if (target == tyBoolean || IsNumericType(target))
+    set = TExpTypeSet({tyString, tyBoolean, tySmallInt, tyInteger, tyFloat, tyBcd, tyBytes, tyWord, tyVarBytes, tyLargeInt}, {0, 21, 29, 31});
+  else if (target == tyTime)
+    set = TExpTypeSet({tyString, tyBytes, tyTime, tyTimestamp, tyVarBytes}, {0, 31});
+  else if (target == tyTimestamp)
+    set = TExpTypeSet({tyString, tyDate, tyBytes, tyTime, tyTimestamp, tyVarBytes}, {0, 31});
   else
     return;
   CheckArgumentType(operand, set, allowNull);
@@ -332,52 +328,52 @@ namespace {
 Byte ResultTypeOrdered(Byte op, Byte l, Byte r) {
   switch (op) {
     case opAdd:
-      if (l == S && r == S) return S;
-      if (l == S && r == B) return B;
-      if (l == B && (r == S || r == B)) return B;
-      if (l == D && IsIntType(r)) return D;
-      if (IsIntType(l) && IsIntType(r)) return I;
-      if (IsIntOrLarge(l) && (r == D || r == F || r == Bcd || r == T || r == Ts || (r == L && IsIntType(l)))) return r;
-      if (l == L && IsIntOrLarge(r)) return L;
-      if (l == F && IsNumericType(r)) return F;
-      if (l == Bcd && (IsIntOrLarge(r) || r == Bcd)) return Bcd;
-      if (l == Bcd && r == F) return F;
-      if (l == T && IsIntOrLarge(r)) return T;
-      if (l == Ts && IsIntOrLarge(r)) return Ts;
+      if (l == tyString && r == tyString) return tyString;
+      if (l == tyString && r == tyBlob) return tyBlob;
+      if (l == tyBlob && (r == tyString || r == tyBlob)) return tyBlob;
+      if (l == tyDate && IsIntType(r)) return tyDate;
+      if (IsIntType(l) && IsIntType(r)) return tyInteger;
+      if (IsIntOrLarge(l) && (r == tyDate || r == tyFloat || r == tyBcd || r == tyTime || r == tyTimestamp || (r == tyLargeInt && IsIntType(l)))) return r;
+      if (l == tyLargeInt && IsIntOrLarge(r)) return tyLargeInt;
+      if (l == tyFloat && IsNumericType(r)) return tyFloat;
+      if (l == tyBcd && (IsIntOrLarge(r) || r == tyBcd)) return tyBcd;
+      if (l == tyBcd && r == tyFloat) return tyFloat;
+      if (l == tyTime && IsIntOrLarge(r)) return tyTime;
+      if (l == tyTimestamp && IsIntOrLarge(r)) return tyTimestamp;
       return 0;
     case opSubtract:
-      if (l == D && r == D) return I;
-      if (l == D && IsIntOrLarge(r)) return D;
-      if (IsIntType(l) && IsIntType(r)) return I;
-      if (IsIntType(l) && (r == F || r == Bcd || r == L)) return r;
-      if (l == F && IsNumericType(r)) return F;
-      if (l == Bcd && (IsIntOrLarge(r) || r == Bcd)) return Bcd;
-      if (l == Bcd && r == F) return F;
-      if (l == T && IsIntOrLarge(r)) return T;
-      if (l == T && r == T) return I;
-      if (l == Ts && IsDateTimeType(r)) return F;
-      if (l == Ts && IsIntOrLarge(r)) return Ts;
-      if (l == L && IsIntOrLarge(r)) return L;
-      if (l == L && (r == F || r == Bcd)) return r;
+      if (l == tyDate && r == tyDate) return tyInteger;
+      if (l == tyDate && IsIntOrLarge(r)) return tyDate;
+      if (IsIntType(l) && IsIntType(r)) return tyInteger;
+      if (IsIntType(l) && (r == tyFloat || r == tyBcd || r == tyLargeInt)) return r;
+      if (l == tyFloat && IsNumericType(r)) return tyFloat;
+      if (l == tyBcd && (IsIntOrLarge(r) || r == tyBcd)) return tyBcd;
+      if (l == tyBcd && r == tyFloat) return tyFloat;
+      if (l == tyTime && IsIntOrLarge(r)) return tyTime;
+      if (l == tyTime && r == tyTime) return tyInteger;
+      if (l == tyTimestamp && IsDateTimeType(r)) return tyFloat;
+      if (l == tyTimestamp && IsIntOrLarge(r)) return tyTimestamp;
+      if (l == tyLargeInt && IsIntOrLarge(r)) return tyLargeInt;
+      if (l == tyLargeInt && (r == tyFloat || r == tyBcd)) return r;
       return 0;
     case opMultiply:
-      if (IsIntType(l) && IsIntType(r)) return I;
-      if (IsIntOrLarge(l) && IsIntOrLarge(r)) return L;
-      if (l == F && IsNumericType(r)) return F;
-      if (l == Bcd && (IsIntOrLarge(r) || r == Bcd)) return Bcd;
-      if (l == Bcd && r == F) return F;
+      if (IsIntType(l) && IsIntType(r)) return tyInteger;
+      if (IsIntOrLarge(l) && IsIntOrLarge(r)) return tyLargeInt;
+      if (l == tyFloat && IsNumericType(r)) return tyFloat;
+      if (l == tyBcd && (IsIntOrLarge(r) || r == tyBcd)) return tyBcd;
+      if (l == tyBcd && r == tyFloat) return tyFloat;
       return 0;
     case opDivide:
-      if (IsIntOrLarge(l) && (IsIntOrLarge(r) || r == F)) return F;
-      if (IsIntOrLarge(l) && r == Bcd) return Bcd;
-      if (l == F && IsNumericType(r)) return F;
-      if (l == Bcd && (IsIntOrLarge(r) || r == Bcd)) return Bcd;
-      if (l == Bcd && r == F) return F;
+      if (IsIntOrLarge(l) && (IsIntOrLarge(r) || r == tyFloat)) return tyFloat;
+      if (IsIntOrLarge(l) && r == tyBcd) return tyBcd;
+      if (l == tyFloat && IsNumericType(r)) return tyFloat;
+      if (l == tyBcd && (IsIntOrLarge(r) || r == tyBcd)) return tyBcd;
+      if (l == tyBcd && r == tyFloat) return tyFloat;
       return 0;
     case opMod:
-      if (IsIntType(l) && IsIntType(r)) return I;
-      if (IsIntType(l) && r == L) return L;
-      if (l == L && IsIntOrLarge(r)) return L;
+      if (IsIntType(l) && IsIntType(r)) return tyInteger;
+      if (IsIntType(l) && r == tyLargeInt) return tyLargeInt;
+      if (l == tyLargeInt && IsIntOrLarge(r)) return tyLargeInt;
       return 0;
     default:
       return 0;
@@ -387,7 +383,7 @@ Byte ResultTypeOrdered(Byte op, Byte l, Byte r) {
 }  // namespace
 
 Byte TExpressionVerifier::ResultTypeOf(Byte op, Byte leftType, Byte rightType) {
-  if (IsComparison(op) || op == opAnd || op == opOr) return Bo;
+  if (IsComparison(op) || op == opAnd || op == opOr) return tyBoolean;
   const Byte type = ResultTypeOrdered(op, leftType, rightType);
   return type != 0 ? type : ResultTypeOrdered(op, rightType, leftType);
 }
@@ -397,7 +393,7 @@ Byte TExpressionVerifier::ResultSubtypeOf(Byte op, Byte leftType, Byte leftSubTy
   if (op != opAdd && op != opSubtract && op != opMultiply && op != opDivide) return 0;
   if ((leftSubType == FIELD_SUBTYPE_MONEY || rightSubType == FIELD_SUBTYPE_MONEY) && IsNumericType(rightType))
     return FIELD_SUBTYPE_MONEY;
-  if (op == opAdd && ((leftType == S && rightType == B) || leftType == B)) return FIELD_SUBTYPE_MEMO;
+  if (op == opAdd && ((leftType == tyString && rightType == tyBlob) || leftType == tyBlob)) return FIELD_SUBTYPE_MEMO;
   return 0;
 }
 
@@ -406,7 +402,7 @@ Byte TExpressionVerifier::ResultSubtypeOf(Byte op, Byte leftType, Byte leftSubTy
 void TExpressionVerifier::MakeBooleanCondition(TExpToken* node, bool makeConditions) {
   if (!makeConditions) return;
   const Byte t = node->DataType;
-  if (t != Bo && !IsIntOrLarge(t)) return;
+  if (t != tyBoolean && !IsIntOrLarge(t)) return;
   if (node->Parent != nullptr) {
     const Byte code = node->Parent->Code;
     if (code != opNot && code != opAnd && code != opOr) return;
@@ -426,7 +422,7 @@ void TExpressionVerifier::MakeBooleanCondition(TExpToken* node, bool makeConditi
   TExpToken* trueValue = new TExpToken();
   trueValue->Kind = tkConstant;
   trueValue->Text = "TRUE";
-  trueValue->DataType = Bo;
+  trueValue->DataType = tyBoolean;
   trueValue->SetDataSize(2);
   trueValue->SetValueWord(1);
   trueValue->Line = node->Line;
@@ -444,7 +440,7 @@ void TExpressionVerifier::MakeBooleanCondition(TExpToken* node, bool makeConditi
   node->OuterSource = nullptr;
   node->IsNull = false;
   node->Arguments.clear();
-  SetType(node, Bo, 2);
+  SetType(node, tyBoolean, 2);
   node->Left = copy;
   node->Right = trueValue;
 }
@@ -458,7 +454,7 @@ void TExpressionVerifier::SetCastSize(TExpToken* cast) {
     if (!IntegerConstant(length, value)) lengthError();
   };
   switch (cast->DataType) {
-    case S:
+    case tyString:
       if (cast->SubType == FIELD_SUBTYPE_GUID) {
         cast->SetDataSize(39);
       } else if (length != nullptr) {
@@ -471,10 +467,10 @@ void TExpressionVerifier::SetCastSize(TExpToken* cast) {
         cast->SetDataSize(operand != nullptr ? operand->Size : 10);
       }
       break;
-    case B:
-      cast->SetDataSize(operand != nullptr ? operand->Size : SizeOfType(B));
+    case tyBlob:
+      cast->SetDataSize(operand != nullptr ? operand->Size : SizeOfType(tyBlob));
       break;
-    case Bcd: {
+    case tyBcd: {
       cast->SetDataSize(34);
       const TExpToken* scale = cast->GetArgument(2);
       if (length != nullptr && scale != nullptr) {
@@ -485,8 +481,8 @@ void TExpressionVerifier::SetCastSize(TExpToken* cast) {
       }
       break;
     }
-    case By:
-    case Vb: {
+    case tyBytes:
+    case tyVarBytes: {
       Int64 n = operand != nullptr ? operand->Size : 0;
       if (length != nullptr) lengthValue(n);
       if (n < 1 || n > kMaxCastLength) lengthError();
@@ -501,7 +497,7 @@ void TExpressionVerifier::SetCastSize(TExpToken* cast) {
 
 void TExpressionVerifier::CoerceStringConstant(TExpToken* typed, TExpToken* other) {
   if (!IsDateTimeType(typed->DataType)) return;
-  if (other->Kind != tkConstant || other->DataType != S || other->IsNull) return;
+  if (other->Kind != tkConstant || other->DataType != tyString || other->IsNull) return;
   std::vector<Byte> value;
   if (!TextToDateTimeValue(other->GetValueText(), typed->DataType, value)) CheckDateTimeArgument(other, true);
   other->DataType = typed->DataType;
@@ -516,7 +512,7 @@ void TExpressionVerifier::ConvertDateTimeConstant(TExpToken* node) {
   std::vector<Byte> value;
   if (node->Kind == tkConstant && !node->IsNull) {
     const String text = node->GetValueText();
-    for (Byte type : {D, T, Ts}) {
+    for (Byte type : {tyDate, tyTime, tyTimestamp}) {
       if (TextToDateTimeValue(text, type, value)) {
         node->DataType = type;
         node->SubType = 0;
@@ -572,7 +568,7 @@ void TExpressionVerifier::VerifyToken(TExpToken* node, TExpToken* parent, bool a
       CheckUnaryOperand(node, allowNull);
       TakeType(node, node->Left);
       if (node->Code == opNot) {
-        node->DataType = Bo;
+        node->DataType = tyBoolean;
         node->SubType = 0;
       }
       break;
@@ -589,13 +585,13 @@ void TExpressionVerifier::VerifyToken(TExpToken* node, TExpToken* parent, bool a
       CheckOperands(node->Code, left, right, allowNull);
       node->DataType = ResultTypeOf(node->Code, left->DataType, right->DataType);
       node->SubType = ResultSubtypeOf(node->Code, left->DataType, left->SubType, right->DataType, right->SubType);
-      const bool textual = (left->DataType == S || left->DataType == B) && (right->DataType == S || right->DataType == B);
+      const bool textual = (left->DataType == tyString || left->DataType == tyBlob) && (right->DataType == tyString || right->DataType == tyBlob);
       node->Scale = 0;
       if (node->Code == opAdd && textual) {
         node->SetDataSize(left->Size + right->Size - 1);
       } else {
         node->SetDataSize(SizeOfType(node->DataType));
-        if (node->DataType == Bcd) node->Scale = std::max(left->Scale, right->Scale);
+        if (node->DataType == tyBcd) node->Scale = std::max(left->Scale, right->Scale);
       }
       break;
     }
@@ -654,7 +650,7 @@ void TExpressionVerifier::VerifyExtended(TExpToken* node, bool allowNull, bool m
     default:
       RaiseExpected(node, "expression");
   }
-  SetType(node, Bo, 2);
+  SetType(node, tyBoolean, 2);
 }
 
 void TExpressionVerifier::VerifyFunction(TExpToken* node, bool allowNull, bool makeConditions) {
@@ -678,21 +674,21 @@ void TExpressionVerifier::VerifyFunction(TExpToken* node, bool allowNull, bool m
   auto a = [&](Integer n) { return Arg(node, n); };
 
   if (code >= fnExtractYear && code <= fnExtractMSecond) {
-    if (a(0)->DataType == S) ConvertDateTimeConstant(a(0));
+    if (a(0)->DataType == tyString) ConvertDateTimeConstant(a(0));
     CheckDateTimeArgument(a(0), allowNull);
-    SetType(node, I, 4);
+    SetType(node, tyInteger, 4);
     return;
   }
   switch (code) {
     case fnCount:
       a(0);
-      SetType(node, I, 4);
+      SetType(node, tyInteger, 4);
       break;
     case fnMin:
     case fnMax:
       CheckScalarArgument(a(0), allowNull);
       if (a(0)->DataType == 0) {
-        SetType(node, F, 8);
+        SetType(node, tyFloat, 8);
       } else {
         TakeType(node, a(0));
         if (node->SubType == FIELD_SUBTYPE_AUTOINC) node->SubType = 0;
@@ -708,11 +704,11 @@ void TExpressionVerifier::VerifyFunction(TExpToken* node, bool allowNull, bool m
       else
         CheckNumericArgument(x, allowNull);
       if (code == fnStdDev || x->DataType == 0)
-        SetType(node, F, 8);
-      else if (x->DataType == Si || x->DataType == W)
-        SetType(node, I, 4);
-      else if (x->DataType == I)
-        SetType(node, L, 8);
+        SetType(node, tyFloat, 8);
+      else if (x->DataType == tySmallInt || x->DataType == tyWord)
+        SetType(node, tyInteger, 4);
+      else if (x->DataType == tyInteger)
+        SetType(node, tyLargeInt, 8);
       else
         TakeType(node, x);
       break;
@@ -736,11 +732,11 @@ void TExpressionVerifier::VerifyFunction(TExpToken* node, bool allowNull, bool m
     case fnOccurs:
       CheckStringArgument(a(0), allowNull);
       CheckStringArgument(a(1), allowNull);
-      SetType(node, I, 4);
+      SetType(node, tyInteger, 4);
       break;
     case fnLength:
       CheckStringArgument(a(0), allowNull);
-      SetType(node, I, 4);
+      SetType(node, tyInteger, 4);
       break;
     case fnLTrim:
     case fnRTrim:
@@ -789,7 +785,7 @@ void TExpressionVerifier::VerifyFunction(TExpToken* node, bool allowNull, bool m
     case fnMSecsFromMSecs:
     case fnSign:
       CheckNumericArgument(a(0), allowNull);
-      SetType(node, I, 4);
+      SetType(node, tyInteger, 4);
       break;
     case fnIf:
       CheckBooleanOrIntegerArgument(a(0), allowNull);
@@ -805,7 +801,7 @@ void TExpressionVerifier::VerifyFunction(TExpToken* node, bool allowNull, bool m
       TExpToken* work = new TExpToken();
       node->Arguments.push_back(work);
       work->Kind = tkConstant;
-      work->DataType = Bo;
+      work->DataType = tyBoolean;
       work->SetDataSize(2);
       work->Line = node->Line;
       work->Column = node->Column;
@@ -830,31 +826,31 @@ void TExpressionVerifier::VerifyFunction(TExpToken* node, bool allowNull, bool m
       CheckIntegerArgument(a(0), allowNull);
       CheckIntegerArgument(a(1), allowNull);
       const Byte type = ResultTypeOf(opMod, a(0)->DataType, a(1)->DataType);
-      SetType(node, type, type == L ? 8 : type == I ? 4 : type == 0 ? 0 : 2);
+      SetType(node, type, type == tyLargeInt ? 8 : type == tyInteger ? 4 : type == 0 ? 0 : 2);
       break;
     }
     case fnACos: case fnASin: case fnATan: case fnCos: case fnCot: case fnDegrees: case fnExp:
     case fnLog: case fnLog10: case fnRadians: case fnSin: case fnSqrt: case fnTan:
       CheckNumericArgument(a(0), allowNull);
-      SetType(node, F, 8);
+      SetType(node, tyFloat, 8);
       break;
     case fnATan2:
     case fnPower:
       CheckNumericArgument(a(0), allowNull);
       CheckNumericArgument(a(1), allowNull);
-      SetType(node, F, 8);
+      SetType(node, tyFloat, 8);
       break;
     case fnCeiling:
     case fnFloor:
       CheckNumericArgument(a(0), allowNull);
-      SetType(node, L, 8);
+      SetType(node, tyLargeInt, 8);
       break;
     case fnPi:
-      SetType(node, F, 8);
+      SetType(node, tyFloat, 8);
       break;
     case fnRand:
       if (node->ArgumentCount() > 0) CheckIntegerArgument(a(0), allowNull);
-      SetType(node, F, 8);
+      SetType(node, tyFloat, 8);
       break;
     case fnTextSearch:
     case fnTextOccurs:
@@ -862,10 +858,10 @@ void TExpressionVerifier::VerifyFunction(TExpToken* node, bool allowNull, bool m
       CheckStringArgument(a(1), allowNull);
       RequireColumnName(a(1));
       if (code == fnTextSearch) {
-        SetType(node, Bo, 2);
+        SetType(node, tyBoolean, 2);
         MakeBooleanCondition(node, makeConditions);
       } else {
-        SetType(node, I, 4);
+        SetType(node, tyInteger, 4);
       }
       break;
     case fnLastAutoInc:
@@ -874,7 +870,7 @@ void TExpressionVerifier::VerifyFunction(TExpToken* node, bool allowNull, bool m
       RequireConstant(a(0));
       if (node->ColumnSource == nullptr && Owner != nullptr)
         node->ColumnSource = Owner->CreateSourceTable(a(0)->GetValueText());
-      SetType(node, I, 4);
+      SetType(node, tyInteger, 4);
       break;
     case fnCase:
       // Both lists were verified above as functions of their own.

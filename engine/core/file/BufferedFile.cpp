@@ -11,6 +11,7 @@
 #include "engine/core/file/FileRegistry.h"
 #include "engine/core/net/Session.h"
 #include "platform/rtl/ByteIO.h"
+#include "platform/rtl/ScopeExit.h"
 
 TBufferedFile::TBufferedFile(TBufferedTable* table) : TEngineFile(), FTable(table ? table : &FOwnTable) {}
 
@@ -371,13 +372,10 @@ void TBufferedFile::ReadBuffers(Byte kind, Integer number, Integer count, Byte d
       cached = ObtainBuffer(kind, n);
       InsertIntoIndex(cached);
     }
-    try {
-      cached->LoadFromDisk(slice, disk);
-    } catch (...) {
-      // A buffer whose bytes did not load must not be found again.
-      DiscardBuffer(cached);
-      throw;
-    }
+    // A buffer whose bytes did not load must not be found again.
+    TScopeExit discard([&] { DiscardBuffer(cached); });
+    cached->LoadFromDisk(slice, disk);
+    discard.Dismiss();
   };
   // The far end first, so that `number` is handled last.
   if (direction == BufferDirectionBackward)
@@ -427,15 +425,16 @@ bool TBufferedFile::FlushBuffers(bool makingRoom) {
     const size_t runCount = j - i + 1;
     const Integer length = Integer(runCount) * disk;
     FWriteBuffer.assign(size_t(length), 0);
-    try {
+    {
+      // Not on disk: the buffers keep their changes.
+      TScopeExit keep([&] {
+        for (size_t k = 0; k < runCount; ++k) FScratch[i + k]->SetModified(true);
+      });
       for (size_t k = 0; k < runCount; ++k)
         FScratch[i + k]->SaveToDisk(FWriteBuffer.data() + k * size_t(disk), disk);
       const Int64 offset = BufferOffset(FScratch[i]->GetNumber());
       WriteAt(offset, FWriteBuffer.data(), length);
-    } catch (...) {
-      // Not on disk: the buffers keep their changes.
-      for (size_t k = 0; k < runCount; ++k) FScratch[i + k]->SetModified(true);
-      throw;
+      keep.Dismiss();
     }
     FTable->SetWritten();
     i = j + 1;

@@ -263,6 +263,26 @@ void TDataSession::FinishAndExchange() {
   CheckReply();
 }
 
+void TDataSession::FinishAndExchange(const std::function<void(const String& text, Word percent)>& onProgress,
+                                     const std::function<void(const String& text)>& onMessage) {
+  FinishRequest();
+  Word kind = 0;
+  SendAndReceive(kind);
+  while (GetReplyCode() == ZDB_REMOTECALLBACK && (kind == 4 || kind == 5)) {
+    TRemotePacket& reply = GetReply();
+    const String text = reply.ReadText();
+    if (kind == 4) {
+      const Word percent = reply.ReadWord();
+      onProgress(text, percent);
+    } else {
+      onMessage(text);
+    }
+    kind = 0;
+    WaitReply(kind);
+  }
+  CheckReply();
+}
+
 void TDataSession::SendSessionParams() {
   TSessionLock lock(*this);
   EnsureConnected();

@@ -225,6 +225,10 @@ class TDataSession {
   void SendAndReceive(Word& kind);
   // The standard exchange after the items are written: finish, send and receive, check.
   void FinishAndExchange();
+  // The same for requests the server answers with progress (kind 4: text and percentage) and
+  // log lines (kind 5: text) before its reply.
+  void FinishAndExchange(const std::function<void(const String& text, Word percent)>& onProgress,
+                         const std::function<void(const String& text)>& onMessage);
   bool WaitReadable(Integer milliseconds);
   // One time-out period in milliseconds: RemoteTimeout seconds, or the period a test set.
   Integer GetTimeoutPeriod() const { return FTimeoutPeriodMs > 0 ? FTimeoutPeriodMs : Integer(RemoteTimeout) * 1000; }

@@ -11,6 +11,7 @@
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/core/sys/SysWrappers.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
 
@@ -105,25 +106,8 @@ void TDataDirectory::BeginRemote(Word code) {
 }
 
 void TDataDirectory::FinishRemote() {
-  FSession->FinishRequest();
-  SendAndReceive();
-  FSession->CheckReply();
-}
-
-void TDataDirectory::SendAndReceive() {
-  Word kind = 0;
-  FSession->SendAndReceive(kind);
-  while (kind == 4 || kind == 5) {
-    TRemotePacket& reply = FSession->GetReply();
-    const String text = reply.ReadText();
-    if (kind == 4) {
-      const Word percent = reply.ReadWord();
-      DoProgress(text, percent);
-    } else {
-      DoMessage(text);
-    }
-    FSession->WaitReply(kind);
-  }
+  FSession->FinishAndExchange([this](const String& text, Word percent) { DoProgress(text, percent); },
+                              [this](const String& text) { DoMessage(text); });
 }
 
 void TDataDirectory::DoProgress(const String& text, Word percent) {
@@ -184,14 +168,11 @@ std::unique_ptr<TDataTable> TDataDirectory::DetachClosedTable(TDataTable* table)
   const bool keep = KeepTablesOpen;
   KeepTablesOpen = false;
   std::unique_ptr<TDataTable> owned = DetachTable(table);
-  try {
-    owned->Close(true, true);
-  } catch (...) {
-    KeepTablesOpen = keep;
-    InsertTable(std::move(owned));
-    throw;
-  }
-  KeepTablesOpen = keep;
+  // A table that would not close stays listed.
+  TScopeExit relist([&] { InsertTable(std::move(owned)); });
+  TScopeExit restore([&] { KeepTablesOpen = keep; });
+  owned->Close(true, true);
+  relist.Dismiss();
   return owned;
 }
 
@@ -261,12 +242,9 @@ TDataTable* TDataDirectory::OpenTable(const String& tableName, const String& dis
   table->ReadOnly = ReadOnly;
   table->Open(uncounted, verify);  // a failed open has closed itself; the object dies here
   if (FInTransaction && !FRestrictedTransaction) {
-    try {
-      table->StartTransaction();
-    } catch (...) {
-      table->Close(true, uncounted);
-      throw;
-    }
+    TScopeExit close([&] { table->Close(true, uncounted); });
+    table->StartTransaction();
+    close.Dismiss();
   }
   if (resultCursor == sourceCursor) table->AddLayoutUser();
   TDataTable* result = table.get();

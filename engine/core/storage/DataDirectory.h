@@ -93,8 +93,10 @@ class TDataDirectory : public TSafeObject {
   const std::vector<TDataTable*>& GetTransactionTables() const { return FTransactionTables; }
 
   // --- remote plumbing ----------------------------------------------------------------------------
-  // Sends the finished request; progress (4) and log (5) callbacks are served while waiting.
-  void SendAndReceive();
+  // A request of this code on the session; the caller writes its items.
+  void BeginRemote(Word code);
+  // Sends it and checks the reply, passing progress and log callbacks to the handlers below.
+  void FinishRemote();
   void SetProgressHandler(TDirectoryProgressEvent h) { FOnProgress = std::move(h); }
   void SetMessageHandler(TDirectoryMessageEvent h) { FOnMessage = std::move(h); }
   void DoProgress(const String& text, Word percent);
@@ -109,8 +111,6 @@ class TDataDirectory : public TSafeObject {
   void CloseUnusedTables();
   void CloseAndFree(TDataTable* table);
   [[noreturn]] void Fail(Word code, const String& tableName) const;
-  void BeginRemote(Word code);
-  void FinishRemote();
 
   TDataSession* FSession;
   String FDatabaseName;

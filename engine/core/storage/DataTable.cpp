@@ -10,12 +10,28 @@
 #include "engine/core/text/PathRoutines.h"
 #include "engine/core/text/TextRoutines.h"
 #include "platform/rtl/ByteIO.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 
 namespace detail {
 namespace {
 
 constexpr Cardinal InitialLockBitmapCount = 8192;
+
+// A table file with the extension it takes in a table, a temporary table and a backup.
+struct TTableFileNames {
+  TBufferedFile* File;
+  const String& Normal;
+  const String& Temporary;
+  const String& Backup;
+};
+
+std::array<TTableFileNames, 3> TableFileNames(const TDataEngine& e, TBufferedFile* data, TBufferedFile* index,
+                                              TBufferedFile* blob) {
+  return {{{data, e.TableDataExtension, e.TableDataTempExtension, e.TableDataBackupExtension},
+           {index, e.TableIndexExtension, e.TableIndexTempExtension, e.TableIndexBackupExtension},
+           {blob, e.TableBlobExtension, e.TableBlobTempExtension, e.TableBlobBackupExtension}}};
+}
 
 }  // namespace
 }  // namespace detail
@@ -86,19 +102,12 @@ void TDataTable::SetFileNames(bool withTemporary) {
   const String dir = FDirectory ? FDirectory->GetDirectory() : String();
   const bool inMemory = FDirectory && FDirectory->IsMemory();
   const String base = TableName + e->TableDataExtension;
-  struct {
-    TBufferedFile* file;
-    const String& normal;
-    const String& temporary;
-  } files[] = {{FDataFile.get(), e->TableDataExtension, e->TableDataTempExtension},
-               {FIndexFile.get(), e->TableIndexExtension, e->TableIndexTempExtension},
-               {FBlobFile.get(), e->TableBlobExtension, e->TableBlobTempExtension}};
-  for (auto& f : files) {
-    f.file->FileName = dir + ChangeTableFileExt(base, e->TableDataExtension, Temporary ? f.temporary : f.normal);
-    f.file->Exclusive = Exclusive;
-    f.file->ReadOnly = ReadOnly;
-    f.file->InMemory = inMemory;
-    f.file->Temporary = withTemporary && Temporary;
+  for (const detail::TTableFileNames& f : detail::TableFileNames(*e, FDataFile.get(), FIndexFile.get(), FBlobFile.get())) {
+    f.File->FileName = dir + ChangeTableFileExt(base, e->TableDataExtension, Temporary ? f.Temporary : f.Normal);
+    f.File->Exclusive = Exclusive;
+    f.File->ReadOnly = ReadOnly;
+    f.File->InMemory = inMemory;
+    f.File->Temporary = withTemporary && Temporary;
   }
 }
 
@@ -133,14 +142,13 @@ void TDataTable::Open(bool noUser, bool verify) {
                      ? nullptr
                      : FDirectory->GetLocks()->GetTableLocks(TableName);
     const bool locked = FLockEntry && FLockEntry->ReadLockTable();
-    try {
+    {
+      TScopeExit unlock([&] {
+        if (locked) FLockEntry->ReadUnlockTable();
+      });
       ReloadHeaders();
       if (verify) VerifyHeaders();
-    } catch (...) {
-      if (locked) FLockEntry->ReadUnlockTable();
-      throw;
     }
-    if (locked) FLockEntry->ReadUnlockTable();
   } catch (...) {
     // The user added above must not keep the half-opened files from closing.
     if (!noUser) ReleaseUser();
@@ -288,18 +296,11 @@ void TDataTable::RenameFiles(const String& targetDirectory, const String& newNam
   const String stem = RemoveFileExt(ExtractFileName(NormalizePathDelimiters(newName)), e->TableDataExtension) +
                       e->TableDataExtension;
   const String dir = AppendPathDelimiter(targetDirectory);
-  struct {
-    TBufferedFile* file;
-    const String& extension;
-    const String& backup;
-  } files[] = {{FDataFile.get(), e->TableDataExtension, e->TableDataBackupExtension},
-               {FIndexFile.get(), e->TableIndexExtension, e->TableIndexBackupExtension},
-               {FBlobFile.get(), e->TableBlobExtension, e->TableBlobBackupExtension}};
-  for (auto& f : files) {
-    const String target = dir + ChangeTableFileExt(stem, e->TableDataExtension, toBackup ? f.backup : f.extension);
-    if (toBackup && FileRegistry().FileExists(target, f.file->InMemory)) FileRegistry().DeleteFile(target, f.file->InMemory);
-    if (!f.file->Exists()) continue;
-    f.file->Rename(target);
+  for (const detail::TTableFileNames& f : detail::TableFileNames(*e, FDataFile.get(), FIndexFile.get(), FBlobFile.get())) {
+    const String target = dir + ChangeTableFileExt(stem, e->TableDataExtension, toBackup ? f.Backup : f.Normal);
+    if (toBackup && FileRegistry().FileExists(target, f.File->InMemory)) FileRegistry().DeleteFile(target, f.File->InMemory);
+    if (!f.File->Exists()) continue;
+    f.File->Rename(target);
   }
   if (!toBackup) TableName = RemoveFileExt(stem, e->TableDataExtension);
 }

@@ -4,6 +4,7 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/storage/DataTable.h"
 #include "engine/core/storage/LockFile.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Sync.h"
 
 Int64 TDataTable::RecordLockOffset(Integer n) const { return GetSession()->GetEngine()->DataFileLockTop - n; }
@@ -129,13 +130,8 @@ void TDataTable::UnlockAllRecords(bool transactionEnd) {
   if (transactionEnd ? FTableUnlockPending : FTableLocked) {
     const bool inTransaction = FInTransaction;
     FInTransaction = false;
-    try {
-      UnlockTable();
-    } catch (...) {
-      FInTransaction = inTransaction;
-      throw;
-    }
-    FInTransaction = inTransaction;
+    TScopeExit restore([&] { FInTransaction = inTransaction; });
+    UnlockTable();
   }
 }
 
@@ -202,26 +198,16 @@ void TDataTable::CommitTransaction(bool flushOS, bool end) {
   const bool local = !IsRemote();
   const bool restricted = RestrictedTransaction();
   if (!end) {
-    try {
-      if (local) {
-        if (restricted && FLockEntry) {
-          FLockEntry->WriteLockTable(false);
-          try {
-            FlushBuffers(false, false, false, false, flushOS);
-          } catch (...) {
-            FLockEntry->WriteUnlockTable(false);
-            throw;
-          }
-          FLockEntry->WriteUnlockTable(false);
-        } else {
-          FlushBuffers(false, false, false, false, flushOS);
-        }
+    TScopeExit stillInTransaction([&] { FInTransaction = true; });
+    if (local) {
+      if (restricted && FLockEntry) {
+        FLockEntry->WriteLockTable(false);
+        TScopeExit unlock([&] { FLockEntry->WriteUnlockTable(false); });
+        FlushBuffers(false, false, false, false, flushOS);
+      } else {
+        FlushBuffers(false, false, false, false, flushOS);
       }
-    } catch (...) {
-      FInTransaction = true;
-      throw;
     }
-    FInTransaction = true;
     return;
   }
   if (local) {

@@ -423,31 +423,9 @@ void RunRestore(TDataDirectory& directory, const String& backupFileName, const T
 
 // --- remote ----------------------------------------------------------------------------------------------------
 
-// Sends the finished request, passing progress (4) and log (5) callbacks to the directory.
-void ExchangeWithCallbacks(TDataDirectory& directory) {
-  TDataSession& session = *directory.GetSession();
-  session.FinishRequest();
-  Word kind = 0;
-  session.SendAndReceive(kind);
-  while (session.GetReplyCode() == ZDB_REMOTECALLBACK && (kind == 4 || kind == 5)) {
-    TRemotePacket& reply = session.GetReply();
-    const String text = reply.ReadText();
-    if (kind == 4)
-      directory.DoProgress(text, reply.ReadWord());
-    else
-      directory.DoMessage(text);
-    kind = 0;
-    session.WaitReply(kind);
-  }
-  session.CheckReply();
-}
-
 TRemotePacket& BeginRemote(TDataDirectory& directory, Word code) {
-  TDataSession& session = *directory.GetSession();
-  session.EnsureConnected();
-  session.SetRequestCode(code);
-  session.ClearRequest();
-  TRemotePacket& request = session.GetRequest();
+  directory.BeginRemote(code);
+  TRemotePacket& request = directory.GetSession()->GetRequest();
   request.WriteCardinal(directory.RemoteHandle);
   return request;
 }
@@ -481,7 +459,7 @@ bool BackupDatabase(TDataDirectory& directory, const String& backupFileName, con
     detail::WriteTableList(request, tables);
     request.WriteBool(sendProgress);
     request.WriteBool(sendMessages);
-    detail::ExchangeWithCallbacks(directory);
+    directory.FinishRemote();
     return directory.GetSession()->GetReply().ReadBool();
   }
   try {
@@ -500,7 +478,7 @@ bool GetBackupInfo(TDataDirectory& directory, const String& backupFileName, Stri
     TSessionLock lock(*directory.GetSession());
     TRemotePacket& request = detail::BeginRemote(directory, REQUEST_BACKUPINFO);
     request.WriteText(backupFileName);
-    detail::ExchangeWithCallbacks(directory);
+    directory.FinishRemote();
     TRemotePacket& reply = directory.GetSession()->GetReply();
     const bool result = reply.ReadBool();
     if (reply.AtEnd()) return result;  // a refusal may carry nothing more
@@ -534,7 +512,7 @@ bool RestoreDatabase(TDataDirectory& directory, const String& backupFileName, co
     detail::WriteTableList(request, tables);
     request.WriteBool(sendProgress);
     request.WriteBool(sendMessages);
-    detail::ExchangeWithCallbacks(directory);
+    directory.FinishRemote();
     return directory.GetSession()->GetReply().ReadBool();
   }
   try {

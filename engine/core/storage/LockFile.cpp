@@ -230,13 +230,10 @@ void TDataDirectoryLocks::Open() {
       LocksDisabled = FLockFile.ReadOnly;
       if (created || LocksDisabled) return;
       ReadLockDatabase();
-      try {
+      {
+        TScopeExit unlock([&] { ReadUnlockDatabase(); });
         ReadTableList();
-      } catch (...) {
-        ReadUnlockDatabase();
-        throw;
       }
-      ReadUnlockDatabase();
       return;
     } catch (const std::exception&) {
       FLockFile.Close();
@@ -309,33 +306,19 @@ TDataTableLocks* TDataDirectoryLocks::GetTableLocks(const String& tableName) {
     return Tables.back().get();
   }
   WriteLockDatabase();
-  TDataTableLocks* result = nullptr;
-  try {
-    ReadTableList();
-    result = FindTableLocks(name);
-    if (!result) {
-      if (Tables.size() >= size_t(FEngine->TableSlotCount)) Fail(ZDB_DATABASEFULL);
-      auto entry = std::make_unique<TDataTableLocks>(this, Integer(Tables.size() + 1), name);
-      if (FAllTransHeld) entry->Held |= LockHeldTrans;
-      if (FAllWriteHeld) entry->Held |= LockHeldWrite;
-      Tables.push_back(std::move(entry));
-      try {
-        WriteTableList();
-      } catch (...) {
-        Tables.pop_back();
-        throw;
-      }
-      result = Tables.back().get();
-    }
-  } catch (...) {
-    try {
-      WriteUnlockDatabase();
-    } catch (...) {
-    }
-    throw;
-  }
-  WriteUnlockDatabase();
-  return result;
+  TScopeExit unlock([&] { WriteUnlockDatabase(); });
+  ReadTableList();
+  if (TDataTableLocks* found = FindTableLocks(name)) return found;
+  if (Tables.size() >= size_t(FEngine->TableSlotCount)) Fail(ZDB_DATABASEFULL);
+  auto entry = std::make_unique<TDataTableLocks>(this, Integer(Tables.size() + 1), name);
+  if (FAllTransHeld) entry->Held |= LockHeldTrans;
+  if (FAllWriteHeld) entry->Held |= LockHeldWrite;
+  Tables.push_back(std::move(entry));
+  // A slot that did not reach the file is not ours.
+  TScopeExit drop([&] { Tables.pop_back(); });
+  WriteTableList();
+  drop.Dismiss();
+  return Tables.back().get();
 }
 
 // --- attempts ---------------------------------------------------------------------------------------
