@@ -590,9 +590,8 @@ void ColorDataControls(TWinControl* Container) {
 void SetControlEditable(TWinControl* Control, Integer Mode, bool SetCtl3D) {
   auto* edit = dynamic_cast<TCustomEdit*>(Control);
   if (edit == nullptr || (Mode != 0 && Mode != 1)) return;
-  // The platform's edits draw one border style: SetCtl3D has nothing to change.
-  (void)SetCtl3D;
   edit->SetReadOnly(Mode == 0);
+  if (SetCtl3D) edit->SetCtl3D(Mode == 1);
   edit->SetColor(TColor(ConsoleColors[Mode == 0 ? 2 : 3]));
   edit->SetTabStop(Mode == 1);
 }

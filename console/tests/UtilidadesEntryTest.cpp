@@ -13,6 +13,7 @@
 #include "console/tests/ConsoleDriver.h"
 #include "platform/gui/Edit.h"
 #include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Memo.h"
 #include "engine/components/ZDBTable.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/FormatSettings.h"
@@ -69,10 +70,15 @@ class TFormEntry : public tFormBase {
     Other->SetName("EdtOtro");
     Other->SetParent(panel);
     Other->SetTop(40);
+    Notes = new TMemo(this);
+    Notes->SetName("MemNotas");
+    Notes->SetParent(panel);
+    Notes->SetTop(70);
   }
   TPanel* Header;
   TEdit* Amount;
   TEdit* Other;
+  TMemo* Notes;
 };
 
 TEST(UtilidadesEntry, NumericEditsHighlightAndEditableStates) {
@@ -101,11 +107,17 @@ TEST(UtilidadesEntry, NumericEditsHighlightAndEditableStates) {
   form->Other->SetFocus();
   EXPECT_EQ(form->Amount->GetColor(), before);
   EXPECT_EQ(form->Other->GetColor(), TColor(0xFFFFE0));
-  form->Amount->SetFocus();
+  form->Notes->SetFocus();
   EXPECT_EQ(form->Other->GetColor(), before);
+  EXPECT_EQ(form->Notes->GetColor(), TColor(0xFFFFE0));
+  form->Amount->SetFocus();
+  EXPECT_EQ(form->Notes->GetColor(), before);
 
   SetContainerEditable(form, 0, true);
   EXPECT_TRUE(form->Amount->GetReadOnly());
+  EXPECT_FALSE(form->Amount->GetCtl3D());
+  EXPECT_EQ(form->Notes->GetColor(), TColor(0xEEEEEE));
+  EXPECT_TRUE(form->Notes->GetReadOnly());
   EXPECT_EQ(form->Other->GetColor(), TColor(0xEEEEEE));
   EXPECT_FALSE(form->Other->GetTabStop());
   // A read-only edit is not highlighted.
@@ -113,6 +125,10 @@ TEST(UtilidadesEntry, NumericEditsHighlightAndEditableStates) {
   EXPECT_EQ(form->Other->GetColor(), TColor(0xEEEEEE));
   SetContainerEditable(form, 1, true);
   EXPECT_FALSE(form->Amount->GetReadOnly());
+  EXPECT_TRUE(form->Amount->GetCtl3D());
+  SetContainerEditable(form, 0, false);
+  EXPECT_TRUE(form->Amount->GetCtl3D());
+  SetContainerEditable(form, 1, false);
   EXPECT_EQ(form->Amount->GetColor(), TColor(0xFFFFFF));
   EXPECT_TRUE(form->Amount->GetTabStop());
   SetContainerEditColor(form, 2);

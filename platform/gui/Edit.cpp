@@ -33,7 +33,16 @@ void TCustomEdit::CreateParams(TCreateParams& Params) {
   if (FCharCase == ecLowerCase) Params.Style |= ES_LOWERCASE;
   if (!FHideSelection) Params.Style |= ES_NOHIDESEL;
   if (FOEMConvert) Params.Style |= ES_OEMCONVERT;
-  Params.ExStyle |= WS_EX_CLIENTEDGE;
+  if (FCtl3D)
+    Params.ExStyle |= WS_EX_CLIENTEDGE;
+  else
+    Params.Style |= WS_BORDER;
+}
+
+void TCustomEdit::SetCtl3D(bool Value) {
+  if (FCtl3D == Value) return;
+  FCtl3D = Value;
+  if (HandleAllocated()) RecreateWnd();
 }
 
 void TCustomEdit::CreateWnd() {

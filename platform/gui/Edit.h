@@ -1,6 +1,6 @@
 #pragma once
 // The system single-line edit: read-only, maximum length, password
-// character, its own background colour and a change event.
+// character, 3-D or flat border, its own background colour and a change event.
 #include "platform/gui/Controls.h"
 
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
@@ -18,6 +18,9 @@ class TCustomEdit : public TWinControl {
   // 0: the text is shown as typed.
   char GetPasswordChar() const { return FPasswordChar; }
   void SetPasswordChar(char Value);
+  // The sunken 3-D border; off gives a flat single-line border.
+  bool GetCtl3D() const { return FCtl3D; }
+  void SetCtl3D(bool Value);
   bool GetModified();
   void SetModified(bool Value);
   Integer GetSelStart();
@@ -55,6 +58,7 @@ class TCustomEdit : public TWinControl {
 
  private:
   bool FReadOnly = false;
+  bool FCtl3D = true;
   Integer FMaxLength = 0;
   char FPasswordChar = 0;
   bool FModified = false;

@@ -12,6 +12,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/GroupBox.h"
 #include "platform/gui/Label.h"
+#include "platform/gui/Memo.h"
 #include "platform/gui/SystemSeams.h"
 #include "platform/gui/TestSeams.h"
 
@@ -92,6 +93,27 @@ TEST(StdControls, EditLimitsReadOnlyPasswordColourAndChange) {
   LOGBRUSH lb{};
   ASSERT_TRUE(GetObjectA(brush, sizeof lb, &lb));
   EXPECT_EQ(lb.lbColor, ColorToRGB(clYellow)) << "a read-only edit keeps its colour";
+}
+
+TEST(StdControls, EditBorderFollowsCtl3DAndMemoTakesLines) {
+  TFormGuard g;
+  auto* edit = Add<TEdit>(g.form, g.form);
+  edit->SetText("kept");
+  EXPECT_TRUE(GetWindowLongA(edit->GetHandle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+  edit->SetCtl3D(false);
+  EXPECT_FALSE(GetWindowLongA(edit->GetHandle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+  EXPECT_EQ(edit->GetText(), "kept");
+
+  auto* memo = Add<TMemo>(g.form, g.form);
+  memo->SetBounds(0, 40, 120, 80);
+  Type(memo, "one\rtwo");
+  EXPECT_EQ(memo->GetLineCount(), 2);
+  EXPECT_EQ(memo->GetText(), "one\r\ntwo");
+  EXPECT_TRUE(GetWindowLongA(memo->GetHandle(), GWL_STYLE) & ES_MULTILINE);
+  EXPECT_FALSE(GetWindowLongA(memo->GetHandle(), GWL_STYLE) & ES_AUTOHSCROLL);
+  memo->SetVerticalScrollBar(true);
+  EXPECT_TRUE(GetWindowLongA(memo->GetHandle(), GWL_STYLE) & WS_VSCROLL);
+  EXPECT_EQ(memo->GetLineCount(), 2);
 }
 
 TEST(StdControls, PanelAndGroupBoxKeepTheirChildrenInside) {

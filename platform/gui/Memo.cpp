@@ -1,0 +1,36 @@
+#include "platform/gui/Memo.h"
+
+TCustomMemo::TCustomMemo(TComponent* AOwner) : TCustomEdit(AOwner) {
+  FWidth = 185;
+  FHeight = 89;
+}
+
+void TCustomMemo::CreateParams(TCreateParams& Params) {
+  TCustomEdit::CreateParams(Params);
+  Params.Style |= ES_MULTILINE | ES_AUTOVSCROLL;
+  if (FWordWrap) Params.Style &= ~DWORD(ES_AUTOHSCROLL);
+  if (FWantReturns) Params.Style |= ES_WANTRETURN;
+  if (FVerticalScrollBar) Params.Style |= WS_VSCROLL;
+}
+
+void TCustomMemo::SetWordWrap(bool Value) {
+  if (FWordWrap == Value) return;
+  FWordWrap = Value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomMemo::SetWantReturns(bool Value) {
+  if (FWantReturns == Value) return;
+  FWantReturns = Value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomMemo::SetVerticalScrollBar(bool Value) {
+  if (FVerticalScrollBar == Value) return;
+  FVerticalScrollBar = Value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+Integer TCustomMemo::GetLineCount() {
+  return static_cast<Integer>(SendMessageA(GetHandle(), EM_GETLINECOUNT, 0, 0));
+}
