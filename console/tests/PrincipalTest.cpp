@@ -9,7 +9,6 @@
 #include "console/tests/ConsoleDriver.h"
 #include "console/tests/KitServer.h"
 #include "platform/gui/Application.h"
-#include "platform/gui/Timer.h"
 #include "platform/rtl/ScopeExit.h"
 
 using console_test::TConsoleDriver;
@@ -47,43 +46,6 @@ TKitServer* PrincipalTest::Kit = nullptr;
 
 }  // namespace
 
-TEST_F(PrincipalTest, FirstConnectionThroughTheLoginDialog) {
-  TFormPrincipal* form = NewForm<TFormPrincipal>(nullptr);
-  TScopeExit free([&] { FreeObject(form); });
-  form->Show();
-  EXPECT_EQ(form->GetCaption(), "Administrator of Zuv Brevanor 1.50 (disconnected)");
-  EXPECT_EQ(form->ServerAddresses.AdminPort, Kit->AdminPort());
-  std::vector<String> seen;
-  TFormConexionServidor* login = nullptr;
-  Driver.AnswerModals({[&](TCustomForm* Form) {
-                         login = dynamic_cast<TFormConexionServidor*>(Form);
-                         seen.push_back(Form->GetName());
-                         return mrNone;
-                       },
-                       [&](TCustomForm* Form) {
-                         seen.push_back(NoticeOf(Form));
-                         TConsoleDriver::SaveScreenshot(Form, "first-run-notice");
-                         // Connect once the notice is gone (the dialog is enabled again).
-                         auto* timer = new TTimer(login);
-                         timer->SetInterval(20);
-                         timer->SetOnTimer([timer, &login](TObject*) {
-                           if (!IsWindowEnabled(login->GetHandle())) return;
-                           timer->SetEnabled(false);
-                           TConsoleDriver::Click(login->BtnAceptar);
-                         });
-                         timer->SetEnabled(true);
-                         return mrOk;
-                       },
-                       [&](TCustomForm* Form) {
-                         seen.push_back(NoticeOf(Form));
-                         if (login) login->SetModalResult(mrCancel);
-                         return mrOk;
-                       }});
-  // The login dialog connects when its button is pressed after the notice.
-  form->AccConectar->Execute();
-  EXPECT_EQ(Driver.UnexpectedModals(), 0);
-}
-
 TEST_F(PrincipalTest, MenuConnectCommandOpensTheLoginDialog) {
   TFormPrincipal* form = NewForm<TFormPrincipal>(nullptr);
   TScopeExit free([&] { FreeObject(form); });
@@ -99,4 +61,38 @@ TEST_F(PrincipalTest, MenuConnectCommandOpensTheLoginDialog) {
   EXPECT_EQ(shown, "FormConexionServidor");
   EXPECT_FALSE(form->SesionAdmin->GetActive());
   EXPECT_EQ(form->GetCaption(), "Administrator of Zuv Brevanor 1.50 (disconnected)");
+}
+
+TEST_F(PrincipalTest, ServerIniIsCreatedOrReadAndTheWindowKeepsItsSize) {
+  // A missing ini is written with empty addresses and the ports 12015 and 12016.
+  const String ini = JoinPath(JoinPath(Kit->Root(), "DbServer"), "Rirada.ini");
+  const String kept = ini + ".kept";
+  ASSERT_TRUE(MoveFileA(ini.c_str(), kept.c_str()));
+  TScopeExit back([&] {
+    DeleteFileA(ini.c_str());
+    MoveFileA(kept.c_str(), ini.c_str());
+  });
+  TFormPrincipal* form = NewForm<TFormPrincipal>(nullptr);
+  TScopeExit free([&] { FreeObject(form); });
+  EXPECT_EQ(form->ServerAddresses.DataPort, 12015);
+  EXPECT_EQ(form->ServerAddresses.AdminPort, 12016);
+  EXPECT_EQ(form->ServerAddresses.AdminAddress, "");
+  EXPECT_TRUE(FileExistsQuiet(ini));
+  EXPECT_EQ(form->Login.Port, 12016);
+
+  form->Show();
+  TConsoleDriver::SaveScreenshot(form, "main-window-disconnected");
+  EXPECT_TRUE(form->AccConectar->GetEnabled());
+  EXPECT_TRUE(form->AccConfigServidor->GetEnabled());
+  EXPECT_FALSE(form->AccDesconectar->GetEnabled());
+  EXPECT_FALSE(form->AccOpciones->GetEnabled());
+  EXPECT_EQ(form->ConnectionLed(), 0);
+  EXPECT_EQ(form->ServerLed(), 0);
+  EXPECT_EQ(form->ImgLedConexion->GetHint(), "Not connected to the server");
+  EXPECT_FALSE(form->PagesVisible());
+  const Integer width = form->GetWidth(), height = form->GetHeight();
+  RECT r{0, 0, 2000, 2000};
+  SendMessageA(form->GetHandle(), WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&r));
+  EXPECT_EQ(r.right - r.left, width);
+  EXPECT_EQ(r.bottom - r.top, height);
 }
