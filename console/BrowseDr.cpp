@@ -4,6 +4,7 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/ShellBrowse.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 
 namespace {
@@ -172,10 +173,7 @@ HWND TdfsBrowseDirectoryDlg::OwnerWindow() const {
 bool TdfsBrowseDirectoryDlg::Execute() {
   HWND owner = OwnerWindow();
   LPITEMIDLIST root = SpecialFolderItemIDList(owner, RootFolderID(FRoot));
-  struct RootGuard {
-    LPITEMIDLIST Item;
-    ~RootGuard() { FreeItemIDList(Item); }
-  } rootGuard{root};
+  TScopeExit freeRoot([root] { FreeItemIDList(root); });
 
   TBrowseForFolderParams params;
   params.Owner = owner;

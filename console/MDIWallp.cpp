@@ -10,6 +10,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Jpeg.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace {
 
@@ -423,10 +424,7 @@ void TMDIWallpaper::Paint(HDC DC, const TRect& Client) {
   if (!graphic || graphic->GetEmpty()) return;
   TCanvas canvas;
   canvas.SetHandle(DC);
-  struct Detach {
-    TCanvas& C;
-    ~Detach() { C.SetHandle(nullptr); }
-  } detach{canvas};
+  TScopeExit detach([&canvas] { canvas.SetHandle(nullptr); });
   TGraphic* source = FSource ? static_cast<TGraphic*>(FSource.get()) : graphic;
   if (FMode == wpTile) {
     TGraphic* tile = FTile ? static_cast<TGraphic*>(FTile.get()) : source;

@@ -1,4 +1,5 @@
 #include "console/SHFileOp.h"
+#include "platform/rtl/ScopeExit.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -66,13 +67,6 @@ bool TShellFileOp::Execute(Cardinal Operation) {
   op.pTo = Operation == FO_COPY ? destination.c_str() : nullptr;
   op.fFlags = static_cast<FILEOP_FLAGS>(OperationFlags(Operation));
   op.lpszProgressTitle = FProgressTitle.empty() ? nullptr : FProgressTitle.c_str();
-  bool ok = false;
-  try {
-    ok = SHFileOperationA(&op) == 0 && !op.fAnyOperationsAborted;
-  } catch (...) {
-    FFiles->Clear();
-    throw;
-  }
-  FFiles->Clear();
-  return ok;
+  TScopeExit clearFiles([this] { FFiles->Clear(); });
+  return SHFileOperationA(&op) == 0 && !op.fAnyOperationsAborted;
 }

@@ -12,6 +12,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileStream.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 
@@ -191,10 +192,11 @@ void TBackupFile::Progress(const String& Name) {
 
 // ---- file list ----
 
-void TBackupFile::ExpandSpec(const String& Spec, bool SubFolders, const String& ArchivePath, TStringList& Files) {
-  String folder = FolderPart(Spec), mask = NamePart(Spec);
+void TBackupFile::ExpandMask(const String& PathMask, bool SubFolders, const String& ArchivePath,
+                             TStringList& Files) {
+  String folder = FolderPart(PathMask), mask = NamePart(PathMask);
   WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA(Spec.c_str(), &fd);
+  HANDLE h = FindFirstFileA(PathMask.c_str(), &fd);
   if (h != INVALID_HANDLE_VALUE) {
     do {
       String name = fd.cFileName;
@@ -217,23 +219,23 @@ void TBackupFile::ExpandSpec(const String& Spec, bool SubFolders, const String& 
     if (name == "." || name == ".." || !(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
         (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
       continue;
-    ExpandSpec(folder + AnsiLowerCase(name) + "\\" + mask, true, ArchivePath, Files);
+    ExpandMask(folder + AnsiLowerCase(name) + "\\" + mask, true, ArchivePath, Files);
   } while (FindNextFileA(h, &fd));
   FindClose(h);
 }
 
-void TBackupFile::ExpandFileList(TStrings* Specs, const String& ArchivePath, TStringList& Files) {
-  if (Specs == nullptr) return;
+void TBackupFile::ExpandFileList(TStrings* Masks, const String& ArchivePath, TStringList& Files) {
+  if (Masks == nullptr) return;
   String archive = FullPath(ArchivePath);
-  for (Integer i = 0; i < Specs->GetCount(); ++i) {
-    String spec = AnsiLowerCase(Specs->Get(i));
+  for (Integer i = 0; i < Masks->GetCount(); ++i) {
+    String mask = AnsiLowerCase(Masks->Get(i));
     bool sub = false;
-    int p = Pos("/s", spec);
+    int p = Pos("/s", mask);
     if (p > 0) {
-      spec = Trim(spec.substr(0, static_cast<size_t>(p - 1)));
+      mask = Trim(mask.substr(0, static_cast<size_t>(p - 1)));
       sub = true;
     }
-    if (!spec.empty()) ExpandSpec(spec, sub, archive, Files);
+    if (!mask.empty()) ExpandMask(mask, sub, archive, Files);
   }
 }
 
@@ -308,9 +310,8 @@ void TBackupFile::WriteFileData(TStream& Source, Int64& Remaining) {
   }
 }
 
-bool TBackupFile::Backup(TStrings* FileSpecs, const String& ArchivePath) {
+void TBackupFile::StartRun(const String& ArchivePath) {
   FErrorCode = 0;
-  FBusy = true;
   FContinue = true;
   FFilesProcessed = 0;
   FTotalSize = 0;
@@ -319,12 +320,17 @@ bool TBackupFile::Backup(TStrings* FileSpecs, const String& ArchivePath) {
   FWrittenBytes = 0;
   FCurrentFile.clear();
   FArchivePath = ArchivePath;
+  FBusy = true;
+}
+
+bool TBackupFile::Backup(TStrings* FileMasks, const String& ArchivePath) {
+  StartRun(ArchivePath);
   FVolume = 1;
   bool result = false;
   String idFile;
 
   TStringList files;
-  ExpandFileList(FileSpecs, ArchivePath, files);
+  ExpandFileList(FileMasks, ArchivePath, files);
   Progress(String());
   FFileCount = files.GetCount();
 
@@ -470,23 +476,11 @@ bool TBackupFile::SafeTarget(const String& Folder, const String& Name, String& T
 
 bool TBackupFile::Restore(const String& ArchivePath, const String& TargetFolder) {
   if (!FileExists(ArchivePath)) return false;
-  FErrorCode = 0;
-  FContinue = true;
-  FFilesProcessed = 0;
-  FTotalSize = 0;
-  FFileCount = 0;
-  FProcessedBytes = 0;
-  FWrittenBytes = 0;
-  FCurrentFile.clear();
-  FArchivePath = ArchivePath;
-  FBusy = true;
-  struct BusyGuard {
-    TBackupFile* Self;
-    ~BusyGuard() {
-      Self->FArchive.reset();
-      Self->FBusy = false;
-    }
-  } guard{this};
+  StartRun(ArchivePath);
+  TScopeExit idle([this] {
+    FArchive.reset();
+    FBusy = false;
+  });
 
   String folder = TargetFolder;
   if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
@@ -655,10 +649,7 @@ void TBackupFile::GetArchiveInfo(const String& ArchivePath, TStrings* FileList, 
         TStringStream text;
         // One line per file: far below this for any archive we wrote.
         FReadLimit = kMaxFileListLength;
-        struct NoLimit {
-          Int64& Limit;
-          ~NoLimit() { Limit = -1; }
-        } noLimit{FReadLimit};
+        TScopeExit noLimit([this] { FReadLimit = -1; });
         ReadFileData(&text);
         FileList->SetText(text.DataString());
       }

@@ -55,7 +55,7 @@ class TBackupFile : public TComponent {
 
   // Writes the files of the list ("mask" or "mask /s") into
   // the archive; true when it was completed.
-  bool Backup(TStrings* FileSpecs, const String& ArchivePath);
+  bool Backup(TStrings* FileMasks, const String& ArchivePath);
   // True when every file was restored without error.
   bool Restore(const String& ArchivePath, const String& TargetFolder);
   // The header's title and values, and the identity list when there is one.
@@ -74,8 +74,10 @@ class TBackupFile : public TComponent {
   String GetCurrentFile() const { return FCurrentFile; }
 
  private:
-  void ExpandFileList(TStrings* Specs, const String& ArchivePath, TStringList& Files);
-  void ExpandSpec(const String& Spec, bool SubFolders, const String& ArchivePath, TStringList& Files);
+  // Clears the counters and the error of the last run and marks the object busy.
+  void StartRun(const String& ArchivePath);
+  void ExpandFileList(TStrings* Masks, const String& ArchivePath, TStringList& Files);
+  void ExpandMask(const String& PathMask, bool SubFolders, const String& ArchivePath, TStringList& Files);
   void WriteInt(Integer Value);
   void WriteBytes(const void* Data, Integer Count);
   void WriteFileData(TStream& Source, Int64& Remaining);

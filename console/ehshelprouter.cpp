@@ -6,6 +6,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/HelpIntf.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 
 namespace {
@@ -198,10 +199,7 @@ class THelpFrontViewer : public ICustomHelpViewer {
     if (!Application) return;
     IWinHelpTester* saved = WinHelpTester;
     WinHelpTester = nullptr;
-    struct Restore {
-      IWinHelpTester* Saved;
-      ~Restore() { WinHelpTester = Saved; }
-    } restore{saved};
+    TScopeExit restore([saved] { WinHelpTester = saved; });
     Application->HelpCommand(HELP_CONTEXT, ContextID);
   }
 };

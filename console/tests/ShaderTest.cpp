@@ -8,6 +8,7 @@
 
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Forms.h"
+#include "ui/foundation/testsupport/PaintSurface.h"
 
 namespace {
 
@@ -26,22 +27,19 @@ COLORREF Expected(COLORREF From, COLORREF To, Integer Pos, Integer Length) {
   return CLR_INVALID;
 }
 
-struct TRendered {
+struct TRendered : TPaintSurface {
   TForm* form = NewForm<TForm>(nullptr);
   TShader* shader = new TShader(form);
-  TBitmap bmp;
-  TRendered(Integer W, Integer H) : bmp(W, H, pf24bit) {
+  TRendered(Integer W, Integer H) : TPaintSurface(W, H, clLime) {
     form->SetBounds(0, 0, W + 40, H + 60);
     shader->SetParent(form);
     shader->SetBounds(0, 0, W, H);
   }
   ~TRendered() { FreeObject(form); }
   void Render() {
-    bmp.GetCanvas()->GetBrush()->SetColor(clLime);
-    bmp.GetCanvas()->FillRect(TRect{0, 0, bmp.GetWidth(), bmp.GetHeight()});
-    shader->PaintTo(bmp.GetCanvas()->GetHandle(), 0, 0);
+    Clear();
+    shader->PaintTo(DC(), 0, 0);
   }
-  COLORREF Pixel(Integer X, Integer Y) { return ColorToRGB(bmp.GetCanvas()->GetPixels(X, Y)); }
 };
 
 TEST(Shader, PixelsFollowTheBandRule) {
@@ -83,11 +81,8 @@ TEST(Shader, NoFromColourPaintsNothingAndTheVersionIsFixed) {
   EXPECT_EQ(r.shader->GetSteps(), 20);
   r.shader->SetSteps(3);
   r.shader->SetFromColor(clNone);
-  TBitmap bmp(20, 20, pf24bit);
-  bmp.GetCanvas()->GetBrush()->SetColor(clLime);
-  bmp.GetCanvas()->FillRect(TRect{0, 0, 20, 20});
-  r.shader->PaintGradient(bmp.GetCanvas(), TRect{0, 0, 20, 20});
-  EXPECT_EQ(ColorToRGB(bmp.GetCanvas()->GetPixels(10, 10)), ColorToRGB(clLime));
+  r.shader->PaintGradient(r.Bitmap.GetCanvas(), TRect{0, 0, 20, 20});
+  EXPECT_PIXEL(r, 10, 10, clLime);
   r.shader->SetVersion("9.9.9.9");
   EXPECT_EQ(r.shader->GetVersion(), "1.2.1.1");
   EXPECT_EQ(r.shader->VersionNumber(), 0x01020101u);

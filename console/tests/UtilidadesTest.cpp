@@ -208,7 +208,7 @@ TEST(Utilidades, FilesAndFolders) {
   SetRootFolder("C:\\Root");
   EXPECT_EQ(GetRootFolder(), "C:\\Root");
   SetRootFolder("");
-  EXPECT_FALSE(GetComputerNameText().empty());
+  EXPECT_FALSE(OsGetComputerName().empty());
 }
 
 TEST(Utilidades, ShellOpenTarget) {

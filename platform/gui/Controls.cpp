@@ -1,5 +1,7 @@
 #include "platform/gui/Controls.h"
 
+#include "platform/rtl/ScopeExit.h"
+
 // -------------------------------------------------------------- canvases
 
 void TControlCanvas::FreeHandle() {
@@ -29,13 +31,10 @@ void TControlCanvas::PaintOn(HDC DC, TFont* Font, TColor Color, const std::funct
   Lock();
   FreeHandle();
   SetHandle(DC);
-  struct Release {
-    TControlCanvas* canvas;
-    ~Release() {
-      canvas->SetHandle(nullptr);
-      canvas->Unlock();
-    }
-  } release{this};
+  TScopeExit release([this] {
+    SetHandle(nullptr);
+    Unlock();
+  });
   GetFont()->Assign(Font);
   GetBrush()->SetColor(Color);
   paint();
@@ -68,20 +67,7 @@ void TGraphicControl::Paint() {
 
 void TGraphicControl::WndProc(TMessage& Message) {
   if (Message.Msg == WM_PAINT) {
-    FCanvas->Lock();
-    FCanvas->FreeHandle();
-    FCanvas->SetHandle(reinterpret_cast<HDC>(Message.WParam));
-    try {
-      FCanvas->GetFont()->Assign(FFont.get());
-      FCanvas->GetBrush()->SetColor(FColor);
-      Paint();
-    } catch (...) {
-      FCanvas->SetHandle(nullptr);
-      FCanvas->Unlock();
-      throw;
-    }
-    FCanvas->SetHandle(nullptr);
-    FCanvas->Unlock();
+    FCanvas->PaintOn(reinterpret_cast<HDC>(Message.WParam), FFont.get(), FColor, [this] { Paint(); });
     return;
   }
   TControl::WndProc(Message);

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/gui/Controls.h"
+#include "platform/rtl/ScopeExit.h"
 
 class TMonitor;
 
@@ -113,6 +114,12 @@ class TCustomForm : public TWinControl {
 
   TCanvas* GetCanvas() const { return FCanvas.get(); }
 
+  // MDI: the client window of an fsMDIForm (nullptr otherwise or without a
+  // window) and the child form it shows as active. A form style is chosen
+  // before the window exists.
+  HWND GetClientHandle() const { return FClientHandle; }
+  TCustomForm* GetActiveMDIChild();
+
   // The form's own help file; empty: the application's.
   String HelpFile;
 
@@ -133,6 +140,9 @@ class TCustomForm : public TWinControl {
   virtual void Paint();
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
+  void DestroyWindowHandle() override;
+  // The frame and child default procedures for MDI forms.
+  void DefaultHandler(TMessage& Message) override;
   void PaintWindow(HDC DC) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void WndProc(TMessage& Message) override;
@@ -171,6 +181,8 @@ class TCustomForm : public TWinControl {
   TWinControl* FActiveControl = nullptr;
   TWinControl* FFocusedControl = nullptr;
   std::unique_ptr<TControlCanvas> FCanvas;
+  HWND FClientHandle = nullptr;
+  void UpdateMDIClientBounds();
 };
 
 class TForm : public TCustomForm {
@@ -183,12 +195,9 @@ class TForm : public TCustomForm {
 template <typename T, typename... Args>
 T* NewForm(Args&&... args) {
   T* form = new T(std::forward<Args>(args)...);
-  try {
-    form->AfterConstruction();
-  } catch (...) {
-    FreeObject(form);
-    throw;
-  }
+  TScopeExit freeOnError([form] { FreeObject(form); });
+  form->AfterConstruction();
+  freeOnError.Dismiss();
   return form;
 }
 

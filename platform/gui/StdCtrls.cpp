@@ -352,29 +352,19 @@ Integer TCustomListBox::DoFindData(const String& Data) { return OnDataFind ? OnD
 void TCustomListBox::CNDrawItem(TMessage& Message) {
   auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
   TOwnerDrawState state = TOwnerDrawState::FromBits(LOWORD(dis->itemState));
-  FCanvas->Lock();
-  FCanvas->FreeHandle();
-  FCanvas->SetHandle(dis->hDC);
-  struct TRelease {
-    TControlCanvas* Canvas;
-    ~TRelease() {
-      Canvas->SetHandle(nullptr);
-      Canvas->Unlock();
+  FCanvas->PaintOn(dis->hDC, GetFont(), GetColor(), [&] {
+    TRect r;
+    *AsRECT(&r) = dis->rcItem;
+    if (static_cast<Integer>(dis->itemID) >= 0 && state.Contains(odSelected)) {
+      FCanvas->GetBrush()->SetColor(clHighlight);
+      FCanvas->GetFont()->SetColor(clHighlightText);
     }
-  } release{FCanvas.get()};
-  FCanvas->GetFont()->Assign(GetFont());
-  FCanvas->GetBrush()->SetColor(GetColor());
-  TRect r;
-  *AsRECT(&r) = dis->rcItem;
-  if (static_cast<Integer>(dis->itemID) >= 0 && state.Contains(odSelected)) {
-    FCanvas->GetBrush()->SetColor(clHighlight);
-    FCanvas->GetFont()->SetColor(clHighlightText);
-  }
-  if (static_cast<Integer>(dis->itemID) >= 0)
-    DrawItem(static_cast<Integer>(dis->itemID), r, state);
-  else
-    FCanvas->FillRect(r);
-  if (state.Contains(odFocused)) DrawFocusRect(dis->hDC, &dis->rcItem);
+    if (static_cast<Integer>(dis->itemID) >= 0)
+      DrawItem(static_cast<Integer>(dis->itemID), r, state);
+    else
+      FCanvas->FillRect(r);
+    if (state.Contains(odFocused)) DrawFocusRect(dis->hDC, &dis->rcItem);
+  });
   Message.Result = 1;
 }
 

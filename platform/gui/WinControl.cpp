@@ -7,6 +7,7 @@
 #include "platform/gui/DragObjects.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace {
 
@@ -160,13 +161,10 @@ void TWinControl::CreateWindowHandle(const TCreateParams& Params) {
 void TWinControl::CreateHandle() {
   if (FHandle) return;
   FControlState.Include(csCreating);
-  try {
+  {
+    TScopeExit created([this] { FControlState.Exclude(csCreating); });
     CreateWnd();
-  } catch (...) {
-    FControlState.Exclude(csCreating);
-    throw;
   }
-  FControlState.Exclude(csCreating);
   // The window's position in the z-order follows the control list.
   if (FParent) SetZOrderOf(this, std::find(FParent->FControls.begin(), FParent->FControls.end(), this) ==
                                      FParent->FControls.end() - 1);

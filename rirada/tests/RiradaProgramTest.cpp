@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "RiradaProcess.h"
+#include "engine/components/ZDBSession.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "platform/os/OsFileSystem.h"
@@ -37,16 +38,27 @@ TEST(RiradaProgram, TheProbeReadsTheAdministrationValuesOfARunningServer) {
         "Administration listener: 127.0.0.1 port " + std::to_string(rirada.AdminPort), std::string("Sessions: 0"),
         std::string("Maximum connections: 100"), std::string("Allowed addresses: *"), std::string("Users: Admin")})
     EXPECT_NE(r.Out.find(line), std::string::npos) << line << "\n" << r.Out;
-  // The client side the console uses is refused a wrong password.
-  auto wrong = rirada.NewClient(true, "Admin", "wrong");
+  // The session component, as the console uses it, is refused a wrong password.
+  TZDBSession session(nullptr);
+  session.SetSessionName("console");
+  session.SetSessionType(stRemote);
+  session.SetRemoteAddress("127.0.0.1");
+  session.SetRemotePort(rirada.AdminPort);
+  session.SetRemoteEncryption(true);
+  session.SetRemoteUser("Admin");
+  session.SetRemotePassword("wrong");
   Word code = 0;
   try {
-    wrong->Connect();
-    wrong->Login();
+    session.SetActive(true);
   } catch (const EZDBEngineError& e) {
     code = e.EngineErrorCode;
   }
   EXPECT_EQ(code, ZDB_REMOTEINVLOGIN);
+  EXPECT_FALSE(session.GetActive());
+  session.SetRemotePassword(DefaultAdminPassword);
+  session.SetActive(true);
+  EXPECT_EQ(session.GetRemoteAdminPort(), rirada.AdminPort);
+  session.SetActive(false);
 }
 
 TEST(RiradaProgram, ASecondServerOnTheSamePortsExitsWithCode1) {

@@ -49,6 +49,16 @@ struct AdminProbeFixture : ::testing::Test {
           });
           return;
         }
+        case REQUEST_GETCONFIG:
+          c.Reply(0, [](TRemotePacket& p) {
+            p.WriteBool(false);
+            for (Word w : {100, 300, 30, 43200, 64}) p.WriteWord(w);
+            p.WriteText("");
+            p.WriteTexts({"*"});
+            p.WriteTexts({});
+          });
+          return;
+        case REQUEST_GETUSERNAMES: c.Reply(0, [](TRemotePacket& p) { p.WriteTexts({"admin"}); }); return;
         default: server.Answer(c, request);
       }
     });

@@ -3,6 +3,7 @@
 #include <vssym32.h>
 
 #include "platform/gui/Application.h"
+#include "platform/rtl/ScopeExit.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxPlatform.h"
 #include "ui/foundation/gxThemes.h"
@@ -14,19 +15,6 @@
 #include "ui/foundation/uiUltraFlatPainter.h"
 
 namespace {
-
-template <typename T>
-struct TCountGuard {
-  T& Count;
-  explicit TCountGuard(T& C) : Count(C) { ++Count; }
-  ~TCountGuard() { --Count; }
-};
-
-struct TFlagGuard {
-  bool& Flag;
-  explicit TFlagGuard(bool& F) : Flag(F) { Flag = true; }
-  ~TFlagGuard() { Flag = false; }
-};
 
 // The container draws through the painters of every kind: their units are
 // part of any program that has a container.
@@ -157,12 +145,14 @@ bool TuiContainer::ApplyMouseState(const TPoint& P, Integer Button, TShiftState 
   FMouseStateBusy = true;
   bool result = false;
   if (CanUpdateMouseState()) {
-    TCountGuard<Integer> lock(FNonClientLockCount);
+    ++FNonClientLockCount;
+    TScopeExit unlock([this] { --FNonClientLockCount; });
     FMouseStateBusy = false;
     result = RefreshContainer(P, Button, Shift, IsMouseEvent);
   }
   if (IsMouseEvent && CanUpdateMouseState() && FMouseStateChangedDepth == 0) {
-    TCountGuard<Integer> depth(FMouseStateChangedDepth);
+    ++FMouseStateChangedDepth;
+    TScopeExit unnest([this] { --FMouseStateChangedDepth; });
     MouseStateChanged();
   }
   FStateRefreshed = result && !FMouseStateBusy;
@@ -428,7 +418,8 @@ void TuiContainer::AdjustInnerControlPosition() {
   if (FInnerControl == nullptr) return;
   const TRect& r = FViewInfo->ClientArea;
   if (FInnerControl->GetBoundsRect() == r) return;
-  TCountGuard<Integer> lock(FNonClientLockCount);
+  ++FNonClientLockCount;
+  TScopeExit unlock([this] { --FNonClientLockCount; });
   FInnerControl->SetBounds(r.Left, r.Top, r.Width(), r.Height());
 }
 
@@ -525,10 +516,7 @@ void TuiContainer::ClipToWindowShape() {
 void TuiContainer::SetInternalFont(TFont* Value) {
   const bool parentFont = FParentFont;
   FInternalChange = true;
-  struct TReset {
-    bool& Flag;
-    ~TReset() { Flag = false; }
-  } reset{FInternalChange};
+  TScopeExit reset([this] { FInternalChange = false; });
   GetFont()->Assign(Value);
   // An internal font change keeps ParentFont as it was.
   FParentFont = parentFont;

@@ -1,6 +1,7 @@
 #include "ui/editors/uiContainerStyles.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 #include "ui/editors/uiContainer.h"
 
@@ -14,12 +15,6 @@ constexpr Integer kMaxControllerChain = 64;
 
 const char* const kStyleValueNames[] = {"BorderColor", "BorderStyle", "Color",     "Edges",     "Font",
                                         "HotTrack",    "Shadow",      "TextColor", "TextStyle", "TransparentBorder"};
-
-struct THold {
-  TuiContainerStyle* Style;
-  explicit THold(TuiContainerStyle* S) : Style(S) { Style->HoldChanges(); }
-  ~THold() { Style->ReleaseChanges(); }
-};
 
 }  // namespace
 
@@ -284,7 +279,8 @@ void TuiContainerStyle::SetFont(TFont* Value) {
   }
   if (Value == nullptr || FFont == nullptr) return;
   {
-    THold hold(this);
+    HoldChanges();
+    TScopeExit release([this] { ReleaseChanges(); });
     FFont->Assign(Value);
     FAssignedValues |= StyleValueBit(svFont);
     SignalChange();
@@ -317,10 +313,7 @@ void TuiContainerStyle::ResetFontToDefault() {
 void TuiContainerStyle::RefreshUnassignedFont() {
   if (FPassThrough || IsOwnBit(svFont) || FFont == nullptr) return;
   ++FFontValueLockCount;
-  struct TUnlock {
-    Integer& Count;
-    ~TUnlock() { --Count; }
-  } unlock{FFontValueLockCount};
+  TScopeExit unlock([this] { --FFontValueLockCount; });
   const TuiContainerStyle* source = FindAssigned(svFont);
   if (source != nullptr && source != this && source->GetFont() != nullptr) {
     FFont->Assign(source->GetFont());
@@ -348,7 +341,8 @@ void TuiContainerStyle::ReleaseChanges() {
 
 void TuiContainerStyle::HandleControllerChange(TuiStyleController*) {
   // The font refresh and the change itself are one change.
-  THold hold(this);
+  HoldChanges();
+  TScopeExit release([this] { ReleaseChanges(); });
   RefreshUnassignedFont();
   SignalChange();
 }
@@ -381,7 +375,8 @@ void TuiContainerStyle::Assign(TPersistent* Source) {
     TuiInterfacedPersistent::Assign(Source);
     return;
   }
-  THold hold(this);
+  HoldChanges();
+  TScopeExit release([this] { ReleaseChanges(); });
   if (HasNoParentStyle()) {
     SetStyleController(source->GetStyleController());
     if (GetLookAndFeel() && source->GetLookAndFeel()) GetLookAndFeel()->Assign(source->GetLookAndFeel());
@@ -407,7 +402,8 @@ void TuiContainerStyle::Assign(TPersistent* Source) {
 }
 
 void TuiContainerStyle::ResetToDefaults() {
-  THold hold(this);
+  HoldChanges();
+  TScopeExit release([this] { ReleaseChanges(); });
   SetAssignedValues(0);
   if (!HasNoParentStyle()) return;
   if (FLookAndFeel) FLookAndFeel->Reset();

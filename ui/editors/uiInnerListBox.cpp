@@ -1,6 +1,7 @@
 #include "ui/editors/uiInnerListBox.h"
 
 #include "platform/gui/Menus.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace {
 
@@ -19,12 +20,6 @@ bool changesNativeBars(const TMessage& Message) {
   }
   return false;
 }
-
-struct TCountGuardLite {
-  Integer& Count;
-  explicit TCountGuardLite(Integer& C) : Count(C) { ++Count; }
-  ~TCountGuardLite() { --Count; }
-};
 
 }  // namespace
 
@@ -120,10 +115,7 @@ void TuiCustomInnerListBox::MouseDown(TMouseButton Button, TShiftState Shift, In
   TListBox::MouseDown(Button, Shift, X, Y);
   if (Container() == nullptr) return;
   Container()->SetInnerMouseDown(true);
-  struct TReset {
-    TuiContainer* Container;
-    ~TReset() { Container->SetInnerMouseDown(false); }
-  } reset{Container()};
+  TScopeExit reset([container = Container()] { container->SetInnerMouseDown(false); });
   Container()->MouseDown(Button, Shift, X + GetLeft(), Y + GetTop());
 }
 
@@ -238,7 +230,8 @@ void TuiCustomInnerListBox::UpdateMirrorBar(TuiScrollBar* Bar, TScrollBarKind Ki
     const bool shown = r.Left >= 0 && r.Top >= 0 && r.Width() <= GetWidth() && r.Height() <= GetHeight() &&
                        r.Width() > 0 && r.Height() > 0;
     {
-      TCountGuardLite guard(FMirrorLockCount);
+      ++FMirrorLockCount;
+      TScopeExit unlock([this] { --FMirrorLockCount; });
       if (Bar->GetParent() != parent) Bar->SetParent(parent);
     }
     Bar->SetEnabled((info.rgstate[0] & STATE_SYSTEM_UNAVAILABLE) == 0 && parent->GetEnabled());
@@ -265,10 +258,7 @@ void TuiCustomInnerListBox::UpdateScrollBars() {
   if (IsDestroying() || FMirrorLockCount > 0 || !HasGetScrollBarInfo() || FRedrawLocked) return;
   if (FMirrorCalculating) return;
   FMirrorCalculating = true;
-  struct TReset {
-    bool& Flag;
-    ~TReset() { Flag = false; }
-  } reset{FMirrorCalculating};
+  TScopeExit calculated([this] { FMirrorCalculating = false; });
   UpdateMirrorBar(FHorzBar, sbHorizontal);
   UpdateMirrorBar(FVertBar, sbVertical);
 }
@@ -332,40 +322,26 @@ void TuiCustomInnerListBox::CNDrawItem(TMessage& Message) {
   auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
   const TOwnerDrawState state = TOwnerDrawState::FromBits(LOWORD(dis->itemState));
   TCanvas* canvas = GetCanvas();
-  canvas->Lock();
-  static_cast<TControlCanvas*>(canvas)->FreeHandle();
-  canvas->SetHandle(dis->hDC);
-  struct TRelease {
-    TCanvas* Canvas;
-    ~TRelease() {
-      Canvas->SetHandle(nullptr);
-      Canvas->Unlock();
+  static_cast<TControlCanvas*>(canvas)->PaintOn(dis->hDC, GetFont(), GetColor(), [&] {
+    TRect r;
+    *AsRECT(&r) = dis->rcItem;
+    if (state.Contains(odSelected)) {
+      canvas->GetBrush()->SetColor(clHighlight);
+      canvas->GetFont()->SetColor(clHighlightText);
     }
-  } release{canvas};
-  canvas->GetFont()->Assign(GetFont());
-  canvas->GetBrush()->SetColor(GetColor());
-  TRect r;
-  *AsRECT(&r) = dis->rcItem;
-  if (state.Contains(odSelected)) {
-    canvas->GetBrush()->SetColor(clHighlight);
-    canvas->GetFont()->SetColor(clHighlightText);
-  }
-  if (static_cast<Integer>(dis->itemID) < 0)
-    canvas->FillRect(r);
-  else
-    DrawItem(static_cast<Integer>(dis->itemID), r, state);
-  if (state.Contains(odFocused) && UsesDefaultDrawing()) DrawFocusRect(dis->hDC, &dis->rcItem);
+    if (static_cast<Integer>(dis->itemID) < 0)
+      canvas->FillRect(r);
+    else
+      DrawItem(static_cast<Integer>(dis->itemID), r, state);
+    if (state.Contains(odFocused) && UsesDefaultDrawing()) DrawFocusRect(dis->hDC, &dis->rcItem);
+  });
   Message.Result = 1;
 }
 
 void TuiCustomInnerListBox::WMLButtonDown(TMessage& Message) {
   const TDragMode mode = GetDragMode();
   FDragMode = dmManual;
-  struct TRestore {
-    TuiCustomInnerListBox* Box;
-    TDragMode Mode;
-    ~TRestore() { Box->FDragMode = Mode; }
-  } restore{this, mode};
+  TScopeExit restore([this, mode] { FDragMode = mode; });
   const TShiftState shift = KeysToShiftState(Message.WParam);
   const TPoint p{MessageX(Message), MessageY(Message)};
   const bool shiftAlone = shift.Contains(ssShift) && !shift.Contains(ssCtrl);

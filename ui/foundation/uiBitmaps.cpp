@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/rtl/ScopeExit.h"
 #include "ui/foundation/gxCore.h"
 #include "ui/foundation/gxPlatform.h"
 #include "ui/foundation/uiBitmapPacking.h"
@@ -165,14 +166,9 @@ void TuiBitmap::SetSize(Integer AWidth, Integer AHeight) {
   AHeight = std::max(AHeight, 0);
   if (AWidth == GetWidth() && AHeight == GetHeight()) return;
   LockUpdate();
-  try {
-    TBitmap::SetSize(AWidth, GetHeight());
-    TBitmap::SetSize(AWidth, AHeight);
-  } catch (...) {
-    UnlockUpdate(false);
-    throw;
-  }
-  UnlockUpdate(false);
+  TScopeExit unlock([this] { UnlockUpdate(false); });
+  TBitmap::SetSize(AWidth, GetHeight());
+  TBitmap::SetSize(AWidth, AHeight);
 }
 
 void TuiBitmap::CopyFromBitmap(TBitmap* Bitmap, TCopyMode RasterOp) {
@@ -217,15 +213,11 @@ TuiBitmap32::TuiBitmap32(const TRect& R, bool AClear) : TuiBitmap32(R.Width(), R
 
 void TuiBitmap32::LoadFromStream(TStream* Stream) {
   LockUpdate();
-  try {
-    TuiBitmap::LoadFromStream(Stream);
-  } catch (...) {
+  TScopeExit unlock([this] {
     SetPixelFormat(pf32bit);
     UnlockUpdate(true);
-    throw;
-  }
-  SetPixelFormat(pf32bit);
-  UnlockUpdate(true);
+  });
+  TuiBitmap::LoadFromStream(Stream);
 }
 
 void TuiBitmap32::UpdateContents() {

@@ -1,6 +1,8 @@
 #include "ui/foundation/uiClasses.h"
 
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/UpdateGuard.h"
 #include "ui/foundation/uiObjectLinks.h"
 
 // ---------------------------------------------------------------- TuiComponent
@@ -47,21 +49,6 @@ Integer TuiInterfacedCollectionItem::_Release() {
 
 // ---------------------------------------------------------------- TuiOwnedInterfacedCollection
 
-namespace {
-// Sets a flag for the lifetime of the guard, also when an exception passes.
-class TFlagGuard {
- public:
-  TFlagGuard(Byte& State, Byte Flag) : FState(State), FFlag(Flag) { FState |= FFlag; }
-  ~TFlagGuard() { FState &= static_cast<Byte>(~FFlag); }
-  TFlagGuard(const TFlagGuard&) = delete;
-  TFlagGuard& operator=(const TFlagGuard&) = delete;
-
- private:
-  Byte& FState;
-  Byte FFlag;
-};
-}  // namespace
-
 TuiOwnedInterfacedCollection::~TuiOwnedInterfacedCollection() { FState |= stDestroying; }
 
 void TuiOwnedInterfacedCollection::SetSorted(bool Value) {
@@ -72,7 +59,8 @@ void TuiOwnedInterfacedCollection::SetSorted(bool Value) {
 
 void TuiOwnedInterfacedCollection::Update(TCollectionItem* Item) {
   if (FState & stUpdating) return;
-  TFlagGuard guard(FState, stUpdating);
+  FState |= stUpdating;
+  TScopeExit updated([this] { FState &= static_cast<Byte>(~stUpdating); });
   if (FSorted && Item == nullptr) SortItems();
   TOwnedCollection::Update(Item);
   if (!(FState & stDestroying) && OnChange) OnChange(this, Item);
@@ -85,7 +73,8 @@ Integer TuiOwnedInterfacedCollection::CompareItems(TCollectionItem* Item1, TColl
 
 void TuiOwnedInterfacedCollection::SortItems() {
   if (GetUpdateCount() > 0 || (FState & stSorting)) return;
-  TFlagGuard guard(FState, stSorting);
+  FState |= stSorting;
+  TScopeExit sorted([this] { FState &= static_cast<Byte>(~stSorting); });
   TuiStringList list;
   for (Integer i = 0; i < GetCount(); ++i) list.AddObject(IntToStr(i), GetItem(i));
   list.OnCompare = [this](TStringList* List, Integer Index1, Integer Index2) {
@@ -94,14 +83,8 @@ void TuiOwnedInterfacedCollection::SortItems() {
     return OnCompare ? OnCompare(this, item1, item2) : CompareItems(item1, item2);
   };
   list.Sort();
-  BeginUpdate();
-  try {
-    for (Integer i = 0; i < list.GetCount(); ++i) static_cast<TCollectionItem*>(list.Objects(i))->SetIndex(i);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateGuard update(this);
+  for (Integer i = 0; i < list.GetCount(); ++i) static_cast<TCollectionItem*>(list.Objects(i))->SetIndex(i);
 }
 
 // ---------------------------------------------------------------- TuiStringList
@@ -195,15 +178,9 @@ void TuiComponentCollection::Assign(TPersistent* Source) {
     TPersistent::Assign(Source);
     return;
   }
-  LockChanges();
-  try {
-    Clear();
-    for (Integer i = 0; i < source->GetCount(); ++i) AppendItem()->Assign(source->GetItem(i));
-  } catch (...) {
-    UnlockChanges(true);
-    throw;
-  }
-  UnlockChanges(true);
+  TUpdateGuard update(this);
+  Clear();
+  for (Integer i = 0; i < source->GetCount(); ++i) AppendItem()->Assign(source->GetItem(i));
 }
 
 TuiComponentCollectionItem* TuiComponentCollection::AppendItem() {
@@ -214,31 +191,22 @@ TuiComponentCollectionItem* TuiComponentCollection::AppendItem() {
     FreeObject(created);
     throw EConvertError(FItemClass->ClassName() + " is not a component collection item");
   }
-  try {
-    item->SetParentComponent(FParentComponent);
-    AssignItemName(item);
-  } catch (...) {
-    FreeObject(item);
-    throw;
-  }
+  TScopeExit freeOnError([item] { FreeObject(item); });
+  item->SetParentComponent(FParentComponent);
+  AssignItemName(item);
+  freeOnError.Dismiss();
   return item;
 }
 
 void TuiComponentCollection::Clear() {
   if (GetCount() == 0) return;
-  LockChanges();
-  try {
-    while (GetCount() > 0) {
-      TuiComponentCollectionItem* item = GetItem(GetCount() - 1);
-      FreeObject(item);
-      // A destructor always takes its item out; never loop on one that did not.
-      if (GetCount() > 0 && GetItem(GetCount() - 1) == item) FItems.Delete(GetCount() - 1);
-    }
-  } catch (...) {
-    UnlockChanges(true);
-    throw;
+  TUpdateGuard update(this);
+  while (GetCount() > 0) {
+    TuiComponentCollectionItem* item = GetItem(GetCount() - 1);
+    FreeObject(item);
+    // A destructor always takes its item out; never loop on one that did not.
+    if (GetCount() > 0 && GetItem(GetCount() - 1) == item) FItems.Delete(GetCount() - 1);
   }
-  UnlockChanges(true);
 }
 
 void TuiComponentCollection::InsertItem(TuiComponentCollectionItem* Item) {
@@ -285,13 +253,8 @@ TuiComponentList::~TuiComponentList() {
 void TuiComponentList::Clear() {
   if (GetCount() > 0) {
     LockChanges();
-    try {
-      while (GetCount() > 0) Delete(0);
-    } catch (...) {
-      UnlockChanges();
-      throw;
-    }
-    UnlockChanges();
+    TScopeExit unlock([this] { UnlockChanges(); });
+    while (GetCount() > 0) Delete(0);
   }
   TComponentList::Clear();
 }
@@ -308,13 +271,8 @@ void TuiComponentList::Notify(void* Ptr, TListNotification Action) {
       DoItemNotify(dynamic_cast<TComponent*>(object), Action);
     } else {
       FRejecting = true;
-      try {
-        TList::Extract(Ptr);
-      } catch (...) {
-        FRejecting = false;
-        throw;
-      }
-      FRejecting = false;
+      TScopeExit rejected([this] { FRejecting = false; });
+      TList::Extract(Ptr);
     }
   } else if (!FRejecting) {
     // Only accepted items ever stay in the list; the check above cannot be

@@ -1,5 +1,6 @@
 #include "ui/foundation/uiControlScrollBars.h"
 
+#include "platform/rtl/ScopeExit.h"
 #include "ui/foundation/uiObjectLinks.h"
 #include "ui/foundation/uiWindowUtils.h"
 
@@ -50,14 +51,9 @@ void TuiControlScrollBar::WndProc(TMessage& Message) {
     return;
   }
   TuiObjectLink* link = AddObjectLink(this);
-  try {
-    if (Message.Msg == WM_LBUTTONDOWN) FocusParent();
-    if (link->Ref != nullptr) TuiScrollBar::WndProc(Message);
-  } catch (...) {
-    RemoveObjectLink(link);
-    throw;
-  }
-  RemoveObjectLink(link);
+  TScopeExit unlink([link] { RemoveObjectLink(link); });
+  if (Message.Msg == WM_LBUTTONDOWN) FocusParent();
+  if (link->Ref != nullptr) TuiScrollBar::WndProc(Message);
 }
 
 // ---------------------------------------------------------------- size grip
@@ -236,11 +232,8 @@ void TuiControl::UnlockScrollBarsUpdate() {
 
 void TuiControl::CalculateScrollBarsParams() {
   if (FCalculatingScrollBarsParams) return;
-  struct TFlagGuard {
-    bool& Flag;
-    ~TFlagGuard() { Flag = false; }
-  } guard{FCalculatingScrollBarsParams};
   FCalculatingScrollBarsParams = true;
+  TScopeExit calculated([this] { FCalculatingScrollBarsParams = false; });
   FHScrollBar->Data.Visible = false;
   FVScrollBar->Data.Visible = false;
   for (Integer pass = 0; pass < kMaxParamsPasses; ++pass) {
@@ -274,18 +267,14 @@ void TuiControl::UpdateScrollBars() {
     FInitialHScrollBarVisible = FHScrollBar->GetVisible();
     FInitialVScrollBarVisible = FVScrollBar->GetVisible();
   }
-  struct TUpdateGuard {
-    TuiControl* Control;
-    bool Outermost;
-    bool PrevUpdating;
-    ~TUpdateGuard() {
-      Control->FUpdatingScrollBars = PrevUpdating;
-      --Control->FScrollBarsUpdateDepth;
-      if (Outermost) Control->FScrollBarsParamsSettled = false;
-    }
-  } guard{this, outermost, FUpdatingScrollBars};
+  const bool wasUpdating = FUpdatingScrollBars;
   FUpdatingScrollBars = true;
   ++FScrollBarsUpdateDepth;
+  TScopeExit updated([this, outermost, wasUpdating] {
+    FUpdatingScrollBars = wasUpdating;
+    --FScrollBarsUpdateDepth;
+    if (outermost) FScrollBarsParamsSettled = false;
+  });
 
   const bool hWas = FHScrollBar->GetVisible(), vWas = FVScrollBar->GetVisible();
   if (!FScrollBarsParamsSettled) {

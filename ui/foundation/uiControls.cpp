@@ -6,6 +6,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/DragObjects.h"
 #include "platform/gui/TestSeams.h"
+#include "platform/rtl/ScopeExit.h"
 #include "ui/foundation/uiBitmaps.h"
 #include "ui/foundation/uiControlScrollBars.h"
 #include "ui/foundation/uiObjectLinks.h"
@@ -245,13 +246,10 @@ void TuiControl::CreateParams(TCreateParams& Params) {
 
 void TuiControl::CreateWnd() {
   FCreatingWindow = true;
-  try {
+  {
+    TScopeExit created([this] { FCreatingWindow = false; });
     TCustomControl::CreateWnd();
-  } catch (...) {
-    FCreatingWindow = false;
-    throw;
   }
-  FCreatingWindow = false;
   if (UsesOwnScrollBars()) {
     if (FSizeGrip == nullptr) CreateScrollBars();
     ParentScrollBars();
@@ -297,170 +295,154 @@ void TuiControl::WndProc(TMessage& Message) {
       case WM_MBUTTONDOWN: AfterMouseDown(mbMiddle, point.X, point.Y); break;
     }
   };
-  try {
-    if ((msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) && !Dragging() &&
-        ((IsDesigning() && GetDesignHitTest(point.X, point.Y, TShiftState{ssLeft})) ||
-         (!IsDesigning() && GetDragMode() == dmAutomatic))) {
-      Message.LParam = PointToLParam(point.X, point.Y);
-      if (!IsControlMouseMsg(Message)) {
-        // Straight to the mouse handlers: the automatic drag starts from
-        // AfterMouseDown once the mouse leaves the drag square.
-        FControlState.Include(csLButtonDown);
-        const TDragMode mode = GetDragMode();
-        FDragMode = dmManual;
-        try {
-          WMMouseButton(Message);
-        } catch (...) {
-          if (link.Alive()) {
-            FDragMode = mode;
-            FControlState.Exclude(csLButtonDown);
-          }
-          throw;
-        }
+  TScopeExit afterMessage(after);
+  if ((msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) && !Dragging() &&
+      ((IsDesigning() && GetDesignHitTest(point.X, point.Y, TShiftState{ssLeft})) ||
+       (!IsDesigning() && GetDragMode() == dmAutomatic))) {
+    Message.LParam = PointToLParam(point.X, point.Y);
+    if (!IsControlMouseMsg(Message)) {
+      // Straight to the mouse handlers: the automatic drag starts from
+      // AfterMouseDown once the mouse leaves the drag square.
+      FControlState.Include(csLButtonDown);
+      const TDragMode mode = GetDragMode();
+      FDragMode = dmManual;
+      TScopeExit restoreDrag([&] {
         if (link.Alive()) {
           FDragMode = mode;
           FControlState.Exclude(csLButtonDown);
         }
-      }
-    } else {
-      if (msg == WM_RBUTTONUP) FRightButtonReleased = true;
-      switch (msg) {
-        case WM_ERASEBKGND:
-          if (NeedsEraseBackground())
-            TCustomControl::WndProc(Message);
-          else
-            Message.Result = 0;
-          break;
-        case WM_PAINT:
-          if (isWindows7() && Message.WParam == 0 && !GetDoubleBuffered()) {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(GetHandle(), &ps);
-            try {
-              TRect update;
-              *AsRECT(&update) = ps.rcPaint;
-              TuiBitmap bitmap(std::max(1, update.Width()), std::max(1, update.Height()));
-              TCanvas* bc = bitmap.GetCanvas();
-              bc->Lock();
-              SetWindowOrgEx(bc->GetHandle(), update.Left, update.Top, nullptr);
-              Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(bc->GetHandle()),
-                      reinterpret_cast<LPARAM>(bc->GetHandle()));
-              TMessage paint{WM_PAINT, reinterpret_cast<WPARAM>(bc->GetHandle()), 0, 0};
-              TCustomControl::WndProc(paint);
-              SetWindowOrgEx(bc->GetHandle(), 0, 0, nullptr);
-              BitBlt(dc, update.Left, update.Top, update.Width(), update.Height(), bc->GetHandle(), 0, 0, SRCCOPY);
-              bc->Unlock();
-            } catch (...) {
-              EndPaint(GetHandle(), &ps);
-              throw;
-            }
-            EndPaint(GetHandle(), &ps);
-          } else {
-            TDragObject* drag = GetLastDragOverObject();
-            if (drag) drag->HideDragImage();
-            TCustomControl::WndProc(Message);
-            if (drag) drag->ShowDragImage();
-          }
-          break;
-        case CM_INVALIDATE:
-          if (HandleAllocated() && !IsDestroying()) {
-            if (GetParent()) GetParent()->Perform(CM_INVALIDATE, 1, 0);
-            if (Message.WParam == 0) {
-              ::InvalidateRect(GetHandle(), nullptr, !FControlStyle.Contains(csOpaque));
-              if (NeedsFullInvalidate())
-                for (TControl* c : Controls())
-                  if (auto* w = dynamic_cast<TWinControl*>(c))
-                    if (!w->GetControlStyle().Contains(csOpaque) ||
-                        w->GetControlStyle().Contains(csParentBackground))
-                      w->Invalidate();
-            }
-          }
-          break;
-        case WM_GETDLGCODE:
-          Message.Result = WantedKeysToDialogCode(FWantedKeys, IsCtrlPressed());
-          break;
-        case CN_KEYDOWN:
-        case CN_SYSKEYDOWN:
-          if (IsMenuShortCut(Message)) {
-            Message.Result = 1;
-          } else if (msg == CN_KEYDOWN && FDragAndDropPhase != dpNone) {
-            FinishDragAndDropAs(false);
-            Message.Result = 1;
-          } else {
-            TCustomControl::WndProc(Message);
-          }
-          break;
-        case WM_SETCURSOR: {
-          bool done = false;
-          if (IsDesigning() && FDragAndDropPhase == dpNone) {
-            TPoint p = ScreenToClient(GetSafeCursorPos());
-            if (GetDesignHitTest(p.X, p.Y, TShiftState{ssLeft})) {
-              ::SetCursor(Screen->GetCursors(GetCursorAt(p.X, p.Y)));
-              Message.Result = 1;
-              done = true;
-            }
-          }
-          if (!done) TCustomControl::WndProc(Message);
-          break;
-        }
-        case CM_DESIGNHITTEST:
-          TCustomControl::WndProc(Message);
-          if (Message.Result == 0) {
-            TPoint p{MessageX(Message), MessageY(Message)};
-            Message.Result = GetDesignHitTest(p.X, p.Y, KeysToShiftState(Message.WParam)) ? 1 : 0;
-          }
-          break;
-        case WM_CANCELMODE:
-          TCustomControl::WndProc(Message);
-          FinishDragAndDropAs(false);
-          CancelMouseOperations();
-          break;
-        case WM_NCCALCSIZE:
-          TCustomControl::WndProc(Message);
-          if (HandleAllocated()) PostMessageA(GetHandle(), UI_SETTINGS_CHANGED, 0, 0);
-          break;
-        case UI_SETTINGS_CHANGED:
-          HandleSettingsChanged();
-          break;
-        case CM_COLORCHANGED:
-          HandleColorChange();
-          TCustomControl::WndProc(Message);
-          break;
-        case CM_CURSORCHANGED:
-          CursorChanged();
-          TCustomControl::WndProc(Message);
-          break;
-        case CM_FONTCHANGED:
-          TCustomControl::WndProc(Message);
-          ApplyFontChange();
-          break;
-        case CM_TEXTCHANGED:
-          DefaultHandler(Message);
-          TextChanged();
-          break;
-        case CM_VISIBLECHANGED:
-          TCustomControl::WndProc(Message);
-          VisibleChanged();
-          break;
-        case CM_MOUSEENTER:
-        case CM_MOUSELEAVE: {
-          TCustomControl::WndProc(Message);
-          auto* named = reinterpret_cast<TControl*>(Message.LParam);
-          if (named == nullptr) named = this;
-          if (msg == CM_MOUSEENTER)
-            MouseEnterControl(named);
-          else
-            MouseLeaveControl(named);
-          break;
-        }
-        default:
-          TCustomControl::WndProc(Message);
-      }
+      });
+      WMMouseButton(Message);
     }
-  } catch (...) {
-    after();
-    throw;
+  } else {
+    if (msg == WM_RBUTTONUP) FRightButtonReleased = true;
+    switch (msg) {
+      case WM_ERASEBKGND:
+        if (NeedsEraseBackground())
+          TCustomControl::WndProc(Message);
+        else
+          Message.Result = 0;
+        break;
+      case WM_PAINT:
+        if (isWindows7() && Message.WParam == 0 && !GetDoubleBuffered()) {
+          PAINTSTRUCT ps;
+          HDC dc = BeginPaint(GetHandle(), &ps);
+          TScopeExit endPaint([&] { EndPaint(GetHandle(), &ps); });
+          TRect update;
+          *AsRECT(&update) = ps.rcPaint;
+          TuiBitmap bitmap(std::max(1, update.Width()), std::max(1, update.Height()));
+          TCanvas* bc = bitmap.GetCanvas();
+          bc->Lock();
+          SetWindowOrgEx(bc->GetHandle(), update.Left, update.Top, nullptr);
+          Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(bc->GetHandle()),
+                  reinterpret_cast<LPARAM>(bc->GetHandle()));
+          TMessage paint{WM_PAINT, reinterpret_cast<WPARAM>(bc->GetHandle()), 0, 0};
+          TCustomControl::WndProc(paint);
+          SetWindowOrgEx(bc->GetHandle(), 0, 0, nullptr);
+          BitBlt(dc, update.Left, update.Top, update.Width(), update.Height(), bc->GetHandle(), 0, 0, SRCCOPY);
+          bc->Unlock();
+        } else {
+          TDragObject* drag = GetLastDragOverObject();
+          if (drag) drag->HideDragImage();
+          TCustomControl::WndProc(Message);
+          if (drag) drag->ShowDragImage();
+        }
+        break;
+      case CM_INVALIDATE:
+        if (HandleAllocated() && !IsDestroying()) {
+          if (GetParent()) GetParent()->Perform(CM_INVALIDATE, 1, 0);
+          if (Message.WParam == 0) {
+            ::InvalidateRect(GetHandle(), nullptr, !FControlStyle.Contains(csOpaque));
+            if (NeedsFullInvalidate())
+              for (TControl* c : Controls())
+                if (auto* w = dynamic_cast<TWinControl*>(c))
+                  if (!w->GetControlStyle().Contains(csOpaque) ||
+                      w->GetControlStyle().Contains(csParentBackground))
+                    w->Invalidate();
+          }
+        }
+        break;
+      case WM_GETDLGCODE:
+        Message.Result = WantedKeysToDialogCode(FWantedKeys, IsCtrlPressed());
+        break;
+      case CN_KEYDOWN:
+      case CN_SYSKEYDOWN:
+        if (IsMenuShortCut(Message)) {
+          Message.Result = 1;
+        } else if (msg == CN_KEYDOWN && FDragAndDropPhase != dpNone) {
+          FinishDragAndDropAs(false);
+          Message.Result = 1;
+        } else {
+          TCustomControl::WndProc(Message);
+        }
+        break;
+      case WM_SETCURSOR: {
+        bool done = false;
+        if (IsDesigning() && FDragAndDropPhase == dpNone) {
+          TPoint p = ScreenToClient(GetSafeCursorPos());
+          if (GetDesignHitTest(p.X, p.Y, TShiftState{ssLeft})) {
+            ::SetCursor(Screen->GetCursors(GetCursorAt(p.X, p.Y)));
+            Message.Result = 1;
+            done = true;
+          }
+        }
+        if (!done) TCustomControl::WndProc(Message);
+        break;
+      }
+      case CM_DESIGNHITTEST:
+        TCustomControl::WndProc(Message);
+        if (Message.Result == 0) {
+          TPoint p{MessageX(Message), MessageY(Message)};
+          Message.Result = GetDesignHitTest(p.X, p.Y, KeysToShiftState(Message.WParam)) ? 1 : 0;
+        }
+        break;
+      case WM_CANCELMODE:
+        TCustomControl::WndProc(Message);
+        FinishDragAndDropAs(false);
+        CancelMouseOperations();
+        break;
+      case WM_NCCALCSIZE:
+        TCustomControl::WndProc(Message);
+        if (HandleAllocated()) PostMessageA(GetHandle(), UI_SETTINGS_CHANGED, 0, 0);
+        break;
+      case UI_SETTINGS_CHANGED:
+        HandleSettingsChanged();
+        break;
+      case CM_COLORCHANGED:
+        HandleColorChange();
+        TCustomControl::WndProc(Message);
+        break;
+      case CM_CURSORCHANGED:
+        CursorChanged();
+        TCustomControl::WndProc(Message);
+        break;
+      case CM_FONTCHANGED:
+        TCustomControl::WndProc(Message);
+        ApplyFontChange();
+        break;
+      case CM_TEXTCHANGED:
+        DefaultHandler(Message);
+        TextChanged();
+        break;
+      case CM_VISIBLECHANGED:
+        TCustomControl::WndProc(Message);
+        VisibleChanged();
+        break;
+      case CM_MOUSEENTER:
+      case CM_MOUSELEAVE: {
+        TCustomControl::WndProc(Message);
+        auto* named = reinterpret_cast<TControl*>(Message.LParam);
+        if (named == nullptr) named = this;
+        if (msg == CM_MOUSEENTER)
+          MouseEnterControl(named);
+        else
+          MouseLeaveControl(named);
+        break;
+      }
+      default:
+        TCustomControl::WndProc(Message);
+    }
   }
-  after();
 }
 
 void TuiControl::HandleSettingsChanged() {
@@ -480,13 +462,8 @@ void TuiControl::PaintWindow(HDC DC) {
     return;
   }
   FUICanvas->PushDCState();
-  try {
-    TCustomControl::PaintWindow(DC);
-  } catch (...) {
-    FUICanvas->PopDCState();
-    throw;
-  }
-  FUICanvas->PopDCState();
+  TScopeExit popState([this] { FUICanvas->PopDCState(); });
+  TCustomControl::PaintWindow(DC);
 }
 
 void TuiControl::Paint() {
@@ -637,73 +614,64 @@ void TuiControl::DoMiddleButtonScroll() {
     if (bitmap) DeleteObject(bitmap);
     FScrollingContent = false;
   };
-  try {
-    if (anchorWnd) {
-      SetWindowRgn(anchorWnd, CreateEllipticRgn(0, 0, side + 1, height + 1), FALSE);
-      SetWindowPos(anchorWnd, nullptr, 0, 0, 0, 0, 0x57);
-      paintAnchor();
+  TScopeExit cleanUp(cleanup);
+  if (anchorWnd) {
+    SetWindowRgn(anchorWnd, CreateEllipticRgn(0, 0, side + 1, height + 1), FALSE);
+    SetWindowPos(anchorWnd, nullptr, 0, 0, 0, 0, 0x57);
+    paintAnchor();
+  }
+  TuiMiddleScrollState state;
+  bool leftZone = false;
+  if (Screen) ::SetCursor(Screen->GetCursors(MiddleScrollCursor(dirNone, allowHorz, allowVert)));
+  Integer ticks = 0;
+  TPoint last = anchor;
+  SetCapture(GetHandle());
+  const TSize screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  MSG m;
+  bool done = false;
+  while (!done && GetCapture() == GetHandle()) {
+    const BOOL got = GetMessageA(&m, nullptr, 0, 0);
+    if (got == -1) break;
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      break;
     }
-    TuiMiddleScrollState state;
-    bool leftZone = false;
-    if (Screen) ::SetCursor(Screen->GetCursors(MiddleScrollCursor(dirNone, allowHorz, allowVert)));
-    Integer ticks = 0;
-    TPoint last = anchor;
-    SetCapture(GetHandle());
-    const TSize screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    MSG m;
-    bool done = false;
-    while (!done && GetCapture() == GetHandle()) {
-      const BOOL got = GetMessageA(&m, nullptr, 0, 0);
-      if (got == -1) break;
-      if (got == 0) {
-        PostQuitMessage(static_cast<int>(m.wParam));
-        break;
-      }
-      if (m.message == WM_PAINT && m.hwnd == anchorWnd) {
-        ValidateRect(anchorWnd, nullptr);
-        paintAnchor();
-        continue;
-      }
-      if (m.message >= WM_LBUTTONDOWN && m.message <= WM_MOUSEWHEEL && m.message != WM_MBUTTONUP) break;
-      try {
-        switch (m.message) {
-          case WM_KEYDOWN:
-          case WM_KEYUP:
-            if (m.wParam == VK_ESCAPE) done = true;
-            break;
-          case WM_TIMER:
-            if (m.wParam == timer) {
-              ++ticks;
-              if (IsMiddleScrollTick(ticks, state.Speed)) ScrollContent(state.Direction);
-            }
-            break;
-          case WM_MOUSEMOVE: {
-            POINT s{static_cast<short>(LOWORD(m.lParam)), static_cast<short>(HIWORD(m.lParam))};
-            ::ClientToScreen(m.hwnd, &s);
-            if (s.x != last.X || s.y != last.Y) {
-              last = TPoint{s.x, s.y};
-              state = CalcMiddleScrollState(TPoint{s.x - anchor.X, s.y - anchor.Y}, side, allowHorz, allowVert,
-                                            screen);
-              leftZone = leftZone || state.OutsideNeutralZone;
-              if (Screen) ::SetCursor(Screen->GetCursors(MiddleScrollCursor(state.Direction, allowHorz, allowVert)));
-            }
-            break;
-          }
-          case WM_MBUTTONUP:
-            if (leftZone) done = true;
-            break;
-        }
-      } catch (...) {
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-        throw;
-      }
+    if (m.message == WM_PAINT && m.hwnd == anchorWnd) {
+      ValidateRect(anchorWnd, nullptr);
+      paintAnchor();
+      continue;
+    }
+    if (m.message >= WM_LBUTTONDOWN && m.message <= WM_MOUSEWHEEL && m.message != WM_MBUTTONUP) break;
+    TScopeExit dispatch([&] {
       TranslateMessage(&m);
       DispatchMessageA(&m);
+    });
+    switch (m.message) {
+      case WM_KEYDOWN:
+      case WM_KEYUP:
+        if (m.wParam == VK_ESCAPE) done = true;
+        break;
+      case WM_TIMER:
+        if (m.wParam == timer) {
+          ++ticks;
+          if (IsMiddleScrollTick(ticks, state.Speed)) ScrollContent(state.Direction);
+        }
+        break;
+      case WM_MOUSEMOVE: {
+        POINT s{static_cast<short>(LOWORD(m.lParam)), static_cast<short>(HIWORD(m.lParam))};
+        ::ClientToScreen(m.hwnd, &s);
+        if (s.x != last.X || s.y != last.Y) {
+          last = TPoint{s.x, s.y};
+          state = CalcMiddleScrollState(TPoint{s.x - anchor.X, s.y - anchor.Y}, side, allowHorz, allowVert,
+                                        screen);
+          leftZone = leftZone || state.OutsideNeutralZone;
+          if (Screen) ::SetCursor(Screen->GetCursors(MiddleScrollCursor(state.Direction, allowHorz, allowVert)));
+        }
+        break;
+      }
+      case WM_MBUTTONUP:
+        if (leftZone) done = true;
+        break;
     }
-  } catch (...) {
-    cleanup();
-    throw;
   }
-  cleanup();
 }

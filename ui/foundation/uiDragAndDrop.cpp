@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/gui/Application.h"
+#include "platform/rtl/ScopeExit.h"
 #include "ui/foundation/uiBitmaps.h"
 #include "ui/foundation/uiControls.h"
 
@@ -126,17 +127,12 @@ void TuiControl::FinishDragAndDrop() {
 void TuiControl::FinishDragAndDropAs(bool Accepted) {
   if (FFinishingDragAndDrop) return;
   FFinishingDragAndDrop = true;
-  try {
-    if (FDragAndDropPhase == dpRunning)
-      EndDragAndDrop(Accepted);
-    else
-      SetDragAndDropPhase(dpNone);
-    FDragAndDropObject.reset();
-  } catch (...) {
-    FFinishingDragAndDrop = false;
-    throw;
-  }
-  FFinishingDragAndDrop = false;
+  TScopeExit finished([this] { FFinishingDragAndDrop = false; });
+  if (FDragAndDropPhase == dpRunning)
+    EndDragAndDrop(Accepted);
+  else
+    SetDragAndDropPhase(dpNone);
+  FDragAndDropObject.reset();
 }
 
 // ---------------------------------------------------------------- the class library's drag

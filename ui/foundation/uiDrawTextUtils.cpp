@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/gui/GraphicsTypes.h"
+#include "platform/rtl/ScopeExit.h"
 #include "ui/foundation/gxPlatform.h"
 #include "ui/foundation/uiDrawing.h"
 #include "ui/foundation/uiWindowUtils.h"
@@ -684,15 +685,12 @@ Integer DrawTextOnDC(HDC DC, const WideString& Text, TRect& R, double LineSpacin
                      TColor HighlightBkColor, TFont* Font, Integer SelLength, Integer SelStart, Cardinal Flags) {
   if (Text.empty()) return 0;
 
-  struct DCStateGuard {
-    HDC DC;
-    HGDIOBJ Font;
-    COLORREF TextColor;
-    ~DCStateGuard() {
-      SelectObject(DC, Font);
-      SetTextColor(DC, TextColor);
-    }
-  } saved{DC, GetCurrentObject(DC, OBJ_FONT), GetTextColor(DC)};
+  const HGDIOBJ savedFont = GetCurrentObject(DC, OBJ_FONT);
+  const COLORREF savedTextColor = GetTextColor(DC);
+  TScopeExit restoreDC([=] {
+    SelectObject(DC, savedFont);
+    SetTextColor(DC, savedTextColor);
+  });
 
   if (Font) {
     SelectObject(DC, Font->GetHandle());
@@ -705,11 +703,8 @@ Integer DrawTextOnDC(HDC DC, const WideString& Text, TRect& R, double LineSpacin
   TRect textRect = PrepareTextRect(R, params, LeftIndent, RightIndent);
   if (params.MeasureRect ? textRect.Width() <= 0 : (textRect.Width() < 1 || textRect.Height() < 1)) return 0;
 
-  struct RowsGuard {
-    TuiTextRows Rows;
-    ~RowsGuard() { ClearTextRows(Rows); }
-  } guard;
-  TuiTextRows& rows = guard.Rows;
+  TuiTextRows rows;
+  TScopeExit clearRows([&rows] { ClearTextRows(rows); });
   rows.Text = params.StripAccelerators ? RemoveAccelChars(Text, false) : Text;
   if (rows.Text.empty()) return 0;
   const Integer length = static_cast<Integer>(rows.Text.size());

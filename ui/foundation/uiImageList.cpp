@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/UpdateGuard.h"
 #include "ui/foundation/gxPlatform.h"
 #include "ui/foundation/uiGeometry.h"
 #include "ui/foundation/uiImageBlending.h"
@@ -299,19 +301,16 @@ void TuiImageList::MoveImage(Integer CurrentIndex, Integer NewIndex) {
 
 void TuiImageList::DeleteImage(Integer Index) {
   BeginChanges();
-  try {
-    Delete(Index);
-  } catch (...) {
-    EndChanges(false);
-    throw;
-  }
+  bool deleted = false;
+  TScopeExit endChanges([&] { EndChanges(deleted); });
+  Delete(Index);
   if (keepsImageInfo()) {
     if (Index == -1)
       FImageInfos->Clear();
     else if (Index < FImageInfos->GetCount())
       FImageInfos->Delete(Index);
   }
-  EndChanges(true);
+  deleted = true;
 }
 
 void TuiImageList::InsertBitmap(Integer Index, TBitmap* Image, TBitmap* Mask) {
@@ -329,14 +328,11 @@ void TuiImageList::InsertBitmap(Integer Index, TBitmap* Image, TBitmap* Mask) {
 
 void TuiImageList::ReplaceBitmap(Integer Index, TBitmap* Image, TBitmap* Mask) {
   BeginChanges();
-  try {
-    DeleteImage(Index);
-  } catch (...) {
-    EndChanges(false);
-    throw;
-  }
+  bool replaced = false;
+  TScopeExit endChanges([&] { EndChanges(replaced); });
+  DeleteImage(Index);
   InsertBitmap(Index, Image, Mask);
-  EndChanges(true);
+  replaced = true;
 }
 
 void TuiImageList::CopyImageAt(Integer Index, TBitmap* Image, TBitmap* Mask) {
@@ -440,20 +436,18 @@ void TuiImageList::RebuildImageEntries() {
 void TuiImageList::RebuildFromImageInfo() {
   BeginChanges();
   FSynchronizing = true;
-  try {
-    ClearImages();
-    for (Integer i = 0; i < FImageInfos->GetCount(); ++i) {
-      TuiImageInfoItem* item = FImageInfos->GetItem(i);
-      AppendImageEntry(item->GetImageInfo());
-      item->GetImageInfo()->GetImage()->Dormant();
-    }
-  } catch (...) {
+  bool rebuilt = false;
+  TScopeExit endChanges([&] {
     FSynchronizing = false;
-    EndChanges(false);
-    throw;
+    EndChanges(rebuilt);
+  });
+  ClearImages();
+  for (Integer i = 0; i < FImageInfos->GetCount(); ++i) {
+    TuiImageInfoItem* item = FImageInfos->GetItem(i);
+    AppendImageEntry(item->GetImageInfo());
+    item->GetImageInfo()->GetImage()->Dormant();
   }
-  FSynchronizing = false;
-  EndChanges(true);
+  rebuilt = true;
 }
 
 void TuiImageList::Assign(TPersistent* Source) {
@@ -519,9 +513,9 @@ void TuiImageList::writeImageInfo(TStream* Stream) {
 void TuiImageList::readImageInfo(TStream* Stream) {
   StoredFormReader r(Stream);
   if (r.Byte_() != vaCollection) invalidValue();
-  FImageInfos->BeginUpdate();
-  FImageInfos->Clear();
-  try {
+  {
+    TUpdateGuard update(FImageInfos.get());
+    FImageInfos->Clear();
     for (Byte tag = r.Byte_(); tag != vaNull; tag = r.Byte_()) {
       if (tag == vaInt8 || tag == vaInt16 || tag == vaInt32) {  // an item's order value
         r.IntOf(tag);
@@ -542,11 +536,7 @@ void TuiImageList::readImageInfo(TStream* Stream) {
         }
       }
     }
-  } catch (...) {
-    FImageInfos->EndUpdate();
-    throw;
   }
-  FImageInfos->EndUpdate();
   RebuildFromImageInfo();
 }
 
@@ -554,13 +544,10 @@ void TuiImageList::ReadProperties(TStream* Stream) {
   StoredFormReader r(Stream);
   IncludeState(csLoading);
   IncludeState(csReading);
-  struct StateGuard {
-    TuiImageList* List;
-    ~StateGuard() {
-      List->ExcludeState(csReading);
-      List->ExcludeState(csLoading);
-    }
-  } guard{this};
+  TScopeExit read([this] {
+    ExcludeState(csReading);
+    ExcludeState(csLoading);
+  });
   bool imageInfoRead = false;
   for (String name = r.Name(); !name.empty(); name = r.Name()) {
     if (name == "BlendColor") {

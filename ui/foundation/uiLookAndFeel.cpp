@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gui/Forms.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxThemes.h"
@@ -102,11 +103,7 @@ void TuiSystemPaletteChangedListener::BroadcastColorsChanged() {
 }
 
 void TuiSystemPaletteChangedListener::WndProc(TMessage& Message) {
-  struct DefaultAnswer {
-    HWND Wnd;
-    TMessage& Msg;
-    ~DefaultAnswer() { Msg.Result = DefWindowProcA(Wnd, Msg.Msg, Msg.WParam, Msg.LParam); }
-  } answer{FWindowHandle, Message};
+  TScopeExit answer([&] { Message.Result = DefWindowProcA(FWindowHandle, Message.Msg, Message.WParam, Message.LParam); });
   if (Message.Msg == WM_SYSCOLORCHANGE) BroadcastColorsChanged();
 }
 

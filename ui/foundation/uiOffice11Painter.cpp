@@ -174,7 +174,8 @@ void TuiOffice11LookAndFeelPainter::PaintHeaderCellFrame(TuiCanvas* ACanvas, con
     } else {
       detail::Pixel(ACanvas, x, R.Top, MixColors(m, dark, 50));
       detail::Pixel(ACanvas, x, R.Bottom - 2, MixColors(a, dark, 50));
-      detail::VLine(ACanvas, x, R.Top + 2, R.Bottom - 2, dark);
+      // From the row under the corner on: the content rect leaves this column alone.
+      detail::VLine(ACanvas, x, R.Top + 1, R.Bottom - 2, dark);
     }
   }
 }

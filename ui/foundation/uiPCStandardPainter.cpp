@@ -1,6 +1,7 @@
 #include "ui/foundation/uiPCStandardPainter.h"
 
 #include <algorithm>
+#include "platform/rtl/ScopeExit.h"
 #include "ui/foundation/uiDrawing.h"
 
 namespace {
@@ -417,10 +418,7 @@ void TuiPCStandardPainter::PaintTab(Integer TabVisibleIndex) {
     customDrawn = !defaultDraw;
   }
   if (!customDrawn) {
-    struct NativeBitmapGuard {
-      TuiPCTab* Tab;
-      ~NativeBitmapGuard() { Tab->NativeBitmap.reset(); }
-    } guard{tab};
+    TScopeExit dropBitmap([tab] { tab->NativeBitmap.reset(); });
     tab->NativeBitmap = std::make_unique<TuiBitmap32>(0, 0);
     if (IsNativePainting()) DrawNativeTab(tab, TabVisibleIndex);
     DrawTabImageAndText(tab, TabVisibleIndex);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/gui/ImageList.h"
+#include "platform/rtl/ScopeExit.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxPlatform.h"
 #include "ui/foundation/uiPainterImages.h"
@@ -859,11 +860,12 @@ void TuiCustomLookAndFeelPainter::PaintClockFace(TuiCanvas* ACanvas, const TRect
 void TuiCustomLookAndFeelPainter::PaintRotatedCaption(TuiCanvas* ACanvas, bool Rotated, bool Plain,
                                                       const String& Text, const TRect& TextRect, Integer Unused,
                                                       const TRect& ClipRect, TColor TextColor) const {
-  struct StateGuard {
-    TuiCanvas* c;
-    explicit StateGuard(TuiCanvas* C) : c(C) { c->PushObjectsState(); c->PushClipRegion(); }
-    ~StateGuard() { c->PopClipRegion(); c->PopObjectsState(); }
-  } guard(ACanvas);
+  ACanvas->PushObjectsState();
+  ACanvas->PushClipRegion();
+  TScopeExit restore([ACanvas] {
+    ACanvas->PopClipRegion();
+    ACanvas->PopObjectsState();
+  });
   if (Rotated) ACanvas->TiltFont(270);
   const Integer x = Rotated ? TextRect.Right : TextRect.Left, y = TextRect.Top;
   ACanvas->GetBrush()->SetStyle(bsClear);
@@ -976,10 +978,7 @@ void TuiCustomLookAndFeelPainter::PaintSplitterBar(TuiCanvas* ACanvas, const TRe
 void TuiCustomLookAndFeelPainter::PaintPageFrame(TuiCanvas* ACanvas, const TRect& R, const TRect& PageRect,
                                                  Integer Kind, bool FillPage) const {
   ACanvas->PushClipRegion();
-  struct ClipGuard {
-    TuiCanvas* c;
-    ~ClipGuard() { c->PopClipRegion(); }
-  } guard{ACanvas};
+  TScopeExit restore([ACanvas] { ACanvas->PopClipRegion(); });
   TRect frame{R.Left, R.Top, R.Right - 2, R.Bottom - 2};
   if (FillPage) ACanvas->FillRectColor(PageRect, clWindow);
   if (Kind == 0) frame = detail::Deflated(frame, 1);

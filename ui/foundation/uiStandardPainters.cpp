@@ -68,46 +68,6 @@ void PaintClassicHeaderCellFrame(TuiCanvas* ACanvas, const TRect& R, TuiNeighbor
   }
 }
 
-void PaintClassicSmallDropButton(const TuiCustomLookAndFeelPainter* Painter, TuiCanvas* ACanvas, const TRect& R,
-                                 TuiButtonState State, bool Active) {
-  if (State == uibsPressed)
-    SunkenRing(ACanvas, R);
-  else
-    RaisedRing(ACanvas, R);
-  const TRect inner = Deflated(R, 1);
-  ACanvas->FillRectColor(inner, clBtnFace);
-  Painter->PaintButtonArrowGlyph(ACanvas, inner, Active ? static_cast<TColor>(0xFF0000) : clBtnText);
-}
-
-void PaintClassicTabItemBorder(TuiCanvas* ACanvas, const TRect& R, TuiBorder Side, TuiBorders Borders,
-                               bool Vertical) {
-  TRect r = R;
-  // The far side is in shadow: the right of a horizontal tab, the bottom of a vertical one.
-  const TuiBorder shadowSide = Vertical ? bBottom : bRight;
-  // The corner side loses a pixel at each end and gets light corner pixels.
-  const TuiBorder cornerSide = Vertical ? bLeft : bTop;
-  if (Side == cornerSide) {
-    if (Vertical) {
-      ACanvas->SetPixel(r.Left + 1, r.Top, clBtnHighlight);
-      ACanvas->SetPixel(r.Left + 1, r.Bottom - 1, clBtnHighlight);
-      ++r.Top;
-      --r.Bottom;
-    } else {
-      ACanvas->SetPixel(r.Left, r.Top + 1, clBtnHighlight);
-      ACanvas->SetPixel(r.Right - 1, r.Top + 1, clBtnHighlight);
-      ++r.Left;
-      --r.Right;
-    }
-  } else if (!Vertical && (Side == bLeft || Side == bRight)) {
-    if (Borders.Contains(bTop)) r.Top += 2;
-    if (Borders.Contains(bBottom)) r.Bottom -= 1;
-  } else if (Vertical && (Side == bTop || Side == bBottom)) {
-    if (Borders.Contains(bLeft)) r.Left += 2;
-    if (Borders.Contains(bRight)) r.Right -= 1;
-  }
-  ACanvas->FillRectColor(r, Side == shadowSide ? clBtnShadow : clBtnHighlight);
-}
-
 void Outline(TuiCanvas* ACanvas, const TPointArray& Points, TColor Color) {
   if (Points.empty()) return;
   ACanvas->GetPen()->SetColor(Color);
@@ -140,6 +100,65 @@ void FillScrollBarPageArea(TuiCanvas* ACanvas, const TRect& R, bool Pressed) {
 }
 
 }  // namespace detail
+
+// ---------------------------------------------------------------- classic
+
+void TuiClassicLookAndFeelPainter::PaintSortArrow(TuiCanvas* ACanvas, const TRect& R, bool Ascending) const {
+  PaintEtchedSortArrow(ACanvas, R, Ascending, GetSortArrowExtent(), clBtnHighlight, clBtnShadow);
+}
+
+void TuiClassicLookAndFeelPainter::PaintFooterEdge(TuiCanvas* ACanvas, const TRect& R) const {
+  detail::RaisedRing(ACanvas, R);
+}
+
+void TuiClassicLookAndFeelPainter::PaintFooterCellEdge(TuiCanvas* ACanvas, const TRect& R) const {
+  detail::SunkenRing(ACanvas, R);
+}
+
+void TuiClassicLookAndFeelPainter::PaintSmallDropButton(TuiCanvas* ACanvas, const TRect& R, TuiButtonState State,
+                                                         bool Flag) const {
+  if (State == uibsPressed)
+    detail::SunkenRing(ACanvas, R);
+  else
+    detail::RaisedRing(ACanvas, R);
+  const TRect inner = detail::Deflated(R, 1);
+  ACanvas->FillRectColor(inner, clBtnFace);
+  PaintButtonArrowGlyph(ACanvas, inner, Flag ? static_cast<TColor>(0xFF0000) : clBtnText);
+}
+
+void TuiClassicLookAndFeelPainter::PaintTabItemBorder(TuiCanvas* ACanvas, const TRect& R, TuiBorder Side,
+                                                       TuiBorders Borders, bool Vertical) const {
+  TRect r = R;
+  // The far side is in shadow: the right of a horizontal tab, the bottom of a vertical one.
+  const TuiBorder shadowSide = Vertical ? bBottom : bRight;
+  // The corner side loses a pixel at each end and gets light corner pixels.
+  const TuiBorder cornerSide = Vertical ? bLeft : bTop;
+  if (Side == cornerSide) {
+    if (Vertical) {
+      ACanvas->SetPixel(r.Left + 1, r.Top, clBtnHighlight);
+      ACanvas->SetPixel(r.Left + 1, r.Bottom - 1, clBtnHighlight);
+      ++r.Top;
+      --r.Bottom;
+    } else {
+      ACanvas->SetPixel(r.Left, r.Top + 1, clBtnHighlight);
+      ACanvas->SetPixel(r.Right - 1, r.Top + 1, clBtnHighlight);
+      ++r.Left;
+      --r.Right;
+    }
+  } else if (!Vertical && (Side == bLeft || Side == bRight)) {
+    if (Borders.Contains(bTop)) r.Top += 2;
+    if (Borders.Contains(bBottom)) r.Bottom -= 1;
+  } else if (Vertical && (Side == bTop || Side == bBottom)) {
+    if (Borders.Contains(bLeft)) r.Left += 2;
+    if (Borders.Contains(bRight)) r.Right -= 1;
+  }
+  ACanvas->FillRectColor(r, Side == shadowSide ? clBtnShadow : clBtnHighlight);
+}
+
+void TuiClassicLookAndFeelPainter::PaintTabStripBase(TuiCanvas* ACanvas, const TRect& R, TuiBorders Borders,
+                                                      bool Vertical) const {
+  ACanvas->DrawBorderSides(R, clBtnHighlight, clBtnShadow, Borders, 1);
+}
 
 // ---------------------------------------------------------------- standard
 
@@ -265,33 +284,6 @@ void TuiStandardLookAndFeelPainter::PaintHeaderSectionFrame(TuiCanvas* ACanvas, 
   }
   ACanvas->DrawBorderSides(R, clBtnHighlight, cl3DDkShadow, Borders, 1);
   ACanvas->DrawBorderSides(detail::ShrinkSides(R, Borders, 1), cl3DLight, clBtnShadow, Borders, 1);
-}
-
-void TuiStandardLookAndFeelPainter::PaintSortArrow(TuiCanvas* ACanvas, const TRect& R, bool Ascending) const {
-  PaintEtchedSortArrow(ACanvas, R, Ascending, GetSortArrowExtent(), clBtnHighlight, clBtnShadow);
-}
-
-void TuiStandardLookAndFeelPainter::PaintFooterEdge(TuiCanvas* ACanvas, const TRect& R) const {
-  detail::RaisedRing(ACanvas, R);
-}
-
-void TuiStandardLookAndFeelPainter::PaintFooterCellEdge(TuiCanvas* ACanvas, const TRect& R) const {
-  detail::SunkenRing(ACanvas, R);
-}
-
-void TuiStandardLookAndFeelPainter::PaintSmallDropButton(TuiCanvas* ACanvas, const TRect& R, TuiButtonState State,
-                                                         bool Flag) const {
-  detail::PaintClassicSmallDropButton(this, ACanvas, R, State, Flag);
-}
-
-void TuiStandardLookAndFeelPainter::PaintTabItemBorder(TuiCanvas* ACanvas, const TRect& R, TuiBorder Side,
-                                                       TuiBorders Borders, bool Vertical) const {
-  detail::PaintClassicTabItemBorder(ACanvas, R, Side, Borders, Vertical);
-}
-
-void TuiStandardLookAndFeelPainter::PaintTabStripBase(TuiCanvas* ACanvas, const TRect& R, TuiBorders Borders,
-                                                      bool Vertical) const {
-  ACanvas->DrawBorderSides(R, clBtnHighlight, clBtnShadow, Borders, 1);
 }
 
 void TuiStandardLookAndFeelPainter::PaintHeaderWithArrows(TuiCanvas* ACanvas, const TRect& R, const String& Text,
@@ -429,33 +421,6 @@ void TuiFlatLookAndFeelPainter::PaintHeaderSectionFrame(TuiCanvas* ACanvas, cons
     ACanvas->DrawBorderSides(R, clBtnShadow, clBtnHighlight, Borders, 1);
   else
     ACanvas->DrawBorderSides(R, clBtnHighlight, clBtnShadow, Borders, 1);
-}
-
-void TuiFlatLookAndFeelPainter::PaintSortArrow(TuiCanvas* ACanvas, const TRect& R, bool Ascending) const {
-  PaintEtchedSortArrow(ACanvas, R, Ascending, GetSortArrowExtent(), clBtnHighlight, clBtnShadow);
-}
-
-void TuiFlatLookAndFeelPainter::PaintFooterEdge(TuiCanvas* ACanvas, const TRect& R) const {
-  detail::RaisedRing(ACanvas, R);
-}
-
-void TuiFlatLookAndFeelPainter::PaintFooterCellEdge(TuiCanvas* ACanvas, const TRect& R) const {
-  detail::SunkenRing(ACanvas, R);
-}
-
-void TuiFlatLookAndFeelPainter::PaintSmallDropButton(TuiCanvas* ACanvas, const TRect& R, TuiButtonState State,
-                                                     bool Flag) const {
-  detail::PaintClassicSmallDropButton(this, ACanvas, R, State, Flag);
-}
-
-void TuiFlatLookAndFeelPainter::PaintTabItemBorder(TuiCanvas* ACanvas, const TRect& R, TuiBorder Side,
-                                                   TuiBorders Borders, bool Vertical) const {
-  detail::PaintClassicTabItemBorder(ACanvas, R, Side, Borders, Vertical);
-}
-
-void TuiFlatLookAndFeelPainter::PaintTabStripBase(TuiCanvas* ACanvas, const TRect& R, TuiBorders Borders,
-                                                  bool Vertical) const {
-  ACanvas->DrawBorderSides(R, clBtnHighlight, clBtnShadow, Borders, 1);
 }
 
 void TuiFlatLookAndFeelPainter::PaintSplitterBorder(TuiCanvas* ACanvas, const TRect& R, const TuiPaintParams& Params,

@@ -4,36 +4,16 @@
 // the same elements in one-pixel edges.
 #include "ui/foundation/uiPainters.h"
 
-class TuiStandardLookAndFeelPainter : public TuiCustomLookAndFeelPainter {
+// What the standard and flat looks draw alike: the etched sort arrow, raised
+// footers around sunken cells, the small drop button, tab borders and the tab
+// strip line, with the sizes that go with them.
+class TuiClassicLookAndFeelPainter : public TuiCustomLookAndFeelPainter {
  public:
-  static const TuiStandardLookAndFeelPainter* Instance();
-
-  Integer GetPainterStyle() const override { return uipsStandard; }
-  TColor GetLightYellowColorA() const override { return clWindow; }
-  Integer GetBorderWidth() const override { return 2; }
-  void PaintControlBorder(TuiCanvas* ACanvas, const TRect& R) const override;
-  void PaintControlBorderEx(TuiCanvas* ACanvas, const TRect& R, bool Vertical) const override;
-  Integer GetButtonBorderWidth(TuiButtonState State) const override { return State == uibsDefault ? 3 : 2; }
   Integer GetButtonCaptionIndent() const override { return 1; }
   Integer GetButtonPressedShift() const override { return 1; }
-  void PaintButtonFrame(TuiCanvas* ACanvas, const TRect& R, TuiButtonState State) const override;
-  void PaintTreeExpandButton(TuiCanvas* ACanvas, const TRect& R, bool Expanded, TColor Color) const override;
-  void PaintGroupToggleButton(TuiCanvas* ACanvas, const TRect& R, bool Expanded,
-                              TuiButtonState State) const override;
-  Integer GetTreeExpandButtonExtent() const override { return 12; }
   bool DoesButtonTrackHover() const override { return false; }
-  void PaintCheckFrame(TuiCanvas* ACanvas, const TRect& R, TuiButtonState State) const override;
-  void PaintScrollBarElement(TuiCanvas* ACanvas, bool Horizontal, const TRect& R, Integer Part,
-                             TuiButtonState State) const override;
-
-  // Headers and footers.
-  void PaintHeaderCellFrame(TuiCanvas* ACanvas, const TRect& R, TuiNeighbors Neighbors,
-                            TuiBorders Borders) const override;
-  void PaintHeaderSectionFrame(TuiCanvas* ACanvas, const TRect& R, TuiBorders Borders,
-                               TuiButtonState State) const override;
   void PaintSortArrow(TuiCanvas* ACanvas, const TRect& R, bool Ascending) const override;
   Integer GetHeaderBorderWidth() const override { return 1; }
-  Integer GetHeaderSectionBorderWidth(TuiButtonState State) const override { return State == uibsPressed ? 1 : 2; }
   TSize GetSortArrowExtent() const override { return TSize{8, 7}; }
   Integer GetFooterBorderWidth() const override { return 1; }
   Integer GetFooterCellBorderWidth() const override { return 1; }
@@ -45,6 +25,36 @@ class TuiStandardLookAndFeelPainter : public TuiCustomLookAndFeelPainter {
                           bool Vertical) const override;
   void PaintTabStripBase(TuiCanvas* ACanvas, const TRect& R, TuiBorders Borders, bool Vertical) const override;
   Integer GetTabBorderWidth(bool Vertical) const override { return 1; }
+
+ protected:
+  TuiClassicLookAndFeelPainter() = default;
+};
+
+class TuiStandardLookAndFeelPainter : public TuiClassicLookAndFeelPainter {
+ public:
+  static const TuiStandardLookAndFeelPainter* Instance();
+
+  Integer GetPainterStyle() const override { return uipsStandard; }
+  TColor GetLightYellowColorA() const override { return clWindow; }
+  Integer GetBorderWidth() const override { return 2; }
+  void PaintControlBorder(TuiCanvas* ACanvas, const TRect& R) const override;
+  void PaintControlBorderEx(TuiCanvas* ACanvas, const TRect& R, bool Vertical) const override;
+  Integer GetButtonBorderWidth(TuiButtonState State) const override { return State == uibsDefault ? 3 : 2; }
+  void PaintButtonFrame(TuiCanvas* ACanvas, const TRect& R, TuiButtonState State) const override;
+  void PaintTreeExpandButton(TuiCanvas* ACanvas, const TRect& R, bool Expanded, TColor Color) const override;
+  void PaintGroupToggleButton(TuiCanvas* ACanvas, const TRect& R, bool Expanded,
+                              TuiButtonState State) const override;
+  Integer GetTreeExpandButtonExtent() const override { return 12; }
+  void PaintCheckFrame(TuiCanvas* ACanvas, const TRect& R, TuiButtonState State) const override;
+  void PaintScrollBarElement(TuiCanvas* ACanvas, bool Horizontal, const TRect& R, Integer Part,
+                             TuiButtonState State) const override;
+
+  // Headers and footers.
+  void PaintHeaderCellFrame(TuiCanvas* ACanvas, const TRect& R, TuiNeighbors Neighbors,
+                            TuiBorders Borders) const override;
+  void PaintHeaderSectionFrame(TuiCanvas* ACanvas, const TRect& R, TuiBorders Borders,
+                               TuiButtonState State) const override;
+  Integer GetHeaderSectionBorderWidth(TuiButtonState State) const override { return State == uibsPressed ? 1 : 2; }
   void PaintHeaderWithArrows(TuiCanvas* ACanvas, const TRect& R, const String& Text, TuiNeighbors Neighbors,
                              const TuiPaintParams& Params, Integer Arrows, Integer ArrowIndent,
                              const TuiDrawBackgroundEvent& OnDrawBackground) const override;
@@ -64,7 +74,7 @@ class TuiStandardLookAndFeelPainter : public TuiCustomLookAndFeelPainter {
   TuiStandardLookAndFeelPainter() = default;
 };
 
-class TuiFlatLookAndFeelPainter : public TuiCustomLookAndFeelPainter {
+class TuiFlatLookAndFeelPainter : public TuiClassicLookAndFeelPainter {
  public:
   static const TuiFlatLookAndFeelPainter* Instance();
 
@@ -73,12 +83,9 @@ class TuiFlatLookAndFeelPainter : public TuiCustomLookAndFeelPainter {
   void PaintControlBorder(TuiCanvas* ACanvas, const TRect& R) const override;
   void PaintControlBorderEx(TuiCanvas* ACanvas, const TRect& R, bool Vertical) const override;
   Integer GetButtonBorderWidth(TuiButtonState State) const override { return State == uibsDefault ? 2 : 1; }
-  Integer GetButtonCaptionIndent() const override { return 1; }
-  Integer GetButtonPressedShift() const override { return 1; }
   void PaintButtonFrame(TuiCanvas* ACanvas, const TRect& R, TuiButtonState State) const override;
   void PaintTreeExpandButton(TuiCanvas* ACanvas, const TRect& R, bool Expanded, TColor Color) const override;
   Integer GetTreeExpandButtonExtent() const override { return 11; }
-  bool DoesButtonTrackHover() const override { return false; }
   void PaintCheckFrame(TuiCanvas* ACanvas, const TRect& R, TuiButtonState State) const override;
   void PaintScrollBarElement(TuiCanvas* ACanvas, bool Horizontal, const TRect& R, Integer Part,
                              TuiButtonState State) const override;
@@ -89,19 +96,6 @@ class TuiFlatLookAndFeelPainter : public TuiCustomLookAndFeelPainter {
                             TuiBorders Borders) const override;
   void PaintHeaderSectionFrame(TuiCanvas* ACanvas, const TRect& R, TuiBorders Borders,
                                TuiButtonState State) const override;
-  void PaintSortArrow(TuiCanvas* ACanvas, const TRect& R, bool Ascending) const override;
-  Integer GetHeaderBorderWidth() const override { return 1; }
-  TSize GetSortArrowExtent() const override { return TSize{8, 7}; }
-  Integer GetFooterBorderWidth() const override { return 1; }
-  Integer GetFooterCellBorderWidth() const override { return 1; }
-  Integer GetFooterCellIndent() const override { return 1; }
-  void PaintFooterEdge(TuiCanvas* ACanvas, const TRect& R) const override;
-  void PaintFooterCellEdge(TuiCanvas* ACanvas, const TRect& R) const override;
-  void PaintSmallDropButton(TuiCanvas* ACanvas, const TRect& R, TuiButtonState State, bool Flag) const override;
-  void PaintTabItemBorder(TuiCanvas* ACanvas, const TRect& R, TuiBorder Side, TuiBorders Borders,
-                          bool Vertical) const override;
-  void PaintTabStripBase(TuiCanvas* ACanvas, const TRect& R, TuiBorders Borders, bool Vertical) const override;
-  Integer GetTabBorderWidth(bool Vertical) const override { return 1; }
   void PaintSplitterBorder(TuiCanvas* ACanvas, const TRect& R, const TuiPaintParams& Params,
                            bool Horizontal) const override;
   void PaintGroupFrame(TuiCanvas* ACanvas, const TRect& R, bool Enabled, bool Flag,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 #include "ui/foundation/uiDrawing.h"
 
@@ -155,16 +156,13 @@ void TuiStyle::Assign(TPersistent* Source) {
 
 void TuiStyle::ResetValues() {
   FResetting = true;
-  try {
+  {
+    TScopeExit reset([this] { FResetting = false; });
     FAssignedValues.Clear();
     FBitmap->Assign(nullptr);
     FColor = clDefault;
     FTextColor = clDefault;
-  } catch (...) {
-    FResetting = false;
-    throw;
   }
-  FResetting = false;
   NotifySubscribers();
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/gui/TestSeams.h"
 #include "platform/gui/WndAlloc.h"
+#include "platform/rtl/ScopeExit.h"
 #include "ui/foundation/uiControls.h"
 
 namespace {
@@ -565,13 +566,8 @@ void SetDesignerModified(TComponent* Component) {
 void TuiDesignController::NotifyDesignerModified(TComponent* Form) {
   if (FLockCount > 0 || FNotifying) return;
   FNotifying = true;
-  try {
-    SetDesignerModified(Form);
-  } catch (...) {
-    FNotifying = false;
-    throw;
-  }
-  FNotifying = false;
+  TScopeExit notified([this] { FNotifying = false; });
+  SetDesignerModified(Form);
 }
 
 // ---------------------------------------------------------------- child component

@@ -1,5 +1,6 @@
 #include "ui/shell/uiShellChangeNotify.h"
 
+#include "platform/rtl/ScopeExit.h"
 #include "ui/shell/uiShellCommon.h"
 #include "ui/shell/uiShellItemIdLists.h"
 
@@ -42,11 +43,7 @@ bool DecodeChangeNotification(WPARAM WParam, LPARAM LParam, LONG& Event, PItemID
   PIDLIST_ABSOLUTE* lists = nullptr;
   HANDLE lock = e.SHChangeNotificationLock(reinterpret_cast<HANDLE>(WParam), static_cast<DWORD>(LParam), &lists, &Event);
   if (!lock) return false;
-  struct TUnlock {
-    TSHChangeNotificationUnlock Unlock;
-    HANDLE Lock;
-    ~TUnlock() { Unlock(Lock); }
-  } unlock{e.SHChangeNotificationUnlock, lock};
+  TScopeExit unlock([&e, lock] { e.SHChangeNotificationUnlock(lock); });
   if (lists) {
     List1 = DuplicateItemIdList(lists[0]);
     List2 = DuplicateItemIdList(lists[1]);

@@ -1,19 +1,10 @@
 #include "ui/shell/uiShellItemInfo.h"
 
+#include "platform/rtl/ScopeExit.h"
 #include "ui/shell/uiShellCommon.h"
 #include "ui/shell/uiShellItemIdLists.h"
 
 namespace {
-
-// Clears a flag at the end of its scope.
-class TFlagGuard {
- public:
-  explicit TFlagGuard(std::atomic<bool>& Flag) : FFlag(Flag) { FFlag = true; }
-  ~TFlagGuard() { FFlag = false; }
-
- private:
-  std::atomic<bool>& FFlag;
-};
 
 bool AskAttributes(IShellFolder* Folder, PCItemIDList Id, SFGAOF& Attributes) {
   PCUITEMID_CHILD ids[1] = {Id};
@@ -102,7 +93,8 @@ void TuiShellItemInfo::Initialize(IShellFolder* ParentFolder, PCItemIDList ARela
 
 void TuiShellItemInfo::FetchInfo(IShellFolder* ParentFolder, PCItemIDList ParentList) {
   if (Updated || Updating) return;
-  TFlagGuard updating(Updating);
+  Updating = true;
+  TScopeExit updated([this] { Updating = false; });
   if (!RelativeList) return;
   TItemIdListHolder absolute(ConcatItemIdLists(ParentList, RelativeList));
   Initialize(ParentFolder, RelativeList);

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/ThreadList.h"
 #include "ui/shell/uiShellCommon.h"
 
@@ -31,15 +32,6 @@ void LeaveGatherers(TuiShellItemsInfoGatherer* Gatherer) {
     GGatherers = nullptr;
   }
 }
-
-class TResumeGuard {
- public:
-  explicit TResumeGuard(TuiShellItemsInfoGatherer* Gatherer) : FGatherer(Gatherer) { FGatherer->StopFetch(); }
-  ~TResumeGuard() { FGatherer->ResumeFetch(); }
-
- private:
-  TuiShellItemsInfoGatherer* FGatherer;
-};
 
 }  // namespace
 
@@ -99,7 +91,8 @@ void TuiShellItemsInfoGatherer::ResumeFetch() {
 }
 
 void TuiShellItemsInfoGatherer::AddRequest(TuiCustomItemProducer* Producer, Integer Index, bool Priority) {
-  TResumeGuard stopped(this);
+  StopFetch();
+  TScopeExit resume([this] { ResumeFetch(); });
   if (WorkerEnded()) return;
   for (Integer i = 0; i < FFetchQueue.GetCount(); ++i) {
     auto* request = static_cast<TuiShellItemsInfoRequest*>(FFetchQueue.Get(i));
@@ -121,11 +114,9 @@ void TuiShellItemsInfoGatherer::AddRequest(TuiCustomItemProducer* Producer, Inte
 void TuiShellItemsInfoGatherer::ClearRequests(TuiCustomItemProducer* Producer) {
   if (FClearing) return;
   FClearing = true;
-  struct TClearingScope {
-    bool& Flag;
-    ~TClearingScope() { Flag = false; }
-  } clearing{FClearing};
-  TResumeGuard stopped(this);
+  TScopeExit cleared([this] { FClearing = false; });
+  StopFetch();
+  TScopeExit resume([this] { ResumeFetch(); });
   FreeRequests(Producer);
 }
 
@@ -179,10 +170,7 @@ void TuiShellItemsInfoGatherer::ProcessRequest(const TuiShellItemsInfoRequest& R
   TuiCustomItemProducer* producer = Request.Producer;
   {
     producer->LockItemsForRead();
-    struct TUnlock {
-      TuiCustomItemProducer* P;
-      ~TUnlock() { P->UnlockItemsForRead(); }
-    } unlock{producer};
+    TScopeExit unlock([producer] { producer->UnlockItemsForRead(); });
     if (Request.ItemIndex < 0 || Request.ItemIndex >= producer->GetItemCount()) return;
     TuiShellItemInfo* item = producer->GetItem(Request.ItemIndex);
     item->FetchInfo(producer->GetShellFolder(), producer->GetFolderItemIdList());

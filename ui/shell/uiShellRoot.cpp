@@ -1,30 +1,9 @@
 #include "ui/shell/uiShellRoot.h"
 
+#include "platform/rtl/ScopeExit.h"
 #include "ui/editors/uiEditErrors.h"
 #include "ui/shell/uiShellCommon.h"
 #include "ui/shell/uiShellItemIdLists.h"
-
-namespace {
-
-class TCountScope {
- public:
-  explicit TCountScope(Integer& Count) : FCount(Count) { ++FCount; }
-  ~TCountScope() { --FCount; }
-
- private:
-  Integer& FCount;
-};
-
-class TFlagScope {
- public:
-  explicit TFlagScope(bool& Flag) : FFlag(Flag) { FFlag = true; }
-  ~TFlagScope() { FFlag = false; }
-
- private:
-  bool& FFlag;
-};
-
-}  // namespace
 
 int BrowseFolderCSIDL(TuiBrowseFolder Folder) {
   switch (Folder) {
@@ -87,7 +66,8 @@ void TuiCustomShellRoot::ResolveRoot() {
   TuiBrowseFolder kind = FBrowseFolder;
   if (kind == bfCustomPath && FCustomPath.empty()) kind = bfDesktop;
 
-  TFlagScope resolving(FResolving);
+  FResolving = true;
+  TScopeExit resolved([this] { FResolving = false; });
   TItemIdListHolder list;
   try {
     if (kind == bfCustomPath) {
@@ -159,38 +139,38 @@ void TuiCustomShellRoot::DoChange() {
 
 void TuiCustomShellRoot::SetBrowseFolder(TuiBrowseFolder Value) {
   const TuiBrowseFolder old = FBrowseFolder;
-  try {
-    {
-      TCountScope changing(FRootChangingCount);
-      if (Value != FBrowseFolder) {
-        FBrowseFolder = Value;
-        ResolveRoot();
-      } else if (!FItemIdList) {
-        ResolveRoot();
-      }
-    }
-    DoChange();
-  } catch (...) {
+  TScopeExit rollBack([&] {
     FBrowseFolder = old;
     ResolveRoot();
-    throw;
+  });
+  {
+    ++FRootChangingCount;
+    TScopeExit changed([this] { --FRootChangingCount; });
+    if (Value != FBrowseFolder) {
+      FBrowseFolder = Value;
+      ResolveRoot();
+    } else if (!FItemIdList) {
+      ResolveRoot();
+    }
   }
+  DoChange();
+  rollBack.Dismiss();
 }
 
 void TuiCustomShellRoot::SetCustomPath(const WideString& Value) {
   const WideString old = FCustomPath;
   FCustomPath = Value;
-  try {
-    {
-      TCountScope changing(FRootChangingCount);
-      if (FBrowseFolder == bfCustomPath) ResolveRoot();
-    }
-    DoChange();
-  } catch (...) {
+  TScopeExit rollBack([&] {
     FCustomPath = old;
     ResolveRoot();
-    throw;
+  });
+  {
+    ++FRootChangingCount;
+    TScopeExit changed([this] { --FRootChangingCount; });
+    if (FBrowseFolder == bfCustomPath) ResolveRoot();
   }
+  DoChange();
+  rollBack.Dismiss();
 }
 
 void TuiCustomShellRoot::Assign(TPersistent* Source) {
@@ -203,23 +183,24 @@ void TuiCustomShellRoot::Assign(TPersistent* Source) {
   const WideString oldPath = FCustomPath;
   FBrowseFolder = source->FBrowseFolder;
   FCustomPath = source->FCustomPath;
-  try {
-    {
-      TCountScope changing(FRootChangingCount);
-      ResolveRoot();
-    }
-    DoChange();
-  } catch (...) {
+  TScopeExit rollBack([&] {
     FBrowseFolder = oldFolder;
     FCustomPath = oldPath;
     ResolveRoot();
-    throw;
+  });
+  {
+    ++FRootChangingCount;
+    TScopeExit changed([this] { --FRootChangingCount; });
+    ResolveRoot();
   }
+  DoChange();
+  rollBack.Dismiss();
 }
 
 void TuiCustomShellRoot::AssignFromLinked(TuiCustomShellRoot* Source) {
   if (FUpdating) return;
-  TFlagScope updating(FUpdating);
+  FUpdating = true;
+  TScopeExit updated([this] { FUpdating = false; });
   Assign(Source);
 }
 

@@ -2,10 +2,11 @@
 // header values and the provider answers, over local and remote tables.
 #include <memory>
 
-#include "CursorHarness.h"
+#include "engine/cursor/testsupport/CursorHarness.h"
 #include "TableTestSupport.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/text/PathRoutines.h"
+#include "platform/os/OsFileSystem.h"
 #include "platform/rtl/DataSource.h"
 #include "platform/rtl/Params.h"
 

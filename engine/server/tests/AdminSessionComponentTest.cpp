@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "AdminTestServer.h"
+#include "engine/components/ZDBEngine.h"
 #include "engine/components/ZDBSession.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
@@ -44,7 +45,17 @@ String Joined(const TStrings& list) {
   return text;
 }
 
-TEST(AdminSessionComponent, EveryOperationRoundTripsItsValues) {
+// Opening a session activates the process's engine; it is left inactive as it was found.
+class AdminSessionComponent : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    TZDBEngine* engine = TZDBEngine::Create(nullptr);
+    engine->SetActive(false);
+    engine->Release();
+  }
+};
+
+TEST_F(AdminSessionComponent, EveryOperationRoundTripsItsValues) {
   TAdminTestServer server;
   server.AddDatabase("Sales", server.FolderPath("sales"));
   auto admin = SessionTo(server.AdminPort(), "admin", true);
@@ -138,7 +149,7 @@ TEST(AdminSessionComponent, EveryOperationRoundTripsItsValues) {
   admin->SetActive(false);
 }
 
-TEST(AdminSessionComponent, TheServerRefusesBadLoginsAndPlainConnections) {
+TEST_F(AdminSessionComponent, TheServerRefusesBadLoginsAndPlainConnections) {
   TAdminTestServer server;
   {
     auto admin = SessionTo(server.AdminPort(), "admin", true);

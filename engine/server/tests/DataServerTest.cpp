@@ -253,7 +253,8 @@ TEST(DataServer, ShutdownEndsEveryConnectionThreadBeforeFreeingSessions) {
 TEST(DataServer, AServerEngineCreatesAndStartsItsServerAtActivation) {
   TestFolder folder;
   TDataEngine& engine = *Engine();
-  ASSERT_FALSE(engine.Active);
+  // Client tests of this program may have left the shared engine running as a client.
+  if (engine.Active) engine.Deactivate();
   engine.SetServerEngine(true);
   TDataServerSettings settings;
   settings.ConfigFileName = folder / "factory";

@@ -9,6 +9,7 @@
 #include "ui/editors/uiContainer.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxPlatform.h"
+#include "ui/foundation/testsupport/PaintSurface.h"
 
 using namespace editors_test;
 
@@ -18,23 +19,19 @@ constexpr Integer W = 60, H = 40;
 
 // A container laid out without a window, painted into a memory bitmap that
 // starts as fuchsia (so untouched pixels show).
-struct TPainted {
+struct TPainted : TPaintSurface {
   TDefaultController Def;
   TuiContainer Container{nullptr};
-  TBitmap Bitmap{W, H, pf24bit};
-  TuiCanvas Canvas{Bitmap.GetCanvas()};
-  TPainted() {
+  TPainted() : TPaintSurface(W, H, clFuchsia) {
     Container.SetBounds(0, 0, W, H);
     Container.Style()->SetColor(clWhite);
     Container.Style()->SetBorderColor(clRed);
   }
   void Paint(const TPoint& P = TPoint{-1, -1}, bool HotTrack = false) {
     Container.CalculateViewInfoFor(P, HotTrack);
-    Bitmap.GetCanvas()->GetBrush()->SetColor(clFuchsia);
-    Bitmap.GetCanvas()->FillRect(TRect{0, 0, W, H});
+    Clear();
     Container.GetViewInfo()->DrawOnCanvas(&Canvas);
   }
-  Cardinal At(Integer X, Integer Y) { return PixelAt(Bitmap, X, Y); }
 };
 
 TEST(UiContainerViewInfo, MissingEdgesDrawOnlyTheirNeighboursLines) {
@@ -42,16 +39,16 @@ TEST(UiContainerViewInfo, MissingEdgesDrawOnlyTheirNeighboursLines) {
   p.Container.Style()->SetBorderStyle(cbsSingle);
   p.Container.Style()->SetTransparentBorder(false);
   p.Paint();
-  EXPECT_EQ(p.At(W - 1, 20), RGBOf(clRed)) << "all edges: a right line";
+  EXPECT_PIXEL(p, W - 1, 20, clRed) << "all edges: a right line";
   p.Container.Style()->SetEdges(TuiBorders{bLeft, bTop});
   p.Paint();
   TuiContainerViewInfo* vi = p.Container.GetViewInfo();
   EXPECT_EQ(vi->InnerRect, (TRect{1, 1, W, H}));
-  EXPECT_EQ(p.At(0, 20), RGBOf(clRed));
-  EXPECT_EQ(p.At(30, 0), RGBOf(clRed));
-  EXPECT_EQ(p.At(W - 1, 20), RGBOf(clWhite));
-  EXPECT_EQ(p.At(30, H - 1), RGBOf(clWhite));
-  EXPECT_EQ(p.At(30, 20), RGBOf(clWhite));
+  EXPECT_PIXEL(p, 0, 20, clRed);
+  EXPECT_PIXEL(p, 30, 0, clRed);
+  EXPECT_PIXEL(p, W - 1, 20, clWhite);
+  EXPECT_PIXEL(p, 30, H - 1, clWhite);
+  EXPECT_PIXEL(p, 30, 20, clWhite);
 }
 
 TEST(UiContainerViewInfo, ShadowStripsStayUnderTheFrameAndBackground) {
@@ -64,13 +61,13 @@ TEST(UiContainerViewInfo, ShadowStripsStayUnderTheFrameAndBackground) {
   EXPECT_TRUE(vi->ShadowOn);
   EXPECT_EQ(vi->InnerRect, (TRect{1, 1, W - 4, H - 4}));
   // Frame (0, 0, W - 3, H - 3); strips below and to the right of it.
-  EXPECT_EQ(p.At(30, H - 2), RGBOf(clBtnShadow));
-  EXPECT_EQ(p.At(W - 2, 20), RGBOf(clBtnShadow));
-  EXPECT_EQ(p.At(W - 2, 1), RGBOf(clFuchsia)) << "top-right corner left alone";
-  EXPECT_EQ(p.At(1, H - 2), RGBOf(clFuchsia)) << "bottom-left corner left alone";
-  EXPECT_EQ(p.At(W - 4, 20), RGBOf(clRed));
-  EXPECT_EQ(p.At(30, H - 4), RGBOf(clRed));
-  EXPECT_EQ(p.At(30, 20), RGBOf(clWhite));
+  EXPECT_PIXEL(p, 30, H - 2, clBtnShadow);
+  EXPECT_PIXEL(p, W - 2, 20, clBtnShadow);
+  EXPECT_PIXEL(p, W - 2, 1, clFuchsia) << "top-right corner left alone";
+  EXPECT_PIXEL(p, 1, H - 2, clFuchsia) << "bottom-left corner left alone";
+  EXPECT_PIXEL(p, W - 4, 20, clRed);
+  EXPECT_PIXEL(p, 30, H - 4, clRed);
+  EXPECT_PIXEL(p, 30, 20, clWhite);
   // The strips were clipped out before the frame and background came.
   EXPECT_FALSE(PtVisible(p.Canvas.GetDeviceContext(), 30, H - 2));
   EXPECT_TRUE(PtVisible(p.Canvas.GetDeviceContext(), 30, 20));
@@ -97,9 +94,9 @@ TEST(UiContainerViewInfo, UltraFlatAndOffice11AreOneLineThatLightsUp) {
     EXPECT_EQ(vi->StateFlags.Contains(cstHot), k.Hot);
     EXPECT_EQ(vi->FrameColor, k.Line);
     // A transparent border: the line lies one pixel in, the outer pixel is left.
-    EXPECT_EQ(p.At(1, 20), RGBOf(k.Line)) << int(k.Style) << k.Hot;
-    EXPECT_EQ(p.At(2, 20), RGBOf(clWhite));
-    EXPECT_EQ(p.At(0, 20), RGBOf(clFuchsia));
+    EXPECT_PIXEL(p, 1, 20, k.Line) << int(k.Style) << k.Hot;
+    EXPECT_PIXEL(p, 2, 20, clWhite);
+    EXPECT_PIXEL(p, 0, 20, clFuchsia);
   }
 }
 
@@ -134,10 +131,10 @@ TEST(UiContainerViewInfo, NativeBorderAndStatesComeFromTheTheme) {
   HTHEME border = GetThemeForKind(IsDesktopCompositionOn() ? dtkListBox : dtkComboBox);
   COLORREF expected = 0;
   ASSERT_EQ(::GetThemeColor(border, IsDesktopCompositionOn() ? 3 : 1, 1, TMT_BORDERCOLOR, expected), S_OK);
-  EXPECT_EQ(p.At(0, 20), expected);
-  EXPECT_EQ(p.At(1, 20), expected);
-  EXPECT_NE(p.At(0, 20), RGBOf(vi->FrameColor)) << "never the frame colour";
-  EXPECT_EQ(p.At(2, 20), RGBOf(clWhite));
+  EXPECT_EQ(p.Pixel(0, 20), expected);
+  EXPECT_EQ(p.Pixel(1, 20), expected);
+  EXPECT_NE(p.Pixel(0, 20), RGBOf(vi->FrameColor)) << "never the frame colour";
+  EXPECT_PIXEL(p, 2, 20, clWhite);
 
   // The edit background part has its own state numbers: a disabled box must
   // not read the focused fill.
@@ -174,11 +171,11 @@ TEST(UiContainerViewInfo, FlatAnd3DBordersAreTwoLines) {
     p.Container.Style()->SetTransparentBorder(false);
     p.Paint();
     EXPECT_EQ(p.Container.GetViewInfo()->BorderThickness, 2);
-    EXPECT_EQ(p.At(0, 20), RGBOf(k.OuterLeft));
-    EXPECT_EQ(p.At(1, 20), RGBOf(k.InnerLeft));
-    EXPECT_EQ(p.At(W - 1, 20), RGBOf(k.OuterRight));
-    EXPECT_EQ(p.At(W - 2, 20), RGBOf(k.InnerRight));
-    EXPECT_EQ(p.At(2, 20), RGBOf(clWhite));
+    EXPECT_PIXEL(p, 0, 20, k.OuterLeft);
+    EXPECT_PIXEL(p, 1, 20, k.InnerLeft);
+    EXPECT_PIXEL(p, W - 1, 20, k.OuterRight);
+    EXPECT_PIXEL(p, W - 2, 20, k.InnerRight);
+    EXPECT_PIXEL(p, 2, 20, clWhite);
   }
 }
 

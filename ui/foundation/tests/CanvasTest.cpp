@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "ui/foundation/testsupport/PaintSurface.h"
 #include "ui/foundation/uiBitmaps.h"
 #include "ui/foundation/uiCanvas.h"
 #include "ui/foundation/uiDrawing.h"
@@ -9,44 +10,32 @@
 namespace {
 
 // A 24-bit memory bitmap with a wrapper canvas, filled white, and crisp text.
-struct Surface {
-  TBitmap bitmap{100, 60, pf24bit};
-  TuiCanvas canvas{bitmap.GetCanvas()};
-  Surface() {
-    canvas.FillRectColor(TRect{0, 0, 100, 60}, clWhite);
-    canvas.GetFont()->SetQuality(fqNonAntialiased);
-  }
-  Cardinal pixel(Integer x, Integer y) { return static_cast<Cardinal>(GetPixel(canvas.GetDeviceContext(), x, y)); }
-  Integer count(TColor color) {
-    Integer n = 0;
-    for (Integer y = 0; y < bitmap.GetHeight(); ++y)
-      for (Integer x = 0; x < bitmap.GetWidth(); ++x) n += pixel(x, y) == ColorToRGB(color);
-    return n;
-  }
+struct Surface : TPaintSurface {
+  Surface() : TPaintSurface(100, 60) { Canvas.GetFont()->SetQuality(fqNonAntialiased); }
 };
 
 TEST(Canvas, ClipRegionConsideringTheOriginClipsTheSameLogicalRect) {
   Surface s;
-  s.canvas.WriteWindowOrigin(TPoint{10, 20});
+  s.Canvas.WriteWindowOrigin(TPoint{10, 20});
   TuiRegion region(30, 30, 60, 50);
-  s.canvas.SetClipRegion(&region, rcmCopy, false, true);
+  s.Canvas.SetClipRegion(&region, rcmCopy, false, true);
   EXPECT_EQ(region.GetBoundsRect(), (TRect{30, 30, 60, 50}));  // the caller's region is unchanged
-  EXPECT_EQ(s.canvas.GetCanvas()->GetClipRect(), (TRect{30, 30, 60, 50}));
+  EXPECT_EQ(s.Canvas.GetCanvas()->GetClipRect(), (TRect{30, 30, 60, 50}));
 
-  s.canvas.FillRectColor(TRect{0, 0, 200, 200}, clRed);
-  s.canvas.WriteWindowOrigin(TPoint{0, 0});
-  SelectClipRgn(s.canvas.GetDeviceContext(), nullptr);
+  s.Canvas.FillRectColor(TRect{0, 0, 200, 200}, clRed);
+  s.Canvas.WriteWindowOrigin(TPoint{0, 0});
+  SelectClipRgn(s.Canvas.GetDeviceContext(), nullptr);
   // Logical (30, 30)-(60, 50) is device (20, 10)-(50, 30).
-  EXPECT_EQ(s.count(clRed), 30 * 20);
-  EXPECT_EQ(s.pixel(20, 10), ColorToRGB(clRed));
-  EXPECT_EQ(s.pixel(49, 29), ColorToRGB(clRed));
-  EXPECT_EQ(s.pixel(19, 10), ColorToRGB(clWhite));
+  EXPECT_EQ(s.Count(clRed), 30 * 20);
+  EXPECT_PIXEL(s, 20, 10, clRed);
+  EXPECT_PIXEL(s, 49, 29, clRed);
+  EXPECT_PIXEL(s, 19, 10, clWhite);
 
   // Combining modes work in the same logical terms.
-  s.canvas.WriteWindowOrigin(TPoint{10, 20});
-  s.canvas.SetClipRegion(&region, rcmCopy, false, true);
-  s.canvas.SetClipRegion(new TuiRegion(40, 40, 50, 45), rcmSubtract, true, true);
-  std::unique_ptr<TuiRegion> clip = s.canvas.CopyClipRegion(true);
+  s.Canvas.WriteWindowOrigin(TPoint{10, 20});
+  s.Canvas.SetClipRegion(&region, rcmCopy, false, true);
+  s.Canvas.SetClipRegion(new TuiRegion(40, 40, 50, 45), rcmSubtract, true, true);
+  std::unique_ptr<TuiRegion> clip = s.Canvas.CopyClipRegion(true);
   EXPECT_TRUE(clip->ContainsXY(30, 30));
   EXPECT_FALSE(clip->ContainsXY(45, 42));
   EXPECT_FALSE(clip->ContainsXY(70, 30));
@@ -54,42 +43,42 @@ TEST(Canvas, ClipRegionConsideringTheOriginClipsTheSameLogicalRect) {
 
 TEST(Canvas, PushAndPopOnAnUnclippedContextLeaveTheLargeRectangle) {
   Surface s;
-  HDC dc = s.canvas.GetDeviceContext();
+  HDC dc = s.Canvas.GetDeviceContext();
   HRGN probe = CreateRectRgn(0, 0, 0, 0);
   ASSERT_EQ(GetClipRgn(dc, probe), 0);
-  s.canvas.PushClipRegion();
-  s.canvas.ClipToRect(TRect{5, 5, 10, 10});
-  s.canvas.PopClipRegion();
+  s.Canvas.PushClipRegion();
+  s.Canvas.ClipToRect(TRect{5, 5, 10, 10});
+  s.Canvas.PopClipRegion();
   ASSERT_EQ(GetClipRgn(dc, probe), 1);
   RECT box;
   GetRgnBox(probe, &box);
   EXPECT_EQ((TRect{box.left, box.top, box.right, box.bottom}), (TRect{0, 0, 30000, 30000}));
   DeleteObject(probe);
-  s.canvas.PopClipRegion();  // empty stack: nothing
-  s.canvas.PopDCState();
-  s.canvas.PopObjectsState();
+  s.Canvas.PopClipRegion();  // empty stack: nothing
+  s.Canvas.PopDCState();
+  s.Canvas.PopObjectsState();
 }
 
 TEST(Canvas, FrameStripsClampAndEmptyRectsDrawNothing) {
   Surface s;
-  s.canvas.FrameRect(TRect{10, 10, 30, 30}, clBlue, 2);
-  EXPECT_EQ(s.count(clBlue), 20 * 20 - 16 * 16);
-  EXPECT_EQ(s.pixel(11, 20), ColorToRGB(clBlue));
-  EXPECT_EQ(s.pixel(12, 12), ColorToRGB(clWhite));
+  s.Canvas.FrameRect(TRect{10, 10, 30, 30}, clBlue, 2);
+  EXPECT_EQ(s.Count(clBlue), 20 * 20 - 16 * 16);
+  EXPECT_PIXEL(s, 11, 20, clBlue);
+  EXPECT_PIXEL(s, 12, 12, clWhite);
 
   Surface t;
-  t.canvas.FrameRect(TRect{10, 10, 16, 14}, clBlue, 50);
-  EXPECT_EQ(t.count(clBlue), 6 * 4);
-  t.canvas.FrameRect(TRect{40, 40, 40, 50}, clRed, 3);
-  t.canvas.FrameRect(TRect{40, 40, 30, 50}, clRed, 3);
-  EXPECT_EQ(t.count(clRed), 0);
+  t.Canvas.FrameRect(TRect{10, 10, 16, 14}, clBlue, 50);
+  EXPECT_EQ(t.Count(clBlue), 6 * 4);
+  t.Canvas.FrameRect(TRect{40, 40, 40, 50}, clRed, 3);
+  t.Canvas.FrameRect(TRect{40, 40, 30, 50}, clRed, 3);
+  EXPECT_EQ(t.Count(clRed), 0);
 
   // Only the sides asked for; the frame excluded from the clip leaves the inside paintable.
   Surface u;
-  u.canvas.FrameRect(TRect{0, 0, 10, 10}, clRed, 1, TuiBorders{bLeft, bTop}, true);
-  u.canvas.FillRectColor(TRect{0, 0, 10, 10}, clBlue);
-  EXPECT_EQ(u.count(clRed), 19);
-  EXPECT_EQ(u.count(clBlue), 81);
+  u.Canvas.FrameRect(TRect{0, 0, 10, 10}, clRed, 1, TuiBorders{bLeft, bTop}, true);
+  u.Canvas.FillRectColor(TRect{0, 0, 10, 10}, clBlue);
+  EXPECT_EQ(u.Count(clRed), 19);
+  EXPECT_EQ(u.Count(clBlue), 81);
 }
 
 TEST(Canvas, TextFlagsConvertToDrawTextFlags) {
@@ -118,29 +107,29 @@ TEST(Canvas, SingleLineTextTakesTheFastPathUnlessEllipsisIsAsked) {
   // general one always draws transparently.
   for (Integer extra : {0, ctfEndEllipsis, ctfShowPrefix, ctfPathEllipsis}) {
     Surface s;
-    s.canvas.GetBrush()->SetColor(clLime);
-    s.canvas.GetFont()->SetColor(clBlack);
-    s.canvas.DrawTextState("Wg", TRect{0, 0, 100, 60}, ctfSingleLine | ctfHorzCenter | ctfVertCenter | extra);
-    EXPECT_GT(s.count(clBlack), 0);
-    EXPECT_EQ(s.count(clLime) > 0, extra == 0) << extra;
+    s.Canvas.GetBrush()->SetColor(clLime);
+    s.Canvas.GetFont()->SetColor(clBlack);
+    s.Canvas.DrawTextState("Wg", TRect{0, 0, 100, 60}, ctfSingleLine | ctfHorzCenter | ctfVertCenter | extra);
+    EXPECT_GT(s.Count(clBlack), 0);
+    EXPECT_EQ(s.Count(clLime) > 0, extra == 0) << extra;
   }
 }
 
 TEST(Canvas, CentredTextIsPlacedInTheMiddle) {
   Surface s;
-  s.canvas.GetFont()->SetColor(clBlack);
+  s.Canvas.GetFont()->SetColor(clBlack);
   TSize size;
-  s.canvas.GetTextSize("WWW", size);
+  s.Canvas.GetTextSize("WWW", size);
   for (Integer flags : {ctfSingleLine | ctfHorzCenter | ctfVertCenter, ctfHorzCenter | ctfVertCenter | ctfSingleLine |
                                                                             ctfEndEllipsis}) {
     Surface t;
-    t.canvas.GetBrush()->SetStyle(bsClear);
-    t.canvas.GetFont()->SetColor(clBlack);
-    t.canvas.DrawTextState("WWW", TRect{0, 0, 100, 60}, flags);
+    t.Canvas.GetBrush()->SetStyle(bsClear);
+    t.Canvas.GetFont()->SetColor(clBlack);
+    t.Canvas.DrawTextState("WWW", TRect{0, 0, 100, 60}, flags);
     Integer left = 100, top = 60;
     for (Integer y = 0; y < 60; ++y)
       for (Integer x = 0; x < 100; ++x)
-        if (t.pixel(x, y) == 0) left = std::min(left, x), top = std::min(top, y);
+        if (t.Pixel(x, y) == 0) left = std::min(left, x), top = std::min(top, y);
     // The ink starts inside the centred text cell.
     EXPECT_GE(left, (100 - size.cx) / 2);
     EXPECT_LT(left, (100 - size.cx) / 2 + size.cx / 3);
@@ -151,44 +140,44 @@ TEST(Canvas, CentredTextIsPlacedInTheMiddle) {
 
 TEST(Canvas, DisabledTextDrawsTwoCopiesAndRestoresBrushAndFont) {
   Surface s;
-  s.canvas.FillRectColor(TRect{0, 0, 100, 60}, RGBToColor(0, 0, 128));
-  s.canvas.GetBrush()->SetColor(RGBToColor(0, 0, 128));
-  s.canvas.GetFont()->SetColor(clRed);
-  s.canvas.DrawTextState("Wg", TRect{10, 10, 90, 50}, ctfSingleLine, false);
-  EXPECT_GT(s.count(clBtnHighlight), 0);
-  EXPECT_GT(s.count(clBtnShadow), 0);
-  EXPECT_EQ(s.count(clRed), 0);
-  EXPECT_EQ(s.canvas.GetBrush()->GetStyle(), bsSolid);
-  EXPECT_EQ(s.canvas.GetFont()->GetColor(), clRed);
+  s.Canvas.FillRectColor(TRect{0, 0, 100, 60}, RGBToColor(0, 0, 128));
+  s.Canvas.GetBrush()->SetColor(RGBToColor(0, 0, 128));
+  s.Canvas.GetFont()->SetColor(clRed);
+  s.Canvas.DrawTextState("Wg", TRect{10, 10, 90, 50}, ctfSingleLine, false);
+  EXPECT_GT(s.Count(clBtnHighlight), 0);
+  EXPECT_GT(s.Count(clBtnShadow), 0);
+  EXPECT_EQ(s.Count(clRed), 0);
+  EXPECT_EQ(s.Canvas.GetBrush()->GetStyle(), bsSolid);
+  EXPECT_EQ(s.Canvas.GetFont()->GetColor(), clRed);
   // The highlight copy sits one pixel right and down of the shadow one.
   Integer shadowLeft = 100, highlightLeft = 100;
   for (Integer y = 0; y < 60; ++y)
     for (Integer x = 0; x < 100; ++x) {
-      if (s.pixel(x, y) == ColorToRGB(clBtnShadow)) shadowLeft = std::min(shadowLeft, x);
-      if (s.pixel(x, y) == ColorToRGB(clBtnHighlight)) highlightLeft = std::min(highlightLeft, x);
+      if (s.Pixel(x, y) == ColorToRGB(clBtnShadow)) shadowLeft = std::min(shadowLeft, x);
+      if (s.Pixel(x, y) == ColorToRGB(clBtnHighlight)) highlightLeft = std::min(highlightLeft, x);
     }
   EXPECT_EQ(highlightLeft, shadowLeft + 1);
 }
 
 TEST(Canvas, CalcTextRectMeasuresAZeroWidthAtWidthOneAndPlacesTheResult) {
   Surface s;
-  HDC dc = s.canvas.GetDeviceContext();
+  HDC dc = s.Canvas.GetDeviceContext();
   RECT expected{5, 5, 6, 5};
   DrawTextA(dc, "ab cd", 5, &expected, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
   TRect r{5, 5, 5, 5};
-  s.canvas.CalcTextRect("ab cd", r, ctfWordBreak);
+  s.Canvas.CalcTextRect("ab cd", r, ctfWordBreak);
   EXPECT_EQ(r, (TRect{expected.left, expected.top, expected.right, expected.bottom}));
 
   TSize size;
-  s.canvas.GetTextSize("abc", size);
+  s.Canvas.GetTextSize("abc", size);
   TRect centred{0, 0, 100, 60};
-  s.canvas.CalcTextRect("abc", centred, ctfSingleLine | ctfHorzCenter | ctfVertCenter);
+  s.Canvas.CalcTextRect("abc", centred, ctfSingleLine | ctfHorzCenter | ctfVertCenter);
   EXPECT_EQ(centred, Bounds((100 - size.cx) / 2, (60 - size.cy) / 2, size.cx, size.cy));
   TRect right{0, 0, 100, 60};
-  s.canvas.CalcTextRect("abc", right, ctfSingleLine | ctfRight);
+  s.Canvas.CalcTextRect("abc", right, ctfSingleLine | ctfRight);
   EXPECT_EQ(right, (TRect{100 - size.cx, 0, 100, size.cy}));
   TRect empty{3, 4, 50, 50};
-  s.canvas.CalcTextRect("", empty, 0);
+  s.Canvas.CalcTextRect("", empty, 0);
   EXPECT_EQ(empty.TopLeft(), (TPoint{3, 4}));
   EXPECT_EQ(empty.Height(), 0);
 }
@@ -233,20 +222,20 @@ TEST(Canvas, TurnBitmapTurnsAndFlipsEveryWay) {
 
 TEST(Canvas, ObjectStatesComeBackAfterPop) {
   Surface s;
-  s.canvas.GetFont()->SetColor(clRed);
-  s.canvas.GetBrush()->SetColor(clBlue);
-  s.canvas.GetPen()->SetMode(pmXor);
-  s.canvas.PushObjectsState();
-  s.canvas.GetFont()->SetColor(clGreen);
-  s.canvas.GetBrush()->SetStyle(bsClear);
-  s.canvas.GetPen()->SetWidth(4);
-  s.canvas.PopObjectsState();
-  EXPECT_EQ(ColorToRGB(s.canvas.GetFont()->GetColor()), ColorToRGB(clRed));
-  EXPECT_EQ(s.canvas.GetBrush()->GetStyle(), bsSolid);
-  EXPECT_EQ(ColorToRGB(s.canvas.GetBrush()->GetColor()), ColorToRGB(clBlue));
-  EXPECT_EQ(s.canvas.GetPen()->GetWidth(), 1);
-  EXPECT_EQ(s.canvas.GetPen()->GetMode(), pmXor);
-  EXPECT_EQ(s.canvas.GetCanvas()->GetLockCount(), 0);
+  s.Canvas.GetFont()->SetColor(clRed);
+  s.Canvas.GetBrush()->SetColor(clBlue);
+  s.Canvas.GetPen()->SetMode(pmXor);
+  s.Canvas.PushObjectsState();
+  s.Canvas.GetFont()->SetColor(clGreen);
+  s.Canvas.GetBrush()->SetStyle(bsClear);
+  s.Canvas.GetPen()->SetWidth(4);
+  s.Canvas.PopObjectsState();
+  EXPECT_EQ(ColorToRGB(s.Canvas.GetFont()->GetColor()), ColorToRGB(clRed));
+  EXPECT_EQ(s.Canvas.GetBrush()->GetStyle(), bsSolid);
+  EXPECT_EQ(ColorToRGB(s.Canvas.GetBrush()->GetColor()), ColorToRGB(clBlue));
+  EXPECT_EQ(s.Canvas.GetPen()->GetWidth(), 1);
+  EXPECT_EQ(s.Canvas.GetPen()->GetMode(), pmXor);
+  EXPECT_EQ(s.Canvas.GetCanvas()->GetLockCount(), 0);
 }
 
 TEST(Canvas, PaintCanvasOverARawDCRestoresIt) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gui/Application.h"
+#include "platform/gui/TestSeams.h"
 #include "ui/foundation/uiControls.h"
 
 namespace {
@@ -197,6 +198,44 @@ TEST(UiControl, PopupMenuAcceptsOnlyMenus) {
   EXPECT_EQ(c->GetPopupMenu(), menu);
   FreeObject(menu);
   EXPECT_EQ(c->GetPopupMenuComponent(), nullptr) << "cleared when the menu goes";
+}
+
+// The seam's OS version chooses the paint path: on Windows 7 a paint goes
+// through a bitmap, whose erase message carries the bitmap's DC twice.
+TEST(UiControl, ForcedWindows7PaintsThroughABitmap) {
+  class TEraseCounter : public TTestControl {
+   public:
+    using TTestControl::TTestControl;
+    Integer BufferedErases = 0;
+    void WndProc(TMessage& Message) override {
+      if (Message.Msg == WM_ERASEBKGND && Message.WParam != 0 && Message.WParam == WPARAM(Message.LParam))
+        ++BufferedErases;
+      TTestControl::WndProc(Message);
+    }
+  };
+  struct TCase {
+    Integer Major, Minor;
+    bool Buffered;
+  };
+  for (const TCase& k : {TCase{6, 1, true}, TCase{5, 1, false}, TCase{10, 0, false}}) {
+    SCOPED_TRACE(k.Major * 10 + k.Minor);
+    TOSVersion version;
+    version.Platform = VER_PLATFORM_WIN32_NT;
+    version.Major = k.Major;
+    version.Minor = k.Minor;
+    ForceOSVersion(version);
+    TForm* form = NewForm<TForm>(nullptr);
+    form->SetBounds(0, 0, 200, 150);
+    auto* c = new TEraseCounter(form);
+    c->SetBounds(10, 10, 100, 80);
+    c->SetParent(form);
+    form->Show();
+    InvalidateRect(c->GetHandle(), nullptr, TRUE);
+    UpdateWindow(c->GetHandle());
+    EXPECT_EQ(c->BufferedErases > 0, k.Buffered);
+    FreeObject(form);
+    ForceOSVersion(std::nullopt);
+  }
 }
 
 }  // namespace

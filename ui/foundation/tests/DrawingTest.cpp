@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "ui/foundation/testsupport/PaintSurface.h"
 #include "ui/foundation/uiBitmaps.h"
 #include "ui/foundation/uiDrawing.h"
 
 namespace {
 
-struct Surface {
-  TBitmap bitmap{200, 100, pf24bit};
-  TuiCanvas canvas{bitmap.GetCanvas()};
-  HDC dc() { return canvas.GetDeviceContext(); }
+struct Surface : TPaintSurface {
+  Surface() : TPaintSurface(200, 100) {}
 };
 
 Integer lineHeight(HDC dc) {
@@ -26,31 +25,31 @@ Integer wrappedHeight(HDC dc, const String& text, Integer width) {
 TEST(Drawing, TextRectForLinesIsTheNarrowestThatFits) {
   Surface s;
   const String text = "the quick brown fox jumps over the lazy dog";
-  const Integer line = lineHeight(s.dc());
+  const Integer line = lineHeight(s.DC());
   ASSERT_GT(line, 0);
   TRect r;
-  CalcTextRectForLines(s.dc(), text, 2, r, true);
+  CalcTextRectForLines(s.DC(), text, 2, r, true);
   EXPECT_EQ(r.Top, 0);
   EXPECT_EQ(r.Height(), 2 * line);
-  EXPECT_LE(wrappedHeight(s.dc(), text, r.Width()), 2 * line);
-  EXPECT_GT(wrappedHeight(s.dc(), text, r.Width() - 1), 2 * line);
+  EXPECT_LE(wrappedHeight(s.DC(), text, r.Width()), 2 * line);
+  EXPECT_GT(wrappedHeight(s.DC(), text, r.Width() - 1), 2 * line);
 
   TRect single;
-  CalcTextRectForLines(s.dc(), text, 1, single, false);
+  CalcTextRectForLines(s.DC(), text, 1, single, false);
   TSize size;
-  GetTextSizeSingleLine(s.dc(), text, size);
+  GetTextSizeSingleLine(s.DC(), text, size);
   EXPECT_EQ(single, (TRect{0, 0, size.cx, size.cy}));
 
   // Any height: the longest word's width.
   TRect any;
-  CalcTextRectForLines(s.dc(), "a bbbbbbbb cc", 0, any, false);
-  GetTextSizeSingleLine(s.dc(), "bbbbbbbb", size);
+  CalcTextRectForLines(s.DC(), "a bbbbbbbb cc", 0, any, false);
+  GetTextSizeSingleLine(s.DC(), "bbbbbbbb", size);
   EXPECT_EQ(any.Width(), size.cx);
 }
 
 std::vector<String> wrap(Surface& s, const String& text, Integer width) {
   TStringList lines;
-  WrapTextToLines(text, &s.canvas, TRect{0, 0, width, 50}, &lines);
+  WrapTextToLines(text, &s.Canvas, TRect{0, 0, width, 50}, &lines);
   std::vector<String> result;
   for (Integer i = 0; i < lines.GetCount(); ++i) result.push_back(lines[i]);
   return result;
@@ -58,8 +57,8 @@ std::vector<String> wrap(Surface& s, const String& text, Integer width) {
 
 TEST(Drawing, WrapTextToLines) {
   Surface s;
-  const Integer word = s.canvas.MeasureTextWidth("alpha") + 2;
-  const Integer both = s.canvas.MeasureTextWidth("alpha beta");
+  const Integer word = s.Canvas.MeasureTextWidth("alpha") + 2;
+  const Integer both = s.Canvas.MeasureTextWidth("alpha beta");
   ASSERT_LT(word, both);
   EXPECT_EQ(wrap(s, "alpha beta", word), (std::vector<String>{"alpha", "beta"}));
   EXPECT_EQ(wrap(s, "alpha beta", both + 10), (std::vector<String>{"alpha beta"}));
@@ -118,9 +117,9 @@ TEST(Drawing, FontExtentsOnTheScreenCanvasGiveTheDCBack) {
   TSize size;
   GetFontTextExtent(&font, "Wg", 0, size);
   Surface s;
-  s.canvas.SetFont(&font);
+  s.Canvas.SetFont(&font);
   TSize expected;
-  s.canvas.GetTextSize("Wg", expected);
+  s.Canvas.GetTextSize("Wg", expected);
   EXPECT_EQ(size, expected);
   EXPECT_FALSE(GetScreenCanvas()->GetCanvas()->HandleAllocated());
   EXPECT_LT(GetFontTextHeight(&font, "Wg", 8), size.cy);
@@ -129,13 +128,13 @@ TEST(Drawing, FontExtentsOnTheScreenCanvasGiveTheDCBack) {
 TEST(Drawing, RotatedTextTurnsTheInk) {
   // Text drawn a quarter turn is taller than wide.
   Surface s;
-  s.canvas.FillRectColor(TRect{0, 0, 200, 100}, clWhite);
-  s.canvas.GetFont()->SetQuality(fqNonAntialiased);
-  EXPECT_GT(DrawRotatedText(&s.canvas, "WWWWWW", TRect{0, 0, 60, 60}, taClockwise90, clBlack, DT_SINGLELINE), 0);
+  s.Canvas.FillRectColor(TRect{0, 0, 200, 100}, clWhite);
+  s.Canvas.GetFont()->SetQuality(fqNonAntialiased);
+  EXPECT_GT(DrawRotatedText(&s.Canvas, "WWWWWW", TRect{0, 0, 60, 60}, taClockwise90, clBlack, DT_SINGLELINE), 0);
   Integer left = 60, right = 0, top = 60, bottom = 0;
   for (Integer y = 0; y < 60; ++y)
     for (Integer x = 0; x < 60; ++x)
-      if (GetPixel(s.dc(), x, y) == 0) {
+      if (GetPixel(s.DC(), x, y) == 0) {
         left = std::min(left, x), right = std::max(right, x);
         top = std::min(top, y), bottom = std::max(bottom, y);
       }

@@ -6,6 +6,7 @@
 #include "platform/gui/TestSeams.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxThemes.h"
+#include "ui/foundation/testsupport/PaintSurface.h"
 #include "ui/foundation/uiLookAndFeel.h"
 #include "ui/foundation/uiOffice11Painter.h"
 #include "ui/foundation/uiStandardPainters.h"
@@ -53,12 +54,6 @@ class Office11Painter : public ::testing::Test {
   }
 };
 
-struct Surface {
-  TBitmap bitmap{64, 64, pf24bit};
-  TuiCanvas canvas{bitmap.GetCanvas()};
-  Surface() { canvas.FillRectColor(TRect{0, 0, 64, 64}, clWhite); }
-  Cardinal pixel(Integer X, Integer Y) { return ColorToRGB(canvas.GetCanvas()->GetPixels(X, Y)); }
-};
 
 TEST_F(Office11Painter, ColoursFollowTheScheme) {
   useScheme(true);
@@ -96,18 +91,18 @@ TEST_F(Office11Painter, MetricsAndRegistration) {
   EXPECT_EQ(office()->GetSmallTreeExpandButtonExtent(), 11);
   EXPECT_FALSE(office()->IsExpandButtonPaintedFirst());
   EXPECT_EQ(office()->GetSplitterExtent(true), (TSize{17, 2}));
-  Surface s;
+  TPaintSurface s;
   TRect r{2, 2, 20, 20};
-  office()->PaintWindowFrame(&s.canvas, r);
+  office()->PaintWindowFrame(&s.Canvas, r);
   EXPECT_EQ(r, (TRect{2, 2, 20, 20}));
 }
 
 TEST_F(Office11Painter, HeaderCellKeepsItsGradient) {
   useScheme(true);
-  Surface s;
+  TPaintSurface s;
   const TRect r{0, 0, 30, 20};
   office()->PaintHeaderCell(
-      &s.canvas, r, r, TuiNeighbors{}, uiAllBorders, uibsNormal, taLeftJustify, vaTop, false, false, "", nullptr,
+      &s.Canvas, r, r, TuiNeighbors{}, uiAllBorders, uibsNormal, taLeftJustify, vaTop, false, false, "", nullptr,
       clBlack, clRed,
       [](TuiCanvas* c, const TRect& R) {
         c->FillRectColor(R, clRed);
@@ -115,22 +110,54 @@ TEST_F(Office11Painter, HeaderCellKeepsItsGradient) {
       },
       false, false);
   const Cardinal middle = ColorToRGB(office()->GetSchemeMiddleColor());
-  EXPECT_EQ(s.pixel(10, 5), middle);
-  EXPECT_EQ(s.pixel(10, 0), middle);  // the top line
-  EXPECT_EQ(s.pixel(10, 19), ColorToRGB(office()->GetSchemeColorB()));  // the bottom line
-  EXPECT_EQ(s.pixel(29, 10), ColorToRGB(office()->GetSchemeColorB()));  // right side, no neighbour
-  EXPECT_EQ(s.pixel(0, 10), ColorToRGB(office()->GetSchemeColorC()));   // left side
-  for (Integer y = 0; y < 20; ++y) EXPECT_NE(s.pixel(15, y), ColorToRGB(clRed)) << y;
+  EXPECT_PIXEL(s, 10, 5, middle);
+  EXPECT_PIXEL(s, 10, 0, middle);  // the top line
+  EXPECT_PIXEL(s, 10, 19, office()->GetSchemeColorB());  // the bottom line
+  EXPECT_PIXEL(s, 29, 10, office()->GetSchemeColorB());  // right side, no neighbour
+  EXPECT_PIXEL(s, 0, 10, office()->GetSchemeColorC());   // left side
+  for (Integer y = 0; y < 20; ++y) EXPECT_NE(s.Pixel(15, y), ColorToRGB(clRed)) << y;
+}
+
+// Every pixel of both side columns is the frame's, with and without neighbours.
+TEST_F(Office11Painter, HeaderCellFrameCoversItsSides) {
+  useScheme(true);
+  const TColor m = office()->GetSchemeMiddleColor(), a = office()->GetSchemeColorA();
+  const TColor b = office()->GetSchemeColorB(), c = office()->GetSchemeColorC(), quarter = MixColors(m, a, 25);
+  const TRect r{0, 0, 30, 20};
+  for (bool neighbours : {false, true}) {
+    SCOPED_TRACE(neighbours);
+    TPaintSurface s(30, 20, clFuchsia);
+    office()->PaintHeaderCellFrame(&s.Canvas, r, neighbours ? TuiNeighbors{bLeft, bRight} : TuiNeighbors{},
+                                   uiAllBorders);
+    for (Integer x : {0, 29})
+      for (Integer y = 0; y < 20; ++y) EXPECT_FALSE(s.Is(x, y, clFuchsia)) << x << "," << y;
+    EXPECT_PIXEL(s, 0, 1, m);
+    EXPECT_PIXEL(s, 0, 18, a);
+    EXPECT_PIXEL(s, 0, 10, c);
+    EXPECT_PIXEL(s, 29, 10, b);
+    if (neighbours) {
+      EXPECT_PIXEL(s, 0, 2, m);
+      EXPECT_PIXEL(s, 0, 17, quarter);
+      EXPECT_PIXEL(s, 29, 1, m);
+      EXPECT_PIXEL(s, 29, 2, m);
+      EXPECT_PIXEL(s, 29, 17, quarter);
+      EXPECT_PIXEL(s, 29, 18, a);
+    } else {
+      EXPECT_PIXEL(s, 29, 0, MixColors(m, b, 50));
+      EXPECT_PIXEL(s, 29, 1, b);
+      EXPECT_PIXEL(s, 29, 18, MixColors(a, b, 50));
+    }
+  }
 }
 
 TEST_F(Office11Painter, HotTextContentGetsItsStrip) {
   useScheme(true);
-  Surface s;
+  TPaintSurface s;
   const TRect r{0, 0, 30, 20};
-  office()->PaintTextContent(&s.canvas, r, r, uibsHot, taLeftJustify, vaTop, false, false, "", nullptr, clBlack,
+  office()->PaintTextContent(&s.Canvas, r, r, uibsHot, taLeftJustify, vaTop, false, false, "", nullptr, clBlack,
                              clRed, {}, true);
-  EXPECT_EQ(s.pixel(10, 5), ColorToRGB(Office11Color(0)));
-  EXPECT_EQ(s.pixel(10, 18), ColorToRGB(Office11Color(22)));
+  EXPECT_PIXEL(s, 10, 5, Office11Color(0));
+  EXPECT_PIXEL(s, 10, 18, Office11Color(22));
 }
 
 TEST_F(Office11Painter, ScrollBarWithoutThemeIsStandard) {
@@ -139,29 +166,29 @@ TEST_F(Office11Painter, ScrollBarWithoutThemeIsStandard) {
   const TuiCustomLookAndFeelPainter* standard = TuiStandardLookAndFeelPainter::Instance();
   SetLookAndFeelKindPainter(lfStandard, standard);
   for (Integer part : {uisbpLineUp, uisbpThumb, uisbpPageDown}) {
-    Surface a, b;
+    TPaintSurface a, b;
     const TRect r{0, 0, 17, 40};
-    office()->PaintScrollBarElement(&a.canvas, false, r, part, uibsNormal);
-    standard->PaintScrollBarElement(&b.canvas, false, r, part, uibsNormal);
+    office()->PaintScrollBarElement(&a.Canvas, false, r, part, uibsNormal);
+    standard->PaintScrollBarElement(&b.Canvas, false, r, part, uibsNormal);
     for (Integer y = 0; y < 40; ++y)
-      for (Integer x = 0; x < 17; ++x) ASSERT_EQ(a.pixel(x, y), b.pixel(x, y)) << part << " " << x << "," << y;
+      for (Integer x = 0; x < 17; ++x) ASSERT_EQ(a.Pixel(x, y), b.Pixel(x, y)) << part << " " << x << "," << y;
   }
 }
 
 TEST_F(Office11Painter, ButtonFramesAndBorders) {
   useScheme(true);
-  Surface s;
-  office()->PaintButtonFrame(&s.canvas, TRect{0, 0, 10, 10}, uibsHot);
-  EXPECT_EQ(s.pixel(0, 0), ColorToRGB(Office11Color(21)));
-  office()->PaintButtonFrame(&s.canvas, TRect{20, 0, 30, 10}, uibsNormal);
-  EXPECT_EQ(s.pixel(20, 5), ColorToRGB(clBtnText));
-  office()->PaintControlBorder(&s.canvas, TRect{0, 20, 10, 30});
-  EXPECT_EQ(s.pixel(9, 25), ColorToRGB(Office11Color(18)));
-  office()->PaintControlBorderEx(&s.canvas, TRect{0, 40, 20, 50}, false);
-  EXPECT_EQ(s.pixel(5, 44), ColorToRGB(Office11Color(14)));
-  EXPECT_EQ(s.pixel(5, 45), ColorToRGB(Office11Color(15)));
-  office()->PaintPageArea(&s.canvas, TRect{40, 0, 60, 20});
-  EXPECT_EQ(s.pixel(50, 0), ColorToRGB(Office11Color(0)));
+  TPaintSurface s;
+  office()->PaintButtonFrame(&s.Canvas, TRect{0, 0, 10, 10}, uibsHot);
+  EXPECT_PIXEL(s, 0, 0, Office11Color(21));
+  office()->PaintButtonFrame(&s.Canvas, TRect{20, 0, 30, 10}, uibsNormal);
+  EXPECT_PIXEL(s, 20, 5, clBtnText);
+  office()->PaintControlBorder(&s.Canvas, TRect{0, 20, 10, 30});
+  EXPECT_PIXEL(s, 9, 25, Office11Color(18));
+  office()->PaintControlBorderEx(&s.Canvas, TRect{0, 40, 20, 50}, false);
+  EXPECT_PIXEL(s, 5, 44, Office11Color(14));
+  EXPECT_PIXEL(s, 5, 45, Office11Color(15));
+  office()->PaintPageArea(&s.Canvas, TRect{40, 0, 60, 20});
+  EXPECT_PIXEL(s, 50, 0, Office11Color(0));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/gui/TestSeams.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxThemes.h"
+#include "ui/foundation/testsupport/PaintSurface.h"
 
 namespace {
 
@@ -74,14 +75,6 @@ class Office11 : public ::testing::Test {
   TgxGradientFillFunc savedGradientFill = GetGradientFillFunc();
 };
 
-struct Surface {
-  explicit Surface(Integer width, Integer height, TColor background = clWhite) : bitmap(width, height, pf24bit) {
-    FillRectSolid(dc(), TRect{0, 0, width, height}, background);
-  }
-  HDC dc() { return bitmap.GetCanvas()->GetHandle(); }
-  Cardinal at(Integer x, Integer y) { return rgbOf(bitmap.GetCanvas()->GetPixels(x, y)); }
-  TBitmap bitmap;
-};
 
 TEST_F(Office11, SchemeDetectionFollowsThemeFileColourNameAndVersion) {
   struct Case {
@@ -288,13 +281,13 @@ TEST_F(Office11, BandedGradientWithoutTheSystemFill) {
   const TColor c1 = RGBToColor(0, 255, 40), c2 = RGBToColor(255, 0, 200);
   for (Integer width : {1000, 100, 3}) {
     SCOPED_TRACE(width);
-    Surface s(width, 2);
-    PaintGradientRect(s.dc(), TRect{0, 0, width, 2}, c1, c2, true);
+    TPaintSurface s(width, 2);
+    PaintGradientRect(s.DC(), TRect{0, 0, width, 2}, c1, c2, true);
     const Integer steps = std::min(width, 256);
     Integer band = 0;
     for (Integer x = 0; x < width; ++x) {
       while (x >= MulDiv(band + 1, width, steps)) ++band;
-      const Cardinal got = s.at(x, 1);
+      const Cardinal got = s.Pixel(x, 1);
       ASSERT_EQ(red(got), MulDiv(band, 255, steps - 1)) << "x " << x;
       ASSERT_EQ(green(got), 255 - MulDiv(band, 255, steps - 1)) << "x " << x;
       ASSERT_EQ(blue(got), 40 + MulDiv(band, 160, steps - 1)) << "x " << x;
@@ -302,21 +295,21 @@ TEST_F(Office11, BandedGradientWithoutTheSystemFill) {
     EXPECT_EQ(band, steps - 1);
   }
   // Vertical, one pixel: the first colour; equal colours: a solid fill.
-  Surface v(3, 3);
-  PaintGradientRect(v.dc(), TRect{0, 0, 3, 1}, c1, c2, false);
-  EXPECT_EQ(v.at(1, 0), rgbOf(c1));
-  PaintGradientRect(v.dc(), TRect{0, 1, 3, 3}, clBlue, clBlue, false);
-  EXPECT_EQ(v.at(2, 2), rgbOf(clBlue));
+  TPaintSurface v(3, 3);
+  PaintGradientRect(v.DC(), TRect{0, 0, 3, 1}, c1, c2, false);
+  EXPECT_PIXEL(v, 1, 0, c1);
+  PaintGradientRect(v.DC(), TRect{0, 1, 3, 3}, clBlue, clBlue, false);
+  EXPECT_PIXEL(v, 2, 2, clBlue);
 }
 
 TEST_F(Office11, SystemGradientRunsFromFirstToSecondColour) {
   ASSERT_NE(GetGradientFillFunc(), nullptr);
   const TColor c1 = RGBToColor(0, 0, 0), c2 = RGBToColor(240, 120, 60);
-  Surface s(100, 100);
-  PaintGradientRect(s.dc(), TRect{0, 0, 100, 100}, c1, c2, false);
-  EXPECT_LE(red(s.at(50, 0)), 4);
-  EXPECT_GE(red(s.at(50, 99)), 234);
-  EXPECT_EQ(s.at(0, 50), s.at(99, 50));
+  TPaintSurface s(100, 100);
+  PaintGradientRect(s.DC(), TRect{0, 0, 100, 100}, c1, c2, false);
+  EXPECT_LE(red(s.Pixel(50, 0)), 4);
+  EXPECT_GE(red(s.Pixel(50, 99)), 234);
+  EXPECT_EQ(s.Pixel(0, 50), s.Pixel(99, 50));
 }
 
 TEST_F(Office11, BandGradientPassesThroughTheMiddleColour) {
@@ -327,24 +320,24 @@ TEST_F(Office11, BandGradientPassesThroughTheMiddleColour) {
   auto middle = [&](int a, int b) { return a - MulDiv(a - b, percent, 200); };
   const Cardinal m = RGB(middle(200, 0), middle(40, 240), middle(0, 100));
 
-  Surface one(1, 4);
-  FillOffice11BandGradient(one.dc(), TRect{0, 0, 1, 4}, c1, c2, true);
-  EXPECT_EQ(one.at(0, 3), m);
+  TPaintSurface one(1, 4);
+  FillOffice11BandGradient(one.DC(), TRect{0, 0, 1, 4}, c1, c2, true);
+  EXPECT_PIXEL(one, 0, 3, m);
 
   for (Integer n : {10, 11}) {
     SCOPED_TRACE(n);
-    Surface s(3, n);
-    FillOffice11BandGradient(s.dc(), TRect{0, 0, 3, n}, c1, c2, false);
-    EXPECT_EQ(s.at(1, 0), rgbOf(c1));
-    EXPECT_EQ(s.at(1, n / 2), m);
-    EXPECT_EQ(s.at(1, n - 1), rgbOf(c2));
+    TPaintSurface s(3, n);
+    FillOffice11BandGradient(s.DC(), TRect{0, 0, 3, n}, c1, c2, false);
+    EXPECT_PIXEL(s, 1, 0, c1);
+    EXPECT_PIXEL(s, 1, n / 2, m);
+    EXPECT_PIXEL(s, 1, n - 1, c2);
   }
 
-  Surface solid(4, 4);
-  FillOffice11BandGradient(solid.dc(), TRect{0, 0, 4, 4}, clRed, clRed, true);
-  EXPECT_EQ(solid.at(3, 3), rgbOf(clRed));
-  FillOffice11BandGradient(solid.dc(), TRect{0, 0, 0, 4}, clBlue, clLime, true);
-  EXPECT_EQ(solid.at(0, 0), rgbOf(clRed));
+  TPaintSurface solid(4, 4);
+  FillOffice11BandGradient(solid.DC(), TRect{0, 0, 4, 4}, clRed, clRed, true);
+  EXPECT_PIXEL(solid, 3, 3, clRed);
+  FillOffice11BandGradient(solid.DC(), TRect{0, 0, 0, 4}, clBlue, clLime, true);
+  EXPECT_PIXEL(solid, 0, 0, clRed);
 }
 
 // The drawn pixels of a surface that isn't white: their bounding box and colour.
@@ -354,11 +347,11 @@ struct Drawn {
   Integer Count = 0;
 };
 
-Drawn drawnPixels(Surface& s, Integer width, Integer height) {
+Drawn drawnPixels(TPaintSurface& s, Integer width, Integer height) {
   Drawn d;
   for (Integer y = 0; y < height; ++y)
     for (Integer x = 0; x < width; ++x) {
-      const Cardinal c = s.at(x, y);
+      const Cardinal c = s.Pixel(x, y);
       if (c == 0xFFFFFF) continue;
       d.Box = TRect{std::min(d.Box.Left, x), std::min(d.Box.Top, y), std::max(d.Box.Right, x + 1),
                     std::max(d.Box.Bottom, y + 1)};
@@ -384,23 +377,23 @@ TEST_F(Office11, FittedArrowSizes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Width << "x" << c.Height << (c.Down ? " down" : " right"));
-    Surface s(c.Width, c.Height);
-    DrawOffice11ArrowFitted(s.dc(), TRect{0, 0, c.Width, c.Height}, c.Down, true, false);
+    TPaintSurface s(c.Width, c.Height);
+    DrawOffice11ArrowFitted(s.DC(), TRect{0, 0, c.Width, c.Height}, c.Down, true, false);
     const Drawn d = drawnPixels(s, c.Width, c.Height);
     EXPECT_EQ(d.Box.Width(), c.BaseWidth);
     EXPECT_EQ(d.Box.Height(), c.BaseHeight);
     EXPECT_EQ(d.Color, rgbOf(Office11Color(30)));
   }
-  Surface s(20, 20);
-  DrawOffice11Arrow(s.dc(), TRect{0, 0, 20, 20}, true, 4, false, false);
+  TPaintSurface s(20, 20);
+  DrawOffice11Arrow(s.DC(), TRect{0, 0, 20, 20}, true, 4, false, false);
   const Drawn d = drawnPixels(s, 20, 20);
   EXPECT_EQ(d.Box, (TRect{6, 8, 13, 12}));
   EXPECT_EQ(d.Color, rgbOf(Office11Color(31)));
 
   // Selected on a white button face: a white arrow.
-  Surface selected(20, 20, RGBToColor(1, 2, 3));
-  DrawOffice11Arrow(selected.dc(), TRect{0, 0, 20, 20}, false, 4, true, true);
-  EXPECT_EQ(selected.at(8, 9), IsButtonFaceWhite() ? 0xFFFFFFu : rgbOf(Office11Color(30)));
+  TPaintSurface selected(20, 20, RGBToColor(1, 2, 3));
+  DrawOffice11Arrow(selected.DC(), TRect{0, 0, 20, 20}, false, 4, true, true);
+  EXPECT_PIXEL(selected, 8, 9, IsButtonFaceWhite() ? 0xFFFFFFu : rgbOf(Office11Color(30)));
 }
 
 TEST_F(Office11, GripDotsAndSizeGrip) {
@@ -408,46 +401,46 @@ TEST_F(Office11, GripDotsAndSizeGrip) {
   HBRUSH darkBrush = CreateSolidBrush(dark), lightBrush = CreateSolidBrush(light);
 
   // A row 14 wide: r = 2, so the dots stand at 1, 5 and 9.
-  Surface row(16, 4);
-  PaintOffice11GripDots(row.dc(), TRect{0, 0, 14, 4}, false, darkBrush, lightBrush);
+  TPaintSurface row(16, 4);
+  PaintOffice11GripDots(row.DC(), TRect{0, 0, 14, 4}, false, darkBrush, lightBrush);
   for (Integer left : {1, 5, 9}) {
-    EXPECT_EQ(row.at(left, 0), rgbOf(dark));
-    EXPECT_EQ(row.at(left + 1, 1), rgbOf(dark));
-    EXPECT_EQ(row.at(left + 2, 1), rgbOf(light));
-    EXPECT_EQ(row.at(left + 1, 2), rgbOf(light));
-    EXPECT_EQ(row.at(left + 2, 2), rgbOf(light));
-    EXPECT_EQ(row.at(left + 3, 0), 0xFFFFFFu);
+    EXPECT_PIXEL(row, left, 0, dark);
+    EXPECT_PIXEL(row, left + 1, 1, dark);
+    EXPECT_PIXEL(row, left + 2, 1, light);
+    EXPECT_PIXEL(row, left + 1, 2, light);
+    EXPECT_PIXEL(row, left + 2, 2, light);
+    EXPECT_PIXEL(row, left + 3, 0, 0xFFFFFFu);
   }
-  EXPECT_EQ(row.at(0, 0), 0xFFFFFFu);
+  EXPECT_PIXEL(row, 0, 0, 0xFFFFFFu);
   EXPECT_EQ(drawnPixels(row, 16, 4).Count, 3 * 7);
 
   // A column 9 high: r = 1, dots at 1 and 5.
-  Surface column(4, 12);
-  PaintOffice11GripDots(column.dc(), TRect{0, 0, 4, 9}, true, darkBrush, lightBrush);
-  EXPECT_EQ(column.at(0, 1), rgbOf(dark));
-  EXPECT_EQ(column.at(0, 5), rgbOf(dark));
+  TPaintSurface column(4, 12);
+  PaintOffice11GripDots(column.DC(), TRect{0, 0, 4, 9}, true, darkBrush, lightBrush);
+  EXPECT_PIXEL(column, 0, 1, dark);
+  EXPECT_PIXEL(column, 0, 5, dark);
   EXPECT_EQ(drawnPixels(column, 4, 12).Count, 2 * 7);
 
   // The first dot is drawn even where it doesn't fit.
-  Surface tiny(8, 8);
-  PaintOffice11GripDots(tiny.dc(), TRect{0, 0, 2, 2}, false, darkBrush, lightBrush);
+  TPaintSurface tiny(8, 8);
+  PaintOffice11GripDots(tiny.DC(), TRect{0, 0, 2, 2}, false, darkBrush, lightBrush);
   EXPECT_EQ(drawnPixels(tiny, 8, 8).Count, 7);
 
   // The size grip: three, two and one dot at the bottom-right.
-  Surface grip(20, 20);
-  PaintOffice11SizeGrip(grip.dc(), TRect{0, 0, 20, 20}, dark, light);
+  TPaintSurface grip(20, 20);
+  PaintOffice11SizeGrip(grip.DC(), TRect{0, 0, 20, 20}, dark, light);
   Integer darkCount = 0, lightCount = 0;
   for (Integer y = 0; y < 20; ++y)
     for (Integer x = 0; x < 20; ++x) {
-      darkCount += grip.at(x, y) == rgbOf(dark);
-      lightCount += grip.at(x, y) == rgbOf(light);
+      darkCount += grip.Pixel(x, y) == rgbOf(dark);
+      lightCount += grip.Pixel(x, y) == rgbOf(light);
     }
   EXPECT_EQ(darkCount, 6 * 4);
   EXPECT_EQ(lightCount, 6 * 3);
-  EXPECT_EQ(grip.at(8, 17), rgbOf(dark));    // bottom row, first dot
-  EXPECT_EQ(grip.at(12, 13), rgbOf(dark));   // middle row
-  EXPECT_EQ(grip.at(16, 9), rgbOf(dark));    // top dot
-  EXPECT_EQ(grip.at(12, 9), 0xFFFFFFu);
+  EXPECT_PIXEL(grip, 8, 17, dark);    // bottom row, first dot
+  EXPECT_PIXEL(grip, 12, 13, dark);   // middle row
+  EXPECT_PIXEL(grip, 16, 9, dark);    // top dot
+  EXPECT_PIXEL(grip, 12, 9, 0xFFFFFFu);
   EXPECT_EQ(drawnPixels(grip, 20, 20).Box, (TRect{8, 9, 19, 20}));
 
   DeleteObject(darkBrush);
@@ -458,24 +451,24 @@ TEST_F(Office11, DefaultBrushesAndSelectionFrame) {
   forceClassic();
   AcquireOffice11Palette();
   const TColor grey = RGBToColor(50, 60, 70);
-  Surface grip(20, 20, grey);
-  PaintOffice11SizeGrip(grip.dc(), TRect{0, 0, 20, 20});
-  EXPECT_EQ(grip.at(8, 17), rgbOf(Office11Color(12)));
-  EXPECT_EQ(grip.at(10, 19), rgbOf(Office11Color(13)));
+  TPaintSurface grip(20, 20, grey);
+  PaintOffice11SizeGrip(grip.DC(), TRect{0, 0, 20, 20});
+  EXPECT_PIXEL(grip, 8, 17, Office11Color(12));
+  EXPECT_PIXEL(grip, 10, 19, Office11Color(13));
 
-  Surface frame(10, 10);
-  FrameOffice11Selection(frame.dc(), TRect{1, 1, 9, 9});
+  TPaintSurface frame(10, 10);
+  FrameOffice11Selection(frame.DC(), TRect{1, 1, 9, 9});
   const Cardinal expected = IsButtonFaceBlack() ? rgbOf(clHighlightText) : rgbOf(Office11Color(21));
-  EXPECT_EQ(frame.at(1, 1), expected);
-  EXPECT_EQ(frame.at(8, 5), expected);
-  EXPECT_EQ(frame.at(5, 5), 0xFFFFFFu);
+  EXPECT_PIXEL(frame, 1, 1, expected);
+  EXPECT_PIXEL(frame, 8, 5, expected);
+  EXPECT_PIXEL(frame, 5, 5, 0xFFFFFFu);
 
   // Without a holder there are no palette brushes: the entries' colours still draw.
   ReleaseOffice11Palette();
-  Surface loose(6, 4, grey);
-  PaintOffice11GripDots(loose.dc(), TRect{0, 0, 4, 4}, false);
-  EXPECT_EQ(loose.at(0, 0), rgbOf(Office11Color(12)));
-  EXPECT_EQ(loose.at(2, 2), rgbOf(Office11Color(13)));
+  TPaintSurface loose(6, 4, grey);
+  PaintOffice11GripDots(loose.DC(), TRect{0, 0, 4, 4}, false);
+  EXPECT_PIXEL(loose, 0, 0, Office11Color(12));
+  EXPECT_PIXEL(loose, 2, 2, Office11Color(13));
 }
 
 }  // namespace

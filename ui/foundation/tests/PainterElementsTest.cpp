@@ -1,48 +1,36 @@
 #include <gtest/gtest.h>
 
+#include "ui/foundation/testsupport/PaintSurface.h"
 #include "ui/foundation/uiPainters.h"
 
 namespace {
 
-struct Surface {
-  TBitmap bitmap{64, 64, pf24bit};
-  TuiCanvas canvas{bitmap.GetCanvas()};
-  Surface() { canvas.FillRectColor(TRect{0, 0, 64, 64}, clWhite); }
-  Cardinal pixel(Integer X, Integer Y) { return ColorToRGB(canvas.GetCanvas()->GetPixels(X, Y)); }
-  Integer count(const TRect& R, TColor Color) {
-    Integer n = 0;
-    for (Integer y = R.Top; y < R.Bottom; ++y)
-      for (Integer x = R.Left; x < R.Right; ++x)
-        if (pixel(x, y) == ColorToRGB(Color)) ++n;
-    return n;
-  }
-};
 
 const TuiCustomLookAndFeelPainter* base() { return TuiCustomLookAndFeelPainter::Instance(); }
 
 TEST(PainterElements, TextContentBackgroundAndCallback) {
-  Surface s;
+  TPaintSurface s;
   const TRect r{0, 0, 20, 10};
-  base()->PaintTextContent(&s.canvas, r, r, uibsNormal, taLeftJustify, vaTop, false, false, "", nullptr, clBlack,
+  base()->PaintTextContent(&s.Canvas, r, r, uibsNormal, taLeftJustify, vaTop, false, false, "", nullptr, clBlack,
                            clRed, {}, false);
-  EXPECT_EQ(s.count(r, clRed), 200);  // empty text: only the fill
+  EXPECT_EQ(s.Count(r, clRed), 200);  // empty text: only the fill
   bool called = false;
   base()->PaintTextContent(
-      &s.canvas, r, r, uibsNormal, taLeftJustify, vaTop, false, false, "", nullptr, clBlack, clBlue,
+      &s.Canvas, r, r, uibsNormal, taLeftJustify, vaTop, false, false, "", nullptr, clBlack, clBlue,
       [&](TuiCanvas*, const TRect& R) {
         called = R == r;
         return true;
       },
       false);
   EXPECT_TRUE(called);
-  EXPECT_EQ(s.count(r, clRed), 200);  // the callback drew the background
-  base()->PaintTextContent(&s.canvas, r, r, uibsNormal, taLeftJustify, vaTop, false, false, "", nullptr, clBlack,
+  EXPECT_EQ(s.Count(r, clRed), 200);  // the callback drew the background
+  base()->PaintTextContent(&s.Canvas, r, r, uibsNormal, taLeftJustify, vaTop, false, false, "", nullptr, clBlack,
                            clBlue, [](TuiCanvas*, const TRect&) { return false; }, false);
-  EXPECT_EQ(s.count(r, clBlue), 200);
+  EXPECT_EQ(s.Count(r, clBlue), 200);
   const TRect tr{0, 20, 40, 40};
-  base()->PaintTextContent(&s.canvas, tr, tr, uibsNormal, taCenter, vaCenter, false, false, "Wg", nullptr, clBlack,
+  base()->PaintTextContent(&s.Canvas, tr, tr, uibsNormal, taCenter, vaCenter, false, false, "Wg", nullptr, clBlack,
                            clWhite, {}, false);
-  EXPECT_GT(s.count(tr, clBlack), 0);
+  EXPECT_GT(s.Count(tr, clBlack), 0);
   EXPECT_EQ(PainterTextFlags(taRightJustify, vaBottom, true, true), ctfRight | ctfBottom | ctfWordBreak | ctfEndEllipsis);
   EXPECT_EQ(PainterTextFlags(taCenter, vaCenter, false, false), ctfHorzCenter | ctfVertCenter | ctfSingleLine);
 }
@@ -88,71 +76,71 @@ TEST(PainterElements, HeaderRectsFollowBorderWidth) {
 }
 
 TEST(PainterElements, CloseButtonCrossAndSplitter) {
-  Surface s;
-  base()->PaintCloseButton(&s.canvas, TRect{0, 0, 16, 14}, uibsNormal);
+  TPaintSurface s;
+  base()->PaintCloseButton(&s.Canvas, TRect{0, 0, 16, 14}, uibsNormal);
   // A cross of size 7 drawn two pixels thick: 8 columns by 7 rows.
   TRect box{99, 99, -1, -1};
   for (Integer y = 0; y < 14; ++y)
     for (Integer x = 0; x < 16; ++x)
-      if (s.pixel(x, y) == ColorToRGB(clBtnText)) {
+      if (s.Pixel(x, y) == ColorToRGB(clBtnText)) {
         box = TRect{std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1), std::max(box.Bottom, y + 1)};
       }
   EXPECT_EQ(box.Width(), 8);
   EXPECT_EQ(box.Height(), 7);
-  Surface t;
-  t.canvas.FillRectColor(TRect{0, 0, 64, 64}, clBlack);
-  base()->PaintSplitterBar(&t.canvas, TRect{0, 0, 40, 4}, false, false, true);
+  TPaintSurface t;
+  t.Canvas.FillRectColor(TRect{0, 0, 64, 64}, clBlack);
+  base()->PaintSplitterBar(&t.Canvas, TRect{0, 0, 40, 4}, false, false, true);
   // Thick: the light line is drawn one pixel lower.
-  EXPECT_GT(t.count(TRect{0, 2, 41, 3}, clBtnShadow), 0);
-  EXPECT_GT(t.count(TRect{0, 3, 41, 4}, clWhite), 0);
-  EXPECT_EQ(t.pixel(15, 2), ColorToRGB(clBlack));  // the gap before the first dash
+  EXPECT_GT(t.Count(TRect{0, 2, 41, 3}, clBtnShadow), 0);
+  EXPECT_GT(t.Count(TRect{0, 3, 41, 4}, clWhite), 0);
+  EXPECT_PIXEL(t, 15, 2, clBlack);  // the gap before the first dash
 }
 
 TEST(PainterElements, DisabledSectionCaptionIsEmbossed) {
-  Surface s;
+  TPaintSurface s;
   const TRect r{0, 0, 40, 20};
-  base()->PaintHeaderSectionCaption(&s.canvas, r, uibsDisabled, taLeftJustify, vaTop, false, false, "WW", nullptr,
+  base()->PaintHeaderSectionCaption(&s.Canvas, r, uibsDisabled, taLeftJustify, vaTop, false, false, "WW", nullptr,
                                     clBlack);
-  EXPECT_GT(s.count(r, clBtnShadow), 0);
-  EXPECT_EQ(s.count(r, clBlack), 0);
-  Surface e;
-  e.canvas.FillRectColor(TRect{0, 0, 64, 64}, clBlack);
-  base()->PaintHeaderSectionCaption(&e.canvas, r, uibsDisabled, taLeftJustify, vaTop, false, false, "WW", nullptr,
+  EXPECT_GT(s.Count(r, clBtnShadow), 0);
+  EXPECT_EQ(s.Count(r, clBlack), 0);
+  TPaintSurface e;
+  e.Canvas.FillRectColor(TRect{0, 0, 64, 64}, clBlack);
+  base()->PaintHeaderSectionCaption(&e.Canvas, r, uibsDisabled, taLeftJustify, vaTop, false, false, "WW", nullptr,
                                     clBlack);
-  EXPECT_GT(e.count(r, clBtnHighlight), 0);
+  EXPECT_GT(e.Count(r, clBtnHighlight), 0);
 }
 
 TEST(PainterElements, FramesAndFills) {
-  Surface s;
-  base()->PaintPageFrame(&s.canvas, TRect{0, 0, 20, 20}, TRect{4, 4, 14, 14}, 1, true);
-  EXPECT_EQ(s.pixel(8, 8), ColorToRGB(clWindow));
-  EXPECT_EQ(s.pixel(0, 0), ColorToRGB(clHighlight));
-  EXPECT_EQ(s.pixel(19, 19), ColorToRGB(clWindowText));  // the shadow
-  EXPECT_EQ(s.pixel(0, 19), ColorToRGB(clWhite));
+  TPaintSurface s;
+  base()->PaintPageFrame(&s.Canvas, TRect{0, 0, 20, 20}, TRect{4, 4, 14, 14}, 1, true);
+  EXPECT_PIXEL(s, 8, 8, clWindow);
+  EXPECT_PIXEL(s, 0, 0, clHighlight);
+  EXPECT_PIXEL(s, 19, 19, clWindowText);  // the shadow
+  EXPECT_PIXEL(s, 0, 19, clWhite);
 
-  Surface f;
-  base()->PaintFooterFrame(&f.canvas, TRect{0, 0, 10, 10});
-  EXPECT_EQ(f.count(TRect{0, 0, 10, 10}, clBtnShadow), 10);
+  TPaintSurface f;
+  base()->PaintFooterFrame(&f.Canvas, TRect{0, 0, 10, 10});
+  EXPECT_EQ(f.Count(TRect{0, 0, 10, 10}, clBtnShadow), 10);
   TuiPaintParams params;
   params.Color = clRed;
-  base()->PaintHeaderDivider(&f.canvas, TRect{0, 20, 20, 22}, 3, clBlue, params);
-  EXPECT_EQ(f.count(TRect{0, 20, 20, 22}, clRed), 12);
-  EXPECT_EQ(f.count(TRect{0, 20, 20, 22}, clBlue), 28);
-  base()->PaintProgressBand(&f.canvas, TRect{0, 30, 20, 40}, TRect{1, 31, 5, 39}, params, false);
-  EXPECT_EQ(f.pixel(0, 30), 0x808080u);
-  EXPECT_EQ(f.pixel(2, 32), 0x800000u);
-  EXPECT_EQ(f.pixel(10, 32), ColorToRGB(clRed));
+  base()->PaintHeaderDivider(&f.Canvas, TRect{0, 20, 20, 22}, 3, clBlue, params);
+  EXPECT_EQ(f.Count(TRect{0, 20, 20, 22}, clRed), 12);
+  EXPECT_EQ(f.Count(TRect{0, 20, 20, 22}, clBlue), 28);
+  base()->PaintProgressBand(&f.Canvas, TRect{0, 30, 20, 40}, TRect{1, 31, 5, 39}, params, false);
+  EXPECT_PIXEL(f, 0, 30, 0x808080u);
+  EXPECT_PIXEL(f, 2, 32, 0x800000u);
+  EXPECT_PIXEL(f, 10, 32, clRed);
 }
 
 TEST(PainterElements, TrackBarThumbAndClock) {
-  Surface s;
-  base()->PaintTrackBarThumb(&s.canvas, TRect{10, 10, 21, 30}, uibsNormal, true, 1, clRed);
-  EXPECT_EQ(s.pixel(15, 12), ColorToRGB(clRed));
-  EXPECT_EQ(s.pixel(11, 28), ColorToRGB(clWhite));  // cut off by the point
-  Surface c;
-  base()->PaintClockFace(&c.canvas, TRect{0, 0, 60, 60}, 0.25, clYellow);  // 6:00:00
-  EXPECT_GT(c.count(TRect{0, 0, 60, 60}, 0x808000), 0);
-  EXPECT_GT(c.count(TRect{0, 0, 60, 60}, clYellow), 1000);
+  TPaintSurface s;
+  base()->PaintTrackBarThumb(&s.Canvas, TRect{10, 10, 21, 30}, uibsNormal, true, 1, clRed);
+  EXPECT_PIXEL(s, 15, 12, clRed);
+  EXPECT_PIXEL(s, 11, 28, clWhite);  // cut off by the point
+  TPaintSurface c;
+  base()->PaintClockFace(&c.Canvas, TRect{0, 0, 60, 60}, 0.25, clYellow);  // 6:00:00
+  EXPECT_GT(c.Count(TRect{0, 0, 60, 60}, 0x808000), 0);
+  EXPECT_GT(c.Count(TRect{0, 0, 60, 60}, clYellow), 1000);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "ui/foundation/testsupport/PaintSurface.h"
 #include "ui/foundation/uiPainterImages.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +9,8 @@
 
 namespace {
 
-struct Surface {
-  TBitmap bitmap{40, 40, pf24bit};
-  TuiCanvas canvas{bitmap.GetCanvas()};
-  explicit Surface(TColor Fill = clWhite) { canvas.FillRectColor(TRect{0, 0, 40, 40}, Fill); }
-  Cardinal pixel(Integer X, Integer Y) { return ColorToRGB(canvas.GetCanvas()->GetPixels(X, Y)); }
+struct Surface : TPaintSurface {
+  explicit Surface(TColor Fill = clWhite) : TPaintSurface(40, 40, Fill) {}
 };
 
 TEST(RadioImages, AllKeysBuiltInKeyOrderAndKeptByRebuild) {
@@ -143,19 +141,19 @@ TEST(RadioImages, PaintImageFillsCornersOnlyWithABackgroundColour) {
       }
   ASSERT_GE(ix, 0);
   Surface plain;
-  PaintRadioButtonImage(&plain.canvas, 5, 5, clDefault, lfStandard, uibsNormal, false, false, false);
-  EXPECT_EQ(plain.pixel(5, 5), ColorToRGB(clWhite));
-  EXPECT_EQ(plain.pixel(5 + ix, 5 + iy), ColorToRGB(clWindow));
+  PaintRadioButtonImage(&plain.Canvas, 5, 5, clDefault, lfStandard, uibsNormal, false, false, false);
+  EXPECT_PIXEL(plain, 5, 5, clWhite);
+  EXPECT_PIXEL(plain, 5 + ix, 5 + iy, clWindow);
   Surface filled;
-  PaintRadioButtonImage(&filled.canvas, 5, 5, clRed, lfStandard, uibsPressed, true, false, false);
-  EXPECT_EQ(filled.pixel(5, 5), ColorToRGB(clRed));
-  EXPECT_EQ(filled.pixel(5 + size.cx - 1, 5 + size.cy - 1), ColorToRGB(clRed));
-  EXPECT_EQ(filled.pixel(5 + ix, 5 + iy), ColorToRGB(clBtnFace));
-  EXPECT_EQ(filled.pixel(4, 4), ColorToRGB(clWhite));
+  PaintRadioButtonImage(&filled.Canvas, 5, 5, clRed, lfStandard, uibsPressed, true, false, false);
+  EXPECT_PIXEL(filled, 5, 5, clRed);
+  EXPECT_PIXEL(filled, 5 + size.cx - 1, 5 + size.cy - 1, clRed);
+  EXPECT_PIXEL(filled, 5 + ix, 5 + iy, clBtnFace);
+  EXPECT_PIXEL(filled, 4, 4, clWhite);
   // uibsDefault has no image of its own and draws as normal.
   Surface def;
-  PaintRadioButtonImage(&def.canvas, 5, 5, clDefault, lfStandard, uibsDefault, false, false, false);
-  EXPECT_EQ(def.pixel(5 + ix, 5 + iy), ColorToRGB(clWindow));
+  PaintRadioButtonImage(&def.Canvas, 5, 5, clDefault, lfStandard, uibsDefault, false, false, false);
+  EXPECT_PIXEL(def, 5 + ix, 5 + iy, clWindow);
 }
 
 TEST(PainterImages, ScrollBarPatternsAreDitheredFromSystemColours) {
@@ -183,9 +181,9 @@ TEST(PainterImages, SixIndicatorGlyphsEightByNine) {
   EXPECT_EQ(images->GetHeight(), 9);
   // White is transparent: the current-row triangle leaves the background.
   Surface s(clRed);
-  s.canvas.DrawImage(images, 0, 0, 0);
-  EXPECT_EQ(s.pixel(0, 0), ColorToRGB(clRed));
-  EXPECT_EQ(s.pixel(2, 4), ColorToRGB(clBlack));
+  s.Canvas.DrawImage(images, 0, 0, 0);
+  EXPECT_PIXEL(s, 0, 0, clRed);
+  EXPECT_PIXEL(s, 2, 4, clBlack);
 }
 
 }  // namespace

@@ -1,23 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "ui/foundation/gxPlatform.h"
+#include "ui/foundation/testsupport/PaintSurface.h"
 #include "ui/foundation/uiPainters.h"
 
 namespace {
 
-struct Surface {
-  TBitmap bitmap{64, 64, pf24bit};
-  TuiCanvas canvas{bitmap.GetCanvas()};
-  Surface() { canvas.FillRectColor(TRect{0, 0, 64, 64}, clWhite); }
-  Cardinal pixel(Integer X, Integer Y) { return ColorToRGB(canvas.GetCanvas()->GetPixels(X, Y)); }
-  Integer count(const TRect& R, TColor Color) {
-    Integer n = 0;
-    for (Integer y = R.Top; y < R.Bottom; ++y)
-      for (Integer x = R.Left; x < R.Right; ++x)
-        if (pixel(x, y) == ColorToRGB(Color)) ++n;
-    return n;
-  }
-};
 
 const TuiCustomLookAndFeelPainter* base() { return TuiCustomLookAndFeelPainter::Instance(); }
 
@@ -73,9 +61,9 @@ TEST(Painters, StyleToKind) {
 }
 
 TEST(Painters, ButtonMetrics) {
-  Surface s;
-  EXPECT_EQ(base()->CalcButtonFocusRect(&s.canvas, TRect{0, 0, 8, 8}), (TRect{0, 0, 8, 8}));
-  EXPECT_EQ(base()->CalcButtonFocusRect(&s.canvas, TRect{0, 0, 20, 12}), (TRect{4, 4, 16, 8}));
+  TPaintSurface s;
+  EXPECT_EQ(base()->CalcButtonFocusRect(&s.Canvas, TRect{0, 0, 8, 8}), (TRect{0, 0, 8, 8}));
+  EXPECT_EQ(base()->CalcButtonFocusRect(&s.Canvas, TRect{0, 0, 20, 12}), (TRect{4, 4, 16, 8}));
   EXPECT_EQ(base()->GetButtonGroupBorders(3, 1), (TRect{0, 0, 0, 0}));
   EXPECT_EQ(base()->GetGroupButtonRect(TRect{1, 2, 3, 4}, 3, 1), (TRect{1, 2, 3, 4}));
 
@@ -119,69 +107,69 @@ TEST(Painters, ColoursAndAliases) {
 }
 
 TEST(Painters, DisabledArrowSymbolIsEmbossed) {
-  Surface s;
+  TPaintSurface s;
   const TRect r{0, 0, 16, 16};
-  base()->PaintArrowSymbol(&s.canvas, r, uibsDisabled, adDown);
+  base()->PaintArrowSymbol(&s.Canvas, r, uibsDisabled, adDown);
   // Shadow triangle in place, its light copy one pixel right and down.
-  EXPECT_EQ(s.pixel(7, 6), ColorToRGB(clBtnShadow));
-  EXPECT_EQ(s.pixel(11, 7), ColorToRGB(clBtnHighlight));
-  EXPECT_EQ(s.pixel(8, 10), ColorToRGB(clBtnHighlight));
+  EXPECT_PIXEL(s, 7, 6, clBtnShadow);
+  EXPECT_PIXEL(s, 11, 7, clBtnHighlight);
+  EXPECT_PIXEL(s, 8, 10, clBtnHighlight);
 
-  Surface n;
-  base()->PaintArrowSymbol(&n.canvas, r, uibsNormal, adDown);
-  EXPECT_EQ(n.pixel(7, 6), ColorToRGB(clBtnText));
+  TPaintSurface n;
+  base()->PaintArrowSymbol(&n.Canvas, r, uibsNormal, adDown);
+  EXPECT_PIXEL(n, 7, 6, clBtnText);
 }
 
 TEST(Painters, CheckBoxTickFollowsState) {
   const TRect r{2, 2, 18, 18};
   const TRect inside{4, 4, 16, 16};
-  Surface grayed;
-  base()->PaintCheckBox(&grayed.canvas, r, uibsNormal, cbsGrayed);
-  EXPECT_EQ(grayed.count(inside, clWindow), inside.Width() * inside.Height());  // fill, no tick
+  TPaintSurface grayed;
+  base()->PaintCheckBox(&grayed.Canvas, r, uibsNormal, cbsGrayed);
+  EXPECT_EQ(grayed.Count(inside, clWindow), inside.Width() * inside.Height());  // fill, no tick
 
-  Surface disabled;
-  base()->PaintCheckBox(&disabled.canvas, r, uibsDisabled, cbsChecked);
-  EXPECT_GT(disabled.count(inside, clGrayText), 0);
-  EXPECT_EQ(disabled.count(inside, clBtnText), 0);
+  TPaintSurface disabled;
+  base()->PaintCheckBox(&disabled.Canvas, r, uibsDisabled, cbsChecked);
+  EXPECT_GT(disabled.Count(inside, clGrayText), 0);
+  EXPECT_EQ(disabled.Count(inside, clBtnText), 0);
 
-  Surface normal;
-  base()->PaintCheckBox(&normal.canvas, r, uibsNormal, cbsChecked);
-  EXPECT_GT(normal.count(inside, clBtnText), 0);
-  EXPECT_GT(normal.count(inside, clWindow), 0);
+  TPaintSurface normal;
+  base()->PaintCheckBox(&normal.Canvas, r, uibsNormal, cbsChecked);
+  EXPECT_GT(normal.Count(inside, clBtnText), 0);
+  EXPECT_GT(normal.Count(inside, clWindow), 0);
 }
 
 TEST(Painters, EtchedLinesAndExpandButtons) {
-  Surface h;
-  base()->PaintEtchedLine(&h.canvas, TRect{0, 0, 20, 2}, clDefault, clDefault, false);
-  EXPECT_EQ(h.pixel(5, 0), ColorToRGB(clBtnShadow));
-  EXPECT_EQ(h.pixel(5, 1), ColorToRGB(clBtnHighlight));
-  Surface v;
-  base()->PaintEtchedLine(&v.canvas, TRect{0, 0, 2, 20}, clRed, clBlue, true);
-  EXPECT_EQ(v.pixel(0, 5), ColorToRGB(clRed));
-  EXPECT_EQ(v.pixel(1, 5), ColorToRGB(clBlue));
+  TPaintSurface h;
+  base()->PaintEtchedLine(&h.Canvas, TRect{0, 0, 20, 2}, clDefault, clDefault, false);
+  EXPECT_PIXEL(h, 5, 0, clBtnShadow);
+  EXPECT_PIXEL(h, 5, 1, clBtnHighlight);
+  TPaintSurface v;
+  base()->PaintEtchedLine(&v.Canvas, TRect{0, 0, 2, 20}, clRed, clBlue, true);
+  EXPECT_PIXEL(v, 0, 5, clRed);
+  EXPECT_PIXEL(v, 1, 5, clBlue);
 
   // 9 by 9: centre (4, 4), arms of 2.
-  Surface plus;
-  base()->PaintSmallTreeExpandButton(&plus.canvas, TRect{0, 0, 9, 9}, false, clRed, clLime);
-  EXPECT_EQ(plus.pixel(0, 0), ColorToRGB(clRed));
-  EXPECT_EQ(plus.pixel(1, 1), ColorToRGB(clLime));
-  EXPECT_EQ(plus.pixel(2, 4), ColorToRGB(clBtnText));
-  EXPECT_EQ(plus.pixel(4, 2), ColorToRGB(clBtnText));
-  Surface minus;
-  base()->PaintSmallTreeExpandButton(&minus.canvas, TRect{0, 0, 9, 9}, true, clRed, clDefault);
-  EXPECT_EQ(minus.pixel(6, 4), ColorToRGB(clBtnText));
-  EXPECT_EQ(minus.pixel(4, 2), ColorToRGB(clWhite));
+  TPaintSurface plus;
+  base()->PaintSmallTreeExpandButton(&plus.Canvas, TRect{0, 0, 9, 9}, false, clRed, clLime);
+  EXPECT_PIXEL(plus, 0, 0, clRed);
+  EXPECT_PIXEL(plus, 1, 1, clLime);
+  EXPECT_PIXEL(plus, 2, 4, clBtnText);
+  EXPECT_PIXEL(plus, 4, 2, clBtnText);
+  TPaintSurface minus;
+  base()->PaintSmallTreeExpandButton(&minus.Canvas, TRect{0, 0, 9, 9}, true, clRed, clDefault);
+  EXPECT_PIXEL(minus, 6, 4, clBtnText);
+  EXPECT_PIXEL(minus, 4, 2, clWhite);
 
   EXPECT_TRUE(base()->IsPointOnGroupToggleButton(TRect{0, 0, 15, 15}, TPoint{14, 0}));
   EXPECT_FALSE(base()->IsPointOnGroupToggleButton(TRect{0, 0, 15, 15}, TPoint{15, 0}));
 }
 
 TEST(Painters, WindowFrameAndSharedSizes) {
-  Surface s;
+  TPaintSurface s;
   TRect r{0, 0, 20, 20};
-  base()->PaintWindowFrame(&s.canvas, r);
+  base()->PaintWindowFrame(&s.Canvas, r);
   EXPECT_EQ(r, (TRect{1, 1, 19, 19}));
-  EXPECT_EQ(s.pixel(10, 10), ColorToRGB(clBtnFace));
+  EXPECT_PIXEL(s, 10, 10, clBtnFace);
 
   const TSize check = base()->GetCheckBoxSize();
   EXPECT_GT(check.cx, 0);
@@ -195,11 +183,11 @@ TEST(Painters, WindowFrameAndSharedSizes) {
 }
 
 TEST(Painters, ButtonFillsFaceAndRestoresBrush) {
-  Surface s;
-  base()->PaintButton(&s.canvas, TRect{0, 0, 40, 20}, "Ok", uibsNormal, true, clLime, clDefault, false, false);
-  EXPECT_EQ(s.pixel(1, 1), ColorToRGB(clLime));
-  EXPECT_EQ(s.canvas.GetBrush()->GetStyle(), bsSolid);
-  EXPECT_EQ(s.canvas.GetFont()->GetColor(), clBtnText);
+  TPaintSurface s;
+  base()->PaintButton(&s.Canvas, TRect{0, 0, 40, 20}, "Ok", uibsNormal, true, clLime, clDefault, false, false);
+  EXPECT_PIXEL(s, 1, 1, clLime);
+  EXPECT_EQ(s.Canvas.GetBrush()->GetStyle(), bsSolid);
+  EXPECT_EQ(s.Canvas.GetFont()->GetColor(), clBtnText);
 }
 
 }  // namespace

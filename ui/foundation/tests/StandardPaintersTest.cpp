@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ui/foundation/testsupport/PaintSurface.h"
 #include "ui/foundation/uiLookAndFeel.h"
 #include "ui/foundation/uiStandardPainters.h"
 
@@ -8,20 +9,8 @@ namespace {
 // Untouched pixels: a colour no system colour has.
 constexpr TColor kBack = 0x030201;
 
-struct Surface {
-  TBitmap bitmap{64, 64, pf24bit};
-  TuiCanvas canvas{bitmap.GetCanvas()};
-  Surface() { clear(); }
-  void clear() { canvas.FillRectColor(TRect{0, 0, 64, 64}, kBack); }
-  Cardinal pixel(Integer X, Integer Y) { return ColorToRGB(canvas.GetCanvas()->GetPixels(X, Y)); }
-  bool is(Integer X, Integer Y, TColor Color) { return pixel(X, Y) == ColorToRGB(Color); }
-  Integer countNot(const TRect& R, TColor Color) {
-    Integer n = 0;
-    for (Integer y = R.Top; y < R.Bottom; ++y)
-      for (Integer x = R.Left; x < R.Right; ++x)
-        if (!is(x, y, Color)) ++n;
-    return n;
-  }
+struct Surface : TPaintSurface {
+  Surface() : TPaintSurface(64, 64, kBack) {}
 };
 
 const TuiStandardLookAndFeelPainter* standard() { return TuiStandardLookAndFeelPainter::Instance(); }
@@ -73,66 +62,66 @@ TEST(StandardPainters, PushButtonBorders) {
   Surface s;
   const TRect r{0, 0, 40, 24};
   // The default button: black frame, then two rings: three pixels.
-  standard()->PaintButton(&s.canvas, r, String(), uibsDefault);
-  EXPECT_TRUE(s.is(0, 0, clBlack));
-  EXPECT_TRUE(s.is(39, 23, clBlack));
-  EXPECT_TRUE(s.is(1, 1, clBtnHighlight));
-  EXPECT_TRUE(s.is(38, 22, cl3DDkShadow));
-  EXPECT_TRUE(s.is(2, 2, cl3DLight));
-  EXPECT_TRUE(s.is(37, 21, clBtnShadow));
-  EXPECT_TRUE(s.is(3, 3, clBtnFace));
+  standard()->PaintButton(&s.Canvas, r, String(), uibsDefault);
+  EXPECT_PIXEL(s, 0, 0, clBlack);
+  EXPECT_PIXEL(s, 39, 23, clBlack);
+  EXPECT_PIXEL(s, 1, 1, clBtnHighlight);
+  EXPECT_PIXEL(s, 38, 22, cl3DDkShadow);
+  EXPECT_PIXEL(s, 2, 2, cl3DLight);
+  EXPECT_PIXEL(s, 37, 21, clBtnShadow);
+  EXPECT_PIXEL(s, 3, 3, clBtnFace);
   // A normal one: two rings only.
-  s.clear();
-  standard()->PaintButton(&s.canvas, r, String(), uibsNormal);
-  EXPECT_TRUE(s.is(0, 0, clBtnHighlight));
-  EXPECT_TRUE(s.is(39, 23, cl3DDkShadow));
-  EXPECT_TRUE(s.is(1, 1, cl3DLight));
-  EXPECT_TRUE(s.is(2, 2, clBtnFace));
+  s.Clear();
+  standard()->PaintButton(&s.Canvas, r, String(), uibsNormal);
+  EXPECT_PIXEL(s, 0, 0, clBtnHighlight);
+  EXPECT_PIXEL(s, 39, 23, cl3DDkShadow);
+  EXPECT_PIXEL(s, 1, 1, cl3DLight);
+  EXPECT_PIXEL(s, 2, 2, clBtnFace);
   // Pressed: black frame, shadow ring.
-  s.clear();
-  standard()->PaintButtonFrame(&s.canvas, r, uibsPressed);
-  EXPECT_TRUE(s.is(0, 0, clBlack));
-  EXPECT_TRUE(s.is(1, 1, clBtnShadow));
-  EXPECT_TRUE(s.is(38, 22, clBtnShadow));
+  s.Clear();
+  standard()->PaintButtonFrame(&s.Canvas, r, uibsPressed);
+  EXPECT_PIXEL(s, 0, 0, clBlack);
+  EXPECT_PIXEL(s, 1, 1, clBtnShadow);
+  EXPECT_PIXEL(s, 38, 22, clBtnShadow);
   // Flat: raised ring; the default one inside a black frame; pressed sunken.
-  s.clear();
-  flat()->PaintButtonFrame(&s.canvas, r, uibsNormal);
-  EXPECT_TRUE(s.is(0, 0, clBtnHighlight));
-  EXPECT_TRUE(s.is(39, 23, clBtnShadow));
-  EXPECT_TRUE(s.is(1, 1, kBack));
-  flat()->PaintButtonFrame(&s.canvas, r, uibsDefault);
-  EXPECT_TRUE(s.is(0, 0, clBlack));
-  EXPECT_TRUE(s.is(1, 1, clBtnHighlight));
-  EXPECT_TRUE(s.is(38, 22, clBtnShadow));
-  flat()->PaintButtonFrame(&s.canvas, r, uibsPressed);
-  EXPECT_TRUE(s.is(0, 0, clBtnShadow));
-  EXPECT_TRUE(s.is(39, 23, clBtnHighlight));
+  s.Clear();
+  flat()->PaintButtonFrame(&s.Canvas, r, uibsNormal);
+  EXPECT_PIXEL(s, 0, 0, clBtnHighlight);
+  EXPECT_PIXEL(s, 39, 23, clBtnShadow);
+  EXPECT_PIXEL(s, 1, 1, kBack);
+  flat()->PaintButtonFrame(&s.Canvas, r, uibsDefault);
+  EXPECT_PIXEL(s, 0, 0, clBlack);
+  EXPECT_PIXEL(s, 1, 1, clBtnHighlight);
+  EXPECT_PIXEL(s, 38, 22, clBtnShadow);
+  flat()->PaintButtonFrame(&s.Canvas, r, uibsPressed);
+  EXPECT_PIXEL(s, 0, 0, clBtnShadow);
+  EXPECT_PIXEL(s, 39, 23, clBtnHighlight);
 }
 
 TEST(StandardPainters, ControlBordersAndEtchedLine) {
   Surface s;
-  standard()->PaintControlBorder(&s.canvas, TRect{0, 0, 20, 20});
-  EXPECT_TRUE(s.is(0, 0, clBtnShadow));
-  EXPECT_TRUE(s.is(19, 19, clBtnHighlight));
-  EXPECT_TRUE(s.is(1, 1, cl3DDkShadow));
-  EXPECT_TRUE(s.is(18, 18, cl3DLight));
-  EXPECT_TRUE(s.is(2, 2, kBack));
-  s.clear();
-  flat()->PaintControlBorder(&s.canvas, TRect{0, 0, 20, 20});
-  EXPECT_TRUE(s.is(0, 0, clBtnShadow));
-  EXPECT_TRUE(s.is(19, 19, clBtnHighlight));
-  EXPECT_TRUE(s.is(1, 1, kBack));
+  standard()->PaintControlBorder(&s.Canvas, TRect{0, 0, 20, 20});
+  EXPECT_PIXEL(s, 0, 0, clBtnShadow);
+  EXPECT_PIXEL(s, 19, 19, clBtnHighlight);
+  EXPECT_PIXEL(s, 1, 1, cl3DDkShadow);
+  EXPECT_PIXEL(s, 18, 18, cl3DLight);
+  EXPECT_PIXEL(s, 2, 2, kBack);
+  s.Clear();
+  flat()->PaintControlBorder(&s.Canvas, TRect{0, 0, 20, 20});
+  EXPECT_PIXEL(s, 0, 0, clBtnShadow);
+  EXPECT_PIXEL(s, 19, 19, clBtnHighlight);
+  EXPECT_PIXEL(s, 1, 1, kBack);
   // The etched line across a 20 by 10 rect: shadow on row 4, light on row 5 one pixel right.
   for (const TuiCustomLookAndFeelPainter* p : {static_cast<const TuiCustomLookAndFeelPainter*>(standard()),
                                                static_cast<const TuiCustomLookAndFeelPainter*>(flat())}) {
-    s.clear();
-    p->PaintControlBorderEx(&s.canvas, TRect{0, 0, 20, 10}, false);
-    EXPECT_TRUE(s.is(0, 4, clBtnShadow));
-    EXPECT_TRUE(s.is(18, 4, clBtnShadow));
-    EXPECT_TRUE(s.is(19, 4, kBack));
-    EXPECT_TRUE(s.is(0, 5, kBack));
-    EXPECT_TRUE(s.is(19, 5, clBtnHighlight));
-    EXPECT_EQ(s.countNot(TRect{0, 0, 20, 4}, kBack) + s.countNot(TRect{0, 6, 20, 10}, kBack), 0);
+    s.Clear();
+    p->PaintControlBorderEx(&s.Canvas, TRect{0, 0, 20, 10}, false);
+    EXPECT_PIXEL(s, 0, 4, clBtnShadow);
+    EXPECT_PIXEL(s, 18, 4, clBtnShadow);
+    EXPECT_PIXEL(s, 19, 4, kBack);
+    EXPECT_PIXEL(s, 0, 5, kBack);
+    EXPECT_PIXEL(s, 19, 5, clBtnHighlight);
+    EXPECT_EQ(s.CountNot(TRect{0, 0, 20, 4}, kBack) + s.CountNot(TRect{0, 6, 20, 10}, kBack), 0);
   }
 }
 
@@ -141,19 +130,19 @@ TEST(StandardPainters, CheckFrames) {
   // Flat: a one-pixel sunken ring and an inner frame in the box fill colour.
   const TRect box{0, 0, 13, 13};
   for (TuiButtonState state : {uibsNormal, uibsDisabled}) {
-    s.clear();
-    flat()->PaintCheckBox(&s.canvas, box, state, cbsUnchecked);
-    EXPECT_TRUE(s.is(0, 0, clBtnShadow));
-    EXPECT_TRUE(s.is(12, 12, clBtnHighlight));
-    EXPECT_TRUE(s.is(1, 1, flat()->GetCheckColor(state)));
-    EXPECT_TRUE(s.is(11, 11, flat()->GetCheckColor(state)));
+    s.Clear();
+    flat()->PaintCheckBox(&s.Canvas, box, state, cbsUnchecked);
+    EXPECT_PIXEL(s, 0, 0, clBtnShadow);
+    EXPECT_PIXEL(s, 12, 12, clBtnHighlight);
+    EXPECT_PIXEL(s, 1, 1, flat()->GetCheckColor(state));
+    EXPECT_PIXEL(s, 11, 11, flat()->GetCheckColor(state));
   }
-  s.clear();
-  standard()->PaintCheckFrame(&s.canvas, box, uibsNormal);
-  EXPECT_TRUE(s.is(0, 0, cl3DDkShadow));
-  EXPECT_TRUE(s.is(12, 12, cl3DLight));
-  EXPECT_TRUE(s.is(1, 1, clBtnShadow));
-  EXPECT_TRUE(s.is(11, 11, clBtnHighlight));
+  s.Clear();
+  standard()->PaintCheckFrame(&s.Canvas, box, uibsNormal);
+  EXPECT_PIXEL(s, 0, 0, cl3DDkShadow);
+  EXPECT_PIXEL(s, 12, 12, cl3DLight);
+  EXPECT_PIXEL(s, 1, 1, clBtnShadow);
+  EXPECT_PIXEL(s, 11, 11, clBtnHighlight);
 }
 
 TEST(StandardPainters, ScrollBarParts) {
@@ -162,139 +151,139 @@ TEST(StandardPainters, ScrollBarParts) {
   for (const TuiCustomLookAndFeelPainter* p : {static_cast<const TuiCustomLookAndFeelPainter*>(standard()),
                                                static_cast<const TuiCustomLookAndFeelPainter*>(flat())}) {
     // A disabled thumb and an empty rect draw nothing.
-    s.clear();
-    p->PaintScrollBarElement(&s.canvas, false, r, uisbpThumb, uibsDisabled);
-    p->PaintScrollBarElement(&s.canvas, false, TRect{5, 5, 5, 20}, uisbpLineUp, uibsNormal);
-    EXPECT_EQ(s.countNot(TRect{0, 0, 64, 64}, kBack), 0);
+    s.Clear();
+    p->PaintScrollBarElement(&s.Canvas, false, r, uisbpThumb, uibsDisabled);
+    p->PaintScrollBarElement(&s.Canvas, false, TRect{5, 5, 5, 20}, uisbpLineUp, uibsNormal);
+    EXPECT_EQ(s.CountNot(TRect{0, 0, 64, 64}, kBack), 0);
     // Page areas take the dithered pattern and leave the brush solid.
-    p->PaintScrollBarElement(&s.canvas, false, TRect{0, 0, 16, 16}, uisbpPageUp, uibsNormal);
-    EXPECT_TRUE(s.is(0, 0, clBtnFace));
-    EXPECT_TRUE(s.is(1, 0, clBtnHighlight));
-    EXPECT_TRUE(s.is(3, 5, clBtnFace));
-    p->PaintScrollBarElement(&s.canvas, false, TRect{0, 0, 16, 16}, uisbpPageDown, uibsPressed);
-    EXPECT_TRUE(s.is(2, 2, clBlack));
-    EXPECT_TRUE(s.is(2, 3, cl3DDkShadow));
-    EXPECT_EQ(s.canvas.GetBrush()->GetStyle(), bsSolid);
-    EXPECT_EQ(s.canvas.GetBrush()->GetBitmap(), nullptr);
+    p->PaintScrollBarElement(&s.Canvas, false, TRect{0, 0, 16, 16}, uisbpPageUp, uibsNormal);
+    EXPECT_PIXEL(s, 0, 0, clBtnFace);
+    EXPECT_PIXEL(s, 1, 0, clBtnHighlight);
+    EXPECT_PIXEL(s, 3, 5, clBtnFace);
+    p->PaintScrollBarElement(&s.Canvas, false, TRect{0, 0, 16, 16}, uisbpPageDown, uibsPressed);
+    EXPECT_PIXEL(s, 2, 2, clBlack);
+    EXPECT_PIXEL(s, 2, 3, cl3DDkShadow);
+    EXPECT_EQ(s.Canvas.GetBrush()->GetStyle(), bsSolid);
+    EXPECT_EQ(s.Canvas.GetBrush()->GetBitmap(), nullptr);
   }
   // The standard thumb: two rings over the face; hot is drawn as normal.
-  s.clear();
-  standard()->PaintScrollBarElement(&s.canvas, false, r, uisbpThumb, uibsHot);
-  EXPECT_TRUE(s.is(0, 0, clBtnFace));
-  EXPECT_TRUE(s.is(16, 16, cl3DDkShadow));
-  EXPECT_TRUE(s.is(1, 1, clBtnHighlight));
-  EXPECT_TRUE(s.is(15, 15, clBtnShadow));
-  EXPECT_TRUE(s.is(8, 8, clBtnFace));
+  s.Clear();
+  standard()->PaintScrollBarElement(&s.Canvas, false, r, uisbpThumb, uibsHot);
+  EXPECT_PIXEL(s, 0, 0, clBtnFace);
+  EXPECT_PIXEL(s, 16, 16, cl3DDkShadow);
+  EXPECT_PIXEL(s, 1, 1, clBtnHighlight);
+  EXPECT_PIXEL(s, 15, 15, clBtnShadow);
+  EXPECT_PIXEL(s, 8, 8, clBtnFace);
   // A pressed standard arrow: a shadow ring, a face ring inside it.
-  s.clear();
-  standard()->PaintScrollBarElement(&s.canvas, true, r, uisbpLineDown, uibsPressed);
-  EXPECT_TRUE(s.is(0, 0, clBtnShadow));
-  EXPECT_TRUE(s.is(16, 16, clBtnShadow));
-  EXPECT_TRUE(s.is(1, 1, clBtnFace));
-  EXPECT_TRUE(s.is(15, 15, clBtnFace));
+  s.Clear();
+  standard()->PaintScrollBarElement(&s.Canvas, true, r, uisbpLineDown, uibsPressed);
+  EXPECT_PIXEL(s, 0, 0, clBtnShadow);
+  EXPECT_PIXEL(s, 16, 16, clBtnShadow);
+  EXPECT_PIXEL(s, 1, 1, clBtnFace);
+  EXPECT_PIXEL(s, 15, 15, clBtnFace);
   // The flat arrow button: a raised button with the arrow symbol inside.
-  s.clear();
-  flat()->PaintScrollBarElement(&s.canvas, false, r, uisbpLineDown, uibsNormal);
-  EXPECT_TRUE(s.is(0, 0, clBtnHighlight));
-  EXPECT_TRUE(s.is(16, 16, clBtnShadow));
-  EXPECT_GT(s.countNot(TRect{1, 1, 16, 16}, clBtnFace), 0);
-  EXPECT_TRUE(s.is(8, 8, clBtnText));
+  s.Clear();
+  flat()->PaintScrollBarElement(&s.Canvas, false, r, uisbpLineDown, uibsNormal);
+  EXPECT_PIXEL(s, 0, 0, clBtnHighlight);
+  EXPECT_PIXEL(s, 16, 16, clBtnShadow);
+  EXPECT_GT(s.CountNot(TRect{1, 1, 16, 16}, clBtnFace), 0);
+  EXPECT_PIXEL(s, 8, 8, clBtnText);
 }
 
 TEST(StandardPainters, HeaderCellFrameBlendsWithNeighbours) {
   Surface s;
   const TRect r{0, 0, 20, 10};
-  standard()->PaintHeaderCellFrame(&s.canvas, r, TuiNeighbors{}, uiAllBorders);
-  EXPECT_TRUE(s.is(0, 1, clBtnHighlight));
-  EXPECT_TRUE(s.is(19, 0, clBtnShadow));
-  EXPECT_TRUE(s.is(19, 1, clBtnShadow));
-  EXPECT_EQ(s.countNot(TRect{1, 1, 19, 9}, kBack), 0);
-  s.clear();
-  flat()->PaintHeaderCellFrame(&s.canvas, r, TuiNeighbors{bLeft, bRight}, uiAllBorders);
-  EXPECT_TRUE(s.is(0, 1, clBtnFace));
-  EXPECT_TRUE(s.is(0, 8, clBtnFace));
-  EXPECT_TRUE(s.is(19, 0, clBtnHighlight));
-  EXPECT_TRUE(s.is(19, 1, clBtnFace));
-  EXPECT_TRUE(s.is(19, 8, clBtnFace));
-  EXPECT_TRUE(s.is(0, 2, clBtnHighlight));
+  standard()->PaintHeaderCellFrame(&s.Canvas, r, TuiNeighbors{}, uiAllBorders);
+  EXPECT_PIXEL(s, 0, 1, clBtnHighlight);
+  EXPECT_PIXEL(s, 19, 0, clBtnShadow);
+  EXPECT_PIXEL(s, 19, 1, clBtnShadow);
+  EXPECT_EQ(s.CountNot(TRect{1, 1, 19, 9}, kBack), 0);
+  s.Clear();
+  flat()->PaintHeaderCellFrame(&s.Canvas, r, TuiNeighbors{bLeft, bRight}, uiAllBorders);
+  EXPECT_PIXEL(s, 0, 1, clBtnFace);
+  EXPECT_PIXEL(s, 0, 8, clBtnFace);
+  EXPECT_PIXEL(s, 19, 0, clBtnHighlight);
+  EXPECT_PIXEL(s, 19, 1, clBtnFace);
+  EXPECT_PIXEL(s, 19, 8, clBtnFace);
+  EXPECT_PIXEL(s, 0, 2, clBtnHighlight);
 }
 
 TEST(StandardPainters, TreeExpandButtonsExcludeTheirRect) {
   Surface s;
   const TRect r{0, 0, 12, 12};
-  standard()->PaintTreeExpandButton(&s.canvas, r, false, clDefault);
-  EXPECT_TRUE(s.is(0, 0, clBtnHighlight));
-  EXPECT_TRUE(s.is(11, 11, cl3DDkShadow));
-  EXPECT_TRUE(s.is(10, 10, clBtnShadow));
-  EXPECT_TRUE(s.is(2, 2, clBtnFace));
-  EXPECT_TRUE(s.is(6, 6, clBtnText));  // the sign's centre
-  EXPECT_TRUE(s.is(6, 4, clBtnText));  // collapsed: a plus
+  standard()->PaintTreeExpandButton(&s.Canvas, r, false, clDefault);
+  EXPECT_PIXEL(s, 0, 0, clBtnHighlight);
+  EXPECT_PIXEL(s, 11, 11, cl3DDkShadow);
+  EXPECT_PIXEL(s, 10, 10, clBtnShadow);
+  EXPECT_PIXEL(s, 2, 2, clBtnFace);
+  EXPECT_PIXEL(s, 6, 6, clBtnText);  // the sign's centre
+  EXPECT_PIXEL(s, 6, 4, clBtnText);  // collapsed: a plus
   // Drawing over the button afterwards leaves it alone.
-  s.canvas.FillRectColor(TRect{0, 0, 30, 30}, kBack);
-  EXPECT_TRUE(s.is(0, 0, clBtnHighlight));
-  EXPECT_TRUE(s.is(20, 20, kBack));
+  s.Canvas.FillRectColor(TRect{0, 0, 30, 30}, kBack);
+  EXPECT_PIXEL(s, 0, 0, clBtnHighlight);
+  EXPECT_PIXEL(s, 20, 20, kBack);
 }
 
 TEST(StandardPainters, EdgesOfTabsGroupsAndSplitters) {
   Surface s;
   // The top strip of a horizontal tab: shortened at both ends, light corner pixels one row below.
-  standard()->PaintTabItemBorder(&s.canvas, TRect{0, 0, 20, 1}, bTop, uiAllBorders, false);
-  EXPECT_TRUE(s.is(0, 0, kBack));
-  EXPECT_TRUE(s.is(1, 0, clBtnHighlight));
-  EXPECT_TRUE(s.is(19, 0, kBack));
-  EXPECT_TRUE(s.is(0, 1, clBtnHighlight));
-  EXPECT_TRUE(s.is(19, 1, clBtnHighlight));
+  standard()->PaintTabItemBorder(&s.Canvas, TRect{0, 0, 20, 1}, bTop, uiAllBorders, false);
+  EXPECT_PIXEL(s, 0, 0, kBack);
+  EXPECT_PIXEL(s, 1, 0, clBtnHighlight);
+  EXPECT_PIXEL(s, 19, 0, kBack);
+  EXPECT_PIXEL(s, 0, 1, clBtnHighlight);
+  EXPECT_PIXEL(s, 19, 1, clBtnHighlight);
   // The right strip is in shadow, starting 2 lower and ending 1 higher.
-  s.clear();
-  flat()->PaintTabItemBorder(&s.canvas, TRect{10, 0, 11, 20}, bRight, uiAllBorders, false);
-  EXPECT_TRUE(s.is(10, 1, kBack));
-  EXPECT_TRUE(s.is(10, 2, clBtnShadow));
-  EXPECT_TRUE(s.is(10, 18, clBtnShadow));
-  EXPECT_TRUE(s.is(10, 19, kBack));
+  s.Clear();
+  flat()->PaintTabItemBorder(&s.Canvas, TRect{10, 0, 11, 20}, bRight, uiAllBorders, false);
+  EXPECT_PIXEL(s, 10, 1, kBack);
+  EXPECT_PIXEL(s, 10, 2, clBtnShadow);
+  EXPECT_PIXEL(s, 10, 18, clBtnShadow);
+  EXPECT_PIXEL(s, 10, 19, kBack);
   // Standard group frame: etched.
-  s.clear();
-  standard()->PaintGroupFrame(&s.canvas, TRect{0, 0, 20, 20}, true, false, uiAllBorders);
-  EXPECT_TRUE(s.is(0, 0, clBtnShadow));
-  EXPECT_TRUE(s.is(18, 18, clBtnShadow));
-  EXPECT_TRUE(s.is(1, 1, clBtnHighlight));
-  EXPECT_TRUE(s.is(19, 19, clBtnHighlight));
+  s.Clear();
+  standard()->PaintGroupFrame(&s.Canvas, TRect{0, 0, 20, 20}, true, false, uiAllBorders);
+  EXPECT_PIXEL(s, 0, 0, clBtnShadow);
+  EXPECT_PIXEL(s, 18, 18, clBtnShadow);
+  EXPECT_PIXEL(s, 1, 1, clBtnHighlight);
+  EXPECT_PIXEL(s, 19, 19, clBtnHighlight);
   // Splitter borders, the inside filled from the style.
   TuiPaintParams params;
   params.Color = clRed;
-  s.clear();
-  standard()->PaintSplitterBorder(&s.canvas, TRect{2, 0, 30, 6}, params, true);
-  EXPECT_TRUE(s.is(5, 0, clBtnFace));
-  EXPECT_TRUE(s.is(5, 5, cl3DDkShadow));
-  EXPECT_TRUE(s.is(1, 1, clBtnHighlight));  // grown by one at each end
-  EXPECT_TRUE(s.is(30, 4, clBtnShadow));
-  EXPECT_TRUE(s.is(5, 2, clRed));
-  EXPECT_TRUE(s.is(5, 3, clRed));
-  s.clear();
-  flat()->PaintSplitterBorder(&s.canvas, TRect{0, 0, 6, 30}, params, false);
-  EXPECT_TRUE(s.is(0, 5, clBtnHighlight));
-  EXPECT_TRUE(s.is(5, 5, clBtnShadow));
-  EXPECT_TRUE(s.is(1, 5, clRed));
-  EXPECT_TRUE(s.is(4, 5, clRed));
+  s.Clear();
+  standard()->PaintSplitterBorder(&s.Canvas, TRect{2, 0, 30, 6}, params, true);
+  EXPECT_PIXEL(s, 5, 0, clBtnFace);
+  EXPECT_PIXEL(s, 5, 5, cl3DDkShadow);
+  EXPECT_PIXEL(s, 1, 1, clBtnHighlight);  // grown by one at each end
+  EXPECT_PIXEL(s, 30, 4, clBtnShadow);
+  EXPECT_PIXEL(s, 5, 2, clRed);
+  EXPECT_PIXEL(s, 5, 3, clRed);
+  s.Clear();
+  flat()->PaintSplitterBorder(&s.Canvas, TRect{0, 0, 6, 30}, params, false);
+  EXPECT_PIXEL(s, 0, 5, clBtnHighlight);
+  EXPECT_PIXEL(s, 5, 5, clBtnShadow);
+  EXPECT_PIXEL(s, 1, 5, clRed);
+  EXPECT_PIXEL(s, 4, 5, clRed);
 }
 
 TEST(StandardPainters, FlatWindowFrameAndSmallDropButton) {
   Surface s;
   TRect r{0, 0, 20, 10};
-  flat()->PaintWindowFrame(&s.canvas, r);
+  flat()->PaintWindowFrame(&s.Canvas, r);
   EXPECT_EQ(r, (TRect{0, 0, 20, 9}));
-  EXPECT_TRUE(s.is(0, 0, flat()->GetFrameFillColor()));
-  EXPECT_TRUE(s.is(5, 9, clBtnFace));
-  s.clear();
-  standard()->PaintSmallDropButton(&s.canvas, TRect{0, 0, 15, 15}, uibsPressed, true);
-  EXPECT_TRUE(s.is(0, 0, clBtnShadow));
-  EXPECT_TRUE(s.is(14, 14, clBtnHighlight));
+  EXPECT_PIXEL(s, 0, 0, flat()->GetFrameFillColor());
+  EXPECT_PIXEL(s, 5, 9, clBtnFace);
+  s.Clear();
+  standard()->PaintSmallDropButton(&s.Canvas, TRect{0, 0, 15, 15}, uibsPressed, true);
+  EXPECT_PIXEL(s, 0, 0, clBtnShadow);
+  EXPECT_PIXEL(s, 14, 14, clBtnHighlight);
   // The arrow is blue when active; nothing else inside but the face.
   Integer arrow = 0, other = 0;
   for (Integer y = 1; y < 14; ++y)
     for (Integer x = 1; x < 14; ++x) {
-      if (s.is(x, y, static_cast<TColor>(0xFF0000)))
+      if (s.Is(x, y, static_cast<TColor>(0xFF0000)))
         ++arrow;
-      else if (!s.is(x, y, clBtnFace))
+      else if (!s.Is(x, y, clBtnFace))
         ++other;
     }
   EXPECT_GT(arrow, 0);

@@ -6,6 +6,7 @@
 
 #include "platform/gui/TestSeams.h"
 #include "ui/foundation/tests/VisualStylesExpected.h"
+#include "ui/foundation/testsupport/PaintSurface.h"
 
 namespace {
 
@@ -281,54 +282,20 @@ TEST(DropDownGrip, BarHeightFollowsTheMetrics) {
   EXPECT_EQ(GetDropDownGripBarHeight(), scroll + 2 < size ? size + 1 : scroll + 3);
 }
 
-// A 32-bit top-down canvas with its pixels reachable.
-struct TPixelCanvas {
-  HDC DC = CreateCompatibleDC(nullptr);
-  HBITMAP Bitmap = nullptr;
-  HGDIOBJ Old = nullptr;
-  DWORD* Bits = nullptr;
-  Integer Width, Height;
-  TPixelCanvas(Integer W, Integer H, COLORREF Fill) : Width(W), Height(H) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = W;
-    bi.bmiHeader.biHeight = -H;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    Bitmap = CreateDIBSection(DC, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    Bits = static_cast<DWORD*>(bits);
-    Old = SelectObject(DC, Bitmap);
-    HBRUSH brush = CreateSolidBrush(Fill);
-    RECT r{0, 0, W, H};
-    FillRect(DC, &r, brush);
-    DeleteObject(brush);
-    GdiFlush();
-  }
-  ~TPixelCanvas() {
-    SelectObject(DC, Old);
-    DeleteObject(Bitmap);
-    DeleteDC(DC);
-  }
-  DWORD At(Integer X, Integer Y) const { return Bits[Y * Width + X] & 0xFFFFFF; }
-};
-
-DWORD AsPixel(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
-
 TEST(DropDownGrip, PaintedGripPointsIntoItsCorner) {
   const Integer cw = GetSystemMetrics(SM_CXVSCROLL), ch = GetSystemMetrics(SM_CYHSCROLL);
   const Integer w = cw - 2, h = ch - 2;
-  TPixelCanvas reference(w, h, RGB(1, 2, 3));
+  TPaintSurface reference(w, h, RGB(1, 2, 3));
   RECT all{0, 0, w, h};
-  DrawFrameControl(reference.DC, &all, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
+  DrawFrameControl(reference.DC(), &all, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
   GdiFlush();
-  const DWORD face = AsPixel(GetSysColor(COLOR_BTNFACE));
+  const Cardinal face = GetSysColor(COLOR_BTNFACE);
 
   for (Integer corner : {0, 3}) {
     SCOPED_TRACE(corner);
-    TPixelCanvas canvas(100, 100, RGB(1, 2, 3));
+    TPaintSurface canvas(100, 100, RGB(1, 2, 3));
     TRect rect{10, 10, 90, 90};
-    PaintCornerSizeGrip(canvas.DC, rect, corner);
+    PaintCornerSizeGrip(canvas.DC(), rect, corner);
     GdiFlush();
     const bool mirrored = corner == 0;
     const TRect cell = mirrored ? TRect{10, 10, 10 + cw, 10 + ch} : TRect{90 - cw, 90 - ch, 90, 90};
@@ -337,17 +304,17 @@ TEST(DropDownGrip, PaintedGripPointsIntoItsCorner) {
     EXPECT_EQ(rect, expected);
     // The strips on the outer edges, then the grip turned towards the corner.
     Integer stripX = mirrored ? cell.Left : cell.Right - 1, stripY = mirrored ? cell.Top : cell.Bottom - 1;
-    EXPECT_EQ(canvas.At(stripX, cell.Top + ch / 2), face);
-    EXPECT_EQ(canvas.At(cell.Left + cw / 2, stripY), face);
+    EXPECT_EQ(canvas.Pixel(stripX, cell.Top + ch / 2), face);
+    EXPECT_EQ(canvas.Pixel(cell.Left + cw / 2, stripY), face);
     Integer mismatches = 0;
     for (Integer y = 0; y < h; ++y)
       for (Integer x = 0; x < w; ++x) {
         Integer sx = mirrored ? w - 1 - x : x, sy = mirrored ? h - 1 - y : y;
-        if (canvas.At(expected.Left + x, expected.Top + y) != reference.At(sx, sy)) ++mismatches;
+        if (canvas.Pixel(expected.Left + x, expected.Top + y) != reference.Pixel(sx, sy)) ++mismatches;
       }
     EXPECT_EQ(mismatches, 0);
     // Nothing outside the cell.
-    EXPECT_EQ(canvas.At(50, 50), AsPixel(RGB(1, 2, 3)));
+    EXPECT_PIXEL(canvas, 50, 50, RGB(1, 2, 3));
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ui/foundation/testsupport/PaintSurface.h"
 #include "ui/foundation/uiDrawing.h"
 #include "ui/foundation/uiLookAndFeel.h"
 #include "ui/foundation/uiUltraFlatPainter.h"
@@ -9,20 +10,8 @@ namespace {
 // Untouched pixels: a colour no system colour has.
 constexpr TColor kBack = 0x030201;
 
-struct Surface {
-  TBitmap bitmap{64, 64, pf24bit};
-  TuiCanvas canvas{bitmap.GetCanvas()};
-  Surface() { clear(); }
-  void clear() { canvas.FillRectColor(TRect{0, 0, 64, 64}, kBack); }
-  Cardinal pixel(Integer X, Integer Y) { return ColorToRGB(canvas.GetCanvas()->GetPixels(X, Y)); }
-  bool is(Integer X, Integer Y, TColor Color) { return pixel(X, Y) == ColorToRGB(Color); }
-  Integer countNot(const TRect& R, TColor Color) {
-    Integer n = 0;
-    for (Integer y = R.Top; y < R.Bottom; ++y)
-      for (Integer x = R.Left; x < R.Right; ++x)
-        if (!is(x, y, Color)) ++n;
-    return n;
-  }
+struct Surface : TPaintSurface {
+  Surface() : TPaintSurface(64, 64, kBack) {}
 };
 
 const TuiUltraFlatLookAndFeelPainter* uf() { return TuiUltraFlatLookAndFeelPainter::Instance(); }
@@ -83,8 +72,8 @@ TEST(UltraFlatPainter, GroupBordersAndFocusRect) {
   };
   for (const Case& c : cases) EXPECT_EQ(uf()->GetButtonGroupBorders(c.count, c.index), c.borders) << c.index;
   Surface s;
-  EXPECT_EQ(uf()->CalcButtonFocusRect(&s.canvas, TRect{0, 0, 20, 10}), (TRect{3, 3, 17, 7}));
-  EXPECT_EQ(uf()->CalcButtonFocusRect(&s.canvas, TRect{0, 0, 6, 6}), (TRect{0, 0, 6, 6}));
+  EXPECT_EQ(uf()->CalcButtonFocusRect(&s.Canvas, TRect{0, 0, 20, 10}), (TRect{3, 3, 17, 7}));
+  EXPECT_EQ(uf()->CalcButtonFocusRect(&s.Canvas, TRect{0, 0, 6, 6}), (TRect{0, 0, 6, 6}));
 }
 
 TEST(UltraFlatPainter, PushButtonStates) {
@@ -101,18 +90,18 @@ TEST(UltraFlatPainter, PushButtonStates) {
       {uibsDisabled, clBtnShadow, clBtnFace},
   };
   for (const Case& c : cases) {
-    s.clear();
-    uf()->PaintButton(&s.canvas, r, String(), c.state);
-    EXPECT_TRUE(s.is(0, 0, c.outline)) << c.state;
-    EXPECT_TRUE(s.is(39, 23, c.outline)) << c.state;
-    EXPECT_TRUE(s.is(1, 1, c.face)) << c.state;
-    EXPECT_TRUE(s.is(20, 12, c.face)) << c.state;
+    s.Clear();
+    uf()->PaintButton(&s.Canvas, r, String(), c.state);
+    EXPECT_PIXEL(s, 0, 0, c.outline) << c.state;
+    EXPECT_PIXEL(s, 39, 23, c.outline) << c.state;
+    EXPECT_PIXEL(s, 1, 1, c.face) << c.state;
+    EXPECT_PIXEL(s, 20, 12, c.face) << c.state;
   }
-  s.clear();
-  uf()->PaintButton(&s.canvas, r, String(), uibsDefault);
-  EXPECT_TRUE(s.is(0, 0, clWindowFrame));
-  EXPECT_TRUE(s.is(1, 1, clWindowFrame));
-  EXPECT_TRUE(s.is(2, 2, clBtnFace));
+  s.Clear();
+  uf()->PaintButton(&s.Canvas, r, String(), uibsDefault);
+  EXPECT_PIXEL(s, 0, 0, clWindowFrame);
+  EXPECT_PIXEL(s, 1, 1, clWindowFrame);
+  EXPECT_PIXEL(s, 2, 2, clBtnFace);
   // Pressing does not move the caption.
   EXPECT_EQ(uf()->CalcButtonCaptionRect(r, uibsPressed, true), uf()->CalcButtonCaptionRect(r, uibsNormal, true));
 }
@@ -120,42 +109,42 @@ TEST(UltraFlatPainter, PushButtonStates) {
 TEST(UltraFlatPainter, ScrollBarParts) {
   Surface s;
   const TRect r{0, 0, 17, 17};
-  uf()->PaintScrollBarElement(&s.canvas, false, r, uisbpThumb, uibsDisabled);
-  EXPECT_EQ(s.countNot(TRect{0, 0, 64, 64}, kBack), 0);
+  uf()->PaintScrollBarElement(&s.Canvas, false, r, uisbpThumb, uibsDisabled);
+  EXPECT_EQ(s.CountNot(TRect{0, 0, 64, 64}, kBack), 0);
   // A hot arrow stays hot: selection outline on the hot light face, arrow inside.
-  uf()->PaintScrollBarElement(&s.canvas, false, r, uisbpLineUp, uibsHot);
-  EXPECT_TRUE(s.is(0, 0, clHighlight));
-  EXPECT_TRUE(s.is(1, 1, HotTrackLightColor()));
-  EXPECT_TRUE(s.is(8, 8, clBtnText));
-  s.clear();
-  uf()->PaintScrollBarElement(&s.canvas, true, r, uisbpPageDown, uibsPressed);
-  EXPECT_TRUE(s.is(0, 0, clBlack));
-  EXPECT_TRUE(s.is(1, 0, cl3DDkShadow));
-  EXPECT_EQ(s.canvas.GetBrush()->GetStyle(), bsSolid);
+  uf()->PaintScrollBarElement(&s.Canvas, false, r, uisbpLineUp, uibsHot);
+  EXPECT_PIXEL(s, 0, 0, clHighlight);
+  EXPECT_PIXEL(s, 1, 1, HotTrackLightColor());
+  EXPECT_PIXEL(s, 8, 8, clBtnText);
+  s.Clear();
+  uf()->PaintScrollBarElement(&s.Canvas, true, r, uisbpPageDown, uibsPressed);
+  EXPECT_PIXEL(s, 0, 0, clBlack);
+  EXPECT_PIXEL(s, 1, 0, cl3DDkShadow);
+  EXPECT_EQ(s.Canvas.GetBrush()->GetStyle(), bsSolid);
 }
 
 TEST(UltraFlatPainter, JoinedButtons) {
   Surface s;
   // Three buttons of 10 pixels side by side; the middle one hot: separators on both sides.
-  uf()->PaintGroupedButton(&s.canvas, TRect{10, 0, 20, 10}, uibsHot, 3, 1, clBtnShadow);
-  EXPECT_TRUE(s.is(10, 5, clHighlight));
-  EXPECT_TRUE(s.is(19, 5, clHighlight));
-  EXPECT_TRUE(s.is(15, 5, HotTrackLightColor()));
-  EXPECT_TRUE(s.is(15, 0, kBack));  // a pixel off at the top and bottom
-  EXPECT_TRUE(s.is(15, 9, kBack));
+  uf()->PaintGroupedButton(&s.Canvas, TRect{10, 0, 20, 10}, uibsHot, 3, 1, clBtnShadow);
+  EXPECT_PIXEL(s, 10, 5, clHighlight);
+  EXPECT_PIXEL(s, 19, 5, clHighlight);
+  EXPECT_PIXEL(s, 15, 5, HotTrackLightColor());
+  EXPECT_PIXEL(s, 15, 0, kBack);  // a pixel off at the top and bottom
+  EXPECT_PIXEL(s, 15, 9, kBack);
   // The first one hot: only the right separator; it loses a pixel on the left.
-  s.clear();
-  uf()->PaintGroupedButton(&s.canvas, TRect{0, 0, 10, 10}, uibsHot, 3, 0, clBtnShadow);
-  EXPECT_TRUE(s.is(0, 5, kBack));
-  EXPECT_TRUE(s.is(1, 5, HotTrackLightColor()));
-  EXPECT_TRUE(s.is(9, 5, clHighlight));
+  s.Clear();
+  uf()->PaintGroupedButton(&s.Canvas, TRect{0, 0, 10, 10}, uibsHot, 3, 0, clBtnShadow);
+  EXPECT_PIXEL(s, 0, 5, kBack);
+  EXPECT_PIXEL(s, 1, 5, HotTrackLightColor());
+  EXPECT_PIXEL(s, 9, 5, clHighlight);
   // Normal: framed in the given colour.
-  s.clear();
-  uf()->PaintGroupedButton(&s.canvas, TRect{0, 0, 10, 10}, uibsNormal, 3, 2, clRed);
-  EXPECT_TRUE(s.is(0, 1, clRed));
-  EXPECT_TRUE(s.is(8, 5, clRed));
-  EXPECT_TRUE(s.is(9, 5, kBack));
-  EXPECT_TRUE(s.is(4, 4, clBtnFace));
+  s.Clear();
+  uf()->PaintGroupedButton(&s.Canvas, TRect{0, 0, 10, 10}, uibsNormal, 3, 2, clRed);
+  EXPECT_PIXEL(s, 0, 1, clRed);
+  EXPECT_PIXEL(s, 8, 5, clRed);
+  EXPECT_PIXEL(s, 9, 5, kBack);
+  EXPECT_PIXEL(s, 4, 4, clBtnFace);
 }
 
 TEST(UltraFlatPainter, HeadersFootersAndFrames) {
@@ -164,55 +153,55 @@ TEST(UltraFlatPainter, HeadersFootersAndFrames) {
   for (auto [neighbors, bits] : sides) EXPECT_EQ(uf()->GetHeaderCellSides(neighbors).Bits(), bits);
 
   Surface s;
-  uf()->PaintHeaderCellFrame(&s.canvas, TRect{0, 0, 20, 10}, TuiNeighbors{}, TuiBorders{bTop});
-  EXPECT_TRUE(s.is(5, 0, clBtnText));
-  EXPECT_TRUE(s.is(0, 5, kBack));
-  EXPECT_TRUE(s.is(19, 5, clBtnText));
-  EXPECT_TRUE(s.is(5, 9, clBtnText));
-  s.clear();
-  uf()->PaintFooterCellEdge(&s.canvas, TRect{0, 0, 10, 10});
-  EXPECT_TRUE(s.is(0, 0, uf()->GetFooterSeparatorColor()));
-  EXPECT_TRUE(s.is(9, 9, uf()->GetFooterSeparatorColor()));
-  s.clear();
-  uf()->PaintFooterEdge(&s.canvas, TRect{0, 0, 10, 10});
-  EXPECT_TRUE(s.is(0, 5, kBack));
-  EXPECT_TRUE(s.is(9, 5, uf()->GetFooterSeparatorColor()));
-  s.clear();
-  uf()->PaintCheckBox(&s.canvas, TRect{0, 0, 13, 13}, uibsDisabled, cbsUnchecked);
-  EXPECT_TRUE(s.is(0, 0, clBtnText));
-  EXPECT_TRUE(s.is(1, 1, uf()->GetCheckColor(uibsDisabled)));
-  s.clear();
-  uf()->PaintGroupFrame(&s.canvas, TRect{0, 0, 10, 10}, false, false, TuiBorders{bLeft});
-  EXPECT_TRUE(s.is(0, 5, clBtnShadow));
-  EXPECT_TRUE(s.is(9, 5, kBack));
+  uf()->PaintHeaderCellFrame(&s.Canvas, TRect{0, 0, 20, 10}, TuiNeighbors{}, TuiBorders{bTop});
+  EXPECT_PIXEL(s, 5, 0, clBtnText);
+  EXPECT_PIXEL(s, 0, 5, kBack);
+  EXPECT_PIXEL(s, 19, 5, clBtnText);
+  EXPECT_PIXEL(s, 5, 9, clBtnText);
+  s.Clear();
+  uf()->PaintFooterCellEdge(&s.Canvas, TRect{0, 0, 10, 10});
+  EXPECT_PIXEL(s, 0, 0, uf()->GetFooterSeparatorColor());
+  EXPECT_PIXEL(s, 9, 9, uf()->GetFooterSeparatorColor());
+  s.Clear();
+  uf()->PaintFooterEdge(&s.Canvas, TRect{0, 0, 10, 10});
+  EXPECT_PIXEL(s, 0, 5, kBack);
+  EXPECT_PIXEL(s, 9, 5, uf()->GetFooterSeparatorColor());
+  s.Clear();
+  uf()->PaintCheckBox(&s.Canvas, TRect{0, 0, 13, 13}, uibsDisabled, cbsUnchecked);
+  EXPECT_PIXEL(s, 0, 0, clBtnText);
+  EXPECT_PIXEL(s, 1, 1, uf()->GetCheckColor(uibsDisabled));
+  s.Clear();
+  uf()->PaintGroupFrame(&s.Canvas, TRect{0, 0, 10, 10}, false, false, TuiBorders{bLeft});
+  EXPECT_PIXEL(s, 0, 5, clBtnShadow);
+  EXPECT_PIXEL(s, 9, 5, kBack);
   // The dark page area: shadow lightened by a third.
-  s.clear();
-  uf()->PaintPageAreaDark(&s.canvas, TRect{0, 0, 4, 4});
+  s.Clear();
+  uf()->PaintPageAreaDark(&s.Canvas, TRect{0, 0, 4, 4});
   const Cardinal shadow = ColorToRGB(clBtnShadow);
   for (Integer shift : {0, 8, 16}) {
     const Cardinal c = (shadow >> shift) & 0xFF;
-    EXPECT_EQ((s.pixel(1, 1) >> shift) & 0xFF, c + (255 - c) / 3);
+    EXPECT_EQ((s.Pixel(1, 1) >> shift) & 0xFF, c + (255 - c) / 3);
   }
 }
 
 TEST(UltraFlatPainter, TabsAndSmallButtons) {
   Surface s;
-  uf()->PaintTabItemBorder(&s.canvas, TRect{10, 0, 11, 20}, bRight, uiAllBorders, false);
-  EXPECT_TRUE(s.is(10, 0, clBtnText));
-  EXPECT_TRUE(s.is(10, 18, clBtnText));
-  EXPECT_TRUE(s.is(10, 19, kBack));  // shortened by the tab border width
-  uf()->PaintTabItemBorder(&s.canvas, TRect{0, 0, 1, 20}, bLeft, uiAllBorders, false);
-  EXPECT_TRUE(s.is(0, 19, clBtnShadow));
-  s.clear();
-  uf()->PaintSmallDropButton(&s.canvas, TRect{0, 0, 15, 15}, uibsHot, false);
-  EXPECT_TRUE(s.is(0, 0, clHighlight));
-  EXPECT_TRUE(s.is(1, 1, HotTrackLightColor()));
-  s.clear();
-  uf()->PaintTreeExpandButton(&s.canvas, TRect{0, 0, 11, 11}, true, clDefault);
-  EXPECT_TRUE(s.is(0, 0, clBtnShadow));
-  EXPECT_TRUE(s.is(1, 1, clBtnFace));
-  EXPECT_TRUE(s.is(5, 5, clBtnText));
-  EXPECT_TRUE(s.is(5, 3, clBtnFace));  // expanded: a minus
+  uf()->PaintTabItemBorder(&s.Canvas, TRect{10, 0, 11, 20}, bRight, uiAllBorders, false);
+  EXPECT_PIXEL(s, 10, 0, clBtnText);
+  EXPECT_PIXEL(s, 10, 18, clBtnText);
+  EXPECT_PIXEL(s, 10, 19, kBack);  // shortened by the tab border width
+  uf()->PaintTabItemBorder(&s.Canvas, TRect{0, 0, 1, 20}, bLeft, uiAllBorders, false);
+  EXPECT_PIXEL(s, 0, 19, clBtnShadow);
+  s.Clear();
+  uf()->PaintSmallDropButton(&s.Canvas, TRect{0, 0, 15, 15}, uibsHot, false);
+  EXPECT_PIXEL(s, 0, 0, clHighlight);
+  EXPECT_PIXEL(s, 1, 1, HotTrackLightColor());
+  s.Clear();
+  uf()->PaintTreeExpandButton(&s.Canvas, TRect{0, 0, 11, 11}, true, clDefault);
+  EXPECT_PIXEL(s, 0, 0, clBtnShadow);
+  EXPECT_PIXEL(s, 1, 1, clBtnFace);
+  EXPECT_PIXEL(s, 5, 5, clBtnText);
+  EXPECT_PIXEL(s, 5, 3, clBtnFace);  // expanded: a minus
 }
 
 }  // namespace

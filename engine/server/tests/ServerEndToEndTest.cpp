@@ -1,0 +1,203 @@
+// The engine's own remote client against a live server, on real tables: stepped progress of a
+// backup, a transaction over listed tables, the stream-load error action and table upgrade.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "DataServerTestSupport.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/storage/DataDirectory.h"
+#include "engine/core/storage/DatabaseBackup.h"
+#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/storage/IndexFileFormat.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/testsupport/LegacyTable.h"
+#include "platform/os/OsFileSystem.h"
+#include "platform/rtl/StringList.h"
+
+using namespace dataservertest;
+
+namespace {
+
+TTableCreateParams NumberedTable(bool requiredId) {
+  TTableCreateParams p;
+  TFieldDesc id;
+  id.FieldNo = 1;
+  id.FieldName = "Id";
+  id.DataType = FIELD_TYPE_INTEGER;
+  id.Required = requiredId;
+  TFieldDesc name;
+  name.FieldNo = 2;
+  name.FieldName = "Name";
+  name.DataType = FIELD_TYPE_STRING;
+  name.Size = 20;
+  p.Fields = {id, name};
+  p.Indexes = {DefaultPrimaryIndexDesc()};
+  return p;
+}
+
+// The administrator's remote session on the database "Sales".
+class ServerEndToEnd : public ::testing::Test {
+ protected:
+  ServerEndToEnd() {
+    if (!h.Engine.Active) h.Engine.Activate("zdb.lck");
+    if (!h.ClientEngine.Active) h.ClientEngine.Activate("client.lck");
+    SalesFolder = h.Folder / "sales";
+    OsCreateDirectory(SalesFolder);
+    h.SetConfig([&](TServerConfigValues& values, TStringList&, TStringList&) { values.TempDirectory = h.Folder / "tmp"; });
+    bool failed = false;
+    EXPECT_TRUE(h.Config().AddDatabase("Sales", "", SalesFolder, failed));
+    Client = h.NewClient();
+    Client->Connect();
+    Client->Login();
+    Sales = Client->OpenDataDirectory("Sales", "", false, false, false);
+  }
+
+  std::unique_ptr<TDataCursor> Cursor(const String& table, bool open = true) {
+    auto c = std::make_unique<TDataCursor>(Sales, false);
+    c->SetTableName(table);
+    if (open) c->OpenCursor();
+    return c;
+  }
+
+  void CreateTable(const String& table, Integer rows, bool requiredId = false) {
+    {
+      auto maker = Cursor(table, false);
+      maker->FExclusive = true;
+      maker->CreateTable(NumberedTable(requiredId), nullptr, TTextCharSet(), TTextCharSet(), false);
+    }
+    auto c = Cursor(table);
+    for (Integer i = 1; i <= rows; ++i) Append(*c, i);
+  }
+
+  static void Append(TDataCursor& c, Integer id) {
+    std::vector<Byte> r(c.GetRecordSize(), 0);
+    PutIntegerField(c.GetFieldDescs()[0], r.data(), id);
+    PutStringField(c.GetFieldDescs()[1], r.data(), "row " + std::to_string(id), 0);
+    c.AppendRecord(r.data(), true, false, false, false, true);
+  }
+
+  TServerHarness h;
+  String SalesFolder;
+  std::unique_ptr<TDataSession> Client;
+  TDataDirectory* Sales = nullptr;
+};
+
+TEST_F(ServerEndToEnd, ABackupOfRealTablesReportsSteppedProgressAndRestoresThem) {
+  CreateTable("orders", 40);
+  CreateTable("items", 25);
+  std::vector<std::pair<String, Word>> steps;
+  Sales->SetProgressHandler([&](const String& step, Word percent) { steps.emplace_back(step, percent); });
+  const String archive = SalesFolder + "/week.bck";
+  TStringList both;
+  both.Add("orders");
+  both.Add("items");
+  ASSERT_TRUE(BackupDatabase(*Sales, archive, "weekly", 1, both, true, false));
+  ASSERT_FALSE(steps.empty());  // callback kind 4 reached the client
+  for (size_t i = 1; i < steps.size(); ++i)
+    if (steps[i].first == steps[i - 1].first) {
+      EXPECT_GE(steps[i].second, steps[i - 1].second);
+    }
+  EXPECT_EQ(steps.back().second, 100);
+
+  {
+    auto orders = Cursor("orders", false);
+    orders->FExclusive = true;
+    orders->OpenCursor();
+    orders->EmptyTable();
+    EXPECT_EQ(orders->GetRecordCount(), 0);
+  }
+  steps.clear();
+  TStringList only;
+  only.Add("orders");
+  ASSERT_TRUE(RestoreDatabase(*Sales, archive, only, true, false));
+  EXPECT_FALSE(steps.empty());
+  EXPECT_EQ(Cursor("orders")->GetRecordCount(), 40);
+  EXPECT_EQ(Cursor("items")->GetRecordCount(), 25);
+}
+
+TEST_F(ServerEndToEnd, ATransactionOverListedTablesRollsBackTheirChanges) {
+  CreateTable("orders", 3);
+  CreateTable("items", 2);
+  auto orders = Cursor("orders");
+  auto items = Cursor("items");
+  const std::vector<String> listed{"orders", "items"};
+  Sales->StartTransaction(false, &listed);
+  Append(*orders, 4);
+  Append(*items, 3);
+  EXPECT_EQ(orders->GetRecordCount(), 4);
+  Sales->RollbackTransaction(false);
+  EXPECT_EQ(Cursor("orders")->GetRecordCount(), 3);
+  EXPECT_EQ(Cursor("items")->GetRecordCount(), 2);
+
+  Sales->StartTransaction(false, &listed);
+  Append(*orders, 4);
+  Sales->CommitTransaction(true, true, false);
+  EXPECT_EQ(Cursor("orders")->GetRecordCount(), 4);
+  // A listed table that does not exist names itself and starts nothing.
+  const std::vector<String> missing{"orders", "nowhere"};
+  try {
+    Sales->StartTransaction(false, &missing);
+    ADD_FAILURE();
+  } catch (const EZDBEngineError& e) {
+    EXPECT_EQ(e.ContextTable, "nowhere");
+  }
+  EXPECT_FALSE(Sales->InTransaction());
+}
+
+TEST_F(ServerEndToEnd, AModeTwoLoadAsksTheClientAboutAFailingRecordAndRetriesOnAction2) {
+  CreateTable("req", 0, true);
+  auto t = Cursor("req");
+  std::vector<Byte> s;
+  t->SaveToStream(s, 2, false);
+  // One live record to append (physical 0, status 0) whose required Id is NULL.
+  for (Byte b : std::vector<Byte>(4 + 4 + 16 + 1, 0)) s.push_back(b);
+  s.push_back(0);
+  s.push_back(0);
+  std::vector<std::pair<Byte, bool>> calls;
+  t->SetErrorHandler(nullptr, [&](TObject*, Integer, Integer, Byte& action, bool retry, Byte operation,
+                                  const Exception*, const Byte*, const Byte*) {
+    calls.emplace_back(operation, retry);
+    action = calls.size() == 1 ? 2 : 1;
+  });
+  t->LoadFromStream(s.data(), Integer(s.size()), 2, false, true);
+  // Asked through callback kind 8: first as a new failure, then as the retry that failed again.
+  EXPECT_EQ(calls, (std::vector<std::pair<Byte, bool>>{{0, false}, {0, true}}));
+  EXPECT_EQ(t->GetTableRecordCount(), 0);
+  // Action 0 raises the failure at the client.
+  t->SetErrorHandler(nullptr, [&](TObject*, Integer, Integer, Byte& action, bool, Byte, const Exception*,
+                                  const Byte*, const Byte*) { action = 0; });
+  EXPECT_THROW(t->LoadFromStream(s.data(), Integer(s.size()), 2, false, true), Exception);
+}
+
+TEST_F(ServerEndToEnd, AnOldTableIsUpgradedThroughTheServerWithItsLogAndSteps) {
+  WriteLegacyTable(SalesFolder, "legacy", 4);
+  std::vector<String> lines;
+  std::vector<Word> percents;
+  {
+    auto c = Cursor("legacy", false);
+    c->FExclusive = true;
+    c->SetLogEvent(nullptr, [&](TObject*, const String& line) { lines.push_back(line); });
+    c->SetSteppedProgressEvent(nullptr, [&](TObject*, const String&, Word percent) { percents.push_back(percent); });
+    c->UpgradeTable(true, true);
+  }
+  ASSERT_FALSE(lines.empty());  // callback kind 5
+  EXPECT_EQ(lines.front().rfind("Upgrade of table legacy to version 4.00 started at ", 0), 0u);
+  EXPECT_EQ(lines.back().rfind("Upgrade of table legacy to version 4.00 completed at ", 0), 0u);
+  EXPECT_FALSE(percents.empty());  // callback kind 4
+  EXPECT_TRUE(OsFileExists(SalesFolder + "/legacy.dup"));
+  auto c = Cursor("legacy");
+  EXPECT_EQ(c->GetTableVersion(), "4.00");
+  EXPECT_EQ(c->GetRecordCount(), 3);
+  // A second upgrade finds nothing to do and says so.
+  c.reset();
+  lines.clear();
+  auto again = Cursor("legacy", false);
+  again->FExclusive = true;
+  again->SetLogEvent(nullptr, [&](TObject*, const String& line) { lines.push_back(line); });
+  again->UpgradeTable(true, true);
+  EXPECT_EQ(lines, std::vector<String>{"legacy is already at the highest table version of 4.00, upgrade aborted"});
+}
+
+}  // namespace
