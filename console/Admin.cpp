@@ -50,6 +50,7 @@ Integer RunAdmin(const std::vector<String>& Args) {
     FormComun = NewForm<TFormComun>(Application);
     Application->Run();
   });
+  table.reset();
   FinalizeConsole();
   return code;
 }

@@ -151,9 +151,9 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
                               [this] { RefreshServerStatus(); });
   AccEliminarConexion = action("AccEliminarConexion", "&Eliminar conexión", "Eliminar la conexión seleccionada",
                                [this] { RemoveSession(); });
-  AccActivar = action("AccActivar", "&Activar el servidor", "Activar el servidor de datos", [this] { Activate(); });
+  AccActivar = action("AccActivar", "&Activar el servidor", "Activar el servidor de datos", [this] { ActivateServer(); });
   AccDesactivar = action("AccDesactivar", "&Desactivar el servidor", "Desactivar el servidor de datos",
-                         [this] { Deactivate(); });
+                         [this] { DeactivateServer(); });
   AccDesconectar->SetEnabled(false);
 
   MainMenu = new TMainMenu(this);
@@ -308,7 +308,7 @@ void TFormPrincipal::WndProc(TMessage& Message) {
       }
       break;
     case WM_CLOSE:
-      if (!CloseQuery()) {
+      if (!AskToClose()) {
         Message.Result = 0;
         return;
       }
@@ -330,7 +330,7 @@ void TFormPrincipal::WndProc(TMessage& Message) {
   tFormBase::WndProc(Message);
 }
 
-bool TFormPrincipal::CloseQuery() {
+bool TFormPrincipal::AskToClose() {
   if (SesionAdmin->GetActive() && !IsServerRunning() &&
       !AskConfirmation("Warning", String(StoppedServerText) + "Do you want to exit the program with the server inactive?",
                        true, mkWarning, bmYesNo))
@@ -583,7 +583,7 @@ void TFormPrincipal::RemoveSession() {
   RefreshServerStatus();
 }
 
-void TFormPrincipal::Activate() {
+void TFormPrincipal::ActivateServer() {
   RefreshServerStatus();
   if (AccActivar->GetEnabled()) {
     SesionAdmin->StartRemoteServer();
@@ -592,7 +592,7 @@ void TFormPrincipal::Activate() {
   UpdateConnectionState();
 }
 
-void TFormPrincipal::Deactivate() {
+void TFormPrincipal::DeactivateServer() {
   TScopeExit state([this] { UpdateConnectionState(); });
   RefreshServerStatus();
   if (!AccDesactivar->GetEnabled()) return;

@@ -96,11 +96,11 @@ class TFormPrincipal : public tFormBase {
 
  private:
   void FirstPaint();
-  void Activate();
-  void Deactivate();
+  void ActivateServer();
+  void DeactivateServer();
   void RemoveSession();
   void SetLed(TImage* Image, Integer Index, const String& Hint);
-  bool CloseQuery();
+  bool AskToClose();
   bool FClosing = false, FFirstPaintDone = false, FBackupBeforeConnect = false;
   Integer FConnectedSessions = 0;
   Integer FConnectionLed = 0, FServerLed = 0;

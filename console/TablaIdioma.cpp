@@ -10,7 +10,13 @@ TTablaIdioma::TTablaIdioma(const String& Folder, const String& TableName)
   FTable->SetReadOnly(true);
 }
 
-TTablaIdioma::~TTablaIdioma() = default;
+TTablaIdioma::~TTablaIdioma() {
+  // A close that fails must not leave through the destructor.
+  try {
+    FTable->Close();
+  } catch (...) {
+  }
+}
 
 bool TTablaIdioma::GetActive() const { return FTable->GetActive(); }
 void TTablaIdioma::Open() { FTable->Open(); }

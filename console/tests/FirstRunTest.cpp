@@ -1,0 +1,209 @@
+// The first run as a new user makes it: the real Admin.exe with "local" on a
+// fresh kit, driven from outside by window messages.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <tlhelp32.h>
+#include <winsock2.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "console/ProgramNames.h"
+#include "console/Utilidades.h"
+#include "platform/os/OsFileSystem.h"
+#include "platform/os/OsSystem.h"
+#include "platform/os/testsupport/TestFolder.h"
+#include "platform/rtl/FileStream.h"
+#include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Strings.h"
+#include "tools/ConsoleKit.h"
+
+namespace {
+
+// Polls for a bounded time; the other process needs its own start-up.
+bool WaitFor(const std::function<bool()>& Condition, int Ms = 30000) {
+  for (int waited = 0; waited < Ms; waited += 50) {
+    if (Condition()) return true;
+    Sleep(50);
+  }
+  return Condition();
+}
+
+String TextOf(HWND Window) {
+  char buf[512] = {};
+  SendMessageTimeoutA(Window, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 2000, nullptr);
+  return buf;
+}
+
+// A top-level window of the process with this caption.
+HWND FindTop(DWORD Pid, const String& Caption) {
+  struct TSearch {
+    DWORD pid;
+    String caption;
+    HWND found = nullptr;
+  } s{Pid, Caption};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<TSearch*>(p);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid == s->pid && IsWindowVisible(w) && TextOf(w) == s->caption) {
+          s->found = w;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+// The texts of every child window, in order.
+std::vector<HWND> Children(HWND Parent) {
+  std::vector<HWND> list;
+  EnumChildWindows(
+      Parent,
+      [](HWND w, LPARAM p) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&list));
+  return list;
+}
+
+HWND ChildWithText(HWND Parent, const String& Text) {
+  for (HWND w : Children(Parent))
+    if (TextOf(w) == Text) return w;
+  return nullptr;
+}
+
+uint16_t FreePort() {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  int len = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  closesocket(s);
+  return ntohs(a.sin_port);
+}
+
+void CopyFileTo(const String& From, const String& To) { ASSERT_TRUE(CopyFileA(From.c_str(), To.c_str(), FALSE)) << From; }
+
+// Ends every Rirada.exe whose image lies in Folder.
+Integer EndServers(const String& Folder) {
+  Integer ended = 0;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32 e{};
+  e.dwSize = sizeof e;
+  for (BOOL ok = Process32First(snap, &e); ok; ok = Process32Next(snap, &e)) {
+    if (_stricmp(e.szExeFile, "Rirada.exe") != 0) continue;
+    HANDLE p = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.th32ProcessID);
+    if (!p) continue;
+    char path[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    if (QueryFullProcessImageNameA(p, 0, path, &size) && StartsText(Folder, path)) {
+      TerminateProcess(p, 0);
+      ++ended;
+    }
+    CloseHandle(p);
+  }
+  CloseHandle(snap);
+  return ended;
+}
+
+}  // namespace
+
+TEST(FirstRun, NewUserConnectsToTheServerTheConsoleStarted) {
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 2), &wsa);
+  TestFolder folder;
+  const uint16_t dataPort = FreePort(), adminPort = FreePort();
+  MakeConsoleKit(folder.Path(), TConsoleKitOptions{"Admin", dataPort, adminPort});
+  CopyFileTo(JoinPath(GetExeFolder(), "Admin.exe"), folder / "Admin.exe");
+  CopyFileTo(JoinPath(GetExeFolder(), "..\\rirada\\Rirada.exe"), folder / "DbServer\\Rirada.exe");
+
+  OsProcess admin;
+  ASSERT_TRUE(admin.Start(folder / "Admin.exe", {"local"}));
+  const DWORD pid = GetProcessId(reinterpret_cast<HANDLE>(admin.GetHandle()));
+  TScopeExit end([&] {
+    int code = 0;
+    if (!admin.Wait(0, code)) admin.Kill();
+    EXPECT_EQ(EndServers(folder.Path()), 1) << "the console started one server";
+  });
+
+  const String disconnected = GetTitleWithVersion() + " (disconnected)";
+  HWND main = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (main = FindTop(pid, disconnected)) != nullptr; }));
+  // The menu's connect command: the first item of the first menu has command 1 (menus
+  // are the other process's own here, so the number is not read from its menu).
+  PostMessageA(main, WM_COMMAND, MAKEWPARAM(1, 0), 0);
+
+  HWND notice = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (notice = FindTop(pid, "Warning")) != nullptr; }));
+  HWND accept = ChildWithText(notice, "&Accept");
+  ASSERT_NE(accept, nullptr);
+  PostMessageA(accept, BM_CLICK, 0, 0);
+
+  HWND login = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (login = FindTop(pid, "Connection with the data server")) != nullptr; }));
+  HWND connectButton = ChildWithText(login, "C&onnect");
+  ASSERT_NE(connectButton, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(connectButton) != FALSE; }));
+  // The server the console started may still be starting: try until it answers.
+  const String connected = GetTitleWithVersion() + " (Admin connected to 127.0.0.1 at port " + IntToStr(adminPort) + ")";
+  ASSERT_TRUE(WaitFor([&] {
+    if (FindTop(pid, connected) != nullptr) return true;
+    if (HWND error = FindTop(pid, "Error")) {  // not up yet: answer and connect again
+      if (HWND ok = ChildWithText(error, "&Accept")) PostMessageA(ok, BM_CLICK, 0, 0);
+      Sleep(300);
+    }
+    if (IsWindow(login) && IsWindowEnabled(connectButton)) PostMessageA(connectButton, BM_CLICK, 0, 0);
+    Sleep(500);
+    return FindTop(pid, connected) != nullptr;
+  }));
+
+  // The status page shows what the server reports.
+  std::vector<String> texts;
+  ASSERT_TRUE(WaitFor([&] {
+    texts.clear();
+    for (HWND w : Children(main)) texts.push_back(TextOf(w));
+    return std::find(texts.begin(), texts.end(), "4.26") != texts.end();
+  }));
+  auto has = [&](const String& Text) { return std::find(texts.begin(), texts.end(), Text) != texts.end(); };
+  EXPECT_TRUE(has("127.0.0.1"));
+  EXPECT_TRUE(has(IntToStr(dataPort)));
+  EXPECT_TRUE(has(IntToStr(adminPort)));
+  bool seconds = false, counter = false;
+  for (const String& t : texts) {
+    if (EndsStr(" seconds", t)) seconds = true;
+    if (t.find(" / ") != String::npos) counter = true;
+  }
+  EXPECT_TRUE(seconds);
+  EXPECT_TRUE(counter);
+
+  // "Admin.opc" holds the data version the server's tables have.
+  ASSERT_TRUE(WaitFor([&] {
+    try {
+      TFileStream f(folder / "Admin.opc", fmOpenRead | fmShareDenyNone);
+      char b[285] = {};
+      return f.Read(b, 285) == 285 && String(b + 280, 5) == String("\x04" "1.50");
+    } catch (const std::exception&) {
+      return false;
+    }
+  }));
+
+  // Closing: the exit question, answered yes.
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  HWND question = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (question = FindTop(pid, "Confirmation")) != nullptr; }));
+  HWND yes = nullptr;
+  for (HWND w : Children(question))
+    if (TextOf(w).find("Yes") != String::npos) yes = w;
+  ASSERT_NE(yes, nullptr);
+  PostMessageA(yes, BM_CLICK, 0, 0);
+  int code = -1;
+  EXPECT_TRUE(admin.Wait(20000, code));
+  WSACleanup();
+}
