@@ -2,10 +2,14 @@
 
 #include <memory>
 
+#include <windows.h>
+#include <vssym32.h>
+
 #include "platform/gui/Bitmap.h"
 #include "ui/editors/tests/EditTestEditors.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
 #include "ui/editors/uiEditUtils.h"
+#include "ui/foundation/gxPlatform.h"
 
 using namespace editors_test;
 
@@ -160,6 +164,30 @@ TEST(EditViewInfoTest, ClientExtentFollowsBorderAndShadow) {
   inplace.Calculate();
   EXPECT_EQ(inplace.Info.InnerRect, (TRect{0, 0, 200, 24}));
   EXPECT_EQ(inplace.Info.EditBorderStyle, ebsNone);
+}
+
+TEST(EditViewInfoTest, NegativeButtonWidthsReadAsAutomatic) {
+  TLayout l;
+  TuiEditButton* b = l.AddButton(bkEllipsis, -5);
+  EXPECT_EQ(b->GetWidth(), 0);
+  b->SetWidth(20);
+  EXPECT_EQ(b->GetWidth(), 20);
+}
+
+TEST(EditViewInfoTest, ADisabledNativeEditorTakesTheThemesDisabledFill) {
+  TFakeThemeScope theme;
+  if (!theme.Active()) GTEST_SKIP() << "no visual-styles library";
+  TLayout l;
+  l.style()->GetLookAndFeel()->SetNativeStyle(true);
+  l.Edit->SetEnabled(false);
+  std::unique_ptr<TuiCustomEditViewData> data = l.Edit->CreateViewData();
+  ASSERT_TRUE(data->NativeStyle);
+  data->CalculateLayout(l.Canvas.get(), TRect{0, 0, 200, 24}, TPoint{-1, -1}, cebNone, {}, &l.Info, false);
+  const Integer part = IsWinVistaOrLater ? EP_BACKGROUND : EP_EDITTEXT;
+  const Integer state = IsWinVistaOrLater ? EBS_DISABLED : ETS_DISABLED;
+  COLORREF expected = 0;
+  ASSERT_TRUE(SUCCEEDED(GetThemeColor(GetThemeForKind(dtkEdit), part, state, TMT_FILLCOLOR, expected)));
+  EXPECT_EQ(static_cast<COLORREF>(ColorToRGB(l.Info.BackColor)), expected);
 }
 
 TEST(EditViewInfoTest, EllipsisDotsGrowWithTheButton) {
