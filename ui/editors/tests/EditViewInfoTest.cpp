@@ -206,3 +206,62 @@ TEST(EditViewInfoTest, EllipsisDotsGrowWithTheButton) {
 }
 
 }  // namespace
+
+namespace {
+
+// Moving from the text area onto a button repaints that button only.
+TEST(EditViewInfoTest, AHotButtonRepaintsAlone) {
+  TShownForm f(300, 100);
+  auto* edit = new TTestEdit(f.Form);
+  edit->GetStyle()->SetBorderStyle(cbsSingle);
+  edit->GetStyle()->SetTransparentBorder(false);
+  edit->ApplyAutoSize(false);
+  edit->SetBounds(10, 10, 200, 24);
+  for (Integer i = 0; i < 2; ++i) {
+    TuiEditButton* b = edit->Props()->GetButtons()->Add();
+    b->SetKind(bkEllipsis);
+    b->SetWidth(20);
+  }
+  edit->SetParent(f.Form);
+  f.Show();
+  // The editor turns hot on the first move; no messages run after it, so
+  // the mouse tracker does not take the hot state back.
+  edit->MouseMove(TShiftState{}, 50, 10);
+  ::ValidateRect(edit->GetHandle(), nullptr);
+  TuiEditButtonViewInfo* target = edit->ViewInfo()->ButtonAt(1);
+  const TRect bounds = target->Bounds;
+  edit->MouseMove(TShiftState{}, bounds.Left + 5, 10);
+  ASSERT_EQ(target->State, ebsHot);
+  RECT update{};
+  ASSERT_TRUE(::GetUpdateRect(edit->GetHandle(), &update, FALSE));
+  EXPECT_EQ((TRect{update.left, update.top, update.right, update.bottom}), bounds);
+}
+
+// In place, a press right after a mouse activation counts as a double click
+// unless it hits a button, and the context menu message is dropped.
+TEST(EditViewInfoTest, InPlaceActivationByMouse) {
+  TShownForm f(300, 100);
+  auto* edit = new TTestEdit(f.Form, true);
+  edit->SetBounds(10, 10, 200, 24);
+  edit->SetParent(f.Form);
+  f.Show();
+  Integer doubleClicks = 0;
+  edit->OnDblClick = [&](TObject*) { ++doubleClicks; };
+  TuiCustomEditData* data = nullptr;
+  edit->ActivateByMouse(TShiftState{ssLeft}, 60, 20, data);
+  EXPECT_TRUE(edit->GetEditDataAttached());
+  EXPECT_TRUE(edit->GetDblClickTimer()->GetEnabled());
+  ::SendMessageA(edit->GetHandle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 10));
+  ::SendMessageA(edit->GetHandle(), WM_LBUTTONUP, 0, MAKELPARAM(50, 10));
+  EXPECT_EQ(doubleClicks, 1);
+  EXPECT_FALSE(edit->GetDblClickTimer()->GetEnabled());
+  bool popup = false;
+  edit->OnContextPopup = [&](TObject*, TPoint, bool& Handled) {
+    popup = true;
+    Handled = true;
+  };
+  ::SendMessageA(edit->GetHandle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit->GetHandle()), MAKELPARAM(60, 30));
+  EXPECT_FALSE(popup);
+}
+
+}  // namespace
