@@ -299,3 +299,10 @@ String ChangeFileExt(const String& s, const String& ext) {
   const size_t dot = ExtDot(s);
   return (dot == String::npos ? s : s.substr(0, dot)) + ext;
 }
+
+String GetShortHint(const String& Hint) { return Hint.substr(0, Hint.find('|')); }
+
+String GetLongHint(const String& Hint) {
+  const size_t bar = Hint.find('|');
+  return bar == String::npos ? Hint : Hint.substr(bar + 1);
+}

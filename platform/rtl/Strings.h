@@ -80,3 +80,7 @@ String ExtractFileDir(const String& s);   // without it
 String ExtractFileName(const String& s);
 String ExtractFileExt(const String& s);   // with the dot
 String ChangeFileExt(const String& s, const String& ext);
+// A hint's short part (before the first "|") and long part (after it; the
+// whole hint when there is no "|").
+String GetShortHint(const String& Hint);
+String GetLongHint(const String& Hint);

@@ -76,8 +76,9 @@ void TuiEditButton::SetGlyph(TBitmap* Value) {
 }
 
 void TuiEditButton::SetWidth(Integer Value) {
-  // A negative width, once stored, stays: the layout reads it as automatic.
-  if (FWidth < 0 || FWidth == Value) return;
+  // Below 0 is automatic, as 0 is; storing it would lock the setter.
+  if (Value < 0) Value = 0;
+  if (FWidth == Value) return;
   FWidth = Value;
   Changed(false);
 }

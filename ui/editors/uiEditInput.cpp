@@ -7,6 +7,7 @@
 #include "platform/gui/Menus.h"
 #include "platform/gui/SystemSeams.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Strings.h"
 #include "ui/editors/uiContainerRoutines.h"
 #include "ui/editors/uiEdit.h"
 #include "ui/editors/uiEditUnit.h"
@@ -256,7 +257,7 @@ void TuiCustomEdit::WndProc(TMessage& Message) {
       }
       String text = index >= 0 ? ViewInfo()->ButtonAt(index)->Hint : String();
       if (text.empty() && GetShowHint()) text = GetHint();
-      info->HintStr = text.substr(0, text.find('|'));
+      info->HintStr = GetShortHint(text);
       ViewInfo()->GetButtonRect(index, info->CursorRect);
       Message.Result = 0;
       return;

@@ -1,5 +1,8 @@
 #include <algorithm>
 
+#include <windows.h>
+#include <vssym32.h>
+
 #include "platform/rtl/Assert.h"
 #include "ui/editors/uiContainerRoutines.h"
 #include "ui/editors/uiEdit.h"
@@ -70,9 +73,10 @@ bool TuiCustomEditViewData::IsNativeLook(TuiLookAndFeel* LookAndFeel) {
 void TuiCustomEditViewData::GetTextMargins(TRect& R) { R = IsInplace ? TRect{1, 1, 1, 1} : TRect{1, 1, 1, 3}; }
 
 Integer TuiCustomEditViewData::GetNativeEditState() {
-  if (!Enabled) return 4;
-  if (Edit != nullptr && Edit->IsReadOnlyEffective()) return 6;
-  if (Focused) return IsWinVistaOrLater ? 3 : 5;
+  // The border part of newer systems (EPSN_*) has no read-only state.
+  if (!Enabled) return IsWinVistaOrLater ? EPSN_DISABLED : ETS_DISABLED;
+  if (Edit != nullptr && Edit->IsReadOnlyEffective()) return IsWinVistaOrLater ? EPSN_NORMAL : ETS_READONLY;
+  if (Focused) return IsWinVistaOrLater ? EPSN_FOCUSED : ETS_FOCUSED;
   if (ControlStateSet.Contains(cstHot)) return 2;
   return 1;
 }
@@ -305,9 +309,11 @@ void TuiCustomEditViewData::CalculateLayout(TuiCanvas* Canvas, const TRect& ABou
   if (Edit != nullptr && Edit->UsesParentColorByDefault()) color = Style->GetColor();
   if (color == clDefault) {
     COLORREF themed = 0;
+    // The background part numbers its states on its own (EBS_*).
+    const Integer fillPart = IsWinVistaOrLater ? EP_BACKGROUND : EP_EDITTEXT;
+    const Integer fillState = IsWinVistaOrLater ? EBS_DISABLED : ETS_DISABLED;
     if (!Enabled && NativeStyle && !Style->IsStyleValueAssigned(svColor) &&
-        SUCCEEDED(GetThemeColor(GetThemeForKind(dtkEdit), IsWinVistaOrLater ? 3 : 1, ViewInfo->ThemeState, 3802,
-                                themed)))
+        SUCCEEDED(GetThemeColor(GetThemeForKind(dtkEdit), fillPart, fillState, TMT_FILLCOLOR, themed)))
       color = static_cast<TColor>(themed);
     else
       color = Style->GetColor();

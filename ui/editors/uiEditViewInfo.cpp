@@ -4,6 +4,7 @@
 
 #include "platform/gui/GraphicsTypes.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Strings.h"
 #include "ui/editors/uiContainerRoutines.h"
 #include "ui/editors/uiEdit.h"
 #include "ui/editors/uiEditUtils.h"
@@ -106,7 +107,7 @@ bool TuiCustomEditViewInfo::NeedsHint(const TPoint& P, TRect& R, bool& IsMultiLi
   IsMultiLine = false;
   const Integer index = GetButtonIndexAt(P);
   if (index < 0) return false;
-  Text = Buttons[index]->Hint.substr(0, Buttons[index]->Hint.find('|'));
+  Text = GetShortHint(Buttons[index]->Hint);
   R = Buttons[index]->Bounds;
   return !Text.empty();
 }

@@ -34,13 +34,16 @@ HBRUSH TuiSolidBrushCache::GetBrush(TColor Color) {
   constexpr auto lastSystem = static_cast<uint32_t>(SysColor(SystemBrushCount - 1));
   if (gHaveSystemBrushes && raw >= firstSystem && raw <= lastSystem) return gSystemColorBrushes[raw - firstSystem];
 
-  // Sorted as signed values; the difference wraps like the 32-bit one.
+  // Sorted as signed values, compared rather than subtracted so that the
+  // extremes (0x7FFFFFFF against 0x80000000) keep their order.
+  const auto key = static_cast<int32_t>(raw);
   Integer lo = 0;
   Integer hi = FDepth - 1;
   bool found = false;
   while (hi >= lo) {
     const Integer mid = (lo + hi) / 2;
-    const auto d = static_cast<int32_t>(static_cast<uint32_t>(FColors[mid]) - raw);
+    const auto entry = static_cast<int32_t>(static_cast<uint32_t>(FColors[mid]));
+    const Integer d = entry < key ? -1 : entry > key ? 1 : 0;
     if (d < 0) {
       lo = mid + 1;
     } else {

@@ -64,6 +64,18 @@ TEST(SolidBrushCacheTest, AFullCacheEvictsTheLeastHitAndStaysSorted) {
   for (Integer i = 0; i < 4; ++i) EXPECT_EQ(cache.ColorAt(i), after[i]) << i;
 }
 
+TEST(SolidBrushCacheTest, TheExtremesKeepTheirOrder) {
+  TuiSolidBrushCache cache(8);
+  const TColor high = static_cast<TColor>(0x7FFFFFFF);
+  const TColor low = static_cast<TColor>(0x80000040u);  // past the system colours
+  HBRUSH a = cache.GetBrush(high);
+  HBRUSH b = cache.GetBrush(low);
+  cache.GetBrush(0x10);
+  EXPECT_EQ(cache.GetBrush(high), a);
+  EXPECT_EQ(cache.GetBrush(low), b);
+  EXPECT_EQ(cache.GetDepth(), 3);
+}
+
 TEST(EditPaintRoutinesTest, RectEdgesDrawTheInclusiveOutlineAndShrinkTheRect) {
   TSurface s;
   TRect r{0, 0, 10, 10};

@@ -2,10 +2,14 @@
 
 #include <memory>
 
+#include <windows.h>
+#include <vssym32.h>
+
 #include "platform/gui/Bitmap.h"
 #include "ui/editors/tests/EditTestEditors.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
 #include "ui/editors/uiEditUtils.h"
+#include "ui/foundation/gxPlatform.h"
 
 using namespace editors_test;
 
@@ -162,6 +166,30 @@ TEST(EditViewInfoTest, ClientExtentFollowsBorderAndShadow) {
   EXPECT_EQ(inplace.Info.EditBorderStyle, ebsNone);
 }
 
+TEST(EditViewInfoTest, NegativeButtonWidthsReadAsAutomatic) {
+  TLayout l;
+  TuiEditButton* b = l.AddButton(bkEllipsis, -5);
+  EXPECT_EQ(b->GetWidth(), 0);
+  b->SetWidth(20);
+  EXPECT_EQ(b->GetWidth(), 20);
+}
+
+TEST(EditViewInfoTest, ADisabledNativeEditorTakesTheThemesDisabledFill) {
+  TFakeThemeScope theme;
+  if (!theme.Active()) GTEST_SKIP() << "no visual-styles library";
+  TLayout l;
+  l.style()->GetLookAndFeel()->SetNativeStyle(true);
+  l.Edit->SetEnabled(false);
+  std::unique_ptr<TuiCustomEditViewData> data = l.Edit->CreateViewData();
+  ASSERT_TRUE(data->NativeStyle);
+  data->CalculateLayout(l.Canvas.get(), TRect{0, 0, 200, 24}, TPoint{-1, -1}, cebNone, {}, &l.Info, false);
+  const Integer part = IsWinVistaOrLater ? EP_BACKGROUND : EP_EDITTEXT;
+  const Integer state = IsWinVistaOrLater ? EBS_DISABLED : ETS_DISABLED;
+  COLORREF expected = 0;
+  ASSERT_TRUE(SUCCEEDED(GetThemeColor(GetThemeForKind(dtkEdit), part, state, TMT_FILLCOLOR, expected)));
+  EXPECT_EQ(static_cast<COLORREF>(ColorToRGB(l.Info.BackColor)), expected);
+}
+
 TEST(EditViewInfoTest, EllipsisDotsGrowWithTheButton) {
   for (Integer width : {10, 12}) {
     TLayout l;
@@ -175,6 +203,65 @@ TEST(EditViewInfoTest, EllipsisDotsGrowWithTheButton) {
       for (Integer y = 0; y < 24; ++y) dotPixels += PixelAt(l.Bitmap, x, y) == RGBOf(clBlack);
     EXPECT_EQ(dotPixels, width > 11 ? 12 : 3) << width;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Moving from the text area onto a button repaints that button only.
+TEST(EditViewInfoTest, AHotButtonRepaintsAlone) {
+  TShownForm f(300, 100);
+  auto* edit = new TTestEdit(f.Form);
+  edit->GetStyle()->SetBorderStyle(cbsSingle);
+  edit->GetStyle()->SetTransparentBorder(false);
+  edit->ApplyAutoSize(false);
+  edit->SetBounds(10, 10, 200, 24);
+  for (Integer i = 0; i < 2; ++i) {
+    TuiEditButton* b = edit->Props()->GetButtons()->Add();
+    b->SetKind(bkEllipsis);
+    b->SetWidth(20);
+  }
+  edit->SetParent(f.Form);
+  f.Show();
+  // The editor turns hot on the first move; no messages run after it, so
+  // the mouse tracker does not take the hot state back.
+  edit->MouseMove(TShiftState{}, 50, 10);
+  ::ValidateRect(edit->GetHandle(), nullptr);
+  TuiEditButtonViewInfo* target = edit->ViewInfo()->ButtonAt(1);
+  const TRect bounds = target->Bounds;
+  edit->MouseMove(TShiftState{}, bounds.Left + 5, 10);
+  ASSERT_EQ(target->State, ebsHot);
+  RECT update{};
+  ASSERT_TRUE(::GetUpdateRect(edit->GetHandle(), &update, FALSE));
+  EXPECT_EQ((TRect{update.left, update.top, update.right, update.bottom}), bounds);
+}
+
+// In place, a press right after a mouse activation counts as a double click
+// unless it hits a button, and the context menu message is dropped.
+TEST(EditViewInfoTest, InPlaceActivationByMouse) {
+  TShownForm f(300, 100);
+  auto* edit = new TTestEdit(f.Form, true);
+  edit->SetBounds(10, 10, 200, 24);
+  edit->SetParent(f.Form);
+  f.Show();
+  Integer doubleClicks = 0;
+  edit->OnDblClick = [&](TObject*) { ++doubleClicks; };
+  TuiCustomEditData* data = nullptr;
+  edit->ActivateByMouse(TShiftState{ssLeft}, 60, 20, data);
+  EXPECT_TRUE(edit->GetEditDataAttached());
+  EXPECT_TRUE(edit->GetDblClickTimer()->GetEnabled());
+  ::SendMessageA(edit->GetHandle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 10));
+  ::SendMessageA(edit->GetHandle(), WM_LBUTTONUP, 0, MAKELPARAM(50, 10));
+  EXPECT_EQ(doubleClicks, 1);
+  EXPECT_FALSE(edit->GetDblClickTimer()->GetEnabled());
+  bool popup = false;
+  edit->OnContextPopup = [&](TObject*, TPoint, bool& Handled) {
+    popup = true;
+    Handled = true;
+  };
+  ::SendMessageA(edit->GetHandle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit->GetHandle()), MAKELPARAM(60, 30));
+  EXPECT_FALSE(popup);
 }
 
 }  // namespace
