@@ -266,10 +266,11 @@ TEST(MDIWallpaper, MdiClientAreaIsPaintedAndFollowsScrolling) {
   std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
   form->SetBounds(60, 60, 320, 260);
   form->SetFormStyle(fsMDIForm);
-  CLIENTCREATESTRUCT ccs{};
-  HWND mdi = CreateWindowExA(WS_EX_CLIENTEDGE, "MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                             300, 200, form->GetHandle(), nullptr, GetModuleHandleA(nullptr), &ccs);
+  // The MDI frame makes its own client window.
+  form->HandleNeeded();
+  HWND mdi = form->GetClientHandle();
   ASSERT_NE(mdi, nullptr);
+  MoveWindow(mdi, 0, 0, 300, 200, TRUE);
   TMDIWallpaper wall(nullptr);
   auto pic = Square(50, clRed);
   wall.GetPicture()->SetGraphic(pic.get());
