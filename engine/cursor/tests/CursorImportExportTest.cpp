@@ -12,13 +12,13 @@
 
 namespace {
 
-class CursorImportExportTest : public CursorFixture {
+class CursorImportExportTest : public CursorFixture, public ::testing::WithParamInterface<TCursorTestMode> {
  protected:
   TDataCursor* Table(const String& name, std::vector<TFieldDesc> fields) {
     TTableCreateParams p;
     for (size_t i = 0; i < fields.size(); ++i) fields[i].FieldNo = SmallInt(i + 1);
     p.Fields = fields;
-    Dir->CloseTable(Dir->CreateTable(name, "", false, false, p));
+    FileDir()->CloseTable(FileDir()->CreateTable(name, "", false, false, p));
     auto* c = new TDataCursor(Dir, false);
     c->SetTableName(name);
     c->OpenCursor();
@@ -56,7 +56,7 @@ class CursorImportExportTest : public CursorFixture {
   }
 };
 
-TEST_F(CursorImportExportTest, LinesQuotesAndAnUnterminatedLastLine) {
+CURSOR_LOCAL_TEST(CursorImportExportTest, LinesQuotesAndAnUnterminatedLastLine) {
   TDataCursor* c = AB();
   Write("in.txt", "1,\"a \"\"b\"\"\"\r\n2,'c'\r\n\r\n3,d");
   EXPECT_EQ(Import(*c, "in.txt"), 3);
@@ -64,7 +64,7 @@ TEST_F(CursorImportExportTest, LinesQuotesAndAnUnterminatedLastLine) {
   EXPECT_EQ(Read("out.txt"), "1,\"a \"\"b\"\"\"\r\n2,\"c\"\r\n3,\"d\"\r\n");
 }
 
-TEST_F(CursorImportExportTest, FieldNamesLineChoosesColumns) {
+CURSOR_LOCAL_TEST(CursorImportExportTest, FieldNamesLineChoosesColumns) {
   TDataCursor* c = AB();
   Write("in.txt", "B,A\r\nx,5\r\n");
   EXPECT_EQ(Import(*c, "in.txt", true), 1);
@@ -75,7 +75,7 @@ TEST_F(CursorImportExportTest, FieldNamesLineChoosesColumns) {
   EXPECT_EQ(ImportError([&] { Import(*c, "bad.txt", true); }).substr(0, 4), "9985");
 }
 
-TEST_F(CursorImportExportTest, SyntaxErrors) {
+TEST_P(CursorImportExportTest, SyntaxErrors) {
   TDataCursor* c = AB();
   struct Case {
     const char* text;
@@ -98,7 +98,7 @@ TEST_F(CursorImportExportTest, SyntaxErrors) {
             String::npos);
 }
 
-TEST_F(CursorImportExportTest, LinesAcrossBlocksImportAndAnOverlongLineIsRefused) {
+CURSOR_LOCAL_TEST(CursorImportExportTest, LinesAcrossBlocksImportAndAnOverlongLineIsRefused) {
   TDataCursor* c = AB();
   String text;
   Integer lines = 0;
@@ -116,7 +116,7 @@ TEST_F(CursorImportExportTest, LinesAcrossBlocksImportAndAnOverlongLineIsRefused
   EXPECT_NE(e.find("Invalid expression"), String::npos) << e.substr(0, 200);
 }
 
-TEST_F(CursorImportExportTest, ExportOfNullsAndOfAnEmptyTable) {
+CURSOR_LOCAL_TEST(CursorImportExportTest, ExportOfNullsAndOfAnEmptyTable) {
   TDataCursor* c = AB();
   EXPECT_EQ(Export(*c, "empty.txt", true), 0);
   EXPECT_EQ(Read("empty.txt"), "A,B\r\n");
@@ -130,7 +130,7 @@ TEST_F(CursorImportExportTest, ExportOfNullsAndOfAnEmptyTable) {
             String::npos);
 }
 
-TEST_F(CursorImportExportTest, FormatsRoundTrip) {
+CURSOR_LOCAL_TEST(CursorImportExportTest, FormatsRoundTrip) {
   TFieldDesc bcd = MakeField(5, "N", FIELD_TYPE_BCD);
   bcd.Decimals = 2;
   auto fields = std::vector<TFieldDesc>{MakeField(1, "D", FIELD_TYPE_DATE), MakeField(2, "T", FIELD_TYPE_TIME),
@@ -144,7 +144,7 @@ TEST_F(CursorImportExportTest, FormatsRoundTrip) {
   EXPECT_EQ(Read("out.txt"), text);
 }
 
-TEST_F(CursorImportExportTest, AServerSessionKeepsFilesInsideTheDatabaseFolder) {
+CURSOR_LOCAL_TEST(CursorImportExportTest, AServerSessionKeepsFilesInsideTheDatabaseFolder) {
   TDataCursor* c = AB();
   Write("in.txt", "1,x\r\n");
   struct TServer {
@@ -168,3 +168,5 @@ TEST_F(CursorImportExportTest, AServerSessionKeepsFilesInsideTheDatabaseFolder) 
 }
 
 }  // namespace
+
+CURSOR_TEST_MODES(CursorImportExportTest);
