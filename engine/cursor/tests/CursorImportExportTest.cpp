@@ -28,6 +28,8 @@ class CursorImportExportTest : public CursorFixture, public ::testing::WithParam
     return Table(name, {MakeField(1, "A", FIELD_TYPE_INTEGER), MakeField(2, "B", FIELD_TYPE_STRING, 20)});
   }
   String File(const String& name) { return Folder.Path() + OS_PATH_DELIMITER + name; }
+  // The file as a caller names it: a server keeps its files inside the database's folder.
+  String Named(const String& name) { return Mode == TCursorTestMode::LiveServer ? name : File(name); }
   void Write(const String& name, const String& text) {
     std::ofstream(File(name), std::ios::binary) << text;
   }
@@ -44,7 +46,7 @@ class CursorImportExportTest : public CursorFixture, public ::testing::WithParam
   }
   Integer Import(TDataCursor& c, const String& file, bool names = false, std::vector<const TFieldDesc*> f = {}) {
     if (f.empty() && !names) f = All(c);
-    return c.ImportTable(File(file), ',', f, "yyyy-mm-dd", "hh:mm:ss", '.', names, false);
+    return c.ImportTable(Named(file), ',', f, "yyyy-mm-dd", "hh:mm:ss", '.', names, false);
   }
   Integer Export(TDataCursor& c, const String& file, bool names = false) {
     return c.ExportTable(File(file), ',', All(c), "yyyy-mm-dd", "hh:mm:ss", '.', names, false);
@@ -93,7 +95,7 @@ TEST_P(CursorImportExportTest, SyntaxErrors) {
     EXPECT_EQ(e.substr(0, 5), "11309");
     EXPECT_NE(e.find(k.message), String::npos) << e;
   }
-  EXPECT_NE(ImportError([&] { c->ImportTable(File("in.txt"), ',', {}, "", "", '.', false, false); })
+  EXPECT_NE(ImportError([&] { c->ImportTable(Named("in.txt"), ',', {}, "", "", '.', false, false); })
                 .find("No fields specified"),
             String::npos);
 }

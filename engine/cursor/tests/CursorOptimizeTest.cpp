@@ -144,7 +144,7 @@ CURSOR_LOCAL_TEST(CursorOptimizeTest, CopyOfARangeAndAFilterTakesOnlyTheVisibleR
 TEST_P(CursorOptimizeTest, CopyWithoutIndexesHasOnlyTheDefaultPrimaryIndex) {
   TDataCursor* c = NewCursor();
   for (Integer id : {2, 1}) AddRow(*c, id, "x");
-  c->CopyTable(Folder.Path(), "bare", false, false);
+  c->CopyTable("", "bare", false, false);
   auto* t = new TDataCursor(Dir, false);
   t->SetTableName("bare");
   t->OpenCursor();
