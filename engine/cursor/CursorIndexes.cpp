@@ -91,7 +91,12 @@ void TDataCursor::SetIndexNumber(Integer n) {
   if (!FTable || n == FIndexNo) return;
   if (n != PhysicalOrderIndex && (n < 0 || n > GetIndexCount()))
     FailIndex(ZDB_INVALIDINDEXNAME, IntToStr(n));
-  if (IsRemote() && n != PhysicalOrderIndex) return RemoteSetIndexName(FTable->GetIndexDesc(n).IndexName, n);
+  if (IsRemote()) {
+    // No request chooses physical order on the server: chosen here alone, the server would go
+    // on reading in its index order while positions travel as record numbers.
+    if (n == PhysicalOrderIndex) FailIndex(ZDB_INVALIDINDEXNAME, IntToStr(n));
+    return RemoteSetIndexName(FTable->GetIndexDesc(n).IndexName, n);
+  }
   ChooseIndex(n);
 }
 

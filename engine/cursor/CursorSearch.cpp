@@ -206,6 +206,17 @@ bool TDataCursor::FindNearest(const Byte* keyOrRecord, bool asKey, Integer field
 }
 
 void TDataCursor::FindKeyPrefix(const Byte* record, Integer fieldCount) {
+  if (IsRemote()) {
+    // The server's nearest search pads the prefix the same way; past the end it stands on
+    // the last record with EOF set, where the prefix search stands on it as a record.
+    FindNearest(record, false, fieldCount, true, 0, nullptr);
+    if (FEOF && !FBOF) {
+      std::vector<Byte> last(size_t(FRecordSize), 0);
+      SetToEnd();
+      GetPriorRecord(last.data());
+    }
+    return;
+  }
   if (!FTable) return;
   TSearchBracket bracket(*this);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
@@ -241,7 +252,15 @@ bool TDataCursor::SearchExact(const Byte* key, Integer length, TPageRef& leaf, I
 }
 
 bool TDataCursor::FindKey(const Byte* record, Byte* result) {
-  if (!FTable || IsPhysicalOrder()) return false;
+  if (IsPhysicalOrder()) return false;
+  if (IsRemote()) {
+    // An exact search over every key field; the server leaves a miss on the next key.
+    std::vector<Byte> found(size_t(FRecordSize), 0);
+    if (!FindNearest(record, false, 0, false, 0, found.data())) return false;
+    if (result) std::memcpy(result, found.data(), size_t(FRecordSize));
+    return true;
+  }
+  if (!FTable) return false;
   TSearchBracket bracket(*this);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   BuildKey(record, key.data());

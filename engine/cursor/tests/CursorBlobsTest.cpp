@@ -37,10 +37,10 @@ class CursorBlobsTest : public EditFixture {
     return text;
   }
 
-  const TFieldDesc& Memo(TDataCursor& c) { return *c.GetTable()->GetFieldDesc(kMemo); }
+  const TFieldDesc& Memo(TDataCursor& c) { return *c.GetFieldDescByIndex(kMemo); }
 };
 
-TEST_F(CursorBlobsTest, SameFieldOpenedTwiceSharesOneBuffer) {
+CURSOR_LOCAL_TEST(CursorBlobsTest, SameFieldOpenedTwiceSharesOneBuffer) {
   TDataCursor* c = Open();
   const Integer n = AddWithMemo(*c, "a", "hello");
   std::vector<Byte> r = Stored(*c, n);
@@ -61,7 +61,7 @@ TEST_F(CursorBlobsTest, SameFieldOpenedTwiceSharesOneBuffer) {
   EXPECT_EQ(r, Stored(*c, n));  // the block number is back
 }
 
-TEST_F(CursorBlobsTest, ReadsStopAtTheEndAndReadOnlyBuffersIgnoreWrites) {
+CURSOR_LOCAL_TEST(CursorBlobsTest, ReadsStopAtTheEndAndReadOnlyBuffersIgnoreWrites) {
   TDataCursor* c = Open();
   std::vector<Byte> r = Stored(*c, AddWithMemo(*c, "a", "hello"));
   Integer size = 0;
@@ -83,7 +83,7 @@ TEST_F(CursorBlobsTest, ReadsStopAtTheEndAndReadOnlyBuffersIgnoreWrites) {
   EXPECT_EQ(MemoOf(*c, r), "hello");
 }
 
-TEST_F(CursorBlobsTest, TruncatedToNothingAndPostedFreesEveryBlock) {
+CURSOR_LOCAL_TEST(CursorBlobsTest, TruncatedToNothingAndPostedFreesEveryBlock) {
   TDataCursor* c = Open();
   const std::string big(3000, 'q');  // several 512-byte blocks
   const Integer n = AddWithMemo(*c, "a", big);
@@ -112,7 +112,7 @@ TEST_F(CursorBlobsTest, TruncatedToNothingAndPostedFreesEveryBlock) {
   EXPECT_EQ(MemoOf(*c, Seek(*c, "c")), big);
 }
 
-TEST_F(CursorBlobsTest, LimitsAndStaleHandles) {
+CURSOR_LOCAL_TEST(CursorBlobsTest, LimitsAndStaleHandles) {
   TDataCursor* c = Open();
   const Integer n = AddWithMemo(*c, "a", "x");
   std::vector<std::vector<Byte>> copies(TDataCursor::MaxOpenBlobs + 1, Stored(*c, n));
@@ -142,7 +142,7 @@ TEST_F(CursorBlobsTest, LimitsAndStaleHandles) {
   other->FreeBlob(kMemo, plain.data(), false, false);
 }
 
-TEST_F(CursorBlobsTest, ModifiedBuffersOfTwoRecordsAtPostAreRefused) {
+TEST_P(CursorBlobsTest, ModifiedBuffersOfTwoRecordsAtPostAreRefused) {
   TDataCursor* c = Open();
   AddWithMemo(*c, "a", "one");
   AddWithMemo(*c, "b", "two");
@@ -163,14 +163,14 @@ TEST_F(CursorBlobsTest, ModifiedBuffersOfTwoRecordsAtPostAreRefused) {
   EXPECT_EQ(MemoOf(*c, Seek(*c, "a")), "one");
 }
 
-TEST_F(CursorBlobsTest, CloneGetsItsOwnBlobsAndNoAutoIncrement) {
+CURSOR_LOCAL_TEST(CursorBlobsTest, CloneGetsItsOwnBlobsAndNoAutoIncrement) {
   TDataCursor* c = Open();
   AddWithMemo(*c, "a", std::string(700, 'm'));
   Seek(*c, "a");
   std::vector<Byte> clone(c->GetRecordSize(), 0);
   ASSERT_EQ(c->CloneCurrentRecord(clone.data()), 0);
-  EXPECT_TRUE(IsFieldNull(*c->GetTable()->GetFieldDesc(1), clone.data()));
-  PutStringField(*c->GetTable()->GetFieldDesc(2), clone.data(), "copy", 0);
+  EXPECT_TRUE(IsFieldNull(*c->GetFieldDescByIndex(1), clone.data()));
+  PutStringField(*c->GetFieldDescByIndex(2), clone.data(), "copy", 0);
   const Integer n = Append(*c, clone);
   EXPECT_EQ(c->GetOpenBlobCount(), 0);
   const std::vector<Byte> original = Seek(*c, "a");
@@ -189,7 +189,7 @@ TEST_F(CursorBlobsTest, CloneGetsItsOwnBlobsAndNoAutoIncrement) {
   EXPECT_EQ(MemoOf(*c, Seek(*c, "copy")), "Z" + std::string(699, 'm'));
 }
 
-TEST_F(CursorBlobsTest, ErrorHandlerReleasesTheSecondRecordsBlobsEvenWhenItFails) {
+CURSOR_LOCAL_TEST(CursorBlobsTest, ErrorHandlerReleasesTheSecondRecordsBlobsEvenWhenItFails) {
   TDataCursor* c = Open();
   std::vector<Byte> r = Stored(*c, AddWithMemo(*c, "a", "text"));
   const std::vector<Byte> stored = r;
@@ -207,3 +207,5 @@ TEST_F(CursorBlobsTest, ErrorHandlerReleasesTheSecondRecordsBlobsEvenWhenItFails
 }
 
 }  // namespace
+
+CURSOR_TEST_MODES(CursorBlobsTest);

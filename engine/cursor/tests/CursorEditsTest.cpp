@@ -74,13 +74,13 @@ struct THooks {
 
 using CursorEditsTest = EditFixture;
 
-TEST_F(CursorEditsTest, AutoIncrementFillsNullsAndFollowsLargerValues) {
+CURSOR_LOCAL_TEST(CursorEditsTest, AutoIncrementFillsNullsAndFollowsLargerValues) {
   TDataCursor* c = Open();
   Append(*c, Item(*c, "a", 1, "bob"));
   Append(*c, Item(*c, "b", 1, "bob"));
   EXPECT_EQ(c->GetTable()->GetLastAutoIncValue(), 2);
   std::vector<Byte> given = Item(*c, "c", 1, "bob");
-  PutIntegerField(*c->GetTable()->GetFieldDesc(1), given.data(), 50);
+  PutIntegerField(*c->GetFieldDescByIndex(1), given.data(), 50);
   const Integer n = Append(*c, given);
   EXPECT_EQ(IdOf(*c, Stored(*c, n).data()), 50);
   EXPECT_EQ(c->GetTable()->GetLastAutoIncValue(), 50);
@@ -88,12 +88,12 @@ TEST_F(CursorEditsTest, AutoIncrementFillsNullsAndFollowsLargerValues) {
   EXPECT_EQ(IdOf(*c, Stored(*c, Append(*c, Item(*c, "d", 1, "bob"))).data()), 51);
   // A smaller given value leaves the counter where it is.
   std::vector<Byte> small = Item(*c, "e", 1, "bob");
-  PutIntegerField(*c->GetTable()->GetFieldDesc(1), small.data(), 7);
+  PutIntegerField(*c->GetFieldDescByIndex(1), small.data(), 7);
   Append(*c, small);
   EXPECT_EQ(c->GetTable()->GetLastAutoIncValue(), 51);
 }
 
-TEST_F(CursorEditsTest, RecordHashIsMd5OfFieldsWithBlobsZeroed) {
+CURSOR_LOCAL_TEST(CursorEditsTest, RecordHashIsMd5OfFieldsWithBlobsZeroed) {
   TDataCursor* c = Open();
   std::vector<Byte> r = Item(*c, "hash", 42, "carl");
   Integer size = 0;
@@ -101,7 +101,7 @@ TEST_F(CursorEditsTest, RecordHashIsMd5OfFieldsWithBlobsZeroed) {
   c->PutBlob(5, r.data(), false, 5, "memo!", 0);
   const Integer n = Append(*c, r);
   const std::vector<Byte> stored = Stored(*c, n);
-  const TFieldDesc& memo = *c->GetTable()->GetFieldDesc(5);
+  const TFieldDesc& memo = *c->GetFieldDescByIndex(5);
   ASSERT_GT(GetBlobFirstBlock(memo, stored.data()), 0);
   std::vector<Byte> image(stored.begin() + 25, stored.end());
   std::memset(image.data() + memo.Offset - 25, 0, size_t(memo.PhysicalSize) + 1);
@@ -110,7 +110,7 @@ TEST_F(CursorEditsTest, RecordHashIsMd5OfFieldsWithBlobsZeroed) {
   c->FreeAllBlobs(true, true);
 }
 
-TEST_F(CursorEditsTest, DuplicateUniqueKeyChangesNoFile) {
+TEST_P(CursorEditsTest, DuplicateUniqueKeyChangesNoFile) {
   TDataCursor* c = Open();
   Append(*c, Item(*c, "same", 1, "bob"));
   const auto data = FileBytes(".dat"), index = FileBytes(".idx"), blob = FileBytes(".blb");
@@ -123,7 +123,7 @@ TEST_F(CursorEditsTest, DuplicateUniqueKeyChangesNoFile) {
   EXPECT_EQ(c->GetTableRecordCount(), 1);
 }
 
-TEST_F(CursorEditsTest, ConstraintsNameTheField) {
+TEST_P(CursorEditsTest, ConstraintsNameTheField) {
   TDataCursor* c = Open();
   struct TCase {
     Integer qty;
@@ -137,7 +137,7 @@ TEST_F(CursorEditsTest, ConstraintsNameTheField) {
   Integer i = 0;
   for (const TCase& k : cases) {
     std::vector<Byte> r = Item(*c, "k" + IntToStr(i++), k.qty < -1 ? 0 : k.qty, k.name);
-    if (k.qty == -5) PutIntegerField(*c->GetTable()->GetFieldDesc(3), r.data(), -5);
+    if (k.qty == -5) PutIntegerField(*c->GetFieldDescByIndex(3), r.data(), -5);
     EZDBEngineError error(0);
     EXPECT_EQ(EngineErrorCodeOf([&] { Append(*c, r); }, &error), k.code) << k.qty << " " << k.name;
     if (k.code == ZDB_REQDERR) {
@@ -145,7 +145,7 @@ TEST_F(CursorEditsTest, ConstraintsNameTheField) {
     }
   }
   std::vector<Byte> low = Item(*c, "low", 0, "carl");
-  PutIntegerField(*c->GetTable()->GetFieldDesc(3), low.data(), -1);
+  PutIntegerField(*c->GetFieldDescByIndex(3), low.data(), -1);
   EZDBEngineError error(0);
   EXPECT_EQ(EngineErrorCodeOf([&] { Append(*c, low); }, &error), ZDB_MINVALERR);
   EXPECT_NE(error.Message().find(
@@ -153,7 +153,7 @@ TEST_F(CursorEditsTest, ConstraintsNameTheField) {
             String::npos);
 }
 
-TEST_F(CursorEditsTest, DeletedSlotHeadsTheFreeChainAndIsReused) {
+CURSOR_LOCAL_TEST(CursorEditsTest, DeletedSlotHeadsTheFreeChainAndIsReused) {
   TDataCursor* c = Open();
   for (const char* code : {"a", "b", "c"}) Append(*c, Item(*c, code, 1, "bob"));
   std::vector<Byte> r = Seek(*c, "b");
@@ -170,39 +170,39 @@ TEST_F(CursorEditsTest, DeletedSlotHeadsTheFreeChainAndIsReused) {
   EXPECT_EQ(c->GetPhysicalRecordCount(), 3);
 }
 
-TEST_F(CursorEditsTest, ModifyWithoutKeyChangeLeavesIndexFileAlone) {
+TEST_P(CursorEditsTest, ModifyWithoutKeyChangeLeavesIndexFileAlone) {
   TDataCursor* c = Open();
   Append(*c, Item(*c, "a", 1, "bob"));
   Append(*c, Item(*c, "b", 2, "carl"));
   std::vector<Byte> r = Seek(*c, "a");
   ASSERT_EQ(c->GetCurrentRecord(r.data(), true), 0);
   const auto index = FileBytes(".idx");
-  PutStringField(*c->GetTable()->GetFieldDesc(6), r.data(), "a note", 0);
+  PutStringField(*c->GetFieldDescByIndex(6), r.data(), "a note", 0);
   c->ModifyRecord(r.data(), true, false, true);
   EXPECT_EQ(FileBytes(".idx"), index);
-  EXPECT_EQ(GetStringField(*c->GetTable()->GetFieldDesc(6), Stored(*c, 1).data()), "a note");
+  EXPECT_EQ(GetStringField(*c->GetFieldDescByIndex(6), Stored(*c, 1).data()), "a note");
 
   // A key change moves the entry: the record is found by its new code only.
   ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
   ASSERT_EQ(c->GetCurrentRecord(r.data(), true), 0);
-  PutStringField(*c->GetTable()->GetFieldDesc(2), r.data(), "z", 0);
+  PutStringField(*c->GetFieldDescByIndex(2), r.data(), "z", 0);
   c->ModifyRecord(r.data(), true, false, true);
   EXPECT_NE(FileBytes(".idx"), index);
   std::vector<Byte> probe(c->GetRecordSize(), 0);
-  PutStringField(*c->GetTable()->GetFieldDesc(2), probe.data(), "a", 0);
+  PutStringField(*c->GetFieldDescByIndex(2), probe.data(), "a", 0);
   EXPECT_FALSE(c->FindKey(probe.data(), nullptr));
   EXPECT_EQ(IdOf(*c, Seek(*c, "z").data()), 1);
   EXPECT_FALSE(c->GetTable()->IsRecordLocked(1));
   // A modify to a code another record has is refused.
   r = Seek(*c, "z");
   ASSERT_EQ(c->GetCurrentRecord(r.data(), true), 0);
-  PutStringField(*c->GetTable()->GetFieldDesc(2), r.data(), "b", 0);
+  PutStringField(*c->GetFieldDescByIndex(2), r.data(), "b", 0);
   EXPECT_EQ(EngineErrorCodeOf([&] { c->ModifyRecord(r.data(), true, false, true); }), ZDB_KEYVIOL);
   c->CancelRecord();
   EXPECT_FALSE(c->GetTable()->IsRecordLocked(1));
 }
 
-TEST_F(CursorEditsTest, WritesNeedAWritableCursor) {
+TEST_P(CursorEditsTest, WritesNeedAWritableCursor) {
   TDataCursor* c = Open();
   Append(*c, Item(*c, "a", 1, "bob"));
   c->FReadOnly = true;
@@ -214,7 +214,7 @@ TEST_F(CursorEditsTest, WritesNeedAWritableCursor) {
 
 // --- triggers and the record-error hook ---------------------------------------------------------------
 
-TEST_F(CursorEditsTest, TriggersRunInOrderWithTheirRecords) {
+CURSOR_LOCAL_TEST(CursorEditsTest, TriggersRunInOrderWithTheirRecords) {
   TDataCursor* c = Open();
   std::vector<std::tuple<Integer, Integer, String, String>> calls;  // kind, number, old code, new code
   THooks hooks([&](Integer kind, TDataSession* s, Byte* oldRecord, Byte* newRecord, Integer number, TDataCursor* cur,
@@ -227,7 +227,7 @@ TEST_F(CursorEditsTest, TriggersRunInOrderWithTheirRecords) {
   const Integer n = Append(*c, Item(*c, "a", 1, "bob"));
   std::vector<Byte> r = Seek(*c, "a");
   ASSERT_EQ(c->GetCurrentRecord(r.data(), true), 0);
-  PutStringField(*c->GetTable()->GetFieldDesc(2), r.data(), "b", 0);
+  PutStringField(*c->GetFieldDescByIndex(2), r.data(), "b", 0);
   c->ModifyRecord(r.data(), true, false, true);
   r = Seek(*c, "b");
   c->DeleteRecord(r.data(), true);
@@ -237,7 +237,7 @@ TEST_F(CursorEditsTest, TriggersRunInOrderWithTheirRecords) {
   EXPECT_EQ(calls, expected);
 }
 
-TEST_F(CursorEditsTest, RecordErrorHookRetriesAbortsOrIsSkipped) {
+CURSOR_LOCAL_TEST(CursorEditsTest, RecordErrorHookRetriesAbortsOrIsSkipped) {
   TDataCursor* c = Open();
   Append(*c, Item(*c, "a", 1, "bob"));
   Integer triggerCalls = 0;
@@ -251,7 +251,7 @@ TEST_F(CursorEditsTest, RecordErrorHookRetriesAbortsOrIsSkipped) {
                  EXPECT_EQ(number, -1);
                  EXPECT_EQ(dynamic_cast<const EZDBEngineError&>(e).EngineErrorCode, ZDB_KEYVIOL);
                  // The retry runs with the data fixed.
-                 if (answer == 2) PutStringField(*c->GetTable()->GetFieldDesc(2), record, "fixed", 0);
+                 if (answer == 2) PutStringField(*c->GetFieldDescByIndex(2), record, "fixed", 0);
                  action = answer;
                });
   Append(*c, Item(*c, "a", 2, "bob"));
@@ -273,7 +273,7 @@ TEST_F(CursorEditsTest, RecordErrorHookRetriesAbortsOrIsSkipped) {
 
 // --- RecordIDs after the wrap ------------------------------------------------------------------------------
 
-TEST_F(CursorEditsTest, RecordIDsAfterTheWrapSkipLiveOnes) {
+CURSOR_LOCAL_TEST(CursorEditsTest, RecordIDsAfterTheWrapSkipLiveOnes) {
   TDataCursor* c = Open();
   Append(*c, Item(*c, "a", 1, "bob"));  // RecordID 1
   Append(*c, Item(*c, "b", 1, "bob"));  // RecordID 2
@@ -300,7 +300,7 @@ TEST(CursorEditsWrap, OwnPrimaryIndexUsesTheLiveSet) {
       c->OpenCursor();
       auto add = [&](Integer id) {
         std::vector<Byte> r(c->GetRecordSize(), 0);
-        PutIntegerField(*c->GetTable()->GetFieldDesc(1), r.data(), id);
+        PutIntegerField(*c->GetFieldDescByIndex(1), r.data(), id);
         c->AppendRecord(r.data(), true, false, false, false, true);
         return ::GetRecordID(Stored(*c, ::GetRecordLink(r.data())).data());
       };
@@ -319,20 +319,20 @@ TEST(CursorEditsWrap, OwnPrimaryIndexUsesTheLiveSet) {
 
 namespace {
 
-TEST_F(CursorEditsTest, EditsInsideATransactionGoWithItsRollback) {
+CURSOR_LOCAL_TEST(CursorEditsTest, EditsInsideATransactionGoWithItsRollback) {
   TDataCursor* c = Open();
   Append(*c, Item(*c, "kept", 1, "bob"));
   Dir->StartTransaction(false);
   Append(*c, Item(*c, "gone", 1, "bob"));
   std::vector<Byte> r = Seek(*c, "kept");
   ASSERT_EQ(c->GetCurrentRecord(r.data(), true), 0);
-  PutStringField(*c->GetTable()->GetFieldDesc(6), r.data(), "changed", 0);
+  PutStringField(*c->GetFieldDescByIndex(6), r.data(), "changed", 0);
   c->ModifyRecord(r.data(), true, false, true);
   EXPECT_EQ(c->GetTableRecordCount(), 2);
   Dir->RollbackTransaction(false);
   c->Refresh();
   EXPECT_EQ(c->GetTableRecordCount(), 1);
-  EXPECT_EQ(GetStringField(*c->GetTable()->GetFieldDesc(6), Seek(*c, "kept").data()), "");
+  EXPECT_EQ(GetStringField(*c->GetFieldDescByIndex(6), Seek(*c, "kept").data()), "");
   Dir->StartTransaction(false);
   Append(*c, Item(*c, "committed", 1, "bob"));
   Dir->CommitTransaction(false, true, false);
@@ -341,3 +341,5 @@ TEST_F(CursorEditsTest, EditsInsideATransactionGoWithItsRollback) {
 }
 
 }  // namespace
+
+CURSOR_TEST_MODES(CursorEditsTest);

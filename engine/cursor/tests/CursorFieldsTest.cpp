@@ -10,7 +10,7 @@
 
 namespace {
 
-class CursorFieldsTest : public CursorFixture {
+class CursorFieldsTest : public CursorFixture, public ::testing::WithParamInterface<TCursorTestMode> {
  protected:
   static const Byte* Text(const String& s) { return reinterpret_cast<const Byte*>(s.c_str()); }
 
@@ -39,7 +39,7 @@ class CursorFieldsTest : public CursorFixture {
   }
 };
 
-TEST_F(CursorFieldsTest, StringRules) {
+TEST_P(CursorFieldsTest, StringRules) {
   TDataCursor* c = NewCursor();
   std::vector<Byte> r(c->GetRecordSize(), 0);
   bool isNull = false;
@@ -69,7 +69,7 @@ TEST_F(CursorFieldsTest, StringRules) {
   EXPECT_TRUE(isNull);
 }
 
-TEST_F(CursorFieldsTest, OtherTypesAndSystemFields) {
+TEST_P(CursorFieldsTest, OtherTypesAndSystemFields) {
   TDataCursor* c = NewCursor();
   std::vector<Byte> r(c->GetRecordSize(), 0);
   bool isNull = true;
@@ -113,7 +113,7 @@ TEST_F(CursorFieldsTest, OtherTypesAndSystemFields) {
   EXPECT_EQ(TDataCursor::GetRecordID(r.data()), 99);
 }
 
-TEST_F(CursorFieldsTest, DescriptorLookupsAndErrors) {
+TEST_P(CursorFieldsTest, DescriptorLookupsAndErrors) {
   TDataCursor* c = NewCursor();
   EXPECT_EQ(c->GetFieldDescByName("NAME")->FieldNo, 2);
   EXPECT_EQ(c->GetFieldDescByName("recordhash")->FieldNo, -2);
@@ -149,7 +149,7 @@ TEST_F(CursorFieldsTest, DescriptorLookupsAndErrors) {
   EXPECT_EQ(c->GetBlobBlocksNeeded(payload + 1), 2);
 }
 
-TEST_F(CursorFieldsTest, BookmarksInIndexOrder) {
+CURSOR_LOCAL_TEST(CursorFieldsTest, BookmarksInIndexOrder) {
   TDataCursor* c = NewCursor();
   c->SelectIndex(1);
   std::vector<Byte> mark(size_t(KeyBufferSize), 0xEE);
@@ -178,7 +178,7 @@ TEST_F(CursorFieldsTest, BookmarksInIndexOrder) {
   for (Integer i = 0; i < c->GetKeySize(); ++i) ASSERT_EQ(mark[size_t(i)], 0);
 }
 
-TEST_F(CursorFieldsTest, BookmarksInPhysicalOrder) {
+CURSOR_LOCAL_TEST(CursorFieldsTest, BookmarksInPhysicalOrder) {
   TDataCursor* c = NewCursor();
   c->SelectIndex(PhysicalOrderIndex);
   EXPECT_EQ(c->GetKeySize(), 4);
@@ -205,7 +205,7 @@ TEST_F(CursorFieldsTest, BookmarksInPhysicalOrder) {
   EXPECT_EQ(c->GetPhysicalRecordNumber(), 1);
 }
 
-TEST_F(CursorFieldsTest, RestorePositionRunsOncePerStep) {
+CURSOR_LOCAL_TEST(CursorFieldsTest, RestorePositionRunsOncePerStep) {
   TDataCursor* c = NewCursor();
   c->SelectIndex(PhysicalOrderIndex);
   for (Integer id : {1, 2, 3}) AddRow(*c, id, "x");
@@ -224,3 +224,5 @@ TEST_F(CursorFieldsTest, RestorePositionRunsOncePerStep) {
 }
 
 }  // namespace
+
+CURSOR_TEST_MODES(CursorFieldsTest);

@@ -53,7 +53,7 @@ TTableCreateParams StatsDefinition(const TTableShape& shape) {
   return p;
 }
 
-class CursorFiltersTest : public TableDefinitionFixture {
+class CursorFiltersTest : public TableDefinitionFixture, public ::testing::WithParamInterface<TCursorTestMode> {
  protected:
   TDataCursor* Make(const String& table, const TTableShape& shape) {
     Cursor(table)->CreateTable(StatsDefinition(shape), nullptr, {}, {}, false);
@@ -69,11 +69,10 @@ class CursorFiltersTest : public TableDefinitionFixture {
   static Integer Append(TDataCursor& c, Integer id, const TRow& row) {
     std::vector<Byte> r(c.GetRecordSize(), 0);
     c.ClearRecord(r.data());
-    TDataTable& t = *c.GetTable();
-    PutIntegerField(*t.GetFieldDesc(1), r.data(), id);
-    if (!row.ageNull) PutIntegerField(*t.GetFieldDesc(2), r.data(), row.age);
-    PutIntegerField(*t.GetFieldDesc(3), r.data(), row.weight);
-    if (!row.nameNull) PutStringField(*t.GetFieldDesc(4), r.data(), row.name, 0);
+    PutIntegerField(*c.GetFieldDescByIndex(1), r.data(), id);
+    if (!row.ageNull) PutIntegerField(*c.GetFieldDescByIndex(2), r.data(), row.age);
+    PutIntegerField(*c.GetFieldDescByIndex(3), r.data(), row.weight);
+    if (!row.nameNull) PutStringField(*c.GetFieldDescByIndex(4), r.data(), row.name, 0);
     c.AppendRecord(r.data(), true, false, false, false, true);
     return ::GetRecordLink(r.data());
   }
@@ -86,7 +85,7 @@ class CursorFiltersTest : public TableDefinitionFixture {
   }
 
   static Integer IdOf(TDataCursor& c, const std::vector<Byte>& r) {
-    return GetIntegerField(*c.GetTable()->GetFieldDesc(1), r.data());
+    return GetIntegerField(*c.GetFieldDescByIndex(1), r.data());
   }
 
   // Ids of the visible records in cursor order.
@@ -122,7 +121,7 @@ class CursorFiltersTest : public TableDefinitionFixture {
 
 // --- the list ------------------------------------------------------------------------------------
 
-TEST_F(CursorFiltersTest, SixtyFiveFiltersAreTooManyUntilOneIsDropped) {
+TEST_P(CursorFiltersTest, SixtyFiveFiltersAreTooManyUntilOneIsDropped) {
   TDataCursor* c = Ages("stats", 3);
   std::vector<TFilter*> filters;
   for (Integer i = 0; i < MaxCursorFilters; ++i)
@@ -137,7 +136,7 @@ TEST_F(CursorFiltersTest, SixtyFiveFiltersAreTooManyUntilOneIsDropped) {
   EXPECT_EQ(c->GetFilterCount(), MaxCursorFilters);
 }
 
-TEST_F(CursorFiltersTest, FilterErrorsCarryTheirMessages) {
+TEST_P(CursorFiltersTest, FilterErrorsCarryTheirMessages) {
   TDataCursor* c = Ages("stats", 3);
   TDataCursor* other = Ages("other", 3);
   TFilter* foreign = other->AddFilter(nullptr, "Age > 1", false, false, false, false, {}, false, nullptr);
@@ -165,7 +164,7 @@ TEST_F(CursorFiltersTest, FilterErrorsCarryTheirMessages) {
   EXPECT_EQ(c->GetFilterCount(), 0);
 }
 
-TEST_F(CursorFiltersTest, NewFiltersGoBeforeTheIncrementalOnes) {
+TEST_P(CursorFiltersTest, NewFiltersGoBeforeTheIncrementalOnes) {
   TDataCursor* c = Ages("stats", 3);
   auto keep = [](TObject*, Integer, const Byte*, Integer) { return true; };
   TFilter* a = c->AddFilter(nullptr, "", false, false, false, true, keep, false, nullptr);
@@ -180,7 +179,7 @@ TEST_F(CursorFiltersTest, NewFiltersGoBeforeTheIncrementalOnes) {
 
 // --- the view ------------------------------------------------------------------------------------
 
-TEST_F(CursorFiltersTest, ConstantFiltersShowAllLiveRecordsOrNone) {
+CURSOR_LOCAL_TEST(CursorFiltersTest, ConstantFiltersShowAllLiveRecordsOrNone) {
   TDataCursor* c = Ages("stats", 6);
   DeletePhysical(*c, 2);
   DeletePhysical(*c, 5);
@@ -192,7 +191,7 @@ TEST_F(CursorFiltersTest, ConstantFiltersShowAllLiveRecordsOrNone) {
   EXPECT_GE(c->GetFilterTime(), 0.0);
 }
 
-TEST_F(CursorFiltersTest, AllRecordsDeletedLeaveNothingVisible) {
+CURSOR_LOCAL_TEST(CursorFiltersTest, AllRecordsDeletedLeaveNothingVisible) {
   TDataCursor* c = Ages("stats", 3);
   for (Integer n = 1; n <= 3; ++n) DeletePhysical(*c, n);
   TFilter* f = c->AddFilter(nullptr, "Age >= 0 OR Age IS NULL", false, false, false, false, {}, false, nullptr);
@@ -201,12 +200,12 @@ TEST_F(CursorFiltersTest, AllRecordsDeletedLeaveNothingVisible) {
   EXPECT_TRUE(c->GetBOF() && c->GetEOF());
 }
 
-TEST_F(CursorFiltersTest, IncrementalCallbackSeesOnlyWhatPassedTheTextFilter) {
+TEST_P(CursorFiltersTest, IncrementalCallbackSeesOnlyWhatPassedTheTextFilter) {
   TDataCursor* c = Ages("stats", 20);
   std::set<Integer> asked;
   auto callback = [&](TObject*, Integer, const Byte* record, Integer physical) {
     asked.insert(physical);
-    return GetIntegerField(*c->GetTable()->GetFieldDesc(2), record) % 2 == 0;
+    return GetIntegerField(*c->GetFieldDescByIndex(2), record) % 2 == 0;
   };
   TFilter* text = c->AddFilter(nullptr, "Age < 6", false, false, false, false, {}, false, nullptr);
   TFilter* event = c->AddFilter(nullptr, "", false, false, false, true, callback, false, nullptr);
@@ -221,12 +220,12 @@ TEST_F(CursorFiltersTest, IncrementalCallbackSeesOnlyWhatPassedTheTextFilter) {
   (void)text;
 }
 
-TEST_F(CursorFiltersTest, ARangeKeepsTheFilterBitmapInsideIt) {
+CURSOR_LOCAL_TEST(CursorFiltersTest, ARangeKeepsTheFilterBitmapInsideIt) {
   TDataCursor* c = Ages("stats", 30);
   c->SetIndexName("ByAge");
   std::vector<Byte> low(c->GetRecordSize(), 0), high(c->GetRecordSize(), 0);
-  PutIntegerField(*c->GetTable()->GetFieldDesc(2), low.data(), 10);
-  PutIntegerField(*c->GetTable()->GetFieldDesc(2), high.data(), 19);
+  PutIntegerField(*c->GetFieldDescByIndex(2), low.data(), 10);
+  PutIntegerField(*c->GetFieldDescByIndex(2), high.data(), 19);
   c->SetRange(low.data(), 1, high.data(), 1, false);
   for (const char* text : {"Weight > 5", "Age > 5", "NOT (Age > 15)"}) {
     TFilter* f = c->AddFilter(nullptr, text, false, false, false, false, {}, false, nullptr);
@@ -241,7 +240,7 @@ TEST_F(CursorFiltersTest, ARangeKeepsTheFilterBitmapInsideIt) {
   EXPECT_EQ(Filtered(*c, "Age > 15"), (std::set<Integer>{17, 18, 19, 20}));
 }
 
-TEST_F(CursorFiltersTest, FewVisibleRecordsAreWalkedThroughTheKeyList) {
+CURSOR_LOCAL_TEST(CursorFiltersTest, FewVisibleRecordsAreWalkedThroughTheKeyList) {
   TDataCursor* c = Make("stats", {});
   for (Integer i = 0; i < 1000; ++i) Append(*c, i + 1, TRow{false, i % 200, i, false, "x"});
   c->SetIndexName("ByAge");
@@ -265,7 +264,7 @@ TEST_F(CursorFiltersTest, FewVisibleRecordsAreWalkedThroughTheKeyList) {
 
 // --- optimisation --------------------------------------------------------------------------------
 
-TEST_F(CursorFiltersTest, ConstantOnTheLeftIsTurnedOnlyAtTheRoot) {
+TEST_P(CursorFiltersTest, ConstantOnTheLeftIsTurnedOnlyAtTheRoot) {
   TDataCursor* c = Ages("stats", 10);
   TFilter* f = c->AddFilter(nullptr, "5 < Age", false, false, false, false, {}, false, nullptr);
   ASSERT_EQ(f->Tree->Left->Kind, tkColumnName);
@@ -281,7 +280,7 @@ TEST_F(CursorFiltersTest, ConstantOnTheLeftIsTurnedOnlyAtTheRoot) {
   EXPECT_EQ(written->OptimizationLevel, 0);
 }
 
-TEST_F(CursorFiltersTest, EqualityEstimateCountsTheKeys) {
+CURSOR_LOCAL_TEST(CursorFiltersTest, EqualityEstimateCountsTheKeys) {
   TDataCursor* c = Make("stats", {});
   for (Integer i = 0; i < 40; ++i) Append(*c, i + 1, TRow{false, i % 8 == 0 ? 30 : i, i, false, "x"});
   TFilter* f = c->AddFilter(nullptr, "Age = 30", false, false, true, false, {}, false, nullptr);
@@ -293,7 +292,7 @@ TEST_F(CursorFiltersTest, EqualityEstimateCountsTheKeys) {
   EXPECT_EQ(c->GetIndexNumber(), 1);
 }
 
-TEST_F(CursorFiltersTest, TheSmallerKeyOfTwoIndexesOnOneFieldWins) {
+TEST_P(CursorFiltersTest, TheSmallerKeyOfTwoIndexesOnOneFieldWins) {
   TTableCreateParams p = StatsDefinition({false});
   p.Indexes.push_back(MakeIndex("ByAgeWeight", {2, 3}));
   p.Indexes.push_back(MakeIndex("ByAge", {2}));
@@ -305,7 +304,7 @@ TEST_F(CursorFiltersTest, TheSmallerKeyOfTwoIndexesOnOneFieldWins) {
   EXPECT_FALSE(c->SelectIndexForField(3, false, true));
 }
 
-TEST_F(CursorFiltersTest, AndChainsRunTheIndexedConditionFirst) {
+CURSOR_LOCAL_TEST(CursorFiltersTest, AndChainsRunTheIndexedConditionFirst) {
   TDataCursor* c = Ages("stats", 20);
   TFilter* f = c->AddFilter(nullptr, "Weight > 3 AND Age > 12", false, false, false, false, {}, false, nullptr);
   EXPECT_EQ(f->OptimizationLevel, 1);
@@ -320,7 +319,7 @@ TEST_F(CursorFiltersTest, AndChainsRunTheIndexedConditionFirst) {
   EXPECT_EQ(VisibleSet(*c), (std::set<Integer>{14, 15, 16}));
 }
 
-TEST_F(CursorFiltersTest, NullComparisonsAgreeWithAndWithoutIndexes) {
+TEST_P(CursorFiltersTest, NullComparisonsAgreeWithAndWithoutIndexes) {
   for (bool indexes : {true, false}) {
     const String table = indexes ? "withidx" : "noidx";
     TDataCursor* c = Make(table, {indexes});
@@ -337,7 +336,7 @@ TEST_F(CursorFiltersTest, NullComparisonsAgreeWithAndWithoutIndexes) {
   }
 }
 
-TEST_F(CursorFiltersTest, DescendingIndexScansTheMirroredRange) {
+TEST_P(CursorFiltersTest, DescendingIndexScansTheMirroredRange) {
   TTableShape shape;
   shape.descendingAge = true;
   TDataCursor* c = Ages("stats", 40, shape);
@@ -349,7 +348,7 @@ TEST_F(CursorFiltersTest, DescendingIndexScansTheMirroredRange) {
   EXPECT_EQ(Filtered(*c, "Age <= 2"), (std::set<Integer>{1, 2, 3}));
 }
 
-TEST_F(CursorFiltersTest, ConditionKeyRangesCountTheMatchingKeys) {
+CURSOR_LOCAL_TEST(CursorFiltersTest, ConditionKeyRangesCountTheMatchingKeys) {
   for (bool descending : {false, true}) {
     TTableShape shape;
     shape.descendingAge = descending;
@@ -366,7 +365,7 @@ TEST_F(CursorFiltersTest, ConditionKeyRangesCountTheMatchingKeys) {
     for (const auto& t : cases) {
       ASSERT_TRUE(c->SelectIndexForField(2, false, true));
       std::vector<Byte> record(c->GetRecordSize(), 0);
-      if (!t.isNull) PutIntegerField(*c->GetTable()->GetFieldDesc(2), record.data(), 30);
+      if (!t.isNull) PutIntegerField(*c->GetFieldDescByIndex(2), record.data(), 30);
       std::vector<Byte> start(size_t(KeyBufferSize), 0), end(size_t(KeyBufferSize), 0);
       c->BuildKey(record.data(), start.data());
       c->GetConditionKeyRange(t.op, false, false, t.isNull, end.data(), start.data(), 0, c->GetKeyFieldSize(0));
@@ -378,7 +377,7 @@ TEST_F(CursorFiltersTest, ConditionKeyRangesCountTheMatchingKeys) {
 
 // --- Locate ----------------------------------------------------------------------------------------
 
-TEST_F(CursorFiltersTest, LocateScansThroughAFilterThatItDrops) {
+TEST_P(CursorFiltersTest, LocateScansThroughAFilterThatItDrops) {
   TTableCreateParams p = StatsDefinition({false});
   p.Indexes.push_back(MakeIndex("ByAgeWeight", {2, 3}));
   p.SecondaryCount = 1;
@@ -386,8 +385,8 @@ TEST_F(CursorFiltersTest, LocateScansThroughAFilterThatItDrops) {
   TDataCursor* c = Open("stats");
   for (Integer i = 0; i < 10; ++i) Append(*c, i + 1, TRow{false, i % 3, i, false, "n"});
   std::vector<Byte> values(c->GetRecordSize(), 0);
-  PutIntegerField(*c->GetTable()->GetFieldDesc(2), values.data(), 1);
-  PutIntegerField(*c->GetTable()->GetFieldDesc(3), values.data(), 7);
+  PutIntegerField(*c->GetFieldDescByIndex(2), values.data(), 1);
+  PutIntegerField(*c->GetFieldDescByIndex(3), values.data(), 7);
   std::vector<Byte> r(c->GetRecordSize(), 0);
   const Word ageWeight[] = {2, 3};
   const Word weightAge[] = {3, 2};
@@ -405,7 +404,7 @@ TEST_F(CursorFiltersTest, LocateScansThroughAFilterThatItDrops) {
   c->SetToBegin();
   ASSERT_EQ(c->GetNextRecord(r.data()), 0);
   ASSERT_EQ(c->GetNextRecord(r.data()), 0);
-  PutIntegerField(*c->GetTable()->GetFieldDesc(3), values.data(), 8);
+  PutIntegerField(*c->GetFieldDescByIndex(3), values.data(), 8);
   EXPECT_FALSE(c->Locate(2, weightAge, values.data(), false, 0, nullptr));
   EXPECT_EQ(c->GetFilterCount(), 0);
   EXPECT_EQ(c->GetRecordCount(), 10);
@@ -524,7 +523,7 @@ std::vector<TCase> Corpus(std::mt19937& random, Integer count) {
   return cases;
 }
 
-TEST_F(CursorFiltersTest, IndexServedFiltersAgreeWithRecordByRecordEvaluation) {
+CURSOR_LOCAL_TEST(CursorFiltersTest, IndexServedFiltersAgreeWithRecordByRecordEvaluation) {
   std::mt19937 random(20261212);
   const std::vector<TCase> corpus = Corpus(random, 300);
   const TTableShape shapes[] = {
@@ -561,8 +560,8 @@ TEST_F(CursorFiltersTest, IndexServedFiltersAgreeWithRecordByRecordEvaluation) {
         if (useRange) {
           cursor->SetIndexName("ByAge");
           std::vector<Byte> low(cursor->GetRecordSize(), 0), high(cursor->GetRecordSize(), 0);
-          PutIntegerField(*cursor->GetTable()->GetFieldDesc(2), low.data(), 5);
-          PutIntegerField(*cursor->GetTable()->GetFieldDesc(2), high.data(), 14);
+          PutIntegerField(*cursor->GetFieldDescByIndex(2), low.data(), 5);
+          PutIntegerField(*cursor->GetFieldDescByIndex(2), high.data(), 14);
           cursor->SetRange(low.data(), 1, high.data(), 1, false);
         } else {
           cursor->SetIndexNumber(i % 2 == 0 ? 0 : PhysicalOrderIndex);
@@ -593,3 +592,5 @@ TEST_F(CursorFiltersTest, IndexServedFiltersAgreeWithRecordByRecordEvaluation) {
 }
 
 }  // namespace
+
+CURSOR_TEST_MODES(CursorFiltersTest);

@@ -17,6 +17,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/core/testsupport/EngineErrorCode.h"
 #include "engine/core/testsupport/TestDatabase.h"
+#include "engine/cursor/tests/CursorModeFixture.h"
 
 inline TTableCreateParams CursorTableParams() {
   TTableCreateParams p;
@@ -46,7 +47,7 @@ inline TTableCreateParams CursorTableParams() {
   return p;
 }
 
-class CursorFixture : public EngineFixture {
+class CursorFixture : public CursorModeFixture {
  protected:
   CursorFixture() {
     TDataTable* t = Dir->CreateTable("people", "", false, false, CursorTableParams());
@@ -64,6 +65,10 @@ class CursorFixture : public EngineFixture {
   // Adds a row through the table's files, the way a stored record looks; returns
   // its physical number. Every row gets its entries in both indexes.
   Integer AddRow(TDataCursor& c, Integer id, const String& name, const String& notes = "") {
+    if (c.IsRemote()) {
+      std::unique_ptr<TDataCursor> files(ServedCursor(c.GetTableName()));
+      return AddRow(*files, id, name, notes);
+    }
     TDataTable& t = *c.GetTable();
     TDataFile& data = *t.GetDataFile();
     TBuffer* record = nullptr;

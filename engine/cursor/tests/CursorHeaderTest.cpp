@@ -10,9 +10,9 @@
 
 namespace {
 
-class CursorHeaderTest : public TableDefinitionFixture {};
+class CursorHeaderTest : public TableDefinitionFixture, public ::testing::WithParamInterface<TCursorTestMode> {};
 
-TEST_F(CursorHeaderTest, ClosedGettersReadTheFileOnEveryCall) {
+CURSOR_LOCAL_TEST(CursorHeaderTest, ClosedGettersReadTheFileOnEveryCall) {
   TTableCreateParams p = PlainDefinition();
   p.Description = "before";
   p.UserMajorVersion = 2;
@@ -51,7 +51,7 @@ TEST_F(CursorHeaderTest, ClosedGettersReadTheFileOnEveryCall) {
   EXPECT_EQ(c->GetLastAutoIncValue(), 71);
 }
 
-TEST_F(CursorHeaderTest, SignatureAndVersionDecideWhetherTheHeaderIsValid) {
+TEST_P(CursorHeaderTest, SignatureAndVersionDecideWhetherTheHeaderIsValid) {
   ASSERT_EQ(CreateCode("stamped", PlainDefinition()), 0);  // stamped with the default signature
   TDataEngine* engine = Session->GetEngine();
   struct TRestore {
@@ -111,7 +111,7 @@ std::vector<Byte> LegacyHeader(Byte version, bool encrypted) {
   return l;
 }
 
-TEST_F(CursorHeaderTest, LegacyHeaderIsPresentedInTheCurrentLayout) {
+TEST_P(CursorHeaderTest, LegacyHeaderIsPresentedInTheCurrentLayout) {
   WriteWholeFile(Folder / "legacy.dat", LegacyHeader(3, false));
   TDataCursor* c = Cursor("legacy", false);
   TTableHeaderImage image{};
@@ -148,7 +148,7 @@ TEST_F(CursorHeaderTest, LegacyHeaderIsPresentedInTheCurrentLayout) {
   EXPECT_EQ(EngineErrorCodeOf([&] { c->GetDataHeader(image, password); }), ZDB_NOTSUFFTABLERIGHTS);
 }
 
-TEST_F(CursorHeaderTest, EncryptedHeaderTakesTheSessionsPasswordOrAsksForIt) {
+TEST_P(CursorHeaderTest, EncryptedHeaderTakesTheSessionsPasswordOrAsksForIt) {
   TTableCreateParams p = PlainDefinition();
   p.Encrypted = true;
   p.Password = "Kelmar";
@@ -186,3 +186,5 @@ TEST_F(CursorHeaderTest, EncryptedHeaderTakesTheSessionsPasswordOrAsksForIt) {
 }
 
 }  // namespace
+
+CURSOR_TEST_MODES(CursorHeaderTest);

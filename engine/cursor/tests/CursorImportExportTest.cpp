@@ -12,13 +12,13 @@
 
 namespace {
 
-class CursorImportExportTest : public CursorFixture {
+class CursorImportExportTest : public CursorFixture, public ::testing::WithParamInterface<TCursorTestMode> {
  protected:
   TDataCursor* Table(const String& name, std::vector<TFieldDesc> fields) {
     TTableCreateParams p;
     for (size_t i = 0; i < fields.size(); ++i) fields[i].FieldNo = SmallInt(i + 1);
     p.Fields = fields;
-    Dir->CloseTable(Dir->CreateTable(name, "", false, false, p));
+    FileDir()->CloseTable(FileDir()->CreateTable(name, "", false, false, p));
     auto* c = new TDataCursor(Dir, false);
     c->SetTableName(name);
     c->OpenCursor();
@@ -28,6 +28,8 @@ class CursorImportExportTest : public CursorFixture {
     return Table(name, {MakeField(1, "A", FIELD_TYPE_INTEGER), MakeField(2, "B", FIELD_TYPE_STRING, 20)});
   }
   String File(const String& name) { return Folder.Path() + OS_PATH_DELIMITER + name; }
+  // The file as a caller names it: a server keeps its files inside the database's folder.
+  String Named(const String& name) { return Mode == TCursorTestMode::LiveServer ? name : File(name); }
   void Write(const String& name, const String& text) {
     std::ofstream(File(name), std::ios::binary) << text;
   }
@@ -44,7 +46,7 @@ class CursorImportExportTest : public CursorFixture {
   }
   Integer Import(TDataCursor& c, const String& file, bool names = false, std::vector<const TFieldDesc*> f = {}) {
     if (f.empty() && !names) f = All(c);
-    return c.ImportTable(File(file), ',', f, "yyyy-mm-dd", "hh:mm:ss", '.', names, false);
+    return c.ImportTable(Named(file), ',', f, "yyyy-mm-dd", "hh:mm:ss", '.', names, false);
   }
   Integer Export(TDataCursor& c, const String& file, bool names = false) {
     return c.ExportTable(File(file), ',', All(c), "yyyy-mm-dd", "hh:mm:ss", '.', names, false);
@@ -56,7 +58,7 @@ class CursorImportExportTest : public CursorFixture {
   }
 };
 
-TEST_F(CursorImportExportTest, LinesQuotesAndAnUnterminatedLastLine) {
+CURSOR_LOCAL_TEST(CursorImportExportTest, LinesQuotesAndAnUnterminatedLastLine) {
   TDataCursor* c = AB();
   Write("in.txt", "1,\"a \"\"b\"\"\"\r\n2,'c'\r\n\r\n3,d");
   EXPECT_EQ(Import(*c, "in.txt"), 3);
@@ -64,7 +66,7 @@ TEST_F(CursorImportExportTest, LinesQuotesAndAnUnterminatedLastLine) {
   EXPECT_EQ(Read("out.txt"), "1,\"a \"\"b\"\"\"\r\n2,\"c\"\r\n3,\"d\"\r\n");
 }
 
-TEST_F(CursorImportExportTest, FieldNamesLineChoosesColumns) {
+CURSOR_LOCAL_TEST(CursorImportExportTest, FieldNamesLineChoosesColumns) {
   TDataCursor* c = AB();
   Write("in.txt", "B,A\r\nx,5\r\n");
   EXPECT_EQ(Import(*c, "in.txt", true), 1);
@@ -75,7 +77,7 @@ TEST_F(CursorImportExportTest, FieldNamesLineChoosesColumns) {
   EXPECT_EQ(ImportError([&] { Import(*c, "bad.txt", true); }).substr(0, 4), "9985");
 }
 
-TEST_F(CursorImportExportTest, SyntaxErrors) {
+TEST_P(CursorImportExportTest, SyntaxErrors) {
   TDataCursor* c = AB();
   struct Case {
     const char* text;
@@ -93,12 +95,12 @@ TEST_F(CursorImportExportTest, SyntaxErrors) {
     EXPECT_EQ(e.substr(0, 5), "11309");
     EXPECT_NE(e.find(k.message), String::npos) << e;
   }
-  EXPECT_NE(ImportError([&] { c->ImportTable(File("in.txt"), ',', {}, "", "", '.', false, false); })
+  EXPECT_NE(ImportError([&] { c->ImportTable(Named("in.txt"), ',', {}, "", "", '.', false, false); })
                 .find("No fields specified"),
             String::npos);
 }
 
-TEST_F(CursorImportExportTest, LinesAcrossBlocksImportAndAnOverlongLineIsRefused) {
+CURSOR_LOCAL_TEST(CursorImportExportTest, LinesAcrossBlocksImportAndAnOverlongLineIsRefused) {
   TDataCursor* c = AB();
   String text;
   Integer lines = 0;
@@ -116,7 +118,7 @@ TEST_F(CursorImportExportTest, LinesAcrossBlocksImportAndAnOverlongLineIsRefused
   EXPECT_NE(e.find("Invalid expression"), String::npos) << e.substr(0, 200);
 }
 
-TEST_F(CursorImportExportTest, ExportOfNullsAndOfAnEmptyTable) {
+CURSOR_LOCAL_TEST(CursorImportExportTest, ExportOfNullsAndOfAnEmptyTable) {
   TDataCursor* c = AB();
   EXPECT_EQ(Export(*c, "empty.txt", true), 0);
   EXPECT_EQ(Read("empty.txt"), "A,B\r\n");
@@ -130,7 +132,7 @@ TEST_F(CursorImportExportTest, ExportOfNullsAndOfAnEmptyTable) {
             String::npos);
 }
 
-TEST_F(CursorImportExportTest, FormatsRoundTrip) {
+CURSOR_LOCAL_TEST(CursorImportExportTest, FormatsRoundTrip) {
   TFieldDesc bcd = MakeField(5, "N", FIELD_TYPE_BCD);
   bcd.Decimals = 2;
   auto fields = std::vector<TFieldDesc>{MakeField(1, "D", FIELD_TYPE_DATE), MakeField(2, "T", FIELD_TYPE_TIME),
@@ -144,7 +146,7 @@ TEST_F(CursorImportExportTest, FormatsRoundTrip) {
   EXPECT_EQ(Read("out.txt"), text);
 }
 
-TEST_F(CursorImportExportTest, AServerSessionKeepsFilesInsideTheDatabaseFolder) {
+CURSOR_LOCAL_TEST(CursorImportExportTest, AServerSessionKeepsFilesInsideTheDatabaseFolder) {
   TDataCursor* c = AB();
   Write("in.txt", "1,x\r\n");
   struct TServer {
@@ -168,3 +170,5 @@ TEST_F(CursorImportExportTest, AServerSessionKeepsFilesInsideTheDatabaseFolder) 
 }
 
 }  // namespace
+
+CURSOR_TEST_MODES(CursorImportExportTest);

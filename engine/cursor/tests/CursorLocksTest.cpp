@@ -30,7 +30,7 @@ class CursorLocksTest : public EditFixture {
   TDataDirectory* OtherDir = nullptr;
 };
 
-TEST_F(CursorLocksTest, OptimisticModifyAfterAnotherSessionsChangeFails) {
+CURSOR_LOCAL_TEST(CursorLocksTest, OptimisticModifyAfterAnotherSessionsChangeFails) {
   Session->SetLockProtocol(lpOptimistic);
   Other->SetLockProtocol(lpOptimistic);
   TDataCursor* mine = Open();
@@ -41,10 +41,10 @@ TEST_F(CursorLocksTest, OptimisticModifyAfterAnotherSessionsChangeFails) {
 
   std::vector<Byte> t = Seek(*theirs, "b");
   ASSERT_EQ(theirs->GetCurrentRecord(t.data(), true), 0);
-  PutStringField(*theirs->GetTable()->GetFieldDesc(6), t.data(), "theirs", 0);
+  PutStringField(*theirs->GetFieldDescByIndex(6), t.data(), "theirs", 0);
   theirs->ModifyRecord(t.data(), true, false, true);
 
-  PutStringField(*mine->GetTable()->GetFieldDesc(6), r.data(), "mine", 0);
+  PutStringField(*mine->GetFieldDescByIndex(6), r.data(), "mine", 0);
   EXPECT_EQ(EngineErrorCodeOf([&] { mine->ModifyRecord(r.data(), true, false, true); }), ZDB_KEYORRECDELETED);
   EXPECT_FALSE(mine->GetTable()->IsRecordLocked(2));
   // A delete with the stale copy is refused as well; with a fresh one it goes through.
@@ -54,7 +54,7 @@ TEST_F(CursorLocksTest, OptimisticModifyAfterAnotherSessionsChangeFails) {
   EXPECT_EQ(mine->GetTableRecordCount(), 2);
 }
 
-TEST_F(CursorLocksTest, RecordHeldElsewhereFailsAfterTheRetries) {
+CURSOR_LOCAL_TEST(CursorLocksTest, RecordHeldElsewhereFailsAfterTheRetries) {
   Session->SetLockRetryCount(3);
   Session->SetLockWaitTime(20);
   TDataCursor* mine = Open();
@@ -79,7 +79,7 @@ TEST_F(CursorLocksTest, RecordHeldElsewhereFailsAfterTheRetries) {
   EXPECT_NE(unlock.Message().find("Cannot unlock the table or record in the table 'items'"), String::npos);
 }
 
-TEST_F(CursorLocksTest, SameRecordTwiceThroughOneTableObjectFails) {
+CURSOR_LOCAL_TEST(CursorLocksTest, SameRecordTwiceThroughOneTableObjectFails) {
   TDataCursor* first = Open();
   TDataCursor* second = Open();
   ASSERT_EQ(first->GetTable(), second->GetTable());
@@ -89,7 +89,7 @@ TEST_F(CursorLocksTest, SameRecordTwiceThroughOneTableObjectFails) {
   first->UnlockRecord(1, false);
 }
 
-TEST_F(CursorLocksTest, PessimisticLockedReadOfAnUnchangedRecordSucceeds) {
+TEST_P(CursorLocksTest, PessimisticLockedReadOfAnUnchangedRecordSucceeds) {
   TDataCursor* mine = Open();
   TDataCursor* theirs = Open(OtherDir);
   std::vector<Byte> r = Seek(*mine, "b");
@@ -97,7 +97,7 @@ TEST_F(CursorLocksTest, PessimisticLockedReadOfAnUnchangedRecordSucceeds) {
   EXPECT_TRUE(mine->GetTable()->IsRecordLocked(2));
   EXPECT_EQ(EngineErrorCodeOf([&] { theirs->LockRecord(2); }), ZDB_RECLOCKFAILED);
   // The lock lasts until the modify asks to unlock.
-  PutStringField(*mine->GetTable()->GetFieldDesc(6), r.data(), "kept", 0);
+  PutStringField(*mine->GetFieldDescByIndex(6), r.data(), "kept", 0);
   mine->ModifyRecord(r.data(), false, false, true);
   EXPECT_TRUE(mine->GetTable()->IsRecordLocked(2));
   ASSERT_EQ(mine->GetCurrentRecord(r.data(), false), 0);
@@ -116,7 +116,7 @@ TEST_F(CursorLocksTest, PessimisticLockedReadOfAnUnchangedRecordSucceeds) {
   EXPECT_FALSE(mine->GetTable()->IsRecordLocked(2));
 }
 
-TEST_F(CursorLocksTest, TableLockIsRefusedWhileRecordsAreLocked) {
+CURSOR_LOCAL_TEST(CursorLocksTest, TableLockIsRefusedWhileRecordsAreLocked) {
   TDataCursor* mine = Open();
   TDataCursor* theirs = Open(OtherDir);
   mine->LockRecord(1);
@@ -132,7 +132,7 @@ TEST_F(CursorLocksTest, TableLockIsRefusedWhileRecordsAreLocked) {
   theirs->UnlockTable();
 }
 
-TEST_F(CursorLocksTest, SemaphoresOutsideTheRangeAreRefused) {
+TEST_P(CursorLocksTest, SemaphoresOutsideTheRangeAreRefused) {
   TDataCursor* mine = Open();
   TDataCursor* theirs = Open(OtherDir);
   EXPECT_FALSE(mine->LockSemaphore(0));
@@ -145,7 +145,7 @@ TEST_F(CursorLocksTest, SemaphoresOutsideTheRangeAreRefused) {
   EXPECT_TRUE(theirs->UnlockSemaphore(1024));
 }
 
-TEST_F(CursorLocksTest, ExclusiveCursorLeavesTheLockFileAlone) {
+CURSOR_LOCAL_TEST(CursorLocksTest, ExclusiveCursorLeavesTheLockFileAlone) {
   const auto before = ReadWholeFile(Folder / "zdb.lck");
   TDataCursor* c = Open(nullptr, true);
   TDataTableLocks* entry = c->GetTable()->GetLockEntry();
@@ -153,7 +153,7 @@ TEST_F(CursorLocksTest, ExclusiveCursorLeavesTheLockFileAlone) {
   std::vector<Byte> r = Seek(*c, "d");
   ASSERT_EQ(c->GetCurrentRecord(r.data(), true), 0);
   EXPECT_FALSE(c->GetTable()->IsRecordLocked(c->GetPhysicalRecordNumber()));
-  PutStringField(*c->GetTable()->GetFieldDesc(6), r.data(), "x", 0);
+  PutStringField(*c->GetFieldDescByIndex(6), r.data(), "x", 0);
   c->ModifyRecord(r.data(), true, false, true);
   c->DeleteRecord(r.data(), true);
   c->LockTable();
@@ -184,8 +184,8 @@ TEST(CursorLocksChild, Act) {
     c->OpenCursor();
     std::vector<Byte> r(c->GetRecordSize(), 0);
     c->ClearRecord(r.data());
-    PutStringField(*c->GetTable()->GetFieldDesc(2), r.data(), "0first", 0);
-    PutStringField(*c->GetTable()->GetFieldDesc(4), r.data(), "child", 0);
+    PutStringField(*c->GetFieldDescByIndex(2), r.data(), "0first", 0);
+    PutStringField(*c->GetFieldDescByIndex(4), r.data(), "child", 0);
     c->AppendRecord(r.data(), true, false, false, false, true);
     delete c;
     code = 0;
@@ -195,7 +195,7 @@ TEST(CursorLocksChild, Act) {
   std::exit(code);
 }
 
-TEST_F(CursorLocksTest, AnotherProcessesAppendIsSeenOnTheNextRead) {
+CURSOR_LOCAL_TEST(CursorLocksTest, AnotherProcessesAppendIsSeenOnTheNextRead) {
   Session->SetStrictChangeDetection(true);
   TDataCursor* mine = Open();
   std::vector<Byte> r = Seek(*mine, "b");
@@ -222,3 +222,5 @@ TEST_F(CursorLocksTest, AnotherProcessesAppendIsSeenOnTheNextRead) {
 }
 
 }  // namespace
+
+CURSOR_TEST_MODES(CursorLocksTest);

@@ -1,13 +1,18 @@
 #pragma once
 // Helpers shared by the visible-set and navigation tests.
+#include <memory>
 #include <vector>
 
 #include "engine/cursor/tests/CursorFixture.h"
 
-class CursorNavFixture : public CursorFixture {
+class CursorNavFixture : public CursorFixture, public ::testing::WithParamInterface<TCursorTestMode> {
  protected:
   // Removes record n from the table the way a delete leaves it.
   void DeleteRow(TDataCursor& c, Integer n) {
+    if (c.IsRemote()) {
+      std::unique_ptr<TDataCursor> files(ServedCursor(c.GetTableName()));
+      return DeleteRow(*files, n);
+    }
     TBuffer* b = nullptr;
     ASSERT_TRUE(c.ReadRecord(n, BufferDirectionNone, true, b, false));
     std::vector<Byte> copy(b->GetDataPtr(), b->GetDataPtr() + c.GetRecordSize());
@@ -27,15 +32,19 @@ class CursorNavFixture : public CursorFixture {
   // Changes the stored Id of record n without touching the indexes (another
   // session's write seen through a stale index entry).
   void OverwriteId(TDataCursor& c, Integer n, Integer id) {
+    if (c.IsRemote()) {
+      std::unique_ptr<TDataCursor> files(ServedCursor(c.GetTableName()));
+      return OverwriteId(*files, n, id);
+    }
     TBuffer* b = nullptr;
     ASSERT_TRUE(c.ReadRecord(n, BufferDirectionNone, false, b, false));
-    PutIntegerField(*c.GetTable()->GetFieldDesc(1), b->GetDataPtr(), id);
+    PutIntegerField(*c.GetFieldDescByIndex(1), b->GetDataPtr(), id);
     b->SetModified(true);
     c.ReleaseRecord(b);
   }
 
   Integer IdOf(TDataCursor& c, const std::vector<Byte>& record) {
-    return GetIntegerField(*c.GetTable()->GetFieldDesc(1), record.data());
+    return GetIntegerField(*c.GetFieldDescByIndex(1), record.data());
   }
 
   // Ids met by GetNextRecord from the beginning (or GetPriorRecord from the end).
@@ -55,7 +64,7 @@ class CursorNavFixture : public CursorFixture {
   // A record buffer whose Id is id (for keys of ranges).
   std::vector<Byte> RecordWithId(TDataCursor& c, Integer id) {
     std::vector<Byte> r(c.GetRecordSize(), 0);
-    PutIntegerField(*c.GetTable()->GetFieldDesc(1), r.data(), id);
+    PutIntegerField(*c.GetFieldDescByIndex(1), r.data(), id);
     return r;
   }
 };

@@ -13,7 +13,7 @@ namespace {
 
 using CursorNavigationTest = CursorNavFixture;
 
-TEST_F(CursorNavigationTest, EmptyTableAnswersByResultCode) {
+TEST_P(CursorNavigationTest, EmptyTableAnswersByResultCode) {
   TDataCursor* c = NewCursor();
   std::vector<Byte> r(c->GetRecordSize(), 0xEE);
   c->SetToBegin();
@@ -24,7 +24,7 @@ TEST_F(CursorNavigationTest, EmptyTableAnswersByResultCode) {
   EXPECT_EQ(c->GetNextRecord(nullptr), ZDB_EOF);
 }
 
-TEST_F(CursorNavigationTest, WalksAcrossLeafPagesInBothOrders) {
+CURSOR_LOCAL_TEST(CursorNavigationTest, WalksAcrossLeafPagesInBothOrders) {
   TDataCursor* c = NewCursor();
   std::vector<Integer> ascending;
   for (Integer i = 0; i < 240; ++i) {
@@ -59,7 +59,7 @@ TEST_F(CursorNavigationTest, WalksAcrossLeafPagesInBothOrders) {
   EXPECT_EQ(c->GetPhysicalRecordNumber(), 3);
 }
 
-TEST_F(CursorNavigationTest, BeginEndAndSteps) {
+CURSOR_LOCAL_TEST(CursorNavigationTest, BeginEndAndSteps) {
   TDataCursor* c = NewCursor();
   for (Integer id : {1, 2, 3, 4, 5}) AddRow(*c, id, "x");
   c->SelectIndex(1);
@@ -83,7 +83,7 @@ TEST_F(CursorNavigationTest, BeginEndAndSteps) {
   EXPECT_EQ(c->GetRecordNumber(), 1);
 }
 
-TEST_F(CursorNavigationTest, SetToCursorAndPhysicalRecord) {
+CURSOR_LOCAL_TEST(CursorNavigationTest, SetToCursorAndPhysicalRecord) {
   TDataCursor* a = NewCursor();
   for (Integer id : {30, 10, 20}) AddRow(*a, id, "x");
   a->SelectIndex(1);
@@ -106,7 +106,7 @@ TEST_F(CursorNavigationTest, SetToCursorAndPhysicalRecord) {
   EXPECT_EQ(a->GetCurrentRecordBuffer()[5], 0);
 }
 
-TEST_F(CursorNavigationTest, CloneCopiesFieldsAndBlobsAndRecordBlocksFill) {
+CURSOR_LOCAL_TEST(CursorNavigationTest, CloneCopiesFieldsAndBlobsAndRecordBlocksFill) {
   TDataCursor* c = NewCursor();
   for (Integer id : {1, 2, 3}) AddRow(*c, id, "n" + IntToStr(id), "memo");
   c->SelectIndex(1);
@@ -119,7 +119,7 @@ TEST_F(CursorNavigationTest, CloneCopiesFieldsAndBlobsAndRecordBlocksFill) {
   EXPECT_EQ(IdOf(*c, r), 1);
   EXPECT_EQ(LoadI32(r.data() + 5), 0);  // no RecordID of its own yet
   // The memo comes as a buffer of the clone's own, holding the same text.
-  const TFieldDesc& notes = *c->GetTable()->GetFieldDesc(6);
+  const TFieldDesc& notes = *c->GetFieldDescByIndex(6);
   EXPECT_LT(LoadI32(r.data() + notes.Offset + 1), 0);
   EXPECT_EQ(c->GetBlobSize(6, r.data(), false), 4);
   c->FreeAllBlobs(true, true);
@@ -139,3 +139,5 @@ TEST_F(CursorNavigationTest, CloneCopiesFieldsAndBlobsAndRecordBlocksFill) {
 }
 
 }  // namespace
+
+CURSOR_TEST_MODES(CursorNavigationTest);

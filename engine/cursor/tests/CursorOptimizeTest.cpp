@@ -41,7 +41,7 @@ class CursorOptimizeTest : public CursorNavFixture {
   }
 };
 
-TEST_F(CursorOptimizeTest, OptimiseLaysRecordsOutInIndexOrderAndKeepsBackups) {
+CURSOR_LOCAL_TEST(CursorOptimizeTest, OptimiseLaysRecordsOutInIndexOrderAndKeepsBackups) {
   TDataCursor* c = Filled({30, 10, 2, 20});
   const auto before = Physical("people");
   std::vector<Word> progress;
@@ -77,7 +77,7 @@ TEST_F(CursorOptimizeTest, OptimiseLaysRecordsOutInIndexOrderAndKeepsBackups) {
   c->FreeAllBlobs(true, true);
 }
 
-TEST_F(CursorOptimizeTest, NoBackupLeavesNoBackupFilesAndAFailedMoveLeavesTheTable) {
+CURSOR_LOCAL_TEST(CursorOptimizeTest, NoBackupLeavesNoBackupFilesAndAFailedMoveLeavesTheTable) {
   TDataCursor* c = Filled({3, 1, 2});
   c->OptimizeTable("ById", true, false);
   EXPECT_FALSE(Exists("people.dbk"));
@@ -93,7 +93,7 @@ TEST_F(CursorOptimizeTest, NoBackupLeavesNoBackupFilesAndAFailedMoveLeavesTheTab
   EXPECT_FALSE(Exists("people.dbk"));
 }
 
-TEST_F(CursorOptimizeTest, CopyOfARangeKeepsOrderAndRecordIDs) {
+CURSOR_LOCAL_TEST(CursorOptimizeTest, CopyOfARangeKeepsOrderAndRecordIDs) {
   TDataCursor* c = NewCursor();
   for (Integer id : {40, 10, 30, 20}) AddRow(*c, id, "x");
   c->SetIndexName("ById");
@@ -117,14 +117,14 @@ TEST_F(CursorOptimizeTest, CopyOfARangeKeepsOrderAndRecordIDs) {
   EXPECT_EQ(t->GetNextRecordID(), nextId);
   std::vector<Byte> r(t->GetRecordSize(), 0);
   t->InitRecordDefaults(r.data());
-  PutIntegerField(*t->GetTable()->GetFieldDesc(1), r.data(), 99);
+  PutIntegerField(*t->GetFieldDescByIndex(1), r.data(), 99);
   t->AppendRecord(r.data(), false, false, false, false, true);
   const auto after = Physical("copied");
   for (auto& row : source) EXPECT_NE(after.back().second, row.second);
   delete t;
 }
 
-TEST_F(CursorOptimizeTest, CopyOfARangeAndAFilterTakesOnlyTheVisibleRecords) {
+CURSOR_LOCAL_TEST(CursorOptimizeTest, CopyOfARangeAndAFilterTakesOnlyTheVisibleRecords) {
   TDataCursor* c = NewCursor();
   for (Integer id : {40, 10, 50, 30, 20}) AddRow(*c, id, "x");
   c->SetIndexName("ById");
@@ -141,10 +141,10 @@ TEST_F(CursorOptimizeTest, CopyOfARangeAndAFilterTakesOnlyTheVisibleRecords) {
   EXPECT_EQ(rows[2].first, 40);
 }
 
-TEST_F(CursorOptimizeTest, CopyWithoutIndexesHasOnlyTheDefaultPrimaryIndex) {
+TEST_P(CursorOptimizeTest, CopyWithoutIndexesHasOnlyTheDefaultPrimaryIndex) {
   TDataCursor* c = NewCursor();
   for (Integer id : {2, 1}) AddRow(*c, id, "x");
-  c->CopyTable(Folder.Path(), "bare", false, false);
+  c->CopyTable("", "bare", false, false);
   auto* t = new TDataCursor(Dir, false);
   t->SetTableName("bare");
   t->OpenCursor();
@@ -154,7 +154,7 @@ TEST_F(CursorOptimizeTest, CopyWithoutIndexesHasOnlyTheDefaultPrimaryIndex) {
   delete t;
 }
 
-TEST_F(CursorOptimizeTest, CopyLeavesOutExcludedFields) {
+CURSOR_LOCAL_TEST(CursorOptimizeTest, CopyLeavesOutExcludedFields) {
   TDataCursor* c = NewCursor(false);
   c->FExclusive = true;
   c->OpenCursor();
@@ -193,7 +193,7 @@ TEST_F(CursorOptimizeTest, CopyLeavesOutExcludedFields) {
   delete t;
 }
 
-TEST_F(CursorOptimizeTest, CopyOnAServerChecksTheCreateRight) {
+CURSOR_LOCAL_TEST(CursorOptimizeTest, CopyOnAServerChecksTheCreateRight) {
   TDataCursor* c = NewCursor();
   AddRow(*c, 1, "a");
   std::vector<std::pair<String, Integer>> checks;
@@ -213,7 +213,7 @@ TEST_F(CursorOptimizeTest, CopyOnAServerChecksTheCreateRight) {
   EXPECT_FALSE(Exists("denied.dat"));
 }
 
-TEST_F(CursorOptimizeTest, PreconditionsComeFirst) {
+TEST_P(CursorOptimizeTest, PreconditionsComeFirst) {
   TDataCursor* c = NewCursor();
   EXPECT_NE(EngineErrorCodeOf([&] { c->OptimizeTable("ById", false, false); }), 0);  // open
   c->CloseCursor(false);
@@ -223,3 +223,5 @@ TEST_F(CursorOptimizeTest, PreconditionsComeFirst) {
 }
 
 }  // namespace
+
+CURSOR_TEST_MODES(CursorOptimizeTest);

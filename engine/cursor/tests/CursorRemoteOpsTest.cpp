@@ -182,6 +182,39 @@ TEST_F(CursorRemoteOpsTest, RangesIndexesAndSearch) {
   EXPECT_FALSE(c->Locate(1, fields, values.data(), false, 0, nullptr));
 }
 
+TEST_F(CursorRemoteOpsTest, KeyLookupsGoThroughTheServersSearchAndPhysicalOrderIsRefused) {
+  Start(6);
+  TDataCursor* c = Keep(Remote());
+  c->SetIndexNumber(1);
+  std::vector<Byte> probe(c->GetRecordSize(), 0);
+  std::vector<Byte> found(c->GetRecordSize(), 0);
+  const int finds = Harness->Count(REQUEST_FIND);
+  PutIntegerField(c->GetFieldDescs()[0], probe.data(), 4);
+  EXPECT_TRUE(c->FindKey(probe.data(), found.data()));
+  EXPECT_EQ(IdOf(*c, found.data()), 4);
+  EXPECT_EQ(c->GetNextRecord(found.data()), 0);
+  EXPECT_EQ(IdOf(*c, found.data()), 5);
+  PutIntegerField(c->GetFieldDescs()[0], probe.data(), 40);
+  std::fill(found.begin(), found.end(), Byte(0xAB));
+  EXPECT_FALSE(c->FindKey(probe.data(), found.data()));
+  EXPECT_EQ(found[0], 0xAB);  // a miss leaves the caller's buffer alone
+  // A prefix above every key stands on the last record, not past it.
+  c->FindKeyPrefix(probe.data(), 1);
+  EXPECT_FALSE(c->GetEOF());
+  EXPECT_EQ(c->GetCurrentRecord(found.data(), false), 0);
+  EXPECT_EQ(IdOf(*c, found.data()), 6);
+  PutIntegerField(c->GetFieldDescs()[0], probe.data(), 3);
+  c->FindKeyPrefix(probe.data(), 1);
+  EXPECT_EQ(c->GetCurrentRecord(found.data(), false), 0);
+  EXPECT_EQ(IdOf(*c, found.data()), 3);
+  EXPECT_EQ(Harness->Count(REQUEST_FIND), finds + 4);
+
+  const int before = int(Harness->Server.Requests().size());
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->SetIndexNumber(PhysicalOrderIndex); }), ZDB_INVALIDINDEXNAME);
+  EXPECT_EQ(int(Harness->Server.Requests().size()), before);
+  EXPECT_EQ(c->GetIndexNumber(), 1);
+}
+
 TEST_F(CursorRemoteOpsTest, ACursorFollowsAnotherOnTheSameTable) {
   Start(4);
   TDataCursor* c = Keep(Remote());

@@ -75,7 +75,7 @@ class CursorRepairTest : public EditFixture {
   }
 
   // The block numbers of record n's memo chain.
-  static std::vector<Integer> Chain(TDataCursor& c, Integer n) {
+  std::vector<Integer> Chain(TDataCursor& c, Integer n) {
     std::vector<Integer> blocks;
     Integer next = GetBlobFirstBlock(Memo(c), Stored(c, n).data());
     while (next != 0 && blocks.size() < 10) {
@@ -96,7 +96,7 @@ class CursorRepairTest : public EditFixture {
     c.ReleaseBlobBlock(block);
   }
 
-  static const TFieldDesc& Memo(TDataCursor& c) { return *c.GetTable()->GetFieldDesc(kMemo); }
+  static const TFieldDesc& Memo(TDataCursor& c) { return *c.GetFieldDescByIndex(kMemo); }
 
   std::vector<std::vector<Byte>> AllFiles() { return {FileBytes(".dat"), FileBytes(".idx"), FileBytes(".blb")}; }
 
@@ -110,13 +110,13 @@ struct TFaultCase {
   std::vector<String> RepairLines;
 };
 
-TEST_F(CursorRepairTest, SoundTableVerifiesWithNothingToSay) {
+CURSOR_LOCAL_TEST(CursorRepairTest, SoundTableVerifiesWithNothingToSay) {
   const TRunLog log = Run(true);
   EXPECT_TRUE(log.Result);
   EXPECT_TRUE(log.Lines.empty());
 }
 
-TEST_F(CursorRepairTest, InjectedFaultsAreReportedUnchangedThenFixed) {
+CURSOR_LOCAL_TEST(CursorRepairTest, InjectedFaultsAreReportedUnchangedThenFixed) {
   const String record2 = " for physical record # 2 (logical record ID of 2";
   const String record1 = " for physical record # 1 (logical record ID of 1";
   const String invalid = "Indexes do not match record data and are invalid";
@@ -130,14 +130,14 @@ TEST_F(CursorRepairTest, InjectedFaultsAreReportedUnchangedThenFixed) {
         "Invalid indexes fixed"}},
       {"wrong RecordHash",
        [this] {
-         Inject([](TDataCursor& c) { PatchRecord(c, 2, [](Byte* r) { r[RecordHashOffset + 3] ^= 0x5A; }); });
+         Inject([this](TDataCursor& c) { PatchRecord(c, 2, [](Byte* r) { r[RecordHashOffset + 3] ^= 0x5A; }); });
        },
        {"Checksum for physical record # 2 (logical record ID of 2) is invalid and the data is most likely corrupted"},
        {"Checksum for physical record # 2 (logical record ID of 2) is invalid and the data is most likely "
         "corrupted, error fixed"}},
       {"BLOB chain missing its last block",
        [this] {
-         Inject([](TDataCursor& c) {
+         Inject([this](TDataCursor& c) {
            const std::vector<Integer> chain = Chain(c, 1);
            ASSERT_EQ(chain.size(), 3u);
            SetNextBlock(c, chain[1], c.GetBlobBlockCount() + 1);
@@ -147,7 +147,7 @@ TEST_F(CursorRepairTest, InjectedFaultsAreReportedUnchangedThenFixed) {
        {"Invalid intra-block pointer in BLOB file" + record1 + "), error fixed"}},
       {"a cycle of three BLOB blocks",
        [this] {
-         Inject([](TDataCursor& c) {
+         Inject([this](TDataCursor& c) {
            const std::vector<Integer> chain = Chain(c, 1);
            ASSERT_EQ(chain.size(), 3u);
            SetNextBlock(c, chain[2], chain[0]);
@@ -189,7 +189,7 @@ TEST_F(CursorRepairTest, InjectedFaultsAreReportedUnchangedThenFixed) {
         invalid + ", starting to fix indexes", "Invalid indexes fixed"}},
       {"deleted record still pointing at BLOB blocks",
        [this] {
-         Inject([](TDataCursor& c) {
+         Inject([this](TDataCursor& c) {
            std::vector<Byte> r = Stored(c, 2);
            const Integer first = GetBlobFirstBlock(Memo(c), r.data());
            const Integer id = GetBlobFieldId(Memo(c), r.data());
@@ -223,7 +223,7 @@ TEST_F(CursorRepairTest, InjectedFaultsAreReportedUnchangedThenFixed) {
   }
 }
 
-TEST_F(CursorRepairTest, RawCopyRecordStaysLiveThroughRepair) {
+CURSOR_LOCAL_TEST(CursorRepairTest, RawCopyRecordStaysLiveThroughRepair) {
   Inject([](TDataCursor& c) { PatchRecord(c, 2, [](Byte* r) { ::SetRecordStatus(r, RECORD_STATUS_RAWCOPY); }); });
   const TRunLog repaired = Run(false);
   EXPECT_TRUE(repaired.Result);
@@ -234,7 +234,7 @@ TEST_F(CursorRepairTest, RawCopyRecordStaysLiveThroughRepair) {
   c->CloseCursor(true);
 }
 
-TEST_F(CursorRepairTest, ForcedRebuildOfSoundTableSucceeds) {
+CURSOR_LOCAL_TEST(CursorRepairTest, ForcedRebuildOfSoundTableSucceeds) {
   const TRunLog log = Run(false, true);
   EXPECT_TRUE(log.Result);
   EXPECT_TRUE(log.Lines.empty());
@@ -246,11 +246,11 @@ TEST_F(CursorRepairTest, ForcedRebuildOfSoundTableSucceeds) {
   c->CloseCursor(true);
 }
 
-TEST_F(CursorRepairTest, UniqueRebuildKeepsFirstRecordInPhysicalOrder) {
+CURSOR_LOCAL_TEST(CursorRepairTest, UniqueRebuildKeepsFirstRecordInPhysicalOrder) {
   Inject([](TDataCursor& c) {
     for (Integer n : {2, 3})
       PatchRecord(c, n, [&](Byte* r) {
-        PutStringField(*c.GetTable()->GetFieldDesc(2), r, "a", 0);
+        PutStringField(*c.GetFieldDescByIndex(2), r, "a", 0);
         TMD5Digest hash{};
         c.ComputeRecordHash(r, hash);
         ::SetRecordHash(r, hash);
@@ -273,7 +273,7 @@ TEST_F(CursorRepairTest, UniqueRebuildKeepsFirstRecordInPhysicalOrder) {
   c->CloseCursor(true);
 }
 
-TEST_F(CursorRepairTest, SteppedProgressNamesEachStage) {
+CURSOR_LOCAL_TEST(CursorRepairTest, SteppedProgressNamesEachStage) {
   const TRunLog log = Run(true);
   auto reached = [&](const String& text) {
     return std::find(log.Steps.begin(), log.Steps.end(), std::pair<String, Word>(text, 100)) != log.Steps.end();
@@ -284,7 +284,7 @@ TEST_F(CursorRepairTest, SteppedProgressNamesEachStage) {
   EXPECT_TRUE(reached("Verifying index data"));
 }
 
-TEST_F(CursorRepairTest, VerificationNeedsExclusiveAndRepairWritable) {
+TEST_P(CursorRepairTest, VerificationNeedsExclusiveAndRepairWritable) {
   TDataCursor* shared = Cursor("items", false);
   EXPECT_THROW(shared->RepairTable(true, false, false), EZDBEngineError);
   TDataCursor* readOnly = Cursor("items");
@@ -294,3 +294,5 @@ TEST_F(CursorRepairTest, VerificationNeedsExclusiveAndRepairWritable) {
 }
 
 }  // namespace
+
+CURSOR_TEST_MODES(CursorRepairTest);

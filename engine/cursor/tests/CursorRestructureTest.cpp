@@ -27,7 +27,7 @@ class CursorRestructureTest : public EditFixture {
     for (auto [code, qty, note] : {std::tuple<const char*, Integer, const char*>{"a", 1, "12"},
                                    {"b", 2, "x"}, {"c", 3, "y"}}) {
       std::vector<Byte> r = Item(*c, code, qty, "bob");
-      PutStringField(*c->GetTable()->GetFieldDesc(6), r.data(), note, 0);
+      PutStringField(*c->GetFieldDescByIndex(6), r.data(), note, 0);
       if (std::string(code) == "b") {
         Integer size = 0;
         c->OpenBlob(kMemo, r.data(), false, size, false, false, BLOB_OPEN_READWRITE);
@@ -63,7 +63,7 @@ class CursorRestructureTest : public EditFixture {
   std::vector<TLostCall> Lost;
 };
 
-TEST_F(CursorRestructureTest, DescriptionOnlyChangeCopiesNoRecord) {
+TEST_P(CursorRestructureTest, DescriptionOnlyChangeCopiesNoRecord) {
   const auto before = Records();
   const std::vector<String> files = FolderListing(Folder.Path());
   TTableCreateParams p = ItemsDefinition();
@@ -74,13 +74,13 @@ TEST_F(CursorRestructureTest, DescriptionOnlyChangeCopiesNoRecord) {
   EXPECT_EQ(Records(), before);
   EXPECT_EQ(FolderListing(Folder.Path()), files);
   TDataCursor* c = Open();
-  EXPECT_EQ(c->GetTable()->GetFieldDesc(6)->FieldName, "Remark");
-  EXPECT_EQ(c->GetTable()->GetFieldDesc(6)->Description, "remarks");
+  EXPECT_EQ(c->GetFieldDescByIndex(6)->FieldName, "Remark");
+  EXPECT_EQ(c->GetFieldDescByIndex(6)->Description, "remarks");
   EXPECT_EQ(c->GetDescription(), "stock items");
   c->CloseCursor(true);
 }
 
-TEST_F(CursorRestructureTest, AddingAnIndexRebuildsOnlyThatIndex) {
+TEST_P(CursorRestructureTest, AddingAnIndexRebuildsOnlyThatIndex) {
   std::vector<Integer> roots;
   {
     TDataCursor* c = Open();
@@ -107,7 +107,7 @@ TEST_F(CursorRestructureTest, AddingAnIndexRebuildsOnlyThatIndex) {
   EXPECT_TRUE(Lost.empty());
 }
 
-TEST_F(CursorRestructureTest, StringToIntegerReportsEachFailureUntilStopAsking) {
+TEST_P(CursorRestructureTest, StringToIntegerReportsEachFailureUntilStopAsking) {
   TTableCreateParams p = ItemsDefinition();
   p.Fields[5] = MakeField(6, "Note", FIELD_TYPE_INTEGER);
   Alter(p, false, {{true, false}});
@@ -115,7 +115,7 @@ TEST_F(CursorRestructureTest, StringToIntegerReportsEachFailureUntilStopAsking) 
   EXPECT_TRUE(HasFile(".dbk") && HasFile(".ibk") && HasFile(".bbk"));
   TDataCursor* c = Open();
   EXPECT_EQ(c->GetTableRecordCount(), 3);
-  const TFieldDesc& note = *c->GetTable()->GetFieldDesc(6);
+  const TFieldDesc& note = *c->GetFieldDescByIndex(6);
   const auto first = Seek(*c, "a");
   EXPECT_EQ(GetIntegerField(note, first.data()), 12);
   EXPECT_TRUE(IsFieldNull(note, Seek(*c, "b").data()));
@@ -134,7 +134,7 @@ TEST_F(CursorRestructureTest, StringToIntegerReportsEachFailureUntilStopAsking) 
   EXPECT_EQ(Lost.size(), 0u);  // integers convert back to strings
 }
 
-TEST_F(CursorRestructureTest, StopAskingSilencesTheRest) {
+TEST_P(CursorRestructureTest, StopAskingSilencesTheRest) {
   TTableCreateParams p = ItemsDefinition();
   p.Fields[5] = MakeField(6, "Note", FIELD_TYPE_INTEGER);
   Alter(p, true, {{true, true}});
@@ -142,7 +142,7 @@ TEST_F(CursorRestructureTest, StopAskingSilencesTheRest) {
   EXPECT_FALSE(HasFile(".dbk") || HasFile(".ibk") || HasFile(".bbk"));
 }
 
-TEST_F(CursorRestructureTest, DroppingAFieldReportsEveryRecord) {
+TEST_P(CursorRestructureTest, DroppingAFieldReportsEveryRecord) {
   TTableCreateParams p = ItemsDefinition();
   p.Fields.pop_back();
   Alter(p, true, {{true, false}});
@@ -153,7 +153,7 @@ TEST_F(CursorRestructureTest, DroppingAFieldReportsEveryRecord) {
   c->CloseCursor(true);
 }
 
-TEST_F(CursorRestructureTest, GivenUpRewriteLeavesOldFilesAndNoBackups) {
+TEST_P(CursorRestructureTest, GivenUpRewriteLeavesOldFilesAndNoBackups) {
   const auto before = Records();
   const std::vector<String> files = FolderListing(Folder.Path());
   TTableCreateParams p = ItemsDefinition();
@@ -164,7 +164,7 @@ TEST_F(CursorRestructureTest, GivenUpRewriteLeavesOldFilesAndNoBackups) {
   EXPECT_EQ(Records(), before);
 }
 
-TEST_F(CursorRestructureTest, UniqueIndexOverDuplicatesAsksPerViolator) {
+TEST_P(CursorRestructureTest, UniqueIndexOverDuplicatesAsksPerViolator) {
   TTableCreateParams p = ItemsDefinition();
   p.Indexes.push_back(MakeIndex("OneName", {4}, true));
   p.SecondaryCount = 4;
@@ -189,7 +189,7 @@ TEST_F(CursorRestructureTest, UniqueIndexOverDuplicatesAsksPerViolator) {
   EXPECT_TRUE(Cursor("items")->RepairTable(true, false, false));  // the removed record let go of its memo
 }
 
-TEST_F(CursorRestructureTest, IndexDescChangedComparesKeysNotNames) {
+TEST_P(CursorRestructureTest, IndexDescChangedComparesKeysNotNames) {
   TDataCursor* c = Open();
   const std::vector<TFieldDesc> fields = c->GetFieldDescs();
   TIndexDesc byCode = c->GetIndexDesc(1);
@@ -220,7 +220,7 @@ TEST_F(CursorRestructureTest, IndexDescChangedComparesKeysNotNames) {
 
 namespace {
 
-TEST_F(CursorRestructureTest, InMemoryRewriteLeavesNoBackups) {
+TEST_P(CursorRestructureTest, InMemoryRewriteLeavesNoBackups) {
   TDataDirectory* memory = Session->OpenDataDirectory("Memory", "", false, false, false);
   auto* c = new TDataCursor(memory, false);
   c->SetTableName("restructured");
@@ -250,3 +250,5 @@ TEST_F(CursorRestructureTest, InMemoryRewriteLeavesNoBackups) {
 }
 
 }  // namespace
+
+CURSOR_TEST_MODES(CursorRestructureTest);

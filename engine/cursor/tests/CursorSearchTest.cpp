@@ -21,15 +21,15 @@ class CursorSearchTest : public CursorNavFixture {
   }
   std::vector<Byte> Values(TDataCursor& c, Integer id, const String& name) {
     std::vector<Byte> r = RecordWithId(c, id);
-    PutStringField(*c.GetTable()->GetFieldDesc(2), r.data(), name, 0);
+    PutStringField(*c.GetFieldDescByIndex(2), r.data(), name, 0);
     return r;
   }
   String NameOf(TDataCursor& c, const std::vector<Byte>& r) {
-    return GetStringField(*c.GetTable()->GetFieldDesc(2), r.data());
+    return GetStringField(*c.GetFieldDescByIndex(2), r.data());
   }
 };
 
-TEST_F(CursorSearchTest, NearestAndPartialSearches) {
+TEST_P(CursorSearchTest, NearestAndPartialSearches) {
   TDataCursor* c = NewCursor();
   for (Integer id : {10, 20, 20, 30}) AddRow(*c, id, "n" + std::to_string(id));
   c->SetIndexNumber(1);
@@ -50,7 +50,7 @@ TEST_F(CursorSearchTest, NearestAndPartialSearches) {
   EXPECT_FALSE(c->FindNearest(RecordWithId(*c, 25).data(), false, 1, false, 0, nullptr));
 }
 
-TEST_F(CursorSearchTest, PartialStringFindLandsOnTheFirstMatch) {
+CURSOR_LOCAL_TEST(CursorSearchTest, PartialStringFindLandsOnTheFirstMatch) {
   TDataCursor* c = NamedCursor();
   AddRow(*c, 1, "Smithson");
   AddRow(*c, 2, "Adams");
@@ -73,7 +73,7 @@ TEST_F(CursorSearchTest, PartialStringFindLandsOnTheFirstMatch) {
   EXPECT_EQ(NameOf(*c, r), "Smyth");
 }
 
-TEST_F(CursorSearchTest, FindKeyIsAnExactLookup) {
+TEST_P(CursorSearchTest, FindKeyIsAnExactLookup) {
   TDataCursor* c = NewCursor();
   for (Integer id : {5, 7, 9}) AddRow(*c, id, "x");
   c->SetIndexNumber(1);
@@ -86,7 +86,7 @@ TEST_F(CursorSearchTest, FindKeyIsAnExactLookup) {
   EXPECT_FALSE(c->FindKey(RecordWithId(*c, 8).data(), r.data()));
 }
 
-TEST_F(CursorSearchTest, LocateThroughAnIndexOrByScan) {
+CURSOR_LOCAL_TEST(CursorSearchTest, LocateThroughAnIndexOrByScan) {
   TDataCursor* c = NewCursor();
   AddRow(*c, 3, "Cara");
   AddRow(*c, 1, "Abel");
@@ -120,3 +120,5 @@ TEST_F(CursorSearchTest, LocateThroughAnIndexOrByScan) {
 }
 
 }  // namespace
+
+CURSOR_TEST_MODES(CursorSearchTest);

@@ -9,7 +9,7 @@
 
 namespace {
 
-class CursorStorageTest : public CursorFixture {
+class CursorStorageTest : public CursorFixture, public ::testing::WithParamInterface<TCursorTestMode> {
  protected:
   Integer FreeNumber(TDataCursor& c, Integer n) {
     TBuffer* b = nullptr;
@@ -21,7 +21,7 @@ class CursorStorageTest : public CursorFixture {
   }
 };
 
-TEST_F(CursorStorageTest, FreeChainOfRecords) {
+CURSOR_LOCAL_TEST(CursorStorageTest, FreeChainOfRecords) {
   TDataCursor* c = NewCursor();
   for (Integer i = 1; i <= 3; ++i) AddRow(*c, i, "row");
   const Integer past = c->GetPhysicalRecordCount() + 1;
@@ -46,7 +46,7 @@ TEST_F(CursorStorageTest, FreeChainOfRecords) {
   c->ReleaseRecord(b);
 }
 
-TEST_F(CursorStorageTest, RawCopyModeOnlyMarksFreedRecords) {
+CURSOR_LOCAL_TEST(CursorStorageTest, RawCopyModeOnlyMarksFreedRecords) {
   TDataCursor* c = NewCursor();
   AddRow(*c, 1, "a");
   AddRow(*c, 2, "b");
@@ -62,7 +62,7 @@ TEST_F(CursorStorageTest, RawCopyModeOnlyMarksFreedRecords) {
   EXPECT_EQ(c->GetFreeRecordHead(), head);
 }
 
-TEST_F(CursorStorageTest, ReadingOutsideTheRecordsIsCorruption) {
+TEST_P(CursorStorageTest, ReadingOutsideTheRecordsIsCorruption) {
   TDataCursor* c = NewCursor();
   AddRow(*c, 1, "a");
   TBuffer* b = nullptr;
@@ -72,7 +72,7 @@ TEST_F(CursorStorageTest, ReadingOutsideTheRecordsIsCorruption) {
   EXPECT_NE(EngineErrorCodeOf([&] { c->AllocateRecord(b); }), 0);
 }
 
-TEST_F(CursorStorageTest, DescentPathAndSystemFields) {
+TEST_P(CursorStorageTest, DescentPathAndSystemFields) {
   TDataCursor* c = NewCursor();
   c->GetPath().Reset();
   c->SetPathEntry(3);
@@ -109,7 +109,7 @@ TEST_F(CursorStorageTest, DescentPathAndSystemFields) {
   EXPECT_EQ(r[c->GetFieldDesc(6)->Offset + 5], 1234 % 256);
 }
 
-TEST_F(CursorStorageTest, RootPagesOfTheCurrentIndex) {
+CURSOR_LOCAL_TEST(CursorStorageTest, RootPagesOfTheCurrentIndex) {
   TDataCursor* c = NewCursor();
   TPage* page = nullptr;
   bool retry = true;
@@ -147,7 +147,7 @@ TExpTreePtr ColumnNode(SmallInt field, Byte type) {
   return node;
 }
 
-TEST_F(CursorStorageTest, ComputedFieldsFollowTheirSources) {
+TEST_P(CursorStorageTest, ComputedFieldsFollowTheirSources) {
   TDataCursor* c = NewCursor();
   std::vector<TFieldDesc> fields = c->GetFieldDescs();
   TFieldDesc copy = fields[1];
@@ -179,7 +179,7 @@ TEST_F(CursorStorageTest, ComputedFieldsFollowTheirSources) {
   EXPECT_TRUE(isNull);
 }
 
-TEST_F(CursorStorageTest, ExpressionsSeeMemoValues) {
+CURSOR_LOCAL_TEST(CursorStorageTest, ExpressionsSeeMemoValues) {
   TDataCursor* c = NewCursor();
   AddRow(*c, 1, "a", "hello memo");
   std::vector<Byte> r(c->GetRecordSize(), 0);
@@ -199,3 +199,5 @@ TEST_F(CursorStorageTest, ExpressionsSeeMemoValues) {
 }
 
 }  // namespace
+
+CURSOR_TEST_MODES(CursorStorageTest);

@@ -12,13 +12,13 @@
 
 namespace {
 
-class CursorStreamsTest : public CursorFixture {
+class CursorStreamsTest : public CursorFixture, public ::testing::WithParamInterface<TCursorTestMode> {
  protected:
   TDataCursor* Table(const String& name, std::vector<TFieldDesc> fields) {
     TTableCreateParams p;
     for (size_t i = 0; i < fields.size(); ++i) fields[i].FieldNo = SmallInt(i + 1);
     p.Fields = fields;
-    Dir->CloseTable(Dir->CreateTable(name, "", false, false, p));
+    FileDir()->CloseTable(FileDir()->CreateTable(name, "", false, false, p));
     auto* c = new TDataCursor(Dir, false);
     c->SetTableName(name);
     c->OpenCursor();
@@ -62,7 +62,7 @@ class CursorStreamsTest : public CursorFixture {
   }
 };
 
-TEST_F(CursorStreamsTest, EmptyTableAndModeTwoWithoutDeletionsAreHeaderAndDefinitionsOnly) {
+TEST_P(CursorStreamsTest, EmptyTableAndModeTwoWithoutDeletionsAreHeaderAndDefinitionsOnly) {
   TDataCursor* c = AB();
   std::vector<Byte> s;
   c->SaveToStream(s, 0, false);
@@ -77,7 +77,7 @@ TEST_F(CursorStreamsTest, EmptyTableAndModeTwoWithoutDeletionsAreHeaderAndDefini
   EXPECT_EQ(s.size(), 26 + DefinitionBytes(*c) + 2 * (1 + 4 + 1 + c->GetFieldDesc(2)->PhysicalSize));
 }
 
-TEST_F(CursorStreamsTest, LoadsByNameIntoAWiderTableAndKeepsDefaults) {
+TEST_P(CursorStreamsTest, LoadsByNameIntoAWiderTableAndKeepsDefaults) {
   TDataCursor* ab = AB();
   Add(*ab, 1, "one");
   Add(*ab, 2, "two\"");
@@ -95,7 +95,7 @@ TEST_F(CursorStreamsTest, LoadsByNameIntoAWiderTableAndKeepsDefaults) {
   EXPECT_EQ(StreamError(*other, s, 0), 9985);
 }
 
-TEST_F(CursorStreamsTest, ModeOneKeepsSystemValuesAndOldStreamsGetTheirHashComputed) {
+TEST_P(CursorStreamsTest, ModeOneKeepsSystemValuesAndOldStreamsGetTheirHashComputed) {
   TDataCursor* ab = AB();
   Add(*ab, 5, "five");
   std::vector<Byte> s;
@@ -131,7 +131,7 @@ TEST_F(CursorStreamsTest, ModeOneKeepsSystemValuesAndOldStreamsGetTheirHashCompu
   EXPECT_NE(expected, TMD5Digest{});
 }
 
-TEST_F(CursorStreamsTest, ModeTwoAsksTheErrorHandlerAndRetries) {
+TEST_P(CursorStreamsTest, ModeTwoAsksTheErrorHandlerAndRetries) {
   TFieldDesc a = MakeField(1, "A", FIELD_TYPE_INTEGER);
   a.Required = true;
   TDataCursor* t = Table("req", {a, MakeField(2, "B", FIELD_TYPE_STRING, 10)});
@@ -185,7 +185,7 @@ TEST_F(CursorStreamsTest, ModeTwoAsksTheErrorHandlerAndRetries) {
   EXPECT_NE(EngineErrorCodeOf([&] { ab->LoadFromStream(again.data(), Integer(again.size()), 2, false, false); }), 0);
 }
 
-TEST_F(CursorStreamsTest, DamagedStreamsRaiseTheirOwnCause) {
+CURSOR_LOCAL_TEST(CursorStreamsTest, DamagedStreamsRaiseTheirOwnCause) {
   TDataCursor* t = Table("blobs", {MakeField(1, "A", FIELD_TYPE_INTEGER), MakeField(2, "M", FIELD_TYPE_BLOB, 0, FIELD_SUBTYPE_MEMO)});
   std::vector<Byte> r(t->GetRecordSize(), 0);
   t->InitRecordDefaults(r.data());
@@ -234,7 +234,7 @@ TEST_F(CursorStreamsTest, DamagedStreamsRaiseTheirOwnCause) {
   }
 }
 
-TEST_F(CursorStreamsTest, ALongerStreamValueLoadsIntoAShorterFieldWithoutReadingPastTheBlock) {
+TEST_P(CursorStreamsTest, ALongerStreamValueLoadsIntoAShorterFieldWithoutReadingPastTheBlock) {
   TDataCursor* wide = Table("wide", {MakeField(1, "A", FIELD_TYPE_INTEGER), MakeField(2, "B", FIELD_TYPE_STRING, 40)});
   Add(*wide, 1, "short");
   std::vector<Byte> s;
@@ -254,7 +254,7 @@ TEST_F(CursorStreamsTest, ALongerStreamValueLoadsIntoAShorterFieldWithoutReading
   EXPECT_EQ(Rows(*ab).size(), 2u);
 }
 
-TEST_F(CursorStreamsTest, FuzzedStreamsFailCleanly) {
+CURSOR_LOCAL_TEST(CursorStreamsTest, FuzzedStreamsFailCleanly) {
   TDataCursor* src = Table("src", {MakeField(1, "A", FIELD_TYPE_INTEGER), MakeField(2, "B", FIELD_TYPE_STRING, 10),
                                    MakeField(3, "M", FIELD_TYPE_BLOB, 0, FIELD_SUBTYPE_MEMO)});
   for (Integer i = 0; i < 3; ++i) {
@@ -288,3 +288,5 @@ TEST_F(CursorStreamsTest, FuzzedStreamsFailCleanly) {
 }
 
 }  // namespace
+
+CURSOR_TEST_MODES(CursorStreamsTest);

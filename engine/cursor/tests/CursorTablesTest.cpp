@@ -14,7 +14,7 @@
 
 namespace {
 
-class CursorTablesTest : public TableDefinitionFixture {};
+class CursorTablesTest : public TableDefinitionFixture, public ::testing::WithParamInterface<TCursorTestMode> {};
 
 String ShortStringAt(const std::vector<Byte>& file, size_t offset) {
   return String(reinterpret_cast<const char*>(&file[offset + 1]), file[offset]);
@@ -45,7 +45,7 @@ TTableCreateParams CustomerDefinition() {
   return p;
 }
 
-TEST_F(CursorTablesTest, CreatedTableReopensAsDefinedAndReadsTheSameFromTheBytes) {
+TEST_P(CursorTablesTest, CreatedTableReopensAsDefinedAndReadsTheSameFromTheBytes) {
   ASSERT_EQ(CreateCode("customers", CustomerDefinition()), 0);
 
   // What a cursor sees after two opens is byte for byte the same.
@@ -55,7 +55,7 @@ TEST_F(CursorTablesTest, CreatedTableReopensAsDefinedAndReadsTheSameFromTheBytes
     std::vector<Byte> bytes;
     for (Integer n = 1; n <= c->GetCursorFieldCount(); ++n) {
       std::vector<Byte> d(FieldDescSize, 0);
-      WriteFieldDesc(*c->GetTable()->GetFieldDesc(n), d.data());
+      WriteFieldDesc(*c->GetFieldDescByIndex(n), d.data());
       bytes.insert(bytes.end(), d.begin(), d.begin() + 481);  // the part table files use
     }
     for (Integer slot : {0, 1, 31}) {
@@ -151,7 +151,7 @@ struct TLimitCase {
   Word code;
 };
 
-TEST_F(CursorTablesTest, EveryLimitIsCheckedBeforeAnyFileExists) {
+TEST_P(CursorTablesTest, EveryLimitIsCheckedBeforeAnyFileExists) {
   auto stringFields = [](TTableCreateParams& p, std::initializer_list<Word> sizes) {
     p.Fields.clear();
     Integer n = 0;
@@ -252,7 +252,7 @@ TEST_F(CursorTablesTest, EveryLimitIsCheckedBeforeAnyFileExists) {
   }
 }
 
-TEST_F(CursorTablesTest, AnExistingTableIsReplacedOnlyWhenAsked) {
+TEST_P(CursorTablesTest, AnExistingTableIsReplacedOnlyWhenAsked) {
   TTableCreateParams p = PlainDefinition();
   p.Description = "first";
   ASSERT_EQ(CreateCode("things", p), 0);
@@ -263,7 +263,7 @@ TEST_F(CursorTablesTest, AnExistingTableIsReplacedOnlyWhenAsked) {
   EXPECT_EQ(Cursor("things")->GetDescription(), "second");
 }
 
-TEST_F(CursorTablesTest, CreationNeedsAClosedExclusiveWritableCursor) {
+TEST_P(CursorTablesTest, CreationNeedsAClosedExclusiveWritableCursor) {
   TDataCursor* shared = Cursor("things", false);
   EXPECT_EQ(EngineErrorCodeOf([&] { shared->CreateTable(PlainDefinition(), nullptr, {}, {}, false); }),
             ZDB_NEEDEXCLACCESS);
@@ -274,7 +274,7 @@ TEST_F(CursorTablesTest, CreationNeedsAClosedExclusiveWritableCursor) {
   EXPECT_EQ(FolderListing(Folder.Path()), std::vector<String>{"zdb.lck"});
 }
 
-TEST_F(CursorTablesTest, SuggestedPageSizeFollowsTheLongestKey) {
+TEST_P(CursorTablesTest, SuggestedPageSizeFollowsTheLongestKey) {
   TDataCursor* c = Cursor("any");
   const std::vector<TFieldDesc> fields = {
       [] { TFieldDesc f = MakeField(1, "A", FIELD_TYPE_STRING, 250); SetFieldPhysicalSize(f); return f; }(),
@@ -288,7 +288,7 @@ TEST_F(CursorTablesTest, SuggestedPageSizeFollowsTheLongestKey) {
 }
 
 // Fields summing to 4,106 bytes make a non-unique key of 4,110 with its RecordID.
-TEST_F(CursorTablesTest, LongestNonUniqueKeyIsUsableAndSurvivesReopening) {
+CURSOR_LOCAL_TEST(CursorTablesTest, LongestNonUniqueKeyIsUsableAndSurvivesReopening) {
   TTableCreateParams p;
   for (Integer i = 1; i <= 7; ++i) p.Fields.push_back(MakeField(i, "S" + IntToStr(i), FIELD_TYPE_STRING, 512));
   p.Fields.push_back(MakeField(8, "Last", FIELD_TYPE_STRING, 506));
@@ -325,7 +325,7 @@ TEST_F(CursorTablesTest, LongestNonUniqueKeyIsUsableAndSurvivesReopening) {
   EXPECT_EQ(readInOrder(false), expected);
 }
 
-TEST_F(CursorTablesTest, DeleteAndRenameReadTheHeaderFirst) {
+CURSOR_LOCAL_TEST(CursorTablesTest, DeleteAndRenameReadTheHeaderFirst) {
   TDataCursor* missing = Cursor("missing");
   EXPECT_EQ(EngineErrorCodeOf([&] { missing->DeleteTable(); }), ZDB_OSENOENT);
   EXPECT_EQ(EngineErrorCodeOf([&] { missing->RenameTable("other"); }), ZDB_OSENOENT);
@@ -352,7 +352,7 @@ TEST_F(CursorTablesTest, DeleteAndRenameReadTheHeaderFirst) {
   EXPECT_EQ(FolderListing(Folder.Path()), (std::vector<String>{"taken.dat", "taken.idx", "zdb.lck"}));
 }
 
-TEST_F(CursorTablesTest, EmptyTableDropsTheRecordsAndKeepsTheTextIndexParameters) {
+CURSOR_LOCAL_TEST(CursorTablesTest, EmptyTableDropsTheRecordsAndKeepsTheTextIndexParameters) {
   TTableCreateParams p = PlainDefinition();
   p.Indexes = {DefaultPrimaryIndexDesc(), MakeIndex("ByName", {2})};
   p.SecondaryCount = 1;
@@ -387,3 +387,5 @@ TEST_F(CursorTablesTest, EmptyTableDropsTheRecordsAndKeepsTheTextIndexParameters
 }
 
 }  // namespace
+
+CURSOR_TEST_MODES(CursorTablesTest);

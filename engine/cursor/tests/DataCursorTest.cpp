@@ -14,9 +14,9 @@
 
 namespace {
 
-class DataCursorTest : public CursorFixture {};
+class DataCursorTest : public CursorFixture, public ::testing::WithParamInterface<TCursorTestMode> {};
 
-TEST_F(DataCursorTest, TableNameRules) {
+TEST_P(DataCursorTest, TableNameRules) {
   TDataCursor* c = NewCursor(false);
   c->SetTableName(Folder / "Customers.dat");
   EXPECT_EQ(c->GetTableName(), "Customers");
@@ -34,7 +34,7 @@ TEST_F(DataCursorTest, TableNameRules) {
   EXPECT_EQ(c->GetTableName(), "people");
 }
 
-TEST_F(DataCursorTest, OpenCopiesLayoutAndCloseReleasesIt) {
+CURSOR_LOCAL_TEST(DataCursorTest, OpenCopiesLayoutAndCloseReleasesIt) {
   TDataCursor* c = NewCursor(false);
   c->OpenCursor();
   ASSERT_TRUE(c->GetActive());
@@ -70,7 +70,7 @@ TEST_F(DataCursorTest, OpenCopiesLayoutAndCloseReleasesIt) {
   EXPECT_FALSE(c->GetActive());
 }
 
-TEST_F(DataCursorTest, SourceCursorStartsInPhysicalOrderAndFlagsFollowTheFields) {
+CURSOR_LOCAL_TEST(DataCursorTest, SourceCursorStartsInPhysicalOrderAndFlagsFollowTheFields) {
   TDataCursor* c = NewCursor(false);
   c->SourceCursor = true;
   c->OpenCursor();
@@ -80,7 +80,7 @@ TEST_F(DataCursorTest, SourceCursorStartsInPhysicalOrderAndFlagsFollowTheFields)
   EXPECT_FALSE(c->HasComputedFields());
 }
 
-TEST_F(DataCursorTest, StateChecksNameTheDisplayNameAndDatabase) {
+CURSOR_LOCAL_TEST(DataCursorTest, StateChecksNameTheDisplayNameAndDatabase) {
   TDataCursor* c = NewCursor();
   EZDBEngineError error(ZDB_NONE);
   EXPECT_EQ(EngineErrorCodeOf([&] { c->CheckExclusive(); }, &error), ZDB_NEEDEXCLACCESS);
@@ -104,7 +104,7 @@ TEST_F(DataCursorTest, StateChecksNameTheDisplayNameAndDatabase) {
   EXPECT_EQ(EngineErrorCodeOf([&] { c->CheckWritable(); }), 0);
 }
 
-TEST_F(DataCursorTest, FailedOpenLeavesNothingOpen) {
+TEST_P(DataCursorTest, FailedOpenLeavesNothingOpen) {
   TDataCursor* c = NewCursor(false);
   c->SetTableName("missing");
   EXPECT_EQ(EngineErrorCodeOf([&] { c->OpenCursor(); }), ZDB_OSENOENT);
@@ -121,7 +121,7 @@ TEST_F(DataCursorTest, FailedOpenLeavesNothingOpen) {
   EXPECT_EQ(first->GetTable()->GetUseCount(), 1);
 }
 
-TEST_F(DataCursorTest, MissingIndexFileOpensWithTheDefaultPrimaryIndexOnly) {
+TEST_P(DataCursorTest, MissingIndexFileOpensWithTheDefaultPrimaryIndexOnly) {
   TDataCursor* writer = NewCursor();
   for (Integer id : {30, 10, 20}) AddRow(*writer, id, "row" + IntToStr(id));
   writer->CloseCursor(true);
@@ -144,7 +144,7 @@ TEST_F(DataCursorTest, MissingIndexFileOpensWithTheDefaultPrimaryIndexOnly) {
   }
 }
 
-TEST_F(DataCursorTest, UncountedCursorSharesATableHeldExclusively) {
+CURSOR_LOCAL_TEST(DataCursorTest, UncountedCursorSharesATableHeldExclusively) {
   TDataCursor* holder = NewCursor(false);
   holder->FExclusive = true;
   holder->OpenCursor();
@@ -163,7 +163,7 @@ TEST_F(DataCursorTest, UncountedCursorSharesATableHeldExclusively) {
   EXPECT_EQ(Dir->FindTable("people"), nullptr);
 }
 
-TEST_F(DataCursorTest, ResultFieldsAreCheckedAsForCreation) {
+TEST_P(DataCursorTest, ResultFieldsAreCheckedAsForCreation) {
   TDataCursor* c = NewCursor();
   std::vector<TFieldDesc> fields = c->GetFieldDescs();
   fields[1].FieldName = " id ";
@@ -174,7 +174,7 @@ TEST_F(DataCursorTest, ResultFieldsAreCheckedAsForCreation) {
   EXPECT_EQ(c->GetCursorFieldCount(), 6);  // a refused list changes nothing
 }
 
-TEST_F(DataCursorTest, MessagesNameTheTable) {
+TEST_P(DataCursorTest, MessagesNameTheTable) {
   TDataCursor* c = NewCursor();
   const struct {
     std::function<void()> action;
@@ -207,7 +207,7 @@ TEST_F(DataCursorTest, MessagesNameTheTable) {
   }
 }
 
-TEST_F(DataCursorTest, TableChangedIgnoresExclusiveCursors) {
+CURSOR_LOCAL_TEST(DataCursorTest, TableChangedIgnoresExclusiveCursors) {
   TDataCursor* shared = NewCursor();
   EXPECT_FALSE(shared->TableChanged());
   Byte* header = shared->GetTable()->GetDataFile()->GetHeader();
@@ -225,7 +225,7 @@ TEST_F(DataCursorTest, TableChangedIgnoresExclusiveCursors) {
   EXPECT_FALSE(exclusive->TableChanged());
 }
 
-TEST_F(DataCursorTest, DirectoryRegistrationAndDisposal) {
+TEST_P(DataCursorTest, DirectoryRegistrationAndDisposal) {
   const size_t before = Dir->GetCursors().size();
   auto* c = new TDataCursor(Dir, false);
   EXPECT_EQ(Dir->GetCursors().size(), before + 1);
@@ -238,7 +238,7 @@ TEST_F(DataCursorTest, DirectoryRegistrationAndDisposal) {
   Dir = nullptr;
 }
 
-TEST_F(DataCursorTest, EventsCallWithTheirUserObjectAndFollowTheCallbackThread) {
+TEST_P(DataCursorTest, EventsCallWithTheirUserObjectAndFollowTheCallbackThread) {
   TDataCursor* c = NewCursor(false);
   c->DoLogMessage("nobody listens");
   bool go = true, stop = false;
@@ -282,7 +282,7 @@ TEST_F(DataCursorTest, EventsCallWithTheirUserObjectAndFollowTheCallbackThread) 
   EXPECT_TRUE(seen.empty());
 }
 
-TEST_F(DataCursorTest, FindFilteredKeyBinarySearch) {
+TEST_P(DataCursorTest, FindFilteredKeyBinarySearch) {
   TDataCursor* c = NewCursor();
   c->SelectIndex(PhysicalOrderIndex);  // 4-byte keys in record-number order
   auto key = [](Integer n) {
@@ -307,3 +307,5 @@ TEST_F(DataCursorTest, FindFilteredKeyBinarySearch) {
 }
 
 }  // namespace
+
+CURSOR_TEST_MODES(DataCursorTest);

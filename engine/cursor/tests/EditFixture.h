@@ -5,6 +5,7 @@
 // index "ByName"), Memo (memo) and Note (String 20, no index); locale 0x0409.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ inline TTableCreateParams ItemsDefinition() {
   return p;
 }
 
-class EditFixture : public TableDefinitionFixture {
+class EditFixture : public TableDefinitionFixture, public ::testing::WithParamInterface<TCursorTestMode> {
  protected:
   EditFixture() { Cursor("items")->CreateTable(ItemsDefinition(), nullptr, {}, {}, false); }
 
@@ -55,10 +56,9 @@ class EditFixture : public TableDefinitionFixture {
   static std::vector<Byte> Item(TDataCursor& c, const String& code, Integer qty, const String& name) {
     std::vector<Byte> r(c.GetRecordSize(), 0);
     c.ClearRecord(r.data());
-    TDataTable& t = *c.GetTable();
-    PutStringField(*t.GetFieldDesc(2), r.data(), code, 0);
-    if (qty >= 0) PutIntegerField(*t.GetFieldDesc(3), r.data(), qty);
-    if (!name.empty()) PutStringField(*t.GetFieldDesc(4), r.data(), name, 0);
+    PutStringField(*c.GetFieldDescByIndex(2), r.data(), code, 0);
+    if (qty >= 0) PutIntegerField(*c.GetFieldDescByIndex(3), r.data(), qty);
+    if (!name.empty()) PutStringField(*c.GetFieldDescByIndex(4), r.data(), name, 0);
     return r;
   }
 
@@ -67,11 +67,15 @@ class EditFixture : public TableDefinitionFixture {
     return ::GetRecordLink(r.data());  // the physical number comes back in bytes 1..4
   }
 
-  static Integer IdOf(TDataCursor& c, const Byte* r) { return GetIntegerField(*c.GetTable()->GetFieldDesc(1), r); }
-  static String CodeOf(TDataCursor& c, const Byte* r) { return GetStringField(*c.GetTable()->GetFieldDesc(2), r); }
+  static Integer IdOf(TDataCursor& c, const Byte* r) { return GetIntegerField(*c.GetFieldDescByIndex(1), r); }
+  static String CodeOf(TDataCursor& c, const Byte* r) { return GetStringField(*c.GetFieldDescByIndex(2), r); }
 
   // The record as stored now.
-  static std::vector<Byte> Stored(TDataCursor& c, Integer n) {
+  std::vector<Byte> Stored(TDataCursor& c, Integer n) {
+    if (c.IsRemote()) {
+      std::unique_ptr<TDataCursor> files(ServedCursor(c.GetTableName()));
+      return Stored(*files, n);
+    }
     TBuffer* b = nullptr;
     EXPECT_TRUE(c.ReadRecord(n, BufferDirectionNone, false, b, false));
     std::vector<Byte> copy(b->GetDataPtr(), b->GetDataPtr() + c.GetRecordSize());
@@ -83,7 +87,7 @@ class EditFixture : public TableDefinitionFixture {
   static std::vector<Byte> Seek(TDataCursor& c, const String& code) {
     c.SetIndexName("ByCode");
     std::vector<Byte> probe(c.GetRecordSize(), 0);
-    PutStringField(*c.GetTable()->GetFieldDesc(2), probe.data(), code, 0);
+    PutStringField(*c.GetFieldDescByIndex(2), probe.data(), code, 0);
     std::vector<Byte> r(c.GetRecordSize(), 0);
     EXPECT_TRUE(c.FindKey(probe.data(), r.data())) << code;
     return r;

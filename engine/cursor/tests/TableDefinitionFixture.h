@@ -17,6 +17,7 @@
 #include "engine/core/net/Session.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/tests/CursorModeFixture.h"
 #include "engine/cursor/IndexTree.h"
 #include "engine/cursor/tests/CursorFixture.h"
 #include "platform/os/OsFileSystem.h"
@@ -69,7 +70,7 @@ inline std::vector<String> FolderListing(const std::string& path) {
   return names;
 }
 
-class TableDefinitionFixture : public EngineFixture {
+class TableDefinitionFixture : public CursorModeFixture {
  protected:
 
   // A closed cursor on the table; the directory frees it.

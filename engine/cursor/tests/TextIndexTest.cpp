@@ -33,8 +33,8 @@ class TextIndexTest : public TableDefinitionFixture {
   Integer Add(Integer id, const String& title, const std::string& notes) {
     std::vector<Byte> r(C->GetRecordSize(), 0);
     C->ClearRecord(r.data());
-    PutIntegerField(*C->GetTable()->GetFieldDesc(1), r.data(), id);
-    if (!title.empty()) PutStringField(*C->GetTable()->GetFieldDesc(kTitle), r.data(), title, 0);
+    PutIntegerField(*C->GetFieldDescByIndex(1), r.data(), id);
+    if (!title.empty()) PutStringField(*C->GetFieldDescByIndex(kTitle), r.data(), title, 0);
     if (!notes.empty()) {
       Integer size = 0;
       C->OpenBlob(kNotes, r.data(), false, size, false, false, BLOB_OPEN_READWRITE);
@@ -78,7 +78,7 @@ class TextIndexTest : public TableDefinitionFixture {
     std::set<Integer> ids;
     std::vector<Byte> r(C->GetRecordSize(), 0);
     C->SetToBegin();
-    while (C->GetNextRecord(r.data()) == 0) ids.insert(GetIntegerField(*C->GetTable()->GetFieldDesc(1), r.data()));
+    while (C->GetNextRecord(r.data()) == 0) ids.insert(GetIntegerField(*C->GetFieldDescByIndex(1), r.data()));
     C->DropFilter(f);
     C->NoFilterIndexes = false;
     return ids;
@@ -108,7 +108,7 @@ TEST_F(TextIndexTest, StringFieldsAndDeletesKeepTheIndexCurrent) {
   C->SetCurrentRecord(n);
   std::vector<Byte> r(C->GetRecordSize(), 0);
   ASSERT_EQ(C->GetCurrentRecord(r.data(), false), 0);
-  PutStringField(*C->GetTable()->GetFieldDesc(kTitle), r.data(), "Quick red fox", 0);
+  PutStringField(*C->GetFieldDescByIndex(kTitle), r.data(), "Quick red fox", 0);
   C->ModifyRecord(r.data(), true, false, true);
   EXPECT_EQ(Keys(kTitle, "brown"), 1);
   EXPECT_EQ(Keys(kTitle, "red"), 1);
