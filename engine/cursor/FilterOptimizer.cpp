@@ -293,7 +293,6 @@ void TDataCursor::ScanComparison(TRecordsBitmap& bitmap, Byte op, Integer prefix
   if (IsPhysicalOrder() || index.FieldCount == 0 || !index.Fields[0]) return;
   const TFieldDesc& field = *index.Fields[0];
   const bool isString = field.DataType == FIELD_TYPE_STRING;
-  const bool descending = index.FieldDescending[0];
   const Integer length = GetKeyFieldOffset(0) + 1 + GetKeyFieldSize(0);
   const Integer fill = prefixLength > 0 ? std::min<Integer>(GetKeyFieldOffset(0) + 1 + prefixLength, length) : length;
   // NULL keys are told by their not-null byte: 1 keeps only them, 2 leaves them out. No

@@ -504,7 +504,8 @@ void TuiCustomButton::ShowDropDownMenu() {
   Repaint();
   const TPoint origin = ClientToScreen(TPoint{0, 0});
   const TRect screenRect{origin.X, origin.Y, origin.X + GetWidth(), origin.Y + GetHeight()};
-  MONITORINFO info{sizeof(MONITORINFO)};
+  MONITORINFO info{};
+  info.cbSize = sizeof(MONITORINFO);
   ::GetMonitorInfoA(::MonitorFromPoint(POINT{screenRect.Left, screenRect.Bottom}, MONITOR_DEFAULTTONEAREST), &info);
   const TRect work{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
   const TPoint p = DropDownMenuPoint(screenRect, CalcPopupMenuHeight(menu), work, FPopupAlignment);

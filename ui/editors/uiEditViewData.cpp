@@ -74,9 +74,9 @@ void TuiCustomEditViewData::GetTextMargins(TRect& R) { R = IsInplace ? TRect{1, 
 
 Integer TuiCustomEditViewData::GetNativeEditState() {
   // The border part of newer systems (EPSN_*) has no read-only state.
-  if (!Enabled) return IsWinVistaOrLater ? EPSN_DISABLED : ETS_DISABLED;
-  if (Edit != nullptr && Edit->IsReadOnlyEffective()) return IsWinVistaOrLater ? EPSN_NORMAL : ETS_READONLY;
-  if (Focused) return IsWinVistaOrLater ? EPSN_FOCUSED : ETS_FOCUSED;
+  if (!Enabled) return IsWinVistaOrLater ? Integer(EPSN_DISABLED) : Integer(ETS_DISABLED);
+  if (Edit != nullptr && Edit->IsReadOnlyEffective()) return IsWinVistaOrLater ? Integer(EPSN_NORMAL) : Integer(ETS_READONLY);
+  if (Focused) return IsWinVistaOrLater ? Integer(EPSN_FOCUSED) : Integer(ETS_FOCUSED);
   if (ControlStateSet.Contains(cstHot)) return 2;
   return 1;
 }
@@ -311,7 +311,7 @@ void TuiCustomEditViewData::CalculateLayout(TuiCanvas* Canvas, const TRect& ABou
     COLORREF themed = 0;
     // The background part numbers its states on its own (EBS_*).
     const Integer fillPart = IsWinVistaOrLater ? EP_BACKGROUND : EP_EDITTEXT;
-    const Integer fillState = IsWinVistaOrLater ? EBS_DISABLED : ETS_DISABLED;
+    const Integer fillState = IsWinVistaOrLater ? Integer(EBS_DISABLED) : Integer(ETS_DISABLED);
     if (!Enabled && NativeStyle && !Style->IsStyleValueAssigned(svColor) &&
         SUCCEEDED(GetThemeColor(GetThemeForKind(dtkEdit), fillPart, fillState, TMT_FILLCOLOR, themed)))
       color = static_cast<TColor>(themed);

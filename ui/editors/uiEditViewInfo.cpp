@@ -16,15 +16,6 @@
 
 namespace {
 
-TuiButtonState PainterState(TuiEditButtonState State) {
-  switch (State) {
-    case ebsDisabled: return uibsDisabled;
-    case ebsPressed: return uibsPressed;
-    case ebsHot: return uibsHot;
-    default: return uibsNormal;
-  }
-}
-
 HTHEME ButtonTheme(const TuiEditButtonViewInfo* B) { return GetThemeForKind(B->IsComboButton ? dtkComboBox : dtkButton); }
 
 // A one-pixel frame in Color; R loses it.

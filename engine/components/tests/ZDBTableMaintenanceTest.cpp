@@ -158,7 +158,9 @@ TEST_F(TableMaintenanceTest, CreationLimitsAreTheCursors) {
     TZDBTable* t = NewTable(k.Table);
     t->GetFieldDefs()->Add(0, "A", ftInteger);
     EXPECT_EQ(EngineErrorCodeOf([&] { Create(*t, k.PageSize); }), k.Error) << k.Table;
-    if (k.Error == 0) EXPECT_EQ(t->GetIndexPageSize(), 1024);
+    if (k.Error == 0) {
+      EXPECT_EQ(t->GetIndexPageSize(), 1024);
+    }
   }
   TZDBTable* open = NewTable();
   open->Open();
@@ -348,7 +350,9 @@ struct RemoteTableMaintenanceTest : TableMaintenanceTest {
   }
   void TearDown() override {
     Tables.clear();
-    if (Harness) EXPECT_EQ(Harness->Mismatches, std::vector<String>{});
+    if (Harness) {
+      EXPECT_EQ(Harness->Mismatches, std::vector<String>{});
+    }
     TableMaintenanceTest::TearDown();
     Harness.reset();
   }

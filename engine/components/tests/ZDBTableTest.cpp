@@ -260,7 +260,9 @@ struct RemoteTableTest : TableTest {
   }
   void TearDown() override {
     Tables.clear();
-    if (Harness) EXPECT_EQ(Harness->Mismatches, std::vector<String>{});
+    if (Harness) {
+      EXPECT_EQ(Harness->Mismatches, std::vector<String>{});
+    }
     TableTest::TearDown();
     Harness.reset();
   }

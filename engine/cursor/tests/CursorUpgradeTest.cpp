@@ -79,7 +79,9 @@ TEST_F(CursorUpgradeTest, OldVersionsBecomeVersionSixWithTheSameRecords) {
       EXPECT_EQ(text, "note " + std::to_string(id));
     }
     EXPECT_EQ(names, (std::vector<String>{"ann", "bob", "cyd"}));
-    if (version == 5) EXPECT_EQ(t.GetIndexDesc(TextIndexSlot).FieldCount, 1);
+    if (version == 5) {
+      EXPECT_EQ(t.GetIndexDesc(TextIndexSlot).FieldCount, 1);
+    }
     c->CloseCursor(true);
   }
 }

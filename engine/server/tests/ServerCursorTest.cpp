@@ -809,7 +809,9 @@ TEST_F(ServerCursorTest, FilterTreesOfOldClientsAreRenumbered) {
     TRawClient::AddB1(body, 0);
     TRawClient::AddB4(body, filter);
     ASSERT_EQ(exchange(REQUEST_ACTIVATEFILTER, body, reply), 0);
-    if (version >= 40600) EXPECT_EQ(reply.ReadBytes().size(), 8u);  // the filter time
+    if (version >= 40600) {
+      EXPECT_EQ(reply.ReadBytes().size(), 8u);  // the filter time
+    }
     reply.ReadInteger();
     reply.ReadInteger();
     EXPECT_EQ(reply.ReadInteger(), 2);

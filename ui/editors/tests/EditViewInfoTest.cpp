@@ -184,7 +184,7 @@ TEST(EditViewInfoTest, ADisabledNativeEditorTakesTheThemesDisabledFill) {
   ASSERT_TRUE(data->NativeStyle);
   data->CalculateLayout(l.Canvas.get(), TRect{0, 0, 200, 24}, TPoint{-1, -1}, cebNone, {}, &l.Info, false);
   const Integer part = IsWinVistaOrLater ? EP_BACKGROUND : EP_EDITTEXT;
-  const Integer state = IsWinVistaOrLater ? EBS_DISABLED : ETS_DISABLED;
+  const Integer state = IsWinVistaOrLater ? Integer(EBS_DISABLED) : Integer(ETS_DISABLED);
   COLORREF expected = 0;
   ASSERT_TRUE(SUCCEEDED(GetThemeColor(GetThemeForKind(dtkEdit), part, state, TMT_FILLCOLOR, expected)));
   EXPECT_EQ(static_cast<COLORREF>(ColorToRGB(l.Info.BackColor)), expected);
