@@ -434,6 +434,8 @@ class TuiRegExpr : public TObject {
   bool IsAtStart();
   void SetAutoComplete(bool Value);
   bool GetAutoComplete() const { return FAutoComplete; }
+  // Sets the flag without taking forced characters (for a caller that has just undone them).
+  void SetAutoCompleteFlag(bool Value) { FAutoComplete = Value; }
 
   bool CaseInsensitive = false;
   std::function<void()> OnAutoSymbolRemove;
