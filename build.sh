@@ -2,7 +2,7 @@
 # Build, test and run the system.
 #   ./build.sh build   configure and build both trees
 #   ./build.sh test    build both trees and run every test (native, then win64 under Wine)
-#   ./build.sh run     build, start the server rirada in build/run-server, probe it, stop it
+#   ./build.sh run     build and start the console on its own first-run kit in build/run
 #   ./build.sh bench [COUNT]  build the benchmark optimised (build/release) and run it against SQLite
 set -euo pipefail
 
@@ -153,20 +153,33 @@ case "$cmd" in
   test)  build_trees; run_tests ;;
   run)
     build_trees
-    # Until the console exists: the server in a scratch folder, probed through its
-    # administration port as the default administrator, then stopped.
-    scratch=build/run-server
-    mkdir -p "$scratch"
-    [ -f "$scratch/rirada.ini" ] || printf '[Server Parameters]\nServer Address=\nServer Port=12015\nAdministration Address=\nAdministration Port=12016\n' > "$scratch/rirada.ini"
-    build/native/rirada/rirada --folder "$scratch" &
-    server=$!
-    trap 'kill -TERM $server 2>/dev/null || true; wait $server 2>/dev/null || true' EXIT
-    for _ in $(seq 100); do
-      kill -0 "$server" 2>/dev/null || exit 1  # it said why
-      (exec 3<>/dev/tcp/127.0.0.1/12016) 2>/dev/null && break
-      sleep 0.1
-    done
-    build/native/tools/zdb-admin-probe 127.0.0.1 12016 Admin KRVetno ;;
+    # The console on a first-run kit in build/run, started with "local" so that it
+    # starts the server beside it. The kit is made once; the language table is
+    # rewritten at every run, the user's data and settings stay. Delete build/run
+    # for a fresh first run.
+    rundir=build/run
+    if [ -d "$rundir" ]; then
+      build/native/tools/zdb-console-kit "$rundir" --language-only
+    else
+      say "making a first-run kit in $rundir"
+      build/native/tools/zdb-console-kit "$rundir"
+    fi
+    cp build/win64/console/Admin.exe "$rundir/"
+    cp build/win64/rirada/Rirada.exe "$rundir/DbServer/"
+    export WINEPREFIX=$root/build/wineprefix-run
+    export WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+      say "creating the Wine prefix of the run"
+      DISPLAY= wineboot -i >/dev/null 2>&1 || true
+      wineserver -w || true
+    fi
+    # Every process of the run lives in its prefix: ending its Wine server ends the
+    # server program the console started.
+    trap 'wineserver -k 2>/dev/null || true; for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done' EXIT
+    [ -n "${DISPLAY:-}" ] || start_xvfb
+    say "starting the console (user Admin; the first-run password is shown at the first connection)"
+    (cd "$rundir" && wine Admin.exe local "${@:2}") ;;
   bench)
     install_missing
     # Optimised, without sanitizers, in a tree of its own; only the benchmark and

@@ -129,7 +129,8 @@ String ResolveFolder(const String& First, const String& Second) {
   const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
   TScopeExit restore([&] { SetErrorMode(previous); });
   auto candidate = [](const String& Path) {
-    const String folder = FileExistsQuiet(Path) ? ExtractFilePath(Trim(Path)) : Trim(Path);
+    // A folder is no file here, although FileExistsQuiet finds folders too.
+    const String folder = OsFileExists(Trim(Path)) ? ExtractFilePath(Trim(Path)) : Trim(Path);
     return !folder.empty() && OsDirectoryExists(folder) ? folder : String();
   };
   String result = candidate(First);

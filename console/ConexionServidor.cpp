@@ -24,6 +24,10 @@ String IniPath(const String& Folder, const String& FileName) {
   return IncludeTrailingPathDelimiter(Folder) + Trim(FileName) + ".ini";
 }
 
+constexpr const char* NotAdministratorText =
+    "The selected user is not an administrator user \ror the connection information does not allow an "
+    "administration connection.";
+
 Integer PortValue(const String& Text) { return StrToIntDef(Trim(Text), 0); }
 
 template <typename T>
@@ -315,10 +319,7 @@ bool TFormConexionServidor::Connect() {
             Word maxConnections = 0;
             FSession->GetRemoteUser(edUsuario->GetText(), password, description, isAdmin, maxConnections);
           } catch (const std::exception&) {
-            ShowNotice("",
-                       "The selected user is not an administrator user \ror the connection information does not "
-                       "allow an administration connection.",
-                       mkError);
+            ShowNotice("", NotAdministratorText, mkError);
             FSession->Close();
           }
         } else {
@@ -344,7 +345,11 @@ bool TFormConexionServidor::Connect() {
         ok = true;
       }
     } catch (const EZDBEngineError& E) {
-      if (E.EngineErrorCode == ZDB_REMOTECOMMLOST) {
+      if (FAdminMode && E.EngineErrorCode == ZDB_REMOTENOTADMIN) {
+        // The server refuses a non-administrator already at login: the same answer as the probe's.
+        FSession->Close();
+        ShowNotice("", NotAdministratorText, mkError);
+      } else if (E.EngineErrorCode == ZDB_REMOTECOMMLOST) {
         EZDBEngineError replaced(ZDB_REMOTECONNECT);
         for (String* text : {&replaced.ContextServer, &replaced.ContextUser, &replaced.ContextDatabase,
                              &replaced.ContextTable, &replaced.ContextField, &replaced.ContextIndex,

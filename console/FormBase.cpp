@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gui/ActnList.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Edit.h"
 #include "platform/gui/Menus.h"
@@ -41,6 +42,15 @@ bool TranslateComponent(TComponent* Component, const String& Field, const String
   if (auto* field = dynamic_cast<TField*>(Component)) {
     if (Field != "DisplayLabel") return false;
     field->SetDisplayLabel(Text);
+    return true;
+  }
+  if (auto* action = dynamic_cast<TAction*>(Component)) {
+    if (Field == "Caption")
+      action->SetCaption(Text);
+    else if (Field == "Hint")
+      action->SetHint(Text);
+    else
+      return false;
     return true;
   }
   if (auto* group = dynamic_cast<TRadioGroup*>(Component); group != nullptr && Field == "Items") {

@@ -10,7 +10,11 @@
 #include <cstring>
 #include <vector>
 
+#include "console/Avisos.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/Edit.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/rtl/Fields.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/FormatSettings.h"
@@ -462,3 +466,179 @@ void InitializeUtilidades() {
 }
 
 void FinalizeUtilidades() { gSavedCursorCount = 0; }
+
+// ---------------------------------------------------------------- data entry
+
+char FilterNumericKey(const String& Text, Integer Position, intptr_t Tag, char Key) {
+  if (static_cast<unsigned char>(Key) < 32) return Key;
+  const bool decimals = Tag % 10 != 0;
+  const bool sign = Tag >= 10;
+  const bool hasSign = Text.find_first_of("+-") != String::npos;
+  const char separator = FormatSettings().DecimalSeparator;
+  if (Key == separator || Key == '.') {
+    if (!decimals || Text.find(separator) != String::npos || (Position == 0 && hasSign)) return 0;
+    return separator;
+  }
+  if (Key == '+' || Key == '-') return sign && Position == 0 && !hasSign ? Key : 0;
+  if (Key < '0' || Key > '9') return 0;
+  return Position == 0 && hasSign ? 0 : Key;
+}
+
+intptr_t NumericTag(bool AllowDecimals, bool AllowSign) { return (AllowDecimals ? 1 : 0) + (AllowSign ? 10 : 0); }
+
+tClaseAux& ClaseAux() {
+  static tClaseAux instance;
+  return instance;
+}
+
+namespace {
+
+bool IsEditable(TWinControl* Control) {
+  if (Control == nullptr || !Control->GetEnabled()) return false;
+  if (auto* edit = dynamic_cast<TCustomEdit*>(Control)) return !edit->GetReadOnly();
+  return true;
+}
+
+template <typename F>
+void ForEachControl(TWinControl* Container, const F& Visit) {
+  for (Integer i = 0; i < Container->GetControlCount(); ++i) {
+    auto* child = dynamic_cast<TWinControl*>(Container->GetControl(i));
+    if (child == nullptr) continue;
+    Visit(child);
+    ForEachControl(child, Visit);
+  }
+}
+
+}  // namespace
+
+void tClaseAux::NumericKeyPress(TObject* Sender, char& Key) {
+  auto* edit = dynamic_cast<TCustomEdit*>(Sender);
+  if (edit == nullptr) return;
+  Key = FilterNumericKey(edit->GetText(), edit->GetSelStart(), edit->GetTag(), Key);
+}
+
+void tClaseAux::FloatFieldSetText(TField* Sender, const String& Text) {
+  double value = 0;
+  if (!Text.empty() && !TryStrToFloat(Text, value, FormatSettings().DecimalSeparator)) {
+    FLastValidation = false;
+    ShowNotice("Error", Format("\"%s\" is not a valid floating point value", {Text}), mkWarning);
+    return;
+  }
+  FLastValidation = true;
+  if (Text.empty())
+    Sender->Clear();
+  else
+    Sender->SetAsFloat(value);
+}
+
+void tClaseAux::IntegerFieldSetText(TField* Sender, const String& Text) {
+  int32_t value = 0;
+  if (!Text.empty() && !TryStrToInt(Text, value)) {
+    FLastValidation = false;
+    ShowNotice("Error", Format("\"%s\" is not a valid integer value", {Text}), mkWarning);
+    return;
+  }
+  FLastValidation = true;
+  if (Text.empty())
+    Sender->Clear();
+  else
+    Sender->SetAsInteger(value);
+}
+
+void tClaseAux::HighlightEnter(TObject* Sender) {
+  auto* control = dynamic_cast<TWinControl*>(Sender);
+  if (!IsEditable(control)) return;
+  FHighlighted = control;
+  FSavedColor = control->GetColor();
+  control->SetColor(TColor(ConsoleColors[1]));
+}
+
+void tClaseAux::HighlightExit(TObject* Sender) {
+  auto* control = dynamic_cast<TWinControl*>(Sender);
+  if (control == nullptr) return;
+  if (IsEditable(control) && control == FHighlighted) {
+    control->SetColor(FSavedColor);
+    FHighlighted = nullptr;
+  }
+  if (!TakeLastValidation()) {
+    try {
+      control->SetFocus();
+    } catch (const Exception&) {
+    }
+  }
+}
+
+bool tClaseAux::TakeLastValidation() {
+  const bool last = FLastValidation;
+  FLastValidation = true;
+  return last;
+}
+
+void AttachNumericValidator(TWinControl* Edit, bool AllowDecimals, bool AllowSign) {
+  Edit->SetTag(NumericTag(AllowDecimals, AllowSign));
+  if (!Edit->OnKeyPress) Edit->OnKeyPress = [](TObject* Sender, char& Key) { ClaseAux().NumericKeyPress(Sender, Key); };
+}
+
+void ColorDataControls(TWinControl* Container) {
+  ForEachControl(Container, [](TWinControl* control) {
+    if (!IsEditable(control) || dynamic_cast<TCustomEdit*>(control) == nullptr) return;
+    if (!control->OnEnter) control->OnEnter = [](TObject* Sender) { ClaseAux().HighlightEnter(Sender); };
+    if (!control->OnExit) control->OnExit = [](TObject* Sender) { ClaseAux().HighlightExit(Sender); };
+  });
+}
+
+void SetControlEditable(TWinControl* Control, Integer Mode, bool SetCtl3D) {
+  auto* edit = dynamic_cast<TCustomEdit*>(Control);
+  if (edit == nullptr || (Mode != 0 && Mode != 1)) return;
+  // The platform's edits draw one border style: SetCtl3D has nothing to change.
+  (void)SetCtl3D;
+  edit->SetReadOnly(Mode == 0);
+  edit->SetColor(TColor(ConsoleColors[Mode == 0 ? 2 : 3]));
+  edit->SetTabStop(Mode == 1);
+}
+
+void SetContainerEditable(TWinControl* Container, Integer Mode, bool SetCtl3D) {
+  ForEachControl(Container, [&](TWinControl* control) { SetControlEditable(control, Mode, SetCtl3D); });
+}
+
+void SetContainerEditColor(TWinControl* Container, Integer Scheme) {
+  ForEachControl(Container, [&](TWinControl* control) {
+    if (dynamic_cast<TCustomEdit*>(control) != nullptr) control->SetColor(SchemeColor(Scheme));
+  });
+}
+
+void StylePanelHeader(TCustomPanel* Panel, Integer Style) {
+  if (Style == 0 || Style == 1) {
+    Panel->SetColor(TColor(ConsoleColors[Style == 0 ? 5 : 6]));
+    Panel->GetFont()->SetColor(TColor(ConsoleColors[Style == 0 ? 7 : 8]));
+  }
+  TFontStyles styles = Panel->GetFont()->GetStyle();
+  styles.Include(fsBold);
+  Panel->GetFont()->SetStyle(styles);
+}
+
+bool ConfirmCancelChanges() {
+  return AskConfirmation("Cancel modifications", "Do you want to CANCEL the modifications made to this record?", true,
+                         mkConfirmation, bmYesNo);
+}
+
+bool ConfirmDeleteRecord(const String& Name) {
+  String text = "Do you want to DELETE this record?";
+  if (!Name.empty()) text += "\r\r\"" + Name + "\"";
+  return AskConfirmation("Delete record", text, true, mkConfirmation, bmYesNo);
+}
+
+TGradientBand ToolBarGradientBand(Integer Index, Integer Count, Integer Length, TColor From, TColor To) {
+  // Rounding as the class library rounds: halves to even.
+  auto round = [](double value) { return Integer(std::nearbyint(value)); };
+  auto channel = [&](Integer shift) {
+    const Integer from = (Integer(From) >> shift) & 0xFF;
+    const Integer to = (Integer(To) >> shift) & 0xFF;
+    return from + round(double(Index) * (to - from) / Count);
+  };
+  TGradientBand band;
+  band.Start = round(double(Index) * Length / Count);
+  band.Length = round(double(Length) / Count) + 1;
+  band.Color = TColor(channel(0) | (channel(8) << 8) | (channel(16) << 16));
+  return band;
+}

@@ -114,6 +114,62 @@ class TWaitCursorScope {
   TWaitCursorScope& operator=(const TWaitCursorScope&) = delete;
 };
 
+// ---------------------------------------------------------------- data entry
+
+class TCustomPanel;
+class TField;
+
+// The numeric key filter on Text with the caret at Position (0-based) and a control's Tag
+// (units digit not 0: decimals allowed; 10 or more: a leading sign allowed): the key to type,
+// or 0 when it is refused. Control keys always pass; "." and the locale's separator type
+// the locale's separator.
+char FilterNumericKey(const String& Text, Integer Position, intptr_t Tag, char Key);
+// The Tag that configures the filter.
+intptr_t NumericTag(bool AllowDecimals, bool AllowSign);
+
+// The shared handlers that forms assign to their controls and fields.
+class tClaseAux {
+ public:
+  // Works on edits through their text, caret and Tag.
+  void NumericKeyPress(TObject* Sender, char& Key);
+  void FloatFieldSetText(TField* Sender, const String& Text);
+  void IntegerFieldSetText(TField* Sender, const String& Text);
+  // The focused editable control is highlighted; leaving it after a refused text brings the
+  // focus back.
+  void HighlightEnter(TObject* Sender);
+  void HighlightExit(TObject* Sender);
+  // Reading resets it to true.
+  bool TakeLastValidation();
+
+ private:
+  bool FLastValidation = true;
+  TWinControl* FHighlighted = nullptr;
+  TColor FSavedColor = clWindow;
+};
+
+tClaseAux& ClaseAux();
+
+// A plain edit gets the Tag and, unless it has one, the key filter.
+void AttachNumericValidator(TWinControl* Edit, bool AllowDecimals, bool AllowSign);
+// Editable edits under Container get the highlight handlers where they have none.
+void ColorDataControls(TWinControl* Container);
+// Mode 0 read-only (colour entry 2, no tab stop), 1 editable (colour entry 3, tab stop).
+void SetControlEditable(TWinControl* Control, Integer Mode, bool SetCtl3D);
+void SetContainerEditable(TWinControl* Container, Integer Mode, bool SetCtl3D);
+void SetContainerEditColor(TWinControl* Container, Integer Scheme);
+// Style 0 or 1 of the colour table, bold.
+void StylePanelHeader(TCustomPanel* Panel, Integer Style);
+bool ConfirmCancelChanges();
+bool ConfirmDeleteRecord(const String& Name);
+
+// One band of the tool bar gradient over Length pixels in Count bands.
+struct TGradientBand {
+  Integer Start = 0;
+  Integer Length = 0;
+  TColor Color = 0;
+};
+TGradientBand ToolBarGradientBand(Integer Index, Integer Count, Integer Length, TColor From, TColor To);
+
 // ---------------------------------------------------------------- unit start-up
 
 // Normalises the date formats and empties the cursor stack; the start-up of

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <string>
@@ -19,6 +20,9 @@
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/Filter.h"
+#include "engine/core/EngineErrorCodes.h"
+#include "engine/sql/DataQuery.h"
+#include "engine/sql/QueryStatementServices.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/OsSystem.h"
 #include "platform/rtl/Strings.h"
@@ -40,6 +44,47 @@ void Check(int rc, sqlite3* db, int expected = SQLITE_OK) {
 
 struct TTimes {
   double Append = 0, ReadByKey = 0, Scan = 0, IndexInsert = 0, IndexLookup = 0, FilterRange = 0, FilterEqual = 0;
+  double GroupBy = 0, Join = 0;
+};
+
+// The SQL lines work on at most this many rows per table.
+constexpr Integer SqlRows = 100000;
+constexpr Integer SqlGroups = 100;
+const char* const GroupBySql = "SELECT grp, COUNT(*), SUM(val) FROM grouped GROUP BY grp";
+const char* const JoinSql = "SELECT grouped.id, partner.val FROM grouped, partner WHERE grouped.id = partner.id";
+
+// A statement as a local Prepare sets one up: its parser and verifier in the database's name.
+class TBenchStatement : public TQueryStatementServices {
+ public:
+  explicit TBenchStatement(TDataDirectory* database)
+      : FDatabase(database), FParser(this), FVerifier(nullptr), Query(std::make_unique<TDataQuery>(this)) {}
+  TDataDirectory* GetDatabase() const override { return FDatabase; }
+  TExpressionParser& GetParser() override { return FParser; }
+  TExpressionVerifier& GetVerifier() override { return FVerifier; }
+  // Rows produced.
+  Integer Run(const String& text) {
+    FParser.ErrorCode = ZDB_SQLPARSE;
+    FParser.DatabaseName = FDatabase->GetDisplayName();
+    FParser.Context = "SQL statement";
+    FParser.CurrentQuery = Query.get();
+    FParser.SetText(text, 1, 1);
+    FParser.NextToken();
+    FVerifier.ErrorCode = ZDB_SQLPARSE;
+    FVerifier.DatabaseName = FDatabase->GetDisplayName();
+    FVerifier.Context = "SQL statement";
+    Query->Parse(nullptr);
+    Query->Validate();
+    Query->ExecuteSelect();
+    return Query->RowsAffected;
+  }
+
+ private:
+  TDataDirectory* FDatabase;
+  TExpressionParser FParser;
+  TExpressionVerifier FVerifier;
+
+ public:
+  std::unique_ptr<TDataQuery> Query;
 };
 
 // The filtered ranges: about 1 % of the random keys, and equalities on keys that exist.
@@ -168,6 +213,35 @@ TTimes RunEngine(const std::string& folder, Integer count, const std::vector<Int
     for (Integer j = 0; j < n; ++j) filtered("Val = " + IntToStr(randomKeys[size_t(j * (count / n))]));
   });
   delete c;
+
+  // SQL over two tables of up to 100,000 rows: grouped (id, grp, val) and partner (id, val).
+  const Integer rows = std::min(count, SqlRows);
+  TTableCreateParams grouped = SmallTable(true);
+  grouped.Fields[1].FieldName = "grp";
+  grouped.Fields[1].DataType = FIELD_TYPE_INTEGER;
+  grouped.Fields[1].Size = 0;
+  cursor("grouped")->CreateTable(grouped, nullptr, {}, {}, false);
+  cursor("partner")->CreateTable(grouped, nullptr, {}, {}, false);
+  for (const char* name : {"grouped", "partner"}) {
+    c = cursor(name);
+    c->OpenCursor();
+    std::vector<Byte> row(c->GetRecordSize(), 0);
+    TDataTable& g = *c->GetTable();
+    for (Integer i = 1; i <= rows; ++i) {
+      c->ClearRecord(row.data());
+      PutIntegerField(*g.GetFieldDesc(1), row.data(), order[size_t(i - 1)] % rows + 1);
+      PutIntegerField(*g.GetFieldDesc(2), row.data(), i % SqlGroups);
+      PutIntegerField(*g.GetFieldDesc(3), row.data(), i * 3);
+      c->AppendRecord(row.data(), false, false, false, false, true);
+    }
+    c->FlushBuffers(true, false, false, true, true);
+    delete c;
+  }
+  session.SetPrivateDir(folder);
+  Integer produced = 0;
+  t.GroupBy = Seconds([&] { produced += TBenchStatement(dir).Run(GroupBySql); });
+  t.Join = Seconds([&] { produced += TBenchStatement(dir).Run(JoinSql); });
+  if (produced != SqlGroups + rows) throw std::runtime_error("engine: SQL results have " + std::to_string(produced) + " rows");
   if (sum == 42) std::printf(" ");  // keeps the reads from being optimised away
   return t;
 }
@@ -262,6 +336,30 @@ TTimes RunSqlite(const std::string& file, Integer count, const std::vector<Integ
     }
     sqlite3_finalize(s);
   });
+  const Integer rows = std::min(count, SqlRows);
+  exec("CREATE TABLE grouped(id INTEGER PRIMARY KEY, grp INTEGER, val INTEGER)");
+  exec("CREATE TABLE partner(id INTEGER PRIMARY KEY, grp INTEGER, val INTEGER)");
+  exec("BEGIN");
+  for (const char* name : {"grouped", "partner"}) {
+    const std::string insert = std::string("INSERT INTO ") + name + " VALUES(?, ?, ?)";
+    sqlite3_stmt* s = prepare(insert.c_str());
+    for (Integer i = 1; i <= rows; ++i) {
+      sqlite3_bind_int(s, 1, order[size_t(i - 1)] % rows + 1);
+      sqlite3_bind_int(s, 2, i % SqlGroups);
+      sqlite3_bind_int(s, 3, i * 3);
+      Check(sqlite3_step(s), db, SQLITE_DONE);
+      sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+  }
+  exec("COMMIT");
+  // Each query's rows are stored, as the engine stores its canned result.
+  auto stored = [&](const char* sql) {
+    exec("DROP TABLE IF EXISTS result");
+    exec(std::string("CREATE TEMP TABLE result AS ") + sql);
+  };
+  t.GroupBy = Seconds([&] { stored(GroupBySql); });
+  t.Join = Seconds([&] { stored(JoinSql); });
   sqlite3_close(db);
   if (sum == 42) std::printf(" ");
   return t;
@@ -310,6 +408,8 @@ int main(int argc, char** argv) {
     line("look up in secondary index", engine.IndexLookup, lite.IndexLookup);
     line("filter by index: range of ~1 %", engine.FilterRange, lite.FilterRange);
     line("filter by index: 100 equalities", engine.FilterEqual, lite.FilterEqual);
+    line("SQL GROUP BY, 100,000 rows", engine.GroupBy, lite.GroupBy);
+    line("SQL two-table join, 100,000 rows", engine.Join, lite.Join);
     std::printf("worst ratio %.2f (%s)\n", worst, worstName);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zdbbench: %s\n", e.what());

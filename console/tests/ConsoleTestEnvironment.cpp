@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/tests/ConsoleDriver.h"
+#include "engine/components/ZDBEngine.h"
 #include "console/tests/MemLanguageTable.h"
 
 namespace {
@@ -11,6 +12,9 @@ namespace {
 class TConsoleEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    // The engine component first: it refuses its defaults once the process's
+    // engine runs (a kit or a server of a test starts it).
+    GetEngine();
     InitializeFormBase(&FTable);
     console_test::TConsoleDriver::InstallGuards();
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/components/ZDBCollectionUpdate.h"
+#include "engine/components/ZDBDataSet.h"
 #include "engine/components/ZDBHookConsts.h"
 #include "engine/components/ZDBParamTypes.h"
 #include "platform/rtl/Bcd.h"
@@ -351,6 +352,13 @@ void TZDBParam::Assign(TPersistent* Source) {
     SetAsMemo(strings->GetText());
     return;
   }
+  // A table or a query carries its records.
+  if (auto* dataSet = dynamic_cast<TZDBDataSet*>(Source)) {
+    TMemoryStream stream;
+    dataSet->SaveToStream(&stream);
+    LoadFromStream(&stream, ftBlob);
+    return;
+  }
   if (auto* persist = dynamic_cast<IStreamPersist*>(Source)) {
     TMemoryStream stream;
     persist->SaveToStream(&stream);
@@ -374,6 +382,12 @@ void TZDBParam::AssignTo(TPersistent* Dest) {
       param->SetValue(GetValue());
     param->SetBound(GetBound());
     param->SetName(FName);
+    return;
+  }
+  if (auto* dataSet = dynamic_cast<TZDBDataSet*>(Dest)) {
+    TMemoryStream stream;
+    SaveToStream(&stream);
+    dataSet->LoadFromStream(&stream);
     return;
   }
   TCollectionItem::AssignTo(Dest);

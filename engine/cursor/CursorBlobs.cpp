@@ -86,7 +86,7 @@ void TDataCursor::OpenBlob(Integer field, Byte* record, bool localOnly, Integer&
       TBuffer* buffer = nullptr;
       while (!ReadRecord(owner, BufferDirectionNone, false, buffer, false)) {
       }
-      std::memcpy(disk.data(), buffer->GetDataPtr(), size_t(FRecordSize));
+      std::memcpy(disk.data(), buffer->GetDataPtr(), size_t(std::min<Integer>(FRecordSize, buffer->GetSize())));
       ReleaseRecord(buffer);
     }
     if (::IsRecordDeleted(disk.data()) || ::GetRecordID(disk.data()) != ::GetRecordID(record))

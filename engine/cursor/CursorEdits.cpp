@@ -473,7 +473,7 @@ void TDataCursor::AppendRecord(Byte* record, bool reposition, bool keepPhysicalN
       AllocateRecord(slot.Buffer);
       if (slot.Buffer->GetNumber() != number) t.GetDataFile()->RaiseCorruptError();
       Byte* image = slot.Data();
-      std::memcpy(image, work, size_t(FRecordSize));
+      std::memcpy(image, work, StoredRecordBytes());
       ::SetRecordStatus(image, RawCopyMode ? RECORD_STATUS_RAWCOPY : RECORD_STATUS_LIVE);
       ::SetRecordLink(image, number);
       t.IncRecordCount();
@@ -484,8 +484,8 @@ void TDataCursor::AppendRecord(Byte* record, bool reposition, bool keepPhysicalN
       TextIndexAddRecord(image);
       const bool blobsWritten = t.GetBlobFieldCount() > 0 && PostBlobs(image, number);
       slot.Buffer->SetModified(true);
-      std::memcpy(current, image, size_t(FRecordSize));
-      std::memcpy(work, image, size_t(FRecordSize));
+      std::memcpy(current, image, StoredRecordBytes());
+      std::memcpy(work, image, StoredRecordBytes());
       slot.Release();
       FPhysicalRecNo = number;
       ::SetRecordLink(record, number);
@@ -525,7 +525,7 @@ void TDataCursor::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, boo
         TPinnedRecord disk(*this);
         while (!ReadRecord(number, BufferDirectionNone, true, disk.Buffer, false)) {
         }
-        std::memcpy(before.data(), disk.Data(), size_t(FRecordSize));
+        std::memcpy(before.data(), disk.Data(), StoredRecordBytes());
       }
       const bool optimistic = GetSession()->GetLockProtocol() == lpOptimistic;
       if (shared && (optimistic || !heldBefore)) {
@@ -552,15 +552,15 @@ void TDataCursor::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, boo
       while (!ReadRecord(number, BufferDirectionNone, true, slot.Buffer, false)) {
       }
       Byte* image = slot.Data();
-      std::memcpy(image, work, size_t(FRecordSize));
+      std::memcpy(image, work, StoredRecordBytes());
       ::SetRecordStatus(image, RawCopyMode ? RECORD_STATUS_RAWCOPY : RECORD_STATUS_LIVE);
       if (KeepRecordIDs) AssignRecordID(image, true);
       bool keysChanged = ReplaceKeys(before.data(), image, number);
       keysChanged = TextIndexUpdateRecord(image, before.data()) || keysChanged;
       const bool blobsWritten = t.GetBlobFieldCount() > 0 && PostBlobs(image, number);
       slot.Buffer->SetModified(true);
-      std::memcpy(current, image, size_t(FRecordSize));
-      std::memcpy(work, image, size_t(FRecordSize));
+      std::memcpy(current, image, StoredRecordBytes());
+      std::memcpy(work, image, StoredRecordBytes());
       slot.Release();
       FlushBuffers(false, false, blobsWritten, keysChanged, true);
       fin.committed = true;
@@ -606,7 +606,7 @@ void TDataCursor::DeleteRecord(Byte* record, bool reposition) {
         TPinnedRecord disk(*this);
         while (!ReadRecord(number, BufferDirectionNone, true, disk.Buffer, false)) {
         }
-        std::memcpy(before.data(), disk.Data(), size_t(FRecordSize));
+        std::memcpy(before.data(), disk.Data(), StoredRecordBytes());
       }
       if (::IsRecordDeleted(before.data())) Fail(ZDB_KEYORRECDELETED);
       if (!FExclusive && ::GetRecordHash(before.data()) != ::GetRecordHash(record)) Fail(ZDB_KEYORRECDELETED);
@@ -628,7 +628,7 @@ void TDataCursor::DeleteRecord(Byte* record, bool reposition) {
       while (!ReadRecord(number, BufferDirectionNone, true, slot.Buffer, false)) {
       }
       FreeRecord(*slot.Buffer);
-      std::memcpy(current, slot.Data(), size_t(FRecordSize));
+      std::memcpy(current, slot.Data(), StoredRecordBytes());
       slot.Release();
       FlushBuffers(false, false, blobsWritten, true, true);
       fin.committed = true;

@@ -382,7 +382,7 @@ void TDataCursor::SetCurrentRecord(Integer physicalRecord) {
   TBuffer* buffer = nullptr;
   while (!ReadRecord(physicalRecord, BufferDirectionNone, true, buffer, false)) {
   }
-  std::memcpy(FRecords[0]->GetDataPtr(), buffer->GetDataPtr(), size_t(FRecordSize));
+  std::memcpy(FRecords[0]->GetDataPtr(), buffer->GetDataPtr(), size_t(std::min<Integer>(FRecordSize, buffer->GetSize())));
   ReleaseRecord(buffer);
   FBOF = FEOF = false;
   if (IsPhysicalOrder()) {

@@ -16,21 +16,6 @@
 #include "engine/core/net/Session.h"
 #include "platform/rtl/Strings.h"
 
-namespace {
-
-// A directory frees the cursors still registered with it through this hook.
-struct TCursorHooks {
-  TCursorHooks() {
-    TDataDirectory::CursorDisposer = [](TObject* member) { delete dynamic_cast<TDataCursor*>(member); };
-    TDataDirectory::CursorCallbackThreadSetter = [](TObject* member, TObject* thread) {
-      if (auto* cursor = dynamic_cast<TDataCursor*>(member)) cursor->SetCallbackThread(thread);
-    };
-  }
-};
-const TCursorHooks cursorHooks;
-
-}  // namespace
-
 TDataCursor::TDataCursor(TDataDirectory* database, bool noServerCursor) : FDatabase(database) {
   FDatabase->AddCursor(this);
   try {
@@ -528,6 +513,13 @@ void TDataCursor::SetResultFields(const std::vector<TFieldDesc>& fields) {
   FFieldCount = Word(fields.size());
   FHasComputed = false;
   PlaceComputedFields();
+  // Computed fields on an open cursor make its records longer than the buffers it opened with.
+  for (auto& record : FRecords)
+    if (record && record->GetSize() < FRecordSize) record->SetSize(FRecordSize);
+}
+
+size_t TDataCursor::StoredRecordBytes() const {
+  return size_t(FTable ? std::min<Integer>(FRecordSize, FTable->GetRecordSize()) : FRecordSize);
 }
 
 void TDataCursor::RecomputeFieldLayout() {

@@ -14,6 +14,7 @@
 #include "engine/core/storage/BlobBuffer.h"
 #include "engine/core/file/BufferedFile.h"
 #include "engine/core/storage/DataTable.h"
+#include "engine/core/storage/DirectoryMember.h"
 #include "engine/core/storage/FieldDescriptor.h"
 #include "engine/core/text/LocaleStringList.h"
 #include "engine/core/storage/RecordsBitmap.h"
@@ -56,7 +57,9 @@ class TDataCursor : public TSafeObject,
                     public TBufferCursor,
                     public IExpParserOwner,
                     public IExpVerifierOwner,
-                    public IExpColumnSource {
+                    public IExpColumnSource,
+                    public IImportParserOwner,
+                    public IDirectoryMember {
  public:
   // noServerCursor: a remote cursor whose server handle arrives later (ReadOpenInfo).
   TDataCursor(TDataDirectory* database, bool noServerCursor);
@@ -411,7 +414,7 @@ class TDataCursor : public TSafeObject,
   void DoLogMessage(const String& line);
   void DoProgress(Word percent);
   void DoDataLost(Byte cause, const String& context, bool& doContinue, bool& stopAsking);
-  void SetCallbackThread(TObject* thread);
+  void SetCallbackThread(TObject* thread) override;
   void SetErrorHandler(TObject* user, TCursorErrorHandler proc);
   void CallErrorHandler(Integer physicalRecord, const Byte* record, Byte& action, bool retry, Byte operation,
                         const Exception* error, Byte* secondRecord);
@@ -666,6 +669,8 @@ class TDataCursor : public TSafeObject,
 
   Word GetCursorFieldCount() const { return FFieldCount; }
   Word GetRecordSize() const { return FRecordSize; }
+  // The bytes of a record the table stores: computed fields lie beyond them.
+  size_t StoredRecordBytes() const;
   TRecord* GetRecordBuffer(Integer n) const { return FRecords[size_t(n)].get(); }
   const std::vector<TFieldDesc>& GetFieldDescs() const { return FFieldDescs; }
   Cardinal GetLocale() const { return FLocale; }

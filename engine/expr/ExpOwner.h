@@ -30,6 +30,12 @@ class IExpQuery {
   virtual bool ApplySubQueryFilter(TExpToken* inNode) { return false; }
 };
 
+// The import a line parser splits text for; the parser keeps it only to know whose text it reads.
+class IImportParserOwner {
+ public:
+  virtual ~IImportParserOwner() = default;
+};
+
 // The owner of a parser: the services the grammar needs beyond the text.
 class IExpParserOwner {
  public:

@@ -9,7 +9,7 @@ constexpr size_t kMaxMessageLength = 255;
 
 }  // namespace
 
-TImportParser::TImportParser(TDataCursor* owner) : Owner(owner) {}
+TImportParser::TImportParser(IImportParserOwner* owner) : Owner(owner) {}
 
 TImportParser::~TImportParser() = default;
 

@@ -2,9 +2,8 @@
 // Splits delimited text, as a table import reads it, into values and line ends. It works in
 // place on the import's buffer and copies nothing until a value is asked for; it keeps the
 // line and column of each token for the import's syntax errors.
+#include "engine/expr/ExpOwner.h"
 #include "platform/rtl/Types.h"
-
-class TDataCursor;
 
 // Token kinds; any other kind is the code of the stop character itself (0 end of text, 10, 13,
 // or the delimiter).
@@ -16,12 +15,12 @@ enum : Byte {
 
 class TImportParser {
  public:
-  explicit TImportParser(TDataCursor* owner);
+  explicit TImportParser(IImportParserOwner* owner);
   virtual ~TImportParser();
   TImportParser(const TImportParser&) = delete;
   TImportParser& operator=(const TImportParser&) = delete;
 
-  TDataCursor* Owner = nullptr;  // the importing cursor, not owned
+  IImportParserOwner* Owner = nullptr;  // the importing cursor, not owned
   char Delimiter = ',';
   Word ErrorCode = 0;
   String DatabaseName;

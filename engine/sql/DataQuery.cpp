@@ -47,6 +47,9 @@ Integer StatementKindRight(TStatementKind kind) {
 TDataQuery::TDataQuery(TQueryStatementServices* statement) : Statement(statement) {}
 
 TDataQuery::~TDataQuery() {
+  // The user a live result added to its table goes before the cursor does.
+  if (LiveUserAdded && ResultCursor != nullptr && ResultCursor->GetTable() != nullptr)
+    ResultCursor->GetTable()->ReleaseUser();
   ExportColumns.reset();
   TransactionTables.reset();
   StopWords.reset();

@@ -29,7 +29,6 @@ class TDataCursor;
 class TExpressionParser;
 class TExpressionVerifier;
 class TFilter;
-class TResultBuilder;
 
 // Sub-query kinds.
 enum : Byte {
@@ -292,7 +291,6 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   // stopped it (the rows produced so far stay).
   bool ExecuteSelect();
   bool ProduceRows();
-  bool ProduceIndexAggregate(TResultBuilder& builder);
   void ComputeRunningSums();
   void TrimToTop();
   void DeletePhysicalRecords(const std::vector<Integer>& numbers);

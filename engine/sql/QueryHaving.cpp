@@ -1,6 +1,7 @@
 // HAVING: verified over the source tables, its aggregate calls bound to result columns, then
 // verified again over the result columns.
 #include "engine/expr/ExpTypeSets.h"
+#include "engine/expr/ExpText.h"
 #include "engine/expr/ExpVerifier.h"
 #include "engine/sql/DataQuery.h"
 #include "platform/rtl/Strings.h"
@@ -87,7 +88,8 @@ void TDataQuery::BindHavingNode(TExpToken*& node) {
     if (c.Expression == nullptr || !SameExpTree(c.Expression, node)) continue;
     auto* reference = new TExpToken();
     reference->Kind = tkColumnName;
-    reference->Text = node->Text;
+    // The plan shows the call as written.
+    reference->Text = ExpTreeToText(node);
     reference->Line = node->Line;
     reference->Column = node->Column;
     reference->Query = this;

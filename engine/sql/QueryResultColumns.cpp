@@ -8,6 +8,7 @@
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpPrepare.h"
+#include "engine/expr/ExpText.h"
 #include "engine/expr/ExpVerifier.h"
 #include "engine/sql/DataQuery.h"
 #include "platform/rtl/Strings.h"
@@ -187,7 +188,7 @@ void TDataQuery::ResolveResultColumns() {
       const TResultField& hidden = *SelectList[size_t(firstHidden + node->FieldNumber - 1)];
       auto* reference = new TExpToken();
       reference->Kind = tkColumnName;
-      reference->Text = node->Text;
+      reference->Text = ExpTreeToText(node);
       reference->ColumnName = hidden.DisplayName;
       reference->Line = node->Line;
       reference->Column = node->Column;
@@ -380,8 +381,6 @@ bool TDataQuery::CanBeLive() {
   if (HasBlobExpressionColumn || TopCount >= 0 || SetOperationKind != soNone || !Partners.empty() ||
       !SubQueries.empty())
     return false;
-  // A live cursor shows table fields only; computed columns make the result canned.
-  if (HasExpressionColumn || HasAggregateColumn) return false;
   if (SubQueryKind == sqNone && OuterQuery == nullptr) return true;
   if (SubQueryKind == sqInSubQuery) return !HasExpressionColumn;
   if (SubQueryKind == sqInsertSelect && OuterQuery != nullptr) {
@@ -402,15 +401,35 @@ void TDataQuery::SetLiveColumns() {
       HidePathsForSession(GetSession()) ? database->GetDatabaseName() : database->GetDirectory();
   std::vector<TFieldDesc> fields;
   for (const auto& c : SelectList) {
-    TFieldDesc d = *cursor.GetFieldDescByNumber(c->FieldNumber);
-    d.OriginName = (source->TableName + "." + d.FieldName).substr(0, 100);
-    d.OriginFieldNo = c->FieldNumber;
-    d.OriginDatabase = databaseText.substr(0, 100);
+    TFieldDesc d;
+    if (c->IsExpression || c->FieldNumber <= 0) {
+      // Computed from the stored fields of each record.
+      d.DataType = c->ResultType;
+      d.SubType = c->ResultSubType;
+      if (c->ResultType == FIELD_TYPE_STRING)
+        d.Size = Word(std::max<Integer>(c->ResultSize - 1, 1));
+      else if (c->ResultType == FIELD_TYPE_BYTES || c->ResultType == FIELD_TYPE_VARBYTES)
+        d.Size = Word(c->ResultSize);
+      else if (c->ResultType == FIELD_TYPE_BCD)
+        d.Size = c->ResultScale;
+      d.Decimals = c->ResultScale;
+      d.Computed = true;
+    } else {
+      d = *cursor.GetFieldDescByNumber(c->FieldNumber);
+      d.OriginName = (source->TableName + "." + d.FieldName).substr(0, 100);
+      d.OriginFieldNo = c->FieldNumber;
+      d.OriginDatabase = databaseText.substr(0, 100);
+    }
     d.FieldName = c->DisplayName.substr(0, kMaxNameLength);
     d.FieldNo = SmallInt(c->ColumnNumber);
     fields.push_back(d);
   }
   cursor.SetResultFields(fields);
+  for (const auto& c : SelectList)
+    if (c->IsExpression || c->FieldNumber <= 0) {
+      TExpTreePtr tree(CopyExpTree(c->Expression));
+      cursor.SetFieldExpression(c->ColumnNumber, std::move(tree));
+    }
   if (SubQueryKind == sqNone && SetOperationKind == soNone && OuterQuery == nullptr && cursor.GetTable() != nullptr) {
     cursor.GetTable()->AddUser();
     LiveUserAdded = true;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/net/Session.h"
+#include "engine/core/storage/BlobBuffer.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpConvert.h"
@@ -75,6 +76,28 @@ void StoreFieldValue(TDataCursor& cursor, Byte* record, Integer field, const TEx
   cursor.SetFieldValue(field, record, false, bytes.data());
 }
 
+// A BLOB value copied whole from one record into another cursor's record; the target's buffer
+// goes with the record's post.
+void CopyBlobValue(TDataCursor& source, const Byte* record, Integer field, TDataCursor& target, Byte* row,
+                   Integer column) {
+  const TFieldDesc* d = source.GetFieldDescByNumber(field);
+  if (IsFieldNull(*d, record)) {
+    target.SetFieldValue(column, row, false, nullptr);
+    return;
+  }
+  // The source record gets a buffer handle of its own while it is read.
+  std::vector<Byte> copy(record, record + source.GetRecordSize());
+  Integer size = 0;
+  source.OpenBlob(field, copy.data(), false, size, false, false, 0);
+  std::vector<Byte> bytes(size_t(std::max<Integer>(size, 1)), 0);
+  Integer count = 0;
+  if (size > 0) source.GetBlob(field, copy.data(), false, count, size, bytes.data(), 0);
+  source.FreeBlob(field, copy.data(), false, false);
+  Integer opened = 0;
+  target.OpenBlob(column, row, false, opened, true, false, BLOB_OPEN_READWRITE);
+  if (count > 0) target.PutBlob(column, row, false, count, bytes.data(), 0);
+}
+
 // One aggregate column's running state for one group.
 struct TAccumulator {
   Integer Count = 0;  // non-NULL values (rows for COUNT(*))
@@ -102,6 +125,8 @@ bool PositionOnPhysical(TDataCursor& cursor, Integer number) {
 
 // --- the producer ----------------------------------------------------------------------------------
 
+namespace {
+
 class TResultBuilder {
  public:
   explicit TResultBuilder(TDataQuery& q) : Q(q), Result(*q.ResultCursor) {
@@ -122,6 +147,10 @@ class TResultBuilder {
         TSourceTable& t = *c->SourceTable;
         if (t.NullRow) {
           Result.SetFieldValue(c->ColumnNumber, g.Row.data(), false, nullptr);
+          continue;
+        }
+        if (c->ResultType == FIELD_TYPE_BLOB) {
+          CopyBlobValue(*t.Cursor, t.RecordBuffer.data(), c->FieldNumber, Result, g.Row.data(), c->ColumnNumber);
           continue;
         }
         ReadFieldValue(Q, *t.Cursor, t.RecordBuffer.data(), c->FieldNumber, value);
@@ -316,6 +345,8 @@ class TResultBuilder {
   Integer Stored = 0;
 };
 
+}  // namespace
+
 // --- execution ----------------------------------------------------------------------------------------
 
 bool TDataQuery::ReportProgress(Word percent) {
@@ -393,6 +424,51 @@ bool TDataQuery::ExecuteSelect() {
   return completed;
 }
 
+namespace {
+
+// The single row of an index-answered COUNT(*), MIN or MAX: the filtered count, or the first
+// non-NULL value met along the index.
+bool ProduceIndexAggregate(TDataQuery& q, TResultBuilder& builder) {
+  TDataCursor& result = *q.ResultCursor;
+  TSourceTable* driver = q.GetDriverTable();
+  TGroup row;
+  row.Row.assign(size_t(result.GetRecordSize()), 0);
+  result.ClearRecord(row.Row.data());
+  row.Accumulators.resize(1);
+  TResultField& c = *q.SelectList.front();
+  TAccumulator& a = row.Accumulators.front();
+  TDataCursor& cursor = *driver->Cursor;
+  if (IsCountStarColumn(c)) {
+    a.Count = cursor.GetRecordCount();
+  } else {
+    cursor.SetIndexNumber(q.IndexAggregateNumber);
+    const TIndexDesc& index = cursor.GetIndexDesc(q.IndexAggregateNumber);
+    const bool descending = index.FieldDescending[0] || index.Descending;
+    const bool forward = (c.AggregateKind == akMin) != descending;
+    Byte* buffer = driver->RecordBuffer.data();
+    TExpToken value;
+    if (forward)
+      cursor.SetToBegin();
+    else
+      cursor.SetToEnd();
+    while ((forward ? cursor.GetNextRecord(buffer) : cursor.GetPriorRecord(buffer)) == 0) {
+      if (IsRecordDeleted(buffer)) continue;
+      ReadFieldValue(q, cursor, buffer, c.FieldNumber, value);
+      if (value.IsNull) continue;
+      a.Count = 1;
+      a.Best = std::make_unique<TExpToken>();
+      a.Best->AssignValue(value);
+      break;
+    }
+    cursor.SetIndexNumber(255);
+  }
+  builder.Complete(row);
+  builder.Insert(row);
+  return true;
+}
+
+}  // namespace
+
 bool TDataQuery::ProduceRows() {
   TResultBuilder builder(*this);
   TDataCursor& result = *ResultCursor;
@@ -405,7 +481,7 @@ bool TDataQuery::ProduceRows() {
     return topEndsLoop && builder.Stored >= TopCount;
   };
 
-  if (SingleGroupRow && IndexAggregate) return ProduceIndexAggregate(builder);
+  if (SingleGroupRow && IndexAggregate) return ProduceIndexAggregate(*this, builder);
 
   std::map<std::string, size_t> groupOf;
   std::vector<TGroup> groups;
@@ -459,45 +535,6 @@ bool TDataQuery::ProduceRows() {
     if (UsesRunSum && !SingleGroupRow) ComputeRunningSums();
   }
   return completed;
-}
-
-bool TDataQuery::ProduceIndexAggregate(TResultBuilder& builder) {
-  TDataCursor& result = *ResultCursor;
-  TSourceTable* driver = GetDriverTable();
-  TGroup row;
-  row.Row.assign(size_t(result.GetRecordSize()), 0);
-  result.ClearRecord(row.Row.data());
-  row.Accumulators.resize(1);
-  TResultField& c = *SelectList.front();
-  TAccumulator& a = row.Accumulators.front();
-  TDataCursor& cursor = *driver->Cursor;
-  if (IsCountStarColumn(c)) {
-    a.Count = cursor.GetRecordCount();
-  } else {
-    cursor.SetIndexNumber(IndexAggregateNumber);
-    const TIndexDesc& index = cursor.GetIndexDesc(IndexAggregateNumber);
-    const bool descending = index.FieldDescending[0] || index.Descending;
-    const bool forward = (c.AggregateKind == akMin) != descending;
-    Byte* buffer = driver->RecordBuffer.data();
-    TExpToken value;
-    if (forward)
-      cursor.SetToBegin();
-    else
-      cursor.SetToEnd();
-    while ((forward ? cursor.GetNextRecord(buffer) : cursor.GetPriorRecord(buffer)) == 0) {
-      if (IsRecordDeleted(buffer)) continue;
-      ReadFieldValue(*this, cursor, buffer, c.FieldNumber, value);
-      if (value.IsNull) continue;
-      a.Count = 1;
-      a.Best = std::make_unique<TExpToken>();
-      a.Best->AssignValue(value);
-      break;
-    }
-    cursor.SetIndexNumber(255);
-  }
-  builder.Complete(row);
-  builder.Insert(row);
-  return true;
 }
 
 void TDataQuery::ComputeRunningSums() {
@@ -615,6 +652,14 @@ void TDataQuery::MergePartners() {
       result.ClearRecord(row.data());
       TExpToken value;
       for (Integer f = 1; f <= columns; ++f) {
+        if (result.GetFieldDescByNumber(f)->DataType == FIELD_TYPE_BLOB) {
+          // Only UNION ALL takes BLOB columns, and it keeps every row.
+          if (op == soUnionAll)
+            CopyBlobValue(theirs, their.data(), f, result, row.data(), f);
+          else
+            result.SetFieldValue(f, row.data(), false, nullptr);
+          continue;
+        }
         ReadFieldValue(*this, theirs, their.data(), f, value);
         StoreFieldValue(result, row.data(), f, value);
       }

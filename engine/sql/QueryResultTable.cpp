@@ -65,7 +65,7 @@ void TDataQuery::PrepareResultTable() {
     if (server) {
       if (database.empty()) database = own->GetDatabaseName();
       ResultDatabase = session->OpenDataDirectory(database, session->DoResolveDatabase(database), false, false, true);
-      session->DoGetDatabaseRights(database);
+      ResultDatabase->Rights = session->DoGetDatabaseRights(database);
       // Writing a new table needs the create right, as a table copy does.
       session->DoCheckRight(database, 4);
     } else if (!database.empty() && IsMemoryDatabase(database)) {

@@ -220,8 +220,9 @@ void TDataQuery::ApplyTableCondition(bool firstPass, TExpToken* condition, TSour
     WriteFilterPlan(condition, filter, table);
     cursor.ActivateFilter(filter);
   };
+  // Everything is a filter here, installed once.
   if (ResultIsLive || IndexAggregate) {
-    activate(install(prepare()));
+    if (firstPass) activate(install(prepare()));
     return;
   }
   TExpTreePtr copy = prepare();

@@ -93,7 +93,7 @@ void TSourceTable::Open(TDataQuery* query, bool writable) {
   if (HidePathsForSession(session)) {
     const String directory = ShortString(session->DoResolveDatabase(DatabaseName));
     Database = session->OpenDataDirectory(DatabaseName, directory, false, false, true);
-    session->DoGetDatabaseRights(DatabaseName);
+    Database->Rights = session->DoGetDatabaseRights(DatabaseName);
     session->DoCheckRight(DatabaseName, 0);
   } else if (IsMemoryDatabase(DatabaseName)) {
     Database = session->OpenDataDirectory(DatabaseName, session->DoResolveDatabase(DatabaseName), false, false, false);

@@ -1,5 +1,8 @@
 #include "platform/gui/ActnList.h"
 
+#include "platform/gui/Controls.h"
+#include "platform/gui/Menus.h"
+
 bool TBasicAction::Execute() {
   if (!OnExecute) return false;
   OnExecute(this);
@@ -10,4 +13,74 @@ bool TBasicAction::Update() {
   if (!OnUpdate) return false;
   OnUpdate(this);
   return true;
+}
+
+TAction::~TAction() = default;
+
+void TAction::SetCaption(const String& Value) {
+  if (FCaption == Value) return;
+  FCaption = Value;
+  Changed();
+}
+
+void TAction::SetHint(const String& Value) {
+  if (FHint == Value) return;
+  FHint = Value;
+  Changed();
+}
+
+void TAction::SetEnabled(bool Value) {
+  if (FEnabled == Value) return;
+  FEnabled = Value;
+  Changed();
+}
+
+void TAction::SetShortCut(Word Value) {
+  if (FShortCut == Value) return;
+  FShortCut = Value;
+  Changed();
+}
+
+bool TAction::Execute() {
+  if (!FEnabled) return false;
+  return TBasicAction::Execute();
+}
+
+void TAction::Link(TMenuItem* Item) {
+  FItems.push_back(Item);
+  Item->OnClick = [this](TObject*) { Execute(); };
+  Changed();
+}
+
+void TAction::Link(TControl* Control) {
+  FControls.push_back(Control);
+  Control->OnClick = [this](TObject*) { Execute(); };
+  Changed();
+}
+
+void TAction::Unlink(TObject* Client) {
+  std::erase(FItems, Client);
+  std::erase(FControls, Client);
+}
+
+void TAction::Changed() {
+  for (TMenuItem* i : FItems) {
+    i->Caption = FCaption;
+    i->Hint = FHint;
+    i->Enabled = FEnabled;
+    i->ShortCut = FShortCut;
+    i->ImageIndex = FImageIndex;
+  }
+  for (TControl* c : FControls) {
+    c->SetCaption(FCaption);
+    c->SetHint(FHint);
+    c->SetEnabled(FEnabled);
+  }
+  if (OnChange) OnChange(this);
+}
+
+bool TActionList::IsShortCut(Word ShortCut) {
+  for (TAction* a : FActions)
+    if (ShortCut != 0 && a->GetShortCut() == ShortCut && a->GetEnabled()) return a->Execute();
+  return false;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The base of actions: something a control or a component can be asked to
 // run or to bring up to date on behalf of a target.
+#include <vector>
+
 #include "platform/rtl/Classes.h"
 
 class TBasicAction : public TComponent {
@@ -22,4 +24,58 @@ class TBasicAction : public TComponent {
 
  private:
   TComponent* FActionComponent = nullptr;
+};
+
+class TMenuItem;
+class TControl;
+
+// A named command with its caption, hint ("short|long"), shortcut, enabled
+// state and image; the menu items and controls linked to it follow it.
+class TAction : public TBasicAction {
+ public:
+  explicit TAction(TComponent* AOwner) : TBasicAction(AOwner) {}
+  ~TAction() override;
+
+  const String& GetCaption() const { return FCaption; }
+  void SetCaption(const String& Value);
+  const String& GetHint() const { return FHint; }
+  void SetHint(const String& Value);
+  bool GetEnabled() const { return FEnabled; }
+  void SetEnabled(bool Value);
+  Integer GetImageIndex() const { return FImageIndex; }
+  void SetImageIndex(Integer Value) { FImageIndex = Value; }
+  Word GetShortCut() const { return FShortCut; }
+  void SetShortCut(Word Value);
+  // A disabled action does not run.
+  bool Execute() override;
+
+  // The item or control shows the action and runs it when clicked.
+  void Link(TMenuItem* Item);
+  void Link(TControl* Control);
+  void Unlink(TObject* Client);
+  // Called after any change: the menu owner rebuilds its bar.
+  TNotifyEvent OnChange;
+
+ private:
+  void Changed();
+  String FCaption, FHint;
+  bool FEnabled = true;
+  Integer FImageIndex = -1;
+  Word FShortCut = 0;
+  std::vector<TMenuItem*> FItems;
+  std::vector<TControl*> FControls;
+};
+
+// The actions of a form, in one list.
+class TActionList : public TComponent {
+ public:
+  explicit TActionList(TComponent* AOwner) : TComponent(AOwner) {}
+  void Add(TAction* Action) { FActions.push_back(Action); }
+  Integer GetCount() const { return Integer(FActions.size()); }
+  TAction* GetAction(Integer Index) const { return FActions.at(size_t(Index)); }
+  // The enabled action with the shortcut runs; true when one did.
+  bool IsShortCut(Word ShortCut);
+
+ private:
+  std::vector<TAction*> FActions;
 };

@@ -373,6 +373,10 @@ bool TApplication::ProcessMessage(MSG& Msg) {
   if (handled) return true;
   IsHintMsg(Msg);
   if (Msg.message == WM_MOUSEMOVE || Msg.message == WM_NCMOUSEMOVE) DoMouseIdle();
+  // The MDI system keys (Ctrl+F4, Ctrl+F6 ...) of the frame's children.
+  if (FMainForm != nullptr && FMainForm->GetFormStyle() == fsMDIForm && FMainForm->GetClientHandle() != nullptr &&
+      TranslateMDISysAccel(FMainForm->GetClientHandle(), &Msg))
+    return true;
   if (!IsKeyMsg(Msg)) {
     TranslateMessage(&Msg);
     DispatchMessageA(&Msg);

@@ -17,6 +17,13 @@ void TButton::CreateParams(TCreateParams& Params) {
   TWinControl::CreateParams(Params);
   CreateSubClass(Params, "BUTTON");
   Params.Style |= FDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+  if (FWordWrap) Params.Style |= BS_MULTILINE;
+}
+
+void TButton::SetWordWrap(bool Value) {
+  if (FWordWrap == Value) return;
+  FWordWrap = Value;
+  if (HandleAllocated()) RecreateWnd();
 }
 
 bool TButton::IsActive() {

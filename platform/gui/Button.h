@@ -16,6 +16,9 @@ class TButton : public TWinControl {
   // The button Escape presses.
   bool GetCancel() const { return FCancel; }
   void SetCancel(bool Value) { FCancel = Value; }
+  // The caption breaks into lines.
+  bool GetWordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool Value);
   void Click() override;
 
   void WndProc(TMessage& Message) override;
@@ -29,5 +32,6 @@ class TButton : public TWinControl {
  private:
   bool FDefault = false;
   bool FCancel = false;
+  bool FWordWrap = false;
   TModalResult FModalResult = mrNone;
 };

@@ -29,6 +29,10 @@ void TCustomEdit::CreateParams(TCreateParams& Params) {
   Params.Style |= ES_AUTOHSCROLL | ES_LEFT;
   if (FReadOnly) Params.Style |= ES_READONLY;
   if (FPasswordChar) Params.Style |= ES_PASSWORD;
+  if (FCharCase == ecUpperCase) Params.Style |= ES_UPPERCASE;
+  if (FCharCase == ecLowerCase) Params.Style |= ES_LOWERCASE;
+  if (!FHideSelection) Params.Style |= ES_NOHIDESEL;
+  if (FOEMConvert) Params.Style |= ES_OEMCONVERT;
   Params.ExStyle |= WS_EX_CLIENTEDGE;
 }
 
@@ -40,7 +44,49 @@ void TCustomEdit::CreateWnd() {
   SendMessageA(FHandle, EM_SETPASSWORDCHAR, static_cast<Byte>(FPasswordChar), 0);
   SendMessageA(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(GetFont()->GetHandle()), 0);
   SendMessageA(FHandle, EM_SETMODIFY, FModified, 0);
+  SendMessageA(FHandle, EM_SETSEL, FSavedSelStart, FSavedSelEnd);
 }
+
+void TCustomEdit::DestroyWnd() {
+  if (HandleAllocated()) {
+    SendMessageA(FHandle, EM_GETSEL, reinterpret_cast<WPARAM>(&FSavedSelStart), reinterpret_cast<LPARAM>(&FSavedSelEnd));
+    FModified = SendMessageA(FHandle, EM_GETMODIFY, 0, 0) != 0;
+  }
+  TWinControl::DestroyWnd();
+}
+
+void TCustomEdit::SetCharCase(TEditCharCase Value) {
+  if (FCharCase == Value) return;
+  FCharCase = Value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomEdit::SetHideSelection(bool Value) {
+  if (FHideSelection == Value) return;
+  FHideSelection = Value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomEdit::SetOEMConvert(bool Value) {
+  if (FOEMConvert == Value) return;
+  FOEMConvert = Value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+String TCustomEdit::GetSelText() {
+  const Integer start = GetSelStart();
+  return GetText().substr(static_cast<size_t>(start), static_cast<size_t>(GetSelLength()));
+}
+
+void TCustomEdit::SetSelText(const String& Value) {
+  SendMessageA(GetHandle(), EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(Value.c_str()));
+}
+
+void TCustomEdit::ClearSelection() { SendMessageA(GetHandle(), WM_CLEAR, 0, 0); }
+void TCustomEdit::CopyToClipboard() { SendMessageA(GetHandle(), WM_COPY, 0, 0); }
+void TCustomEdit::CutToClipboard() { SendMessageA(GetHandle(), WM_CUT, 0, 0); }
+void TCustomEdit::PasteFromClipboard() { SendMessageA(GetHandle(), WM_PASTE, 0, 0); }
+void TCustomEdit::Undo() { SendMessageA(GetHandle(), WM_UNDO, 0, 0); }
 
 void TCustomEdit::SetReadOnly(bool Value) {
   if (FReadOnly == Value) return;

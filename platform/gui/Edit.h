@@ -3,6 +3,8 @@
 // character, its own background colour and a change event.
 #include "platform/gui/Controls.h"
 
+enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+
 class TCustomEdit : public TWinControl {
  public:
   explicit TCustomEdit(TComponent* AOwner);
@@ -24,6 +26,22 @@ class TCustomEdit : public TWinControl {
   void SetSelLength(Integer Value);
   void SelectAll();
   void Clear() { SetText(String()); }
+  String GetSelText();
+  // Replaces the selection.
+  void SetSelText(const String& Value);
+  void ClearSelection();
+  void CopyToClipboard();
+  void CutToClipboard();
+  void PasteFromClipboard();
+  void Undo();
+  bool GetAutoSelect() const { return FAutoSelect; }
+  void SetAutoSelect(bool Value) { FAutoSelect = Value; }
+  TEditCharCase GetCharCase() const { return FCharCase; }
+  void SetCharCase(TEditCharCase Value);
+  bool GetHideSelection() const { return FHideSelection; }
+  void SetHideSelection(bool Value);
+  bool GetOEMConvert() const { return FOEMConvert; }
+  void SetOEMConvert(bool Value);
 
   TNotifyEvent OnChange;
 
@@ -32,6 +50,7 @@ class TCustomEdit : public TWinControl {
  protected:
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
+  void DestroyWnd() override;
   virtual void Change();
 
  private:
@@ -39,6 +58,13 @@ class TCustomEdit : public TWinControl {
   Integer FMaxLength = 0;
   char FPasswordChar = 0;
   bool FModified = false;
+  bool FAutoSelect = true;
+  TEditCharCase FCharCase = ecNormal;
+  bool FHideSelection = true;
+  bool FOEMConvert = false;
+  // The selection a window rebuild puts back.
+  DWORD FSavedSelStart = 0;
+  DWORD FSavedSelEnd = 0;
   bool FCreating = false;
   HBRUSH ColorBrush();
   HBRUSH FBrush = nullptr;

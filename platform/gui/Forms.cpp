@@ -1,5 +1,6 @@
 #include "platform/gui/Forms.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/gui/Application.h"
@@ -133,17 +134,82 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
       Params.ExStyle |= WS_EX_CONTEXTHELP;
   }
   if (FFormStyle == fsStayOnTop && !FParent) Params.ExStyle |= WS_EX_TOPMOST;
+  if (FFormStyle == fsMDIChild && !FParent) {
+    TCustomForm* frame = Application ? Application->GetMainForm() : nullptr;
+    if (frame == nullptr || frame == this || frame->GetFormStyle() != fsMDIForm)
+      throw EInvalidOperation("Cannot create form. No MDI forms are currently active");
+    frame->HandleNeeded();
+    Params.WndParent = frame->GetClientHandle();
+    Params.Style = (Params.Style & ~WS_POPUP) | WS_CHILD;
+    Params.ExStyle = (Params.ExStyle & ~WS_EX_APPWINDOW) | WS_EX_MDICHILD;
+  }
   if (FAlphaBlend) Params.ExStyle |= WS_EX_LAYERED;
   if (FPosition == poDefault || FPosition == poDefaultPosOnly) Params.X = Params.Y = static_cast<Integer>(CW_USEDEFAULT);
 }
 
 void TCustomForm::CreateWnd() {
   TWinControl::CreateWnd();
+  if (FFormStyle == fsMDIForm && !FParent) {
+    CLIENTCREATESTRUCT ccs{nullptr, 0xFF00};
+    FClientHandle = CreateWindowExA(WS_EX_CLIENTEDGE, "MDICLIENT", nullptr,
+                                    WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_VSCROLL | WS_HSCROLL,
+                                    0, 0, 0, 0, FHandle, nullptr, GetModuleHandleA(nullptr), &ccs);
+    UpdateMDIClientBounds();
+  }
   ApplyAlphaBlend();
   if (FIcon) {
     SendMessageA(FHandle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(FIcon));
     SendMessageA(FHandle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(FIcon));
   }
+}
+
+void TCustomForm::DestroyWindowHandle() {
+  FClientHandle = nullptr;
+  TWinControl::DestroyWindowHandle();
+}
+
+void TCustomForm::UpdateMDIClientBounds() {
+  if (FClientHandle == nullptr) return;
+  // The client fills what the aligned controls leave.
+  RECT r;
+  ::GetClientRect(FHandle, &r);
+  for (TControl* c : Controls()) {
+    if (!c->GetVisible()) continue;
+    switch (c->GetAlign()) {
+      case alTop: r.top = std::max<LONG>(r.top, c->GetTop() + c->GetHeight()); break;
+      case alBottom: r.bottom = std::min<LONG>(r.bottom, c->GetTop()); break;
+      case alLeft: r.left = std::max<LONG>(r.left, c->GetLeft() + c->GetWidth()); break;
+      case alRight: r.right = std::min<LONG>(r.right, c->GetLeft()); break;
+      default: break;
+    }
+  }
+  MoveWindow(FClientHandle, r.left, r.top, std::max<LONG>(0, r.right - r.left), std::max<LONG>(0, r.bottom - r.top),
+             TRUE);
+}
+
+TCustomForm* TCustomForm::GetActiveMDIChild() {
+  if (FClientHandle == nullptr) return nullptr;
+  auto child = reinterpret_cast<HWND>(SendMessageA(FClientHandle, WM_MDIGETACTIVE, 0, 0));
+  return dynamic_cast<TCustomForm*>(FindControl(child));
+}
+
+void TCustomForm::DefaultHandler(TMessage& Message) {
+  if (FHandle != nullptr && FFormStyle == fsMDIForm && FClientHandle != nullptr) {
+    // The frame's own procedure would size the client over the aligned controls.
+    if (Message.Msg == WM_SIZE) {
+      Message.Result = DefWindowProcA(FHandle, Message.Msg, Message.WParam, Message.LParam);
+      UpdateMDIClientBounds();
+      return;
+    }
+    Message.Result = DefFrameProcA(FHandle, FClientHandle, Message.Msg, Message.WParam, Message.LParam);
+    return;
+  }
+  if (FHandle != nullptr && FFormStyle == fsMDIChild && !FParent &&
+      (GetWindowLongA(FHandle, GWL_EXSTYLE) & WS_EX_MDICHILD) != 0) {
+    Message.Result = DefMDIChildProcA(FHandle, Message.Msg, Message.WParam, Message.LParam);
+    return;
+  }
+  TWinControl::DefaultHandler(Message);
 }
 
 void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
@@ -403,6 +469,16 @@ TWindowState TCustomForm::GetWindowState() {
 
 void TCustomForm::SetWindowState(TWindowState Value) {
   FWindowState = Value;
+  if (FHandle && IsWindowVisible(FHandle) && FFormStyle == fsMDIChild && !FParent) {
+    HWND client = ::GetParent(FHandle);
+    if (Value == wsMaximized)
+      SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(FHandle), 0);
+    else if (Value == wsNormal)
+      SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(FHandle), 0);
+    else
+      ShowWindow(FHandle, SW_MINIMIZE);
+    return;
+  }
   if (FHandle && IsWindowVisible(FHandle))
     ShowWindow(FHandle, Value == wsMaximized ? SW_MAXIMIZE : Value == wsMinimized ? SW_MINIMIZE : SW_RESTORE);
 }

@@ -114,6 +114,12 @@ class TCustomForm : public TWinControl {
 
   TCanvas* GetCanvas() const { return FCanvas.get(); }
 
+  // MDI: the client window of an fsMDIForm (nullptr otherwise or without a
+  // window) and the child form it shows as active. A form style is chosen
+  // before the window exists.
+  HWND GetClientHandle() const { return FClientHandle; }
+  TCustomForm* GetActiveMDIChild();
+
   // The form's own help file; empty: the application's.
   String HelpFile;
 
@@ -134,6 +140,9 @@ class TCustomForm : public TWinControl {
   virtual void Paint();
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
+  void DestroyWindowHandle() override;
+  // The frame and child default procedures for MDI forms.
+  void DefaultHandler(TMessage& Message) override;
   void PaintWindow(HDC DC) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void WndProc(TMessage& Message) override;
@@ -172,6 +181,8 @@ class TCustomForm : public TWinControl {
   TWinControl* FActiveControl = nullptr;
   TWinControl* FFocusedControl = nullptr;
   std::unique_ptr<TControlCanvas> FCanvas;
+  HWND FClientHandle = nullptr;
+  void UpdateMDIClientBounds();
 };
 
 class TForm : public TCustomForm {

@@ -78,6 +78,7 @@ class TMenuItem : public TComponent {
 
  private:
   friend class TPopupMenu;
+  friend class TMainMenu;
   void AppendTo(HMENU Menu, UINT& NextCommand);
   TMenuItem* FParent = nullptr;
   std::vector<TMenuItem*> FItems;

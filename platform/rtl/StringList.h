@@ -23,7 +23,7 @@ class TStrings : public TPersistent {
   virtual void Insert(Integer Index, const String& S) = 0;
   void InsertObject(Integer Index, const String& S, TObject* AObject);
   virtual void Exchange(Integer Index1, Integer Index2);
-  void Move(Integer CurIndex, Integer NewIndex);
+  virtual void Move(Integer CurIndex, Integer NewIndex);
   virtual Integer IndexOf(const String& S) const;
   // First entry "Name=..." whose name matches (as CompareStrings says).
   virtual Integer IndexOfName(const String& Name) const;

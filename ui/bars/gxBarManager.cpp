@@ -6,6 +6,8 @@
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
+#include "ui/bars/gxBarCategories.h"
+#include "ui/bars/gxBarComponents.h"
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarPainter.h"
 #include "ui/bars/gxBarStrs.h"
@@ -64,9 +66,10 @@ TgxBarManager::TgxBarManager(TComponent* AOwner) : TComponent(CheckedOwner(AOwne
   if (gManagers.size() == 1 && gxBarManagerListChanged) gxBarManagerListChanged(true);
   AcquireOffice11Palette();
 
+  FBackgrounds = std::make_unique<TgxBarBackgrounds>(this);
   FLookAndFeel = std::make_unique<TuiLookAndFeel>(this);
-  FCategories = std::make_unique<TStringList>();
-  FCategories->Add(GetResourceStringText(&gxSBAR_DEFAULTCATEGORYNAME));
+  FCategories = std::make_unique<TgxBarManagerCategories>(this);
+  if (!IsLoading()) FCategories->Add(GetResourceStringText(&gxSBAR_DEFAULTCATEGORYNAME));
   FEditFont = std::make_unique<TFont>();
   FFont = std::make_unique<TFont>();
   FHelpButtonGlyph = std::make_unique<TBitmap>();
@@ -76,6 +79,21 @@ TgxBarManager::TgxBarManager(TComponent* AOwner) : TComponent(CheckedOwner(AOwne
   FLookAndFeel->OnChangeNotify = [this](TuiLookAndFeel*, TuiLookAndFeelValues) {
     if (!IsDestroying()) StyleChanged();
   };
+  FImageOptions = std::make_unique<TgxBarImageOptions>();
+  FImageOptions->OnChanged = [this] { UpdateBars(false, false, true, false); };
+  FImageOptions->OnGlyphSizeChanged = [this] {
+    FGlyphSize = FImageOptions->ComputeGlyphSize();
+    DesignerModified();
+    UpdateBars(false, false, true, false);
+  };
+  FImageOptions->OnImageListChanged = [this](TgxBarImageListKind Kind) {
+    if (IsLoading() || IsDestroying()) return;
+    BeginUpdate();
+    TScopeExit end([this] { EndUpdate(); });
+    for (TgxBarItem* item : std::vector<TgxBarItem*>(FItems))
+      if (item->GetImageIndex() >= 0) item->ImageListChanged(Kind);
+  };
+  FGlyphSize = FImageOptions->ComputeGlyphSize();
   RefreshFlatColors();
   RecalcMostRecentlyUsedUseCount();
 }
@@ -91,6 +109,7 @@ TgxBarManager::~TgxBarManager() {
   ReleaseOffice11Palette();
   if (FFont) FFont->OnChange = nullptr;
   if (FLookAndFeel) FLookAndFeel->OnChangeNotify = nullptr;
+  while (!FGroups.empty()) FreeObject(FGroups.back());
   // Every item goes with its manager.
   while (!FItems.empty()) {
     TgxBarItem* item = FItems.back();
@@ -100,6 +119,7 @@ TgxBarManager::~TgxBarManager() {
   }
   if (FBarCaptionFont) DeleteObject(FBarCaptionFont);
   FDefaultPainter.reset();
+  FImageOptions.reset();
 }
 
 void TgxBarManager::DoClickItem(TgxBarItem* AItem) {
@@ -125,7 +145,69 @@ void TgxBarManager::Loaded() {
     }
   }
   BeginUpdate();
-  EndUpdate();
+  {
+    TScopeExit end([this] { EndUpdate(); });
+    for (Integer i = 0; i < FCategories->GetCount(); ++i)
+      if (TgxBarCategoryData* data = FCategories->GetData(i); data != nullptr && data->PendingItemsVisible) {
+        const TgxBarItemVisible value = *data->PendingItemsVisible;
+        data->PendingItemsVisible.reset();
+        SetCategoryItemsVisible(i, value);
+      }
+  }
+}
+
+// ---------------------------------------------------------------- categories
+
+TgxBarItemVisible TgxBarManager::GetCategoryItemsVisible(Integer Index) const {
+  if (Index < 0 || Index >= FCategories->GetCount()) return ivNever;
+  const TgxBarCategoryData* data = FCategories->GetData(Index);
+  return data ? data->ItemsVisible : ivAlways;
+}
+
+void TgxBarManager::SetCategoryItemsVisible(Integer Index, TgxBarItemVisible Value) {
+  TgxBarCategoryData* data = FCategories->NeedData(Index);
+  if (data == nullptr) return;
+  if (IsLoading()) {
+    data->PendingItemsVisible = Value;
+    return;
+  }
+  const TgxBarItemVisible old = data->ItemsVisible;
+  data->ItemsVisible = Value;
+  if (IsDesigning()) return;
+  BeginUpdate();
+  TScopeExit end([this] { EndUpdate(); });
+  std::vector<TgxBarItem*> items = GetItemsByCategory(Index);
+  if (Value == ivAlways) std::reverse(items.begin(), items.end());
+  for (TgxBarItem* item : items)
+    if (item->GetVisible() == old) item->SetVisible(Value);
+}
+
+bool TgxBarManager::GetCategoryVisible(Integer Index) const {
+  if (Index < 0 || Index >= FCategories->GetCount()) return false;
+  const TgxBarCategoryData* data = FCategories->GetData(Index);
+  return data ? data->Visible : true;
+}
+
+void TgxBarManager::SetCategoryVisible(Integer Index, bool Value) {
+  TgxBarCategoryData* data = FCategories->NeedData(Index);
+  if (data == nullptr || data->Visible == Value) return;
+  data->Visible = Value;
+  DesignerModified();
+}
+
+Integer TgxBarManager::GetCategoryRealIndex(Integer VisibleIndex) const {
+  if (IsDesigning()) return VisibleIndex;
+  for (Integer i = 0, n = 0; i < FCategories->GetCount(); ++i)
+    if (GetCategoryVisible(i) && n++ == VisibleIndex) return i;
+  return -1;
+}
+
+std::vector<TgxBarItem*> TgxBarManager::GetItemsByCategory(Integer Index) const {
+  std::vector<TgxBarItem*> items;
+  if (Index < 0 || Index >= FCategories->GetCount()) return items;
+  for (TgxBarItem* item : FItems)
+    if (item->GetCategory() == Index) items.push_back(item);
+  return items;
 }
 
 void TgxBarManager::Notification(TComponent* AComponent, TOperation Operation) {
@@ -133,6 +215,7 @@ void TgxBarManager::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation != opRemove) return;
   if (auto* w = dynamic_cast<TWinControl*>(AComponent)) RemoveDockControl(w);
   if (auto* item = dynamic_cast<TgxBarItem*>(AComponent)) RemoveItem(item);
+  if (auto* group = dynamic_cast<TgxBarGroup*>(AComponent)) RemoveGroup(group);
 }
 
 void TgxBarManager::SetName(const String& NewName) {
@@ -442,6 +525,24 @@ String TgxBarManager::GetUniqueBarCaption(const String& APrefix) {
   }
 }
 
+TgxBarGroup* TgxBarManager::AddGroup() {
+  auto* group = new TgxBarGroup(GetOwner());
+  group->SetBarManager(this);
+  return group;
+}
+
+TgxBarGroup* TgxBarManager::GetGroup(Integer Index) const {
+  return Index >= 0 && Index < GetGroupCount() ? FGroups[static_cast<size_t>(Index)] : nullptr;
+}
+
+void TgxBarManager::AddGroupToList(TgxBarGroup* Group) {
+  if (std::find(FGroups.begin(), FGroups.end(), Group) == FGroups.end()) FGroups.push_back(Group);
+}
+
+void TgxBarManager::RemoveGroup(TgxBarGroup* Group) {
+  FGroups.erase(std::remove(FGroups.begin(), FGroups.end(), Group), FGroups.end());
+}
+
 void TgxBarManager::AddDockControl(TWinControl* ADockControl) {
   if (std::find(FDockControls.begin(), FDockControls.end(), ADockControl) != FDockControls.end()) return;
   FDockControls.push_back(ADockControl);
@@ -529,6 +630,7 @@ void TgxBarManager::StyleChanged() {
   FChangingStyle = true;
   TScopeExit done([this] { FChangingStyle = false; });
   RecreatePainter();
+  if (OnStyleChangePass) OnStyleChangePass(this);
   for (TWinControl* d : FDockControls) d->Invalidate();
 }
 

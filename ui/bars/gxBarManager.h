@@ -14,10 +14,15 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/StringList.h"
+#include "ui/bars/gxBarComponents.h"
 #include "ui/bars/gxBarToolkit.h"
 #include "ui/foundation/gxCore.h"
 #include "ui/foundation/uiLookAndFeel.h"
 
+class TgxBarBackgrounds;
+class TgxBarManagerCategories;
+class TgxBarImageOptions;
+class TgxBarGroup;
 class TgxBarItem;
 class TgxBarPainter;
 class TgxBarManager;
@@ -99,7 +104,17 @@ class TgxBarManager : public TComponent {
   void SetFont(TFont* Value) { FFont->Assign(Value); }
   Integer GetButtonArrowWidth() const { return FButtonArrowWidth; }
   void SetButtonArrowWidth(Integer Value);
-  TStringList* GetCategories() const { return FCategories.get(); }
+  TgxBarManagerCategories* GetCategories() const { return FCategories.get(); }
+  // Out of range: ivNever, False, -1 or nothing.
+  TgxBarItemVisible GetCategoryItemsVisible(Integer Index) const;
+  // Items whose own Visible equals the old category value take the new one;
+  // while loading only the pending value is kept (applied in Loaded).
+  void SetCategoryItemsVisible(Integer Index, TgxBarItemVisible Value);
+  bool GetCategoryVisible(Integer Index) const;
+  void SetCategoryVisible(Integer Index, bool Value);
+  // At design time the index itself; else the n-th visible category.
+  Integer GetCategoryRealIndex(Integer VisibleIndex) const;
+  std::vector<TgxBarItem*> GetItemsByCategory(Integer Index) const;
   TColor GetDockColor() const;
   void SetDockColor(TColor Value);
   bool IsDockColorStored() const { return !FAutoDockColor; }
@@ -173,6 +188,9 @@ class TgxBarManager : public TComponent {
   bool IsLoading() const { return TComponent::IsLoading(); }
   bool IsDestroying() const { return TComponent::IsDestroying(); }
   bool IsCustomizing() const { return FIsCustomizing; }
+  // The customizing switch; the bars and the customization form join it as
+  // they come.
+  void SetCustomizing(bool Value) { FIsCustomizing = Value; }
   bool IsCustomizingOrDesigning() const { return FIsCustomizing || IsDesigning(); }
   Word GetInternalState() const { return FInternalState; }
   bool HasInternalState(TgxBarManagerStateBit Bit) const { return (FInternalState & Bit) != 0; }
@@ -191,6 +209,15 @@ class TgxBarManager : public TComponent {
   // Names and captions of the toolbars (the bars join when they come).
   std::function<bool(const String& Name)> IsBarNameTaken;
   std::function<bool(const String& Caption)> IsBarCaptionTaken;
+  // Groups: AddGroup makes one owned by the manager's owner.
+  TgxBarGroup* AddGroup();
+  Integer GetGroupCount() const { return static_cast<Integer>(FGroups.size()); }
+  TgxBarGroup* GetGroup(Integer Index) const;
+  void AddGroupToList(TgxBarGroup* Group);
+  void RemoveGroup(TgxBarGroup* Group);
+  TgxBarBackgrounds* GetBackgrounds() const { return FBackgrounds.get(); }
+  TgxBarImageOptions* GetImageOptions() const { return FImageOptions.get(); }
+  Integer GetGlyphSize() const { return FGlyphSize; }
   void AddDockControl(TWinControl* ADockControl);
   void RemoveDockControl(TWinControl* ADockControl);
   Integer GetDockControlCount() const { return static_cast<Integer>(FDockControls.size()); }
@@ -213,6 +240,9 @@ class TgxBarManager : public TComponent {
   void AssignPaintStyleTo(TuiLookAndFeel* ALookAndFeel);
   // The style-change pass and the system colour change.
   void StyleChanged();
+  // Runs in every style-change pass after the painter is new (the bar
+  // controls and the customization form join it as they come).
+  TgxBarManagerNotifyProc OnStyleChangePass;
   void SysColorChanged();
   TColor GetFlatToolbarsBorderColor() const { return FFlatColors[0]; }
   TColor GetFlatToolbarsColor() const { return FFlatColors[1]; }
@@ -273,9 +303,13 @@ class TgxBarManager : public TComponent {
   bool FUseSystemFont = false;
   Integer FWaitForDockingTime = 21;
 
+  std::unique_ptr<TgxBarBackgrounds> FBackgrounds;
+  std::unique_ptr<TgxBarImageOptions> FImageOptions;
+  Integer FGlyphSize = 16;
   std::unique_ptr<TuiLookAndFeel> FLookAndFeel;
+  std::vector<TgxBarGroup*> FGroups;
   std::vector<TgxBarItem*> FItems;
-  std::unique_ptr<TStringList> FCategories;
+  std::unique_ptr<TgxBarManagerCategories> FCategories;
   std::vector<TWinControl*> FDockControls;
   std::unique_ptr<TFont> FEditFont;
   HFONT FBarCaptionFont = nullptr;

@@ -418,5 +418,7 @@ class TuiCustomEdit : public TuiContainer, public IuiEditRepositoryItemListener 
   // Descendants with an inner edit call this at the end of their
   // constructor: it creates the inner edit and makes it the inner control.
   void InstallInnerEdit();
+  // The stored value without any of the life cycle's steps.
+  void SetEditValueRaw(const TVariant& Value) { FEditValue = Value; }
   void AttachEditHandler();
 };

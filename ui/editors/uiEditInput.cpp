@@ -261,6 +261,13 @@ void TuiCustomEdit::WndProc(TMessage& Message) {
       Message.Result = 0;
       return;
     }
+    case CM_ENTER:
+      TuiContainer::WndProc(Message);
+      // Far-east input methods need a writable inner edit to compose in.
+      if (::GetSystemMetrics(SM_DBCSENABLED) != 0 && FInnerEdit != nullptr && FDataBinding->IsDataAvailable() &&
+          !IsReadOnlyEffective())
+        FInnerEdit->SetReadOnly(false);
+      return;
     case CM_SHOWINGCHANGED:
       TuiContainer::WndProc(Message);
       if (IsShowing()) AdjustInnerControlPosition();

@@ -4,6 +4,8 @@
 #include "ui/editors/uiContainerPopups.h"
 #include "ui/editors/uiEditStyles.h"
 #include "ui/editors/uiSolidBrushCache.h"
+#include "ui/editors/uiLabel.h"
+#include "ui/editors/uiTextEdit.h"
 
 namespace detail {
 void CreateLivePropertiesList();
@@ -24,10 +26,14 @@ void InitializeEditUnit() {
   SetDefaultEditStyleController(new TuiEditStyleController(nullptr));
   detail::CreateLivePropertiesList();
   InstallPopupHooks();
+  InitializeTextEditUnit();
+  InitializeLabelUnit();
 }
 
 void FinalizeEditUnit() {
   if (gUnitUsers <= 0 || --gUnitUsers > 0) return;
+  FinalizeLabelUnit();
+  FinalizeTextEditUnit();
   RemovePopupHooks();
   delete gRegistry;
   gRegistry = nullptr;

@@ -69,13 +69,7 @@ Integer TBaseFile::ReadSpan(Integer handle, Integer count, Int64& position) {
   return n;
 }
 
-Integer TBaseFile::Read(Integer handle, void* buffer, Integer count) {
-  std::lock_guard<std::recursive_mutex> guard(FileLock);
-  Int64 position = 0;
-  return ReadSpan(handle, count, position);
-}
-
-Integer TBaseFile::Write(Integer handle, const void* buffer, Integer count) {
+Integer TBaseFile::WriteSpan(Integer handle, Integer count) {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
   THandleEntry* entry = FindHandle(handle);
   if (entry == nullptr || count < 0 || entry->Position < 0) return 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The one shared object per open file name and process: numbered handles, a size,
 // locked byte ranges and a lock that callers hold around a seek and its transfer.
+// The disk and memory files derive from it and do the transfers.
 #include <mutex>
 #include <vector>
 
@@ -22,9 +23,10 @@ class TBaseFile {
   virtual void Close(Integer handle);
   virtual Integer Rename(const String& newName);
   virtual Integer Delete();
-  virtual Integer Read(Integer handle, void* buffer, Integer count);
+  // The bytes read at the handle's position, which advances; negative on failure.
+  virtual Integer Read(Integer handle, void* buffer, Integer count) = 0;
   // A count of 0 ends the file at the handle's position.
-  virtual Integer Write(Integer handle, const void* buffer, Integer count);
+  virtual Integer Write(Integer handle, const void* buffer, Integer count) = 0;
   virtual bool Flush();
   // Origin 0 start, 1 current, 2 end; an unknown handle gives 0.
   virtual Int64 Seek(Integer handle, Word origin, Int64 offset);
@@ -66,6 +68,9 @@ class TBaseFile {
   // The base transfer rules: how many bytes a read at the handle's position gets
   // (advancing it); `position` receives the old position.
   Integer ReadSpan(Integer handle, Integer count, Int64& position);
+  // The base rules of a write of count bytes at the handle's position: the size and the
+  // position follow it; 0 ends the file there.
+  Integer WriteSpan(Integer handle, Integer count);
 
   TDataEngine* engine;
   std::recursive_mutex RegionsLock;

@@ -12,24 +12,6 @@
 #include "engine/core/net/Session.h"
 #include "platform/rtl/ByteIO.h"
 
-namespace detail {
-
-// Holds the shared file object's lock around a seek and its transfer.
-class TFileSectionGuard {
- public:
-  explicit TFileSectionGuard(TEngineFile& file) : FFile(file) { FFile.Lock(); }
-  ~TFileSectionGuard() { FFile.Unlock(); }
-  TFileSectionGuard(const TFileSectionGuard&) = delete;
-  TFileSectionGuard& operator=(const TFileSectionGuard&) = delete;
-
- private:
-  TEngineFile& FFile;
-};
-
-}  // namespace detail
-
-using detail::TFileSectionGuard;
-
 TBufferedFile::TBufferedFile(TBufferedTable* table) : TEngineFile(), FTable(table ? table : &FOwnTable) {}
 
 TBufferedFile::TBufferedFile(TBufferedTable* table, TFileRegistry& registry)
@@ -173,11 +155,7 @@ void TBufferedFile::ResetCache() {
 
 void TBufferedFile::ReloadHeader() {
   std::array<Byte, TableHeaderSize> image{};
-  {
-    TFileSectionGuard guard(*this);
-    if (Seek(0, 0) != 0) RaiseError(ZDB_READERR);
-    Read(image.data(), TableHeaderSize, false);
-  }
+  ReadAt(0, image.data(), TableHeaderSize);
   if (GetHeaderEnciphered()) Decipher(image.data(), TableHeaderSize);
   FHeader = image;
   FHeaderModified = false;
@@ -192,11 +170,7 @@ bool TBufferedFile::WriteHeader(bool force) {
   if (flagOffset >= 0 && flagOffset < TableHeaderSize) FHeader[size_t(flagOffset)] = FHeaderModified ? 1 : 0;
   std::array<Byte, TableHeaderSize> image = FHeader;
   if (GetHeaderEnciphered()) Encipher(image.data(), TableHeaderSize);
-  {
-    TFileSectionGuard guard(*this);
-    if (Seek(0, 0) != 0) RaiseError(ZDB_WRITEERR);
-    Write(image.data(), TableHeaderSize);
-  }
+  WriteAt(0, image.data(), TableHeaderSize);
   FTable->SetWritten();
   FHeaderModified = false;
   return true;
@@ -211,11 +185,7 @@ void TBufferedFile::TouchHeader() {
 
 void TBufferedFile::EmptyFile() {
   const Int64 offset = GetFirstBufferOffset();
-  {
-    TFileSectionGuard guard(*this);
-    if (Seek(offset, 0) != offset) RaiseError(ZDB_WRITEERR);
-    Write(nullptr, 0);
-  }
+  WriteAt(offset, nullptr, 0);
   if (GetForceBufferFlush()) Flush();
   FTable->SetWritten();
 }
@@ -382,12 +352,7 @@ void TBufferedFile::ReadBuffers(Byte kind, Integer number, Integer count, Byte d
   FReadLength = length;
   FReadBuffer.assign(size_t(length), 0);
 
-  Integer got = 0;
-  {
-    TFileSectionGuard guard(*this);
-    if (Seek(offset, 0) != offset) RaiseError(ZDB_READERR);
-    got = Read(FReadBuffer.data(), length, true);
-  }
+  const Integer got = ReadAt(offset, FReadBuffer.data(), length, true);
   if (got < length) {
     // Buffers appended in the cache of a table written since it was opened may not be on
     // disk yet; anywhere else a short read is a failure.
@@ -466,9 +431,7 @@ bool TBufferedFile::FlushBuffers(bool makingRoom) {
       for (size_t k = 0; k < runCount; ++k)
         FScratch[i + k]->SaveToDisk(FWriteBuffer.data() + k * size_t(disk), disk);
       const Int64 offset = BufferOffset(FScratch[i]->GetNumber());
-      TFileSectionGuard guard(*this);
-      if (Seek(offset, 0) != offset) RaiseError(ZDB_WRITEERR);
-      Write(FWriteBuffer.data(), length);
+      WriteAt(offset, FWriteBuffer.data(), length);
     } catch (...) {
       // Not on disk: the buffers keep their changes.
       for (size_t k = 0; k < runCount; ++k) FScratch[i + k]->SetModified(true);

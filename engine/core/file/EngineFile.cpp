@@ -102,6 +102,20 @@ void TEngineFile::Write(const void* buffer, Integer count) {
   if (FFile == nullptr || FFile->Write(FHandle, buffer, count) != count) RaiseFileError(ZDB_WRITEERR);
 }
 
+Integer TEngineFile::ReadAt(Int64 offset, void* buffer, Integer count, bool allowShort) {
+  if (FFile == nullptr) RaiseFileError(ZDB_READERR);
+  std::lock_guard<std::recursive_mutex> guard(FFile->GetFileLock());
+  if (Seek(offset, 0) != offset) RaiseFileError(ZDB_READERR);
+  return Read(buffer, count, allowShort);
+}
+
+void TEngineFile::WriteAt(Int64 offset, const void* buffer, Integer count) {
+  if (FFile == nullptr) RaiseFileError(ZDB_WRITEERR);
+  std::lock_guard<std::recursive_mutex> guard(FFile->GetFileLock());
+  if (Seek(offset, 0) != offset) RaiseFileError(ZDB_WRITEERR);
+  Write(buffer, count);
+}
+
 void TEngineFile::Flush() {
   // Data that may not have reached the disk is a failed write.
   if (FFile == nullptr || !FFile->Flush()) RaiseFileError(ZDB_WRITEERR);

@@ -59,7 +59,7 @@ Integer TMemoryFile::Write(Integer handle, const void* buffer, Integer count) {
         at += part;
       }
     }
-    return TBaseFile::Write(handle, buffer, 0);
+    return WriteSpan(handle, 0);
   }
   if (position + count > MaxSize) return 0;
   SetPageCapacity(std::max<Int64>(position + count, FSize));
@@ -71,5 +71,5 @@ Integer TMemoryFile::Write(Integer handle, const void* buffer, Integer count) {
     std::memcpy(FPages[size_t(at / PageSize)].get() + offset, in + done, size_t(part));
     done += part;
   }
-  return TBaseFile::Write(handle, buffer, count);
+  return WriteSpan(handle, count);
 }

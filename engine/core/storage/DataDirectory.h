@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/storage/DirectoryMember.h"
 #include "engine/core/sys/SafeObject.h"
 #include "platform/rtl/Types.h"
 
@@ -19,10 +20,6 @@ inline constexpr size_t MaxDatabaseNameLength = 60;
 
 using TDirectoryProgressEvent = std::function<void(const String& text, Word percent)>;
 using TDirectoryMessageEvent = std::function<void(const String& text)>;
-// Frees a registered cursor or statement; their destructors unregister them.
-using TDirectoryMemberDisposer = std::function<void(TObject* member)>;
-// Points a registered cursor's or statement's set callbacks at a server connection thread.
-using TDirectoryMemberRepointer = std::function<void(TObject* member, TObject* connectionThread)>;
 
 class TDataDirectory : public TSafeObject {
  public:
@@ -43,26 +40,24 @@ class TDataDirectory : public TSafeObject {
   // The database component the engine hooks made to hand this database to event handlers.
   std::unique_ptr<TObject> TriggerDatabaseComponent;
   bool ReadOnly = false;
+  // What the session's rights hook granted on this database (bit i: right i); 0 until asked.
+  Cardinal Rights = 0;
   bool KeepTablesOpen = false;
   Word UseCount = 0;
 
   TDataDirectoryLocks* GetLocks() const { return FLocks.get(); }
 
   // --- members ---------------------------------------------------------------------------
-  void AddCursor(TObject* cursor);
-  void RemoveCursor(TObject* cursor);
-  void AddStatement(TObject* statement);
-  void RemoveStatement(TObject* statement);
-  const std::vector<TObject*>& GetCursors() const { return FCursors; }
-  const std::vector<TObject*>& GetStatements() const { return FStatements; }
-  // How the destructor frees what is still registered (the cursor and SQL layers set them).
-  static TDirectoryMemberDisposer CursorDisposer;
-  static TDirectoryMemberDisposer StatementDisposer;
+  // Members unregister themselves when they go; the destructor deletes those still here.
+  void AddCursor(IDirectoryMember* cursor);
+  void RemoveCursor(IDirectoryMember* cursor);
+  void AddStatement(IDirectoryMember* statement);
+  void RemoveStatement(IDirectoryMember* statement);
+  const std::vector<IDirectoryMember*>& GetCursors() const { return FCursors; }
+  const std::vector<IDirectoryMember*>& GetStatements() const { return FStatements; }
   // Server side, after a reconnection: every registered cursor and statement calls back on the
   // new connection thread. The directory's own handlers reach it through the session.
   void SetHandlerOwner(TObject* connectionThread);
-  static TDirectoryMemberRepointer CursorCallbackThreadSetter;
-  static TDirectoryMemberRepointer StatementCallbackThreadSetter;
 
   // --- tables ------------------------------------------------------------------------------
   void GetTableNames(TStrings& list);
@@ -123,8 +118,8 @@ class TDataDirectory : public TSafeObject {
   std::unique_ptr<TDataDirectoryLocks> FLocks;
   std::vector<std::unique_ptr<TDataTable>> FTables;  // sorted by name
   std::vector<TDataTable*> FTransactionTables;
-  std::vector<TObject*> FCursors;
-  std::vector<TObject*> FStatements;
+  std::vector<IDirectoryMember*> FCursors;
+  std::vector<IDirectoryMember*> FStatements;
   bool FInTransaction = false;
   bool FRestrictedTransaction = false;
   TDirectoryProgressEvent FOnProgress;

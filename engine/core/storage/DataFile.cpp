@@ -15,18 +15,6 @@
 
 namespace detail {
 
-// The shared file object's lock around one seek and its transfer.
-class TDataFileSection {
- public:
-  explicit TDataFileSection(TEngineFile& file) : FFile(file) { FFile.Lock(); }
-  ~TDataFileSection() { FFile.Unlock(); }
-  TDataFileSection(const TDataFileSection&) = delete;
-  TDataFileSection& operator=(const TDataFileSection&) = delete;
-
- private:
-  TEngineFile& FFile;
-};
-
 bool ValidBlockSize(Integer size) { return size > BlockHeaderSize && size <= MaxBlobBlockSize; }
 
 }  // namespace detail
@@ -91,11 +79,7 @@ void TDataFile::ReadFieldDescriptors() {
   const Integer count = GetFieldCount();
   std::vector<Byte> data(size_t(count) * FieldDescSize);
   if (!data.empty()) {
-    {
-      detail::TDataFileSection section(*this);
-      if (Seek(TableHeaderSize, 0) != TableHeaderSize) RaiseError(ZDB_READERR);
-      Read(data.data(), Integer(data.size()), false);
-    }
+    ReadAt(TableHeaderSize, data.data(), Integer(data.size()));
     Decipher(data.data(), Integer(data.size()));
   }
   FFields = DecodeFieldDescriptors(data.data(), count);
@@ -107,9 +91,7 @@ bool TDataFile::WriteFieldDescriptors() {
   std::vector<Byte> data = EncodeFieldDescriptors(FFields);
   if (!data.empty()) {
     Encipher(data.data(), Integer(data.size()));
-    detail::TDataFileSection section(*this);
-    if (Seek(TableHeaderSize, 0) != TableHeaderSize) RaiseError(ZDB_WRITEERR);
-    Write(data.data(), Integer(data.size()));
+    WriteAt(TableHeaderSize, data.data(), Integer(data.size()));
   }
   if (GetForceBufferFlush()) Flush();
   GetTable().SetWritten();

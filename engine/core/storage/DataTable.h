@@ -2,6 +2,9 @@
 // The storage of one open table inside one database directory object: its data, index
 // and BLOB files with their caches, its password, and its record, table and semaphore
 // locks. Shared by the cursors that open the table through the same directory object.
+//
+// What lives where: DataTable.cpp holds the files and the table's life; DataTableLocks.cpp its record,
+// table and semaphore locks and its part of transactions.
 #include <array>
 #include <memory>
 #include <vector>
@@ -219,7 +222,7 @@ class TDataTable : public TBufferedTable {
   // 0 without a lock entry.
   Integer GetLockSlot() const;
 
-  // --- locks of the open table (TableLocks.cpp) -------------------------------------------------------
+  // --- locks of the open table (DataTableLocks.cpp) -----------------------------------------------------
   bool LockRecord(Integer n);
   void UnlockRecord(Integer n);
   bool IsRecordLocked(Integer n) const;

@@ -82,49 +82,49 @@ bool KeyFieldsValid(TDataFile* data, const TIndexDesc& d, bool textOnly, Integer
 
 // --- index file ------------------------------------------------------------------------------
 
-void TIndexFile::VerifyHeader() {
-  if (!IsValidPageNumber(GetFreePageHead())) RaiseError(ZDB_HEADERCORRUPT);
-  const Integer count = GetIndexCount();
-  if (count > MaxSecondaryIndexes) RaiseError(ZDB_HEADERCORRUPT);
-  const Integer dataSize = GetBufferDataSize();
+void VerifyIndexFileHeader(TIndexFile& file) {
+  if (!file.IsValidPageNumber(file.GetFreePageHead())) file.RaiseError(ZDB_HEADERCORRUPT);
+  const Integer count = file.GetIndexCount();
+  if (count > MaxSecondaryIndexes) file.RaiseError(ZDB_HEADERCORRUPT);
+  const Integer dataSize = file.GetBufferDataSize();
   for (Integer slot = 0; slot <= count; ++slot) {
-    const TIndexDesc& d = FDescs[size_t(slot)];
+    const TIndexDesc& d = file.GetIndexDescRef(slot);
     if (slot > 0) {
       const String name = NormalIndexName(d.IndexName);
       if (name.empty() || !IsValidNameStart(name[0]) || name.size() > size_t(MaxIndexNameLength))
-        RaiseError(ZDB_HEADERCORRUPT);
+        file.RaiseError(ZDB_HEADERCORRUPT);
       for (Integer other = 1; other <= count; ++other)
-        if (other != slot && NormalIndexName(FDescs[size_t(other)].IndexName) == name)
-          RaiseError(ZDB_HEADERCORRUPT);
+        if (other != slot && NormalIndexName(file.GetIndexDescRef(other).IndexName) == name)
+          file.RaiseError(ZDB_HEADERCORRUPT);
     } else if (!d.IndexName.empty() || !d.Unique || d.FieldNumbers[0] == 0) {
-      RaiseError(ZDB_HEADERCORRUPT);
+      file.RaiseError(ZDB_HEADERCORRUPT);
     }
-    if (d.FieldCount < 1 || d.FieldCount > MaxIndexKeyFields) RaiseError(ZDB_HEADERCORRUPT);
+    if (d.FieldCount < 1 || d.FieldCount > MaxIndexKeyFields) file.RaiseError(ZDB_HEADERCORRUPT);
     Integer keySize = 0;
-    if (!KeyFieldsValid(FDataFile, d, false, keySize)) RaiseError(ZDB_HEADERCORRUPT);
-    if (keySize < 1 || keySize > MaxIndexKeyLength || keySize > dataSize / 3) RaiseError(ZDB_HEADERCORRUPT);
+    if (!KeyFieldsValid(file.GetDataFile(), d, false, keySize)) file.RaiseError(ZDB_HEADERCORRUPT);
+    if (keySize < 1 || keySize > MaxIndexKeyLength || keySize > dataSize / 3) file.RaiseError(ZDB_HEADERCORRUPT);
     // The stored length is what every key routine trusts; repair checks the same.
-    if (d.KeyLength != keySize + (d.Unique ? 0 : 4)) RaiseError(ZDB_HEADERCORRUPT);
-    if (!IsValidPageNumber(GetRoot(slot)) || !IsValidPageNumber(GetTextParamPage(slot)))
-      RaiseError(ZDB_HEADERCORRUPT);
+    if (d.KeyLength != keySize + (d.Unique ? 0 : 4)) file.RaiseError(ZDB_HEADERCORRUPT);
+    if (!file.IsValidPageNumber(file.GetRoot(slot)) || !file.IsValidPageNumber(file.GetTextParamPage(slot)))
+      file.RaiseError(ZDB_HEADERCORRUPT);
   }
-  const TIndexDesc& text = FDescs[TextIndexSlot];
+  const TIndexDesc& text = file.GetIndexDescRef(TextIndexSlot);
   if (text.IndexName != TextIndexName || text.KeyLength != TextIndexKeyLength ||
       text.Compression != INDEX_COMPRESS_FULL || !text.NoKeyStatistics || text.FieldCount > MaxIndexKeyFields)
-    RaiseError(ZDB_HEADERCORRUPT);
+    file.RaiseError(ZDB_HEADERCORRUPT);
   Integer textSize = 0;
-  if (!KeyFieldsValid(FDataFile, text, true, textSize)) RaiseError(ZDB_HEADERCORRUPT);
-  if (!IsValidPageNumber(GetRoot(TextIndexSlot)) || !IsValidPageNumber(GetTextParamPage(TextIndexSlot)))
-    RaiseError(ZDB_HEADERCORRUPT);
+  if (!KeyFieldsValid(file.GetDataFile(), text, true, textSize)) file.RaiseError(ZDB_HEADERCORRUPT);
+  if (!file.IsValidPageNumber(file.GetRoot(TextIndexSlot)) || !file.IsValidPageNumber(file.GetTextParamPage(TextIndexSlot)))
+    file.RaiseError(ZDB_HEADERCORRUPT);
 }
 
-bool TIndexFile::RepairHeader(TBufferCursor* cursor, bool verifyOnly) {
+bool RepairIndexFileHeader(TIndexFile& file, TBufferCursor* cursor, bool verifyOnly) {
   TRepairLog log(cursor, verifyOnly);
   const bool fix = !verifyOnly;
-  if (!IsValidPageNumber(GetFreePageHead())) log.Line("Invalid free index page pointer" + log.Fixed());
+  if (!file.IsValidPageNumber(file.GetFreePageHead())) log.Line("Invalid free index page pointer" + log.Fixed());
 
-  const Integer count = std::min<Integer>(GetIndexCount(), MaxSecondaryIndexes);
-  const Integer dataSize = GetBufferDataSize();
+  const Integer count = std::min<Integer>(file.GetIndexCount(), MaxSecondaryIndexes);
+  const Integer dataSize = file.GetBufferDataSize();
 
   // Key fields of one slot (steps shared by the text index); returns the number found.
   auto checkFields = [&](TIndexDesc& d, const String& name, bool existenceOnly, Integer& keySize) {
@@ -136,7 +136,7 @@ bool TIndexFile::RepairHeader(TBufferCursor* cursor, bool verifyOnly) {
       const SmallInt next = i + 1 < MaxIndexKeyFields ? d.FieldNumbers[size_t(i + 1)] : SmallInt(0);
       if (number == 0 && next == 0) break;
       Integer size = 0;
-      if (number != 0) size = KeyFieldSize(FDataFile, number, existenceOnly, false);
+      if (number != 0) size = KeyFieldSize(file.GetDataFile(), number, existenceOnly, false);
       if (size > 0) {
         keySize += size;
         ++found;
@@ -163,14 +163,14 @@ bool TIndexFile::RepairHeader(TBufferCursor* cursor, bool verifyOnly) {
       log.Line("Invalid key field count of " + IntToStr(d.FieldCount) + " for index " + name + log.Fixed());
       if (fix) d.FieldCount = Byte(found);
     }
-    if (!IsValidPageNumber(GetRoot(slot)))
+    if (!file.IsValidPageNumber(file.GetRoot(slot)))
       log.Line("Invalid root page pointer for index " + name + log.Fixed());
-    if (!IsValidPageNumber(GetTextParamPage(slot)))
+    if (!file.IsValidPageNumber(file.GetTextParamPage(slot)))
       log.Line("Invalid data root page pointer for index " + name + log.Fixed());
   };
 
   for (Integer slot = 0; slot <= count; ++slot) {
-    TIndexDesc& d = FDescs[size_t(slot)];
+    TIndexDesc& d = file.GetIndexDescRef(slot);
     d.Removed = false;
     const String name = d.IndexName;  // as stored, for every line of this slot
     if (slot > 0) {
@@ -186,7 +186,7 @@ bool TIndexFile::RepairHeader(TBufferCursor* cursor, bool verifyOnly) {
       }
       normal = NormalIndexName(current);
       for (Integer other = 1; other <= count; ++other) {
-        if (other == slot || NormalIndexName(FDescs[size_t(other)].IndexName) != normal) continue;
+        if (other == slot || NormalIndexName(file.GetIndexDescRef(other).IndexName) != normal) continue;
         log.Line("Duplicate index name for index " + name + log.Fixed());
         if (fix) current = PrefixName("_", current, MaxIndexNameLength);
         break;
@@ -220,7 +220,7 @@ bool TIndexFile::RepairHeader(TBufferCursor* cursor, bool verifyOnly) {
     checkCountAndPages(slot, d, name, found);
   }
 
-  TIndexDesc& text = FDescs[TextIndexSlot];
+  TIndexDesc& text = file.GetIndexDescRef(TextIndexSlot);
   const String textName = text.IndexName;
   if (text.IndexName != TextIndexName || text.KeyLength != TextIndexKeyLength ||
       text.Compression != INDEX_COMPRESS_FULL || !text.NoKeyStatistics) {
@@ -238,17 +238,17 @@ bool TIndexFile::RepairHeader(TBufferCursor* cursor, bool verifyOnly) {
 
   if (fix) {
     for (Integer slot = count; slot >= 0; --slot) {
-      if (!FDescs[size_t(slot)].Removed) continue;
+      if (!file.GetIndexDescRef(slot).Removed) continue;
       if (slot > 0) {
-        DeleteIndex(slot, true);
+        file.DeleteIndex(slot, true);
       } else {
-        FDescs[0] = DefaultPrimaryIndexDesc();
-        SetRoot(0, 0);
+        file.GetIndexDescRef(0) = DefaultPrimaryIndexDesc();
+        file.SetRoot(0, 0);
       }
     }
-    FHeader[IDXH_VERSION] = IndexFileVersion;
-    FHeaderModified = true;
-    FDescsModified = true;
+    file.GetHeader()[IDXH_VERSION] = IndexFileVersion;
+    file.SetHeaderModified(true);
+    file.SetDescriptorsModified(true);
   }
   return log.Clean();
 }

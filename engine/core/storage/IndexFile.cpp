@@ -7,23 +7,12 @@
 #include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/file/FileRegistry.h"
+#include "engine/core/storage/FileVerify.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/Strings.h"
 
 namespace {
-
-// One seek-and-transfer inside the shared file object's critical section.
-class TSectionGuard {
- public:
-  explicit TSectionGuard(TEngineFile& file) : FFile(file) { FFile.Lock(); }
-  ~TSectionGuard() { FFile.Unlock(); }
-  TSectionGuard(const TSectionGuard&) = delete;
-  TSectionGuard& operator=(const TSectionGuard&) = delete;
-
- private:
-  TEngineFile& FFile;
-};
 
 // The largest page the 16-bit used-bytes field can describe.
 constexpr Integer MaxIndexPageSize = 65535 + PAGEH_ENTRIES;
@@ -106,11 +95,7 @@ void TIndexFile::ReadHeader() {
 
 void TIndexFile::ReadIndexDescriptors() {
   std::vector<Byte> area(IndexDescAreaSize);
-  {
-    TSectionGuard guard(*this);
-    if (Seek(IndexHeaderSize, 0) != IndexHeaderSize) RaiseError(ZDB_READERR);
-    Read(area.data(), IndexDescAreaSize, false);
-  }
+  ReadAt(IndexHeaderSize, area.data(), IndexDescAreaSize);
   if (GetEncrypted()) Decipher(area.data(), IndexDescAreaSize);
   ClearDescriptors();
   const Integer count = std::min<Integer>(GetIndexCount(), MaxSecondaryIndexes);
@@ -128,11 +113,7 @@ bool TIndexFile::WriteIndexDescriptors(bool force) {
     WriteIndexDesc(FDescs[size_t(slot)], area.data() + size_t(slot) * IndexDescSize);
   WriteIndexDesc(FDescs[TextIndexSlot], area.data() + size_t(TextIndexSlot) * IndexDescSize);
   if (GetEncrypted()) Encipher(area.data(), IndexDescAreaSize);
-  {
-    TSectionGuard guard(*this);
-    if (Seek(IndexHeaderSize, 0) != IndexHeaderSize) RaiseError(ZDB_WRITEERR);
-    Write(area.data(), IndexDescAreaSize);
-  }
+  WriteAt(IndexHeaderSize, area.data(), IndexDescAreaSize);
   if (GetForceBufferFlush()) Flush();
   GetTable().SetWritten();
   FDescsModified = false;
@@ -160,6 +141,12 @@ std::vector<Byte> TIndexFile::GetRemoteHeader() const {
   for (Integer slot = 0; slot <= count; ++slot, p += IndexDescSize) WriteIndexDesc(FDescs[size_t(slot)], p);
   WriteIndexDesc(FDescs[TextIndexSlot], p);
   return out;
+}
+
+void TIndexFile::VerifyHeader() { VerifyIndexFileHeader(*this); }
+
+bool TIndexFile::RepairHeader(TBufferCursor* cursor, bool verifyOnly) {
+  return RepairIndexFileHeader(*this, cursor, verifyOnly);
 }
 
 void TIndexFile::EmptyFile() {

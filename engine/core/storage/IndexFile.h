@@ -7,6 +7,7 @@
 #include "engine/core/file/BufferedFile.h"
 #include "engine/core/storage/IndexFileFormat.h"
 #include "engine/core/storage/IndexPageFormat.h"
+#include "engine/core/storage/Page.h"
 #include "platform/rtl/Types.h"
 
 class TDataFile;
@@ -34,7 +35,7 @@ class TIndexFile : public TBufferedFile {
   // Truncates at 25,088 and resets the counters, roots and second page numbers;
   // the descriptors stay.
   void EmptyFile() override;
-  // Raises 8961 at the first problem of the header and descriptors.
+  // Raises 8961 at the first problem of the header and descriptors (checks in FileVerify.cpp).
   void VerifyHeader() override;
   // Logs every problem through the cursor and, unless verifyOnly, fixes what it
   // can in memory; true when nothing was wrong.

@@ -9,6 +9,7 @@
 #include "engine/core/text/TextRoutines.h"
 #include "platform/os/OsFile.h"
 #include "platform/rtl/ByteIO.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Sync.h"
@@ -19,18 +20,6 @@ namespace {
 constexpr size_t MaxListNames = 4096;
 constexpr Integer OpenAttempts = 11;
 constexpr Cardinal OpenAttemptWait = 100;
-
-// Holds an engine file's shared object for one seek-and-transfer sequence.
-class TFileHold {
- public:
-  explicit TFileHold(TEngineFile& file) : FFile(file) { FFile.Lock(); }
-  ~TFileHold() { FFile.Unlock(); }
-  TFileHold(const TFileHold&) = delete;
-  TFileHold& operator=(const TFileHold&) = delete;
-
- private:
-  TEngineFile& FFile;
-};
 
 }  // namespace
 }  // namespace detail
@@ -194,8 +183,7 @@ void TDataDirectoryLocks::CreateLockFile() {
 
   if (FLockFile.InMemory) {
     FLockFile.CreateFile();
-    FLockFile.Seek(0, 0);
-    FLockFile.Write(bytes.data(), Integer(bytes.size()));
+    FLockFile.WriteAt(0, bytes.data(), Integer(bytes.size()));
     FLockFile.Close();
   } else {
     OsFile file;
@@ -261,12 +249,13 @@ void TDataDirectoryLocks::ReadTableList() {
   if (LocksDisabled) return;
   std::vector<String> names;
   {
-    detail::TFileHold hold(FLockFile);
+    // The size and both reads see one version of the list.
+    FLockFile.Lock();
+    TScopeExit unlock([&] { FLockFile.Unlock(); });
     const Int64 size = FLockFile.GetSize();
     if (size < 8) return;  // not written yet
     Byte head[8] = {};
-    FLockFile.Seek(0, 0);
-    FLockFile.Read(head, 8);
+    FLockFile.ReadAt(0, head, 8);
     const Cardinal counter = LoadU32(head);
     if (counter == Counter) return;
     const Cardinal length = LoadU32(head + 4);
@@ -278,8 +267,7 @@ void TDataDirectoryLocks::ReadTableList() {
       FEngine->RaiseError(ZDB_HEADERCORRUPT, context);
     }
     std::vector<Byte> bytes(static_cast<size_t>(total));
-    FLockFile.Seek(0, 0);
-    FLockFile.Read(bytes.data(), Integer(bytes.size()));
+    FLockFile.ReadAt(0, bytes.data(), Integer(bytes.size()));
     Cardinal stored = 0;
     if (!ParseLockFileList(bytes.data(), bytes.size(), stored, names)) {
       TEngineErrorContext context;
@@ -302,9 +290,7 @@ void TDataDirectoryLocks::WriteTableList() {
   std::vector<String> names;
   for (const auto& t : Tables) names.push_back(t->TableName);
   const std::vector<Byte> bytes = BuildLockFileList(Counter, names);
-  detail::TFileHold hold(FLockFile);
-  FLockFile.Seek(0, 0);
-  FLockFile.Write(bytes.data(), Integer(bytes.size()));
+  FLockFile.WriteAt(0, bytes.data(), Integer(bytes.size()));
   FLockFile.Flush();
 }
 

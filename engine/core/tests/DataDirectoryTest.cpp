@@ -357,11 +357,12 @@ TEST_F(RemoteDb, RequestsAreByteExact) {
 namespace {
 
 // A statement as the SQL layer keeps one: registered while it lives.
-struct TFakeStatement : TObject {
+struct TFakeStatement : IDirectoryMember {
   TDataDirectory* Dir;
   TObject* Thread = nullptr;
   bool* Freed;
   TFakeStatement(TDataDirectory* dir, bool* freed) : Dir(dir), Freed(freed) { Dir->AddStatement(this); }
+  void SetCallbackThread(TObject* thread) override { Thread = thread; }
   ~TFakeStatement() override {
     Dir->RemoveStatement(this);
     *Freed = true;
@@ -371,10 +372,6 @@ struct TFakeStatement : TObject {
 }  // namespace
 
 TEST(DataDirectory, StatementsAreRepointedAndFreedWithTheDatabase) {
-  TDataDirectory::StatementDisposer = [](TObject* s) { delete s; };
-  TDataDirectory::StatementCallbackThreadSetter = [](TObject* s, TObject* thread) {
-    static_cast<TFakeStatement*>(s)->Thread = thread;
-  };
   TDataSession session(ActiveEngine());
   TDataDirectory* d = session.OpenDataDirectory("Memory", "", false, false, false);
   bool kept = false, left = false;
@@ -388,8 +385,6 @@ TEST(DataDirectory, StatementsAreRepointedAndFreedWithTheDatabase) {
   EXPECT_EQ(statement->Thread, &thread);
   session.CloseDataDirectory(d, false);
   EXPECT_TRUE(kept);
-  TDataDirectory::StatementDisposer = nullptr;
-  TDataDirectory::StatementCallbackThreadSetter = nullptr;
 }
 
 TEST(DataDirectory, LongRemoteNameIsSharedAsStored) {

@@ -90,8 +90,16 @@ TEST(EngineFile, TransfersSizeAndShortReads) {
     EXPECT_EQ(file.Read(back.data(), 8), 8);
     EXPECT_TRUE(std::equal(back.begin(), back.end(), data.begin() + 500));
 
-    file.Seek(600, 0);
-    file.Write(nullptr, 0);
+    // The positioned calls ignore where the file stood; a short one fails unless allowed.
+    file.Seek(3, 0);
+    const std::vector<Byte> patch{1, 2, 3};
+    file.WriteAt(700, patch.data(), 3);
+    EXPECT_EQ(file.ReadAt(699, back.data(), 4), 4);
+    EXPECT_EQ(std::vector<Byte>(back.begin(), back.begin() + 4), (std::vector<Byte>{data[699], 1, 2, 3}));
+    EXPECT_EQ(file.ReadAt(998, back.data(), 8, true), 2);
+    EXPECT_EQ(EngineErrorCodeOf([&] { file.ReadAt(998, back.data(), 8); }), ZDB_READERR);
+
+    file.WriteAt(600, nullptr, 0);
     EXPECT_EQ(file.GetSize(), 600);
     file.Flush();
     EXPECT_TRUE(file.TryLockRegion(true, 100, 10));
@@ -100,6 +108,8 @@ TEST(EngineFile, TransfersSizeAndShortReads) {
     file.Close();
     EXPECT_EQ(EngineErrorCodeOf([&] { file.Read(back.data(), 1); }), ZDB_READERR);
     EXPECT_EQ(EngineErrorCodeOf([&] { file.Write(back.data(), 1); }), ZDB_WRITEERR);
+    EXPECT_EQ(EngineErrorCodeOf([&] { file.ReadAt(0, back.data(), 1); }), ZDB_READERR);
+    EXPECT_EQ(EngineErrorCodeOf([&] { file.WriteAt(0, back.data(), 1); }), ZDB_WRITEERR);
     EXPECT_EQ(file.Seek(0, 0), 0);
     EXPECT_FALSE(file.TryLockRegion(true, 0, 1));
   }

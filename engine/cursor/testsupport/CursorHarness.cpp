@@ -44,7 +44,9 @@ void WriteLayout(TRemotePacket& p, TDataTable& t, Int64 serverVersion) {
   const std::vector<Byte> index = t.GetIndexFile()->GetRemoteHeader();
   p.WriteValue(index.data(), IndexHeaderSize);
   for (size_t i = IndexHeaderSize; i < index.size(); i += IndexDescSize) p.WriteValue(index.data() + i, IndexDescSize);
-  p.WriteValue(t.GetBlobHeader(), TableHeaderSize);
+  // A table without BLOB fields has no BLOB header: its item is all zeros.
+  static const TTableHeaderImage noBlobHeader{};
+  p.WriteValue(t.GetBlobHeader() != nullptr ? t.GetBlobHeader() : noBlobHeader.data(), TableHeaderSize);
 }
 
 // The field value entries of a block write, rebuilt in memory with the BLOB bytes they carry.

@@ -1091,3 +1091,33 @@ TEST_F(ServerCursorTest, RemoteCursorTableMaintenanceThroughTheServer) {
   EXPECT_TRUE(isNull);
   EXPECT_EQ(Memo(*c, r.data(), FirstMemo), "memo1");
 }
+
+namespace {
+
+// A table without BLOB fields has no BLOB header to send when it is opened.
+TEST_F(ServerCursorTest, TableWithoutBlobFieldsOpensAndReads) {
+  TDataDirectory* sales = Sales();
+  {
+    TTableCreateParams p;
+    TFieldDesc f;
+    f.FieldNo = 1;
+    f.FieldName = "Id";
+    f.DataType = FIELD_TYPE_INTEGER;
+    p.Fields.push_back(f);
+    auto maker = std::make_unique<TDataCursor>(sales, false);
+    maker->SetTableName("plain");
+    maker->FExclusive = true;
+    maker->CreateTable(p, nullptr, TTextCharSet(), TTextCharSet(), false);
+  }
+  auto c = std::make_unique<TDataCursor>(sales, false);
+  c->SetTableName("plain");
+  c->OpenCursor();
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  PutIntegerField(c->GetFieldDescs()[0], r.data(), 7);
+  c->AppendRecord(r.data(), true, false, false, false, true);
+  EXPECT_EQ(c->GetTableRecordCount(), 1);
+  EXPECT_EQ(c->GetBlobFieldCount(), 0);
+  c->CloseCursor(true);
+}
+
+}  // namespace

@@ -96,7 +96,9 @@ TEST_F(ServerEndToEnd, ABackupOfRealTablesReportsSteppedProgressAndRestoresThem)
   ASSERT_TRUE(BackupDatabase(*Sales, archive, "weekly", 1, both, true, false));
   ASSERT_FALSE(steps.empty());  // callback kind 4 reached the client
   for (size_t i = 1; i < steps.size(); ++i)
-    if (steps[i].first == steps[i - 1].first) EXPECT_GE(steps[i].second, steps[i - 1].second);
+    if (steps[i].first == steps[i - 1].first) {
+      EXPECT_GE(steps[i].second, steps[i - 1].second);
+    }
   EXPECT_EQ(steps.back().second, 100);
 
   {

@@ -3,6 +3,8 @@
 // candidate rows of a checked statement over them, as text.
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,54 @@ class JoinFixture : public SqlFixture {
       more = backward ? q.PriorCandidateRow() : q.NextCandidateRow();
     }
     return rows;
+  }
+
+  // Every visible column of every result row, "|" between columns.
+  std::vector<std::string> ResultRows() {
+    TDataQuery& q = *Statement->Query;
+    TDataCursor& c = *q.ResultCursor;
+    std::vector<std::string> rows;
+    std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
+    c.SetToBegin();
+    while (c.GetNextRecord(r.data()) == 0) {
+      std::string s;
+      for (Integer f = 1; f <= q.VisibleColumnCount(); ++f) {
+        if (f > 1) s += "|";
+        s += FieldText(c, r.data(), f);
+      }
+      rows.push_back(s);
+    }
+    return rows;
+  }
+  static std::string FieldText(TDataCursor& c, const Byte* r, Integer f) {
+    const TFieldDesc* d = c.GetFieldDescByNumber(f);
+    std::vector<Byte> v(size_t(d->PhysicalSize) + 8, 0);
+    bool isNull = false;
+    c.GetFieldValue(f, r, isNull, v.data());
+    if (isNull) return "NULL";
+    switch (d->DataType) {
+      case FIELD_TYPE_STRING:
+        return reinterpret_cast<const char*>(v.data());
+      case FIELD_TYPE_INTEGER: {
+        Integer n;
+        std::memcpy(&n, v.data(), 4);
+        return std::to_string(n);
+      }
+      case FIELD_TYPE_LARGEINT: {
+        Int64 n;
+        std::memcpy(&n, v.data(), 8);
+        return std::to_string(n);
+      }
+      case FIELD_TYPE_FLOAT: {
+        double x;
+        std::memcpy(&x, v.data(), 8);
+        char text[40];
+        std::snprintf(text, sizeof text, "%g", x);
+        return text;
+      }
+      default:
+        return "?";
+    }
   }
 
   std::vector<String> Plan() const {

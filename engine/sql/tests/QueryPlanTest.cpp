@@ -151,6 +151,30 @@ TEST_F(QueryPlanTest, TwoTableSelectPlan) {
                         ""));
 }
 
+TEST_F(QueryPlanTest, ResultSetGenerationOfAGroupedSelect) {
+  NewStatement().PlanRequested = true;
+  Statement->Prepare("SELECT x, COUNT(*) FROM p GROUP BY x HAVING COUNT(*) > 1");
+  ASSERT_TRUE(Statement->Query->ExecuteSelect());
+  EXPECT_THAT(Plan(), ::testing::ElementsAre(
+                          "Result Set Generation", "---------------------", "", "Result set will be canned", "",
+                          "Result set will consist of one or more grouped rows", "",
+                          "Result set will be grouped by the following column(s) using a temporary index:", "", "x",
+                          "", "The expression:", "", "COUNT(*) > 1", "",
+                          "will be applied to each grouped row in the result set after the result set is \r\ngenerated",
+                          "", "Result set will be ordered by the temporary index created for the grouping", ""));
+
+  NewStatement().PlanRequested = true;
+  Statement->Prepare("SELECT DISTINCT x, id FROM p ORDER BY x DESC, id NOCASE");
+  ASSERT_TRUE(Statement->Query->ExecuteSelect());
+  const std::vector<String> plan = Plan();
+  ASSERT_GE(plan.size(), 14u);
+  EXPECT_EQ(plan[5], "Result set will consist of one or more distinct rows");
+  EXPECT_EQ(plan[9],
+            "Result set will be ordered by the following column(s) using a case-insensitive \r\ntemporary index:");
+  EXPECT_EQ(plan[11], "x DESC");
+  EXPECT_EQ(plan[12], "id ASC");
+}
+
 TEST_F(QueryPlanTest, TargetRowExpressionIsShownOnce) {
   const std::vector<String> plan = RunPlan("SELECT * FROM p JOIN q ON p.x = q.x AND p.id + q.y > 0");
   EXPECT_EQ(std::count(plan.begin(), plan.end(), String("p.id + q.y > 0")), 1);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "engine/core/storage/BlobBuffer.h"
 #include "engine/core/storage/DataTable.h"
 #include "engine/sql/tests/JoinFixture.h"
 
@@ -32,54 +33,6 @@ class ResultTest : public JoinFixture {
     MakeTable("t", t, {"x"});
     MakeTable("u", t);
     MakeTable("empty", TTableRows{});
-  }
-
-  // Every visible column of every result row, "|" between columns.
-  std::vector<std::string> ResultRows() {
-    TDataQuery& q = *Statement->Query;
-    TDataCursor& c = *q.ResultCursor;
-    std::vector<std::string> rows;
-    std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
-    c.SetToBegin();
-    while (c.GetNextRecord(r.data()) == 0) {
-      std::string s;
-      for (Integer f = 1; f <= q.VisibleColumnCount(); ++f) {
-        if (f > 1) s += "|";
-        s += FieldText(c, r.data(), f);
-      }
-      rows.push_back(s);
-    }
-    return rows;
-  }
-  static std::string FieldText(TDataCursor& c, const Byte* r, Integer f) {
-    const TFieldDesc* d = c.GetFieldDescByNumber(f);
-    std::vector<Byte> v(size_t(d->PhysicalSize) + 8, 0);
-    bool isNull = false;
-    c.GetFieldValue(f, r, isNull, v.data());
-    if (isNull) return "NULL";
-    switch (d->DataType) {
-      case FIELD_TYPE_STRING:
-        return reinterpret_cast<const char*>(v.data());
-      case FIELD_TYPE_INTEGER: {
-        Integer n;
-        std::memcpy(&n, v.data(), 4);
-        return std::to_string(n);
-      }
-      case FIELD_TYPE_LARGEINT: {
-        Int64 n;
-        std::memcpy(&n, v.data(), 8);
-        return std::to_string(n);
-      }
-      case FIELD_TYPE_FLOAT: {
-        double x;
-        std::memcpy(&x, v.data(), 8);
-        char text[40];
-        std::snprintf(text, sizeof text, "%g", x);
-        return text;
-      }
-      default:
-        return "?";
-    }
   }
 
   std::vector<std::string> Select(const String& sql, bool live = false) {
@@ -123,6 +76,10 @@ TEST_F(ResultTest, ColumnNames) {
 TEST_F(ResultTest, Refusals) {
   String many = "SELECT ";
   for (Integer i = 0; i < 1025; ++i) many += (i ? ", x" : "x");
+  // One more than the result table's indexes hold.
+  String orderBy = "SELECT x, y FROM t ORDER BY x", groupBy = "SELECT x, y FROM t GROUP BY x";
+  for (Integer i = 1; i < 128; ++i) orderBy += i % 2 ? ", y" : ", x";
+  for (Integer i = 1; i < 129; ++i) groupBy += i % 2 ? ", y" : ", x";
   const struct {
     String Sql;
     TSqlError Error;
@@ -142,6 +99,8 @@ TEST_F(ResultTest, Refusals) {
         1, 33}},
       {many + " FROM t", {"Maximum number of columns (1024) exceeded in SELECT SQL statement", 1, 3080}},
       {"SELECT NULL FROM t", {"Invalid column expression in SELECT SQL statement", 1, 8}},
+      {orderBy, {"Maximum number of ORDER BY columns (127) exceeded in SELECT SQL statement", 1, 410}},
+      {groupBy, {"Maximum number of GROUP BY columns (128) exceeded in SELECT SQL statement", 1, 413}},
       {"SELECT t.* AS q FROM t", {"Invalid use of column correlation name q in SELECT SQL statement", 1, 8}},
       {"SELECT x, COUNT(*) FROM t GROUP BY x HAVING SUM(y) > 1",
        {"Expression in HAVING clause not found in source columns in SELECT SQL statement", 1, 49}},
@@ -163,7 +122,7 @@ TEST_F(ResultTest, LiveOrCanned) {
       {"SELECT x FROM t TOP 2", false},
       {"SELECT x INTO copied FROM t", false},
       {"SELECT x FROM t UNION SELECT x FROM u", false},
-      {"SELECT x + 1 FROM t", false},
+      {"SELECT x + 1 FROM t", true},
       {"SELECT t.x FROM t, u", false},
   };
   for (const auto& c : cases) {
@@ -171,6 +130,16 @@ TEST_F(ResultTest, LiveOrCanned) {
     Statement->Prepare(c.Sql);
     EXPECT_EQ(Statement->Query->ResultIsLive, c.Live) << c.Sql;
   }
+
+  // The SELECT of an INSERT is live unless it reads the INSERT's own table.
+  for (const auto& [sql, live] : std::vector<std::pair<const char*, bool>>{
+           {"INSERT INTO u (x) SELECT x FROM t", true}, {"INSERT INTO t (x) SELECT x FROM t", false}}) {
+    NewStatement().Query->LiveRequested = true;
+    Statement->Prepare(sql);
+    ASSERT_EQ(Statement->Query->SubQueries.size(), 1u);
+    EXPECT_EQ(Statement->Query->SubQueries.front()->ResultIsLive, live) << sql;
+  }
+  Statement.reset();
 
   // Live: the table counts the result as one more user, and an edit through the result reaches it.
   TDataCursor other(Dir, false);
@@ -198,6 +167,39 @@ TEST_F(ResultTest, LiveOrCanned) {
   EXPECT_EQ(table->GetUseCount(), users);
   other.CloseCursor(true);
   EXPECT_THAT(Select("SELECT x FROM t WHERE x = 7"), ElementsAre("7"));
+}
+
+TEST_F(ResultTest, LiveComputedColumnsFollowEdits) {
+  // Computed columns make the live cursor's records longer than the table's: reads, edits and
+  // appends through it stay within their buffers.
+  NewStatement().Query->LiveRequested = true;
+  Statement->Prepare("SELECT id, x + 100 AS plus, z FROM t WHERE x > 3");
+  TDataQuery& q = *Statement->Query;
+  ASSERT_TRUE(q.ResultIsLive);
+  ASSERT_TRUE(q.ExecuteSelect());
+  EXPECT_THAT(ResultRows(), ElementsAre("7|104|0", "8|105|1"));
+  TDataCursor& c = *q.ResultCursor;
+  EXPECT_GT(c.GetRecordSize(), c.GetTable()->GetRecordSize());
+  std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
+  c.SetToBegin();
+  ASSERT_EQ(c.GetNextRecord(r.data()), 0);
+  ASSERT_EQ(c.GetCurrentRecord(r.data(), true), 0);
+  const Integer nine = 9;
+  c.SetFieldValue(3, r.data(), false, reinterpret_cast<const Byte*>(&nine));
+  c.ModifyRecord(r.data(), true, false, true);
+  EXPECT_THAT(ResultRows(), ElementsAre("7|104|9", "8|105|1"));
+  c.SetToBegin();
+  ASSERT_EQ(c.GetNextRecord(r.data()), 0);
+  const Integer id = 9;
+  c.SetFieldValue(1, r.data(), false, reinterpret_cast<const Byte*>(&id));
+  c.AppendRecord(r.data(), true, false, false, false, true);
+  EXPECT_THAT(ResultRows(), ElementsAre("7|104|9", "8|105|1", "9|104|9"));
+  c.SetToBegin();
+  while (c.GetNextRecord(r.data()) == 0 && FieldText(c, r.data(), 1) != "9") {
+  }
+  ASSERT_EQ(c.GetCurrentRecord(r.data(), true), 0);
+  c.DeleteRecord(r.data(), true);
+  EXPECT_THAT(Select("SELECT id, x, z FROM t WHERE id >= 7"), ElementsAre("7|4|9", "8|5|1"));
 }
 
 TEST_F(ResultTest, CannedTableLayout) {
@@ -274,6 +276,7 @@ TEST_F(ResultTest, IndexAnsweredAggregatesEqualTheScan) {
   for (const char* aggregate : {"COUNT(*)", "MIN(x)", "MAX(x)"}) {
     const std::vector<std::string> indexed = Select(String("SELECT ") + aggregate + " FROM t WHERE x > 1");
     EXPECT_TRUE(Statement->Query->IndexAggregate) << aggregate;
+    EXPECT_EQ(Statement->Query->GetDriverTable()->Cursor->GetFilterCount(), 1) << aggregate;
     // A second column makes the same question a scan.
     const std::vector<std::string> scanned = Select(String("SELECT ") + aggregate + ", 1 FROM t WHERE x > 1");
     EXPECT_FALSE(Statement->Query->IndexAggregate) << aggregate;
@@ -282,6 +285,63 @@ TEST_F(ResultTest, IndexAnsweredAggregatesEqualTheScan) {
   }
   // Only NULL values: the one row holding NULL.
   EXPECT_THAT(Select("SELECT MIN(x) FROM t WHERE x > 100"), ElementsAre("NULL"));
+}
+
+TEST_F(ResultTest, BlobColumnsAreCopiedWhole) {
+  TTableCreateParams p;
+  p.IndexPageSize = 4096;
+  p.BlobBlockSize = 512;
+  p.Fields.resize(2);
+  p.Fields[0].FieldNo = 1;
+  p.Fields[0].FieldName = "id";
+  p.Fields[0].DataType = FIELD_TYPE_INTEGER;
+  p.Fields[1].FieldNo = 2;
+  p.Fields[1].FieldName = "notes";
+  p.Fields[1].DataType = FIELD_TYPE_BLOB;
+  p.Fields[1].SubType = FIELD_SUBTYPE_MEMO;
+  TDataCursor c(Dir, false);
+  c.SetTableName("m");
+  c.FExclusive = true;
+  c.CreateTable(p, nullptr, {}, {}, false);
+  c.FExclusive = false;
+  c.OpenCursor();
+  std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
+  const std::string big(1500, 'q');
+  for (Integer id = 1; id <= 3; ++id) {
+    c.ClearRecord(r.data());
+    PutIntegerField(*c.GetTable()->GetFieldDesc(1), r.data(), id);
+    if (id != 2) {
+      Integer size = 0;
+      c.OpenBlob(2, r.data(), false, size, false, false, BLOB_OPEN_READWRITE);
+      const std::string text = std::to_string(id) + big;
+      c.PutBlob(2, r.data(), false, Integer(text.size()), text.data(), 0);
+    }
+    c.AppendRecord(r.data(), true, false, false, false, true);
+    if (id != 2) c.FreeBlob(2, r.data(), false, false);
+  }
+  c.CloseCursor(true);
+
+  auto memos = [&]() {
+    TDataCursor& result = *Statement->Query->ResultCursor;
+    std::vector<std::string> texts;
+    std::vector<Byte> row(size_t(result.GetRecordSize()), 0);
+    result.SetToBegin();
+    while (result.GetNextRecord(row.data()) == 0) {
+      Integer size = 0;
+      result.OpenBlob(2, row.data(), false, size, false, false, 0);
+      std::string text(size_t(size), '\0');
+      Integer count = 0;
+      if (size > 0) result.GetBlob(2, row.data(), false, count, size, text.data(), 0);
+      result.FreeBlob(2, row.data(), false, false);
+      texts.push_back(text.empty() ? std::string("-") : text.substr(0, 1) + std::to_string(text.size()));
+    }
+    std::sort(texts.begin(), texts.end());
+    return texts;
+  };
+  Select("SELECT id, notes FROM m");
+  EXPECT_THAT(memos(), ElementsAre("-", "11501", "31501"));
+  Select("SELECT id, notes FROM m WHERE id > 1 UNION ALL SELECT id, notes FROM m WHERE id < 3");
+  EXPECT_THAT(memos(), ElementsAre("-", "-", "11501", "31501"));
 }
 
 TEST_F(ResultTest, OneTableRowsKeepTheirRecordIds) {

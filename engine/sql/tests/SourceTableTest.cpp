@@ -46,6 +46,33 @@ TEST_F(SourceTableTest, ServerSessionsNameDatabasesInsteadOfDirectories) {
   EXPECT_EQ(named.TableName, "orders");
 }
 
+TEST_F(SourceTableTest, ServerSessionsKeepTheGrantedRightsOnTheDatabase) {
+  CreateTable("t", {{"x", FIELD_TYPE_INTEGER}});
+  Engine()->ServerEngine = true;
+  struct TRestore {
+    TDataSession* s;
+    ~TRestore() {
+      Engine()->ServerEngine = false;
+      s->SetResolveDatabaseHandler({});
+      s->SetDatabaseRightsHandler({});
+      s->SetCheckRightHandler({});
+    }
+  } restore{Session.get()};
+  const String folder = Folder.Path();
+  Session->SetResolveDatabaseHandler([&](const String&, String& directory) { directory = folder; });
+  Session->SetDatabaseRightsHandler([](const String&) { return Cardinal(0x15); });
+  std::vector<Integer> asked;
+  Session->SetCheckRightHandler([&](const String&, Integer right) { asked.push_back(right); });
+  NewStatement().Prepare("SELECT x FROM t");
+  EXPECT_EQ(Statement->Query->FromTables.front()->Database->Rights, 0x15u);
+  EXPECT_EQ(asked, std::vector<Integer>({0}));
+  // Writing the INTO table needs the create right besides the read right of the source.
+  asked.clear();
+  NewStatement().Prepare("SELECT x INTO copied FROM t");
+  EXPECT_EQ(asked, std::vector<Integer>({0, 4}));
+  EXPECT_EQ(Statement->Query->ResultDatabase->Rights, 0x15u);
+}
+
 TEST_F(SourceTableTest, AliasListComparesWithoutCase) {
   TSourceAliasStringList list;
   list.SetSorted(true);

@@ -9,6 +9,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/SystemSeams.h"
 #include "platform/gui/TestSeams.h"
+#include "ui/bars/gxBarCategories.h"
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarPainter.h"
@@ -339,6 +340,47 @@ TEST(BarManager, FormWalksAndTheNextManager) {
   EXPECT_TRUE(IsWindowInOwner(ma, panelA->GetHandle()));
   EXPECT_FALSE(IsWindowInOwner(ma, panelB->GetHandle()));
   EXPECT_EQ(GetFormOfComponent(inner), f1.Form);
+}
+
+TEST(BarManager, FormWalksOnAnMDIParentWithAMaximizedChild) {
+  TCustomForm* savedMain = Application->GetMainForm();
+  TForm* frame = NewForm<TForm>(nullptr);
+  frame->SetFormStyle(fsMDIForm);
+  frame->SetBounds(10, 10, 600, 450);
+  Application->SetMainForm(frame);
+  frame->Show();
+  auto* frameManager = new TgxBarManager(frame);
+  TForm* child = NewForm<TForm>(nullptr);
+  child->SetFormStyle(fsMDIChild);
+  child->Show();
+  auto* panel = new TPanel(child);
+  panel->SetParent(child);
+  auto* childManager = new TgxBarManager(panel);
+  TForm* other = NewForm<TForm>(nullptr);
+  other->SetFormStyle(fsMDIChild);
+  other->Show();
+  auto* otherManager = new TgxBarManager(other);
+  SendMessageA(frame->GetClientHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child->GetHandle()), 0);
+  child->SetWindowState(wsMaximized);
+  ASSERT_EQ(child->GetWindowState(), wsMaximized);
+
+  EXPECT_EQ(childManager->MainForm(), frame);
+  EXPECT_EQ(childManager->MainOrMDIChildForm(), child);
+  EXPECT_EQ(childManager->AnyForm(), child);
+  EXPECT_TRUE(childManager->OwnerFormIsMDIChild(true));
+  EXPECT_FALSE(childManager->OwnerFormIsMDIChild(false));
+  EXPECT_TRUE(otherManager->OwnerFormIsMDIChild(false));
+  EXPECT_EQ(frameManager->MainOrMDIChildForm(), frame);
+  EXPECT_EQ(childManager->ParentBarManager(), frameManager);
+  // The inactive child's manager is passed over.
+  EXPECT_EQ(GetNextManager(frameManager, true), childManager);
+  EXPECT_EQ(GetNextManager(childManager, true), frameManager);
+  EXPECT_EQ(GetNextManager(childManager, false), frameManager);
+
+  FreeObject(other);
+  FreeObject(child);
+  Application->SetMainForm(savedMain);
+  FreeObject(frame);
 }
 
 TEST(BarManager, ResetUsageDataAsksFirst) {

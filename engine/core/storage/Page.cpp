@@ -1,4 +1,5 @@
-// The members of TPage: an index page in the cache, decoded for the tree code.
+#include "engine/core/storage/Page.h"
+
 #include <algorithm>
 #include <cstring>
 

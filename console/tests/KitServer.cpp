@@ -1,0 +1,58 @@
+#include "console/tests/KitServer.h"
+
+#include "console/ProgramNames.h"
+#include "engine/core/DataEngine.h"
+#include "engine/core/net/Session.h"
+#include "platform/os/testsupport/TestFolder.h"
+#include "engine/server/DataServer.h"
+#include "platform/rtl/IniFile.h"
+#include "tools/ConsoleKit.h"
+
+namespace console_test {
+
+struct TKitServer::TImpl {
+  TestFolder Folder;
+  TDataEngine Engine;
+  std::unique_ptr<TDataServer> Server;
+};
+
+TKitServer::TKitServer(const String& ExeName) : FImpl(std::make_unique<TImpl>()) {
+  TestFolder& folder = FImpl->Folder;
+  MakeConsoleKit(folder.Path(), TConsoleKitOptions{ExeName, 12005, 12006});
+  FImpl->Engine.SetServerEngine(true);
+  TDataServerSettings settings;
+  settings.ServerName = "Kit server";
+  settings.ConfigFileName = folder / "DbServer" + "\\rirada";
+  settings.EncryptionPassword = DefaultEncryptionPassword;
+  settings.MainAddress = "127.0.0.1";
+  settings.AdminAddress = "127.0.0.1";
+  settings.MainThreadCacheSize = 10;
+  settings.AdminThreadCacheSize = 1;
+  FImpl->Server = std::make_unique<TDataServer>(FImpl->Engine, settings);
+  FImpl->Server->StartAdminServer();
+  FImpl->Server->StartMainServer();
+  // The kit names the data folder relative to the server program's folder; this
+  // server runs in the test's folder.
+  bool failed = false;
+  FImpl->Server->GetConfiguration().ModifyDatabase(RemoteDatabaseName, "Zuv Brevanor", folder / "Datos", failed);
+  TIniFile ini(folder / "DbServer" + "\\Rirada.ini");
+  ini.WriteInteger("Server Parameters", "Server Port", DataPort());
+  ini.WriteInteger("Server Parameters", "Administration Port", AdminPort());
+  ini.UpdateFile();
+}
+
+TKitServer::~TKitServer() { FImpl->Server.reset(); }
+
+String TKitServer::Root() const { return FImpl->Folder.Path(); }
+uint16_t TKitServer::DataPort() const { return FImpl->Server->GetMainBoundPort(); }
+uint16_t TKitServer::AdminPort() const { return FImpl->Server->GetAdminBoundPort(); }
+
+void TKitServer::AddUser(const String& Name, const String& Password, bool Administrator) {
+  FImpl->Server->GetConfiguration().AddUser(Name, Password, "", Administrator, 10);
+}
+
+void TKitServer::DeleteUser(const String& Name) { FImpl->Server->GetConfiguration().DeleteUser(Name); }
+void TKitServer::StopData() { FImpl->Server->StopMainServer(); }
+void TKitServer::StartData() { FImpl->Server->StartMainServer(); }
+
+}  // namespace console_test

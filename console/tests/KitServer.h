@@ -1,0 +1,31 @@
+#pragma once
+// A first-run kit in a private folder, served by a data server of the test's
+// own process on free loopback ports (the ports are written into the kit's
+// server ini). One per test suite: starting it costs. The server's headers
+// stay out of the tests, which use the session component's names.
+#include <cstdint>
+#include <memory>
+
+#include "platform/rtl/Types.h"
+
+namespace console_test {
+
+class TKitServer {
+ public:
+  explicit TKitServer(const String& ExeName = "Console_tests");
+  ~TKitServer();
+
+  String Root() const;
+  uint16_t DataPort() const;
+  uint16_t AdminPort() const;
+  void AddUser(const String& Name, const String& Password, bool Administrator);
+  void DeleteUser(const String& Name);
+  void StopData();
+  void StartData();
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};
+
+}  // namespace console_test

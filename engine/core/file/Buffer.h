@@ -1,0 +1,75 @@
+#pragma once
+#include <vector>
+
+#include "platform/rtl/Assert.h"
+#include "platform/rtl/Types.h"
+
+class TBufferedFile;
+
+// One cached record, page or block.
+class TBuffer {
+ public:
+  // Sizes the data area to the owner's GetBufferDataSize.
+  explicit TBuffer(TBufferedFile* owner);
+  virtual ~TBuffer() = default;
+  TBuffer(const TBuffer&) = delete;
+  TBuffer& operator=(const TBuffer&) = delete;
+
+  // Copies the modified flag, number and data.
+  virtual void Assign(const TBuffer& source);
+  // Copies the logical size of bytes in and sets the modified flag.
+  virtual void SetData(const void* data);
+  // Copies the logical size of bytes out.
+  virtual void GetData(void* data) const;
+  // Zero-fills the data area and clears the modified flag; kind is the index number
+  // for pages and 0 otherwise.
+  virtual void Clear(Byte kind);
+  // Fills the buffer from its disk image of size bytes, which may be deciphered in
+  // place; clears the modified flag.
+  virtual void LoadFromDisk(Byte* image, Integer size);
+  // Produces the size-byte disk image (enciphered for encrypted tables); clears the
+  // modified flag.
+  virtual void SaveToDisk(Byte* image, Integer size);
+  // Equal data over the logical size.
+  virtual bool SameAs(const TBuffer& other) const;
+  virtual bool SameData(const void* data) const;
+
+  void SetNumber(Integer number) { FNumber = number; }
+  // Changes the logical size; the capacity only grows (zero-filled) and 0 frees it.
+  void SetSize(Integer size);
+  void Pin() { ++FPinCount; }
+  void Unpin() {
+    ZDB_ASSERT(FPinCount > 0);  // an unpin without its pin
+    if (FPinCount > 0) --FPinCount;
+  }
+
+  TBufferedFile* GetOwner() const { return FOwner; }
+  bool GetModified() const { return FModified; }
+  void SetModified(bool value) { FModified = value; }
+  Word GetPinCount() const { return FPinCount; }
+  Integer GetNumber() const { return FNumber; }
+  Integer GetSize() const { return FSize; }
+  Integer GetCapacity() const { return Integer(FData.size()); }
+  Byte* GetDataPtr() { return FData.data(); }
+  const Byte* GetDataPtr() const { return FData.data(); }
+  // Neighbours in the owner's most-recently-used list (next: less recent).
+  TBuffer* GetNext() const { return FNext; }
+  TBuffer* GetPrior() const { return FPrior; }
+
+ protected:
+  // In place, whole 8-byte blocks, when the owner's table is encrypted.
+  void DecipherImage(Byte* image, Integer size);
+  void EncipherImage(Byte* image, Integer size);
+
+  TBufferedFile* FOwner;
+  bool FModified = false;
+  Word FPinCount = 0;
+  Integer FNumber = 0;
+  std::vector<Byte> FData;  // its size is the capacity
+  Integer FSize = 0;
+
+ private:
+  friend class TBufferedFile;
+  TBuffer* FNext = nullptr;
+  TBuffer* FPrior = nullptr;
+};

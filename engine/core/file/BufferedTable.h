@@ -1,0 +1,35 @@
+#pragma once
+#include "engine/core/codec/EngineCipher.h"
+#include "platform/rtl/Types.h"
+
+class TDataSession;
+
+// What a buffered file needs of the open table that owns it. The open table derives
+// from this; the plain fields serve files used without one (tests, tools).
+class TBufferedTable {
+ public:
+  virtual ~TBufferedTable() = default;
+
+  // Nullptr: no session, so neither strict change detection nor forced flushes.
+  virtual TDataSession* GetSession() const { return Session; }
+  virtual bool GetExclusive() const { return Exclusive; }
+  virtual bool InTransaction() const { return Transaction; }
+  // The data header's encrypted flag.
+  virtual bool GetEncrypted() const { return Encrypted; }
+  // The table password's cipher; nullptr while none is known.
+  virtual TCryptoContext* GetCipher() { return Cipher; }
+  virtual String GetTableName() const { return TableName; }
+  virtual String GetDatabaseName() const { return DatabaseName; }
+  // Whether any of the table's files was written since the table was opened.
+  virtual bool GetWritten() const { return Written; }
+  virtual void SetWritten() { Written = true; }
+
+  TDataSession* Session = nullptr;
+  bool Exclusive = false;
+  bool Transaction = false;
+  bool Encrypted = false;
+  TCryptoContext* Cipher = nullptr;
+  String TableName;
+  String DatabaseName;
+  bool Written = false;
+};

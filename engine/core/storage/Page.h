@@ -1,0 +1,71 @@
+#pragma once
+#include "engine/core/file/Buffer.h"
+
+inline constexpr Integer PageHeaderSize = 13;
+
+// An index page: the 13-byte page header, the key geometry of its index and the
+// decoded entries at a stride of key length + 10 (key, pointer, count, L, T).
+// Entry positions are 1-based.
+class TPage : public TBuffer {
+ public:
+  explicit TPage(TBufferedFile* owner);
+  void Assign(const TBuffer& source) override;
+  // Zeroes the header and takes the geometry of index `kind` (none for 128 and 255).
+  void Clear(Byte kind) override;
+  void LoadFromDisk(Byte* image, Integer size) override;
+  void SaveToDisk(Byte* image, Integer size) override;
+
+  Byte GetPageType() const { return FPageType; }
+  void SetPageType(Byte value);
+  Word GetKeyCount() const { return FKeyCount; }
+  // Resizes the entry area to count × (key length + 10).
+  void SetKeyCount(Word value);
+  Integer GetPriorPage() const { return FPriorPage; }
+  void SetPriorPage(Integer value);
+  Integer GetNextPage() const { return FNextPage; }
+  void SetNextPage(Integer value);
+  Word GetUsedBytes() const { return FUsedBytes; }
+  // The whole page data size (text-index parameter pages).
+  void SetFullPageSize();
+
+  Byte* GetEntryKey(Integer n);
+  const Byte* GetEntryKey(Integer n) const;
+  void SetEntryKey(Integer n, const Byte* key);
+  Integer GetEntryPointer(Integer n) const;
+  void SetEntryPointer(Integer n, Integer value);
+  // Raises the count, moves later entries up, copies the key, advances position.
+  void InsertEntry(const Byte* key, Integer& position);
+  // Moves later entries down, lowers the count, clamps position to the new count.
+  void DeleteEntry(Integer& position);
+
+  Integer GetEntryCount(Integer n) const;
+  void SetEntryCount(Integer n, Integer value);
+  void IncEntryCount(Integer n);
+  void DecEntryCount(Integer n);
+  Integer GetTotalCount() const;
+  Integer GetCountBefore(Integer n) const;
+
+  Integer GetMaxEntries() const;
+  bool IsFull() const;
+  void UpdateCompression(Integer position, bool inserted);
+  void RecalcUsedBytes();
+
+  // Geometry taken from the index descriptor at Clear.
+  Byte GetIndexNumber() const { return FIndexNumber; }
+  Word GetKeyLength() const { return FKeyLength; }
+  bool GetUnique() const { return FUnique; }
+  bool GetNoKeyStats() const { return FNoKeyStats; }
+  Byte GetCompression() const { return FCompression; }
+
+ protected:
+  Byte FPageType = 0;
+  Word FKeyCount = 0;
+  Integer FPriorPage = 0;
+  Integer FNextPage = 0;
+  Word FUsedBytes = 0;
+  Byte FIndexNumber = 0;
+  Word FKeyLength = 0;
+  bool FUnique = false;
+  bool FNoKeyStats = false;
+  Byte FCompression = 0;
+};

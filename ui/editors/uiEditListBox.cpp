@@ -1,0 +1,99 @@
+#include "ui/editors/uiEditListBox.h"
+
+#include "platform/gui/Application.h"
+#include "platform/gui/GraphicsTypes.h"
+#include "ui/editors/uiTextEdit.h"
+#include "ui/editors/uiTextEditLookupData.h"
+
+TuiCustomEditListBox::TuiCustomEditListBox(TComponent* AOwner) : TuiCustomInnerListBox(AOwner) {
+  SetBorderStyle(bsNone);
+}
+
+void TuiCustomEditListBox::SelectItemIndex(Integer Value) {
+  SetItemIndex(Value);
+  NotifySelectionChanged();
+}
+
+void TuiCustomEditListBox::GetItem(Integer Index, String& Text) {
+  Text = Index >= 0 && Index < GetItems()->GetCount() ? GetItems()->Get(Index) : String();
+  if (FEditor != nullptr && FEditor->GetLookupData() != nullptr) FEditor->GetLookupData()->GetDisplayText(Index, Text);
+}
+
+Integer TuiCustomEditListBox::GetItemHeight(Integer Index) {
+  TCanvas* canvas = GetCanvas();
+  canvas->GetFont()->Assign(GetFont());
+  return canvas->TextHeight("Wg");
+}
+
+Integer TuiCustomEditListBox::GetItemWidth(Integer Index) {
+  String text;
+  GetItem(Index, text);
+  TCanvas* canvas = GetCanvas();
+  canvas->GetFont()->Assign(GetFont());
+  return canvas->TextWidth(text);
+}
+
+bool TuiCustomEditListBox::UsesDefaultDrawing() {
+  if (FEditor == nullptr) return TuiCustomInnerListBox::UsesDefaultDrawing();
+  const TuiTextEditingStyle style = FEditor->ActiveProperties()->GetEditingStyle();
+  return style == tesFixedList || style == tesNoEdit;
+}
+
+void TuiCustomEditListBox::NotifySelectionChanged() {
+  UpdateScrollBars();
+  if (OnSelectItem) OnSelectItem(this);
+}
+
+void TuiCustomEditListBox::SetItemCount(Integer N) {
+  TStrings* items = GetItems();
+  if (items->GetCount() == N) return;
+  items->BeginUpdate();
+  while (items->GetCount() < N) items->Add(String());
+  while (items->GetCount() > N) items->Delete(items->GetCount() - 1);
+  items->EndUpdate();
+}
+
+void TuiCustomEditListBox::DrawItem(Integer Index, const TRect& Rect, TOwnerDrawState State) {
+  if (DrawItemCustom(Index, Rect, State)) return;
+  TCanvas* canvas = GetCanvas();
+  canvas->FillRect(Rect);
+  if (Index < 0 || Index >= GetItems()->GetCount()) return;
+  String text;
+  GetItem(Index, text);
+  TRect r = Rect;
+  r.Left += 2;
+  const UINT flags = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
+  ::SetBkMode(canvas->GetHandle(), TRANSPARENT);
+  ::DrawTextA(canvas->GetHandle(), text.c_str(), static_cast<int>(text.size()), AsRECT(&r), flags);
+}
+
+void TuiCustomEditListBox::Click() {
+  TuiCustomInnerListBox::Click();
+  NotifySelectionChanged();
+}
+
+void TuiCustomEditListBox::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+  TuiCustomInnerListBox::MouseMove(Shift, X, Y);
+  if (!TracksMouse || !HandleAllocated() || ::GetCapture() == GetHandle()) return;
+  const Integer index = ItemAtPos(TPoint{X, Y}, true);
+  if (index >= 0 && index != GetItemIndex()) SetItemIndex(index);
+}
+
+bool TuiCustomEditListBox::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) {
+  if (TuiCustomInnerListBox::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+  if (!HandleAllocated()) return false;
+  LRESULT last = 1;
+  const Integer lines = Mouse != nullptr ? Mouse->GetWheelScrollLines() : 3;
+  for (Integer i = 0; i < lines; ++i)
+    last = ::SendMessageA(GetHandle(), WM_VSCROLL, WheelDelta > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+  return last == 0;
+}
+
+void TuiCustomEditListBox::WndProc(TMessage& Message) {
+  TuiCustomInnerListBox::WndProc(Message);
+  // The selection shows as focused without taking the focus.
+  if (Message.Msg == CM_SHOWINGCHANGED && HandleAllocated()) {
+    TMessage focus{WM_SETFOCUS, 0, 0, 0};
+    TWinControl::DefaultHandler(focus);
+  }
+}
