@@ -12,7 +12,7 @@ cmd=${1:-build}
 
 packages=(cmake ninja-build g++ ccache zlib1g-dev libjpeg-dev googletest libgtest-dev
           g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 xvfb xauth python3 netbase
-          libsqlite3-dev libgcrypt20-dev)
+          libsqlite3-dev libgcrypt20-dev libpcre2-dev)
 
 say() { printf '==> %s\n' "$*"; }
 

@@ -6,28 +6,28 @@
 
 namespace {
 
-bool ReadLocale(LCTYPE Type, String& Value) {
+bool ReadLocale(LCID Locale, LCTYPE Type, String& Value) {
   char buffer[256];
-  const int n = GetLocaleInfoA(LOCALE_USER_DEFAULT, Type, buffer, sizeof buffer);
+  const int n = GetLocaleInfoA(Locale, Type, buffer, sizeof buffer);
   if (n <= 0) return false;
   Value.assign(buffer, static_cast<size_t>(n - 1));
   return true;
 }
 
-void ReadString(LCTYPE Type, String& Target) {
+void ReadString(LCID Locale, LCTYPE Type, String& Target) {
   String value;
-  if (ReadLocale(Type, value)) Target = value;
+  if (ReadLocale(Locale, Type, value)) Target = value;
 }
 
-void ReadChar(LCTYPE Type, char& Target) {
+void ReadChar(LCID Locale, LCTYPE Type, char& Target) {
   String value;
-  if (ReadLocale(Type, value)) Target = value.empty() ? '\0' : value[0];
+  if (ReadLocale(Locale, Type, value)) Target = value.empty() ? '\0' : value[0];
 }
 
-void ReadByte(LCTYPE Type, Byte& Target) {
+void ReadByte(LCID Locale, LCTYPE Type, Byte& Target) {
   String value;
   int32_t number = 0;
-  if (ReadLocale(Type, value) && TryStrToInt(value, number) && number >= 0 && number <= 255)
+  if (ReadLocale(Locale, Type, value) && TryStrToInt(value, number) && number >= 0 && number <= 255)
     Target = static_cast<Byte>(number);
 }
 
@@ -79,33 +79,34 @@ String LocalePictureToFormat(const String& Picture) {
   return result;
 }
 
-void GetFormatSettings() {
-  TFormatSettings& fs = FormatSettings();
-  ReadChar(LOCALE_SDECIMAL, fs.DecimalSeparator);
-  ReadChar(LOCALE_STHOUSAND, fs.ThousandSeparator);
-  ReadChar(LOCALE_SDATE, fs.DateSeparator);
-  ReadChar(LOCALE_STIME, fs.TimeSeparator);
+void GetLocaleFormatSettings(unsigned long Locale, TFormatSettings& fs) {
+  ReadChar(Locale, LOCALE_SDECIMAL, fs.DecimalSeparator);
+  ReadChar(Locale, LOCALE_STHOUSAND, fs.ThousandSeparator);
+  ReadChar(Locale, LOCALE_SDATE, fs.DateSeparator);
+  ReadChar(Locale, LOCALE_STIME, fs.TimeSeparator);
   String picture;
-  if (ReadLocale(LOCALE_SSHORTDATE, picture)) fs.ShortDateFormat = LocalePictureToFormat(picture);
-  if (ReadLocale(LOCALE_SLONGDATE, picture)) fs.LongDateFormat = LocalePictureToFormat(picture);
-  if (ReadLocale(LOCALE_STIMEFORMAT, picture)) {
+  if (ReadLocale(Locale, LOCALE_SSHORTDATE, picture)) fs.ShortDateFormat = LocalePictureToFormat(picture);
+  if (ReadLocale(Locale, LOCALE_SLONGDATE, picture)) fs.LongDateFormat = LocalePictureToFormat(picture);
+  if (ReadLocale(Locale, LOCALE_STIMEFORMAT, picture)) {
     fs.LongTimeFormat = LocalePictureToFormat(picture);
     fs.ShortTimeFormat = WithoutSeconds(fs.LongTimeFormat);
   }
-  ReadString(LOCALE_S1159, fs.TimeAMString);
-  ReadString(LOCALE_S2359, fs.TimePMString);
-  ReadString(LOCALE_SCURRENCY, fs.CurrencyString);
-  ReadByte(LOCALE_ICURRENCY, fs.CurrencyFormat);
-  ReadByte(LOCALE_INEGCURR, fs.NegCurrFormat);
-  ReadByte(LOCALE_ICURRDIGITS, fs.CurrencyDecimals);
+  ReadString(Locale, LOCALE_S1159, fs.TimeAMString);
+  ReadString(Locale, LOCALE_S2359, fs.TimePMString);
+  ReadString(Locale, LOCALE_SCURRENCY, fs.CurrencyString);
+  ReadByte(Locale, LOCALE_ICURRENCY, fs.CurrencyFormat);
+  ReadByte(Locale, LOCALE_INEGCURR, fs.NegCurrFormat);
+  ReadByte(Locale, LOCALE_ICURRDIGITS, fs.CurrencyDecimals);
   for (int m = 0; m < 12; ++m) {
-    ReadString(LOCALE_SABBREVMONTHNAME1 + m, fs.ShortMonthNames[m]);
-    ReadString(LOCALE_SMONTHNAME1 + m, fs.LongMonthNames[m]);
+    ReadString(Locale, LOCALE_SABBREVMONTHNAME1 + m, fs.ShortMonthNames[m]);
+    ReadString(Locale, LOCALE_SMONTHNAME1 + m, fs.LongMonthNames[m]);
   }
   // The system counts days from Monday; the settings from Sunday.
   for (int d = 0; d < 7; ++d) {
     const int systemDay = (d + 6) % 7;
-    ReadString(LOCALE_SABBREVDAYNAME1 + systemDay, fs.ShortDayNames[d]);
-    ReadString(LOCALE_SDAYNAME1 + systemDay, fs.LongDayNames[d]);
+    ReadString(Locale, LOCALE_SABBREVDAYNAME1 + systemDay, fs.ShortDayNames[d]);
+    ReadString(Locale, LOCALE_SDAYNAME1 + systemDay, fs.LongDayNames[d]);
   }
 }
+
+void GetFormatSettings() { GetLocaleFormatSettings(LOCALE_USER_DEFAULT, FormatSettings()); }

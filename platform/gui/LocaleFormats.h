@@ -10,3 +10,6 @@ String LocalePictureToFormat(const String& Picture);
 // separators, date and time formats, day and month names, AM/PM words and
 // the currency settings. A value the system does not give keeps its old one.
 void GetFormatSettings();
+
+// The same for the given locale identifier, into Target.
+void GetLocaleFormatSettings(unsigned long Locale, TFormatSettings& Target);

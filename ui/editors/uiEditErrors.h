@@ -11,3 +11,8 @@ class EuiEditValidationError : public EuiEditError {
  public:
   using EuiEditError::EuiEditError;
 };
+
+class EuiMaskEditError : public EuiEditError {
+ public:
+  using EuiEditError::EuiEditError;
+};

@@ -5,6 +5,7 @@
 #include "ui/editors/uiEditStyles.h"
 #include "ui/editors/uiSolidBrushCache.h"
 #include "ui/editors/uiLabel.h"
+#include "ui/editors/uiMaskEdit.h"
 #include "ui/editors/uiTextEdit.h"
 
 namespace detail {
@@ -27,12 +28,14 @@ void InitializeEditUnit() {
   detail::CreateLivePropertiesList();
   InstallPopupHooks();
   InitializeTextEditUnit();
+  InitializeMaskEditUnit();
   InitializeLabelUnit();
 }
 
 void FinalizeEditUnit() {
   if (gUnitUsers <= 0 || --gUnitUsers > 0) return;
   FinalizeLabelUnit();
+  FinalizeMaskEditUnit();
   FinalizeTextEditUnit();
   RemovePopupHooks();
   delete gRegistry;
