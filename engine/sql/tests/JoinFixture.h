@@ -23,9 +23,9 @@ struct TTableRows {
 
 class JoinFixture : public SqlFixture {
  protected:
-  // id is 1..n in row order; the named fields get secondary indexes.
+  // id is 1..n in row order; the named fields get secondary indexes, unique ones for uniqueIndexed.
   void MakeTable(const String& name, const TTableRows& rows, const std::vector<const char*>& indexed = {},
-                 const std::vector<Integer>& deletedIds = {}) {
+                 const std::vector<Integer>& deletedIds = {}, const std::vector<const char*>& uniqueIndexed = {}) {
     TTableCreateParams p;
     p.IndexPageSize = 4096;
     p.BlobBlockSize = 512;
@@ -38,9 +38,12 @@ class JoinFixture : public SqlFixture {
       p.Fields.push_back(d);
     }
     p.Indexes = {DefaultPrimaryIndexDesc()};
-    for (const char* field : indexed) {
+    std::vector<const char*> all = indexed;
+    all.insert(all.end(), uniqueIndexed.begin(), uniqueIndexed.end());
+    for (const char* field : all) {
       TIndexDesc d;
       d.IndexName = String("By") + field;
+      d.Unique = std::find(uniqueIndexed.begin(), uniqueIndexed.end(), field) != uniqueIndexed.end();
       const SmallInt number = SmallInt(std::find_if(std::begin(names), std::end(names),
                                                     [&](const char* n) { return String(n) == field; }) -
                                        std::begin(names) + 1);

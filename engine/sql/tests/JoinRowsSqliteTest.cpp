@@ -16,11 +16,12 @@ struct TGenerated {
   std::vector<Integer> Deleted;
 };
 
-TGenerated Generate(std::mt19937& random, Integer count) {
+TGenerated Generate(std::mt19937& random, Integer count, bool nullY = false) {
   TGenerated g;
   std::uniform_int_distribution<Integer> x(0, 7), y(0, 3), z(0, 4), gone(0, 5);
   for (Integer i = 1; i <= count; ++i) {
     g.Rows.Rows.push_back({x(random), y(random), z(random)});
+    if (nullY && gone(random) == 0) g.Rows.Rows.back()[1] = NullValue;
     if (gone(random) == 0) g.Deleted.push_back(i);
   }
   return g;
@@ -32,14 +33,18 @@ class JoinRowsSqliteTest : public JoinFixture, public ::testing::WithParamInterf
   ~JoinRowsSqliteTest() override { sqlite3_close(FDb); }
 
   void MakeBoth(const String& name, const TGenerated& g, bool indexed) {
-    MakeTable(name, g.Rows, indexed ? std::vector<const char*>{"x", "y"} : std::vector<const char*>{}, g.Deleted);
+    if (indexed)
+      MakeTable(name, g.Rows, {"x", "y"}, g.Deleted, {"id"});
+    else
+      MakeTable(name, g.Rows, {}, g.Deleted);
     Exec("CREATE TABLE " + name + " (id INTEGER, x INTEGER, y INTEGER, z INTEGER)");
     for (size_t i = 0; i < g.Rows.Rows.size(); ++i) {
       const Integer id = Integer(i + 1);
       if (std::find(g.Deleted.begin(), g.Deleted.end(), id) != g.Deleted.end()) continue;
       const auto& row = g.Rows.Rows[i];
-      Exec("INSERT INTO " + name + " VALUES (" + std::to_string(id) + "," + std::to_string(row[0]) + "," +
-           std::to_string(row[1]) + "," + std::to_string(row[2]) + ")");
+      auto text = [](Integer v) { return v == NullValue ? std::string("NULL") : std::to_string(v); };
+      Exec("INSERT INTO " + name + " VALUES (" + std::to_string(id) + "," + text(row[0]) + "," + text(row[1]) +
+           "," + text(row[2]) + ")");
     }
   }
 
@@ -69,7 +74,7 @@ class JoinRowsSqliteTest : public JoinFixture, public ::testing::WithParamInterf
 
 TEST_P(JoinRowsSqliteTest, JoinedRowsMatchSqlite) {
   std::mt19937 random(GetParam() ? 7 : 11);
-  MakeBoth("a", Generate(random, 30), GetParam());
+  MakeBoth("a", Generate(random, 30, true), GetParam());
   MakeBoth("b", Generate(random, 20), GetParam());
   MakeBoth("c", Generate(random, 10), GetParam());
   const char* clauses[] = {
@@ -95,6 +100,13 @@ TEST_P(JoinRowsSqliteTest, JoinedRowsMatchSqlite) {
       "FROM a, b WHERE a.x + b.y > 6 AND a.z < 3",
       "FROM a, b WHERE a.x < b.x AND b.y = 2",
       "FROM a, b WHERE NOT (a.y = b.y) AND a.x = 3",
+      // Equalities on a unique index: NULLs and missing ids among the values looked up.
+      "FROM a, b WHERE a.y = b.id",
+      "FROM a LEFT OUTER JOIN b ON a.y = b.id",
+      "FROM a LEFT OUTER JOIN b ON b.id = a.y AND b.z = 1",
+      "FROM a, b WHERE a.x = b.id AND b.z < 3",
+      "FROM a, b, c WHERE a.x = b.id AND b.y = c.id",
+      "FROM a, b, c WHERE a.y = b.id AND b.x = c.x",
   };
   for (const char* clause : clauses) {
     const std::string sql = std::string("SELECT * ") + clause;
