@@ -258,31 +258,6 @@ TEST_F(CursorRemoteOpsTest, AddedAndDeletedIndexesReachTheClientsCopy) {
   EXPECT_FALSE(c->GetRanged());
 }
 
-// The data-lost flag of an index build travels to servers from 42500.
-class CursorIndexGateTest : public CursorRemoteOpsTest, public ::testing::WithParamInterface<Int64> {};
-
-TEST_P(CursorIndexGateTest, TheDataLostFlagFollowsTheServersVersion) {
-  Start(2, GetParam());
-  TDataCursor* c = Remote(false);
-  c->FExclusive = true;
-  c->OpenCursor();
-  Keep(c);
-  TIndexDesc byName;
-  byName.IndexName = "ByName";
-  byName.FieldNumbers[0] = 2;
-  c->AddSecondaryIndex(byName, false, true, false);
-  const TItems items = LastRequest(REQUEST_ADDSECONDARYINDEX);
-  ASSERT_GE(items.size(), 6u);
-  EXPECT_EQ(items[4].size(), size_t(IndexDescSize));
-  EXPECT_EQ(items[5], ItemB1(0));  // progress
-  if (GetParam() >= 42500)
-    EXPECT_EQ(items, (TItems{items[0], items[1], items[2], items[3], items[4], ItemB1(0), ItemB1(1)}));
-  else
-    EXPECT_EQ(items.size(), 6u);
-}
-
-INSTANTIATE_TEST_SUITE_P(Versions, CursorIndexGateTest, ::testing::Values(Int64(42499), Int64(42500)));
-
 TEST_F(CursorRemoteOpsTest, TableOperationsOnAClosedRemoteCursor) {
   Start(2);
   TDataCursor* c = Keep(Remote(false));

@@ -7,6 +7,7 @@
 
 #include "RemoteCursorFixture.h"
 #include "engine/core/net/RequestCodes.h"
+#include "engine/cursor/CursorWire.h"
 
 namespace {
 
@@ -21,6 +22,67 @@ class CursorRemoteTest : public RemoteCursorFixture {
       script(c);
       return false;
     };
+  }
+
+  TItems LastRequest(Word code) {
+    TItems last;
+    for (const TFakeRequest& r : Harness->Server.Requests())
+      if (r.Code == code) last = r.Items;
+    return last;
+  }
+
+  // A fresh harness over the same table, serving as a server of that version.
+  void Restart(Int64 serverVersion) {
+    TearDown();
+    Harness.reset();
+    Start(0, serverVersion);
+  }
+
+  struct TErrorActionSeen {
+    Word Code = 0;
+    String Table, Message;
+    bool Retry = false;
+    Integer Physical = 0;
+    TItems Answer;
+  };
+
+  // A stream load's error action sent before the reply to a set-to-end, as the server's version writes it.
+  TErrorActionSeen ErrorAction(TDataCursor& c) {
+    const Int64 version = Harness->Server.Version;
+    TErrorActionSeen seen;
+    c.SetErrorHandler(nullptr, [&](TObject*, Integer number, Integer, Byte& action, bool again, Byte operation,
+                                   const Exception* error, const Byte*, const Byte*) {
+      const auto* e = dynamic_cast<const EZDBEngineError*>(error);
+      ASSERT_NE(e, nullptr);
+      seen.Code = e->EngineErrorCode;
+      seen.Table = e->ContextTable;
+      seen.Message = e->Message();
+      seen.Retry = again;
+      seen.Physical = number;
+      EXPECT_EQ(operation, 1);
+      action = 2;
+    });
+    const Integer recordSize = c.GetRecordSize();
+    OnRequest(REQUEST_SETTOEND, [&](TFakeConnection& conn) {
+      seen.Answer = Callback(
+          conn,
+          [&](TRemotePacket& p) {
+            p.WriteWord(8);
+            std::vector<Byte> record(size_t(recordSize), 0);
+            p.WriteValue(record.data(), Cardinal(recordSize));
+            p.WriteValue(record.data(), Cardinal(recordSize));
+            p.WriteInteger(7);
+            p.WriteByte(1);
+            if (version >= 41900) p.WriteBool(true);
+            TEngineErrorContext context;
+            context.Table = "people";
+            WriteFailureBody(p, context, version);
+          },
+          true);
+    });
+    c.SetToEnd();
+    Harness->Before = nullptr;
+    return seen;
   }
 
   // Sends a callback and returns the items of the client's answer (none expected: empty).
@@ -186,78 +248,191 @@ TEST_F(CursorRemoteTest, AnUnknownCallbackKindEndsAsAFailure) {
   EXPECT_EQ(Harness->Count(REQUEST_SETTOEND), 1);
 }
 
-// Error actions from the server's stream load; the retry flag travels from 41900.
-class CursorErrorActionTest : public CursorRemoteTest, public ::testing::WithParamInterface<Int64> {};
-
-TEST_P(CursorErrorActionTest, RaisesLocallyAndAnswersTheHandlersAction) {
-  const Int64 version = GetParam();
-  Start(1, version);
+// Error actions from the server's stream load.
+TEST_F(CursorRemoteTest, ErrorActionsRaiseLocallyAndAnswerTheHandlersAction) {
+  Start(1);
   TDataCursor* c = Keep(Remote());
-  Word code = 0;
-  String table;
-  String message;
-  bool retry = false;
-  Integer physical = 0;
-  c->SetErrorHandler(nullptr, [&](TObject*, Integer number, Integer, Byte& action, bool again, Byte operation,
-                                  const Exception* error, const Byte*, const Byte*) {
-    const auto* e = dynamic_cast<const EZDBEngineError*>(error);
-    ASSERT_NE(e, nullptr);
-    code = e->EngineErrorCode;
-    table = e->ContextTable;
-    message = e->Message();
-    retry = again;
-    physical = number;
-    EXPECT_EQ(operation, 1);
-    action = 2;
-  });
-  TItems answer;
-  const Integer recordSize = c->GetRecordSize();
-  OnRequest(REQUEST_SETTOEND, [&](TFakeConnection& conn) {
-    answer = Callback(
-        conn,
-        [&](TRemotePacket& p) {
-          p.WriteWord(8);
-          std::vector<Byte> record(size_t(recordSize), 0);
-          p.WriteValue(record.data(), Cardinal(recordSize));
-          p.WriteValue(record.data(), Cardinal(recordSize));
-          p.WriteInteger(7);
-          p.WriteByte(1);
-          if (version >= 41900) p.WriteBool(true);
-          TEngineErrorContext context;
-          context.Table = "people";
-          WriteFailureBody(p, context, version);
-        },
-        true);
-  });
-  c->SetToEnd();
-  EXPECT_EQ(code, ZDB_REMOTECALLBACK);
-  EXPECT_NE(message.find("An unknown error occurred"), String::npos);
-  EXPECT_EQ(table, "people");
-  EXPECT_EQ(physical, 7);
-  EXPECT_EQ(retry, version >= 41900);
-  EXPECT_EQ(answer, (TItems{ItemB1(2)}));
+  const TErrorActionSeen seen = ErrorAction(*c);
+  EXPECT_EQ(seen.Code, ZDB_REMOTECALLBACK);
+  EXPECT_NE(seen.Message.find("An unknown error occurred"), String::npos);
+  EXPECT_EQ(seen.Table, "people");
+  EXPECT_EQ(seen.Physical, 7);
+  EXPECT_TRUE(seen.Retry);
+  EXPECT_EQ(seen.Answer, (TItems{ItemB1(2)}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, CursorErrorActionTest,
-                         ::testing::Values(Int64(41899), Int64(41900)));
+// Every server-version gate, with a server just below it and one at it: exactly the gated
+// items come or go, and everything else stays as it was.
+TEST_F(CursorRemoteTest, EachGateAddsOrDropsExactlyItsItems) {
+  struct TGatedItem {
+    const char* Name;
+    size_t At;                // in the longer of the two item lists
+    std::vector<Byte> Value;  // empty: any value of `Width` bytes
+    size_t Width = 0;
+  };
+  struct TGate {
+    Word Code;  // 0: a gate outside the request table
+    bool Reply;
+    Int64 Version;
+    bool Added;  // false: the items go from that version on
+    std::vector<TGatedItem> Items;
+    // What the client sent or took in, with a fresh server of that version.
+    std::function<TItems(Int64)> Run;
+  };
+  auto exclusive = [&] {
+    TDataCursor* c = Keep(Remote(false));
+    c->FExclusive = true;
+    c->OpenCursor();
+    return c;
+  };
+  auto expressionFilter = [](TDataCursor& c) {
+    c.AddFilter(nullptr, "Id > 1", false, false, true, true, {}, false, nullptr);
+  };
+  const std::vector<TGate> gates = {
+      {REQUEST_ADDSECONDARYINDEX, false, 42500, true, {{"data lost", 6, ItemB1(1)}},
+       [&](Int64 v) {
+         Restart(v);
+         TDataCursor* c = exclusive();
+         TIndexDesc byName;
+         byName.IndexName = "ByName";
+         byName.FieldNumbers[0] = 2;
+         c->AddSecondaryIndex(byName, false, true, false);
+         const TItems sent = LastRequest(REQUEST_ADDSECONDARYINDEX);
+         c->DeleteIndex("ByName");
+         return sent;
+       }},
+      {REQUEST_ADDPRIMARYINDEX, false, 42500, true, {{"data lost", 6, ItemB1(1)}},
+       [&](Int64 v) {
+         Restart(v);
+         TDataCursor* c = exclusive();
+         TIndexDesc primary;
+         primary.FieldNumbers[0] = 1;
+         c->AddPrimaryIndex(primary, false, true, false);
+         const TItems sent = LastRequest(REQUEST_ADDPRIMARYINDEX);
+         c->DeleteIndex("");
+         return sent;
+       }},
+      {REQUEST_ADDEXPRFILTER, false, 41100, false, {{"spare", 5, ItemB1(0)}},
+       [&](Int64 v) {
+         Restart(v);
+         expressionFilter(*Keep(Remote()));
+         return LastRequest(REQUEST_ADDEXPRFILTER);
+       }},
+      {REQUEST_ADDCALLBACKFILTER, false, 41100, false, {{"spare", 2, ItemB1(0)}},
+       [&](Int64 v) {
+         Restart(v);
+         Keep(Remote())->AddFilter(nullptr, "", false, false, false, true,
+                                   [](TObject*, Integer, const Byte*, Integer) { return true; }, false, nullptr);
+         return LastRequest(REQUEST_ADDCALLBACKFILTER);
+       }},
+      {REQUEST_ACTIVATEFILTER, true, 40600, true, {{"filter time", 0, {}, 8}},
+       [&](Int64 v) {
+         Restart(v);
+         TDataCursor* c = Keep(Remote());
+         expressionFilter(*c);
+         c->ActivateFilter(nullptr);
+         EXPECT_EQ(c->GetRecordCount(), 2);
+         return Harness->GetLastReply();
+       }},
+      {REQUEST_SAVETOSTREAM, false, 41700, true, {{"mode", 4, ItemB1(0)}},
+       [&](Int64 v) {
+         Restart(v);
+         std::vector<Byte> block;
+         Keep(Remote())->SaveToStream(block, 0, false);
+         return LastRequest(REQUEST_SAVETOSTREAM);
+       }},
+      {REQUEST_LOADFROMSTREAM, false, 41700, true,
+       {{"mode", 6, ItemB1(0)}, {"error handler", 8, ItemB1(0)}},
+       [&](Int64 v) {
+         Restart(v);
+         TDataCursor* c = exclusive();
+         std::vector<Byte> block;
+         c->SaveToStream(block, 0, false);
+         // Loaded back into the emptied table: the next server sees the same rows.
+         c->EmptyTable();
+         c->LoadFromStream(block.data(), Integer(block.size()), 0, false, false);
+         return LastRequest(REQUEST_LOADFROMSTREAM);
+       }},
+      // The layout of an opened table carries its password.
+      {0, true, 41600, true, {{"password", 3, ItemText("")}},
+       [&](Int64 v) {
+         Restart(v);
+         TDataCursor* c = Keep(Remote(false));
+         c->OpenCursor();
+         const TItems layout = Harness->GetLastReply();
+         std::vector<Byte> r(c->GetRecordSize());
+         EXPECT_EQ(c->GetNextRecord(r.data()), 0);
+         EXPECT_EQ(IdOf(*c, r.data()), 1);
+         return layout;
+       }},
+      // A failure's line and column.
+      {0, true, 40900, true, {{"line", 1, ItemB4(3)}, {"column", 2, ItemB4(4)}},
+       [&](Int64 v) {
+         Restart(v);
+         TDataCursor* c = Keep(Remote());
+         Harness->Before = [](TFakeConnection& conn, TRemotePacket& request) {
+           if (request.GetCode() != REQUEST_SETTOEND) return false;
+           TEngineErrorContext context;
+           context.Table = "people";
+           context.Line = 3;
+           context.Column = 4;
+           conn.Failure(ZDB_OSENOENT, context);
+           return true;
+         };
+         EZDBEngineError error(0);
+         EXPECT_EQ(EngineErrorCodeOf([&] { c->SetToEnd(); }, &error), ZDB_OSENOENT);
+         Harness->Before = nullptr;
+         TItems seen{ItemText(error.ContextTable)};
+         if (error.ContextLine != 0) seen.push_back(ItemB4(Cardinal(error.ContextLine)));
+         if (error.ContextColumn != 0) seen.push_back(ItemB4(Cardinal(error.ContextColumn)));
+         return seen;
+       }},
+      // An error action's retry flag.
+      {0, true, 41900, true, {{"retry", 1, ItemB1(1)}},
+       [&](Int64 v) {
+         Restart(v);
+         const TErrorActionSeen seen = ErrorAction(*Keep(Remote()));
+         TItems items{ItemText(seen.Table)};
+         if (seen.Retry) items.push_back(ItemB1(1));
+         EXPECT_EQ(seen.Answer, (TItems{ItemB1(2)}));
+         return items;
+       }},
+  };
 
-// The other gates the cursor exchange crosses: the table password in the layout and the
-// failure body's numbers. Each side adds or drops exactly its item.
-class CursorGateTest : public CursorRemoteTest, public ::testing::WithParamInterface<Int64> {};
+  // Every gate of the request table has its row.
+  for (const TWireRequest& entry : CursorWireCatalogue())
+    for (bool reply : {false, true})
+      for (const TWireItem& item : reply ? entry.Reply : entry.Request) {
+        if (item.FromVersion == 0 && item.BeforeVersion == 0) continue;
+        const bool added = item.FromVersion != 0;
+        const Int64 version = added ? item.FromVersion : item.BeforeVersion;
+        bool found = false;
+        for (const TGate& g : gates)
+          for (const TGatedItem& i : g.Items)
+            found = found || (g.Code == entry.Code && g.Reply == reply && g.Version == version &&
+                              g.Added == added && String(i.Name) == item.Name);
+        EXPECT_TRUE(found) << entry.Name << ": " << item.Name;
+      }
 
-TEST_P(CursorGateTest, OpensReadsAndFailsAtEitherSideOfAGate) {
-  Start(2, GetParam());
-  TDataCursor* c = Keep(Remote());
-  std::vector<Byte> r(c->GetRecordSize());
-  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
-  EXPECT_EQ(IdOf(*c, r.data()), 1);
-  TDataCursor* missing = Keep(Harness->NewRemoteCursor("nothere", false));
-  EXPECT_EQ(EngineErrorCodeOf([&] { missing->OpenCursor(); }), ZDB_OSENOENT);
-  EXPECT_FALSE(missing->GetActive());
+  Start(3);
+  for (const TGate& g : gates) {
+    SCOPED_TRACE(::testing::Message() << g.Code << " " << g.Items.front().Name << " at " << g.Version);
+    const TItems below = g.Run(g.Version - 1);
+    const TItems at = g.Run(g.Version);
+    TItems longer = g.Added ? at : below;
+    const TItems& shorter = g.Added ? below : at;
+    ASSERT_EQ(longer.size(), shorter.size() + g.Items.size());
+    for (auto i = g.Items.rbegin(); i != g.Items.rend(); ++i) {
+      ASSERT_LT(i->At, longer.size());
+      if (i->Value.empty())
+        EXPECT_EQ(longer[i->At].size(), i->Width) << i->Name;
+      else
+        EXPECT_EQ(longer[i->At], i->Value) << i->Name;
+      longer.erase(longer.begin() + std::ptrdiff_t(i->At));
+    }
+    EXPECT_EQ(longer, shorter);
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(Versions, CursorGateTest,
-                         ::testing::Values(Int64(40899), Int64(40900), Int64(41599), Int64(41600)));
 
 TEST_F(CursorRemoteTest, ADroppedConnectionIsReconnectedAndTheRequestSentOnce) {
   Start(3);
