@@ -9,6 +9,7 @@
 #include "engine/core/storage/IndexFileFormat.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/net/RequestCodes.h"
+#include "engine/expr/ExpTreeStream.h"
 
 namespace {
 
@@ -351,6 +352,103 @@ TEST_F(CursorRemoteOpsTest, AResultCursorIsDescribedByTheReplyAndGoesWithoutRequ
   delete c;
   EXPECT_EQ(Harness->Count(REQUEST_CLOSECURSOR), 0);
   EXPECT_EQ(Harness->Count(REQUEST_FREECURSOR), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A fixed shape, kinds given in pre-order (node, left, right, arguments): an extended operator
+// over a function of a column, a negated comparison and a sum.
+TExpToken* ShapeWithKinds(const std::vector<Byte>& kinds) {
+  std::vector<TExpToken*> n;
+  for (Byte kind : kinds) {
+    n.push_back(new TExpToken());
+    n.back()->Kind = static_cast<TExpTokenKind>(kind);
+  }
+  n[0]->Arguments = {n[1], n[3], n[7]};
+  n[1]->Arguments = {n[2]};
+  n[2]->ColumnName = "Id";
+  n[3]->Left = n[4];
+  for (size_t op : {4, 7}) {
+    n[op]->Left = n[op + 1];
+    n[op]->Right = n[op + 2];
+  }
+  return n[0];
+}
+
+void KindsInPreOrder(const TExpToken* t, std::vector<Byte>& kinds) {
+  if (t == nullptr) return;
+  kinds.push_back(t->Kind);
+  KindsInPreOrder(t->Left, kinds);
+  KindsInPreOrder(t->Right, kinds);
+  for (const TExpToken* a : t->Arguments) KindsInPreOrder(a, kinds);
+}
+
+// A computed field's expression from an old server comes in the old kind numbers.
+TEST_F(CursorRemoteOpsTest, ResultFieldExpressionsOfOldServersAreRenumbered) {
+  struct TCase {
+    Int64 Version;
+    std::vector<Byte> Wire, Read;
+  };
+  const std::vector<Byte> current = {4, 8, 5, 1, 3, 5, 6, 2, 5, 6};
+  const TCase cases[] = {{40500, {12, 10, 4, 1, 3, 4, 5, 2, 4, 5}, current}, {40501, current, current}};
+  bool first = true;
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.Version);
+    if (!first) {
+      TearDown();
+      Harness.reset();
+    }
+    Start(first ? 1 : 0, t.Version);
+    first = false;
+    TExpTreePtr tree(ShapeWithKinds(t.Wire));
+    std::vector<Byte> kinds;
+    KindsInPreOrder(tree.get(), kinds);
+    ASSERT_EQ(kinds, t.Wire);
+    std::vector<Byte> bytes;
+    WriteExpTree(tree.get(), bytes);
+    TFieldDesc plain;
+    plain.FieldNo = 1;
+    plain.FieldName = "Id";
+    plain.DataType = FIELD_TYPE_INTEGER;
+    TFieldDesc computed = plain;
+    computed.FieldNo = 2;
+    computed.FieldName = "Derived";
+    computed.Computed = true;
+    const std::vector<Byte> images = EncodeFieldDescriptors({plain, computed});
+    constexpr Word statementReply = 999;
+    Harness->Before = [&](TFakeConnection& conn, TRemotePacket& request) {
+      if (request.GetCode() != statementReply) return false;
+      conn.Reply(0, [&](TRemotePacket& p) {
+        p.WriteWord(2);
+        p.WriteValue(images.data(), Cardinal(FieldDescSize));
+        p.WriteValue(images.data() + FieldDescSize, Cardinal(FieldDescSize));
+        p.WriteInteger(Integer(bytes.size()));
+        p.WriteValue(bytes.data(), Cardinal(bytes.size()));
+      });
+      return true;
+    };
+    std::unique_ptr<TDataCursor> c(new TDataCursor(Harness->ClientDir, true));
+    {
+      TSessionLock lock(*Harness->Client);
+      c->SetRequestCode(statementReply);
+      c->ClearRequest();
+      c->FinishRequest();
+      c->SendRequest();
+      c->CheckReplyError();
+      c->ReadResultFields();
+    }
+    ASSERT_EQ(c->GetFieldDescs().size(), 2u);
+    EXPECT_EQ(c->GetFieldExpression(c->GetFieldDescs()[0]), nullptr);
+    const TExpToken* read = c->GetFieldExpression(c->GetFieldDescs()[1]);
+    ASSERT_NE(read, nullptr);
+    kinds.clear();
+    KindsInPreOrder(read, kinds);
+    EXPECT_EQ(kinds, t.Read);
+    EXPECT_EQ(read->Arguments.at(0)->Arguments.at(0)->ColumnName, "Id");
+    c->CloseCursor(true);
+  }
 }
 
 }  // namespace
