@@ -94,18 +94,19 @@ void TDataQuery::CreateResultTable() {
   p.Encrypted = Encrypted;
   p.Password = Password;
   Integer blobBlockSize = std::max<Integer>(512, BlobBlockSize);
-  auto addField = [&](const String& name, Byte type, Word size, Byte scale) {
+  auto addField = [&](const String& name, Byte type, Word size, Byte scale, bool hidden) {
     TFieldDesc d;
     d.FieldNo = SmallInt(p.Fields.size() + 1);
     d.FieldName = name;
     d.DataType = type;
     d.Size = size;
     d.Decimals = scale;
+    d.Excluded = hidden;
     p.Fields.push_back(d);
     return d.FieldNo;
   };
   if (SelectIdentity) {
-    addField("Identity", FIELD_TYPE_INTEGER, 0, 0);
+    addField("Identity", FIELD_TYPE_INTEGER, 0, 0, false);
   } else {
     for (auto& c : SelectList) {
       TFieldDesc d;
@@ -138,22 +139,22 @@ void TDataQuery::CreateResultTable() {
       d.Required = false;
       d.CharCase = 0;
       d.Computed = false;
-      d.Excluded = false;
+      d.Excluded = !c->Visible;
       p.Fields.push_back(d);
     }
     for (auto& c : SelectList) {
       const String number = IntToStr(c->ColumnNumber);
-      if (c->AggregateKind == akAvg) c->HiddenCountColumn = addField("Sys__Avg__Count" + number, FIELD_TYPE_INTEGER, 0, 0);
+      if (c->AggregateKind == akAvg) c->HiddenCountColumn = addField("Sys__Avg__Count" + number, FIELD_TYPE_INTEGER, 0, 0, true);
       if (c->AggregateKind == akStdDev) {
-        c->HiddenCountColumn = addField("Sys__StdDev__Count" + number, FIELD_TYPE_INTEGER, 0, 0);
-        c->HiddenSumColumn = addField("Sys__StdDev__Sum" + number, FIELD_TYPE_FLOAT, 0, 0);
+        c->HiddenCountColumn = addField("Sys__StdDev__Count" + number, FIELD_TYPE_INTEGER, 0, 0, true);
+        c->HiddenSumColumn = addField("Sys__StdDev__Sum" + number, FIELD_TYPE_FLOAT, 0, 0, true);
       }
     }
     if (std::any_of(Partners.begin(), Partners.end(), [](const auto& q) {
           return q->SetOperationKind == soIntersect || q->SetOperationKind == soIntersectAll;
         }))
       IntersectMarkField = addField("Sys__Intersect__Mark" + IntToStr(Integer(p.Fields.size() + 1)),
-                                    FIELD_TYPE_BOOLEAN, 0, 0);
+                                    FIELD_TYPE_BOOLEAN, 0, 0, true);
   }
   ResultBlobBlockSize = blobBlockSize;
   p.BlobBlockSize = blobBlockSize;

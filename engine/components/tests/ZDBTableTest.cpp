@@ -1,5 +1,6 @@
 // The table component: names, opening, definitions, index selection, master-detail, ranges,
 // header values and the provider answers, over local and remote tables.
+#include <fstream>
 #include <memory>
 
 #include "engine/cursor/testsupport/CursorHarness.h"
@@ -76,6 +77,24 @@ TEST_F(TableComponentTest, OpensBrowsesEditsAndReadsDefinitions) {
   t->GetFieldDefs()->Add(0, "Extra", ftInteger);
   EXPECT_TRUE(t->GetStoreDefs());
   EXPECT_TRUE(t->FieldDefsStored());
+}
+
+TEST_F(TableComponentTest, DescriptorsMarkedHiddenGetNoDefinition) {
+  CreateLines({{1, "a"}});
+  {
+    // Mark ItemId hidden in the stored descriptors.
+    std::fstream file(Folder / "lines.dat", std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(512 + 768 + 485);
+    file.put(1);
+  }
+  TZDBTable* t = NewTable("lines");
+  t->GetFieldDefs()->Update();
+  ASSERT_EQ(t->GetFieldDefs()->GetCount(), 2);
+  EXPECT_EQ(t->GetFieldDefs()->Items(0)->GetName(), "Id");
+  EXPECT_EQ(t->GetFieldDefs()->Items(1)->GetName(), "Text");
+  t->Open();
+  EXPECT_EQ(t->FindField("ItemId"), nullptr);
+  EXPECT_EQ(Column(*t, "Text"), (std::vector<String>{"a"}));
 }
 
 TEST_F(TableComponentTest, ReadOnlyFilesOpenReadOnly) {

@@ -55,7 +55,10 @@ struct TFieldDesc {
   bool Computed = false;
   // Cursor copies only.
   Cardinal Expression = 0;       // handle of the compiled expression
-  bool Excluded = false;         // left out of copies and of the record hash
+  // The hidden flag: set on result columns that only serve ordering or
+  // grouping; such a column is left out of copies, of the record hash and of
+  // the datasets' field definitions.
+  bool Excluded = false;
   String OriginName;             // "table.field", at most 100
   SmallInt OriginFieldNo = 0;
   Word Position = 0;             // in its table's list, refreshed by look-ups

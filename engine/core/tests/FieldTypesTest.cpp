@@ -185,3 +185,28 @@ TEST(FieldTypes, DescriptorLayout) {
   b[2] = 255;  // a corrupt length never reads past its slot
   EXPECT_EQ(ReadFieldDesc(b).FieldName.size(), 60u);
 }
+
+TEST(FieldTypes, HiddenFlagIsOneByteAndImagesRoundTrip) {
+  TFieldDesc d = Field(1, 0, 30);
+  d.FieldNo = 3;
+  d.FieldName = "Amount";
+  d.MinValue = "a";
+  d.OriginName = "t.Amount";
+  Byte plain[FieldDescSize];
+  WriteFieldDesc(d, plain);
+  Byte again[FieldDescSize];
+  WriteFieldDesc(ReadFieldDesc(plain), again);
+  EXPECT_EQ(std::memcmp(plain, again, FieldDescSize), 0);
+  EXPECT_FALSE(ReadFieldDesc(plain).Excluded);
+
+  d.Excluded = true;
+  Byte hidden[FieldDescSize];
+  WriteFieldDesc(d, hidden);
+  for (int i = 0; i < FieldDescSize; ++i) {
+    if (i != 485) {
+      EXPECT_EQ(hidden[i], plain[i]) << i;
+    }
+  }
+  EXPECT_EQ(hidden[485], 1);
+  EXPECT_TRUE(ReadFieldDesc(hidden).Excluded);
+}

@@ -211,10 +211,11 @@ TEST_F(ResultTest, CannedTableLayout) {
   std::vector<String> fields;
   for (Integer f = 1; f <= table.GetFieldCount(); ++f) {
     const TFieldDesc& d = *table.GetFieldDesc(f);
-    fields.push_back(d.FieldName + ":" + std::to_string(d.DataType));
+    fields.push_back(d.FieldName + ":" + std::to_string(d.DataType) + (c.GetFieldDesc(f)->Excluded ? " hidden" : ""));
   }
-  EXPECT_THAT(fields, ElementsAre("x:6", "Average Of y:18", "StdDev Of y:7", "z:6", "Sys__Avg__Count2:6",
-                                  "Sys__StdDev__Count3:6", "Sys__StdDev__Sum3:7", "Sys__Intersect__Mark8:4"));
+  EXPECT_THAT(fields, ElementsAre("x:6", "Average Of y:18", "StdDev Of y:7", "z:6", "Sys__Avg__Count2:6 hidden",
+                                  "Sys__StdDev__Count3:6 hidden", "Sys__StdDev__Sum3:7 hidden",
+                                  "Sys__Intersect__Mark8:4 hidden"));
   EXPECT_TRUE(c.Temporary);
   EXPECT_EQ(c.GetDisplayName().rfind("query (", 0), 0u);
   const TIndexDesc& primary = table.GetIndexDesc(0);
@@ -371,6 +372,21 @@ TEST_F(ResultTest, AbortingProgressKeepsTheRowsProduced) {
   const std::vector<std::string> rows = ResultRows();
   EXPECT_FALSE(rows.empty());
   EXPECT_LT(rows.size(), 8u);
+}
+
+TEST_F(ResultTest, AggregatesInsideExpressionsGetHiddenColumns) {
+  EXPECT_THAT(Select("SELECT x, SUM(y) * 2 AS twice FROM t WHERE x < 3 GROUP BY x"), ElementsAre("1|20", "2|40"));
+  TDataCursor& c = *Statement->Query->ResultCursor;
+  std::vector<String> hidden;
+  for (Integer f = 1; f <= c.GetCursorFieldCount(); ++f)
+    if (c.GetFieldDesc(f)->Excluded) hidden.push_back(c.GetFieldDesc(f)->FieldName);
+  EXPECT_EQ(hidden.size(), 1u);
+  EXPECT_FALSE(c.GetFieldDesc(1)->Excluded);
+  EXPECT_FALSE(c.GetFieldDesc(2)->Excluded);
+  // Saving keeps only what the statement shows.
+  Statement->Query->SaveResultAs(Folder.Path(), "saved", false);
+  EXPECT_THAT(Select("SELECT * FROM saved ORDER BY x"), ElementsAre("1|20", "2|40"));
+  EXPECT_EQ(Statement->Query->ResultCursor->GetCursorFieldCount(), 2);
 }
 
 TEST_F(ResultTest, SaveResultAsCopiesTheRows) {
