@@ -17,18 +17,15 @@ void PickFreePorts(uint16_t& first, uint16_t& second) {
   second = b.GetLocalPort();
 }
 
-TRiradaProcess::TRiradaProcess() {
+TRiradaProcess::TRiradaProcess() { WriteIni(); }
+
+void TRiradaProcess::WriteIni() {
   PickFreePorts(DataPort, AdminPort);
-  std::ofstream ini(Folder / "rirada.ini");
-  ini << "[Server Parameters]\n"
-      << "Server Address=127.0.0.1\n"
-      << "Server Port=" << DataPort << "\n"
-      << "Administration Address=127.0.0.1\n"
-      << "Administration Port=" << AdminPort << "\n";
   // Under Wine the program's own name is "Rirada".
-  std::ofstream(Folder / "Rirada.ini") << "[Server Parameters]\nServer Address=127.0.0.1\nServer Port=" << DataPort
-                                        << "\nAdministration Address=127.0.0.1\nAdministration Port=" << AdminPort
-                                        << "\n";
+  for (const char* name : {"rirada.ini", "Rirada.ini"}) {
+    std::ofstream(Folder / name) << "[Server Parameters]\nServer Address=127.0.0.1\nServer Port=" << DataPort
+                                 << "\nAdministration Address=127.0.0.1\nAdministration Port=" << AdminPort << "\n";
+  }
 }
 
 TRiradaProcess::~TRiradaProcess() {
@@ -52,24 +49,34 @@ std::unique_ptr<TDataSession> TRiradaProcess::NewClient(bool admin, const String
 }
 
 bool TRiradaProcess::Start(int timeoutMs) {
-  if (!FProcess.Start(RIRADA_PROGRAM, {"--folder", Folder.Path()})) return false;
-  const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(timeoutMs)) {
+  // Ports free a moment ago can be taken by a parallel test before the program binds them: it then
+  // ends with code 1, and another pair is tried.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt > 0) WriteIni();
+    if (!FProcess.Start(RIRADA_PROGRAM, {"--folder", Folder.Path()})) return false;
+    const auto start = std::chrono::steady_clock::now();
     int code = 0;
-    if (FProcess.Wait(0, code)) return false;  // it ended
-    OsSocket probe;
-    if (probe.Connect("127.0.0.1", AdminPort, 500)) {
-      probe.Close();
-      try {
-        auto admin = NewClient(true);
-        admin->Connect();
-        admin->Login();
-        admin->Logout();
-        return true;
-      } catch (const std::exception&) {
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(timeoutMs)) {
+      if (FProcess.Wait(0, code)) {
+        ended = true;
+        break;
       }
+      OsSocket probe;
+      if (probe.Connect("127.0.0.1", AdminPort, 500)) {
+        probe.Close();
+        try {
+          auto admin = NewClient(true);
+          admin->Connect();
+          admin->Login();
+          admin->Logout();
+          return true;
+        } catch (const std::exception&) {
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!ended || code != 1) return false;
   }
   return false;
 }

@@ -40,5 +40,8 @@ class TRiradaProcess {
   uint16_t AdminPort = 0;
 
  private:
+  // Picks two free ports and writes them into the program's ini file.
+  void WriteIni();
+
   OsProcess FProcess;
 };
