@@ -32,7 +32,7 @@ install_missing() {
 export CCACHE_BASEDIR=$root
 export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=time_macros
-jobs=$(nproc)
+jobs=${ZDB_JOBS:-$(nproc)}  # ZDB_JOBS: fewer parallel jobs on a shared machine
 
 configure() { # tree, extra cmake args...
   local tree=$1; shift
