@@ -7,11 +7,14 @@
 #include "console/Utilidades.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Bitmap.h"
+#include "platform/gui/Button.h"
 #include "platform/gui/Canvas.h"
+#include "platform/gui/Label.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
 
 namespace {
@@ -33,6 +36,21 @@ T* Make(TComponent* Owner, TWinControl* Parent, const String& Name, Integer Left
   return c;
 }
 
+// A bar of buttons along the top of Parent, one per action.
+TPanel* MakeBar(TComponent* Owner, TWinControl* Parent, const String& Name, std::initializer_list<TAction*> Actions,
+                Integer ButtonWidth) {
+  auto* bar = Make<TPanel>(Owner, Parent, Name, 0, 0, 640, 32);
+  bar->SetAlign(alTop);
+  bar->SetBevelOuter(bvNone);
+  Integer x = 4;
+  for (TAction* a : Actions) {
+    auto* b = Make<TButton>(Owner, bar, Name + "_" + a->GetName().substr(3), x, 4, ButtonWidth, 24);
+    a->Link(b);
+    x += ButtonWidth + 4;
+  }
+  return bar;
+}
+
 // The LED pictures: 0 off (grey), 1 on (green), 2 stopped (red).
 TColor LedColor(Integer Index) {
   switch (Index) {
@@ -40,6 +58,27 @@ TColor LedColor(Integer Index) {
     case 2: return static_cast<TColor>(0x0000D0);
     default: return static_cast<TColor>(0x909090);
   }
+}
+
+// A quiet pattern in the tool bar's blue for the empty window.
+std::unique_ptr<TBitmap> WallpaperPicture() {
+  auto bmp = std::make_unique<TBitmap>(50, 50, pf24bit);
+  TCanvas* c = bmp->GetCanvas();
+  c->GetBrush()->SetColor(static_cast<TColor>(0xF6EEE6));
+  c->FillRect(TRect{0, 0, 50, 50});
+  c->GetBrush()->SetColor(static_cast<TColor>(0xFCE1CB));
+  c->FillRect(TRect{0, 0, 25, 25});
+  c->FillRect(TRect{25, 25, 50, 50});
+  return bmp;
+}
+
+// The value a configuration number edit sends: the 16-bit fields must not
+// wrap, so a pasted negative number is sent as 0 and a large one as 65535.
+Word ConfigNumber(TEdit* Edit) {
+  const int64_t value = StrToInt64(Edit->GetText());
+  if (value > 65535) Edit->SetText("65535");
+  if (value < 0) Edit->SetText("0");
+  return Word(value < 0 ? 0 : value > 65535 ? 65535 : value);
 }
 
 }  // namespace
@@ -59,7 +98,7 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   SetBorderIcons(TBorderIcons{biSystemMenu, biMinimize});
   SetPosition(poScreenCenter);
   SetClientWidth(640);
-  SetClientHeight(440);
+  SetClientHeight(460);
 
   SesionAdmin = new TZDBSession(this);
   SesionAdmin->SetName("SesionAdmin");
@@ -86,14 +125,29 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   TimerEstado->SetName("TimerEstado");
   TimerEstado->SetEnabled(false);
   TimerEstado->SetInterval(10000);
-  TimerEstado->SetOnTimer([this](TObject*) {
-    // Ticks while a modal dialog is up, or while this window is not the active one, ask nothing.
-    if (Screen && Screen->GetActiveForm() != this) return;
-    if (SesionAdmin->GetActive()) AccRefrescarEstado->Execute();
-  });
+  TimerEstado->SetOnTimer([this](TObject*) { TimerEstadoTimer(); });
+
+  HelpRouter = new THelpRouter(this);
+  HelpRouter->SetName("HelpRouter");
+  HelpRouter->SetHelpType(htHTMLhelp);
+  HelpRouter->SetShowType(stMain);
+  HelpRouter->SetCHMPopupTopics("CSHelp.txt");
+  HelpRouter->SetValidateID(false);
+
+  ImageList16 = new TImageList(16, 16, this);
+  ImageList16->SetName("ImageList16");
+  for (Integer i = 0; i < 3; ++i) {
+    TBitmap led(16, 16, pf24bit);
+    led.GetCanvas()->GetBrush()->SetColor(clFuchsia);
+    led.GetCanvas()->FillRect(TRect{0, 0, 16, 16});
+    led.GetCanvas()->GetBrush()->SetColor(LedColor(i));
+    led.GetCanvas()->Ellipse(2, 2, 14, 14);
+    ImageList16->AddMasked(&led, clFuchsia);
+  }
 
   ActionList = new TActionList(this);
   ActionList->SetName("ActionList");
+  MainMenu = nullptr;
   auto action = [this](const String& Name, const String& Caption, const String& Hint, std::function<void()> Run) {
     auto* a = new TAction(this);
     a->SetName(Name);
@@ -106,7 +160,6 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
     ActionList->Add(a);
     return a;
   };
-  MainMenu = nullptr;
   AccConectar = action("AccConectar", "&Conectar", "Conectar con el servidor", [this] {
     ConnectAdmin();
     UpdateConnectionState();
@@ -116,6 +169,7 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
       AfterConnect();
     }
     UpdateHelpContext();
+    RepaintNavigator();
   });
   AccDesconectar = action("AccDesconectar", "&Desconectar", "Desconectar del servidor", [this] {
     bool go = true;
@@ -145,7 +199,9 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   AccCerrar = action("AccCerrar", "&Salir", "Cerrar el programa", [this] { Close(); });
   AccBackup = action("AccBackup", "Hacer copia de seguridad", "Hacer una copia de seguridad de los datos", [] {});
   AccRestore = action("AccRestore", "Restaurar copia de seguridad", "Restaurar una copia de seguridad", [] {});
-  AccAyuda = action("AccAyuda", "Contenidos", "", [] {});
+  AccAyuda = action("AccAyuda", "Contenidos", "", [] {
+    if (Application) Application->HelpCommand(11, 0);
+  });
   AccAcercaDe = action("AccAcercaDe", "Acerca de", "", [] {});
   AccRefrescarEstado = action("AccRefrescarEstado", "&Refrescar", "Refrescar la lista de usuarios del servidor",
                               [this] { RefreshServerStatus(); });
@@ -154,7 +210,21 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   AccActivar = action("AccActivar", "&Activar el servidor", "Activar el servidor de datos", [this] { ActivateServer(); });
   AccDesactivar = action("AccDesactivar", "&Desactivar el servidor", "Desactivar el servidor de datos",
                          [this] { DeactivateServer(); });
+  AccEditarConfig = action("AccEditarConfig", "Edi&tar configuración", "Editar la configuración del servidor",
+                           [this] { EditConfig(); });
+  AccSalvarConfig = action("AccSalvarConfig", "&Salvar configuración", "Salvar la configuración del servidor",
+                           [this] { SaveConfig(); });
+  AccCancelarConfig = action("AccCancelarConfig", "&Cancelar modificaciones", "Cancelar las modificaciones al servidor",
+                             [this] { CancelConfig(); });
+  AccAnadirUsr = action("AccAnadirUsr", "&Añadir usuario", "Añadir usuario|Añadir un nuevo usuario", [] {});
+  AccAnadirUsr->SetShortCut(VK_INSERT);
+  AccEditarUsr = action("AccEditarUsr", "&Editar usuario", "Editar usuario|Modificar los datos del usuario actual", [] {});
+  AccEditarUsr->SetShortCut(VK_RETURN);
+  AccEliminarUsr = action("AccEliminarUsr", "E&liminar usuario", "Eliminar usuario|Eliminar el usuario actual", [] {});
+  AccEliminarUsr->SetShortCut(VK_DELETE);
+  AccLimpiarUsr = action("AccLimpiarUsr", "", "Limpiar el campo de búsqueda de usuario", [] {});
   AccDesconectar->SetEnabled(false);
+  AccLimpiarUsr->SetEnabled(false);
 
   MainMenu = new TMainMenu(this);
   MainMenu->SetName("MainMenu");
@@ -184,18 +254,11 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   linked(MnuAyuda, "MnuContenidos", AccAyuda);
   linked(MnuAyuda, "MnuAcercaDe", AccAcercaDe);
 
-  ToolBar1 = Make<TPanel>(this, this, "ToolBar1", 0, 0, 640, 32);
-  ToolBar1->SetAlign(alTop);
-  ToolBar1->SetBevelOuter(bvNone);
+  ToolBar1 = MakeBar(this, this, "ToolBar1", {AccConectar, AccDesconectar, AccConfigServidor, AccOpciones, AccCerrar},
+                     94);
   ToolBar1->SetColor(static_cast<TColor>(0xFCE1CB));
-  Integer x = 4;
-  for (TAction* a : {AccConectar, AccDesconectar, AccConfigServidor, AccOpciones, AccCerrar}) {
-    auto* b = Make<TButton>(this, ToolBar1, "Tb" + a->GetName().substr(3), x, 4, 90, 24);
-    a->Link(b);
-    x += 94;
-  }
 
-  StatusBar = Make<TPanel>(this, this, "StatusBar", 0, 416, 640, 24);
+  StatusBar = Make<TPanel>(this, this, "StatusBar", 0, 436, 640, 24);
   StatusBar->SetAlign(alBottom);
   StatusBar->SetBevelOuter(bvNone);
   ImgLedConexion = Make<TImage>(this, StatusBar, "ImgLedConexion", 4, 4, 16, 16);
@@ -205,15 +268,27 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   StatusPanel->SetBevelOuter(bvLowered);
   StatusPanel->SetAlignment(taLeftJustify);
 
-  MainPageControl = Make<TPanel>(this, this, "MainPageControl", 0, 32, 640, 384);
+  MainPageControl = Make<TPageControl>(this, this, "MainPageControl", 0, 32, 640, 404);
   MainPageControl->SetAlign(alClient);
-  MainPageControl->SetBevelOuter(bvNone);
   MainPageControl->SetVisible(false);
-  tsStatus = Make<TPanel>(this, MainPageControl, "tsStatus", 0, 0, 640, 384);
-  tsStatus->SetAlign(alClient);
-  tsStatus->SetBevelOuter(bvNone);
-  tsStatus->SetCaption("");
-  PanelInfoServidor = Make<TPanel>(this, tsStatus, "PanelInfoServidor", 8, 8, 624, 112);
+  MainPageControl->OnChanging = [this](TObject*, bool& Allow) { PageChanging(Allow); };
+  MainPageControl->OnChange = [this](TObject*) { PageChanged(); };
+  auto sheet = [this](const String& Name, const String& Caption) {
+    auto* s = new TTabSheet(this);
+    s->SetName(Name);
+    s->SetCaption(Caption);
+    s->SetPageControl(MainPageControl);
+    return s;
+  };
+  tsStatus = sheet("tsStatus", "Estado del servidor");
+  tsServer = sheet("tsServer", "Configuración del servidor");
+  tsUsuarios = sheet("tsUsuarios", "Gestión de usuarios");
+  MainPageControl->HandleNeeded();
+
+  // The status page.
+  ToolBarEstado =
+      MakeBar(this, tsStatus, "ToolBarEstado", {AccRefrescarEstado, AccEliminarConexion, AccActivar, AccDesactivar}, 150);
+  PanelInfoServidor = Make<TPanel>(this, tsStatus, "PanelInfoServidor", 6, 36, 620, 108);
   struct {
     TEdit** edit;
     const char *name, *label;
@@ -228,25 +303,101 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
       {&UpTimeEdit, "UpTimeEdit", "Tiempo activo", 0, 3},
   };
   for (const auto& f : fields) {
-    auto* label = Make<TLabel>(this, PanelInfoServidor, String("Lbl") + f.name, 8 + f.col * 310, 10 + f.row * 25,
+    auto* label = Make<TLabel>(this, PanelInfoServidor, String("Lbl") + f.name, 8 + f.col * 310, 9 + f.row * 24,
                                110, 16);
     label->SetCaption(f.label);
-    *f.edit = Make<TEdit>(this, PanelInfoServidor, f.name, 120 + f.col * 310, 6 + f.row * 25, 180, 22);
-    (*f.edit)->SetReadOnly(true);
-    (*f.edit)->SetColor(SchemeColor(0));
+    *f.edit = Make<TEdit>(this, PanelInfoServidor, f.name, 120 + f.col * 310, 5 + f.row * 24, 180, 21);
   }
-  PanelNumConexiones = Make<TPanel>(this, tsStatus, "PanelNumConexiones", 8, 126, 120, 22);
+  SetContainerEditable(PanelInfoServidor, 0, false);
+  PanelNumConexiones = Make<TPanel>(this, PanelInfoServidor, "PanelNumConexiones", 430, 77, 180, 21);
+  PanelNumConexiones->SetBevelOuter(bvLowered);
   PanelNumConexiones->SetHint("Número de conexiones / Conexiones activas");
   PanelNumConexiones->SetShowHint(true);
   PanelNumConexiones->SetCaption("0 / 0");
-  Integer bx = 136;
-  for (TAction* a : {AccRefrescarEstado, AccEliminarConexion, AccActivar, AccDesactivar}) {
-    auto* b = Make<TButton>(this, tsStatus, "Bt" + a->GetName().substr(3), bx, 124, 120, 25);
-    a->Link(b);
-    bx += 124;
+  SessionsListView = Make<TListView>(this, tsStatus, "SessionsListView", 6, 150, 620, 222);
+  SessionsListView->SetViewStyle(vsReport);
+  SessionsListView->SetRowSelect(true);
+  SessionsListView->SetHideSelection(false);
+  SessionsListView->SetSmallImages(ImageList16);
+  const std::pair<const char*, Integer> columns[] = {
+      {"User", 140}, {"Address", 170}, {"Current connection", 150}, {"Last connection", 150}};
+  for (const auto& [caption, width] : columns) {
+    TListColumn* c = SessionsListView->GetColumns()->Add();
+    c->SetCaption(caption);
+    c->SetWidth(width);
   }
-  SessionsListView = Make<TListBox>(this, tsStatus, "SessionsListView", 8, 154, 624, 222);
   SessionsListView->OnClick = [this](TObject*) { UpdateSessionActions(); };
+  SessionsListView->OnSelectItem = [this](TObject*, TListItem*, bool) { UpdateSessionActions(); };
+  PopupEstado = new TPopupMenu(this);
+  PopupEstado->SetName("PopupEstado");
+  auto* removeItem = new TMenuItem(this);
+  removeItem->SetName("MnuEliminarConexion");
+  removeItem->Caption = AccEliminarConexion->GetCaption();
+  PopupEstado->GetItems()->Add(removeItem);
+  AccEliminarConexion->Link(removeItem);
+  PopupEstado->OnPopup = [this](TObject*) { UpdateSessionActions(); };
+  SessionsListView->SetPopupMenu(PopupEstado);
+
+  // The configuration page.
+  ToolBarServidor = MakeBar(this, tsServer, "ToolBarServidor",
+                            {AccEditarConfig, AccSalvarConfig, AccCancelarConfig, AccActivar, AccDesactivar}, 122);
+  PanelConfig = Make<TPanel>(this, tsServer, "PanelConfig", 6, 36, 620, 336);
+  struct {
+    TEdit** edit;
+    const char *name, *label;
+  } numbers[] = {
+      {&TimeoutEdit, "TimeoutEdit", "&Límite de inactividad de una sesión"},
+      {&DeadSessionIntervalEdit, "DeadSessionIntervalEdit", "&Intervalo de limpieza de sesiones inactivas"},
+      {&DeadSessionExpiresEdit, "DeadSessionExpiresEdit", "Tie&mpo de permanencia de sesiones inactivas"},
+      {&MaxDeadSessionsEdit, "MaxDeadSessionsEdit", "&Número máximo de sesiones inactivas"},
+  };
+  Integer y = 8;
+  for (const auto& n : numbers) {
+    auto* label = Make<TLabel>(this, PanelConfig, String("Lbl") + n.name, 8, y + 4, 260, 16);
+    label->SetCaption(n.label);
+    *n.edit = Make<TEdit>(this, PanelConfig, n.name, 272, y, 80, 21);
+    (*n.edit)->SetMaxLength(5);
+    (*n.edit)->OnKeyPress = [](TObject*, char& Key) {
+      if (!((Key >= '0' && Key <= '9') || Key == '\b' || Key == '\r')) Key = 0;
+    };
+    y += 26;
+  }
+  auto* tempLabel = Make<TLabel>(this, PanelConfig, "LblTempDirectory", 8, y + 4, 260, 16);
+  tempLabel->SetCaption("Direc&torio temporal");
+  TempDirectoryEdit = Make<TEdit>(this, PanelConfig, "TempDirectoryEdit", 272, y, 250, 21);
+  TempDirectoryEdit->SetMaxLength(255);
+  SelectTempFilesDirButton = Make<TButton>(this, PanelConfig, "SelectTempFilesDirButton", 528, y - 1, 80, 23);
+  SelectTempFilesDirButton->SetCaption("&Buscar");
+  SelectTempFilesDirButton->OnClick = [this](TObject*) { BrowseTempFolder(); };
+  y += 32;
+  auto* allowedLabel = Make<TLabel>(this, PanelConfig, "LblAuthorizedAddresses", 8, y, 290, 16);
+  allowedLabel->SetCaption("Di&recciones IP autorizadas");
+  auto* blockedLabel = Make<TLabel>(this, PanelConfig, "LblBlockedAddresses", 316, y, 290, 16);
+  blockedLabel->SetCaption("Direcciones I&P no autorizadas");
+  AuthorizedAddressesMemo = Make<TMemo>(this, PanelConfig, "AuthorizedAddressesMemo", 8, y + 18, 292, 150);
+  AuthorizedAddressesMemo->SetHint(
+      "Introduzca un asterisco para seleccionar todas las direcciones IP como autorizadas");
+  AuthorizedAddressesMemo->SetShowHint(true);
+  BlockedAddressesMemo = Make<TMemo>(this, PanelConfig, "BlockedAddressesMemo", 316, y + 18, 292, 150);
+  for (TMemo* memo : {AuthorizedAddressesMemo, BlockedAddressesMemo}) {
+    memo->SetWordWrap(false);
+    memo->SetVerticalScrollBar(true);
+  }
+
+  // The users page: its tool bar only, until users and rights come.
+  ToolBarUsuarios = MakeBar(this, tsUsuarios, "ToolBarUsuarios", {AccAnadirUsr, AccEditarUsr, AccEliminarUsr}, 122);
+
+  // The wallpaper shows while the pages are hidden.
+  MDIWallpaper = new TMDIWallpaper(this);
+  MDIWallpaper->SetName("MDIWallpaper");
+  {
+    std::unique_ptr<TBitmap> picture = WallpaperPicture();
+    MDIWallpaper->GetPicture()->SetGraphic(picture.get());
+  }
+  MDIWallpaper->SetAutoSizeTile(true);
+  MDIWallpaper->SetTileWidth(100);
+  MDIWallpaper->SetTileHeight(100);
+  MDIWallpaper->SetClientIsOwnerForm(true);
 
   // Creation steps.
   SetHelpContext(210);
@@ -254,13 +405,19 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   LoadOptions();
   CloseDataSession();
   SesionAdmin->Close();
+  DBaseRemota->Close();
   DBaseRemota->SetRemoteDatabase(RemoteDatabaseName);
+  SetConfigReadOnly();
+  MnuConfigServidor->Caption = "&Server configuration";
   LoadServerIni();
+  FConfigEditFlag = 0;
+  FConnectedSessions = 0;
   RootFolder = IncludeTrailingPathDelimiter(GetRootFolder());
   UpdateCaption();
   if (Application) {
     Application->SetTitle(GetShortTitle());
     Application->OnHint = [this](TObject*) { StatusPanel->SetCaption(" " + Application->GetHint()); };
+    Application->HelpFile = JoinPath(GetExeFolder(), GetExeFileName(false) + ".chm");
   }
   ReadConnectionSettings(GetRootFolder(), GetExeFileName(false), Settings);
   ApplyConnectionSettings(SesionAdmin, true, Settings);
@@ -273,6 +430,7 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   }
   Login.Port = ServerAddresses.AdminPort;
   Login.Compression = Settings.RemoteCompression;
+  MainPageControl->SetActivePage(tsStatus);
 }
 
 TFormPrincipal::~TFormPrincipal() {
@@ -331,6 +489,7 @@ void TFormPrincipal::WndProc(TMessage& Message) {
 }
 
 bool TFormPrincipal::AskToClose() {
+  if (!ConfirmLeaveConfigEdit()) return false;
   if (SesionAdmin->GetActive() && !IsServerRunning() &&
       !AskConfirmation("Warning", String(StoppedServerText) + "Do you want to exit the program with the server inactive?",
                        true, mkWarning, bmYesNo))
@@ -345,6 +504,8 @@ void TFormPrincipal::DoShow() {
     RunOrActivateProgram(JoinPath(GetServerFolder(), GetServerExeName()), "", GetServerFolder(), SW_SHOWMINNOACTIVE,
                          "", false);
   tFormBase::DoShow();
+  // After the console's fonts: the counters stand out.
+  PanelNumConexiones->GetFont()->SetStyle(TFontStyles{fsBold});
 }
 
 void TFormPrincipal::Paint() {
@@ -370,6 +531,7 @@ void TFormPrincipal::FirstPaint() {
 
 void TFormPrincipal::ConnectAdmin() {
   try {
+    MainPageControl->SetActivePage(tsStatus);
     SesionAdmin->Close();
     SesionAdmin->SetRemoteEncryption(true);
     Login.User = ProgramOptions.GetLastUser();
@@ -381,7 +543,10 @@ void TFormPrincipal::ConnectAdmin() {
       DisconnectAdmin();
     } else {
       SetFirstRun(false);
+      SetConfigReadOnly();
+      ReadServerConfig();
       MainPageControl->SetVisible(true);
+      FConfigEditFlag = 0;
       RefreshServerStatus();
     }
   } catch (const std::exception& E) {
@@ -393,7 +558,9 @@ void TFormPrincipal::ConnectAdmin() {
 
 void TFormPrincipal::AfterConnect() {
   TimerEstado->SetEnabled(false);
-  TScopeExit restart([this] { TimerEstado->SetEnabled(SesionAdmin->GetActive() && PagesVisible()); });
+  TScopeExit restart([this] {
+    TimerEstado->SetEnabled(SesionAdmin->GetActive() && MainPageControl->GetActivePage() == tsStatus);
+  });
   try {
     OpenDataSession();
     SyncServerUsers(SesionAdmin, nullptr);
@@ -423,6 +590,7 @@ void TFormPrincipal::AfterConnect() {
 }
 
 void TFormPrincipal::DisconnectAdmin() {
+  if (!ConfirmLeaveConfigEdit()) return;
   MainPageControl->SetVisible(false);
   TimerEstado->SetEnabled(false);
   try {
@@ -432,6 +600,8 @@ void TFormPrincipal::DisconnectAdmin() {
   CloseDataSession();
   SesionAdmin->Close();
   UpdateCaption();
+  for (Integer i = 0; i < GetComponentCount(); ++i)
+    if (auto* table = dynamic_cast<TZDBTable*>(GetComponent(i)); table && !table->GetActive()) table->SetReadOnly(false);
 }
 
 bool TFormPrincipal::IsServerRunning() {
@@ -449,8 +619,7 @@ void TFormPrincipal::SetLed(TImage* Image, Integer Index, const String& Hint) {
   TCanvas* c = bmp->GetCanvas();
   c->GetBrush()->SetColor(StatusBar->GetColor());
   c->FillRect(TRect{0, 0, 16, 16});
-  c->GetBrush()->SetColor(LedColor(Index));
-  c->Ellipse(2, 2, 14, 14);
+  ImageList16->Draw(c, 0, 0, Index);
   Image->Invalidate();
   Image->SetHint(Hint);
 }
@@ -466,6 +635,9 @@ void TFormPrincipal::UpdateConnectionState() {
   const bool running = IsServerRunning();
   FServerLed = running ? 1 : open ? 2 : 0;
   SetLed(ImgLedEstadoServidor, FServerLed, running ? "The server is active" : "The server is inactive");
+  tsUsuarios->SetTabVisible(running);
+  const bool data = SesionBd->GetActive();
+  for (TAction* a : {AccAnadirUsr, AccEditarUsr, AccEliminarUsr}) a->SetEnabled(data);
 }
 
 void TFormPrincipal::UpdateCaption() {
@@ -512,18 +684,62 @@ void TFormPrincipal::CloseDataSession() {
   }
 }
 
-void TFormPrincipal::UpdateHelpContext() { SetHelpContext(PagesVisible() ? 4100 : 210); }
+void TFormPrincipal::UpdateHelpContext() {
+  Integer context = 210;
+  if (PagesVisible()) {
+    TTabSheet* page = MainPageControl->GetActivePage();
+    context = page == tsServer ? 4200 : page == tsUsuarios ? 4300 : 4100;
+  }
+  SetHelpContext(context);
+}
+
+void TFormPrincipal::RepaintNavigator() {
+  if (!PagesVisible()) return;
+  TTabSheet* page = MainPageControl->GetActivePage();
+  TPanel* bar = page == tsStatus ? ToolBarEstado : page == tsUsuarios ? ToolBarUsuarios : nullptr;
+  if (!bar) return;
+  auto pump = [] {
+    if (Application) Application->ProcessMessages();
+  };
+  pump();
+  bar->Hide();
+  pump();
+  bar->Show();
+  pump();
+}
+
+void TFormPrincipal::PageChanging(bool& AllowChange) {
+  AllowChange = ConfirmLeaveConfigEdit();
+  if (AllowChange && SesionAdmin->GetActive()) RefreshServerStatus();
+}
+
+void TFormPrincipal::PageChanged() {
+  Repaint();
+  if (MainPageControl->GetActivePage() == tsUsuarios)
+    OpenUsersData();
+  else
+    CloseUsersData();
+  TimerEstado->SetEnabled(SesionAdmin->GetActive() && MainPageControl->GetActivePage() == tsStatus);
+  UpdateHelpContext();
+  RepaintNavigator();
+}
+
+void TFormPrincipal::TimerEstadoTimer() {
+  // Ticks while a modal dialog is up, or while this window is not the active one, ask nothing.
+  if (!Screen || Screen->GetActiveForm() != this) return;
+  AccRefrescarEstado->Execute();
+}
+
+void TFormPrincipal::OpenUsersData() {}
+void TFormPrincipal::CloseUsersData() {}
 
 void TFormPrincipal::RefreshServerStatus() {
-  const Integer selected = SessionsListView->GetItemIndex();
   String remembered;
-  if (selected >= 0) {
-    const String row = SessionsListView->GetItems()->Get(selected);
-    const size_t tab = row.find('\t');
-    remembered = tab == String::npos ? String() : row.substr(tab + 1, row.find('\t', tab + 1) - tab - 1);
-  }
+  if (TListItem* row = SessionsListView->GetSelected(); row && row->GetSubItems()->GetCount() > 0)
+    remembered = row->GetSubItems()->Get(0);
+  const bool hadSelection = SessionsListView->GetSelected() != nullptr;
   EngineVersionEdit->SetText("4.26");
-  ServerMemoryEdit->SetText(Format("%.2f", SesionAdmin->GetRemoteMemoryUsage()) + " MB");
+  ServerMemoryEdit->SetText(FloatToStrF(SesionAdmin->GetRemoteMemoryUsage(), ffFixed, 6, 2) + " MB");
   const String mainAddress = SesionAdmin->GetRemoteMainAddress();
   MainAddressEdit->SetText(mainAddress.empty() ? String("All IP addresses") : mainAddress);
   MainPortEdit->SetText(IntToStr(SesionAdmin->GetRemoteMainPort()));
@@ -531,24 +747,26 @@ void TFormPrincipal::RefreshServerStatus() {
   AdminAddressEdit->SetText(adminAddress.empty() ? String("All IP addresses") : adminAddress);
   AdminPortEdit->SetText(IntToStr(SesionAdmin->GetRemoteAdminPort()));
   const Integer count = SesionAdmin->GetRemoteSessionCount();
-  SessionsListView->GetItems()->Clear();
-  SessionIds.clear();
+  TListItems* rows = SessionsListView->GetItems();
+  rows->Clear();
   for (Integer n = 1; n <= count; ++n) {
     Integer id = 0;
     TDateTime created = 0, last = 0;
     String user, address, lastAddress;
     bool encrypted = false;
     if (!SesionAdmin->GetRemoteSessionInfo(n, id, created, last, user, address, encrypted, lastAddress)) continue;
-    const String shown = address.empty() ? "Disconnected (" + lastAddress + ")" : address;
-    SessionsListView->GetItems()->Add(user + "\t" + shown + "\t" + DateTimeToStr(created) + "\t" + DateTimeToStr(last));
-    SessionIds.push_back(id);
+    TListItem* row = rows->Add();
+    row->SetImageIndex(address.empty() ? 0 : encrypted ? 1 : 2);
+    row->SetCaption(user);
+    row->GetSubItems()->Add(address.empty() ? "Disconnected (" + lastAddress + ")" : address);
+    row->GetSubItems()->Add(DateTimeToStr(created));
+    row->GetSubItems()->Add(DateTimeToStr(last));
+    row->SetData(reinterpret_cast<void*>(intptr_t(id)));
   }
-  if (selected >= 0 && !SessionIds.empty()) {
-    for (Integer i = 0; i < SessionsListView->GetItems()->GetCount(); ++i) {
-      const String row = SessionsListView->GetItems()->Get(i);
-      const size_t tab = row.find('\t');
-      if (SameText(row.substr(tab + 1, row.find('\t', tab + 1) - tab - 1), remembered)) {
-        SessionsListView->SetItemIndex(i);
+  if (hadSelection && rows->GetCount() > 0) {
+    for (Integer i = 0; i < rows->GetCount(); ++i) {
+      if (SameText(rows->GetItem(i)->GetSubItems()->Get(0), remembered)) {
+        SessionsListView->SetSelected(rows->GetItem(i));
         break;
       }
     }
@@ -566,20 +784,22 @@ void TFormPrincipal::RefreshServerStatus() {
     AccActivar->SetEnabled(false);
     AccDesactivar->SetEnabled(true);
   }
-  PanelNumConexiones->SetCaption(IntToStr(Integer(SessionIds.size())) + " / " + IntToStr(FConnectedSessions));
+  PanelNumConexiones->SetCaption(IntToStr(rows->GetCount()) + " / " + IntToStr(FConnectedSessions));
 }
 
-void TFormPrincipal::UpdateSessionActions() { AccEliminarConexion->SetEnabled(SessionsListView->GetItemIndex() >= 0); }
+void TFormPrincipal::UpdateSessionActions() { AccEliminarConexion->SetEnabled(SessionsListView->GetSelCount() > 0); }
 
 void TFormPrincipal::RemoveSession() {
-  const Integer row = SessionsListView->GetItemIndex();
-  if (row < 0 || row >= Integer(SessionIds.size())) return;
+  TScopeExit state([this] { UpdateConnectionState(); });
+  TListItem* row = SessionsListView->GetSelected();
+  if (!row) return;
+  const Integer id = Integer(reinterpret_cast<intptr_t>(row->GetData()));
   if (!AskConfirmation("",
                        "If the connection is deleted, the program connected to the server will get errors.\r\rDo you "
                        "want to delete the connection?",
                        true, mkConfirmation, bmYesNo))
     return;
-  SesionAdmin->RemoveRemoteSession(SessionIds[size_t(row)]);
+  SesionAdmin->RemoveRemoteSession(id);
   RefreshServerStatus();
 }
 
@@ -596,15 +816,150 @@ void TFormPrincipal::DeactivateServer() {
   TScopeExit state([this] { UpdateConnectionState(); });
   RefreshServerStatus();
   if (!AccDesactivar->GetEnabled()) return;
-  if (FConnectedSessions > 0 &&
-      !AskConfirmation("",
-                       "Currently there are users connected to the server. If the server is deactivated all the "
-                       "connections will be cancelled.\r\rDo you want to deactivate the server?",
-                       true, mkConfirmation, bmYesNo))
-    return;
+  if (FConnectedSessions > 0) {
+    if (!AskConfirmation("",
+                         "Currently there are users connected to the server. If the server is deactivated all the "
+                         "connections will be cancelled.\r\rDo you want to deactivate the server?",
+                         true, mkConfirmation, bmYesNo))
+      return;
+    CloseUsersData();
+  }
   SesionAdmin->StopRemoteServer();
   RefreshServerStatus();
 }
+
+// ---------------------------------------------------------------- configuration page
+
+void TFormPrincipal::ReadServerConfig() {
+  Word timeout = 0, interval = 0, expiry = 0, maxDead = 0;
+  String folder;
+  TStringList allowed, blocked;
+  SesionAdmin->GetRemoteConfig(FDenyLogins, FMaxConnections, timeout, interval, expiry, maxDead, folder, &allowed,
+                               &blocked);
+  TimeoutEdit->SetText(IntToStr(timeout));
+  DeadSessionIntervalEdit->SetText(IntToStr(interval));
+  DeadSessionExpiresEdit->SetText(IntToStr(expiry));
+  MaxDeadSessionsEdit->SetText(IntToStr(maxDead));
+  TempDirectoryEdit->SetText(Cut(folder, 255));
+  AuthorizedAddressesMemo->SetText(allowed.GetText());
+  BlockedAddressesMemo->SetText(blocked.GetText());
+}
+
+void TFormPrincipal::SetConfigReadOnly() {
+  SetContainerEditable(PanelConfig, 0, false);
+  SelectTempFilesDirButton->Hide();
+  AccSalvarConfig->SetEnabled(false);
+  AccCancelarConfig->SetEnabled(false);
+  AccEditarConfig->SetEnabled(true);
+}
+
+void TFormPrincipal::SetConfigEditable() {
+  SetContainerEditable(PanelConfig, 1, false);
+  SelectTempFilesDirButton->Show();
+  AccSalvarConfig->SetEnabled(true);
+  AccCancelarConfig->SetEnabled(true);
+  AccEditarConfig->SetEnabled(false);
+}
+
+void TFormPrincipal::EditConfig() {
+  FConfigEditFlag = 2;
+  SetConfigEditable();
+  if (TimeoutEdit->CanFocus()) TimeoutEdit->SetFocus();
+}
+
+bool TFormPrincipal::ConfirmLeaveConfigEdit() {
+  if (FConfigEditFlag == 0) return true;
+  MainPageControl->SetActivePage(tsServer);
+  if (!AskConfirmation("",
+                       "The edition of the server configuration has not been completed.\r\rDo you want to cancel the "
+                       "modifications made to the server?",
+                       true, mkConfirmation, bmYesNo))
+    return false;
+  AccCancelarConfig->Execute();
+  return true;
+}
+
+namespace {
+
+// The first line that is neither "*" nor blank and is no address; false with
+// the line when there is one. Star tells whether a line was "*".
+bool CheckAddressLines(TMemo* Memo, bool& Star) {
+  TStringList lines;
+  lines.SetText(Memo->GetText());
+  Star = false;
+  for (Integer i = 0; i < lines.GetCount(); ++i) {
+    const String line = lines.Get(i), trimmed = Trim(line);
+    if (trimmed == "*") {
+      Star = true;
+    } else if (!trimmed.empty() && !IsValidIPAddress(line)) {
+      ShowNotice("", Format("This IP address is not correct:\r\r%s", line.c_str()), mkWarning);
+      if (Memo->CanFocus()) Memo->SetFocus();
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TFormPrincipal::ValidateAuthorizedAddresses() {
+  bool star = false;
+  if (!CheckAddressLines(AuthorizedAddressesMemo, star)) return false;
+  if (star) return true;
+  return AskConfirmation(
+      "",
+      "You have selected specific IP addresses to connect to the server. Be sure that all the addresses are correct, "
+      "otherwise you will not be able to connect to the server.\r\rIf you are not sure, enter an asterisc (*) to "
+      "allow all IP addresses to connect to the server.\r\rDo you want to set the entered IP addresses as the valid "
+      "ones to connect to the server?",
+      true, mkConfirmation, bmYesNo);
+}
+
+bool TFormPrincipal::ValidateBlockedAddresses() {
+  bool star = false;
+  return CheckAddressLines(BlockedAddressesMemo, star);
+}
+
+void TFormPrincipal::SaveConfig() {
+  if (!ValidateAuthorizedAddresses() || !ValidateBlockedAddresses()) return;
+  TStringList allowed, blocked;
+  allowed.SetText(AuthorizedAddressesMemo->GetText());
+  if (Trim(AuthorizedAddressesMemo->GetText()).empty()) {
+    allowed.Clear();
+    allowed.Add("*");
+  } else {
+    while (allowed.GetCount() > 0 && Trim(allowed.Get(allowed.GetCount() - 1)).empty())
+      allowed.Delete(allowed.GetCount() - 1);
+    allowed.Add("");
+  }
+  AuthorizedAddressesMemo->SetText(allowed.GetText());
+  blocked.SetText(BlockedAddressesMemo->GetText());
+  const Word timeout = ConfigNumber(TimeoutEdit);
+  const Word interval = ConfigNumber(DeadSessionIntervalEdit);
+  const Word expiry = ConfigNumber(DeadSessionExpiresEdit);
+  const Word maxDead = ConfigNumber(MaxDeadSessionsEdit);
+  SesionAdmin->ModifyRemoteConfig(false, FMaxConnections, timeout, interval, expiry, maxDead,
+                                  TempDirectoryEdit->GetText(), &allowed, &blocked);
+  ReadServerConfig();
+  SetConfigReadOnly();
+  FConfigEditFlag = 0;
+}
+
+void TFormPrincipal::CancelConfig() {
+  ReadServerConfig();
+  SetConfigReadOnly();
+  FConfigEditFlag = 0;
+}
+
+void TFormPrincipal::BrowseTempFolder() {
+  String start = TempDirectoryEdit->GetText();
+  const DWORD attributes = start.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(start.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    start = JoinPath(GetRootFolder(), "Temp");
+  SelectFolder("Folder selection", ResolveFolder(start, String()), TempDirectoryEdit);
+}
+
+// ---------------------------------------------------------------- server ini
 
 String TFormPrincipal::ServerIniFileName() const { return JoinPath(GetServerFolder(), GetServerIniName()); }
 
@@ -626,10 +981,11 @@ void TFormPrincipal::LoadServerIni() {
 
 void TFormPrincipal::SaveServerIni() {
   TIniFile ini(ServerIniFileName());
-  ini.WriteString(ServerSection, "Server Address", ServerAddresses.DataAddress);
-  ini.WriteString(ServerSection, "Administration Address", ServerAddresses.AdminAddress);
+  ini.WriteString(ServerSection, "Server Address", StripIPLeadingZeros(ServerAddresses.DataAddress));
+  ini.WriteString(ServerSection, "Administration Address", StripIPLeadingZeros(ServerAddresses.AdminAddress));
   ini.WriteInteger(ServerSection, "Server Port", ServerAddresses.DataPort);
   ini.WriteInteger(ServerSection, "Administration Port", ServerAddresses.AdminPort);
+  ini.UpdateFile();
   Login.Address = Cut(ServerAddresses.AdminAddress, 15);
   Login.Port = ServerAddresses.AdminPort;
 }

@@ -1,15 +1,22 @@
 #pragma once
 // The console's main window: the two remote sessions, the status timer, the
 // actions of the menu and the tool bar, the connection life cycle, the status
-// page and the server control, and the server's ini file as the console sees it.
+// page, the configuration page and the server control, and the server's ini
+// file as the console sees it.
 #include "console/ConexionServidor.h"
 #include "console/FormBase.h"
+#include "console/MDIWallp.h"
+#include "console/ehshelprouter.h"
 #include "engine/components/ZDBDatabase.h"
 #include "engine/components/ZDBSession.h"
 #include "engine/components/ZDBTable.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/ExtCtrls.h"
+#include "platform/gui/ImageList.h"
+#include "platform/gui/ListView.h"
 #include "platform/gui/MainMenu.h"
+#include "platform/gui/Memo.h"
+#include "platform/gui/PageControl.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/Timer.h"
 
@@ -45,9 +52,22 @@ class TFormPrincipal : public tFormBase {
   void OpenDataSession();
   void CloseDataSession();
   void UpdateHelpContext();
+  void RepaintNavigator();
   // Status page.
   void RefreshServerStatus();
   void UpdateSessionActions();
+  void TimerEstadoTimer();
+  // Configuration page.
+  void ReadServerConfig();
+  void SetConfigEditable();
+  void SetConfigReadOnly();
+  bool ConfirmLeaveConfigEdit();
+  bool ValidateAuthorizedAddresses();
+  bool ValidateBlockedAddresses();
+  Integer ConfigEditFlag() const { return FConfigEditFlag; }
+  // Users page: its content comes later.
+  void OpenUsersData();
+  void CloseUsersData();
   // Server ini.
   void LoadServerIni();
   void SaveServerIni();
@@ -63,19 +83,36 @@ class TFormPrincipal : public tFormBase {
   TZDBDatabase* DBaseRemota;
   TZDBTable* TblConfig;
   TTimer* TimerEstado;
+  THelpRouter* HelpRouter;
+  TMDIWallpaper* MDIWallpaper;
+  TImageList* ImageList16;
   TMainMenu* MainMenu;
   TActionList* ActionList;
   TAction *AccConectar, *AccDesconectar, *AccConfigServidor, *AccOpciones, *AccCerrar, *AccBackup, *AccRestore,
-      *AccAyuda, *AccAcercaDe, *AccRefrescarEstado, *AccEliminarConexion, *AccActivar, *AccDesactivar;
+      *AccAyuda, *AccAcercaDe, *AccRefrescarEstado, *AccEliminarConexion, *AccActivar, *AccDesactivar,
+      *AccEditarConfig, *AccSalvarConfig, *AccCancelarConfig, *AccAnadirUsr, *AccEditarUsr, *AccEliminarUsr,
+      *AccLimpiarUsr;
   TMenuItem *MnuServidor, *MnuHerramientas, *MnuAyuda, *MnuConfigServidor;
   TPanel* ToolBar1;
-  TPanel* MainPageControl;
-  TPanel* tsStatus;
+  TPageControl* MainPageControl;
+  TTabSheet *tsStatus, *tsServer, *tsUsuarios;
+  // Status page.
+  TPanel* ToolBarEstado;
   TPanel* PanelInfoServidor;
   TEdit *EngineVersionEdit, *ServerMemoryEdit, *MainAddressEdit, *MainPortEdit, *AdminAddressEdit, *AdminPortEdit,
       *UpTimeEdit;
-  TListBox* SessionsListView;
+  TListView* SessionsListView;
+  TPopupMenu* PopupEstado;
   TPanel* PanelNumConexiones;
+  // Configuration page.
+  TPanel* ToolBarServidor;
+  TPanel* PanelConfig;
+  TEdit *TimeoutEdit, *DeadSessionIntervalEdit, *DeadSessionExpiresEdit, *MaxDeadSessionsEdit, *TempDirectoryEdit;
+  TButton* SelectTempFilesDirButton;
+  TMemo *AuthorizedAddressesMemo, *BlockedAddressesMemo;
+  // Users page.
+  TPanel* ToolBarUsuarios;
+  // Status bar.
   TPanel* StatusBar;
   TPanel* StatusPanel;
   TImage* ImgLedConexion;
@@ -85,8 +122,6 @@ class TFormPrincipal : public tFormBase {
   TConnectionSettings Settings;
   TServerAddresses ServerAddresses;
   String RootFolder;
-  // The session identifier of each row of the sessions list.
-  std::vector<Integer> SessionIds;
 
   void WndProc(TMessage& Message) override;
 
@@ -99,9 +134,18 @@ class TFormPrincipal : public tFormBase {
   void ActivateServer();
   void DeactivateServer();
   void RemoveSession();
+  void EditConfig();
+  void SaveConfig();
+  void CancelConfig();
+  void BrowseTempFolder();
+  void PageChanging(bool& AllowChange);
+  void PageChanged();
   void SetLed(TImage* Image, Integer Index, const String& Hint);
   bool AskToClose();
   bool FClosing = false, FFirstPaintDone = false, FBackupBeforeConnect = false;
+  Integer FConfigEditFlag = 0;
+  bool FDenyLogins = false;
+  Word FMaxConnections = 0;
   Integer FConnectedSessions = 0;
   Integer FConnectionLed = 0, FServerLed = 0;
 };

@@ -1,0 +1,168 @@
+#pragma once
+// The system list view: columns, and items with a caption, sub-items (the
+// report view's further columns), an image and a data pointer. The items
+// live in the control; the window asks for their texts and images as it
+// draws, so the control keeps them while it has no window.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/gui/Alignment.h"
+#include "platform/gui/Controls.h"
+#include "platform/rtl/StringList.h"
+
+class TCustomImageList;
+class TChangeLink;
+class TListView;
+
+enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
+
+class TListColumn {
+ public:
+  explicit TListColumn(TListView* Owner) : FOwner(Owner) {}
+  const String& GetCaption() const { return FCaption; }
+  void SetCaption(const String& Value);
+  Integer GetWidth() const;
+  void SetWidth(Integer Value);
+  TAlignment GetAlignment() const { return FAlignment; }
+  void SetAlignment(TAlignment Value);
+  Integer GetIndex() const;
+
+ private:
+  TListView* FOwner;
+  String FCaption;
+  Integer FWidth = 50;
+  TAlignment FAlignment = taLeftJustify;
+};
+
+class TListColumns {
+ public:
+  explicit TListColumns(TListView* Owner) : FOwner(Owner) {}
+  TListColumn* Add();
+  Integer GetCount() const { return Integer(FColumns.size()); }
+  TListColumn* GetItem(Integer Index) const { return FColumns.at(size_t(Index)).get(); }
+  void Clear();
+
+ private:
+  friend class TListColumn;
+  friend class TListView;
+  TListView* FOwner;
+  std::vector<std::unique_ptr<TListColumn>> FColumns;
+};
+
+class TListItem : public TObject {
+ public:
+  explicit TListItem(TListView* Owner);
+  ~TListItem() override;
+
+  TListView* GetListView() const { return FOwner; }
+  Integer GetIndex() const;
+  const String& GetCaption() const { return FCaption; }
+  void SetCaption(const String& Value);
+  // The texts of the second and later columns.
+  TStrings* GetSubItems() const { return FSubItems.get(); }
+  Integer GetImageIndex() const { return FImageIndex; }
+  void SetImageIndex(Integer Value);
+  void* GetData() const { return FData; }
+  void SetData(void* Value) { FData = Value; }
+  bool GetSelected() const { return FSelected; }
+  void SetSelected(bool Value);
+  // Scrolls the item into view.
+  void MakeVisible();
+
+ private:
+  friend class TListView;
+  void Changed();
+  TListView* FOwner;
+  String FCaption;
+  std::unique_ptr<TStringList> FSubItems;
+  Integer FImageIndex = -1;
+  void* FData = nullptr;
+  bool FSelected = false;
+};
+
+class TListItems {
+ public:
+  explicit TListItems(TListView* Owner) : FOwner(Owner) {}
+  TListItem* Add();
+  TListItem* Insert(Integer Index);
+  void Delete(Integer Index);
+  void Clear();
+  Integer GetCount() const { return Integer(FItems.size()); }
+  TListItem* GetItem(Integer Index) const { return FItems.at(size_t(Index)).get(); }
+  Integer IndexOf(const TListItem* Item) const;
+  // Redrawing waits until the last EndUpdate.
+  void BeginUpdate();
+  void EndUpdate();
+
+ private:
+  friend class TListView;
+  friend class TListItem;
+  TListView* FOwner;
+  std::vector<std::unique_ptr<TListItem>> FItems;
+};
+
+using TLVSelectItemEvent = std::function<void(TObject* Sender, TListItem* Item, bool Selected)>;
+
+class TListView : public TWinControl {
+ public:
+  explicit TListView(TComponent* AOwner);
+  ~TListView() override;
+
+  TListColumns* GetColumns() const { return FColumns.get(); }
+  TListItems* GetItems() const { return FItems.get(); }
+  TViewStyle GetViewStyle() const { return FViewStyle; }
+  void SetViewStyle(TViewStyle Value);
+  TCustomImageList* GetSmallImages() const { return FSmallImages; }
+  void SetSmallImages(TCustomImageList* Value);
+  bool GetRowSelect() const { return FRowSelect; }
+  void SetRowSelect(bool Value);
+  bool GetMultiSelect() const { return FMultiSelect; }
+  void SetMultiSelect(bool Value);
+  bool GetHideSelection() const { return FHideSelection; }
+  void SetHideSelection(bool Value);
+
+  // The first selected item, or nullptr; setting selects only that one.
+  TListItem* GetSelected() const;
+  void SetSelected(TListItem* Item);
+  Integer GetItemIndex() const;
+  void SetItemIndex(Integer Value);
+  Integer GetSelCount() const;
+  void ClearSelection();
+  // The item under a client point, or nullptr.
+  TListItem* GetItemAt(Integer X, Integer Y);
+
+  TLVSelectItemEvent OnSelectItem;
+
+  void WndProc(TMessage& Message) override;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  friend class TListColumn;
+  friend class TListColumns;
+  friend class TListItem;
+  friend class TListItems;
+  void InsertColumnWindow(Integer Index);
+  void InsertItemWindow(Integer Index);
+  void RedrawItem(Integer Index);
+  void SelectInWindow(Integer Index, bool Value);
+  void ApplyImages();
+  void ApplyExtendedStyle();
+  void CNNotify(TMessage& Message);
+
+  std::unique_ptr<TListColumns> FColumns;
+  std::unique_ptr<TListItems> FItems;
+  TViewStyle FViewStyle = vsIcon;
+  TCustomImageList* FSmallImages = nullptr;
+  bool FRowSelect = false;
+  bool FMultiSelect = false;
+  bool FHideSelection = true;
+  Integer FUpdateCount = 0;
+  // Selection changes made here are not the user's.
+  bool FSyncing = false;
+};
