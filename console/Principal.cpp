@@ -952,11 +952,9 @@ void TFormPrincipal::CancelConfig() {
 }
 
 void TFormPrincipal::BrowseTempFolder() {
-  String start = TempDirectoryEdit->GetText();
-  const DWORD attributes = start.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(start.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-    start = JoinPath(GetRootFolder(), "Temp");
-  SelectFolder("Folder selection", ResolveFolder(start, String()), TempDirectoryEdit);
+  // The edit's folder when it exists, else the root's "Temp".
+  SelectFolder("Folder selection", ResolveFolder(TempDirectoryEdit->GetText(), JoinPath(GetRootFolder(), "Temp")),
+               TempDirectoryEdit);
 }
 
 // ---------------------------------------------------------------- server ini

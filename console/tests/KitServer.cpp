@@ -54,5 +54,6 @@ void TKitServer::AddUser(const String& Name, const String& Password, bool Admini
 void TKitServer::DeleteUser(const String& Name) { FImpl->Server->GetConfiguration().DeleteUser(Name); }
 void TKitServer::StopData() { FImpl->Server->StopMainServer(); }
 void TKitServer::StartData() { FImpl->Server->StartMainServer(); }
+void TKitServer::DropConnection(uint32_t SessionId) { FImpl->Server->DisconnectSessionById(SessionId); }
 
 }  // namespace console_test

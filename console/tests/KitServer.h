@@ -22,6 +22,8 @@ class TKitServer {
   void DeleteUser(const String& Name);
   void StopData();
   void StartData();
+  // Breaks a data session's connection; the server keeps the session.
+  void DropConnection(uint32_t SessionId);
 
  private:
   struct TImpl;

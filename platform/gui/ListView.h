@@ -29,6 +29,7 @@ class TListColumn {
   Integer GetIndex() const;
 
  private:
+  friend class TListView;
   TListView* FOwner;
   String FCaption;
   Integer FWidth = 50;
