@@ -283,7 +283,6 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   tsStatus = sheet("tsStatus", "Estado del servidor");
   tsServer = sheet("tsServer", "Configuración del servidor");
   tsUsuarios = sheet("tsUsuarios", "Gestión de usuarios");
-  MainPageControl->HandleNeeded();
 
   // The status page.
   ToolBarEstado =
