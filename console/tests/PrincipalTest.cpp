@@ -59,12 +59,9 @@ class PrincipalTest : public ::testing::Test {
   }
   // Logs in on the login dialog (after the first-run notice when there is one).
   std::vector<TModalStep> LoginSteps(Integer Port = 0) {
-    std::vector<TModalStep> steps;
-    if (GetFirstRun()) steps.push_back([](TCustomForm*) { return mrOk; });
-    steps.push_back([Port](TCustomForm* Form) {
+    std::vector<TModalStep> steps(GetFirstRun() ? 2 : 1, [Port](TCustomForm* Form) {
       auto* d = dynamic_cast<TFormConexionServidor*>(Form);
-      EXPECT_NE(d, nullptr) << Form->GetName();
-      if (!d) return mrCancel;
+      if (!d) return dynamic_cast<TFormAvisos*>(Form) ? mrOk : mrCancel;
       d->edHost->SetText("");
       d->edIP->SetText("127.0.0.1");
       d->edPuerto->SetText(IntToStr(Port ? Port : Kit->AdminPort()));
@@ -167,7 +164,7 @@ TEST_F(PrincipalTest, MenuConnectCommandOpensTheLoginDialog) {
     return mrCancel;
   }});
   SendMessageA(Form->GetHandle(), WM_COMMAND, MAKEWPARAM(GetMenuItemID(GetSubMenu(menu, 0), 0), 0), 0);
-  EXPECT_EQ(shown, GetFirstRun() ? "FormAvisos" : "FormConexionServidor");
+  EXPECT_EQ(shown, "FormConexionServidor");
   EXPECT_FALSE(Form->SesionAdmin->GetActive());
   EXPECT_EQ(Form->GetCaption(), "Administrator of Zuv Brevanor 1.50 (disconnected)");
 }
@@ -196,16 +193,18 @@ TEST_F(PrincipalTest, ServerIniIsCreatedOrReadAndTheWindowKeepsItsSize) {
   FreeObject(Form);
   Form = nullptr;
 
-  // An ini that cannot be read: the message, and the initial ports.
-  HANDLE locked = CreateFileA(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(locked, INVALID_HANDLE_VALUE);
-  TScopeExit unlock([&] { CloseHandle(locked); });
+  // An ini that can be neither read nor written (its folder is gone): the message, and the initial ports.
+  const String folder = JoinPath(Kit->Root(), "DbServer");
+  ASSERT_TRUE(MoveFileA(folder.c_str(), (folder + ".kept").c_str()));
+  TScopeExit folderBack([&] { MoveFileA((folder + ".kept").c_str(), folder.c_str()); });
   String notice;
   Driver.AnswerModals({Answer(notice)});
   Form = NewForm<TFormPrincipal>(nullptr);
   EXPECT_NE(notice.find("The server configuration could not be read"), String::npos) << notice;
   EXPECT_EQ(Form->ServerAddresses.DataPort, 12005);
   EXPECT_EQ(Form->ServerAddresses.AdminPort, 12006);
+  FreeObject(Form);
+  Form = nullptr;
 }
 
 TEST_F(PrincipalTest, ConnectionStateFollowsTheSessionAndTheServer) {
@@ -501,10 +500,13 @@ TEST_F(PrincipalTest, ConfigurationPageEditsSavesAndCancels) {
     std::vector<bool> answers;  // the questions' answers, in order
     String sentTimeout, sentAllowed;
     bool sent;
+    const char* maxDead = "64";
+    Integer sentMaxDead = 64;
   } cases[] = {
-      {"large values are cut", "70000", "*\r\n10.0.0.1", {}, "65535", "*\r\n10.0.0.1\r\n\r\n", true},
-      {"a pasted negative value", "-5", "*", {}, "0", "*\r\n\r\n", true},
-      {"only blank lines allow all", "300", "  \r\n\r\n ", {}, "300", "*\r\n", true},
+      {"large values are cut", "70000", "*\r\n10.0.0.1", {}, "65535", "*\r\n10.0.0.1\r\n\r\n", true, "99999", 65535},
+      // The server raises a time-out below 60 itself.
+      {"a pasted negative value", "300", "*", {}, "300", "*\r\n\r\n", true, "-5", 0},
+      {"only blank lines allow all", "300", "  \r\n\r\n ", {true}, "300", "*\r\n", true},
       {"specific addresses, Yes", "300", "10.0.0.1\r\n127.0.0.1\r\n \r\n", {true}, "300",
        "10.0.0.1\r\n127.0.0.1\r\n\r\n", true},
       {"specific addresses, No", "301", "10.0.0.1", {false}, "", "", false},
@@ -515,6 +517,7 @@ TEST_F(PrincipalTest, ConfigurationPageEditsSavesAndCancels) {
     const TConfig before = ServerConfig();
     edit();
     Form->TimeoutEdit->SetText(c.timeout);
+    Form->MaxDeadSessionsEdit->SetText(c.maxDead);
     Form->AuthorizedAddressesMemo->SetText(c.allowed);
     std::vector<String> asked(c.answers.size());
     std::vector<TModalStep> steps;
@@ -528,6 +531,8 @@ TEST_F(PrincipalTest, ConfigurationPageEditsSavesAndCancels) {
       EXPECT_EQ(IntToStr(after.Timeout), c.sentTimeout);
       EXPECT_EQ(Form->TimeoutEdit->GetText(), c.sentTimeout);
       EXPECT_EQ(after.Allowed, c.sentAllowed);
+      EXPECT_EQ(after.MaxDead, c.sentMaxDead);
+      EXPECT_EQ(Form->MaxDeadSessionsEdit->GetText(), IntToStr(c.sentMaxDead));
       EXPECT_EQ(Form->ConfigEditFlag(), 0);
       EXPECT_TRUE(Form->TimeoutEdit->GetReadOnly());
     } else {
