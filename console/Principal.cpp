@@ -64,9 +64,9 @@ TColor LedColor(Integer Index) {
 std::unique_ptr<TBitmap> WallpaperPicture() {
   auto bmp = std::make_unique<TBitmap>(50, 50, pf24bit);
   TCanvas* c = bmp->GetCanvas();
-  c->GetBrush()->SetColor(static_cast<TColor>(0xF6EEE6));
+  c->GetBrush()->SetColor(static_cast<TColor>(0xFAF4EE));
   c->FillRect(TRect{0, 0, 50, 50});
-  c->GetBrush()->SetColor(static_cast<TColor>(0xFCE1CB));
+  c->GetBrush()->SetColor(static_cast<TColor>(0xFCEBDD));
   c->FillRect(TRect{0, 0, 25, 25});
   c->FillRect(TRect{25, 25, 50, 50});
   return bmp;
@@ -97,8 +97,9 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   SetBorderStyle(bsSingle);
   SetBorderIcons(TBorderIcons{biSystemMenu, biMinimize});
   SetPosition(poScreenCenter);
-  SetClientWidth(640);
-  SetClientHeight(460);
+  // The frame and the menu bar come on top of the client area the pages need.
+  SetClientWidth(646);
+  SetClientHeight(510);
 
   SesionAdmin = new TZDBSession(this);
   SesionAdmin->SetName("SesionAdmin");
@@ -183,7 +184,7 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
     }
     UpdateHelpContext();
   });
-  AccConfigServidor = action("AccConfigServidor", "&Servidor", "Configurar los parámetros del servidor de datos", [this] {
+  AccConfigServidor = action("AccConfigServidor", "&Servidor", "Configurar los par\xE1metros del servidor de datos", [this] {
     if (EditServerConfig(ServerAddresses)) SaveServerIni();
   });
   AccOpciones = action("AccOpciones", "&Opciones", "Configurar las opciones del programa", [this] {
@@ -205,24 +206,24 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   AccAcercaDe = action("AccAcercaDe", "Acerca de", "", [] {});
   AccRefrescarEstado = action("AccRefrescarEstado", "&Refrescar", "Refrescar la lista de usuarios del servidor",
                               [this] { RefreshServerStatus(); });
-  AccEliminarConexion = action("AccEliminarConexion", "&Eliminar conexión", "Eliminar la conexión seleccionada",
+  AccEliminarConexion = action("AccEliminarConexion", "&Eliminar conexi\xF3n", "Eliminar la conexi\xF3n seleccionada",
                                [this] { RemoveSession(); });
   AccActivar = action("AccActivar", "&Activar el servidor", "Activar el servidor de datos", [this] { ActivateServer(); });
   AccDesactivar = action("AccDesactivar", "&Desactivar el servidor", "Desactivar el servidor de datos",
                          [this] { DeactivateServer(); });
-  AccEditarConfig = action("AccEditarConfig", "Edi&tar configuración", "Editar la configuración del servidor",
+  AccEditarConfig = action("AccEditarConfig", "Edi&tar configuraci\xF3n", "Editar la configuraci\xF3n del servidor",
                            [this] { EditConfig(); });
-  AccSalvarConfig = action("AccSalvarConfig", "&Salvar configuración", "Salvar la configuración del servidor",
+  AccSalvarConfig = action("AccSalvarConfig", "&Salvar configuraci\xF3n", "Salvar la configuraci\xF3n del servidor",
                            [this] { SaveConfig(); });
   AccCancelarConfig = action("AccCancelarConfig", "&Cancelar modificaciones", "Cancelar las modificaciones al servidor",
                              [this] { CancelConfig(); });
-  AccAnadirUsr = action("AccAnadirUsr", "&Añadir usuario", "Añadir usuario|Añadir un nuevo usuario", [] {});
+  AccAnadirUsr = action("AccAnadirUsr", "&A\xF1" "adir usuario", "A\xF1" "adir usuario|A\xF1" "adir un nuevo usuario", [] {});
   AccAnadirUsr->SetShortCut(VK_INSERT);
   AccEditarUsr = action("AccEditarUsr", "&Editar usuario", "Editar usuario|Modificar los datos del usuario actual", [] {});
   AccEditarUsr->SetShortCut(VK_RETURN);
   AccEliminarUsr = action("AccEliminarUsr", "E&liminar usuario", "Eliminar usuario|Eliminar el usuario actual", [] {});
   AccEliminarUsr->SetShortCut(VK_DELETE);
-  AccLimpiarUsr = action("AccLimpiarUsr", "", "Limpiar el campo de búsqueda de usuario", [] {});
+  AccLimpiarUsr = action("AccLimpiarUsr", "", "Limpiar el campo de b\xFAsqueda de usuario", [] {});
   AccDesconectar->SetEnabled(false);
   AccLimpiarUsr->SetEnabled(false);
 
@@ -281,8 +282,8 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
     return s;
   };
   tsStatus = sheet("tsStatus", "Estado del servidor");
-  tsServer = sheet("tsServer", "Configuración del servidor");
-  tsUsuarios = sheet("tsUsuarios", "Gestión de usuarios");
+  tsServer = sheet("tsServer", "Configuraci\xF3n del servidor");
+  tsUsuarios = sheet("tsUsuarios", "Gesti\xF3n de usuarios");
 
   // The status page.
   ToolBarEstado =
@@ -293,11 +294,11 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
     const char *name, *label;
     Integer col, row;
   } fields[] = {
-      {&EngineVersionEdit, "EngineVersionEdit", "Versión servidor", 0, 0},
+      {&EngineVersionEdit, "EngineVersionEdit", "Versi\xF3n servidor", 0, 0},
       {&ServerMemoryEdit, "ServerMemoryEdit", "Memoria usada", 1, 0},
-      {&MainAddressEdit, "MainAddressEdit", "Dirección normal", 0, 1},
+      {&MainAddressEdit, "MainAddressEdit", "Direcci\xF3n normal", 0, 1},
       {&MainPortEdit, "MainPortEdit", "Puerto normal", 1, 1},
-      {&AdminAddressEdit, "AdminAddressEdit", "Dirección Admin", 0, 2},
+      {&AdminAddressEdit, "AdminAddressEdit", "Direcci\xF3n Admin", 0, 2},
       {&AdminPortEdit, "AdminPortEdit", "Puerto Admin", 1, 2},
       {&UpTimeEdit, "UpTimeEdit", "Tiempo activo", 0, 3},
   };
@@ -310,7 +311,7 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   SetContainerEditable(PanelInfoServidor, 0, false);
   PanelNumConexiones = Make<TPanel>(this, PanelInfoServidor, "PanelNumConexiones", 430, 77, 180, 21);
   PanelNumConexiones->SetBevelOuter(bvLowered);
-  PanelNumConexiones->SetHint("Número de conexiones / Conexiones activas");
+  PanelNumConexiones->SetHint("N\xFAmero de conexiones / Conexiones activas");
   PanelNumConexiones->SetShowHint(true);
   PanelNumConexiones->SetCaption("0 / 0");
   SessionsListView = Make<TListView>(this, tsStatus, "SessionsListView", 6, 150, 620, 222);
@@ -340,15 +341,15 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   // The configuration page.
   ToolBarServidor = MakeBar(this, tsServer, "ToolBarServidor",
                             {AccEditarConfig, AccSalvarConfig, AccCancelarConfig, AccActivar, AccDesactivar}, 122);
-  PanelConfig = Make<TPanel>(this, tsServer, "PanelConfig", 6, 36, 620, 336);
+  PanelConfig = Make<TPanel>(this, tsServer, "PanelConfig", 6, 36, 620, 310);
   struct {
     TEdit** edit;
     const char *name, *label;
   } numbers[] = {
-      {&TimeoutEdit, "TimeoutEdit", "&Límite de inactividad de una sesión"},
+      {&TimeoutEdit, "TimeoutEdit", "&L\xEDmite de inactividad de una sesi\xF3n"},
       {&DeadSessionIntervalEdit, "DeadSessionIntervalEdit", "&Intervalo de limpieza de sesiones inactivas"},
       {&DeadSessionExpiresEdit, "DeadSessionExpiresEdit", "Tie&mpo de permanencia de sesiones inactivas"},
-      {&MaxDeadSessionsEdit, "MaxDeadSessionsEdit", "&Número máximo de sesiones inactivas"},
+      {&MaxDeadSessionsEdit, "MaxDeadSessionsEdit", "&N\xFAmero m\xE1ximo de sesiones inactivas"},
   };
   Integer y = 8;
   for (const auto& n : numbers) {
@@ -373,11 +374,11 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   allowedLabel->SetCaption("Di&recciones IP autorizadas");
   auto* blockedLabel = Make<TLabel>(this, PanelConfig, "LblBlockedAddresses", 316, y, 290, 16);
   blockedLabel->SetCaption("Direcciones I&P no autorizadas");
-  AuthorizedAddressesMemo = Make<TMemo>(this, PanelConfig, "AuthorizedAddressesMemo", 8, y + 18, 292, 150);
+  AuthorizedAddressesMemo = Make<TMemo>(this, PanelConfig, "AuthorizedAddressesMemo", 8, y + 18, 292, 130);
   AuthorizedAddressesMemo->SetHint(
       "Introduzca un asterisco para seleccionar todas las direcciones IP como autorizadas");
   AuthorizedAddressesMemo->SetShowHint(true);
-  BlockedAddressesMemo = Make<TMemo>(this, PanelConfig, "BlockedAddressesMemo", 316, y + 18, 292, 150);
+  BlockedAddressesMemo = Make<TMemo>(this, PanelConfig, "BlockedAddressesMemo", 316, y + 18, 292, 130);
   for (TMemo* memo : {AuthorizedAddressesMemo, BlockedAddressesMemo}) {
     memo->SetWordWrap(false);
     memo->SetVerticalScrollBar(true);
