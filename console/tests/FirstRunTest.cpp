@@ -11,6 +11,7 @@
 
 #include "console/ProgramNames.h"
 #include "console/Utilidades.h"
+#include "console/tests/ScreenShot.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/OsSystem.h"
 #include "platform/os/testsupport/TestFolder.h"
@@ -136,18 +137,22 @@ TEST(FirstRun, NewUserConnectsToTheServerTheConsoleStarted) {
   const String disconnected = GetTitleWithVersion() + " (disconnected)";
   HWND main = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (main = FindTop(pid, disconnected)) != nullptr; }));
+  Sleep(300);  // its first paint
+  SaveWindowShot(main, "first-run-1-started.bmp");
   // The menu's connect command: the first item of the first menu has command 1 (menus
   // are the other process's own here, so the number is not read from its menu).
   PostMessageA(main, WM_COMMAND, MAKEWPARAM(1, 0), 0);
 
   HWND notice = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (notice = FindTop(pid, "Warning")) != nullptr; }));
+  SaveWindowShot(notice, "first-run-2-notice.bmp");
   HWND accept = ChildWithText(notice, "&Accept");
   ASSERT_NE(accept, nullptr);
   PostMessageA(accept, BM_CLICK, 0, 0);
 
   HWND login = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (login = FindTop(pid, "Connection with the data server")) != nullptr; }));
+  SaveWindowShot(login, "first-run-3-login.bmp");
   HWND connectButton = ChildWithText(login, "C&onnect");
   ASSERT_NE(connectButton, nullptr);
   ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(connectButton) != FALSE; }));
@@ -171,6 +176,7 @@ TEST(FirstRun, NewUserConnectsToTheServerTheConsoleStarted) {
     for (HWND w : Children(main)) texts.push_back(TextOf(w));
     return std::find(texts.begin(), texts.end(), "4.26") != texts.end();
   }));
+  SaveWindowShot(main, "first-run-4-connected.bmp");
   auto has = [&](const String& Text) { return std::find(texts.begin(), texts.end(), Text) != texts.end(); };
   EXPECT_TRUE(has("127.0.0.1"));
   EXPECT_TRUE(has(IntToStr(dataPort)));
