@@ -635,7 +635,10 @@ void TFormPrincipal::UpdateConnectionState() {
   const bool running = IsServerRunning();
   FServerLed = running ? 1 : open ? 2 : 0;
   SetLed(ImgLedEstadoServidor, FServerLed, running ? "The server is active" : "The server is inactive");
+  // A stopped server takes the users page away; the page that takes its place runs as a change would.
+  TTabSheet* shown = MainPageControl->GetActivePage();
   tsUsuarios->SetTabVisible(running);
+  if (MainPageControl->GetActivePage() != shown && PagesVisible()) PageChanged();
   const bool data = SesionBd->GetActive();
   for (TAction* a : {AccAnadirUsr, AccEditarUsr, AccEliminarUsr}) a->SetEnabled(data);
 }

@@ -264,6 +264,7 @@ TEST_F(PrincipalTest, ConnectionStateFollowsTheSessionAndTheServer) {
   check({false, false, true, true, 1, 2, "Connected to the server", "The server is inactive", false, true, 4100},
         "connected to a stopped server");
   EXPECT_EQ(Form->MainPageControl->GetActivePage(), Form->tsStatus) << "the hidden users page gave way";
+  EXPECT_TRUE(Form->TimerEstado->GetEnabled()) << "as after a page change to the status page";
 
   String question;
   Driver.AnswerModals({Answer(question)});
