@@ -302,29 +302,31 @@ TEST_F(PrincipalTest, AStoredOlderDataVersionAsksAndConnectsByItself) {
     ProgramOptions.SetDataVersion(stored);
     SaveOptions();  // the window reads the options file
     const Integer before = Driver.ModalsShown();
-    String question, login;
+    String question;
     const bool asks = String(stored) == "1.40";
     std::vector<TModalStep> steps;
-    if (asks) steps.push_back(Answer(question, mrCancel));
-    // Whatever comes of the connect command (a notice on a first run, then the login) is cancelled.
-    for (int i = 0; i < 2; ++i)
-      steps.push_back([&](TCustomForm* F) {
-        login += F->GetName() + ";";
-        return mrCancel;
-      });
+    if (asks) {
+      steps.push_back(Answer(question, mrCancel));
+      for (TModalStep& step : LoginSteps()) steps.push_back(step);
+    }
     Driver.AnswerModals(steps);
-    auto* form = NewForm<TFormPrincipal>(nullptr);
-    form->Show();
-    form->Update();
+    Form = NewForm<TFormPrincipal>(nullptr);
+    // The checks after the login find no data port: their failure is dropped.
+    Form->ServerAddresses.DataPort = 1;
+    Form->Show();
+    Form->Update();
     Application->ProcessMessages();
     if (asks) {
       EXPECT_EQ(question.rfind("Warning: you are running a new version of the Administration program", 0), 0u);
-      EXPECT_NE(login.find("Form"), String::npos) << "the connect command ran";
+      EXPECT_TRUE(Form->SesionAdmin->GetActive()) << "the connect command ran";
+      EXPECT_TRUE(Form->TimerEstado->GetEnabled()) << "the timer runs again after the checks";
+      EXPECT_EQ(Form->UpTimeEdit->GetText().empty(), false);
     } else {
       EXPECT_EQ(Driver.ModalsShown(), before);
+      EXPECT_FALSE(Form->SesionAdmin->GetActive());
     }
-    EXPECT_FALSE(form->SesionAdmin->GetActive());
-    FreeObject(form);
+    FreeObject(Form);
+    Form = nullptr;
     Driver.AnswerModals({});
   }
 }
