@@ -17,7 +17,6 @@
 #include "platform/gui/MainMenu.h"
 #include "platform/gui/Memo.h"
 #include "platform/gui/PageControl.h"
-#include "platform/gui/StdCtrls.h"
 #include "platform/gui/Timer.h"
 
 struct TServerAddresses {
