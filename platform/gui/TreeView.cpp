@@ -24,9 +24,9 @@ WideString FromAnsi(const String& S) {
 String ToAnsi(const WideString& S) {
   if (S.empty()) return String();
   const std::wstring w = ToWide(S);
-  const int n = WideCharToMultiByte(1252, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  const int n = WideCharToMultiByte(1252, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
   String a(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(1252, 0, w.data(), static_cast<int>(w.size()), a.data(), n, nullptr, nullptr);
+  WideCharToMultiByte(1252, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), a.data(), n, nullptr, nullptr);
   return a;
 }
 

@@ -208,6 +208,12 @@ TuiShellTreeItemProducer* TuiCustomInnerShellTreeView::FindLiveProducer(TTreeNod
   return nullptr;
 }
 
+void TuiCustomInnerShellTreeView::AttachProducer(TTreeNode* Node) {
+  auto* producer = new TuiShellTreeItemProducer(this);
+  producer->SetNode(Node);
+  Node->SetData(producer);
+}
+
 TuiShellTreeItemProducer* TuiCustomInnerShellTreeView::FindProducerBySerial(UINT_PTR Serial) {
   TThreadListLock producers(FProducers);
   for (Integer i = 0; i < producers->GetCount(); ++i) {
@@ -227,7 +233,7 @@ void TuiCustomInnerShellTreeView::LoadNode(TTreeNode* Node, bool CheckChildren) 
       first = nullptr;
     }
     Node = first ? first : items->AddChildW(nullptr, WideString());
-    Node->SetData(new TuiShellTreeItemProducer(this));
+    AttachProducer(Node);
   }
   TTreeNode* parent = Node->GetParent();
   if (CheckChildren && parent) {
@@ -335,7 +341,7 @@ void TuiCustomInnerShellTreeView::HandleItemsReady(WPARAM Count, TTreeNode* Node
       TuiShellItemInfo* item = producer->GetItem(i);
       if (!item->Updated) producer->RequestItemInfo(i, false);
       TTreeNode* child = GetItems()->AddChildW(Node, item->Name);
-      child->SetData(new TuiShellTreeItemProducer(this));
+      AttachProducer(child);
       ApplyItem(child, item);
     }
   }
@@ -364,7 +370,7 @@ void TuiCustomInnerShellTreeView::HandleItemAdded(WPARAM Index, TTreeNode* Node)
   if (static_cast<Integer>(Index) >= producer->GetItemCount()) return;
   TuiShellItemInfo* item = producer->GetItem(static_cast<Integer>(Index));
   TTreeNode* child = GetItems()->AddChildW(Node, item->Name);
-  child->SetData(new TuiShellTreeItemProducer(this));
+  AttachProducer(child);
   child->SetImageIndex(item->IconIndex);
   child->SetSelectedIndex(item->OpenIconIndex);
   child->SetHasChildren(item->HasSubfolder);

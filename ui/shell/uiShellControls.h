@@ -114,6 +114,7 @@ class TuiCustomInnerShellTreeView : public TCustomTreeView {
   void HandleRootChanged();
 
  private:
+  void AttachProducer(TTreeNode* Node);
   bool PopulateNode(TTreeNode* Node);
   bool GetNodeFolder(TTreeNode* Node, TuiComPtr<IShellFolder>& Folder, PItemIDList& List);
   void FillTreeNode(TuiShellTreeItemProducer* Producer, IShellFolder* Folder, PCItemIDList List, TTreeNode* Node);
