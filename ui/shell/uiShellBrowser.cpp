@@ -114,6 +114,18 @@ void TuiShellBrowserDlg::CreateParams(TCreateParams& Params) {
 void TuiShellBrowserDlg::CreateWnd() {
   TForm::CreateWnd();
   SendMessageA(GetHandle(), WM_SETICON, ICON_BIG, 0);
+  PlaceControls();
+}
+
+// Until the window exists the client area is taken for the whole form, so
+// the distances the anchors keep are measured again against the real one.
+void TuiShellBrowserDlg::PlaceControls() {
+  const TRect client = GetClientRect();
+  const Integer w = client.Width(), h = client.Height();
+  uiTeFolder->SetBounds(12, 24, w - 24, uiTeFolder->GetHeight());
+  uiStv->SetBounds(12, 56, w - 24, h - 56 - 41);
+  uiButton1->SetBounds(w - 257, h - 35, 110, 25);
+  uiButton2->SetBounds(w - 135, h - 35, 110, 25);
 }
 
 void TuiShellBrowserDlg::ShowSelectedPath() {

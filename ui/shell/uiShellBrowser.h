@@ -49,6 +49,7 @@ class TuiShellBrowserDlg : public TForm {
 
  private:
   void ShowSelectedPath();
+  void PlaceControls();
 
   std::unique_ptr<TuiLookAndFeel> FLookAndFeel;
   Integer FSizeGripWidth = 0;

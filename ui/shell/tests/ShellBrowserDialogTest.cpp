@@ -120,12 +120,19 @@ TEST_F(ShellBrowserDialogTest, CancelEscapeAndTheCloseBoxLeaveThePath) {
 
 TEST_F(ShellBrowserDialogTest, FormGeometryStyleIconAndGrip) {
   Integer width = 0, height = 0, minWidth = 0, minHeight = 0;
+  bool laidOut = false;
   DWORD exStyle = 0;
   LRESULT icon = -1, grip = 0;
   TPoint offCentre{99, 99};
   TModalScope modal([&](TuiShellBrowserDlg* Form) {
     width = Form->GetWidth();
     height = Form->GetHeight();
+    // Everything inside the client area, the tree above the buttons.
+    const TRect client = Form->GetClientRect();
+    laidOut = Form->uiStv->GetTop() + Form->uiStv->GetHeight() < Form->uiButton1->GetTop() &&
+              Form->uiStv->GetLeft() + Form->uiStv->GetWidth() <= client.Right - 12 &&
+              Form->uiButton2->GetLeft() + Form->uiButton2->GetWidth() < client.Right &&
+              Form->uiButton2->GetTop() + Form->uiButton2->GetHeight() < client.Bottom;
     RECT work;
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
     const Integer screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
@@ -154,6 +161,7 @@ TEST_F(ShellBrowserDialogTest, FormGeometryStyleIconAndGrip) {
     Form->uiButton2->Click();
   });
   EXPECT_FALSE(Dialog->Execute());
+  EXPECT_TRUE(laidOut);
   EXPECT_EQ(width, 450);
   EXPECT_EQ(height, 500);
   EXPECT_LE(std::abs(offCentre.X), 1);
