@@ -41,7 +41,8 @@ void SaveOptions();
 String GetOptionsFileName();
 
 String ResolveFolder(const String& First, const String& Second);
-// Not available until the shell's folder dialog exists: answers false.
+// Lets the user choose a folder, starting at StartFolder made absolute; the
+// choice becomes Target's text. Target gets the focus in every case.
 bool SelectFolder(const String& FolderLabel, const String& StartFolder, TWinControl* Target);
 
 void DisableGhosting();
