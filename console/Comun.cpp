@@ -9,8 +9,6 @@
 #include "platform/rtl/FileStream.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
-#include "ui/editors/uiEditUnit.h"
-#include "ui/shell/uiShellBrowserDialog.h"
 
 TProgramOptions ProgramOptions;
 TFormComun* FormComun = nullptr;
@@ -139,24 +137,6 @@ String ResolveFolder(const String& First, const String& Second) {
   if (result.empty()) result = candidate(Second);
   if (result.empty()) result = ".\\";
   return IncludeTrailingPathDelimiter(result);
-}
-
-bool SelectFolder(const String& FolderLabel, const String& StartFolder, TWinControl* Target) {
-  TScopeExit focus([Target] {
-    if (Target != nullptr && Target->CanFocus()) Target->SetFocus();
-  });
-  // The dialog's editors need their unit running; this reference keeps it so.
-  InitializeEditUnit();
-  TScopeExit editUnit([] { FinalizeEditUnit(); });
-  TuiShellBrowserDialog dialog(nullptr);
-  dialog.GetLookAndFeel()->SetNativeStyle(true);
-  dialog.GetOptions()->ShowHidden = true;
-  dialog.SetTitle("Folder selection");
-  dialog.SetFolderLabelCaption(FolderLabel);
-  dialog.SetPath(ExpandPath(StartFolder));
-  if (!dialog.Execute()) return false;
-  if (Target != nullptr) Target->SetText(dialog.GetPath());
-  return true;
 }
 
 void DisableGhosting() {

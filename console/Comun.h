@@ -8,6 +8,7 @@
 #include "console/BrowseDr.h"
 #include "console/FormBase.h"
 #include "console/ProgramNames.h"
+#include "console/SelectFolder.h"
 
 // The program's arguments after its name (start-up fixes them; tests set them).
 void SetProgramArguments(const std::vector<String>& Args);
@@ -41,9 +42,6 @@ void SaveOptions();
 String GetOptionsFileName();
 
 String ResolveFolder(const String& First, const String& Second);
-// Lets the user choose a folder, starting at StartFolder made absolute; the
-// choice becomes Target's text. Target gets the focus in every case.
-bool SelectFolder(const String& FolderLabel, const String& StartFolder, TWinControl* Target);
 
 void DisableGhosting();
 

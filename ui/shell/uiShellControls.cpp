@@ -185,10 +185,12 @@ void TuiCustomInnerShellTreeView::CreateWnd() {
   if (FImageList) SendMessageW(GetHandle(), TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(FImageList));
   if (!IsHostLoading() && !FRoot->GetItemIdList()) FRoot->ResolveRoot();
   LoadNode(nullptr, false);
+  RegisterDropTarget();
 }
 
 void TuiCustomInnerShellTreeView::DestroyWnd() {
   StopNotifications();
+  RevokeDropTarget();
   TCustomTreeView::DestroyWnd();
 }
 
@@ -494,6 +496,10 @@ void TuiCustomInnerShellTreeView::Change(TTreeNode* Node) {
 
 void TuiCustomInnerShellTreeView::Delete(TTreeNode* Node) {
   TCustomTreeView::Delete(Node);
+  if (Node == FDropNode) {
+    FCurrentDropTarget.Reset();
+    FDropNode = nullptr;
+  }
   auto* producer = ProducerOf(Node);
   Node->SetData(nullptr);
   delete producer;
@@ -562,7 +568,7 @@ void TuiCustomInnerShellTreeView::HandleShellChange(Cardinal Event, PCItemIDList
 }
 
 void TuiCustomInnerShellTreeView::RefreshTree() {
-  if (FDragSource) return;
+  if (FDragSource || FDragData) return;
   GetItems()->BeginUpdate();
   FRefreshing = true;
   HWND parent = GetParent() && GetParent()->HandleAllocated() ? GetParent()->GetHandle() : nullptr;
@@ -798,4 +804,128 @@ void TuiCustomInnerShellTreeView::CMColorChanged(TMessage& Message) {
 
 void TuiCustomInnerShellTreeView::CMFontChanged(TMessage& Message) {
   if (HandleAllocated()) TCustomTreeView::CMFontChanged(Message);
+}
+
+// ---------------------------------------------------------------- drop target
+
+void TuiCustomInnerShellTreeView::RegisterDropTarget() {
+  if (FDropTargetRegistered || !HandleAllocated()) return;
+  FDropTargetRegistered = SUCCEEDED(RegisterDragDrop(GetHandle(), &FDropTargetObject));
+}
+
+void TuiCustomInnerShellTreeView::RevokeDropTarget() {
+  ReleaseDropTarget();
+  FDragData.Reset();
+  if (!FDropTargetRegistered) return;
+  FDropTargetRegistered = false;
+  if (HandleAllocated()) RevokeDragDrop(GetHandle());
+}
+
+bool TuiCustomInnerShellTreeView::GetNodeDropTarget(TTreeNode* Node, TuiComPtr<IDropTarget>& Target) {
+  TTreeNode* parent = Node->GetParent();
+  if (!parent) {
+    TuiShellTreeItemProducer* producer = ProducerOf(Node);
+    IShellFolder* folder = producer && producer->GetShellFolder() ? producer->GetShellFolder() : FRoot->GetShellFolder();
+    return folder && SUCCEEDED(folder->CreateViewObject(GetHandle(), IID_IDropTarget, Target.PutVoid())) && Target;
+  }
+  TuiShellTreeItemProducer* producer = ProducerOf(parent);
+  TReadLock lock(producer);
+  const Integer index = Node->GetIndex();
+  IShellFolder* folder = producer->GetShellFolder();
+  if (!folder || index < 0 || index >= producer->GetItemCount()) return false;
+  TuiShellItemInfo* item = producer->GetItem(index);
+  if (item->IsFolder) {
+    TuiComPtr<IShellFolder> itemFolder;
+    if (FAILED(folder->BindToObject(item->RelativeList, nullptr, IID_IShellFolder, itemFolder.PutVoid())) ||
+        !itemFolder)
+      return false;
+    return SUCCEEDED(itemFolder->CreateViewObject(GetHandle(), IID_IDropTarget, Target.PutVoid())) && Target;
+  }
+  PCUITEMID_CHILD ids[1] = {item->RelativeList};
+  return SUCCEEDED(folder->GetUIObjectOf(GetHandle(), 1, ids, IID_IDropTarget, nullptr, Target.PutVoid())) && Target;
+}
+
+void TuiCustomInnerShellTreeView::ReleaseDropTarget() {
+  if (FCurrentDropTarget) FCurrentDropTarget->DragLeave();
+  FCurrentDropTarget.Reset();
+  FDropNode = nullptr;
+  if (HandleAllocated()) SetDropTarget(nullptr);
+}
+
+void TuiCustomInnerShellTreeView::UpdateDropTarget(bool& Changed, const POINTL& ScreenPoint) {
+  const TPoint client = ScreenToClient(TPoint{ScreenPoint.x, ScreenPoint.y});
+  TTreeNode* node = GetNodeAt(client.X, client.Y);
+  Changed = false;
+  if (!node) {
+    ReleaseDropTarget();
+    return;
+  }
+  Changed = node != FDropNode || !FCurrentDropTarget;
+  if (!Changed) return;
+  ReleaseDropTarget();
+  TuiComPtr<IDropTarget> target;
+  if (!GetNodeDropTarget(node, target)) return;
+  SetDropTarget(node);
+  FDropNode = node;
+  FCurrentDropTarget = target;
+}
+
+HRESULT TuiShellTreeDropTarget::QueryInterface(REFIID IID, void** Object) {
+  if (!Object) return E_POINTER;
+  if (IsEqualIID(IID, IID_IUnknown) || IsEqualIID(IID, IID_IDropTarget)) {
+    *Object = static_cast<IDropTarget*>(this);
+    return S_OK;
+  }
+  *Object = nullptr;
+  return E_NOINTERFACE;
+}
+
+HRESULT TuiShellTreeDropTarget::DragEnter(IDataObject* DataObject, DWORD KeyState, POINTL Point, DWORD* Effect) {
+  FTree->FDragData = TuiComPtr<IDataObject>::Share(DataObject);
+  bool changed = false;
+  FTree->UpdateDropTarget(changed, Point);
+  *Effect = FTree->FDragDropSettings->GetDefaultDropEffectAPI();
+  if (FTree->FCurrentDropTarget) return FTree->FCurrentDropTarget->DragEnter(DataObject, KeyState, Point, Effect);
+  *Effect = DROPEFFECT_NONE;
+  return S_OK;
+}
+
+HRESULT TuiShellTreeDropTarget::DragOver(DWORD KeyState, POINTL Point, DWORD* Effect) {
+  bool changed = false;
+  FTree->UpdateDropTarget(changed, Point);
+  if (!FTree->FCurrentDropTarget) {
+    *Effect = DROPEFFECT_NONE;
+    return S_OK;
+  }
+  if (changed) {
+    const HRESULT entered = FTree->FCurrentDropTarget->DragEnter(FTree->FDragData.Get(), KeyState, Point, Effect);
+    if (FAILED(entered)) return entered;
+  }
+  return FTree->FCurrentDropTarget->DragOver(KeyState, Point, Effect);
+}
+
+HRESULT TuiShellTreeDropTarget::DragLeave() {
+  FTree->FDragData.Reset();
+  FTree->ReleaseDropTarget();
+  return S_OK;
+}
+
+HRESULT TuiShellTreeDropTarget::Drop(IDataObject* DataObject, DWORD KeyState, POINTL Point, DWORD* Effect) {
+  bool changed = false;
+  FTree->UpdateDropTarget(changed, Point);
+  HRESULT result = S_OK;
+  if (TuiComPtr<IDropTarget> target = FTree->FCurrentDropTarget) {
+    if (changed) result = target->DragEnter(DataObject, KeyState, Point, Effect);
+    if (SUCCEEDED(result)) result = target->Drop(DataObject, KeyState, Point, Effect);
+    // The target has taken the drop: no DragLeave for it.
+    FTree->FCurrentDropTarget.Reset();
+  } else {
+    *Effect = DROPEFFECT_NONE;
+  }
+  // The folder shows what arrived once the shell has finished.
+  if (TuiShellTreeItemProducer* producer = ProducerOf(FTree->FDropNode))
+    PostMessageW(FTree->GetHandle(), UI_SHELL_DROP_REFRESH, static_cast<WPARAM>(producer->GetSerial()), 0);
+  FTree->FDragData.Reset();
+  FTree->ReleaseDropTarget();
+  return result;
 }

@@ -47,6 +47,26 @@ class TuiShellTreeItemProducer : public TuiCustomItemProducer {
   UINT_PTR FSerial;
 };
 
+// The tree's end of OLE drag and drop: it hands each drag on to the drop
+// target of the folder under the cursor.
+class TuiShellTreeDropTarget : public IDropTarget {
+ public:
+  explicit TuiShellTreeDropTarget(TuiCustomInnerShellTreeView* ATree) : FTree(ATree) {}
+  virtual ~TuiShellTreeDropTarget() = default;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID IID, void** Object) override;
+  // The tree owns the object; the counts only pair the system's calls.
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* DataObject, DWORD KeyState, POINTL Point, DWORD* Effect) override;
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD KeyState, POINTL Point, DWORD* Effect) override;
+  HRESULT STDMETHODCALLTYPE DragLeave() override;
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject* DataObject, DWORD KeyState, POINTL Point, DWORD* Effect) override;
+
+ private:
+  TuiCustomInnerShellTreeView* FTree;
+};
+
 using TuiShellAddFolderHook = std::function<void(TuiShellFolder* Folder, bool& CanAdd)>;
 using TuiShellChangeHook = std::function<void(Cardinal EventId, PCItemIDList List1, PCItemIDList List2)>;
 
@@ -74,6 +94,7 @@ class TuiCustomInnerShellTreeView : public TCustomTreeView {
   TuiShellTreeItemProducer* FindLiveProducer(TTreeNode* Node);
   // The producer that posted a message, while it is alive.
   TuiShellTreeItemProducer* FindProducerBySerial(UINT_PTR Serial);
+  IDropTarget* GetDropTargetObject() { return &FDropTargetObject; }
   // The absolute list of a loaded node (the root's for the top node); a copy.
   PItemIDList GetNodeAbsoluteList(TTreeNode* Node);
 
@@ -97,6 +118,7 @@ class TuiCustomInnerShellTreeView : public TCustomTreeView {
 
  protected:
   friend class TuiShellTreeItemProducer;
+  friend class TuiShellTreeDropTarget;
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
   void DestroyWnd() override;
@@ -112,6 +134,12 @@ class TuiCustomInnerShellTreeView : public TCustomTreeView {
   void HandleShellChange(Cardinal Event, PCItemIDList List1, PCItemIDList List2);
   void RefreshTree();
   void HandleRootChanged();
+  void RegisterDropTarget();
+  void RevokeDropTarget();
+  // Changed: the cursor moved to another node's target.
+  void UpdateDropTarget(bool& Changed, const POINTL& ScreenPoint);
+  void ReleaseDropTarget();
+  bool GetNodeDropTarget(TTreeNode* Node, TuiComPtr<IDropTarget>& Target);
 
  private:
   void AttachProducer(TTreeNode* Node);
@@ -150,6 +178,11 @@ class TuiCustomInnerShellTreeView : public TCustomTreeView {
   bool FSynchronizing = false;
   bool FShowInfoTips = false;
   TuiShellChangeNotifyRegistration FNotification;
+  TuiShellTreeDropTarget FDropTargetObject{this};
+  bool FDropTargetRegistered = false;
+  TuiComPtr<IDropTarget> FCurrentDropTarget;
+  TTreeNode* FDropNode = nullptr;
+  TuiComPtr<IDataObject> FDragData;
   // Kept across a rebuild.
   Integer FSavedTopIndex = -1;
   std::vector<PItemIDList> FSavedExpanded;

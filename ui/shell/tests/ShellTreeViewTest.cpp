@@ -215,6 +215,41 @@ TEST_F(ShellTreeViewTest, AListAboveTheRootMovesTheRoot) {
   EXPECT_EQ(Inner()->GetSelected(), Top());
 }
 
+TEST_F(ShellTreeViewTest, AFileDroppedOnAFolderMovesIntoIt) {
+  Show();
+  TTreeNode* b = ChildNamed(Top(), "B");
+  const TRect r = b->DisplayRect(true);
+  const TPoint p = Inner()->ClientToScreen(TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+  const POINTL over{p.X, p.Y};
+  TuiComPtr<IShellFolder> rootFolder = TuiComPtr<IShellFolder>::Share(Tree->GetRoot()->GetShellFolder());
+  TItemIdListHolder file;
+  ASSERT_HRESULT_SUCCEEDED(
+      rootFolder->ParseDisplayName(nullptr, nullptr, const_cast<wchar_t*>(L"f.txt"), nullptr, file.Put(), nullptr));
+  PCUITEMID_CHILD ids[1] = {file.Get()};
+  TuiComPtr<IDataObject> data;
+  ASSERT_HRESULT_SUCCEEDED(rootFolder->GetUIObjectOf(nullptr, 1, ids, IID_IDataObject, nullptr, data.PutVoid()));
+
+  IDropTarget* target = Inner()->GetDropTargetObject();
+  DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  ASSERT_HRESULT_SUCCEEDED(target->DragEnter(data.Get(), MK_LBUTTON, over, &effect));
+  EXPECT_EQ(Inner()->GetDropTarget(), b) << "the folder under the cursor is highlighted";
+  // No refresh while the drag is over the tree.
+  Inner()->Refresh();
+  EXPECT_EQ(ChildNamed(Top(), "B"), b);
+  effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  EXPECT_HRESULT_SUCCEEDED(target->DragOver(MK_LBUTTON, over, &effect));
+  effect = DROPEFFECT_MOVE;
+  EXPECT_HRESULT_SUCCEEDED(target->Drop(data.Get(), 0, over, &effect));
+  EXPECT_EQ(Inner()->GetDropTarget(), nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return GetFileAttributesW(Temp.Sub(L"B\\f.txt").c_str()) != INVALID_FILE_ATTRIBUTES; }));
+
+  // Off every node nothing is accepted.
+  effect = DROPEFFECT_COPY;
+  ASSERT_HRESULT_SUCCEEDED(target->DragEnter(data.Get(), MK_LBUTTON, POINTL{-5000, -5000}, &effect));
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+  target->DragLeave();
+}
+
 // ---------------------------------------------------------------- paths
 
 TEST(ShellPaths, ClassifyShellPath) {
