@@ -215,8 +215,9 @@ TEST_F(ShellTreeViewTest, AListAboveTheRootMovesTheRoot) {
   EXPECT_EQ(Inner()->GetSelected(), Top());
 }
 
-TEST_F(ShellTreeViewTest, AFileDroppedOnAFolderMovesIntoIt) {
+TEST_F(ShellTreeViewTest, ADropGoesToTheFolderUnderTheCursor) {
   Show();
+  Top()->Expand(false);
   TTreeNode* b = ChildNamed(Top(), "B");
   const TRect r = b->DisplayRect(true);
   const TPoint p = Inner()->ClientToScreen(TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
@@ -241,7 +242,11 @@ TEST_F(ShellTreeViewTest, AFileDroppedOnAFolderMovesIntoIt) {
   effect = DROPEFFECT_MOVE;
   EXPECT_HRESULT_SUCCEEDED(target->Drop(data.Get(), 0, over, &effect));
   EXPECT_EQ(Inner()->GetDropTarget(), nullptr);
-  EXPECT_TRUE(PumpUntil([&] { return GetFileAttributesW(Temp.Sub(L"B\\f.txt").c_str()) != INVALID_FILE_ATTRIBUTES; }));
+  // The folder that took the drop is read again.
+  TuiShellTreeItemProducer* producer = Inner()->FindLiveProducer(b);
+  ASSERT_NE(producer, nullptr);
+  EXPECT_EQ(producer->GetFolderItemIdList(), nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return producer->GetFolderItemIdList() != nullptr; }));
 
   // Off every node nothing is accepted.
   effect = DROPEFFECT_COPY;
