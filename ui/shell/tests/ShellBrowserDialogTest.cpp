@@ -6,10 +6,9 @@
 
 #include "ShellTestSupport.h"
 #include "platform/gui/Application.h"
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/MinimizeName.h"
 #include "platform/gui/TestSeams.h"
 #include "ui/editors/uiEditErrors.h"
+#include "ui/foundation/testsupport/ScreenCapture.h"
 #include "ui/shell/uiShellBrowser.h"
 #include "ui/shell/uiShellBrowserDialog.h"
 
@@ -119,6 +118,12 @@ TEST_F(ShellBrowserDialogTest, CancelEscapeAndTheCloseBoxLeaveThePath) {
 }
 
 TEST_F(ShellBrowserDialogTest, FormGeometryStyleIconAndGrip) {
+  const std::wstring deep = L"Backups\\A folder with a rather long name\\And below it another long folder name";
+  Temp.MakeFolder(L"Backups\\A folder with a rather long name");
+  Temp.MakeFolder(deep);
+  Dialog->SetPath(Narrow(Temp.Sub(deep)));
+  String field;
+  bool fieldFits = false;
   Integer width = 0, height = 0, minWidth = 0, minHeight = 0;
   bool laidOut = false;
   DWORD exStyle = 0;
@@ -127,6 +132,8 @@ TEST_F(ShellBrowserDialogTest, FormGeometryStyleIconAndGrip) {
   TModalScope modal([&](TuiShellBrowserDlg* Form) {
     width = Form->GetWidth();
     height = Form->GetHeight();
+    field = Form->uiTeFolder->GetText();
+    fieldFits = Form->GetCanvas()->TextWidth(field) <= Form->uiTeFolder->GetWidth();
     // Everything inside the client area, the tree above the buttons.
     const TRect client = Form->GetClientRect();
     laidOut = Form->uiStv->GetTop() + Form->uiStv->GetHeight() < Form->uiButton1->GetTop() &&
@@ -150,18 +157,16 @@ TEST_F(ShellBrowserDialogTest, FormGeometryStyleIconAndGrip) {
     Form->SetBounds(Form->GetLeft(), Form->GetTop(), 450, 500);
     Form->Repaint();
     PumpUntil([] { return false; }, 100);
-    RECT wr;
-    GetWindowRect(Form->GetHandle(), &wr);
-    TBitmap shot(wr.right - wr.left, wr.bottom - wr.top, pf24bit);
-    HDC screen = GetDC(nullptr);
-    BitBlt(shot.GetCanvas()->GetHandle(), 0, 0, shot.GetWidth(), shot.GetHeight(), screen, wr.left, wr.top, SRCCOPY);
-    ReleaseDC(nullptr, screen);
-    CreateDirectoryA("..\\..\\screenshots", nullptr);
-    shot.SaveToFile("..\\..\\screenshots\\shell-browse-for-folder.bmp");
+    SaveWindowCapture(Form->GetHandle(), "..\\..\\screenshots", "shell-browse-for-folder.bmp");
     Form->uiButton2->Click();
   });
   EXPECT_FALSE(Dialog->Execute());
   EXPECT_TRUE(laidOut);
+  // The long path is shortened in its middle to the field's width.
+  EXPECT_TRUE(fieldFits) << field;
+  EXPECT_NE(field.find("\\...\\"), String::npos) << field;
+  const String last = "\\And below it another long folder name";
+  EXPECT_TRUE(field.size() > last.size() && field.compare(field.size() - last.size(), last.size(), last) == 0) << field;
   EXPECT_EQ(width, 450);
   EXPECT_EQ(height, 500);
   EXPECT_LE(std::abs(offCentre.X), 1);
