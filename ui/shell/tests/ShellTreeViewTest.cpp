@@ -114,7 +114,7 @@ TEST_F(ShellTreeViewTest, ANewFolderInTheSelectedFolderShows) {
   const std::wstring made = Temp.Sub(L"A\\Made");
   CreateDirectoryW(made.c_str(), nullptr);
   SHChangeNotify(SHCNE_MKDIR, SHCNF_PATHW | SHCNF_FLUSH, made.c_str(), nullptr);
-  EXPECT_TRUE(PumpUntil([&] { return ChildNamed(ChildNamed(Top(), "A"), "Made") != nullptr; }, 2000));
+  EXPECT_TRUE(PumpUntil([&] { return ChildNamed(ChildNamed(Top(), "A"), "Made") != nullptr; }));
   EXPECT_FALSE(Events.empty());
 }
 
