@@ -347,6 +347,16 @@ TEST_F(ShellTreeViewTest, VirtualFoldersAndSpecialFolderNames) {
   Tree->GetInnerTreeView()->SelectItemIdList(found.Get());
   ASSERT_NE(Inner()->GetSelected(), nullptr);
   EXPECT_EQ(Selected(), "") << "a virtual folder has no path";
+
+  // Under a root that cannot parse the name, the table still knows it; the
+  // result lies outside that root.
+  TuiShellTreeRoot folderRoot(nullptr, nullptr);
+  folderRoot.SetBrowseFolder(bfCustomPath);
+  folderRoot.SetCustomPath(ToWideString(Temp.Path().c_str()));
+  const TuiShellContentSet all = uiContentFolders | uiContentNonFolders | uiContentHidden;
+  TItemIdListHolder viaTable(ShellPathToItemIdList(drives.DisplayName, &folderRoot, all, false));
+  EXPECT_TRUE(SameItemIdLists(viaTable.Get(), drives.List));
+  EXPECT_EQ(ShellPathToItemIdList(drives.DisplayName, &folderRoot, all, true), nullptr);
 }
 
 TEST_F(ShellTreeViewTest, TabAndEnterNeverReachTheTreesOwnKeys) {
