@@ -139,11 +139,6 @@ String ResolveFolder(const String& First, const String& Second) {
   return IncludeTrailingPathDelimiter(result);
 }
 
-bool SelectFolder(const String& FolderLabel, const String& StartFolder, TWinControl* Target) {
-  if (Target != nullptr && Target->CanFocus()) Target->SetFocus();
-  return false;
-}
-
 void DisableGhosting() {
   HMODULE user32 = GetModuleHandleA("user32.dll");
   if (user32 == nullptr) return;

@@ -8,6 +8,7 @@
 #include "console/BrowseDr.h"
 #include "console/FormBase.h"
 #include "console/ProgramNames.h"
+#include "console/SelectFolder.h"
 
 // The program's arguments after its name (start-up fixes them; tests set them).
 void SetProgramArguments(const std::vector<String>& Args);
@@ -41,8 +42,6 @@ void SaveOptions();
 String GetOptionsFileName();
 
 String ResolveFolder(const String& First, const String& Second);
-// Not available until the shell's folder dialog exists: answers false.
-bool SelectFolder(const String& FolderLabel, const String& StartFolder, TWinControl* Target);
 
 void DisableGhosting();
 

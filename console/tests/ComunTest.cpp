@@ -142,5 +142,4 @@ TEST_F(ComunTest, CommonFormHoldsTheFolderDialog) {
   ASSERT_NE(form->DlgSelDir, nullptr);
   EXPECT_TRUE(form->DlgSelDir->GetOptions().Contains(bfDirectoriesOnly));
   EXPECT_TRUE(form->DlgSelDir->GetShowSelectionInStatus());
-  EXPECT_FALSE(SelectFolder("Folder", ".", nullptr));
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Where a shell view starts: a special folder or a parsed custom path.
+#include <functional>
 #include <memory>
 
 #include "platform/gui/Controls.h"
@@ -74,6 +75,14 @@ class TuiShellTreeRoot : public TuiCustomShellRoot {
   RTL_CLASS(TuiShellTreeRoot, TuiCustomShellRoot)
  public:
   using TuiCustomShellRoot::TuiCustomShellRoot;
+  // The tree rebuilds its nodes for the new root.
+  std::function<void()> OnRootChanged;
+
+ protected:
+  void RootChanged() override {
+    TuiCustomShellRoot::RootChanged();
+    if (OnRootChanged) OnRootChanged();
+  }
 };
 
 class TuiShellListRoot : public TuiCustomShellRoot {

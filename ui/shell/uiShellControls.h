@@ -1,0 +1,195 @@
+#pragma once
+// The native tree of shell folders: one producer per node enumerates the
+// node's children, nodes are filled when expanded or walked through, and
+// shell changes rebuild the tree with its expansion and selection kept.
+#include <functional>
+#include <memory>
+
+#include "platform/gui/TreeView.h"
+#include "platform/rtl/ThreadList.h"
+#include "ui/shell/uiShellChangeNotify.h"
+#include "ui/shell/uiShellItemProducer.h"
+#include "ui/shell/uiShellItemsInfoGatherer.h"
+#include "ui/shell/uiShellOptions.h"
+#include "ui/shell/uiShellRoot.h"
+
+class TuiCustomInnerShellTreeView;
+
+class TuiShellTreeItemProducer : public TuiCustomItemProducer {
+ public:
+  explicit TuiShellTreeItemProducer(TuiCustomInnerShellTreeView* ATree);
+  ~TuiShellTreeItemProducer() override;
+
+  bool CanRequestInfo() override;
+  bool AllowsItem(TuiShellFolder* Folder) override;
+  DWORD GetEnumFlags() override;
+  TuiShellItemsInfoGatherer* GetGatherer() override;
+  bool WantsInfoTips() override;
+  void InitializeItem(TuiShellItemInfo* Item) override;
+  void FetchItemDetails(TuiShellItemInfo* Item) override;
+  void NotifyItemsReady(Integer Count) override;
+  void NotifyItemInfoReady(const TuiShellItemsInfoRequest& Request) override;
+  void NotifyItemRemoved(Integer Index) override;
+  void NotifyItemAdded(Integer Index) override;
+
+  TTreeNode* GetNode() const { return FNode; }
+  // Names the producer in posted messages: unlike its node's address, a
+  // serial is never reused.
+  UINT_PTR GetSerial() const { return FSerial; }
+  void SetNode(TTreeNode* Value) { FNode = Value; }
+  // Called first when the producer goes.
+  std::function<void(TuiShellTreeItemProducer*)> OnDestroy;
+
+ private:
+  bool CanNotify() const;
+  TuiCustomInnerShellTreeView* FTree;
+  TTreeNode* FNode = nullptr;
+  UINT_PTR FSerial;
+};
+
+// The tree's end of OLE drag and drop: it hands each drag on to the drop
+// target of the folder under the cursor.
+class TuiShellTreeDropTarget : public IDropTarget {
+ public:
+  explicit TuiShellTreeDropTarget(TuiCustomInnerShellTreeView* ATree) : FTree(ATree) {}
+  virtual ~TuiShellTreeDropTarget() = default;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID IID, void** Object) override;
+  // The tree owns the object; the counts only pair the system's calls.
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* DataObject, DWORD KeyState, POINTL Point, DWORD* Effect) override;
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD KeyState, POINTL Point, DWORD* Effect) override;
+  HRESULT STDMETHODCALLTYPE DragLeave() override;
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject* DataObject, DWORD KeyState, POINTL Point, DWORD* Effect) override;
+
+ private:
+  TuiCustomInnerShellTreeView* FTree;
+};
+
+using TuiShellAddFolderHook = std::function<void(TuiShellFolder* Folder, bool& CanAdd)>;
+using TuiShellChangeHook = std::function<void(Cardinal EventId, PCItemIDList List1, PCItemIDList List2)>;
+
+class TuiCustomInnerShellTreeView : public TCustomTreeView {
+ public:
+  explicit TuiCustomInnerShellTreeView(TComponent* AOwner);
+  ~TuiCustomInnerShellTreeView() override;
+
+  void LoadNode(TTreeNode* Node, bool CheckChildren);
+  // The loaded node of an absolute list, or nil; nothing is filled.
+  TTreeNode* FindNodeByItemIdList(PCItemIDList List);
+  // Rebuilds the tree (F5).
+  void Refresh();
+  void SetShowInfoTips(bool Value);
+  bool GetShowInfoTips() const { return FShowInfoTips; }
+
+  TuiShellTreeViewOptions* GetOptions() const { return FOptions.get(); }
+  TuiShellTreeRoot* GetRoot() const { return FRoot.get(); }
+  TuiDragDropSettings* GetDragDropSettings() const { return FDragDropSettings.get(); }
+  TuiShellItemsInfoGatherer* GetGatherer() const { return FGatherer.get(); }
+  bool IsSelecting() const { return FSelecting; }
+  bool IsContextMenuShowing() const { return FContextMenuShowing; }
+  const TuiShellChangeNotifyRegistration& GetNotification() const { return FNotification; }
+  // The producer of a node while it is alive; nil for a stale node.
+  TuiShellTreeItemProducer* FindLiveProducer(TTreeNode* Node);
+  // The producer that posted a message, while it is alive.
+  TuiShellTreeItemProducer* FindProducerBySerial(UINT_PTR Serial);
+  IDropTarget* GetDropTargetObject() { return &FDropTargetObject; }
+  // The absolute list of a loaded node (the root's for the top node); a copy.
+  PItemIDList GetNodeAbsoluteList(TTreeNode* Node);
+
+  // Hooks of the control that hosts the tree.
+  TuiShellAddFolderHook OnAddFolderHook;
+  TNotifyEvent OnContentChanged;
+  TuiShellChangeHook OnShellChangeHook;
+
+  void WndProc(TMessage& Message) override;
+  void Loaded() override;
+
+  // Virtual operations in slot order.
+  virtual void ApplyDragMode();
+  virtual bool IsHostLoading();
+
+  bool CanEdit(TTreeNode* Node) override;
+  bool CanExpand(TTreeNode* Node) override;
+  void Change(TTreeNode* Node) override;
+  void Delete(TTreeNode* Node) override;
+  void Edit(TTreeNode* Node, const WideString* Text) override;
+
+ protected:
+  friend class TuiShellTreeItemProducer;
+  friend class TuiShellTreeDropTarget;
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void DoContextPopup(TPoint MousePos, bool& Handled) override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void CNNotify(TMessage& Message) override;
+  void CMColorChanged(TMessage& Message) override;
+  void CMFontChanged(TMessage& Message) override;
+
+  void StartDrag();
+  void UpdateNotifications(TTreeNode* Node);
+  void StopNotifications();
+  void HandleShellChange(Cardinal Event, PCItemIDList List1, PCItemIDList List2);
+  void RefreshTree();
+  void HandleRootChanged();
+  void RegisterDropTarget();
+  void RevokeDropTarget();
+  // Changed: the cursor moved to another node's target.
+  void UpdateDropTarget(bool& Changed, const POINTL& ScreenPoint);
+  void ReleaseDropTarget();
+  bool GetNodeDropTarget(TTreeNode* Node, TuiComPtr<IDropTarget>& Target);
+
+ private:
+  void AttachProducer(TTreeNode* Node);
+  bool PopulateNode(TTreeNode* Node);
+  bool GetNodeFolder(TTreeNode* Node, TuiComPtr<IShellFolder>& Folder, PItemIDList& List);
+  void FillTreeNode(TuiShellTreeItemProducer* Producer, IShellFolder* Folder, PCItemIDList List, TTreeNode* Node);
+  void ApplyItem(TTreeNode* Node, TuiShellItemInfo* Item);
+  Integer OverlayOf(TuiShellItemInfo* Item);
+  void SaveTreeState();
+  void RestoreTreeState();
+  void UpdateToolTipStyle();
+  void ShowToolTipChanged();
+  void ReleaseContextMenuProducer(TuiShellTreeItemProducer* Producer);
+  bool IsChangeRelevant(Cardinal Event, PCItemIDList List1);
+
+  void HandleItemsReady(WPARAM Count, TTreeNode* Node);
+  void HandleItemInfoReady(WPARAM Index, TTreeNode* Node);
+  void HandleItemRemoved(WPARAM Index, TTreeNode* Node);
+  void HandleItemAdded(WPARAM Index, TTreeNode* Node);
+  void HandleSelectItemIdList(PCItemIDList List);
+  void HandleNavigate(PItemIDList List);
+
+  std::unique_ptr<TuiShellItemsInfoGatherer> FGatherer;
+  std::unique_ptr<TuiShellTreeRoot> FRoot;
+  std::unique_ptr<TuiDragDropSettings> FDragDropSettings;
+  std::unique_ptr<TuiShellTreeViewOptions> FOptions;
+  TThreadList FProducers;
+  HIMAGELIST FImageList = nullptr;
+  TuiShellTreeItemProducer* FContextMenuProducer = nullptr;
+  bool FContextMenuShowing = false;
+  // The navigation that waits for the context menu to close.
+  PItemIDList FPendingNavigation = nullptr;
+  bool FDragSource = false;
+  bool FRefreshing = false;
+  bool FSelecting = false;
+  bool FSynchronizing = false;
+  bool FShowInfoTips = false;
+  TuiShellChangeNotifyRegistration FNotification;
+  TuiShellTreeDropTarget FDropTargetObject{this};
+  bool FDropTargetRegistered = false;
+  TuiComPtr<IDropTarget> FCurrentDropTarget;
+  TTreeNode* FDropNode = nullptr;
+  TuiComPtr<IDataObject> FDragData;
+  // Kept across a rebuild.
+  Integer FSavedTopIndex = -1;
+  std::vector<PItemIDList> FSavedExpanded;
+  bool FSavedHasSelection = false;
+  PItemIDList FSavedSelection = nullptr;
+};
+
+// The overlay of an item for comctl32 of this version (the version value
+// is major << 16 | minor); -1 without one.
+Integer ShellItemOverlayIndex(DWORD ComCtlVersion, TuiShellItemInfo* Item);

@@ -1,0 +1,398 @@
+#include "ui/shell/uiShellTreeView.h"
+
+#include <utility>
+
+#include "platform/gui/TestSeams.h"
+#include "platform/rtl/ScopeExit.h"
+#include "ui/editors/uiContainerRoutines.h"
+#include "ui/shell/uiShellCommon.h"
+#include "ui/shell/uiShellItemIdLists.h"
+
+// ---------------------------------------------------------------- TuiInnerShellTreeView
+
+TuiInnerShellTreeView::TuiInnerShellTreeView(TComponent* AOwner) : TuiCustomInnerShellTreeView(AOwner) {
+  SetBorderStyle(bsNone);
+  FControlStyle.Include(csDoubleClicks);
+  SetParentColor(false);
+  SetParentFont(true);
+}
+
+TuiInnerShellTreeView::~TuiInnerShellTreeView() {
+  DestroyHandle();
+  FreeItemIdList(FPendingList);
+  FPendingList = nullptr;
+}
+
+TuiContainer* TuiInnerShellTreeView::GetControlContainer() { return FContainer; }
+
+TuiCustomShellTreeView* TuiInnerShellTreeView::Container() const {
+  return FContainer && !FContainer->IsBeingDestroyed() ? FContainer : nullptr;
+}
+
+void TuiInnerShellTreeView::Synchronize() {
+  if (Container()) Container()->SynchronizeScrollBars(false);
+}
+
+bool TuiInnerShellTreeView::IsHostLoading() { return FContainer ? FContainer->IsLoading() : IsLoading(); }
+
+void TuiInnerShellTreeView::CreateWindowHandle(const TCreateParams& Params) {
+  TuiCustomInnerShellTreeView::CreateWindowHandle(Params);
+  Synchronize();
+}
+
+void TuiInnerShellTreeView::CreateWnd() {
+  TuiCustomInnerShellTreeView::CreateWnd();
+  if (FSavedIndent != -1) SetIndent(FSavedIndent);
+  if (FPendingList) {
+    TItemIdListHolder pending(std::exchange(FPendingList, nullptr));
+    SelectItemIdList(pending.Get());
+  }
+}
+
+void TuiInnerShellTreeView::DestroyWnd() {
+  FreeItemIdList(FPendingList);
+  FPendingList = GetSelectedItemIdList();
+  FSavedIndent = GetIndent();
+  TuiCustomInnerShellTreeView::DestroyWnd();
+}
+
+void TuiInnerShellTreeView::SelectPathText(const String& Path) {
+  if (!FContainer) return;
+  const TuiShellContentSet contentSet = FContainer->GetContentSet(true);
+  TItemIdListHolder list(ShellPathToItemIdList(AnsiToWide(Path), GetRoot(), contentSet, true));
+  if (list.Get()) SelectItemIdList(list.Get());
+}
+
+void TuiInnerShellTreeView::SelectItemIdList(PCItemIDList List) {
+  if (!HandleAllocated()) {
+    FreeItemIdList(FPendingList);
+    FPendingList = DuplicateItemIdList(List);
+    return;
+  }
+  if (!CheckItemIdList(List, GetRoot(), true, true)) return;
+  SendMessageW(GetHandle(), UI_SHELL_SELECT_ITEM_ID_LIST, reinterpret_cast<WPARAM>(List), 0);
+}
+
+PItemIDList TuiInnerShellTreeView::GetSelectedItemIdList() {
+  if (!HandleAllocated()) return DuplicateItemIdList(FPendingList);
+  TTreeNode* selected = GetSelected();
+  if (!selected || !FContainer) return nullptr;
+  return FContainer->GetNodeItemIdList(selected);
+}
+
+void TuiInnerShellTreeView::GetSelectedPathText(String& Path) {
+  TItemIdListHolder list(GetSelectedItemIdList());
+  WideString path;
+  ItemIdListToPath(list.Get(), path);
+  // A name the code page cannot hold would come back with "?" and name
+  // another folder.
+  Path = ShellPathToSingleByte(path);
+}
+
+void TuiInnerShellTreeView::Click() {
+  TuiCustomInnerShellTreeView::Click();
+  if (Container()) Container()->Click();
+}
+
+void TuiInnerShellTreeView::DblClick() {
+  TuiCustomInnerShellTreeView::DblClick();
+  if (Container()) Container()->DblClick();
+}
+
+void TuiInnerShellTreeView::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  TuiCustomInnerShellTreeView::MouseDown(Button, Shift, X, Y);
+  if (!Container()) return;
+  Container()->SetInnerMouseDown(true);
+  TScopeExit reset([container = Container()] { container->SetInnerMouseDown(false); });
+  Container()->MouseDown(Button, Shift, X + GetLeft(), Y + GetTop());
+}
+
+void TuiInnerShellTreeView::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+  TuiCustomInnerShellTreeView::MouseMove(Shift, X, Y);
+  if (Container()) Container()->MouseMove(Shift, X + GetLeft(), Y + GetTop());
+}
+
+void TuiInnerShellTreeView::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  TuiCustomInnerShellTreeView::MouseUp(Button, Shift, X, Y);
+  if (Container()) Container()->MouseUp(Button, Shift, X + GetLeft(), Y + GetTop());
+}
+
+void TuiInnerShellTreeView::DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) {
+  if (Container()) Container()->DragOver(Source, X + GetLeft(), Y + GetTop(), State, Accept);
+}
+
+void TuiInnerShellTreeView::DragDrop(TObject* Source, Integer X, Integer Y) {
+  if (Container()) Container()->DragDrop(Source, X + GetLeft(), Y + GetTop());
+}
+
+bool TuiInnerShellTreeView::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) {
+  if (Container() && Container()->DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+  return TuiCustomInnerShellTreeView::DoMouseWheel(Shift, WheelDelta, MousePos);
+}
+
+void TuiInnerShellTreeView::KeyDown(Word& Key, TShiftState Shift) {
+  if (Container()) Container()->KeyDown(Key, Shift);
+  if (Key != 0) TuiCustomInnerShellTreeView::KeyDown(Key, Shift);
+}
+
+void TuiInnerShellTreeView::KeyPress(char& Key) {
+  if (Key == '\t') Key = 0;
+  if (Key != 0 && Container()) Container()->KeyPress(Key);
+  if (Key == '\r') Key = 0;
+  if (Key != 0) TuiCustomInnerShellTreeView::KeyPress(Key);
+}
+
+void TuiInnerShellTreeView::KeyUp(Word& Key, TShiftState Shift) {
+  if (Key == VK_TAB) Key = 0;
+  if (Container()) Container()->KeyUp(Key, Shift);
+  if (Key != 0) TuiCustomInnerShellTreeView::KeyUp(Key, Shift);
+}
+
+TPopupMenu* TuiInnerShellTreeView::GetPopupMenu() {
+  return Container() ? Container()->GetPopupMenu() : TuiCustomInnerShellTreeView::GetPopupMenu();
+}
+
+bool TuiInnerShellTreeView::CanFocus() {
+  return Container() ? Container()->CanFocus() : TuiCustomInnerShellTreeView::CanFocus();
+}
+
+void TuiInnerShellTreeView::WndProc(TMessage& Message) {
+  TuiCustomShellTreeView* container = Container();
+  if (container && container->HandleShortCutMessage(Message)) return;
+  switch (Message.Msg) {
+    case WM_GETDLGCODE:
+      TuiCustomInnerShellTreeView::WndProc(Message);
+      if (container) {
+        Message.Result |= DLGC_WANTCHARS;
+        if (GetKeyState(VK_CONTROL) >= 0) Message.Result |= DLGC_WANTARROWS;
+      }
+      return;
+    case WM_KILLFOCUS:
+      TuiCustomInnerShellTreeView::WndProc(Message);
+      if (container) container->FocusChanged();
+      return;
+    case WM_SETFOCUS:
+      TuiCustomInnerShellTreeView::WndProc(Message);
+      if (container && !IsDestroying() &&
+          !(container->HandleAllocated() && reinterpret_cast<HWND>(Message.WParam) == container->GetHandle()))
+        container->FocusChanged();
+      return;
+    case WM_NCCALCSIZE:
+      TuiCustomInnerShellTreeView::WndProc(Message);
+      if (container && HasGetScrollBarInfo()) container->SynchronizeScrollBars(false);
+      return;
+    case WM_NCPAINT:
+      if (!HasGetScrollBarInfo() || !container) {
+        TuiCustomInnerShellTreeView::WndProc(Message);
+        return;
+      }
+      TuiCustomInnerShellTreeView::WndProc(Message);
+      Message.Result = 1;
+      PaintContainerSizeGrip(container);
+      return;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      if (container && container->GetDragMode() == dmAutomatic && !container->IsDesigning()) {
+        container->BeginDrag(false);
+        return;
+      }
+      break;
+    case CM_MOUSELEAVE:
+      TuiCustomInnerShellTreeView::WndProc(Message);
+      if (container) container->UpdateMouseState(true);
+      return;
+    case UI_SHELL_DROP_REFRESH:
+    case TVM_ENSUREVISIBLE:
+      TuiCustomInnerShellTreeView::WndProc(Message);
+      Synchronize();
+      return;
+    default: break;
+  }
+  TuiCustomInnerShellTreeView::WndProc(Message);
+  switch (Message.Msg) {
+    case WM_WINDOWPOSCHANGED:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case TVM_EXPAND:
+    case WM_MOUSEWHEEL:
+    case WM_KEYDOWN: Synchronize(); break;
+    default: break;
+  }
+}
+
+// ---------------------------------------------------------------- TuiCustomShellTreeView
+
+TuiCustomShellTreeView::TuiCustomShellTreeView(TComponent* AOwner) : TuiContainer(AOwner) {
+  FDataBinding = std::make_unique<TuiDataBinding>(this, this);
+  FDataBinding->OnDataChanged = [this] { HandleBindingDataChange(); };
+  FDataBinding->OnStateChanged = [this] { RefreshMouseState(); };
+  FDataBinding->OnUpdateData = [this] { HandleBindingUpdateData(); };
+  FInnerTreeView = new TuiInnerShellTreeView(this);
+  FInnerTreeView->SetContainer(this);
+  FInnerTreeView->SetParent(this);
+  FInnerTreeView->OnAddFolderHook = [this](TuiShellFolder* Folder, bool& CanAdd) {
+    if (OnAddFolder) OnAddFolder(this, Folder, CanAdd);
+  };
+  FInnerTreeView->OnChange = [this](TObject*, TTreeNode* Node) {
+    TScopeExit synchronized([this] { SynchronizeScrollBars(false); });
+    if (OnChange) OnChange(this, Node);
+  };
+  FInnerTreeView->OnChanging = [this](TObject*, TTreeNode* Node, bool& Allow) {
+    if (OnChanging) OnChanging(this, Node, Allow);
+  };
+  FInnerTreeView->OnCollapsed = [this](TObject*, TTreeNode* Node) {
+    TScopeExit synchronized([this] { SynchronizeScrollBars(false); });
+    if (OnCollapsed) OnCollapsed(this, Node);
+  };
+  FInnerTreeView->OnCollapsing = [this](TObject*, TTreeNode* Node, bool& Allow) {
+    if (OnCollapsing) OnCollapsing(this, Node, Allow);
+  };
+  FInnerTreeView->OnEdited = [this](TObject*, TTreeNode* Node, String& S) {
+    TScopeExit synchronized([this] { SynchronizeScrollBars(false); });
+    if (OnEdited) OnEdited(this, Node, S);
+  };
+  FInnerTreeView->OnEditing = [this](TObject*, TTreeNode* Node, bool& Allow) {
+    if (OnEditing) OnEditing(this, Node, Allow);
+  };
+  FInnerTreeView->OnExpanded = [this](TObject*, TTreeNode* Node) {
+    TScopeExit synchronized([this] { SynchronizeScrollBars(false); });
+    if (OnExpanded) OnExpanded(this, Node);
+  };
+  FInnerTreeView->OnExpanding = [this](TObject*, TTreeNode* Node, bool& Allow) {
+    if (OnExpanding) OnExpanding(this, Node, Allow);
+  };
+  FInnerTreeView->OnContentChanged = [this](TObject*) { ContentChanged(); };
+  FInnerTreeView->OnShellChangeHook = [this](Cardinal Event, PCItemIDList List1, PCItemIDList List2) {
+    if (OnShellChange) OnShellChange(this, Event, List1, List2);
+  };
+  SetInnerControl(FInnerTreeView);
+  if (GetHScrollBar()) GetHScrollBar()->SetSmallChange(1);
+  if (GetVScrollBar()) GetVScrollBar()->SetSmallChange(1);
+  SetBounds(GetLeft(), GetTop(), 121, 97);
+}
+
+TuiCustomShellTreeView::~TuiCustomShellTreeView() {
+  // The inner tree goes while the container can still answer it.
+  FInnerTreeView->SetContainer(nullptr);
+  delete std::exchange(FInnerTreeView, nullptr);
+}
+
+void TuiCustomShellTreeView::Loaded() {
+  TuiContainer::Loaded();
+  FInnerTreeView->Loaded();
+  SynchronizeScrollBars(false);
+}
+
+void TuiCustomShellTreeView::SetFocus() {
+  if (IsDesigning()) return;
+  TuiContainer::SetFocus();
+}
+
+void TuiCustomShellTreeView::ContentChanged() { SynchronizeScrollBars(false); }
+
+bool TuiCustomShellTreeView::ExecuteAction(TBasicAction* Action) {
+  return TuiContainer::ExecuteAction(Action) || FDataBinding->ExecuteBoundAction(Action);
+}
+
+bool TuiCustomShellTreeView::UpdateAction(TBasicAction* Action) {
+  return TuiContainer::UpdateAction(Action) || FDataBinding->UpdateBoundAction(Action);
+}
+
+void TuiCustomShellTreeView::DoExit() {
+  if (IsBeingDestroyed() || FExiting) {
+    TuiContainer::DoExit();
+    return;
+  }
+  {
+    FExiting = true;
+    TScopeExit exited([this] { FExiting = false; });
+    TScopeExit refocus([this] { SetFocus(); });
+    FDataBinding->NotifyUpdateData();
+    refocus.Dismiss();
+  }
+  TuiContainer::DoExit();
+}
+
+void TuiCustomShellTreeView::Scroll(TScrollBarKind Kind, TScrollCode Code, Integer& Position) {
+  TuiContainer::Scroll(Kind, Code, Position);
+  if (!GetEnabled() || !FInnerTreeView->HandleAllocated()) return;
+  HWND inner = FInnerTreeView->GetHandle();
+  const int bar = Kind == sbVertical ? SB_VERT : SB_HORZ;
+  if (Kind == sbVertical && static_cast<int>(Code) == SB_THUMBTRACK && GetOSVersion().Major > 5) {
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_POS;
+    info.nPos = Position;
+    SetScrollInfo(inner, SB_VERT, &info, TRUE);
+  }
+  TuiControlScrollBar* mirror = Kind == sbVertical ? GetVScrollBar() : GetHScrollBar();
+  const LPARAM barWindow =
+      mirror && mirror->HandleAllocated() ? reinterpret_cast<LPARAM>(mirror->GetHandle()) : 0;
+  TMessage message{static_cast<UINT>(Kind == sbVertical ? WM_VSCROLL : WM_HSCROLL),
+                   static_cast<WPARAM>((static_cast<DWORD>(Position) << 16) | static_cast<DWORD>(Code)), barWindow, 0};
+  FInnerTreeView->DefaultHandler(message);
+  Position = GetScrollPos(inner, bar);
+  SynchronizeScrollBars(true);
+}
+
+Integer TuiCustomShellTreeView::GetIndent() const {
+  return FInnerTreeView->HandleAllocated() ? FInnerTreeView->GetIndent() : FInnerTreeView->GetSavedIndent();
+}
+
+void TuiCustomShellTreeView::SetIndent(Integer Value) {
+  const Integer old = GetIndent();
+  if (FInnerTreeView->HandleAllocated())
+    FInnerTreeView->SetIndent(Value);
+  else
+    FInnerTreeView->SetSavedIndent(Value);
+  if (GetIndent() != old) SynchronizeScrollBars(false);
+}
+
+TuiShellContentSet TuiCustomShellTreeView::GetContentSet(bool Force) {
+  TuiShellContentSet set = 0;
+  TuiShellTreeViewOptions* options = GetOptions();
+  if (options->GetShowNonFolders()) set |= uiContentNonFolders;
+  if (options->GetShowFolders()) set |= uiContentFolders;
+  if (options->GetShowHidden() || Force) set |= uiContentHidden;
+  return set;
+}
+
+void TuiCustomShellTreeView::SelectPath(const String& Path) {
+  if (IsBeingDestroyed()) return;
+  FInnerTreeView->SelectPathText(Path);
+}
+
+void TuiCustomShellTreeView::GetSelectedPath(String& Path) {
+  Path.clear();
+  if (IsBeingDestroyed()) return;
+  FInnerTreeView->GetSelectedPathText(Path);
+}
+
+PItemIDList TuiCustomShellTreeView::GetNodeItemIdList(TTreeNode* Node) {
+  if (!Node) return nullptr;
+  if (auto* producer = static_cast<TuiShellTreeItemProducer*>(Node->GetData());
+      producer && producer->GetFolderItemIdList())
+    return DuplicateItemIdList(producer->GetFolderItemIdList());
+  if (PItemIDList known = FInnerTreeView->GetNodeAbsoluteList(Node)) return known;
+  // Not loaded: the names of the node and its ancestors, parsed from the root down.
+  TuiShellTreeRoot* root = GetRoot();
+  root->EnsureResolved();
+  TItemIdListHolder list(DuplicateItemIdList(root->GetItemIdList()));
+  if (!Node->GetParent()) return list.Release();
+  std::vector<WideString> names;
+  for (TTreeNode* n = Node; n->GetParent(); n = n->GetParent()) names.insert(names.begin(), n->GetTextW());
+  TuiComPtr<IShellFolder> folder = TuiComPtr<IShellFolder>::Share(root->GetShellFolder());
+  const TuiShellContentSet contentSet = GetContentSet(false);
+  for (size_t i = 0; i < names.size(); ++i) {
+    TItemIdListHolder relative(ParseVisibleDisplayName(folder.Get(), names[i], contentSet));
+    if (!relative.Get()) return nullptr;
+    list.Reset(ConcatItemIdLists(list.Get(), relative.Get()));
+    if (i + 1 < names.size()) {
+      TuiComPtr<IShellFolder> next;
+      if (FAILED(folder->BindToObject(relative.Get(), nullptr, IID_IShellFolder, next.PutVoid())) || !next)
+        return nullptr;
+      folder = next;
+    }
+  }
+  return list.Release();
+}
