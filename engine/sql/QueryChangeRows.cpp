@@ -121,18 +121,51 @@ void TDataQuery::StoreValues(TSourceTable& target, bool update, Byte* subQueryRo
   TDataQuery* sub = nullptr;
   for (const auto& q : SubQueries)
     if (q->SubQueryKind == sqInsertSelect) sub = q.get();
-  // Every value is taken from the row as it was before any column of it changes.
+  // Every value is taken from the row as it was before any column of it changes. A sub-select's
+  // row gives its columns in order, whatever computed them.
+  std::vector<TExpToken> selected(subQueryRow != nullptr && sub != nullptr ? Values.size() : 0);
+  std::vector<const TExpToken*> values;
   for (size_t i = 0; i < Values.size() && i < UpdateColumns.size(); ++i) {
     TExpToken* value = Values[i]->Value;
-    if (subQueryRow != nullptr && sub != nullptr)
-      EvaluateExpression(value, subQueryRow, sub, sub->LocaleId, GetResultColumnValue);
-    else if (update)
+    if (!selected.empty()) {
+      TExpToken& v = selected[i];
+      const TFieldDesc& d = *sub->ResultCursor->GetFieldDescByNumber(Integer(i + 1));
+      v.Kind = tkColumnName;
+      v.FieldNumber = SmallInt(i + 1);
+      v.DataType = d.DataType;
+      v.SubType = d.SubType;
+      v.Size = d.PhysicalSize;
+      v.Scale = d.PhysicalDecimals;
+      if (d.DataType == FIELD_TYPE_BLOB) {
+        // The BLOB's bytes, through the result's own BLOB buffer.
+        std::vector<Byte> copy(subQueryRow, subQueryRow + sub->ResultCursor->GetRecordSize());
+        TDataCursor& rc = *sub->ResultCursor;
+        bool isNull = false;
+        rc.GetFieldValue(Integer(i + 1), copy.data(), isNull, nullptr);
+        v.IsNull = isNull;
+        if (!isNull) {
+          Integer size = 0;
+          rc.OpenBlob(Integer(i + 1), copy.data(), false, size, false, false, 0);
+          v.SetDataSize(std::max<Integer>(size, 1));
+          Integer count = 0;
+          if (size > 0) rc.GetBlob(Integer(i + 1), copy.data(), false, count, size, v.GetValue(), 0);
+          rc.FreeBlob(Integer(i + 1), copy.data(), false, false);
+          v.Size = count;
+        }
+      } else {
+        GetResultColumnValue(sub, subQueryRow, &v);
+      }
+      values.push_back(&v);
+      continue;
+    }
+    if (update)
       EvaluateOverSources(value);
     else
       EvaluateConstant(value);
+    values.push_back(value);
   }
-  for (size_t i = 0; i < Values.size() && i < UpdateColumns.size(); ++i) {
-    const TExpToken& value = *Values[i]->Value;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const TExpToken& value = *values[i];
     const TUpdateField& column = *UpdateColumns[i];
     const Integer field = column.FieldNumber;
     const TFieldDesc& desc = *cursor.GetFieldDescByNumber(field);
@@ -146,7 +179,7 @@ void TDataQuery::StoreValues(TSourceTable& target, bool update, Byte* subQueryRo
       if (update) cursor.TruncateBlob(field, record, false, 0);
       if (value.IsNull) continue;
       Integer length = value.Size;
-      if (IsStringValue(value) || value.SubType == FIELD_SUBTYPE_MEMO)
+      if (value.DataType != FIELD_TYPE_BLOB && (IsStringValue(value) || value.SubType == FIELD_SUBTYPE_MEMO))
         length = Integer(std::strlen(reinterpret_cast<const char*>(value.GetValue())));
       if (length > 0) cursor.PutBlob(field, record, false, length, value.GetValue(), 0);
       continue;
