@@ -6,6 +6,7 @@
 
 #include "engine/components/ZDBDatabase.h"
 #include "engine/components/ZDBEngine.h"
+#include "engine/core/DataEngine.h"
 #include "engine/components/ZDBSession.h"
 #include "engine/components/ZDBTable.h"
 #include "engine/core/storage/IndexFileFormat.h"
@@ -24,8 +25,10 @@ struct TComponentFree {
 
 class CreateTableEquivalenceTest : public ::testing::Test {
  protected:
+  // The engine component sets the engine up itself; the other tests of this program activate it
+  // as it is and find it inactive again afterwards.
   void SetUp() override {
-    Reset();
+    if (Engine()->Active) Engine()->Deactivate();
     Session = std::make_unique<TZDBSession>(nullptr);
     Session->SetSessionName("S");
     Database = new TZDBDatabase(Session.get());
@@ -37,14 +40,7 @@ class CreateTableEquivalenceTest : public ::testing::Test {
   void TearDown() override {
     Table.reset();
     Session.reset();
-    Reset();
-  }
-  static void Reset() {
-    TZDBEngine* engine = GetEngine();
-    engine->SetActive(false);
-    engine->OnStartup = nullptr;
-    engine->OnShutdown = nullptr;
-    engine->SetEngineDefaults();
+    GetEngine()->SetActive(false);
   }
   // The stored descriptors of the table, field by field and index slot by index slot.
   std::vector<std::vector<Byte>> Stored(const String& name) {
