@@ -247,10 +247,36 @@ void TDataQuery::UpdateRows() {
   SuspendChangeDetection(true);
   TScopeExit resume([this] { SuspendChangeDetection(false); });
   RowsAffected = 0;
-  // Rows this run changed already: a driving index can bring a changed row up again.
+  Byte* record = target.RecordBuffer.data();
+  bool aborted = false;
+  auto change = [&] {
+    TScopeExit cancel([&cursor] { cursor.CancelRecord(); });
+    const Word result = cursor.GetCurrentRecord(record, true);
+    if (result != 0) cursor.RaiseError(result, String());
+    StoreValues(target, true, nullptr);
+    cursor.ModifyRecord(record, true, false, false);
+    cancel.Dismiss();
+    cursor.GetCurrentRecord(record, false);
+    run.RowChanged();
+  };
+  if (!HasJoins) {
+    // The rows are chosen before any changes: a changed key moves its row along the driving
+    // index, which would skip the rows it passes and meet the row again.
+    std::vector<Integer> rows;
+    for (bool more = FirstCandidateRow(); more; more = NextCandidateRow()) rows.push_back(cursor.GetPhysicalRecordNumber());
+    for (size_t i = 0; i < rows.size() && !aborted; ++i) {
+      aborted = !run.Progress();
+      cursor.SetCurrentRecord(rows[i]);
+      // The row as it is now, which the locked read compares with.
+      cursor.GetCurrentRecord(record, false);
+      change();
+    }
+    run.Finish(aborted);
+    return;
+  }
+  // Rows this run changed already: the joins can bring a changed row up again.
   std::vector<bool> changed;
   Integer lastSeen = 0;
-  bool aborted = false;
   for (bool more = FirstCandidateRow(); more && !aborted; more = NextCandidateRow()) {
     const Integer physical = cursor.GetPhysicalRecordNumber();
     if (physical != lastSeen) {
@@ -258,19 +284,9 @@ void TDataQuery::UpdateRows() {
       aborted = !run.Progress();
     }
     if (physical > 0 && size_t(physical) < changed.size() && changed[size_t(physical)]) continue;
-    Byte* record = target.RecordBuffer.data();
-    {
-      TScopeExit cancel([&cursor] { cursor.CancelRecord(); });
-      const Word result = cursor.GetCurrentRecord(record, true);
-      if (result != 0) cursor.RaiseError(result, String());
-      StoreValues(target, true, nullptr);
-      cursor.ModifyRecord(record, true, false, false);
-      cancel.Dismiss();
-    }
-    cursor.GetCurrentRecord(record, false);
+    change();
     if (size_t(physical) >= changed.size()) changed.resize(size_t(physical) + 1, false);
     changed[size_t(physical)] = true;
-    run.RowChanged();
   }
   run.Finish(aborted);
 }

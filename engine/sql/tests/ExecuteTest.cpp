@@ -2,6 +2,7 @@
 // the transaction statements, IN sub-queries and the plan of a change.
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <functional>
 #include <regex>
 
@@ -99,7 +100,13 @@ TEST_F(ExecuteTest, AbortKeepsTheCommittedIntervals) {
 }
 
 TEST_F(ExecuteTest, UpdateChangesEachRowOnceAlongItsOwnIndex) {
-  EXPECT_EQ(Affected("UPDATE t SET x = x + 10 WHERE x >= 1"), 10);
+  // Driven along ByX, each changed row comes up again further on.
+  Statement = std::make_unique<ExecStatement>(Dir);
+  Statement->Prepare("UPDATE t SET x = x + 10");
+  Statement->Query->FromTables.front()->Cursor->SetIndexNumber(1);
+  TDataCursor* result = nullptr;
+  Statement->Query->Execute(result);
+  EXPECT_EQ(Statement->Query->RowsAffected, 10);
   EXPECT_THAT(Select("SELECT SUM(x), MIN(x), MAX(x) FROM t"), ElementsAre("155|11|20"));
 }
 
@@ -154,9 +161,20 @@ TEST_F(ExecuteTest, TransactionStatements) {
 }
 
 TEST_F(ExecuteTest, InSubQueryFilterIsBuiltOnceAndReevaluated) {
-  auto& s = Run("SELECT id FROM t WHERE id IN (SELECT x FROM u WHERE x < 50) AND id < 5");
+  auto& s = Run("SELECT id FROM t WHERE id IN (SELECT x FROM u WHERE x < 50) AND id < 5", true);
   EXPECT_THAT(ResultRows(), ElementsAre("2", "4"));
   EXPECT_EQ(s.Query->SubQueries.at(0)->SubQueryFilterBuilds, 1);
+  // The sub-query's own frame comes before the outer query's sections; its filter is shown once.
+  std::vector<String> lines;
+  for (Integer i = 0; i < s.PlanLines.Count(); ++i) lines.push_back(s.PlanLines[i]);
+  const auto at = [&](const String& line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
+  EXPECT_LT(at("Sub-query"), at("Tables Involved"));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), String("Sub-Query Execution")), 1);
+  // A second execution installs its filter afresh.
+  TDataCursor* result = nullptr;
+  s.Query->Execute(result);
+  EXPECT_THAT(ResultRows(), ElementsAre("2", "4"));
+  EXPECT_EQ(s.Query->SubQueries.at(0)->SubQueryFilterBuilds, 2);
   EXPECT_THAT(Select("SELECT id FROM t WHERE id NOT IN (SELECT x FROM u) AND id < 5"), ElementsAre("1", "3"));
 }
 
@@ -204,6 +222,61 @@ TEST_F(ExecuteTest, ValuesThatDoNotConvertAreRefused) {
   EXPECT_THAT(Select("SELECT COUNT(*) FROM u"), ElementsAre("3"));
   EXPECT_EQ(Affected("UPDATE u SET x = 2.0 * y WHERE id = 1"), 1);
   EXPECT_THAT(Select("SELECT x FROM u WHERE id = 1"), ElementsAre("2"));
+}
+
+TEST_F(ExecuteTest, ParametersAreTypedAgainAtEachExecution) {
+  Statement = std::make_unique<ExecStatement>(Dir);
+  Statement->Prepare("UPDATE u SET y = ? WHERE id = ?");
+  ASSERT_EQ(Statement->Params.size(), 2u);
+  auto set = [&](size_t n, Integer value) {
+    TExpToken v;
+    v.Kind = tkConstant;
+    v.DataType = FIELD_TYPE_INTEGER;
+    v.Size = 4;
+    v.SetDataSize(4);
+    std::memcpy(v.GetValue(), &value, 4);
+    v.IsNull = false;
+    Statement->Params[n]->AssignValue(v);
+  };
+  TDataCursor* result = nullptr;
+  set(0, 42);
+  set(1, 2);
+  Statement->Query->Execute(result);
+  EXPECT_EQ(Statement->Query->RowsAffected, 1);
+  set(1, 3);
+  Statement->Query->Execute(result);
+  EXPECT_EQ(Statement->Query->RowsAffected, 1);
+  EXPECT_THAT(Select("SELECT id, y FROM u ORDER BY id"), ElementsAre("1|1", "2|42", "3|42"));
+}
+
+TEST_F(ExecuteTest, BlobValuesAreWrittenAndEmptied) {
+  CreateTable("m", {{"id", FIELD_TYPE_INTEGER}, {"notes", FIELD_TYPE_BLOB, 0, FIELD_SUBTYPE_MEMO}});
+  Affected("INSERT INTO m (id, notes) VALUES (1, 'hello')");
+  Affected("INSERT INTO m (id, notes) VALUES (2, NULL)");
+  Affected("INSERT INTO m (id, notes) SELECT id + 2, notes FROM m");
+  EXPECT_EQ(Affected("UPDATE m SET notes = 'bye ' + 'bye' WHERE id = 4"), 1);
+  EXPECT_EQ(Affected("UPDATE m SET notes = NULL WHERE id = 1"), 1);
+  TDataCursor c(Dir, false);
+  c.SetTableName("m");
+  c.OpenCursor();
+  std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
+  std::vector<std::string> texts;
+  c.SetToBegin();
+  while (c.GetNextRecord(r.data()) == 0) {
+    bool isNull = false;
+    c.GetFieldValue(2, r.data(), isNull, nullptr);
+    std::string text = isNull ? "NULL" : "";
+    if (!isNull) {
+      Integer size = 0, count = 0;
+      c.OpenBlob(2, r.data(), false, size, false, false, 0);
+      text.assign(size_t(size), '\0');
+      if (size > 0) c.GetBlob(2, r.data(), false, count, size, text.data(), 0);
+      c.FreeBlob(2, r.data(), false, false);
+    }
+    texts.push_back(text);
+  }
+  c.CloseCursor(true);
+  EXPECT_THAT(texts, ElementsAre("NULL", "NULL", "hello", "bye bye"));
 }
 
 TEST_F(ExecuteTest, PlanOfAnUpdateOverTwoTables) {
