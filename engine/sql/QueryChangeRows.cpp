@@ -23,7 +23,8 @@ namespace {
 // its own, which never outlives the loop: a run that is not finished rolls back.
 class TChangeRun {
  public:
-  TChangeRun(TDataQuery& query, TDataCursor& target, Integer total)
+  // suspend: change detection rests on the statement's cursors of the target while the run lasts.
+  TChangeRun(TDataQuery& query, TDataCursor& target, Integer total, bool suspend)
       : Q(query), Target(target), Database(target.GetDatabase()), Total(total) {
     Own = !Database->InTransaction();
     if (Q.CommitIntervalGiven)
@@ -33,14 +34,18 @@ class TChangeRun {
     Step = std::max<Integer>(Q.GetProgressStep(), 1);
     Q.LastProgress = 0;
     Q.RowsAffected = 0;
-    if (!Own) return;
-    if (!Q.TransactionTables) Q.TransactionTables = std::make_unique<TStringList>();
-    Q.TransactionTables->Clear();
-    Q.TransactionTables->Add(Target.GetTableName());
-    const std::vector<String> tables{Target.GetTableName()};
-    Database->StartTransaction(false, &tables);
+    if (Own) {
+      if (!Q.TransactionTables) Q.TransactionTables = std::make_unique<TStringList>();
+      Q.TransactionTables->Clear();
+      Q.TransactionTables->Add(Target.GetTableName());
+      const std::vector<String> tables{Target.GetTableName()};
+      Database->StartTransaction(false, &tables);
+    }
+    Suspended = suspend;
+    if (Suspended) Q.SuspendChangeDetection(true);
   }
   ~TChangeRun() {
+    if (Suspended) Q.SuspendChangeDetection(false);
     if (!Own || Ended) return;
     // Already failing: the rollback's own failure must not replace the first one.
     try {
@@ -94,6 +99,7 @@ class TChangeRun {
   Integer Step = 1;
   Integer Position = 0;
   Integer Count = 0;
+  bool Suspended = false;
   bool Own = false;
   bool Ended = false;
 };
@@ -224,7 +230,7 @@ void TDataQuery::InsertFromSelect() {
   TDataCursor& cursor = *target.Cursor;
   TDataCursor& source = *sub->ResultCursor;
   std::vector<Byte> row(size_t(std::max<Integer>(source.GetRecordSize(), 1)), 0);
-  TChangeRun run(*this, cursor, source.GetRecordCount());
+  TChangeRun run(*this, cursor, source.GetRecordCount(), false);
   bool aborted = false;
   source.SetToBegin();
   while (!aborted && source.GetNextRecord(row.data()) == 0) {
@@ -243,10 +249,7 @@ void TDataQuery::UpdateRows() {
   PrepareCandidateRows();
   TSourceTable& target = *GetTargetTable();
   TDataCursor& cursor = *target.Cursor;
-  TChangeRun run(*this, cursor, cursor.GetRecordCount());
-  SuspendChangeDetection(true);
-  TScopeExit resume([this] { SuspendChangeDetection(false); });
-  RowsAffected = 0;
+  TChangeRun run(*this, cursor, cursor.GetRecordCount(), true);
   Byte* record = target.RecordBuffer.data();
   bool aborted = false;
   auto change = [&] {
@@ -295,10 +298,7 @@ void TDataQuery::DeleteRows() {
   PrepareCandidateRows();
   TSourceTable& target = *GetTargetTable();
   TDataCursor& cursor = *target.Cursor;
-  TChangeRun run(*this, cursor, cursor.GetRecordCount());
-  SuspendChangeDetection(true);
-  TScopeExit resume([this] { SuspendChangeDetection(false); });
-  RowsAffected = 0;
+  TChangeRun run(*this, cursor, cursor.GetRecordCount(), true);
   // The joins of a deleted row can bring it up again.
   std::vector<bool> deleted;
   Integer lastSeen = 0;

@@ -53,15 +53,17 @@ class SqliteJoinFixture : public JoinFixture {
     ASSERT_EQ(sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
   }
 
-  std::vector<std::string> SqliteRows(const std::string& sql) {
+  // Each row's columns joined by the separator, NULL for a null.
+  std::vector<std::string> SqliteRows(const std::string& sql, const char* separator = ",") {
     std::vector<std::string> rows;
     sqlite3_stmt* st = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(FDb, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(FDb);
+    EXPECT_EQ(sqlite3_prepare_v2(FDb, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(FDb) << sql;
     while (st != nullptr && sqlite3_step(st) == SQLITE_ROW) {
       std::string s;
       for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        if (i > 0) s += ",";
-        s += sqlite3_column_type(st, i) == SQLITE_NULL ? std::string("NULL") : std::to_string(sqlite3_column_int(st, i));
+        if (i > 0) s += separator;
+        s += sqlite3_column_type(st, i) == SQLITE_NULL ? std::string("NULL")
+                                                       : std::to_string(sqlite3_column_int64(st, i));
       }
       rows.push_back(s);
     }
