@@ -133,6 +133,7 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   void ExecuteOptimizeTable();
   void ExecuteExportTable();
   void ExecuteImportTable();
+  void ExecuteTransfer(bool import);
   void ExecuteVerifyTable();
   void ExecuteRepairTable();
   void ExecuteUpgradeTable();

@@ -161,49 +161,30 @@ void TDataQuery::ExecuteOptimizeTable() {
   ResultCursor->OptimizeTable(IndexName, NoBackup, Statement->HasProgress());
 }
 
-namespace {
+void TDataQuery::ExecuteExportTable() { ExecuteTransfer(false); }
 
-// The COLUMNS named, or every field in field order.
-std::vector<TFieldDesc> TransferFields(TDataCursor& cursor, const TStringList* columns) {
-  std::vector<TFieldDesc> fields;
-  if (columns != nullptr) {
-    for (Integer i = 0; i < columns->Count(); ++i) fields.push_back(*cursor.GetFieldDescByName(columns->Get(i)));
+void TDataQuery::ExecuteImportTable() { ExecuteTransfer(true); }
+
+void TDataQuery::ExecuteTransfer(bool import) {
+  if (IfExists && !TargetExists()) return;
+  TDataCursor& cursor = *ResultCursor;
+  cursor.FExclusive = ExclusiveTransfer;
+  cursor.FReadOnly = !import;
+  InstallCursorCallbacks(Statement->HasProgress(), false, false);
+  cursor.OpenCursor();
+  // The COLUMNS named (an unknown name is the cursor's error), or every field in field order.
+  std::vector<const TFieldDesc*> fields;
+  if (ExportColumns) {
+    for (Integer i = 0; i < ExportColumns->Count(); ++i) fields.push_back(cursor.GetFieldDescByName(ExportColumns->Get(i)));
   } else {
-    for (Integer i = 1; i <= cursor.GetFieldCount(); ++i) fields.push_back(*cursor.GetFieldDesc(i));
+    for (Integer i = 1; i <= cursor.GetFieldCount(); ++i) fields.push_back(cursor.GetFieldDesc(i));
   }
-  return fields;
-}
-
-}  // namespace
-
-void TDataQuery::ExecuteExportTable() {
-  if (IfExists && !TargetExists()) return;
-  TDataCursor& cursor = *ResultCursor;
-  cursor.FExclusive = ExclusiveTransfer;
-  cursor.FReadOnly = true;
-  InstallCursorCallbacks(Statement->HasProgress(), false, false);
-  cursor.OpenCursor();
-  const std::vector<TFieldDesc> fields = TransferFields(cursor, ExportColumns.get());
-  std::vector<const TFieldDesc*> pointers;
-  for (const TFieldDesc& f : fields) pointers.push_back(&f);
-  RowsAffected = cursor.ExportTable(FileName, Delimiter.empty() ? ',' : Delimiter[0], pointers, DateFormat, TimeFormat,
-                                    DecimalSeparator.empty() ? '.' : DecimalSeparator[0], WithHeaders,
-                                    Statement->HasProgress());
-  cursor.CloseCursor(false);
-}
-
-void TDataQuery::ExecuteImportTable() {
-  if (IfExists && !TargetExists()) return;
-  TDataCursor& cursor = *ResultCursor;
-  cursor.FExclusive = ExclusiveTransfer;
-  InstallCursorCallbacks(Statement->HasProgress(), false, false);
-  cursor.OpenCursor();
-  const std::vector<TFieldDesc> fields = TransferFields(cursor, ExportColumns.get());
-  std::vector<const TFieldDesc*> pointers;
-  for (const TFieldDesc& f : fields) pointers.push_back(cursor.GetFieldDescByName(f.FieldName));
-  RowsAffected = cursor.ImportTable(FileName, Delimiter.empty() ? ',' : Delimiter[0], pointers, DateFormat, TimeFormat,
-                                    DecimalSeparator.empty() ? '.' : DecimalSeparator[0], WithHeaders,
-                                    Statement->HasProgress());
+  const char delimiter = Delimiter.empty() ? ',' : Delimiter[0];
+  const char separator = DecimalSeparator.empty() ? '.' : DecimalSeparator[0];
+  RowsAffected = import ? cursor.ImportTable(FileName, delimiter, fields, DateFormat, TimeFormat, separator, WithHeaders,
+                                             Statement->HasProgress())
+                        : cursor.ExportTable(FileName, delimiter, fields, DateFormat, TimeFormat, separator, WithHeaders,
+                                             Statement->HasProgress());
   cursor.CloseCursor(false);
 }
 
