@@ -30,6 +30,8 @@ TEST_P(ChangeRowsSqliteTest, ChangedRowsMatchSqlite) {
     const char* Ours;
     const char* Theirs;
   } cases[] = {
+      {"UPDATE a SET x = x + 3 WHERE x > 2", "UPDATE a SET x = x + 3 WHERE x > 2"},
+      {"UPDATE a SET y = x, x = y WHERE z <> 1", "UPDATE a SET y = x, x = y WHERE z <> 1"},
       {"UPDATE a SET z = z + 10 FROM a INNER JOIN b ON a.x = b.x WHERE b.z < 2",
        "UPDATE a SET z = z + 10 WHERE EXISTS (SELECT 1 FROM b WHERE a.x = b.x AND b.z < 2)"},
       {"UPDATE a SET y = 7 FROM a, b WHERE a.x = b.x AND a.y = b.y",
@@ -41,6 +43,7 @@ TEST_P(ChangeRowsSqliteTest, ChangedRowsMatchSqlite) {
        "DELETE FROM a WHERE EXISTS (SELECT 1 FROM b WHERE a.x = b.x AND b.z = 3)"},
       {"DELETE FROM b, c WHERE b.y = c.y AND c.x < 3",
        "DELETE FROM b WHERE EXISTS (SELECT 1 FROM c WHERE b.y = c.y AND c.x < 3)"},
+      {"DELETE FROM a WHERE x > 8 OR y = 2", "DELETE FROM a WHERE x > 8 OR y = 2"},
       {"DELETE FROM a, b WHERE a.x + b.y > 9", "DELETE FROM a WHERE EXISTS (SELECT 1 FROM b WHERE a.x + b.y > 9)"},
   };
   for (const auto& c : cases) {

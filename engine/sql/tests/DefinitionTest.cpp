@@ -223,6 +223,8 @@ TEST_F(DefinitionTest, MaintenanceRelaysCallbacksAndClosesTheTarget) {
   auto& a = Run("ALTER TABLE t ADD PRIMARY KEY (z)");
   EXPECT_THAT(a.Events, ::testing::Contains("progress 100"));
   EXPECT_THAT(a.Events, ::testing::Contains("lost"));
+  auto& i = Run("CREATE INDEX Byy ON t (y)");
+  EXPECT_THAT(i.Events, ::testing::Contains("progress 100"));
   Run("OPTIMIZE TABLE t ON Byx NOBACKUP");
 
   EXPECT_NE(EngineErrorOf("DROP TABLE gone"), 0);
