@@ -99,6 +99,18 @@ TEST_F(DefinitionTest, CreateTablePrimaryAndUniqueIndexes) {
   EXPECT_EQ(PrepareError("CREATE TABLE c (a INTEGER PRIMARY KEY, PRIMARY KEY (a))").Message,
             "Duplicate PRIMARY KEY not allowed in CREATE TABLE SQL statement");
 
+  TDataQuery& named = Check("CREATE TABLE d (a INTEGER, CONSTRAINT pk NOCASE PRIMARY KEY (a) COMPRESS DUPBYTE)");
+  EXPECT_TRUE(Index(named, 0).CaseInsensitive);
+  EXPECT_EQ(Index(named, 0).Compression, 1);
+  Run("CREATE TABLE e (a INTEGER LOCALE CODE 0 ENCRYPTED WITH 'pw')");
+  {
+    TDataCursor c(Dir, false);
+    c.SetTableName("e");
+    c.OpenCursor();
+    EXPECT_TRUE(c.GetEncrypted());
+    c.CloseCursor(true);
+  }
+
   Run("CREATE TABLE b (u VARCHAR(5) UNIQUE, k INTEGER, PRIMARY KEY (k DESC, RecordHash))");
   EXPECT_THAT(FieldNames("b"), ElementsAre("u", "k"));
   EXPECT_EQ(EngineErrorOf("CREATE TABLE b (a INTEGER)"), ZDB_TABLEEXISTS);
