@@ -1,9 +1,10 @@
 #pragma once
 // One parsed statement, sub-query or set-operation partner: its clauses, tables and options.
-// The model and its services live in DataQuery.cpp; the statement parser in QueryParse.cpp, its
-// list items in QueryItems.cpp and QueryDefinitionItems.cpp; column binding in QueryColumns.cpp
-// and QueryHaving.cpp; evaluation in QueryEvaluate.cpp; the checks in QueryValidate.cpp, with the
-// steps still to come in QueryPendingSteps.cpp.
+// The model and its services live in DataQuery.cpp; the statement parser in QueryParse.cpp and
+// QueryDefinitionParse.cpp, its list items in QueryItems.cpp and QueryDefinitionItems.cpp; column
+// binding in QueryColumns.cpp and QueryHaving.cpp; evaluation in QueryEvaluate.cpp; the checks in
+// QueryValidate.cpp, QueryDefinitionChecks.cpp and QueryPendingSteps.cpp; execution in
+// QueryExecute.cpp, QueryChangeRows.cpp, QuerySubQueryFilter.cpp and QueryDefinitionExecute.cpp.
 #include <array>
 #include <bitset>
 #include <memory>
