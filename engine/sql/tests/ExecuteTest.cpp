@@ -68,6 +68,9 @@ TEST_F(ExecuteTest, InsertAffectsItsRowsAndReportsProgress) {
   EXPECT_EQ(Affected("INSERT INTO u (id, x, y) SELECT id + 100, x, y FROM t WHERE x > 8"), 2);
   EXPECT_THAT(Select("SELECT id, x, y FROM u WHERE id > 3 ORDER BY id"),
               ElementsAre("4|7|NULL", "109|9|90", "110|10|100"));
+  // The rows a table gets are not read again by the SELECT over the same table.
+  EXPECT_EQ(Affected("INSERT INTO u SELECT * FROM u"), 6);
+  EXPECT_THAT(Select("SELECT COUNT(*) FROM u"), ElementsAre("12"));
 }
 
 TEST_F(ExecuteTest, CommitIntervalOfTheTableBuffer) {
