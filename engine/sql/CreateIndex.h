@@ -34,6 +34,7 @@ class TCreateIndex {
   bool Unique = false;
   bool CaseInsensitive = false;
   Byte Compression = 0;  // 0..3
+  bool Primary = false;
   bool Add = false;
   bool Redefine = false;
   bool Drop = false;

@@ -1,12 +1,14 @@
 #pragma once
 // One parsed statement, sub-query or set-operation partner: its clauses, tables and options.
-// The model and its services live in DataQuery.cpp; the statement parser in QueryParse.cpp, its
-// list items in QueryItems.cpp and QueryDefinitionItems.cpp; column binding in QueryColumns.cpp
-// and QueryHaving.cpp; evaluation in QueryEvaluate.cpp; the checks in QueryValidate.cpp, with the
-// steps still to come in QueryPendingSteps.cpp.
+// The model and its services live in DataQuery.cpp; the statement parser in QueryParse.cpp and
+// QueryDefinitionParse.cpp, its list items in QueryItems.cpp and QueryDefinitionItems.cpp; column
+// binding in QueryColumns.cpp and QueryHaving.cpp; evaluation in QueryEvaluate.cpp; the checks in
+// QueryValidate.cpp, QueryDefinitionChecks.cpp and QueryPendingSteps.cpp; execution in
+// QueryExecute.cpp, QueryChangeRows.cpp, QuerySubQueryFilter.cpp and QueryDefinitionExecute.cpp.
 #include <array>
 #include <bitset>
 #include <memory>
+#include "engine/core/storage/FieldDescriptor.h"
 #include <vector>
 
 #include "engine/expr/ExpOwner.h"
@@ -74,6 +76,77 @@ enum TFromListMode : Byte { fmSelect, fmUpdate, fmDelete };
 
 class TDataQuery : public IExpQuery, public IExpVerifierOwner {
  public:
+  // --- execution (QueryExecute.cpp) -------------------------------------------------------------
+  // Runs the checked statement: sub-queries and partners first, then this one by kind, timed and
+  // framed in the plan. False when a progress callback stopped a SELECT. resultCursor: the SELECT's
+  // result, owned by the query.
+  bool Execute(TDataCursor*& resultCursor);
+  void ExecuteTransactionStatement();
+  // The LASTAUTOINC and IDENT_CURRENT tables must still be open.
+  void RefreshFunctionTables();
+  // Drops what an earlier execution installed and types the parameters' values again.
+  void ResetForExecution(bool values, bool conditions);
+  // The table INSERT, UPDATE and DELETE change: the first one declared.
+  TSourceTable* GetTargetTable() const;
+
+  // --- data changes (QueryChangeRows.cpp) ---------------------------------------------------------
+  void InsertValues();
+  void InsertFromSelect();
+  void UpdateRows();
+  void DeleteRows();
+  // Rows between intermediate commits without COMMIT INTERVAL: twice the table data buffer in
+  // rows, capped by the buffer count.
+  static Integer DefaultCommitInterval(Integer physicalRecordSize);
+  // The SET or INSERT values, evaluated, into the target's record buffer.
+  void StoreValues(TSourceTable& target, bool update, Byte* subQueryRow);
+  void SuspendChangeDetection(bool suspend);
+
+  // --- IN sub-query filter (QuerySubQueryFilter.cpp) ------------------------------------------------
+  bool ApplySubQueryFilter(TExpToken* inNode) override;
+  TExpToken* BuildSubQueryFilter(TExpToken* inNode);
+  // Builds of the filter; a test watches that it is made once per execution.
+  Integer SubQueryFilterBuilds = 0;
+  TExpToken* SubQueryFilterValue = nullptr;  // the constant inside the filter's tree
+
+  // --- definition and maintenance (QueryDefinitionParse.cpp, QueryDefinitionChecks.cpp,
+  // QueryDefinitionExecute.cpp) -----------------------------------------------------------------------
+  void ParseCreateTable();
+  void ParseAlterTable();
+  void ParseTableOptions(bool alter);
+  void ParseIndexFlags(TCreateIndex* index);
+  void ParseIndexColumns(TCreateIndex* index);
+  void ParseIndexCompression(TCreateIndex* index);
+  void ParsePrimaryKey(TCreateIndex* index);
+  void ParseTransferOptions();
+  void ParseIfExists();
+  void ParseIfNotExists();
+  void ValidateCreateTable();
+  void ValidateCreateIndex();
+  void ValidateAlterTable();
+  // An index definition as a descriptor; columns resolved against fields.
+  void FillIndexDescriptor(const TCreateIndex& index, Byte* target, const std::vector<TFieldDesc>& fields,
+                           bool textIndex);
+  void FillFieldDescriptor(const TCreateField& column, SmallInt number, TFieldDesc& desc);
+  void ExecuteDefinition();
+  void ExecuteCreateTable();
+  void ExecuteAlterTable();
+  void ExecuteEmptyTable();
+  void ExecuteOptimizeTable();
+  void ExecuteExportTable();
+  void ExecuteImportTable();
+  void ExecuteTransfer(bool import);
+  void ExecuteVerifyTable();
+  void ExecuteRepairTable();
+  void ExecuteUpgradeTable();
+  void ExecuteDropTable();
+  void ExecuteRenameTable();
+  void ExecuteCreateIndex();
+  void ExecuteDropIndex();
+  // The statement's callbacks on the target's cursor.
+  void InstallCursorCallbacks(bool progress, bool stepped, bool dataLost);
+  bool TargetExists() const;
+  bool StructureGiven = false;
+
   explicit TDataQuery(TQueryStatementServices* statement);
   ~TDataQuery() override;
   TDataQuery(const TDataQuery&) = delete;
@@ -106,6 +179,8 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   void ParseSetOperations();
   void ParseOrderByClause();
   void ParseSelectOptions();
+  // LOCALE and ENCRYPTED WITH, each optional.
+  void ParseLocaleAndEncryption();
   void ParseInsert();
   void ParseUpdate();
   void ParseDelete();
@@ -134,8 +209,8 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   void ParseIndexColumn(TCreateIndexField* column);
   // A constant expression evaluated without a row, as text.
   void ParseConstantText(String& text);
-  // The text of a DEFAULT, MIN or MAX value.
-  void ParseDefaultLiteral(String& text);
+  // The text of a DEFAULT (purpose 0), MIN (1) or MAX (2) value.
+  void ParseDefaultLiteral(String& text, Byte purpose);
   Byte ParseDelimiterChar();
   Byte ParseDecimalSeparator();
   void EvaluateConstant(TExpToken* tree) const;
@@ -290,6 +365,8 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   // Runs the partners, then fills this query's result; false when the progress callback
   // stopped it (the rows produced so far stay).
   bool ExecuteSelect();
+  // ExecuteSelect without running the partners.
+  bool FillSelectResult();
   bool ProduceRows();
   void ComputeRunningSums();
   void TrimToTop();

@@ -87,6 +87,10 @@ void TDataQuery::ParseColumnAttributes(TCreateField* column) {
     if (primary) {
       p.CheckKeyword("KEY");
       p.NextToken();
+      index->Primary = true;
+      index->Unique = true;
+      for (const auto& other : IndexDefinitions)
+        if (other->Primary) RaiseSqlError(p, "Duplicate PRIMARY KEY not allowed in " + p.Context, index->Line, index->Column);
     } else {
       index->Unique = true;
       index->Name = column->Name;
@@ -100,17 +104,17 @@ void TDataQuery::ParseColumnAttributes(TCreateField* column) {
   }
   if (p.IsKeyword("DEFAULT")) {
     p.NextToken();
-    ParseDefaultLiteral(column->DefaultValue);
+    ParseDefaultLiteral(column->DefaultValue, 0);
     column->DefaultGiven = true;
   }
   if (p.IsKeyword("MIN") || p.IsKeyword("MINIMUM")) {
     p.NextToken();
-    ParseDefaultLiteral(column->MinValue);
+    ParseDefaultLiteral(column->MinValue, 1);
     column->MinGiven = true;
   }
   if (p.IsKeyword("MAX") || p.IsKeyword("MAXIMUM")) {
     p.NextToken();
-    ParseDefaultLiteral(column->MaxValue);
+    ParseDefaultLiteral(column->MaxValue, 2);
     column->MaxGiven = true;
   }
   if (p.IsKeyword("CHARCASE")) {

@@ -467,12 +467,8 @@ void TDataQuery::ParseOrderByClause() {
   }
 }
 
-void TDataQuery::ParseSelectOptions() {
+void TDataQuery::ParseLocaleAndEncryption() {
   TExpressionParser& p = Parser();
-  if (p.IsKeyword("TOP")) {
-    p.NextToken();
-    TopCount = ParseIntegerToken(p, "Integer");
-  }
   if (p.IsKeyword("LOCALE")) {
     p.NextToken();
     if (p.IsKeyword("CODE")) {
@@ -503,6 +499,15 @@ void TDataQuery::ParseSelectOptions() {
     EncryptionGiven = true;
     p.NextToken();
   }
+}
+
+void TDataQuery::ParseSelectOptions() {
+  TExpressionParser& p = Parser();
+  if (p.IsKeyword("TOP")) {
+    p.NextToken();
+    TopCount = ParseIntegerToken(p, "Integer");
+  }
+  ParseLocaleAndEncryption();
   if (p.IsKeyword("NOJOINOPTIMIZE")) {
     NoJoinOptimize = true;
     p.NextToken();

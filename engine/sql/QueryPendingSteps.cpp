@@ -1,13 +1,8 @@
-// Steps of the checks that belong to the result columns and the definition statements. Until
-// those are in place each step here does the least that keeps a statement consistent: nothing is
-// bound, moved or created.
+// The verification of the WHERE tree and the scan expression.
 #include "engine/expr/ExpTypeSets.h"
 #include "engine/expr/ExpVerifier.h"
 #include "engine/sql/DataQuery.h"
 
-void TDataQuery::ParseDefinition() {}
-void TDataQuery::ParseDefaultLiteral(String& text) { ParseConstantText(text); }
-void TDataQuery::ValidateDefinition() {}
 
 void TDataQuery::VerifyWhereExpression() {
   if (Where == nullptr) return;

@@ -370,6 +370,10 @@ bool TDataQuery::StepProgress() {
 bool TDataQuery::ExecuteSelect() {
   for (auto& partner : Partners)
     if (!partner->ExecuteSelect()) return false;
+  return FillSelectResult();
+}
+
+bool TDataQuery::FillSelectResult() {
   if (ResultIsLive) {
     TSourceTable* source = GetDriverTable();
     WriteLiveResultPlan(OrderByIndex ? (OrderByIndexNumber == 0 ? 1 : 2) : 0,

@@ -66,8 +66,9 @@ void TDataQuery::PrepareResultTable() {
       if (database.empty()) database = own->GetDatabaseName();
       ResultDatabase = session->OpenDataDirectory(database, session->DoResolveDatabase(database), false, false, true);
       ResultDatabase->Rights = session->DoGetDatabaseRights(database);
-      // Writing a new table needs the create right, as a table copy does.
-      session->DoCheckRight(database, 4);
+      // Writing a new table needs the create right, as a table copy does; a statement's target
+      // table is checked for the right its kind needs.
+      if (Kind == skSelect) session->DoCheckRight(database, 4);
     } else if (!database.empty() && IsMemoryDatabase(database)) {
       ResultDatabase = session->OpenDataDirectory(database, session->DoResolveDatabase(database), false, false, false);
     } else if (!database.empty()) {

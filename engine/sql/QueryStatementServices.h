@@ -23,6 +23,16 @@ class TQueryStatementServices : public IExpParserOwner {
   virtual bool GetPlanRequested() const { return false; }
   // Percent done of a result being produced; false stops it.
   virtual bool ReportProgress(Word /*percent*/) { return true; }
+  // The callbacks of the long table operations, relayed from the target's cursor. A remote
+  // cursor asks its server only for the ones the caller set.
+  virtual bool HasProgress() const { return false; }
+  virtual bool HasStepProgress() const { return false; }
+  virtual bool HasLog() const { return false; }
+  virtual bool HasDataLost() const { return false; }
+  virtual void DoProgress(Word /*percent*/) {}
+  virtual void DoStepProgress(const String& /*step*/, Word /*percent*/) {}
+  virtual void DoLog(const String& /*line*/) {}
+  virtual void DoDataLost(Byte /*cause*/, const String& /*context*/, bool& /*doContinue*/, bool& /*stopAsking*/) {}
   TDataSession* GetSession() const;
   Integer GetProgressStep() const;
   // Engine error 11950 with the message, in the database's name.

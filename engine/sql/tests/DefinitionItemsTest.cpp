@@ -8,7 +8,7 @@ namespace {
 class DefinitionItemsTest : public SqlFixture {
  protected:
   TDataQuery& Items(const String& text) {
-    TDataQuery& q = Parse("CREATE TABLE");
+    TDataQuery& q = Parse("CREATE TABLE t (x INTEGER)");
     TExpressionParser& p = Statement->GetParser();
     p.SetText(text, 1, 1);
     p.NextToken();
@@ -64,12 +64,12 @@ TEST_F(DefinitionItemsTest, ColumnTypesGiveTypeSizeAndScale) {
 }
 
 TEST_F(DefinitionItemsTest, AttributesFollowInTheirOrder) {
-  TCreateField& c = Column("a INTEGER DESCRIPTION 'The ' + 'a' NOT NULL UNIQUE DEFAULT 5 MIN 1 MAXIMUM 2 * 5 "
+  TCreateField& c = Column("a INTEGER DESCRIPTION 'The ' + 'a' NOT NULL UNIQUE DEFAULT 5 MIN -1 MAXIMUM 10 "
                            "CHARCASE UPPER COMPRESS 6");
   EXPECT_EQ(c.Description, "The a");
   EXPECT_TRUE(c.Required && c.RequiredGiven && c.DefaultGiven && c.MinGiven && c.MaxGiven && c.CharCaseGiven);
   EXPECT_EQ(c.DefaultValue, "5");
-  EXPECT_EQ(c.MinValue, "1");
+  EXPECT_EQ(c.MinValue, "-1");
   EXPECT_EQ(c.MaxValue, "10");
   EXPECT_EQ(c.CharCase, 2);
   EXPECT_EQ(c.Compression, 6);
@@ -100,7 +100,8 @@ TEST_F(DefinitionItemsTest, BadItemsAreRefused) {
       {"a INTEGER COMPRESS x", {"Expected Integer but instead found x in CREATE TABLE SQL statement", 1, 20}},
       {"a INTEGER NOT 5", {"Expected NULL but instead found 5 in CREATE TABLE SQL statement", 1, 15}},
       {"a INTEGER PRIMARY INDEX", {"Expected KEY but instead found INDEX in CREATE TABLE SQL statement", 1, 19}},
-      {"a INTEGER DEFAULT b", {"Expected constant value but instead found b in CREATE TABLE SQL statement", 1, 19}},
+      {"a INTEGER DEFAULT b", {"Expected default expression but instead found b in CREATE TABLE SQL statement", 1, 19}},
+      {"a INTEGER MAX - x", {"Expected maximum expression but instead found x in CREATE TABLE SQL statement", 1, 17}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);

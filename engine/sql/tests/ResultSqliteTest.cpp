@@ -2,22 +2,14 @@
 // and the set operations give the same result sets. The engine's own rules are kept out by
 // construction: integer AVG is compared with SUM / COUNT, NULLs appear only in aggregated
 // columns, values are integers.
-#include <sqlite3.h>
-
-#include <algorithm>
-#include <random>
-
-#include "engine/sql/tests/JoinFixture.h"
+#include "engine/sql/tests/SqliteJoinFixture.h"
 
 using namespace sqltest;
 
 namespace {
 
-class ResultSqliteTest : public JoinFixture {
+class ResultSqliteTest : public SqliteJoinFixture {
  protected:
-  ResultSqliteTest() { EXPECT_EQ(sqlite3_open(":memory:", &FDb), SQLITE_OK); }
-  ~ResultSqliteTest() override { sqlite3_close(FDb); }
-
   // id, x, y, z in both engines.
   void MakeBoth(const String& name, Integer count, std::mt19937& random) {
     std::uniform_int_distribution<Integer> x(0, 6), y(0, 4), z(0, 9);
@@ -32,35 +24,11 @@ class ResultSqliteTest : public JoinFixture {
     }
   }
 
-  void Exec(const std::string& sql) {
-    char* error = nullptr;
-    ASSERT_EQ(sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
-  }
-
-  std::vector<std::string> SqliteRows(const std::string& sql) {
-    std::vector<std::string> rows;
-    sqlite3_stmt* st = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(FDb, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(FDb) << sql;
-    while (st != nullptr && sqlite3_step(st) == SQLITE_ROW) {
-      std::string s;
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        if (i > 0) s += "|";
-        s += sqlite3_column_type(st, i) == SQLITE_NULL ? std::string("NULL")
-                                                       : std::to_string(sqlite3_column_int64(st, i));
-      }
-      rows.push_back(s);
-    }
-    sqlite3_finalize(st);
-    return rows;
-  }
-
   std::vector<std::string> EngineRows(const std::string& sql) {
     NewStatement().Prepare(sql);
     EXPECT_TRUE(Statement->Query->ExecuteSelect());
     return ResultRows();
   }
-
-  sqlite3* FDb = nullptr;
 };
 
 struct TPair {
@@ -180,7 +148,7 @@ TEST_F(ResultSqliteTest, GeneratedSelectsMatchSqlite) {
   for (Integer i = 0; i < 300; ++i) {
     const TPair p = generate.Next();
     std::vector<std::string> mine = EngineRows(p.Engine);
-    std::vector<std::string> theirs = SqliteRows(p.Sqlite);
+    std::vector<std::string> theirs = SqliteRows(p.Sqlite, "|");
     if (!p.Ordered) {
       std::sort(mine.begin(), mine.end());
       std::sort(theirs.begin(), theirs.end());

@@ -1,0 +1,322 @@
+// The row loops of INSERT, UPDATE and DELETE: values into record buffers, the implicit
+// transaction with its commit interval, progress and abort.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/core/DataEngine.h"
+#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/BlobBuffer.h"
+#include "engine/core/storage/DataDirectory.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/expr/ExpConvert.h"
+#include "engine/expr/ExpEvaluator.h"
+#include "engine/sql/DataQuery.h"
+#include "engine/sql/QueryStatementServices.h"
+#include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Strings.h"
+
+namespace {
+
+// One row loop's transaction and progress. A loop outside a caller's transaction runs in one of
+// its own, which never outlives the loop: a run that is not finished rolls back.
+class TChangeRun {
+ public:
+  // suspend: change detection rests on the statement's cursors of the target while the run lasts.
+  TChangeRun(TDataQuery& query, TDataCursor& target, Integer total, bool suspend)
+      : Q(query), Target(target), Database(target.GetDatabase()), Total(total) {
+    Own = !Database->InTransaction();
+    if (Q.CommitIntervalGiven)
+      Interval = Q.CommitInterval;
+    else if (Own)
+      Interval = TDataQuery::DefaultCommitInterval(Target.GetPhysicalRecordSize());
+    Step = std::max<Integer>(Q.GetProgressStep(), 1);
+    Q.LastProgress = 0;
+    Q.RowsAffected = 0;
+    if (Own) {
+      if (!Q.TransactionTables) Q.TransactionTables = std::make_unique<TStringList>();
+      Q.TransactionTables->Clear();
+      Q.TransactionTables->Add(Target.GetTableName());
+      const std::vector<String> tables{Target.GetTableName()};
+      Database->StartTransaction(false, &tables);
+    }
+    Suspended = suspend;
+    if (Suspended) Q.SuspendChangeDetection(true);
+  }
+  ~TChangeRun() {
+    if (Suspended) Q.SuspendChangeDetection(false);
+    if (!Own || Ended) return;
+    // Already failing: the rollback's own failure must not replace the first one.
+    try {
+      Database->RollbackTransaction(false);
+    } catch (...) {
+    }
+  }
+  TChangeRun(const TChangeRun&) = delete;
+  TChangeRun& operator=(const TChangeRun&) = delete;
+
+  // False when the callback asked to stop after this row.
+  bool Progress() {
+    ++Position;
+    if (Total <= 0) return true;
+    const Word percent = Word(std::min<Int64>(100, Int64(Position) * 100 / Total));
+    if (percent < Q.LastProgress + Step) return true;
+    return Q.ReportProgress(percent);
+  }
+  void RowChanged() {
+    ++Count;
+    // An interval of 0 or below means no intermediate commit.
+    const bool commit = Interval > 0 && Count % Interval == 0;
+    if (commit) {
+      Database->CommitTransaction(true, false, false);
+      Target.SaveChangeCounters();
+      Q.RowsAffected = Count;
+    }
+    if (!Own) Q.RowsAffected = Count;
+  }
+  void Finish(bool aborted) {
+    if (!aborted && Q.LastProgress != 100) Q.ReportProgress(100);
+    if (!Own) {
+      Q.RowsAffected = Count;
+      return;
+    }
+    Ended = true;
+    if (aborted) {
+      Database->RollbackTransaction(false);
+    } else {
+      Database->CommitTransaction(Q.CommitFlush, true, false);
+      Q.RowsAffected = Count;
+    }
+  }
+
+ private:
+  TDataQuery& Q;
+  TDataCursor& Target;
+  TDataDirectory* Database;
+  Integer Total;
+  Integer Interval = 0;
+  Integer Step = 1;
+  Integer Position = 0;
+  Integer Count = 0;
+  bool Suspended = false;
+  bool Own = false;
+  bool Ended = false;
+};
+
+bool IsStringValue(const TExpToken& v) { return v.DataType == FIELD_TYPE_STRING; }
+
+}  // namespace
+
+Integer TDataQuery::DefaultCommitInterval(Integer physicalRecordSize) {
+  const Integer size = std::max<Integer>(physicalRecordSize, 1);
+  return std::min<Integer>(Integer(2 * Engine()->MaxTableDataBufferSize / Cardinal(size)),
+                           Integer(Engine()->MaxTableDataBufferCount));
+}
+
+void TDataQuery::SuspendChangeDetection(bool suspend) {
+  TSourceTable* target = GetTargetTable();
+  for (auto& t : FromTables)
+    if (t->Database == target->Database && AnsiSameText(t->TableName, target->TableName))
+      t->Cursor->ChangeDetectionSuspended = suspend;
+}
+
+void TDataQuery::StoreValues(TSourceTable& target, bool update, Byte* subQueryRow) {
+  TDataCursor& cursor = *target.Cursor;
+  Byte* record = target.RecordBuffer.data();
+  TDataQuery* sub = nullptr;
+  for (const auto& q : SubQueries)
+    if (q->SubQueryKind == sqInsertSelect) sub = q.get();
+  // Every value is taken from the row as it was before any column of it changes. A sub-select's
+  // row gives its columns in order, whatever computed them.
+  std::vector<TExpToken> selected(subQueryRow != nullptr && sub != nullptr ? Values.size() : 0);
+  std::vector<const TExpToken*> values;
+  for (size_t i = 0; i < Values.size() && i < UpdateColumns.size(); ++i) {
+    TExpToken* value = Values[i]->Value;
+    if (!selected.empty()) {
+      TExpToken& v = selected[i];
+      const TFieldDesc& d = *sub->ResultCursor->GetFieldDescByNumber(Integer(i + 1));
+      v.Kind = tkColumnName;
+      v.FieldNumber = SmallInt(i + 1);
+      v.DataType = d.DataType;
+      v.SubType = d.SubType;
+      v.Size = d.PhysicalSize;
+      v.Scale = d.PhysicalDecimals;
+      if (d.DataType == FIELD_TYPE_BLOB) {
+        // The BLOB's bytes, through the result's own BLOB buffer.
+        std::vector<Byte> copy(subQueryRow, subQueryRow + sub->ResultCursor->GetRecordSize());
+        TDataCursor& rc = *sub->ResultCursor;
+        bool isNull = false;
+        rc.GetFieldValue(Integer(i + 1), copy.data(), isNull, nullptr);
+        v.IsNull = isNull;
+        if (!isNull) {
+          Integer size = 0;
+          rc.OpenBlob(Integer(i + 1), copy.data(), false, size, false, false, 0);
+          v.SetDataSize(std::max<Integer>(size, 1));
+          Integer count = 0;
+          if (size > 0) rc.GetBlob(Integer(i + 1), copy.data(), false, count, size, v.GetValue(), 0);
+          rc.FreeBlob(Integer(i + 1), copy.data(), false, false);
+          v.Size = count;
+        }
+      } else {
+        GetResultColumnValue(sub, subQueryRow, &v);
+      }
+      values.push_back(&v);
+      continue;
+    }
+    if (update)
+      EvaluateOverSources(value);
+    else
+      EvaluateConstant(value);
+    values.push_back(value);
+  }
+  for (size_t i = 0; i < values.size(); ++i) {
+    const TExpToken& value = *values[i];
+    const TUpdateField& column = *UpdateColumns[i];
+    const Integer field = column.FieldNumber;
+    const TFieldDesc& desc = *cursor.GetFieldDescByNumber(field);
+    if (desc.DataType == FIELD_TYPE_BLOB) {
+      Integer size = 0;
+      if (value.IsNull && !update) {
+        cursor.SetFieldValue(field, record, false, nullptr);
+        continue;
+      }
+      cursor.OpenBlob(field, record, false, size, true, false, BLOB_OPEN_READWRITE);
+      if (update) cursor.TruncateBlob(field, record, false, 0);
+      if (value.IsNull) continue;
+      Integer length = value.Size;
+      if (value.DataType != FIELD_TYPE_BLOB && (IsStringValue(value) || value.SubType == FIELD_SUBTYPE_MEMO))
+        length = Integer(std::strlen(reinterpret_cast<const char*>(value.GetValue())));
+      if (length > 0) cursor.PutBlob(field, record, false, length, value.GetValue(), 0);
+      continue;
+    }
+    if (value.IsNull) {
+      cursor.SetFieldValue(field, record, false, nullptr);
+      continue;
+    }
+    std::vector<Byte> buffer(size_t(std::max<Integer>(ExpConvertBufferSize, desc.PhysicalSize + 1)), 0);
+    const Integer size = std::min<Integer>(std::min<Integer>(value.Size, ExpConvertBufferSize),
+                                           value.GetValueCapacity());
+    if (size > 0) std::memcpy(buffer.data(), value.GetValue(), size_t(size));
+    const bool converts =
+        value.DataType == desc.DataType && desc.DataType != FIELD_TYPE_STRING
+            ? true
+            : ConvertFieldValue(value.DataType, Word(value.Size), value.Scale, desc.DataType, desc.PhysicalSize,
+                                desc.PhysicalDecimals, buffer.data(), Integer(buffer.size()));
+    if (!converts)
+      RaiseExecutionError("Internal error: type mismatch between column " + column.ColumnName +
+                          " and constant value " + Values[i]->Text +
+                          (update ? " in UPDATE statement" : " in INSERT statement"));
+    cursor.SetFieldValue(field, record, false, buffer.data());
+  }
+}
+
+void TDataQuery::InsertValues() {
+  RowsAffected = 0;
+  TSourceTable& target = *GetTargetTable();
+  TDataCursor& cursor = *target.Cursor;
+  Byte* record = target.RecordBuffer.data();
+  cursor.InitRecordDefaults(record);
+  StoreValues(target, false, nullptr);
+  cursor.AppendRecord(record, false, false, false, false, true);
+  RowsAffected = 1;
+}
+
+void TDataQuery::InsertFromSelect() {
+  TDataQuery* sub = nullptr;
+  for (const auto& q : SubQueries)
+    if (q->SubQueryKind == sqInsertSelect) sub = q.get();
+  TSourceTable& target = *GetTargetTable();
+  TDataCursor& cursor = *target.Cursor;
+  TDataCursor& source = *sub->ResultCursor;
+  std::vector<Byte> row(size_t(std::max<Integer>(source.GetRecordSize(), 1)), 0);
+  TChangeRun run(*this, cursor, source.GetRecordCount(), false);
+  bool aborted = false;
+  source.SetToBegin();
+  while (!aborted && source.GetNextRecord(row.data()) == 0) {
+    aborted = !run.Progress();
+    if (IsRecordDeleted(row.data())) continue;
+    Byte* record = target.RecordBuffer.data();
+    cursor.InitRecordDefaults(record);
+    StoreValues(target, false, row.data());
+    cursor.AppendRecord(record, false, false, false, false, true);
+    run.RowChanged();
+  }
+  run.Finish(aborted);
+}
+
+void TDataQuery::UpdateRows() {
+  PrepareCandidateRows();
+  TSourceTable& target = *GetTargetTable();
+  TDataCursor& cursor = *target.Cursor;
+  TChangeRun run(*this, cursor, cursor.GetRecordCount(), true);
+  Byte* record = target.RecordBuffer.data();
+  bool aborted = false;
+  auto change = [&] {
+    TScopeExit cancel([&cursor] { cursor.CancelRecord(); });
+    const Word result = cursor.GetCurrentRecord(record, true);
+    if (result != 0) cursor.RaiseError(result, String());
+    StoreValues(target, true, nullptr);
+    cursor.ModifyRecord(record, true, false, false);
+    cancel.Dismiss();
+    cursor.GetCurrentRecord(record, false);
+    run.RowChanged();
+  };
+  if (!HasJoins) {
+    // The rows are chosen before any changes: a changed key moves its row along the driving
+    // index, which would skip the rows it passes and meet the row again.
+    std::vector<Integer> rows;
+    for (bool more = FirstCandidateRow(); more; more = NextCandidateRow()) rows.push_back(cursor.GetPhysicalRecordNumber());
+    for (size_t i = 0; i < rows.size() && !aborted; ++i) {
+      aborted = !run.Progress();
+      cursor.SetCurrentRecord(rows[i]);
+      // The row as it is now, which the locked read compares with.
+      cursor.GetCurrentRecord(record, false);
+      change();
+    }
+    run.Finish(aborted);
+    return;
+  }
+  // Rows this run changed already: the joins can bring a changed row up again.
+  std::vector<bool> changed;
+  Integer lastSeen = 0;
+  for (bool more = FirstCandidateRow(); more && !aborted; more = NextCandidateRow()) {
+    const Integer physical = cursor.GetPhysicalRecordNumber();
+    if (physical != lastSeen) {
+      lastSeen = physical;
+      aborted = !run.Progress();
+    }
+    if (physical > 0 && size_t(physical) < changed.size() && changed[size_t(physical)]) continue;
+    change();
+    if (size_t(physical) >= changed.size()) changed.resize(size_t(physical) + 1, false);
+    changed[size_t(physical)] = true;
+  }
+  run.Finish(aborted);
+}
+
+void TDataQuery::DeleteRows() {
+  PrepareCandidateRows();
+  TSourceTable& target = *GetTargetTable();
+  TDataCursor& cursor = *target.Cursor;
+  TChangeRun run(*this, cursor, cursor.GetRecordCount(), true);
+  // The joins of a deleted row can bring it up again.
+  std::vector<bool> deleted;
+  Integer lastSeen = 0;
+  bool aborted = false;
+  for (bool more = FirstCandidateRow(); more && !aborted; more = NextCandidateRow()) {
+    const Integer physical = cursor.GetPhysicalRecordNumber();
+    if (physical != lastSeen) {
+      lastSeen = physical;
+      aborted = !run.Progress();
+    }
+    if (physical > 0 && size_t(physical) < deleted.size() && deleted[size_t(physical)]) continue;
+    Byte* record = target.RecordBuffer.data();
+    const Word result = cursor.GetCurrentRecord(record, false);
+    if (result != 0) cursor.RaiseError(result, String());
+    cursor.DeleteRecord(record, false);
+    if (size_t(physical) >= deleted.size()) deleted.resize(size_t(physical) + 1, false);
+    deleted[size_t(physical)] = true;
+    run.RowChanged();
+  }
+  run.Finish(aborted);
+}

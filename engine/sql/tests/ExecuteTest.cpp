@@ -1,0 +1,303 @@
+// Running statements: data changes with their transactions, commit intervals and progress,
+// the transaction statements, IN sub-queries and the plan of a change.
+#include <gmock/gmock.h>
+
+#include <cstring>
+#include <functional>
+#include <regex>
+
+#include "engine/core/DataEngine.h"
+#include "engine/core/storage/DataTable.h"
+#include "engine/sql/tests/JoinFixture.h"
+#include "engine/core/testsupport/TestDatabase.h"
+
+using namespace sqltest;
+using ::testing::ElementsAre;
+
+namespace {
+
+class ExecStatement : public TTestStatement {
+ public:
+  using TTestStatement::TTestStatement;
+  bool ReportProgress(Word percent) override {
+    Reports.push_back(percent);
+    return !StopAt || percent < StopAt;
+  }
+  std::vector<Word> Reports;
+  Word StopAt = 0;
+};
+
+class ExecuteTest : public JoinFixture {
+ protected:
+  ExecuteTest() {
+    TTableRows t;
+    for (Integer i = 1; i <= 10; ++i) t.Rows.push_back({i, i * 10, i % 3});
+    MakeTable("t", t, {"x"});
+    MakeTable("u", TTableRows{{{2, 1, 0}, {4, 2, 0}, {99, 3, 0}}});
+    MakeTable("empty", TTableRows{});
+  }
+
+  ExecStatement& Run(const String& sql, bool plan = false) {
+    Statement = std::make_unique<ExecStatement>(Dir);
+    auto& s = static_cast<ExecStatement&>(*Statement);
+    s.PlanRequested = plan;
+    s.Prepare(sql);
+    TDataCursor* result = nullptr;
+    s.Query->Execute(result);
+    return s;
+  }
+  Integer Affected(const String& sql) { return Run(sql).Query->RowsAffected; }
+  std::vector<std::string> Select(const String& sql) {
+    Run(sql);
+    return ResultRows();
+  }
+  String ExecError(const String& sql) {
+    try {
+      Run(sql);
+    } catch (const EZDBEngineError& e) {
+      return e.ContextMessage;
+    }
+    return "";
+  }
+};
+
+TEST_F(ExecuteTest, InsertAffectsItsRowsAndReportsProgress) {
+  EXPECT_EQ(Affected("INSERT INTO u (id, x) VALUES (4, 7)"), 1);
+  EXPECT_EQ(Affected("INSERT INTO u (id, x) SELECT id, x FROM empty"), 0);
+  EXPECT_THAT(static_cast<ExecStatement&>(*Statement).Reports, ElementsAre(100));
+  EXPECT_EQ(Affected("INSERT INTO u (id, x, y) SELECT id + 100, x, y FROM t WHERE x > 8"), 2);
+  EXPECT_THAT(Select("SELECT id, x, y FROM u WHERE id > 3 ORDER BY id"),
+              ElementsAre("4|7|NULL", "109|9|90", "110|10|100"));
+  // The rows a table gets are not read again by the SELECT over the same table.
+  EXPECT_EQ(Affected("INSERT INTO u SELECT * FROM u"), 6);
+  EXPECT_THAT(Select("SELECT COUNT(*) FROM u"), ElementsAre("12"));
+}
+
+TEST_F(ExecuteTest, CommitIntervalOfTheTableBuffer) {
+  EXPECT_EQ(TDataQuery::DefaultCommitInterval(100), 655);
+  EXPECT_EQ(TDataQuery::DefaultCommitInterval(1), 8192);
+  EXPECT_EQ(Affected("UPDATE t SET y = y + 1"), 10);
+  EXPECT_FALSE(Dir->InTransaction());
+  EXPECT_THAT(Select("SELECT SUM(y) FROM t"), ElementsAre("560"));
+}
+
+TEST_F(ExecuteTest, AbortKeepsTheCommittedIntervals) {
+  Statement = std::make_unique<ExecStatement>(Dir);
+  auto& s = static_cast<ExecStatement&>(*Statement);
+  s.StopAt = 50;
+  s.Prepare("UPDATE t SET y = 0 COMMIT INTERVAL 3");
+  TDataCursor* result = nullptr;
+  s.Query->Execute(result);
+  EXPECT_EQ(s.Query->RowsAffected, 3);
+  EXPECT_FALSE(Dir->InTransaction());
+  EXPECT_THAT(Select("SELECT id FROM t WHERE y = 0"), ElementsAre("1", "2", "3"));
+
+  // No intermediate commit for an interval of 0, whatever the rows.
+  Statement = std::make_unique<ExecStatement>(Dir);
+  auto& again = static_cast<ExecStatement&>(*Statement);
+  again.StopAt = 50;
+  again.Prepare("UPDATE t SET y = 0 COMMIT INTERVAL 0");
+  again.Query->Execute(result);
+  EXPECT_EQ(again.Query->RowsAffected, 0);
+  EXPECT_THAT(Select("SELECT COUNT(*) FROM t WHERE y = 0"), ElementsAre("3"));
+}
+
+TEST_F(ExecuteTest, UpdateChangesEachRowOnceAlongItsOwnIndex) {
+  // Driven along ByX, each changed row comes up again further on.
+  Statement = std::make_unique<ExecStatement>(Dir);
+  Statement->Prepare("UPDATE t SET x = x + 10");
+  Statement->Query->FromTables.front()->Cursor->SetIndexNumber(1);
+  TDataCursor* result = nullptr;
+  Statement->Query->Execute(result);
+  EXPECT_EQ(Statement->Query->RowsAffected, 10);
+  EXPECT_THAT(Select("SELECT SUM(x), MIN(x), MAX(x) FROM t"), ElementsAre("155|11|20"));
+}
+
+TEST_F(ExecuteTest, FailedUpdateRollsBackAndResumesChangeDetection) {
+  MakeTable("k", TTableRows{{{1, 0, 0}, {2, 0, 0}, {3, 0, 0}}}, {}, {}, {"x"});
+  Statement = std::make_unique<ExecStatement>(Dir);
+  Statement->Prepare("UPDATE k SET x = 2 WHERE x <> 2");
+  TDataCursor* result = nullptr;
+  EXPECT_THROW(Statement->Query->Execute(result), EZDBEngineError);
+  EXPECT_FALSE(Dir->InTransaction());
+  EXPECT_FALSE(Statement->Query->FromTables.front()->Cursor->ChangeDetectionSuspended);
+  EXPECT_THAT(Select("SELECT id, x FROM k ORDER BY id"), ElementsAre("1|1", "2|2", "3|3"));
+}
+
+TEST_F(ExecuteTest, DeleteRemovesTheQualifyingRows) {
+  EXPECT_EQ(Affected("DELETE FROM t WHERE y > 50 AND z = 1"), 2);
+  EXPECT_THAT(Select("SELECT COUNT(*) FROM t"), ElementsAre("8"));
+}
+
+TEST_F(ExecuteTest, TransactionStatements) {
+  const String name = Dir->GetDisplayName();
+  EXPECT_EQ(ExecError("ROLLBACK"), "No transaction in progress for " + name + " database");
+  EXPECT_EQ(ExecError("COMMIT WORK"), "No transaction in progress for " + name + " database");
+  Run("START TRANSACTION WITH t, u");
+  EXPECT_TRUE(Dir->InTransaction());
+  EXPECT_TRUE(Dir->IsRestrictedTransaction());
+  EXPECT_EQ(Dir->GetTransactionTables().size(), 2u);
+  EXPECT_EQ(ExecError("START TRANSACTION"),
+            "Transaction already in progress for " + name + " database");
+
+  // A third table stays writable from another session.
+  TTestDatabase other(Folder.Path(), 2, 10);
+  TDataCursor c(other.Dir, false);
+  c.SetTableName("empty");
+  c.OpenCursor();
+  std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
+  c.ClearRecord(r.data());
+  c.AppendRecord(r.data(), true, false, false, false, true);
+  c.CloseCursor(true);
+
+  Affected("UPDATE t SET y = 1");
+  Run("ROLLBACK WORK");
+  EXPECT_FALSE(Dir->InTransaction());
+  EXPECT_THAT(Select("SELECT COUNT(*) FROM t WHERE y = 1"), ElementsAre("0"));
+  Run("START TRANSACTION");
+  EXPECT_FALSE(Dir->IsRestrictedTransaction());
+  Affected("UPDATE t SET y = 1");
+  auto& commit = Run("COMMIT FLUSH");
+  EXPECT_TRUE(commit.Query->CommitFlush);
+  EXPECT_FALSE(Dir->InTransaction());
+  EXPECT_THAT(Select("SELECT COUNT(*) FROM t WHERE y = 1"), ElementsAre("10"));
+}
+
+TEST_F(ExecuteTest, InSubQueryFilterIsBuiltOnceAndReevaluated) {
+  auto& s = Run("SELECT id FROM t WHERE id IN (SELECT x FROM u WHERE x < 50) AND id < 5", true);
+  EXPECT_THAT(ResultRows(), ElementsAre("2", "4"));
+  EXPECT_EQ(s.Query->SubQueries.at(0)->SubQueryFilterBuilds, 1);
+  // The sub-query's own frame comes before the outer query's sections; its filter is shown once.
+  std::vector<String> lines;
+  for (Integer i = 0; i < s.PlanLines.Count(); ++i) lines.push_back(s.PlanLines[i]);
+  const auto at = [&](const String& line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
+  EXPECT_LT(at("Sub-query"), at("Tables Involved"));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), String("Sub-Query Execution")), 1);
+  // A second execution installs its filter afresh.
+  TDataCursor* result = nullptr;
+  s.Query->Execute(result);
+  EXPECT_THAT(ResultRows(), ElementsAre("2", "4"));
+  EXPECT_EQ(s.Query->SubQueries.at(0)->SubQueryFilterBuilds, 2);
+  EXPECT_THAT(Select("SELECT id FROM t WHERE id NOT IN (SELECT x FROM u) AND id < 5"), ElementsAre("1", "3"));
+}
+
+TEST_F(ExecuteTest, IdentityAndLastAutoInc) {
+  TTableCreateParams p;
+  p.IndexPageSize = 4096;
+  TFieldDesc a;
+  a.FieldNo = 1;
+  a.FieldName = "a";
+  a.DataType = FIELD_TYPE_INTEGER;
+  a.SubType = FIELD_SUBTYPE_AUTOINC;
+  TFieldDesc b = a;
+  b.FieldNo = 2;
+  b.FieldName = "b";
+  b.SubType = 0;
+  p.Fields = {a, b};
+  CreateTable("auto", p);
+  Affected("INSERT INTO auto (b) VALUES (5)");
+  Affected("INSERT INTO auto (b) VALUES (6)");
+  Run("SELECT @@IDENTITY");
+  std::vector<Byte> row(size_t(Statement->Query->ResultCursor->GetRecordSize()), 0);
+  Statement->Query->ResultCursor->SetToBegin();
+  ASSERT_EQ(Statement->Query->ResultCursor->GetNextRecord(row.data()), 0);
+  EXPECT_EQ(FieldText(*Statement->Query->ResultCursor, row.data(), 1), "2");
+
+  Statement = std::make_unique<ExecStatement>(Dir);
+  Statement->Prepare("SELECT LASTAUTOINC('auto') FROM u");
+  Statement->Query->FunctionTables.at(0)->Cursor->CloseCursor(true);
+  TDataCursor* result = nullptr;
+  try {
+    Statement->Query->Execute(result);
+    ADD_FAILURE();
+  } catch (const EZDBEngineError& e) {
+    EXPECT_EQ(e.ContextMessage, "Illegal use of LASTAUTOINC() or IDENT_CURRENT() functions");
+  }
+}
+
+TEST_F(ExecuteTest, ValuesThatDoNotConvertAreRefused) {
+  // The check lets any number meet an integer column; the range is known only with the value.
+  EXPECT_EQ(ExecError("INSERT INTO u (x) VALUES (1E20)"),
+            "Internal error: type mismatch between column x and constant value 1E20 in INSERT statement");
+  EXPECT_EQ(ExecError("UPDATE u SET x = y * 1E20"),
+            "Internal error: type mismatch between column x and constant value y * 1E20 in UPDATE statement");
+  EXPECT_FALSE(Dir->InTransaction());
+  EXPECT_THAT(Select("SELECT COUNT(*) FROM u"), ElementsAre("3"));
+  EXPECT_EQ(Affected("UPDATE u SET x = 2.0 * y WHERE id = 1"), 1);
+  EXPECT_THAT(Select("SELECT x FROM u WHERE id = 1"), ElementsAre("2"));
+}
+
+TEST_F(ExecuteTest, ParametersAreTypedAgainAtEachExecution) {
+  Statement = std::make_unique<ExecStatement>(Dir);
+  Statement->Prepare("UPDATE u SET y = ? WHERE id = ?");
+  ASSERT_EQ(Statement->Params.size(), 2u);
+  auto set = [&](size_t n, Integer value) {
+    TExpToken v;
+    v.Kind = tkConstant;
+    v.DataType = FIELD_TYPE_INTEGER;
+    v.Size = 4;
+    v.SetDataSize(4);
+    std::memcpy(v.GetValue(), &value, 4);
+    v.IsNull = false;
+    Statement->Params[n]->AssignValue(v);
+  };
+  TDataCursor* result = nullptr;
+  set(0, 42);
+  set(1, 2);
+  Statement->Query->Execute(result);
+  EXPECT_EQ(Statement->Query->RowsAffected, 1);
+  set(1, 3);
+  Statement->Query->Execute(result);
+  EXPECT_EQ(Statement->Query->RowsAffected, 1);
+  EXPECT_THAT(Select("SELECT id, y FROM u ORDER BY id"), ElementsAre("1|1", "2|42", "3|42"));
+}
+
+TEST_F(ExecuteTest, BlobValuesAreWrittenAndEmptied) {
+  CreateTable("m", {{"id", FIELD_TYPE_INTEGER}, {"notes", FIELD_TYPE_BLOB, 0, FIELD_SUBTYPE_MEMO}});
+  Affected("INSERT INTO m (id, notes) VALUES (1, 'hello')");
+  Affected("INSERT INTO m (id, notes) VALUES (2, NULL)");
+  Affected("INSERT INTO m (id, notes) SELECT id + 2, notes FROM m");
+  EXPECT_EQ(Affected("UPDATE m SET notes = 'bye ' + 'bye' WHERE id = 4"), 1);
+  EXPECT_EQ(Affected("UPDATE m SET notes = NULL WHERE id = 1"), 1);
+  TDataCursor c(Dir, false);
+  c.SetTableName("m");
+  c.OpenCursor();
+  std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
+  std::vector<std::string> texts;
+  c.SetToBegin();
+  while (c.GetNextRecord(r.data()) == 0) {
+    bool isNull = false;
+    c.GetFieldValue(2, r.data(), isNull, nullptr);
+    std::string text = isNull ? "NULL" : "";
+    if (!isNull) {
+      Integer size = 0, count = 0;
+      c.OpenBlob(2, r.data(), false, size, false, false, 0);
+      text.assign(size_t(size), '\0');
+      if (size > 0) c.GetBlob(2, r.data(), false, count, size, text.data(), 0);
+      c.FreeBlob(2, r.data(), false, false);
+    }
+    texts.push_back(text);
+  }
+  c.CloseCursor(true);
+  EXPECT_THAT(texts, ElementsAre("NULL", "NULL", "hello", "bye bye"));
+}
+
+TEST_F(ExecuteTest, PlanOfAnUpdateOverTwoTables) {
+  auto& s = Run("UPDATE t SET y = 0 FROM t INNER JOIN u ON t.id = u.x WHERE t.z < 5 AND t.y + u.y > 0", true);
+  std::string plan;
+  for (Integer i = 0; i < s.PlanLines.Count(); ++i) plan += s.PlanLines[i] + "\n";
+  const char* const sections[] = {"SQL statement (Executed with 4.26 Build 3)", "Tables Involved",
+                                  "WHERE Clause Execution", "Join Ordering", "Scan Expression Execution"};
+  size_t at = 0;
+  for (const char* section : sections) {
+    const size_t found = plan.find(section, at);
+    EXPECT_NE(found, std::string::npos) << section << "\n" << plan;
+    if (found != std::string::npos) at = found;
+  }
+  EXPECT_EQ(s.Query->RowsAffected, 2);
+  const String closing = s.PlanLines[s.PlanLines.Count() - 2];
+  EXPECT_TRUE(std::regex_match(closing, std::regex(">>>>> 2 rows affected in [0-9.E-]+ seconds"))) << closing;
+  EXPECT_EQ(s.PlanLines[s.PlanLines.Count() - 1], String(80, '='));
+}
+
+}  // namespace
