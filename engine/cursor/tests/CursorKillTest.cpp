@@ -70,8 +70,7 @@ class CursorKillTest : public EditFixture {
   }
 };
 
-TEST_P(CursorKillTest, RewriteAndOptimiseKilledBetweenRenames) {
-  if (RemoteMode()) GTEST_SKIP() << "kills run on local tables";
+CURSOR_LOCAL_TEST(CursorKillTest, RewriteAndOptimiseKilledBetweenRenames) {
   TTableCreateParams dropped = ItemsDefinition();
   dropped.Fields.pop_back();
   struct TCase {
@@ -100,8 +99,7 @@ TEST_P(CursorKillTest, RewriteAndOptimiseKilledBetweenRenames) {
   }
 }
 
-TEST_P(CursorKillTest, UpgradeKilledBeforeOrBetweenRenames) {
-  if (RemoteMode()) GTEST_SKIP() << "kills run on local tables";
+CURSOR_LOCAL_TEST(CursorKillTest, UpgradeKilledBeforeOrBetweenRenames) {
   bool finished = false;
   for (Integer step = NoSwapStep; !finished && step < 20; ++step) {
     SCOPED_TRACE("killed at step " + std::to_string(step));
@@ -139,7 +137,5 @@ TEST_P(CursorKillTest, UpgradeKilledBeforeOrBetweenRenames) {
 }
 
 }  // namespace
-
-CURSOR_TEST_MODES(CursorKillTest);
 
 #endif
