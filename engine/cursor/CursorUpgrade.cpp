@@ -187,6 +187,8 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
   const String oldIndex = directory + name + engine.TableIndexExtension;
   const String oldBlob = directory + name + engine.TableBlobExtension;
 
+  // The old files are read directly, so a swap a dead process left unfinished is completed first.
+  TTableSwap::Recover(directory, name, inMemory);
   TOldFile data(oldData, inMemory);
   if (!data.File.Exists()) Fail(ZDB_OSENOENT);
   data.File.Open();

@@ -118,8 +118,14 @@ CURSOR_LOCAL_TEST(CursorKillTest, UpgradeKilledBeforeOrBetweenRenames) {
       ASSERT_FALSE(finished);
       EXPECT_EQ(ReadWholeFile(Folder / (table + ".dat"))[8], 3);
       EXPECT_FALSE(OsFileExists(Folder / (table + ".dup")));
-      Cursor(table)->UpgradeTable();
     }
+    // Upgrading again reads the files directly: it finishes the swap before it looks.
+    std::vector<String> lines;
+    TDataCursor* again = Cursor(table);
+    again->SetLogEvent(nullptr, [&](TObject*, const String& line) { lines.push_back(line); });
+    again->UpgradeTable();
+    if (step != NoSwapStep)
+      EXPECT_EQ(lines, std::vector<String>{table + " is already at the highest table version of 4.00, upgrade aborted"});
     TDataCursor* c = Cursor(table, false);
     c->OpenCursor();
     EXPECT_EQ(c->GetTableVersion(), "4.00");
