@@ -202,7 +202,13 @@ bool TTableSwap::Recover(const String& directory, const String& tableName, bool 
   }
   TEngineFile journal;
   journal.FileName = name;
-  journal.Open();
+  // A running swap holds its journal: exclusively where the system enforces it, else by the lock.
+  try {
+    journal.Open();
+  } catch (const EZDBEngineError& e) {
+    if (e.EngineErrorCode != ZDB_OSEACCES) throw;
+    return false;
+  }
   if (!journal.TryLockRegion(true, LiveLockOffset, 1)) {
     journal.Close();
     return false;

@@ -70,6 +70,8 @@ TEST_F(TableSwapTest, RunsTheStepsAndUndoesAFailedRename) {
   EXPECT_FALSE(OsFileExists(Journal()));
 }
 
+// A running swap's journal can be read beside it only where files are not held exclusively.
+#ifndef _WIN32
 TEST_F(TableSwapTest, ARunningSwapIsNotReplayedAndALeftJournalIs) {
   TTableSwap swap(Folder.Path(), "t", false);
   Prepare(swap);
@@ -117,5 +119,7 @@ TEST_F(TableSwapTest, AJournalCutShortIsDroppedAndMovesNothing) {
     EXPECT_FALSE(OsFileExists(Journal()));
   }
 }
+
+#endif
 
 }  // namespace
