@@ -192,14 +192,9 @@ void TDataCursor::OptimizeTable(const String& indexName, bool noBackup, bool pro
   FDatabase->CheckWritable(FTableName);
   if (FDatabase->FindTable(FTableName, Temporary)) FDatabase->CloseTable(FTableName, Temporary);
   if (second.database->FindTable(workName)) second.database->CloseTable(workName);
-  const String* const current[] = {&e->TableDataExtension, &e->TableIndexExtension, &e->TableBlobExtension};
-  const String* const backup[] = {&e->TableDataBackupExtension, &e->TableIndexBackupExtension,
-                                  &e->TableBlobBackupExtension};
   TTableSwap swap(FDatabase->GetDirectory(), FTableName, FDatabase->IsMemory());
-  for (size_t i = 0; i < 3; ++i) swap.Rename(FTableName + *current[i], FTableName + *backup[i]);
-  for (size_t i = 3; i-- > 0;) swap.Rename(workName + *current[i], FTableName + *current[i]);
-  if (noBackup)
-    for (const String* ext : backup) swap.Delete(FTableName + *ext);
+  swap.ReplaceWith(*e, workName, false);
+  if (noBackup) swap.DeleteAside(*e, false);
   swap.Run();
   steps.Finish();
 }

@@ -78,15 +78,9 @@ std::vector<Byte> ReadRecordCopy(TDataCursor& c, Integer number) {
 // journal completes it should the process die in between.
 void SwapTableFiles(const TDataEngine& e, const String& directory, const String& source, const String& work,
                     bool keepBackup, bool inMemory) {
-  const String* const current[] = {&e.TableDataExtension, &e.TableIndexExtension, &e.TableBlobExtension};
-  const String* const backup[] = {&e.TableDataBackupExtension, &e.TableIndexBackupExtension,
-                                  &e.TableBlobBackupExtension};
   TTableSwap swap(directory, source, inMemory);
-  // The data file is the table: it goes first and comes back last.
-  for (size_t i = 0; i < 3; ++i) swap.Rename(source + *current[i], source + *backup[i]);
-  for (size_t i = 3; i-- > 0;) swap.Rename(work + *current[i], source + *current[i]);
-  if (!keepBackup)
-    for (const String* ext : backup) swap.Delete(source + *ext);
+  swap.ReplaceWith(e, work, false);
+  if (!keepBackup) swap.DeleteAside(e, false);
   swap.Run();
 }
 

@@ -438,16 +438,10 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
                                 [this](TObject*, const String& step, Word percent) { DoSteppedProgress(step, percent); });
   work->RepairTable(false, true, true, steppedProgressWanted, logWanted);
 
-  // The data file is the table: it steps aside first and its successor comes in last.
-  const String* const current[] = {&engine.TableDataExtension, &engine.TableIndexExtension,
-                                   &engine.TableBlobExtension};
-  const String* const upgrade[] = {&engine.TableDataUpgradeExtension, &engine.TableIndexUpgradeExtension,
-                                   &engine.TableBlobUpgradeExtension};
   if (FDatabase->FindTable(name)) FDatabase->CloseTable(name);
   if (FDatabase->FindTable(workName)) FDatabase->CloseTable(workName);
   TTableSwap swap(directory, name, inMemory);
-  for (size_t i = 0; i < 3; ++i) swap.Rename(name + *current[i], name + *upgrade[i]);
-  for (size_t i = 3; i-- > 0;) swap.Rename(workName + *current[i], name + *current[i]);
+  swap.ReplaceWith(engine, workName, true);
   swap.Run();
   swapped = true;
 

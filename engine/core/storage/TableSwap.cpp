@@ -4,6 +4,7 @@
 #include <mutex>
 #include <set>
 
+#include "engine/core/DataEngine.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/file/FileRegistry.h"
@@ -64,7 +65,9 @@ void PutName(std::vector<Byte>& out, const String& name) {
 }  // namespace
 
 TTableSwap::TTableSwap(const String& directory, const String& tableName, bool inMemory)
-    : FDirectory(AppendPathDelimiter(directory)), FJournal(JournalName(directory, tableName)), FInMemory(inMemory) {}
+    : FDirectory(AppendPathDelimiter(directory)),
+      FTableName(tableName),
+      FJournal(JournalName(directory, tableName)), FInMemory(inMemory) {}
 
 TTableSwap::~TTableSwap() = default;
 
@@ -75,6 +78,33 @@ String TTableSwap::JournalName(const String& directory, const String& tableName)
 void TTableSwap::Rename(const String& from, const String& to) { FSteps.push_back({false, from, to}); }
 
 void TTableSwap::Delete(const String& name) { FSteps.push_back({true, name, String()}); }
+
+namespace {
+
+struct TExtensions {
+  const String* Current[3];
+  const String* Aside[3];
+};
+
+TExtensions ExtensionsOf(const TDataEngine& e, bool upgrade) {
+  if (upgrade)
+    return {{&e.TableDataExtension, &e.TableIndexExtension, &e.TableBlobExtension},
+            {&e.TableDataUpgradeExtension, &e.TableIndexUpgradeExtension, &e.TableBlobUpgradeExtension}};
+  return {{&e.TableDataExtension, &e.TableIndexExtension, &e.TableBlobExtension},
+          {&e.TableDataBackupExtension, &e.TableIndexBackupExtension, &e.TableBlobBackupExtension}};
+}
+
+}  // namespace
+
+void TTableSwap::ReplaceWith(const TDataEngine& engine, const String& workTable, bool upgrade) {
+  const TExtensions x = ExtensionsOf(engine, upgrade);
+  for (size_t i = 0; i < 3; ++i) Rename(FTableName + *x.Current[i], FTableName + *x.Aside[i]);
+  for (size_t i = 3; i-- > 0;) Rename(workTable + *x.Current[i], FTableName + *x.Current[i]);
+}
+
+void TTableSwap::DeleteAside(const TDataEngine& engine, bool upgrade) {
+  for (const String* ext : ExtensionsOf(engine, upgrade).Aside) Delete(FTableName + *ext);
+}
 
 std::vector<Byte> TTableSwap::Encode(const std::vector<TStep>& steps) {
   std::vector<Byte> out(Magic, Magic + 4);

@@ -8,6 +8,8 @@
 
 #include "platform/rtl/Types.h"
 
+class TDataEngine;
+
 class TTableSwap {
  public:
   // Names are file names inside the directory.
@@ -19,6 +21,11 @@ class TTableSwap {
   void Rename(const String& from, const String& to);
   // Runs after every rename; a file that is not there is skipped.
   void Delete(const String& name);
+  // The table's files step aside to the backup (or upgrade) extensions and the work
+  // table's files take their names: the data file goes first and comes in last.
+  void ReplaceWith(const TDataEngine& engine, const String& workTable, bool upgrade);
+  // Deletes the files the table stepped aside to.
+  void DeleteAside(const TDataEngine& engine, bool upgrade);
   // A rename whose source is missing is dropped, a file standing in a target's way is
   // deleted, then the journal is written and the steps run. A failing rename undoes
   // the renames done; a failing delete leaves the journal for the next opening.
@@ -42,6 +49,7 @@ class TTableSwap {
   static void Forward(const String& directory, const std::vector<TStep>& steps, bool inMemory);
 
   String FDirectory;
+  String FTableName;
   String FJournal;
   bool FInMemory;
   std::vector<TStep> FSteps;

@@ -124,8 +124,9 @@ CURSOR_LOCAL_TEST(CursorKillTest, UpgradeKilledBeforeOrBetweenRenames) {
     TDataCursor* again = Cursor(table);
     again->SetLogEvent(nullptr, [&](TObject*, const String& line) { lines.push_back(line); });
     again->UpgradeTable();
-    if (step != NoSwapStep)
+    if (step != NoSwapStep) {
       EXPECT_EQ(lines, std::vector<String>{table + " is already at the highest table version of 4.00, upgrade aborted"});
+    }
     TDataCursor* c = Cursor(table, false);
     c->OpenCursor();
     EXPECT_EQ(c->GetTableVersion(), "4.00");
