@@ -9,6 +9,7 @@
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/text/PathRoutines.h"
 #include "engine/core/storage/RecordFormat.h"
+#include "engine/core/storage/TableSwap.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/file/FileRegistry.h"
 #include "engine/core/net/Session.h"
@@ -180,41 +181,21 @@ void TDataCursor::OptimizeTable(const String& indexName, bool noBackup, bool pro
   }
   target->SetLastAutoIncValue(GetLastAutoIncValue());
   target->SetNextRecordID(GetNextRecordID());
+  const String workName = target->GetTable()->TableName;
   target->CloseCursor(true);
   target.reset();
   CloseCursor(true);
 
-  // Nothing is deleted until the new table has its name; should the move fail, the
-  // backup files take the name back, so the table is never missing.
+  // The source steps aside to its backup names and is deleted only once the new table
+  // has its name; the swap's journal finishes the renames should the process die.
   const TDataEngine* e = GetSession()->GetEngine();
-  const bool inMemory = FDatabase->IsMemory();
-  const String stem = AppendPathDelimiter(FDatabase->GetDirectory()) + FTableName;
-  const std::pair<const String*, const String*> extensions[] = {
-      {&e->TableDataExtension, &e->TableDataBackupExtension},
-      {&e->TableIndexExtension, &e->TableIndexBackupExtension},
-      {&e->TableBlobExtension, &e->TableBlobBackupExtension}};
-  BackupTable();
-  struct TRestoreBackup {
-    decltype(extensions)& files;
-    const String& stem;
-    bool inMemory;
-    bool armed = true;
-    ~TRestoreBackup() {
-      if (!armed) return;
-      for (const auto& [ext, backup] : files)
-        if (FileRegistry().FileExists(stem + *backup, inMemory) && !FileRegistry().FileExists(stem + *ext, inMemory))
-          FileRegistry().RenameFile(stem + *backup, inMemory, stem + *ext);
-    }
-  } restore{extensions, stem, inMemory};
-  if (OnOptimizeStep) OnOptimizeStep("backup");
-  TDataCursor temp(second.database, false);
-  temp.SetTableName(tempName);
-  temp.MoveTableTo(FDatabase, FTableName);
-  restore.armed = false;
-  if (OnOptimizeStep) OnOptimizeStep("moved");
-  if (noBackup)
-    for (const auto& [ext, backup] : extensions)
-      if (FileRegistry().FileExists(stem + *backup, inMemory)) FileRegistry().DeleteFile(stem + *backup, inMemory);
+  FDatabase->CheckWritable(FTableName);
+  if (FDatabase->FindTable(FTableName, Temporary)) FDatabase->CloseTable(FTableName, Temporary);
+  if (second.database->FindTable(workName)) second.database->CloseTable(workName);
+  TTableSwap swap(FDatabase->GetDirectory(), FTableName, FDatabase->IsMemory());
+  swap.ReplaceWith(*e, workName, false);
+  if (noBackup) swap.DeleteAside(*e, false);
+  swap.Run();
   steps.Finish();
 }
 

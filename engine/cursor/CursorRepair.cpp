@@ -62,6 +62,14 @@ struct TPinnedRecord {
   ~TPinnedRecord() { c.ReleaseRecord(buffer); }
 };
 
+// The text index keys words by the record's physical number, which a stored record
+// need not carry: a copy that does, so that a verification changes no byte.
+std::vector<Byte> NumberedCopy(const Byte* record, Integer physical, Integer size) {
+  std::vector<Byte> copy(record, record + size);
+  ::SetRecordLink(copy.data(), physical);
+  return copy;
+}
+
 struct TPinnedBlock {
   TDataCursor& c;
   TBlock* block = nullptr;
@@ -208,7 +216,7 @@ bool TDataCursor::RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, 
   const String fixed = String(", ") + "error fixed";
   const String ending = verifyOnly ? String(")") : String("), ") + "error fixed";
   const String doing = verifyOnly ? "Verifying" : "Repairing";
-  DoLogMessage(mode + " of table " + FTableName + " " + "started at " + DateTimeToStr(Now()));
+  DoLogMessage(mode + " of table " + GetDisplayName() + " " + "started at " + DateTimeToStr(Now()));
 
   const String headersText = doing + " headers";
   DoSteppedProgress(headersText, 0);
@@ -245,6 +253,7 @@ bool TDataCursor::RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, 
   Integer localNextID = FTable->GetNextRecordID();
   const Integer indexCount = FTable->GetIndexCount();
   const Integer blockCount = FTable->GetBlobBlockCount();
+  const bool textIndexed = FTable->GetIndexDesc(TextIndexSlot).FieldCount > 0;
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
 
   TStepReporter recordStep(*this, doing + " record, index, and BLOB data");
@@ -347,6 +356,14 @@ bool TDataCursor::RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, 
           pin.buffer->SetModified(true);
         }
       }
+
+      if (indexesValid && !forceRebuild && textIndexed) {
+        try {
+          if (!TextIndexCheckRecord(NumberedCopy(data, n, FTable->GetRecordSize()).data())) indexesValid = false;
+        } catch (const Exception&) {
+          indexesValid = false;
+        }
+      }
     } catch (const Exception& e) {
       DoLogMessage("Unexpected error '" + e.Message() + "'" + " during " + (verifyOnly ? "verification" : "repair") +
                    RecordPlace(n, id) + "), " + (verifyOnly ? "continuing with verification" : "continuing with repair"));
@@ -403,7 +420,7 @@ bool TDataCursor::RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, 
     result = false;
   }
 
-  DoLogMessage(mode + " of table " + FTableName + " " + "completed at " + DateTimeToStr(Now()));
+  DoLogMessage(mode + " of table " + GetDisplayName() + " " + "completed at " + DateTimeToStr(Now()));
   if (!verifyOnly) FTable->FlushBuffers(false, true, true, true, false);
   CloseCursor(true);
   FLogUser = logUser;
@@ -445,10 +462,12 @@ void TDataCursor::RebuildIndexesForRepair(bool forced, Integer& liveCount, bool&
             BuildKey(data, key.data());
             TIndexTree(*this, *FTable->GetIndexFile(), this).InsertKey(key.data(), n);
           }
+          TextIndexRebuildRecord(NumberedCopy(data, n, FTable->GetRecordSize()).data());
         } catch (const EZDBEngineError& e) {
           if (e.EngineErrorCode != ZDB_KEYVIOL) throw;
           DoLogMessage("Error rebuilding index keys" + RecordPlace(n, id) + "), " +
                        "error fixed but physical record deleted");
+          TextIndexDeleteStoredRecord(NumberedCopy(data, n, FTable->GetRecordSize()).data());
           for (const TFieldDesc& field : FFieldDescs) {
             if (field.DataType != FIELD_TYPE_BLOB || IsFieldNull(field, data)) continue;
             const Integer first = GetBlobFirstBlock(field, data);

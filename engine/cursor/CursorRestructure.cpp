@@ -15,6 +15,7 @@
 #include "engine/core/text/LocaleStringList.h"
 #include "engine/core/text/PathRoutines.h"
 #include "engine/core/storage/RecordFormat.h"
+#include "engine/core/storage/TableSwap.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/core/sys/SysWrappers.h"
@@ -72,50 +73,15 @@ std::vector<Byte> ReadRecordCopy(TDataCursor& c, Integer number) {
   return copy;
 }
 
-// The files of a table, by extension.
-struct TTableFiles {
-  String Data, Index, Blob;
-};
-
-TTableFiles FilesOf(const TDataEngine& e, const String& directory, const String& table, bool backup) {
-  const String base = AppendPathDelimiter(directory) + table;
-  if (backup)
-    return {base + e.TableDataBackupExtension, base + e.TableIndexBackupExtension, base + e.TableBlobBackupExtension};
-  return {base + e.TableDataExtension, base + e.TableIndexExtension, base + e.TableBlobExtension};
-}
-
-void RenameOrFail(const String& from, const String& to, bool inMemory) {
-  if (!FileRegistry().FileExists(from, inMemory)) return;
-  if (FileRegistry().FileExists(to, inMemory)) FileRegistry().DeleteFile(to, inMemory);
-  if (FileRegistry().RenameFile(from, inMemory, to) != 0)
-    throw Exception("Cannot rename " + from + " to " + to);
-}
-
-void DeleteIfThere(const String& name, bool inMemory) {
-  if (FileRegistry().FileExists(name, inMemory)) FileRegistry().DeleteFile(name, inMemory);
-}
-
 // Puts the work table's files in the source's place. The source goes to its backup
-// names first and is deleted only once the new files stand under its names, so a
-// failure at any point leaves a complete table under one of the two names.
+// names first and is deleted only once the new files stand under its names; the swap's
+// journal completes it should the process die in between.
 void SwapTableFiles(const TDataEngine& e, const String& directory, const String& source, const String& work,
                     bool keepBackup, bool inMemory) {
-  const TTableFiles current = FilesOf(e, directory, source, false);
-  const TTableFiles backup = FilesOf(e, directory, source, true);
-  const TTableFiles fresh = FilesOf(e, directory, work, false);
-  // The data file is the table: it goes first and comes back last, so the name never
-  // stands for a mix of old and new files.
-  RenameOrFail(current.Data, backup.Data, inMemory);
-  RenameOrFail(current.Index, backup.Index, inMemory);
-  RenameOrFail(current.Blob, backup.Blob, inMemory);
-  RenameOrFail(fresh.Blob, current.Blob, inMemory);
-  RenameOrFail(fresh.Index, current.Index, inMemory);
-  RenameOrFail(fresh.Data, current.Data, inMemory);
-  if (!keepBackup) {
-    DeleteIfThere(backup.Data, inMemory);
-    DeleteIfThere(backup.Index, inMemory);
-    DeleteIfThere(backup.Blob, inMemory);
-  }
+  TTableSwap swap(directory, source, inMemory);
+  swap.ReplaceWith(e, work, false);
+  if (!keepBackup) swap.DeleteAside(e, false);
+  swap.Run();
 }
 
 }  // namespace
@@ -274,6 +240,7 @@ bool TDataCursor::RebuildChangedIndexes(const TTableCreateParams& params, bool n
   const Integer oldCount = FTable->GetIndexCount();
   const Integer newCount = params.SecondaryCount;
   std::vector<bool> flagged(size_t(IndexSlotCount), false);
+  bool textFlagged = false;
   try {
     for (Integer slot = oldCount; slot > newCount; --slot) DeleteIndexByNumber(slot, false);
     for (Integer slot = 0; slot <= std::min(oldCount, newCount); ++slot) {
@@ -291,8 +258,14 @@ bool TDataCursor::RebuildChangedIndexes(const TTableCreateParams& params, bool n
       FTable->SetIndexRootPage(slot, 0);
       flagged[size_t(slot)] = true;
     }
-    if (textChanged ||
-        IndexDescChanged(FTable->GetIndexDesc(TextIndexSlot), params.Indexes[size_t(TextIndexSlot)], params.Fields)) {
+    textFlagged = textChanged || IndexDescChanged(FTable->GetIndexDesc(TextIndexSlot),
+                                                  params.Indexes[size_t(TextIndexSlot)], params.Fields);
+    if (textFlagged) {
+      const Integer root = FTable->GetIndexRootPage(TextIndexSlot);
+      SelectIndex(TextIndexSlot);
+      if (root != 0) TIndexTree(*this, *FTable->GetIndexFile(), this).FreeIndexPages(root);
+      FTable->SetIndexRootPage(TextIndexSlot, 0);
+      SelectIndex(PhysicalOrderIndex);
       SetIndexDesc(TextIndexSlot, params.Indexes[size_t(TextIndexSlot)]);
       SetTextIndexParams(&words, spaces, includes);
       FTextParams.SetChanged(true);
@@ -327,9 +300,14 @@ bool TDataCursor::RebuildChangedIndexes(const TTableCreateParams& params, bool n
           BuildKey(record.data(), key.data());
           TIndexTree(*this, *FTable->GetIndexFile(), this).InsertKey(key.data(), n);
         }
+        if (textFlagged) {
+          std::vector<Byte> numbered = record;
+          ::SetRecordLink(numbered.data(), n);
+          TextIndexRebuildRecord(numbered.data());
+        }
       } catch (const EZDBEngineError& e) {
         if (e.EngineErrorCode != ZDB_KEYVIOL) throw;
-        if (lost.Report(LostKeyViolation, e.ContextIndex)) RemoveRecordOutsideRebuild(n, flagged);
+        if (lost.Report(LostKeyViolation, e.ContextIndex)) RemoveRecordOutsideRebuild(n, flagged, textFlagged);
       }
     } catch (const Exception&) {
       lost.Report(LostWriteFailure, String());
@@ -412,17 +390,22 @@ void TDataCursor::RewriteTable(const TTableCreateParams& params, const std::vect
   work->FNoTriggers = true;
   work->AlterTarget = true;
   bool completed = false;
+  // A swap that could not be taken back leaves its journal, which needs the new files.
+  const String journal = TTableSwap::JournalName(FDatabase->GetDirectory(), sourceName);
+  const bool memory = FDatabase->IsMemory();
   struct TWorkCleanup {
     TDataCursor* work;
     const bool& completed;
+    const String& journal;
+    bool memory;
     ~TWorkCleanup() {
       try {
         work->CloseCursor(true);
-        if (!completed) work->DeleteTable();
+        if (!completed && !FileRegistry().FileExists(journal, memory)) work->DeleteTable();
       } catch (...) {
       }
     }
-  } cleanup{work, completed};
+  } cleanup{work, completed, journal, memory};
   work->OpenCursor();
   work->SetIndexNumber(PhysicalOrderIndex);
 

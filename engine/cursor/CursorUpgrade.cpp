@@ -3,6 +3,7 @@
 // places (which keep the upgrade extensions), and a forced repair rebuilds the
 // indexes and stamps the BLOB blocks.
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "engine/core/storage/BlobFileFormat.h"
@@ -13,7 +14,10 @@
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/file/FileRegistry.h"
 #include "engine/core/text/PathRoutines.h"
+#include "engine/core/storage/IndexPageFormat.h"
 #include "engine/core/storage/RecordFormat.h"
+#include "engine/core/storage/TextParamPages.h"
+#include "engine/core/storage/TableSwap.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/core/sys/SysWrappers.h"
@@ -22,6 +26,8 @@
 #include "platform/rtl/Bcd.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 
 namespace {
@@ -99,21 +105,68 @@ TIndexDesc ReadLegacyIndex(const Byte* e, Byte version) {
   return d;
 }
 
+struct TLegacyTextParams {
+  std::vector<String> StopWords;
+  TTextCharSet SpaceChars;
+  TTextCharSet IncludeChars;
+};
+
+// The parameter pages of an old text index: 4,096-byte pages after the 4,096-byte header,
+// chained by the link at byte 7, in the layout the current pages still have. A chain
+// that leaves the file, loops or does not parse leaves the defaults to the table.
+bool ReadLegacyTextParams(TEngineFile& file, Integer first, TLegacyTextParams& params) {
+  constexpr Integer PageBytes = 4096;
+  const Int64 pages = (file.GetSize() - PageBytes) / PageBytes;
+  std::vector<Byte> page(size_t(PageBytes), 0);
+  std::set<Integer> seen;
+  auto load = [&](Integer number) -> const Byte* {
+    if (number < 1 || number > pages || !seen.insert(number).second) return nullptr;
+    file.ReadAt(Int64{number} * PageBytes, page.data(), PageBytes);
+    return page.data() + PAGEH_ENTRIES;
+  };
+  const Byte* data = load(first);
+  if (!data) return false;
+  bool broken = false;
+  TTextParamReader reader(PageBytes - PAGEH_ENTRIES, data, [&]() -> const Byte* {
+    const Integer next = LoadI32(page.data() + PAGEH_NEXT);
+    if (next == 0) return nullptr;
+    const Byte* more = load(next);
+    broken = broken || !more;
+    return more;
+  });
+  return ReadTextParams(reader, params.StopWords, params.SpaceChars, params.IncludeChars) && !broken;
+}
+
 }  // namespace
 
 String TDataCursor::ConvertLegacyValueText(const String& text, Byte type) {
   if (text.empty()) return text;
   const String upper = UpperCase(Trim(text));
+  // Old texts were written in the table locale's formats, which the caller has installed.
+  TDateTime when = 0;
   switch (type) {
     case FIELD_TYPE_DATE:
-      return upper == "DATE" ? String("CURRENT_DATE") : text;
+      if (upper == "DATE") return "CURRENT_DATE";
+      return TryStrToDate(text, when) ? DateToText(when) : text;
     case FIELD_TYPE_TIME:
-      return upper == "TIME" ? String("CURRENT_TIME") : text;
+      if (upper == "TIME") return "CURRENT_TIME";
+      return TryStrToTime(text, when) ? TimeToText(true, when) : text;
     case FIELD_TYPE_TIMESTAMP:
       if (upper == "NOW") return "CURRENT_TIMESTAMP";
       if (upper == "DATE") return "CURRENT_DATE";
       if (upper == "TIME") return "CURRENT_TIME";
+      if (TryStrToDate(text, when)) return DateToText(when);
+      if (TryStrToTime(text, when)) return TimeToText(true, when);
+      if (TryStrToDateTime(text, when)) return DateTimeToText(true, when);
       return text;
+    case FIELD_TYPE_FLOAT: {
+      double value = 0;
+      return TryStrToFloat(text, value) ? FloatToText(value) : text;
+    }
+    case FIELD_TYPE_BCD: {
+      Currency value;
+      return TryStrToCurr(text, value) ? CurrencyToText(value) : text;
+    }
     default:
       return text;
   }
@@ -134,6 +187,8 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
   const String oldIndex = directory + name + engine.TableIndexExtension;
   const String oldBlob = directory + name + engine.TableBlobExtension;
 
+  // The old files are read directly, so a swap a dead process left unfinished is completed first.
+  TTableSwap::Recover(directory, name, inMemory);
   TOldFile data(oldData, inMemory);
   if (!data.File.Exists()) Fail(ZDB_OSENOENT);
   data.File.Open();
@@ -178,6 +233,13 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
     data.ReadAt(LegacyHeaderBytes + Int64{i} * descriptorSize, descriptor.data(), descriptorSize);
     TLegacyField f = ReadLegacyField(descriptor.data(), version);
     if (version <= 4) {
+      engine.LockFormats();
+      const TFormatSettings saved = engine.SaveFormats();
+      TScopeExit restore([&] {
+        engine.RestoreFormats(saved);
+        engine.UnlockFormats();
+      });
+      engine.RestoreFormats(engine.GetLocaleFormats(params.LocaleId));
       f.Desc.MinValue = ConvertLegacyValueText(f.Desc.MinValue, f.Desc.DataType);
       f.Desc.MaxValue = ConvertLegacyValueText(f.Desc.MaxValue, f.Desc.DataType);
       f.Desc.DefaultValue = ConvertLegacyValueText(f.Desc.DefaultValue, f.Desc.DataType);
@@ -197,6 +259,8 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
   // Index definitions (the pages are not carried over: the repair rebuilds them).
   TOldFile index(oldIndex, inMemory);
   const bool hasIndexFile = index.File.Exists();
+  TLegacyTextParams textParams;
+  bool hasTextParams = false;
   params.Indexes.assign(size_t(IndexSlotCount), TIndexDesc{});
   params.Indexes[0] = DefaultPrimaryIndexDesc();
   params.Indexes[size_t(TextIndexSlot)] = DefaultTextIndexDesc();
@@ -216,6 +280,7 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
       const Integer count = std::min<Integer>(header[3891], 16);
       text.FieldCount = Byte(count);
       for (Integer i = 0; i < count; ++i) text.FieldNumbers[size_t(i)] = LoadI16(header.data() + 3908 + 2 * i);
+      hasTextParams = ReadLegacyTextParams(index.File, LoadI32(header.data() + 3950), textParams);
     }
     index.File.Close();
   }
@@ -228,18 +293,30 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
   work->SetTableName(workName);
   work->FExclusive = true;
   bool swapped = false;
+  // A swap that could not be taken back leaves its journal, which needs the new files.
+  const String journal = TTableSwap::JournalName(FDatabase->GetDirectory(), name);
+  const bool memory = FDatabase->IsMemory();
   struct TWorkCleanup {
     TDataCursor* work;
     const bool& swapped;
+    const String& journal;
+    bool memory;
     ~TWorkCleanup() {
       try {
         work->CloseCursor(true);
-        if (!swapped) work->DeleteTable();
+        if (!swapped && !FileRegistry().FileExists(journal, memory)) work->DeleteTable();
       } catch (...) {
       }
     }
-  } cleanup{work, swapped};
-  work->CreateTable(params, nullptr, {}, {}, true);
+  } cleanup{work, swapped, journal, memory};
+  if (hasTextParams) {
+    TLocaleStringList words;
+    words.SetLocale(params.LocaleId);
+    for (const String& word : textParams.StopWords) words.Add(word);
+    work->CreateTable(params, &words, textParams.SpaceChars, textParams.IncludeChars, true);
+  } else {
+    work->CreateTable(params, nullptr, {}, {}, true);
+  }
   DoLogMessage("Field definitions of " + name + " upgraded to " + "latest table version " + versionText);
   work->AlterTarget = true;
   work->OpenCursor();
@@ -351,24 +428,23 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
   table.FlushBuffers(false, true, true, true, false);
   work->CloseCursor(true);
 
-  // Only now do the old files step aside, the data file first, and the new data file
-  // comes in last: the table is never whole under its name with mixed versions.
-  auto move = [&](const String& from, const String& to) {
-    if (!FileRegistry().FileExists(from, inMemory)) return;
-    if (FileRegistry().FileExists(to, inMemory)) FileRegistry().DeleteFile(to, inMemory);
-    if (FileRegistry().RenameFile(from, inMemory, to) != 0) throw Exception("Cannot rename " + from + " to " + to);
-  };
-  const String fresh = directory + workName;
-  const String base = directory + name;
-  move(base + engine.TableDataExtension, base + engine.TableDataUpgradeExtension);
-  move(base + engine.TableIndexExtension, base + engine.TableIndexUpgradeExtension);
-  move(base + engine.TableBlobExtension, base + engine.TableBlobUpgradeExtension);
-  move(fresh + engine.TableBlobExtension, base + engine.TableBlobExtension);
-  move(fresh + engine.TableIndexExtension, base + engine.TableIndexExtension);
-  move(fresh + engine.TableDataExtension, base + engine.TableDataExtension);
+  // The forced repair rebuilds the indexes and stamps the BLOB blocks while the new files
+  // still have their temporary name: whatever happens, the table under its name is the
+  // old one or the whole new one.
+  work->AlterTarget = false;
+  work->SetDisplayName(name);
+  work->SetLogEvent(nullptr, [this](TObject*, const String& line) { DoLogMessage(line); });
+  work->SetSteppedProgressEvent(nullptr,
+                                [this](TObject*, const String& step, Word percent) { DoSteppedProgress(step, percent); });
+  work->RepairTable(false, true, true, steppedProgressWanted, logWanted);
+
+  if (FDatabase->FindTable(name)) FDatabase->CloseTable(name);
+  if (FDatabase->FindTable(workName)) FDatabase->CloseTable(workName);
+  TTableSwap swap(directory, name, inMemory);
+  swap.ReplaceWith(engine, workName, true);
+  swap.Run();
   swapped = true;
 
-  RepairTable(false, true, true, steppedProgressWanted, logWanted);
   DoLogMessage("Upgrade of table " + name + " to version " + versionText + " completed at " + DateTimeToStr(Now()));
   SetSteppedProgressEvent(nullptr, nullptr);
   SetLogEvent(nullptr, nullptr);

@@ -462,8 +462,6 @@ class TDataCursor : public TSafeObject,
   // Renames the closed table's files to the backup extensions.
   void BackupTable();
   void MoveTableTo(TDataDirectory* database, const String& name);
-  // A seam for tests: called between the steps that put an optimised table in place.
-  std::function<void(const char* step)> OnOptimizeStep;
 
   // --- table streams (CursorStreams.cpp) ----------------------------------------------------------
   // mode 0 visible records, 1 with their system part, 2 deleted records by physical number.

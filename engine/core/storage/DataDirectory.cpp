@@ -7,6 +7,7 @@
 #include "engine/core/storage/DataTable.h"
 #include "engine/core/file/FileRegistry.h"
 #include "engine/core/storage/LockFile.h"
+#include "engine/core/storage/TableSwap.h"
 #include "engine/core/text/PathRoutines.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"
@@ -206,7 +207,10 @@ bool TDataDirectory::TableExists(const String& name, bool openOnly, bool tempora
     FinishRemote();
     return FSession->GetReply().ReadBool();
   }
-  return FileRegistry().FileExists(FDirectory + key + ext, IsMemory());
+  if (FileRegistry().FileExists(FDirectory + key + ext, IsMemory())) return true;
+  // A table caught between the renames of a swap is still there.
+  return !temporary && TTableSwap::Recover(FDirectory, key, IsMemory()) &&
+         FileRegistry().FileExists(FDirectory + key + ext, IsMemory());
 }
 
 String TDataDirectory::MakeTempTableName() {

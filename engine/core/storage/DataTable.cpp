@@ -7,6 +7,7 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/file/FileRegistry.h"
 #include "engine/core/storage/LockFile.h"
+#include "engine/core/storage/TableSwap.h"
 #include "engine/core/text/PathRoutines.h"
 #include "engine/core/text/TextRoutines.h"
 #include "platform/rtl/ByteIO.h"
@@ -121,6 +122,7 @@ void TDataTable::Open(bool noUser, bool verify) {
   try {
     FIndexRecreated = false;
     FOpen = true;
+    if (FDirectory && !Temporary) TTableSwap::Recover(FDirectory->GetDirectory(), TableName, FDirectory->IsMemory());
     SetFileNames(true);
     FDataFile->ReadHeader(!RepairOpen);
     try {

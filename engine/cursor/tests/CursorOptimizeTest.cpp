@@ -5,6 +5,8 @@
 #include "engine/cursor/tests/CursorNavFixture.h"
 #include "engine/cursor/tests/TableDefinitionFixture.h"
 #include "engine/core/EngineErrorCodes.h"
+#include "engine/core/storage/TableSwap.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 
 namespace {
@@ -84,9 +86,11 @@ CURSOR_LOCAL_TEST(CursorOptimizeTest, NoBackupLeavesNoBackupFilesAndAFailedMoveL
   EXPECT_FALSE(Exists("people.ibk"));
   EXPECT_EQ(Physical("people").size(), 3u);
 
-  c->OnOptimizeStep = [](const char* step) {
-    if (String(step) == "backup") throw Exception("injected");
+  // Fails once the source has stepped aside, before the new table comes in.
+  TTableSwap::OnStep = [](Integer step) {
+    if (step == 4) throw Exception("injected");
   };
+  TScopeExit reset([] { TTableSwap::OnStep = nullptr; });
   EXPECT_THROW(c->OptimizeTable("ById", true, false), Exception);
   // The source went back under its name, whole.
   EXPECT_EQ(Physical("people").size(), 3u);

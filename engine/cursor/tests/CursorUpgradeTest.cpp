@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "engine/core/storage/BlobFileFormat.h"
 #include "engine/core/FieldTypes.h"
@@ -10,6 +11,8 @@
 #include "engine/cursor/tests/TableDefinitionFixture.h"
 #include "platform/rtl/Bcd.h"
 #include "platform/rtl/ByteIO.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace {
 
@@ -81,9 +84,48 @@ TEST_F(CursorUpgradeTest, OldVersionsBecomeVersionSixWithTheSameRecords) {
     EXPECT_EQ(names, (std::vector<String>{"ann", "bob", "cyd"}));
     if (version == 5) {
       EXPECT_EQ(t.GetIndexDesc(TextIndexSlot).FieldCount, 1);
+      // The old parameter pages came along, not the defaults.
+      const TLocaleStringList& words = c->GetStopWords();
+      ASSERT_EQ(words.GetCount(), Integer(LegacyStopWords().size()));
+      for (const String& word : LegacyStopWords()) {
+        Integer at = 0;
+        EXPECT_TRUE(words.Find(word, at)) << word;
+      }
+      TTextCharSet spaces, includes;
+      c->GetSpaceChars(spaces);
+      c->GetIncludeChars(includes);
+      EXPECT_TRUE(spaces.Contains('-'));
+      EXPECT_TRUE(includes.Contains('#'));
     }
     c->CloseCursor(true);
   }
+}
+
+TEST_F(CursorUpgradeTest, OldConstraintTextsTakeTheEngineForms) {
+  TFormatSettings local = FormatSettings();
+  local.DecimalSeparator = ',';
+  local.DateSeparator = '.';
+  local.ShortDateFormat = "dd.MM.yyyy";
+  local.ShortTimeFormat = "hh:mm";
+  TFormatSettings* previous = SetThreadFormatSettings(&local);
+  TScopeExit restore([&] { SetThreadFormatSettings(previous); });
+  const std::tuple<Byte, const char*, const char*> cases[] = {
+      {FIELD_TYPE_DATE, "31.01.2024", "2024-01-31"},
+      {FIELD_TYPE_DATE, "date", "CURRENT_DATE"},
+      {FIELD_TYPE_DATE, "soon", "soon"},
+      {FIELD_TYPE_TIME, "13:45:30", "13:45:30"},
+      {FIELD_TYPE_TIME, " Time ", "CURRENT_TIME"},
+      {FIELD_TYPE_TIMESTAMP, "now", "CURRENT_TIMESTAMP"},
+      {FIELD_TYPE_TIMESTAMP, "DATE", "CURRENT_DATE"},
+      {FIELD_TYPE_TIMESTAMP, "31.01.2024 13:45", "2024-01-31 13:45"},
+      {FIELD_TYPE_TIMESTAMP, "31.01.2024", "2024-01-31"},
+      {FIELD_TYPE_FLOAT, "1,5", "1.5"},
+      {FIELD_TYPE_BCD, "12,34", "12.34"},
+      {FIELD_TYPE_STRING, "31.01.2024", "31.01.2024"},
+      {FIELD_TYPE_DATE, "", ""},
+  };
+  for (const auto& [type, text, expected] : cases)
+    EXPECT_EQ(TDataCursor::ConvertLegacyValueText(text, type), expected) << int(type) << " " << text;
 }
 
 TEST_F(CursorUpgradeTest, TruncatedOldTableFailsAndStaysAsItWas) {

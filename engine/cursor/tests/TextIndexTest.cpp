@@ -6,6 +6,7 @@
 
 #include "engine/cursor/Filter.h"
 #include "engine/cursor/tests/TableDefinitionFixture.h"
+#include "platform/rtl/StringList.h"
 
 namespace {
 
@@ -15,6 +16,12 @@ constexpr SmallInt kNotes = 3;
 class TextIndexTest : public TableDefinitionFixture {
  protected:
   TextIndexTest() {
+    Cursor("docs")->CreateTable(Definition(), nullptr, {}, {}, false);
+    C = Cursor("docs", false);
+    C->OpenCursor();
+  }
+
+  static TTableCreateParams Definition() {
     TTableCreateParams p;
     p.Fields = {MakeField(1, "Id", FIELD_TYPE_INTEGER), MakeField(2, "Title", FIELD_TYPE_STRING, 40),
                 MakeField(3, "Notes", FIELD_TYPE_BLOB, 0, FIELD_SUBTYPE_MEMO)};
@@ -25,9 +32,18 @@ class TextIndexTest : public TableDefinitionFixture {
     p.SecondaryCount = 0;
     p.IndexPageSize = 4096;
     p.BlobBlockSize = 512;
-    Cursor("docs")->CreateTable(p, nullptr, {}, {}, false);
-    C = Cursor("docs", false);
+    return p;
+  }
+
+  // Verification or repair of "docs" with C closed; the lines between start and end.
+  std::vector<String> Check(bool verifyOnly, bool& result) {
+    std::vector<String> lines;
+    C->CloseCursor(true);
+    TDataCursor* c = Cursor("docs");
+    c->SetLogEvent(nullptr, [&](TObject*, const String& line) { lines.push_back(line); });
+    result = c->RepairTable(verifyOnly, false, false);
     C->OpenCursor();
+    return std::vector<String>(lines.begin() + 1, lines.end() - 1);
   }
 
   Integer Add(Integer id, const String& title, const std::string& notes) {
@@ -159,6 +175,57 @@ TEST_F(TextIndexTest, TextSearchNeedsEveryWordAndIgnoresStopWords) {
   }
   TFilter* f = C->AddFilter(nullptr, "TEXTSEARCH('red' IN Notes)", false, false, true, false, {}, false, nullptr);
   EXPECT_EQ(f->OptimizationLevel, 2);
+}
+
+TEST_F(TextIndexTest, RepairChecksTheWordsAndRebuildsThem) {
+  const Integer n = Add(1, "red fox", "quick brown");
+  Add(2, "blue whale", "");
+  bool result = false;
+  EXPECT_EQ(Check(true, result), std::vector<String>{});
+  EXPECT_TRUE(result);
+
+  // The first record's words go missing from the text index alone.
+  std::vector<Byte> r(C->GetRecordSize(), 0);
+  C->SetCurrentRecord(n);
+  ASSERT_EQ(C->GetCurrentRecord(r.data(), false), 0);
+  ::SetRecordLink(r.data(), n);
+  C->CloseCursor(true);
+  TDataCursor* exclusive = Cursor("docs");
+  exclusive->OpenCursor();
+  exclusive->TextIndexDeleteStoredRecord(r.data());
+  exclusive->CloseCursor(true);
+  C->OpenCursor();
+  ASSERT_EQ(Keys(kTitle, "fox"), 0);
+  const std::vector<Byte> before = ReadWholeFile(Folder / "docs.idx");
+
+  EXPECT_EQ(Check(true, result), std::vector<String>{"Indexes do not match record data and are invalid"});
+  EXPECT_FALSE(result);
+  EXPECT_EQ(ReadWholeFile(Folder / "docs.idx"), before);
+  EXPECT_EQ(Check(false, result), (std::vector<String>{"Indexes do not match record data and are invalid, "
+                                                       "starting to fix indexes",
+                                                       "Invalid indexes fixed"}));
+  EXPECT_EQ(Keys(kTitle, "fox"), 1);
+  EXPECT_EQ(Keys(kNotes, "brown"), 1);
+  EXPECT_EQ(Keys(kTitle, "whale"), 1);
+  EXPECT_EQ(Check(true, result), std::vector<String>{});
+  EXPECT_TRUE(result);
+}
+
+TEST_F(TextIndexTest, RestructuringWithNewStopWordsRebuildsTheWords) {
+  Add(1, "red fox", "quick brown");
+  Add(2, "red whale", "");
+  C->CloseCursor(true);
+  TStringList stopWords;
+  stopWords.Add("red");
+  TDataCursor* c = Cursor("docs");
+  c->AlterTable(Definition(), false, false, true, &stopWords, {}, {}, -1);
+  C->OpenCursor();
+  EXPECT_EQ(Keys(kTitle, "red"), 0);
+  EXPECT_EQ(Keys(kTitle, "fox"), 1);
+  EXPECT_EQ(Keys(kNotes, "quick"), 1);
+  bool result = false;
+  EXPECT_EQ(Check(true, result), std::vector<String>{});
+  EXPECT_TRUE(result);
 }
 
 }  // namespace

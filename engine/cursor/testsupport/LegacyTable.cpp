@@ -7,6 +7,8 @@
 #include "engine/core/FieldTypes.h"
 #include "engine/core/storage/BlobFileFormat.h"
 #include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/storage/IndexPageFormat.h"
+#include "engine/core/storage/TextParamPages.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/Bcd.h"
@@ -56,6 +58,12 @@ void WriteBytes(const std::string& path, const std::vector<Byte>& bytes) {
 }
 
 }  // namespace
+
+std::vector<String> LegacyStopWords() {
+  std::vector<String> words;
+  for (Integer i = 0; i < 400; ++i) words.push_back("stopword" + std::to_string(1000 + i));
+  return words;
+}
 
 // Three records; record r has a memo "note r" in block 2r − 1 and a BLOB "pic r" in block 2r.
 void WriteLegacyTable(const std::string& folder, const std::string& table, Byte version) {
@@ -138,6 +146,22 @@ void WriteLegacyTable(const std::string& folder, const std::string& table, Byte 
   if (version == 5) {
     index[3891] = 1;
     StoreI16(index.data() + 3908, 4);
+    // Two parameter pages, the chain starting at page 3 and going on at page 1.
+    index.resize(4 * 4096, 0);
+    StoreI32(index.data() + 3950, 3);
+    const Integer order[] = {3, 1};
+    Integer written = 0;
+    auto page = [&](Integer k) {
+      Byte* at = index.data() + order[k] * 4096;
+      at[PAGEH_KIND] = PAGE_TEXTPARAMS;
+      if (k > 0) StoreI32(index.data() + order[k - 1] * 4096 + PAGEH_NEXT, order[k]);
+      return at + PAGEH_ENTRIES;
+    };
+    TTextParamWriter writer(4096 - PAGEH_ENTRIES, page(written), [&] { return page(++written); });
+    TTextCharSet spaces, includes;
+    spaces.Include('-');
+    includes.Include('#');
+    WriteTextParams(writer, LegacyStopWords(), spaces, includes);
   }
   WriteBytes(folder + OS_PATH_DELIMITER + table + ".idx", index);
 
