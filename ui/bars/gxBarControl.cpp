@@ -8,6 +8,7 @@
 #include "platform/gui/GraphicsTypes.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarItemControl.h"
+#include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarPainter.h"
 #include "ui/bars/gxBarToolkit.h"
@@ -95,12 +96,16 @@ void TCustomgxBarControl::UpdateDoubleClicks() {
 }
 
 void TCustomgxBarControl::AssignItemLinks(TgxBarItemLinks* ALinks) {
+  if (FItemLinks == ALinks) return;
+  // The controls belong to the links they show.
+  DestroyControls();
   if (FItemLinks != nullptr && FItemLinks->GetBarControl() == this) FItemLinks->SetBarControl(nullptr);
   FItemLinks = ALinks;
   if (FItemLinks != nullptr) {
     FItemLinks->SetBarControl(this);
     if (FBarManager == nullptr) FBarManager = FItemLinks->GetManager();
   }
+  if (HandleAllocated()) CreateControls();
 }
 
 void TCustomgxBarControl::SetParentBar(TCustomgxBarControl* Value) {
@@ -184,7 +189,7 @@ void TCustomgxBarControl::RecreateControls() {
   TCustomgxBarControl* under = dynamic_cast<TCustomgxBarControl*>(FindProgramControl(WindowFromPoint(p)));
   if (under == nullptr || !under->HandleAllocated()) return;
   under->FLastMousePos = TPoint{-1, -1};
-  ScreenToClient(under->GetHandle(), &p);
+  ::ScreenToClient(under->GetHandle(), &p);
   PostMessageA(under->GetHandle(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
 }
 
@@ -478,7 +483,7 @@ TgxBarItemControl* TCustomgxBarControl::ItemControlAtCursor() {
   if (!HandleAllocated()) return nullptr;
   POINT p;
   GetCursorPos(&p);
-  ScreenToClient(GetHandle(), &p);
+  ::ScreenToClient(GetHandle(), &p);
   return ItemControlAt(TPoint{p.x, p.y});
 }
 
@@ -521,7 +526,7 @@ void TCustomgxBarControl::FitToWorkArea(TPoint& P, Integer Height) {
   if (TMonitor* m = Screen->MonitorFromPoint(P)) work = m->GetWorkareaRect();
   if (P.Y + Height > work.Bottom) {
     POINT top{0, 0};
-    if (HandleAllocated()) ClientToScreen(GetHandle(), &top);
+    if (HandleAllocated()) ::ClientToScreen(GetHandle(), &top);
     P.Y = top.y - Height;
   }
 }
@@ -630,7 +635,7 @@ TPoint TCustomgxBarControl::ClientOffset() {
   RECT window;
   GetWindowRect(GetHandle(), &window);
   POINT origin{0, 0};
-  ClientToScreen(GetHandle(), &origin);
+  ::ClientToScreen(GetHandle(), &origin);
   return TPoint{origin.x - window.left, origin.y - window.top};
 }
 
@@ -697,10 +702,16 @@ void TCustomgxBarControl::WndProc(TMessage& Message) {
       TCustomControl::WndProc(Message);
       DrawNonClientArea(reinterpret_cast<HDC>(Message.WParam));
       return;
-    case WM_PRINTCLIENT:
+    case WM_PRINTCLIENT: {
       TCustomControl::WndProc(Message);
-      PaintWindow(reinterpret_cast<HDC>(Message.WParam));
+      // Painting cuts the controls out of the clip region: the caller's DC
+      // comes back as it was.
+      HDC dc = reinterpret_cast<HDC>(Message.WParam);
+      const int saved = SaveDC(dc);
+      TScopeExit restore([&] { RestoreDC(dc, saved); });
+      PaintWindow(dc);
       return;
+    }
     case WM_WINDOWPOSCHANGED:
       TCustomControl::WndProc(Message);
       if (!IsDestroyingBar()) WindowPosChanged(*reinterpret_cast<const WINDOWPOS*>(Message.LParam));

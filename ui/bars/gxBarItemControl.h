@@ -56,7 +56,7 @@ class TgxBarItemControl : public TObject {
   bool LastInRow = false;
 
  protected:
-  friend class TgxBarItemLink;
+  friend TgxBarItemControl* CreateItemControl(const TMetaClass* AClass, TgxBarItemLink* ALink);
   // The constructor's body: the link is known only once the class made the
   // object.
   virtual void Attach(TgxBarItemLink* ALink);

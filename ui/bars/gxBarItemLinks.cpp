@@ -79,7 +79,8 @@ Integer TgxBarItemLink::CanVisibleIndex() const {
 
 void TgxBarItemLink::CreateControl() {
   TCustomgxBarControl* bar = BarControl();
-  if (FControl != nullptr || FItem == nullptr || bar == nullptr || bar->IsDestroyingBar()) return;
+  if (FControl != nullptr || FItem == nullptr || bar == nullptr || bar->IsDestroyingBar() || !bar->HandleAllocated())
+    return;
   const TMetaClass* cls = FItem->GetControlClass(bar->IsVertical());
   if (cls == nullptr) return;
   FControl = CreateItemControl(cls, this);
@@ -97,6 +98,7 @@ TgxBarItemLinks::TgxBarItemLinks(TgxBarManager* AManager)
     : TCollection(TgxBarItemLink::StaticClass()), FManager(AManager) {}
 
 TgxBarItemLinks::~TgxBarItemLinks() {
+  if (FBarControl != nullptr && !FBarControl->IsDestroyingBar()) FBarControl->AssignItemLinks(nullptr);
   FBarControl = nullptr;
   Clear();
 }

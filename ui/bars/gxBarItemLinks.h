@@ -40,8 +40,8 @@ class TgxBarItemLink : public TCollectionItem {
   TgxBarManager* Manager() const;
   Integer VisibleIndex() const;
   Integer CanVisibleIndex() const;
-  // With an item and a bar control that is not going away, and no control
-  // yet: the control of the item's control class.
+  // With an item, no control yet and a bar control that has its window and
+  // is not going away: the control of the item's control class.
   void CreateControl();
   void DestroyControl();
   const TRect& GetItemRect() const { return FItemRect; }

@@ -9,6 +9,7 @@
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarToolkit.h"
+#include "ui/foundation/uiGeometry.h"
 #include "ui/foundation/uiPainters.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -476,8 +477,8 @@ TEST(BarControl, PaintingLeavesTheControlsToThemselves) {
   designer.DefaultMark = false;
   surface.Clear();
   SendMessageA(f.Bar->GetHandle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(surface.DC()), PRF_CLIENT);
-  EXPECT_NE(surface.Pixel(0, 20), ColorToRGB(clWindowText));
-  EXPECT_NE(surface.Pixel(0, 20), ColorToRGB(clLime));
+  EXPECT_EQ(surface.Count(TRect{0, 20, 120, 21}, clWindowText), 0);
+  EXPECT_GT(surface.CountNot(TRect{0, 20, 120, 21}, clLime), 0);
   f.Manager->SetDesigner(nullptr);
 }
 

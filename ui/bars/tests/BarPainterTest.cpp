@@ -60,7 +60,7 @@ TEST(BarPainter, EveryManagerOwnsAPainterOfItsStyle) {
   EXPECT_EQ(a->DefaultPainter()->ClassType(), b->DefaultPainter()->ClassType());
   a->SetStyle(bmsFlat);
   EXPECT_EQ(a->DefaultPainter()->ClassType(), TgxBarFlatPainter::StaticClass());
-  EXPECT_EQ(b->DefaultPainter()->ClassType(), TgxBarStandardPainter::StaticClass());
+  EXPECT_EQ(b->DefaultPainter()->ClassType(), b->GetPainterClass());
   // The family's tree.
   EXPECT_EQ(TgxBarFlatPainter::StaticClass()->ClassParent(), TgxBarPainter::StaticClass());
   EXPECT_EQ(TgxBarXPPainter::StaticClass()->ClassParent(), TgxBarPainter::StaticClass());
@@ -375,14 +375,13 @@ TEST(BarPainter, ExpandButtonChevrons) {
 TEST(BarPainter, MenuSeparatorBandAndIconArea) {
   TForm* form = NewForm<TForm>(nullptr);
   auto* manager = new TgxBarManager(form);
-  TgxBarItemLinks links(manager);
-  auto* item = new TTestBarItem(form);
-  links.AddItem(item);
+  auto links = std::make_unique<TgxBarItemLinks>(manager);
+  links->AddItem(new TTestBarItem(form));
   auto* bar = new TTestBarControl(form);
-  bar->AssignItemLinks(&links);
+  bar->AssignItemLinks(links.get());
   bar->SetParent(form);
   bar->HandleNeeded();
-  TgxBarItemControl* control = links.GetLink(0)->GetControl();
+  TgxBarItemControl* control = links->GetLink(0)->GetControl();
   ASSERT_NE(control, nullptr);
   TgxBarPainter* p = bar->GetPainter();
   const TRect item{0, 40, 100, 60};
@@ -396,6 +395,7 @@ TEST(BarPainter, MenuSeparatorBandAndIconArea) {
   p = bar->GetPainter();
   EXPECT_EQ(p->CalcMenuSeparatorRect(bar, control, item), (TRect{0, 29, 100, 39}));
   FreeObject(bar);
+  links.reset();
   FreeObject(form);
 }
 

@@ -11,6 +11,7 @@
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarPainter.h"
 #include "ui/bars/gxBarViewInfo.h"
+#include "ui/foundation/uiGeometry.h"
 
 namespace bars_test {
 
@@ -95,6 +96,7 @@ class TTestBarControl : public TCustomgxBarControl {
     }
   }
   using TCustomgxBarControl::CalcLinkPositions;
+  using TCustomgxBarControl::DestroyHandle;
   using TCustomgxBarControl::PaintItemControls;
 
   Integer GroupGap = 10;
