@@ -258,6 +258,69 @@ TSize TgxBarPainter::GetCloseButtonSize() {
   return TSize{h, h};
 }
 
+void TgxBarPainter::DrawBarBackground(IgxBarToolbarWindow* AWindow, HDC DC, TColor Color, HBRUSH Brush,
+                                      const TRect& R, const TRect& ClipRect) {
+  TBitmap* own = AWindow->GetBackgroundBitmap();
+  TgxBarManager* manager = AWindow->GetBarManager();
+  TBitmap* barPicture = manager != nullptr ? manager->GetBackgrounds()->GetBar() : nullptr;
+  if (own != nullptr && !own->GetEmpty())
+    FillRectOrTile(DC, R, ClipRect, own, Color, Brush);
+  else if (AWindow->IsStatusBarLike() && (barPicture == nullptr || barPicture->GetEmpty()))
+    DrawStatusBarBackground(manager, DC, Brush, R);
+  else if (Color != clDefault)
+    SolidFill(DC, R, Color);
+  else if (!AWindow->IsFloating())
+    PaintDockedBarBackground(AWindow, DC, Brush, R);
+  else
+    PaintFloatingBarBackground(AWindow, DC, Brush, R, ClipRect);
+}
+
+void TgxBarPainter::PaintDockedBarBackground(IgxBarToolbarWindow* AWindow, HDC DC, HBRUSH Brush, const TRect& R) {
+  if (!AWindow->PaintDockBackground(DC, R)) FillWith(DC, R, Brush);
+}
+
+void TgxBarPainter::PaintFloatingBarBackground(IgxBarToolbarWindow* AWindow, HDC DC, HBRUSH Brush, const TRect& R,
+                                               const TRect& ClipRect) {
+  TgxBarManager* manager = AWindow->GetBarManager();
+  FillRectOrTile(DC, R, ClipRect, manager != nullptr ? manager->GetBackgrounds()->GetBar() : nullptr, clBtnFace,
+                 Brush);
+}
+
+void TgxBarPainter::DrawStatusBarBackground(TgxBarManager* AManager, HDC DC, HBRUSH Brush, const TRect& R) {
+  FillWith(DC, R, Brush);
+}
+
+void TgxBarPainter::DrawFloatingCaption(IgxBarToolbarWindow* AWindow, HDC DC, HBRUSH Brush, const TRect& WindowRect,
+                                        const TRect& CaptionRect) {
+  TRect caption = CaptionRect;
+  FillWith(DC, TRect{caption.Left, caption.Bottom, caption.Right, caption.Bottom + 1}, Brush);
+  if (HasCaptionStrip()) PaintCaptionStrip(DC, caption);
+  if (AWindow->ShowsCloseButton()) {
+    const Integer size = GetSmallCaptionHeight();
+    AWindow->DrawCloseButton(DC, TRect{caption.Right - size, caption.Top, caption.Right, caption.Bottom});
+    caption.Right -= size;
+  }
+  TRect text = caption;
+  text.Left = AWindow->HasMark() ? GetCaptionTextLeft(AWindow->GetCaptionButtonsRight()) : caption.Left + 2;
+  TgxBarManager* manager = AWindow->GetBarManager();
+  HFONT font = manager != nullptr ? manager->GetBarCaptionFont() : nullptr;
+  HGDIOBJ oldFont = font != nullptr ? SelectObject(DC, font) : nullptr;
+  const COLORREF oldText = SetTextColor(DC, ColorToRGB(GetCaptionTextColor()));
+  const COLORREF oldBack = SetBkColor(DC, ColorToRGB(GetCaptionColor(AWindow->IsCaptionActive())));
+  const int oldMode = SetBkMode(DC, HasCaptionStrip() ? TRANSPARENT : OPAQUE);
+  const String s = AWindow->GetCaption();
+  SIZE extent{};
+  GetTextExtentPoint32A(DC, s.c_str(), static_cast<int>(s.size()), &extent);
+  const UINT options = ETO_CLIPPED | (HasCaptionStrip() ? 0 : ETO_OPAQUE);
+  ExtTextOutA(DC, text.Left, (text.Top + text.Bottom - extent.cy) / 2, options, AsRECT(&text), s.c_str(),
+              static_cast<UINT>(s.size()), nullptr);
+  SetBkMode(DC, oldMode);
+  SetBkColor(DC, oldBack);
+  SetTextColor(DC, oldText);
+  if (oldFont != nullptr) SelectObject(DC, oldFont);
+  if (AWindow->HasMark()) AWindow->DrawMark(DC);
+}
+
 void TgxBarPainter::DrawBarSeparator(bool Across, HDC DC, HBRUSH Brush, const TRect& R) {
   const Integer gap = GetSeparatorGap();
   TRect line = R;
@@ -287,6 +350,11 @@ void TgxBarPainter::DrawCaptionButtonFace(HDC DC, Integer State, const TRect& R,
 
 void TgxBarPainter::DrawCaptionMark(HDC DC, const TRect& R, Integer MarkState) {
   DrawMarkArrow(DC, R, GetCaptionGlyphColor(MarkState));
+}
+
+void TgxBarPainter::DrawBarMark(IgxBarToolbarWindow* AWindow, HDC DC, HBRUSH Brush, const TRect& R) {
+  DrawMarkBackground(AWindow, DC, Brush, R);
+  DrawMarkGlyphs(AWindow, DC, R);
 }
 
 void TgxBarPainter::DrawSizeGripCorner(TgxBarManager* AManager, HDC DC, HBRUSH Brush, const TRect& WindowRect) {

@@ -35,6 +35,17 @@ struct IgxBarToolbarWindow {
   virtual TRect GetCaptionRect() const = 0;
   virtual Integer GetMarkSize() const = 0;
   virtual TgxBarManager* GetBarManager() const = 0;
+  // The toolbar's own background picture.
+  virtual TBitmap* GetBackgroundBitmap() const { return nullptr; }
+  // The dock site paints its background under the toolbar so that its
+  // gradient or picture runs on; false without a dock site.
+  virtual bool PaintDockBackground(HDC DC, const TRect& R) { return false; }
+  virtual String GetCaption() const { return String(); }
+  virtual bool IsCaptionActive() const { return true; }
+  // The right edge of the caption-button area, in window coordinates.
+  virtual Integer GetCaptionButtonsRight() const { return 0; }
+  virtual void DrawCloseButton(HDC DC, const TRect& R) {}
+  virtual void DrawMark(HDC DC) {}
 
   bool IsFloating() const { return GetDockingStyle() == dsNone; }
   // Docked at the left or right.
@@ -119,6 +130,9 @@ class TgxBarPainter : public TObject {
   virtual Integer GetLargeButtonArrowWidth(TgxBarManager* AManager) { return AManager->GetLargeButtonArrowWidth(); }
   virtual Integer GetMenuSeparatorIndent() { return 0; }
   virtual void DrawDockBackground(HDC DC, HBRUSH Brush, const TRect& R, const TPoint& Origin);
+  virtual void PaintDockedBarBackground(IgxBarToolbarWindow* AWindow, HDC DC, HBRUSH Brush, const TRect& R);
+  virtual void PaintFloatingBarBackground(IgxBarToolbarWindow* AWindow, HDC DC, HBRUSH Brush, const TRect& R,
+                                          const TRect& ClipRect);
   virtual bool UsesThemeBackground() { return false; }
   virtual bool HasItemOffset() { return false; }
   // Joined to the item that opened it: a flat look and not docked.
@@ -151,12 +165,20 @@ class TgxBarPainter : public TObject {
   virtual Integer GetSmallCaptionHeight();
   virtual bool HasCaptionStrip() { return false; }
   virtual TSize GetCloseButtonSize();
+  // The toolbar's picture, a status bar's background, its own colour, the
+  // dock site's background or the floating background: the first that
+  // applies.
+  virtual void DrawBarBackground(IgxBarToolbarWindow* AWindow, HDC DC, TColor Color, HBRUSH Brush, const TRect& R,
+                                 const TRect& ClipRect);
   virtual void DrawBarSeparator(bool Across, HDC DC, HBRUSH Brush, const TRect& R);
   virtual void DrawCaptionButtonFace(HDC DC, Integer State, const TRect& R, bool Active);
   virtual void DrawBarCloseButton(IgxBarToolbarWindow* AWindow, HDC DC, const TRect& R, Integer State) {}
   virtual void DrawDockedBarFrame(IgxBarToolbarWindow* AWindow, HDC DC, const TRect& R) {}
   virtual void DrawFloatingFrame(IgxBarToolbarWindow* AWindow, HDC DC, const TRect& R) {}
+  virtual void DrawFloatingCaption(IgxBarToolbarWindow* AWindow, HDC DC, HBRUSH Brush, const TRect& WindowRect,
+                                   const TRect& CaptionRect);
   virtual void DrawCaptionMark(HDC DC, const TRect& R, Integer MarkState);
+  virtual void DrawBarMark(IgxBarToolbarWindow* AWindow, HDC DC, HBRUSH Brush, const TRect& R);
   virtual void DrawChildWindowButton(HDC DC, const TRect& R, Integer Button, Integer State) {}
   virtual void DrawSizeGripCorner(TgxBarManager* AManager, HDC DC, HBRUSH Brush, const TRect& WindowRect);
   virtual void DrawStatusBarTopLine(HDC DC, HBRUSH Brush, const TRect& R);
@@ -168,6 +190,7 @@ class TgxBarPainter : public TObject {
   virtual bool HasFloatingClientEdge() { return false; }
   virtual bool HasFloatingInnerFrame() { return false; }
   virtual Integer GetMinFloatingWidth() { return 11; }
+  virtual void DrawStatusBarBackground(TgxBarManager* AManager, HDC DC, HBRUSH Brush, const TRect& R);
   virtual TRect GetEmptyRect() { return TRect{}; }
   virtual Integer GetStatusBarTopGap() { return 2; }
   virtual TSize GetSizeGripSize(TgxBarManager* AManager);

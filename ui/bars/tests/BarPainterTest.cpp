@@ -38,8 +38,38 @@ struct TFakeToolbar : IgxBarToolbarWindow {
   TSize GetClientSize() const override { return Client; }
   TRect GetCaptionRect() const override { return CaptionRect; }
   Integer GetMarkSize() const override { return MarkSize; }
-  TgxBarManager* GetBarManager() const override { return nullptr; }
+  TgxBarManager* GetBarManager() const override { return Manager; }
+  TBitmap* GetBackgroundBitmap() const override { return Bitmap; }
+  bool PaintDockBackground(HDC DC, const TRect& R) override {
+    if (DockColor == clNone) return false;
+    HBRUSH b = CreateSolidBrush(ColorToRGB(DockColor));
+    FillRect(DC, AsRECT(&R), b);
+    DeleteObject(b);
+    return true;
+  }
+  String GetCaption() const override { return CaptionText; }
+  Integer GetCaptionButtonsRight() const override { return ButtonsRight; }
+  void DrawCloseButton(HDC, const TRect& R) override { CloseRect = R; }
+  void DrawMark(HDC) override { ++MarksDrawn; }
+
+  TgxBarManager* Manager = nullptr;
+  TBitmap* Bitmap = nullptr;
+  TColor DockColor = clNone;
+  String CaptionText;
+  Integer ButtonsRight = 0;
+  TRect CloseRect{};
+  Integer MarksDrawn = 0;
 };
+
+// A one-colour picture.
+std::unique_ptr<TBitmap> OneColourPicture(TColor Color) {
+  auto b = std::make_unique<TBitmap>(4, 4, pf24bit);
+  HBRUSH brush = CreateSolidBrush(ColorToRGB(Color));
+  RECT r{0, 0, 4, 4};
+  FillRect(b->GetCanvas()->GetHandle(), &r, brush);
+  DeleteObject(brush);
+  return b;
+}
 
 Integer SmallCaptionHeight() {
   NONCLIENTMETRICSA m{};
@@ -287,6 +317,81 @@ TEST(BarPainter, MarkGlyphs) {
   EXPECT_EQ(Picture(s, TRect{12, 6, 17, 9}, clBtnText), "#...#\n##.##\n.###.\n");
 }
 
+TEST(BarPainter, BarBackgroundTakesTheFirstThatApplies) {
+  TForm* form = NewForm<TForm>(nullptr);
+  auto* manager = new TgxBarManager(form);
+  TgxBarPainter p;
+  auto own = OneColourPicture(clRed), barPicture = OneColourPicture(clBlue);
+  const TColor brushColor = static_cast<TColor>(RGB(9, 200, 9));
+  HBRUSH brush = CreateSolidBrush(ColorToRGB(brushColor));
+  const struct {
+    bool Own, StatusBar, ManagerPicture;
+    TColor Color;
+    TgxBarDockingStyle Docking;
+    TColor Dock;
+    TColor Expected;
+  } rows[] = {
+      {true, true, false, clYellow, dsTop, clAqua, clRed},
+      {false, true, false, clYellow, dsBottom, clAqua, brushColor},     // status bar
+      {false, true, true, clYellow, dsBottom, clAqua, clYellow},        // manager picture: not a status bar fill
+      {false, false, false, clYellow, dsTop, clAqua, clYellow},         // own colour
+      {false, false, false, clDefault, dsTop, clAqua, clAqua},          // the dock site's background
+      {false, false, false, clDefault, dsTop, clNone, brushColor},      // no dock site
+      {false, false, true, clDefault, dsNone, clNone, clBlue},          // floating: the manager's picture
+      {false, false, false, clDefault, dsNone, clNone, brushColor},
+  };
+  for (const auto& r : rows) {
+    TFakeToolbar bar;
+    bar.Manager = manager;
+    bar.Bitmap = r.Own ? own.get() : nullptr;
+    bar.Border = r.StatusBar ? bbsNone : bbsSingle;
+    bar.WholeRow = r.StatusBar;
+    bar.Docking = r.Docking;
+    bar.DockColor = r.Dock;
+    manager->GetBackgrounds()->SetBar(r.ManagerPicture ? barPicture.get() : nullptr);
+    TPaintSurface s(20, 20, kSurfaceFill, pf32bit);
+    p.DrawBarBackground(&bar, s.DC(), r.Color, brush, TRect{0, 0, 20, 20}, TRect{0, 0, 20, 20});
+    EXPECT_PIXEL(s, 10, 10, r.Expected) << &r - rows;
+  }
+  DeleteObject(brush);
+  FreeObject(form);
+}
+
+TEST(BarPainter, FloatingCaption) {
+  TgxBarPainter p;
+  TFakeToolbar bar;
+  bar.Docking = dsNone;
+  bar.CaptionText = "Bar";
+  bar.CloseButton = true;
+  bar.Mark = false;
+  const TColor brushColor = static_cast<TColor>(RGB(9, 200, 9));
+  HBRUSH brush = CreateSolidBrush(ColorToRGB(brushColor));
+  TPaintSurface s(120, 40, kSurfaceFill, pf32bit);
+  const TRect caption{4, 4, 116, 20};
+  p.DrawFloatingCaption(&bar, s.DC(), brush, TRect{0, 0, 120, 40}, caption);
+  // The line under the caption, the close button at its right end, the
+  // caption opaque in the caption colour up to the button.
+  const Integer button = SmallCaptionHeight();
+  EXPECT_PIXEL(s, 60, 20, brushColor);
+  EXPECT_EQ(bar.CloseRect, (TRect{116 - button, 4, 116, 20}));
+  EXPECT_PIXEL(s, 116 - button - 1, 5, clActiveCaption);
+  EXPECT_PIXEL(s, 116 - button, 5, kSurfaceFill);
+  EXPECT_PIXEL(s, 5, 5, kSurfaceFill);  // the text starts 2 pixels in
+  EXPECT_PIXEL(s, 6, 5, clActiveCaption);
+  EXPECT_GT(s.Count(TRect{6, 4, 40, 20}, clCaptionText), 0);
+  EXPECT_EQ(bar.MarksDrawn, 0);
+  // With a mark the text starts 3 pixels after the caption buttons, and the
+  // window draws its mark.
+  bar.Mark = true;
+  bar.ButtonsRight = 20;
+  s.Clear();
+  p.DrawFloatingCaption(&bar, s.DC(), brush, TRect{0, 0, 120, 40}, caption);
+  EXPECT_PIXEL(s, 22, 5, kSurfaceFill);
+  EXPECT_PIXEL(s, 23, 5, clActiveCaption);
+  EXPECT_EQ(bar.MarksDrawn, 1);
+  DeleteObject(brush);
+}
+
 TEST(BarPainter, CaptionMarkAndSeparators) {
   TgxBarPainter p;
   TPaintSurface s(20, 20, kSurfaceFill, pf32bit);
@@ -434,6 +539,10 @@ TEST(BarPainter, DrawingRestoresTheDeviceContext) {
       {"DrawMenuClientFrame", [&] { p.DrawMenuClientFrame(dc, brush, r, true); }},
       {"DrawDetachCaption", [&] { p.DrawDetachCaption(dc, r, false); }},
       {"DrawMenuDivider", [&] { p.DrawMenuDivider(dc, r); }},
+      {"DrawBarMark", [&] { p.DrawBarMark(&bar, dc, brush, r); }},
+      {"DrawBarBackground", [&] { p.DrawBarBackground(&bar, dc, clDefault, brush, r, r); }},
+      {"DrawStatusBarBackground", [&] { p.DrawStatusBarBackground(nullptr, dc, brush, r); }},
+      {"DrawFloatingCaption", [&] { p.DrawFloatingCaption(&bar, dc, brush, r, TRect{3, 3, 30, 15}); }},
   };
   HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 1, 1));
   HBRUSH selected = CreateSolidBrush(RGB(2, 2, 2));
