@@ -48,9 +48,33 @@ class TgxBarItemLink : public TCollectionItem {
   void SetItemRect(const TRect& Value) { FItemRect = Value; }
   Integer GetRowHeight() const { return FRowHeight; }
   void SetRowHeight(Integer Value) { FRowHeight = Value; }
+  // The item's caption.
+  String GetCaption() const;
+
+  // ---- recent use (personalised menus)
+  bool GetMostRecentlyUsed() const { return FMostRecentlyUsed; }
+  void SetMostRecentlyUsed(bool Value);
+  Cardinal GetUseCount() const { return FUseCount; }
+  void SetUseCount(Cardinal Value) { FUseCount = Value; }
+  // Position in the recent order of its collection; -1 without one.
+  Integer RecentIndex() const;
+  // Clamped to the last position; without a collection kept for later.
+  void SetRecentIndex(Integer Value);
+  // To the front of the recent order; with Count one use more.
+  void TouchRecent(bool Count);
+  void MakeRecentlyUsed(bool Count);
+  void ResetUseCount();
+
+  // Not with Ctrl; a digit only without shift keys; else the key of the
+  // character after the first "&".
+  bool MatchesAccelerator(Word Key, TShiftState Shift) const;
 
  private:
   friend class TgxBarItemControl;
+  friend class TgxBarItemLinks;
+  bool FMostRecentlyUsed = true;
+  Cardinal FUseCount = 0;
+  Integer FPendingRecentIndex = -1;
   bool FBeginGroup = false;
   TgxBarItemControl* FControl = nullptr;
   TgxBarItem* FItem = nullptr;
@@ -60,6 +84,8 @@ class TgxBarItemLink : public TCollectionItem {
 };
 
 class TgxBarItemLinks : public TCollection {
+  friend class TgxBarItemLink;
+
  public:
   explicit TgxBarItemLinks(TgxBarManager* AManager);
   ~TgxBarItemLinks() override;
@@ -80,6 +106,25 @@ class TgxBarItemLinks : public TCollection {
   Integer VisibleCount() const { return static_cast<Integer>(FVisible.size()); }
   TgxBarItemLink* VisibleLinks(Integer Index) const { return FVisible[Index]; }
   Integer CanVisibleIndexOf(const TgxBarItemLink* Link) const;
+  // The first link whose item has this name, exactly; -1 when none.
+  Integer IndexOfItemName(const String& Name) const;
+  // Nothing unless both indexes are valid and differ; the bar rebuilds.
+  void Move(Integer CurIndex, Integer NewIndex);
+
+  // ---- recent use
+  // The manager's style is not the standard one, the collection takes part
+  // and so does the collection of the bar it was opened from.
+  bool UsesRecentItems() const;
+  void SetUsesRecent(bool Value) { FUsesRecent = Value; }
+  // -1 shows all links.
+  Integer GetRecentItemCount() const { return FRecentCount; }
+  void SetRecentItemCount(Integer Value);
+  void RestoreRecentItemCount();
+  Integer CalcRecentItemCount();
+  // The links that can be visible to the front, in their order.
+  void CompactRecentOrder();
+  Integer RecentOrderIndexOf(const TgxBarItemLink* Link) const;
+  TgxBarItemLinks* ParentLinks() const;
   Integer VisibleIndexOf(const TgxBarItemLink* Link) const;
   // Item size of the links' options: 0 normal, 1 large menu items.
   Integer GetItemSize() const { return FItemSize; }
@@ -92,5 +137,9 @@ class TgxBarItemLinks : public TCollection {
   TgxBarManager* FManager;
   TCustomgxBarControl* FBarControl = nullptr;
   Integer FItemSize = 0;
+  Integer FRecentCount = -1;
+  Integer FSavedRecentCount = -1;
+  bool FUsesRecent = true;
+  std::vector<TgxBarItemLink*> FRecentOrder;
   std::vector<TgxBarItemLink*> FAvailable, FCanVisible, FVisible;
 };

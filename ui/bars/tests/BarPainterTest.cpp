@@ -488,17 +488,16 @@ TEST(BarPainter, MenuSeparatorBandAndIconArea) {
   bar->HandleNeeded();
   TgxBarItemControl* control = links->GetLink(0)->GetControl();
   ASSERT_NE(control, nullptr);
-  TgxBarPainter* p = bar->GetPainter();
+  // A style change makes a new painter: ask the bar each time.
   const TRect item{0, 40, 100, 60};
-  EXPECT_EQ(p->CalcMenuSeparatorRect(bar, control, item), (TRect{0, 30, 100, 40}));
+  EXPECT_EQ(bar->GetPainter()->CalcMenuSeparatorRect(bar, control, item), (TRect{0, 30, 100, 40}));
   // A non-recent item of a menu that shows its recent items apart.
   control->NonRecent = true;
   manager->SetStyle(bmsStandard);
-  EXPECT_EQ(p->CalcMenuSeparatorRect(bar, control, item), (TRect{0, 30, 100, 40}));
+  EXPECT_EQ(bar->GetPainter()->CalcMenuSeparatorRect(bar, control, item), (TRect{0, 30, 100, 40}));
   manager->SetStyle(bmsEnhanced);
   manager->SetMenusShowRecentItemsFirst(true);
-  p = bar->GetPainter();
-  EXPECT_EQ(p->CalcMenuSeparatorRect(bar, control, item), (TRect{0, 29, 100, 39}));
+  EXPECT_EQ(bar->GetPainter()->CalcMenuSeparatorRect(bar, control, item), (TRect{0, 29, 100, 39}));
   FreeObject(bar);
   links.reset();
   FreeObject(form);
