@@ -52,6 +52,13 @@ struct TBarFixture {
     return item;
   }
   TgxBarItemLink* Link(Integer I) const { return Links->GetLink(I); }
+  // Red, lime and blue; a group line before the blue one.
+  void ColourItemsAndGroupTheLast() {
+    Items[0]->Color = clRed;
+    Items[1]->Color = clLime;
+    Items[2]->Color = clBlue;
+    Link(2)->SetBeginGroup(true);
+  }
   void ShowBar() {
     Form->Show();
     Bar->Show();
@@ -441,10 +448,7 @@ struct TSelectingDesigner : IgxBarDesigner {
 
 TEST(BarControl, PaintingLeavesTheControlsToThemselves) {
   TBarFixture f;
-  f.Items[0]->Color = clRed;
-  f.Items[1]->Color = clLime;
-  f.Items[2]->Color = clBlue;
-  f.Link(2)->SetBeginGroup(true);
+  f.ColourItemsAndGroupTheLast();
   TSelectingDesigner designer;
   designer.Selected = f.Link(1);
   f.Manager->SetDesigner(&designer);
@@ -514,10 +518,7 @@ TEST(BarControl, ViewInfoLists) {
 
 TEST(BarControl, ScreenshotOfATestBar) {
   TBarFixture f;
-  f.Items[0]->Color = clRed;
-  f.Items[1]->Color = clLime;
-  f.Items[2]->Color = clBlue;
-  f.Link(2)->SetBeginGroup(true);
+  f.ColourItemsAndGroupTheLast();
   f.Bar->SetBounds(10, 10, 120, 100);
   f.ShowBar();
   TBitmap shot(120, 100, pf24bit);
