@@ -172,6 +172,19 @@ void TgxBarPainter::DrawSubMenuExpandButton(HDC DC, bool Hot, const TRect& R, In
   DeleteObject(pen);
 }
 
+void TgxBarPainter::PaintExpandButton(HDC DC, const TRect& R, bool Hot, Integer MarkSize, HBRUSH Background,
+                                      HBRUSH LightBrush) {
+  if (IsRectEmptyOrInverted(R)) return;
+  TBitmap picture(R.Width(), R.Height(), pf24bit);
+  HDC pdc = picture.GetCanvas()->GetHandle();
+  const TRect local{0, 0, R.Width(), R.Height()};
+  FillWith(pdc, local, Background);
+  if (Hot) DrawExpandButtonFrame(pdc, local, LightBrush);
+  DrawSubMenuExpandButton(pdc, Hot, local, MarkSize);
+  BitBlt(DC, R.Left, R.Top, R.Width(), R.Height(), pdc, 0, 0, SRCCOPY);
+  ExcludeClipRect(DC, R.Left, R.Top, R.Right, R.Bottom);
+}
+
 void TgxBarPainter::DrawExpandButtonFrame(HDC DC, const TRect& R, HBRUSH LightBrush) {
   Edge(DC, R, BDR_RAISEDINNER, BF_RECT);
   FillWith(DC, RectInflate(R, -1, -1), LightBrush);

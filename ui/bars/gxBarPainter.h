@@ -102,6 +102,10 @@ class TgxBarPainter : public TObject {
   // Size / 3 - 1, with the remainder.
   virtual Integer SplitByThree(Integer Size, Integer& Remainder);
   virtual void DrawSubMenuExpandButton(HDC DC, bool Hot, const TRect& R, Integer MarkSize);
+  // Through an off-screen picture: the menu's background, the hot frame and
+  // the chevrons; the button then leaves the clip region.
+  virtual void PaintExpandButton(HDC DC, const TRect& R, bool Hot, Integer MarkSize, HBRUSH Background,
+                                 HBRUSH LightBrush);
   virtual void DrawExpandButtonFrame(HDC DC, const TRect& R, HBRUSH LightBrush);
   virtual Integer GetMenuSkinExtra() { return 0; }
   // The bar's non-client widths: Left, Top, Right and Bottom of Margins.

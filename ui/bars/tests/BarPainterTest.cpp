@@ -477,6 +477,28 @@ TEST(BarPainter, ExpandButtonChevrons) {
             "..#..\n");
 }
 
+TEST(BarPainter, ExpandButtonThroughAPicture) {
+  TgxBarPainter p;
+  const TColor back = static_cast<TColor>(RGB(9, 200, 9)), light = static_cast<TColor>(RGB(250, 240, 10));
+  HBRUSH backBrush = CreateSolidBrush(ColorToRGB(back)), lightBrush = CreateSolidBrush(ColorToRGB(light));
+  for (bool hot : {false, true}) {
+    TPaintSurface s(40, 30, kSurfaceFill, pf32bit);
+    p.PaintExpandButton(s.DC(), TRect{10, 5, 30, 19}, hot, 14, backBrush, lightBrush);
+    EXPECT_PIXEL(s, 9, 5, kSurfaceFill) << hot;
+    EXPECT_PIXEL(s, 11, 6, hot ? light : back) << hot;
+    EXPECT_PIXEL(s, 10, 5, hot ? clBtnHighlight : back) << hot;
+    // The chevrons as drawn at the button's own origin.
+    EXPECT_PIXEL(s, 10 + 7, 5 + 3, clBtnText) << hot;
+    // The button left the clip region.
+    RECT all{0, 0, 40, 30};
+    FillRect(s.DC(), &all, GetSysColorBrush(COLOR_HIGHLIGHT));
+    EXPECT_PIXEL(s, 11, 6, hot ? light : back) << hot;
+    EXPECT_PIXEL(s, 9, 5, clHighlight) << hot;
+  }
+  DeleteObject(backBrush);
+  DeleteObject(lightBrush);
+}
+
 TEST(BarPainter, MenuSeparatorBandAndIconArea) {
   TForm* form = NewForm<TForm>(nullptr);
   auto* manager = new TgxBarManager(form);
