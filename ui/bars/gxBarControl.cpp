@@ -393,7 +393,8 @@ void TCustomgxBarControl::CloseByEscape() {
 }
 
 void TCustomgxBarControl::HandleKeyChar(Word Key) {
-  (void)Key;  // Enter on the selected control clicks it; the controls' click joins with them
+  if (Key != VK_RETURN) return;
+  if (TgxBarItemControl* selected = GetSelectedControl()) selected->ClickPart(false, false);
 }
 
 void TCustomgxBarControl::DoCloseUp() {
@@ -584,8 +585,6 @@ void TCustomgxBarControl::PaintWithClip(HDC DC, HRGN Region, bool WithSizeGrip, 
   ExtSelectClipRgn(DC, Region, RGN_AND);
   DrawBackground(DC, WindowRectAtZero(), WithSizeGrip, 0x1FFFFFFF, Extra);
 }
-
-void TCustomgxBarControl::Paint() { TCustomControl::Paint(); }
 
 void TCustomgxBarControl::Resize() {
   TCustomControl::Resize();

@@ -210,7 +210,6 @@ class TCustomgxBarControl : public TCustomControl {
   void CreateWnd() override;
   void DestroyWindowHandle() override;
   void WndProc(TMessage& Message) override;
-  void Paint() override;
   void Resize() override;
 
   static bool RectContainsXYSafe(const TRect& R, const TPoint& P) {

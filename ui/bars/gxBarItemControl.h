@@ -47,6 +47,9 @@ class TgxBarItemControl : public TObject {
   // Paints into Canvas within R; Orientation as the bar's GetOrientationKind.
   virtual void PaintTo(TuiCanvas* Canvas, const TRect& R, Integer Orientation) {}
   virtual void Repaint();
+  // A click of the keyboard (ByMouse false) or the mouse; the kinds that
+  // can be clicked drop down and click here.
+  virtual void ClickPart(bool ByMouse, bool Flag) {}
   // Its own text size when its style font sets one, else 0.
   Integer GetTextSize() const { return FTextSize; }
 

@@ -367,6 +367,18 @@ TEST(BarControl, MessageRouting) {
   f.Bar->SetActive(false);
   other->SetActive(false);
   EXPECT_EQ(TopActiveBarControl(), nullptr);
+
+  // Enter clicks the selected control.
+  auto* second = static_cast<TTestItemControl*>(f.Link(1)->GetControl());
+  f.Bar->HandleKeyChar(VK_RETURN);
+  EXPECT_EQ(second->Clicks, 0);
+  f.Bar->EnterBar(second);
+  f.Bar->HandleKeyChar('A');
+  f.Bar->HandleKeyChar(VK_RETURN);
+  EXPECT_EQ(second->Clicks, 1);
+  EXPECT_EQ(TopActiveBarControl(), f.Bar);
+  f.Bar->LeaveBar();
+  EXPECT_EQ(TopActiveBarControl(), nullptr);
   FreeObject(other);
 }
 

@@ -35,6 +35,8 @@ class TTestItemControl : public TgxBarItemControl {
   TTestBarItem* Item() const { return static_cast<TTestBarItem*>(GetItemLink()->GetItem()); }
   Integer CalcHeight() override { return Item()->Height; }
   bool CanCustomize() override { return Item()->Customizable; }
+  void ClickPart(bool ByMouse, bool) override { ++Clicks; }
+  Integer Clicks = 0;
   void PaintTo(TuiCanvas* ACanvas, const TRect& R, Integer Orientation) override {
     // The whole client: the bar's clip must keep the paint inside the control.
     ACanvas->FillRectColor(TRect{-1000, -1000, 1000, 1000}, Item()->Color);
