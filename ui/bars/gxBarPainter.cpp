@@ -426,6 +426,14 @@ TRect TgxBarPainter::GetMenuContentMargins(bool HasDetachCaption) {
   return TRect{b, b, b, b};
 }
 
+Integer TgxBarPainter::GetMenuIconAreaSize(TCustomgxBarControl* ASubMenu) { return ASubMenu->GetIconAreaSize(); }
+
+void TgxBarPainter::DrawAppMenuBackground(HDC DC, const TRect& R, const TRect& Excluded, TBitmap* Bitmap,
+                                          HBRUSH Brush) {
+  ExcludeClipRect(DC, Excluded.Left, Excluded.Top, Excluded.Right, Excluded.Bottom);
+  DrawSubMenuItemBackground(DC, R, R, Bitmap, Brush);
+}
+
 TRect TgxBarPainter::GetMenuItemGlyphRect(const TRect& ItemRect, Integer IconAreaSize) {
   return TRect{ItemRect.Left, ItemRect.Top, ItemRect.Left + IconAreaSize, ItemRect.Bottom};
 }

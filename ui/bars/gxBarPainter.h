@@ -227,6 +227,7 @@ class TgxBarPainter : public TObject {
   virtual void CalcMenuMarkMetrics(TuiCanvas* ACanvas, Integer TextSize, Integer& MarkSize, Integer& ArrowWidth);
   virtual TRect GetMenuContentMargins(bool HasDetachCaption);
   virtual Integer GetTearOffCaptionHeight(Integer CaptionTextHeight) { return CaptionTextHeight + 3; }
+  virtual Integer GetMenuIconAreaSize(TCustomgxBarControl* ASubMenu);
   virtual Integer GetMenuExtraSpace() { return 0; }
   virtual Integer CalcExpandChevronSize(Integer Height) { return (Height - 6) / 2; }
   virtual Integer GetDefaultTextSize() { return 19; }
@@ -248,6 +249,8 @@ class TgxBarPainter : public TObject {
   virtual HBRUSH GetMenuBrush() { return GetSysColorBrush(COLOR_BTNFACE); }
   virtual void DrawAppMenuFrame(HDC DC, const TRect& WindowRect) { DrawMenuWindowFrame(DC, WindowRect, 0, false); }
   virtual void DrawAppMenuButtonExtra(HDC DC, const TRect& R) {}
+  // Leaves Excluded out of the clip region, then the menu's background.
+  virtual void DrawAppMenuBackground(HDC DC, const TRect& R, const TRect& Excluded, TBitmap* Bitmap, HBRUSH Brush);
   virtual void DrawExtraPaneBackground(HDC DC, const TRect& R, const TRect& Origin, TBitmap* Bitmap, HBRUSH Brush) {
     DrawSubMenuItemBackground(DC, R, Origin, Bitmap, Brush);
   }

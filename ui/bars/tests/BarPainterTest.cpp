@@ -499,6 +499,19 @@ TEST(BarPainter, ExpandButtonThroughAPicture) {
   DeleteObject(lightBrush);
 }
 
+TEST(BarPainter, AppMenuBackgroundLeavesTheExcludedPart) {
+  TgxBarPainter p;
+  const TColor back = static_cast<TColor>(RGB(9, 200, 9));
+  HBRUSH brush = CreateSolidBrush(ColorToRGB(back));
+  TPaintSurface s(30, 30, kSurfaceFill, pf32bit);
+  p.DrawAppMenuBackground(s.DC(), TRect{0, 0, 30, 30}, TRect{5, 5, 10, 10}, nullptr, brush);
+  EXPECT_PIXEL(s, 2, 2, back);
+  EXPECT_PIXEL(s, 7, 7, kSurfaceFill);
+  EXPECT_PIXEL(s, 12, 12, back);
+  SelectClipRgn(s.DC(), nullptr);
+  DeleteObject(brush);
+}
+
 TEST(BarPainter, MenuSeparatorBandAndIconArea) {
   TForm* form = NewForm<TForm>(nullptr);
   auto* manager = new TgxBarManager(form);
@@ -520,6 +533,7 @@ TEST(BarPainter, MenuSeparatorBandAndIconArea) {
   manager->SetStyle(bmsEnhanced);
   manager->SetMenusShowRecentItemsFirst(true);
   EXPECT_EQ(bar->GetPainter()->CalcMenuSeparatorRect(bar, control, item), (TRect{0, 29, 100, 39}));
+  EXPECT_EQ(bar->GetPainter()->GetMenuIconAreaSize(bar), bar->GetIconAreaSize());
   FreeObject(bar);
   links.reset();
   FreeObject(form);
