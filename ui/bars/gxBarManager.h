@@ -55,6 +55,10 @@ struct IgxBarDesigner {
   virtual String UniqueName(const String& BaseName) = 0;
   virtual bool CanDeleteComponent(TComponent* Component) { return true; }
   virtual void SelectComponent(TPersistent* Instance) {}
+  // Bar windows frame the links the designer has selected.
+  virtual bool IsLinkSelected(TObject* Link) { return false; }
+  // A solid frame; else a focus rectangle.
+  virtual bool UsesDefaultSelectionMark() { return true; }
 };
 
 // The painter class of a paint style number (0 standard, 1 enhanced, 2 flat,

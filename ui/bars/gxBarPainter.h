@@ -1,14 +1,304 @@
 #pragma once
-// The painters that draw bars and menus, one per manager, of the class its
-// paint style selects. They hold no state; the drawing operations join the
-// classes as the bar windows come.
+// The painters that draw bars and menus and answer every size, margin and
+// offset of their geometry, one per manager, of the class its paint style
+// selects. They hold no state: every operation gets the bar, canvas or
+// device context it works on, and restores every object it selects.
+// The base class holds the default behaviour; each look refines it.
+#include <windows.h>
+
+#include "platform/gui/Canvas.h"
 #include "platform/rtl/ClassRef.h"
+#include "ui/bars/gxBarManager.h"
+#include "ui/foundation/uiCanvas.h"
+
+class TCustomgxBarControl;
+class TgxBarItemControl;
+
+enum TgxBarBorderStyle { bbsNone, bbsSingle };
+
+// What the painter asks of a toolbar window about its frame, caption and
+// mark. Toolbar windows answer it; tests can too.
+struct IgxBarToolbarWindow {
+  virtual ~IgxBarToolbarWindow() = default;
+  virtual TgxBarBorderStyle GetBorderStyle() const = 0;
+  virtual TgxBarDockingStyle GetDockingStyle() const = 0;
+  virtual bool GetWholeRow() const = 0;
+  virtual bool HasSizeGrip() const = 0;
+  virtual bool ShowsGrip() const = 0;
+  virtual bool ShowsCaption() const = 0;
+  virtual bool ShowsCloseButton() const = 0;
+  virtual bool HasMark() const = 0;
+  // Some links do not fit: the mark shows chevrons.
+  virtual bool HasHiddenLinks() const = 0;
+  virtual TSize GetClientSize() const = 0;
+  // The floating caption, in window coordinates.
+  virtual TRect GetCaptionRect() const = 0;
+  virtual Integer GetMarkSize() const = 0;
+  virtual TgxBarManager* GetBarManager() const = 0;
+  // The toolbar's own background picture.
+  virtual TBitmap* GetBackgroundBitmap() const { return nullptr; }
+  // The dock site paints its background under the toolbar so that its
+  // gradient or picture runs on; false without a dock site.
+  virtual bool PaintDockBackground(HDC DC, const TRect& R) { return false; }
+  virtual String GetCaption() const { return String(); }
+  virtual bool IsCaptionActive() const { return true; }
+  // The right edge of the caption-button area, in window coordinates.
+  virtual Integer GetCaptionButtonsRight() const { return 0; }
+  virtual void DrawCloseButton(HDC DC, const TRect& R) {}
+  virtual void DrawMark(HDC DC) {}
+
+  bool IsFloating() const { return GetDockingStyle() == dsNone; }
+  // Docked at the left or right.
+  bool IsVerticalDock() const { return GetDockingStyle() == dsLeft || GetDockingStyle() == dsRight; }
+  bool IsStatusBarLike() const {
+    return GetBorderStyle() == bbsNone && GetDockingStyle() == dsBottom && GetWholeRow();
+  }
+};
 
 class TgxBarPainter : public TObject {
   RTL_CLASS(TgxBarPainter, TObject)
 
  public:
   TgxBarPainter() = default;
+
+  // ---- in the family's order
+  virtual void DrawBarControlBackground(TCustomgxBarControl* ABarControl, TuiCanvas* ACanvas);
+  virtual void DrawSkinnedNonClient(TCustomgxBarControl* ABarControl, HDC DC) {}
+  virtual TRect CalcFloatingCaptionRect(const TRect& WindowRect);
+  virtual bool IsSkinned() { return false; }
+  virtual bool NeedsDoubleBuffering() { return false; }
+  virtual bool AllowsLargeIcons() { return true; }
+  virtual void DrawGlyphTick(HDC DC, const TRect& R, Integer Scale, TColor Color) {}
+  virtual void FrameSelectedRect(HDC DC, const TRect& R) {}
+  virtual TColor GetStateTextColor(bool Selected, bool Flat);
+  virtual void GetGrayedTextColors(bool Selected, bool Flat, TColor& Color1, TColor& Color2);
+  virtual TColor GetItemTextColor(bool Selected, bool Flat) { return GetStateTextColor(Selected, Flat); }
+  virtual bool IsStandardStyle() { return false; }
+  virtual bool IsOffice11Style() { return false; }
+  // Asked, with the bar's fading object, before fading is used; no painter
+  // of this library offers the skin interface.
+  virtual bool SupportsSkinInterface() { return false; }
+  virtual bool IsMenuBarHotItem(TgxBarItemControl* AControl) { return false; }
+  virtual bool HasItemBackgroundColor() { return false; }
+  // Less than 17 pixels high.
+  virtual bool IsNarrowSpace(const TRect& R) { return R.Bottom - R.Top < 17; }
+  virtual TColor GetCaptionColor(bool Active);
+  virtual TColor GetCaptionTextColor();
+  virtual TColor GetCaptionGlyphColor(Integer State);
+  virtual void PaintSizeGrip(TgxBarManager* AManager, HDC DC, const TRect& R);
+  virtual void DrawMarkArrow(HDC DC, const TRect& R, TColor Color);
+  virtual void DrawMarkChevron(IgxBarToolbarWindow* AWindow, HDC DC, Integer Position, bool Narrow);
+  virtual void DrawMarkBackground(IgxBarToolbarWindow* AWindow, HDC DC, HBRUSH Brush, const TRect& R) {}
+  virtual void DrawMarkGlyphs(IgxBarToolbarWindow* AWindow, HDC DC, const TRect& R);
+  virtual Integer GetCaptionTextLeft(Integer CaptionButtonsRight) { return CaptionButtonsRight + 3; }
+  virtual Integer GetMarkGlyphColor() { return COLOR_BTNTEXT; }
+  virtual TRect GetCaptionIndents() { return TRect{4, 0, 0, 0}; }
+  virtual void FillRectWithColor(TuiCanvas* ACanvas, const TRect& R, TColor Color);
+  // Up for the top button, down for the bottom one; the triangle leaves the
+  // clip region.
+  virtual void DrawScrollButtonArrow(HDC DC, const TRect& R, bool Bottom, Integer TextSize);
+  virtual Integer GetScrollButtonHeight(Integer TextSize) { return TextSize; }
+  virtual TRect CalcScrollButtonRect(const TRect& ItemsRect, bool Bottom, Integer TextSize);
+  // Size / 3 - 1, with the remainder.
+  virtual Integer SplitByThree(Integer Size, Integer& Remainder);
+  virtual void DrawSubMenuExpandButton(HDC DC, bool Hot, const TRect& R, Integer MarkSize);
+  // Through an off-screen picture: the menu's background, the hot frame and
+  // the chevrons; the button then leaves the clip region.
+  virtual void PaintExpandButton(HDC DC, const TRect& R, bool Hot, Integer MarkSize, HBRUSH Background,
+                                 HBRUSH LightBrush);
+  virtual void DrawExpandButtonFrame(HDC DC, const TRect& R, HBRUSH LightBrush);
+  virtual Integer GetMenuSkinExtra() { return 0; }
+  // The bar's non-client widths: Left, Top, Right and Bottom of Margins.
+  virtual void CalcBarNonClientMargins(IgxBarToolbarWindow* AWindow, TgxBarDockingStyle Style, TRect& Margins,
+                                       bool HasSizeGrip);
+  virtual Integer GetAlignedBarsOffset() { return 0; }
+  virtual Integer GetDockedBarExtra() { return 0; }
+  virtual Integer CalcIconAreaSize(TCustomgxBarControl* ABarControl);
+  virtual Integer GetTextLineHeight(TuiCanvas* ACanvas);
+  virtual Integer GetPopupFrameWidth() { return 2; }
+  virtual void FillItemRect(HDC DC, HBRUSH Brush, const TRect& R);
+  virtual bool UsesFlatGlyphs() { return false; }
+  virtual bool IsFlat() { return false; }
+  virtual bool IsFlatOnColoredFace() { return IsFlat() && ColorToRGB(clBtnFace) != RGB(255, 255, 255); }
+  virtual bool UsesFlatDisabledGlyphs() { return false; }
+  virtual bool IsBarBackgroundSolid() { return true; }
+  virtual Integer GetButtonArrowExtra() { return 0; }
+  virtual Integer GetFingerIndent() { return 0; }
+  virtual Integer GetFloatingFrameWidth() { return GetSystemMetrics(SM_CXFRAME); }
+  virtual Integer GetFloatingFrameHeight() { return GetSystemMetrics(SM_CYFRAME); }
+  virtual Integer GetFloatingExtra() { return 0; }
+  virtual Integer GetFingerSize() { return 0; }
+  virtual Integer GetFingerWidth() { return 3; }
+  // ButtonArrowWidth, doubled with large icons, made odd.
+  virtual Integer GetButtonArrowWidth(TgxBarManager* AManager, bool LargeIcons);
+  virtual Integer GetLargeButtonArrowWidth(TgxBarManager* AManager) { return AManager->GetLargeButtonArrowWidth(); }
+  virtual Integer GetMenuSeparatorIndent() { return 0; }
+  virtual void DrawDockBackground(HDC DC, HBRUSH Brush, const TRect& R, const TPoint& Origin);
+  virtual void PaintDockedBarBackground(IgxBarToolbarWindow* AWindow, HDC DC, HBRUSH Brush, const TRect& R);
+  virtual void PaintFloatingBarBackground(IgxBarToolbarWindow* AWindow, HDC DC, HBRUSH Brush, const TRect& R,
+                                          const TRect& ClipRect);
+  virtual bool UsesThemeBackground() { return false; }
+  virtual bool HasItemOffset() { return false; }
+  // Joined to the item that opened it: a flat look and not docked.
+  virtual bool JoinsMenuToOwner(bool Docked) { return UsesFlatButtons() && !Docked; }
+  virtual bool JoinsShadowToOwner(bool Docked, bool ParentAbsentOrDocked) {
+    return JoinsMenuToOwner(Docked) && ParentAbsentOrDocked;
+  }
+  virtual HBRUSH GetParentBrush(TgxBarManager* AManager);
+  virtual Integer GetBackgroundExtra() { return 0; }
+  virtual void FillBarRemainder(TCustomgxBarControl* ABarControl, HDC DC, const TRect& R);
+  virtual HBRUSH GetToolbarBrush() { return GetSysColorBrush(COLOR_BTNFACE); }
+  virtual HBRUSH GetBarBrush() { return GetToolbarBrush(); }
+  virtual HBRUSH GetAlternateToolbarBrush();
+  virtual HBRUSH GetFaceBrush() { return GetSysColorBrush(COLOR_BTNFACE); }
+  virtual HBRUSH GetSelectionBrush() { return GetSysColorBrush(COLOR_HIGHLIGHT); }
+  // 2 x the width of "0" - 1.
+  virtual Integer GetComboArrowWidth(Integer ZeroWidth) { return 2 * ZeroWidth - 1; }
+  virtual Integer CalcEditHeight(Integer TextHeight);
+  virtual TRect GetEditTextOffsets() { return TRect{0, 2, 0, 2}; }
+  virtual void BarResized(HWND Wnd, const TRect& R, bool Flag) {}
+  virtual bool UsesMenuBrush() { return true; }
+  virtual bool AllowsQuickCustomizing() { return true; }
+  virtual Integer GetSeparatorGap() { return (GetSeparatorSize() - 2) / 2; }
+  virtual Integer GetSeparatorSize() { return 6; }
+  virtual TRect CalcDockedBorderRects();
+  virtual Integer GetDockedBorderWidth() { return 1; }
+  virtual TRect GetDockedBarMargins(IgxBarToolbarWindow* AWindow) { return TRect{2, 2, 2, 2}; }
+  virtual Integer GetCaptionHeightPlusOne() { return GetSmallCaptionHeight() + 1; }
+  virtual void PaintCaptionStrip(HDC DC, const TRect& R) { FillItemRect(DC, GetToolbarBrush(), R); }
+  virtual Integer GetSmallCaptionHeight();
+  virtual bool HasCaptionStrip() { return false; }
+  virtual TSize GetCloseButtonSize();
+  // The toolbar's picture, a status bar's background, its own colour, the
+  // dock site's background or the floating background: the first that
+  // applies.
+  virtual void DrawBarBackground(IgxBarToolbarWindow* AWindow, HDC DC, TColor Color, HBRUSH Brush, const TRect& R,
+                                 const TRect& ClipRect);
+  virtual void DrawBarSeparator(bool Across, HDC DC, HBRUSH Brush, const TRect& R);
+  virtual void DrawCaptionButtonFace(HDC DC, Integer State, const TRect& R, bool Active);
+  virtual void DrawBarCloseButton(IgxBarToolbarWindow* AWindow, HDC DC, const TRect& R, Integer State) {}
+  virtual void DrawDockedBarFrame(IgxBarToolbarWindow* AWindow, HDC DC, const TRect& R) {}
+  virtual void DrawFloatingFrame(IgxBarToolbarWindow* AWindow, HDC DC, const TRect& R) {}
+  virtual void DrawFloatingCaption(IgxBarToolbarWindow* AWindow, HDC DC, HBRUSH Brush, const TRect& WindowRect,
+                                   const TRect& CaptionRect);
+  virtual void DrawCaptionMark(HDC DC, const TRect& R, Integer MarkState);
+  virtual void DrawBarMark(IgxBarToolbarWindow* AWindow, HDC DC, HBRUSH Brush, const TRect& R);
+  virtual void DrawChildWindowButton(HDC DC, const TRect& R, Integer Button, Integer State) {}
+  virtual void DrawSizeGripCorner(TgxBarManager* AManager, HDC DC, HBRUSH Brush, const TRect& WindowRect);
+  virtual void DrawStatusBarTopLine(HDC DC, HBRUSH Brush, const TRect& R);
+  virtual Integer GetCaptionSideIndent() { return 0; }
+  virtual TRect GetBarMarkRect(IgxBarToolbarWindow* AWindow) { return CalcBarMarkRect(AWindow); }
+  virtual TRect CalcBarMarkRect(IgxBarToolbarWindow* AWindow);
+  virtual Integer GetCaptionBottomGap() { return 0; }
+  virtual Integer GetFloatingBottomGap() { return 0; }
+  virtual bool HasFloatingClientEdge() { return false; }
+  virtual bool HasFloatingInnerFrame() { return false; }
+  virtual Integer GetMinFloatingWidth() { return 11; }
+  virtual void DrawStatusBarBackground(TgxBarManager* AManager, HDC DC, HBRUSH Brush, const TRect& R);
+  virtual TRect GetEmptyRect() { return TRect{}; }
+  virtual Integer GetStatusBarTopGap() { return 2; }
+  virtual TSize GetSizeGripSize(TgxBarManager* AManager);
+  virtual HBRUSH GetOwnerToolbarBrush() { return GetBarBrush(); }
+  // The square at the rectangle's left.
+  virtual TRect CalcQuickCustCheckRect(const TRect& R);
+  virtual void DrawSelectedFrame(HDC DC, const TRect& R) {}
+  virtual bool JoinsQuickControlToBar() { return false; }
+  virtual TRect CalcItemSpacing() { return TRect{3, 0, 3, 0}; }
+  virtual bool UsesFlatButtons() { return IsFlat(); }
+  virtual bool UsesFlatDropDowns() { return IsFlat(); }
+  virtual Integer GetButtonHorzPadding() { return 6; }
+  virtual Integer GetButtonVertPadding() { return 7; }
+  virtual TSize GetItemGapSize() { return TSize{5, 3}; }
+  virtual Integer AdjustMenuItemHeight(Integer Height) { return Height; }
+  virtual Integer AdjustMenuItemWidth(Integer Width) { return Width; }
+  virtual TColor GetDropArrowColor() { return clBtnText; }
+  virtual Integer GetArrowPartGap() { return 1; }
+  virtual Integer GetComboListFrameWidth() { return 2; }
+  virtual void DrawComboListFrame(HDC DC, TColor Color, const TRect& R);
+  virtual bool HasMenuGlyphBand() { return false; }
+  virtual bool IndentsRecentGroup() { return false; }
+  virtual Integer GetMenuArrowMargin() { return 2; }
+  virtual Integer GetMenuArrowSize(Integer TextSize) { return TextSize / 4 * 3 + 1; }
+  virtual Integer GetMenuSeparatorHeight() { return 10; }
+  virtual Integer GetMenuBorderSize() { return GetMenuOuterBorder() + GetMenuInnerBorder(); }
+  virtual Integer GetMenuOuterBorder() { return 1; }
+  virtual Integer GetMenuInnerBorder() { return 1; }
+  // Arrow width from the text size; the expand button's height from "0".
+  virtual void CalcMenuMarkMetrics(TuiCanvas* ACanvas, Integer TextSize, Integer& MarkSize, Integer& ArrowWidth);
+  virtual TRect GetMenuContentMargins(bool HasDetachCaption);
+  virtual Integer GetTearOffCaptionHeight(Integer CaptionTextHeight) { return CaptionTextHeight + 3; }
+  virtual Integer GetMenuIconAreaSize(TCustomgxBarControl* ASubMenu);
+  virtual Integer GetMenuExtraSpace() { return 0; }
+  virtual Integer CalcExpandChevronSize(Integer Height) { return (Height - 6) / 2; }
+  virtual Integer GetDefaultTextSize() { return 19; }
+  virtual TRect GetMenuItemGlyphRect(const TRect& ItemRect, Integer IconAreaSize);
+  // The band above a control that begins a group.
+  virtual TRect CalcMenuSeparatorRect(TCustomgxBarControl* ASubMenu, TgxBarItemControl* AControl,
+                                      const TRect& ItemRect);
+  virtual TRect CalcDetachCaptionRect(const TRect& R) { return TRect{R.Left + 3, R.Top + 3, R.Right - 3, R.Bottom - 3}; }
+  virtual void DrawScrollButtonExtra(HDC DC, const TRect& R, bool Bottom) {}
+  virtual void DrawSubMenuItemBackground(HDC DC, const TRect& R, const TRect& Origin, TBitmap* Bitmap, HBRUSH Brush);
+  virtual void DrawMenuWindowFrame(HDC DC, const TRect& WindowRect, Integer DetachCaptionHeight, bool CaptionHot);
+  virtual void DrawMenuClientFrame(HDC DC, HBRUSH Brush, const TRect& R, bool HasDetachCaption);
+  virtual void DrawDetachCaption(HDC DC, const TRect& R, bool Hot);
+  virtual void DrawMenuSeparatorRow(TCustomgxBarControl* ASubMenu, HDC DC, HBRUSH Brush, const TRect& R);
+  virtual void DrawMenuItemHighlight(HDC DC, const TRect& R) {}
+  virtual void DrawMenuDivider(HDC DC, const TRect& R);
+  virtual HBRUSH AssignMenuItemBrush(HBRUSH Current) { return UsesMenuBrush() ? GetMenuBrush() : Current; }
+  virtual Integer GetSubMenuTextHeight(TuiCanvas* ACanvas) { return GetTextLineHeight(ACanvas); }
+  virtual HBRUSH GetMenuBrush() { return GetSysColorBrush(COLOR_BTNFACE); }
+  virtual void DrawAppMenuFrame(HDC DC, const TRect& WindowRect) { DrawMenuWindowFrame(DC, WindowRect, 0, false); }
+  virtual void DrawAppMenuButtonExtra(HDC DC, const TRect& R) {}
+  // Leaves Excluded out of the clip region, then the menu's background.
+  virtual void DrawAppMenuBackground(HDC DC, const TRect& R, const TRect& Excluded, TBitmap* Bitmap, HBRUSH Brush);
+  virtual void DrawExtraPaneBackground(HDC DC, const TRect& R, const TRect& Origin, TBitmap* Bitmap, HBRUSH Brush) {
+    DrawSubMenuItemBackground(DC, R, Origin, Bitmap, Brush);
+  }
+  virtual void DrawSeparatorOnCanvas(bool Across, TuiCanvas* ACanvas, HBRUSH Brush, const TRect& R) {
+    DrawBarSeparator(Across, ACanvas->GetDeviceContext(), Brush, R);
+  }
+  virtual void PassLookAndFeel(TgxBarManager* AManager, TuiLookAndFeel* ALookAndFeel) {
+    AManager->AssignPaintStyleTo(ALookAndFeel);
+  }
+  virtual TColor GetEditBackgroundColor() { return clWindow; }
+  virtual TColor GetEditTextColor() { return clWindowText; }
+  virtual TColor GetEditDisabledTextColor() { return clGrayText; }
+  virtual bool IsEditFrameDrawn() { return true; }
+  virtual Integer GetEditFrameExtra() { return 0; }
+  virtual Integer GetEditExtra() { return 0; }
+  virtual bool IsEditFrameState(Integer PaintType) { return false; }
+  virtual void EditPaintHook() {}
+  virtual void EditFramePaintHook() {}
+  virtual TRect GetEditBorderMargins() { return TRect{2, 2, 2, 2}; }
+  virtual TRect GetEditInnerMargins() { return TRect{2, 2, 2, 3}; }
+  virtual Integer GetEditBorderSize() { return 2; }
+  virtual Integer GetEditButtonBorder() { return 2; }
+  virtual Integer GetEditCaptionGap() { return 4; }
+  virtual bool IsMenuFlag(Integer Flag, Integer PaintType) { return false; }
+  virtual bool HasSpinButtons() { return false; }
+  virtual TRect GetDropDownButtonMargins() { return TRect{1, 2, 1, 2}; }
+  virtual bool HasFlatDateNavigator() { return false; }
+  virtual TColor GetCalendarHeaderColor() { return clBtnFace; }
+  virtual TRect GetSpinButtonMargins() { return TRect{1, 0, 1, 0}; }
+  virtual TColor GetHighlightColor() { return clHighlight; }
+  virtual bool IsNonThemedStyle() { return false; }
+  virtual Integer GetProgressBarHeight() { return 12; }
+  virtual Integer GetMenuCaptionShift() { return 0; }
+  virtual Integer GetFlatSpacing() { return 0; }
+  virtual HBRUSH GetShadowBrush() { return GetSysColorBrush(COLOR_BTNSHADOW); }
+  virtual Integer GetExpanderIndent() { return 5; }
+  virtual bool IsExpanderArrowDark() { return true; }
+  virtual TRect GetStaticBorderMargins(Integer Style);
+  virtual TRect GetSeparatorTextMargins() { return TRect{6, 0, 0, 0}; }
+  virtual Integer GetSeparatorLineHeight() { return 2; }
+  virtual TColor GetItemTextColorOverride() { return clDefault; }
+  virtual TColor GetItemBackColorOverride() { return clDefault; }
+  virtual Integer GetSeparatorLineCount() { return 3; }
+  virtual void StaticPaintHook() {}
+  virtual void StaticFramePaintHook() {}
+
+  // Whether the bar shows a drop shadow. No look of this library draws one.
+  virtual bool HasShadow(TCustomgxBarControl* ABarControl) { return false; }
 };
 
 class TgxBarStandardPainter : public TgxBarPainter {
@@ -19,14 +309,14 @@ class TgxBarEnhancedPainter : public TgxBarStandardPainter {
   RTL_CLASS(TgxBarEnhancedPainter, TgxBarStandardPainter)
 };
 
-class TgxBarFlatPainter : public TgxBarEnhancedPainter {
-  RTL_CLASS(TgxBarFlatPainter, TgxBarEnhancedPainter)
-};
-
-class TgxBarXPPainter : public TgxBarFlatPainter {
-  RTL_CLASS(TgxBarXPPainter, TgxBarFlatPainter)
+class TgxBarFlatPainter : public TgxBarPainter {
+  RTL_CLASS(TgxBarFlatPainter, TgxBarPainter)
 };
 
 class TgxBarOffice11Painter : public TgxBarFlatPainter {
   RTL_CLASS(TgxBarOffice11Painter, TgxBarFlatPainter)
+};
+
+class TgxBarXPPainter : public TgxBarPainter {
+  RTL_CLASS(TgxBarXPPainter, TgxBarPainter)
 };

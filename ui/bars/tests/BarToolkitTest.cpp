@@ -71,25 +71,25 @@ TEST(BarToolkit, SizedArrowsAndTheirPixels) {
   for (const auto& s : sizes) EXPECT_EQ(GetSizedItemArrowSize(TRect{0, 0, s.Width, s.Height}, s.Down), s.Size);
 
   // A size-4 down arrow centred in 15 x 10: base 7 wide at y 3, apex at y 6.
-  TSurface surface(15, 10);
-  const COLORREF red = RGB(255, 0, 0), back = surface.At(0, 0);
+  TPaintSurface surface(15, 10, bars_test::kSurfaceFill, pf32bit);
+  const COLORREF red = RGB(255, 0, 0), back = surface.Pixel(0, 0);
   DrawItemArrow(surface.DC(), TRect{0, 0, 15, 10}, true, static_cast<TColor>(red), true, false, false, 4);
-  EXPECT_EQ(surface.At(4, 3), red);
-  EXPECT_EQ(surface.At(10, 3), red);
-  EXPECT_EQ(surface.At(3, 3), back);
-  EXPECT_EQ(surface.At(11, 3), back);
-  EXPECT_EQ(surface.At(7, 6), red);
-  EXPECT_EQ(surface.At(6, 6), back);
-  EXPECT_EQ(surface.At(7, 7), back);
-  EXPECT_EQ(surface.At(7, 2), back);
+  EXPECT_EQ(surface.Pixel(4, 3), red);
+  EXPECT_EQ(surface.Pixel(10, 3), red);
+  EXPECT_EQ(surface.Pixel(3, 3), back);
+  EXPECT_EQ(surface.Pixel(11, 3), back);
+  EXPECT_EQ(surface.Pixel(7, 6), red);
+  EXPECT_EQ(surface.Pixel(6, 6), back);
+  EXPECT_EQ(surface.Pixel(7, 7), back);
+  EXPECT_EQ(surface.Pixel(7, 2), back);
 
   // Right arrow: base vertical at x 5, apex 3 to the right.
-  TSurface right(14, 14);
+  TPaintSurface right(14, 14, bars_test::kSurfaceFill, pf32bit);
   DrawItemArrow(right.DC(), TRect{0, 0, 14, 14}, false, static_cast<TColor>(red), true, false, false, 4);
-  EXPECT_EQ(right.At(5, 3), red);
-  EXPECT_EQ(right.At(5, 9), red);
-  EXPECT_EQ(right.At(8, 6), red);
-  EXPECT_EQ(right.At(9, 6), right.At(0, 0));
+  EXPECT_EQ(right.Pixel(5, 3), red);
+  EXPECT_EQ(right.Pixel(5, 9), red);
+  EXPECT_EQ(right.Pixel(8, 6), red);
+  EXPECT_EQ(right.Pixel(9, 6), right.Pixel(0, 0));
 }
 
 TEST(BarToolkit, ArrowColourRuleAndDisabledHighlight) {
@@ -99,24 +99,24 @@ TEST(BarToolkit, ArrowColourRuleAndDisabledHighlight) {
   const bool whiteFace = GetSysColor(COLOR_BTNFACE) == RGB(255, 255, 255);
   EXPECT_EQ(GetItemArrowColor(clDefault, true, true), whiteFace ? clBtnFace : clHighlightText);
 
-  TSurface surface(15, 10, RGB(1, 2, 3));
+  TPaintSurface surface(15, 10, static_cast<TColor>(RGB(1, 2, 3)), pf32bit);
   DrawItemArrow(surface.DC(), TRect{0, 0, 15, 10}, true, clDefault, false, false, false, 4);
-  EXPECT_EQ(surface.At(7, 6), GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(surface.Pixel(7, 6), GetSysColor(COLOR_BTNSHADOW));
   // Along the lower right: the highlight one pixel beyond the arrow.
-  EXPECT_EQ(surface.At(8, 7), GetSysColor(COLOR_BTNHIGHLIGHT));
-  EXPECT_EQ(surface.At(11, 4), GetSysColor(COLOR_BTNHIGHLIGHT));
-  TSurface flat(15, 10, RGB(1, 2, 3));
+  EXPECT_EQ(surface.Pixel(8, 7), GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(surface.Pixel(11, 4), GetSysColor(COLOR_BTNHIGHLIGHT));
+  TPaintSurface flat(15, 10, static_cast<TColor>(RGB(1, 2, 3)), pf32bit);
   DrawItemArrow(flat.DC(), TRect{0, 0, 15, 10}, true, clDefault, false, false, true, 4);
-  EXPECT_EQ(flat.At(8, 7), RGB(1, 2, 3));
+  EXPECT_EQ(flat.Pixel(8, 7), RGB(1, 2, 3));
 }
 
 TEST(BarToolkit, CheckerBrushAndTilesAnchoredAtTheOrigin) {
-  TSurface surface(8, 8);
+  TPaintSurface surface(8, 8, bars_test::kSurfaceFill, pf32bit);
   RECT r{0, 0, 8, 8};
   FillRect(surface.DC(), &r, GetCheckerBrush());
   for (Integer y = 0; y < 4; ++y)
     for (Integer x = 0; x < 4; ++x)
-      EXPECT_EQ(surface.At(x, y), GetSysColor((x % 2) == (y % 2) ? COLOR_BTNFACE : COLOR_BTNHIGHLIGHT)) << x << "," << y;
+      EXPECT_EQ(surface.Pixel(x, y), GetSysColor((x % 2) == (y % 2) ? COLOR_BTNFACE : COLOR_BTNHIGHLIGHT)) << x << "," << y;
 
   // A 4 x 4 tile with a marked top-left pixel, anchored at (1, 2).
   TBitmap tile;
@@ -125,23 +125,23 @@ TEST(BarToolkit, CheckerBrushAndTilesAnchoredAtTheOrigin) {
   tile.GetCanvas()->GetBrush()->SetColor(clBlue);
   tile.GetCanvas()->FillRect(TRect{0, 0, 4, 4});
   tile.GetCanvas()->SetPixels(0, 0, clRed);
-  TSurface tiled(20, 20, RGB(9, 9, 9));
+  TPaintSurface tiled(20, 20, static_cast<TColor>(RGB(9, 9, 9)), pf32bit);
   FillRectOrTile(tiled.DC(), TRect{3, 3, 15, 15}, TRect{1, 2, 50, 50}, &tile, clGreen, nullptr);
-  EXPECT_EQ(tiled.At(5, 6), RGB(255, 0, 0));
-  EXPECT_EQ(tiled.At(9, 10), RGB(255, 0, 0));
-  EXPECT_EQ(tiled.At(6, 6), RGB(0, 0, 255));
-  EXPECT_EQ(tiled.At(1, 2), RGB(9, 9, 9));  // outside the rectangle
-  EXPECT_EQ(tiled.At(15, 15), RGB(9, 9, 9));
+  EXPECT_EQ(tiled.Pixel(5, 6), RGB(255, 0, 0));
+  EXPECT_EQ(tiled.Pixel(9, 10), RGB(255, 0, 0));
+  EXPECT_EQ(tiled.Pixel(6, 6), RGB(0, 0, 255));
+  EXPECT_EQ(tiled.Pixel(1, 2), RGB(9, 9, 9));  // outside the rectangle
+  EXPECT_EQ(tiled.Pixel(15, 15), RGB(9, 9, 9));
   // Without a bitmap: the colour, or the brush when given.
   TBitmap empty;
   FillRectOrTile(tiled.DC(), TRect{0, 0, 2, 2}, TRect{}, &empty, clLime, nullptr);
-  EXPECT_EQ(tiled.At(1, 1), RGB(0, 255, 0));
+  EXPECT_EQ(tiled.Pixel(1, 1), RGB(0, 255, 0));
   FillRectOrTile(tiled.DC(), TRect{0, 0, 2, 2}, TRect{}, nullptr, clLime, GetSysColorBrush(COLOR_HIGHLIGHT));
-  EXPECT_EQ(tiled.At(1, 1), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(tiled.Pixel(1, 1), GetSysColor(COLOR_HIGHLIGHT));
 }
 
 TEST(BarToolkit, ClipRegionsArePushedAndPopped) {
-  TSurface surface(10, 10);
+  TPaintSurface surface(10, 10, bars_test::kSurfaceFill, pf32bit);
   HRGN saved;
   bool exists;
   PushClipRegion(surface.DC(), saved, exists);
@@ -149,12 +149,12 @@ TEST(BarToolkit, ClipRegionsArePushedAndPopped) {
   ExcludeRectFromClip(surface.DC(), TRect{0, 0, 5, 10});
   RECT r{0, 0, 10, 10};
   FillRect(surface.DC(), &r, GetSysColorBrush(COLOR_HIGHLIGHT));
-  EXPECT_EQ(surface.At(2, 2), RGB(1, 2, 3));
-  EXPECT_EQ(surface.At(7, 2), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(surface.Pixel(2, 2), RGB(1, 2, 3));
+  EXPECT_EQ(surface.Pixel(7, 2), GetSysColor(COLOR_HIGHLIGHT));
   PopClipRegion(surface.DC(), saved, exists);
   EXPECT_EQ(saved, nullptr);
   FillRect(surface.DC(), &r, GetSysColorBrush(COLOR_HIGHLIGHT));
-  EXPECT_EQ(surface.At(2, 2), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(surface.Pixel(2, 2), GetSysColor(COLOR_HIGHLIGHT));
 }
 
 TEST(BarToolkit, GlyphDrawModesAndViewLevels) {

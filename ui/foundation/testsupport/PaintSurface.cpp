@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-TPaintSurface::TPaintSurface(Integer Width, Integer Height, TColor Background)
-    : Bitmap(Width, Height, pf24bit), Canvas(Bitmap.GetCanvas()), FWidth(Width), FHeight(Height),
+TPaintSurface::TPaintSurface(Integer Width, Integer Height, TColor Background, TPixelFormat Format)
+    : Bitmap(Width, Height, Format), Canvas(Bitmap.GetCanvas()), FWidth(Width), FHeight(Height),
       FBackground(Background) {
   Clear();
 }

@@ -9,7 +9,8 @@
 
 class TPaintSurface {
  public:
-  explicit TPaintSurface(Integer Width = 64, Integer Height = 64, TColor Background = clWhite);
+  explicit TPaintSurface(Integer Width = 64, Integer Height = 64, TColor Background = clWhite,
+                         TPixelFormat Format = pf24bit);
   TPaintSurface(const TPaintSurface&) = delete;
   TPaintSurface& operator=(const TPaintSurface&) = delete;
 

@@ -1,0 +1,266 @@
+#pragma once
+// The window behind every visible bar (toolbar windows, sub-menus, popup
+// menus): it shows one link collection through one item control per link,
+// lays the controls out, hit-tests and paints them through the bar's
+// painter, and keeps the chain of bars opened from each other that decides
+// which window may take the mouse.
+#include <windows.h>
+
+#include <memory>
+
+#include "platform/gui/Bitmap.h"
+#include "platform/gui/Controls.h"
+#include "platform/rtl/ClassRef.h"
+#include "ui/bars/gxBarManager.h"
+#include "ui/foundation/uiCanvas.h"
+
+class TgxBarItemControl;
+class TgxBarItemLink;
+class TgxBarItemLinks;
+class TgxBarPainter;
+class TCustomgxBarControlViewInfo;
+
+// The private rebuild request.
+inline constexpr UINT WM_GXBAR_REBUILD = WM_APP + 0x65;
+
+// Bits of the bar control's state.
+enum TgxBarControlStateBit : Word {
+  bcsCreatingControls = 0x01,
+  bcsDestroyingControls = 0x02,
+  bcsDestructionBegun = 0x08,
+  bcsDestroyed = 0x10,
+  bcsInKillFocus = 0x20,
+  bcsPaintingControl = 0x40,
+  bcsRebuilding = 0x80,
+  bcsUpdatingFont = 0x100,
+};
+
+// Kinds of bar: 0 toolbar window, 1 quick-customization window, 2 menu.
+// Paint types (GetOrientationKind): 0 horizontal bar, 1 menu, 2 vertical bar.
+
+class TCustomgxBarControl : public TCustomControl {
+  RTL_CLASS(TCustomgxBarControl, TCustomControl)
+
+ public:
+  // The manager is the owner, or the one FindBarManagerFor gives.
+  explicit TCustomgxBarControl(TComponent* AOwner);
+  ~TCustomgxBarControl() override;
+  void BeforeDestruction() override;
+
+  // ---- virtual operations
+  virtual void FitToWorkArea(TPoint& P, Integer Height);
+  virtual void SelectOrClose(TgxBarItemControl* AControl);
+  virtual bool IgnoresMouseLeave() { return false; }
+  virtual bool IsKeyboardHeld() { return false; }
+  virtual void MouseDownInOwnedWindow(HWND Wnd, UINT Msg, void* HookData) {}
+  virtual void WindowPosChanged(const WINDOWPOS& Pos);
+  virtual TObject* GetOwnerArea() { return nullptr; }
+  virtual void RecalcLayout() { CalcItemsRect(); }
+  // The drop place of a customization drag.
+  virtual void HitTestLink(const TPoint& P, TgxBarItemLink*& Link, bool& FlowVertical, bool& Before,
+                           bool& OnSeparator);
+  virtual void CalcTextMetrics();
+  virtual void CalcItemsRect();
+  virtual void CalcLinkPositions(Integer FirstIndex, Integer& Bottom);
+  virtual void CalcRows() {}
+  virtual void LayoutLinks(Integer Kind, Integer FirstIndex);
+  virtual void RecalcViewInfo();
+  virtual void CreateControls();
+  virtual void DestroyControls();
+  virtual void RequestRebuild() {}
+  virtual void HandleKeyChar(Word Key);
+  virtual bool IsAppActive();
+  virtual bool CanShowItems() { return true; }
+  virtual bool CanPaintControl(TgxBarItemControl* AControl);
+  virtual bool CanCustomizeLinks();
+  virtual bool ShowsPartialLastLink(const TRect& R) { return false; }
+  virtual bool CanProcessMouse();
+  virtual bool ContextPopupOnDown(bool ButtonDown);
+  virtual bool IsInactive() { return !FActive; }
+  virtual bool IsUpdateLocked();
+  virtual Integer GetItemOffset();
+  virtual void AdjustTopScrollArea() {}
+  virtual void AdjustBottomScrollArea() {}
+  virtual void EnterBar(TgxBarItemControl* AControl);
+  virtual void LeaveBar();
+  virtual void CreateLinkControls();
+  virtual void DoCloseUp();
+  virtual void DestroyLinkControls();
+  virtual void DrawItemControl(TgxBarItemControl* AControl, TuiCanvas* ACanvas, const TRect& R);
+  virtual void RebuildLayout(bool Recreate);
+  virtual void PaintItemControls();
+  virtual Integer GetGroupSeparatorSize() = 0;
+  virtual Word GetBehaviorFlags();
+  virtual Integer GetControlTextSize(TgxBarItemControl* AControl);
+  virtual TFont* GetEditFont();
+  virtual TRect GetItemRect(TgxBarItemControl* AControl);
+  virtual bool IsCustomizing();
+  virtual bool IsMainMenuBar() = 0;
+  virtual bool IsShadowVisible();
+  virtual bool IsStatusBar() = 0;
+  virtual Integer GetDefaultViewLevel(TgxBarItemControl* AControl) { return ivlDefault; }
+  virtual Integer GetLinkGroupGap(TgxBarItemLink* ALink);
+  virtual TRect GetControlRect(TgxBarItemControl* AControl);
+  // A new region the caller deletes.
+  virtual HRGN GetControlRegion(TgxBarItemControl* AControl);
+  virtual Integer GetReferenceTextSize();
+  virtual TWinControl* GetOwnerControl();
+  virtual TgxBarPainter* GetPainter();
+  virtual Integer GetOrientationKind() { return IsVertical() ? 2 : 0; }
+  virtual HBRUSH GetToolbarBrush();
+  virtual HBRUSH GetFaceBrush();
+  virtual HBRUSH GetSelectionBrush();
+  virtual TCustomgxBarControlViewInfo* CreateViewInfo() = 0;
+  virtual void AssignItemLinks(TgxBarItemLinks* ALinks);
+  virtual HDC GetNonClientDC(HRGN UpdateRegion) { return GetWindowDC(GetHandle()); }
+  virtual void ReleaseNonClientDC(HDC DC) { ReleaseDC(GetHandle(), DC); }
+  virtual Integer GetIconAreaWidth();
+  virtual Integer GetTextHeightMetric();
+  virtual bool HasShadow();
+  virtual void CloseByEscape();
+  virtual bool BehavesAsMenu() { return false; }
+  virtual bool IsOwnerRectVisible();
+  virtual bool IsPopup() { return false; }
+  virtual bool IsItemFlowVertical() { return IsRealVertical(); }
+  virtual bool HasMark() { return false; }
+  virtual TRect GetMarkRect() { return TRect{}; }
+  virtual void SetMarkState(Byte State) = 0;
+  virtual void PaintItemControl(TuiCanvas* ACanvas, TgxBarItemControl* AControl);
+  virtual void ApplyBarFont() = 0;
+  virtual void ApplyAlphaBlend() {}
+  virtual void SetSelectedItemControl(TgxBarItemControl* AControl);
+  virtual void RepaintItemControl(TgxBarItemControl* AControl) = 0;
+  virtual bool CanPaintNonClient() { return true; }
+  virtual void DrawBackground(HDC DC, const TRect& R, bool WithSizeGrip, Integer Limit, bool Extra) = 0;
+  virtual void DrawNonClientArea(HDC DC) {}
+  virtual void FreeBackgroundBitmap();
+  virtual void HandleKillFocus() {}
+  virtual bool IsRealVertical() { return false; }
+  virtual bool IsVertical() { return false; }
+  virtual Integer GetBarKind() = 0;
+  virtual void RebuildBar() { Rebuild(true); }
+
+  // ---- other operations
+  TgxBarManager* GetBarManager() const { return FBarManager; }
+  TgxBarItemLinks* GetItemLinks() const { return FItemLinks; }
+  TCustomgxBarControlViewInfo* GetViewInfo() const { return FViewInfo.get(); }
+  TCustomgxBarControl* GetParentBar() const { return FParentBar; }
+  TCustomgxBarControl* GetChildBar() const { return FChildBar; }
+  // Both ends of the pair are kept pointing at each other.
+  void SetParentBar(TCustomgxBarControl* Value);
+  void SetChildBar(TCustomgxBarControl* Value);
+  void SetPainter(TgxBarPainter* Value) { FPainter = Value; }
+  bool IsParentOf(TCustomgxBarControl* AControl) const;
+  bool HasLinkWithControl(TgxBarItemControl* AControl) const;
+  bool HasState(TgxBarControlStateBit Bit) const { return (FState & Bit) != 0; }
+  Word GetState() const { return FState; }
+  bool IsDestroyingBar() const { return HasState(bcsDestructionBegun) || IsDestroying(); }
+  bool IsWindowEnabledNow() { return HandleAllocated() && IsWindowEnabled(GetHandle()); }
+  bool GetActive() const { return FActive; }
+  void SetActive(bool Value);
+  Byte GetViewState() const { return FViewState; }
+  void SetViewState(Byte Value);
+  virtual void ViewStateChanged(Byte OldState) {}
+  Byte GetMarkState() const { return FMarkState; }
+  TgxBarItemLink* GetSelectedLink() const { return FSelectedLink; }
+  TgxBarItemControl* GetSelectedControl() const;
+  const TRect& GetItemsRect() const { return FItemsRect; }
+  const TRect& GetVisibleItemsRect() const { return FVisibleItemsRect; }
+  void SetItemsRect(const TRect& R) { FItemsRect = R; }
+  void SetOwnerBounds(const TRect& R) { FOwnerBounds = R; }
+  const TRect& GetOwnerBounds() const { return FOwnerBounds; }
+  void SetOwnerWindowControl(TWinControl* Value) { FOwnerControl = Value; }
+
+  Integer GetTextSize() const { return FTextSize; }
+  Integer GetEditTextSize() const { return FEditTextSize; }
+  Integer GetMenuArrowHeight() const { return FMenuArrowHeight; }
+  Integer GetMenuArrowWidth() const { return FMenuArrowWidth; }
+  Integer GetComboArrowWidth() const { return FComboArrowWidth; }
+  Integer GetIconAreaSize() const { return FIconAreaSize; }
+  double GetRatio() const { return FRatio; }
+  Integer GetMarkSizeIfShown() { return HasMark() ? FMarkSize : 0; }
+
+  // The control's canvas with a handle; before that, a screen canvas.
+  TuiCanvas* GetBarCanvas();
+  void UpdateCanvasFont();
+  // First control whose bounds hold the point.
+  TgxBarItemControl* ItemControlAt(const TPoint& P);
+  TgxBarItemControl* ItemControlAtCursor();
+  void RecreateControls();
+  void Rebuild(bool Recreate);
+  void RepaintAll();
+  // The one-pixel line along the edge that touches the owner.
+  TRect OwnerEdgeRect(bool InParentCoordinates);
+  TPoint ClientOffset();
+  TRect ClientRectInWindow();
+  TRect WindowRectAtZero();
+  TRect ControlScreenRect(TgxBarItemControl* AControl);
+  bool IsCursorOverWindow();
+  bool IsMarkAt(const TPoint& P) { return HasMark() && RectContainsXYSafe(GetMarkRect(), P); }
+  // Saves the clip region, cuts it to Region, draws the background over the
+  // window and restores the clip region.
+  void PaintWithClip(HDC DC, HRGN Region, bool WithSizeGrip, bool Extra);
+  bool UpdateDoubleBuffered();
+  bool GetDoubleBuffered() const { return FDoubleBuffered; }
+
+  TNotifyEvent OnCloseUp;
+
+ protected:
+  void CreateWindowHandle(const TCreateParams& Params) override;
+  void CreateWnd() override;
+  void DestroyWindowHandle() override;
+  void WndProc(TMessage& Message) override;
+  void Resize() override;
+
+  static bool RectContainsXYSafe(const TRect& R, const TPoint& P) {
+    return P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom;
+  }
+
+  TgxBarManager* FBarManager = nullptr;
+  std::unique_ptr<TuiCanvas> FCanvas;
+  std::unique_ptr<TuiCanvas> FScreenCanvas;
+  std::unique_ptr<TBitmap> FBackgroundBitmap;
+  std::unique_ptr<TFont> FVerticalFont;
+  HBRUSH FItemBrush = nullptr;
+  TCustomgxBarControl* FChildBar = nullptr;
+  TCustomgxBarControl* FParentBar = nullptr;
+  TCustomgxBarControl* FPreviousActive = nullptr;
+  TgxBarItemControl* FClickedControl = nullptr;
+  bool FClosedByEscape = false;
+  TgxBarDockingStyle FDockingStyle = dsNone;
+  bool FActive = false;
+  TgxBarItemLinks* FItemLinks = nullptr;
+  TRect FOwnerBounds{};
+  TWinControl* FOwnerControl = nullptr;
+  TgxBarItemLink* FSelectedLink = nullptr;
+  Integer FTextSize = 0;
+  Integer FEditTextSize = 0;
+  Integer FMarkSize = 0;
+  Integer FMenuArrowHeight = 0;
+  Integer FMenuArrowWidth = 0;
+  Integer FComboArrowWidth = 0;
+  Integer FIconAreaSize = 0;
+  double FRatio = 1.0;
+  TRect FItemsRect{};
+  TPoint FLastMousePos{-1, -1};
+  Byte FMarkState = 0;
+  TgxBarPainter* FPainter = nullptr;
+  Word FState = 0;
+  std::unique_ptr<TCustomgxBarControlViewInfo> FViewInfo;
+  Byte FViewState = 0;
+  TRect FVisibleItemsRect{};
+  bool FDoubleBuffered = false;
+
+ private:
+  void UpdateDoubleClicks();
+  // The view info's class is known once construction is over.
+  void EnsureViewInfo();
+  void SetStateBit(TgxBarControlStateBit Bit, bool On) {
+    FState = On ? static_cast<Word>(FState | Bit) : static_cast<Word>(FState & ~Bit);
+  }
+};
+
+// A live bar control: constructed and not yet destroyed; never nil.
+bool IsBarControlAlive(const TCustomgxBarControl* AControl);
+// The most recently activated bar control, or nil.
+TCustomgxBarControl* TopActiveBarControl();
