@@ -10,8 +10,9 @@ class TCustomEdit : public TWinControl {
   explicit TCustomEdit(TComponent* AOwner);
   ~TCustomEdit() override;
 
-  bool GetReadOnly() const { return FReadOnly; }
-  void SetReadOnly(bool Value);
+  // Data-aware edits answer their data link's state.
+  virtual bool GetReadOnly() const { return FReadOnly; }
+  virtual void SetReadOnly(bool Value);
   // 0: no limit.
   Integer GetMaxLength() const { return FMaxLength; }
   void SetMaxLength(Integer Value);
