@@ -3,6 +3,7 @@
 // over a table of a running data server; the base form's steps for these controls.
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <cmath>
@@ -14,7 +15,6 @@
 #include "console/ProgramNames.h"
 #include "console/Utilidades.h"
 #include "console/tests/ConsoleDriver.h"
-#include "console/tests/KitServer.h"
 #include "console/tests/MemLanguageTable.h"
 #include "engine/components/ZDBDatabase.h"
 #include "engine/components/ZDBSession.h"
@@ -31,9 +31,11 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/MaskEdit.h"
 #include "platform/gui/ToolBar.h"
+#include "platform/os/OsSystem.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/ScopeExit.h"
+#include "tools/ConsoleKit.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
 
 using console_test::TConsoleDriver;
@@ -79,6 +81,7 @@ struct TLocalTables {
                         TVariant()});
     Items.AppendRecord({TVariant("Marta"), TVariant(9), TVariant(3.0), TVariant(true), TVariant("tres"), TVariant(3),
                         TVariant()});
+    Items.FieldByName("Ip")->SetEditMask(kAddressMask);
     Items.First();
     Profiles.First();
   }
@@ -432,15 +435,16 @@ TEST_F(DataEntryControls, DataAwareControlsShowAndPostTheCurrentRecord) {
   SendMessageA(Form->Profile->GetHandle(), CB_SETCURSEL, 2, 0);
   SendMessageA(Form->Panel->GetHandle(), WM_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE),
                reinterpret_cast<LPARAM>(Form->Profile->GetHandle()));
+  // A full group moves on by itself; a point closes a group early.
   Form->Ip->SetSelStart(0);
-  TypeInto(Form->Ip, "192.168.0.7");
+  TypeInto(Form->Ip, "1921680.7");
   Tables.Items.Post();
   EXPECT_EQ(Tables.Items.GetState(), dsBrowse);
   EXPECT_EQ(Tables.Items.FieldByName("Nombre")->GetAsString(), "Luisito");
   EXPECT_TRUE(Tables.Items.FieldByName("Activo")->GetAsBoolean());
   EXPECT_EQ(Tables.Items.FieldByName("Notas")->GetAsString(), "dos mas");
   EXPECT_EQ(Tables.Items.FieldByName("Perfil")->GetAsInteger(), 3);
-  EXPECT_EQ(Tables.Items.FieldByName("Ip")->GetAsString(), "192.168.0  .7  ");
+  EXPECT_EQ(Tables.Items.FieldByName("Ip")->GetAsString(), "192.168.0  .7");
   EXPECT_EQ(Form->Profile->GetDisplayText(), "Invitado");
 
   // The lookup list drops down and closes with its choice.
@@ -572,7 +576,7 @@ TEST_F(DataEntryControls, ToolBarGradientOnARealBar) {
   AttachToolBarGradient(Form->Bar, false);
   EXPECT_TRUE(notices.empty());
   AttachToolBarGradient(Form->Bar, true);
-  EXPECT_EQ(notices, std::vector<String>{"|Error: ToolBar1.OnCustomDraw ya est\xE1 asignado"});
+  EXPECT_EQ(notices, std::vector<String>{"Warning|Error: ToolBar1.OnCustomDraw ya est\xE1 asignado"});
   Form->Bar->PaintTo(side.DC(), 0, 0);
   EXPECT_GE(own, 1);
 }
@@ -628,14 +632,35 @@ TEST(DataEntryForm, BaseFormStepsForTheNewControls) {
   EXPECT_EQ(form->Navigator->GetButton(nbPrior)->GetHint(), "Previous record");
 }
 
-// The same controls over the product's users table on a running data server.
+uint16_t FreePort() {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  int len = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  closesocket(s);
+  return ntohs(a.sin_port);
+}
+
+// The same controls over the product's users table, served by the server program.
 TEST(DataEntryRemote, ControlsOverARemoteTable) {
-  console_test::TKitServer kit;
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 2), &wsa);
+  TestFolder folder;
+  const uint16_t dataPort = FreePort();
+  MakeConsoleKit(folder.Path(), TConsoleKitOptions{"Admin", dataPort, FreePort()});
+  ASSERT_TRUE(CopyFileA(JoinPath(GetExeFolder(), "..\\rirada\\Rirada.exe").c_str(),
+                        (folder / "DbServer\\Rirada.exe").c_str(), FALSE));
+  OsProcess server;
+  ASSERT_TRUE(server.Start(folder / "DbServer\\Rirada.exe", {}));
+  TScopeExit end([&] { server.Kill(); });
   TZDBSession session(nullptr);
   session.SetSessionName("SesionDatosPrueba");
   session.SetSessionType(stRemote);
   session.SetRemoteAddress("127.0.0.1");
-  session.SetRemotePort(kit.DataPort());
+  session.SetRemotePort(dataPort);
   session.SetRemoteUser(DefaultAdminUser);
   session.SetRemotePassword(FirstRunPassword);
   TZDBDatabase database(nullptr);
@@ -649,7 +674,15 @@ TEST(DataEntryRemote, ControlsOverARemoteTable) {
   }
   users.SetTableName("BdRedUsuarios");
   profiles.SetTableName("BdRedPrivilegios");
-  session.Open();
+  // The server may still be starting.
+  for (Integer tries = 0; !session.GetActive(); ++tries) {
+    try {
+      session.Open();
+    } catch (const std::exception&) {
+      ASSERT_LT(tries, 100) << "the server does not answer";
+      Sleep(100);
+    }
+  }
   users.Open();
   profiles.Open();
   TScopeExit close([&] {
@@ -699,7 +732,7 @@ TEST(DataEntryRemote, ControlsOverARemoteTable) {
   users.Post();
   users.Refresh();
   EXPECT_EQ(users.FieldByName("sUsuario")->GetAsString(), "Pepe");
-  EXPECT_EQ(users.FieldByName("sIpConexion")->GetAsString(), "10 .1  .2  .3  ");
+  EXPECT_EQ(users.FieldByName("sIpConexion")->GetAsString(), "10 .1  .2  .3");
   EXPECT_EQ(users.FieldByName("pPrivilegios")->GetAsInteger(), profiles.FieldByName("IdRegistro")->GetAsInteger());
   EXPECT_TRUE(users.FieldByName("fAdmin")->GetAsBoolean());
   SendMessageA(form->Navigator->GetButton(nbFirst)->GetHandle(), BM_CLICK, 0, 0);

@@ -36,7 +36,8 @@ void TDBEdit::DataChange() {
   SetEditMask(field->GetEditMask());
   SetMaxLength(IsMasked() ? GetMaxMaskLength() : (field->GetDataType() == ftString ? field->GetSize() : 0));
   const String text = FFocused && FDataLink->GetCanModify() ? field->GetText() : field->GetDisplayText();
-  SetTextValue(text);
+  // An unchanged text is not set again: the caret stays where the user typed.
+  if (GetText() != text) SetTextValue(text);
   SetModified(false);
 }
 

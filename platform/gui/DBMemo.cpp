@@ -28,7 +28,8 @@ void TDBMemo::SetReadOnly(bool Value) {
 
 void TDBMemo::DataChange() {
   TField* field = FDataLink->GetField();
-  SetTextValue(field ? field->GetAsString() : String());
+  const String text = field ? field->GetAsString() : String();
+  if (GetText() != text) SetTextValue(text);
   SetModified(false);
 }
 

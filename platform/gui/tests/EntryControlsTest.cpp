@@ -192,11 +192,17 @@ TEST(EntryControls, ToolBarButtonsWrapAndPaintOverACustomBackground) {
     Sender->GetCanvas()->GetBrush()->SetColor(TColor(0x00FF00));
     Sender->GetCanvas()->FillRect(R);
   };
-  RedrawWindow(bar->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, bar->GetWidth(), bar->GetHeight());
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  bar->PaintTo(dc, 0, 0);
   EXPECT_GE(draws, 1);
-  HDC dc = GetDC(bar->GetHandle());
   EXPECT_EQ(GetPixel(dc, bar->GetClientWidth() - 2, bar->GetClientHeight() - 2), RGB(0, 0xFF, 0));
-  ReleaseDC(bar->GetHandle(), dc);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
 
   FreeObject(buttons[1]);
   EXPECT_EQ(bar->GetButtonCount(), 5);
