@@ -31,6 +31,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/MaskEdit.h"
 #include "platform/gui/ToolBar.h"
+#include "console/tests/KitServer.h"
 #include "platform/os/OsSystem.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/FormatSettings.h"
@@ -632,25 +633,13 @@ TEST(DataEntryForm, BaseFormStepsForTheNewControls) {
   EXPECT_EQ(form->Navigator->GetButton(nbPrior)->GetHint(), "Previous record");
 }
 
-uint16_t FreePort() {
-  SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  int len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  closesocket(s);
-  return ntohs(a.sin_port);
-}
-
 // The same controls over the product's users table, served by the server program.
 TEST(DataEntryRemote, ControlsOverARemoteTable) {
   WSADATA wsa;
   WSAStartup(MAKEWORD(2, 2), &wsa);
   TestFolder folder;
-  const uint16_t dataPort = FreePort();
-  MakeConsoleKit(folder.Path(), TConsoleKitOptions{"Admin", dataPort, FreePort()});
+  const uint16_t dataPort = console_test::FreePort();
+  MakeConsoleKit(folder.Path(), TConsoleKitOptions{"Admin", dataPort, console_test::FreePort()});
   ASSERT_TRUE(CopyFileA(JoinPath(GetExeFolder(), "..\\rirada\\Rirada.exe").c_str(),
                         (folder / "DbServer\\Rirada.exe").c_str(), FALSE));
   OsProcess server;

@@ -14,10 +14,7 @@ TCustomComboBox::TCustomComboBox(TComponent* AOwner)
   FItems->OnChange = [this](TObject* Sender) { ItemsChanged(Sender); };
 }
 
-TCustomComboBox::~TCustomComboBox() {
-  FEditHook.Unhook();
-  if (FBrush) DeleteObject(FBrush);
-}
+TCustomComboBox::~TCustomComboBox() { FEditHook.Unhook(); }
 
 TStrings* TCustomComboBox::GetItems() const { return FItems.get(); }
 
@@ -128,16 +125,6 @@ void TCustomComboBox::CloseUp() {
   if (OnCloseUp) OnCloseUp(this);
 }
 
-HBRUSH TCustomComboBox::ColorBrush() {
-  const COLORREF rgb = ColorToRGB(GetColor());
-  if (!FBrush || FBrushRGB != rgb) {
-    if (FBrush) DeleteObject(FBrush);
-    FBrush = CreateSolidBrush(rgb);
-    FBrushRGB = rgb;
-  }
-  return FBrush;
-}
-
 void TCustomComboBox::CMColorChanged(TMessage& Message) {
   TWinControl::CMColorChanged(Message);
   if (HandleAllocated()) RedrawWindow(FHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
@@ -177,7 +164,7 @@ void TCustomComboBox::WndProc(TMessage& Message) {
       HDC dc = reinterpret_cast<HDC>(Message.WParam);
       SetTextColor(dc, ColorToRGB(GetFont()->GetColor()));
       SetBkColor(dc, ColorToRGB(GetColor()));
-      Message.Result = reinterpret_cast<LRESULT>(ColorBrush());
+      Message.Result = reinterpret_cast<LRESULT>(BackgroundBrush());
       return;
     }
     case CN_COMMAND:

@@ -50,7 +50,6 @@ class TCustomComboBox : public TWinControl {
  private:
   void EditMessage(TMessage& Message);
   void ItemsChanged(TObject* Sender);
-  HBRUSH ColorBrush();
 
   std::unique_ptr<TStringList> FItems;
   TComboBoxStyle FStyle = csDropDown;
@@ -59,8 +58,6 @@ class TCustomComboBox : public TWinControl {
   HWND FEditHandle = nullptr;
   TWindowProcHook FEditHook;
   bool FFilling = false;
-  HBRUSH FBrush = nullptr;
-  COLORREF FBrushRGB = CLR_INVALID;
 };
 
 class TComboBox : public TCustomComboBox {

@@ -11,15 +11,9 @@ TDBCheckBox::TDBCheckBox(TComponent* AOwner)
 
 TDBCheckBox::~TDBCheckBox() { FDataLink->SetDataSource(nullptr); }
 
-void TDBCheckBox::SetDataSource(TDataSource* Value) {
-  if (TDataSource* old = FDataLink->GetDataSource()) old->RemoveFreeNotification(this);
-  FDataLink->SetDataSource(Value);
-  if (Value) Value->FreeNotification(this);
-}
-
 void TDBCheckBox::Notification(TComponent* AComponent, TOperation Operation) {
   TCustomCheckBox::Notification(AComponent, Operation);
-  if (Operation == opRemove && FDataLink && AComponent == FDataLink->GetDataSource()) FDataLink->SetDataSource(nullptr);
+  if (FDataLink) FDataLink->SourceRemoved(AComponent, Operation);
 }
 
 void TDBCheckBox::DataChange() {

@@ -12,7 +12,7 @@ class TDBCheckBox : public TCustomCheckBox {
   ~TDBCheckBox() override;
 
   TDataSource* GetDataSource() const { return FDataLink->GetDataSource(); }
-  void SetDataSource(TDataSource* Value);
+  void SetDataSource(TDataSource* Value) { FDataLink->AttachSource(Value); }
   const String& GetDataField() const { return FDataLink->GetFieldName(); }
   void SetDataField(const String& Value) { FDataLink->SetFieldName(Value); }
   TField* GetField() const { return FDataLink->GetField(); }

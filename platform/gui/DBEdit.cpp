@@ -10,15 +10,9 @@ TDBEdit::TDBEdit(TComponent* AOwner) : TCustomMaskEdit(AOwner), FDataLink(std::m
 
 TDBEdit::~TDBEdit() { FDataLink->SetDataSource(nullptr); }
 
-void TDBEdit::SetDataSource(TDataSource* Value) {
-  if (TDataSource* old = FDataLink->GetDataSource()) old->RemoveFreeNotification(this);
-  FDataLink->SetDataSource(Value);
-  if (Value) Value->FreeNotification(this);
-}
-
 void TDBEdit::Notification(TComponent* AComponent, TOperation Operation) {
   TCustomMaskEdit::Notification(AComponent, Operation);
-  if (Operation == opRemove && FDataLink && AComponent == FDataLink->GetDataSource()) FDataLink->SetDataSource(nullptr);
+  if (FDataLink) FDataLink->SourceRemoved(AComponent, Operation);
 }
 
 void TDBEdit::SetReadOnly(bool Value) {

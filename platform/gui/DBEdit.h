@@ -13,7 +13,7 @@ class TDBEdit : public TCustomMaskEdit {
   ~TDBEdit() override;
 
   TDataSource* GetDataSource() const { return FDataLink->GetDataSource(); }
-  void SetDataSource(TDataSource* Value);
+  void SetDataSource(TDataSource* Value) { FDataLink->AttachSource(Value); }
   const String& GetDataField() const { return FDataLink->GetFieldName(); }
   void SetDataField(const String& Value) { FDataLink->SetFieldName(Value); }
   TField* GetField() const { return FDataLink->GetField(); }

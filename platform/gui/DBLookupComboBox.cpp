@@ -38,11 +38,6 @@ TDBLookupControl::~TDBLookupControl() {
   FListLink->SetDataSource(nullptr);
 }
 
-void TDBLookupControl::SetDataSource(TDataSource* Value) {
-  if (Value) Value->FreeNotification(this);
-  FDataLink->SetDataSource(Value);
-}
-
 TDataSource* TDBLookupControl::GetListSource() const { return FListLink->GetDataSource(); }
 
 void TDBLookupControl::SetListSource(TDataSource* Value) {
@@ -53,9 +48,8 @@ void TDBLookupControl::SetListSource(TDataSource* Value) {
 
 void TDBLookupControl::Notification(TComponent* AComponent, TOperation Operation) {
   TWinControl::Notification(AComponent, Operation);
-  if (Operation != opRemove) return;
-  if (FDataLink && AComponent == FDataLink->GetDataSource()) FDataLink->SetDataSource(nullptr);
-  if (FListLink && AComponent == FListLink->GetDataSource()) FListLink->SetDataSource(nullptr);
+  if (FDataLink) FDataLink->SourceRemoved(AComponent, Operation);
+  if (Operation == opRemove && FListLink && AComponent == FListLink->GetDataSource()) FListLink->SetDataSource(nullptr);
 }
 
 void TDBLookupControl::SetListField(const String& Value) {
@@ -246,8 +240,7 @@ void TDBLookupComboBox::WndProc(TMessage& Message) {
       HDC dc = reinterpret_cast<HDC>(Message.WParam);
       SetTextColor(dc, ColorToRGB(GetFont()->GetColor()));
       SetBkColor(dc, ColorToRGB(GetColor()));
-      SetDCBrushColor(dc, ColorToRGB(GetColor()));
-      Message.Result = reinterpret_cast<LRESULT>(GetStockObject(DC_BRUSH));
+      Message.Result = reinterpret_cast<LRESULT>(BackgroundBrush());
       return;
     }
   }

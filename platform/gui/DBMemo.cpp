@@ -10,15 +10,9 @@ TDBMemo::TDBMemo(TComponent* AOwner) : TCustomMemo(AOwner), FDataLink(std::make_
 
 TDBMemo::~TDBMemo() { FDataLink->SetDataSource(nullptr); }
 
-void TDBMemo::SetDataSource(TDataSource* Value) {
-  if (TDataSource* old = FDataLink->GetDataSource()) old->RemoveFreeNotification(this);
-  FDataLink->SetDataSource(Value);
-  if (Value) Value->FreeNotification(this);
-}
-
 void TDBMemo::Notification(TComponent* AComponent, TOperation Operation) {
   TCustomMemo::Notification(AComponent, Operation);
-  if (Operation == opRemove && FDataLink && AComponent == FDataLink->GetDataSource()) FDataLink->SetDataSource(nullptr);
+  if (FDataLink) FDataLink->SourceRemoved(AComponent, Operation);
 }
 
 void TDBMemo::SetReadOnly(bool Value) {

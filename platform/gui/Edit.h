@@ -71,9 +71,6 @@ class TCustomEdit : public TWinControl {
   DWORD FSavedSelStart = 0;
   DWORD FSavedSelEnd = 0;
   bool FCreating = false;
-  HBRUSH ColorBrush();
-  HBRUSH FBrush = nullptr;
-  COLORREF FBrushRGB = CLR_INVALID;
 };
 
 class TEdit : public TCustomEdit {

@@ -3,6 +3,16 @@
 #include "platform/gui/Controls.h"
 #include "platform/rtl/DataSet.h"
 
+void TFieldDataLink::AttachSource(TDataSource* Value) {
+  if (TDataSource* old = GetDataSource(); old && FControl) old->RemoveFreeNotification(FControl);
+  SetDataSource(Value);
+  if (Value && FControl) Value->FreeNotification(FControl);
+}
+
+void TFieldDataLink::SourceRemoved(TComponent* AComponent, TOperation Operation) {
+  if (Operation == opRemove && AComponent != nullptr && AComponent == GetDataSource()) SetDataSource(nullptr);
+}
+
 void TFieldDataLink::SetFieldName(const String& Value) {
   if (FFieldName == Value) return;
   FFieldName = Value;

@@ -11,6 +11,10 @@ class TFieldDataLink : public TDataLink {
  public:
   explicit TFieldDataLink(TControl* Control = nullptr) : FControl(Control) {}
 
+  // Links a source, with the control told when that source goes away.
+  void AttachSource(TDataSource* Value);
+  // The control's part of a notification: a source that goes away is let go.
+  void SourceRemoved(TComponent* AComponent, TOperation Operation);
   TField* GetField() const { return FField; }
   const String& GetFieldName() const { return FFieldName; }
   void SetFieldName(const String& Value);
