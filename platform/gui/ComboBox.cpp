@@ -1,6 +1,17 @@
 #include "platform/gui/ComboBox.h"
 
+#include <algorithm>
+
 #include "platform/gui/Forms.h"
+
+void SetDroppedRows(HWND Combo, Integer Rows, Integer Count) {
+  const Integer rows = std::max<Integer>(1, std::min(Rows, Count));
+  const Integer item = static_cast<Integer>(SendMessageA(Combo, CB_GETITEMHEIGHT, 0, 0));
+  RECT r{};
+  GetWindowRect(Combo, &r);
+  SetWindowPos(Combo, nullptr, 0, 0, r.right - r.left, (r.bottom - r.top) + item * rows + 2,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+}
 
 TCustomComboBox::TCustomComboBox(TComponent* AOwner)
     : TWinControl(AOwner), FItems(std::make_unique<TStringList>()),
@@ -181,6 +192,7 @@ void TCustomComboBox::WndProc(TMessage& Message) {
           }
           return;
         case CBN_DROPDOWN:
+          SetDroppedRows(FHandle, FDropDownCount, FItems->GetCount());
           DropDown();
           return;
         case CBN_CLOSEUP:

@@ -10,6 +10,9 @@
 
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList };
 
+// Sizes a system combo box's dropped list to Rows of its Count items (at least one).
+void SetDroppedRows(HWND Combo, Integer Rows, Integer Count);
+
 class TCustomComboBox : public TWinControl {
  public:
   explicit TCustomComboBox(TComponent* AOwner);

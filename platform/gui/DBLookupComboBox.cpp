@@ -1,5 +1,7 @@
 #include "platform/gui/DBLookupComboBox.h"
 
+#include "platform/gui/ComboBox.h"
+
 #include <algorithm>
 
 #include "platform/rtl/DataSet.h"
@@ -187,13 +189,7 @@ bool TDBLookupComboBox::GetListVisible() {
 
 void TDBLookupComboBox::ShowList() {
   FillList();
-  // The dropped list shows up to DropDownRows rows.
-  const Integer rows = std::max<Integer>(1, std::min<Integer>(FDropDownRows, static_cast<Integer>(FTexts.size())));
-  const Integer item = static_cast<Integer>(SendMessageA(FHandle, CB_GETITEMHEIGHT, 0, 0));
-  RECT r{};
-  GetWindowRect(FHandle, &r);
-  SetWindowPos(FHandle, nullptr, 0, 0, r.right - r.left, (r.bottom - r.top) + item * rows + 2,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+  SetDroppedRows(FHandle, FDropDownRows, static_cast<Integer>(FTexts.size()));
   if (OnDropDown) OnDropDown(this);
 }
 
