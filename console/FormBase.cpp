@@ -5,7 +5,13 @@
 
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/ComboBox.h"
+#include "platform/gui/DBGrid.h"
+#include "platform/gui/DBLookupComboBox.h"
+#include "platform/gui/DBNavigator.h"
 #include "platform/gui/Edit.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/gui/ToolBar.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/RadioGroup.h"
 #include "platform/gui/SystemSeams.h"
@@ -53,9 +59,27 @@ bool TranslateComponent(TComponent* Component, const String& Field, const String
       return false;
     return true;
   }
+  if (auto* combo = dynamic_cast<TCustomComboBox*>(Component)) {
+    if (Field == "Hint")
+      combo->SetHint(Text);
+    else if (Field == "Items")
+      combo->GetItems()->SetText(Text);
+    else
+      return false;
+    return true;
+  }
   if (auto* group = dynamic_cast<TRadioGroup*>(Component); group != nullptr && Field == "Items") {
     group->GetItems()->SetText(Text);
     group->UpdateButtons();
+    return true;
+  }
+  if (auto* button = dynamic_cast<TToolButton*>(Component)) {
+    if (Field == "Caption")
+      button->SetCaption(Text);
+    else if (Field == "Hint")
+      button->SetHint(Text);
+    else
+      return false;
     return true;
   }
   if (auto* control = dynamic_cast<TControl*>(Component)) {
@@ -85,6 +109,9 @@ tFormBase::tFormBase(TComponent* AOwner) : TForm(AOwner) {}
 
 void tFormBase::InitializeForm() {
   TForm::InitializeForm();
+  // Column order can't be changed by dragging.
+  for (Integer i = 0; i < GetComponentCount(); ++i)
+    if (auto* grid = dynamic_cast<TDBGrid*>(GetComponent(i))) HookDBGrid(grid);
   if (GetHelpContext() == 0) SetHelpContext(10);
   SetDefaultMonitor(dmMainForm);
   SetScaled(false);
@@ -136,6 +163,12 @@ void tFormBase::Leer_Idioma() {
     }
     table.Next();
   }
+  // A drop-down button is measured again with its translated caption.
+  for (Integer i = 0; i < GetComponentCount(); ++i)
+    if (auto* button = dynamic_cast<TToolButton*>(GetComponent(i)); button && button->GetStyle() == tbsDropDown) {
+      button->SetStyle(tbsButton);
+      button->SetStyle(tbsDropDown);
+    }
 }
 
 void tFormBase::ApplyFonts() {
@@ -149,9 +182,27 @@ void tFormBase::ApplyFonts() {
       if (!control) continue;
       control->GetFont()->SetName(GetFont()->GetName());
       control->GetFont()->SetCharset(GetFont()->GetCharset());
-      if (dynamic_cast<TCustomEdit*>(control)) ApplyFontRecord(EntryFont, control->GetFont());
+      if (dynamic_cast<TCustomEdit*>(control) || dynamic_cast<TCustomComboBox*>(control) ||
+          dynamic_cast<TCustomListBox*>(control) || dynamic_cast<TDBLookupControl*>(control)) {
+        ApplyFontRecord(EntryFont, control->GetFont());
+      } else if (auto* grid = dynamic_cast<TDBGrid*>(control)) {
+        ApplyFontRecord(GridFont, grid->GetFont());
+        ApplyFontRecord(GridFont, grid->GetTitleFont());
+        grid->SetColor(GridColor);
+      }
     }
     Customize();
+  }
+  for (Integer i = 0; i < GetComponentCount(); ++i) {
+    TComponent* component = GetComponent(i);
+    if (auto* navigator = dynamic_cast<TDBNavigator*>(component)) {
+      navigator->GetHints()->Clear();
+      SplitBySemicolon("First record;Previous record;Next record;Last record", navigator->GetHints());
+    } else if (auto* grid = dynamic_cast<TDBGrid*>(component)) {
+      HookGridDrawing(grid);
+    } else if (auto* bar = dynamic_cast<TToolBar*>(component)) {
+      bar->SetWrapable(ToolBarWrap);
+    }
   }
 }
 

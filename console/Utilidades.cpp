@@ -12,7 +12,17 @@
 
 #include "console/Avisos.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/ComboBox.h"
+#include "platform/gui/DBEdit.h"
+#include "platform/gui/DBGrid.h"
+#include "platform/gui/DBLookupComboBox.h"
+#include "platform/gui/DBMemo.h"
 #include "platform/gui/Edit.h"
+#include "platform/gui/Memo.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/gui/ToolBar.h"
+#include "platform/rtl/DataSet.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/rtl/Fields.h"
 #include "platform/rtl/DateTime.h"
@@ -493,10 +503,48 @@ tClaseAux& ClaseAux() {
 
 namespace {
 
+TDataSource* DataSourceOf(TWinControl* Control) {
+  if (auto* edit = dynamic_cast<TDBEdit*>(Control)) return edit->GetDataSource();
+  if (auto* memo = dynamic_cast<TDBMemo*>(Control)) return memo->GetDataSource();
+  if (auto* lookup = dynamic_cast<TDBLookupControl*>(Control)) return lookup->GetDataSource();
+  return nullptr;
+}
+
+bool IsDataAware(TWinControl* Control) {
+  return dynamic_cast<TDBEdit*>(Control) || dynamic_cast<TDBMemo*>(Control) ||
+         dynamic_cast<TDBLookupControl*>(Control);
+}
+
+// Read-only as the control sees it: a data-aware one asks its data link.
+bool IsReadOnlyControl(TWinControl* Control) {
+  if (auto* edit = dynamic_cast<TCustomEdit*>(Control)) return edit->GetReadOnly();
+  if (auto* lookup = dynamic_cast<TDBLookupControl*>(Control)) return lookup->GetReadOnly();
+  return false;
+}
+
 bool IsEditable(TWinControl* Control) {
   if (Control == nullptr || !Control->GetEnabled()) return false;
-  if (auto* edit = dynamic_cast<TCustomEdit*>(Control)) return !edit->GetReadOnly();
-  return true;
+  if (IsDataAware(Control) || dynamic_cast<TCustomComboBox*>(Control)) {
+    if (IsReadOnlyControl(Control)) return false;
+    TDataSource* source = DataSourceOf(Control);
+    return source == nullptr || source->GetDataSet() == nullptr || source->GetDataSet()->GetState() != dsBrowse;
+  }
+  return !IsReadOnlyControl(Control);
+}
+
+bool IsEntryControl(TWinControl* Control) {
+  return dynamic_cast<TCustomEdit*>(Control) || dynamic_cast<TCustomComboBox*>(Control) ||
+         dynamic_cast<TCustomListBox*>(Control) || dynamic_cast<TDBLookupControl*>(Control);
+}
+
+// The numeric field whose display format the highlight clears while it is edited.
+TNumericField* EditedNumericField(TWinControl* Control) {
+  auto* edit = dynamic_cast<TDBEdit*>(Control);
+  if (edit == nullptr) return nullptr;
+  TField* field = edit->GetField();
+  if (auto* number = dynamic_cast<TFloatField*>(field))
+    return number->GetCurrency() || dynamic_cast<TCurrencyField*>(field) ? nullptr : number;
+  return dynamic_cast<TIntegerField*>(field);
 }
 
 template <typename F>
@@ -509,11 +557,20 @@ void ForEachControl(TWinControl* Container, const F& Visit) {
   }
 }
 
+void AssignNumericKeyFilter(TWinControl* Edit, bool AllowDecimals, bool AllowSign) {
+  Edit->SetTag(NumericTag(AllowDecimals, AllowSign));
+  if (!Edit->OnKeyPress) Edit->OnKeyPress = [](TObject* Sender, char& Key) { ClaseAux().NumericKeyPress(Sender, Key); };
+}
+
 }  // namespace
 
 void tClaseAux::NumericKeyPress(TObject* Sender, char& Key) {
+  if (auto* combo = dynamic_cast<TCustomComboBox*>(Sender)) {
+    Key = FilterNumericKey(combo->GetText(), combo->GetSelStart(), combo->GetTag(), Key);
+    return;
+  }
   auto* edit = dynamic_cast<TCustomEdit*>(Sender);
-  if (edit == nullptr) return;
+  if (edit == nullptr) throw EInvalidCast("Invalid class typecast");
   Key = FilterNumericKey(edit->GetText(), edit->GetSelStart(), edit->GetTag(), Key);
 }
 
@@ -550,13 +607,23 @@ void tClaseAux::HighlightEnter(TObject* Sender) {
   if (!IsEditable(control)) return;
   FHighlighted = control;
   FSavedColor = control->GetColor();
+  FSavedDisplayFormat.clear();
+  if (TNumericField* field = EditedNumericField(control); field && !field->GetDisplayFormat().empty()) {
+    FSavedDisplayFormat = field->GetDisplayFormat();
+    field->SetDisplayFormat(String());
+  }
   control->SetColor(TColor(ConsoleColors[1]));
 }
 
 void tClaseAux::HighlightExit(TObject* Sender) {
   auto* control = dynamic_cast<TWinControl*>(Sender);
   if (control == nullptr) return;
-  if (IsEditable(control) && control == FHighlighted) {
+  // The colour goes back even when the control stopped being editable meanwhile
+  // (a post in between): it must not stay highlighted.
+  if (control == FHighlighted) {
+    if (TNumericField* field = EditedNumericField(control); field && !FSavedDisplayFormat.empty())
+      field->SetDisplayFormat(FSavedDisplayFormat);
+    FSavedDisplayFormat.clear();
     control->SetColor(FSavedColor);
     FHighlighted = nullptr;
   }
@@ -574,26 +641,86 @@ bool tClaseAux::TakeLastValidation() {
   return last;
 }
 
+void tClaseAux::ColumnMoved(TObject* Sender, Integer FromIndex, Integer ToIndex) {
+  auto* grid = dynamic_cast<TDBGrid*>(Sender);
+  if (grid == nullptr || ToIndex < 0 || ToIndex >= grid->GetColumnCount()) return;
+  grid->GetColumn(ToIndex)->SetIndex(FromIndex);
+}
+
+void tClaseAux::DrawColumnCell(TObject* Sender, const TRect& Rect, Integer DataCol, TColumn* Column,
+                               TGridDrawState State) {
+  auto* grid = dynamic_cast<TDBGrid*>(Sender);
+  if (grid == nullptr) return;
+  if (State.Contains(gdSelected) && grid->GetOptions().Contains(dgAlwaysShowSelection) && !grid->Focused())
+    grid->GetCanvas()->GetBrush()->SetColor(TColor(ConsoleColors[9]));
+  grid->DefaultDrawColumnCell(Rect, DataCol, Column, State);
+}
+
+void tClaseAux::ToolBarCustomDraw(TToolBar* Sender, const TRect& ARect, bool&) {
+  if (ConsoleColors[10] != 1) return;
+  const TColor from = TColor(0xF4F4F4);
+  const TColor to = DarkenColor(from, ConsoleColors[11]);
+  const bool across = Sender->GetAlign() == alLeft || Sender->GetAlign() == alRight;
+  const Integer length = across ? ARect.Width() : ARect.Height();
+  TCanvas* canvas = Sender->GetCanvas();
+  for (Integer i = 0; i < length; ++i) {
+    const TGradientBand band = ToolBarGradientBand(i, length, length, from, to);
+    canvas->GetBrush()->SetColor(band.Color);
+    if (across)
+      canvas->FillRect(TRect{ARect.Left + band.Start, ARect.Top, ARect.Left + band.Start + band.Length, ARect.Bottom});
+    else
+      canvas->FillRect(TRect{ARect.Left, ARect.Top + band.Start, ARect.Right, ARect.Top + band.Start + band.Length});
+  }
+}
+
 void AttachNumericValidator(TWinControl* Edit, bool AllowDecimals, bool AllowSign) {
-  Edit->SetTag(NumericTag(AllowDecimals, AllowSign));
-  if (!Edit->OnKeyPress) Edit->OnKeyPress = [](TObject* Sender, char& Key) { ClaseAux().NumericKeyPress(Sender, Key); };
+  auto* dbEdit = dynamic_cast<TDBEdit*>(Edit);
+  if (dbEdit == nullptr) {
+    AssignNumericKeyFilter(Edit, AllowDecimals, AllowSign);
+    return;
+  }
+  TDataSource* source = dbEdit->GetDataSource();
+  TDataSet* dataSet = source ? source->GetDataSet() : nullptr;
+  if (dataSet == nullptr || !dataSet->GetActive()) {
+    ShowNotice("Error",
+               Format("La base de datos del campo %s est\xE1 cerrada.\rNo se puede asignar control de errores al campo",
+                      {dbEdit->GetName()}),
+               mkWarning);
+    return;
+  }
+  TField* field = dbEdit->GetField();
+  if (field == nullptr) return;
+  auto* numeric = dynamic_cast<TNumericField*>(field);
+  if ((numeric && numeric->GetEditFormat().empty()) || (!numeric && field->GetEditMask().empty()))
+    AssignNumericKeyFilter(Edit, AllowDecimals, AllowSign);
+  if (!field->OnSetText) {
+    if (AllowDecimals)
+      field->OnSetText = [](TField* Sender, const String& Text) { ClaseAux().FloatFieldSetText(Sender, Text); };
+    else
+      field->OnSetText = [](TField* Sender, const String& Text) { ClaseAux().IntegerFieldSetText(Sender, Text); };
+  }
 }
 
 void ColorDataControls(TWinControl* Container) {
   ForEachControl(Container, [](TWinControl* control) {
-    if (!IsEditable(control) || dynamic_cast<TCustomEdit*>(control) == nullptr) return;
+    if (!IsEntryControl(control) || IsReadOnlyControl(control)) return;
     if (!control->OnEnter) control->OnEnter = [](TObject* Sender) { ClaseAux().HighlightEnter(Sender); };
     if (!control->OnExit) control->OnExit = [](TObject* Sender) { ClaseAux().HighlightExit(Sender); };
   });
 }
 
 void SetControlEditable(TWinControl* Control, Integer Mode, bool SetCtl3D) {
+  const bool list = dynamic_cast<TCustomComboBox*>(Control) || dynamic_cast<TDBLookupControl*>(Control);
   auto* edit = dynamic_cast<TCustomEdit*>(Control);
-  if (edit == nullptr || (Mode != 0 && Mode != 1)) return;
-  edit->SetReadOnly(Mode == 0);
-  if (SetCtl3D) edit->SetCtl3D(Mode == 1);
-  edit->SetColor(TColor(ConsoleColors[Mode == 0 ? 2 : 3]));
-  edit->SetTabStop(Mode == 1);
+  if (!list && edit == nullptr) return;
+  if (list) Control->SetEnabled(Mode == 1);
+  if (Mode != 0 && Mode != 1) return;
+  if (edit) {
+    edit->SetReadOnly(Mode == 0);
+    if (SetCtl3D) edit->SetCtl3D(Mode == 1);
+  }
+  Control->SetColor(TColor(ConsoleColors[Mode == 0 ? 2 : 3]));
+  Control->SetTabStop(Mode == 1);
 }
 
 void SetContainerEditable(TWinControl* Container, Integer Mode, bool SetCtl3D) {
@@ -602,8 +729,30 @@ void SetContainerEditable(TWinControl* Container, Integer Mode, bool SetCtl3D) {
 
 void SetContainerEditColor(TWinControl* Container, Integer Scheme) {
   ForEachControl(Container, [&](TWinControl* control) {
-    if (dynamic_cast<TCustomEdit*>(control) != nullptr) control->SetColor(SchemeColor(Scheme));
+    if (IsEntryControl(control) || dynamic_cast<TDBGrid*>(control) != nullptr) control->SetColor(SchemeColor(Scheme));
   });
+}
+
+void HookDBGrid(TDBGrid* Grid) {
+  if (!Grid->OnColumnMoved)
+    Grid->OnColumnMoved = [](TObject* Sender, Integer From, Integer To) { ClaseAux().ColumnMoved(Sender, From, To); };
+}
+
+void HookGridDrawing(TDBGrid* Grid) {
+  if (!Grid->OnDrawColumnCell)
+    Grid->OnDrawColumnCell = [](TObject* Sender, const TRect& Rect, Integer DataCol, TColumn* Column,
+                                TGridDrawState State) { ClaseAux().DrawColumnCell(Sender, Rect, DataCol, Column, State); };
+}
+
+void AttachToolBarGradient(TToolBar* ToolBar, bool Warn) {
+  ToolBar->SetBorderWidth(0);
+  if (!ToolBar->OnCustomDraw) {
+    ToolBar->OnCustomDraw = [](TToolBar* Sender, const TRect& ARect, bool& DefaultDraw) {
+      ClaseAux().ToolBarCustomDraw(Sender, ARect, DefaultDraw);
+    };
+  } else if (Warn) {
+    ShowNotice("", Format("Error: %s.OnCustomDraw ya est\xE1 asignado", {ToolBar->GetName()}), mkWarning);
+  }
 }
 
 void StylePanelHeader(TCustomPanel* Panel, Integer Style) {

@@ -4,6 +4,7 @@
 // wait-cursor stack, font records and the console's colour table.
 #include "platform/gui/Colors.h"
 #include "platform/gui/Controls.h"
+#include "platform/gui/DBGrid.h"
 #include "platform/gui/GraphicsObjects.h"
 #include "platform/os/OsSystem.h"
 #include "platform/rtl/StringList.h"
@@ -118,6 +119,7 @@ class TWaitCursorScope {
 
 class TCustomPanel;
 class TField;
+class TToolBar;
 
 // The numeric key filter on Text with the caret at Position (0-based) and a control's Tag
 // (units digit not 0: decimals allowed; 10 or more: a leading sign allowed): the key to type,
@@ -130,7 +132,8 @@ intptr_t NumericTag(bool AllowDecimals, bool AllowSign);
 // The shared handlers that forms assign to their controls and fields.
 class tClaseAux {
  public:
-  // Works on edits through their text, caret and Tag.
+  // Works on edits (plain, masked, data-aware) and combo boxes through their
+  // text, caret and Tag; any other control raises EInvalidCast.
   void NumericKeyPress(TObject* Sender, char& Key);
   void FloatFieldSetText(TField* Sender, const String& Text);
   void IntegerFieldSetText(TField* Sender, const String& Text);
@@ -140,20 +143,29 @@ class tClaseAux {
   void HighlightExit(TObject* Sender);
   // Reading resets it to true.
   bool TakeLastValidation();
+  // Puts a column dragged to another place back where it was.
+  void ColumnMoved(TObject* Sender, Integer FromIndex, Integer ToIndex);
+  // A selected cell of an unfocused grid that keeps its selection visible is drawn on teal.
+  void DrawColumnCell(TObject* Sender, const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State);
+  // The light gradient behind a tool bar's buttons, while the colour table's switch is on.
+  void ToolBarCustomDraw(TToolBar* Sender, const TRect& ARect, bool& DefaultDraw);
 
  private:
   bool FLastValidation = true;
   TWinControl* FHighlighted = nullptr;
   TColor FSavedColor = clWindow;
+  String FSavedDisplayFormat;
 };
 
 tClaseAux& ClaseAux();
 
-// A plain edit gets the Tag and, unless it has one, the key filter.
+// An edit gets the Tag and, unless it has one, the key filter; a data-aware edit on a
+// numeric field also the field's validator. A closed dataset is reported, not raised.
 void AttachNumericValidator(TWinControl* Edit, bool AllowDecimals, bool AllowSign);
-// Editable edits under Container get the highlight handlers where they have none.
+// Editable entry controls under Container get the highlight handlers where they have none.
 void ColorDataControls(TWinControl* Container);
-// Mode 0 read-only (colour entry 2, no tab stop), 1 editable (colour entry 3, tab stop).
+// Mode 0 read-only (colour entry 2, no tab stop), 1 editable (colour entry 3, tab stop);
+// combo boxes and lookup controls are enabled only in mode 1.
 void SetControlEditable(TWinControl* Control, Integer Mode, bool SetCtl3D);
 void SetContainerEditable(TWinControl* Container, Integer Mode, bool SetCtl3D);
 void SetContainerEditColor(TWinControl* Container, Integer Scheme);
@@ -161,6 +173,12 @@ void SetContainerEditColor(TWinControl* Container, Integer Scheme);
 void StylePanelHeader(TCustomPanel* Panel, Integer Style);
 bool ConfirmCancelChanges();
 bool ConfirmDeleteRecord(const String& Name);
+// The shared grid handlers, each only where the grid has none.
+void HookDBGrid(TDBGrid* Grid);
+void HookGridDrawing(TDBGrid* Grid);
+// Border width 0 and the gradient painter; a bar that paints itself already keeps its
+// handler and, with Warn, says so.
+void AttachToolBarGradient(TToolBar* ToolBar, bool Warn);
 
 // One band of the tool bar gradient over Length pixels in Count bands.
 struct TGradientBand {

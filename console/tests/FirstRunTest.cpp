@@ -11,6 +11,7 @@
 
 #include "console/ProgramNames.h"
 #include "console/Utilidades.h"
+#include "console/tests/KitServer.h"
 #include "console/tests/ScreenShot.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/OsSystem.h"
@@ -78,18 +79,6 @@ HWND ChildWithText(HWND Parent, const String& Text) {
   return nullptr;
 }
 
-uint16_t FreePort() {
-  SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  int len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  closesocket(s);
-  return ntohs(a.sin_port);
-}
-
 void CopyFileTo(const String& From, const String& To) { ASSERT_TRUE(CopyFileA(From.c_str(), To.c_str(), FALSE)) << From; }
 
 // Ends every Rirada.exe whose image lies in Folder.
@@ -120,7 +109,7 @@ TEST(FirstRun, NewUserConnectsToTheServerTheConsoleStarted) {
   WSADATA wsa;
   WSAStartup(MAKEWORD(2, 2), &wsa);
   TestFolder folder;
-  const uint16_t dataPort = FreePort(), adminPort = FreePort();
+  const uint16_t dataPort = console_test::FreePort(), adminPort = console_test::FreePort();
   MakeConsoleKit(folder.Path(), TConsoleKitOptions{"Admin", dataPort, adminPort});
   CopyFileTo(JoinPath(GetExeFolder(), "Admin.exe"), folder / "Admin.exe");
   CopyFileTo(JoinPath(GetExeFolder(), "..\\rirada\\Rirada.exe"), folder / "DbServer\\Rirada.exe");

@@ -1,5 +1,7 @@
 #include "console/tests/KitServer.h"
 
+#include <winsock2.h>
+
 #include "console/ProgramNames.h"
 #include "engine/core/DataEngine.h"
 #include "engine/core/net/Session.h"
@@ -9,6 +11,18 @@
 #include "tools/ConsoleKit.h"
 
 namespace console_test {
+
+uint16_t FreePort() {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  int len = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  closesocket(s);
+  return ntohs(a.sin_port);
+}
 
 struct TKitServer::TImpl {
   TestFolder Folder;

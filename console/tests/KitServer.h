@@ -10,6 +10,9 @@
 
 namespace console_test {
 
+// A loopback port that nobody listens on now (for a server program a test starts).
+uint16_t FreePort();
+
 class TKitServer {
  public:
   explicit TKitServer(const String& ExeName = "Console_tests");

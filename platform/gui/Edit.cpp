@@ -9,19 +9,7 @@ TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
   FParentColor = false;
 }
 
-TCustomEdit::~TCustomEdit() {
-  if (FBrush) DeleteObject(FBrush);
-}
-
-HBRUSH TCustomEdit::ColorBrush() {
-  COLORREF rgb = ColorToRGB(GetColor());
-  if (!FBrush || FBrushRGB != rgb) {
-    if (FBrush) DeleteObject(FBrush);
-    FBrush = CreateSolidBrush(rgb);
-    FBrushRGB = rgb;
-  }
-  return FBrush;
-}
+TCustomEdit::~TCustomEdit() = default;
 
 void TCustomEdit::CreateParams(TCreateParams& Params) {
   TWinControl::CreateParams(Params);
@@ -167,7 +155,7 @@ void TCustomEdit::WndProc(TMessage& Message) {
       HDC dc = reinterpret_cast<HDC>(Message.WParam);
       SetTextColor(dc, ColorToRGB(GetFont()->GetColor()));
       SetBkColor(dc, ColorToRGB(GetColor()));
-      Message.Result = reinterpret_cast<LRESULT>(ColorBrush());
+      Message.Result = reinterpret_cast<LRESULT>(BackgroundBrush());
       return;
     }
   }

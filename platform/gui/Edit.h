@@ -10,8 +10,9 @@ class TCustomEdit : public TWinControl {
   explicit TCustomEdit(TComponent* AOwner);
   ~TCustomEdit() override;
 
-  bool GetReadOnly() const { return FReadOnly; }
-  void SetReadOnly(bool Value);
+  // Data-aware edits answer their data link's state.
+  virtual bool GetReadOnly() const { return FReadOnly; }
+  virtual void SetReadOnly(bool Value);
   // 0: no limit.
   Integer GetMaxLength() const { return FMaxLength; }
   void SetMaxLength(Integer Value);
@@ -70,9 +71,6 @@ class TCustomEdit : public TWinControl {
   DWORD FSavedSelStart = 0;
   DWORD FSavedSelEnd = 0;
   bool FCreating = false;
-  HBRUSH ColorBrush();
-  HBRUSH FBrush = nullptr;
-  COLORREF FBrushRGB = CLR_INVALID;
 };
 
 class TEdit : public TCustomEdit {

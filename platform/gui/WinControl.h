@@ -167,11 +167,11 @@ class TWinControl : public TControl {
   HBRUSH FBrush = nullptr;
   COLORREF FBrushColor = CLR_INVALID;
 
+  // A brush of the control's colour (the parent's with a parent background), kept until it changes.
+  HBRUSH BackgroundBrush();
+
   friend class TControl;
   friend LRESULT CALLBACK ControlWindowProc(HWND, UINT, WPARAM, LPARAM);
-
- private:
-  HBRUSH BackgroundBrush();
 };
 
 // The control under a screen point (the deepest one, graphic ones included).

@@ -1,0 +1,211 @@
+// The masked edit's address mask, the combo box's edit reaching the combo's
+// key and focus events, the check box's states and the tool bar's buttons,
+// wrapping and custom drawing, on real windows.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/gui/Application.h"
+#include "platform/gui/CheckBox.h"
+#include "platform/gui/ComboBox.h"
+#include "platform/gui/Edit.h"
+#include "platform/gui/MaskEdit.h"
+#include "platform/gui/ToolBar.h"
+
+namespace {
+
+constexpr const char* kAddressMask = "!999.999.999.999;1; ";
+
+struct TFormGuard {
+  TForm* form = NewForm<TForm>(nullptr);
+  TFormGuard() { form->SetBounds(20, 20, 400, 300); }
+  ~TFormGuard() {
+    FreeObject(form);
+    Application->ProcessMessages();
+  }
+};
+
+template <typename T>
+T* Add(TWinControl* Parent) {
+  T* c = new T(Parent);
+  c->SetParent(Parent);
+  return c;
+}
+
+void Type(HWND Wnd, const String& Text) {
+  for (char ch : Text) SendMessageA(Wnd, WM_CHAR, static_cast<Byte>(ch), 1);
+}
+
+TEST(EntryControls, AddressMaskKeepsItsPointsAndMovesToTheNextGroup) {
+  TFormGuard g;
+  auto* edit = Add<TMaskEdit>(g.form);
+  edit->SetEditMask(kAddressMask);
+  g.form->Show();
+  EXPECT_EQ(edit->GetEditText(), "   .   .   .   ");
+  EXPECT_EQ(edit->GetMaxLength(), 15);
+  edit->SetSelStart(0);
+  struct TCase {
+    const char* Keys;
+    const char* EditText;
+    Integer Caret;
+  };
+  // Typed one after another: a point closes a group, a full group moves on by itself,
+  // letters and a point with no group left are refused, backspace blanks the position before.
+  const TCase cases[] = {
+      {"192", "192.   .   .   ", 4},   {"1.", "192.1  .   .   ", 8},  {"a", "192.1  .   .   ", 8},
+      {"10.", "192.1  .10 .   ", 12},  {"7", "192.1  .10 .7  ", 13}, {"\b", "192.1  .10 .   ", 12},
+      {"\b", "192.1  .10 .   ", 10},  {"\b", "192.1  .1  .   ", 9},  {"0.255", "192.1  .10 .255", 15},
+      {".", "192.1  .10 .255", 15},
+  };
+  for (const TCase& c : cases) {
+    Type(edit->GetHandle(), c.Keys);
+    EXPECT_EQ(edit->GetEditText(), c.EditText) << c.Keys;
+    EXPECT_EQ(edit->GetSelStart(), c.Caret) << c.Keys;
+  }
+  // The literals are kept in Text, the blanks are spaces.
+  EXPECT_EQ(edit->GetText(), "192.1  .10 .255");
+  edit->SetText("10.0.0.1");
+  EXPECT_EQ(edit->GetEditText(), "10 .0  .0  .1  ");
+  edit->SetText("127.000.000.001");
+  EXPECT_EQ(edit->GetEditText(), "127.000.000.001");
+  // Typing over a selection blanks it first.
+  edit->SetSelStart(4);
+  edit->SetSelLength(3);
+  Type(edit->GetHandle(), "5");
+  EXPECT_EQ(edit->GetEditText(), "127.5  .000.001");
+  // A key handler of the form's runs first and may refuse the key.
+  edit->OnKeyPress = [](TObject*, char& Key) {
+    if (Key == '9') Key = 0;
+  };
+  edit->SetSelStart(8);
+  Type(edit->GetHandle(), "9");
+  EXPECT_EQ(edit->GetEditText(), "127.5  .000.001");
+  // Without a mask it is a plain edit.
+  edit->SetEditMask("");
+  edit->SetText("abc");
+  EXPECT_EQ(edit->GetText(), "abc");
+}
+
+TEST(EntryControls, ComboBoxEditReachesTheCombosKeyAndFocusEvents) {
+  TFormGuard g;
+  auto* other = Add<TEdit>(g.form);
+  auto* combo = Add<TComboBox>(g.form);
+  combo->SetTop(40);
+  combo->GetItems()->SetText("one\r\ntwo\r\nthree");
+  Integer enters = 0, exits = 0, changes = 0;
+  combo->OnEnter = [&](TObject*) { ++enters; };
+  combo->OnExit = [&](TObject*) { ++exits; };
+  combo->OnChange = [&](TObject*) { ++changes; };
+  combo->OnKeyPress = [](TObject*, char& Key) {
+    if (Key < '0' || Key > '9') Key = 0;
+  };
+  g.form->Show();
+  ASSERT_NE(combo->GetEditHandle(), nullptr);
+  combo->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_TRUE(combo->Focused());
+  EXPECT_EQ(enters, 1);
+  Type(combo->GetEditHandle(), "1a2");
+  EXPECT_EQ(combo->GetText(), "12");
+  EXPECT_EQ(combo->GetSelStart(), 2);
+  EXPECT_EQ(changes, 2);
+  other->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_EQ(exits, 1);
+  EXPECT_FALSE(combo->Focused());
+
+  combo->SetItemIndex(1);
+  EXPECT_EQ(combo->GetText(), "two");
+  // The list survives a new window.
+  combo->SetStyle(csDropDownList);
+  EXPECT_EQ(combo->GetItemIndex(), 1);
+  EXPECT_EQ(combo->GetText(), "two");
+  EXPECT_EQ(combo->GetEditHandle(), nullptr);
+  combo->GetItems()->Add("four");
+  EXPECT_EQ(SendMessageA(combo->GetHandle(), CB_GETCOUNT, 0, 0), 4);
+}
+
+TEST(EntryControls, CheckBoxStatesAndClicks) {
+  TFormGuard g;
+  auto* box = Add<TCheckBox>(g.form);
+  box->SetCaption("Box");
+  Integer clicks = 0;
+  box->OnClick = [&](TObject*) { ++clicks; };
+  g.form->Show();
+  SendMessageA(box->GetHandle(), BM_CLICK, 0, 0);
+  EXPECT_TRUE(box->GetChecked());
+  EXPECT_EQ(SendMessageA(box->GetHandle(), BM_GETCHECK, 0, 0), BST_CHECKED);
+  SendMessageA(box->GetHandle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(box->GetState(), cbUnchecked);
+  box->SetAllowGrayed(true);
+  SendMessageA(box->GetHandle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(box->GetState(), cbGrayed);
+  EXPECT_EQ(clicks, 3);
+  box->SetChecked(true);
+  EXPECT_EQ(clicks, 4);
+}
+
+TEST(EntryControls, ToolBarButtonsWrapAndPaintOverACustomBackground) {
+  TFormGuard g;
+  auto* bar = Add<TToolBar>(g.form);
+  bar->SetAlign(alNone);
+  bar->SetShowCaptions(true);
+  bar->SetWrapable(false);
+  g.form->Show();
+  std::vector<TToolButton*> buttons;
+  Integer clicked = 0;
+  for (const char* caption : {"Uno", "Dos", "Tres", "Cuatro", "Cinco", "Seis"}) {
+    auto* b = new TToolButton(g.form);
+    b->SetCaption(caption);
+    b->OnClick = [&clicked](TObject*) { ++clicked; };
+    b->SetToolBar(bar);
+    buttons.push_back(b);
+  }
+  EXPECT_EQ(bar->GetButtonCount(), 6);
+  bar->SetWidth(90);
+  bar->SetHeight(200);
+  EXPECT_EQ(bar->GetRowCount(), 1);
+  bar->SetWrapable(true);
+  EXPECT_GT(bar->GetRowCount(), 1);
+  EXPECT_GT(buttons.back()->GetBoundsRect().Top, buttons.front()->GetBoundsRect().Top);
+
+  // A new style measures the button again; a caption alone keeps its size.
+  bar->SetWidth(400);
+  const Integer plain = buttons[0]->GetWidth();
+  buttons[0]->SetStyle(tbsDropDown);
+  EXPECT_GT(buttons[0]->GetWidth(), plain);
+  const Integer measured = buttons[0]->GetWidth();
+  buttons[0]->SetCaption("Un texto mucho mas largo");
+  buttons[0]->SetStyle(tbsButton);
+  buttons[0]->SetStyle(tbsDropDown);
+  EXPECT_GT(buttons[0]->GetWidth(), measured);
+
+  SendMessageA(g.form->GetHandle(), WM_COMMAND, MAKEWPARAM(buttons[2]->GetCommand(), BN_CLICKED),
+               reinterpret_cast<LPARAM>(bar->GetHandle()));
+  EXPECT_EQ(clicked, 1);
+
+  Integer draws = 0;
+  bar->OnCustomDraw = [&](TToolBar* Sender, const TRect& R, bool& DefaultDraw) {
+    ++draws;
+    EXPECT_EQ(Sender, bar);
+    EXPECT_EQ(R.Width(), bar->GetClientWidth());
+    Sender->GetCanvas()->GetBrush()->SetColor(TColor(0x00FF00));
+    Sender->GetCanvas()->FillRect(R);
+  };
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, bar->GetWidth(), bar->GetHeight());
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  bar->PaintTo(dc, 0, 0);
+  EXPECT_GE(draws, 1);
+  EXPECT_EQ(GetPixel(dc, bar->GetClientWidth() - 2, bar->GetClientHeight() - 2), RGB(0, 0xFF, 0));
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+
+  FreeObject(buttons[1]);
+  EXPECT_EQ(bar->GetButtonCount(), 5);
+}
+
+}  // namespace
