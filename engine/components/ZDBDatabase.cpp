@@ -9,6 +9,7 @@
 #include "platform/rtl/DBErrors.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/ScopeExit.h"
 
 TZDBDatabase::TZDBDatabase(TComponent* AOwner) : TCustomConnection(AOwner) {
   TZDBSession* session = dynamic_cast<TZDBSession*>(AOwner);
@@ -106,12 +107,9 @@ void TZDBDatabase::BindSession(bool Open) {
       Open ? GetEngine()->GetSession(FSessionName) : GetEngine()->FindSession(FSessionName);
   if (session == nullptr) return;
   LinkSession(session);
-  try {
-    CheckDuplicateName(FDatabaseName);
-  } catch (...) {
-    FDatabaseName.clear();
-    throw;
-  }
+  TScopeExit duplicate([this] { FDatabaseName.clear(); });
+  CheckDuplicateName(FDatabaseName);
+  duplicate.Dismiss();
   if (Open) FSession->Open();
 }
 

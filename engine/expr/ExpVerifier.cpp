@@ -1,6 +1,7 @@
 #include "engine/expr/ExpVerifier.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "engine/core/DataEngine.h"
@@ -653,6 +654,103 @@ void TExpressionVerifier::VerifyExtended(TExpToken* node, bool allowNull, bool m
   SetType(node, tyBoolean, 2);
 }
 
+namespace {
+
+// The built-in functions whose checks are only "argument n is of kind k" and whose result is a
+// fixed type or an argument's type. The others keep their own rules in VerifyFunction.
+enum class TArgKind : Byte { None, String, Integer, Numeric, Any };
+enum class TResultKind : Byte { Integer, LargeInt, Float, ArgType, ArgStringType };
+
+struct TFunctionSignature {
+  Byte Code;
+  std::array<TArgKind, 3> Args;  // None ends the list
+  Byte Required;                 // later arguments are checked only when given
+  TResultKind Result;
+  Byte From = 0;  // the argument whose type the result takes
+};
+
+using A = TArgKind;
+using R = TResultKind;
+constexpr TFunctionSignature kSignatures[] = {
+    {fnCount, {A::Any}, 1, R::Integer},
+    {fnUpper, {A::String}, 1, R::ArgStringType},
+    {fnLower, {A::String}, 1, R::ArgStringType},
+    {fnSubstring, {A::String, A::Integer, A::Integer}, 2, R::ArgStringType},
+    {fnReplace, {A::String, A::String, A::String}, 3, R::ArgStringType, 2},
+    {fnPosition, {A::String, A::String}, 2, R::Integer},
+    {fnOccurs, {A::String, A::String}, 2, R::Integer},
+    {fnLength, {A::String}, 1, R::Integer},
+    {fnLTrim, {A::String, A::String}, 2, R::ArgStringType, 1},
+    {fnRTrim, {A::String, A::String}, 2, R::ArgStringType, 1},
+    {fnAllTrim, {A::String, A::String}, 2, R::ArgStringType, 1},
+    {fnLeft, {A::String, A::Integer}, 2, R::ArgStringType},
+    {fnRight, {A::String, A::Integer}, 2, R::ArgStringType},
+    {fnRepeat, {A::String, A::Integer}, 2, R::ArgStringType},
+    {fnYearsFromMSecs, {A::Numeric}, 1, R::Integer},
+    {fnDaysFromMSecs, {A::Numeric}, 1, R::Integer},
+    {fnHoursFromMSecs, {A::Numeric}, 1, R::Integer},
+    {fnMinsFromMSecs, {A::Numeric}, 1, R::Integer},
+    {fnSecsFromMSecs, {A::Numeric}, 1, R::Integer},
+    {fnMSecsFromMSecs, {A::Numeric}, 1, R::Integer},
+    {fnSign, {A::Numeric}, 1, R::Integer},
+    {fnAbs, {A::Numeric}, 1, R::ArgType},
+    {fnRound, {A::Numeric, A::Integer}, 1, R::ArgType},
+    {fnTruncate, {A::Numeric, A::Integer}, 1, R::ArgType},
+    {fnACos, {A::Numeric}, 1, R::Float},
+    {fnASin, {A::Numeric}, 1, R::Float},
+    {fnATan, {A::Numeric}, 1, R::Float},
+    {fnCos, {A::Numeric}, 1, R::Float},
+    {fnCot, {A::Numeric}, 1, R::Float},
+    {fnDegrees, {A::Numeric}, 1, R::Float},
+    {fnExp, {A::Numeric}, 1, R::Float},
+    {fnLog, {A::Numeric}, 1, R::Float},
+    {fnLog10, {A::Numeric}, 1, R::Float},
+    {fnRadians, {A::Numeric}, 1, R::Float},
+    {fnSin, {A::Numeric}, 1, R::Float},
+    {fnSqrt, {A::Numeric}, 1, R::Float},
+    {fnTan, {A::Numeric}, 1, R::Float},
+    {fnATan2, {A::Numeric, A::Numeric}, 2, R::Float},
+    {fnPower, {A::Numeric, A::Numeric}, 2, R::Float},
+    {fnCeiling, {A::Numeric}, 1, R::LargeInt},
+    {fnFloor, {A::Numeric}, 1, R::LargeInt},
+    {fnPi, {}, 0, R::Float},
+    {fnRand, {A::Integer}, 0, R::Float},
+};
+
+const TFunctionSignature* FindSignature(Byte code) {
+  for (const TFunctionSignature& s : kSignatures)
+    if (s.Code == code) return &s;
+  return nullptr;
+}
+
+}  // namespace
+
+bool TExpressionVerifier::VerifyBySignature(TExpToken* node, bool allowNull) {
+  const TFunctionSignature* signature = FindSignature(node->Code);
+  if (signature == nullptr) return false;
+  for (Integer i = 0; i < Integer(signature->Args.size()); ++i) {
+    const TArgKind kind = signature->Args[size_t(i)];
+    if (kind == TArgKind::None) break;
+    if (i >= signature->Required && i >= node->ArgumentCount()) break;
+    const TExpToken* arg = Arg(node, i);
+    switch (kind) {
+      case TArgKind::String: CheckStringArgument(arg, allowNull); break;
+      case TArgKind::Integer: CheckIntegerArgument(arg, allowNull); break;
+      case TArgKind::Numeric: CheckNumericArgument(arg, allowNull); break;
+      case TArgKind::Any:
+      case TArgKind::None: break;
+    }
+  }
+  switch (signature->Result) {
+    case TResultKind::Integer: SetType(node, tyInteger, 4); break;
+    case TResultKind::LargeInt: SetType(node, tyLargeInt, 8); break;
+    case TResultKind::Float: SetType(node, tyFloat, 8); break;
+    case TResultKind::ArgType: TakeType(node, Arg(node, signature->From)); break;
+    case TResultKind::ArgStringType: TakeStringType(node, Arg(node, signature->From)); break;
+  }
+  return true;
+}
+
 void TExpressionVerifier::VerifyFunction(TExpToken* node, bool allowNull, bool makeConditions) {
   const Byte code = node->Code;
   if (code == fnCustom) {
@@ -679,11 +777,18 @@ void TExpressionVerifier::VerifyFunction(TExpToken* node, bool allowNull, bool m
     SetType(node, tyInteger, 4);
     return;
   }
+  if (VerifyBySignature(node, allowNull)) {
+    Int64 count = 0;
+    if (code == fnRepeat && IntegerConstant(a(1), count)) {
+      // A negative or absurd count must neither overflow the size nor reserve memory the
+      // evaluation will refuse anyway.
+      const Int64 chars = std::min<Int64>(std::max<Int64>(count, 0), ExpMaxValueSize);
+      const Int64 size = (static_cast<Int64>(a(0)->Size) - 1) * chars + 1;
+      node->SetDataSize(static_cast<Integer>(std::clamp<Int64>(size, 1, ExpMaxValueSize)));
+    }
+    return;
+  }
   switch (code) {
-    case fnCount:
-      a(0);
-      SetType(node, tyInteger, 4);
-      break;
     case fnMin:
     case fnMax:
       CheckScalarArgument(a(0), allowNull);
@@ -713,54 +818,6 @@ void TExpressionVerifier::VerifyFunction(TExpToken* node, bool allowNull, bool m
         TakeType(node, x);
       break;
     }
-    case fnUpper:
-    case fnLower:
-      CheckStringArgument(a(0), allowNull);
-      TakeStringType(node, a(0));
-      break;
-    case fnSubstring:
-      CheckStringArgument(a(0), allowNull);
-      CheckIntegerArgument(a(1), allowNull);
-      if (node->ArgumentCount() > 2) CheckIntegerArgument(a(2), allowNull);
-      TakeStringType(node, a(0));
-      break;
-    case fnReplace:
-      for (Integer i = 0; i < 3; ++i) CheckStringArgument(a(i), allowNull);
-      TakeStringType(node, a(2));
-      break;
-    case fnPosition:
-    case fnOccurs:
-      CheckStringArgument(a(0), allowNull);
-      CheckStringArgument(a(1), allowNull);
-      SetType(node, tyInteger, 4);
-      break;
-    case fnLength:
-      CheckStringArgument(a(0), allowNull);
-      SetType(node, tyInteger, 4);
-      break;
-    case fnLTrim:
-    case fnRTrim:
-    case fnAllTrim:
-      CheckStringArgument(a(0), allowNull);
-      CheckStringArgument(a(1), allowNull);
-      TakeStringType(node, a(1));
-      break;
-    case fnLeft:
-    case fnRight:
-    case fnRepeat: {
-      CheckStringArgument(a(0), allowNull);
-      CheckIntegerArgument(a(1), allowNull);
-      TakeStringType(node, a(0));
-      Int64 count = 0;
-      if (code == fnRepeat && IntegerConstant(a(1), count)) {
-        // A negative or absurd count must neither overflow the size nor reserve memory the
-        // evaluation will refuse anyway.
-        const Int64 chars = std::min<Int64>(std::max<Int64>(count, 0), ExpMaxValueSize);
-        const Int64 size = (static_cast<Int64>(a(0)->Size) - 1) * chars + 1;
-        node->SetDataSize(static_cast<Integer>(std::clamp<Int64>(size, 1, ExpMaxValueSize)));
-      }
-      break;
-    }
     case fnConcat: {
       const TExpToken* l = a(0);
       const TExpToken* r = a(1);
@@ -776,16 +833,6 @@ void TExpressionVerifier::VerifyFunction(TExpToken* node, bool allowNull, bool m
       if (!IsNullConstant(a(0))) CheckCastOperand(a(0), node, allowNull);
       SetCastSize(node);
       MakeBooleanCondition(node, makeConditions);
-      break;
-    case fnYearsFromMSecs:
-    case fnDaysFromMSecs:
-    case fnHoursFromMSecs:
-    case fnMinsFromMSecs:
-    case fnSecsFromMSecs:
-    case fnMSecsFromMSecs:
-    case fnSign:
-      CheckNumericArgument(a(0), allowNull);
-      SetType(node, tyInteger, 4);
       break;
     case fnIf:
       CheckBooleanOrIntegerArgument(a(0), allowNull);
@@ -812,16 +859,6 @@ void TExpressionVerifier::VerifyFunction(TExpToken* node, bool allowNull, bool m
     case fnCoalesce:
       VerifyCoalesce(node, "COALESCE", 0, makeConditions);
       break;
-    case fnAbs:
-      CheckNumericArgument(a(0), allowNull);
-      TakeType(node, a(0));
-      break;
-    case fnRound:
-    case fnTruncate:
-      CheckNumericArgument(a(0), allowNull);
-      if (node->ArgumentCount() > 1) CheckIntegerArgument(a(1), allowNull);
-      TakeType(node, a(0));
-      break;
     case fnMod: {
       CheckIntegerArgument(a(0), allowNull);
       CheckIntegerArgument(a(1), allowNull);
@@ -829,29 +866,6 @@ void TExpressionVerifier::VerifyFunction(TExpToken* node, bool allowNull, bool m
       SetType(node, type, type == tyLargeInt ? 8 : type == tyInteger ? 4 : type == 0 ? 0 : 2);
       break;
     }
-    case fnACos: case fnASin: case fnATan: case fnCos: case fnCot: case fnDegrees: case fnExp:
-    case fnLog: case fnLog10: case fnRadians: case fnSin: case fnSqrt: case fnTan:
-      CheckNumericArgument(a(0), allowNull);
-      SetType(node, tyFloat, 8);
-      break;
-    case fnATan2:
-    case fnPower:
-      CheckNumericArgument(a(0), allowNull);
-      CheckNumericArgument(a(1), allowNull);
-      SetType(node, tyFloat, 8);
-      break;
-    case fnCeiling:
-    case fnFloor:
-      CheckNumericArgument(a(0), allowNull);
-      SetType(node, tyLargeInt, 8);
-      break;
-    case fnPi:
-      SetType(node, tyFloat, 8);
-      break;
-    case fnRand:
-      if (node->ArgumentCount() > 0) CheckIntegerArgument(a(0), allowNull);
-      SetType(node, tyFloat, 8);
-      break;
     case fnTextSearch:
     case fnTextOccurs:
       CheckStringArgument(a(0), allowNull);

@@ -73,6 +73,8 @@ class TExpressionVerifier {
   void VerifyToken(TExpToken* node, TExpToken* parent, bool allowNull, bool makeConditions);
   void VerifyExtended(TExpToken* node, bool allowNull, bool makeConditions);
   void VerifyFunction(TExpToken* node, bool allowNull, bool makeConditions);
+  // The functions of the signature table; false for any other.
+  bool VerifyBySignature(TExpToken* node, bool allowNull);
   void VerifyCustomFunction(TExpToken* node, bool allowNull, bool makeConditions);
   // The argument, or the kind error when a tree lacks it.
   TExpToken* Arg(TExpToken* node, Integer n);

@@ -81,12 +81,82 @@ std::string OsNewGuidText() {
   return OsGuidToText(guid);
 }
 
+// The checks and loops of the file operations, the same on every system; the system calls are
+// the Sys* members of each platform's file unit.
+
+namespace {
+constexpr uint64_t kMaxOffset = static_cast<uint64_t>(LLONG_MAX);
+
+template <typename T>
+T Fail(uint32_t error, T result) {
+  OsSetLastError(error);
+  return result;
+}
+}  // namespace
+
+bool OsFile::CheckOpen() const {
+  if (FState) return true;
+  OsSetLastError(OS_ERROR_INVALID_HANDLE);
+  return false;
+}
+
+int64_t OsFile::ReadAt(uint64_t position, void* buffer, size_t count) {
+  if (!CheckOpen()) return -1;
+  if (position > kMaxOffset) return Fail<int64_t>(OS_ERROR_INVALID_PARAMETER, -1);
+  auto bytes = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    const int64_t n = SysReadAt(position + done, bytes + done, count - done);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t OsFile::WriteAt(uint64_t position, const void* buffer, size_t count) {
+  if (!CheckOpen()) return -1;
+  if (FAccess != OsAccess::ReadWrite) return Fail<int64_t>(OS_ERROR_ACCESS_DENIED, -1);
+  if (position > kMaxOffset || count > kMaxOffset - position)
+    return Fail<int64_t>(OS_ERROR_INVALID_PARAMETER, -1);
+  auto bytes = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    const OsWriteSeam seam = OsGetWriteSeam();
+    const int64_t stood = seam ? seam(count - done) : -1;
+    const int64_t n = stood >= 0 ? stood : SysWriteAt(position + done, bytes + done, count - done);
+    if (n < 0) return -1;
+    // Nothing written and no error: asking again would loop for ever.
+    if (n == 0) return Fail<int64_t>(OS_ERROR_WRITE_FAULT, -1);
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t OsFile::GetSize() { return CheckOpen() ? SysGetSize() : -1; }
+
+bool OsFile::SetSize(uint64_t size) {
+  if (!CheckOpen()) return false;
+  if (FAccess != OsAccess::ReadWrite) return Fail(OS_ERROR_ACCESS_DENIED, false);
+  if (size > kMaxOffset) return Fail(OS_ERROR_INVALID_PARAMETER, false);
+  return SysSetSize(size);
+}
+
+bool OsFile::Truncate() { return SetSize(static_cast<uint64_t>(FPosition)); }
+
+bool OsFile::Flush() { return CheckOpen() && SysFlush(); }
+
+bool OsFile::Lock(uint64_t offset, uint64_t length) {
+  if (!CheckOpen()) return false;
+  if (length == 0 || offset > UINT64_MAX - (length - 1)) return Fail(OS_ERROR_INVALID_PARAMETER, false);
+  return SysLock(offset, length);
+}
+
+bool OsFile::Unlock(uint64_t offset, uint64_t length) { return CheckOpen() && SysUnlock(offset, length); }
+
 // The handle's own file pointer, the same on every system.
 int64_t OsFile::Seek(int64_t offset, int origin) {
-  if (!IsOpen()) {
-    OsSetLastError(OS_ERROR_INVALID_HANDLE);
-    return -1;
-  }
+  if (!CheckOpen()) return -1;
   int64_t base;
   switch (origin) {
     case OS_SEEK_BEGIN: base = 0; break;

@@ -83,6 +83,18 @@ class OsFile {
   bool Unlock(uint64_t offset, uint64_t length);
 
  private:
+  // The system half of the checked operations above: the handle is open and the arguments are
+  // valid. A transfer may move fewer bytes than asked (0: end of file); −1 with the error set.
+  int64_t SysReadAt(uint64_t position, void* buffer, size_t count);
+  int64_t SysWriteAt(uint64_t position, const void* buffer, size_t count);
+  int64_t SysGetSize();
+  bool SysSetSize(uint64_t size);
+  bool SysFlush();
+  bool SysLock(uint64_t offset, uint64_t length);
+  bool SysUnlock(uint64_t offset, uint64_t length);
+  // False with OS_ERROR_INVALID_HANDLE when no file is open.
+  bool CheckOpen() const;
+
   detail::OsFileState* FState = nullptr;
   std::string FName;
   OsAccess FAccess = OsAccess::Read;

@@ -44,6 +44,8 @@ class OsSocket {
 
  private:
   bool EnsureCreated();
+  // False with OS_WSAENOTSOCK when no socket is open.
+  bool CheckOpen() const;
   intptr_t FHandle = -1;
 };
 
@@ -52,4 +54,9 @@ bool OsResolveHost(const std::string& host, std::string& address);
 // A TCP port given by number or by service name ("http"); false when neither.
 bool OsResolveService(const std::string& service, int& port);
 std::string OsGetLocalHostName();
+
+namespace detail {
+// The system half of OsResolveService: a service given by name.
+bool ResolveServiceName(const std::string& service, int& port);
+}  // namespace detail
 std::string OsGetLocalHostAddress();  // "127.0.0.1" when nothing better is known

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/rtl/ClassRef.h"
+#include "platform/rtl/UpdateGuard.h"
 
 namespace {
 [[noreturn]] void IndexError(Integer Index) {
@@ -66,15 +67,12 @@ TCollection::~TCollection() {
 }
 
 TCollectionItem* TCollection::Add() {
-  FCreating = true;
   TCollectionItem* item;
-  try {
+  {
+    FCreating = true;
+    TScopeExit created([this] { FCreating = false; });
     item = FItemClass->CreateItem(this);
-  } catch (...) {
-    FCreating = false;
-    throw;
   }
-  FCreating = false;
   Notify(item, cnAdded);
   Changed();
   return item;
@@ -82,16 +80,9 @@ TCollectionItem* TCollection::Add() {
 
 TCollectionItem* TCollection::Insert(Integer Index) {
   if (Index < 0 || Index > GetCount()) IndexError(Index);
-  BeginUpdate();
-  TCollectionItem* item;
-  try {
-    item = Add();
-    if (Index != item->GetIndex()) MoveItem(item->GetIndex(), Index);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateGuard update(this);
+  TCollectionItem* item = Add();
+  if (Index != item->GetIndex()) MoveItem(item->GetIndex(), Index);
   return item;
 }
 
@@ -103,14 +94,8 @@ void TCollection::Delete(Integer Index) {
 
 void TCollection::Clear() {
   if (FItems.empty()) return;
-  BeginUpdate();
-  try {
-    while (!FItems.empty()) FreeObject(FItems.back());
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateGuard update(this);
+  while (!FItems.empty()) FreeObject(FItems.back());
 }
 
 void TCollection::Assign(TPersistent* Source) {
@@ -120,15 +105,9 @@ void TCollection::Assign(TPersistent* Source) {
     return;
   }
   if (source == this) return;
-  BeginUpdate();
-  try {
-    Clear();
-    for (TCollectionItem* item : source->FItems) Add()->Assign(item);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateGuard update(this);
+  Clear();
+  for (TCollectionItem* item : source->FItems) Add()->Assign(item);
 }
 
 void TCollection::BeginUpdate() { ++FUpdateCount; }

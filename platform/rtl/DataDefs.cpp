@@ -9,6 +9,7 @@
 #include "platform/rtl/Fields.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/UpdateGuard.h"
 
 // ---------------------------------------------------------------- TNamedItem
 
@@ -170,21 +171,14 @@ TFieldDef* TFieldDefs::AddFieldDef() { return static_cast<TFieldDef*>(TCollectio
 
 void TFieldDefs::Add(const String& Name, TFieldType DataType, Integer Size, bool Required) {
   if (Name.empty()) DatabaseError(LoadResString(&SFieldNameMissing), GetDataSet());
-  BeginUpdate();
-  struct EndGuard {
-    TCollection* c;
-    ~EndGuard() { c->EndUpdate(); }
-  } endGuard{this};
+  TUpdateGuard update(this);
   TFieldDef* def = AddFieldDef();
-  try {
-    def->SetName(Name);
-    def->SetDataType(DataType);
-    def->SetSize(Size);
-    def->SetRequired(Required);
-  } catch (...) {
-    delete def;
-    throw;
-  }
+  TScopeExit failed([def] { delete def; });
+  def->SetName(Name);
+  def->SetDataType(DataType);
+  def->SetSize(Size);
+  def->SetRequired(Required);
+  failed.Dismiss();
 }
 
 TFieldDef* TFieldDefs::FindDef(const String& Name) const {
@@ -259,14 +253,11 @@ TIndexDef* TIndexDefs::AddIndexDef() { return static_cast<TIndexDef*>(TCollectio
 void TIndexDefs::Add(const String& Name, const String& Fields, TIndexOptions Options) {
   if (IndexOf(Name) >= 0) DatabaseErrorFmt(SDuplicateIndexName, GetDataSet(), Name);
   TIndexDef* def = AddIndexDef();
-  try {
-    def->SetName(Name);
-    def->SetFields(Fields);
-    def->SetOptions(Options);
-  } catch (...) {
-    delete def;
-    throw;
-  }
+  TScopeExit failed([def] { delete def; });
+  def->SetName(Name);
+  def->SetFields(Fields);
+  def->SetOptions(Options);
+  failed.Dismiss();
 }
 
 TIndexDef* TIndexDefs::FindDef(const String& Name) const {

@@ -4,6 +4,7 @@
 
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/UpdateGuard.h"
 
 // ---------------------------------------------------------------- TStrings
 
@@ -24,14 +25,8 @@ Integer TStrings::AddObject(const String& S, TObject* AObject) {
 }
 
 void TStrings::AddStrings(TStrings* Strings) {
-  BeginUpdate();
-  try {
-    for (Integer i = 0; i < Strings->GetCount(); ++i) AddObject(Strings->Get(i), Strings->GetObjects(i));
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateGuard update(this);
+  for (Integer i = 0; i < Strings->GetCount(); ++i) AddObject(Strings->Get(i), Strings->GetObjects(i));
 }
 
 void TStrings::Assign(TPersistent* Source) {
@@ -41,19 +36,13 @@ void TStrings::Assign(TPersistent* Source) {
     return;
   }
   if (source == this) return;
-  BeginUpdate();
-  try {
-    FNameValueSeparator = source->FNameValueSeparator;
-    FDelimiter = source->FDelimiter;
-    FQuoteChar = source->FQuoteChar;
-    FStrictDelimiter = source->FStrictDelimiter;
-    Clear();
-    AddStrings(source);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateGuard update(this);
+  FNameValueSeparator = source->FNameValueSeparator;
+  FDelimiter = source->FDelimiter;
+  FQuoteChar = source->FQuoteChar;
+  FStrictDelimiter = source->FStrictDelimiter;
+  Clear();
+  AddStrings(source);
 }
 
 void TStrings::InsertObject(Integer Index, const String& S, TObject* AObject) {
@@ -68,35 +57,23 @@ void TStrings::Put(Integer Index, const String& S) {
 }
 
 void TStrings::Exchange(Integer Index1, Integer Index2) {
-  BeginUpdate();
-  try {
-    String s = Get(Index1);
-    TObject* obj = GetObjects(Index1);
-    Put(Index1, Get(Index2));
-    SetObjects(Index1, GetObjects(Index2));
-    Put(Index2, s);
-    SetObjects(Index2, obj);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateGuard update(this);
+  String s = Get(Index1);
+  TObject* obj = GetObjects(Index1);
+  Put(Index1, Get(Index2));
+  SetObjects(Index1, GetObjects(Index2));
+  Put(Index2, s);
+  SetObjects(Index2, obj);
 }
 
 void TStrings::Move(Integer CurIndex, Integer NewIndex) {
   if (CurIndex == NewIndex) return;
-  BeginUpdate();
-  try {
-    String s = Get(CurIndex);
-    TObject* obj = GetObjects(CurIndex);
-    SetObjects(CurIndex, nullptr);  // so that an owning list does not free it
-    Delete(CurIndex);
-    InsertObject(NewIndex, s, obj);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateGuard update(this);
+  String s = Get(CurIndex);
+  TObject* obj = GetObjects(CurIndex);
+  SetObjects(CurIndex, nullptr);  // so that an owning list does not free it
+  Delete(CurIndex);
+  InsertObject(NewIndex, s, obj);
 }
 
 Integer TStrings::IndexOf(const String& S) const {
@@ -168,22 +145,16 @@ String TStrings::GetText() const {
 }
 
 void TStrings::SetText(const String& Value) {
-  BeginUpdate();
-  try {
-    Clear();
-    size_t i = 0, n = Value.size();
-    while (i < n) {
-      size_t start = i;
-      while (i < n && Value[i] != '\r' && Value[i] != '\n') ++i;
-      Add(Value.substr(start, i - start));
-      if (i < n && Value[i] == '\r') ++i;
-      if (i < n && Value[i] == '\n') ++i;
-    }
-  } catch (...) {
-    EndUpdate();
-    throw;
+  TUpdateGuard update(this);
+  Clear();
+  size_t i = 0, n = Value.size();
+  while (i < n) {
+    size_t start = i;
+    while (i < n && Value[i] != '\r' && Value[i] != '\n') ++i;
+    Add(Value.substr(start, i - start));
+    if (i < n && Value[i] == '\r') ++i;
+    if (i < n && Value[i] == '\n') ++i;
   }
-  EndUpdate();
 }
 
 String TStrings::DelimitedText(char Delim, char Quote, bool Strict) const {
@@ -206,48 +177,42 @@ void TStrings::SetDelimitedText(const String& Value, char Delim, char Quote, boo
   const size_t n = std::min(Value.size(), Value.find('\0'));
   auto at = [&](size_t i) -> unsigned char { return i < n ? static_cast<unsigned char>(Value[i]) : 0; };
   auto blank = [&](size_t i) { return at(i) >= 1 && at(i) <= ' '; };
-  BeginUpdate();
-  try {
-    Clear();
-    size_t p = 0;
+  TUpdateGuard update(this);
+  Clear();
+  size_t p = 0;
+  if (!Strict)
+    while (blank(p)) ++p;
+  while (p < n) {
+    String s;
+    if (at(p) == static_cast<unsigned char>(Quote)) {
+      ++p;
+      while (p < n) {
+        if (at(p) == static_cast<unsigned char>(Quote)) {
+          if (at(p + 1) == static_cast<unsigned char>(Quote)) {
+            s += Quote;
+            p += 2;
+            continue;
+          }
+          ++p;
+          break;
+        }
+        s += Value[p++];
+      }
+    } else {
+      size_t start = p;
+      while (p < n && (Strict || at(p) > ' ') && at(p) != static_cast<unsigned char>(Delim)) ++p;
+      s = Value.substr(start, p - start);
+    }
+    Add(s);
     if (!Strict)
       while (blank(p)) ++p;
-    while (p < n) {
-      String s;
-      if (at(p) == static_cast<unsigned char>(Quote)) {
+    if (p < n && at(p) == static_cast<unsigned char>(Delim)) {
+      if (p + 1 >= n) Add(String());
+      do {
         ++p;
-        while (p < n) {
-          if (at(p) == static_cast<unsigned char>(Quote)) {
-            if (at(p + 1) == static_cast<unsigned char>(Quote)) {
-              s += Quote;
-              p += 2;
-              continue;
-            }
-            ++p;
-            break;
-          }
-          s += Value[p++];
-        }
-      } else {
-        size_t start = p;
-        while (p < n && (Strict || at(p) > ' ') && at(p) != static_cast<unsigned char>(Delim)) ++p;
-        s = Value.substr(start, p - start);
-      }
-      Add(s);
-      if (!Strict)
-        while (blank(p)) ++p;
-      if (p < n && at(p) == static_cast<unsigned char>(Delim)) {
-        if (p + 1 >= n) Add(String());
-        do {
-          ++p;
-        } while (!Strict && blank(p));
-      }
+      } while (!Strict && blank(p));
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
   }
-  EndUpdate();
 }
 
 String TStrings::GetDelimitedText() const { return DelimitedText(FDelimiter, FQuoteChar, FStrictDelimiter); }

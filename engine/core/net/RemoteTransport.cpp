@@ -10,6 +10,7 @@
 #include "platform/os/OsError.h"
 #include "platform/os/OsSystem.h"
 #include "platform/rtl/ByteIO.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace detail {
 namespace {
@@ -94,13 +95,8 @@ void TDataSession::Connect() {
     FEngine->RaiseError(ZDB_REMOTECONNECT, TEngineErrorContext{.Server = GetServerText()});
   }
   Handshaking = true;
-  try {
-    SendConnectParams();
-  } catch (...) {
-    Handshaking = false;
-    throw;
-  }
-  Handshaking = false;
+  TScopeExit handshakeDone([this] { Handshaking = false; });
+  SendConnectParams();
 }
 
 void TDataSession::SendConnectParams() {
@@ -234,19 +230,15 @@ void TDataSession::ReopenConnection() {
     TraceEvent(1, detail::ElapsedSince(start));
   }
   Handshaking = true;
-  try {
-    SendReconnect();
-  } catch (...) {
-    Handshaking = false;
-    throw;
-  }
-  Handshaking = false;
+  TScopeExit handshakeDone([this] { Handshaking = false; });
+  SendReconnect();
 }
 
 void TDataSession::SendReconnect() {
   // The request being retried waits here and goes out again afterwards.
-  TRemotePacket saved = FRequest;
-  try {
+  {
+    TRemotePacket saved = FRequest;
+    TScopeExit restore([this, &saved] { FRequest = std::move(saved); });
     SetRequestCode(REQUEST_RECONNECT);
     ClearRequest();
     FRequest.WriteInt64(RemoteClientVersion);
@@ -258,11 +250,7 @@ void TDataSession::SendReconnect() {
     PostRequest();
     Word kind = 0;
     WaitReply(kind);
-  } catch (...) {
-    FRequest = std::move(saved);
-    throw;
   }
-  FRequest = std::move(saved);
   const Word code = GetReplyCode();
   if (code != 0) {
     Disconnect();

@@ -353,6 +353,15 @@ String TransactionKey(const String& name, const String& dataExtension) {
   return RemoveFileExt(Trim(name), dataExtension).substr(0, MaxDatabaseNameLength);
 }
 
+// Undoing a start that failed part of the way: every table gets its chance, and the failure
+// that stopped the start is the one reported.
+void RollbackQuietly(TDataTable& table) {
+  try {
+    table.RollbackTransaction();
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 void TDataDirectory::StartTransaction(bool noRequest, const std::vector<String>* tables) {
@@ -375,7 +384,11 @@ void TDataDirectory::StartTransaction(bool noRequest, const std::vector<String>*
     FRestrictedTransaction = true;
     std::vector<String> keys;
     for (const String& name : *tables) keys.push_back(TransactionKey(name, ext));
-    try {
+    {
+      TScopeExit failed([this] {
+        FRestrictedTransaction = false;
+        CloseUnusedTables();
+      });
       for (const String& key : keys)
         if (!FindTable(key)) {
           auto table = std::make_unique<TDataTable>(this);
@@ -384,10 +397,7 @@ void TDataDirectory::StartTransaction(bool noRequest, const std::vector<String>*
           table->Open(true, false);
           InsertTable(std::move(table));
         }
-    } catch (...) {
-      FRestrictedTransaction = false;
-      CloseUnusedTables();
-      throw;
+      failed.Dismiss();
     }
     FTransactionTables.clear();
     for (const auto& t : FTables) {
@@ -398,40 +408,23 @@ void TDataDirectory::StartTransaction(bool noRequest, const std::vector<String>*
     }
     std::stable_sort(FTransactionTables.begin(), FTransactionTables.end(),
                      [](const TDataTable* a, const TDataTable* b) { return a->GetLockSlot() < b->GetLockSlot(); });
-    try {
-      for (TDataTable* t : FTransactionTables) t->StartTransaction();
-    } catch (...) {
-      for (TDataTable* t : FTransactionTables) {
-        try {
-          t->RollbackTransaction();
-        } catch (...) {
-        }
-      }
+    TScopeExit failed([this] {
+      for (TDataTable* t : FTransactionTables) RollbackQuietly(*t);
       FTransactionTables.clear();
       FRestrictedTransaction = false;
       CloseUnusedTables();
-      throw;
-    }
+    });
+    for (TDataTable* t : FTransactionTables) t->StartTransaction();
+    failed.Dismiss();
   } else {
     FRestrictedTransaction = false;
     if (!IsRemote()) FLocks->TransLockAll();
-    try {
-      for (const auto& t : FTables) t->StartTransaction();
-    } catch (...) {
-      for (const auto& t : FTables) {
-        try {
-          t->RollbackTransaction();
-        } catch (...) {
-        }
-      }
-      if (!IsRemote()) {
-        try {
-          FLocks->TransUnlockAll();
-        } catch (...) {
-        }
-      }
-      throw;
-    }
+    TScopeExit failed([this] {
+      for (const auto& t : FTables) RollbackQuietly(*t);
+      if (!IsRemote()) FLocks->TransUnlockAll();
+    });
+    for (const auto& t : FTables) t->StartTransaction();
+    failed.Dismiss();
   }
   FInTransaction = true;
 }
@@ -452,21 +445,13 @@ void TDataDirectory::CommitTransaction(bool forceFlush, bool endTransaction, boo
       (*it)->CommitTransaction(forceFlush, endTransaction);
   } else {
     if (!IsRemote()) FLocks->WriteLockAllTables();
-    try {
+    {
+      TScopeExit unlock([this] {
+        if (!IsRemote()) FLocks->WriteUnlockAllTables();
+      });
       for (auto it = FTables.rbegin(); it != FTables.rend(); ++it) (*it)->CommitTransaction(forceFlush, endTransaction);
-    } catch (...) {
-      if (!IsRemote()) {
-        try {
-          FLocks->WriteUnlockAllTables();
-        } catch (...) {
-        }
-      }
-      throw;
     }
-    if (!IsRemote()) {
-      FLocks->WriteUnlockAllTables();
-      if (endTransaction) FLocks->TransUnlockAll();
-    }
+    if (!IsRemote() && endTransaction) FLocks->TransUnlockAll();
   }
   if (endTransaction) {
     FInTransaction = false;

@@ -119,7 +119,18 @@ void TDataTable::Open(bool noUser, bool verify) {
     FOpen = true;
     return;
   }
-  try {
+  TScopeExit failed([&] {
+    // The user added above must not keep the half-opened files from closing.
+    if (!noUser) ReleaseUser();
+    const SmallInt users = FUseCount;
+    FUseCount = 0;
+    TScopeExit restore([&] {
+      FUseCount = users;
+      FOpen = false;
+    });
+    Close(true, true);
+  });
+  {
     FIndexRecreated = false;
     FOpen = true;
     if (FDirectory && !Temporary) TTableSwap::Recover(FDirectory->GetDirectory(), TableName, FDirectory->IsMemory());
@@ -151,19 +162,8 @@ void TDataTable::Open(bool noUser, bool verify) {
       ReloadHeaders();
       if (verify) VerifyHeaders();
     }
-  } catch (...) {
-    // The user added above must not keep the half-opened files from closing.
-    if (!noUser) ReleaseUser();
-    const SmallInt users = FUseCount;
-    FUseCount = 0;
-    try {
-      Close(true, true);
-    } catch (...) {
-    }
-    FUseCount = users;
-    FOpen = false;
-    throw;
   }
+  failed.Dismiss();
 }
 
 void TDataTable::RecreateIndexFile() {
@@ -200,18 +200,7 @@ void TDataTable::Close(bool discardTemporary, bool noUser) {
     FOpen = false;
     return;
   }
-  try {
-    if (Exclusive && !ReadOnly) {
-      if (Temporary && discardTemporary)
-        DiscardBuffers(true, false, false);
-      else
-        FlushBuffers(true, false, false, false, false);
-    }
-    UnlockAllRecords(false);
-    UnlockAllSemaphores();
-    EndRead();
-    EndWrite();
-  } catch (...) {
+  TScopeExit closeFiles([this] {
     FIndexFile->Close();
     FBlobFile->Close();
     FDataFile->Close();
@@ -219,22 +208,36 @@ void TDataTable::Close(bool discardTemporary, bool noUser) {
     Written = false;
     FOpen = false;
     FLockEntry = nullptr;
-    throw;
+  });
+  if (Exclusive && !ReadOnly) {
+    if (Temporary && discardTemporary)
+      DiscardBuffers(true, false, false);
+    else
+      FlushBuffers(true, false, false, false, false);
   }
-  FIndexFile->Close();
-  FBlobFile->Close();
-  FDataFile->Close();
-  FIndexRecreated = false;
-  Written = false;
-  FOpen = false;
-  FLockEntry = nullptr;
+  UnlockAllRecords(false);
+  UnlockAllSemaphores();
+  EndRead();
+  EndWrite();
 }
 
 void TDataTable::CreateFiles(const TTableCreateParams& params) {
   AddUser();
   FOpen = true;
   if (IsRemote()) return;
-  try {
+  TScopeExit failed([this] {
+    for (TBufferedFile* f : AllFiles()) {
+      try {
+        const bool existed = f->IsOpen();
+        f->Close();
+        if (existed) f->Delete();
+      } catch (...) {
+      }
+    }
+    FOpen = false;
+    ReleaseUser();
+  });
+  {
     SetFileNames(false);
     FDataFile->CreateFile();
     if (params.Encrypted) GetSession()->AddPassword(params.Password);
@@ -259,19 +262,8 @@ void TDataTable::CreateFiles(const TTableCreateParams& params) {
     FLockEntry = (Exclusive || !FDirectory || !FDirectory->GetLocks())
                      ? nullptr
                      : FDirectory->GetLocks()->GetTableLocks(TableName);
-  } catch (...) {
-    for (TBufferedFile* f : AllFiles()) {
-      try {
-        const bool existed = f->IsOpen();
-        f->Close();
-        if (existed) f->Delete();
-      } catch (...) {
-      }
-    }
-    FOpen = false;
-    ReleaseUser();
-    throw;
   }
+  failed.Dismiss();
 }
 
 void TDataTable::InitIndexFile(const TTableCreateParams& params) {

@@ -212,21 +212,16 @@ void TDataTable::CommitTransaction(bool flushOS, bool end) {
   }
   if (local) {
     if (restricted && FLockEntry) {
-      try {
+      {
+        TScopeExit stillInTransaction([&] { FInTransaction = true; });
         FLockEntry->WriteLockTable(false);
-      } catch (...) {
-        FInTransaction = true;
-        throw;
+        stillInTransaction.Dismiss();
       }
-      try {
-        FlushBuffers(true, false, false, false, flushOS);
-      } catch (...) {
+      TScopeExit unlock([&] {
         FLockEntry->WriteUnlockTable(false);
         FLockEntry->TransUnlockTable();
-        throw;
-      }
-      FLockEntry->WriteUnlockTable(false);
-      FLockEntry->TransUnlockTable();
+      });
+      FlushBuffers(true, false, false, false, flushOS);
     } else {
       FlushBuffers(true, false, false, false, flushOS);
     }

@@ -16,6 +16,7 @@
 #include "engine/core/net/Session.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
 
@@ -239,7 +240,11 @@ void RunBackup(TDataDirectory& directory, const String& backupFileName, const St
   TEngineFile archive;
   archive.FileName = backupFileName;
   bool created = false;
-  try {
+  TScopeExit failed([&] {
+    archive.Close();
+    if (created) archive.Delete();
+  });
+  {
     archive.CreateFile();
     created = true;
     directory.DoMessage("Backup file " + backupFileName + " created");
@@ -252,16 +257,8 @@ void RunBackup(TDataDirectory& directory, const String& backupFileName, const St
     for (const String& name : names) BackupTable(directory, archive, name, std::min<Byte>(compression, 9));
     archive.Flush();
     archive.Close();
-  } catch (...) {
-    archive.Close();
-    if (created) {
-      try {
-        archive.Delete();
-      } catch (...) {
-      }
-    }
-    throw;
   }
+  failed.Dismiss();
   directory.DoMessage("Backup of database " + display + " completed at " + Stamp());
   trans.Release();
 }

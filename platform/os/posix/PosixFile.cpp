@@ -224,70 +224,27 @@ bool OsFile::Close() {
   return ok;
 }
 
-int64_t OsFile::ReadAt(uint64_t position, void* buffer, size_t count) {
-  if (!FState) {
-    OsSetLastError(OS_ERROR_INVALID_HANDLE);
-    return -1;
+int64_t OsFile::SysReadAt(uint64_t position, void* buffer, size_t count) {
+  for (;;) {
+    const ssize_t n = ::pread(FState->Fd, buffer, count, static_cast<off_t>(position));
+    if (n >= 0) return n;
+    if (errno != EINTR) break;
   }
-  if (position > kMaxOffset) {
-    OsSetLastError(OS_ERROR_INVALID_PARAMETER);
-    return -1;
-  }
-  auto bytes = static_cast<char*>(buffer);
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = ::pread(FState->Fd, bytes + done, count - done, static_cast<off_t>(position + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      detail::SetErrnoError(errno);
-      return -1;
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<int64_t>(done);
+  detail::SetErrnoError(errno);
+  return -1;
 }
 
-int64_t OsFile::WriteAt(uint64_t position, const void* buffer, size_t count) {
-  if (!FState) {
-    OsSetLastError(OS_ERROR_INVALID_HANDLE);
-    return -1;
+int64_t OsFile::SysWriteAt(uint64_t position, const void* buffer, size_t count) {
+  for (;;) {
+    const ssize_t n = ::pwrite(FState->Fd, buffer, count, static_cast<off_t>(position));
+    if (n >= 0) return n;
+    if (errno != EINTR) break;
   }
-  if (FAccess != OsAccess::ReadWrite) {
-    OsSetLastError(OS_ERROR_ACCESS_DENIED);
-    return -1;
-  }
-  if (position > kMaxOffset || count > kMaxOffset - position) {
-    OsSetLastError(OS_ERROR_INVALID_PARAMETER);
-    return -1;
-  }
-  auto bytes = static_cast<const char*>(buffer);
-  size_t done = 0;
-  while (done < count) {
-    const OsWriteSeam seam = OsGetWriteSeam();
-    const int64_t stood = seam ? seam(count - done) : -1;
-    ssize_t n = stood >= 0 ? static_cast<ssize_t>(stood)
-                           : ::pwrite(FState->Fd, bytes + done, count - done, static_cast<off_t>(position + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      detail::SetErrnoError(errno);
-      return -1;
-    }
-    // Nothing written and no error: asking again would loop for ever.
-    if (n == 0) {
-      OsSetLastError(OS_ERROR_WRITE_FAULT);
-      return -1;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<int64_t>(done);
+  detail::SetErrnoError(errno);
+  return -1;
 }
 
-int64_t OsFile::GetSize() {
-  if (!FState) {
-    OsSetLastError(OS_ERROR_INVALID_HANDLE);
-    return -1;
-  }
+int64_t OsFile::SysGetSize() {
   struct stat st;
   if (::fstat(FState->Fd, &st) != 0) {
     detail::SetErrnoError(errno);
@@ -296,19 +253,7 @@ int64_t OsFile::GetSize() {
   return static_cast<int64_t>(st.st_size);
 }
 
-bool OsFile::SetSize(uint64_t size) {
-  if (!FState) {
-    OsSetLastError(OS_ERROR_INVALID_HANDLE);
-    return false;
-  }
-  if (FAccess != OsAccess::ReadWrite) {
-    OsSetLastError(OS_ERROR_ACCESS_DENIED);
-    return false;
-  }
-  if (size > kMaxOffset) {
-    OsSetLastError(OS_ERROR_INVALID_PARAMETER);
-    return false;
-  }
+bool OsFile::SysSetSize(uint64_t size) {
   if (::ftruncate(FState->Fd, static_cast<off_t>(size)) != 0) {
     detail::SetErrnoError(errno);
     return false;
@@ -316,13 +261,7 @@ bool OsFile::SetSize(uint64_t size) {
   return true;
 }
 
-bool OsFile::Truncate() { return SetSize(static_cast<uint64_t>(FPosition)); }
-
-bool OsFile::Flush() {
-  if (!FState) {
-    OsSetLastError(OS_ERROR_INVALID_HANDLE);
-    return false;
-  }
+bool OsFile::SysFlush() {
   if (::fsync(FState->Fd) != 0) {
     detail::SetErrnoError(errno);
     return false;
@@ -330,15 +269,7 @@ bool OsFile::Flush() {
   return true;
 }
 
-bool OsFile::Lock(uint64_t offset, uint64_t length) {
-  if (!FState) {
-    OsSetLastError(OS_ERROR_INVALID_HANDLE);
-    return false;
-  }
-  if (length == 0 || offset > UINT64_MAX - (length - 1)) {
-    OsSetLastError(OS_ERROR_INVALID_PARAMETER);
-    return false;
-  }
+bool OsFile::SysLock(uint64_t offset, uint64_t length) {
   uint64_t end = offset + (length - 1);
   Registry& registry = GetRegistry();
   std::lock_guard<std::mutex> guard(registry.Mutex);
@@ -368,11 +299,7 @@ bool OsFile::Lock(uint64_t offset, uint64_t length) {
   return true;
 }
 
-bool OsFile::Unlock(uint64_t offset, uint64_t length) {
-  if (!FState) {
-    OsSetLastError(OS_ERROR_INVALID_HANDLE);
-    return false;
-  }
+bool OsFile::SysUnlock(uint64_t offset, uint64_t length) {
   Registry& registry = GetRegistry();
   std::lock_guard<std::mutex> guard(registry.Mutex);
   auto it = registry.Inodes.find({FState->Dev, FState->Ino});

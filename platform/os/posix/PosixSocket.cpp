@@ -120,10 +120,7 @@ bool OsSocket::Listen(const std::string& address, uint16_t port, int backlog) {
 }
 
 bool OsSocket::Accept(OsSocket& client) {
-  if (FHandle == -1) {
-    OsSetLastError(OS_WSAENOTSOCK);
-    return false;
-  }
+  if (!CheckOpen()) return false;
   for (;;) {
     int fd = ::accept4(static_cast<int>(FHandle), nullptr, nullptr, SOCK_CLOEXEC);
     if (fd >= 0) {
@@ -138,10 +135,7 @@ bool OsSocket::Accept(OsSocket& client) {
 }
 
 int64_t OsSocket::Send(const void* buffer, size_t count) {
-  if (FHandle == -1) {
-    OsSetLastError(OS_WSAENOTSOCK);
-    return -1;
-  }
+  if (!CheckOpen()) return -1;
   for (;;) {
     ssize_t n = ::send(static_cast<int>(FHandle), buffer, count, MSG_NOSIGNAL);
     if (n >= 0) return n;
@@ -152,10 +146,7 @@ int64_t OsSocket::Send(const void* buffer, size_t count) {
 }
 
 int64_t OsSocket::SendWithin(const void* buffer, size_t count, int timeoutMs) {
-  if (FHandle == -1) {
-    OsSetLastError(OS_WSAENOTSOCK);
-    return -1;
-  }
+  if (!CheckOpen()) return -1;
   const int fd = static_cast<int>(FHandle);
   const int ready = PollOne(fd, POLLOUT, timeoutMs < 0 ? 0 : timeoutMs);
   if (ready < 0) {
@@ -175,10 +166,7 @@ int64_t OsSocket::SendWithin(const void* buffer, size_t count, int timeoutMs) {
 }
 
 int64_t OsSocket::Receive(void* buffer, size_t count) {
-  if (FHandle == -1) {
-    OsSetLastError(OS_WSAENOTSOCK);
-    return -1;
-  }
+  if (!CheckOpen()) return -1;
   for (;;) {
     ssize_t n = ::recv(static_cast<int>(FHandle), buffer, count, 0);
     if (n >= 0) return n;
@@ -189,10 +177,7 @@ int64_t OsSocket::Receive(void* buffer, size_t count) {
 }
 
 int OsSocket::WaitReadable(int timeoutMs) {
-  if (FHandle == -1) {
-    OsSetLastError(OS_WSAENOTSOCK);
-    return -1;
-  }
+  if (!CheckOpen()) return -1;
   int n = PollOne(static_cast<int>(FHandle), POLLIN, timeoutMs);
   if (n < 0) {
     detail::SetSocketErrnoError(errno);
@@ -202,18 +187,19 @@ int OsSocket::WaitReadable(int timeoutMs) {
 }
 
 bool OsSocket::SetNoDelay(bool on) {
+  if (!CheckOpen()) return false;
   int value = on ? 1 : 0;
-  if (FHandle == -1 ||
-      ::setsockopt(static_cast<int>(FHandle), IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) != 0) {
-    detail::SetSocketErrnoError(FHandle == -1 ? ENOTSOCK : errno);
+  if (::setsockopt(static_cast<int>(FHandle), IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) != 0) {
+    detail::SetSocketErrnoError(errno);
     return false;
   }
   return true;
 }
 
 bool OsSocket::Shutdown() {
-  if (FHandle == -1 || ::shutdown(static_cast<int>(FHandle), SHUT_RDWR) != 0) {
-    detail::SetSocketErrnoError(FHandle == -1 ? ENOTSOCK : errno);
+  if (!CheckOpen()) return false;
+  if (::shutdown(static_cast<int>(FHandle), SHUT_RDWR) != 0) {
+    detail::SetSocketErrnoError(errno);
     return false;
   }
   return true;
@@ -282,15 +268,7 @@ bool OsResolveHost(const std::string& host, std::string& address) {
   return true;
 }
 
-bool OsResolveService(const std::string& service, int& port) {
-  if (service.empty() || service.size() > 32) return false;
-  if (service.find_first_not_of("0123456789") == std::string::npos) {
-    if (service.size() > 5) return false;
-    const int value = std::stoi(service);
-    if (value > 65535) return false;
-    port = value;
-    return true;
-  }
+bool detail::ResolveServiceName(const std::string& service, int& port) {
   // getservbyname shares one result buffer between threads; getaddrinfo does not.
   addrinfo hints{};
   hints.ai_family = AF_INET;
@@ -310,10 +288,4 @@ std::string OsGetLocalHostName() {
   char name[256] = {};
   if (::gethostname(name, sizeof name - 1) != 0) return "localhost";
   return name;
-}
-
-std::string OsGetLocalHostAddress() {
-  std::string address;
-  if (OsResolveHost(OsGetLocalHostName(), address)) return address;
-  return "127.0.0.1";
 }

@@ -15,7 +15,6 @@ struct OsFileState {
 
 namespace {
 
-constexpr uint64_t kMaxOffset = static_cast<uint64_t>(LLONG_MAX);
 constexpr DWORD kChunk = 1u << 30;
 
 void SetFromSystem() { OsSetLastError(GetLastError()); }
@@ -80,80 +79,34 @@ bool OsFile::Close() {
   return ok;
 }
 
-int64_t OsFile::ReadAt(uint64_t position, void* buffer, size_t count) {
-  if (!FState) {
-    OsSetLastError(OS_ERROR_INVALID_HANDLE);
+int64_t OsFile::SysReadAt(uint64_t position, void* buffer, size_t count) {
+  OVERLAPPED ov = {};
+  ov.Offset = static_cast<DWORD>(position);
+  ov.OffsetHigh = static_cast<DWORD>(position >> 32);
+  const DWORD want = count > kChunk ? kChunk : static_cast<DWORD>(count);
+  DWORD got = 0;
+  if (!ReadFile(FState->Handle, buffer, want, &got, &ov)) {
+    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+    SetFromSystem();
     return -1;
   }
-  if (position > kMaxOffset) {
-    OsSetLastError(OS_ERROR_INVALID_PARAMETER);
-    return -1;
-  }
-  auto bytes = static_cast<char*>(buffer);
-  size_t done = 0;
-  while (done < count) {
-    uint64_t at = position + done;
-    OVERLAPPED ov = {};
-    ov.Offset = static_cast<DWORD>(at);
-    ov.OffsetHigh = static_cast<DWORD>(at >> 32);
-    DWORD want = count - done > kChunk ? kChunk : static_cast<DWORD>(count - done);
-    DWORD got = 0;
-    if (!ReadFile(FState->Handle, bytes + done, want, &got, &ov)) {
-      if (GetLastError() == ERROR_HANDLE_EOF) break;
-      SetFromSystem();
-      return -1;
-    }
-    if (got == 0) break;
-    done += got;
-  }
-  return static_cast<int64_t>(done);
+  return got;
 }
 
-int64_t OsFile::WriteAt(uint64_t position, const void* buffer, size_t count) {
-  if (!FState) {
-    OsSetLastError(OS_ERROR_INVALID_HANDLE);
+int64_t OsFile::SysWriteAt(uint64_t position, const void* buffer, size_t count) {
+  OVERLAPPED ov = {};
+  ov.Offset = static_cast<DWORD>(position);
+  ov.OffsetHigh = static_cast<DWORD>(position >> 32);
+  const DWORD want = count > kChunk ? kChunk : static_cast<DWORD>(count);
+  DWORD put = 0;
+  if (!WriteFile(FState->Handle, buffer, want, &put, &ov)) {
+    SetFromSystem();
     return -1;
   }
-  if (FAccess != OsAccess::ReadWrite) {
-    OsSetLastError(OS_ERROR_ACCESS_DENIED);
-    return -1;
-  }
-  if (position > kMaxOffset || count > kMaxOffset - position) {
-    OsSetLastError(OS_ERROR_INVALID_PARAMETER);
-    return -1;
-  }
-  auto bytes = static_cast<const char*>(buffer);
-  size_t done = 0;
-  while (done < count) {
-    uint64_t at = position + done;
-    OVERLAPPED ov = {};
-    ov.Offset = static_cast<DWORD>(at);
-    ov.OffsetHigh = static_cast<DWORD>(at >> 32);
-    DWORD want = count - done > kChunk ? kChunk : static_cast<DWORD>(count - done);
-    DWORD put = 0;
-    const OsWriteSeam seam = OsGetWriteSeam();
-    const int64_t stood = seam ? seam(want) : -1;
-    if (stood >= 0) {
-      put = static_cast<DWORD>(stood);
-    } else if (!WriteFile(FState->Handle, bytes + done, want, &put, &ov)) {
-      SetFromSystem();
-      return -1;
-    }
-    // Nothing written and no error: asking again would loop for ever.
-    if (put == 0) {
-      OsSetLastError(OS_ERROR_WRITE_FAULT);
-      return -1;
-    }
-    done += put;
-  }
-  return static_cast<int64_t>(done);
+  return put;
 }
 
-int64_t OsFile::GetSize() {
-  if (!FState) {
-    OsSetLastError(OS_ERROR_INVALID_HANDLE);
-    return -1;
-  }
+int64_t OsFile::SysGetSize() {
   LARGE_INTEGER size;
   if (!GetFileSizeEx(FState->Handle, &size)) {
     SetFromSystem();
@@ -162,19 +115,7 @@ int64_t OsFile::GetSize() {
   return size.QuadPart;
 }
 
-bool OsFile::SetSize(uint64_t size) {
-  if (!FState) {
-    OsSetLastError(OS_ERROR_INVALID_HANDLE);
-    return false;
-  }
-  if (FAccess != OsAccess::ReadWrite) {
-    OsSetLastError(OS_ERROR_ACCESS_DENIED);
-    return false;
-  }
-  if (size > kMaxOffset) {
-    OsSetLastError(OS_ERROR_INVALID_PARAMETER);
-    return false;
-  }
+bool OsFile::SysSetSize(uint64_t size) {
   LARGE_INTEGER at;
   at.QuadPart = static_cast<LONGLONG>(size);
   if (!SetFilePointerEx(FState->Handle, at, nullptr, FILE_BEGIN) || !SetEndOfFile(FState->Handle)) {
@@ -184,13 +125,7 @@ bool OsFile::SetSize(uint64_t size) {
   return true;
 }
 
-bool OsFile::Truncate() { return SetSize(static_cast<uint64_t>(FPosition)); }
-
-bool OsFile::Flush() {
-  if (!FState) {
-    OsSetLastError(OS_ERROR_INVALID_HANDLE);
-    return false;
-  }
+bool OsFile::SysFlush() {
   if (FAccess == OsAccess::Read) return true;  // nothing of ours to write back
   if (!FlushFileBuffers(FState->Handle)) {
     SetFromSystem();
@@ -199,15 +134,7 @@ bool OsFile::Flush() {
   return true;
 }
 
-bool OsFile::Lock(uint64_t offset, uint64_t length) {
-  if (!FState) {
-    OsSetLastError(OS_ERROR_INVALID_HANDLE);
-    return false;
-  }
-  if (length == 0 || offset > UINT64_MAX - (length - 1)) {
-    OsSetLastError(OS_ERROR_INVALID_PARAMETER);
-    return false;
-  }
+bool OsFile::SysLock(uint64_t offset, uint64_t length) {
   if (!LockFile(FState->Handle, static_cast<DWORD>(offset), static_cast<DWORD>(offset >> 32),
                 static_cast<DWORD>(length), static_cast<DWORD>(length >> 32))) {
     SetFromSystem();
@@ -216,11 +143,7 @@ bool OsFile::Lock(uint64_t offset, uint64_t length) {
   return true;
 }
 
-bool OsFile::Unlock(uint64_t offset, uint64_t length) {
-  if (!FState) {
-    OsSetLastError(OS_ERROR_INVALID_HANDLE);
-    return false;
-  }
+bool OsFile::SysUnlock(uint64_t offset, uint64_t length) {
   if (!UnlockFile(FState->Handle, static_cast<DWORD>(offset), static_cast<DWORD>(offset >> 32),
                   static_cast<DWORD>(length), static_cast<DWORD>(length >> 32))) {
     // Some systems report a range this handle doesn't hold as a conflict.

@@ -140,10 +140,7 @@ bool OsSocket::Listen(const std::string& address, uint16_t port, int backlog) {
 }
 
 bool OsSocket::Accept(OsSocket& client) {
-  if (FHandle == -1) {
-    OsSetLastError(OS_WSAENOTSOCK);
-    return false;
-  }
+  if (!CheckOpen()) return false;
   SOCKET s = accept(S(FHandle), nullptr, nullptr);
   if (s == INVALID_SOCKET) {
     SetFromSockets();
@@ -156,10 +153,7 @@ bool OsSocket::Accept(OsSocket& client) {
 }
 
 int64_t OsSocket::Send(const void* buffer, size_t count) {
-  if (FHandle == -1) {
-    OsSetLastError(OS_WSAENOTSOCK);
-    return -1;
-  }
+  if (!CheckOpen()) return -1;
   int n = send(S(FHandle), static_cast<const char*>(buffer), count > INT_MAX ? INT_MAX : static_cast<int>(count), 0);
   if (n == SOCKET_ERROR) {
     SetFromSockets();
@@ -169,10 +163,7 @@ int64_t OsSocket::Send(const void* buffer, size_t count) {
 }
 
 int64_t OsSocket::SendWithin(const void* buffer, size_t count, int timeoutMs) {
-  if (FHandle == -1) {
-    OsSetLastError(OS_WSAENOTSOCK);
-    return -1;
-  }
+  if (!CheckOpen()) return -1;
   fd_set writable;
   FD_ZERO(&writable);
   FD_SET(S(FHandle), &writable);
@@ -196,10 +187,7 @@ int64_t OsSocket::SendWithin(const void* buffer, size_t count, int timeoutMs) {
 }
 
 int64_t OsSocket::Receive(void* buffer, size_t count) {
-  if (FHandle == -1) {
-    OsSetLastError(OS_WSAENOTSOCK);
-    return -1;
-  }
+  if (!CheckOpen()) return -1;
   int n = recv(S(FHandle), static_cast<char*>(buffer), count > INT_MAX ? INT_MAX : static_cast<int>(count), 0);
   if (n == SOCKET_ERROR) {
     SetFromSockets();
@@ -209,10 +197,7 @@ int64_t OsSocket::Receive(void* buffer, size_t count) {
 }
 
 int OsSocket::WaitReadable(int timeoutMs) {
-  if (FHandle == -1) {
-    OsSetLastError(OS_WSAENOTSOCK);
-    return -1;
-  }
+  if (!CheckOpen()) return -1;
   fd_set readable;
   FD_ZERO(&readable);
   FD_SET(S(FHandle), &readable);
@@ -227,10 +212,7 @@ int OsSocket::WaitReadable(int timeoutMs) {
 
 bool OsSocket::SetNoDelay(bool on) {
   BOOL value = on ? TRUE : FALSE;
-  if (FHandle == -1) {
-    OsSetLastError(OS_WSAENOTSOCK);
-    return false;
-  }
+  if (!CheckOpen()) return false;
   if (setsockopt(S(FHandle), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&value), sizeof value) != 0) {
     SetFromSockets();
     return false;
@@ -239,10 +221,7 @@ bool OsSocket::SetNoDelay(bool on) {
 }
 
 bool OsSocket::Shutdown() {
-  if (FHandle == -1) {
-    OsSetLastError(OS_WSAENOTSOCK);
-    return false;
-  }
+  if (!CheckOpen()) return false;
   if (shutdown(S(FHandle), SD_BOTH) != 0) {
     SetFromSockets();
     return false;
@@ -310,15 +289,7 @@ bool OsResolveHost(const std::string& host, std::string& address) {
   return true;
 }
 
-bool OsResolveService(const std::string& service, int& port) {
-  if (service.empty() || service.size() > 32) return false;
-  if (service.find_first_not_of("0123456789") == std::string::npos) {
-    if (service.size() > 5) return false;
-    const int value = std::stoi(service);
-    if (value > 65535) return false;
-    port = value;
-    return true;
-  }
+bool detail::ResolveServiceName(const std::string& service, int& port) {
   if (!StartSockets()) return false;
   // getservbyname shares one result buffer between threads; getaddrinfo does not.
   addrinfo hints{};
@@ -339,10 +310,4 @@ std::string OsGetLocalHostName() {
   char name[256] = {};
   if (!StartSockets() || gethostname(name, sizeof name - 1) != 0) return "localhost";
   return name;
-}
-
-std::string OsGetLocalHostAddress() {
-  std::string address;
-  if (OsResolveHost(OsGetLocalHostName(), address)) return address;
-  return "127.0.0.1";
 }
