@@ -233,6 +233,7 @@ class TuiCustomDropDownEdit : public TuiCustomMaskEdit {
   // Removes a queued show request and finishes as if the popup had closed.
   void CancelPendingShow();
   bool IsDropButtonIndex(Integer VisibleIndex);
+  void SetCloseReason(Integer Value) { FCloseReason = Value; }
 
  private:
   bool FMouseActivating = false;
