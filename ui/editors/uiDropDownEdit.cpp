@@ -238,6 +238,10 @@ TuiCustomDropDownEdit::TuiCustomDropDownEdit(TComponent* AOwner, bool AInPlace,
 
 TuiCustomDropDownEdit::~TuiCustomDropDownEdit() {
   CancelPendingShow();
+  // The popup frees the controls it holds; the lookup's list is not its.
+  if (GetLookupData() != nullptr && GetLookupData()->GetListControl() != nullptr && FPopupWindow &&
+      GetLookupData()->GetListControl()->GetParent() == FPopupWindow.get())
+    GetLookupData()->GetListControl()->SetParent(nullptr);
   FPopupWindow.reset();
   FPopupLookAndFeel.reset();
 }
