@@ -659,7 +659,7 @@ std::unique_ptr<TuiCustomEditViewData> TuiCustomDropDownEdit::CreateViewData() {
 bool TuiCustomDropDownEdit::RefreshContainer(const TPoint& P, Integer Button, TShiftState Shift, bool IsMouseEvent) {
   const bool result = TuiCustomMaskEdit::RefreshContainer(P, Button, Shift, IsMouseEvent);
   // A press beside the buttons closes an open popup.
-  if (IsMouseEvent && Button == cebLeft && IsPopupVisible() && ViewInfo()->PressedIndex < 0)
+  if (IsMouseEvent && Button == cebLeft && Shift.Contains(ssLeft) && IsPopupVisible() && ViewInfo()->PressedIndex < 0)
     CloseDropDown(crUnknown);
   if (IsMouseEvent) UpdateHotWhileOpen();
   if (FPopupLookAndFeel) FPopupLookAndFeel->Refresh();
