@@ -5,7 +5,6 @@
 #include "platform/gui/GraphicsTypes.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/editors/uiEditConsts.h"
-#include "ui/editors/uiEditRepository.h"
 #include "ui/editors/uiEditUnit.h"
 #include "ui/editors/uiPopupEdit.h"
 
@@ -13,14 +12,6 @@ namespace {
 
 Integer vertBarWidth() { return GetSystemMetrics(SM_CXVSCROLL); }
 Integer horzBarHeight() { return GetSystemMetrics(SM_CYHSCROLL); }
-
-// The own properties first, then the repository item's.
-template <typename F>
-void forEachComboProperties(TuiCustomComboBox* Edit, F Call) {
-  if (auto* own = dynamic_cast<TuiCustomComboBoxProperties*>(Edit->GetOwnProperties())) Call(own);
-  if (TuiEditRepositoryItem* item = Edit->GetRepositoryItem())
-    if (auto* shared = dynamic_cast<TuiCustomComboBoxProperties*>(item->GetProperties())) Call(shared);
-}
 
 Integer gUnitUsers = 0;
 
@@ -348,13 +339,13 @@ bool TuiCustomComboBox::HasItemMeasuring() {
 }
 
 void TuiCustomComboBox::DrawLookupItem(TuiCanvas* ACanvas, Integer Index, TOwnerDrawState State, const TRect& R) {
-  forEachComboProperties(this, [&](TuiCustomComboBoxProperties* p) {
+  ForEachPropertiesOf<TuiCustomComboBoxProperties>(this, [&](TuiCustomComboBoxProperties* p) {
     if (p->OnDrawItem) p->OnDrawItem(this, ACanvas, Index, R, State);
   });
 }
 
 void TuiCustomComboBox::MeasureLookupItem(Integer Index, Integer& Height) {
-  forEachComboProperties(this, [&](TuiCustomComboBoxProperties* p) {
+  ForEachPropertiesOf<TuiCustomComboBoxProperties>(this, [&](TuiCustomComboBoxProperties* p) {
     if (p->OnMeasureItem) p->OnMeasureItem(this, Index, Height);
   });
 }

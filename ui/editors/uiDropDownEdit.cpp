@@ -4,20 +4,11 @@
 
 #include "platform/rtl/ScopeExit.h"
 #include "ui/editors/uiContainerRoutines.h"
-#include "ui/editors/uiEditRepository.h"
 #include "ui/editors/uiTextEditLookupData.h"
 #include "ui/foundation/gxPlatform.h"
 #include "ui/foundation/uiWindowUtils.h"
 
 namespace {
-
-// The own properties first, then the repository item's.
-template <typename F>
-void forEachProperties(TuiCustomDropDownEdit* Edit, F Call) {
-  if (auto* own = dynamic_cast<TuiCustomDropDownEditProperties*>(Edit->GetOwnProperties())) Call(own);
-  if (TuiEditRepositoryItem* item = Edit->GetRepositoryItem())
-    if (auto* shared = dynamic_cast<TuiCustomDropDownEditProperties*>(item->GetProperties())) Call(shared);
-}
 
 bool takesSelection(Integer Reason) { return Reason == crTab || Reason == crClose || Reason == crEnter; }
 
@@ -262,7 +253,7 @@ void TuiCustomDropDownEdit::CreatePopupWindow() {
   if (TuiLookAndFeel* lf = FPopupWindow->GetPopupStyle()->GetLookAndFeel())
     lf->SetMasterLookAndFeel(Style()->GetLookAndFeel());
   FPopupWindow->OnCloseQuery = [this](TObject*, bool& CanClose) {
-    forEachProperties(this, [&](TuiCustomDropDownEditProperties* p) {
+    ForEachPropertiesOf<TuiCustomDropDownEditProperties>(this, [&](TuiCustomDropDownEditProperties* p) {
       if (p->OnCloseQuery) p->OnCloseQuery(this, CanClose);
     });
   };
@@ -320,7 +311,7 @@ void TuiCustomDropDownEdit::InitPopup() {
   if (FPopupInitialized) return;
   FPopupInitialized = true;
   TScopeExit clear([this] { FPopupInitialized = false; });
-  forEachProperties(this, [this](TuiCustomDropDownEditProperties* p) {
+  ForEachPropertiesOf<TuiCustomDropDownEditProperties>(this, [this](TuiCustomDropDownEditProperties* p) {
     if (p->OnInitPopup) p->OnInitPopup(this);
   });
   clear.Dismiss();
@@ -335,7 +326,7 @@ void TuiCustomDropDownEdit::FinalizePopup() {
 
 void TuiCustomDropDownEdit::DoPopup() {
   FCloseReason = crUnknown;
-  forEachProperties(this, [this](TuiCustomDropDownEditProperties* p) {
+  ForEachPropertiesOf<TuiCustomDropDownEditProperties>(this, [this](TuiCustomDropDownEditProperties* p) {
     if (p->OnPopup) p->OnPopup(this);
   });
 }
@@ -459,10 +450,10 @@ void TuiCustomDropDownEdit::PopupClosed() {
 
 void TuiCustomDropDownEdit::DoCloseUp() {
   const Integer reason = FCloseReason;
-  forEachProperties(this, [&](TuiCustomDropDownEditProperties* p) {
+  ForEachPropertiesOf<TuiCustomDropDownEditProperties>(this, [&](TuiCustomDropDownEditProperties* p) {
     if (p->OnPopupClosed) p->OnPopupClosed(this, reason);
   });
-  forEachProperties(this, [this](TuiCustomDropDownEditProperties* p) {
+  ForEachPropertiesOf<TuiCustomDropDownEditProperties>(this, [this](TuiCustomDropDownEditProperties* p) {
     if (p->OnCloseUp) p->OnCloseUp(this);
   });
 }

@@ -7,6 +7,7 @@
 
 #include "platform/gui/Forms.h"
 #include "ui/editors/uiDropDownPopupWindow.h"
+#include "ui/editors/uiEditRepository.h"
 #include "ui/editors/uiMaskEdit.h"
 #include "ui/editors/uiTextEditViewInfo.h"
 
@@ -21,6 +22,15 @@ inline constexpr Integer crTab = 1;
 inline constexpr Integer crClose = 2;
 inline constexpr Integer crCancel = 3;
 inline constexpr Integer crEnter = 4;
+
+// Calls Call with the editor's own properties, then with its repository
+// item's, each when it is a P.
+template <typename P, typename F>
+void ForEachPropertiesOf(TuiCustomEdit* Edit, F Call) {
+  if (auto* own = dynamic_cast<P*>(Edit->GetOwnProperties())) Call(own);
+  if (TuiEditRepositoryItem* item = Edit->GetRepositoryItem())
+    if (auto* shared = dynamic_cast<P*>(item->GetProperties())) Call(shared);
+}
 
 class TuiCustomDropDownEditProperties : public TuiCustomMaskEditProperties {
   RTL_CLASS(TuiCustomDropDownEditProperties, TuiCustomMaskEditProperties)

@@ -176,16 +176,6 @@ TEST_F(TComboFixture, FixedListDrawsTheItemInTheEditArea) {
   EXPECT_TRUE(calls.back().State.Contains(odComboBoxEdit));
 }
 
-void ClickAt(const TPoint& P) {
-  SetCursorPos(P.X, P.Y);
-  INPUT in[2] = {};
-  in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, in, sizeof(INPUT));
-  Pump(80);
-}
-
 TEST_F(TComboFixture, ClickInTheTextOpensOnlyAFixedList) {
   AddItems(3);
   const TPoint text = Combo->ClientToScreen(TPoint{20, Combo->GetHeight() / 2});

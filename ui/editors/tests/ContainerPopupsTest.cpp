@@ -55,16 +55,6 @@ class TTestPopup : public TuiCustomPopupWindow {
   }
 };
 
-void ClickAt(const TPoint& P) {
-  SetCursorPos(P.X, P.Y);
-  INPUT in[2] = {};
-  in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, in, sizeof(INPUT));
-  Pump(60);
-}
-
 TPoint CentreOf(TWinControl* C) { return C->ClientToScreen(TPoint{C->GetWidth() / 2, C->GetHeight() / 2}); }
 
 // A shown form with an owner panel (top) and a target panel (bottom).
