@@ -75,7 +75,8 @@ TuiCustomPopupEdit::TuiCustomPopupEdit(TComponent* AOwner, bool AInPlace, TuiCus
     : TuiCustomDropDownEdit(AOwner, AInPlace, APropertiesClass != nullptr ? APropertiesClass : GetPropertiesClass()) {}
 
 TuiCustomPopupEdit::~TuiCustomPopupEdit() {
-  if (IsPopupVisible()) RestorePopupControl();
+  // Also while a show is pending: the popup frees whatever it still holds.
+  RestorePopupControl();
 }
 
 bool TuiCustomPopupEdit::CanDropDown() { return ActiveProperties()->GetPopupControl() != nullptr; }

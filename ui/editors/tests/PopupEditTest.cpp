@@ -99,6 +99,26 @@ TEST_F(TPopupEditFixture, ABorrowedPanelComesBackAsItWas) {
   }
 }
 
+TEST_F(TPopupEditFixture, AnEditorFreedWithItsPopupOpenGivesTheControlBack) {
+  Edit->Properties()->SetPopupControl(Source);
+  Open();
+  ASSERT_TRUE(Edit->IsPopupVisible());
+  FreeObject(Edit);
+  EXPECT_EQ(Source->GetParent(), Shown.Form);
+  EXPECT_EQ(Source->GetAlign(), alTop);
+
+  // Freed with the show still queued.
+  Edit = new TuiPopupEdit(Shown.Form);
+  Edit->SetParent(Host);
+  Edit->Properties()->SetPopupControl(Source);
+  Pump(10);
+  Edit->DropDown(true);
+  ASSERT_EQ(Source->GetParent(), Edit->GetPopupWindow());
+  FreeObject(Edit);
+  EXPECT_EQ(Source->GetParent(), Shown.Form);
+  Pump(10);
+}
+
 TEST_F(TPopupEditFixture, ABorrowedFormLosesItsBorderWhileShown) {
   TForm* form = NewForm<TForm>(nullptr);
   form->SetBounds(0, 0, 200, 150);
