@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/gui/Clipboard.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
 #include "ui/editors/uiComboBox.h"
 #include "ui/editors/uiEditUnit.h"
@@ -191,6 +192,23 @@ TEST_F(TComboFixture, ClickInTheTextOpensOnlyAFixedList) {
     EXPECT_EQ(Combo->IsPopupVisible(), c.Opens) << c.Style;
     Combo->DropDown(false);
   }
+}
+
+TEST_F(TComboFixture, PastingOpensTheListAtTheMatchingItem) {
+  for (const char* s : {"Apple", "Banana", "Cherry"}) Combo->Properties()->GetItems()->Add(s);
+  Combo->Properties()->SetImmediateDropDown(true);
+  Integer clicks = 0;
+  Combo->OnClick = [&](TObject*) { ++clicks; };
+  Combo->SetFocus();
+  Pump(10);
+  Clipboard()->SetAsText("Ban");
+  SendMessageA(Combo->GetHandle(), WM_PASTE, 0, 0);
+  Pump(30);
+  ASSERT_TRUE(Combo->IsPopupVisible());
+  EXPECT_EQ(Combo->GetText(), "Ban");
+  EXPECT_EQ(Combo->GetLookupItemIndex(), 1);
+  EXPECT_EQ(clicks, 1);
+  Combo->DropDown(false);
 }
 
 }  // namespace
