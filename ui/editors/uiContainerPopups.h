@@ -31,6 +31,7 @@ class TuiCustomPopupWindow : public TuiPopupWindow {
   void Lock() { ++FLockCount; }
   void Unlock() { --FLockCount; }
   TWinControl* GetInitialFocus() const { return FInitialFocus; }
+  void SetInitialFocus(TWinControl* Value) { FInitialFocus = Value; }
   TControl* GetOwnerControl() const { return FOwnerControl; }
   TuiContainerStyle* GetPopupStyle() const { return FPopupStyle.get(); }
   TuiContainerViewInfo* GetPopupViewInfo() const { return FPopupViewInfo.get(); }
@@ -82,6 +83,9 @@ class TuiCustomPopupWindow : public TuiPopupWindow {
   void CMMouseEnter(TMessage& Message) override;
   void CMMouseLeave(TMessage& Message) override;
   void WndProc(TMessage& Message) override;
+  // The view info again from GetPaintInfoClass: descendants that answer
+  // another class call it in their constructor.
+  void RebuildPaintInfo() { FPopupViewInfo.reset(GetPaintInfoClass()()); }
 
  private:
   // Whether a focus-taking popup must stay above everything: its owner has

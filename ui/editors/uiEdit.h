@@ -225,8 +225,8 @@ class TuiCustomEdit : public TuiContainer, public IuiEditRepositoryItemListener 
   virtual void PasteFromClipboard() {}
 
   // In-place activation.
-  void AttachEditData(TuiCustomEditData*& Data);
-  void ActivateByKey(char Key, TuiCustomEditData*& Data);
+  virtual void AttachEditData(TuiCustomEditData*& Data);
+  virtual void ActivateByKey(char Key, TuiCustomEditData*& Data);
   void ActivateByMouse(TShiftState Shift, Integer X, Integer Y, TuiCustomEditData*& Data);
   virtual void SubclassInnerEdit();
   virtual void RestoreInnerEditWindowProc();

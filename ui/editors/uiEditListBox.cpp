@@ -19,18 +19,28 @@ void TuiCustomEditListBox::GetItem(Integer Index, String& Text) {
   if (FEditor != nullptr && FEditor->GetLookupData() != nullptr) FEditor->GetLookupData()->GetDisplayText(Index, Text);
 }
 
-Integer TuiCustomEditListBox::GetItemHeight(Integer Index) {
-  TCanvas* canvas = GetCanvas();
-  canvas->GetFont()->Assign(GetFont());
-  return canvas->TextHeight("Wg");
+namespace {
+
+// Measured on a DC of its own: the list's canvas holds the DC of its last
+// owner-drawn item, which is gone outside painting.
+TSize textExtent(TFont* Font, const String& Text) {
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  HGDIOBJ old = ::SelectObject(dc, Font->GetHandle());
+  SIZE size{0, 0};
+  ::GetTextExtentPoint32A(dc, Text.c_str(), static_cast<int>(Text.size()), &size);
+  ::SelectObject(dc, old);
+  ::DeleteDC(dc);
+  return TSize{size.cx, size.cy};
 }
+
+}  // namespace
+
+Integer TuiCustomEditListBox::GetItemHeight(Integer Index) { return textExtent(GetFont(), "Wg").cy; }
 
 Integer TuiCustomEditListBox::GetItemWidth(Integer Index) {
   String text;
   GetItem(Index, text);
-  TCanvas* canvas = GetCanvas();
-  canvas->GetFont()->Assign(GetFont());
-  return canvas->TextWidth(text);
+  return text.empty() ? 0 : textExtent(GetFont(), text).cx;
 }
 
 bool TuiCustomEditListBox::UsesDefaultDrawing() {

@@ -1,6 +1,7 @@
 #include "ui/editors/uiEditUnit.h"
 
 #include "platform/gui/Application.h"
+#include "ui/editors/uiComboBox.h"
 #include "ui/editors/uiContainerPopups.h"
 #include "ui/editors/uiEditStyles.h"
 #include "ui/editors/uiSolidBrushCache.h"
@@ -30,10 +31,12 @@ void InitializeEditUnit() {
   InitializeTextEditUnit();
   InitializeMaskEditUnit();
   InitializeLabelUnit();
+  InitializeDropDownEditUnit();
 }
 
 void FinalizeEditUnit() {
   if (gUnitUsers <= 0 || --gUnitUsers > 0) return;
+  FinalizeDropDownEditUnit();
   FinalizeLabelUnit();
   FinalizeMaskEditUnit();
   FinalizeTextEditUnit();

@@ -27,6 +27,12 @@ class TuiCustomTextEditLookupData : public TuiInterfacedPersistent {
   virtual void PrepareListBox(TWinControl* Parent);
   virtual void PositionList(const TRect& R);
   virtual void UpdateListItemCount();
+  // Asked while the user resizes the list's popup; may adjust Size.
+  virtual bool CanResizeList(TSize& Size, Integer MaxHeight, Integer MaxWidth) { return true; }
+  virtual void ListOpening() {}
+  virtual void ListClosed() {}
+  // 0 limits mean none.
+  virtual void GetListPreferredSize(Integer MaxHeight, Integer MaxWidth, TSize& Size) { Size = TSize{0, 0}; }
   void SyncListToActiveKey();
   bool IsMouseOverList(const TPoint& P);
   TuiCustomEditListBox* GetListControl() const { return FListBox.get(); }

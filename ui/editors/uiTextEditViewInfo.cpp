@@ -127,8 +127,12 @@ void TuiCustomTextEditViewInfo::DrawOnCanvas(TuiCanvas* ACanvas) {
       ACanvas->FrameRect(r, BackColor, 1);
     r = RectInflate(r, -1, -1);
   }
-  if (SelectionBarVisible) FillSolidRect(ACanvas, r, clHighlight);
-  if (PaintingCopy || !InnerEditVisible || !InnerShowsText) PaintText(ACanvas);
+  if (HasCustomDraw && CustomDrawHandler) {
+    CustomDrawHandler(ACanvas, r);
+  } else {
+    if (SelectionBarVisible) FillSolidRect(ACanvas, r, clHighlight);
+    if (PaintingCopy || !InnerEditVisible || !InnerShowsText) PaintText(ACanvas);
+  }
   if (!InnerShowsText && Focused && !IsInplace && !PopupShown) {
     ACanvas->GetFont()->SetColor(SelectionBarVisible ? clHighlightText : clBtnText);
     ACanvas->GetBrush()->SetColor(SelectionBarVisible ? clHighlight : BackColor);

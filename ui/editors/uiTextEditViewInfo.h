@@ -1,6 +1,8 @@
 #pragma once
 // Layout and painting of a text editor: the text is measured for auto-size
 // and drawn whenever the inner edit does not show it.
+#include <functional>
+
 #include "ui/editors/uiEditViewInfo.h"
 #include "ui/editors/uiTextEdit.h"
 
@@ -34,6 +36,9 @@ class TuiCustomTextEditViewInfo : public TuiCustomEditViewInfo {
   virtual void PaintText(TuiCanvas* ACanvas);
 
   bool DrawsAsComboBox = false;
+  // Draws the content instead of the text while HasCustomDraw is set.
+  std::function<void(TuiCanvas* ACanvas, TRect& R)> CustomDrawHandler;
+  bool HasCustomDraw = false;
   bool SelectionBarVisible = false;
   Integer TextFlags = 0;
   TuiTextEditingStyle EditStyleKind = tesEdit;

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/gui/Application.h"
 #include "platform/gui/ExtCtrls.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
 #include "ui/editors/uiContainerPopups.h"
@@ -53,16 +54,6 @@ class TTestPopup : public TuiCustomPopupWindow {
     TuiCustomPopupWindow::WndProc(Message);
   }
 };
-
-void ClickAt(const TPoint& P) {
-  SetCursorPos(P.X, P.Y);
-  INPUT in[2] = {};
-  in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, in, sizeof(INPUT));
-  Pump(60);
-}
 
 TPoint CentreOf(TWinControl* C) { return C->ClientToScreen(TPoint{C->GetWidth() / 2, C->GetHeight() / 2}); }
 
@@ -332,6 +323,75 @@ TEST_F(UiContainerPopupsOnForm, ChangingTheFocusPolicyRecreatesAndReopens) {
   popup->ShowPopup(nullptr);
   popup.reset();
   EXPECT_EQ(OpenPopupCount(), 0);
+}
+
+TEST_F(UiContainerPopupsOnForm, SwitchingApplicationsClosesInactivePopups) {
+  auto popup = MakePopup(Owner, false);
+  popup->ShowPopup(nullptr);
+  Pump();
+  SendMessageA(Shown.Form->GetHandle(), WM_ACTIVATEAPP, FALSE, 0);
+  EXPECT_FALSE(popup->IsOpen());
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, Shown.Form->GetHandle(), WM_NCACTIVATE, WM_NCACTIVATE, PM_NOREMOVE));
+  EXPECT_EQ(m.wParam, 0u) << "the caption shows inactive";
+  Pump(10);
+
+  // A disabled popup stays.
+  popup->ShowPopup(nullptr);
+  popup->SetEnabled(false);
+  SendMessageA(Shown.Form->GetHandle(), WM_ACTIVATEAPP, FALSE, 0);
+  EXPECT_TRUE(popup->IsOpen());
+  popup->SetEnabled(true);
+  popup->ClosePopup();
+  Pump(10);
+}
+
+// A popup owned inside an MDI child closes on a click on the MDI client or
+// on another child.
+TEST(UiContainerPopupsMDI, ClickOnTheFrameOrAnotherChildCloses) {
+  TDefaultController controller;
+  TForm* frame = NewForm<TForm>(nullptr);
+  frame->SetFormStyle(fsMDIForm);
+  frame->SetBounds(10, 10, 620, 460);
+  TCustomForm* savedMain = Application->GetMainForm();
+  Application->SetMainForm(frame);
+  frame->Show();
+  SetForegroundWindow(frame->GetHandle());
+  Pump(20);
+  TForm* a = NewForm<TForm>(nullptr);
+  a->SetFormStyle(fsMDIChild);
+  a->SetBounds(0, 0, 260, 200);
+  a->Show();
+  TForm* b = NewForm<TForm>(nullptr);
+  b->SetFormStyle(fsMDIChild);
+  b->SetBounds(300, 0, 260, 200);
+  b->Show();
+  auto* owner = new TRecordingPanel(a);
+  owner->SetParent(a);
+  owner->SetBounds(10, 10, 150, 24);
+  Pump(30);
+  TTestPopup popup(owner);
+  popup.SetGrabsFocus(false);
+  popup.SetRunsOwnLoop(false);
+  popup.SetBounds(0, 0, 120, 60);
+  popup.AnchorBounds = owner->GetBoundsRect();
+
+  popup.ShowPopup(nullptr);
+  ASSERT_TRUE(popup.IsOpen());
+  ClickAt(b->ClientToScreen(TPoint{b->GetClientWidth() / 2, b->GetClientHeight() / 2}));
+  EXPECT_FALSE(popup.IsOpen());
+
+  popup.ShowPopup(nullptr);
+  ASSERT_TRUE(popup.IsOpen());
+  RECT client;
+  GetWindowRect(frame->GetClientHandle(), &client);
+  ClickAt(TPoint{(client.left + client.right) / 2, client.bottom - 20});
+  EXPECT_FALSE(popup.IsOpen());
+
+  FreeObject(a);
+  FreeObject(b);
+  Application->SetMainForm(savedMain);
+  FreeObject(frame);
 }
 
 }  // namespace

@@ -58,6 +58,17 @@ struct TShownForm {
   }
 };
 
+// A real click at the screen point P: thread mouse hooks see no posted clicks.
+inline void ClickAt(const TPoint& P) {
+  SetCursorPos(P.X, P.Y);
+  INPUT in[2] = {};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, in, sizeof(INPUT));
+  Pump(80);
+}
+
 template <typename F>
 FARPROC Proc(F f) {
   return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(f));
