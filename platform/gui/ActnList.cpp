@@ -41,6 +41,17 @@ void TAction::SetShortCut(Word Value) {
   Changed();
 }
 
+void TAction::SetChecked(bool Value) {
+  if (FChecked == Value) return;
+  FChecked = Value;
+  Changed();
+}
+
+void TAction::AddClient(TObject* Client, std::function<void(TAction* Sender)> Changed) {
+  Unlink(Client);
+  FClients.emplace_back(Client, std::move(Changed));
+}
+
 bool TAction::Execute() {
   if (!FEnabled) return false;
   return TBasicAction::Execute();
@@ -61,6 +72,7 @@ void TAction::Link(TControl* Control) {
 void TAction::Unlink(TObject* Client) {
   std::erase(FItems, Client);
   std::erase(FControls, Client);
+  std::erase_if(FClients, [Client](const auto& C) { return C.first == Client; });
 }
 
 void TAction::Changed() {
@@ -76,6 +88,9 @@ void TAction::Changed() {
     c->SetHint(FHint);
     c->SetEnabled(FEnabled);
   }
+  // A client may unlink itself while it is told.
+  const auto clients = FClients;
+  for (const auto& c : clients) c.second(this);
   if (OnChange) OnChange(this);
 }
 

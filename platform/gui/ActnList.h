@@ -1,6 +1,8 @@
 #pragma once
 // The base of actions: something a control or a component can be asked to
 // run or to bring up to date on behalf of a target.
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
@@ -46,6 +48,8 @@ class TAction : public TBasicAction {
   void SetImageIndex(Integer Value) { FImageIndex = Value; }
   Word GetShortCut() const { return FShortCut; }
   void SetShortCut(Word Value);
+  bool GetChecked() const { return FChecked; }
+  void SetChecked(bool Value);
   // A disabled action does not run.
   bool Execute() override;
 
@@ -53,6 +57,9 @@ class TAction : public TBasicAction {
   void Link(TMenuItem* Item);
   void Link(TControl* Control);
   void Unlink(TObject* Client);
+  // Client hears of every change after the linked items and controls; it
+  // updates itself from the action (a control with an action link).
+  void AddClient(TObject* Client, std::function<void(TAction* Sender)> Changed);
   // Called after any change: the menu owner rebuilds its bar.
   TNotifyEvent OnChange;
 
@@ -60,10 +67,12 @@ class TAction : public TBasicAction {
   void Changed();
   String FCaption, FHint;
   bool FEnabled = true;
+  bool FChecked = false;
   Integer FImageIndex = -1;
   Word FShortCut = 0;
   std::vector<TMenuItem*> FItems;
   std::vector<TControl*> FControls;
+  std::vector<std::pair<TObject*, std::function<void(TAction*)>>> FClients;
 };
 
 // The actions of a form, in one list.

@@ -1,6 +1,7 @@
 #include "ui/editors/uiEditUnit.h"
 
 #include "platform/gui/Application.h"
+#include "ui/editors/uiCheckBox.h"
 #include "ui/editors/uiContainerPopups.h"
 #include "ui/editors/uiEditStyles.h"
 #include "ui/editors/uiSolidBrushCache.h"
@@ -30,10 +31,12 @@ void InitializeEditUnit() {
   InitializeTextEditUnit();
   InitializeMaskEditUnit();
   InitializeLabelUnit();
+  InitializeCheckBoxUnit();
 }
 
 void FinalizeEditUnit() {
   if (gUnitUsers <= 0 || --gUnitUsers > 0) return;
+  FinalizeCheckBoxUnit();
   FinalizeLabelUnit();
   FinalizeMaskEditUnit();
   FinalizeTextEditUnit();

@@ -72,3 +72,6 @@ class TuiFilterEditsController : public TuiRegisteredClassList {
 TuiFilterEditsController* GetFilterEditsRegistry();
 // True while the process-wide registry exists (for checks after shut-down).
 bool FilterEditsRegistryExists();
+// Puts Registry (nullptr: none yet) in place of the process-wide registry
+// and answers the one it replaces, so a test can start from an empty one.
+TuiFilterEditsController* ExchangeFilterEditsRegistry(TuiFilterEditsController* Registry);

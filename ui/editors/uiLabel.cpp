@@ -22,19 +22,6 @@ namespace {
 Integer gUnitUsers = 0;
 constexpr double Pi = 3.14159265358979323846;
 
-// Ch is the accelerator of Caption: the character after a single '&'.
-bool IsAccelOf(char Ch, const String& Caption) {
-  for (size_t i = 0; i + 1 < Caption.size(); ++i) {
-    if (Caption[i] != '&') continue;
-    if (Caption[i + 1] == '&') {
-      ++i;
-      continue;
-    }
-    return AnsiSameText(String(1, Caption[i + 1]), String(1, Ch));
-  }
-  return false;
-}
-
 }  // namespace
 
 void InitializeLabelUnit() {
