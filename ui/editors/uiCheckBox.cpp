@@ -238,9 +238,13 @@ void TuiCustomCheckBox::SetValueCore(const TVariant& Value, bool FromUser) {
     Click();
     FireChange();
   }
-  FBoxOnlyRefresh = true;
-  TScopeExit reset([this] { FBoxOnlyRefresh = false; });
-  UpdateMouseState(false);
+  {
+    FBoxOnlyRefresh = true;
+    TScopeExit reset([this] { FBoxOnlyRefresh = false; });
+    UpdateMouseState(false);
+  }
+  // The layout pass compared everything but the state, which is already new.
+  if (after != before) InvalidateBoxRect();
 }
 
 bool TuiCustomCheckBox::RefreshContainer(const TPoint& P, Integer Button, TShiftState Shift, bool IsMouseEvent) {
