@@ -1,6 +1,7 @@
 #include "platform/gui/ActnList.h"
 
 #include "platform/gui/Controls.h"
+#include "platform/gui/ImageList.h"
 #include "platform/gui/Menus.h"
 
 bool TBasicAction::Execute() {
@@ -15,7 +16,9 @@ bool TBasicAction::Update() {
   return true;
 }
 
-TAction::~TAction() = default;
+TAction::~TAction() {
+  if (FActionList != nullptr) std::erase(FActionList->FActions, this);
+}
 
 void TAction::SetCaption(const String& Value) {
   if (FCaption == Value) return;
@@ -38,6 +41,12 @@ void TAction::SetEnabled(bool Value) {
 void TAction::SetShortCut(Word Value) {
   if (FShortCut == Value) return;
   FShortCut = Value;
+  Changed();
+}
+
+void TAction::SetImageIndex(Integer Value) {
+  if (FImageIndex == Value) return;
+  FImageIndex = Value;
   Changed();
 }
 
@@ -92,6 +101,48 @@ void TAction::Changed() {
   const auto clients = FClients;
   for (const auto& c : clients) c.second(this);
   if (OnChange) OnChange(this);
+}
+
+TActionList::~TActionList() {
+  for (TAction* a : FActions) a->FActionList = nullptr;
+}
+
+void TActionList::Add(TAction* Action) {
+  FActions.push_back(Action);
+  Action->FActionList = this;
+}
+
+void TActionList::SetImages(TCustomImageList* Value) {
+  if (FImages == Value) return;
+  if (FImages != nullptr) FImages->RemoveFreeNotification(this);
+  FImages = Value;
+  if (FImages != nullptr) FImages->FreeNotification(this);
+  for (TAction* a : FActions) a->Changed();
+}
+
+void TActionList::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FImages) SetImages(nullptr);
+}
+
+TActionClientLink::~TActionClientLink() { SetAction(nullptr, false); }
+
+void TActionClientLink::SetAction(TAction* Value, bool CheckDefaults) {
+  if (Value == FAction) return;
+  if (FAction != nullptr) {
+    FAction->Unlink(this);
+    FAction->RemoveFreeNotification(this);
+  }
+  FAction = Value;
+  if (FAction == nullptr) return;
+  FAction->FreeNotification(this);
+  FAction->AddClient(this, [this](TAction* Sender) { FChanged(Sender, false); });
+  FChanged(FAction, CheckDefaults);
+}
+
+void TActionClientLink::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FAction) FAction = nullptr;
 }
 
 bool TActionList::IsShortCut(Word ShortCut) {

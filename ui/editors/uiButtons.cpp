@@ -170,12 +170,18 @@ void TuiSpeedButtonOptions::ApplyGroupChange(TuiSpeedButtonOptions* Source) {
   SetAllowAllUp(Source->FAllowAllUp);
   SetFlat(Source->FFlat);
   SetTransparent(Source->FTransparent);
-  if (Source->GetDown() && GetDown()) SetDown(false);
+  if (Source->GetDown() && GetDown()) {
+    SetDown(false);
+    if (TAction* action = FOwningButton->GetAction()) action->SetChecked(false);
+  }
 }
 
 // ---------------------------------------------------------------- button
 
-TuiCustomButton::TuiCustomButton(TComponent* AOwner) : TButton(AOwner) {
+TuiCustomButton::TuiCustomButton(TComponent* AOwner)
+    : TButton(AOwner),
+      FActionLink(std::make_unique<TActionClientLink>(
+          [this](TAction* Action, bool CheckDefaults) { ActionChange(Action, CheckDefaults); })) {
   FButtonGlyph = std::make_unique<TuiButtonGlyph>(this);
   FButtonGlyph->OnChange = [this](TObject*) { Invalidate(); };
   FColors = std::make_unique<TuiButtonColors>(this);
@@ -189,6 +195,7 @@ TuiCustomButton::TuiCustomButton(TComponent* AOwner) : TButton(AOwner) {
 }
 
 TuiCustomButton::~TuiCustomButton() {
+  FActionLink.reset();
   ::StopMouseTracking(&FTrackingCaller);
   FSpeedButtonOptions.reset();
   FLookAndFeel.reset();
@@ -293,6 +300,7 @@ void TuiCustomButton::RenderButton() {
     FDrawCanvas->PushClipRegion();
     TScopeExit pop([this] { FDrawCanvas->PopClipRegion(); });
     FDrawCanvas->ClipToRect(CalculateContentRect(state));
+    SyncActionImages();
     FButtonGlyph->PaintGlyphAndCaption(FControlCanvas.get(), CalculateContentRect(uibsDefault), offset, GetCaption(),
                                        FLayout, FMargin, FSpacing, state, 0,
                                        painter == TuiWinXPLookAndFeelPainter::Instance(), GetWordWrap(), false);
@@ -476,12 +484,40 @@ void TuiCustomButton::DblClick() {
   Invalidate();
 }
 
+void TuiCustomButton::SetAction(TAction* Value) {
+  const bool unlinking = Value == nullptr && GetAction() != nullptr;
+  FActionLink->SetAction(Value, IsLoading());
+  if (unlinking && !IsDestroying()) {
+    FButtonGlyph->SetImages(nullptr);
+    FButtonGlyph->SetImageIndex(-1);
+  }
+}
+
+void TuiCustomButton::ActionChange(TObject* Sender, bool CheckDefaults) {
+  auto* action = dynamic_cast<TAction*>(Sender);
+  if (action == nullptr) return;
+  if (!CheckDefaults || GetCaption().empty()) SetCaption(action->GetCaption());
+  if (!CheckDefaults || GetEnabled()) SetEnabled(action->GetEnabled());
+  if (!CheckDefaults || GetHint().empty()) SetHint(action->GetHint());
+  if (!CheckDefaults || !GetDown()) SetDown(action->GetChecked());
+  SyncActionImages();
+}
+
+void TuiCustomButton::SyncActionImages() {
+  TAction* action = GetAction();
+  if (action == nullptr) return;
+  TActionList* list = action->GetActionList();
+  FButtonGlyph->SetImages(list != nullptr ? list->GetImages() : nullptr);
+  FButtonGlyph->SetImageIndex(action->GetImageIndex());
+}
+
 void TuiCustomButton::Click() {
   if (FSpeedButtonOptions->GetCanBeFocused() && !HasFlag(bfAccelClick) &&
       (HasFlag(bfPressedOnBody) || !(HasFlag(bfPressedOnBody) || HasFlag(bfPressedOnArrow))))
     SetDown(!GetDown());
   if (FKind == uibkDropDown) return RequestDropDown();
   TButton::Click();
+  if (TAction* action = GetAction()) action->Execute();
 }
 
 void TuiCustomButton::KeyDown(Word& Key, TShiftState Shift) {

@@ -195,14 +195,16 @@ bool TuiCustomCheckBoxProperties::IsValueUncheckedStored() const {
 // ---------------------------------------------------------------- check box
 
 TuiCustomCheckBox::TuiCustomCheckBox(TComponent* AOwner, bool AInPlace, TuiCustomEditPropertiesClass APropertiesClass)
-    : TuiCustomEdit(AOwner, AInPlace, APropertiesClass != nullptr ? APropertiesClass : GetPropertiesClass()) {
+    : TuiCustomEdit(AOwner, AInPlace, APropertiesClass != nullptr ? APropertiesClass : GetPropertiesClass()),
+      FActionLink(std::make_unique<TActionClientLink>(
+          [this](TAction* Action, bool CheckDefaults) { ActionChange(Action, CheckDefaults); })) {
   FControlStyle.Exclude(csDoubleClicks);
   SetParentBackground(true);
   SetBounds(GetLeft(), GetTop(), 121, 21);
   SetEditValueRaw(ActiveProperties()->GetValueUnchecked());
 }
 
-TuiCustomCheckBox::~TuiCustomCheckBox() { SetAction(nullptr); }
+TuiCustomCheckBox::~TuiCustomCheckBox() = default;
 
 TuiCustomCheckBoxViewInfo* TuiCustomCheckBox::CheckBoxViewInfo() const {
   return static_cast<TuiCustomCheckBoxViewInfo*>(ViewInfo());
@@ -225,8 +227,9 @@ void TuiCustomCheckBox::SetState(TuiCheckBoxState Value) {
 }
 
 bool TuiCustomCheckBox::IsStateStored() {
-  if (FAction == nullptr) return GetState() != cbsUnchecked;
-  return GetState() != (FAction->GetChecked() ? cbsChecked : cbsUnchecked);
+  TAction* action = GetAction();
+  if (action == nullptr) return GetState() != cbsUnchecked;
+  return GetState() != (action->GetChecked() ? cbsChecked : cbsUnchecked);
 }
 
 void TuiCustomCheckBox::SetValueCore(const TVariant& Value, bool FromUser) {
@@ -300,20 +303,7 @@ void TuiCustomCheckBox::InvalidateBoxRect() {
 void TuiCustomCheckBox::Click() {
   TuiCustomEdit::Click();
   // The user's toggle runs the linked action; a silent follow does not click.
-  if (FAction != nullptr && GetUserAction()) FAction->Execute();
-}
-
-void TuiCustomCheckBox::SetAction(TAction* Value) {
-  if (Value == FAction) return;
-  if (FAction != nullptr) {
-    FAction->Unlink(this);
-    FAction->RemoveFreeNotification(this);
-  }
-  FAction = Value;
-  if (FAction == nullptr) return;
-  FAction->FreeNotification(this);
-  FAction->AddClient(this, [this](TAction* Sender) { ActionChange(Sender, false); });
-  ActionChange(FAction, IsLoading());
+  if (GetAction() != nullptr && GetUserAction()) GetAction()->Execute();
 }
 
 void TuiCustomCheckBox::ActionChange(TObject* Sender, bool CheckDefaults) {
@@ -337,11 +327,6 @@ void TuiCustomCheckBox::SetCheckedSilently(bool Value) {
     AdjustClickLock(false);
   });
   SetChecked(Value);
-}
-
-void TuiCustomCheckBox::Notification(TComponent* AComponent, TOperation Operation) {
-  TuiCustomEdit::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FAction) FAction = nullptr;
 }
 
 bool TuiCustomCheckBox::ClicksWhileLoading() { return GetDataBinding()->GetProvider()->IsDataBound(); }

@@ -143,8 +143,8 @@ class TuiCustomCheckBox : public TuiCustomEdit {
   void InvalidateBoxRect();
 
   // The action whose Checked the box follows; nullptr unlinks.
-  TAction* GetAction() const { return FAction; }
-  void SetAction(TAction* Value);
+  TAction* GetAction() const { return FActionLink->GetAction(); }
+  void SetAction(TAction* Value) { FActionLink->SetAction(Value, IsLoading()); }
   // Told of the action's changes; CheckDefaults: only values still at their
   // defaults follow.
   virtual void ActionChange(TObject* Sender, bool CheckDefaults);
@@ -165,7 +165,6 @@ class TuiCustomCheckBox : public TuiCustomEdit {
   void Loaded() override;
   void DoExit() override;
   void WndProc(TMessage& Message) override;
-  void Notification(TComponent* AComponent, TOperation Operation) override;
   void MouseStateChanged() override;
   bool RefreshContainer(const TPoint& P, Integer Button, TShiftState Shift, bool IsMouseEvent) override;
   bool UsesParentColorByDefault() override { return true; }
@@ -183,7 +182,7 @@ class TuiCustomCheckBox : public TuiCustomEdit {
   bool FStatePending = false;
   TuiCheckBoxState FPendingState = cbsUnchecked;
   bool FBoxOnlyRefresh = false;
-  TAction* FAction = nullptr;
+  std::unique_ptr<TActionClientLink> FActionLink;
 };
 
 class TuiCheckBox : public TuiCustomCheckBox {
