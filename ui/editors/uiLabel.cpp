@@ -9,6 +9,7 @@
 #include "ui/editors/uiContainerRoutines.h"
 #include "ui/editors/uiEditUnit.h"
 #include "ui/editors/uiEditUtils.h"
+#include "ui/editors/uiTextEditFilterHelper.h"
 #include "ui/foundation/gxCore.h"
 #include "ui/foundation/gxThemes.h"
 #include "ui/foundation/uiDrawing.h"
@@ -28,10 +29,13 @@ void InitializeLabelUnit() {
   if (gUnitUsers++ > 0) return;
   GetEditPropertiesRegistry()->Register(TuiLabelProperties::StaticClass(),
                                         GetResourceStringText(&suiSEditRepositoryLabelItem));
+  GetFilterEditsRegistry()->AddClassPair(TuiLabelProperties::StaticClass(), TuiFilterTextEditHelper::StaticClass());
 }
 
 void FinalizeLabelUnit() {
   if (gUnitUsers <= 0 || --gUnitUsers > 0) return;
+  if (FilterEditsRegistryExists())
+    GetFilterEditsRegistry()->RemoveClassPair(TuiLabelProperties::StaticClass(), TuiFilterTextEditHelper::StaticClass());
   GetEditPropertiesRegistry()->Unregister(TuiLabelProperties::StaticClass());
 }
 

@@ -5,6 +5,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "ui/editors/uiEditConsts.h"
 #include "ui/editors/uiEditUnit.h"
+#include "ui/editors/uiMaskEditFilterHelper.h"
 
 namespace {
 
@@ -452,9 +453,14 @@ void InitializeMaskEditUnit() {
   if (gUnitUsers++ > 0) return;
   GetEditPropertiesRegistry()->Register(TuiMaskEditProperties::StaticClass(),
                                         GetResourceStringText(&suiSEditRepositoryMaskItem));
+  GetFilterEditsRegistry()->AddClassPair(TuiMaskEditProperties::StaticClass(),
+                                         TuiFilterMaskEditHelper::StaticClass());
 }
 
 void FinalizeMaskEditUnit() {
   if (gUnitUsers <= 0 || --gUnitUsers > 0) return;
+  if (FilterEditsRegistryExists())
+    GetFilterEditsRegistry()->RemoveClassPair(TuiMaskEditProperties::StaticClass(),
+                                              TuiFilterMaskEditHelper::StaticClass());
   GetEditPropertiesRegistry()->Unregister(TuiMaskEditProperties::StaticClass());
 }
