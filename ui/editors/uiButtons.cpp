@@ -5,6 +5,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
+#include "ui/editors/uiEditUtils.h"
 #include "ui/foundation/gxThemes.h"
 #include "ui/foundation/uiDrawing.h"
 #include "ui/foundation/uiGeometry.h"
@@ -14,18 +15,6 @@
 namespace {
 
 constexpr Integer ArrowPartWidth = 15;
-
-bool IsAccelOf(char Ch, const String& Caption) {
-  for (size_t i = 0; i + 1 < Caption.size(); ++i) {
-    if (Caption[i] != '&') continue;
-    if (Caption[i + 1] == '&') {
-      ++i;
-      continue;
-    }
-    return AnsiSameText(String(1, Caption[i + 1]), String(1, Ch));
-  }
-  return false;
-}
 
 }  // namespace
 

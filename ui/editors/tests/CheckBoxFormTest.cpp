@@ -147,14 +147,7 @@ TEST(CheckBoxForm, EveryBorderStyleAndState) {
   f.Form->Repaint();
   Pump(50);
 
-  RECT wr;
-  GetWindowRect(f.Form->GetHandle(), &wr);
-  TBitmap shot(wr.right - wr.left, wr.bottom - wr.top, pf24bit);
-  HDC screen = GetDC(nullptr);
-  BitBlt(shot.GetCanvas()->GetHandle(), 0, 0, shot.GetWidth(), shot.GetHeight(), screen, wr.left, wr.top, SRCCOPY);
-  ReleaseDC(nullptr, screen);
-  CreateDirectoryA("..\\..\\screenshots", nullptr);
-  shot.SaveToFile("..\\..\\screenshots\\editors-check-boxes.bmp");
+  SaveFormScreenshot(f.Form, "editors-check-boxes.bmp");
 
   // Each box drew something besides the form's face.
   for (TuiCheckBox* box : boxes) {
