@@ -5,6 +5,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
+#include "ui/editors/uiEditUtils.h"
 #include "ui/foundation/gxThemes.h"
 #include "ui/foundation/uiDrawing.h"
 #include "ui/foundation/uiGeometry.h"
@@ -14,18 +15,6 @@
 namespace {
 
 constexpr Integer ArrowPartWidth = 15;
-
-bool IsAccelOf(char Ch, const String& Caption) {
-  for (size_t i = 0; i + 1 < Caption.size(); ++i) {
-    if (Caption[i] != '&') continue;
-    if (Caption[i + 1] == '&') {
-      ++i;
-      continue;
-    }
-    return AnsiSameText(String(1, Caption[i + 1]), String(1, Ch));
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -170,12 +159,18 @@ void TuiSpeedButtonOptions::ApplyGroupChange(TuiSpeedButtonOptions* Source) {
   SetAllowAllUp(Source->FAllowAllUp);
   SetFlat(Source->FFlat);
   SetTransparent(Source->FTransparent);
-  if (Source->GetDown() && GetDown()) SetDown(false);
+  if (Source->GetDown() && GetDown()) {
+    SetDown(false);
+    if (TAction* action = FOwningButton->GetAction()) action->SetChecked(false);
+  }
 }
 
 // ---------------------------------------------------------------- button
 
-TuiCustomButton::TuiCustomButton(TComponent* AOwner) : TButton(AOwner) {
+TuiCustomButton::TuiCustomButton(TComponent* AOwner)
+    : TButton(AOwner),
+      FActionLink(std::make_unique<TActionClientLink>(
+          [this](TAction* Action, bool CheckDefaults) { ActionChange(Action, CheckDefaults); })) {
   FButtonGlyph = std::make_unique<TuiButtonGlyph>(this);
   FButtonGlyph->OnChange = [this](TObject*) { Invalidate(); };
   FColors = std::make_unique<TuiButtonColors>(this);
@@ -189,6 +184,7 @@ TuiCustomButton::TuiCustomButton(TComponent* AOwner) : TButton(AOwner) {
 }
 
 TuiCustomButton::~TuiCustomButton() {
+  FActionLink.reset();
   ::StopMouseTracking(&FTrackingCaller);
   FSpeedButtonOptions.reset();
   FLookAndFeel.reset();
@@ -293,6 +289,7 @@ void TuiCustomButton::RenderButton() {
     FDrawCanvas->PushClipRegion();
     TScopeExit pop([this] { FDrawCanvas->PopClipRegion(); });
     FDrawCanvas->ClipToRect(CalculateContentRect(state));
+    SyncActionImages();
     FButtonGlyph->PaintGlyphAndCaption(FControlCanvas.get(), CalculateContentRect(uibsDefault), offset, GetCaption(),
                                        FLayout, FMargin, FSpacing, state, 0,
                                        painter == TuiWinXPLookAndFeelPainter::Instance(), GetWordWrap(), false);
@@ -476,12 +473,40 @@ void TuiCustomButton::DblClick() {
   Invalidate();
 }
 
+void TuiCustomButton::SetAction(TAction* Value) {
+  const bool unlinking = Value == nullptr && GetAction() != nullptr;
+  FActionLink->SetAction(Value, IsLoading());
+  if (unlinking && !IsDestroying()) {
+    FButtonGlyph->SetImages(nullptr);
+    FButtonGlyph->SetImageIndex(-1);
+  }
+}
+
+void TuiCustomButton::ActionChange(TObject* Sender, bool CheckDefaults) {
+  auto* action = dynamic_cast<TAction*>(Sender);
+  if (action == nullptr) return;
+  if (!CheckDefaults || GetCaption().empty()) SetCaption(action->GetCaption());
+  if (!CheckDefaults || GetEnabled()) SetEnabled(action->GetEnabled());
+  if (!CheckDefaults || GetHint().empty()) SetHint(action->GetHint());
+  if (!CheckDefaults || !GetDown()) SetDown(action->GetChecked());
+  SyncActionImages();
+}
+
+void TuiCustomButton::SyncActionImages() {
+  TAction* action = GetAction();
+  if (action == nullptr) return;
+  TActionList* list = action->GetActionList();
+  FButtonGlyph->SetImages(list != nullptr ? list->GetImages() : nullptr);
+  FButtonGlyph->SetImageIndex(action->GetImageIndex());
+}
+
 void TuiCustomButton::Click() {
   if (FSpeedButtonOptions->GetCanBeFocused() && !HasFlag(bfAccelClick) &&
       (HasFlag(bfPressedOnBody) || !(HasFlag(bfPressedOnBody) || HasFlag(bfPressedOnArrow))))
     SetDown(!GetDown());
   if (FKind == uibkDropDown) return RequestDropDown();
   TButton::Click();
+  if (TAction* action = GetAction()) action->Execute();
 }
 
 void TuiCustomButton::KeyDown(Word& Key, TShiftState Shift) {

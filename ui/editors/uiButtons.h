@@ -4,6 +4,7 @@
 // per-state colours, hot tracking and a speed-button mode.
 #include <memory>
 
+#include "platform/gui/ActnList.h"
 #include "platform/gui/Button.h"
 #include "platform/gui/Menus.h"
 #include "ui/editors/uiButtonGlyph.h"
@@ -156,6 +157,13 @@ class TuiCustomButton : public TButton, public TuiButtonGlyphOwner {
   static TPoint DropDownMenuPoint(const TRect& ButtonScreen, Integer MenuHeight, const TRect& WorkArea,
                                   TPopupAlignment Alignment);
   static TPopupAlignment ChooseMenuAlignment(const TPoint& P, const TRect& WorkArea, TPopupAlignment Alignment);
+  // The linked action gives caption, enabled state, hint, Down (its Checked)
+  // and the glyph's image from its list's images; nullptr unlinks.
+  TAction* GetAction() const { return FActionLink->GetAction(); }
+  void SetAction(TAction* Value);
+  virtual void ActionChange(TObject* Sender, bool CheckDefaults);
+  // The glyph takes the action's images; no-op without an action.
+  void SyncActionImages();
   bool InSpeedMode() const {
     return !(FSpeedButtonOptions->GetCanBeFocused() && FSpeedButtonOptions->GetGroupIndex() == 0);
   }
@@ -221,6 +229,7 @@ class TuiCustomButton : public TButton, public TuiButtonGlyphOwner {
   Integer FMargin = -1;
   Integer FSpacing = 4;
   TTrackingCaller FTrackingCaller{this};
+  std::unique_ptr<TActionClientLink> FActionLink;
 };
 
 class TuiButton : public TuiCustomButton {

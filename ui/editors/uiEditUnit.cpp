@@ -2,6 +2,7 @@
 
 #include "platform/gui/Application.h"
 #include "ui/editors/uiComboBox.h"
+#include "ui/editors/uiCheckBox.h"
 #include "ui/editors/uiContainerPopups.h"
 #include "ui/editors/uiEditStyles.h"
 #include "ui/editors/uiSolidBrushCache.h"
@@ -32,10 +33,12 @@ void InitializeEditUnit() {
   InitializeMaskEditUnit();
   InitializeLabelUnit();
   InitializeDropDownEditUnit();
+  InitializeCheckBoxUnit();
 }
 
 void FinalizeEditUnit() {
   if (gUnitUsers <= 0 || --gUnitUsers > 0) return;
+  FinalizeCheckBoxUnit();
   FinalizeDropDownEditUnit();
   FinalizeLabelUnit();
   FinalizeMaskEditUnit();

@@ -4,6 +4,7 @@
 
 #include "platform/gui/GraphicsTypes.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Strings.h"
 #include "ui/editors/uiContainerRoutines.h"
 #include "ui/editors/uiEditViewInfo.h"
 #include "ui/foundation/gxOffice11.h"
@@ -314,3 +315,15 @@ void SetCanvasFontFromLogFont(TCanvas* Canvas, const LOGFONTA& LogFont) {
 }
 
 bool GetCanvasLogFont(TCanvas* Canvas, LOGFONTA& LogFont) { return GetFontLogData(Canvas->GetFont()->GetHandle(), LogFont); }
+
+bool IsAccelOf(char Ch, const String& Caption) {
+  for (size_t i = 0; i + 1 < Caption.size(); ++i) {
+    if (Caption[i] != '&') continue;
+    if (Caption[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return AnsiSameText(String(1, Caption[i + 1]), String(1, Ch));
+  }
+  return false;
+}

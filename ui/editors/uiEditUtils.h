@@ -44,3 +44,5 @@ Integer TextLayoutToCanvasFlags(Integer Flags);
 Integer CanvasToTextLayoutFlags(Integer Flags);
 void SetCanvasFontFromLogFont(TCanvas* Canvas, const LOGFONTA& LogFont);
 bool GetCanvasLogFont(TCanvas* Canvas, LOGFONTA& LogFont);
+// Ch is the accelerator of Caption: the character after a single '&'.
+bool IsAccelOf(char Ch, const String& Caption);

@@ -58,3 +58,9 @@ TuiFilterEditsController* GetFilterEditsRegistry() {
 }
 
 bool FilterEditsRegistryExists() { return gRegistry != nullptr; }
+
+TuiFilterEditsController* ExchangeFilterEditsRegistry(TuiFilterEditsController* Registry) {
+  TuiFilterEditsController* previous = gRegistry;
+  gRegistry = Registry;
+  return previous;
+}

@@ -14,6 +14,11 @@ using TuiFilterOperators = std::bitset<40>;
 
 class TuiCustomEdit;
 class TuiCustomEditProperties;
+class TComponent;
+
+// Makes the editor of a filter row; editor controls have no class
+// references of their own, so a helper names a maker.
+using TuiFilterEditMaker = TuiCustomEdit* (*)(TComponent* AOwner);
 
 // A helper is a class reference: one immutable instance per class, reached
 // through Instance(), whose virtual operations are the class operations.
@@ -33,8 +38,8 @@ class TuiCustomFilterEditHelper : public TObject {
 #endif
   virtual bool KeepsValuesProvider(TObject* Source) const { return true; }
   virtual bool KeepsButtons() const { return false; }
-  // The editor class a filter row creates; none for the base.
-  virtual const TMetaClass* FilterEditClass() const { return nullptr; }
+  // The editor a filter row creates; none for the base.
+  virtual TuiFilterEditMaker FilterEditClass() const { return nullptr; }
 #ifdef _WIN32
   virtual void ReadFilterValue(TuiCustomEdit* Edit, TuiCustomEditProperties* Properties, TVariant& Value,
                                String& DisplayText) const;
@@ -72,3 +77,6 @@ class TuiFilterEditsController : public TuiRegisteredClassList {
 TuiFilterEditsController* GetFilterEditsRegistry();
 // True while the process-wide registry exists (for checks after shut-down).
 bool FilterEditsRegistryExists();
+// Puts Registry (nullptr: none yet) in place of the process-wide registry
+// and answers the one it replaces, so a test can start from an empty one.
+TuiFilterEditsController* ExchangeFilterEditsRegistry(TuiFilterEditsController* Registry);

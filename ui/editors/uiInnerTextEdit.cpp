@@ -230,6 +230,32 @@ bool TuiCustomInnerTextEdit::PaintAlignedText() {
   return true;
 }
 
+Integer TuiCustomInnerTextEdit::GetSelLength() {
+  if (FImeState > 0) return FImeSelLength;
+  return HandleAllocated() ? TCustomEdit::GetSelLength() : 0;
+}
+
+Integer TuiCustomInnerTextEdit::GetSelStart() {
+  if (FImeState > 0) return FImeSelStart;
+  return HandleAllocated() ? TCustomEdit::GetSelStart() : 0;
+}
+
+void TuiCustomInnerTextEdit::SetSelLength(Integer Value) {
+  if (!HandleAllocated()) return;
+  if (FImeState > 0)
+    FImeSelLength = Value;
+  else
+    TCustomEdit::SetSelLength(Value);
+}
+
+void TuiCustomInnerTextEdit::SetSelStart(Integer Value) {
+  if (!HandleAllocated()) return;
+  if (FImeState > 0)
+    FImeSelStart = Value;
+  else
+    TCustomEdit::SetSelStart(Value);
+}
+
 void TuiCustomInnerTextEdit::WndProc(TMessage& Message) {
   // A dying editor hears nothing more from its inner edit.
   if (!OwnerAlive()) return TCustomEdit::WndProc(Message);
@@ -246,6 +272,10 @@ void TuiCustomInnerTextEdit::WndProc(TMessage& Message) {
     case WM_CHAR: {
       const TPrevState prev = SaveState(true);
       TCustomEdit::WndProc(Message);
+      if (FImeState > 0 && --FImeState == 0 && FOwnerEdit->GetCompletionActive()) {
+        TCustomEdit::SetSelStart(FImeSelStart);
+        TCustomEdit::SetSelLength(FImeSelLength);
+      }
       FOwnerEdit->SetLookupUpdateLock(false);
       if (!FKeyHandled && StateChanged(prev)) FOwnerEdit->SetCompletionActive(false);
       return;
@@ -258,6 +288,17 @@ void TuiCustomInnerTextEdit::WndProc(TMessage& Message) {
       if (inPlace) Message.Result |= DLGC_WANTALLKEYS;
       return;
     }
+    case WM_IME_CHAR: {
+      const auto code = static_cast<unsigned>(Message.WParam);
+      FImeState = (code & 0xFF00) != 0 ? 2 : 1;
+      FImeLeadChar = FImeState == 2 ? static_cast<char>((code >> 8) & 0xFF) : 0;
+      FImeSelStart = TCustomEdit::GetSelStart();
+      FImeSelLength = TCustomEdit::GetSelLength();
+      break;
+    }
+    case WM_IME_COMPOSITION:
+      if (!FOwnerEdit->DoEditing()) return;
+      break;
     case EM_REPLACESEL:
       if (FOwnerEdit->Focused() && !FOwnerEdit->DoEditing()) return;
       break;

@@ -83,8 +83,12 @@ class TuiCustomInnerTextEdit : public TCustomEdit, public IuiInnerTextEdit, publ
   bool GetKeyHandled() override { return FKeyHandled; }
   Integer GetMaxLength() override { return TCustomEdit::GetMaxLength(); }
   char GetPasswordChar() override { return FInnerPasswordChar; }
-  Integer GetSelLength() override { return HandleAllocated() ? TCustomEdit::GetSelLength() : 0; }
-  Integer GetSelStart() override { return HandleAllocated() ? TCustomEdit::GetSelStart() : 0; }
+  // While an input-method character is being delivered the selection is
+  // kept aside, so completion does not fight the characters arriving.
+  Integer GetSelLength() override;
+  Integer GetSelStart() override;
+  // The lead byte of a double-byte input-method character in delivery, else 0.
+  char GetImeLeadChar() const { return FImeState == 2 ? FImeLeadChar : 0; }
   String GetSelText() override { return HandleAllocated() ? TCustomEdit::GetSelText() : String(); }
   bool GetUseLeftAlignmentOnEditing() override { return FUseLeftAlignmentOnEditing; }
   void SelectAll() override {
@@ -100,12 +104,8 @@ class TuiCustomInnerTextEdit : public TCustomEdit, public IuiInnerTextEdit, publ
   void SetOEMConvert(bool Value) override { TCustomEdit::SetOEMConvert(Value); }
   void SetOnSelChange(const TNotifyEvent& Event) override { FOnSelChange = Event; }
   void SetPasswordChar(char Value) override;
-  void SetSelLength(Integer Value) override {
-    if (HandleAllocated()) TCustomEdit::SetSelLength(Value);
-  }
-  void SetSelStart(Integer Value) override {
-    if (HandleAllocated()) TCustomEdit::SetSelStart(Value);
-  }
+  void SetSelLength(Integer Value) override;
+  void SetSelStart(Integer Value) override;
   void SetSelText(const String& Value) override { TCustomEdit::SetSelText(Value); }
   void SetUseLeftAlignmentOnEditing(bool Value) override;
 
@@ -147,4 +147,10 @@ class TuiCustomInnerTextEdit : public TCustomEdit, public IuiInnerTextEdit, publ
   char FInnerPasswordChar = 0;
   bool FUseLeftAlignmentOnEditing = true;
   TNotifyEvent FOnSelChange;
+  // 0 none, 1 a single-byte input-method character, 2 a double-byte one:
+  // the WM_CHAR messages still to come.
+  Integer FImeState = 0;
+  char FImeLeadChar = 0;
+  Integer FImeSelStart = 0;
+  Integer FImeSelLength = 0;
 };

@@ -9,6 +9,7 @@
 #include "ui/editors/uiContainerRoutines.h"
 #include "ui/editors/uiEditUnit.h"
 #include "ui/editors/uiEditUtils.h"
+#include "ui/editors/uiTextEditFilterHelper.h"
 #include "ui/foundation/gxCore.h"
 #include "ui/foundation/gxThemes.h"
 #include "ui/foundation/uiDrawing.h"
@@ -22,29 +23,19 @@ namespace {
 Integer gUnitUsers = 0;
 constexpr double Pi = 3.14159265358979323846;
 
-// Ch is the accelerator of Caption: the character after a single '&'.
-bool IsAccelOf(char Ch, const String& Caption) {
-  for (size_t i = 0; i + 1 < Caption.size(); ++i) {
-    if (Caption[i] != '&') continue;
-    if (Caption[i + 1] == '&') {
-      ++i;
-      continue;
-    }
-    return AnsiSameText(String(1, Caption[i + 1]), String(1, Ch));
-  }
-  return false;
-}
-
 }  // namespace
 
 void InitializeLabelUnit() {
   if (gUnitUsers++ > 0) return;
   GetEditPropertiesRegistry()->Register(TuiLabelProperties::StaticClass(),
                                         GetResourceStringText(&suiSEditRepositoryLabelItem));
+  GetFilterEditsRegistry()->AddClassPair(TuiLabelProperties::StaticClass(), TuiFilterTextEditHelper::StaticClass());
 }
 
 void FinalizeLabelUnit() {
   if (gUnitUsers <= 0 || --gUnitUsers > 0) return;
+  if (FilterEditsRegistryExists())
+    GetFilterEditsRegistry()->RemoveClassPair(TuiLabelProperties::StaticClass(), TuiFilterTextEditHelper::StaticClass());
   GetEditPropertiesRegistry()->Unregister(TuiLabelProperties::StaticClass());
 }
 

@@ -5,6 +5,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "ui/editors/uiEditConsts.h"
 #include "ui/editors/uiEditUnit.h"
+#include "ui/editors/uiMaskEditFilterHelper.h"
 
 namespace {
 
@@ -446,15 +447,60 @@ void TuiCustomMaskEdit::HandleInnerSelectionChange() {
 
 void TuiCustomMaskEdit::ReapplyTextFormat() { PassTextToMode(GetText()); }
 
+void TuiCustomMaskEdit::DblClick() {
+  if (FMode && IsMasked()) FMode->PrepareSelectAll();
+  TuiCustomTextEdit::DblClick();
+}
+
+void TuiCustomMaskEdit::DoEnter() {
+  if (FMode && IsMasked() && ActiveProperties()->GetAutoSelect()) FMode->PrepareSelectAll();
+  TuiCustomTextEdit::DoEnter();
+}
+
+void TuiCustomMaskEdit::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  if (FMode && IsMasked() && Button == mbLeft) FMode->HandleSelectionChange();
+  TuiCustomTextEdit::MouseDown(Button, Shift, X, Y);
+}
+
+void TuiCustomMaskEdit::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+  if (FMode && IsMasked() && Shift.Contains(ssLeft)) {
+    // A drag extends the selection as Shift with the arrows would.
+    const bool saved = FShift;
+    FShift = true;
+    TScopeExit restore([this, saved] { FShift = saved; });
+    FMode->HandleSelectionChange();
+  }
+  TuiCustomTextEdit::MouseMove(Shift, X, Y);
+}
+
+void TuiCustomMaskEdit::SubclassInnerEdit() {
+  if (!IsMasked()) return TuiCustomTextEdit::SubclassInnerEdit();
+  if (HasInnerEdit() && GetInnerEdit()->GetControl()->HandleAllocated())
+    ::SendMessageA(GetInnerEdit()->GetControl()->GetHandle(), WM_SETREDRAW, 0, 0);
+}
+
+void TuiCustomMaskEdit::RestoreInnerEditWindowProc() {
+  if (!IsMasked()) return TuiCustomTextEdit::RestoreInnerEditWindowProc();
+  if (!HasInnerEdit() || !GetInnerEdit()->GetControl()->HandleAllocated()) return;
+  HWND inner = GetInnerEdit()->GetControl()->GetHandle();
+  ::SendMessageA(inner, WM_SETREDRAW, 1, 0);
+  ::InvalidateRect(inner, nullptr, TRUE);
+}
+
 // ---------------------------------------------------------------- unit
 
 void InitializeMaskEditUnit() {
   if (gUnitUsers++ > 0) return;
   GetEditPropertiesRegistry()->Register(TuiMaskEditProperties::StaticClass(),
                                         GetResourceStringText(&suiSEditRepositoryMaskItem));
+  GetFilterEditsRegistry()->AddClassPair(TuiMaskEditProperties::StaticClass(),
+                                         TuiFilterMaskEditHelper::StaticClass());
 }
 
 void FinalizeMaskEditUnit() {
   if (gUnitUsers <= 0 || --gUnitUsers > 0) return;
+  if (FilterEditsRegistryExists())
+    GetFilterEditsRegistry()->RemoveClassPair(TuiMaskEditProperties::StaticClass(),
+                                              TuiFilterMaskEditHelper::StaticClass());
   GetEditPropertiesRegistry()->Unregister(TuiMaskEditProperties::StaticClass());
 }

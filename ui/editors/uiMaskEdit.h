@@ -112,6 +112,16 @@ class TuiCustomMaskEdit : public TuiCustomTextEdit {
   void HandleInnerSelectionChange() override;
   void ReplaceSelectedText(const String& Text) override;
   void ReapplyTextFormat() override;
+  void DblClick() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+  // Masked, activation by a key only holds the inner edit's redrawing
+  // instead of subclassing it, so the mode sees the key's text as a whole.
+  void SubclassInnerEdit() override;
+  void RestoreInnerEditWindowProc() override;
+
+ protected:
+  void DoEnter() override;
 
  private:
   class TModeLink;

@@ -10,6 +10,7 @@
 #include "platform/rtl/Strings.h"
 #include "ui/editors/uiEditConsts.h"
 #include "ui/editors/uiEditUnit.h"
+#include "ui/editors/uiTextEditFilterHelper.h"
 #include "ui/editors/uiTextEditLookupData.h"
 #include "ui/editors/uiTextEditViewInfo.h"
 #include "ui/editors/uiVariants.h"
@@ -57,10 +58,15 @@ void InitializeTextEditUnit() {
   gSpellCheckerAutoCorrect = ::RegisterWindowMessageA("WM_SPELLCHECKERAUTOCORRECT");
   GetEditPropertiesRegistry()->Register(TuiTextEditProperties::StaticClass(),
                                         GetResourceStringText(&suiSEditRepositoryTextItem));
+  GetFilterEditsRegistry()->AddClassPair(TuiTextEditProperties::StaticClass(),
+                                         TuiFilterTextEditHelper::StaticClass());
 }
 
 void FinalizeTextEditUnit() {
   if (gUnitUsers <= 0 || --gUnitUsers > 0) return;
+  if (FilterEditsRegistryExists())
+    GetFilterEditsRegistry()->RemoveClassPair(TuiTextEditProperties::StaticClass(),
+                                              TuiFilterTextEditHelper::StaticClass());
   GetEditPropertiesRegistry()->Unregister(TuiTextEditProperties::StaticClass());
 }
 

@@ -5,6 +5,8 @@
 
 #include "platform/rtl/ScopeExit.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
+#include "platform/gui/ActnList.h"
+#include "platform/gui/ImageList.h"
 #include "ui/editors/uiButtons.h"
 
 using namespace editors_test;
@@ -233,6 +235,75 @@ TEST(ButtonTest, OnlyPopupMenusAreTakenAsContextMenus) {
   TComponent other(nullptr);
   button.SetPopupMenu(&other);
   EXPECT_EQ(button.GetPopupMenuComponent(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ButtonTest, FollowsItsActionAndItsListsImages) {
+  TShownForm f;
+  TImageList images(16, 16);
+  TActionList list(nullptr);
+  list.SetImages(&images);
+  TAction action(nullptr);
+  list.Add(&action);
+  action.SetCaption("&Run");
+  action.SetHint("Run it|Runs the task");
+  action.SetImageIndex(2);
+  auto* button = new TuiButton(f.Form);
+  button->SetParent(f.Form);
+  button->SetAction(&action);
+  EXPECT_EQ(button->GetCaption(), "&Run");
+  EXPECT_EQ(button->GetHint(), "Run it|Runs the task");
+  EXPECT_EQ(button->GetButtonGlyph()->GetImages(), &images);
+  EXPECT_EQ(button->GetButtonGlyph()->GetImageIndex(), 2);
+
+  action.SetEnabled(false);
+  EXPECT_FALSE(button->GetEnabled());
+  action.SetEnabled(true);
+  action.SetImageIndex(0);
+  EXPECT_EQ(button->GetButtonGlyph()->GetImageIndex(), 0);
+  list.SetImages(nullptr);
+  EXPECT_EQ(button->GetButtonGlyph()->GetImages(), nullptr);
+  list.SetImages(&images);
+
+  Integer runs = 0, clicks = 0;
+  action.OnExecute = [&](TObject*) { ++runs; };
+  button->OnClick = [&](TObject*) { ++clicks; };
+  button->Click();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(clicks, 1);
+
+  // In a group, the action's Checked is its Down state.
+  auto* other = new TuiButton(f.Form);
+  for (TuiButton* b : {button, other}) {
+    b->GetSpeedButtonOptions()->SetCanBeFocused(false);
+    b->GetSpeedButtonOptions()->SetGroupIndex(1);
+  }
+  other->SetParent(f.Form);
+  action.SetChecked(true);
+  EXPECT_TRUE(button->GetDown());
+  other->SetDown(true);
+  EXPECT_FALSE(button->GetDown());
+  EXPECT_FALSE(action.GetChecked());
+
+  button->SetAction(nullptr);
+  EXPECT_EQ(button->GetButtonGlyph()->GetImages(), nullptr);
+  EXPECT_EQ(button->GetButtonGlyph()->GetImageIndex(), -1);
+  action.SetCaption("Other");
+  EXPECT_EQ(button->GetCaption(), "&Run");
+}
+
+TEST(ButtonTest, ForgetsAFreedAction) {
+  TuiButton button(nullptr);
+  {
+    TAction action(nullptr);
+    button.SetAction(&action);
+    EXPECT_EQ(button.GetAction(), &action);
+  }
+  EXPECT_EQ(button.GetAction(), nullptr);
+  button.Click();  // nothing to run
 }
 
 }  // namespace

@@ -47,14 +47,9 @@ TEST(UiContainerForm, EveryBorderStyleOnOneForm) {
   f.Form->Repaint();
   Pump(50);
 
-  RECT wr;
-  GetWindowRect(f.Form->GetHandle(), &wr);
-  TBitmap shot(wr.right - wr.left, wr.bottom - wr.top, pf24bit);
-  HDC screen = GetDC(nullptr);
-  BitBlt(shot.GetCanvas()->GetHandle(), 0, 0, shot.GetWidth(), shot.GetHeight(), screen, wr.left, wr.top, SRCCOPY);
-  ReleaseDC(nullptr, screen);
-  CreateDirectoryA("..\\..\\screenshots", nullptr);
-  shot.SaveToFile("..\\..\\screenshots\\editors-container-borders.bmp");
+  const TFormScreenshot saved = SaveFormScreenshot(f.Form, "editors-container-borders.bmp");
+  const RECT wr = saved.Window;
+  TBitmap& shot = *saved.Shot;
 
   auto pixel = [&](TListContainer* c, Integer X, Integer Y) {
     const TPoint p = c->ClientToScreen(TPoint{X, Y});

@@ -69,6 +69,27 @@ inline void ClickAt(const TPoint& P) {
   Pump(80);
 }
 
+// The form's window as it is on screen, saved under the build folder's
+// screenshots (tests run two folders below it).
+struct TFormScreenshot {
+  RECT Window;
+  std::unique_ptr<TBitmap> Shot;
+};
+
+inline TFormScreenshot SaveFormScreenshot(TForm* Form, const char* FileName) {
+  TFormScreenshot result;
+  GetWindowRect(Form->GetHandle(), &result.Window);
+  const RECT& wr = result.Window;
+  result.Shot = std::make_unique<TBitmap>(wr.right - wr.left, wr.bottom - wr.top, pf24bit);
+  HDC screen = GetDC(nullptr);
+  BitBlt(result.Shot->GetCanvas()->GetHandle(), 0, 0, result.Shot->GetWidth(), result.Shot->GetHeight(), screen,
+         wr.left, wr.top, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  CreateDirectoryA("..\\..\\screenshots", nullptr);
+  result.Shot->SaveToFile(String("..\\..\\screenshots\\") + FileName);
+  return result;
+}
+
 template <typename F>
 FARPROC Proc(F f) {
   return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(f));

@@ -3,7 +3,14 @@
 #include <memory>
 
 #include "ui/editors/tests/EditTestEditors.h"
+#include "ui/editors/uiCheckBox.h"
+#include "ui/editors/uiCheckBoxFilterHelper.h"
 #include "ui/editors/uiFilterControlUtils.h"
+#include "ui/editors/uiLabel.h"
+#include "ui/editors/uiMaskEdit.h"
+#include "ui/editors/uiMaskEditFilterHelper.h"
+#include "ui/editors/uiTextEdit.h"
+#include "ui/editors/uiTextEditFilterHelper.h"
 
 using namespace editors_test;
 
@@ -99,6 +106,74 @@ TEST(FilterEditHelperEdits, ReadFilterValueTakesTheEditValueAndTheSingleByteDisp
   EXPECT_EQ(value.VarType(), varInteger);
   EXPECT_EQ(VarToStr(value), "42");
   EXPECT_EQ(text, "<42> caf\xE9 ?");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FilterEditHelperEdits, EditorUnitsRegisterTheirHelpers) {
+  struct TRow {
+    const TMetaClass* Properties;
+    const TMetaClass* Helper;
+  };
+  const TRow rows[] = {{TuiTextEditProperties::StaticClass(), TuiFilterTextEditHelper::StaticClass()},
+                       {TuiLabelProperties::StaticClass(), TuiFilterTextEditHelper::StaticClass()},
+                       {TuiMaskEditProperties::StaticClass(), TuiFilterMaskEditHelper::StaticClass()},
+                       {TuiCheckBoxProperties::StaticClass(), TuiFilterCheckBoxHelper::StaticClass()}};
+  for (const TRow& row : rows) {
+    const TuiCustomFilterEditHelper* helper = GetFilterEditsRegistry()->FindHelper(row.Properties);
+    ASSERT_NE(helper, nullptr) << row.Properties->ClassName();
+    EXPECT_EQ(helper->ClassType(), row.Helper) << row.Properties->ClassName();
+  }
+}
+
+TEST(FilterEditHelperEdits, TextHelperMakesATextEditThatSelectsAllAndTakesValuesAsTyped) {
+  const auto* helper = static_cast<const TuiFilterTextEditHelper*>(
+      GetFilterEditsRegistry()->FindHelper(TuiTextEditProperties::StaticClass()));
+  ASSERT_NE(helper, nullptr);
+  std::unique_ptr<TuiCustomEdit> edit(helper->FilterEditClass()(nullptr));
+  auto* text = dynamic_cast<TuiTextEdit*>(edit.get());
+  ASSERT_NE(text, nullptr);
+  std::unique_ptr<TuiCustomEditProperties> source(CreateProperties(TuiTextEditProperties::StaticClass(), nullptr));
+  source->SetAutoSelect(false);
+  static_cast<TuiTextEditProperties*>(source.get())->SetHideSelection(false);
+  helper->PrepareFilterEdit(edit.get(), source.get());
+  EXPECT_TRUE(text->Properties()->GetAutoSelect());
+  EXPECT_TRUE(text->Properties()->GetHideSelection());
+
+  bool changed = false;
+  text->Properties()->OnEditValueChanged = [&](TObject*) { changed = true; };
+  helper->WriteFilterValue(edit.get(), source.get(), TVariant("abc"));
+  EXPECT_EQ(VarToStr(edit->GetEditValue()), "abc");
+  EXPECT_TRUE(changed);
+}
+
+TEST(FilterEditHelperEdits, MaskHelperOffersLikeOnlyWithoutAMask) {
+  const TuiFilterMaskEditHelper helper;
+  std::unique_ptr<TuiCustomEdit> edit(helper.FilterEditClass()(nullptr));
+  ASSERT_NE(dynamic_cast<TuiMaskEdit*>(edit.get()), nullptr);
+  std::unique_ptr<TuiCustomEditProperties> made(CreateProperties(TuiMaskEditProperties::StaticClass(), nullptr));
+  auto* source = static_cast<TuiMaskEditProperties*>(made.get());
+  auto ops = [](std::initializer_list<int> Numbers) {
+    TuiFilterOperators set;
+    for (int n : Numbers) set.set(static_cast<size_t>(n));
+    return set;
+  };
+  EXPECT_EQ(helper.SupportedOperators(source, TuiStringValueType::Instance(), false),
+            ops({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(helper.SupportedOperators(source, TuiIntegerValueType::Instance(), true),
+            ops({1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 14}));
+  source->SetMaskKind(emkRegExpr);
+  source->SetEditMask("\\d+");
+  EXPECT_EQ(helper.SupportedOperators(source, TuiStringValueType::Instance(), false),
+            ops({1, 2, 3, 4, 5, 6, 9, 10}));
+
+  helper.PrepareFilterEdit(edit.get(), source);
+  auto* prepared = static_cast<TuiMaskEditProperties*>(edit->GetOwnProperties());
+  EXPECT_EQ(prepared->GetMaskKind(), emkRegExprEx);
+  EXPECT_EQ(prepared->GetEditMask(), "\\d+");
+  EXPECT_FALSE(prepared->GetAutoSelect());
 }
 
 }  // namespace

@@ -22,9 +22,21 @@ class TTextHelper : public TuiCustomFilterEditHelper {
   bool KeepsButtons() const override { return true; }
 };
 
+// The editors' start-up registers helpers of its own; the test works on a
+// registry of its own and puts theirs back afterwards.
+class TOwnFilterRegistry {
+ public:
+  TOwnFilterRegistry() : FSaved(ExchangeFilterEditsRegistry(nullptr)) {}
+  ~TOwnFilterRegistry() { delete ExchangeFilterEditsRegistry(FSaved); }
+
+ private:
+  TuiFilterEditsController* FSaved;
+};
+
 }  // namespace
 
 TEST(FilterEditsRegistry, FilesHelpersUnderTheParentAndGoesAwayWhenEmpty) {
+  TOwnFilterRegistry own;
   ASSERT_FALSE(FilterEditsRegistryExists());
   GetFilterEditsRegistry()->AddClassPair(TTextProps::StaticClass(), TTextHelper::StaticClass());
   TuiFilterEditsController* registry = GetFilterEditsRegistry();

@@ -42,14 +42,9 @@ TEST(FolderDialogFormTest, LabelFieldAndButtons) {
   f.Form->Repaint();
   Pump(50);
 
-  RECT wr;
-  GetWindowRect(f.Form->GetHandle(), &wr);
-  TBitmap shot(wr.right - wr.left, wr.bottom - wr.top, pf24bit);
-  HDC screen = GetDC(nullptr);
-  BitBlt(shot.GetCanvas()->GetHandle(), 0, 0, shot.GetWidth(), shot.GetHeight(), screen, wr.left, wr.top, SRCCOPY);
-  ReleaseDC(nullptr, screen);
-  CreateDirectoryA("..\\..\\screenshots", nullptr);
-  shot.SaveToFile("..\\..\\screenshots\\editors-folder-dialog.bmp");
+  const TFormScreenshot saved = SaveFormScreenshot(f.Form, "editors-folder-dialog.bmp");
+  const RECT wr = saved.Window;
+  TBitmap& shot = *saved.Shot;
 
   // Each button paints its caption over its face.
   for (TuiButton* b : {ok, cancel}) {

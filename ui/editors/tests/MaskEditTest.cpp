@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/rtl/FormatSettings.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
 #include "ui/editors/uiMaskEdit.h"
@@ -107,4 +109,73 @@ TEST(MaskEditTest, CompletingExpressionTyping) {
     EXPECT_EQ(f.Edit->GetText(), "12.3");
   }
   FormatSettings() = Saved;
+}
+
+TEST(MaskEditTest, ClickKeepsOneCharacterHighlighted) {
+  TMaskFixture f;
+  f.Props()->SetEditMask("00-00");
+  f.Form.Show();
+  f.Edit->SetFocus();
+  f.Edit->SetSelStart(3);
+  f.Edit->SetSelLength(0);
+  f.Edit->MouseDown(mbLeft, TShiftState{ssLeft}, 5, 5);
+  EXPECT_EQ(f.Edit->GetSelLength(), 1);
+  // A drag counts as Shift only while it moves.
+  f.Edit->SetSelLength(0);
+  f.Edit->MouseMove(TShiftState{ssLeft}, 6, 5);
+  EXPECT_EQ(f.Edit->GetSelLength(), 1);
+  EXPECT_FALSE(f.Edit->GetShiftFlag());
+  // Without a mask the selection is the user's.
+  f.Props()->SetEditMask("");
+  f.Edit->SetSelLength(0);
+  f.Edit->MouseDown(mbLeft, TShiftState{ssLeft}, 5, 5);
+  EXPECT_EQ(f.Edit->GetSelLength(), 0);
+}
+
+// Entering and double clicks ready the expression for a whole selection:
+// what is typed then replaces all of it.
+TEST(MaskEditTest, WholeSelectionAfterEnteringOrDoubleClickIsReplaced) {
+  TMaskFixture f;
+  f.Props()->SetMaskKind(emkRegExprEx);
+  f.Props()->SetEditMask("abc|xyz");
+  auto* other = new TuiMaskEdit(f.Form.Form);
+  other->SetParent(f.Form.Form);
+  f.Form.Show();
+  other->SetFocus();
+  f.Edit->SetEditValue(TVariant("xyz"));
+  f.Edit->SetFocus();
+  EXPECT_EQ(f.Edit->GetText(), "xyz");
+  f.Edit->SelectAllText();
+  f.Type("a");
+  EXPECT_EQ(f.Edit->GetText(), "abc");
+  f.Edit->DblClick();
+  f.Edit->SelectAllText();
+  f.Type("x");
+  EXPECT_EQ(f.Edit->GetText(), "xyz");
+}
+
+// The WM_SETREDRAW messages the inner edit receives, seen by a hook.
+std::vector<WPARAM> gRedraws;
+HWND gRedrawTarget = nullptr;
+LRESULT CALLBACK RecordRedraw(int Code, WPARAM WParam, LPARAM LParam) {
+  const auto* message = reinterpret_cast<const CWPSTRUCT*>(LParam);
+  if (Code == HC_ACTION && message->hwnd == gRedrawTarget && message->message == WM_SETREDRAW)
+    gRedraws.push_back(message->wParam);
+  return CallNextHookEx(nullptr, Code, WParam, LParam);
+}
+
+TEST(MaskEditTest, ActivationByAKeyHoldsTheRedrawOfAMaskedInnerEdit) {
+  TMaskFixture f;
+  f.Props()->SetEditMask("00-00");
+  f.Form.Show();
+  gRedraws.clear();
+  gRedrawTarget = f.Inner();
+  HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, RecordRedraw, nullptr, GetCurrentThreadId());
+  TuiCustomEditData* data = nullptr;
+  f.Edit->ActivateByKey('7', data);
+  UnhookWindowsHookEx(hook);
+  EXPECT_EQ(gRedraws, (std::vector<WPARAM>{0, 1}));
+  EXPECT_TRUE(IsWindowVisible(f.Inner()));
+  EXPECT_EQ(f.Shown(), "7_-__");
+  delete data;
 }

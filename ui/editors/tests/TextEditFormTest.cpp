@@ -30,14 +30,9 @@ TEST(TextEditFormTest, AReadOnlyFieldShowsProgramText) {
   EXPECT_EQ(edit->GetText(), path);
   EXPECT_EQ(edit->GetInnerEdit()->GetControl()->GetText(), path);
 
-  RECT wr;
-  GetWindowRect(f.Form->GetHandle(), &wr);
-  TBitmap shot(wr.right - wr.left, wr.bottom - wr.top, pf24bit);
-  HDC screen = GetDC(nullptr);
-  BitBlt(shot.GetCanvas()->GetHandle(), 0, 0, shot.GetWidth(), shot.GetHeight(), screen, wr.left, wr.top, SRCCOPY);
-  ReleaseDC(nullptr, screen);
-  CreateDirectoryA("..\\..\\screenshots", nullptr);
-  shot.SaveToFile("..\\..\\screenshots\\editors-text-edit.bmp");
+  const TFormScreenshot saved = SaveFormScreenshot(f.Form, "editors-text-edit.bmp");
+  const RECT wr = saved.Window;
+  TBitmap& shot = *saved.Shot;
   // Some text pixels differ from the field's background.
   const TPoint origin = edit->GetInnerEdit()->GetControl()->ClientToScreen(TPoint{0, 0});
   Integer inked = 0;

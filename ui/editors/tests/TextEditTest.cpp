@@ -300,3 +300,24 @@ TEST(TextEditTest, AVisibleListOnlyMovesItsHighlight) {
 }
 
 }  // namespace
+
+namespace {
+
+// An input-method character reaches the text as typed, and the selection
+// reads from the window again once it has been delivered.
+TEST(TextEditTest, InputMethodCharacterArrivesAsTyped) {
+  TFixture f;
+  f.Form.Show();
+  f.Edit->SetFocus();
+  f.Edit->SetText("abc");
+  f.Select(1, 0);
+  auto* inner = dynamic_cast<TuiCustomInnerTextEdit*>(f.Edit->GetInnerTextEdit());
+  ASSERT_NE(inner, nullptr);
+  ::SendMessageA(f.Inner(), WM_IME_CHAR, 'q', 1);
+  Pump(20);
+  EXPECT_EQ(f.Edit->GetText(), "aqbc");
+  EXPECT_EQ(inner->GetImeLeadChar(), 0);
+  EXPECT_EQ(inner->GetSelStart(), 2);  // read from the window again
+}
+
+}  // namespace
