@@ -297,6 +297,11 @@ class TgxBarPainter : public TObject {
   virtual void StaticPaintHook() {}
   virtual void StaticFramePaintHook() {}
 
+  // The frame of a combo-like item's drop-down window; the grip and the close
+  // button come back in screen coordinates for hit testing.
+  virtual void DrawDropDownWindowFrame(HWND Wnd, bool WithBand, Integer Corner, TRect& GripRect, TRect& CloseRect,
+                                       bool CloseHot, bool ClosePressed);
+
   // Whether the bar shows a drop shadow. No look of this library draws one.
   virtual bool HasShadow(TCustomgxBarControl* ABarControl) { return false; }
 };
@@ -311,6 +316,10 @@ class TgxBarEnhancedPainter : public TgxBarStandardPainter {
 
 class TgxBarFlatPainter : public TgxBarPainter {
   RTL_CLASS(TgxBarFlatPainter, TgxBarPainter)
+
+ public:
+  void DrawDropDownWindowFrame(HWND Wnd, bool WithBand, Integer Corner, TRect& GripRect, TRect& CloseRect,
+                               bool CloseHot, bool ClosePressed) override;
 };
 
 class TgxBarOffice11Painter : public TgxBarFlatPainter {
