@@ -1,5 +1,7 @@
 #include "ui/bars/gxBarItemControl.h"
 
+#include <memory>
+
 #include "platform/rtl/Assert.h"
 #include "ui/bars/gxBarControl.h"
 #include "ui/bars/gxBarItemLinks.h"
@@ -36,7 +38,7 @@ void TgxBarItemControl::Repaint() {
 
 TgxBarItemControl* CreateItemControl(const TMetaClass* AClass, TgxBarItemLink* ALink) {
   ZDB_ASSERT(AClass->InheritsFrom(TgxBarItemControl::StaticClass()));
-  auto* control = static_cast<TgxBarItemControl*>(AClass->Create(nullptr));
+  std::unique_ptr<TgxBarItemControl> control(static_cast<TgxBarItemControl*>(AClass->Create(nullptr)));
   control->Attach(ALink);
-  return control;
+  return control.release();
 }

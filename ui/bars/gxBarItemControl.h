@@ -3,27 +3,61 @@
 // control shows its links, one per link, created and destroyed with the bar
 // control's window. Here are the parts the bar control and its painter use;
 // the control kinds build on them.
+#include <array>
+
 #include "platform/gui/Canvas.h"
 #include "platform/rtl/ClassRef.h"
+#include "ui/bars/gxBarToolkit.h"
 #include "ui/foundation/uiCanvas.h"
 
 class TCustomgxBarControl;
 class TgxBarItemControl;
 class TgxBarItemLink;
 class TgxBarPainter;
+class TgxBarManager;
+class TCustomImageList;
 
-// Where the bar's layout put one control; it leaves its bar's view info
-// with it.
+// Where a button-like control puts its glyph beside its caption.
+enum TgxBarGlyphLayout { glLeft, glRight, glTop, glBottom };
+
+// What a control shows at its view level.
+enum TgxBarViewStructureKind { vsGlyph, vsCaption };
+using TgxBarViewStructure = TSet<TgxBarViewStructureKind>;
+
+// Where the bar's layout put one control and the levels it may show it at;
+// it leaves its bar's view info with it.
 class TgxBarItemControlViewInfo : public TObject {
  public:
-  explicit TgxBarItemControlViewInfo(TgxBarItemControl* AControl) : FControl(AControl) {}
+  // Raises when the control's class has no possible level.
+  explicit TgxBarItemControlViewInfo(TgxBarItemControl* AControl);
   ~TgxBarItemControlViewInfo() override;
   TgxBarItemControl* GetControl() const { return FControl; }
   // The link's item rectangle.
   TRect GetBounds() const;
   TRect ImageBounds{};
 
+  TgxBarItemViewLevels GetAllowedLevels() const { return FAllowedLevels; }
+  Byte GetMostCompactPossibleLevel() const { return FMostCompactPossibleLevel; }
+  Byte GetViewLevel() const { return FViewLevel; }
+  void SetViewLevel(Byte Value) { FViewLevel = Value; }
+  Byte GetButtonGroupViewLevel() const { return FButtonGroupViewLevel; }
+  // Computed once per level until ResetWidths; the control's level is given
+  // back also when the calculation raises.
+  Integer GetWidthForViewLevel(Byte Level);
+  void ResetWidths();
+  // No view info of this library lays out in several columns.
+  bool IsMultiColumn(bool CheckCollapsed) const { return false; }
+
  private:
+  struct TWidthCacheEntry {
+    bool Valid = false;
+    Integer Width = 0;
+  };
+  TgxBarItemViewLevels FAllowedLevels;
+  Byte FMostCompactPossibleLevel = 255;
+  Byte FViewLevel = ivlDefault;
+  Byte FButtonGroupViewLevel = 255;
+  std::array<TWidthCacheEntry, 4> FWidths{};
   TgxBarItemControl* FControl;
 };
 
@@ -53,6 +87,63 @@ class TgxBarItemControl : public TObject {
   // Its own text size when its style font sets one, else 0.
   Integer GetTextSize() const { return FTextSize; }
 
+  // ---- layout
+  // The levels the class can show; callers use GetCheckedPossibleViewLevels.
+  virtual TgxBarItemViewLevels GetPossibleViewLevels();
+  TgxBarItemViewLevels GetCheckedPossibleViewLevels();
+  // The possible levels the link allows; all possible when it allows none.
+  TgxBarItemViewLevels GetAllowedViewLevels();
+  virtual TgxBarViewStructure GetDefaultViewStructure() { return {}; }
+  virtual TgxBarViewStructure GetViewStructure();
+  // 0 small, 1 large icons, 2 large glyph.
+  Integer GetViewSize();
+  Integer GetGlyphSizeKind();
+  // 0 horizontal bar, 1 menu, 2 vertical bar.
+  Integer GetParentOrientation();
+  bool IsInMenu() { return GetParentOrientation() == 1; }
+  bool IsVerticalParent() { return GetParentOrientation() == 2; }
+  virtual TgxBarGlyphLayout GetGlyphLayout() { return glLeft; }
+  virtual bool IsButtonLike() { return false; }
+
+  // ---- glyph sources
+  virtual TBitmap* GetGlyph() { return nullptr; }
+  virtual TBitmap* GetLargeGlyph() { return nullptr; }
+  virtual Integer GetImageIndex();
+  virtual Integer GetLargeImageIndex() { return -1; }
+  virtual bool IsEnabled();
+  TCustomImageList* GetSmallImageList();
+  TCustomImageList* GetLargeImageList();
+  bool LargeImagesApply(Integer ViewSize);
+  bool LargeImageExists(Integer ViewSize);
+  TCustomImageList* GetImageListFor(Integer ViewSize);
+  Integer GetImageIndexFor(Integer ViewSize);
+  // False when neither the bitmap nor the list has an image; Bitmap is then
+  // the parent's default glyph, and the answer whether there is one.
+  virtual bool GetGlyphSource(Integer ViewSize, Integer& Index, TCustomImageList*& List, TBitmap*& Bitmap);
+  bool HasGlyph(Integer ViewSize);
+  bool IsGlyphAvailable(Integer ViewSize);
+  TSize GetGlyphSize(Integer ViewSize);
+
+  // ---- extents
+  Integer GetTextSpacing();
+  // The caption's width on the bar's canvas.
+  virtual Integer CalcDefaultWidth();
+  virtual Integer GetEditAreaWidth() { return 0; }
+  virtual TRect GetContentMargins() { return TRect{}; }
+  virtual String GetShortCutText() { return String(); }
+  Integer CalcWidth();
+  Integer CalcHorizontalExtent();
+  Integer CalcVerticalExtent();
+  Integer CalcContentWidth();
+  Integer GetGlyphAreaWidth();
+  Integer CalcCaptionWidth();
+  Integer CalcLargeHorizontalExtent();
+  Integer CalcLargeVerticalExtent();
+  Integer CalcVerticalContentExtent();
+  virtual Integer GetMinimumSize() { return 0; }
+  // The width at the current view level, at least GetMinimumSize.
+  virtual Integer GetCalculatedWidth();
+
   bool IsActive = false;
   bool NonRecent = false;
   bool RecentGroupStart = false;
@@ -63,6 +154,8 @@ class TgxBarItemControl : public TObject {
   // The constructor's body: the link is known only once the class made the
   // object.
   virtual void Attach(TgxBarItemLink* ALink);
+  TgxBarManager* Manager() const;
+  TuiCanvas* Canvas() const;
   Integer FTextSize = 0;
 
  private:
