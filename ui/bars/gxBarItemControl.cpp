@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "platform/gui/GraphicsTypes.h"
 #include "platform/rtl/Assert.h"
+#include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarViewInfo.h"
@@ -18,6 +20,10 @@ TRect TgxBarItemControlViewInfo::GetBounds() const {
 }
 
 TgxBarItemControl::~TgxBarItemControl() {
+  // A parent must not keep selecting a link whose control is gone.
+  if (FParent != nullptr && FItemLink != nullptr && FParent->GetSelectedLink() == FItemLink &&
+      !FParent->IsCustomizing())
+    FParent->SetSelectedItemControl(nullptr);
   if (FItemLink != nullptr && FItemLink->FControl == this) FItemLink->FControl = nullptr;
   ClearObjectLinks(this);
   FViewInfo.reset();
@@ -28,6 +34,70 @@ void TgxBarItemControl::Attach(TgxBarItemLink* ALink) {
   FItemLink = ALink;
   FParent = ALink->BarControl();
   FViewInfo = std::make_unique<TgxBarItemControlViewInfo>(this);
+  if (FParent != nullptr) FViewInfo->SetViewLevel(static_cast<Byte>(FParent->GetDefaultViewLevel(this)));
+}
+
+TuiCanvas* TgxBarItemControl::GetCanvas() const {
+  if (FActiveCanvas != nullptr) return FActiveCanvas;
+  return FParent != nullptr ? FParent->GetBarCanvas() : nullptr;
+}
+
+void TgxBarItemControl::PaintTo(TuiCanvas* ACanvas, const TRect& R, Integer Orientation) {
+  if (R.Right <= R.Left || R.Bottom <= R.Top) return;
+  HDC dc = ACanvas->GetDeviceContext();
+  const int saved = SaveDC(dc);
+  TFont font;
+  font.Assign(ACanvas->GetFont());
+  TuiCanvas* own = FParent != nullptr ? FParent->GetBarCanvas() : nullptr;
+  if (own != nullptr && own != ACanvas) ACanvas->SetFont(own->GetFont());
+  FActiveCanvas = ACanvas;
+  TScopeExit restore([&] {
+    FActiveCanvas = nullptr;
+    ACanvas->SetFont(&font);
+    RestoreDC(dc, saved);
+  });
+  Draw(R, Orientation);
+}
+
+void TgxBarItemControl::CalcParts() {
+  const TRect bounds = FViewInfo->GetBounds();
+  FParts.assign(GetPartCount(), bounds);
+}
+
+Integer TgxBarItemControl::GetPartAt(const TPoint& P) {
+  const TRect bounds = FViewInfo->GetBounds();
+  if (!PtInRect(AsRECT(&bounds), POINT{P.X, P.Y})) return -1;
+  for (size_t i = 0; i < FParts.size(); ++i)
+    if (PtInRect(AsRECT(&FParts[i]), POINT{P.X, P.Y})) return static_cast<Integer>(i);
+  return 100;
+}
+
+void TgxBarItemControl::UpdateHotPart(const TPoint& P) {
+  if (!IsEnabled()) {
+    FHotPartIndex = -1;
+    return;
+  }
+  const Integer part = GetPartAt(P);
+  if (part == FHotPartIndex) return;
+  const Integer old = FHotPartIndex;
+  FHotPartIndex = part;
+  if (CanFade()) {
+    if (old == -1)
+      FadeHotPart(true);
+    else if (part == -1)
+      FadeHotPart(false);
+  }
+  Repaint();
+}
+
+void TgxBarItemControl::SetPressed(bool Value) {
+  if (FPressed == Value) return;
+  FPressed = Value;
+  RepaintIfNotPressed();
+}
+
+bool TgxBarItemControl::IsDrawnSelected() {
+  return FParent != nullptr && FParent->GetSelectedControl() == this && (IsEnabled() || !FSelectedByMouse);
 }
 
 TgxBarPainter* TgxBarItemControl::GetPainter() const { return FParent != nullptr ? FParent->GetPainter() : nullptr; }

@@ -4,6 +4,7 @@
 // control's window. Here are the parts the bar control and its painter use;
 // the control kinds build on them.
 #include <array>
+#include <vector>
 
 #include "platform/gui/Canvas.h"
 #include "platform/rtl/ClassRef.h"
@@ -78,12 +79,44 @@ class TgxBarItemControl : public TObject {
   virtual bool IsFocusable() { return true; }
   // Height in a column (menus); the control kinds measure their content.
   virtual Integer CalcHeight() { return 1; }
-  // Paints into Canvas within R; Orientation as the bar's GetOrientationKind.
-  virtual void PaintTo(TuiCanvas* Canvas, const TRect& R, Integer Orientation) {}
+  // Paints into ACanvas within R through Draw; the canvas comes back as it
+  // was, also when drawing raises.
+  void PaintTo(TuiCanvas* ACanvas, const TRect& R, Integer Orientation);
+  virtual void Draw(const TRect& R, Integer Orientation) {}
+  // The canvas of a paint in progress, else the parent's.
+  TuiCanvas* GetCanvas() const;
   virtual void Repaint();
   // A click of the keyboard (ByMouse false) or the mouse; the kinds that
   // can be clicked drop down and click here.
   virtual void ClickPart(bool ByMouse, bool Flag) {}
+  virtual void Activate(bool Immediate, bool ByMouse) { IsActive = true; }
+  virtual void Deactivate(bool Immediate) { IsActive = false; }
+
+  // ---- parts and hot tracking
+  virtual Integer GetPartCount() { return 1; }
+  // Every part is the whole control in the base.
+  virtual void CalcParts();
+  // -1 outside the control, 100 inside it but in no part.
+  Integer GetPartAt(const TPoint& P);
+  Integer GetHotPartIndex() const { return FHotPartIndex; }
+  virtual void UpdateHotPart(const TPoint& P);
+  virtual bool CanFade() { return false; }
+  // Asks the fader to fade this control in or out.
+  virtual void FadeHotPart(bool In) {}
+  virtual void MouseEnter(TShiftState Shift, Integer X, Integer Y) { UpdateHotPart(TPoint{X, Y}); }
+  virtual void MouseMove(TShiftState Shift, Integer X, Integer Y) { UpdateHotPart(TPoint{X, Y}); }
+  virtual void MouseLeave() { UpdateHotPart(TPoint{-1, -1}); }
+
+  // ---- state
+  bool GetPressed() const { return FPressed; }
+  void SetPressed(bool Value);
+  virtual void RepaintIfNotPressed() {
+    if (!FPressed) Repaint();
+  }
+  bool GetSelectedByMouse() const { return FSelectedByMouse; }
+  void SetSelectedByMouse(bool Value) { FSelectedByMouse = Value; }
+  // The parent's selected control, unless disabled and reached by the mouse.
+  virtual bool IsDrawnSelected();
   // Its own text size when its style font sets one, else 0.
   Integer GetTextSize() const { return FTextSize; }
 
@@ -157,10 +190,16 @@ class TgxBarItemControl : public TObject {
   TgxBarManager* Manager() const;
   TuiCanvas* Canvas() const;
   Integer FTextSize = 0;
+  // In parent client coordinates.
+  std::vector<TRect> FParts;
 
  private:
   TgxBarItemLink* FItemLink = nullptr;
   TCustomgxBarControl* FParent = nullptr;
+  TuiCanvas* FActiveCanvas = nullptr;
+  Integer FHotPartIndex = -1;
+  bool FPressed = false;
+  bool FSelectedByMouse = false;
   std::unique_ptr<TgxBarItemControlViewInfo> FViewInfo;
 };
 
