@@ -59,6 +59,36 @@ void TgxBarItemControl::PaintTo(TuiCanvas* ACanvas, const TRect& R, Integer Orie
   Draw(R, Orientation);
 }
 
+namespace {
+
+LOGFONTA LogFontOf(HFONT Font) {
+  LOGFONTA lf{};
+  GetObjectA(Font, sizeof lf, &lf);
+  return lf;
+}
+
+}  // namespace
+
+void TgxBarItemControl::PrepareFont(HFONT FontHandle, TFont* StyleFont, TgxBarSavedFont& Saved) {
+  Saved.Changed = StyleFont != nullptr || FontHandle != nullptr;
+  if (!Saved.Changed) return;
+  TuiCanvas* canvas = GetCanvas();
+  Saved.Font = LogFontOf(canvas->GetFont()->GetHandle());
+  const LOGFONTA base = FontHandle != nullptr ? LogFontOf(FontHandle) : Saved.Font;
+  LOGFONTA lf = base;
+  if (StyleFont != nullptr) {
+    lf = LogFontOf(StyleFont->GetHandle());
+    lf.lfEscapement = base.lfEscapement;
+    lf.lfOrientation = base.lfEscapement;
+    lf.lfOutPrecision = base.lfOutPrecision;
+  }
+  canvas->GetFont()->SetHandle(CreateFontIndirectA(&lf));
+}
+
+void TgxBarItemControl::RestoreDrawFont(const TgxBarSavedFont& Saved) {
+  if (Saved.Changed) GetCanvas()->GetFont()->SetHandle(CreateFontIndirectA(&Saved.Font));
+}
+
 void TgxBarItemControl::CalcParts() {
   const TRect bounds = FViewInfo->GetBounds();
   FParts.assign(GetPartCount(), bounds);

@@ -62,6 +62,12 @@ class TgxBarItemControlViewInfo : public TObject {
   TgxBarItemControl* FControl;
 };
 
+// The canvas font a control replaced for its style, to be given back.
+struct TgxBarSavedFont {
+  bool Changed = false;
+  LOGFONTA Font{};
+};
+
 class TgxBarItemControl : public TObject {
   RTL_CLASS(TgxBarItemControl, TObject)
 
@@ -91,6 +97,13 @@ class TgxBarItemControl : public TObject {
   virtual void ClickPart(bool ByMouse, bool Flag) {}
   virtual void Activate(bool Immediate, bool ByMouse) { IsActive = true; }
   virtual void Deactivate(bool Immediate) { IsActive = false; }
+
+  // ---- fonts
+  // The canvas takes FontHandle (else a copy of its font) or, when given,
+  // StyleFont turned as that font, so that text on rotated bars stays
+  // rotated. Nothing with neither.
+  void PrepareFont(HFONT FontHandle, TFont* StyleFont, TgxBarSavedFont& Saved);
+  void RestoreDrawFont(const TgxBarSavedFont& Saved);
 
   // ---- parts and hot tracking
   virtual Integer GetPartCount() { return 1; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -156,4 +157,41 @@ TEST(ItemControl, DestructionClearsTheParentsSelection) {
   link->DestroyControl();
   EXPECT_EQ(f.Bar->GetSelectedLink(), nullptr);
   EXPECT_EQ(link->GetControl(), nullptr);
+}
+
+TEST(ItemControl, StyleFontKeepsTheBarsRotation) {
+  TControlFixture f;
+  TPartsControl* c = f.Control(0);
+  TFont* barFont = c->GetCanvas()->GetFont();
+  LOGFONTA rotated{};
+  rotated.lfHeight = -12;
+  rotated.lfEscapement = rotated.lfOrientation = 900;
+  rotated.lfOutPrecision = OUT_TT_ONLY_PRECIS;
+  strcpy(rotated.lfFaceName, "Arial");
+  barFont->SetHandle(CreateFontIndirectA(&rotated));
+  auto logFont = [](TFont* F) {
+    LOGFONTA lf{};
+    GetObjectA(F->GetHandle(), sizeof lf, &lf);
+    return lf;
+  };
+  const LOGFONTA before = logFont(barFont);
+
+  TgxBarSavedFont saved;
+  c->PrepareFont(nullptr, nullptr, saved);
+  EXPECT_FALSE(saved.Changed);
+
+  TFont style;
+  style.SetName("Courier New");
+  style.SetSize(20);
+  c->PrepareFont(nullptr, &style, saved);
+  ASSERT_TRUE(saved.Changed);
+  const LOGFONTA used = logFont(c->GetCanvas()->GetFont());
+  EXPECT_STREQ(used.lfFaceName, "Courier New");
+  EXPECT_EQ(used.lfEscapement, 900);
+  EXPECT_EQ(used.lfOrientation, 900);
+  EXPECT_EQ(used.lfOutPrecision, OUT_TT_ONLY_PRECIS);
+
+  c->RestoreDrawFont(saved);
+  const LOGFONTA after = logFont(c->GetCanvas()->GetFont());
+  EXPECT_EQ(memcmp(&before, &after, sizeof before), 0);
 }
