@@ -33,7 +33,9 @@ TgxBarItemControl::~TgxBarItemControl() {
 void TgxBarItemControl::Attach(TgxBarItemLink* ALink) {
   FItemLink = ALink;
   FParent = ALink->BarControl();
+  FDrawParams = std::make_unique<TgxBarItemControlDrawParams>(this);
   FViewInfo = std::make_unique<TgxBarItemControlViewInfo>(this);
+  CalcDrawParams(true);
   if (FParent != nullptr) FViewInfo->SetViewLevel(static_cast<Byte>(FParent->GetDefaultViewLevel(this)));
 }
 

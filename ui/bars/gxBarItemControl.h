@@ -8,6 +8,7 @@
 
 #include "platform/gui/Canvas.h"
 #include "platform/rtl/ClassRef.h"
+#include "ui/bars/gxBarItemLayout.h"
 #include "ui/bars/gxBarToolkit.h"
 #include "ui/foundation/uiCanvas.h"
 
@@ -21,9 +22,6 @@ class TCustomImageList;
 // Where a button-like control puts its glyph beside its caption.
 enum TgxBarGlyphLayout { glLeft, glRight, glTop, glBottom };
 
-// What a control shows at its view level.
-enum TgxBarViewStructureKind { vsGlyph, vsCaption };
-using TgxBarViewStructure = TSet<TgxBarViewStructureKind>;
 
 // Where the bar's layout put one control and the levels it may show it at;
 // it leaves its bar's view info with it.
@@ -97,6 +95,19 @@ class TgxBarItemControl : public TObject {
   virtual void ClickPart(bool ByMouse, bool Flag) {}
   virtual void Activate(bool Immediate, bool ByMouse) { IsActive = true; }
   virtual void Deactivate(bool Immediate) { IsActive = false; }
+
+  // ---- draw parameters
+  TgxBarItemControlDrawParams* GetDrawParams() const { return FDrawParams.get(); }
+  // Full also takes the texts and states; always the canvas, view size and
+  // structure and the glyph areas.
+  virtual void CalcDrawParams(bool Full);
+  virtual bool HasDropDown() { return false; }
+  virtual bool AcceptsMouseByState() { return true; }
+  virtual String GetDescription() { return String(); }
+  // Height across a toolbar, or the menu row's.
+  Integer CalcHeightInParent();
+  virtual Integer GetMinimumHeight() { return 1; }
+  Integer GetCalculatedHeight();
 
   // ---- fonts
   // The canvas takes FontHandle (else a copy of its font) or, when given,
@@ -186,7 +197,7 @@ class TgxBarItemControl : public TObject {
   Integer CalcLargeHorizontalExtent();
   Integer CalcLargeVerticalExtent();
   Integer CalcVerticalContentExtent();
-  virtual Integer GetMinimumSize() { return 0; }
+  virtual Integer GetMinimumSize() { return 1; }
   // The width at the current view level, at least GetMinimumSize.
   virtual Integer GetCalculatedWidth();
 
@@ -214,6 +225,7 @@ class TgxBarItemControl : public TObject {
   bool FPressed = false;
   bool FSelectedByMouse = false;
   std::unique_ptr<TgxBarItemControlViewInfo> FViewInfo;
+  std::unique_ptr<TgxBarItemControlDrawParams> FDrawParams;
 };
 
 // The control of AClass (a TgxBarItemControl class) for ALink.

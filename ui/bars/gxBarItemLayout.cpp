@@ -316,4 +316,43 @@ Integer TgxBarItemControl::CalcVerticalContentExtent() {
   return std::max(text, glyph);
 }
 
-Integer TgxBarItemControl::GetCalculatedWidth() { return std::max(CalcWidth(), GetMinimumSize()); }
+Integer TgxBarItemControl::GetCalculatedWidth() {
+  CalcDrawParams(false);
+  return std::max(CalcWidth(), GetMinimumSize());
+}
+
+// ---------------------------------------------------------------- draw parameters
+
+void TgxBarItemControl::CalcDrawParams(bool Full) {
+  TgxBarItemControlDrawParams* p = FDrawParams.get();
+  if (Full) {
+    p->Caption = FItemLink != nullptr ? FItemLink->GetCaption() : String();
+    p->Description = GetDescription();
+    p->ShortCut = String();
+    p->PaintType = GetParentOrientation();
+    p->Enabled = IsEnabled();
+    p->CanSelect = AcceptsMouseByState();
+    p->DrawnSelected = IsDrawnSelected();
+    p->HasDropDown = HasDropDown();
+    p->HotPartIndex = FHotPartIndex;
+    p->Customizing = FParent != nullptr && FParent->IsCustomizing();
+    p->SelectedByKeyboard = p->DrawnSelected && !FSelectedByMouse;
+  }
+  p->Canvas = GetCanvas();
+  p->ViewSize = GetViewSize();
+  p->ViewStructure = GetViewStructure();
+  TgxBarPainter* painter = GetPainter();
+  const Integer glyph = Manager() != nullptr ? Manager()->GetGlyphSize() : 16;
+  p->HorzGlyphAreaSize = painter != nullptr ? glyph + painter->GetButtonHorzPadding() : glyph;
+  p->VertGlyphAreaSize = painter != nullptr ? glyph + painter->GetButtonVertPadding() : glyph;
+}
+
+Integer TgxBarItemControl::CalcHeightInParent() {
+  if (FParent != nullptr && FParent->GetBarKind() == 2) return CalcHeight();
+  return IsVerticalParent() ? CalcHorizontalExtent() : CalcVerticalExtent();
+}
+
+Integer TgxBarItemControl::GetCalculatedHeight() {
+  CalcDrawParams(false);
+  return std::max(CalcHeightInParent(), GetMinimumHeight());
+}

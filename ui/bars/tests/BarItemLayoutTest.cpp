@@ -297,3 +297,40 @@ TEST(ItemLayout, SmallExtentsMenuShortCutsAndMinimum) {
   c->Minimum = 500;
   EXPECT_EQ(c->GetCalculatedWidth(), 500);
 }
+
+TEST(ItemLayout, DrawParams) {
+  TLayoutFixture f;
+  auto c = f.Make<TLayoutControl>();
+  TgxBarItemControlDrawParams* p = c->GetDrawParams();
+  EXPECT_EQ(p->Caption, "Open");
+  EXPECT_TRUE(p->Enabled);
+  EXPECT_EQ(p->HorzGlyphAreaSize, 16 + 6);
+  EXPECT_EQ(p->VertGlyphAreaSize, 16 + 7);
+  EXPECT_EQ(p->Canvas, f.Bar->GetBarCanvas());
+
+  // A partial pass leaves the texts and states alone.
+  f.Item->SetCaption("Save");
+  f.Bar->Orientation = 1;
+  c->GetViewInfo()->SetViewLevel(ivlLargeIconWithText);
+  c->CalcDrawParams(false);
+  EXPECT_EQ(p->Caption, "Open");
+  EXPECT_EQ(p->PaintType, 0);
+  EXPECT_EQ(p->ViewSize, 2);
+  EXPECT_EQ(p->ViewStructure, TgxBarViewStructure{vsCaption});
+
+  c->CalcDrawParams(true);
+  EXPECT_EQ(p->Caption, "Save");
+  EXPECT_EQ(p->PaintType, 1);
+
+  // The bar's own control of the link, selected.
+  TgxBarItemControl* own = f.Link()->GetControl();
+  ASSERT_NE(own, nullptr);
+  f.Bar->SetSelectedItemControl(own);
+  own->CalcDrawParams(true);
+  EXPECT_TRUE(own->GetDrawParams()->DrawnSelected);
+  EXPECT_TRUE(own->GetDrawParams()->SelectedByKeyboard);
+  own->SetSelectedByMouse(true);
+  own->CalcDrawParams(true);
+  EXPECT_FALSE(own->GetDrawParams()->SelectedByKeyboard);
+  f.Bar->SetSelectedItemControl(nullptr);
+}
