@@ -6,6 +6,7 @@
 #include "platform/gui/Colors.h"
 #include "platform/gui/GraphicsTypes.h"
 #include "ui/bars/gxBarPainter.h"
+#include "ui/bars/gxBarToolkit.h"
 #include "ui/foundation/uiGeometry.h"
 
 void TgxBarPainter::OffsetItemRect(bool Down, bool PressedLook, TRect& R) {
@@ -117,6 +118,38 @@ void TgxBarPainter::DrawItemCaption(TuiCanvas* ACanvas, const TRect& R, const St
   draw(R, c2);
   SetTextColor(dc, oldColor);
   SetBkMode(dc, oldMode);
+}
+
+void TgxBarPainter::CalcItemDropDownArrow(Integer PaintType, const TRect& R, Integer ArrowSize, Integer TextSize,
+                                          Integer FontHeight, bool DroppedDown, bool& Down, TRect& Box,
+                                          Integer& Size) {
+  TRect r = R;
+  if (PaintType != 1) OffsetItemRect(false, DroppedDown, r);
+  Down = PaintType == 0;
+  Size = PaintType == 1 ? ArrowSize : ArrowSize - 1;
+  // Font heights are negative (character heights), so this goes back inside.
+  const Integer half = FontHeight / 2 - TextSize / 2;
+  switch (PaintType) {
+    case 1:
+      Box = Bounds(r.Right + Size - TextSize, r.Top + (r.Height() - Size) / 2, Size, Size);
+      break;
+    case 2:
+      Box = Bounds(r.Left + (r.Width() - Size) / 2, r.Bottom + half, Size, Size);
+      break;
+    default:
+      Box = Bounds(r.Right + half, r.Top + (r.Height() - Size) / 2, Size, Size);
+      break;
+  }
+}
+
+void TgxBarPainter::DrawItemDropDownArrow(HDC DC, Integer PaintType, const TRect& R, Integer ArrowSize,
+                                          Integer TextSize, Integer FontHeight, bool DroppedDown, bool Enabled,
+                                          bool Selected) {
+  bool down;
+  TRect box;
+  Integer size;
+  CalcItemDropDownArrow(PaintType, R, ArrowSize, TextSize, FontHeight, DroppedDown, down, box, size);
+  DrawItemArrow(DC, box, down, clDefault, Enabled, Selected, IsFlat(), size);
 }
 
 Integer TgxBarPainter::GetEllipsisButtonWidth(Integer Height) {

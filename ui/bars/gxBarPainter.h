@@ -323,6 +323,13 @@ class TgxBarPainter : public TObject {
                              TColor& Color2);
   virtual void DrawItemCaption(TuiCanvas* ACanvas, const TRect& R, const String& Text, UINT Format, bool Enabled,
                                bool Selected, bool Flat, TColor StyleColor = clDefault);
+  // The arrow inside a sub-item or drop-down button: down (true) on a
+  // horizontal toolbar, right in a menu and on a vertical toolbar. Box is
+  // where it goes, Size the arrow size to draw.
+  virtual void CalcItemDropDownArrow(Integer PaintType, const TRect& R, Integer ArrowSize, Integer TextSize,
+                                     Integer FontHeight, bool DroppedDown, bool& Down, TRect& Box, Integer& Size);
+  virtual void DrawItemDropDownArrow(HDC DC, Integer PaintType, const TRect& R, Integer ArrowSize, Integer TextSize,
+                                     Integer FontHeight, bool DroppedDown, bool Enabled, bool Selected);
   // Empty at half the control's width or more, or without a button.
   virtual TRect CalcEllipsisButtonRect(const TRect& R, bool HasButton);
   virtual Integer GetEllipsisButtonWidth(Integer Height);

@@ -146,3 +146,32 @@ TEST(ItemPainting, EllipsisSpinAndProgress) {
   const auto part = p.CalcProgressBlocks(bar, false, 25, 0, 100);
   EXPECT_EQ(part.back(), (TRect{20, 0, 25, 12}));
 }
+
+TEST(ItemPainting, DropDownArrowDirectionAndPlace) {
+  TgxBarPainter p;
+  const TRect r{0, 0, 30, 20};
+  struct {
+    Integer PaintType;
+    bool DroppedDown;
+    bool Down;
+    TRect Box;
+    Integer Size;
+  } cases[] = {
+      // Horizontal toolbar: down, one smaller, right edge + height / 2 - text size / 2.
+      {0, false, true, {30 - 8 - 9, 7, 30 - 8 - 9 + 6, 13}, 6},
+      {0, true, true, {31 - 8 - 9, 8, 31 - 8 - 9 + 6, 14}, 6},
+      // Menu: right, full size, right edge + size - text size; never shifted.
+      {1, true, false, {30 + 7 - 18, 6, 30 + 7 - 18 + 7, 13}, 7},
+      // Vertical toolbar: right, measured from the bottom edge.
+      {2, false, false, {12, 20 - 8 - 9, 18, 20 - 8 - 9 + 6}, 6},
+  };
+  for (const auto& k : cases) {
+    bool down;
+    TRect box;
+    Integer size;
+    p.CalcItemDropDownArrow(k.PaintType, r, 7, 18, -16, k.DroppedDown, down, box, size);
+    EXPECT_EQ(down, k.Down) << k.PaintType;
+    EXPECT_EQ(size, k.Size) << k.PaintType;
+    EXPECT_EQ(box, k.Box) << k.PaintType << k.DroppedDown;
+  }
+}
