@@ -9,7 +9,9 @@
 #include "platform/gui/GraphicsTypes.h"
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItemLinks.h"
+#include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarToolkit.h"
 #include "ui/bars/tests/BarsTestSupport.h"
 #include "ui/bars/tests/TestBarControl.h"
 
@@ -194,4 +196,111 @@ TEST(ItemControl, StyleFontKeepsTheBarsRotation) {
   c->RestoreDrawFont(saved);
   const LOGFONTA after = logFont(c->GetCanvas()->GetFont());
   EXPECT_EQ(memcmp(&before, &after, sizeof before), 0);
+}
+
+namespace {
+
+// A glyph (the item's colour), a caption and a drop-down part, drawn
+// through the painter in the control's states.
+class TShowcaseControl : public TTestItemControl {
+  RTL_CLASS(TShowcaseControl, TTestItemControl)
+
+ public:
+  Integer GetPartCount() override { return 2; }
+  void CalcParts() override {
+    TgxBarItemControl::CalcParts();
+    GetPainter()->CalcButtonPartBounds(GetViewInfo()->GetBounds(), true, 11, FParts[0], FParts[1]);
+  }
+  void Draw(const TRect& R, Integer) override {
+    CalcDrawParams(true);
+    TgxBarPainter* painter = GetPainter();
+    TuiCanvas* canvas = GetCanvas();
+    HDC dc = canvas->GetDeviceContext();
+    TRect main, drop;
+    painter->CalcButtonPartBounds(R, true, 11, main, drop);
+    const bool selected = GetDrawParams()->DrawnSelected;
+    FillRect(dc, AsRECT(&R), GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
+    if (GetPressed() || GetHotPartIndex() >= 0) {
+      TRect edge = GetHotPartIndex() == 1 ? drop : main;
+      DrawEdge(dc, AsRECT(&edge), GetPressed() ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
+    }
+    TRect content = main;
+    painter->OffsetItemRect(false, GetPressed(), content);
+    const TRect area{content.Left, content.Top, content.Left + 22, content.Bottom};
+    const TRect glyph = painter->CalcLayoutGlyphRect(area, TSize{16, 16}, false, glLeft, false);
+    GetViewInfo()->ImageBounds = glyph;
+    canvas->FillRectColor(glyph, Item()->Color);
+    painter->DrawItemCaption(canvas, TRect{area.Right, content.Top, content.Right, content.Bottom},
+                             GetItemLink()->GetCaption(), DT_SINGLELINE | DT_VCENTER, IsEnabled(), selected, false);
+    DrawItemArrow(dc, drop, true, clDefault, IsEnabled(), selected, false, 5);
+  }
+};
+
+class TShowcaseItem : public TTestBarItem {
+  RTL_CLASS(TShowcaseItem, TTestBarItem)
+
+ public:
+  using TTestBarItem::TTestBarItem;
+  const TMetaClass* GetControlClass(bool) override { return TShowcaseControl::StaticClass(); }
+};
+
+}  // namespace
+
+TEST(ItemControl, TestBarShowsRealItemControls) {
+  TForm* form = NewForm<TForm>(nullptr);
+  TScopeExit freeForm([&] { FreeObject(form); });
+  form->SetBounds(40, 40, 300, 260);
+  auto* manager = new TgxBarManager(form);
+  auto links = std::make_unique<TgxBarItemLinks>(manager);
+  const char* captions[] = {"Plain", "Hot", "Pressed", "Selected"};
+  const TColor colours[] = {clRed, clLime, clBlue, clFuchsia};
+  for (int i = 0; i < 4; ++i) {
+    auto* item = new TShowcaseItem(form);
+    item->SetCaption(captions[i]);
+    item->Color = colours[i];
+    item->Height = 24;
+    links->AddItem(item);
+  }
+  auto* bar = new TTestBarControl(form);
+  TScopeExit freeBar([&] {
+    if (IsBarControlAlive(bar)) FreeObject(bar);
+    links.reset();
+  });
+  bar->AssignItemLinks(links.get());
+  bar->SetParent(form);
+  bar->SetBounds(10, 10, 140, 120);
+  form->Show();
+  bar->Show();
+  bar->HandleNeeded();
+  bar->Layout();
+  auto control = [&](int i) { return static_cast<TShowcaseControl*>(links->GetLink(i)->GetControl()); };
+  for (int i = 0; i < 4; ++i) control(i)->CalcParts();
+  const TRect hot = control(1)->GetViewInfo()->GetBounds();
+  control(1)->MouseMove({}, hot.Right - 3, hot.Top + 5);
+  control(2)->SetPressed(true);
+  bar->SetSelectedItemControl(control(3));
+
+  TBitmap shot(140, 120, pf32bit);
+  SendMessageA(bar->GetHandle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(shot.GetCanvas()->GetHandle()),
+               PRF_CLIENT);
+  HDC dc = shot.GetCanvas()->GetHandle();
+  auto pixel = [&](const TPoint& P) { return GetPixel(dc, P.X, P.Y); };
+  // The glyph where the view info says; pressed shifts it by one.
+  for (int i = 0; i < 4; ++i) {
+    const TRect g = control(i)->GetViewInfo()->ImageBounds;
+    EXPECT_EQ(pixel(TPoint{g.Left + 8, g.Top + 8}), ColorToRGB(colours[i])) << i;
+  }
+  EXPECT_EQ(control(2)->GetViewInfo()->ImageBounds.Left, control(0)->GetViewInfo()->ImageBounds.Left + 1);
+  // Hot on the drop-down part: its raised edge; pressed: a sunken one.
+  EXPECT_EQ(control(1)->GetHotPartIndex(), 1);
+  const TRect b1 = control(1)->GetViewInfo()->GetBounds();
+  EXPECT_EQ(pixel(TPoint{b1.Right - 11, b1.Top + 5}), ColorToRGB(clBtnHighlight));
+  const TRect b2 = control(2)->GetViewInfo()->GetBounds();
+  EXPECT_EQ(pixel(TPoint{b2.Left, b2.Top + 5}), ColorToRGB(clBtnShadow));
+  const TRect b3 = control(3)->GetViewInfo()->GetBounds();
+  EXPECT_EQ(pixel(TPoint{b3.Left + 1, b3.Top + 1}), ColorToRGB(clHighlight));
+
+  CreateDirectoryA("..\\..\\screenshots", nullptr);
+  shot.SaveToFile("..\\..\\screenshots\\bars-item-controls.bmp");
+  bar->SetSelectedItemControl(nullptr);
 }
