@@ -91,6 +91,42 @@ void TgxBarItemControl::RestoreDrawFont(const TgxBarSavedFont& Saved) {
   if (Saved.Changed) GetCanvas()->GetFont()->SetHandle(CreateFontIndirectA(&Saved.Font));
 }
 
+void TgxBarItemControl::RebuildParent() {
+  if (FParent != nullptr) FParent->RebuildBar();
+}
+
+void TgxBarItemControl::EnabledChanged() {
+  if (!IsEnabled() && FParent != nullptr && FParent->GetSelectedControl() == this)
+    FParent->SetSelectedItemControl(nullptr);
+  Repaint();
+}
+
+void TgxBarItemControl::GlyphChanged() {
+  if (FViewInfo->GetAllowedLevels() != GetAllowedViewLevels() ||
+      GetViewStructure().Contains(vsGlyph) != FDrawParams->ViewStructure.Contains(vsGlyph))
+    RebuildParent();
+  else
+    Repaint();
+}
+
+void TgxBarItemControl::LargeGlyphChanged() {
+  if (GetViewSize() == 0) return;
+  if (IsInMenu())
+    Repaint();
+  else
+    RebuildParent();
+}
+
+void TgxBarItemControl::Refresh() {
+  CalcDrawParams(false);
+  CalcParts();
+}
+
+void TgxBarItemControl::UpdateAndRepaint() {
+  Refresh();
+  Repaint();
+}
+
 void TgxBarItemControl::CalcParts() {
   const TRect bounds = FViewInfo->GetBounds();
   FParts.assign(GetPartCount(), bounds);

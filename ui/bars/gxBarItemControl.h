@@ -96,6 +96,18 @@ class TgxBarItemControl : public TObject {
   virtual void Activate(bool Immediate, bool ByMouse) { IsActive = true; }
   virtual void Deactivate(bool Immediate) { IsActive = false; }
 
+  // ---- reactions to the item's changes; a rebuild of the parent frees
+  // this control, so nothing may follow them.
+  virtual void RebuildParent();
+  virtual void CaptionChanged() { RebuildParent(); }
+  virtual void EnabledChanged();
+  // Rebuilds when the glyph changes the levels or whether a glyph shows.
+  virtual void GlyphChanged();
+  virtual void LargeGlyphChanged();
+  virtual void WidthChanged() { RebuildParent(); }
+  void Refresh();
+  virtual void UpdateAndRepaint();
+
   // ---- draw parameters
   TgxBarItemControlDrawParams* GetDrawParams() const { return FDrawParams.get(); }
   // Full also takes the texts and states; always the canvas, view size and

@@ -334,3 +334,31 @@ TEST(ItemLayout, DrawParams) {
   EXPECT_FALSE(own->GetDrawParams()->SelectedByKeyboard);
   f.Bar->SetSelectedItemControl(nullptr);
 }
+
+TEST(ItemLayout, GlyphAndEnabledChanges) {
+  TLayoutFixture f;
+  f.Bar->Show();
+  auto control = [&] { return f.Link()->GetControl(); };
+  ASSERT_NE(control(), nullptr);
+  f.Bar->RebuildCount = 0;
+  control()->GetViewInfo()->SetViewLevel(ivlSmallIcon);
+  control()->CalcDrawParams(false);
+  // The same levels and no glyph either way: a repaint only.
+  control()->GlyphChanged();
+  EXPECT_EQ(f.Bar->RebuildCount, 0);
+  // A glyph arrives: the possible levels grow and the bar is rebuilt.
+  f.GiveImages(ilkImages, 16);
+  control()->GlyphChanged();
+  EXPECT_EQ(f.Bar->RebuildCount, 1);
+  // Large glyphs do not matter at the small view size.
+  control()->GetViewInfo()->SetViewLevel(ivlSmallIcon);
+  control()->LargeGlyphChanged();
+  EXPECT_EQ(f.Bar->RebuildCount, 1);
+
+  f.Bar->SetSelectedItemControl(control());
+  control()->EnabledChanged();
+  EXPECT_EQ(f.Bar->GetSelectedLink(), f.Link());
+  f.Item->SetEnabled(false);
+  control()->EnabledChanged();
+  EXPECT_EQ(f.Bar->GetSelectedLink(), nullptr);
+}
