@@ -21,8 +21,8 @@ TRect TgxBarItemControlViewInfo::GetBounds() const {
 
 TgxBarItemControl::~TgxBarItemControl() {
   // A parent must not keep selecting a link whose control is gone.
-  if (FParent != nullptr && FItemLink != nullptr && FParent->GetSelectedLink() == FItemLink &&
-      !FParent->IsCustomizing())
+  if (FParent != nullptr && !FParent->IsDestroyingBar() && FItemLink != nullptr &&
+      FParent->GetSelectedLink() == FItemLink && !FParent->IsCustomizing())
     FParent->SetSelectedItemControl(nullptr);
   if (FItemLink != nullptr && FItemLink->FControl == this) FItemLink->FControl = nullptr;
   ClearObjectLinks(this);
