@@ -1,6 +1,10 @@
 #include "ui/bars/gxBarItemControl.h"
 
+#include <memory>
+
+#include "platform/gui/GraphicsTypes.h"
 #include "platform/rtl/Assert.h"
+#include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarViewInfo.h"
@@ -16,6 +20,10 @@ TRect TgxBarItemControlViewInfo::GetBounds() const {
 }
 
 TgxBarItemControl::~TgxBarItemControl() {
+  // A parent must not keep selecting a link whose control is gone.
+  if (FParent != nullptr && !FParent->IsDestroyingBar() && FItemLink != nullptr &&
+      FParent->GetSelectedLink() == FItemLink && !FParent->IsCustomizing())
+    FParent->SetSelectedItemControl(nullptr);
   if (FItemLink != nullptr && FItemLink->FControl == this) FItemLink->FControl = nullptr;
   ClearObjectLinks(this);
   FViewInfo.reset();
@@ -25,7 +33,139 @@ TgxBarItemControl::~TgxBarItemControl() {
 void TgxBarItemControl::Attach(TgxBarItemLink* ALink) {
   FItemLink = ALink;
   FParent = ALink->BarControl();
+  FDrawParams = std::make_unique<TgxBarItemControlDrawParams>(this);
   FViewInfo = std::make_unique<TgxBarItemControlViewInfo>(this);
+  CalcDrawParams(true);
+  if (FParent != nullptr) FViewInfo->SetViewLevel(static_cast<Byte>(FParent->GetDefaultViewLevel(this)));
+}
+
+TuiCanvas* TgxBarItemControl::GetCanvas() const {
+  if (FActiveCanvas != nullptr) return FActiveCanvas;
+  return FParent != nullptr ? FParent->GetBarCanvas() : nullptr;
+}
+
+void TgxBarItemControl::PaintTo(TuiCanvas* ACanvas, const TRect& R, Integer Orientation) {
+  if (R.Right <= R.Left || R.Bottom <= R.Top) return;
+  HDC dc = ACanvas->GetDeviceContext();
+  const int saved = SaveDC(dc);
+  TFont font;
+  font.Assign(ACanvas->GetFont());
+  TuiCanvas* own = FParent != nullptr ? FParent->GetBarCanvas() : nullptr;
+  if (own != nullptr && own != ACanvas) ACanvas->SetFont(own->GetFont());
+  FActiveCanvas = ACanvas;
+  TScopeExit restore([&] {
+    FActiveCanvas = nullptr;
+    ACanvas->SetFont(&font);
+    RestoreDC(dc, saved);
+  });
+  Draw(R, Orientation);
+}
+
+namespace {
+
+LOGFONTA LogFontOf(HFONT Font) {
+  LOGFONTA lf{};
+  GetObjectA(Font, sizeof lf, &lf);
+  return lf;
+}
+
+}  // namespace
+
+void TgxBarItemControl::PrepareFont(HFONT FontHandle, TFont* StyleFont, TgxBarSavedFont& Saved) {
+  Saved.Changed = StyleFont != nullptr || FontHandle != nullptr;
+  if (!Saved.Changed) return;
+  TuiCanvas* canvas = GetCanvas();
+  Saved.Font = LogFontOf(canvas->GetFont()->GetHandle());
+  const LOGFONTA base = FontHandle != nullptr ? LogFontOf(FontHandle) : Saved.Font;
+  LOGFONTA lf = base;
+  if (StyleFont != nullptr) {
+    lf = LogFontOf(StyleFont->GetHandle());
+    lf.lfEscapement = base.lfEscapement;
+    lf.lfOrientation = base.lfEscapement;
+    lf.lfOutPrecision = base.lfOutPrecision;
+  }
+  canvas->GetFont()->SetHandle(CreateFontIndirectA(&lf));
+}
+
+void TgxBarItemControl::RestoreDrawFont(const TgxBarSavedFont& Saved) {
+  if (Saved.Changed) GetCanvas()->GetFont()->SetHandle(CreateFontIndirectA(&Saved.Font));
+}
+
+void TgxBarItemControl::RebuildParent() {
+  if (FParent != nullptr) FParent->RebuildBar();
+}
+
+void TgxBarItemControl::EnabledChanged() {
+  if (!IsEnabled() && FParent != nullptr && FParent->GetSelectedControl() == this)
+    FParent->SetSelectedItemControl(nullptr);
+  Repaint();
+}
+
+void TgxBarItemControl::GlyphChanged() {
+  if (FViewInfo->GetAllowedLevels() != GetAllowedViewLevels() ||
+      GetViewStructure().Contains(vsGlyph) != FDrawParams->ViewStructure.Contains(vsGlyph))
+    RebuildParent();
+  else
+    Repaint();
+}
+
+void TgxBarItemControl::LargeGlyphChanged() {
+  if (GetViewSize() == 0) return;
+  if (IsInMenu())
+    Repaint();
+  else
+    RebuildParent();
+}
+
+void TgxBarItemControl::Refresh() {
+  CalcDrawParams(false);
+  CalcParts();
+}
+
+void TgxBarItemControl::UpdateAndRepaint() {
+  Refresh();
+  Repaint();
+}
+
+void TgxBarItemControl::CalcParts() {
+  const TRect bounds = FViewInfo->GetBounds();
+  FParts.assign(GetPartCount(), bounds);
+}
+
+Integer TgxBarItemControl::GetPartAt(const TPoint& P) {
+  const TRect bounds = FViewInfo->GetBounds();
+  if (!PtInRect(AsRECT(&bounds), POINT{P.X, P.Y})) return -1;
+  for (size_t i = 0; i < FParts.size(); ++i)
+    if (PtInRect(AsRECT(&FParts[i]), POINT{P.X, P.Y})) return static_cast<Integer>(i);
+  return 100;
+}
+
+void TgxBarItemControl::UpdateHotPart(const TPoint& P) {
+  if (!IsEnabled()) {
+    FHotPartIndex = -1;
+    return;
+  }
+  const Integer part = GetPartAt(P);
+  if (part == FHotPartIndex) return;
+  const Integer old = FHotPartIndex;
+  FHotPartIndex = part;
+  if (CanFade()) {
+    if (old == -1)
+      FadeHotPart(true);
+    else if (part == -1)
+      FadeHotPart(false);
+  }
+  Repaint();
+}
+
+void TgxBarItemControl::SetPressed(bool Value) {
+  if (FPressed == Value) return;
+  FPressed = Value;
+  RepaintIfNotPressed();
+}
+
+bool TgxBarItemControl::IsDrawnSelected() {
+  return FParent != nullptr && FParent->GetSelectedControl() == this && (IsEnabled() || !FSelectedByMouse);
 }
 
 TgxBarPainter* TgxBarItemControl::GetPainter() const { return FParent != nullptr ? FParent->GetPainter() : nullptr; }
@@ -36,7 +176,7 @@ void TgxBarItemControl::Repaint() {
 
 TgxBarItemControl* CreateItemControl(const TMetaClass* AClass, TgxBarItemLink* ALink) {
   ZDB_ASSERT(AClass->InheritsFrom(TgxBarItemControl::StaticClass()));
-  auto* control = static_cast<TgxBarItemControl*>(AClass->Create(nullptr));
+  std::unique_ptr<TgxBarItemControl> control(static_cast<TgxBarItemControl*>(AClass->Create(nullptr)));
   control->Attach(ALink);
-  return control;
+  return control.release();
 }

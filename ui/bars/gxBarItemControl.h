@@ -3,28 +3,67 @@
 // control shows its links, one per link, created and destroyed with the bar
 // control's window. Here are the parts the bar control and its painter use;
 // the control kinds build on them.
+#include <array>
+#include <vector>
+
 #include "platform/gui/Canvas.h"
 #include "platform/rtl/ClassRef.h"
+#include "ui/bars/gxBarItemLayout.h"
+#include "ui/bars/gxBarToolkit.h"
 #include "ui/foundation/uiCanvas.h"
 
 class TCustomgxBarControl;
 class TgxBarItemControl;
 class TgxBarItemLink;
 class TgxBarPainter;
+class TgxBarManager;
+class TCustomImageList;
 
-// Where the bar's layout put one control; it leaves its bar's view info
-// with it.
+// Where a button-like control puts its glyph beside its caption.
+enum TgxBarGlyphLayout { glLeft, glRight, glTop, glBottom };
+
+
+// Where the bar's layout put one control and the levels it may show it at;
+// it leaves its bar's view info with it.
 class TgxBarItemControlViewInfo : public TObject {
  public:
-  explicit TgxBarItemControlViewInfo(TgxBarItemControl* AControl) : FControl(AControl) {}
+  // Raises when the control's class has no possible level.
+  explicit TgxBarItemControlViewInfo(TgxBarItemControl* AControl);
   ~TgxBarItemControlViewInfo() override;
   TgxBarItemControl* GetControl() const { return FControl; }
   // The link's item rectangle.
   TRect GetBounds() const;
   TRect ImageBounds{};
 
+  TgxBarItemViewLevels GetAllowedLevels() const { return FAllowedLevels; }
+  Byte GetMostCompactPossibleLevel() const { return FMostCompactPossibleLevel; }
+  Byte GetViewLevel() const { return FViewLevel; }
+  void SetViewLevel(Byte Value) { FViewLevel = Value; }
+  Byte GetButtonGroupViewLevel() const { return FButtonGroupViewLevel; }
+  // Computed once per level until ResetWidths; the control's level is given
+  // back also when the calculation raises.
+  Integer GetWidthForViewLevel(Byte Level);
+  void ResetWidths();
+  // No view info of this library lays out in several columns.
+  bool IsMultiColumn(bool CheckCollapsed) const { return false; }
+
  private:
+  struct TWidthCacheEntry {
+    bool Valid = false;
+    Integer Width = 0;
+  };
+  TgxBarItemViewLevels FAllowedLevels;
+  Byte FMostCompactPossibleLevel = 255;
+  Byte FViewLevel = ivlDefault;
+  Byte FButtonGroupViewLevel = 255;
+  std::array<TWidthCacheEntry, 4> FWidths{};
   TgxBarItemControl* FControl;
+};
+
+// The canvas font a control replaced for its style, to be given back.
+struct TgxBarSavedFont {
+  bool Changed = false;
+  LOGFONTA Font{};
 };
 
 class TgxBarItemControl : public TObject {
@@ -44,14 +83,135 @@ class TgxBarItemControl : public TObject {
   virtual bool IsFocusable() { return true; }
   // Height in a column (menus); the control kinds measure their content.
   virtual Integer CalcHeight() { return 1; }
-  // Paints into Canvas within R; Orientation as the bar's GetOrientationKind.
-  virtual void PaintTo(TuiCanvas* Canvas, const TRect& R, Integer Orientation) {}
+  // Paints into ACanvas within R through Draw; the canvas comes back as it
+  // was, also when drawing raises.
+  void PaintTo(TuiCanvas* ACanvas, const TRect& R, Integer Orientation);
+  virtual void Draw(const TRect& R, Integer Orientation) {}
+  // The canvas of a paint in progress, else the parent's.
+  TuiCanvas* GetCanvas() const;
   virtual void Repaint();
   // A click of the keyboard (ByMouse false) or the mouse; the kinds that
   // can be clicked drop down and click here.
   virtual void ClickPart(bool ByMouse, bool Flag) {}
+  virtual void Activate(bool Immediate, bool ByMouse) { IsActive = true; }
+  virtual void Deactivate(bool Immediate) { IsActive = false; }
+
+  // ---- reactions to the item's changes; a rebuild of the parent frees
+  // this control, so nothing may follow them.
+  virtual void RebuildParent();
+  virtual void CaptionChanged() { RebuildParent(); }
+  virtual void EnabledChanged();
+  // Rebuilds when the glyph changes the levels or whether a glyph shows.
+  virtual void GlyphChanged();
+  virtual void LargeGlyphChanged();
+  virtual void WidthChanged() { RebuildParent(); }
+  void Refresh();
+  virtual void UpdateAndRepaint();
+
+  // ---- draw parameters
+  TgxBarItemControlDrawParams* GetDrawParams() const { return FDrawParams.get(); }
+  // Full also takes the texts and states; always the canvas, view size and
+  // structure and the glyph areas.
+  virtual void CalcDrawParams(bool Full);
+  virtual bool HasDropDown() { return false; }
+  virtual bool AcceptsMouseByState() { return true; }
+  virtual String GetDescription() { return String(); }
+  // Height across a toolbar, or the menu row's.
+  Integer CalcHeightInParent();
+  virtual Integer GetMinimumHeight() { return 1; }
+  Integer GetCalculatedHeight();
+
+  // ---- fonts
+  // The canvas takes FontHandle (else a copy of its font) or, when given,
+  // StyleFont turned as that font, so that text on rotated bars stays
+  // rotated. Nothing with neither.
+  void PrepareFont(HFONT FontHandle, TFont* StyleFont, TgxBarSavedFont& Saved);
+  void RestoreDrawFont(const TgxBarSavedFont& Saved);
+
+  // ---- parts and hot tracking
+  virtual Integer GetPartCount() { return 1; }
+  // Every part is the whole control in the base.
+  virtual void CalcParts();
+  // -1 outside the control, 100 inside it but in no part.
+  Integer GetPartAt(const TPoint& P);
+  Integer GetHotPartIndex() const { return FHotPartIndex; }
+  virtual void UpdateHotPart(const TPoint& P);
+  virtual bool CanFade() { return false; }
+  // Asks the fader to fade this control in or out.
+  virtual void FadeHotPart(bool In) {}
+  virtual void MouseEnter(TShiftState Shift, Integer X, Integer Y) { UpdateHotPart(TPoint{X, Y}); }
+  virtual void MouseMove(TShiftState Shift, Integer X, Integer Y) { UpdateHotPart(TPoint{X, Y}); }
+  virtual void MouseLeave() { UpdateHotPart(TPoint{-1, -1}); }
+
+  // ---- state
+  bool GetPressed() const { return FPressed; }
+  void SetPressed(bool Value);
+  virtual void RepaintIfNotPressed() {
+    if (!FPressed) Repaint();
+  }
+  bool GetSelectedByMouse() const { return FSelectedByMouse; }
+  void SetSelectedByMouse(bool Value) { FSelectedByMouse = Value; }
+  // The parent's selected control, unless disabled and reached by the mouse.
+  virtual bool IsDrawnSelected();
   // Its own text size when its style font sets one, else 0.
   Integer GetTextSize() const { return FTextSize; }
+
+  // ---- layout
+  // The levels the class can show; callers use GetCheckedPossibleViewLevels.
+  virtual TgxBarItemViewLevels GetPossibleViewLevels();
+  TgxBarItemViewLevels GetCheckedPossibleViewLevels();
+  // The possible levels the link allows; all possible when it allows none.
+  TgxBarItemViewLevels GetAllowedViewLevels();
+  virtual TgxBarViewStructure GetDefaultViewStructure() { return {}; }
+  virtual TgxBarViewStructure GetViewStructure();
+  // 0 small, 1 large icons, 2 large glyph.
+  Integer GetViewSize();
+  Integer GetGlyphSizeKind();
+  // 0 horizontal bar, 1 menu, 2 vertical bar.
+  Integer GetParentOrientation();
+  bool IsInMenu() { return GetParentOrientation() == 1; }
+  bool IsVerticalParent() { return GetParentOrientation() == 2; }
+  virtual TgxBarGlyphLayout GetGlyphLayout() { return glLeft; }
+  virtual bool IsButtonLike() { return false; }
+
+  // ---- glyph sources
+  virtual TBitmap* GetGlyph() { return nullptr; }
+  virtual TBitmap* GetLargeGlyph() { return nullptr; }
+  virtual Integer GetImageIndex();
+  virtual Integer GetLargeImageIndex() { return -1; }
+  virtual bool IsEnabled();
+  TCustomImageList* GetSmallImageList();
+  TCustomImageList* GetLargeImageList();
+  bool LargeImagesApply(Integer ViewSize);
+  bool LargeImageExists(Integer ViewSize);
+  TCustomImageList* GetImageListFor(Integer ViewSize);
+  Integer GetImageIndexFor(Integer ViewSize);
+  // False when neither the bitmap nor the list has an image; Bitmap is then
+  // the parent's default glyph, and the answer whether there is one.
+  virtual bool GetGlyphSource(Integer ViewSize, Integer& Index, TCustomImageList*& List, TBitmap*& Bitmap);
+  bool HasGlyph(Integer ViewSize);
+  bool IsGlyphAvailable(Integer ViewSize);
+  TSize GetGlyphSize(Integer ViewSize);
+
+  // ---- extents
+  Integer GetTextSpacing();
+  // The caption's width on the bar's canvas.
+  virtual Integer CalcDefaultWidth();
+  virtual Integer GetEditAreaWidth() { return 0; }
+  virtual TRect GetContentMargins() { return TRect{}; }
+  virtual String GetShortCutText() { return String(); }
+  Integer CalcWidth();
+  Integer CalcHorizontalExtent();
+  Integer CalcVerticalExtent();
+  Integer CalcContentWidth();
+  Integer GetGlyphAreaWidth();
+  Integer CalcCaptionWidth();
+  Integer CalcLargeHorizontalExtent();
+  Integer CalcLargeVerticalExtent();
+  Integer CalcVerticalContentExtent();
+  virtual Integer GetMinimumSize() { return 1; }
+  // The width at the current view level, at least GetMinimumSize.
+  virtual Integer GetCalculatedWidth();
 
   bool IsActive = false;
   bool NonRecent = false;
@@ -63,12 +223,21 @@ class TgxBarItemControl : public TObject {
   // The constructor's body: the link is known only once the class made the
   // object.
   virtual void Attach(TgxBarItemLink* ALink);
+  TgxBarManager* Manager() const;
+  TuiCanvas* Canvas() const;
   Integer FTextSize = 0;
+  // In parent client coordinates.
+  std::vector<TRect> FParts;
 
  private:
   TgxBarItemLink* FItemLink = nullptr;
   TCustomgxBarControl* FParent = nullptr;
+  TuiCanvas* FActiveCanvas = nullptr;
+  Integer FHotPartIndex = -1;
+  bool FPressed = false;
+  bool FSelectedByMouse = false;
   std::unique_ptr<TgxBarItemControlViewInfo> FViewInfo;
+  std::unique_ptr<TgxBarItemControlDrawParams> FDrawParams;
 };
 
 // The control of AClass (a TgxBarItemControl class) for ALink.

@@ -8,6 +8,7 @@
 #include "platform/gui/Control.h"
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/Collections.h"
+#include "ui/bars/gxBarToolkit.h"
 
 class TCustomgxBarControl;
 class TgxBarItem;
@@ -50,6 +51,10 @@ class TgxBarItemLink : public TCollectionItem {
   void SetRowHeight(Integer Value) { FRowHeight = Value; }
   // The item's caption.
   String GetCaption() const;
+  // The levels the bar may show the link at; the control's possible levels
+  // when none of them is left.
+  TgxBarItemViewLevels GetViewLevels() const { return FViewLevels; }
+  void SetViewLevels(TgxBarItemViewLevels Value) { FViewLevels = Value; }
 
   // ---- recent use (personalised menus)
   bool GetMostRecentlyUsed() const { return FMostRecentlyUsed; }
@@ -81,6 +86,7 @@ class TgxBarItemLink : public TCollectionItem {
   TRect FItemRect{};
   Integer FRowHeight = 0;
   bool FVisible = true;
+  TgxBarItemViewLevels FViewLevels{ivlLargeIconWithText, ivlSmallIconWithText, ivlSmallIcon, ivlControlOnly};
 };
 
 class TgxBarItemLinks : public TCollection {

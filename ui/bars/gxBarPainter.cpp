@@ -5,6 +5,7 @@
 
 #include "platform/gui/Colors.h"
 #include "platform/gui/GraphicsTypes.h"
+#include "ui/bars/gxBarCommon.h"
 #include "ui/bars/gxBarControl.h"
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItemLinks.h"
@@ -490,4 +491,14 @@ TRect TgxBarPainter::GetStaticBorderMargins(Integer Style) {
   static const Integer margins[] = {0, 1, 1, 2, 2};
   const Integer m = Style >= 0 && Style < 5 ? margins[Style] : 0;
   return TRect{m, m, m, m};
+}
+
+void TgxBarPainter::DrawDropDownWindowFrame(HWND Wnd, bool WithBand, Integer Corner, TRect& GripRect,
+                                            TRect& CloseRect, bool CloseHot, bool ClosePressed) {
+  DrawDropDownWindowNonClient(Wnd, WithBand, false, Corner, GripRect, CloseRect, CloseHot, ClosePressed);
+}
+
+void TgxBarFlatPainter::DrawDropDownWindowFrame(HWND Wnd, bool WithBand, Integer Corner, TRect& GripRect,
+                                                TRect& CloseRect, bool CloseHot, bool ClosePressed) {
+  DrawDropDownWindowNonClient(Wnd, WithBand, true, Corner, GripRect, CloseRect, CloseHot, ClosePressed);
 }

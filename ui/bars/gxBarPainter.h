@@ -6,8 +6,11 @@
 // The base class holds the default behaviour; each look refines it.
 #include <windows.h>
 
+#include <vector>
+
 #include "platform/gui/Canvas.h"
 #include "platform/rtl/ClassRef.h"
+#include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/foundation/uiCanvas.h"
 
@@ -297,6 +300,50 @@ class TgxBarPainter : public TObject {
   virtual void StaticPaintHook() {}
   virtual void StaticFramePaintHook() {}
 
+  // ---- item controls
+  // Down (checked) or pressed buttons shift their content; flat looks do not.
+  virtual void OffsetItemRect(bool Down, bool PressedLook, TRect& R);
+  virtual void OffsetTextRect(bool Pressed, TRect& R);
+  // A split button: the drop-down part is the last DropDownWidth pixels.
+  virtual void CalcButtonPartBounds(const TRect& R, bool HasDropDown, Integer DropDownWidth, TRect& MainPart,
+                                    TRect& DropDownPart);
+  // The glyph centred in Area; with a caption moved to the side its layout
+  // names (on a vertical bar turned with the bar).
+  virtual TRect CalcLayoutGlyphRect(const TRect& Area, const TSize& Glyph, bool CaptionShown,
+                                    TgxBarGlyphLayout Layout, bool Vertical);
+  // A menu's stretched glyph: scaled by the bar's text ratio; both sides one
+  // smaller when both grew and both spares are odd, so that it centres.
+  virtual TSize ScaleMenuGlyph(const TSize& Glyph, double Ratio, const TSize& Area);
+  // The check mark of a down menu item without glyph: scale 2 from a
+  // 16-point font, centred in R.
+  virtual void DrawCenteredTick(HDC DC, const TRect& R, Integer FontSize, TColor Color);
+  // Colour 2 is the text; a different colour 1 is drawn first, one pixel
+  // right and down. StyleColor clDefault: the state's colour.
+  virtual void GetItemColors(TColor StyleColor, bool Enabled, bool Selected, bool Flat, TColor& Color1,
+                             TColor& Color2);
+  virtual void DrawItemCaption(TuiCanvas* ACanvas, const TRect& R, const String& Text, UINT Format, bool Enabled,
+                               bool Selected, bool Flat, TColor StyleColor = clDefault);
+  // The arrow inside a sub-item or drop-down button: down (true) on a
+  // horizontal toolbar, right in a menu and on a vertical toolbar. Box is
+  // where it goes, Size the arrow size to draw.
+  virtual void CalcItemDropDownArrow(Integer PaintType, const TRect& R, Integer ArrowSize, Integer TextSize,
+                                     Integer FontHeight, bool DroppedDown, bool& Down, TRect& Box, Integer& Size);
+  virtual void DrawItemDropDownArrow(HDC DC, Integer PaintType, const TRect& R, Integer ArrowSize, Integer TextSize,
+                                     Integer FontHeight, bool DroppedDown, bool Enabled, bool Selected);
+  // Empty at half the control's width or more, or without a button.
+  virtual TRect CalcEllipsisButtonRect(const TRect& R, bool HasButton);
+  virtual Integer GetEllipsisButtonWidth(Integer Height);
+  // Width and height of one spin arrow.
+  virtual TSize CalcSpinArrowSize(Integer Height);
+  // The blocks of a block progress bar filled up to Position.
+  virtual std::vector<TRect> CalcProgressBlocks(const TRect& R, bool Vertical, Integer Position, Integer Min,
+                                                Integer Max);
+
+  // The frame of a combo-like item's drop-down window; the grip and the close
+  // button come back in screen coordinates for hit testing.
+  virtual void DrawDropDownWindowFrame(HWND Wnd, bool WithBand, Integer Corner, TRect& GripRect, TRect& CloseRect,
+                                       bool CloseHot, bool ClosePressed);
+
   // Whether the bar shows a drop shadow. No look of this library draws one.
   virtual bool HasShadow(TCustomgxBarControl* ABarControl) { return false; }
 };
@@ -311,6 +358,10 @@ class TgxBarEnhancedPainter : public TgxBarStandardPainter {
 
 class TgxBarFlatPainter : public TgxBarPainter {
   RTL_CLASS(TgxBarFlatPainter, TgxBarPainter)
+
+ public:
+  void DrawDropDownWindowFrame(HWND Wnd, bool WithBand, Integer Corner, TRect& GripRect, TRect& CloseRect,
+                               bool CloseHot, bool ClosePressed) override;
 };
 
 class TgxBarOffice11Painter : public TgxBarFlatPainter {

@@ -37,9 +37,9 @@ class TTestItemControl : public TgxBarItemControl {
   bool CanCustomize() override { return Item()->Customizable; }
   void ClickPart(bool ByMouse, bool) override { ++Clicks; }
   Integer Clicks = 0;
-  void PaintTo(TuiCanvas* ACanvas, const TRect& R, Integer Orientation) override {
+  void Draw(const TRect& R, Integer Orientation) override {
     // The whole client: the bar's clip must keep the paint inside the control.
-    ACanvas->FillRectColor(TRect{-1000, -1000, 1000, 1000}, Item()->Color);
+    GetCanvas()->FillRectColor(TRect{-1000, -1000, 1000, 1000}, Item()->Color);
   }
 };
 

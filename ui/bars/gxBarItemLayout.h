@@ -1,0 +1,38 @@
+#pragma once
+// What an item control hands its painter for one paint or measurement.
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/GeometryTypes.h"
+#include "platform/rtl/Set.h"
+
+class TgxBarItemControl;
+class TuiCanvas;
+
+enum TgxBarViewStructureKind { vsGlyph, vsCaption };
+using TgxBarViewStructure = TSet<TgxBarViewStructureKind>;
+
+class TgxBarItemControlDrawParams : public TObject {
+ public:
+  explicit TgxBarItemControlDrawParams(TgxBarItemControl* AControl) : Control(AControl) {}
+  // 0 small, 1 large icons, 2 large glyph.
+  Integer ViewSize = 0;
+  TgxBarItemControl* Control;
+  TuiCanvas* Canvas = nullptr;
+  String Caption;
+  String Description;
+  String ShortCut;
+  // 0 horizontal bar, 1 menu, 2 vertical bar.
+  Integer PaintType = 0;
+  TgxBarViewStructure ViewStructure;
+  bool Enabled = false;
+  bool CanSelect = false;
+  bool DrawnSelected = false;
+  bool DroppedDown = false;
+  bool HasDropDown = false;
+  Integer HotPartIndex = -1;
+  bool Customizing = false;
+  bool PressedLook = false;
+  bool SelectedByKeyboard = false;
+  // The glyph area along a horizontal and along a vertical bar.
+  Integer HorzGlyphAreaSize = 0;
+  Integer VertGlyphAreaSize = 0;
+};
