@@ -52,6 +52,7 @@ void TQueryStatement::SetMaxRowCount(Integer count) {
 }
 
 void TQueryStatement::Prepare(const String& text, Integer line, Integer column) {
+  Text = text;
   if (IsRemote())
     RemotePrepare(text, line, column);
   else
@@ -105,6 +106,8 @@ void TQueryStatement::LocalPrepare(const String& text, Integer line, Integer col
     Query->LiveRequested = true;
     Query->MaxRowCount = -1;
   }
+  // A definition's target is prepared without writing: its right is asked before anything runs.
+  if (Kind >= skCreateTable && Kind <= skDropIndex && HidePathsForSession(GetSession())) Query->CheckRight(Database);
   Query->Validate();
   ResultIsLive = Query->ResultIsLive;
   ResultCursorShared = Query->ResultCursorShared;

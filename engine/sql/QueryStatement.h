@@ -82,6 +82,8 @@ class TQueryStatement : public TSafeObject, public TQueryStatementServices, publ
   TDataDirectory* RemoteResultDirectory = nullptr;
   TDataCursor* RemoteResultCursor = nullptr;
   bool PlanRequested = false;
+  // The text of the last Prepare, for failure reports.
+  String Text;
 
  private:
   // Local

@@ -233,7 +233,12 @@ void TQueryStatement::OpenRemoteResult() {
   TRemotePacket& r = s.GetReply();
   if (ResultIsLive) {
     RemoteResultDatabase = r.ReadText();
-    RemoteResultDirectory = s.OpenDataDirectory(RemoteResultDatabase, "", false, false, false);
+    {
+      // Opening may be an exchange of its own; the rest of this reply is still to be read.
+      const TRemotePacket reply = r;
+      RemoteResultDirectory = s.OpenDataDirectory(RemoteResultDatabase, "", false, false, false);
+      r = reply;
+    }
     if (s.ServerVersion >= ResultDatabaseHandleVersion) {
       const Cardinal handle = r.ReadCardinal();
       if (RemoteResultDirectory->RemoteHandle == 0) RemoteResultDirectory->RemoteHandle = handle;

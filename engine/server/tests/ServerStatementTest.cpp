@@ -1,0 +1,200 @@
+// Statements of a remote session against a live server on loopback: results, rights, callbacks,
+// transactions and the server's log.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "DataServerTestSupport.h"
+#include "engine/core/EngineErrorCodes.h"
+#include "engine/core/storage/DataDirectory.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/core/testsupport/EngineErrorCode.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/server/DatabaseRights.h"
+#include "engine/server/ServerLogEntry.h"
+#include "engine/sql/QueryStatement.h"
+#include "platform/os/OsFileSystem.h"
+#include "platform/rtl/ByteIO.h"
+#include "platform/rtl/StringList.h"
+
+using namespace dataservertest;
+
+namespace {
+
+class ServerStatementTest : public ::testing::Test {
+ protected:
+  ServerStatementTest() {
+    if (!h.Engine.Active) h.Engine.Activate("zdb.lck");
+    if (!h.ClientEngine.Active) h.ClientEngine.Activate("client.lck");
+    h.SetConfig([&](TServerConfigValues& values, TStringList&, TStringList&) { values.TempDirectory = h.Folder / "tmp"; });
+    bool failed = false;
+    for (const char* name : {"sales", "archive", "tmp"}) OsCreateDirectory(h.Folder / name);
+    EXPECT_TRUE(h.Config().AddDatabase("Sales", "", h.Folder / "sales", failed));
+    EXPECT_TRUE(h.Config().AddDatabase("Archive", "", h.Folder / "archive", failed));
+    const struct {
+      const char* name;
+      Cardinal rights;
+    } users[] = {{"Writer", AllDatabaseRights}, {"Reader", 1u << RightRead}};
+    for (const auto& u : users) {
+      EXPECT_TRUE(h.Config().AddUser(u.name, "pw", "", false, 10));
+      EXPECT_TRUE(h.Config().AddDatabaseUser("Sales", u.name, u.rights));
+      EXPECT_TRUE(h.Config().AddDatabaseUser("Archive", u.name, 1u << RightRead));
+    }
+    Db = Sales();
+    Exec("CREATE TABLE people (id INTEGER, name VARCHAR(20), PRIMARY KEY (id))");
+    Exec("INSERT INTO people (id, name) VALUES (1, 'Ann')");
+    Exec("INSERT INTO people (id, name) VALUES (2, 'Bob')");
+    // Statements keep their tables open on the server; a live result's layout goes out only to
+    // a client whose table has no other user there either.
+    Statements.clear();
+  }
+  ~ServerStatementTest() override {
+    Statements.clear();
+    for (auto& c : Clients) c.reset();
+  }
+
+  TDataDirectory* Sales(const String& user = "Writer") {
+    auto client = h.NewClient(user, "pw");
+    client->Connect();
+    client->Login();
+    TDataDirectory* dir = client->OpenDataDirectory("Sales", "", false, false, false);
+    Clients.push_back(std::move(client));
+    return dir;
+  }
+  TQueryStatement& Prepare(const String& sql, TDataDirectory* db = nullptr, bool live = false) {
+    Statements.push_back(std::make_unique<TQueryStatement>(db ? db : Db));
+    TQueryStatement& s = *Statements.back();
+    s.RequestLive = live;
+    s.Prepare(sql);
+    return s;
+  }
+  TDataCursor* Exec(const String& sql, TDataDirectory* db = nullptr, bool plan = false) {
+    return Prepare(sql, db).Execute({}, plan, PlanText);
+  }
+  static std::vector<std::string> Rows(TDataCursor& c) {
+    std::vector<std::string> rows;
+    std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
+    c.SetToBegin();
+    while (c.GetNextRecord(r.data()) == 0) {
+      bool isNull = false;
+      Byte id[8] = {};
+      c.GetFieldValue(1, r.data(), isNull, id);
+      char name[32] = {};
+      c.GetFieldValue(2, r.data(), isNull, reinterpret_cast<Byte*>(name));
+      rows.push_back(std::to_string(LoadI32(id)) + "|" + name);
+    }
+    return rows;
+  }
+
+  TServerHarness h;
+  std::vector<std::unique_ptr<TDataSession>> Clients;
+  std::vector<std::unique_ptr<TQueryStatement>> Statements;
+  TDataDirectory* Db = nullptr;
+  String PlanText;
+};
+
+TEST_F(ServerStatementTest, CannedAndLiveResultsReadAndWriteTheServersTable) {
+  TQueryStatement& live = Prepare("SELECT * FROM people WHERE id = 2", nullptr, true);
+  EXPECT_TRUE(live.ResultIsLive);
+  EXPECT_TRUE(live.SelectAll);
+  TDataCursor* c = live.Execute({}, false, PlanText);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(live.RemoteResultDatabase, "Sales");
+  std::vector<Byte> r(size_t(c->GetRecordSize()), 0);
+  c->SetToBegin();
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  PutStringField(c->GetFieldDescs()[1], r.data(), "Bea", 0);
+  c->ModifyRecord(r.data(), true, false, false);
+  Statements.clear();
+
+  TDataCursor* canned = Exec("SELECT id, name FROM people ORDER BY name DESC");
+  ASSERT_NE(canned, nullptr);
+  EXPECT_EQ(Statements.back()->Kind, skSelect);
+  EXPECT_EQ(Statements.back()->RemoteResultDatabase, "Remote_Query");
+  EXPECT_EQ(Rows(*canned), (std::vector<std::string>{"2|Bea", "1|Ann"}));
+}
+
+TEST_F(ServerStatementTest, ChangesReportRowsAffectedAndThePlanText) {
+  EXPECT_EQ(Exec("UPDATE people SET name = 'X' WHERE id > 0", nullptr, true), nullptr);
+  EXPECT_EQ(Statements.back()->RowsAffected, 2);
+  EXPECT_EQ(Statements.back()->TargetTable, "people");
+  ASSERT_GE(PlanText.size(), 2u);
+  EXPECT_EQ(PlanText.substr(PlanText.size() - 2), "\r\n");
+}
+
+TEST_F(ServerStatementTest, ParametersTravelInTheParameterBlock) {
+  TQueryStatement& s = Prepare("INSERT INTO people (id, name) VALUES (?, 'Cy')");
+  EXPECT_EQ(s.ParamCount, 1);
+  TParamBlock b;
+  TFieldDesc d;
+  d.DataType = FIELD_TYPE_INTEGER;
+  d.PhysicalSize = 4;
+  b.Params = {d};
+  b.Record = {1, 7, 0, 0, 0};
+  s.Execute(b, false, PlanText);
+  EXPECT_EQ(s.RowsAffected, 1);
+  EXPECT_EQ(Rows(*Exec("SELECT id, name FROM people WHERE id = 7")), (std::vector<std::string>{"7|Cy"}));
+}
+
+TEST_F(ServerStatementTest, RightsOfTheKindAndOfTheSavedResultsDatabase) {
+  TDataDirectory* reader = Sales("Reader");
+  EXPECT_EQ(EngineErrorCodeOf([&] { Exec("INSERT INTO people (id, name) VALUES (3, 'C')", reader); }), ZDB_REMOTENOTAUTH);
+  EXPECT_EQ(EngineErrorCodeOf([&] { Exec("DROP TABLE people", reader); }), ZDB_REMOTENOTAUTH);
+  EXPECT_NE(Exec("SELECT id, name FROM people", reader), nullptr);
+
+  Exec("SELECT id, name FROM people");
+  EXPECT_EQ(EngineErrorCodeOf([&] { Statements.back()->SaveResult("Archive", "copy"); }), ZDB_REMOTENOTAUTH);
+  Statements.back()->SaveResult("Sales", "copy");
+  EXPECT_EQ(Rows(*Exec("SELECT id, name FROM copy ORDER BY id")), (std::vector<std::string>{"1|Ann", "2|Bob"}));
+}
+
+TEST_F(ServerStatementTest, TransactionStatementsMirrorTheServersStateOnTheClient) {
+  Exec("START TRANSACTION");
+  EXPECT_TRUE(Db->InTransaction());
+  Exec("DELETE FROM people");
+  Exec("ROLLBACK");
+  EXPECT_FALSE(Db->InTransaction());
+  EXPECT_EQ(Rows(*Exec("SELECT id, name FROM people ORDER BY id")).size(), 2u);
+  Exec("START TRANSACTION");
+  Exec("DELETE FROM people WHERE id = 1");
+  Exec("COMMIT");
+  EXPECT_FALSE(Db->InTransaction());
+  EXPECT_EQ(Rows(*Exec("SELECT id, name FROM people ORDER BY id")).size(), 1u);
+  // A client already in a transaction of its own keeps it.
+  Db->StartTransaction(true);
+  Exec("START TRANSACTION");
+  EXPECT_TRUE(Db->InTransaction());
+  Exec("ROLLBACK");
+  EXPECT_FALSE(Db->InTransaction());
+}
+
+TEST_F(ServerStatementTest, QueryProgressReachesTheClientAndCanAbort) {
+  TQueryStatement& s = Prepare("UPDATE people SET name = 'Z'");
+  std::vector<Word> seen;
+  s.SetQueryProgressCallback(nullptr, [&](TObject*, Word percent, bool& abort) {
+    seen.push_back(percent);
+    abort = true;
+  });
+  s.Execute({}, false, PlanText, true);
+  EXPECT_FALSE(seen.empty());
+  EXPECT_LT(s.RowsAffected, 2);
+}
+
+TEST_F(ServerStatementTest, AFailedStatementIsLoggedWithItsTextAndParseErrorsKeepTheirPosition) {
+  h.ClearLog();
+  EZDBEngineError error(0);
+  EXPECT_EQ(EngineErrorCodeOf([&] { Prepare("SELECT id\nFROM people WHERE ,"); }, &error), ZDB_SQLPARSE);
+  EXPECT_EQ(error.ContextLine, 2);
+  bool found = false;
+  for (const TLogView& v : h.Log(ServerEventRequestError))
+    if (v.Message.find("FROM people WHERE ,") != String::npos) found = true;
+  EXPECT_TRUE(found);
+}
+
+TEST_F(ServerStatementTest, FreeingAStatementAfterTheServerWentAwayRaisesNothing) {
+  Exec("SELECT id, name FROM people");
+  h.Server.reset();
+  EXPECT_NO_THROW(Statements.clear());
+}
+
+}  // namespace
