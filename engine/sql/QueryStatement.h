@@ -101,12 +101,13 @@ class TQueryStatement : public TSafeObject, public TQueryStatementServices, publ
   // transport failure is retried once, unless the server had begun executing (`guarded`).
   void RemoteRequest(Word code, const std::function<void()>& items, const std::function<void()>& reply,
                      bool guarded = false);
-  // Serves interim callback replies until the final one; true when at least one arrived.
-  bool ReceiveReply();
+  // Serves interim callback replies until the final one; `interim` is set at the first.
+  void ReceiveReply(bool& interim);
   void OpenRemoteResult();
   void CloseRemoteResult();
   void RefreshRemoteResult();
 
+  bool FHandlerFailed = false;
   std::unique_ptr<TExpressionParser> FParser;
   std::unique_ptr<TExpressionVerifier> FVerifier;
   std::unique_ptr<TDataQuery> Query;

@@ -36,69 +36,85 @@ void TQueryStatement::RemoteRequest(Word code, const std::function<void()>& item
   // Callback answers reuse the request packet: a resend needs the request itself.
   const TRemotePacket original = s.GetRequest();
   bool executing = false;
+  FHandlerFailed = false;
   try {
     s.PostRequest();
-    executing = ReceiveReply();
+    ReceiveReply(executing);
   } catch (const EAbort&) {
     throw;
   } catch (const Exception&) {
+    // Only a lost connection is worth a resend, never a failure of our own callback.
+    if (FHandlerFailed) throw;
     // Once the server has reported progress it is running the statement: sending it again
     // could apply a change twice.
     if (guarded && executing) {
       s.Disconnect();
       s.GetEngine()->RaiseError(ZDB_REMOTECOMMLOST, TEngineErrorContext{.Server = s.GetServerText()});
     }
-    if (s.GetReplyCode() == ZDB_REMOTECALLBACK && executing) throw;
     s.GetRequest() = original;
     s.Disconnect();
     s.Reconnect();
     s.PostRequest();
-    ReceiveReply();
+    bool unused = false;
+    ReceiveReply(unused);
   }
   s.CheckReply();
   if (reply) reply();
 }
 
-bool TQueryStatement::ReceiveReply() {
+void TQueryStatement::ReceiveReply(bool& interim) {
   TDataSession& s = *Database->GetSession();
   TRemotePacket& r = s.GetReply();
-  bool interim = false;
+  const auto serve = [&](const std::function<void()>& handler) {
+    try {
+      handler();
+    } catch (...) {
+      FHandlerFailed = true;
+      s.Disconnect();
+      throw;
+    }
+  };
   for (;;) {
     Word kind = 0;
     s.WaitReply(kind);
-    if (s.GetReplyCode() != ZDB_REMOTECALLBACK) return interim;
+    if (s.GetReplyCode() != ZDB_REMOTECALLBACK) return;
     interim = true;
     std::vector<Byte> answer;
     switch (kind) {
-      case 2:
-        DoProgress(r.ReadWord());
+      case 2: {
+        const Word percent = r.ReadWord();
+        serve([&] { DoProgress(percent); });
         continue;
+      }
       case 3: {
         const Word percent = r.ReadWord();
         bool abort = r.ReadBool();
-        DoQueryProgress(percent, abort);
+        serve([&] { DoQueryProgress(percent, abort); });
         answer = {Byte(abort ? 1 : 0)};
         break;
       }
       case 4: {
         const String step = r.ReadText();
-        DoStepProgress(step, r.ReadWord());
+        const Word percent = r.ReadWord();
+        serve([&] { DoStepProgress(step, percent); });
         continue;
       }
-      case 5:
-        DoLog(r.ReadText());
+      case 5: {
+        const String line = r.ReadText();
+        serve([&] { DoLog(line); });
         continue;
+      }
       case 6: {
         const Byte cause = r.ReadByte();
         const String context = r.ReadText();
         bool doContinue = r.ReadBool();
         bool stopAsking = r.ReadBool();
-        DoDataLost(cause, context, doContinue, stopAsking);
+        serve([&] { DoDataLost(cause, context, doContinue, stopAsking); });
         answer = {Byte(doContinue ? 1 : 0), Byte(stopAsking ? 1 : 0)};
         break;
       }
       default:
-        return interim;
+        return;
     }
     s.SetRequestCode(REQUEST_CALLBACKRESPONSE);
     s.ClearRequest();
