@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "DataServerTestSupport.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/storage/DataDirectory.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/storage/FieldDescriptor.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/testsupport/EngineErrorCode.h"
 #include "engine/cursor/DataCursor.h"
@@ -112,6 +115,8 @@ TEST_F(ServerStatementTest, CannedAndLiveResultsReadAndWriteTheServersTable) {
   EXPECT_EQ(Statements.back()->Kind, skSelect);
   EXPECT_EQ(Statements.back()->RemoteResultDatabase, "Remote_Query");
   EXPECT_EQ(Rows(*canned), (std::vector<std::string>{"2|Bea", "1|Ann"}));
+  canned = Statements.back()->Execute({}, false, PlanText);
+  EXPECT_EQ(Rows(*canned), (std::vector<std::string>{"2|Bea", "1|Ann"}));
 }
 
 TEST_F(ServerStatementTest, ChangesReportRowsAffectedAndThePlanText) {
@@ -195,6 +200,104 @@ TEST_F(ServerStatementTest, FreeingAStatementAfterTheServerWentAwayRaisesNothing
   Exec("SELECT id, name FROM people");
   h.Server.reset();
   EXPECT_NO_THROW(Statements.clear());
+}
+
+}  // namespace
+
+namespace {
+
+// Statement requests with mutated bodies from a logged-in client: each is answered (mostly with
+// a failure) and the server goes on serving a well-behaved statement.
+TEST_F(ServerStatementTest, MutatedStatementRequestsAreRefusedAndTheServerServesOn) {
+#ifdef _WIN32
+  constexpr int Cases = 60;
+#else
+  constexpr int Cases = 400;
+#endif
+  TDataSession& s = *Clients.front();
+  std::mt19937 random(5150);
+  const Word codes[] = {REQUEST_CREATESTMT, REQUEST_PREPARESTMT, REQUEST_EXECUTESTMT, REQUEST_FREESTMT,
+                        REQUEST_SAVERESULT};
+  const char* texts[] = {"SELECT id FROM people WHERE id = ?", "INSERT INTO people (id) VALUES (?)",
+                         "UPDATE people SET name = ? WHERE id = ?", "SELEC", "", "DROP TABLE nothing"};
+  auto bytes = [&](size_t n) {
+    std::vector<Byte> b(n);
+    for (Byte& x : b) x = Byte(random());
+    return b;
+  };
+  for (int i = 0; i < Cases; ++i) {
+    const Word code = codes[random() % std::size(codes)];
+    // A fresh statement now and then, so that valid handles meet mutated bodies. The raw
+    // requests change statements behind this client's proxies, so its own requests may fail.
+    if (i % 50 == 0) {
+      try {
+        Prepare("SELECT id FROM people");
+      } catch (const EZDBEngineError&) {
+      }
+    }
+    const Cardinal handle = random() % 4 == 0 ? Cardinal(random()) :
+                            code == REQUEST_CREATESTMT ? Db->RemoteHandle : Statements.back()->RemoteId;
+    TSessionLock lock(s);
+    s.SetRequestCode(code);
+    s.ClearRequest();
+    TRemotePacket& p = s.GetRequest();
+    p.WriteCardinal(handle);
+    switch (code) {
+      case REQUEST_PREPARESTMT: {
+        const String text = texts[random() % std::size(texts)];
+        const Integer length = random() % 5 == 0 ? Integer(random()) : Integer(text.size());
+        p.WriteInteger(length);
+        p.WriteValue(text.data(), Cardinal(text.size()));
+        if (random() % 3) p.WriteBool(random() % 2);
+        if (random() % 3) p.WriteInteger(Integer(random() % 10) - 1);
+        if (random() % 2) p.WriteInteger(Integer(random()));
+        if (random() % 2) p.WriteInteger(Integer(random()));
+        break;
+      }
+      case REQUEST_EXECUTESTMT: {
+        const Word count = Word(random() % 4);
+        p.WriteWord(random() % 6 == 0 ? Word(random()) : count);
+        for (Word n = 0; n < count; ++n) {
+          std::vector<Byte> desc = bytes(FieldDescSize);
+          if (random() % 2) {
+            TFieldDesc d;
+            d.DataType = random() % 2 ? FIELD_TYPE_INTEGER : Byte(random() % 40);
+            d.SubType = Byte(random() % 30);
+            d.PhysicalSize = random() % 2 ? 4 : Word(random());
+            d.Offset = Word(n * 5);
+            desc = EncodeFieldDescriptors({d});
+          }
+          p.WriteValue(desc.data(), Cardinal(desc.size()));
+        }
+        for (Word n = 0; n < count && random() % 5; ++n) {
+          std::vector<Byte> slot = bytes(random() % 2 ? 5 : random() % 20);
+          p.WriteValue(slot.data(), Cardinal(slot.size()));
+        }
+        for (int n = int(random() % 5); n > 0; --n) p.WriteBool(random() % 2);
+        break;
+      }
+      case REQUEST_SAVERESULT:
+        if (random() % 3) p.WriteText(random() % 2 ? "Sales" : String(300, 'x'));
+        if (random() % 3) p.WriteText("fuzzcopy" + std::to_string(i));
+        if (random() % 3) p.WriteBool(random() % 2);
+        break;
+      default:
+        if (random() % 4 == 0) {
+          std::vector<Byte> extra = bytes(random() % 40);
+          p.WriteValue(extra.data(), Cardinal(extra.size()));
+        }
+        break;
+    }
+    try {
+      s.FinishAndExchange();
+    } catch (const EZDBEngineError&) {
+    }
+  }
+  // A fresh client, once the fuzzing one is gone: the raw requests above freed statements
+  // behind its proxies.
+  Statements.clear();
+  Clients.front()->Disconnect();
+  EXPECT_EQ(Rows(*Exec("SELECT id, name FROM people WHERE id = 1", Sales())), (std::vector<std::string>{"1|Ann"}));
 }
 
 }  // namespace
