@@ -19,7 +19,7 @@ TQueryStatement::TQueryStatement(TDataDirectory* database) : Database(database) 
   } else {
     FParser = std::make_unique<TExpressionParser>(this);
     FVerifier = std::make_unique<TExpressionVerifier>(nullptr);
-    Query = std::make_unique<TDataQuery>(this);
+    FQuery = std::make_unique<TDataQuery>(this);
   }
   Database->AddStatement(this);
 }
@@ -30,7 +30,7 @@ TQueryStatement::~TQueryStatement() {
   if (IsRemote()) {
     RemoteFree();
   } else {
-    Query.reset();
+    FQuery.reset();
   }
 }
 
@@ -48,7 +48,7 @@ TExpressionVerifier& TQueryStatement::GetVerifier() {
 
 void TQueryStatement::SetMaxRowCount(Integer count) {
   MaxRowCount = count;
-  if (Query) Query->MaxRowCount = count;
+  if (FQuery) FQuery->MaxRowCount = count;
 }
 
 void TQueryStatement::Prepare(const String& text, Integer line, Integer column) {
@@ -67,29 +67,29 @@ TDataCursor* TQueryStatement::Execute(const TParamBlock& params, bool wantPlan, 
 
 TDataCursor* TQueryStatement::GetResultCursor() const {
   if (RemoteResultCursor != nullptr) return RemoteResultCursor;
-  return Query ? Query->ResultCursor : nullptr;
+  return FQuery ? FQuery->ResultCursor : nullptr;
 }
 
 void TQueryStatement::SaveResult(const String& databaseName, const String& tableName, bool hasProgress) {
   if (IsRemote())
     RemoteSaveResult(databaseName, tableName, hasProgress);
   else
-    Query->SaveResultAs(databaseName, tableName, false);
+    FQuery->SaveResultAs(databaseName, tableName, false);
 }
 
 // --- local -------------------------------------------------------------------------------------------
 
-void TQueryStatement::LocalPrepare(const String& text, Integer line, Integer column) {
+void TQueryStatement::ParseText(const String& text, Integer line, Integer column) {
   // A fresh query: an executed one would keep its old statement and run it again.
   Params.clear();
   Kind = skNone;
-  Query = std::make_unique<TDataQuery>(this);
+  FQuery = std::make_unique<TDataQuery>(this);
   TExpressionParser& parser = *FParser;
   parser.ErrorCode = ZDB_SQLPARSE;
   parser.DatabaseName = Database->GetDisplayName();
   parser.TableName.clear();
   parser.Context = "SQL statement";
-  parser.CurrentQuery = Query.get();
+  parser.CurrentQuery = FQuery.get();
   parser.SetText(text, line, column);
   parser.NextToken();
   TExpressionVerifier& verifier = *FVerifier;
@@ -97,39 +97,43 @@ void TQueryStatement::LocalPrepare(const String& text, Integer line, Integer col
   verifier.DatabaseName = Database->GetDisplayName();
   verifier.TableName.clear();
   verifier.Context = "SQL statement";
-  Query->Parse(nullptr);
-  Kind = Query->Kind;
+  FQuery->Parse(nullptr);
+}
+
+void TQueryStatement::LocalPrepare(const String& text, Integer line, Integer column) {
+  ParseText(text, line, column);
+  Kind = FQuery->Kind;
   if (Kind == skSelect) {
-    Query->LiveRequested = RequestLive;
-    Query->MaxRowCount = MaxRowCount;
+    FQuery->LiveRequested = RequestLive;
+    FQuery->MaxRowCount = MaxRowCount;
   } else {
-    Query->LiveRequested = true;
-    Query->MaxRowCount = -1;
+    FQuery->LiveRequested = true;
+    FQuery->MaxRowCount = -1;
   }
   // A definition's target is prepared without writing: its right is asked before anything runs.
-  if (Kind >= skCreateTable && Kind <= skDropIndex && HidePathsForSession(GetSession())) Query->CheckRight(Database);
-  Query->Validate();
-  ResultIsLive = Query->ResultIsLive;
-  ResultCursorShared = Query->ResultCursorShared;
-  SelectAll = Query->SelectAll;
+  if (Kind >= skCreateTable && Kind <= skDropIndex && HidePathsForSession(GetSession())) FQuery->CheckRight(Database);
+  FQuery->Validate();
+  ResultIsLive = FQuery->ResultIsLive;
+  ResultCursorShared = FQuery->ResultCursorShared;
+  SelectAll = FQuery->SelectAll;
   ParamCount = Integer(Params.size());
   TargetTable.clear();
   if (Kind >= skInsert && Kind <= skDelete) {
-    if (!Query->FromTables.empty()) TargetTable = Query->FromTables.front()->TableName;
+    if (!FQuery->FromTables.empty()) TargetTable = FQuery->FromTables.front()->TableName;
   } else if (Kind >= skCreateTable && Kind <= skDropIndex) {
-    if (Query->ResultCursor != nullptr) TargetTable = Query->ResultCursor->GetTableName();
+    if (FQuery->ResultCursor != nullptr) TargetTable = FQuery->ResultCursor->GetTableName();
   }
 }
 
 TDataCursor* TQueryStatement::LocalExecute(const TParamBlock& params, bool wantPlan, String& planText) {
-  ZDB_ASSERT(Query != nullptr && Kind != skNone);
+  ZDB_ASSERT(FQuery != nullptr && Kind != skNone);
   PlanRequested = wantPlan;
   PlanLines.Clear();
   if (ParamCount > 0) AssignParams(params);
   TDataCursor* result = nullptr;
-  Query->Execute(result);
-  ExecutionTime = Query->ExecutionTime;
-  RowsAffected = Query->RowsAffected;
+  FQuery->Execute(result);
+  ExecutionTime = FQuery->ExecutionTime;
+  RowsAffected = FQuery->RowsAffected;
   planText.clear();
   if (wantPlan)
     for (Integer i = 0; i < PlanLines.Count(); ++i) planText += PlanLines[i] + "\r\n";

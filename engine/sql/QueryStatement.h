@@ -64,7 +64,7 @@ class TQueryStatement : public TSafeObject, public TQueryStatementServices, publ
   void DoLog(const String& line) override;
   void DoDataLost(Byte cause, const String& context, bool& doContinue, bool& stopAsking) override;
 
-  TDataQuery* GetQuery() const { return Query.get(); }
+  TDataQuery* GetQuery() const { return FQuery.get(); }
 
   TDataDirectory* Database;
   Cardinal RemoteId = 0;
@@ -84,6 +84,10 @@ class TQueryStatement : public TSafeObject, public TQueryStatementServices, publ
   bool PlanRequested = false;
   // The text of the last Prepare, for failure reports.
   String Text;
+
+ protected:
+  // The parse of a local Prepare, before the query is validated.
+  void ParseText(const String& text, Integer line, Integer column);
 
  private:
   // Local
@@ -110,7 +114,7 @@ class TQueryStatement : public TSafeObject, public TQueryStatementServices, publ
   bool FHandlerFailed = false;
   std::unique_ptr<TExpressionParser> FParser;
   std::unique_ptr<TExpressionVerifier> FVerifier;
-  std::unique_ptr<TDataQuery> Query;
+  std::unique_ptr<TDataQuery> FQuery;
 
   TObject* FQueryProgressUser = nullptr;
   TStatementQueryProgressEvent FOnQueryProgress;
