@@ -196,6 +196,26 @@ TEST_F(ServerStatementTest, AFailedStatementIsLoggedWithItsTextAndParseErrorsKee
   EXPECT_TRUE(found);
 }
 
+TEST_F(ServerStatementTest, AnotherSessionsOrAFreedStatementIsAnInvalidRequest) {
+  TQueryStatement& mine = Prepare("SELECT id, name FROM people");
+  const Cardinal id = mine.RemoteId;
+  TDataDirectory* other = Sales("Reader");
+  TDataSession& otherSession = *Clients.back();
+  auto execute = [&](TDataSession& s, Cardinal handle) {
+    TSessionLock lock(s);
+    s.SetRequestCode(REQUEST_EXECUTESTMT);
+    s.ClearRequest();
+    s.GetRequest().WriteCardinal(handle);
+    s.WriteParams({});
+    for (int i = 0; i < 4; ++i) s.GetRequest().WriteBool(false);
+    s.FinishAndExchange();
+  };
+  EXPECT_EQ(EngineErrorCodeOf([&] { execute(otherSession, id); }), ZDB_REMOTEINVREQUEST);
+  ASSERT_NE(other, nullptr);
+  Statements.pop_back();
+  EXPECT_EQ(EngineErrorCodeOf([&] { execute(*Clients.front(), id); }), ZDB_REMOTEINVREQUEST);
+}
+
 TEST_F(ServerStatementTest, FreeingAStatementAfterTheServerWentAwayRaisesNothing) {
   Exec("SELECT id, name FROM people");
   h.Server.reset();
