@@ -119,6 +119,18 @@ TEST_F(ServerStatementTest, CannedAndLiveResultsReadAndWriteTheServersTable) {
   EXPECT_EQ(Rows(*canned), (std::vector<std::string>{"2|Bea", "1|Ann"}));
 }
 
+TEST_F(ServerStatementTest, ALiveResultBesideAnOpenCursorOnItsTable) {
+  auto table = std::make_unique<TDataCursor>(Db, false);
+  table->SetTableName("people");
+  table->OpenCursor();
+  TDataCursor* c = Prepare("SELECT * FROM people WHERE id = 1", nullptr, true).Execute({}, false, PlanText);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(Rows(*c), (std::vector<std::string>{"1|Ann"}));
+  EXPECT_EQ(Rows(*table), (std::vector<std::string>{"1|Ann", "2|Bob"}));
+  Statements.clear();
+  table->CloseCursor(false);
+}
+
 TEST_F(ServerStatementTest, ChangesReportRowsAffectedAndThePlanText) {
   EXPECT_EQ(Exec("UPDATE people SET name = 'X' WHERE id > 0", nullptr, true), nullptr);
   EXPECT_EQ(Statements.back()->RowsAffected, 2);
