@@ -113,6 +113,8 @@ void TServerThread::ServeStatementRequest(Word code, String& text) {
   }
   TQueryStatement& statement = *ReadObject<TQueryStatement>();
   text = statement.Text;
+  // Only a statement whose Prepare succeeded runs or hands out its result.
+  if ((code == REQUEST_EXECUTESTMT || code == REQUEST_SAVERESULT) && statement.Kind == skNone) RaiseInvalidRequest();
   switch (code) {
     case REQUEST_PREPARESTMT: {
       const Integer length = request.ReadInteger();

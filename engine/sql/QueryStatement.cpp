@@ -102,8 +102,9 @@ void TQueryStatement::ParseText(const String& text, Integer line, Integer column
 
 void TQueryStatement::LocalPrepare(const String& text, Integer line, Integer column) {
   ParseText(text, line, column);
-  Kind = FQuery->Kind;
-  if (Kind == skSelect) {
+  // Kind stays unset until the statement is whole: a half-prepared query never runs.
+  const TStatementKind kind = FQuery->Kind;
+  if (kind == skSelect) {
     FQuery->LiveRequested = RequestLive;
     FQuery->MaxRowCount = MaxRowCount;
   } else {
@@ -111,18 +112,19 @@ void TQueryStatement::LocalPrepare(const String& text, Integer line, Integer col
     FQuery->MaxRowCount = -1;
   }
   // A definition's target is prepared without writing: its right is asked before anything runs.
-  if (Kind >= skCreateTable && Kind <= skDropIndex && HidePathsForSession(GetSession())) FQuery->CheckRight(Database);
+  if (kind >= skCreateTable && kind <= skDropIndex && HidePathsForSession(GetSession())) FQuery->CheckRight(Database);
   FQuery->Validate();
   ResultIsLive = FQuery->ResultIsLive;
   ResultCursorShared = FQuery->ResultCursorShared;
   SelectAll = FQuery->SelectAll;
   ParamCount = Integer(Params.size());
   TargetTable.clear();
-  if (Kind >= skInsert && Kind <= skDelete) {
+  if (kind >= skInsert && kind <= skDelete) {
     if (!FQuery->FromTables.empty()) TargetTable = FQuery->FromTables.front()->TableName;
-  } else if (Kind >= skCreateTable && Kind <= skDropIndex) {
+  } else if (kind >= skCreateTable && kind <= skDropIndex) {
     if (FQuery->ResultCursor != nullptr) TargetTable = FQuery->ResultCursor->GetTableName();
   }
+  Kind = kind;
 }
 
 TDataCursor* TQueryStatement::LocalExecute(const TParamBlock& params, bool wantPlan, String& planText) {

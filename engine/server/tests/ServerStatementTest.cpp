@@ -223,6 +223,11 @@ TEST_F(ServerStatementTest, AnotherSessionsOrAFreedStatementIsAnInvalidRequest) 
     s.FinishAndExchange();
   };
   EXPECT_EQ(EngineErrorCodeOf([&] { execute(otherSession, id); }), ZDB_REMOTEINVREQUEST);
+  // A statement whose Prepare failed is not run.
+  Statements.push_back(std::make_unique<TQueryStatement>(Db));
+  EXPECT_EQ(EngineErrorCodeOf([&] { Statements.back()->Prepare("SELECT nothing FROM people"); }), ZDB_SQLPARSE);
+  EXPECT_EQ(EngineErrorCodeOf([&] { execute(*Clients.front(), Statements.back()->RemoteId); }), ZDB_REMOTEINVREQUEST);
+  Statements.pop_back();
   ASSERT_NE(other, nullptr);
   Statements.pop_back();
   EXPECT_EQ(EngineErrorCodeOf([&] { execute(*Clients.front(), id); }), ZDB_REMOTEINVREQUEST);
