@@ -47,8 +47,6 @@ class ServerStatementTest : public ::testing::Test {
     Exec("CREATE TABLE people (id INTEGER, name VARCHAR(20), PRIMARY KEY (id))");
     Exec("INSERT INTO people (id, name) VALUES (1, 'Ann')");
     Exec("INSERT INTO people (id, name) VALUES (2, 'Bob')");
-    // Statements keep their tables open on the server; a live result's layout goes out only to
-    // a client whose table has no other user there either.
     Statements.clear();
   }
   ~ServerStatementTest() override {
