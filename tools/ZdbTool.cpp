@@ -7,6 +7,7 @@
 //   zdbtool FOLDER create TABLE NAME:TYPE[:SIZE]... | append TABLE VALUE... | list TABLE [INDEX]
 //   zdbtool FOLDER export|import TABLE FILE [--delimiter C] [--names] | optimize TABLE INDEX [--no-backup]
 //   zdbtool FOLDER verify TABLE | repair TABLE | upgrade TABLE
+//   zdbtool FOLDER sql "STATEMENT" [--plan]
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "tools/ZdbToolRecords.h"
 #include "tools/ZdbToolTransfer.h"
 #include "tools/ZdbToolRepair.h"
+#include "tools/ZdbToolSql.h"
 #include "tools/ZdbToolFolder.h"
 
 namespace {
@@ -113,6 +115,8 @@ int main(int argc, char** argv) {
     if (transfer >= 0) return transfer;
     const int repair = RunZdbRepairCommand(args, stdout, stderr);
     if (repair >= 0) return repair;
+    const int sql = RunZdbSqlCommand(args, stdout, stderr);
+    if (sql >= 0) return sql;
   }
   return RunZdbTool(all, stdout, stderr);
 }

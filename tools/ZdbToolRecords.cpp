@@ -273,51 +273,6 @@ struct TRecordTool {
     return 0;
   }
 
-  String ValueText(TDataCursor& c, Integer n, const Byte* stored) {
-    const TFieldDesc& f = *c.GetTableFieldDesc(n);
-    if (IsFieldNull(f, stored)) return String();
-    switch (f.DataType) {
-      case FIELD_TYPE_STRING:
-        return GetStringField(f, stored);
-      case FIELD_TYPE_SMALLINT:
-        return IntToStr(GetSmallIntField(f, stored));
-      case FIELD_TYPE_WORD:
-        return IntToStr(GetWordField(f, stored));
-      case FIELD_TYPE_INTEGER:
-        return IntToStr(GetIntegerField(f, stored));
-      case FIELD_TYPE_LARGEINT:
-        return IntToStr(GetLargeIntField(f, stored));
-      case FIELD_TYPE_FLOAT:
-        return FloatToStr(GetFloatField(f, stored), '.');
-      case FIELD_TYPE_BOOLEAN:
-        return GetBooleanField(f, stored) ? "true" : "false";
-      case FIELD_TYPE_DATE:
-        return FormatDateTime("yyyy-mm-dd", DayNumberToDateTime(GetDateField(f, stored)));
-      case FIELD_TYPE_TIME:
-        return FormatDateTime("hh:nn:ss", TimeMSecsToDateTime(GetTimeField(f, stored)));
-      case FIELD_TYPE_TIMESTAMP: {
-        TDateTime moment = 0;
-        if (!TryTimeStampMSecsToDateTime(GetTimeStampField(f, stored), moment)) return "?";
-        return FormatDateTime("yyyy-mm-dd hh:nn:ss", moment);
-      }
-      case FIELD_TYPE_BLOB: {
-        std::vector<Byte> copy(stored, stored + c.GetRecordSize());
-        Integer size = 0;
-        c.OpenBlob(n, copy.data(), true, size, false, true, 0);
-        String text(size_t(size), '\0');
-        Integer count = 0;
-        if (size > 0) c.GetBlob(n, copy.data(), true, count, size, text.data(), 0);
-        c.FreeBlob(n, copy.data(), true, true);
-        if (f.SubType != FIELD_SUBTYPE_MEMO) return "(" + IntToStr(size) + " bytes)";
-        String shown;
-        for (char ch : text) shown += ch == '\n' ? String("\\n") : ch == '\t' ? String("\\t") : String(1, ch);
-        return shown;
-      }
-      default:
-        return "?";
-    }
-  }
-
   int List(const String& folder, const std::vector<String>& args) {
     if (args.size() < 3 || args.size() > 4) throw TUsageError("list needs a table name and at most an index");
     TDatabase db(folder);
@@ -334,7 +289,7 @@ struct TRecordTool {
     Integer count = 0;
     while (c->GetNextRecord(record.data()) == 0) {
       for (Integer n = 1; n <= fields; ++n)
-        std::fprintf(Out, "%s%s", n > 1 ? "\t" : "", ValueText(*c, n, record.data()).c_str());
+        std::fprintf(Out, "%s%s", n > 1 ? "\t" : "", ZdbToolValueText(*c, n, record.data()).c_str());
       std::fprintf(Out, "\n");
       ++count;
     }
@@ -344,6 +299,51 @@ struct TRecordTool {
 };
 
 }  // namespace
+
+String ZdbToolValueText(TDataCursor& c, Integer n, const Byte* stored) {
+  const TFieldDesc& f = *c.GetTableFieldDesc(n);
+  if (IsFieldNull(f, stored)) return String();
+  switch (f.DataType) {
+    case FIELD_TYPE_STRING:
+      return GetStringField(f, stored);
+    case FIELD_TYPE_SMALLINT:
+      return IntToStr(GetSmallIntField(f, stored));
+    case FIELD_TYPE_WORD:
+      return IntToStr(GetWordField(f, stored));
+    case FIELD_TYPE_INTEGER:
+      return IntToStr(GetIntegerField(f, stored));
+    case FIELD_TYPE_LARGEINT:
+      return IntToStr(GetLargeIntField(f, stored));
+    case FIELD_TYPE_FLOAT:
+      return FloatToStr(GetFloatField(f, stored), '.');
+    case FIELD_TYPE_BOOLEAN:
+      return GetBooleanField(f, stored) ? "true" : "false";
+    case FIELD_TYPE_DATE:
+      return FormatDateTime("yyyy-mm-dd", DayNumberToDateTime(GetDateField(f, stored)));
+    case FIELD_TYPE_TIME:
+      return FormatDateTime("hh:nn:ss", TimeMSecsToDateTime(GetTimeField(f, stored)));
+    case FIELD_TYPE_TIMESTAMP: {
+      TDateTime moment = 0;
+      if (!TryTimeStampMSecsToDateTime(GetTimeStampField(f, stored), moment)) return "?";
+      return FormatDateTime("yyyy-mm-dd hh:nn:ss", moment);
+    }
+    case FIELD_TYPE_BLOB: {
+      std::vector<Byte> copy(stored, stored + c.GetRecordSize());
+      Integer size = 0;
+      c.OpenBlob(n, copy.data(), true, size, false, true, 0);
+      String text(size_t(size), '\0');
+      Integer count = 0;
+      if (size > 0) c.GetBlob(n, copy.data(), true, count, size, text.data(), 0);
+      c.FreeBlob(n, copy.data(), true, true);
+      if (f.SubType != FIELD_SUBTYPE_MEMO) return "(" + IntToStr(size) + " bytes)";
+      String shown;
+      for (char ch : text) shown += ch == '\n' ? String("\\n") : ch == '\t' ? String("\\t") : String(1, ch);
+      return shown;
+    }
+    default:
+      return "?";
+  }
+}
 
 int RunZdbRecordCommand(const std::vector<String>& args, std::FILE* out, std::FILE* err) {
   if (args.size() < 2) return -1;

@@ -10,4 +10,8 @@
 
 #include "platform/rtl/Types.h"
 
+class TDataCursor;
+
 int RunZdbRecordCommand(const std::vector<String>& args, std::FILE* out, std::FILE* err);
+// A stored field value as the tools print it: empty for NULL, memo text with \n and \t escaped.
+String ZdbToolValueText(TDataCursor& c, Integer n, const Byte* stored);

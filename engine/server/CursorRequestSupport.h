@@ -26,6 +26,9 @@ inline constexpr Integer MaxIndexSlots = 32;
 // A reply, and the arrays behind it, stay well inside one packet.
 inline constexpr size_t MaxReplyBytes = MaxRemotePacketSize / 2;
 
+// The table's flags, headers and descriptors, as a remote cursor loads its layout.
+void WriteTableInformation(TServerThread& thread, TDataCursor& cursor);
+
 class TCursorRequestReader {
  public:
   TCursorRequestReader(TServerThread& thread, TDataCursor& cursor) : FThread(thread), FCursor(cursor) {}

@@ -24,10 +24,7 @@
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/StringList.h"
 
-namespace detail {
-namespace {
-
-using namespace cursorrequests;
+namespace cursorrequests {
 
 void WriteTableInformation(TServerThread& thread, TDataCursor& cursor) {
   TRemotePacket& p = thread.GetReply();
@@ -52,6 +49,13 @@ void WriteTableInformation(TServerThread& thread, TDataCursor& cursor) {
   static const Byte noBlobHeader[TableHeaderSize] = {};
   p.WriteValue(t.GetBlobHeader() ? t.GetBlobHeader() : noBlobHeader, TableHeaderSize);
 }
+
+}  // namespace cursorrequests
+
+namespace detail {
+namespace {
+
+using namespace cursorrequests;
 
 // The changed BLOB contents of an append or modify go into the server's buffers they name.
 void ApplyChangedBlobs(TServerThread& thread, TCursorRequestReader& in, TDataCursor& cursor) {
@@ -168,7 +172,7 @@ void TServerThread::ServeCursorRequest(Word code) {
       cursor.FReadOnly = request.ReadBool();
       cursor.OpenCursor();
       TDataTable& table = *cursor.GetTable();
-      if (table.GetLayoutUseCount() == 1) detail::WriteTableInformation(*this, cursor);
+      if (table.GetLayoutUseCount() == 1) cursorrequests::WriteTableInformation(*this, cursor);
       cursor.PutReplyPosition(reply);
       reply.WriteByte(Byte(cursor.GetIndexNumber()));
       return;

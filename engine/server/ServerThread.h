@@ -7,6 +7,7 @@
 class TDataCursor;
 class TDataDirectory;
 class TDataServer;
+class TQueryStatement;
 class TServerSession;
 
 // Code of the change of a user's own password (no name in the request table).
@@ -71,6 +72,12 @@ class TServerThread : public TBaseThread {
   void HandleProcedure();
   // Requests 790 to 830 (ServerThreadStatements.cpp).
   void HandleStatementRequest(Word requestCode);
+  // `text` takes the statement's text for the failure reply.
+  void ServeStatementRequest(Word requestCode, String& text);
+  // The rights of a SELECT's result: the user's own on a live result's database, else all.
+  void GrantResultRights(TQueryStatement& statement);
+  void WriteStatementResult(TQueryStatement& statement);
+  void InstallStatementCallbacks(TQueryStatement& statement, bool progress, bool dataLost, bool log);
   // Cursor requests, 140 to 460 and the record blocks (ServerCursorRequests.cpp).
   void HandleCursorRequest(Word requestCode);
   void ServeCursorRequest(Word requestCode);

@@ -80,7 +80,8 @@ TDataQuery::~TDataQuery() {
 
 void TDataQuery::FreeResult() {
   if (ResultCursor != nullptr) {
-    if (!ResultCursorShared) {
+    // A session freeing its databases may have freed the result's database, and the cursor with it.
+    if (!ResultCursorShared && TSafeObject::IsValid(ResultCursor)) {
       TDataCursor* cursor = ResultCursor;
       ResultCursor = nullptr;
       // Closing is local; a failure must not escape a destructor.
@@ -92,10 +93,9 @@ void TDataQuery::FreeResult() {
     }
     ResultCursor = nullptr;
   }
-  if (ResultDatabase != nullptr) {
+  if (ResultDatabase != nullptr && TSafeObject::IsValid(ResultDatabase))
     ResultDatabase->GetSession()->CloseDataDirectory(ResultDatabase, false);
-    ResultDatabase = nullptr;
-  }
+  ResultDatabase = nullptr;
 }
 
 void TDataQuery::FreeDescriptors() {

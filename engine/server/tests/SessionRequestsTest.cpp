@@ -230,11 +230,16 @@ TEST(SessionRequests, HandlesOfOtherSessionsFreedOrMadeUpAreInvalid) {
 TEST(SessionRequests, CodesServedElsewhereOrNeverAnswerInvalidRequest) {
   TRightsFixture f;
   auto client = f.Client("Admin");
-  for (Word code : {REQUEST_CREATESTMT, REQUEST_PREPARESTMT, REQUEST_EXECUTESTMT, REQUEST_FREESTMT,
-                    REQUEST_SAVERESULT, REQUEST_GETFILTEROPTIMIZELEVEL, REQUEST_CALLBACKRESPONSE, Word(850),
-                    Word(1000), Word(1230)}) {
+  for (Word code : {REQUEST_GETFILTEROPTIMIZELEVEL, REQUEST_CALLBACKRESPONSE, Word(850), Word(1000), Word(1230)}) {
     SCOPED_TRACE(code);
     EXPECT_EQ(EngineErrorCodeOf([&] { Call(*client, code); }), ZDB_REMOTEINVREQUEST);
+  }
+  // The statement requests are served, and an unknown handle is refused as invalid.
+  for (Word code : {REQUEST_CREATESTMT, REQUEST_PREPARESTMT, REQUEST_EXECUTESTMT, REQUEST_FREESTMT,
+                    REQUEST_SAVERESULT}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(EngineErrorCodeOf([&] { Call(*client, code, [](TRemotePacket& r) { r.WriteCardinal(0x7FFFFFF0); }); }),
+              ZDB_REMOTEINVREQUEST);
   }
 }
 

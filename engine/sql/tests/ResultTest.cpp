@@ -37,7 +37,7 @@ class ResultTest : public JoinFixture {
 
   std::vector<std::string> Select(const String& sql, bool live = false) {
     NewStatement();
-    Statement->Query->LiveRequested = live;
+    Statement->RequestLive = live;
     Statement->Prepare(sql);
     EXPECT_TRUE(Statement->Query->ExecuteSelect());
     return ResultRows();
@@ -126,7 +126,7 @@ TEST_F(ResultTest, LiveOrCanned) {
       {"SELECT t.x FROM t, u", false},
   };
   for (const auto& c : cases) {
-    NewStatement().Query->LiveRequested = true;
+    NewStatement().RequestLive = true;
     Statement->Prepare(c.Sql);
     EXPECT_EQ(Statement->Query->ResultIsLive, c.Live) << c.Sql;
   }
@@ -134,7 +134,7 @@ TEST_F(ResultTest, LiveOrCanned) {
   // The SELECT of an INSERT is live unless it reads the INSERT's own table.
   for (const auto& [sql, live] : std::vector<std::pair<const char*, bool>>{
            {"INSERT INTO u (x) SELECT x FROM t", true}, {"INSERT INTO t (x) SELECT x FROM t", false}}) {
-    NewStatement().Query->LiveRequested = true;
+    NewStatement().RequestLive = true;
     Statement->Prepare(sql);
     ASSERT_EQ(Statement->Query->SubQueries.size(), 1u);
     EXPECT_EQ(Statement->Query->SubQueries.front()->ResultIsLive, live) << sql;
@@ -149,7 +149,7 @@ TEST_F(ResultTest, LiveOrCanned) {
   const SmallInt users = table->GetUseCount();
   NewStatement().Prepare("SELECT x, y FROM t WHERE y > 10 ORDER BY x");
   const SmallInt cannedUsers = table->GetUseCount();
-  NewStatement().Query->LiveRequested = true;
+  NewStatement().RequestLive = true;
   Statement->Prepare("SELECT x, y FROM t WHERE y > 10 ORDER BY x");
   TDataQuery& q = *Statement->Query;
   EXPECT_EQ(table->GetUseCount(), cannedUsers + 1);
@@ -172,7 +172,7 @@ TEST_F(ResultTest, LiveOrCanned) {
 TEST_F(ResultTest, LiveComputedColumnsFollowEdits) {
   // Computed columns make the live cursor's records longer than the table's: reads, edits and
   // appends through it stay within their buffers.
-  NewStatement().Query->LiveRequested = true;
+  NewStatement().RequestLive = true;
   Statement->Prepare("SELECT id, x + 100 AS plus, z FROM t WHERE x > 3");
   TDataQuery& q = *Statement->Query;
   ASSERT_TRUE(q.ResultIsLive);

@@ -1,6 +1,5 @@
 #pragma once
-// A statement over a scratch database, set up as a local Prepare sets up its parser and
-// verifier, with a dump of the parsed model and capture of parse errors.
+// Statements over a scratch database, with a dump of the parsed model and capture of parse errors.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -16,50 +15,26 @@
 #include "platform/os/testsupport/TestFolder.h"
 #include "engine/expr/ExpText.h"
 #include "engine/sql/DataQuery.h"
-#include "engine/sql/QueryStatementServices.h"
+#include "engine/sql/QueryStatement.h"
 #include "engine/core/testsupport/TestDatabase.h"
 
 namespace sqltest {
 
-class TTestStatement : public TQueryStatementServices {
+// The statement object, with its parse alone reachable and its current query at hand.
+class TTestStatement : public TQueryStatement {
  public:
-  explicit TTestStatement(TDataDirectory* database)
-      : FDatabase(database), FParser(this), FVerifier(nullptr), Query(std::make_unique<TDataQuery>(this)) {}
+  explicit TTestStatement(TDataDirectory* database) : TQueryStatement(database) {}
 
-  TDataDirectory* GetDatabase() const override { return FDatabase; }
-  TExpressionParser& GetParser() override { return FParser; }
-  TExpressionVerifier& GetVerifier() override { return FVerifier; }
-  bool GetPlanRequested() const override { return PlanRequested; }
-  bool PlanRequested = false;
-
-  // The error contexts, the text, then the parse.
   void Parse(const String& text) {
-    FParser.ErrorCode = ZDB_SQLPARSE;
-    FParser.DatabaseName = FDatabase->GetDisplayName();
-    FParser.TableName.clear();
-    FParser.Context = "SQL statement";
-    FParser.CurrentQuery = Query.get();
-    FParser.SetText(text, 1, 1);
-    FParser.NextToken();
-    FVerifier.ErrorCode = ZDB_SQLPARSE;
-    FVerifier.DatabaseName = FDatabase->GetDisplayName();
-    FVerifier.TableName.clear();
-    FVerifier.Context = "SQL statement";
-    Params.clear();
-    Query->Parse(nullptr);
+    ParseText(text, 1, 1);
+    Query = GetQuery();
   }
   void Prepare(const String& text) {
-    Parse(text);
-    Query->Validate();
+    TQueryStatement::Prepare(text);
+    Query = GetQuery();
   }
 
- private:
-  TDataDirectory* FDatabase;
-  TExpressionParser FParser;
-  TExpressionVerifier FVerifier;
-
- public:
-  std::unique_ptr<TDataQuery> Query;
+  TDataQuery* Query = nullptr;
 };
 
 struct TSqlError {

@@ -1,0 +1,294 @@
+// The statement as a proxy for one on the server: each operation one request under the session
+// lock, with the server's progress and questions served while it works.
+#include <cstring>
+
+#include "engine/core/DataEngine.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/EngineErrorCodes.h"
+#include "engine/core/net/RemotePacket.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
+#include "engine/core/storage/DataDirectory.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/sql/QueryStatement.h"
+
+namespace {
+
+constexpr Int64 TargetTableVersion = 40100;
+constexpr Int64 ParamCountVersion = 40300;  // read from servers above it
+constexpr Int64 TransactionTablesVersion = 40600;
+constexpr Int64 PositionVersion = 40900;
+constexpr Int64 PlanVersion = 41100;
+constexpr Int64 ResultDatabaseHandleVersion = 42400;
+const char* const RemoteQueryDatabase = "Remote_Query";
+
+}  // namespace
+
+void TQueryStatement::RemoteRequest(Word code, const std::function<void()>& items, const std::function<void()>& reply,
+                                    bool guarded) {
+  TDataSession& s = *Database->GetSession();
+  TSessionLock lock(s);
+  s.EnsureConnected();
+  s.SetRequestCode(code);
+  s.ClearRequest();
+  if (items) items();
+  s.FinishRequest();
+  // Callback answers reuse the request packet: a resend needs the request itself.
+  const TRemotePacket original = s.GetRequest();
+  bool executing = false;
+  FHandlerFailed = false;
+  try {
+    s.PostRequest();
+    ReceiveReply(executing);
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception&) {
+    // Only a lost connection is worth a resend, never a failure of our own callback.
+    if (FHandlerFailed) throw;
+    // Once the server has reported progress it is running the statement: sending it again
+    // could apply a change twice.
+    if (guarded && executing) {
+      s.Disconnect();
+      s.GetEngine()->RaiseError(ZDB_REMOTECOMMLOST, TEngineErrorContext{.Server = s.GetServerText()});
+    }
+    s.GetRequest() = original;
+    s.Disconnect();
+    s.Reconnect();
+    s.PostRequest();
+    bool unused = false;
+    ReceiveReply(unused);
+  }
+  s.CheckReply();
+  if (reply) reply();
+}
+
+void TQueryStatement::ReceiveReply(bool& interim) {
+  TDataSession& s = *Database->GetSession();
+  TRemotePacket& r = s.GetReply();
+  const auto serve = [&](const std::function<void()>& handler) {
+    try {
+      handler();
+    } catch (...) {
+      FHandlerFailed = true;
+      s.Disconnect();
+      throw;
+    }
+  };
+  for (;;) {
+    Word kind = 0;
+    s.WaitReply(kind);
+    if (s.GetReplyCode() != ZDB_REMOTECALLBACK) return;
+    interim = true;
+    std::vector<Byte> answer;
+    switch (kind) {
+      case 2: {
+        const Word percent = r.ReadWord();
+        serve([&] { DoProgress(percent); });
+        continue;
+      }
+      case 3: {
+        const Word percent = r.ReadWord();
+        bool abort = r.ReadBool();
+        serve([&] { DoQueryProgress(percent, abort); });
+        answer = {Byte(abort ? 1 : 0)};
+        break;
+      }
+      case 4: {
+        const String step = r.ReadText();
+        const Word percent = r.ReadWord();
+        serve([&] { DoStepProgress(step, percent); });
+        continue;
+      }
+      case 5: {
+        const String line = r.ReadText();
+        serve([&] { DoLog(line); });
+        continue;
+      }
+      case 6: {
+        const Byte cause = r.ReadByte();
+        const String context = r.ReadText();
+        bool doContinue = r.ReadBool();
+        bool stopAsking = r.ReadBool();
+        serve([&] { DoDataLost(cause, context, doContinue, stopAsking); });
+        answer = {Byte(doContinue ? 1 : 0), Byte(stopAsking ? 1 : 0)};
+        break;
+      }
+      default:
+        return;
+    }
+    s.SetRequestCode(REQUEST_CALLBACKRESPONSE);
+    s.ClearRequest();
+    for (Byte b : answer) s.WriteValue(&b, 1);
+    s.FinishRequest();
+    s.PostRequest();
+  }
+}
+
+void TQueryStatement::RemoteCreate() {
+  TDataSession& s = *Database->GetSession();
+  RemoteRequest(
+      REQUEST_CREATESTMT, [&] { s.GetRequest().WriteCardinal(Database->RemoteHandle); },
+      [&] { RemoteId = s.GetReply().ReadCardinal(); });
+}
+
+void TQueryStatement::RemotePrepare(const String& text, Integer line, Integer column) {
+  TDataSession& s = *Database->GetSession();
+  RemoteRequest(
+      REQUEST_PREPARESTMT,
+      [&] {
+        TRemotePacket& p = s.GetRequest();
+        p.WriteCardinal(RemoteId);
+        p.WriteInteger(Integer(text.size()));
+        p.WriteValue(text.data(), Cardinal(text.size()));
+        p.WriteBool(RequestLive);
+        p.WriteInteger(MaxRowCount);
+        if (s.ServerVersion >= PositionVersion) {
+          p.WriteInteger(line);
+          p.WriteInteger(column);
+        }
+      },
+      [&] {
+        TRemotePacket& r = s.GetReply();
+        const Byte kind = r.ReadByte();
+        if (kind < skSelect || kind > skCommit)
+          s.GetEngine()->RaiseError(ZDB_UNCOMPRESS, TEngineErrorContext{.Server = s.GetServerText()});
+        Kind = TStatementKind(kind);
+        ResultIsLive = r.ReadBool();
+        ResultCursorShared = r.ReadBool();
+        SelectAll = r.ReadBool();
+        if (s.ServerVersion > ParamCountVersion) ParamCount = r.ReadInteger();
+        if (Kind == skSelect) {
+          CloseRemoteResult();
+          OpenRemoteResult();
+        } else {
+          TargetTable = s.ServerVersion >= TargetTableVersion ? r.ReadText() : String();
+        }
+      });
+}
+
+TDataCursor* TQueryStatement::RemoteExecute(const TParamBlock& params, bool wantPlan, String& planText,
+                                            bool hasProgress, bool hasDataLost, bool hasLog) {
+  TDataSession& s = *Database->GetSession();
+  PlanRequested = wantPlan;
+  std::vector<String> tables;
+  RemoteRequest(
+      REQUEST_EXECUTESTMT,
+      [&] {
+        TRemotePacket& p = s.GetRequest();
+        p.WriteCardinal(RemoteId);
+        s.WriteParams(params);
+        if (s.ServerVersion >= PlanVersion) p.WriteBool(wantPlan);
+        p.WriteBool(hasProgress);
+        p.WriteBool(hasDataLost);
+        p.WriteBool(hasLog);
+      },
+      [&] {
+        TRemotePacket& r = s.GetReply();
+        ExecutionTime = r.ReadDouble();
+        RowsAffected = r.ReadInteger();
+        if (s.ServerVersion >= PlanVersion && wantPlan) {
+          const Integer length = r.ReadInteger();
+          std::vector<Byte> bytes = r.ReadBytes();
+          if (length < 0 || size_t(length) != bytes.size())
+            s.GetEngine()->RaiseError(ZDB_UNCOMPRESS, TEngineErrorContext{.Server = s.GetServerText()});
+          planText.assign(bytes.begin(), bytes.end());
+        }
+        if (Kind == skSelect && RemoteResultCursor != nullptr) RefreshRemoteResult();
+        if (Kind == skStartTransaction && s.ServerVersion >= TransactionTablesVersion) {
+          const Integer count = r.ReadInteger();
+          if (count < 0 || count > Integer(MaxRemotePacketSize))
+            s.GetEngine()->RaiseError(ZDB_UNCOMPRESS, TEngineErrorContext{.Server = s.GetServerText()});
+          for (Integer i = 0; i < count; ++i) tables.push_back(r.ReadText());
+        }
+      },
+      true);
+  // The client's database mirrors the transaction state the server's statement left.
+  switch (Kind) {
+    case skStartTransaction:
+      if (!Database->InTransaction()) Database->StartTransaction(true, &tables);
+      break;
+    case skRollback:
+      if (Database->InTransaction()) Database->RollbackTransaction(true);
+      break;
+    case skCommit:
+      if (Database->InTransaction()) Database->CommitTransaction(false, true, true);
+      break;
+    default:
+      break;
+  }
+  return Kind == skSelect ? RemoteResultCursor : nullptr;
+}
+
+void TQueryStatement::RemoteSaveResult(const String& databaseName, const String& tableName, bool hasProgress) {
+  TDataSession& s = *Database->GetSession();
+  RemoteRequest(REQUEST_SAVERESULT, [&] {
+    TRemotePacket& p = s.GetRequest();
+    p.WriteCardinal(RemoteId);
+    p.WriteText(databaseName);
+    p.WriteText(tableName);
+    p.WriteBool(hasProgress);
+  }, nullptr);
+}
+
+void TQueryStatement::RemoteFree() {
+  TDataSession& s = *Database->GetSession();
+  try {
+    CloseRemoteResult();
+  } catch (...) {
+  }
+  if (RemoteId == 0) return;
+  try {
+    RemoteRequest(REQUEST_FREESTMT, [&] { s.GetRequest().WriteCardinal(RemoteId); }, nullptr);
+  } catch (...) {
+    // The server frees its statements with the session; a failure here changes nothing.
+  }
+}
+
+void TQueryStatement::OpenRemoteResult() {
+  TDataSession& s = *Database->GetSession();
+  TRemotePacket& r = s.GetReply();
+  if (ResultIsLive) {
+    RemoteResultDatabase = r.ReadText();
+    {
+      // Opening may be an exchange of its own; the rest of this reply is still to be read.
+      const TRemotePacket reply = r;
+      RemoteResultDirectory = s.OpenDataDirectory(RemoteResultDatabase, "", false, false, false);
+      r = reply;
+    }
+    if (s.ServerVersion >= ResultDatabaseHandleVersion) {
+      const Cardinal handle = r.ReadCardinal();
+      if (RemoteResultDirectory->RemoteHandle == 0) RemoteResultDirectory->RemoteHandle = handle;
+    }
+  } else {
+    RemoteResultDatabase = RemoteQueryDatabase;
+    RemoteResultDirectory = s.OpenDataDirectory(RemoteResultDatabase, "", false, true, false);
+  }
+  auto cursor = std::make_unique<TDataCursor>(RemoteResultDirectory, true);
+  cursor->ReadOpenInfo();
+  cursor->OpenCursor(true);
+  if (ResultIsLive && SelectAll) {
+    // The table's own columns: nothing more in the reply.
+  } else if (ResultIsLive) {
+    cursor->ReadResultFields();
+  }
+  RemoteResultCursor = cursor.release();
+}
+
+void TQueryStatement::CloseRemoteResult() {
+  TDataSession& s = *Database->GetSession();
+  if (RemoteResultCursor != nullptr) {
+    std::unique_ptr<TDataCursor> cursor(RemoteResultCursor);
+    RemoteResultCursor = nullptr;
+    cursor->CloseCursor(true);
+  }
+  if (RemoteResultDirectory != nullptr) {
+    TDataDirectory* d = RemoteResultDirectory;
+    RemoteResultDirectory = nullptr;
+    s.CloseDataDirectory(d, true);
+  }
+}
+
+void TQueryStatement::RefreshRemoteResult() {
+  RemoteResultCursor->FreeAllBlobs(true, true);
+  RemoteResultCursor->ReadPosition();
+}

@@ -1,0 +1,218 @@
+// The remote statement against a scripted peer: request and reply items by server version,
+// the interim callback replies and the one resend after a lost connection.
+#include <gtest/gtest.h>
+
+#include "engine/core/DataEngine.h"
+#include "engine/core/EngineErrorCodes.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
+#include "engine/core/storage/DataDirectory.h"
+#include "engine/core/testsupport/EngineErrorCode.h"
+#include "engine/core/testsupport/FakeRemoteServer.h"
+#include "engine/sql/QueryStatement.h"
+
+namespace {
+
+class QueryStatementRemoteTest : public ::testing::Test {
+ protected:
+  QueryStatementRemoteTest() : Server(*Engine()) {
+    Server.SetHandler([this](TFakeConnection& c, TRemotePacket& request) { Serve(c, request); });
+  }
+  ~QueryStatementRemoteTest() override {
+    Statement.reset();
+    Client.reset();
+  }
+
+  void Connect(Int64 version) {
+    Server.Version = version;
+    Client = std::make_unique<TDataSession>(Engine());
+    Client->SetRemote(true);
+    Client->RemotePort = Server.Port();
+    Client->RemoteTimeout = 2;
+    Client->RemoteUser = "admin";
+    Client->RemotePassword = "secret";
+    Client->Connect();
+    Client->Login();
+    Db = Client->OpenDataDirectory("db", "", false, false, false);
+    Statement = std::make_unique<TQueryStatement>(Db);
+  }
+
+  // The statement's side of the peer; everything else is the standard answer.
+  void Serve(TFakeConnection& c, TRemotePacket& request) {
+    const Int64 v = Server.Version;
+    switch (request.GetCode()) {
+      case REQUEST_OPENDATADIR:
+        return c.Reply(0, [](TRemotePacket& p) {
+          p.WriteCardinal(9);
+          p.WriteBool(false);
+        });
+      case REQUEST_CREATESTMT:
+        return c.Reply(0, [](TRemotePacket& p) { p.WriteCardinal(5); });
+      case REQUEST_PREPARESTMT:
+        return c.Reply(0, [&](TRemotePacket& p) {
+          p.WriteByte(Kind);
+          p.WriteBool(false);
+          p.WriteBool(false);
+          p.WriteBool(false);
+          if (v > 40300) p.WriteInteger(3);
+          if (v >= 40100) p.WriteText("t");
+        });
+      case REQUEST_EXECUTESTMT: {
+        ++Executions;
+        if (DropExecutions > 0) {
+          --DropExecutions;
+          for (const auto& step : Interim) step(c);
+          return c.Close();
+        }
+        for (const auto& step : Interim) step(c);
+        return c.Reply(0, [&](TRemotePacket& p) {
+          p.WriteDouble(0.5);
+          p.WriteInteger(4);
+          if (v >= 41100 && WantPlanSeen(request)) {
+            p.WriteInteger(6);
+            p.WriteValue("plan\r\n", 6);
+          }
+          if (Kind == skStartTransaction && v >= 40600) {
+            p.WriteInteger(1);
+            p.WriteText("t");
+          }
+        });
+      }
+      default:
+        return Server.Answer(c, request);
+    }
+  }
+  // The plan flag follows the id and the parameter block (a count of none here).
+  static bool WantPlanSeen(TRemotePacket& request) {
+    request.ReadCardinal();
+    request.ReadWord();
+    return request.ReadBool();
+  }
+  // An interim reply, and the answer it gets when it asks for one.
+  void Callback(Word kind, const std::function<void(TRemotePacket&)>& items, bool answered) {
+    Interim.push_back([=, this](TFakeConnection& c) {
+      c.Reply(ZDB_REMOTECALLBACK, [&](TRemotePacket& p) {
+        p.WriteWord(kind);
+        items(p);
+      });
+      if (!answered) return;
+      TRemotePacket answer;
+      TFakeRequest seen;
+      if (c.ReadRequest(answer, seen)) Answers.push_back(seen);
+    });
+  }
+  std::vector<TFakeRequest> Seen(Word code) {
+    std::vector<TFakeRequest> out;
+    for (const TFakeRequest& r : Server.Requests())
+      if (r.Code == code) out.push_back(r);
+    return out;
+  }
+
+  TFakeRemoteServer Server;
+  std::unique_ptr<TDataSession> Client;
+  TDataDirectory* Db = nullptr;
+  std::unique_ptr<TQueryStatement> Statement;
+  Byte Kind = skInsert;
+  std::vector<std::function<void(TFakeConnection&)>> Interim;
+  std::vector<TFakeRequest> Answers;
+  int Executions = 0;
+  int DropExecutions = 0;
+};
+
+TEST_F(QueryStatementRemoteTest, ItemsFollowTheServersVersion) {
+  struct Case {
+    Int64 Version;
+    size_t PrepareItems;  // id, length, text, live, max rows [, line, column]
+    Integer ParamCount;   // 99: left as it was
+    const char* Target;
+    size_t ExecuteItems;  // id, count [, plan], three callback flags
+    const char* Plan;
+  };
+  const Case cases[] = {
+      {40000, 5, 99, "", 5, "old"},          {40100, 5, 99, "t", 5, "old"},      {40300, 5, 99, "t", 5, "old"},
+      {40400, 5, 3, "t", 5, "old"},          {40900, 7, 3, "t", 5, "old"},       {41100, 7, 3, "t", 6, "plan\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Version);
+    Statement.reset();
+    Client.reset();
+    Connect(c.Version);
+    EXPECT_EQ(Statement->RemoteId, 5u);
+    Statement->ParamCount = 99;
+    Statement->Prepare("INSERT INTO t VALUES (?, ?, ?)", 3, 4);
+    EXPECT_EQ(Statement->Kind, skInsert);
+    EXPECT_EQ(Statement->ParamCount, c.ParamCount);
+    EXPECT_EQ(Statement->TargetTable, c.Target);
+    std::vector<TFakeRequest> prepare = Seen(REQUEST_PREPARESTMT);
+    ASSERT_FALSE(prepare.empty());
+    EXPECT_EQ(prepare.back().Items.size(), c.PrepareItems);
+    if (c.PrepareItems == 7) EXPECT_EQ(prepare.back().Items[5], ItemB4(3));
+    String plan = "old";
+    EXPECT_EQ(Statement->Execute({}, true, plan), nullptr);
+    EXPECT_EQ(Statement->RowsAffected, 4);
+    EXPECT_DOUBLE_EQ(Statement->ExecutionTime, 0.5);
+    EXPECT_EQ(plan, c.Plan);
+    EXPECT_EQ(Seen(REQUEST_EXECUTESTMT).back().Items.size(), c.ExecuteItems);
+  }
+}
+
+TEST_F(QueryStatementRemoteTest, StartTransactionTakesTheTableListFrom40600AndMirrorsTheState) {
+  Kind = skStartTransaction;
+  for (Int64 version : {40500, 40600}) {
+    SCOPED_TRACE(version);
+    Statement.reset();
+    Client.reset();
+    Connect(version);
+    Statement->Prepare("START TRANSACTION");
+    String plan;
+    Statement->Execute({}, false, plan);
+    EXPECT_TRUE(Db->InTransaction());
+  }
+}
+
+TEST_F(QueryStatementRemoteTest, InterimRepliesAreServedAndAnswered) {
+  Connect(42600);
+  Statement->Prepare("INSERT INTO t VALUES (1)");
+  std::vector<std::string> seen;
+  Statement->SetProgressCallback(nullptr, [&](TObject*, Word p) { seen.push_back("progress " + std::to_string(p)); });
+  Statement->SetStepProgressCallback(
+      nullptr, [&](TObject*, const String& s, Word p) { seen.push_back("step " + s + " " + std::to_string(p)); });
+  Statement->SetLogCallback(nullptr, [&](TObject*, const String& l) { seen.push_back("log " + l); });
+  Statement->SetDataLostCallback(nullptr, [&](TObject*, Byte cause, const String& context, bool& go, bool& stop) {
+    seen.push_back("lost " + std::to_string(cause) + " " + context);
+    go = true;
+    stop = true;
+  });
+  Callback(2, [](TRemotePacket& p) { p.WriteWord(10); }, false);
+  Callback(3, [](TRemotePacket& p) { p.WriteWord(20); p.WriteBool(true); }, true);
+  Callback(4, [](TRemotePacket& p) { p.WriteText("Checking"); p.WriteWord(30); }, false);
+  Callback(5, [](TRemotePacket& p) { p.WriteText("a line"); }, false);
+  Callback(6, [](TRemotePacket& p) { p.WriteByte(2); p.WriteText("rec 7"); p.WriteBool(false); p.WriteBool(false); }, true);
+  String plan;
+  Statement->Execute({}, false, plan, true, true, true);
+  EXPECT_EQ(seen, (std::vector<std::string>{"progress 10", "step Checking 30", "log a line", "lost 2 rec 7"}));
+  ASSERT_EQ(Answers.size(), 2u);
+  // No query-progress callback: the abort flag goes back as it came.
+  EXPECT_EQ(Answers[0].Code, REQUEST_CALLBACKRESPONSE);
+  EXPECT_EQ(Answers[0].Items, (std::vector<std::vector<Byte>>{ItemB1(1)}));
+  EXPECT_EQ(Answers[1].Items, (std::vector<std::vector<Byte>>{ItemB1(1), ItemB1(1)}));
+  EXPECT_EQ(Statement->RowsAffected, 4);
+}
+
+TEST_F(QueryStatementRemoteTest, ALostConnectionIsResentOnlyBeforeTheServerBeganExecuting) {
+  Connect(42600);
+  Statement->Prepare("INSERT INTO t VALUES (1)");
+  String plan;
+  DropExecutions = 1;
+  Statement->Execute({}, false, plan);
+  EXPECT_EQ(Executions, 2);
+  EXPECT_EQ(Statement->RowsAffected, 4);
+
+  Executions = 0;
+  DropExecutions = 1;
+  Callback(2, [](TRemotePacket& p) { p.WriteWord(10); }, false);
+  EXPECT_EQ(EngineErrorCodeOf([&] { Statement->Execute({}, false, plan); }), ZDB_REMOTECOMMLOST);
+  EXPECT_EQ(Executions, 1);
+}
+
+}  // namespace
