@@ -16,6 +16,7 @@
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace {
 
@@ -152,7 +153,11 @@ void TDataCursor::AddIndex(const TIndexDesc& source, bool primary, bool removeVi
   };
   FTable->BackupIndexFile(directory);
   Integer number = 0;
-  try {
+  {
+    TScopeExit failed([&] {
+      restoreIndexFile();
+      SelectIndex(previous);
+    });
     if (primary) {
       // The default primary's pages go with it.
       if (FTable->IsDefaultPrimaryIndex() && FTable->GetIndexRootPage(0) != 0) {
@@ -165,10 +170,7 @@ void TDataCursor::AddIndex(const TIndexDesc& source, bool primary, bool removeVi
       FTable->AddIndexDesc(desc);
       number = FTable->GetIndexCount();
     }
-  } catch (...) {
-    restoreIndexFile();
-    SelectIndex(previous);
-    throw;
+    failed.Dismiss();
   }
 
   bool doContinue = true;

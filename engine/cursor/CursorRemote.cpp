@@ -15,6 +15,7 @@
 #include "engine/expr/ExpTreeStream.h"
 #include "engine/cursor/DataCursor.h"
 #include "platform/rtl/ByteIO.h"
+#include "platform/rtl/ScopeExit.h"
 
 // --- request path ------------------------------------------------------------------------------------------
 
@@ -97,13 +98,12 @@ void TDataCursor::ServeCallback(Word kind) {
   TRemotePacket& reply = s.GetReply();
   // The handler's failure drops the connection and reaches the caller unchanged.
   auto guarded = [&](const std::function<void()>& handler) {
-    try {
-      handler();
-    } catch (...) {
+    TScopeExit failed([&] {
       FHandlerFailed = true;
       s.Disconnect();
-      throw;
-    }
+    });
+    handler();
+    failed.Dismiss();
   };
   std::vector<Byte> answer;
   switch (kind) {

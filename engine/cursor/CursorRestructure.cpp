@@ -22,6 +22,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpConvert.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace {
 
@@ -241,7 +242,12 @@ bool TDataCursor::RebuildChangedIndexes(const TTableCreateParams& params, bool n
   const Integer newCount = params.SecondaryCount;
   std::vector<bool> flagged(size_t(IndexSlotCount), false);
   bool textFlagged = false;
-  try {
+  {
+    TScopeExit failed([&] {
+      FTable->DiscardBuffers(true, false, false);
+      FTable->RestoreIndexFile(directory, false, true);
+      FTable->DiscardBuffers(true, true, true);
+    });
     for (Integer slot = oldCount; slot > newCount; --slot) DeleteIndexByNumber(slot, false);
     for (Integer slot = 0; slot <= std::min(oldCount, newCount); ++slot) {
       if (!IndexDescChanged(FTable->GetIndexDesc(slot), params.Indexes[size_t(slot)], params.Fields)) continue;
@@ -271,11 +277,7 @@ bool TDataCursor::RebuildChangedIndexes(const TTableCreateParams& params, bool n
       FTextParams.SetChanged(true);
     }
     FTable->TouchHeaders(false, true, false);
-  } catch (...) {
-    FTable->DiscardBuffers(true, false, false);
-    FTable->RestoreIndexFile(directory, false, true);
-    FTable->DiscardBuffers(true, true, true);
-    throw;
+    failed.Dismiss();
   }
 
   TDataLostState lost{*this};

@@ -15,10 +15,13 @@
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/ScopeExit.h"
 
 TDataCursor::TDataCursor(TDataDirectory* database, bool noServerCursor) : FDatabase(database) {
   FDatabase->AddCursor(this);
-  try {
+  // The destructor does not run for a half-made cursor: leave no dangling registration.
+  TScopeExit failed([this] { FDatabase->RemoveCursor(this); });
+  {
     FParser = std::make_unique<TExpressionParser>(this);
     FVerifier = std::make_unique<TExpressionVerifier>(this);
     FReadAheadCount = 1;
@@ -32,11 +35,8 @@ TDataCursor::TDataCursor(TDataDirectory* database, bool noServerCursor) : FDatab
     } else if (!noServerCursor) {
       RemoteCreate();
     }
-  } catch (...) {
-    // The destructor does not run for a half-made cursor: leave no dangling registration.
-    FDatabase->RemoveCursor(this);
-    throw;
   }
+  failed.Dismiss();
 }
 
 TDataCursor::~TDataCursor() {
@@ -148,18 +148,12 @@ void TDataCursor::OpenCursor(bool inExchange) {
                                 ResultCursor, SourceCursor, Uncounted);
   FTableCounted = !Uncounted;
   FActive = true;
-  try {
-    if (IsRemote())
-      RemoteOpen(inExchange);
-    else
-      OpenLocal();
-  } catch (...) {
-    try {
-      CloseCursor(true);
-    } catch (...) {
-    }
-    throw;
-  }
+  TScopeExit failed([this] { CloseCursor(true); });
+  if (IsRemote())
+    RemoteOpen(inExchange);
+  else
+    OpenLocal();
+  failed.Dismiss();
 }
 
 void TDataCursor::OpenLocal() {
