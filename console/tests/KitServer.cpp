@@ -34,6 +34,8 @@ TKitServer::TKitServer(const String& ExeName) : FImpl(std::make_unique<TImpl>())
   TestFolder& folder = FImpl->Folder;
   MakeConsoleKit(folder.Path(), TConsoleKitOptions{ExeName, 12005, 12006});
   FImpl->Engine.SetServerEngine(true);
+  // As the server program does: an inactive engine has no lock regions to take.
+  FImpl->Engine.Activate("zdb.lck");
   TDataServerSettings settings;
   settings.ServerName = "Kit server";
   settings.ConfigFileName = folder / "DbServer" + "\\rirada";

@@ -65,12 +65,26 @@ Int64 LoadInteger(Byte type, const Byte* p) {
   }
 }
 
-// Two's-complement: narrowing keeps the low bits.
-void StoreInteger(Byte type, Byte* p, Int64 value) {
-  const auto bits = static_cast<uint64_t>(value);
-  if (type == FIELD_TYPE_SMALLINT || type == FIELD_TYPE_WORD) StoreU16(p, static_cast<uint16_t>(bits));
-  else if (type == FIELD_TYPE_INTEGER) StoreU32(p, static_cast<uint32_t>(bits));
-  else StoreU64(p, bits);
+bool FitsInteger(Byte type, Int64 value) {
+  switch (type) {
+    case FIELD_TYPE_SMALLINT:
+      return value >= std::numeric_limits<int16_t>::min() && value <= std::numeric_limits<int16_t>::max();
+    case FIELD_TYPE_WORD:
+      return value >= 0 && value <= std::numeric_limits<uint16_t>::max();
+    case FIELD_TYPE_INTEGER:
+      return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
+    default:
+      return true;
+  }
+}
+
+// False for a value the type cannot hold: keeping its low bits would store another number.
+bool StoreInteger(Byte type, Byte* p, Int64 value) {
+  if (!FitsInteger(type, value)) return false;
+  if (type == FIELD_TYPE_SMALLINT || type == FIELD_TYPE_WORD) StoreU16(p, static_cast<uint16_t>(value));
+  else if (type == FIELD_TYPE_INTEGER) StoreI32(p, static_cast<int32_t>(value));
+  else StoreI64(p, value);
+  return true;
 }
 
 // Truncates toward zero; false outside the 64-bit range.
@@ -240,8 +254,7 @@ bool TConversion::FromText() {
     case FIELD_TYPE_INTEGER: {
       int32_t v;
       if (!TryStrToInt(text, v)) return Fail();
-      StoreInteger(FTargetType, FBuffer, v);
-      return true;
+      return StoreInteger(FTargetType, FBuffer, v) || Fail();
     }
     case FIELD_TYPE_LARGEINT: {
       int64_t v;
@@ -310,8 +323,7 @@ bool TConversion::FromFixed() {
       const bool value = LoadU16(FBuffer) != 0;
       if (t == FIELD_TYPE_STRING) return PutText(BooleanToText(value));
       if (IsIntegerType(t)) {
-        StoreInteger(t, FBuffer, value ? 1 : 0);
-        return true;
+        return StoreInteger(t, FBuffer, value ? 1 : 0);
       }
       if (t == FIELD_TYPE_FLOAT) return PutDouble(value ? 1.0 : 0.0);
       if (t == FIELD_TYPE_BCD) return StoreBcd(FBuffer, value ? Currency::Scale : 0, FTargetScale) || Fail();
@@ -328,8 +340,7 @@ bool TConversion::FromFixed() {
         return true;
       }
       if (IsIntegerType(t)) {
-        StoreInteger(t, FBuffer, value);
-        return true;
+        return StoreInteger(t, FBuffer, value) || Fail();
       }
       if (t == FIELD_TYPE_FLOAT) return PutDouble(static_cast<double>(value));
       if (t == FIELD_TYPE_BCD) {
@@ -352,8 +363,7 @@ bool TConversion::FromFixed() {
       if (IsIntegerType(t)) {
         Int64 whole;
         if (!TruncToInt64(value, whole)) return Fail();
-        StoreInteger(t, FBuffer, whole);
-        return true;
+        return StoreInteger(t, FBuffer, whole) || Fail();
       }
       if (t == FIELD_TYPE_BCD) {
         Int64 units;
@@ -371,8 +381,7 @@ bool TConversion::FromFixed() {
         return true;
       }
       if (IsIntegerType(t)) {
-        StoreInteger(t, FBuffer, units / Currency::Scale);
-        return true;
+        return StoreInteger(t, FBuffer, units / Currency::Scale) || Fail();
       }
       if (t == FIELD_TYPE_FLOAT) return PutDouble(static_cast<double>(units) / Currency::Scale);
       return Fail();

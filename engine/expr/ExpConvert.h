@@ -12,7 +12,8 @@ inline constexpr Integer ExpConvertBufferSize = 513;
 // written past its bufferSize bytes. False when the value did not convert, the buffer then
 // holding the target type's failure value (zeros, the empty text, or for Date and Timestamp
 // targets of a text the date-time zero). A String cut to a shorter String still succeeds;
-// any other text that does not fit its target fails. Never raises.
+// any other text that does not fit its target fails, and so does a number outside the range of
+// an integer target. Never raises.
 bool ConvertFieldValue(Byte sourceType, Word sourceSize, Byte sourceScale, Byte targetType, Word targetSize,
                        Byte targetScale, Byte* buffer, Integer bufferSize);
 

@@ -8,6 +8,7 @@
 #include "engine/core/text/PathRoutines.h"
 #include "engine/core/text/TextRoutines.h"
 #include "platform/os/OsFile.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
@@ -338,6 +339,8 @@ bool TDataDirectoryLocks::UnlockSlot(Word r, Int64 regionBase) {
 }
 
 bool TDataDirectoryLocks::LockRegion(Cardinal retryCount, Cardinal waitMs, Int64 length, Int64 offset) {
+  // Empty before the engine's activation lays the regions out: no attempt could succeed.
+  ZDB_ASSERT(length > 0);
   Cardinal attempts = 0;
   for (;;) {
     if (FLockFile.TryLockRegion(true, offset, length)) return true;

@@ -168,3 +168,12 @@ TEST(LockFile, OffsetsShowInProcLocks) {
   t->WriteUnlockTable(true);
 }
 #endif
+
+TEST(LockFileDeathTest, AnInactiveEngineHasNoRegionsToLock) {
+  // Its regions are empty: a new table's registration would retry for minutes instead.
+  TDataEngine inactive;
+  TestFolder dir;
+  TDataDirectoryLocks locks(&inactive, dir.Path() + "/", false);
+  locks.Open();
+  EXPECT_DEATH(locks.GetTableLocks("t"), "length > 0");
+}

@@ -221,6 +221,10 @@ TEST_F(ExecuteTest, ValuesThatDoNotConvertAreRefused) {
             "Internal error: type mismatch between column x and constant value 1E20 in INSERT statement");
   EXPECT_EQ(ExecError("UPDATE u SET x = y * 1E20"),
             "Internal error: type mismatch between column x and constant value y * 1E20 in UPDATE statement");
+  EXPECT_EQ(ExecError("INSERT INTO u (x) VALUES (3000000000)"),
+            "Internal error: type mismatch between column x and constant value 3000000000 in INSERT statement");
+  EXPECT_EQ(ExecError("UPDATE u SET x = x + 2147483650"),
+            "Internal error: type mismatch between column x and constant value x + 2147483650 in UPDATE statement");
   EXPECT_FALSE(Dir->InTransaction());
   EXPECT_THAT(Select("SELECT COUNT(*) FROM u"), ElementsAre("3"));
   EXPECT_EQ(Affected("UPDATE u SET x = 2.0 * y WHERE id = 1"), 1);
