@@ -1,6 +1,9 @@
 #include "console/Principal.h"
 
+#include "console/About.h"
 #include "console/Avisos.h"
+#include "console/ConfigOpciones.h"
+#include "console/ConfigServidor.h"
 #include "console/Comun.h"
 #include "console/Excepciones.h"
 #include "console/UtilInternet.h"
@@ -89,8 +92,6 @@ void SyncServerUsers(TZDBSession*, TZDBTable*) {}
 bool RunMakeBackup() { return false; }
 bool RunRestoreBackup() { return false; }
 void CheckDataStructure() {}
-bool EditServerConfig(TServerAddresses&) { return false; }
-bool EditProgramOptions() { return false; }
 
 TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   SetName("FormPrincipal");
@@ -195,7 +196,7 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
       if (opened) CloseDataSession();
     });
     TblConfig->Open();
-    EditProgramOptions();
+    EditProgramOptions(TblConfig);
   });
   AccCerrar = action("AccCerrar", "&Salir", "Cerrar el programa", [this] { Close(); });
   AccBackup = action("AccBackup", "Hacer copia de seguridad", "Hacer una copia de seguridad de los datos", [] {});
@@ -203,7 +204,7 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   AccAyuda = action("AccAyuda", "Contenidos", "", [] {
     if (Application) Application->HelpCommand(11, 0);
   });
-  AccAcercaDe = action("AccAcercaDe", "Acerca de", "", [] {});
+  AccAcercaDe = action("AccAcercaDe", "Acerca de", "", [] { ShowAboutBox(); });
   AccRefrescarEstado = action("AccRefrescarEstado", "&Refrescar", "Refrescar la lista de usuarios del servidor",
                               [this] { RefreshServerStatus(); });
   AccEliminarConexion = action("AccEliminarConexion", "&Eliminar conexi\xF3n", "Eliminar la conexi\xF3n seleccionada",

@@ -33,8 +33,6 @@ void SyncServerUsers(TZDBSession* AdminSession, TZDBTable* Users);
 bool RunMakeBackup();
 bool RunRestoreBackup();
 void CheckDataStructure();
-bool EditServerConfig(TServerAddresses& Addresses);
-bool EditProgramOptions();
 
 class TFormPrincipal : public tFormBase {
  public:
