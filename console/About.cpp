@@ -44,9 +44,10 @@ TAboutBox::TAboutBox(TComponent* AOwner) : tFormBase(AOwner) {
   SetBorderIcons(TBorderIcons{biSystemMenu});
   SetPosition(poScreenCenter);
   SetClientWidth(340);
-  SetClientHeight(300);
+  SetClientHeight(330);
 
   ProductName = Make<TLabel>(this, this, "ProductName", 10, 14, 320, 18);
+  ProductName->SetAutoSize(false);
   ProductName->SetAlignment(taCenter);
   ProductName->SetCaption(GetLongTitle());
 

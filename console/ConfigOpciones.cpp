@@ -49,7 +49,7 @@ TFormConfigOpciones::TFormConfigOpciones(TComponent* AOwner, TZDBTable* Config) 
   SetBorderIcons(TBorderIcons{biSystemMenu});
   SetPosition(poScreenCenter);
   SetClientWidth(420);
-  SetClientHeight(300);
+  SetClientHeight(330);
   SetHelpContext(520);
 
   gbClave = Make<TGroupBox>(this, this, "gbClave", 8, 8, 404, 160);

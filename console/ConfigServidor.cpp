@@ -51,7 +51,7 @@ TFormConfigServidor::TFormConfigServidor(TComponent* AOwner) : tFormBase(AOwner)
   SetBorderIcons(TBorderIcons{biSystemMenu});
   SetPosition(poScreenCenter);
   SetClientWidth(360);
-  SetClientHeight(262);
+  SetClientHeight(292);
   SetHelpContext(510);
 
   PanelInfo = Make<TPanel>(this, this, "PanelInfo", 0, 0, 360, 52);

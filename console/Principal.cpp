@@ -6,6 +6,7 @@
 #include "console/ConfigServidor.h"
 #include "console/Comun.h"
 #include "console/Excepciones.h"
+#include "console/HacerBackup.h"
 #include "console/UtilInternet.h"
 #include "console/Utilidades.h"
 #include "platform/gui/Application.h"
@@ -89,7 +90,6 @@ Word ConfigNumber(TEdit* Edit) {
 void InitServerAddressRecord(TServerAddresses& Record) { Record = TServerAddresses{}; }
 
 void SyncServerUsers(TZDBSession*, TZDBTable*) {}
-bool RunMakeBackup() { return false; }
 bool RunRestoreBackup() { return false; }
 void CheckDataStructure() {}
 
@@ -199,7 +199,8 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
     EditProgramOptions(TblConfig);
   });
   AccCerrar = action("AccCerrar", "&Salir", "Cerrar el programa", [this] { Close(); });
-  AccBackup = action("AccBackup", "Hacer copia de seguridad", "Hacer una copia de seguridad de los datos", [] {});
+  AccBackup = action("AccBackup", "Hacer copia de seguridad", "Hacer una copia de seguridad de los datos",
+                     [this] { MakeBackup(); });
   AccRestore = action("AccRestore", "Restaurar copia de seguridad", "Restaurar una copia de seguridad", [] {});
   AccAyuda = action("AccAyuda", "Contenidos", "", [] {
     if (Application) Application->HelpCommand(11, 0);
@@ -832,6 +833,41 @@ void TFormPrincipal::DeactivateServer() {
   RefreshServerStatus();
 }
 
+// ---------------------------------------------------------------- backup and restore
+
+bool TFormPrincipal::CanStopServerForData() {
+  bool clients = false;
+  if (SesionAdmin->GetActive()) {
+    try {
+      clients = IsServerRunning() && SesionAdmin->GetRemoteConnectedSessionCount() > 0;
+    } catch (const std::exception&) {
+      clients = true;
+    }
+  }
+  if (SesionAdmin->GetActive() && !clients) return true;
+  ShowNotice("Warning",
+             "To perform this operation a connection to the server must be established, and then the server must be "
+             "deactivated to avoid other users connections while the operation is running.\r\rRemember that after "
+             "deactivating the server all established connections will be logged off.",
+             mkWarning);
+  return false;
+}
+
+void TFormPrincipal::MakeBackup() {
+  if (!CanStopServerForData()) return;
+  const bool running = IsServerRunning();
+  TScopeExit restart([&] {
+    if (running) AccActivar->Execute();
+  });
+  if (running) AccDesactivar->Execute();
+  // Only a completed archive counts as the last backup: a failed one would
+  // later be proposed for restore.
+  if (RunMakeBackup()) {
+    ProgramOptions.SetLastBackup(Now());
+    SaveOptions();
+  }
+}
+
 // ---------------------------------------------------------------- configuration page
 
 void TFormPrincipal::ReadServerConfig() {
@@ -983,8 +1019,10 @@ void TFormPrincipal::LoadServerIni() {
 
 void TFormPrincipal::SaveServerIni() {
   TIniFile ini(ServerIniFileName());
-  ini.WriteString(ServerSection, "Server Address", StripIPLeadingZeros(ServerAddresses.DataAddress));
-  ini.WriteString(ServerSection, "Administration Address", StripIPLeadingZeros(ServerAddresses.AdminAddress));
+  // An empty address (all addresses) stays empty rather than becoming "0".
+  auto address = [](const String& Text) { return Text.empty() ? String() : StripIPLeadingZeros(Text); };
+  ini.WriteString(ServerSection, "Server Address", address(ServerAddresses.DataAddress));
+  ini.WriteString(ServerSection, "Administration Address", address(ServerAddresses.AdminAddress));
   ini.WriteInteger(ServerSection, "Server Port", ServerAddresses.DataPort);
   ini.WriteInteger(ServerSection, "Administration Port", ServerAddresses.AdminPort);
   ini.UpdateFile();

@@ -30,7 +30,6 @@ void InitServerAddressRecord(TServerAddresses& Record);
 // Entry routines of dialogs and steps that come later: each does nothing yet
 // (a dialog's entry answers false).
 void SyncServerUsers(TZDBSession* AdminSession, TZDBTable* Users);
-bool RunMakeBackup();
 bool RunRestoreBackup();
 void CheckDataStructure();
 
@@ -130,6 +129,10 @@ class TFormPrincipal : public tFormBase {
   void FirstPaint();
   void ActivateServer();
   void DeactivateServer();
+  // The warning when no administration session is open or clients are connected.
+  bool CanStopServerForData();
+  void MakeBackup();
+  void RestoreBackup();
   void RemoveSession();
   void EditConfig();
   void SaveConfig();

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "console/Avisos.h"
+#include "console/ConfigServidor.h"
 #include "console/Comun.h"
 #include "console/Excepciones.h"
 #include "console/Utilidades.h"
@@ -14,6 +15,7 @@
 #include "engine/core/net/RequestCodes.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Button.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
@@ -659,4 +661,53 @@ TEST_F(PrincipalTest, TheKitTextTranslatesActionsWithTheirMenuItemsAndButtons) {
   EXPECT_EQ(Form->MnuConfigServidor->Caption, "&Server configuration");
   EXPECT_EQ(Form->tsServer->GetCaption(), "Server configuration");
   TConsoleDriver::SaveScreenshot(Form, "main-window-english");
+}
+
+TEST_F(PrincipalTest, ServerAddressDialogWritesTheIniAndTheNextLoginUsesTheAdministrationPort) {
+  const String ini = JoinPath(JoinPath(Kit->Root(), "DbServer"), "Rirada.ini");
+  const String kept = ini + ".kept";
+  ASSERT_TRUE(CopyFileA(ini.c_str(), kept.c_str(), FALSE));
+  TScopeExit back([&] {
+    DeleteFileA(ini.c_str());
+    MoveFileA(kept.c_str(), ini.c_str());
+  });
+  NewMain();
+  String warning;
+  Driver.AnswerModals({[](TCustomForm* Dialog) {
+                         auto* d = dynamic_cast<TFormConfigServidor*>(Dialog);
+                         if (!d) return mrCancel;
+                         d->edIPAdmin->SetText("127.0.0.2");
+                         d->edPuertoAdmin->SetText("23456");
+                         d->edIP->SetText("");
+                         d->edPuerto->SetText("abc");
+                         TConsoleDriver::Click(d->BtnAceptar);
+                         return mrNone;
+                       },
+                       Answer(warning)});
+  Form->AccConfigServidor->Execute();
+  EXPECT_EQ(warning.rfind("If you experience problems connecting to the Server", 0), 0u);
+  const TIniFile written(ini);
+  EXPECT_EQ(written.ReadString("Server Parameters", "Administration Address", "?"), "127.0.0.2");
+  EXPECT_EQ(written.ReadInteger("Server Parameters", "Administration Port", 0), 23456);
+  EXPECT_EQ(written.ReadString("Server Parameters", "Server Address", "?"), "");
+  EXPECT_EQ(written.ReadInteger("Server Parameters", "Server Port", 0), 12015);
+  EXPECT_EQ(Form->Login.Address, "127.000.000.002");
+  EXPECT_EQ(Form->Login.Port, 23456);
+
+  // Cancelled, nothing is written.
+  Driver.AnswerModals({[](TCustomForm*) { return mrCancel; }});
+  Form->AccConfigServidor->Execute();
+  EXPECT_EQ(TIniFile(ini).ReadInteger("Server Parameters", "Administration Port", 0), 23456);
+  EXPECT_EQ(Driver.UnexpectedModals(), 0);
+}
+
+TEST_F(PrincipalTest, HelpMenuAboutShowsTheAboutBox) {
+  NewMain();
+  String shown;
+  Driver.AnswerModals({[&](TCustomForm* Box) {
+    shown = Box->GetCaption();
+    return mrOk;
+  }});
+  Form->AccAcercaDe->Execute();
+  EXPECT_EQ(shown, "About Admin Zuv Brevanor");
 }
