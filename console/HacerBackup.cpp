@@ -100,6 +100,8 @@ TFormHacerBackup::TFormHacerBackup(TComponent* AOwner) : tFormBase(AOwner) {
   MiBackup->SetCompressionLevel(TCompressionLevel::clMax);
   MiBackup->SetRestoreMode(rmAll);
   MiBackup->SetMaxSize(0);
+  // The archive's errors in the console's own message dialog.
+  MiBackup->OnError = [](TObject*, Integer, const String& Text) { ShowNotice("", Text, mkError); };
   MiBackup->OnProgress = [this](TObject*, const String&, Integer Percent, bool&) {
     BarraProgreso->SetPosition(Percent);
   };
