@@ -6,6 +6,7 @@
 
 #include "console/Avisos.h"
 #include "console/ConfigServidor.h"
+#include "console/HacerBackup.h"
 #include "console/Comun.h"
 #include "console/Excepciones.h"
 #include "console/Utilidades.h"
@@ -15,6 +16,8 @@
 #include "engine/core/net/RequestCodes.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Button.h"
+#include "platform/os/testsupport/TestFolder.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
@@ -710,4 +713,62 @@ TEST_F(PrincipalTest, HelpMenuAboutShowsTheAboutBox) {
   }});
   Form->AccAcercaDe->Execute();
   EXPECT_EQ(shown, "About Admin Zuv Brevanor");
+}
+
+TEST_F(PrincipalTest, BackupStopsTheServerForTheDialogAndRecordsOnlyACompletedArchive) {
+  const String warning = "To perform this operation a connection to the server must be established";
+  String notice;
+  // Disconnected: the warning and nothing else.
+  NewMain();
+  Driver.AnswerModals({Answer(notice)});
+  Form->AccBackup->Execute();
+  EXPECT_EQ(notice.rfind(warning, 0), 0u) << notice;
+  FreeObject(Form);
+  Form = nullptr;
+
+  Connected();
+  LoadOptions();
+  const TDateTime before = ProgramOptions.GetLastBackup();
+  TScopeExit restore([&] {
+    ProgramOptions.SetLastBackup(before);
+    SaveOptions();
+  });
+  // Another client connected: the same warning, the server left running.
+  Client(false);
+  Form->RefreshServerStatus();
+  notice.clear();
+  Driver.AnswerModals({Answer(notice)});
+  Form->AccBackup->Execute();
+  EXPECT_EQ(notice.rfind(warning, 0), 0u) << notice;
+  EXPECT_TRUE(Form->IsServerRunning());
+  FreeObject(Clients.back());
+  Clients.pop_back();
+  Form->RefreshServerStatus();
+
+  // Cancelled: the server was stopped while the dialog was up, nothing recorded.
+  bool stoppedMeanwhile = false;
+  Driver.AnswerModals({[&](TCustomForm* Dialog) {
+    stoppedMeanwhile = dynamic_cast<TFormHacerBackup*>(Dialog) && !Form->IsServerRunning();
+    return mrCancel;
+  }});
+  Form->AccBackup->Execute();
+  EXPECT_TRUE(stoppedMeanwhile);
+  EXPECT_TRUE(Form->IsServerRunning());
+  EXPECT_EQ(ProgramOptions.GetLastBackup(), before);
+
+  // Completed: recorded.
+  TestFolder target;
+  Driver.AnswerModals({[&](TCustomForm* Dialog) {
+                         auto* d = dynamic_cast<TFormHacerBackup*>(Dialog);
+                         d->edDirBackup->SetText(target.Path());
+                         TConsoleDriver::Click(d->BtnAceptar);
+                         return d->GetModalResult();
+                       },
+                       Answer(notice)});
+  const TDateTime start = Now();
+  Form->AccBackup->Execute();
+  EXPECT_EQ(notice, "The backup operation has finished successfully");
+  EXPECT_GE(ProgramOptions.GetLastBackup(), start - 1.0 / 86400);
+  EXPECT_TRUE(Form->IsServerRunning());
+  EXPECT_EQ(Driver.UnexpectedModals(), 0);
 }
