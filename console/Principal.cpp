@@ -7,6 +7,7 @@
 #include "console/Comun.h"
 #include "console/Excepciones.h"
 #include "console/HacerBackup.h"
+#include "console/RestaurarBackup.h"
 #include "console/UtilInternet.h"
 #include "console/Utilidades.h"
 #include "platform/gui/Application.h"
@@ -90,7 +91,6 @@ Word ConfigNumber(TEdit* Edit) {
 void InitServerAddressRecord(TServerAddresses& Record) { Record = TServerAddresses{}; }
 
 void SyncServerUsers(TZDBSession*, TZDBTable*) {}
-bool RunRestoreBackup() { return false; }
 void CheckDataStructure() {}
 
 TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
@@ -201,7 +201,8 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   AccCerrar = action("AccCerrar", "&Salir", "Cerrar el programa", [this] { Close(); });
   AccBackup = action("AccBackup", "Hacer copia de seguridad", "Hacer una copia de seguridad de los datos",
                      [this] { MakeBackup(); });
-  AccRestore = action("AccRestore", "Restaurar copia de seguridad", "Restaurar una copia de seguridad", [] {});
+  AccRestore = action("AccRestore", "Restaurar copia de seguridad", "Restaurar una copia de seguridad",
+                      [this] { RestoreBackup(); });
   AccAyuda = action("AccAyuda", "Contenidos", "", [] {
     if (Application) Application->HelpCommand(11, 0);
   });
@@ -866,6 +867,26 @@ void TFormPrincipal::MakeBackup() {
     ProgramOptions.SetLastBackup(Now());
     SaveOptions();
   }
+}
+
+void TFormPrincipal::RestoreBackup() {
+  if (!CanStopServerForData()) return;
+  if (!AskConfirmation("Warning",
+                       "The backup will replace the information databases and the users of the server with the ones it "
+                       "holds. Be sure to restore the latest backup.\r\rDo you want to continue?",
+                       true, mkWarning, bmYesNo))
+    return;
+  const bool running = IsServerRunning();
+  if (running) AccDesactivar->Execute();
+  TRestoreOutcome outcome;
+  TScopeExit after([&] {
+    if (running || outcome.Restored) {
+      AccActivar->Execute();
+      AfterConnect();
+    }
+    RepaintNavigator();
+  });
+  outcome = RunRestoreBackup();
 }
 
 // ---------------------------------------------------------------- configuration page

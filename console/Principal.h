@@ -27,10 +27,8 @@ struct TServerAddresses {
 };
 void InitServerAddressRecord(TServerAddresses& Record);
 
-// Entry routines of dialogs and steps that come later: each does nothing yet
-// (a dialog's entry answers false).
+// Entry routines of steps that come later: each does nothing yet.
 void SyncServerUsers(TZDBSession* AdminSession, TZDBTable* Users);
-bool RunRestoreBackup();
 void CheckDataStructure();
 
 class TFormPrincipal : public tFormBase {
