@@ -7,6 +7,7 @@
 #include "console/Avisos.h"
 #include "console/ConfigServidor.h"
 #include "console/HacerBackup.h"
+#include "console/RestaurarBackup.h"
 #include "console/Comun.h"
 #include "console/Excepciones.h"
 #include "console/Utilidades.h"
@@ -769,6 +770,26 @@ TEST_F(PrincipalTest, BackupStopsTheServerForTheDialogAndRecordsOnlyACompletedAr
   Form->AccBackup->Execute();
   EXPECT_EQ(notice, "The backup operation has finished successfully");
   EXPECT_GE(ProgramOptions.GetLastBackup(), start - 1.0 / 86400);
+  EXPECT_TRUE(Form->IsServerRunning());
+  EXPECT_EQ(Driver.UnexpectedModals(), 0);
+}
+
+TEST_F(PrincipalTest, RestoreRefusedOrCancelledLeavesTheServerRunning) {
+  Connected();
+  String question;
+  Driver.AnswerModals({Answer(question, mrCancel)});
+  Form->AccRestore->Execute();
+  EXPECT_EQ(question.rfind("The backup will replace the information databases", 0), 0u) << question;
+  EXPECT_TRUE(Form->IsServerRunning());
+
+  bool stoppedMeanwhile = false;
+  Driver.AnswerModals({Answer(question, mrOk), [&](TCustomForm* Dialog) {
+                         stoppedMeanwhile = dynamic_cast<TFormRestaurarBackup*>(Dialog) && !Form->IsServerRunning();
+                         return mrCancel;
+                       }});
+  Form->ServerAddresses.DataPort = 1;  // the checks after it find no data port: their failure is dropped
+  Form->AccRestore->Execute();
+  EXPECT_TRUE(stoppedMeanwhile);
   EXPECT_TRUE(Form->IsServerRunning());
   EXPECT_EQ(Driver.UnexpectedModals(), 0);
 }
