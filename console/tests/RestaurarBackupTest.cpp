@@ -177,3 +177,38 @@ TEST_F(RestaurarBackupTest, AnArchiveOlderThanTheLastBackupNeedsBothConfirmation
   EXPECT_EQ(texts[1].rfind("Do you still want to restore the backup dated " + DateToStr(Date()), 0), 0u) << texts[1];
   EXPECT_EQ(ReadAll(JoinPath(Data, "BdPpal.dat")), "ppal changed later");
 }
+
+TEST_F(RestaurarBackupTest, ProposesTheLastBackupsArchiveAndBrowsesForBackups) {
+  const TDateTime last = Date() - 3 + 0.5;
+  const String archive = MakeArchive(BuildBackupFileName(false, last), BuildBackupFileName(false, last));
+  ProgramOptions.SetLastBackup(last);
+  ProgramOptions.SetBackupFolder(IncludeTrailingPathDelimiter(Target.Path()));
+  TOpenDialog seen(nullptr);
+  SetOpenDialogHook([&](TOpenDialog* D) {
+    seen.Filter = D->Filter;
+    seen.DefaultExt = D->DefaultExt;
+    seen.InitialDir = D->InitialDir;
+    seen.Title = D->Title;
+    seen.Options = D->Options;
+    D->FileName = "chosen.bck";
+    return true;
+  });
+  TScopeExit unhook([] { SetOpenDialogHook(nullptr); });
+  String proposed, chosen;
+  Driver.AnswerModals({[&](TCustomForm* Form) {
+    auto* d = dynamic_cast<TFormRestaurarBackup*>(Form);
+    proposed = d->edFichBackup->GetText();
+    TConsoleDriver::Click(d->BtnDirBackup);
+    chosen = d->edFichBackup->GetText();
+    return mrCancel;
+  }});
+  EXPECT_FALSE(RunRestoreBackup().Ok);
+  EXPECT_EQ(proposed, archive);
+  EXPECT_EQ(chosen, "chosen.bck");
+  EXPECT_EQ(seen.Filter, "Backup  (*.bck)|*.bck");
+  EXPECT_EQ(seen.DefaultExt, ".bck");
+  EXPECT_EQ(seen.InitialDir, ExtractFilePath(archive));
+  EXPECT_EQ(seen.Title, "Select the backup file to restore");
+  EXPECT_TRUE(seen.Options.Contains(TOpenOption::ofFileMustExist));
+  EXPECT_TRUE(seen.Options.Contains(TOpenOption::ofHideReadOnly));
+}
