@@ -1,7 +1,28 @@
 #include "console/EstructuraBd.h"
 
+#include "console/Avisos.h"
+#include "console/Comun.h"
+#include "console/CryptoTwofish.h"
 #include "console/Excepciones.h"
 #include "console/FileWipe.h"
+#include "console/ProgramNames.h"
+#include "engine/components/ZDBDatabase.h"
+#include "engine/components/ZDBSession.h"
+#include "engine/components/ZDBTable.h"
+#include "platform/gui/Application.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Strings.h"
+
+TFormEstructuraBd* FormEstructuraBd = nullptr;
+
+std::function<void(Integer Milliseconds)> UpgradePause = [](Integer Milliseconds) {
+  const DWORD end = GetTickCount() + DWORD(Milliseconds);
+  while (Integer(end - GetTickCount()) > 0) {
+    if (Application) Application->ProcessMessages();
+    Sleep(50);
+  }
+};
 
 void DeleteObsoleteEngineFiles(const String& Folder, const String& Mask, bool SecureWipe) {
   try {
@@ -10,4 +31,203 @@ void DeleteObsoleteEngineFiles(const String& Folder, const String& Mask, bool Se
   } catch (const std::exception& E) {
     if (Excepcion) Excepcion->Report(E, "Error deleting obsolete database files");
   }
+}
+
+namespace {
+
+template <typename T>
+T* Make(TComponent* Owner, TWinControl* Parent, const String& Name, Integer Left, Integer Top, Integer Width,
+        Integer Height) {
+  auto* c = new T(Owner);
+  c->SetName(Name);
+  c->SetParent(Parent);
+  c->SetBounds(Left, Top, Width, Height);
+  return c;
+}
+
+void LogError(const std::exception& E) {
+  if (!Excepcion) return;
+  Excepcion->Classify(E, String());
+  Excepcion->WriteLog(String());
+  Excepcion->Clear();
+}
+
+// One run over a data folder, with a working table of its own.
+class TStructureUpgrade {
+ public:
+  explicit TStructureUpgrade(const String& Folder) : FFolder(Folder) {
+    static Integer runs = 0;
+    const String suffix = IntToStr(++runs);
+    FSession.SetSessionName("EstructuraBd" + suffix);
+    FDatabase.SetSessionName(FSession.GetSessionName());
+    FDatabase.SetDatabaseName("EstructuraBdDatos" + suffix);
+    FDatabase.SetDirectory(Folder);
+    FTable.SetSessionName(FSession.GetSessionName());
+    FTable.SetDatabaseName(FDatabase.GetDatabaseName());
+    FTable.SetExclusive(true);
+  }
+  ~TStructureUpgrade() {
+    try {
+      FTable.Close();
+    } catch (const std::exception&) {
+    }
+  }
+
+  Integer CountOutdated() {
+    Integer count = 0;
+    for (Byte i = 0; i < 8; ++i) {
+      FOutdated[i] = false;
+      const String name = GetDatabaseNameByIndex(i);
+      if (name.empty() || !FileExistsQuiet(JoinPath(FFolder, name + ".dat"))) continue;
+      try {
+        FTable.SetTableName(name);
+        FOutdated[i] = FTable.GetUserMajorVersion() != ExpectedDatabaseVersions[i];
+      } catch (const std::exception&) {
+        FOutdated[i] = false;
+      }
+      if (FOutdated[i]) ++count;
+    }
+    return count;
+  }
+  bool Outdated(Byte Index) const { return FOutdated[Index]; }
+  bool Failed(Byte Index) const { return FFailed[Index]; }
+
+  void UpgradeCurrentDatabase(TProgressBar* Bar) {
+    TScopeExit step([&] {
+      if (Bar) Bar->StepBy(1);
+    });
+    try {
+      FTable.SetTableName(GetDatabaseNameByIndex(0));
+      if (FTable.GetUserMajorVersion() < ExpectedDatabaseVersions[0]) {
+        FTable.GetFieldDefs()->Update();
+        FTable.GetIndexDefs()->Update();
+        AlterTableVersion(ExpectedDatabaseVersions[0]);
+      }
+    } catch (const std::exception& E) {
+      LogError(E);
+      FFailed[0] = true;
+      RepairUpgradedTable();
+    }
+  }
+
+ private:
+  void AlterTableVersion(Word Version) {
+    FTable.AlterTable(FTable.GetLocaleID(), Version, 0, FTable.GetEncrypted(), FTable.GetPassword(),
+                      FTable.GetDescription(), FTable.GetIndexPageSize(), 256, FTable.GetLastAutoIncValue(),
+                      FTable.GetTextIndexFields(), nullptr, "", "", true);
+    if (Application) Application->ProcessMessages();
+  }
+  bool RepairUpgradedTable() {
+    TScopeExit clear([this] { FTable.SetTableName(String()); });
+    try {
+      FTable.Close();
+    } catch (const std::exception&) {
+    }
+    try {
+      FTable.RepairTable(false);
+      return true;
+    } catch (const std::exception& E) {
+      if (Excepcion) Excepcion->Report(E, "Repair Table: " + FTable.GetTableName());
+      return false;
+    }
+  }
+
+  String FFolder;
+  TZDBSession FSession{nullptr};
+  TZDBDatabase FDatabase{nullptr};
+  TZDBTable FTable{nullptr};
+  bool FOutdated[8] = {}, FFailed[8] = {};
+};
+
+}  // namespace
+
+bool UpgradeDatabaseStructure(const String& Folder, bool ShowErrors) {
+  try {
+    const bool safety = !SameText(IncludeTrailingPathDelimiter(Folder), IncludeTrailingPathDelimiter(GetTempFolder()));
+    TStructureUpgrade run(Folder);
+    const Integer outdated = run.CountOutdated();
+    if (outdated == 0) return true;
+
+    auto* window = NewForm<TFormEstructuraBd>(Application);
+    TScopeExit closeWindow([&] {
+      window->AllowClose();
+      window->Close();
+      FreeObject(window);
+    });
+    window->BarraProgreso->SetMax(outdated);
+    window->SetMode(1);
+    if (safety) {
+      PrepareTempFolder(false);
+      // An incomplete copy would later be copied over the data: alter nothing.
+      if (!CopyFiles(Folder, "*.*", GetTempFolder())) {
+        RemoveTempFolder(false);
+        if (ShowErrors)
+          ShowNotice("Error", "The data could not be copied before upgrading it; nothing has been changed.", mkError);
+        return false;
+      }
+    }
+    String failedNames;
+    TScopeExit finish([&] {
+      for (Byte i = 0; i < 8; ++i)
+        if (run.Failed(i)) failedNames += (failedNames.empty() ? "" : ", ") + GetDatabaseNameByIndex(i);
+      if (!failedNames.empty()) {
+        if (safety) CopyFiles(GetTempFolder(), "*.*", Folder);
+        if (ShowErrors)
+          ShowNotice("Error",
+                     Format("Errors have been found while upgrading the following databases:\r\r%s\r\rPlease, to fix "
+                            "this problem contact the author at:\r%s",
+                            failedNames.c_str(), GetMakerContact().c_str()),
+                     mkError);
+      } else {
+        UpgradePause(2000);
+      }
+      if (safety) RemoveTempFolder(false);
+    });
+    if (run.Outdated(0)) run.UpgradeCurrentDatabase(window->BarraProgreso);
+    DeleteObsoleteEngineFiles(Folder, "Bd*", false);
+    window->BarraProgreso->SetPosition(window->BarraProgreso->GetMax());
+    return !run.Failed(0);
+  } catch (const std::exception& E) {
+    LogError(E);
+    return false;
+  }
+}
+
+TFormEstructuraBd::TFormEstructuraBd(TComponent* AOwner) : tFormBase(AOwner) {
+  SetName("FormEstructuraBd");
+  SetCaption("Cambiando la estructura de los datos nbnb");
+  SetBorderStyle(bsDialog);
+  SetBorderIcons(TBorderIcons{});
+  SetPosition(poScreenCenter);
+  SetFormStyle(fsStayOnTop);
+  SetClientWidth(400);
+  SetClientHeight(150);
+  PanelInfo = Make<TPanel>(this, this, "PanelInfo", 0, 0, 400, 96);
+  PanelInfo->SetAlign(alTop);
+  PanelInfo->SetBevelOuter(bvNone);
+  LblInfo = Make<TLabel>(this, PanelInfo, "LblInfo", 10, 8, 380, 84);
+  LblInfo->SetWordWrap(true);
+  StylePanelHeader(PanelInfo, 0);
+  BarraProgreso = Make<TProgressBar>(this, this, "BarraProgreso", 10, 110, 380, 18);
+  FormEstructuraBd = this;
+}
+
+TFormEstructuraBd::~TFormEstructuraBd() {
+  if (FCursorSet && Screen) Screen->SetCursor(FSavedCursor);
+  if (FormEstructuraBd == this) FormEstructuraBd = nullptr;
+}
+
+void TFormEstructuraBd::SetMode(Integer Mode) {
+  LblInfo->SetCaption(
+      "This process is upgrading the structure of your databases to adapt them to the new format used by this "
+      "version of the program.\r\rPlease, wait a moment...");
+  const String title = Application ? Application->GetTitle() : String();
+  SetCaption(Format(Mode == 0 ? "%s, upgrading data version" : "%s, upgrading data structure", title.c_str()));
+  if (Screen && !FCursorSet) {
+    FSavedCursor = Screen->GetCursor();
+    Screen->SetCursor(crHourGlass);
+    FCursorSet = true;
+  }
+  Show();
+  if (Application) Application->ProcessMessages();
 }

@@ -5,6 +5,7 @@
 #include "console/ConfigOpciones.h"
 #include "console/ConfigServidor.h"
 #include "console/Comun.h"
+#include "console/EstructuraBd.h"
 #include "console/Excepciones.h"
 #include "console/HacerBackup.h"
 #include "console/RestaurarBackup.h"
@@ -91,7 +92,6 @@ Word ConfigNumber(TEdit* Edit) {
 void InitServerAddressRecord(TServerAddresses& Record) { Record = TServerAddresses{}; }
 
 void SyncServerUsers(TZDBSession*, TZDBTable*) {}
-void CheckDataStructure() {}
 
 TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   SetName("FormPrincipal");
@@ -887,6 +887,51 @@ void TFormPrincipal::RestoreBackup() {
     RepaintNavigator();
   });
   outcome = RunRestoreBackup();
+}
+
+// ---------------------------------------------------------------- data structure
+
+bool TFormPrincipal::RunStructureUpgrade(bool& Upgraded) {
+  Upgraded = false;
+  if (!SesionAdmin->GetActive()) return false;
+  try {
+    if (SesionAdmin->GetRemoteConnectedSessionCount() > 0) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  TWaitCursorScope wait;
+  TScopeExit state([this] { UpdateConnectionState(); });
+  SesionAdmin->StopRemoteServer();
+  TScopeExit restart([this] {
+    SesionAdmin->StartRemoteServer();
+    RefreshServerStatus();
+  });
+  Upgraded = UpgradeDatabaseStructure(GetDataFolder(), true);
+  return true;
+}
+
+void TFormPrincipal::CheckDataStructure() {
+  bool upgraded = false;
+  if (!RunStructureUpgrade(upgraded)) {
+    ShowNotice("Warning", "The data structure has not been checked, probably because the server is active.",
+               mkWarning);
+    return;
+  }
+  TScopeExit done([this] {
+    CloseDataSession();
+    RefreshServerStatus();
+  });
+  // A failed upgrade is tried again at the next login rather than recorded.
+  if (!upgraded) return;
+  const String version = GetVersionText().substr(0, 4);
+  OpenDataSession();
+  TScopeExit closeTable([this] { TblConfig->Close(); });
+  TblConfig->Open();
+  TblConfig->Edit();
+  TblConfig->FieldByName("sVersionAdmin")->SetAsString(version);
+  TblConfig->Post();
+  ProgramOptions.SetDataVersion(version);
+  SaveOptions();
 }
 
 // ---------------------------------------------------------------- configuration page

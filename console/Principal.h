@@ -29,7 +29,6 @@ void InitServerAddressRecord(TServerAddresses& Record);
 
 // Entry routines of steps that come later: each does nothing yet.
 void SyncServerUsers(TZDBSession* AdminSession, TZDBTable* Users);
-void CheckDataStructure();
 
 class TFormPrincipal : public tFormBase {
  public:
@@ -131,6 +130,14 @@ class TFormPrincipal : public tFormBase {
   bool CanStopServerForData();
   void MakeBackup();
   void RestoreBackup();
+ public:
+  // After a login with an older data version: upgrades the data folder and
+  // records the new version only when every database was upgraded.
+  void CheckDataStructure();
+  // False when it could not run (no session, or clients connected); Upgraded
+  // tells whether the upgrade succeeded.
+  bool RunStructureUpgrade(bool& Upgraded);
+ private:
   void RemoveSession();
   void EditConfig();
   void SaveConfig();

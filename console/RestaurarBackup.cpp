@@ -68,16 +68,16 @@ TFormRestaurarBackup::TFormRestaurarBackup(TComponent* AOwner) : tFormBase(AOwne
   SetBorderIcons(TBorderIcons{biSystemMenu});
   SetPosition(poScreenCenter);
   SetClientWidth(440);
-  SetClientHeight(340);
+  SetClientHeight(370);
   SetHelpContext(540);
 
-  PanelInfo = Make<TPanel>(this, this, "PanelInfo", 0, 0, 440, 64);
+  PanelInfo = Make<TPanel>(this, this, "PanelInfo", 0, 0, 440, 86);
   PanelInfo->SetAlign(alTop);
   PanelInfo->SetBevelOuter(bvNone);
-  LblInfo = Make<TLabel>(this, PanelInfo, "LblInfo", 10, 6, 420, 54);
+  LblInfo = Make<TLabel>(this, PanelInfo, "LblInfo", 10, 6, 420, 76);
   LblInfo->SetWordWrap(true);
   StylePanelHeader(PanelInfo, 1);
-  PanelDatos = Make<TPanel>(this, this, "PanelDatos", 0, 64, 440, 200);
+  PanelDatos = Make<TPanel>(this, this, "PanelDatos", 0, 86, 440, 200);
   PanelDatos->SetBevelOuter(bvNone);
   gbFichero = Make<TGroupBox>(this, PanelDatos, "gbFichero", 8, 6, 424, 90);
   gbFichero->SetCaption(" Copia de seguridad a restaurar ");
@@ -99,13 +99,13 @@ TFormRestaurarBackup::TFormRestaurarBackup(TComponent* AOwner) : tFormBase(AOwne
   LblFechaUltBackup = Make<TLabel>(this, gbUltimo, "LblFechaUltBackup", 10, 22, 404, 16);
   BarraProgreso = Make<TProgressBar>(this, PanelDatos, "BarraProgreso", 16, 166, 408, 18);
 
-  BtnAceptar = Make<TButton>(this, this, "BtnAceptar", 260, 276, 84, 25);
+  BtnAceptar = Make<TButton>(this, this, "BtnAceptar", 260, 298, 84, 25);
   BtnAceptar->SetCaption("&Restaurar");
   BtnAceptar->SetHint("Restaurar|Restaurar la copia de seguridad");
   BtnAceptar->SetDefault(true);
   BtnAceptar->SetEnabled(false);
   BtnAceptar->OnClick = [this](TObject*) { OkClick(); };
-  BtnCancelar = Make<TButton>(this, this, "BtnCancelar", 348, 276, 84, 25);
+  BtnCancelar = Make<TButton>(this, this, "BtnCancelar", 348, 298, 84, 25);
   BtnCancelar->SetCaption("&Cancelar");
   BtnCancelar->SetCancel(true);
   BtnCancelar->SetModalResult(mrCancel);
