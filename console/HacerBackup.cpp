@@ -25,13 +25,27 @@ T* Make(TComponent* Owner, TWinControl* Parent, const String& Name, Integer Left
   return c;
 }
 
+}  // namespace
+
 String AbsolutePath(const String& Path) {
   char full[MAX_PATH * 2];
   const DWORD n = GetFullPathNameA(Path.c_str(), sizeof(full), full, nullptr);
   return n > 0 && n < sizeof(full) ? String(full, n) : Path;
 }
 
-}  // namespace
+TBackupFile* NewConsoleArchive(TComponent* Owner, TProgressBar* Bar) {
+  auto* archive = new TBackupFile(Owner);
+  archive->SetName("MiBackup");
+  archive->SetBackupTitle("T\xEDtulo");
+  archive->SetBackupMode(bmAll);
+  archive->SetCompressionLevel(TCompressionLevel::clMax);
+  archive->SetRestoreMode(rmAll);
+  archive->SetMaxSize(0);
+  // The archive's errors in the console's own message dialog.
+  archive->OnError = [](TObject*, Integer, const String& Text) { ShowNotice("", Text, mkError); };
+  archive->OnProgress = [Bar](TObject*, const String&, Integer Percent, bool&) { Bar->SetPosition(Percent); };
+  return archive;
+}
 
 String LastBackupText(TDateTime LastBackup) {
   if (LastBackup == 0) return "No backup available";
@@ -93,18 +107,7 @@ TFormHacerBackup::TFormHacerBackup(TComponent* AOwner) : tFormBase(AOwner) {
   BtnCancelar->SetCancel(true);
   BtnCancelar->SetModalResult(mrCancel);
 
-  MiBackup = new TBackupFile(this);
-  MiBackup->SetName("MiBackup");
-  MiBackup->SetBackupTitle("T\xEDtulo");
-  MiBackup->SetBackupMode(bmAll);
-  MiBackup->SetCompressionLevel(TCompressionLevel::clMax);
-  MiBackup->SetRestoreMode(rmAll);
-  MiBackup->SetMaxSize(0);
-  // The archive's errors in the console's own message dialog.
-  MiBackup->OnError = [](TObject*, Integer, const String& Text) { ShowNotice("", Text, mkError); };
-  MiBackup->OnProgress = [this](TObject*, const String&, Integer Percent, bool&) {
-    BarraProgreso->SetPosition(Percent);
-  };
+  MiBackup = NewConsoleArchive(this, BarraProgreso);
 
   SetContainerEditable(PanelDatos, 1, false);
   ColorDataControls(PanelDatos);

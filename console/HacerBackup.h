@@ -16,6 +16,10 @@ bool RunMakeBackup();
 // "No backup available", or the last backup's date and time and its relative day.
 String LastBackupText(TDateTime LastBackup);
 
+// The archive component as both backup dialogs set it up, its progress on Bar.
+TBackupFile* NewConsoleArchive(TComponent* Owner, TProgressBar* Bar);
+String AbsolutePath(const String& Path);
+
 // The size of a volume on a diskette drive.
 inline constexpr Integer DisketteVolumeSize = 1440000;
 

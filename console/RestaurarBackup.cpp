@@ -26,12 +26,6 @@ T* Make(TComponent* Owner, TWinControl* Parent, const String& Name, Integer Left
   return c;
 }
 
-String AbsolutePath(const String& Path) {
-  char full[MAX_PATH * 2];
-  const DWORD n = GetFullPathNameA(Path.c_str(), sizeof(full), full, nullptr);
-  return n > 0 && n < sizeof(full) ? String(full, n) : Path;
-}
-
 TDateTime FileModified(const String& Path) {
   WIN32_FILE_ATTRIBUTE_DATA info{};
   FILETIME local;
@@ -110,16 +104,7 @@ TFormRestaurarBackup::TFormRestaurarBackup(TComponent* AOwner) : tFormBase(AOwne
   BtnCancelar->SetCancel(true);
   BtnCancelar->SetModalResult(mrCancel);
 
-  MiBackup = new TBackupFile(this);
-  MiBackup->SetName("MiBackup");
-  MiBackup->SetBackupTitle("T\xEDtulo");
-  MiBackup->SetBackupMode(bmAll);
-  MiBackup->SetCompressionLevel(TCompressionLevel::clMax);
-  MiBackup->SetRestoreMode(rmAll);
-  MiBackup->OnError = [](TObject*, Integer, const String& Text) { ShowNotice("", Text, mkError); };
-  MiBackup->OnProgress = [this](TObject*, const String&, Integer Percent, bool&) {
-    BarraProgreso->SetPosition(Percent);
-  };
+  MiBackup = NewConsoleArchive(this, BarraProgreso);
   OpenDlg = new TOpenDialog(this);
   OpenDlg->SetName("OpenDlg");
   OpenDlg->Options = TOpenOptions{TOpenOption::ofHideReadOnly, TOpenOption::ofNoChangeDir,

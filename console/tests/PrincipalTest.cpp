@@ -793,3 +793,17 @@ TEST_F(PrincipalTest, RestoreRefusedOrCancelledLeavesTheServerRunning) {
   EXPECT_TRUE(Form->IsServerRunning());
   EXPECT_EQ(Driver.UnexpectedModals(), 0);
 }
+
+TEST_F(PrincipalTest, StructureCheckWithClientsConnectedWarnsAndRecordsNothing) {
+  Connected();
+  LoadOptions();
+  const String stored = ProgramOptions.GetDataVersion();
+  Client(false);
+  String notice;
+  Driver.AnswerModals({Answer(notice)});
+  Form->CheckDataStructure();
+  EXPECT_EQ(notice, "The data structure has not been checked, probably because the server is active.");
+  LoadOptions();
+  EXPECT_EQ(ProgramOptions.GetDataVersion(), stored);
+  EXPECT_TRUE(Form->IsServerRunning());
+}
