@@ -1,5 +1,6 @@
 #include "console/About.h"
 
+#include "console/ControlMaker.h"
 #include "console/CryptoTwofish.h"
 #include "console/ProgramNames.h"
 #include "console/Utilidades.h"
@@ -11,16 +12,6 @@ std::function<void(const String& Text)> AboutLinkOpener = [](const String& Text)
 };
 
 namespace {
-
-template <typename T>
-T* Make(TComponent* Owner, TWinControl* Parent, const String& Name, Integer Left, Integer Top, Integer Width,
-        Integer Height) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  c->SetBounds(Left, Top, Width, Height);
-  return c;
-}
 
 void CentreHorizontally(TControl* Control) {
   Control->SetLeft((Control->GetParent()->GetClientWidth() - Control->GetWidth()) / 2);
@@ -46,18 +37,18 @@ TAboutBox::TAboutBox(TComponent* AOwner) : tFormBase(AOwner) {
   SetClientWidth(340);
   SetClientHeight(330);
 
-  ProductName = Make<TLabel>(this, this, "ProductName", 10, 14, 320, 18);
+  ProductName = MakeControl<TLabel>(this, this, "ProductName", 10, 14, 320, 18);
   ProductName->SetAutoSize(false);
   ProductName->SetAlignment(taCenter);
   ProductName->SetCaption(GetLongTitle());
 
-  VersionMemo = Make<TMemo>(this, this, "VersionMemo", 10, 40, 320, 150);
+  VersionMemo = MakeControl<TMemo>(this, this, "VersionMemo", 10, 40, 320, 150);
   VersionMemo->SetReadOnly(true);
   VersionMemo->SetText("\r\nVersion " + GetVersionText() + "\r\n" + FormatDateText(false, GetBuildDate()) + "\r\n" +
                        GetMakerAboutLines());
 
   auto link = [this](const String& Name, Integer Top, const String& Text) {
-    auto* l = Make<TLabel>(this, this, Name, 10, Top, 200, 16);
+    auto* l = MakeControl<TLabel>(this, this, Name, 10, Top, 200, 16);
     l->SetAutoSize(true);
     l->SetCaption(Text);
     l->SetCursor(crHandPoint);
@@ -68,7 +59,7 @@ TAboutBox::TAboutBox(TComponent* AOwner) : tFormBase(AOwner) {
   Lblweb = link("Lblweb", 200, GetMakerWebAddress());
   LblEmail = link("LblEmail", 222, GetMakerMailAddress());
 
-  OKButton = Make<TButton>(this, this, "OKButton", 128, 262, 84, 25);
+  OKButton = MakeControl<TButton>(this, this, "OKButton", 128, 262, 84, 25);
   OKButton->SetCaption("&Aceptar");
   OKButton->SetDefault(true);
   OKButton->SetCancel(true);

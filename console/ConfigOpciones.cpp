@@ -1,5 +1,6 @@
 #include "console/ConfigOpciones.h"
 
+#include "console/ControlMaker.h"
 #include "console/Avisos.h"
 #include "console/Comun.h"
 #include "console/CryptoTwofish.h"
@@ -11,16 +12,6 @@
 #include "platform/rtl/Strings.h"
 
 namespace {
-
-template <typename T>
-T* Make(TComponent* Owner, TWinControl* Parent, const String& Name, Integer Left, Integer Top, Integer Width,
-        Integer Height) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  c->SetBounds(Left, Top, Width, Height);
-  return c;
-}
 
 constexpr Integer MinKeyLength = 4;
 
@@ -52,44 +43,44 @@ TFormConfigOpciones::TFormConfigOpciones(TComponent* AOwner, TZDBTable* Config) 
   SetClientHeight(330);
   SetHelpContext(520);
 
-  gbClave = Make<TGroupBox>(this, this, "gbClave", 8, 8, 404, 160);
+  gbClave = MakeControl<TGroupBox>(this, this, "gbClave", 8, 8, 404, 160);
   gbClave->SetCaption(" Selecci\xF3n de clave encriptadora ");
-  auto* lblClave = Make<TLabel>(this, gbClave, "LblClave", 10, 20, 384, 30);
+  auto* lblClave = MakeControl<TLabel>(this, gbClave, "LblClave", 10, 20, 384, 30);
   lblClave->SetWordWrap(true);
   lblClave->SetCaption(
       "Seleccione qu\xE9 clave encriptadora utilizar\xE1 el programa para guardar los ficheros en la base de datos");
-  rbClaveUsuario = Make<TRadioButton>(this, gbClave, "rbClaveUsuario", 16, 56, 370, 18);
+  rbClaveUsuario = MakeControl<TRadioButton>(this, gbClave, "rbClaveUsuario", 16, 56, 370, 18);
   rbClaveUsuario->SetCaption("&La clave de acceso del usuario");
-  rbNinguna = Make<TRadioButton>(this, gbClave, "rbNinguna", 16, 78, 370, 18);
+  rbNinguna = MakeControl<TRadioButton>(this, gbClave, "rbNinguna", 16, 78, 370, 18);
   rbNinguna->SetCaption("Ca&da usuario deber\xE1 introducirla manualmente");
-  rbPassword = Make<TRadioButton>(this, gbClave, "rbPassword", 16, 100, 370, 18);
+  rbPassword = MakeControl<TRadioButton>(this, gbClave, "rbPassword", 16, 100, 370, 18);
   rbPassword->SetCaption("La &misma clave encriptadora para todos");
   for (TRadioButton* rb : {rbClaveUsuario, rbNinguna, rbPassword}) rb->OnClick = [this](TObject*) { RadioClick(); };
-  edPassword = Make<TEdit>(this, gbClave, "edPassword", 34, 124, 250, 22);
+  edPassword = MakeControl<TEdit>(this, gbClave, "edPassword", 34, 124, 250, 22);
   edPassword->SetMaxLength(MaxConfigKeyLength);
   edPassword->OnChange = [this](TObject*) {
     if (!FReading) BtnAceptar->SetEnabled(true);
   };
 
-  gbRefresco = Make<TGroupBox>(this, this, "gbRefresco", 8, 176, 404, 80);
+  gbRefresco = MakeControl<TGroupBox>(this, this, "gbRefresco", 8, 176, 404, 80);
   gbRefresco->SetCaption(" Refresco de los documentos  ");
-  auto* lblRefresco = Make<TLabel>(this, gbRefresco, "LblRefresco", 10, 20, 384, 30);
+  auto* lblRefresco = MakeControl<TLabel>(this, gbRefresco, "LblRefresco", 10, 20, 384, 30);
   lblRefresco->SetWordWrap(true);
   lblRefresco->SetCaption(
       "I&ntervalo de tiempo que debe transcurrir para actualizar los documentos del programa con los del servidor");
-  edNumSegRefresco = Make<TEdit>(this, gbRefresco, "edNumSegRefresco", 10, 50, 40, 22);
+  edNumSegRefresco = MakeControl<TEdit>(this, gbRefresco, "edNumSegRefresco", 10, 50, 40, 22);
   edNumSegRefresco->SetMaxLength(2);
   AttachNumericValidator(edNumSegRefresco, false, false);
   edNumSegRefresco->OnChange = edPassword->OnChange;
-  auto* lblSegundos = Make<TLabel>(this, gbRefresco, "LblSegundos", 56, 54, 80, 16);
+  auto* lblSegundos = MakeControl<TLabel>(this, gbRefresco, "LblSegundos", 56, 54, 80, 16);
   lblSegundos->SetCaption("segundos");
 
-  BtnAceptar = Make<TButton>(this, this, "BtnAceptar", 240, 266, 84, 25);
+  BtnAceptar = MakeControl<TButton>(this, this, "BtnAceptar", 240, 266, 84, 25);
   BtnAceptar->SetCaption("&Aceptar");
   BtnAceptar->SetDefault(true);
   BtnAceptar->SetEnabled(false);
   BtnAceptar->OnClick = [this](TObject*) { OkClick(); };
-  BtnCancelar = Make<TButton>(this, this, "BtnCancelar", 328, 266, 84, 25);
+  BtnCancelar = MakeControl<TButton>(this, this, "BtnCancelar", 328, 266, 84, 25);
   BtnCancelar->SetCaption("&Cancelar");
   BtnCancelar->SetCancel(true);
   BtnCancelar->SetModalResult(mrCancel);

@@ -1,21 +1,12 @@
 #include "console/ConfigServidor.h"
 
+#include "console/ControlMaker.h"
 #include "console/Avisos.h"
 #include "console/UtilInternet.h"
 #include "platform/gui/Application.h"
 #include "platform/rtl/Strings.h"
 
 namespace {
-
-template <typename T>
-T* Make(TComponent* Owner, TWinControl* Parent, const String& Name, Integer Left, Integer Top, Integer Width,
-        Integer Height) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  c->SetBounds(Left, Top, Width, Height);
-  return c;
-}
 
 // Digits and backspace; "." but at the start of an octet.
 void AddressKeyPress(TEdit* Edit, char& Key) {
@@ -54,10 +45,10 @@ TFormConfigServidor::TFormConfigServidor(TComponent* AOwner) : tFormBase(AOwner)
   SetClientHeight(292);
   SetHelpContext(510);
 
-  PanelInfo = Make<TPanel>(this, this, "PanelInfo", 0, 0, 360, 52);
+  PanelInfo = MakeControl<TPanel>(this, this, "PanelInfo", 0, 0, 360, 52);
   PanelInfo->SetAlign(alTop);
   PanelInfo->SetBevelOuter(bvNone);
-  LblInfo = Make<TLabel>(this, PanelInfo, "LblInfo", 10, 6, 340, 42);
+  LblInfo = MakeControl<TLabel>(this, PanelInfo, "LblInfo", 10, 6, 340, 42);
   LblInfo->SetWordWrap(true);
   LblInfo->SetCaption(
       "Introduzca la informaci\xF3n necesaria para configurar el servidor de datos. Esta informaci\xF3n ser\xE1 "
@@ -66,17 +57,17 @@ TFormConfigServidor::TFormConfigServidor(TComponent* AOwner) : tFormBase(AOwner)
 
   auto group = [this](const String& Name, const String& Caption, Integer Top, TEdit*& Address, const String& AddressName,
                       TEdit*& Port, const String& PortName) {
-    auto* g = Make<TGroupBox>(this, this, Name, 8, Top, 344, 74);
+    auto* g = MakeControl<TGroupBox>(this, this, Name, 8, Top, 344, 74);
     g->SetCaption(Caption);
-    auto* la = Make<TLabel>(this, g, "Lbl" + AddressName, 10, 22, 150, 16);
+    auto* la = MakeControl<TLabel>(this, g, "Lbl" + AddressName, 10, 22, 150, 16);
     la->SetCaption("Direcci\xF3n IP");
-    Address = Make<TEdit>(this, g, AddressName, 10, 40, 150, 22);
+    Address = MakeControl<TEdit>(this, g, AddressName, 10, 40, 150, 22);
     Address->SetMaxLength(15);
     TEdit* address = Address;
     Address->OnKeyPress = [address](TObject*, char& Key) { AddressKeyPress(address, Key); };
-    auto* lp = Make<TLabel>(this, g, "Lbl" + PortName, 180, 22, 100, 16);
+    auto* lp = MakeControl<TLabel>(this, g, "Lbl" + PortName, 180, 22, 100, 16);
     lp->SetCaption("Puerto");
-    Port = Make<TEdit>(this, g, PortName, 180, 40, 80, 22);
+    Port = MakeControl<TEdit>(this, g, PortName, 180, 40, 80, 22);
     Port->SetMaxLength(5);
     Port->OnKeyPress = [](TObject*, char& Key) { DigitKeyPress(Key); };
     for (TEdit* e : {Address, Port}) e->OnChange = [this](TObject*) { UpdateOkButton(); };
@@ -86,12 +77,12 @@ TFormConfigServidor::TFormConfigServidor(TComponent* AOwner) : tFormBase(AOwner)
   gbAdmin = group("gbAdmin", " Conexi\xF3n administrativa al servidor ", 140, edIPAdmin, "edIPAdmin", edPuertoAdmin,
                   "edPuertoAdmin");
 
-  BtnAceptar = Make<TButton>(this, this, "BtnAceptar", 180, 228, 84, 25);
+  BtnAceptar = MakeControl<TButton>(this, this, "BtnAceptar", 180, 228, 84, 25);
   BtnAceptar->SetCaption("&Aceptar");
   BtnAceptar->SetDefault(true);
   BtnAceptar->SetEnabled(false);
   BtnAceptar->OnClick = [this](TObject*) { OkClick(); };
-  BtnCancelar = Make<TButton>(this, this, "BtnCancelar", 268, 228, 84, 25);
+  BtnCancelar = MakeControl<TButton>(this, this, "BtnCancelar", 268, 228, 84, 25);
   BtnCancelar->SetCaption("&Cancelar");
   BtnCancelar->SetCancel(true);
   BtnCancelar->SetModalResult(mrCancel);

@@ -1,5 +1,6 @@
 #include "console/EstructuraBd.h"
 
+#include "console/ControlMaker.h"
 #include "console/Avisos.h"
 #include "console/Comun.h"
 #include "console/CryptoTwofish.h"
@@ -34,16 +35,6 @@ void DeleteObsoleteEngineFiles(const String& Folder, const String& Mask, bool Se
 }
 
 namespace {
-
-template <typename T>
-T* Make(TComponent* Owner, TWinControl* Parent, const String& Name, Integer Left, Integer Top, Integer Width,
-        Integer Height) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  c->SetBounds(Left, Top, Width, Height);
-  return c;
-}
 
 void LogError(const std::exception& E) {
   if (!Excepcion) return;
@@ -202,13 +193,13 @@ TFormEstructuraBd::TFormEstructuraBd(TComponent* AOwner) : tFormBase(AOwner) {
   SetFormStyle(fsStayOnTop);
   SetClientWidth(400);
   SetClientHeight(150);
-  PanelInfo = Make<TPanel>(this, this, "PanelInfo", 0, 0, 400, 96);
+  PanelInfo = MakeControl<TPanel>(this, this, "PanelInfo", 0, 0, 400, 96);
   PanelInfo->SetAlign(alTop);
   PanelInfo->SetBevelOuter(bvNone);
-  LblInfo = Make<TLabel>(this, PanelInfo, "LblInfo", 10, 8, 380, 84);
+  LblInfo = MakeControl<TLabel>(this, PanelInfo, "LblInfo", 10, 8, 380, 84);
   LblInfo->SetWordWrap(true);
   StylePanelHeader(PanelInfo, 0);
-  BarraProgreso = Make<TProgressBar>(this, this, "BarraProgreso", 10, 110, 380, 18);
+  BarraProgreso = MakeControl<TProgressBar>(this, this, "BarraProgreso", 10, 110, 380, 18);
   FormEstructuraBd = this;
 }
 

@@ -1,5 +1,6 @@
 #include "console/HacerBackup.h"
 
+#include "console/ControlMaker.h"
 #include "console/Avisos.h"
 #include "console/Comun.h"
 #include "console/CryptoTwofish.h"
@@ -12,20 +13,6 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
-
-namespace {
-
-template <typename T>
-T* Make(TComponent* Owner, TWinControl* Parent, const String& Name, Integer Left, Integer Top, Integer Width,
-        Integer Height) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  c->SetBounds(Left, Top, Width, Height);
-  return c;
-}
-
-}  // namespace
 
 String AbsolutePath(const String& Path) {
   char full[MAX_PATH * 2];
@@ -74,35 +61,35 @@ TFormHacerBackup::TFormHacerBackup(TComponent* AOwner) : tFormBase(AOwner) {
   SetClientHeight(300);
   SetHelpContext(530);
 
-  PanelDatos = Make<TPanel>(this, this, "PanelDatos", 0, 0, 440, 230);
+  PanelDatos = MakeControl<TPanel>(this, this, "PanelDatos", 0, 0, 440, 230);
   PanelDatos->SetBevelOuter(bvNone);
-  gbDirectorio = Make<TGroupBox>(this, PanelDatos, "gbDirectorio", 8, 8, 424, 90);
+  gbDirectorio = MakeControl<TGroupBox>(this, PanelDatos, "gbDirectorio", 8, 8, 424, 90);
   gbDirectorio->SetCaption(" Directorio destino ");
-  LblDirectorio = Make<TLabel>(this, gbDirectorio, "LblDirectorio", 10, 18, 404, 30);
+  LblDirectorio = MakeControl<TLabel>(this, gbDirectorio, "LblDirectorio", 10, 18, 404, 30);
   LblDirectorio->SetWordWrap(true);
   LblDirectorio->SetCaption(
       "&Seleccione el directorio donde desea guardar una copia de seguridad de los datos del programa:");
-  edDirBackup = Make<TEdit>(this, gbDirectorio, "edDirBackup", 10, 54, 316, 22);
+  edDirBackup = MakeControl<TEdit>(this, gbDirectorio, "edDirBackup", 10, 54, 316, 22);
   edDirBackup->SetMaxLength(255);
   edDirBackup->OnChange = [this](TObject*) { UpdateOkButton(); };
   edDirBackup->OnDblClick = [this](TObject*) { Browse(); };
-  BtnDirBackup = Make<TButton>(this, gbDirectorio, "BtnDirBackup", 332, 53, 80, 24);
+  BtnDirBackup = MakeControl<TButton>(this, gbDirectorio, "BtnDirBackup", 332, 53, 80, 24);
   BtnDirBackup->SetCaption("&Buscar");
   BtnDirBackup->SetHint("Select a folder");
   BtnDirBackup->SetShowHint(true);
   BtnDirBackup->OnClick = [this](TObject*) { Browse(); };
-  gbUltimo = Make<TGroupBox>(this, PanelDatos, "gbUltimo", 8, 104, 424, 50);
+  gbUltimo = MakeControl<TGroupBox>(this, PanelDatos, "gbUltimo", 8, 104, 424, 50);
   gbUltimo->SetCaption(" \xDAltima copia de seguridad ");
-  LblFechaUltBackup = Make<TLabel>(this, gbUltimo, "LblFechaUltBackup", 10, 22, 404, 16);
-  LblNombreFich = Make<TLabel>(this, PanelDatos, "LblNombreFich", 16, 164, 416, 16);
-  BarraProgreso = Make<TProgressBar>(this, PanelDatos, "BarraProgreso", 16, 192, 408, 18);
+  LblFechaUltBackup = MakeControl<TLabel>(this, gbUltimo, "LblFechaUltBackup", 10, 22, 404, 16);
+  LblNombreFich = MakeControl<TLabel>(this, PanelDatos, "LblNombreFich", 16, 164, 416, 16);
+  BarraProgreso = MakeControl<TProgressBar>(this, PanelDatos, "BarraProgreso", 16, 192, 408, 18);
 
-  BtnAceptar = Make<TButton>(this, this, "BtnAceptar", 260, 240, 84, 25);
+  BtnAceptar = MakeControl<TButton>(this, this, "BtnAceptar", 260, 240, 84, 25);
   BtnAceptar->SetCaption("&Aceptar");
   BtnAceptar->SetHint("Hacer la copia|Hacer la copia de seguridad de los datos");
   BtnAceptar->SetDefault(true);
   BtnAceptar->OnClick = [this](TObject*) { OkClick(); };
-  BtnCancelar = Make<TButton>(this, this, "BtnCancelar", 348, 240, 84, 25);
+  BtnCancelar = MakeControl<TButton>(this, this, "BtnCancelar", 348, 240, 84, 25);
   BtnCancelar->SetCaption("&Cancelar");
   BtnCancelar->SetCancel(true);
   BtnCancelar->SetModalResult(mrCancel);

@@ -1,5 +1,6 @@
 #include "console/RestaurarBackup.h"
 
+#include "console/ControlMaker.h"
 #include "console/Avisos.h"
 #include "console/Comun.h"
 #include "console/CryptoTwofish.h"
@@ -15,16 +16,6 @@
 #include "platform/rtl/Strings.h"
 
 namespace {
-
-template <typename T>
-T* Make(TComponent* Owner, TWinControl* Parent, const String& Name, Integer Left, Integer Top, Integer Width,
-        Integer Height) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  c->SetBounds(Left, Top, Width, Height);
-  return c;
-}
 
 TDateTime FileModified(const String& Path) {
   WIN32_FILE_ATTRIBUTE_DATA info{};
@@ -65,41 +56,41 @@ TFormRestaurarBackup::TFormRestaurarBackup(TComponent* AOwner) : tFormBase(AOwne
   SetClientHeight(370);
   SetHelpContext(540);
 
-  PanelInfo = Make<TPanel>(this, this, "PanelInfo", 0, 0, 440, 86);
+  PanelInfo = MakeControl<TPanel>(this, this, "PanelInfo", 0, 0, 440, 86);
   PanelInfo->SetAlign(alTop);
   PanelInfo->SetBevelOuter(bvNone);
-  LblInfo = Make<TLabel>(this, PanelInfo, "LblInfo", 10, 6, 420, 76);
+  LblInfo = MakeControl<TLabel>(this, PanelInfo, "LblInfo", 10, 6, 420, 76);
   LblInfo->SetWordWrap(true);
   StylePanelHeader(PanelInfo, 1);
-  PanelDatos = Make<TPanel>(this, this, "PanelDatos", 0, 86, 440, 200);
+  PanelDatos = MakeControl<TPanel>(this, this, "PanelDatos", 0, 86, 440, 200);
   PanelDatos->SetBevelOuter(bvNone);
-  gbFichero = Make<TGroupBox>(this, PanelDatos, "gbFichero", 8, 6, 424, 90);
+  gbFichero = MakeControl<TGroupBox>(this, PanelDatos, "gbFichero", 8, 6, 424, 90);
   gbFichero->SetCaption(" Copia de seguridad a restaurar ");
-  LblFichero = Make<TLabel>(this, gbFichero, "LblFichero", 10, 18, 404, 30);
+  LblFichero = MakeControl<TLabel>(this, gbFichero, "LblFichero", 10, 18, 404, 30);
   LblFichero->SetWordWrap(true);
   LblFichero->SetCaption(
       "Seleccione el fichero que contiene la copia de seguridad con los datos que desea restaurar:");
-  edFichBackup = Make<TEdit>(this, gbFichero, "edFichBackup", 10, 54, 316, 22);
+  edFichBackup = MakeControl<TEdit>(this, gbFichero, "edFichBackup", 10, 54, 316, 22);
   edFichBackup->SetMaxLength(255);
   edFichBackup->OnChange = [this](TObject*) { BtnAceptar->SetEnabled(!edFichBackup->GetText().empty()); };
   edFichBackup->OnDblClick = [this](TObject*) { Browse(); };
-  BtnDirBackup = Make<TButton>(this, gbFichero, "BtnDirBackup", 332, 53, 80, 24);
+  BtnDirBackup = MakeControl<TButton>(this, gbFichero, "BtnDirBackup", 332, 53, 80, 24);
   BtnDirBackup->SetCaption("&Buscar");
   BtnDirBackup->SetHint("Buscar copia de seguridad");
   BtnDirBackup->SetShowHint(true);
   BtnDirBackup->OnClick = [this](TObject*) { Browse(); };
-  gbUltimo = Make<TGroupBox>(this, PanelDatos, "gbUltimo", 8, 102, 424, 50);
+  gbUltimo = MakeControl<TGroupBox>(this, PanelDatos, "gbUltimo", 8, 102, 424, 50);
   gbUltimo->SetCaption(" \xDAltima copia de seguridad ");
-  LblFechaUltBackup = Make<TLabel>(this, gbUltimo, "LblFechaUltBackup", 10, 22, 404, 16);
-  BarraProgreso = Make<TProgressBar>(this, PanelDatos, "BarraProgreso", 16, 166, 408, 18);
+  LblFechaUltBackup = MakeControl<TLabel>(this, gbUltimo, "LblFechaUltBackup", 10, 22, 404, 16);
+  BarraProgreso = MakeControl<TProgressBar>(this, PanelDatos, "BarraProgreso", 16, 166, 408, 18);
 
-  BtnAceptar = Make<TButton>(this, this, "BtnAceptar", 260, 298, 84, 25);
+  BtnAceptar = MakeControl<TButton>(this, this, "BtnAceptar", 260, 298, 84, 25);
   BtnAceptar->SetCaption("&Restaurar");
   BtnAceptar->SetHint("Restaurar|Restaurar la copia de seguridad");
   BtnAceptar->SetDefault(true);
   BtnAceptar->SetEnabled(false);
   BtnAceptar->OnClick = [this](TObject*) { OkClick(); };
-  BtnCancelar = Make<TButton>(this, this, "BtnCancelar", 348, 298, 84, 25);
+  BtnCancelar = MakeControl<TButton>(this, this, "BtnCancelar", 348, 298, 84, 25);
   BtnCancelar->SetCaption("&Cancelar");
   BtnCancelar->SetCancel(true);
   BtnCancelar->SetModalResult(mrCancel);
