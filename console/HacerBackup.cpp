@@ -20,6 +20,15 @@ String AbsolutePath(const String& Path) {
   return n > 0 && n < sizeof(full) ? String(full, n) : Path;
 }
 
+// The drive letter with its colon: a relative folder such as "Backups" is no
+// diskette.
+Integer BackupVolumeSize(const String& Folder) {
+  const String destination = UpperCase(Trim(Folder));
+  const bool diskette =
+      destination.size() >= 2 && destination[1] == ':' && (destination[0] == 'A' || destination[0] == 'B');
+  return diskette ? DisketteVolumeSize : 0;
+}
+
 TBackupFile* NewConsoleArchive(TComponent* Owner, TProgressBar* Bar) {
   auto* archive = new TBackupFile(Owner);
   archive->SetName("MiBackup");
@@ -166,9 +175,7 @@ void TFormHacerBackup::RunBackup() {
   DeleteObsoleteEngineFiles(data, "Bd*", false);
   MiBackup->SetBackupTitle(Encripta(ExtractFileName(FArchivePath), BuildSessionKey()));
   BarraProgreso->SetPosition(0);
-  const String destination = UpperCase(Trim(edDirBackup->GetText()));
-  MiBackup->SetMaxSize(!destination.empty() && (destination[0] == 'A' || destination[0] == 'B') ? DisketteVolumeSize
-                                                                                                   : 0);
+  MiBackup->SetMaxSize(BackupVolumeSize(edDirBackup->GetText()));
   TStringList files;
   ListFiles(JoinPath(data, "BD*.*"), &files, true, true, true);
   for (;;) {

@@ -22,6 +22,9 @@ String AbsolutePath(const String& Path);
 
 // The size of a volume on a diskette drive.
 inline constexpr Integer DisketteVolumeSize = 1440000;
+// The archive's volume size for a destination: diskette volumes on drives A
+// and B, one file elsewhere.
+Integer BackupVolumeSize(const String& Folder);
 
 class TFormHacerBackup : public tFormBase {
  public:

@@ -192,3 +192,12 @@ TEST_F(HacerBackupTest, AFailedBackupAsksToRetryAndEndsWithOkButNotCompleted) {
   EXPECT_EQ(texts[1], texts[3]);
   EXPECT_EQ(Driver.UnexpectedModals(), 0);
 }
+
+TEST(HacerBackupVolumes, DisketteDrivesOnlySplitTheArchive) {
+  const std::pair<const char*, Integer> cases[] = {
+      {"A:\\", DisketteVolumeSize}, {" b:\\copies", DisketteVolumeSize}, {"C:\\copies", 0},
+      {"Backups", 0},  // a relative folder, not drive B
+      {"\\\\server\\a", 0}, {"", 0},
+  };
+  for (const auto& [folder, size] : cases) EXPECT_EQ(BackupVolumeSize(folder), size) << folder;
+}
