@@ -55,8 +55,8 @@ TFormConfigServidor::TFormConfigServidor(TComponent* AOwner) : tFormBase(AOwner)
       "efectiva la pr\xF3xima vez que arranque el servidor.");
   StylePanelHeader(PanelInfo, 0);
 
-  auto group = [this](const String& Name, const String& Caption, Integer Top, TEdit*& Address, const String& AddressName,
-                      TEdit*& Port, const String& PortName) {
+  auto group = [this](const String& Name, const String& Caption, Integer Top, TEdit*& Address,
+                      const String& AddressName, TEdit*& Port, const String& PortName) {
     auto* g = MakeControl<TGroupBox>(this, this, Name, 8, Top, 344, 74);
     g->SetCaption(Caption);
     auto* la = MakeControl<TLabel>(this, g, "Lbl" + AddressName, 10, 22, 150, 16);
