@@ -64,6 +64,56 @@ class TStructureUpgrade {
     }
   }
 
+  // The engine step over every "BD*.DAT" of the folder.
+  bool UpgradeEngineTables() {
+    TWaitCursorScope wait(crSQLWait);
+    const Cardinal locale = GetSystemDefaultLCID();
+    TStringList files;
+    ListFiles(JoinPath(FFolder, "BD*.DAT"), &files, true, true, false);
+    if (files.GetCount() == 0) return false;
+    auto select = [this, &files](Integer I) {
+      FTable.SetTableName(ChangeFileExt(ExtractFileName(files.Get(I)), ""));
+    };
+    // The first table decides the locale change for all of them.
+    bool upgraded = false;
+    select(0);
+    if (FTable.GetVersion() < "4.00") {
+      FTable.UpgradeTable();
+      upgraded = true;
+    }
+    FTable.Open();
+    const bool otherLocale = FTable.GetLocaleID() != locale;
+    FTable.Close();
+    TFormEstructuraBd* window = nullptr;
+    TScopeExit closeWindow([&] {
+      if (!window) return;
+      window->AllowClose();
+      window->Close();
+      FreeObject(window);
+    });
+    for (Integer i = 0; i < files.GetCount(); ++i) {
+      select(i);
+      const bool old = FTable.GetVersion() < "4.00";
+      if (!(i == 0 && upgraded) && !old && !otherLocale) continue;
+      if (!window) {
+        window = NewForm<TFormEstructuraBd>(Application);
+        window->BarraProgreso->SetMax(files.GetCount() - i);
+        window->SetMode(0);
+      }
+      if (old) {
+        try {
+          FTable.UpgradeTable();
+        } catch (const std::exception&) {
+        }
+      }
+      if (otherLocale) ChangeTableLocale(locale, false);
+      window->BarraProgreso->StepBy(1);
+      if (Application) Application->ProcessMessages();
+    }
+    DeleteObsoleteEngineFiles(FFolder, "Bd*", false);
+    return upgraded;
+  }
+
   Integer CountOutdated() {
     Integer count = 0;
     for (Byte i = 0; i < 8; ++i) {
@@ -108,6 +158,20 @@ class TStructureUpgrade {
                       FTable.GetTextIndexFields(), nullptr, "", "", true);
     if (Application) Application->ProcessMessages();
   }
+  void ChangeTableLocale(Cardinal Locale, bool KeepBackups) {
+    try {
+      if (FTable.GetLocaleID() == Locale) return;
+      FTable.GetFieldDefs()->Update();
+      FTable.GetIndexDefs()->Update();
+      FTable.AlterTable(Locale, FTable.GetUserMajorVersion(), FTable.GetUserMinorVersion(), FTable.GetEncrypted(),
+                        FTable.GetPassword(), FTable.GetDescription(), FTable.GetIndexPageSize(),
+                        FTable.GetBlobBlockSize(), FTable.GetLastAutoIncValue(), FTable.GetTextIndexFields(), nullptr,
+                        "", "", !KeepBackups);
+    } catch (const std::exception& E) {
+      if (Excepcion)
+        Excepcion->Report(E, Format("Error changing language of file \"%s\"", FTable.GetTableName().c_str()));
+    }
+  }
   bool RepairUpgradedTable() {
     TScopeExit clear([this] { FTable.SetTableName(String()); });
     try {
@@ -136,6 +200,7 @@ bool UpgradeDatabaseStructure(const String& Folder, bool ShowErrors) {
   try {
     const bool safety = !SameText(IncludeTrailingPathDelimiter(Folder), IncludeTrailingPathDelimiter(GetTempFolder()));
     TStructureUpgrade run(Folder);
+    run.UpgradeEngineTables();
     const Integer outdated = run.CountOutdated();
     if (outdated == 0) return true;
 
@@ -182,6 +247,11 @@ bool UpgradeDatabaseStructure(const String& Folder, bool ShowErrors) {
     LogError(E);
     return false;
   }
+}
+
+bool UpgradeEngineTables(const String& Folder) {
+  TStructureUpgrade run(Folder);
+  return run.UpgradeEngineTables();
 }
 
 TFormEstructuraBd::TFormEstructuraBd(TComponent* AOwner) : tFormBase(AOwner) {

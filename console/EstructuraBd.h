@@ -16,6 +16,11 @@ inline constexpr Word ExpectedDatabaseVersions[8] = {1, 1, 1, 1, 1, 1, 1, 1};
 // failure goes to the exception handler and is not raised.
 void DeleteObsoleteEngineFiles(const String& Folder, const String& Mask, bool SecureWipe);
 
+// Tables "BD*.DAT" of Folder in an engine format below "4.00" are upgraded,
+// and all of them get the system's locale when the first one has another;
+// true when a table was upgraded.
+bool UpgradeEngineTables(const String& Folder);
+
 // True when nothing was outdated or every outdated database was upgraded;
 // false also when the safety copy could not be made (nothing is altered then).
 bool UpgradeDatabaseStructure(const String& Folder, bool ShowErrors);

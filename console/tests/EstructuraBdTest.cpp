@@ -10,6 +10,7 @@
 #include "engine/components/ZDBDatabase.h"
 #include "engine/components/ZDBSession.h"
 #include "engine/components/ZDBTable.h"
+#include "engine/cursor/testsupport/LegacyTable.h"
 #include "platform/gui/Application.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/testsupport/TestFolder.h"
@@ -135,4 +136,22 @@ TEST_F(EstructuraBdTest, AFailedAlterationPutsTheDataBackAndNamesTheDatabase) {
   EXPECT_EQ(Version("BdPpal"), 0);
   EXPECT_EQ(Paused, 0);
   EXPECT_FALSE(OsDirectoryExists(GetTempFolder()));
+}
+
+TEST_F(EstructuraBdTest, AnOlderEngineFormatIsUpgradedBeforeTheStructure) {
+  Make({1, 1, 1, 1, 1, 1});
+  for (const char* ext : {".dat", ".idx", ".blb"}) OsDeleteFile(JoinPath(Data, String("BdAgenda") + ext));
+  WriteLegacyTable(Data, "BdAgenda", 4);
+  ASSERT_LT(Table("BdAgenda")->GetVersion(), "4.00");
+  EXPECT_TRUE(UpgradeEngineTables(Data));
+  EXPECT_EQ(Table("BdAgenda")->GetVersion(), "4.00");
+  // The first table's locale differed from the system's: every table takes it.
+  for (const char* name : {"BdPpal", "BdDocs", "BdGruposPpal"})
+    EXPECT_EQ(Table(name)->GetLocaleID(), GetSystemDefaultLCID()) << name;
+  auto t = Table("BdAgenda");
+  t->Open();
+  EXPECT_EQ(t->GetRecordCount(), 3);
+  t->Close();
+  EXPECT_EQ(FormEstructuraBd, nullptr);
+  EXPECT_FALSE(UpgradeEngineTables(Data)) << "nothing left to convert";
 }
