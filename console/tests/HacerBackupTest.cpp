@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "console/Avisos.h"
 #include "console/Comun.h"
 #include "console/CryptoTwofish.h"
@@ -56,8 +58,9 @@ class HacerBackupTest : public ::testing::Test {
       TFormHacerBackup* d = Dialog(Form);
       if (!d) return mrCancel;
       if (Busy)
-        d->MiBackup->OnProgress = [d, Busy](TObject*, const String&, Integer, bool&) {
+        d->MiBackup->OnProgress = [d, Busy, Shot = std::make_shared<bool>(false)](TObject*, const String&, Integer, bool&) {
           if (d->GetBusy() && !d->CloseQuery()) *Busy = true;
+          if (!*Shot) *Shot = !TConsoleDriver::SaveScreenshot(d, "HacerBackup-running").empty();
         };
       d->edDirBackup->SetText(Folder);
       TConsoleDriver::Click(d->BtnAceptar);
