@@ -1,5 +1,6 @@
 #include "console/ConexionServidor.h"
 
+#include "console/ControlMaker.h"
 #include "console/Avisos.h"
 #include "console/Excepciones.h"
 #include "console/UtilInternet.h"
@@ -29,16 +30,6 @@ constexpr const char* NotAdministratorText =
     "administration connection.";
 
 Integer PortValue(const String& Text) { return StrToIntDef(Trim(Text), 0); }
-
-template <typename T>
-T* Make(TComponent* Owner, TWinControl* Parent, const String& Name, Integer Left, Integer Top, Integer Width,
-        Integer Height) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  c->SetBounds(Left, Top, Width, Height);
-  return c;
-}
 
 }  // namespace
 
@@ -110,56 +101,56 @@ TFormConexionServidor::TFormConexionServidor(TComponent* AOwner) : tFormBase(AOw
   SetClientWidth(330);
   SetClientHeight(300);
 
-  PanelCabecera = Make<TPanel>(this, this, "PanelCabecera", 0, 0, 330, 34);
+  PanelCabecera = MakeControl<TPanel>(this, this, "PanelCabecera", 0, 0, 330, 34);
   PanelCabecera->SetAlign(alTop);
   PanelCabecera->SetBevelOuter(bvNone);
   PanelCabecera->SetColor(static_cast<TColor>(ConsoleColors[5]));
-  LblCabecera = Make<TLabel>(this, PanelCabecera, "LblCabecera", 12, 10, 300, 16);
+  LblCabecera = MakeControl<TLabel>(this, PanelCabecera, "LblCabecera", 12, 10, 300, 16);
   LblCabecera->SetCaption("Introduzca sus datos de acceso al servidor");
   LblCabecera->GetFont()->SetColor(static_cast<TColor>(ConsoleColors[7]));
 
-  PanelDatos = Make<TPanel>(this, this, "PanelDatos", 0, 34, 330, 226);
+  PanelDatos = MakeControl<TPanel>(this, this, "PanelDatos", 0, 34, 330, 226);
   PanelDatos->SetBevelOuter(bvNone);
-  LblUsuario = Make<TLabel>(this, PanelDatos, "LblUsuario", 16, 12, 100, 16);
+  LblUsuario = MakeControl<TLabel>(this, PanelDatos, "LblUsuario", 16, 12, 100, 16);
   LblUsuario->SetCaption("&Usuario");
-  edUsuario = Make<TEdit>(this, PanelDatos, "edUsuario", 130, 8, 180, 22);
+  edUsuario = MakeControl<TEdit>(this, PanelDatos, "edUsuario", 130, 8, 180, 22);
   edUsuario->SetMaxLength(20);
-  LblPassword = Make<TLabel>(this, PanelDatos, "LblPassword", 16, 42, 100, 16);
+  LblPassword = MakeControl<TLabel>(this, PanelDatos, "LblPassword", 16, 42, 100, 16);
   LblPassword->SetCaption("&Contraseña");
-  edPassword = Make<TEdit>(this, PanelDatos, "edPassword", 130, 38, 180, 22);
+  edPassword = MakeControl<TEdit>(this, PanelDatos, "edPassword", 130, 38, 180, 22);
   edPassword->SetPasswordChar('*');
   edPassword->SetMaxLength(20);
 
-  gbServidor = Make<TGroupBox>(this, PanelDatos, "gbServidor", 8, 70, 314, 150);
+  gbServidor = MakeControl<TGroupBox>(this, PanelDatos, "gbServidor", 8, 70, 314, 150);
   gbServidor->SetCaption("Servidor");
-  LblHost = Make<TLabel>(this, gbServidor, "LblHost", 10, 24, 110, 16);
+  LblHost = MakeControl<TLabel>(this, gbServidor, "LblHost", 10, 24, 110, 16);
   LblHost->SetCaption("&Nombre del ordenador");
-  edHost = Make<TEdit>(this, gbServidor, "edHost", 122, 20, 180, 22);
+  edHost = MakeControl<TEdit>(this, gbServidor, "edHost", 122, 20, 180, 22);
   edHost->SetMaxLength(255);
-  LblIP = Make<TLabel>(this, gbServidor, "LblIP", 10, 52, 110, 16);
+  LblIP = MakeControl<TLabel>(this, gbServidor, "LblIP", 10, 52, 110, 16);
   LblIP->SetCaption("Dirección &IP");
-  edIP = Make<TEdit>(this, gbServidor, "edIP", 122, 48, 120, 22);
+  edIP = MakeControl<TEdit>(this, gbServidor, "edIP", 122, 48, 120, 22);
   edIP->SetMaxLength(15);
-  LblPuerto = Make<TLabel>(this, gbServidor, "LblPuerto", 10, 80, 110, 16);
+  LblPuerto = MakeControl<TLabel>(this, gbServidor, "LblPuerto", 10, 80, 110, 16);
   LblPuerto->SetCaption("&Puerto");
-  edPuerto = Make<TEdit>(this, gbServidor, "edPuerto", 122, 76, 60, 22);
+  edPuerto = MakeControl<TEdit>(this, gbServidor, "edPuerto", 122, 76, 60, 22);
   edPuerto->SetMaxLength(5);
-  rgTipoConexion = Make<TRadioGroup>(this, gbServidor, "rgTipoConexion", 10, 104, 292, 40);
+  rgTipoConexion = MakeControl<TRadioGroup>(this, gbServidor, "rgTipoConexion", 10, 104, 292, 40);
   rgTipoConexion->SetCaption("Tipo de conexión");
   rgTipoConexion->SetColumns(2);
   rgTipoConexion->GetItems()->SetText("&Red local\n&Internet");
   rgTipoConexion->UpdateButtons();
   rgTipoConexion->SetItemIndex(0);
 
-  BtnConfig = Make<TSpeedButton>(this, this, "BtnConfig", 8, 266, 90, 25);
+  BtnConfig = MakeControl<TSpeedButton>(this, this, "BtnConfig", 8, 266, 90, 25);
   BtnConfig->SetCaption("Con&figurar");
   BtnConfig->SetGroupIndex(1);
   BtnConfig->SetAllowAllUp(true);
-  BtnAceptar = Make<TButton>(this, this, "BtnAceptar", 150, 266, 84, 25);
+  BtnAceptar = MakeControl<TButton>(this, this, "BtnAceptar", 150, 266, 84, 25);
   BtnAceptar->SetCaption("C&onectar");
   BtnAceptar->SetDefault(true);
   BtnAceptar->SetEnabled(false);
-  BtnCancelar = Make<TButton>(this, this, "BtnCancelar", 240, 266, 84, 25);
+  BtnCancelar = MakeControl<TButton>(this, this, "BtnCancelar", 240, 266, 84, 25);
   BtnCancelar->SetCaption("&Cancelar");
   BtnCancelar->SetCancel(true);
   BtnCancelar->SetModalResult(mrCancel);

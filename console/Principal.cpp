@@ -1,8 +1,15 @@
 #include "console/Principal.h"
 
+#include "console/ControlMaker.h"
+#include "console/About.h"
 #include "console/Avisos.h"
+#include "console/ConfigOpciones.h"
+#include "console/ConfigServidor.h"
 #include "console/Comun.h"
+#include "console/EstructuraBd.h"
 #include "console/Excepciones.h"
+#include "console/HacerBackup.h"
+#include "console/RestaurarBackup.h"
 #include "console/UtilInternet.h"
 #include "console/Utilidades.h"
 #include "platform/gui/Application.h"
@@ -26,25 +33,15 @@ constexpr const char* StoppedServerText =
 
 String Cut(const String& Text, size_t Length) { return Text.size() > Length ? Text.substr(0, Length) : Text; }
 
-template <typename T>
-T* Make(TComponent* Owner, TWinControl* Parent, const String& Name, Integer Left, Integer Top, Integer Width,
-        Integer Height) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  c->SetBounds(Left, Top, Width, Height);
-  return c;
-}
-
 // A bar of buttons along the top of Parent, one per action.
 TPanel* MakeBar(TComponent* Owner, TWinControl* Parent, const String& Name, std::initializer_list<TAction*> Actions,
                 Integer ButtonWidth) {
-  auto* bar = Make<TPanel>(Owner, Parent, Name, 0, 0, 640, 32);
+  auto* bar = MakeControl<TPanel>(Owner, Parent, Name, 0, 0, 640, 32);
   bar->SetAlign(alTop);
   bar->SetBevelOuter(bvNone);
   Integer x = 4;
   for (TAction* a : Actions) {
-    auto* b = Make<TButton>(Owner, bar, Name + "_" + a->GetName().substr(3), x, 4, ButtonWidth, 24);
+    auto* b = MakeControl<TButton>(Owner, bar, Name + "_" + a->GetName().substr(3), x, 4, ButtonWidth, 24);
     a->Link(b);
     x += ButtonWidth + 4;
   }
@@ -86,11 +83,6 @@ Word ConfigNumber(TEdit* Edit) {
 void InitServerAddressRecord(TServerAddresses& Record) { Record = TServerAddresses{}; }
 
 void SyncServerUsers(TZDBSession*, TZDBTable*) {}
-bool RunMakeBackup() { return false; }
-bool RunRestoreBackup() { return false; }
-void CheckDataStructure() {}
-bool EditServerConfig(TServerAddresses&) { return false; }
-bool EditProgramOptions() { return false; }
 
 TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   SetName("FormPrincipal");
@@ -195,15 +187,17 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
       if (opened) CloseDataSession();
     });
     TblConfig->Open();
-    EditProgramOptions();
+    EditProgramOptions(TblConfig);
   });
   AccCerrar = action("AccCerrar", "&Salir", "Cerrar el programa", [this] { Close(); });
-  AccBackup = action("AccBackup", "Hacer copia de seguridad", "Hacer una copia de seguridad de los datos", [] {});
-  AccRestore = action("AccRestore", "Restaurar copia de seguridad", "Restaurar una copia de seguridad", [] {});
+  AccBackup = action("AccBackup", "Hacer copia de seguridad", "Hacer una copia de seguridad de los datos",
+                     [this] { MakeBackup(); });
+  AccRestore = action("AccRestore", "Restaurar copia de seguridad", "Restaurar una copia de seguridad",
+                      [this] { RestoreBackup(); });
   AccAyuda = action("AccAyuda", "Contenidos", "", [] {
     if (Application) Application->HelpCommand(11, 0);
   });
-  AccAcercaDe = action("AccAcercaDe", "Acerca de", "", [] {});
+  AccAcercaDe = action("AccAcercaDe", "Acerca de", "", [] { ShowAboutBox(); });
   AccRefrescarEstado = action("AccRefrescarEstado", "&Refrescar", "Refrescar la lista de usuarios del servidor",
                               [this] { RefreshServerStatus(); });
   AccEliminarConexion = action("AccEliminarConexion", "&Eliminar conexi\xF3n", "Eliminar la conexi\xF3n seleccionada",
@@ -259,17 +253,17 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
                      94);
   ToolBar1->SetColor(static_cast<TColor>(0xFCE1CB));
 
-  StatusBar = Make<TPanel>(this, this, "StatusBar", 0, 436, 640, 24);
+  StatusBar = MakeControl<TPanel>(this, this, "StatusBar", 0, 436, 640, 24);
   StatusBar->SetAlign(alBottom);
   StatusBar->SetBevelOuter(bvNone);
-  ImgLedConexion = Make<TImage>(this, StatusBar, "ImgLedConexion", 4, 4, 16, 16);
-  ImgLedEstadoServidor = Make<TImage>(this, StatusBar, "ImgLedEstadoServidor", 24, 4, 16, 16);
+  ImgLedConexion = MakeControl<TImage>(this, StatusBar, "ImgLedConexion", 4, 4, 16, 16);
+  ImgLedEstadoServidor = MakeControl<TImage>(this, StatusBar, "ImgLedEstadoServidor", 24, 4, 16, 16);
   for (TImage* img : {ImgLedConexion, ImgLedEstadoServidor}) img->SetShowHint(true);
-  StatusPanel = Make<TPanel>(this, StatusBar, "StatusPanel", 44, 2, 592, 20);
+  StatusPanel = MakeControl<TPanel>(this, StatusBar, "StatusPanel", 44, 2, 592, 20);
   StatusPanel->SetBevelOuter(bvLowered);
   StatusPanel->SetAlignment(taLeftJustify);
 
-  MainPageControl = Make<TPageControl>(this, this, "MainPageControl", 0, 32, 640, 404);
+  MainPageControl = MakeControl<TPageControl>(this, this, "MainPageControl", 0, 32, 640, 404);
   MainPageControl->SetAlign(alClient);
   MainPageControl->SetVisible(false);
   MainPageControl->OnChanging = [this](TObject*, bool& Allow) { PageChanging(Allow); };
@@ -288,7 +282,7 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   // The status page.
   ToolBarEstado =
       MakeBar(this, tsStatus, "ToolBarEstado", {AccRefrescarEstado, AccEliminarConexion, AccActivar, AccDesactivar}, 150);
-  PanelInfoServidor = Make<TPanel>(this, tsStatus, "PanelInfoServidor", 6, 36, 620, 108);
+  PanelInfoServidor = MakeControl<TPanel>(this, tsStatus, "PanelInfoServidor", 6, 36, 620, 108);
   struct {
     TEdit** edit;
     const char *name, *label;
@@ -303,18 +297,18 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
       {&UpTimeEdit, "UpTimeEdit", "Tiempo activo", 0, 3},
   };
   for (const auto& f : fields) {
-    auto* label = Make<TLabel>(this, PanelInfoServidor, String("Lbl") + f.name, 8 + f.col * 310, 9 + f.row * 24,
+    auto* label = MakeControl<TLabel>(this, PanelInfoServidor, String("Lbl") + f.name, 8 + f.col * 310, 9 + f.row * 24,
                                110, 16);
     label->SetCaption(f.label);
-    *f.edit = Make<TEdit>(this, PanelInfoServidor, f.name, 120 + f.col * 310, 5 + f.row * 24, 180, 21);
+    *f.edit = MakeControl<TEdit>(this, PanelInfoServidor, f.name, 120 + f.col * 310, 5 + f.row * 24, 180, 21);
   }
   SetContainerEditable(PanelInfoServidor, 0, false);
-  PanelNumConexiones = Make<TPanel>(this, PanelInfoServidor, "PanelNumConexiones", 430, 77, 180, 21);
+  PanelNumConexiones = MakeControl<TPanel>(this, PanelInfoServidor, "PanelNumConexiones", 430, 77, 180, 21);
   PanelNumConexiones->SetBevelOuter(bvLowered);
   PanelNumConexiones->SetHint("N\xFAmero de conexiones / Conexiones activas");
   PanelNumConexiones->SetShowHint(true);
   PanelNumConexiones->SetCaption("0 / 0");
-  SessionsListView = Make<TListView>(this, tsStatus, "SessionsListView", 6, 150, 620, 222);
+  SessionsListView = MakeControl<TListView>(this, tsStatus, "SessionsListView", 6, 150, 620, 222);
   SessionsListView->SetViewStyle(vsReport);
   SessionsListView->SetRowSelect(true);
   SessionsListView->SetHideSelection(false);
@@ -341,7 +335,7 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   // The configuration page.
   ToolBarServidor = MakeBar(this, tsServer, "ToolBarServidor",
                             {AccEditarConfig, AccSalvarConfig, AccCancelarConfig, AccActivar, AccDesactivar}, 122);
-  PanelConfig = Make<TPanel>(this, tsServer, "PanelConfig", 6, 36, 620, 310);
+  PanelConfig = MakeControl<TPanel>(this, tsServer, "PanelConfig", 6, 36, 620, 310);
   struct {
     TEdit** edit;
     const char *name, *label;
@@ -353,32 +347,32 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   };
   Integer y = 8;
   for (const auto& n : numbers) {
-    auto* label = Make<TLabel>(this, PanelConfig, String("Lbl") + n.name, 8, y + 4, 260, 16);
+    auto* label = MakeControl<TLabel>(this, PanelConfig, String("Lbl") + n.name, 8, y + 4, 260, 16);
     label->SetCaption(n.label);
-    *n.edit = Make<TEdit>(this, PanelConfig, n.name, 272, y, 80, 21);
+    *n.edit = MakeControl<TEdit>(this, PanelConfig, n.name, 272, y, 80, 21);
     (*n.edit)->SetMaxLength(5);
     (*n.edit)->OnKeyPress = [](TObject*, char& Key) {
       if (!((Key >= '0' && Key <= '9') || Key == '\b' || Key == '\r')) Key = 0;
     };
     y += 26;
   }
-  auto* tempLabel = Make<TLabel>(this, PanelConfig, "LblTempDirectory", 8, y + 4, 260, 16);
+  auto* tempLabel = MakeControl<TLabel>(this, PanelConfig, "LblTempDirectory", 8, y + 4, 260, 16);
   tempLabel->SetCaption("Direc&torio temporal");
-  TempDirectoryEdit = Make<TEdit>(this, PanelConfig, "TempDirectoryEdit", 272, y, 250, 21);
+  TempDirectoryEdit = MakeControl<TEdit>(this, PanelConfig, "TempDirectoryEdit", 272, y, 250, 21);
   TempDirectoryEdit->SetMaxLength(255);
-  SelectTempFilesDirButton = Make<TButton>(this, PanelConfig, "SelectTempFilesDirButton", 528, y - 1, 80, 23);
+  SelectTempFilesDirButton = MakeControl<TButton>(this, PanelConfig, "SelectTempFilesDirButton", 528, y - 1, 80, 23);
   SelectTempFilesDirButton->SetCaption("&Buscar");
   SelectTempFilesDirButton->OnClick = [this](TObject*) { BrowseTempFolder(); };
   y += 32;
-  auto* allowedLabel = Make<TLabel>(this, PanelConfig, "LblAuthorizedAddresses", 8, y, 290, 16);
+  auto* allowedLabel = MakeControl<TLabel>(this, PanelConfig, "LblAuthorizedAddresses", 8, y, 290, 16);
   allowedLabel->SetCaption("Di&recciones IP autorizadas");
-  auto* blockedLabel = Make<TLabel>(this, PanelConfig, "LblBlockedAddresses", 316, y, 290, 16);
+  auto* blockedLabel = MakeControl<TLabel>(this, PanelConfig, "LblBlockedAddresses", 316, y, 290, 16);
   blockedLabel->SetCaption("Direcciones I&P no autorizadas");
-  AuthorizedAddressesMemo = Make<TMemo>(this, PanelConfig, "AuthorizedAddressesMemo", 8, y + 18, 292, 130);
+  AuthorizedAddressesMemo = MakeControl<TMemo>(this, PanelConfig, "AuthorizedAddressesMemo", 8, y + 18, 292, 130);
   AuthorizedAddressesMemo->SetHint(
       "Introduzca un asterisco para seleccionar todas las direcciones IP como autorizadas");
   AuthorizedAddressesMemo->SetShowHint(true);
-  BlockedAddressesMemo = Make<TMemo>(this, PanelConfig, "BlockedAddressesMemo", 316, y + 18, 292, 130);
+  BlockedAddressesMemo = MakeControl<TMemo>(this, PanelConfig, "BlockedAddressesMemo", 316, y + 18, 292, 130);
   for (TMemo* memo : {AuthorizedAddressesMemo, BlockedAddressesMemo}) {
     memo->SetWordWrap(false);
     memo->SetVerticalScrollBar(true);
@@ -831,6 +825,106 @@ void TFormPrincipal::DeactivateServer() {
   RefreshServerStatus();
 }
 
+// ---------------------------------------------------------------- backup and restore
+
+bool TFormPrincipal::CanStopServerForData() {
+  bool clients = false;
+  if (SesionAdmin->GetActive()) {
+    try {
+      clients = IsServerRunning() && SesionAdmin->GetRemoteConnectedSessionCount() > 0;
+    } catch (const std::exception&) {
+      clients = true;
+    }
+  }
+  if (SesionAdmin->GetActive() && !clients) return true;
+  ShowNotice("Warning",
+             "To perform this operation a connection to the server must be established, and then the server must be "
+             "deactivated to avoid other users connections while the operation is running.\r\rRemember that after "
+             "deactivating the server all established connections will be logged off.",
+             mkWarning);
+  return false;
+}
+
+void TFormPrincipal::MakeBackup() {
+  if (!CanStopServerForData()) return;
+  const bool running = IsServerRunning();
+  TScopeExit restart([&] {
+    if (running) AccActivar->Execute();
+  });
+  if (running) AccDesactivar->Execute();
+  // Only a completed archive counts as the last backup: a failed one would
+  // later be proposed for restore.
+  if (RunMakeBackup()) {
+    ProgramOptions.SetLastBackup(Now());
+    SaveOptions();
+  }
+}
+
+void TFormPrincipal::RestoreBackup() {
+  if (!CanStopServerForData()) return;
+  if (!AskConfirmation("Warning",
+                       "The backup will replace the information databases and the users of the server with the ones it "
+                       "holds. Be sure to restore the latest backup.\r\rDo you want to continue?",
+                       true, mkWarning, bmYesNo))
+    return;
+  const bool running = IsServerRunning();
+  if (running) AccDesactivar->Execute();
+  TRestoreOutcome outcome;
+  TScopeExit after([&] {
+    if (running || outcome.Restored) {
+      AccActivar->Execute();
+      AfterConnect();
+    }
+    RepaintNavigator();
+  });
+  outcome = RunRestoreBackup();
+}
+
+// ---------------------------------------------------------------- data structure
+
+bool TFormPrincipal::RunStructureUpgrade(bool& Upgraded) {
+  Upgraded = false;
+  if (!SesionAdmin->GetActive()) return false;
+  try {
+    if (SesionAdmin->GetRemoteConnectedSessionCount() > 0) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  TWaitCursorScope wait;
+  TScopeExit state([this] { UpdateConnectionState(); });
+  SesionAdmin->StopRemoteServer();
+  TScopeExit restart([this] {
+    SesionAdmin->StartRemoteServer();
+    RefreshServerStatus();
+  });
+  Upgraded = UpgradeDatabaseStructure(GetDataFolder(), true);
+  return true;
+}
+
+void TFormPrincipal::CheckDataStructure() {
+  bool upgraded = false;
+  if (!RunStructureUpgrade(upgraded)) {
+    ShowNotice("Warning", "The data structure has not been checked, probably because the server is active.",
+               mkWarning);
+    return;
+  }
+  TScopeExit done([this] {
+    CloseDataSession();
+    RefreshServerStatus();
+  });
+  // A failed upgrade is tried again at the next login rather than recorded.
+  if (!upgraded) return;
+  const String version = GetVersionText().substr(0, 4);
+  OpenDataSession();
+  TScopeExit closeTable([this] { TblConfig->Close(); });
+  TblConfig->Open();
+  TblConfig->Edit();
+  TblConfig->FieldByName("sVersionAdmin")->SetAsString(version);
+  TblConfig->Post();
+  ProgramOptions.SetDataVersion(version);
+  SaveOptions();
+}
+
 // ---------------------------------------------------------------- configuration page
 
 void TFormPrincipal::ReadServerConfig() {
@@ -982,8 +1076,10 @@ void TFormPrincipal::LoadServerIni() {
 
 void TFormPrincipal::SaveServerIni() {
   TIniFile ini(ServerIniFileName());
-  ini.WriteString(ServerSection, "Server Address", StripIPLeadingZeros(ServerAddresses.DataAddress));
-  ini.WriteString(ServerSection, "Administration Address", StripIPLeadingZeros(ServerAddresses.AdminAddress));
+  // An empty address (all addresses) stays empty rather than becoming "0".
+  auto address = [](const String& Text) { return Text.empty() ? String() : StripIPLeadingZeros(Text); };
+  ini.WriteString(ServerSection, "Server Address", address(ServerAddresses.DataAddress));
+  ini.WriteString(ServerSection, "Administration Address", address(ServerAddresses.AdminAddress));
   ini.WriteInteger(ServerSection, "Server Port", ServerAddresses.DataPort);
   ini.WriteInteger(ServerSection, "Administration Port", ServerAddresses.AdminPort);
   ini.UpdateFile();

@@ -27,14 +27,8 @@ struct TServerAddresses {
 };
 void InitServerAddressRecord(TServerAddresses& Record);
 
-// Entry routines of dialogs and steps that come later: each does nothing yet
-// (a dialog's entry answers false).
+// Entry routines of steps that come later: each does nothing yet.
 void SyncServerUsers(TZDBSession* AdminSession, TZDBTable* Users);
-bool RunMakeBackup();
-bool RunRestoreBackup();
-void CheckDataStructure();
-bool EditServerConfig(TServerAddresses& Addresses);
-bool EditProgramOptions();
 
 class TFormPrincipal : public tFormBase {
  public:
@@ -132,6 +126,18 @@ class TFormPrincipal : public tFormBase {
   void FirstPaint();
   void ActivateServer();
   void DeactivateServer();
+  // The warning when no administration session is open or clients are connected.
+  bool CanStopServerForData();
+  void MakeBackup();
+  void RestoreBackup();
+ public:
+  // After a login with an older data version: upgrades the data folder and
+  // records the new version only when every database was upgraded.
+  void CheckDataStructure();
+  // False when it could not run (no session, or clients connected); Upgraded
+  // tells whether the upgrade succeeded.
+  bool RunStructureUpgrade(bool& Upgraded);
+ private:
   void RemoveSession();
   void EditConfig();
   void SaveConfig();

@@ -5,6 +5,9 @@
 #include <algorithm>
 
 #include "console/Avisos.h"
+#include "console/ConfigServidor.h"
+#include "console/HacerBackup.h"
+#include "console/RestaurarBackup.h"
 #include "console/Comun.h"
 #include "console/Excepciones.h"
 #include "console/Utilidades.h"
@@ -14,6 +17,9 @@
 #include "engine/core/net/RequestCodes.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Button.h"
+#include "platform/os/testsupport/TestFolder.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
@@ -659,4 +665,145 @@ TEST_F(PrincipalTest, TheKitTextTranslatesActionsWithTheirMenuItemsAndButtons) {
   EXPECT_EQ(Form->MnuConfigServidor->Caption, "&Server configuration");
   EXPECT_EQ(Form->tsServer->GetCaption(), "Server configuration");
   TConsoleDriver::SaveScreenshot(Form, "main-window-english");
+}
+
+TEST_F(PrincipalTest, ServerAddressDialogWritesTheIniAndTheNextLoginUsesTheAdministrationPort) {
+  const String ini = JoinPath(JoinPath(Kit->Root(), "DbServer"), "Rirada.ini");
+  const String kept = ini + ".kept";
+  ASSERT_TRUE(CopyFileA(ini.c_str(), kept.c_str(), FALSE));
+  TScopeExit back([&] {
+    DeleteFileA(ini.c_str());
+    MoveFileA(kept.c_str(), ini.c_str());
+  });
+  NewMain();
+  String warning;
+  Driver.AnswerModals({[](TCustomForm* Dialog) {
+                         auto* d = dynamic_cast<TFormConfigServidor*>(Dialog);
+                         if (!d) return mrCancel;
+                         d->edIPAdmin->SetText("127.0.0.2");
+                         d->edPuertoAdmin->SetText("23456");
+                         d->edIP->SetText("");
+                         d->edPuerto->SetText("abc");
+                         TConsoleDriver::Click(d->BtnAceptar);
+                         return mrNone;
+                       },
+                       Answer(warning)});
+  Form->AccConfigServidor->Execute();
+  EXPECT_EQ(warning.rfind("If you experience problems connecting to the Server", 0), 0u);
+  const TIniFile written(ini);
+  EXPECT_EQ(written.ReadString("Server Parameters", "Administration Address", "?"), "127.0.0.2");
+  EXPECT_EQ(written.ReadInteger("Server Parameters", "Administration Port", 0), 23456);
+  EXPECT_EQ(written.ReadString("Server Parameters", "Server Address", "?"), "");
+  EXPECT_EQ(written.ReadInteger("Server Parameters", "Server Port", 0), 12015);
+  EXPECT_EQ(Form->Login.Address, "127.000.000.002");
+  EXPECT_EQ(Form->Login.Port, 23456);
+
+  // Cancelled, nothing is written.
+  Driver.AnswerModals({[](TCustomForm*) { return mrCancel; }});
+  Form->AccConfigServidor->Execute();
+  EXPECT_EQ(TIniFile(ini).ReadInteger("Server Parameters", "Administration Port", 0), 23456);
+  EXPECT_EQ(Driver.UnexpectedModals(), 0);
+}
+
+TEST_F(PrincipalTest, HelpMenuAboutShowsTheAboutBox) {
+  NewMain();
+  String shown;
+  Driver.AnswerModals({[&](TCustomForm* Box) {
+    shown = Box->GetCaption();
+    return mrOk;
+  }});
+  Form->AccAcercaDe->Execute();
+  EXPECT_EQ(shown, "About Admin Zuv Brevanor");
+}
+
+TEST_F(PrincipalTest, BackupStopsTheServerForTheDialogAndRecordsOnlyACompletedArchive) {
+  const String warning = "To perform this operation a connection to the server must be established";
+  String notice;
+  // Disconnected: the warning and nothing else.
+  NewMain();
+  Driver.AnswerModals({Answer(notice)});
+  Form->AccBackup->Execute();
+  EXPECT_EQ(notice.rfind(warning, 0), 0u) << notice;
+  FreeObject(Form);
+  Form = nullptr;
+
+  Connected();
+  LoadOptions();
+  const TDateTime before = ProgramOptions.GetLastBackup();
+  TScopeExit restore([&] {
+    ProgramOptions.SetLastBackup(before);
+    SaveOptions();
+  });
+  // Another client connected: the same warning, the server left running.
+  Client(false);
+  Form->RefreshServerStatus();
+  notice.clear();
+  Driver.AnswerModals({Answer(notice)});
+  Form->AccBackup->Execute();
+  EXPECT_EQ(notice.rfind(warning, 0), 0u) << notice;
+  EXPECT_TRUE(Form->IsServerRunning());
+  FreeObject(Clients.back());
+  Clients.pop_back();
+  Form->RefreshServerStatus();
+
+  // Cancelled: the server was stopped while the dialog was up, nothing recorded.
+  bool stoppedMeanwhile = false;
+  Driver.AnswerModals({[&](TCustomForm* Dialog) {
+    stoppedMeanwhile = dynamic_cast<TFormHacerBackup*>(Dialog) && !Form->IsServerRunning();
+    return mrCancel;
+  }});
+  Form->AccBackup->Execute();
+  EXPECT_TRUE(stoppedMeanwhile);
+  EXPECT_TRUE(Form->IsServerRunning());
+  EXPECT_EQ(ProgramOptions.GetLastBackup(), before);
+
+  // Completed: recorded.
+  TestFolder target;
+  Driver.AnswerModals({[&](TCustomForm* Dialog) {
+                         auto* d = dynamic_cast<TFormHacerBackup*>(Dialog);
+                         d->edDirBackup->SetText(target.Path());
+                         TConsoleDriver::Click(d->BtnAceptar);
+                         return d->GetModalResult();
+                       },
+                       Answer(notice)});
+  const TDateTime start = Now();
+  Form->AccBackup->Execute();
+  EXPECT_EQ(notice, "The backup operation has finished successfully");
+  EXPECT_GE(ProgramOptions.GetLastBackup(), start - 1.0 / 86400);
+  EXPECT_TRUE(Form->IsServerRunning());
+  EXPECT_EQ(Driver.UnexpectedModals(), 0);
+}
+
+TEST_F(PrincipalTest, RestoreRefusedOrCancelledLeavesTheServerRunning) {
+  Connected();
+  String question;
+  Driver.AnswerModals({Answer(question, mrCancel)});
+  Form->AccRestore->Execute();
+  EXPECT_EQ(question.rfind("The backup will replace the information databases", 0), 0u) << question;
+  EXPECT_TRUE(Form->IsServerRunning());
+
+  bool stoppedMeanwhile = false;
+  Driver.AnswerModals({Answer(question, mrOk), [&](TCustomForm* Dialog) {
+                         stoppedMeanwhile = dynamic_cast<TFormRestaurarBackup*>(Dialog) && !Form->IsServerRunning();
+                         return mrCancel;
+                       }});
+  Form->ServerAddresses.DataPort = 1;  // the checks after it find no data port: their failure is dropped
+  Form->AccRestore->Execute();
+  EXPECT_TRUE(stoppedMeanwhile);
+  EXPECT_TRUE(Form->IsServerRunning());
+  EXPECT_EQ(Driver.UnexpectedModals(), 0);
+}
+
+TEST_F(PrincipalTest, StructureCheckWithClientsConnectedWarnsAndRecordsNothing) {
+  Connected();
+  LoadOptions();
+  const String stored = ProgramOptions.GetDataVersion();
+  Client(false);
+  String notice;
+  Driver.AnswerModals({Answer(notice)});
+  Form->CheckDataStructure();
+  EXPECT_EQ(notice, "The data structure has not been checked, probably because the server is active.");
+  LoadOptions();
+  EXPECT_EQ(ProgramOptions.GetDataVersion(), stored);
+  EXPECT_TRUE(Form->IsServerRunning());
 }

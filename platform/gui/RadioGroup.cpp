@@ -24,6 +24,11 @@ void TRadioButton::SetChecked(bool Value) {
   if (FChecked == Value) return;
   FChecked = Value;
   if (HandleAllocated()) SendMessageA(FHandle, BM_SETCHECK, Value ? BST_CHECKED : BST_UNCHECKED, 0);
+  // Checking one button unchecks the other buttons of its parent.
+  if (Value && FParent)
+    for (Integer i = 0; i < FParent->GetControlCount(); ++i)
+      if (auto* other = dynamic_cast<TRadioButton*>(FParent->GetControl(i)); other && other != this)
+        other->SetChecked(false);
   if (Value) Click();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/gui/GroupBox.h"
 #include "platform/rtl/StringList.h"
 
+// Checked, it unchecks the radio buttons beside it under the same parent.
 class TRadioButton : public TWinControl {
  public:
   explicit TRadioButton(TComponent* AOwner);

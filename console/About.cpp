@@ -1,0 +1,79 @@
+#include "console/About.h"
+
+#include "console/ControlMaker.h"
+#include "console/CryptoTwofish.h"
+#include "console/ProgramNames.h"
+#include "console/Utilidades.h"
+#include "platform/gui/Application.h"
+#include "platform/rtl/Format.h"
+
+std::function<void(const String& Text)> AboutLinkOpener = [](const String& Text) {
+  ShellOpen(Text, "", "", SW_SHOWNORMAL);
+};
+
+namespace {
+
+void CentreHorizontally(TControl* Control) {
+  Control->SetLeft((Control->GetParent()->GetClientWidth() - Control->GetWidth()) / 2);
+}
+
+}  // namespace
+
+void ShowAboutBox() {
+  {
+    std::unique_ptr<TAboutBox, void (*)(TAboutBox*)> box(NewForm<TAboutBox>(Application),
+                                                         [](TAboutBox* f) { FreeObject(f); });
+    box->ShowModal();
+  }
+  if (Application) Application->ProcessMessages();
+}
+
+TAboutBox::TAboutBox(TComponent* AOwner) : tFormBase(AOwner) {
+  SetName("AboutBox");
+  SetCaption(Format("About %s", GetShortTitle().c_str()));
+  SetBorderStyle(bsDialog);
+  SetBorderIcons(TBorderIcons{biSystemMenu});
+  SetPosition(poScreenCenter);
+  SetClientWidth(340);
+  SetClientHeight(330);
+
+  ProductName = MakeControl<TLabel>(this, this, "ProductName", 10, 14, 320, 18);
+  ProductName->SetAutoSize(false);
+  ProductName->SetAlignment(taCenter);
+  ProductName->SetCaption(GetLongTitle());
+
+  VersionMemo = MakeControl<TMemo>(this, this, "VersionMemo", 10, 40, 320, 150);
+  VersionMemo->SetReadOnly(true);
+  VersionMemo->SetText("\r\nVersion " + GetVersionText() + "\r\n" + FormatDateText(false, GetBuildDate()) + "\r\n" +
+                       GetMakerAboutLines());
+
+  auto link = [this](const String& Name, Integer Top, const String& Text) {
+    auto* l = MakeControl<TLabel>(this, this, Name, 10, Top, 200, 16);
+    l->SetAutoSize(true);
+    l->SetCaption(Text);
+    l->SetCursor(crHandPoint);
+    l->OnClick = [l](TObject*) { AboutLinkOpener(l->GetCaption()); };
+    l->OnDblClick = l->OnClick;
+    return l;
+  };
+  Lblweb = link("Lblweb", 200, GetMakerWebAddress());
+  LblEmail = link("LblEmail", 222, GetMakerMailAddress());
+
+  OKButton = MakeControl<TButton>(this, this, "OKButton", 128, 262, 84, 25);
+  OKButton->SetCaption("&Aceptar");
+  OKButton->SetDefault(true);
+  OKButton->SetCancel(true);
+  OKButton->SetModalResult(mrOk);
+}
+
+void TAboutBox::DoShow() {
+  tFormBase::DoShow();
+  // After the console's fonts.
+  ProductName->GetFont()->SetStyle(TFontStyles{fsBold});
+  for (TLabel* l : {Lblweb, LblEmail}) {
+    l->GetFont()->SetColor(clBlue);
+    l->GetFont()->SetStyle(TFontStyles{fsUnderline});
+  }
+  CentreHorizontally(Lblweb);
+  CentreHorizontally(LblEmail);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The About box: the product's titles, version and build date, and the
+// maker's lines with the web and mail links.
+#include <functional>
+
+#include "console/FormBase.h"
+#include "platform/gui/Button.h"
+#include "platform/gui/Label.h"
+#include "platform/gui/Memo.h"
+
+// Opens a link's text; the shell unless a test replaces it.
+extern std::function<void(const String& Text)> AboutLinkOpener;
+
+void ShowAboutBox();
+
+class TAboutBox : public tFormBase {
+ public:
+  explicit TAboutBox(TComponent* AOwner);
+
+  TLabel* ProductName;
+  TMemo* VersionMemo;
+  TLabel *Lblweb, *LblEmail;
+  TButton* OKButton;
+
+ protected:
+  void DoShow() override;
+};

@@ -1,0 +1,32 @@
+#pragma once
+// The server address dialog: the addresses and ports the server listens on,
+// as the console keeps them for the server's ini file.
+#include "console/FormBase.h"
+#include "console/Principal.h"
+#include "platform/gui/Button.h"
+#include "platform/gui/Edit.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/GroupBox.h"
+#include "platform/gui/Label.h"
+
+// True when confirmed; Addresses then holds the dialog's values.
+bool EditServerConfig(TServerAddresses& Addresses);
+
+class TFormConfigServidor : public tFormBase {
+ public:
+  explicit TFormConfigServidor(TComponent* AOwner);
+  void ShowAddresses(const TServerAddresses& Addresses);
+  // The edits as a record: addresses zero-padded (empty for all), ports
+  // defaulted when they are no number.
+  TServerAddresses ReadAddresses() const;
+  void UpdateOkButton();
+
+  TPanel* PanelInfo;
+  TLabel* LblInfo;
+  TGroupBox *gbNormal, *gbAdmin;
+  TEdit *edIP, *edPuerto, *edIPAdmin, *edPuertoAdmin;
+  TButton *BtnAceptar, *BtnCancelar;
+
+ private:
+  void OkClick();
+};
