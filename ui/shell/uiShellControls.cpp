@@ -134,6 +134,10 @@ TuiCustomInnerShellTreeView::TuiCustomInnerShellTreeView(TComponent* AOwner) : T
   FGatherer = std::make_unique<TuiShellItemsInfoGatherer>(this);
   FRoot = std::make_unique<TuiShellTreeRoot>(this, nullptr);
   FRoot->OnRootChanged = [this] { HandleRootChanged(); };
+  FRoot->OnChange = [this](TObject*) {
+    if (!IsHostLoading() && FListView && FListView->HandleAllocated())
+      SendMessageW(FListView->GetHandle(), UI_SHELL_ROOT_SYNCHRONIZE, reinterpret_cast<WPARAM>(FRoot.get()), 0);
+  };
   FDragDropSettings = std::make_unique<TuiDragDropSettings>();
   FDragDropSettings->OnChange = [this](TObject*) { ApplyDragMode(); };
   FOptions = std::make_unique<TuiShellTreeViewOptions>(this);
@@ -149,6 +153,10 @@ TuiCustomInnerShellTreeView::TuiCustomInnerShellTreeView(TComponent* AOwner) : T
 }
 
 TuiCustomInnerShellTreeView::~TuiCustomInnerShellTreeView() {
+  if (FListView) {
+    FListView->SetTreeView(nullptr);
+    FListView->RemoveFreeNotification(this);
+  }
   StopNotifications();
   {
     TThreadListLock producers(FProducers);
@@ -432,6 +440,7 @@ void TuiCustomInnerShellTreeView::HandleNavigate(PItemIDList List) {
   SetAutoExpand(false);
   TScopeExit restored([this, autoExpand] { SetAutoExpand(autoExpand); });
   SendMessageW(GetHandle(), UI_SHELL_SELECT_ITEM_ID_LIST, reinterpret_cast<WPARAM>(List), 0);
+  SyncListView();
 }
 
 void TuiCustomInnerShellTreeView::WndProc(TMessage& Message) {
@@ -493,6 +502,34 @@ void TuiCustomInnerShellTreeView::WndProc(TMessage& Message) {
 void TuiCustomInnerShellTreeView::Change(TTreeNode* Node) {
   TCustomTreeView::Change(Node);
   LoadNode(GetSelected(), !FSelecting);
+  if (!FSelecting) SyncListView();
+}
+
+void TuiCustomInnerShellTreeView::SetListView(TuiCustomInnerShellListView* Value) {
+  if (FListView == Value) return;
+  if (FListView) {
+    FListView->SetTreeView(nullptr);
+    FListView->RemoveFreeNotification(this);
+  }
+  FListView = Value;
+  if (FListView) {
+    FListView->FreeNotification(this);
+    FListView->SetTreeView(this);
+  }
+  SyncListView();
+}
+
+void TuiCustomInnerShellTreeView::SyncListView() {
+  if (!FListView || GetItems()->GetCount() == 0) return;
+  TTreeNode* node = GetSelected();
+  if (!node) node = GetItems()->GetFirstNode();
+  TItemIdListHolder list(GetNodeAbsoluteList(node));
+  if (list.Get()) FListView->ShowFolderFromTree(list.Get());
+}
+
+void TuiCustomInnerShellTreeView::Notification(TComponent* AComponent, TOperation Operation) {
+  TCustomTreeView::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FListView) FListView = nullptr;
 }
 
 void TuiCustomInnerShellTreeView::Delete(TTreeNode* Node) {
@@ -1088,8 +1125,10 @@ void TuiCustomInnerShellListView::Reload() {
     FProducer->SetFolder(FRoot->GetShellFolder(), FRoot->GetItemIdList(), 10);
   else
     GetItems()->Clear();
+  // Some shells tell a plain watch only of the folder itself, never of its
+  // items: the watch takes the whole subtree and the handler filters.
   if (FOptions->GetTrackShellChanges() && FProducer->GetFolderItemIdList())
-    RegisterChangeNotify(FProducer->GetFolderItemIdList(), GetHandle(), UI_SHELL_CHANGE_NOTIFY, FNotification, false);
+    RegisterChangeNotify(FProducer->GetFolderItemIdList(), GetHandle(), UI_SHELL_CHANGE_NOTIFY, FNotification, true);
   else
     DeregisterChangeNotify(FNotification);
   Invalidate();
@@ -1335,6 +1374,7 @@ void TuiCustomInnerShellListView::ShowFolderFromTree(PCItemIDList List) {
   TreeDrivingList = true;
   TScopeExit driven([] { TreeDrivingList = false; });
   SHFILEINFOW info{};
+  info.dwAttributes = SFGAO_FOLDER;
   if (!List || !SafeGetFileInfo(List, 0, info, SHGFI_PIDL | SHGFI_ATTRIBUTES | SHGFI_ATTR_SPECIFIED)) {
     // An attribute query that fails says nothing; the desktop answers none.
     if (!List) return;
@@ -1361,6 +1401,14 @@ void TuiCustomInnerShellListView::RefreshKeepingSelection() {
   if (!selected.Get()) return;
   const Integer index = FProducer->IndexOfItemIdList(selected.Get());
   if (index >= 0) SelectIndex(index);
+}
+
+bool TuiCustomInnerShellListView::ConcernsShownFolder(PCItemIDList List) {
+  PCItemIDList folder = FProducer->GetFolderItemIdList();
+  if (!List || !folder) return false;
+  if (SameItemIdLists(List, folder)) return true;
+  TItemIdListHolder parent(GetItemIdListParent(List));
+  return SameItemIdLists(parent.Get(), folder);
 }
 
 void TuiCustomInnerShellListView::HandleShellChange(Cardinal Event, PCItemIDList List1, PCItemIDList List2) {
@@ -1552,7 +1600,8 @@ void TuiCustomInnerShellListView::WndProc(TMessage& Message) {
       PItemIDList list1 = nullptr, list2 = nullptr;
       if (!DecodeChangeNotification(Message.WParam, Message.LParam, event, list1, list2)) return;
       TItemIdListHolder first(list1), second(list2);
-      HandleShellChange(Cardinal(event), first.Get(), second.Get());
+      if (ConcernsShownFolder(first.Get()) || ConcernsShownFolder(second.Get()))
+        HandleShellChange(Cardinal(event), first.Get(), second.Get());
       return;
     }
     case UI_SHELL_ROOT_SYNCHRONIZE:

@@ -303,6 +303,8 @@ class TuiCustomInnerShellListView : public TListView {
   virtual bool IsHostLoading();
 
   void HandleShellChange(Cardinal Event, PCItemIDList List1, PCItemIDList List2);
+  // The shown folder itself or one of its items.
+  bool ConcernsShownFolder(PCItemIDList List);
   void HandleRootChange();
   void StartDrag();
   void UpdateDropTarget(const POINTL& ScreenPoint, bool& Changed);
