@@ -71,6 +71,9 @@ class TuiShellTreeDropTarget : public IDropTarget {
 
 using TuiShellAddFolderHook = std::function<void(TuiShellFolder* Folder, bool& CanAdd)>;
 using TuiShellChangeHook = std::function<void(Cardinal EventId, PCItemIDList List1, PCItemIDList List2)>;
+using TuiShellAddFolderEvent = std::function<void(TObject* Sender, TuiShellFolder* AFolder, bool& ACanAdd)>;
+using TuiShellChangeEvent =
+    std::function<void(TObject* Sender, Cardinal AEventID, PCItemIDList APIDL1, PCItemIDList APIDL2)>;
 
 class TuiCustomInnerShellTreeView : public TCustomTreeView {
  public:
