@@ -606,12 +606,20 @@ void TuiCustomShellListView::Scroll(TScrollBarKind Kind, TScrollCode Code, Integ
       send(LVM_SCROLL, 0, LPARAM(Position - GetScrollPos(inner, SB_VERT)));
     } else if (style == vsReport) {
       const Integer top = Integer(SendMessageW(inner, LVM_GETTOPINDEX, 0, 0));
-      TuiCanvas* canvas = FInnerListView->GetHeaderCanvas();
-      HDC dc = GetDC(inner);
-      canvas->GetCanvas()->SetHandle(dc);
-      const Integer lineHeight = canvas->GetFontHeight(FInnerListView->GetFont()) + 1;
-      canvas->GetCanvas()->SetHandle(nullptr);
-      ReleaseDC(inner, dc);
+      // A row is as high as the taller of the font and the small icons, so
+      // the font alone would stop the thumb short of its row.
+      RECT row{};
+      row.left = LVIR_BOUNDS;
+      Integer lineHeight = 0;
+      if (SendMessageW(inner, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row))) lineHeight = row.bottom - row.top;
+      if (lineHeight <= 0) {
+        TuiCanvas* canvas = FInnerListView->GetHeaderCanvas();
+        HDC dc = GetDC(inner);
+        canvas->GetCanvas()->SetHandle(dc);
+        lineHeight = canvas->GetFontHeight(FInnerListView->GetFont()) + 1;
+        canvas->GetCanvas()->SetHandle(nullptr);
+        ReleaseDC(inner, dc);
+      }
       send(LVM_SCROLL, 0, LPARAM((Position - top) * lineHeight));
     }
   } else {

@@ -72,6 +72,8 @@ void TuiInnerShellTreeView::SelectItemIdList(PCItemIDList List) {
   }
   if (!CheckItemIdList(List, GetRoot(), true, true)) return;
   SendMessageW(GetHandle(), UI_SHELL_SELECT_ITEM_ID_LIST, reinterpret_cast<WPARAM>(List), 0);
+  // Selecting by list skips the per-node sync; the linked list follows once.
+  SyncListView();
 }
 
 PItemIDList TuiInnerShellTreeView::GetSelectedItemIdList() {
