@@ -1066,6 +1066,13 @@ void TuiCustomInnerShellListView::Loaded() {
   if (GetComponentState().Contains(csDesigning)) FRoot->SetRootItemIdList(FRoot->GetItemIdList());
 }
 
+void TuiCustomInnerShellListView::CreateParams(TCreateParams& Params) {
+  TListView::CreateParams(Params);
+  // The double-buffered paint copies the whole client area: it must not
+  // cover the header or the label editor.
+  Params.Style |= WS_CLIPCHILDREN;
+}
+
 void TuiCustomInnerShellListView::CreateWnd() {
   TListView::CreateWnd();
   // Names reach the window as wide text.

@@ -295,6 +295,7 @@ class TuiCustomInnerShellListView : public TListView {
 
  protected:
   friend class TuiShellListDropTarget;
+  void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
   void DestroyWnd() override;
   void CNNotify(TMessage& Message) override;

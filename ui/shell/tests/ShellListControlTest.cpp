@@ -105,6 +105,18 @@ TEST_F(ShellListControlTest, HeaderPaintingWithoutColumnsAndRightOfTheLastOne) {
   EXPECT_EQ(surface.CountNot(TRect{lastRight + 4, 4, w, h - 4}, clBtnFace), 0);
   EXPECT_GT(surface.CountNot(TRect{0, 0, lastRight, h}, clBtnFace), 0) << "the sections have borders and captions";
 
+  // A caption sits where its column's alignment puts it.
+  const RECT first = ItemRect(0);
+  Inner()->GetColumns()->GetItem(0)->SetAlignment(taLeftJustify);
+  PrintHeader(surface);
+  const Integer middle = (first.left + first.right) / 2;
+  EXPECT_GT(surface.CountNot(TRect{first.left + 3, 3, middle, h - 3}, clBtnFace), 0);
+  EXPECT_EQ(surface.CountNot(TRect{middle, 3, first.right - 3, h - 3}, clBtnFace), 0);
+  Inner()->GetColumns()->GetItem(0)->SetAlignment(taRightJustify);
+  PrintHeader(surface);
+  EXPECT_EQ(surface.CountNot(TRect{first.left + 3, 3, middle, h - 3}, clBtnFace), 0);
+  EXPECT_GT(surface.CountNot(TRect{middle, 3, first.right - 3, h - 3}, clBtnFace), 0);
+
   Inner()->GetColumns()->Clear();
   PrintHeader(surface);
   EXPECT_EQ(surface.CountNot(surface.Rect(), clBtnFace), 0) << "no columns: a plain background";
@@ -227,6 +239,19 @@ TEST_F(ShellListControlTest, ATreeAndAListSideBySide) {
   SendMessageW(Inner()->GetHandle(), WM_KEYDOWN, VK_BACK, 1);
   Pump();
   EXPECT_EQ(tree->GetSelectedPath(), Narrow(Temp.Path()));
+  RedrawWindow(Form->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Pump();
+  {
+    // The screen shows the header as painted here, not covered by the list.
+    RECT client{};
+    GetClientRect(Header(), &client);
+    TPaintSurface printed(client.right, client.bottom);
+    PrintHeader(printed);
+    HDC dc = GetDC(Header());
+    for (const POINT p : {POINT{5, 5}, POINT{client.right / 2, client.bottom / 2}, POINT{client.right - 3, 4}})
+      EXPECT_EQ(Cardinal(GetPixel(dc, p.x, p.y)), printed.Pixel(p.x, p.y)) << p.x << "," << p.y;
+    ReleaseDC(Header(), dc);
+  }
   SaveWindowCapture(Form->GetHandle(), "..\\..\\screenshots", "shell-tree-and-list.bmp");
 
   FreeObject(Control);
