@@ -30,7 +30,9 @@ TuiShellTreeItemProducer* ProducerOf(TTreeNode* Node) {
   return Node ? static_cast<TuiShellTreeItemProducer*>(Node->GetData()) : nullptr;
 }
 
-DWORD ComCtlVersion() {
+}  // namespace
+
+DWORD ShellComCtlVersion() {
   static const DWORD version = [] {
     DWORD value = 0;
     if (HMODULE module = GetModuleHandleA("comctl32.dll")) {
@@ -44,8 +46,6 @@ DWORD ComCtlVersion() {
   }();
   return version;
 }
-
-}  // namespace
 
 Integer ShellItemOverlayIndex(DWORD ComCtlVersion, TuiShellItemInfo* Item) {
   if (ComCtlVersion < 0x50050) {
@@ -326,7 +326,7 @@ void TuiCustomInnerShellTreeView::FillTreeNode(TuiShellTreeItemProducer* Produce
 }
 
 Integer TuiCustomInnerShellTreeView::OverlayOf(TuiShellItemInfo* Item) {
-  return ShellItemOverlayIndex(ComCtlVersion(), Item);
+  return ShellItemOverlayIndex(ShellComCtlVersion(), Item);
 }
 
 void TuiCustomInnerShellTreeView::ApplyItem(TTreeNode* Node, TuiShellItemInfo* Item) {
@@ -1215,7 +1215,7 @@ void TuiCustomInnerShellListView::FillDisplayInfo(NMLVDISPINFOW* Info) {
     lv.stateMask |= LVIS_CUT;
   }
   if ((lv.mask & LVIF_IMAGE) && lv.iSubItem == 0) {
-    const Integer overlay = ShellItemOverlayIndex(ComCtlVersion(), info);
+    const Integer overlay = ShellItemOverlayIndex(ShellComCtlVersion(), info);
     if (overlay >= 0) {
       lv.state |= INDEXTOOVERLAYMASK(overlay + 1);
       lv.stateMask |= LVIS_OVERLAYMASK;

@@ -201,6 +201,9 @@ class TuiCustomInnerShellTreeView : public TCustomTreeView {
   PItemIDList FSavedSelection = nullptr;
 };
 
+// The loaded comctl32's version as major << 16 | minor; 0 when unknown.
+DWORD ShellComCtlVersion();
+
 // The overlay of an item for comctl32 of this version (the version value
 // is major << 16 | minor); -1 without one.
 Integer ShellItemOverlayIndex(DWORD ComCtlVersion, TuiShellItemInfo* Item);

@@ -1,7 +1,6 @@
 #include "ui/shell/uiShellListView.h"
 
 #include <commctrl.h>
-#include <shlwapi.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -16,21 +15,6 @@
 #include "ui/shell/uiShellPaths.h"
 
 namespace {
-
-DWORD HeaderComCtlVersion() {
-  static const DWORD version = [] {
-    DWORD value = 0;
-    if (HMODULE module = GetModuleHandleA("comctl32.dll")) {
-      using TDllGetVersion = HRESULT(CALLBACK*)(DLLVERSIONINFO*);
-      auto get = reinterpret_cast<TDllGetVersion>(reinterpret_cast<void*>(GetProcAddress(module, "DllGetVersion")));
-      DLLVERSIONINFO info{};
-      info.cbSize = sizeof(info);
-      if (get && SUCCEEDED(get(&info))) value = MAKELONG(info.dwMinorVersion, info.dwMajorVersion);
-    }
-    return value;
-  }();
-  return version;
-}
 
 TuiButtonState ButtonStateOf(Byte State) {
   switch (State) {
@@ -315,7 +299,7 @@ void TuiInnerShellListView::FillHeaderItemInfo(Integer Index, THeaderItemInfo& I
   if (Index < items) {
     item = Integer(SendMessageW(header, HDM_ORDERTOINDEX, WPARAM(Index), 0));
     RECT r{};
-    if (HeaderComCtlVersion() >= 0x00040046) {
+    if (ShellComCtlVersion() >= 0x00040046) {
       SendMessageW(header, HDM_GETITEMRECT, WPARAM(item), reinterpret_cast<LPARAM>(&r));
     } else {
       HDITEMW hd{};
