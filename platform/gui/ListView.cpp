@@ -208,6 +208,7 @@ void TListView::CreateParams(TCreateParams& Params) {
   if (!FShowColumnHeaders) Params.Style |= LVS_NOCOLUMNHEADER;
   if (!FColumnClick) Params.Style |= LVS_NOSORTHEADER;
   if (FAutoArrange) Params.Style |= LVS_AUTOARRANGE;
+  if (!FReadOnly) Params.Style |= LVS_EDITLABELS;
   if (!FMultiSelect) Params.Style |= LVS_SINGLESEL;
   Params.ExStyle |= WS_EX_CLIENTEDGE;
   Params.WindowClass.style &= ~static_cast<UINT>(CS_HREDRAW | CS_VREDRAW);
@@ -243,6 +244,12 @@ void TListView::SetShowColumnHeaders(bool Value) {
 void TListView::SetColumnClick(bool Value) {
   if (FColumnClick == Value) return;
   FColumnClick = Value;
+  RecreateWnd();
+}
+
+void TListView::SetReadOnly(bool Value) {
+  if (FReadOnly == Value) return;
+  FReadOnly = Value;
   RecreateWnd();
 }
 

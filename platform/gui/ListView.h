@@ -150,6 +150,9 @@ class TListView : public TWinControl {
   void SetShowColumnHeaders(bool Value);
   bool GetColumnClick() const { return FColumnClick; }
   void SetColumnClick(bool Value);
+  // Without it the user may edit item captions in place.
+  bool GetReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool Value);
   bool GetAutoArrange() const { return FAutoArrange; }
   void SetAutoArrange(bool Value);
   // The index of the focused item in the window, -1 for none.
@@ -220,6 +223,7 @@ class TListView : public TWinControl {
   bool FShowColumnHeaders = true;
   bool FColumnClick = true;
   bool FAutoArrange = false;
+  bool FReadOnly = true;
   Integer FOwnerDataCount = 0;
   std::unique_ptr<TListItem> FOwnerDataItem;
   Integer FUpdateCount = 0;

@@ -1041,6 +1041,7 @@ TuiCustomInnerShellListView::TuiCustomInnerShellListView(TComponent* AOwner) : T
   FRoot->OnChange = [this](TObject*) { HandleRootChange(); };
   SetDoubleBuffered(true);
   SetHideSelection(false);
+  SetReadOnly(false);
   SetOwnerData(true);
 }
 

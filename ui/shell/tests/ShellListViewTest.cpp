@@ -255,6 +255,20 @@ TEST_F(ShellListViewTest, ACreatedFileInTheShownFolderAppears) {
   EXPECT_TRUE(events.empty()) << events[0];
 }
 
+TEST_F(ShellListViewTest, RenamingInPlaceRenamesTheFile) {
+  Show();
+  const Integer a = IndexOf(u"a.txt");
+  SetFocus(List->GetHandle());
+  HWND edit = reinterpret_cast<HWND>(SendMessageW(List->GetHandle(), LVM_EDITLABELW, WPARAM(a), 0));
+  ASSERT_NE(edit, nullptr) << "a file may be renamed";
+  SetWindowTextW(edit, L"renamed.txt");
+  SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+  Pump();
+  EXPECT_EQ(GetFileAttributesW(Temp.Sub(L"a.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesW(Temp.Sub(L"renamed.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(PumpUntil([&] { return IndexOf(u"renamed.txt") >= 0; }));
+}
+
 // A shell tree and a list side by side, linked.
 class ShellListTreeLinkTest : public ShellListViewTest {
  protected:
