@@ -908,64 +908,9 @@ void TuiCustomInnerShellTreeView::UpdateDropTarget(bool& Changed, const POINTL& 
   FCurrentDropTarget = target;
 }
 
-HRESULT TuiShellTreeDropTarget::QueryInterface(REFIID IID, void** Object) {
-  if (!Object) return E_POINTER;
-  if (IsEqualIID(IID, IID_IUnknown) || IsEqualIID(IID, IID_IDropTarget)) {
-    *Object = static_cast<IDropTarget*>(this);
-    return S_OK;
-  }
-  *Object = nullptr;
-  return E_NOINTERFACE;
-}
-
-HRESULT TuiShellTreeDropTarget::DragEnter(IDataObject* DataObject, DWORD KeyState, POINTL Point, DWORD* Effect) {
-  FTree->FDragData = TuiComPtr<IDataObject>::Share(DataObject);
-  bool changed = false;
-  FTree->UpdateDropTarget(changed, Point);
-  *Effect = FTree->FDragDropSettings->GetDefaultDropEffectAPI();
-  if (FTree->FCurrentDropTarget) return FTree->FCurrentDropTarget->DragEnter(DataObject, KeyState, Point, Effect);
-  *Effect = DROPEFFECT_NONE;
-  return S_OK;
-}
-
-HRESULT TuiShellTreeDropTarget::DragOver(DWORD KeyState, POINTL Point, DWORD* Effect) {
-  bool changed = false;
-  FTree->UpdateDropTarget(changed, Point);
-  if (!FTree->FCurrentDropTarget) {
-    *Effect = DROPEFFECT_NONE;
-    return S_OK;
-  }
-  if (changed) {
-    const HRESULT entered = FTree->FCurrentDropTarget->DragEnter(FTree->FDragData.Get(), KeyState, Point, Effect);
-    if (FAILED(entered)) return entered;
-  }
-  return FTree->FCurrentDropTarget->DragOver(KeyState, Point, Effect);
-}
-
-HRESULT TuiShellTreeDropTarget::DragLeave() {
-  FTree->FDragData.Reset();
-  FTree->ReleaseDropTarget();
-  return S_OK;
-}
-
-HRESULT TuiShellTreeDropTarget::Drop(IDataObject* DataObject, DWORD KeyState, POINTL Point, DWORD* Effect) {
-  bool changed = false;
-  FTree->UpdateDropTarget(changed, Point);
-  HRESULT result = S_OK;
-  if (TuiComPtr<IDropTarget> target = FTree->FCurrentDropTarget) {
-    if (changed) result = target->DragEnter(DataObject, KeyState, Point, Effect);
-    if (SUCCEEDED(result)) result = target->Drop(DataObject, KeyState, Point, Effect);
-    // The target has taken the drop: no DragLeave for it.
-    FTree->FCurrentDropTarget.Reset();
-  } else {
-    *Effect = DROPEFFECT_NONE;
-  }
-  // The folder shows what arrived once the shell has finished.
-  if (TuiShellTreeItemProducer* producer = ProducerOf(FTree->FDropNode))
-    PostMessageW(FTree->GetHandle(), UI_SHELL_DROP_REFRESH, static_cast<WPARAM>(producer->GetSerial()), 0);
-  FTree->FDragData.Reset();
-  FTree->ReleaseDropTarget();
-  return result;
+void TuiCustomInnerShellTreeView::DropDone() {
+  if (TuiShellTreeItemProducer* producer = ProducerOf(FDropNode))
+    PostMessageW(GetHandle(), UI_SHELL_DROP_REFRESH, static_cast<WPARAM>(producer->GetSerial()), 0);
 }
 
 // ---------------------------------------------------------------- TuiShellListViewProducer
@@ -1488,7 +1433,7 @@ void TuiCustomInnerShellListView::ReleaseDropTarget() {
   SetDropHighlight(-1);
 }
 
-void TuiCustomInnerShellListView::UpdateDropTarget(const POINTL& ScreenPoint, bool& Changed) {
+void TuiCustomInnerShellListView::UpdateDropTarget(bool& Changed, const POINTL& ScreenPoint) {
   const TPoint client = ScreenToClient(TPoint{ScreenPoint.x, ScreenPoint.y});
   LVHITTESTINFO hit{};
   hit.pt = POINT{client.X, client.Y};
@@ -1522,62 +1467,6 @@ void TuiCustomInnerShellListView::UpdateDropTarget(const POINTL& ScreenPoint, bo
   }
 }
 
-HRESULT TuiShellListDropTarget::QueryInterface(REFIID IID, void** Object) {
-  if (!Object) return E_POINTER;
-  if (IsEqualIID(IID, IID_IUnknown) || IsEqualIID(IID, IID_IDropTarget)) {
-    *Object = static_cast<IDropTarget*>(this);
-    return S_OK;
-  }
-  *Object = nullptr;
-  return E_NOINTERFACE;
-}
-
-HRESULT TuiShellListDropTarget::DragEnter(IDataObject* DataObject, DWORD KeyState, POINTL Point, DWORD* Effect) {
-  FList->FDragData = TuiComPtr<IDataObject>::Share(DataObject);
-  bool changed = false;
-  FList->UpdateDropTarget(Point, changed);
-  *Effect = FList->FDragDropSettings->GetDefaultDropEffectAPI();
-  if (FList->FCurrentDropTarget) return FList->FCurrentDropTarget->DragEnter(DataObject, KeyState, Point, Effect);
-  *Effect = DROPEFFECT_NONE;
-  return S_OK;
-}
-
-HRESULT TuiShellListDropTarget::DragOver(DWORD KeyState, POINTL Point, DWORD* Effect) {
-  bool changed = false;
-  FList->UpdateDropTarget(Point, changed);
-  if (!FList->FCurrentDropTarget) {
-    *Effect = DROPEFFECT_NONE;
-    return S_OK;
-  }
-  if (changed) {
-    const HRESULT entered = FList->FCurrentDropTarget->DragEnter(FList->FDragData.Get(), KeyState, Point, Effect);
-    if (FAILED(entered)) return entered;
-  }
-  return FList->FCurrentDropTarget->DragOver(KeyState, Point, Effect);
-}
-
-HRESULT TuiShellListDropTarget::DragLeave() {
-  FList->FDragData.Reset();
-  FList->ReleaseDropTarget();
-  return S_OK;
-}
-
-HRESULT TuiShellListDropTarget::Drop(IDataObject* DataObject, DWORD KeyState, POINTL Point, DWORD* Effect) {
-  bool changed = false;
-  FList->UpdateDropTarget(Point, changed);
-  HRESULT result = S_OK;
-  if (TuiComPtr<IDropTarget> target = FList->FCurrentDropTarget) {
-    if (changed) result = target->DragEnter(DataObject, KeyState, Point, Effect);
-    if (SUCCEEDED(result)) result = target->Drop(DataObject, KeyState, Point, Effect);
-    FList->FCurrentDropTarget.Reset();
-  } else {
-    *Effect = DROPEFFECT_NONE;
-  }
-  // The change notification shows what arrived.
-  FList->FDragData.Reset();
-  FList->ReleaseDropTarget();
-  return result;
-}
 
 void TuiCustomInnerShellListView::WndProc(TMessage& Message) {
   switch (Message.Msg) {

@@ -49,24 +49,73 @@ class TuiShellTreeItemProducer : public TuiCustomItemProducer {
   UINT_PTR FSerial;
 };
 
-// The tree's end of OLE drag and drop: it hands each drag on to the drop
-// target of the folder under the cursor.
-class TuiShellTreeDropTarget : public IDropTarget {
+// A view's end of OLE drag and drop: each drag goes on to the drop target
+// of the folder or item under the cursor, which the view picks.
+template <class TView>
+class TuiShellViewDropTarget : public IDropTarget {
  public:
-  explicit TuiShellTreeDropTarget(TuiCustomInnerShellTreeView* ATree) : FTree(ATree) {}
-  virtual ~TuiShellTreeDropTarget() = default;
+  explicit TuiShellViewDropTarget(TView* AView) : FView(AView) {}
+  virtual ~TuiShellViewDropTarget() = default;
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID IID, void** Object) override;
-  // The tree owns the object; the counts only pair the system's calls.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID IID, void** Object) override {
+    if (!Object) return E_POINTER;
+    if (IsEqualIID(IID, IID_IUnknown) || IsEqualIID(IID, IID_IDropTarget)) {
+      *Object = static_cast<IDropTarget*>(this);
+      return S_OK;
+    }
+    *Object = nullptr;
+    return E_NOINTERFACE;
+  }
+  // The view owns the object; the counts only pair the system's calls.
   ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* DataObject, DWORD KeyState, POINTL Point, DWORD* Effect) override;
-  HRESULT STDMETHODCALLTYPE DragOver(DWORD KeyState, POINTL Point, DWORD* Effect) override;
-  HRESULT STDMETHODCALLTYPE DragLeave() override;
-  HRESULT STDMETHODCALLTYPE Drop(IDataObject* DataObject, DWORD KeyState, POINTL Point, DWORD* Effect) override;
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* DataObject, DWORD KeyState, POINTL Point, DWORD* Effect) override {
+    FView->FDragData = TuiComPtr<IDataObject>::Share(DataObject);
+    bool changed = false;
+    FView->UpdateDropTarget(changed, Point);
+    *Effect = FView->FDragDropSettings->GetDefaultDropEffectAPI();
+    if (FView->FCurrentDropTarget) return FView->FCurrentDropTarget->DragEnter(DataObject, KeyState, Point, Effect);
+    *Effect = DROPEFFECT_NONE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD KeyState, POINTL Point, DWORD* Effect) override {
+    bool changed = false;
+    FView->UpdateDropTarget(changed, Point);
+    if (!FView->FCurrentDropTarget) {
+      *Effect = DROPEFFECT_NONE;
+      return S_OK;
+    }
+    if (changed) {
+      const HRESULT entered = FView->FCurrentDropTarget->DragEnter(FView->FDragData.Get(), KeyState, Point, Effect);
+      if (FAILED(entered)) return entered;
+    }
+    return FView->FCurrentDropTarget->DragOver(KeyState, Point, Effect);
+  }
+  HRESULT STDMETHODCALLTYPE DragLeave() override {
+    FView->FDragData.Reset();
+    FView->ReleaseDropTarget();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject* DataObject, DWORD KeyState, POINTL Point, DWORD* Effect) override {
+    bool changed = false;
+    FView->UpdateDropTarget(changed, Point);
+    HRESULT result = S_OK;
+    if (TuiComPtr<IDropTarget> target = FView->FCurrentDropTarget) {
+      if (changed) result = target->DragEnter(DataObject, KeyState, Point, Effect);
+      if (SUCCEEDED(result)) result = target->Drop(DataObject, KeyState, Point, Effect);
+      // The target has taken the drop: no DragLeave for it.
+      FView->FCurrentDropTarget.Reset();
+    } else {
+      *Effect = DROPEFFECT_NONE;
+    }
+    FView->DropDone();
+    FView->FDragData.Reset();
+    FView->ReleaseDropTarget();
+    return result;
+  }
 
  private:
-  TuiCustomInnerShellTreeView* FTree;
+  TView* FView;
 };
 
 using TuiShellAddFolderHook = std::function<void(TuiShellFolder* Folder, bool& CanAdd)>;
@@ -127,7 +176,7 @@ class TuiCustomInnerShellTreeView : public TCustomTreeView {
 
  protected:
   friend class TuiShellTreeItemProducer;
-  friend class TuiShellTreeDropTarget;
+  template <class> friend class TuiShellViewDropTarget;
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
   void DestroyWnd() override;
@@ -149,6 +198,8 @@ class TuiCustomInnerShellTreeView : public TCustomTreeView {
   // Changed: the cursor moved to another node's target.
   void UpdateDropTarget(bool& Changed, const POINTL& ScreenPoint);
   void ReleaseDropTarget();
+  // The folder shows what arrived once the shell has finished.
+  void DropDone();
   bool GetNodeDropTarget(TTreeNode* Node, TuiComPtr<IDropTarget>& Target);
 
  private:
@@ -189,7 +240,7 @@ class TuiCustomInnerShellTreeView : public TCustomTreeView {
   bool FShowInfoTips = false;
   TuiShellChangeNotifyRegistration FNotification;
   TuiCustomInnerShellListView* FListView = nullptr;
-  TuiShellTreeDropTarget FDropTargetObject{this};
+  TuiShellViewDropTarget<TuiCustomInnerShellTreeView> FDropTargetObject{this};
   bool FDropTargetRegistered = false;
   TuiComPtr<IDropTarget> FCurrentDropTarget;
   TTreeNode* FDropNode = nullptr;
@@ -225,22 +276,6 @@ class TuiShellListViewProducer : public TuiCustomItemProducer {
   TuiCustomInnerShellListView* FList;
 };
 
-class TuiShellListDropTarget : public IDropTarget {
- public:
-  explicit TuiShellListDropTarget(TuiCustomInnerShellListView* AList) : FList(AList) {}
-  virtual ~TuiShellListDropTarget() = default;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID IID, void** Object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* DataObject, DWORD KeyState, POINTL Point, DWORD* Effect) override;
-  HRESULT STDMETHODCALLTYPE DragOver(DWORD KeyState, POINTL Point, DWORD* Effect) override;
-  HRESULT STDMETHODCALLTYPE DragLeave() override;
-  HRESULT STDMETHODCALLTYPE Drop(IDataObject* DataObject, DWORD KeyState, POINTL Point, DWORD* Effect) override;
-
- private:
-  TuiCustomInnerShellListView* FList;
-};
 
 using TuiShellNavigationHook = std::function<void(PCItemIDList List, const WideString& ParsingName)>;
 using TuiShellCompareHook = std::function<bool(TuiShellFolder* A, TuiShellFolder* B, Integer& Result)>;
@@ -297,7 +332,7 @@ class TuiCustomInnerShellListView : public TListView {
   void WndProc(TMessage& Message) override;
 
  protected:
-  friend class TuiShellListDropTarget;
+  template <class> friend class TuiShellViewDropTarget;
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
   void DestroyWnd() override;
@@ -314,7 +349,9 @@ class TuiCustomInnerShellListView : public TListView {
   bool ConcernsShownFolder(PCItemIDList List);
   void HandleRootChange();
   void StartDrag();
-  void UpdateDropTarget(const POINTL& ScreenPoint, bool& Changed);
+  void UpdateDropTarget(bool& Changed, const POINTL& ScreenPoint);
+  // The list follows a drop through its change notification.
+  void DropDone() {}
   void ReleaseDropTarget();
   void SetDropHighlight(Integer Index);
 
@@ -331,7 +368,7 @@ class TuiCustomInnerShellListView : public TListView {
   TuiShellChangeNotifyRegistration FNotification;
   TuiCustomInnerShellTreeView* FTreeView = nullptr;
   bool FReloading = false;
-  TuiShellListDropTarget FDropTargetObject{this};
+  TuiShellViewDropTarget<TuiCustomInnerShellListView> FDropTargetObject{this};
   bool FDropTargetRegistered = false;
   TuiComPtr<IDropTarget> FCurrentDropTarget;
   TuiComPtr<IDataObject> FDragData;
