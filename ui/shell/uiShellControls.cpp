@@ -82,14 +82,7 @@ bool TuiShellTreeItemProducer::AllowsItem(TuiShellFolder* Folder) {
   return canAdd;
 }
 
-DWORD TuiShellTreeItemProducer::GetEnumFlags() {
-  const TuiShellTreeViewOptions* options = FTree->GetOptions();
-  DWORD flags = 0;
-  if (options->GetShowFolders()) flags |= SHCONTF_FOLDERS;
-  if (options->GetShowNonFolders()) flags |= SHCONTF_NONFOLDERS;
-  if (options->GetShowHidden()) flags |= SHCONTF_INCLUDEHIDDEN;
-  return flags;
-}
+DWORD TuiShellTreeItemProducer::GetEnumFlags() { return FTree->GetOptions()->GetEnumFlags(); }
 
 TuiShellItemsInfoGatherer* TuiShellTreeItemProducer::GetGatherer() { return FTree->GetGatherer(); }
 
@@ -942,14 +935,7 @@ bool TuiShellListViewProducer::CompareItemsByOwner(TuiShellFolder* FolderA, TuiS
   return FList->DoCompareItems(FolderA, FolderB, Result);
 }
 
-DWORD TuiShellListViewProducer::GetEnumFlags() {
-  const TuiShellListViewOptions* options = FList->GetOptions();
-  DWORD flags = 0;
-  if (options->GetShowFolders()) flags |= SHCONTF_FOLDERS;
-  if (options->GetShowNonFolders()) flags |= SHCONTF_NONFOLDERS;
-  if (options->GetShowHidden()) flags |= SHCONTF_INCLUDEHIDDEN;
-  return flags;
-}
+DWORD TuiShellListViewProducer::GetEnumFlags() { return FList->GetOptions()->GetEnumFlags(); }
 
 TuiShellItemsInfoGatherer* TuiShellListViewProducer::GetGatherer() { return FList->GetGatherer(); }
 
