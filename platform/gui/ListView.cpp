@@ -49,6 +49,16 @@ void TListColumn::SetAlignment(TAlignment Value) {
   SendMessageA(FOwner->GetHandle(), LVM_SETCOLUMNA, WPARAM(GetIndex()), reinterpret_cast<LPARAM>(&col));
 }
 
+void TListColumn::SetImageIndex(Integer Value) {
+  FImageIndex = Value;
+  if (!FOwner->HandleAllocated()) return;
+  LVCOLUMNA col{};
+  col.mask = LVCF_FMT | LVCF_IMAGE;
+  col.fmt = ColumnFormat(FAlignment) | (Value >= 0 ? LVCFMT_IMAGE : 0);
+  col.iImage = Value;
+  SendMessageA(FOwner->GetHandle(), LVM_SETCOLUMNA, WPARAM(GetIndex()), reinterpret_cast<LPARAM>(&col));
+}
+
 Integer TListColumn::GetIndex() const {
   const auto& list = FOwner->FColumns->FColumns;
   for (size_t i = 0; i < list.size(); ++i)
@@ -68,13 +78,19 @@ void TListColumns::Clear() {
   FColumns.clear();
 }
 
+void TListColumns::BeginUpdate() { FOwner->GetItems()->BeginUpdate(); }
+
+void TListColumns::EndUpdate() { FOwner->GetItems()->EndUpdate(); }
+
 TListItem::TListItem(TListView* Owner) : FOwner(Owner), FSubItems(std::make_unique<TStringList>()) {
   FSubItems->OnChange = [this](TObject*) { Changed(); };
 }
 
 TListItem::~TListItem() { FSubItems->OnChange = nullptr; }
 
-Integer TListItem::GetIndex() const { return FOwner->FItems->IndexOf(this); }
+Integer TListItem::GetIndex() const {
+  return FOwner->FOwnerData ? FOwnerDataIndex : FOwner->FItems->IndexOf(this);
+}
 
 void TListItem::SetCaption(const String& Value) {
   FCaption = Value;
@@ -87,6 +103,7 @@ void TListItem::SetImageIndex(Integer Value) {
 }
 
 void TListItem::Changed() {
+  if (FOwner->FOwnerData) return;
   const Integer index = GetIndex();
   if (index >= 0) FOwner->RedrawItem(index);
 }
@@ -106,7 +123,18 @@ void TListItem::MakeVisible() {
   if (index >= 0 && FOwner->HandleAllocated()) SendMessageA(FOwner->GetHandle(), LVM_ENSUREVISIBLE, WPARAM(index), FALSE);
 }
 
-TListItem* TListItems::Add() { return Insert(GetCount()); }
+Integer TListItems::GetCount() const { return FOwner->FOwnerData ? FOwner->FOwnerDataCount : Integer(FItems.size()); }
+
+void TListItems::SetCount(Integer Value) {
+  ZDB_ASSERT(FOwner->FOwnerData && Value >= 0);
+  FOwner->FOwnerDataCount = Value;
+  if (FOwner->HandleAllocated()) SendMessageA(FOwner->GetHandle(), LVM_SETITEMCOUNT, WPARAM(Value), 0);
+}
+
+TListItem* TListItems::Add() {
+  ZDB_ASSERT(!FOwner->FOwnerData);
+  return Insert(GetCount());
+}
 
 TListItem* TListItems::Insert(Integer Index) {
   ZDB_ASSERT(Index >= 0 && Index <= GetCount());
@@ -126,6 +154,10 @@ void TListItems::Delete(Integer Index) {
 }
 
 void TListItems::Clear() {
+  if (FOwner->FOwnerData) {
+    SetCount(0);
+    return;
+  }
   if (FOwner->HandleAllocated()) {
     FOwner->FSyncing = true;
     SendMessageA(FOwner->GetHandle(), LVM_DELETEALLITEMS, 0, 0);
@@ -172,6 +204,11 @@ void TListView::CreateParams(TCreateParams& Params) {
   static const DWORD styles[] = {LVS_ICON, LVS_SMALLICON, LVS_LIST, LVS_REPORT};
   Params.Style |= styles[FViewStyle] | LVS_SHAREIMAGELISTS;
   if (!FHideSelection) Params.Style |= LVS_SHOWSELALWAYS;
+  if (FOwnerData) Params.Style |= LVS_OWNERDATA;
+  if (!FShowColumnHeaders) Params.Style |= LVS_NOCOLUMNHEADER;
+  if (!FColumnClick) Params.Style |= LVS_NOSORTHEADER;
+  if (FAutoArrange) Params.Style |= LVS_AUTOARRANGE;
+  if (!FReadOnly) Params.Style |= LVS_EDITLABELS;
   if (!FMultiSelect) Params.Style |= LVS_SINGLESEL;
   Params.ExStyle |= WS_EX_CLIENTEDGE;
   Params.WindowClass.style &= ~static_cast<UINT>(CS_HREDRAW | CS_VREDRAW);
@@ -183,7 +220,116 @@ void TListView::CreateWnd() {
   ApplyExtendedStyle();
   ApplyImages();
   for (Integer i = 0; i < FColumns->GetCount(); ++i) InsertColumnWindow(i);
-  for (Integer i = 0; i < FItems->GetCount(); ++i) InsertItemWindow(i);
+  if (FOwnerData)
+    SendMessageA(FHandle, LVM_SETITEMCOUNT, WPARAM(FOwnerDataCount), 0);
+  else
+    for (Integer i = 0; i < FItems->GetCount(); ++i) InsertItemWindow(i);
+}
+
+void TListView::SetOwnerData(bool Value) {
+  if (FOwnerData == Value) return;
+  FItems->FItems.clear();
+  FOwnerDataCount = 0;
+  FOwnerData = Value;
+  if (Value && !FOwnerDataItem) FOwnerDataItem = std::make_unique<TListItem>(this);
+  RecreateWnd();
+}
+
+void TListView::SetShowColumnHeaders(bool Value) {
+  if (FShowColumnHeaders == Value) return;
+  FShowColumnHeaders = Value;
+  RecreateWnd();
+}
+
+void TListView::SetColumnClick(bool Value) {
+  if (FColumnClick == Value) return;
+  FColumnClick = Value;
+  RecreateWnd();
+}
+
+void TListView::SetReadOnly(bool Value) {
+  if (FReadOnly == Value) return;
+  FReadOnly = Value;
+  RecreateWnd();
+}
+
+void TListView::SetAutoArrange(bool Value) {
+  if (FAutoArrange == Value) return;
+  FAutoArrange = Value;
+  RecreateWnd();
+}
+
+Integer TListView::GetItemFocused() const {
+  if (!FHandle) return -1;
+  return Integer(SendMessageA(FHandle, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
+}
+
+void TListView::SetItemFocused(Integer Index) {
+  if (!FHandle) return;
+  LVITEMA lv{};
+  lv.stateMask = LVIS_FOCUSED;
+  lv.state = LVIS_FOCUSED;
+  if (Index < 0) {
+    const Integer focused = GetItemFocused();
+    if (focused < 0) return;
+    lv.state = 0;
+    Index = focused;
+  }
+  SendMessageA(FHandle, LVM_SETITEMSTATE, WPARAM(Index), reinterpret_cast<LPARAM>(&lv));
+}
+
+std::vector<Integer> TListView::GetSelectedIndices() const {
+  std::vector<Integer> result;
+  if (!FOwnerData) {
+    for (Integer i = 0; i < FItems->GetCount(); ++i)
+      if (FItems->GetItem(i)->FSelected) result.push_back(i);
+    return result;
+  }
+  if (!FHandle) return result;
+  Integer index = -1;
+  while ((index = Integer(SendMessageA(FHandle, LVM_GETNEXTITEM, WPARAM(index), LVNI_SELECTED))) >= 0)
+    result.push_back(index);
+  return result;
+}
+
+void TListView::SelectIndex(Integer Index) {
+  if (!FOwnerData) {
+    SetItemIndex(Index);
+    return;
+  }
+  if (!FHandle) return;
+  LVITEMA clear{};
+  clear.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageA(FHandle, LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&clear));
+  if (Index < 0 || Index >= FOwnerDataCount) return;
+  LVITEMA lv{};
+  lv.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  lv.state = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageA(FHandle, LVM_SETITEMSTATE, WPARAM(Index), reinterpret_cast<LPARAM>(&lv));
+  SendMessageA(FHandle, LVM_ENSUREVISIBLE, WPARAM(Index), FALSE);
+}
+
+bool TListView::IsEditing() const { return FHandle && SendMessageA(FHandle, LVM_GETEDITCONTROL, 0, 0) != 0; }
+
+void TListView::UpdateItems(Integer First, Integer Last) {
+  if (FHandle) SendMessageA(FHandle, LVM_REDRAWITEMS, WPARAM(First), LPARAM(Last));
+}
+
+bool TListView::OwnerDataFetch(TListItem*) { return true; }
+
+Integer TListView::OwnerDataFind(TItemFind, const String&, Integer, bool) { return -1; }
+
+TListItem* TListView::FetchOwnerDataItem(Integer Index) {
+  TListItem* item = FOwnerDataItem.get();
+  item->FOwnerDataIndex = Index;
+  item->FCaption.clear();
+  item->FSubItems->OnChange = nullptr;
+  item->FSubItems->Clear();
+  item->FSubItems->OnChange = [item](TObject*) { item->Changed(); };
+  item->FImageIndex = -1;
+  item->FData = nullptr;
+  item->FCut = false;
+  return OwnerDataFetch(item) ? item : nullptr;
 }
 
 void TListView::DestroyWnd() {
@@ -294,6 +440,11 @@ void TListView::InsertColumnWindow(Integer Index) {
   col.pszText = text.data();
   col.cx = column->FWidth;
   col.fmt = ColumnFormat(column->FAlignment);
+  if (column->FImageIndex >= 0) {
+    col.mask |= LVCF_IMAGE;
+    col.fmt |= LVCFMT_IMAGE;
+    col.iImage = column->FImageIndex;
+  }
   col.iSubItem = Index;
   SendMessageA(FHandle, LVM_INSERTCOLUMNA, WPARAM(Index), reinterpret_cast<LPARAM>(&col));
 }
@@ -342,7 +493,12 @@ void TListView::CNNotify(TMessage& Message) {
       auto* info = reinterpret_cast<NMLVDISPINFOA*>(Message.LParam);
       LVITEMA& lv = info->item;
       if (lv.iItem < 0 || lv.iItem >= FItems->GetCount()) return;
-      TListItem* item = FItems->GetItem(lv.iItem);
+      TListItem* item = FOwnerData ? FetchOwnerDataItem(lv.iItem) : FItems->GetItem(lv.iItem);
+      if (!item) return;
+      if (FOwnerData && (lv.mask & LVIF_STATE) && item->FCut) {
+        lv.state |= LVIS_CUT;
+        lv.stateMask |= LVIS_CUT;
+      }
       if (lv.mask & LVIF_IMAGE) lv.iImage = lv.iSubItem == 0 ? item->FImageIndex : -1;
       if ((lv.mask & LVIF_TEXT) && lv.pszText && lv.cchTextMax > 0) {
         String text;
@@ -362,13 +518,63 @@ void TListView::CNNotify(TMessage& Message) {
       }
       return;
     }
+    case LVN_ODFINDITEMA:
+    case LVN_ODFINDITEMW: {
+      auto* nm = reinterpret_cast<NMLVFINDITEMA*>(Message.LParam);
+      Message.Result = -1;
+      const UINT flags = nm->lvfi.flags;
+      if (!(flags & (LVFI_STRING | LVFI_PARTIAL)) || !nm->lvfi.psz) return;
+      String text;
+      if (hdr->code == UINT(LVN_ODFINDITEMW)) {
+        const auto* wide = reinterpret_cast<const wchar_t*>(nm->lvfi.psz);
+        const int n = WideCharToMultiByte(1252, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+        if (n > 1) {
+          text.resize(size_t(n - 1));
+          WideCharToMultiByte(1252, 0, wide, -1, text.data(), n, nullptr, nullptr);
+        }
+      } else {
+        text = nm->lvfi.psz;
+      }
+      const TItemFind find = (flags & LVFI_PARTIAL) ? ifPartialString : ifExactString;
+      Message.Result = OwnerDataFind(find, text, nm->iStart, (flags & LVFI_WRAP) != 0);
+      return;
+    }
+    case LVN_BEGINLABELEDITA:
+    case LVN_BEGINLABELEDITW: {
+      const auto* nm = reinterpret_cast<const NMLVDISPINFOA*>(Message.LParam);
+      Message.Result = CanEdit(nm->item.iItem) ? 0 : 1;
+      return;
+    }
+    case LVN_ENDLABELEDITA:
+    case LVN_ENDLABELEDITW: {
+      const auto* nm = reinterpret_cast<const NMLVDISPINFOA*>(Message.LParam);
+      if (!nm->item.pszText) return;
+      WideString text;
+      if (hdr->code == UINT(LVN_ENDLABELEDITW)) {
+        text = reinterpret_cast<const char16_t*>(nm->item.pszText);
+      } else {
+        for (const char* c = nm->item.pszText; *c; ++c) text.push_back(char16_t(static_cast<unsigned char>(*c)));
+      }
+      Edit(nm->item.iItem, text);
+      return;
+    }
     case LVN_ITEMCHANGED: {
       const auto* nm = reinterpret_cast<const NMLISTVIEW*>(Message.LParam);
+      if (OnChange && !FSyncing && nm->iItem >= 0 && nm->iItem < FItems->GetCount()) {
+        TListItem* item = FOwnerData ? FetchOwnerDataItem(nm->iItem) : FItems->GetItem(nm->iItem);
+        const TItemChange change = (nm->uChanged & LVIF_TEXT) ? ctText : (nm->uChanged & LVIF_IMAGE) ? ctImage : ctState;
+        if (item) OnChange(this, item, change);
+      }
       if (!(nm->uChanged & LVIF_STATE) || FSyncing) return;
       if (((nm->uOldState ^ nm->uNewState) & LVIS_SELECTED) == 0) return;
       const bool selected = (nm->uNewState & LVIS_SELECTED) != 0;
       const Integer first = nm->iItem < 0 ? 0 : nm->iItem;
       const Integer last = nm->iItem < 0 ? FItems->GetCount() - 1 : nm->iItem;
+      if (FOwnerData) {
+        if (OnSelectItem && nm->iItem >= 0)
+          if (TListItem* item = FetchOwnerDataItem(nm->iItem)) OnSelectItem(this, item, selected);
+        return;
+      }
       for (Integer i = first; i <= last && i < FItems->GetCount(); ++i) {
         TListItem* item = FItems->GetItem(i);
         if (item->FSelected == selected) continue;

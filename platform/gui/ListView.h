@@ -26,6 +26,9 @@ class TListColumn {
   void SetWidth(Integer Value);
   TAlignment GetAlignment() const { return FAlignment; }
   void SetAlignment(TAlignment Value);
+  // -1 for none.
+  Integer GetImageIndex() const { return FImageIndex; }
+  void SetImageIndex(Integer Value);
   Integer GetIndex() const;
 
  private:
@@ -34,6 +37,7 @@ class TListColumn {
   String FCaption;
   Integer FWidth = 50;
   TAlignment FAlignment = taLeftJustify;
+  Integer FImageIndex = -1;
 };
 
 class TListColumns {
@@ -43,6 +47,9 @@ class TListColumns {
   Integer GetCount() const { return Integer(FColumns.size()); }
   TListColumn* GetItem(Integer Index) const { return FColumns.at(size_t(Index)).get(); }
   void Clear();
+  // Header redrawing waits until the last EndUpdate.
+  void BeginUpdate();
+  void EndUpdate();
 
  private:
   friend class TListColumn;
@@ -57,6 +64,7 @@ class TListItem : public TObject {
   ~TListItem() override;
 
   TListView* GetListView() const { return FOwner; }
+  // For an owner-data list, the index of the item being fetched.
   Integer GetIndex() const;
   const String& GetCaption() const { return FCaption; }
   void SetCaption(const String& Value);
@@ -80,6 +88,12 @@ class TListItem : public TObject {
   Integer FImageIndex = -1;
   void* FData = nullptr;
   bool FSelected = false;
+  bool FCut = false;
+  Integer FOwnerDataIndex = -1;
+
+ public:
+  bool GetCut() const { return FCut; }
+  void SetCut(bool Value) { FCut = Value; }
 };
 
 class TListItems {
@@ -89,7 +103,10 @@ class TListItems {
   TListItem* Insert(Integer Index);
   void Delete(Integer Index);
   void Clear();
-  Integer GetCount() const { return Integer(FItems.size()); }
+  // For an owner-data list, the count the window was given.
+  Integer GetCount() const;
+  // For an owner-data list: the number of items the window shows.
+  void SetCount(Integer Value);
   TListItem* GetItem(Integer Index) const { return FItems.at(size_t(Index)).get(); }
   Integer IndexOf(const TListItem* Item) const;
   // Redrawing waits until the last EndUpdate.
@@ -104,6 +121,9 @@ class TListItems {
 };
 
 using TLVSelectItemEvent = std::function<void(TObject* Sender, TListItem* Item, bool Selected)>;
+enum TItemChange { ctText, ctImage, ctState };
+using TLVChangeEvent = std::function<void(TObject* Sender, TListItem* Item, TItemChange Change)>;
+enum TItemFind { ifData, ifPartialString, ifExactString, ifNearest };
 
 class TListView : public TWinControl {
  public:
@@ -122,6 +142,29 @@ class TListView : public TWinControl {
   void SetMultiSelect(bool Value);
   bool GetHideSelection() const { return FHideSelection; }
   void SetHideSelection(bool Value);
+  // Owner data: the items live with the owner; the window knows only their
+  // count and asks OwnerDataFetch for each one as it draws it.
+  bool GetOwnerData() const { return FOwnerData; }
+  void SetOwnerData(bool Value);
+  bool GetShowColumnHeaders() const { return FShowColumnHeaders; }
+  void SetShowColumnHeaders(bool Value);
+  bool GetColumnClick() const { return FColumnClick; }
+  void SetColumnClick(bool Value);
+  // Without it the user may edit item captions in place.
+  bool GetReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool Value);
+  bool GetAutoArrange() const { return FAutoArrange; }
+  void SetAutoArrange(bool Value);
+  // The index of the focused item in the window, -1 for none.
+  Integer GetItemFocused() const;
+  void SetItemFocused(Integer Index);
+  // Owner data: the window's selected indices in order.
+  std::vector<Integer> GetSelectedIndices() const;
+  // Owner data: selects Index alone (-1 clears) and focuses it.
+  void SelectIndex(Integer Index);
+  bool IsEditing() const;
+  // Owner data: the window asks for these items again.
+  void UpdateItems(Integer First, Integer Last);
 
   // The first selected item, or nullptr; setting selects only that one.
   TListItem* GetSelected() const;
@@ -134,10 +177,22 @@ class TListView : public TWinControl {
   TListItem* GetItemAt(Integer X, Integer Y);
 
   TLVSelectItemEvent OnSelectItem;
+  TLVChangeEvent OnChange;
 
   void WndProc(TMessage& Message) override;
 
+  // Owner data: fills Item (its GetIndex is the wanted index). False stops.
+  virtual bool OwnerDataFetch(TListItem* Item);
+  // Owner data: the index found from StartIndex, -1 for none.
+  virtual Integer OwnerDataFind(TItemFind Find, const String& FindString, Integer StartIndex, bool Wrap);
+
  protected:
+  virtual void CNNotify(TMessage& Message);
+  // Whether a label edit may start; Item is nil for an owner-data list's
+  // unfetched item.
+  virtual bool CanEdit(Integer Index) { return true; }
+  // After a label edit ended with a text (not cancelled).
+  virtual void Edit(Integer Index, const WideString& Text) {}
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
   void DestroyWnd() override;
@@ -154,7 +209,8 @@ class TListView : public TWinControl {
   void SelectInWindow(Integer Index, bool Value);
   void ApplyImages();
   void ApplyExtendedStyle();
-  void CNNotify(TMessage& Message);
+  // The owner-data item filled for Index; nil when the fetch fails.
+  TListItem* FetchOwnerDataItem(Integer Index);
 
   std::unique_ptr<TListColumns> FColumns;
   std::unique_ptr<TListItems> FItems;
@@ -163,6 +219,13 @@ class TListView : public TWinControl {
   bool FRowSelect = false;
   bool FMultiSelect = false;
   bool FHideSelection = true;
+  bool FOwnerData = false;
+  bool FShowColumnHeaders = true;
+  bool FColumnClick = true;
+  bool FAutoArrange = false;
+  bool FReadOnly = true;
+  Integer FOwnerDataCount = 0;
+  std::unique_ptr<TListItem> FOwnerDataItem;
   Integer FUpdateCount = 0;
   // Selection changes made here are not the user's.
   bool FSyncing = false;

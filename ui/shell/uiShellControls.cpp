@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <utility>
 
 #include <shlwapi.h>
@@ -29,7 +30,9 @@ TuiShellTreeItemProducer* ProducerOf(TTreeNode* Node) {
   return Node ? static_cast<TuiShellTreeItemProducer*>(Node->GetData()) : nullptr;
 }
 
-DWORD ComCtlVersion() {
+}  // namespace
+
+DWORD ShellComCtlVersion() {
   static const DWORD version = [] {
     DWORD value = 0;
     if (HMODULE module = GetModuleHandleA("comctl32.dll")) {
@@ -43,8 +46,6 @@ DWORD ComCtlVersion() {
   }();
   return version;
 }
-
-}  // namespace
 
 Integer ShellItemOverlayIndex(DWORD ComCtlVersion, TuiShellItemInfo* Item) {
   if (ComCtlVersion < 0x50050) {
@@ -81,14 +82,7 @@ bool TuiShellTreeItemProducer::AllowsItem(TuiShellFolder* Folder) {
   return canAdd;
 }
 
-DWORD TuiShellTreeItemProducer::GetEnumFlags() {
-  const TuiShellTreeViewOptions* options = FTree->GetOptions();
-  DWORD flags = 0;
-  if (options->GetShowFolders()) flags |= SHCONTF_FOLDERS;
-  if (options->GetShowNonFolders()) flags |= SHCONTF_NONFOLDERS;
-  if (options->GetShowHidden()) flags |= SHCONTF_INCLUDEHIDDEN;
-  return flags;
-}
+DWORD TuiShellTreeItemProducer::GetEnumFlags() { return FTree->GetOptions()->GetEnumFlags(); }
 
 TuiShellItemsInfoGatherer* TuiShellTreeItemProducer::GetGatherer() { return FTree->GetGatherer(); }
 
@@ -133,6 +127,10 @@ TuiCustomInnerShellTreeView::TuiCustomInnerShellTreeView(TComponent* AOwner) : T
   FGatherer = std::make_unique<TuiShellItemsInfoGatherer>(this);
   FRoot = std::make_unique<TuiShellTreeRoot>(this, nullptr);
   FRoot->OnRootChanged = [this] { HandleRootChanged(); };
+  FRoot->OnChange = [this](TObject*) {
+    if (!IsHostLoading() && FListView && FListView->HandleAllocated())
+      SendMessageW(FListView->GetHandle(), UI_SHELL_ROOT_SYNCHRONIZE, reinterpret_cast<WPARAM>(FRoot.get()), 0);
+  };
   FDragDropSettings = std::make_unique<TuiDragDropSettings>();
   FDragDropSettings->OnChange = [this](TObject*) { ApplyDragMode(); };
   FOptions = std::make_unique<TuiShellTreeViewOptions>(this);
@@ -148,6 +146,10 @@ TuiCustomInnerShellTreeView::TuiCustomInnerShellTreeView(TComponent* AOwner) : T
 }
 
 TuiCustomInnerShellTreeView::~TuiCustomInnerShellTreeView() {
+  if (FListView) {
+    FListView->SetTreeView(nullptr);
+    FListView->RemoveFreeNotification(this);
+  }
   StopNotifications();
   {
     TThreadListLock producers(FProducers);
@@ -317,7 +319,7 @@ void TuiCustomInnerShellTreeView::FillTreeNode(TuiShellTreeItemProducer* Produce
 }
 
 Integer TuiCustomInnerShellTreeView::OverlayOf(TuiShellItemInfo* Item) {
-  return ShellItemOverlayIndex(ComCtlVersion(), Item);
+  return ShellItemOverlayIndex(ShellComCtlVersion(), Item);
 }
 
 void TuiCustomInnerShellTreeView::ApplyItem(TTreeNode* Node, TuiShellItemInfo* Item) {
@@ -431,6 +433,7 @@ void TuiCustomInnerShellTreeView::HandleNavigate(PItemIDList List) {
   SetAutoExpand(false);
   TScopeExit restored([this, autoExpand] { SetAutoExpand(autoExpand); });
   SendMessageW(GetHandle(), UI_SHELL_SELECT_ITEM_ID_LIST, reinterpret_cast<WPARAM>(List), 0);
+  SyncListView();
 }
 
 void TuiCustomInnerShellTreeView::WndProc(TMessage& Message) {
@@ -492,6 +495,34 @@ void TuiCustomInnerShellTreeView::WndProc(TMessage& Message) {
 void TuiCustomInnerShellTreeView::Change(TTreeNode* Node) {
   TCustomTreeView::Change(Node);
   LoadNode(GetSelected(), !FSelecting);
+  if (!FSelecting) SyncListView();
+}
+
+void TuiCustomInnerShellTreeView::SetListView(TuiCustomInnerShellListView* Value) {
+  if (FListView == Value) return;
+  if (FListView) {
+    FListView->SetTreeView(nullptr);
+    FListView->RemoveFreeNotification(this);
+  }
+  FListView = Value;
+  if (FListView) {
+    FListView->FreeNotification(this);
+    FListView->SetTreeView(this);
+  }
+  SyncListView();
+}
+
+void TuiCustomInnerShellTreeView::SyncListView() {
+  if (!FListView || GetItems()->GetCount() == 0) return;
+  TTreeNode* node = GetSelected();
+  if (!node) node = GetItems()->GetFirstNode();
+  TItemIdListHolder list(GetNodeAbsoluteList(node));
+  if (list.Get()) FListView->ShowFolderFromTree(list.Get());
+}
+
+void TuiCustomInnerShellTreeView::Notification(TComponent* AComponent, TOperation Operation) {
+  TCustomTreeView::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FListView) FListView = nullptr;
 }
 
 void TuiCustomInnerShellTreeView::Delete(TTreeNode* Node) {
@@ -870,62 +901,597 @@ void TuiCustomInnerShellTreeView::UpdateDropTarget(bool& Changed, const POINTL& 
   FCurrentDropTarget = target;
 }
 
-HRESULT TuiShellTreeDropTarget::QueryInterface(REFIID IID, void** Object) {
-  if (!Object) return E_POINTER;
-  if (IsEqualIID(IID, IID_IUnknown) || IsEqualIID(IID, IID_IDropTarget)) {
-    *Object = static_cast<IDropTarget*>(this);
-    return S_OK;
-  }
-  *Object = nullptr;
-  return E_NOINTERFACE;
+void TuiCustomInnerShellTreeView::DropDone() {
+  if (TuiShellTreeItemProducer* producer = ProducerOf(FDropNode))
+    PostMessageW(GetHandle(), UI_SHELL_DROP_REFRESH, static_cast<WPARAM>(producer->GetSerial()), 0);
 }
 
-HRESULT TuiShellTreeDropTarget::DragEnter(IDataObject* DataObject, DWORD KeyState, POINTL Point, DWORD* Effect) {
-  FTree->FDragData = TuiComPtr<IDataObject>::Share(DataObject);
-  bool changed = false;
-  FTree->UpdateDropTarget(changed, Point);
-  *Effect = FTree->FDragDropSettings->GetDefaultDropEffectAPI();
-  if (FTree->FCurrentDropTarget) return FTree->FCurrentDropTarget->DragEnter(DataObject, KeyState, Point, Effect);
-  *Effect = DROPEFFECT_NONE;
-  return S_OK;
+// ---------------------------------------------------------------- TuiShellListViewProducer
+
+namespace {
+
+detail::TShellExecuteSeam& ShellExecuteSeam() {
+  static detail::TShellExecuteSeam seam;
+  return seam;
 }
 
-HRESULT TuiShellTreeDropTarget::DragOver(DWORD KeyState, POINTL Point, DWORD* Effect) {
-  bool changed = false;
-  FTree->UpdateDropTarget(changed, Point);
-  if (!FTree->FCurrentDropTarget) {
-    *Effect = DROPEFFECT_NONE;
-    return S_OK;
-  }
-  if (changed) {
-    const HRESULT entered = FTree->FCurrentDropTarget->DragEnter(FTree->FDragData.Get(), KeyState, Point, Effect);
-    if (FAILED(entered)) return entered;
-  }
-  return FTree->FCurrentDropTarget->DragOver(KeyState, Point, Effect);
+// Set while the tree drives the list, so the list does not echo it back.
+bool TreeDrivingList = false;
+
+}  // namespace
+
+void detail::SetShellExecuteSeam(TShellExecuteSeam Seam) { ShellExecuteSeam() = std::move(Seam); }
+
+TuiShellListViewProducer::TuiShellListViewProducer(TuiCustomInnerShellListView* AList)
+    : TuiCustomItemProducer(AList), FList(AList) {}
+
+bool TuiShellListViewProducer::AllowsItem(TuiShellFolder* Folder) {
+  bool canAdd = true;
+  if (FList->OnAddFolderHook) FList->OnAddFolderHook(Folder, canAdd);
+  return canAdd;
 }
 
-HRESULT TuiShellTreeDropTarget::DragLeave() {
-  FTree->FDragData.Reset();
-  FTree->ReleaseDropTarget();
-  return S_OK;
+bool TuiShellListViewProducer::CompareItemsByOwner(TuiShellFolder* FolderA, TuiShellFolder* FolderB, Integer& Result) {
+  return FList->DoCompareItems(FolderA, FolderB, Result);
 }
 
-HRESULT TuiShellTreeDropTarget::Drop(IDataObject* DataObject, DWORD KeyState, POINTL Point, DWORD* Effect) {
-  bool changed = false;
-  FTree->UpdateDropTarget(changed, Point);
-  HRESULT result = S_OK;
-  if (TuiComPtr<IDropTarget> target = FTree->FCurrentDropTarget) {
-    if (changed) result = target->DragEnter(DataObject, KeyState, Point, Effect);
-    if (SUCCEEDED(result)) result = target->Drop(DataObject, KeyState, Point, Effect);
-    // The target has taken the drop: no DragLeave for it.
-    FTree->FCurrentDropTarget.Reset();
-  } else {
-    *Effect = DROPEFFECT_NONE;
+DWORD TuiShellListViewProducer::GetEnumFlags() { return FList->GetOptions()->GetEnumFlags(); }
+
+TuiShellItemsInfoGatherer* TuiShellListViewProducer::GetGatherer() { return FList->GetGatherer(); }
+
+bool TuiShellListViewProducer::WantsInfoTips() { return FList->GetOptions()->GetShowToolTip(); }
+
+void TuiShellListViewProducer::PrepareDetails(IShellFolder* ShellFolder, Integer) {
+  TuiCustomItemProducer::PrepareDetails(ShellFolder, FList->GetCharWidth());
+  FList->RebuildColumns();
+}
+
+void TuiShellListViewProducer::NotifyItemInfoReady(const TuiShellItemsInfoRequest& Request) {
+  if (Request.Priority == 0 || !FList->HandleAllocated()) return;
+  if (Request.ItemIndex < 0 || Request.ItemIndex >= GetItemCount()) return;
+  PostMessageW(FList->GetHandle(), UI_SHELL_ITEM_INFO_READY, static_cast<WPARAM>(Request.ItemIndex), 0);
+}
+
+// ---------------------------------------------------------------- TuiCustomInnerShellListView
+
+TuiCustomInnerShellListView::TuiCustomInnerShellListView(TComponent* AOwner) : TListView(AOwner) {
+  EnsureShellUnitStarted();
+  FDragDropSettings = std::make_unique<TuiDragDropSettings>();
+  SHFILEINFOA info{};
+  FLargeImages = reinterpret_cast<HIMAGELIST>(SHGetFileInfoA("C:\\", 0, &info, sizeof(info), SHGFI_SYSICONINDEX));
+  FSmallImages = reinterpret_cast<HIMAGELIST>(
+      SHGetFileInfoA("C:\\", 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+  FProducer = std::make_unique<TuiShellListViewProducer>(this);
+  FGatherer = std::make_unique<TuiShellItemsInfoGatherer>(this);
+  FOptions = std::make_unique<TuiShellListViewOptions>(this);
+  FRoot = std::make_unique<TuiShellListRoot>(this, nullptr);
+  FRoot->OnRootChanged = [this] {
+    Reload();
+    if (OnRootChangedHook) OnRootChangedHook(this);
+  };
+  FRoot->OnChange = [this](TObject*) { HandleRootChange(); };
+  SetDoubleBuffered(true);
+  SetHideSelection(false);
+  SetReadOnly(false);
+  SetOwnerData(true);
+}
+
+TuiCustomInnerShellListView::~TuiCustomInnerShellListView() {
+  DeregisterChangeNotify(FNotification);
+  FProducer->CancelRequests();
+  DestroyHandle();
+  FProducer->ClearItems();
+  FRoot.reset();
+  FOptions.reset();
+  FProducer.reset();
+  FGatherer.reset();
+  FDragDropSettings.reset();
+}
+
+bool TuiCustomInnerShellListView::IsHostLoading() {
+  TControl* parent = GetParent();
+  return GetComponentState().Contains(csLoading) || (parent && parent->GetComponentState().Contains(csLoading));
+}
+
+void TuiCustomInnerShellListView::Loaded() {
+  TListView::Loaded();
+  if (GetComponentState().Contains(csDesigning)) FRoot->SetRootItemIdList(FRoot->GetItemIdList());
+}
+
+void TuiCustomInnerShellListView::CreateParams(TCreateParams& Params) {
+  TListView::CreateParams(Params);
+  // The double-buffered paint copies the whole client area: it must not
+  // cover the header or the label editor.
+  Params.Style |= WS_CLIPCHILDREN;
+}
+
+void TuiCustomInnerShellListView::CreateWnd() {
+  TListView::CreateWnd();
+  // Names reach the window as wide text.
+  SendMessageW(GetHandle(), LVM_SETUNICODEFORMAT, TRUE, 0);
+  if (FSmallImages) SendMessageW(GetHandle(), LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(FSmallImages));
+  if (FLargeImages) SendMessageW(GetHandle(), LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(FLargeImages));
+  FDropTargetRegistered = SUCCEEDED(RegisterDragDrop(GetHandle(), &FDropTargetObject));
+  if (FRoot->GetItemIdList())
+    Reload();
+  else
+    FRoot->ResolveRoot();
+}
+
+void TuiCustomInnerShellListView::DestroyWnd() {
+  DeregisterChangeNotify(FNotification);
+  GetColumns()->Clear();
+  ReleaseDropTarget();
+  FDragData.Reset();
+  if (FDropTargetRegistered) RevokeDragDrop(GetHandle());
+  FDropTargetRegistered = false;
+  TListView::DestroyWnd();
+}
+
+Integer TuiCustomInnerShellListView::GetCharWidth() {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, GetFont()->GetHandle());
+  SIZE size{};
+  GetTextExtentPoint32A(dc, "X", 1, &size);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return size.cx;
+}
+
+void TuiCustomInnerShellListView::RebuildColumns() {
+  if (GetViewStyle() != vsReport) return;
+  TListColumns* columns = GetColumns();
+  columns->BeginUpdate();
+  TScopeExit updated([columns] { columns->EndUpdate(); });
+  columns->Clear();
+  TuiShellDetails* details = FProducer->GetDetails();
+  for (Integer i = 0; i < details->Count(); ++i) {
+    const TuiDetailItem& detail = details->Items(i);
+    TListColumn* column = columns->Add();
+    // Captions are single-byte in the header.
+    String caption;
+    for (char16_t c : detail.Text) caption.push_back(c < 0x100 ? char(c) : '?');
+    column->SetCaption(caption);
+    column->SetAlignment(detail.Alignment);
+    column->SetWidth(detail.Width);
   }
-  // The folder shows what arrived once the shell has finished.
-  if (TuiShellTreeItemProducer* producer = ProducerOf(FTree->FDropNode))
-    PostMessageW(FTree->GetHandle(), UI_SHELL_DROP_REFRESH, static_cast<WPARAM>(producer->GetSerial()), 0);
-  FTree->FDragData.Reset();
-  FTree->ReleaseDropTarget();
-  return result;
+}
+
+void TuiCustomInnerShellListView::Reload() {
+  FProducer->ClearItems();
+  if (!HandleAllocated() || !IsWindow(GetHandle())) return;
+  if (FRoot->IsValid() && FRoot->GetShellFolder())
+    FProducer->SetFolder(FRoot->GetShellFolder(), FRoot->GetItemIdList(), 10);
+  else
+    GetItems()->Clear();
+  // Some shells tell a plain watch only of the folder itself, never of its
+  // items: the watch takes the whole subtree and the handler filters.
+  if (FOptions->GetTrackShellChanges() && FProducer->GetFolderItemIdList())
+    RegisterChangeNotify(FProducer->GetFolderItemIdList(), GetHandle(), UI_SHELL_CHANGE_NOTIFY, FNotification, true);
+  else
+    DeregisterChangeNotify(FNotification);
+  Invalidate();
+}
+
+bool TuiCustomInnerShellListView::OwnerDataFetch(TListItem* Item) {
+  TReadLock lock(FProducer.get());
+  const Integer index = Item->GetIndex();
+  if (index < 0 || index >= FProducer->GetItemCount()) return true;
+  TuiShellItemInfo* info = FProducer->GetItem(index);
+  if (!info->Updating) info->FetchInfo(FProducer->GetShellFolder(), FProducer->GetFolderItemIdList());
+  String caption;
+  for (char16_t c : info->Name) caption.push_back(c < 0x100 ? char(c) : '?');
+  Item->SetCaption(caption);
+  Item->SetImageIndex(info->IconIndex);
+  if (GetViewStyle() == vsReport) {
+    if (info->Details.empty())
+      FetchItemDetailValues(info, GetHandle(), FProducer->GetShellFolder(), FProducer->GetDetails());
+    for (const WideString& detail : info->Details) {
+      String text;
+      for (char16_t c : detail) text.push_back(c < 0x100 ? char(c) : '?');
+      Item->GetSubItems()->Add(text);
+    }
+  }
+  Item->SetCut(info->IsGhosted);
+  if (!info->Updated) FProducer->RequestItemInfo(index, true);
+  return TListView::OwnerDataFetch(Item);
+}
+
+Integer TuiCustomInnerShellListView::OwnerDataFind(TItemFind Find, const String& FindString, Integer StartIndex,
+                                                   bool Wrap) {
+  Integer result = TListView::OwnerDataFind(Find, FindString, StartIndex, Wrap);
+  if (result >= 0 || (Find != ifPartialString && Find != ifExactString)) return result;
+  TReadLock lock(FProducer.get());
+  const Integer count = FProducer->GetItemCount();
+  if (count == 0) return -1;
+  StartIndex = std::clamp(StartIndex, 0, count - 1);
+  // Names are compared as the shell shows them: wide, ignoring case.
+  WideString wanted;
+  for (char c : FindString) wanted.push_back(char16_t(static_cast<unsigned char>(c)));
+  auto matches = [&](Integer i) {
+    WideString name = FProducer->GetItem(i)->Name;
+    if (Find == ifPartialString && name.size() > wanted.size()) name.resize(wanted.size());
+    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, reinterpret_cast<LPCWSTR>(name.c_str()),
+                          int(name.size()), reinterpret_cast<LPCWSTR>(wanted.c_str()), int(wanted.size())) == CSTR_EQUAL;
+  };
+  for (Integer i = StartIndex; i < count; ++i)
+    if (matches(i)) return i;
+  if (Wrap)
+    for (Integer i = 0; i < StartIndex; ++i)
+      if (matches(i)) return i;
+  return -1;
+}
+
+void TuiCustomInnerShellListView::FillDisplayInfo(NMLVDISPINFOW* Info) {
+  LVITEMW& lv = Info->item;
+  TReadLock lock(FProducer.get());
+  if (lv.iItem < 0 || lv.iItem >= FProducer->GetItemCount()) return;
+  TuiShellItemInfo* info = FProducer->GetItem(lv.iItem);
+  if (!info->Updating) info->FetchInfo(FProducer->GetShellFolder(), FProducer->GetFolderItemIdList());
+  if ((lv.mask & LVIF_TEXT) && lv.pszText && lv.cchTextMax > 0) {
+    const WideString* text = nullptr;
+    if (lv.iSubItem == 0) {
+      text = &info->Name;
+    } else if (GetViewStyle() == vsReport) {
+      if (info->Details.empty())
+        FetchItemDetailValues(info, GetHandle(), FProducer->GetShellFolder(), FProducer->GetDetails());
+      if (size_t(lv.iSubItem - 1) < info->Details.size()) text = &info->Details[size_t(lv.iSubItem - 1)];
+    }
+    const size_t n = text ? std::min(text->size(), size_t(lv.cchTextMax - 1)) : 0;
+    if (n) text->copy(reinterpret_cast<char16_t*>(lv.pszText), n);
+    lv.pszText[n] = 0;
+  }
+  if (lv.mask & LVIF_IMAGE) lv.iImage = lv.iSubItem == 0 ? info->IconIndex : -1;
+  if ((lv.mask & LVIF_STATE) && info->IsGhosted) {
+    lv.state |= LVIS_CUT;
+    lv.stateMask |= LVIS_CUT;
+  }
+  if ((lv.mask & LVIF_IMAGE) && lv.iSubItem == 0) {
+    const Integer overlay = ShellItemOverlayIndex(ShellComCtlVersion(), info);
+    if (overlay >= 0) {
+      lv.state |= INDEXTOOVERLAYMASK(overlay + 1);
+      lv.stateMask |= LVIS_OVERLAYMASK;
+      lv.mask |= LVIF_STATE;
+    }
+  }
+  if (!info->Updated) FProducer->RequestItemInfo(lv.iItem, true);
+}
+
+void TuiCustomInnerShellListView::CNNotify(TMessage& Message) {
+  auto* hdr = reinterpret_cast<NMHDR*>(Message.LParam);
+  switch (hdr->code) {
+    case LVN_GETDISPINFOW:
+      FillDisplayInfo(reinterpret_cast<NMLVDISPINFOW*>(Message.LParam));
+      return;
+    case LVN_GETINFOTIPA:
+    case LVN_GETINFOTIPW: {
+      auto* tip = reinterpret_cast<NMLVGETINFOTIPW*>(Message.LParam);
+      if (!tip->pszText || tip->cchTextMax <= 0) return;
+      std::string text(size_t(tip->cchTextMax), '\0');
+      FProducer->GetInfoTip(GetHandle(), tip->iItem, tip->cchTextMax, text.data());
+      if (hdr->code == LVN_GETINFOTIPA) {
+        std::memcpy(tip->pszText, text.data(), text.size());
+      } else {
+        const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, tip->pszText, tip->cchTextMax);
+        if (n == 0) tip->pszText[0] = 0;
+      }
+      return;
+    }
+    case LVN_ODFINDITEMA:
+    case LVN_ODFINDITEMW: {
+      auto* find = reinterpret_cast<NMLVFINDITEMW*>(Message.LParam);
+      if (find->lvfi.flags & 0x4 /* LVFI_SUBSTRING */) find->lvfi.flags |= LVFI_PARTIAL;
+      break;
+    }
+    case LVN_BEGINDRAG:
+    case LVN_BEGINRDRAG:
+      if (FDragDropSettings->GetAllowDragObjects()) {
+        if (!GetSelectedIndices().empty()) StartDrag();
+        return;
+      }
+      break;
+    default: break;
+  }
+  TListView::CNNotify(Message);
+}
+
+void TuiCustomInnerShellListView::StartDrag() {
+  TuiComPtr<IDataObject> data;
+  TList lists;
+  TScopeExit freed([&lists] {
+    for (Integer i = 0; i < lists.GetCount(); ++i) FreeItemIdList(static_cast<PItemIDList>(lists.Get(i)));
+  });
+  {
+    TReadLock lock(FProducer.get());
+    for (Integer index : GetSelectedIndices())
+      if (index < FProducer->GetItemCount() && FProducer->GetItem(index)->RelativeList)
+        lists.Add(DuplicateItemIdList(FProducer->GetItem(index)->RelativeList));
+    IShellFolder* folder = FProducer->GetShellFolder();
+    if (!folder || lists.GetCount() == 0) return;
+    std::vector<PCUITEMID_CHILD> ids;
+    for (Integer i = 0; i < lists.GetCount(); ++i) ids.push_back(static_cast<PCUITEMID_CHILD>(lists.Get(i)));
+    if (FAILED(folder->GetUIObjectOf(GetHandle(), UINT(ids.size()), ids.data(), IID_IDataObject, nullptr,
+                                     data.PutVoid())) ||
+        !data)
+      return;
+  }
+  auto* source = new TuiDropSource(this);
+  source->AddRef();
+  DWORD effect = 0;
+  DoDragDrop(data.Get(), source, FDragDropSettings->GetDropEffectAPI(), &effect);
+  source->Release();
+}
+
+bool TuiCustomInnerShellListView::DoCompareItems(TuiShellFolder* A, TuiShellFolder* B, Integer& Result) {
+  return OnCompareHook && OnCompareHook(A, B, Result);
+}
+
+void TuiCustomInnerShellListView::DblClick() {
+  TListView::DblClick();
+  if (!FOptions->AutoNavigate) return;
+  const std::vector<Integer> selected = GetSelectedIndices();
+  if (selected.empty()) return;
+  TItemIdListHolder target;
+  {
+    TReadLock lock(FProducer.get());
+    if (selected.front() >= FProducer->GetItemCount()) return;
+    TuiShellItemInfo* item = FProducer->GetItem(selected.front());
+    if (!item->IsFolder) {
+      if (FOptions->AutoExecute) ExecuteItem(item);
+      return;
+    }
+    target.Reset(ConcatItemIdLists(FProducer->GetFolderItemIdList(), item->RelativeList));
+  }
+  // Navigation clears the items, so it runs outside the read lock.
+  NavigateTo(target.Get());
+}
+
+void TuiCustomInnerShellListView::ExecuteItem(TuiShellItemInfo* Item) {
+  TItemIdListHolder list(ConcatItemIdLists(FProducer->GetFolderItemIdList(), Item->RelativeList));
+  bool handled = false;
+  if (OnExecuteHook) OnExecuteHook(list.Get(), handled);
+  if (handled) return;
+  SHELLEXECUTEINFOA info{};
+  info.cbSize = sizeof(info);
+  info.fMask = SEE_MASK_INVOKEIDLIST;
+  info.hwnd = HandleAllocated() ? GetHandle() : nullptr;
+  info.lpIDList = list.Get();
+  info.nShow = SW_SHOW;
+  if (ShellExecuteSeam())
+    ShellExecuteSeam()(info);
+  else
+    ShellExecuteExA(&info);
+}
+
+void TuiCustomInnerShellListView::KeyDown(Word& Key, TShiftState Shift) {
+  TListView::KeyDown(Key, Shift);
+  if (IsEditing()) return;
+  switch (Key) {
+    case VK_BACK:
+      if (FOptions->AutoNavigate) NavigateUp();
+      break;
+    case VK_RETURN: DblClick(); break;
+    case VK_F5: RefreshKeepingSelection(); break;
+    default: break;
+  }
+}
+
+void TuiCustomInnerShellListView::NavigateUp() {
+  PCItemIDList folder = FProducer->GetFolderItemIdList();
+  if (!folder || GetItemIdListSize(folder) == 0) return;
+  TItemIdListHolder parent(GetItemIdListParent(folder));
+  NavigateTo(parent.Get());
+}
+
+void TuiCustomInnerShellListView::NavigateTo(PCItemIDList List) {
+  if (!List || SameItemIdLists(List, FProducer->GetFolderItemIdList())) return;
+  TListItems* items = GetItems();
+  items->BeginUpdate();
+  TScopeExit updated([items] { items->EndUpdate(); });
+  if (OnBeforeNavigationHook) {
+    WideString name;
+    ItemIdListToPath(List, name);
+    OnBeforeNavigationHook(List, name);
+  }
+  FRoot->SetRootItemIdList(List);
+  SyncTree();
+  if (OnAfterNavigationHook) {
+    WideString name;
+    FRoot->GetPathName(name);
+    OnAfterNavigationHook(FRoot->GetItemIdList(), name);
+  }
+}
+
+void TuiCustomInnerShellListView::SyncTree() {
+  if (TreeDrivingList || !FTreeView || !FTreeView->GetParent()) return;
+  TItemIdListHolder copy(DuplicateItemIdList(FRoot->GetItemIdList()));
+  if (!copy.Get()) return;
+  SendMessageW(FTreeView->GetHandle(), UI_SHELL_SELECT_ITEM_ID_LIST, reinterpret_cast<WPARAM>(copy.Get()), 0);
+}
+
+void TuiCustomInnerShellListView::ShowFolderFromTree(PCItemIDList List) {
+  TreeDrivingList = true;
+  TScopeExit driven([] { TreeDrivingList = false; });
+  SHFILEINFOW info{};
+  info.dwAttributes = SFGAO_FOLDER;
+  if (!List || !SafeGetFileInfo(List, 0, info, SHGFI_PIDL | SHGFI_ATTRIBUTES | SHGFI_ATTR_SPECIFIED)) {
+    // An attribute query that fails says nothing; the desktop answers none.
+    if (!List) return;
+  } else if (GetItemIdListSize(List) != 0 && !(info.dwAttributes & SFGAO_FOLDER)) {
+    return;
+  }
+  if (!SameItemIdLists(List, FRoot->GetItemIdList())) FRoot->SetRootItemIdList(List);
+}
+
+void TuiCustomInnerShellListView::HandleRootChange() {
+  if (IsHostLoading() || !FTreeView || !FTreeView->HandleAllocated()) return;
+  SendMessageW(FTreeView->GetHandle(), UI_SHELL_ROOT_SYNCHRONIZE, reinterpret_cast<WPARAM>(FRoot.get()), 0);
+}
+
+void TuiCustomInnerShellListView::RefreshKeepingSelection() {
+  TItemIdListHolder selected;
+  if (!GetMultiSelect()) {
+    const std::vector<Integer> indices = GetSelectedIndices();
+    TReadLock lock(FProducer.get());
+    if (!indices.empty() && indices.front() < FProducer->GetItemCount())
+      selected.Reset(DuplicateItemIdList(FProducer->GetItem(indices.front())->RelativeList));
+  }
+  Reload();
+  if (!selected.Get()) return;
+  const Integer index = FProducer->IndexOfItemIdList(selected.Get());
+  if (index >= 0) SelectIndex(index);
+}
+
+bool TuiCustomInnerShellListView::ConcernsShownFolder(PCItemIDList List) {
+  PCItemIDList folder = FProducer->GetFolderItemIdList();
+  if (!List || !folder) return false;
+  if (SameItemIdLists(List, folder)) return true;
+  TItemIdListHolder parent(GetItemIdListParent(List));
+  return SameItemIdLists(parent.Get(), folder);
+}
+
+void TuiCustomInnerShellListView::HandleShellChange(Cardinal Event, PCItemIDList List1, PCItemIDList List2) {
+  if (FReloading) return;
+  FReloading = true;
+  {
+    TScopeExit reloaded([this] { FReloading = false; });
+    Reload();
+  }
+  if (OnShellChangeHook) OnShellChangeHook(Event, List1, List2);
+}
+
+bool TuiCustomInnerShellListView::CanEdit(Integer Index) {
+  TReadLock lock(FProducer.get());
+  if (Index < 0) return true;
+  if (Index >= FProducer->GetItemCount()) return false;
+  return FProducer->GetItem(Index)->CanRename;
+}
+
+void TuiCustomInnerShellListView::Edit(Integer Index, const WideString& Text) {
+  TListView::Edit(Index, Text);
+  TReadLock lock(FProducer.get());
+  IShellFolder* folder = FProducer->GetShellFolder();
+  if (!folder || Index < 0 || Index >= FProducer->GetItemCount()) return;
+  TuiShellItemInfo* item = FProducer->GetItem(Index);
+  TItemIdListHolder renamed;
+  if (FAILED(folder->SetNameOf(GetHandle(), item->RelativeList, reinterpret_cast<LPCWSTR>(Text.c_str()),
+                               SHGDN_INFOLDER | SHGDN_FORPARSING, renamed.Put())))
+    return;
+  item->Reset(folder, FProducer->GetFolderItemIdList(), renamed.Get());
+  UpdateItems(Index, Index);
+}
+
+void TuiCustomInnerShellListView::DoContextPopup(TPoint MousePos, bool& Handled) {
+  const std::vector<Integer> selected = GetSelectedIndices();
+  if (!FOptions->GetContextMenus() || selected.empty()) {
+    TListView::DoContextPopup(MousePos, Handled);
+    return;
+  }
+  Handled = true;
+  TReadLock lock(FProducer.get());
+  TList lists;
+  TScopeExit freed([&lists] {
+    for (Integer i = 0; i < lists.GetCount(); ++i) FreeItemIdList(static_cast<PItemIDList>(lists.Get(i)));
+  });
+  for (Integer index : selected)
+    if (index < FProducer->GetItemCount() && FProducer->GetItem(index)->RelativeList)
+      lists.Add(DuplicateItemIdList(FProducer->GetItem(index)->RelativeList));
+  if (lists.GetCount() == 0 || !FProducer->GetShellFolder()) return;
+  ShowShellContextMenu(GetHandle(), FProducer->GetShellFolder(), lists, ClientToScreen(MousePos));
+}
+
+void TuiCustomInnerShellListView::SetDropHighlight(Integer Index) {
+  if (!HandleAllocated()) {
+    FDropHighlight = Index;
+    return;
+  }
+  LVITEMW lv{};
+  lv.stateMask = LVIS_DROPHILITED;
+  if (FDropHighlight >= 0) SendMessageW(GetHandle(), LVM_SETITEMSTATE, WPARAM(FDropHighlight), reinterpret_cast<LPARAM>(&lv));
+  FDropHighlight = Index;
+  lv.state = LVIS_DROPHILITED;
+  if (Index >= 0) SendMessageW(GetHandle(), LVM_SETITEMSTATE, WPARAM(Index), reinterpret_cast<LPARAM>(&lv));
+}
+
+void TuiCustomInnerShellListView::ReleaseDropTarget() {
+  if (FCurrentDropTarget) FCurrentDropTarget->DragLeave();
+  FCurrentDropTarget.Reset();
+  SetDropHighlight(-1);
+}
+
+void TuiCustomInnerShellListView::UpdateDropTarget(bool& Changed, const POINTL& ScreenPoint) {
+  const TPoint client = ScreenToClient(TPoint{ScreenPoint.x, ScreenPoint.y});
+  LVHITTESTINFO hit{};
+  hit.pt = POINT{client.X, client.Y};
+  Integer index = Integer(SendMessageW(GetHandle(), LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+  if (!(hit.flags & LVHT_ONITEM)) index = -1;
+  if (index < 0) {
+    if (FDropHighlight < 0 && FCurrentDropTarget) {
+      Changed = false;
+      return;
+    }
+    ReleaseDropTarget();
+    Changed = true;
+    if (IShellFolder* folder = FProducer->GetShellFolder())
+      folder->CreateViewObject(GetHandle(), IID_IDropTarget, FCurrentDropTarget.PutVoid());
+    return;
+  }
+  if (index == FDropHighlight) {
+    Changed = false;
+    return;
+  }
+  ReleaseDropTarget();
+  Changed = true;
+  TReadLock lock(FProducer.get());
+  IShellFolder* folder = FProducer->GetShellFolder();
+  if (!folder || index >= FProducer->GetItemCount()) return;
+  PCUITEMID_CHILD ids[1] = {FProducer->GetItem(index)->RelativeList};
+  TuiComPtr<IDropTarget> target;
+  if (SUCCEEDED(folder->GetUIObjectOf(GetHandle(), 1, ids, IID_IDropTarget, nullptr, target.PutVoid())) && target) {
+    FCurrentDropTarget = target;
+    SetDropHighlight(index);
+  }
+}
+
+
+void TuiCustomInnerShellListView::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case UI_SHELL_ITEMS_READY:
+      GetItems()->SetCount(Integer(Message.WParam));
+      SetItemFocused(-1);
+      SelectIndex(-1);
+      return;
+    case UI_SHELL_ITEM_INFO_READY:
+      UpdateItems(Integer(Message.WParam), Integer(Message.WParam));
+      return;
+    case UI_SHELL_ITEM_REMOVED:
+    case UI_SHELL_ITEM_ADDED: {
+      TReadLock lock(FProducer.get());
+      GetItems()->SetCount(FProducer->GetItemCount());
+      return;
+    }
+    case UI_SHELL_OPTIONS_CHANGED:
+      if (!GetComponentState().Contains(csLoading)) Reload();
+      return;
+    case UI_SHELL_DROP_REFRESH: {
+      auto* lists = reinterpret_cast<PItemIDList*>(Message.WParam);
+      HandleShellChange(Cardinal(Message.LParam), lists ? lists[0] : nullptr, lists ? lists[1] : nullptr);
+      return;
+    }
+    case UI_SHELL_CHANGE_NOTIFY: {
+      LONG event = 0;
+      PItemIDList list1 = nullptr, list2 = nullptr;
+      if (!DecodeChangeNotification(Message.WParam, Message.LParam, event, list1, list2)) return;
+      TItemIdListHolder first(list1), second(list2);
+      if (ConcernsShownFolder(first.Get()) || ConcernsShownFolder(second.Get()))
+        HandleShellChange(Cardinal(event), first.Get(), second.Get());
+      return;
+    }
+    case UI_SHELL_ROOT_SYNCHRONIZE:
+      if (!IsHostLoading())
+        if (auto* root = reinterpret_cast<TuiCustomShellRoot*>(Message.WParam)) FRoot->AssignFromLinked(root);
+      return;
+    default: break;
+  }
+  TListView::WndProc(Message);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/gui/ListView.h"
 #include "platform/gui/TreeView.h"
 #include "platform/rtl/ThreadList.h"
 #include "ui/shell/uiShellChangeNotify.h"
@@ -14,6 +15,7 @@
 #include "ui/shell/uiShellRoot.h"
 
 class TuiCustomInnerShellTreeView;
+class TuiCustomInnerShellListView;
 
 class TuiShellTreeItemProducer : public TuiCustomItemProducer {
  public:
@@ -47,28 +49,80 @@ class TuiShellTreeItemProducer : public TuiCustomItemProducer {
   UINT_PTR FSerial;
 };
 
-// The tree's end of OLE drag and drop: it hands each drag on to the drop
-// target of the folder under the cursor.
-class TuiShellTreeDropTarget : public IDropTarget {
+// A view's end of OLE drag and drop: each drag goes on to the drop target
+// of the folder or item under the cursor, which the view picks.
+template <class TView>
+class TuiShellViewDropTarget : public IDropTarget {
  public:
-  explicit TuiShellTreeDropTarget(TuiCustomInnerShellTreeView* ATree) : FTree(ATree) {}
-  virtual ~TuiShellTreeDropTarget() = default;
+  explicit TuiShellViewDropTarget(TView* AView) : FView(AView) {}
+  virtual ~TuiShellViewDropTarget() = default;
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID IID, void** Object) override;
-  // The tree owns the object; the counts only pair the system's calls.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID IID, void** Object) override {
+    if (!Object) return E_POINTER;
+    if (IsEqualIID(IID, IID_IUnknown) || IsEqualIID(IID, IID_IDropTarget)) {
+      *Object = static_cast<IDropTarget*>(this);
+      return S_OK;
+    }
+    *Object = nullptr;
+    return E_NOINTERFACE;
+  }
+  // The view owns the object; the counts only pair the system's calls.
   ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* DataObject, DWORD KeyState, POINTL Point, DWORD* Effect) override;
-  HRESULT STDMETHODCALLTYPE DragOver(DWORD KeyState, POINTL Point, DWORD* Effect) override;
-  HRESULT STDMETHODCALLTYPE DragLeave() override;
-  HRESULT STDMETHODCALLTYPE Drop(IDataObject* DataObject, DWORD KeyState, POINTL Point, DWORD* Effect) override;
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* DataObject, DWORD KeyState, POINTL Point, DWORD* Effect) override {
+    FView->FDragData = TuiComPtr<IDataObject>::Share(DataObject);
+    bool changed = false;
+    FView->UpdateDropTarget(changed, Point);
+    *Effect = FView->FDragDropSettings->GetDefaultDropEffectAPI();
+    if (FView->FCurrentDropTarget) return FView->FCurrentDropTarget->DragEnter(DataObject, KeyState, Point, Effect);
+    *Effect = DROPEFFECT_NONE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD KeyState, POINTL Point, DWORD* Effect) override {
+    bool changed = false;
+    FView->UpdateDropTarget(changed, Point);
+    if (!FView->FCurrentDropTarget) {
+      *Effect = DROPEFFECT_NONE;
+      return S_OK;
+    }
+    if (changed) {
+      const HRESULT entered = FView->FCurrentDropTarget->DragEnter(FView->FDragData.Get(), KeyState, Point, Effect);
+      if (FAILED(entered)) return entered;
+    }
+    return FView->FCurrentDropTarget->DragOver(KeyState, Point, Effect);
+  }
+  HRESULT STDMETHODCALLTYPE DragLeave() override {
+    FView->FDragData.Reset();
+    FView->ReleaseDropTarget();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject* DataObject, DWORD KeyState, POINTL Point, DWORD* Effect) override {
+    bool changed = false;
+    FView->UpdateDropTarget(changed, Point);
+    HRESULT result = S_OK;
+    if (TuiComPtr<IDropTarget> target = FView->FCurrentDropTarget) {
+      if (changed) result = target->DragEnter(DataObject, KeyState, Point, Effect);
+      if (SUCCEEDED(result)) result = target->Drop(DataObject, KeyState, Point, Effect);
+      // The target has taken the drop: no DragLeave for it.
+      FView->FCurrentDropTarget.Reset();
+    } else {
+      *Effect = DROPEFFECT_NONE;
+    }
+    FView->DropDone();
+    FView->FDragData.Reset();
+    FView->ReleaseDropTarget();
+    return result;
+  }
 
  private:
-  TuiCustomInnerShellTreeView* FTree;
+  TView* FView;
 };
 
 using TuiShellAddFolderHook = std::function<void(TuiShellFolder* Folder, bool& CanAdd)>;
 using TuiShellChangeHook = std::function<void(Cardinal EventId, PCItemIDList List1, PCItemIDList List2)>;
+using TuiShellAddFolderEvent = std::function<void(TObject* Sender, TuiShellFolder* AFolder, bool& ACanAdd)>;
+using TuiShellChangeEvent =
+    std::function<void(TObject* Sender, Cardinal AEventID, PCItemIDList APIDL1, PCItemIDList APIDL2)>;
 
 class TuiCustomInnerShellTreeView : public TCustomTreeView {
  public:
@@ -95,6 +149,10 @@ class TuiCustomInnerShellTreeView : public TCustomTreeView {
   // The producer that posted a message, while it is alive.
   TuiShellTreeItemProducer* FindProducerBySerial(UINT_PTR Serial);
   IDropTarget* GetDropTargetObject() { return &FDropTargetObject; }
+  // The list view that shows the selected folder; nil unlinks.
+  void SetListView(TuiCustomInnerShellListView* Value);
+  TuiCustomInnerShellListView* GetListView() const { return FListView; }
+  void SyncListView();
   // The absolute list of a loaded node (the root's for the top node); a copy.
   PItemIDList GetNodeAbsoluteList(TTreeNode* Node);
 
@@ -118,7 +176,7 @@ class TuiCustomInnerShellTreeView : public TCustomTreeView {
 
  protected:
   friend class TuiShellTreeItemProducer;
-  friend class TuiShellTreeDropTarget;
+  template <class> friend class TuiShellViewDropTarget;
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
   void DestroyWnd() override;
@@ -127,6 +185,7 @@ class TuiCustomInnerShellTreeView : public TCustomTreeView {
   void CNNotify(TMessage& Message) override;
   void CMColorChanged(TMessage& Message) override;
   void CMFontChanged(TMessage& Message) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
   void StartDrag();
   void UpdateNotifications(TTreeNode* Node);
@@ -139,6 +198,8 @@ class TuiCustomInnerShellTreeView : public TCustomTreeView {
   // Changed: the cursor moved to another node's target.
   void UpdateDropTarget(bool& Changed, const POINTL& ScreenPoint);
   void ReleaseDropTarget();
+  // The folder shows what arrived once the shell has finished.
+  void DropDone();
   bool GetNodeDropTarget(TTreeNode* Node, TuiComPtr<IDropTarget>& Target);
 
  private:
@@ -178,7 +239,8 @@ class TuiCustomInnerShellTreeView : public TCustomTreeView {
   bool FSynchronizing = false;
   bool FShowInfoTips = false;
   TuiShellChangeNotifyRegistration FNotification;
-  TuiShellTreeDropTarget FDropTargetObject{this};
+  TuiCustomInnerShellListView* FListView = nullptr;
+  TuiShellViewDropTarget<TuiCustomInnerShellTreeView> FDropTargetObject{this};
   bool FDropTargetRegistered = false;
   TuiComPtr<IDropTarget> FCurrentDropTarget;
   TTreeNode* FDropNode = nullptr;
@@ -190,6 +252,131 @@ class TuiCustomInnerShellTreeView : public TCustomTreeView {
   PItemIDList FSavedSelection = nullptr;
 };
 
+// The loaded comctl32's version as major << 16 | minor; 0 when unknown.
+DWORD ShellComCtlVersion();
+
 // The overlay of an item for comctl32 of this version (the version value
 // is major << 16 | minor); -1 without one.
 Integer ShellItemOverlayIndex(DWORD ComCtlVersion, TuiShellItemInfo* Item);
+
+class TuiShellListViewProducer : public TuiCustomItemProducer {
+ public:
+  explicit TuiShellListViewProducer(TuiCustomInnerShellListView* AList);
+
+  bool CanRequestInfo() override { return true; }
+  bool AllowsItem(TuiShellFolder* Folder) override;
+  bool CompareItemsByOwner(TuiShellFolder* FolderA, TuiShellFolder* FolderB, Integer& Result) override;
+  DWORD GetEnumFlags() override;
+  TuiShellItemsInfoGatherer* GetGatherer() override;
+  bool WantsInfoTips() override;
+  void PrepareDetails(IShellFolder* ShellFolder, Integer CharWidth) override;
+  void NotifyItemInfoReady(const TuiShellItemsInfoRequest& Request) override;
+
+ private:
+  TuiCustomInnerShellListView* FList;
+};
+
+
+using TuiShellNavigationHook = std::function<void(PCItemIDList List, const WideString& ParsingName)>;
+using TuiShellCompareHook = std::function<bool(TuiShellFolder* A, TuiShellFolder* B, Integer& Result)>;
+using TuiShellExecuteHook = std::function<void(PCItemIDList AbsoluteList, bool& Handled)>;
+
+// The contents of one shell folder as an owner-data list: the producer holds
+// the items and the window asks for each one as it draws it.
+class TuiCustomInnerShellListView : public TListView {
+ public:
+  explicit TuiCustomInnerShellListView(TComponent* AOwner);
+  ~TuiCustomInnerShellListView() override;
+
+  void Loaded() override;
+  bool OwnerDataFetch(TListItem* Item) override;
+  Integer OwnerDataFind(TItemFind Find, const String& FindString, Integer StartIndex, bool Wrap) override;
+  // Virtual operations in slot order.
+  virtual void ExecuteItem(TuiShellItemInfo* Item);
+  virtual bool DoCompareItems(TuiShellFolder* A, TuiShellFolder* B, Integer& Result);
+  virtual void NavigateTo(PCItemIDList List);
+
+  void NavigateUp();
+  void Reload();
+  // F5: the single selected item stays selected when it is still there.
+  void RefreshKeepingSelection();
+  // Called by the linked tree: shows List without echoing it back.
+  void ShowFolderFromTree(PCItemIDList List);
+  void SetTreeView(TuiCustomInnerShellTreeView* Value) { FTreeView = Value; }
+  TuiCustomInnerShellTreeView* GetTreeView() const { return FTreeView; }
+  void SyncTree();
+
+  TuiShellListViewProducer* GetProducer() const { return FProducer.get(); }
+  TuiShellItemsInfoGatherer* GetGatherer() const { return FGatherer.get(); }
+  TuiShellListViewOptions* GetOptions() const { return FOptions.get(); }
+  TuiShellListRoot* GetRoot() const { return FRoot.get(); }
+  TuiDragDropSettings* GetDragDropSettings() const { return FDragDropSettings.get(); }
+  const TuiShellChangeNotifyRegistration& GetNotification() const { return FNotification; }
+  IDropTarget* GetDropTargetObject() { return &FDropTargetObject; }
+  // The item under the drop highlight, -1 for none.
+  Integer GetDropHighlight() const { return FDropHighlight; }
+  // The list's pixel width of "X", the detail columns' character width.
+  Integer GetCharWidth();
+  // Rebuilds the columns from the producer's details (report style only).
+  void RebuildColumns();
+
+  // Hooks of the control that hosts the list.
+  TuiShellAddFolderHook OnAddFolderHook;
+  TuiShellNavigationHook OnBeforeNavigationHook;
+  TuiShellNavigationHook OnAfterNavigationHook;
+  TNotifyEvent OnRootChangedHook;
+  TuiShellCompareHook OnCompareHook;
+  TuiShellExecuteHook OnExecuteHook;
+  TuiShellChangeHook OnShellChangeHook;
+
+  void WndProc(TMessage& Message) override;
+
+ protected:
+  template <class> friend class TuiShellViewDropTarget;
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void CNNotify(TMessage& Message) override;
+  bool CanEdit(Integer Index) override;
+  void Edit(Integer Index, const WideString& Text) override;
+  void DblClick() override;
+  void DoContextPopup(TPoint MousePos, bool& Handled) override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  virtual bool IsHostLoading();
+
+  void HandleShellChange(Cardinal Event, PCItemIDList List1, PCItemIDList List2);
+  // The shown folder itself or one of its items.
+  bool ConcernsShownFolder(PCItemIDList List);
+  void HandleRootChange();
+  void StartDrag();
+  void UpdateDropTarget(bool& Changed, const POINTL& ScreenPoint);
+  // The list follows a drop through its change notification.
+  void DropDone() {}
+  void ReleaseDropTarget();
+  void SetDropHighlight(Integer Index);
+
+ private:
+  void FillDisplayInfo(NMLVDISPINFOW* Info);
+
+  std::unique_ptr<TuiDragDropSettings> FDragDropSettings;
+  std::unique_ptr<TuiShellListViewProducer> FProducer;
+  std::unique_ptr<TuiShellItemsInfoGatherer> FGatherer;
+  std::unique_ptr<TuiShellListViewOptions> FOptions;
+  std::unique_ptr<TuiShellListRoot> FRoot;
+  HIMAGELIST FLargeImages = nullptr;
+  HIMAGELIST FSmallImages = nullptr;
+  TuiShellChangeNotifyRegistration FNotification;
+  TuiCustomInnerShellTreeView* FTreeView = nullptr;
+  bool FReloading = false;
+  TuiShellViewDropTarget<TuiCustomInnerShellListView> FDropTargetObject{this};
+  bool FDropTargetRegistered = false;
+  TuiComPtr<IDropTarget> FCurrentDropTarget;
+  TuiComPtr<IDataObject> FDragData;
+  Integer FDropHighlight = -1;
+};
+
+namespace detail {
+// Tests see the shell-execute call instead of the shell making it.
+using TShellExecuteSeam = std::function<BOOL(SHELLEXECUTEINFOA& Info)>;
+void SetShellExecuteSeam(TShellExecuteSeam Seam);
+}  // namespace detail

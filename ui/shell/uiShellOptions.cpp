@@ -78,3 +78,11 @@ DWORD TuiDragDropSettings::GetDropEffectAPI() const {
     if (FDropEffect.Contains(effect)) bits |= DropEffectBit(effect);
   return bits;
 }
+
+DWORD TuiShellOptions::GetEnumFlags() const {
+  DWORD flags = 0;
+  if (FShowFolders) flags |= SHCONTF_FOLDERS;
+  if (FShowNonFolders) flags |= SHCONTF_NONFOLDERS;
+  if (FShowHidden) flags |= SHCONTF_INCLUDEHIDDEN;
+  return flags;
+}

@@ -23,6 +23,8 @@ class TuiShellOptions : public TPersistent {
   void SetShowHidden(bool Value);
   bool GetShowToolTip() const { return FShowToolTip; }
   void SetShowToolTip(bool Value);
+  // The enumeration flags (SHCONTF_*) of what is shown.
+  DWORD GetEnumFlags() const;
   bool GetTrackShellChanges() const { return FTrackShellChanges; }
   void SetTrackShellChanges(bool Value) { FTrackShellChanges = Value; }
   TWinControl* GetOwnerControl() const { return FOwner; }

@@ -89,4 +89,12 @@ class TuiShellListRoot : public TuiCustomShellRoot {
   RTL_CLASS(TuiShellListRoot, TuiCustomShellRoot)
  public:
   using TuiCustomShellRoot::TuiCustomShellRoot;
+  // The list reloads, then the host hears of the new root.
+  std::function<void()> OnRootChanged;
+
+ protected:
+  void RootChanged() override {
+    TuiCustomShellRoot::RootChanged();
+    if (OnRootChanged) OnRootChanged();
+  }
 };

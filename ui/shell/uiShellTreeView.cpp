@@ -7,6 +7,7 @@
 #include "ui/editors/uiContainerRoutines.h"
 #include "ui/shell/uiShellCommon.h"
 #include "ui/shell/uiShellItemIdLists.h"
+#include "ui/shell/uiShellListView.h"
 
 // ---------------------------------------------------------------- TuiInnerShellTreeView
 
@@ -71,6 +72,8 @@ void TuiInnerShellTreeView::SelectItemIdList(PCItemIDList List) {
   }
   if (!CheckItemIdList(List, GetRoot(), true, true)) return;
   SendMessageW(GetHandle(), UI_SHELL_SELECT_ITEM_ID_LIST, reinterpret_cast<WPARAM>(List), 0);
+  // Selecting by list skips the per-node sync; the linked list follows once.
+  SyncListView();
 }
 
 PItemIDList TuiInnerShellTreeView::GetSelectedItemIdList() {
@@ -269,6 +272,22 @@ TuiCustomShellTreeView::TuiCustomShellTreeView(TComponent* AOwner) : TuiContaine
   if (GetHScrollBar()) GetHScrollBar()->SetSmallChange(1);
   if (GetVScrollBar()) GetVScrollBar()->SetSmallChange(1);
   SetBounds(GetLeft(), GetTop(), 121, 97);
+}
+
+void TuiCustomShellTreeView::SetShellListView(TuiCustomShellListView* Value) {
+  if (FShellListView == Value) return;
+  if (FShellListView) FShellListView->RemoveFreeNotification(this);
+  FShellListView = Value;
+  if (FShellListView) FShellListView->FreeNotification(this);
+  FInnerTreeView->SetListView(FShellListView ? FShellListView->GetInnerListView() : nullptr);
+}
+
+void TuiCustomShellTreeView::Notification(TComponent* AComponent, TOperation Operation) {
+  TuiContainer::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FShellListView) {
+    FShellListView = nullptr;
+    FInnerTreeView->SetListView(nullptr);
+  }
 }
 
 TuiCustomShellTreeView::~TuiCustomShellTreeView() {

@@ -10,6 +10,7 @@
 #include "ui/shell/uiShellPaths.h"
 
 class TuiCustomShellTreeView;
+class TuiCustomShellListView;
 
 class TuiInnerShellTreeView : public TuiCustomInnerShellTreeView, public IuiContainerInnerControl {
  public:
@@ -67,9 +68,6 @@ class TuiInnerShellTreeView : public TuiCustomInnerShellTreeView, public IuiCont
   Integer FSavedIndent = -1;
 };
 
-using TuiShellAddFolderEvent = std::function<void(TObject* Sender, TuiShellFolder* AFolder, bool& ACanAdd)>;
-using TuiShellChangeEvent =
-    std::function<void(TObject* Sender, Cardinal AEventID, PCItemIDList APIDL1, PCItemIDList APIDL2)>;
 
 class TuiCustomShellTreeView : public TuiContainer {
  public:
@@ -116,6 +114,9 @@ class TuiCustomShellTreeView : public TuiContainer {
   void SetShowRoot(bool Value) { FInnerTreeView->SetShowRoot(Value); }
   TCustomImageList* GetStateImages() const { return FInnerTreeView->GetStateImages(); }
   void SetStateImages(TCustomImageList* Value) { FInnerTreeView->SetStateImages(Value); }
+  // The list control whose inner list shows the selected folder; nil unlinks.
+  TuiCustomShellListView* GetShellListView() const { return FShellListView; }
+  void SetShellListView(TuiCustomShellListView* Value);
   bool GetTreeHotTrack() const { return FInnerTreeView->GetHotTrack(); }
   void SetTreeHotTrack(bool Value) { FInnerTreeView->SetHotTrack(Value); }
 
@@ -141,9 +142,11 @@ class TuiCustomShellTreeView : public TuiContainer {
  protected:
   void Loaded() override;
   void DoExit() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   TuiInnerShellTreeView* FInnerTreeView = nullptr;
+  TuiCustomShellListView* FShellListView = nullptr;
   std::unique_ptr<TuiDataBinding> FDataBinding;
   bool FExiting = false;
 };

@@ -152,3 +152,66 @@ TEST(ListView, RightClickOpensThePopupMenu) {
 }
 
 }  // namespace
+
+// An owner-data list over a vector of names: it knows only their count.
+class TNamesList : public TListView {
+ public:
+  explicit TNamesList(TComponent* AOwner) : TListView(AOwner) { SetOwnerData(true); }
+  std::vector<String> Names;
+  Integer Fetches = 0;
+  bool OwnerDataFetch(TListItem* Item) override {
+    ++Fetches;
+    const Integer i = Item->GetIndex();
+    Item->SetCaption(Names.at(size_t(i)));
+    Item->GetSubItems()->Add("#" + Names.at(size_t(i)));
+    Item->SetImageIndex(i);
+    return true;
+  }
+  Integer OwnerDataFind(TItemFind Find, const String& Text, Integer Start, bool Wrap) override {
+    const auto n = Integer(Names.size());
+    for (Integer k = 0; k < n; ++k) {
+      const Integer i = (Start + k) % n;
+      if (!Wrap && i < Start) break;
+      if (Find == ifPartialString ? Names[size_t(i)].rfind(Text, 0) == 0 : Names[size_t(i)] == Text) return i;
+    }
+    return -1;
+  }
+};
+
+TEST(ListView, OwnerDataAsksForEachItemAndFindsThroughTheOwner) {
+  TListViewFixture f;
+  auto* list = new TNamesList(f.Form);
+  list->SetParent(f.Form);
+  list->SetViewStyle(vsReport);
+  list->GetColumns()->Add()->SetCaption("Name");
+  list->GetColumns()->Add()->SetCaption("Tag");
+  list->Names = {"alpha", "beta", "gamma"};
+  list->GetItems()->SetCount(3);
+  f.Form->Show();
+  HWND wnd = list->GetHandle();
+  EXPECT_EQ(SendMessageA(wnd, LVM_GETITEMCOUNT, 0, 0), 3);
+  EXPECT_EQ(list->GetItems()->GetCount(), 3);
+  char buf[32] = {};
+  LVITEMA lv{};
+  lv.iSubItem = 1;
+  lv.pszText = buf;
+  lv.cchTextMax = sizeof buf;
+  SendMessageA(wnd, LVM_GETITEMTEXTA, 2, reinterpret_cast<LPARAM>(&lv));
+  EXPECT_STREQ(buf, "#gamma");
+  EXPECT_GT(list->Fetches, 0);
+
+  LVFINDINFOA find{};
+  find.flags = LVFI_PARTIAL | LVFI_STRING | LVFI_WRAP;
+  find.psz = "al";
+  EXPECT_EQ(SendMessageA(wnd, LVM_FINDITEMA, WPARAM(1), reinterpret_cast<LPARAM>(&find)), 0) << "wraps to the start";
+
+  list->SelectIndex(1);
+  EXPECT_EQ(list->GetSelectedIndices(), (std::vector<Integer>{1}));
+  EXPECT_EQ(list->GetItemFocused(), 1);
+  list->SelectIndex(-1);
+  EXPECT_TRUE(list->GetSelectedIndices().empty());
+
+  list->Names.pop_back();
+  list->GetItems()->SetCount(2);
+  EXPECT_EQ(SendMessageA(wnd, LVM_GETITEMCOUNT, 0, 0), 2);
+}
