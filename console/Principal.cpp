@@ -17,6 +17,7 @@
 #include "platform/gui/Button.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Label.h"
+#include "platform/gui/ToolBar.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFile.h"
@@ -32,6 +33,30 @@ constexpr const char* StoppedServerText =
     "activated.\r\r";
 
 String Cut(const String& Text, size_t Length) { return Text.size() > Length ? Text.substr(0, Length) : Text; }
+
+// The main tool bar: a tool button per action, showing it and running it.
+TToolBar* MakeToolBar(TComponent* Owner, TWinControl* Parent, const String& Name,
+                      std::initializer_list<TAction*> Actions) {
+  auto* bar = MakeControl<TToolBar>(Owner, Parent, Name, 0, 0, 640, 32);
+  bar->SetAlign(alTop);
+  bar->SetShowCaptions(true);
+  bar->SetList(true);
+  bar->SetFlat(true);
+  for (TAction* a : Actions) {
+    auto* b = new TToolButton(Owner);
+    b->SetName(Name + "_" + a->GetName().substr(3));
+    b->SetToolBar(bar);
+    auto follow = [b](TAction* Action) {
+      b->SetCaption(Action->GetCaption());
+      b->SetHint(Action->GetHint());
+      b->SetEnabled(Action->GetEnabled());
+    };
+    follow(a);
+    a->AddClient(b, follow);
+    b->OnClick = [a](TObject*) { a->Execute(); };
+  }
+  return bar;
+}
 
 // A bar of buttons along the top of Parent, one per action.
 TPanel* MakeBar(TComponent* Owner, TWinControl* Parent, const String& Name, std::initializer_list<TAction*> Actions,
@@ -249,9 +274,9 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   linked(MnuAyuda, "MnuContenidos", AccAyuda);
   linked(MnuAyuda, "MnuAcercaDe", AccAcercaDe);
 
-  ToolBar1 = MakeBar(this, this, "ToolBar1", {AccConectar, AccDesconectar, AccConfigServidor, AccOpciones, AccCerrar},
-                     94);
+  ToolBar1 = MakeToolBar(this, this, "ToolBar1", {AccConectar, AccDesconectar, AccConfigServidor, AccOpciones, AccCerrar});
   ToolBar1->SetColor(static_cast<TColor>(0xFCE1CB));
+  AttachToolBarGradient(ToolBar1, false);
 
   StatusBar = MakeControl<TPanel>(this, this, "StatusBar", 0, 436, 640, 24);
   StatusBar->SetAlign(alBottom);

@@ -13,6 +13,7 @@
 #include "platform/gui/ActnList.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/ImageList.h"
+#include "platform/gui/ToolBar.h"
 #include "platform/gui/ListView.h"
 #include "platform/gui/MainMenu.h"
 #include "platform/gui/Memo.h"
@@ -86,7 +87,7 @@ class TFormPrincipal : public tFormBase {
       *AccEditarConfig, *AccSalvarConfig, *AccCancelarConfig, *AccAnadirUsr, *AccEditarUsr, *AccEliminarUsr,
       *AccLimpiarUsr;
   TMenuItem *MnuServidor, *MnuHerramientas, *MnuAyuda, *MnuConfigServidor;
-  TPanel* ToolBar1;
+  TToolBar* ToolBar1;
   TPageControl* MainPageControl;
   TTabSheet *tsStatus, *tsServer, *tsUsuarios;
   // Status page.

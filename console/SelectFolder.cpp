@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "platform/gui/DBEdit.h"
+#include "platform/rtl/Fields.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/editors/uiEditUnit.h"
 #include "ui/shell/uiShellBrowserDialog.h"
@@ -38,6 +40,13 @@ bool SelectFolder(const String& FolderLabel, const String& StartFolder, TWinCont
   dialog.SetFolderLabelCaption(FolderLabel);
   dialog.SetPath(AbsolutePath(StartFolder));
   if (!dialog.Execute()) return false;
-  if (Target != nullptr) Target->SetText(dialog.GetPath());
+  // A data-aware edit shows its field: the choice goes into the record, not just the text.
+  auto* dataAware = dynamic_cast<TDBEdit*>(Target);
+  if (dataAware != nullptr && dataAware->GetField() != nullptr) {
+    dataAware->GetDataLink()->Edit();
+    dataAware->GetField()->SetAsString(dialog.GetPath());
+  } else if (Target != nullptr) {
+    Target->SetText(dialog.GetPath());
+  }
   return true;
 }

@@ -13,6 +13,7 @@
 #include "console/Avisos.h"
 #include "console/FormBase.h"
 #include "console/ProgramNames.h"
+#include "console/SelectFolder.h"
 #include "console/Utilidades.h"
 #include "console/tests/ConsoleDriver.h"
 #include "console/tests/MemLanguageTable.h"
@@ -34,6 +35,7 @@
 #include "console/tests/KitServer.h"
 #include "platform/os/OsSystem.h"
 #include "platform/os/testsupport/TestFolder.h"
+#include "ui/shell/uiShellBrowser.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/ScopeExit.h"
 #include "tools/ConsoleKit.h"
@@ -453,6 +455,23 @@ TEST_F(DataEntryControls, DataAwareControlsShowAndPostTheCurrentRecord) {
   EXPECT_TRUE(Form->Profile->GetListVisible());
   Form->Profile->CloseUp(false);
   EXPECT_FALSE(Form->Profile->GetListVisible());
+}
+
+TEST_F(DataEntryControls, FolderChoiceGoesIntoTheFieldOfADataAwareEdit) {
+  String chosen;
+  Driver.AnswerModals({[&](TCustomForm* F) -> TModalResult {
+    auto* dialog = dynamic_cast<TuiShellBrowserDlg*>(F);
+    if (!dialog) return mrAbort;
+    dialog->uiStv->SelectPath("C:\\windows");
+    chosen = dialog->uiStv->GetSelectedPath();
+    return mrOk;
+  }});
+  ASSERT_TRUE(SelectFolder("Folder", "C:\\", Form->Name));
+  ASSERT_FALSE(chosen.empty());
+  EXPECT_EQ(Tables.Items.GetState(), dsEdit);
+  EXPECT_EQ(Tables.Items.FieldByName("Nombre")->GetAsString(), chosen);
+  EXPECT_EQ(Form->Name->GetText(), chosen);
+  Tables.Items.Cancel();
 }
 
 TEST_F(DataEntryControls, LookupBoxWithoutDataFieldMovesItsList) {

@@ -17,6 +17,7 @@
 #include "engine/core/net/RequestCodes.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Button.h"
+#include "platform/gui/ToolBar.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/IniFile.h"
@@ -656,7 +657,7 @@ TEST_F(PrincipalTest, TheKitTextTranslatesActionsWithTheirMenuItemsAndButtons) {
   EXPECT_EQ(Driver.MessageBoxes().size(), 0u) << "every row names a component";
   EXPECT_EQ(Form->AccConectar->GetCaption(), "&Connect");
   auto* item = TConsoleDriver::FindAs<TMenuItem>(Form, "MnuConectar");
-  auto* button = TConsoleDriver::FindAs<TButton>(Form, "ToolBar1_Conectar");
+  auto* button = TConsoleDriver::FindAs<TToolButton>(Form, "ToolBar1_Conectar");
   ASSERT_TRUE(item && button);
   EXPECT_EQ(item->Caption, "&Connect");
   EXPECT_EQ(item->Hint, "Connect to the server");
