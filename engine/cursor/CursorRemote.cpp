@@ -15,7 +15,6 @@
 #include "engine/expr/ExpTreeStream.h"
 #include "engine/cursor/DataCursor.h"
 #include "platform/rtl/ByteIO.h"
-#include "platform/rtl/ScopeExit.h"
 
 // --- request path ------------------------------------------------------------------------------------------
 
@@ -96,15 +95,7 @@ Word TDataCursor::ReceiveReply() {
 void TDataCursor::ServeCallback(Word kind) {
   TDataSession& s = *GetSession();
   TRemotePacket& reply = s.GetReply();
-  // The handler's failure drops the connection and reaches the caller unchanged.
-  auto guarded = [&](const std::function<void()>& handler) {
-    TScopeExit failed([&] {
-      FHandlerFailed = true;
-      s.Disconnect();
-    });
-    handler();
-    failed.Dismiss();
-  };
+  auto guarded = [&](const std::function<void()>& handler) { s.RunCallbackHandler(FHandlerFailed, handler); };
   std::vector<Byte> answer;
   switch (kind) {
     case 1: {

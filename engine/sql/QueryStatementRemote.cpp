@@ -65,15 +65,7 @@ void TQueryStatement::RemoteRequest(Word code, const std::function<void()>& item
 void TQueryStatement::ReceiveReply(bool& interim) {
   TDataSession& s = *Database->GetSession();
   TRemotePacket& r = s.GetReply();
-  const auto serve = [&](const std::function<void()>& handler) {
-    try {
-      handler();
-    } catch (...) {
-      FHandlerFailed = true;
-      s.Disconnect();
-      throw;
-    }
-  };
+  const auto serve = [&](const std::function<void()>& handler) { s.RunCallbackHandler(FHandlerFailed, handler); };
   for (;;) {
     Word kind = 0;
     s.WaitReply(kind);

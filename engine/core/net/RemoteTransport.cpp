@@ -188,6 +188,15 @@ void TDataSession::Logout() {
   }
 }
 
+void TDataSession::RunCallbackHandler(bool& failed, const std::function<void()>& handler) {
+  TScopeExit failure([&] {
+    failed = true;
+    Disconnect();
+  });
+  handler();
+  failure.Dismiss();
+}
+
 void TDataSession::Disconnect() {
   if (Connected) {
     if (FSocket) FSocket->Close();

@@ -204,6 +204,9 @@ class TDataSession {
   void SendSessionParams();
   void Logout();
   void Disconnect();
+  // Runs the client's handler of a server callback. Its failure sets `failed` and drops the
+  // connection (the server still waits for the answer), then reaches the caller unchanged.
+  void RunCallbackHandler(bool& failed, const std::function<void()>& handler);
   void EnsureConnected();
   // One reconnection to the same server session; the silent abort when the user declines.
   void Reconnect();
