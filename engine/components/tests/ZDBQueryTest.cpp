@@ -1,0 +1,275 @@
+// The query component: scripts, their error actions and transactions, opening and running,
+// parameters, the master link and the database's statement execution.
+#include <memory>
+#include <vector>
+
+#include "TableTestSupport.h"
+#include "engine/components/ZDBQuery.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/testsupport/EngineErrorCode.h"
+#include "engine/sql/QueryStatement.h"
+#include "platform/rtl/DataSource.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/StringList.h"
+
+namespace {
+
+using TZDBQueryPtr = std::unique_ptr<TZDBQuery, FreeObjectDeleter>;
+
+struct QueryTest : TableTest {
+  void TearDown() override {
+    Queries.clear();
+    TableTest::TearDown();
+  }
+
+  TZDBQuery* NewQuery(const String& sql) {
+    Queries.emplace_back(new TZDBQuery(nullptr));
+    TZDBQuery* q = Queries.back().get();
+    q->SetSessionName("S");
+    q->SetDatabaseName("Data");
+    q->GetSQL()->SetText(sql);
+    return q;
+  }
+
+  Integer ItemCount() {
+    TZDBQuery* q = NewQuery("SELECT COUNT(*) AS N FROM items");
+    q->Open();
+    const Integer n = q->FieldByName("N")->GetAsInteger();
+    q->Close();
+    return n;
+  }
+
+  std::vector<TZDBQueryPtr> Queries;
+};
+
+const char* const ScriptWithFailingSecond =
+    "INSERT INTO items (Name) VALUES ('a');\n"
+    "INSERT INTO nosuch (Name) VALUES ('b');\n"
+    "SELECT Name FROM items";
+
+TEST_F(QueryTest, SelectOpensAsDatasetAndNonSelectRefusesToOpen) {
+  Fill(3);
+  TZDBQuery* q = NewQuery("SELECT Name FROM items WHERE Name > 'n00001' ORDER BY Name");
+  q->Open();
+  EXPECT_EQ(Column(*q, "Name"), (std::vector<String>{"n00002", "n00003"}));
+  EXPECT_EQ(q->GetEngineVersion(), "4.26 Build 3");
+  q->Close();
+  EXPECT_FALSE(q->GetPrepared());
+
+  TZDBQuery* update = NewQuery("UPDATE items SET Name = 'x'");
+  EXPECT_EQ(DatabaseErrorText([&] { update->Open(); }), "Error creating table handle");
+  EXPECT_FALSE(update->GetActive());
+
+  TZDBQuery* empty = NewQuery("");
+  EXPECT_EQ(DatabaseErrorText([&] { empty->Open(); }), "No SQL statement available");
+  TZDBQuery* blank = NewQuery("   ");
+  EXPECT_EQ(DatabaseErrorText([&] { blank->RunSQL(); }), "No SQL statement available");
+}
+
+TEST_F(QueryTest, SqlErrorsArriveAsEngineErrorsWithTheStatementText) {
+  TZDBQuery* parse = NewQuery("SELEC * FROM items");
+  EXPECT_EQ(EngineErrorCodeOf([&] { parse->Open(); }), 11949);
+  TZDBQuery* exec = NewQuery("SELECT * FROM nosuch");
+  EZDBEngineError e(0, "");
+  const Word code = EngineErrorCodeOf([&] { exec->Open(); }, &e);
+  EXPECT_TRUE(code == 11949 || code == 11950) << code;
+  EXPECT_NE(e.Message().find("nosuch"), String::npos) << e.Message();
+  EXPECT_FALSE(exec->GetPrepared());
+}
+
+TEST_F(QueryTest, ScriptErrorActions) {
+  struct Case {
+    TAbortAction Answer;
+    Integer Before, After, Inserted;
+    bool Result;
+  };
+  // Retry answers once; the statement fails again and the second answer continues.
+  for (const Case c : {Case{aaContinue, 3, 3, 1, true}, Case{aaRetry, 4, 4, 1, true}, Case{aaAbort, 2, 1, 1, false}}) {
+    SCOPED_TRACE(int(c.Answer));
+    Queries.clear();
+    Database->Execute("DELETE FROM items");
+    TZDBQuery* q = NewQuery(ScriptWithFailingSecond);
+    Integer before = 0, after = 0, errors = 0;
+    std::vector<String> texts;
+    q->BeforeExecute = [&](TObject*) {
+      ++before;
+      texts.push_back(q->GetStatementText());
+    };
+    q->AfterExecute = [&](TObject*) { ++after; };
+    q->OnQueryError = [&](TObject* sender, Exception&, TAbortAction& action) {
+      EXPECT_EQ(sender, q);
+      action = errors++ == 0 ? c.Answer : aaContinue;
+    };
+    bool aborted = false;
+    try {
+      q->Open();
+    } catch (const EAbort&) {
+      aborted = true;
+    }
+    EXPECT_EQ(aborted, c.Answer == aaAbort);
+    EXPECT_EQ(before, c.Before);
+    EXPECT_EQ(after, c.After);
+    EXPECT_EQ(q->GetActive(), c.Result);
+    if (c.Result) EXPECT_EQ(Column(*q, "Name"), std::vector<String>{"a"});
+    if (c.Answer == aaRetry) EXPECT_EQ(texts[1], texts[2]);
+    q->Close();
+    EXPECT_EQ(ItemCount(), c.Inserted);
+  }
+}
+
+TEST_F(QueryTest, FailedScriptRollsBackOnlyATransactionItStarted) {
+  TZDBQuery* q = NewQuery(
+      "START TRANSACTION;\n"
+      "INSERT INTO items (Name) VALUES ('t');\n"
+      "INSERT INTO nosuch (Name) VALUES ('b')");
+  EXPECT_NE(EngineErrorCodeOf([&] { q->RunSQL(); }), 0);
+  EXPECT_FALSE(Database->InTransaction());
+  EXPECT_EQ(ItemCount(), 0);
+
+  // Aborted by the handler: rolled back too, silently.
+  q->OnQueryError = [](TObject*, Exception&, TAbortAction& action) { action = aaAbort; };
+  EXPECT_THROW(q->RunSQL(), EAbort);
+  EXPECT_FALSE(Database->InTransaction());
+  EXPECT_EQ(ItemCount(), 0);
+
+  Database->StartTransaction();
+  TZDBQuery* before = NewQuery("INSERT INTO nosuch (Name) VALUES ('b'); START TRANSACTION");
+  EXPECT_NE(EngineErrorCodeOf([&] { before->RunSQL(); }), 0);
+  EXPECT_TRUE(Database->InTransaction());
+  Database->Rollback();
+}
+
+TEST_F(QueryTest, ParamsDescribeTheFirstStatementAfterAScript) {
+  TZDBQuery* q = NewQuery(
+      "INSERT INTO items (Name) VALUES (:First);\n"
+      "INSERT INTO items (Name) VALUES (:Second)");
+  ASSERT_EQ(q->GetParams()->Count(), 1);
+  EXPECT_EQ(q->GetParams()->Items(0)->GetName(), "First");
+  q->GetParams()->ParamByName("First")->SetAsString("one");
+  q->BeforeExecute = [&](TObject*) {
+    if (TZDBParam* p = q->GetParams()->FindParam("Second")) p->SetAsString("two");
+  };
+  q->RunSQL();
+  EXPECT_EQ(q->AffectedRowCount, 2);
+  ASSERT_EQ(q->GetParams()->Count(), 1);
+  EXPECT_EQ(q->GetParams()->Items(0)->GetName(), "First");
+  EXPECT_EQ(q->GetParams()->Items(0)->GetAsString(), "one");
+  TZDBQuery* check = NewQuery("SELECT Name FROM items ORDER BY Name");
+  check->Open();
+  EXPECT_EQ(Column(*check, "Name"), (std::vector<String>{"one", "two"}));
+}
+
+TEST_F(QueryTest, RunSqlOfAnUpdateLeavesTheQueryClosedAndReleased) {
+  Fill(4);
+  TZDBQuery* q = NewQuery("UPDATE items SET Name = 'z' WHERE Name <= 'n00003'");
+  q->RunSQL();
+  EXPECT_FALSE(q->GetActive());
+  EXPECT_FALSE(q->GetPrepared());
+  EXPECT_EQ(q->GetStatement(), nullptr);
+  EXPECT_EQ(q->GetDatabase(), nullptr);
+  EXPECT_EQ(q->AffectedRowCount, 3);
+
+  TZDBQuery* select = NewQuery("SELECT Name FROM items WHERE Name = 'z'");
+  select->RunSQL();
+  EXPECT_TRUE(select->GetActive());
+  EXPECT_EQ(select->GetRecordCount(), 3);
+}
+
+TEST_F(QueryTest, DatabaseExecuteReturnsTheRowsAndFreesItsQuery) {
+  Fill(3);
+  TZDBParams params;
+  params.AddParam()->SetName("N");
+  params.Items(0)->SetAsString("n00002");
+  EXPECT_EQ(Database->Execute("UPDATE items SET Name = 'y' WHERE Name >= :N", &params), 2);
+  EXPECT_EQ(ItemCount(), 3);
+  const Integer uses = Database->GetUseCount();
+  EXPECT_NE(EngineErrorCodeOf([&] { Database->Execute("UPDATE nosuch SET Name = 'y'"); }), 0);
+  EXPECT_EQ(Database->GetUseCount(), uses);
+
+  TZDBQuery* own = NewQuery("");
+  EXPECT_EQ(Database->Execute("DELETE FROM items WHERE Name = 'y'", nullptr, own), 2);
+  EXPECT_EQ(own->GetSQL()->GetText(), "DELETE FROM items WHERE Name = 'y'\n");
+}
+
+TEST_F(QueryTest, SqlSetterAndMaxRowCount) {
+  Fill(5);
+  TZDBQuery* q = NewQuery("SELECT Name FROM items");
+  q->Open();
+  TStringList same;
+  same.SetText("SELECT Name FROM items");
+  q->SetSQL(&same);
+  EXPECT_TRUE(q->GetActive());
+  q->Close();
+
+  q->SetMaxRowCount(2);
+  q->Open();
+  EXPECT_EQ(q->GetRecordCount(), 2);
+  q->Close();
+
+  q->SetPrepared(true);
+  q->SetMaxRowCount(4);
+  EXPECT_EQ(q->GetStatement()->MaxRowCount, 4);
+
+  TStringList other;
+  other.SetText("SELECT Id FROM items");
+  q->Open();
+  q->SetSQL(&other);
+  EXPECT_FALSE(q->GetActive());
+  EXPECT_FALSE(q->GetPrepared());
+}
+
+TEST_F(QueryTest, ReadOnlyResultOfALiveRequestStaysReadOnly) {
+  Fill(2);
+  TZDBQuery* q = NewQuery("SELECT COUNT(*) AS N FROM items");
+  q->SetRequestLive(true);
+  q->Open();
+  EXPECT_TRUE(q->GetReadOnly());
+  EXPECT_FALSE(q->GetCanModify());
+  EXPECT_EQ(DatabaseErrorText([&] { q->SetReadOnly(false); }), "Cannot perform this operation on an open dataset");
+  q->Close();
+  EXPECT_TRUE(q->GetReadOnly());
+}
+
+TEST_F(QueryTest, QueryProgressAbortStopsASelect) {
+  Fill(200);
+  TZDBQuery* q = NewQuery("SELECT Name FROM items WHERE Name LIKE '%1%' ORDER BY Name");
+  Integer calls = 0;
+  q->OnQueryProgress = [&](TObject* sender, Word, bool& abort) {
+    EXPECT_EQ(sender, q);
+    ++calls;
+    abort = true;
+  };
+  try {
+    q->Open();
+    EXPECT_LT(q->GetRecordCount(), 200);
+  } catch (const EDatabaseError&) {
+  }
+  EXPECT_GE(calls, 1);
+}
+
+TEST_F(QueryTest, MasterChangeReopensWithTheMasterValues) {
+  CreateLines({{1, "a"}, {1, "b"}, {2, "c"}});
+  TZDBQuery* master = NewQuery("SELECT DISTINCT ItemId FROM lines ORDER BY ItemId");
+  TDataSource source(nullptr);
+  source.SetDataSet(master);
+  TZDBQuery* detail = NewQuery("SELECT Text FROM lines WHERE ItemId = :ItemId ORDER BY Text");
+  detail->SetDataSource(&source);
+  EXPECT_EQ(DatabaseErrorText([&] {
+              TDataSource back(nullptr);
+              back.SetDataSet(detail);
+              master->SetDataSource(&back);
+            }),
+            "Circular data links are not allowed");
+  master->Open();
+  detail->Open();
+  EXPECT_EQ(Column(*detail, "Text"), (std::vector<String>{"a", "b"}));
+  std::vector<TField*> masterFields, detailFields;
+  detail->GetDetailLinkFields(masterFields, detailFields);
+  ASSERT_EQ(masterFields.size(), 1u);
+  EXPECT_EQ(masterFields[0], master->FieldByName("ItemId"));
+  EXPECT_TRUE(detailFields.empty());
+  master->Next();
+  EXPECT_EQ(Column(*detail, "Text"), std::vector<String>{"c"});
+}
+
+}  // namespace
