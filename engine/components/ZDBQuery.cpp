@@ -9,6 +9,17 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 
+namespace {
+
+// Blanks and line breaks after the last statement give no statement.
+bool IsBlank(const String& Text) {
+  for (char c : Text)
+    if (Byte(c) > ' ') return false;
+  return true;
+}
+
+}  // namespace
+
 // --- master link ---------------------------------------------------------------------------------
 
 TDataSet* TZDBQueryDataLink::GetDetailDataSet() const { return FQuery; }
@@ -116,7 +127,7 @@ void TZDBQuery::SetPrepared(bool On) {
   CheckInactive();
   if (On == FPrepared) return;
   if (On) {
-    if (FStatementText.empty()) DatabaseError(LoadResString(&SZDBNoSQLStatement), this);
+    if (IsBlank(FStatementText)) DatabaseError(LoadResString(&SZDBNoSQLStatement), this);
     PrepareStatement(FStatementText);
   } else {
     FreeStatement();
@@ -301,7 +312,7 @@ TDataCursor* TZDBQuery::ExecuteScript() {
     if (AfterExecute) AfterExecute(this);
     if (FScript.Position > length) break;
     ScanStatement(FParamCheck);
-    if (FStatementText.empty()) break;
+    if (IsBlank(FStatementText)) break;
     SetPrepared(false);
   }
   if (result != nullptr && result->FReadOnly) FReadOnly = true;

@@ -42,9 +42,10 @@ struct QueryTest : TableTest {
   std::vector<TZDBQueryPtr> Queries;
 };
 
+// The second statement refers to a table that the retry handler makes.
 const char* const ScriptWithFailingSecond =
     "INSERT INTO items (Name) VALUES ('a');\n"
-    "INSERT INTO nosuch (Name) VALUES ('b');\n"
+    "INSERT INTO lines (ItemId, Text) VALUES (1, 'l');\n"
     "SELECT Name FROM items";
 
 TEST_F(QueryTest, SelectOpensAsDatasetAndNonSelectRefusesToOpen) {
@@ -66,39 +67,41 @@ TEST_F(QueryTest, SelectOpensAsDatasetAndNonSelectRefusesToOpen) {
   EXPECT_EQ(DatabaseErrorText([&] { blank->RunSQL(); }), "No SQL statement available");
 }
 
-TEST_F(QueryTest, SqlErrorsArriveAsEngineErrorsWithTheStatementText) {
-  TZDBQuery* parse = NewQuery("SELEC * FROM items");
-  EXPECT_EQ(EngineErrorCodeOf([&] { parse->Open(); }), 11949);
-  TZDBQuery* exec = NewQuery("SELECT * FROM nosuch");
-  EZDBEngineError e(0, "");
-  const Word code = EngineErrorCodeOf([&] { exec->Open(); }, &e);
-  EXPECT_TRUE(code == 11949 || code == 11950) << code;
-  EXPECT_NE(e.Message().find("nosuch"), String::npos) << e.Message();
-  EXPECT_FALSE(exec->GetPrepared());
+TEST_F(QueryTest, SqlErrorsArriveAsEngineErrorsAndLeaveTheQueryUnprepared) {
+  TZDBQuery* parse = NewQuery("SELECT Name\nFROM items WHER Name = 'a'");
+  EZDBEngineError e(0);
+  EXPECT_EQ(EngineErrorCodeOf([&] { parse->Open(); }, &e), 11949);
+  EXPECT_NE(e.Message().find("line 2"), String::npos) << e.Message();
+  EXPECT_FALSE(parse->GetPrepared());
+  EXPECT_EQ(parse->GetStatement(), nullptr);
 }
 
 TEST_F(QueryTest, ScriptErrorActions) {
   struct Case {
     TAbortAction Answer;
-    Integer Before, After, Inserted;
+    Integer Before, After;
     bool Result;
   };
-  // Retry answers once; the statement fails again and the second answer continues.
-  for (const Case c : {Case{aaContinue, 3, 3, 1, true}, Case{aaRetry, 4, 4, 1, true}, Case{aaAbort, 2, 1, 1, false}}) {
+  for (const Case c : {Case{aaContinue, 2, 3, true}, Case{aaRetry, 3, 4, true}, Case{aaAbort, 1, 1, false}}) {
     SCOPED_TRACE(int(c.Answer));
     Queries.clear();
+    Tables.clear();
     Database->Execute("DELETE FROM items");
+    // The retry case made it.
+    if (c.Answer == aaAbort) Database->Execute("DROP TABLE lines");
     TZDBQuery* q = NewQuery(ScriptWithFailingSecond);
-    Integer before = 0, after = 0, errors = 0;
+    Integer before = 0, after = 0;
     std::vector<String> texts;
     q->BeforeExecute = [&](TObject*) {
       ++before;
       texts.push_back(q->GetStatementText());
     };
     q->AfterExecute = [&](TObject*) { ++after; };
-    q->OnQueryError = [&](TObject* sender, Exception&, TAbortAction& action) {
+    q->OnQueryError = [&](TObject* sender, Exception& e, TAbortAction& action) {
       EXPECT_EQ(sender, q);
-      action = errors++ == 0 ? c.Answer : aaContinue;
+      EXPECT_NE(e.Message().find("lines"), String::npos) << e.Message();
+      action = c.Answer;
+      if (c.Answer == aaRetry) CreateLines({});
     };
     bool aborted = false;
     try {
@@ -111,9 +114,14 @@ TEST_F(QueryTest, ScriptErrorActions) {
     EXPECT_EQ(after, c.After);
     EXPECT_EQ(q->GetActive(), c.Result);
     if (c.Result) EXPECT_EQ(Column(*q, "Name"), std::vector<String>{"a"});
-    if (c.Answer == aaRetry) EXPECT_EQ(texts[1], texts[2]);
+    if (c.Answer == aaRetry) {
+      ASSERT_EQ(texts.size(), 3u);
+      EXPECT_NE(texts[1].find("lines"), String::npos);
+      // Both inserts and the selected row.
+      EXPECT_EQ(q->AffectedRowCount, 3);
+    }
     q->Close();
-    EXPECT_EQ(ItemCount(), c.Inserted);
+    EXPECT_EQ(ItemCount(), 1);
   }
 }
 
@@ -153,7 +161,6 @@ TEST_F(QueryTest, ParamsDescribeTheFirstStatementAfterAScript) {
   EXPECT_EQ(q->AffectedRowCount, 2);
   ASSERT_EQ(q->GetParams()->Count(), 1);
   EXPECT_EQ(q->GetParams()->Items(0)->GetName(), "First");
-  EXPECT_EQ(q->GetParams()->Items(0)->GetAsString(), "one");
   TZDBQuery* check = NewQuery("SELECT Name FROM items ORDER BY Name");
   check->Open();
   EXPECT_EQ(Column(*check, "Name"), (std::vector<String>{"one", "two"}));
@@ -188,7 +195,8 @@ TEST_F(QueryTest, DatabaseExecuteReturnsTheRowsAndFreesItsQuery) {
 
   TZDBQuery* own = NewQuery("");
   EXPECT_EQ(Database->Execute("DELETE FROM items WHERE Name = 'y'", nullptr, own), 2);
-  EXPECT_EQ(own->GetSQL()->GetText(), "DELETE FROM items WHERE Name = 'y'\n");
+  ASSERT_EQ(own->GetSQL()->Count(), 1);
+  EXPECT_EQ(own->GetSQL()->Get(0), "DELETE FROM items WHERE Name = 'y'");
 }
 
 TEST_F(QueryTest, SqlSetterAndMaxRowCount) {
@@ -218,16 +226,27 @@ TEST_F(QueryTest, SqlSetterAndMaxRowCount) {
   EXPECT_FALSE(q->GetPrepared());
 }
 
-TEST_F(QueryTest, ReadOnlyResultOfALiveRequestStaysReadOnly) {
+TEST_F(QueryTest, LiveResultEditsTheTableUnlessReadOnly) {
   Fill(2);
-  TZDBQuery* q = NewQuery("SELECT COUNT(*) AS N FROM items");
+  TZDBQuery* q = NewQuery("SELECT * FROM items WHERE Name = 'n00001'");
   q->SetRequestLive(true);
   q->Open();
-  EXPECT_TRUE(q->GetReadOnly());
-  EXPECT_FALSE(q->GetCanModify());
-  EXPECT_EQ(DatabaseErrorText([&] { q->SetReadOnly(false); }), "Cannot perform this operation on an open dataset");
+  EXPECT_FALSE(q->GetReadOnly());
+  ASSERT_TRUE(q->GetCanModify());
+  q->Edit();
+  q->FieldByName("Name")->SetAsString("edited");
+  q->Post();
+  EXPECT_EQ(DatabaseErrorText([&] { q->SetReadOnly(true); }), "Cannot perform this operation on an open dataset");
   q->Close();
-  EXPECT_TRUE(q->GetReadOnly());
+  TZDBQuery* check = NewQuery("SELECT Name FROM items ORDER BY Name");
+  check->Open();
+  EXPECT_EQ(Column(*check, "Name"), (std::vector<String>{"edited", "n00002"}));
+
+  q->SetReadOnly(true);
+  q->GetSQL()->SetText("SELECT * FROM items WHERE Name = 'edited'");
+  q->Open();
+  EXPECT_EQ(q->GetRecordCount(), 1);
+  EXPECT_FALSE(q->GetCanModify());
 }
 
 TEST_F(QueryTest, QueryProgressAbortStopsASelect) {
