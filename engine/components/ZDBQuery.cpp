@@ -6,6 +6,7 @@
 #include "platform/rtl/DBConsts.h"
 #include "platform/rtl/DBErrors.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Params.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 
@@ -42,7 +43,8 @@ TZDBQuery::TZDBQuery(TComponent* AOwner)
     : TZDBDBDataSet(AOwner),
       FSQL(std::make_unique<TStringList>()),
       FParams(std::make_unique<TZDBParams>(this)),
-      FDataLink(std::make_unique<TZDBQueryDataLink>(this)) {
+      FDataLink(std::make_unique<TZDBQueryDataLink>(this)),
+      FProviderParams(std::make_unique<TParams>()) {
   FSQL->OnChange = [this](TObject*) { SQLChanged(); };
 }
 
@@ -386,6 +388,22 @@ void TZDBQuery::RunSQL() {
   } else {
     SetDatabaseFlag(0, false);
   }
+}
+
+// --- provider answers ------------------------------------------------------------------------------
+
+void TZDBQuery::PSSetParams(TParams* AParams) {
+  if (AParams != nullptr && AParams->GetCount() > 0) FParams->Assign(AParams);
+  Close();
+}
+
+void TZDBQuery::PSSetCommandText(const String& CommandText) {
+  if (!CommandText.empty()) FSQL->SetText(CommandText);
+}
+
+TParams* TZDBQuery::PSGetParams() {
+  FProviderParams->Assign(FParams.get());
+  return FProviderParams.get();
 }
 
 // --- import, export, streams -------------------------------------------------------------------------

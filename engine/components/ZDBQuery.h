@@ -12,6 +12,7 @@
 class TQueryStatement;
 class TStringList;
 class TStrings;
+class TParams;
 class TZDBQuery;
 
 RESOURCESTRING(SZDBNoSQLStatement, "No SQL statement available");
@@ -88,6 +89,13 @@ class TZDBQuery : public TZDBDBDataSet {
   void RefreshFromMaster();
   void GetDetailLinkFields(std::vector<TField*>& MasterFields, std::vector<TField*>& DetailFields) override;
 
+  // --- provider answers ---------------------------------------------------------------------------
+  // The parameters are taken and the query closed.
+  void PSSetParams(TParams* AParams) override;
+  void PSSetCommandText(const String& CommandText) override;
+  // The class library's copy of Params.
+  TParams* PSGetParams();
+
   void ImportTable(const String& FileName, char Delimiter, bool HeaderLine, TStrings* Fields,
                    const String& DateFormat, const String& TimeFormat, char DecimalSeparator) override;
   void ExportTable(const String& FileName, char Delimiter, bool HeaderLine, TStrings* Fields,
@@ -134,4 +142,5 @@ class TZDBQuery : public TZDBDBDataSet {
   bool FReadOnly = false;
   bool FSuppliedCursor = false;
   TDataCursor* FSupplied = nullptr;
+  std::unique_ptr<TParams> FProviderParams;
 };

@@ -10,6 +10,7 @@
 #include "engine/sql/QueryStatement.h"
 #include "platform/rtl/DataSource.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Params.h"
 #include "platform/rtl/StringList.h"
 
 namespace {
@@ -289,6 +290,72 @@ TEST_F(QueryTest, MasterChangeReopensWithTheMasterValues) {
   EXPECT_TRUE(detailFields.empty());
   master->Next();
   EXPECT_EQ(Column(*detail, "Text"), std::vector<String>{"c"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QueryTest, ProviderStatementsRunThroughTheDatabase) {
+  Fill(3);
+  TZDBTable* table = NewTable();
+  TParams params;
+  params.CreateParam(ftString, "N", ptInput)->SetAsString("n00002");
+  EXPECT_EQ(table->PSExecuteStatement("UPDATE items SET Name = 'p' WHERE Name >= :N", &params, nullptr), 2);
+  EXPECT_FALSE(table->GetDatabaseFlag(6));
+
+  TDataSet* result = nullptr;
+  EXPECT_EQ(table->PSExecuteStatement("SELECT Name FROM items WHERE Name = 'p'", nullptr, &result), 2);
+  ASSERT_NE(result, nullptr);
+  std::unique_ptr<TDataSet, FreeObjectDeleter> owned(result);
+  EXPECT_TRUE(result->GetActive());
+  EXPECT_EQ(Column(*result, "Name"), (std::vector<String>{"p", "p"}));
+
+  result = nullptr;
+  EXPECT_NE(EngineErrorCodeOf([&] { table->PSExecuteStatement("SELECT * FROM nosuch", nullptr, &result); }), 0);
+  EXPECT_EQ(result, nullptr);
+  EXPECT_FALSE(table->GetDatabaseFlag(6));
+}
+
+TEST_F(QueryTest, DeltaParamsTakeNewOrOldValues) {
+  Fill(2);
+  TZDBTable* table = NewTable();
+  table->Open();
+  table->Edit();
+  table->FieldByName("Name")->SetAsString("changed");
+  TParams params;
+  params.CreateParam(ftUnknown, "Name", ptInput);
+  params.CreateParam(ftUnknown, "old_Name", ptInput);
+  params.CreateParam(ftUnknown, "Id", ptInput);  // unchanged: its old value
+  params.CreateParam(ftUnknown, "Missing", ptInput)->SetAsString("kept");
+  table->AssignDeltaParams(table, &params);
+  EXPECT_EQ(params.Items(0)->GetAsString(), "changed");
+  EXPECT_EQ(params.Items(0)->GetDataType(), ftString);
+  EXPECT_EQ(params.Items(1)->GetAsString(), "n00001");
+  EXPECT_EQ(params.Items(2)->GetAsInteger(), 1);
+  EXPECT_EQ(params.Items(3)->GetAsString(), "kept");
+  table->Cancel();
+}
+
+TEST_F(QueryTest, ProviderAnswersOfTheQuery) {
+  TZDBQuery* q = NewQuery("SELECT Name FROM items WHERE Name = :Name");
+  q->GetParams()->ParamByName("Name")->SetAsString("x");
+  TParams* copy = q->PSGetParams();
+  ASSERT_EQ(copy->GetCount(), 1);
+  EXPECT_EQ(copy->Items(0)->GetAsString(), "x");
+
+  TParams given;
+  given.CreateParam(ftString, "Name", ptInput)->SetAsString("y");
+  q->Open();
+  q->PSSetParams(&given);
+  EXPECT_FALSE(q->GetActive());
+  EXPECT_EQ(q->GetParams()->ParamByName("Name")->GetAsString(), "y");
+
+  q->PSSetCommandText("");
+  EXPECT_EQ(q->GetSQL()->Get(0), "SELECT Name FROM items WHERE Name = :Name");
+  q->PSSetCommandText("DELETE FROM items");
+  EXPECT_EQ(q->GetSQL()->Get(0), "DELETE FROM items");
+  EXPECT_EQ(q->GetParams()->Count(), 0);
 }
 
 }  // namespace
