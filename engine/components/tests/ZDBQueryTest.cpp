@@ -167,6 +167,28 @@ TEST_F(QueryTest, ParamsDescribeTheFirstStatementAfterAScript) {
   EXPECT_EQ(Column(*check, "Name"), (std::vector<String>{"one", "two"}));
 }
 
+TEST_F(QueryTest, ParamsSetterCopiesSameNamedValuesAndStoredParamData) {
+  TZDBQuery* q = NewQuery("SELECT * FROM items WHERE Name = :A OR Name = :B");
+  TZDBQuery* none = NewQuery("SELECT * FROM items");
+  EXPECT_TRUE(q->ParamDataStored(nullptr));
+  EXPECT_FALSE(none->ParamDataStored(nullptr));
+
+  TZDBParams given;
+  given.AddParam()->SetName("B");
+  given.Items(0)->SetAsString("b");
+  given.AddParam()->SetName("C");
+  q->SetParams(&given);
+  ASSERT_EQ(q->GetParams()->Count(), 2);
+  EXPECT_TRUE(q->GetParams()->ParamByName("A")->IsNull());
+  EXPECT_EQ(q->GetParams()->ParamByName("B")->GetAsString(), "b");
+
+  TZDBParams ancestor;
+  ancestor.Assign(q->GetParams());
+  EXPECT_FALSE(q->ParamDataStored(&ancestor));
+  q->GetParams()->ParamByName("A")->SetAsString("a");
+  EXPECT_TRUE(q->ParamDataStored(&ancestor));
+}
+
 TEST_F(QueryTest, RunSqlOfAnUpdateLeavesTheQueryClosedAndReleased) {
   Fill(4);
   TZDBQuery* q = NewQuery("UPDATE items SET Name = 'z' WHERE Name <= 'n00003'");
@@ -252,19 +274,25 @@ TEST_F(QueryTest, LiveResultEditsTheTableUnlessReadOnly) {
 
 TEST_F(QueryTest, QueryProgressAbortStopsASelect) {
   Fill(200);
-  TZDBQuery* q = NewQuery("SELECT Name FROM items WHERE Name LIKE '%1%' ORDER BY Name");
+  const String sql = "SELECT Name FROM items WHERE Name LIKE '%1%' ORDER BY Name";
+  TZDBQuery* full = NewQuery(sql);
   Integer calls = 0;
-  q->OnQueryProgress = [&](TObject* sender, Word, bool& abort) {
-    EXPECT_EQ(sender, q);
+  full->OnQueryProgress = [&](TObject* sender, Word, bool&) {
+    EXPECT_EQ(sender, full);
+    ++calls;
+  };
+  full->Open();
+  EXPECT_GT(calls, 1);
+
+  TZDBQuery* q = NewQuery(sql);
+  calls = 0;
+  q->OnQueryProgress = [&](TObject*, Word, bool& abort) {
     ++calls;
     abort = true;
   };
-  try {
-    q->Open();
-    EXPECT_LT(q->GetRecordCount(), 200);
-  } catch (const EDatabaseError&) {
-  }
-  EXPECT_GE(calls, 1);
+  q->Open();
+  EXPECT_EQ(calls, 1);
+  EXPECT_LT(q->GetRecordCount(), full->GetRecordCount());
 }
 
 TEST_F(QueryTest, MasterChangeReopensWithTheMasterValues) {
