@@ -320,6 +320,30 @@ TEST_F(QueryTest, MasterChangeReopensWithTheMasterValues) {
   EXPECT_EQ(Column(*detail, "Text"), std::vector<String>{"c"});
 }
 
+TEST_F(QueryTest, MasterInKeyEditingLeavesTheQueryAlone) {
+  Fill(2);
+  CreateLines({{1, "a"}, {2, "b"}});
+  TZDBTable* master = NewTable();
+  TDataSource source(nullptr);
+  source.SetDataSet(master);
+  TZDBQuery* detail = NewQuery("SELECT Text FROM lines WHERE ItemId = :Id");
+  detail->SetDataSource(&source);
+  Integer runs = 0;
+  detail->BeforeExecute = [&](TObject*) { ++runs; };
+  master->Open();
+  detail->Open();
+  EXPECT_EQ(Column(*detail, "Text"), std::vector<String>{"a"});
+  runs = 0;
+  master->BeginRangeStart();
+  ASSERT_EQ(master->GetState(), dsSetKey);
+  EXPECT_EQ(runs, 0);
+  EXPECT_TRUE(detail->GetActive());
+  master->EndKeyEdit(false);
+  master->Last();
+  EXPECT_GE(runs, 1);
+  EXPECT_EQ(Column(*detail, "Text"), std::vector<String>{"b"});
+}
+
 }  // namespace
 
 namespace {
