@@ -138,7 +138,8 @@ void TZDBQuery::SetPrepared(bool On) {
 }
 
 void TZDBQuery::PrepareStatement(const String& Text) {
-  SetDatabaseFlag(0, true);
+  // Prepared outside an open or a run: the statement's own use, given back on release.
+  if (GetDatabase() == nullptr) SetDatabaseFlag(1, true);
   TScopeExit failed([this] { FStatement.reset(); });
   FStatement = std::make_unique<TQueryStatement>(GetDatabase()->GetDataDirectory());
   FStatement->RequestLive = FRequestLive;

@@ -238,8 +238,12 @@ TEST_F(QueryTest, SqlSetterAndMaxRowCount) {
   q->Close();
 
   q->SetPrepared(true);
+  EXPECT_TRUE(q->GetDatabaseFlag(1));
   q->SetMaxRowCount(4);
   EXPECT_EQ(q->GetStatement()->MaxRowCount, 4);
+  q->CloseDataSet();
+  EXPECT_FALSE(q->GetPrepared());
+  EXPECT_EQ(q->GetDatabase(), nullptr);
 
   TStringList other;
   other.SetText("SELECT Id FROM items");
