@@ -1,5 +1,7 @@
 // The query component: scripts, their error actions and transactions, opening and running,
 // parameters, the master link and the database's statement execution.
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -351,6 +353,21 @@ TEST_F(QueryTest, MasterInKeyEditingLeavesTheQueryAlone) {
 }  // namespace
 
 namespace {
+
+TEST_F(QueryTest, ExportRunsOnTheOpenResult) {
+  Fill(3);
+  TZDBQuery* q = NewQuery("SELECT Name FROM items WHERE Name >= 'n00002' ORDER BY Name");
+  TStringList fields;
+  fields.Add("Name");
+  const String file = Folder / "q.txt";
+  EXPECT_EQ(DatabaseErrorText([&] { q->ExportTable(file, ',', false, &fields, "", "", '.'); }),
+            "Cannot perform this operation on a closed dataset");
+  q->Open();
+  q->ExportTable(file, ',', false, &fields, "", "", '.');
+  std::ifstream in(file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "\"n00002\"\r\n\"n00003\"\r\n");
+}
 
 TEST_F(QueryTest, ProviderStatementsRunThroughTheDatabase) {
   Fill(3);
