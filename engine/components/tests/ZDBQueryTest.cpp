@@ -116,7 +116,9 @@ TEST_F(QueryTest, ScriptErrorActions) {
     EXPECT_EQ(before, c.Before);
     EXPECT_EQ(after, c.After);
     EXPECT_EQ(q->GetActive(), c.Result);
-    if (c.Result) EXPECT_EQ(Column(*q, "Name"), std::vector<String>{"a"});
+    if (c.Result) {
+      EXPECT_EQ(Column(*q, "Name"), std::vector<String>{"a"});
+    }
     if (c.Answer == aaRetry) {
       ASSERT_EQ(texts.size(), 3u);
       EXPECT_NE(texts[1].find("lines"), String::npos);
