@@ -409,26 +409,24 @@ TParams* TZDBQuery::PSGetParams() {
 
 // --- import, export, streams -------------------------------------------------------------------------
 
-void TZDBQuery::CheckOpenForTransfer() { CheckActive(); }
-
 void TZDBQuery::ImportTable(const String& FileName, char Delimiter, bool HeaderLine, TStrings* Fields,
                             const String& DateFormat, const String& TimeFormat, char DecimalSeparator) {
-  CheckOpenForTransfer();
+  CheckActive();
   ImportFromFile(GetCursor(), FileName, Delimiter, HeaderLine, Fields, DateFormat, TimeFormat, DecimalSeparator);
 }
 
 void TZDBQuery::ExportTable(const String& FileName, char Delimiter, bool HeaderLine, TStrings* Fields,
                             const String& DateFormat, const String& TimeFormat, char DecimalSeparator) {
-  CheckOpenForTransfer();
+  CheckActive();
   ExportToFile(GetCursor(), FileName, Delimiter, HeaderLine, Fields, DateFormat, TimeFormat, DecimalSeparator);
 }
 
 void TZDBQuery::LoadFromStream(TStream* Stream) {
-  CheckOpenForTransfer();
+  CheckActive();
   LoadTableFromStream(GetCursor(), Stream);
 }
 
 void TZDBQuery::SaveToStream(TStream* Stream) {
-  CheckOpenForTransfer();
+  CheckActive();
   SaveTableToStream(GetCursor(), Stream);
 }

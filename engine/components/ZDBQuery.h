@@ -126,7 +126,6 @@ class TZDBQuery : public TZDBDBDataSet {
   void BindMasterParams();
   // Whether a handler ran.
   bool DoQueryError(Exception& E, TAbortAction& Action);
-  void CheckOpenForTransfer();
 
   std::unique_ptr<TStringList> FSQL;
   std::unique_ptr<TZDBParams> FParams;
