@@ -4,54 +4,43 @@
 
 #include "DataSetTestSupport.h"
 #include "engine/components/ZDBQuery.h"
-#include "engine/core/DataEngine.h"
+#include "engine/cursor/testsupport/CursorHarness.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/net/RequestCodes.h"
-#include "engine/core/net/Session.h"
 #include "engine/core/testsupport/EngineErrorCode.h"
 #include "engine/sql/QueryStatement.h"
 
 namespace {
 
 struct RemoteQueryTest : DataSetTest {
-  RemoteQueryTest() : Server(*Engine()) {
-    Server.SetHandler([this](TFakeConnection& c, TRemotePacket& request) { Serve(c, request); });
-  }
-
   void SetUp() override {
     DataSetTest::SetUp();
-    Server.Version = 41100;
-    Client = std::make_unique<TDataSession>(Engine());
-    Client->SetRemote(true);
-    Client->RemotePort = Server.Port();
-    Client->RemoteTimeout = 2;
-    Client->RemoteUser = "admin";
-    Client->RemotePassword = "secret";
-    Client->Connect();
-    Client->Login();
+    Harness = std::make_unique<TCursorHarness>(Folder.Path());
+    Harness->Before = [this](TFakeConnection& c, TRemotePacket& request) { return Serve(c, request); };
+    Harness->Connect(41100);
     Remote = new TZDBDatabase(Session.get());
     Remote->SetSessionName("S");
-    Remote->AttachDataDirectory(Client->OpenDataDirectory("db", "", false, false, false));
+    Remote->AttachDataDirectory(Harness->ClientDir);
   }
 
   void TearDown() override {
     Query.reset();
     DataSetTest::TearDown();
-    Client.reset();
+    Harness.reset();
   }
 
-  void Serve(TFakeConnection& c, TRemotePacket& request) {
+  // The statement requests; the harness answers the rest.
+  bool Serve(TFakeConnection& c, TRemotePacket& request) {
     switch (request.GetCode()) {
-      case REQUEST_OPENDATADIR:
-        return c.Reply(0, [](TRemotePacket& p) {
-          p.WriteCardinal(9);
-          p.WriteBool(false);
-        });
       case REQUEST_CREATESTMT:
-        return c.Reply(0, [](TRemotePacket& p) { p.WriteCardinal(5); });
+        c.Reply(0, [](TRemotePacket& p) { p.WriteCardinal(5); });
+        return true;
       case REQUEST_PREPARESTMT:
-        if (++Prepares == FailingPrepare) return c.Failure(ZDB_SQLPARSE, {.Message = "refused"});
-        return c.Reply(0, [](TRemotePacket& p) {
+        if (++Prepares == FailingPrepare) {
+          c.Failure(ZDB_SQLPARSE, {.Message = "refused"});
+          return true;
+        }
+        c.Reply(0, [](TRemotePacket& p) {
           p.WriteByte(skUpdate);
           p.WriteBool(false);
           p.WriteBool(false);
@@ -59,13 +48,18 @@ struct RemoteQueryTest : DataSetTest {
           p.WriteInteger(0);
           p.WriteText("t");
         });
+        return true;
       case REQUEST_EXECUTESTMT:
-        return c.Reply(0, [](TRemotePacket& p) {
+        c.Reply(0, [](TRemotePacket& p) {
           p.WriteDouble(0.5);
           p.WriteInteger(4);
         });
+        return true;
+      case REQUEST_FREESTMT:
+        c.Reply(0);
+        return true;
       default:
-        return Server.Answer(c, request);
+        return false;
     }
   }
 
@@ -77,8 +71,7 @@ struct RemoteQueryTest : DataSetTest {
     return Query.get();
   }
 
-  TFakeRemoteServer Server;
-  std::unique_ptr<TDataSession> Client;
+  std::unique_ptr<TCursorHarness> Harness;
   TZDBDatabase* Remote = nullptr;
   std::unique_ptr<TZDBQuery, FreeObjectDeleter> Query;
   int Prepares = 0;
@@ -90,8 +83,8 @@ TEST_F(RemoteQueryTest, RunSqlSumsTheServersRowCountsAndFreesItsStatement) {
   q->RunSQL();
   EXPECT_EQ(q->AffectedRowCount, 8);
   EXPECT_EQ(q->GetStatement(), nullptr);
-  EXPECT_EQ(Server.Count(REQUEST_EXECUTESTMT), 2);
-  EXPECT_EQ(Server.Count(REQUEST_FREESTMT), 2);
+  EXPECT_EQ(Harness->Count(REQUEST_EXECUTESTMT), 2);
+  EXPECT_EQ(Harness->Count(REQUEST_FREESTMT), 2);
 }
 
 TEST_F(RemoteQueryTest, ARefusedStatementGoesToTheErrorHandler) {
