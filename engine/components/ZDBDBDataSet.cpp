@@ -5,10 +5,15 @@
 #include "engine/components/ComponentConsts.h"
 #include "engine/components/ZDBDatabase.h"
 #include "engine/components/ZDBEngine.h"
+#include "engine/components/ZDBParams.h"
+#include "engine/components/ZDBQuery.h"
 #include "engine/components/ZDBSession.h"
 #include "engine/core/text/PathRoutines.h"
 #include "platform/rtl/DBErrors.h"
+#include "platform/rtl/Fields.h"
+#include "platform/rtl/Params.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Strings.h"
 
 void TZDBDBDataSet::SetDatabaseName(const String& Value) {
   if (IsLoading()) {
@@ -120,4 +125,37 @@ void TZDBDBDataSet::PSEndTransaction(bool Commit) {
     FDatabase->Commit(true);
   else
     FDatabase->Rollback();
+}
+
+Integer TZDBDBDataSet::PSExecuteStatement(const String& ASQL, TParams* AParams, TDataSet** ResultSet) {
+  const bool was = SetDatabaseFlag(6, true);
+  TScopeExit restore([this, was] { SetDatabaseFlag(6, was); });
+  std::unique_ptr<TZDBParams> params;
+  if (AParams != nullptr) {
+    params = std::make_unique<TZDBParams>();
+    params->Assign(AParams);
+  }
+  TZDBQuery* query = ResultSet != nullptr ? new TZDBQuery(nullptr) : nullptr;
+  // A failed statement hands back no query.
+  TScopeExit failed([query] {
+    if (query != nullptr) FreeObject(query);
+  });
+  const Integer rows = FDatabase->Execute(ASQL, params.get(), query);
+  failed.Dismiss();
+  if (ResultSet != nullptr) *ResultSet = query;
+  return rows;
+}
+
+void TZDBDBDataSet::AssignDeltaParams(TDataSet* Delta, TParams* Params) {
+  static const String oldPrefix = "OLD_";
+  for (Integer i = 0; i < Params->GetCount(); ++i) {
+    TParam* param = Params->Items(i);
+    const String& name = param->GetName();
+    const bool old = name.size() >= oldPrefix.size() && AnsiSameText(name.substr(0, oldPrefix.size()), oldPrefix);
+    TField* field = Delta->FindField(old ? name.substr(oldPrefix.size()) : name);
+    if (field == nullptr) continue;
+    TVariant value = old ? field->GetOldValue() : field->GetNewValue();
+    if (!old && value.IsEmpty()) value = field->GetOldValue();
+    param->AssignFieldValue(field, value);
+  }
 }

@@ -31,6 +31,12 @@ class TZDBDBDataSet : public TZDBDataSet {
   bool PSInTransaction() override;
   void PSStartTransaction() override;
   void PSEndTransaction(bool Commit) override;
+  // Runs the text through the database; a result request is answered with a new query that
+  // the caller owns.
+  Integer PSExecuteStatement(const String& ASQL, TParams* AParams, TDataSet** ResultSet) override;
+  // "OLD_<field>" takes the field's old value; any other name the new value, or the old one
+  // when the field was not changed. Names without a field in Delta are left alone.
+  void AssignDeltaParams(TDataSet* Delta, TParams* Params);
 
  protected:
   void OpenCursor(bool InfoQuery) override;

@@ -2,6 +2,7 @@
 
 #include "engine/components/ComponentConsts.h"
 #include "engine/components/ZDBEngine.h"
+#include "engine/components/ZDBQuery.h"
 #include "engine/components/ZDBSession.h"
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/text/PathRoutines.h"
@@ -201,4 +202,20 @@ void TZDBDatabase::Rollback() {
   CheckOpen();
   if (!FDataDirectory->InTransaction()) DatabaseErrorFmt(SZDBNoTransaction, nullptr, FDatabaseName);
   FDataDirectory->RollbackTransaction(false);
+}
+
+Integer TZDBDatabase::Execute(const String& SQL, const TZDBParams* Params, TZDBQuery* Query) {
+  Open();
+  TZDBQuery* temporary = Query == nullptr ? new TZDBQuery(nullptr) : nullptr;
+  TScopeExit free([temporary] {
+    if (temporary != nullptr) FreeObject(temporary);
+  });
+  if (temporary != nullptr) Query = temporary;
+  Query->Close();
+  Query->SetSessionName(FSessionName);
+  Query->SetDatabaseName(FDatabaseName);
+  Query->GetSQL()->SetText(SQL);
+  if (Params != nullptr) Query->SetParams(Params);
+  Query->RunSQL();
+  return Query->AffectedRowCount;
 }

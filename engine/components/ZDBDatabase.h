@@ -9,6 +9,8 @@
 class TDataDirectory;
 class TStrings;
 class TZDBSession;
+class TZDBParams;
+class TZDBQuery;
 
 using TSteppedProgressEvent = std::function<void(TObject* Sender, const String& Step, Word PercentDone)>;
 using TLogEvent = std::function<void(TObject* Sender, const String& LogMessage)>;
@@ -58,6 +60,9 @@ class TZDBDatabase : public TCustomConnection {
   virtual void Commit(bool ForceFlush = true);
   virtual void Rollback();
   bool InTransaction() const;
+  // Runs SQL text through Query, or through a temporary query freed afterwards; answers the
+  // rows affected.
+  Integer Execute(const String& SQL, const TZDBParams* Params = nullptr, TZDBQuery* Query = nullptr);
 
   // Stands for an engine database opened elsewhere; closing only lets go of it.
   void AttachDataDirectory(TDataDirectory* Directory);
