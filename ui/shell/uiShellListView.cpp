@@ -100,7 +100,7 @@ void DrawHeaderSection(HWND Header, Integer Index, TuiCanvas* Canvas, HIMAGELIST
 // ---------------------------------------------------------------- TuiInnerShellListView
 
 TuiInnerShellListView::TuiInnerShellListView(TComponent* AOwner)
-    : TuiCustomInnerShellListView(AOwner),
+    : TuiShellInnerControl(AOwner),
       FHeaderCanvas(std::make_unique<TCanvas>()),
       FCanvas(std::make_unique<TuiCanvas>(FHeaderCanvas.get())),
       FHeaderHook([this](TMessage& Message) { HeaderWndProc(Message); }) {
@@ -118,6 +118,8 @@ TuiInnerShellListView::~TuiInnerShellListView() {
 }
 
 TuiContainer* TuiInnerShellListView::GetControlContainer() { return FContainer; }
+
+TuiContainer* TuiInnerShellListView::ForwardTarget() const { return Container(); }
 
 TuiCustomShellListView* TuiInnerShellListView::Container() const {
   return FContainer && !FContainer->IsBeingDestroyed() ? FContainer : nullptr;
@@ -197,72 +199,6 @@ void TuiInnerShellListView::HandleItemChange(TObject* Sender, TListItem* Item, T
   if (OnItemChangeHook) OnItemChangeHook(Sender, Item, Change);
 }
 
-void TuiInnerShellListView::Click() {
-  TuiCustomInnerShellListView::Click();
-  if (Container()) Container()->Click();
-}
-
-void TuiInnerShellListView::DblClick() {
-  TuiCustomInnerShellListView::DblClick();
-  if (Container()) Container()->DblClick();
-}
-
-void TuiInnerShellListView::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  TuiCustomInnerShellListView::MouseDown(Button, Shift, X, Y);
-  if (!Container()) return;
-  Container()->SetInnerMouseDown(true);
-  TScopeExit reset([container = Container()] { container->SetInnerMouseDown(false); });
-  Container()->MouseDown(Button, Shift, X + GetLeft(), Y + GetTop());
-}
-
-void TuiInnerShellListView::MouseMove(TShiftState Shift, Integer X, Integer Y) {
-  TuiCustomInnerShellListView::MouseMove(Shift, X, Y);
-  if (Container()) Container()->MouseMove(Shift, X + GetLeft(), Y + GetTop());
-}
-
-void TuiInnerShellListView::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  TuiCustomInnerShellListView::MouseUp(Button, Shift, X, Y);
-  if (Container()) Container()->MouseUp(Button, Shift, X + GetLeft(), Y + GetTop());
-}
-
-void TuiInnerShellListView::DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) {
-  if (Container()) Container()->DragOver(Source, X + GetLeft(), Y + GetTop(), State, Accept);
-}
-
-void TuiInnerShellListView::DragDrop(TObject* Source, Integer X, Integer Y) {
-  if (Container()) Container()->DragDrop(Source, X + GetLeft(), Y + GetTop());
-}
-
-bool TuiInnerShellListView::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) {
-  if (Container() && Container()->DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
-  return TuiCustomInnerShellListView::DoMouseWheel(Shift, WheelDelta, MousePos);
-}
-
-void TuiInnerShellListView::KeyDown(Word& Key, TShiftState Shift) {
-  if (Container()) Container()->KeyDown(Key, Shift);
-  if (Key != 0) TuiCustomInnerShellListView::KeyDown(Key, Shift);
-}
-
-void TuiInnerShellListView::KeyPress(char& Key) {
-  if (Key == '\t') Key = 0;
-  if (Key != 0 && Container()) Container()->KeyPress(Key);
-  if (Key == '\r') Key = 0;
-  if (Key != 0) TuiCustomInnerShellListView::KeyPress(Key);
-}
-
-void TuiInnerShellListView::KeyUp(Word& Key, TShiftState Shift) {
-  if (Key == VK_TAB) Key = 0;
-  if (Container()) Container()->KeyUp(Key, Shift);
-  if (Key != 0) TuiCustomInnerShellListView::KeyUp(Key, Shift);
-}
-
-TPopupMenu* TuiInnerShellListView::GetPopupMenu() {
-  return Container() ? Container()->GetPopupMenu() : TuiCustomInnerShellListView::GetPopupMenu();
-}
-
-bool TuiInnerShellListView::CanFocus() {
-  return Container() ? Container()->CanFocus() : TuiCustomInnerShellListView::CanFocus();
-}
 
 void TuiInnerShellListView::PaintHeader() {
   HWND header = FHeaderHook.GetWindow();

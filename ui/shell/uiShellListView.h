@@ -10,6 +10,7 @@
 #include "ui/editors/uiDataUtils.h"
 #include "ui/foundation/uiCanvas.h"
 #include "ui/shell/uiShellControls.h"
+#include "ui/shell/uiShellInnerControl.h"
 
 class TuiCustomShellListView;
 class TuiLookAndFeel;
@@ -34,17 +35,11 @@ struct THeaderItemInfo {
 // empty area right of the last one.
 void DrawHeaderSection(HWND Header, Integer Index, TuiCanvas* Canvas, HIMAGELIST Images, TuiLookAndFeel* LookAndFeel);
 
-class TuiInnerShellListView : public TuiCustomInnerShellListView, public IuiContainerInnerControl {
+class TuiInnerShellListView : public TuiShellInnerControl<TuiCustomInnerShellListView> {
  public:
   explicit TuiInnerShellListView(TComponent* AOwner);
   ~TuiInnerShellListView() override;
 
-  HRESULT QueryInterface(const TGUID& IID, void** Obj) override {
-    return InterfaceQuery<IuiContainerInnerControl>(this, IID, Obj);
-  }
-  Integer _AddRef() override { return -1; }
-  Integer _Release() override { return -1; }
-  TWinControl* GetInnerWindowControl() override { return this; }
   TuiContainer* GetControlContainer() override;
 
   TuiCustomShellListView* GetContainer() const { return FContainer; }
@@ -60,12 +55,6 @@ class TuiInnerShellListView : public TuiCustomInnerShellListView, public IuiCont
 
   void WndProc(TMessage& Message) override;
   bool IsHostLoading() override;
-  void Click() override;
-  void DblClick() override;
-  void DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) override;
-  void DragDrop(TObject* Source, Integer X, Integer Y) override;
-  TPopupMenu* GetPopupMenu() override;
-  bool CanFocus() override;
   bool DoCompareItems(TuiShellFolder* A, TuiShellFolder* B, Integer& Result) override;
   void NavigateTo(PCItemIDList List) override;
 
@@ -77,16 +66,10 @@ class TuiInnerShellListView : public TuiCustomInnerShellListView, public IuiCont
   TLVChangeEvent OnItemChangeHook;
 
  protected:
+  TuiContainer* ForwardTarget() const override;
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
   void DestroyWnd() override;
-  void KeyDown(Word& Key, TShiftState Shift) override;
-  void KeyUp(Word& Key, TShiftState Shift) override;
-  void KeyPress(char& Key) override;
-  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
-  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
-  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
-  bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
 
  private:
   TuiCustomShellListView* Container() const;

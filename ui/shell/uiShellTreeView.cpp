@@ -11,7 +11,7 @@
 
 // ---------------------------------------------------------------- TuiInnerShellTreeView
 
-TuiInnerShellTreeView::TuiInnerShellTreeView(TComponent* AOwner) : TuiCustomInnerShellTreeView(AOwner) {
+TuiInnerShellTreeView::TuiInnerShellTreeView(TComponent* AOwner) : TuiShellInnerControl(AOwner) {
   SetBorderStyle(bsNone);
   FControlStyle.Include(csDoubleClicks);
   SetParentColor(false);
@@ -25,6 +25,8 @@ TuiInnerShellTreeView::~TuiInnerShellTreeView() {
 }
 
 TuiContainer* TuiInnerShellTreeView::GetControlContainer() { return FContainer; }
+
+TuiContainer* TuiInnerShellTreeView::ForwardTarget() const { return Container(); }
 
 TuiCustomShellTreeView* TuiInnerShellTreeView::Container() const {
   return FContainer && !FContainer->IsBeingDestroyed() ? FContainer : nullptr;
@@ -92,72 +94,6 @@ void TuiInnerShellTreeView::GetSelectedPathText(String& Path) {
   Path = ShellPathToSingleByte(path);
 }
 
-void TuiInnerShellTreeView::Click() {
-  TuiCustomInnerShellTreeView::Click();
-  if (Container()) Container()->Click();
-}
-
-void TuiInnerShellTreeView::DblClick() {
-  TuiCustomInnerShellTreeView::DblClick();
-  if (Container()) Container()->DblClick();
-}
-
-void TuiInnerShellTreeView::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  TuiCustomInnerShellTreeView::MouseDown(Button, Shift, X, Y);
-  if (!Container()) return;
-  Container()->SetInnerMouseDown(true);
-  TScopeExit reset([container = Container()] { container->SetInnerMouseDown(false); });
-  Container()->MouseDown(Button, Shift, X + GetLeft(), Y + GetTop());
-}
-
-void TuiInnerShellTreeView::MouseMove(TShiftState Shift, Integer X, Integer Y) {
-  TuiCustomInnerShellTreeView::MouseMove(Shift, X, Y);
-  if (Container()) Container()->MouseMove(Shift, X + GetLeft(), Y + GetTop());
-}
-
-void TuiInnerShellTreeView::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  TuiCustomInnerShellTreeView::MouseUp(Button, Shift, X, Y);
-  if (Container()) Container()->MouseUp(Button, Shift, X + GetLeft(), Y + GetTop());
-}
-
-void TuiInnerShellTreeView::DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) {
-  if (Container()) Container()->DragOver(Source, X + GetLeft(), Y + GetTop(), State, Accept);
-}
-
-void TuiInnerShellTreeView::DragDrop(TObject* Source, Integer X, Integer Y) {
-  if (Container()) Container()->DragDrop(Source, X + GetLeft(), Y + GetTop());
-}
-
-bool TuiInnerShellTreeView::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) {
-  if (Container() && Container()->DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
-  return TuiCustomInnerShellTreeView::DoMouseWheel(Shift, WheelDelta, MousePos);
-}
-
-void TuiInnerShellTreeView::KeyDown(Word& Key, TShiftState Shift) {
-  if (Container()) Container()->KeyDown(Key, Shift);
-  if (Key != 0) TuiCustomInnerShellTreeView::KeyDown(Key, Shift);
-}
-
-void TuiInnerShellTreeView::KeyPress(char& Key) {
-  if (Key == '\t') Key = 0;
-  if (Key != 0 && Container()) Container()->KeyPress(Key);
-  if (Key == '\r') Key = 0;
-  if (Key != 0) TuiCustomInnerShellTreeView::KeyPress(Key);
-}
-
-void TuiInnerShellTreeView::KeyUp(Word& Key, TShiftState Shift) {
-  if (Key == VK_TAB) Key = 0;
-  if (Container()) Container()->KeyUp(Key, Shift);
-  if (Key != 0) TuiCustomInnerShellTreeView::KeyUp(Key, Shift);
-}
-
-TPopupMenu* TuiInnerShellTreeView::GetPopupMenu() {
-  return Container() ? Container()->GetPopupMenu() : TuiCustomInnerShellTreeView::GetPopupMenu();
-}
-
-bool TuiInnerShellTreeView::CanFocus() {
-  return Container() ? Container()->CanFocus() : TuiCustomInnerShellTreeView::CanFocus();
-}
 
 void TuiInnerShellTreeView::WndProc(TMessage& Message) {
   TuiCustomShellTreeView* container = Container();

@@ -7,22 +7,17 @@
 #include "ui/editors/uiContainer.h"
 #include "ui/editors/uiDataUtils.h"
 #include "ui/shell/uiShellControls.h"
+#include "ui/shell/uiShellInnerControl.h"
 #include "ui/shell/uiShellPaths.h"
 
 class TuiCustomShellTreeView;
 class TuiCustomShellListView;
 
-class TuiInnerShellTreeView : public TuiCustomInnerShellTreeView, public IuiContainerInnerControl {
+class TuiInnerShellTreeView : public TuiShellInnerControl<TuiCustomInnerShellTreeView> {
  public:
   explicit TuiInnerShellTreeView(TComponent* AOwner);
   ~TuiInnerShellTreeView() override;
 
-  HRESULT QueryInterface(const TGUID& IID, void** Obj) override {
-    return InterfaceQuery<IuiContainerInnerControl>(this, IID, Obj);
-  }
-  Integer _AddRef() override { return -1; }
-  Integer _Release() override { return -1; }
-  TWinControl* GetInnerWindowControl() override { return this; }
   TuiContainer* GetControlContainer() override;
 
   TuiCustomShellTreeView* GetContainer() const { return FContainer; }
@@ -39,24 +34,12 @@ class TuiInnerShellTreeView : public TuiCustomInnerShellTreeView, public IuiCont
 
   void WndProc(TMessage& Message) override;
   bool IsHostLoading() override;
-  void Click() override;
-  void DblClick() override;
-  void DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) override;
-  void DragDrop(TObject* Source, Integer X, Integer Y) override;
-  TPopupMenu* GetPopupMenu() override;
-  bool CanFocus() override;
 
  protected:
+  TuiContainer* ForwardTarget() const override;
   void CreateWindowHandle(const TCreateParams& Params) override;
   void CreateWnd() override;
   void DestroyWnd() override;
-  void KeyDown(Word& Key, TShiftState Shift) override;
-  void KeyUp(Word& Key, TShiftState Shift) override;
-  void KeyPress(char& Key) override;
-  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
-  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
-  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
-  bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
 
  private:
   // The container while it is not being destroyed.
