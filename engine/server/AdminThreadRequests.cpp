@@ -59,6 +59,68 @@ bool IsReservedDatabaseName(const String& name) {
   return name.empty() || SameText(name, "Memory") || SameText(name, "Remote_Query");
 }
 
+// Databases and procedures keep their users' rights alike; only the calls and the error codes differ.
+struct TMemberUserRequests {
+  Word AddCode, ModifyCode, GetCode;
+  Word InvalidUser, DuplicateUser, NoUser, NoOwner;
+  bool (TConfiguration::*Add)(const String& owner, const String& userName, Cardinal rights);
+  bool (TConfiguration::*Modify)(const String& owner, const String& userName, Cardinal rights);
+  bool (TConfiguration::*Delete)(const String& owner, const String& userName);
+  bool (TConfiguration::*Get)(const String& owner, const String& userName, Cardinal& rights) const;
+};
+
+// One look under the configuration's lock tells a missing owner from a missing user.
+template <class OwnerExists, class Raise>
+void ServeMemberUserRequest(TAdminThread& thread, TConfiguration& configuration, Word requestCode,
+                            const String& owner, const TMemberUserRequests& kind, OwnerExists ownerExists,
+                            Raise raise) {
+  TRemotePacket& request = thread.GetRequest();
+  const String userName = request.ReadText();
+  if (requestCode == kind.AddCode && userName.empty()) raise(kind.InvalidUser, String());
+  const bool withRights = requestCode == kind.AddCode || requestCode == kind.ModifyCode;
+  const Cardinal rights = withRights ? request.ReadCardinal() : 0;
+  TLockGuard lock(configuration.GetLock());
+  if (!ownerExists()) raise(kind.NoOwner, String());
+  Cardinal current = 0;
+  bool done;
+  if (requestCode == kind.AddCode) {
+    if (!(configuration.*kind.Add)(owner, userName, rights)) raise(kind.DuplicateUser, userName);
+    done = true;
+  } else if (requestCode == kind.ModifyCode) {
+    done = (configuration.*kind.Modify)(owner, userName, rights);
+  } else if (requestCode == kind.GetCode) {
+    done = (configuration.*kind.Get)(owner, userName, current);
+  } else {
+    done = (configuration.*kind.Delete)(owner, userName);
+  }
+  if (!done) raise(kind.NoUser, userName);
+  if (requestCode == kind.GetCode) thread.GetReply().WriteCardinal(current);
+}
+
+constexpr TMemberUserRequests DatabaseUsers{REQUEST_ADDDBUSER,
+                                            REQUEST_MODIFYDBUSER,
+                                            REQUEST_GETDBUSER,
+                                            ZDB_REMOTEINVDBUSER,
+                                            ZDB_REMOTEDUPDBUSER,
+                                            ZDB_REMOTENODBUSER,
+                                            ZDB_REMOTENODB,
+                                            &TConfiguration::AddDatabaseUser,
+                                            &TConfiguration::ModifyDatabaseUser,
+                                            &TConfiguration::DeleteDatabaseUser,
+                                            &TConfiguration::GetDatabaseUser};
+
+constexpr TMemberUserRequests ProcedureUsers{REQUEST_ADDPROCUSER,
+                                             REQUEST_MODIFYPROCUSER,
+                                             REQUEST_GETPROCUSER,
+                                             ZDB_REMOTEINVPROCUSER,
+                                             ZDB_REMOTEDUPPROCUSER,
+                                             ZDB_REMOTENOPROCUSER,
+                                             ZDB_REMOTENOPROC,
+                                             &TConfiguration::AddProcedureUser,
+                                             &TConfiguration::ModifyProcedureUser,
+                                             &TConfiguration::DeleteProcedureUser,
+                                             &TConfiguration::GetProcedureUser};
+
 }  // namespace
 }  // namespace detail
 
@@ -248,37 +310,10 @@ void TAdminThread::HandleDatabaseRequest(Word requestCode) {
         detail::WriteList(GetReply(), names);
         break;
       }
-      default: {
-        const String userName = request.ReadText();
-        if (requestCode == REQUEST_ADDDBUSER && userName.empty()) raise(ZDB_REMOTEINVDBUSER, String());
-        const Cardinal rights =
-            requestCode == REQUEST_ADDDBUSER || requestCode == REQUEST_MODIFYDBUSER ? request.ReadCardinal() : 0;
-        // One look under the configuration's lock tells a missing database from a missing user.
-        detail::TLockGuard lock(configuration.GetLock());
-        if (!databaseExists()) raise(ZDB_REMOTENODB, String());
-        bool done = false;
-        Cardinal current = 0;
-        switch (requestCode) {
-          case REQUEST_ADDDBUSER:
-            if (!configuration.AddDatabaseUser(databaseName, userName, rights)) raise(ZDB_REMOTEDUPDBUSER, userName);
-            done = true;
-            break;
-          case REQUEST_MODIFYDBUSER:
-            done = configuration.ModifyDatabaseUser(databaseName, userName, rights);
-            break;
-          case REQUEST_DELETEDBUSER:
-            done = configuration.DeleteDatabaseUser(databaseName, userName);
-            break;
-          case REQUEST_GETDBUSER:
-            done = configuration.GetDatabaseUser(databaseName, userName, current);
-            break;
-          default:
-            break;
-        }
-        if (!done) raise(ZDB_REMOTENODBUSER, userName);
-        if (requestCode == REQUEST_GETDBUSER) GetReply().WriteCardinal(current);
+      default:
+        detail::ServeMemberUserRequest(*this, configuration, requestCode, databaseName, detail::DatabaseUsers,
+                                       databaseExists, raise);
         break;
-      }
     }
     SendReply();
   });
@@ -328,36 +363,12 @@ void TAdminThread::HandleProcedureRequest(Word requestCode) {
         break;
       }
       default: {
-        const String userName = request.ReadText();
-        if (requestCode == REQUEST_ADDPROCUSER && userName.empty()) raise(ZDB_REMOTEINVPROCUSER, String());
-        const Cardinal rights = requestCode == REQUEST_ADDPROCUSER || requestCode == REQUEST_MODIFYPROCUSER
-                                    ? request.ReadCardinal()
-                                    : 0;
-        detail::TLockGuard lock(configuration.GetLock());
-        String description;
-        if (!configuration.GetProcedure(procedureName, description)) raise(ZDB_REMOTENOPROC, String());
-        bool done = false;
-        Cardinal current = 0;
-        switch (requestCode) {
-          case REQUEST_ADDPROCUSER:
-            if (!configuration.AddProcedureUser(procedureName, userName, rights))
-              raise(ZDB_REMOTEDUPPROCUSER, userName);
-            done = true;
-            break;
-          case REQUEST_MODIFYPROCUSER:
-            done = configuration.ModifyProcedureUser(procedureName, userName, rights);
-            break;
-          case REQUEST_DELETEPROCUSER:
-            done = configuration.DeleteProcedureUser(procedureName, userName);
-            break;
-          case REQUEST_GETPROCUSER:
-            done = configuration.GetProcedureUser(procedureName, userName, current);
-            break;
-          default:
-            break;
-        }
-        if (!done) raise(ZDB_REMOTENOPROCUSER, userName);
-        if (requestCode == REQUEST_GETPROCUSER) GetReply().WriteCardinal(current);
+        const auto procedureExists = [&] {
+          String description;
+          return configuration.GetProcedure(procedureName, description);
+        };
+        detail::ServeMemberUserRequest(*this, configuration, requestCode, procedureName, detail::ProcedureUsers,
+                                       procedureExists, raise);
         break;
       }
     }
