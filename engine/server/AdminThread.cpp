@@ -8,7 +8,8 @@
 #include "engine/server/DataServer.h"
 #include "platform/os/OsSystem.h"
 
-TAdminThread::TAdminThread(TDataServer* server) : TBaseThread(server), DataServer(server) {}
+TAdminThread::TAdminThread(TDataServer* server)
+    : TBaseThread(server), DataServer(server), FCountedUser(server->GetConfiguration()) {}
 
 // --- dispatch --------------------------------------------------------------------------------------------------
 
@@ -96,29 +97,17 @@ bool TAdminThread::HandleReconnect() {
              String(), sessionId);
       return false;
     }
-    // As on the data port: a connection that never lets go is given up on after the time-out.
-    const Integer limit = DataServer->BusyWaitLimitMs ? Integer(DataServer->BusyWaitLimitMs)
-                                                      : Integer(DataServer->GetSessionTimeout()) * 1000;
-    const uint64_t start = OsGetTickCount64();
-    bool busy = false;
-    bool attached = DataServer->ReattachAdminSession(this, sessionId, busy);
-    while (!attached && busy && !GetTerminated() && OsGetTickCount64() - start < uint64_t(limit)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(Integer(DataServer->BusyRetryMs)));
-      attached = DataServer->ReattachAdminSession(this, sessionId, busy);
-    }
-    if (!attached) {
+    if (!DataServer->ReattachWhenFree(this, sessionId, true)) {
       Refuse(ZDB_REMOTECONNECT, ServerEventNoSession, "Admin re-connection rejected, session not found", String(),
              sessionId);
       return false;
     }
     const String userName = Session->UserName;
-    if (!DataServer->GetConfiguration().AddUserConnection(userName)) {
+    if (!FCountedUser.Count(userName)) {
       Refuse(ZDB_REMOTEMAXCONNECT, ServerEventRefused, "Connection rejected, max user connections reached",
              userName, sessionId);
       return false;
     }
-    FUserCounted = true;
-    FCountedUser = userName;
     LogEvent(ServerLogInformation, ServerEventReconnect, "Admin re-connection accepted");
     ReplyEmpty();
     return true;
@@ -145,20 +134,11 @@ void TAdminThread::HandleLogin() {
       Refuse(ZDB_REMOTENOTADMIN, ServerEventInvalidLogin, "Invalid admin login", userName, sessionId);
       return;
     }
-    // A second login gives back the first user's connection before counting the new one.
-    const String previousUser = FUserCounted ? FCountedUser : String();
-    ReleaseUserConnection();
-    if (!configuration.AddUserConnection(userName)) {
-      if (!previousUser.empty() && configuration.AddUserConnection(previousUser)) {
-        FUserCounted = true;
-        FCountedUser = previousUser;
-      }
+    if (!FCountedUser.Recount(userName)) {
       Refuse(ZDB_REMOTEMAXCONNECT, ServerEventRefused, "Connection rejected, max user connections reached",
              userName, sessionId);
       return;
     }
-    FUserCounted = true;
-    FCountedUser = userName;
     DataServer->SetAdminSessionUser(static_cast<TAdminSession*>(Session), userName);
     LogEvent(ServerLogInformation, ServerEventLogin, "Admin login");
     ReplyEmpty();
@@ -170,18 +150,11 @@ void TAdminThread::HandleLogin() {
 void TAdminThread::HandleLogout() {
   try {
     LogEvent(ServerLogInformation, ServerEventLogout, "Logout");
-    ReleaseUserConnection();
+    FCountedUser.Release();
     DataServer->RemoveAdminSession(Session);
   } catch (const std::exception& e) {
     SendErrorReply(e, String());
   }
-}
-
-void TAdminThread::ReleaseUserConnection() {
-  if (!FUserCounted) return;
-  FUserCounted = false;
-  DataServer->GetConfiguration().RemoveUserConnection(FCountedUser);
-  FCountedUser.clear();
 }
 
 // --- end of a connection --------------------------------------------------------------------------------------------
@@ -191,6 +164,6 @@ void TAdminThread::EndConnection() {
   TServerLogEntry entry = MakeLogEntry(ServerLogInformation, ServerEventClosed, "Admin connection closed");
   entry.RequestCode = 0;
   LogEvent(entry);
-  ReleaseUserConnection();
+  FCountedUser.Release();
   if (Session) DataServer->EndAdminSessionConnection(Session);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/server/BaseThread.h"
+#include "engine/server/CountedUser.h"
 
 class TDataServer;
 
@@ -25,7 +26,6 @@ class TAdminThread : public TBaseThread {
   void DispatchRequest(Word requestCode) override { DispatchAdminRequest(requestCode); }
 
  private:
-  void ReleaseUserConnection();
   // Runs a handler, answering any failure with the failure reply.
   void Serve(const std::function<void()>& handler);
   // False for a code without a handler.
@@ -41,6 +41,5 @@ class TAdminThread : public TBaseThread {
   void HandleSessionRequest(Word requestCode);
 
   // The user whose connection count this connection holds; released when it ends.
-  String FCountedUser;
-  bool FUserCounted = false;
+  TCountedUser FCountedUser;
 };

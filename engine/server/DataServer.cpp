@@ -425,6 +425,21 @@ bool TDataServer::ReattachAdminSession(TBaseThread* thread, Cardinal sessionId, 
   return true;
 }
 
+bool TDataServer::ReattachWhenFree(TBaseThread* thread, Cardinal sessionId, bool adminSession) {
+  const auto reattach = [&](bool& busy) {
+    return adminSession ? ReattachAdminSession(thread, sessionId, busy) : ReattachSession(thread, sessionId, busy);
+  };
+  const Integer limit = BusyWaitLimitMs ? Integer(BusyWaitLimitMs) : Integer(GetSessionTimeout()) * 1000;
+  const uint64_t start = OsGetTickCount64();
+  bool busy = false;
+  bool attached = reattach(busy);
+  while (!attached && busy && !thread->GetTerminated() && OsGetTickCount64() - start < uint64_t(limit)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(Integer(BusyRetryMs)));
+    attached = reattach(busy);
+  }
+  return attached;
+}
+
 bool TDataServer::EndAdminSessionConnection(TBaseSession* session) {
   std::lock_guard<std::recursive_mutex> lock(FAdminSessionLock);
   if (std::find(FAdminSessions.begin(), FAdminSessions.end(), session) == FAdminSessions.end()) return false;

@@ -116,6 +116,10 @@ class TDataServer : public TConnectionServer, public TEngineServer {
   TAdminSession* AddAdminSession(TBaseThread* thread);
   void SetAdminSessionUser(TAdminSession* session, const String& userName);
   bool ReattachAdminSession(TBaseThread* thread, Cardinal sessionId, bool& busy);
+  // Re-attaches to a data or administration session, waiting while its old connection still holds
+  // it: that one lets go when its thread sees the close; one that never does is given up on after
+  // the session time-out (or BusyWaitLimitMs).
+  bool ReattachWhenFree(TBaseThread* thread, Cardinal sessionId, bool adminSession);
   bool EndAdminSessionConnection(TBaseSession* session);
   bool RemoveAdminSession(TBaseSession* session);
   Integer GetAdminSessionCount();

@@ -22,7 +22,8 @@ TServerThread* OwnerThread(TDataSession* session) { return static_cast<TServerTh
 }  // namespace
 }  // namespace detail
 
-TServerThread::TServerThread(TDataServer* server) : TBaseThread(server), DataServer(server) {}
+TServerThread::TServerThread(TDataServer* server)
+    : TBaseThread(server), DataServer(server), FCountedUser(server->GetConfiguration()) {}
 
 TServerSession* TServerThread::GetServerSession() const { return static_cast<TServerSession*>(Session); }
 
@@ -120,13 +121,6 @@ void TServerThread::DispatchRequest(Word requestCode) {
 
 // --- helpers ------------------------------------------------------------------------------------------------------
 
-void TServerThread::ReleaseUserConnection() {
-  if (!FUserCounted) return;
-  FUserCounted = false;
-  DataServer->GetConfiguration().RemoveUserConnection(FCountedUser);
-  FCountedUser.clear();
-}
-
 // --- connect and reconnect ------------------------------------------------------------------------------------
 
 bool TServerThread::HandleConnect() {
@@ -178,30 +172,17 @@ bool TServerThread::HandleReconnect() {
              sessionId);
       return false;
     }
-    // The old connection lets go of the session when its thread sees the close; a thread that never
-    // does is given up on after the session time-out.
-    const Integer limit = DataServer->BusyWaitLimitMs ? Integer(DataServer->BusyWaitLimitMs)
-                                                      : Integer(DataServer->GetSessionTimeout()) * 1000;
-    const uint64_t start = OsGetTickCount64();
-    bool busy = false;
-    bool attached = DataServer->ReattachSession(this, sessionId, busy);
-    while (!attached && busy && !GetTerminated() && OsGetTickCount64() - start < uint64_t(limit)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(Integer(DataServer->BusyRetryMs)));
-      attached = DataServer->ReattachSession(this, sessionId, busy);
-    }
-    if (!attached) {
+    if (!DataServer->ReattachWhenFree(this, sessionId, false)) {
       Refuse(ZDB_REMOTECONNECT, ServerEventNoSession, "Re-connection rejected, session not found", String(),
              sessionId);
       return false;
     }
     const String userName = Session->UserName;
-    if (!DataServer->GetConfiguration().AddUserConnection(userName)) {
+    if (!FCountedUser.Count(userName)) {
       Refuse(ZDB_REMOTEMAXCONNECT, ServerEventRefused, "Connection rejected, max user connections reached",
              userName, sessionId);
       return false;
     }
-    FUserCounted = true;
-    FCountedUser = userName;
     LogEvent(ServerLogInformation, ServerEventReconnect, "Re-connection accepted");
     ReplyEmpty();
     return true;
@@ -227,20 +208,11 @@ void TServerThread::HandleLogin() {
       Refuse(ZDB_REMOTEINVLOGIN, ServerEventInvalidLogin, "Invalid login", userName, sessionId);
       return;
     }
-    // A second login gives back the first user's connection before counting the new one.
-    const String previousUser = FUserCounted ? FCountedUser : String();
-    ReleaseUserConnection();
-    if (!configuration.AddUserConnection(userName)) {
-      if (!previousUser.empty() && configuration.AddUserConnection(previousUser)) {
-        FUserCounted = true;
-        FCountedUser = previousUser;
-      }
+    if (!FCountedUser.Recount(userName)) {
       Refuse(ZDB_REMOTEMAXCONNECT, ServerEventRefused, "Connection rejected, max user connections reached",
              userName, sessionId);
       return;
     }
-    FUserCounted = true;
-    FCountedUser = userName;
     DataServer->SetSessionUser(GetServerSession(), userName);
     LogEvent(ServerLogInformation, ServerEventLogin, "Login");
     ReplyEmpty();
@@ -252,7 +224,7 @@ void TServerThread::HandleLogin() {
 void TServerThread::HandleLogout() {
   try {
     LogEvent(ServerLogInformation, ServerEventLogout, "Logout");
-    ReleaseUserConnection();
+    FCountedUser.Release();
     DataServer->RemoveSession(Session);
   } catch (const std::exception& e) {
     SendErrorReply(e, String());
@@ -302,6 +274,6 @@ void TServerThread::HandleChangePassword() {
 void TServerThread::EndConnection() {
   TBaseThread::EndConnection();
   LogEvent(ServerLogInformation, ServerEventClosed, "Connection closed");
-  ReleaseUserConnection();
+  FCountedUser.Release();
   if (Session) DataServer->DisconnectSession(Session);
 }

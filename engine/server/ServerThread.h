@@ -3,6 +3,7 @@
 // logout, session settings, own password) and the end of a connection; the hooks through which a
 // session's engine operations reach their client.
 #include "engine/server/BaseThread.h"
+#include "engine/server/CountedUser.h"
 
 class TDataCursor;
 class TDataDirectory;
@@ -42,7 +43,6 @@ class TServerThread : public TBaseThread {
   virtual void DispatchDataRequest(Word requestCode);
 
  private:
-  void ReleaseUserConnection();
 
   // --- session-level data requests (ServerSessionRequests.cpp) ---
   // Runs a handler, answering an engine failure with the failure reply.
@@ -87,6 +87,5 @@ class TServerThread : public TBaseThread {
   void ServeBlobOrFilterRequest(Word requestCode, TDataCursor& cursor);
 
   // The user whose connection count this connection holds; released when it ends.
-  String FCountedUser;
-  bool FUserCounted = false;
+  TCountedUser FCountedUser;
 };
