@@ -7,6 +7,7 @@
 
 #include "engine/core/text/PathRoutines.h"
 #include "engine/core/sys/SysWrappers.h"
+#include "engine/server/CountedUser.h"
 #include "engine/server/ServerPaths.h"
 #include "engine/server/tests/ConfigTestSupport.h"
 #include "platform/rtl/DateTime.h"
@@ -111,6 +112,23 @@ TEST_F(ConfigChecksTest, UserConnectionsAndLogins) {
   ASSERT_TRUE(Config.SetUserPassword("two", "new"));
   EXPECT_TRUE(Config.CheckLogin("two", "new"));
   EXPECT_FALSE(Config.SetUserPassword("ghost", "new"));
+}
+
+TEST_F(ConfigChecksTest, ASecondLoginRefusedKeepsTheFirstUsersConnection) {
+  ASSERT_TRUE(Config.AddUser("one", "x", "", false, 1));
+  ASSERT_TRUE(Config.AddUser("full", "x", "", false, 1));
+  ASSERT_TRUE(Config.AddUserConnection("full"));
+  TCountedUser counted(Config);
+  ASSERT_TRUE(counted.Count("one"));
+  EXPECT_EQ(Config.GetUserConnectionCount("one"), 1);
+  EXPECT_FALSE(counted.Recount("full"));
+  EXPECT_EQ(Config.GetUserConnectionCount("one"), 1);
+  EXPECT_EQ(Config.GetUserConnectionCount("full"), 1);
+  ASSERT_TRUE(counted.Recount("admin"));
+  EXPECT_EQ(Config.GetUserConnectionCount("one"), 0);
+  counted.Release();
+  counted.Release();
+  EXPECT_EQ(Config.GetUserConnectionCount("admin"), 0);
 }
 
 TEST_F(ConfigChecksTest, OperationsOnUnknownOrDuplicateNamesChangeNothing) {
