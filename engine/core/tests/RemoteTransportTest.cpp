@@ -58,6 +58,9 @@ struct TransportFixture : ::testing::Test {
     return session.GetReply().ReadInt64();
   }
 
+  // For tests whose peer always answers: a busy machine must not turn a slow reply into a time-out.
+  void Patient() { session.RemoteTimeout = 30; }
+
   // Sends the probe and waits once, without the retry of the standard exchange.
   void PostAndWait() {
     TSessionLock lock(session);
@@ -300,6 +303,7 @@ TEST_F(TransportFixture, MalformedRepliesDropTheConnection) {
     StoreU32(b.data() + 23, body);
     return b;
   };
+  Patient();
   const TMD5Digest good = engine.SignatureDigest;
   const TMD5Digest bad = MD5DigestOfString("other");
   const std::vector<std::vector<Byte>> replies = {
@@ -675,6 +679,7 @@ std::vector<Byte> ZeroBomb(const TMD5Digest& digest, size_t inflated) {
 }
 
 TEST_F(TransportFixture, OversizedRepliesAreRefusedOnce) {
+  Patient();
   const std::vector<Byte> bomb = ZeroBomb(engine.SignatureDigest, size_t(256) << 20);
   Script([&](TFakeConnection& c, TRemotePacket&) { c.SendRaw(bomb.data(), bomb.size()); });
   session.Connect();

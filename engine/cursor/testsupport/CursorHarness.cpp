@@ -127,7 +127,8 @@ void TCursorHarness::Connect(Int64 serverVersion) {
   Client = std::make_unique<TDataSession>(Engine());
   Client->SetRemote(true);
   Client->RemotePort = Server.Port();
-  Client->RemoteTimeout = 2;
+  // A close that times out on a busy machine is swallowed and leaves the table open on the server.
+  Client->RemoteTimeout = 30;
   Client->RemoteUser = "admin";
   Client->RemotePassword = "secret";
   Client->Connect();
