@@ -200,5 +200,6 @@ TEST(FirstRun, NewUserConnectsToTheServerTheConsoleStarted) {
   PostMessageA(yes, BM_CLICK, 0, 0);
   int code = -1;
   EXPECT_TRUE(admin.Wait(20000, code));
+  EXPECT_EQ(code, 0);
   WSACleanup();
 }
