@@ -11,6 +11,7 @@
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/CursorReadGuard.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {
@@ -47,12 +48,7 @@ void TDataCursor::OpenBlob(Integer field, Byte* record, bool localOnly, Integer&
   size = 0;
   if (IsRemote()) return RemoteOpenBlob(field, record, localOnly, size, autoFree, physical, mode);
   TDataTable& t = Table();
-  struct TRead {
-    TDataCursor& c;
-    ~TRead() { c.EndRead(); }
-  };
-  BeginRead();
-  TRead read{*this};
+  TCursorReadGuard read(*this);
   const TFieldDesc& desc = *LookupField(field, physical);
   const Integer value = SlotValue(desc, record);
   if (value < 0) {

@@ -9,6 +9,7 @@
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/CursorReadGuard.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/Strings.h"
 
@@ -61,14 +62,7 @@ bool TDataCursor::FindPhysical(Integer number) {
 bool TDataCursor::SetToBookmark(const Byte* bookmark, bool restore, bool readLockHeld) {
   if (IsRemote()) return RemoteSetToBookmark(bookmark, restore, readLockHeld);
   if (!FActive) Fail(ZDB_NOCURRREC);
-  if (!readLockHeld) BeginRead();
-  struct TEnd {
-    TDataCursor& c;
-    bool active;
-    ~TEnd() {
-      if (active) c.EndRead();
-    }
-  } end{*this, !readLockHeld};
+  TCursorReadGuard read(*this, !readLockHeld);
 
   const Integer size = GetKeySize();
   if (IsPhysicalOrder()) {

@@ -11,6 +11,7 @@
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/CursorReadGuard.h"
 #include "engine/expr/ExpEvaluator.h"
 #include "engine/expr/ExpPrepare.h"
 #include "platform/os/OsSystem.h"
@@ -403,14 +404,6 @@ namespace {
 
 enum class TFilterChange { Drop, Activate, Deactivate };
 
-struct TReadGuard {
-  explicit TReadGuard(TDataCursor& c) : cursor(c) { cursor.BeginRead(); }
-  ~TReadGuard() { cursor.EndRead(); }
-  TReadGuard(const TReadGuard&) = delete;
-  TReadGuard& operator=(const TReadGuard&) = delete;
-  TDataCursor& cursor;
-};
-
 }  // namespace
 
 void TDataCursor::DropFilter(TFilter* filter, bool skipServer) {
@@ -429,7 +422,7 @@ void TDataCursor::DropFilter(TFilter* filter, bool skipServer) {
     FFilters.clear();
   UpdateFiltersActive();
   if (!FTable) return;
-  TReadGuard read(*this);
+  TCursorReadGuard read(*this);
   ComputeRangeBounds();
   UpdateFilterView();
   BuildFilteredKeyList();
@@ -452,7 +445,7 @@ void TDataCursor::ActivateFilter(TFilter* filter) {
     for (auto& f : FFilters) f->Activate();
   UpdateFiltersActive();
   if (!FTable) return;
-  TReadGuard read(*this);
+  TCursorReadGuard read(*this);
   ComputeRangeBounds();
   const uint64_t started = OsGetTickCount64();
   if (filter)
@@ -481,7 +474,7 @@ void TDataCursor::DeactivateFilter(TFilter* filter) {
     for (auto& f : FFilters) f->Deactivate();
   UpdateFiltersActive();
   if (!FTable) return;
-  TReadGuard read(*this);
+  TCursorReadGuard read(*this);
   ComputeRangeBounds();
   UpdateFilterView();
   BuildFilteredKeyList();
@@ -492,7 +485,7 @@ void TDataCursor::ReevaluateFilter(TFilter* filter) {
   if (!filter || filter->IsCallback) return;
   filter->ResolveOuterValues(filter->Tree);
   if (!FTable) return;
-  TReadGuard read(*this);
+  TCursorReadGuard read(*this);
   ComputeRangeBounds();
   EvaluateFilter(filter);
   UpdateFilterView();

@@ -15,6 +15,7 @@
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/CursorReadGuard.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ScopeExit.h"
 
@@ -59,12 +60,7 @@ void TDataCursor::SetIndexCount(Integer count) {
 // --- choosing the index -------------------------------------------------------------------------------
 
 void TDataCursor::ChooseIndex(Integer n) {
-  struct TEnd {
-    TDataCursor& c;
-    ~TEnd() { c.EndRead(); }
-  };
-  BeginRead();
-  TEnd endRead{*this};
+  TCursorReadGuard read(*this);
   ResetRange();
   SelectIndex(n);
   FBitmapView = FFiltered || IsPhysicalOrder();

@@ -14,6 +14,7 @@
 #include "engine/core/sys/SysWrappers.h"
 #include "engine/core/text/ValueText.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/CursorReadGuard.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Strings.h"
@@ -21,15 +22,6 @@
 namespace {
 
 constexpr Integer MaxNavigationRestarts = 64;
-
-// The read bracket of one local operation.
-struct TReadBracket {
-  explicit TReadBracket(TDataCursor& c) : cursor(c) { cursor.BeginRead(); }
-  ~TReadBracket() { cursor.EndRead(); }
-  TReadBracket(const TReadBracket&) = delete;
-  TReadBracket& operator=(const TReadBracket&) = delete;
-  TDataCursor& cursor;
-};
 
 }  // namespace
 
@@ -304,7 +296,7 @@ void TDataCursor::SetToBegin() {
 void TDataCursor::SetToEnd() {
   if (IsRemote()) return RemotePositionRequest(REQUEST_SETTOEND);
   if (!FTable) return;
-  TReadBracket bracket(*this);
+  TCursorReadGuard read(*this);
   MoveToLast();
   if (FBOF && FEOF) return;
   LoadCurrentRecord(BufferDirectionBackward);
@@ -321,7 +313,7 @@ void TDataCursor::SetToEnd() {
 bool TDataCursor::SetToRecordNumber(Integer n) {
   if (IsRemote()) return RemoteSetToRecordNumber(n);
   if (!FTable) return false;
-  TReadBracket bracket(*this);
+  TCursorReadGuard read(*this);
   if (IsPhysicalOrder()) {
     FBOF = FEOF = false;
     FOrdinal = 0;
@@ -403,7 +395,7 @@ bool TDataCursor::SetToRecordNumber(Integer n) {
 void TDataCursor::SetToPhysicalRecord(Integer n) {
   if (!FTable || !FRecords[0]) return;
   Byte* current = FRecords[0]->GetDataPtr();
-  TReadBracket bracket(*this);
+  TCursorReadGuard read(*this);
   if (n < 1 || n > FTable->GetPhysicalRecordCount()) {
     std::memset(current, 0, size_t(FRecordSize));
     return;
@@ -426,7 +418,7 @@ void TDataCursor::SetToCursor(TDataCursor& other) {
         },
         [&](TRemotePacket&) { ReadPosition(); });
   if (!FTable || !other.FRecords[0]) Fail(ZDB_RECNOTFOUND);
-  TReadBracket bracket(*this);
+  TCursorReadGuard read(*this);
   const Byte* source = other.FRecords[0]->GetDataPtr();
   if (IsPhysicalOrder()) {
     const Integer number = other.IsPhysicalOrder() ? other.FPhysicalRecNo : ::GetRecordLink(source);
@@ -459,7 +451,7 @@ Word TDataCursor::GetCurrentRecord(Byte* buffer, bool lock) {
     if (buffer) ClearRecord(buffer);
     return ZDB_NOCURRREC;
   }
-  TReadBracket bracket(*this);
+  TCursorReadGuard read(*this);
   Byte* current = FRecords[0]->GetDataPtr();
   if (lock && HasCurrentRecord()) {
     const bool optimistic = GetSession()->GetLockProtocol() == lpOptimistic;
@@ -512,7 +504,7 @@ Word TDataCursor::CloneCurrentRecord(Byte* buffer) {
     if (buffer) ClearRecord(buffer);
     return ZDB_NOCURRREC;
   }
-  TReadBracket bracket(*this);
+  TCursorReadGuard read(*this);
   LoadCurrentRecord(BufferDirectionNone);
   SettleOnVisible(0);
   const Word code = FBOF && FEOF ? ZDB_NOCURRREC : (FBOF ? ZDB_BOF : (FEOF ? ZDB_EOF : 0));
@@ -550,7 +542,7 @@ Word TDataCursor::GetNextRecord(Byte* buffer) {
     if (buffer) ClearRecord(buffer);
     return ZDB_EOF;
   }
-  TReadBracket bracket(*this);
+  TCursorReadGuard read(*this);
   if (FBOF)
     MoveToFirst();
   else
@@ -571,7 +563,7 @@ Word TDataCursor::GetPriorRecord(Byte* buffer) {
     if (buffer) ClearRecord(buffer);
     return ZDB_BOF;
   }
-  TReadBracket bracket(*this);
+  TCursorReadGuard read(*this);
   if (FEOF)
     MoveToLast();
   else
@@ -594,7 +586,7 @@ Integer TDataCursor::FillNextRecords(Integer firstSlot, Integer count, Byte* key
   result = 0;
   Integer last = firstSlot - 1;
   if (!FTable) return last;
-  TReadBracket bracket(*this);
+  TCursorReadGuard read(*this);
   const size_t keySize = size_t(GetKeySize());
   for (Integer slot = firstSlot; slot <= count; ++slot) {
     if (FBOF)
@@ -622,7 +614,7 @@ Integer TDataCursor::FillPriorRecords(Integer firstSlot, Integer count, Byte* ke
                                       Word& result) {
   result = 0;
   if (!FTable) return 0;
-  TReadBracket bracket(*this);
+  TCursorReadGuard read(*this);
   const size_t keySize = size_t(GetKeySize());
   const size_t recordSize = size_t(FRecordSize);
   Integer filled = 0;

@@ -14,6 +14,7 @@
 #include "engine/core/file/FileRegistry.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/CursorReadGuard.h"
 #include "engine/cursor/StepProgress.h"
 
 namespace {
@@ -25,12 +26,6 @@ struct TDatabaseLease {
   ~TDatabaseLease() {
     if (database) session->CloseDataDirectory(database, false);
   }
-};
-
-// The read bracket of a copy.
-struct TReadLease {
-  TDataCursor& cursor;
-  ~TReadLease() { cursor.EndRead(); }
 };
 
 struct TBlobsLease {
@@ -206,8 +201,7 @@ void TDataCursor::CopyTable(const String& databaseName, const String& tableName,
   CheckOpen();
 
   RefreshIfChanged();
-  BeginRead();
-  TReadLease readLease{*this};
+  TCursorReadGuard read(*this);
   TDataSession* session = GetSession();
   TDatabaseLease targetDb{session};
   String name = RemoveTrailingPathDelimiters(databaseName);

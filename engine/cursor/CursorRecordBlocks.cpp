@@ -12,18 +12,11 @@
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/CursorReadGuard.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace detail {
 namespace {
-
-struct TBlockReadBracket {
-  explicit TBlockReadBracket(TDataCursor& c) : cursor(c) { cursor.BeginRead(); }
-  ~TBlockReadBracket() { cursor.EndRead(); }
-  TBlockReadBracket(const TBlockReadBracket&) = delete;
-  TBlockReadBracket& operator=(const TBlockReadBracket&) = delete;
-  TDataCursor& cursor;
-};
 
 constexpr Byte BlockDone = 0;
 constexpr Byte BlockNotFound = 1;
@@ -61,7 +54,7 @@ Word TDataCursor::ReadFirstRecordBlock(Integer& count, Byte* records, Byte* keys
     const Integer asked = count;
     return RemoteReadBlock(REQUEST_READFIRSTRECORDBLOCK, [&] { PutItem(&asked, 4); }, count, records, keys);
   }
-  detail::TBlockReadBracket bracket(*this);
+  TCursorReadGuard read(*this);
   MoveToFirst();
   MoveBy(-1);
   Word result = 0;
@@ -74,7 +67,7 @@ Word TDataCursor::ReadNextRecordBlock(Integer& count, Byte* records, Byte* keys)
     const Integer asked = count;
     return RemoteReadBlock(REQUEST_READNEXTRECORDBLOCK, [&] { PutItem(&asked, 4); }, count, records, keys);
   }
-  detail::TBlockReadBracket bracket(*this);
+  TCursorReadGuard read(*this);
   Word result = 0;
   count = FillNextRecords(1, count, keys, records, result);
   return result;
@@ -85,7 +78,7 @@ Word TDataCursor::ReadPriorRecordBlock(Integer& count, Byte* records, Byte* keys
     const Integer asked = count;
     return RemoteReadBlock(REQUEST_READPRIORRECORDBLOCK, [&] { PutItem(&asked, 4); }, count, records, keys);
   }
-  detail::TBlockReadBracket bracket(*this);
+  TCursorReadGuard read(*this);
   Word result = 0;
   count = FillPriorRecords(1, count, keys, records, true, result);
   return result;
@@ -96,7 +89,7 @@ Word TDataCursor::ReadLastRecordBlock(Integer& count, Byte* records, Byte* keys)
     const Integer asked = count;
     return RemoteReadBlock(REQUEST_READLASTRECORDBLOCK, [&] { PutItem(&asked, 4); }, count, records, keys);
   }
-  detail::TBlockReadBracket bracket(*this);
+  TCursorReadGuard read(*this);
   MoveToLast();
   MoveBy(1);
   Word result = 0;
@@ -115,7 +108,7 @@ Word TDataCursor::ReadAbsoluteRecordBlock(Integer recordNumber, Integer& count, 
         },
         count, records, keys);
   }
-  detail::TBlockReadBracket bracket(*this);
+  TCursorReadGuard read(*this);
   if (ResultCursor && SourceCursor) {
     const Integer total = GetRecordCount();
     if (recordNumber > total / 2) {
@@ -148,7 +141,7 @@ Word TDataCursor::ReadBookmarkRecordBlock(Integer offset, const Byte* bookmark, 
         },
         count, records, keys);
   }
-  detail::TBlockReadBracket bracket(*this);
+  TCursorReadGuard read(*this);
   if (!SetToBookmark(bookmark, false, true)) {
     count = 0;
     return ZDB_EOF;
@@ -190,7 +183,7 @@ void TDataCursor::RefreshRecordBlock(Integer count, Byte* records, Byte* keys) {
     return;
   }
   if (!GetSession()->GetStrictChangeDetection()) Refresh();
-  detail::TBlockReadBracket bracket(*this);
+  TCursorReadGuard read(*this);
   for (Integer i = 0; i < count; ++i) {
     Byte* record = records + size_t(i) * recordSize;
     Byte* key = keys + size_t(i) * keySize;

@@ -8,6 +8,7 @@
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/CursorReadGuard.h"
 #include "engine/expr/ExpPrepare.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/Strings.h"
@@ -15,14 +16,6 @@
 namespace {
 
 constexpr Integer MaxSearchRestarts = 64;
-
-struct TSearchBracket {
-  explicit TSearchBracket(TDataCursor& c) : cursor(c) { cursor.BeginRead(); }
-  ~TSearchBracket() { cursor.EndRead(); }
-  TSearchBracket(const TSearchBracket&) = delete;
-  TSearchBracket& operator=(const TSearchBracket&) = delete;
-  TDataCursor& cursor;
-};
 
 }  // namespace
 
@@ -168,7 +161,7 @@ bool TDataCursor::FindNearest(const Byte* keyOrRecord, bool asKey, Integer field
     return found;
   }
   if (!FTable) return false;
-  TSearchBracket bracket(*this);
+  TCursorReadGuard read(*this);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   if (asKey)
     std::memcpy(key.data(), keyOrRecord, size_t(GetKeySize()));
@@ -218,7 +211,7 @@ void TDataCursor::FindKeyPrefix(const Byte* record, Integer fieldCount) {
     return;
   }
   if (!FTable) return;
-  TSearchBracket bracket(*this);
+  TCursorReadGuard read(*this);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   BuildKey(record, key.data());
   const Integer count = GetKeyIndex().FieldCount;
@@ -261,7 +254,7 @@ bool TDataCursor::FindKey(const Byte* record, Byte* result) {
     return true;
   }
   if (!FTable) return false;
-  TSearchBracket bracket(*this);
+  TCursorReadGuard read(*this);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   BuildKey(record, key.data());
   const Integer length = GetKeySize() - (GetKeyIndex().Unique ? 0 : 4);
@@ -306,7 +299,7 @@ bool TDataCursor::Locate(Integer fieldCount, const Word* fields, const Byte* val
   if (!FTable || fieldCount < 1 || fieldCount > MaxIndexKeyFields) return false;
   for (Integer i = 0; i < fieldCount; ++i)
     if (fields[i] < 1 || fields[i] > FFieldCount) FailField(IntToStr(fields[i]));
-  TSearchBracket bracket(*this);
+  TCursorReadGuard read(*this);
   bool anyString = false;
   for (Integer i = 0; i < fieldCount; ++i)
     if (FFieldDescs[size_t(fields[i] - 1)].DataType == FIELD_TYPE_STRING) anyString = true;

@@ -3,6 +3,7 @@
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/CursorReadGuard.h"
 
 TLocaleStringList& TDataCursor::GetStopWords() {
   LoadTextIndexParams();
@@ -23,12 +24,7 @@ void TDataCursor::LoadTextIndexParams() {
   FTextParams.Load([this] {
     if (IsRemote()) return RemoteCall(REQUEST_TEXTINDEXPARAMS, false, nullptr, [&](TRemotePacket&) { ReadTextIndexParamsReply(); });
     CheckOpen();
-    struct TEnd {
-      TDataCursor& c;
-      ~TEnd() { c.EndRead(); }
-    };
-    BeginRead();
-    TEnd endRead{*this};
+    TCursorReadGuard read(*this);
     ReadTextIndexParamPages();
   });
 }

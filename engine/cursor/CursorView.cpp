@@ -10,6 +10,7 @@
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/CursorReadGuard.h"
 
 namespace {
 // A cursor that keeps finding the table changed is not allowed to spin forever.
@@ -207,14 +208,7 @@ void TDataCursor::SetRange(const Byte* start, Integer startFieldCount, const Byt
                            bool asKeys) {
   if (IsPhysicalOrder()) return;
   const bool remote = IsRemote();
-  if (!remote) BeginRead();
-  struct TEnd {
-    TDataCursor& c;
-    bool active;
-    ~TEnd() {
-      if (active) c.EndRead();
-    }
-  } endRead{*this, !remote};
+  TCursorReadGuard read(*this, !remote);
   const Integer fieldCount = GetKeyIndex().FieldCount;
   auto makeKey = [&](const Byte* source, Integer count, bool high, std::vector<Byte>& key) {
     key.assign(size_t(KeyBufferSize), 0);
@@ -256,11 +250,7 @@ void TDataCursor::ResetRange() {
   FRangeLow = 1;
   FRangeHigh = GetTableRecordCount();
   FRanged = false;
-  BeginRead();
-  struct TEnd {
-    TDataCursor& c;
-    ~TEnd() { c.EndRead(); }
-  } endRead{*this};
+  TCursorReadGuard read(*this);
   RecomputeView();
   Reposition();
 }
