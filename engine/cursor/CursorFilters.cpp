@@ -400,82 +400,55 @@ bool TDataCursor::HasActiveCallbackFilter() const {
   return std::any_of(FFilters.begin(), FFilters.end(), [](const auto& f) { return f->Active && f->IsCallback; });
 }
 
-namespace {
+void TDataCursor::DropFilter(TFilter* filter, bool skipServer) { ChangeFilter(filter, TFilterChange::Drop, skipServer); }
 
-enum class TFilterChange { Drop, Activate, Deactivate };
+void TDataCursor::ActivateFilter(TFilter* filter) { ChangeFilter(filter, TFilterChange::Activate, false); }
 
-}  // namespace
+void TDataCursor::DeactivateFilter(TFilter* filter) { ChangeFilter(filter, TFilterChange::Deactivate, false); }
 
-void TDataCursor::DropFilter(TFilter* filter, bool skipServer) {
+void TDataCursor::ChangeFilter(TFilter* filter, TFilterChange change, bool skipServer) {
   auto found = std::find_if(FFilters.begin(), FFilters.end(), [&](const auto& f) { return f.get() == filter; });
   if (filter && found == FFilters.end()) {
     UpdateFiltersActive();
     Fail(ZDB_NOSUCHFILTER);
   }
   if (IsRemote()) {
-    RemoteFilterChange(REQUEST_DROPFILTER, filter, skipServer);
+    constexpr Word codes[] = {REQUEST_DROPFILTER, REQUEST_ACTIVATEFILTER, REQUEST_DEACTIVATEFILTER};
+    RemoteFilterChange(codes[size_t(change)], filter, skipServer);
     return;
   }
-  if (filter)
-    FFilters.erase(found);
-  else
-    FFilters.clear();
+  const auto each = [&](void (TFilter::*step)()) {
+    if (filter)
+      (filter->*step)();
+    else
+      for (auto& f : FFilters) (f.get()->*step)();
+  };
+  switch (change) {
+    case TFilterChange::Drop:
+      if (filter)
+        FFilters.erase(found);
+      else
+        FFilters.clear();
+      break;
+    case TFilterChange::Activate:
+      each(&TFilter::Activate);
+      break;
+    case TFilterChange::Deactivate:
+      each(&TFilter::Deactivate);
+      break;
+  }
   UpdateFiltersActive();
   if (!FTable) return;
   TCursorReadGuard read(*this);
   ComputeRangeBounds();
-  UpdateFilterView();
-  BuildFilteredKeyList();
-  Reposition();
-}
-
-void TDataCursor::ActivateFilter(TFilter* filter) {
-  auto found = std::find_if(FFilters.begin(), FFilters.end(), [&](const auto& f) { return f.get() == filter; });
-  if (filter && found == FFilters.end()) {
-    UpdateFiltersActive();
-    Fail(ZDB_NOSUCHFILTER);
+  if (change == TFilterChange::Activate) {
+    const uint64_t started = OsGetTickCount64();
+    if (filter)
+      EvaluateFilter(filter);
+    else
+      EvaluateAllFilters();
+    FFilterTime = Double(OsGetTickCount64() - started) / 1000.0;
   }
-  if (IsRemote()) {
-    RemoteFilterChange(REQUEST_ACTIVATEFILTER, filter, false);
-    return;
-  }
-  if (filter)
-    filter->Activate();
-  else
-    for (auto& f : FFilters) f->Activate();
-  UpdateFiltersActive();
-  if (!FTable) return;
-  TCursorReadGuard read(*this);
-  ComputeRangeBounds();
-  const uint64_t started = OsGetTickCount64();
-  if (filter)
-    EvaluateFilter(filter);
-  else
-    EvaluateAllFilters();
-  FFilterTime = Double(OsGetTickCount64() - started) / 1000.0;
-  UpdateFilterView();
-  BuildFilteredKeyList();
-  Reposition();
-}
-
-void TDataCursor::DeactivateFilter(TFilter* filter) {
-  auto found = std::find_if(FFilters.begin(), FFilters.end(), [&](const auto& f) { return f.get() == filter; });
-  if (filter && found == FFilters.end()) {
-    UpdateFiltersActive();
-    Fail(ZDB_NOSUCHFILTER);
-  }
-  if (IsRemote()) {
-    RemoteFilterChange(REQUEST_DEACTIVATEFILTER, filter, false);
-    return;
-  }
-  if (filter)
-    filter->Deactivate();
-  else
-    for (auto& f : FFilters) f->Deactivate();
-  UpdateFiltersActive();
-  if (!FTable) return;
-  TCursorReadGuard read(*this);
-  ComputeRangeBounds();
   UpdateFilterView();
   BuildFilteredKeyList();
   Reposition();

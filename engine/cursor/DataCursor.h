@@ -838,6 +838,9 @@ class TDataCursor : public TSafeObject,
   // Remote filters (CursorFiltersRemote.cpp).
   void RemoteAddFilter(TFilter& filter, bool estimate);
   void RemoteFilterChange(Word code, TFilter* filter, bool skipServer);
+  enum class TFilterChange : Byte { Drop, Activate, Deactivate };
+  // Drops, activates or deactivates one filter (nil: every filter) and rebuilds the view.
+  void ChangeFilter(TFilter* filter, TFilterChange change, bool skipServer);
   // The filter the server's filter questions go to: the first callback filter of the list.
   TFilter* FirstCallbackFilter() const;
   void RemoteOpen(bool inExchange);
