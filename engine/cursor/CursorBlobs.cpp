@@ -43,6 +43,34 @@ void TDataCursor::StoreBlobHandle(const TFieldDesc& field, Byte* record, const T
 
 void TDataCursor::RemoveBlob(Integer position) { FOpenBlobs.erase(FOpenBlobs.begin() + position); }
 
+bool TDataCursor::ReuseOpenBlob(Integer value, Byte mode, bool autoFree, Integer& size) {
+  if (value >= 0) {
+    if (Integer(FOpenBlobs.size()) >= MaxOpenBlobs) Fail(ZDB_OPENBLOBLIMIT);
+    return false;
+  }
+  const Integer position = FindBlobIndex(value);
+  if (position < 0) Fail(ZDB_INVALIDBLOBOFFSET);
+  TBlobBuffer& blob = *FOpenBlobs[size_t(position)];
+  if (mode == BLOB_OPEN_READWRITE && blob.AutoFree && !autoFree)
+    blob.AutoFree = 0;
+  else
+    blob.AddRef();
+  size = blob.GetSize();
+  return true;
+}
+
+std::unique_ptr<TBlobBuffer> TDataCursor::NewBlobBuffer(const TFieldDesc& desc, const Byte* record, Integer value,
+                                                        Byte mode, bool autoFree) {
+  auto blob = std::make_unique<TBlobBuffer>(this);
+  blob->FieldDesc = desc;
+  blob->FirstBlock = IsFieldNull(desc, record) ? 0 : value;
+  blob->RecordNo = ::GetRecordLink(record);
+  blob->OpenMode = mode;
+  blob->AutoFree = autoFree ? 1 : 0;
+  blob->BlobId = LoadI32(record + desc.Offset + 5);
+  return blob;
+}
+
 void TDataCursor::OpenBlob(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree, bool physical,
                            Byte mode) {
   size = 0;
@@ -51,26 +79,9 @@ void TDataCursor::OpenBlob(Integer field, Byte* record, bool localOnly, Integer&
   TCursorReadGuard read(*this);
   const TFieldDesc& desc = *LookupField(field, physical);
   const Integer value = SlotValue(desc, record);
-  if (value < 0) {
-    const Integer position = FindBlobIndex(value);
-    if (position < 0) Fail(ZDB_INVALIDBLOBOFFSET);
-    TBlobBuffer& blob = *FOpenBlobs[size_t(position)];
-    if (mode == BLOB_OPEN_READWRITE && blob.AutoFree && !autoFree)
-      blob.AutoFree = 0;
-    else
-      blob.AddRef();
-    size = blob.GetSize();
-    return;
-  }
-  if (Integer(FOpenBlobs.size()) >= MaxOpenBlobs) Fail(ZDB_OPENBLOBLIMIT);
+  if (ReuseOpenBlob(value, mode, autoFree, size)) return;
 
-  auto blob = std::make_unique<TBlobBuffer>(this);
-  blob->FieldDesc = desc;
-  blob->FirstBlock = IsFieldNull(desc, record) ? 0 : value;
-  blob->RecordNo = ::GetRecordLink(record);
-  blob->OpenMode = mode;
-  blob->AutoFree = autoFree ? 1 : 0;
-  blob->BlobId = LoadI32(record + desc.Offset + 5);
+  std::unique_ptr<TBlobBuffer> blob = NewBlobBuffer(desc, record, value, mode, autoFree);
   Integer retries = 0;
   while (blob->ReadFromFile(*t.GetBlobFile()) == TBlobReadResult::Retry) {
     // The chain no longer matches the record: read the record again.
@@ -104,25 +115,8 @@ void TDataCursor::RemoteOpenBlob(Integer field, Byte* record, bool localOnly, In
                                  bool physical, Byte mode) {
   const TFieldDesc& desc = *LookupField(field, physical);
   const Integer value = SlotValue(desc, record);
-  if (value < 0) {
-    const Integer position = FindBlobIndex(value);
-    if (position < 0) Fail(ZDB_INVALIDBLOBOFFSET);
-    TBlobBuffer& blob = *FOpenBlobs[size_t(position)];
-    if (mode == BLOB_OPEN_READWRITE && blob.AutoFree && !autoFree)
-      blob.AutoFree = 0;
-    else
-      blob.AddRef();
-    size = blob.GetSize();
-    return;
-  }
-  if (Integer(FOpenBlobs.size()) >= MaxOpenBlobs) Fail(ZDB_OPENBLOBLIMIT);
-  auto blob = std::make_unique<TBlobBuffer>(this);
-  blob->FieldDesc = desc;
-  blob->FirstBlock = IsFieldNull(desc, record) ? 0 : value;
-  blob->RecordNo = ::GetRecordLink(record);
-  blob->OpenMode = mode;
-  blob->AutoFree = autoFree ? 1 : 0;
-  blob->BlobId = LoadI32(record + desc.Offset + 5);
+  if (ReuseOpenBlob(value, mode, autoFree, size)) return;
+  std::unique_ptr<TBlobBuffer> blob = NewBlobBuffer(desc, record, value, mode, autoFree);
   if (!localOnly) {
     RemoteCall(
         REQUEST_OPENBLOB, false,

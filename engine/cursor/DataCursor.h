@@ -786,6 +786,11 @@ class TDataCursor : public TSafeObject,
   // The BLOB post steps on a record image; true when a BLOB was written.
   bool PostBlobs(Byte* image, Integer recordNumber);
   Integer FindBlobIndex(Integer value) const;
+  // A slot value below 0 is a BLOB this cursor has open: it is shared (size set, true). Otherwise
+  // there must be room for another open BLOB.
+  bool ReuseOpenBlob(Integer value, Byte mode, bool autoFree, Integer& size);
+  std::unique_ptr<TBlobBuffer> NewBlobBuffer(const TFieldDesc& desc, const Byte* record, Integer value, Byte mode,
+                                             bool autoFree);
   void StoreBlobHandle(const TFieldDesc& field, Byte* record, const TBlobBuffer& blob) const;
   void RemoveBlob(Integer position);
   TDataTable& Table() const;
