@@ -156,30 +156,37 @@ Word TDataCursor::ReadBookmarkRecordBlock(Integer offset, const Byte* bookmark, 
 
 // --- refreshing, adding, updating, deleting ----------------------------------------------------------------
 
+void TDataCursor::RemoteRecordBlock(Word code, Integer count, const Byte* records, const Byte* keys,
+                                    const std::function<void(TRemotePacket& reply)>& reply) {
+  const size_t keySize = size_t(GetKeySize());
+  const size_t recordSize = FRecordSize;
+  RemoteCall(
+      code, false,
+      [&] {
+        PutIntegerItem(count);
+        for (Integer i = 0; i < count; ++i) PutItem(records + size_t(i) * recordSize, Integer(recordSize));
+        for (Integer i = 0; i < count; ++i) PutItem(keys + size_t(i) * keySize, Integer(keySize));
+      },
+      [&](TRemotePacket& packet) {
+        ReadPosition();
+        reply(packet);
+      });
+}
+
 void TDataCursor::RefreshRecordBlock(Integer count, Byte* records, Byte* keys) {
   const size_t keySize = size_t(GetKeySize());
   const size_t recordSize = FRecordSize;
   if (IsRemote()) {
-    TSessionLock lock(*GetSession());
-    CheckConnected();
-    SetRequestCode(REQUEST_REFRESHRECORDBLOCK);
-    ClearRequest();
-    PutItem(&FRemoteHandle, 4);
-    PutItem(&count, 4);
-    for (Integer i = 0; i < count; ++i) PutItem(records + size_t(i) * recordSize, Integer(recordSize));
-    for (Integer i = 0; i < count; ++i) PutItem(keys + size_t(i) * keySize, Integer(keySize));
-    FinishRequest();
-    SendRequest();
-    CheckReplyError();
-    ReadPosition();
-    std::vector<Byte> copy(recordSize * size_t(count) + keySize * size_t(count));
-    for (Integer i = 0; i < count; ++i) GetItem(copy.data() + size_t(i) * recordSize, Integer(recordSize));
-    Byte* keyCopy = copy.data() + recordSize * size_t(count);
-    for (Integer i = 0; i < count; ++i) GetItem(keyCopy + size_t(i) * keySize, Integer(keySize));
-    if (count > 0) {
-      std::memcpy(records, copy.data(), recordSize * size_t(count));
-      std::memcpy(keys, keyCopy, keySize * size_t(count));
-    }
+    RemoteRecordBlock(REQUEST_REFRESHRECORDBLOCK, count, records, keys, [&](TRemotePacket&) {
+      std::vector<Byte> copy(recordSize * size_t(count) + keySize * size_t(count));
+      for (Integer i = 0; i < count; ++i) GetItem(copy.data() + size_t(i) * recordSize, Integer(recordSize));
+      Byte* keyCopy = copy.data() + recordSize * size_t(count);
+      for (Integer i = 0; i < count; ++i) GetItem(keyCopy + size_t(i) * keySize, Integer(keySize));
+      if (count > 0) {
+        std::memcpy(records, copy.data(), recordSize * size_t(count));
+        std::memcpy(keys, keyCopy, keySize * size_t(count));
+      }
+    });
     return;
   }
   if (!GetSession()->GetStrictChangeDetection()) Refresh();
@@ -288,25 +295,14 @@ void TDataCursor::DeleteRecordBlock(Integer count, Integer& deletedCount, Byte* 
   const size_t recordSize = FRecordSize;
   deletedCount = 0;
   if (IsRemote()) {
-    TSessionLock lock(*GetSession());
-    CheckConnected();
-    SetRequestCode(REQUEST_DELETERECORDBLOCK);
-    ClearRequest();
-    PutItem(&FRemoteHandle, 4);
-    PutItem(&count, 4);
-    for (Integer i = 0; i < count; ++i) PutItem(records + size_t(i) * recordSize, Integer(recordSize));
-    for (Integer i = 0; i < count; ++i) PutItem(keys + size_t(i) * keySize, Integer(keySize));
-    FinishRequest();
-    SendRequest();
-    CheckReplyError();
-    ReadPosition();
-    TRemotePacket& reply = GetSession()->GetReply();
-    const Integer deleted = reply.ReadInteger();
-    if (deleted < 0 || deleted > count) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
-    std::vector<Byte> copy(recordSize * size_t(count));
-    for (Integer i = 0; i < count; ++i) GetItem(copy.data() + size_t(i) * recordSize, Integer(recordSize));
-    if (!copy.empty()) std::memcpy(records, copy.data(), copy.size());
-    deletedCount = deleted;
+    RemoteRecordBlock(REQUEST_DELETERECORDBLOCK, count, records, keys, [&](TRemotePacket& reply) {
+      const Integer deleted = reply.ReadInteger();
+      if (deleted < 0 || deleted > count) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
+      std::vector<Byte> copy(recordSize * size_t(count));
+      for (Integer i = 0; i < count; ++i) GetItem(copy.data() + size_t(i) * recordSize, Integer(recordSize));
+      if (!copy.empty()) std::memcpy(records, copy.data(), copy.size());
+      deletedCount = deleted;
+    });
     return;
   }
   for (Integer i = 0; i < count; ++i) {

@@ -816,6 +816,10 @@ class TDataCursor : public TSafeObject,
   bool RemoteSetToBookmark(const Byte* bookmark, bool restore, bool readLockHeld);
   // One remote operation: the handle (and the position when positional), the items `items`
   // writes, then the reply read by `reply`.
+  // A block of records and their bookmarks sent for refreshing or deleting; `reply` reads what
+  // follows the position.
+  void RemoteRecordBlock(Word code, Integer count, const Byte* records, const Byte* keys,
+                         const std::function<void(TRemotePacket& reply)>& reply);
   void RemoteCall(Word code, bool positional, const std::function<void()>& items,
                   const std::function<void(TRemotePacket& reply)>& reply);
   void PutByteItem(Byte value) { PutItem(&value, 1); }
