@@ -22,6 +22,23 @@ constexpr const char* TextIndexDefName = "Sys Text";
 
 String Cut(const String& text, size_t length) { return text.size() > length ? text.substr(0, length) : text; }
 
+// The table-wide settings a create or an alteration takes; texts cut to what the header holds.
+TTableCreateParams TableParams(Cardinal localeId, Word userMajorVersion, Word userMinorVersion, bool encrypted,
+                               const String& password, const String& description, Integer indexPageSize,
+                               Integer blobBlockSize, Integer lastAutoIncValue) {
+  TTableCreateParams params;
+  params.LocaleId = localeId;
+  params.UserMajorVersion = userMajorVersion;
+  params.UserMinorVersion = userMinorVersion;
+  params.Encrypted = encrypted;
+  params.Password = Cut(password, 255);
+  params.Description = Cut(description, 255);
+  params.IndexPageSize = indexPageSize;
+  params.BlobBlockSize = blobBlockSize;
+  params.FirstAutoInc = lastAutoIncValue;
+  return params;
+}
+
 std::vector<String> SplitFieldNames(const String& names) {
   std::vector<String> result;
   size_t start = 0;
@@ -170,16 +187,8 @@ void TZDBTable::CreateTable(Cardinal LocaleID, Word UserMajorVersion, Word UserM
   TDataCursor* cursor = CreateTemporaryCursor(false, true);
   TScopeExit freeCursor([this, &cursor] { FreeTemporaryCursor(cursor); });
   cursor->FReadOnly = false;
-  TTableCreateParams params;
-  params.LocaleId = LocaleID;
-  params.UserMajorVersion = UserMajorVersion;
-  params.UserMinorVersion = UserMinorVersion;
-  params.Encrypted = Encrypted;
-  params.Password = detail::Cut(Password, 255);
-  params.Description = detail::Cut(Description, 255);
-  params.IndexPageSize = IndexPageSize;
-  params.BlobBlockSize = BlobBlockSize;
-  params.FirstAutoInc = LastAutoIncValue;
+  TTableCreateParams params = detail::TableParams(LocaleID, UserMajorVersion, UserMinorVersion, Encrypted, Password,
+                                                  Description, IndexPageSize, BlobBlockSize, LastAutoIncValue);
   BuildDefinition(params, false, TextIndexFields);
   cursor->CreateTable(params, TextIndexStopWords, detail::ToTextCharSet(TextIndexSpaceChars),
                       detail::ToTextCharSet(TextIndexIncludeChars), false);
@@ -202,16 +211,8 @@ void TZDBTable::AlterTable(Cardinal LocaleID, Word UserMajorVersion, Word UserMi
     FreeTemporaryCursor(cursor);
   });
   cursor->FReadOnly = false;
-  TTableCreateParams params;
-  params.LocaleId = LocaleID;
-  params.UserMajorVersion = UserMajorVersion;
-  params.UserMinorVersion = UserMinorVersion;
-  params.Encrypted = Encrypted;
-  params.Password = detail::Cut(Password, 255);
-  params.Description = detail::Cut(Description, 255);
-  params.IndexPageSize = IndexPageSize;
-  params.BlobBlockSize = BlobBlockSize;
-  params.FirstAutoInc = LastAutoIncValue;
+  TTableCreateParams params = detail::TableParams(LocaleID, UserMajorVersion, UserMinorVersion, Encrypted, Password,
+                                                  Description, IndexPageSize, BlobBlockSize, LastAutoIncValue);
   BuildDefinition(params, true, TextIndexFields);
   SetCursorEvents(cursor, TZDBLongOperation::Alter);
   cursor->AlterTable(params, bool(OnDataLost), bool(OnAlterProgress), SuppressBackups, TextIndexStopWords,
