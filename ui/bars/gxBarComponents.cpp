@@ -177,6 +177,10 @@ std::vector<String> TgxBarGroup::WriteItemNames() const {
   return names;
 }
 
+bool TgxBarGroup::ShouldWriteItems(const TgxBarGroup* Ancestor) const {
+  return Ancestor == nullptr || Ancestor->WriteItemNames() != WriteItemNames();
+}
+
 void TgxBarGroup::ReadItemNames(const std::vector<String>& Names) {
   if (IsLoading()) {
     FPendingNames = Names;

@@ -113,6 +113,9 @@ class TgxBarGroup : public TgxBarComponent {
   // loading, the names are resolved in Loaded against the manager's owner.
   std::vector<String> WriteItemNames() const;
   void ReadItemNames(const std::vector<String>& Names);
+  // "Items" is not written when Ancestor (the same group of the inherited
+  // form) has the same member names in the same order.
+  bool ShouldWriteItems(const TgxBarGroup* Ancestor) const;
 
   // True while the quick-customization toolbar is open (no update bracket).
   static std::function<bool()> IsQuickCustomizing;

@@ -8,8 +8,12 @@
 #include "platform/rtl/Strings.h"
 #include "ui/bars/gxBarCategories.h"
 #include "ui/bars/gxBarComponents.h"
+#include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarItemControl.h"
+#include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarPainter.h"
+#include "ui/bars/gxBarPopupMenuLinks.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxThemes.h"
@@ -94,6 +98,7 @@ TgxBarManager::TgxBarManager(TComponent* AOwner) : TComponent(CheckedOwner(AOwne
       if (item->GetImageIndex() >= 0) item->ImageListChanged(Kind);
   };
   FGlyphSize = FImageOptions->ComputeGlyphSize();
+  FPopupMenuLinks = std::make_unique<TgxBarPopupMenuLinks>(this);
   RefreshFlatColors();
   RecalcMostRecentlyUsedUseCount();
 }
@@ -118,8 +123,112 @@ TgxBarManager::~TgxBarManager() {
     FreeObject(item);
   }
   if (FBarCaptionFont) DeleteObject(FBarCaptionFont);
+  FPopupMenuLinks.reset();
+  // Collections that outlive the manager no longer reach it.
+  for (TgxBarItemLinks* links : FLinkCollections) links->FManager = nullptr;
+  FLinkCollections.clear();
   FDefaultPainter.reset();
   FImageOptions.reset();
+}
+
+void TgxBarManager::DoItemLinkChange(TgxBarItemLink* ALink) {
+  if (!IsLoading() && OnItemLinkChange) OnItemLinkChange(this, ALink);
+}
+
+// ---------------------------------------------------------------- link collections
+
+void TgxBarManager::RegisterLinks(TgxBarItemLinks* Links) {
+  if (std::find(FLinkCollections.begin(), FLinkCollections.end(), Links) == FLinkCollections.end())
+    FLinkCollections.push_back(Links);
+}
+
+void TgxBarManager::UnregisterLinks(TgxBarItemLinks* Links) { std::erase(FLinkCollections, Links); }
+
+std::vector<TgxBarItemLink*> TgxBarManager::CollectBrokenLinks() const {
+  std::vector<TgxBarItemLink*> broken;
+  auto collect = [&](TgxBarItemLinks* links) {
+    for (Integer i = 0; i < links->GetCount(); ++i)
+      if (links->GetLink(i)->GetItem() == nullptr) broken.push_back(links->GetLink(i));
+  };
+  for (TgxBarItem* item : FItems)
+    if (TgxBarItemLinks* links = item->GetItemLinks()) collect(links);
+  for (TgxBarItemLinks* links : FLinkCollections)
+    if (links->GetLinksOwner() != nullptr && links->GetLinksOwner()->IsToolbarOwner()) collect(links);
+  return broken;
+}
+
+namespace {
+
+String fullDottedName(const TComponent* C) {
+  String name = C->GetName();
+  for (const TComponent* o = C->GetOwner(); o != nullptr && !o->GetName().empty(); o = o->GetOwner())
+    name = o->GetName() + "." + name;
+  return name;
+}
+
+}  // namespace
+
+void TgxBarManager::CheckBrokenLinks() {
+  const std::vector<TgxBarItemLink*> broken = CollectBrokenLinks();
+  if (broken.empty()) return;
+  const String text = fullDottedName(this) + gxBarBrokenLinksText;
+  const Integer answer = Application != nullptr
+                             ? Application->MessageBox(text, "Halvory", MB_ICONWARNING | MB_YESNOCANCEL)
+                             : IDNO;
+  if (answer == IDCANCEL) throw EAbort("");
+  if (answer != IDYES) return;
+  for (TgxBarItemLink* link : broken) delete link;
+  DesignerModified();
+}
+
+// ---------------------------------------------------------------- customizing and selection
+
+void TgxBarManager::SetCustomizing(bool Value) {
+  if (FIsCustomizing == Value) return;
+  if (Value && CustomizingFormExists && CustomizingFormExists()) return;
+  auto toolbars = [this] {
+    std::vector<TCustomgxBarControl*> bars;
+    for (TgxBarItemLinks* links : FLinkCollections) {
+      TCustomgxBarControl* bar = links->GetBarControl();
+      if (bar != nullptr && bar->GetBarKind() == 0) bars.push_back(bar);
+    }
+    return bars;
+  };
+  {
+    const std::vector<TCustomgxBarControl*> bars = toolbars();
+    for (auto it = bars.rbegin(); it != bars.rend(); ++it)
+      if (IsBarControlAlive(*it)) {
+        (*it)->HandleKillFocus();
+        if (IsBarControlAlive(*it)) (*it)->DestroyControls();
+      }
+  }
+  FIsCustomizing = Value;
+  for (TgxBarItemLinks* links : std::vector<TgxBarItemLinks*>(FLinkCollections)) {
+    links->RefreshVisibleLists();
+    TCustomgxBarControl* bar = links->GetBarControl();
+    if (bar != nullptr && bar->GetBarKind() == 0 && IsBarControlAlive(bar)) bar->CreateControls();
+  }
+  if (OnCustomizingForm) OnCustomizingForm(this, Value);
+  for (TCustomgxBarControl* bar : toolbars())
+    if (IsBarControlAlive(bar)) bar->Rebuild(false);
+}
+
+void TgxBarManager::SetSelectedItem(TgxBarItemControl* AControl) {
+  if (AControl == FSelectedItem) return;
+  TgxBarItemControl* old = FSelectedItem;
+  if (old != nullptr) {
+    TCustomgxBarControl* oldBar = old->GetParent();
+    const bool otherBar = AControl == nullptr || AControl->GetParent() != oldBar;
+    if (otherBar && IsCustomizingOrDesigning()) {
+      if (oldBar != nullptr && IsBarControlAlive(oldBar)) {
+        oldBar->SetSelectedItemControl(nullptr);
+      } else if (SubMenuEditorLinks != nullptr && SubMenuEditorLinks->ContainsControl(old)) {
+        if (TCustomgxBarControl* editorBar = SubMenuEditorLinks->GetBarControl())
+          editorBar->SetSelectedItemControl(nullptr);
+      }
+    }
+  }
+  FSelectedItem = AControl;
 }
 
 void TgxBarManager::DoClickItem(TgxBarItem* AItem) {
@@ -154,6 +263,9 @@ void TgxBarManager::Loaded() {
         SetCategoryItemsVisible(i, value);
       }
   }
+  clear.Dismiss();
+  FInternalState &= static_cast<Word>(~bmsLoading);
+  if (IsDesigning()) CheckBrokenLinks();
 }
 
 // ---------------------------------------------------------------- categories
@@ -214,6 +326,7 @@ void TgxBarManager::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
   if (auto* w = dynamic_cast<TWinControl*>(AComponent)) RemoveDockControl(w);
+  if (FPopupMenuLinks) FPopupMenuLinks->ComponentRemoved(AComponent);
   if (auto* item = dynamic_cast<TgxBarItem*>(AComponent)) RemoveItem(item);
   if (auto* group = dynamic_cast<TgxBarGroup*>(AComponent)) RemoveGroup(group);
 }

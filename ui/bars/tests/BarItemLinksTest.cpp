@@ -141,3 +141,191 @@ TEST(BarItemLinks, RecentItemCountFromUseCounts) {
   f.Links->CompactRecentOrder();
   EXPECT_EQ(f.RecentOrder(), "ACDB");
 }
+
+namespace {
+
+class TSeparatorItem : public TTestBarItem {
+ public:
+  using TTestBarItem::TTestBarItem;
+  bool IsSeparator() const override { return true; }
+};
+
+// An owner that refuses items named "Refused" as a recursive menu would.
+struct TRefusingOwner : IgxBarLinksOwner {
+  bool CanContainItem(TgxBarItem* Item, String& Message) override {
+    if (Item->GetName() != "Refused") return true;
+    Message = "You cannot create recursive menus";
+    return false;
+  }
+  TComponent* GetOwnerComponent() override { return nullptr; }
+  TgxBarItemLinks* GetItemLinks() override { return nullptr; }
+};
+
+String Names(TgxBarItemLinks* Links, bool Visible) {
+  String s;
+  const Integer n = Visible ? Links->VisibleCount() : Links->CanVisibleCount();
+  for (Integer i = 0; i < n; ++i) {
+    TgxBarItemLink* l = Visible ? Links->VisibleLinks(i) : Links->CanVisibleLinks(i);
+    s += l->GetItem()->IsSeparator() ? String("|") : l->GetItem()->GetName();
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST(BarItemLinks, SeparatorsAndGroupLines) {
+  TLinksFixture f(0);
+  auto add = [&](bool Separator, const char* Name) {
+    TTestBarItem* item = Separator ? new TSeparatorItem(f.Form) : new TTestBarItem(f.Form);
+    item->SetName(Name);
+    return f.Links->AddItem(item);
+  };
+  add(true, "S1");
+  add(false, "A");
+  add(true, "S2");
+  add(true, "S3");
+  TgxBarItemLink* b = add(false, "B");
+  add(true, "S4");
+  f.Links->RefreshVisibleLists();
+  EXPECT_EQ(Names(f.Links.get(), true), "|A|B");
+  EXPECT_EQ(Names(f.Links.get(), false), "|A|B");
+  f.Links->BeginUpdate();
+  f.Links->RefreshVisibleLists();
+  EXPECT_EQ(Names(f.Links.get(), true), "|A||B|");
+  f.Links->EndUpdate();
+  f.Manager->SetCustomizing(true);
+  EXPECT_EQ(Names(f.Links.get(), true), "|A||B|");
+  f.Manager->SetCustomizing(false);
+  EXPECT_EQ(Names(f.Links.get(), true), "|A|B");
+  // A link right after a separator item draws no second line.
+  b->SetBeginGroup(true);
+  EXPECT_FALSE(b->GetBeginGroup());
+  f.Link(0)->SetBeginGroup(true);
+  EXPECT_FALSE(f.Link(0)->GetBeginGroup());  // the first visible link never
+}
+
+TEST(BarItemLinks, SettingTheItem) {
+  TRefusingOwner owner;
+  TLinksFixture f(0);
+  TgxBarItemLinks links(f.Manager, &owner);
+  std::vector<String> events;
+  f.Manager->OnItemLinkAdd = [&](TgxBarManager*, TgxBarItemLink*) { events.push_back("add"); };
+  f.Manager->OnItemLinkDelete = [&](TgxBarManager*, TgxBarItemLink*) { events.push_back("delete"); };
+  f.Manager->OnItemLinkChange = [&](TgxBarManager*, TgxBarItemLink*) { events.push_back("change"); };
+  auto* good = new TTestBarItem(f.Form);
+  good->SetName("Good");
+  auto* refused = new TTestBarItem(f.Form);
+  refused->SetName("Refused");
+  TgxBarItemLink* link = links.AddItem(good);
+  EXPECT_EQ(events, (std::vector<String>{"add"}));  // inside the collection's own update
+  events.clear();
+  try {
+    link->SetItem(refused);
+    ADD_FAILURE() << "refusal expected";
+  } catch (const EgxException& e) {
+    EXPECT_STREQ(e.what(), "You cannot create recursive menus");
+  }
+  EXPECT_EQ(link->GetItem(), nullptr);  // stays without item
+  EXPECT_EQ(good->LinkCount(), 0);
+  EXPECT_EQ(events, (std::vector<String>{"change"}));  // told also on refusal
+  events.clear();
+  link->SetItem(nullptr);  // no item already: nothing changes
+  EXPECT_EQ(links.GetCount(), 1);
+  link->SetItem(good);
+  events.clear();
+  link->SetItem(nullptr);
+  EXPECT_EQ(links.GetCount(), 0);
+  EXPECT_EQ(events, (std::vector<String>{"delete"}));
+  events.clear();
+  // Not while loading, not while the manager goes.
+  f.Manager->BeginLoading();
+  links.Add();
+  f.Manager->EndLoading();
+  EXPECT_TRUE(events.empty());
+  links.Clear();
+  f.Manager->OnItemLinkAdd = nullptr;
+  f.Manager->OnItemLinkChange = nullptr;
+  f.Manager->OnItemLinkDelete = nullptr;
+}
+
+TEST(BarItemLinks, PerPlaceOverrides) {
+  TLinksFixture f(2);
+  TgxBarItemLink* link = f.Link(0);
+  link->SetUserWidth(0);  // the effective width already
+  EXPECT_TRUE(link->GetUserDefine().Empty());
+  link->SetUserWidth(40);
+  link->SetUserCaption("Mine");
+  link->SetUserPaintStyle(psCaptionGlyph);
+  EXPECT_EQ(link->GetUserDefine(), (TgxBarUserDefines{udCaption, udPaintStyle, udWidth}));
+  EXPECT_EQ(link->GetCaption(), "Mine");
+  EXPECT_EQ(link->GetWidth(), 40);
+  EXPECT_EQ(link->GetPaintStyle(), psCaptionGlyph);
+  // Removing a kind resets its override.
+  link->SetUserDefine({udCaption});
+  EXPECT_EQ(link->GetUserWidth(), 0);
+  EXPECT_EQ(link->GetUserPaintStyle(), psStandard);
+  EXPECT_EQ(link->GetCaption(), "Mine");
+  link->SetUserDefine({});
+  EXPECT_EQ(link->GetUserCaption(), "");
+  EXPECT_EQ(link->GetCaption(), "&A");
+
+  // Copying from the customizing link, kind by kind.
+  TgxBarItemLink* source = f.Link(1);
+  source->SetUserPaintStyle(psCaption);
+  source->SetPosition(ipContinuesRow);
+  source->SetViewLevels({ivlSmallIcon});
+  source->SetButtonGroup(bgpStart);
+  source->SetDistributed(false);
+  source->SetBeginGroup(true);
+  source->SetMostRecentlyUsed(false);
+  link->SetUserCaption("X");
+  link->ApplyCustomization(0, source);
+  EXPECT_TRUE(link->GetUserDefine().Empty());
+  for (Integer kind = 1; kind <= 13; ++kind) link->ApplyCustomization(kind, source);
+  EXPECT_EQ(link->GetItem()->GetCaption(), "&B");  // 4: set on the item
+  EXPECT_EQ(link->GetUserPaintStyle(), psCaption);
+  EXPECT_EQ(link->GetPosition(), ipContinuesRow);
+  EXPECT_EQ(link->GetViewLevels(), TgxBarItemViewLevels{ivlSmallIcon});
+  EXPECT_EQ(link->GetButtonGroup(), bgpStart);
+  EXPECT_FALSE(link->GetDistributed());
+  EXPECT_TRUE(link->GetStoredBeginGroup());
+  EXPECT_FALSE(link->GetMostRecentlyUsed());
+}
+
+TEST(BarItemLinks, PassGroupToNext) {
+  const struct {
+    Integer Index;
+    bool OwnGroup, NextGroup, NextAfter;
+  } rows[] = {
+      {0, false, true, false},  // at the first place the next drops its line
+      {0, true, false, true},   // ... or takes ours when it has none
+      {0, false, false, false},
+      {1, true, false, true},
+      {1, false, true, true},
+      {1, false, false, false},
+  };
+  for (const auto& r : rows) {
+    TLinksFixture f(3);
+    f.Link(r.Index)->SetBeginGroup(r.OwnGroup);
+    f.Link(r.Index + 1)->SetBeginGroup(r.NextGroup);
+    f.Link(r.Index)->PassGroupToNext();
+    EXPECT_EQ(f.Link(r.Index + 1)->GetStoredBeginGroup(), r.NextAfter) << &r - rows;
+  }
+  TLinksFixture f(2);
+  f.Link(1)->SetBeginGroup(true);
+  f.Link(1)->PassGroupToNext();  // the last: nothing
+  EXPECT_TRUE(f.Link(1)->GetStoredBeginGroup());
+}
+
+TEST(BarItemLinks, MenuAcceleratorWalkTestsTheStartLast) {
+  TLinksFixture f(3);
+  f.Link(0)->GetItem()->SetCaption("&Save");
+  f.Link(1)->GetItem()->SetCaption("&Open");
+  f.Link(2)->GetItem()->SetCaption("&Send");
+  EXPECT_EQ(f.Links->FindAccelLink('S', {}), f.Link(2));  // from the first: the next S
+  EXPECT_EQ(f.Links->FindAccelLink('S', {}, f.Link(2)), f.Link(0));
+  EXPECT_EQ(f.Links->FindAccelLink('S', {ssAlt}, f.Link(0)), f.Link(2));  // Alt does not count
+  EXPECT_EQ(f.Links->FindAccelLink('O', {}, f.Link(1)), f.Link(1));      // the start last
+  f.Link(1)->GetItem()->SetEnabled(false);
+  EXPECT_EQ(f.Links->FindAccelLink('O', {}), nullptr);
+}
