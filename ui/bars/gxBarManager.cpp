@@ -17,6 +17,7 @@
 #include "ui/bars/gxBarStrs.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxThemes.h"
+#include "ui/foundation/uiObjectLinks.h"
 #include "ui/foundation/uiWindowUtils.h"
 
 std::function<void(bool First)> gxBarManagerListChanged;
@@ -124,6 +125,8 @@ TgxBarManager::~TgxBarManager() {
   }
   if (FBarCaptionFont) DeleteObject(FBarCaptionFont);
   FPopupMenuLinks.reset();
+  RemoveObjectLink(FSelectedItem);
+  FSelectedItem = nullptr;
   // Collections that outlive the manager no longer reach it.
   for (TgxBarItemLinks* links : FLinkCollections) links->FManager = nullptr;
   FLinkCollections.clear();
@@ -213,9 +216,13 @@ void TgxBarManager::SetCustomizing(bool Value) {
     if (IsBarControlAlive(bar)) bar->Rebuild(false);
 }
 
+TgxBarItemControl* TgxBarManager::SelectedItem() const {
+  return FSelectedItem != nullptr ? static_cast<TgxBarItemControl*>(FSelectedItem->Ref) : nullptr;
+}
+
 void TgxBarManager::SetSelectedItem(TgxBarItemControl* AControl) {
-  if (AControl == FSelectedItem) return;
-  TgxBarItemControl* old = FSelectedItem;
+  TgxBarItemControl* old = SelectedItem();
+  if (AControl == old) return;
   if (old != nullptr) {
     TCustomgxBarControl* oldBar = old->GetParent();
     const bool otherBar = AControl == nullptr || AControl->GetParent() != oldBar;
@@ -228,7 +235,8 @@ void TgxBarManager::SetSelectedItem(TgxBarItemControl* AControl) {
       }
     }
   }
-  FSelectedItem = AControl;
+  RemoveObjectLink(FSelectedItem);
+  FSelectedItem = AddObjectLink(AControl);
 }
 
 void TgxBarManager::DoClickItem(TgxBarItem* AItem) {

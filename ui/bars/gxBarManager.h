@@ -30,6 +30,7 @@ class TgxBarItemLinks;
 class TgxBarPainter;
 class TgxBarManager;
 class TgxBarPopupMenuLinks;
+class TuiObjectLink;
 
 enum TgxBarManagerStyle { bmsStandard, bmsEnhanced, bmsFlat, bmsXP, bmsOffice11, bmsUseLookAndFeel };
 enum TgxBarMenuAnimations { maNone, maRandom, maUnfold, maSlide, maFade };
@@ -215,7 +216,8 @@ class TgxBarManager : public TComponent {
   // Tells the bar holding the old selection to clear it while customizing
   // or designing (or when the new one is nil); then keeps the new one.
   void SetSelectedItem(TgxBarItemControl* AControl);
-  TgxBarItemControl* SelectedItem() const { return FSelectedItem; }
+  // Watched: nil once the control is gone.
+  TgxBarItemControl* SelectedItem() const;
   // The links of the open sub-menu editor, which clear their selection when
   // the old selection sits in its bar (the editor sets it).
   TgxBarItemLinks* SubMenuEditorLinks = nullptr;
@@ -371,7 +373,7 @@ class TgxBarManager : public TComponent {
   HBRUSH FFlatBrushes[5] = {};
   HBRUSH FThemedToolbarBrush = nullptr;
   bool FRegistered = false;
-  TgxBarItemControl* FSelectedItem = nullptr;
+  TuiObjectLink* FSelectedItem = nullptr;
   std::vector<TgxBarItemLinks*> FLinkCollections;
   std::unique_ptr<TgxBarPopupMenuLinks> FPopupMenuLinks;
 };
