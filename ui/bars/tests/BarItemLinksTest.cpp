@@ -329,3 +329,63 @@ TEST(BarItemLinks, MenuAcceleratorWalkTestsTheStartLast) {
   f.Link(1)->GetItem()->SetEnabled(false);
   EXPECT_EQ(f.Links->FindAccelLink('O', {}), nullptr);
 }
+
+TEST(BarItemLinks, ToolbarAcceleratorWalkStartsAfterTheStart) {
+  struct : IgxBarLinksOwner {
+    bool CanContainItem(TgxBarItem*, String&) override { return true; }
+    TComponent* GetOwnerComponent() override { return nullptr; }
+    TgxBarItemLinks* GetItemLinks() override { return nullptr; }
+    bool IsToolbarOwner() const override { return true; }
+  } owner;
+  TForm* form = NewForm<TForm>(nullptr);
+  form->SetBounds(40, 40, 300, 260);
+  auto* manager = new TgxBarManager(form);
+  TgxBarItemLinks links(manager, &owner);
+  for (const char* caption : {"&Save", "&Open", "&Send"}) {
+    auto* item = new TTestBarItem(form);
+    item->SetCaption(caption);
+    links.AddItem(item);
+  }
+  EXPECT_FALSE(links.ShowsAllLinks());
+  auto* bar = new TTestBarControl(form);
+  bar->AssignItemLinks(&links);
+  bar->SetParent(form);
+  bar->SetBounds(10, 10, 120, 200);
+  EXPECT_EQ(links.FindAccelLink('S', {}), nullptr);  // no window yet
+  form->Show();
+  bar->Show();
+  bar->HandleNeeded();
+  bar->Layout();
+  EXPECT_EQ(links.FindAccelLink('S', {}), links.GetLink(0));
+  EXPECT_EQ(links.FindAccelLink('S', {}, links.GetLink(0)), links.GetLink(2));
+  EXPECT_EQ(links.FindAccelLink('S', {}, links.GetLink(2)), links.GetLink(0));
+  EXPECT_EQ(links.FindAccelLink('O', {}, links.GetLink(1)), links.GetLink(1));  // after one full turn
+  EXPECT_EQ(links.FindAccelLink('O', {ssCtrl}), nullptr);
+  FreeObject(bar);
+  FreeObject(form);
+}
+
+TEST(BarItemLinks, RecentItemCountTable) {
+  // Use counts in recent order A, B, C, D; the count of links shown.
+  const struct {
+    Cardinal Counts[4];
+    Integer Percents;
+    Integer Expected;
+  } rows[] = {
+      {{9, 5, 3, 1}, 50, 2},    // threshold 1 + 4 = 5
+      {{9, 5, 3, 1}, 95, -1},   // threshold 1: all four, shown as all
+      {{9, 5, 3, 1}, 0, 1},     // threshold 9
+      {{4, 4, 4, 4}, 50, -1},   // one count: everything
+      {{0, 0, 7, 0}, 50, 3},    // the last qualifying place counts
+      {{10, 0, 0, 0}, 100, -1},
+  };
+  for (const auto& r : rows) {
+    TLinksFixture f;
+    for (Integer i = 0; i < 4; ++i) f.Link(i)->SetUseCount(r.Counts[i]);
+    f.Manager->SetMostRecentItemsPercents(r.Percents);
+    EXPECT_EQ(f.Links->CalcRecentItemCount(), r.Expected) << &r - rows;
+  }
+  TLinksFixture f;
+  f.Manager->SetStyle(bmsStandard);
+  EXPECT_EQ(f.Links->CalcRecentItemCount(), -1);
+}
