@@ -25,6 +25,18 @@ bool TgxBarComponent::CanDeleteInDesigner() {
   return manager == nullptr || manager->GetDesigner() == nullptr || manager->GetDesigner()->CanDeleteComponent(this);
 }
 
+bool TgxBarComponent::DeleteFromDesigner(TgxBarComponent*& Reference) {
+  if (!CanDeleteInDesigner()) return false;
+  Reference = nullptr;
+  FreeObject(this);
+  return true;
+}
+
+void TgxBarComponent::AddOwnerToList(std::vector<TComponent*>& List) {
+  TComponent* owner = GetOwner();
+  if (owner != nullptr && std::find(List.begin(), List.end(), owner) == List.end()) List.push_back(owner);
+}
+
 void TgxBarComponent::SetName(const String& NewName) {
   TComponent::SetName(NewName);
   NotifyChangeListeners();
@@ -119,6 +131,12 @@ bool TgxBarGroup::Contains(const TgxBarGroup* Group) const {
     if (member != nullptr && (member == Group || member->Contains(Group))) return true;
   }
   return false;
+}
+
+Integer TgxBarGroup::GetIndex() const { return FBarManager != nullptr ? FBarManager->IndexOfGroup(this) : -1; }
+
+void TgxBarGroup::SetIndex(Integer Value) {
+  if (FBarManager != nullptr) FBarManager->MoveGroup(GetIndex(), Value);
 }
 
 void TgxBarGroup::Add(TgxBarComponent* Component) {

@@ -32,7 +32,16 @@ class TgxBarComponent : public TComponent {
   TgxBarItemVisible GetVisible() const { return FVisible; }
   virtual void SetVisible(TgxBarItemVisible Value) = 0;
   virtual bool CanDeleteInDesigner();
+  // When deleting is allowed: frees the component (the caller's reference
+  // is cleared first); answers whether it went.
+  virtual bool DeleteFromDesigner(TgxBarComponent*& Reference);
   virtual TgxBarManager* GetBarManager() const { return FBarManager; }
+  // Adds the owner to List unless it is there.
+  virtual void AddOwnerToList(std::vector<TComponent*>& List);
+  virtual TComponent* GetSelectionParent() const { return GetOwner(); }
+  // Customizing-popup command codes, bit n for code n.
+  virtual Word GetDesignOperations() const { return 2; }
+  virtual bool HasSeveralLinks() const { return false; }
   void SetName(const String& NewName) override;
 
  protected:
@@ -100,6 +109,9 @@ class TgxBarGroup : public TgxBarComponent {
   Integer GetCount() const { return FItems.GetCount(); }
   TgxBarComponent* GetItem(Integer Index) const { return FItems.Get(Index); }
   bool Contains(const TgxBarGroup* Group) const;
+  // Position in the manager's group list; setting it moves the group.
+  Integer GetIndex() const;
+  void SetIndex(Integer Value);
 
   void SetEnabled(bool Value) override;
   void SetVisible(TgxBarItemVisible Value) override;

@@ -182,6 +182,31 @@ void TgxBarItemLink::RefreshVisibility() {
   }
 }
 
+void TgxBarItemLink::SetItemRect(const TRect& Value) {
+  FItemRect = Value;
+  if (FControl != nullptr && FControl->GetViewInfo() != nullptr) FControl->CalcParts();
+}
+
+void TgxBarItemLink::SetViewLevels(TgxBarItemViewLevels Value) {
+  if (FViewLevels == Value) return;
+  FViewLevels = Value;
+  Changed(true);
+}
+
+void TgxBarItemLink::SetDistributedByBar(bool Value) {
+  TgxBarItemLinks* links = GetLinks();
+  if (FDistributed != Value) {
+    FDistributed = Value;
+    if (links != nullptr && !links->Internal && links->GetManager() != nullptr) {
+      if (links->OnModified)
+        links->OnModified();
+      else
+        links->GetManager()->DesignerModified();
+    }
+  }
+  if (links != nullptr) std::erase(links->FDistribution, this);
+}
+
 void TgxBarItemLink::SetButtonGroup(TgxBarButtonGroupPosition Value) {
   if (FButtonGroup == Value) return;
   FButtonGroup = Value;
@@ -532,6 +557,21 @@ void TgxBarItemLinks::Update(TCollectionItem* Item) {
       FBarControl->GetVisible())
     FBarControl->RebuildBar();
   if (OnChange) OnChange(this);
+}
+
+TCustomgxBarControl* TgxBarItemLinks::CreateBarControl() {
+  if (FBarControl == nullptr && FOwner != nullptr) {
+    TCustomgxBarControl* bar = FOwner->CreateBarControl();
+    if (bar != nullptr) bar->AssignItemLinks(this);
+  }
+  return FBarControl;
+}
+
+void TgxBarItemLinks::DestroyBarControl() {
+  TCustomgxBarControl* bar = FBarControl;
+  if (bar == nullptr) return;
+  FBarControl = nullptr;
+  if (!bar->IsDestroyingBar()) FreeObject(bar);
 }
 
 bool TgxBarItemLinks::ShowsAllLinks() const { return FOwner == nullptr || !FOwner->IsToolbarOwner(); }

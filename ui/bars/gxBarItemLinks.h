@@ -82,6 +82,9 @@ class TgxBarItemLink : public TCollectionItem {
   void SetPosition(TgxBarItemPosition Value);
   bool GetDistributed() const { return FDistributed; }
   void SetDistributed(bool Value);
+  // The bar's own setter: a change is a modification, and the link leaves
+  // the distribution list.
+  void SetDistributedByBar(bool Value);
   TObject* Data = nullptr;
   // The loaded item name of form streaming, until it is resolved.
   const String& GetItemName() const { return FItemName; }
@@ -131,7 +134,8 @@ class TgxBarItemLink : public TCollectionItem {
   void CreateControl();
   void DestroyControl();
   const TRect& GetItemRect() const { return FItemRect; }
-  void SetItemRect(const TRect& Value) { FItemRect = Value; }
+  // Stores the rectangle, then the control's parts follow it.
+  void SetItemRect(const TRect& Value);
   Integer GetRowHeight() const { return FRowHeight; }
   void SetRowHeight(Integer Value) { FRowHeight = Value; }
   // The item's caption.
@@ -139,7 +143,7 @@ class TgxBarItemLink : public TCollectionItem {
   // The levels the bar may show the link at; the control's possible levels
   // when none of them is left.
   TgxBarItemViewLevels GetViewLevels() const { return FViewLevels; }
-  void SetViewLevels(TgxBarItemViewLevels Value) { FViewLevels = Value; }
+  void SetViewLevels(TgxBarItemViewLevels Value);
 
   // ---- recent use (personalised menus)
   bool GetMostRecentlyUsed() const { return FMostRecentlyUsed; }
@@ -235,6 +239,11 @@ class TgxBarItemLinks : public TCollection {
   TgxBarItemOptions ItemOptions;
   bool ShowDescriptions() const { return GetItemOptionValue(ioShowDescriptions) != 0; }
   bool ShowShortCuts() const { return GetItemOptionValue(ioShowShortCuts) != 0; }
+  Integer ItemSize() const { return GetItemOptionValue(ioSize); }
+  void SetItemOptions(const TgxBarItemOptions& Value) { ItemOptions = Value; }
+  // The owner's bar control, which then shows these links; freed again.
+  TCustomgxBarControl* CreateBarControl();
+  void DestroyBarControl();
 
   // ---- short cuts, owners, navigation
   void UpdateActions();

@@ -99,13 +99,13 @@ void TgxBarItemActionLink::SetOnExecute(const TNotifyEvent& Value) {
 
 // ---------------------------------------------------------------- item
 
-TgxBarItem::TgxBarItem(TComponent* AOwner) : TgxBarComponent(AOwner) {
+TgxBarItem::TgxBarItem(TComponent* AOwner, Integer AStyleCount) : TgxBarComponent(AOwner) {
   TgxBarManager* manager = dynamic_cast<TgxBarManager*>(AOwner);
   for (Integer i = 0; manager == nullptr && i < GetBarManagerCount(); ++i)
     if (::GetBarManager(i)->GetOwner() == AOwner) manager = ::GetBarManager(i);
   if (manager == nullptr) manager = ::GetBarManager(0);
   if (manager != nullptr) manager->AddItem(this);
-  FStylesData = std::make_unique<TgxBarItemStylesData>(1);
+  FStylesData = std::make_unique<TgxBarItemStylesData>(AStyleCount);
   FStylesData->OnChange = [this](Integer Kind) { StylesChanged(Kind == gxStyleChangeFont); };
   FGlyph = std::make_unique<TBitmap>();
   FGlyph->OnChange = [this](TObject*) { GlyphChanged(); };
@@ -164,6 +164,21 @@ TgxBarItemLink* TgxBarItem::FindActiveLink() const {
     if (TgxBarItemControl* c = link->GetControl(); c != nullptr && c->IsActive) return link;
   return nullptr;
 }
+
+TgxBarItemLink* TgxBarItem::CurrentLink() const {
+  IgxBarDesigner* designer = FBarManager != nullptr ? FBarManager->GetDesigner() : nullptr;
+  if (designer != nullptr)
+    for (TgxBarItemLink* link : FLinks)
+      if (designer->IsLinkSelected(link)) return link;
+  return FLinks.empty() ? nullptr : FLinks.front();
+}
+
+void TgxBarItem::AddOwnerToList(std::vector<TComponent*>& List) {
+  TComponent* owner = FBarManager != nullptr ? FBarManager->GetOwner() : nullptr;
+  if (owner != nullptr && std::find(List.begin(), List.end(), owner) == List.end()) List.push_back(owner);
+}
+
+Word TgxBarItem::GetDesignOperations() const { return IsDesigning() ? 0x0002 : 0x0419; }
 
 void TgxBarItem::DeleteAllLinks() {
   if (FLinks.empty()) return;

@@ -63,7 +63,7 @@ class TgxBarItem : public TgxBarComponent {
  public:
   // Joins the manager that is the owner, or whose owner is the owner, else
   // the first manager.
-  explicit TgxBarItem(TComponent* AOwner);
+  explicit TgxBarItem(TComponent* AOwner) : TgxBarItem(AOwner, 1) {}
   ~TgxBarItem() override;
   void BeforeDestruction() override;
 
@@ -142,6 +142,11 @@ class TgxBarItem : public TgxBarComponent {
   void SetEnabled(bool Value) override;
   void SetVisible(TgxBarItemVisible Value) override;
   void SetName(const String& NewName) override;
+  // The manager's owner.
+  void AddOwnerToList(std::vector<TComponent*>& List) override;
+  // 0x0419 at run time; 0x0002 at design time (without a customized link).
+  Word GetDesignOperations() const override;
+  bool HasSeveralLinks() const override { return LinkCount() > 1; }
   TComponent* GetParentComponent() const override;
   bool HasParent() const override { return FCategory >= 0; }
   // Raises EInvalidCast for anything but a manager.
@@ -217,6 +222,8 @@ class TgxBarItem : public TgxBarComponent {
   // nullptr out of range.
   TgxBarItemLink* Links(Integer Index) const;
   TgxBarItemLink* FindActiveLink() const;
+  // The designer's selected link when it is one of ours, else the first.
+  TgxBarItemLink* CurrentLink() const;
   // Frees the links, last first; inside the manager's update when one of
   // them lies on a bar whose manager is not locked.
   void DeleteAllLinks();
@@ -240,6 +247,8 @@ class TgxBarItem : public TgxBarComponent {
   }
 
  protected:
+  // Items with more style slots (GetStyleCount) say so here.
+  TgxBarItem(TComponent* AOwner, Integer AStyleCount);
   void Loaded() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void AssignTo(TPersistent* Dest) override;

@@ -330,6 +330,17 @@ std::vector<TgxBarItem*> TgxBarManager::GetItemsByCategory(Integer Index) const 
   return items;
 }
 
+std::vector<TgxBarItem*> TgxBarManager::GetVisibleItemsByCategory(Integer Index) const {
+  std::vector<TgxBarItem*> items = GetItemsByCategory(Index);
+  if (IsDesigning()) return items;
+  std::erase_if(items, [this](TgxBarItem* item) {
+    const bool visible = (item->GetVisible() == ivAlways && item->HasContent()) ||
+                         (item->GetVisible() == ivInCustomizing && FIsCustomizing);
+    return !visible || item->HideInCommandList();
+  });
+  return items;
+}
+
 void TgxBarManager::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
@@ -658,6 +669,19 @@ TgxBarGroup* TgxBarManager::GetGroup(Integer Index) const {
 
 void TgxBarManager::AddGroupToList(TgxBarGroup* Group) {
   if (std::find(FGroups.begin(), FGroups.end(), Group) == FGroups.end()) FGroups.push_back(Group);
+}
+
+Integer TgxBarManager::IndexOfGroup(const TgxBarGroup* Group) const {
+  const auto at = std::find(FGroups.begin(), FGroups.end(), Group);
+  return at == FGroups.end() ? -1 : static_cast<Integer>(at - FGroups.begin());
+}
+
+void TgxBarManager::MoveGroup(Integer ACurIndex, Integer ANewIndex) {
+  if (ACurIndex < 0 || ACurIndex >= GetGroupCount() || ANewIndex < 0 || ANewIndex >= GetGroupCount()) return;
+  TgxBarGroup* group = FGroups[static_cast<size_t>(ACurIndex)];
+  FGroups.erase(FGroups.begin() + ACurIndex);
+  FGroups.insert(FGroups.begin() + ANewIndex, group);
+  DesignerModified();
 }
 
 void TgxBarManager::RemoveGroup(TgxBarGroup* Group) {

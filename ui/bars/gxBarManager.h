@@ -127,6 +127,9 @@ class TgxBarManager : public TComponent {
   // At design time the index itself; else the n-th visible category.
   Integer GetCategoryRealIndex(Integer VisibleIndex) const;
   std::vector<TgxBarItem*> GetItemsByCategory(Integer Index) const;
+  // At design time all of them; else the items that count as visible now
+  // and stay in the command lists.
+  std::vector<TgxBarItem*> GetVisibleItemsByCategory(Integer Index) const;
   TColor GetDockColor() const;
   void SetDockColor(TColor Value);
   bool IsDockColorStored() const { return !FAutoDockColor; }
@@ -256,6 +259,8 @@ class TgxBarManager : public TComponent {
   Integer GetGroupCount() const { return static_cast<Integer>(FGroups.size()); }
   TgxBarGroup* GetGroup(Integer Index) const;
   void AddGroupToList(TgxBarGroup* Group);
+  Integer IndexOfGroup(const TgxBarGroup* Group) const;
+  void MoveGroup(Integer ACurIndex, Integer ANewIndex);
   void RemoveGroup(TgxBarGroup* Group);
   TgxBarBackgrounds* GetBackgrounds() const { return FBackgrounds.get(); }
   TgxBarImageOptions* GetImageOptions() const { return FImageOptions.get(); }

@@ -268,3 +268,14 @@ TEST_F(BarGroups, ItemsAreWrittenUnlessTheAncestorHasTheSameMembers) {
   EXPECT_TRUE(group->ShouldWriteItems(ancestor));
   group->EndLoading();
 }
+
+TEST_F(BarGroups, IndexMovesTheGroupInTheManagersList) {
+  TgxBarGroup* a = Manager->AddGroup();
+  TgxBarGroup* b = Manager->AddGroup();
+  EXPECT_EQ(b->GetIndex(), 1);
+  b->SetIndex(0);
+  EXPECT_EQ(Manager->GetGroup(0), b);
+  EXPECT_EQ(a->GetIndex(), 1);
+  a->SetIndex(5);  // out of range: stays
+  EXPECT_EQ(a->GetIndex(), 1);
+}

@@ -389,3 +389,47 @@ TEST(BarItemLinks, RecentItemCountTable) {
   f.Manager->SetStyle(bmsStandard);
   EXPECT_EQ(f.Links->CalcRecentItemCount(), -1);
 }
+
+namespace {
+
+// An owner component whose loading state the test sets.
+class TStateComponent : public TComponent {
+ public:
+  using TComponent::TComponent;
+  using TComponent::IncludeState;
+  using TComponent::ExcludeState;
+};
+
+}  // namespace
+
+TEST(BarItemLinks, InheritedPartsReadTheirItemByNameAndTheBarTakesDistribution) {
+  TLinksFixture f(2);
+  TStateComponent owner(nullptr);
+  struct TOwner : IgxBarLinksOwner {
+    TComponent* Component;
+    bool CanContainItem(TgxBarItem*, String&) override { return true; }
+    TComponent* GetOwnerComponent() override { return Component; }
+    TgxBarItemLinks* GetItemLinks() override { return nullptr; }
+  } linksOwner;
+  linksOwner.Component = &owner;
+  TgxBarItemLinks links(f.Manager, &linksOwner);
+  TgxBarItemLink* link = links.AddItem(f.Link(0)->GetItem());
+  link->SetItemName("b");  // case-insensitive in the manager
+  EXPECT_EQ(link->GetItem()->GetName(), "A");
+  owner.IncludeState(csLoading);
+  owner.IncludeState(csAncestor);
+  EXPECT_EQ(link->GetItem()->GetName(), "B");
+  owner.IncludeState(csReading);
+  EXPECT_EQ(link->GetItem()->GetName(), "A");
+  owner.ExcludeState(csReading);
+  owner.ExcludeState(csAncestor);
+  owner.ExcludeState(csLoading);
+
+  link->SetDistributed(false);
+  EXPECT_EQ(links.DistributionList(), (std::vector<TgxBarItemLink*>{link}));
+  f.Manager->SetModified(false);
+  link->SetDistributedByBar(true);
+  EXPECT_TRUE(link->GetDistributed());
+  EXPECT_TRUE(links.DistributionList().empty());
+  EXPECT_TRUE(f.Manager->GetModified());
+}

@@ -252,3 +252,51 @@ TEST_F(BarItemBase, VisibilityAndParentComponent) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TDeletingDesigner : IgxBarDesigner {
+  bool Allow = false;
+  String UniqueName(const String& BaseName) override { return BaseName; }
+  bool CanDeleteComponent(TComponent*) override { return Allow; }
+};
+
+TEST_F(BarItemBase, DesignOperationsAndCommandLists) {
+  TDownItem* item = NewItem();
+  std::vector<TComponent*> owners;
+  item->AddOwnerToList(owners);
+  item->AddOwnerToList(owners);
+  EXPECT_EQ(owners, (std::vector<TComponent*>{Form}));
+  EXPECT_EQ(item->GetDesignOperations(), 0x0419);
+  Links->AddItem(item);
+  EXPECT_FALSE(item->HasSeveralLinks());
+  Links->AddItem(item);
+  EXPECT_TRUE(item->HasSeveralLinks());
+  EXPECT_EQ(item->CurrentLink(), Links->GetLink(0));
+
+  TDeletingDesigner designer;
+  Manager->SetDesigner(&designer);
+  TgxBarComponent* reference = item;
+  EXPECT_FALSE(item->DeleteFromDesigner(reference));
+  EXPECT_EQ(reference, item);
+  designer.Allow = true;
+  EXPECT_TRUE(item->DeleteFromDesigner(reference));
+  EXPECT_EQ(reference, nullptr);
+  EXPECT_EQ(Links->GetCount(), 0);
+  Manager->SetDesigner(nullptr);
+
+  // The run-time command list of a category: what counts as visible now.
+  TgxBarItem* always = NewItem();
+  TgxBarItem* customizing = NewItem();
+  TgxBarItem* never = NewItem();
+  for (TgxBarItem* i : {always, customizing, never}) i->SetCategory(0);
+  customizing->SetVisible(ivInCustomizing);
+  never->SetVisible(ivNever);
+  EXPECT_EQ(Manager->GetVisibleItemsByCategory(0), (std::vector<TgxBarItem*>{always}));
+  Manager->SetCustomizing(true);
+  EXPECT_EQ(Manager->GetVisibleItemsByCategory(0), (std::vector<TgxBarItem*>{always, customizing}));
+  Manager->SetCustomizing(false);
+  EXPECT_TRUE(Manager->GetVisibleItemsByCategory(5).empty());
+}
+
+}  // namespace
