@@ -32,10 +32,11 @@ bool TgxBarComponent::DeleteFromDesigner(TgxBarComponent*& Reference) {
   return true;
 }
 
-void TgxBarComponent::AddOwnerToList(std::vector<TComponent*>& List) {
-  TComponent* owner = GetOwner();
-  if (owner != nullptr && std::find(List.begin(), List.end(), owner) == List.end()) List.push_back(owner);
+void TgxBarComponent::AddUniqueComponent(std::vector<TComponent*>& List, TComponent* Component) {
+  if (Component != nullptr && std::find(List.begin(), List.end(), Component) == List.end()) List.push_back(Component);
 }
+
+void TgxBarComponent::AddOwnerToList(std::vector<TComponent*>& List) { AddUniqueComponent(List, GetOwner()); }
 
 void TgxBarComponent::SetName(const String& NewName) {
   TComponent::SetName(NewName);

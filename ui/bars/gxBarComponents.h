@@ -46,6 +46,7 @@ class TgxBarComponent : public TComponent {
 
  protected:
   friend class TgxBarComponentList;
+  static void AddUniqueComponent(std::vector<TComponent*>& List, TComponent* Component);
   TgxBarManager* FBarManager = nullptr;
   bool FEnabled = true;
   TgxBarItemVisible FVisible = ivAlways;

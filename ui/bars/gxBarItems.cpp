@@ -174,8 +174,7 @@ TgxBarItemLink* TgxBarItem::CurrentLink() const {
 }
 
 void TgxBarItem::AddOwnerToList(std::vector<TComponent*>& List) {
-  TComponent* owner = FBarManager != nullptr ? FBarManager->GetOwner() : nullptr;
-  if (owner != nullptr && std::find(List.begin(), List.end(), owner) == List.end()) List.push_back(owner);
+  AddUniqueComponent(List, FBarManager != nullptr ? FBarManager->GetOwner() : nullptr);
 }
 
 Word TgxBarItem::GetDesignOperations() const { return IsDesigning() ? 0x0002 : 0x0419; }

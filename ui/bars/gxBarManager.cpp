@@ -614,12 +614,23 @@ TgxBarItem* TgxBarManager::GetItemByName(const String& AName) const {
   return nullptr;
 }
 
+namespace {
+
+// Moves an entry; false when either index is out of range.
+template <typename T>
+bool moveEntry(std::vector<T*>& List, Integer CurIndex, Integer NewIndex) {
+  const Integer n = static_cast<Integer>(List.size());
+  if (CurIndex < 0 || CurIndex >= n || NewIndex < 0 || NewIndex >= n) return false;
+  T* entry = List[static_cast<size_t>(CurIndex)];
+  List.erase(List.begin() + CurIndex);
+  List.insert(List.begin() + NewIndex, entry);
+  return true;
+}
+
+}  // namespace
+
 void TgxBarManager::MoveItem(Integer ACurIndex, Integer ANewIndex) {
-  if (ACurIndex < 0 || ACurIndex >= GetItemCount() || ANewIndex < 0 || ANewIndex >= GetItemCount()) return;
-  TgxBarItem* item = FItems[static_cast<size_t>(ACurIndex)];
-  FItems.erase(FItems.begin() + ACurIndex);
-  FItems.insert(FItems.begin() + ANewIndex, item);
-  DesignerModified();
+  if (moveEntry(FItems, ACurIndex, ANewIndex)) DesignerModified();
 }
 
 void TgxBarManager::AddItem(TgxBarItem* Item) {
@@ -677,11 +688,7 @@ Integer TgxBarManager::IndexOfGroup(const TgxBarGroup* Group) const {
 }
 
 void TgxBarManager::MoveGroup(Integer ACurIndex, Integer ANewIndex) {
-  if (ACurIndex < 0 || ACurIndex >= GetGroupCount() || ANewIndex < 0 || ANewIndex >= GetGroupCount()) return;
-  TgxBarGroup* group = FGroups[static_cast<size_t>(ACurIndex)];
-  FGroups.erase(FGroups.begin() + ACurIndex);
-  FGroups.insert(FGroups.begin() + ANewIndex, group);
-  DesignerModified();
+  if (moveEntry(FGroups, ACurIndex, ANewIndex)) DesignerModified();
 }
 
 void TgxBarManager::RemoveGroup(TgxBarGroup* Group) {
