@@ -20,13 +20,13 @@ void TgxBarComponent::NotifyChangeListeners(bool AllChanged) {
     if (list->OnComponentChanged) list->OnComponentChanged(AllChanged ? nullptr : this, AllChanged);
 }
 
-bool TgxBarComponent::CanDeleteInDesigner() {
+bool TgxBarComponent::CanDeleteInDesigner(bool) {
   TgxBarManager* manager = GetBarManager();
   return manager == nullptr || manager->GetDesigner() == nullptr || manager->GetDesigner()->CanDeleteComponent(this);
 }
 
-bool TgxBarComponent::DeleteFromDesigner(TgxBarComponent*& Reference) {
-  if (!CanDeleteInDesigner()) return false;
+bool TgxBarComponent::DeleteFromDesigner(TgxBarComponent*& Reference, bool Force) {
+  if (!CanDeleteInDesigner(Force)) return false;
   Reference = nullptr;
   FreeObject(this);
   return true;

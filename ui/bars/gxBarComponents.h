@@ -31,10 +31,12 @@ class TgxBarComponent : public TComponent {
   virtual void SetEnabled(bool Value) = 0;
   TgxBarItemVisible GetVisible() const { return FVisible; }
   virtual void SetVisible(TgxBarItemVisible Value) = 0;
-  virtual bool CanDeleteInDesigner();
+  // Without a designer, or when it allows it. Force: the component itself,
+  // not only what it shows.
+  virtual bool CanDeleteInDesigner(bool Force = false);
   // When deleting is allowed: frees the component (the caller's reference
   // is cleared first); answers whether it went.
-  virtual bool DeleteFromDesigner(TgxBarComponent*& Reference);
+  virtual bool DeleteFromDesigner(TgxBarComponent*& Reference, bool Force = false);
   virtual TgxBarManager* GetBarManager() const { return FBarManager; }
   // Adds the owner to List unless it is there.
   virtual void AddOwnerToList(std::vector<TComponent*>& List);

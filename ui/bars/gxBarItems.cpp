@@ -177,6 +177,18 @@ void TgxBarItem::AddOwnerToList(std::vector<TComponent*>& List) {
   AddUniqueComponent(List, FBarManager != nullptr ? FBarManager->GetOwner() : nullptr);
 }
 
+bool TgxBarItem::CanDeleteInDesigner(bool Force) {
+  return (!FLinks.empty() && !Force) || TgxBarComponent::CanDeleteInDesigner(Force);
+}
+
+bool TgxBarItem::DeleteFromDesigner(TgxBarComponent*& Reference, bool Force) {
+  if (!FLinks.empty() && !Force) {
+    DeleteAllLinks();
+    return true;
+  }
+  return TgxBarComponent::DeleteFromDesigner(Reference, Force);
+}
+
 Word TgxBarItem::GetDesignOperations() const { return IsDesigning() ? 0x0002 : 0x0419; }
 
 void TgxBarItem::DeleteAllLinks() {
@@ -449,6 +461,13 @@ void TgxBarItem::SetLargeImageIndex(Integer Value) {
   LargeGlyphChanged();
 }
 
+void TgxBarItem::SetScreenTip(TComponent* Value) {
+  if (FScreenTip == Value) return;
+  if (FScreenTip != nullptr) FScreenTip->RemoveFreeNotification(this);
+  FScreenTip = Value;
+  if (FScreenTip != nullptr) FScreenTip->FreeNotification(this);
+}
+
 void TgxBarItem::SetGlyph(TBitmap* Value) { FGlyph->Assign(Value); }
 
 void TgxBarItem::SetLargeGlyph(TBitmap* Value) { FLargeGlyph->Assign(Value); }
@@ -595,6 +614,7 @@ void TgxBarItem::Assign(TPersistent* Source) {
   SetMergeKind(other->FMergeKind);
   SetMergeOrder(other->FMergeOrder);
   SetStyle(other->GetStyle());
+  SetScreenTip(other->FScreenTip);
   SetVisible(other->GetVisible());
   Data = other->Data;
   SetGlyph(other->FGlyph.get());
@@ -613,7 +633,9 @@ void TgxBarItem::Loaded() {
 
 void TgxBarItem::Notification(TComponent* AComponent, TOperation Operation) {
   TgxBarComponent::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent != nullptr && AComponent == GetAction()) SetAction(nullptr);
+  if (Operation != opRemove || AComponent == nullptr) return;
+  if (AComponent == GetAction()) SetAction(nullptr);
+  if (AComponent == FScreenTip) FScreenTip = nullptr;
 }
 
 // ---------------------------------------------------------------- click chain and short cuts
@@ -629,6 +651,17 @@ void TgxBarItem::DoClick() {
     else
       HandleDestroyError(this);
   }
+}
+
+void TgxBarItem::ClickThroughLink(TgxBarItemLink* Link) {
+  FClickedLink = Link;
+  // A click handler may free the item.
+  TuiObjectLink* self = AddObjectLink(this);
+  TScopeExit forget([&] {
+    if (self->Ref != nullptr) FClickedLink = nullptr;
+    RemoveObjectLink(self);
+  });
+  DoClick();
 }
 
 void TgxBarItem::Click() {

@@ -142,6 +142,10 @@ class TgxBarItem : public TgxBarComponent {
   void SetEnabled(bool Value) override;
   void SetVisible(TgxBarItemVisible Value) override;
   void SetName(const String& NewName) override;
+  // An item with links (unless forced) can always lose them.
+  bool CanDeleteInDesigner(bool Force = false) override;
+  // Unless forced, an item with links loses its links and stays.
+  bool DeleteFromDesigner(TgxBarComponent*& Reference, bool Force = false) override;
   // The manager's owner.
   void AddOwnerToList(std::vector<TComponent*>& List) override;
   // 0x0419 at run time; 0x0002 at design time (without a customized link).
@@ -167,6 +171,12 @@ class TgxBarItem : public TgxBarComponent {
   void SetCategoryIndex(Integer Value) { FCategory = Value; }
   TgxBarItemLink* GetClickedLink() const { return FClickedLink; }
   void SetClickedLink(TgxBarItemLink* Value) { FClickedLink = Value; }
+  // An item control's click: DoClick with ClickedLink set, cleared after
+  // when the item still exists.
+  void ClickThroughLink(TgxBarItemLink* Link);
+  // Not owned; it leaves when it is freed (the screen tips' class holds it).
+  TComponent* GetScreenTip() const { return FScreenTip; }
+  void SetScreenTip(TComponent* Value);
   TObject* Data = nullptr;
   const String& GetDescription() const { return FDescription; }
   void SetDescription(const String& Value);
@@ -282,6 +292,7 @@ class TgxBarItem : public TgxBarComponent {
   Integer FMergeOrder = 0;
   TgxBarPaintStyle FPaintStyle = psStandard;
   Word FShortCut = 0;
+  TComponent* FScreenTip = nullptr;
   std::unique_ptr<TgxBarItemStylesData> FStylesData;
   bool FUnclickAfterDoing = false;
   Integer FWidth = 0;

@@ -93,6 +93,26 @@ TEST_F(BarItemBase, ClickChain) {
   EXPECT_EQ(Log, (std::vector<String>{"error in item"}));
 }
 
+TEST_F(BarItemBase, ClickedLinkAroundTheClickAndAFreedScreenTip) {
+  TgxBarItem* item = NewItem();
+  TgxBarItemLink* link = Links->AddItem(item);
+  TgxBarItemLink* seen = nullptr;
+  item->OnClick = [&](TObject*) { seen = item->GetClickedLink(); };
+  item->ClickThroughLink(link);
+  EXPECT_EQ(seen, link);
+  EXPECT_EQ(item->GetClickedLink(), nullptr);
+  // An item freed by its own click is left alone afterwards.
+  item->OnClick = [&](TObject*) { FreeObject(item); };
+  item->ClickThroughLink(link);
+  EXPECT_EQ(Links->GetCount(), 0);
+
+  TgxBarItem* tipped = NewItem();
+  auto* tip = new TComponent(nullptr);
+  tipped->SetScreenTip(tip);
+  FreeObject(tip);
+  EXPECT_EQ(tipped->GetScreenTip(), nullptr);
+}
+
 TEST_F(BarItemBase, ClickThroughAnActionWithTheSameHandler) {
   TgxBarItem* item = NewItem();
   auto* action = new TAction(Form);
@@ -274,15 +294,19 @@ TEST_F(BarItemBase, DesignOperationsAndCommandLists) {
   EXPECT_TRUE(item->HasSeveralLinks());
   EXPECT_EQ(item->CurrentLink(), Links->GetLink(0));
 
+  // Deleting: first the links, then (when the designer allows) the item.
   TDeletingDesigner designer;
   Manager->SetDesigner(&designer);
   TgxBarComponent* reference = item;
-  EXPECT_FALSE(item->DeleteFromDesigner(reference));
+  EXPECT_TRUE(item->CanDeleteInDesigner());
+  EXPECT_FALSE(item->CanDeleteInDesigner(true));
+  EXPECT_TRUE(item->DeleteFromDesigner(reference));
   EXPECT_EQ(reference, item);
+  EXPECT_EQ(Links->GetCount(), 0);
+  EXPECT_FALSE(item->DeleteFromDesigner(reference));
   designer.Allow = true;
   EXPECT_TRUE(item->DeleteFromDesigner(reference));
   EXPECT_EQ(reference, nullptr);
-  EXPECT_EQ(Links->GetCount(), 0);
   Manager->SetDesigner(nullptr);
 
   // The run-time command list of a category: what counts as visible now.
