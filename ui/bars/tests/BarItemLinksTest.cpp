@@ -246,6 +246,18 @@ TEST(BarItemLinks, SettingTheItem) {
   f.Manager->OnItemLinkAdd = nullptr;
   f.Manager->OnItemLinkChange = nullptr;
   f.Manager->OnItemLinkDelete = nullptr;
+
+  // A manager going away frees its items' links without telling.
+  TForm* form = NewForm<TForm>(nullptr);
+  auto* manager = new TgxBarManager(form);
+  auto survivor = std::make_unique<TgxBarItemLinks>(manager);
+  survivor->AddItem(new TTestBarItem(form));
+  manager->OnItemLinkDelete = [&](TgxBarManager*, TgxBarItemLink*) { events.push_back("delete while going"); };
+  events.clear();
+  FreeObject(form);
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(survivor->GetCount(), 0);
+  EXPECT_EQ(survivor->GetManager(), nullptr);
 }
 
 TEST(BarItemLinks, PerPlaceOverrides) {
