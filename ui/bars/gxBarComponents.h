@@ -41,6 +41,8 @@ class TgxBarComponent : public TComponent {
   // Adds the owner to List unless it is there.
   virtual void AddOwnerToList(std::vector<TComponent*>& List);
   virtual TComponent* GetSelectionParent() const { return GetOwner(); }
+  // What the designer selects after this one; none here.
+  virtual TgxBarComponent* GetNextSelectable() const { return nullptr; }
   // Customizing-popup command codes, bit n for code n.
   virtual Word GetDesignOperations() const { return 2; }
   virtual bool HasSeveralLinks() const { return false; }

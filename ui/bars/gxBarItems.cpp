@@ -189,6 +189,18 @@ bool TgxBarItem::DeleteFromDesigner(TgxBarComponent*& Reference, bool Force) {
   return TgxBarComponent::DeleteFromDesigner(Reference, Force);
 }
 
+TgxBarComponent* TgxBarItem::GetNextSelectable() const {
+  TgxBarItemLink* current = CurrentLink();
+  TgxBarItemLinks* links = current != nullptr ? current->GetLinks() : nullptr;
+  if (links == nullptr) return nullptr;
+  const Integer n = links->GetCount(), at = current->GetIndex();
+  for (Integer k = 1; k < n; ++k) {
+    TgxBarItem* item = links->GetLink((at + k) % n)->GetItem();
+    if (item != nullptr && item != this) return item;
+  }
+  return nullptr;
+}
+
 Word TgxBarItem::GetDesignOperations() const { return IsDesigning() ? 0x0002 : 0x0419; }
 
 void TgxBarItem::DeleteAllLinks() {

@@ -151,6 +151,9 @@ class TgxBarItem : public TgxBarComponent {
   // 0x0419 at run time; 0x0002 at design time (without a customized link).
   Word GetDesignOperations() const override;
   bool HasSeveralLinks() const override { return LinkCount() > 1; }
+  // The item of the next link of the current link's collection (wrapping)
+  // that shows another item.
+  TgxBarComponent* GetNextSelectable() const override;
   TComponent* GetParentComponent() const override;
   bool HasParent() const override { return FCategory >= 0; }
   // Raises EInvalidCast for anything but a manager.

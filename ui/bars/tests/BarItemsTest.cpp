@@ -293,6 +293,12 @@ TEST_F(BarItemBase, DesignOperationsAndCommandLists) {
   Links->AddItem(item);
   EXPECT_TRUE(item->HasSeveralLinks());
   EXPECT_EQ(item->CurrentLink(), Links->GetLink(0));
+  EXPECT_EQ(item->GetNextSelectable(), nullptr);  // only itself
+  TgxBarItem* next = NewItem();
+  Links->AddItem(next);
+  EXPECT_EQ(item->GetNextSelectable(), next);
+  EXPECT_EQ(next->GetNextSelectable(), item);  // wrapping
+  Links->GetLink(2)->SetItem(nullptr);
 
   // Deleting: first the links, then (when the designer allows) the item.
   TDeletingDesigner designer;
