@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarStrs.h"
-
 #include "ui/bars/gxBarControl.h"
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarStrs.h"
 
 // ---------------------------------------------------------------- link
 
@@ -104,7 +103,13 @@ void TgxBarItemLink::Assign(TPersistent* Source) {
     TCollectionItem::Assign(Source);
     return;
   }
-  SetItem(other->GetItem());
+  // Item := nil would free this link: a source without item only detaches.
+  if (TgxBarItem* item = other->GetItem()) {
+    SetItem(item);
+  } else {
+    DestroyControl();
+    SetItemRaw(nullptr);
+  }
   FBeginGroup = other->FBeginGroup;
   FButtonGroup = other->FButtonGroup;
   FDistributed = other->FDistributed;

@@ -445,3 +445,20 @@ TEST(BarItemLinks, InheritedPartsReadTheirItemByNameAndTheBarTakesDistribution) 
   EXPECT_TRUE(links.DistributionList().empty());
   EXPECT_TRUE(f.Manager->GetModified());
 }
+
+TEST(BarItemLinks, AssigningACollectionCopiesLinksAndTheirVisibility) {
+  TLinksFixture f(2);
+  f.Link(0)->SetBeginGroup(true);
+  f.Link(1)->SetVisible(false);
+  f.Links->Add();  // a link without item
+  TgxBarItemLinks copy(f.Manager);
+  copy.AddItem(f.Link(0)->GetItem());
+  copy.Assign(f.Links.get());
+  ASSERT_EQ(copy.GetCount(), 3);
+  EXPECT_EQ(copy.GetLink(0)->GetItem(), f.Link(0)->GetItem());
+  EXPECT_TRUE(copy.GetLink(0)->GetStoredBeginGroup());
+  EXPECT_FALSE(copy.GetLink(1)->GetVisible());
+  EXPECT_EQ(copy.GetLink(2)->GetItem(), nullptr);
+  EXPECT_EQ(copy.VisibleCount(), 1);
+  EXPECT_EQ(f.Link(0)->GetItem()->LinkCount(), 2);
+}
