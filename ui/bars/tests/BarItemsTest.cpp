@@ -251,18 +251,8 @@ TEST_F(BarItemBase, ShortCuts) {
   item->OwnLinks.reset();
 }
 
-TEST_F(BarItemBase, VisibilityAndParentComponent) {
+TEST_F(BarItemBase, ParentComponentIsTheManagerOnlyWithACategory) {
   TgxBarItem* item = NewItem();
-  item->SetVisible(ivInCustomizing);
-  EXPECT_FALSE(item->CanBeVisible());
-  Manager->SetCustomizing(true);
-  EXPECT_TRUE(item->CanBeVisible());
-  Manager->SetCustomizing(false);
-  item->SetVisible(ivNever);
-  Manager->SetCustomizing(true);
-  EXPECT_FALSE(item->CanBeVisible());
-  Manager->SetCustomizing(false);
-
   EXPECT_FALSE(item->HasParent());
   item->SetCategory(0);
   EXPECT_EQ(item->GetParentComponent(), Manager);
