@@ -1,5 +1,7 @@
 #include "platform/gui/ActnList.h"
 
+#include <algorithm>
+
 #include "platform/gui/Controls.h"
 #include "platform/gui/ImageList.h"
 #include "platform/gui/Menus.h"
@@ -16,45 +18,109 @@ bool TBasicAction::Update() {
   return true;
 }
 
+bool SameEventCode(const TNotifyEvent& A, const TNotifyEvent& B) {
+  if (!A || !B) return !A && !B;
+  if (A.target_type() != B.target_type()) return false;
+  using TPlain = void (*)(TObject*);
+  if (const TPlain* a = A.target<TPlain>()) return *a == *B.target<TPlain>();
+  return true;
+}
+
 TAction::~TAction() {
   if (FActionList != nullptr) std::erase(FActionList->FActions, this);
+  for (TActionLink* link : FActionLinks) link->FAction = nullptr;
+}
+
+template <typename F>
+void TAction::TellLinks(F Tell) {
+  // A link may let go of the action while it is told.
+  const auto links = FActionLinks;
+  for (TActionLink* link : links)
+    if (std::find(FActionLinks.begin(), FActionLinks.end(), link) != FActionLinks.end()) Tell(link);
 }
 
 void TAction::SetCaption(const String& Value) {
   if (FCaption == Value) return;
+  TellLinks([&](TActionLink* L) { L->SetCaption(Value); });
   FCaption = Value;
   Changed();
 }
 
 void TAction::SetHint(const String& Value) {
   if (FHint == Value) return;
+  TellLinks([&](TActionLink* L) { L->SetHint(Value); });
   FHint = Value;
   Changed();
 }
 
 void TAction::SetEnabled(bool Value) {
   if (FEnabled == Value) return;
+  TellLinks([&](TActionLink* L) { L->SetEnabled(Value); });
   FEnabled = Value;
   Changed();
 }
 
 void TAction::SetShortCut(Word Value) {
   if (FShortCut == Value) return;
+  TellLinks([&](TActionLink* L) { L->SetShortCut(Value); });
   FShortCut = Value;
   Changed();
 }
 
 void TAction::SetImageIndex(Integer Value) {
   if (FImageIndex == Value) return;
+  TellLinks([&](TActionLink* L) { L->SetImageIndex(Value); });
   FImageIndex = Value;
   Changed();
 }
 
 void TAction::SetChecked(bool Value) {
   if (FChecked == Value) return;
+  TellLinks([&](TActionLink* L) { L->SetChecked(Value); });
   FChecked = Value;
   Changed();
 }
+
+void TAction::SetHelpContext(Integer Value) {
+  if (FHelpContext == Value) return;
+  TellLinks([&](TActionLink* L) { L->SetHelpContext(Value); });
+  FHelpContext = Value;
+  Changed();
+}
+
+void TAction::SetVisible(bool Value) {
+  if (FVisible == Value) return;
+  TellLinks([&](TActionLink* L) { L->SetVisible(Value); });
+  FVisible = Value;
+  Changed();
+}
+
+void TAction::SetOnExecute(const TNotifyEvent& Value) {
+  TellLinks([&](TActionLink* L) { L->SetOnExecute(Value); });
+  OnExecute = Value;
+  Changed();
+}
+
+bool TAction::DoHint(String& HintStr) {
+  bool canShow = true;
+  if (OnHint) OnHint(HintStr, canShow);
+  return canShow;
+}
+
+// ---------------------------------------------------------------- action link
+
+TActionLink::~TActionLink() { SetAction(nullptr); }
+
+void TActionLink::SetAction(TBasicAction* Value) {
+  if (FAction == Value) return;
+  if (TAction* old = CustomAction()) std::erase(old->FActionLinks, this);
+  FAction = Value;
+  if (TAction* action = CustomAction()) action->FActionLinks.push_back(this);
+}
+
+bool TActionLink::Execute() { return FAction != nullptr && FAction->Execute(); }
+
+bool TActionLink::Update() { return FAction != nullptr && FAction->Update(); }
 
 void TAction::AddClient(TObject* Client, std::function<void(TAction* Sender)> Changed) {
   Unlink(Client);
@@ -100,6 +166,9 @@ void TAction::Changed() {
   // A client may unlink itself while it is told.
   const auto clients = FClients;
   for (const auto& c : clients) c.second(this);
+  TellLinks([&](TActionLink* L) {
+    if (L->OnChange) L->OnChange(this);
+  });
   if (OnChange) OnChange(this);
 }
 

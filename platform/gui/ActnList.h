@@ -32,6 +32,11 @@ class TMenuItem;
 class TControl;
 class TActionList;
 class TCustomImageList;
+class TActionLink;
+
+// Whether two events run the same code (their data may differ): the same
+// function, or callables of one type (a lambda's type is its code).
+bool SameEventCode(const TNotifyEvent& A, const TNotifyEvent& B);
 
 // A named command with its caption, hint ("short|long"), shortcut, enabled
 // state and image; the menu items and controls linked to it follow it.
@@ -52,6 +57,15 @@ class TAction : public TBasicAction {
   void SetShortCut(Word Value);
   bool GetChecked() const { return FChecked; }
   void SetChecked(bool Value);
+  Integer GetHelpContext() const { return FHelpContext; }
+  void SetHelpContext(Integer Value);
+  bool GetVisible() const { return FVisible; }
+  void SetVisible(bool Value);
+  // OnExecute through the links: each link hears of it as of any property.
+  void SetOnExecute(const TNotifyEvent& Value);
+  // The hint about to show; OnHint may change it or refuse it (false).
+  virtual bool DoHint(String& HintStr);
+  std::function<void(String& HintStr, bool& CanShow)> OnHint;
   // The list the action was added to, or nullptr.
   TActionList* GetActionList() const { return FActionList; }
   // A disabled action does not run.
@@ -69,16 +83,73 @@ class TAction : public TBasicAction {
 
  private:
   friend class TActionList;
+  friend class TActionLink;
   void Changed();
+  // Every link is told before the action takes the new value.
+  template <typename F>
+  void TellLinks(F Tell);
   TActionList* FActionList = nullptr;
   String FCaption, FHint;
   bool FEnabled = true;
   bool FChecked = false;
+  bool FVisible = true;
+  Integer FHelpContext = 0;
+  std::vector<TActionLink*> FActionLinks;
   Integer FImageIndex = -1;
   Word FShortCut = 0;
   std::vector<TMenuItem*> FItems;
   std::vector<TControl*> FControls;
   std::vector<std::pair<TObject*, std::function<void(TAction*)>>> FClients;
+};
+
+using TCustomAction = TAction;
+
+// A client object's tie to an action. The action tells the link of each
+// property change before it takes the new value; a client follows a
+// property only while its own value still equals the action's old one (the
+// Is...Linked tests, which descendants refine by comparing with the client).
+class TActionLink : public TObject {
+ public:
+  explicit TActionLink(TObject* AClient) : FClient(AClient) {}
+  ~TActionLink() override;
+  TObject* GetClient() const { return FClient; }
+  TBasicAction* GetAction() const { return FAction; }
+  void SetAction(TBasicAction* Value);
+  // Runs the action; false without one or when it did not run.
+  virtual bool Execute();
+  // OnUpdate of the action.
+  virtual bool Update();
+
+  virtual bool IsCaptionLinked() { return IsCustomAction(); }
+  virtual bool IsCheckedLinked() { return IsCustomAction(); }
+  virtual bool IsEnabledLinked() { return IsCustomAction(); }
+  virtual bool IsHelpContextLinked() { return IsCustomAction(); }
+  virtual bool IsHintLinked() { return IsCustomAction(); }
+  virtual bool IsImageIndexLinked() { return IsCustomAction(); }
+  virtual bool IsShortCutLinked() { return IsCustomAction(); }
+  virtual bool IsVisibleLinked() { return IsCustomAction(); }
+  virtual bool IsOnExecuteLinked() { return FAction != nullptr; }
+  virtual void SetCaption(const String& Value) {}
+  virtual void SetChecked(bool Value) {}
+  virtual void SetEnabled(bool Value) {}
+  virtual void SetHelpContext(Integer Value) {}
+  virtual void SetHint(const String& Value) {}
+  virtual void SetImageIndex(Integer Value) {}
+  virtual void SetShortCut(Word Value) {}
+  virtual void SetVisible(bool Value) {}
+  virtual void SetOnExecute(const TNotifyEvent& Value) {}
+
+  // Told after any change of the action.
+  TNotifyEvent OnChange;
+
+ protected:
+  TAction* CustomAction() const { return dynamic_cast<TAction*>(FAction); }
+  bool IsCustomAction() const { return CustomAction() != nullptr; }
+
+ private:
+  friend class TAction;
+  TObject* FClient;
+  TBasicAction* FAction = nullptr;
 };
 
 // The actions of a form, in one list.

@@ -20,10 +20,23 @@ void TgxBarComponent::NotifyChangeListeners(bool AllChanged) {
     if (list->OnComponentChanged) list->OnComponentChanged(AllChanged ? nullptr : this, AllChanged);
 }
 
-bool TgxBarComponent::CanDeleteInDesigner() {
+bool TgxBarComponent::CanDeleteInDesigner(bool) {
   TgxBarManager* manager = GetBarManager();
   return manager == nullptr || manager->GetDesigner() == nullptr || manager->GetDesigner()->CanDeleteComponent(this);
 }
+
+bool TgxBarComponent::DeleteFromDesigner(TgxBarComponent*& Reference, bool Force) {
+  if (!CanDeleteInDesigner(Force)) return false;
+  Reference = nullptr;
+  FreeObject(this);
+  return true;
+}
+
+void TgxBarComponent::AddUniqueComponent(std::vector<TComponent*>& List, TComponent* Component) {
+  if (Component != nullptr && std::find(List.begin(), List.end(), Component) == List.end()) List.push_back(Component);
+}
+
+void TgxBarComponent::AddOwnerToList(std::vector<TComponent*>& List) { AddUniqueComponent(List, GetOwner()); }
 
 void TgxBarComponent::SetName(const String& NewName) {
   TComponent::SetName(NewName);
@@ -121,6 +134,12 @@ bool TgxBarGroup::Contains(const TgxBarGroup* Group) const {
   return false;
 }
 
+Integer TgxBarGroup::GetIndex() const { return FBarManager != nullptr ? FBarManager->IndexOfGroup(this) : -1; }
+
+void TgxBarGroup::SetIndex(Integer Value) {
+  if (FBarManager != nullptr) FBarManager->MoveGroup(GetIndex(), Value);
+}
+
 void TgxBarGroup::Add(TgxBarComponent* Component) {
   if (Component == nullptr || FItems.IndexOf(Component) >= 0) return;
   if (auto* group = dynamic_cast<TgxBarGroup*>(Component); group != nullptr && (group == this || group->Contains(this)))
@@ -175,6 +194,10 @@ std::vector<String> TgxBarGroup::WriteItemNames() const {
   std::vector<String> names;
   for (Integer i = 0; i < FItems.GetCount(); ++i) names.push_back(FItems.Get(i)->GetName());
   return names;
+}
+
+bool TgxBarGroup::ShouldWriteItems(const TgxBarGroup* Ancestor) const {
+  return Ancestor == nullptr || Ancestor->WriteItemNames() != WriteItemNames();
 }
 
 void TgxBarGroup::ReadItemNames(const std::vector<String>& Names) {

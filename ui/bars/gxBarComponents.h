@@ -31,12 +31,26 @@ class TgxBarComponent : public TComponent {
   virtual void SetEnabled(bool Value) = 0;
   TgxBarItemVisible GetVisible() const { return FVisible; }
   virtual void SetVisible(TgxBarItemVisible Value) = 0;
-  virtual bool CanDeleteInDesigner();
+  // Without a designer, or when it allows it. Force: the component itself,
+  // not only what it shows.
+  virtual bool CanDeleteInDesigner(bool Force = false);
+  // When deleting is allowed: frees the component (the caller's reference
+  // is cleared first); answers whether it went.
+  virtual bool DeleteFromDesigner(TgxBarComponent*& Reference, bool Force = false);
   virtual TgxBarManager* GetBarManager() const { return FBarManager; }
+  // Adds the owner to List unless it is there.
+  virtual void AddOwnerToList(std::vector<TComponent*>& List);
+  virtual TComponent* GetSelectionParent() const { return GetOwner(); }
+  // What the designer selects after this one; none here.
+  virtual TgxBarComponent* GetNextSelectable() const { return nullptr; }
+  // Customizing-popup command codes, bit n for code n.
+  virtual Word GetDesignOperations() const { return 2; }
+  virtual bool HasSeveralLinks() const { return false; }
   void SetName(const String& NewName) override;
 
  protected:
   friend class TgxBarComponentList;
+  static void AddUniqueComponent(std::vector<TComponent*>& List, TComponent* Component);
   TgxBarManager* FBarManager = nullptr;
   bool FEnabled = true;
   TgxBarItemVisible FVisible = ivAlways;
@@ -100,6 +114,9 @@ class TgxBarGroup : public TgxBarComponent {
   Integer GetCount() const { return FItems.GetCount(); }
   TgxBarComponent* GetItem(Integer Index) const { return FItems.Get(Index); }
   bool Contains(const TgxBarGroup* Group) const;
+  // Position in the manager's group list; setting it moves the group.
+  Integer GetIndex() const;
+  void SetIndex(Integer Value);
 
   void SetEnabled(bool Value) override;
   void SetVisible(TgxBarItemVisible Value) override;
@@ -113,6 +130,9 @@ class TgxBarGroup : public TgxBarComponent {
   // loading, the names are resolved in Loaded against the manager's owner.
   std::vector<String> WriteItemNames() const;
   void ReadItemNames(const std::vector<String>& Names);
+  // "Items" is not written when Ancestor (the same group of the inherited
+  // form) has the same member names in the same order.
+  bool ShouldWriteItems(const TgxBarGroup* Ancestor) const;
 
   // True while the quick-customization toolbar is open (no update bracket).
   static std::function<bool()> IsQuickCustomizing;

@@ -2,29 +2,45 @@
 
 #include <algorithm>
 
+#include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarControl.h"
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarStrs.h"
 
 // ---------------------------------------------------------------- link
 
-TgxBarItemLink::TgxBarItemLink(TCollection* Collection) : TCollectionItem(Collection) {
-  if (TgxBarItemLinks* links = GetLinks()) {
-    if (links->GetManager() != nullptr) FUseCount = links->GetManager()->GetMostRecentlyUsedUseCount();
+TgxBarItemLink::TgxBarItemLink(TCollection* Collection)
+    : TCollectionItem(Collection), FUserGlyph(std::make_unique<TBitmap>()) {
+  FUserGlyph->OnChange = [this](TObject*) { UserGlyphChanged(); };
+  TgxBarItemLinks* links = GetLinks();
+  TgxBarManager* manager = links != nullptr ? links->GetManager() : nullptr;
+  if (links != nullptr) {
+    if (manager != nullptr) FUseCount = manager->GetMostRecentlyUsedUseCount();
     links->FRecentOrder.push_back(this);
   }
+  if (manager != nullptr && !manager->IsLoading() && manager->OnItemLinkAdd) manager->OnItemLinkAdd(manager, this);
 }
 
 TgxBarItemLink::~TgxBarItemLink() {
   TgxBarItemLinks* links = GetLinks();
+  TgxBarManager* manager = Manager();
+  if (manager != nullptr && !manager->IsDestroying() && manager->OnItemLinkDelete)
+    manager->OnItemLinkDelete(manager, this);
   TCustomgxBarControl* bar = links != nullptr ? links->GetBarControl() : nullptr;
-  if (bar != nullptr && !bar->IsDestroyingBar() && bar->GetSelectedLink() == this) bar->SetSelectedItemControl(nullptr);
+  if (bar != nullptr && !bar->IsDestroyingBar() && bar->GetSelectedLink() == this) {
+    if (manager != nullptr && manager->SelectedItem() != nullptr && manager->SelectedItem()->GetItemLink() == this)
+      manager->SetSelectedItem(nullptr);
+    bar->SetSelectedItemControl(nullptr);
+  }
   DestroyControl();
-  FItem = nullptr;
+  SetItemRaw(nullptr);
+  FUserGlyph->OnChange = nullptr;
   if (links != nullptr) {
     auto& order = links->FRecentOrder;
     order.erase(std::remove(order.begin(), order.end(), this), order.end());
+    std::erase(links->FDistribution, this);
     // Leave the collection first so that the lists are made without us.
     SetCollection(nullptr);
     links->RefreshVisibleLists();
@@ -33,24 +49,100 @@ TgxBarItemLink::~TgxBarItemLink() {
 
 TgxBarItemLinks* TgxBarItemLink::GetLinks() const { return static_cast<TgxBarItemLinks*>(GetCollection()); }
 
+TgxBarItem* TgxBarItemLink::GetItem() const {
+  // An inherited form part being loaded reads its item by the stored name.
+  TgxBarItemLinks* links = GetLinks();
+  TComponent* owner = links != nullptr ? links->OwnerComponent() : nullptr;
+  if (owner != nullptr && !FItemName.empty()) {
+    const TComponentState state = owner->GetComponentState();
+    if (state.Contains(csLoading) && state.Contains(csAncestor) && !state.Contains(csReading) && Manager() != nullptr)
+      return Manager()->GetItemByName(FItemName);
+  }
+  return FItem;
+}
+
+void TgxBarItemLink::SetItemRaw(TgxBarItem* Value) {
+  if (FItem != nullptr) std::erase(FItem->FLinks, this);
+  FItem = Value;
+  if (FItem != nullptr) FItem->FLinks.push_back(this);
+}
+
 void TgxBarItemLink::SetItem(TgxBarItem* Value) {
   if (FItem == Value) return;
+  TgxBarItemLinks* links = GetLinks();
+  if (links == nullptr) {
+    SetItemRaw(Value);
+    return;
+  }
+  links->BeginUpdate();
+  TScopeExit end([links] { links->EndUpdate(); });
   DestroyControl();
-  FItem = Value;
-  if (TgxBarItemLinks* links = GetLinks()) links->RefreshVisibleLists();
+  SetItemRaw(nullptr);
+  if (Value == nullptr) {
+    end.Dismiss();
+    links->EndUpdate();
+    delete this;
+    return;
+  }
+  TgxBarManager* manager = links->GetManager();
+  // The change is told also when the owner refuses the item.
+  TScopeExit tell([&] {
+    if (links->GetUpdateCount() == 1 && manager != nullptr) manager->DoItemLinkChange(this);
+  });
+  String message;
+  if (!links->CanContainItem(Value, message)) throw EgxException(message);
+  SetItemRaw(Value);
+  links->RefreshVisibleLists();
+  TComponent* owner = links->OwnerComponent();
+  if (owner != nullptr && !owner->IsLoading()) ResetUseCount();
+}
+
+void TgxBarItemLink::Assign(TPersistent* Source) {
+  auto* other = dynamic_cast<TgxBarItemLink*>(Source);
+  if (other == nullptr) {
+    TCollectionItem::Assign(Source);
+    return;
+  }
+  // Item := nil would free this link: a source without item only detaches.
+  if (TgxBarItem* item = other->GetItem()) {
+    SetItem(item);
+  } else {
+    DestroyControl();
+    SetItemRaw(nullptr);
+  }
+  FBeginGroup = other->FBeginGroup;
+  FButtonGroup = other->FButtonGroup;
+  FDistributed = other->FDistributed;
+  FPosition = other->FPosition;
+  FViewLevels = other->FViewLevels;
+  FMostRecentlyUsed = other->FMostRecentlyUsed;
+  FUserCaption = other->FUserCaption;
+  FUserPaintStyle = other->FUserPaintStyle;
+  FUserWidth = other->FUserWidth;
+  FUserGlyph->Assign(other->FUserGlyph.get());
+  FUserDefine = other->FUserDefine;
+  Data = other->Data;
+  SetVisible(other->FVisible);
 }
 
 void TgxBarItemLink::SetBeginGroup(bool Value) {
   if (FBeginGroup == Value) return;
   FBeginGroup = Value;
-  if (TCustomgxBarControl* bar = BarControl()) bar->RebuildBar();
+  if (FControl != nullptr) FControl->RebuildParent();
+  Changed(false);
 }
 
 bool TgxBarItemLink::GetBeginGroup() const {
   const Integer v = VisibleIndex();
-  if (FBeginGroup && v != 0) return true;
-  if (v <= 0) return false;
   const TgxBarItemLinks* links = GetLinks();
+  if (FBeginGroup && v != 0) {
+    if (v == -1) return true;
+    TgxBarItem* previous = links->VisibleLinks(v - 1)->GetItem();
+    return previous == nullptr || !previous->IsSeparator();
+  }
+  if (v <= 0) return false;
+  if (FControl != nullptr && FItem != nullptr && (FItem->GetAlign() == iaCenter || FItem->GetAlign() == iaRight))
+    return false;
   const Integer from = links->VisibleLinks(v - 1)->GetIndex() + 1, to = GetIndex();
   for (Integer i = from; i < to; ++i)
     if (links->GetLink(i)->FBeginGroup) return true;
@@ -58,27 +150,245 @@ bool TgxBarItemLink::GetBeginGroup() const {
 }
 
 void TgxBarItemLink::SetVisible(bool Value) {
+  TgxBarItemLinks* links = GetLinks();
+  TgxBarManager* manager = Manager();
+  if ((manager != nullptr && manager->IsLoading()) || (links != nullptr && links->IsAssigning())) {
+    FLoadedVisible = Value;
+    return;
+  }
   if (FVisible == Value) return;
   FVisible = Value;
+  if (links == nullptr) return;
+  if (manager == nullptr || !manager->IsDesigning()) RefreshVisibility();
+  Changed(false);
+}
+
+void TgxBarItemLink::RefreshVisibility() {
   TgxBarItemLinks* links = GetLinks();
   if (links == nullptr) return;
+  const bool wasVisible = VisibleIndex() >= 0;
   links->RefreshVisibleLists();
-  if (CanBeVisible())
-    CreateControl();
-  else
+  TCustomgxBarControl* bar = BarControl();
+  if (CanBeVisible()) {
+    MakeRecentlyUsed(false);
+    if (bar != nullptr) {
+      CreateControl();
+      if (FControl != nullptr) FControl->RebuildParent();
+    }
+    return;
+  }
+  auto& order = links->FRecentOrder;
+  order.erase(std::remove(order.begin(), order.end(), this), order.end());
+  order.push_back(this);
+  if (wasVisible && bar != nullptr) bar->RequestRebuild();
+  if (FControl != nullptr) {
+    FControl->RebuildParent();
     DestroyControl();
-  if (TCustomgxBarControl* bar = BarControl()) bar->RebuildBar();
+  }
+}
+
+void TgxBarItemLink::SetItemRect(const TRect& Value) {
+  FItemRect = Value;
+  if (FControl != nullptr && FControl->GetViewInfo() != nullptr) FControl->CalcParts();
+}
+
+void TgxBarItemLink::SetViewLevels(TgxBarItemViewLevels Value) {
+  if (FViewLevels == Value) return;
+  FViewLevels = Value;
+  Changed(true);
+}
+
+void TgxBarItemLink::SetDistributedByBar(bool Value) {
+  TgxBarItemLinks* links = GetLinks();
+  if (FDistributed != Value) {
+    FDistributed = Value;
+    if (links != nullptr && !links->Internal && links->GetManager() != nullptr) {
+      if (links->OnModified)
+        links->OnModified();
+      else
+        links->GetManager()->DesignerModified();
+    }
+  }
+  if (links != nullptr) std::erase(links->FDistribution, this);
+}
+
+void TgxBarItemLink::SetButtonGroup(TgxBarButtonGroupPosition Value) {
+  if (FButtonGroup == Value) return;
+  FButtonGroup = Value;
+  Changed(true);
+}
+
+void TgxBarItemLink::SetPosition(TgxBarItemPosition Value) {
+  if (FPosition == Value) return;
+  FPosition = Value;
+  Changed(true);
+}
+
+void TgxBarItemLink::SetDistributed(bool Value) {
+  if (FDistributed == Value) return;
+  FDistributed = Value;
+  if (TgxBarItemLinks* links = GetLinks())
+    if (std::find(links->FDistribution.begin(), links->FDistribution.end(), this) == links->FDistribution.end())
+      links->FDistribution.push_back(this);
+  Changed(true);
+}
+
+// ---------------------------------------------------------------- per-place overrides
+
+void TgxBarItemLink::SetUserCaption(const String& Value) {
+  if (FUserCaption == Value) return;
+  FUserCaption = Value;
+  AddUserDefine(udCaption);
+}
+
+void TgxBarItemLink::SetUserGlyph(TBitmap* Value) {
+  if (Value == FUserGlyph.get()) return;
+  FUserGlyph->Assign(Value);
+  AddUserDefine(udGlyph);
+}
+
+void TgxBarItemLink::SetUserPaintStyle(TgxBarPaintStyle Value) {
+  if (GetPaintStyle() == Value) return;
+  FUserPaintStyle = Value;
+  AddUserDefine(udPaintStyle);
+}
+
+void TgxBarItemLink::SetUserWidth(Integer Value) {
+  if (GetWidth() == Value) return;
+  FUserWidth = Value;
+  AddUserDefine(udWidth);
+}
+
+void TgxBarItemLink::AddUserDefine(TgxBarUserDefine Kind) {
+  TgxBarUserDefines without = FUserDefine;
+  without.Exclude(Kind);
+  FUserDefine = without;
+  SetUserDefine(without + TgxBarUserDefines{Kind});
+}
+
+void TgxBarItemLink::SetUserDefine(TgxBarUserDefines Value) {
+  if (FUserDefine == Value) return;
+  for (TgxBarUserDefine kind : {udCaption, udGlyph, udPaintStyle, udWidth}) {
+    const bool had = FUserDefine.Contains(kind), has = Value.Contains(kind);
+    if (had == has) continue;
+    if (had) {
+      FUserDefine.Exclude(kind);
+      switch (kind) {
+        case udCaption: FUserCaption.clear(); break;
+        case udGlyph: {
+          TBitmap empty;
+          auto handler = std::move(FUserGlyph->OnChange);
+          FUserGlyph->OnChange = nullptr;
+          FUserGlyph->Assign(&empty);
+          FUserGlyph->OnChange = std::move(handler);
+          break;
+        }
+        case udPaintStyle: FUserPaintStyle = psStandard; break;
+        case udWidth: FUserWidth = 0; break;
+      }
+    } else {
+      FUserDefine.Include(kind);
+    }
+    if (FControl == nullptr) continue;
+    // Each reaction may rebuild the bar and free the control.
+    switch (kind) {
+      case udCaption: FControl->CaptionChanged(); break;
+      case udGlyph: FControl->GlyphChanged(); break;
+      case udPaintStyle: FControl->RebuildParent(); break;
+      case udWidth: FControl->WidthChanged(); break;
+    }
+  }
+  Changed(false);
+}
+
+void TgxBarItemLink::UserGlyphChanged() {
+  if (FControl != nullptr) FControl->GlyphChanged();
+}
+
+TBitmap* TgxBarItemLink::GetGlyph() const {
+  if (FUserDefine.Contains(udGlyph) || FItem == nullptr) return FUserGlyph.get();
+  return FItem->GetGlyph();
+}
+
+TgxBarPaintStyle TgxBarItemLink::GetPaintStyle() const {
+  if (FUserDefine.Contains(udPaintStyle) || FItem == nullptr) return FUserPaintStyle;
+  return FItem->GetPaintStyle();
+}
+
+Integer TgxBarItemLink::GetWidth() const {
+  if (FUserDefine.Contains(udWidth)) return FUserWidth;
+  return FItem != nullptr && FItem->HasEditWidth() ? FItem->GetWidth() : 0;
+}
+
+TgxBarItemLink* TgxBarItemLink::NextLink() const {
+  const TgxBarItemLinks* links = GetLinks();
+  const Integer v = VisibleIndex();
+  if (links == nullptr || v < 0 || links->VisibleCount() < 2) return nullptr;
+  return links->VisibleLinks((v + 1) % links->VisibleCount());
+}
+
+void TgxBarItemLink::PassGroupToNext() {
+  TgxBarItemLinks* links = GetLinks();
+  const Integer i = CanVisibleIndex();
+  if (links == nullptr || i < 0 || i + 1 >= links->CanVisibleCount()) return;
+  TgxBarItemLink* next = links->CanVisibleLinks(i + 1);
+  if (i == 0 && next->FBeginGroup)
+    next->SetBeginGroup(false);
+  else if (FBeginGroup)
+    next->SetBeginGroup(true);
+}
+
+void TgxBarItemLink::ApplyCustomization(Integer Kind, TgxBarItemLink* Source) {
+  if (Source == nullptr) return;
+  switch (Kind) {
+    case 0: SetUserDefine({}); break;
+    case 4:
+      if (FItem != nullptr) FItem->SetCaption(Source->GetCaption());
+      break;
+    case 5: SetUserPaintStyle(Source->GetUserPaintStyle()); break;
+    case 6: SetPosition(Source->GetPosition()); break;
+    case 7: SetViewLevels(Source->GetViewLevels()); break;
+    case 8: SetButtonGroup(Source->GetButtonGroup()); break;
+    case 9: SetDistributed(Source->GetDistributed()); break;
+    case 10: SetBeginGroup(Source->GetBeginGroup()); break;
+    case 11: SetVisible(Source->GetVisible()); break;
+    case 12: SetMostRecentlyUsed(Source->GetMostRecentlyUsed()); break;
+    default: break;
+  }
+}
+
+TPoint TgxBarItemLink::ScreenToLink(const TPoint& P) const {
+  TCustomgxBarControl* bar = BarControl();
+  TPoint client = bar != nullptr ? bar->ScreenToClient(P) : P;
+  return TPoint{client.X - FItemRect.Left, client.Y - FItemRect.Top};
+}
+
+void TgxBarItemLink::RecreateControl() {
+  TgxBarManager* manager = Manager();
+  if (manager != nullptr && manager->IsUpdateLocked()) return;
+  DestroyControl();
+  CreateControl();
+}
+
+void TgxBarItemLink::CopyRecentFrom(TgxBarItemLink* Source) {
+  if (Source == nullptr) return;
+  FUseCount = Source->FUseCount;
+  SetRecentIndex(Source->RecentIndex());
 }
 
 bool TgxBarItemLink::CanBeVisible() const { return FItem != nullptr && FItem->CanBeVisible() && FVisible; }
 
-String TgxBarItemLink::GetCaption() const { return FItem != nullptr ? FItem->GetCaption() : String(); }
+String TgxBarItemLink::GetCaption() const {
+  if (FUserDefine.Contains(udCaption) || FItem == nullptr) return FUserCaption;
+  return FItem->GetCaption();
+}
 
 void TgxBarItemLink::SetMostRecentlyUsed(bool Value) {
   if (FMostRecentlyUsed == Value) return;
   FMostRecentlyUsed = Value;
   ResetUseCount();
   if (TCustomgxBarControl* bar = BarControl()) bar->RebuildBar();
+  Changed(false);
 }
 
 Integer TgxBarItemLink::RecentIndex() const {
@@ -121,6 +431,10 @@ void TgxBarItemLink::MakeRecentlyUsed(bool Count) {
   links->RefreshVisibleLists();
   if (CanVisibleIndex() < 0) return;
   if (wasVisible < 0 && BarControl() != nullptr) BarControl()->RequestRebuild();
+  // Up the menu chain: the item this menu was opened from is used too.
+  TgxBarItem* opener = links->OpenerItem ? links->OpenerItem() : nullptr;
+  if (opener == nullptr) return;
+  if (TgxBarItemLink* active = opener->FindActiveLink()) active->MergeSourceLink()->MakeRecentlyUsed(Count);
 }
 
 void TgxBarItemLink::ResetUseCount() {
@@ -180,21 +494,201 @@ void TgxBarItemLink::DestroyControl() {
 
 // ---------------------------------------------------------------- collection
 
-TgxBarItemLinks::TgxBarItemLinks(TgxBarManager* AManager)
-    : TCollection(TgxBarItemLink::StaticClass()), FManager(AManager) {}
+TgxBarItemLinks::TgxBarItemLinks(TgxBarManager* AManager, IgxBarLinksOwner* AOwner)
+    : TCollection(TgxBarItemLink::StaticClass()), FManager(AManager), FOwner(AOwner) {
+  if (FManager != nullptr) FManager->RegisterLinks(this);
+}
 
 TgxBarItemLinks::~TgxBarItemLinks() {
+  BeginUpdate();
   if (FBarControl != nullptr && !FBarControl->IsDestroyingBar()) FBarControl->AssignItemLinks(nullptr);
   FBarControl = nullptr;
   Clear();
+  if (FManager != nullptr) FManager->UnregisterLinks(this);
 }
 
 TgxBarItemLink* TgxBarItemLinks::AddItem(TgxBarItem* Item) {
   BeginUpdate();
+  TScopeExit end([this] { EndUpdate(); });
   auto* link = static_cast<TgxBarItemLink*>(Add());
   link->SetItem(Item);
-  EndUpdate();
   return link;
+}
+
+TgxBarItemLink* TgxBarItemLinks::AddNewItem(const TMetaClass* ItemClass, TgxBarManager* Manager) {
+  auto* link = static_cast<TgxBarItemLink*>(Add());
+  TgxBarManager* manager = Manager != nullptr ? Manager : FManager;
+  TComponent* owner = manager != nullptr ? manager->GetOwner() : nullptr;
+  auto* item = static_cast<TgxBarItem*>(ItemClass->Create(owner));
+  try {
+    link->SetItem(item);
+  } catch (...) {
+    // The refused item goes; the link stays without one.
+    FreeObject(item);
+    throw;
+  }
+  return link;
+}
+
+void TgxBarItemLinks::Assign(TPersistent* Source) {
+  FAssigning = true;
+  TScopeExit done([this] { FAssigning = false; });
+  TCollection::Assign(Source);
+  for (Integer i = 0; i < GetCount(); ++i) {
+    TgxBarItemLink* link = GetLink(i);
+    const bool visible = link->FLoadedVisible;
+    link->FLoadedVisible = true;
+    FAssigning = false;
+    link->SetVisible(visible);
+    FAssigning = true;
+  }
+}
+
+void TgxBarItemLinks::Update(TCollectionItem* Item) {
+  if (Item == nullptr) RefreshVisibleLists();
+  TComponent* owner = OwnerComponent();
+  if (owner != nullptr && owner->IsDestroying()) return;
+  if (!Internal && FManager != nullptr) {
+    if (OnModified)
+      OnModified();
+    else
+      FManager->DesignerModified();
+  }
+  if (Item != nullptr) {
+    if (FManager != nullptr) FManager->DoItemLinkChange(static_cast<TgxBarItemLink*>(Item));
+    return;
+  }
+  if (FBarControl != nullptr && !FBarControl->IsDestroyingBar() && FBarControl->HandleAllocated() &&
+      FBarControl->GetVisible())
+    FBarControl->RebuildBar();
+  if (OnChange) OnChange(this);
+}
+
+TCustomgxBarControl* TgxBarItemLinks::CreateBarControl() {
+  if (FBarControl == nullptr && FOwner != nullptr) {
+    TCustomgxBarControl* bar = FOwner->CreateBarControl();
+    if (bar != nullptr) bar->AssignItemLinks(this);
+  }
+  return FBarControl;
+}
+
+void TgxBarItemLinks::DestroyBarControl() {
+  TCustomgxBarControl* bar = FBarControl;
+  if (bar == nullptr) return;
+  FBarControl = nullptr;
+  if (!bar->IsDestroyingBar()) FreeObject(bar);
+}
+
+bool TgxBarItemLinks::ShowsAllLinks() const { return FOwner == nullptr || !FOwner->IsToolbarOwner(); }
+
+bool TgxBarItemLinks::CanContainItem(TgxBarItem* Item, String& Message) {
+  Message.clear();
+  return FOwner == nullptr || FOwner->CanContainItem(Item, Message);
+}
+
+Integer TgxBarItemLinks::GetItemOptionDefault(TgxBarItemOption Option) const {
+  return Option == ioShowShortCuts ? 1 : 0;
+}
+
+Integer TgxBarItemLinks::GetItemOptionValue(TgxBarItemOption Option) const {
+  const TgxBarItemLinks* parent = ParentLinks();
+  if (ItemOptions.Assigned[Option] || parent == nullptr)
+    return ItemOptions.Assigned[Option] ? ItemOptions.Values[Option] : GetItemOptionDefault(Option);
+  return parent->GetItemOptionValue(Option);
+}
+
+void TgxBarItemLinks::UpdateActions() {
+  for (Integer i = 0; i < GetCount(); ++i)
+    if (TgxBarItem* item = GetLink(i)->GetItem())
+      if (item->GetActionLink() != nullptr) item->GetActionLink()->Update();
+}
+
+bool TgxBarItemLinks::DispatchShortCut(Word ShortCut) {
+  if (ShortCut == 0) return false;
+  UpdateActions();
+  // A handler may change the lists.
+  const std::vector<TgxBarItemLink*> available = FAvailable;
+  for (TgxBarItemLink* link : available)
+    if (link->GetItem() != nullptr && link->GetItem()->DispatchShortCut(ShortCut)) return true;
+  return false;
+}
+
+bool TgxBarItemLinks::ContainsOwner(IgxBarLinksOwner* AOwner) const {
+  if (AOwner == nullptr) return false;
+  if (AOwner->GetItemLinks() == this) return true;
+  for (Integer i = 0; i < GetCount(); ++i) {
+    TgxBarItem* item = GetLink(i)->GetItem();
+    if (item == nullptr) continue;
+    if (dynamic_cast<IgxBarLinksOwner*>(item) == AOwner) return true;
+    if (TgxBarItemLinks* inner = item->GetItemLinks(); inner != nullptr && inner != this && inner->ContainsOwner(AOwner))
+      return true;
+  }
+  return false;
+}
+
+Integer TgxBarItemLinks::FittingVisibleCount() const {
+  if (ShowsAllLinks() || FBarControl == nullptr) return VisibleCount();
+  const TRect client = FBarControl->GetClientRect();
+  Integer n = 0;
+  for (TgxBarItemLink* link : FVisible) {
+    const TRect& r = link->GetItemRect();
+    if (r.Right <= r.Left || r.Bottom <= r.Top) break;
+    if (r.Left < client.Left || r.Top < client.Top || r.Right > client.Right || r.Bottom > client.Bottom) break;
+    ++n;
+  }
+  return n;
+}
+
+TgxBarItemLink* TgxBarItemLinks::WalkSelectable(TgxBarItemLink* Link, bool Any, Integer Step) {
+  const Integer n = FittingVisibleCount();
+  if (n == 0) return nullptr;
+  Integer at = Link != nullptr ? VisibleIndexOf(Link) : -1;
+  if (at >= n) at = -1;
+  if (at < 0) at = Step > 0 ? -1 : n;
+  for (Integer k = 0; k < n; ++k) {
+    at = ((at + Step) % n + n) % n;
+    TgxBarItemLink* candidate = FVisible[static_cast<size_t>(at)];
+    if (Any || candidate->GetControl() == nullptr || candidate->GetControl()->CanFocus()) return candidate;
+  }
+  return nullptr;
+}
+
+TgxBarItemLink* TgxBarItemLinks::FirstSelectableLink() { return WalkSelectable(nullptr, false, 1); }
+TgxBarItemLink* TgxBarItemLinks::LastSelectableLink() { return WalkSelectable(nullptr, false, -1); }
+TgxBarItemLink* TgxBarItemLinks::NextLink(TgxBarItemLink* Link, bool Any) { return WalkSelectable(Link, Any, 1); }
+TgxBarItemLink* TgxBarItemLinks::PrevLink(TgxBarItemLink* Link, bool Any) { return WalkSelectable(Link, Any, -1); }
+
+TgxBarItemLink* TgxBarItemLinks::FindAccelLink(Word Key, TShiftState Shift, TgxBarItemLink* Start) {
+  Shift.Exclude(ssAlt);
+  return FindAccelLinkInternal(Key, Shift, Start);
+}
+
+TgxBarItemLink* TgxBarItemLinks::FindAccelLinkInternal(Word Key, TShiftState Shift, TgxBarItemLink* Start) {
+  auto matches = [&](TgxBarItemLink* link) {
+    return link->GetItem() != nullptr && link->GetItem()->GetEffectiveEnabled(link) &&
+           link->MatchesAccelerator(Key, Shift);
+  };
+  if (!ShowsAllLinks()) {
+    // Toolbars: from after the start link, one full turn.
+    if (FBarControl == nullptr || !IsWindowVisibleAndAllocated(FBarControl)) return nullptr;
+    TgxBarItemLink* first = Start != nullptr ? NextLink(Start) : FirstSelectableLink();
+    for (TgxBarItemLink* link = first; link != nullptr;) {
+      if (matches(link)) return link;
+      link = NextLink(link);
+      if (link == first) break;
+    }
+    return nullptr;
+  }
+  // Menus: the next can-be-visible links, the start link tested last.
+  const Integer n = CanVisibleCount();
+  if (n == 0) return nullptr;
+  Integer at = Start != nullptr ? CanVisibleIndexOf(Start) : 0;
+  if (at < 0) at = 0;
+  for (Integer k = 1; k <= n; ++k) {
+    TgxBarItemLink* link = FCanVisible[static_cast<size_t>((at + k) % n)];
+    if (matches(link)) return link;
+  }
+  return nullptr;
 }
 
 Integer TgxBarItemLinks::IndexOf(const TgxBarItemLink* Link) const {
@@ -225,15 +719,30 @@ void TgxBarItemLinks::RefreshVisibleLists() {
       if (designing || FRecentCount == -1) FVisible.push_back(link);
     }
   }
-  if (designing || FRecentCount <= 0) return;
-  // The most recently used ones, shown in collection order.
-  for (TgxBarItemLink* link : FRecentOrder) {
-    if (static_cast<Integer>(FVisible.size()) >= FRecentCount) break;
-    if (CanVisibleIndexOf(link) >= 0) FVisible.push_back(link);
+  if (!designing && FRecentCount > 0) {
+    // The most recently used ones, shown in collection order.
+    for (TgxBarItemLink* link : FRecentOrder) {
+      if (static_cast<Integer>(FVisible.size()) >= FRecentCount) break;
+      if (CanVisibleIndexOf(link) >= 0) FVisible.push_back(link);
+    }
+    std::sort(FVisible.begin(), FVisible.end(), [this](const TgxBarItemLink* a, const TgxBarItemLink* b) {
+      return CanVisibleIndexOf(a) < CanVisibleIndexOf(b);
+    });
   }
-  std::sort(FVisible.begin(), FVisible.end(), [this](const TgxBarItemLink* a, const TgxBarItemLink* b) {
-    return CanVisibleIndexOf(a) < CanVisibleIndexOf(b);
-  });
+  if (FManager != nullptr && FManager->IsCustomizingOrDesigning()) return;
+  if (GetUpdateCount() > 0) return;
+  // Trailing separators and the first of two neighbours go; a leading one stays.
+  bool laterIsSeparator = true;
+  for (Integer i = static_cast<Integer>(FVisible.size()) - 1; i >= 0; --i) {
+    TgxBarItemLink* link = FVisible[static_cast<size_t>(i)];
+    const bool separator = link->GetItem()->IsSeparator();
+    if (separator && laterIsSeparator) {
+      FVisible.erase(FVisible.begin() + i);
+      std::erase(FCanVisible, link);
+      continue;
+    }
+    laterIsSeparator = separator;
+  }
 }
 
 Integer TgxBarItemLinks::IndexOfItemName(const String& Name) const {

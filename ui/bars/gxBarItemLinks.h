@@ -3,11 +3,15 @@
 // collection holds the links of one owner and derives the lists that bar
 // controls lay out. While a bar control shows the collection, every link
 // that can be visible has an item control.
+#include <functional>
+#include <memory>
 #include <vector>
 
+#include "platform/gui/Bitmap.h"
 #include "platform/gui/Control.h"
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/Collections.h"
+#include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarToolkit.h"
 
 class TCustomgxBarControl;
@@ -15,6 +19,36 @@ class TgxBarItem;
 class TgxBarItemControl;
 class TgxBarItemLinks;
 class TgxBarManager;
+
+enum TgxBarButtonGroupPosition { bgpNone, bgpStart, bgpMember };
+enum TgxBarItemPosition { ipBeginsNewRow, ipBeginsNewColumn, ipContinuesRow };
+enum TgxBarUserDefine { udCaption, udGlyph, udPaintStyle, udWidth };
+using TgxBarUserDefines = TSet<TgxBarUserDefine>;
+
+// What a link collection asks of its owner (toolbar, popup menu, sub-item,
+// button, sub-menu control).
+struct IgxBarLinksOwner {
+  virtual ~IgxBarLinksOwner() = default;
+  // Whether the owner may show Item; Message carries a refusal.
+  virtual bool CanContainItem(TgxBarItem* Item, String& Message) = 0;
+  virtual TCustomgxBarControl* CreateBarControl() { return nullptr; }
+  virtual TComponent* GetOwnerComponent() = 0;
+  virtual TgxBarItemLinks* GetItemLinks() = 0;
+  // Toolbars show what fits; every other owner shows all its visible links.
+  virtual bool IsToolbarOwner() const { return false; }
+};
+
+// The options a collection may set for its links; unassigned ones come
+// from the parent collection.
+enum TgxBarItemOption { ioShowDescriptions, ioShowShortCuts, ioSize };
+struct TgxBarItemOptions {
+  bool Assigned[3] = {};
+  Integer Values[3] = {};
+  void Set(TgxBarItemOption Option, Integer Value) {
+    Assigned[Option] = true;
+    Values[Option] = Value;
+  }
+};
 
 class TgxBarItemLink : public TCollectionItem {
   RTL_CLASS(TgxBarItemLink, TCollectionItem)
@@ -24,18 +58,72 @@ class TgxBarItemLink : public TCollectionItem {
   ~TgxBarItemLink() override;
 
   TgxBarItemLinks* GetLinks() const;
-  TgxBarItem* GetItem() const { return FItem; }
-  // Refreshes the collection's lists; a link without an item has no place.
+  TgxBarItem* GetItem() const;
+  // Joins the item's links when the collection's owner accepts it (else
+  // raises its refusal); nil frees the link.
   void SetItem(TgxBarItem* Value);
+  void Assign(TPersistent* Source) override;
   bool GetStoredBeginGroup() const { return FBeginGroup; }
   void SetBeginGroup(bool Value);
   // Whether a group line shows before the link: never for the first visible
   // link; also for a link after hidden links of which one begins a group.
   bool GetBeginGroup() const;
   bool GetVisible() const { return FVisible; }
+  // While loading or assigning only the loaded value is kept.
   void SetVisible(bool Value);
+  bool GetLoadedVisible() const { return FLoadedVisible; }
   bool CanBeVisible() const;
+  // The lists follow the link's visibility; so do its control and the bar.
+  void RefreshVisibility();
 
+  TgxBarButtonGroupPosition GetButtonGroup() const { return FButtonGroup; }
+  void SetButtonGroup(TgxBarButtonGroupPosition Value);
+  TgxBarItemPosition GetPosition() const { return FPosition; }
+  void SetPosition(TgxBarItemPosition Value);
+  bool GetDistributed() const { return FDistributed; }
+  void SetDistributed(bool Value);
+  // The bar's own setter: a change is a modification, and the link leaves
+  // the distribution list.
+  void SetDistributedByBar(bool Value);
+  TObject* Data = nullptr;
+  // The loaded item name of form streaming, until it is resolved.
+  const String& GetItemName() const { return FItemName; }
+  void SetItemName(const String& Value) { FItemName = Value; }
+  TgxBarItemLink* GetMergeSource() const { return FMergeSource; }
+  void SetMergeSource(TgxBarItemLink* Value) { FMergeSource = Value; }
+  // The merge source, or the link itself.
+  TgxBarItemLink* MergeSourceLink() { return FMergeSource != nullptr ? FMergeSource : this; }
+
+  // ---- per-place overrides
+  const String& GetUserCaption() const { return FUserCaption; }
+  void SetUserCaption(const String& Value);
+  TgxBarUserDefines GetUserDefine() const { return FUserDefine; }
+  // Removed kinds reset their override; the control hears of each kind.
+  void SetUserDefine(TgxBarUserDefines Value);
+  void AddUserDefine(TgxBarUserDefine Kind);
+  TBitmap* GetUserGlyph() const { return FUserGlyph.get(); }
+  void SetUserGlyph(TBitmap* Value);
+  TgxBarPaintStyle GetUserPaintStyle() const { return FUserPaintStyle; }
+  void SetUserPaintStyle(TgxBarPaintStyle Value);
+  Integer GetUserWidth() const { return FUserWidth; }
+  void SetUserWidth(Integer Value);
+  // Effective values: the item's unless the place overrides them.
+  TBitmap* GetGlyph() const;
+  TgxBarPaintStyle GetPaintStyle() const;
+  Integer GetWidth() const;
+  // The control hears that the glyph changed.
+  virtual void UserGlyphChanged();
+
+  // The next visible link, wrapping; nil when this is the only one.
+  TgxBarItemLink* NextLink() const;
+  // Before the link leaves its place: the next can-be-visible link takes
+  // over (or at the first place drops) the group line.
+  void PassGroupToNext();
+  // Copies one setting of the customizing link Source (kinds 0, 4 to 12).
+  void ApplyCustomization(Integer Kind, TgxBarItemLink* Source);
+  // A screen point in the link's own coordinates.
+  TPoint ScreenToLink(const TPoint& P) const;
+  void RecreateControl();
   TgxBarItemControl* GetControl() const { return FControl; }
   TCustomgxBarControl* BarControl() const;
   TgxBarManager* Manager() const;
@@ -46,7 +134,8 @@ class TgxBarItemLink : public TCollectionItem {
   void CreateControl();
   void DestroyControl();
   const TRect& GetItemRect() const { return FItemRect; }
-  void SetItemRect(const TRect& Value) { FItemRect = Value; }
+  // Stores the rectangle, then the control's parts follow it.
+  void SetItemRect(const TRect& Value);
   Integer GetRowHeight() const { return FRowHeight; }
   void SetRowHeight(Integer Value) { FRowHeight = Value; }
   // The item's caption.
@@ -54,7 +143,7 @@ class TgxBarItemLink : public TCollectionItem {
   // The levels the bar may show the link at; the control's possible levels
   // when none of them is left.
   TgxBarItemViewLevels GetViewLevels() const { return FViewLevels; }
-  void SetViewLevels(TgxBarItemViewLevels Value) { FViewLevels = Value; }
+  void SetViewLevels(TgxBarItemViewLevels Value);
 
   // ---- recent use (personalised menus)
   bool GetMostRecentlyUsed() const { return FMostRecentlyUsed; }
@@ -69,6 +158,9 @@ class TgxBarItemLink : public TCollectionItem {
   void TouchRecent(bool Count);
   void MakeRecentlyUsed(bool Count);
   void ResetUseCount();
+  void CopyRecentFrom(TgxBarItemLink* Source);
+  void SaveRecentIndex() { FPendingRecentIndex = RecentIndex(); }
+  void RestoreRecentIndex() { SetRecentIndex(FPendingRecentIndex); }
 
   // Not with Ctrl; a digit only without shift keys; else the key of the
   // character after the first "&".
@@ -77,6 +169,9 @@ class TgxBarItemLink : public TCollectionItem {
  private:
   friend class TgxBarItemControl;
   friend class TgxBarItemLinks;
+  friend class TgxBarItem;
+  void SetItemRaw(TgxBarItem* Value);
+  void Changed(bool AllItems) { TCollectionItem::Changed(AllItems); }
   bool FMostRecentlyUsed = true;
   Cardinal FUseCount = 0;
   Integer FPendingRecentIndex = -1;
@@ -86,20 +181,86 @@ class TgxBarItemLink : public TCollectionItem {
   TRect FItemRect{};
   Integer FRowHeight = 0;
   bool FVisible = true;
+  bool FLoadedVisible = true;
   TgxBarItemViewLevels FViewLevels{ivlLargeIconWithText, ivlSmallIconWithText, ivlSmallIcon, ivlControlOnly};
+  TgxBarButtonGroupPosition FButtonGroup = bgpNone;
+  TgxBarItemPosition FPosition = ipBeginsNewRow;
+  bool FDistributed = true;
+  String FItemName;
+  TgxBarItemLink* FMergeSource = nullptr;
+  String FUserCaption;
+  TgxBarUserDefines FUserDefine;
+  std::unique_ptr<TBitmap> FUserGlyph;
+  TgxBarPaintStyle FUserPaintStyle = psStandard;
+  Integer FUserWidth = 0;
 };
 
 class TgxBarItemLinks : public TCollection {
   friend class TgxBarItemLink;
+  friend class TgxBarManager;
 
  public:
-  explicit TgxBarItemLinks(TgxBarManager* AManager);
+  explicit TgxBarItemLinks(TgxBarManager* AManager, IgxBarLinksOwner* AOwner = nullptr);
   ~TgxBarItemLinks() override;
 
   TgxBarManager* GetManager() const { return FManager; }
+  IgxBarLinksOwner* GetLinksOwner() const { return FOwner; }
+  TComponent* OwnerComponent() const { return FOwner != nullptr ? FOwner->GetOwnerComponent() : nullptr; }
+  TPersistent* GetOwner() const override { return OwnerComponent(); }
   TgxBarItemLink* GetLink(Integer Index) const { return static_cast<TgxBarItemLink*>(GetItem(Index)); }
   TgxBarItemLink* AddItem(TgxBarItem* Item);
+  // A link with a new item of the class (of Manager, default the
+  // collection's); a failing item is freed and the link left without one.
+  TgxBarItemLink* AddNewItem(const TMetaClass* ItemClass, TgxBarManager* Manager = nullptr);
   Integer IndexOf(const TgxBarItemLink* Link) const;
+  bool IsAssigning() const { return FAssigning; }
+  void Assign(TPersistent* Source) override;
+  // Changes are not reported to the owner as modifications.
+  bool Internal = false;
+  TNotifyEvent OnChange;
+  // A popup-menu owner reports its modifications itself.
+  std::function<void()> OnModified;
+  // The item whose control opened the bar of these links (a sub-item's, a
+  // popup menu's opener); its active link is used with ours.
+  std::function<TgxBarItem*()> OpenerItem;
+
+  // ---- virtual operations
+  // All links of the visible list show (a toolbar shows what fits).
+  virtual bool ShowsAllLinks() const;
+  // The first enabled link after Start (toolbars) or from Start on (menus)
+  // whose accelerator matches; Alt is not part of the match.
+  TgxBarItemLink* FindAccelLink(Word Key, TShiftState Shift, TgxBarItemLink* Start = nullptr);
+  virtual TgxBarItemLink* FindAccelLinkInternal(Word Key, TShiftState Shift, TgxBarItemLink* Start);
+  virtual Integer GetItemOptionDefault(TgxBarItemOption Option) const;
+  // The collection's own value when assigned (or without a parent), else
+  // the parent collection's.
+  virtual Integer GetItemOptionValue(TgxBarItemOption Option) const;
+  virtual bool CanContainItem(TgxBarItem* Item, String& Message);
+  TgxBarItemOptions ItemOptions;
+  bool ShowDescriptions() const { return GetItemOptionValue(ioShowDescriptions) != 0; }
+  bool ShowShortCuts() const { return GetItemOptionValue(ioShowShortCuts) != 0; }
+  Integer ItemSize() const { return GetItemOptionValue(ioSize); }
+  void SetItemOptions(const TgxBarItemOptions& Value) { ItemOptions = Value; }
+  // The owner's bar control, which then shows these links; freed again.
+  TCustomgxBarControl* CreateBarControl();
+  void DestroyBarControl();
+
+  // ---- short cuts, owners, navigation
+  void UpdateActions();
+  // Zero never; else every item's action first, then each available link's
+  // item in order.
+  bool DispatchShortCut(Word ShortCut);
+  // Whether the owner's links are these, or some item (as a links owner or
+  // through its own links) leads to it: recursive menus.
+  bool ContainsOwner(IgxBarLinksOwner* AOwner) const;
+  Integer FittingVisibleCount() const;
+  TgxBarItemLink* FirstSelectableLink();
+  TgxBarItemLink* LastSelectableLink();
+  TgxBarItemLink* NextLink(TgxBarItemLink* Link, bool Any = false);
+  TgxBarItemLink* PrevLink(TgxBarItemLink* Link, bool Any = false);
+  // Links whose Distributed changed since the bar took them.
+  const std::vector<TgxBarItemLink*>& DistributionList() const { return FDistribution; }
+  void ClearDistributionList() { FDistribution.clear(); }
 
   TCustomgxBarControl* GetBarControl() const { return FBarControl; }
   // The bar control's own business: it sets itself while it shows the links.
@@ -139,8 +300,15 @@ class TgxBarItemLinks : public TCollection {
   void ClearItemRects();
   bool ContainsControl(const TgxBarItemControl* Control) const;
 
+ protected:
+  void Update(TCollectionItem* Item) override;
+
  private:
+  TgxBarItemLink* WalkSelectable(TgxBarItemLink* Link, bool Any, Integer Step);
   TgxBarManager* FManager;
+  IgxBarLinksOwner* FOwner;
+  bool FAssigning = false;
+  std::vector<TgxBarItemLink*> FDistribution;
   TCustomgxBarControl* FBarControl = nullptr;
   Integer FItemSize = 0;
   Integer FRecentCount = -1;

@@ -8,11 +8,16 @@
 #include "platform/rtl/Strings.h"
 #include "ui/bars/gxBarCategories.h"
 #include "ui/bars/gxBarComponents.h"
+#include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarItemControl.h"
+#include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarPainter.h"
+#include "ui/bars/gxBarPopupMenuLinks.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxThemes.h"
+#include "ui/foundation/uiObjectLinks.h"
 #include "ui/foundation/uiWindowUtils.h"
 
 std::function<void(bool First)> gxBarManagerListChanged;
@@ -94,6 +99,7 @@ TgxBarManager::TgxBarManager(TComponent* AOwner) : TComponent(CheckedOwner(AOwne
       if (item->GetImageIndex() >= 0) item->ImageListChanged(Kind);
   };
   FGlyphSize = FImageOptions->ComputeGlyphSize();
+  FPopupMenuLinks = std::make_unique<TgxBarPopupMenuLinks>(this);
   RefreshFlatColors();
   RecalcMostRecentlyUsedUseCount();
 }
@@ -118,8 +124,119 @@ TgxBarManager::~TgxBarManager() {
     FreeObject(item);
   }
   if (FBarCaptionFont) DeleteObject(FBarCaptionFont);
+  FPopupMenuLinks.reset();
+  RemoveObjectLink(FSelectedItem);
+  FSelectedItem = nullptr;
+  // Collections that outlive the manager no longer reach it.
+  for (TgxBarItemLinks* links : FLinkCollections) links->FManager = nullptr;
+  FLinkCollections.clear();
   FDefaultPainter.reset();
   FImageOptions.reset();
+}
+
+void TgxBarManager::DoItemLinkChange(TgxBarItemLink* ALink) {
+  if (!IsLoading() && OnItemLinkChange) OnItemLinkChange(this, ALink);
+}
+
+// ---------------------------------------------------------------- link collections
+
+void TgxBarManager::RegisterLinks(TgxBarItemLinks* Links) {
+  if (std::find(FLinkCollections.begin(), FLinkCollections.end(), Links) == FLinkCollections.end())
+    FLinkCollections.push_back(Links);
+}
+
+void TgxBarManager::UnregisterLinks(TgxBarItemLinks* Links) { std::erase(FLinkCollections, Links); }
+
+std::vector<TgxBarItemLink*> TgxBarManager::CollectBrokenLinks() const {
+  std::vector<TgxBarItemLink*> broken;
+  auto collect = [&](TgxBarItemLinks* links) {
+    for (Integer i = 0; i < links->GetCount(); ++i)
+      if (links->GetLink(i)->GetItem() == nullptr) broken.push_back(links->GetLink(i));
+  };
+  for (TgxBarItem* item : FItems)
+    if (TgxBarItemLinks* links = item->GetItemLinks()) collect(links);
+  for (TgxBarItemLinks* links : FLinkCollections)
+    if (links->GetLinksOwner() != nullptr && links->GetLinksOwner()->IsToolbarOwner()) collect(links);
+  return broken;
+}
+
+namespace {
+
+String fullDottedName(const TComponent* C) {
+  String name = C->GetName();
+  for (const TComponent* o = C->GetOwner(); o != nullptr && !o->GetName().empty(); o = o->GetOwner())
+    name = o->GetName() + "." + name;
+  return name;
+}
+
+}  // namespace
+
+void TgxBarManager::CheckBrokenLinks() {
+  const std::vector<TgxBarItemLink*> broken = CollectBrokenLinks();
+  if (broken.empty()) return;
+  const String text = fullDottedName(this) + gxBarBrokenLinksText;
+  const Integer answer = Application != nullptr
+                             ? Application->MessageBox(text, "Halvory", MB_ICONWARNING | MB_YESNOCANCEL)
+                             : IDNO;
+  if (answer == IDCANCEL) throw EAbort("");
+  if (answer != IDYES) return;
+  for (TgxBarItemLink* link : broken) delete link;
+  DesignerModified();
+}
+
+// ---------------------------------------------------------------- customizing and selection
+
+void TgxBarManager::SetCustomizing(bool Value) {
+  if (FIsCustomizing == Value) return;
+  if (Value && CustomizingFormExists && CustomizingFormExists()) return;
+  auto toolbars = [this] {
+    std::vector<TCustomgxBarControl*> bars;
+    for (TgxBarItemLinks* links : FLinkCollections) {
+      TCustomgxBarControl* bar = links->GetBarControl();
+      if (bar != nullptr && bar->GetBarKind() == 0) bars.push_back(bar);
+    }
+    return bars;
+  };
+  {
+    const std::vector<TCustomgxBarControl*> bars = toolbars();
+    for (auto it = bars.rbegin(); it != bars.rend(); ++it)
+      if (IsBarControlAlive(*it)) {
+        (*it)->HandleKillFocus();
+        if (IsBarControlAlive(*it)) (*it)->DestroyControls();
+      }
+  }
+  FIsCustomizing = Value;
+  for (TgxBarItemLinks* links : std::vector<TgxBarItemLinks*>(FLinkCollections)) {
+    links->RefreshVisibleLists();
+    TCustomgxBarControl* bar = links->GetBarControl();
+    if (bar != nullptr && bar->GetBarKind() == 0 && IsBarControlAlive(bar)) bar->CreateControls();
+  }
+  if (OnCustomizingForm) OnCustomizingForm(this, Value);
+  for (TCustomgxBarControl* bar : toolbars())
+    if (IsBarControlAlive(bar)) bar->Rebuild(false);
+}
+
+TgxBarItemControl* TgxBarManager::SelectedItem() const {
+  return FSelectedItem != nullptr ? static_cast<TgxBarItemControl*>(FSelectedItem->Ref) : nullptr;
+}
+
+void TgxBarManager::SetSelectedItem(TgxBarItemControl* AControl) {
+  TgxBarItemControl* old = SelectedItem();
+  if (AControl == old) return;
+  if (old != nullptr) {
+    TCustomgxBarControl* oldBar = old->GetParent();
+    const bool otherBar = AControl == nullptr || AControl->GetParent() != oldBar;
+    if (otherBar && IsCustomizingOrDesigning()) {
+      if (oldBar != nullptr && IsBarControlAlive(oldBar)) {
+        oldBar->SetSelectedItemControl(nullptr);
+      } else if (SubMenuEditorLinks != nullptr && SubMenuEditorLinks->ContainsControl(old)) {
+        if (TCustomgxBarControl* editorBar = SubMenuEditorLinks->GetBarControl())
+          editorBar->SetSelectedItemControl(nullptr);
+      }
+    }
+  }
+  RemoveObjectLink(FSelectedItem);
+  FSelectedItem = AddObjectLink(AControl);
 }
 
 void TgxBarManager::DoClickItem(TgxBarItem* AItem) {
@@ -154,6 +271,9 @@ void TgxBarManager::Loaded() {
         SetCategoryItemsVisible(i, value);
       }
   }
+  clear.Dismiss();
+  FInternalState &= static_cast<Word>(~bmsLoading);
+  if (IsDesigning()) CheckBrokenLinks();
 }
 
 // ---------------------------------------------------------------- categories
@@ -210,10 +330,22 @@ std::vector<TgxBarItem*> TgxBarManager::GetItemsByCategory(Integer Index) const 
   return items;
 }
 
+std::vector<TgxBarItem*> TgxBarManager::GetVisibleItemsByCategory(Integer Index) const {
+  std::vector<TgxBarItem*> items = GetItemsByCategory(Index);
+  if (IsDesigning()) return items;
+  std::erase_if(items, [this](TgxBarItem* item) {
+    const bool visible = (item->GetVisible() == ivAlways && item->HasContent()) ||
+                         (item->GetVisible() == ivInCustomizing && FIsCustomizing);
+    return !visible || item->HideInCommandList();
+  });
+  return items;
+}
+
 void TgxBarManager::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
   if (auto* w = dynamic_cast<TWinControl*>(AComponent)) RemoveDockControl(w);
+  if (FPopupMenuLinks) FPopupMenuLinks->ComponentRemoved(AComponent);
   if (auto* item = dynamic_cast<TgxBarItem*>(AComponent)) RemoveItem(item);
   if (auto* group = dynamic_cast<TgxBarGroup*>(AComponent)) RemoveGroup(group);
 }
@@ -482,12 +614,23 @@ TgxBarItem* TgxBarManager::GetItemByName(const String& AName) const {
   return nullptr;
 }
 
+namespace {
+
+// Moves an entry; false when either index is out of range.
+template <typename T>
+bool moveEntry(std::vector<T*>& List, Integer CurIndex, Integer NewIndex) {
+  const Integer n = static_cast<Integer>(List.size());
+  if (CurIndex < 0 || CurIndex >= n || NewIndex < 0 || NewIndex >= n) return false;
+  T* entry = List[static_cast<size_t>(CurIndex)];
+  List.erase(List.begin() + CurIndex);
+  List.insert(List.begin() + NewIndex, entry);
+  return true;
+}
+
+}  // namespace
+
 void TgxBarManager::MoveItem(Integer ACurIndex, Integer ANewIndex) {
-  if (ACurIndex < 0 || ACurIndex >= GetItemCount() || ANewIndex < 0 || ANewIndex >= GetItemCount()) return;
-  TgxBarItem* item = FItems[static_cast<size_t>(ACurIndex)];
-  FItems.erase(FItems.begin() + ACurIndex);
-  FItems.insert(FItems.begin() + ANewIndex, item);
-  DesignerModified();
+  if (moveEntry(FItems, ACurIndex, ANewIndex)) DesignerModified();
 }
 
 void TgxBarManager::AddItem(TgxBarItem* Item) {
@@ -537,6 +680,15 @@ TgxBarGroup* TgxBarManager::GetGroup(Integer Index) const {
 
 void TgxBarManager::AddGroupToList(TgxBarGroup* Group) {
   if (std::find(FGroups.begin(), FGroups.end(), Group) == FGroups.end()) FGroups.push_back(Group);
+}
+
+Integer TgxBarManager::IndexOfGroup(const TgxBarGroup* Group) const {
+  const auto at = std::find(FGroups.begin(), FGroups.end(), Group);
+  return at == FGroups.end() ? -1 : static_cast<Integer>(at - FGroups.begin());
+}
+
+void TgxBarManager::MoveGroup(Integer ACurIndex, Integer ANewIndex) {
+  if (moveEntry(FGroups, ACurIndex, ANewIndex)) DesignerModified();
 }
 
 void TgxBarManager::RemoveGroup(TgxBarGroup* Group) {

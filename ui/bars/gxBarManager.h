@@ -24,8 +24,13 @@ class TgxBarManagerCategories;
 class TgxBarImageOptions;
 class TgxBarGroup;
 class TgxBarItem;
+class TgxBarItemControl;
+class TgxBarItemLink;
+class TgxBarItemLinks;
 class TgxBarPainter;
 class TgxBarManager;
+class TgxBarPopupMenuLinks;
+class TuiObjectLink;
 
 enum TgxBarManagerStyle { bmsStandard, bmsEnhanced, bmsFlat, bmsXP, bmsOffice11, bmsUseLookAndFeel };
 enum TgxBarMenuAnimations { maNone, maRandom, maUnfold, maSlide, maFade };
@@ -59,7 +64,10 @@ struct IgxBarDesigner {
   virtual bool IsLinkSelected(TObject* Link) { return false; }
   // A solid frame; else a focus rectangle.
   virtual bool UsesDefaultSelectionMark() { return true; }
+  virtual void ItemChanged(TgxBarItem* Item) {}
 };
+
+using TgxBarItemLinkEvent = std::function<void(TgxBarManager* Sender, TgxBarItemLink* AItemLink)>;
 
 // The painter class of a paint style number (0 standard, 1 enhanced, 2 flat,
 // 3 XP, 4 Office 11, 5 the skin painter class).
@@ -119,6 +127,9 @@ class TgxBarManager : public TComponent {
   // At design time the index itself; else the n-th visible category.
   Integer GetCategoryRealIndex(Integer VisibleIndex) const;
   std::vector<TgxBarItem*> GetItemsByCategory(Integer Index) const;
+  // At design time all of them; else the items that count as visible now
+  // and stay in the command lists.
+  std::vector<TgxBarItem*> GetVisibleItemsByCategory(Integer Index) const;
   TColor GetDockColor() const;
   void SetDockColor(TColor Value);
   bool IsDockColorStored() const { return !FAutoDockColor; }
@@ -162,6 +173,9 @@ class TgxBarManager : public TComponent {
 
   // ---- events
   std::function<void(TgxBarManager* Sender, TgxBarItem* ClickedItem)> OnClickItem;
+  TgxBarItemLinkEvent OnItemLinkAdd, OnItemLinkChange, OnItemLinkDelete;
+  // OnItemLinkChange, not while loading.
+  void DoItemLinkChange(TgxBarItemLink* ALink);
   TNotifyEvent OnCloseButtonClick, OnHelpButtonClick, OnHideCustomizingForm, OnShowCustomizingForm;
 
   // ---- update lock
@@ -192,9 +206,36 @@ class TgxBarManager : public TComponent {
   bool IsLoading() const { return TComponent::IsLoading(); }
   bool IsDestroying() const { return TComponent::IsDestroying(); }
   bool IsCustomizing() const { return FIsCustomizing; }
-  // The customizing switch; the bars and the customization form join it as
-  // they come.
-  void SetCustomizing(bool Value) { FIsCustomizing = Value; }
+  // The customizing switch: the bars leave their item controls, every link
+  // collection of the manager refreshes its lists, the customization form
+  // opens or closes, and the bars rebuild.
+  void SetCustomizing(bool Value);
+  // Whether a customization form exists, and its opening and closing (the
+  // form joins them when it comes).
+  std::function<bool()> CustomizingFormExists;
+  std::function<void(TgxBarManager* Sender, bool Show)> OnCustomizingForm;
+
+  // ---- selection
+  // Tells the bar holding the old selection to clear it while customizing
+  // or designing (or when the new one is nil); then keeps the new one.
+  void SetSelectedItem(TgxBarItemControl* AControl);
+  // Watched: nil once the control is gone.
+  TgxBarItemControl* SelectedItem() const;
+  // The links of the open sub-menu editor, which clear their selection when
+  // the old selection sits in its bar (the editor sets it).
+  TgxBarItemLinks* SubMenuEditorLinks = nullptr;
+
+  // ---- link collections of the manager (toolbars, menus, items)
+  void RegisterLinks(TgxBarItemLinks* Links);
+  void UnregisterLinks(TgxBarItemLinks* Links);
+  Integer GetLinksCount() const { return static_cast<Integer>(FLinkCollections.size()); }
+  TgxBarItemLinks* GetLinks(Integer Index) const { return FLinkCollections[static_cast<size_t>(Index)]; }
+  // Links of items' and toolbars' collections that have no item.
+  std::vector<TgxBarItemLink*> CollectBrokenLinks() const;
+  // At design time: asks whether to free them (Yes), keep them (No) or stop
+  // loading silently (Cancel).
+  void CheckBrokenLinks();
+  TgxBarPopupMenuLinks* GetPopupMenuLinks() const { return FPopupMenuLinks.get(); }
   bool IsCustomizingOrDesigning() const { return FIsCustomizing || IsDesigning(); }
   Word GetInternalState() const { return FInternalState; }
   bool HasInternalState(TgxBarManagerStateBit Bit) const { return (FInternalState & Bit) != 0; }
@@ -218,6 +259,8 @@ class TgxBarManager : public TComponent {
   Integer GetGroupCount() const { return static_cast<Integer>(FGroups.size()); }
   TgxBarGroup* GetGroup(Integer Index) const;
   void AddGroupToList(TgxBarGroup* Group);
+  Integer IndexOfGroup(const TgxBarGroup* Group) const;
+  void MoveGroup(Integer ACurIndex, Integer ANewIndex);
   void RemoveGroup(TgxBarGroup* Group);
   TgxBarBackgrounds* GetBackgrounds() const { return FBackgrounds.get(); }
   TgxBarImageOptions* GetImageOptions() const { return FImageOptions.get(); }
@@ -335,7 +378,15 @@ class TgxBarManager : public TComponent {
   HBRUSH FFlatBrushes[5] = {};
   HBRUSH FThemedToolbarBrush = nullptr;
   bool FRegistered = false;
+  TuiObjectLink* FSelectedItem = nullptr;
+  std::vector<TgxBarItemLinks*> FLinkCollections;
+  std::unique_ptr<TgxBarPopupMenuLinks> FPopupMenuLinks;
 };
+
+// The text after the manager's full name when it has broken links.
+inline constexpr const char* gxBarBrokenLinksText =
+    " has broken bar item links. These links are not associated with any bar item, and may cause problems when "
+    "creating a bar layout.\r\n\r\nDo you want to delete broken bar item links?";
 
 // ---------------------------------------------------------------- manager list
 

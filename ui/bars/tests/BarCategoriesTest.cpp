@@ -4,6 +4,7 @@
 
 #include "platform/gui/Forms.h"
 #include "ui/bars/gxBarCategories.h"
+#include "ui/bars/gxBarKeyTipData.h"
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarManager.h"
 
@@ -194,3 +195,30 @@ TEST_F(BarImageOptions, AssignCopiesAllButCacheGlyphs) {
 }
 
 }  // namespace
+
+TEST(BarKeyTipData, OpensOneWindowWithTheTextInUpperCase) {
+  struct TWindows : IgxBarKeyTipWindowsManager {
+    std::vector<String> Log;
+    TObject Window;
+    TObject* Add(const String& Caption, const TPoint& P, Byte H, Byte V, bool Enabled) override {
+      Log.push_back("add " + Caption + " " + std::to_string(P.X) + "," + std::to_string(P.Y) + " " +
+                    std::to_string(H) + std::to_string(V) + (Enabled ? " on" : " off"));
+      return &Window;
+    }
+    void Delete(TObject* W) override { Log.push_back(W == &Window ? "delete" : "delete other"); }
+  } windows;
+  TgxBarKeyTipInfo info;
+  info.KeyTip = "fs";
+  info.BasePoint = TPoint{10, 20};
+  info.HorzAlign = 1;
+  info.VertAlign = 2;
+  info.Enabled = false;
+  TgxBarKeyTipData data(info);
+  data.CloseKeyTipWindow(&windows);  // none open: nothing
+  data.OpenKeyTipWindow(&windows);
+  data.OpenKeyTipWindow(&windows);  // one at a time
+  EXPECT_EQ(data.GetWindow(), &windows.Window);
+  data.CloseKeyTipWindow(&windows);
+  EXPECT_EQ(data.GetWindow(), nullptr);
+  EXPECT_EQ(windows.Log, (std::vector<String>{"add FS 10,20 12 off", "delete"}));
+}

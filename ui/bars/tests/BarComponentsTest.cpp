@@ -243,3 +243,39 @@ TEST_F(BarItems, MergeOrderCategoryAndCustomizing) {
 }
 
 }  // namespace
+
+TEST_F(BarGroups, ItemsAreWrittenUnlessTheAncestorHasTheSameMembers) {
+  TgxBarGroup* group = Manager->AddGroup();
+  TgxBarGroup* ancestor = Manager->AddGroup();
+  TgxBarItem* a = NewItem();
+  a->SetName("A");
+  TgxBarItem* b = NewItem();
+  b->SetName("B");
+  group->Add(a);
+  group->Add(b);
+  EXPECT_TRUE(group->ShouldWriteItems(nullptr));
+  EXPECT_TRUE(group->ShouldWriteItems(ancestor));
+  ancestor->Add(b);
+  ancestor->Add(a);
+  EXPECT_TRUE(group->ShouldWriteItems(ancestor));  // another order
+  ancestor->Remove(b);
+  ancestor->Add(b);
+  EXPECT_FALSE(group->ShouldWriteItems(ancestor));
+  // An inherited group being loaded answers with the names it read.
+  group->BeginLoading();
+  group->ReadItemNames({"A"});
+  EXPECT_EQ(group->WriteItemNames(), (std::vector<String>{"A"}));
+  EXPECT_TRUE(group->ShouldWriteItems(ancestor));
+  group->EndLoading();
+}
+
+TEST_F(BarGroups, IndexMovesTheGroupInTheManagersList) {
+  TgxBarGroup* a = Manager->AddGroup();
+  TgxBarGroup* b = Manager->AddGroup();
+  EXPECT_EQ(b->GetIndex(), 1);
+  b->SetIndex(0);
+  EXPECT_EQ(Manager->GetGroup(0), b);
+  EXPECT_EQ(a->GetIndex(), 1);
+  a->SetIndex(5);  // out of range: stays
+  EXPECT_EQ(a->GetIndex(), 1);
+}

@@ -480,8 +480,11 @@ TEST(BarControl, PaintingLeavesTheControlsToThemselves) {
   EXPECT_PIXEL(surface, 60, 44, clBtnShadow);
   EXPECT_PIXEL(surface, 60, 45, clBtnHighlight);
 
-  // A control that may not paint keeps its pixels from the background too.
+  // A control that may not paint keeps its pixels from the background too
+  // (the value only stored, as while loading: the control stays laid out).
+  f.Items[1]->BeginLoading();
   f.Items[1]->SetVisible(ivNever);
+  f.Items[1]->EndLoading();
   surface.Clear();
   SendMessageA(f.Bar->GetHandle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(surface.DC()), PRF_CLIENT);
   EXPECT_PIXEL(surface, 60, 30, kSurfaceFill);

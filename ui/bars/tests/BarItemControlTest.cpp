@@ -118,7 +118,10 @@ TEST(ItemControl, DrawnSelectedByKeyboardOnlyWhenDisabled) {
   EXPECT_FALSE(c->IsDrawnSelected());
   f.Bar->SetSelectedItemControl(c);
   EXPECT_TRUE(c->IsDrawnSelected());
+  // Disabling the item drops the selection; the keyboard may select it again.
   c->GetItemLink()->GetItem()->SetEnabled(false);
+  EXPECT_FALSE(c->IsDrawnSelected());
+  f.Bar->SetSelectedItemControl(c);
   c->SetSelectedByMouse(false);
   EXPECT_TRUE(c->IsDrawnSelected());
   c->SetSelectedByMouse(true);
