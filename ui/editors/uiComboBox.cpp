@@ -4,6 +4,7 @@
 
 #include "platform/gui/GraphicsTypes.h"
 #include "platform/rtl/ScopeExit.h"
+#include "ui/editors/uiComboBoxFilterHelper.h"
 #include "ui/editors/uiEditConsts.h"
 #include "ui/editors/uiEditUnit.h"
 #include "ui/editors/uiPopupEdit.h"
@@ -476,10 +477,15 @@ void InitializeDropDownEditUnit() {
                                         GetResourceStringText(&suiSEditRepositoryComboBoxItem));
   GetEditPropertiesRegistry()->Register(TuiPopupEditProperties::StaticClass(),
                                         GetResourceStringText(&suiSEditRepositoryPopupItem));
+  GetFilterEditsRegistry()->AddClassPair(TuiComboBoxProperties::StaticClass(),
+                                         TuiFilterComboBoxHelper::StaticClass());
 }
 
 void FinalizeDropDownEditUnit() {
   if (gUnitUsers <= 0 || --gUnitUsers > 0) return;
+  if (FilterEditsRegistryExists())
+    GetFilterEditsRegistry()->RemoveClassPair(TuiComboBoxProperties::StaticClass(),
+                                              TuiFilterComboBoxHelper::StaticClass());
   GetEditPropertiesRegistry()->Unregister(TuiPopupEditProperties::StaticClass());
   GetEditPropertiesRegistry()->Unregister(TuiComboBoxProperties::StaticClass());
 }
