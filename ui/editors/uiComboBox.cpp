@@ -199,8 +199,8 @@ void TuiComboBoxListBox::Resize() {
   TuiCustomComboBoxListBox::Resize();
   TuiCustomComboBox* combo = ComboBox();
   if (combo == nullptr || !combo->IsPopupVisible() || !HandleAllocated()) return;
-  TRect grip;
-  GetSizeGripRectOfInner(this, grip);
+  UpdateScrollBars();  // the corner lies where the moved bars meet
+  const TRect grip = GetSizeGripRect();
   if (grip.Right <= grip.Left || grip.Bottom <= grip.Top) return;
   HRGN region = ::CreateRectRgn(grip.Left, grip.Top, grip.Right, grip.Bottom);
   ::SendMessageA(GetHandle(), WM_NCPAINT, reinterpret_cast<WPARAM>(region), 0);
