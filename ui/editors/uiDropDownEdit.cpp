@@ -412,6 +412,8 @@ void TuiCustomDropDownEdit::PreparePopup() {
     if (TCustomForm* form = GetParentForm(this)) {
       w->SetAlphaBlend(form->GetAlphaBlend());
       w->SetAlphaBlendValue(form->GetAlphaBlendValue());
+      w->SetTransparentColor(form->GetTransparentColor());
+      w->SetTransparentColorValue(form->GetTransparentColorValue());
     }
 }
 

@@ -219,6 +219,38 @@ TEST_F(TPopupFixture, ModalResultPicksTheCloseReason) {
   EXPECT_EQ(reasons, (std::vector<Integer>{crEnter, crCancel, crUnknown}));
 }
 
+// The popup takes its form's alpha blending and transparent colour, and
+// drops both with the form.
+TEST_F(TPopupFixture, PopupTakesTheFormsLayeredLook) {
+  TCustomForm* form = Shown.Form;
+  form->SetAlphaBlend(true);
+  form->SetAlphaBlendValue(200);
+  form->SetTransparentColor(true);
+  form->SetTransparentColorValue(clFuchsia);
+  Open();
+  ASSERT_TRUE(Edit->IsPopupVisible());
+  HWND w = Popup()->GetHandle();
+  EXPECT_NE(GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+  COLORREF key = 0;
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  ASSERT_TRUE(GetLayeredWindowAttributes(w, &key, &alpha, &flags));
+  EXPECT_EQ(key, RGB(255, 0, 255));
+  EXPECT_EQ(alpha, 200);
+  EXPECT_EQ(flags, static_cast<DWORD>(LWA_ALPHA | LWA_COLORKEY));
+  Edit->DropDown(false);
+  Pump();
+  form->SetAlphaBlend(false);
+  Open();
+  ASSERT_TRUE(GetLayeredWindowAttributes(w, &key, &alpha, &flags));
+  EXPECT_EQ(flags, static_cast<DWORD>(LWA_COLORKEY));
+  Edit->DropDown(false);
+  Pump();
+  form->SetTransparentColor(false);
+  Open();
+  EXPECT_EQ(GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+}
+
 TEST(DropDownEditProperties, SizesGlyphAndAlignment) {
   TDefaultController controller;
   TShownForm shown;
