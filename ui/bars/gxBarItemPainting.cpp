@@ -86,11 +86,32 @@ TSize TgxBarPainter::ScaleMenuGlyph(const TSize& Glyph, double Ratio, const TSiz
   return s;
 }
 
-void TgxBarPainter::DrawCenteredTick(HDC DC, const TRect& R, Integer FontSize, TColor Color) {
+void TgxBarPainter::DrawCenteredTick(HDC DC, const TRect& R, Integer FontSize, bool Enabled) {
   const Integer scale = FontSize < 16 ? 1 : 2;
   const Integer w = 9 * scale, h = 7 * scale;
   const TRect box = Bounds(R.Left + (R.Width() - w) / 2, R.Top + (R.Height() - h) / 2, w, h);
-  DrawGlyphTick(DC, box, scale, Color);
+  DrawGlyphTick(DC, box, scale, Enabled);
+}
+
+void TgxBarPainter::DrawItemFrame(HDC DC, HBRUSH Brush, const TRect& R) { FrameRect(DC, AsRECT(&R), Brush); }
+
+void TgxBarPainter::DrawEmbossedDisabledRect(HDC DC, const TRect& R) {
+  FillRect(DC, AsRECT(&R), GetSysColorBrush(COLOR_BTNSHADOW));
+}
+
+void TgxBarPainter::DrawSunkenFrame(HDC DC, TRect& R) {
+  DrawEdge(DC, AsRECT(&R), BDR_SUNKENOUTER, BF_RECT);
+  R = RectInflate(R, -1, -1);
+}
+
+void TgxBarPainter::DrawDropDownButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ParentBrush, bool InMenu,
+                                       bool DroppedDown, bool Hot, bool Highlighted) {
+  TRect r = R;
+  if (IsFlat() && !InMenu) {
+    --r.Left;
+    if (DroppedDown) return;
+  }
+  FillItemRect(DC, Highlighted ? Brush : ParentBrush, r);
 }
 
 void TgxBarPainter::GetItemColors(TColor StyleColor, bool Enabled, bool Selected, bool Flat, TColor& Color1,

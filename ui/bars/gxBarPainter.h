@@ -19,6 +19,40 @@ class TgxBarItemControl;
 
 enum TgxBarBorderStyle { bbsNone, bbsSingle };
 
+// The states that decide how a glyph's background and frame look.
+struct TgxBarGlyphStates {
+  Integer PaintType = 0;  // 0 horizontal bar, 1 menu, 2 vertical bar
+  bool Enabled = true;
+  bool Split = false;
+  bool DroppedDown = false;
+  bool PressedLook = false;
+  bool Down = false;
+  bool DrawnSelected = false;
+  // A check mark takes the glyph's place.
+  bool CheckMark = false;
+  bool NonRecent = false;
+  bool Active = false;
+  bool InMenu() const { return PaintType == 1; }
+};
+
+// One item of a sub-menu that shows its rarely used items apart, as the
+// recent-items frame sees it.
+struct TgxBarRecentItemInfo {
+  TRect ItemRect;
+  bool Recent = true;
+  // The item starts a change between recent and non-recent items.
+  bool StartsChange = false;
+  // Its begin-group band, empty without one.
+  TRect SeparatorRect;
+  bool First = false;
+  bool Last = false;
+  bool HasDetachCaption = false;
+  // The sub-menu has an owner offset (then o is 0, else 1).
+  bool HasOwnerOffset = false;
+  Integer ClientHeight = 0;
+  HBRUSH BackgroundBrush = nullptr;
+};
+
 // What the painter asks of a toolbar window about its frame, caption and
 // mark. Toolbar windows answer it; tests can too.
 struct IgxBarToolbarWindow {
@@ -45,6 +79,14 @@ struct IgxBarToolbarWindow {
   virtual bool PaintDockBackground(HDC DC, const TRect& R) { return false; }
   virtual String GetCaption() const { return String(); }
   virtual bool IsCaptionActive() const { return true; }
+  // The main menu bar of its form.
+  virtual bool IsMainMenu() const { return false; }
+  // The toolbar draws its MDI close button itself.
+  virtual bool DrawsOwnCloseButton() const { return false; }
+  // 0 normal, 1 hot, 2 pressed.
+  virtual Integer GetMarkState() const { return 0; }
+  // The state of its close button (2 pressed).
+  virtual Integer GetCloseButtonState() const { return 0; }
   // The right edge of the caption-button area, in window coordinates.
   virtual Integer GetCaptionButtonsRight() const { return 0; }
   virtual void DrawCloseButton(HDC DC, const TRect& R) {}
@@ -71,7 +113,12 @@ class TgxBarPainter : public TObject {
   virtual bool IsSkinned() { return false; }
   virtual bool NeedsDoubleBuffering() { return false; }
   virtual bool AllowsLargeIcons() { return true; }
-  virtual void DrawGlyphTick(HDC DC, const TRect& R, Integer Scale, TColor Color) {}
+  // The frame or fill behind a glyph by its states; FrameAsked when the area
+  // is at least 2 pixels larger than the glyph both ways.
+  virtual void DrawGlyphHighlight(HDC DC, const TRect& R, const TgxBarGlyphStates& States, bool FrameAsked,
+                                  HBRUSH Brush) {}
+  // The check mark in the box R (9 x 7 at scale 1).
+  virtual void DrawGlyphTick(HDC DC, const TRect& R, Integer Scale, bool Enabled) {}
   virtual void FrameSelectedRect(HDC DC, const TRect& R) {}
   virtual TColor GetStateTextColor(bool Selected, bool Flat);
   virtual void GetGrayedTextColors(bool Selected, bool Flat, TColor& Color1, TColor& Color2);
@@ -187,6 +234,12 @@ class TgxBarPainter : public TObject {
   virtual void DrawCaptionMark(HDC DC, const TRect& R, Integer MarkState);
   virtual void DrawBarMark(IgxBarToolbarWindow* AWindow, HDC DC, HBRUSH Brush, const TRect& R);
   virtual void DrawChildWindowButton(HDC DC, const TRect& R, Integer Button, Integer State) {}
+  // With the toolbar, for the looks that draw a main menu's close button
+  // their own way.
+  virtual void DrawChildWindowButton(IgxBarToolbarWindow* AWindow, HDC DC, const TRect& R, Integer Button,
+                                     Integer State) {
+    DrawChildWindowButton(DC, R, Button, State);
+  }
   virtual void DrawSizeGripCorner(TgxBarManager* AManager, HDC DC, HBRUSH Brush, const TRect& WindowRect);
   virtual void DrawStatusBarTopLine(HDC DC, HBRUSH Brush, const TRect& R);
   virtual Integer GetCaptionSideIndent() { return 0; }
@@ -245,7 +298,7 @@ class TgxBarPainter : public TObject {
   virtual void DrawMenuClientFrame(HDC DC, HBRUSH Brush, const TRect& R, bool HasDetachCaption);
   virtual void DrawDetachCaption(HDC DC, const TRect& R, bool Hot);
   virtual void DrawMenuSeparatorRow(TCustomgxBarControl* ASubMenu, HDC DC, HBRUSH Brush, const TRect& R);
-  virtual void DrawMenuItemHighlight(HDC DC, const TRect& R) {}
+  virtual void DrawMenuItemHighlight(HDC DC, const TgxBarRecentItemInfo& Item) {}
   virtual void DrawMenuDivider(HDC DC, const TRect& R);
   virtual HBRUSH AssignMenuItemBrush(HBRUSH Current) { return UsesMenuBrush() ? GetMenuBrush() : Current; }
   virtual Integer GetSubMenuTextHeight(TuiCanvas* ACanvas) { return GetTextLineHeight(ACanvas); }
@@ -301,6 +354,25 @@ class TgxBarPainter : public TObject {
   virtual void StaticFramePaintHook() {}
 
   // ---- item controls
+  virtual HBRUSH GetGlyphBackgroundBrush(HBRUSH ItemBrush, const TgxBarGlyphStates& States) { return ItemBrush; }
+  virtual Integer GetDownGlyphShift() { return 0; }
+  virtual Integer GetPressedGlyphShift() { return 0; }
+  virtual void DrawItemFrame(HDC DC, HBRUSH Brush, const TRect& R);
+  virtual void DrawEmbossedDisabledRect(HDC DC, const TRect& R);
+  virtual void DrawSunkenFrame(HDC DC, TRect& R);
+  // A menu item's background; Glyph is where its glyph sits in the glyph
+  // column.
+  virtual void DrawButtonBackground(HDC DC, const TRect& ItemRect, const TRect& Glyph, Integer IconAreaSize,
+                                    HBRUSH ItemBrush, bool Hot, bool Enabled, bool PressedLook) {}
+  // The frame of a spin or drop-down button part; R comes back deflated by 1.
+  virtual void DrawButtonFrame(HDC DC, bool Pressed, bool DrawnSelected, bool Enabled, HBRUSH BarBrush, TRect& R) {}
+  // The drop-down part of a split button; Highlighted picks Brush over
+  // ParentBrush.
+  virtual void DrawDropDownButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ParentBrush, bool InMenu,
+                                  bool DroppedDown, bool Hot, bool Highlighted);
+  // The combo's button: R comes back as the inside left for the arrow.
+  virtual void DrawComboArrowButton(HDC DC, TRect& R, HBRUSH Brush, HBRUSH ControlBrush, HBRUSH BarBrush,
+                                    bool Hot, bool Enabled, bool DroppedDown) {}
   // Down (checked) or pressed buttons shift their content; flat looks do not.
   virtual void OffsetItemRect(bool Down, bool PressedLook, TRect& R);
   virtual void OffsetTextRect(bool Pressed, TRect& R);
@@ -316,7 +388,7 @@ class TgxBarPainter : public TObject {
   virtual TSize ScaleMenuGlyph(const TSize& Glyph, double Ratio, const TSize& Area);
   // The check mark of a down menu item without glyph: scale 2 from a
   // 16-point font, centred in R.
-  virtual void DrawCenteredTick(HDC DC, const TRect& R, Integer FontSize, TColor Color);
+  virtual void DrawCenteredTick(HDC DC, const TRect& R, Integer FontSize, bool Enabled);
   // Colour 2 is the text; a different colour 1 is drawn first, one pixel
   // right and down. StyleColor clDefault: the state's colour.
   virtual void GetItemColors(TColor StyleColor, bool Enabled, bool Selected, bool Flat, TColor& Color1,
@@ -346,14 +418,6 @@ class TgxBarPainter : public TObject {
 
   // Whether the bar shows a drop shadow. No look of this library draws one.
   virtual bool HasShadow(TCustomgxBarControl* ABarControl) { return false; }
-};
-
-class TgxBarStandardPainter : public TgxBarPainter {
-  RTL_CLASS(TgxBarStandardPainter, TgxBarPainter)
-};
-
-class TgxBarEnhancedPainter : public TgxBarStandardPainter {
-  RTL_CLASS(TgxBarEnhancedPainter, TgxBarStandardPainter)
 };
 
 class TgxBarFlatPainter : public TgxBarPainter {
