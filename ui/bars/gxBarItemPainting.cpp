@@ -5,6 +5,7 @@
 
 #include "platform/gui/Colors.h"
 #include "platform/gui/GraphicsTypes.h"
+#include "ui/bars/gxBarHints.h"
 #include "ui/bars/gxBarPainter.h"
 #include "ui/bars/gxBarToolkit.h"
 #include "ui/foundation/uiGeometry.h"
@@ -205,4 +206,11 @@ std::vector<TRect> TgxBarPainter::CalcProgressBlocks(const TRect& R, bool Vertic
                               : TRect{R.Left + at, R.Top, R.Left + stop, R.Bottom});
   }
   return blocks;
+}
+
+TgxBarCustomHintViewInfo* TgxBarPainter::CreateHintViewInfo(TgxBarManager* AManager, const String& Text,
+                                                            const String& ShortCut) {
+  POINT p{};
+  GetCursorPos(&p);
+  return new TgxBarHintViewInfo(AManager, Text, ShortCut, TPoint{p.x, p.y});
 }

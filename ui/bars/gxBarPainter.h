@@ -16,6 +16,7 @@
 
 class TCustomgxBarControl;
 class TgxBarItemControl;
+class TgxBarCustomHintViewInfo;
 
 enum TgxBarBorderStyle { bbsNone, bbsSingle };
 
@@ -354,6 +355,14 @@ class TgxBarPainter : public TObject {
   virtual void StaticFramePaintHook() {}
 
   // ---- item controls
+  // The hint's view info (the caller owns it) at the mouse position.
+  virtual TgxBarCustomHintViewInfo* CreateHintViewInfo(TgxBarManager* AManager, const String& Text,
+                                                       const String& ShortCut);
+  // Where the hint goes: at the point.
+  virtual TPoint CalcHintPosition(TCustomgxBarControl* ABarControl, const TRect& R, Integer Height,
+                                  const TPoint& P) {
+    return P;
+  }
   virtual HBRUSH GetGlyphBackgroundBrush(HBRUSH ItemBrush, const TgxBarGlyphStates& States) { return ItemBrush; }
   virtual Integer GetDownGlyphShift() { return 0; }
   virtual Integer GetPressedGlyphShift() { return 0; }
