@@ -3,6 +3,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/GraphicsTypes.h"
+#include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarControl.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarPainter.h"
@@ -65,7 +66,8 @@ void TgxBarHintViewInfo::InitializeWindow(TgxBarHintWindow* AWindow) {
 }
 
 void TgxBarHintViewInfo::SetupFont(TgxBarHintWindow* AWindow) {
-  TFont* font = AWindow->GetCanvas()->GetFont();
+  // The window's font goes to its canvas with every paint.
+  TFont* font = AWindow->GetFont();
   if (FBarManager == nullptr || FBarManager->GetUseSystemFont()) {
     NONCLIENTMETRICSA metrics{};
     metrics.cbSize = sizeof(metrics);
@@ -77,6 +79,7 @@ void TgxBarHintViewInfo::SetupFont(TgxBarHintWindow* AWindow) {
     font->Assign(FBarManager->GetFont());
   }
   if (Screen != nullptr && Screen->GetHintFont() != nullptr) font->SetColor(Screen->GetHintFont()->GetColor());
+  AWindow->GetCanvas()->GetFont()->Assign(font);
 }
 
 // ---------------------------------------------------------------- window
@@ -95,6 +98,9 @@ IgxBarHintProvider* TgxBarHintWindow::GetHintProvider(TgxBarManager* AManager) {
 
 void TgxBarHintWindow::SetScreenTipStyle(bool Value) {
   if (FScreenTipStyle == Value) return;
+  // The view info asking for the change stays.
+  FChangingStyle = true;
+  TScopeExit changed([this] { FChangingStyle = false; });
   if (HandleAllocated()) ShowWindow(GetHandle(), SW_HIDE);
   FScreenTipStyle = Value;
   RecreateHintWindow();
@@ -146,10 +152,10 @@ void TgxBarHintWindow::Paint() {
 void TgxBarHintWindow::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_SHOWWINDOW:
-      if (Message.WParam == 0) FViewInfo.reset();
+      if (Message.WParam == 0 && !FChangingStyle) FViewInfo.reset();
       break;
     case WM_WINDOWPOSCHANGED:
-      if (reinterpret_cast<WINDOWPOS*>(Message.LParam)->flags & SWP_HIDEWINDOW) FViewInfo.reset();
+      if ((reinterpret_cast<WINDOWPOS*>(Message.LParam)->flags & SWP_HIDEWINDOW) && !FChangingStyle) FViewInfo.reset();
       break;
     case WM_SIZE:
       if (FScreenTipStyle)

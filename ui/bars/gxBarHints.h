@@ -98,5 +98,6 @@ class TgxBarHintWindow : public TuiBaseHintWindow {
 
  private:
   bool FScreenTipStyle = false;
+  bool FChangingStyle = false;
   std::unique_ptr<TgxBarCustomHintViewInfo> FViewInfo;
 };
