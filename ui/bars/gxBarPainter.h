@@ -17,6 +17,7 @@
 class TCustomgxBarControl;
 class TgxBarItemControl;
 class TgxBarCustomHintViewInfo;
+class TgxBarPainter;
 
 enum TgxBarBorderStyle { bbsNone, bbsSingle };
 
@@ -86,6 +87,12 @@ struct IgxBarToolbarWindow {
   virtual bool DrawsOwnCloseButton() const { return false; }
   // 0 normal, 1 hot, 2 pressed.
   virtual Integer GetMarkState() const { return 0; }
+  // For the fading helpers: the window's painter and handle, and its MDI
+  // child buttons (0 minimize, 1 restore, 2 close).
+  virtual TgxBarPainter* GetPainter() const { return nullptr; }
+  virtual HWND GetWindowHandle() const { return nullptr; }
+  virtual bool ShowsMDIButtons() const { return false; }
+  virtual TRect GetMDIButtonRect(Integer Index) const { return TRect{}; }
   // The state of its close button (2 pressed).
   virtual Integer GetCloseButtonState() const { return 0; }
   // The right edge of the caption-button area, in window coordinates.
@@ -246,6 +253,8 @@ class TgxBarPainter : public TObject {
   virtual Integer GetCaptionSideIndent() { return 0; }
   virtual TRect GetBarMarkRect(IgxBarToolbarWindow* AWindow) { return CalcBarMarkRect(AWindow); }
   virtual TRect CalcBarMarkRect(IgxBarToolbarWindow* AWindow);
+  // Docked: the mark rectangle; floating: the whole non-client area.
+  virtual void InvalidateBarMark(IgxBarToolbarWindow* AWindow);
   virtual Integer GetCaptionBottomGap() { return 0; }
   virtual Integer GetFloatingBottomGap() { return 0; }
   virtual bool HasFloatingClientEdge() { return false; }

@@ -37,6 +37,8 @@ struct TFakeToolbar : IgxBarToolbarWindow {
   String GetCaption() const override { return CaptionText; }
   bool IsMainMenu() const override { return MainMenu; }
   Integer GetMarkState() const override { return MarkState; }
+  TgxBarPainter* GetPainter() const override { return Painter; }
+  bool ShowsMDIButtons() const override { return MDIButtons; }
   Integer GetCaptionButtonsRight() const override { return ButtonsRight; }
   void DrawCloseButton(HDC, const TRect& R) override { CloseRect = R; }
   void DrawMark(HDC) override { ++MarksDrawn; }
@@ -50,4 +52,6 @@ struct TFakeToolbar : IgxBarToolbarWindow {
   Integer MarksDrawn = 0;
   bool MainMenu = false;
   Integer MarkState = 0;
+  TgxBarPainter* Painter = nullptr;
+  bool MDIButtons = false;
 };
