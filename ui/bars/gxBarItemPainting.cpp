@@ -171,7 +171,7 @@ void TgxBarPainter::DrawItemDropDownArrow(HDC DC, Integer PaintType, const TRect
   TRect box;
   Integer size;
   CalcItemDropDownArrow(PaintType, R, ArrowSize, TextSize, FontHeight, DroppedDown, down, box, size);
-  DrawItemArrow(DC, box, down, clDefault, Enabled, Selected, IsFlat(), size);
+  ::DrawItemArrow(DC, box, down, clDefault, Enabled, Selected, IsFlat(), size);
 }
 
 Integer TgxBarPainter::GetEllipsisButtonWidth(Integer Height) {
@@ -213,4 +213,284 @@ TgxBarCustomHintViewInfo* TgxBarPainter::CreateHintViewInfo(TgxBarManager* AMana
   POINT p{};
   GetCursorPos(&p);
   return new TgxBarHintViewInfo(AManager, Text, ShortCut, TPoint{p.x, p.y});
+}
+
+// ---------------------------------------------------------------- drop-down parts and menu captions
+
+void TgxBarPainter::DrawItemArrow(HDC DC, const TRect& R, bool InMenu, bool DroppedDown, bool Enabled,
+                                  bool PressedLook, Integer MenuArrowSize, TColor Color) {
+  TRect r = R;
+  if (!UsesFlatButtons() && DroppedDown && (R.Width() > 9 || InMenu)) r = RectOffset(r, 1, 1);
+  if (InMenu)
+    ::DrawItemArrow(DC, r, false, Color, Enabled, PressedLook, UsesFlatButtons(), MenuArrowSize);
+  else
+    DrawSizedItemArrow(DC, r, true, Color, Enabled, PressedLook, UsesFlatButtons());
+}
+
+void TgxBarPainter::DrawDropDownPart(HDC DC, const TRect& R, Integer DropDownWidth, HBRUSH Brush,
+                                     HBRUSH ParentBrush, bool InMenu, bool DroppedDown, bool Hot, bool Highlighted,
+                                     bool Enabled, bool PressedLook, Integer MenuArrowSize) {
+  const TRect part{R.Right - DropDownWidth, R.Top, R.Right, R.Bottom};
+  DrawDropDownButton(DC, part, Brush, ParentBrush, InMenu, DroppedDown, Hot, Highlighted);
+  DrawItemArrow(DC, part, InMenu, DroppedDown, Enabled, PressedLook, MenuArrowSize);
+}
+
+std::vector<String> TgxBarPainter::SplitDescription(HDC DC, const String& Text, Integer Width) {
+  std::vector<String> lines;
+  size_t at = 0;
+  while (at < Text.size() && lines.size() < 2) {
+    if (lines.size() == 1) {
+      lines.push_back(Text.substr(at));
+      break;
+    }
+    // The longest run of whole words that fits.
+    size_t end = at, fit = at;
+    while (end < Text.size()) {
+      size_t next = Text.find(' ', end + 1);
+      if (next == String::npos) next = Text.size();
+      SIZE extent{};
+      GetTextExtentPoint32A(DC, Text.data() + at, static_cast<int>(next - at), &extent);
+      if (extent.cx > Width && fit > at) break;
+      fit = next;
+      end = next;
+      if (extent.cx > Width) break;
+    }
+    lines.push_back(Text.substr(at, fit - at));
+    at = fit;
+    while (at < Text.size() && Text[at] == ' ') ++at;
+  }
+  return lines;
+}
+
+void TgxBarPainter::DrawMenuItemCaption(TuiCanvas* ACanvas, const TRect& R, const String& Caption,
+                                        const String& Description, const String& ShortCut, Integer TextSize,
+                                        bool Enabled, bool Selected) {
+  HDC dc = ACanvas->GetDeviceContext();
+  TRect r = RectInflate(R, 0, GetMenuCaptionInflate());
+  const UINT line = DT_SINGLELINE | DT_VCENTER | DT_LEFT;
+  HFONT boldFont = nullptr;
+  HGDIOBJ oldFont = nullptr;
+  if (!Description.empty()) {
+    const Integer lineHeight = ACanvas->MeasureTextHeight("Wg");
+    const std::vector<String> lines = SplitDescription(dc, Description, r.Width() - TextSize);
+    Integer top = r.Bottom - lineHeight * static_cast<Integer>(lines.size());
+    for (const String& text : lines) {
+      DrawItemCaption(ACanvas, TRect{r.Left, top, r.Right, top + lineHeight}, text, line | DT_NOPREFIX, Enabled,
+                      Selected, false);
+      top += lineHeight;
+    }
+    r.Bottom -= lineHeight * static_cast<Integer>(lines.size());
+    LOGFONTA font{};
+    GetObjectA(GetCurrentObject(dc, OBJ_FONT), sizeof(font), &font);
+    font.lfWeight = FW_BOLD;
+    boldFont = CreateFontIndirectA(&font);
+    oldFont = SelectObject(dc, boldFont);
+  }
+  DrawItemCaption(ACanvas, r, Caption, line, Enabled, Selected, false);
+  if (!ShortCut.empty()) {
+    TRect s = r;
+    s.Right -= TextSize + 5;
+    DrawItemCaption(ACanvas, s, ShortCut, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX, Enabled, Selected,
+                    false);
+  }
+  if (boldFont != nullptr) {
+    SelectObject(dc, oldFont);
+    DeleteObject(boldFont);
+  }
+}
+
+// ---------------------------------------------------------------- edits, combos, spins
+
+void TgxBarPainter::DrawEditBorder(HDC DC, TRect& R, bool DrawnSelected, bool NonRecent, bool Enabled,
+                                   bool ParentFace, HBRUSH BarBrush, HBRUSH ParentBrush) {
+  if (DrawnSelected)
+    DrawEdge(DC, AsRECT(&R), BDR_SUNKENOUTER, BF_RECT);
+  else
+    DrawItemFrame(DC, NonRecent ? BarBrush : ParentBrush, R);
+  R = RectInflate(R, -1, -1);
+  HBRUSH brush = Enabled || ParentFace ? ParentBrush : GetSysColorBrush(COLOR_BTNHIGHLIGHT);
+  const bool useBrush = NonRecent || ((DrawnSelected || !Enabled) && !ParentFace);
+  DrawItemFrame(DC, useBrush ? brush : ParentBrush, R);
+  R = RectInflate(R, -1, -1);
+}
+
+void TgxBarPainter::DrawComboButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ControlBrush, HBRUSH BarBrush,
+                                    bool Hot, bool Enabled, bool DroppedDown) {
+  TRect r = R;
+  DrawComboArrowButton(DC, r, Brush, ControlBrush, BarBrush, Hot, Enabled, DroppedDown);
+  Integer size = R.Width() / 4;
+  if (size % 2 == 0) ++size;
+  DrawComboButtonArrow(DC, r, GetDropArrowColor(), size, Enabled);
+}
+
+void TgxBarPainter::DrawComboButtonArrow(HDC DC, const TRect& R, TColor Color, Integer Size, bool Enabled) {
+  const TColor color = !IsFlat() && !Enabled ? clDefault : Color;
+  ::DrawItemArrow(DC, R, true, color, Enabled, false, IsFlat(), Size);
+}
+
+Integer TgxBarPainter::GetSpinPartState(bool Enabled, Integer Part, Integer PressedPart, Integer HotPart) {
+  if (!Enabled) return 4;
+  if (Part == PressedPart) return 3;
+  if (Part == HotPart) return 2;
+  return 1;
+}
+
+TPoint TgxBarPainter::CalcSpinArrowPos(const TRect& R, Integer Part, const TSize& ArrowSize) {
+  Integer y = R.Top + (R.Height() - ArrowSize.cy) / 2;
+  if (Part == 3) y += ArrowSize.cy - 1;
+  return TPoint{R.Left + (R.Width() - ArrowSize.cx) / 2, y};
+}
+
+void TgxBarPainter::DrawSpinArrow(HDC DC, const TPoint& P, const TSize& ArrowSize, bool Up, bool Enabled) {
+  if (ArrowSize.cx <= 0 || ArrowSize.cy <= 0) return;
+  auto triangle = [&](Integer dx, Integer dy, TColor color) {
+    const Integer x = P.X + dx, y = P.Y + dy, w = ArrowSize.cx, h = ArrowSize.cy;
+    POINT p[3];
+    if (Up) {
+      p[0] = {x, y};
+      p[1] = {x + w - 1, y};
+      p[2] = {x + (w - 1) / 2, y - (h - 1)};
+    } else {
+      p[0] = {x, y};
+      p[1] = {x + w - 1, y};
+      p[2] = {x + (w - 1) / 2, y + h - 1};
+    }
+    DrawFilledPolygon(DC, p, 2, color, color);
+  };
+  if (Enabled) {
+    triangle(0, 0, clBtnText);
+  } else {
+    triangle(1, 1, clBtnHighlight);
+    triangle(0, 0, clBtnShadow);
+  }
+}
+
+void TgxBarPainter::DrawSpinButton(HDC DC, const TRect& R, Integer Part, Integer PressedPart, bool DrawnSelected,
+                                   bool Enabled, HBRUSH BarBrush, const TSize& ArrowSize) {
+  TRect r = R;
+  DrawButtonFrame(DC, Part == PressedPart, DrawnSelected, Enabled, BarBrush, r);
+  TPoint p = CalcSpinArrowPos(r, Part, ArrowSize);
+  if (Part == PressedPart) p = TPoint{p.X + 1, p.Y + 1};
+  DrawSpinArrow(DC, p, ArrowSize, Part == 3, Enabled);
+}
+
+void TgxBarPainter::DrawEllipsisDot(HDC DC, const TRect& R, bool Enabled, bool Selected) {
+  if (!Enabled) {
+    DrawEmbossedDisabledRect(DC, R);
+    return;
+  }
+  const bool whiteFace = ColorToRGB(clBtnFace) == RGB(255, 255, 255);
+  FillRect(DC, AsRECT(&R), GetSysColorBrush(whiteFace && Selected ? COLOR_BTNFACE : COLOR_BTNTEXT));
+}
+
+void TgxBarPainter::DrawEllipsisGlyph(HDC DC, const TRect& R, bool Enabled, bool Selected, bool Pressed) {
+  const Integer w = R.Width() / 7;
+  if (w <= 0) return;
+  TRect dots{R.Left + (R.Width() - 7 * w) / 2, R.Bottom - GetEllipsisDotLift(w) - w, 0, 0};
+  dots.Right = dots.Left + 7 * w;
+  dots.Bottom = dots.Top + w;
+  OffsetTextRect(Pressed, dots);
+  for (Integer i = 0; i < 3; ++i)
+    DrawEllipsisDot(DC, Bounds(dots.Left + i * 3 * w, dots.Top, w, w), Enabled, Selected);
+}
+
+// ---------------------------------------------------------------- progress, static, separators, expanders
+
+void TgxBarPainter::DrawProgressBar(HDC DC, const TRect& R, bool Vertical, Integer Position, Integer Min,
+                                    Integer Max, TColor Color, bool Solid, HBRUSH ParentBrush) {
+  DrawProgressFrame(DC, R, ParentBrush);
+  if (Max <= Min || Position <= Min) return;
+  HBRUSH brush = CreateSolidBrush(ColorToRGB(Color));
+  if (Solid) {
+    const Integer extent = Vertical ? R.Height() : R.Width();
+    const Integer end = MulDiv(extent, std::min(Position, Max) - Min, Max - Min);
+    const TRect bar = Vertical ? TRect{R.Left, R.Bottom - end, R.Right, R.Bottom}
+                               : TRect{R.Left, R.Top, R.Left + end, R.Bottom};
+    FillRect(DC, AsRECT(&bar), brush);
+  } else {
+    for (const TRect& block : CalcProgressBlocks(R, Vertical, Position, Min, Max))
+      FillRect(DC, AsRECT(&block), brush);
+  }
+  DeleteObject(brush);
+}
+
+void TgxBarPainter::DrawCustomFrame(HDC DC, Integer Style, TRect& R) {
+  switch (Style) {
+    case 1: DrawEdge(DC, AsRECT(&R), BDR_SUNKENOUTER, BF_RECT); break;
+    case 2: DrawEdge(DC, AsRECT(&R), BDR_RAISEDINNER, BF_RECT); break;
+    case 3: DrawEdge(DC, AsRECT(&R), EDGE_ETCHED, BF_RECT); break;
+    case 4: {
+      DrawEdge(DC, AsRECT(&R), BDR_RAISEDINNER, BF_RECT);
+      TRect inner = RectInflate(R, -1, -1);
+      DrawEdge(DC, AsRECT(&inner), BDR_SUNKENOUTER, BF_RECT);
+      break;
+    }
+    default: break;
+  }
+  const TRect m = GetStaticBorderMargins(Style);
+  R = RectInflateSides(R, -m.Left, -m.Top, -m.Right, -m.Bottom);
+}
+
+void TgxBarPainter::DrawSeparatorItem(TuiCanvas* ACanvas, const TRect& R, const String& Caption, Integer PaintType,
+                                      bool First, HBRUSH Brush) {
+  HDC dc = ACanvas->GetDeviceContext();
+  if (Caption.empty()) {
+    if (PaintType == 1)
+      DrawMenuSeparatorRow(nullptr, dc, Brush, R);
+    else
+      DrawBarSeparator(PaintType == 2, dc, Brush, R);
+    return;
+  }
+  FillItemRect(dc, Brush, R);
+  const Integer h = GetSeparatorLineHeight();
+  TRect text = R;
+  text.Left += GetSeparatorTextMargins().Left;
+  DrawItemCaption(ACanvas, text, Caption, DT_SINGLELINE | DT_VCENTER | DT_LEFT, true, false, false);
+  if (!First) DrawMenuDivider(dc, TRect{R.Left, R.Top, R.Right, R.Top + h});
+  DrawMenuDivider(dc, TRect{R.Left, R.Bottom - h, R.Right, R.Bottom});
+}
+
+void TgxBarPainter::DrawExpanderHeader(TuiCanvas* ACanvas, const TRect& R, const String& Caption, bool Selected,
+                                       bool Enabled, bool Expanded, HBRUSH BarBrush) {
+  HDC dc = ACanvas->GetDeviceContext();
+  FillItemRect(dc, BarBrush, R);
+  const TRect band{R.Left, R.Top, R.Right, R.Bottom - 1};
+  FillItemRect(dc, Selected ? GetSelectionBrush() : GetShadowBrush(), band);
+  if (Selected) FrameSelectedRect(dc, band);
+  TRect text = band;
+  text.Left += GetExpanderIndent();
+  DrawItemCaption(ACanvas, text, Caption, DT_SINGLELINE | DT_VCENTER | DT_LEFT, Enabled, Selected, false);
+  if (!Enabled) return;
+  const Integer size = std::max<Integer>(band.Height() / 4, 2);
+  const TRect box{band.Right - band.Height(), band.Top, band.Right, band.Bottom};
+  ::DrawItemArrow(dc, box, Expanded, clDefault, true, Selected, false, size);
+}
+
+void TgxBarPainter::DrawCalendarButton(HDC DC, bool Pressed, const String& Caption, const TRect& R) {
+  TRect r = R;
+  if (Pressed) {
+    DrawFrameControl(DC, AsRECT(&r), DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_PUSHED);
+  } else {
+    auto line = [&](const TRect& l, Integer color) { FillRect(DC, AsRECT(&l), GetSysColorBrush(color)); };
+    line(TRect{r.Left, r.Bottom - 1, r.Right, r.Bottom}, COLOR_BTNTEXT);
+    line(TRect{r.Right - 1, r.Top, r.Right, r.Bottom}, COLOR_BTNTEXT);
+    line(TRect{r.Left, r.Top, r.Right - 1, r.Top + 1}, COLOR_BTNFACE);
+    line(TRect{r.Left, r.Top, r.Left + 1, r.Bottom - 1}, COLOR_BTNFACE);
+    line(TRect{r.Left + 1, r.Bottom - 2, r.Right - 1, r.Bottom - 1}, COLOR_BTNSHADOW);
+    line(TRect{r.Right - 2, r.Top + 1, r.Right - 1, r.Bottom - 1}, COLOR_BTNSHADOW);
+    line(TRect{r.Left + 1, r.Top + 1, r.Right - 2, r.Top + 2}, COLOR_BTNHIGHLIGHT);
+    line(TRect{r.Left + 1, r.Top + 1, r.Left + 2, r.Bottom - 2}, COLOR_BTNHIGHLIGHT);
+    SetPixel(DC, r.Right - 2, r.Top + 1, GetSysColor(COLOR_BTNFACE));
+  }
+  TRect text = RectInflate(R, -2, -2);
+  FillRect(DC, AsRECT(&text), GetSysColorBrush(COLOR_BTNFACE));
+  if (Pressed) text = RectOffset(text, 1, 1);
+  const COLORREF oldText = SetTextColor(DC, GetSysColor(COLOR_BTNTEXT));
+  const COLORREF oldBack = SetBkColor(DC, GetSysColor(COLOR_BTNFACE));
+  const int oldMode = SetBkMode(DC, OPAQUE);
+  DrawTextA(DC, Caption.data(), static_cast<int>(Caption.size()), AsRECT(&text),
+            DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+  SetBkMode(DC, oldMode);
+  SetBkColor(DC, oldBack);
+  SetTextColor(DC, oldText);
 }

@@ -420,6 +420,64 @@ class TgxBarPainter : public TObject {
                                      Integer FontHeight, bool DroppedDown, bool& Down, TRect& Box, Integer& Size);
   virtual void DrawItemDropDownArrow(HDC DC, Integer PaintType, const TRect& R, Integer ArrowSize, Integer TextSize,
                                      Integer FontHeight, bool DroppedDown, bool Enabled, bool Selected);
+  // The arrow of a drop-down part: right in a menu (MenuArrowSize), down
+  // elsewhere; one pixel right and down while dropped down (not flat) in a
+  // menu or a part wider than 9 pixels.
+  virtual void DrawItemArrow(HDC DC, const TRect& R, bool InMenu, bool DroppedDown, bool Enabled, bool PressedLook,
+                             Integer MenuArrowSize, TColor Color = clDefault);
+  // The last DropDownWidth pixels of R: its button, then its arrow.
+  virtual void DrawDropDownPart(HDC DC, const TRect& R, Integer DropDownWidth, HBRUSH Brush, HBRUSH ParentBrush,
+                                bool InMenu, bool DroppedDown, bool Hot, bool Highlighted, bool Enabled,
+                                bool PressedLook, Integer MenuArrowSize);
+  // A menu item's caption: at most two description lines at the bottom
+  // (the caption then bold), the caption on one line, the short-cut text
+  // right-aligned TextSize + 5 pixels from the right.
+  virtual void DrawMenuItemCaption(TuiCanvas* ACanvas, const TRect& R, const String& Caption,
+                                   const String& Description, const String& ShortCut, Integer TextSize, bool Enabled,
+                                   bool Selected);
+  virtual Integer GetMenuCaptionInflate() { return 0; }
+  // The description's lines: wrapped to Width, the rest joined to the second.
+  static std::vector<String> SplitDescription(HDC DC, const String& Text, Integer Width);
+
+  // ---- edits, combos, spins
+  // Selected: a sunken edge; then a frame in the parent's background, or
+  // the button highlight when disabled without the parent's face. R ends
+  // deflated by 2.
+  virtual void DrawEditBorder(HDC DC, TRect& R, bool DrawnSelected, bool NonRecent, bool Enabled, bool ParentFace,
+                              HBRUSH BarBrush, HBRUSH ParentBrush);
+  // The combo's button and its arrow (a quarter of the width, made odd).
+  virtual void DrawComboButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ControlBrush, HBRUSH BarBrush, bool Hot,
+                               bool Enabled, bool DroppedDown);
+  virtual void DrawComboButtonArrow(HDC DC, const TRect& R, TColor Color, Integer Size, bool Enabled);
+  // 4 disabled, 3 pressed, 2 hot, 1 normal.
+  virtual Integer GetSpinPartState(bool Enabled, Integer Part, Integer PressedPart, Integer HotPart);
+  // Part 3 the upper (up) button, 4 the lower; ArrowSize from the control's
+  // height (CalcSpinArrowSize).
+  virtual void DrawSpinButton(HDC DC, const TRect& R, Integer Part, Integer PressedPart, bool DrawnSelected,
+                              bool Enabled, HBRUSH BarBrush, const TSize& ArrowSize);
+  // The arrow's base row for an up arrow (part 3), its top row for a down one.
+  virtual TPoint CalcSpinArrowPos(const TRect& R, Integer Part, const TSize& ArrowSize);
+  virtual void DrawSpinArrow(HDC DC, const TPoint& P, const TSize& ArrowSize, bool Up, bool Enabled);
+  // Three square dots at the bottom of the button.
+  virtual void DrawEllipsisGlyph(HDC DC, const TRect& R, bool Enabled, bool Selected, bool Pressed);
+  virtual Integer GetEllipsisDotLift(Integer DotSize) { return DotSize; }
+  virtual void DrawEllipsisDot(HDC DC, const TRect& R, bool Enabled, bool Selected);
+
+  // ---- progress bars, static items, separators, expanders, calendars
+  virtual void DrawProgressBar(HDC DC, const TRect& R, bool Vertical, Integer Position, Integer Min, Integer Max,
+                               TColor Color, bool Solid, HBRUSH ParentBrush);
+  virtual void DrawProgressFrame(HDC DC, const TRect& R, HBRUSH ParentBrush) { FillItemRect(DC, ParentBrush, R); }
+  // Style 0 none, 1 single sunken, 2 single raised, 3 etched, 4 raised
+  // outside and sunken inside; R ends inside the border.
+  virtual void DrawCustomFrame(HDC DC, Integer Style, TRect& R);
+  // With a caption: the caption and divider lines at the top (unless First)
+  // and bottom; else a menu's separator row or a toolbar's separator.
+  virtual void DrawSeparatorItem(TuiCanvas* ACanvas, const TRect& R, const String& Caption, Integer PaintType,
+                                 bool First, HBRUSH Brush);
+  virtual void DrawExpanderHeader(TuiCanvas* ACanvas, const TRect& R, const String& Caption, bool Selected,
+                                  bool Enabled, bool Expanded, HBRUSH BarBrush);
+  virtual void DrawCalendarButton(HDC DC, bool Pressed, const String& Caption, const TRect& R);
+
   // Empty at half the control's width or more, or without a button.
   virtual TRect CalcEllipsisButtonRect(const TRect& R, bool HasButton);
   virtual Integer GetEllipsisButtonWidth(Integer Height);

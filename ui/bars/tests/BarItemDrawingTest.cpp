@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include "ui/bars/gxBarStandardPainters.h"
+#include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/foundation/uiGeometry.h"
+
+using namespace bars_test;
+
+namespace {
+
+const TColor kRed = static_cast<TColor>(RGB(200, 0, 0));
+
+class TSolidBrush {
+ public:
+  explicit TSolidBrush(TColor Color) : FBrush(CreateSolidBrush(ColorToRGB(Color))) {}
+  ~TSolidBrush() { DeleteObject(FBrush); }
+  operator HBRUSH() const { return FBrush; }
+
+ private:
+  HBRUSH FBrush;
+};
+
+// The bounding box of the pixels in Color.
+TRect PixelBox(TPaintSurface& S, TColor Color) {
+  TRect box{S.Width(), S.Height(), -1, -1};
+  for (Integer y = 0; y < S.Height(); ++y)
+    for (Integer x = 0; x < S.Width(); ++x)
+      if (S.Is(x, y, Color)) box = TRect{std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1),
+                                         std::max(box.Bottom, y + 1)};
+  return box;
+}
+
+}  // namespace
+
+TEST(ItemDrawing, CustomFrames) {
+  TgxBarPainter p;
+  const struct {
+    Integer Style;
+    Integer Margin;
+    TColor Outer, Inner;
+  } cases[] = {{0, 0, kSurfaceFill, kSurfaceFill},
+               {1, 1, clBtnShadow, kSurfaceFill},
+               {2, 1, clBtnHighlight, kSurfaceFill},
+               {3, 2, clBtnShadow, clBtnHighlight},
+               {4, 2, clBtnHighlight, clBtnShadow}};
+  for (const auto& c : cases) {
+    TPaintSurface s(30, 30, kSurfaceFill, pf32bit);
+    TRect r{0, 0, 30, 30};
+    p.DrawCustomFrame(s.DC(), c.Style, r);
+    EXPECT_EQ(r, RectInflate(TRect{0, 0, 30, 30}, -c.Margin, -c.Margin)) << c.Style;
+    EXPECT_PIXEL(s, 0, 15, c.Outer) << c.Style;
+    EXPECT_PIXEL(s, 1, 15, c.Inner) << c.Style;
+  }
+}
+
+TEST(ItemDrawing, ProgressBar) {
+  TgxBarPainter p;
+  TSolidBrush parent(clWhite);
+  const TRect r{0, 0, 45, 12};
+  TPaintSurface s(50, 20, kSurfaceFill, pf32bit);
+  // At its minimum only the frame.
+  p.DrawProgressBar(s.DC(), r, false, 0, 0, 100, kRed, false, parent);
+  EXPECT_EQ(s.Count(kRed), 0);
+  EXPECT_PIXEL(s, 20, 6, clWhite);
+  // At its maximum the blocks (8 long, 2 apart) fill it, the last one cut.
+  p.DrawProgressBar(s.DC(), r, false, 100, 0, 100, kRed, false, parent);
+  EXPECT_PIXEL(s, 0, 6, kRed);
+  EXPECT_PIXEL(s, 8, 6, clWhite);
+  EXPECT_PIXEL(s, 10, 6, kRed);
+  EXPECT_PIXEL(s, 44, 6, kRed);
+  EXPECT_PIXEL(s, 45, 6, kSurfaceFill);
+  // Solid, half way.
+  p.DrawProgressBar(s.DC(), r, false, 50, 0, 100, kRed, true, parent);
+  EXPECT_EQ(PixelBox(s, kRed), (TRect{0, 0, MulDiv(45, 50, 100), 12}));
+}
+
+TEST(ItemDrawing, SpinButtons) {
+  TgxBarStandardPainter p;
+  EXPECT_EQ(p.GetSpinPartState(false, 3, 3, 3), 4);
+  EXPECT_EQ(p.GetSpinPartState(true, 3, 3, 4), 3);
+  EXPECT_EQ(p.GetSpinPartState(true, 3, -1, 3), 2);
+  EXPECT_EQ(p.GetSpinPartState(true, 4, 3, 3), 1);
+  TSolidBrush bar(clWhite);
+  const TSize arrow = p.CalcSpinArrowSize(20);
+  ASSERT_EQ(arrow, (TSize{7, 4}));
+  TPaintSurface s(20, 12, kSurfaceFill, pf32bit);
+  // Up arrow of the upper button: base row 6, apex 3 rows higher.
+  p.DrawSpinButton(s.DC(), TRect{0, 0, 15, 10}, 3, -1, false, true, bar, arrow);
+  EXPECT_EQ(PixelBox(s, clBtnText), (TRect{4, 3, 11, 7}));
+  EXPECT_PIXEL(s, 7, 3, clBtnText);
+  EXPECT_PIXEL(s, 4, 3, clWhite);
+  // Pressed: sunken and one pixel further.
+  s.Clear();
+  p.DrawSpinButton(s.DC(), TRect{0, 0, 15, 10}, 3, 3, true, true, bar, arrow);
+  EXPECT_EQ(PixelBox(s, clBtnText), (TRect{5, 4, 12, 8}));
+  EXPECT_PIXEL(s, 0, 5, clBtnShadow);
+  // Disabled down arrow: button shadow over a highlight copy.
+  s.Clear();
+  p.DrawSpinButton(s.DC(), TRect{0, 0, 15, 10}, 4, -1, false, false, bar, arrow);
+  EXPECT_EQ(PixelBox(s, clBtnShadow), (TRect{4, 3, 11, 7}));
+  EXPECT_PIXEL(s, 11, 4, clBtnHighlight);
+}
+
+TEST(ItemDrawing, EditBorder) {
+  TgxBarPainter p;
+  TSolidBrush parent(kRed), bar(clWhite);
+  const struct {
+    bool Selected, Enabled, ParentFace, NonRecent;
+    TColor Outer, Inner;
+  } cases[] = {
+      {false, true, false, false, kRed, kRed},
+      {false, true, false, true, clWhite, kRed},
+      {true, true, false, false, clBtnShadow, kRed},
+      {false, false, false, false, kRed, clBtnHighlight},
+      {false, false, true, false, kRed, kRed},
+  };
+  for (const auto& c : cases) {
+    TPaintSurface s(30, 20, kSurfaceFill, pf32bit);
+    TRect r{0, 0, 30, 20};
+    p.DrawEditBorder(s.DC(), r, c.Selected, c.NonRecent, c.Enabled, c.ParentFace, bar, parent);
+    EXPECT_EQ(r, (TRect{2, 2, 28, 18}));
+    EXPECT_PIXEL(s, 0, 10, c.Outer) << c.Selected << c.Enabled << c.ParentFace << c.NonRecent;
+    EXPECT_PIXEL(s, 1, 10, c.Inner) << c.Selected << c.Enabled << c.ParentFace << c.NonRecent;
+    EXPECT_PIXEL(s, 2, 10, kSurfaceFill);
+  }
+}
+
+TEST(ItemDrawing, EllipsisAndComboArrows) {
+  TgxBarStandardPainter p;
+  TPaintSurface s(30, 30, kSurfaceFill, pf32bit);
+  // Three dots of 3 pixels at the bottom, lifted by their size, 6 apart.
+  p.DrawEllipsisGlyph(s.DC(), TRect{0, 0, 21, 21}, true, false, false);
+  EXPECT_EQ(PixelBox(s, clBtnText), (TRect{0, 15, 21, 18}));
+  EXPECT_PIXEL(s, 4, 16, kSurfaceFill);
+  EXPECT_PIXEL(s, 10, 16, clBtnText);
+  s.Clear();
+  p.DrawEllipsisGlyph(s.DC(), TRect{0, 0, 21, 21}, false, false, true);
+  EXPECT_PIXEL(s, 1, 16, clBtnShadow);
+  EXPECT_PIXEL(s, 4, 19, clBtnHighlight);
+  // The combo's arrow: embossed when disabled.
+  TSolidBrush bar(clWhite);
+  s.Clear();
+  p.DrawComboButton(s.DC(), TRect{0, 0, 16, 20}, GetSysColorBrush(COLOR_BTNFACE), bar, bar, false, true, false);
+  const TRect enabled = PixelBox(s, clBtnText);
+  EXPECT_EQ(enabled.Width(), 2 * 5 - 1);
+  s.Clear();
+  p.DrawComboButton(s.DC(), TRect{0, 0, 16, 20}, GetSysColorBrush(COLOR_BTNFACE), bar, bar, false, false, false);
+  EXPECT_EQ(s.Count(clBtnText), 0);
+  EXPECT_GT(s.Count(clBtnHighlight), 0);
+}
+
+TEST(ItemDrawing, ItemArrowAndDropDownPart) {
+  TgxBarPainter p;
+  struct : TgxBarPainter {
+    bool IsFlat() override { return true; }
+  } flat;
+  TPaintSurface s(40, 30, kSurfaceFill, pf32bit);
+  auto box = [&](TgxBarPainter& painter, bool inMenu, bool dropped, const TRect& r) {
+    s.Clear();
+    painter.DrawItemArrow(s.DC(), r, inMenu, dropped, true, false, 7);
+    return PixelBox(s, clBtnText);
+  };
+  const TRect wide{0, 0, 12, 20}, narrow{0, 0, 9, 20};
+  EXPECT_EQ(box(p, false, true, wide), RectOffset(box(p, false, false, wide), 1, 1));
+  EXPECT_EQ(box(p, false, true, narrow), box(p, false, false, narrow));
+  EXPECT_EQ(box(p, true, true, narrow), RectOffset(box(p, true, false, narrow), 1, 1));
+  EXPECT_EQ(box(flat, false, true, wide), box(flat, false, false, wide));
+  // In a menu the arrow points right: taller than wide.
+  const TRect right = box(p, true, false, TRect{0, 0, 20, 20});
+  EXPECT_GT(right.Height(), right.Width());
+  // The drop-down part is the last pixels of the button.
+  TSolidBrush item(kRed), parent(clWhite);
+  s.Clear();
+  p.DrawDropDownPart(s.DC(), TRect{0, 0, 40, 20}, 12, item, parent, false, false, false, true, true, false, 7);
+  EXPECT_EQ(PixelBox(s, kRed).Left, 28);
+  EXPECT_PIXEL(s, 27, 10, kSurfaceFill);
+  EXPECT_GE(PixelBox(s, clBtnText).Left, 28);
+}
+
+TEST(ItemDrawing, MenuCaptions) {
+  TgxBarPainter p;
+  TPaintSurface s(220, 60, clWhite, pf32bit);
+  SelectObject(s.DC(), GetStockObject(DEFAULT_GUI_FONT));
+  p.DrawMenuItemCaption(&s.Canvas, TRect{0, 0, 200, 20}, "Save", "", "Ctrl+S", 19, true, false);
+  // The short-cut ends 24 pixels from the right.
+  const TRect text = PixelBox(s, clBtnText);
+  EXPECT_LE(text.Right, 176);
+  EXPECT_GE(text.Right, 170);
+  // At most two description lines; the rest joins the second.
+  const std::vector<String> lines =
+      TgxBarPainter::SplitDescription(s.DC(), "one two three four five six seven eight nine ten", 40);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(0, 3), "one");
+  EXPECT_EQ(lines[0] + " " + lines[1], "one two three four five six seven eight nine ten");
+  // With a description: its lines at the bottom, the caption above them.
+  s.Clear();
+  p.DrawMenuItemCaption(&s.Canvas, TRect{0, 0, 200, 60}, "Save", "Keeps the file", "", 19, true, false);
+  const Integer lineHeight = s.Canvas.MeasureTextHeight("Wg");
+  EXPECT_GT(s.CountNot(TRect{0, 60 - lineHeight, 200, 60}, clWhite), 0);
+  EXPECT_GT(s.CountNot(TRect{0, 0, 200, 60 - lineHeight}, clWhite), 0);
+}
+
+TEST(ItemDrawing, SeparatorsExpandersAndCalendarButtons) {
+  TgxBarPainter p;
+  TSolidBrush brush(clWhite);
+  TPaintSurface s(100, 40, kSurfaceFill, pf32bit);
+  // A captioned separator: etched lines at the top (unless first) and the
+  // bottom.
+  p.DrawSeparatorItem(&s.Canvas, TRect{0, 0, 100, 20}, "Group", 1, false, brush);
+  EXPECT_PIXEL(s, 50, 0, clBtnShadow);
+  EXPECT_PIXEL(s, 50, 1, clBtnHighlight);
+  EXPECT_PIXEL(s, 50, 18, clBtnShadow);
+  s.Clear();
+  p.DrawSeparatorItem(&s.Canvas, TRect{0, 0, 100, 20}, "Group", 1, true, brush);
+  EXPECT_PIXEL(s, 50, 0, clWhite);
+  // Without a caption on a toolbar: the bar separator.
+  s.Clear();
+  p.DrawSeparatorItem(&s.Canvas, TRect{0, 0, 6, 20}, "", 0, false, brush);
+  EXPECT_PIXEL(s, 2, 10, clBtnShadow);
+  // An expander header: the selection colour when selected, an arrow.
+  s.Clear();
+  p.DrawExpanderHeader(&s.Canvas, TRect{0, 0, 100, 20}, "More", true, true, true, brush);
+  EXPECT_PIXEL(s, 50, 19, clWhite);
+  EXPECT_GT(s.Count(TRect{80, 0, 100, 19}, clHighlight), 0);
+  EXPECT_GT(s.CountNot(TRect{80, 0, 100, 19}, clHighlight), 0);
+  // A calendar button: the four lines and the corner pixel.
+  s.Clear();
+  p.DrawCalendarButton(s.DC(), false, "", TRect{0, 0, 20, 16});
+  EXPECT_PIXEL(s, 10, 15, clBtnText);
+  EXPECT_PIXEL(s, 19, 5, clBtnText);
+  EXPECT_PIXEL(s, 10, 14, clBtnShadow);
+  EXPECT_PIXEL(s, 1, 5, clBtnHighlight);
+  EXPECT_PIXEL(s, 18, 1, clBtnFace);
+}
