@@ -8,6 +8,7 @@
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarScreenTips.h"
 #include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/bars/tests/TestBarControl.h"
 #include "ui/foundation/uiWindowUtils.h"
 
 using namespace bars_test;
@@ -241,4 +242,54 @@ TEST_F(TTipFixture, FontsAndBands) {
   EXPECT_EQ(other->GetItems()->GetItem(0)->GetFooter()->GetText(), "Press F1");
   EXPECT_EQ(other->GetAssignedFonts(), repository->GetAssignedFonts());
   EXPECT_EQ(other->GetHeaderFont()->GetSize(), 20);
+}
+
+TEST(BarHints, ShownOverAToolbarItem) {
+  TForm* form = NewForm<TForm>(nullptr);
+  form->SetBounds(40, 40, 300, 200);
+  auto* manager = new TgxBarManager(form);
+  auto links = std::make_unique<TgxBarItemLinks>(manager);
+  const TColor colours[] = {clRed, clLime, clBlue};
+  for (TColor colour : colours) {
+    auto* item = new TTestBarItem(form);
+    item->Color = colour;
+    links->AddItem(item);
+  }
+  auto* bar = new TTestBarControl(form);
+  bar->AssignItemLinks(links.get());
+  bar->SetParent(form);
+  bar->SetBounds(10, 10, 120, 80);
+  form->Show();
+  bar->Show();
+  bar->HandleNeeded();
+  bar->Layout();
+  Pump();
+  // The mouse over the second item; the bar asks its painter.
+  POINT over{20, 30};
+  ClientToScreen(bar->GetHandle(), &over);
+  SetCursorPos(over.x, over.y);
+  manager->SetHintObject(bar);
+  TgxBarHintWindow window(nullptr);
+  ASSERT_TRUE(window.ShowHintText(manager, "Save", " (Ctrl+S)"));
+  Pump();
+  RedrawWindow(window.GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_EQ(window.GetLeft(), over.x);
+  EXPECT_EQ(window.GetTop(), over.y);
+  // The screen around the bar and its hint, for a person to look at.
+  RECT formRect{};
+  GetWindowRect(form->GetHandle(), &formRect);
+  TBitmap shot(formRect.right - formRect.left, formRect.bottom - formRect.top, pf24bit);
+  HDC screen = GetDC(nullptr);
+  BitBlt(shot.GetCanvas()->GetHandle(), 0, 0, shot.GetWidth(), shot.GetHeight(), screen, formRect.left, formRect.top,
+         SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  CreateDirectoryA("..\\..\\screenshots", nullptr);
+  shot.SaveToFile("..\\..\\screenshots\\bars-hint.bmp");
+  EXPECT_EQ(GetPixel(shot.GetCanvas()->GetHandle(), over.x - formRect.left + 2, over.y - formRect.top + 2),
+            GetSysColor(COLOR_INFOBK));
+  manager->SetHintObject(nullptr);
+  window.ReleaseHandle();
+  FreeObject(bar);
+  links.reset();
+  FreeObject(form);
 }
