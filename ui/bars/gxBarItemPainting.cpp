@@ -494,3 +494,79 @@ void TgxBarPainter::DrawCalendarButton(HDC DC, bool Pressed, const String& Capti
   SetBkColor(DC, oldBack);
   SetTextColor(DC, oldText);
 }
+
+// ---------------------------------------------------------------- caption placement
+
+void TgxBarPainter::DrawVerticalCaption(TuiCanvas* ACanvas, const TRect& R, const String& Text, Integer Alignment,
+                                        bool Enabled, bool Selected, bool Flat, TColor StyleColor) {
+  HDC dc = ACanvas->GetDeviceContext();
+  String text = Text;
+  const Integer accel = FindAccelChar(text, true);
+  SIZE extent{};
+  GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &extent);
+  TEXTMETRICA metrics{};
+  GetTextMetricsA(dc, &metrics);
+  // The rotated cell runs from x leftwards across and from y downwards.
+  const Integer x = R.Left + (R.Width() + metrics.tmHeight) / 2;
+  Integer y = R.Top;
+  if (Alignment == 1) y = R.Top + (R.Height() - extent.cx) / 2;
+  if (Alignment == 2) y = R.Bottom - extent.cx;
+  Integer underlineFrom = 0, underlineLength = 0;
+  if (accel > 0) {
+    SIZE prefix{}, ch{};
+    GetTextExtentPoint32A(dc, text.data(), accel - 1, &prefix);
+    GetTextExtentPoint32A(dc, text.data() + accel - 1, 1, &ch);
+    underlineFrom = prefix.cx;
+    underlineLength = ch.cx;
+  }
+  // The line the descent puts 2 pixels inside the text.
+  const Integer underlineAcross = metrics.tmHeight - 2;
+  TColor c1, c2;
+  GetItemColors(StyleColor, Enabled, Selected, Flat && IsFlat(), c1, c2);
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  const COLORREF oldColor = GetTextColor(dc);
+  auto draw = [&](Integer dx, Integer dy, TColor color) {
+    SetTextColor(dc, ColorToRGB(color));
+    ExtTextOutA(dc, x + dx, y + dy, 0, nullptr, text.data(), static_cast<UINT>(text.size()), nullptr);
+    if (underlineLength > 0) {
+      const Integer column = x + dx - underlineAcross - 1;
+      const TRect line{column, y + dy + underlineFrom, column + 1, y + dy + underlineFrom + underlineLength};
+      HBRUSH brush = CreateSolidBrush(ColorToRGB(color));
+      FillRect(dc, AsRECT(&line), brush);
+      DeleteObject(brush);
+    }
+  };
+  if (c1 != c2) draw(1, 1, c1);
+  draw(0, 0, c2);
+  SetTextColor(dc, oldColor);
+  SetBkMode(dc, oldMode);
+}
+
+void TgxBarPainter::CalcGlyphLayoutRects(bool Large, bool Vertical, TgxBarGlyphLayout Layout, const TRect& Glyph,
+                                         bool GlyphShown, Integer GlyphAreaWidth, Integer TextSpacing, bool Down,
+                                         bool PressedLook, Integer& Alignment, TRect& Caption) {
+  if (!Large) {
+    Alignment = 0;
+    if (Vertical)
+      Caption.Top += GlyphShown ? GlyphAreaWidth : TextSpacing;
+    else
+      Caption.Left += GlyphShown ? GlyphAreaWidth : TextSpacing;
+    OffsetItemRect(Down, PressedLook, Caption);
+    return;
+  }
+  if (!Vertical) {
+    switch (Layout) {
+      case glLeft: Caption.Left = Glyph.Right + 3; Alignment = 0; break;
+      case glRight: Caption.Right = Glyph.Left - 3; Alignment = 2; break;
+      case glTop: Caption.Top = Glyph.Bottom; Alignment = 1; break;
+      case glBottom: Caption.Bottom = Glyph.Top; Alignment = 1; break;
+    }
+  } else {
+    switch (Layout) {
+      case glLeft: Caption.Top = Glyph.Bottom + 3; Alignment = 0; break;
+      case glRight: Caption.Bottom = Glyph.Top - 3; Alignment = 2; break;
+      case glTop: Caption.Right = Glyph.Left; Alignment = 1; break;
+      case glBottom: Caption.Left = Glyph.Right; Alignment = 1; break;
+    }
+  }
+}

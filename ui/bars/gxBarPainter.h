@@ -413,6 +413,18 @@ class TgxBarPainter : public TObject {
                              TColor& Color2);
   virtual void DrawItemCaption(TuiCanvas* ACanvas, const TRect& R, const String& Text, UINT Format, bool Enabled,
                                bool Selected, bool Flat, TColor StyleColor = clDefault);
+  // A caption in the canvas's rotated font (reading downwards): the "&" of
+  // the accelerator leaves the text and its underline is drawn by hand;
+  // Alignment 0 start, 1 centre, 2 end along the height, centred across.
+  virtual void DrawVerticalCaption(TuiCanvas* ACanvas, const TRect& R, const String& Text, Integer Alignment,
+                                   bool Enabled, bool Selected, bool Flat, TColor StyleColor = clDefault);
+  // Normal view size: the caption after the glyph area (or the text
+  // spacing without a glyph), moved with the down and pressed states;
+  // large: beside the glyph as the layout says. Alignment 0 left, 1 centre,
+  // 2 right.
+  virtual void CalcGlyphLayoutRects(bool Large, bool Vertical, TgxBarGlyphLayout Layout, const TRect& Glyph,
+                                    bool GlyphShown, Integer GlyphAreaWidth, Integer TextSpacing, bool Down,
+                                    bool PressedLook, Integer& Alignment, TRect& Caption);
   // The arrow inside a sub-item or drop-down button: down (true) on a
   // horizontal toolbar, right in a menu and on a vertical toolbar. Box is
   // where it goes, Size the arrow size to draw.

@@ -232,3 +232,69 @@ TEST(ItemDrawing, SeparatorsExpandersAndCalendarButtons) {
   EXPECT_PIXEL(s, 1, 5, clBtnHighlight);
   EXPECT_PIXEL(s, 18, 1, clBtnFace);
 }
+
+TEST(ItemDrawing, GlyphLayoutRects) {
+  TgxBarPainter p;
+  const TRect glyph{20, 10, 36, 26}, item{0, 0, 80, 60};
+  const struct {
+    bool Vertical;
+    TgxBarGlyphLayout Layout;
+    Integer Alignment;
+    TRect Caption;
+  } large[] = {
+      {false, glLeft, 0, {39, 0, 80, 60}},  {false, glRight, 2, {0, 0, 17, 60}},
+      {false, glTop, 1, {0, 26, 80, 60}},   {false, glBottom, 1, {0, 0, 80, 10}},
+      {true, glLeft, 0, {0, 29, 80, 60}},   {true, glRight, 2, {0, 0, 80, 7}},
+      {true, glTop, 1, {0, 0, 20, 60}},     {true, glBottom, 1, {36, 0, 80, 60}},
+  };
+  for (const auto& c : large) {
+    Integer alignment = -1;
+    TRect caption = item;
+    p.CalcGlyphLayoutRects(true, c.Vertical, c.Layout, glyph, true, 0, 0, false, false, alignment, caption);
+    EXPECT_EQ(alignment, c.Alignment) << c.Vertical << c.Layout;
+    EXPECT_EQ(caption, c.Caption) << c.Vertical << c.Layout;
+  }
+  // Normal size: after the glyph area or the text spacing, moved when down.
+  Integer alignment = -1;
+  TRect caption = item;
+  p.CalcGlyphLayoutRects(false, false, glLeft, glyph, true, 22, 5, false, false, alignment, caption);
+  EXPECT_EQ(caption, (TRect{22, 0, 80, 60}));
+  EXPECT_EQ(alignment, 0);
+  caption = item;
+  p.CalcGlyphLayoutRects(false, true, glLeft, glyph, false, 22, 5, true, false, alignment, caption);
+  EXPECT_EQ(caption, (TRect{1, 6, 81, 61}));
+}
+
+TEST(ItemDrawing, VerticalCaptionWithItsAcceleratorUnderline) {
+  TgxBarPainter p;
+  TPaintSurface s(40, 120, clWhite, pf32bit);
+  LOGFONTA lf{};
+  lf.lfHeight = -13;
+  lf.lfEscapement = lf.lfOrientation = -900;
+  lf.lfOutPrecision = OUT_TT_ONLY_PRECIS;
+  strcpy(lf.lfFaceName, "Arial");
+  HFONT font = CreateFontIndirectA(&lf);
+  HGDIOBJ old = SelectObject(s.DC(), font);
+  TEXTMETRICA tm{};
+  GetTextMetricsA(s.DC(), &tm);
+  SIZE o{}, open{};
+  GetTextExtentPoint32A(s.DC(), "O", 1, &o);
+  GetTextExtentPoint32A(s.DC(), "Open", 4, &open);
+  p.DrawVerticalCaption(&s.Canvas, TRect{0, 10, 40, 110}, "&Open", 0, true, false, false);
+  // The text runs down from the top, centred across.
+  const TRect text = PixelBox(s, clBtnText);
+  EXPECT_GE(text.Top, 10);
+  EXPECT_LE(text.Bottom, 10 + open.cx + 1);
+  // The underline: one column along the "O", on the descent's line.
+  const Integer column = (40 + tm.tmHeight) / 2 - (tm.tmHeight - 2) - 1;
+  for (Integer y = 10; y < 10 + o.cx; ++y) EXPECT_PIXEL(s, column, y, clBtnText) << y;
+  EXPECT_PIXEL(s, column, 9, clWhite);
+  // At the end of the height.
+  s.Clear();
+  p.DrawVerticalCaption(&s.Canvas, TRect{0, 10, 40, 110}, "Open", 2, true, false, false);
+  const TRect end = PixelBox(s, clBtnText);
+  EXPECT_LE(end.Bottom, 111);
+  EXPECT_GT(end.Top, 10 + 100 - open.cx - 3);
+  SelectObject(s.DC(), old);
+  DeleteObject(font);
+}
