@@ -7,7 +7,10 @@
 #include "platform/gui/GraphicsTypes.h"
 #include "ui/bars/gxBarHints.h"
 #include "ui/bars/gxBarPainter.h"
+#include "ui/bars/gxBarCategories.h"
+#include "ui/bars/gxBarControl.h"
 #include "ui/bars/gxBarToolkit.h"
+#include "ui/foundation/uiImageBlending.h"
 #include "ui/foundation/uiGeometry.h"
 
 void TgxBarPainter::OffsetItemRect(bool Down, bool PressedLook, TRect& R) {
@@ -567,6 +570,144 @@ void TgxBarPainter::CalcGlyphLayoutRects(bool Large, bool Vertical, TgxBarGlyphL
       case glRight: Caption.Bottom = Glyph.Top - 3; Alignment = 2; break;
       case glTop: Caption.Right = Glyph.Left; Alignment = 1; break;
       case glBottom: Caption.Left = Glyph.Right; Alignment = 1; break;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- button content
+
+TgxBarGlyphStates TgxBarPainter::GlyphStatesOf(TgxBarItemControl* AControl) {
+  const TgxBarItemControlDrawParams* p = AControl->GetDrawParams();
+  TgxBarGlyphStates s;
+  s.PaintType = p->PaintType;
+  s.Enabled = p->Enabled;
+  s.Split = p->Split;
+  s.DroppedDown = p->DroppedDown;
+  s.PressedLook = p->PressedLook;
+  s.Down = p->Down;
+  s.DrawnSelected = p->DrawnSelected;
+  s.CheckMark = !p->ViewStructure.Contains(vsGlyph);
+  s.NonRecent = p->NonRecent;
+  s.Active = AControl->IsActive;
+  return s;
+}
+
+TRect TgxBarPainter::DrawItemGlyphArea(TgxBarItemControl* AControl, HDC DC, const TRect& Area,
+                                       const TgxBarGlyphStates& States, HBRUSH ItemBrush) {
+  const TgxBarItemControlDrawParams* p = AControl->GetDrawParams();
+  TSize size = AControl->GetGlyphSize(p->ViewSize);
+  TgxBarManager* manager = AControl->GetParent() != nullptr ? AControl->GetParent()->GetBarManager() : nullptr;
+  TgxBarImageOptions* options = manager != nullptr ? manager->GetImageOptions() : nullptr;
+  if (States.InMenu() && options != nullptr && options->StretchGlyphs)
+    size = ScaleMenuGlyph(size, AControl->GetParent()->GetRatio(), TSize{Area.Width(), Area.Height()});
+  TRect glyph;
+  if (p->ViewSize != 0 && !States.InMenu())
+    glyph = CalcLayoutGlyphRect(Area, size, p->ViewStructure.Contains(vsCaption), AControl->GetGlyphLayout(),
+                                States.PaintType == 2);
+  else
+    glyph = Bounds(Area.Left + (Area.Width() - size.cx) / 2, Area.Top + (Area.Height() - size.cy) / 2, size.cx,
+                   size.cy);
+  Integer shift = States.Down ? GetDownGlyphShift() : 0;
+  if (States.PressedLook) shift += GetPressedGlyphShift();
+  glyph = RectOffset(glyph, shift, shift);
+  if (AControl->GetViewInfo() != nullptr) AControl->GetViewInfo()->ImageBounds = glyph;
+  DrawItemGlyph(AControl, DC, States, glyph, Area, ItemBrush);
+  return glyph;
+}
+
+void TgxBarPainter::DrawItemGlyph(TgxBarItemControl* AControl, HDC DC, const TgxBarGlyphStates& States,
+                                  const TRect& Glyph, const TRect& Area, HBRUSH ItemBrush) {
+  const bool frameAsked = Area.Width() >= Glyph.Width() + 2 && Area.Height() >= Glyph.Height() + 2;
+  const TRect background = frameAsked ? RectInflate(Area, -1, -1) : Area;
+  HBRUSH brush = GetGlyphBackgroundBrush(ItemBrush, States);
+  const bool transparent = UsesThemeBackground();
+  if (UsesThemeBackground()) DrawGlyphHighlight(DC, background, States, frameAsked, brush);
+  if (!UsesThemeBackground() && (States.CheckMark || transparent)) FillItemRect(DC, brush, background);
+  if (States.CheckMark) {
+    if (States.Down && States.InMenu()) {
+      TCustomgxBarControl* bar = AControl->GetParent();
+      DrawCenteredTick(DC, Area, bar != nullptr ? bar->GetFont()->GetSize() : 8, States.Enabled);
+    }
+  } else {
+    const TgxBarItemControlDrawParams* p = AControl->GetDrawParams();
+    Integer index = -1;
+    TCustomImageList* list = nullptr;
+    TBitmap* bitmap = nullptr;
+    const bool available = AControl->GetGlyphSource(p->ViewSize, index, list, bitmap);
+    TCustomgxBarControl* bar = AControl->GetParent();
+    TgxBarManager* manager = bar != nullptr ? bar->GetBarManager() : nullptr;
+    TgxBarImageOptions* options = manager != nullptr ? manager->GetImageOptions() : nullptr;
+    const bool faded = options != nullptr && options->GetMakeDisabledImagesFaded();
+    const Integer mode = GetGlyphDrawMode(available && AControl->IsGlyphAvailable(p->ViewSize), faded,
+                                          UsesFlatGlyphs(), UsesFlatDisabledGlyphs(), p->GrayScaleGlyph,
+                                          States.DrawnSelected, States.Down, States.PressedLook);
+    if (available || bitmap != nullptr)
+      DrawGlyphOrImage(DC, Glyph, background, bitmap, list, index, static_cast<TuiGlyphDrawState>(mode),
+                       options != nullptr && options->SmoothGlyphs, transparent ? nullptr : brush,
+                       options != nullptr ? options->GetImageListBkColor() : clNone);
+  }
+  if (!UsesThemeBackground()) DrawGlyphHighlight(DC, background, States, frameAsked, brush);
+}
+
+void TgxBarPainter::DrawButtonContent(TgxBarItemControl* AControl, const TRect& R) {
+  const TgxBarItemControlDrawParams* p = AControl->GetDrawParams();
+  TuiCanvas* canvas = p->Canvas != nullptr ? p->Canvas : AControl->GetCanvas();
+  HDC dc = canvas->GetDeviceContext();
+  TCustomgxBarControl* bar = AControl->GetParent();
+  HBRUSH itemBrush = bar != nullptr ? bar->GetToolbarBrush() : GetToolbarBrush();
+  const TgxBarGlyphStates states = GlyphStatesOf(AControl);
+  const bool showsCaption = p->ViewStructure.Contains(vsCaption);
+  if (states.InMenu()) {
+    const Integer iconArea = bar != nullptr ? GetMenuIconAreaSize(bar) : R.Height();
+    const TRect column = GetMenuItemGlyphRect(R, iconArea);
+    DrawButtonBackground(dc, R, column, iconArea, itemBrush, p->DrawnSelected, p->Enabled, p->PressedLook);
+    DrawItemGlyphArea(AControl, dc, column, states, itemBrush);
+    TRect caption = R;
+    caption.Left += iconArea + 3;
+    DrawMenuItemCaption(canvas, caption, p->Caption, p->Description, p->ShortCut,
+                        bar != nullptr ? bar->GetTextSize() : GetDefaultTextSize(), p->Enabled, p->DrawnSelected);
+  } else {
+    TRect content = R;
+    if (p->HasDropDown && p->Split) content.Right -= p->DropDownWidth;
+    if (p->ViewSize != 0) {
+      content = RectInflate(content, -1, -1);
+      OffsetItemRect(p->Down, p->PressedLook, content);
+    }
+    const bool vertical = states.PaintType == 2;
+    const Integer areaWidth = vertical ? p->VertGlyphAreaSize : p->HorzGlyphAreaSize;
+    TRect area = content;
+    if (p->ViewSize == 0) {
+      if (vertical)
+        area.Bottom = area.Top + areaWidth;
+      else
+        area.Right = area.Left + areaWidth;
+    }
+    TRect glyph{};
+    if (p->ViewStructure.Contains(vsGlyph)) glyph = DrawItemGlyphArea(AControl, dc, area, states, itemBrush);
+    if (showsCaption) {
+      Integer alignment = 0;
+      TRect caption = content;
+      const bool menuBarHot = IsMenuBarHotItem(AControl);
+      CalcGlyphLayoutRects(p->ViewSize != 0, vertical, AControl->GetGlyphLayout(), glyph,
+                           p->ViewStructure.Contains(vsGlyph), areaWidth, AControl->GetTextSpacing(),
+                           !menuBarHot && p->Down, !menuBarHot && p->PressedLook, alignment, caption);
+      if (vertical) {
+        DrawVerticalCaption(canvas, caption, p->Caption, alignment, p->Enabled, p->DrawnSelected, true);
+      } else {
+        static const UINT aligns[] = {DT_LEFT, DT_CENTER, DT_RIGHT};
+        DrawItemCaption(canvas, caption, p->Caption, DT_SINGLELINE | DT_VCENTER | aligns[alignment], p->Enabled,
+                        p->DrawnSelected, true);
+      }
+    }
+  }
+  if (p->HasDropDown && !p->Customizing) {
+    if (p->Split && !states.InMenu()) {
+      DrawDropDownPart(dc, R, p->DropDownWidth, itemBrush, itemBrush, false, p->DroppedDown,
+                       p->HotPartIndex == 1, p->DrawnSelected, p->Enabled, p->PressedLook, p->ArrowSize);
+    } else {
+      DrawItemDropDownArrow(dc, states.PaintType, R, p->ArrowSize, bar != nullptr ? bar->GetTextSize() : 0,
+                            bar != nullptr ? bar->GetFont()->GetHeight() : 0, p->DroppedDown, p->Enabled,
+                            p->DrawnSelected);
     }
   }
 }

@@ -432,6 +432,21 @@ class TgxBarPainter : public TObject {
                                      Integer FontHeight, bool DroppedDown, bool& Down, TRect& Box, Integer& Size);
   virtual void DrawItemDropDownArrow(HDC DC, Integer PaintType, const TRect& R, Integer ArrowSize, Integer TextSize,
                                      Integer FontHeight, bool DroppedDown, bool Enabled, bool Selected);
+  // A button-like control from its draw parameters: in a menu its
+  // background, glyph column and caption; on a bar its glyph, caption and
+  // drop-down part or arrow.
+  virtual void DrawButtonContent(TgxBarItemControl* AControl, const TRect& R);
+  // The control's glyph centred in Area (placed by its layout in the large
+  // view size, shifted when down or pressed); the answer, also the view
+  // info's image bounds, is where it went.
+  virtual TRect DrawItemGlyphArea(TgxBarItemControl* AControl, HDC DC, const TRect& Area,
+                                  const TgxBarGlyphStates& States, HBRUSH ItemBrush);
+  // The glyph (or, in a menu, the check mark of a down item without one)
+  // over its background and highlight.
+  virtual void DrawItemGlyph(TgxBarItemControl* AControl, HDC DC, const TgxBarGlyphStates& States,
+                             const TRect& Glyph, const TRect& Area, HBRUSH ItemBrush);
+  // The states of a control's glyph from its draw parameters.
+  static TgxBarGlyphStates GlyphStatesOf(TgxBarItemControl* AControl);
   // The arrow of a drop-down part: right in a menu (MenuArrowSize), down
   // elsewhere; one pixel right and down while dropped down (not flat) in a
   // menu or a part wider than 9 pixels.
