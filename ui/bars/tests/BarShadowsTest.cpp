@@ -29,6 +29,17 @@ struct TShadowForm {
   }
 };
 
+// A shown window at (100, 100), 120 x 80, standing in for a bar window;
+// made before the shadow, so that it outlives it.
+struct TShownBar {
+  TForm* Form = NewForm<TForm>(nullptr);
+  TShownBar() {
+    Form->SetBounds(100, 100, 120, 80);
+    Form->Show();
+  }
+  ~TShownBar() { FreeObject(Form); }
+};
+
 }  // namespace
 
 TEST(BarShadow, PartRectangles) {
@@ -118,11 +129,9 @@ TEST(BarShadow, SolidWithoutLayeredWindowsOrAt256Colours) {
   for (const auto& [layered, bits] : {std::pair{false, 32}, std::pair{true, 8}}) {
     TShadowForm form(layered, bits);
     EXPECT_FALSE(TgxBarShadow::IsLayered());
-    TForm* bar = NewForm<TForm>(nullptr);
-    bar->SetBounds(100, 100, 120, 80);
-    bar->Show();
+    TShownBar bar;
     {
-      TgxBarShadow shadow(bar);
+      TgxBarShadow shadow(bar.Form);
       EXPECT_EQ(shadow.ShadowExtent(), 2);
       shadow.SetRects(TRect{}, TRect{100, 100, 220, 180});
       shadow.SetPartsShown(true);
@@ -136,15 +145,13 @@ TEST(BarShadow, SolidWithoutLayeredWindowsOrAt256Colours) {
       bottom->PaintTo(s.DC(), 0, 0);
       EXPECT_PIXEL(s, 5, 1, clBtnShadow);
     }
-    FreeObject(bar);
   }
 }
 
 TEST(BarShadow, PartsAreClickThroughAndRightBelowTheirBar) {
   TShadowForm form(true, 32);
-  TForm* bar = NewForm<TForm>(nullptr);
-  bar->SetBounds(100, 100, 120, 80);
-  bar->Show();
+  TShownBar shown;
+  TForm* bar = shown.Form;
   TgxBarShadow shadow(bar);
   shadow.SetRects(TRect{130, 80, 160, 100}, TRect{100, 100, 220, 180});
   shadow.SetPartsShown(true);
@@ -169,14 +176,12 @@ TEST(BarShadow, PartsAreClickThroughAndRightBelowTheirBar) {
   // Hiding destroys the parts' windows.
   shadow.SetPartsShown(false);
   for (Integer i = 0; i < shadow.PartCount(); ++i) EXPECT_FALSE(shadow.Part(i)->HandleAllocated());
-  FreeObject(bar);
 }
 
 TEST(BarShadow, ACornerPartSmallerThanTheShadowIsNotShown) {
   TShadowForm form(true, 32);
-  TForm* bar = NewForm<TForm>(nullptr);
-  bar->SetBounds(100, 100, 120, 80);
-  bar->Show();
+  TShownBar shown;
+  TForm* bar = shown.Form;
   TgxBarShadow shadow(bar);
   // Beside an owner whose top lies 5 pixels above the menu's: its right
   // part (corner 4) is 1 pixel high.
@@ -189,5 +194,4 @@ TEST(BarShadow, ACornerPartSmallerThanTheShadowIsNotShown) {
   EXPECT_FALSE(shadow.Part(small)->CanShow());
   EXPECT_FALSE(shadow.Part(small)->HandleAllocated());
   EXPECT_TRUE(shadow.Part(0)->HandleAllocated());
-  FreeObject(bar);
 }
