@@ -711,3 +711,47 @@ void TgxBarPainter::DrawButtonContent(TgxBarItemControl* AControl, const TRect& 
     }
   }
 }
+
+// ---------------------------------------------------------------- spin edits and edit windows
+
+Integer TgxBarPainter::GetSpinButtonWidth(const TRect& R) {
+  const TSize arrow = CalcSpinArrowSize(R.Height());
+  const TRect m = GetSpinButtonMargins();
+  return arrow.cx + 2 * arrow.cy - m.Left - m.Right + 4;
+}
+
+TRect TgxBarPainter::CalcSpinButtonRect(const TRect& R, Integer Half) {
+  const Integer w = GetSpinButtonWidth(R);
+  if (w >= R.Width() / 2) return TRect{};
+  const TRect m = GetSpinButtonMargins();
+  TRect r{R.Right - w + m.Left, R.Top + m.Top, R.Right - m.Right, R.Bottom - m.Bottom};
+  const Integer middle = r.Top + r.Height() / 2;
+  if (Half == 1)
+    r.Bottom = middle;
+  else
+    r.Top = middle;
+  return r;
+}
+
+void TgxBarPainter::CalcSpinEditPartRects(const TRect& R, TRect& EditPart, TRect& UpPart, TRect& DownPart) {
+  UpPart = CalcSpinButtonRect(R, 1);
+  DownPart = CalcSpinButtonRect(R, 2);
+  EditPart = R;
+  if (UpPart.Right > UpPart.Left)
+    EditPart.Right = UpPart.Left - GetSpinButtonMargins().Left - GetEditBorderMargins().Right;
+}
+
+void TgxBarPainter::SendEditMessage(HWND EditWindow, bool Notify) {
+  if (Notify)
+    SendMessageA(EditWindow, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(EditWindow), EN_CHANGE),
+                 reinterpret_cast<LPARAM>(EditWindow));
+  SendMessageA(EditWindow, EM_SETSEL, 0, -1);
+}
+
+void TgxBarPainter::DrawEditText(TuiCanvas* ACanvas, const TRect& R, const String& Text) {
+  HDC dc = ACanvas->GetDeviceContext();
+  FillRect(dc, AsRECT(&R), static_cast<HBRUSH>(GetCurrentObject(dc, OBJ_BRUSH)));
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  TextOutA(dc, R.Left + 2, R.Top, Text.data(), static_cast<int>(Text.size()));
+  SetBkMode(dc, oldMode);
+}

@@ -508,6 +508,20 @@ class TgxBarPainter : public TObject {
   // Empty at half the control's width or more, or without a button.
   virtual TRect CalcEllipsisButtonRect(const TRect& R, bool HasButton);
   virtual Integer GetEllipsisButtonWidth(Integer Height);
+  // The spin buttons' width: the arrow's width, twice its height and 4,
+  // less the side margins.
+  virtual Integer GetSpinButtonWidth(const TRect& R);
+  // Half 1 the upper button, 2 the lower, at the right less the margins;
+  // empty at half the control's width or more.
+  virtual TRect CalcSpinButtonRect(const TRect& R, Integer Half);
+  // Part 3 (up) and 4 (down), and the edit part ending before them.
+  virtual void CalcSpinEditPartRects(const TRect& R, TRect& EditPart, TRect& UpPart, TRect& DownPart);
+  // Selects the whole text of an edit window, telling it of a change first
+  // when Notify.
+  virtual void SendEditMessage(HWND EditWindow, bool Notify);
+  // The entry's text (the control's own for -1) at 2 pixels in, over the
+  // canvas brush.
+  virtual void DrawEditText(TuiCanvas* ACanvas, const TRect& R, const String& Text);
   // Width and height of one spin arrow.
   virtual TSize CalcSpinArrowSize(Integer Height);
   // The blocks of a block progress bar filled up to Position.

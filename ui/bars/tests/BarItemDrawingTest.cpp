@@ -298,3 +298,41 @@ TEST(ItemDrawing, VerticalCaptionWithItsAcceleratorUnderline) {
   SelectObject(s.DC(), old);
   DeleteObject(font);
 }
+
+TEST(ItemDrawing, SpinEditParts) {
+  TgxBarPainter p;
+  // Height 20: arrows 7 x 4, buttons 7 + 8 - 2 + 4 = 17 wide with margins.
+  const TRect r{0, 0, 100, 20};
+  EXPECT_EQ(p.GetSpinButtonWidth(r), 17);
+  TRect edit, up, down;
+  p.CalcSpinEditPartRects(r, edit, up, down);
+  EXPECT_EQ(up, (TRect{84, 0, 99, 10}));
+  EXPECT_EQ(down, (TRect{84, 10, 99, 20}));
+  EXPECT_EQ(edit.Right, 84 - 1 - 2);
+  // At half the control's width or more: no buttons.
+  p.CalcSpinEditPartRects(TRect{0, 0, 34, 20}, edit, up, down);
+  EXPECT_EQ(up, TRect{});
+  EXPECT_EQ(edit, (TRect{0, 0, 34, 20}));
+}
+
+TEST(ItemDrawing, EditWindowsAndTexts) {
+  TgxBarPainter p;
+  HWND edit = CreateWindowExA(0, "EDIT", "some text", WS_POPUP, 0, 0, 100, 20, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(edit, nullptr);
+  SendMessageA(edit, EM_SETSEL, 2, 3);
+  p.SendEditMessage(edit, false);
+  DWORD from = 0, to = 0;
+  SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 0u);
+  EXPECT_EQ(to, 9u);
+  DestroyWindow(edit);
+  // The text 2 pixels in over the canvas brush.
+  TPaintSurface s(60, 20, kSurfaceFill, pf32bit);
+  TSolidBrush back(clWhite);
+  HGDIOBJ old = SelectObject(s.DC(), back);
+  p.DrawEditText(&s.Canvas, TRect{0, 0, 60, 20}, "Wide");
+  SelectObject(s.DC(), old);
+  EXPECT_PIXEL(s, 0, 10, clWhite);
+  EXPECT_GE(PixelBox(s, clBlack).Left, 2);
+  EXPECT_GT(s.Count(clBlack), 0);
+}
