@@ -755,3 +755,39 @@ void TgxBarPainter::DrawEditText(TuiCanvas* ACanvas, const TRect& R, const Strin
   TextOutA(dc, R.Left + 2, R.Top, Text.data(), static_cast<int>(Text.size()));
   SetBkMode(dc, oldMode);
 }
+
+// ---------------------------------------------------------------- static and window items
+
+void TgxBarPainter::DrawStaticItem(TgxBarItemControl* AControl, const TRect& R, bool Centered) {
+  const TgxBarItemControlDrawParams* p = AControl->GetDrawParams();
+  TuiCanvas* canvas = p->Canvas != nullptr ? p->Canvas : AControl->GetCanvas();
+  HDC dc = canvas->GetDeviceContext();
+  TCustomgxBarControl* bar = AControl->GetParent();
+  HBRUSH brush = bar != nullptr ? bar->GetToolbarBrush() : GetToolbarBrush();
+  FillItemRect(dc, brush, R);
+  const TgxBarGlyphStates states = GlyphStatesOf(AControl);
+  Integer areaWidth = 0;
+  if (p->ViewStructure.Contains(vsGlyph)) {
+    areaWidth = states.InMenu() && bar != nullptr ? GetMenuIconAreaSize(bar)
+                : states.PaintType == 2         ? p->VertGlyphAreaSize
+                                                : p->HorzGlyphAreaSize;
+    DrawItemGlyphArea(AControl, dc, TRect{R.Left, R.Top, R.Left + areaWidth, R.Bottom}, states, brush);
+  }
+  if (!p->ViewStructure.Contains(vsCaption)) return;
+  TRect caption = R;
+  if (areaWidth > 0)
+    caption.Left += areaWidth + 2;
+  else if (!Centered)
+    caption.Left += (bar != nullptr ? bar->GetTextSize() : GetDefaultTextSize()) / 4;
+  DrawItemCaption(canvas, caption, p->Caption, DT_SINGLELINE | DT_VCENTER | (Centered ? DT_CENTER : DT_LEFT),
+                  p->Enabled, false, true);
+}
+
+void TgxBarPainter::DrawWindowItemBackground(TuiCanvas* ACanvas, const TRect& R, const String& Text) {
+  HDC dc = ACanvas->GetDeviceContext();
+  FillRect(dc, AsRECT(&R), static_cast<HBRUSH>(GetCurrentObject(dc, OBJ_BRUSH)));
+  TRect r = R;
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  DrawTextA(dc, Text.data(), static_cast<int>(Text.size()), AsRECT(&r), DT_NOPREFIX);
+  SetBkMode(dc, oldMode);
+}

@@ -445,6 +445,12 @@ class TgxBarPainter : public TObject {
   // over its background and highlight.
   virtual void DrawItemGlyph(TgxBarItemControl* AControl, HDC DC, const TgxBarGlyphStates& States,
                              const TRect& Glyph, const TRect& Area, HBRUSH ItemBrush);
+  // A static (label) item: the bar's background, the glyph in its area, the
+  // caption a quarter of the text size in (centred: not indented) or 2
+  // pixels after the glyph.
+  virtual void DrawStaticItem(TgxBarItemControl* AControl, const TRect& R, bool Centered);
+  // A window item's text over the canvas brush.
+  virtual void DrawWindowItemBackground(TuiCanvas* ACanvas, const TRect& R, const String& Text);
   // The states of a control's glyph from its draw parameters.
   static TgxBarGlyphStates GlyphStatesOf(TgxBarItemControl* AControl);
   // The arrow of a drop-down part: right in a menu (MenuArrowSize), down

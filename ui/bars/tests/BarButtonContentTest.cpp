@@ -30,7 +30,10 @@ class TContentControl : public TTestItemControl {
     p->HasDropDown = DropDown;
     p->Split = DropDown;
     p->DropDownWidth = 11;
-    GetPainter()->DrawButtonContent(this, R);
+    if (Static)
+      GetPainter()->DrawStaticItem(this, R, Centered);
+    else
+      GetPainter()->DrawButtonContent(this, R);
   }
   std::unique_ptr<TBitmap> Glyph = [] {
     auto b = std::make_unique<TBitmap>(16, 16, pf24bit);
@@ -46,6 +49,8 @@ class TContentControl : public TTestItemControl {
   Integer PaintType = 0;
   bool Down = false;
   bool DropDown = false;
+  bool Static = false;
+  bool Centered = false;
 };
 
 class TContentItem : public TTestBarItem {
@@ -144,4 +149,27 @@ TEST_F(TContentFixture, InAMenu) {
   Control()->Down = false;
   Print();
   EXPECT_EQ(shot->Count(column, clBlack), 0);
+}
+
+TEST_F(TContentFixture, StaticItems) {
+  Control()->Static = true;
+  Print();
+  const TRect item = Bounds();
+  const Integer area = Control()->GetDrawParams()->HorzGlyphAreaSize;
+  const TRect glyph = Control()->GetViewInfo()->ImageBounds;
+  EXPECT_PIXEL(*shot, glyph.Left + 8, glyph.Top + 8, static_cast<TColor>(RGB(255, 0, 0)));
+  // The caption 2 pixels after the glyph area, never before.
+  EXPECT_EQ(shot->Count(TRect{item.Left + area, item.Top, item.Left + area + 2, item.Bottom}, clBtnText), 0);
+  EXPECT_GT(shot->Count(TRect{item.Left + area + 2, item.Top, item.Right, item.Bottom}, clBtnText), 0);
+  // Without a glyph: a quarter of the text size in, or centred.
+  Control()->Structure = TgxBarViewStructure{vsCaption};
+  Print();
+  const Integer indent = bar->GetTextSize() / 4;
+  EXPECT_EQ(shot->Count(TRect{item.Left, item.Top, item.Left + indent, item.Bottom}, clBtnText), 0);
+  const Integer left = shot->Count(TRect{item.Left, item.Top, item.Left + item.Width() / 2, item.Bottom}, clBtnText);
+  Control()->Centered = true;
+  Print();
+  const Integer centredLeft =
+      shot->Count(TRect{item.Left, item.Top, item.Left + item.Width() / 2, item.Bottom}, clBtnText);
+  EXPECT_LT(centredLeft, left);
 }

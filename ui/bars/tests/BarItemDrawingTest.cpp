@@ -336,3 +336,18 @@ TEST(ItemDrawing, EditWindowsAndTexts) {
   EXPECT_GE(PixelBox(s, clBlack).Left, 2);
   EXPECT_GT(s.Count(clBlack), 0);
 }
+
+TEST(ItemDrawing, WindowItemBackground) {
+  TgxBarPainter p;
+  TPaintSurface s(60, 20, kSurfaceFill, pf32bit);
+  TSolidBrush back(clWhite);
+  HGDIOBJ old = SelectObject(s.DC(), back);
+  p.DrawWindowItemBackground(&s.Canvas, TRect{0, 0, 60, 20}, "&Edit");
+  SelectObject(s.DC(), old);
+  EXPECT_EQ(s.Count(kSurfaceFill), 0);
+  // No prefix processing: the "&" shows.
+  TPaintSurface plain(60, 20, clWhite, pf32bit);
+  RECT r{0, 0, 60, 20};
+  DrawTextA(plain.DC(), "&Edit", 5, &r, DT_NOPREFIX);
+  EXPECT_EQ(s.Count(clBlack), plain.Count(clBlack));
+}
