@@ -791,3 +791,33 @@ void TgxBarPainter::DrawWindowItemBackground(TuiCanvas* ACanvas, const TRect& R,
   DrawTextA(dc, Text.data(), static_cast<int>(Text.size()), AsRECT(&r), DT_NOPREFIX);
   SetBkMode(dc, oldMode);
 }
+
+// ---------------------------------------------------------------- edit colours
+
+TColor TgxBarPainter::GetEditBrushColor(TCustomgxBarControl* ABarControl) {
+  HBRUSH brush = ABarControl != nullptr ? ABarControl->GetToolbarBrush() : GetToolbarBrush();
+  LOGBRUSH info{};
+  GetObjectA(brush, sizeof(info), &info);
+  return static_cast<TColor>(info.lbColor);
+}
+
+TColor TgxBarPainter::GetEditBackColor(TCustomgxBarControl* ABarControl, bool Enabled, TColor StyleColor) {
+  if (!Enabled) return GetEditBrushColor(ABarControl);
+  return StyleColor != clDefault ? StyleColor : GetEditBackgroundColor();
+}
+
+TColor TgxBarPainter::GetEditForeColor(bool Enabled, TColor StyleColor) {
+  if (!Enabled) return GetEditDisabledTextColor();
+  return StyleColor != clDefault ? StyleColor : GetEditTextColor();
+}
+
+void TgxBarPainter::CalcEditColors(TCustomgxBarControl* ABarControl, bool Enabled, TColor StyleTextColor,
+                                   TColor StyleBackColor, TColor& TextColor, TColor& BackColor) {
+  TextColor = GetEditForeColor(Enabled, StyleTextColor);
+  BackColor = GetEditBackColor(ABarControl, Enabled, StyleBackColor);
+}
+
+Integer TgxBarPainter::GetEditCaptionIndent(bool GlyphShown, bool InMenu) {
+  if (!GlyphShown) return GetEditButtonBorder();
+  return InMenu ? GetEditBorderSize() : 0;
+}

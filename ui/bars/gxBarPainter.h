@@ -340,6 +340,18 @@ class TgxBarPainter : public TObject {
   virtual Integer GetEditBorderSize() { return 2; }
   virtual Integer GetEditButtonBorder() { return 2; }
   virtual Integer GetEditCaptionGap() { return 4; }
+  // The colour of the bar's background brush.
+  virtual TColor GetEditBrushColor(TCustomgxBarControl* ABarControl);
+  // Enabled: the item's style colour or the edit's; disabled: the bar's.
+  virtual TColor GetEditBackColor(TCustomgxBarControl* ABarControl, bool Enabled, TColor StyleColor);
+  virtual TColor GetEditForeColor(bool Enabled, TColor StyleColor);
+  virtual void CalcEditColors(TCustomgxBarControl* ABarControl, bool Enabled, TColor StyleTextColor,
+                              TColor StyleBackColor, TColor& TextColor, TColor& BackColor);
+  // Without a glyph the button border; with one in a menu the border size;
+  // else 0.
+  virtual Integer GetEditCaptionIndent(bool GlyphShown, bool InMenu);
+  virtual bool IsEditHot(bool InMenu, bool Selected, bool NonRecent) { return InMenu && (Selected || NonRecent); }
+  virtual bool IsEditButtonHot(bool InMenu, bool NonRecent) { return InMenu && NonRecent; }
   virtual bool IsMenuFlag(Integer Flag, Integer PaintType) { return false; }
   virtual bool HasSpinButtons() { return false; }
   virtual TRect GetDropDownButtonMargins() { return TRect{1, 2, 1, 2}; }

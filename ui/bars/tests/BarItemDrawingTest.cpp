@@ -351,3 +351,26 @@ TEST(ItemDrawing, WindowItemBackground) {
   DrawTextA(plain.DC(), "&Edit", 5, &r, DT_NOPREFIX);
   EXPECT_EQ(s.Count(clBlack), plain.Count(clBlack));
 }
+
+TEST(ItemDrawing, EditColoursAndStates) {
+  TgxBarPainter p;
+  TColor text, back;
+  p.CalcEditColors(nullptr, true, clDefault, clDefault, text, back);
+  EXPECT_EQ(text, clWindowText);
+  EXPECT_EQ(back, clWindow);
+  p.CalcEditColors(nullptr, true, clRed, clLime, text, back);
+  EXPECT_EQ(text, clRed);
+  EXPECT_EQ(back, clLime);
+  // Disabled: grey text on the bar's own colour, whatever the style says.
+  p.CalcEditColors(nullptr, false, clRed, clLime, text, back);
+  EXPECT_EQ(text, clGrayText);
+  EXPECT_EQ(back, static_cast<TColor>(GetSysColor(COLOR_BTNFACE)));
+  EXPECT_EQ(p.GetEditCaptionIndent(false, true), 2);
+  EXPECT_EQ(p.GetEditCaptionIndent(true, true), 2);
+  EXPECT_EQ(p.GetEditCaptionIndent(true, false), 0);
+  EXPECT_TRUE(p.IsEditHot(true, true, false));
+  EXPECT_TRUE(p.IsEditHot(true, false, true));
+  EXPECT_FALSE(p.IsEditHot(false, true, true));
+  EXPECT_TRUE(p.IsEditButtonHot(true, true));
+  EXPECT_FALSE(p.IsEditButtonHot(true, false));
+}
