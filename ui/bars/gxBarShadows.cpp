@@ -113,7 +113,9 @@ void TgxBarShadowPart::ShowPart() {
   // Asked to go right below the bar; being owned by it, the system keeps
   // the part just above it, which it does not overlap.
   TWinControl* bar = FShadow->GetBarWindow();
-  HWND after = bar != nullptr && bar->HandleAllocated() ? bar->GetHandle() : HWND_TOP;
+  // A child bar window (a docked toolbar) stands in the z-order through its
+  // top window.
+  HWND after = bar != nullptr && bar->HandleAllocated() ? GetAncestor(bar->GetHandle(), GA_ROOT) : HWND_TOP;
   SetWindowPos(wnd, after, GetLeft(), GetTop(), GetWidth(), GetHeight(),
                SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER);
 }

@@ -5,6 +5,7 @@
 #include "ui/bars/gxBarShadows.h"
 #include "ui/bars/gxBarToolkit.h"
 #include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/bars/tests/TestBarControl.h"
 
 using namespace bars_test;
 
@@ -194,4 +195,50 @@ TEST(BarShadow, ACornerPartSmallerThanTheShadowIsNotShown) {
   EXPECT_FALSE(shadow.Part(small)->CanShow());
   EXPECT_FALSE(shadow.Part(small)->HandleAllocated());
   EXPECT_TRUE(shadow.Part(0)->HandleAllocated());
+}
+
+namespace {
+
+// A look that draws a shadow.
+class TShadowPainter : public TgxBarPainter {
+ public:
+  bool HasShadow(TCustomgxBarControl*) override { return true; }
+};
+
+}  // namespace
+
+TEST(BarShadow, ABarWindowPlacesItsShadow) {
+  TShadowForm form(true, 32);
+  TForm* host = NewForm<TForm>(nullptr);
+  host->SetBounds(40, 40, 300, 200);
+  auto* manager = new TgxBarManager(host);
+  TgxBarItemLinks links(manager);
+  auto* bar = new TTestBarControl(host);
+  bar->SetParent(host);
+  bar->SetBounds(10, 10, 100, 60);
+  host->Show();
+  bar->Show();
+  bar->HandleNeeded();
+  Pump();
+  // No look of the library draws one.
+  EXPECT_EQ(bar->GetShadow(), nullptr);
+  TShadowPainter painter;
+  bar->SetPainter(&painter);
+  bar->SetBounds(20, 20, 100, 60);
+  Pump();
+  ASSERT_NE(bar->GetShadow(), nullptr);
+  RECT w{};
+  GetWindowRect(bar->GetHandle(), &w);
+  // Without an owner: the bottom strip and the right one.
+  ASSERT_EQ(bar->GetShadow()->PartCount(), 2);
+  EXPECT_EQ(bar->GetShadow()->Part(0)->GetTop(), w.bottom);
+  EXPECT_EQ(bar->GetShadow()->Part(1)->GetLeft(), w.right);
+  EXPECT_TRUE(bar->GetShadow()->GetPartsShown());
+  EXPECT_TRUE(IsWindowVisible(bar->GetShadow()->Part(0)->GetHandle()));
+  bar->Hide();
+  Pump();
+  EXPECT_FALSE(bar->GetShadow()->GetPartsShown());
+  bar->SetPainter(nullptr);
+  FreeObject(bar);
+  FreeObject(host);
 }
