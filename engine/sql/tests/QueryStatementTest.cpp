@@ -2,6 +2,8 @@
 // repeated preparation, the plan text, the figures of a run and saving a result.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "engine/core/storage/DataDirectory.h"
@@ -178,12 +180,22 @@ TEST_F(QueryStatementTest, QueryProgressCallbackCanAbortAChange) {
   EXPECT_LT(s.RowsAffected, 3);
 }
 
-TEST_F(QueryStatementTest, SaveResultCopiesACannedResult) {
+TEST_F(QueryStatementTest, SaveResultCopiesACannedResultWithProgress) {
   TQueryStatement& s = New();
   s.Prepare("SELECT id, x * 2 AS twice FROM t");
   s.Execute({}, false, PlanText);
   ASSERT_FALSE(s.ResultIsLive);
+  std::vector<Word> progress;
+  s.SetProgressCallback(nullptr, [&](TObject*, Word percent) { progress.push_back(percent); });
   s.SaveResult(Dir->GetDirectory(), "copy", true);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), 100);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  // Without a callback nothing is relayed.
+  progress.clear();
+  s.SetProgressCallback(nullptr, nullptr);
+  s.SaveResult(Dir->GetDirectory(), "again", false);
+  EXPECT_TRUE(progress.empty());
   EXPECT_THAT(Rows(Run("SELECT id, twice FROM copy ORDER BY id")), ElementsAre("1|20", "2|40", "3|60"));
 }
 
