@@ -24,6 +24,10 @@ class QueryStatementTest : public JoinFixture {
     CreateTable("m", {{"id", FIELD_TYPE_INTEGER}, {"notes", FIELD_TYPE_BLOB, 0, FIELD_SUBTYPE_MEMO}});
   }
   ~QueryStatementTest() override { Stmt.reset(); }
+  void TearDown() override {
+    Stmt.reset();
+    JoinFixture::TearDown();
+  }
 
   TQueryStatement& New() {
     Stmt = std::make_unique<TQueryStatement>(Dir);
@@ -45,11 +49,14 @@ class QueryStatementTest : public JoinFixture {
     return rows;
   }
 
+  String SaveDatabase() const { return RemoteMode() ? Dir->GetDatabaseName() : Dir->GetDirectory(); }
+
   std::unique_ptr<TQueryStatement> Stmt;
-  String PlanText;
 };
 
-TEST_F(QueryStatementTest, PrepareReportsKindLivenessParametersAndTarget) {
+SQL_TEST_MODES(QueryStatementTest);
+
+TEST_P(QueryStatementTest, PrepareReportsKindLivenessParametersAndTarget) {
   struct Case {
     const char* Sql;
     TStatementKind Kind;
@@ -88,7 +95,7 @@ TEST_F(QueryStatementTest, PrepareReportsKindLivenessParametersAndTarget) {
   EXPECT_TRUE(live.ResultCursorShared);
 }
 
-TEST_F(QueryStatementTest, ExecuteReturnsACursorForSelectOnlyWithTheFiguresOfTheRun) {
+TEST_P(QueryStatementTest, ExecuteReturnsACursorForSelectOnlyWithTheFiguresOfTheRun) {
   EXPECT_EQ(Run("UPDATE t SET x = x + 1 WHERE id > 1"), nullptr);
   EXPECT_EQ(Stmt->RowsAffected, 2);
   EXPECT_GE(Stmt->ExecutionTime, 0.0);
@@ -98,7 +105,7 @@ TEST_F(QueryStatementTest, ExecuteReturnsACursorForSelectOnlyWithTheFiguresOfThe
   EXPECT_THAT(Rows(c), ElementsAre("1|10", "2|21", "3|31"));
 }
 
-TEST_F(QueryStatementTest, RepreparingAfterAnExecutionRunsTheNewText) {
+TEST_P(QueryStatementTest, RepreparingAfterAnExecutionRunsTheNewText) {
   TQueryStatement& s = New();
   s.Prepare("DELETE FROM t WHERE id = 1");
   s.Execute({}, false, PlanText);
@@ -110,7 +117,7 @@ TEST_F(QueryStatementTest, RepreparingAfterAnExecutionRunsTheNewText) {
   EXPECT_THAT(Rows(s.Execute({}, false, PlanText)), ElementsAre("0", "0"));
 }
 
-TEST_F(QueryStatementTest, ParseErrorsCarryTheCallersPosition) {
+TEST_P(QueryStatementTest, ParseErrorsCarryTheCallersPosition) {
   TQueryStatement& s = New();
   const TSqlError e = CaptureSqlError([&] { s.Prepare("SELECT x\nFROM t WHERE ,", 5, 3); });
   EXPECT_EQ(e.Line, 6);
@@ -142,24 +149,29 @@ TParamBlock IntegerAndMemo(Integer id, const std::string& memo) {
   return b;
 }
 
-TEST_F(QueryStatementTest, ParametersBindAtEachExecutionAndAMemoGainsItsTerminator) {
+TEST_P(QueryStatementTest, ParametersBindAtEachExecutionAndAMemoGainsItsTerminator) {
   TQueryStatement& s = New();
   s.Prepare("INSERT INTO m (id, notes) VALUES (?, ?)");
   ASSERT_EQ(s.ParamCount, 2);
   s.Execute(IntegerAndMemo(1, "hello"), false, PlanText);
-  EXPECT_EQ(s.Params[1]->Size, 6);
-  EXPECT_EQ(s.Params[1]->GetValue()[5], 0);
+  if (!RemoteMode()) {
+    EXPECT_EQ(s.Params[1]->Size, 6);
+    EXPECT_EQ(s.Params[1]->GetValue()[5], 0);
+  }
   s.Execute(IntegerAndMemo(2, ""), false, PlanText);
-  EXPECT_EQ(s.Params[1]->Size, 1);
-  EXPECT_EQ(s.Params[1]->GetValue()[0], 0);
-  EXPECT_FALSE(s.Params[1]->IsNull);
+  if (!RemoteMode()) {
+    EXPECT_EQ(s.Params[1]->Size, 1);
+    EXPECT_EQ(s.Params[1]->GetValue()[0], 0);
+    EXPECT_FALSE(s.Params[1]->IsNull);
+  }
   EXPECT_THAT(Rows(Run("SELECT COUNT(*) FROM m")), ElementsAre("2"));
 }
 
-TEST_F(QueryStatementTest, PlanTextLinesEndWithCrLfAndOnlyWhenAsked) {
+TEST_P(QueryStatementTest, PlanTextLinesEndWithCrLfAndOnlyWhenAsked) {
   PlanText = "left over";
   Run("SELECT x FROM t WHERE id = 2", {}, false);
-  EXPECT_EQ(PlanText, "");
+  // A remote statement leaves the text as it was when the server sends none.
+  EXPECT_EQ(PlanText, RemoteMode() ? "left over" : "");
   Run("SELECT x FROM t WHERE id = 2", {}, true);
   ASSERT_GE(PlanText.size(), 2u);
   EXPECT_EQ(PlanText.substr(PlanText.size() - 2), "\r\n");
@@ -167,7 +179,7 @@ TEST_F(QueryStatementTest, PlanTextLinesEndWithCrLfAndOnlyWhenAsked) {
     EXPECT_EQ(PlanText[at - 1], '\r') << at;
 }
 
-TEST_F(QueryStatementTest, QueryProgressCallbackCanAbortAChange) {
+TEST_P(QueryStatementTest, QueryProgressCallbackCanAbortAChange) {
   TQueryStatement& s = New();
   std::vector<Word> seen;
   s.SetQueryProgressCallback(nullptr, [&](TObject*, Word percent, bool& abort) {
@@ -175,26 +187,26 @@ TEST_F(QueryStatementTest, QueryProgressCallbackCanAbortAChange) {
     abort = true;
   });
   s.Prepare("UPDATE t SET x = 5");
-  s.Execute({}, false, PlanText);
+  s.Execute({}, false, PlanText, true);
   EXPECT_FALSE(seen.empty());
   EXPECT_LT(s.RowsAffected, 3);
 }
 
-TEST_F(QueryStatementTest, SaveResultCopiesACannedResultWithProgress) {
+TEST_P(QueryStatementTest, SaveResultCopiesACannedResultWithProgress) {
   TQueryStatement& s = New();
   s.Prepare("SELECT id, x * 2 AS twice FROM t");
   s.Execute({}, false, PlanText);
   ASSERT_FALSE(s.ResultIsLive);
   std::vector<Word> progress;
   s.SetProgressCallback(nullptr, [&](TObject*, Word percent) { progress.push_back(percent); });
-  s.SaveResult(Dir->GetDirectory(), "copy", true);
+  s.SaveResult(SaveDatabase(), "copy", true);
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back(), 100);
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   // Without a callback nothing is relayed.
   progress.clear();
   s.SetProgressCallback(nullptr, nullptr);
-  s.SaveResult(Dir->GetDirectory(), "again", false);
+  s.SaveResult(SaveDatabase(), "again", false);
   EXPECT_TRUE(progress.empty());
   EXPECT_THAT(Rows(Run("SELECT id, twice FROM copy ORDER BY id")), ElementsAre("1|20", "2|40", "3|60"));
 }
