@@ -287,13 +287,15 @@ TDataCursor* TZDBQuery::ExecuteScript() {
         FStatement->SetLogCallback(nullptr, nullptr);
       });
       SetStatementCallbacks(hasProgress, hasDataLost, hasLog, starts, ends);
-      if (starts) startedTransaction = true;
+      // A START TRANSACTION counts once it ran: a refused one (one already in progress) started
+      // nothing this script may roll back.
       if (ends) startedTransaction = false;
       if (BeforeExecute) BeforeExecute(this);
       TParamBlock params;
       FParams->ToEngineRecord(params);
       String plan;
       result = FStatement->Execute(params, false, plan, hasProgress, hasDataLost, hasLog);
+      if (starts) startedTransaction = true;
       AffectedRowCount += FStatement->RowsAffected;
     } catch (Exception& E) {
       result = nullptr;
