@@ -14,7 +14,7 @@ using ::testing::ElementsAre;
 
 namespace {
 
-class DefinitionTest : public JoinFixture {
+class DefinitionTest : public JoinFixture, public ::testing::WithParamInterface<TCursorTestMode> {
  protected:
   DefinitionTest() {
     TTableRows t;
@@ -201,7 +201,9 @@ TEST_P(DefinitionTest, AlterTableItems) {
   }
   Run("ALTER TABLE t DESCRIPTION 'x'");
   EXPECT_THAT(FieldNames("t"), ElementsAre("cc", "id", "b", "x", "y", "a"));
-  if (!RemoteMode()) EXPECT_FALSE(Check("ALTER TABLE t").StructureGiven);
+  if (!RemoteMode()) {
+    EXPECT_FALSE(Check("ALTER TABLE t").StructureGiven);
+  }
   Run("ALTER TABLE IF EXISTS gone ADD a INTEGER");
 }
 
@@ -241,7 +243,9 @@ TEST_P(DefinitionTest, MaintenanceRelaysCallbacksAndClosesTheTarget) {
   EXPECT_TRUE(std::any_of(Events.begin(), Events.end(), [](const std::string& e) { return e.rfind("log ", 0) == 0; }));
   EXPECT_FALSE(TargetLeftOpen());
   auto& r = Run("REPAIR TABLE t FORCEINDEXREBUILD");
-  if (!RemoteMode()) EXPECT_TRUE(r.Query->ForceIndexRebuild);
+  if (!RemoteMode()) {
+    EXPECT_TRUE(r.Query->ForceIndexRebuild);
+  }
   EXPECT_FALSE(Events.empty());
   Run("ALTER TABLE t ADD PRIMARY KEY (z)");
   EXPECT_THAT(Events, ::testing::Contains("progress 100"));

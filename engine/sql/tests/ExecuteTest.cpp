@@ -16,7 +16,7 @@ using ::testing::ElementsAre;
 
 namespace {
 
-class ExecuteTest : public JoinFixture {
+class ExecuteTest : public JoinFixture, public ::testing::WithParamInterface<TCursorTestMode> {
  protected:
   ExecuteTest() {
     TTableRows t;
@@ -127,7 +127,9 @@ TEST_P(ExecuteTest, FailedUpdateRollsBackAndResumesChangeDetection) {
   Prepare("UPDATE k SET x = 2 WHERE x <> 2");
   EXPECT_THROW(ExecuteStatement(), EZDBEngineError);
   EXPECT_FALSE(Dir->InTransaction());
-  if (!RemoteMode()) EXPECT_FALSE(Statement->Query->FromTables.front()->Cursor->ChangeDetectionSuspended);
+  if (!RemoteMode()) {
+    EXPECT_FALSE(Statement->Query->FromTables.front()->Cursor->ChangeDetectionSuspended);
+  }
   EXPECT_THAT(Select("SELECT id, x FROM k ORDER BY id"), ElementsAre("1|1", "2|2", "3|3"));
 }
 
@@ -165,7 +167,9 @@ TEST_P(ExecuteTest, TransactionStatements) {
   EXPECT_FALSE(Dir->IsRestrictedTransaction());
   Affected("UPDATE t SET y = 1");
   auto& commit = Run("COMMIT FLUSH");
-  if (!RemoteMode()) EXPECT_TRUE(commit.Query->CommitFlush);
+  if (!RemoteMode()) {
+    EXPECT_TRUE(commit.Query->CommitFlush);
+  }
   EXPECT_FALSE(Dir->InTransaction());
   EXPECT_THAT(Select("SELECT COUNT(*) FROM t WHERE y = 1"), ElementsAre("10"));
 }
@@ -173,7 +177,9 @@ TEST_P(ExecuteTest, TransactionStatements) {
 TEST_P(ExecuteTest, InSubQueryFilterIsBuiltOnceAndReevaluated) {
   auto& s = Run("SELECT id FROM t WHERE id IN (SELECT x FROM u WHERE x < 50) AND id < 5", true);
   EXPECT_THAT(ResultRows(), ElementsAre("2", "4"));
-  if (!RemoteMode()) EXPECT_EQ(s.Query->SubQueries.at(0)->SubQueryFilterBuilds, 1);
+  if (!RemoteMode()) {
+    EXPECT_EQ(s.Query->SubQueries.at(0)->SubQueryFilterBuilds, 1);
+  }
   // The sub-query's own frame comes before the outer query's sections; its filter is shown once.
   const std::vector<String> lines = PlanTextLines();
   const auto at = [&](const String& line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
@@ -182,7 +188,9 @@ TEST_P(ExecuteTest, InSubQueryFilterIsBuiltOnceAndReevaluated) {
   // A second execution installs its filter afresh.
   ExecuteStatement();
   EXPECT_THAT(ResultRows(), ElementsAre("2", "4"));
-  if (!RemoteMode()) EXPECT_EQ(s.Query->SubQueries.at(0)->SubQueryFilterBuilds, 2);
+  if (!RemoteMode()) {
+    EXPECT_EQ(s.Query->SubQueries.at(0)->SubQueryFilterBuilds, 2);
+  }
   EXPECT_THAT(Select("SELECT id FROM t WHERE id NOT IN (SELECT x FROM u) AND id < 5"), ElementsAre("1", "3"));
 }
 

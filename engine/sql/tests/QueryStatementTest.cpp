@@ -17,7 +17,7 @@ using ::testing::ElementsAre;
 
 namespace {
 
-class QueryStatementTest : public JoinFixture {
+class QueryStatementTest : public JoinFixture, public ::testing::WithParamInterface<TCursorTestMode> {
  protected:
   QueryStatementTest() {
     MakeTable("t", TTableRows{{{10, 1, 0}, {20, 2, 0}, {30, 3, 0}}});

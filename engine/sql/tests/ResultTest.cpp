@@ -23,7 +23,7 @@ class ProgressStatement : public TTestStatement {
   std::function<bool(Word)> OnProgress;
 };
 
-class ResultTest : public JoinFixture {
+class ResultTest : public JoinFixture, public ::testing::WithParamInterface<TCursorTestMode> {
  protected:
   ResultTest() {
     // a: 1..8 with repeats; b: a * 10 except NULL for id 3; z as made by the fixture.
@@ -288,7 +288,9 @@ TEST_P(ResultTest, IndexAnsweredAggregatesEqualTheScan) {
     }
     // A second column makes the same question a scan.
     const std::vector<std::string> scanned = Select(String("SELECT ") + aggregate + ", 1 FROM t WHERE x > 1");
-    if (!RemoteMode()) EXPECT_FALSE(Statement->Query->IndexAggregate) << aggregate;
+    if (!RemoteMode()) {
+      EXPECT_FALSE(Statement->Query->IndexAggregate) << aggregate;
+    }
     ASSERT_EQ(indexed.size(), 1u);
     EXPECT_THAT(scanned, ElementsAre(indexed.front() + "|1")) << aggregate;
   }

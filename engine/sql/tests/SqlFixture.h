@@ -21,16 +21,12 @@
 #include "engine/cursor/testsupport/CursorTestMode.h"
 
 // The statement suites run through the local statement and, built again beside the server, through
-// a remote statement of a live server over the same folder. A test that reads the statement's query
-// is local only.
+// a remote statement of a live server over the same folder (a fixture of such a suite also takes
+// the mode as its parameter). A test that reads the statement's query is local only.
 #ifdef ZDB_SQL_LIVE_SUITE
 #define SQL_TEST_MODES(Suite) \
   INSTANTIATE_TEST_SUITE_P(Live, Suite, ::testing::Values(TCursorTestMode::LiveServer), CursorTestModeName)
-#define SQL_LOCAL_TEST(Fixture, Name)                   \
-  class Fixture##_##Name##_LocalOnly : public Fixture { \
-    void TestBody() override;                           \
-  };                                                    \
-  [[maybe_unused]] void Fixture##_##Name##_LocalOnly::TestBody()
+#define SQL_LOCAL_TEST(Fixture, Name) ZDB_UNREGISTERED_TEST(Fixture, Name)
 #else
 #define SQL_TEST_MODES(Suite) \
   INSTANTIATE_TEST_SUITE_P(Modes, Suite, ::testing::Values(TCursorTestMode::Local), CursorTestModeName)
@@ -133,7 +129,7 @@ inline String DumpQuery(const TDataQuery& q) {
   return s.str();
 }
 
-class SqlFixture : public EngineFixture, public ::testing::WithParamInterface<TCursorTestMode> {
+class SqlFixture : public EngineFixture {
  protected:
   // Temporary result tables go into the test's own folder.
   SqlFixture() { Session->SetPrivateDir(Folder.Path()); }
