@@ -131,6 +131,13 @@ TEST_F(ServerStatementTest, ALiveStarResultCarriesTheOriginsOfTheTablesFields) {
   }
   EXPECT_EQ(star->GetFieldDescs()[1].OriginName, "people.name");
   EXPECT_EQ(Rows(*star), (std::vector<std::string>{"1|Ann", "2|Bob"}));
+  // Both sides count the live results among the table's layout users: a cursor opened after
+  // them gets no layout, and expects none.
+  TDataCursor table(Db, false);
+  table.SetTableName("people");
+  table.OpenCursor();
+  EXPECT_EQ(Rows(table), (std::vector<std::string>{"1|Ann", "2|Bob"}));
+  table.CloseCursor(false);
 }
 
 TEST_F(ServerStatementTest, ARunAgainForgetsTheClientsReadAheadRowsAndFilters) {

@@ -171,7 +171,9 @@ TEST_F(QueryStatementRemoteTest, ItemsFollowTheServersVersion) {
     std::vector<TFakeRequest> prepare = Seen(REQUEST_PREPARESTMT);
     ASSERT_FALSE(prepare.empty());
     EXPECT_EQ(prepare.back().Items.size(), c.PrepareItems);
-    if (c.PrepareItems == 7) EXPECT_EQ(prepare.back().Items[5], ItemB4(3));
+    if (c.PrepareItems == 7) {
+      EXPECT_EQ(prepare.back().Items[5], ItemB4(3));
+    }
     String plan = "old";
     EXPECT_EQ(Statement->Execute({}, true, plan), nullptr);
     EXPECT_EQ(Statement->RowsAffected, 4);
