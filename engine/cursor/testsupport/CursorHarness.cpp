@@ -34,7 +34,9 @@ TEngineErrorContext ContextOf(const EZDBEngineError& e) {
   return context;
 }
 
-void WriteLayout(TRemotePacket& p, TDataTable& t, Int64 serverVersion) {
+}  // namespace
+
+void WriteRemoteTableLayout(TRemotePacket& p, TDataTable& t, Int64 serverVersion) {
   p.WriteBool(t.ReadOnly);
   p.WriteBool(t.ReadOnlyFiles);
   p.WriteValue(t.GetDataHeader(), TableHeaderSize);
@@ -48,6 +50,8 @@ void WriteLayout(TRemotePacket& p, TDataTable& t, Int64 serverVersion) {
   static const TTableHeaderImage noBlobHeader{};
   p.WriteValue(t.GetBlobHeader() != nullptr ? t.GetBlobHeader() : noBlobHeader.data(), TableHeaderSize);
 }
+
+namespace {
 
 // The field value entries of a block write, rebuilt in memory with the BLOB bytes they carry.
 std::vector<Byte> ReadFieldValues(TDataCursor& cursor, TRemotePacket& request, std::vector<std::vector<Byte>>& blobs) {
@@ -257,7 +261,7 @@ void TCursorHarness::Serve(TFakeConnection& c, TRemotePacket& request, TRemotePa
       cursor.OpenCursor();
       TDataTable& table = *cursor.GetTable();
       if (cursor.ResultCursor != cursor.SourceCursor || table.GetLayoutUseCount() == 1)
-        WriteLayout(reply, table, Server.Version);
+        WriteRemoteTableLayout(reply, table, Server.Version);
       cursor.PutReplyPosition(reply);
       reply.WriteByte(Byte(cursor.GetIndexNumber()));
       return;
