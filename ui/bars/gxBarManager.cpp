@@ -9,6 +9,7 @@
 #include "ui/bars/gxBarCategories.h"
 #include "ui/bars/gxBarComponents.h"
 #include "ui/bars/gxBarItems.h"
+#include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarPainter.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/foundation/gxOffice11.h"
@@ -79,6 +80,7 @@ TgxBarManager::TgxBarManager(TComponent* AOwner) : TComponent(CheckedOwner(AOwne
   FLookAndFeel->OnChangeNotify = [this](TuiLookAndFeel*, TuiLookAndFeelValues) {
     if (!IsDestroying()) StyleChanged();
   };
+  FBars = std::make_unique<TgxBars>(this);
   FImageOptions = std::make_unique<TgxBarImageOptions>();
   FImageOptions->OnChanged = [this] { UpdateBars(false, false, true, false); };
   FImageOptions->OnGlyphSizeChanged = [this] {
@@ -110,6 +112,8 @@ TgxBarManager::~TgxBarManager() {
   if (FFont) FFont->OnChange = nullptr;
   if (FLookAndFeel) FLookAndFeel->OnChangeNotify = nullptr;
   while (!FGroups.empty()) FreeObject(FGroups.back());
+  FBars.reset();
+  FRestoringBars.reset();
   // Every item goes with its manager.
   while (!FItems.empty()) {
     TgxBarItem* item = FItems.back();
@@ -154,6 +158,7 @@ void TgxBarManager::Loaded() {
         SetCategoryItemsVisible(i, value);
       }
   }
+  LoadedToolbars();
 }
 
 // ---------------------------------------------------------------- categories
@@ -176,10 +181,12 @@ void TgxBarManager::SetCategoryItemsVisible(Integer Index, TgxBarItemVisible Val
   if (IsDesigning()) return;
   BeginUpdate();
   TScopeExit end([this] { EndUpdate(); });
+  const std::vector<TgxBar*> emptyBefore = EmptyToolbars();
   std::vector<TgxBarItem*> items = GetItemsByCategory(Index);
   if (Value == ivAlways) std::reverse(items.begin(), items.end());
   for (TgxBarItem* item : items)
     if (item->GetVisible() == old) item->SetVisible(Value);
+  HideOrShowEmptyToolbars(emptyBefore, Value);
 }
 
 bool TgxBarManager::GetCategoryVisible(Integer Index) const {
