@@ -414,7 +414,7 @@ Integer TgxBarControl::GetDockColIndex() const {
 void TgxBarControl::WindowPosChanged(const WINDOWPOS& Pos) {
   if (FBar == nullptr || FHandleLock > 0) return;
   TCustomgxBarControl::WindowPosChanged(Pos);
-  StoreBarPosition();
+  if (FUpdateLock == 0 && !((Pos.flags & SWP_NOMOVE) && (Pos.flags & SWP_NOSIZE))) StoreBarPosition();
   if ((Pos.flags & SWP_NOSIZE) && !(Pos.flags & SWP_NOMOVE) && FBar->HasSizeGrip() != FHasSizeGrip) {
     UpdateDoubleBuffered();
     SetWindowPos(GetHandle(), nullptr, 0, 0, 0, 0,

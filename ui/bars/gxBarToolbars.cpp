@@ -555,6 +555,11 @@ void TgxBar::CreateControl() {
 void TgxBar::PlaceControl() {
   TgxBars* bars = GetBars();
   if (FControl == nullptr || bars == nullptr) return;
+  // The window must not write its intermediate positions back meanwhile.
+  FControl->FUpdateLock++;
+  TScopeExit unlockPlacing([this] {
+    if (FControl != nullptr) FControl->FUpdateLock--;
+  });
   const TgxBarDockingStyle style = GetDockingStyle();
   if (style != dsNone) {
     TgxDockControl* dock = GetRealDockControl();
@@ -562,8 +567,6 @@ void TgxBar::PlaceControl() {
     FControl->ChangeDock(style, dock);
     POINT p{FDockedLeft, FDockedTop};
     if (dock->HandleAllocated()) ::ClientToScreen(dock->GetHandle(), &p);
-    FControl->FUpdateLock++;
-    TScopeExit unlock([this] { FControl->FUpdateLock--; });
     dock->DockBarControl(FControl, TPoint{p.x, p.y}, true);
   } else {
     FControl->ChangeDock(dsNone, nullptr);
@@ -615,7 +618,8 @@ void TgxBar::SetVisible(bool Value) {
     FreeObject(control);
   }
   ReportChanged();
-  if (FManager != nullptr && !FManager->IsDestroying() && FManager->OnBarVisibleChange)
+  if (FManager != nullptr && !FManager->IsDestroying() && !FManager->HasInternalState(bmsRestoringBars) &&
+      FManager->OnBarVisibleChange)
     FManager->OnBarVisibleChange(FManager, this);
 }
 

@@ -1,0 +1,419 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gui/Forms.h"
+#include "ui/bars/gxBarDockSites.h"
+#include "ui/bars/gxBarItemLinks.h"
+#include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarToolbarWindow.h"
+#include "ui/bars/gxBarToolbars.h"
+#include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/bars/tests/TestBarControl.h"
+#include "ui/foundation/gxCore.h"
+
+using namespace bars_test;
+
+namespace {
+
+// A button of a fixed size and alignment.
+class TSizedItemControl : public TTestItemControl {
+  RTL_CLASS(TSizedItemControl, TTestItemControl)
+
+ public:
+  Integer GetCalculatedWidth() override;
+  Integer GetMinimumHeight() override { return 40; }
+  TgxBarItemAlign GetAlign() override;
+};
+
+class TSizedItem : public TTestBarItem {
+  RTL_CLASS(TSizedItem, TTestBarItem)
+
+ public:
+  using TTestBarItem::TTestBarItem;
+  const TMetaClass* GetControlClass(bool) override { return TSizedItemControl::StaticClass(); }
+  Integer Width = 30;
+  TgxBarItemAlign Align = iaLeft;
+};
+
+Integer TSizedItemControl::GetCalculatedWidth() { return static_cast<TSizedItem*>(Item())->Width; }
+TgxBarItemAlign TSizedItemControl::GetAlign() { return static_cast<TSizedItem*>(Item())->Align; }
+
+struct TToolbarFixture {
+  TForm* Form = NewForm<TForm>(nullptr);
+  TgxBarManager* Manager;
+  std::vector<std::string> Events;
+
+  TToolbarFixture() {
+    Form->SetBounds(200, 150, 600, 400);
+    Manager = new TgxBarManager(Form);
+    Manager->SetStyle(bmsStandard);
+    Form->Show();
+    Pump();
+    auto record = [this](const char* what) {
+      return [this, what](TgxBarManager*, TgxBar* bar) { Events.push_back(std::string(what) + ":" + bar->GetCaption()); };
+    };
+    Manager->OnBarAdd = record("add");
+    Manager->OnBarDelete = record("delete");
+    Manager->OnBarVisibleChange = record("visible");
+    Manager->OnBarDockingStyleChange = record("style");
+  }
+  // The manager (and its toolbars) go before the items: a freed item still
+  // leaves its links behind.
+  ~TToolbarFixture() {
+    FreeObject(Manager);
+    FreeObject(Form);
+  }
+
+  TgxBar* AddBar(const String& Caption, std::vector<Integer> Widths, TgxBarDockingStyle Style = dsTop) {
+    TgxBar* bar = Manager->GetBars()->Add();
+    bar->SetCaption(Caption);
+    for (Integer w : Widths) {
+      auto* item = new TSizedItem(Form);
+      item->Width = w;
+      bar->GetItemLinks()->AddItem(item);
+    }
+    bar->SetDockingStyle(Style);
+    return bar;
+  }
+  TgxDockControl* Dock(TgxBarDockingStyle Style) { return Manager->GetBars()->GetDockControl(Style); }
+};
+
+TEST(Toolbars, CaptionRowAndMainMenuRules) {
+  TToolbarFixture f;
+  TgxBar* a = f.AddBar("A", {30});
+  TgxBar* b = f.AddBar("B", {30});
+  b->SetCaption("A");
+  EXPECT_EQ(b->GetCaption(), "B");
+
+  a->SetRow(0);
+  b->SetRow(1);
+  ASSERT_EQ(f.Dock(dsTop)->RowCount(), 2);
+  TgxBar* c = f.AddBar("C", {30});
+  c->SetRow(7);
+  EXPECT_EQ(f.Dock(dsTop)->RowCount(), 3);
+  EXPECT_EQ(c->GetRow(), 2);
+  f.Manager->BeginUpdate();
+  TgxBar* d = f.AddBar("D", {30});
+  d->SetRow(5);
+  f.Manager->EndUpdate();
+  EXPECT_EQ(f.Dock(dsTop)->RowCount(), 6);
+  EXPECT_EQ(d->GetRow(), 5);
+  c->SetRow(-4);
+  EXPECT_EQ(c->GetRow(), 0);
+
+  a->SetIsMainMenu(true);
+  b->SetIsMainMenu(true);
+  EXPECT_FALSE(a->GetIsMainMenu());
+  EXPECT_TRUE(b->GetWholeRow());
+  EXPECT_TRUE(b->GetMultiLine());
+  b->SetMultiLine(false);
+  EXPECT_TRUE(b->GetMultiLine());
+  EXPECT_EQ(f.Manager->GetMainMenuBar(), b);
+}
+
+TEST(Toolbars, MergeMisuseRaisesWithCaptions) {
+  TToolbarFixture f;
+  TgxBar* a = f.AddBar("Alpha", {30});
+  TgxBar* b = f.AddBar("Beta", {30});
+  TgxBar* c = f.AddBar("Gamma", {30});
+  auto message = [](auto&& call) -> std::string {
+    try {
+      call();
+    } catch (const EgxException& e) {
+      return e.Message();
+    }
+    return "";
+  };
+  EXPECT_EQ(message([&] { a->Merge(nullptr); }), "You cannot merge with the specified toolbar");
+  EXPECT_EQ(message([&] { a->Merge(a); }), "You cannot merge with the specified toolbar");
+  a->Merge(b);
+  EXPECT_EQ(message([&] { b->Merge(c); }), "You cannot merge a toolbar with a toolbar that is already merged");
+  EXPECT_EQ(message([&] { a->Merge(b); }), "The 'Beta' toolbar is already merged with the 'Alpha' toolbar");
+  EXPECT_EQ(message([&] { c->Merge(a); }), "The 'Alpha' toolbar has merged toolbars");
+  EXPECT_EQ(message([&] { a->UnMerge(a); }), "You cannot unmerge the specified toolbar");
+  EXPECT_EQ(message([&] { c->UnMerge(b); }), "The 'Beta' toolbar is not merged with the 'Gamma' toolbar");
+  a->UnMerge(b);
+  EXPECT_EQ(b->GetMergedWith(), nullptr);
+}
+
+TEST(Toolbars, EventsAndLoadedValues) {
+  TToolbarFixture f;
+  f.Form->BeginLoading();
+  TgxBar* bar = f.Manager->GetBars()->Add();
+  bar->SetCaption("L");
+  bar->SetDockingStyle(dsBottom);
+  bar->SetVisible(true);
+  EXPECT_EQ(bar->GetControl(), nullptr);
+  f.Form->EndLoading();
+  EXPECT_TRUE(f.Events.empty());
+  ASSERT_NE(bar->GetControl(), nullptr);
+  EXPECT_EQ(bar->GetDockingStyle(), dsBottom);
+  EXPECT_TRUE(bar->GetPredefined());
+  bar->SetDockingStyle(dsLeft);
+  EXPECT_EQ(f.Events, (std::vector<std::string>{"visible:L", "visible:L", "style:L"}));
+  f.Events.clear();
+  FreeObject(bar);
+  EXPECT_EQ(f.Events, (std::vector<std::string>{"delete:L"}));
+}
+
+TEST(Toolbars, HidingRecordsThePositionAndShowingPutsItBack) {
+  TToolbarFixture f;
+  TgxBar* bar = f.AddBar("P", {30, 30});
+  bar->SetVisible(true);
+  Pump();
+  ASSERT_NE(bar->GetControl(), nullptr);
+  bar->GetControl()->SetBounds(50, 0, bar->GetControl()->GetWidth(), bar->GetControl()->GetHeight());
+  bar->SetVisible(false);
+  EXPECT_EQ(bar->GetDockedDockingStyle(), dsTop);
+  EXPECT_EQ(bar->GetDockedDockControl(), nullptr);
+  EXPECT_TRUE(bar->GetOneOnRow());
+  EXPECT_EQ(bar->GetDockedLeft(), 50);
+  bar->SetDockingStyle(dsNone);
+  bar->SetFloatLeft(300);
+  bar->SetFloatTop(320);
+  bar->SetVisible(true);
+  Pump();
+  ASSERT_NE(bar->GetControl(), nullptr);
+  EXPECT_EQ(bar->GetControl()->GetLeft(), 300);
+  const LONG_PTR style = GetWindowLongPtrA(bar->GetControl()->GetHandle(), GWL_STYLE);
+  EXPECT_EQ(style & 0xFFFF0000, 0x86000000 & 0xFFFF0000 | (style & WS_VISIBLE));
+  bar->SetVisible(false);
+  EXPECT_EQ(bar->GetFloatLeft(), 300);
+  EXPECT_EQ(bar->GetFloatTop(), 320);
+}
+
+TEST(Toolbars, AddToolBarAndDockingPermission) {
+  TToolbarFixture f;
+  f.Form->SetBounds(0, 100, 300, 200);
+  TgxBar* a = f.Manager->AddToolBar(false, false);
+  TgxBar* b = f.Manager->AddToolBar(false, false);
+  EXPECT_EQ(a->GetCaption(), "Custom 1");
+  EXPECT_EQ(b->GetCaption(), "Custom 2");
+  EXPECT_GE(a->GetFloatLeft(), 300);
+
+  TgxBarDockControl* free = new TgxBarDockControl(f.Form);
+  free->SetParent(f.Form);
+  free->SetBarManager(f.Manager);
+  struct TCase {
+    TgxBarDockingStyles BarNot, ManagerNot;
+    bool FreeAllows;
+    TgxBarDockingStyle Style;
+    bool UseFree;
+    int Override;  // -1 none
+    bool Expected;
+  } cases[] = {
+      {{dsTop}, {}, true, dsTop, false, -1, false},
+      {{}, {dsTop}, true, dsTop, false, -1, false},
+      {{}, {dsTop}, true, dsTop, true, -1, true},
+      {{}, {}, false, dsTop, true, -1, false},
+      {{}, {}, true, dsLeft, false, 0, false},
+      {{dsLeft}, {}, true, dsLeft, false, 1, true},
+  };
+  for (const TCase& c : cases) {
+    a->SetNotDocking(c.BarNot);
+    f.Manager->SetNotDocking(c.ManagerNot);
+    free->SetAllowDocking(c.FreeAllows);
+    f.Manager->OnDocking = nullptr;
+    if (c.Override >= 0)
+      f.Manager->OnDocking = [&](TgxBar*, TgxBarDockingStyle, TgxDockControl*, bool& can) { can = c.Override == 1; };
+    EXPECT_EQ(f.Manager->CanDocking(a, c.Style, c.UseFree ? free : f.Dock(c.Style)), c.Expected);
+  }
+}
+
+TEST(DockSites, DropZonesOfNearAndFarEdgeSites) {
+  TToolbarFixture f;
+  TgxBar* a = f.AddBar("A", {30});
+  TgxBar* b = f.AddBar("B", {30});
+  a->SetVisible(true);
+  b->SetRow(1);
+  b->SetVisible(true);
+  Pump();
+  TgxDockControl* top = f.Dock(dsTop);
+  ASSERT_EQ(top->RowCount(), 2);
+  const Integer h0 = top->GetRowThickness(0);
+  Integer lo, hi;
+  top->GetDockZone(-1, 0, lo, hi);
+  EXPECT_EQ(lo, -23);
+  EXPECT_EQ(hi, -14);
+  top->GetDockZone(0, 1, lo, hi);
+  EXPECT_EQ(lo, 9);
+  EXPECT_EQ(hi, 14);
+  // A point on the band 9 pixels below row 0's top gives a new row 1.
+  POINT p{10, 10};
+  ClientToScreen(top->GetHandle(), &p);
+  Integer row;
+  bool one;
+  top->GetRowIndexAt(TPoint{p.x, p.y}, row, one);
+  EXPECT_EQ(row, 1);
+  EXPECT_TRUE(one);
+  p = POINT{10, 2};
+  ClientToScreen(top->GetHandle(), &p);
+  top->GetRowIndexAt(TPoint{p.x, p.y}, row, one);
+  EXPECT_EQ(row, 0);
+  EXPECT_FALSE(one);
+  EXPECT_GT(h0, 0);
+
+  TgxDockControl* bottom = f.Dock(dsBottom);
+  bottom->GetDockZone(0, 1, lo, hi);  // no rows: the band after them
+  const Integer c = bottom->GetClientHeight();
+  EXPECT_EQ(hi - lo, 5);
+  EXPECT_EQ(lo, c + 23 - 14);
+  bottom->GetRowIndexAt(TPoint{p.x, p.y}, row, one);
+  EXPECT_EQ(row, 0);
+  EXPECT_TRUE(one);
+}
+
+TEST(DockSites, SizesAlignAndWholeRow) {
+  TToolbarFixture f;
+  TgxBar* a = f.AddBar("A", {30, 30});
+  a->SetVisible(true);
+  Pump();
+  TgxDockControl* top = f.Dock(dsTop);
+  EXPECT_EQ(top->GetHeight(), top->GetRowsSize());
+  f.Manager->SetSunkenBorder(true);
+  top->FrameChanged();
+  Pump();
+  EXPECT_EQ(top->GetHeight(), top->GetRowsSize() + 2);
+
+  auto* user = new TgxBarDockControl(f.Form);
+  user->SetBarManager(f.Manager);
+  user->SetParent(f.Form);
+  Pump();
+  EXPECT_EQ(user->GetRowsSize(), 0);
+  user->SetDesigning(true, false);
+  EXPECT_EQ(user->GetRowsSize(), 3);
+  user->SetAllowZeroSizeInDesignTime(true);
+  EXPECT_EQ(user->GetRowsSize(), 0);
+  user->SetDesigning(false, false);
+
+  TgxBar* b = f.AddBar("B", {30});
+  b->SetDockControl(user);
+  b->SetVisible(true);
+  user->SetDockAlign(dalLeft);
+  EXPECT_EQ(b->GetControl()->GetDockingStyle(), dsLeft);
+  user->SetDockAlign(dalNone);
+  EXPECT_EQ(b->GetControl()->GetDockingStyle(), dsTop);
+
+  f.Manager->SetSunkenBorder(false);
+  TgxBar* status = f.AddBar("S", {30}, dsBottom);
+  status->SetBorderStyle(bbsNone);
+  status->SetWholeRow(true);
+  status->SetVisible(true);
+  Pump();
+  EXPECT_EQ(status->GetControl()->GetWidth(), f.Dock(dsBottom)->GetClientWidth());
+  EXPECT_TRUE(status->GetControl()->GetHasSizeGrip());
+  // The bottom site keeps its far edge.
+  EXPECT_EQ(f.Dock(dsBottom)->GetTop() + f.Dock(dsBottom)->GetHeight(), f.Form->GetClientHeight());
+}
+
+TEST(ToolbarLayout, SingleLineTruncationAlignmentAndWrapping) {
+  TToolbarFixture f;
+  TgxBar* bar = f.AddBar("T", {60, 60, 60});
+  bar->SetShowMark(false);
+  bar->SetVisible(true);
+  Pump();
+  TgxBarControl* w = bar->GetControl();
+  w->SetBounds(0, 0, 100, w->GetHeight());
+  w->RecalcLayout();
+  TgxBarItemLinks* links = bar->GetItemLinks();
+  EXPECT_GT(links->GetLink(0)->GetItemRect().Width(), 0);
+  EXPECT_EQ(links->GetLink(1)->GetItemRect().Width(), 0);
+  EXPECT_TRUE(w->GetTruncated());
+
+  // An iaRight link ends the row.
+  static_cast<TSizedItem*>(links->GetLink(0)->GetItem())->Align = iaRight;
+  w->SetBounds(0, 0, 400, w->GetHeight());
+  w->RecalcLayout();
+  EXPECT_EQ(links->GetLink(0)->GetItemRect().Right, w->GetClientWidth());
+  EXPECT_EQ(links->GetLink(1)->GetItemRect().Width(), 0);
+  static_cast<TSizedItem*>(links->GetLink(0)->GetItem())->Align = iaLeft;
+
+  // Multi-line: a group that does not fit moves as a whole.
+  bar->SetMultiLine(true);
+  links->GetLink(1)->SetBeginGroup(true);
+  const TSize s = w->CalcWrappedSize(dsTop, 150, TSize{0, 0});
+  EXPECT_TRUE(w->BeginsNewRow(links->GetLink(1)));
+  EXPECT_FALSE(w->BeginsNewRow(links->GetLink(2)));
+  EXPECT_EQ(s.cy, 40 + w->GetGroupSeparatorSize() + 40);
+}
+
+TEST(ToolbarWindow, StylesMinMaxAndHitTests) {
+  TToolbarFixture f;
+  TgxBar* bar = f.AddBar("W", {30, 30});
+  bar->SetVisible(true);
+  Pump();
+  HWND h = bar->GetControl()->GetHandle();
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrA(h, GWL_STYLE)) & ~WS_VISIBLE, 0x46000000u);
+  EXPECT_EQ(GetClassLongA(h, GCL_STYLE), 11);
+  EXPECT_EQ(SendMessageA(h, WM_GETDLGCODE, 0, 0), 7);
+  MINMAXINFO info{};
+  SendMessageA(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMinTrackSize.x, 10);
+  EXPECT_EQ(info.ptMaxTrackSize.y, 30000);
+  // The grip strip before the client area drags the bar.
+  RECT wr;
+  GetWindowRect(h, &wr);
+  const LRESULT code = SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(wr.left + 1, wr.top + 5));
+  EXPECT_EQ(code, HTCLIENT);
+  EXPECT_EQ(bar->GetControl()->GetHitTest(), HTCAPTION);
+
+  bar->SetVisible(false);
+  bar->SetDockingStyle(dsNone);
+  bar->SetFloatLeft(300);
+  bar->SetFloatTop(300);
+  bar->SetVisible(true);
+  Pump();
+  h = bar->GetControl()->GetHandle();
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrA(h, GWL_STYLE)) & ~WS_VISIBLE, 0x86000000u);
+  GetWindowRect(h, &wr);
+  std::vector<LRESULT> edges;
+  for (POINT p : {POINT{(wr.left + wr.right) / 2, wr.top}, POINT{wr.right - 1, (wr.top + wr.bottom) / 2},
+                  POINT{(wr.left + wr.right) / 2, wr.bottom - 1}, POINT{wr.left, (wr.top + wr.bottom) / 2}})
+    edges.push_back(SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y)));
+  EXPECT_EQ(edges, (std::vector<LRESULT>{HTTOP, HTRIGHT, HTBOTTOM, HTLEFT}));
+  EXPECT_GE(bar->GetControl()->GetWidth() - f.Manager->DefaultPainter()->GetFloatingFrameWidth() * 2, 51);
+
+  // A corner drag keeps the bounds; the top never goes above -15.
+  RECT r{wr.left - 50, wr.top - 50, wr.right, wr.bottom};
+  SendMessageA(h, WM_SIZING, WMSZ_TOPLEFT, reinterpret_cast<LPARAM>(&r));
+  EXPECT_EQ(r.left, wr.left);
+  RECT high{wr.left, -100, wr.right, -100 + (wr.bottom - wr.top)};
+  SendMessageA(h, WM_SIZING, WMSZ_RIGHT, reinterpret_cast<LPARAM>(&high));
+  EXPECT_EQ(high.top, -15);
+}
+
+TEST(ToolbarWindow, DoubleClickFloatsAndDocksAndHandlesSwitchWhileMoving) {
+  TToolbarFixture f;
+  TgxBar* bar = f.AddBar("M", {30, 30});
+  bar->SetVisible(true);
+  Pump();
+  TgxBarControl* w = bar->GetControl();
+  w->ToggleDocking();
+  ASSERT_NE(bar->GetControl(), nullptr);
+  EXPECT_EQ(bar->GetDockingStyle(), dsNone);
+  bar->GetControl()->ToggleDocking();
+  EXPECT_EQ(bar->GetDockingStyle(), dsTop);
+
+  f.Manager->OnDocking = [](TgxBar*, TgxBarDockingStyle, TgxDockControl*, bool& can) { can = false; };
+  bar->GetControl()->ToggleDocking();
+  EXPECT_EQ(bar->GetDockingStyle(), dsTop);
+  f.Manager->OnDocking = nullptr;
+
+  // Both handles exist while moving; one shows; one remains afterwards.
+  w = bar->GetControl();
+  w->SetMoving(true);
+  ASSERT_NE(w->GetDockedHandle(), nullptr);
+  ASSERT_NE(w->GetFloatingHandle(), nullptr);
+  EXPECT_TRUE(IsWindow(w->GetDockedHandle()));
+  EXPECT_TRUE(IsWindow(w->GetFloatingHandle()));
+  EXPECT_EQ(w->GetHandle(), w->GetDockedHandle());
+  EXPECT_FALSE(IsWindowVisible(w->GetFloatingHandle()));
+  HWND floating = w->GetFloatingHandle();
+  w->SetMoving(false);
+  EXPECT_FALSE(IsWindow(floating));
+  EXPECT_TRUE(IsWindow(w->GetHandle()));
+}
+
+}  // namespace
