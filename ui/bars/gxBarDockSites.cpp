@@ -717,7 +717,7 @@ void TgxDockControl::CreateParams(TCreateParams& Params) {
 
 void TgxDockControl::SizeChanged() {
   if (FBarManager == nullptr) return;
-  FBarManager->BeginUpdate();
+  FBarManager->LockUpdate(false);
   TScopeExit end([this] { FBarManager->UnlockUpdate(false); });
   if (GetDockingStyle() == dsBottom)
     for (TgxDockRow* row : FRows)

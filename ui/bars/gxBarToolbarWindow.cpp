@@ -359,6 +359,7 @@ void TgxBarControl::SetMoving(bool Value) {
       DestroyWindow(unused);
     }
     FMoving = false;
+    if (FBar != nullptr) FBar->SyncDocking(FDockingStyle, FDockControl);
     StoreBarPosition();
   }
   SetCursor(Value ? crSizeAll : crDefault);
@@ -414,6 +415,7 @@ Integer TgxBarControl::GetDockColIndex() const {
 void TgxBarControl::WindowPosChanged(const WINDOWPOS& Pos) {
   if (FBar == nullptr || FHandleLock > 0) return;
   TCustomgxBarControl::WindowPosChanged(Pos);
+  if (FUpdateLock == 0 && !FMoving) FBar->SyncDocking(FDockingStyle, FDockControl);
   if (FUpdateLock == 0 && !((Pos.flags & SWP_NOMOVE) && (Pos.flags & SWP_NOSIZE))) StoreBarPosition();
   if ((Pos.flags & SWP_NOSIZE) && !(Pos.flags & SWP_NOMOVE) && FBar->HasSizeGrip() != FHasSizeGrip) {
     UpdateDoubleBuffered();

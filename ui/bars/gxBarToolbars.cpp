@@ -495,6 +495,16 @@ void TgxBar::SetDockingStyle(TgxBarDockingStyle Value) {
   if (!FDockingStyleChanging) DockingStyleChanged();
 }
 
+void TgxBar::SyncDocking(TgxBarDockingStyle Style, TgxDockControl* ADockControl) {
+  if (IsManagerLoading()) return;
+  TgxBars* bars = GetBars();
+  const bool changed = Style != GetDockingStyle();
+  FDockingStyle = Style;
+  FDockControl = bars != nullptr && bars->IsDefaultDockControl(ADockControl) ? nullptr : ADockControl;
+  if (Style == dsNone && FDockRow != nullptr) SetDockRow(nullptr);
+  if (changed) DockingStyleChanged();
+}
+
 void TgxBar::ChangeDocking(TgxBarDockingStyle Style, TgxDockControl* ADockControl) {
   if (ADockControl != nullptr && GetBars() != nullptr && GetBars()->IsDefaultDockControl(ADockControl))
     ADockControl = nullptr;
@@ -711,6 +721,23 @@ TgxBars::TgxBars(TgxBarManager* AManager) : TuiComponentCollection(AManager, Tgx
       if (GetBar(i)->GetCaption() == Caption) return true;
     return false;
   };
+  // The update pass: the dock sites drop their empty rows and lay out again,
+  // changed toolbars rebuild.
+  FManager->OnUpdateBarsRebuild = [this](TgxBarManager*) {
+    for (Integer i = 0; i < FManager->GetDockControlCount(); ++i)
+      if (auto* dock = dynamic_cast<TgxDockControl*>(FManager->GetDockControl(i))) {
+        dock->DeleteEmptyRows();
+        if (dock->HandleAllocated() && dock->GetVisible()) {
+          dock->UpdateLayout();
+          SendMessageA(dock->GetHandle(), WM_NCPAINT, 0, 0);
+        }
+      }
+    for (Integer i = 0; i < GetCount(); ++i)
+      if (TgxBar* bar = GetBar(i); bar->GetChanged() && bar->GetControl() != nullptr) {
+        bar->SetChanged(false);
+        bar->GetControl()->RebuildBar();
+      }
+  };
   if (auto* owner = dynamic_cast<TWinControl*>(FManager->GetOwner())) {
     for (TgxBarDockingStyle style : {dsLeft, dsTop, dsRight, dsBottom}) {
       auto* dock = new TgxDockControl(nullptr, style, FManager);
@@ -730,6 +757,7 @@ TgxBars::~TgxBars() {
   }
   FManager->IsBarNameTaken = nullptr;
   FManager->IsBarCaptionTaken = nullptr;
+  FManager->OnUpdateBarsRebuild = nullptr;
 }
 
 void TgxBars::DockControlDestroyed(TgxDockControl* Control) {

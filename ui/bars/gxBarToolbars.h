@@ -143,6 +143,9 @@ class TgxBar : public TuiComponentCollectionItem {
   void SetInternallyHidden(bool Value) { FInternallyHidden = Value; }
   // Applies the values assigned while the manager loaded (manager's Loaded).
   void ApplyLoadedValues();
+  // The window moved itself (a drag): the stored style and site follow
+  // without re-showing it.
+  void SyncDocking(TgxBarDockingStyle Style, TgxDockControl* ADockControl);
   // Re-places the window from the stored position.
   void UpdateControlPosition();
   // The window was destroyed without the bar asking (its dock site went).

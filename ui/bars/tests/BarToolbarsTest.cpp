@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -97,9 +98,12 @@ TEST(Toolbars, CaptionRowAndMainMenuRules) {
   f.Manager->BeginUpdate();
   TgxBar* d = f.AddBar("D", {30});
   d->SetRow(5);
-  f.Manager->EndUpdate();
   EXPECT_EQ(f.Dock(dsTop)->RowCount(), 6);
   EXPECT_EQ(d->GetRow(), 5);
+  // The update pass drops the rows nobody holds.
+  f.Manager->EndUpdate();
+  EXPECT_EQ(f.Dock(dsTop)->RowCount(), 4);
+  EXPECT_EQ(d->GetRow(), 3);
   c->SetRow(-4);
   EXPECT_EQ(c->GetRow(), 0);
 
@@ -417,3 +421,131 @@ TEST(ToolbarWindow, DoubleClickFloatsAndDocksAndHandlesSwitchWhileMoving) {
 }
 
 }  // namespace
+
+namespace {
+
+// Drives a move loop from thread timers: each step runs 15 ms after the
+// previous one; a watchdog ends a loop that did not end by itself.
+struct TMoveScript {
+  std::vector<std::function<void()>> Steps;
+  size_t Next = 0;
+  bool WatchdogFired = false;
+  static TMoveScript* Current;
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR Id, DWORD) {
+    TMoveScript* s = Current;
+    if (s->Next < s->Steps.size()) {
+      s->Steps[s->Next++]();
+      return;
+    }
+    KillTimer(nullptr, Id);
+  }
+  static void CALLBACK Watchdog(HWND, UINT, UINT_PTR Id, DWORD) {
+    KillTimer(nullptr, Id);
+    Current->WatchdogFired = true;
+    ReleaseCapture();
+  }
+  void Run(TgxBars* Bars, TgxBarControl* W) {
+    Current = this;
+    const UINT_PTR tick = SetTimer(nullptr, 0, 15, Tick);
+    const UINT_PTR dog = SetTimer(nullptr, 0, 900, Watchdog);
+    Bars->MoveBarControl(W);
+    KillTimer(nullptr, tick);
+    KillTimer(nullptr, dog);
+  }
+};
+TMoveScript* TMoveScript::Current = nullptr;
+
+void MoveCursorTo(HWND Target, POINT Screen) {
+  SetCursorPos(Screen.x, Screen.y);
+  POINT c = Screen;
+  ScreenToClient(Target, &c);
+  PostMessageA(Target, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.x, c.y));
+}
+
+}  // namespace
+
+TEST(ToolbarMove, FloatingBarDocksAfterTheWaitNeverWithCtrl) {
+  for (bool ctrl : {false, true}) {
+    TToolbarFixture f;
+    TgxBar* bar = f.AddBar("F", {30, 30}, dsNone);
+    bar->SetFloatLeft(400);
+    bar->SetFloatTop(400);
+    bar->SetVisible(true);
+    Pump();
+    TgxBarControl* w = bar->GetControl();
+    ASSERT_NE(w, nullptr);
+    RECT wr;
+    GetWindowRect(w->GetHandle(), &wr);
+    SetCursorPos(wr.left + 10, wr.top + 5);
+    w->SetDragRatios(TPoint{10, 5}, TSize{wr.right - wr.left, wr.bottom - wr.top});
+    TgxDockControl* top = f.Dock(dsTop);
+    POINT zone{60, 2};
+    ClientToScreen(top->GetHandle(), &zone);
+    TgxBars* bars = f.Manager->GetBars();
+    bool (*savedCtrl)() = TgxBars::IsCtrlDown;
+    if (ctrl) TgxBars::IsCtrlDown = [] { return true; };
+    bool floatingWhileWaiting = false, timerRan = false, bothHandles = false, cursorSizeAll = false;
+    TMoveScript script;
+    script.Steps = {
+        [&] {
+          bothHandles = IsWindow(w->GetDockedHandle()) && IsWindow(w->GetFloatingHandle());
+          cursorSizeAll = w->GetCursor() == crSizeAll;
+          MoveCursorTo(w->GetHandle(), zone);
+        },
+        [&] {
+          floatingWhileWaiting = w->IsFloating();
+          timerRan = bars->IsDockingTimerRunning() || !w->IsFloating();
+        },
+        [&] {},
+        [&] { PostMessageA(w->GetHandle(), WM_LBUTTONUP, 0, 0); },
+    };
+    script.Run(bars, w);
+    TgxBars::IsCtrlDown = savedCtrl;
+    EXPECT_FALSE(script.WatchdogFired);
+    EXPECT_TRUE(bothHandles);
+    EXPECT_TRUE(cursorSizeAll);
+    EXPECT_TRUE(floatingWhileWaiting);
+    EXPECT_EQ(timerRan, !ctrl);
+    EXPECT_EQ(bar->GetDockingStyle(), ctrl ? dsNone : dsTop) << "ctrl " << ctrl;
+    EXPECT_EQ(w->GetDockedHandle(), nullptr);
+    EXPECT_EQ(w->GetFloatingHandle(), nullptr);
+    EXPECT_TRUE(IsWindow(w->GetHandle()));
+    EXPECT_EQ(w->GetCursor(), crDefault);
+    EXPECT_FALSE(bars->IsMoving());
+  }
+}
+
+TEST(ToolbarMove, EscapeAndQuitEndTheLoop) {
+  for (bool quit : {false, true}) {
+    TToolbarFixture f;
+    TgxBar* bar = f.AddBar("E", {30, 30}, dsNone);
+    bar->SetFloatLeft(400);
+    bar->SetFloatTop(400);
+    bar->SetVisible(true);
+    Pump();
+    TgxBarControl* w = bar->GetControl();
+    RECT wr;
+    GetWindowRect(w->GetHandle(), &wr);
+    SetCursorPos(wr.left + 10, wr.top + 5);
+    w->SetDragRatios(TPoint{10, 5}, TSize{wr.right - wr.left, wr.bottom - wr.top});
+    TMoveScript script;
+    script.Steps = {
+        [&] { MoveCursorTo(w->GetHandle(), POINT{wr.left + 60, wr.top + 45}); },
+        [&] {
+          if (quit)
+            PostQuitMessage(7);
+          else
+            PostMessageA(w->GetHandle(), WM_KEYDOWN, VK_ESCAPE, 0);
+        },
+    };
+    script.Run(f.Manager->GetBars(), w);
+    EXPECT_FALSE(script.WatchdogFired);
+    // The last step stays.
+    RECT now;
+    GetWindowRect(w->GetHandle(), &now);
+    EXPECT_EQ(now.left, wr.left + 50);
+    EXPECT_EQ(now.top, wr.top + 40);
+    MSG msg;
+    EXPECT_EQ(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0, quit);
+  }
+}
