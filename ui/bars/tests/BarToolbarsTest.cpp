@@ -549,3 +549,90 @@ TEST(ToolbarMove, EscapeAndQuitEndTheLoop) {
     EXPECT_EQ(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0, quit);
   }
 }
+
+namespace {
+
+// Two toolbars sharing row 0 of the top dock site.
+struct TRowFixture : TToolbarFixture {
+  TgxBar* A;
+  TgxBar* B;
+  TRowFixture(Integer BLeft) {
+    A = AddBar("A", {60, 60, 60});
+    B = AddBar("B", {60, 60, 60});
+    A->SetVisible(true);
+    B->SetRow(0);
+    B->SetOneOnRow(false);
+    B->SetDockedLeft(BLeft);
+    B->SetVisible(true);
+    Pump();
+  }
+  TgxBarControl* Wa() { return A->GetControl(); }
+  TgxBarControl* Wb() { return B->GetControl(); }
+  Integer L() { return Dock(dsTop)->GetClientWidth(); }
+  void Layout() {
+    Dock(dsTop)->UpdateLayout();
+    Pump();
+  }
+};
+
+}  // namespace
+
+TEST(DockRowLayout, LooseRowKeepsPositionsInsideTheLength) {
+  TRowFixture f(300);
+  ASSERT_EQ(f.Dock(dsTop)->RowCount(), 1);
+  ASSERT_EQ(f.Dock(dsTop)->Rows(0)->ColCount(), 2);
+  EXPECT_EQ(f.Wa()->GetLeft(), 0);
+  EXPECT_EQ(f.Wb()->GetLeft(), 300);
+  f.Dock(dsTop)->FindCol(f.Wb())->Pos.X = 5000;
+  f.Layout();
+  EXPECT_EQ(f.Wb()->GetLeft() + f.Wb()->GetWidth(), f.L());
+  EXPECT_FALSE(f.Wb()->GetTruncated());
+
+  f.A->SetUseRestSpace(true);
+  f.Layout();
+  EXPECT_EQ(f.Wa()->GetLeft() + f.Wa()->GetWidth(), f.Wb()->GetLeft());
+  f.A->SetUseRestSpace(false);
+  f.Manager->SetAutoAlignBars(true);
+  f.Layout();
+  EXPECT_EQ(f.Wb()->GetLeft(), f.Wa()->GetLeft() + f.Wa()->GetWidth());
+}
+
+TEST(DockRowLayout, SqueezedRowStretchesTheFirstAndTruncatesTheLast) {
+  TRowFixture f(300);
+  const Integer full = f.Wa()->GetWidth();
+  f.Form->SetClientWidth(full + full / 2);
+  f.Layout();
+  EXPECT_EQ(f.Wa()->GetLeft(), 0);
+  EXPECT_EQ(f.Wb()->GetLeft() + f.Wb()->GetWidth(), f.L());
+  EXPECT_TRUE(f.Wa()->GetTruncated() || f.Wb()->GetTruncated());
+  EXPECT_EQ(f.Wa()->GetLeft() + f.Wa()->GetWidth(), f.Wb()->GetLeft());
+  // The truncated bar shows its mark.
+  TgxBarControl* cut = f.Wb()->GetTruncated() ? f.Wb() : f.Wa();
+  EXPECT_TRUE(cut->HasMark());
+}
+
+TEST(DockRowLayout, WholeRowToolbarNeverSharesItsRow) {
+  TToolbarFixture f;
+  TgxBar* whole = f.AddBar("W", {60});
+  whole->SetWholeRow(true);
+  whole->SetVisible(true);
+  TgxBar* other = f.AddBar("O", {60});
+  other->SetRow(0);
+  other->SetOneOnRow(false);
+  other->SetVisible(true);
+  Pump();
+  TgxDockControl* top = f.Dock(dsTop);
+  EXPECT_EQ(top->RowCount(), 2);
+  EXPECT_NE(whole->GetRow(), other->GetRow());
+  EXPECT_EQ(whole->GetControl()->GetWidth(), top->GetClientWidth());
+  // Dropped into the whole-row bar's row: a new row.
+  const Integer rows = top->RowCount();
+  top->UndockBarControl(other->GetControl(), false);
+  const TRect r = top->GetRowRect(whole->GetRow());
+  POINT p{100, r.Top + 2};
+  ClientToScreen(top->GetHandle(), &p);
+  top->DockBarControl(other->GetControl(), TPoint{p.x, p.y}, true);
+  EXPECT_NE(other->GetRow(), whole->GetRow());
+  EXPECT_EQ(top->Rows(whole->GetRow())->ColCount(), 1);
+  EXPECT_GE(top->RowCount(), rows);
+}
