@@ -875,6 +875,14 @@ void TgxBarControl::MouseDown(TMouseButton Button, TShiftState Shift, Integer X,
     GetCursorPos(&cursor);
     SetDragRatios(TPoint{cursor.x - wr.left, cursor.y - wr.top}, TSize{wr.right - wr.left, wr.bottom - wr.top});
     GetBars()->MoveBarControl(this);
+    return;
+  }
+  // Presses outside the client area: frame sizing and the caption buttons.
+  const TRect client = GetClientRect();
+  if (!IsCustomizing() && !PtIn(client, p) && HandleAllocated()) {
+    POINT sp{X, Y};
+    ::ClientToScreen(GetHandle(), &sp);
+    SendMessageA(GetHandle(), WM_NCLBUTTONDOWN, static_cast<WPARAM>(FHitTest), MAKELPARAM(sp.x, sp.y));
   }
 }
 

@@ -636,3 +636,95 @@ TEST(DockRowLayout, WholeRowToolbarNeverSharesItsRow) {
   EXPECT_EQ(top->Rows(whole->GetRow())->ColCount(), 1);
   EXPECT_GE(top->RowCount(), rows);
 }
+
+TEST(ToolbarWindow, MDIButtonsOfAMainMenu) {
+  TCustomForm* savedMain = Application->GetMainForm();
+  TForm* frame = NewForm<TForm>(nullptr);
+  frame->SetFormStyle(fsMDIForm);
+  frame->SetBounds(100, 100, 600, 450);
+  Application->SetMainForm(frame);
+  frame->Show();
+  auto* manager = new TgxBarManager(frame);
+  manager->SetStyle(bmsStandard);
+  TForm* child = NewForm<TForm>(nullptr);
+  child->SetFormStyle(fsMDIChild);
+  child->Show();
+  child->SetWindowState(wsMaximized);
+  Pump();
+  TgxBar* menu = manager->GetBars()->Add();
+  menu->SetCaption("Menu");
+  menu->GetItemLinks()->AddItem(new TSizedItem(frame));
+  menu->SetIsMainMenu(true);
+  menu->SetDockingStyle(dsTop);
+  menu->SetVisible(true);
+  manager->SetIsMDIMaximized(true);
+  Pump();
+  TgxBarControl* w = menu->GetControl();
+  w->RebuildBar();
+  const Integer bw = GetSystemMetrics(SM_CXMENUSIZE) - 2;
+  ASSERT_TRUE(w->HasMDIButtons());
+  EXPECT_EQ(w->MDIButtonsWidth(), 3 * bw + 2);
+  EXPECT_EQ(w->MDIButtonRect(2).Left - w->MDIButtonRect(1).Left, bw + 2);
+  HWND h = w->GetHandle();
+  auto press = [&](Integer from, Integer to) {
+    const TRect a = w->MDIButtonRect(from), b = w->MDIButtonRect(to);
+    SendMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((a.Left + a.Right) / 2, (a.Top + a.Bottom) / 2));
+    const bool pressed = TgxBarControl::MDIButtonPressed();
+    SendMessageA(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2));
+    SendMessageA(h, WM_LBUTTONUP, 0, MAKELPARAM((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2));
+    Pump();
+    return pressed;
+  };
+  EXPECT_TRUE(press(1, 2));
+  EXPECT_TRUE(IsZoomed(child->GetHandle()));
+  EnableMenuItem(GetSystemMenu(child->GetHandle(), FALSE), SC_MINIMIZE, MF_BYCOMMAND | MF_GRAYED);
+  EXPECT_FALSE(press(0, 0));
+  EXPECT_TRUE(press(1, 1));
+  EXPECT_FALSE(IsZoomed(child->GetHandle()));
+
+  // The close button alone.
+  manager->SetIsMDIMaximized(false);
+  manager->SetShowCloseButton(true);
+  int clicks = 0;
+  manager->OnCloseButtonClick = [&](TObject*) { ++clicks; };
+  w->RebuildBar();
+  ASSERT_FALSE(w->HasMDIButtons());
+  ASSERT_TRUE(w->HasCloseOrMDIButtons());
+  EXPECT_TRUE(press(2, 2));
+  EXPECT_EQ(clicks, 1);
+  FreeObject(manager);
+  FreeObject(child);
+  FreeObject(frame);
+  Application->SetMainForm(savedMain);
+}
+
+TEST(ToolbarWindow, StatusBarSizeGripOnlyWhileNotMaximized) {
+  TToolbarFixture f;
+  TgxBar* status = f.AddBar("S", {30}, dsBottom);
+  status->SetBorderStyle(bbsNone);
+  status->SetWholeRow(true);
+  status->SetVisible(true);
+  Pump();
+  EXPECT_TRUE(status->HasSizeGrip());
+  f.Form->SetWindowState(wsMaximized);
+  Pump();
+  EXPECT_FALSE(status->HasSizeGrip());
+}
+
+TEST(Toolbars, AutoHideEmptyBarsFollowsCategoryVisibility) {
+  TToolbarFixture f;
+  f.Manager->SetAutoHideEmptyBars(true);
+  TgxBar* only = f.AddBar("Only", {});
+  auto* item = new TSizedItem(f.Form);
+  item->SetCategory(0);
+  only->GetItemLinks()->AddItem(item);
+  TgxBar* empty = f.AddBar("Empty", {});
+  only->SetVisible(true);
+  empty->SetVisible(true);
+  f.Manager->SetCategoryItemsVisible(0, ivNever);
+  EXPECT_FALSE(only->GetVisible());
+  EXPECT_TRUE(empty->GetVisible());
+  f.Manager->SetCategoryItemsVisible(0, ivAlways);
+  EXPECT_TRUE(only->GetVisible());
+  EXPECT_TRUE(empty->GetVisible());
+}
