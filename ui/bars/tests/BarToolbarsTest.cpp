@@ -70,9 +70,11 @@ struct TToolbarFixture {
   TgxBar* AddBar(const String& Caption, std::vector<Integer> Widths, TgxBarDockingStyle Style = dsTop) {
     TgxBar* bar = Manager->GetBars()->Add();
     bar->SetCaption(Caption);
+    static const TColor colours[3] = {clRed, clGreen, clBlue};
     for (Integer w : Widths) {
       auto* item = new TSizedItem(Form);
       item->Width = w;
+      item->Color = colours[bar->GetItemLinks()->GetCount() % 3];
       bar->GetItemLinks()->AddItem(item);
     }
     bar->SetDockingStyle(Style);
@@ -727,4 +729,65 @@ TEST(Toolbars, AutoHideEmptyBarsFollowsCategoryVisibility) {
   f.Manager->SetCategoryItemsVisible(0, ivAlways);
   EXPECT_TRUE(only->GetVisible());
   EXPECT_TRUE(empty->GetVisible());
+}
+
+TEST(ToolbarScreenshot, FormWithDockedFloatingMenuAndStatusBars) {
+  TToolbarFixture f;
+  f.Form->SetBounds(60, 60, 520, 320);
+  auto* user = new TgxBarDockControl(f.Form);
+  user->SetBarManager(f.Manager);
+  user->SetParent(f.Form);
+  user->SetDockAlign(dalBottom);
+  TgxBar* menu = f.AddBar("Menu", {40, 40, 40});
+  menu->SetIsMainMenu(true);
+  menu->SetVisible(true);
+  TgxBar* first = f.AddBar("First", {30, 30, 30});
+  first->SetRow(1);
+  first->SetVisible(true);
+  TgxBar* second = f.AddBar("Second", {30, 30});
+  second->SetRow(2);
+  second->SetVisible(true);
+  TgxBar* inUser = f.AddBar("User", {30, 30});
+  inUser->SetDockControl(user);
+  inUser->SetVisible(true);
+  TgxBar* status = f.AddBar("Status", {60}, dsBottom);
+  status->SetBorderStyle(bbsNone);
+  status->SetWholeRow(true);
+  status->SetVisible(true);
+  TgxBar* floating = f.AddBar("Floating", {30, 30, 30}, dsNone);
+  floating->SetFloatLeft(620);
+  floating->SetFloatTop(120);
+  floating->SetFloatClientWidth(100);
+  floating->SetVisible(true);
+  Pump();
+  TgxDockControl* top = f.Dock(dsTop);
+  EXPECT_EQ(top->RowCount(), 3);
+  EXPECT_EQ(menu->GetRow(), 0);
+  EXPECT_EQ(first->GetRow(), 1);
+  EXPECT_EQ(second->GetRow(), 2);
+  EXPECT_EQ(top->GetHeight(), top->GetRowsSize());
+  EXPECT_EQ(user->RowCount(), 1);
+  EXPECT_TRUE(status->GetControl()->GetHasSizeGrip());
+  EXPECT_TRUE(IsWindowVisible(floating->GetControl()->GetHandle()));
+  // Pixels: the first item of the top row is painted in the items' colour.
+  HDC screen = GetDC(nullptr);
+  TgxBarItemLink* link = menu->GetItemLinks()->GetLink(0);
+  const TRect r = link->GetItemRect();
+  POINT p{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  ClientToScreen(menu->GetControl()->GetHandle(), &p);
+  RedrawWindow(f.Form->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Pump();
+  EXPECT_EQ(GetPixel(screen, p.x, p.y), static_cast<COLORREF>(ColorToRGB(clRed)));
+  // For a person to look at: the form and the floating bar.
+  RECT fr;
+  GetWindowRect(f.Form->GetHandle(), &fr);
+  RECT br;
+  GetWindowRect(floating->GetControl()->GetHandle(), &br);
+  const int width = br.right - fr.left + 10, height = fr.bottom - fr.top;
+  TBitmap shot(width, height, pf24bit);
+  BitBlt(shot.GetCanvas()->GetHandle(), 0, 0, width, height, screen, fr.left, fr.top, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  CreateDirectoryA("..\\..\\screenshots", nullptr);
+  shot.SaveToFile("..\\..\\screenshots\\bars-toolbars.bmp");
+  EXPECT_NE(GetFileAttributesA("..\\..\\screenshots\\bars-toolbars.bmp"), INVALID_FILE_ATTRIBUTES);
 }
