@@ -77,6 +77,8 @@ void TgxBarControl::CalcRows() {
   const bool multi = IsMultiLine();
   const bool vertical = IsRealVertical();
   const TRect client = GetClientRect();
+  // The row breaks follow the present length, whatever size was asked last.
+  if (multi) WrapLinks(FDockingStyle, vertical ? client.Height() : client.Width(), TSize{0, 0});
   Integer available = vertical ? client.Height() : client.Width();
   if (!IsFloating()) available -= GetMarkSizeIfShown();
   Integer rowBreadth = 0;
@@ -293,6 +295,12 @@ Integer TgxBarControl::CalcMaxHeight(TgxBarDockingStyle Style) {
 }
 
 TSize TgxBarControl::CalcWrappedSize(TgxBarDockingStyle Style, Integer Limit, TSize Size) {
+  Size = WrapLinks(Style, Limit, Size);
+  RecalcViewInfo();
+  return Size;
+}
+
+TSize TgxBarControl::WrapLinks(TgxBarDockingStyle Style, Integer Limit, TSize Size) {
   TgxBarItemLinks* links = GetItemLinks();
   const bool vertical = IsVerticalStyle(Style);
   Limit = std::max(Limit, vertical ? Size.cy : Size.cx);
@@ -359,7 +367,6 @@ TSize TgxBarControl::CalcWrappedSize(TgxBarDockingStyle Style, Integer Limit, TS
     Size = TSize{std::max(Size.cx, cross), std::max(Size.cy, widest)};
   else
     Size = TSize{std::max(Size.cx, widest), std::max(Size.cy, cross)};
-  RecalcViewInfo();
   return Size;
 }
 

@@ -918,6 +918,13 @@ void TgxBarControl::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, I
 
 // ---------------------------------------------------------------- painting
 
+void TgxBarControl::Resize() {
+  TCustomgxBarControl::Resize();
+  if (!HandleAllocated() || IsDestroyingBar() || GetViewInfo() == nullptr) return;
+  RecalcViewInfo();
+  Invalidate();
+}
+
 bool TgxBarControl::CanPaintNonClient() {
   if (!HandleAllocated() || IsDestroyingBar()) return false;
   RECT w, c;

@@ -92,6 +92,8 @@ class TgxBarControl : public TCustomgxBarControl {
   TSize CalcSizeForHeight(TgxBarDockingStyle Style, Integer AHeight);
   // The multi-line wrap for a length limit along the bar.
   TSize CalcWrappedSize(TgxBarDockingStyle Style, Integer Limit, TSize Size);
+  // The same without recalculating the view info (the row layout's own).
+  TSize WrapLinks(TgxBarDockingStyle Style, Integer Limit, TSize Size);
   // The window size a docking style needs (frames included).
   TSize GetSizeForDockingStyle(TgxBarDockingStyle Style);
   // The frame extents for a style: cx left + right, cy top + bottom.
@@ -152,6 +154,8 @@ class TgxBarControl : public TCustomgxBarControl {
   void CreateWnd() override;
   void WndProc(TMessage& Message) override;
   void Paint() override;
+  // A new size lays the links out again.
+  void Resize() override;
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;

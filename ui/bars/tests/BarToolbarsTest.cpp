@@ -339,7 +339,7 @@ TEST(ToolbarLayout, SingleLineTruncationAlignmentAndWrapping) {
   // Multi-line: a group that does not fit moves as a whole.
   bar->SetMultiLine(true);
   links->GetLink(1)->SetBeginGroup(true);
-  const TSize s = w->CalcWrappedSize(dsTop, 150, TSize{0, 0});
+  const TSize s = w->WrapLinks(dsTop, 150, TSize{0, 0});
   EXPECT_TRUE(w->BeginsNewRow(links->GetLink(1)));
   EXPECT_FALSE(w->BeginsNewRow(links->GetLink(2)));
   EXPECT_EQ(s.cy, 40 + w->GetGroupSeparatorSize() + 40);
