@@ -791,3 +791,59 @@ TEST(ToolbarScreenshot, FormWithDockedFloatingMenuAndStatusBars) {
   shot.SaveToFile("..\\..\\screenshots\\bars-toolbars.bmp");
   EXPECT_NE(GetFileAttributesA("..\\..\\screenshots\\bars-toolbars.bmp"), INVALID_FILE_ATTRIBUTES);
 }
+
+namespace {
+
+// Press on the caption close button, leave, come back (or not), release.
+void CloseButtonLoop(bool releaseOver) {
+  {
+    TToolbarFixture f;
+    std::vector<TgxBar*> closed;
+    f.Manager->OnBarClose = [&](TgxBarManager*, TgxBar* bar) { closed.push_back(bar); };
+    TgxBar* bar = f.AddBar("C", {30, 30}, dsNone);
+    bar->SetFloatLeft(400);
+    bar->SetFloatTop(400);
+    bar->SetVisible(true);
+    Pump();
+    TgxBarControl* w = bar->GetControl();
+    HWND h = w->GetHandle();
+    const TRect close = w->CloseButtonRect();
+    ASSERT_FALSE(close.Right <= close.Left);
+    POINT over{(close.Left + close.Right) / 2, (close.Top + close.Bottom) / 2};
+    ClientToScreen(h, &over);
+    POINT away{over.x - 40, over.y + 30};
+    std::vector<Byte> states;
+    TMoveScript script;
+    script.Steps = {
+        [&] {
+          states.push_back(w->GetCloseButtonState());
+          MoveCursorTo(h, away);
+        },
+        [&] {
+          states.push_back(w->GetCloseButtonState());
+          if (releaseOver) MoveCursorTo(h, over);
+        },
+        [&] {
+          states.push_back(w->GetCloseButtonState());
+          PostMessageA(h, WM_LBUTTONUP, 0, 0);
+        },
+    };
+    SetCursorPos(over.x, over.y);
+    TMoveScript::Current = &script;
+    const UINT_PTR tick = SetTimer(nullptr, 0, 15, TMoveScript::Tick);
+    const UINT_PTR dog = SetTimer(nullptr, 0, 900, TMoveScript::Watchdog);
+    SendMessageA(h, WM_NCLBUTTONDOWN, HTCLIENT, MAKELPARAM(over.x, over.y));
+    KillTimer(nullptr, tick);
+    KillTimer(nullptr, dog);
+    EXPECT_FALSE(script.WatchdogFired);
+    EXPECT_EQ(states, (std::vector<Byte>{2, 1, Byte(releaseOver ? 2 : 1)}));
+    EXPECT_EQ(bar->GetVisible(), !releaseOver);
+    EXPECT_EQ(closed.size(), releaseOver ? 1u : 0u);
+  }
+}
+
+
+}  // namespace
+
+
+TEST(ToolbarCaption, ReleaseOverTheButtonClosesTheBar) { CloseButtonLoop(true); }
