@@ -5,6 +5,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/UpdateGuard.h"
 #include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
@@ -15,10 +16,8 @@
 TgxBar* TgxBarManager::AddToolBar(bool AIsMainMenu, bool AAskCaption) {
   String caption = GetUniqueBarCaption(GetResourceStringText(&gxSBAR_TOOLBARNEWNAME));
   if (AAskCaption && !(OnAskToolBarCaption && OnAskToolBarCaption(caption))) return nullptr;
-  BeginUpdate();
-  TScopeExit end([this] { EndUpdate(); });
-  FBars->BeginUpdate();
-  TScopeExit endBars([this] { FBars->EndUpdate(); });
+  TUpdateGuard<TgxBarManager> update(this);
+  TUpdateGuard<TgxBars> updateBars(FBars.get());
   TgxBar* bar = FBars->Add();
   bar->SetCaption(caption);
   if (auto* owner = dynamic_cast<TControl*>(GetOwner())) {
@@ -154,8 +153,7 @@ void TgxBarManager::SetDockControlHeights(const Integer (&Heights)[4]) {
 void TgxBarManager::LoadedToolbars() {
   FInternalState |= bmsRestoringBars;
   TScopeExit clear([this] { FInternalState &= static_cast<Word>(~bmsRestoringBars); });
-  BeginUpdate();
-  TScopeExit end([this] { EndUpdate(); });
+  TUpdateGuard<TgxBarManager> update(this);
   for (Integer i = 0; i < FBars->GetCount(); ++i) FBars->GetBar(i)->ApplyLoadedValues();
 }
 

@@ -18,16 +18,6 @@ namespace {
 // The bar being merged, read by the link merging.
 TgxBar* gMergingBar = nullptr;
 
-// A guard that keeps the manager's batch update around a block.
-struct TManagerUpdate {
-  explicit TManagerUpdate(TgxBarManager* M) : Manager(M) {
-    if (Manager != nullptr) Manager->BeginUpdate();
-  }
-  ~TManagerUpdate() {
-    if (Manager != nullptr) Manager->EndUpdate();
-  }
-  TgxBarManager* Manager;
-};
 
 }  // namespace
 
@@ -331,7 +321,10 @@ void TgxBar::SetAlphaBlendValue(Byte Value) {
 
 void TgxBar::SetIsMainMenu(bool Value) {
   if (FIsMainMenu == Value) return;
-  TManagerUpdate update(FManager);
+  if (FManager != nullptr) FManager->BeginUpdate();
+  TScopeExit endUpdate([this] {
+    if (FManager != nullptr) FManager->EndUpdate();
+  });
   if (Value && FManager != nullptr && FManager->GetMainMenuBar() != nullptr && FManager->GetMainMenuBar() != this)
     FManager->GetMainMenuBar()->SetIsMainMenu(false);
   FIsMainMenu = Value;
