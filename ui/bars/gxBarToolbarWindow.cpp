@@ -437,8 +437,7 @@ void TgxBarControl::ToggleDocking() {
     return;
   }
   TgxDockControl* dock = bar->GetDockedDockControl();
-  const bool neverDocked = dock == nullptr && bar->GetDockRow() == nullptr && bar->GetDockedLeft() == 0 &&
-                           bar->GetDockedTop() == 0 && !bar->GetPredefined();
+  const bool neverDocked = !bar->GetEverDocked();
   TgxBarDockingStyle style = neverDocked ? dsTop : bar->GetDockedDockingStyle();
   if (neverDocked) dock = nullptr;
   TgxDockControl* target = dock != nullptr ? dock : bars->GetDockControl(style);

@@ -492,6 +492,7 @@ void TgxBar::SyncDocking(TgxBarDockingStyle Style, TgxDockControl* ADockControl)
   if (IsManagerLoading()) return;
   TgxBars* bars = GetBars();
   const bool changed = Style != GetDockingStyle();
+  if (Style != dsNone) FEverDocked = true;
   FDockingStyle = Style;
   FDockControl = bars != nullptr && bars->IsDefaultDockControl(ADockControl) ? nullptr : ADockControl;
   if (Style == dsNone && FDockRow != nullptr) SetDockRow(nullptr);
@@ -567,6 +568,7 @@ void TgxBar::PlaceControl() {
   if (style != dsNone) {
     TgxDockControl* dock = GetRealDockControl();
     if (dock == nullptr) return;
+    FEverDocked = true;
     FControl->ChangeDock(style, dock);
     POINT p{FDockedLeft, FDockedTop};
     if (dock->HandleAllocated()) ::ClientToScreen(dock->GetHandle(), &p);

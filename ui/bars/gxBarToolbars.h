@@ -136,6 +136,8 @@ class TgxBar : public TuiComponentCollectionItem {
   // Only the row's own bookkeeping.
   void ClearDockRow() { FDockRow = nullptr; }
   bool GetPredefined() const { return FPredefined; }
+  // The bar has been docked at some time (a double click docks it back).
+  bool GetEverDocked() const { return FEverDocked; }
   void SetPredefined(bool Value) { FPredefined = Value; }
   bool GetChanged() const { return FChanged; }
   void SetChanged(bool Value) { FChanged = Value; }
@@ -212,6 +214,7 @@ class TgxBar : public TuiComponentCollectionItem {
   bool FInternalFontChange = false;
   bool FInternallyHidden = false;
   bool FPredefined = false;
+  bool FEverDocked = false;
   bool FNeedPositionUpdate = false;
   Integer FPositionUpdateLock = 0;
   bool FStoringPosition = false;

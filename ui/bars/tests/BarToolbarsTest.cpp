@@ -847,3 +847,62 @@ void CloseButtonLoop(bool releaseOver) {
 
 
 TEST(ToolbarCaption, ReleaseOverTheButtonClosesTheBar) { CloseButtonLoop(true); }
+
+TEST(ToolbarWindow, DoubleClickOnTheCaptionDocksANeverDockedBarOnANewTopRow) {
+  TToolbarFixture f;
+  TgxBar* docked = f.AddBar("D", {30});
+  docked->SetVisible(true);
+  TgxBar* bar = f.AddBar("N", {30, 30}, dsNone);
+  bar->SetFloatLeft(400);
+  bar->SetFloatTop(400);
+  bar->SetVisible(true);
+  Pump();
+  HWND h = bar->GetControl()->GetHandle();
+  RECT wr;
+  GetWindowRect(h, &wr);
+  // The caption strip: the remembered hit test is HTCAPTION.
+  const TRect caption = f.Manager->DefaultPainter()->CalcFloatingCaptionRect(bar->GetControl()->WindowRectAtZero());
+  SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(wr.left + caption.Left + 3, wr.top + (caption.Top + caption.Bottom) / 2));
+  ASSERT_EQ(bar->GetControl()->GetHitTest(), HTCAPTION);
+  SendMessageA(h, WM_LBUTTONDBLCLK, MK_LBUTTON, 0);
+  Pump();
+  EXPECT_EQ(bar->GetDockingStyle(), dsTop);
+  EXPECT_EQ(bar->GetRow(), 1);
+  EXPECT_EQ(f.Dock(dsTop)->RowCount(), 2);
+}
+
+TEST(ToolbarWindow, OffScreenFloatingBarComesBackAndImmovableBarsStay) {
+  TToolbarFixture f;
+  TgxBar* bar = f.AddBar("O", {30, 30}, dsNone);
+  bar->SetFloatLeft(400);
+  bar->SetFloatTop(400);
+  bar->SetVisible(true);
+  Pump();
+  TgxBarControl* w = bar->GetControl();
+  SetCursorPos(300, 300);
+  SetWindowPos(w->GetHandle(), nullptr, -5000, -5000, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT r;
+  GetWindowRect(w->GetHandle(), &r);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  GetMonitorInfoA(MonitorFromPoint(POINT{300, 300}, MONITOR_DEFAULTTONEAREST), &info);
+  EXPECT_EQ(r.left, info.rcWork.left);
+  EXPECT_EQ(r.top, info.rcWork.top);
+
+  TgxBar* docked = f.AddBar("G", {30});
+  docked->SetVisible(true);
+  Pump();
+  TgxBarControl* d = docked->GetControl();
+  for (bool own : {true, false}) {
+    const TgxBarDockingStyles all{dsNone, dsLeft, dsTop, dsRight, dsBottom};
+    docked->SetNotDocking(own ? all : TgxBarDockingStyles{});
+    f.Manager->SetNotDocking(own ? TgxBarDockingStyles{} : all);
+    EXPECT_FALSE(d->CanMoveBar());
+    f.Manager->GetBars()->MoveBarControl(d);
+    EXPECT_FALSE(f.Manager->GetBars()->IsMoving());
+    EXPECT_EQ(docked->GetDockingStyle(), dsTop);
+  }
+  docked->SetNotDocking({});
+  f.Manager->SetNotDocking({});
+  EXPECT_TRUE(d->CanMoveBar());
+}
