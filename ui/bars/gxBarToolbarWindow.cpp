@@ -541,7 +541,7 @@ void TgxBarControl::SetCloseButtonState(Byte Value) {
 
 // ---------------------------------------------------------------- messages
 
-void TgxBarControl::WMNCCalcSize(TMessage& Message) {
+void TgxBarControl::ToolbarNCCalcSize(TMessage& Message) {
   if (!FDockingStyleChanging && FBar != nullptr) FHasSizeGrip = FBar->HasSizeGrip();
   TRect m{};
   GetPainter()->CalcBarNonClientMargins(FWindowInfo.get(), FDockingStyle, m, FHasSizeGrip);
@@ -555,7 +555,7 @@ void TgxBarControl::WMNCCalcSize(TMessage& Message) {
   Message.Result = 0;
 }
 
-void TgxBarControl::WMNCHitTest(TMessage& Message) {
+void TgxBarControl::ToolbarNCHitTest(TMessage& Message) {
   TCustomgxBarControl::WndProc(Message);
   if (GetBehaviorFlags() & 0x80) {
     FHitTest = static_cast<Integer>(Message.Result);
@@ -666,7 +666,7 @@ bool TgxBarControl::CaptionButtonLoop() {
   return click;
 }
 
-void TgxBarControl::WMNCLButtonDown(TMessage& Message) {
+void TgxBarControl::ToolbarNCLButtonDown(TMessage& Message) {
   POINT cp;
   GetCursorPos(&cp);
   ::ScreenToClient(GetHandle(), &cp);
@@ -683,7 +683,7 @@ void TgxBarControl::WMNCLButtonDown(TMessage& Message) {
   TCustomgxBarControl::WndProc(Message);
 }
 
-void TgxBarControl::WMSizing(TMessage& Message) {
+void TgxBarControl::ToolbarSizing(TMessage& Message) {
   if (!IsFloating()) {
     TCustomgxBarControl::WndProc(Message);
     return;
@@ -726,7 +726,7 @@ void TgxBarControl::WMSizing(TMessage& Message) {
   Message.Result = 1;
 }
 
-void TgxBarControl::WMGetMinMaxInfo(TMessage& Message) {
+void TgxBarControl::ToolbarGetMinMaxInfo(TMessage& Message) {
   TCustomgxBarControl::WndProc(Message);
   auto* info = reinterpret_cast<MINMAXINFO*>(Message.LParam);
   info->ptMinTrackSize = POINT{10, 10};
@@ -735,7 +735,7 @@ void TgxBarControl::WMGetMinMaxInfo(TMessage& Message) {
   info->ptMaxPosition = POINT{30000, 30000};
 }
 
-void TgxBarControl::WMWindowPosChanging(TMessage& Message) {
+void TgxBarControl::ToolbarWindowPosChanging(TMessage& Message) {
   TCustomgxBarControl::WndProc(Message);
   auto* pos = reinterpret_cast<WINDOWPOS*>(Message.LParam);
   if (!IsFloating() || ((pos->flags & SWP_NOMOVE) && (pos->flags & SWP_NOSIZE))) return;
@@ -767,7 +767,7 @@ void TgxBarControl::WMWindowPosChanging(TMessage& Message) {
   pos->flags &= ~static_cast<UINT>(SWP_NOMOVE);
 }
 
-void TgxBarControl::WMSetCursor(TMessage& Message) {
+void TgxBarControl::ToolbarSetCursor(TMessage& Message) {
   if (!FMoving && CanMoveBar() && LOWORD(Message.LParam) == HTCLIENT) {
     POINT cp;
     GetCursorPos(&cp);
@@ -777,7 +777,7 @@ void TgxBarControl::WMSetCursor(TMessage& Message) {
   TCustomgxBarControl::WndProc(Message);
 }
 
-void TgxBarControl::WMDestroy(TMessage& Message) {
+void TgxBarControl::ToolbarDestroy(TMessage& Message) {
   TgxDockControl* dock = FDockControl;
   if (dock != nullptr) dock->SetDestroyingBarHandle(true);
   TScopeExit clear([dock] {
@@ -793,25 +793,25 @@ void TgxBarControl::WMDestroy(TMessage& Message) {
 void TgxBarControl::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_NCCALCSIZE:
-      WMNCCalcSize(Message);
+      ToolbarNCCalcSize(Message);
       return;
     case WM_NCHITTEST:
-      WMNCHitTest(Message);
+      ToolbarNCHitTest(Message);
       return;
     case WM_NCLBUTTONDOWN:
-      WMNCLButtonDown(Message);
+      ToolbarNCLButtonDown(Message);
       return;
     case WM_SIZING:
-      WMSizing(Message);
+      ToolbarSizing(Message);
       return;
     case WM_GETMINMAXINFO:
-      WMGetMinMaxInfo(Message);
+      ToolbarGetMinMaxInfo(Message);
       return;
     case WM_WINDOWPOSCHANGING:
-      WMWindowPosChanging(Message);
+      ToolbarWindowPosChanging(Message);
       return;
     case WM_SETCURSOR:
-      WMSetCursor(Message);
+      ToolbarSetCursor(Message);
       return;
     case WM_GETDLGCODE:
       Message.Result = DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS;
@@ -840,7 +840,7 @@ void TgxBarControl::WndProc(TMessage& Message) {
       }
       break;
     case WM_DESTROY:
-      WMDestroy(Message);
+      ToolbarDestroy(Message);
       return;
     default:
       break;

@@ -871,7 +871,7 @@ TEST(ToolbarWindow, DoubleClickOnTheCaptionDocksANeverDockedBarOnANewTopRow) {
   EXPECT_EQ(f.Dock(dsTop)->RowCount(), 2);
 }
 
-TEST(ToolbarWindow, OffScreenFloatingBarComesBackAndImmovableBarsStay) {
+TEST(ToolbarWindow, OffScreenFloatingBarComesBackAndImmovableBarsShowNoMoveCursor) {
   TToolbarFixture f;
   TgxBar* bar = f.AddBar("O", {30, 30}, dsNone);
   bar->SetFloatLeft(400);
@@ -898,6 +898,13 @@ TEST(ToolbarWindow, OffScreenFloatingBarComesBackAndImmovableBarsStay) {
     docked->SetNotDocking(own ? all : TgxBarDockingStyles{});
     f.Manager->SetNotDocking(own ? TgxBarDockingStyles{} : all);
     EXPECT_FALSE(d->CanMoveBar());
+    d->SetCursor(crDefault);
+    RECT dr;
+    GetWindowRect(d->GetHandle(), &dr);
+    SetCursorPos(dr.left + 1, dr.top + 5);
+    SendMessageA(d->GetHandle(), WM_NCHITTEST, 0, MAKELPARAM(dr.left + 1, dr.top + 5));
+    SendMessageA(d->GetHandle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(d->GetHandle()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(d->GetCursor(), crDefault);
     f.Manager->GetBars()->MoveBarControl(d);
     EXPECT_FALSE(f.Manager->GetBars()->IsMoving());
     EXPECT_EQ(docked->GetDockingStyle(), dsTop);
@@ -905,4 +912,6 @@ TEST(ToolbarWindow, OffScreenFloatingBarComesBackAndImmovableBarsStay) {
   docked->SetNotDocking({});
   f.Manager->SetNotDocking({});
   EXPECT_TRUE(d->CanMoveBar());
+  SendMessageA(d->GetHandle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(d->GetHandle()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(d->GetCursor(), crSizeAll);
 }
