@@ -846,6 +846,7 @@ void CloseButtonLoop(bool releaseOver) {
 }  // namespace
 
 
+TEST(ToolbarCaption, ReleaseOutsideDoesNothing) { CloseButtonLoop(false); }
 TEST(ToolbarCaption, ReleaseOverTheButtonClosesTheBar) { CloseButtonLoop(true); }
 
 TEST(ToolbarWindow, DoubleClickOnTheCaptionDocksANeverDockedBarOnANewTopRow) {
