@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -915,4 +916,42 @@ TEST(ToolbarWindow, OffScreenFloatingBarComesBackAndImmovableBarsShowNoMoveCurso
   EXPECT_TRUE(d->CanMoveBar());
   SendMessageA(d->GetHandle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(d->GetHandle()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
   EXPECT_EQ(d->GetCursor(), crSizeAll);
+}
+
+TEST(ToolbarMove, DockedBarDraggedOutFloatsWhereTheCursorLeftIt) {
+  TToolbarFixture f;
+  TgxBar* bar = f.AddBar("D", {30, 30});
+  bar->SetVisible(true);
+  Pump();
+  TgxBarControl* w = bar->GetControl();
+  RECT wr;
+  GetWindowRect(w->GetHandle(), &wr);
+  SetCursorPos(wr.left + 2, wr.top + 5);
+  w->SetDragRatios(TPoint{2, 5}, TSize{wr.right - wr.left, wr.bottom - wr.top});
+  bool oneShows = false;
+  TMoveScript script;
+  script.Steps = {
+      [&] { MoveCursorTo(w->GetHandle(), POINT{wr.left + 150, wr.top + 200}); },
+      [&] {
+        oneShows = IsWindowVisible(w->GetFloatingHandle()) != IsWindowVisible(w->GetDockedHandle());
+        PostMessageA(w->GetHandle(), WM_LBUTTONUP, 0, 0);
+      },
+  };
+  script.Run(f.Manager->GetBars(), w);
+  EXPECT_FALSE(script.WatchdogFired);
+  EXPECT_TRUE(oneShows);
+  EXPECT_EQ(bar->GetDockingStyle(), dsNone);
+  EXPECT_EQ(bar->GetDockRow(), nullptr);
+  EXPECT_TRUE(IsWindowVisible(w->GetHandle()));
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrA(w->GetHandle(), GWL_STYLE)) & WS_POPUP, static_cast<DWORD>(WS_POPUP));
+  RECT now;
+  GetWindowRect(w->GetHandle(), &now);
+  EXPECT_LT(std::abs(now.top - (wr.top + 200 - 5)), 40);
+  EXPECT_EQ(bar->GetFloatLeft(), now.left);
+  // The top site gave its row back.
+  EXPECT_EQ(f.Dock(dsTop)->GetHeight(), 0);
+  // A click on a dock site never activates it.
+  EXPECT_EQ(SendMessageA(f.Dock(dsTop)->GetHandle(), WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(f.Form->GetHandle()),
+                         MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
+            MA_NOACTIVATE);
 }
