@@ -99,7 +99,8 @@ TgxBarControl::TgxBarControl(TComponent* AOwner) : TCustomgxBarControl(AOwner) {
 
 TgxBarControl::~TgxBarControl() {
   if (!HasState(bcsDestructionBegun)) TCustomgxBarControl::BeforeDestruction();
-  if (FBar != nullptr && !IsFloating() && FDockControl != nullptr) FDockControl->UndockBarControl(this, false);
+  if (FBar != nullptr && !IsFloating() && FDockControl != nullptr)
+    FDockControl->UndockBarControl(this, FBarManager != nullptr && !FBarManager->IsDestroying());
   if (TgxBars* bars = GetBars(); bars != nullptr && bars->GetMovingBarControl() == this)
     bars->SetMovingBarControl(nullptr);
   for (HWND* kept : {&FDockedHandle, &FFloatingHandle})

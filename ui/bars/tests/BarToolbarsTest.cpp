@@ -173,6 +173,7 @@ TEST(Toolbars, HidingRecordsThePositionAndShowingPutsItBack) {
   ASSERT_NE(bar->GetControl(), nullptr);
   bar->GetControl()->SetBounds(50, 0, bar->GetControl()->GetWidth(), bar->GetControl()->GetHeight());
   bar->SetVisible(false);
+  EXPECT_EQ(f.Dock(dsTop)->GetHeight(), 0);
   EXPECT_EQ(bar->GetDockedDockingStyle(), dsTop);
   EXPECT_EQ(bar->GetDockedDockControl(), nullptr);
   EXPECT_TRUE(bar->GetOneOnRow());
