@@ -956,3 +956,24 @@ TEST(ToolbarMove, DockedBarDraggedOutFloatsWhereTheCursorLeftIt) {
                          MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
             MA_NOACTIVATE);
 }
+
+TEST(ToolbarLayout, ShortenedBarShowsTheMostRecentlyUsedLinksThatFit) {
+  TToolbarFixture f;
+  f.Manager->SetStyle(bmsEnhanced);
+  TgxBar* bar = f.AddBar("R", {60, 60, 60, 60});
+  bar->SetVisible(true);
+  Pump();
+  TgxBarItemLinks* links = bar->GetItemLinks();
+  ASSERT_TRUE(links->UsesRecentItems());
+  links->GetLink(3)->TouchRecent(false);
+  links->GetLink(2)->TouchRecent(false);
+  TgxBarControl* w = bar->GetControl();
+  const TSize s = w->CalcFloatingSize(dsTop, 150);
+  ASSERT_EQ(links->VisibleCount(), 2);
+  EXPECT_EQ(links->VisibleLinks(0), links->GetLink(2));
+  EXPECT_EQ(links->VisibleLinks(1), links->GetLink(3));
+  EXPECT_LE(s.cx, 150);
+  // Room for all: no limit.
+  w->CalcFloatingSize(dsTop, 1000);
+  EXPECT_EQ(links->VisibleCount(), 4);
+}
