@@ -977,3 +977,40 @@ TEST(ToolbarLayout, ShortenedBarShowsTheMostRecentlyUsedLinksThatFit) {
   w->CalcFloatingSize(dsTop, 1000);
   EXPECT_EQ(links->VisibleCount(), 4);
 }
+
+TEST(ToolbarLayout, ClientItemsAndSeparatorPlacements) {
+  TToolbarFixture f;
+  TgxBar* bar = f.AddBar("S", {40, 40, 40});
+  bar->SetShowMark(false);
+  bar->SetAllowQuickCustomizing(false);
+  bar->SetVisible(true);
+  Pump();
+  TgxBarControl* w = bar->GetControl();
+  TgxBarItemLinks* links = bar->GetItemLinks();
+  // iaClient fills the rest of the row, never below its minimum.
+  static_cast<TSizedItem*>(links->GetLink(2)->GetItem())->Align = iaClient;
+  w->SetBounds(0, 0, 300, w->GetHeight());
+  w->RecalcLayout();
+  EXPECT_EQ(links->GetLink(2)->GetItemRect().Right, w->GetClientWidth());
+  static_cast<TSizedItem*>(links->GetLink(2)->GetItem())->Align = iaLeft;
+
+  // A group start inside a row: a vertical line just before the link; at
+  // the start of a lower row: a horizontal line above the row.
+  links->GetLink(1)->SetBeginGroup(true);
+  links->GetLink(2)->SetBeginGroup(true);
+  bar->SetMultiLine(true);
+  const Integer S = w->GetGroupSeparatorSize();
+  const TSize frame = w->GetFrameExtents(dsTop);
+  w->SetBounds(0, 0, 40 + S + 40 + frame.cx + 10, w->GetHeight());
+  w->RecalcViewInfo();
+  TCustomgxBarControlViewInfo* vi = w->GetViewInfo();
+  ASSERT_EQ(vi->SeparatorCount(), 2);
+  TRect r1, r2;
+  EXPECT_TRUE(vi->GetSeparator(0, r1));
+  EXPECT_EQ(r1.Right, links->GetLink(1)->GetItemRect().Left);
+  EXPECT_EQ(r1.Width(), S);
+  EXPECT_FALSE(vi->GetSeparator(1, r2));
+  EXPECT_EQ(r2.Left, 0);
+  EXPECT_EQ(r2.Bottom, links->GetLink(2)->GetItemRect().Top);
+  EXPECT_EQ(r2.Height(), S);
+}
