@@ -7,6 +7,7 @@
 #include "platform/gui/DragObjects.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
 
 namespace {
@@ -94,6 +95,25 @@ void TWinControl::RecreateWnd() {
   if (!FHandle) return;
   DestroyHandle();
   UpdateControlState();
+}
+
+HWND TWinControl::ReleaseWindowHandle() {
+  HWND h = FHandle;
+  if (!h) return nullptr;
+  RemovePropA(h, kControlProp);
+  FHandle = nullptr;
+  return h;
+}
+
+void TWinControl::AdoptWindowHandle(HWND Wnd) {
+  ZDB_ASSERT(!FHandle && Wnd && IsWindow(Wnd) && !FindControl(Wnd));
+  auto proc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(Wnd, GWLP_WNDPROC));
+  if (proc != ControlWindowProc) {
+    FDefWndProc = proc;
+    SetWindowLongPtrA(Wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlWindowProc));
+  }
+  FHandle = Wnd;
+  SetPropA(Wnd, kControlProp, this);
 }
 
 void TWinControl::CreateParams(TCreateParams& Params) {

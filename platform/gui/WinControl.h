@@ -33,6 +33,13 @@ class TWinControl : public TControl {
   void SetParentWindow(HWND Value);
   // Destroys and later re-creates the window (style changes).
   void RecreateWnd();
+  // The window leaves the control without being destroyed: its messages go
+  // to the default handling until someone adopts it. nullptr without one.
+  HWND ReleaseWindowHandle();
+  // The control takes a window it gave away (or any window of no other
+  // control) as its own: the window is subclassed and the control destroys
+  // it. Only without a window of its own.
+  void AdoptWindowHandle(HWND Wnd);
 
   Integer GetControlCount() const { return static_cast<Integer>(FControls.size()); }
   TControl* GetControl(Integer Index) const { return FControls.at(Index); }

@@ -7,6 +7,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarControl.h"
 #include "ui/bars/gxBarItemLinks.h"
+#include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarViewInfo.h"
 #include "ui/foundation/uiObjectLinks.h"
 
@@ -179,4 +180,9 @@ TgxBarItemControl* CreateItemControl(const TMetaClass* AClass, TgxBarItemLink* A
   std::unique_ptr<TgxBarItemControl> control(static_cast<TgxBarItemControl*>(AClass->Create(nullptr)));
   control->Attach(ALink);
   return control.release();
+}
+
+TgxBarItemAlign TgxBarItemControl::GetAlign() {
+  const TgxBarItem* item = FItemLink != nullptr ? FItemLink->GetItem() : nullptr;
+  return item != nullptr ? item->GetAlign() : iaLeft;
 }

@@ -66,6 +66,9 @@ struct TgxBarSavedFont {
   LOGFONTA Font{};
 };
 
+// Where an item's control sits in a toolbar row.
+enum TgxBarItemAlign { iaLeft, iaCenter, iaRight, iaClient };
+
 class TgxBarItemControl : public TObject {
   RTL_CLASS(TgxBarItemControl, TObject)
 
@@ -79,6 +82,8 @@ class TgxBarItemControl : public TObject {
   TgxBarPainter* GetPainter() const;
 
   virtual bool CanCustomize() { return true; }
+  // The effective alignment in a toolbar row: the item's.
+  virtual TgxBarItemAlign GetAlign();
   virtual bool CanFocus() { return IsFocusable(); }
   virtual bool IsFocusable() { return true; }
   // Height in a column (menus); the control kinds measure their content.

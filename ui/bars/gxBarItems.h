@@ -21,7 +21,6 @@ class TgxBarManager;
 class TuiStyle;
 class TCustomImageList;
 
-enum TgxBarItemAlign { iaLeft, iaCenter, iaRight, iaClient };
 enum TgxBarItemMergeKind { mkAdd, mkMergeByCaption, mkNone };
 enum TgxBarPaintStyle { psStandard, psCaption, psCaptionInMenu, psCaptionGlyph };
 // Where an item may be placed: on a toolbar or in a menu.

@@ -12,6 +12,7 @@
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItems.h"
+#include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarPainter.h"
 #include "ui/bars/gxBarPopupMenuLinks.h"
 #include "ui/bars/gxBarStandardPainters.h"
@@ -85,6 +86,7 @@ TgxBarManager::TgxBarManager(TComponent* AOwner) : TComponent(CheckedOwner(AOwne
   FLookAndFeel->OnChangeNotify = [this](TuiLookAndFeel*, TuiLookAndFeelValues) {
     if (!IsDestroying()) StyleChanged();
   };
+  FBars = std::make_unique<TgxBars>(this);
   FImageOptions = std::make_unique<TgxBarImageOptions>();
   FImageOptions->OnChanged = [this] { UpdateBars(false, false, true, false); };
   FImageOptions->OnGlyphSizeChanged = [this] {
@@ -117,6 +119,8 @@ TgxBarManager::~TgxBarManager() {
   if (FFont) FFont->OnChange = nullptr;
   if (FLookAndFeel) FLookAndFeel->OnChangeNotify = nullptr;
   while (!FGroups.empty()) FreeObject(FGroups.back());
+  FBars.reset();
+  FRestoringBars.reset();
   // Every item goes with its manager.
   while (!FItems.empty()) {
     TgxBarItem* item = FItems.back();
@@ -272,6 +276,7 @@ void TgxBarManager::Loaded() {
         SetCategoryItemsVisible(i, value);
       }
   }
+  LoadedToolbars();
   clear.Dismiss();
   FInternalState &= static_cast<Word>(~bmsLoading);
   if (IsDesigning()) CheckBrokenLinks();
@@ -297,10 +302,12 @@ void TgxBarManager::SetCategoryItemsVisible(Integer Index, TgxBarItemVisible Val
   if (IsDesigning()) return;
   BeginUpdate();
   TScopeExit end([this] { EndUpdate(); });
+  const std::vector<TgxBar*> emptyBefore = EmptyToolbars();
   std::vector<TgxBarItem*> items = GetItemsByCategory(Index);
   if (Value == ivAlways) std::reverse(items.begin(), items.end());
   for (TgxBarItem* item : items)
     if (item->GetVisible() == old) item->SetVisible(Value);
+  HideOrShowEmptyToolbars(emptyBefore, Value);
 }
 
 bool TgxBarManager::GetCategoryVisible(Integer Index) const {

@@ -31,6 +31,9 @@ class TgxBarPainter;
 class TgxBarManager;
 class TgxBarPopupMenuLinks;
 class TuiObjectLink;
+class TgxBar;
+class TgxBars;
+class TgxDockControl;
 
 enum TgxBarManagerStyle { bmsStandard, bmsEnhanced, bmsFlat, bmsXP, bmsOffice11, bmsUseLookAndFeel };
 enum TgxBarMenuAnimations { maNone, maRandom, maUnfold, maSlide, maFade };
@@ -307,6 +310,48 @@ class TgxBarManager : public TComponent {
   TFont* GetEditFont() const { return FEditFont.get(); }
   HFONT GetBarCaptionFont() const { return FBarCaptionFont; }
 
+  // ---- toolbars (gxBarManagerToolbars.cpp)
+  TgxBars* GetBars() const { return FBars.get(); }
+  // Caption "Custom N"; asking for it needs the toolbar-name dialog, which
+  // answers through OnAskToolBarCaption (cancel: nil).
+  TgxBar* AddToolBar(bool AIsMainMenu, bool AAskCaption);
+  void RenameToolBar(TgxBar* ABar);
+  void ResetToolBar(TgxBar* ABar);
+  std::function<bool(String& Caption)> OnAskToolBarCaption;
+  // The bar marked as main menu (its own bookkeeping: TgxBar).
+  TgxBar* GetMainMenuBar() const { return FMainMenuBar; }
+  void SetMainMenuBar(TgxBar* Value) { FMainMenuBar = Value; }
+  // The docking permission, then OnDocking.
+  bool CanDocking(TgxBar* ABar, TgxBarDockingStyle AStyle, TgxDockControl* ADockControl);
+  // The active MDI child is maximized (set by the MDI child change).
+  bool GetIsMDIMaximized() const { return FIsMDIMaximized; }
+  void SetIsMDIMaximized(bool Value) { FIsMDIMaximized = Value; }
+  // The maximized MDI child's window; its system menu decides the buttons.
+  HWND GetActiveMDIChildWindow() const;
+  void BeginBarRestoring();
+  void EndBarRestoring();
+  bool IsBarRestoring() const { return FRestoringBars != nullptr; }
+  void AddRestoringBar(TgxBar* ABar);
+  void RemoveRestoringBar(TgxBar* ABar);
+  Integer IndexOfRestoringBar(TgxBar* ABar) const;
+  // Restoring bars after loading (state bit) or creating the owner window.
+  bool IsRestoringBarsOrCreating() const {
+    return HasInternalState(bmsRestoringBars) || HasInternalState(bmsCreatingDockHandles);
+  }
+  // "DockControlHeights": left width, right width, top height, bottom height.
+  void GetDockControlHeights(Integer (&Heights)[4]) const;
+  void SetDockControlHeights(const Integer (&Heights)[4]);
+  void DoBarClose(TgxBar* ABar);
+  void DoBarDockingStyleChange(TgxBar* ABar);
+  void DoCloseButtonClick();
+  // Sends WM_SYSCOMMAND to the active MDI child.
+  void SendMDIChildCommand(WPARAM Command);
+  using TgxBarEvent = std::function<void(TgxBarManager* Sender, TgxBar* ABar)>;
+  TgxBarEvent OnBarAdd, OnBarAfterReset, OnBarBeforeReset, OnBarClose, OnBarDelete, OnBarDockingStyleChange,
+      OnBarVisibleChange;
+  std::function<void(TgxBar* Sender, TgxBarDockingStyle Style, TgxDockControl* DockControl, bool& CanDocking)>
+      OnDocking;
+
   // ---- forms
   TCustomForm* MainForm() const;
   TCustomForm* MainOrMDIChildForm() const;
@@ -321,6 +366,10 @@ class TgxBarManager : public TComponent {
 
  private:
   static TComponent* CheckedOwner(TComponent* AOwner);
+  // Loaded's toolbar steps and the empty-bar rule of category visibility.
+  void LoadedToolbars();
+  std::vector<TgxBar*> EmptyToolbars() const;
+  void HideOrShowEmptyToolbars(const std::vector<TgxBar*>& EmptyBefore, TgxBarItemVisible Value);
   void FontChanged(TObject* Sender);
   void RecreatePainter();
   void RefreshFlatColors();
@@ -386,6 +435,10 @@ class TgxBarManager : public TComponent {
   TuiObjectLink* FSelectedItem = nullptr;
   std::vector<TgxBarItemLinks*> FLinkCollections;
   std::unique_ptr<TgxBarPopupMenuLinks> FPopupMenuLinks;
+  std::unique_ptr<TgxBars> FBars;
+  TgxBar* FMainMenuBar = nullptr;
+  bool FIsMDIMaximized = false;
+  std::unique_ptr<std::vector<TgxBar*>> FRestoringBars;
 };
 
 // The text after the manager's full name when it has broken links.

@@ -1,0 +1,206 @@
+#pragma once
+// The window of one toolbar: a child of its dock site while docked, a popup
+// owned by the manager's form while floating (frame, caption, close
+// button). It also shows a main menu (with the buttons of a maximized MDI
+// child) and a status bar (with a size grip). While the user drags it both
+// a docked and a floating window handle exist and only one shows.
+#include <windows.h>
+
+#include <memory>
+#include <set>
+
+#include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarPainter.h"
+#include "ui/bars/gxBarViewInfo.h"
+
+class TgxBar;
+class TgxBarItemLink;
+class TgxBars;
+class TgxDockCol;
+class TgxDockControl;
+class TgxDockRow;
+
+// Layout flags of the links a toolbar window wraps (kept by the window).
+struct TgxBarLinkLayoutFlags {
+  std::set<const TgxBarItemLink*> BeginsNewRow;
+};
+
+class TgxBarControlViewInfo : public TCustomgxBarControlViewInfo {
+ public:
+  using TCustomgxBarControlViewInfo::TCustomgxBarControlViewInfo;
+  void Calculate() override;
+};
+
+class TgxBarControl : public TCustomgxBarControl {
+  RTL_CLASS(TgxBarControl, TCustomgxBarControl)
+
+ public:
+  explicit TgxBarControl(TComponent* AOwner);
+  ~TgxBarControl() override;
+
+  // The second half of construction: the toolbar shown.
+  void AttachBar(TgxBar* ABar);
+  TgxBar* GetBar() const { return FBar; }
+  TgxBars* GetBars() const;
+  TgxDockControl* GetDockControl() const { return FDockControl; }
+  TgxBarDockingStyle GetDockingStyle() const { return FDockingStyle; }
+  bool IsFloating() const { return FDockingStyle == dsNone; }
+
+  // ---- new virtual operations
+  virtual bool DropsOversizedFirstLink() { return false; }
+  virtual bool CanMoveBar();
+  virtual bool IsWindowShowing();
+  virtual bool IsMultiLine();
+  virtual Integer CalcMinWidth(TgxBarDockingStyle Style);
+  virtual Integer CalcMinHeight(TgxBarDockingStyle Style);
+  virtual TRect GetDragAreaRect();
+  virtual TSize CalcFloatingSize(TgxBarDockingStyle Style, Integer AWidth);
+  virtual bool HasCaption() { return true; }
+  virtual bool CanCloseBar();
+  virtual bool HasMDIButtons();
+  virtual void UpdateCaption();
+  virtual String GetWindowCaption();
+
+  // ---- overrides of the bar base
+  Integer GetGroupSeparatorSize() override;
+  bool IsMainMenuBar() override;
+  bool IsStatusBar() override;
+  void SetMarkState(Byte State) override;
+  void ApplyBarFont() override;
+  void RepaintItemControl(TgxBarItemControl* AControl) override { Invalidate(); }
+  void DrawBackground(HDC DC, const TRect& R, bool WithSizeGrip, Integer Limit, bool Extra) override;
+  Integer GetBarKind() override { return 0; }
+  TCustomgxBarControlViewInfo* CreateViewInfo() override { return new TgxBarControlViewInfo(this); }
+  bool IsRealVertical() override { return FDockingStyle == dsLeft || FDockingStyle == dsRight; }
+  bool IsVertical() override;
+  bool HasMark() override;
+  TRect GetMarkRect() override;
+  void RecalcLayout() override;
+  void CalcRows() override;
+  void CalcTextMetrics() override;
+  void RebuildLayout(bool Recreate) override;
+  void WindowPosChanged(const WINDOWPOS& Pos) override;
+  bool IsUpdateLocked() override;
+  TRect GetItemRect(TgxBarItemControl* AControl) override;
+  bool CanPaintNonClient() override;
+  void DrawNonClientArea(HDC DC) override;
+
+  // ---- sizes (toolbar layout)
+  Integer CalcMaxWidth(TgxBarDockingStyle Style);
+  Integer CalcMaxHeight(TgxBarDockingStyle Style);
+  // The mirror of CalcFloatingSize: the size for a given height.
+  TSize CalcSizeForHeight(TgxBarDockingStyle Style, Integer AHeight);
+  // The multi-line wrap for a length limit along the bar.
+  TSize CalcWrappedSize(TgxBarDockingStyle Style, Integer Limit, TSize Size);
+  // The same without recalculating the view info (the row layout's own).
+  TSize WrapLinks(TgxBarDockingStyle Style, Integer Limit, TSize Size);
+  // The window size a docking style needs (frames included).
+  TSize GetSizeForDockingStyle(TgxBarDockingStyle Style);
+  // The frame extents for a style: cx left + right, cy top + bottom.
+  TSize GetFrameExtents(TgxBarDockingStyle Style);
+  // The grab point scaled to the window size for a style.
+  TPoint GetGrabOffset(TgxBarDockingStyle Style);
+  void SetDragRatios(const TPoint& Grab, const TSize& Extent);
+  bool GetTruncated() const { return FTruncated; }
+  void SetTruncated(bool Value) { FTruncated = Value; }
+  bool BeginsNewRow(const TgxBarItemLink* Link) const { return FLayoutFlags.BeginsNewRow.count(Link) != 0; }
+  // The extent of the close or MDI buttons along the bar, 0 without.
+  Integer GetButtonExtent();
+
+  // ---- buttons and parts
+  bool HasCloseOrMDIButtons();
+  Integer MDIButtonsWidth();
+  Integer MDIButtonsHeight();
+  Integer GetMDIButtonWidth() const { return FMDIButtonWidth; }
+  Integer GetMDIButtonHeight() const { return FMDIButtonHeight; }
+  TRect MDIButtonRect(Integer Index);
+  bool IsMDIButtonEnabled(Integer Index, UINT Mask);
+  TRect CloseButtonRect();
+  TRect SizeGripRect();
+  Byte GetCloseButtonState() const { return FCloseButtonState; }
+  void SetCloseButtonState(Byte Value);
+  // The last non-client hit-test code decided (HTCAPTION over the grip).
+  Integer GetHitTest() const { return FHitTest; }
+  bool GetHasSizeGrip() const { return FHasSizeGrip; }
+
+  // ---- docking
+  bool IsMoving() const { return FMoving; }
+  void SetMoving(bool Value);
+  void ChangeDock(TgxBarDockingStyle Style, TgxDockControl* ADockControl);
+  void ChangeDockingStyle(TgxBarDockingStyle Style);
+  void StoreBarPosition();
+  void SetDockControl(TgxDockControl* Value) { FDockControl = Value; }
+  // Docked and floating handles kept while moving (nullptr otherwise).
+  HWND GetDockedHandle() const { return FDockedHandle; }
+  HWND GetFloatingHandle() const { return FFloatingHandle; }
+  bool IsHandleLocked() const { return FHandleLock > 0; }
+  // Being placed from the toolbar's properties (or re-inserted by a move).
+  bool IsPlacingFromProperties() const { return FUpdateLock > 0; }
+  TgxDockRow* GetDockRow() const;
+  Integer GetDockRowIndex() const;
+  Integer GetDockColIndex() const;
+  TgxDockCol* GetDockCol() const;
+  // Double click on the grip or caption: float a docked bar, dock a
+  // floating one where it was docked last.
+  void ToggleDocking();
+  // The owner form's window is maximized (the status bar's size grip).
+  bool IsOwnerFormMaximized() const;
+  // MDI button state shared by every main menu.
+  static bool MDIButtonPressed();
+  static Integer MDIPressedIndex();
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void WndProc(TMessage& Message) override;
+  void Paint() override;
+  // A new size lays the links out again.
+  void Resize() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+
+ private:
+  class TWindowInfo;
+  friend class TWindowInfo;
+  friend IgxBarToolbarWindow* ToolbarWindowInfo(TgxBarControl* AControl);
+  friend class TgxBars;
+  friend class TgxBar;
+  void ToolbarNCCalcSize(TMessage& Message);
+  void ToolbarNCHitTest(TMessage& Message);
+  void ToolbarNCLButtonDown(TMessage& Message);
+  void ToolbarSizing(TMessage& Message);
+  void ToolbarGetMinMaxInfo(TMessage& Message);
+  void ToolbarWindowPosChanging(TMessage& Message);
+  void ToolbarSetCursor(TMessage& Message);
+  void ToolbarDestroy(TMessage& Message);
+  bool CaptionButtonLoop();
+  void DrawCloseAndMDIButtons(HDC DC);
+  Integer MDIButtonAt(const TPoint& P);
+  void RedrawMDIButtons();
+  void UpdateFloatingClientSize();
+  // Runs the row layout with the recent limit lifted and restores it.
+  Integer ClientLengthForLayout();
+  void FinishRow(Integer First, Integer Last, Integer RowBreadth, bool Vertical);
+
+  TgxBar* FBar = nullptr;
+  TgxDockControl* FDockControl = nullptr;
+  std::unique_ptr<TWindowInfo> FWindowInfo;
+  Byte FCloseButtonState = 0;
+  HWND FDockedHandle = nullptr;
+  HWND FFloatingHandle = nullptr;
+  bool FHasSizeGrip = false;
+  Integer FHitTest = 0;
+  Integer FHandleLock = 0;
+  Integer FUpdateLock = 0;
+  Integer FMDIButtonWidth = 0;
+  Integer FMDIButtonHeight = 0;
+  bool FMoving = false;
+  bool FMovingChanging = false;
+  bool FDockingStyleChanging = false;
+  bool FTruncated = false;
+  TPoint FDragRatioX{}, FDragRatioY{};
+  TgxBarLinkLayoutFlags FLayoutFlags;
+};
+
+IgxBarToolbarWindow* ToolbarWindowInfo(TgxBarControl* AControl);
