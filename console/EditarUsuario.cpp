@@ -227,7 +227,7 @@ void TFormEditarUsuario::RightClick(TDBCheckBox* Box) {
     TField* f = Box->GetField();
     if (f->IsNull() || f->GetAsBoolean() != Box->GetChecked()) f->SetAsBoolean(Box->GetChecked());
   }
-  if (!FApplyingProfile) luPrivilegios->SetKeyValue(TVariant());
+  if (!FApplyingProfile) luPrivilegios->SetKeyValue(TVariant::Null());
   ApplyRightsDependencies();
 }
 

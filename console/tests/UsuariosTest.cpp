@@ -305,18 +305,16 @@ TEST_F(UsuariosTest, RefusalsKeepAnAdministratorAndTheConnectedUser) {
   Connect("aDMIN");  // the login's letter case does not matter
   ShowUsersPage();
   AddRow("Pepe", {"fAdmin"});
-  ASSERT_TRUE(GoTo("Pepe"));
-  // Pepe is the only administrator left once Admin is no longer one.
-  Users()->Edit();
-  Users()->FieldByName("sUsuario")->SetAsString("Pepe");
-  Users()->Post();
+  Kit->AddUser("Pepe", "clave1", true);
+  Kit->AddDatabaseUser("Pepe", AllAdminRights);
   String error;
-  // The logged-in user keeps the box and cannot be deleted.
+  // The logged-in user keeps the box and cannot be deleted, with another administrator there.
   ASSERT_TRUE(GoTo(DefaultAdminUser));
   Driver.AnswerModals({Editor([&](TFormEditarUsuario* d) {
                          TConsoleDriver::Click(d->chbAdmin);
                          EXPECT_FALSE(d->chbAdmin->GetChecked());
                          TConsoleDriver::Click(d->BtnAceptar);
+                         EXPECT_EQ(d->GetModalResult(), mrNone) << "the dialog stays";
                        }),
                        Answer(error)});
   Form->AccEditarUsr->Execute();
@@ -324,12 +322,11 @@ TEST_F(UsuariosTest, RefusalsKeepAnAdministratorAndTheConnectedUser) {
   ASSERT_TRUE(GoTo(DefaultAdminUser));
   EXPECT_TRUE(Users()->FieldByName("fAdmin")->GetAsBoolean()) << "the edit was cancelled";
   Driver.AnswerModals({Editor([&](TFormEditarUsuario* d) { TConsoleDriver::Click(d->BtnAceptar); }), Answer(error)});
-  EXPECT_FALSE(EditUser({Users(), Form->TblPrivilegios, Form->SesionAdmin, "aDMIN"}, UserEditDelete) &&
-               error.empty());
+  EXPECT_TRUE(EditUser({Users(), Form->TblPrivilegios, Form->SesionAdmin, "aDMIN"}, UserEditDelete));
   EXPECT_EQ(error, "The user currently connected to the server cannot be deleted.");
   EXPECT_TRUE(GoTo(DefaultAdminUser));
 
-  // With two administrators Pepe may lose the box; then, as the last one but Admin... Admin is the last.
+  // With two administrators one may lose the box.
   ASSERT_TRUE(GoTo("Pepe"));
   Driver.AnswerModals({Editor([&](TFormEditarUsuario* d) {
     TConsoleDriver::Click(d->chbAdmin);
@@ -339,8 +336,9 @@ TEST_F(UsuariosTest, RefusalsKeepAnAdministratorAndTheConnectedUser) {
   ASSERT_TRUE(GoTo("Pepe"));
   EXPECT_FALSE(Users()->FieldByName("fAdmin")->GetAsBoolean());
   EXPECT_EQ(CountAdministrators(Users()), 1);
+  EXPECT_EQ(Kit->DatabaseRights("Pepe"), 15) << "the rights it had stay";
 
-  // The only administrator: neither the box nor the row goes (logged in as someone else).
+  // The only administrator (someone else logged in): neither the box nor the row goes.
   ASSERT_TRUE(GoTo(DefaultAdminUser));
   const TUserEditContext other{Users(), Form->TblPrivilegios, Form->SesionAdmin, "Otro"};
   Driver.AnswerModals({Editor([&](TFormEditarUsuario* d) {
@@ -356,20 +354,14 @@ TEST_F(UsuariosTest, RefusalsKeepAnAdministratorAndTheConnectedUser) {
   EXPECT_EQ(error, LastAdministrator);
   EXPECT_TRUE(GoTo(DefaultAdminUser));
 
-  // A short password; a fixed computer without an address.
+  // A fixed computer without an address: the warning, and the focus on the address.
   ASSERT_TRUE(GoTo("Pepe"));
   Driver.AnswerModals({Editor([&](TFormEditarUsuario* d) {
-                         Type(d->edPassword, "abc");
-                         TConsoleDriver::Click(d->BtnAceptar);
-                         EXPECT_EQ(d->GetActiveControl(), d->edPassword);
-                         Type(d->edPassword, "abcd");
                          TConsoleDriver::Click(d->chbConexionFija);
                          TConsoleDriver::Click(d->BtnAceptar);
                          EXPECT_EQ(d->GetActiveControl(), d->edIp);
                        }),
-                       Answer(error), Answer(error)});
-  std::vector<String> seen;
-  Driver.AnswerModals({});
+                       Answer(error)});
   Form->AccEditarUsr->Execute();
   EXPECT_EQ(error,
             "If you want this user to always connect from the same computer, you must enter the IP address of this "
@@ -385,6 +377,7 @@ TEST_F(UsuariosTest, PasswordShorterThanFourIsRefusedWithTheNumber) {
                          FillUser(d, "Luis", "abc");
                          TConsoleDriver::Click(d->BtnAceptar);
                          EXPECT_EQ(d->GetModalResult(), mrNone);
+                         EXPECT_EQ(d->GetActiveControl(), d->edPassword);
                        }),
                        Answer(warning)});
   Form->AccAnadirUsr->Execute();
@@ -454,7 +447,7 @@ TEST_F(UsuariosTest, EditorRules) {
                          EXPECT_EQ(d->luPrivilegios->GetDisplayText(), "Jefe");
                          // A right clicked by hand clears the profile.
                          TConsoleDriver::Click(d->chbAdmin);
-                         EXPECT_TRUE(d->luPrivilegios->GetKeyValue().IsNull());
+                         EXPECT_EQ(d->luPrivilegios->GetDisplayText(), "");
                          // Show-password shows it in clear.
                          EXPECT_EQ(d->edPassword->GetPasswordChar(), '*');
                          TConsoleDriver::Click(d->chbMostrarPassword);
@@ -527,11 +520,15 @@ TEST_F(UsuariosTest, SynchronisationAfterLogin) {
   Reconnect();
   EXPECT_EQ(ServerUsers(), (std::vector<String>{"Admin", "Ana", "Pepe"}));
   EXPECT_EQ(Kit->DatabaseRights("Ana"), 7);
-  Kit->AddUser("Zed", "zzzz", false);
-  Kit->DeleteUser("Zed");  // a change behind the console's back that keeps the counts
-  Kit->AddDatabaseUser("Zed", 1);
+  // The next login finds the counts in step: a password changed behind the console's back stays.
+  Kit->DeleteUser("Pepe");
+  Kit->AddUser("Pepe", "otra", false);
   Reconnect();
-  EXPECT_EQ(Kit->DatabaseRights("Zed"), 1) << "in step: untouched";
+  String password, description;
+  bool admin = false;
+  Word connections = 0;
+  ASSERT_TRUE(Kit->GetUser("Pepe", password, description, admin, connections));
+  EXPECT_EQ(password, "otra");
 }
 
 TEST_F(UsuariosTest, SynchronisationNeverLocksTheAdministratorOut) {
