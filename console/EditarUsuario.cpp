@@ -219,6 +219,17 @@ void TFormEditarUsuario::DoShow() {
   ApplyRightsDependencies();
   chbMostrarPassword->SetChecked(false);
   ApplyFixedComputer(false);
+  FShownValues = RowValues();
+}
+
+std::vector<String> TFormEditarUsuario::RowValues() const {
+  std::vector<String> values;
+  TZDBTable* users = FContext.Users;
+  for (Integer i = 0; i < users->GetFieldCount(); ++i) {
+    TField* f = users->GetFields()->GetField(i);
+    if (f->GetFieldKind() == fkData) values.push_back(f->IsNull() ? String("\x01null") : f->GetAsString());
+  }
+  return values;
 }
 
 void TFormEditarUsuario::RightClick(TDBCheckBox* Box) {
@@ -400,8 +411,9 @@ void TFormEditarUsuario::DeleteUser() {
 bool TFormEditarUsuario::CloseQuery() {
   if (!tFormBase::CloseQuery()) return false;
   if (GetModalResult() == mrOk || !Editing()) return true;
+  // What the dialog itself derived when it opened is no change of the user's.
   FContext.Users->UpdateRecord();
-  return !FContext.Users->GetModified() || ConfirmCancelChanges();
+  return RowValues() == FShownValues || ConfirmCancelChanges();
 }
 
 void TFormEditarUsuario::DoClose(TCloseAction& Action) {

@@ -1,6 +1,8 @@
 #pragma once
 // The user editor: one row of "BdRedUsuarios" edited in place (added, changed
 // or deleted) with its rights, and the server's user kept in step with it.
+#include <vector>
+
 #include "console/FormBase.h"
 #include "engine/components/ZDBSession.h"
 #include "engine/components/ZDBTable.h"
@@ -66,6 +68,8 @@ class TFormEditarUsuario : public tFormBase {
   void StoreProfile();
   void OkClick();
   void ShowError(const String& Text);
+  // The row's values as the dialog showed them first.
+  std::vector<String> RowValues() const;
 
   TUserEditContext FContext;
   Integer FMode = 0;
@@ -73,4 +77,5 @@ class TFormEditarUsuario : public tFormBase {
   bool FWasAdministrator = false;
   bool FApplying = false;
   bool FApplyingProfile = false;
+  std::vector<String> FShownValues;
 };

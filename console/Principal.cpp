@@ -852,6 +852,7 @@ void TFormPrincipal::BuildUsersPage() {
   mNotas->SetVerticalScrollBar(true);
   Splitter = MakeControl<TSplitter>(this, tsUsuarios, "Splitter", 0, 292, 632, 4);
   Splitter->SetAlign(alBottom);
+  Splitter->SetHeight(4);  // a left-aligned splitter took the page's height
   Splitter->SetMinSize(30);
   Splitter->OnMoved = [this](TObject*) { SplitterMoved(); };
   DBGrid = MakeControl<TDBGrid>(this, tsUsuarios, "DBGrid", 0, 32, 632, 260);

@@ -568,7 +568,7 @@ TEST_F(UsuariosTest, UsersPageCounterSearchKeysAndSplitter) {
   AddRow("Luis", {});
   Users()->First();
   EXPECT_EQ(Form->PanelNumUsuarios->GetCaption(), "3") << "after scroll";
-  Users()->Last();
+  ASSERT_TRUE(GoTo("Luis"));
   Users()->Delete();
   EXPECT_EQ(Form->PanelNumUsuarios->GetCaption(), "2") << "after delete";
 
@@ -576,8 +576,9 @@ TEST_F(UsuariosTest, UsersPageCounterSearchKeysAndSplitter) {
   Users()->First();
   Form->luUsuario->SetFocus();
   ASSERT_TRUE(Form->luUsuario->Focused());
-  const Integer pepe = Integer(SendMessageA(Form->luUsuario->GetHandle(), CB_FINDSTRINGEXACT, WPARAM(-1),
-                                            reinterpret_cast<LPARAM>("Pepe")));
+  Integer pepe = -1;
+  for (Integer i = 0; i < Form->luUsuario->GetListCount(); ++i)
+    if (Form->luUsuario->GetListText(i) == "Pepe") pepe = i;
   ASSERT_GE(pepe, 0);
   SendMessageA(Form->luUsuario->GetHandle(), CB_SETCURSEL, pepe, 0);
   SendMessageA(Form->ToolBarUsuarios->GetHandle(), WM_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE),
