@@ -13,6 +13,7 @@
 #include "console/UsuariosServidor.h"
 #include "console/Utilidades.h"
 #include "console/tests/ConsoleDriver.h"
+#include "console/tests/KitLogin.h"
 #include "console/tests/KitServer.h"
 #include "engine/core/net/RequestCodes.h"
 #include "platform/gui/Application.h"
@@ -50,30 +51,8 @@ class UsuariosTest : public ::testing::Test {
     FinalizeExcepciones();
     Kit.reset();
   }
-  static String NoticeOf(TCustomForm* F) {
-    auto* notice = dynamic_cast<TFormAvisos*>(F);
-    return notice ? notice->LblMensaje->GetCaption() : F->GetName();
-  }
-  static TModalStep Answer(String& Text, TModalResult Result = mrOk) {
-    return [&Text, Result](TCustomForm* F) {
-      Text = NoticeOf(F);
-      return Result;
-    };
-  }
-  std::vector<TModalStep> LoginSteps(const String& User) {
-    std::vector<TModalStep> steps(GetFirstRun() ? 2 : 1, [this, User](TCustomForm* F) {
-      auto* d = dynamic_cast<TFormConexionServidor*>(F);
-      if (!d) return dynamic_cast<TFormAvisos*>(F) ? mrOk : mrCancel;
-      d->edHost->SetText("");
-      d->edIP->SetText("127.0.0.1");
-      d->edPuerto->SetText(IntToStr(Kit->AdminPort()));
-      d->edUsuario->SetText(User);
-      d->edPassword->SetText(FirstRunPassword);
-      TConsoleDriver::Click(d->BtnAceptar);
-      return mrNone;
-    });
-    return steps;
-  }
+  static TModalStep Answer(String& Text, TModalResult Result = mrOk) { return console_test::AnswerNotice(Text, Result); }
+  std::vector<TModalStep> LoginSteps(const String& User) { return console_test::KitLoginSteps(Kit->AdminPort(), User); }
   // The connect command with the checks after the login.
   void Connect(const String& User = DefaultAdminUser) {
     if (!Form) {
