@@ -129,6 +129,14 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   SesionBd->SetSessionName("SesionBd");
   SesionBd->SetSessionType(stRemote);
   SesionBd->SetRemotePort(12005);
+  // An encrypted table asks once for the product's table password: a second
+  // asking means it is not the one, and the open fails instead of asking forever.
+  SesionBd->OnPassword = [this](TObject*, bool& Continue) {
+    Continue = !FTablePasswordGiven;
+    if (!Continue) return;
+    SesionBd->AddPassword(GetTablePassword());
+    FTablePasswordGiven = true;
+  };
   DBaseRemota = new TZDBDatabase(this);
   DBaseRemota->SetName("DBaseRemota");
   DBaseRemota->SetDatabaseName("DBaseRemota");
@@ -708,6 +716,7 @@ void TFormPrincipal::OpenDataSession() {
     SesionBd->SetRemoteUser(SesionAdmin->GetRemoteUser());
     SesionBd->SetRemotePassword(SesionAdmin->GetRemotePassword());
     SesionBd->Open();
+    FTablePasswordGiven = false;
   } catch (const std::exception&) {
   }
 }

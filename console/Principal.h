@@ -175,6 +175,7 @@ class TFormPrincipal : public tFormBase {
   bool FClosing = false, FFirstPaintDone = false, FBackupBeforeConnect = false;
   Integer FConfigEditFlag = 0;
   bool FDenyLogins = false;
+  bool FTablePasswordGiven = false;
   Word FMaxConnections = 0;
   Integer FConnectedSessions = 0;
   Integer FConnectionLed = 0, FServerLed = 0;
