@@ -48,6 +48,8 @@ TKitServer::TKitServer(const String& ExeName) : FImpl(std::make_unique<TImpl>())
   FImpl->Server = std::make_unique<TDataServer>(FImpl->Engine, settings);
   FImpl->Server->StartAdminServer();
   FImpl->Server->StartMainServer();
+  // A restart (the console stops and starts the data port) keeps the port the ini names.
+  FImpl->Server->MainPort = FImpl->Server->GetMainBoundPort();
   // The kit names the data folder relative to the server program's folder; this
   // server runs in the test's folder.
   bool failed = false;
