@@ -1,9 +1,13 @@
 // The main window's data steps that stop the server: a structure check that
-// upgrades and records the version, on a kit of its own.
+// upgrades and records the version, a backup and its restore; on a kit of its own.
 #include <gtest/gtest.h>
 
 #include "console/Comun.h"
 #include "console/EstructuraBd.h"
+#include "console/FileWipe.h"
+#include "console/HacerBackup.h"
+#include "console/RestaurarBackup.h"
+#include "console/Utilidades.h"
 #include "console/Excepciones.h"
 #include "console/Principal.h"
 #include "console/ProgramNames.h"
@@ -14,6 +18,8 @@
 #include "engine/components/ZDBSession.h"
 #include "engine/components/ZDBTable.h"
 #include "platform/gui/Application.h"
+#include "platform/os/testsupport/TestFolder.h"
+#include "platform/rtl/StringList.h"
 
 using console_test::TConsoleDriver;
 using console_test::TKitServer;
@@ -114,4 +120,51 @@ TEST_F(PrincipalDataTest, AnOlderStoredVersionUpgradesTheDataAtLoginAndRecordsTh
   EXPECT_EQ(main.GetUserMajorVersion(), ExpectedDatabaseVersions[0]) << "upgraded";
   EXPECT_TRUE(Form->IsServerRunning()) << "started again";
   EXPECT_EQ(Driver.UnexpectedModals(), 0);
+}
+
+TEST_F(PrincipalDataTest, ARestoreThroughTheMainWindowPutsTheDataBackAndRestartsTheServer) {
+  Connect();
+  TestFolder target;
+  // Every form of the two commands: the backup and restore dialogs are filled in, every notice and question is
+  // answered OK and kept.
+  std::vector<String> texts;
+  String archive;
+  auto answer = [&](TCustomForm* F) -> TModalResult {
+    if (auto* b = dynamic_cast<TFormHacerBackup*>(F)) {
+      b->edDirBackup->SetText(target.Path());
+      TConsoleDriver::Click(b->BtnAceptar);
+      return b->GetModalResult();
+    }
+    if (auto* r = dynamic_cast<TFormRestaurarBackup*>(F)) {
+      r->edFichBackup->SetText(archive);
+      TConsoleDriver::Click(r->BtnAceptar);
+      return r->GetModalResult() == mrOk ? mrOk : mrCancel;
+    }
+    texts.push_back(console_test::NoticeText(F));
+    return mrOk;
+  };
+  Driver.AnswerModals(std::vector<console_test::TModalStep>(2, answer));
+  Form->AccBackup->Execute();
+  ASSERT_EQ(texts.back(), "The backup operation has finished successfully");
+  TStringList found;
+  ListFiles(JoinPath(target.Path(), "*.bck"), &found, true, true, false);
+  ASSERT_EQ(found.GetCount(), 1);
+  archive = found.Get(0);
+
+  // A user added after the backup is gone after the restore.
+  ASSERT_TRUE(Form->MainPageControl->ChangeActivePage(Form->tsUsuarios));
+  Form->TblUsuarios->Append();
+  Form->TblUsuarios->FieldByName("sUsuario")->SetAsString("Pepe");
+  Form->TblUsuarios->Post();
+  ASSERT_EQ(Form->PanelNumUsuarios->GetCaption(), "2");
+  ASSERT_TRUE(Form->MainPageControl->ChangeActivePage(Form->tsStatus));
+  texts.clear();
+  Driver.AnswerModals(std::vector<console_test::TModalStep>(6, answer));
+  Form->AccRestore->Execute();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(), "The restore operation has finished successfully");
+  EXPECT_TRUE(Form->IsServerRunning()) << "activated again";
+  ASSERT_TRUE(Form->MainPageControl->ChangeActivePage(Form->tsUsuarios));
+  EXPECT_EQ(Form->PanelNumUsuarios->GetCaption(), "1");
+  EXPECT_FALSE(Form->TblUsuarios->Locate("sUsuario", TVariant("Pepe"), TLocateOptions{}));
 }
