@@ -551,8 +551,10 @@ void TFormPrincipal::DoShow() {
     RunOrActivateProgram(JoinPath(GetServerFolder(), GetServerExeName()), "", GetServerFolder(), SW_SHOWMINNOACTIVE,
                          "", false);
   tFormBase::DoShow();
+  ClearUserSearch();
   // After the console's fonts: the counters stand out.
   PanelNumConexiones->GetFont()->SetStyle(TFontStyles{fsBold});
+  PanelNumUsuarios->GetFont()->SetStyle(TFontStyles{fsBold});
 }
 
 void TFormPrincipal::Paint() {

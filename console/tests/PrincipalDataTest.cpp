@@ -14,6 +14,7 @@
 #include "console/tests/ConsoleDriver.h"
 #include "console/tests/KitLogin.h"
 #include "console/tests/KitServer.h"
+#include "console/tests/MainWindowKitTest.h"
 #include "engine/components/ZDBDatabase.h"
 #include "engine/components/ZDBSession.h"
 #include "engine/components/ZDBTable.h"
@@ -26,32 +27,8 @@ using console_test::TKitServer;
 
 namespace {
 
-class PrincipalDataTest : public ::testing::Test {
+class PrincipalDataTest : public console_test::TMainWindowKitTest {
  protected:
-  void SetUp() override {
-    Kit = std::make_unique<TKitServer>();
-    InstallExceptionHandler(false, nullptr);
-    InitializeComun({"local"});
-    SetProgramArguments({});
-    SetRootFolder(Kit->Root());
-  }
-  void TearDown() override {
-    if (Form) FreeObject(Form);
-    SetRootFolder(String());
-    InitializeComun({});
-    FinalizeExcepciones();
-    Kit.reset();
-  }
-  void Connect() {
-    if (!Form) {
-      Form = NewForm<TFormPrincipal>(nullptr);
-      Form->Show();
-      Application->ProcessMessages();
-    }
-    Driver.AnswerModals(console_test::KitLoginSteps(Kit->AdminPort(), DefaultAdminUser));
-    Form->AccConectar->Execute();
-    ASSERT_TRUE(Form->SesionAdmin->GetActive());
-  }
   // The product's six databases in the kit's data folder, the first one a version behind.
   void MakeDatabases() {
     TZDBSession session(nullptr);
@@ -89,10 +66,6 @@ class PrincipalDataTest : public ::testing::Test {
     Form->TblConfig->Close();
     Form->CloseDataSession();
   }
-
-  std::unique_ptr<TKitServer> Kit;
-  TConsoleDriver Driver;
-  TFormPrincipal* Form = nullptr;
 };
 
 }  // namespace

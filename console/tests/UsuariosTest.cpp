@@ -15,6 +15,7 @@
 #include "console/tests/ConsoleDriver.h"
 #include "console/tests/KitLogin.h"
 #include "console/tests/KitServer.h"
+#include "console/tests/MainWindowKitTest.h"
 #include "engine/core/net/RequestCodes.h"
 #include "platform/gui/Application.h"
 #include "platform/rtl/ScopeExit.h"
@@ -34,41 +35,9 @@ const String LastAdministrator =
     "one user with administrator rights.";
 
 // Each test on a kit of its own: the tests change its users.
-class UsuariosTest : public ::testing::Test {
+class UsuariosTest : public console_test::TMainWindowKitTest {
  protected:
-  void SetUp() override {
-    Kit = std::make_unique<TKitServer>();
-    InstallExceptionHandler(false, nullptr);
-    InitializeComun({"local"});
-    SetProgramArguments({});
-    SetRootFolder(Kit->Root());
-  }
-  void TearDown() override {
-    for (TZDBSession* client : Clients) FreeObject(client);
-    if (Form) FreeObject(Form);
-    SetRootFolder(String());
-    InitializeComun({});
-    FinalizeExcepciones();
-    Kit.reset();
-  }
   static TModalStep Answer(String& Text, TModalResult Result = mrOk) { return console_test::AnswerNotice(Text, Result); }
-  std::vector<TModalStep> LoginSteps(const String& User) { return console_test::KitLoginSteps(Kit->AdminPort(), User); }
-  // The connect command with the checks after the login.
-  void Connect(const String& User = DefaultAdminUser) {
-    if (!Form) {
-      Form = NewForm<TFormPrincipal>(nullptr);
-      Form->Show();
-      Application->ProcessMessages();
-    }
-    Driver.AnswerModals(LoginSteps(User));
-    Form->AccConectar->Execute();
-    ASSERT_TRUE(Form->SesionAdmin->GetActive());
-  }
-  void Reconnect(const String& User = DefaultAdminUser) {
-    Form->AccDesconectar->Execute();
-    ASSERT_FALSE(Form->SesionAdmin->GetActive());
-    Connect(User);
-  }
   void ShowUsersPage() {
     ASSERT_TRUE(Form->MainPageControl->ChangeActivePage(Form->tsUsuarios));
     ASSERT_TRUE(Form->TblUsuarios->GetActive());
@@ -129,11 +98,6 @@ class UsuariosTest : public ::testing::Test {
     Type(d->edPassword, Password);
     Type(d->edNombre, Name + " Ruiz");
   }
-
-  std::unique_ptr<TKitServer> Kit;
-  TConsoleDriver Driver;
-  TFormPrincipal* Form = nullptr;
-  std::vector<TZDBSession*> Clients;
 };
 
 }  // namespace
