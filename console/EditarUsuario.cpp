@@ -50,7 +50,7 @@ TFormEditarUsuario::TFormEditarUsuario(TComponent* AOwner, const TUserEditContex
   SetBorderIcons(TBorderIcons{biSystemMenu});
   SetPosition(poScreenCenter);
   SetClientWidth(432);
-  SetClientHeight(444);
+  SetClientHeight(470);
   SetHelpContext(4310);
 
   DsUsuarios = new TDataSource(this);
@@ -122,7 +122,7 @@ TFormEditarUsuario::TFormEditarUsuario(TComponent* AOwner, const TUserEditContex
 
   gbConexion = MakeControl<TGroupBox>(this, PanelDatos, "gbConexion", 10, 256, 412, 50);
   gbConexion->SetCaption("Conexi\xF3n");
-  chbConexionFija = MakeControl<TDBCheckBox>(this, gbConexion, "chbConexionFija", 12, 21, 260, 18);
+  chbConexionFija = MakeControl<TDBCheckBox>(this, gbConexion, "chbConexionFija", 12, 21, 270, 18);
   chbConexionFija->SetCaption("Cone&xi\xF3n desde un ordenador determinado");
   chbConexionFija->SetDataSource(DsUsuarios);
   chbConexionFija->SetDataField("fIpConexion");
@@ -131,7 +131,7 @@ TFormEditarUsuario::TFormEditarUsuario(TComponent* AOwner, const TUserEditContex
       chbConexionFija->GetField()->SetAsBoolean(chbConexionFija->GetChecked());
     ApplyFixedComputer(true);
   };
-  edIp = edit("edIp", "sIpConexion", 282, 19, 118, gbConexion);
+  edIp = edit("edIp", "sIpConexion", 284, 19, 122, gbConexion);
   edIp->SetEditMask(AddressEditMask);
   edIp->OnKeyPress = [this](TObject*, char& Key) {
     if ((Key >= '0' && Key <= '9') || Key == '\b') return;
