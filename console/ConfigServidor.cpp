@@ -9,7 +9,7 @@
 namespace {
 
 // Digits and backspace; "." but at the start of an octet.
-void AddressKeyPress(TEdit* Edit, char& Key) {
+void AddressKeyPress(TCustomEdit* Edit, char& Key) {
   if ((Key >= '0' && Key <= '9') || Key == '\b' || Key == '\r') return;
   const Integer at = Edit->GetSelStart();
   if (Key == '.' && at != 0 && at != 4 && at != 8 && at != 12) return;
@@ -55,22 +55,22 @@ TFormConfigServidor::TFormConfigServidor(TComponent* AOwner) : tFormBase(AOwner)
       "efectiva la pr\xF3xima vez que arranque el servidor.");
   StylePanelHeader(PanelInfo, 0);
 
-  auto group = [this](const String& Name, const String& Caption, Integer Top, TEdit*& Address,
+  auto group = [this](const String& Name, const String& Caption, Integer Top, TMaskEdit*& Address,
                       const String& AddressName, TEdit*& Port, const String& PortName) {
     auto* g = MakeControl<TGroupBox>(this, this, Name, 8, Top, 344, 74);
     g->SetCaption(Caption);
     auto* la = MakeControl<TLabel>(this, g, "Lbl" + AddressName, 10, 22, 150, 16);
     la->SetCaption("Direcci\xF3n IP");
-    Address = MakeControl<TEdit>(this, g, AddressName, 10, 40, 150, 22);
-    Address->SetMaxLength(15);
-    TEdit* address = Address;
+    Address = MakeControl<TMaskEdit>(this, g, AddressName, 10, 40, 150, 22);
+    Address->SetEditMask(AddressEditMask);
+    TMaskEdit* address = Address;
     Address->OnKeyPress = [address](TObject*, char& Key) { AddressKeyPress(address, Key); };
     auto* lp = MakeControl<TLabel>(this, g, "Lbl" + PortName, 180, 22, 100, 16);
     lp->SetCaption("Puerto");
     Port = MakeControl<TEdit>(this, g, PortName, 180, 40, 80, 22);
     Port->SetMaxLength(5);
     Port->OnKeyPress = [](TObject*, char& Key) { DigitKeyPress(Key); };
-    for (TEdit* e : {Address, Port}) e->OnChange = [this](TObject*) { UpdateOkButton(); };
+    for (TCustomEdit* e : {static_cast<TCustomEdit*>(Address), static_cast<TCustomEdit*>(Port)}) e->OnChange = [this](TObject*) { UpdateOkButton(); };
     return g;
   };
   gbNormal = group("gbNormal", " Conexi\xF3n normal al servidor ", 60, edIP, "edIP", edPuerto, "edPuerto");
@@ -98,8 +98,8 @@ void TFormConfigServidor::ShowAddresses(const TServerAddresses& Addresses) {
   UpdateOkButton();
 }
 
-// An address edit without its mask can be empty: like the masked one, it
-// never blocks OK, so in effect both ports must be filled.
+// An address never blocks OK (a blank one means every address), so in
+// effect both ports must be filled.
 void TFormConfigServidor::UpdateOkButton() {
   BtnAceptar->SetEnabled(!Trim(edPuerto->GetText()).empty() && !Trim(edPuertoAdmin->GetText()).empty());
 }

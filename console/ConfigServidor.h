@@ -8,6 +8,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/GroupBox.h"
 #include "platform/gui/Label.h"
+#include "platform/gui/MaskEdit.h"
 
 // True when confirmed; Addresses then holds the dialog's values.
 bool EditServerConfig(TServerAddresses& Addresses);
@@ -24,7 +25,8 @@ class TFormConfigServidor : public tFormBase {
   TPanel* PanelInfo;
   TLabel* LblInfo;
   TGroupBox *gbNormal, *gbAdmin;
-  TEdit *edIP, *edPuerto, *edIPAdmin, *edPuertoAdmin;
+  TMaskEdit *edIP, *edIPAdmin;
+  TEdit *edPuerto, *edPuertoAdmin;
   TButton *BtnAceptar, *BtnCancelar;
 
  private:

@@ -71,6 +71,10 @@ class TStructureUpgrade {
     TStringList files;
     ListFiles(JoinPath(FFolder, "BD*.DAT"), &files, true, true, false);
     if (files.GetCount() == 0) return false;
+    // The product's encrypted tables open with one of its two passwords.
+    if (!FSession.GetActive()) FSession.Open();
+    FSession.AddPassword(GetTablePassword());
+    FSession.AddPassword(GetTablePassword2());
     auto select = [this, &files](Integer I) {
       FTable.SetTableName(ChangeFileExt(ExtractFileName(files.Get(I)), ""));
     };

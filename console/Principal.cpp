@@ -2,10 +2,12 @@
 
 #include "console/ControlMaker.h"
 #include "console/About.h"
+#include "console/ProgramNames.h"
 #include "console/Avisos.h"
 #include "console/ConfigOpciones.h"
 #include "console/ConfigServidor.h"
 #include "console/Comun.h"
+#include "console/EditarUsuario.h"
 #include "console/EstructuraBd.h"
 #include "console/Excepciones.h"
 #include "console/HacerBackup.h"
@@ -107,8 +109,6 @@ Word ConfigNumber(TEdit* Edit) {
 
 void InitServerAddressRecord(TServerAddresses& Record) { Record = TServerAddresses{}; }
 
-void SyncServerUsers(TZDBSession*, TZDBTable*) {}
-
 TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   SetName("FormPrincipal");
   SetBorderStyle(bsSingle);
@@ -129,6 +129,14 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   SesionBd->SetSessionName("SesionBd");
   SesionBd->SetSessionType(stRemote);
   SesionBd->SetRemotePort(12005);
+  // An encrypted table asks once for the product's table password: a second
+  // asking means it is not the one, and the open fails instead of asking forever.
+  SesionBd->OnPassword = [this](TObject*, bool& Continue) {
+    Continue = !FTablePasswordGiven;
+    if (!Continue) return;
+    SesionBd->AddPassword(GetTablePassword());
+    FTablePasswordGiven = true;
+  };
   DBaseRemota = new TZDBDatabase(this);
   DBaseRemota->SetName("DBaseRemota");
   DBaseRemota->SetDatabaseName("DBaseRemota");
@@ -138,6 +146,23 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   TblConfig->SetSessionName("SesionBd");
   TblConfig->SetDatabaseName("DBaseRemota");
   TblConfig->SetTableName("BdRedConfig");
+  TblUsuarios = new TZDBTable(this);
+  TblUsuarios->SetName("TblUsuarios");
+  TblUsuarios->SetSessionName("SesionBd");
+  TblUsuarios->SetDatabaseName("DBaseRemota");
+  TblUsuarios->SetTableName("BdRedUsuarios");
+  TblUsuarios->SetIndexName("IdUsuario");
+  TblPrivilegios = new TZDBTable(this);
+  TblPrivilegios->SetName("TblPrivilegios");
+  TblPrivilegios->SetSessionName("SesionBd");
+  TblPrivilegios->SetDatabaseName("DBaseRemota");
+  TblPrivilegios->SetTableName("BdRedPrivilegios");
+  DsUsuarios = new TDataSource(this);
+  DsUsuarios->SetName("DsUsuarios");
+  DsUsuarios->SetDataSet(TblUsuarios);
+  DsPrivilegios = new TDataSource(this);
+  DsPrivilegios->SetName("DsPrivilegios");
+  DsPrivilegios->SetDataSet(TblPrivilegios);
 
   TimerEstado = new TTimer(this);
   TimerEstado->SetName("TimerEstado");
@@ -236,13 +261,16 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
                            [this] { SaveConfig(); });
   AccCancelarConfig = action("AccCancelarConfig", "&Cancelar modificaciones", "Cancelar las modificaciones al servidor",
                              [this] { CancelConfig(); });
-  AccAnadirUsr = action("AccAnadirUsr", "&A\xF1" "adir usuario", "A\xF1" "adir usuario|A\xF1" "adir un nuevo usuario", [] {});
+  AccAnadirUsr = action("AccAnadirUsr", "&A\xF1" "adir usuario", "A\xF1" "adir usuario|A\xF1" "adir un nuevo usuario",
+                        [this] { RunUserEditor(UserEditAdd); });
   AccAnadirUsr->SetShortCut(VK_INSERT);
-  AccEditarUsr = action("AccEditarUsr", "&Editar usuario", "Editar usuario|Modificar los datos del usuario actual", [] {});
+  AccEditarUsr = action("AccEditarUsr", "&Editar usuario", "Editar usuario|Modificar los datos del usuario actual",
+                        [this] { RunUserEditor(UserEditEdit); });
   AccEditarUsr->SetShortCut(VK_RETURN);
-  AccEliminarUsr = action("AccEliminarUsr", "E&liminar usuario", "Eliminar usuario|Eliminar el usuario actual", [] {});
+  AccEliminarUsr = action("AccEliminarUsr", "E&liminar usuario", "Eliminar usuario|Eliminar el usuario actual",
+                          [this] { RunUserEditor(UserEditDelete); });
   AccEliminarUsr->SetShortCut(VK_DELETE);
-  AccLimpiarUsr = action("AccLimpiarUsr", "", "Limpiar el campo de b\xFAsqueda de usuario", [] {});
+  AccLimpiarUsr = action("AccLimpiarUsr", "", "Limpiar el campo de b\xFAsqueda de usuario", [this] { ClearUserSearch(); });
   AccDesconectar->SetEnabled(false);
   AccLimpiarUsr->SetEnabled(false);
 
@@ -403,8 +431,7 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
     memo->SetVerticalScrollBar(true);
   }
 
-  // The users page: its tool bar only, until users and rights come.
-  ToolBarUsuarios = MakeBar(this, tsUsuarios, "ToolBarUsuarios", {AccAnadirUsr, AccEditarUsr, AccEliminarUsr}, 122);
+  BuildUsersPage();
 
   // The wallpaper shows while the pages are hidden.
   MDIWallpaper = new TMDIWallpaper(this);
@@ -450,6 +477,7 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   Login.Port = ServerAddresses.AdminPort;
   Login.Compression = Settings.RemoteCompression;
   MainPageControl->SetActivePage(tsStatus);
+  SetKeyPreview(true);
 }
 
 TFormPrincipal::~TFormPrincipal() {
@@ -523,8 +551,10 @@ void TFormPrincipal::DoShow() {
     RunOrActivateProgram(JoinPath(GetServerFolder(), GetServerExeName()), "", GetServerFolder(), SW_SHOWMINNOACTIVE,
                          "", false);
   tFormBase::DoShow();
+  ClearUserSearch();
   // After the console's fonts: the counters stand out.
   PanelNumConexiones->GetFont()->SetStyle(TFontStyles{fsBold});
+  PanelNumUsuarios->GetFont()->SetStyle(TFontStyles{fsBold});
 }
 
 void TFormPrincipal::Paint() {
@@ -582,7 +612,7 @@ void TFormPrincipal::AfterConnect() {
   });
   try {
     OpenDataSession();
-    SyncServerUsers(SesionAdmin, nullptr);
+    if (SesionBd->GetActive()) SyncServerUsers(SesionAdmin, TblUsuarios, Login.User);
     String stored;
     try {
       TblConfig->Open();
@@ -660,6 +690,7 @@ void TFormPrincipal::UpdateConnectionState() {
   if (MainPageControl->GetActivePage() != shown && PagesVisible()) PageChanged();
   const bool data = SesionBd->GetActive();
   for (TAction* a : {AccAnadirUsr, AccEditarUsr, AccEliminarUsr}) a->SetEnabled(data);
+  ShowUserCount();
 }
 
 void TFormPrincipal::UpdateCaption() {
@@ -687,6 +718,7 @@ void TFormPrincipal::OpenDataSession() {
     SesionBd->SetRemoteUser(SesionAdmin->GetRemoteUser());
     SesionBd->SetRemotePassword(SesionAdmin->GetRemotePassword());
     SesionBd->Open();
+    FTablePasswordGiven = false;
   } catch (const std::exception&) {
   }
 }
@@ -752,8 +784,179 @@ void TFormPrincipal::TimerEstadoTimer() {
   AccRefrescarEstado->Execute();
 }
 
-void TFormPrincipal::OpenUsersData() {}
-void TFormPrincipal::CloseUsersData() {}
+// ---------------------------------------------------------------- users page
+
+void TFormPrincipal::BuildUsersPage() {
+  // The users table's fields as the product defines them, with the profile's
+  // name looked up and the rights summary calculated.
+  auto field = [this](TField* F, const String& Name, Integer Size = 0) {
+    F->SetFieldName(Name);
+    if (Size) F->SetSize(Size);
+    F->SetDataSet(TblUsuarios);
+    return F;
+  };
+  field(new TAutoIncField(TblUsuarios), "IdRegistro");
+  field(new TStringField(TblUsuarios), "sUsuario", 15)->SetDisplayLabel("Usuario");
+  field(new TStringField(TblUsuarios), "sPassword", 15);
+  field(new TStringField(TblUsuarios), "sNombreCompleto", 50)->SetDisplayLabel("Nombre completo");
+  field(new TMemoField(TblUsuarios), "mNotas");
+  for (const char* flag : {"fAdmin", "fCrear", "fModificar", "fEliminar", "fBdsAux", "fImportar", "fExportar",
+                           "fImprimir", "fSoloRegistrosPropios", "fCambiarClave", "fIpConexion"})
+    field(new TBooleanField(TblUsuarios), flag);
+  field(new TStringField(TblUsuarios), "sIpConexion", 15)->SetEditMask(AddressEditMask);
+  field(new TIntegerField(TblUsuarios), "pPrivilegios");
+  TField* profile = new TStringField(TblUsuarios);
+  profile->SetFieldKind(fkLookup);
+  profile->SetLookupDataSet(TblPrivilegios);
+  profile->SetKeyFields("pPrivilegios");
+  profile->SetLookupKeyFields("IdRegistro");
+  profile->SetLookupResultField("sPerfil");
+  field(profile, "sPrivilegios", 30)->SetDisplayLabel("Perfil");
+  TField* rights = new TStringField(TblUsuarios);
+  rights->SetFieldKind(fkCalculated);
+  field(rights, "sDerechos", 100)->SetDisplayLabel("Derechos");
+  TblUsuarios->OnCalcFields = [this](TDataSet*) {
+    TblUsuarios->FieldByName("sDerechos")->SetAsString(UserRightsSummary(TblUsuarios));
+  };
+  TblUsuarios->AfterOpen = [this](TDataSet*) { ShowUserCount(); };
+  TblUsuarios->AfterPost = TblUsuarios->AfterOpen;
+  TblUsuarios->AfterDelete = TblUsuarios->AfterOpen;
+  TblUsuarios->AfterScroll = [this](TDataSet*) {
+    ShowUserCount();
+    if (!luUsuario->Focused()) ClearUserSearch();
+  };
+
+  ToolBarUsuarios = MakeBar(this, tsUsuarios, "ToolBarUsuarios", {AccAnadirUsr, AccEditarUsr, AccEliminarUsr}, 100);
+  DBNav = MakeControl<TDBNavigator>(this, ToolBarUsuarios, "DBNav", 316, 4, 96, 24);
+  DBNav->SetVisibleButtons(TButtonSet{nbFirst, nbPrior, nbNext, nbLast});
+  DBNav->SetDataSource(DsUsuarios);
+  DBNav->BeforeAction = [this](TObject*, TNavigateBtn) {
+    if (DBGrid->CanFocus()) DBGrid->SetFocus();
+  };
+  luUsuario = MakeControl<TDBLookupComboBox>(this, ToolBarUsuarios, "luUsuario", 420, 5, 130, 21);
+  luUsuario->SetListSource(DsUsuarios);
+  luUsuario->SetKeyField("IdRegistro");
+  luUsuario->SetListField("sUsuario");
+  luUsuario->SetDropDownRows(15);
+  luUsuario->SetHint("Buscar un usuario");
+  luUsuario->SetShowHint(true);
+  luUsuario->OnClick = [this](TObject*) {
+    const TVariant key = luUsuario->GetKeyValue();
+    AccLimpiarUsr->SetEnabled(!key.IsNull() && !key.IsEmpty() && key.AsInteger() >= 0);
+  };
+  BtnLimpiarUsr = MakeControl<TButton>(this, ToolBarUsuarios, "BtnLimpiarUsr", 552, 4, 22, 23);
+  AccLimpiarUsr->Link(BtnLimpiarUsr);
+  BtnLimpiarUsr->SetCaption("X");
+  BtnLimpiarUsr->SetShowHint(true);
+  PanelNumUsuarios = MakeControl<TPanel>(this, ToolBarUsuarios, "PanelNumUsuarios", 580, 5, 50, 21);
+  PanelNumUsuarios->SetBevelOuter(bvLowered);
+  PanelNumUsuarios->SetHint("N\xFAmero de usuarios");
+  PanelNumUsuarios->SetShowHint(true);
+  PanelNumUsuarios->SetCaption("0");
+
+  // Bottom-aligned controls stack upwards in the order they join the page.
+  mNotas = MakeControl<TDBMemo>(this, tsUsuarios, "mNotas", 0, 296, 632, 80);
+  mNotas->SetAlign(alBottom);
+  mNotas->SetDataSource(DsUsuarios);
+  mNotas->SetDataField("mNotas");
+  mNotas->SetReadOnly(true);
+  mNotas->SetVerticalScrollBar(true);
+  Splitter = MakeControl<TSplitter>(this, tsUsuarios, "Splitter", 0, 292, 632, 4);
+  Splitter->SetAlign(alBottom);
+  Splitter->SetHeight(4);  // a left-aligned splitter took the page's height
+  Splitter->SetMinSize(30);
+  Splitter->OnMoved = [this](TObject*) { SplitterMoved(); };
+  DBGrid = MakeControl<TDBGrid>(this, tsUsuarios, "DBGrid", 0, 32, 632, 260);
+  DBGrid->SetAlign(alClient);
+  DBGrid->SetDataSource(DsUsuarios);
+  DBGrid->SetReadOnly(true);
+  DBGrid->SetOptions(TDBGridOptions{dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgRowSelect,
+                                    dgAlwaysShowSelection});
+  const std::pair<const char*, Integer> columns[] = {
+      {"sUsuario", 90}, {"sNombreCompleto", 160}, {"sPrivilegios", 110}, {"sDerechos", 240}};
+  for (const auto& [name, width] : columns) DBGrid->AddColumn(name)->SetWidth(width);
+  DBGrid->OnDblClick = [this](TObject*) { AccEditarUsr->Execute(); };
+  HookDBGrid(DBGrid);
+
+  PopupUsuarios = new TPopupMenu(this);
+  PopupUsuarios->SetName("PopupUsuarios");
+  const std::pair<const char*, TAction*> items[] = {
+      {"MnuEditarUsr", AccEditarUsr}, {"MnuAnadirUsr", AccAnadirUsr}, {"MnuEliminarUsr", AccEliminarUsr}};
+  for (const auto& [name, action] : items) {
+    auto* item = new TMenuItem(this);
+    item->SetName(name);
+    item->Caption = action->GetCaption();
+    item->Default = action == AccEditarUsr;
+    PopupUsuarios->GetItems()->Add(item);
+    action->Link(item);
+  }
+  DBGrid->SetPopupMenu(PopupUsuarios);
+}
+
+void TFormPrincipal::ShowUserCount() {
+  PanelNumUsuarios->SetCaption(TblUsuarios->GetActive() ? IntToStr(TblUsuarios->GetRecordCount()) : String("0"));
+}
+
+void TFormPrincipal::ClearUserSearch() {
+  luUsuario->SetKeyValue(TVariant(Integer(-1)));
+  AccLimpiarUsr->SetEnabled(false);
+}
+
+void TFormPrincipal::SplitterMoved() {
+  // The grid keeps twice the splitter's minimum; the notes never less than it.
+  const Integer minimum = Splitter->GetMinSize();
+  if (DBGrid->GetHeight() < 2 * minimum)
+    mNotas->SetHeight(std::max(minimum, mNotas->GetHeight() - (2 * minimum - DBGrid->GetHeight())));
+  if (mNotas->GetHeight() < minimum) mNotas->SetHeight(minimum);
+}
+
+bool TFormPrincipal::UsersPageActive() const {
+  return MainPageControl->GetVisible() && MainPageControl->GetActivePage() == tsUsuarios;
+}
+
+void TFormPrincipal::KeyDown(Word& Key, TShiftState Shift) {
+  if (UsersPageActive() && Shift == TShiftState{} && (Key == VK_RETURN || Key == VK_INSERT || Key == VK_DELETE) &&
+      ActionList->IsShortCut(Key))
+    Key = 0;
+  tFormBase::KeyDown(Key, Shift);
+}
+
+void TFormPrincipal::RunUserEditor(Integer Mode) {
+  if (!UsersPageActive() || !TblUsuarios->GetActive()) return;
+  if (Mode == UserEditEdit && luUsuario->GetListVisible()) {
+    luUsuario->CloseUp(true);
+    return;
+  }
+  if (Mode != UserEditAdd && TblUsuarios->IsEmpty()) return;
+  TUserEditContext context{TblUsuarios, TblPrivilegios, SesionAdmin, Login.User};
+  EditUser(context, Mode);
+  if (DBGrid->CanFocus()) DBGrid->SetFocus();
+}
+
+void TFormPrincipal::OpenUsersData() {
+  TScopeExit state([this] { UpdateConnectionState(); });
+  if (FDenyLogins || SesionBd->GetActive()) return;
+  try {
+    TWaitCursorScope wait(crSQLWait);
+    OpenDataSession();
+    // The profiles first: the users' profile names are looked up in them.
+    TblPrivilegios->Open();
+    TblUsuarios->Open();
+    RefreshServerStatus();
+  } catch (const std::exception& E) {
+    if (Excepcion) Excepcion->Report(E, String());
+    CloseUsersData();
+  }
+}
+
+void TFormPrincipal::CloseUsersData() {
+  TScopeExit state([this] { UpdateConnectionState(); });
+  TblUsuarios->Close();
+  TblPrivilegios->Close();
+  if (!SesionBd->GetActive()) return;
+  CloseDataSession();
+  if (SesionAdmin->GetActive()) RefreshServerStatus();
+}
 
 void TFormPrincipal::RefreshServerStatus() {
   String remembered;

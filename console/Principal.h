@@ -6,6 +6,7 @@
 #include "console/ConexionServidor.h"
 #include "console/FormBase.h"
 #include "console/MDIWallp.h"
+#include "console/UsuariosServidor.h"
 #include "console/ehshelprouter.h"
 #include "engine/components/ZDBDatabase.h"
 #include "engine/components/ZDBSession.h"
@@ -18,6 +19,12 @@
 #include "platform/gui/MainMenu.h"
 #include "platform/gui/Memo.h"
 #include "platform/gui/PageControl.h"
+#include "platform/gui/DBGrid.h"
+#include "platform/gui/DBLookupComboBox.h"
+#include "platform/gui/DBMemo.h"
+#include "platform/gui/DBNavigator.h"
+#include "platform/gui/Splitter.h"
+#include "platform/rtl/DataSource.h"
 #include "platform/gui/Timer.h"
 
 struct TServerAddresses {
@@ -27,9 +34,6 @@ struct TServerAddresses {
   Integer AdminPort = 12006;
 };
 void InitServerAddressRecord(TServerAddresses& Record);
-
-// Entry routines of steps that come later: each does nothing yet.
-void SyncServerUsers(TZDBSession* AdminSession, TZDBTable* Users);
 
 class TFormPrincipal : public tFormBase {
  public:
@@ -59,9 +63,13 @@ class TFormPrincipal : public tFormBase {
   bool ValidateAuthorizedAddresses();
   bool ValidateBlockedAddresses();
   Integer ConfigEditFlag() const { return FConfigEditFlag; }
-  // Users page: its content comes later.
+  // Users page.
   void OpenUsersData();
   void CloseUsersData();
+  void ClearUserSearch();
+  // The user editor in mode 1 edit, 2 add, 3 delete, while the users page is shown.
+  void RunUserEditor(Integer Mode);
+  bool UsersPageActive() const;
   // Server ini.
   void LoadServerIni();
   void SaveServerIni();
@@ -76,6 +84,9 @@ class TFormPrincipal : public tFormBase {
   TZDBSession* SesionBd;
   TZDBDatabase* DBaseRemota;
   TZDBTable* TblConfig;
+  TZDBTable* TblUsuarios;
+  TZDBTable* TblPrivilegios;
+  TDataSource *DsUsuarios, *DsPrivilegios;
   TTimer* TimerEstado;
   THelpRouter* HelpRouter;
   TMDIWallpaper* MDIWallpaper;
@@ -106,6 +117,14 @@ class TFormPrincipal : public tFormBase {
   TMemo *AuthorizedAddressesMemo, *BlockedAddressesMemo;
   // Users page.
   TPanel* ToolBarUsuarios;
+  TDBNavigator* DBNav;
+  TDBLookupComboBox* luUsuario;
+  TButton* BtnLimpiarUsr;
+  TPanel* PanelNumUsuarios;
+  TDBGrid* DBGrid;
+  TSplitter* Splitter;
+  TDBMemo* mNotas;
+  TPopupMenu* PopupUsuarios;
   // Status bar.
   TPanel* StatusBar;
   TPanel* StatusPanel;
@@ -122,6 +141,8 @@ class TFormPrincipal : public tFormBase {
  protected:
   void DoShow() override;
   void Paint() override;
+  // The user actions' keys reach them only on the users page.
+  void KeyDown(Word& Key, TShiftState Shift) override;
 
  private:
   void FirstPaint();
@@ -147,10 +168,14 @@ class TFormPrincipal : public tFormBase {
   void PageChanging(bool& AllowChange);
   void PageChanged();
   void SetLed(TImage* Image, Integer Index, const String& Hint);
+  void BuildUsersPage();
+  void ShowUserCount();
+  void SplitterMoved();
   bool AskToClose();
   bool FClosing = false, FFirstPaintDone = false, FBackupBeforeConnect = false;
   Integer FConfigEditFlag = 0;
   bool FDenyLogins = false;
+  bool FTablePasswordGiven = false;
   Word FMaxConnections = 0;
   Integer FConnectedSessions = 0;
   Integer FConnectionLed = 0, FServerLed = 0;

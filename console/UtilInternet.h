@@ -5,6 +5,8 @@
 
 String NormalizeIPAddress(const String& Text);
 bool IsValidIPAddress(const String& Text);
+// The mask of the console's address edits and fields.
+inline constexpr const char* AddressEditMask = "!999.999.999.999;1; ";
 String StripIPLeadingZeros(const String& Text);
 // The local computer's host name and its first address in the padded form;
 // false with ErrorText set when the sockets library fails.

@@ -33,7 +33,8 @@ TEST(ConfigServidorTest, ShowsTheRecordAndReadsItBackWithDefaults) {
   } cases[] = {
       {"0.0.0.0", "abc", "000.000.000.000", "abc", {"", 12015, "", 12016}, false},
       {"", "7000", "10.1.2.3", "7001", {"", 7000, "010.001.002.003", 7001}, true},
-      {"192.168.1.2", "1", "", "2", {"192.168.001.002", 1, "", 2}, true},
+      // As the mask holds it: the key filter keeps a full octet's "." from skipping the next one.
+      {"192.168.1  .2  ", "1", "", "2", {"192.168.001.002", 1, "", 2}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ip + String("/") + c.ipAdmin);
@@ -64,7 +65,7 @@ TEST(ConfigServidorTest, ShowsTheRecordAndReadsItBackWithDefaults) {
     ASSERT_TRUE(EditServerConfig(edited));
     EXPECT_EQ(shown[0], "192.168.001.002");
     EXPECT_EQ(shown[1], "7000");
-    EXPECT_EQ(shown[2], "");
+    EXPECT_EQ(shown[2], "   .   .   .   ") << "a blank address in the mask";
     EXPECT_EQ(shown[3], "7001");
     EXPECT_EQ(edited.DataAddress, c.expected.DataAddress);
     EXPECT_EQ(edited.DataPort, c.expected.DataPort);
@@ -92,7 +93,7 @@ TEST(ConfigServidorTest, OkNeedsBothPortsAndCancelKeepsTheRecord) {
   // A point starts no octet.
   d->edIPAdmin->SetText("");
   TConsoleDriver::TypeKeys(d->edIPAdmin, ".1.a2.");
-  EXPECT_EQ(d->edIPAdmin->GetText(), "1.2.");
+  EXPECT_EQ(d->edIPAdmin->GetText(), "1  .2  .   .   ");
   d->edPuerto->SetText("");
   TConsoleDriver::TypeKeys(d->edPuerto, "x9");
   EXPECT_EQ(d->edPuerto->GetText(), "9");

@@ -7,6 +7,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Button.h"
+#include "platform/gui/CheckBox.h"
 #include "platform/gui/TestSeams.h"
 #include "platform/rtl/Strings.h"
 
@@ -58,7 +59,10 @@ TComponent* TConsoleDriver::Find(TComponent* Root, const String& Name) {
 }
 
 void TConsoleDriver::Click(TControl* Control) {
-  if (auto* button = dynamic_cast<TButton*>(Control); button && button->HandleAllocated()) {
+  // Buttons and check boxes through their windows, so that a check box toggles.
+  if (auto* button = dynamic_cast<TWinControl*>(Control);
+      button && button->HandleAllocated() &&
+      (dynamic_cast<TButton*>(Control) || dynamic_cast<TCustomCheckBox*>(Control))) {
     SendMessageA(button->GetHandle(), BM_CLICK, 0, 0);
     Application->ProcessMessages();
     return;

@@ -156,3 +156,18 @@ TEST_F(EstructuraBdTest, AnOlderEngineFormatIsUpgradedBeforeTheStructure) {
   EXPECT_EQ(FormEstructuraBd, nullptr);
   EXPECT_FALSE(UpgradeEngineTables(Data)) << "nothing left to convert";
 }
+
+TEST_F(EstructuraBdTest, AnEncryptedDatabaseOpensWithTheProductsTablePassword) {
+  Make({1, 1, 1, 1, 1, 1});
+  for (const char* ext : {".dat", ".idx", ".blb"}) OsDeleteFile(JoinPath(Data, String("BdDocs") + ext));
+  auto docs = Table("BdDocs");
+  docs->GetFieldDefs()->Add(0, "Id", ftAutoInc);
+  docs->CreateTable(0, 1, 0, true, GetTablePassword2(), "", 4096, 512, 0, "", nullptr, "", "");
+  // The first table's locale differs from the system's: every table is opened to take it.
+  ASSERT_NE(Table("BdPpal")->GetLocaleID(), GetSystemDefaultLCID());
+  UpgradeEngineTables(Data);
+  Session.Open();
+  Session.AddPassword(GetTablePassword2());
+  EXPECT_EQ(Table("BdDocs")->GetLocaleID(), GetSystemDefaultLCID());
+  EXPECT_TRUE(Table("BdDocs")->GetEncrypted());
+}

@@ -8,6 +8,7 @@
 #include "platform/os/testsupport/TestFolder.h"
 #include "engine/server/DataServer.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/StringList.h"
 #include "tools/ConsoleKit.h"
 
 namespace console_test {
@@ -47,6 +48,8 @@ TKitServer::TKitServer(const String& ExeName) : FImpl(std::make_unique<TImpl>())
   FImpl->Server = std::make_unique<TDataServer>(FImpl->Engine, settings);
   FImpl->Server->StartAdminServer();
   FImpl->Server->StartMainServer();
+  // A restart (the console stops and starts the data port) keeps the port the ini names.
+  FImpl->Server->MainPort = FImpl->Server->GetMainBoundPort();
   // The kit names the data folder relative to the server program's folder; this
   // server runs in the test's folder.
   bool failed = false;
@@ -68,6 +71,29 @@ void TKitServer::AddUser(const String& Name, const String& Password, bool Admini
 }
 
 void TKitServer::DeleteUser(const String& Name) { FImpl->Server->GetConfiguration().DeleteUser(Name); }
+std::vector<String> TKitServer::UserNames() {
+  TStringList names;
+  FImpl->Server->GetConfiguration().GetUserNames(&names);
+  std::vector<String> list;
+  for (Integer i = 0; i < names.GetCount(); ++i) list.push_back(names.Get(i));
+  return list;
+}
+
+bool TKitServer::GetUser(const String& Name, String& Password, String& Description, bool& Administrator,
+                         Word& MaxConnections) {
+  return FImpl->Server->GetConfiguration().GetUser(Name, Password, Description, Administrator, MaxConnections);
+}
+
+Integer TKitServer::DatabaseRights(const String& Name) {
+  Cardinal rights = 0;
+  if (!FImpl->Server->GetConfiguration().GetDatabaseUser(RemoteDatabaseName, Name, rights)) return -1;
+  return Integer(rights);
+}
+
+void TKitServer::AddDatabaseUser(const String& Name, Integer Rights) {
+  FImpl->Server->GetConfiguration().AddDatabaseUser(RemoteDatabaseName, Name, Cardinal(Rights));
+}
+
 void TKitServer::StopData() { FImpl->Server->StopMainServer(); }
 void TKitServer::StartData() { FImpl->Server->StartMainServer(); }
 void TKitServer::DropConnection(uint32_t SessionId) { FImpl->Server->DisconnectSessionById(SessionId); }

@@ -5,6 +5,7 @@
 // stay out of the tests, which use the session component's names.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/Types.h"
 
@@ -23,6 +24,13 @@ class TKitServer {
   uint16_t AdminPort() const;
   void AddUser(const String& Name, const String& Password, bool Administrator);
   void DeleteUser(const String& Name);
+  // The server's own view of its users: the names, one user (false when it
+  // does not exist) and the rights of a database user of the product's
+  // database (-1 when there is none).
+  std::vector<String> UserNames();
+  bool GetUser(const String& Name, String& Password, String& Description, bool& Administrator, Word& MaxConnections);
+  Integer DatabaseRights(const String& Name);
+  void AddDatabaseUser(const String& Name, Integer Rights);
   void StopData();
   void StartData();
   // Breaks a data session's connection; the server keeps the session.

@@ -12,6 +12,7 @@
 #include "console/Excepciones.h"
 #include "console/Utilidades.h"
 #include "console/tests/ConsoleDriver.h"
+#include "console/tests/KitLogin.h"
 #include "console/tests/KitServer.h"
 #include "console/tests/MemLanguageTable.h"
 #include "engine/core/net/RequestCodes.h"
@@ -53,31 +54,11 @@ class PrincipalTest : public ::testing::Test {
     InitializeComun({});
     FinalizeExcepciones();
   }
-  static String NoticeOf(TCustomForm* Form) {
-    auto* notice = dynamic_cast<TFormAvisos*>(Form);
-    return notice ? notice->LblMensaje->GetCaption() : Form->GetName();
-  }
-  // Answers a notice or question, keeping its text.
-  static TModalStep Answer(String& Text, TModalResult Result = mrOk) {
-    return [&Text, Result](TCustomForm* Form) {
-      Text = NoticeOf(Form);
-      return Result;
-    };
-  }
+  static String NoticeOf(TCustomForm* Form) { return console_test::NoticeText(Form); }
+  static TModalStep Answer(String& Text, TModalResult Result = mrOk) { return console_test::AnswerNotice(Text, Result); }
   // Logs in on the login dialog (after the first-run notice when there is one).
   std::vector<TModalStep> LoginSteps(Integer Port = 0) {
-    std::vector<TModalStep> steps(GetFirstRun() ? 2 : 1, [Port](TCustomForm* Form) {
-      auto* d = dynamic_cast<TFormConexionServidor*>(Form);
-      if (!d) return dynamic_cast<TFormAvisos*>(Form) ? mrOk : mrCancel;
-      d->edHost->SetText("");
-      d->edIP->SetText("127.0.0.1");
-      d->edPuerto->SetText(IntToStr(Port ? Port : Kit->AdminPort()));
-      d->edUsuario->SetText(DefaultAdminUser);
-      d->edPassword->SetText(FirstRunPassword);
-      TConsoleDriver::Click(d->BtnAceptar);
-      return mrNone;
-    });
-    return steps;
+    return console_test::KitLoginSteps(uint16_t(Port ? Port : Kit->AdminPort()), DefaultAdminUser);
   }
   TFormPrincipal* NewMain() {
     Form = NewForm<TFormPrincipal>(nullptr);
@@ -263,6 +244,8 @@ TEST_F(PrincipalTest, ConnectionStateFollowsTheSessionAndTheServer) {
   TConsoleDriver::SaveScreenshot(Form, "main-window-configuration-page");
   Form->MainPageControl->ChangeActivePage(Form->tsUsuarios);
   TConsoleDriver::SaveScreenshot(Form, "main-window-users-page");
+  // Its data session would stay on the server if the listener stopped under it.
+  Form->CloseUsersData();
 
   Kit->StopData();
   TScopeExit start([] { Kit->StartData(); });

@@ -135,7 +135,8 @@ void TDBLookupControl::SetKeyValue(const TVariant& Value) {
   FKeyValue = Value;
   if (!FDataLink->GetField()) {
     TDataSet* ds = FListLink->GetDataSet();
-    if (ds && ds->GetActive() && !FKeyField.empty() && !Value.IsNull() && !Value.IsEmpty())
+    // A list dataset in the middle of an edit stays there: moving would end it.
+    if (ds && ds->GetState() == dsBrowse && !FKeyField.empty() && !Value.IsNull() && !Value.IsEmpty())
       ds->Locate(FKeyField, Value, TLocateOptions{});
   }
   FillList();
