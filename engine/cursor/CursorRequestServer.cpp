@@ -1,96 +1,31 @@
-// The data port's cursor requests: each runs the engine cursor operation of the same name on the
-// session's own cursor, after moving it to the client's position, and answers with the cursor's
-// new state. Every item is read and written in the order of the shared wire catalogue.
+// The cursor requests: each runs the engine cursor operation of the same name on the client's
+// cursor, after moving it to the client's position, and answers with the cursor's new state.
+#include "engine/cursor/CursorRequestServer.h"
+
 #include <cstring>
+#include <memory>
 #include <vector>
 
-#include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/storage/DataDirectory.h"
 #include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/storage/DataTable.h"
 #include "engine/core/storage/FieldDescriptor.h"
 #include "engine/core/storage/IndexFileFormat.h"
-#include "engine/core/net/RequestCodes.h"
-#include "engine/core/net/Session.h"
-#include "engine/core/text/TextRoutines.h"
+#include "engine/cursor/CursorRequestSupport.h"
 #include "engine/cursor/CursorWire.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/TextIndexParams.h"
-#include "engine/server/CursorRequestSupport.h"
-#include "engine/server/DataServer.h"
-#include "engine/server/DatabaseRights.h"
-#include "engine/server/ServerSession.h"
-#include "engine/server/ServerThread.h"
 #include "platform/rtl/ByteIO.h"
-#include "platform/rtl/StringList.h"
-
-namespace cursorrequests {
-
-void WriteTableInformation(TServerThread& thread, TDataCursor& cursor) {
-  TRemotePacket& p = thread.GetReply();
-  TDataTable& t = *cursor.GetTable();
-  const bool noWriteRights = IsReadOnlyRights(GetDirectoryRights(thread, cursor.GetDatabase()));
-  p.WriteBool(t.ReadOnly || noWriteRights);
-  p.WriteBool(t.ReadOnlyFiles);
-  p.WriteValue(t.GetDataHeader(), TableHeaderSize);
-  if (thread.ClientVersion >= TablePasswordClientVersion) {
-    TTableHeaderImage header{};
-    String password;
-    cursor.GetDataHeader(header, password);
-    p.WriteText(password);
-  }
-  const std::vector<Byte> fields = EncodeFieldDescriptors(t.GetDataFile()->GetFieldDescs());
-  for (size_t i = 0; i < fields.size(); i += FieldDescSize) p.WriteValue(fields.data() + i, FieldDescSize);
-  const std::vector<Byte> index = t.GetIndexFile()->GetRemoteHeader();
-  p.WriteValue(index.data(), IndexHeaderSize);
-  for (size_t i = IndexHeaderSize; i + IndexDescSize <= index.size(); i += IndexDescSize)
-    p.WriteValue(index.data() + i, IndexDescSize);
-  // A table without BLOB fields has no BLOB file: its header goes as zeros.
-  static const Byte noBlobHeader[TableHeaderSize] = {};
-  p.WriteValue(t.GetBlobHeader() ? t.GetBlobHeader() : noBlobHeader, TableHeaderSize);
-}
-
-}  // namespace cursorrequests
-
-namespace detail {
-namespace {
 
 using namespace cursorrequests;
 
-// The changed BLOB contents of an append or modify go into the server's buffers they name.
-void ApplyChangedBlobs(TServerThread& thread, TCursorRequestReader& in, TDataCursor& cursor) {
-  TRemotePacket& request = thread.GetRequest();
-  const Integer count = request.ReadInteger();
-  if (count < 0 || count > TDataCursor::MaxOpenBlobs) in.Bad();
-  for (Integer i = 0; i < count; ++i) {
-    const Integer handle = request.ReadInteger();
-    const Byte autoFree = request.ReadByte();
-    const Integer size = request.ReadInteger();
-    if (size < 0) in.Bad();
-    std::vector<Byte> bytes;
-    if (size > 0) {
-      bytes = request.ReadBytes();
-      if (bytes.size() != size_t(size)) in.Bad();
-    }
-    if (handle <= 0 || cursor.GetOpenBlobCount() == 0) thread.RaiseInvalidRequest();
-    TBlobBuffer* blob = nullptr;
-    try {
-      Integer position = 0;
-      blob = cursor.CheckBlobHandle(-handle, position);
-    } catch (const EZDBEngineError&) {
-      // A buffer this cursor never opened is a bad handle, not a damaged record.
-      thread.RaiseInvalidRequest();
-    }
-    blob->SetData(bytes.data(), Integer(bytes.size()));
-    blob->Modified = true;
-    blob->AutoFree = autoFree;
-  }
-}
+namespace {
 
 // The field value entries of a block write, rebuilt in memory with the BLOB bytes they carry.
-std::vector<Byte> ReadFieldValues(TServerThread& thread, TCursorRequestReader& in, TDataCursor& cursor,
+std::vector<Byte> ReadFieldValues(TRemotePacket& request, TCursorRequestReader& in, TDataCursor& cursor,
                                   std::vector<std::vector<Byte>>& blobs) {
-  TRemotePacket& request = thread.GetRequest();
   std::vector<Byte> values;
   blobs.reserve(cursor.GetFieldDescs().size());
   for (const TFieldDesc& f : cursor.GetFieldDescs()) {
@@ -115,40 +50,96 @@ std::vector<Byte> ReadFieldValues(TServerThread& thread, TCursorRequestReader& i
 }
 
 }  // namespace
-}  // namespace detail
 
-void TServerThread::HandleCursorRequest(Word requestCode) {
-  try {
-    BeginReply();
-    SetResultCode(0);
-    ServeCursorRequest(requestCode);
-    SendReply();
-  } catch (const std::exception& e) {
-    SendErrorReply(e, String());
+bool TCursorRequestServer::Serves(Word code) {
+  return code == REQUEST_TABLEEXISTS || FindCursorWireRequest(code) != nullptr;
+}
+
+template <typename T>
+T& TCursorRequestServer::ReadObject() {
+  T* object = dynamic_cast<T*>(FHost.FindObject(FRequest.ReadCardinal()));
+  if (!object) FHost.Fail(ZDB_REMOTEINVREQUEST);
+  return *object;
+}
+
+void TCursorRequestServer::WriteTableInformation(TDataCursor& cursor) {
+  TRemotePacket& p = FReply;
+  TDataTable& t = *cursor.GetTable();
+  p.WriteBool(t.ReadOnly || FHost.HasReadOnlyRights(cursor.GetDatabase()));
+  p.WriteBool(t.ReadOnlyFiles);
+  p.WriteValue(t.GetDataHeader(), TableHeaderSize);
+  if (FHost.GetClientVersion() >= TablePasswordClientVersion) {
+    TTableHeaderImage header{};
+    String password;
+    cursor.GetDataHeader(header, password);
+    p.WriteText(password);
+  }
+  const std::vector<Byte> fields = EncodeFieldDescriptors(t.GetDataFile()->GetFieldDescs());
+  for (size_t i = 0; i < fields.size(); i += FieldDescSize) p.WriteValue(fields.data() + i, FieldDescSize);
+  const std::vector<Byte> index = t.GetIndexFile()->GetRemoteHeader();
+  p.WriteValue(index.data(), IndexHeaderSize);
+  for (size_t i = IndexHeaderSize; i + IndexDescSize <= index.size(); i += IndexDescSize)
+    p.WriteValue(index.data() + i, IndexDescSize);
+  // A table without BLOB fields has no BLOB file: its header goes as zeros.
+  static const Byte noBlobHeader[TableHeaderSize] = {};
+  p.WriteValue(t.GetBlobHeader() ? t.GetBlobHeader() : noBlobHeader, TableHeaderSize);
+}
+
+// The changed BLOB contents of an append or modify go into the server's buffers they name.
+void TCursorRequestServer::ApplyChangedBlobs(TDataCursor& cursor) {
+  TCursorRequestReader in(FHost, FRequest, cursor);
+  const Integer count = FRequest.ReadInteger();
+  if (count < 0 || count > TDataCursor::MaxOpenBlobs) in.Bad();
+  for (Integer i = 0; i < count; ++i) {
+    const Integer handle = FRequest.ReadInteger();
+    const Byte autoFree = FRequest.ReadByte();
+    const Integer size = FRequest.ReadInteger();
+    if (size < 0) in.Bad();
+    std::vector<Byte> bytes;
+    if (size > 0) {
+      bytes = FRequest.ReadBytes();
+      if (bytes.size() != size_t(size)) in.Bad();
+    }
+    if (handle <= 0 || cursor.GetOpenBlobCount() == 0) FHost.Fail(ZDB_REMOTEINVREQUEST);
+    TBlobBuffer* blob = nullptr;
+    try {
+      Integer position = 0;
+      blob = cursor.CheckBlobHandle(-handle, position);
+    } catch (const EZDBEngineError&) {
+      // A buffer this cursor never opened is a bad handle, not a damaged record.
+      FHost.Fail(ZDB_REMOTEINVREQUEST);
+    }
+    blob->SetData(bytes.data(), Integer(bytes.size()));
+    blob->Modified = true;
+    blob->AutoFree = autoFree;
   }
 }
 
-void TServerThread::ServeCursorRequest(Word code) {
-  TServerSession* session = GetServerSession();
-  TRemotePacket& request = GetRequest();
-  TRemotePacket& reply = GetReply();
+void TCursorRequestServer::Serve(Word code) {
+  TRemotePacket& request = FRequest;
+  TRemotePacket& reply = FReply;
   if (code == REQUEST_CREATECURSOR || code == REQUEST_TABLEEXISTS) {
-    TDataDirectory* database = ReadObject<TDataDirectory>();
+    TDataDirectory& database = ReadObject<TDataDirectory>();
     if (code == REQUEST_TABLEEXISTS) {
-      reply.WriteBool(database->TableExists(request.ReadText(255), false, false));
+      reply.WriteBool(database.TableExists(request.ReadText(255), false, false));
       return;
     }
-    auto cursor = std::make_unique<TDataCursor>(database, false);
-    cursor->SetOwner(session->EngineSession);
+    auto cursor = std::make_unique<TDataCursor>(&database, false);
+    FHost.AdoptCursor(*cursor);
     reply.WriteCardinal(cursor->GetHandle());
-    // The database frees what is still registered with it when the session ends.
+    // The host frees what is still its own when the client goes.
     cursor.release();
     return;
   }
-  TDataCursor& cursor = *ReadObject<TDataCursor>();
-  const Integer right = RequiredRight(code);
-  if (right >= 0) CheckRight(*this, Session->UserName, cursor.GetDatabase(), right);
-  cursorrequests::TCursorRequestReader in(*this, cursor);
+  TDataCursor& cursor = ReadObject<TDataCursor>();
+  FHost.CheckRight(code, cursor.GetDatabase());
+  ServeCursor(code, cursor);
+}
+
+void TCursorRequestServer::ServeCursor(Word code, TDataCursor& cursor) {
+  TRemotePacket& request = FRequest;
+  TRemotePacket& reply = FReply;
+  TCursorRequestReader in(FHost, request, cursor);
   const size_t recordSize = cursor.GetRecordSize();
   const size_t keySize = size_t(cursor.GetKeySize());
   auto blockReply = [&](Word result, Integer count, const std::vector<Byte>& records, const std::vector<Byte>& keys) {
@@ -156,8 +147,7 @@ void TServerThread::ServeCursorRequest(Word code) {
     cursor.PutReplyPosition(reply);
     reply.WriteInteger(count);
     for (Integer i = 0; i < count; ++i) reply.WriteValue(records.data() + size_t(i) * recordSize, Cardinal(recordSize));
-    for (Integer i = 0; i < count; ++i)
-      reply.WriteValue(keys.data() + size_t(i) * size_t(KeyBufferSize), Cardinal(keySize));
+    for (Integer i = 0; i < count; ++i) reply.WriteValue(keys.data() + size_t(i) * keySize, Cardinal(keySize));
   };
   auto blockArrays = [&](Integer count, std::vector<Byte>& records, std::vector<Byte>& keys) {
     records.assign(size_t(count) * recordSize, 0);
@@ -172,7 +162,7 @@ void TServerThread::ServeCursorRequest(Word code) {
       cursor.FReadOnly = request.ReadBool();
       cursor.OpenCursor();
       TDataTable& table = *cursor.GetTable();
-      if (table.GetLayoutUseCount() == 1) cursorrequests::WriteTableInformation(*this, cursor);
+      if (table.GetLayoutUseCount() == 1) WriteTableInformation(cursor);
       cursor.PutReplyPosition(reply);
       reply.WriteByte(Byte(cursor.GetIndexNumber()));
       return;
@@ -181,7 +171,7 @@ void TServerThread::ServeCursorRequest(Word code) {
       cursor.CloseCursor(false);
       return;
     case REQUEST_FREECURSOR:
-      delete &cursor;
+      FHost.FreeCursor(&cursor);
       return;
     case REQUEST_SETTOBEGIN:
       cursor.SetToBegin();
@@ -227,7 +217,7 @@ void TServerThread::ServeCursorRequest(Word code) {
         const Integer size = open ? cursor.GetBlobSize(field, record.data(), false) : 0;
         reply.WriteInteger(size);
         if (size <= 0) continue;
-        if (size_t(size) > cursorrequests::MaxReplyBytes) in.Bad();
+        if (size_t(size) > MaxReplyBytes) in.Bad();
         std::vector<Byte> bytes(size_t(size), 0);
         Integer copied = 0;
         cursor.GetBlob(field, record.data(), false, copied, size, bytes.data(), 0);
@@ -303,7 +293,7 @@ void TServerThread::ServeCursorRequest(Word code) {
       }
       for (Integer i = 0; i < count; ++i) {
         const std::vector<Byte> key = in.Key();
-        std::memcpy(keys.data() + size_t(i) * size_t(KeyBufferSize), key.data(), keySize);
+        std::memcpy(keys.data() + size_t(i) * keySize, key.data(), keySize);
       }
       Integer deleted = 0;
       if (code == REQUEST_REFRESHRECORDBLOCK)
@@ -315,7 +305,7 @@ void TServerThread::ServeCursorRequest(Word code) {
       for (Integer i = 0; i < count; ++i) reply.WriteValue(records.data() + size_t(i) * recordSize, Cardinal(recordSize));
       if (code == REQUEST_REFRESHRECORDBLOCK)
         for (Integer i = 0; i < count; ++i)
-          reply.WriteValue(keys.data() + size_t(i) * size_t(KeyBufferSize), Cardinal(keySize));
+          reply.WriteValue(keys.data() + size_t(i) * keySize, Cardinal(keySize));
       return;
     }
     case REQUEST_ADDRECORDBLOCK:
@@ -323,7 +313,7 @@ void TServerThread::ServeCursorRequest(Word code) {
       std::vector<Byte> record = in.Record();
       std::vector<Byte> key = in.Key();
       std::vector<std::vector<Byte>> blobs;
-      const std::vector<Byte> values = detail::ReadFieldValues(*this, in, cursor, blobs);
+      const std::vector<Byte> values = ReadFieldValues(request, in, cursor, blobs);
       Integer count = 0;
       if (code == REQUEST_ADDRECORDBLOCK)
         cursor.AddRecordBlock(count, values.data(), key.data(), record.data());
@@ -337,7 +327,7 @@ void TServerThread::ServeCursorRequest(Word code) {
     }
     case REQUEST_SETTOCURSOR: {
       cursor.ReadRequestPosition(request);
-      TDataCursor& other = *ReadObject<TDataCursor>();
+      TDataCursor& other = ReadObject<TDataCursor>();
       other.ReadRequestPosition(request);
       cursor.SetToCursor(other);
       cursor.PutReplyPosition(reply);
@@ -355,12 +345,12 @@ void TServerThread::ServeCursorRequest(Word code) {
       std::vector<Byte> record = in.Record();
       if (code == REQUEST_APPENDRECORD) {
         const bool reposition = request.ReadBool();
-        detail::ApplyChangedBlobs(*this, in, cursor);
+        ApplyChangedBlobs(cursor);
         cursor.AppendRecord(record.data(), reposition, false, false, false, true);
       } else if (code == REQUEST_MODIFYRECORD) {
         const bool unlock = request.ReadBool();
         const bool reposition = request.ReadBool();
-        detail::ApplyChangedBlobs(*this, in, cursor);
+        ApplyChangedBlobs(cursor);
         cursor.ModifyRecord(record.data(), unlock, false, reposition);
       } else {
         cursor.DeleteRecord(record.data(), request.ReadBool());
@@ -399,7 +389,7 @@ void TServerThread::ServeCursorRequest(Word code) {
     case REQUEST_LOCATE: {
       cursor.ReadRequestPosition(request);
       const Integer count = request.ReadWord();
-      if (count > cursorrequests::MaxLocateFields) in.Bad();
+      if (count > MaxLocateFields) in.Bad();
       const std::vector<Byte> list = in.Exact(256);
       std::vector<Word> fields;
       for (Integer i = 0; i < count; ++i) {
@@ -467,14 +457,14 @@ void TServerThread::ServeCursorRequest(Word code) {
       return;
     case REQUEST_DELETETABLE: {
       cursor.SetTableName(request.ReadText(255));
-      cursorrequests::TWholeTableMode mode(cursor);
+      TWholeTableMode mode(cursor);
       cursor.DeleteTable();
       return;
     }
     case REQUEST_RENAMETABLE: {
       cursor.SetTableName(request.ReadText(255));
       const String newName = request.ReadText(255);
-      cursorrequests::TWholeTableMode mode(cursor);
+      TWholeTableMode mode(cursor);
       cursor.RenameTable(newName);
       return;
     }
@@ -494,10 +484,10 @@ void TServerThread::ServeCursorRequest(Word code) {
       // -1 hands the create no list at all, 0 an empty one.
       TStringList stopWords;
       TTextCharSet spaces, includes;
-      const bool words = cursorrequests::ReadTextParams(*this, in, stopWords, spaces, includes);
+      const bool words = ReadTextParams(request, in, stopWords, spaces, includes);
       const bool replace = request.ReadBool();
-      cursorrequests::ReadTableDescriptors(*this, in, params);
-      cursorrequests::TWholeTableMode mode(cursor);
+      ReadTableDescriptors(request, in, params);
+      TWholeTableMode mode(cursor);
       cursor.CreateTable(params, words ? &stopWords : nullptr, spaces, includes, replace);
       return;
     }
@@ -506,8 +496,8 @@ void TServerThread::ServeCursorRequest(Word code) {
       cursor.ReadRequestPosition(request);
       const std::vector<Byte> image = in.Exact(IndexDescSize);
       const bool progress = request.ReadBool();
-      const bool dataLost = ClientVersion >= DataLostFlagVersion ? request.ReadBool() : false;
-      cursorrequests::TCursorCallbacks callbacks(cursor, *this, progress, false, false, dataLost);
+      const bool dataLost = FHost.GetClientVersion() >= DataLostFlagVersion ? request.ReadBool() : false;
+      TCursorCallbacks callbacks(cursor, FHost, progress, false, false, dataLost);
       if (code == REQUEST_ADDPRIMARYINDEX)
         cursor.AddPrimaryIndex(ReadIndexDesc(image.data()), false, dataLost, progress);
       else
@@ -534,7 +524,7 @@ void TServerThread::ServeCursorRequest(Word code) {
       const bool autoFree = request.ReadBool();
       Integer size = 0;
       cursor.OpenBlob(field, record.data(), false, size, autoFree, physical, mode);
-      if (size < 0 || size_t(size) > cursorrequests::MaxReplyBytes) in.Bad();
+      if (size < 0 || size_t(size) > MaxReplyBytes) in.Bad();
       std::vector<Byte> bytes(size_t(size), 0);
       Integer copied = 0;
       if (size > 0) cursor.GetBlob(field, record.data(), physical, copied, size, bytes.data(), 0);
@@ -564,6 +554,6 @@ void TServerThread::ServeCursorRequest(Word code) {
       return;
     }
     default:
-      ServeMaintenanceRequest(code, cursor);
+      ServeTable(code, cursor);
   }
 }

@@ -1,18 +1,17 @@
 #pragma once
 // What the handlers of cursor requests share: bounded reading of request items, callbacks bound
-// to the connection for one operation, and the mode of operations on a whole closed table.
+// to the client for one operation, and the mode of operations on a whole closed table.
+#include <algorithm>
 #include <vector>
 
-#include <algorithm>
-
 #include "engine/core/DataEngine.h"
+#include "engine/core/net/RemotePacket.h"
 #include "engine/core/storage/FieldDescriptor.h"
 #include "engine/core/storage/IndexFileFormat.h"
 #include "engine/core/sys/SafeObject.h"
 #include "engine/core/text/TextRoutines.h"
+#include "engine/cursor/CursorRequestHost.h"
 #include "engine/cursor/DataCursor.h"
-#include "engine/server/DataServer.h"
-#include "engine/server/ServerThread.h"
 #include "platform/rtl/StringList.h"
 
 namespace cursorrequests {
@@ -26,19 +25,17 @@ inline constexpr Integer MaxIndexSlots = 32;
 // A reply, and the arrays behind it, stay well inside one packet.
 inline constexpr size_t MaxReplyBytes = MaxRemotePacketSize / 2;
 
-// The table's flags, headers and descriptors, as a remote cursor loads its layout.
-void WriteTableInformation(TServerThread& thread, TDataCursor& cursor);
-
 class TCursorRequestReader {
  public:
-  TCursorRequestReader(TServerThread& thread, TDataCursor& cursor) : FThread(thread), FCursor(cursor) {}
+  TCursorRequestReader(TCursorRequestHost& host, TRemotePacket& request, TDataCursor& cursor)
+      : FHost(host), FRequest(request), FCursor(cursor) {}
 
-  [[noreturn]] void Bad() { FThread.DataServer->GetEngine().RaiseError(ZDB_UNCOMPRESS, TEngineErrorContext{}); }
+  [[noreturn]] void Bad() { FHost.Fail(ZDB_UNCOMPRESS); }
 
   // A value of exactly `size` bytes.
   std::vector<Byte> Exact(size_t size, size_t capacity = 0) {
     std::vector<Byte> value(capacity > size ? capacity : size, 0);
-    if (FThread.ReadValue(value.data(), size) != Integer(size)) Bad();
+    if (FRequest.ReadValue(value.data(), size) != Integer(size)) Bad();
     return value;
   }
   std::vector<Byte> Record() { return Exact(size_t(FCursor.GetRecordSize())); }
@@ -46,31 +43,39 @@ class TCursorRequestReader {
   std::vector<Byte> Key() { return Exact(size_t(FCursor.GetKeySize()), size_t(KeyBufferSize)); }
   // A count of records (and their keys) that fits one reply.
   Integer BlockCount() {
-    const Integer count = FThread.GetRequest().ReadInteger();
+    const Integer count = FRequest.ReadInteger();
     const size_t each = size_t(FCursor.GetRecordSize()) + size_t(KeyBufferSize) + 64;
     if (count < 0 || size_t(count) * each > MaxReplyBytes) Bad();
     return count;
   }
+  // A field number of the cursor.
+  Integer Field() {
+    const Integer field = FRequest.ReadWord();
+    if (field < 1 || size_t(field) > FCursor.GetFieldDescs().size()) Bad();
+    return field;
+  }
 
  private:
-  TServerThread& FThread;
+  TCursorRequestHost& FHost;
+  TRemotePacket& FRequest;
   TDataCursor& FCursor;
 };
 
-// Points a cursor's events at the connection for one operation, as the request's flags ask.
+// Points a cursor's events at the client for one operation, as the request's flags ask.
 class TCursorCallbacks {
  public:
-  TCursorCallbacks(TDataCursor& cursor, TServerThread& thread, bool progress, bool stepped, bool log, bool dataLost)
+  TCursorCallbacks(TDataCursor& cursor, TCursorRequestHost& host, bool progress, bool stepped, bool log,
+                   bool dataLost)
       : FCursor(cursor) {
-    TServerThread* t = &thread;
-    if (progress) cursor.SetProgressEvent(nullptr, [t](TObject*, Word percent) { t->CallbackProgress(percent); });
+    TCursorRequestHost* h = &host;
+    if (progress) cursor.SetProgressEvent(nullptr, [h](TObject*, Word percent) { h->CallbackProgress(percent); });
     if (stepped)
       cursor.SetSteppedProgressEvent(
-          nullptr, [t](TObject*, const String& step, Word percent) { t->CallbackSteppedProgress(step, percent); });
-    if (log) cursor.SetLogEvent(nullptr, [t](TObject*, const String& line) { t->CallbackLog(line); });
+          nullptr, [h](TObject*, const String& step, Word percent) { h->CallbackSteppedProgress(step, percent); });
+    if (log) cursor.SetLogEvent(nullptr, [h](TObject*, const String& line) { h->CallbackLog(line); });
     if (dataLost)
-      cursor.SetDataLostEvent(nullptr, [t](TObject*, Byte cause, const String& context, bool& doContinue,
-                                           bool& stopAsking) { t->CallbackDataLost(cause, context, doContinue, stopAsking); });
+      cursor.SetDataLostEvent(nullptr, [h](TObject*, Byte cause, const String& context, bool& doContinue,
+                                           bool& stopAsking) { h->CallbackDataLost(cause, context, doContinue, stopAsking); });
   }
   ~TCursorCallbacks() {
     if (!TSafeObject::IsValid(&FCursor)) return;
@@ -117,9 +122,8 @@ inline TTextCharSet CharSetFromText(const String& text) {
 }
 
 // The text-index parameters of a create or alter; false when the request gave no stop-word list.
-inline bool ReadTextParams(TServerThread& thread, TCursorRequestReader& in, TStringList& stopWords,
+inline bool ReadTextParams(TRemotePacket& request, TCursorRequestReader& in, TStringList& stopWords,
                            TTextCharSet& spaces, TTextCharSet& includes) {
-  TRemotePacket& request = thread.GetRequest();
   const Integer words = request.ReadInteger();
   // Every word takes at least its 4-byte length.
   if (words < -1 || size_t(words < 0 ? 0 : words) * 4 > request.Length()) in.Bad();
@@ -131,8 +135,7 @@ inline bool ReadTextParams(TServerThread& thread, TCursorRequestReader& in, TStr
 
 // Field count and descriptors, secondary index count and the descriptors from the primary on,
 // then the text-index descriptor (slot 31).
-inline void ReadTableDescriptors(TServerThread& thread, TCursorRequestReader& in, TTableCreateParams& params) {
-  TRemotePacket& request = thread.GetRequest();
+inline void ReadTableDescriptors(TRemotePacket& request, TCursorRequestReader& in, TTableCreateParams& params) {
   const Integer fieldCount = request.ReadWord();
   if (fieldCount > MaxDescriptorFields) in.Bad();
   std::vector<Byte> fields(size_t(fieldCount) * FieldDescSize);

@@ -1,0 +1,28 @@
+// The data port's cursor requests, served by the engine's cursor request server on the session's
+// own objects.
+#include "engine/core/net/Session.h"
+#include "engine/cursor/CursorRequestServer.h"
+#include "engine/server/CursorRequestSupport.h"
+#include "engine/server/ServerCursorHost.h"
+#include "engine/server/ServerThread.h"
+
+void cursorrequests::WriteTableInformation(TServerThread& thread, TDataCursor& cursor) {
+  TServerCursorHost host(thread);
+  TCursorRequestServer(host, thread.GetRequest(), thread.GetReply()).WriteTableInformation(cursor);
+}
+
+void TServerThread::HandleCursorRequest(Word requestCode) {
+  try {
+    BeginReply();
+    SetResultCode(0);
+    ServeCursorRequest(requestCode);
+    SendReply();
+  } catch (const std::exception& e) {
+    SendErrorReply(e, String());
+  }
+}
+
+void TServerThread::ServeCursorRequest(Word code) {
+  TServerCursorHost host(*this);
+  TCursorRequestServer(host, GetRequest(), GetReply()).Serve(code);
+}
