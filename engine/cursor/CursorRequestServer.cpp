@@ -472,14 +472,7 @@ void TCursorRequestServer::ServeCursor(Word code, TDataCursor& cursor) {
       cursor.SetTableName(request.ReadText(255));
       cursor.Temporary = request.ReadBool();
       TTableCreateParams params;
-      params.LocaleId = request.ReadCardinal();
-      params.UserMajorVersion = request.ReadWord();
-      params.UserMinorVersion = request.ReadWord();
-      params.Encrypted = request.ReadBool();
-      params.Password = request.ReadText(255);
-      params.Description = request.ReadText();
-      params.IndexPageSize = request.ReadInteger();
-      params.BlobBlockSize = request.ReadInteger();
+      ReadTableAttributes(request, params);
       params.FirstAutoInc = request.ReadInteger();
       // -1 hands the create no list at all, 0 an empty one.
       TStringList stopWords;

@@ -1,5 +1,4 @@
 // The requests on a record's BLOB fields and on the cursor's filters.
-#include <algorithm>
 #include <vector>
 
 #include "engine/core/net/RequestCodes.h"
@@ -8,26 +7,6 @@
 #include "engine/cursor/CursorWire.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpTreeStream.h"
-
-namespace {
-
-// A client's tree names only fields of the cursor, each with the field's own type.
-bool ColumnsFit(const TExpToken* node, const std::vector<TFieldDesc>& fields, Integer depth) {
-  if (!node) return true;
-  if (depth > MaxExpTreeDepth) return false;
-  if (node->Kind == tkColumnName) {
-    if (node->ColumnSource) return false;
-    const auto field = std::find_if(fields.begin(), fields.end(),
-                                    [&](const TFieldDesc& f) { return f.FieldNo == node->FieldNumber; });
-    if (node->FieldNumber < 1 || field == fields.end() || field->DataType != node->DataType) return false;
-  }
-  if (!ColumnsFit(node->Left, fields, depth + 1) || !ColumnsFit(node->Right, fields, depth + 1)) return false;
-  for (const TExpToken* argument : node->Arguments)
-    if (!ColumnsFit(argument, fields, depth + 1)) return false;
-  return true;
-}
-
-}  // namespace
 
 void TCursorRequestServer::ServeBlobOrFilter(Word code, TDataCursor& cursor) {
   using namespace cursorrequests;
@@ -89,7 +68,7 @@ void TCursorRequestServer::ServeBlobOrFilter(Word code, TDataCursor& cursor) {
       ReadExpTree(bytes.data(), bytes.size(), read, legacy);
       TExpTreePtr tree(read);
       if (legacy) DecodeLegacyTokenKinds(tree.get());
-      if (!tree || !ColumnsFit(tree.get(), cursor.GetFieldDescs(), 0))
+      if (!tree || !cursor.FitsReceivedFilterTree(tree.get()))
         FHost.Fail(ZDB_INVALIDFILTER, TEngineErrorContext{.Table = cursor.GetTableName()});
       request.ReadBool();  // the client's own tree ownership; the server's copy is the filter's
       const bool incremental = request.ReadBool();

@@ -51,14 +51,7 @@ void TCursorRequestServer::ServeTable(Word code, TDataCursor& cursor) {
     case REQUEST_ALTERTABLE: {
       cursor.SetTableName(request.ReadText(255));
       TTableCreateParams params;
-      params.LocaleId = request.ReadCardinal();
-      params.UserMajorVersion = request.ReadWord();
-      params.UserMinorVersion = request.ReadWord();
-      params.Encrypted = request.ReadBool();
-      params.Password = request.ReadText(255);
-      params.Description = request.ReadText();
-      params.IndexPageSize = request.ReadInteger();
-      params.BlobBlockSize = request.ReadInteger();
+      ReadTableAttributes(request, params);
       const Integer lastAutoInc = request.ReadInteger();
       TStringList stopWords;
       TTextCharSet spaces, includes;

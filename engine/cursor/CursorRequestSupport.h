@@ -121,6 +121,18 @@ inline TTextCharSet CharSetFromText(const String& text) {
   return chars;
 }
 
+// What a create and an alter both give of the table, from its locale to the BLOB block size.
+inline void ReadTableAttributes(TRemotePacket& request, TTableCreateParams& params) {
+  params.LocaleId = request.ReadCardinal();
+  params.UserMajorVersion = request.ReadWord();
+  params.UserMinorVersion = request.ReadWord();
+  params.Encrypted = request.ReadBool();
+  params.Password = request.ReadText(255);
+  params.Description = request.ReadText();
+  params.IndexPageSize = request.ReadInteger();
+  params.BlobBlockSize = request.ReadInteger();
+}
+
 // The text-index parameters of a create or alter; false when the request gave no stop-word list.
 inline bool ReadTextParams(TRemotePacket& request, TCursorRequestReader& in, TStringList& stopWords,
                            TTextCharSet& spaces, TTextCharSet& includes) {

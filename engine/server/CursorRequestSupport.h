@@ -1,8 +1,9 @@
 #pragma once
 // The table information of a cursor as the data port sends it, for replies beside the cursor
 // requests (a statement's live result).
-class TDataCursor;
-class TServerThread;
+#include "engine/cursor/DataCursor.h"
+#include "engine/server/DataServer.h"
+#include "engine/server/ServerThread.h"
 
 namespace cursorrequests {
 
