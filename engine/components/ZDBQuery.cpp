@@ -5,9 +5,11 @@
 #include "engine/sql/QueryStatement.h"
 #include "platform/rtl/DBConsts.h"
 #include "platform/rtl/DBErrors.h"
+#include "platform/rtl/DataDefs.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Params.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/SqlTextRoutines.h"
 #include "platform/rtl/StringList.h"
 
 namespace {
@@ -287,13 +289,15 @@ TDataCursor* TZDBQuery::ExecuteScript() {
         FStatement->SetLogCallback(nullptr, nullptr);
       });
       SetStatementCallbacks(hasProgress, hasDataLost, hasLog, starts, ends);
-      if (starts) startedTransaction = true;
+      // A START TRANSACTION counts once it ran: a refused one (one already in progress) started
+      // nothing this script may roll back.
       if (ends) startedTransaction = false;
       if (BeforeExecute) BeforeExecute(this);
       TParamBlock params;
       FParams->ToEngineRecord(params);
       String plan;
       result = FStatement->Execute(params, false, plan, hasProgress, hasDataLost, hasLog);
+      if (starts) startedTransaction = true;
       AffectedRowCount += FStatement->RowsAffected;
     } catch (Exception& E) {
       result = nullptr;
@@ -401,6 +405,14 @@ void TZDBQuery::PSSetParams(TParams* AParams) {
 void TZDBQuery::PSSetCommandText(const String& CommandText) {
   if (!CommandText.empty()) FSQL->SetText(CommandText);
 }
+
+std::unique_ptr<TIndexDef> TZDBQuery::PSGetDefaultOrder() {
+  std::unique_ptr<TIndexDef> order = TZDBDBDataSet::PSGetDefaultOrder();
+  if (order == nullptr) order = GetIndexForOrderBy(FSQL->GetText(), this);
+  return order;
+}
+
+String TZDBQuery::PSGetTableName() { return GetTableNameFromSQL(FSQL->GetText()); }
 
 TParams* TZDBQuery::PSGetParams() {
   FProviderParams->Assign(FParams.get());

@@ -93,6 +93,10 @@ class TZDBQuery : public TZDBDBDataSet {
   // The parameters are taken and the query closed.
   void PSSetParams(TParams* AParams) override;
   void PSSetCommandText(const String& CommandText) override;
+  // The framework's order, else the index the SQL text's ORDER BY describes.
+  std::unique_ptr<TIndexDef> PSGetDefaultOrder() override;
+  // The one table the SQL text works on, else empty.
+  String PSGetTableName() override;
   // The class library's copy of Params.
   TParams* PSGetParams();
 

@@ -467,3 +467,22 @@ void TDataCursor::ReadResultFields() {
   SetResultFields(fields);
   for (auto& [position, tree] : trees) SetFieldExpression(position, std::move(tree));
 }
+
+void TDataCursor::PrepareStarColumns() {
+  std::vector<TFieldDesc> fields = FFieldDescs;
+  const String database = (IsRemote() || HidePathsForSession(GetSession())) ? FDatabase->GetDatabaseName()
+                                                                            : FDatabase->GetDirectory();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    TFieldDesc& d = fields[i];
+    d.OriginName = (FTableName + "." + d.FieldName).substr(0, 100);
+    d.OriginFieldNo = SmallInt(i + 1);
+    d.OriginDatabase = database.substr(0, 100);
+    d.Expression = 0;
+  }
+  SetResultFields(fields);
+}
+
+void TDataCursor::ClearCachedState() {
+  FReadAhead.reset();
+  FInStep = false;
+}

@@ -63,17 +63,22 @@ T& TCursorRequestServer::ReadObject() {
 }
 
 void TCursorRequestServer::WriteTableInformation(TDataCursor& cursor) {
-  TRemotePacket& p = FReply;
   TDataTable& t = *cursor.GetTable();
-  p.WriteBool(t.ReadOnly || FHost.HasReadOnlyRights(cursor.GetDatabase()));
+  const bool readOnly = t.ReadOnly || FHost.HasReadOnlyRights(cursor.GetDatabase());
+  const bool withPassword = FHost.GetClientVersion() >= TablePasswordClientVersion;
+  String password;
+  if (withPassword) {
+    TTableHeaderImage header{};
+    cursor.GetDataHeader(header, password);
+  }
+  WriteTableLayout(FReply, t, readOnly, withPassword ? &password : nullptr);
+}
+
+void TCursorRequestServer::WriteTableLayout(TRemotePacket& p, TDataTable& t, bool readOnly, const String* password) {
+  p.WriteBool(readOnly);
   p.WriteBool(t.ReadOnlyFiles);
   p.WriteValue(t.GetDataHeader(), TableHeaderSize);
-  if (FHost.GetClientVersion() >= TablePasswordClientVersion) {
-    TTableHeaderImage header{};
-    String password;
-    cursor.GetDataHeader(header, password);
-    p.WriteText(password);
-  }
+  if (password) p.WriteText(*password);
   const std::vector<Byte> fields = EncodeFieldDescriptors(t.GetDataFile()->GetFieldDescs());
   for (size_t i = 0; i < fields.size(); i += FieldDescSize) p.WriteValue(fields.data() + i, FieldDescSize);
   const std::vector<Byte> index = t.GetIndexFile()->GetRemoteHeader();

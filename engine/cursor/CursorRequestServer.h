@@ -11,6 +11,7 @@
 #include "engine/cursor/CursorRequestHost.h"
 
 class TDataCursor;
+class TDataTable;
 
 class TCursorRequestServer {
  public:
@@ -23,6 +24,9 @@ class TCursorRequestServer {
   void Serve(Word code);
   // The table's flags, headers and descriptors, as a remote cursor loads its layout.
   void WriteTableInformation(TDataCursor& cursor);
+  // The same items for a table as it is: `readOnly` is the first flag, the password goes when
+  // given (clients from 41600).
+  static void WriteTableLayout(TRemotePacket& p, TDataTable& t, bool readOnly, const String* password);
 
  private:
   template <typename T>

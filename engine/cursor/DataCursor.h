@@ -428,6 +428,10 @@ class TDataCursor : public TSafeObject,
   // A remote statement's result fields from the current reply: a count, then each
   // descriptor and, for a computed one, its expression tree (legacy kinds from old servers).
   void ReadResultFields();
+  // A remote live SELECT * takes the table's own fields as its columns, each with its origin.
+  void PrepareStarColumns();
+  // A remote result the server executed again: the read-ahead rows and the in-step mark are stale.
+  void ClearCachedState();
   TExpToken* GetFieldExpression(const TFieldDesc& field) const;
 
   // --- table creation and removal (CursorTables.cpp) ---------------------------------------------------

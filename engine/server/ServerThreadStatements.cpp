@@ -74,9 +74,9 @@ void TServerThread::WriteStatementResult(TQueryStatement& statement) {
   reply.WriteBool(cursor.Temporary);
   reply.WriteBool(cursor.ResultCursor);
   reply.WriteBool(cursor.SourceCursor);
-  // The shared cursor was opened as a source and is not among its table's counted users; the
-  // client's copy is, so the client loads the layout exactly when nobody else counts here.
-  if (!statement.ResultIsLive || cursor.GetTable()->GetLayoutUseCount() == 0)
+  // A live result counts among its table's layout users on both sides: the client loads the
+  // layout exactly when its copy is the only one, as for an opened cursor.
+  if (!statement.ResultIsLive || cursor.GetTable()->GetLayoutUseCount() == 1)
     cursorrequests::WriteTableInformation(*this, cursor);
   cursor.PutReplyPosition(reply);
   reply.WriteByte(Byte(cursor.GetIndexNumber()));

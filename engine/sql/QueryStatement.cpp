@@ -11,6 +11,7 @@
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/SourceTable.h"
 #include "platform/rtl/Assert.h"
+#include "platform/rtl/ScopeExit.h"
 
 TQueryStatement::TQueryStatement(TDataDirectory* database) : Database(database) {
   ZDB_ASSERT(database != nullptr);
@@ -71,10 +72,16 @@ TDataCursor* TQueryStatement::GetResultCursor() const {
 }
 
 void TQueryStatement::SaveResult(const String& databaseName, const String& tableName, bool hasProgress) {
-  if (IsRemote())
-    RemoteSaveResult(databaseName, tableName, hasProgress);
-  else
-    FQuery->SaveResultAs(databaseName, tableName, false);
+  if (IsRemote()) return RemoteSaveResult(databaseName, tableName, hasProgress);
+  ZDB_ASSERT(FQuery != nullptr);
+  // The copy reports through the result cursor: relayed to this statement's progress callback.
+  TDataCursor* result = FQuery->ResultCursor;
+  if (result != nullptr && FOnProgress)
+    result->SetProgressEvent(FProgressUser, [this](TObject*, Word percent) { DoProgress(percent); });
+  TScopeExit clear([&] {
+    if (result != nullptr && TSafeObject::IsValid(result)) result->SetProgressEvent(nullptr, nullptr);
+  });
+  FQuery->SaveResultAs(databaseName, tableName, false);
 }
 
 // --- local -------------------------------------------------------------------------------------------

@@ -241,15 +241,16 @@ void TQueryStatement::OpenRemoteResult() {
   TRemotePacket& r = s.GetReply();
   if (ResultIsLive) {
     RemoteResultDatabase = r.ReadText();
-    {
-      // Opening may be an exchange of its own; the rest of this reply is still to be read.
+    if (s.ServerVersion >= ResultDatabaseHandleVersion) {
+      // The reply names the server's database: no request of our own to open it.
+      const Cardinal handle = r.ReadCardinal();
+      RemoteResultDirectory = s.OpenDataDirectory(RemoteResultDatabase, "", false, true, false);
+      if (RemoteResultDirectory->RemoteHandle == 0) RemoteResultDirectory->RemoteHandle = handle;
+    } else {
+      // Opening is an exchange of its own; the rest of this reply is still to be read.
       const TRemotePacket reply = r;
       RemoteResultDirectory = s.OpenDataDirectory(RemoteResultDatabase, "", false, false, false);
       r = reply;
-    }
-    if (s.ServerVersion >= ResultDatabaseHandleVersion) {
-      const Cardinal handle = r.ReadCardinal();
-      if (RemoteResultDirectory->RemoteHandle == 0) RemoteResultDirectory->RemoteHandle = handle;
     }
   } else {
     RemoteResultDatabase = RemoteQueryDatabase;
@@ -258,11 +259,10 @@ void TQueryStatement::OpenRemoteResult() {
   auto cursor = std::make_unique<TDataCursor>(RemoteResultDirectory, true);
   cursor->ReadOpenInfo();
   cursor->OpenCursor(true);
-  if (ResultIsLive && SelectAll) {
-    // The table's own columns: nothing more in the reply.
-  } else if (ResultIsLive) {
+  if (ResultIsLive && SelectAll)
+    cursor->PrepareStarColumns();
+  else if (ResultIsLive)
     cursor->ReadResultFields();
-  }
   RemoteResultCursor = cursor.release();
 }
 
@@ -282,5 +282,8 @@ void TQueryStatement::CloseRemoteResult() {
 
 void TQueryStatement::RefreshRemoteResult() {
   RemoteResultCursor->FreeAllBlobs(true, true);
+  // The server's cursor has none of the client's filters after a run.
+  RemoteResultCursor->DropFilter(nullptr, true);
+  RemoteResultCursor->ClearCachedState();
   RemoteResultCursor->ReadPosition();
 }

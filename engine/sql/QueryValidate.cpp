@@ -99,7 +99,12 @@ void TDataQuery::ValidateSelect() {
       DistributeWhereConditions();
     }
     TSourceTable* source = GetDriverTable();
-    if (SubQueryKind == sqNone && SetOperationKind == soNone) source->Cursor->ResultCursor = true;
+    if (SubQueryKind == sqNone && SetOperationKind == soNone) {
+      // Result and source at once: a user of the table's layout from now on, as its close counts it
+      // (a remote client counts its copy the same way).
+      source->Cursor->ResultCursor = true;
+      if (source->Cursor->GetTable() != nullptr) source->Cursor->GetTable()->AddLayoutUser();
+    }
     OpenFunctionTables();
     SetLiveColumns();
     ResultCursor = source->Cursor;

@@ -225,6 +225,29 @@ void TControl::SetParentShowHint(bool Value) {
   if (Value && FParent) FShowHint = FParent->GetShowHint();
 }
 
+void TControl::SetBiDiMode(TBiDiMode Value) {
+  if (FBiDiMode == Value) return;
+  FBiDiMode = Value;
+  FParentBiDiMode = false;
+  Perform(CM_BIDIMODECHANGED);
+}
+
+void TControl::SetParentBiDiMode(bool Value) {
+  if (FParentBiDiMode == Value) return;
+  FParentBiDiMode = Value;
+  if (Value && FParent) Perform(CM_PARENTBIDIMODECHANGED);
+}
+
+UINT TControl::DrawTextBiDiModeFlags(UINT Flags) const {
+  if (UseRightToLeftAlignment()) {
+    if ((Flags & DT_RIGHT) != 0)
+      Flags &= ~static_cast<UINT>(DT_RIGHT);
+    else if ((Flags & DT_CENTER) == 0)
+      Flags |= DT_RIGHT;
+  }
+  return Flags | DrawTextBiDiModeFlagsReadingOnly();
+}
+
 void TControl::SetPopupMenu(TComponent* Value) {
   if (FPopupMenu == Value) return;
   if (FPopupMenu) FPopupMenu->RemoveFreeNotification(this);
@@ -318,6 +341,12 @@ void TControl::WndProc(TMessage& Message) {
     case CM_SYSCOLORCHANGE: CMSysColorChange(Message); break;
     case CM_PARENTSHOWHINTCHANGED:
       if (FParentShowHint && FParent) FShowHint = FParent->GetShowHint();
+      break;
+    case CM_PARENTBIDIMODECHANGED:
+      if (FParentBiDiMode && FParent) {
+        SetBiDiMode(FParent->GetBiDiMode());
+        FParentBiDiMode = true;
+      }
       break;
     default:
       DefaultHandler(Message);

@@ -69,6 +69,9 @@ using TControlState = TSet<TControlStateItem>;
 enum TDragMode { dmManual, dmAutomatic };
 enum TDragKind { dkDrag, dkDock };
 enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+// Right-to-left modes: reading order and alignment, reading order only
+// (alignment kept), or reading order without moving the scroll bar.
+enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y)>;
@@ -173,6 +176,18 @@ class TControl : public TComponent {
   void SetShowHint(bool Value);
   bool GetParentShowHint() const { return FParentShowHint; }
   void SetParentShowHint(bool Value);
+  TBiDiMode GetBiDiMode() const { return FBiDiMode; }
+  // Stops following the parent and tells the control (CM_BIDIMODECHANGED).
+  void SetBiDiMode(TBiDiMode Value);
+  bool GetParentBiDiMode() const { return FParentBiDiMode; }
+  void SetParentBiDiMode(bool Value);
+  bool UseRightToLeftReading() const { return FBiDiMode != bdLeftToRight; }
+  bool UseRightToLeftAlignment() const { return FBiDiMode == bdRightToLeft; }
+  // Flags for DrawText in this control's mode: left and right alignment
+  // swap under right-to-left alignment (centred stays), and right-to-left
+  // reading adds DT_RTLREADING.
+  UINT DrawTextBiDiModeFlags(UINT Flags) const;
+  UINT DrawTextBiDiModeFlagsReadingOnly() const { return UseRightToLeftReading() ? DT_RTLREADING : 0; }
   Integer GetHelpContext() const { return FHelpContext; }
   void SetHelpContext(Integer Value) { FHelpContext = Value; }
 
@@ -301,6 +316,8 @@ class TControl : public TComponent {
   String FHint;
   bool FShowHint = false;
   bool FParentShowHint = true;
+  TBiDiMode FBiDiMode = bdLeftToRight;
+  bool FParentBiDiMode = true;
   Integer FHelpContext = 0;
   TComponent* FPopupMenu = nullptr;
   TDragMode FDragMode = dmManual;

@@ -494,12 +494,25 @@ void TCustomForm::SetAlphaBlendValue(Byte Value) {
   ApplyAlphaBlend();
 }
 
+void TCustomForm::SetTransparentColor(bool Value) {
+  if (FTransparentColor == Value) return;
+  FTransparentColor = Value;
+  ApplyAlphaBlend();
+}
+
+void TCustomForm::SetTransparentColorValue(TColor Value) {
+  FTransparentColorValue = Value;
+  ApplyAlphaBlend();
+}
+
 void TCustomForm::ApplyAlphaBlend() {
   if (!FHandle || FParent) return;
   LONG_PTR ex = GetWindowLongPtrA(FHandle, GWL_EXSTYLE);
-  if (FAlphaBlend) {
+  if (FAlphaBlend || FTransparentColor) {
     SetWindowLongPtrA(FHandle, GWL_EXSTYLE, ex | WS_EX_LAYERED);
-    SetLayeredWindowAttributes(FHandle, 0, FAlphaBlendValue, LWA_ALPHA);
+    const DWORD flags = (FAlphaBlend ? LWA_ALPHA : 0) | (FTransparentColor ? LWA_COLORKEY : 0);
+    SetLayeredWindowAttributes(FHandle, static_cast<COLORREF>(ColorToRGB(FTransparentColorValue)),
+                               FAlphaBlend ? FAlphaBlendValue : 255, flags);
   } else if (ex & WS_EX_LAYERED) {
     SetWindowLongPtrA(FHandle, GWL_EXSTYLE, ex & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
     RedrawWindow(FHandle, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);

@@ -91,6 +91,11 @@ class TCustomForm : public TWinControl {
   void SetAlphaBlend(bool Value);
   Byte GetAlphaBlendValue() const { return FAlphaBlendValue; }
   void SetAlphaBlendValue(Byte Value);
+  // Pixels of TransparentColorValue let the windows below show through.
+  bool GetTransparentColor() const { return FTransparentColor; }
+  void SetTransparentColor(bool Value);
+  TColor GetTransparentColorValue() const { return FTransparentColorValue; }
+  void SetTransparentColorValue(TColor Value);
   bool GetKeyPreview() const { return FKeyPreview; }
   void SetKeyPreview(bool Value) { FKeyPreview = Value; }
   bool GetScaled() const { return FScaled; }
@@ -172,6 +177,8 @@ class TCustomForm : public TWinControl {
   TWindowState FWindowState = wsNormal;
   bool FAlphaBlend = false;
   Byte FAlphaBlendValue = 255;
+  bool FTransparentColor = false;
+  TColor FTransparentColorValue = clBlack;
   bool FKeyPreview = false;
   bool FScaled = true;
   Integer FPixelsPerInch = 96;

@@ -208,6 +208,7 @@ void TWinControl::InsertControl(TControl* AControl) {
   if (AControl->FParentFont) AControl->Perform(CM_PARENTFONTCHANGED);
   if (AControl->FParentColor) AControl->Perform(CM_PARENTCOLORCHANGED);
   if (AControl->FParentShowHint) AControl->FShowHint = FShowHint;
+  if (AControl->FParentBiDiMode) AControl->Perform(CM_PARENTBIDIMODECHANGED);
   if (auto* w = dynamic_cast<TWinControl*>(AControl); w && FHandle) w->HandleNeeded();
   AControl->Invalidate();
   if (AControl->FAlign != alNone) Realign();
@@ -902,6 +903,10 @@ void TWinControl::WndProc(TMessage& Message) {
     case CM_PARENTSHOWHINTCHANGED:
       TControl::WndProc(Message);
       NotifyControls(CM_PARENTSHOWHINTCHANGED);
+      return;
+    case CM_BIDIMODECHANGED:
+      TControl::WndProc(Message);
+      NotifyControls(CM_PARENTBIDIMODECHANGED);
       return;
   }
   TControl::WndProc(Message);

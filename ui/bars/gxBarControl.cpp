@@ -11,6 +11,7 @@
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarPainter.h"
+#include "ui/bars/gxBarShadows.h"
 #include "ui/bars/gxBarToolkit.h"
 #include "ui/bars/gxBarViewInfo.h"
 #include "ui/foundation/uiGeometry.h"
@@ -66,6 +67,7 @@ void TCustomgxBarControl::BeforeDestruction() {
 }
 
 TCustomgxBarControl::~TCustomgxBarControl() {
+  FShadow.reset();
   // Deleted without BeforeDestruction (a plain delete): the pair still goes.
   if (!HasState(bcsDestructionBegun)) TCustomgxBarControl::BeforeDestruction();
   DoCloseUp();
@@ -150,6 +152,8 @@ void TCustomgxBarControl::CreateWnd() {
 }
 
 void TCustomgxBarControl::DestroyWindowHandle() {
+  // The parts are owned by this window.
+  FShadow.reset();
   DestroyControls();
   TCustomControl::DestroyWindowHandle();
 }
@@ -293,6 +297,25 @@ HBRUSH TCustomgxBarControl::GetFaceBrush() { return GetPainter()->GetFaceBrush()
 HBRUSH TCustomgxBarControl::GetSelectionBrush() { return GetPainter()->GetSelectionBrush(); }
 
 bool TCustomgxBarControl::HasShadow() { return GetPainter()->HasShadow(this); }
+
+void TCustomgxBarControl::UpdateShadow(const WINDOWPOS& Pos) {
+  if (!HasShadow()) {
+    if (FShadow) FShadow->SetPartsShown(false);
+    return;
+  }
+  if (!FShadow) FShadow = std::make_unique<TgxBarShadow>(this);
+  if ((Pos.flags & SWP_HIDEWINDOW) || !IsWindowVisible(GetHandle())) {
+    FShadow->SetPartsShown(false);
+    return;
+  }
+  RECT w{};
+  GetWindowRect(GetHandle(), &w);
+  const bool docked = FDockingStyle != dsNone;
+  const bool parentDocked = FParentBar == nullptr || FParentBar->FDockingStyle != dsNone;
+  const bool joined = IsOwnerRectVisible() && GetPainter()->JoinsShadowToOwner(docked, parentDocked);
+  FShadow->SetRects(joined ? FOwnerBounds : TRect{}, TRect{w.left, w.top, w.right, w.bottom});
+  FShadow->SetPartsShown(true);
+}
 
 bool TCustomgxBarControl::IsShadowVisible() { return HasShadow() && HandleAllocated() && IsWindowVisible(GetHandle()); }
 
@@ -714,6 +737,7 @@ void TCustomgxBarControl::WndProc(TMessage& Message) {
     case WM_WINDOWPOSCHANGED:
       TCustomControl::WndProc(Message);
       if (!IsDestroyingBar()) WindowPosChanged(*reinterpret_cast<const WINDOWPOS*>(Message.LParam));
+      if (!IsDestroyingBar()) UpdateShadow(*reinterpret_cast<const WINDOWPOS*>(Message.LParam));
       return;
     case WM_DESTROY:
       if (!IsDestroyingBar()) FMarkState = 0;

@@ -19,6 +19,7 @@ class TgxBarItemLink;
 class TgxBarItemLinks;
 class TgxBarPainter;
 class TCustomgxBarControlViewInfo;
+class TgxBarShadow;
 
 // The private rebuild request.
 inline constexpr UINT WM_GXBAR_REBUILD = WM_APP + 0x65;
@@ -117,6 +118,10 @@ class TCustomgxBarControl : public TCustomControl {
   virtual Integer GetIconAreaWidth();
   virtual Integer GetTextHeightMetric();
   virtual bool HasShadow();
+  // Places the shadow after a move, a resize, a show or a hide; nothing
+  // while the painter draws no shadow.
+  virtual void UpdateShadow(const WINDOWPOS& Pos);
+  TgxBarShadow* GetShadow() const { return FShadow.get(); }
   virtual void CloseByEscape();
   virtual bool BehavesAsMenu() { return false; }
   virtual bool IsOwnerRectVisible();
@@ -247,6 +252,7 @@ class TCustomgxBarControl : public TCustomControl {
   TgxBarPainter* FPainter = nullptr;
   Word FState = 0;
   std::unique_ptr<TCustomgxBarControlViewInfo> FViewInfo;
+  std::unique_ptr<TgxBarShadow> FShadow;
   Byte FViewState = 0;
   TRect FVisibleItemsRect{};
   bool FDoubleBuffered = false;

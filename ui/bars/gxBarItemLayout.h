@@ -32,6 +32,14 @@ class TgxBarItemControlDrawParams : public TObject {
   bool Customizing = false;
   bool PressedLook = false;
   bool SelectedByKeyboard = false;
+  // Button-like controls: checked, the drop-down part a separate button
+  // (DropDownWidth wide), the glyph drawn gray; the arrow size of menus.
+  bool Down = false;
+  bool Split = false;
+  bool GrayScaleGlyph = false;
+  bool NonRecent = false;
+  Integer DropDownWidth = 0;
+  Integer ArrowSize = 0;
   // The glyph area along a horizontal and along a vertical bar.
   Integer HorzGlyphAreaSize = 0;
   Integer VertGlyphAreaSize = 0;

@@ -14,6 +14,7 @@
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarPainter.h"
 #include "ui/bars/gxBarPopupMenuLinks.h"
+#include "ui/bars/gxBarStandardPainters.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxThemes.h"

@@ -167,6 +167,10 @@ class TgxBarManager : public TComponent {
   bool GetSunkenBorder() const { return FSunkenBorder; }
   void SetSunkenBorder(bool Value);
   bool GetUseSystemFont() const { return FUseSystemFont; }
+  // The object under the mouse that the hint is for (a bar control, an item
+  // control, a caption button); nil when none.
+  TObject* GetHintObject() const { return FHintObject; }
+  void SetHintObject(TObject* Value) { FHintObject = Value; }
   void SetUseSystemFont(bool Value);
   Integer GetWaitForDockingTime() const { return FWaitForDockingTime; }
   void SetWaitForDockingTime(Integer Value);
@@ -348,6 +352,7 @@ class TgxBarManager : public TComponent {
   TgxBarManagerStyle FStyle = bmsStandard;
   bool FSunkenBorder = false;
   bool FUseSystemFont = false;
+  TObject* FHintObject = nullptr;
   Integer FWaitForDockingTime = 21;
 
   std::unique_ptr<TgxBarBackgrounds> FBackgrounds;

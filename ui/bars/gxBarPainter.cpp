@@ -397,6 +397,17 @@ TRect TgxBarPainter::CalcBarMarkRect(IgxBarToolbarWindow* AWindow) {
   return TRect{left, caption.Top, left + side, caption.Bottom};
 }
 
+void TgxBarPainter::InvalidateBarMark(IgxBarToolbarWindow* AWindow) {
+  HWND wnd = AWindow->GetWindowHandle();
+  if (wnd == nullptr) return;
+  if (AWindow->IsFloating()) {
+    RedrawWindow(wnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+  } else {
+    const TRect mark = GetBarMarkRect(AWindow);
+    InvalidateRect(wnd, AsRECT(&mark), FALSE);
+  }
+}
+
 TSize TgxBarPainter::GetSizeGripSize(TgxBarManager* AManager) {
   if (UsesThemeBackground() && AManager != nullptr && AManager->GetThemeAvailable()) return GetThemedSizeGripSize();
   return TSize{GetSystemMetrics(SM_CXHSCROLL), GetSystemMetrics(SM_CYHSCROLL)};

@@ -16,8 +16,44 @@
 
 class TCustomgxBarControl;
 class TgxBarItemControl;
+class TgxBarCustomHintViewInfo;
+class TgxBarPainter;
 
 enum TgxBarBorderStyle { bbsNone, bbsSingle };
+
+// The states that decide how a glyph's background and frame look.
+struct TgxBarGlyphStates {
+  Integer PaintType = 0;  // 0 horizontal bar, 1 menu, 2 vertical bar
+  bool Enabled = true;
+  bool Split = false;
+  bool DroppedDown = false;
+  bool PressedLook = false;
+  bool Down = false;
+  bool DrawnSelected = false;
+  // A check mark takes the glyph's place.
+  bool CheckMark = false;
+  bool NonRecent = false;
+  bool Active = false;
+  bool InMenu() const { return PaintType == 1; }
+};
+
+// One item of a sub-menu that shows its rarely used items apart, as the
+// recent-items frame sees it.
+struct TgxBarRecentItemInfo {
+  TRect ItemRect;
+  bool Recent = true;
+  // The item starts a change between recent and non-recent items.
+  bool StartsChange = false;
+  // Its begin-group band, empty without one.
+  TRect SeparatorRect;
+  bool First = false;
+  bool Last = false;
+  bool HasDetachCaption = false;
+  // The sub-menu has an owner offset (then o is 0, else 1).
+  bool HasOwnerOffset = false;
+  Integer ClientHeight = 0;
+  HBRUSH BackgroundBrush = nullptr;
+};
 
 // What the painter asks of a toolbar window about its frame, caption and
 // mark. Toolbar windows answer it; tests can too.
@@ -45,6 +81,20 @@ struct IgxBarToolbarWindow {
   virtual bool PaintDockBackground(HDC DC, const TRect& R) { return false; }
   virtual String GetCaption() const { return String(); }
   virtual bool IsCaptionActive() const { return true; }
+  // The main menu bar of its form.
+  virtual bool IsMainMenu() const { return false; }
+  // The toolbar draws its MDI close button itself.
+  virtual bool DrawsOwnCloseButton() const { return false; }
+  // 0 normal, 1 hot, 2 pressed.
+  virtual Integer GetMarkState() const { return 0; }
+  // For the fading helpers: the window's painter and handle, and its MDI
+  // child buttons (0 minimize, 1 restore, 2 close).
+  virtual TgxBarPainter* GetPainter() const { return nullptr; }
+  virtual HWND GetWindowHandle() const { return nullptr; }
+  virtual bool ShowsMDIButtons() const { return false; }
+  virtual TRect GetMDIButtonRect(Integer Index) const { return TRect{}; }
+  // The state of its close button (2 pressed).
+  virtual Integer GetCloseButtonState() const { return 0; }
   // The right edge of the caption-button area, in window coordinates.
   virtual Integer GetCaptionButtonsRight() const { return 0; }
   virtual void DrawCloseButton(HDC DC, const TRect& R) {}
@@ -71,7 +121,12 @@ class TgxBarPainter : public TObject {
   virtual bool IsSkinned() { return false; }
   virtual bool NeedsDoubleBuffering() { return false; }
   virtual bool AllowsLargeIcons() { return true; }
-  virtual void DrawGlyphTick(HDC DC, const TRect& R, Integer Scale, TColor Color) {}
+  // The frame or fill behind a glyph by its states; FrameAsked when the area
+  // is at least 2 pixels larger than the glyph both ways.
+  virtual void DrawGlyphHighlight(HDC DC, const TRect& R, const TgxBarGlyphStates& States, bool FrameAsked,
+                                  HBRUSH Brush) {}
+  // The check mark in the box R (9 x 7 at scale 1).
+  virtual void DrawGlyphTick(HDC DC, const TRect& R, Integer Scale, bool Enabled) {}
   virtual void FrameSelectedRect(HDC DC, const TRect& R) {}
   virtual TColor GetStateTextColor(bool Selected, bool Flat);
   virtual void GetGrayedTextColors(bool Selected, bool Flat, TColor& Color1, TColor& Color2);
@@ -187,11 +242,19 @@ class TgxBarPainter : public TObject {
   virtual void DrawCaptionMark(HDC DC, const TRect& R, Integer MarkState);
   virtual void DrawBarMark(IgxBarToolbarWindow* AWindow, HDC DC, HBRUSH Brush, const TRect& R);
   virtual void DrawChildWindowButton(HDC DC, const TRect& R, Integer Button, Integer State) {}
+  // With the toolbar, for the looks that draw a main menu's close button
+  // their own way.
+  virtual void DrawChildWindowButton(IgxBarToolbarWindow* AWindow, HDC DC, const TRect& R, Integer Button,
+                                     Integer State) {
+    DrawChildWindowButton(DC, R, Button, State);
+  }
   virtual void DrawSizeGripCorner(TgxBarManager* AManager, HDC DC, HBRUSH Brush, const TRect& WindowRect);
   virtual void DrawStatusBarTopLine(HDC DC, HBRUSH Brush, const TRect& R);
   virtual Integer GetCaptionSideIndent() { return 0; }
   virtual TRect GetBarMarkRect(IgxBarToolbarWindow* AWindow) { return CalcBarMarkRect(AWindow); }
   virtual TRect CalcBarMarkRect(IgxBarToolbarWindow* AWindow);
+  // Docked: the mark rectangle; floating: the whole non-client area.
+  virtual void InvalidateBarMark(IgxBarToolbarWindow* AWindow);
   virtual Integer GetCaptionBottomGap() { return 0; }
   virtual Integer GetFloatingBottomGap() { return 0; }
   virtual bool HasFloatingClientEdge() { return false; }
@@ -245,7 +308,7 @@ class TgxBarPainter : public TObject {
   virtual void DrawMenuClientFrame(HDC DC, HBRUSH Brush, const TRect& R, bool HasDetachCaption);
   virtual void DrawDetachCaption(HDC DC, const TRect& R, bool Hot);
   virtual void DrawMenuSeparatorRow(TCustomgxBarControl* ASubMenu, HDC DC, HBRUSH Brush, const TRect& R);
-  virtual void DrawMenuItemHighlight(HDC DC, const TRect& R) {}
+  virtual void DrawMenuItemHighlight(HDC DC, const TgxBarRecentItemInfo& Item) {}
   virtual void DrawMenuDivider(HDC DC, const TRect& R);
   virtual HBRUSH AssignMenuItemBrush(HBRUSH Current) { return UsesMenuBrush() ? GetMenuBrush() : Current; }
   virtual Integer GetSubMenuTextHeight(TuiCanvas* ACanvas) { return GetTextLineHeight(ACanvas); }
@@ -277,6 +340,18 @@ class TgxBarPainter : public TObject {
   virtual Integer GetEditBorderSize() { return 2; }
   virtual Integer GetEditButtonBorder() { return 2; }
   virtual Integer GetEditCaptionGap() { return 4; }
+  // The colour of the bar's background brush.
+  virtual TColor GetEditBrushColor(TCustomgxBarControl* ABarControl);
+  // Enabled: the item's style colour or the edit's; disabled: the bar's.
+  virtual TColor GetEditBackColor(TCustomgxBarControl* ABarControl, bool Enabled, TColor StyleColor);
+  virtual TColor GetEditForeColor(bool Enabled, TColor StyleColor);
+  virtual void CalcEditColors(TCustomgxBarControl* ABarControl, bool Enabled, TColor StyleTextColor,
+                              TColor StyleBackColor, TColor& TextColor, TColor& BackColor);
+  // Without a glyph the button border; with one in a menu the border size;
+  // else 0.
+  virtual Integer GetEditCaptionIndent(bool GlyphShown, bool InMenu);
+  virtual bool IsEditHot(bool InMenu, bool Selected, bool NonRecent) { return InMenu && (Selected || NonRecent); }
+  virtual bool IsEditButtonHot(bool InMenu, bool NonRecent) { return InMenu && NonRecent; }
   virtual bool IsMenuFlag(Integer Flag, Integer PaintType) { return false; }
   virtual bool HasSpinButtons() { return false; }
   virtual TRect GetDropDownButtonMargins() { return TRect{1, 2, 1, 2}; }
@@ -301,6 +376,33 @@ class TgxBarPainter : public TObject {
   virtual void StaticFramePaintHook() {}
 
   // ---- item controls
+  // The hint's view info (the caller owns it) at the mouse position.
+  virtual TgxBarCustomHintViewInfo* CreateHintViewInfo(TgxBarManager* AManager, const String& Text,
+                                                       const String& ShortCut);
+  // Where the hint goes: at the point.
+  virtual TPoint CalcHintPosition(TCustomgxBarControl* ABarControl, const TRect& R, Integer Height,
+                                  const TPoint& P) {
+    return P;
+  }
+  virtual HBRUSH GetGlyphBackgroundBrush(HBRUSH ItemBrush, const TgxBarGlyphStates& States) { return ItemBrush; }
+  virtual Integer GetDownGlyphShift() { return 0; }
+  virtual Integer GetPressedGlyphShift() { return 0; }
+  virtual void DrawItemFrame(HDC DC, HBRUSH Brush, const TRect& R);
+  virtual void DrawEmbossedDisabledRect(HDC DC, const TRect& R);
+  virtual void DrawSunkenFrame(HDC DC, TRect& R);
+  // A menu item's background; Glyph is where its glyph sits in the glyph
+  // column.
+  virtual void DrawButtonBackground(HDC DC, const TRect& ItemRect, const TRect& Glyph, Integer IconAreaSize,
+                                    HBRUSH ItemBrush, bool Hot, bool Enabled, bool PressedLook) {}
+  // The frame of a spin or drop-down button part; R comes back deflated by 1.
+  virtual void DrawButtonFrame(HDC DC, bool Pressed, bool DrawnSelected, bool Enabled, HBRUSH BarBrush, TRect& R) {}
+  // The drop-down part of a split button; Highlighted picks Brush over
+  // ParentBrush.
+  virtual void DrawDropDownButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ParentBrush, bool InMenu,
+                                  bool DroppedDown, bool Hot, bool Highlighted);
+  // The combo's button: R comes back as the inside left for the arrow.
+  virtual void DrawComboArrowButton(HDC DC, TRect& R, HBRUSH Brush, HBRUSH ControlBrush, HBRUSH BarBrush,
+                                    bool Hot, bool Enabled, bool DroppedDown) {}
   // Down (checked) or pressed buttons shift their content; flat looks do not.
   virtual void OffsetItemRect(bool Down, bool PressedLook, TRect& R);
   virtual void OffsetTextRect(bool Pressed, TRect& R);
@@ -316,13 +418,25 @@ class TgxBarPainter : public TObject {
   virtual TSize ScaleMenuGlyph(const TSize& Glyph, double Ratio, const TSize& Area);
   // The check mark of a down menu item without glyph: scale 2 from a
   // 16-point font, centred in R.
-  virtual void DrawCenteredTick(HDC DC, const TRect& R, Integer FontSize, TColor Color);
+  virtual void DrawCenteredTick(HDC DC, const TRect& R, Integer FontSize, bool Enabled);
   // Colour 2 is the text; a different colour 1 is drawn first, one pixel
   // right and down. StyleColor clDefault: the state's colour.
   virtual void GetItemColors(TColor StyleColor, bool Enabled, bool Selected, bool Flat, TColor& Color1,
                              TColor& Color2);
   virtual void DrawItemCaption(TuiCanvas* ACanvas, const TRect& R, const String& Text, UINT Format, bool Enabled,
                                bool Selected, bool Flat, TColor StyleColor = clDefault);
+  // A caption in the canvas's rotated font (reading downwards): the "&" of
+  // the accelerator leaves the text and its underline is drawn by hand;
+  // Alignment 0 start, 1 centre, 2 end along the height, centred across.
+  virtual void DrawVerticalCaption(TuiCanvas* ACanvas, const TRect& R, const String& Text, Integer Alignment,
+                                   bool Enabled, bool Selected, bool Flat, TColor StyleColor = clDefault);
+  // Normal view size: the caption after the glyph area (or the text
+  // spacing without a glyph), moved with the down and pressed states;
+  // large: beside the glyph as the layout says. Alignment 0 left, 1 centre,
+  // 2 right.
+  virtual void CalcGlyphLayoutRects(bool Large, bool Vertical, TgxBarGlyphLayout Layout, const TRect& Glyph,
+                                    bool GlyphShown, Integer GlyphAreaWidth, Integer TextSpacing, bool Down,
+                                    bool PressedLook, Integer& Alignment, TRect& Caption);
   // The arrow inside a sub-item or drop-down button: down (true) on a
   // horizontal toolbar, right in a menu and on a vertical toolbar. Box is
   // where it goes, Size the arrow size to draw.
@@ -330,9 +444,102 @@ class TgxBarPainter : public TObject {
                                      Integer FontHeight, bool DroppedDown, bool& Down, TRect& Box, Integer& Size);
   virtual void DrawItemDropDownArrow(HDC DC, Integer PaintType, const TRect& R, Integer ArrowSize, Integer TextSize,
                                      Integer FontHeight, bool DroppedDown, bool Enabled, bool Selected);
+  // A button-like control from its draw parameters: in a menu its
+  // background, glyph column and caption; on a bar its glyph, caption and
+  // drop-down part or arrow.
+  virtual void DrawButtonContent(TgxBarItemControl* AControl, const TRect& R);
+  // The control's glyph centred in Area (placed by its layout in the large
+  // view size, shifted when down or pressed); the answer, also the view
+  // info's image bounds, is where it went.
+  virtual TRect DrawItemGlyphArea(TgxBarItemControl* AControl, HDC DC, const TRect& Area,
+                                  const TgxBarGlyphStates& States, HBRUSH ItemBrush);
+  // The glyph (or, in a menu, the check mark of a down item without one)
+  // over its background and highlight.
+  virtual void DrawItemGlyph(TgxBarItemControl* AControl, HDC DC, const TgxBarGlyphStates& States,
+                             const TRect& Glyph, const TRect& Area, HBRUSH ItemBrush);
+  // A static (label) item: the bar's background, the glyph in its area, the
+  // caption a quarter of the text size in (centred: not indented) or 2
+  // pixels after the glyph.
+  virtual void DrawStaticItem(TgxBarItemControl* AControl, const TRect& R, bool Centered);
+  // A window item's text over the canvas brush.
+  virtual void DrawWindowItemBackground(TuiCanvas* ACanvas, const TRect& R, const String& Text);
+  // The states of a control's glyph from its draw parameters.
+  static TgxBarGlyphStates GlyphStatesOf(TgxBarItemControl* AControl);
+  // The arrow of a drop-down part: right in a menu (MenuArrowSize), down
+  // elsewhere; one pixel right and down while dropped down (not flat) in a
+  // menu or a part wider than 9 pixels.
+  virtual void DrawItemArrow(HDC DC, const TRect& R, bool InMenu, bool DroppedDown, bool Enabled, bool PressedLook,
+                             Integer MenuArrowSize, TColor Color = clDefault);
+  // The last DropDownWidth pixels of R: its button, then its arrow.
+  virtual void DrawDropDownPart(HDC DC, const TRect& R, Integer DropDownWidth, HBRUSH Brush, HBRUSH ParentBrush,
+                                bool InMenu, bool DroppedDown, bool Hot, bool Highlighted, bool Enabled,
+                                bool PressedLook, Integer MenuArrowSize);
+  // A menu item's caption: at most two description lines at the bottom
+  // (the caption then bold), the caption on one line, the short-cut text
+  // right-aligned TextSize + 5 pixels from the right.
+  virtual void DrawMenuItemCaption(TuiCanvas* ACanvas, const TRect& R, const String& Caption,
+                                   const String& Description, const String& ShortCut, Integer TextSize, bool Enabled,
+                                   bool Selected);
+  virtual Integer GetMenuCaptionInflate() { return 0; }
+  // The description's lines: wrapped to Width, the rest joined to the second.
+  static std::vector<String> SplitDescription(HDC DC, const String& Text, Integer Width);
+
+  // ---- edits, combos, spins
+  // Selected: a sunken edge; then a frame in the parent's background, or
+  // the button highlight when disabled without the parent's face. R ends
+  // deflated by 2.
+  virtual void DrawEditBorder(HDC DC, TRect& R, bool DrawnSelected, bool NonRecent, bool Enabled, bool ParentFace,
+                              HBRUSH BarBrush, HBRUSH ParentBrush);
+  // The combo's button and its arrow (a quarter of the width, made odd).
+  virtual void DrawComboButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ControlBrush, HBRUSH BarBrush, bool Hot,
+                               bool Enabled, bool DroppedDown);
+  virtual void DrawComboButtonArrow(HDC DC, const TRect& R, TColor Color, Integer Size, bool Enabled);
+  // 4 disabled, 3 pressed, 2 hot, 1 normal.
+  virtual Integer GetSpinPartState(bool Enabled, Integer Part, Integer PressedPart, Integer HotPart);
+  // Part 3 the upper (up) button, 4 the lower; ArrowSize from the control's
+  // height (CalcSpinArrowSize).
+  virtual void DrawSpinButton(HDC DC, const TRect& R, Integer Part, Integer PressedPart, bool DrawnSelected,
+                              bool Enabled, HBRUSH BarBrush, const TSize& ArrowSize);
+  // The arrow's base row for an up arrow (part 3), its top row for a down one.
+  virtual TPoint CalcSpinArrowPos(const TRect& R, Integer Part, const TSize& ArrowSize);
+  virtual void DrawSpinArrow(HDC DC, const TPoint& P, const TSize& ArrowSize, bool Up, bool Enabled);
+  // Three square dots at the bottom of the button.
+  virtual void DrawEllipsisGlyph(HDC DC, const TRect& R, bool Enabled, bool Selected, bool Pressed);
+  virtual Integer GetEllipsisDotLift(Integer DotSize) { return DotSize; }
+  virtual void DrawEllipsisDot(HDC DC, const TRect& R, bool Enabled, bool Selected);
+
+  // ---- progress bars, static items, separators, expanders, calendars
+  virtual void DrawProgressBar(HDC DC, const TRect& R, bool Vertical, Integer Position, Integer Min, Integer Max,
+                               TColor Color, bool Solid, HBRUSH ParentBrush);
+  virtual void DrawProgressFrame(HDC DC, const TRect& R, HBRUSH ParentBrush) { FillItemRect(DC, ParentBrush, R); }
+  // Style 0 none, 1 single sunken, 2 single raised, 3 etched, 4 raised
+  // outside and sunken inside; R ends inside the border.
+  virtual void DrawCustomFrame(HDC DC, Integer Style, TRect& R);
+  // With a caption: the caption and divider lines at the top (unless First)
+  // and bottom; else a menu's separator row or a toolbar's separator.
+  virtual void DrawSeparatorItem(TuiCanvas* ACanvas, const TRect& R, const String& Caption, Integer PaintType,
+                                 bool First, HBRUSH Brush);
+  virtual void DrawExpanderHeader(TuiCanvas* ACanvas, const TRect& R, const String& Caption, bool Selected,
+                                  bool Enabled, bool Expanded, HBRUSH BarBrush);
+  virtual void DrawCalendarButton(HDC DC, bool Pressed, const String& Caption, const TRect& R);
+
   // Empty at half the control's width or more, or without a button.
   virtual TRect CalcEllipsisButtonRect(const TRect& R, bool HasButton);
   virtual Integer GetEllipsisButtonWidth(Integer Height);
+  // The spin buttons' width: the arrow's width, twice its height and 4,
+  // less the side margins.
+  virtual Integer GetSpinButtonWidth(const TRect& R);
+  // Half 1 the upper button, 2 the lower, at the right less the margins;
+  // empty at half the control's width or more.
+  virtual TRect CalcSpinButtonRect(const TRect& R, Integer Half);
+  // Part 3 (up) and 4 (down), and the edit part ending before them.
+  virtual void CalcSpinEditPartRects(const TRect& R, TRect& EditPart, TRect& UpPart, TRect& DownPart);
+  // Selects the whole text of an edit window, telling it of a change first
+  // when Notify.
+  virtual void SendEditMessage(HWND EditWindow, bool Notify);
+  // The entry's text (the control's own for -1) at 2 pixels in, over the
+  // canvas brush.
+  virtual void DrawEditText(TuiCanvas* ACanvas, const TRect& R, const String& Text);
   // Width and height of one spin arrow.
   virtual TSize CalcSpinArrowSize(Integer Height);
   // The blocks of a block progress bar filled up to Position.
@@ -346,14 +553,6 @@ class TgxBarPainter : public TObject {
 
   // Whether the bar shows a drop shadow. No look of this library draws one.
   virtual bool HasShadow(TCustomgxBarControl* ABarControl) { return false; }
-};
-
-class TgxBarStandardPainter : public TgxBarPainter {
-  RTL_CLASS(TgxBarStandardPainter, TgxBarPainter)
-};
-
-class TgxBarEnhancedPainter : public TgxBarStandardPainter {
-  RTL_CLASS(TgxBarEnhancedPainter, TgxBarStandardPainter)
 };
 
 class TgxBarFlatPainter : public TgxBarPainter {

@@ -131,7 +131,14 @@ void RefreshBarToolkitColors() {
   rebuildCheckerBrush();
 }
 
-Integer GetScreenBitsPerPixel() { return gToolkit.ScreenBitsPerPixel; }
+namespace {
+std::optional<Integer> gForcedBitsPerPixel;
+std::optional<bool> gForcedLayered;
+}  // namespace
+
+Integer GetScreenBitsPerPixel() { return gForcedBitsPerPixel.value_or(gToolkit.ScreenBitsPerPixel); }
+void ForceBarScreenBitsPerPixel(std::optional<Integer> Value) { gForcedBitsPerPixel = Value; }
+void ForceBarLayeredWindows(std::optional<bool> Available) { gForcedLayered = Available; }
 
 HBRUSH GetCheckerBrush() {
   if (gToolkit.CheckerBrush == nullptr && !gToolkit.Finalizing) rebuildCheckerBrush();
@@ -140,7 +147,9 @@ HBRUSH GetCheckerBrush() {
 
 bool GetMenuSoundsEnabled() { return true; }
 bool GetFadedGlyphsEnabled() { return true; }
-TUpdateLayeredWindow GetUpdateLayeredWindowProc() { return gToolkit.UpdateLayeredWindow; }
+TUpdateLayeredWindow GetUpdateLayeredWindowProc() {
+  return gForcedLayered == false ? nullptr : gToolkit.UpdateLayeredWindow;
+}
 TAnimateWindow GetAnimateWindowProc() { return gToolkit.AnimateWindow; }
 TSetLayeredWindowAttributes GetSetLayeredWindowAttributesProc() { return gToolkit.SetLayeredWindowAttributes; }
 

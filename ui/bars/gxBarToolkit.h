@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <optional>
 #include <vector>
 
 #include "platform/gui/Bitmap.h"
@@ -48,6 +49,10 @@ using TUpdateLayeredWindow = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*
 using TAnimateWindow = BOOL(WINAPI*)(HWND, DWORD, DWORD);
 using TSetLayeredWindowAttributes = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
 TUpdateLayeredWindow GetUpdateLayeredWindowProc();
+// Test seams: the screen depth and whether the layered-window entry is
+// there (std::nullopt: as found at start-up).
+void ForceBarScreenBitsPerPixel(std::optional<Integer> Value);
+void ForceBarLayeredWindows(std::optional<bool> Available);
 TAnimateWindow GetAnimateWindowProc();
 TSetLayeredWindowAttributes GetSetLayeredWindowAttributesProc();
 

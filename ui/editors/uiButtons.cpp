@@ -291,7 +291,7 @@ void TuiCustomButton::RenderButton() {
     FDrawCanvas->ClipToRect(CalculateContentRect(state));
     SyncActionImages();
     FButtonGlyph->PaintGlyphAndCaption(FControlCanvas.get(), CalculateContentRect(uibsDefault), offset, GetCaption(),
-                                       FLayout, FMargin, FSpacing, state, 0,
+                                       FLayout, FMargin, FSpacing, state, DrawTextBiDiModeFlags(0),
                                        painter == TuiWinXPLookAndFeelPainter::Instance(), GetWordWrap(), false);
   }
   if (FKind == uibkDropDownButton) {

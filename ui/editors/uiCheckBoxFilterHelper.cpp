@@ -1,6 +1,8 @@
 #include "ui/editors/uiCheckBoxFilterHelper.h"
 
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/WideStrings.h"
+#include "ui/editors/uiComboBox.h"
 
 namespace {
 
@@ -12,8 +14,36 @@ String DisplayTextOf(TuiCustomCheckBoxProperties* Properties, const TVariant& Va
 
 }  // namespace
 
+void TuiFilterCheckBoxHelper::ReadFilterValue(TuiCustomEdit* Edit, TuiCustomEditProperties* Properties,
+                                              TVariant& Value, String& DisplayText) const {
+  auto* combo = dynamic_cast<TuiCustomComboBox*>(Edit);
+  auto* check = dynamic_cast<TuiCustomCheckBoxProperties*>(Properties);
+  ZDB_ASSERT(combo != nullptr && check != nullptr);
+  FilterValueOfItem(check, combo->GetItemIndex(), Value, DisplayText);
+}
+
 TuiFilterOperators TuiFilterCheckBoxHelper::SupportedOperators(TObject*, TuiValueTypeClass, bool) const {
   return TuiFilterOperators(0x606);
+}
+
+void TuiFilterCheckBoxHelper::PrepareFilterProperties(TuiCustomEditProperties* Properties,
+                                                      TuiCustomEditProperties* Source, bool) const {
+  auto* combo = dynamic_cast<TuiCustomComboBoxProperties*>(Properties);
+  auto* check = dynamic_cast<TuiCustomCheckBoxProperties*>(Source);
+  ZDB_ASSERT(combo != nullptr && check != nullptr);
+  TStringList* items = combo->GetItems();
+  items->Clear();
+  for (const String& text : FilterItems(check)) items->Add(text);
+  combo->SetDropDownListStyle(lsFixedList);
+  combo->SetDefaultValuesProvider(nullptr);
+  ClearPropertiesEvents(combo);
+}
+
+void TuiFilterCheckBoxHelper::WriteFilterValue(TObject* Edit, TObject* Properties, const TVariant& Value) const {
+  auto* combo = dynamic_cast<TuiCustomComboBox*>(Edit);
+  auto* check = dynamic_cast<TuiCustomCheckBoxProperties*>(Properties);
+  ZDB_ASSERT(combo != nullptr && check != nullptr);
+  combo->SetItemIndex(ItemOfFilterValue(check, Value, combo->Focused()));
 }
 
 std::vector<String> TuiFilterCheckBoxHelper::FilterItems(TuiCustomCheckBoxProperties* Source) {

@@ -4,6 +4,7 @@
 
 #include "platform/gui/GraphicsTypes.h"
 #include "platform/rtl/ScopeExit.h"
+#include "ui/editors/uiComboBoxFilterHelper.h"
 #include "ui/editors/uiEditConsts.h"
 #include "ui/editors/uiEditUnit.h"
 #include "ui/editors/uiPopupEdit.h"
@@ -198,8 +199,8 @@ void TuiComboBoxListBox::Resize() {
   TuiCustomComboBoxListBox::Resize();
   TuiCustomComboBox* combo = ComboBox();
   if (combo == nullptr || !combo->IsPopupVisible() || !HandleAllocated()) return;
-  TRect grip;
-  GetSizeGripRectOfInner(this, grip);
+  UpdateScrollBars();  // the corner lies where the moved bars meet
+  const TRect grip = GetSizeGripRect();
   if (grip.Right <= grip.Left || grip.Bottom <= grip.Top) return;
   HRGN region = ::CreateRectRgn(grip.Left, grip.Top, grip.Right, grip.Bottom);
   ::SendMessageA(GetHandle(), WM_NCPAINT, reinterpret_cast<WPARAM>(region), 0);
@@ -476,10 +477,15 @@ void InitializeDropDownEditUnit() {
                                         GetResourceStringText(&suiSEditRepositoryComboBoxItem));
   GetEditPropertiesRegistry()->Register(TuiPopupEditProperties::StaticClass(),
                                         GetResourceStringText(&suiSEditRepositoryPopupItem));
+  GetFilterEditsRegistry()->AddClassPair(TuiComboBoxProperties::StaticClass(),
+                                         TuiFilterComboBoxHelper::StaticClass());
 }
 
 void FinalizeDropDownEditUnit() {
   if (gUnitUsers <= 0 || --gUnitUsers > 0) return;
+  if (FilterEditsRegistryExists())
+    GetFilterEditsRegistry()->RemoveClassPair(TuiComboBoxProperties::StaticClass(),
+                                              TuiFilterComboBoxHelper::StaticClass());
   GetEditPropertiesRegistry()->Unregister(TuiPopupEditProperties::StaticClass());
   GetEditPropertiesRegistry()->Unregister(TuiComboBoxProperties::StaticClass());
 }

@@ -6,6 +6,7 @@
 #include "ui/editors/uiContainerRoutines.h"
 #include "ui/editors/uiTextEditLookupData.h"
 #include "ui/foundation/gxPlatform.h"
+#include "ui/foundation/uiGeometry.h"
 #include "ui/foundation/uiWindowUtils.h"
 
 namespace {
@@ -252,6 +253,7 @@ void TuiCustomDropDownEdit::CreatePopupWindow() {
   FPopupWindow->SetTopmostLikeParent(!GetInPlace());
   if (TuiLookAndFeel* lf = FPopupWindow->GetPopupStyle()->GetLookAndFeel())
     lf->SetMasterLookAndFeel(Style()->GetLookAndFeel());
+  FPopupWindow->SetBiDiMode(GetBiDiMode());
   FPopupWindow->OnCloseQuery = [this](TObject*, bool& CanClose) {
     ForEachPropertiesOf<TuiCustomDropDownEditProperties>(this, [&](TuiCustomDropDownEditProperties* p) {
       if (p->OnCloseQuery) p->OnCloseQuery(this, CanClose);
@@ -356,7 +358,8 @@ void TuiCustomDropDownEdit::SetPopupContentBounds(const TRect& R) {
 }
 
 void TuiCustomDropDownEdit::GetOwnerRect(TRect& R) {
-  GetInnerControlRect(R);
+  R = GetInplaceRect();
+  if (!GetInPlace() || IsRectEmptyOrInverted(R)) GetInnerControlRect(R);
   if (ViewInfo()->ShadowOn) R.Right += 3;
   R = TRect{R.Left + GetLeft(), R.Top + GetTop(), R.Right + GetLeft(), R.Bottom + GetTop()};
 }
@@ -409,6 +412,8 @@ void TuiCustomDropDownEdit::PreparePopup() {
     if (TCustomForm* form = GetParentForm(this)) {
       w->SetAlphaBlend(form->GetAlphaBlend());
       w->SetAlphaBlendValue(form->GetAlphaBlendValue());
+      w->SetTransparentColor(form->GetTransparentColor());
+      w->SetTransparentColorValue(form->GetTransparentColorValue());
     }
 }
 
@@ -686,7 +691,20 @@ void TuiCustomDropDownEdit::WndProc(TMessage& Message) {
         return;
       }
       break;
+    case CM_BIDIMODECHANGED:
+      TuiCustomMaskEdit::WndProc(Message);
+      if (FPopupWindow) FPopupWindow->SetBiDiMode(GetBiDiMode());
+      return;
     default: break;
   }
   TuiCustomMaskEdit::WndProc(Message);
+}
+
+bool TuiCustomDropDownEdit::PreprocessInnerMessage(TMessage& Message) {
+  // No hint over the inner edit while the popup covers its neighbourhood.
+  if (Message.Msg == CM_HINTSHOW && IsPopupVisible()) {
+    Message.Result = 1;
+    return true;
+  }
+  return TuiCustomMaskEdit::PreprocessInnerMessage(Message);
 }

@@ -236,6 +236,7 @@ class TuiCustomDropDownEdit : public TuiCustomMaskEdit {
   void FocusChanged() override;
   bool RefreshContainer(const TPoint& P, Integer Button, TShiftState Shift, bool IsMouseEvent) override;
   void WndProc(TMessage& Message) override;
+  bool PreprocessInnerMessage(TMessage& Message) override;
 
   // The closed and shown handlers of the popup window.
   virtual void PopupClosed();

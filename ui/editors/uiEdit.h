@@ -258,6 +258,9 @@ class TuiCustomEdit : public TuiContainer, public IuiEditRepositoryItemListener 
     FInplaceFlag = Flag;
     FInplaceRectsValid = true;
   }
+  // The host's rectangle for an in-place editor (its cell, in the editor's
+  // coordinates); empty when the host gave none.
+  TRect GetInplaceRect() const { return FInplaceRectsValid ? FInplaceRects.Rect : TRect{}; }
   virtual void AdjustInnerEditPosition();
 
   // In-place hosts.

@@ -380,7 +380,11 @@ void TuiCustomEdit::RestoreInnerEditWindowProc() {
 }
 
 void TuiCustomEdit::InnerEditWindowProc(TMessage& Message) {
-  if (FSavedInnerWindowProc) FSavedInnerWindowProc(Message);
+  // A control without a window procedure of its own is served by WndProc.
+  if (FSavedInnerWindowProc)
+    FSavedInnerWindowProc(Message);
+  else if (FInnerEdit != nullptr)
+    FInnerEdit->GetControl()->WndProc(Message);
 }
 
 // ---------------------------------------------------------------- auto-size

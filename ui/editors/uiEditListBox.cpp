@@ -71,8 +71,11 @@ void TuiCustomEditListBox::DrawItem(Integer Index, const TRect& Rect, TOwnerDraw
   String text;
   GetItem(Index, text);
   TRect r = Rect;
-  r.Left += 2;
-  const UINT flags = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
+  if (UseRightToLeftReading())
+    r.Right -= 2;
+  else
+    r.Left += 2;
+  const UINT flags = DrawTextBiDiModeFlags(DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   ::SetBkMode(canvas->GetHandle(), TRANSPARENT);
   ::DrawTextA(canvas->GetHandle(), text.c_str(), static_cast<int>(text.size()), AsRECT(&r), flags);
 }

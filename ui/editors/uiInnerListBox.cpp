@@ -419,11 +419,12 @@ void TuiCustomInnerListBox::WndProc(TMessage& Message) {
     }
   }
   TListBox::WndProc(Message);
+  // The mirror bars move first: the corner lies where they meet.
+  if (changesNativeBars(Message)) UpdateScrollBars();
   if (Message.Msg == WM_WINDOWPOSCHANGED && BothBarsVisible() && HandleAllocated()) {
     const TRect grip = GetSizeGripRect();
     HRGN rgn = CreateRectRgn(grip.Left, grip.Top, grip.Right, grip.Bottom);
     SendMessageA(GetHandle(), WM_NCPAINT, reinterpret_cast<WPARAM>(rgn), 0);
     DeleteObject(rgn);
   }
-  if (changesNativeBars(Message)) UpdateScrollBars();
 }

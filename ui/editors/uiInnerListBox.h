@@ -38,6 +38,10 @@ class TuiCustomInnerListBox : public TListBox, public IuiContainerInnerControl {
   TuiLookAndFeel* GetListLookAndFeel() const { return FListLookAndFeel.get(); }
   TuiCanvas* GetListCanvas() const { return FListCanvas.get(); }
   bool IsRedrawLocked() const { return FRedrawLocked; }
+  bool BothBarsVisible() const;
+  // The corner between the two scroll bars, in window coordinates; empty
+  // unless both are shown.
+  TRect GetSizeGripRect();
   TPopupMenu* GetPopupMenu() override;
 
   // Virtual operations in slot order.
@@ -78,8 +82,6 @@ class TuiCustomInnerListBox : public TListBox, public IuiContainerInnerControl {
   void HorzBarScroll(TObject* Sender, TScrollCode Code, Integer& Position);
   void VertBarScroll(TObject* Sender, TScrollCode Code, Integer& Position);
   void UpdateMirrorBar(TuiScrollBar* Bar, TScrollBarKind Kind);
-  bool BothBarsVisible() const;
-  TRect GetSizeGripRect();
   void PaintSizeGrip();
   void WMLButtonDown(TMessage& Message);
 

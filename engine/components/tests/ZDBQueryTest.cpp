@@ -14,6 +14,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Params.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/DataDefs.h"
+#include "platform/rtl/Streams.h"
 
 namespace {
 
@@ -371,6 +373,35 @@ TEST_F(QueryTest, ExportRunsOnTheOpenResult) {
   EXPECT_EQ(text, "\"n00002\"\r\n\"n00003\"\r\n");
 }
 
+TEST_F(QueryTest, ImportAndStreamsRunOnTheOpenLiveResult) {
+  Fill(3);
+  TZDBQuery* q = NewQuery("SELECT * FROM items");
+  q->SetRequestLive(true);
+  TMemoryStream stream;
+  EXPECT_EQ(DatabaseErrorText([&] { q->SaveToStream(&stream); }), "Cannot perform this operation on a closed dataset");
+  q->Open();
+  q->SaveToStream(&stream);
+  EXPECT_GT(stream.GetSize(), 0);
+
+  // The text of the names goes back in through the result: three more rows.
+  TStringList fields;
+  fields.Add("Name");
+  const String file = Folder / "names.txt";
+  q->ExportTable(file, ',', false, &fields, "", "", '.');
+  q->ImportTable(file, ',', false, &fields, "", "", '.');
+  q->Close();
+  EXPECT_EQ(ItemCount(), 6);
+
+  NewQuery("DELETE FROM items")->RunSQL();
+  q->Open();
+  stream.SetPosition(0);
+  q->LoadFromStream(&stream);
+  q->Close();
+  TZDBQuery* check = NewQuery("SELECT Name FROM items ORDER BY Name");
+  check->Open();
+  EXPECT_EQ(Column(*check, "Name"), (std::vector<String>{"n00001", "n00002", "n00003"}));
+}
+
 TEST_F(QueryTest, ProviderStatementsRunThroughTheDatabase) {
   Fill(3);
   TZDBTable* table = NewTable();
@@ -425,6 +456,17 @@ TEST_F(QueryTest, ProviderAnswersOfTheQuery) {
   q->PSSetParams(&given);
   EXPECT_FALSE(q->GetActive());
   EXPECT_EQ(q->GetParams()->ParamByName("Name")->GetAsString(), "y");
+
+  // Table name and default order come from the SQL text.
+  EXPECT_EQ(q->PSGetTableName(), "items");
+  EXPECT_EQ(q->PSGetDefaultOrder(), nullptr);
+  TZDBQuery* ordered = NewQuery("SELECT Id, Name FROM items ORDER BY 2 DESC, Id");
+  ordered->Open();
+  std::unique_ptr<TIndexDef> order = ordered->PSGetDefaultOrder();
+  ASSERT_NE(order, nullptr);
+  EXPECT_EQ(order->GetFields(), "Name;Id");
+  EXPECT_EQ(order->GetDescFields(), "Name");
+  EXPECT_EQ(NewQuery("SELECT * FROM items, lines")->PSGetTableName(), "");
 
   q->PSSetCommandText("");
   EXPECT_EQ(q->GetSQL()->Get(0), "SELECT Name FROM items WHERE Name = :Name");

@@ -5,7 +5,9 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/net/RequestCodes.h"
+#include "engine/core/storage/DataTable.h"
 #include "engine/cursor/CursorRequestServer.h"
+#include "engine/cursor/CursorRequestSupport.h"
 #include "engine/cursor/CursorWire.h"
 #include "engine/cursor/testsupport/CursorHarnessHost.h"
 #include "platform/rtl/ByteIO.h"
@@ -28,6 +30,12 @@ TEngineErrorContext ContextOf(const EZDBEngineError& e) {
 }
 
 }  // namespace
+
+void WriteRemoteTableLayout(TRemotePacket& p, TDataTable& t, Int64 serverVersion) {
+  const String noPassword;
+  TCursorRequestServer::WriteTableLayout(p, t, t.ReadOnly,
+                                         serverVersion >= cursorrequests::TablePasswordClientVersion ? &noPassword : nullptr);
+}
 
 TCursorHarness::TCursorHarness(const String& folder) : Server(*Engine()) {
   ServerSession = std::make_unique<TDataSession>(Engine());

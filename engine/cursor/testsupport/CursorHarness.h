@@ -13,6 +13,9 @@
 #include "engine/core/testsupport/FakeRemoteServer.h"
 #include "engine/cursor/DataCursor.h"
 
+// The layout items of an open reply for a client of that server version (the table as it is here).
+void WriteRemoteTableLayout(TRemotePacket& p, TDataTable& t, Int64 serverVersion);
+
 class TCursorHarness {
  public:
   explicit TCursorHarness(const String& folder);

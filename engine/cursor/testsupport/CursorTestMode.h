@@ -37,17 +37,20 @@ std::unique_ptr<TCursorTestServer> StartCursorTestServer(TCursorTestMode mode, c
 // The mode of the running test: its parameter when its suite runs per mode, else local.
 TCursorTestMode CurrentCursorTestMode();
 
+// A test a live suite compiles but doesn't register: it reads what only a local object has.
+#define ZDB_UNREGISTERED_TEST(Fixture, Name)            \
+  class Fixture##_##Name##_LocalOnly : public Fixture { \
+    void TestBody() override;                           \
+  };                                                    \
+  [[maybe_unused]] void Fixture##_##Name##_LocalOnly::TestBody()
+
 // The suites are built twice: here for the local and harness modes, and in the server's
 // tests for the live mode, where the local-only tests are compiled but not registered.
 #ifdef ZDB_CURSOR_LIVE_SUITE
 #define CURSOR_TEST_MODES(Suite)                                                                  \
   INSTANTIATE_TEST_SUITE_P(Live, Suite, ::testing::Values(TCursorTestMode::LiveServer), \
                            CursorTestModeName)
-#define CURSOR_LOCAL_TEST(Fixture, Name)                 \
-  class Fixture##_##Name##_LocalOnly : public Fixture {  \
-    void TestBody() override;                            \
-  };                                                     \
-  [[maybe_unused]] void Fixture##_##Name##_LocalOnly::TestBody()
+#define CURSOR_LOCAL_TEST(Fixture, Name) ZDB_UNREGISTERED_TEST(Fixture, Name)
 #else
 #define CURSOR_TEST_MODES(Suite)                                                                       \
   INSTANTIATE_TEST_SUITE_P(Modes, Suite, ::testing::Values(TCursorTestMode::Local, TCursorTestMode::Harness), \

@@ -117,6 +117,50 @@ TEST_F(ServerStatementTest, CannedAndLiveResultsReadAndWriteTheServersTable) {
   EXPECT_EQ(Rows(*canned), (std::vector<std::string>{"2|Bea", "1|Ann"}));
 }
 
+TEST_F(ServerStatementTest, ALiveStarResultCarriesTheOriginsOfTheTablesFields) {
+  TDataCursor* star = Prepare("SELECT * FROM people", nullptr, true).Execute({}, false, PlanText);
+  TDataCursor* listed = Prepare("SELECT id, name FROM people", nullptr, true).Execute({}, false, PlanText);
+  ASSERT_NE(star, nullptr);
+  ASSERT_NE(listed, nullptr);
+  ASSERT_EQ(star->GetFieldDescs().size(), 2u);
+  ASSERT_EQ(listed->GetFieldDescs().size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(star->GetFieldDescs()[i].OriginName, listed->GetFieldDescs()[i].OriginName);
+    EXPECT_EQ(star->GetFieldDescs()[i].OriginDatabase, "Sales");
+    EXPECT_EQ(star->GetFieldDescs()[i].OriginFieldNo, SmallInt(i + 1));
+  }
+  EXPECT_EQ(star->GetFieldDescs()[1].OriginName, "people.name");
+  EXPECT_EQ(Rows(*star), (std::vector<std::string>{"1|Ann", "2|Bob"}));
+  // Both sides count the live results among the table's layout users: a cursor opened after
+  // them gets no layout, and expects none.
+  TDataCursor table(Db, false);
+  table.SetTableName("people");
+  table.OpenCursor();
+  EXPECT_EQ(Rows(table), (std::vector<std::string>{"1|Ann", "2|Bob"}));
+  table.CloseCursor(false);
+}
+
+TEST_F(ServerStatementTest, ARunAgainForgetsTheClientsReadAheadRowsAndFilters) {
+  TQueryStatement& s = Prepare("SELECT id, name FROM people ORDER BY name");
+  TDataCursor* c = s.Execute({}, false, PlanText);
+  ASSERT_NE(c, nullptr);
+  c->FReadAheadCount = 10;
+  std::vector<Byte> r(size_t(c->GetRecordSize()), 0);
+  c->SetToBegin();
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  c->AddFilter(nullptr, "id > 0", true, false, false, false, nullptr, false, nullptr);
+  ASSERT_EQ(c->GetFilterCount(), 1);
+  Exec("UPDATE people SET name = 'Abe' WHERE id = 2");
+  EXPECT_EQ(s.Execute({}, false, PlanText), c);
+  EXPECT_EQ(c->GetFilterCount(), 0);
+  // The first row of the new run, not the second of the rows read ahead before it.
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  bool isNull = false;
+  char name[32] = {};
+  c->GetFieldValue(2, r.data(), isNull, reinterpret_cast<Byte*>(name));
+  EXPECT_STREQ(name, "Abe");
+}
+
 TEST_F(ServerStatementTest, ALiveResultBesideAnOpenCursorOnItsTable) {
   auto table = std::make_unique<TDataCursor>(Db, false);
   table->SetTableName("people");

@@ -14,39 +14,31 @@ using ::testing::ElementsAre;
 
 namespace {
 
-class CallbackStatement : public TTestStatement {
- public:
-  using TTestStatement::TTestStatement;
-  bool HasProgress() const override { return true; }
-  bool HasStepProgress() const override { return true; }
-  bool HasLog() const override { return true; }
-  bool HasDataLost() const override { return true; }
-  void DoProgress(Word percent) override { Events.push_back("progress " + std::to_string(percent)); }
-  void DoStepProgress(const String& step, Word percent) override {
-    Events.push_back("step " + step + " " + std::to_string(percent));
-  }
-  void DoLog(const String& line) override { Events.push_back("log " + line); }
-  void DoDataLost(Byte, const String&, bool& doContinue, bool&) override {
-    Events.push_back("lost");
-    doContinue = true;
-  }
-  std::vector<std::string> Events;
-};
-
-class DefinitionTest : public JoinFixture {
+class DefinitionTest : public JoinFixture, public ::testing::WithParamInterface<TCursorTestMode> {
  protected:
   DefinitionTest() {
     TTableRows t;
     for (Integer i = 1; i <= 5; ++i) t.Rows.push_back({i, i * 10, 0});
     MakeTable("t", t, {"x"});
   }
-  CallbackStatement& Run(const String& sql) {
-    Statement = std::make_unique<CallbackStatement>(Dir);
-    auto& s = static_cast<CallbackStatement&>(*Statement);
-    s.Prepare(sql);
-    TDataCursor* result = nullptr;
-    s.Query->Execute(result);
-    return s;
+  // Runs the statement with every maintenance callback recorded in Events.
+  TTestStatement& Run(const String& sql) {
+    NewStatement();
+    Events.clear();
+    Statement->SetProgressCallback(nullptr, [this](TObject*, Word percent) {
+      Events.push_back("progress " + std::to_string(percent));
+    });
+    Statement->SetStepProgressCallback(nullptr, [this](TObject*, const String& step, Word percent) {
+      Events.push_back("step " + step + " " + std::to_string(percent));
+    });
+    Statement->SetLogCallback(nullptr, [this](TObject*, const String& line) { Events.push_back("log " + line); });
+    Statement->SetDataLostCallback(nullptr, [this](TObject*, Byte, const String&, bool& doContinue, bool&) {
+      Events.push_back("lost");
+      doContinue = true;
+    });
+    Statement->Prepare(sql);
+    ExecuteStatement();
+    return *Statement;
   }
   TDataQuery& Check(const String& sql) {
     NewStatement().Prepare(sql);
@@ -76,9 +68,16 @@ class DefinitionTest : public JoinFixture {
     return names;
   }
   bool TableIsOpen(const TDataQuery& q) { return q.ResultCursor != nullptr && q.ResultCursor->GetActive(); }
+  // Whether the last statement left its target open (the server's statement is not seen here).
+  bool TargetLeftOpen() { return !RemoteMode() && TableIsOpen(*Statement->Query); }
+
+  std::vector<std::string> Events;
 };
 
-TEST_F(DefinitionTest, CreateTablePrimaryAndUniqueIndexes) {
+SQL_TEST_MODES(DefinitionTest);
+
+TEST_P(DefinitionTest, CreateTablePrimaryAndUniqueIndexes) {
+  if (!RemoteMode()) {
   TDataQuery& plain = Check("CREATE TABLE a (x INTEGER)");
   ASSERT_EQ(plain.IndexDescriptorCount, 1);
   EXPECT_EQ(Index(plain, 0), DefaultPrimaryIndexDesc());
@@ -93,15 +92,18 @@ TEST_F(DefinitionTest, CreateTablePrimaryAndUniqueIndexes) {
   EXPECT_EQ(Index(q, 1).IndexName, "u");
   EXPECT_TRUE(Index(q, 1).Unique);
   EXPECT_EQ(Field(q, 0).Size, 5);
+  }
 
   EXPECT_EQ(PrepareError("CREATE TABLE c (a INTEGER, PRIMARY KEY (b))"),
             (TSqlError{"Expected column name but instead found b in CREATE TABLE SQL statement", 1, 41}));
   EXPECT_EQ(PrepareError("CREATE TABLE c (a INTEGER PRIMARY KEY, PRIMARY KEY (a))").Message,
             "Duplicate PRIMARY KEY not allowed in CREATE TABLE SQL statement");
 
-  TDataQuery& named = Check("CREATE TABLE d (a INTEGER, CONSTRAINT pk NOCASE PRIMARY KEY (a) COMPRESS DUPBYTE)");
-  EXPECT_TRUE(Index(named, 0).CaseInsensitive);
-  EXPECT_EQ(Index(named, 0).Compression, 1);
+  if (!RemoteMode()) {
+    TDataQuery& named = Check("CREATE TABLE d (a INTEGER, CONSTRAINT pk NOCASE PRIMARY KEY (a) COMPRESS DUPBYTE)");
+    EXPECT_TRUE(Index(named, 0).CaseInsensitive);
+    EXPECT_EQ(Index(named, 0).Compression, 1);
+  }
   Run("CREATE TABLE e (a INTEGER LOCALE CODE 0 ENCRYPTED WITH 'pw')");
   {
     TDataCursor c(Dir, false);
@@ -118,11 +120,11 @@ TEST_F(DefinitionTest, CreateTablePrimaryAndUniqueIndexes) {
   EXPECT_THAT(FieldNames("b"), ElementsAre("u", "k"));
 }
 
-TEST_F(DefinitionTest, TooManyDefinitionsMeetTheCursorLimits) {
+TEST_P(DefinitionTest, TooManyDefinitionsMeetTheCursorLimits) {
   String sql = "CREATE TABLE w (";
   for (Integer i = 0; i < 1025; ++i) sql += (i ? ", c" : "c") + std::to_string(i) + " INTEGER";
   try {
-    Check(sql + ")");
+    NewStatement().Prepare(sql + ")");
     ADD_FAILURE();
   } catch (const EZDBEngineError& e) {
     EXPECT_EQ(e.EngineErrorCode, ZDB_FLDLIMIT);
@@ -130,46 +132,50 @@ TEST_F(DefinitionTest, TooManyDefinitionsMeetTheCursorLimits) {
   sql = "CREATE TABLE w (";
   for (Integer i = 0; i < 32; ++i) sql += (i ? ", c" : "c") + std::to_string(i) + " INTEGER UNIQUE";
   try {
-    Check(sql + ")");
+    NewStatement().Prepare(sql + ")");
     ADD_FAILURE();
   } catch (const EZDBEngineError& e) {
     EXPECT_EQ(e.EngineErrorCode, ZDB_INDEXLIMIT);
   }
 }
 
-TEST_F(DefinitionTest, CreateIndexFlagsAndGuards) {
-  TDataQuery& a = Check("CREATE UNIQUE NOCASE INDEX i ON t (x DESC) COMPRESS FULL");
-  const TIndexDesc first = Index(a, 0);
-  TDataQuery& b = Check("CREATE NOCASE UNIQUE INDEX i ON t (x DESC) COMPRESS FULL");
-  EXPECT_EQ(Index(b, 0), first);
-  EXPECT_TRUE(first.Unique && first.CaseInsensitive);
-  EXPECT_EQ(first.Compression, 3);
-  EXPECT_EQ(ParseError("CREATE UNIQUE i ON t (a)").Message,
+TEST_P(DefinitionTest, CreateIndexFlagsAndGuards) {
+  if (!RemoteMode()) {
+    TDataQuery& a = Check("CREATE UNIQUE NOCASE INDEX i ON t (x DESC) COMPRESS FULL");
+    const TIndexDesc first = Index(a, 0);
+    TDataQuery& b = Check("CREATE NOCASE UNIQUE INDEX i ON t (x DESC) COMPRESS FULL");
+    EXPECT_EQ(Index(b, 0), first);
+    EXPECT_TRUE(first.Unique && first.CaseInsensitive);
+    EXPECT_EQ(first.Compression, 3);
+  }
+  EXPECT_EQ(PrepareError("CREATE UNIQUE i ON t (a)").Message,
             "Expected INDEX but instead found i in CREATE UNIQUE SQL statement");
-  EXPECT_EQ(ParseError("CREATE INDEX i ON t (x) COMPRESS ALL").Message,
+  EXPECT_EQ(PrepareError("CREATE INDEX i ON t (x) COMPRESS ALL").Message,
             "Expected FULL, DUPBYTE, TRAILBYTE, or NONE but instead found ALL in CREATE INDEX SQL statement");
 
   // The index is there and another cursor holds the table: nothing needs it exclusively.
   TDataCursor other(Dir, false);
   other.SetTableName("t");
   other.OpenCursor();
-  auto& s = Run("CREATE INDEX IF NOT EXISTS Byx ON t (y)");
-  EXPECT_FALSE(TableIsOpen(*s.Query));
+  Run("CREATE INDEX IF NOT EXISTS Byx ON t (y)");
+  EXPECT_FALSE(TargetLeftOpen());
   EXPECT_EQ(other.GetIndexCount(), 1);
   EXPECT_NE(EngineErrorOf("CREATE INDEX Byy ON t (y)"), 0);
-  EXPECT_FALSE(TableIsOpen(*Statement->Query));
+  EXPECT_FALSE(TargetLeftOpen());
   other.CloseCursor(true);
 
   Run("CREATE INDEX Byy ON t (y)");
   auto& dropped = Run("DROP INDEX t.Byy");
-  EXPECT_EQ(dropped.Query->IndexName, "Byy");
-  EXPECT_EQ(Check("DROP INDEX t").IndexName, "");
+  if (!RemoteMode()) {
+    EXPECT_EQ(dropped.Query->IndexName, "Byy");
+    EXPECT_EQ(Check("DROP INDEX t").IndexName, "");
+  }
   Run("DROP INDEX IF EXISTS t.Byy");
   Run("DROP INDEX IF EXISTS t.PRIMARY");
   EXPECT_NE(EngineErrorOf("DROP INDEX t.Byy"), 0);
 }
 
-TEST_F(DefinitionTest, AlterTableItems) {
+TEST_P(DefinitionTest, AlterTableItems) {
   EXPECT_EQ(PrepareError("ALTER TABLE t ADD x INTEGER").Message, "Duplicate x column not allowed");
   Run("ALTER TABLE t ADD IF NOT EXISTS x INTEGER");
   EXPECT_THAT(FieldNames("t"), ElementsAre("id", "x", "y", "z"));
@@ -183,21 +189,26 @@ TEST_F(DefinitionTest, AlterTableItems) {
   EXPECT_EQ(PrepareError("ALTER TABLE t ADD PRIMARY KEY (x)").Message,
             "Cannot REDEFINE an existing primary index using the ADD keyword");
   Run("ALTER TABLE t DROP PRIMARY KEY, ADD PRIMARY KEY (x)");
-  TDataQuery& q = Check("ALTER TABLE t DESCRIPTION 'x'");
-  EXPECT_TRUE(q.StructureGiven);
-  EXPECT_EQ(q.Description, "x");
-  // Fields were numbered by their places when the table was rewritten.
-  EXPECT_EQ(Index(q, 0).FieldNumbers[0], 4);
-  EXPECT_EQ(q.IndexPageSize, 4096);
-  EXPECT_EQ(q.FieldDescriptorCount, 6);
-  EXPECT_FALSE(TableIsOpen(q));
+  if (!RemoteMode()) {
+    TDataQuery& q = Check("ALTER TABLE t DESCRIPTION 'x'");
+    EXPECT_TRUE(q.StructureGiven);
+    EXPECT_EQ(q.Description, "x");
+    // Fields were numbered by their places when the table was rewritten.
+    EXPECT_EQ(Index(q, 0).FieldNumbers[0], 4);
+    EXPECT_EQ(q.IndexPageSize, 4096);
+    EXPECT_EQ(q.FieldDescriptorCount, 6);
+    EXPECT_FALSE(TableIsOpen(q));
+  }
   Run("ALTER TABLE t DESCRIPTION 'x'");
   EXPECT_THAT(FieldNames("t"), ElementsAre("cc", "id", "b", "x", "y", "a"));
-  EXPECT_FALSE(Check("ALTER TABLE t").StructureGiven);
+  if (!RemoteMode()) {
+    EXPECT_FALSE(Check("ALTER TABLE t").StructureGiven);
+  }
   Run("ALTER TABLE IF EXISTS gone ADD a INTEGER");
 }
 
-TEST_F(DefinitionTest, TransferOptionsAndRoundTrip) {
+TEST_P(DefinitionTest, TransferOptionsAndRoundTrip) {
+  if (!RemoteMode()) {
   TDataQuery& e = Parse("EXPORT TABLE t TO [out.txt] WITH HEADERS");
   EXPECT_EQ(e.FileName, "out.txt");
   EXPECT_EQ(e.Delimiter, ",");
@@ -210,37 +221,41 @@ TEST_F(DefinitionTest, TransferOptionsAndRoundTrip) {
   EXPECT_EQ(o.ExportColumns->Count(), 2);
   EXPECT_EQ(o.DateFormat, "dd/mm");
   EXPECT_EQ(o.DecimalSeparator, ",");
+  }
 
-  const String file = Folder.Path() + "/out.txt";
-  EXPECT_EQ(Run("EXPORT TABLE t TO \"" + file + "\" WITH HEADERS").Query->RowsAffected, 5);
-  std::ifstream in(file);
+  // A server takes file names inside the database's folder only.
+  const String file = RemoteMode() ? String("out.txt") : Folder.Path() + "/out.txt";
+  EXPECT_EQ(Run("EXPORT TABLE t TO \"" + file + "\" WITH HEADERS").RowsAffected, 5);
+  std::ifstream in(Folder.Path() + "/out.txt");
   std::string header;
   std::getline(in, header);
   EXPECT_EQ(header.substr(0, 8), "id,x,y,z");
   auto& emptied = Run("EMPTY TABLE t");
-  EXPECT_EQ(emptied.Query->RowsAffected, 5);
-  EXPECT_EQ(Run("IMPORT TABLE t FROM \"" + file + "\" WITH HEADERS").Query->RowsAffected, 5);
-  EXPECT_EQ(Run("EMPTY TABLE IF EXISTS t").Query->RowsAffected, 5);
+  EXPECT_EQ(emptied.RowsAffected, 5);
+  EXPECT_EQ(Run("IMPORT TABLE t FROM \"" + file + "\" WITH HEADERS").RowsAffected, 5);
+  EXPECT_EQ(Run("EMPTY TABLE IF EXISTS t").RowsAffected, 5);
 }
 
-TEST_F(DefinitionTest, MaintenanceRelaysCallbacksAndClosesTheTarget) {
-  auto& v = Run("VERIFY TABLE t");
-  EXPECT_FALSE(v.Events.empty());
-  EXPECT_TRUE(std::any_of(v.Events.begin(), v.Events.end(), [](const std::string& e) { return e.rfind("step ", 0) == 0; }));
-  EXPECT_TRUE(std::any_of(v.Events.begin(), v.Events.end(), [](const std::string& e) { return e.rfind("log ", 0) == 0; }));
-  EXPECT_FALSE(TableIsOpen(*v.Query));
+TEST_P(DefinitionTest, MaintenanceRelaysCallbacksAndClosesTheTarget) {
+  Run("VERIFY TABLE t");
+  EXPECT_FALSE(Events.empty());
+  EXPECT_TRUE(std::any_of(Events.begin(), Events.end(), [](const std::string& e) { return e.rfind("step ", 0) == 0; }));
+  EXPECT_TRUE(std::any_of(Events.begin(), Events.end(), [](const std::string& e) { return e.rfind("log ", 0) == 0; }));
+  EXPECT_FALSE(TargetLeftOpen());
   auto& r = Run("REPAIR TABLE t FORCEINDEXREBUILD");
-  EXPECT_TRUE(r.Query->ForceIndexRebuild);
-  EXPECT_FALSE(r.Events.empty());
-  auto& a = Run("ALTER TABLE t ADD PRIMARY KEY (z)");
-  EXPECT_THAT(a.Events, ::testing::Contains("progress 100"));
-  EXPECT_THAT(a.Events, ::testing::Contains("lost"));
-  auto& i = Run("CREATE INDEX Byy ON t (y)");
-  EXPECT_THAT(i.Events, ::testing::Contains("progress 100"));
+  if (!RemoteMode()) {
+    EXPECT_TRUE(r.Query->ForceIndexRebuild);
+  }
+  EXPECT_FALSE(Events.empty());
+  Run("ALTER TABLE t ADD PRIMARY KEY (z)");
+  EXPECT_THAT(Events, ::testing::Contains("progress 100"));
+  EXPECT_THAT(Events, ::testing::Contains("lost"));
+  Run("CREATE INDEX Byy ON t (y)");
+  EXPECT_THAT(Events, ::testing::Contains("progress 100"));
   Run("OPTIMIZE TABLE t ON Byx NOBACKUP");
 
   EXPECT_NE(EngineErrorOf("DROP TABLE gone"), 0);
-  EXPECT_FALSE(TableIsOpen(*Statement->Query));
+  EXPECT_FALSE(TargetLeftOpen());
   Run("DROP TABLE IF EXISTS gone");
   Run("RENAME TABLE t TO t2");
   Run("RENAME TABLE IF EXISTS t TO t3");

@@ -16,18 +16,7 @@ using ::testing::ElementsAre;
 
 namespace {
 
-class ExecStatement : public TTestStatement {
- public:
-  using TTestStatement::TTestStatement;
-  bool ReportProgress(Word percent) override {
-    Reports.push_back(percent);
-    return !StopAt || percent < StopAt;
-  }
-  std::vector<Word> Reports;
-  Word StopAt = 0;
-};
-
-class ExecuteTest : public JoinFixture {
+class ExecuteTest : public JoinFixture, public ::testing::WithParamInterface<TCursorTestMode> {
  protected:
   ExecuteTest() {
     TTableRows t;
@@ -37,16 +26,23 @@ class ExecuteTest : public JoinFixture {
     MakeTable("empty", TTableRows{});
   }
 
-  ExecStatement& Run(const String& sql, bool plan = false) {
-    Statement = std::make_unique<ExecStatement>(Dir);
-    auto& s = static_cast<ExecStatement&>(*Statement);
-    s.PlanRequested = plan;
-    s.Prepare(sql);
-    TDataCursor* result = nullptr;
-    s.Query->Execute(result);
-    return s;
+  // A statement whose query progress is recorded and aborted from StopAt percent on.
+  TTestStatement& Prepare(const String& sql) {
+    NewStatement();
+    Reports.clear();
+    Statement->SetQueryProgressCallback(nullptr, [this](TObject*, Word percent, bool& abort) {
+      Reports.push_back(percent);
+      if (StopAt != 0 && percent >= StopAt) abort = true;
+    });
+    Statement->Prepare(sql);
+    return *Statement;
   }
-  Integer Affected(const String& sql) { return Run(sql).Query->RowsAffected; }
+  TTestStatement& Run(const String& sql, bool plan = false) {
+    Prepare(sql);
+    ExecuteStatement(plan);
+    return *Statement;
+  }
+  Integer Affected(const String& sql) { return Run(sql).RowsAffected; }
   std::vector<std::string> Select(const String& sql) {
     Run(sql);
     return ResultRows();
@@ -59,12 +55,34 @@ class ExecuteTest : public JoinFixture {
     }
     return "";
   }
+
+  // auto (a AUTOINC, b INTEGER)
+  void MakeAutoTable() {
+    TTableCreateParams p;
+    p.IndexPageSize = 4096;
+    TFieldDesc a;
+    a.FieldNo = 1;
+    a.FieldName = "a";
+    a.DataType = FIELD_TYPE_INTEGER;
+    a.SubType = FIELD_SUBTYPE_AUTOINC;
+    TFieldDesc b = a;
+    b.FieldNo = 2;
+    b.FieldName = "b";
+    b.SubType = 0;
+    p.Fields = {a, b};
+    CreateTable("auto", p);
+  }
+
+  std::vector<Word> Reports;
+  Word StopAt = 0;
 };
 
-TEST_F(ExecuteTest, InsertAffectsItsRowsAndReportsProgress) {
+SQL_TEST_MODES(ExecuteTest);
+
+TEST_P(ExecuteTest, InsertAffectsItsRowsAndReportsProgress) {
   EXPECT_EQ(Affected("INSERT INTO u (id, x) VALUES (4, 7)"), 1);
   EXPECT_EQ(Affected("INSERT INTO u (id, x) SELECT id, x FROM empty"), 0);
-  EXPECT_THAT(static_cast<ExecStatement&>(*Statement).Reports, ElementsAre(100));
+  EXPECT_THAT(Reports, ElementsAre(100));
   EXPECT_EQ(Affected("INSERT INTO u (id, x, y) SELECT id + 100, x, y FROM t WHERE x > 8"), 2);
   EXPECT_THAT(Select("SELECT id, x, y FROM u WHERE id > 3 ORDER BY id"),
               ElementsAre("4|7|NULL", "109|9|90", "110|10|100"));
@@ -73,7 +91,7 @@ TEST_F(ExecuteTest, InsertAffectsItsRowsAndReportsProgress) {
   EXPECT_THAT(Select("SELECT COUNT(*) FROM u"), ElementsAre("12"));
 }
 
-TEST_F(ExecuteTest, CommitIntervalOfTheTableBuffer) {
+TEST_P(ExecuteTest, CommitIntervalOfTheTableBuffer) {
   EXPECT_EQ(TDataQuery::DefaultCommitInterval(100), 655);
   EXPECT_EQ(TDataQuery::DefaultCommitInterval(1), 8192);
   EXPECT_EQ(Affected("UPDATE t SET y = y + 1"), 10);
@@ -81,55 +99,46 @@ TEST_F(ExecuteTest, CommitIntervalOfTheTableBuffer) {
   EXPECT_THAT(Select("SELECT SUM(y) FROM t"), ElementsAre("560"));
 }
 
-TEST_F(ExecuteTest, AbortKeepsTheCommittedIntervals) {
-  Statement = std::make_unique<ExecStatement>(Dir);
-  auto& s = static_cast<ExecStatement&>(*Statement);
-  s.StopAt = 50;
-  s.Prepare("UPDATE t SET y = 0 COMMIT INTERVAL 3");
-  TDataCursor* result = nullptr;
-  s.Query->Execute(result);
-  EXPECT_EQ(s.Query->RowsAffected, 3);
+TEST_P(ExecuteTest, AbortKeepsTheCommittedIntervals) {
+  StopAt = 50;
+  EXPECT_EQ(Affected("UPDATE t SET y = 0 COMMIT INTERVAL 3"), 3);
   EXPECT_FALSE(Dir->InTransaction());
+  StopAt = 0;
   EXPECT_THAT(Select("SELECT id FROM t WHERE y = 0"), ElementsAre("1", "2", "3"));
 
   // No intermediate commit for an interval of 0, whatever the rows.
-  Statement = std::make_unique<ExecStatement>(Dir);
-  auto& again = static_cast<ExecStatement&>(*Statement);
-  again.StopAt = 50;
-  again.Prepare("UPDATE t SET y = 0 COMMIT INTERVAL 0");
-  again.Query->Execute(result);
-  EXPECT_EQ(again.Query->RowsAffected, 0);
+  StopAt = 50;
+  EXPECT_EQ(Affected("UPDATE t SET y = 0 COMMIT INTERVAL 0"), 0);
+  StopAt = 0;
   EXPECT_THAT(Select("SELECT COUNT(*) FROM t WHERE y = 0"), ElementsAre("3"));
 }
 
-TEST_F(ExecuteTest, UpdateChangesEachRowOnceAlongItsOwnIndex) {
+SQL_LOCAL_TEST(ExecuteTest, UpdateChangesEachRowOnceAlongItsOwnIndex) {
   // Driven along ByX, each changed row comes up again further on.
-  Statement = std::make_unique<ExecStatement>(Dir);
-  Statement->Prepare("UPDATE t SET x = x + 10");
+  Prepare("UPDATE t SET x = x + 10");
   Statement->Query->FromTables.front()->Cursor->SetIndexNumber(1);
-  TDataCursor* result = nullptr;
-  Statement->Query->Execute(result);
-  EXPECT_EQ(Statement->Query->RowsAffected, 10);
+  ExecuteStatement();
+  EXPECT_EQ(Statement->RowsAffected, 10);
   EXPECT_THAT(Select("SELECT SUM(x), MIN(x), MAX(x) FROM t"), ElementsAre("155|11|20"));
 }
 
-TEST_F(ExecuteTest, FailedUpdateRollsBackAndResumesChangeDetection) {
+TEST_P(ExecuteTest, FailedUpdateRollsBackAndResumesChangeDetection) {
   MakeTable("k", TTableRows{{{1, 0, 0}, {2, 0, 0}, {3, 0, 0}}}, {}, {}, {"x"});
-  Statement = std::make_unique<ExecStatement>(Dir);
-  Statement->Prepare("UPDATE k SET x = 2 WHERE x <> 2");
-  TDataCursor* result = nullptr;
-  EXPECT_THROW(Statement->Query->Execute(result), EZDBEngineError);
+  Prepare("UPDATE k SET x = 2 WHERE x <> 2");
+  EXPECT_THROW(ExecuteStatement(), EZDBEngineError);
   EXPECT_FALSE(Dir->InTransaction());
-  EXPECT_FALSE(Statement->Query->FromTables.front()->Cursor->ChangeDetectionSuspended);
+  if (!RemoteMode()) {
+    EXPECT_FALSE(Statement->Query->FromTables.front()->Cursor->ChangeDetectionSuspended);
+  }
   EXPECT_THAT(Select("SELECT id, x FROM k ORDER BY id"), ElementsAre("1|1", "2|2", "3|3"));
 }
 
-TEST_F(ExecuteTest, DeleteRemovesTheQualifyingRows) {
+TEST_P(ExecuteTest, DeleteRemovesTheQualifyingRows) {
   EXPECT_EQ(Affected("DELETE FROM t WHERE y > 50 AND z = 1"), 2);
   EXPECT_THAT(Select("SELECT COUNT(*) FROM t"), ElementsAre("8"));
 }
 
-TEST_F(ExecuteTest, TransactionStatements) {
+TEST_P(ExecuteTest, TransactionStatements) {
   const String name = Dir->GetDisplayName();
   EXPECT_EQ(ExecError("ROLLBACK"), "No transaction in progress for " + name + " database");
   EXPECT_EQ(ExecError("COMMIT WORK"), "No transaction in progress for " + name + " database");
@@ -158,64 +167,53 @@ TEST_F(ExecuteTest, TransactionStatements) {
   EXPECT_FALSE(Dir->IsRestrictedTransaction());
   Affected("UPDATE t SET y = 1");
   auto& commit = Run("COMMIT FLUSH");
-  EXPECT_TRUE(commit.Query->CommitFlush);
+  if (!RemoteMode()) {
+    EXPECT_TRUE(commit.Query->CommitFlush);
+  }
   EXPECT_FALSE(Dir->InTransaction());
   EXPECT_THAT(Select("SELECT COUNT(*) FROM t WHERE y = 1"), ElementsAre("10"));
 }
 
-TEST_F(ExecuteTest, InSubQueryFilterIsBuiltOnceAndReevaluated) {
+TEST_P(ExecuteTest, InSubQueryFilterIsBuiltOnceAndReevaluated) {
   auto& s = Run("SELECT id FROM t WHERE id IN (SELECT x FROM u WHERE x < 50) AND id < 5", true);
   EXPECT_THAT(ResultRows(), ElementsAre("2", "4"));
-  EXPECT_EQ(s.Query->SubQueries.at(0)->SubQueryFilterBuilds, 1);
+  if (!RemoteMode()) {
+    EXPECT_EQ(s.Query->SubQueries.at(0)->SubQueryFilterBuilds, 1);
+  }
   // The sub-query's own frame comes before the outer query's sections; its filter is shown once.
-  std::vector<String> lines;
-  for (Integer i = 0; i < s.PlanLines.Count(); ++i) lines.push_back(s.PlanLines[i]);
+  const std::vector<String> lines = PlanTextLines();
   const auto at = [&](const String& line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
   EXPECT_LT(at("Sub-query"), at("Tables Involved"));
   EXPECT_EQ(std::count(lines.begin(), lines.end(), String("Sub-Query Execution")), 1);
   // A second execution installs its filter afresh.
-  TDataCursor* result = nullptr;
-  s.Query->Execute(result);
+  ExecuteStatement();
   EXPECT_THAT(ResultRows(), ElementsAre("2", "4"));
-  EXPECT_EQ(s.Query->SubQueries.at(0)->SubQueryFilterBuilds, 2);
+  if (!RemoteMode()) {
+    EXPECT_EQ(s.Query->SubQueries.at(0)->SubQueryFilterBuilds, 2);
+  }
   EXPECT_THAT(Select("SELECT id FROM t WHERE id NOT IN (SELECT x FROM u) AND id < 5"), ElementsAre("1", "3"));
 }
 
-TEST_F(ExecuteTest, IdentityAndLastAutoInc) {
-  TTableCreateParams p;
-  p.IndexPageSize = 4096;
-  TFieldDesc a;
-  a.FieldNo = 1;
-  a.FieldName = "a";
-  a.DataType = FIELD_TYPE_INTEGER;
-  a.SubType = FIELD_SUBTYPE_AUTOINC;
-  TFieldDesc b = a;
-  b.FieldNo = 2;
-  b.FieldName = "b";
-  b.SubType = 0;
-  p.Fields = {a, b};
-  CreateTable("auto", p);
+TEST_P(ExecuteTest, IdentityGivesTheSessionsLastAutoIncrement) {
+  MakeAutoTable();
   Affected("INSERT INTO auto (b) VALUES (5)");
   Affected("INSERT INTO auto (b) VALUES (6)");
-  Run("SELECT @@IDENTITY");
-  std::vector<Byte> row(size_t(Statement->Query->ResultCursor->GetRecordSize()), 0);
-  Statement->Query->ResultCursor->SetToBegin();
-  ASSERT_EQ(Statement->Query->ResultCursor->GetNextRecord(row.data()), 0);
-  EXPECT_EQ(FieldText(*Statement->Query->ResultCursor, row.data(), 1), "2");
+  EXPECT_THAT(Select("SELECT @@IDENTITY"), ElementsAre("2"));
+}
 
-  Statement = std::make_unique<ExecStatement>(Dir);
-  Statement->Prepare("SELECT LASTAUTOINC('auto') FROM u");
+SQL_LOCAL_TEST(ExecuteTest, LastAutoIncOfATableNotOpenAtExecution) {
+  MakeAutoTable();
+  Prepare("SELECT LASTAUTOINC('auto') FROM u");
   Statement->Query->FunctionTables.at(0)->Cursor->CloseCursor(true);
-  TDataCursor* result = nullptr;
   try {
-    Statement->Query->Execute(result);
+    ExecuteStatement();
     ADD_FAILURE();
   } catch (const EZDBEngineError& e) {
     EXPECT_EQ(e.ContextMessage, "Illegal use of LASTAUTOINC() or IDENT_CURRENT() functions");
   }
 }
 
-TEST_F(ExecuteTest, ValuesThatDoNotConvertAreRefused) {
+TEST_P(ExecuteTest, ValuesThatDoNotConvertAreRefused) {
   // The check lets any number meet an integer column; the range is known only with the value.
   EXPECT_EQ(ExecError("INSERT INTO u (x) VALUES (1E20)"),
             "Internal error: type mismatch between column x and constant value 1E20 in INSERT statement");
@@ -231,9 +229,8 @@ TEST_F(ExecuteTest, ValuesThatDoNotConvertAreRefused) {
   EXPECT_THAT(Select("SELECT x FROM u WHERE id = 1"), ElementsAre("2"));
 }
 
-TEST_F(ExecuteTest, ParametersAreTypedAgainAtEachExecution) {
-  Statement = std::make_unique<ExecStatement>(Dir);
-  Statement->Prepare("UPDATE u SET y = ? WHERE id = ?");
+SQL_LOCAL_TEST(ExecuteTest, ParametersAreTypedAgainAtEachExecution) {
+  Prepare("UPDATE u SET y = ? WHERE id = ?");
   ASSERT_EQ(Statement->Params.size(), 2u);
   auto set = [&](size_t n, Integer value) {
     TExpToken v;
@@ -256,7 +253,7 @@ TEST_F(ExecuteTest, ParametersAreTypedAgainAtEachExecution) {
   EXPECT_THAT(Select("SELECT id, y FROM u ORDER BY id"), ElementsAre("1|1", "2|42", "3|42"));
 }
 
-TEST_F(ExecuteTest, BlobValuesAreWrittenAndEmptied) {
+TEST_P(ExecuteTest, BlobValuesAreWrittenAndEmptied) {
   CreateTable("m", {{"id", FIELD_TYPE_INTEGER}, {"notes", FIELD_TYPE_BLOB, 0, FIELD_SUBTYPE_MEMO}});
   Affected("INSERT INTO m (id, notes) VALUES (1, 'hello')");
   Affected("INSERT INTO m (id, notes) VALUES (2, NULL)");
@@ -286,10 +283,11 @@ TEST_F(ExecuteTest, BlobValuesAreWrittenAndEmptied) {
   EXPECT_THAT(texts, ElementsAre("NULL", "NULL", "hello", "bye bye"));
 }
 
-TEST_F(ExecuteTest, PlanOfAnUpdateOverTwoTables) {
+TEST_P(ExecuteTest, PlanOfAnUpdateOverTwoTables) {
   auto& s = Run("UPDATE t SET y = 0 FROM t INNER JOIN u ON t.id = u.x WHERE t.z < 5 AND t.y + u.y > 0", true);
+  const std::vector<String> lines = PlanTextLines();
   std::string plan;
-  for (Integer i = 0; i < s.PlanLines.Count(); ++i) plan += s.PlanLines[i] + "\n";
+  for (const String& line : lines) plan += line + "\n";
   const char* const sections[] = {"SQL statement (Executed with 4.26 Build 3)", "Tables Involved",
                                   "WHERE Clause Execution", "Join Ordering", "Scan Expression Execution"};
   size_t at = 0;
@@ -298,10 +296,11 @@ TEST_F(ExecuteTest, PlanOfAnUpdateOverTwoTables) {
     EXPECT_NE(found, std::string::npos) << section << "\n" << plan;
     if (found != std::string::npos) at = found;
   }
-  EXPECT_EQ(s.Query->RowsAffected, 2);
-  const String closing = s.PlanLines[s.PlanLines.Count() - 2];
+  EXPECT_EQ(s.RowsAffected, 2);
+  ASSERT_GE(lines.size(), 2u);
+  const String closing = lines[lines.size() - 2];
   EXPECT_TRUE(std::regex_match(closing, std::regex(">>>>> 2 rows affected in [0-9.E-]+ seconds"))) << closing;
-  EXPECT_EQ(s.PlanLines[s.PlanLines.Count() - 1], String(80, '='));
+  EXPECT_EQ(lines.back(), String(80, '='));
 }
 
 }  // namespace

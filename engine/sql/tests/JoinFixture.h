@@ -120,14 +120,16 @@ class JoinFixture : public SqlFixture {
 
   // Every visible column of every result row, "|" between columns.
   std::vector<std::string> ResultRows() {
-    TDataQuery& q = *Statement->Query;
-    TDataCursor& c = *q.ResultCursor;
+    TDataCursor& c = *Statement->GetResultCursor();
+    // The hidden columns of aggregates and set operations follow the visible ones.
+    Integer visible = 0;
+    while (visible < Integer(c.GetFieldDescs().size()) && !c.GetFieldDescs()[size_t(visible)].Excluded) ++visible;
     std::vector<std::string> rows;
     std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
     c.SetToBegin();
     while (c.GetNextRecord(r.data()) == 0) {
       std::string s;
-      for (Integer f = 1; f <= q.VisibleColumnCount(); ++f) {
+      for (Integer f = 1; f <= visible; ++f) {
         if (f > 1) s += "|";
         s += FieldText(c, r.data(), f);
       }

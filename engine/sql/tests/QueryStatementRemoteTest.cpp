@@ -9,6 +9,9 @@
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/testsupport/EngineErrorCode.h"
 #include "engine/core/testsupport/FakeRemoteServer.h"
+#include "engine/core/testsupport/TestDatabase.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/testsupport/CursorHarness.h"
 #include "engine/sql/QueryStatement.h"
 
 namespace {
@@ -49,6 +52,7 @@ class QueryStatementRemoteTest : public ::testing::Test {
       case REQUEST_CREATESTMT:
         return c.Reply(0, [](TRemotePacket& p) { p.WriteCardinal(5); });
       case REQUEST_PREPARESTMT:
+        if (LiveSource != nullptr) return c.Reply(0, [&](TRemotePacket& p) { WriteLiveResult(p); });
         return c.Reply(0, [&](TRemotePacket& p) {
           p.WriteByte(Kind);
           p.WriteBool(false);
@@ -81,6 +85,26 @@ class QueryStatementRemoteTest : public ::testing::Test {
       default:
         return Server.Answer(c, request);
     }
+  }
+  // A live SELECT * over LiveSource's table, held by the server's database "other" (handle 77).
+  void WriteLiveResult(TRemotePacket& p) {
+    const Int64 v = Server.Version;
+    p.WriteByte(skSelect);
+    p.WriteBool(true);
+    p.WriteBool(true);
+    p.WriteBool(true);
+    p.WriteInteger(0);
+    p.WriteText("other");
+    if (v >= 42400) p.WriteCardinal(77);
+    p.WriteCardinal(300);
+    p.WriteText(LiveSource->GetTableName());
+    p.WriteBool(false);
+    p.WriteBool(false);
+    p.WriteBool(true);
+    p.WriteBool(false);
+    WriteRemoteTableLayout(p, *LiveSource->GetTable(), v);
+    LiveSource->PutReplyPosition(p);
+    p.WriteByte(0);
   }
   // The plan flag follows the id and the parameter block (a count of none here).
   static bool WantPlanSeen(TRemotePacket& request) {
@@ -117,6 +141,7 @@ class QueryStatementRemoteTest : public ::testing::Test {
   std::vector<TFakeRequest> Answers;
   int Executions = 0;
   int DropExecutions = 0;
+  TDataCursor* LiveSource = nullptr;
 };
 
 TEST_F(QueryStatementRemoteTest, ItemsFollowTheServersVersion) {
@@ -146,7 +171,9 @@ TEST_F(QueryStatementRemoteTest, ItemsFollowTheServersVersion) {
     std::vector<TFakeRequest> prepare = Seen(REQUEST_PREPARESTMT);
     ASSERT_FALSE(prepare.empty());
     EXPECT_EQ(prepare.back().Items.size(), c.PrepareItems);
-    if (c.PrepareItems == 7) EXPECT_EQ(prepare.back().Items[5], ItemB4(3));
+    if (c.PrepareItems == 7) {
+      EXPECT_EQ(prepare.back().Items[5], ItemB4(3));
+    }
     String plan = "old";
     EXPECT_EQ(Statement->Execute({}, true, plan), nullptr);
     EXPECT_EQ(Statement->RowsAffected, 4);
@@ -168,6 +195,49 @@ TEST_F(QueryStatementRemoteTest, StartTransactionTakesTheTableListFrom40600AndMi
     Statement->Execute({}, false, plan);
     EXPECT_TRUE(Db->InTransaction());
   }
+}
+
+TEST_F(QueryStatementRemoteTest, ALiveResultTakesItsDatabaseHandleFromTheReplyFrom42400) {
+  TestFolder folder;
+  TTestDatabase local(folder.Path());
+  TTableCreateParams params;
+  params.IndexPageSize = 4096;
+  for (const char* name : {"id", "name"}) {
+    TFieldDesc d;
+    d.FieldNo = SmallInt(params.Fields.size() + 1);
+    d.FieldName = name;
+    d.DataType = d.FieldNo == 1 ? FIELD_TYPE_INTEGER : FIELD_TYPE_STRING;
+    d.Size = d.FieldNo == 1 ? 0 : 20;
+    params.Fields.push_back(d);
+  }
+  local.Dir->CloseTable(local.Dir->CreateTable("people", "", false, false, params));
+  TDataCursor source(local.Dir, false);
+  source.SetTableName("people");
+  source.OpenCursor();
+  LiveSource = &source;
+  for (Int64 version : {42300, 42400}) {
+    SCOPED_TRACE(version);
+    Statement.reset();
+    Client.reset();
+    Connect(version);
+    const size_t opensBefore = Seen(REQUEST_OPENDATADIR).size();
+    Statement->RequestLive = true;
+    Statement->Prepare("SELECT * FROM other.people");
+    ASSERT_NE(Statement->RemoteResultDirectory, nullptr);
+    EXPECT_EQ(Statement->RemoteResultDatabase, "other");
+    // Before 42400 the client opens the database itself and keeps the handle that gives it.
+    EXPECT_EQ(Statement->RemoteResultDirectory->RemoteHandle, version >= 42400 ? 77u : 9u);
+    EXPECT_EQ(Seen(REQUEST_OPENDATADIR).size() - opensBefore, version >= 42400 ? 0u : 1u);
+    // SELECT *: the table's own fields, each with its origin.
+    TDataCursor& result = *Statement->RemoteResultCursor;
+    ASSERT_EQ(result.GetFieldDescs().size(), 2u);
+    EXPECT_EQ(result.GetFieldDescs()[1].OriginName, "people.name");
+    EXPECT_EQ(result.GetFieldDescs()[1].OriginFieldNo, 2);
+    EXPECT_EQ(result.GetFieldDescs()[1].OriginDatabase, "other");
+  }
+  Statement.reset();
+  Client.reset();
+  source.CloseCursor(true);
 }
 
 TEST_F(QueryStatementRemoteTest, InterimRepliesAreServedAndAnswered) {

@@ -2,6 +2,8 @@
 // repeated preparation, the plan text, the figures of a run and saving a result.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "engine/core/storage/DataDirectory.h"
@@ -15,13 +17,17 @@ using ::testing::ElementsAre;
 
 namespace {
 
-class QueryStatementTest : public JoinFixture {
+class QueryStatementTest : public JoinFixture, public ::testing::WithParamInterface<TCursorTestMode> {
  protected:
   QueryStatementTest() {
     MakeTable("t", TTableRows{{{10, 1, 0}, {20, 2, 0}, {30, 3, 0}}});
     CreateTable("m", {{"id", FIELD_TYPE_INTEGER}, {"notes", FIELD_TYPE_BLOB, 0, FIELD_SUBTYPE_MEMO}});
   }
   ~QueryStatementTest() override { Stmt.reset(); }
+  void TearDown() override {
+    Stmt.reset();
+    JoinFixture::TearDown();
+  }
 
   TQueryStatement& New() {
     Stmt = std::make_unique<TQueryStatement>(Dir);
@@ -43,11 +49,14 @@ class QueryStatementTest : public JoinFixture {
     return rows;
   }
 
+  String SaveDatabase() const { return RemoteMode() ? Dir->GetDatabaseName() : Dir->GetDirectory(); }
+
   std::unique_ptr<TQueryStatement> Stmt;
-  String PlanText;
 };
 
-TEST_F(QueryStatementTest, PrepareReportsKindLivenessParametersAndTarget) {
+SQL_TEST_MODES(QueryStatementTest);
+
+TEST_P(QueryStatementTest, PrepareReportsKindLivenessParametersAndTarget) {
   struct Case {
     const char* Sql;
     TStatementKind Kind;
@@ -86,7 +95,7 @@ TEST_F(QueryStatementTest, PrepareReportsKindLivenessParametersAndTarget) {
   EXPECT_TRUE(live.ResultCursorShared);
 }
 
-TEST_F(QueryStatementTest, ExecuteReturnsACursorForSelectOnlyWithTheFiguresOfTheRun) {
+TEST_P(QueryStatementTest, ExecuteReturnsACursorForSelectOnlyWithTheFiguresOfTheRun) {
   EXPECT_EQ(Run("UPDATE t SET x = x + 1 WHERE id > 1"), nullptr);
   EXPECT_EQ(Stmt->RowsAffected, 2);
   EXPECT_GE(Stmt->ExecutionTime, 0.0);
@@ -96,7 +105,7 @@ TEST_F(QueryStatementTest, ExecuteReturnsACursorForSelectOnlyWithTheFiguresOfThe
   EXPECT_THAT(Rows(c), ElementsAre("1|10", "2|21", "3|31"));
 }
 
-TEST_F(QueryStatementTest, RepreparingAfterAnExecutionRunsTheNewText) {
+TEST_P(QueryStatementTest, RepreparingAfterAnExecutionRunsTheNewText) {
   TQueryStatement& s = New();
   s.Prepare("DELETE FROM t WHERE id = 1");
   s.Execute({}, false, PlanText);
@@ -108,7 +117,7 @@ TEST_F(QueryStatementTest, RepreparingAfterAnExecutionRunsTheNewText) {
   EXPECT_THAT(Rows(s.Execute({}, false, PlanText)), ElementsAre("0", "0"));
 }
 
-TEST_F(QueryStatementTest, ParseErrorsCarryTheCallersPosition) {
+TEST_P(QueryStatementTest, ParseErrorsCarryTheCallersPosition) {
   TQueryStatement& s = New();
   const TSqlError e = CaptureSqlError([&] { s.Prepare("SELECT x\nFROM t WHERE ,", 5, 3); });
   EXPECT_EQ(e.Line, 6);
@@ -140,24 +149,29 @@ TParamBlock IntegerAndMemo(Integer id, const std::string& memo) {
   return b;
 }
 
-TEST_F(QueryStatementTest, ParametersBindAtEachExecutionAndAMemoGainsItsTerminator) {
+TEST_P(QueryStatementTest, ParametersBindAtEachExecutionAndAMemoGainsItsTerminator) {
   TQueryStatement& s = New();
   s.Prepare("INSERT INTO m (id, notes) VALUES (?, ?)");
   ASSERT_EQ(s.ParamCount, 2);
   s.Execute(IntegerAndMemo(1, "hello"), false, PlanText);
-  EXPECT_EQ(s.Params[1]->Size, 6);
-  EXPECT_EQ(s.Params[1]->GetValue()[5], 0);
+  if (!RemoteMode()) {
+    EXPECT_EQ(s.Params[1]->Size, 6);
+    EXPECT_EQ(s.Params[1]->GetValue()[5], 0);
+  }
   s.Execute(IntegerAndMemo(2, ""), false, PlanText);
-  EXPECT_EQ(s.Params[1]->Size, 1);
-  EXPECT_EQ(s.Params[1]->GetValue()[0], 0);
-  EXPECT_FALSE(s.Params[1]->IsNull);
+  if (!RemoteMode()) {
+    EXPECT_EQ(s.Params[1]->Size, 1);
+    EXPECT_EQ(s.Params[1]->GetValue()[0], 0);
+    EXPECT_FALSE(s.Params[1]->IsNull);
+  }
   EXPECT_THAT(Rows(Run("SELECT COUNT(*) FROM m")), ElementsAre("2"));
 }
 
-TEST_F(QueryStatementTest, PlanTextLinesEndWithCrLfAndOnlyWhenAsked) {
+TEST_P(QueryStatementTest, PlanTextLinesEndWithCrLfAndOnlyWhenAsked) {
   PlanText = "left over";
   Run("SELECT x FROM t WHERE id = 2", {}, false);
-  EXPECT_EQ(PlanText, "");
+  // A remote statement leaves the text as it was when the server sends none.
+  EXPECT_EQ(PlanText, RemoteMode() ? "left over" : "");
   Run("SELECT x FROM t WHERE id = 2", {}, true);
   ASSERT_GE(PlanText.size(), 2u);
   EXPECT_EQ(PlanText.substr(PlanText.size() - 2), "\r\n");
@@ -165,7 +179,7 @@ TEST_F(QueryStatementTest, PlanTextLinesEndWithCrLfAndOnlyWhenAsked) {
     EXPECT_EQ(PlanText[at - 1], '\r') << at;
 }
 
-TEST_F(QueryStatementTest, QueryProgressCallbackCanAbortAChange) {
+TEST_P(QueryStatementTest, QueryProgressCallbackCanAbortAChange) {
   TQueryStatement& s = New();
   std::vector<Word> seen;
   s.SetQueryProgressCallback(nullptr, [&](TObject*, Word percent, bool& abort) {
@@ -173,17 +187,27 @@ TEST_F(QueryStatementTest, QueryProgressCallbackCanAbortAChange) {
     abort = true;
   });
   s.Prepare("UPDATE t SET x = 5");
-  s.Execute({}, false, PlanText);
+  s.Execute({}, false, PlanText, true);
   EXPECT_FALSE(seen.empty());
   EXPECT_LT(s.RowsAffected, 3);
 }
 
-TEST_F(QueryStatementTest, SaveResultCopiesACannedResult) {
+TEST_P(QueryStatementTest, SaveResultCopiesACannedResultWithProgress) {
   TQueryStatement& s = New();
   s.Prepare("SELECT id, x * 2 AS twice FROM t");
   s.Execute({}, false, PlanText);
   ASSERT_FALSE(s.ResultIsLive);
-  s.SaveResult(Dir->GetDirectory(), "copy", true);
+  std::vector<Word> progress;
+  s.SetProgressCallback(nullptr, [&](TObject*, Word percent) { progress.push_back(percent); });
+  s.SaveResult(SaveDatabase(), "copy", true);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), 100);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  // Without a callback nothing is relayed.
+  progress.clear();
+  s.SetProgressCallback(nullptr, nullptr);
+  s.SaveResult(SaveDatabase(), "again", false);
+  EXPECT_TRUE(progress.empty());
   EXPECT_THAT(Rows(Run("SELECT id, twice FROM copy ORDER BY id")), ElementsAre("1|20", "2|40", "3|60"));
 }
 

@@ -23,7 +23,7 @@ class ProgressStatement : public TTestStatement {
   std::function<bool(Word)> OnProgress;
 };
 
-class ResultTest : public JoinFixture {
+class ResultTest : public JoinFixture, public ::testing::WithParamInterface<TCursorTestMode> {
  protected:
   ResultTest() {
     // a: 1..8 with repeats; b: a * 10 except NULL for id 3; z as made by the fixture.
@@ -39,17 +39,23 @@ class ResultTest : public JoinFixture {
     NewStatement();
     Statement->RequestLive = live;
     Statement->Prepare(sql);
-    EXPECT_TRUE(Statement->Query->ExecuteSelect());
+    EXPECT_NE(ExecuteStatement(), nullptr);
     return ResultRows();
   }
+  // The result's column names, hidden columns left out.
   std::vector<String> Names() const {
     std::vector<String> names;
-    for (const auto& c : Statement->Query->SelectList) names.push_back(c->DisplayName);
+    for (const TFieldDesc& f : Statement->GetResultCursor()->GetFieldDescs())
+      if (!f.Excluded) names.push_back(f.FieldName);
     return names;
   }
+  // Where SaveResult writes: the database by its name on a server, by its folder here.
+  String SaveDatabase() const { return RemoteMode() ? Dir->GetDatabaseName() : Dir->GetDirectory(); }
 };
 
-TEST_F(ResultTest, ColumnNames) {
+SQL_TEST_MODES(ResultTest);
+
+TEST_P(ResultTest, ColumnNames) {
   const String long70(70, 'n');
   const String sixty = "c" + String(59, 'x');
   const struct {
@@ -73,7 +79,7 @@ TEST_F(ResultTest, ColumnNames) {
   }
 }
 
-TEST_F(ResultTest, Refusals) {
+TEST_P(ResultTest, Refusals) {
   String many = "SELECT ";
   for (Integer i = 0; i < 1025; ++i) many += (i ? ", x" : "x");
   // One more than the result table's indexes hold.
@@ -109,7 +115,7 @@ TEST_F(ResultTest, Refusals) {
   NewStatement().Prepare("SELECT x, COUNT(*) FROM t GROUP BY x HAVING COUNT(*) > 1");
 }
 
-TEST_F(ResultTest, LiveOrCanned) {
+SQL_LOCAL_TEST(ResultTest, LiveOrCanned) {
   const struct {
     const char* Sql;
     bool Live;
@@ -169,7 +175,7 @@ TEST_F(ResultTest, LiveOrCanned) {
   EXPECT_THAT(Select("SELECT x FROM t WHERE x = 7"), ElementsAre("7"));
 }
 
-TEST_F(ResultTest, LiveComputedColumnsFollowEdits) {
+SQL_LOCAL_TEST(ResultTest, LiveComputedColumnsFollowEdits) {
   // Computed columns make the live cursor's records longer than the table's: reads, edits and
   // appends through it stay within their buffers.
   NewStatement().RequestLive = true;
@@ -202,7 +208,7 @@ TEST_F(ResultTest, LiveComputedColumnsFollowEdits) {
   EXPECT_THAT(Select("SELECT id, x, z FROM t WHERE id >= 7"), ElementsAre("7|4|9", "8|5|1"));
 }
 
-TEST_F(ResultTest, CannedTableLayout) {
+SQL_LOCAL_TEST(ResultTest, CannedTableLayout) {
   NewStatement().Prepare(
       "SELECT x, AVG(y), STDDEV(y), s.z FROM t, u s WHERE t.id = s.id GROUP BY x, s.z "
       "INTERSECT SELECT x, y, y, z FROM u");
@@ -238,7 +244,7 @@ TEST_F(ResultTest, CannedTableLayout) {
   EXPECT_EQ(distinct.GetIndexDesc(1).FieldNumbers[0], -2);
 }
 
-TEST_F(ResultTest, RowsOfEachShape) {
+TEST_P(ResultTest, RowsOfEachShape) {
   const struct {
     const char* Sql;
     std::vector<std::string> Rows;
@@ -273,14 +279,18 @@ TEST_F(ResultTest, RowsOfEachShape) {
   }
 }
 
-TEST_F(ResultTest, IndexAnsweredAggregatesEqualTheScan) {
+TEST_P(ResultTest, IndexAnsweredAggregatesEqualTheScan) {
   for (const char* aggregate : {"COUNT(*)", "MIN(x)", "MAX(x)"}) {
     const std::vector<std::string> indexed = Select(String("SELECT ") + aggregate + " FROM t WHERE x > 1");
-    EXPECT_TRUE(Statement->Query->IndexAggregate) << aggregate;
-    EXPECT_EQ(Statement->Query->GetDriverTable()->Cursor->GetFilterCount(), 1) << aggregate;
+    if (!RemoteMode()) {
+      EXPECT_TRUE(Statement->Query->IndexAggregate) << aggregate;
+      EXPECT_EQ(Statement->Query->GetDriverTable()->Cursor->GetFilterCount(), 1) << aggregate;
+    }
     // A second column makes the same question a scan.
     const std::vector<std::string> scanned = Select(String("SELECT ") + aggregate + ", 1 FROM t WHERE x > 1");
-    EXPECT_FALSE(Statement->Query->IndexAggregate) << aggregate;
+    if (!RemoteMode()) {
+      EXPECT_FALSE(Statement->Query->IndexAggregate) << aggregate;
+    }
     ASSERT_EQ(indexed.size(), 1u);
     EXPECT_THAT(scanned, ElementsAre(indexed.front() + "|1")) << aggregate;
   }
@@ -288,7 +298,7 @@ TEST_F(ResultTest, IndexAnsweredAggregatesEqualTheScan) {
   EXPECT_THAT(Select("SELECT MIN(x) FROM t WHERE x > 100"), ElementsAre("NULL"));
 }
 
-TEST_F(ResultTest, BlobColumnsAreCopiedWhole) {
+TEST_P(ResultTest, BlobColumnsAreCopiedWhole) {
   TTableCreateParams p;
   p.IndexPageSize = 4096;
   p.BlobBlockSize = 512;
@@ -300,7 +310,8 @@ TEST_F(ResultTest, BlobColumnsAreCopiedWhole) {
   p.Fields[1].FieldName = "notes";
   p.Fields[1].DataType = FIELD_TYPE_BLOB;
   p.Fields[1].SubType = FIELD_SUBTYPE_MEMO;
-  TDataCursor c(Dir, false);
+  // Written through the files, as the fixture's tables are.
+  TDataCursor c(RemoteMode() ? LocalDir : Dir, false);
   c.SetTableName("m");
   c.FExclusive = true;
   c.CreateTable(p, nullptr, {}, {}, false);
@@ -323,7 +334,7 @@ TEST_F(ResultTest, BlobColumnsAreCopiedWhole) {
   c.CloseCursor(true);
 
   auto memos = [&]() {
-    TDataCursor& result = *Statement->Query->ResultCursor;
+    TDataCursor& result = *Statement->GetResultCursor();
     std::vector<std::string> texts;
     std::vector<Byte> row(size_t(result.GetRecordSize()), 0);
     result.SetToBegin();
@@ -345,9 +356,9 @@ TEST_F(ResultTest, BlobColumnsAreCopiedWhole) {
   EXPECT_THAT(memos(), ElementsAre("-", "-", "11501", "31501"));
 }
 
-TEST_F(ResultTest, OneTableRowsKeepTheirRecordIds) {
+TEST_P(ResultTest, OneTableRowsKeepTheirRecordIds) {
   Select("SELECT x FROM t WHERE x > 2");
-  TDataCursor& c = *Statement->Query->ResultCursor;
+  TDataCursor& c = *Statement->GetResultCursor();
   std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
   std::vector<Integer> ids;
   c.SetToBegin();
@@ -355,7 +366,7 @@ TEST_F(ResultTest, OneTableRowsKeepTheirRecordIds) {
   EXPECT_THAT(ids, ElementsAre(4, 5, 6, 7, 8));
 }
 
-TEST_F(ResultTest, AbortingProgressKeepsTheRowsProduced) {
+SQL_LOCAL_TEST(ResultTest, AbortingProgressKeepsTheRowsProduced) {
   auto statement = std::make_unique<ProgressStatement>(Dir);
   ProgressStatement* s = statement.get();
   Statement = std::move(statement);
@@ -374,9 +385,9 @@ TEST_F(ResultTest, AbortingProgressKeepsTheRowsProduced) {
   EXPECT_LT(rows.size(), 8u);
 }
 
-TEST_F(ResultTest, AggregatesInsideExpressionsGetHiddenColumns) {
+TEST_P(ResultTest, AggregatesInsideExpressionsGetHiddenColumns) {
   EXPECT_THAT(Select("SELECT x, SUM(y) * 2 AS twice FROM t WHERE x < 3 GROUP BY x"), ElementsAre("1|20", "2|40"));
-  TDataCursor& c = *Statement->Query->ResultCursor;
+  TDataCursor& c = *Statement->GetResultCursor();
   std::vector<String> hidden;
   for (Integer f = 1; f <= c.GetCursorFieldCount(); ++f)
     if (c.GetFieldDesc(f)->Excluded) hidden.push_back(c.GetFieldDesc(f)->FieldName);
@@ -384,14 +395,14 @@ TEST_F(ResultTest, AggregatesInsideExpressionsGetHiddenColumns) {
   EXPECT_FALSE(c.GetFieldDesc(1)->Excluded);
   EXPECT_FALSE(c.GetFieldDesc(2)->Excluded);
   // Saving keeps only what the statement shows.
-  Statement->Query->SaveResultAs(Folder.Path(), "saved", false);
+  Statement->SaveResult(SaveDatabase(), "saved");
   EXPECT_THAT(Select("SELECT * FROM saved ORDER BY x"), ElementsAre("1|20", "2|40"));
-  EXPECT_EQ(Statement->Query->ResultCursor->GetCursorFieldCount(), 2);
+  EXPECT_EQ(Statement->GetResultCursor()->GetCursorFieldCount(), 2);
 }
 
-TEST_F(ResultTest, SaveResultAsCopiesTheRows) {
+TEST_P(ResultTest, SaveResultAsCopiesTheRows) {
   Select("SELECT x, SUM(y) FROM t GROUP BY x");
-  Statement->Query->SaveResultAs(Folder.Path(), "saved", false);
+  Statement->SaveResult(SaveDatabase(), "saved");
   EXPECT_THAT(Select("SELECT * FROM saved ORDER BY x"),
               ElementsAre("1|10", "2|20", "3|90", "4|40", "5|50"));
 }

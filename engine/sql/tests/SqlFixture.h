@@ -16,7 +16,22 @@
 #include "engine/expr/ExpText.h"
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/QueryStatement.h"
+#include "engine/cursor/DataCursor.h"
 #include "engine/core/testsupport/TestDatabase.h"
+#include "engine/cursor/testsupport/CursorTestMode.h"
+
+// The statement suites run through the local statement and, built again beside the server, through
+// a remote statement of a live server over the same folder (a fixture of such a suite also takes
+// the mode as its parameter). A test that reads the statement's query is local only.
+#ifdef ZDB_SQL_LIVE_SUITE
+#define SQL_TEST_MODES(Suite) \
+  INSTANTIATE_TEST_SUITE_P(Live, Suite, ::testing::Values(TCursorTestMode::LiveServer), CursorTestModeName)
+#define SQL_LOCAL_TEST(Fixture, Name) ZDB_UNREGISTERED_TEST(Fixture, Name)
+#else
+#define SQL_TEST_MODES(Suite) \
+  INSTANTIATE_TEST_SUITE_P(Modes, Suite, ::testing::Values(TCursorTestMode::Local), CursorTestModeName)
+#define SQL_LOCAL_TEST(Fixture, Name) TEST_F(Fixture, Name)
+#endif
 
 namespace sqltest {
 
@@ -120,7 +135,36 @@ class SqlFixture : public EngineFixture {
   SqlFixture() { Session->SetPrivateDir(Folder.Path()); }
   ~SqlFixture() override {
     Statement.reset();
+    Remote.reset();
     Session.reset();
+  }
+  // Tables made in a constructor are made through the files; from here on every statement of a
+  // remote mode runs on the server.
+  void SetUp() override {
+    if (CurrentCursorTestMode() != TCursorTestMode::LiveServer) return;
+    Remote = StartCursorTestServer(TCursorTestMode::LiveServer, Folder.Path());
+    LocalDir = Dir;
+    Dir = Remote->ClientDir();
+  }
+  void TearDown() override {
+    if (!Remote) return;
+    Statement.reset();
+    Remote.reset();
+    Dir = LocalDir;
+  }
+  bool RemoteMode() const { return Remote != nullptr; }
+
+  // Runs the prepared statement as a caller does: the plan text (when asked) in PlanText.
+  TDataCursor* ExecuteStatement(bool plan = false, const TParamBlock& params = {}) {
+    return Statement->Execute(params, plan, PlanText, true, true, true);
+  }
+  // The plan text's lines.
+  std::vector<String> PlanTextLines() const {
+    std::vector<String> lines;
+    size_t at = 0;
+    for (size_t end = PlanText.find("\r\n"); end != String::npos; at = end + 2, end = PlanText.find("\r\n", at))
+      lines.push_back(PlanText.substr(at, end - at));
+    return lines;
   }
 
   TTestStatement& NewStatement() {
@@ -138,8 +182,10 @@ class SqlFixture : public EngineFixture {
     return CaptureSqlError([&] { NewStatement().Prepare(text); });
   }
   void CreateTable(const String& name, const TTableCreateParams& params) {
-    TDataTable* t = Dir->CreateTable(name, "", false, false, params);
-    Dir->CloseTable(t);
+    TDataCursor c(Dir, false);
+    c.SetTableName(name);
+    c.FExclusive = true;
+    c.CreateTable(params, nullptr, {}, {}, false);
   }
   // A table of the named fields, each {name, type, size}, with the default primary index.
   struct TFieldSpec {
@@ -164,6 +210,9 @@ class SqlFixture : public EngineFixture {
   }
 
   std::unique_ptr<TTestStatement> Statement;
+  String PlanText;
+  std::unique_ptr<TCursorTestServer> Remote;
+  TDataDirectory* LocalDir = nullptr;
 };
 
 }  // namespace sqltest

@@ -301,6 +301,47 @@ TEST_F(FormsTest, FontAndColourReachChildrenThatTakeTheParents) {
   EXPECT_EQ(late->GetFont()->GetName(), "Arial");
 }
 
+TEST_F(FormsTest, BiDiModeReachesChildrenThatFollowTheParent) {
+  Form->Second->SetBiDiMode(bdRightToLeftReadingOnly);  // its own from now on
+  std::vector<UINT> told;
+  Form->Panel->WindowProc = [&](TMessage& M) {
+    if (M.Msg == CM_BIDIMODECHANGED) told.push_back(M.Msg);
+    Form->Panel->WndProc(M);
+  };
+  Form->SetBiDiMode(bdRightToLeft);
+  EXPECT_EQ(Form->Panel->GetBiDiMode(), bdRightToLeft);
+  EXPECT_TRUE(Form->Panel->GetParentBiDiMode());
+  EXPECT_EQ(told.size(), 1u);
+  EXPECT_EQ(Form->Second->GetBiDiMode(), bdRightToLeftReadingOnly);
+  EXPECT_FALSE(Form->GetParentBiDiMode());
+  auto* late = new TBox(Form);
+  late->SetParent(Form);
+  EXPECT_EQ(late->GetBiDiMode(), bdRightToLeft);
+  Form->Second->SetParentBiDiMode(true);
+  EXPECT_EQ(Form->Second->GetBiDiMode(), bdRightToLeft);
+  Form->Panel->WindowProc = nullptr;
+}
+
+TEST(ControlBiDi, DrawTextFlagsFollowTheMode) {
+  const struct {
+    TBiDiMode Mode;
+    UINT In, Out;
+  } rows[] = {
+      {bdLeftToRight, DT_LEFT | DT_SINGLELINE, DT_LEFT | DT_SINGLELINE},
+      {bdLeftToRight, DT_RIGHT, DT_RIGHT},
+      {bdRightToLeft, DT_LEFT | DT_SINGLELINE, DT_RIGHT | DT_SINGLELINE | DT_RTLREADING},
+      {bdRightToLeft, DT_RIGHT, DT_LEFT | DT_RTLREADING},
+      {bdRightToLeft, DT_CENTER, DT_CENTER | DT_RTLREADING},
+      {bdRightToLeftReadingOnly, DT_LEFT, DT_LEFT | DT_RTLREADING},
+      {bdRightToLeftNoAlign, DT_RIGHT, DT_RIGHT | DT_RTLREADING},
+  };
+  TControl c(nullptr);
+  for (const auto& row : rows) {
+    c.SetBiDiMode(row.Mode);
+    EXPECT_EQ(c.DrawTextBiDiModeFlags(row.In), row.Out) << row.Mode << " " << row.In;
+  }
+}
+
 namespace {
 
 std::vector<std::string> gSteps;

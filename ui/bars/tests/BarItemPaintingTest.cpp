@@ -14,7 +14,7 @@ namespace {
 
 class TTickPainter : public TgxBarPainter {
  public:
-  void DrawGlyphTick(HDC, const TRect& R, Integer Scale, TColor) override { Ticks.push_back({R, Scale}); }
+  void DrawGlyphTick(HDC, const TRect& R, Integer Scale, bool) override { Ticks.push_back({R, Scale}); }
   struct TTick {
     TRect R;
     Integer Scale;
@@ -66,8 +66,8 @@ TEST(ItemPainting, MenuGlyphScaling) {
 
 TEST(ItemPainting, CenteredTickScalesFromSixteenPoints) {
   TTickPainter p;
-  p.DrawCenteredTick(nullptr, TRect{0, 0, 21, 21}, 15, clBlack);
-  p.DrawCenteredTick(nullptr, TRect{0, 0, 30, 30}, 16, clBlack);
+  p.DrawCenteredTick(nullptr, TRect{0, 0, 21, 21}, 15, true);
+  p.DrawCenteredTick(nullptr, TRect{0, 0, 30, 30}, 16, true);
   ASSERT_EQ(p.Ticks.size(), 2u);
   EXPECT_EQ(p.Ticks[0].Scale, 1);
   EXPECT_EQ(p.Ticks[0].R, (TRect{6, 7, 15, 14}));

@@ -13,6 +13,7 @@
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarPainter.h"
+#include "ui/bars/gxBarStandardPainters.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxThemes.h"
 #include "ui/foundation/uiWindowUtils.h"

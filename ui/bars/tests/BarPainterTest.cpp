@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -9,57 +10,16 @@
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarPainter.h"
+#include "ui/bars/gxBarStandardPainters.h"
 #include "ui/bars/gxBarToolkit.h"
 #include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/bars/tests/FakeToolbarWindow.h"
 #include "ui/bars/tests/TestBarControl.h"
 
 using namespace bars_test;
 
 namespace {
 
-struct TFakeToolbar : IgxBarToolbarWindow {
-  TgxBarBorderStyle Border = bbsSingle;
-  TgxBarDockingStyle Docking = dsTop;
-  bool WholeRow = false, SizeGrip = false, Grip = false, Caption = false, CloseButton = false, Mark = true,
-       Hidden = false;
-  TSize Client{100, 22};
-  TRect CaptionRect{4, 4, 96, 20};
-  Integer MarkSize = 11;
-
-  TgxBarBorderStyle GetBorderStyle() const override { return Border; }
-  TgxBarDockingStyle GetDockingStyle() const override { return Docking; }
-  bool GetWholeRow() const override { return WholeRow; }
-  bool HasSizeGrip() const override { return SizeGrip; }
-  bool ShowsGrip() const override { return Grip; }
-  bool ShowsCaption() const override { return Caption; }
-  bool ShowsCloseButton() const override { return CloseButton; }
-  bool HasMark() const override { return Mark; }
-  bool HasHiddenLinks() const override { return Hidden; }
-  TSize GetClientSize() const override { return Client; }
-  TRect GetCaptionRect() const override { return CaptionRect; }
-  Integer GetMarkSize() const override { return MarkSize; }
-  TgxBarManager* GetBarManager() const override { return Manager; }
-  TBitmap* GetBackgroundBitmap() const override { return Bitmap; }
-  bool PaintDockBackground(HDC DC, const TRect& R) override {
-    if (DockColor == clNone) return false;
-    HBRUSH b = CreateSolidBrush(ColorToRGB(DockColor));
-    FillRect(DC, AsRECT(&R), b);
-    DeleteObject(b);
-    return true;
-  }
-  String GetCaption() const override { return CaptionText; }
-  Integer GetCaptionButtonsRight() const override { return ButtonsRight; }
-  void DrawCloseButton(HDC, const TRect& R) override { CloseRect = R; }
-  void DrawMark(HDC) override { ++MarksDrawn; }
-
-  TgxBarManager* Manager = nullptr;
-  TBitmap* Bitmap = nullptr;
-  TColor DockColor = clNone;
-  String CaptionText;
-  Integer ButtonsRight = 0;
-  TRect CloseRect{};
-  Integer MarksDrawn = 0;
-};
 
 // A one-colour picture.
 std::unique_ptr<TBitmap> OneColourPicture(TColor Color) {
@@ -108,38 +68,40 @@ TEST(BarPainter, Metrics) {
   TPaintSurface surface(10, 10, kSurfaceFill, pf32bit);
   TRect r;
   const Integer captionHeight = SmallCaptionHeight();
-  // The B column; the other looks add their columns as they come.
+  // The B, S and E columns (a missing S repeats B, a missing E repeats S);
+  // the other looks add their columns as they come.
+  constexpr Integer same = INT_MIN;
   const struct {
     const char* Name;
     std::function<Integer(TgxBarPainter&)> Value;
-    Integer B;
+    Integer B, S = same, E = same;
   } rows[] = {
       {"GetDockedBarMargins.Left", [&](TgxBarPainter& p) { return p.GetDockedBarMargins(&bar).Left; }, 2},
       {"GetDockedBarMargins.Bottom", [&](TgxBarPainter& p) { return p.GetDockedBarMargins(&bar).Bottom; }, 2},
-      {"GetFingerIndent", [](TgxBarPainter& p) { return p.GetFingerIndent(); }, 0},
+      {"GetFingerIndent", [](TgxBarPainter& p) { return p.GetFingerIndent(); }, 0, 2, 1},
       {"GetFingerWidth", [](TgxBarPainter& p) { return p.GetFingerWidth(); }, 3},
-      {"GetFingerSize", [](TgxBarPainter& p) { return p.GetFingerSize(); }, 0},
+      {"GetFingerSize", [](TgxBarPainter& p) { return p.GetFingerSize(); }, 0, 9, 6},
       {"GetFloatingFrameWidth", [](TgxBarPainter& p) { return p.GetFloatingFrameWidth(); },
        GetSystemMetrics(SM_CXFRAME)},
       {"GetFloatingFrameHeight", [](TgxBarPainter& p) { return p.GetFloatingFrameHeight(); },
        GetSystemMetrics(SM_CYFRAME)},
       {"GetFloatingExtra", [](TgxBarPainter& p) { return p.GetFloatingExtra(); }, 0},
-      {"GetCaptionSideIndent", [](TgxBarPainter& p) { return p.GetCaptionSideIndent(); }, 0},
-      {"GetCaptionBottomGap", [](TgxBarPainter& p) { return p.GetCaptionBottomGap(); }, 0},
-      {"GetFloatingBottomGap", [](TgxBarPainter& p) { return p.GetFloatingBottomGap(); }, 0},
+      {"GetCaptionSideIndent", [](TgxBarPainter& p) { return p.GetCaptionSideIndent(); }, 0, 4},
+      {"GetCaptionBottomGap", [](TgxBarPainter& p) { return p.GetCaptionBottomGap(); }, 0, 2},
+      {"GetFloatingBottomGap", [](TgxBarPainter& p) { return p.GetFloatingBottomGap(); }, 0, 1},
       {"GetDockedBorderWidth", [](TgxBarPainter& p) { return p.GetDockedBorderWidth(); }, 1},
       {"GetStatusBarTopGap", [](TgxBarPainter& p) { return p.GetStatusBarTopGap(); }, 2},
       {"GetSeparatorSize", [](TgxBarPainter& p) { return p.GetSeparatorSize(); }, 6},
       {"GetSeparatorGap", [](TgxBarPainter& p) { return p.GetSeparatorGap(); }, 2},
-      {"GetDockedBarExtra", [](TgxBarPainter& p) { return p.GetDockedBarExtra(); }, 0},
+      {"GetDockedBarExtra", [](TgxBarPainter& p) { return p.GetDockedBarExtra(); }, 0, 2},
       {"GetMinFloatingWidth", [](TgxBarPainter& p) { return p.GetMinFloatingWidth(); }, 11},
       {"GetCloseButtonSize", [](TgxBarPainter& p) { return p.GetCloseButtonSize().cx; }, captionHeight},
       {"GetMenuOuterBorder", [](TgxBarPainter& p) { return p.GetMenuOuterBorder(); }, 1},
-      {"GetMenuInnerBorder", [](TgxBarPainter& p) { return p.GetMenuInnerBorder(); }, 1},
-      {"GetMenuBorderSize", [](TgxBarPainter& p) { return p.GetMenuBorderSize(); }, 2},
-      {"GetMenuContentMargins.Top", [](TgxBarPainter& p) { return p.GetMenuContentMargins(true).Top; }, 1},
+      {"GetMenuInnerBorder", [](TgxBarPainter& p) { return p.GetMenuInnerBorder(); }, 1, 2},
+      {"GetMenuBorderSize", [](TgxBarPainter& p) { return p.GetMenuBorderSize(); }, 2, 3},
+      {"GetMenuContentMargins.Top", [](TgxBarPainter& p) { return p.GetMenuContentMargins(true).Top; }, 1, 0},
       {"GetMenuSeparatorHeight", [](TgxBarPainter& p) { return p.GetMenuSeparatorHeight(); }, 10},
-      {"GetMenuSeparatorIndent", [](TgxBarPainter& p) { return p.GetMenuSeparatorIndent(); }, 0},
+      {"GetMenuSeparatorIndent", [](TgxBarPainter& p) { return p.GetMenuSeparatorIndent(); }, 0, 2, 12},
       {"GetTearOffCaptionHeight(13)", [](TgxBarPainter& p) { return p.GetTearOffCaptionHeight(13); }, 16},
       {"CalcDetachCaptionRect.Left", [&](TgxBarPainter& p) { return p.CalcDetachCaptionRect(TRect{0, 0, 50, 50}).Left; }, 3},
       {"CalcDetachCaptionRect.Top", [&](TgxBarPainter& p) { return p.CalcDetachCaptionRect(TRect{0, 0, 50, 50}).Top; }, 3},
@@ -156,15 +118,28 @@ TEST(BarPainter, Metrics) {
       {"GetButtonArrowWidth large", [&](TgxBarPainter& p) { return p.GetButtonArrowWidth(manager, true); }, 23},
       {"GetLargeButtonArrowWidth", [&](TgxBarPainter& p) { return p.GetLargeButtonArrowWidth(manager); }, 13},
       {"GetComboArrowWidth(6)", [](TgxBarPainter& p) { return p.GetComboArrowWidth(6); }, 11},
-      {"CalcEditHeight(13)", [](TgxBarPainter& p) { return p.CalcEditHeight(13); }, 22},
+      {"CalcEditHeight(13)", [](TgxBarPainter& p) { return p.CalcEditHeight(13); }, 22, 19},
       {"GetCaptionHeightPlusOne", [](TgxBarPainter& p) { return p.GetCaptionHeightPlusOne(); }, captionHeight + 1},
       {"GetSizeGripSize", [](TgxBarPainter& p) { return p.GetSizeGripSize(nullptr).cx; },
        GetSystemMetrics(SM_CXHSCROLL)},
       {"GetAlignedBarsOffset", [](TgxBarPainter& p) { return p.GetAlignedBarsOffset(); }, 0},
       {"GetMenuExtraSpace", [](TgxBarPainter& p) { return p.GetMenuExtraSpace(); }, 0},
       {"GetBackgroundExtra", [](TgxBarPainter& p) { return p.GetBackgroundExtra(); }, 0},
+      {"GetEditInnerMargins.Top", [](TgxBarPainter& p) { return p.GetEditInnerMargins().Top; }, 2, 1},
+      {"GetEditInnerMargins.Bottom", [](TgxBarPainter& p) { return p.GetEditInnerMargins().Bottom; }, 3, 1},
+      {"GetEditTextOffsets.Top", [](TgxBarPainter& p) { return p.GetEditTextOffsets().Top; }, 2, 0},
+      {"GetDownGlyphShift", [](TgxBarPainter& p) { return p.GetDownGlyphShift(); }, 0, 1},
+      {"GetPressedGlyphShift", [](TgxBarPainter& p) { return p.GetPressedGlyphShift(); }, 0, 1},
+      {"GetButtonArrowExtra", [](TgxBarPainter& p) { return p.GetButtonArrowExtra(); }, 0, 1},
   };
-  for (const auto& row : rows) EXPECT_EQ(row.Value(base), row.B) << row.Name;
+  TgxBarStandardPainter standard;
+  TgxBarEnhancedPainter enhanced;
+  for (const auto& row : rows) {
+    const Integer s = row.S == same ? row.B : row.S, e = row.E == same ? s : row.E;
+    EXPECT_EQ(row.Value(base), row.B) << row.Name;
+    EXPECT_EQ(row.Value(standard), s) << "standard " << row.Name;
+    EXPECT_EQ(row.Value(enhanced), e) << "enhanced " << row.Name;
+  }
   (void)r;
   FreeObject(form);
 }

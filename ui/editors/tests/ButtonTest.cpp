@@ -170,6 +170,46 @@ TEST(ButtonTest, OptimalSizeFollowsTheCaption) {
   EXPECT_EQ(size.cy, ::MulDiv(canvas->MeasureTextHeight("Wg"), 14, 8));
 }
 
+
+// A glyph drawn left of the caption moves to its right under right-to-left
+// alignment.
+TEST(ButtonTest, RightToLeftPutsTheGlyphOnTheOtherSide) {
+  TShownForm f;
+  auto* button = new TuiButton(f.Form);
+  button->SetParent(f.Form);
+  button->SetBounds(10, 10, 160, 32);
+  button->SetCaption("Text");
+  TBitmap glyph(16, 16, pf24bit);
+  glyph.GetCanvas()->GetBrush()->SetColor(clWhite);  // the corner pixel: transparent
+  glyph.GetCanvas()->FillRect(TRect{0, 0, 16, 16});
+  glyph.GetCanvas()->GetBrush()->SetColor(clRed);
+  glyph.GetCanvas()->FillRect(TRect{2, 2, 14, 14});
+  button->GetButtonGlyph()->SetGlyph(&glyph);
+  f.Show();
+  // The mean column of the red pixels.
+  auto glyphColumn = [&] {
+    TBitmap target(button->GetWidth(), button->GetHeight(), pf24bit);
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_BUTTON;
+    item.hwndItem = button->GetHandle();
+    item.hDC = target.GetCanvas()->GetHandle();
+    item.rcItem = RECT{0, 0, button->GetWidth(), button->GetHeight()};
+    button->Perform(CN_DRAWITEM, 0, reinterpret_cast<LPARAM>(&item));
+    long sum = 0, count = 0;
+    for (int x = 0; x < button->GetWidth(); ++x)
+      for (int y = 0; y < button->GetHeight(); ++y)
+        if (::GetPixel(item.hDC, x, y) == RGB(255, 0, 0)) {
+          sum += x;
+          ++count;
+        }
+    return count > 0 ? sum / count : -1;
+  };
+  const long ltr = glyphColumn();
+  ASSERT_GE(ltr, 0);
+  EXPECT_LT(ltr, button->GetWidth() / 2);
+  button->SetBiDiMode(bdRightToLeft);
+  EXPECT_GT(glyphColumn(), button->GetWidth() / 2);
+}
 }  // namespace
 
 namespace {

@@ -15,6 +15,7 @@
 #include "ui/editors/uiCheckBox.h"
 #include "ui/editors/uiCheckBoxFilterHelper.h"
 #include "ui/editors/uiCheckBoxViewInfo.h"
+#include "ui/editors/uiComboBox.h"
 #include "ui/editors/uiEditUnit.h"
 #include "ui/editors/uiEditUtils.h"
 #include "ui/editors/uiFilterControlUtils.h"
@@ -54,18 +55,14 @@ TEST(CheckBoxTest, RegisteredWithItsFilterHelper) {
   EXPECT_EQ(helper->SupportedOperators(nullptr, nullptr, false), expected);
 }
 
-TEST(CheckBoxTest, RegistryListsTheEditorsByName) {
+TEST(CheckBoxTest, RegistryListsTheSixEditorsByName) {
   TuiRegisteredClasses* registry = GetEditPropertiesRegistry();
   std::vector<String> names;
   for (Integer i = 0; i < registry->GetCount(); ++i) {
     const String d = registry->GetDescription(i);
     names.push_back(d.substr(0, d.find('|')));
   }
-  ASSERT_FALSE(names.empty());
-  EXPECT_EQ(names.front(), "CheckBox");
-  EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << ::testing::PrintToString(names);
-  for (const char* n : {"Label", "MaskEdit", "TextEdit"})
-    EXPECT_NE(std::find(names.begin(), names.end(), String(n)), names.end()) << n;
+  EXPECT_EQ(names, (std::vector<String>{"CheckBox", "ComboBox", "Label", "MaskEdit", "PopupEdit", "TextEdit"}));
 }
 
 TEST(CheckBoxTest, NewBoxDefaults) {
@@ -245,23 +242,55 @@ TEST(CheckBoxTest, PropertiesCaptionReplacesTheControlsCaption) {
   EXPECT_EQ(b.Box->GetCaption(), "From a stream");
 }
 
-TEST(CheckBoxTest, FilterListsCheckedFirst) {
+// The filter editor is a real combo box: the helper fills its list, writes
+// values into it as items and reads the chosen item back as a value.
+TEST(CheckBoxTest, FilterEditsTheConditionInAComboBox) {
   TBox b;
   TuiCheckBoxProperties* p = b.Props();
   p->SetDisplayChecked(u"Yes");
   p->SetDisplayUnchecked(u"No");
-  EXPECT_EQ(TuiFilterCheckBoxHelper::FilterItems(p), (std::vector<String>{"Yes", "No"}));
-  TVariant value;
-  String text;
-  TuiFilterCheckBoxHelper::FilterValueOfItem(p, 1, value, text);
-  EXPECT_TRUE(StrictlyEqualVariants(value, p->GetValueUnchecked()));
-  EXPECT_EQ(text, "No");
-  TuiFilterCheckBoxHelper::FilterValueOfItem(p, -1, value, text);
-  EXPECT_TRUE(value.IsNull());
-  EXPECT_EQ(text, "");
-  EXPECT_EQ(TuiFilterCheckBoxHelper::ItemOfFilterValue(p, TVariant(true), false), 0);
-  EXPECT_EQ(TuiFilterCheckBoxHelper::ItemOfFilterValue(p, TVariant(false), false), 1);
-  EXPECT_EQ(TuiFilterCheckBoxHelper::ItemOfFilterValue(p, TVariant::Null(), false), -1);
+  p->SetValueChecked(TVariant("Y"));
+  p->SetValueUnchecked(TVariant("N"));
+  const TuiCustomFilterEditHelper* helper = GetFilterEditsRegistry()->FindHelper(TuiCheckBoxProperties::StaticClass());
+  ASSERT_NE(helper, nullptr);
+  std::unique_ptr<TuiCustomEdit> edit(helper->FilterEditClass()(nullptr));
+  auto* combo = dynamic_cast<TuiComboBox*>(edit.get());
+  ASSERT_NE(combo, nullptr);
+  combo->Properties()->GetItems()->Add("stale");
+  combo->Properties()->OnChange = [](TObject*) {};
+  helper->PrepareFilterEdit(combo, p);
+  TuiComboBoxProperties* cp = combo->Properties();
+  ASSERT_EQ(cp->GetItems()->GetCount(), 2);
+  EXPECT_EQ(cp->GetItems()->Strings(0), "Yes");
+  EXPECT_EQ(cp->GetItems()->Strings(1), "No");
+  EXPECT_EQ(cp->GetDropDownListStyle(), lsFixedList);
+  EXPECT_FALSE(cp->OnChange);
+
+  struct TRow {
+    TVariant Written;
+    Integer Item;
+    const char* Read;  // the value read back, "" for Null
+    String Text;
+  };
+  const TRow rows[] = {{TVariant("Y"), 0, "Y", "Yes"},
+                       {TVariant("N"), 1, "N", "No"},
+                       {TVariant::Null(), -1, "", ""},
+                       {TVariant("maybe"), -1, "", ""}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(VarToStr(row.Written));
+    combo->SetItemIndex(1 - row.Item);  // something else first
+    helper->WriteFilterValue(combo, p, row.Written);
+    EXPECT_EQ(combo->GetItemIndex(), row.Item);
+    EXPECT_EQ(combo->GetText(), row.Text);
+    TVariant value = TVariant("stale");
+    String text = "stale";
+    helper->ReadFilterValue(combo, p, value, text);
+    if (*row.Read == 0)
+      EXPECT_TRUE(value.IsNull());
+    else
+      EXPECT_TRUE(StrictlyEqualVariants(value, TVariant(row.Read)));
+    EXPECT_EQ(text, row.Text);
+  }
 }
 
 // ---------------------------------------------------------------- layout

@@ -2,6 +2,7 @@
 // list styles, owner drawing and picking items with the mouse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -209,6 +210,97 @@ TEST_F(TComboFixture, PastingOpensTheListAtTheMatchingItem) {
   EXPECT_EQ(Combo->GetLookupItemIndex(), 1);
   EXPECT_EQ(clicks, 1);
   Combo->DropDown(false);
+}
+
+// A press on the editor that opened the list, dragged into the list and
+// released there, picks the item under the pointer.
+TEST_F(TComboFixture, DraggingFromTheEditorIntoTheListPicks) {
+  AddItems(5);
+  Combo->SetFocus();
+  Pump(10);
+  Open();
+  ASSERT_TRUE(Combo->IsPopupVisible());
+  const Integer row = List()->GetItemHeight(0);
+  const TPoint screen = List()->ClientToScreen(TPoint{10, 2 * row + row / 2});
+  const TPoint at = Combo->ScreenToClient(screen);
+  Combo->MouseMove(TShiftState{ssLeft}, at.X, at.Y);
+  EXPECT_NE(List()->GetItemIndex(), 2) << "the editor does not hold the mouse";
+  ::SetCapture(Combo->GetHandle());
+  Combo->MouseMove(TShiftState{ssLeft}, at.X, at.Y);
+  EXPECT_EQ(List()->GetItemIndex(), 2);
+  EXPECT_TRUE(Combo->IsPopupVisible());
+  const TPoint p = List()->ScreenToClient(screen);
+  SendMessageA(List()->GetHandle(), WM_LBUTTONUP, 0, MAKELPARAM(p.X, p.Y));
+  Pump();
+  EXPECT_FALSE(Combo->IsPopupVisible());
+  EXPECT_EQ(Combo->GetText(), "Item 02");
+}
+
+// With both scroll bars shown, a resize of the open list repaints the corner
+// between them.
+TEST_F(TComboFixture, ResizingTheOpenListRepaintsTheGripCorner) {
+  AddItems(20);
+  Combo->Properties()->GetItems()->Add(String(80, 'W'));
+  Combo->Properties()->SetDropDownAutoWidth(false);
+  Open();
+  ASSERT_TRUE(Combo->IsPopupVisible());
+  TRect grip = List()->GetSizeGripRect();
+  ASSERT_FALSE(IsRectEmpty(AsRECT(&grip))) << "both bars shown";
+  std::vector<TRect> painted;
+  TuiCustomEditListBox* list = List();
+  list->WindowProc = [&](TMessage& M) {
+    if (M.Msg == WM_NCPAINT && M.WParam > 1) {
+      RECT box;
+      if (GetRgnBox(reinterpret_cast<HRGN>(M.WParam), &box) != ERROR)
+        painted.push_back(TRect{box.left, box.top, box.right, box.bottom});
+    }
+    list->WndProc(M);
+  };
+  list->SetBounds(list->GetLeft(), list->GetTop(), list->GetWidth(), list->GetHeight() - 3);
+  list->WindowProc = nullptr;
+  grip = list->GetSizeGripRect();
+  EXPECT_NE(std::find(painted.begin(), painted.end(), grip), painted.end());
+}
+
+// The popup takes the editor's reading order and the list its popup's;
+// right-to-left items are drawn from the right.
+TEST_F(TComboFixture, TheListFollowsTheEditorsBiDiMode) {
+  AddItems(3);
+  SetCursorPos(0, 0);
+  // The columns of row 0 that differ from its first pixel.
+  auto ink = [&](Integer& First, Integer& Last) {
+    HWND w = List()->GetHandle();
+    ::UpdateWindow(w);
+    HDC dc = ::GetDC(w);
+    const COLORREF back = ::GetPixel(dc, 0, 1);
+    First = -1;
+    Last = -1;
+    for (Integer x = 0; x < List()->GetClientWidth(); ++x)
+      for (Integer y = 0; y < List()->GetItemHeight(0); ++y)
+        if (::GetPixel(dc, x, y) != back) {
+          if (First < 0) First = x;
+          Last = x;
+          break;
+        }
+    ::ReleaseDC(w, dc);
+  };
+  Integer first = 0, last = 0;
+  Combo->SetBiDiMode(bdRightToLeft);
+  Open();
+  ASSERT_TRUE(Combo->IsPopupVisible());
+  EXPECT_EQ(Popup()->GetBiDiMode(), bdRightToLeft);
+  EXPECT_EQ(List()->GetBiDiMode(), bdRightToLeft);
+  ink(first, last);
+  EXPECT_GT(first, List()->GetClientWidth() / 2);
+  Combo->DropDown(false);
+  Pump();
+
+  Combo->SetBiDiMode(bdLeftToRight);
+  EXPECT_EQ(Popup()->GetBiDiMode(), bdLeftToRight);
+  Open();
+  ink(first, last);
+  EXPECT_GE(first, 0);
+  EXPECT_LT(last, List()->GetClientWidth() / 2);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/gui/Application.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
 #include "ui/editors/uiComboBox.h"
 #include "ui/editors/uiDropDownEdit.h"
@@ -218,6 +219,38 @@ TEST_F(TPopupFixture, ModalResultPicksTheCloseReason) {
   EXPECT_EQ(reasons, (std::vector<Integer>{crEnter, crCancel, crUnknown}));
 }
 
+// The popup takes its form's alpha blending and transparent colour, and
+// drops both with the form.
+TEST_F(TPopupFixture, PopupTakesTheFormsLayeredLook) {
+  TCustomForm* form = Shown.Form;
+  form->SetAlphaBlend(true);
+  form->SetAlphaBlendValue(200);
+  form->SetTransparentColor(true);
+  form->SetTransparentColorValue(clFuchsia);
+  Open();
+  ASSERT_TRUE(Edit->IsPopupVisible());
+  HWND w = Popup()->GetHandle();
+  EXPECT_NE(GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+  COLORREF key = 0;
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  ASSERT_TRUE(GetLayeredWindowAttributes(w, &key, &alpha, &flags));
+  EXPECT_EQ(key, RGB(255, 0, 255));
+  EXPECT_EQ(alpha, 200);
+  EXPECT_EQ(flags, static_cast<DWORD>(LWA_ALPHA | LWA_COLORKEY));
+  Edit->DropDown(false);
+  Pump();
+  form->SetAlphaBlend(false);
+  Open();
+  ASSERT_TRUE(GetLayeredWindowAttributes(w, &key, &alpha, &flags));
+  EXPECT_EQ(flags, static_cast<DWORD>(LWA_COLORKEY));
+  Edit->DropDown(false);
+  Pump();
+  form->SetTransparentColor(false);
+  Open();
+  EXPECT_EQ(GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+}
+
 TEST(DropDownEditProperties, SizesGlyphAndAlignment) {
   TDefaultController controller;
   TShownForm shown;
@@ -336,6 +369,39 @@ TEST(DropDownEditInplace, ResizedPopupReopensAtItsStoredSize) {
   delete cell;
 }
 
+// An in-place editor's popup drops from the cell its host gives; standalone,
+// or without a cell, from the editor's inner control.
+TEST(DropDownEditInplace, PopupDropsFromTheHostsCell) {
+  TDefaultController controller;
+  TShownForm shown(420, 320);
+  TuiInplaceLayout cell;
+  cell.Rect = TRect{-10, -2, 200, 30};
+  for (bool inPlace : {true, false}) {
+    SCOPED_TRACE(inPlace);
+    auto* edit = new TSizedDropDown(shown.Form, inPlace);
+    edit->SetParent(shown.Form);
+    edit->SetBounds(20, 20, 150, 21);
+    edit->Properties()->SetPopupAutoSize(false);
+    edit->Properties()->SetPopupHeight(60);
+    shown.Show();
+    TRect own;
+    edit->GetOwnerRect(own);
+    edit->SetInplaceRects(cell, false);
+    TRect r;
+    edit->GetOwnerRect(r);
+    EXPECT_EQ(r, (inPlace ? TRect{10, 18, 220, 50} : own));
+    edit->DropDown(true);
+    Pump(20);
+    ASSERT_TRUE(edit->IsPopupVisible());
+    const TPoint below = shown.Form->ClientToScreen(TPoint{r.Left, r.Bottom});
+    EXPECT_EQ(edit->GetPopupWindow()->GetLeft(), below.X);
+    EXPECT_EQ(edit->GetPopupWindow()->GetTop(), below.Y);
+    EXPECT_EQ(edit->GetPopupWindow()->GetWidth(), r.Width());
+    edit->DropDown(false);
+    delete edit;
+  }
+}
+
 // ---------------------------------------------------------------- keys and close reasons
 
 struct TComboKeys : public ::testing::Test {
@@ -429,6 +495,28 @@ TEST_F(TComboKeys, TabTakesTheSelectionOnlyWithPostPopupValueOnTab) {
   EXPECT_FALSE(Combo->IsPopupVisible());
   EXPECT_EQ(Combo->GetText(), "Alpha");
   EXPECT_EQ(Reasons, (std::vector<Integer>{crUnknown, crTab}));
+}
+
+// While the list is open neither the editor nor its inner edit shows a hint.
+TEST_F(TComboKeys, NoHintsWhileTheListIsOpen) {
+  Combo->SetHint("Pick one");
+  Combo->SetShowHint(true);
+  TWinControl* inner = Combo->GetInnerEdit()->GetControl();
+  auto refused = [](TControl* C) {
+    THintInfo info;
+    info.HintControl = C;
+    info.CursorPos = TPoint{2, 2};
+    return C->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) != 0;
+  };
+  EXPECT_FALSE(refused(Combo));
+  EXPECT_FALSE(refused(inner));
+  Key(VK_F4);
+  ASSERT_TRUE(Combo->IsPopupVisible());
+  EXPECT_TRUE(refused(Combo));
+  EXPECT_TRUE(refused(inner));
+  Key(VK_ESCAPE);
+  EXPECT_FALSE(refused(Combo));
+  EXPECT_FALSE(refused(inner));
 }
 
 }  // namespace

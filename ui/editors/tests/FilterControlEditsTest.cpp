@@ -5,6 +5,8 @@
 #include "ui/editors/tests/EditTestEditors.h"
 #include "ui/editors/uiCheckBox.h"
 #include "ui/editors/uiCheckBoxFilterHelper.h"
+#include "ui/editors/uiComboBox.h"
+#include "ui/editors/uiComboBoxFilterHelper.h"
 #include "ui/editors/uiFilterControlUtils.h"
 #include "ui/editors/uiLabel.h"
 #include "ui/editors/uiMaskEdit.h"
@@ -120,6 +122,7 @@ TEST(FilterEditHelperEdits, EditorUnitsRegisterTheirHelpers) {
   const TRow rows[] = {{TuiTextEditProperties::StaticClass(), TuiFilterTextEditHelper::StaticClass()},
                        {TuiLabelProperties::StaticClass(), TuiFilterTextEditHelper::StaticClass()},
                        {TuiMaskEditProperties::StaticClass(), TuiFilterMaskEditHelper::StaticClass()},
+                       {TuiComboBoxProperties::StaticClass(), TuiFilterComboBoxHelper::StaticClass()},
                        {TuiCheckBoxProperties::StaticClass(), TuiFilterCheckBoxHelper::StaticClass()}};
   for (const TRow& row : rows) {
     const TuiCustomFilterEditHelper* helper = GetFilterEditsRegistry()->FindHelper(row.Properties);
@@ -174,6 +177,48 @@ TEST(FilterEditHelperEdits, MaskHelperOffersLikeOnlyWithoutAMask) {
   EXPECT_EQ(prepared->GetMaskKind(), emkRegExprEx);
   EXPECT_EQ(prepared->GetEditMask(), "\\d+");
   EXPECT_FALSE(prepared->GetAutoSelect());
+}
+
+// The combo box helper keeps the source's buttons (the drop button among
+// them) and resets what would get in the way of typing a filter value.
+TEST(FilterEditHelperEdits, ComboBoxHelperMakesAFreeTextComboWithItsButtons) {
+  const TuiCustomFilterEditHelper* helper = GetFilterEditsRegistry()->FindHelper(TuiComboBoxProperties::StaticClass());
+  ASSERT_NE(helper, nullptr);
+  EXPECT_TRUE(helper->KeepsButtons());
+  std::unique_ptr<TuiCustomEdit> edit(helper->FilterEditClass()(nullptr));
+  auto* combo = dynamic_cast<TuiComboBox*>(edit.get());
+  ASSERT_NE(combo, nullptr);
+
+  TuiComboBox sourceEdit(nullptr);
+  TuiComboBoxProperties* source = sourceEdit.Properties();
+  TBitmap glyph;
+  glyph.SetWidth(8);
+  glyph.SetHeight(8);
+  source->SetButtonGlyph(&glyph);
+  source->GetButtons()->Add();
+  source->SetDropDownRows(3);
+  source->SetDropDownListStyle(lsFixedList);
+  source->SetImmediateDropDown(true);
+  source->SetPopupAlignment(taRightJustify);
+  source->SetRevertable(true);
+  source->GetItems()->Add("a");
+  source->SetReadOnly(true);
+  helper->PrepareFilterEdit(combo, source);
+
+  TuiComboBoxProperties* p = combo->Properties();
+  EXPECT_EQ(p->GetButtons()->GetCount(), 2);
+  EXPECT_EQ(p->GetButtons()->GetButton(0)->PeekGlyph(), nullptr);
+  EXPECT_EQ(p->GetButtons()->GetButton(0)->GetKind(), bkDown);
+  EXPECT_EQ(p->GetDropDownRows(), 8);
+  EXPECT_EQ(p->GetDropDownListStyle(), lsEditList);
+  EXPECT_FALSE(p->GetImmediateDropDown());
+  EXPECT_EQ(p->GetPopupAlignment(), taLeftJustify);
+  EXPECT_FALSE(p->GetRevertable());
+  EXPECT_FALSE(p->GetReadOnly());
+  EXPECT_EQ(p->GetItems()->Strings(0), "a");  // the items come along
+  // The source is only read.
+  EXPECT_EQ(source->GetButtons()->GetButton(0)->GetKind(), bkGlyph);
+  EXPECT_EQ(source->GetDropDownRows(), 3);
 }
 
 }  // namespace

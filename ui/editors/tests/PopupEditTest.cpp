@@ -168,6 +168,40 @@ TEST_F(TPopupEditFixture, ATypedCharacterOpensAndReachesTheFocusedControl) {
   EXPECT_EQ(Reasons, std::vector<Integer>{crEnter});
 }
 
+// A key that activates an in-place popup edit opens the popup and goes to
+// the control focused in it; without ImmediateDropDown the editor takes the
+// key, and with ImmediatePopup the popup opens on activation alone.
+TEST_F(TPopupEditFixture, ActivatingByAKeyPassesTheKeyOn) {
+  struct TRow {
+    bool ImmediateDropDown, ImmediatePopup;
+    const char* InPopup;
+    const char* InEditor;
+  };
+  const TRow rows[] = {{true, false, "q", ""}, {false, false, "", "q"}, {true, true, "", ""}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(::testing::Message() << row.ImmediateDropDown << row.ImmediatePopup);
+    auto* cell = new TuiPopupEdit(Shown.Form, true);
+    cell->SetParent(Host);
+    cell->SetBounds(170, 10, 120, 21);
+    cell->GetPopupWindow()->SetRunsOwnLoop(false);
+    cell->Properties()->SetImmediateDropDown(row.ImmediateDropDown);
+    cell->Properties()->SetImmediatePopup(row.ImmediatePopup);
+    cell->Properties()->SetPopupControl(Source);
+    Inner->SetText("");
+    Pump(10);
+    TuiCustomEditData* data = nullptr;
+    cell->ActivateByKey('q', data);
+    Pump(40);
+    EXPECT_EQ(cell->IsPopupVisible(), row.ImmediateDropDown);
+    EXPECT_EQ(Inner->GetText(), row.InPopup);
+    EXPECT_EQ(cell->GetText(), row.InEditor);
+    cell->DropDown(false);
+    Pump(20);
+    delete cell;
+    delete data;
+  }
+}
+
 // A form with an open combo box list and then an open popup edit, for a
 // person to look at; the screenshots go to the build folder's screenshots.
 TEST_F(TPopupEditFixture, SeenOnAForm) {

@@ -1,0 +1,57 @@
+#include "ui/bars/gxBarFadingHelpers.h"
+
+#include "platform/gui/GraphicsTypes.h"
+
+bool CanToolbarWindowFade(IgxBarToolbarWindow* AWindow) {
+  TgxBarPainter* painter = AWindow != nullptr ? AWindow->GetPainter() : nullptr;
+  return painter != nullptr && painter->SupportsSkinInterface() && GetFader() != nullptr;
+}
+
+// ---------------------------------------------------------------- mark
+
+TgxBarControlMarkFadingHelper::~TgxBarControlMarkFadingHelper() {
+  if (TgxFader* fader = GetFader()) fader->StopFade(this);
+}
+
+bool TgxBarControlMarkFadingHelper::IsFadingAvailable() {
+  return CanToolbarWindowFade(FWindow) && FWindow->HasMark() && FWindow->GetMarkState() != 2;
+}
+
+void TgxBarControlMarkFadingHelper::FadingFinished() {
+  if (FWindow->GetWindowHandle() != nullptr && FWindow->GetPainter() != nullptr)
+    FWindow->GetPainter()->InvalidateBarMark(FWindow);
+}
+
+void TgxBarControlMarkFadingHelper::GetFadingImages(std::unique_ptr<TBitmap>&, std::unique_ptr<TBitmap>&,
+                                                    Integer&, Integer&, Integer&, Integer&) {
+  // The two pictures come from the painter's skin interface, which no look
+  // of this library offers: no pictures, no fade.
+}
+
+// ---------------------------------------------------------------- MDI buttons
+
+TgxBarControlMDIButtonFadingHelper::~TgxBarControlMDIButtonFadingHelper() {
+  if (TgxFader* fader = GetFader()) fader->StopFade(this);
+}
+
+bool TgxBarControlMDIButtonFadingHelper::IsFadingAvailable() {
+  return CanToolbarWindowFade(FWindow) && FWindow->ShowsMDIButtons();
+}
+
+void TgxBarControlMDIButtonFadingHelper::FadingFinished() {
+  HWND wnd = FWindow->GetWindowHandle();
+  if (wnd == nullptr) return;
+  const TRect r = FWindow->GetMDIButtonRect(FIndex);
+  InvalidateRect(wnd, AsRECT(&r), TRUE);
+}
+
+void TgxBarControlMDIButtonFadingHelper::GetFadingImages(std::unique_ptr<TBitmap>&, std::unique_ptr<TBitmap>&,
+                                                         Integer&, Integer&, Integer&, Integer&) {}
+
+void TgxBarControlMDIButtonFadingHelper::FadeIn() {
+  if (IsFadingAvailable()) GetFader()->FadeIn(this);
+}
+
+void TgxBarControlMDIButtonFadingHelper::FadeOut() {
+  if (IsFadingAvailable()) GetFader()->FadeOut(this);
+}

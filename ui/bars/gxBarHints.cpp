@@ -1,0 +1,167 @@
+#include "ui/bars/gxBarHints.h"
+
+#include "platform/gui/Application.h"
+#include "platform/gui/Canvas.h"
+#include "platform/gui/GraphicsTypes.h"
+#include "platform/rtl/ScopeExit.h"
+#include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarPainter.h"
+#include "ui/foundation/uiWindowUtils.h"
+
+namespace {
+
+constexpr UINT kHintTextFormat = DT_WORDBREAK | DT_NOPREFIX;
+
+TPoint cursorPos() {
+  POINT p{};
+  GetCursorPos(&p);
+  return TPoint{p.x, p.y};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- view info
+
+TgxBarHintViewInfo::TgxBarHintViewInfo(TgxBarManager* AManager, const String& AText, const String& AShortCut,
+                                       const TPoint& APosition)
+    : TgxBarCustomHintViewInfo(AManager), FText(AText.empty() ? String() : AText + AShortCut), FPosition(APosition) {}
+
+void TgxBarHintViewInfo::CalcBounds(TCanvas* ACanvas) {
+  if (FText.empty()) {
+    FBounds = TRect{};
+    return;
+  }
+  const TRect work = GetMonitorWorkAreaAt(FPosition);
+  RECT r{0, 0, work.Right - work.Left, 0};
+  ::DrawTextA(ACanvas->GetHandle(), FText.data(), static_cast<int>(FText.size()), &r, kHintTextFormat | DT_CALCRECT);
+  const TSize size = AdjustSize(TSize{r.right - r.left, r.bottom - r.top});
+  FBounds = TRect{0, 0, size.cx, size.cy};
+}
+
+TRect TgxBarHintViewInfo::GetTextRect() {
+  return TRect{FBounds.Left + 3, FBounds.Top + 3, FBounds.Right - 1, FBounds.Bottom - 1};
+}
+
+void TgxBarHintViewInfo::Paint(TCanvas* ACanvas) {
+  TRect r = FBounds;
+  DrawEdge(ACanvas->GetHandle(), AsRECT(&r), BDR_RAISEDOUTER, BF_RECT);
+  DrawText(ACanvas);
+}
+
+void TgxBarHintViewInfo::DrawText(TCanvas* ACanvas) {
+  HDC dc = ACanvas->GetHandle();
+  TRect r = GetTextRect();
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  ::DrawTextA(dc, FText.data(), static_cast<int>(FText.size()), AsRECT(&r), kHintTextFormat | DT_NOCLIP);
+  SetBkMode(dc, oldMode);
+}
+
+void TgxBarHintViewInfo::InitializeWindow(TgxBarHintWindow* AWindow) {
+  AWindow->SetScreenTipStyle(IsScreenTipStyle());
+  AWindow->HandleNeeded();
+  AWindow->SetCaption(FText);
+  SetupFont(AWindow);
+  AWindow->SetColor(Application != nullptr ? Application->HintColor : clInfoBk);
+}
+
+void TgxBarHintViewInfo::SetupFont(TgxBarHintWindow* AWindow) {
+  // The window's font goes to its canvas with every paint.
+  TFont* font = AWindow->GetFont();
+  if (FBarManager == nullptr || FBarManager->GetUseSystemFont()) {
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof(metrics);
+    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0))
+      font->SetHandle(CreateFontIndirectA(&metrics.lfStatusFont));
+    else
+      font->SetSize(8);
+  } else {
+    font->Assign(FBarManager->GetFont());
+  }
+  if (Screen != nullptr && Screen->GetHintFont() != nullptr) font->SetColor(Screen->GetHintFont()->GetColor());
+  AWindow->GetCanvas()->GetFont()->Assign(font);
+}
+
+// ---------------------------------------------------------------- window
+
+TgxBarHintWindow::TgxBarHintWindow(TComponent* AOwner) : TuiBaseHintWindow(AOwner) {
+  SetColor(clInfoBk);
+  ClearsBackground = true;
+  AnimationKind = hanNone;
+}
+
+TgxBarHintWindow::~TgxBarHintWindow() = default;
+
+IgxBarHintProvider* TgxBarHintWindow::GetHintProvider(TgxBarManager* AManager) {
+  return AManager != nullptr ? dynamic_cast<IgxBarHintProvider*>(AManager->GetHintObject()) : nullptr;
+}
+
+void TgxBarHintWindow::SetScreenTipStyle(bool Value) {
+  if (FScreenTipStyle == Value) return;
+  // The view info asking for the change stays.
+  FChangingStyle = true;
+  TScopeExit changed([this] { FChangingStyle = false; });
+  if (HandleAllocated()) ShowWindow(GetHandle(), SW_HIDE);
+  FScreenTipStyle = Value;
+  RecreateHintWindow();
+}
+
+void TgxBarHintWindow::RecreateHintWindow() {
+  if (!HandleAllocated()) return;
+  // Destroyed and made again, so that the class is registered again with
+  // the current class style.
+  DestroyHandle();
+  HandleNeeded();
+}
+
+bool TgxBarHintWindow::ShowHintText(TgxBarManager* AManager, const String& Text, const String& ShortCut) {
+  FViewInfo.reset();
+  IgxBarHintProvider* provider = GetHintProvider(AManager);
+  TCustomgxBarControl* bar =
+      provider == nullptr && AManager != nullptr ? dynamic_cast<TCustomgxBarControl*>(AManager->GetHintObject())
+                                                 : nullptr;
+  const TPoint cursor = cursorPos();
+  if (provider != nullptr)
+    FViewInfo.reset(provider->CreateHintViewInfo(Text, ShortCut));
+  else if (bar != nullptr)
+    FViewInfo.reset(bar->GetPainter()->CreateHintViewInfo(AManager, Text, ShortCut));
+  if (!FViewInfo) FViewInfo = std::make_unique<TgxBarHintViewInfo>(AManager, Text, ShortCut, cursor);
+  FViewInfo->InitializeWindow(this);
+  FViewInfo->CalcBounds(GetCanvas());
+  const TRect bounds = FViewInfo->GetBounds();
+  if (bounds.Right <= bounds.Left || bounds.Bottom <= bounds.Top) return false;
+  TPoint position = cursor;
+  if (provider != nullptr)
+    position = provider->GetHintPosition(cursor, bounds.Height());
+  else if (bar != nullptr)
+    position = bar->GetPainter()->CalcHintPosition(bar, bar->GetClientRect(), bounds.Height(), cursor);
+  SetWindowPos(GetHandle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  auto* plain = dynamic_cast<TgxBarHintViewInfo*>(FViewInfo.get());
+  ActivateHint(TRect{position.X, position.Y, position.X + bounds.Width(), position.Y + bounds.Height()},
+               plain != nullptr ? plain->GetText() : Text);
+  return true;
+}
+
+void TgxBarHintWindow::Paint() {
+  if (FViewInfo)
+    FViewInfo->Paint(GetCanvas());
+  else
+    TuiBaseHintWindow::Paint();
+}
+
+void TgxBarHintWindow::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_SHOWWINDOW:
+      if (Message.WParam == 0 && !FChangingStyle) FViewInfo.reset();
+      break;
+    case WM_WINDOWPOSCHANGED:
+      if ((reinterpret_cast<WINDOWPOS*>(Message.LParam)->flags & SWP_HIDEWINDOW) && !FChangingStyle) FViewInfo.reset();
+      break;
+    case WM_SIZE:
+      if (FScreenTipStyle)
+        SetWindowRgn(GetHandle(), CreateRoundRectRgn(0, 0, LOWORD(Message.LParam) + 1, HIWORD(Message.LParam) + 1, 2, 2),
+                     TRUE);
+      break;
+  }
+  TuiBaseHintWindow::WndProc(Message);
+}
