@@ -34,6 +34,7 @@ class TCursorHarness {
   TDataDirectory* ServerDir = nullptr;
   std::unique_ptr<TDataSession> Client;
   TDataDirectory* ClientDir = nullptr;
+  // The server-side cursors by the handles the client holds.
   std::map<Cardinal, TDataCursor*> Cursors;
   // Requests and replies whose items strayed from the wire catalogue (written by the server thread).
   std::vector<String> Mismatches;

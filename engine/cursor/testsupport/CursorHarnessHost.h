@@ -1,6 +1,9 @@
 #pragma once
 // The loopback harness's side of the cursor requests: its own handle table, every right, and
 // callbacks written straight onto the fake connection.
+#include <functional>
+#include <vector>
+
 #include "engine/core/testsupport/FakeRemoteServer.h"
 #include "engine/cursor/CursorRequestHost.h"
 
