@@ -84,14 +84,23 @@ TFilter* TDataCursor::FirstCallbackFilter() const {
   return found == FFilters.end() ? nullptr : found->get();
 }
 
-void TDataCursor::CheckReceivedFilterTree(TExpToken* tree) {
-  if (!tree) return;
-  if (tree->Kind == tkColumnName) {
-    const TFieldDesc* field = TableFieldByNumber(tree->FieldNumber);
-    if (!field || tree->FieldNumber < 1 || field->DataType != tree->DataType)
-      FailFilter("invalid filter specified", 0, 0);
+namespace {
+
+bool ColumnsFit(const TExpToken* node, const std::vector<TFieldDesc>& fields, Integer depth) {
+  if (!node) return true;
+  if (depth > MaxExpTreeDepth) return false;
+  if (node->Kind == tkColumnName) {
+    if (node->ColumnSource) return false;
+    const auto field = std::find_if(fields.begin(), fields.end(),
+                                    [&](const TFieldDesc& f) { return f.FieldNo == node->FieldNumber; });
+    if (node->FieldNumber < 1 || field == fields.end() || field->DataType != node->DataType) return false;
   }
-  CheckReceivedFilterTree(tree->Left);
-  CheckReceivedFilterTree(tree->Right);
-  for (TExpToken* argument : tree->Arguments) CheckReceivedFilterTree(argument);
+  if (!ColumnsFit(node->Left, fields, depth + 1) || !ColumnsFit(node->Right, fields, depth + 1)) return false;
+  for (const TExpToken* argument : node->Arguments)
+    if (!ColumnsFit(argument, fields, depth + 1)) return false;
+  return true;
 }
+
+}  // namespace
+
+bool TDataCursor::FitsReceivedFilterTree(const TExpToken* tree) const { return ColumnsFit(tree, GetFieldDescs(), 0); }

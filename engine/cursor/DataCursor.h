@@ -323,9 +323,9 @@ class TDataCursor : public TSafeObject,
   Integer GetFilterCount() const { return Integer(FFilters.size()); }
   // A handle from the wire: a live filter of this cursor, else 10050.
   TFilter* GetFilterByHandle(Cardinal handle) const;
-  // A server's check of a tree a client sent: every column names a field of this cursor with
-  // the field's type, else 10051 "invalid filter specified".
-  void CheckReceivedFilterTree(TExpToken* tree);
+  // A server's check of a tree a client sent: every column names a field of this cursor with the
+  // field's type, and the tree is no deeper than a stored one may be.
+  bool FitsReceivedFilterTree(const TExpToken* tree) const;
   TFilter* GetFilter(Integer i) const { return FFilters[size_t(i)].get(); }
   // Seconds of the last local activation.
   Double GetFilterTime() const { return FFilterTime; }

@@ -81,10 +81,6 @@ class TServerThread : public TBaseThread {
   // Cursor requests, 140 to 460 and the record blocks (ServerCursorRequests.cpp).
   void HandleCursorRequest(Word requestCode);
   void ServeCursorRequest(Word requestCode);
-  // Alter, repair, upgrade, optimise, copy, import, export and streams (ServerTableRequests.cpp).
-  void ServeMaintenanceRequest(Word requestCode, TDataCursor& cursor);
-  // BLOB fields and filters (ServerBlobFilterRequests.cpp).
-  void ServeBlobOrFilterRequest(Word requestCode, TDataCursor& cursor);
 
   // The user whose connection count this connection holds; released when it ends.
   TCountedUser FCountedUser;

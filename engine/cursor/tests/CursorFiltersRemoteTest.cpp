@@ -224,12 +224,10 @@ TEST_F(CursorFiltersRemoteTest, TheServerRefusesATreeThatDoesNotFitItsTable) {
   TFilter* f = c->AddFilter(nullptr, "Id > 7", false, false, false, false, {}, false, nullptr);
   TExpTreePtr tree(CopyExpTree(f->Tree));
   ASSERT_EQ(tree->Left->Kind, tkColumnName);
-  c->CheckReceivedFilterTree(tree.get());
+  EXPECT_TRUE(c->FitsReceivedFilterTree(tree.get()));
   for (SmallInt field : {SmallInt(0), SmallInt(2), SmallInt(99), SmallInt(-1)}) {
     tree->Left->FieldNumber = field;
-    EZDBEngineError error(0);
-    EXPECT_EQ(EngineErrorCodeOf([&] { c->CheckReceivedFilterTree(tree.get()); }, &error), ZDB_INVALIDFILTER) << field;
-    EXPECT_THAT(error.Message(), ::testing::HasSubstr("invalid filter specified"));
+    EXPECT_FALSE(c->FitsReceivedFilterTree(tree.get())) << field;
   }
   delete c;
 }

@@ -50,7 +50,7 @@ TEST_F(CursorRemoteOpsTest, RequestsAndRepliesMatchTheProtocolTables) {
   const Cardinal h = c->FRemoteHandle;
   const size_t k = size_t(c->GetKeySize());
   const size_t rs = c->GetRecordSize();
-  EXPECT_EQ(LastRequest(REQUEST_CREATECURSOR), (TItems{ItemB4(1)}));
+  EXPECT_EQ(LastRequest(REQUEST_CREATECURSOR), (TItems{ItemB4(Harness->ServerDir->GetHandle())}));
   EXPECT_EQ(LastRequest(REQUEST_OPENCURSOR), (TItems{ItemB4(h), ItemText("people"), ItemB1(0), ItemB1(0)}));
 
   c->SetToBegin();

@@ -430,6 +430,8 @@ TEST_F(CursorRemoteTest, EachGateAddsOrDropsExactlyItsItems) {
         EXPECT_EQ(longer[i->At], i->Value) << i->Name;
       longer.erase(longer.begin() + std::ptrdiff_t(i->At));
     }
+    // A request starts with the cursor's handle, which differs from run to run.
+    if (!g.Reply && !longer.empty() && !shorter.empty()) longer.front() = shorter.front();
     EXPECT_EQ(longer, shorter);
   }
 }

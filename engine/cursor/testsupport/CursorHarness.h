@@ -1,7 +1,8 @@
 #pragma once
-// A loopback server for remote cursors: every request is decoded by the packet codec and
-// answered, through the wire catalogue, by a local cursor of the same operation over the
-// same folder. Tests may script callbacks before a reply or drop the connection.
+// A loopback server for remote cursors: every request is decoded by the packet codec, checked
+// against the wire catalogue and answered by the engine's cursor request server over the same
+// folder, as the data server answers it. Tests may script callbacks before a reply or drop the
+// connection.
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,6 +34,7 @@ class TCursorHarness {
   TDataDirectory* ServerDir = nullptr;
   std::unique_ptr<TDataSession> Client;
   TDataDirectory* ClientDir = nullptr;
+  // The server-side cursors by the handles the client holds.
   std::map<Cardinal, TDataCursor*> Cursors;
   // Requests and replies whose items strayed from the wire catalogue (written by the server thread).
   std::vector<String> Mismatches;
@@ -43,10 +45,8 @@ class TCursorHarness {
   void Dispatch(TFakeConnection& c, TRemotePacket& request);
   void Serve(TFakeConnection& c, TRemotePacket& request, TRemotePacket& reply);
   TDataCursor* CursorOf(TRemotePacket& request);
-  // The table maintenance requests; false for any other code.
-  bool ServeMaintenance(TFakeConnection& c, TRemotePacket& request, TRemotePacket& reply, TDataCursor& cursor);
   void CheckItems(Word code, bool isReply, const Byte* packet, Cardinal end, TDataCursor* cursor);
-  Cardinal FNextHandle = 100;
+  friend class TCursorHarnessHost;
   std::mutex FReplyLock;
   std::vector<std::vector<Byte>> LastReply;
   // The connection of the request being served: callback filters ask the client through it.

@@ -387,14 +387,16 @@ TEST_F(ServerCursorTest, SearchesRangesAndRecordBlocks) {
   ASSERT_EQ(count, 2);
   const Integer picked = IdOf(*c, records.data());
   EXPECT_EQ(IdOf(*c, records.data() + rs), picked + 1);
-  count = 1;
+  // Keys lie side by side at the key size, in the reply as in the caller's array.
+  std::memset(records.data(), 0, records.size());
   c->RefreshRecordBlock(count, records.data(), keys.data());
   EXPECT_EQ(IdOf(*c, records.data()), picked);
+  EXPECT_EQ(IdOf(*c, records.data() + rs), picked + 1);
   Integer deleted = 0;
   c->DeleteRecordBlock(count, deleted, keys.data(), records.data());
-  EXPECT_EQ(deleted, 1);
+  EXPECT_EQ(deleted, 2);
   std::vector<Integer> rest = {1, 2, 3, 4, 5, 6};
-  rest.erase(rest.begin() + (picked - 1));
+  rest.erase(rest.begin() + (picked - 1), rest.begin() + (picked + 1));
   EXPECT_EQ(Ids(*c), rest);
 }
 

@@ -1,50 +1,22 @@
-// The data port's requests on a record's BLOB fields and on the cursor's filters.
-#include <algorithm>
+// The requests on a record's BLOB fields and on the cursor's filters.
 #include <vector>
 
 #include "engine/core/net/RequestCodes.h"
+#include "engine/cursor/CursorRequestServer.h"
+#include "engine/cursor/CursorRequestSupport.h"
 #include "engine/cursor/CursorWire.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpTreeStream.h"
-#include "engine/server/CursorRequestSupport.h"
-#include "engine/server/ServerThread.h"
 
-namespace detail {
-namespace {
-
-// A client's tree names only fields of the cursor, each with the field's own type.
-bool ColumnsFit(const TExpToken* node, const std::vector<TFieldDesc>& fields, Integer depth) {
-  if (!node) return true;
-  if (depth > MaxExpTreeDepth) return false;
-  if (node->Kind == tkColumnName) {
-    if (node->ColumnSource) return false;
-    const auto field = std::find_if(fields.begin(), fields.end(),
-                                    [&](const TFieldDesc& f) { return f.FieldNo == node->FieldNumber; });
-    if (node->FieldNumber < 1 || field == fields.end() || field->DataType != node->DataType) return false;
-  }
-  if (!ColumnsFit(node->Left, fields, depth + 1) || !ColumnsFit(node->Right, fields, depth + 1)) return false;
-  for (const TExpToken* argument : node->Arguments)
-    if (!ColumnsFit(argument, fields, depth + 1)) return false;
-  return true;
-}
-
-}  // namespace
-}  // namespace detail
-
-void TServerThread::ServeBlobOrFilterRequest(Word code, TDataCursor& cursor) {
+void TCursorRequestServer::ServeBlobOrFilter(Word code, TDataCursor& cursor) {
   using namespace cursorrequests;
-  TRemotePacket& request = GetRequest();
-  TRemotePacket& reply = GetReply();
-  TCursorRequestReader in(*this, cursor);
+  TRemotePacket& request = FRequest;
+  TRemotePacket& reply = FReply;
+  TCursorRequestReader in(FHost, request, cursor);
   const Integer recordSize = cursor.GetRecordSize();
-  auto readField = [&] {
-    const Integer field = request.ReadWord();
-    if (field < 1 || size_t(field) > cursor.GetFieldDescs().size()) in.Bad();
-    return field;
-  };
   switch (code) {
     case REQUEST_GETBLOB: {
-      const Integer field = readField();
+      const Integer field = in.Field();
       const std::vector<Byte> record = in.Record();
       const Integer offset = request.ReadInteger();
       const Integer length = request.ReadInteger();
@@ -59,7 +31,7 @@ void TServerThread::ServeBlobOrFilterRequest(Word code, TDataCursor& cursor) {
       return;
     }
     case REQUEST_PUTBLOB: {
-      const Integer field = readField();
+      const Integer field = in.Field();
       std::vector<Byte> record = in.Record();
       const Integer offset = request.ReadInteger();
       const Integer length = request.ReadInteger();
@@ -71,7 +43,7 @@ void TServerThread::ServeBlobOrFilterRequest(Word code, TDataCursor& cursor) {
       return;
     }
     case REQUEST_TRUNCATEBLOB: {
-      const Integer field = readField();
+      const Integer field = in.Field();
       std::vector<Byte> record = in.Record();
       const Integer size = request.ReadInteger();
       const bool physical = request.ReadBool();
@@ -81,7 +53,7 @@ void TServerThread::ServeBlobOrFilterRequest(Word code, TDataCursor& cursor) {
       return;
     }
     case REQUEST_GETBLOBSIZE: {
-      const Integer field = readField();
+      const Integer field = in.Field();
       const std::vector<Byte> record = in.Record();
       const bool physical = request.ReadBool();
       reply.WriteInteger(cursor.GetBlobSize(field, record.data(), physical));
@@ -91,16 +63,16 @@ void TServerThread::ServeBlobOrFilterRequest(Word code, TDataCursor& cursor) {
       const Integer size = request.ReadInteger();
       if (size < 0 || size_t(size) > request.Length()) in.Bad();
       const std::vector<Byte> bytes = in.Exact(size_t(size));
-      const bool legacy = ClientVersion <= LegacyTokenKindsVersion;
+      const bool legacy = FHost.GetClientVersion() <= LegacyTokenKindsVersion;
       TExpToken* read = nullptr;
       ReadExpTree(bytes.data(), bytes.size(), read, legacy);
       TExpTreePtr tree(read);
       if (legacy) DecodeLegacyTokenKinds(tree.get());
-      if (!tree || !detail::ColumnsFit(tree.get(), cursor.GetFieldDescs(), 0))
-        DataServer->GetEngine().RaiseError(ZDB_INVALIDFILTER, TEngineErrorContext{.Table = cursor.GetTableName()});
+      if (!tree || !cursor.FitsReceivedFilterTree(tree.get()))
+        FHost.Fail(ZDB_INVALIDFILTER, TEngineErrorContext{.Table = cursor.GetTableName()});
       request.ReadBool();  // the client's own tree ownership; the server's copy is the filter's
       const bool incremental = request.ReadBool();
-      if (ClientVersion < FilterSpareByteVersion) in.Exact(1);
+      if (FHost.GetClientVersion() < FilterSpareByteVersion) in.Exact(1);
       const bool estimate = request.ReadBool();
       TFilter* filter = cursor.AddFilter(nullptr, "", false, false, estimate, incremental, {}, true, tree.get());
       tree.release();
@@ -110,13 +82,12 @@ void TServerThread::ServeBlobOrFilterRequest(Word code, TDataCursor& cursor) {
     }
     case REQUEST_ADDCALLBACKFILTER: {
       const bool incremental = request.ReadBool();
-      if (ClientVersion < FilterSpareByteVersion) in.Exact(1);
+      if (FHost.GetClientVersion() < FilterSpareByteVersion) in.Exact(1);
       const bool estimate = request.ReadBool();
-      TServerThread* thread = this;
       TFilter* filter = cursor.AddFilter(
           nullptr, "", false, false, estimate, incremental,
-          [thread](TObject*, Integer size, const Byte* record, Integer physical) {
-            return thread->CallbackFilter(record, size, physical);
+          [ask = FHost.ClientFilter()](TObject*, Integer size, const Byte* record, Integer physical) {
+            return ask(record, size, physical);
           },
           false, nullptr);
       reply.WriteCardinal(filter->GetHandle());
@@ -129,12 +100,12 @@ void TServerThread::ServeBlobOrFilterRequest(Word code, TDataCursor& cursor) {
       const Cardinal handle = request.ReadCardinal();
       // Handle 0 stands for every filter; any other must be a filter of this cursor.
       TFilter* filter = handle == 0 ? nullptr : cursor.GetFilterByHandle(handle);
-      if (handle != 0 && !filter) DataServer->GetEngine().RaiseError(ZDB_NOSUCHFILTER, TEngineErrorContext{.Table = cursor.GetTableName()});
+      if (handle != 0 && !filter) FHost.Fail(ZDB_NOSUCHFILTER, TEngineErrorContext{.Table = cursor.GetTableName()});
       if (code == REQUEST_DROPFILTER) {
         cursor.DropFilter(filter);
       } else if (code == REQUEST_ACTIVATEFILTER) {
         cursor.ActivateFilter(filter);
-        if (ClientVersion >= FilterTimeVersion) reply.WriteDouble(cursor.GetFilterTime());
+        if (FHost.GetClientVersion() >= FilterTimeVersion) reply.WriteDouble(cursor.GetFilterTime());
       } else {
         cursor.DeactivateFilter(filter);
       }
@@ -142,6 +113,6 @@ void TServerThread::ServeBlobOrFilterRequest(Word code, TDataCursor& cursor) {
       return;
     }
     default:
-      RaiseInvalidRequest();
+      FHost.Fail(ZDB_REMOTEINVREQUEST);
   }
 }

@@ -1,33 +1,32 @@
-// The data port's requests on a table as a whole: restructure, repair, upgrade, optimise, copy,
-// import and export of delimited text, and table streams. Long operations report to the client
-// through the callbacks their flags ask for.
+// The requests on a table as a whole: restructure, repair, upgrade, optimise, copy, import and
+// export of delimited text, and table streams. Long operations report to the client through the
+// callbacks their flags ask for.
 #include <algorithm>
 #include <vector>
 
-#include "engine/core/storage/FieldDescriptor.h"
 #include "engine/core/net/RequestCodes.h"
+#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/cursor/CursorRequestServer.h"
+#include "engine/cursor/CursorRequestSupport.h"
 #include "engine/cursor/CursorWire.h"
 #include "engine/cursor/DataCursor.h"
-#include "engine/server/CursorRequestSupport.h"
-#include "engine/server/ServerThread.h"
 #include "platform/rtl/StringList.h"
 
-namespace detail {
 namespace {
 
 // A stream load's failing record goes to the client, whose answer is the action.
 class TStreamErrorCallback {
  public:
-  TStreamErrorCallback(TDataCursor& cursor, TServerThread& thread, bool wanted) : FCursor(cursor) {
+  TStreamErrorCallback(TDataCursor& cursor, TCursorRequestHost& host, bool wanted) : FCursor(cursor) {
     if (!wanted) return;
-    TServerThread* t = &thread;
-    cursor.SetErrorHandler(nullptr, [t](TObject*, Integer physical, Integer recordSize, Byte& action, bool retry,
+    TCursorRequestHost* h = &host;
+    cursor.SetErrorHandler(nullptr, [h](TObject*, Integer physical, Integer recordSize, Byte& action, bool retry,
                                         Byte operation, const Exception* error, const Byte* second,
                                         const Byte* record) {
       const std::vector<Byte> none(size_t(recordSize), 0);
       const Exception fallback("");
-      action = t->CallbackStreamError(record ? record : none.data(), second ? second : none.data(), recordSize,
-                                      physical, operation, retry ? 1 : 0, error ? *error : fallback);
+      action = h->CallbackStreamError(record ? record : none.data(), second ? second : none.data(), recordSize,
+                                      physical, operation, retry, error ? *error : fallback);
     });
   }
   ~TStreamErrorCallback() {
@@ -41,35 +40,27 @@ class TStreamErrorCallback {
 };
 
 }  // namespace
-}  // namespace detail
 
-void TServerThread::ServeMaintenanceRequest(Word code, TDataCursor& cursor) {
+void TCursorRequestServer::ServeTable(Word code, TDataCursor& cursor) {
   using namespace cursorrequests;
-  TRemotePacket& request = GetRequest();
-  TRemotePacket& reply = GetReply();
-  TCursorRequestReader in(*this, cursor);
-  const bool modeSent = ClientVersion >= StreamModeVersion;
+  TRemotePacket& request = FRequest;
+  TRemotePacket& reply = FReply;
+  TCursorRequestReader in(FHost, request, cursor);
+  const bool modeSent = FHost.GetClientVersion() >= StreamModeVersion;
   switch (code) {
     case REQUEST_ALTERTABLE: {
       cursor.SetTableName(request.ReadText(255));
       TTableCreateParams params;
-      params.LocaleId = request.ReadCardinal();
-      params.UserMajorVersion = request.ReadWord();
-      params.UserMinorVersion = request.ReadWord();
-      params.Encrypted = request.ReadBool();
-      params.Password = request.ReadText(255);
-      params.Description = request.ReadText();
-      params.IndexPageSize = request.ReadInteger();
-      params.BlobBlockSize = request.ReadInteger();
+      ReadTableAttributes(request, params);
       const Integer lastAutoInc = request.ReadInteger();
       TStringList stopWords;
       TTextCharSet spaces, includes;
-      const bool words = ReadTextParams(*this, in, stopWords, spaces, includes);
+      const bool words = ReadTextParams(request, in, stopWords, spaces, includes);
       const bool noBackup = request.ReadBool();
       const bool progress = request.ReadBool();
       const bool dataLost = request.ReadBool();
-      ReadTableDescriptors(*this, in, params);
-      TCursorCallbacks callbacks(cursor, *this, progress, false, false, dataLost);
+      ReadTableDescriptors(request, in, params);
+      TCursorCallbacks callbacks(cursor, FHost, progress, false, false, dataLost);
       TWholeTableMode mode(cursor);
       cursor.AlterTable(params, dataLost, progress, noBackup, words ? &stopWords : nullptr, spaces, includes,
                         lastAutoInc);
@@ -82,7 +73,7 @@ void TServerThread::ServeMaintenanceRequest(Word code, TDataCursor& cursor) {
       const bool stepped = request.ReadBool();
       const bool log = request.ReadBool();
       const bool force = request.ReadBool();
-      TCursorCallbacks callbacks(cursor, *this, false, stepped, log, false);
+      TCursorCallbacks callbacks(cursor, FHost, false, stepped, log, false);
       TWholeTableMode mode(cursor);
       reply.WriteBool(cursor.RepairTable(verifyOnly, upgrade, force));
       return;
@@ -91,7 +82,7 @@ void TServerThread::ServeMaintenanceRequest(Word code, TDataCursor& cursor) {
       cursor.SetTableName(request.ReadText(255));
       const bool stepped = request.ReadBool();
       const bool log = request.ReadBool();
-      TCursorCallbacks callbacks(cursor, *this, false, stepped, log, false);
+      TCursorCallbacks callbacks(cursor, FHost, false, stepped, log, false);
       TWholeTableMode mode(cursor);
       cursor.UpgradeTable(stepped, log);
       return;
@@ -101,7 +92,7 @@ void TServerThread::ServeMaintenanceRequest(Word code, TDataCursor& cursor) {
       const String index = request.ReadText(255);
       const bool noBackup = request.ReadBool();
       const bool progress = request.ReadBool();
-      TCursorCallbacks callbacks(cursor, *this, progress, false, false, false);
+      TCursorCallbacks callbacks(cursor, FHost, progress, false, false, false);
       TWholeTableMode mode(cursor);
       cursor.OptimizeTable(index, noBackup, progress);
       return;
@@ -111,7 +102,7 @@ void TServerThread::ServeMaintenanceRequest(Word code, TDataCursor& cursor) {
       const String table = request.ReadText(255);
       const bool copyIndexes = request.ReadBool();
       const bool progress = request.ReadBool();
-      TCursorCallbacks callbacks(cursor, *this, progress, false, false, false);
+      TCursorCallbacks callbacks(cursor, FHost, progress, false, false, false);
       // The engine asks the session's right check for the create right on the target.
       cursor.CopyTable(database, table, progress, copyIndexes);
       cursor.PutReplyPosition(reply);
@@ -121,7 +112,7 @@ void TServerThread::ServeMaintenanceRequest(Word code, TDataCursor& cursor) {
       cursor.ReadRequestPosition(request);
       const Byte mode = modeSent ? request.ReadByte() : 0;
       const bool progress = request.ReadBool();
-      TCursorCallbacks callbacks(cursor, *this, progress, false, false, false);
+      TCursorCallbacks callbacks(cursor, FHost, progress, false, false, false);
       std::vector<Byte> block;
       cursor.SaveToStream(block, mode, progress);
       if (block.size() > MaxReplyBytes) in.Bad();
@@ -139,8 +130,8 @@ void TServerThread::ServeMaintenanceRequest(Word code, TDataCursor& cursor) {
       const Byte mode = modeSent ? request.ReadByte() : 0;
       const bool progress = request.ReadBool();
       const bool errorHandler = modeSent ? request.ReadBool() : false;
-      TCursorCallbacks callbacks(cursor, *this, progress, false, false, false);
-      detail::TStreamErrorCallback onError(cursor, *this, mode == 2 && errorHandler);
+      TCursorCallbacks callbacks(cursor, FHost, progress, false, false, false);
+      TStreamErrorCallback onError(cursor, FHost, mode == 2 && errorHandler);
       cursor.LoadFromStream(block.data(), length, mode, progress, mode == 2 && errorHandler);
       cursor.PutReplyPosition(reply);
       return;
@@ -167,7 +158,7 @@ void TServerThread::ServeMaintenanceRequest(Word code, TDataCursor& cursor) {
       const char decimal = char(request.ReadByte());
       const bool names = request.ReadBool();
       const bool progress = request.ReadBool();
-      TCursorCallbacks callbacks(cursor, *this, progress, false, false, false);
+      TCursorCallbacks callbacks(cursor, FHost, progress, false, false, false);
       if (code == REQUEST_IMPORTTABLE)
         cursor.ImportTable(file, delimiter, fields, dateFormat, timeFormat, decimal, names, progress);
       else
@@ -176,6 +167,6 @@ void TServerThread::ServeMaintenanceRequest(Word code, TDataCursor& cursor) {
       return;
     }
     default:
-      ServeBlobOrFilterRequest(code, cursor);
+      ServeBlobOrFilter(code, cursor);
   }
 }

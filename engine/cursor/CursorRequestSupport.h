@@ -1,0 +1,168 @@
+#pragma once
+// What the handlers of cursor requests share: bounded reading of request items, callbacks bound
+// to the client for one operation, and the mode of operations on a whole closed table.
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/DataEngine.h"
+#include "engine/core/net/RemotePacket.h"
+#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/storage/IndexFileFormat.h"
+#include "engine/core/sys/SafeObject.h"
+#include "engine/core/text/TextRoutines.h"
+#include "engine/cursor/CursorRequestHost.h"
+#include "engine/cursor/DataCursor.h"
+#include "platform/rtl/StringList.h"
+
+namespace cursorrequests {
+
+// From this client version the table information carries the table's password.
+inline constexpr Int64 TablePasswordClientVersion = 41600;
+// Bounds on what a request may ask the server to hold at once.
+inline constexpr Integer MaxLocateFields = 128;
+inline constexpr Integer MaxDescriptorFields = 1024;
+inline constexpr Integer MaxIndexSlots = 32;
+// A reply, and the arrays behind it, stay well inside one packet.
+inline constexpr size_t MaxReplyBytes = MaxRemotePacketSize / 2;
+
+class TCursorRequestReader {
+ public:
+  TCursorRequestReader(TCursorRequestHost& host, TRemotePacket& request, TDataCursor& cursor)
+      : FHost(host), FRequest(request), FCursor(cursor) {}
+
+  [[noreturn]] void Bad() { FHost.Fail(ZDB_UNCOMPRESS); }
+
+  // A value of exactly `size` bytes.
+  std::vector<Byte> Exact(size_t size, size_t capacity = 0) {
+    std::vector<Byte> value(capacity > size ? capacity : size, 0);
+    if (FRequest.ReadValue(value.data(), size) != Integer(size)) Bad();
+    return value;
+  }
+  std::vector<Byte> Record() { return Exact(size_t(FCursor.GetRecordSize())); }
+  // Keys live in buffers of the key buffer's size; the wire carries the current key size.
+  std::vector<Byte> Key() { return Exact(size_t(FCursor.GetKeySize()), size_t(KeyBufferSize)); }
+  // A count of records (and their keys) that fits one reply.
+  Integer BlockCount() {
+    const Integer count = FRequest.ReadInteger();
+    const size_t each = size_t(FCursor.GetRecordSize()) + size_t(KeyBufferSize) + 64;
+    if (count < 0 || size_t(count) * each > MaxReplyBytes) Bad();
+    return count;
+  }
+  // A field number of the cursor.
+  Integer Field() {
+    const Integer field = FRequest.ReadWord();
+    if (field < 1 || size_t(field) > FCursor.GetFieldDescs().size()) Bad();
+    return field;
+  }
+
+ private:
+  TCursorRequestHost& FHost;
+  TRemotePacket& FRequest;
+  TDataCursor& FCursor;
+};
+
+// Points a cursor's events at the client for one operation, as the request's flags ask.
+class TCursorCallbacks {
+ public:
+  TCursorCallbacks(TDataCursor& cursor, TCursorRequestHost& host, bool progress, bool stepped, bool log,
+                   bool dataLost)
+      : FCursor(cursor) {
+    TCursorRequestHost* h = &host;
+    if (progress) cursor.SetProgressEvent(nullptr, [h](TObject*, Word percent) { h->CallbackProgress(percent); });
+    if (stepped)
+      cursor.SetSteppedProgressEvent(
+          nullptr, [h](TObject*, const String& step, Word percent) { h->CallbackSteppedProgress(step, percent); });
+    if (log) cursor.SetLogEvent(nullptr, [h](TObject*, const String& line) { h->CallbackLog(line); });
+    if (dataLost)
+      cursor.SetDataLostEvent(nullptr, [h](TObject*, Byte cause, const String& context, bool& doContinue,
+                                           bool& stopAsking) { h->CallbackDataLost(cause, context, doContinue, stopAsking); });
+  }
+  ~TCursorCallbacks() {
+    if (!TSafeObject::IsValid(&FCursor)) return;
+    FCursor.SetProgressEvent(nullptr, nullptr);
+    FCursor.SetSteppedProgressEvent(nullptr, nullptr);
+    FCursor.SetLogEvent(nullptr, nullptr);
+    FCursor.SetDataLostEvent(nullptr, nullptr);
+  }
+  TCursorCallbacks(const TCursorCallbacks&) = delete;
+  TCursorCallbacks& operator=(const TCursorCallbacks&) = delete;
+
+ private:
+  TDataCursor& FCursor;
+};
+
+// Operations on a whole closed table run on an exclusive, writable cursor.
+class TWholeTableMode {
+ public:
+  explicit TWholeTableMode(TDataCursor& cursor)
+      : FCursor(cursor), FExclusive(cursor.FExclusive), FReadOnly(cursor.FReadOnly) {
+    cursor.FExclusive = true;
+    cursor.FReadOnly = false;
+  }
+  ~TWholeTableMode() {
+    if (!TSafeObject::IsValid(&FCursor)) return;
+    FCursor.FExclusive = FExclusive;
+    FCursor.FReadOnly = FReadOnly;
+  }
+  TWholeTableMode(const TWholeTableMode&) = delete;
+  TWholeTableMode& operator=(const TWholeTableMode&) = delete;
+
+ private:
+  TDataCursor& FCursor;
+  bool FExclusive;
+  bool FReadOnly;
+};
+
+inline TTextCharSet CharSetFromText(const String& text) {
+  const TCharSet set = TextToCharSet(text);
+  TTextCharSet chars;
+  for (size_t c = 0; c < 256; ++c)
+    if (set.test(c)) chars.Include(Byte(c));
+  return chars;
+}
+
+// What a create and an alter both give of the table, from its locale to the BLOB block size.
+inline void ReadTableAttributes(TRemotePacket& request, TTableCreateParams& params) {
+  params.LocaleId = request.ReadCardinal();
+  params.UserMajorVersion = request.ReadWord();
+  params.UserMinorVersion = request.ReadWord();
+  params.Encrypted = request.ReadBool();
+  params.Password = request.ReadText(255);
+  params.Description = request.ReadText();
+  params.IndexPageSize = request.ReadInteger();
+  params.BlobBlockSize = request.ReadInteger();
+}
+
+// The text-index parameters of a create or alter; false when the request gave no stop-word list.
+inline bool ReadTextParams(TRemotePacket& request, TCursorRequestReader& in, TStringList& stopWords,
+                           TTextCharSet& spaces, TTextCharSet& includes) {
+  const Integer words = request.ReadInteger();
+  // Every word takes at least its 4-byte length.
+  if (words < -1 || size_t(words < 0 ? 0 : words) * 4 > request.Length()) in.Bad();
+  for (Integer i = 0; i < words; ++i) stopWords.Add(request.ReadText());
+  spaces = CharSetFromText(request.ReadText());
+  includes = CharSetFromText(request.ReadText());
+  return words >= 0;
+}
+
+// Field count and descriptors, secondary index count and the descriptors from the primary on,
+// then the text-index descriptor (slot 31).
+inline void ReadTableDescriptors(TRemotePacket& request, TCursorRequestReader& in, TTableCreateParams& params) {
+  const Integer fieldCount = request.ReadWord();
+  if (fieldCount > MaxDescriptorFields) in.Bad();
+  std::vector<Byte> fields(size_t(fieldCount) * FieldDescSize);
+  for (Integer i = 0; i < fieldCount; ++i) {
+    const std::vector<Byte> image = in.Exact(FieldDescSize);
+    std::copy(image.begin(), image.end(), fields.begin() + std::ptrdiff_t(i) * FieldDescSize);
+  }
+  params.Fields = DecodeFieldDescriptors(fields.data(), fieldCount);
+  params.SecondaryCount = request.ReadByte();
+  if (params.SecondaryCount + 2 > MaxIndexSlots) in.Bad();
+  for (Integer slot = 0; slot <= params.SecondaryCount; ++slot)
+    params.Indexes.push_back(ReadIndexDesc(in.Exact(IndexDescSize).data()));
+  const std::vector<Byte> textIndex = in.Exact(IndexDescSize);
+  params.Indexes.resize(31);
+  params.Indexes.push_back(ReadIndexDesc(textIndex.data()));
+}
+
+}  // namespace cursorrequests
