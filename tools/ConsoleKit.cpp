@@ -12,6 +12,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
+#include "tools/ScratchFile.h"
 #include "tools/ZdbToolRecords.h"
 
 extern const char ConsoleKitLanguageText[];
@@ -39,14 +40,8 @@ String ReadAll(std::FILE* File) {
 
 // One table command of the engine's record tool; its error text on failure.
 void Records(const std::vector<String>& Args) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  TScopeExit close([&] {
-    if (out) std::fclose(out);
-    if (err) std::fclose(err);
-  });
-  if (!out || !err) throw Exception("cannot make a temporary file");
-  if (RunZdbRecordCommand(Args, out, err) != 0) throw Exception(Trim(ReadAll(err)));
+  TScratchFile out, err;
+  if (RunZdbRecordCommand(Args, out.Get(), err.Get()) != 0) throw Exception(Trim(ReadAll(err.Get())));
 }
 
 void DeleteTable(const String& Folder, const String& Table) {

@@ -9,21 +9,19 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Strings.h"
 #include "tools/ConsoleKit.h"
+#include "tools/ScratchFile.h"
 #include "tools/ZdbToolRecords.h"
 
 namespace {
 
 // The rows zdbtool lists for a table (header and count lines left out).
 std::vector<String> Rows(const String& Folder, const String& Table) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  EXPECT_EQ(RunZdbRecordCommand({Folder, "list", Table}, out, err), 0) << Table;
-  std::rewind(out);
+  TScratchFile out, err;
+  EXPECT_EQ(RunZdbRecordCommand({Folder, "list", Table}, out.Get(), err.Get()), 0) << Table;
+  std::rewind(out.Get());
   std::vector<String> rows;
   char line[2048];
-  while (std::fgets(line, sizeof line, out)) rows.push_back(TrimRight(line));
-  std::fclose(out);
-  std::fclose(err);
+  while (std::fgets(line, sizeof line, out.Get())) rows.push_back(TrimRight(line));
   EXPECT_GE(rows.size(), 2u);
   return std::vector<String>(rows.begin() + 1, rows.end() - 1);
 }
