@@ -129,8 +129,8 @@ TFormConexionServidor::TFormConexionServidor(TComponent* AOwner) : tFormBase(AOw
   edHost->SetMaxLength(255);
   LblIP = MakeControl<TLabel>(this, gbServidor, "LblIP", 10, 52, 110, 16);
   LblIP->SetCaption("Dirección &IP");
-  edIP = MakeControl<TEdit>(this, gbServidor, "edIP", 122, 48, 120, 22);
-  edIP->SetMaxLength(15);
+  edIP = MakeControl<TMaskEdit>(this, gbServidor, "edIP", 122, 48, 120, 22);
+  edIP->SetEditMask(AddressEditMask);
   LblPuerto = MakeControl<TLabel>(this, gbServidor, "LblPuerto", 10, 80, 110, 16);
   LblPuerto->SetCaption("&Puerto");
   edPuerto = MakeControl<TEdit>(this, gbServidor, "edPuerto", 122, 76, 60, 22);
@@ -155,14 +155,14 @@ TFormConexionServidor::TFormConexionServidor(TComponent* AOwner) : tFormBase(AOw
   BtnCancelar->SetCancel(true);
   BtnCancelar->SetModalResult(mrCancel);
 
-  for (TEdit* e : {edUsuario, edPassword, edHost, edIP, edPuerto}) {
+  for (TCustomEdit* e : std::initializer_list<TCustomEdit*>{edUsuario, edPassword, edHost, edIP, edPuerto}) {
     e->SetColor(SchemeColor(1));
     e->OnChange = [this](TObject*) { UpdateOkButton(); };
   }
   edPuerto->OnKeyPress = [](TObject*, char& Key) {
     if (Key != '\b' && (Key < '0' || Key > '9')) Key = 0;
   };
-  edIP->OnKeyPress = [this](TObject*, char& Key) { AddressKeyPress(Key); };
+  edIP->OnKeyPress = [this](TObject*, char& Key) { Key = FilterAddressKey(edIP->GetSelStart(), Key); };
   BtnAceptar->OnClick = [this](TObject*) {
     if (Connect()) SetModalResult(mrOk);
   };
@@ -232,15 +232,6 @@ void TFormConexionServidor::UpdateOkButton() {
   BtnAceptar->SetEnabled(!Trim(edUsuario->GetText()).empty() && !Trim(edPassword->GetText()).empty() &&
                          !Trim(edPuerto->GetText()).empty() &&
                          (!Trim(edHost->GetText()).empty() || !NormalizeIPAddress(edIP->GetText()).empty()));
-}
-
-void TFormConexionServidor::AddressKeyPress(char& Key) {
-  if (Key == '.') {
-    const Integer caret = edIP->GetSelStart();
-    if (caret == 0 || caret == 4 || caret == 8 || caret == 12) Key = 0;
-    return;
-  }
-  if (Key != '\b' && (Key < '0' || Key > '9')) Key = 0;
 }
 
 void TFormConexionServidor::Paint() {

@@ -8,6 +8,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/GroupBox.h"
 #include "platform/gui/Label.h"
+#include "platform/gui/MaskEdit.h"
 #include "platform/gui/RadioGroup.h"
 #include "platform/gui/SpeedButton.h"
 
@@ -75,7 +76,7 @@ class TFormConexionServidor : public tFormBase {
   TLabel* LblHost;
   TEdit* edHost;
   TLabel* LblIP;
-  TEdit* edIP;
+  TMaskEdit* edIP;
   TLabel* LblPuerto;
   TEdit* edPuerto;
   TRadioGroup* rgTipoConexion;
@@ -91,7 +92,6 @@ class TFormConexionServidor : public tFormBase {
 
  private:
   void FirstPaint();
-  void AddressKeyPress(char& Key);
   TZDBSession* FSession = nullptr;
   bool FAutoConnect = false, FShowPassword = false, FAdminMode = true, FFirstConnection = false;
   TLoginRecord FRecord;

@@ -8,14 +8,6 @@
 
 namespace {
 
-// Digits and backspace; "." but at the start of an octet.
-void AddressKeyPress(TCustomEdit* Edit, char& Key) {
-  if ((Key >= '0' && Key <= '9') || Key == '\b' || Key == '\r') return;
-  const Integer at = Edit->GetSelStart();
-  if (Key == '.' && at != 0 && at != 4 && at != 8 && at != 12) return;
-  Key = 0;
-}
-
 void DigitKeyPress(char& Key) {
   if (!((Key >= '0' && Key <= '9') || Key == '\b' || Key == '\r')) Key = 0;
 }
@@ -64,7 +56,7 @@ TFormConfigServidor::TFormConfigServidor(TComponent* AOwner) : tFormBase(AOwner)
     Address = MakeControl<TMaskEdit>(this, g, AddressName, 10, 40, 150, 22);
     Address->SetEditMask(AddressEditMask);
     TMaskEdit* address = Address;
-    Address->OnKeyPress = [address](TObject*, char& Key) { AddressKeyPress(address, Key); };
+    Address->OnKeyPress = [address](TObject*, char& Key) { Key = FilterAddressKey(address->GetSelStart(), Key); };
     auto* lp = MakeControl<TLabel>(this, g, "Lbl" + PortName, 180, 22, 100, 16);
     lp->SetCaption("Puerto");
     Port = MakeControl<TEdit>(this, g, PortName, 180, 40, 80, 22);

@@ -133,12 +133,7 @@ TFormEditarUsuario::TFormEditarUsuario(TComponent* AOwner, const TUserEditContex
   };
   edIp = edit("edIp", "sIpConexion", 284, 19, 122, gbConexion);
   edIp->SetEditMask(AddressEditMask);
-  edIp->OnKeyPress = [this](TObject*, char& Key) {
-    if ((Key >= '0' && Key <= '9') || Key == '\b') return;
-    const Integer at = edIp->GetSelStart();
-    if (Key == '.' && at != 0 && at != 4 && at != 8 && at != 12) return;
-    Key = 0;
-  };
+  edIp->OnKeyPress = [this](TObject*, char& Key) { Key = FilterAddressKey(edIp->GetSelStart(), Key); };
 
   label("LblNotas", "N&otas", 10, 312, PanelDatos);
   mNotas = MakeControl<TDBMemo>(this, PanelDatos, "mNotas", 10, 330, 412, 66);

@@ -43,6 +43,12 @@ String NormalizeIPAddress(const String& Text) {
   }
 }
 
+char FilterAddressKey(Integer Position, char Key) {
+  if ((Key >= '0' && Key <= '9') || Key == '\b' || Key == '\r') return Key;
+  if (Key == '.' && Position != 0 && Position != 4 && Position != 8 && Position != 12) return Key;
+  return 0;
+}
+
 bool IsValidIPAddress(const String& Text) {
   String rest = Text;
   String parts[4];

@@ -7,6 +7,9 @@ String NormalizeIPAddress(const String& Text);
 bool IsValidIPAddress(const String& Text);
 // The mask of the console's address edits and fields.
 inline constexpr const char* AddressEditMask = "!999.999.999.999;1; ";
+// The key filter of every address edit: digits and control keys pass, "." passes except at the
+// start of an octet (caret Position 0, 4, 8 or 12); anything else gives 0.
+char FilterAddressKey(Integer Position, char Key);
 String StripIPLeadingZeros(const String& Text);
 // The local computer's host name and its first address in the padded form;
 // false with ErrorText set when the sockets library fails.

@@ -74,8 +74,9 @@ TEST_F(ConexionServidorTest, OkButtonRuleAndAddressFilter) {
     bool enabled;
   } cases[] = {
       {"Admin", "pw", "server", "", "12006", true},      // a host alone
-      {"Admin", "pw", "", "127.0.0.1", "12006", true},   // an address alone
-      {"Admin", "pw", "", "0.0.0.0", "12006", false},    // all zeros is no address
+      // Addresses as the mask holds them.
+      {"Admin", "pw", "", "127.0  .0  .1  ", "12006", true},  // an address alone
+      {"Admin", "pw", "", "0  .0  .0  .0  ", "12006", false},  // all zeros is no address
       {"Admin", "pw", "", "", "12006", false},
       {" ", "pw", "server", "", "12006", false},
       {"Admin", " ", "server", "", "12006", false},
@@ -93,15 +94,15 @@ TEST_F(ConexionServidorTest, OkButtonRuleAndAddressFilter) {
     }
     d->edIP->SetText("");
     TConsoleDriver::TypeKeys(d->edIP, ".1a2.b3");
-    EXPECT_EQ(d->edIP->GetText(), "12.3");
+    EXPECT_EQ(d->edIP->GetText(), "12 .3  .   .   ");
     d->edIP->SetText("127");
     d->edIP->SetSelStart(3);
     TConsoleDriver::TypeKeys(d->edIP, ".");
-    EXPECT_EQ(d->edIP->GetText(), "127.");
-    d->edIP->SetText("127.");
-    d->edIP->SetSelStart(4);
+    EXPECT_EQ(d->edIP->GetSelStart(), 4) << "past the literal";
+    // A point at the start of an octet is refused.
     TConsoleDriver::TypeKeys(d->edIP, ".");
-    EXPECT_EQ(d->edIP->GetText(), "127.");
+    EXPECT_EQ(d->edIP->GetSelStart(), 4);
+    EXPECT_EQ(d->edIP->GetText(), "127.   .   .   ");
     TConsoleDriver::TypeKeys(d->edPuerto, "x9");
     return mrCancel;
   }});
@@ -145,7 +146,7 @@ TEST_F(ConexionServidorTest, AdministrationLoginCopiesTheRecordBack) {
   const bool ok = Run({[&](TCustomForm* Form) {
     TFormConexionServidor* d = Dialog(Form);
     EXPECT_TRUE(d->ServerGroupShown());  // no host, no address
-    d->edIP->SetText("127.0.0.1");
+    d->edIP->SetText("127.0  .0  .1  ");
     TConsoleDriver::Click(d->rgTipoConexion->GetButton(1));
     TConsoleDriver::Click(d->BtnAceptar);
     return mrNone;

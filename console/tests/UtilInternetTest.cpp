@@ -41,6 +41,18 @@ TEST(UtilInternet, StripIPLeadingZeros) {
   EXPECT_EQ(StripIPLeadingZeros(" 01 .x"), "1.0");
 }
 
+TEST(UtilInternet, FilterAddressKey) {
+  struct Case {
+    Integer at;
+    char key, result;
+  } cases[] = {
+      {0, '7', '7'}, {5, '\b', '\b'}, {3, '\r', '\r'}, {3, '.', '.'}, {9, '.', '.'},
+      {0, '.', 0},   {4, '.', 0},       {8, '.', 0},       {12, '.', 0}, {2, 'a', 0},
+      {2, ' ', 0},   {2, '-', 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FilterAddressKey(c.at, c.key), c.result) << c.at << " " << int(c.key);
+}
+
 TEST(UtilInternet, LocalHostInfo) {
   String host, address, error = "unchanged";
   const bool resolved = GetLocalHostInfo(host, address, error);
