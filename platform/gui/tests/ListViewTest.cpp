@@ -137,16 +137,16 @@ TEST(ListView, RightClickOpensThePopupMenu) {
   menu->GetItems()->Add(item);
   f.List->SetPopupMenu(menu);
   int opened = 0;
+  UINT_PTR closer = 0;
   menu->OnPopup = [&](TObject*) {
     ++opened;
-    // Close the menu once its loop runs.
-    SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
-      KillTimer(nullptr, id);
-      EndMenu();
-    });
+    // Ends the menu's loop; repeated until the menu is gone, since a loop that has not started yet
+    // (a busy machine) ignores it.
+    closer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
   };
   f.Form->Show();
   f.ClickRow(0, WM_RBUTTONDOWN, WM_RBUTTONUP);
+  if (closer != 0) KillTimer(nullptr, closer);
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(menu->GetPopupComponent(), f.List);
 }
