@@ -7,13 +7,23 @@
 
 namespace {
 
-// Ends the menu that the thread is tracking.
-void CALLBACK EndMenuTimer(HWND, UINT, UINT_PTR Id, DWORD) {
-  KillTimer(nullptr, Id);
-  EndMenu();
-}
+// Ends the menu that the thread tracks, again and again until the ender goes: a menu loop that
+// has not started yet (a busy machine) ignores it.
+class TMenuEnder {
+ public:
+  TMenuEnder() = default;
+  TMenuEnder(const TMenuEnder&) = delete;
+  TMenuEnder& operator=(const TMenuEnder&) = delete;
+  ~TMenuEnder() {
+    if (FTimer != 0) KillTimer(nullptr, FTimer);
+  }
+  void Start() {
+    if (FTimer == 0) FTimer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
+  }
 
-void EndMenuSoon() { SetTimer(nullptr, 0, 50, &EndMenuTimer); }
+ private:
+  UINT_PTR FTimer = 0;
+};
 
 // Every command id of the menu and its submenus.
 void CollectIds(HMENU Menu, std::vector<UINT>& Ids) {
@@ -95,11 +105,12 @@ TEST(ShellContextMenu, TheShellsMenuEndsWithoutAChoice) {
   HMENU seenMenu = nullptr;
   HWND seenOwner = nullptr;
   std::vector<UINT> ids;
+  TMenuEnder ender;
   TObserverScope observer([&](HMENU Menu, HWND Owner) {
     seenMenu = Menu;
     seenOwner = Owner;
     CollectIds(Menu, ids);
-    EndMenuSoon();
+    ender.Start();
   });
   ShowShellContextMenu(owner.GetHandle(), folder.Get(), lists, TPoint{10, 10});
   ASSERT_NE(seenMenu, nullptr);
@@ -136,13 +147,14 @@ TEST(ShellContextMenu, OwnerDrawnMessagesReachTheShellMenu) {
     HWND seenOwner = nullptr;
     HMENU seenMenu = nullptr;
     std::vector<LRESULT> results;
+    TMenuEnder ender;
     TObserverScope observer([&](HMENU Menu, HWND Owner) {
       seenMenu = Menu;
       seenOwner = Owner;
       results.push_back(SendMessageW(Owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(Menu), 0));
       results.push_back(SendMessageW(Owner, WM_DRAWITEM, 0, 0));
       results.push_back(SendMessageW(Owner, WM_MEASUREITEM, 0, 0));
-      EndMenuSoon();
+      ender.Start();
     });
     ShowShellContextMenu(owner.GetHandle(), folder.Get(), lists, TPoint{10, 10});
     EXPECT_EQ(menu.FirstCommand, 1u);

@@ -175,18 +175,18 @@ TEST_F(ShellTreeViewTest, AChangeDuringTheContextMenuMovesTheSelectionOnceItClos
   };
   Integer duringMenu = -1;
   String selectedDuringMenu = "unset";
+  UINT_PTR closer = 0;
   detail::SetContextMenuTrackObserver([&](HMENU, HWND) {
     Inner()->Refresh();
-    // The menu's own loop runs a while before it ends.
-    SetTimer(nullptr, 0, 150, [](HWND, UINT, UINT_PTR Id, DWORD) {
-      KillTimer(nullptr, Id);
-      EndMenu();
-    });
+    // The menu's own loop runs a while before it ends; repeated, since a loop that starts late
+    // ignores it.
+    closer = SetTimer(nullptr, 0, 150, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
   });
   TTreeNode* b = ChildNamed(Top(), "B");
   const TRect r = b->DisplayRect(true);
   const TPoint screen = Inner()->ClientToScreen(TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
   Inner()->Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Inner()->GetHandle()), MAKELPARAM(screen.X, screen.Y));
+  if (closer != 0) KillTimer(nullptr, closer);
   duringMenu = navigations;
   selectedDuringMenu = Selected();
   detail::SetContextMenuTrackObserver(nullptr);
