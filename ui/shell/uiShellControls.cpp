@@ -1369,16 +1369,26 @@ bool TuiCustomInnerShellListView::CanEdit(Integer Index) {
 
 void TuiCustomInnerShellListView::Edit(Integer Index, const WideString& Text) {
   TListView::Edit(Index, Text);
-  TReadLock lock(FProducer.get());
-  IShellFolder* folder = FProducer->GetShellFolder();
-  if (!folder || Index < 0 || Index >= FProducer->GetItemCount()) return;
-  TuiShellItemInfo* item = FProducer->GetItem(Index);
+  // The shell tells of the rename before SetNameOf returns, and that may
+  // reload this list: nothing of the producer's is held across the call.
+  TuiComPtr<IShellFolder> folder;
+  TItemIdListHolder oldList;
+  {
+    TReadLock lock(FProducer.get());
+    if (!FProducer->GetShellFolder() || Index < 0 || Index >= FProducer->GetItemCount()) return;
+    folder = TuiComPtr<IShellFolder>::Share(FProducer->GetShellFolder());
+    oldList.Reset(DuplicateItemIdList(FProducer->GetItem(Index)->RelativeList));
+  }
   TItemIdListHolder renamed;
-  if (FAILED(folder->SetNameOf(GetHandle(), item->RelativeList, reinterpret_cast<LPCWSTR>(Text.c_str()),
+  if (FAILED(folder->SetNameOf(GetHandle(), oldList.Get(), reinterpret_cast<LPCWSTR>(Text.c_str()),
                                SHGDN_INFOLDER | SHGDN_FORPARSING, renamed.Put())))
     return;
-  item->Reset(folder, FProducer->GetFolderItemIdList(), renamed.Get());
-  UpdateItems(Index, Index);
+  TReadLock lock(FProducer.get());
+  // Not found: the list was reloaded meanwhile and shows the new name.
+  const Integer index = FProducer->IndexOfItemIdList(oldList.Get());
+  if (index < 0) return;
+  FProducer->GetItem(index)->Reset(FProducer->GetShellFolder(), FProducer->GetFolderItemIdList(), renamed.Get());
+  UpdateItems(index, index);
 }
 
 void TuiCustomInnerShellListView::DoContextPopup(TPoint MousePos, bool& Handled) {
