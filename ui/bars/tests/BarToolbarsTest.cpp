@@ -90,6 +90,8 @@ TEST(Toolbars, CaptionRowAndMainMenuRules) {
   TgxBar* b = f.AddBar("B", {30});
   b->SetCaption("A");
   EXPECT_EQ(b->GetCaption(), "B");
+  EXPECT_EQ(GetLinksOfOwner(a), a->GetItemLinks());
+  EXPECT_EQ(GetLinksOfOwner(f.Manager), nullptr);
 
   a->SetRow(0);
   b->SetRow(1);
