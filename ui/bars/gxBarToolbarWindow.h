@@ -31,6 +31,8 @@ class TgxBarControlViewInfo : public TCustomgxBarControlViewInfo {
   void Calculate() override;
 };
 
+class TgxBarCaptionButton;
+
 class TgxBarControl : public TCustomgxBarControl {
   RTL_CLASS(TgxBarControl, TCustomgxBarControl)
 
@@ -60,6 +62,10 @@ class TgxBarControl : public TCustomgxBarControl {
   virtual bool HasMDIButtons();
   virtual void UpdateCaption();
   virtual String GetWindowCaption();
+  // Hooks for windows that show the toolbar's glyph or caption buttons
+  // themselves; the windows of this library draw them from the bar.
+  virtual void UpdateCaptionButtons(TgxBarCaptionButton* Button) {}
+  virtual void BarStateChanged() {}
 
   // ---- overrides of the bar base
   Integer GetGroupSeparatorSize() override;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gui/Forms.h"
+#include "ui/bars/gxBarCaptionButtons.h"
 #include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
@@ -165,6 +166,39 @@ TEST(Toolbars, EventsAndLoadedValues) {
   f.Events.clear();
   FreeObject(bar);
   EXPECT_EQ(f.Events, (std::vector<std::string>{"delete:L"}));
+}
+
+TEST(Toolbars, LockedNameCaptionButtonsGlyphAndEditFont) {
+  TToolbarFixture f;
+  TgxBar* a = f.AddBar("A", {30, 40});
+  const String name = a->GetName();
+  a->SetNameLocked(true);
+  a->SetName("Renamed");
+  EXPECT_EQ(a->GetName(), name);
+  EXPECT_EQ(a->OldName, "Renamed");
+  a->SetNameLocked(false);
+  a->SetName("Renamed");
+  EXPECT_EQ(a->GetName(), "Renamed");
+
+  a->GetCaptionButtons()->Add()->SetHint("one");
+  a->GetGlyph()->SetWidth(16);
+  a->GetGlyph()->SetHeight(16);
+  a->KeyTip = "T";
+  TgxBar* b = f.AddBar("B", {});
+  b->Assign(a);
+  ASSERT_EQ(b->GetCaptionButtons()->GetCount(), 1);
+  EXPECT_EQ(b->GetCaptionButtons()->GetButton(0)->GetHint(), "one");
+  EXPECT_EQ(b->GetItemLinks()->GetCount(), 2);
+  // Caption and glyph are not among the copied values.
+  EXPECT_EQ(b->GetCaption(), "B");
+
+  // The edit font follows the bar's own font only.
+  a->GetFont()->SetHeight(-20);
+  EXPECT_TRUE(a->GetUseOwnFont());
+  EXPECT_EQ(a->GetEditFont()->GetHeight(), -20);
+  a->SetUseOwnFont(false);
+  EXPECT_EQ(a->GetFont()->GetHeight(), f.Manager->GetFont()->GetHeight());
+  EXPECT_EQ(a->GetEditFont()->GetHeight(), -20);
 }
 
 TEST(Toolbars, HidingRecordsThePositionAndShowingPutsItBack) {
