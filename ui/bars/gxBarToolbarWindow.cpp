@@ -184,6 +184,17 @@ void TgxBarControl::ApplyBarFont() {
   UpdateCanvasFont();
 }
 
+TFont* TgxBarControl::GetEditFont() {
+  return FBar != nullptr && FBar->GetUseOwnFont() ? FBar->GetEditFont() : TCustomgxBarControl::GetEditFont();
+}
+
+void TgxBarControl::ApplyAlphaBlend() {
+  const bool translucent = FBar != nullptr && (FMoving || (IsFloating() && !IsPopup()));
+  const Byte alpha = translucent ? FBar->GetAlphaBlendValue() : 255;
+  HWND target = FMoving ? FFloatingHandle : HandleAllocated() ? GetHandle() : nullptr;
+  if (target != nullptr) SetWindowAlpha(target, alpha);
+}
+
 bool TgxBarControl::IsUpdateLocked() {
   const bool locked = TCustomgxBarControl::IsUpdateLocked();
   if (locked && FBar != nullptr) FBar->SetChanged(true);

@@ -73,6 +73,11 @@ class TgxBarControl : public TCustomgxBarControl {
   bool IsStatusBar() override;
   void SetMarkState(Byte State) override;
   void ApplyBarFont() override;
+  // The bar's opacity while moving or floating (not in a quick-customization
+  // window); opaque otherwise.
+  void ApplyAlphaBlend() override;
+  // The bar's own edit font when it has its own font, else the manager's.
+  TFont* GetEditFont() override;
   void RepaintItemControl(TgxBarItemControl* AControl) override { Invalidate(); }
   void DrawBackground(HDC DC, const TRect& R, bool WithSizeGrip, Integer Limit, bool Extra) override;
   Integer GetBarKind() override { return 0; }

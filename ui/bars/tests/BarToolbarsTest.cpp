@@ -12,6 +12,7 @@
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
+#include "ui/bars/gxBarToolkit.h"
 #include "ui/bars/tests/BarsTestSupport.h"
 #include "ui/bars/tests/TestBarControl.h"
 #include "ui/foundation/gxCore.h"
@@ -193,12 +194,33 @@ TEST(Toolbars, LockedNameCaptionButtonsGlyphAndEditFont) {
   EXPECT_EQ(b->GetCaption(), "B");
 
   // The edit font follows the bar's own font only.
+  a->SetVisible(true);
+  EXPECT_EQ(a->GetControl()->GetEditFont(), f.Manager->GetEditFont());
   a->GetFont()->SetHeight(-20);
   EXPECT_TRUE(a->GetUseOwnFont());
   EXPECT_EQ(a->GetEditFont()->GetHeight(), -20);
+  EXPECT_EQ(a->GetControl()->GetEditFont(), a->GetEditFont());
   a->SetUseOwnFont(false);
   EXPECT_EQ(a->GetFont()->GetHeight(), f.Manager->GetFont()->GetHeight());
   EXPECT_EQ(a->GetEditFont()->GetHeight(), -20);
+}
+
+TEST(Toolbars, OpacityOnlyWhileFloating) {
+  if (GetSetLayeredWindowAttributesProc() == nullptr) GTEST_SKIP() << "no layered windows";
+  TToolbarFixture f;
+  TgxBar* bar = f.AddBar("F", {30});
+  bar->SetAlphaBlendValue(128);
+  bar->SetVisible(true);
+  Pump();
+  const auto layered = [bar] {
+    return (GetWindowLongA(bar->GetControl()->GetHandle(), GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+  };
+  EXPECT_FALSE(layered());
+  bar->SetDockingStyle(dsNone);
+  Pump();
+  EXPECT_TRUE(layered());
+  bar->SetAlphaBlendValue(255);
+  EXPECT_FALSE(layered());
 }
 
 TEST(Toolbars, HidingRecordsThePositionAndShowingPutsItBack) {
