@@ -1050,6 +1050,14 @@ TEST(ToolbarLayout, ClientItemsAndSeparatorPlacements) {
   w->SetBounds(0, 0, 300, w->GetHeight());
   w->RecalcLayout();
   EXPECT_EQ(links->GetLink(2)->GetItemRect().Right, w->GetClientWidth());
+  // iaCenter moves it by half the room left after it.
+  static_cast<TSizedItem*>(links->GetLink(2)->GetItem())->Align = iaLeft;
+  w->RecalcLayout();
+  const TRect left = links->GetLink(2)->GetItemRect();
+  static_cast<TSizedItem*>(links->GetLink(2)->GetItem())->Align = iaCenter;
+  w->RecalcLayout();
+  EXPECT_EQ(links->GetLink(2)->GetItemRect().Left, left.Left + (w->GetClientWidth() - left.Right) / 2);
+  EXPECT_EQ(links->GetLink(2)->GetItemRect().Width(), left.Width());
   static_cast<TSizedItem*>(links->GetLink(2)->GetItem())->Align = iaLeft;
 
   // A group start inside a row: a vertical line just before the link; at
