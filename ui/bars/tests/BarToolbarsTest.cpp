@@ -7,6 +7,7 @@
 
 #include "platform/gui/Forms.h"
 #include "ui/bars/gxBarCaptionButtons.h"
+#include "ui/bars/gxBarComponents.h"
 #include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
@@ -329,6 +330,28 @@ TEST(DockSites, DropZonesOfNearAndFarEdgeSites) {
   bottom->GetRowIndexAt(TPoint{p.x, p.y}, row, one);
   EXPECT_EQ(row, 0);
   EXPECT_TRUE(one);
+}
+
+TEST(DockSites, TheManagersBarBackgroundIsTiledUnderTheSitesOwn) {
+  TToolbarFixture f;
+  TgxDockControl* top = f.Dock(dsTop);
+  EXPECT_FALSE(top->HasBackground());
+  TBitmap tile;
+  tile.SetWidth(2);
+  tile.SetHeight(2);
+  tile.GetCanvas()->GetBrush()->SetColor(clBlue);
+  tile.GetCanvas()->FillRect(TRect{0, 0, 2, 2});
+  f.Manager->GetBackgrounds()->SetBar(&tile);
+  EXPECT_TRUE(top->HasBackground());
+  TPaintSurface surface(6, 6, bars_test::kSurfaceFill, pf32bit);
+  top->DrawBackground(surface.DC(), TRect{0, 0, 6, 6}, clRed);
+  EXPECT_EQ(surface.Pixel(3, 3), RGB(0, 0, 255));
+  // The site's own picture wins.
+  tile.GetCanvas()->GetBrush()->SetColor(clLime);
+  tile.GetCanvas()->FillRect(TRect{0, 0, 2, 2});
+  top->GetBackgroundBitmap()->Assign(&tile);
+  top->DrawBackground(surface.DC(), TRect{0, 0, 6, 6}, clRed);
+  EXPECT_EQ(surface.Pixel(3, 3), RGB(0, 255, 0));
 }
 
 TEST(DockSites, SizesAlignAndWholeRow) {
