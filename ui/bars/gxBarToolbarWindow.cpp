@@ -47,6 +47,7 @@ class TgxBarControl::TWindowInfo : public IgxBarToolbarWindow {
   Integer GetMarkSize() const override { return C->FMarkSize; }
   TgxBarManager* GetBarManager() const override { return C->FBarManager; }
   String GetCaption() const override { return C->FBar != nullptr ? C->FBar->GetCaption() : String(); }
+  TBitmap* GetBackgroundBitmap() const override { return C->FBar != nullptr ? C->FBar->GetBackgroundBitmap() : nullptr; }
 
  private:
   TgxBarControl* C;
@@ -945,17 +946,14 @@ bool TgxBarControl::CanPaintNonClient() {
 }
 
 void TgxBarControl::DrawBackground(HDC DC, const TRect& R, bool, Integer, bool) {
-  TgxBarPainter* painter = GetPainter();
   const TColor color = FBar != nullptr ? FBar->GetColor() : clDefault;
-  HBRUSH brush = color == clDefault ? GetToolbarBrush() : nullptr;
-  if (brush != nullptr)
-    FillRect(DC, AsRECT(&R), brush);
-  else {
-    HBRUSH b = CreateSolidBrush(ColorToRGB(color));
-    FillRect(DC, AsRECT(&R), b);
-    DeleteObject(b);
+  if (TgxBarPainter* painter = GetPainter()) {
+    painter->DrawBarBackground(FWindowInfo.get(), DC, color, GetToolbarBrush(), R, R);
+    return;
   }
-  (void)painter;
+  HBRUSH b = CreateSolidBrush(ColorToRGB(color == clDefault ? clBtnFace : color));
+  FillRect(DC, AsRECT(&R), b);
+  DeleteObject(b);
 }
 
 void TgxBarControl::DrawNonClientArea(HDC DC) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -352,6 +353,36 @@ TEST(DockSites, TheManagersBarBackgroundIsTiledUnderTheSitesOwn) {
   top->GetBackgroundBitmap()->Assign(&tile);
   top->DrawBackground(surface.DC(), TRect{0, 0, 6, 6}, clRed);
   EXPECT_EQ(surface.Pixel(3, 3), RGB(0, 255, 0));
+}
+
+TEST(ToolbarWindow, BackgroundOwnPictureColourThenTheManagersForFloatingBars) {
+  TToolbarFixture f;
+  TgxBar* bar = f.AddBar("B", {30});
+  bar->SetVisible(true);
+  Pump();
+  const auto drawn = [bar] {
+    TPaintSurface surface(6, 6, bars_test::kSurfaceFill, pf32bit);
+    bar->GetControl()->DrawBackground(surface.DC(), TRect{0, 0, 6, 6}, false, 0, false);
+    return surface.Pixel(3, 3);
+  };
+  const auto tile = [](TColor Color) {
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetWidth(2);
+    bitmap->SetHeight(2);
+    bitmap->GetCanvas()->GetBrush()->SetColor(Color);
+    bitmap->GetCanvas()->FillRect(TRect{0, 0, 2, 2});
+    return bitmap;
+  };
+  bar->SetColor(clRed);
+  EXPECT_EQ(drawn(), RGB(255, 0, 0));
+  bar->SetBackgroundBitmap(tile(clBlue).get());
+  EXPECT_EQ(drawn(), RGB(0, 0, 255));
+  bar->GetBackgroundBitmap()->Assign(nullptr);
+  bar->SetColor(clDefault);
+  f.Manager->GetBackgrounds()->SetBar(tile(clLime).get());
+  bar->SetDockingStyle(dsNone);
+  Pump();
+  EXPECT_EQ(drawn(), RGB(0, 255, 0));
 }
 
 TEST(DockSites, SizesAlignAndWholeRow) {
