@@ -48,6 +48,12 @@ class TgxBarControl::TWindowInfo : public IgxBarToolbarWindow {
   TgxBarManager* GetBarManager() const override { return C->FBarManager; }
   String GetCaption() const override { return C->FBar != nullptr ? C->FBar->GetCaption() : String(); }
   TBitmap* GetBackgroundBitmap() const override { return C->FBar != nullptr ? C->FBar->GetBackgroundBitmap() : nullptr; }
+  TgxBarPainter* GetPainter() const override { return C->GetPainter(); }
+  HWND GetWindowHandle() const override { return C->HandleAllocated() ? C->GetHandle() : nullptr; }
+  Integer GetCloseButtonState() const override { return C->FCloseButtonState; }
+  void DrawCloseButton(HDC DC, const TRect& R) override {
+    C->GetPainter()->DrawBarCloseButton(this, DC, R, C->FCloseButtonState);
+  }
 
  private:
   TgxBarControl* C;
@@ -966,28 +972,15 @@ void TgxBarControl::DrawNonClientArea(HDC DC) {
   PaintWithClip(DC, frame, FHasSizeGrip, false);
   DeleteObject(frame);
   TgxBarPainter* painter = GetPainter();
+  IgxBarToolbarWindow* info = FWindowInfo.get();
   if (IsFloating()) {
-    RECT r = *AsRECT(&window);
-    DrawEdge(DC, &r, EDGE_RAISED, BF_RECT);
-    if (HasCaption()) {
-      TRect caption = painter->CalcFloatingCaptionRect(window);
-      FillRect(DC, AsRECT(&caption), GetSysColorBrush(COLOR_ACTIVECAPTION));
-      SetBkMode(DC, TRANSPARENT);
-      SetTextColor(DC, GetSysColor(COLOR_CAPTIONTEXT));
-      const String text = GetWindowCaption();
-      DrawTextA(DC, text.c_str(), -1, AsRECT(&caption), DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS);
-      if (CanCloseBar()) {
-        TRect close = RectOffsetPoint(CloseButtonRect(), ClientOffset());
-        DrawFrameControl(DC, AsRECT(&close), DFC_CAPTION,
-                         DFCS_CAPTIONCLOSE | (FCloseButtonState == 2 ? DFCS_PUSHED : 0));
-      }
-    }
+    painter->DrawFloatingFrame(info, DC, window);
+    if (HasCaption())
+      painter->DrawFloatingCaption(info, DC, GetToolbarBrush(), window, painter->CalcFloatingCaptionRect(window));
   } else if (FBar != nullptr && FBar->GetBorderStyle() == bbsSingle) {
-    RECT r = *AsRECT(&window);
-    DrawEdge(DC, &r, BDR_RAISEDINNER, BF_RECT);
+    painter->DrawDockedBarFrame(info, DC, window);
   } else if (FHasSizeGrip) {
-    TRect grip = RectOffsetPoint(SizeGripRect(), ClientOffset());
-    DrawFrameControl(DC, AsRECT(&grip), DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
+    painter->PaintSizeGrip(FBarManager, DC, RectOffsetPoint(SizeGripRect(), ClientOffset()));
   }
 }
 
