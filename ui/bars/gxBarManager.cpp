@@ -15,7 +15,11 @@
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarPainter.h"
 #include "ui/bars/gxBarPopupMenuLinks.h"
+#include "ui/bars/gxBarDockSites.h"
+#include "ui/bars/gxBarFlatPainter.h"
+#include "ui/bars/gxBarOffice11Painter.h"
 #include "ui/bars/gxBarStandardPainters.h"
+#include "ui/bars/gxBarXPPainter.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxThemes.h"
@@ -784,6 +788,7 @@ void TgxBarManager::RecreatePainter() {
   FThemeAvailable = AreThemeKindsUsable(gxBarThemeKinds);
   FDefaultPainter.reset();
   FDefaultPainter.reset(static_cast<TgxBarPainter*>(GetPainterClass()->Create(nullptr)));
+  FDefaultPainter->SetBarManager(this);
 }
 
 void TgxBarManager::StyleChanged() {
@@ -791,7 +796,11 @@ void TgxBarManager::StyleChanged() {
   TScopeExit done([this] { FChangingStyle = false; });
   RecreatePainter();
   if (OnStyleChangePass) OnStyleChangePass(this);
-  for (TWinControl* d : FDockControls) d->Invalidate();
+  for (TWinControl* d : FDockControls) {
+    // The cached site picture belongs to the old painter.
+    if (auto* site = dynamic_cast<TgxDockControl*>(d)) site->FreeBackgroundCache();
+    d->Invalidate();
+  }
 }
 
 void TgxBarManager::FreeFlatBrushes() {
