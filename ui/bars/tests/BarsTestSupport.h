@@ -19,4 +19,19 @@ inline void Pump() {
   }
 }
 
+// Sets one system colour for the life of the object.
+class TSysColorOverride {
+ public:
+  TSysColorOverride(INT Element, COLORREF Color) : FElement(Element), FOld(GetSysColor(Element)) {
+    SetSysColors(1, &FElement, &Color);
+  }
+  ~TSysColorOverride() { SetSysColors(1, &FElement, &FOld); }
+  TSysColorOverride(const TSysColorOverride&) = delete;
+  TSysColorOverride& operator=(const TSysColorOverride&) = delete;
+
+ private:
+  INT FElement;
+  COLORREF FOld;
+};
+
 }  // namespace bars_test

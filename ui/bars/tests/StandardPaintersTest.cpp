@@ -10,19 +10,6 @@ using namespace bars_test;
 
 namespace {
 
-// Sets one system colour for the life of the object.
-class TSysColorOverride {
- public:
-  TSysColorOverride(INT Element, COLORREF Color) : FElement(Element), FOld(GetSysColor(Element)) {
-    SetSysColors(1, &FElement, &Color);
-  }
-  ~TSysColorOverride() { SetSysColors(1, &FElement, &FOld); }
-
- private:
-  INT FElement;
-  COLORREF FOld;
-};
-
 // What a plain raised-inner edge puts at a pixel on this system.
 Cardinal RaisedInnerEdgePixel(const TRect& R, Integer X, Integer Y) {
   TPaintSurface s(R.Right + 2, R.Bottom + 2, kSurfaceFill, pf32bit);
