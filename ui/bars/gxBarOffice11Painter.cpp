@@ -158,8 +158,9 @@ void TgxBarOffice11Painter::DrawGlyphHighlight(HDC DC, const TRect& R, const Tgx
   } else if (S.Down || (S.DrawnSelected && !S.InMenu())) {
     FrameSelectedRect(DC, R);
   } else if (FrameAsked) {
+    // The inside is already filled above: a second fill would hide the
+    // gradient of a pressed item.
     DrawItemFrame(DC, Brush, R);
-    if (marked) FillWith(DC, RectInflate(R, -1, -1), Brush);
   }
 }
 
@@ -355,7 +356,7 @@ void TgxBarOffice11Painter::DrawCalendarButton(HDC DC, bool Pressed, const Strin
 
 void TgxBarOffice11Painter::DrawDockSiteBackground(TgxDockControl* ADockControl, HDC DC, const TRect& R) {
   TBitmap* cache = ADockControl->GetBackgroundCache();
-  const TRect site = ADockControl->GetClientRect();
+  const TRect site = DockSitePictureRect(ADockControl, R);
   if (cache->GetEmpty() || cache->GetWidth() != site.Width() || cache->GetHeight() != site.Height()) {
     cache->SetSize(site.Width(), site.Height());
     auto* own = dynamic_cast<TgxBarDockControl*>(ADockControl);

@@ -7,6 +7,7 @@
 #include "platform/gui/GraphicsTypes.h"
 #include "ui/bars/gxBarCommon.h"
 #include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarToolkit.h"
@@ -243,6 +244,11 @@ void TgxBarPainter::DrawDockBackground(HDC DC, HBRUSH Brush, const TRect& R, con
 
 void TgxBarPainter::DrawDockSiteBackground(TgxDockControl* ADockControl, HDC DC, const TRect& R) {
   DrawDockBackground(DC, GetSysColorBrush(COLOR_BTNFACE), R, TPoint{0, 0});
+}
+
+TRect TgxBarPainter::DockSitePictureRect(TgxDockControl* ADockControl, const TRect& R) {
+  const TRect client = ADockControl->GetClientRect();
+  return TRect{0, 0, std::max(client.Width(), R.Right), std::max(client.Height(), R.Bottom)};
 }
 
 HBRUSH TgxBarPainter::GetManagerFlatBrush(Integer Index) const {

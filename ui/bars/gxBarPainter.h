@@ -579,6 +579,9 @@ class TgxBarPainter : public TObject {
   // The manager's flat brush (0 border, 1 toolbars, 2 downed, 3 downed and
   // selected, 4 selected); a painter without a manager asks the first one.
   HBRUSH GetManagerFlatBrush(Integer Index) const;
+  // The area a dock site's cached picture covers: the site, and the part
+  // asked for while the site is still thinner than its rows.
+  static TRect DockSitePictureRect(TgxDockControl* ADockControl, const TRect& R);
 
  private:
   TgxBarManager* FBarManager = nullptr;

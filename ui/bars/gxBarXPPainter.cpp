@@ -167,7 +167,7 @@ void TgxBarXPPainter::PaintDockSite(HDC DC, const TRect& Site, TgxBarDockingStyl
 
 void TgxBarXPPainter::DrawDockSiteBackground(TgxDockControl* ADockControl, HDC DC, const TRect& R) {
   TBitmap* cache = ADockControl->GetBackgroundCache();
-  const TRect site = ADockControl->GetClientRect();
+  const TRect site = DockSitePictureRect(ADockControl, R);
   if (cache->GetEmpty() || cache->GetWidth() != site.Width() || cache->GetHeight() != site.Height()) {
     cache->SetSize(site.Width(), site.Height());
     std::vector<TgxBarDockRowLine> rows;
