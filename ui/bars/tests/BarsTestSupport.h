@@ -3,7 +3,11 @@
 // pumping.
 #include <windows.h>
 
+#include <optional>
+
 #include "platform/gui/Colors.h"
+#include "platform/gui/TestSeams.h"
+#include "ui/foundation/gxThemes.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
 
 namespace bars_test {
@@ -17,6 +21,13 @@ inline void Pump() {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
+}
+
+// Visual styles on or off as the manager sees them (the theme-change notice
+// makes the library read the forced state); std::nullopt: the system's.
+inline void ForceVisualStyles(std::optional<bool> On) {
+  ForceThemesEnabled(On);
+  SendMessageA(GetThemeChangedReceiverWindow(), WM_THEMECHANGED, 0, 0);
 }
 
 // Sets one system colour for the life of the object.
