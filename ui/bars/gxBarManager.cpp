@@ -12,6 +12,7 @@
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItems.h"
+#include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarPainter.h"
 #include "ui/bars/gxBarPopupMenuLinks.h"
@@ -796,6 +797,14 @@ void TgxBarManager::StyleChanged() {
   TScopeExit done([this] { FChangingStyle = false; });
   RecreatePainter();
   if (OnStyleChangePass) OnStyleChangePass(this);
+  // The new look's sizes and its frames: every bar is laid out and drawn
+  // again, frame included.
+  if (FBars && !IsLoading() && !IsDestroying()) {
+    FBars->RebuildBars();
+    for (Integer i = 0; i < FBars->GetCount(); ++i)
+      if (TgxBarControl* control = FBars->GetBar(i)->GetControl(); control != nullptr && control->HandleAllocated())
+        RedrawWindow(control->GetHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+  }
   for (TWinControl* d : FDockControls) {
     // The cached site picture belongs to the old painter.
     if (auto* site = dynamic_cast<TgxDockControl*>(d)) site->FreeBackgroundCache();
