@@ -3,10 +3,12 @@
 // pumping.
 #include <windows.h>
 
+#include <cwchar>
 #include <optional>
 
 #include "platform/gui/Colors.h"
 #include "platform/gui/TestSeams.h"
+#include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxThemes.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
 
@@ -29,6 +31,31 @@ inline void ForceVisualStyles(std::optional<bool> On) {
   ForceThemesEnabled(On);
   SendMessageA(GetThemeChangedReceiverWindow(), WM_THEMECHANGED, 0, 0);
 }
+
+// The Office 11 palette under one scheme (Office11SchemeNone: visual styles
+// off) while the object lives, through the palette's theme binding; the
+// palette is read again on both ends.
+class TOffice11SchemeForce {
+ public:
+  explicit TOffice11SchemeForce(Byte Scheme) {
+    static const wchar_t* const names[] = {L"", L"NormalColor", L"HomeStead", L"Metallic"};
+    TOffice11ThemeBinding b;
+    b.ThemesUsable = [Scheme] { return Scheme != Office11SchemeNone; };
+    b.GetCurrentThemeName = [Scheme](LPWSTR File, int FileSize, LPWSTR Color, int ColorSize, LPWSTR, int) {
+      wcsncpy(File, L"C:\\windows\\resources\\themes\\luna\\luna.msstyles", FileSize);
+      wcsncpy(Color, names[Scheme], ColorSize);
+      return S_OK;
+    };
+    SetOffice11ThemeBinding(b);
+    ReloadOffice11Palette();
+  }
+  ~TOffice11SchemeForce() {
+    SetOffice11ThemeBinding(TOffice11ThemeBinding{});
+    ReloadOffice11Palette();
+  }
+  TOffice11SchemeForce(const TOffice11SchemeForce&) = delete;
+  TOffice11SchemeForce& operator=(const TOffice11SchemeForce&) = delete;
+};
 
 // Sets one system colour for the life of the object.
 class TSysColorOverride {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cwchar>
 #include <functional>
 
 #include "platform/gui/Forms.h"
@@ -15,30 +14,6 @@
 using namespace bars_test;
 
 namespace {
-
-// The palette under one scheme (0: visual styles off) for the life of the
-// object; the palette is read again on both ends.
-class TSchemeForce {
- public:
-  explicit TSchemeForce(Byte Scheme) {
-    static const wchar_t* const names[] = {L"", L"NormalColor", L"HomeStead", L"Metallic"};
-    TOffice11ThemeBinding b;
-    b.ThemesUsable = [Scheme] { return Scheme != Office11SchemeNone; };
-    b.GetCurrentThemeName = [Scheme](LPWSTR File, int FileSize, LPWSTR Color, int ColorSize, LPWSTR, int) {
-      wcsncpy(File, L"C:\\windows\\resources\\themes\\luna\\luna.msstyles", FileSize);
-      wcsncpy(Color, names[Scheme], ColorSize);
-      return S_OK;
-    };
-    SetOffice11ThemeBinding(b);
-    ReloadOffice11Palette();
-  }
-  ~TSchemeForce() {
-    SetOffice11ThemeBinding(TOffice11ThemeBinding{});
-    ReloadOffice11Palette();
-  }
-  TSchemeForce(const TSchemeForce&) = delete;
-  TSchemeForce& operator=(const TSchemeForce&) = delete;
-};
 
 TColor Rgb(int R, int G, int B) { return static_cast<TColor>(RGB(R, G, B)); }
 int Channel(COLORREF C, int I) { return static_cast<int>((C >> (8 * I)) & 0xFF); }
@@ -128,7 +103,7 @@ TEST(Office11Painter, RoleColoursFollowTheSystemOrTheScheme) {
       {o11MenuBandDark, toolbarDark, Rgb(129, 169, 226), Rgb(183, 198, 145), Rgb(153, 151, 181)},
   };
   {
-    TSchemeForce none(Office11SchemeNone);
+    TOffice11SchemeForce none(Office11SchemeNone);
     for (const auto& r : rows)
       EXPECT_EQ(GetOffice11RoleColor(r.Role), Resolved(r.Classic())) << "no scheme, role " << r.Role;
     // The derived roles: the mark corner, the non-recent band.
@@ -136,7 +111,7 @@ TEST(Office11Painter, RoleColoursFollowTheSystemOrTheScheme) {
     EXPECT_EQ(GetOffice11RoleColor(o11MenuBandLightNonRecent), Mix(ColorToRGB(toolbarLight()), 0, 92));
   }
   for (Byte scheme : {Office11SchemeBlue, Office11SchemeOlive, Office11SchemeSilver}) {
-    TSchemeForce force(scheme);
+    TOffice11SchemeForce force(scheme);
     ASSERT_EQ(CurrentOffice11ColorScheme(), scheme);
     for (const auto& r : rows) {
       const TColor expected = scheme == Office11SchemeBlue ? r.Blue : scheme == Office11SchemeOlive ? r.Olive : r.Silver;
@@ -156,7 +131,7 @@ TEST(Office11Painter, RoleColoursFollowTheSystemOrTheScheme) {
 }
 
 TEST(Office11Painter, SystemColourChangeRereadsThePalette) {
-  TSchemeForce none(Office11SchemeNone);
+  TOffice11SchemeForce none(Office11SchemeNone);
   TForm* form = NewForm<TForm>(nullptr);
   auto* manager = new TgxBarManager(form);
   manager->SetStyle(bmsOffice11);
@@ -211,7 +186,7 @@ void CheckFrame(TFakeToolbar& Bar, Integer W, Integer H, std::initializer_list<T
 }  // namespace
 
 TEST(Office11Painter, DockedFramePixelMaps) {
-  TSchemeForce blue(Office11SchemeBlue);
+  TOffice11SchemeForce blue(Office11SchemeBlue);
   const TFrameMap m;
   TFakeToolbar bar;
   bar.DockColor = m.Dock;
@@ -269,7 +244,7 @@ TEST(Office11Painter, DockedFramePixelMaps) {
 }
 
 TEST(Office11Painter, MainMenuHasNoRoundedFrame) {
-  TSchemeForce blue(Office11SchemeBlue);
+  TOffice11SchemeForce blue(Office11SchemeBlue);
   TgxBarOffice11Painter p;
   TFakeToolbar bar;
   bar.MainMenu = true;
@@ -291,7 +266,7 @@ TEST(Office11Painter, MainMenuHasNoRoundedFrame) {
 }
 
 TEST(Office11Painter, DockSiteGradientAndAlignedSites) {
-  TSchemeForce blue(Office11SchemeBlue);
+  TOffice11SchemeForce blue(Office11SchemeBlue);
   // The stepped gradient ends exactly on its colours.
   const TgxGradientFillFunc bound = GetGradientFillFunc();
   SetGradientFillFunc(nullptr);
@@ -322,7 +297,7 @@ TEST(Office11Painter, DockSiteGradientAndAlignedSites) {
 }
 
 TEST(Office11Painter, MarkGlyphsExpandButtonAndGlyphBand) {
-  TSchemeForce blue(Office11SchemeBlue);
+  TOffice11SchemeForce blue(Office11SchemeBlue);
   TgxBarOffice11Painter p;
   TFakeToolbar bar;
   TPaintSurface s(40, 40, kSurfaceFill, pf32bit);
@@ -365,7 +340,7 @@ TEST(Office11Painter, GlyphBackgrounds) {
   const TRect r{2, 2, 22, 22};
   {
     // A dropped-down sub-item runs the toolbar gradient into its menu.
-    TSchemeForce blue(Office11SchemeBlue);
+    TOffice11SchemeForce blue(Office11SchemeBlue);
     TgxBarOffice11Painter p;
     TPaintSurface s(30, 30, kSurfaceFill, pf32bit);
     TgxBarGlyphStates dropped;
@@ -385,7 +360,7 @@ TEST(Office11Painter, GlyphBackgrounds) {
   }
   {
     // Without a scheme the pressed ends are equal: one checked colour.
-    TSchemeForce none(Office11SchemeNone);
+    TOffice11SchemeForce none(Office11SchemeNone);
     TgxBarOffice11Painter p;
     for (bool down : {false, true}) {
       TPaintSurface s(30, 30, kSurfaceFill, pf32bit);
@@ -401,7 +376,7 @@ TEST(Office11Painter, GlyphBackgrounds) {
 }
 
 TEST(Office11Painter, SeparatorAndFloatingFrame) {
-  TSchemeForce blue(Office11SchemeBlue);
+  TOffice11SchemeForce blue(Office11SchemeBlue);
   TgxBarOffice11Painter p;
   HBRUSH item = CreateSolidBrush(RGB(40, 50, 60));
   TPaintSurface s(40, 40, kSurfaceFill, pf32bit);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cwchar>
-#include <memory>
 
 #include "platform/gui/Forms.h"
 #include "ui/bars/gxBarFlatPainter.h"
@@ -12,6 +10,7 @@
 #include "ui/bars/gxBarXPPainter.h"
 #include "ui/bars/tests/BarsTestSupport.h"
 #include "ui/bars/tests/FakeToolbarWindow.h"
+#include "ui/bars/tests/PainterSheet.h"
 #include "ui/foundation/gxOffice11.h"
 
 using namespace bars_test;
@@ -27,83 +26,6 @@ Integer GdiObjects() {
   for (ULONG_PTR h = 1; h < 0x10000; ++h)
     if (GetObjectType(reinterpret_cast<HGDIOBJ>(h)) != 0) ++live;
   return live;
-}
-
-// The palette under one scheme (0: none) while the object lives.
-class TScheme {
- public:
-  explicit TScheme(Byte Scheme) {
-    static const wchar_t* const names[] = {L"", L"NormalColor", L"HomeStead", L"Metallic"};
-    TOffice11ThemeBinding b;
-    b.ThemesUsable = [Scheme] { return Scheme != Office11SchemeNone; };
-    b.GetCurrentThemeName = [Scheme](LPWSTR File, int FileSize, LPWSTR Color, int ColorSize, LPWSTR, int) {
-      wcsncpy(File, L"luna.msstyles", FileSize);
-      wcsncpy(Color, names[Scheme], ColorSize);
-      return S_OK;
-    };
-    SetOffice11ThemeBinding(b);
-    ReloadOffice11Palette();
-  }
-  ~TScheme() {
-    SetOffice11ThemeBinding(TOffice11ThemeBinding{});
-    ReloadOffice11Palette();
-  }
-  TScheme(const TScheme&) = delete;
-  TScheme& operator=(const TScheme&) = delete;
-};
-
-// One sheet of a look's bar parts, for a person to look at: a docked
-// toolbar with its grip, separator and mark, hot, pressed and down glyphs,
-// a status-bar-like band, a floating frame, menu rows and check marks.
-void DrawSheet(TgxBarPainter& P, const char* File) {
-  TPaintSurface s(260, 150, clBtnFace, pf32bit);
-  HDC dc = s.DC();
-  TFakeToolbar bar;
-  bar.Grip = true;
-  bar.Hidden = true;
-  bar.Client = TSize{176, 22};
-  bar.DockColor = P.IsOffice11Style() ? GetOffice11RoleColor(o11DockColor1) : clBtnFace;
-  const TRect window{0, 0, 200, 26};
-  P.PaintDockedBarBackground(&bar, dc, P.GetBarBrush(&bar), window);
-  P.DrawDockedBarFrame(&bar, dc, window);
-  SelectClipRgn(dc, nullptr);
-  HBRUSH brush = P.GetBarBrush(&bar);
-  const Integer x0 = 2 + P.GetFingerSize();
-  TgxBarGlyphStates hot, pressed, down;
-  hot.DrawnSelected = true;
-  pressed.PressedLook = pressed.DrawnSelected = true;
-  down.Down = true;
-  Integer x = x0 + 2;
-  for (const TgxBarGlyphStates& st : {hot, pressed, down}) {
-    P.DrawGlyphHighlight(dc, TRect{x, 3, x + 22, 23}, st, true, brush);
-    x += 24;
-  }
-  P.DrawBarSeparator(false, dc, brush, TRect{x, 2, x + P.GetSeparatorSize(), 24});
-  TRect mark{200 - 2 - 13, 2, 200 - 2, 24};
-  bar.MarkState = 1;
-  P.DrawMarkBackground(&bar, dc, brush, mark);
-  P.DrawMarkGlyphs(&bar, dc, mark);
-  TFakeToolbar status;
-  status.Border = bbsNone;
-  status.Docking = dsBottom;
-  status.WholeRow = true;
-  const TRect statusBand{0, 128, 260, 150};
-  FillRect(dc, AsRECT(&statusBand), P.GetBarBrush(&status));
-  TFakeToolbar floating;
-  floating.Docking = dsNone;
-  P.DrawFloatingFrame(&floating, dc, TRect{0, 34, 60, 80});
-  HBRUSH menu = P.GetMenuBrush();
-  P.DrawButtonBackground(dc, TRect{70, 34, 250, 56}, TRect{71, 37, 93, 53}, 24, menu, true, true, false);
-  P.DrawButtonBackground(dc, TRect{70, 56, 250, 78}, TRect{71, 59, 93, 75}, 24, menu, false, true, false);
-  P.DrawMenuSeparatorRow(nullptr, dc, menu, TRect{70, 78, 250, 84});
-  P.DrawGlyphTick(dc, TRect{76, 42, 85, 49}, 1, true);
-  P.DrawGlyphTick(dc, TRect{74, 90, 92, 104}, 2, true);
-  P.DrawGlyphTick(dc, TRect{100, 92, 109, 99}, 1, false);
-  TRect button{120, 90, 146, 112};
-  P.DrawButtonFrame(dc, false, true, true, brush, button);
-  CreateDirectoryA("..\\..\\screenshots", nullptr);
-  s.Bitmap.SaveToFile(File);
-  EXPECT_NE(GetFileAttributesA(File), INVALID_FILE_ATTRIBUTES) << File;
 }
 
 }  // namespace
@@ -150,7 +72,7 @@ TEST(PainterStyles, SheetsOfTheFlatOffice11AndXPLooks) {
   {
     TgxBarFlatPainter flat;
     flat.SetBarManager(manager);
-    DrawSheet(flat, "..\\..\\screenshots\\bars-flat-painter.bmp");
+    DrawPainterSheet(flat, "..\\..\\screenshots\\bars-flat-painter.bmp");
   }
   const struct {
     Byte Scheme;
@@ -160,13 +82,13 @@ TEST(PainterStyles, SheetsOfTheFlatOffice11AndXPLooks) {
                  {Office11SchemeOlive, "..\\..\\screenshots\\bars-office11-olive-painter.bmp"},
                  {Office11SchemeSilver, "..\\..\\screenshots\\bars-office11-silver-painter.bmp"}};
   for (const auto& c : schemes) {
-    TScheme scheme(c.Scheme);
+    TOffice11SchemeForce scheme(c.Scheme);
     TgxBarOffice11Painter office11;
     office11.SetBarManager(manager);
-    DrawSheet(office11, c.File);
+    DrawPainterSheet(office11, c.File);
   }
   TgxBarXPPainter xp;
   xp.SetBarManager(manager);
-  DrawSheet(xp, "..\\..\\screenshots\\bars-xp-painter.bmp");
+  DrawPainterSheet(xp, "..\\..\\screenshots\\bars-xp-painter.bmp");
   FreeObject(form);
 }
