@@ -66,9 +66,9 @@ bool TgxBarFlatPainter::IsHighContrast() { return IsButtonFaceBlack() || IsBlack
 void TgxBarFlatPainter::DrawSplitButtonFrame(HDC DC, bool Down, bool DrawnSelected, bool InMenu, HBRUSH BarBrush,
                                              const TRect& R) {
   if (!DrawnSelected && !InMenu && !Down)
-    Frame(DC, R, BarBrush);
+    DrawItemFrame(DC, BarBrush, R);
   else if (InMenu && !DrawnSelected)
-    Frame(DC, R, GetSysColorBrush(COLOR_BTNSHADOW));
+    FrameRectSolid(DC, R, GetSeparatorLineColor());
   else
     FrameSelectedRect(DC, R);
 }

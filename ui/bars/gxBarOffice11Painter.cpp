@@ -306,16 +306,6 @@ void TgxBarOffice11Painter::DrawMenuOwnerLink(HDC DC, const TRect& LinkRect, con
   FillRectSolid(DC, LinkRect, Role(dark ? o11ToolbarDark : o11ToolbarLight));
 }
 
-void TgxBarOffice11Painter::DrawSplitButtonFrame(HDC DC, bool Down, bool DrawnSelected, bool InMenu, HBRUSH BarBrush,
-                                                 const TRect& R) {
-  if (!DrawnSelected && !InMenu && !Down)
-    DrawItemFrame(DC, BarBrush, R);
-  else if (InMenu && !DrawnSelected)
-    FrameRectSolid(DC, R, Role(o11SeparatorDark));
-  else
-    FrameSelectedRect(DC, R);
-}
-
 void TgxBarOffice11Painter::DrawComboArrowButton(HDC DC, TRect& R, HBRUSH Brush, HBRUSH ControlBrush,
                                                  HBRUSH BarBrush, bool Hot, bool Enabled, bool DroppedDown) {
   if (Hot && Enabled) {

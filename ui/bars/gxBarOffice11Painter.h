@@ -153,8 +153,6 @@ class TgxBarOffice11Painter : public TgxBarFlatPainter {
   HBRUSH GetShadowBrush() override { return GetBorderBrush(); }
   TColor GetEditBrushColor(TCustomgxBarControl* ABarControl) override { return clBtnFace; }
   TColor GetEditDisabledTextColor() override { return GetOffice11RoleColor(o11DisabledText); }
-  void DrawSplitButtonFrame(HDC DC, bool Down, bool DrawnSelected, bool InMenu, HBRUSH BarBrush,
-                            const TRect& R) override;
   HBRUSH GetPressedItemBrush() override { return GetToolbarBrush(); }
 
  private:

@@ -2,6 +2,7 @@
 
 #include "platform/gui/Forms.h"
 #include "ui/bars/gxBarFlatPainter.h"
+#include "ui/bars/gxBarOffice11Painter.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/tests/BarsTestSupport.h"
 #include "ui/bars/tests/FakeToolbarWindow.h"
@@ -250,4 +251,29 @@ TEST_F(FlatPainter, MenuSeparatorAndDetachCaption) {
   EXPECT_PIXEL(s, 33, 11, Flat(1));
   EXPECT_PIXEL(s, 66, 11, clBtnShadow);
   EXPECT_PIXEL(s, 67, 11, Flat(1));
+}
+
+TEST_F(FlatPainter, SplitButtonFrame) {
+  const struct {
+    bool Down, Selected, InMenu;
+    TColor Edge;
+  } cases[] = {
+      {false, false, false, kItem},
+      {false, false, true, clBtnShadow},
+      {false, true, false, clHighlight},
+      {true, false, false, clHighlight},
+      {false, true, true, clHighlight},
+  };
+  for (const auto& c : cases) {
+    TPaintSurface s(30, 30, kSurfaceFill, pf32bit);
+    P.DrawSplitButtonFrame(s.DC(), c.Down, c.Selected, c.InMenu, Item, TRect{10, 0, 22, 20});
+    EXPECT_PIXEL(s, 10, 10, c.Edge) << c.Down << c.Selected << c.InMenu;
+    EXPECT_PIXEL(s, 15, 10, kSurfaceFill);
+  }
+  // The Office 11 look frames the menu case in its separator colour.
+  TOffice11SchemeForce blue(Office11SchemeBlue);
+  TgxBarOffice11Painter o;
+  TPaintSurface s(30, 30, kSurfaceFill, pf32bit);
+  o.DrawSplitButtonFrame(s.DC(), false, false, true, Item, TRect{10, 0, 22, 20});
+  EXPECT_PIXEL(s, 10, 10, GetOffice11RoleColor(o11SeparatorDark));
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "platform/gui/Forms.h"
 #include "ui/bars/gxBarFlatPainter.h"
 #include "ui/bars/gxBarManager.h"
