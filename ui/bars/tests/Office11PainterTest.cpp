@@ -405,3 +405,34 @@ TEST(Office11Painter, SeparatorAndFloatingFrame) {
   EXPECT_PIXEL(s, 3, 20, kSurfaceFill);
   DeleteObject(item);
 }
+
+TEST(Office11Painter, MarkBandGradientByState) {
+  TOffice11SchemeForce blue(Office11SchemeBlue);
+  TgxBarOffice11Painter p;
+  TFakeToolbar bar;
+  HBRUSH brush = CreateSolidBrush(RGB(40, 50, 60));
+  const TRect mark{10, 5, 21, 27};
+  for (Integer state = 0; state < 3; ++state) {
+    const auto role = [state](TgxBarOffice11Role base) {
+      return GetOffice11RoleColor(static_cast<TgxBarOffice11Role>(base + state * o11MarkStateStep));
+    };
+    TPaintSurface s(40, 40, kSurfaceFill, pf32bit);
+    bar.MarkState = state;
+    p.DrawMarkBackground(&bar, s.DC(), brush, mark);
+    // A bordered horizontal toolbar: two columns of the bar's background,
+    // then the gradient grown by 2 at the top and the bottom.
+    EXPECT_PIXEL(s, 10, 15, static_cast<TColor>(RGB(40, 50, 60))) << state;
+    EXPECT_PIXEL(s, 11, 15, static_cast<TColor>(RGB(40, 50, 60))) << state;
+    EXPECT_PIXEL(s, 15, 3, role(o11MarkLight)) << state;
+    EXPECT_PIXEL(s, 15, 28, role(o11MarkDark)) << state;
+    EXPECT_PIXEL(s, 15, 29, kSurfaceFill) << state;
+  }
+  // A borderless toolbar's mark is the gradient alone, over the rectangle.
+  bar.Border = bbsNone;
+  bar.MarkState = 0;
+  TPaintSurface s(40, 40, kSurfaceFill, pf32bit);
+  p.DrawMarkBackground(&bar, s.DC(), brush, mark);
+  EXPECT_PIXEL(s, 10, 5, GetOffice11RoleColor(o11MarkLight));
+  EXPECT_PIXEL(s, 10, 4, kSurfaceFill);
+  DeleteObject(brush);
+}
