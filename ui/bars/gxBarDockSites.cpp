@@ -231,7 +231,7 @@ void TgxDockControl::DrawBackground(HDC DC, const TRect& R, TColor Color) {
   }
   const TRect client = GetClientRect();
   if (client.Right <= client.Left || client.Bottom <= client.Top) return;
-  GetPainter()->DrawDockBackground(DC, GetSysColorBrush(COLOR_BTNFACE), R, TPoint{0, 0});
+  GetPainter()->DrawDockSiteBackground(this, DC, R);
 }
 
 void TgxDockControl::Paint() {
