@@ -51,6 +51,21 @@ class TgxBarControl::TWindowInfo : public IgxBarToolbarWindow {
   TgxBarPainter* GetPainter() const override { return C->GetPainter(); }
   HWND GetWindowHandle() const override { return C->HandleAllocated() ? C->GetHandle() : nullptr; }
   Integer GetCloseButtonState() const override { return C->FCloseButtonState; }
+  bool IsMainMenu() const override { return C->FBar != nullptr && C->FBar->GetIsMainMenu(); }
+  Integer GetMarkState() const override { return C->GetMarkState(); }
+  bool GetDockPlace(Integer& SiteWidth, Integer& Left, Integer& Right, Integer& Align) const override {
+    TgxDockControl* dock = C->FDockControl;
+    if (C->IsFloating() || dock == nullptr || !dock->HandleAllocated() || !C->HandleAllocated()) return false;
+    RECT r;
+    GetWindowRect(C->GetHandle(), &r);
+    MapWindowPoints(nullptr, dock->GetHandle(), reinterpret_cast<POINT*>(&r), 2);
+    SiteWidth = dock->GetClientWidth();
+    Left = r.left;
+    Right = r.right;
+    auto* user = dynamic_cast<TgxBarDockControl*>(dock);
+    Align = user != nullptr ? Integer(user->GetDockAlign()) : 0;
+    return true;
+  }
   void DrawCloseButton(HDC DC, const TRect& R) override {
     C->GetPainter()->DrawBarCloseButton(this, DC, R, C->FCloseButtonState);
   }
