@@ -899,11 +899,22 @@ TEST(ToolbarScreenshot, FormWithDockedFloatingMenuAndStatusBars) {
   GetWindowRect(floating->GetControl()->GetHandle(), &br);
   const int width = br.right - fr.left + 10, height = fr.bottom - fr.top;
   TBitmap shot(width, height, pf24bit);
-  BitBlt(shot.GetCanvas()->GetHandle(), 0, 0, width, height, screen, fr.left, fr.top, SRCCOPY);
-  ReleaseDC(nullptr, screen);
   CreateDirectoryA("..\\..\\screenshots", nullptr);
-  shot.SaveToFile("..\\..\\screenshots\\bars-toolbars.bmp");
-  EXPECT_NE(GetFileAttributesA("..\\..\\screenshots\\bars-toolbars.bmp"), INVALID_FILE_ATTRIBUTES);
+  // The same form in every look.
+  const std::pair<TgxBarManagerStyle, const char*> looks[] = {
+      {bmsStandard, "standard"}, {bmsEnhanced, "enhanced"}, {bmsFlat, "flat"}, {bmsOffice11, "office11"}, {bmsXP, "xp"}};
+  for (const auto& [style, name] : looks) {
+    f.Manager->SetStyle(style);
+    RedrawWindow(f.Form->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    RedrawWindow(floating->GetControl()->GetHandle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    Pump();
+    BitBlt(shot.GetCanvas()->GetHandle(), 0, 0, width, height, screen, fr.left, fr.top, SRCCOPY);
+    const String file = String("..\\..\\screenshots\\bars-toolbars-") + name + ".bmp";
+    shot.SaveToFile(file);
+    EXPECT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+  ReleaseDC(nullptr, screen);
 }
 
 namespace {
