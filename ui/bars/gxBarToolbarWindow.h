@@ -85,6 +85,18 @@ class TgxBarControl : public TCustomgxBarControl {
   bool CanPaintNonClient() override;
   void DrawNonClientArea(HDC DC) override;
 
+  // ---- input (gxBarInput.cpp)
+  void EnterBar(TgxBarItemControl* AControl) override;
+  void LeaveBar() override;
+  void HandleKeyChar(Word Key) override;
+  void PressItemControl(TgxBarItemControl* AControl) override;
+  void SetActiveState(bool Value) override;
+  void SetSelectedItemControl(TgxBarItemControl* AControl) override;
+  void DoKillFocus() override;
+  void ControlClicked(TgxBarItemControl* AControl, TMouseButton Button, TShiftState Shift) override;
+  void ShowContextPopup(TgxBarItemControl* AControl) override;
+  TObject* GetDesignObject() override;
+
   // ---- sizes (toolbar layout)
   Integer CalcMaxWidth(TgxBarDockingStyle Style);
   Integer CalcMaxHeight(TgxBarDockingStyle Style);
@@ -201,6 +213,10 @@ class TgxBarControl : public TCustomgxBarControl {
   bool FTruncated = false;
   TPoint FDragRatioX{}, FDragRatioY{};
   TgxBarLinkLayoutFlags FLayoutFlags;
+  // Keyboard entry: where the focus goes back to, and the bar that was
+  // focused before.
+  HWND FFocusBeforeEntry = nullptr;
+  TCustomgxBarControl* FPreviousFocusedBar = nullptr;
 };
 
 IgxBarToolbarWindow* ToolbarWindowInfo(TgxBarControl* AControl);
