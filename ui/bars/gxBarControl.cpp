@@ -134,6 +134,16 @@ bool TCustomgxBarControl::HasLinkWithControl(TgxBarItemControl* AControl) const 
   return FItemLinks != nullptr && FItemLinks->ContainsControl(AControl);
 }
 
+void RepostCursorPosition() {
+  POINT p;
+  if (!GetCursorPos(&p)) return;
+  TCustomgxBarControl* under = dynamic_cast<TCustomgxBarControl*>(FindProgramControl(WindowFromPoint(p)));
+  if (under == nullptr || !under->HandleAllocated()) return;
+  under->ForgetMousePosition();
+  ::ScreenToClient(under->GetHandle(), &p);
+  PostMessageA(under->GetHandle(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+}
+
 // ---------------------------------------------------------------- window
 
 void TCustomgxBarControl::EnsureViewInfo() {
@@ -190,14 +200,7 @@ void TCustomgxBarControl::DestroyLinkControls() {
 void TCustomgxBarControl::RecreateControls() {
   DestroyControls();
   CreateControls();
-  // The bar under the cursor learns where the mouse is again.
-  POINT p;
-  if (!GetCursorPos(&p)) return;
-  TCustomgxBarControl* under = dynamic_cast<TCustomgxBarControl*>(FindProgramControl(WindowFromPoint(p)));
-  if (under == nullptr || !under->HandleAllocated()) return;
-  under->FLastMousePos = TPoint{-1, -1};
-  ::ScreenToClient(under->GetHandle(), &p);
-  PostMessageA(under->GetHandle(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+  RepostCursorPosition();
 }
 
 void TCustomgxBarControl::Rebuild(bool Recreate) {

@@ -196,6 +196,7 @@ class TCustomgxBarControl : public TCustomControl {
   // The selection forgotten without any of the selection's reactions (the
   // selected control is going away or became disabled).
   void ForgetSelectedLink() { FSelectedLink = nullptr; }
+  void ForgetMousePosition() { FLastMousePos = TPoint{-1, -1}; }
 
   // ---- other operations
   TgxBarManager* GetBarManager() const { return FBarManager; }
@@ -354,3 +355,6 @@ class TCustomgxBarControl : public TCustomControl {
 bool IsBarControlAlive(const TCustomgxBarControl* AControl);
 // The most recently activated bar control, or nil.
 TCustomgxBarControl* TopActiveBarControl();
+// The bar control under the cursor learns where the mouse is again: it
+// forgets its last position and gets a mouse move there.
+void RepostCursorPosition();

@@ -7,6 +7,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 #include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItems.h"
@@ -835,6 +836,12 @@ void TgxBarControl::EnterBar(TgxBarItemControl* AControl) {
     SendMessageA(Screen->GetActiveForm()->GetHandle(), WM_CANCELMODE, 0, 0);
   if (!IsBarControlAlive(this)) return;
   if (FFocusBeforeEntry == nullptr) FFocusBeforeEntry = GetFocus();
+  // The form the bar belongs to comes up under it, without activation.
+  if (!IsCustomizing() && FBarManager != nullptr && !(IsPopup() && GetParentBar() != nullptr)) {
+    TCustomForm* form = GetDockControl() != nullptr ? GetOwnerForm(GetDockControl(), 1) : FBarManager->MainOrMDIChildForm();
+    if (form != nullptr && form->HandleAllocated())
+      SetWindowPos(form->GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
   if (AControl == nullptr && GetItemLinks() != nullptr) {
     TgxBarItemLink* first = GetItemLinks()->FirstSelectableLink();
     AControl = first != nullptr ? first->GetControl() : nullptr;
@@ -856,6 +863,7 @@ void TgxBarControl::LeaveBar() {
   FPreviousFocusedBar = nullptr;
   TCustomgxBarControl::LeaveBar();
   if (!IsBarControlAlive(this)) return;
+  RepostCursorPosition();
   HWND focus = FFocusBeforeEntry;
   FFocusBeforeEntry = nullptr;
   if (focus != nullptr && IsWindow(focus) && IsWindowVisible(focus) && IsAppActiveNow()) ::SetFocus(focus);

@@ -916,6 +916,40 @@ void TgxBarControl::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, I
   TCustomgxBarControl::MouseUp(Button, Shift, X, Y);
 }
 
+void TgxBarControl::DoMouseMove(TShiftState Shift, const TPoint& P, TgxBarItemControl* AControl) {
+  if (!IsMouseOutside(true) && TopActiveBarControl() == nullptr) {
+    if (HasMark() && GetMarkState() != 2) SetMarkState(IsMarkAt(P) ? 1 : 0);
+    if (CanCloseBar()) SetCloseButtonState(PtIn(CloseButtonRect(), P) ? 1 : 0);
+  }
+  if (IsBarControlAlive(this)) TCustomgxBarControl::DoMouseMove(Shift, P, AControl);
+}
+
+void TgxBarControl::DoMouseLeave() {
+  TCustomgxBarControl::DoMouseLeave();
+  if (!IsBarControlAlive(this)) return;
+  if (!GetActive()) {
+    SetCloseButtonState(0);
+    if (HasCloseOrMDIButtons() && gMDIHot && !gMDIPressed) {
+      gMDIHot = false;
+      gMDIHotIndex = -1;
+      RedrawMDIButtons();
+    }
+  } else if (TgxBarItemControl* selected = GetSelectedControl(); selected != nullptr && selected->IsButtonLike()) {
+    selected->Repaint();
+  }
+}
+
+bool TgxBarControl::IsMouseOutside(bool UnmovedCounts) {
+  if (TCustomgxBarControl::IsMouseOutside(UnmovedCounts)) return true;
+  if (IsFloating() || FBarManager == nullptr) return false;
+  TCustomForm* form = FDockControl != nullptr ? GetOwnerForm(FDockControl, 2) : FBarManager->AnyForm();
+  TCustomForm* owner = FBarManager->AnyForm();
+  HWND active = GetActiveWindow();
+  if (form == nullptr || !form->HandleAllocated() || active == form->GetHandle()) return false;
+  if (owner == nullptr || !owner->HandleAllocated()) return true;
+  return active != owner->GetHandle() && !IsChild(owner->GetHandle(), active);
+}
+
 // ---------------------------------------------------------------- painting
 
 void TgxBarControl::Resize() {

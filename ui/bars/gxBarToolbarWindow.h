@@ -96,6 +96,11 @@ class TgxBarControl : public TCustomgxBarControl {
   void ControlClicked(TgxBarItemControl* AControl, TMouseButton Button, TShiftState Shift) override;
   void ShowContextPopup(TgxBarItemControl* AControl) override;
   TObject* GetDesignObject() override;
+  void DoMouseMove(TShiftState Shift, const TPoint& P, TgxBarItemControl* AControl) override;
+  void DoMouseLeave() override;
+  // Also outside for a docked bar while another program's or form's window
+  // is active.
+  bool IsMouseOutside(bool UnmovedCounts) override;
 
   // ---- sizes (toolbar layout)
   Integer CalcMaxWidth(TgxBarDockingStyle Style);

@@ -28,6 +28,7 @@ class TInputItem : public TTestBarItem {
   const TMetaClass* GetControlClass(bool) override;
   bool InnerWindow = false;
   bool TakesDownKey = false;
+  bool SubMenu = false;
   Integer Clicks = 0;
 };
 
@@ -64,7 +65,9 @@ class TInputItemControl : public TTestItemControl {
   bool ClosesMenuOnClick() override { return !Input()->InnerWindow; }
   bool IsDropDownKey(Word Key) override { return Input()->TakesDownKey && Key == VK_DOWN; }
   void KeyDown(Word&, TShiftState) override { ++KeyDowns; }
-  Integer Enters = 0, Leaves = 0, Activations = 0, Deactivations = 0, KeyDowns = 0;
+  bool HasSubMenu() override { return Input()->SubMenu; }
+  void DoubleClick() override { ++DoubleClicks; }
+  Integer Enters = 0, Leaves = 0, Activations = 0, Deactivations = 0, KeyDowns = 0, DoubleClicks = 0;
 };
 
 const TMetaClass* TInputItem::GetControlClass(bool) { return TInputItemControl::StaticClass(); }
@@ -159,8 +162,12 @@ class TFlagBar : public TTestBarControl {
     HandleKillFocus();
     TTestBarControl::DoKillFocus();
   }
+  bool HasMark() override { return Mark; }
+  void SetMarkState(Byte State) override { MarkStates.push_back(State); }
   Word Flags = 19;
   Integer KillFocusRuns = 0;
+  bool Mark = false;
+  std::vector<Byte> MarkStates;
 };
 
 struct TMenuFixture {
@@ -279,6 +286,63 @@ TEST(BarInput, PressSelectsAndCapturesAndTheReleaseClicks) {
   TMenuFixture m;
   EXPECT_EQ(SendMessageA(m.Bar->GetHandle(), WM_MOUSEACTIVATE, 0, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
             MA_NOACTIVATE);
+}
+
+TEST(BarInput, IgnoredClickAndDoubleClicks) {
+  TMenuFixture m;
+  const TPoint p0 = Centre(m.Control(0));
+  // The click that closed a window opened from this bar is swallowed.
+  m.Bar->SetIgnoreNextClick(true);
+  MouseAt(m.Bar, WM_LBUTTONDOWN, p0, MK_LBUTTON);
+  EXPECT_EQ(m.Bar->GetSelectedControl(), nullptr);
+  MouseAt(m.Bar, WM_LBUTTONUP, p0);
+  EXPECT_FALSE(m.Bar->GetIgnoreNextClick());
+  MouseAt(m.Bar, WM_LBUTTONDOWN, p0, MK_LBUTTON);
+  EXPECT_EQ(m.Bar->GetSelectedControl(), m.Control(0));
+  MouseAt(m.Bar, WM_LBUTTONUP, p0);
+
+  // A double click on a plain control is a press; on a selected sub-item
+  // whose shortened menu is open it expands that menu.
+  m.Bar->SetSelectedItemControl(nullptr);
+  MouseAt(m.Bar, WM_LBUTTONDBLCLK, p0, MK_LBUTTON);
+  EXPECT_EQ(m.Bar->GetSelectedControl(), m.Control(0));
+  EXPECT_EQ(m.Control(0)->DoubleClicks, 0);
+  static_cast<TInputItem*>(m.Links->GetLink(0)->GetItem())->SubMenu = true;
+  TFlagBar* menu = m.NewBar();
+  menu->SetParentBar(m.Bar);
+  menu->Mark = true;
+  MouseAt(m.Bar, WM_LBUTTONDBLCLK, p0, MK_LBUTTON);
+  EXPECT_EQ(menu->MarkStates, (std::vector<Byte>{2}));
+  FreeObject(menu);
+  SetCursorPos(5, 5);
+  m.Bar->MouseLeft();
+}
+
+TEST(BarInput, ToolbarMarkAndCloseButtonFollowTheMouse) {
+  TInputFixture f;
+  TgxBar* bar = f.AddBar("T", {"A", "B"});
+  TgxBarControl* w = bar->GetControl();
+  ASSERT_TRUE(w->HasMark());
+  const TRect mark = w->GetMarkRect();
+  MouseAt(w, WM_MOUSEMOVE, TPoint{(mark.Left + mark.Right) / 2, (mark.Top + mark.Bottom) / 2});
+  EXPECT_EQ(w->GetMarkState(), 1);
+  MouseAt(w, WM_MOUSEMOVE, Centre(f.Control(bar, 0)));
+  EXPECT_EQ(w->GetMarkState(), 0);
+
+  bar->SetDockingStyle(dsNone);
+  Pump();
+  w = bar->GetControl();
+  ASSERT_TRUE(w->CanCloseBar());
+  const TRect close = w->CloseButtonRect();
+  MouseAt(w, WM_MOUSEMOVE, TPoint{(close.Left + close.Right) / 2, (close.Top + close.Bottom) / 2});
+  EXPECT_EQ(w->GetCloseButtonState(), 1);
+  MouseAt(w, WM_MOUSEMOVE, Centre(f.Control(bar, 0)));
+  EXPECT_EQ(w->GetCloseButtonState(), 0);
+  // Away from the window: the leave resets it too.
+  MouseAt(w, WM_MOUSEMOVE, TPoint{(close.Left + close.Right) / 2, (close.Top + close.Bottom) / 2});
+  SetCursorPos(5, 5);
+  SendMessageA(w->GetHandle(), WM_MOUSEMOVE, 0, 0);
+  EXPECT_EQ(w->GetCloseButtonState(), 0);
 }
 
 TEST(BarInput, MouseOutsideTheActiveChainIsDropped) {
