@@ -88,7 +88,10 @@ Word TurnArrowKey(Word Key) {
 void TCustomgxBarControl::ForgetInputState() {
   StopMouseTracking(&FTrackingCaller);
   if (gNavigationBarControl == this) gNavigationBarControl = nullptr;
-  if (FBarManager == nullptr) return;
+  // A bar may outlive its manager (both owned by a form).
+  bool managerAlive = false;
+  for (Integer i = 0; i < GetBarManagerCount() && !managerAlive; ++i) managerAlive = ::GetBarManager(i) == FBarManager;
+  if (!managerAlive || FBarManager->IsDestroying()) return;
   TgxBarInputState& state = FBarManager->GetInputState();
   if (state.MouseTrackingBarControl == this) state.MouseTrackingBarControl = nullptr;
   if (state.FocusedBarControl == this) state.FocusedBarControl = nullptr;
@@ -138,8 +141,8 @@ void TCustomgxBarControl::MouseLeft() {
   if (FBarManager == nullptr) return;
   TgxBarInputState& state = FBarManager->GetInputState();
   if (state.MouseTrackingBarControl != this || IgnoresMouseLeave()) return;
+  // The tracker, when it told us, ends itself.
   state.MouseTrackingBarControl = nullptr;
-  StopMouseTracking(&FTrackingCaller);
   DoMouseLeave();
 }
 
