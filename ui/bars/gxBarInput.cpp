@@ -806,7 +806,7 @@ void TgxBarItemControl::Click(bool) {
   TScopeExit forget([&] { RemoveObjectLink(self); });
   TCustomgxBarControl* parent = FParent;
   bool pressed = false;
-  if (!ClosesMenuOnClick() || parent == nullptr || !parent->BehavesAsMenu()) {
+  if (ReleasesAfterClick() && (!ClosesMenuOnClick() || parent == nullptr || !parent->BehavesAsMenu())) {
     SetPressed(true);
     pressed = true;
   }

@@ -173,6 +173,9 @@ class TgxBarItemControl : public TObject {
   virtual bool IsDroppedDown() { return false; }
   virtual bool NeedsMouseCapture() { return false; }
   virtual bool ClosesMenuOnClick() { return true; }
+  // Whether the item wants the control released after its click (buttons
+  // ask their item); a control that releases shows pressed during it.
+  virtual bool ReleasesAfterClick() { return true; }
   // Menus opened from a button animate only when the mouse opened them.
   virtual void SetShowAnimation(bool Value) {}
   virtual TCursor GetCursor() { return crDefault; }

@@ -163,10 +163,12 @@ class TFlagBar : public TTestBarControl {
     TTestBarControl::DoKillFocus();
   }
   bool HasMark() override { return Mark; }
+  bool BehavesAsMenu() override { return Menu; }
   void SetMarkState(Byte State) override { MarkStates.push_back(State); }
   Word Flags = 19;
   Integer KillFocusRuns = 0;
   bool Mark = false;
+  bool Menu = false;
   std::vector<Byte> MarkStates;
 };
 
@@ -594,4 +596,21 @@ TEST(BarInput, DisabledItemsEmptyTheHintUnlessAllowed) {
   EXPECT_EQ(m.Bar->GetHint(), "Long tip 1");
   SetCursorPos(5, 5);
   m.Bar->MouseLeft();
+}
+
+TEST(BarInput, ClickShowsPressedOutsideMenusAndClosesTheChain) {
+  TMenuFixture m;
+  TInputItemControl* c = m.Control(0);
+  auto* item = static_cast<TInputItem*>(m.Links->GetLink(0)->GetItem());
+  std::vector<bool> pressed;
+  item->OnClick = [&](TObject*) { pressed.push_back(c->GetPressed()); };
+  for (bool menu : {false, true}) {
+    m.Bar->Menu = menu;
+    m.Bar->EnterBar(c);
+    ASSERT_EQ(TopActiveBarControl(), m.Bar);
+    Key(m.Bar, VK_RETURN);
+    EXPECT_EQ(TopActiveBarControl(), nullptr) << menu;
+    EXPECT_FALSE(c->GetPressed());
+  }
+  EXPECT_EQ(pressed, (std::vector<bool>{true, false}));
 }
