@@ -668,10 +668,16 @@ bool TgxBarControl::CaptionButtonLoop() {
 }
 
 void TgxBarControl::ToolbarNCLButtonDown(TMessage& Message) {
+  // A press on the frame closes the open menus first.
+  if (!IsInQuickControl()) {
+    HandleKillFocus();
+    if (!IsBarControlAlive(this)) return;
+  }
   POINT cp;
   GetCursorPos(&cp);
   ::ScreenToClient(GetHandle(), &cp);
   if (FBar != nullptr && CanCloseBar() && PtIn(CloseButtonRect(), TPoint{cp.x, cp.y})) {
+    ActivateOwnerFormIfShown();
     if (CaptionButtonLoop()) {
       TgxBar* bar = FBar;
       TgxBarManager* manager = FBarManager;
@@ -851,10 +857,18 @@ void TgxBarControl::WndProc(TMessage& Message) {
 
 // ---------------------------------------------------------------- mouse
 
+void TgxBarControl::ActivateOwnerFormIfShown() {
+  // Floating bars that stay while the form is inactive bring it back.
+  if (FBarManager == nullptr || FBarManager->GetHideFloatingBarsWhenInactive()) return;
+  TCustomForm* form = FBarManager->AnyForm();
+  if (form != nullptr && form->HandleAllocated()) SetActiveWindow(GetAncestor(form->GetHandle(), GA_ROOT));
+}
+
 void TgxBarControl::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   if (Button == mbRight) ReleaseCapture();
+  if (Button == mbLeft && IsFloating() && !IsInQuickControl()) ActivateOwnerFormIfShown();
   TCustomgxBarControl::MouseDown(Button, Shift, X, Y);
-  if (Button != mbLeft) return;
+  if (Button != mbLeft || !IsBarControlAlive(this)) return;
   const TPoint p{X, Y};
   if (FBarManager != nullptr && !FBarManager->IsCustomizing()) {
     const Integer i = MDIButtonAt(p);

@@ -192,6 +192,7 @@ class TgxBarControl : public TCustomgxBarControl {
   void ToolbarSetCursor(TMessage& Message);
   void ToolbarDestroy(TMessage& Message);
   bool CaptionButtonLoop();
+  void ActivateOwnerFormIfShown();
   void DrawCloseAndMDIButtons(HDC DC);
   Integer MDIButtonAt(const TPoint& P);
   void RedrawMDIButtons();

@@ -281,6 +281,13 @@ TEST(BarInput, PressSelectsAndCapturesAndTheReleaseClicks) {
   EXPECT_EQ(TopActiveBarControl(), nullptr);
   EXPECT_EQ(GetCapture(), nullptr);
 
+  // A press on the frame leaves the menu mode.
+  w->EnterBar(f.Control(bar, 0));
+  ASSERT_TRUE(w->GetActive());
+  SendMessageA(w->GetHandle(), WM_NCLBUTTONDOWN, HTNOWHERE, 0);
+  EXPECT_FALSE(w->GetActive());
+  EXPECT_EQ(TopActiveBarControl(), nullptr);
+
   // Clicking a bar never activates its window.
   EXPECT_EQ(SendMessageA(w->GetHandle(), WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(f.Form->GetHandle()),
                          MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
