@@ -24,7 +24,7 @@ TgxBarItemControl::~TgxBarItemControl() {
   // A parent must not keep selecting a link whose control is gone.
   if (FParent != nullptr && !FParent->IsDestroyingBar() && FItemLink != nullptr &&
       FParent->GetSelectedLink() == FItemLink && !FParent->IsCustomizing())
-    FParent->SetSelectedItemControl(nullptr);
+    FParent->ForgetSelectedLink();
   if (FItemLink != nullptr && FItemLink->FControl == this) FItemLink->FControl = nullptr;
   ClearObjectLinks(this);
   FViewInfo.reset();
@@ -97,8 +97,7 @@ void TgxBarItemControl::RebuildParent() {
 }
 
 void TgxBarItemControl::EnabledChanged() {
-  if (!IsEnabled() && FParent != nullptr && FParent->GetSelectedControl() == this)
-    FParent->SetSelectedItemControl(nullptr);
+  if (!IsEnabled() && FParent != nullptr && FParent->GetSelectedControl() == this) FParent->ForgetSelectedLink();
   Repaint();
 }
 
