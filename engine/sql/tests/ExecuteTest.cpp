@@ -327,6 +327,27 @@ TEST_P(ExecuteTest, BlobValuesAreWrittenAndEmptied) {
   EXPECT_THAT(texts, ElementsAre("NULL", "NULL", "hello", "bye bye"));
 }
 
+TEST_P(ExecuteTest, ExpressionsReadBlobColumnsWhole) {
+  CreateTable("m", {{"id", FIELD_TYPE_INTEGER},
+                    {"notes", FIELD_TYPE_BLOB, 0, FIELD_SUBTYPE_MEMO},
+                    {"copy", FIELD_TYPE_BLOB, 0, FIELD_SUBTYPE_MEMO}});
+  const std::string big(1500, 'q');
+  Affected(String("INSERT INTO m (id, notes) VALUES (1, 'h") + big + "')");
+  Affected("INSERT INTO m (id, notes) VALUES (2, NULL)");
+  // 256 rows: more than the BLOB buffers one cursor may hold open at once.
+  for (Integer n = 2; n < 256; n *= 2) Affected(String("INSERT INTO m (id, notes) SELECT id + ") + std::to_string(n) + ", notes FROM m");
+  EXPECT_THAT(Select("SELECT id, LENGTH(notes), POSITION('q' IN notes) FROM m WHERE id < 3 ORDER BY id"),
+              ElementsAre("1|1501|2", "2|0|0"));
+  EXPECT_EQ(Affected("UPDATE m SET copy = notes + '!'"), 256);
+  EXPECT_THAT(Select("SELECT COUNT(*) FROM m WHERE LENGTH(copy) = 1502"), ElementsAre("128"));
+  EXPECT_THAT(Select("SELECT COUNT(*) FROM m WHERE LENGTH(copy) = 1"), ElementsAre("128"));
+  // Read over a join, where the condition is answered row by row.
+  EXPECT_THAT(Select("SELECT m.id FROM m INNER JOIN u ON m.id = u.x WHERE m.notes LIKE 'hq%' OR u.y > 2 ORDER BY m.id"),
+              ElementsAre("99"));
+  EXPECT_EQ(Affected("DELETE FROM m WHERE LENGTH(notes) > 1000 AND id > 2"), 127);
+  EXPECT_THAT(Select("SELECT id FROM m WHERE notes IS NOT NULL"), ElementsAre("1"));
+}
+
 TEST_P(ExecuteTest, PlanOfAnUpdateOverTwoTables) {
   auto& s = Run("UPDATE t SET y = 0 FROM t INNER JOIN u ON t.id = u.x WHERE t.z < 5 AND t.y + u.y > 0", true);
   const std::vector<String> lines = PlanTextLines();
