@@ -38,12 +38,12 @@ TEST(AboutTest, TitlesVersionBuildDateMakerLinesAndLinks) {
     expected.GetCanvas()->FillRect(TRect{0, 0, 32, 32});
     DrawIconEx(expected.GetCanvas()->GetHandle(), 0, 0, GetProgramIcon(), 32, 32, 0, nullptr, DI_NORMAL);
     TBitmap* shown = box->ProgramIcon->GetPicture()->GetBitmap();
-    ASSERT_EQ(shown->GetWidth(), 32);
+    EXPECT_EQ(shown->GetWidth(), 32);
     Integer differing = 0, drawn = 0;
-    for (Integer y = 0; y < 32; ++y)
+    for (Integer y = 0; y < 32 && shown->GetWidth() == 32; ++y)
       for (Integer x = 0; x < 32; ++x) {
         const TColor pixel = expected.GetCanvas()->GetPixels(x, y);
-        if (pixel != ColorToRGB(box->GetColor())) ++drawn;
+        if (pixel != static_cast<TColor>(ColorToRGB(box->GetColor()))) ++drawn;
         if (shown->GetCanvas()->GetPixels(x, y) != pixel) ++differing;
       }
     EXPECT_EQ(differing, 0);

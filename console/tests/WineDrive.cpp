@@ -15,7 +15,8 @@ std::wstring Wide(const String& Text) { return std::wstring(Text.begin(), Text.e
 
 // Wine's own path conversions; nil outside Wine.
 String UnixName(const String& Path) {
-  auto convert = reinterpret_cast<TToUnix>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
+  auto convert = reinterpret_cast<TToUnix>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
   if (!convert) return String();
   char* name = convert(Wide(Path).c_str());
   if (!name) return String();
@@ -25,7 +26,8 @@ String UnixName(const String& Path) {
 }
 
 String DosName(const String& UnixPath) {
-  auto convert = reinterpret_cast<TToDos>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name"));
+  auto convert = reinterpret_cast<TToDos>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
   if (!convert) return String();
   WCHAR* name = convert(UnixPath.c_str());
   if (!name) return String();
