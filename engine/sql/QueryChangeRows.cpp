@@ -166,11 +166,12 @@ void TDataQuery::StoreValues(TSourceTable& target, bool update, Byte* subQueryRo
       cursor.OpenBlob(field, record, false, size, true, false, BLOB_OPEN_READWRITE);
       if (update) cursor.TruncateBlob(field, record, false, 0);
       if (value.IsNull) continue;
-      // A text's bytes stop before its terminating zero.
-      Integer length = value.Size;
-      if (IsStringValue(value) || value.SubType == FIELD_SUBTYPE_MEMO)
-        length = Integer(strnlen(reinterpret_cast<const char*>(value.GetValue()),
-                                 size_t(std::min<Integer>(value.Size, value.GetValueCapacity()))));
+      // A text's bytes stop before its terminating zero; a memo's zero is its last byte.
+      Integer length = std::min<Integer>(value.Size, value.GetValueCapacity());
+      if (value.SubType == FIELD_SUBTYPE_MEMO)
+        length = std::max<Integer>(length - 1, 0);
+      else if (IsStringValue(value))
+        length = Integer(strnlen(reinterpret_cast<const char*>(value.GetValue()), size_t(length)));
       if (length > 0) cursor.PutBlob(field, record, false, length, value.GetValue(), 0);
       continue;
     }

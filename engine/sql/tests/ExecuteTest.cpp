@@ -235,6 +235,9 @@ TEST_P(ExecuteTest, InSubQueryOverACaseCallIsServedByAnIndexWithoutCase) {
       EXPECT_TRUE(s.Query->SubQueries.at(0)->ResultIsLive) << c.Sql;
       EXPECT_EQ(s.Query->SubQueries.at(0)->SubQueryFilterBuilds, 1) << c.Sql;
     }
+    // Run again, the filter is made afresh on the table's cursor.
+    ExecuteStatement();
+    EXPECT_EQ(ResultRows(), copied[i]) << c.Sql;
   }
 }
 
