@@ -373,6 +373,7 @@ TEST(BarPopupMenu, FontsBarSizeAndManager) {
   f.Menu->SetBarManager(other);
   EXPECT_EQ(f.Menu->GetBarManager(), other);
   EXPECT_EQ(f.Menu->GetItemLinks()->GetManager(), other);
+  f.Menu->SetBarManager(f.Manager);
 }
 
 TEST(BarPopupMenu, ShowShortCutsFollowsTheParentMenuUnlessAssigned) {
