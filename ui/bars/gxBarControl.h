@@ -210,6 +210,11 @@ class TCustomgxBarControl : public TCustomControl {
 
   TNotifyEvent OnCloseUp;
 
+  // A control was pressed while the bar was active: the bar's button-down
+  // mode, in which hovering a drop-down button opens it at once.
+  bool GetPressed() const { return FPressed; }
+  void SetPressed(bool Value) { FPressed = Value; }
+
  protected:
   void CreateWindowHandle(const TCreateParams& Params) override;
   void CreateWnd() override;
@@ -256,6 +261,7 @@ class TCustomgxBarControl : public TCustomControl {
   Byte FViewState = 0;
   TRect FVisibleItemsRect{};
   bool FDoubleBuffered = false;
+  bool FPressed = false;
 
  private:
   void UpdateDoubleClicks();

@@ -5,6 +5,7 @@
 #include "platform/gui/GraphicsTypes.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
+#include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItems.h"
@@ -185,4 +186,61 @@ TgxBarItemControl* CreateItemControl(const TMetaClass* AClass, TgxBarItemLink* A
 TgxBarItemAlign TgxBarItemControl::GetAlign() {
   const TgxBarItem* item = FItemLink != nullptr ? FItemLink->GetItem() : nullptr;
   return item != nullptr ? item->GetAlign() : iaLeft;
+}
+
+// ---------------------------------------------------------------- clicks
+
+void TgxBarItemControl::ClickPart(bool ByMouse, bool Flag) {
+  if (!IsEnabled()) return;
+  TCustomgxBarControl* parent = FParent;
+  TgxBarItemLink* link = FItemLink;
+  DoDropDown(ByMouse, Flag);
+  // The drop-down may have closed the bar or rebuilt its controls.
+  if (parent == nullptr || !IsBarControlAlive(parent) || parent->IsDestroyingBar()) return;
+  if (!parent->HasLinkWithControl(this) || link->GetControl() != this) return;
+  Click(ByMouse);
+}
+
+void TgxBarItemControl::Click(bool ByMouse) {
+  TgxBarItemLink* link = FItemLink;
+  TgxBarItem* item = link != nullptr ? link->GetItem() : nullptr;
+  if (item == nullptr) return;
+  const bool closes = ClosesMenuOnClick();
+  if (closes) {
+    // The recent-use bookkeeping is a courtesy: a failure there keeps the click.
+    try {
+      link->MakeRecentlyUsed(true);
+    } catch (...) {
+    }
+  }
+  TuiObjectLink* self = AddObjectLink(this);
+  TScopeExit forget([self] { RemoveObjectLink(self); });
+  const bool unclicks = dynamic_cast<TgxBarButton*>(item) == nullptr || item->GetUnclickAfterDoing();
+  bool pressed = false;
+  if (unclicks && (!closes || FParent == nullptr || !FParent->BehavesAsMenu())) {
+    SetPressed(true);
+    pressed = true;
+  }
+  if (closes && FParent != nullptr && !FParent->HasState(bcsInKillFocus)) FParent->HandleKillFocus();
+  if (self->Ref != nullptr && AcceptsMouseByKind()) item->ClickThroughLink(link);
+  if (pressed && self->Ref != nullptr) SetPressed(false);
+}
+
+void TgxBarItemControl::CloseUp(bool, bool&) {
+  if (FParent == nullptr) return;
+  FParent->SetPressed(false);
+  FParent->SetSelectedItemControl(this);
+}
+
+bool TgxBarItemControl::HandlesDoubleClick() {
+  return (Manager() != nullptr && Manager()->IsDesigning()) || HasSubMenu();
+}
+
+bool TgxBarItemControl::IsMouseHeldInside() {
+  if (!IsEnabled() || FParent == nullptr || !FParent->HandleAllocated()) return false;
+  POINT p;
+  GetCursorPos(&p);
+  ScreenToClient(FParent->GetHandle(), &p);
+  const TRect r = FViewInfo->GetBounds();
+  return PtInRect(AsRECT(&r), p) && LeftButtonDown();
 }

@@ -97,9 +97,33 @@ class TgxBarItemControl : public TObject {
   virtual void Repaint();
   // A click of the keyboard (ByMouse false) or the mouse; the kinds that
   // can be clicked drop down and click here.
-  virtual void ClickPart(bool ByMouse, bool Flag) {}
+  virtual void ClickPart(bool ByMouse, bool Flag);
   virtual void Activate(bool Immediate, bool ByMouse) { IsActive = true; }
   virtual void Deactivate(bool Immediate) { IsActive = false; }
+
+  // ---- clicks, drop-downs and keys
+  // Labels and separators take no clicks.
+  virtual bool AcceptsMouseByKind() { return true; }
+  bool AcceptsMouseInput() { return AcceptsMouseByState() || AcceptsMouseByKind(); }
+  virtual void DoDropDown(bool ByMouse, bool Flag) {}
+  // Runs the item's click; survives the control's destruction by the click.
+  virtual void Click(bool ByMouse);
+  // A press on this control while its bar is active; Handled ends the
+  // press handling.
+  virtual void CloseUp(bool IsSelected, bool& Handled);
+  virtual bool IsDropDownKey(Word Key) { return false; }
+  virtual void KeyDown(Word& Key, TShiftState Shift) {}
+  virtual bool ClosesMenuOnClick() { return true; }
+  virtual bool IsDroppedDown() { return false; }
+  virtual TCustomgxBarControl* GetSubMenuControl() { return nullptr; }
+  virtual bool HasSubMenu() { return false; }
+  virtual bool NeedsMouseCapture() { return false; }
+  virtual bool HandlesDoubleClick();
+  virtual void DoubleClick() {}
+  virtual void PaintStyleChanged() {}
+  virtual bool DrawsGrayScale() { return false; }
+  // Enabled, the cursor over the control and the left button down.
+  bool IsMouseHeldInside();
 
   // ---- reactions to the item's changes; a rebuild of the parent frees
   // this control, so nothing may follow them.
@@ -206,14 +230,14 @@ class TgxBarItemControl : public TObject {
   virtual TRect GetContentMargins() { return TRect{}; }
   virtual String GetShortCutText() { return String(); }
   Integer CalcWidth();
-  Integer CalcHorizontalExtent();
-  Integer CalcVerticalExtent();
+  virtual Integer CalcHorizontalExtent();
+  virtual Integer CalcVerticalExtent();
   Integer CalcContentWidth();
-  Integer GetGlyphAreaWidth();
+  virtual Integer GetGlyphAreaWidth();
   Integer CalcCaptionWidth();
   Integer CalcLargeHorizontalExtent();
   Integer CalcLargeVerticalExtent();
-  Integer CalcVerticalContentExtent();
+  virtual Integer CalcVerticalContentExtent();
   virtual Integer GetMinimumSize() { return 1; }
   // The width at the current view level, at least GetMinimumSize.
   virtual Integer GetCalculatedWidth();

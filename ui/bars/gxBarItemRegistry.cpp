@@ -4,6 +4,8 @@
 
 #include "platform/gui/Application.h"
 #include "platform/rtl/Assert.h"
+#include "ui/bars/gxBarButtonControls.h"
+#include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/bars/gxBarToolkit.h"
 #include "ui/foundation/uiGdiPlus.h"
@@ -27,7 +29,11 @@ struct TRegistryRow {
 // The registry's rows in their fixed order; a row is listed once its item
 // and item-control classes exist.
 const std::vector<TRegistryRow>& registryRows() {
-  static const std::vector<TRegistryRow> rows;
+  static const std::vector<TRegistryRow> rows = {
+      {&TgxBarButton::StaticClass, &TgxBarButtonControl::StaticClass, true},
+      {&TgxBarLabel::StaticClass, &TgxBarCustomStaticControl::StaticClass, false},
+      {&TgxBarSeparator::StaticClass, &TgxBarSeparatorControl::StaticClass, true},
+  };
   return rows;
 }
 
