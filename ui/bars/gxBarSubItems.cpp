@@ -1,8 +1,8 @@
 #include "ui/bars/gxBarSubItems.h"
 
-#include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
+#include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/bars/gxBarSubMenu.h"
@@ -207,12 +207,12 @@ void TgxBarListItem::SetDataIndex(Integer Value) {
 }
 
 TgxBarItem* TgxBarListItem::CreateEntryItem(bool Checked) {
-  const TMetaClass* buttonClass = GetClass("TgxBarButton");
-  ZDB_ASSERT(buttonClass != nullptr);
-  TComponent* owner = FBarManager != nullptr ? FBarManager->GetOwner() : GetOwner();
-  auto* item = static_cast<TgxBarItem*>(buttonClass->Create(owner));
-  if (Checked) item->SetDown(true);
-  return item;
+  auto* button = new TgxBarButton(FBarManager != nullptr ? FBarManager->GetOwner() : GetOwner());
+  if (Checked) {
+    button->SetButtonStyle(bsChecked);
+    button->SetDown(true);
+  }
+  return button;
 }
 
 void TgxBarListItem::EntryClick(TObject* Sender) {
@@ -281,10 +281,7 @@ String TgxBarExtraPaneListItem::GetEntryDisplayText(Integer Index) const {
 }
 
 TgxBarItem* TgxBarExtraPaneListItem::CreateCaptionItem() {
-  const TMetaClass* labelClass = GetClass("TgxBarLabel");
-  ZDB_ASSERT(labelClass != nullptr);
-  TComponent* owner = FBarManager != nullptr ? FBarManager->GetOwner() : GetOwner();
-  return static_cast<TgxBarItem*>(labelClass->Create(owner));
+  return new TgxBarLabel(FBarManager != nullptr ? FBarManager->GetOwner() : GetOwner());
 }
 
 void TgxBarExtraPaneListItem::CreateLinks(TgxBarItemLinks* Target, Integer StartIndex, TgxBarItemLink* ContainerLink,

@@ -162,9 +162,9 @@ class TgxBarListItem : public TCustomgxBarContainerItem {
   TgxBarItem* GeneratedItem(Integer Index) const { return static_cast<TgxBarItem*>(FGeneratedItems.Get(Index)); }
 
  protected:
-  // A new entry button owned by the manager's owner; ShowCheck marks the
-  // current line.
-  virtual TgxBarItem* CreateEntryItem(bool Checked);
+  // A new entry button owned by the manager's owner; Checked: the current
+  // line with ShowCheck.
+  TgxBarItem* CreateEntryItem(bool Checked);
   void AddGeneratedItem(TgxBarItem* Item) { FGeneratedItems.Add(Item); }
   void EntryClick(TObject* Sender);
 
@@ -201,5 +201,5 @@ class TgxBarExtraPaneListItem : public TgxBarListItem {
 
  protected:
   // The caption label before the entries.
-  virtual TgxBarItem* CreateCaptionItem();
+  TgxBarItem* CreateCaptionItem();
 };

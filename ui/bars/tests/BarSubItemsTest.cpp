@@ -6,6 +6,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"
+#include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarPopupMenu.h"
@@ -21,31 +22,19 @@ using namespace bars_test;
 
 namespace {
 
-// Entries are test items (the button class is not needed for the list's
-// own rules); VisibleChanged is counted.
+// Counts the re-evaluations of its links.
 template <typename Base>
 class TTestList : public Base {
  public:
   using Base::Base;
-  TgxBarItem* CreateEntryItem(bool Checked) override {
-    auto* item = new TTestBarItem(this->GetOwner());
-    if (Checked) CheckedEntries.push_back(item);
-    return item;
-  }
   void VisibleChanged() override {
     ++VisibleChanges;
     Base::VisibleChanged();
   }
   Integer VisibleChanges = 0;
-  std::vector<TgxBarItem*> CheckedEntries;
 };
 using TTestListItem = TTestList<TgxBarListItem>;
-
-class TTestExtraPaneList : public TTestList<TgxBarExtraPaneListItem> {
- public:
-  using TTestList<TgxBarExtraPaneListItem>::TTestList;
-  TgxBarItem* CreateCaptionItem() override { return new TTestBarItem(GetOwner()); }
-};
+using TTestExtraPaneList = TTestList<TgxBarExtraPaneListItem>;
 
 struct TItemsFixture {
   TForm* Form = NewForm<TForm>(nullptr);
@@ -133,8 +122,12 @@ TEST(BarSubItems, ListEntriesAreNumberedAndGrouped) {
   SetLines(plain->GetItems(), {"p", "q"});
   plain->CreateLinks(&target, 0, nullptr, true);
   EXPECT_EQ(f.Captions(&target), (std::vector<String>{"|p", "q"}));
-  ASSERT_EQ(plain->CheckedEntries.size(), 1u);
-  EXPECT_EQ(plain->CheckedEntries[0], target.GetLink(1)->GetItem());
+  auto* p = dynamic_cast<TgxBarButton*>(target.GetLink(0)->GetItem());
+  auto* q = dynamic_cast<TgxBarButton*>(target.GetLink(1)->GetItem());
+  ASSERT_TRUE(p != nullptr && q != nullptr);
+  EXPECT_EQ(p->GetButtonStyle(), bsDefault);
+  EXPECT_EQ(q->GetButtonStyle(), bsChecked);
+  EXPECT_TRUE(q->GetDown());
 }
 
 TEST(BarSubItems, DataIndexSkipsSeparatorLines) {
@@ -200,6 +193,7 @@ TEST(BarSubItems, ExtraPaneEntriesShowTheirFileNameWithoutText) {
   list->CreateLinks(&target, 0, nullptr, true);
   // The caption label first, then the entries with their pictures.
   EXPECT_EQ(f.Captions(&target), (std::vector<String>{"Recent", "|&1 ", "&2 report.final"}));
+  EXPECT_NE(dynamic_cast<TgxBarLabel*>(target.GetLink(0)->GetItem()), nullptr);
   EXPECT_EQ(target.GetLink(2)->GetItem()->GetImageIndex(), 4);
   EXPECT_EQ(target.GetLink(2)->GetItem()->GetPaintStyle(), psCaptionGlyph);
   EXPECT_EQ(target.GetLink(1)->GetItem()->GetHint(), "one");
