@@ -26,11 +26,19 @@ namespace {
 // A form with a docked toolbar holding a "File" sub-item with two buttons
 // and an "Open recent" sub-item with one more.
 struct TMenuBarFixture {
-  // The registry gives the item controls.
-  struct TUnit {
-    TUnit() { InitializeBarUnit(); }
-    ~TUnit() { FinalizeBarUnit(); }
-  } Unit;
+  // The registry's rows of buttons and sub-items, for this test only.
+  struct TRows {
+    Integer First = GetItemClassRegistry()->GetCount();
+    TRows() {
+      GetItemClassRegistry()->RegisterItemClass(TgxBarButton::StaticClass(), TgxBarButtonControl::StaticClass(), true);
+      GetItemClassRegistry()->RegisterItemClass(TgxBarSubItem::StaticClass(), TgxBarSubItemControl::StaticClass(),
+                                                true);
+    }
+    ~TRows() {
+      for (Integer i = GetItemClassRegistry()->GetCount() - 1; i >= First; --i)
+        GetItemClassRegistry()->UnregisterItemClass(i);
+    }
+  } Rows;
   TForm* Form = NewForm<TForm>(nullptr);
   TgxBarManager* Manager;
   TgxBar* Bar;
