@@ -111,7 +111,9 @@ TEST(BarSubItemControl, TheRegistryShowsSubItemsWithIt) {
 TEST(BarSubItemControl, OnAToolbarTheMenuOpensBelowAndEventsComeInOrder) {
   TMenuBarFixture f;
   f.Events.clear();
+  // Both events come before the menu exists.
   f.File->OnPopup = [&](TObject*) { f.Events.push_back(f.FileMenu() == nullptr ? "popup" : "popup-late"); };
+  f.File->OnClick = [&](TObject*) { f.Events.push_back(f.FileMenu() == nullptr ? "click" : "click-late"); };
   TgxBarSubMenuControl* menu = f.OpenFile(true);
   ASSERT_NE(menu, nullptr);
   EXPECT_TRUE(IsWindowVisible(menu->GetHandle()));
@@ -168,6 +170,28 @@ TEST(BarSubItemControl, ByKeyboardTheFirstItemIsSelectedAndANestedMenuOpensBesid
   EXPECT_EQ(f.Recent->GetItemLinks()->GetBarControl(), nullptr);
   EXPECT_NE(f.FileMenu(), nullptr);
   EXPECT_EQ(menu->GetSelectedControl(), recent);
+}
+
+TEST(BarSubItemControl, InAMenuHoverOpensAfterTheDelayAndLeavingClosesAfterIt) {
+  TMenuBarFixture f;
+  TgxBarSubMenuControl* menu = f.OpenFile(true);
+  ASSERT_NE(menu, nullptr);
+  auto* recent = dynamic_cast<TgxBarSubItemControl*>(f.File->GetItemLinks()->GetLink(2)->GetControl());
+  ASSERT_NE(recent, nullptr);
+  recent->Activate(false, true);
+  EXPECT_EQ(f.Recent->GetItemLinks()->GetBarControl(), nullptr);
+  EXPECT_EQ(TgxBarButtonLikeControl::GetPendingOpenControl(), recent);
+  TgxBarButtonLikeControl::FirePendingOpen();
+  Pump();
+  ASSERT_NE(f.Recent->GetItemLinks()->GetBarControl(), nullptr);
+  // Opened by the mouse: nothing selected in it.
+  EXPECT_EQ(f.Recent->GetItemLinks()->GetBarControl()->GetSelectedControl(), nullptr);
+  recent->Deactivate(false);
+  EXPECT_NE(f.Recent->GetItemLinks()->GetBarControl(), nullptr);
+  EXPECT_EQ(TgxBarButtonLikeControl::GetPendingCloseControl(), recent);
+  TgxBarButtonLikeControl::FirePendingClose();
+  EXPECT_EQ(f.Recent->GetItemLinks()->GetBarControl(), nullptr);
+  EXPECT_NE(f.FileMenu(), nullptr);
 }
 
 TEST(BarSubItemControl, RightInAMenuGoesToTheRootToolbar) {
