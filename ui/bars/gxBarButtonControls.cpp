@@ -10,6 +10,7 @@
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarPainter.h"
 #include "ui/bars/gxBarPopupMenu.h"
+#include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/gxBarViewInfo.h"
 #include "ui/foundation/uiObjectLinks.h"
 
@@ -27,7 +28,12 @@ void LeaveIfFocused(TCustomgxBarControl* Bar) {
 
 // A drop-down's bar control goes away when it closes.
 void CloseBarControl(TCustomgxBarControl* Bar) {
-  if (Bar != nullptr && IsBarControlAlive(Bar) && !Bar->IsDestroyingBar() && Bar->HandleAllocated()) Bar->Hide();
+  if (Bar == nullptr || !IsBarControlAlive(Bar) || Bar->IsDestroyingBar()) return;
+  if (auto* menu = dynamic_cast<TgxBarSubMenuControl*>(Bar)) {
+    menu->Close();
+    return;
+  }
+  if (Bar->HandleAllocated()) Bar->Hide();
 }
 
 // ---- the hover timers

@@ -6,6 +6,7 @@
 #include "ui/bars/gxBarControl.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarPopupMenu.h"
+#include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/gxBarStrs.h"
 
 namespace {
@@ -145,7 +146,22 @@ TCustomgxBarControl* TgxBarButton::CreateBarControl() {
 
 void TgxBarButton::DropDown(TgxBarItemControl* Control, Integer X, bool Opening, Integer Y) {
   if (FDropDownMenu == nullptr) return;
-  FDropDownMenu->Popup(X, Y);
+  TgxBarPopupMenu* menu = FDropDownMenu;
+  menu->SetOwnerItemControl(Control);
+  TScopeExit clear([menu] { menu->SetOwnerItemControl(nullptr); });
+  TCustomgxBarControl* bar = Control->GetParent();
+  const TRect bounds = Control->GetViewInfo()->GetBounds();
+  const bool beside = bar->GetBarKind() == 2 || bar->IsRealVertical();
+  auto* buttonLike = dynamic_cast<TgxBarButtonLikeControl*>(Control);
+  menu->PopupEx(X, Y, bar, false, nullptr, buttonLike == nullptr || buttonLike->ShowAnimation,
+                beside ? 0 : bounds.Height(), beside ? bounds.Width() : 0);
+  TgxBarSubMenuControl* window = menu->BarControl();
+  if (window == nullptr) return;
+  window->SetOwnerButtonControl(Control);
+  if (!Opening)
+    if (TgxBarItemLink* first = window->GetItemLinks()->FirstSelectableLink(); first && first->GetControl())
+      window->SetSelectedItemControl(first->GetControl());
+  if (bar->GetBarKind() == 2) bar->SetChildBar(window);
 }
 
 // ---------------------------------------------------------------- large button

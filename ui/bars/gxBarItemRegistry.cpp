@@ -7,6 +7,8 @@
 #include "ui/bars/gxBarButtonControls.h"
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarStrs.h"
+#include "ui/bars/gxBarSubItemControl.h"
+#include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/gxBarToolkit.h"
 #include "ui/foundation/uiGdiPlus.h"
 
@@ -31,6 +33,7 @@ struct TRegistryRow {
 const std::vector<TRegistryRow>& registryRows() {
   static const std::vector<TRegistryRow> rows = {
       {&TgxBarButton::StaticClass, &TgxBarButtonControl::StaticClass, true},
+      {&TgxBarSubItem::StaticClass, &TgxBarSubItemControl::StaticClass, true},
       {&TgxBarLabel::StaticClass, &TgxBarCustomStaticControl::StaticClass, false},
       {&TgxBarSeparator::StaticClass, &TgxBarSeparatorControl::StaticClass, true},
   };
