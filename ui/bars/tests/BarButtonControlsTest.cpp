@@ -11,6 +11,7 @@
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarPopupMenu.h"
+#include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/tests/BarsTestSupport.h"
@@ -29,25 +30,22 @@ class TMenuBar : public TTestBarControl {
   Integer GetOrientationKind() override { return 1; }
 };
 
-// A drop-down menu whose opening makes its bar control, as the menu window
-// does; the opening points are recorded.
+// A drop-down menu with one entry that counts its openings.
 class TDropDownMenu : public TgxBarPopupMenu {
   RTL_CLASS(TDropDownMenu, TgxBarPopupMenu)
 
  public:
   explicit TDropDownMenu(TComponent* AOwner) : TgxBarPopupMenu(AOwner) {
-    OnOpen = [this](TgxBarPopupMenu*, Integer X, Integer Y) {
-      Opened.push_back(TPoint{X, Y});
-      GetItemLinks()->CreateBarControl();
-    };
+    GetItemLinks()->AddItem(new TgxBarButton(AOwner));
+    OnPopup = [this](TObject*) { ++Openings; };
   }
-  TCustomgxBarControl* CreateBarControl() override { return new TMenuBar(GetOwner()); }
-  // The menu window's close-up tells the button.
-  void CloseUp(TgxBarButtonControl* Opener) {
-    GetItemLinks()->DestroyBarControl();
-    Opener->CloseDropDown(true);
+  // Where the open menu window is, in screen coordinates.
+  TPoint Position() const { return TPoint{BarControl()->GetLeft(), BarControl()->GetTop()}; }
+  void CloseMenu() {
+    if (BarControl() != nullptr) BarControl()->Close();
+    Pump();
   }
-  std::vector<TPoint> Opened;
+  Integer Openings = 0;
 };
 
 std::unique_ptr<TBitmap> RedGlyph() {
@@ -77,7 +75,6 @@ struct TButtonBarFixture {
     Manager = new TgxBarManager(Form);
     Manager->SetStyle(bmsStandard);
     DropDown = NewMenu();
-    DropDown->GetItemLinks()->AddItem(new TgxBarButton(Form));
     Toolbar = Manager->GetBars()->Add();
     ToolLinks = Toolbar->GetItemLinks();
     MenuLinks = std::make_unique<TgxBarItemLinks>(Manager);
@@ -86,7 +83,7 @@ struct TButtonBarFixture {
   }
   ~TButtonBarFixture() {
     SetPlaySoundHook(nullptr);
-    for (TDropDownMenu* menu : Menus) menu->GetItemLinks()->DestroyBarControl();
+    for (TDropDownMenu* menu : Menus) menu->CloseMenu();
     if (IsBarControlAlive(Menu)) FreeObject(Menu);
     MenuLinks.reset();
     FreeObject(Manager);
@@ -227,22 +224,23 @@ TEST(BarButtonControls, ToolbarDropDownOpensByHoverOnlyInButtonDownMode) {
   f.Show({b});
   TgxBarButtonControl* c = f.OnToolbar(0);
   c->Activate(false, true);
-  EXPECT_TRUE(f.DropDown->Opened.empty());
+  EXPECT_EQ(f.DropDown->Openings, 0);
   EXPECT_EQ(TgxBarButtonLikeControl::GetPendingOpenControl(), nullptr);
   c->Deactivate(false);
 
   f.Toolbar->GetControl()->SetPressed(true);
   c->Activate(false, true);
-  ASSERT_EQ(f.DropDown->Opened.size(), 1u);
+  ASSERT_EQ(f.DropDown->Openings, 1);
   EXPECT_TRUE(c->IsDroppedDown());
-  // Below the button.
+  // Below the button; opened by the mouse, nothing selected in it.
   POINT p{c->GetViewInfo()->GetBounds().Left, c->GetViewInfo()->GetBounds().Bottom};
   ClientToScreen(f.Toolbar->GetControl()->GetHandle(), &p);
-  EXPECT_EQ(f.DropDown->Opened[0], (TPoint{p.x, p.y}));
+  EXPECT_EQ(f.DropDown->Position(), (TPoint{p.x, p.y}));
+  EXPECT_EQ(f.DropDown->BarControl()->GetSelectedControl(), nullptr);
   // An open drop-down does not open again.
   c->Activate(true, true);
-  EXPECT_EQ(f.DropDown->Opened.size(), 1u);
-  f.DropDown->CloseUp(c);
+  EXPECT_EQ(f.DropDown->Openings, 1);
+  f.DropDown->CloseMenu();
   EXPECT_FALSE(c->IsDroppedDown());
 
   // The keys: VK_DOWN and VK_UP on a toolbar, not VK_RIGHT.
@@ -252,13 +250,16 @@ TEST(BarButtonControls, ToolbarDropDownOpensByHoverOnlyInButtonDownMode) {
   Word key = VK_DOWN;
   c->KeyDown(key, {});
   EXPECT_TRUE(f.Toolbar->GetControl()->GetPressed());
-  EXPECT_EQ(f.DropDown->Opened.size(), 2u);
-  f.DropDown->CloseUp(c);
+  EXPECT_EQ(f.DropDown->Openings, 2);
+  // Opened by the keyboard: its first link selected.
+  ASSERT_NE(f.DropDown->BarControl(), nullptr);
+  EXPECT_EQ(f.DropDown->BarControl()->GetSelectedLink(), f.DropDown->GetItemLinks()->GetLink(0));
+  f.DropDown->CloseMenu();
 
   // Without DropDownEnabled nothing opens.
   b->SetDropDownEnabled(false);
   c->Activate(true, true);
-  EXPECT_EQ(f.DropDown->Opened.size(), 2u);
+  EXPECT_EQ(f.DropDown->Openings, 2);
 }
 
 TEST(BarButtonControls, MenuDropDownsOpenAndCloseAfterTheHoverDelay) {
@@ -281,13 +282,13 @@ TEST(BarButtonControls, MenuDropDownsOpenAndCloseAfterTheHoverDelay) {
   b->Activate(false, true);
   EXPECT_EQ(TgxBarButtonLikeControl::GetPendingOpenControl(), b);
   TgxBarButtonLikeControl::FirePendingOpen();
-  EXPECT_TRUE(f.DropDown->Opened.empty());
-  ASSERT_EQ(other->Opened.size(), 1u);
+  EXPECT_EQ(f.DropDown->Openings, 0);
+  ASSERT_EQ(other->Openings, 1);
   EXPECT_TRUE(b->IsDroppedDown());
   // Beside the button.
   POINT p{b->GetViewInfo()->GetBounds().Right, b->GetViewInfo()->GetBounds().Top};
   ClientToScreen(f.Menu->GetHandle(), &p);
-  EXPECT_EQ(other->Opened[0], (TPoint{p.x, p.y}));
+  EXPECT_EQ(other->Position(), (TPoint{p.x, p.y}));
 
   // Leaving starts the close; coming back cancels it.
   b->Deactivate(false);
@@ -302,13 +303,13 @@ TEST(BarButtonControls, MenuDropDownsOpenAndCloseAfterTheHoverDelay) {
 
   // A pending close is carried out when another drop-down opens at once.
   b->Activate(true, true);
-  EXPECT_EQ(other->Opened.size(), 2u);
+  EXPECT_EQ(other->Openings, 2);
   b->Deactivate(false);
   a->Activate(true, false);
   EXPECT_EQ(TgxBarButtonLikeControl::GetPendingCloseControl(), nullptr);
   EXPECT_FALSE(b->GetDroppedDown());
-  EXPECT_EQ(f.DropDown->Opened.size(), 1u);
-  f.DropDown->CloseUp(a);
+  EXPECT_EQ(f.DropDown->Openings, 1);
+  f.DropDown->CloseMenu();
 
   // A control that goes cancels its pending timers.
   a->Activate(false, true);
