@@ -33,11 +33,24 @@ void CopyBitmapInto(HBITMAP Source, TBitmap* Glyph) {
 
 TSystemMenuSubItem::~TSystemMenuSubItem() { FreeBuiltItems(); }
 
+void TSystemMenuSubItem::Keep(TgxBarItem* Item) {
+  FBuilt.push_back(Item);
+  Item->FreeNotification(this);
+}
+
+void TSystemMenuSubItem::Notification(TComponent* AComponent, TOperation Operation) {
+  TCustomgxBarSubItem::Notification(AComponent, Operation);
+  if (Operation == opRemove) std::erase(FBuilt, AComponent);
+}
+
 void TSystemMenuSubItem::FreeBuiltItems() {
-  // Last made first: sub-items before the sub-item that holds them.
-  std::vector<TgxBarItem*> built;
-  built.swap(FBuilt);
-  for (auto it = built.rbegin(); it != built.rend(); ++it) FreeObject(*it);
+  // Last made first: the entries of a sub-menu before its sub-item.
+  while (!FBuilt.empty()) {
+    TgxBarItem* item = FBuilt.back();
+    FBuilt.pop_back();
+    item->RemoveFreeNotification(this);
+    FreeObject(item);
+  }
 }
 
 void TSystemMenuSubItem::DoClick() {
@@ -80,12 +93,12 @@ void TSystemMenuSubItem::BuildFromMenu(TCustomgxBarSubItem* SubItem, HMENU Menu)
     TComponent* owner = GetOwner();
     if (info.hSubMenu != nullptr) {
       auto* sub = new TgxBarSubItem(owner);
-      FBuilt.push_back(sub);
+      Keep(sub);
       BuildFromMenu(sub, info.hSubMenu);
       item = sub;
     } else {
       auto* button = new TgxBarButton(owner);
-      FBuilt.push_back(button);
+      Keep(button);
       if (info.fState & MFS_CHECKED) {
         button->SetButtonStyle(bsChecked);
         button->SetDown(true);

@@ -30,7 +30,12 @@ class TSystemMenuSubItem : public TCustomgxBarSubItem {
   void BuildFromMenu(TCustomgxBarSubItem* SubItem, HMENU Menu);
   Integer BuiltItemCount() const { return static_cast<Integer>(FBuilt.size()); }
 
+ protected:
+  // An entry freed by its owner leaves the list.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
  private:
+  void Keep(TgxBarItem* Item);
   void FreeBuiltItems();
   HWND FChild = nullptr;
   // The entries this item made, in making order.
