@@ -372,7 +372,7 @@ bool TgxBarButtonControl::IsCaptionSelected() {
   if ((pressed || (down && selected)) && painter->IsBarBackgroundSolid()) return true;
   if (!(pressed || down || selected)) return false;
   const bool whiteFace = ColorToRGB(clBtnFace) == RGB(255, 255, 255);
-  return (whiteFace && !FDroppedDown) || TgxBarButtonLikeControl::IsCaptionSelected();
+  return (whiteFace && !IsDroppedDown()) || TgxBarButtonLikeControl::IsCaptionSelected();
 }
 
 bool TgxBarButtonControl::IsCaptionShadowAllowed() {
@@ -387,7 +387,7 @@ void TgxBarButtonControl::CalcDrawParams(bool Full) {
   p->ShortCut = GetShortCutText();
   p->PressedLook = IsPressedLook();
   p->Down = button != nullptr && button->GetDown();
-  p->DroppedDown = FDroppedDown;
+  p->DroppedDown = IsDroppedDown();
   p->Split = HasDropDown();
   p->GrayScaleGlyph = DrawsGrayScale();
 }
@@ -430,7 +430,8 @@ void TgxBarButtonControl::EnterButtonDownMode(bool ByMouse) {
 
 void TgxBarButtonControl::OpenDropDown(bool ByMouse) {
   TgxBarButton* button = ButtonItem();
-  if (FDroppedDown || !IsEnabled() || button == nullptr || !button->GetDropDownEnabled() ||
+  // The flag alone may outlive a menu window closed from elsewhere.
+  if (IsDroppedDown() || !IsEnabled() || button == nullptr || !button->GetDropDownEnabled() ||
       button->GetDropDownMenu() == nullptr)
     return;
   FDroppedDown = true;

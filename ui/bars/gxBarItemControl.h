@@ -205,10 +205,12 @@ class TgxBarItemControl : public TObject {
   virtual bool IsButtonLike() { return false; }
 
   // ---- glyph sources
-  virtual TBitmap* GetGlyph() { return nullptr; }
-  virtual TBitmap* GetLargeGlyph() { return nullptr; }
+  // The link's glyph (its own one or the item's), the item's large glyph and
+  // indexes.
+  virtual TBitmap* GetGlyph();
+  virtual TBitmap* GetLargeGlyph();
   virtual Integer GetImageIndex();
-  virtual Integer GetLargeImageIndex() { return -1; }
+  virtual Integer GetLargeImageIndex();
   virtual bool IsEnabled();
   TCustomImageList* GetSmallImageList();
   TCustomImageList* GetLargeImageList();

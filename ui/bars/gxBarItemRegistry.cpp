@@ -9,6 +9,7 @@
 #include "ui/bars/gxBarStrs.h"
 #include "ui/bars/gxBarSubItemControl.h"
 #include "ui/bars/gxBarSubItems.h"
+#include "ui/bars/gxBarSystemMenu.h"
 #include "ui/bars/gxBarToolkit.h"
 #include "ui/foundation/uiGdiPlus.h"
 
@@ -36,6 +37,7 @@ const std::vector<TRegistryRow>& registryRows() {
       {&TgxBarSubItem::StaticClass, &TgxBarSubItemControl::StaticClass, true},
       {&TgxBarLabel::StaticClass, &TgxBarCustomStaticControl::StaticClass, false},
       {&TgxBarSeparator::StaticClass, &TgxBarSeparatorControl::StaticClass, true},
+      {&TSystemMenuSubItem::StaticClass, &TSystemMenuSubItemControl::StaticClass, false},
   };
   return rows;
 }

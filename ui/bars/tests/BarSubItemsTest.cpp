@@ -37,6 +37,8 @@ using TTestListItem = TTestList<TgxBarListItem>;
 using TTestExtraPaneList = TTestList<TgxBarExtraPaneListItem>;
 
 struct TItemsFixture {
+  // The registry gives the item controls.
+  TBarUnitUser Unit;
   TForm* Form = NewForm<TForm>(nullptr);
   TgxBarManager* Manager = new TgxBarManager(Form);
   ~TItemsFixture() {

@@ -23,6 +23,8 @@ namespace {
 
 // A form, its manager and a popup menu of test items.
 struct TMenuFixture {
+  // The registry gives the item controls.
+  TBarUnitUser Unit;
   TForm* Form = NewForm<TForm>(nullptr);
   TgxBarManager* Manager;
   TgxBarPopupMenu* Menu;

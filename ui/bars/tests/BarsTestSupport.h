@@ -6,6 +6,11 @@
 #include "platform/gui/Colors.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
 
+// The bars unit's start-up and shut-down (gxBarItemRegistry.h, whose style
+// names the editors' container styles also use).
+void InitializeBarUnit();
+void FinalizeBarUnit();
+
 namespace bars_test {
 
 // A fill no system colour has, so that untouched pixels stand out.
@@ -18,5 +23,14 @@ inline void Pump() {
     DispatchMessageA(&msg);
   }
 }
+
+// Holds the bars unit started (its item-class registry filled) while it
+// lives; the first member of a fixture whose items need their controls.
+struct TBarUnitUser {
+  TBarUnitUser() { InitializeBarUnit(); }
+  ~TBarUnitUser() { FinalizeBarUnit(); }
+  TBarUnitUser(const TBarUnitUser&) = delete;
+  TBarUnitUser& operator=(const TBarUnitUser&) = delete;
+};
 
 }  // namespace bars_test
