@@ -9,7 +9,6 @@
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarItemRegistry.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarSubItemControl.h"
 #include "ui/bars/gxBarSubItems.h"
@@ -26,19 +25,8 @@ namespace {
 // A form with a docked toolbar holding a "File" sub-item with two buttons
 // and an "Open recent" sub-item with one more.
 struct TMenuBarFixture {
-  // The registry's rows of buttons and sub-items, for this test only.
-  struct TRows {
-    Integer First = GetItemClassRegistry()->GetCount();
-    TRows() {
-      GetItemClassRegistry()->RegisterItemClass(TgxBarButton::StaticClass(), TgxBarButtonControl::StaticClass(), true);
-      GetItemClassRegistry()->RegisterItemClass(TgxBarSubItem::StaticClass(), TgxBarSubItemControl::StaticClass(),
-                                                true);
-    }
-    ~TRows() {
-      for (Integer i = GetItemClassRegistry()->GetCount() - 1; i >= First; --i)
-        GetItemClassRegistry()->UnregisterItemClass(i);
-    }
-  } Rows;
+  // The registry gives the item controls.
+  TBarUnitUser Unit;
   TForm* Form = NewForm<TForm>(nullptr);
   TgxBarManager* Manager;
   TgxBar* Bar;
