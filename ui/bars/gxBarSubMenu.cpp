@@ -70,10 +70,6 @@ Word TgxBarSubMenuControl::GetBehaviorFlags() {
   return static_cast<Word>((TCustomgxBarControl::GetBehaviorFlags() | 0x02 | 0x10) & ~(0x40 | 0x200));
 }
 
-bool TgxBarSubMenuControl::IsCustomizing() {
-  return TCustomgxBarControl::IsCustomizing();
-}
-
 TCustomgxBarControl* TgxBarSubMenuControl::RootBar() {
   TCustomgxBarControl* bar = this;
   while (bar->GetParentBar() != nullptr) bar = bar->GetParentBar();
