@@ -444,10 +444,14 @@ void TgxBarSubMenuControl::HandleKeyChar(Word Key) {
   switch (Key) {
     case VK_ESCAPE:
       FClosedByEscape = true;
-      if (FParentBar != nullptr && FParentBar->GetSelectedControl() != nullptr)
+      if (FParentBar != nullptr && FParentBar->GetSelectedControl() != nullptr) {
+        TCustomgxBarControl* parent = FParentBar;
         CloseThroughParent();
-      else
+        // The parent leaves its button-down mode: hovering no longer opens.
+        if (IsBarControlAlive(parent)) parent->SetPressed(false);
+      } else {
         Close();
+      }
       return;
     case VK_LEFT: {
       if (FParentBar == nullptr || FParentBar->GetSelectedControl() == nullptr) return;

@@ -158,6 +158,12 @@ TEST(BarSubItemControl, ByKeyboardTheFirstItemIsSelectedAndANestedMenuOpensBesid
   EXPECT_EQ(f.Recent->GetItemLinks()->GetBarControl(), nullptr);
   EXPECT_NE(f.FileMenu(), nullptr);
   EXPECT_EQ(menu->GetSelectedControl(), recent);
+  // Escape in the File menu leaves the toolbar out of its button-down mode.
+  ASSERT_TRUE(f.Toolbar()->GetPressed());
+  menu->HandleKeyChar(VK_ESCAPE);
+  EXPECT_EQ(f.FileMenu(), nullptr);
+  EXPECT_FALSE(f.Toolbar()->GetPressed());
+  EXPECT_EQ(f.Toolbar()->GetSelectedControl(), f.FileControl());
 }
 
 TEST(BarSubItemControl, InAMenuHoverOpensAfterTheDelayAndLeavingClosesAfterIt) {

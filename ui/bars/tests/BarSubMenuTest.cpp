@@ -8,6 +8,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/SystemSeams.h"
 #include "platform/rtl/ScopeExit.h"
+#include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarPopupMenu.h"
@@ -353,6 +354,22 @@ TEST(BarPopupMenu, TheOwnLoop) {
   MSG msg;
   ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 5u);
+}
+
+TEST(BarPopupMenu, ShortCutsGoThroughIsShortCutOnly) {
+  TMenuFixture f(0);
+  auto* button = new TgxBarButton(f.Form);
+  button->SetShortCut(VK_F5);
+  Integer clicks = 0;
+  button->OnClick = [&](TObject*) { ++clicks; };
+  f.Menu->GetItemLinks()->AddItem(button);
+  EXPECT_FALSE(f.Menu->DispatchShortCut(VK_F5));
+  EXPECT_EQ(clicks, 0);
+  MSG key{f.Form->GetHandle(), WM_KEYDOWN, VK_F6, 0, 0, {}};
+  EXPECT_FALSE(f.Menu->IsShortCut(key));
+  key.wParam = VK_F5;
+  EXPECT_TRUE(f.Menu->IsShortCut(key));
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST(BarPopupMenu, FontsBarSizeAndManager) {
