@@ -48,15 +48,6 @@ class TDropDownMenu : public TgxBarPopupMenu {
   Integer Openings = 0;
 };
 
-std::unique_ptr<TBitmap> RedGlyph() {
-  auto b = std::make_unique<TBitmap>(16, 16, pf24bit);
-  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-  const RECT r{0, 0, 16, 16};
-  FillRect(b->GetCanvas()->GetHandle(), &r, red);
-  DeleteObject(red);
-  return b;
-}
-
 struct TButtonBarFixture {
   TBarUnitUser Unit;
   TForm* Form = NewForm<TForm>(nullptr);

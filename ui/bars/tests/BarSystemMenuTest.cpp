@@ -161,6 +161,20 @@ TEST(BarSystemMenu, BuiltFromTheWindowsSystemMenu) {
   EXPECT_EQ(control->GetCalculatedWidth(), GetSystemMetrics(SM_CXSMICON));
   EXPECT_EQ(control->CalcVerticalExtent(), GetSystemMetrics(SM_CYSMICON));
   EXPECT_FALSE(control->CanCustomize());
+  // It draws the child's small icon over its whole rectangle.
+  std::unique_ptr<TBitmap> red = RedGlyph();
+  ICONINFO info{};
+  info.fIcon = TRUE;
+  info.hbmColor = red->GetHandle();
+  info.hbmMask = CreateBitmap(16, 16, 1, 1, nullptr);
+  std::vector<BYTE> zeros(32, 0);
+  SetBitmapBits(info.hbmMask, 32, zeros.data());
+  HICON icon = CreateIconIndirect(&info);
+  DeleteObject(info.hbmMask);
+  SendMessageA(child, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  TPaintSurface surface(16, 16, kSurfaceFill);
+  control->PaintTo(&surface.Canvas, surface.Rect(), 0);
+  EXPECT_EQ(surface.Count(clRed), 16 * 16);
   EXPECT_TRUE(control->HandlesDoubleClick());
   gCommands.clear();
   control->DoubleClick();
@@ -169,4 +183,5 @@ TEST(BarSystemMenu, BuiltFromTheWindowsSystemMenu) {
   FreeObject(manager);
   FreeObject(form);
   DestroyWindow(child);
+  DestroyIcon(icon);
 }

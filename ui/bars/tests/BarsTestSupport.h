@@ -3,6 +3,9 @@
 // pumping.
 #include <windows.h>
 
+#include <memory>
+
+#include "platform/gui/Bitmap.h"
 #include "platform/gui/Colors.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
 
@@ -22,6 +25,16 @@ inline void Pump() {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
+}
+
+// A 16 x 16 glyph, all red.
+inline std::unique_ptr<TBitmap> RedGlyph() {
+  auto b = std::make_unique<TBitmap>(16, 16, pf24bit);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  const RECT r{0, 0, 16, 16};
+  FillRect(b->GetCanvas()->GetHandle(), &r, red);
+  DeleteObject(red);
+  return b;
 }
 
 // Holds the bars unit started (its item-class registry filled) while it
