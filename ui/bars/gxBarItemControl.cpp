@@ -5,7 +5,10 @@
 #include "platform/gui/GraphicsTypes.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
+#include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarPainter.h"
+#include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarViewInfo.h"
@@ -184,4 +187,19 @@ TgxBarItemControl* CreateItemControl(const TMetaClass* AClass, TgxBarItemLink* A
 TgxBarItemAlign TgxBarItemControl::GetAlign() {
   const TgxBarItem* item = FItemLink != nullptr ? FItemLink->GetItem() : nullptr;
   return item != nullptr ? item->GetAlign() : iaLeft;
+}
+
+bool TgxBarItemControl::IsMouseHeldInside() {
+  if (!IsEnabled() || FParent == nullptr || !FParent->HandleAllocated()) return false;
+  POINT p;
+  GetCursorPos(&p);
+  ScreenToClient(FParent->GetHandle(), &p);
+  const TRect r = FViewInfo->GetBounds();
+  return PtInRect(AsRECT(&r), p) && LeftButtonDown();
+}
+
+Integer TgxBarItemControl::CalcHeight() {
+  auto* menu = dynamic_cast<TgxBarSubMenuControl*>(FParent);
+  if (menu == nullptr) return 1;
+  return GetPainter()->AdjustMenuItemHeight(menu->GetControlSize(this));
 }

@@ -87,7 +87,8 @@ class TgxBarItemControl : public TObject {
   virtual bool CanFocus() { return IsFocusable(); }
   virtual bool IsFocusable() { return true; }
   // Height in a column (menus); the control kinds measure their content.
-  virtual Integer CalcHeight() { return 1; }
+  // In a menu the menu's item height for the control; 1 elsewhere.
+  virtual Integer CalcHeight();
   // Paints into ACanvas within R through Draw; the canvas comes back as it
   // was, also when drawing raises.
   void PaintTo(TuiCanvas* ACanvas, const TRect& R, Integer Orientation);
@@ -100,6 +101,13 @@ class TgxBarItemControl : public TObject {
   virtual void ClickPart(bool ByMouse, bool Flag);
   virtual void Activate(bool Immediate, bool ByMouse) { IsActive = true; }
   virtual void Deactivate(bool Immediate) { IsActive = false; }
+
+  // ---- clicks, drop-downs and keys (the input itself: gxBarInput.cpp)
+  virtual TCustomgxBarControl* GetSubMenuControl() { return nullptr; }
+  virtual void PaintStyleChanged() {}
+  virtual bool DrawsGrayScale() { return false; }
+  // Enabled, the cursor over the control and the left button down.
+  bool IsMouseHeldInside();
 
   // ---- reactions to the item's changes; a rebuild of the parent frees
   // this control, so nothing may follow them.
@@ -212,10 +220,12 @@ class TgxBarItemControl : public TObject {
   virtual bool IsButtonLike() { return false; }
 
   // ---- glyph sources
-  virtual TBitmap* GetGlyph() { return nullptr; }
-  virtual TBitmap* GetLargeGlyph() { return nullptr; }
+  // The link's glyph (its own one or the item's), the item's large glyph and
+  // indexes.
+  virtual TBitmap* GetGlyph();
+  virtual TBitmap* GetLargeGlyph();
   virtual Integer GetImageIndex();
-  virtual Integer GetLargeImageIndex() { return -1; }
+  virtual Integer GetLargeImageIndex();
   virtual bool IsEnabled();
   TCustomImageList* GetSmallImageList();
   TCustomImageList* GetLargeImageList();
@@ -238,14 +248,14 @@ class TgxBarItemControl : public TObject {
   virtual TRect GetContentMargins() { return TRect{}; }
   virtual String GetShortCutText() { return String(); }
   Integer CalcWidth();
-  Integer CalcHorizontalExtent();
-  Integer CalcVerticalExtent();
+  virtual Integer CalcHorizontalExtent();
+  virtual Integer CalcVerticalExtent();
   Integer CalcContentWidth();
-  Integer GetGlyphAreaWidth();
+  virtual Integer GetGlyphAreaWidth();
   Integer CalcCaptionWidth();
   Integer CalcLargeHorizontalExtent();
   Integer CalcLargeVerticalExtent();
-  Integer CalcVerticalContentExtent();
+  virtual Integer CalcVerticalContentExtent();
   virtual Integer GetMinimumSize() { return 1; }
   // The width at the current view level, at least GetMinimumSize.
   virtual Integer GetCalculatedWidth();

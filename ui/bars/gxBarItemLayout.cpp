@@ -123,6 +123,16 @@ Integer TgxBarItemControl::GetImageIndex() {
   return FItemLink != nullptr && FItemLink->GetItem() != nullptr ? FItemLink->GetItem()->GetImageIndex() : -1;
 }
 
+TBitmap* TgxBarItemControl::GetGlyph() { return FItemLink != nullptr ? FItemLink->GetGlyph() : nullptr; }
+
+TBitmap* TgxBarItemControl::GetLargeGlyph() {
+  return FItemLink != nullptr && FItemLink->GetItem() != nullptr ? FItemLink->GetItem()->GetLargeGlyph() : nullptr;
+}
+
+Integer TgxBarItemControl::GetLargeImageIndex() {
+  return FItemLink != nullptr && FItemLink->GetItem() != nullptr ? FItemLink->GetItem()->GetLargeImageIndex() : -1;
+}
+
 bool TgxBarItemControl::IsEnabled() {
   return FItemLink != nullptr && FItemLink->GetItem() != nullptr && FItemLink->GetItem()->GetEnabled();
 }

@@ -210,6 +210,8 @@ class TgxBarItemLinks : public TCollection {
   ~TgxBarItemLinks() override;
 
   TgxBarManager* GetManager() const { return FManager; }
+  // A popup menu moving to another manager takes its links along.
+  void SetManager(TgxBarManager* Value) { FManager = Value; }
   IgxBarLinksOwner* GetLinksOwner() const { return FOwner; }
   TComponent* OwnerComponent() const { return FOwner != nullptr ? FOwner->GetOwnerComponent() : nullptr; }
   TPersistent* GetOwner() const override { return OwnerComponent(); }

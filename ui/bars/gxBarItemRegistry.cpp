@@ -4,7 +4,12 @@
 
 #include "platform/gui/Application.h"
 #include "platform/rtl/Assert.h"
+#include "ui/bars/gxBarButtonControls.h"
+#include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarStrs.h"
+#include "ui/bars/gxBarSubItemControl.h"
+#include "ui/bars/gxBarSubItems.h"
+#include "ui/bars/gxBarSystemMenu.h"
 #include "ui/bars/gxBarToolkit.h"
 #include "ui/foundation/uiGdiPlus.h"
 
@@ -27,7 +32,13 @@ struct TRegistryRow {
 // The registry's rows in their fixed order; a row is listed once its item
 // and item-control classes exist.
 const std::vector<TRegistryRow>& registryRows() {
-  static const std::vector<TRegistryRow> rows;
+  static const std::vector<TRegistryRow> rows = {
+      {&TgxBarButton::StaticClass, &TgxBarButtonControl::StaticClass, true},
+      {&TgxBarSubItem::StaticClass, &TgxBarSubItemControl::StaticClass, true},
+      {&TgxBarLabel::StaticClass, &TgxBarCustomStaticControl::StaticClass, false},
+      {&TgxBarSeparator::StaticClass, &TgxBarSeparatorControl::StaticClass, true},
+      {&TSystemMenuSubItem::StaticClass, &TSystemMenuSubItemControl::StaticClass, false},
+  };
   return rows;
 }
 

@@ -140,7 +140,11 @@ void TgxBarItem::ForEachLinkControl(F Action) const {
       Action(link, link->GetControl());
 }
 
-const TMetaClass* TgxBarItem::GetControlClass(bool) { return GetItemClassRegistry()->ControlClassOf(ClassType()); }
+const TMetaClass* TgxBarItem::GetControlClass(bool) {
+  // No registry once the unit has shut down: no controls either.
+  const TgxBarItemList* registry = GetItemClassRegistry();
+  return registry != nullptr ? registry->ControlClassOf(ClassType()) : nullptr;
+}
 
 bool TgxBarItem::CanPlaceOnBar(TgxBarPlaceKind, TComponent*, String& Message) {
   Message.clear();

@@ -1,36 +1,115 @@
 #pragma once
-// The bar popup menu as the links and the popup-menu links see it: a
-// component with a link collection that refuses recursive menus and opens
-// at a screen point. Its menu window comes with the sub-menu windows.
+// The popup menu component: a link collection that, asked to pop up at a
+// screen point, shows its links in a menu window and by default runs its
+// own message loop until the menu closes. Buttons use it as their drop-down
+// menu and the popup-menu links attach it to controls.
 #include <functional>
 #include <memory>
 
+#include "platform/gui/Bitmap.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/GraphicsObjects.h"
 #include "platform/rtl/ClassRef.h"
 #include "ui/bars/gxBarComponents.h"
 #include "ui/bars/gxBarItemLinks.h"
 
-class TgxBarPopupMenu : public TgxBarComponent, public IgxBarLinksOwner {
-  RTL_CLASS(TgxBarPopupMenu, TgxBarComponent)
+class TgxBarItemControl;
+class TgxBarSubMenuControl;
+class TuiCanvas;
+
+// Sender, canvas, rectangle: a menu's owner band.
+using TgxBarPaintSubMenuBarEvent = std::function<void(TObject* Sender, TuiCanvas* Canvas, const TRect& R)>;
+
+class TgxBarCustomPopupMenu : public TgxBarComponent, public IgxBarLinksOwner {
+  RTL_CLASS(TgxBarCustomPopupMenu, TgxBarComponent)
 
  public:
-  // The manager is the one of the owner (FindBarManagerFor).
-  explicit TgxBarPopupMenu(TComponent* AOwner);
-  ~TgxBarPopupMenu() override;
+  // Raises "There are no TgxBarManagers available" without any manager.
+  explicit TgxBarCustomPopupMenu(TComponent* AOwner);
+  ~TgxBarCustomPopupMenu() override;
 
-  void SetEnabled(bool Value) override { FEnabled = Value; }
-  void SetVisible(TgxBarItemVisible Value) override { FVisible = Value; }
+  // ---- virtual operations
+  virtual const TMetaClass* GetSubMenuControlClass();
+  // False here: popup-menu short cuts go through IsShortCut only.
+  virtual bool DispatchShortCut(Word ShortCut) { return false; }
+  virtual void DoPaintBar(TuiCanvas* Canvas, const TRect& R);
 
+  bool GetEnabled() const override { return true; }
+  void SetEnabled(bool Value) override {}
+  void SetVisible(TgxBarItemVisible Value) override {}
+
+  // ---- links owner
   // An item the menu may not show, or whose own links lead back to this
   // menu ("You cannot create recursive menus").
   bool CanContainItem(TgxBarItem* Item, String& Message) override;
+  TCustomgxBarControl* CreateBarControl() override;
   TComponent* GetOwnerComponent() override { return this; }
   TgxBarItemLinks* GetItemLinks() override { return FItemLinks.get(); }
 
-  // Opens at the screen point.
+  // ---- showing
+  // Nothing while open; with the own loop returns when the menu closed.
   virtual void Popup(Integer X, Integer Y);
-  // Where the menu window is asked to open (the sub-menu window joins it).
-  std::function<void(TgxBarPopupMenu* Sender, Integer X, Integer Y)> OnOpen;
+  void PopupEx(Integer X, Integer Y, TWinControl* OwnerControl, bool UseOwnMessageLoop, const TRect* OwnerBounds,
+               bool ShowAnimation, Integer OwnerHeight, Integer OwnerWidth);
+  void PopupFromCursorPos();
+  // The message's key with the shift state, dispatched to the links.
+  bool IsShortCut(const MSG& Message);
+  // The window showing the links; nil while closed.
+  TgxBarSubMenuControl* BarControl() const;
+  bool IsMenuVisible() const { return FMenuVisible; }
+  // A button whose drop-down menu this is records its control here.
+  void SetOwnerItemControl(TgxBarItemControl* Value) { FOwnerItemControl = Value; }
+
+  // ---- properties
+  TBitmap* GetBackgroundBitmap() const { return FBackgroundBitmap.get(); }
+  void SetBackgroundBitmap(TBitmap* Value) { FBackgroundBitmap->Assign(Value); }
+  // Nil and the current manager are ignored.
+  void SetBarManager(TgxBarManager* Value);
+  Integer GetBarSize() const { return FBarSize; }
+  void SetBarSize(Integer Value) { FBarSize = Value < 0 ? 0 : Value; }
+  TFont* GetFont() const { return FFont.get(); }
+  void SetFont(TFont* Value) { FFont->Assign(Value); }
+  TFont* GetEditFont() const { return FEditFont.get(); }
+  void SetItemLinks(TgxBarItemLinks* Value) { FItemLinks->Assign(Value); }
+  const TgxBarItemOptions& GetItemOptions() const { return FItemLinks->ItemOptions; }
+  void SetItemOptions(const TgxBarItemOptions& Value) { FItemLinks->SetItemOptions(Value); }
+  bool GetUseOwnFont() const { return FUseOwnFont; }
+  // False reloads the manager's font and leaves it off.
+  void SetUseOwnFont(bool Value);
+  bool GetUseRecentItems() const { return FUseRecentItems; }
+  void SetUseRecentItems(bool Value);
+
+  TNotifyEvent OnCloseUp;
+  TgxBarPaintSubMenuBarEvent OnPaintBar;
+  TNotifyEvent OnPopup;
+
+ protected:
+  void Loaded() override;
 
  private:
+  void FontChanged();
+
+  std::unique_ptr<TBitmap> FBackgroundBitmap;
+  Integer FBarSize = 0;
+  std::unique_ptr<TFont> FEditFont;
+  std::unique_ptr<TFont> FFont;
+  bool FInternalFontChange = false;
   std::unique_ptr<TgxBarItemLinks> FItemLinks;
+  const TRect* FOwnerBounds = nullptr;
+  TgxBarItemControl* FOwnerItemControl = nullptr;
+  TWinControl* FOwnerControl = nullptr;
+  Integer FOwnerWidth = 0;
+  Integer FOwnerHeight = 0;
+  bool FMenuVisible = false;
+  bool FShowAnimation = true;
+  bool FUseOwnFont = false;
+  bool FUseOwnMessageLoop = true;
+  bool FUseRecentItems = false;
+};
+
+class TgxBarPopupMenu : public TgxBarCustomPopupMenu {
+  RTL_CLASS(TgxBarPopupMenu, TgxBarCustomPopupMenu)
+
+ public:
+  using TgxBarCustomPopupMenu::TgxBarCustomPopupMenu;
 };

@@ -7,6 +7,7 @@
 #include "ui/bars/gxBarItemRegistry.h"
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarManager.h"
+#include "ui/bars/tests/BarsTestSupport.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ class TRegTestControl : public TObject {
 };
 
 TEST(BarItemRegistry, ExactClassesOfferedClassesAndStreaming) {
+  // Started here: an earlier test's shut-down leaves no registry behind.
+  bars_test::TBarUnitUser unit;
   TgxBarItemList* registry = GetItemClassRegistry();
   ASSERT_NE(registry, nullptr);
   const Integer before = registry->GetCount(), offeredBefore = registry->GetOfferedItemClassCount();

@@ -8,6 +8,7 @@
 #include "ui/bars/gxBarPopupMenu.h"
 #include "ui/bars/gxBarPopupMenuLinks.h"
 #include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/bars/tests/MenuTestSupport.h"
 #include "ui/bars/tests/TestBarControl.h"
 
 using namespace bars_test;
@@ -24,6 +25,7 @@ struct BarPopupMenuLinks : ::testing::Test {
   TgxBarPopupMenu* Menu = nullptr;
   std::vector<String> Log;
   std::vector<TPoint> Opened;
+  TMenuCloser Closer;
 
   BarPopupMenuLinks() {
     Form->SetBounds(100, 100, 400, 300);
@@ -33,7 +35,10 @@ struct BarPopupMenuLinks : ::testing::Test {
     Inner->SetBounds(50, 50, 100, 80);
     Inner->OnContextPopup = [this](TObject*, TPoint, bool&) { Log.push_back("child"); };
     Menu = new TgxBarPopupMenu(Form);
-    Menu->OnOpen = [this](TgxBarPopupMenu*, Integer X, Integer Y) { Opened.push_back(TPoint{X, Y}); };
+    // The menu opens where its window was put; the closer ends its loop.
+    Menu->OnPopup = [this](TObject*) {
+      Opened.push_back(TPoint{Menu->BarControl()->GetLeft(), Menu->BarControl()->GetTop()});
+    };
     Form->Show();
     Pump();
   }

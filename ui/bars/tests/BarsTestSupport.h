@@ -4,13 +4,20 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <memory>
 #include <optional>
 
+#include "platform/gui/Bitmap.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/TestSeams.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxThemes.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
+
+// The bars unit's start-up and shut-down (gxBarItemRegistry.h, whose style
+// names the editors' container styles also use).
+void InitializeBarUnit();
+void FinalizeBarUnit();
 
 namespace bars_test {
 
@@ -70,6 +77,25 @@ class TSysColorOverride {
  private:
   INT FElement;
   COLORREF FOld;
+};
+
+// A 16 x 16 glyph, all red.
+inline std::unique_ptr<TBitmap> RedGlyph() {
+  auto b = std::make_unique<TBitmap>(16, 16, pf24bit);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  const RECT r{0, 0, 16, 16};
+  FillRect(b->GetCanvas()->GetHandle(), &r, red);
+  DeleteObject(red);
+  return b;
+}
+
+// Holds the bars unit started (its item-class registry filled) while it
+// lives; the first member of a fixture whose items need their controls.
+struct TBarUnitUser {
+  TBarUnitUser() { InitializeBarUnit(); }
+  ~TBarUnitUser() { FinalizeBarUnit(); }
+  TBarUnitUser(const TBarUnitUser&) = delete;
+  TBarUnitUser& operator=(const TBarUnitUser&) = delete;
 };
 
 }  // namespace bars_test

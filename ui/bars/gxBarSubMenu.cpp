@@ -1,0 +1,544 @@
+#include "ui/bars/gxBarSubMenu.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/gui/Application.h"
+#include "platform/gui/Forms.h"
+#include "platform/rtl/ScopeExit.h"
+#include "ui/bars/gxBarItemControl.h"
+#include "ui/bars/gxBarItemLinks.h"
+#include "ui/bars/gxBarPainter.h"
+#include "ui/bars/gxBarPopupMenu.h"
+#include "ui/bars/gxBarSubItems.h"
+#include "ui/bars/gxBarToolbarWindow.h"
+#include "ui/bars/gxBarToolkit.h"
+#include "ui/foundation/uiGeometry.h"
+
+namespace {
+
+std::function<Integer()> gRandomHook;
+std::function<BOOL(HWND, DWORD, DWORD)> gAnimateHook;
+
+Integer menuRandom() { return gRandomHook ? gRandomHook() : std::rand() % 100; }
+
+TgxBarCustomPopupMenu* popupMenuOf(TgxBarItemLinks* Links) {
+  return Links != nullptr ? dynamic_cast<TgxBarCustomPopupMenu*>(Links->OwnerComponent()) : nullptr;
+}
+
+}  // namespace
+
+void SetMenuAnimationRandomHook(std::function<Integer()> Hook) { gRandomHook = std::move(Hook); }
+void SetMenuAnimateWindowHook(std::function<BOOL(HWND, DWORD, DWORD)> Hook) { gAnimateHook = std::move(Hook); }
+
+// ---------------------------------------------------------------- view info
+
+void TgxBarSubMenuControlViewInfo::Calculate() {
+  Clear();
+  auto* menu = static_cast<TgxBarSubMenuControl*>(GetBarControl());
+  TgxBarItemLinks* links = menu->GetItemLinks();
+  if (links == nullptr) return;
+  TgxBarPainter* painter = menu->GetPainter();
+  const TRect& visible = menu->GetVisibleItemsRect();
+  bool first = true;
+  for (Integer i = std::max(menu->GetTopIndex(), 0); i < links->VisibleCount(); ++i) {
+    TgxBarItemLink* link = links->VisibleLinks(i);
+    TgxBarItemControl* control = link->GetControl();
+    TRect r = link->GetItemRect();
+    if (control == nullptr || r.Bottom <= r.Top) continue;
+    control->LastInRow = false;
+    r.Bottom = std::min(r.Bottom, visible.Bottom);
+    AddItemViewInfo(control->GetViewInfo());
+    if (link->GetBeginGroup() && !first) AddSeparator(painter->CalcMenuSeparatorRect(menu, control, r), false, control);
+    first = false;
+  }
+  // The control that begins the last group.
+  if (SeparatorCount() > 0) SeparatorInfo(SeparatorCount() - 1).Control->LastInRow = true;
+}
+
+// ---------------------------------------------------------------- life
+
+TgxBarSubMenuControl::TgxBarSubMenuControl(TComponent* AOwner) : TCustomgxBarControl(AOwner) { SetWidth(0); }
+
+TgxBarSubMenuControl::~TgxBarSubMenuControl() {
+  FClosing = true;
+  SetActive(false);
+  if (HandleAllocated()) DestroyHandle();
+}
+
+Word TgxBarSubMenuControl::GetBehaviorFlags() {
+  return static_cast<Word>((TCustomgxBarControl::GetBehaviorFlags() | 0x02 | 0x10) & ~(0x40 | 0x200));
+}
+
+TCustomgxBarControl* TgxBarSubMenuControl::RootBar() {
+  TCustomgxBarControl* bar = this;
+  while (bar->GetParentBar() != nullptr) bar = bar->GetParentBar();
+  return bar;
+}
+
+// ---------------------------------------------------------------- window
+
+void TgxBarSubMenuControl::CreateParams(TCreateParams& Params) {
+  TCustomgxBarControl::CreateParams(Params);
+  Params.Style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  Params.ExStyle = WS_EX_TOPMOST;
+  Params.WindowClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_OWNDC | CS_SAVEBITS;
+  if (FOwnerWindow != nullptr) {
+    Params.WndParent = FOwnerWindow;
+  } else {
+    TCustomForm* form = FBarManager != nullptr ? FBarManager->MainForm() : nullptr;
+    Params.WndParent = form != nullptr ? form->GetHandle() : nullptr;
+  }
+}
+
+void TgxBarSubMenuControl::CreateWnd() {
+  TCustomgxBarControl::CreateWnd();
+  FOnShowLeft = GetLeft();
+  FOnShowTop = GetTop();
+  SetActive(true);
+  FTopIndex = -1;
+  FTopIndex = 0;
+  PlaceMenu();
+  PlayMenuSound(mskPopup);
+}
+
+void TgxBarSubMenuControl::DestroyWnd() {
+  if (FWindowDestroyed) return;
+  FWindowDestroyed = true;
+  if (FChildBar != nullptr && !FChildBar->IsDestroyingBar()) {
+    TCustomgxBarControl* child = FChildBar;
+    FreeObject(child);
+  }
+  SetActive(false);
+  TCustomgxBarControl::DestroyWnd();
+  // Once: the base's destruction would tell it again.
+  TNotifyEvent closeUp = std::move(OnCloseUp);
+  OnCloseUp = nullptr;
+  if (closeUp) closeUp(this);
+}
+
+void TgxBarSubMenuControl::Close() {
+  if (FClosing || IsDestroyingBar()) return;
+  FClosing = true;
+  if (HandleAllocated()) DestroyHandle();
+  TgxBarSubMenuControl* self = this;
+  FreeObject(self);
+}
+
+void TgxBarSubMenuControl::DoPopup() {
+  if (OnPopup) OnPopup(this);
+}
+
+// ---------------------------------------------------------------- showing
+
+void TgxBarSubMenuControl::ShowMenu() {
+  FClosedByEscape = false;
+  DoPopup();
+  TCustomgxBarControl* root = RootBar();
+  TgxBarManager* manager = root != this && root->GetBarManager() != nullptr ? root->GetBarManager() : FBarManager;
+  FMenuAnimation = manager != nullptr ? manager->GetMenuAnimations() : maNone;
+  if (FMenuAnimation == maRandom) {
+    const Integer r = menuRandom();
+    FMenuAnimation = r < 33 ? maUnfold : r < 66 ? maSlide : maFade;
+  }
+  const bool hasLinks = FItemLinks != nullptr && FItemLinks->CanVisibleCount() > 0;
+  FShowAnimation = FShowAnimation && FMenuAnimation != maNone && FMenuAnimation != maFade && hasLinks &&
+                   (manager == nullptr || !manager->IsCustomizingOrDesigning());
+  ShowWindowAnimated();
+}
+
+void TgxBarSubMenuControl::ShowWindowAnimated() {
+  HandleNeeded();
+  if (FMenuAnimation == maFade && (gAnimateHook || GetAnimateWindowProc() != nullptr)) {
+    DispatchPendingPaints();
+    constexpr DWORD blend = 0x80000;  // AW_BLEND
+    if (gAnimateHook)
+      gAnimateHook(GetHandle(), 150, blend);
+    else
+      GetAnimateWindowProc()(GetHandle(), 150, blend);
+    // The menu ends visible whatever the system did.
+    if (!IsWindowVisible(GetHandle()))
+      SetWindowPos(GetHandle(), nullptr, 0, 0, 0, 0,
+                   SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  } else {
+    // Without the animation thread the menu shows at once in every case.
+    SetWindowPos(GetHandle(), nullptr, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    DispatchPendingPaints();
+  }
+  if (!IsBarControlAlive(this)) return;
+  SetVisible(true);
+}
+
+// ---------------------------------------------------------------- sizes
+
+Integer TgxBarSubMenuControl::GetTopOffset() { return GetBorderRect(true).Top + GetContentOffsets().Top; }
+
+Integer TgxBarSubMenuControl::GetSeparatorSize() { return GetPainter()->GetMenuSeparatorHeight(); }
+
+Integer TgxBarSubMenuControl::GetControlSize(TgxBarItemControl* AControl) {
+  const Integer size = GetControlTextSize(AControl);
+  if (FItemLinks == nullptr) return size;
+  if (FItemLinks->ShowDescriptions()) return size * 5 / 2;
+  if (FItemLinks->ItemSize() == 1) return size * 2;
+  return size;
+}
+
+Integer TgxBarSubMenuControl::GetLinkSpacing(TgxBarItemLink* ALink) {
+  Integer spacing = 0;
+  TgxBarItemControl* control = ALink->GetControl();
+  if (control != nullptr && control->RecentGroupStart && GetPainter()->IndentsRecentGroup()) spacing = 1;
+  const Integer index = FItemLinks != nullptr ? FItemLinks->VisibleIndexOf(ALink) : 0;
+  if (ALink->GetBeginGroup() && index > std::max(FTopIndex, 0)) spacing += GetSeparatorSize();
+  return spacing;
+}
+
+TRect TgxBarSubMenuControl::GetBorderRect(bool WithCaption) {
+  const Integer w = GetPainter()->GetMenuBorderSize();
+  return TRect{w, w, w, w};
+}
+
+TRect TgxBarSubMenuControl::GetContentOffsets() { return GetPainter()->GetMenuContentMargins(false); }
+
+TSize TgxBarSubMenuControl::CalcItemsSize() {
+  TSize s{0, 0};
+  if (FItemLinks == nullptr) return s;
+  for (Integer i = std::max(FTopIndex, 0); i < FItemLinks->VisibleCount(); ++i) {
+    TgxBarItemLink* link = FItemLinks->VisibleLinks(i);
+    TgxBarItemControl* control = link->GetControl();
+    if (control == nullptr) continue;
+    s.cx = std::max(s.cx, control->GetCalculatedWidth());
+    s.cy += GetLinkSpacing(link) + control->CalcHeight();
+  }
+  return s;
+}
+
+TSize TgxBarSubMenuControl::CalcSize() {
+  TSize s = CalcItemsSize();
+  if (s.cx == 0) s.cx = 100;
+  if (s.cy <= 2) s.cy += GetTextSize();
+  const TRect border = GetBorderRect(true);
+  const TRect content = GetContentOffsets();
+  s.cx += border.Left + border.Right + content.Left + content.Right;
+  s.cy += border.Top + border.Bottom + content.Top + content.Bottom;
+  return s;
+}
+
+void TgxBarSubMenuControl::PlaceMenu(TSize Size, bool& FlippedX, bool& FlippedY) {
+  FlippedX = FlippedY = false;
+  if (Size.cx == 0 && Size.cy == 0) Size = CalcSize();
+  Integer left = GetLeft(), top = GetTop();
+  TRect wa = Screen->GetWorkAreaRect();
+  if (TMonitor* m = Screen->MonitorFromPoint(TPoint{left, top}, mdNearest)) wa = m->GetWorkareaRect();
+  Integer w = Size.cx, h = Size.cy;
+  // X runs right and Y downwards; nothing turns them.
+  if (left + w > wa.Right) {
+    if (FOwnerWidth == 0) {
+      if (FOwnerHeight != 0) {
+        left = wa.Right - w;
+      } else if (left - w < wa.Left) {
+        left = wa.Right - w;
+      } else {
+        left -= w;
+        FlippedX = true;
+      }
+    } else if (wa.Right - left < left - FOwnerWidth - wa.Left) {
+      left = left - FOwnerWidth - w;
+      FlippedX = true;
+    }
+  }
+  if (left < wa.Left && FOwnerWidth == 0) left = wa.Left;
+  if (left + w > wa.Right) left = wa.Right - w;
+  if (left < wa.Left) left = wa.Left;
+  if (CanShrinkWidth() && left + w > wa.Right) w = wa.Right - left;
+  if (top + h > wa.Bottom) {
+    if (FOwnerHeight != 0) {
+      if (wa.Bottom - top < top - FOwnerHeight - wa.Top) {
+        top = top - FOwnerHeight - h;
+        FlippedY = true;
+      } else {
+        h = wa.Bottom - top;
+      }
+    } else if (FOwnerWidth != 0) {
+      top = wa.Bottom - h;
+    } else if (top - h < wa.Top) {
+      top = wa.Bottom - h;
+    } else {
+      top -= h;
+      FlippedY = true;
+    }
+  }
+  if (top < wa.Top) {
+    if (FlippedY && FOwnerHeight != 0) {
+      h += top - wa.Top;
+      top = wa.Top;
+    } else {
+      top = wa.Top;
+      if (top + h > wa.Bottom) h = wa.Bottom - top;
+    }
+  }
+  SetBounds(left, top, w, h);
+  TSize requested{};
+  if (!FPlaceLock && GetChildRequestedSize(requested)) {
+    FPlaceLock = true;
+    TScopeExit unlock([this] { FPlaceLock = false; });
+    bool x = false, y = false;
+    PlaceMenu(requested, x, y);
+    FlippedX ^= x;
+    FlippedY ^= y;
+  }
+}
+
+// ---------------------------------------------------------------- layout and painting
+
+void TgxBarSubMenuControl::CalcTextMetrics() {
+  TCustomgxBarControl::CalcTextMetrics();
+  Integer mark = 0, arrow = 0;
+  GetPainter()->CalcMenuMarkMetrics(GetBarCanvas(), FTextSize, mark, arrow);
+  FMarkSize = mark;
+  FMenuArrowWidth = arrow;
+}
+
+void TgxBarSubMenuControl::ApplyBarFont() {
+  TFont* font = nullptr;
+  if (FParentBar != nullptr)
+    font = FParentBar->GetFont();
+  else if (TgxBarCustomPopupMenu* popup = popupMenuOf(FItemLinks))
+    font = popup->GetFont();
+  else if (FBarManager != nullptr)
+    font = FBarManager->GetFont();
+  if (font != nullptr) GetFont()->Assign(font);
+  UpdateCanvasFont();
+}
+
+TFont* TgxBarSubMenuControl::GetEditFont() {
+  if (FParentBar != nullptr) return FParentBar->GetEditFont();
+  if (TgxBarCustomPopupMenu* popup = popupMenuOf(FItemLinks))
+    if (popup->GetUseOwnFont()) return popup->GetFont();
+  return TCustomgxBarControl::GetEditFont();
+}
+
+void TgxBarSubMenuControl::CalcItemsRect() {
+  const TRect c = GetContentOffsets();
+  const TRect client = GetClientRect();
+  FItemsRect = TRect{client.Left + c.Left, client.Top + c.Top, client.Right - c.Right, client.Bottom - c.Bottom};
+}
+
+void TgxBarSubMenuControl::Layout() {
+  RecalcLayout();
+  LayoutLinks(1, std::max(FTopIndex, 0));
+  RecalcViewInfo();
+}
+
+void TgxBarSubMenuControl::RebuildLayout(bool Recreate) {
+  TCustomgxBarControl::RebuildLayout(Recreate);
+  if (!HandleAllocated()) return;
+  PlaceMenu();
+  Layout();
+  Invalidate();
+}
+
+void TgxBarSubMenuControl::RepaintItemControl(TgxBarItemControl* AControl) {
+  if (HandleAllocated()) InvalidateRect(GetHandle(), nullptr, FALSE);
+}
+
+void TgxBarSubMenuControl::DrawMenuBackground(HDC DC, const TRect& R) {
+  GetPainter()->DrawSubMenuItemBackground(DC, R, TRect{}, nullptr, GetPainter()->AssignMenuItemBrush(GetToolbarBrush()));
+}
+
+void TgxBarSubMenuControl::DrawBackground(HDC DC, const TRect& R, bool, Integer, bool) { DrawMenuBackground(DC, R); }
+
+void TgxBarSubMenuControl::DrawBorder(HDC DC, const TRect& R) { GetPainter()->DrawMenuWindowFrame(DC, R, 0, false); }
+
+void TgxBarSubMenuControl::DrawItems(HDC DC) {
+  Layout();
+  TgxBarPainter* painter = GetPainter();
+  TuiCanvas* canvas = GetBarCanvas();
+  HBRUSH brush = painter->AssignMenuItemBrush(GetToolbarBrush());
+  TCustomgxBarControlViewInfo* info = GetViewInfo();
+  Integer bottom = FItemsRect.Top;
+  for (Integer i = 0; i < info->ItemViewInfoCount(); ++i) {
+    TgxBarItemControl* control = info->ItemViewInfos(i)->GetControl();
+    const TRect r = GetItemRect(control);
+    bottom = std::max(bottom, r.Bottom);
+    Integer s = -1;
+    if (info->FindSeparatorOf(control, s)) {
+      TRect sr;
+      info->GetSeparator(s, sr);
+      painter->DrawMenuSeparatorRow(this, DC, brush, sr);
+    }
+    if (CanPaintControl(control)) PaintItemControl(canvas, control);
+  }
+  if (bottom < FItemsRect.Bottom)
+    DrawMenuBackground(DC, TRect{FItemsRect.Left, bottom, FItemsRect.Right, FItemsRect.Bottom});
+}
+
+void TgxBarSubMenuControl::Paint() {
+  if (IsDestroyingBar() || FClosing) return;
+  HDC dc = GetBarCanvas()->GetDeviceContext();
+  const TRect client = GetClientRect();
+  GetPainter()->DrawMenuClientFrame(dc, GetToolbarBrush(), client, false);
+  const TRect c = GetContentOffsets();
+  // The margins around the items carry the menu's background.
+  if (c.Left > 0) DrawMenuBackground(dc, TRect{client.Left, client.Top, client.Left + c.Left, client.Bottom});
+  DrawItems(dc);
+}
+
+// ---------------------------------------------------------------- container expansion
+
+void TgxBarSubMenuControl::CreateLinkControls() {
+  ExpandContainerLinks();
+  TCustomgxBarControl::CreateLinkControls();
+}
+
+void TgxBarSubMenuControl::DestroyLinkControls() {
+  TCustomgxBarControl::DestroyLinkControls();
+  CollapseContainerLinks();
+}
+
+void TgxBarSubMenuControl::ExpandContainerLinks() {
+  if (FItemLinks == nullptr || !FExpandedLinks.empty() || IsCustomizing()) return;
+  const bool internal = FItemLinks->Internal;
+  FItemLinks->Internal = true;
+  TScopeExit restore([this, internal] { FItemLinks->Internal = internal; });
+  FItemLinks->RefreshVisibleLists();
+  std::vector<TgxBarItemLink*> candidates;
+  for (Integer i = 0; i < FItemLinks->CanVisibleCount(); ++i) candidates.push_back(FItemLinks->CanVisibleLinks(i));
+  // From the last: the places of the links before stay as they are.
+  for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
+    auto* container = dynamic_cast<TCustomgxBarContainerItem*>((*it)->GetItem());
+    if (container == nullptr) continue;
+    const Integer index = (*it)->GetIndex();
+    FExpandedLinks.insert(FExpandedLinks.begin(), {*it, index});
+    container->CreateLinks(FItemLinks, index + 1, *it, true);
+  }
+}
+
+void TgxBarSubMenuControl::CollapseContainerLinks() {
+  if (FItemLinks == nullptr || FExpandedLinks.empty()) return;
+  std::vector<std::pair<TgxBarItemLink*, Integer>> expanded;
+  expanded.swap(FExpandedLinks);
+  const bool internal = FItemLinks->Internal;
+  FItemLinks->Internal = true;
+  TScopeExit restore([this, internal] { FItemLinks->Internal = internal; });
+  for (const auto& [link, index] : expanded)
+    if (auto* container = dynamic_cast<TCustomgxBarContainerItem*>(link->GetItem()))
+      container->DeleteLinks(FItemLinks, index + 1);
+}
+
+// ---------------------------------------------------------------- keys and focus
+
+void TgxBarSubMenuControl::CloseThroughParent() {
+  TCustomgxBarControl* parent = FParentBar;
+  TgxBarItemControl* opener = parent != nullptr ? parent->GetSelectedControl() : nullptr;
+  if (opener != nullptr && (opener == FSubItemControl || opener == FOwnerButtonControl)) {
+    // The opener's deactivation closes its drop-down, this menu.
+    opener->Deactivate(true);
+    if (IsBarControlAlive(this)) Close();
+  } else {
+    Close();
+  }
+}
+
+void TgxBarSubMenuControl::HandleKeyChar(Word Key) {
+  switch (Key) {
+    case VK_ESCAPE:
+      FClosedByEscape = true;
+      if (FParentBar != nullptr && FParentBar->GetSelectedControl() != nullptr) {
+        TCustomgxBarControl* parent = FParentBar;
+        CloseThroughParent();
+        // The parent leaves its button-down mode: hovering no longer opens.
+        if (IsBarControlAlive(parent)) parent->SetPressed(false);
+      } else {
+        Close();
+      }
+      return;
+    case VK_LEFT: {
+      if (FParentBar == nullptr || FParentBar->GetSelectedControl() == nullptr) return;
+      if (dynamic_cast<TgxBarSubMenuControl*>(FParentBar) != nullptr) {
+        CloseThroughParent();
+        return;
+      }
+      TCustomgxBarControl* root = RootBar();
+      if (root->IsRealVertical())
+        HandleKeyChar(VK_ESCAPE);
+      else if (root->HandleAllocated())
+        SendMessageA(root->GetHandle(), WM_KEYDOWN, VK_LEFT, 0);
+      return;
+    }
+    case VK_RIGHT: {
+      TCustomgxBarControl* root = RootBar();
+      if (root != this && root->HandleAllocated()) SendMessageA(root->GetHandle(), WM_KEYDOWN, VK_RIGHT, 0);
+      return;
+    }
+    default:
+      TCustomgxBarControl::HandleKeyChar(Key);
+  }
+}
+
+void TgxBarSubMenuControl::DoKillFocus() {
+  if (FParentBar != nullptr) {
+    TCustomgxBarControl* parent = FParentBar;
+    const bool escape = FClosedByEscape;
+    SetActive(false);
+    if (IsBarControlAlive(parent) && !escape) parent->HandleKillFocus();
+    return;
+  }
+  Close();
+  DispatchPendingPaints();
+}
+
+bool TgxBarSubMenuControl::IsRightButtonAsLeft() {
+  if (FOwnerWidth == 0 && FOwnerHeight == 0) return true;
+  auto* parent = dynamic_cast<TgxBarSubMenuControl*>(FParentBar);
+  return parent != nullptr && parent->IsRightButtonAsLeft();
+}
+
+// ---------------------------------------------------------------- messages
+
+void TgxBarSubMenuControl::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_GETDLGCODE:
+      Message.Result = DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS;
+      return;
+    case WM_NCCALCSIZE: {
+      auto* r = reinterpret_cast<RECT*>(Message.LParam);
+      const TRect b = GetBorderRect(true);
+      r->left += b.Left;
+      r->top += b.Top;
+      r->right -= b.Right;
+      r->bottom -= b.Bottom;
+      Message.Result = 0;
+      return;
+    }
+    case WM_NCPAINT: {
+      if (!HandleAllocated() || FClosing) return;
+      HDC dc = GetWindowDC(GetHandle());
+      TScopeExit release([&] { ReleaseDC(GetHandle(), dc); });
+      DrawBorder(dc, WindowRectAtZero());
+      return;
+    }
+    case WM_PRINT: {
+      TCustomgxBarControl::WndProc(Message);
+      DrawBorder(reinterpret_cast<HDC>(Message.WParam), WindowRectAtZero());
+      return;
+    }
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP: {
+      const UINT msg = Message.Msg;
+      const WPARAM keys = Message.WParam;
+      const LPARAM point = Message.LParam;
+      TCustomgxBarControl::WndProc(Message);
+      if (!IsBarControlAlive(this) || !HandleAllocated() || !IsRightButtonAsLeft()) return;
+      SendMessageA(GetHandle(), msg == WM_RBUTTONDOWN ? WM_LBUTTONDOWN : WM_LBUTTONUP, keys, point);
+      return;
+    }
+    case WM_KILLFOCUS:
+      TCustomgxBarControl::WndProc(Message);
+      if (Message.WParam == 0 && IsBarControlAlive(this)) HandleKillFocus();
+      return;
+    default:
+      break;
+  }
+  TCustomgxBarControl::WndProc(Message);
+}

@@ -1,0 +1,154 @@
+#pragma once
+// The popup window of a menu: a sub-item's sub-menu, a button's drop-down
+// menu and a popup menu shown at a point. Here is what a menu adds to the
+// bar window: where it opens and how it stays on screen, how it shows, its
+// column layout and painting, Escape, Left and Right, and how it closes.
+#include <windows.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarViewInfo.h"
+
+class TgxBarSubMenuControlViewInfo : public TCustomgxBarControlViewInfo {
+ public:
+  using TCustomgxBarControlViewInfo::TCustomgxBarControlViewInfo;
+  void Calculate() override;
+};
+
+class TgxBarSubMenuControl : public TCustomgxBarControl {
+  RTL_CLASS(TgxBarSubMenuControl, TCustomgxBarControl)
+
+ public:
+  explicit TgxBarSubMenuControl(TComponent* AOwner);
+  ~TgxBarSubMenuControl() override;
+
+  // ---- new virtual operations
+  virtual void DrawBorder(HDC DC, const TRect& R);
+  // No child control asks for another size here.
+  virtual bool GetChildRequestedSize(TSize& Size) { return false; }
+  // True, except for a menu opened from an owner item whose parent is not a
+  // sub-menu answering true.
+  virtual bool IsRightButtonAsLeft();
+  // The widest control and the sum of the spacings and heights from TopIndex.
+  virtual TSize CalcItemsSize();
+  virtual bool CanShrinkWidth() { return false; }
+  virtual Integer GetScrollInterval() { return 80; }
+  virtual TSize CalcSize();
+  virtual void ShowWindowAnimated();
+  virtual void DrawItems(HDC DC);
+  virtual void DrawMenuBackground(HDC DC, const TRect& R);
+  // The painter's frame on all sides; WithCaption adds the detach caption.
+  virtual TRect GetBorderRect(bool WithCaption);
+  virtual TRect GetContentOffsets();
+  virtual void DoPopup();
+
+  // ---- opening and closing
+  // Left/Top, OwnerWidth/OwnerHeight, the parent bar, the opening control
+  // and the show-animation flag are the opener's; then this.
+  void ShowMenu();
+  // With an empty size the size is computed. The window takes the bounds.
+  void PlaceMenu(TSize Size, bool& FlippedX, bool& FlippedY);
+  void PlaceMenu() {
+    bool x = false, y = false;
+    PlaceMenu(TSize{}, x, y);
+  }
+  // Destroys the window and frees the object (once).
+  void Close();
+  bool IsClosing() const { return FClosing; }
+
+  // ---- what the opener sets
+  Integer GetOwnerWidth() const { return FOwnerWidth; }
+  void SetOwnerWidth(Integer Value) { FOwnerWidth = Value; }
+  Integer GetOwnerHeight() const { return FOwnerHeight; }
+  void SetOwnerHeight(Integer Value) { FOwnerHeight = Value; }
+  bool GetShowAnimation() const { return FShowAnimation; }
+  void SetShowAnimation(bool Value) { FShowAnimation = Value; }
+  // The control that opened the menu (a sub-item's), and the button whose
+  // drop-down menu this is.
+  TgxBarItemControl* GetSubItemControl() const { return FSubItemControl; }
+  void SetSubItemControl(TgxBarItemControl* Value) { FSubItemControl = Value; }
+  TgxBarItemControl* GetOwnerButtonControl() const { return FOwnerButtonControl; }
+  void SetOwnerButtonControl(TgxBarItemControl* Value) { FOwnerButtonControl = Value; }
+  HWND GetOwnerWindow() const { return FOwnerWindow; }
+  void SetOwnerWindow(HWND Value) { FOwnerWindow = Value; }
+  Integer GetTopIndex() const { return FTopIndex; }
+  // The animation of this showing, maRandom resolved.
+  TgxBarMenuAnimations GetMenuAnimation() const { return FMenuAnimation; }
+
+  // ---- accessors of the item controls
+  Integer GetTopOffset();
+  Integer GetSeparatorSize();
+  // The text-based item height; doubled for large items, 2.5 times with
+  // descriptions.
+  Integer GetControlSize(TgxBarItemControl* AControl);
+  // Spacing before a link: the recent-group indent and its group line.
+  Integer GetLinkSpacing(TgxBarItemLink* ALink);
+
+  TNotifyEvent OnPopup;
+
+  // ---- overrides of the bar base
+  Integer GetBarKind() override { return 2; }
+  Integer GetOrientationKind() override { return 1; }
+  bool BehavesAsMenu() override { return true; }
+  bool IsPopup() override { return true; }
+  Word GetBehaviorFlags() override;
+  TCustomgxBarControlViewInfo* CreateViewInfo() override { return new TgxBarSubMenuControlViewInfo(this); }
+  Integer GetGroupSeparatorSize() override { return GetSeparatorSize(); }
+  Integer GetLinkGroupGap(TgxBarItemLink* ALink) override { return GetLinkSpacing(ALink); }
+  bool IsMainMenuBar() override { return false; }
+  bool IsStatusBar() override { return false; }
+  void SetMarkState(Byte State) override {}
+  void ApplyBarFont() override;
+  TFont* GetEditFont() override;
+  void RepaintItemControl(TgxBarItemControl* AControl) override;
+  void DrawBackground(HDC DC, const TRect& R, bool WithSizeGrip, Integer Limit, bool Extra) override;
+  void CalcItemsRect() override;
+  void CalcTextMetrics() override;
+  void RebuildLayout(bool Recreate) override;
+  void HandleKeyChar(Word Key) override;
+  // With a parent bar the chain above closes too; a root menu closes.
+  void DoKillFocus() override;
+  // Container items expand in place while the controls exist.
+  void CreateLinkControls() override;
+  void DestroyLinkControls() override;
+  void ExpandContainerLinks();
+  void CollapseContainerLinks();
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void WndProc(TMessage& Message) override;
+  void Paint() override;
+
+ private:
+  void Layout();
+  // The opener's control in the parent bar closes this menu, else Close.
+  void CloseThroughParent();
+  TCustomgxBarControl* RootBar();
+
+  bool FClosing = false;
+  bool FWindowDestroyed = false;
+  Integer FOnShowLeft = 0;
+  Integer FOnShowTop = 0;
+  Integer FOwnerWidth = 0;
+  Integer FOwnerHeight = 0;
+  bool FShowAnimation = true;
+  bool FPlaceLock = false;
+  Integer FTopIndex = 0;
+  TgxBarMenuAnimations FMenuAnimation = maNone;
+  TgxBarItemControl* FSubItemControl = nullptr;
+  TgxBarItemControl* FOwnerButtonControl = nullptr;
+  HWND FOwnerWindow = nullptr;
+  // Container links expanded into the collection, by their index.
+  std::vector<std::pair<TgxBarItemLink*, Integer>> FExpandedLinks;
+};
+
+// ---- seams of the menu window
+// The number below 100 that maRandom draws; empty: the runtime's random.
+void SetMenuAnimationRandomHook(std::function<Integer()> Hook);
+// Replaces AnimateWindow for maFade; empty: the system's entry.
+void SetMenuAnimateWindowHook(std::function<BOOL(HWND, DWORD, DWORD)> Hook);
