@@ -59,7 +59,11 @@ struct TransportFixture : ::testing::Test {
   }
 
   // For tests whose peer always answers: a busy machine must not turn a slow reply into a time-out.
-  void Patient() { session.RemoteTimeout = 30; }
+  // The short period of the fixture would win over the time-out: it goes too.
+  void Patient() {
+    session.RemoteTimeout = 30;
+    session.SetTimeoutPeriod(0);
+  }
 
   // Sends the probe and waits once, without the retry of the standard exchange.
   void PostAndWait() {
