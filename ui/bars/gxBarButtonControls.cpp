@@ -166,7 +166,7 @@ bool TgxBarButtonLikeControl::CanDropDown() {
 }
 
 void TgxBarButtonLikeControl::EnterButtonDownMode(bool) {
-  if (GetParent() != nullptr) GetParent()->SetPressed(true);
+  if (GetParent() != nullptr) GetParent()->SetPressedFlag(true);
 }
 
 bool TgxBarButtonLikeControl::IsCaptionShadowAllowed() { return GetPainter()->HasItemBackgroundColor(); }
@@ -191,7 +191,7 @@ void TgxBarButtonLikeControl::Activate(bool Immediate, bool ByMouse) {
   if (!HasDropDown() || !CanDropDown()) return;
   const bool customizing = IsCustomizingOrDesigning(this);
   if (IsInToolbar()) {
-    if (!customizing && !GetParent()->GetPressed()) return;
+    if (!customizing && !GetParent()->GetPressedFlag()) return;
     Immediate = true;
   }
   if (Immediate || customizing) {
@@ -241,7 +241,7 @@ void TgxBarButtonLikeControl::CloseUp(bool IsSelected, bool& Handled) {
     TgxBarItemControl::CloseUp(IsSelected, Handled);
     return;
   }
-  if (GetParent()->GetPressed() && IsDroppedDown()) LeaveIfFocused(GetParent());
+  if (GetParent()->GetPressedFlag() && IsDroppedDown()) LeaveIfFocused(GetParent());
 }
 
 // ---------------------------------------------------------------- button
@@ -298,6 +298,11 @@ bool TgxBarButtonControl::ClosesMenuOnClick() {
   if (!IsInSubMenu()) return true;
   const TgxBarButton* button = ButtonItem();
   return button != nullptr && button->GetCloseSubMenuOnClick();
+}
+
+bool TgxBarButtonControl::ReleasesAfterClick() {
+  const TgxBarButton* button = ButtonItem();
+  return button == nullptr || button->GetUnclickAfterDoing();
 }
 
 bool TgxBarButtonControl::IsDrawnSelected() {
@@ -406,7 +411,7 @@ void TgxBarButtonControl::Click(bool ByMouse) {
 
 void TgxBarButtonControl::DoDropDown(bool ByMouse, bool Flag) {
   TCustomgxBarControl* parent = GetParent();
-  if (parent == nullptr || (IsInToolbar() && !parent->GetPressed())) return;
+  if (parent == nullptr || (IsInToolbar() && !parent->GetPressedFlag())) return;
   if (HasDropDown() && GetHotPartIndex() == 1 && IsMouseHeldInside())
     EnterButtonDownMode(ByMouse);
   else if (IsInToolbar() || HasDropDown())
@@ -415,7 +420,7 @@ void TgxBarButtonControl::DoDropDown(bool ByMouse, bool Flag) {
 
 void TgxBarButtonControl::CloseUp(bool IsSelected, bool& Handled) {
   TCustomgxBarControl* parent = GetParent();
-  if (IsSelected && parent->GetPressed() && IsDroppedDown() && GetHotPartIndex() == 0) {
+  if (IsSelected && parent->GetPressedFlag() && IsDroppedDown() && GetHotPartIndex() == 0) {
     if (parent->GetBehaviorFlags() & 0x200) LeaveIfFocused(parent);
     parent->SetSelectedItemControl(this);
     return;

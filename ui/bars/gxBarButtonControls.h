@@ -69,6 +69,7 @@ class TgxBarButtonLikeControl : public TgxBarItemControl {
 
   // ---- overrides
   bool IsButtonLike() override { return true; }
+  void SetShowAnimation(bool Value) override { ShowAnimation = Value; }
   bool CanFade() override;
   // In a menu a drop-down opens after the hover delay unless Immediate; on
   // a toolbar only in button-down mode (then at once).
@@ -125,6 +126,8 @@ class TgxBarButtonControl : public TgxBarButtonLikeControl {
   void CalcParts() override;
   bool HasDropDown() override;
   bool ClosesMenuOnClick() override;
+  // The button's UnclickAfterDoing.
+  bool ReleasesAfterClick() override;
   bool IsDrawnSelected() override;
   bool IsDroppedDown() override;
   TCustomgxBarControl* GetSubMenuControl() override { return GetDropDownBarControl(); }

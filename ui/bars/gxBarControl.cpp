@@ -24,9 +24,10 @@ std::vector<const TCustomgxBarControl*>& BarControls() {
   return list;
 }
 
-TCustomgxBarControl* gTopActiveBarControl = nullptr;
-
 }  // namespace
+
+// Shared with the input handling.
+TCustomgxBarControl* gTopActiveBarControl = nullptr;
 
 bool IsBarControlAlive(const TCustomgxBarControl* AControl) {
   if (AControl == nullptr) return false;
@@ -70,6 +71,7 @@ TCustomgxBarControl::~TCustomgxBarControl() {
   FShadow.reset();
   // Deleted without BeforeDestruction (a plain delete): the pair still goes.
   if (!HasState(bcsDestructionBegun)) TCustomgxBarControl::BeforeDestruction();
+  ForgetInputState();
   DoCloseUp();
   if (gTopActiveBarControl == this) gTopActiveBarControl = FPreviousActive;
   if (HandleAllocated())
@@ -132,6 +134,16 @@ bool TCustomgxBarControl::HasLinkWithControl(TgxBarItemControl* AControl) const 
   return FItemLinks != nullptr && FItemLinks->ContainsControl(AControl);
 }
 
+void RepostCursorPosition() {
+  POINT p;
+  if (!GetCursorPos(&p)) return;
+  TCustomgxBarControl* under = dynamic_cast<TCustomgxBarControl*>(FindProgramControl(WindowFromPoint(p)));
+  if (under == nullptr || !under->HandleAllocated()) return;
+  under->ForgetMousePosition();
+  ::ScreenToClient(under->GetHandle(), &p);
+  PostMessageA(under->GetHandle(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+}
+
 // ---------------------------------------------------------------- window
 
 void TCustomgxBarControl::EnsureViewInfo() {
@@ -152,6 +164,7 @@ void TCustomgxBarControl::CreateWnd() {
 }
 
 void TCustomgxBarControl::DestroyWindowHandle() {
+  if (HandleAllocated()) MouseLeft();
   // The parts are owned by this window.
   FShadow.reset();
   DestroyControls();
@@ -187,14 +200,7 @@ void TCustomgxBarControl::DestroyLinkControls() {
 void TCustomgxBarControl::RecreateControls() {
   DestroyControls();
   CreateControls();
-  // The bar under the cursor learns where the mouse is again.
-  POINT p;
-  if (!GetCursorPos(&p)) return;
-  TCustomgxBarControl* under = dynamic_cast<TCustomgxBarControl*>(FindProgramControl(WindowFromPoint(p)));
-  if (under == nullptr || !under->HandleAllocated()) return;
-  under->FLastMousePos = TPoint{-1, -1};
-  ::ScreenToClient(under->GetHandle(), &p);
-  PostMessageA(under->GetHandle(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+  RepostCursorPosition();
 }
 
 void TCustomgxBarControl::Rebuild(bool Recreate) {
@@ -341,42 +347,13 @@ bool TCustomgxBarControl::CanCustomizeLinks() { return FBarManager != nullptr &&
 
 bool TCustomgxBarControl::IsAppActive() { return IsAppActiveNow() || IsWindowEnabledNow() || IsCustomizing(); }
 
-bool TCustomgxBarControl::CanProcessMouse() {
-  TCustomgxBarControl* top = gTopActiveBarControl;
-  if (top == nullptr) return true;
-  for (TCustomgxBarControl* b = top; b != nullptr; b = b->FPreviousActive)
-    if (b == this) return true;
-  return false;
-}
-
 bool TCustomgxBarControl::ContextPopupOnDown(bool ButtonDown) {
-  const bool down = ((GetBehaviorFlags() & 0x100) == 0) || IsCustomizing();
+  const bool down = ((GetBehaviorFlags() & 0x100) == 0 && !IsInQuickControl()) || IsCustomizing();
   if (ButtonDown) return down;
   return (GetBehaviorFlags() & 0x100) != 0 && !down;
 }
 
 Word TCustomgxBarControl::GetBehaviorFlags() { return FParentBar != nullptr ? FParentBar->GetBehaviorFlags() : 19; }
-
-void TCustomgxBarControl::SetActive(bool Value) {
-  if (FActive == Value) return;
-  FActive = Value;
-  if (Value) {
-    FPreviousActive = gTopActiveBarControl;
-    gTopActiveBarControl = this;
-  } else {
-    // Unlink from the chain wherever we are in it.
-    if (gTopActiveBarControl == this) {
-      gTopActiveBarControl = FPreviousActive;
-    } else {
-      for (TCustomgxBarControl* b = gTopActiveBarControl; b != nullptr; b = b->FPreviousActive)
-        if (b->FPreviousActive == this) {
-          b->FPreviousActive = FPreviousActive;
-          break;
-        }
-    }
-    FPreviousActive = nullptr;
-  }
-}
 
 void TCustomgxBarControl::SetViewState(Byte Value) {
   if (FViewState == Value || IsCustomizing()) return;
@@ -387,37 +364,6 @@ void TCustomgxBarControl::SetViewState(Byte Value) {
 
 TgxBarItemControl* TCustomgxBarControl::GetSelectedControl() const {
   return FSelectedLink != nullptr ? FSelectedLink->GetControl() : nullptr;
-}
-
-void TCustomgxBarControl::SetSelectedItemControl(TgxBarItemControl* AControl) {
-  FSelectedLink = AControl != nullptr ? AControl->GetItemLink() : nullptr;
-}
-
-void TCustomgxBarControl::EnterBar(TgxBarItemControl* AControl) {
-  SetSelectedItemControl(AControl);
-  SetActive(true);
-}
-
-void TCustomgxBarControl::LeaveBar() {
-  SetSelectedItemControl(nullptr);
-  SetActive(false);
-}
-
-void TCustomgxBarControl::SelectOrClose(TgxBarItemControl* AControl) {
-  if (GetBehaviorFlags() & 0x02)
-    SetSelectedItemControl(AControl);
-  else
-    CloseByEscape();
-}
-
-void TCustomgxBarControl::CloseByEscape() {
-  FClosedByEscape = true;
-  HandleKillFocus();
-}
-
-void TCustomgxBarControl::HandleKeyChar(Word Key) {
-  if (Key != VK_RETURN) return;
-  if (TgxBarItemControl* selected = GetSelectedControl()) selected->ClickPart(false, false);
 }
 
 void TCustomgxBarControl::DoCloseUp() {
@@ -687,9 +633,11 @@ void TCustomgxBarControl::WndProc(TMessage& Message) {
   const UINT msg = Message.Msg;
   if ((msg >= WM_NCMOUSEMOVE && msg <= WM_NCMBUTTONDBLCLK) || (msg >= WM_MOUSEMOVE && msg <= WM_MOUSEWHEEL)) {
     if (!CanProcessMouse()) return;
+    if (InputMessage(Message)) return;
     TCustomControl::WndProc(Message);
     return;
   }
+  if (InputMessage(Message)) return;
   switch (msg) {
     case WM_NCACTIVATE:
       if (Message.WParam == 1 && (FBarManager == nullptr || !FBarManager->IsCustomizing()) && HandleAllocated())
@@ -740,7 +688,10 @@ void TCustomgxBarControl::WndProc(TMessage& Message) {
       if (!IsDestroyingBar()) UpdateShadow(*reinterpret_cast<const WINDOWPOS*>(Message.LParam));
       return;
     case WM_DESTROY:
-      if (!IsDestroyingBar()) FMarkState = 0;
+      if (!IsDestroyingBar()) {
+        FMarkState = 0;
+        MouseLeft();
+      }
       break;
     default:
       break;

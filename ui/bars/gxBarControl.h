@@ -13,6 +13,7 @@
 #include "platform/rtl/ClassRef.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/foundation/uiCanvas.h"
+#include "ui/foundation/uiWindowUtils.h"
 
 class TgxBarItemControl;
 class TgxBarItemLink;
@@ -139,11 +140,66 @@ class TCustomgxBarControl : public TCustomControl {
   virtual void DrawBackground(HDC DC, const TRect& R, bool WithSizeGrip, Integer Limit, bool Extra) = 0;
   virtual void DrawNonClientArea(HDC DC) {}
   virtual void FreeBackgroundBitmap();
-  virtual void HandleKillFocus() {}
+  virtual void HandleKillFocus();
   virtual bool IsRealVertical() { return false; }
   virtual bool IsVertical() { return false; }
   virtual Integer GetBarKind() = 0;
   virtual void RebuildBar() { Rebuild(true); }
+
+  // ---- input and selection (gxBarInput.cpp)
+  // True while customizing, when hidden, and when the cursor is outside the
+  // window (with UnmovedCounts, also when it stands where it stood last).
+  virtual bool IsMouseOutside(bool UnmovedCounts);
+  virtual void TrackMousePosition(TShiftState Shift, Integer X, Integer Y);
+  virtual void HotTrackAt(TShiftState Shift, const TPoint& P, TgxBarItemControl* AControl);
+  virtual void DoMouseDown(TMouseButton Button, TShiftState Shift, bool InClient, TgxBarItemControl* AControl,
+                           const TPoint& P);
+  virtual void DoMouseUp(TMouseButton Button, TShiftState Shift, bool InClient, TgxBarItemControl* AControl,
+                         const TPoint& P);
+  virtual void DoMouseMove(TShiftState Shift, const TPoint& P, TgxBarItemControl* AControl);
+  virtual void DoMouseLeave();
+  virtual void DoKillFocus();
+  virtual void SetActiveState(bool Value);
+  virtual void PressItemControl(TgxBarItemControl* AControl);
+  virtual void StartItemDrag(const TPoint& P, bool WasSelected);
+  virtual void ControlClicked(TgxBarItemControl* AControl, TMouseButton Button, TShiftState Shift);
+  virtual void ShowContextPopup(TgxBarItemControl* AControl);
+  virtual void ChangeSelectedLink(TgxBarItemControl* AControl);
+  virtual void HotSelectControl(TgxBarItemControl* AControl);
+  virtual void FocusOwnerForm();
+  virtual TgxBarItemLink* FindAcceleratorLink(Word Key, TShiftState Shift, TgxBarItemLink* Start);
+  virtual TgxBarItemLink* FindAcceleratorTarget(Word Key, TShiftState Shift, bool& Several, TgxBarItemLink* Start);
+  virtual void ActivateByAccelerator(TgxBarItemControl* AControl, bool Several);
+  virtual void MakeControlVisible(TgxBarItemControl* AControl) {}
+  virtual void ControlSelected(TgxBarItemControl* AControl) {}
+  virtual TRect GetVisibleBounds() { return GetBoundsRect(); }
+  virtual TObject* GetDesignObject() { return nullptr; }
+  virtual bool IsInQuickControl() { return false; }
+  // The key after the bar's own turn of the arrows: a menu window drops
+  // Left and Right and makes Up and Down the previous and next link.
+  virtual Word TranslateNavigationKey(Word Key) { return Key; }
+  // Arrows, Home, End, Tab, Ctrl+Tab, F10, Alt and accelerators; Key may be
+  // changed (the turned arrow, or 0 once consumed).
+  void NavigateByKey(Word& Key, TShiftState Shift);
+  // The mouse-leave handling (also the mouse tracker's leave call).
+  void MouseLeft();
+  TgxBarItemControl* DesignSelectedControl();
+  bool IsFocusedBarControl();
+  void LeaveIfFocused();
+  void CycleToolbar(bool Forward);
+  bool GetIgnoreNextClick() const { return FIgnoreNextClick; }
+  void SetIgnoreNextClick(bool Value) { FIgnoreNextClick = Value; }
+  bool GetDragPending() const { return FDragPending; }
+  TgxBarItemControl* GetClickedControl() const { return FClickedControl; }
+  // A control was pressed while the bar was active: the bar's button-down
+  // mode, in which hovering a drop-down button opens it at once.
+  bool GetPressedFlag() const { return FPressedFlag; }
+  void SetPressedFlag(bool Value) { FPressedFlag = Value; }
+  bool GetClosedByEscape() const { return FClosedByEscape; }
+  // The selection forgotten without any of the selection's reactions (the
+  // selected control is going away or became disabled).
+  void ForgetSelectedLink() { FSelectedLink = nullptr; }
+  void ForgetMousePosition() { FLastMousePos = TPoint{-1, -1}; }
 
   // ---- other operations
   TgxBarManager* GetBarManager() const { return FBarManager; }
@@ -210,17 +266,17 @@ class TCustomgxBarControl : public TCustomControl {
 
   TNotifyEvent OnCloseUp;
 
-  // A control was pressed while the bar was active: the bar's button-down
-  // mode, in which hovering a drop-down button opens it at once.
-  bool GetPressed() const { return FPressed; }
-  void SetPressed(bool Value) { FPressed = Value; }
-
  protected:
   void CreateWindowHandle(const TCreateParams& Params) override;
   void CreateWnd() override;
   void DestroyWindowHandle() override;
   void WndProc(TMessage& Message) override;
   void Resize() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  // The input messages; true when handled here.
+  bool InputMessage(TMessage& Message);
 
   static bool RectContainsXYSafe(const TRect& R, const TPoint& P) {
     return P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom;
@@ -261,9 +317,35 @@ class TCustomgxBarControl : public TCustomControl {
   Byte FViewState = 0;
   TRect FVisibleItemsRect{};
   bool FDoubleBuffered = false;
-  bool FPressed = false;
+  bool FIgnoreNextClick = false;
+  bool FDragPending = false;
+  TPoint FDragPoint{};
+  bool FPressedFlag = false;
+  // The message being handled (a double click is handled as a press).
+  TMessage FCurrentMessage{};
+  TgxBarItemLink* FTrackedLink = nullptr;
 
  private:
+  class TTrackingCaller : public IuiMouseTrackingCaller {
+   public:
+    explicit TTrackingCaller(TCustomgxBarControl* Owner) : FOwner(Owner) {}
+    HRESULT QueryInterface(const TGUID& IID, void** Obj) override {
+      return InterfaceQuery<IuiMouseTrackingCaller>(this, IID, Obj);
+    }
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+    void MouseLeave() override { FOwner->MouseLeft(); }
+
+   private:
+    TCustomgxBarControl* FOwner;
+  };
+  TTrackingCaller FTrackingCaller{this};
+  // The bar forgets the manager's input state that points at it.
+  void ForgetInputState();
+  void TrackLink(TgxBarItemLink* ALink, const TPoint& P, TShiftState Shift);
+  void DoubleClickControl(TgxBarItemControl* AControl);
+  void LButtonUp(TMessage& Message);
+  void KeyDownMessage(TMessage& Message);
   void UpdateDoubleClicks();
   // The view info's class is known once construction is over.
   void EnsureViewInfo();
@@ -276,3 +358,6 @@ class TCustomgxBarControl : public TCustomControl {
 bool IsBarControlAlive(const TCustomgxBarControl* AControl);
 // The most recently activated bar control, or nil.
 TCustomgxBarControl* TopActiveBarControl();
+// The bar control under the cursor learns where the mouse is again: it
+// forgets its last position and gets a mouse move there.
+void RepostCursorPosition();

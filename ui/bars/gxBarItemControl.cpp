@@ -5,7 +5,6 @@
 #include "platform/gui/GraphicsTypes.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItems.h"
@@ -25,7 +24,7 @@ TgxBarItemControl::~TgxBarItemControl() {
   // A parent must not keep selecting a link whose control is gone.
   if (FParent != nullptr && !FParent->IsDestroyingBar() && FItemLink != nullptr &&
       FParent->GetSelectedLink() == FItemLink && !FParent->IsCustomizing())
-    FParent->SetSelectedItemControl(nullptr);
+    FParent->ForgetSelectedLink();
   if (FItemLink != nullptr && FItemLink->FControl == this) FItemLink->FControl = nullptr;
   ClearObjectLinks(this);
   FViewInfo.reset();
@@ -98,8 +97,7 @@ void TgxBarItemControl::RebuildParent() {
 }
 
 void TgxBarItemControl::EnabledChanged() {
-  if (!IsEnabled() && FParent != nullptr && FParent->GetSelectedControl() == this)
-    FParent->SetSelectedItemControl(nullptr);
+  if (!IsEnabled() && FParent != nullptr && FParent->GetSelectedControl() == this) FParent->ForgetSelectedLink();
   Repaint();
 }
 
@@ -188,53 +186,7 @@ TgxBarItemAlign TgxBarItemControl::GetAlign() {
   return item != nullptr ? item->GetAlign() : iaLeft;
 }
 
-// ---------------------------------------------------------------- clicks
-
-void TgxBarItemControl::ClickPart(bool ByMouse, bool Flag) {
-  if (!IsEnabled()) return;
-  TCustomgxBarControl* parent = FParent;
-  TgxBarItemLink* link = FItemLink;
-  DoDropDown(ByMouse, Flag);
-  // The drop-down may have closed the bar or rebuilt its controls.
-  if (parent == nullptr || !IsBarControlAlive(parent) || parent->IsDestroyingBar()) return;
-  if (!parent->HasLinkWithControl(this) || link->GetControl() != this) return;
-  Click(ByMouse);
-}
-
-void TgxBarItemControl::Click(bool ByMouse) {
-  TgxBarItemLink* link = FItemLink;
-  TgxBarItem* item = link != nullptr ? link->GetItem() : nullptr;
-  if (item == nullptr) return;
-  const bool closes = ClosesMenuOnClick();
-  if (closes) {
-    // The recent-use bookkeeping is a courtesy: a failure there keeps the click.
-    try {
-      link->MakeRecentlyUsed(true);
-    } catch (...) {
-    }
-  }
-  TuiObjectLink* self = AddObjectLink(this);
-  TScopeExit forget([self] { RemoveObjectLink(self); });
-  const bool unclicks = dynamic_cast<TgxBarButton*>(item) == nullptr || item->GetUnclickAfterDoing();
-  bool pressed = false;
-  if (unclicks && (!closes || FParent == nullptr || !FParent->BehavesAsMenu())) {
-    SetPressed(true);
-    pressed = true;
-  }
-  if (closes && FParent != nullptr && !FParent->HasState(bcsInKillFocus)) FParent->HandleKillFocus();
-  if (self->Ref != nullptr && AcceptsMouseByKind()) item->ClickThroughLink(link);
-  if (pressed && self->Ref != nullptr) SetPressed(false);
-}
-
-void TgxBarItemControl::CloseUp(bool, bool&) {
-  if (FParent == nullptr) return;
-  FParent->SetPressed(false);
-  FParent->SetSelectedItemControl(this);
-}
-
-bool TgxBarItemControl::HandlesDoubleClick() {
-  return (Manager() != nullptr && Manager()->IsDesigning()) || HasSubMenu();
-}
+// ---------------------------------------------------------------- button states
 
 bool TgxBarItemControl::IsMouseHeldInside() {
   if (!IsEnabled() || FParent == nullptr || !FParent->HandleAllocated()) return false;

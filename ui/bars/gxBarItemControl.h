@@ -95,31 +95,14 @@ class TgxBarItemControl : public TObject {
   // The canvas of a paint in progress, else the parent's.
   TuiCanvas* GetCanvas() const;
   virtual void Repaint();
-  // A click of the keyboard (ByMouse false) or the mouse; the kinds that
-  // can be clicked drop down and click here.
+  // A click of the keyboard (ByMouse false) or the mouse: when enabled,
+  // DoDropDown, then Click while the parent still shows this control.
   virtual void ClickPart(bool ByMouse, bool Flag);
   virtual void Activate(bool Immediate, bool ByMouse) { IsActive = true; }
   virtual void Deactivate(bool Immediate) { IsActive = false; }
 
-  // ---- clicks, drop-downs and keys
-  // Labels and separators take no clicks.
-  virtual bool AcceptsMouseByKind() { return true; }
-  bool AcceptsMouseInput() { return AcceptsMouseByState() || AcceptsMouseByKind(); }
-  virtual void DoDropDown(bool ByMouse, bool Flag) {}
-  // Runs the item's click; survives the control's destruction by the click.
-  virtual void Click(bool ByMouse);
-  // A press on this control while its bar is active; Handled ends the
-  // press handling.
-  virtual void CloseUp(bool IsSelected, bool& Handled);
-  virtual bool IsDropDownKey(Word Key) { return false; }
-  virtual void KeyDown(Word& Key, TShiftState Shift) {}
-  virtual bool ClosesMenuOnClick() { return true; }
-  virtual bool IsDroppedDown() { return false; }
+  // ---- drop-downs and button states
   virtual TCustomgxBarControl* GetSubMenuControl() { return nullptr; }
-  virtual bool HasSubMenu() { return false; }
-  virtual bool NeedsMouseCapture() { return false; }
-  virtual bool HandlesDoubleClick();
-  virtual void DoubleClick() {}
   virtual void PaintStyleChanged() {}
   virtual bool DrawsGrayScale() { return false; }
   // Enabled, the cursor over the control and the left button down.
@@ -171,6 +154,38 @@ class TgxBarItemControl : public TObject {
   virtual void MouseEnter(TShiftState Shift, Integer X, Integer Y) { UpdateHotPart(TPoint{X, Y}); }
   virtual void MouseMove(TShiftState Shift, Integer X, Integer Y) { UpdateHotPart(TPoint{X, Y}); }
   virtual void MouseLeave() { UpdateHotPart(TPoint{-1, -1}); }
+
+  // ---- input the bar control forwards (gxBarInput.cpp)
+  virtual bool AcceptsMouseByKind() { return true; }
+  virtual bool IsInteractive() { return AcceptsMouseByState(); }
+  bool AcceptsMouseInput() { return AcceptsMouseByState() || AcceptsMouseByKind(); }
+  virtual void DoDropDown(bool ByMouse, bool Flag) {}
+  // Closes the menu chain (when the click closes menus) and runs the item's
+  // click; survives a handler that frees this control.
+  virtual void Click(bool ByMouse);
+  // A press on this control of an active bar: the parent selects it again.
+  virtual void CloseUp(bool IsSelected, bool& Handled);
+  // Keys the control handles itself (KeyDown) instead of the bar.
+  virtual bool IsDropDownKey(Word Key) { return false; }
+  virtual bool HandlesDoubleClick();
+  virtual void DoubleClick() {}
+  virtual void KeyDown(Word& Key, TShiftState Shift) {}
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {}
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {}
+  virtual bool HasSubMenu() { return false; }
+  // An edit-like control whose window takes the keys while editing.
+  virtual bool HasInnerWindow() { return false; }
+  // A window item whose inner window holds the focus.
+  virtual bool HoldsFocus() { return false; }
+  virtual bool IsDroppedDown() { return false; }
+  virtual bool NeedsMouseCapture() { return false; }
+  virtual bool ClosesMenuOnClick() { return true; }
+  // Whether the item wants the control released after its click (buttons
+  // ask their item); a control that releases shows pressed during it.
+  virtual bool ReleasesAfterClick() { return true; }
+  // Menus opened from a button animate only when the mouse opened them.
+  virtual void SetShowAnimation(bool Value) {}
+  virtual TCursor GetCursor() { return crDefault; }
 
   // ---- state
   bool GetPressed() const { return FPressed; }

@@ -15,6 +15,7 @@
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/StringList.h"
 #include "ui/bars/gxBarComponents.h"
+#include "ui/bars/gxBarInput.h"
 #include "ui/bars/gxBarToolkit.h"
 #include "ui/foundation/gxCore.h"
 #include "ui/foundation/uiLookAndFeel.h"
@@ -310,6 +311,9 @@ class TgxBarManager : public TComponent {
   TFont* GetEditFont() const { return FEditFont.get(); }
   HFONT GetBarCaptionFont() const { return FBarCaptionFont; }
 
+  // ---- input of the bar windows (gxBarInput.cpp)
+  TgxBarInputState& GetInputState() { return FInputState; }
+
   // ---- toolbars (gxBarManagerToolbars.cpp)
   TgxBars* GetBars() const { return FBars.get(); }
   // Caption "Custom N"; asking for it needs the toolbar-name dialog, which
@@ -439,6 +443,7 @@ class TgxBarManager : public TComponent {
   TgxBar* FMainMenuBar = nullptr;
   bool FIsMDIMaximized = false;
   std::unique_ptr<std::vector<TgxBar*>> FRestoringBars;
+  TgxBarInputState FInputState;
 };
 
 // The text after the manager's full name when it has broken links.

@@ -668,10 +668,16 @@ bool TgxBarControl::CaptionButtonLoop() {
 }
 
 void TgxBarControl::ToolbarNCLButtonDown(TMessage& Message) {
+  // A press on the frame closes the open menus first.
+  if (!IsInQuickControl()) {
+    HandleKillFocus();
+    if (!IsBarControlAlive(this)) return;
+  }
   POINT cp;
   GetCursorPos(&cp);
   ::ScreenToClient(GetHandle(), &cp);
   if (FBar != nullptr && CanCloseBar() && PtIn(CloseButtonRect(), TPoint{cp.x, cp.y})) {
+    ActivateOwnerFormIfShown();
     if (CaptionButtonLoop()) {
       TgxBar* bar = FBar;
       TgxBarManager* manager = FBarManager;
@@ -851,10 +857,18 @@ void TgxBarControl::WndProc(TMessage& Message) {
 
 // ---------------------------------------------------------------- mouse
 
+void TgxBarControl::ActivateOwnerFormIfShown() {
+  // Floating bars that stay while the form is inactive bring it back.
+  if (FBarManager == nullptr || FBarManager->GetHideFloatingBarsWhenInactive()) return;
+  TCustomForm* form = FBarManager->AnyForm();
+  if (form != nullptr && form->HandleAllocated()) SetActiveWindow(GetAncestor(form->GetHandle(), GA_ROOT));
+}
+
 void TgxBarControl::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   if (Button == mbRight) ReleaseCapture();
+  if (Button == mbLeft && IsFloating() && !IsInQuickControl()) ActivateOwnerFormIfShown();
   TCustomgxBarControl::MouseDown(Button, Shift, X, Y);
-  if (Button != mbLeft) return;
+  if (Button != mbLeft || !IsBarControlAlive(this)) return;
   const TPoint p{X, Y};
   if (FBarManager != nullptr && !FBarManager->IsCustomizing()) {
     const Integer i = MDIButtonAt(p);
@@ -914,6 +928,40 @@ void TgxBarControl::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, I
     }
   }
   TCustomgxBarControl::MouseUp(Button, Shift, X, Y);
+}
+
+void TgxBarControl::DoMouseMove(TShiftState Shift, const TPoint& P, TgxBarItemControl* AControl) {
+  if (!IsMouseOutside(true) && TopActiveBarControl() == nullptr) {
+    if (HasMark() && GetMarkState() != 2) SetMarkState(IsMarkAt(P) ? 1 : 0);
+    if (CanCloseBar()) SetCloseButtonState(PtIn(CloseButtonRect(), P) ? 1 : 0);
+  }
+  if (IsBarControlAlive(this)) TCustomgxBarControl::DoMouseMove(Shift, P, AControl);
+}
+
+void TgxBarControl::DoMouseLeave() {
+  TCustomgxBarControl::DoMouseLeave();
+  if (!IsBarControlAlive(this)) return;
+  if (!GetActive()) {
+    SetCloseButtonState(0);
+    if (HasCloseOrMDIButtons() && gMDIHot && !gMDIPressed) {
+      gMDIHot = false;
+      gMDIHotIndex = -1;
+      RedrawMDIButtons();
+    }
+  } else if (TgxBarItemControl* selected = GetSelectedControl(); selected != nullptr && selected->IsButtonLike()) {
+    selected->Repaint();
+  }
+}
+
+bool TgxBarControl::IsMouseOutside(bool UnmovedCounts) {
+  if (TCustomgxBarControl::IsMouseOutside(UnmovedCounts)) return true;
+  if (IsFloating() || FBarManager == nullptr) return false;
+  TCustomForm* form = FDockControl != nullptr ? GetOwnerForm(FDockControl, 2) : FBarManager->AnyForm();
+  TCustomForm* owner = FBarManager->AnyForm();
+  HWND active = GetActiveWindow();
+  if (form == nullptr || !form->HandleAllocated() || active == form->GetHandle()) return false;
+  if (owner == nullptr || !owner->HandleAllocated()) return true;
+  return active != owner->GetHandle() && !IsChild(owner->GetHandle(), active);
 }
 
 // ---------------------------------------------------------------- painting

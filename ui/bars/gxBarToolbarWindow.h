@@ -85,6 +85,23 @@ class TgxBarControl : public TCustomgxBarControl {
   bool CanPaintNonClient() override;
   void DrawNonClientArea(HDC DC) override;
 
+  // ---- input (gxBarInput.cpp)
+  void EnterBar(TgxBarItemControl* AControl) override;
+  void LeaveBar() override;
+  void HandleKeyChar(Word Key) override;
+  void PressItemControl(TgxBarItemControl* AControl) override;
+  void SetActiveState(bool Value) override;
+  void SetSelectedItemControl(TgxBarItemControl* AControl) override;
+  void DoKillFocus() override;
+  void ControlClicked(TgxBarItemControl* AControl, TMouseButton Button, TShiftState Shift) override;
+  void ShowContextPopup(TgxBarItemControl* AControl) override;
+  TObject* GetDesignObject() override;
+  void DoMouseMove(TShiftState Shift, const TPoint& P, TgxBarItemControl* AControl) override;
+  void DoMouseLeave() override;
+  // Also outside for a docked bar while another program's or form's window
+  // is active.
+  bool IsMouseOutside(bool UnmovedCounts) override;
+
   // ---- sizes (toolbar layout)
   Integer CalcMaxWidth(TgxBarDockingStyle Style);
   Integer CalcMaxHeight(TgxBarDockingStyle Style);
@@ -175,6 +192,7 @@ class TgxBarControl : public TCustomgxBarControl {
   void ToolbarSetCursor(TMessage& Message);
   void ToolbarDestroy(TMessage& Message);
   bool CaptionButtonLoop();
+  void ActivateOwnerFormIfShown();
   void DrawCloseAndMDIButtons(HDC DC);
   Integer MDIButtonAt(const TPoint& P);
   void RedrawMDIButtons();
@@ -201,6 +219,10 @@ class TgxBarControl : public TCustomgxBarControl {
   bool FTruncated = false;
   TPoint FDragRatioX{}, FDragRatioY{};
   TgxBarLinkLayoutFlags FLayoutFlags;
+  // Keyboard entry: where the focus goes back to, and the bar that was
+  // focused before.
+  HWND FFocusBeforeEntry = nullptr;
+  TCustomgxBarControl* FPreviousFocusedBar = nullptr;
 };
 
 IgxBarToolbarWindow* ToolbarWindowInfo(TgxBarControl* AControl);

@@ -219,7 +219,7 @@ TEST(BarButtonControls, ToolbarDropDownOpensByHoverOnlyInButtonDownMode) {
   EXPECT_EQ(TgxBarButtonLikeControl::GetPendingOpenControl(), nullptr);
   c->Deactivate(false);
 
-  f.Toolbar->GetControl()->SetPressed(true);
+  f.Toolbar->GetControl()->SetPressedFlag(true);
   c->Activate(false, true);
   ASSERT_EQ(f.DropDown->Openings, 1);
   EXPECT_TRUE(c->IsDroppedDown());
@@ -235,12 +235,12 @@ TEST(BarButtonControls, ToolbarDropDownOpensByHoverOnlyInButtonDownMode) {
   EXPECT_FALSE(c->IsDroppedDown());
 
   // The keys: VK_DOWN and VK_UP on a toolbar, not VK_RIGHT.
-  f.Toolbar->GetControl()->SetPressed(false);
+  f.Toolbar->GetControl()->SetPressedFlag(false);
   EXPECT_FALSE(c->IsDropDownKey(VK_RIGHT));
   EXPECT_TRUE(c->IsDropDownKey(VK_UP));
   Word key = VK_DOWN;
   c->KeyDown(key, {});
-  EXPECT_TRUE(f.Toolbar->GetControl()->GetPressed());
+  EXPECT_TRUE(f.Toolbar->GetControl()->GetPressedFlag());
   EXPECT_EQ(f.DropDown->Openings, 2);
   // Opened by the keyboard: its first link selected.
   ASSERT_NE(f.DropDown->BarControl(), nullptr);

@@ -359,12 +359,11 @@ TEST(BarControl, MessageRouting) {
   EXPECT_FALSE(f.Bar->CanProcessMouse());
   SendMessageA(bar, WM_MOUSEMOVE, 0, MAKELPARAM(4, 4));
   EXPECT_EQ(moves, 1);
-  f.Bar->SetActive(true);  // joins the chain
+  other->SetParentBar(f.Bar);  // the open menu's owner is in the chain
   EXPECT_TRUE(f.Bar->CanProcessMouse());
   EXPECT_TRUE(other->CanProcessMouse());
   SendMessageA(bar, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
   EXPECT_EQ(moves, 2);
-  f.Bar->SetActive(false);
   other->SetActive(false);
   EXPECT_EQ(TopActiveBarControl(), nullptr);
 

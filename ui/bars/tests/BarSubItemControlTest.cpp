@@ -81,7 +81,7 @@ struct TMenuBarFixture {
   // Opens File from the toolbar as a click of the mouse or a key.
   TgxBarSubMenuControl* OpenFile(bool ByMouse) {
     Toolbar()->SetSelectedItemControl(FileControl());
-    Toolbar()->SetPressed(true);
+    Toolbar()->SetPressedFlag(true);
     FileControl()->ClickPart(ByMouse, false);
     Pump();
     return FileMenu();
@@ -206,7 +206,7 @@ TEST(BarSubItemControl, AButtonDropDownMenuOpensAsADropDown) {
   Pump();
   auto* control = dynamic_cast<TgxBarButtonControl*>(f.Bar->GetItemLinks()->GetLink(1)->GetControl());
   ASSERT_NE(control, nullptr);
-  f.Toolbar()->SetPressed(true);
+  f.Toolbar()->SetPressedFlag(true);
   control->Activate(true, false);
   Pump();
   TgxBarSubMenuControl* menu = popup->BarControl();
