@@ -6,6 +6,8 @@
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarPainter.h"
+#include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarViewInfo.h"
@@ -195,4 +197,10 @@ bool TgxBarItemControl::IsMouseHeldInside() {
   ScreenToClient(FParent->GetHandle(), &p);
   const TRect r = FViewInfo->GetBounds();
   return PtInRect(AsRECT(&r), p) && LeftButtonDown();
+}
+
+Integer TgxBarItemControl::CalcHeight() {
+  auto* menu = dynamic_cast<TgxBarSubMenuControl*>(FParent);
+  if (menu == nullptr) return 1;
+  return GetPainter()->AdjustMenuItemHeight(menu->GetControlSize(this));
 }

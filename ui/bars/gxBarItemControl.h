@@ -87,7 +87,8 @@ class TgxBarItemControl : public TObject {
   virtual bool CanFocus() { return IsFocusable(); }
   virtual bool IsFocusable() { return true; }
   // Height in a column (menus); the control kinds measure their content.
-  virtual Integer CalcHeight() { return 1; }
+  // In a menu the menu's item height for the control; 1 elsewhere.
+  virtual Integer CalcHeight();
   // Paints into ACanvas within R through Draw; the canvas comes back as it
   // was, also when drawing raises.
   void PaintTo(TuiCanvas* ACanvas, const TRect& R, Integer Orientation);

@@ -70,10 +70,6 @@ Word TgxBarSubMenuControl::GetBehaviorFlags() {
   return static_cast<Word>((TCustomgxBarControl::GetBehaviorFlags() | 0x02 | 0x10) & ~(0x40 | 0x200));
 }
 
-bool TgxBarSubMenuControl::IsCustomizing() {
-  return TCustomgxBarControl::IsCustomizing();
-}
-
 TCustomgxBarControl* TgxBarSubMenuControl::RootBar() {
   TCustomgxBarControl* bar = this;
   while (bar->GetParentBar() != nullptr) bar = bar->GetParentBar();
@@ -448,10 +444,14 @@ void TgxBarSubMenuControl::HandleKeyChar(Word Key) {
   switch (Key) {
     case VK_ESCAPE:
       FClosedByEscape = true;
-      if (FParentBar != nullptr && FParentBar->GetSelectedControl() != nullptr)
+      if (FParentBar != nullptr && FParentBar->GetSelectedControl() != nullptr) {
+        TCustomgxBarControl* parent = FParentBar;
         CloseThroughParent();
-      else
+        // The parent leaves its button-down mode: hovering no longer opens.
+        if (IsBarControlAlive(parent)) parent->SetPressedFlag(false);
+      } else {
         Close();
+      }
       return;
     case VK_LEFT: {
       if (FParentBar == nullptr || FParentBar->GetSelectedControl() == nullptr) return;

@@ -113,7 +113,6 @@ class TgxBarSubMenuControl : public TCustomgxBarControl {
   void HandleKillFocus() override;
   // With a parent bar the chain above closes too; a root menu closes.
   virtual void DoKillFocus();
-  bool IsCustomizing() override;
   // Container items expand in place while the controls exist.
   void CreateLinkControls() override;
   void DestroyLinkControls() override;

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/gui/Bitmap.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarItemRegistry.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarSubItemControl.h"
 #include "ui/bars/gxBarSubItems.h"
@@ -25,10 +26,7 @@ namespace {
 // and an "Open recent" sub-item with one more.
 struct TMenuBarFixture {
   // The registry gives the item controls.
-  struct TUnit {
-    TUnit() { InitializeBarUnit(); }
-    ~TUnit() { FinalizeBarUnit(); }
-  } Unit;
+  TBarUnitUser Unit;
   TForm* Form = NewForm<TForm>(nullptr);
   TgxBarManager* Manager;
   TgxBar* Bar;
@@ -101,7 +99,9 @@ TEST(BarSubItemControl, TheRegistryShowsSubItemsWithIt) {
 TEST(BarSubItemControl, OnAToolbarTheMenuOpensBelowAndEventsComeInOrder) {
   TMenuBarFixture f;
   f.Events.clear();
+  // Both events come before the menu exists.
   f.File->OnPopup = [&](TObject*) { f.Events.push_back(f.FileMenu() == nullptr ? "popup" : "popup-late"); };
+  f.File->OnClick = [&](TObject*) { f.Events.push_back(f.FileMenu() == nullptr ? "click" : "click-late"); };
   TgxBarSubMenuControl* menu = f.OpenFile(true);
   ASSERT_NE(menu, nullptr);
   EXPECT_TRUE(IsWindowVisible(menu->GetHandle()));
@@ -158,6 +158,34 @@ TEST(BarSubItemControl, ByKeyboardTheFirstItemIsSelectedAndANestedMenuOpensBesid
   EXPECT_EQ(f.Recent->GetItemLinks()->GetBarControl(), nullptr);
   EXPECT_NE(f.FileMenu(), nullptr);
   EXPECT_EQ(menu->GetSelectedControl(), recent);
+  // Escape in the File menu leaves the toolbar out of its button-down mode.
+  ASSERT_TRUE(f.Toolbar()->GetPressedFlag());
+  menu->HandleKeyChar(VK_ESCAPE);
+  EXPECT_EQ(f.FileMenu(), nullptr);
+  EXPECT_FALSE(f.Toolbar()->GetPressedFlag());
+  EXPECT_EQ(f.Toolbar()->GetSelectedControl(), f.FileControl());
+}
+
+TEST(BarSubItemControl, InAMenuHoverOpensAfterTheDelayAndLeavingClosesAfterIt) {
+  TMenuBarFixture f;
+  TgxBarSubMenuControl* menu = f.OpenFile(true);
+  ASSERT_NE(menu, nullptr);
+  auto* recent = dynamic_cast<TgxBarSubItemControl*>(f.File->GetItemLinks()->GetLink(2)->GetControl());
+  ASSERT_NE(recent, nullptr);
+  recent->Activate(false, true);
+  EXPECT_EQ(f.Recent->GetItemLinks()->GetBarControl(), nullptr);
+  EXPECT_EQ(TgxBarButtonLikeControl::GetPendingOpenControl(), recent);
+  TgxBarButtonLikeControl::FirePendingOpen();
+  Pump();
+  ASSERT_NE(f.Recent->GetItemLinks()->GetBarControl(), nullptr);
+  // Opened by the mouse: nothing selected in it.
+  EXPECT_EQ(f.Recent->GetItemLinks()->GetBarControl()->GetSelectedControl(), nullptr);
+  recent->Deactivate(false);
+  EXPECT_NE(f.Recent->GetItemLinks()->GetBarControl(), nullptr);
+  EXPECT_EQ(TgxBarButtonLikeControl::GetPendingCloseControl(), recent);
+  TgxBarButtonLikeControl::FirePendingClose();
+  EXPECT_EQ(f.Recent->GetItemLinks()->GetBarControl(), nullptr);
+  EXPECT_NE(f.FileMenu(), nullptr);
 }
 
 TEST(BarSubItemControl, RightInAMenuGoesToTheRootToolbar) {
@@ -219,4 +247,87 @@ TEST(BarSubItemControl, AButtonDropDownMenuOpensAsADropDown) {
   menu->HandleKeyChar(VK_ESCAPE);
   EXPECT_EQ(popup->BarControl(), nullptr);
   EXPECT_FALSE(popup->IsMenuVisible());
+}
+
+// A form with a main menu (File and Edit, a list of recent files, a
+// drop-down button), a toolbar of check and group buttons, and an open
+// three-level menu chain: a picture for a person to look at.
+TEST(BarSubItemControl, ScreenshotOfAThreeLevelMenuChain) {
+  TMenuBarFixture f;
+  f.Form->SetCaption("Menus");
+  f.Bar->SetIsMainMenu(true);
+  auto* edit = new TgxBarSubItem(f.Form);
+  edit->SetCaption("&Edit");
+  for (const char* caption : {"Cu&t", "&Copy", "&Paste"}) {
+    auto* b = new TgxBarButton(f.Form);
+    b->SetCaption(caption);
+    edit->GetItemLinks()->AddItem(b);
+  }
+  f.Bar->GetItemLinks()->AddItem(edit);
+  auto* list = new TgxBarListItem(f.Form);
+  for (const char* line : {"report.txt", "-", "notes.txt"}) list->GetItems()->Add(line);
+  f.Recent->GetItemLinks()->AddItem(list);
+  auto* more = new TgxBarSubItem(f.Form);
+  more->SetCaption("&More");
+  f.Recent->GetItemLinks()->AddItem(more)->SetBeginGroup(true);
+  f.AddButton(more, "Older files...");
+  f.AddButton(more, "Clear the list");
+  auto* drop = new TgxBarButton(f.Form);
+  drop->SetCaption("&Help");
+  drop->SetButtonStyle(bsDropDown);
+  f.Bar->GetItemLinks()->AddItem(drop);
+
+  TgxBar* tools = f.Manager->GetBars()->Add();
+  tools->SetCaption("Tools");
+  for (const char* caption : {"Bold", "Left", "Right"}) {
+    auto* b = new TgxBarButton(f.Form);
+    b->SetCaption(caption);
+    b->SetButtonStyle(bsChecked);
+    if (caption[0] != 'B') b->SetGroupIndex(1);
+    tools->GetItemLinks()->AddItem(b);
+  }
+  tools->SetDockingStyle(dsTop);
+  tools->SetRow(1);
+  tools->SetVisible(true);
+  Pump();
+
+  TgxBarSubMenuControl* file = f.OpenFile(false);
+  ASSERT_NE(file, nullptr);
+  auto* recent = dynamic_cast<TgxBarSubItemControl*>(f.File->GetItemLinks()->GetLink(2)->GetControl());
+  ASSERT_NE(recent, nullptr);
+  file->SetSelectedItemControl(recent);
+  recent->ClickPart(false, false);
+  Pump();
+  auto* second = dynamic_cast<TgxBarSubMenuControl*>(f.Recent->GetItemLinks()->GetBarControl());
+  ASSERT_NE(second, nullptr);
+  // The list's entries stand in the menu in place of the list.
+  EXPECT_EQ(f.Recent->GetItemLinks()->GetCount(), 5);
+  auto* moreControl = dynamic_cast<TgxBarSubItemControl*>(f.Recent->GetItemLinks()->GetLink(4)->GetControl());
+  ASSERT_NE(moreControl, nullptr);
+  second->SetSelectedItemControl(moreControl);
+  moreControl->ClickPart(false, false);
+  Pump();
+  auto* third = dynamic_cast<TgxBarSubMenuControl*>(more->GetItemLinks()->GetBarControl());
+  ASSERT_NE(third, nullptr);
+  for (TgxBarSubMenuControl* m : {file, second, third})
+    RedrawWindow(m->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+  Pump();
+
+  RECT fr, tr;
+  GetWindowRect(f.Form->GetHandle(), &fr);
+  GetWindowRect(third->GetHandle(), &tr);
+  const int width = std::max(fr.right, tr.right) - fr.left + 10;
+  const int height = std::max(fr.bottom, tr.bottom) - fr.top + 10;
+  HDC screen = GetDC(nullptr);
+  TBitmap shot(width, height, pf24bit);
+  BitBlt(shot.GetCanvas()->GetHandle(), 0, 0, width, height, screen, fr.left, fr.top, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  CreateDirectoryA("..\\..\\screenshots", nullptr);
+  shot.SaveToFile("..\\..\\screenshots\\bars-menu-chain.bmp");
+  EXPECT_NE(GetFileAttributesA("..\\..\\screenshots\\bars-menu-chain.bmp"), INVALID_FILE_ATTRIBUTES);
+  // Escape closes the third menu only; the list collapses with its menu.
+  third->HandleKeyChar(VK_ESCAPE);
+  EXPECT_EQ(f.Recent->GetItemLinks()->GetCount(), 5);
+  second->HandleKeyChar(VK_ESCAPE);
+  EXPECT_EQ(f.Recent->GetItemLinks()->GetCount(), 3);
 }

@@ -8,6 +8,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/SystemSeams.h"
 #include "platform/rtl/ScopeExit.h"
+#include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarPopupMenu.h"
@@ -40,6 +41,7 @@ struct TMenuFixture {
   }
   ~TMenuFixture() {
     TMenuCloser::CloseOpenMenus();
+    ChildLinks.reset();
     FreeObject(Form);
   }
   TTestBarItem* AddItem(TgxBarItemLinks* Links, Integer Height = 20) {
@@ -49,6 +51,23 @@ struct TMenuFixture {
     Links->AddItem(item);
     return item;
   }
+  // A child menu of one test item, opened from the root's item Index as a
+  // sub-item control would.
+  TgxBarSubMenuControl* OpenChild(TgxBarSubMenuControl* Root, Integer Index) {
+    ChildLinks = std::make_unique<TgxBarItemLinks>(Manager);
+    AddItem(ChildLinks.get());
+    auto* child = new TgxBarSubMenuControl(Manager);
+    child->AssignItemLinks(ChildLinks.get());
+    Pump();
+    TgxBarItemControl* opener = Menu->GetItemLinks()->GetLink(Index)->GetControl();
+    Root->SetSelectedItemControl(opener);
+    child->SetSubItemControl(opener);
+    child->SetParentBar(Root);
+    child->SetOwnerWidth(40);
+    child->ShowMenu();
+    return child;
+  }
+  std::unique_ptr<TgxBarItemLinks> ChildLinks;
   // Opens without the menu's own loop.
   TgxBarSubMenuControl* Open(Integer X = 150, Integer Y = 150) {
     Menu->PopupEx(X, Y, nullptr, false, nullptr, true, 0, 0);
@@ -192,18 +211,8 @@ TEST(BarSubMenu, AnEmptyMenuIsAHundredPixelsWide) {
 TEST(BarSubMenu, EscapeInAChildClosesOnlyTheChild) {
   TMenuFixture f;
   TgxBarSubMenuControl* root = f.Open();
-  // A child menu opened from the root's second item.
-  auto childLinks = std::make_unique<TgxBarItemLinks>(f.Manager);
-  f.AddItem(childLinks.get());
-  auto* child = new TgxBarSubMenuControl(f.Manager);
-  child->AssignItemLinks(childLinks.get());
-  Pump();
-  TgxBarItemControl* opener = f.Menu->GetItemLinks()->GetLink(1)->GetControl();
-  root->SetSelectedItemControl(opener);
-  child->SetSubItemControl(opener);
-  child->SetParentBar(root);
-  child->SetOwnerWidth(40);
-  child->ShowMenu();
+  TgxBarSubMenuControl* child = f.OpenChild(root, 1);
+  TgxBarItemControl* opener = root->GetSelectedControl();
   ASSERT_TRUE(IsWindowVisible(child->GetHandle()));
   EXPECT_EQ(TopActiveBarControl(), child);
 
@@ -224,16 +233,7 @@ TEST(BarSubMenu, EscapeInAChildClosesOnlyTheChild) {
 TEST(BarSubMenu, LeftClosesANestedMenuAndARootMenuClosesWhenItLosesTheFocus) {
   TMenuFixture f;
   TgxBarSubMenuControl* root = f.Open();
-  auto childLinks = std::make_unique<TgxBarItemLinks>(f.Manager);
-  f.AddItem(childLinks.get());
-  auto* child = new TgxBarSubMenuControl(f.Manager);
-  child->AssignItemLinks(childLinks.get());
-  Pump();
-  TgxBarItemControl* opener = f.Menu->GetItemLinks()->GetLink(0)->GetControl();
-  root->SetSelectedItemControl(opener);
-  child->SetSubItemControl(opener);
-  child->SetParentBar(root);
-  child->ShowMenu();
+  TgxBarSubMenuControl* child = f.OpenChild(root, 0);
   // Left in the root (no parent) does nothing; in the child it closes it.
   root->HandleKeyChar(VK_LEFT);
   EXPECT_TRUE(IsBarControlAlive(child));
@@ -364,6 +364,22 @@ TEST(BarPopupMenu, TheOwnLoop) {
   MSG msg;
   ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 5u);
+}
+
+TEST(BarPopupMenu, ShortCutsGoThroughIsShortCutOnly) {
+  TMenuFixture f(0);
+  auto* button = new TgxBarButton(f.Form);
+  button->SetShortCut(VK_F5);
+  Integer clicks = 0;
+  button->OnClick = [&](TObject*) { ++clicks; };
+  f.Menu->GetItemLinks()->AddItem(button);
+  EXPECT_FALSE(f.Menu->DispatchShortCut(VK_F5));
+  EXPECT_EQ(clicks, 0);
+  MSG key{f.Form->GetHandle(), WM_KEYDOWN, VK_F6, 0, 0, {}};
+  EXPECT_FALSE(f.Menu->IsShortCut(key));
+  key.wParam = VK_F5;
+  EXPECT_TRUE(f.Menu->IsShortCut(key));
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST(BarPopupMenu, FontsBarSizeAndManager) {
