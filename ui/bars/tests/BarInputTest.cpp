@@ -621,3 +621,30 @@ TEST(BarInput, ClickShowsPressedOutsideMenusAndClosesTheChain) {
   }
   EXPECT_EQ(pressed, (std::vector<bool>{true, false}));
 }
+
+TEST(BarInput, ARealClickReachesTheToolbarItem) {
+  TInputFixture f;
+  TgxBar* bar = f.AddBar("T", {"A", "B"});
+  TgxBarControl* w = bar->GetControl();
+  const POINT s = ToScreen(w, Centre(f.Control(bar, 1)));
+  SetCursorPos(s.x, s.y);
+  Pump();
+  INPUT input[2] = {};
+  input[0].type = input[1].type = INPUT_MOUSE;
+  input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(1, &input[0], sizeof(INPUT));
+  for (int i = 0; i < 20 && w->GetClickedControl() == nullptr; ++i) {
+    Sleep(5);
+    Pump();
+  }
+  EXPECT_EQ(GetCapture(), w->GetHandle());
+  SendInput(1, &input[1], sizeof(INPUT));
+  for (int i = 0; i < 20 && f.Item(bar, 1)->Clicks == 0; ++i) {
+    Sleep(5);
+    Pump();
+  }
+  EXPECT_EQ(f.Item(bar, 1)->Clicks, 1);
+  EXPECT_EQ(f.Item(bar, 0)->Clicks, 0);
+  EXPECT_EQ(TopActiveBarControl(), nullptr);
+}
