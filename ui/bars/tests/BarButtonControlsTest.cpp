@@ -414,3 +414,39 @@ TEST(BarButtonControls, RealPressesShowThePressedFaceAndOpenTheArrow) {
   PumpUntil([&] { return f.DropDown->BarControl() == nullptr; });
   EXPECT_TRUE(f.Clicks.empty());
 }
+
+TEST(BarButtonControls, APressOnAnOpenDropDownButton) {
+  TButtonBarFixture f;
+  TgxBarButton* b = f.NewButton("split", bsDropDown);
+  b->SetDropDownMenu(f.DropDown);
+  f.Show({b});
+  TgxBarControl* w = f.Toolbar->GetControl();
+  TgxBarButtonControl* c = f.OnToolbar(0);
+  c->CalcParts();
+  const TRect r = c->GetViewInfo()->GetBounds();
+  const Integer y = (r.Top + r.Bottom) / 2;
+  auto open = [&] {
+    w->EnterBar(c);
+    c->EnterButtonDownMode(true);
+    ASSERT_TRUE(c->IsDroppedDown());
+  };
+  // On the face: the bar selects the button again, its menu stays.
+  open();
+  c->MouseMove({}, r.Left + 2, y);
+  bool handled = false;
+  c->CloseUp(true, handled);
+  EXPECT_FALSE(handled);
+  EXPECT_EQ(w->GetSelectedControl(), c);
+  EXPECT_TRUE(c->IsDroppedDown());
+  // On the arrow: the bar leaves, which closes the menu.
+  c->MouseMove({}, r.Right - 2, y);
+  c->CloseUp(true, handled);
+  Pump();
+  EXPECT_FALSE(c->IsDroppedDown());
+  EXPECT_FALSE(w->GetActive());
+  // Another control's press: the base close-up ends the button-down mode.
+  w->SetPressedFlag(true);
+  c->CloseUp(false, handled);
+  EXPECT_FALSE(w->GetPressedFlag());
+  EXPECT_EQ(w->GetSelectedControl(), c);
+}
