@@ -2,6 +2,7 @@
 
 #include "console/ControlMaker.h"
 #include "console/CryptoTwofish.h"
+#include "console/ImagenesAcciones.h"
 #include "console/ProgramNames.h"
 #include "console/Utilidades.h"
 #include "platform/gui/Application.h"
@@ -37,13 +38,15 @@ TAboutBox::TAboutBox(TComponent* AOwner) : tFormBase(AOwner) {
   SetClientWidth(340);
   SetClientHeight(330);
 
-  ProductName = MakeControl<TLabel>(this, this, "ProductName", 10, 14, 320, 18);
+  ProgramIcon = MakeControl<TImage>(this, this, "ProgramIcon", 10, 6, 32, 32);
+  ProductName = MakeControl<TLabel>(this, this, "ProductName", 50, 14, 280, 18);
   ProductName->SetAutoSize(false);
   ProductName->SetAlignment(taCenter);
   ProductName->SetCaption(GetLongTitle());
 
-  VersionMemo = MakeControl<TMemo>(this, this, "VersionMemo", 10, 40, 320, 150);
+  VersionMemo = MakeControl<TMemo>(this, this, "VersionMemo", 10, 44, 320, 146);
   VersionMemo->SetReadOnly(true);
+  VersionMemo->SetAlignment(taCenter);
   VersionMemo->SetText("\r\nVersion " + GetVersionText() + "\r\n" + FormatDateText(false, GetBuildDate()) + "\r\n" +
                        GetMakerAboutLines());
 
@@ -68,6 +71,14 @@ TAboutBox::TAboutBox(TComponent* AOwner) : tFormBase(AOwner) {
 
 void TAboutBox::DoShow() {
   tFormBase::DoShow();
+  // The program's icon on the box's own colour.
+  TBitmap* picture = ProgramIcon->GetPicture()->GetBitmap();
+  picture->SetWidth(32);
+  picture->SetHeight(32);
+  picture->GetCanvas()->GetBrush()->SetColor(GetColor());
+  picture->GetCanvas()->FillRect(TRect{0, 0, 32, 32});
+  DrawIconEx(picture->GetCanvas()->GetHandle(), 0, 0, GetProgramIcon(), 32, 32, 0, nullptr, DI_NORMAL);
+  ProgramIcon->Invalidate();
   // After the console's fonts.
   ProductName->GetFont()->SetStyle(TFontStyles{fsBold});
   for (TLabel* l : {Lblweb, LblEmail}) {

@@ -5,6 +5,7 @@
 
 #include "console/FormBase.h"
 #include "platform/gui/Button.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Label.h"
 #include "platform/gui/Memo.h"
 
@@ -17,6 +18,7 @@ class TAboutBox : public tFormBase {
  public:
   explicit TAboutBox(TComponent* AOwner);
 
+  TImage* ProgramIcon;
   TLabel* ProductName;
   TMemo* VersionMemo;
   TLabel *Lblweb, *LblEmail;

@@ -17,11 +17,12 @@ constexpr Integer MinKeyLength = 4;
 
 }  // namespace
 
-bool EditProgramOptions(TZDBTable* Config) {
+bool EditProgramOptions(TZDBTable* Config, const TAction* Source) {
   bool ok = false;
   try {
     std::unique_ptr<TFormConfigOpciones, void (*)(TFormConfigOpciones*)> dialog(
         NewForm<TFormConfigOpciones>(Application, Config), [](TFormConfigOpciones* f) { FreeObject(f); });
+    dialog->SetIconFromAction(Source);
     dialog->ReadConfigRow();
     ok = dialog->ShowModal() == mrOk;
     if (ok) dialog->WriteConfigRow();

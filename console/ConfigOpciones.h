@@ -9,8 +9,9 @@
 #include "platform/gui/Label.h"
 #include "platform/gui/RadioGroup.h"
 
-// Config is "BdRedConfig", open. True when confirmed and written.
-bool EditProgramOptions(TZDBTable* Config);
+// Config is "BdRedConfig", open. True when confirmed and written. The window's
+// icon is the image of Source, the command that opened it.
+bool EditProgramOptions(TZDBTable* Config, const TAction* Source = nullptr);
 
 // The separator of the stored key's lines.
 inline constexpr const char* ConfigKeySeparator = "\x01\x02\x03";

@@ -14,11 +14,12 @@ void DigitKeyPress(char& Key) {
 
 }  // namespace
 
-bool EditServerConfig(TServerAddresses& Addresses) {
+bool EditServerConfig(TServerAddresses& Addresses, const TAction* Source) {
   bool ok = false;
   {
     std::unique_ptr<TFormConfigServidor, void (*)(TFormConfigServidor*)> dialog(
         NewForm<TFormConfigServidor>(Application), [](TFormConfigServidor* f) { FreeObject(f); });
+    dialog->SetIconFromAction(Source);
     dialog->ShowAddresses(Addresses);
     ok = dialog->ShowModal() == mrOk;
     if (ok) Addresses = dialog->ReadAddresses();

@@ -10,8 +10,9 @@
 #include "platform/gui/Label.h"
 #include "platform/gui/MaskEdit.h"
 
-// True when confirmed; Addresses then holds the dialog's values.
-bool EditServerConfig(TServerAddresses& Addresses);
+// True when confirmed; Addresses then holds the dialog's values. The window's
+// icon is the image of Source, the command that opened it.
+bool EditServerConfig(TServerAddresses& Addresses, const TAction* Source = nullptr);
 
 class TFormConfigServidor : public tFormBase {
  public:

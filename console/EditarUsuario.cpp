@@ -34,6 +34,7 @@ bool EditUser(const TUserEditContext& Context, Integer Mode) {
     std::unique_ptr<TFormEditarUsuario, void (*)(TFormEditarUsuario*)> dialog(
         NewForm<TFormEditarUsuario>(Application, Context), [](TFormEditarUsuario* f) { FreeObject(f); });
     dialog->Prepare(Mode);
+    dialog->SetIconFromAction(Context.Action);
     ok = dialog->ShowModal() == mrOk;
   } catch (const std::exception& E) {
     if (Excepcion) Excepcion->Report(E, String());

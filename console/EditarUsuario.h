@@ -25,6 +25,7 @@ struct TUserEditContext {
   TZDBTable* Profiles = nullptr;  // open
   TZDBSession* Admin = nullptr;
   String LoginUser;  // the name typed at login
+  const TAction* Action = nullptr;  // the command that opened the editor: its image is the window's icon
 };
 
 // True when the dialog ended with OK.

@@ -9,6 +9,7 @@
 #include "platform/gui/DBGrid.h"
 #include "platform/gui/DBLookupComboBox.h"
 #include "platform/gui/DBNavigator.h"
+#include "platform/gui/ImageList.h"
 #include "platform/gui/Edit.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/ToolBar.h"
@@ -106,6 +107,22 @@ String LanguageFilterFor(const String& FormClassName) {
 }
 
 tFormBase::tFormBase(TComponent* AOwner) : TForm(AOwner) {}
+
+tFormBase::~tFormBase() {
+  if (!FActionIcon) return;
+  if (GetIcon() == FActionIcon) SetIcon(nullptr);
+  DestroyIcon(FActionIcon);
+}
+
+void tFormBase::SetIconFromAction(const TAction* Action) {
+  TActionList* list = Action ? Action->GetActionList() : nullptr;
+  TCustomImageList* images = list ? list->GetImages() : nullptr;
+  HICON icon = images ? images->NewIcon(Action->GetImageIndex()) : nullptr;
+  if (!icon) return;
+  SetIcon(icon);
+  if (FActionIcon) DestroyIcon(FActionIcon);
+  FActionIcon = icon;
+}
 
 void tFormBase::InitializeForm() {
   TForm::InitializeForm();

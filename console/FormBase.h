@@ -5,6 +5,7 @@
 #include "console/Utilidades.h"
 #include "platform/gui/Forms.h"
 
+class TAction;
 class TMonitor;
 
 // The rows of the language table the translation reads: a filter over
@@ -41,6 +42,7 @@ String LanguageFilterFor(const String& FormClassName);
 class tFormBase : public TForm {
  public:
   explicit tFormBase(TComponent* AOwner);
+  ~tFormBase() override;
 
   // Set by a creation handler: the form keeps its stored captions.
   bool fIgnorarIdioma = false;
@@ -55,6 +57,8 @@ class tFormBase : public TForm {
   // 100 or more covers it, 1..99 takes that share, 0 keeps the size
   // clipped to it; the last two are centred.
   void PlaceFormOnMonitor(TMonitor* Monitor, Integer Percent);
+  // The window's icon becomes the action's image; an action without one leaves it alone.
+  void SetIconFromAction(const TAction* Action);
 
  protected:
   void InitializeForm() override;
@@ -66,6 +70,7 @@ class tFormBase : public TForm {
 
  private:
   bool FTranslated = false;
+  HICON FActionIcon = nullptr;  // owned
 };
 
 // The first monitor that reports itself primary, else the first.

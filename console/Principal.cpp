@@ -11,6 +11,7 @@
 #include "console/EstructuraBd.h"
 #include "console/Excepciones.h"
 #include "console/HacerBackup.h"
+#include "console/ImagenesAcciones.h"
 #include "console/RestaurarBackup.h"
 #include "console/UtilInternet.h"
 #include "console/Utilidades.h"
@@ -45,6 +46,7 @@ TToolBar* MakeToolBar(TComponent* Owner, TWinControl* Parent, const String& Name
   bar->SetList(true);
   bar->SetFlat(true);
   for (TAction* a : Actions) {
+    if (!bar->GetImages() && a->GetActionList()) bar->SetImages(a->GetActionList()->GetImages());
     auto* b = new TToolButton(Owner);
     b->SetName(Name + "_" + a->GetName().substr(3));
     b->SetToolBar(bar);
@@ -52,6 +54,7 @@ TToolBar* MakeToolBar(TComponent* Owner, TWinControl* Parent, const String& Name
       b->SetCaption(Action->GetCaption());
       b->SetHint(Action->GetHint());
       b->SetEnabled(Action->GetEnabled());
+      b->SetImageIndex(Action->GetImageIndex());
     };
     follow(a);
     a->AddClient(b, follow);
@@ -227,7 +230,7 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
     UpdateHelpContext();
   });
   AccConfigServidor = action("AccConfigServidor", "&Servidor", "Configurar los par\xE1metros del servidor de datos", [this] {
-    if (EditServerConfig(ServerAddresses)) SaveServerIni();
+    if (EditServerConfig(ServerAddresses, AccConfigServidor)) SaveServerIni();
   });
   AccOpciones = action("AccOpciones", "&Opciones", "Configurar las opciones del programa", [this] {
     const bool opened = !SesionBd->GetActive();
@@ -237,7 +240,7 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
       if (opened) CloseDataSession();
     });
     TblConfig->Open();
-    EditProgramOptions(TblConfig);
+    EditProgramOptions(TblConfig, AccOpciones);
   });
   AccCerrar = action("AccCerrar", "&Salir", "Cerrar el programa", [this] { Close(); });
   AccBackup = action("AccBackup", "Hacer copia de seguridad", "Hacer una copia de seguridad de los datos",
@@ -273,6 +276,21 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   AccLimpiarUsr = action("AccLimpiarUsr", "", "Limpiar el campo de b\xFAsqueda de usuario", [this] { ClearUserSearch(); });
   AccDesconectar->SetEnabled(false);
   AccLimpiarUsr->SetEnabled(false);
+  // The pictures follow the status LEDs in the window's image list.
+  ActionList->SetImages(ImageList16);
+  const std::pair<TAction*, TActionGlyph> images[] = {
+      {AccConectar, agConnect},           {AccDesconectar, agDisconnect},
+      {AccConfigServidor, agServer},      {AccOpciones, agOptions},
+      {AccCerrar, agExit},                {AccBackup, agBackup},
+      {AccRestore, agRestore},            {AccAyuda, agHelp},
+      {AccAcercaDe, agAbout},             {AccRefrescarEstado, agRefresh},
+      {AccEliminarConexion, agRemoveSession}, {AccActivar, agActivate},
+      {AccDesactivar, agDeactivate},      {AccEditarConfig, agEditConfig},
+      {AccSalvarConfig, agSaveConfig},    {AccCancelarConfig, agCancelConfig},
+      {AccAnadirUsr, agAddUser},          {AccEditarUsr, agEditUser},
+      {AccEliminarUsr, agDeleteUser},     {AccLimpiarUsr, agClearSearch}};
+  for (const auto& [a, glyph] : images) a->SetImageIndex(AddActionImage(ImageList16, glyph));
+  SetIcon(GetProgramIcon());
 
   MainMenu = new TMainMenu(this);
   MainMenu->SetName("MainMenu");
@@ -928,7 +946,8 @@ void TFormPrincipal::RunUserEditor(Integer Mode) {
     return;
   }
   if (Mode != UserEditAdd && TblUsuarios->IsEmpty()) return;
-  TUserEditContext context{TblUsuarios, TblPrivilegios, SesionAdmin, Login.User};
+  TAction* action = Mode == UserEditAdd ? AccAnadirUsr : Mode == UserEditEdit ? AccEditarUsr : AccEliminarUsr;
+  TUserEditContext context{TblUsuarios, TblPrivilegios, SesionAdmin, Login.User, action};
   EditUser(context, Mode);
   if (DBGrid->CanFocus()) DBGrid->SetFocus();
 }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "console/CryptoTwofish.h"
+#include "console/ImagenesAcciones.h"
 #include "console/ProgramNames.h"
 #include "console/tests/ConsoleDriver.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/Bitmap.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 
@@ -29,6 +31,23 @@ TEST(AboutTest, TitlesVersionBuildDateMakerLinesAndLinks) {
     web = box->Lblweb->GetCaption();
     mail = box->LblEmail->GetCaption();
     EXPECT_TRUE(box->VersionMemo->GetReadOnly());
+    EXPECT_TRUE(GetWindowLongA(box->VersionMemo->GetHandle(), GWL_STYLE) & ES_CENTER);
+    // The program's icon, drawn on the box's colour.
+    TBitmap expected(32, 32, pf24bit);
+    expected.GetCanvas()->GetBrush()->SetColor(box->GetColor());
+    expected.GetCanvas()->FillRect(TRect{0, 0, 32, 32});
+    DrawIconEx(expected.GetCanvas()->GetHandle(), 0, 0, GetProgramIcon(), 32, 32, 0, nullptr, DI_NORMAL);
+    TBitmap* shown = box->ProgramIcon->GetPicture()->GetBitmap();
+    EXPECT_EQ(shown->GetWidth(), 32);
+    Integer differing = 0, drawn = 0;
+    for (Integer y = 0; y < 32 && shown->GetWidth() == 32; ++y)
+      for (Integer x = 0; x < 32; ++x) {
+        const TColor pixel = expected.GetCanvas()->GetPixels(x, y);
+        if (pixel != static_cast<TColor>(ColorToRGB(box->GetColor()))) ++drawn;
+        if (shown->GetCanvas()->GetPixels(x, y) != pixel) ++differing;
+      }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(drawn, 200) << "the icon has a picture";
     EXPECT_EQ(box->Lblweb->GetLeft(), (box->GetClientWidth() - box->Lblweb->GetWidth()) / 2);
     TConsoleDriver::SaveScreenshot(box, "About");
     box->Lblweb->Click();

@@ -6,10 +6,12 @@
 #include "console/Comun.h"
 #include "console/CryptoTwofish.h"
 #include "console/Excepciones.h"
+#include "console/ImagenesAcciones.h"
 #include "console/ProgramNames.h"
 #include "console/tests/ConsoleDriver.h"
 #include "engine/components/ZDBDatabase.h"
 #include "engine/components/ZDBSession.h"
+#include "platform/gui/ActnList.h"
 #include "platform/gui/Application.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "tools/ConsoleKit.h"
@@ -169,4 +171,31 @@ TEST_F(ConfigOpcionesTest, ASharedKeyUnderFourCharactersKeepsTheDialogOpen) {
   EXPECT_EQ(notice, "The password must have at least 4 characters");
   EXPECT_EQ(Table->GetState(), dsBrowse);
   EXPECT_EQ(StoredKey(), "abc");
+}
+
+TEST_F(ConfigOpcionesTest, TheWindowIconIsTheImageOfTheCommandThatOpenedIt) {
+  TImageList images(16, 16);
+  TActionList actions(nullptr);
+  actions.SetImages(&images);
+  auto* options = new TAction(&actions);
+  actions.Add(options);
+  options->SetImageIndex(AddActionImage(&images, agOptions));
+  auto* bare = new TAction(&actions);
+  actions.Add(bare);
+  HICON shown = nullptr, bareShown = nullptr;
+  bool matches = false;
+  Driver.AnswerModals({[&](TCustomForm* Form) {
+                         shown = Form->GetIcon();
+                         matches = console_test::IconShowsImage(shown, &images, options->GetImageIndex());
+                         return mrCancel;
+                       },
+                       [&](TCustomForm* Form) {
+                         bareShown = Form->GetIcon();
+                         return mrCancel;
+                       }});
+  EXPECT_FALSE(EditProgramOptions(Table.get(), options));
+  EXPECT_TRUE(matches);
+  EXPECT_FALSE(EditProgramOptions(Table.get(), bare));
+  EXPECT_EQ(bareShown, nullptr) << "an action without a picture leaves the window's icon alone";
+  EXPECT_EQ(Driver.UnexpectedModals(), 0);
 }

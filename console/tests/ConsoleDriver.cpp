@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "platform/gui/Application.h"
@@ -131,3 +133,21 @@ String TConsoleDriver::SaveScreenshot(TWinControl* Control, const String& Name) 
 }
 
 }  // namespace console_test
+
+bool console_test::IconShowsImage(HICON Icon, TCustomImageList* Images, Integer Index) {
+  if (!Icon || !Images) return false;
+  const Integer w = Images->GetWidth(), h = Images->GetHeight();
+  auto white = [&] {
+    auto b = std::make_unique<TBitmap>(w, h, pf24bit);
+    b->GetCanvas()->GetBrush()->SetColor(clWhite);
+    b->GetCanvas()->FillRect(TRect{0, 0, w, h});
+    return b;
+  };
+  auto fromIcon = white(), fromList = white();
+  DrawIconEx(fromIcon->GetCanvas()->GetHandle(), 0, 0, Icon, w, h, 0, nullptr, DI_NORMAL);
+  Images->Draw(fromList->GetCanvas(), 0, 0, Index);
+  for (Integer y = 0; y < h; ++y)
+    for (Integer x = 0; x < w; ++x)
+      if (fromIcon->GetCanvas()->GetPixels(x, y) != fromList->GetCanvas()->GetPixels(x, y)) return false;
+  return true;
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gui/Forms.h"
+#include "platform/gui/ImageList.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/SystemSeams.h"
 
@@ -71,5 +72,8 @@ class TConsoleDriver {
   std::vector<TMessageBoxSeen> FBoxes;
   Integer FUnexpected = 0, FModalsShown = 0, FBeeps = 0;
 };
+
+// True when the icon draws, pixel for pixel, as the list's image on white.
+bool IconShowsImage(HICON Icon, TCustomImageList* Images, Integer Index);
 
 }  // namespace console_test

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "console/Avisos.h"
 #include "console/Comun.h"
@@ -10,6 +13,7 @@
 #include "console/Excepciones.h"
 #include "console/ProgramNames.h"
 #include "console/tests/ConsoleDriver.h"
+#include "console/tests/WineDrive.h"
 #include "platform/gui/Application.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/testsupport/TestFolder.h"
@@ -193,6 +197,62 @@ TEST_F(HacerBackupTest, AFailedBackupAsksToRetryAndEndsWithOkButNotCompleted) {
   EXPECT_EQ(texts[2], retry);
   EXPECT_EQ(texts[4], retry);
   EXPECT_EQ(texts[1], texts[3]);
+  EXPECT_EQ(Driver.UnexpectedModals(), 0);
+}
+
+TEST_F(HacerBackupTest, OnAWineDriveATheArchiveGoesOnDiskettesAndOnCIntoOneFile) {
+  ASSERT_EQ(UpperCase(Destination.substr(0, 2)), "C:");
+  console_test::TWineDrive driveA('A', Target.Path());
+  if (!driveA.Mapped()) GTEST_SKIP() << "no drive A: " << driveA.Why();
+  {
+    // 3,000,000 bytes that do not compress.
+    std::mt19937 random(52);
+    std::vector<Byte> noise(3000000);
+    for (Byte& b : noise) b = Byte(random());
+    TFileStream f(JoinPath(GetDataFolder(), "BdRuido.dat"), fmCreate);
+    f.Write(noise.data(), Integer(noise.size()));
+  }
+  const String first = Destination + ArchiveName();
+  auto volumes = [&] {
+    std::vector<Int64> sizes;
+    for (Integer v = 1;; ++v) {
+      char ext[8];
+      std::snprintf(ext, sizeof(ext), ".%03d", int(v));
+      const String path = v == 1 ? first : ChangeFileExt(first, ext);
+      if (!FileExistsQuiet(path)) break;
+      sizes.push_back(GetFileSizeBytes(path));
+      DeleteFileA(path.c_str());
+    }
+    return sizes;
+  };
+  Integer disks = 0;
+  std::vector<String> texts;
+  Driver.AnswerModals({[&](TCustomForm* Form) {
+                         TFormHacerBackup* d = Dialog(Form);
+                         if (!d) return mrCancel;
+                         d->MiBackup->OnNeedDisk = [&](TObject*, Word, bool& Continue) {
+                           ++disks;
+                           Continue = true;
+                         };
+                         d->edDirBackup->SetText("A:\\");
+                         TConsoleDriver::Click(d->BtnAceptar);
+                         return d->GetModalResult() == mrOk ? mrOk : mrCancel;
+                       },
+                       Answer(texts, mrOk)});
+  EXPECT_TRUE(RunMakeBackup());
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], "The backup operation has finished successfully");
+  const std::vector<Int64> diskettes = volumes();
+  ASSERT_GE(diskettes.size(), 3u);
+  for (Int64 size : diskettes) EXPECT_LE(size, DisketteVolumeSize);
+  EXPECT_EQ(disks, Integer(diskettes.size()) - 1);
+
+  texts.clear();
+  Driver.AnswerModals({PressOk(Destination), Answer(texts, mrOk)});
+  EXPECT_TRUE(RunMakeBackup());
+  const std::vector<Int64> single = volumes();
+  ASSERT_EQ(single.size(), 1u);
+  EXPECT_GT(single[0], 3000000);
   EXPECT_EQ(Driver.UnexpectedModals(), 0);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/Comun.h"
+#include "console/ConfigOpciones.h"
 #include "console/EstructuraBd.h"
 #include "console/FileWipe.h"
 #include "console/HacerBackup.h"
@@ -92,6 +93,22 @@ TEST_F(PrincipalDataTest, AnOlderStoredVersionUpgradesTheDataAtLoginAndRecordsTh
   main.SetTableName(GetDatabaseNameByIndex(0));
   EXPECT_EQ(main.GetUserMajorVersion(), ExpectedDatabaseVersions[0]) << "upgraded";
   EXPECT_TRUE(Form->IsServerRunning()) << "started again";
+  EXPECT_EQ(Driver.UnexpectedModals(), 0);
+}
+
+TEST_F(PrincipalDataTest, TheOptionsCommandShowsItsPictureAndClosesTheDataItOpened) {
+  Connect();
+  bool dialog = false, matches = false;
+  Driver.AnswerModals({[&](TCustomForm* F) {
+    dialog = dynamic_cast<TFormConfigOpciones*>(F) != nullptr;
+    matches = console_test::IconShowsImage(F->GetIcon(), Form->ImageList16, Form->AccOpciones->GetImageIndex());
+    return mrCancel;
+  }});
+  Form->AccOpciones->Execute();
+  EXPECT_TRUE(dialog);
+  EXPECT_TRUE(matches);
+  EXPECT_FALSE(Form->TblConfig->GetActive());
+  EXPECT_FALSE(Form->SesionBd->GetActive());
   EXPECT_EQ(Driver.UnexpectedModals(), 0);
 }
 

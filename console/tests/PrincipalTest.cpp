@@ -7,6 +7,7 @@
 #include "console/Avisos.h"
 #include "console/ConfigServidor.h"
 #include "console/HacerBackup.h"
+#include "console/ImagenesAcciones.h"
 #include "console/RestaurarBackup.h"
 #include "console/Comun.h"
 #include "console/Excepciones.h"
@@ -686,6 +687,37 @@ TEST_F(PrincipalTest, ServerAddressDialogWritesTheIniAndTheNextLoginUsesTheAdmin
   Driver.AnswerModals({[](TCustomForm*) { return mrCancel; }});
   Form->AccConfigServidor->Execute();
   EXPECT_EQ(TIniFile(ini).ReadInteger("Server Parameters", "Administration Port", 0), 23456);
+  EXPECT_EQ(Driver.UnexpectedModals(), 0);
+}
+
+TEST_F(PrincipalTest, ActionsHavePicturesAndTheDialogsTheirCommandsPicture) {
+  NewMain();
+  EXPECT_EQ(Form->GetIcon(), GetProgramIcon());
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(Form->GetHandle(), WM_GETICON, ICON_BIG, 0)), GetProgramIcon());
+  ASSERT_EQ(Form->ActionList->GetImages(), Form->ImageList16);
+  std::vector<Integer> indexes;
+  for (Integer i = 0; i < Form->ActionList->GetCount(); ++i)
+    indexes.push_back(Form->ActionList->GetAction(i)->GetImageIndex());
+  std::sort(indexes.begin(), indexes.end());
+  EXPECT_GE(indexes.front(), 3) << "after the three status LEDs";
+  EXPECT_LT(indexes.back(), Form->ImageList16->GetCount());
+  EXPECT_EQ(std::adjacent_find(indexes.begin(), indexes.end()), indexes.end()) << "one picture per action";
+  auto* connect = TConsoleDriver::FindAs<TToolButton>(Form, "ToolBar1_Conectar");
+  ASSERT_TRUE(connect);
+  EXPECT_EQ(Form->ToolBar1->GetImages(), Form->ImageList16);
+  EXPECT_EQ(connect->GetImageIndex(), Form->AccConectar->GetImageIndex());
+  TConsoleDriver::SaveScreenshot(Form, "main-window-pictures");
+
+  bool matches = false, shown = false;
+  Driver.AnswerModals({[&](TCustomForm* Dialog) {
+    matches = console_test::IconShowsImage(Dialog->GetIcon(), Form->ImageList16,
+                                           Form->AccConfigServidor->GetImageIndex());
+    shown = reinterpret_cast<HICON>(SendMessageA(Dialog->GetHandle(), WM_GETICON, ICON_SMALL, 0)) == Dialog->GetIcon();
+    return mrCancel;
+  }});
+  Form->AccConfigServidor->Execute();
+  EXPECT_TRUE(matches);
+  EXPECT_TRUE(shown);
   EXPECT_EQ(Driver.UnexpectedModals(), 0);
 }
 

@@ -146,6 +146,7 @@ TEST_F(UsuariosTest, AddEditAndDeleteKeepTheServerUsersInStep) {
   Driver.AnswerModals({Editor(
       [&](TFormEditarUsuario* d) {
         EXPECT_EQ(d->GetCaption(), "Create user");
+        EXPECT_TRUE(console_test::IconShowsImage(d->GetIcon(), Form->ImageList16, Form->AccAnadirUsr->GetImageIndex()));
         FillUser(d, "Pepe", "secreto");
         d->luPrivilegios->SetFocus();
         SendMessageA(d->luPrivilegios->GetHandle(), CB_SETCURSEL, 0, 0);
@@ -191,6 +192,7 @@ TEST_F(UsuariosTest, AddEditAndDeleteKeepTheServerUsersInStep) {
   Driver.AnswerModals({Editor(
       [&](TFormEditarUsuario* d) {
         EXPECT_EQ(d->GetCaption(), "Edit user");
+        EXPECT_TRUE(console_test::IconShowsImage(d->GetIcon(), Form->ImageList16, Form->AccEditarUsr->GetImageIndex()));
         EXPECT_TRUE(d->edUsuario->GetReadOnly());
         EXPECT_EQ(d->GetActiveControl(), d->edPassword);
         Type(d->edPassword, "nueva1");

@@ -271,6 +271,9 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   void ResolveOrderByColumns();
   void FindOrderByIndex();
   bool CanBeLive();
+  // The only column is UPPER or LOWER over a column of this query's one table, and an index
+  // without case leads with that column: a live result lets that index serve an IN filter.
+  bool CaseCallHasIndexWithoutCase() const;
   void SetLiveColumns();
   void VerifyWhereExpression();
   void DistributeWhereConditions();

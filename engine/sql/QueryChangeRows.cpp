@@ -142,25 +142,7 @@ void TDataQuery::StoreValues(TSourceTable& target, bool update, Byte* subQueryRo
       v.SubType = d.SubType;
       v.Size = d.PhysicalSize;
       v.Scale = d.PhysicalDecimals;
-      if (d.DataType == FIELD_TYPE_BLOB) {
-        // The BLOB's bytes, through the result's own BLOB buffer.
-        std::vector<Byte> copy(subQueryRow, subQueryRow + sub->ResultCursor->GetRecordSize());
-        TDataCursor& rc = *sub->ResultCursor;
-        bool isNull = false;
-        rc.GetFieldValue(Integer(i + 1), copy.data(), isNull, nullptr);
-        v.IsNull = isNull;
-        if (!isNull) {
-          Integer size = 0;
-          rc.OpenBlob(Integer(i + 1), copy.data(), false, size, false, false, 0);
-          v.SetDataSize(std::max<Integer>(size, 1));
-          Integer count = 0;
-          if (size > 0) rc.GetBlob(Integer(i + 1), copy.data(), false, count, size, v.GetValue(), 0);
-          rc.FreeBlob(Integer(i + 1), copy.data(), false, false);
-          v.Size = count;
-        }
-      } else {
-        GetResultColumnValue(sub, subQueryRow, &v);
-      }
+      GetResultColumnValue(sub, subQueryRow, &v);
       values.push_back(&v);
       continue;
     }
@@ -184,9 +166,12 @@ void TDataQuery::StoreValues(TSourceTable& target, bool update, Byte* subQueryRo
       cursor.OpenBlob(field, record, false, size, true, false, BLOB_OPEN_READWRITE);
       if (update) cursor.TruncateBlob(field, record, false, 0);
       if (value.IsNull) continue;
-      Integer length = value.Size;
-      if (value.DataType != FIELD_TYPE_BLOB && (IsStringValue(value) || value.SubType == FIELD_SUBTYPE_MEMO))
-        length = Integer(std::strlen(reinterpret_cast<const char*>(value.GetValue())));
+      // A text's bytes stop before its terminating zero; a memo's zero is its last byte.
+      Integer length = std::min<Integer>(value.Size, value.GetValueCapacity());
+      if (value.SubType == FIELD_SUBTYPE_MEMO)
+        length = std::max<Integer>(length - 1, 0);
+      else if (IsStringValue(value))
+        length = Integer(strnlen(reinterpret_cast<const char*>(value.GetValue()), size_t(length)));
       if (length > 0) cursor.PutBlob(field, record, false, length, value.GetValue(), 0);
       continue;
     }

@@ -1,18 +1,48 @@
 // Evaluation over the current source rows and over result rows.
+#include <algorithm>
+#include <vector>
+
 #include "engine/core/FieldTypes.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpEvaluator.h"
 #include "engine/sql/DataQuery.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace {
 
 bool IsTrue(const TExpToken* tree) { return tree != nullptr && !tree->IsNull && tree->GetValueWord() != 0; }
 
-void ReadColumn(TDataQuery& query, TDataCursor& cursor, const Byte* record, TExpToken* column) {
+// A BLOB is read whole through a buffer of its own, freed again at once (also on failure), so
+// no row leaves BLOB buffers open behind it; a memo gains its terminating zero.
+void ReadBlobColumn(TDataCursor& cursor, const Byte* record, const TFieldDesc& field, TExpToken* column) {
+  bool isNull = false;
+  cursor.GetFieldValue(column->FieldNumber, record, isNull, nullptr);
+  column->IsNull = isNull;
+  const bool memo = field.SubType == FIELD_SUBTYPE_MEMO;
+  if (isNull) {
+    // Nothing of an earlier row's value stays behind the NULL.
+    column->SetDataSize(memo ? 1 : 0);
+    column->GetValue()[0] = 0;
+    return;
+  }
+  std::vector<Byte> copy(record, record + cursor.GetRecordSize());
+  Integer size = 0;
+  cursor.OpenBlob(column->FieldNumber, copy.data(), false, size, false, false, 0);
+  TScopeExit release([&] { cursor.FreeBlob(column->FieldNumber, copy.data(), false, false); });
+  const Integer bytes = size + (memo ? 1 : 0);
+  column->SetValueCapacity(std::max<Integer>(bytes, 1));
+  column->SetDataSize(bytes);
+  Integer count = 0;
+  if (size > 0) cursor.GetBlob(column->FieldNumber, copy.data(), false, count, size, column->GetValue(), 0);
+  if (memo) column->GetValue()[size] = 0;
+}
+
+void ReadColumn(TDataCursor& cursor, const Byte* record, TExpToken* column) {
   const TFieldDesc* field = cursor.GetFieldDescByNumber(column->FieldNumber);
-  // BLOB values are read through the cursor's BLOB buffers, which this layer does not open yet;
-  // a NULL in their place would be a wrong answer.
-  if (field->DataType == FIELD_TYPE_BLOB) query.RaiseExecutionError("BLOB column values can't be read here");
+  if (field->DataType == FIELD_TYPE_BLOB) {
+    ReadBlobColumn(cursor, record, *field, column);
+    return;
+  }
   column->SetDataSize(field->PhysicalSize);
   bool isNull = false;
   cursor.GetFieldValue(column->FieldNumber, record, isNull, column->GetValue());
@@ -21,13 +51,13 @@ void ReadColumn(TDataQuery& query, TDataCursor& cursor, const Byte* record, TExp
 
 }  // namespace
 
-void TDataQuery::GetSourceColumnValue(void* query, const Byte*, TExpToken* column) {
+void TDataQuery::GetSourceColumnValue(void*, const Byte*, TExpToken* column) {
   auto* table = dynamic_cast<TSourceTable*>(column->ColumnSource);
   if (table == nullptr || table->Cursor == nullptr || table->RecordBuffer.empty() || table->NullRow) {
     column->IsNull = true;
     return;
   }
-  ReadColumn(*static_cast<TDataQuery*>(query), *table->Cursor, table->RecordBuffer.data(), column);
+  ReadColumn(*table->Cursor, table->RecordBuffer.data(), column);
 }
 
 void TDataQuery::GetResultColumnValue(void* query, const Byte* record, TExpToken* column) {
@@ -36,7 +66,7 @@ void TDataQuery::GetResultColumnValue(void* query, const Byte* record, TExpToken
     column->IsNull = true;
     return;
   }
-  ReadColumn(*self, *self->ResultCursor, record, column);
+  ReadColumn(*self->ResultCursor, record, column);
 }
 
 void TDataQuery::EvaluateOverSources(TExpToken* tree) {

@@ -5,6 +5,7 @@
 
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/storage/DataTable.h"
+#include "engine/core/storage/IndexFileFormat.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpPrepare.h"
@@ -374,21 +375,39 @@ void TDataQuery::FindOrderByIndex() {
 }
 
 bool TDataQuery::CanBeLive() {
-  if (!LiveRequested || !IntoTableName.empty()) return false;
+  // An IN sub-query is live only where its table's index without case can serve the filter over
+  // its UPPER or LOWER column; its own order is of no use to that filter.
+  const bool caseCall = SubQueryKind == sqInSubQuery && OrderByImplicit && CaseCallHasIndexWithoutCase();
+  if ((!LiveRequested && !caseCall) || !IntoTableName.empty()) return false;
   if (Distinct || FromTables.size() != 1 || !JoinClauses.empty() || HasGroupBy || SingleGroupRow || Having != nullptr)
     return false;
-  if (HasOrderBy && (!OrderByIndex || OrderByHasExpression)) return false;
+  if (HasOrderBy && (!OrderByIndex || OrderByHasExpression) && !caseCall) return false;
   if (HasBlobExpressionColumn || TopCount >= 0 || SetOperationKind != soNone || !Partners.empty() ||
       !SubQueries.empty())
     return false;
   if (SubQueryKind == sqNone && OuterQuery == nullptr) return true;
-  if (SubQueryKind == sqInSubQuery) return !HasExpressionColumn;
+  if (SubQueryKind == sqInSubQuery) return !HasExpressionColumn || caseCall;
   if (SubQueryKind == sqInsertSelect && OuterQuery != nullptr) {
     const TSourceTable* target = OuterQuery->GetDriverTable();
     for (const auto& t : FromTables)
       if (target != nullptr && SameText(t->DatabaseName, target->DatabaseName) && SameText(t->TableName, target->TableName))
         return false;
     return true;
+  }
+  return false;
+}
+
+bool TDataQuery::CaseCallHasIndexWithoutCase() const {
+  if (SelectList.size() != 1 || !HiddenColumns.empty() || FromTables.size() != 1) return false;
+  const TResultField& only = *SelectList.front();
+  if (!only.IsExpression || only.OverAggregates || !IsCaseFunctionOfColumn(only.Expression)) return false;
+  const TExpToken* column = only.Expression->GetArgument(0);
+  TDataCursor* cursor = FromTables.front()->Cursor;
+  if (column->Query != this || column->FieldNumber <= 0 || cursor == nullptr || cursor->GetTable() == nullptr)
+    return false;
+  for (Integer n = 0; n <= cursor->GetIndexCount() && n < TextIndexSlot; ++n) {
+    const TIndexDesc& index = cursor->GetIndexDesc(n);
+    if (index.FieldCount > 0 && index.FieldNumbers[0] == column->FieldNumber && index.CaseInsensitive) return true;
   }
   return false;
 }

@@ -3,6 +3,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpOperators.h"
 #include "engine/expr/ExpPrepare.h"
+#include "engine/expr/ExpVerifier.h"
 #include "engine/sql/DataQuery.h"
 
 namespace {
@@ -22,8 +23,6 @@ void RefreshValue(TExpToken& constant, const TExpToken& column, const TExpToken&
 
 TExpToken* TDataQuery::BuildSubQueryFilter(TExpToken* inNode) {
   const TResultField& first = *SelectList.front();
-  const SmallInt field = ResultIsLive ? first.FieldNumber : SmallInt(1);
-  const TFieldDesc& desc = *ResultCursor->GetFieldDescByNumber(field);
   TExpTreePtr equal(new TExpToken());
   equal->Assign(*inNode);
   equal->Left = equal->Right = equal->Parent = nullptr;
@@ -31,20 +30,34 @@ TExpToken* TDataQuery::BuildSubQueryFilter(TExpToken* inNode) {
   equal->Kind = tkBinaryOperator;
   equal->Code = opEqual;
   equal->Query = nullptr;
-  auto* column = new TExpToken();
-  column->Kind = tkColumnName;
-  column->ColumnName = desc.FieldName;
-  column->Text = desc.FieldName;
-  column->FieldNumber = field;
-  column->DataType = desc.DataType;
-  column->SubType = desc.SubType;
-  column->Size = desc.PhysicalSize;
-  column->Scale = desc.PhysicalDecimals;
-  column->SetDataSize(desc.PhysicalSize);
+  const TExpToken* outer = inNode->GetArgument(0);
+  TExpToken* column = nullptr;
+  if (ResultIsLive && first.IsExpression) {
+    // UPPER or LOWER over a column of the live table: the call itself is filtered.
+    column = CopyExpTree(first.Expression);
+    column->Parent = nullptr;
+    // The same call on both sides compares without case, so an index without case serves it.
+    if (IsCaseFunction(outer) && outer->Code == column->Code) {
+      equal->Kind = tkCompareOperator;
+      equal->CaseInsensitive = true;
+    }
+  } else {
+    const SmallInt field = ResultIsLive ? first.FieldNumber : SmallInt(1);
+    const TFieldDesc& desc = *ResultCursor->GetFieldDescByNumber(field);
+    column = new TExpToken();
+    column->Kind = tkColumnName;
+    column->ColumnName = desc.FieldName;
+    column->Text = desc.FieldName;
+    column->FieldNumber = field;
+    column->DataType = desc.DataType;
+    column->SubType = desc.SubType;
+    column->Size = desc.PhysicalSize;
+    column->Scale = desc.PhysicalDecimals;
+    column->SetDataSize(desc.PhysicalSize);
+  }
   equal->Left = column;
   column->Parent = equal.get();
   auto* constant = new TExpToken();
-  const TExpToken* outer = inNode->GetArgument(0);
   constant->Kind = tkConstant;
   constant->Text = outer->Text;
   constant->Line = outer->Line;

@@ -230,6 +230,11 @@ void TCustomImageList::Delete(Integer Index) {
   Change();
 }
 
+HICON TCustomImageList::NewIcon(Integer Index) {
+  if (!ValidIndex(Index)) return nullptr;
+  return ImageList_GetIcon(GetHandle(), Index, ILD_NORMAL);
+}
+
 bool TCustomImageList::GetBitmap(Integer Index, TBitmap* Image) {
   if (!Image || !ValidIndex(Index)) return false;
   Image->SetPixelFormat(pf24bit);

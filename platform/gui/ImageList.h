@@ -85,6 +85,8 @@ class TCustomImageList : public TComponent {
   void Clear() { Delete(-1); }
   // The image drawn on its background colour into Image; False for a bad index.
   bool GetBitmap(Integer Index, TBitmap* Image);
+  // A new icon of the image with its mask (the caller destroys it); nil for a bad index.
+  HICON NewIcon(Integer Index);
 
   void Draw(TCanvas* Canvas, Integer X, Integer Y, Integer Index, bool Enabled = true);
   void Draw(TCanvas* Canvas, Integer X, Integer Y, Integer Index, TDrawingStyle ADrawingStyle,

@@ -11,6 +11,14 @@ void TCustomMemo::CreateParams(TCreateParams& Params) {
   if (FWordWrap) Params.Style &= ~DWORD(ES_AUTOHSCROLL);
   if (FWantReturns) Params.Style |= ES_WANTRETURN;
   if (FVerticalScrollBar) Params.Style |= WS_VSCROLL;
+  if (FAlignment == taCenter) Params.Style |= ES_CENTER;
+  if (FAlignment == taRightJustify) Params.Style |= ES_RIGHT;
+}
+
+void TCustomMemo::SetAlignment(TAlignment Value) {
+  if (FAlignment == Value) return;
+  FAlignment = Value;
+  if (HandleAllocated()) RecreateWnd();
 }
 
 void TCustomMemo::SetWordWrap(bool Value) {

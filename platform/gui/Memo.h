@@ -1,6 +1,7 @@
 #pragma once
 // The system multi-line edit: word wrap, Enter typing a line break, and a
 // vertical scroll bar when asked for.
+#include "platform/gui/Alignment.h"
 #include "platform/gui/Edit.h"
 
 class TCustomMemo : public TCustomEdit {
@@ -14,6 +15,8 @@ class TCustomMemo : public TCustomEdit {
   bool GetVerticalScrollBar() const { return FVerticalScrollBar; }
   void SetVerticalScrollBar(bool Value);
   Integer GetLineCount();
+  TAlignment GetAlignment() const { return FAlignment; }
+  void SetAlignment(TAlignment Value);
 
  protected:
   void CreateParams(TCreateParams& Params) override;
@@ -22,6 +25,7 @@ class TCustomMemo : public TCustomEdit {
   bool FWordWrap = true;
   bool FWantReturns = true;
   bool FVerticalScrollBar = false;
+  TAlignment FAlignment = taLeftJustify;
 };
 
 class TMemo : public TCustomMemo {

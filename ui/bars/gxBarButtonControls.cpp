@@ -161,7 +161,7 @@ bool TgxBarButtonLikeControl::CanDropDown() {
 }
 
 void TgxBarButtonLikeControl::EnterButtonDownMode(bool) {
-  if (GetParent() != nullptr) GetParent()->SetPressedFlag(true);
+  if (GetParent() != nullptr) GetParent()->SetPressed(true);
 }
 
 bool TgxBarButtonLikeControl::IsCaptionShadowAllowed() { return GetPainter()->HasItemBackgroundColor(); }
@@ -186,7 +186,7 @@ void TgxBarButtonLikeControl::Activate(bool Immediate, bool ByMouse) {
   if (!HasDropDown() || !CanDropDown()) return;
   const bool customizing = IsCustomizingOrDesigning(this);
   if (IsInToolbar()) {
-    if (!customizing && !GetParent()->GetPressedFlag()) return;
+    if (!customizing && !GetParent()->GetPressed()) return;
     Immediate = true;
   }
   if (Immediate || customizing) {
@@ -236,7 +236,7 @@ void TgxBarButtonLikeControl::CloseUp(bool IsSelected, bool& Handled) {
     TgxBarItemControl::CloseUp(IsSelected, Handled);
     return;
   }
-  if (GetParent()->GetPressedFlag() && IsDroppedDown()) GetParent()->LeaveIfFocused();
+  if (GetParent()->GetPressed() && IsDroppedDown()) GetParent()->LeaveIfFocused();
 }
 
 // ---------------------------------------------------------------- button
@@ -289,15 +289,15 @@ bool TgxBarButtonControl::HasDropDown() {
   return button != nullptr && button->HasDropDownStyle();
 }
 
+bool TgxBarButtonControl::ReleasesAfterClick() {
+  TgxBarButton* button = ButtonItem();
+  return button == nullptr || button->GetUnclickAfterDoing();
+}
+
 bool TgxBarButtonControl::ClosesMenuOnClick() {
   if (!IsInSubMenu()) return true;
   const TgxBarButton* button = ButtonItem();
   return button != nullptr && button->GetCloseSubMenuOnClick();
-}
-
-bool TgxBarButtonControl::ReleasesAfterClick() {
-  const TgxBarButton* button = ButtonItem();
-  return button == nullptr || button->GetUnclickAfterDoing();
 }
 
 bool TgxBarButtonControl::IsDrawnSelected() {
@@ -406,7 +406,7 @@ void TgxBarButtonControl::Click(bool ByMouse) {
 
 void TgxBarButtonControl::DoDropDown(bool ByMouse, bool Flag) {
   TCustomgxBarControl* parent = GetParent();
-  if (parent == nullptr || (IsInToolbar() && !parent->GetPressedFlag())) return;
+  if (parent == nullptr || (IsInToolbar() && !parent->GetPressed())) return;
   if (HasDropDown() && GetHotPartIndex() == 1 && IsMouseHeldInside())
     EnterButtonDownMode(ByMouse);
   else if (IsInToolbar() || HasDropDown())
@@ -415,7 +415,7 @@ void TgxBarButtonControl::DoDropDown(bool ByMouse, bool Flag) {
 
 void TgxBarButtonControl::CloseUp(bool IsSelected, bool& Handled) {
   TCustomgxBarControl* parent = GetParent();
-  if (IsSelected && parent->GetPressedFlag() && IsDroppedDown() && GetHotPartIndex() == 0) {
+  if (IsSelected && parent->GetPressed() && IsDroppedDown() && GetHotPartIndex() == 0) {
     if (parent->GetBehaviorFlags() & 0x200) parent->LeaveIfFocused();
     parent->SetSelectedItemControl(this);
     return;

@@ -69,7 +69,6 @@ class TgxBarButtonLikeControl : public TgxBarItemControl {
 
   // ---- overrides
   bool IsButtonLike() override { return true; }
-  void SetShowAnimation(bool Value) override { ShowAnimation = Value; }
   bool CanFade() override;
   // In a menu a drop-down opens after the hover delay unless Immediate; on
   // a toolbar only in button-down mode (then at once).
@@ -126,7 +125,7 @@ class TgxBarButtonControl : public TgxBarButtonLikeControl {
   void CalcParts() override;
   bool HasDropDown() override;
   bool ClosesMenuOnClick() override;
-  // The button's UnclickAfterDoing.
+  // The item's UnclickAfterDoing.
   bool ReleasesAfterClick() override;
   bool IsDrawnSelected() override;
   bool IsDroppedDown() override;

@@ -191,10 +191,6 @@ class TCustomgxBarControl : public TCustomControl {
   void SetIgnoreNextClick(bool Value) { FIgnoreNextClick = Value; }
   bool GetDragPending() const { return FDragPending; }
   TgxBarItemControl* GetClickedControl() const { return FClickedControl; }
-  // A control was pressed while the bar was active: the bar's button-down
-  // mode, in which hovering a drop-down button opens it at once.
-  bool GetPressedFlag() const { return FPressedFlag; }
-  void SetPressedFlag(bool Value) { FPressedFlag = Value; }
   bool GetClosedByEscape() const { return FClosedByEscape; }
   // The selection forgotten without any of the selection's reactions (the
   // selected control is going away or became disabled).
@@ -265,6 +261,11 @@ class TCustomgxBarControl : public TCustomControl {
   bool GetDoubleBuffered() const { return FDoubleBuffered; }
 
   TNotifyEvent OnCloseUp;
+
+  // A control was pressed while the bar was active: the bar's button-down
+  // mode, in which hovering a drop-down button opens it at once.
+  bool GetPressed() const { return FPressedFlag; }
+  void SetPressed(bool Value) { FPressedFlag = Value; }
 
  protected:
   void CreateWindowHandle(const TCreateParams& Params) override;

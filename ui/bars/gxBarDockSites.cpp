@@ -4,6 +4,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"
+#include "ui/bars/gxBarComponents.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarPainter.h"
 #include "ui/bars/gxBarToolbars.h"
@@ -188,9 +189,21 @@ TgxBarPainter* TgxDockControl::GetPainter() {
   return FBarManager != nullptr ? FBarManager->DefaultPainter() : nullptr;
 }
 
+namespace {
+
+// The manager's toolbar background, when it has a picture.
+TBitmap* ManagerBarBackground(TgxBarManager* Manager) {
+  if (Manager == nullptr || Manager->GetBackgrounds() == nullptr) return nullptr;
+  TBitmap* bitmap = Manager->GetBackgrounds()->GetBar();
+  return bitmap != nullptr && !bitmap->GetEmpty() ? bitmap : nullptr;
+}
+
+}  // namespace
+
 bool TgxDockControl::HasBackground() {
   if (!FBackgroundBitmap->GetEmpty()) return true;
-  return FBarManager != nullptr && GetPainter() != nullptr && GetPainter()->UsesThemeBackground();
+  if (FBarManager == nullptr) return false;
+  return (GetPainter() != nullptr && GetPainter()->UsesThemeBackground()) || ManagerBarBackground(FBarManager) != nullptr;
 }
 
 void TgxDockControl::UpdateDoubleBuffered() { SetDoubleBuffered(HasBackground()); }
@@ -212,9 +225,13 @@ void TgxDockControl::DrawBackground(HDC DC, const TRect& R, TColor Color) {
     FillRectOrTile(DC, R, TRect{}, FBackgroundBitmap.get(), Color, nullptr);
     return;
   }
+  if (TBitmap* bar = ManagerBarBackground(FBarManager)) {
+    FillRectOrTile(DC, R, TRect{}, bar, Color, nullptr);
+    return;
+  }
   const TRect client = GetClientRect();
   if (client.Right <= client.Left || client.Bottom <= client.Top) return;
-  GetPainter()->DrawDockBackground(DC, GetSysColorBrush(COLOR_BTNFACE), R, TPoint{0, 0});
+  GetPainter()->DrawDockSiteBackground(this, DC, R);
 }
 
 void TgxDockControl::Paint() {

@@ -102,6 +102,8 @@ class TgxDockControl : public TCustomControl {
   bool GetAllowDocking() const { return FAllowDocking; }
   void SetAllowDocking(bool Value) { FAllowDocking = Value; }
   TBitmap* GetBackgroundBitmap() const { return FBackgroundBitmap.get(); }
+  // The painter's picture of the whole site, emptied when the site changes.
+  TBitmap* GetBackgroundCache() const { return FBackgroundCache.get(); }
   bool IsDestroyingBarHandle() const { return FDestroyingBarHandle; }
   void SetDestroyingBarHandle(bool Value) { FDestroyingBarHandle = Value; }
 

@@ -789,8 +789,12 @@ void TCustomgxBarControl::ShowContextPopup(TgxBarItemControl*) {
 void TgxBarItemControl::ClickPart(bool ByMouse, bool Flag) {
   if (!IsEnabled()) return;
   TCustomgxBarControl* parent = FParent;
+  TgxBarItemLink* link = FItemLink;
   DoDropDown(ByMouse, Flag);
-  if (IsBarControlAlive(parent) && parent->HasLinkWithControl(this)) Click(ByMouse);
+  // The drop-down may have closed the bar or rebuilt its controls.
+  if (!IsBarControlAlive(parent) || parent->IsDestroyingBar()) return;
+  if (!parent->HasLinkWithControl(this) || link->GetControl() != this) return;
+  Click(ByMouse);
 }
 
 void TgxBarItemControl::Click(bool) {
@@ -817,8 +821,7 @@ void TgxBarItemControl::Click(bool) {
 
 void TgxBarItemControl::CloseUp(bool, bool&) {
   if (FParent == nullptr) return;
-  // The press ends the bar's button-down mode.
-  FParent->SetPressedFlag(false);
+  FParent->SetPressed(false);
   FParent->SetSelectedItemControl(this);
 }
 

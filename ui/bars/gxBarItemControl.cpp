@@ -5,6 +5,7 @@
 #include "platform/gui/GraphicsTypes.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
+#include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarControl.h"
 #include "ui/bars/gxBarPainter.h"
 #include "ui/bars/gxBarSubMenu.h"
@@ -187,8 +188,6 @@ TgxBarItemAlign TgxBarItemControl::GetAlign() {
   const TgxBarItem* item = FItemLink != nullptr ? FItemLink->GetItem() : nullptr;
   return item != nullptr ? item->GetAlign() : iaLeft;
 }
-
-// ---------------------------------------------------------------- button states
 
 bool TgxBarItemControl::IsMouseHeldInside() {
   if (!IsEnabled() || FParent == nullptr || !FParent->HandleAllocated()) return false;

@@ -102,7 +102,7 @@ class TgxBarItemControl : public TObject {
   virtual void Activate(bool Immediate, bool ByMouse) { IsActive = true; }
   virtual void Deactivate(bool Immediate) { IsActive = false; }
 
-  // ---- drop-downs and button states
+  // ---- clicks, drop-downs and keys (the input itself: gxBarInput.cpp)
   virtual TCustomgxBarControl* GetSubMenuControl() { return nullptr; }
   virtual void PaintStyleChanged() {}
   virtual bool DrawsGrayScale() { return false; }

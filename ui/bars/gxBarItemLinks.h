@@ -38,6 +38,12 @@ struct IgxBarLinksOwner {
   virtual bool IsToolbarOwner() const { return false; }
 };
 
+// The links of an object that owns links, else nil.
+inline TgxBarItemLinks* GetLinksOfOwner(TObject* Object) {
+  auto* owner = dynamic_cast<IgxBarLinksOwner*>(Object);
+  return owner != nullptr ? owner->GetItemLinks() : nullptr;
+}
+
 // The options a collection may set for its links; unassigned ones come
 // from the parent collection.
 enum TgxBarItemOption { ioShowDescriptions, ioShowShortCuts, ioSize };

@@ -12,10 +12,15 @@
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItems.h"
+#include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarPainter.h"
 #include "ui/bars/gxBarPopupMenuLinks.h"
+#include "ui/bars/gxBarDockSites.h"
+#include "ui/bars/gxBarFlatPainter.h"
+#include "ui/bars/gxBarOffice11Painter.h"
 #include "ui/bars/gxBarStandardPainters.h"
+#include "ui/bars/gxBarXPPainter.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxThemes.h"
@@ -784,6 +789,7 @@ void TgxBarManager::RecreatePainter() {
   FThemeAvailable = AreThemeKindsUsable(gxBarThemeKinds);
   FDefaultPainter.reset();
   FDefaultPainter.reset(static_cast<TgxBarPainter*>(GetPainterClass()->Create(nullptr)));
+  FDefaultPainter->SetBarManager(this);
 }
 
 void TgxBarManager::StyleChanged() {
@@ -791,7 +797,19 @@ void TgxBarManager::StyleChanged() {
   TScopeExit done([this] { FChangingStyle = false; });
   RecreatePainter();
   if (OnStyleChangePass) OnStyleChangePass(this);
-  for (TWinControl* d : FDockControls) d->Invalidate();
+  // The new look's sizes and its frames: every bar is laid out and drawn
+  // again, frame included.
+  if (FBars && !IsLoading() && !IsDestroying()) {
+    FBars->RebuildBars();
+    for (Integer i = 0; i < FBars->GetCount(); ++i)
+      if (TgxBarControl* control = FBars->GetBar(i)->GetControl(); control != nullptr && control->HandleAllocated())
+        RedrawWindow(control->GetHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+  }
+  for (TWinControl* d : FDockControls) {
+    // The cached site picture belongs to the old painter.
+    if (auto* site = dynamic_cast<TgxDockControl*>(d)) site->FreeBackgroundCache();
+    d->Invalidate();
+  }
 }
 
 void TgxBarManager::FreeFlatBrushes() {

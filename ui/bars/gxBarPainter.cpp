@@ -7,6 +7,7 @@
 #include "platform/gui/GraphicsTypes.h"
 #include "ui/bars/gxBarCommon.h"
 #include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarToolkit.h"
@@ -102,7 +103,7 @@ void TgxBarPainter::DrawMarkChevron(IgxBarToolbarWindow* AWindow, HDC DC, Intege
 void TgxBarPainter::DrawMarkGlyphs(IgxBarToolbarWindow* AWindow, HDC DC, const TRect& R) {
   const bool vertical = AWindow->IsVerticalDock();
   if (AllowsQuickCustomizing()) {
-    const TColor color = SysColor(GetMarkGlyphColor());
+    const TColor color = SysColor(GetMarkGlyphColor(AWindow->GetMarkState()));
     if (!vertical) {
       const Integer x = R.Left + 3, y = R.Bottom - 7 + (IsNarrowSpace(R) ? 1 : 0);
       Triangle(DC, {x, y}, {x + 4, y}, {x + 2, y + 2}, color);
@@ -239,6 +240,21 @@ Integer TgxBarPainter::GetButtonArrowWidth(TgxBarManager* AManager, bool LargeIc
 
 void TgxBarPainter::DrawDockBackground(HDC DC, HBRUSH Brush, const TRect& R, const TPoint& Origin) {
   FillWith(DC, R, Brush);
+}
+
+void TgxBarPainter::DrawDockSiteBackground(TgxDockControl* ADockControl, HDC DC, const TRect& R) {
+  DrawDockBackground(DC, GetSysColorBrush(COLOR_BTNFACE), R, TPoint{0, 0});
+}
+
+TRect TgxBarPainter::DockSitePictureRect(TgxDockControl* ADockControl, const TRect& R) {
+  const TRect client = ADockControl->GetClientRect();
+  return TRect{0, 0, std::max(client.Width(), R.Right), std::max(client.Height(), R.Bottom)};
+}
+
+HBRUSH TgxBarPainter::GetManagerFlatBrush(Integer Index) const {
+  TgxBarManager* manager = FBarManager != nullptr ? FBarManager : GetBarManagerCount() > 0 ? ::GetBarManager(0) : nullptr;
+  HBRUSH brush = manager != nullptr ? manager->GetFlatToolbarsBrush(Index) : nullptr;
+  return brush != nullptr ? brush : GetSysColorBrush(COLOR_BTNFACE);
 }
 
 HBRUSH TgxBarPainter::GetParentBrush(TgxBarManager* AManager) { return AManager->GetFlatToolbarsBrush(1); }
@@ -507,9 +523,4 @@ TRect TgxBarPainter::GetStaticBorderMargins(Integer Style) {
 void TgxBarPainter::DrawDropDownWindowFrame(HWND Wnd, bool WithBand, Integer Corner, TRect& GripRect,
                                             TRect& CloseRect, bool CloseHot, bool ClosePressed) {
   DrawDropDownWindowNonClient(Wnd, WithBand, false, Corner, GripRect, CloseRect, CloseHot, ClosePressed);
-}
-
-void TgxBarFlatPainter::DrawDropDownWindowFrame(HWND Wnd, bool WithBand, Integer Corner, TRect& GripRect,
-                                                TRect& CloseRect, bool CloseHot, bool ClosePressed) {
-  DrawDropDownWindowNonClient(Wnd, WithBand, true, Corner, GripRect, CloseRect, CloseHot, ClosePressed);
 }

@@ -18,6 +18,7 @@ class TCustomgxBarControl;
 class TgxBarItemControl;
 class TgxBarCustomHintViewInfo;
 class TgxBarPainter;
+class TgxDockControl;
 
 enum TgxBarBorderStyle { bbsNone, bbsSingle };
 
@@ -34,6 +35,8 @@ struct TgxBarGlyphStates {
   bool CheckMark = false;
   bool NonRecent = false;
   bool Active = false;
+  // The item opens its sub-menu on hover (a menu bar's item).
+  bool OpensOnHover = false;
   bool InMenu() const { return PaintType == 1; }
 };
 
@@ -79,6 +82,13 @@ struct IgxBarToolbarWindow {
   // The dock site paints its background under the toolbar so that its
   // gradient or picture runs on; false without a dock site.
   virtual bool PaintDockBackground(HDC DC, const TRect& R) { return false; }
+  // Where the toolbar sits in its dock site, for looks whose site
+  // background runs across the site: the site's client width, the
+  // toolbar's left and right edges in it and the site's own alignment
+  // (a TgxBarDockAlign value, 0 for none); false when not docked.
+  virtual bool GetDockPlace(Integer& SiteWidth, Integer& Left, Integer& Right, Integer& Align) const {
+    return false;
+  }
   virtual String GetCaption() const { return String(); }
   virtual bool IsCaptionActive() const { return true; }
   // The main menu bar of its form.
@@ -150,6 +160,8 @@ class TgxBarPainter : public TObject {
   virtual void DrawMarkGlyphs(IgxBarToolbarWindow* AWindow, HDC DC, const TRect& R);
   virtual Integer GetCaptionTextLeft(Integer CaptionButtonsRight) { return CaptionButtonsRight + 3; }
   virtual Integer GetMarkGlyphColor() { return COLOR_BTNTEXT; }
+  // By the mark's state (0 normal, 1 hot, 2 pressed).
+  virtual Integer GetMarkGlyphColor(Integer MarkState) { return GetMarkGlyphColor(); }
   virtual TRect GetCaptionIndents() { return TRect{4, 0, 0, 0}; }
   virtual void FillRectWithColor(TuiCanvas* ACanvas, const TRect& R, TColor Color);
   // Up for the top button, down for the bottom one; the triangle leaves the
@@ -192,6 +204,9 @@ class TgxBarPainter : public TObject {
   virtual Integer GetLargeButtonArrowWidth(TgxBarManager* AManager) { return AManager->GetLargeButtonArrowWidth(); }
   virtual Integer GetMenuSeparatorIndent() { return 0; }
   virtual void DrawDockBackground(HDC DC, HBRUSH Brush, const TRect& R, const TPoint& Origin);
+  // A dock site's background; the looks that cache it per site use the
+  // site's picture cache.
+  virtual void DrawDockSiteBackground(TgxDockControl* ADockControl, HDC DC, const TRect& R);
   virtual void PaintDockedBarBackground(IgxBarToolbarWindow* AWindow, HDC DC, HBRUSH Brush, const TRect& R);
   virtual void PaintFloatingBarBackground(IgxBarToolbarWindow* AWindow, HDC DC, HBRUSH Brush, const TRect& R,
                                           const TRect& ClipRect);
@@ -207,6 +222,8 @@ class TgxBarPainter : public TObject {
   virtual void FillBarRemainder(TCustomgxBarControl* ABarControl, HDC DC, const TRect& R);
   virtual HBRUSH GetToolbarBrush() { return GetSysColorBrush(COLOR_BTNFACE); }
   virtual HBRUSH GetBarBrush() { return GetToolbarBrush(); }
+  // The background of that toolbar.
+  virtual HBRUSH GetBarBrush(IgxBarToolbarWindow* AWindow) { return GetBarBrush(); }
   virtual HBRUSH GetAlternateToolbarBrush();
   virtual HBRUSH GetFaceBrush() { return GetSysColorBrush(COLOR_BTNFACE); }
   virtual HBRUSH GetSelectionBrush() { return GetSysColorBrush(COLOR_HIGHLIGHT); }
@@ -553,20 +570,19 @@ class TgxBarPainter : public TObject {
 
   // Whether the bar shows a drop shadow. No look of this library draws one.
   virtual bool HasShadow(TCustomgxBarControl* ABarControl) { return false; }
-};
 
-class TgxBarFlatPainter : public TgxBarPainter {
-  RTL_CLASS(TgxBarFlatPainter, TgxBarPainter)
+  // The manager that owns the painter (set when it makes it).
+  TgxBarManager* GetBarManager() const { return FBarManager; }
+  void SetBarManager(TgxBarManager* AManager) { FBarManager = AManager; }
 
- public:
-  void DrawDropDownWindowFrame(HWND Wnd, bool WithBand, Integer Corner, TRect& GripRect, TRect& CloseRect,
-                               bool CloseHot, bool ClosePressed) override;
-};
+ protected:
+  // The manager's flat brush (0 border, 1 toolbars, 2 downed, 3 downed and
+  // selected, 4 selected); a painter without a manager asks the first one.
+  HBRUSH GetManagerFlatBrush(Integer Index) const;
+  // The area a dock site's cached picture covers: the site, and the part
+  // asked for while the site is still thinner than its rows.
+  static TRect DockSitePictureRect(TgxDockControl* ADockControl, const TRect& R);
 
-class TgxBarOffice11Painter : public TgxBarFlatPainter {
-  RTL_CLASS(TgxBarOffice11Painter, TgxBarFlatPainter)
-};
-
-class TgxBarXPPainter : public TgxBarPainter {
-  RTL_CLASS(TgxBarXPPainter, TgxBarPainter)
+ private:
+  TgxBarManager* FBarManager = nullptr;
 };

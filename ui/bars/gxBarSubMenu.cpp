@@ -448,7 +448,7 @@ void TgxBarSubMenuControl::HandleKeyChar(Word Key) {
         TCustomgxBarControl* parent = FParentBar;
         CloseThroughParent();
         // The parent leaves its button-down mode: hovering no longer opens.
-        if (IsBarControlAlive(parent)) parent->SetPressedFlag(false);
+        if (IsBarControlAlive(parent)) parent->SetPressed(false);
       } else {
         Close();
       }
@@ -474,16 +474,6 @@ void TgxBarSubMenuControl::HandleKeyChar(Word Key) {
     default:
       TCustomgxBarControl::HandleKeyChar(Key);
   }
-}
-
-void TgxBarSubMenuControl::HandleKillFocus() {
-  if (FInKillFocus) return;
-  FInKillFocus = true;
-  TgxBarSubMenuControl* self = this;
-  TScopeExit done([self] {
-    if (IsBarControlAlive(self)) self->FInKillFocus = false;
-  });
-  DoKillFocus();
 }
 
 void TgxBarSubMenuControl::DoKillFocus() {

@@ -77,7 +77,6 @@ class TgxBarSubMenuControl : public TCustomgxBarControl {
   Integer GetTopIndex() const { return FTopIndex; }
   // The animation of this showing, maRandom resolved.
   TgxBarMenuAnimations GetMenuAnimation() const { return FMenuAnimation; }
-  bool GetClosedByEscape() const { return FClosedByEscape; }
 
   // ---- accessors of the item controls
   Integer GetTopOffset();
@@ -110,9 +109,8 @@ class TgxBarSubMenuControl : public TCustomgxBarControl {
   void CalcTextMetrics() override;
   void RebuildLayout(bool Recreate) override;
   void HandleKeyChar(Word Key) override;
-  void HandleKillFocus() override;
   // With a parent bar the chain above closes too; a root menu closes.
-  virtual void DoKillFocus();
+  void DoKillFocus() override;
   // Container items expand in place while the controls exist.
   void CreateLinkControls() override;
   void DestroyLinkControls() override;
@@ -133,7 +131,6 @@ class TgxBarSubMenuControl : public TCustomgxBarControl {
   TCustomgxBarControl* RootBar();
 
   bool FClosing = false;
-  bool FInKillFocus = false;
   bool FWindowDestroyed = false;
   Integer FOnShowLeft = 0;
   Integer FOnShowTop = 0;

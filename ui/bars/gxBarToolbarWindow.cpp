@@ -47,6 +47,28 @@ class TgxBarControl::TWindowInfo : public IgxBarToolbarWindow {
   Integer GetMarkSize() const override { return C->FMarkSize; }
   TgxBarManager* GetBarManager() const override { return C->FBarManager; }
   String GetCaption() const override { return C->FBar != nullptr ? C->FBar->GetCaption() : String(); }
+  TBitmap* GetBackgroundBitmap() const override { return C->FBar != nullptr ? C->FBar->GetBackgroundBitmap() : nullptr; }
+  TgxBarPainter* GetPainter() const override { return C->GetPainter(); }
+  HWND GetWindowHandle() const override { return C->HandleAllocated() ? C->GetHandle() : nullptr; }
+  Integer GetCloseButtonState() const override { return C->FCloseButtonState; }
+  bool IsMainMenu() const override { return C->FBar != nullptr && C->FBar->GetIsMainMenu(); }
+  Integer GetMarkState() const override { return C->GetMarkState(); }
+  bool GetDockPlace(Integer& SiteWidth, Integer& Left, Integer& Right, Integer& Align) const override {
+    TgxDockControl* dock = C->FDockControl;
+    if (C->IsFloating() || dock == nullptr || !dock->HandleAllocated() || !C->HandleAllocated()) return false;
+    RECT r;
+    GetWindowRect(C->GetHandle(), &r);
+    MapWindowPoints(nullptr, dock->GetHandle(), reinterpret_cast<POINT*>(&r), 2);
+    SiteWidth = dock->GetClientWidth();
+    Left = r.left;
+    Right = r.right;
+    auto* user = dynamic_cast<TgxBarDockControl*>(dock);
+    Align = user != nullptr ? Integer(user->GetDockAlign()) : 0;
+    return true;
+  }
+  void DrawCloseButton(HDC DC, const TRect& R) override {
+    C->GetPainter()->DrawBarCloseButton(this, DC, R, C->FCloseButtonState);
+  }
 
  private:
   TgxBarControl* C;
@@ -182,6 +204,17 @@ void TgxBarControl::SetMarkState(Byte State) {
 void TgxBarControl::ApplyBarFont() {
   if (FBar != nullptr) GetFont()->Assign(FBar->GetFont());
   UpdateCanvasFont();
+}
+
+TFont* TgxBarControl::GetEditFont() {
+  return FBar != nullptr && FBar->GetUseOwnFont() ? FBar->GetEditFont() : TCustomgxBarControl::GetEditFont();
+}
+
+void TgxBarControl::ApplyAlphaBlend() {
+  const bool translucent = FBar != nullptr && (FMoving || (IsFloating() && !IsPopup()));
+  const Byte alpha = translucent ? FBar->GetAlphaBlendValue() : 255;
+  HWND target = FMoving ? FFloatingHandle : HandleAllocated() ? GetHandle() : nullptr;
+  if (target != nullptr) SetWindowAlpha(target, alpha);
 }
 
 bool TgxBarControl::IsUpdateLocked() {
@@ -982,17 +1015,14 @@ bool TgxBarControl::CanPaintNonClient() {
 }
 
 void TgxBarControl::DrawBackground(HDC DC, const TRect& R, bool, Integer, bool) {
-  TgxBarPainter* painter = GetPainter();
   const TColor color = FBar != nullptr ? FBar->GetColor() : clDefault;
-  HBRUSH brush = color == clDefault ? GetToolbarBrush() : nullptr;
-  if (brush != nullptr)
-    FillRect(DC, AsRECT(&R), brush);
-  else {
-    HBRUSH b = CreateSolidBrush(ColorToRGB(color));
-    FillRect(DC, AsRECT(&R), b);
-    DeleteObject(b);
+  if (TgxBarPainter* painter = GetPainter()) {
+    painter->DrawBarBackground(FWindowInfo.get(), DC, color, GetToolbarBrush(), R, R);
+    return;
   }
-  (void)painter;
+  HBRUSH b = CreateSolidBrush(ColorToRGB(color == clDefault ? clBtnFace : color));
+  FillRect(DC, AsRECT(&R), b);
+  DeleteObject(b);
 }
 
 void TgxBarControl::DrawNonClientArea(HDC DC) {
@@ -1005,28 +1035,15 @@ void TgxBarControl::DrawNonClientArea(HDC DC) {
   PaintWithClip(DC, frame, FHasSizeGrip, false);
   DeleteObject(frame);
   TgxBarPainter* painter = GetPainter();
+  IgxBarToolbarWindow* info = FWindowInfo.get();
   if (IsFloating()) {
-    RECT r = *AsRECT(&window);
-    DrawEdge(DC, &r, EDGE_RAISED, BF_RECT);
-    if (HasCaption()) {
-      TRect caption = painter->CalcFloatingCaptionRect(window);
-      FillRect(DC, AsRECT(&caption), GetSysColorBrush(COLOR_ACTIVECAPTION));
-      SetBkMode(DC, TRANSPARENT);
-      SetTextColor(DC, GetSysColor(COLOR_CAPTIONTEXT));
-      const String text = GetWindowCaption();
-      DrawTextA(DC, text.c_str(), -1, AsRECT(&caption), DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS);
-      if (CanCloseBar()) {
-        TRect close = RectOffsetPoint(CloseButtonRect(), ClientOffset());
-        DrawFrameControl(DC, AsRECT(&close), DFC_CAPTION,
-                         DFCS_CAPTIONCLOSE | (FCloseButtonState == 2 ? DFCS_PUSHED : 0));
-      }
-    }
+    painter->DrawFloatingFrame(info, DC, window);
+    if (HasCaption())
+      painter->DrawFloatingCaption(info, DC, GetToolbarBrush(), window, painter->CalcFloatingCaptionRect(window));
   } else if (FBar != nullptr && FBar->GetBorderStyle() == bbsSingle) {
-    RECT r = *AsRECT(&window);
-    DrawEdge(DC, &r, BDR_RAISEDINNER, BF_RECT);
+    painter->DrawDockedBarFrame(info, DC, window);
   } else if (FHasSizeGrip) {
-    TRect grip = RectOffsetPoint(SizeGripRect(), ClientOffset());
-    DrawFrameControl(DC, AsRECT(&grip), DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
+    painter->PaintSizeGrip(FBarManager, DC, RectOffsetPoint(SizeGripRect(), ClientOffset()));
   }
 }
 

@@ -31,6 +31,8 @@ class TgxBarControlViewInfo : public TCustomgxBarControlViewInfo {
   void Calculate() override;
 };
 
+class TgxBarCaptionButton;
+
 class TgxBarControl : public TCustomgxBarControl {
   RTL_CLASS(TgxBarControl, TCustomgxBarControl)
 
@@ -60,6 +62,10 @@ class TgxBarControl : public TCustomgxBarControl {
   virtual bool HasMDIButtons();
   virtual void UpdateCaption();
   virtual String GetWindowCaption();
+  // Hooks for windows that show the toolbar's glyph or caption buttons
+  // themselves; the windows of this library draw them from the bar.
+  virtual void UpdateCaptionButtons(TgxBarCaptionButton* Button) {}
+  virtual void BarStateChanged() {}
 
   // ---- overrides of the bar base
   Integer GetGroupSeparatorSize() override;
@@ -67,6 +73,11 @@ class TgxBarControl : public TCustomgxBarControl {
   bool IsStatusBar() override;
   void SetMarkState(Byte State) override;
   void ApplyBarFont() override;
+  // The bar's opacity while moving or floating (not in a quick-customization
+  // window); opaque otherwise.
+  void ApplyAlphaBlend() override;
+  // The bar's own edit font when it has its own font, else the manager's.
+  TFont* GetEditFont() override;
   void RepaintItemControl(TgxBarItemControl* AControl) override { Invalidate(); }
   void DrawBackground(HDC DC, const TRect& R, bool WithSizeGrip, Integer Limit, bool Extra) override;
   Integer GetBarKind() override { return 0; }

@@ -6,6 +6,8 @@
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/gui/Bitmap.h"
+#include "ui/bars/gxBarCaptionButtons.h"
 #include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItemRegistry.h"
@@ -25,15 +27,25 @@ TgxBar* gMergingBar = nullptr;
 // ---------------------------------------------------------------- TgxBar
 
 TgxBar::TgxBar(TComponent* AOwner) : TuiComponentCollectionItem(AOwner) {
+  FEditFont = std::make_unique<TFont>();
   FFont = std::make_unique<TFont>();
   FFont->OnChange = [this](TObject*) { FontChanged(); };
+  FGlyph = std::make_unique<TBitmap>();
+  FGlyph->OnChange = [this](TObject*) { GlyphChanged(); };
+  FBackgroundBitmap = std::make_unique<TBitmap>();
+  FBackgroundBitmap->OnChange = [this](TObject*) { BackgroundChanged(); };
   FMergeData = std::make_unique<TgxBarMergeData>();
+  FCaptionButtons = std::make_unique<TgxBarCaptionButtons>(this);
+  FCaptionButtons->OnChange = [this](TuiOwnedInterfacedCollection*, TCollectionItem* Item) {
+    CaptionButtonsChanged(static_cast<TgxBarCaptionButton*>(Item));
+  };
 }
 
 TgxBar::~TgxBar() {
   IncludeState(csDestroying);
   if (OnDestroy) OnDestroy(this);
   if (FManager != nullptr && !FManager->IsDestroying() && FManager->OnBarDelete) FManager->OnBarDelete(FManager, this);
+  FCaptionButtons.reset();
   if (auto* into = GetMergedWith()) {
     try {
       into->InternalUnMerge(this, false);
@@ -55,6 +67,8 @@ TgxBar::~TgxBar() {
   if (FManager != nullptr && FManager->GetMainMenuBar() == this) FManager->SetMainMenuBar(nullptr);
   if (FManager != nullptr) FManager->RemoveRestoringBar(this);
   FItemLinks.reset();
+  FGlyph->OnChange = nullptr;
+  FBackgroundBitmap->OnChange = nullptr;
   FFont->OnChange = nullptr;
 }
 
@@ -83,7 +97,12 @@ void TgxBar::SetParentComponent(TComponent* Value) {
   }
 }
 
-void TgxBar::SetName(const String& NewName) { TuiComponentCollectionItem::SetName(NewName); }
+void TgxBar::SetName(const String& NewName) {
+  if (FNameLocked)
+    OldName = NewName;
+  else
+    TuiComponentCollectionItem::SetName(NewName);
+}
 
 void TgxBar::Assign(TPersistent* Source) {
   auto* bar = dynamic_cast<TgxBar*>(Source);
@@ -97,6 +116,7 @@ void TgxBar::Assign(TPersistent* Source) {
   AllowReset = bar->AllowReset;
   SetBorderStyle(bar->FBorderStyle);
   SetCaption(bar->FCaption);
+  SetCaptionButtons(bar->FCaptionButtons.get());
   SetDockedDockControl(bar->FDockedDockControl);
   FDockedDockingStyle = bar->FDockedDockingStyle;
   SetDockedLeft(bar->FDockedLeft);
@@ -107,6 +127,7 @@ void TgxBar::Assign(TPersistent* Source) {
   SetFloatClientHeight(bar->FFloatClientHeight);
   SetHidden(bar->FHidden);
   SetIsMainMenu(bar->FIsMainMenu);
+  if (FItemLinks && bar->FItemLinks) FItemLinks->Assign(bar->FItemLinks.get());
   SetNotDocking(bar->FNotDocking);
   OldName = bar->OldName;
   SetOneOnRow(bar->FOneOnRow);
@@ -122,6 +143,26 @@ void TgxBar::Assign(TPersistent* Source) {
   FFont->Assign(bar->FFont.get());
   SetUseOwnFont(bar->FUseOwnFont);
   SetVisible(bar->GetVisible());
+}
+
+void TgxBar::CaptionButtonsChanged(TgxBarCaptionButton* Button) {
+  if (FControl != nullptr) FControl->UpdateCaptionButtons(Button);
+}
+
+void TgxBar::SetCaptionButtons(TgxBarCaptionButtons* Value) { FCaptionButtons->Assign(Value); }
+
+void TgxBar::SetGlyph(TBitmap* Value) { FGlyph->Assign(Value); }
+
+void TgxBar::SetBackgroundBitmap(TBitmap* Value) { FBackgroundBitmap->Assign(Value); }
+
+void TgxBar::GlyphChanged() {
+  if (FControl != nullptr) FControl->BarStateChanged();
+}
+
+void TgxBar::BackgroundChanged() {
+  if (FControl == nullptr) return;
+  FControl->FreeBackgroundBitmap();
+  RebuildControl();
 }
 
 const TMetaClass* TgxBar::GetControlClass() {
@@ -353,6 +394,7 @@ void TgxBar::SetIsMainMenu(bool Value) {
 
 void TgxBar::FontChanged() {
   if (!FInternalFontChange) FUseOwnFont = true;
+  if (FUseOwnFont) FEditFont->Assign(FFont.get());
   if (FControl != nullptr) FControl->ApplyBarFont();
 }
 

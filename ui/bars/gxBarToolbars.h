@@ -16,6 +16,8 @@
 #include "ui/foundation/uiClasses.h"
 
 class TgxBar;
+class TgxBarCaptionButton;
+class TgxBarCaptionButtons;
 class TgxBarControl;
 class TgxBarItemLinks;
 class TgxBarMergeData;
@@ -36,6 +38,8 @@ class TgxBar : public TuiComponentCollectionItem, public IgxBarLinksOwner {
   void Assign(TPersistent* Source) override;
   // The class of the bar window: the real dock site's, else TgxBarControl.
   virtual const TMetaClass* GetControlClass();
+  // A caption button changed (nil: the whole collection).
+  virtual void CaptionButtonsChanged(TgxBarCaptionButton* Button);
 
   TgxBarManager* GetOwningManager() const { return FManager; }
   TgxBars* GetBars() const;
@@ -69,6 +73,14 @@ class TgxBar : public TuiComponentCollectionItem, public IgxBarLinksOwner {
   void SetAllowQuickCustomizing(bool Value);
   TgxBarBorderStyle GetBorderStyle() const { return FBorderStyle; }
   void SetBorderStyle(TgxBarBorderStyle Value);
+  TgxBarCaptionButtons* GetCaptionButtons() const { return FCaptionButtons.get(); }
+  void SetCaptionButtons(TgxBarCaptionButtons* Value);
+  TBitmap* GetGlyph() const { return FGlyph.get(); }
+  void SetGlyph(TBitmap* Value);
+  TBitmap* GetBackgroundBitmap() const { return FBackgroundBitmap.get(); }
+  void SetBackgroundBitmap(TBitmap* Value);
+  // Kept equal to Font while UseOwnFont; the edit item controls use it.
+  TFont* GetEditFont() const { return FEditFont.get(); }
   const String& GetCaption() const { return FCaption; }
   // Refused silently when another toolbar of the manager has it.
   void SetCaption(const String& Value);
@@ -133,7 +145,12 @@ class TgxBar : public TuiComponentCollectionItem, public IgxBarLinksOwner {
   void SetWholeRow(bool Value);
   Byte GetAlphaBlendValue() const { return FAlphaBlendValue; }
   void SetAlphaBlendValue(Byte Value);
+  // Names assigned while the name is locked land here.
   String OldName;
+  String KeyTip;
+  // Old form files read a bar's properties without renaming it.
+  void SetNameLocked(bool Value) { FNameLocked = Value; }
+  bool GetNameLocked() const { return FNameLocked; }
 
   TNotifyEvent OnDestroy;
 
@@ -176,6 +193,8 @@ class TgxBar : public TuiComponentCollectionItem, public IgxBarLinksOwner {
   void PlaceControl();
   void ReportChanged();
   void FontChanged();
+  void GlyphChanged();
+  void BackgroundChanged();
   void RebuildControl();
   void RefreshFrame();
   void DockingStyleChanged();
@@ -187,6 +206,10 @@ class TgxBar : public TuiComponentCollectionItem, public IgxBarLinksOwner {
   TgxBarControl* FControl = nullptr;
   std::unique_ptr<TgxBarItemLinks> FItemLinks;
   std::unique_ptr<TFont> FFont;
+  std::unique_ptr<TFont> FEditFont;
+  std::unique_ptr<TgxBarCaptionButtons> FCaptionButtons;
+  std::unique_ptr<TBitmap> FGlyph;
+  std::unique_ptr<TBitmap> FBackgroundBitmap;
   std::unique_ptr<TgxBarMergeData> FMergeData;
   bool FAllowClose = true;
   bool FAllowQuickCustomizing = true;
@@ -220,6 +243,7 @@ class TgxBar : public TuiComponentCollectionItem, public IgxBarLinksOwner {
   TgxDockRow* FDockRow = nullptr;
   bool FInternalFontChange = false;
   bool FInternallyHidden = false;
+  bool FNameLocked = false;
   bool FPredefined = false;
   bool FEverDocked = false;
   bool FNeedPositionUpdate = false;

@@ -12,6 +12,7 @@
 #include "platform/gui/TestSeams.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
+#include "ui/bars/gxBarControl.h"
 #include "ui/editors/uiContainerPopups.h"
 #include "ui/editors/uiContainerRoutines.h"
 #include "ui/foundation/gxThemes.h"
@@ -261,18 +262,25 @@ TCustomForm* FindWindowParentForm(HWND Wnd) {
   return nullptr;
 }
 
-TWinControl* FindOwningPopupWindow(TWinControl* Control) {
-  if (Control == nullptr || Control->GetComponentState().Contains(csDestroying) || !Control->HandleAllocated())
-    return nullptr;
-  // A child-style window that floats has the desktop for its parent.
-  HWND top = Control->GetHandle();
-  while (IsChildStyleWindow(top)) {
-    HWND parent = GetParent(top);
-    if (parent == nullptr || parent == GetDesktopWindow()) break;
-    top = parent;
+TWinControl* FindOwningPopupWindow(TWinControl* Control, bool FollowOwners) {
+  TWinControl* current = Control;
+  // A chain of owners is short; the bound only guards against a cycle.
+  for (Integer step = 0; current != nullptr && step < 64; ++step) {
+    if (current->GetComponentState().Contains(csDestroying) || !current->HandleAllocated()) return nullptr;
+    // A child-style window that floats has the desktop for its parent.
+    HWND top = current->GetHandle();
+    while (IsChildStyleWindow(top)) {
+      HWND parent = GetParent(top);
+      if (parent == nullptr || parent == GetDesktopWindow()) break;
+      top = parent;
+    }
+    auto* popup = dynamic_cast<TuiCustomPopupWindow*>(TWinControl::FindControl(top));
+    if (popup != nullptr && popup != Control) return popup;
+    if (!FollowOwners) return nullptr;
+    auto* bar = dynamic_cast<TCustomgxBarControl*>(current);
+    current = bar != nullptr ? bar->GetOwnerControl() : nullptr;
   }
-  auto* popup = dynamic_cast<TuiCustomPopupWindow*>(TWinControl::FindControl(top));
-  return popup != nullptr && popup != Control ? popup : nullptr;
+  return nullptr;
 }
 
 bool IsWindowOrChildFocused(HWND Wnd) {

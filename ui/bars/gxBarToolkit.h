@@ -88,7 +88,9 @@ TCustomForm* GetActiveProgramForm();
 TCustomForm* FindWindowParentForm(HWND Wnd);
 // The top window holding the control, when it is a custom popup window
 // other than the control itself; nil for a destroying or windowless control.
-TWinControl* FindOwningPopupWindow(TWinControl* Control);
+// FollowOwners goes on from a bar control to the control that owns it (a menu
+// opened from a popup window's bar).
+TWinControl* FindOwningPopupWindow(TWinControl* Control, bool FollowOwners = false);
 bool IsWindowOrChildFocused(HWND Wnd);
 bool IsWindowVisibleAndAllocated(TWinControl* Control);
 // True for nil or a window of another process.

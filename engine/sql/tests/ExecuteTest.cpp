@@ -194,6 +194,53 @@ TEST_P(ExecuteTest, InSubQueryFilterIsBuiltOnceAndReevaluated) {
   EXPECT_THAT(Select("SELECT id FROM t WHERE id NOT IN (SELECT x FROM u) AND id < 5"), ElementsAre("1", "3"));
 }
 
+TEST_P(ExecuteTest, InSubQueryOverACaseCallIsServedByAnIndexWithoutCase) {
+  Affected("CREATE TABLE names (n VARCHAR(20))");
+  Affected("CREATE TABLE tags (tag VARCHAR(20))");
+  for (const char* n : {"'Ann'", "'bob'", "'Cy'", "'dora'", "'BOB'", "NULL"})
+    Affected(String("INSERT INTO names (n) VALUES (") + n + ")");
+  for (const char* t : {"'ANN'", "'Bob'", "'dora'", "'Eve'", "NULL"})
+    Affected(String("INSERT INTO tags (tag) VALUES (") + t + ")");
+  struct {
+    const char* Sql;
+    const char* Level;  // of the sub-query's filter once the index exists
+  } const cases[] = {
+      {"SELECT n FROM names WHERE UPPER(n) IN (SELECT UPPER(tag) FROM tags) ORDER BY n", "is OPTIMIZED"},
+      {"SELECT n FROM names WHERE LOWER(n) IN (SELECT LOWER(tag) FROM tags WHERE tag <> 'dora') ORDER BY n",
+       "is OPTIMIZED"},
+      {"SELECT n FROM names WHERE UPPER(n) NOT IN (SELECT UPPER(tag) FROM tags) ORDER BY n", "is OPTIMIZED"},
+      // Different calls, or one side plain: compared as they are, record by record.
+      {"SELECT n FROM names WHERE LOWER(n) IN (SELECT UPPER(tag) FROM tags) ORDER BY n", "is UN-OPTIMIZED"},
+      {"SELECT n FROM names WHERE n IN (SELECT UPPER(tag) FROM tags) ORDER BY n", "is UN-OPTIMIZED"},
+  };
+  // Without an index the sub-query's result is a table of its own; the answers must not change.
+  std::vector<std::vector<std::string>> copied;
+  for (const auto& c : cases) copied.push_back(Select(c.Sql));
+  // The engine's NULL equals NULL.
+  EXPECT_EQ(copied[0], (std::vector<std::string>{"NULL", "Ann", "BOB", "bob", "dora"}));
+  EXPECT_EQ(copied[3], std::vector<std::string>{"NULL"});
+  EXPECT_EQ(copied[4], (std::vector<std::string>{"NULL", "BOB"}));
+  Affected("CREATE NOCASE INDEX tagcase ON tags (tag)");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    auto& s = Run(c.Sql, true);
+    EXPECT_EQ(ResultRows(), copied[i]) << c.Sql;
+    const std::vector<String> lines = PlanTextLines();
+    const auto at = std::find(lines.begin(), lines.end(), String("Sub-Query Execution"));
+    ASSERT_NE(at, lines.end()) << c.Sql;
+    const auto level = std::find_if(at, lines.end(), [](const String& l) { return l.rfind("is ", 0) == 0; });
+    ASSERT_NE(level, lines.end()) << c.Sql;
+    EXPECT_EQ(level->substr(0, level->find(" and ")), c.Level) << c.Sql;
+    if (!RemoteMode()) {
+      EXPECT_TRUE(s.Query->SubQueries.at(0)->ResultIsLive) << c.Sql;
+      EXPECT_EQ(s.Query->SubQueries.at(0)->SubQueryFilterBuilds, 1) << c.Sql;
+    }
+    // Run again, the filter is made afresh on the table's cursor.
+    ExecuteStatement();
+    EXPECT_EQ(ResultRows(), copied[i]) << c.Sql;
+  }
+}
+
 TEST_P(ExecuteTest, IdentityGivesTheSessionsLastAutoIncrement) {
   MakeAutoTable();
   Affected("INSERT INTO auto (b) VALUES (5)");
@@ -281,6 +328,27 @@ TEST_P(ExecuteTest, BlobValuesAreWrittenAndEmptied) {
   }
   c.CloseCursor(true);
   EXPECT_THAT(texts, ElementsAre("NULL", "NULL", "hello", "bye bye"));
+}
+
+TEST_P(ExecuteTest, ExpressionsReadBlobColumnsWhole) {
+  CreateTable("m", {{"id", FIELD_TYPE_INTEGER},
+                    {"notes", FIELD_TYPE_BLOB, 0, FIELD_SUBTYPE_MEMO},
+                    {"copy", FIELD_TYPE_BLOB, 0, FIELD_SUBTYPE_MEMO}});
+  const std::string big(1500, 'q');
+  Affected(String("INSERT INTO m (id, notes) VALUES (1, 'h") + big + "')");
+  Affected("INSERT INTO m (id, notes) VALUES (2, NULL)");
+  // 256 rows: more than the BLOB buffers one cursor may hold open at once.
+  for (Integer n = 2; n < 256; n *= 2) Affected(String("INSERT INTO m (id, notes) SELECT id + ") + std::to_string(n) + ", notes FROM m");
+  EXPECT_THAT(Select("SELECT id, LENGTH(notes), POSITION('q' IN notes) FROM m WHERE id < 3 ORDER BY id"),
+              ElementsAre("1|1501|2", "2|0|0"));
+  EXPECT_EQ(Affected("UPDATE m SET copy = notes + '!'"), 256);
+  EXPECT_THAT(Select("SELECT COUNT(*) FROM m WHERE LENGTH(copy) = 1502"), ElementsAre("128"));
+  EXPECT_THAT(Select("SELECT COUNT(*) FROM m WHERE LENGTH(copy) = 1"), ElementsAre("128"));
+  // Read over a join, where the condition is answered row by row.
+  EXPECT_THAT(Select("SELECT m.id FROM m INNER JOIN u ON m.id = u.x WHERE m.notes LIKE 'hq%' OR u.y > 2 ORDER BY m.id"),
+              ElementsAre("99"));
+  EXPECT_EQ(Affected("DELETE FROM m WHERE LENGTH(notes) > 1000 AND id > 2"), 127);
+  EXPECT_THAT(Select("SELECT id FROM m WHERE notes IS NOT NULL"), ElementsAre("1"));
 }
 
 TEST_P(ExecuteTest, PlanOfAnUpdateOverTwoTables) {

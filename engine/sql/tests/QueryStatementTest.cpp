@@ -165,6 +165,25 @@ TEST_P(QueryStatementTest, ParametersBindAtEachExecutionAndAMemoGainsItsTerminat
     EXPECT_FALSE(s.Params[1]->IsNull);
   }
   EXPECT_THAT(Rows(Run("SELECT COUNT(*) FROM m")), ElementsAre("2"));
+  // The terminator is not stored.
+  TDataCursor c(RemoteMode() ? LocalDir : Dir, false);
+  c.SetTableName("m");
+  c.OpenCursor();
+  std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
+  std::vector<Integer> sizes;
+  c.SetToBegin();
+  while (c.GetNextRecord(r.data()) == 0) {
+    bool isNull = false;
+    c.GetFieldValue(2, r.data(), isNull, nullptr);
+    Integer size = 0;
+    if (!isNull) {
+      c.OpenBlob(2, r.data(), false, size, false, false, 0);
+      c.FreeBlob(2, r.data(), false, false);
+    }
+    sizes.push_back(size);
+  }
+  c.CloseCursor(true);
+  EXPECT_THAT(sizes, ElementsAre(5, 0));
 }
 
 TEST_P(QueryStatementTest, PlanTextLinesEndWithCrLfAndOnlyWhenAsked) {

@@ -56,6 +56,21 @@ TEST(ImageList, DrawsAMaskedImageEnabledAndDisabled) {
   EXPECT_EQ(c->GetPixels(1, 1), clBlue);
 }
 
+TEST(ImageList, MakesAnIconOfAnImageWithItsMask) {
+  TImageList list(16, 16);
+  auto image = RedSquare();
+  list.AddMasked(image.get(), clFuchsia);
+  EXPECT_EQ(list.NewIcon(1), nullptr);
+  HICON icon = list.NewIcon(0);
+  ASSERT_NE(icon, nullptr);
+  auto target = WhiteTarget();
+  TCanvas* c = target->GetCanvas();
+  DrawIconEx(c->GetHandle(), 10, 10, icon, 16, 16, 0, nullptr, DI_NORMAL);
+  EXPECT_EQ(c->GetPixels(10 + 6, 10 + 6), clRed);
+  EXPECT_EQ(c->GetPixels(10 + 1, 10 + 1), clWhite);
+  EXPECT_TRUE(DestroyIcon(icon));
+}
+
 TEST(ImageList, EditingNotifiesSubscribersAndUpdatesBracket) {
   TImageList list(16, 16);
   TChangeLink link;

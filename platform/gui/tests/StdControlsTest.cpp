@@ -114,6 +114,12 @@ TEST(StdControls, EditBorderFollowsCtl3DAndMemoTakesLines) {
   memo->SetVerticalScrollBar(true);
   EXPECT_TRUE(GetWindowLongA(memo->GetHandle(), GWL_STYLE) & WS_VSCROLL);
   EXPECT_EQ(memo->GetLineCount(), 2);
+  // The alignment remakes the window and keeps the text.
+  memo->SetAlignment(taCenter);
+  EXPECT_TRUE(GetWindowLongA(memo->GetHandle(), GWL_STYLE) & ES_CENTER);
+  memo->SetAlignment(taRightJustify);
+  EXPECT_EQ(GetWindowLongA(memo->GetHandle(), GWL_STYLE) & (ES_CENTER | ES_RIGHT), ES_RIGHT);
+  EXPECT_EQ(memo->GetText(), "one\r\ntwo");
 }
 
 TEST(StdControls, PanelAndGroupBoxKeepTheirChildrenInside) {

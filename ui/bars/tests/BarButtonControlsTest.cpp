@@ -220,7 +220,7 @@ TEST(BarButtonControls, ToolbarDropDownOpensByHoverOnlyInButtonDownMode) {
   EXPECT_EQ(TgxBarButtonLikeControl::GetPendingOpenControl(), nullptr);
   c->Deactivate(false);
 
-  f.Toolbar->GetControl()->SetPressedFlag(true);
+  f.Toolbar->GetControl()->SetPressed(true);
   c->Activate(false, true);
   ASSERT_EQ(f.DropDown->Openings, 1);
   EXPECT_TRUE(c->IsDroppedDown());
@@ -236,12 +236,12 @@ TEST(BarButtonControls, ToolbarDropDownOpensByHoverOnlyInButtonDownMode) {
   EXPECT_FALSE(c->IsDroppedDown());
 
   // The keys: VK_DOWN and VK_UP on a toolbar, not VK_RIGHT.
-  f.Toolbar->GetControl()->SetPressedFlag(false);
+  f.Toolbar->GetControl()->SetPressed(false);
   EXPECT_FALSE(c->IsDropDownKey(VK_RIGHT));
   EXPECT_TRUE(c->IsDropDownKey(VK_UP));
   Word key = VK_DOWN;
   c->KeyDown(key, {});
-  EXPECT_TRUE(f.Toolbar->GetControl()->GetPressedFlag());
+  EXPECT_TRUE(f.Toolbar->GetControl()->GetPressed());
   EXPECT_EQ(f.DropDown->Openings, 2);
   // Opened by the keyboard: its first link selected.
   ASSERT_NE(f.DropDown->BarControl(), nullptr);
@@ -445,8 +445,8 @@ TEST(BarButtonControls, APressOnAnOpenDropDownButton) {
   EXPECT_FALSE(c->IsDroppedDown());
   EXPECT_FALSE(w->GetActive());
   // Another control's press: the base close-up ends the button-down mode.
-  w->SetPressedFlag(true);
+  w->SetPressed(true);
   c->CloseUp(false, handled);
-  EXPECT_FALSE(w->GetPressedFlag());
+  EXPECT_FALSE(w->GetPressed());
   EXPECT_EQ(w->GetSelectedControl(), c);
 }

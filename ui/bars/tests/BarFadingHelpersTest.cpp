@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "ui/bars/gxBarFadingHelpers.h"
+#include "ui/bars/gxBarFlatPainter.h"
+#include "ui/bars/gxBarOffice11Painter.h"
 #include "ui/bars/gxBarStandardPainters.h"
+#include "ui/bars/gxBarXPPainter.h"
 #include "ui/bars/tests/BarsTestSupport.h"
 #include "ui/bars/tests/FakeToolbarWindow.h"
 

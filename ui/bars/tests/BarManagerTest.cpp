@@ -13,10 +13,16 @@
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarPainter.h"
+#include "ui/bars/gxBarFlatPainter.h"
+#include "ui/bars/gxBarOffice11Painter.h"
 #include "ui/bars/gxBarStandardPainters.h"
+#include "ui/bars/gxBarXPPainter.h"
+#include "ui/bars/tests/BarsTestSupport.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxThemes.h"
 #include "ui/foundation/uiWindowUtils.h"
+
+using bars_test::ForceVisualStyles;
 
 namespace {
 
@@ -33,13 +39,6 @@ struct TManagerForm {
   TManagerForm() { Form->SetBounds(30, 30, 300, 200); }
   ~TManagerForm() { FreeObject(Form); }
 };
-
-// Visual styles on or off as the manager sees them (the theme-change notice
-// makes the library read the forced state).
-void ForceVisualStyles(std::optional<bool> On) {
-  ForceThemesEnabled(On);
-  SendMessageA(GetThemeChangedReceiverWindow(), WM_THEMECHANGED, 0, 0);
-}
 
 String ErrorOf(const std::function<void()>& F) {
   try {

@@ -10,11 +10,15 @@
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarPainter.h"
+#include "ui/bars/gxBarFlatPainter.h"
+#include "ui/bars/gxBarOffice11Painter.h"
 #include "ui/bars/gxBarStandardPainters.h"
+#include "ui/bars/gxBarXPPainter.h"
 #include "ui/bars/gxBarToolkit.h"
 #include "ui/bars/tests/BarsTestSupport.h"
 #include "ui/bars/tests/FakeToolbarWindow.h"
 #include "ui/bars/tests/TestBarControl.h"
+#include "ui/foundation/gxThemes.h"
 
 using namespace bars_test;
 
@@ -36,6 +40,44 @@ Integer SmallCaptionHeight() {
   m.cbSize = sizeof m;
   SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0);
   return m.iSmCaptionHeight;
+}
+
+// The part sizes the XP look measures, read here from the visual style.
+struct XPThemeSizes {
+  bool Read = false;
+  Integer Gripper = 0, Separator = 0, VerticalSeparator = 0, CloseButton = 0, ComboButton = 0, ButtonPadding = 0,
+          ProgressBar = 0;
+  TRect EditMargins;
+};
+
+XPThemeSizes ReadXPThemeSizes() {
+  XPThemeSizes r;
+  HTHEME toolbar = GetThemeForKind(dtkToolBar);
+  if (toolbar == nullptr) return r;
+  HDC dc = GetDC(nullptr);
+  const TRect box{0, 0, 100, 100};
+  auto size = [&](TgxThemeKind kind, Integer part) {
+    TSize s{0, 0};
+    GetThemePartSize(GetThemeForKind(kind), dc, part, 1, box, 1, s);
+    return s;
+  };
+  auto content = [&](TgxThemeKind kind, Integer part) {
+    TRect c = box;
+    GetThemeBackgroundContentRect(GetThemeForKind(kind), dc, part, 1, box, c);
+    return c;
+  };
+  r.Gripper = size(dtkRebar, 1).cx;
+  r.Separator = size(dtkToolBar, 5).cx;
+  r.VerticalSeparator = size(dtkToolBar, 6).cy;
+  r.CloseButton = size(dtkWindow, 19).cx;
+  r.ComboButton = size(dtkComboBox, 1).cx;
+  r.ButtonPadding = 100 - content(dtkToolBar, 3).Height();
+  const TRect edit = content(dtkEdit, 1);
+  r.EditMargins = TRect{edit.Left, edit.Top, 100 - edit.Right, 100 - edit.Bottom};
+  r.ProgressBar = size(dtkProgress, 3).cy + (100 - content(dtkProgress, 1).Width());
+  ReleaseDC(nullptr, dc);
+  r.Read = true;
+  return r;
 }
 
 }  // namespace
@@ -66,59 +108,89 @@ TEST(BarPainter, Metrics) {
   TForm* form = NewForm<TForm>(nullptr);
   auto* manager = new TgxBarManager(form);
   TPaintSurface surface(10, 10, kSurfaceFill, pf32bit);
-  TRect r;
   const Integer captionHeight = SmallCaptionHeight();
-  // The B, S and E columns (a missing S repeats B, a missing E repeats S);
-  // the other looks add their columns as they come.
+  const Integer textHeight = surface.Canvas.MeasureTextHeight("Wg") + 6;
+  // The XP look's sizes are the visual style's own part sizes.
+  const XPThemeSizes xp = ReadXPThemeSizes();
+  ASSERT_TRUE(xp.Read) << "the XP column needs visual styles";
+  // The B, S, E, F, O and X columns: a missing S repeats B, a missing E
+  // repeats S, a missing F repeats B, a missing O repeats F and a missing X
+  // repeats B.
   constexpr Integer same = INT_MIN;
   const struct {
     const char* Name;
     std::function<Integer(TgxBarPainter&)> Value;
-    Integer B, S = same, E = same;
+    Integer B, S = same, E = same, F = same, O = same, X = same;
   } rows[] = {
       {"GetDockedBarMargins.Left", [&](TgxBarPainter& p) { return p.GetDockedBarMargins(&bar).Left; }, 2},
       {"GetDockedBarMargins.Bottom", [&](TgxBarPainter& p) { return p.GetDockedBarMargins(&bar).Bottom; }, 2},
-      {"GetFingerIndent", [](TgxBarPainter& p) { return p.GetFingerIndent(); }, 0, 2, 1},
-      {"GetFingerWidth", [](TgxBarPainter& p) { return p.GetFingerWidth(); }, 3},
-      {"GetFingerSize", [](TgxBarPainter& p) { return p.GetFingerSize(); }, 0, 9, 6},
+      {"GetFingerIndent", [](TgxBarPainter& p) { return p.GetFingerIndent(); }, 0, 2, 1, 1, 3, 0},
+      {"GetFingerWidth", [](TgxBarPainter& p) { return p.GetFingerWidth(); }, 3, same, same, same, same, xp.Gripper},
+      {"GetFingerSize", [](TgxBarPainter& p) { return p.GetFingerSize(); }, 0, 9, 6, 6, 8, xp.Gripper + 2},
       {"GetFloatingFrameWidth", [](TgxBarPainter& p) { return p.GetFloatingFrameWidth(); },
-       GetSystemMetrics(SM_CXFRAME)},
+       GetSystemMetrics(SM_CXFRAME), same, same, same, 3},
       {"GetFloatingFrameHeight", [](TgxBarPainter& p) { return p.GetFloatingFrameHeight(); },
-       GetSystemMetrics(SM_CYFRAME)},
-      {"GetFloatingExtra", [](TgxBarPainter& p) { return p.GetFloatingExtra(); }, 0},
+       GetSystemMetrics(SM_CYFRAME), same, same, same, 3},
+      {"GetFloatingExtra", [](TgxBarPainter& p) { return p.GetFloatingExtra(); }, 0, same, same, same, 2},
       {"GetCaptionSideIndent", [](TgxBarPainter& p) { return p.GetCaptionSideIndent(); }, 0, 4},
       {"GetCaptionBottomGap", [](TgxBarPainter& p) { return p.GetCaptionBottomGap(); }, 0, 2},
       {"GetFloatingBottomGap", [](TgxBarPainter& p) { return p.GetFloatingBottomGap(); }, 0, 1},
-      {"GetDockedBorderWidth", [](TgxBarPainter& p) { return p.GetDockedBorderWidth(); }, 1},
+      {"GetDockedBorderWidth", [](TgxBarPainter& p) { return p.GetDockedBorderWidth(); }, 1, same, same, same, same, 0},
       {"GetStatusBarTopGap", [](TgxBarPainter& p) { return p.GetStatusBarTopGap(); }, 2},
-      {"GetSeparatorSize", [](TgxBarPainter& p) { return p.GetSeparatorSize(); }, 6},
-      {"GetSeparatorGap", [](TgxBarPainter& p) { return p.GetSeparatorGap(); }, 2},
-      {"GetDockedBarExtra", [](TgxBarPainter& p) { return p.GetDockedBarExtra(); }, 0, 2},
+      {"GetSeparatorSize", [](TgxBarPainter& p) { return p.GetSeparatorSize(); }, 6, same, same, 5, same,
+       xp.Separator},
+      {"GetSeparatorGap", [](TgxBarPainter& p) { return p.GetSeparatorGap(); }, 2, same, same, 2, same,
+       (xp.Separator - 1) / 2},
+      {"GetDockedBarExtra", [](TgxBarPainter& p) { return p.GetDockedBarExtra(); }, 0, 2, same, 1},
       {"GetMinFloatingWidth", [](TgxBarPainter& p) { return p.GetMinFloatingWidth(); }, 11},
-      {"GetCloseButtonSize", [](TgxBarPainter& p) { return p.GetCloseButtonSize().cx; }, captionHeight},
+      {"GetCloseButtonSize", [](TgxBarPainter& p) { return p.GetCloseButtonSize().cx; }, captionHeight, same, same,
+       same, same, xp.CloseButton},
       {"GetMenuOuterBorder", [](TgxBarPainter& p) { return p.GetMenuOuterBorder(); }, 1},
       {"GetMenuInnerBorder", [](TgxBarPainter& p) { return p.GetMenuInnerBorder(); }, 1, 2},
       {"GetMenuBorderSize", [](TgxBarPainter& p) { return p.GetMenuBorderSize(); }, 2, 3},
       {"GetMenuContentMargins.Top", [](TgxBarPainter& p) { return p.GetMenuContentMargins(true).Top; }, 1, 0},
-      {"GetMenuSeparatorHeight", [](TgxBarPainter& p) { return p.GetMenuSeparatorHeight(); }, 10},
-      {"GetMenuSeparatorIndent", [](TgxBarPainter& p) { return p.GetMenuSeparatorIndent(); }, 0, 2, 12},
-      {"GetTearOffCaptionHeight(13)", [](TgxBarPainter& p) { return p.GetTearOffCaptionHeight(13); }, 16},
-      {"CalcDetachCaptionRect.Left", [&](TgxBarPainter& p) { return p.CalcDetachCaptionRect(TRect{0, 0, 50, 50}).Left; }, 3},
-      {"CalcDetachCaptionRect.Top", [&](TgxBarPainter& p) { return p.CalcDetachCaptionRect(TRect{0, 0, 50, 50}).Top; }, 3},
-      {"GetMenuArrowMargin", [](TgxBarPainter& p) { return p.GetMenuArrowMargin(); }, 2},
+      {"GetMenuSeparatorHeight", [](TgxBarPainter& p) { return p.GetMenuSeparatorHeight(); }, 10, same, same, 5,
+       same, xp.VerticalSeparator},
+      {"GetSeparatorLineHeight", [](TgxBarPainter& p) { return p.GetSeparatorLineHeight(); }, 2, same, same, same,
+       same, xp.VerticalSeparator},
+      {"GetMenuSeparatorIndent", [](TgxBarPainter& p) { return p.GetMenuSeparatorIndent(); }, 0, 2, 12, 8},
+      {"GetTearOffCaptionHeight(13)", [](TgxBarPainter& p) { return p.GetTearOffCaptionHeight(13); }, 16, same, same,
+       14, 18, 14},
+      {"CalcDetachCaptionRect.Left", [&](TgxBarPainter& p) { return p.CalcDetachCaptionRect(TRect{0, 0, 50, 50}).Left; },
+       3, same, same, 2, same, 2},
+      {"CalcDetachCaptionRect.Top", [&](TgxBarPainter& p) { return p.CalcDetachCaptionRect(TRect{0, 0, 50, 50}).Top; },
+       3, same, same, 2, 4, 2},
+      {"GetMenuArrowMargin", [](TgxBarPainter& p) { return p.GetMenuArrowMargin(); }, 2, same, same, 1, same, 1},
       {"GetMenuArrowSize(16)", [](TgxBarPainter& p) { return p.GetMenuArrowSize(16); }, 13},
       {"GetMenuArrowSize(19)", [](TgxBarPainter& p) { return p.GetMenuArrowSize(19); }, 13},
-      {"GetDefaultTextSize", [](TgxBarPainter& p) { return p.GetDefaultTextSize(); }, 19},
-      {"GetSubMenuTextHeight", [&](TgxBarPainter& p) { return p.GetSubMenuTextHeight(&surface.Canvas); },
-       surface.Canvas.MeasureTextHeight("Wg") + 6},
-      {"CalcExpandChevronSize(17)", [](TgxBarPainter& p) { return p.CalcExpandChevronSize(17); }, 5},
+      {"GetDefaultTextSize", [](TgxBarPainter& p) { return p.GetDefaultTextSize(); }, 19, same, same, 20},
+      {"GetSubMenuTextHeight", [&](TgxBarPainter& p) { return p.GetSubMenuTextHeight(&surface.Canvas); }, textHeight,
+       same, same, textHeight + 1},
+      // The flat looks make the chevron even from 5 on.
+      {"CalcExpandChevronSize(17)", [](TgxBarPainter& p) { return p.CalcExpandChevronSize(17); }, 5, same, same, 6},
+      {"CalcExpandChevronSize(18)", [](TgxBarPainter& p) { return p.CalcExpandChevronSize(18); }, 6, same, same, 6},
+      {"CalcExpandChevronSize(20)", [](TgxBarPainter& p) { return p.CalcExpandChevronSize(20); }, 7, same, same, 8},
+      {"CalcExpandChevronSize(12)", [](TgxBarPainter& p) { return p.CalcExpandChevronSize(12); }, 3, same, same, 4},
       {"GetPopupFrameWidth", [](TgxBarPainter& p) { return p.GetPopupFrameWidth(); }, 2},
       {"GetScrollButtonHeight(14)", [](TgxBarPainter& p) { return p.GetScrollButtonHeight(14); }, 14},
-      {"GetButtonArrowWidth", [&](TgxBarPainter& p) { return p.GetButtonArrowWidth(manager, false); }, 11},
-      {"GetButtonArrowWidth large", [&](TgxBarPainter& p) { return p.GetButtonArrowWidth(manager, true); }, 23},
-      {"GetLargeButtonArrowWidth", [&](TgxBarPainter& p) { return p.GetLargeButtonArrowWidth(manager); }, 13},
-      {"GetComboArrowWidth(6)", [](TgxBarPainter& p) { return p.GetComboArrowWidth(6); }, 11},
-      {"CalcEditHeight(13)", [](TgxBarPainter& p) { return p.CalcEditHeight(13); }, 22, 19},
+      {"GetButtonArrowWidth", [&](TgxBarPainter& p) { return p.GetButtonArrowWidth(manager, false); }, 11, same, same,
+       10, same, 14},
+      {"GetButtonArrowWidth large", [&](TgxBarPainter& p) { return p.GetButtonArrowWidth(manager, true); }, 23, same,
+       same, 22, same, 26},
+      {"GetLargeButtonArrowWidth", [&](TgxBarPainter& p) { return p.GetLargeButtonArrowWidth(manager); }, 13, same,
+       same, 12, same, 16},
+      {"GetComboArrowWidth(6)", [](TgxBarPainter& p) { return p.GetComboArrowWidth(6); }, 11, same, same, same, 13,
+       xp.ComboButton},
+      {"CalcEditHeight(13)", [](TgxBarPainter& p) { return p.CalcEditHeight(13); }, 22, 19, same, 20, same,
+       13 + xp.EditMargins.Top + xp.EditMargins.Bottom + 5},
+      {"GetEditBorderMargins.Left", [](TgxBarPainter& p) { return p.GetEditBorderMargins().Left; }, 2, same, same, 1,
+       same, xp.EditMargins.Left},
+      {"GetButtonHorzPadding", [](TgxBarPainter& p) { return p.GetButtonHorzPadding(); }, 6, same, same, same, same,
+       xp.ButtonPadding},
+      {"GetButtonVertPadding", [](TgxBarPainter& p) { return p.GetButtonVertPadding(); }, 7, same, same, same, same,
+       xp.ButtonPadding},
+      {"GetProgressBarHeight", [](TgxBarPainter& p) { return p.GetProgressBarHeight(); }, 12, same, same, same, same,
+       xp.ProgressBar},
       {"GetCaptionHeightPlusOne", [](TgxBarPainter& p) { return p.GetCaptionHeightPlusOne(); }, captionHeight + 1},
       {"GetSizeGripSize", [](TgxBarPainter& p) { return p.GetSizeGripSize(nullptr).cx; },
        GetSystemMetrics(SM_CXHSCROLL)},
@@ -128,19 +200,36 @@ TEST(BarPainter, Metrics) {
       {"GetEditInnerMargins.Top", [](TgxBarPainter& p) { return p.GetEditInnerMargins().Top; }, 2, 1},
       {"GetEditInnerMargins.Bottom", [](TgxBarPainter& p) { return p.GetEditInnerMargins().Bottom; }, 3, 1},
       {"GetEditTextOffsets.Top", [](TgxBarPainter& p) { return p.GetEditTextOffsets().Top; }, 2, 0},
-      {"GetDownGlyphShift", [](TgxBarPainter& p) { return p.GetDownGlyphShift(); }, 0, 1},
-      {"GetPressedGlyphShift", [](TgxBarPainter& p) { return p.GetPressedGlyphShift(); }, 0, 1},
-      {"GetButtonArrowExtra", [](TgxBarPainter& p) { return p.GetButtonArrowExtra(); }, 0, 1},
+      {"GetDownGlyphShift", [](TgxBarPainter& p) { return p.GetDownGlyphShift(); }, 0, 1, same, same, same, 1},
+      {"GetPressedGlyphShift", [](TgxBarPainter& p) { return p.GetPressedGlyphShift(); }, 0, 1, same, same, same, 1},
+      {"GetButtonArrowExtra", [](TgxBarPainter& p) { return p.GetButtonArrowExtra(); }, 0, 1, same, 1},
+      {"AdjustMenuItemHeight(20)", [](TgxBarPainter& p) { return p.AdjustMenuItemHeight(20); }, 20, same, same, 22,
+       same, 21},
+      {"AdjustMenuItemWidth(20)", [](TgxBarPainter& p) { return p.AdjustMenuItemWidth(20); }, 20, same, same, 29},
+      {"GetFlatSpacing", [](TgxBarPainter& p) { return p.GetFlatSpacing(); }, 0, same, same, 9},
+      {"GetEditButtonBorder", [](TgxBarPainter& p) { return p.GetEditButtonBorder(); }, 2, same, same, 6, same, 6},
+      {"GetEditCaptionGap", [](TgxBarPainter& p) { return p.GetEditCaptionGap(); }, 4, same, same, 5, same, 5},
+      {"GetArrowPartGap", [](TgxBarPainter& p) { return p.GetArrowPartGap(); }, 1, same, same, same, same, 0},
   };
   TgxBarStandardPainter standard;
   TgxBarEnhancedPainter enhanced;
+  TgxBarFlatPainter flat;
+  TgxBarOffice11Painter office11;
+  TgxBarXPPainter xpPainter;
   for (const auto& row : rows) {
     const Integer s = row.S == same ? row.B : row.S, e = row.E == same ? s : row.E;
+    const Integer f = row.F == same ? row.B : row.F, o = row.O == same ? f : row.O;
+    const Integer x = row.X == same ? row.B : row.X;
     EXPECT_EQ(row.Value(base), row.B) << row.Name;
     EXPECT_EQ(row.Value(standard), s) << "standard " << row.Name;
     EXPECT_EQ(row.Value(enhanced), e) << "enhanced " << row.Name;
+    EXPECT_EQ(row.Value(flat), f) << "flat " << row.Name;
+    EXPECT_EQ(row.Value(office11), o) << "Office 11 " << row.Name;
+    EXPECT_EQ(row.Value(xpPainter), x) << "XP " << row.Name;
   }
-  (void)r;
+  // None of the XP look's measured sizes is 0.
+  for (Integer v : {xp.Gripper, xp.Separator, xp.VerticalSeparator, xp.CloseButton, xp.ComboButton, xp.ProgressBar})
+    EXPECT_GT(v, 0);
   FreeObject(form);
 }
 

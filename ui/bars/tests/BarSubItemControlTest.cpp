@@ -79,7 +79,7 @@ struct TMenuBarFixture {
   // Opens File from the toolbar as a click of the mouse or a key.
   TgxBarSubMenuControl* OpenFile(bool ByMouse) {
     Toolbar()->SetSelectedItemControl(FileControl());
-    Toolbar()->SetPressedFlag(true);
+    Toolbar()->SetPressed(true);
     FileControl()->ClickPart(ByMouse, false);
     Pump();
     return FileMenu();
@@ -159,10 +159,10 @@ TEST(BarSubItemControl, ByKeyboardTheFirstItemIsSelectedAndANestedMenuOpensBesid
   EXPECT_NE(f.FileMenu(), nullptr);
   EXPECT_EQ(menu->GetSelectedControl(), recent);
   // Escape in the File menu leaves the toolbar out of its button-down mode.
-  ASSERT_TRUE(f.Toolbar()->GetPressedFlag());
+  ASSERT_TRUE(f.Toolbar()->GetPressed());
   menu->HandleKeyChar(VK_ESCAPE);
   EXPECT_EQ(f.FileMenu(), nullptr);
-  EXPECT_FALSE(f.Toolbar()->GetPressedFlag());
+  EXPECT_FALSE(f.Toolbar()->GetPressed());
   EXPECT_EQ(f.Toolbar()->GetSelectedControl(), f.FileControl());
 }
 
@@ -234,7 +234,7 @@ TEST(BarSubItemControl, AButtonDropDownMenuOpensAsADropDown) {
   Pump();
   auto* control = dynamic_cast<TgxBarButtonControl*>(f.Bar->GetItemLinks()->GetLink(1)->GetControl());
   ASSERT_NE(control, nullptr);
-  f.Toolbar()->SetPressedFlag(true);
+  f.Toolbar()->SetPressed(true);
   control->Activate(true, false);
   Pump();
   TgxBarSubMenuControl* menu = popup->BarControl();

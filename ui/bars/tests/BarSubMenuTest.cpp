@@ -247,37 +247,31 @@ TEST(BarSubMenu, LeftClosesANestedMenuAndARootMenuClosesWhenItLosesTheFocus) {
 }
 
 TEST(BarSubMenu, ARightClickActsAsALeftClickWhereTheMenuSaysSo) {
-  // Before the fixture: the watch lasts as long as the menu.
-  std::vector<UINT> seen;
   TMenuFixture f;
-  // The menu's messages as its window procedure sees them.
-  auto watch = [&](TgxBarSubMenuControl* Menu) {
-    auto previous = Menu->WindowProc;
-    Menu->WindowProc = [&seen, previous, Menu](TMessage& M) {
-      if (M.Msg == WM_LBUTTONDOWN || M.Msg == WM_LBUTTONUP) seen.push_back(M.Msg);
-      if (previous)
-        previous(M);
-      else
-        static_cast<TControl*>(Menu)->WndProc(M);
-    };
-  };
   TgxBarSubMenuControl* menu = f.Open();
-  watch(menu);
+  std::vector<UINT> seen;
+  auto previous = menu->WindowProc;
+  // The translated messages are only recorded: a real click would close the menu.
+  menu->WindowProc = [&, menu](TMessage& M) {
+    if (M.Msg == WM_LBUTTONDOWN || M.Msg == WM_LBUTTONUP) {
+      seen.push_back(M.Msg);
+      return;
+    }
+    if (previous)
+      previous(M);
+    else
+      static_cast<TControl*>(menu)->WndProc(M);
+  };
   SendMessageA(menu->GetHandle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
   SendMessageA(menu->GetHandle(), WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
   EXPECT_EQ(seen, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
-  // The click may have run the entry there, which closes the menu.
-  if (!IsBarControlAlive(menu)) {
-    menu = f.Open();
-    ASSERT_NE(menu, nullptr);
-    watch(menu);
-  }
   // A menu opened from a toolbar item: the right button is its own.
   menu->SetOwnerHeight(20);
   EXPECT_FALSE(menu->IsRightButtonAsLeft());
   seen.clear();
   SendMessageA(menu->GetHandle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
   EXPECT_TRUE(seen.empty());
+  menu->WindowProc = previous;
 }
 
 // ---------------------------------------------------------------- popup menus

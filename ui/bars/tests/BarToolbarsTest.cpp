@@ -2,15 +2,19 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/gui/Forms.h"
+#include "ui/bars/gxBarCaptionButtons.h"
+#include "ui/bars/gxBarComponents.h"
 #include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
+#include "ui/bars/gxBarToolkit.h"
 #include "ui/bars/tests/BarsTestSupport.h"
 #include "ui/bars/tests/TestBarControl.h"
 #include "ui/foundation/gxCore.h"
@@ -90,6 +94,8 @@ TEST(Toolbars, CaptionRowAndMainMenuRules) {
   TgxBar* b = f.AddBar("B", {30});
   b->SetCaption("A");
   EXPECT_EQ(b->GetCaption(), "B");
+  EXPECT_EQ(GetLinksOfOwner(a), a->GetItemLinks());
+  EXPECT_EQ(GetLinksOfOwner(f.Manager), nullptr);
 
   a->SetRow(0);
   b->SetRow(1);
@@ -163,6 +169,60 @@ TEST(Toolbars, EventsAndLoadedValues) {
   f.Events.clear();
   FreeObject(bar);
   EXPECT_EQ(f.Events, (std::vector<std::string>{"delete:L"}));
+}
+
+TEST(Toolbars, LockedNameCaptionButtonsGlyphAndEditFont) {
+  TToolbarFixture f;
+  TgxBar* a = f.AddBar("A", {30, 40});
+  const String name = a->GetName();
+  a->SetNameLocked(true);
+  a->SetName("Renamed");
+  EXPECT_EQ(a->GetName(), name);
+  EXPECT_EQ(a->OldName, "Renamed");
+  a->SetNameLocked(false);
+  a->SetName("Renamed");
+  EXPECT_EQ(a->GetName(), "Renamed");
+
+  a->GetCaptionButtons()->Add()->SetHint("one");
+  a->GetGlyph()->SetWidth(16);
+  a->GetGlyph()->SetHeight(16);
+  a->KeyTip = "T";
+  TgxBar* b = f.AddBar("B", {});
+  b->Assign(a);
+  ASSERT_EQ(b->GetCaptionButtons()->GetCount(), 1);
+  EXPECT_EQ(b->GetCaptionButtons()->GetButton(0)->GetHint(), "one");
+  EXPECT_EQ(b->GetItemLinks()->GetCount(), 2);
+  // Caption and glyph are not among the copied values.
+  EXPECT_EQ(b->GetCaption(), "B");
+
+  // The edit font follows the bar's own font only.
+  a->SetVisible(true);
+  EXPECT_EQ(a->GetControl()->GetEditFont(), f.Manager->GetEditFont());
+  a->GetFont()->SetHeight(-20);
+  EXPECT_TRUE(a->GetUseOwnFont());
+  EXPECT_EQ(a->GetEditFont()->GetHeight(), -20);
+  EXPECT_EQ(a->GetControl()->GetEditFont(), a->GetEditFont());
+  a->SetUseOwnFont(false);
+  EXPECT_EQ(a->GetFont()->GetHeight(), f.Manager->GetFont()->GetHeight());
+  EXPECT_EQ(a->GetEditFont()->GetHeight(), -20);
+}
+
+TEST(Toolbars, OpacityOnlyWhileFloating) {
+  if (GetSetLayeredWindowAttributesProc() == nullptr) GTEST_SKIP() << "no layered windows";
+  TToolbarFixture f;
+  TgxBar* bar = f.AddBar("F", {30});
+  bar->SetAlphaBlendValue(128);
+  bar->SetVisible(true);
+  Pump();
+  const auto layered = [bar] {
+    return (GetWindowLongA(bar->GetControl()->GetHandle(), GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+  };
+  EXPECT_FALSE(layered());
+  bar->SetDockingStyle(dsNone);
+  Pump();
+  EXPECT_TRUE(layered());
+  bar->SetAlphaBlendValue(255);
+  EXPECT_FALSE(layered());
 }
 
 TEST(Toolbars, HidingRecordsThePositionAndShowingPutsItBack) {
@@ -271,6 +331,58 @@ TEST(DockSites, DropZonesOfNearAndFarEdgeSites) {
   bottom->GetRowIndexAt(TPoint{p.x, p.y}, row, one);
   EXPECT_EQ(row, 0);
   EXPECT_TRUE(one);
+}
+
+TEST(DockSites, TheManagersBarBackgroundIsTiledUnderTheSitesOwn) {
+  TToolbarFixture f;
+  TgxDockControl* top = f.Dock(dsTop);
+  EXPECT_FALSE(top->HasBackground());
+  TBitmap tile;
+  tile.SetWidth(2);
+  tile.SetHeight(2);
+  tile.GetCanvas()->GetBrush()->SetColor(clBlue);
+  tile.GetCanvas()->FillRect(TRect{0, 0, 2, 2});
+  f.Manager->GetBackgrounds()->SetBar(&tile);
+  EXPECT_TRUE(top->HasBackground());
+  TPaintSurface surface(6, 6, bars_test::kSurfaceFill, pf32bit);
+  top->DrawBackground(surface.DC(), TRect{0, 0, 6, 6}, clRed);
+  EXPECT_EQ(surface.Pixel(3, 3), RGB(0, 0, 255));
+  // The site's own picture wins.
+  tile.GetCanvas()->GetBrush()->SetColor(clLime);
+  tile.GetCanvas()->FillRect(TRect{0, 0, 2, 2});
+  top->GetBackgroundBitmap()->Assign(&tile);
+  top->DrawBackground(surface.DC(), TRect{0, 0, 6, 6}, clRed);
+  EXPECT_EQ(surface.Pixel(3, 3), RGB(0, 255, 0));
+}
+
+TEST(ToolbarWindow, BackgroundOwnPictureColourThenTheManagersForFloatingBars) {
+  TToolbarFixture f;
+  TgxBar* bar = f.AddBar("B", {30});
+  bar->SetVisible(true);
+  Pump();
+  const auto drawn = [bar] {
+    TPaintSurface surface(6, 6, bars_test::kSurfaceFill, pf32bit);
+    bar->GetControl()->DrawBackground(surface.DC(), TRect{0, 0, 6, 6}, false, 0, false);
+    return surface.Pixel(3, 3);
+  };
+  const auto tile = [](TColor Color) {
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetWidth(2);
+    bitmap->SetHeight(2);
+    bitmap->GetCanvas()->GetBrush()->SetColor(Color);
+    bitmap->GetCanvas()->FillRect(TRect{0, 0, 2, 2});
+    return bitmap;
+  };
+  bar->SetColor(clRed);
+  EXPECT_EQ(drawn(), RGB(255, 0, 0));
+  bar->SetBackgroundBitmap(tile(clBlue).get());
+  EXPECT_EQ(drawn(), RGB(0, 0, 255));
+  bar->GetBackgroundBitmap()->Assign(nullptr);
+  bar->SetColor(clDefault);
+  f.Manager->GetBackgrounds()->SetBar(tile(clLime).get());
+  bar->SetDockingStyle(dsNone);
+  Pump();
+  EXPECT_EQ(drawn(), RGB(0, 255, 0));
 }
 
 TEST(DockSites, SizesAlignAndWholeRow) {
@@ -787,11 +899,22 @@ TEST(ToolbarScreenshot, FormWithDockedFloatingMenuAndStatusBars) {
   GetWindowRect(floating->GetControl()->GetHandle(), &br);
   const int width = br.right - fr.left + 10, height = fr.bottom - fr.top;
   TBitmap shot(width, height, pf24bit);
-  BitBlt(shot.GetCanvas()->GetHandle(), 0, 0, width, height, screen, fr.left, fr.top, SRCCOPY);
-  ReleaseDC(nullptr, screen);
   CreateDirectoryA("..\\..\\screenshots", nullptr);
-  shot.SaveToFile("..\\..\\screenshots\\bars-toolbars.bmp");
-  EXPECT_NE(GetFileAttributesA("..\\..\\screenshots\\bars-toolbars.bmp"), INVALID_FILE_ATTRIBUTES);
+  // The same form in every look.
+  const std::pair<TgxBarManagerStyle, const char*> looks[] = {
+      {bmsStandard, "standard"}, {bmsEnhanced, "enhanced"}, {bmsFlat, "flat"}, {bmsOffice11, "office11"}, {bmsXP, "xp"}};
+  for (const auto& [style, name] : looks) {
+    f.Manager->SetStyle(style);
+    RedrawWindow(f.Form->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    RedrawWindow(floating->GetControl()->GetHandle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    Pump();
+    BitBlt(shot.GetCanvas()->GetHandle(), 0, 0, width, height, screen, fr.left, fr.top, SRCCOPY);
+    const String file = String("..\\..\\screenshots\\bars-toolbars-") + name + ".bmp";
+    shot.SaveToFile(file);
+    EXPECT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+  ReleaseDC(nullptr, screen);
 }
 
 namespace {
@@ -992,6 +1115,14 @@ TEST(ToolbarLayout, ClientItemsAndSeparatorPlacements) {
   w->SetBounds(0, 0, 300, w->GetHeight());
   w->RecalcLayout();
   EXPECT_EQ(links->GetLink(2)->GetItemRect().Right, w->GetClientWidth());
+  // iaCenter moves it by half the room left after it.
+  static_cast<TSizedItem*>(links->GetLink(2)->GetItem())->Align = iaLeft;
+  w->RecalcLayout();
+  const TRect left = links->GetLink(2)->GetItemRect();
+  static_cast<TSizedItem*>(links->GetLink(2)->GetItem())->Align = iaCenter;
+  w->RecalcLayout();
+  EXPECT_EQ(links->GetLink(2)->GetItemRect().Left, left.Left + (w->GetClientWidth() - left.Right) / 2);
+  EXPECT_EQ(links->GetLink(2)->GetItemRect().Width(), left.Width());
   static_cast<TSizedItem*>(links->GetLink(2)->GetItem())->Align = iaLeft;
 
   // A group start inside a row: a vertical line just before the link; at

@@ -8,8 +8,11 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/SystemSeams.h"
 #include "platform/gui/TestSeams.h"
+#include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarToolkit.h"
 #include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/bars/tests/TestBarControl.h"
+#include "ui/foundation/gxThemes.h"
 #include "ui/editors/uiContainerPopups.h"
 
 using namespace bars_test;
@@ -362,3 +365,60 @@ TEST(BarToolkit, ProgramMadeCursorsAndGlyphs) {
 }
 
 }  // namespace
+
+TEST(BarToolkit, FramesFocusDotsAndThemelessToolbarColour) {
+  TPaintSurface surface(8, 8, bars_test::kSurfaceFill, pf32bit);
+  DrawDoubleFrame(surface.DC(), TRect{0, 0, 8, 8}, COLOR_HIGHLIGHT);
+  EXPECT_EQ(surface.Pixel(0, 3), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(surface.Pixel(1, 3), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(surface.Pixel(2, 3), RGB(1, 2, 3));
+
+  TPaintSurface dots(8, 8, bars_test::kSurfaceFill, pf32bit);
+  DrawDottedFocusRect(dots.DC(), TRect{0, 0, 8, 8});
+  // Two nested rings, each pixel set where x + y is even.
+  for (const auto& [x, y] : std::vector<std::pair<Integer, Integer>>{{0, 0}, {1, 1}, {7, 1}, {6, 6}, {3, 7}, {1, 5}})
+    EXPECT_EQ(dots.Pixel(x, y), GetSysColor(COLOR_BTNTEXT)) << x << "," << y;
+  for (const auto& [x, y] : std::vector<std::pair<Integer, Integer>>{{1, 0}, {0, 1}, {6, 1}, {7, 6}, {3, 3}})
+    EXPECT_EQ(dots.Pixel(x, y), RGB(1, 2, 3)) << x << "," << y;
+
+  ForceThemesEnabled(false);
+  SendMessageA(GetThemeChangedReceiverWindow(), WM_THEMECHANGED, 0, 0);
+  const TColor themeless = GetThemedToolbarColor();
+  ForceThemesEnabled(std::nullopt);
+  SendMessageA(GetThemeChangedReceiverWindow(), WM_THEMECHANGED, 0, 0);
+  EXPECT_EQ(themeless, static_cast<TColor>(GetSysColor(COLOR_BTNFACE)));
+}
+
+TEST(BarToolkit, WindowAlphaComesAndGoesWithTheLayeredStyle) {
+  if (GetSetLayeredWindowAttributesProc() == nullptr) GTEST_SKIP() << "no layered windows";
+  HWND wnd = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  SetWindowAlpha(wnd, 128);
+  EXPECT_NE(GetWindowLongA(wnd, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+  SetWindowAlpha(wnd, 255);
+  EXPECT_EQ(GetWindowLongA(wnd, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+  DestroyWindow(wnd);
+}
+
+TEST(BarToolkit, OwningPopupWindowFoundThroughABarsOwnerOnlyWhenAsked) {
+  TForm* form = NewForm<TForm>(nullptr);
+  form->SetBounds(10, 10, 200, 150);
+  new TgxBarManager(form);
+  form->Show();
+  TuiCustomPopupWindow popup(form);
+  popup.SetGrabsFocus(false);
+  auto* inside = new TPanel(&popup);
+  inside->SetParent(&popup);
+  inside->HandleNeeded();
+  // A bar on the form whose owner control sits in the popup window.
+  auto* bar = new TTestBarControl(form);
+  bar->SetParent(form);
+  bar->HandleNeeded();
+  bar->SetOwnerWindowControl(inside);
+  bar->SetOwnerBounds(TRect{0, 0, 10, 10});
+  EXPECT_EQ(FindOwningPopupWindow(bar), nullptr);
+  EXPECT_EQ(FindOwningPopupWindow(bar, true), &popup);
+  bar->SetOwnerBounds(TRect{});
+  EXPECT_EQ(FindOwningPopupWindow(bar, true), nullptr);
+  FreeObject(bar);
+  FreeObject(form);
+}

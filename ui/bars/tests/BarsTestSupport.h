@@ -3,10 +3,15 @@
 // pumping.
 #include <windows.h>
 
+#include <cwchar>
 #include <memory>
+#include <optional>
 
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Colors.h"
+#include "platform/gui/TestSeams.h"
+#include "ui/foundation/gxOffice11.h"
+#include "ui/foundation/gxThemes.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
 
 // The bars unit's start-up and shut-down (gxBarItemRegistry.h, whose style
@@ -26,6 +31,53 @@ inline void Pump() {
     DispatchMessageA(&msg);
   }
 }
+
+// Visual styles on or off as the manager sees them (the theme-change notice
+// makes the library read the forced state); std::nullopt: the system's.
+inline void ForceVisualStyles(std::optional<bool> On) {
+  ForceThemesEnabled(On);
+  SendMessageA(GetThemeChangedReceiverWindow(), WM_THEMECHANGED, 0, 0);
+}
+
+// The Office 11 palette under one scheme (Office11SchemeNone: visual styles
+// off) while the object lives, through the palette's theme binding; the
+// palette is read again on both ends.
+class TOffice11SchemeForce {
+ public:
+  explicit TOffice11SchemeForce(Byte Scheme) {
+    static const wchar_t* const names[] = {L"", L"NormalColor", L"HomeStead", L"Metallic"};
+    TOffice11ThemeBinding b;
+    b.ThemesUsable = [Scheme] { return Scheme != Office11SchemeNone; };
+    b.GetCurrentThemeName = [Scheme](LPWSTR File, int FileSize, LPWSTR Color, int ColorSize, LPWSTR, int) {
+      wcsncpy(File, L"C:\\windows\\resources\\themes\\luna\\luna.msstyles", FileSize);
+      wcsncpy(Color, names[Scheme], ColorSize);
+      return S_OK;
+    };
+    SetOffice11ThemeBinding(b);
+    ReloadOffice11Palette();
+  }
+  ~TOffice11SchemeForce() {
+    SetOffice11ThemeBinding(TOffice11ThemeBinding{});
+    ReloadOffice11Palette();
+  }
+  TOffice11SchemeForce(const TOffice11SchemeForce&) = delete;
+  TOffice11SchemeForce& operator=(const TOffice11SchemeForce&) = delete;
+};
+
+// Sets one system colour for the life of the object.
+class TSysColorOverride {
+ public:
+  TSysColorOverride(INT Element, COLORREF Color) : FElement(Element), FOld(GetSysColor(Element)) {
+    SetSysColors(1, &FElement, &Color);
+  }
+  ~TSysColorOverride() { SetSysColors(1, &FElement, &FOld); }
+  TSysColorOverride(const TSysColorOverride&) = delete;
+  TSysColorOverride& operator=(const TSysColorOverride&) = delete;
+
+ private:
+  INT FElement;
+  COLORREF FOld;
+};
 
 // A 16 x 16 glyph, all red.
 inline std::unique_ptr<TBitmap> RedGlyph() {

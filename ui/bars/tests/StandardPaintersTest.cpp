@@ -5,23 +5,11 @@
 #include "ui/bars/gxBarStandardPainters.h"
 #include "ui/bars/tests/BarsTestSupport.h"
 #include "ui/bars/tests/FakeToolbarWindow.h"
+#include "ui/bars/tests/PainterSheet.h"
 
 using namespace bars_test;
 
 namespace {
-
-// Sets one system colour for the life of the object.
-class TSysColorOverride {
- public:
-  TSysColorOverride(INT Element, COLORREF Color) : FElement(Element), FOld(GetSysColor(Element)) {
-    SetSysColors(1, &FElement, &Color);
-  }
-  ~TSysColorOverride() { SetSysColors(1, &FElement, &FOld); }
-
- private:
-  INT FElement;
-  COLORREF FOld;
-};
 
 // What a plain raised-inner edge puts at a pixel on this system.
 Cardinal RaisedInnerEdgePixel(const TRect& R, Integer X, Integer Y) {
@@ -389,41 +377,6 @@ TEST(StandardPainters, FramesAndButtons) {
   EXPECT_PIXEL(s, 20, 10, clBtnShadow);
   DeleteObject(bar);
 }
-
-namespace {
-
-// One look's toolbar frame, grip, mark, menu row and check marks.
-void DrawPainterSheet(TgxBarStandardPainter& P, const char* File) {
-  TPaintSurface s(220, 110, clBtnFace, pf32bit);
-  HDC dc = s.DC();
-  TFakeToolbar bar;
-  bar.Grip = true;
-  bar.Hidden = true;
-  bar.Client = TSize{160, 22};
-  HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
-  P.DrawDockedBarFrame(&bar, dc, TRect{0, 0, 180, 26});
-  SelectClipRgn(dc, nullptr);
-  const Integer saved = SaveDC(dc);
-  SetViewportOrgEx(dc, 2 + P.GetFingerSize(), 2, nullptr);
-  bar.MarkState = 1;
-  const TRect mark{160 - P.GetFingerSize() - 13, 0, 160 - P.GetFingerSize(), 22};
-  P.DrawMarkBackground(&bar, dc, face, mark);
-  P.DrawMarkGlyphs(&bar, dc, mark);
-  RestoreDC(dc, saved);
-  P.DrawFloatingFrame(&bar, dc, TRect{0, 34, 60, 80});
-  HBRUSH menu = GetSysColorBrush(COLOR_MENU);
-  P.DrawButtonBackground(dc, TRect{70, 34, 210, 56}, TRect{70, 37, 92, 53}, 22, menu, true, true, false);
-  P.DrawGlyphTick(dc, TRect{76, 42, 85, 49}, 1, true);
-  P.DrawGlyphTick(dc, TRect{74, 60, 92, 74}, 2, true);
-  P.DrawGlyphTick(dc, TRect{100, 62, 109, 69}, 1, false);
-  TRect button{120, 60, 146, 82};
-  P.DrawButtonFrame(dc, false, true, true, face, button);
-  CreateDirectoryA("..\\..\\screenshots", nullptr);
-  s.Bitmap.SaveToFile(File);
-  EXPECT_NE(GetFileAttributesA(File), INVALID_FILE_ATTRIBUTES);
-}
-
-}  // namespace
 
 TEST(StandardPainters, ScreenshotsOfBothLooks) {
   TgxBarStandardPainter standard;

@@ -1,0 +1,35 @@
+#pragma once
+// The pictures of the console's actions and its program icon, drawn here
+// rather than loaded, so every build and test has the same ones.
+#include <windows.h>
+
+#include "platform/gui/ImageList.h"
+
+enum TActionGlyph {
+  agConnect,
+  agDisconnect,
+  agServer,
+  agOptions,
+  agExit,
+  agBackup,
+  agRestore,
+  agHelp,
+  agAbout,
+  agRefresh,
+  agRemoveSession,
+  agActivate,
+  agDeactivate,
+  agEditConfig,
+  agSaveConfig,
+  agCancelConfig,
+  agAddUser,
+  agEditUser,
+  agDeleteUser,
+  agClearSearch,
+};
+
+// Adds the 16 x 16 picture of the glyph (masked) and answers its index.
+Integer AddActionImage(TCustomImageList* List, TActionGlyph Glyph);
+
+// The program's 32 x 32 icon, made on first use and kept for the process.
+HICON GetProgramIcon();

@@ -1,0 +1,163 @@
+#pragma once
+// The Office 2003 look: toolbars with a two-colour gradient across their
+// thickness and rounded corners, dock sites with their own gradient, menus
+// with a gradient glyph band, gradient-filled hot and pressed items and grip
+// dots. Every colour comes from the Office 11 palette by its role.
+#include "ui/bars/gxBarFlatPainter.h"
+#include "ui/foundation/gxOffice11.h"
+
+// The palette colours the painter uses, by what they are for.
+enum TgxBarOffice11Role {
+  o11ToolbarLight,
+  o11ToolbarDark,
+  o11DockColor1,
+  o11DockColor2,
+  o11MarkLight,  // + mark state (normal 0, hot 1, pressed 2) * o11MarkStateStep
+  o11MarkDark,
+  o11MarkCorner,
+  o11MarkLightHot,
+  o11MarkDarkHot,
+  o11MarkCornerHot,
+  o11MarkLightPressed,
+  o11MarkDarkPressed,
+  o11MarkCornerPressed,
+  o11BarShadow,
+  o11BarCorner,
+  o11GripDark,
+  o11GripLight,
+  o11SeparatorDark,
+  o11SeparatorLight,
+  o11MarkGlyphDark,
+  o11MarkGlyphLight,
+  o11FloatingBorder,
+  o11FloatingInner,
+  o11Caption,
+  o11CaptionText,
+  o11CaptionGlyphHot,
+  o11CaptionGlyphPressed,
+  o11Window,
+  o11Border,
+  o11Selection,
+  o11HotFirst,
+  o11HotSecond,
+  o11HighlightFrame,
+  o11PressedFirst,
+  o11PressedSecond,
+  o11Checked,
+  o11CheckedHot,
+  o11Parent,
+  o11DetachCaption,
+  o11Text,
+  o11DisabledText,
+  o11SelectedText,
+  o11MenuBandLight,
+  o11MenuBandDark,
+  o11MenuBandLightNonRecent,
+  o11MenuBandDarkNonRecent,
+  o11Shadow,
+  o11CalendarHeader,
+  o11RoleCount
+};
+inline constexpr Integer o11MarkStateStep = o11MarkLightHot - o11MarkLight;
+
+// The role's colour in the palette as it is now (an RGB value).
+TColor GetOffice11RoleColor(TgxBarOffice11Role Role);
+// The palette entry a role reads, or -1 for the roles the palette derives.
+Integer GetOffice11RoleEntry(TgxBarOffice11Role Role);
+
+class TgxBarOffice11Painter : public TgxBarFlatPainter {
+  RTL_CLASS(TgxBarOffice11Painter, TgxBarFlatPainter)
+
+ public:
+  TgxBarOffice11Painter();
+  ~TgxBarOffice11Painter() override;
+
+  // ---- its own operations
+  // Grip dots: a row when Horizontal, else a column.
+  virtual void DrawGripDots(HDC DC, bool Horizontal, const TRect& R);
+  virtual Integer GetGripExtra() { return 2; }
+  // The glyph column of a sub-menu item: the band gradient from the
+  // menu's left edge over ColumnWidth (darker for non-recent items), the
+  // extra width beside it in the dark colour, the rest of the item in
+  // Brush.
+  virtual void DrawMenuGlyphBand(HDC DC, const TRect& ItemRect, Integer MenuLeft, Integer ColumnWidth,
+                                 Integer ExtraWidth, bool NonRecent, HBRUSH Brush);
+  // The dock site's gradient colour at X of a site Width wide.
+  TColor GetDockColorAt(Integer X, Integer Width, Integer Align);
+
+  // ---- what it changes of the flat look
+  void DrawGlyphHighlight(HDC DC, const TRect& R, const TgxBarGlyphStates& States, bool FrameAsked,
+                          HBRUSH Brush) override;
+  void FrameSelectedRect(HDC DC, const TRect& R) override { FrameOffice11Selection(DC, R); }
+  TColor GetStateTextColor(bool Selected, bool Flat) override;
+  void GetGrayedTextColors(bool Selected, bool Flat, TColor& Color1, TColor& Color2) override;
+  bool IsOffice11Style() override { return true; }
+  TColor GetCaptionColor(bool Active) override { return GetOffice11RoleColor(o11Caption); }
+  TColor GetCaptionTextColor() override { return GetOffice11RoleColor(o11CaptionText); }
+  TColor GetCaptionGlyphColor(Integer State) override;
+  void DrawMarkBackground(IgxBarToolbarWindow* AWindow, HDC DC, HBRUSH Brush, const TRect& R) override;
+  void DrawMarkGlyphs(IgxBarToolbarWindow* AWindow, HDC DC, const TRect& R) override;
+  void DrawSubMenuExpandButton(HDC DC, bool Hot, const TRect& R, Integer MarkSize) override;
+  void DrawButtonFrame(HDC DC, bool Pressed, bool DrawnSelected, bool Enabled, HBRUSH BarBrush, TRect& R) override;
+  bool UsesFlatGlyphs() override { return false; }
+  bool UsesFlatDisabledGlyphs() override { return false; }
+  bool IsBarBackgroundSolid() override;
+  HBRUSH GetBorderBrush() override;
+  Integer GetFingerIndent() override { return TgxBarFlatPainter::GetFingerIndent() + GetGripExtra(); }
+  Integer GetFloatingFrameWidth() override { return 3; }
+  Integer GetFloatingFrameHeight() override { return 3; }
+  Integer GetFloatingExtra() override { return 2; }
+  void DrawDockSiteBackground(TgxDockControl* ADockControl, HDC DC, const TRect& R) override;
+  bool UsesThemeBackground() override { return true; }
+  bool JoinsMenuToOwner(bool Docked) override { return true; }
+  HBRUSH GetParentBrush(TgxBarManager* AManager) override;
+  void DrawMenuOwnerFrame(HDC DC, const TRect& R) override;
+  void DrawMenuOwnerLink(HDC DC, const TRect& LinkRect, const TRect& R, const TRect& SubMenuRect) override;
+  void PaintDockedBarBackground(IgxBarToolbarWindow* AWindow, HDC DC, HBRUSH Brush, const TRect& R) override;
+  void PaintFloatingBarBackground(IgxBarToolbarWindow* AWindow, HDC DC, HBRUSH Brush, const TRect& R,
+                                  const TRect& ClipRect) override;
+  void FillBarRemainder(TCustomgxBarControl* ABarControl, HDC DC, const TRect& R) override;
+  HBRUSH GetToolbarBrush() override;
+  HBRUSH GetAlternateToolbarBrush() override;
+  HBRUSH GetFaceBrush() override;
+  HBRUSH GetSelectionBrush() override;
+  Integer GetComboArrowWidth(Integer ZeroWidth) override { return 13; }
+  TRect GetDockedBarMargins(IgxBarToolbarWindow* AWindow) override;
+  void DrawBarSeparator(bool Across, HDC DC, HBRUSH Brush, const TRect& R) override;
+  void DrawCaptionButtonFace(HDC DC, Integer State, const TRect& R, bool Active) override;
+  void DrawDockedBarFrame(IgxBarToolbarWindow* AWindow, HDC DC, const TRect& R) override;
+  void DrawFloatingFrame(IgxBarToolbarWindow* AWindow, HDC DC, const TRect& R) override;
+  void DrawFloatingCaption(IgxBarToolbarWindow* AWindow, HDC DC, HBRUSH Brush, const TRect& WindowRect,
+                           const TRect& CaptionRect) override;
+  TRect GetBarMarkRect(IgxBarToolbarWindow* AWindow) override;
+  void InvalidateBarMark(IgxBarToolbarWindow* AWindow) override;
+  TColor GetSeparatorLineColor() override { return GetOffice11RoleColor(o11SeparatorDark); }
+  HBRUSH GetMenuBrush() override { return GetToolbarBrush(); }
+  bool HasMenuGlyphBand() override { return true; }
+  TRect CalcDetachCaptionRect(const TRect& R) override { return TRect{R.Left + 2, R.Top + 4, R.Right - 2, R.Bottom - 4}; }
+  void CalcMenuMarkMetrics(TuiCanvas* ACanvas, Integer TextSize, Integer& MarkSize, Integer& ArrowWidth) override;
+  Integer GetTearOffCaptionHeight(Integer CaptionTextHeight) override { return CaptionTextHeight + 5; }
+  void DrawMenuWindowFrame(HDC DC, const TRect& WindowRect, Integer DetachCaptionHeight, bool CaptionHot) override;
+  void DrawMenuClientFrame(HDC DC, HBRUSH Brush, const TRect& R, bool HasDetachCaption) override;
+  void DrawDetachCaption(HDC DC, const TRect& R, bool Hot) override;
+  void DrawComboListFrame(HDC DC, TColor Color, const TRect& R) override;
+  HBRUSH GetOwnerToolbarBrush() override { return GetToolbarBrush(); }
+  bool IsEditFrameState(Integer PaintType) override { return PaintType == 0 || PaintType == 3; }
+  void DrawEditBorder(HDC DC, TRect& R, bool DrawnSelected, bool NonRecent, bool Enabled, bool ParentFace,
+                      HBRUSH BarBrush, HBRUSH ParentBrush) override;
+  bool IsEditHot(bool InMenu, bool Selected, bool NonRecent) override { return InMenu && Selected; }
+  void DrawComboArrowButton(HDC DC, TRect& R, HBRUSH Brush, HBRUSH ControlBrush, HBRUSH BarBrush, bool Hot,
+                            bool Enabled, bool DroppedDown) override;
+  void DrawCalendarButton(HDC DC, bool Pressed, const String& Caption, const TRect& R) override;
+  TColor GetCalendarHeaderColor() override { return GetOffice11RoleColor(o11CalendarHeader); }
+  HBRUSH GetShadowBrush() override { return GetBorderBrush(); }
+  TColor GetEditBrushColor(TCustomgxBarControl* ABarControl) override { return clBtnFace; }
+  TColor GetEditDisabledTextColor() override { return GetOffice11RoleColor(o11DisabledText); }
+  HBRUSH GetPressedItemBrush() override { return GetToolbarBrush(); }
+
+ private:
+  // The band colour of the toolbar gradient at row or column I of a
+  // toolbar window N pixels thick.
+  static TColor BandColorAt(TColor Light, TColor Dark, Integer N, Integer I);
+  void PaintBand(IgxBarToolbarWindow* AWindow, HDC DC, const TRect& Window, const TRect& Part);
+};
