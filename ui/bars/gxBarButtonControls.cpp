@@ -21,11 +21,6 @@ bool IsCustomizingOrDesigning(TgxBarItemControl* Control) {
   return bar != nullptr && bar->IsCustomizing();
 }
 
-// The bar leaves the keyboard-and-menu state it holds.
-void LeaveIfFocused(TCustomgxBarControl* Bar) {
-  if (Bar != nullptr && Bar->GetActive()) Bar->LeaveBar();
-}
-
 // A drop-down's bar control goes away when it closes.
 void CloseBarControl(TCustomgxBarControl* Bar) {
   if (Bar == nullptr || !IsBarControlAlive(Bar) || Bar->IsDestroyingBar()) return;
@@ -241,7 +236,7 @@ void TgxBarButtonLikeControl::CloseUp(bool IsSelected, bool& Handled) {
     TgxBarItemControl::CloseUp(IsSelected, Handled);
     return;
   }
-  if (GetParent()->GetPressed() && IsDroppedDown()) LeaveIfFocused(GetParent());
+  if (GetParent()->GetPressed() && IsDroppedDown()) GetParent()->LeaveIfFocused();
 }
 
 // ---------------------------------------------------------------- button
@@ -421,7 +416,7 @@ void TgxBarButtonControl::DoDropDown(bool ByMouse, bool Flag) {
 void TgxBarButtonControl::CloseUp(bool IsSelected, bool& Handled) {
   TCustomgxBarControl* parent = GetParent();
   if (IsSelected && parent->GetPressed() && IsDroppedDown() && GetHotPartIndex() == 0) {
-    if (parent->GetBehaviorFlags() & 0x200) LeaveIfFocused(parent);
+    if (parent->GetBehaviorFlags() & 0x200) parent->LeaveIfFocused();
     parent->SetSelectedItemControl(this);
     return;
   }

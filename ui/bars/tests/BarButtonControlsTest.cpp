@@ -15,6 +15,7 @@
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/bars/tests/MenuTestSupport.h"
 #include "ui/bars/tests/TestBarControl.h"
 
 using namespace bars_test;
@@ -350,4 +351,102 @@ TEST(BarButtonControls, CaptionedSeparatorsInAMenu) {
   const TFontStyles before = f.Menu->GetBarCanvas()->GetFont()->GetStyle();
   s0->PaintTo(f.Menu->GetBarCanvas(), s0->GetViewInfo()->GetBounds(), 1);
   EXPECT_EQ(f.Menu->GetBarCanvas()->GetFont()->GetStyle(), before);
+}
+
+namespace {
+
+void SendMouse(DWORD Flags) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = Flags;
+  SendInput(1, &input, sizeof(INPUT));
+}
+
+// Pumps until Done holds, at most a tenth of a second.
+template <typename F>
+bool PumpUntil(F Done) {
+  for (int i = 0; i < 20 && !Done(); ++i) {
+    Sleep(5);
+    Pump();
+  }
+  return Done();
+}
+
+}  // namespace
+
+TEST(BarButtonControls, RealPressesShowThePressedFaceAndOpenTheArrow) {
+  TButtonBarFixture f;
+  TgxBarButton* b = f.NewButton("split", bsDropDown);
+  b->SetDropDownMenu(f.DropDown);
+  f.Show({b});
+  TgxBarControl* w = f.Toolbar->GetControl();
+  TgxBarButtonControl* c = f.OnToolbar(0);
+  c->CalcParts();
+  const TRect r = c->GetViewInfo()->GetBounds();
+  auto screen = [&](Integer X, Integer Y) {
+    POINT p{X, Y};
+    ClientToScreen(w->GetHandle(), &p);
+    return p;
+  };
+  const Integer y = (r.Top + r.Bottom) / 2;
+  const POINT face = screen(r.Left + 3, y), arrow = screen(r.Right - 2, y), outside = screen(r.Right + 40, y);
+
+  // Held on the face: pressed look; moved away while held: not.
+  SetCursorPos(face.x, face.y);
+  Pump();
+  SendMouse(MOUSEEVENTF_LEFTDOWN);
+  EXPECT_TRUE(PumpUntil([&] { return c->IsPressedLook(); }));
+  EXPECT_EQ(c->GetHotPartIndex(), 0);
+  SetCursorPos(outside.x, outside.y);
+  EXPECT_TRUE(PumpUntil([&] { return !c->IsPressedLook(); }));
+  SendMouse(MOUSEEVENTF_LEFTUP);
+  PumpUntil([] { return false; });
+  EXPECT_TRUE(f.Clicks.empty());
+  EXPECT_EQ(f.DropDown->Openings, 0);
+
+  // A press on the arrow opens the drop-down and clicks nothing.
+  TMenuCloser closer(200);
+  SetCursorPos(arrow.x, arrow.y);
+  Pump();
+  SendMouse(MOUSEEVENTF_LEFTDOWN);
+  EXPECT_TRUE(PumpUntil([&] { return f.DropDown->Openings == 1; }));
+  SendMouse(MOUSEEVENTF_LEFTUP);
+  PumpUntil([&] { return f.DropDown->BarControl() == nullptr; });
+  EXPECT_TRUE(f.Clicks.empty());
+}
+
+TEST(BarButtonControls, APressOnAnOpenDropDownButton) {
+  TButtonBarFixture f;
+  TgxBarButton* b = f.NewButton("split", bsDropDown);
+  b->SetDropDownMenu(f.DropDown);
+  f.Show({b});
+  TgxBarControl* w = f.Toolbar->GetControl();
+  TgxBarButtonControl* c = f.OnToolbar(0);
+  c->CalcParts();
+  const TRect r = c->GetViewInfo()->GetBounds();
+  const Integer y = (r.Top + r.Bottom) / 2;
+  auto open = [&] {
+    w->EnterBar(c);
+    c->EnterButtonDownMode(true);
+    ASSERT_TRUE(c->IsDroppedDown());
+  };
+  // On the face: the bar selects the button again, its menu stays.
+  open();
+  c->MouseMove({}, r.Left + 2, y);
+  bool handled = false;
+  c->CloseUp(true, handled);
+  EXPECT_FALSE(handled);
+  EXPECT_EQ(w->GetSelectedControl(), c);
+  EXPECT_TRUE(c->IsDroppedDown());
+  // On the arrow: the bar leaves, which closes the menu.
+  c->MouseMove({}, r.Right - 2, y);
+  c->CloseUp(true, handled);
+  Pump();
+  EXPECT_FALSE(c->IsDroppedDown());
+  EXPECT_FALSE(w->GetActive());
+  // Another control's press: the base close-up ends the button-down mode.
+  w->SetPressed(true);
+  c->CloseUp(false, handled);
+  EXPECT_FALSE(w->GetPressed());
+  EXPECT_EQ(w->GetSelectedControl(), c);
 }
