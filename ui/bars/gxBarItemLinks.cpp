@@ -123,6 +123,7 @@ void TgxBarItemLink::Assign(TPersistent* Source) {
   FUserDefine = other->FUserDefine;
   Data = other->Data;
   SetVisible(other->FVisible);
+  FMergedFromBar = GetMergingBar();
 }
 
 void TgxBarItemLink::SetBeginGroup(bool Value) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gui/Application.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
@@ -103,6 +104,7 @@ TgxBarManager::TgxBarManager(TComponent* AOwner) : TComponent(CheckedOwner(AOwne
   };
   FGlyphSize = FImageOptions->ComputeGlyphSize();
   FPopupMenuLinks = std::make_unique<TgxBarPopupMenuLinks>(this);
+  if (!IsDesigning()) FSavedState = std::make_unique<TMemIniFile>(String());
   RefreshFlatColors();
   RecalcMostRecentlyUsedUseCount();
 }
@@ -255,6 +257,7 @@ void TgxBarManager::Loaded() {
   if (IsUpdateLocked()) return;
   FInternalState |= bmsLoading;
   TScopeExit clear([this] { FInternalState &= static_cast<Word>(~bmsLoading); });
+  LoadedLayout();
   if (IsDesigning()) {
     // A stable exchange sort of the items by category.
     for (bool swapped = true; swapped;) {
@@ -725,11 +728,6 @@ void TgxBarManager::ResetUsageDataWithConfirmation() {
     ResetUsageData();
 }
 
-void TgxBarManager::ResetUsageData() {
-  BeginUpdate();
-  TScopeExit end([this] { EndUpdate(); });
-  if (OnResetUsageData) OnResetUsageData(this);
-}
 
 // ---------------------------------------------------------------- styles and painter
 
