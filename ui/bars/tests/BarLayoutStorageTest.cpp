@@ -9,7 +9,10 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/Strings.h"
+#include "ui/bars/gxBarCategories.h"
 #include "ui/bars/gxBarDockSites.h"
+#include "ui/bars/gxBarItemRegistry.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarLayoutStorage.h"
 #include "ui/bars/gxBarManager.h"
@@ -174,6 +177,348 @@ TEST(BarLayoutStorage, FileAndStreamHoldTheSameTextAndSavingTwiceKeepsOneCopy) {
   g.Manager->LoadFromIniFile(name);
   EXPECT_EQ(SavedText(g.Manager), kSmallLayoutText);
   f.Manager->SaveToIniFile(String());  // nothing without a name
+}
+
+// The program's designed layout, built the same way each time: three
+// toolbars (two docked at the top, one floating) and a user dock site.
+struct TDesigned : TLayoutForm {
+  TgxBarDockControl* Dock;
+
+  explicit TDesigned(bool Loading = false) : TLayoutForm(Loading) {
+    Dock = new TgxBarDockControl(Form);
+    Dock->SetName("Dock1");
+    Dock->SetBarManager(Manager);
+    Dock->SetParent(Form);
+    Dock->SetDockAlign(dalBottom);
+    TTestBarItem* a = AddItem("a");
+    TTestBarItem* b = AddItem("b");
+    TTestBarItem* c = AddItem("c");
+    TTestBarItem* d = AddItem("d");
+    TgxBar* standard = AddBar("Standard", dsTop);
+    for (TTestBarItem* item : {a, b, c}) standard->GetItemLinks()->AddItem(item);
+    TgxBar* format = AddBar("Format", dsTop);
+    format->SetRow(1);
+    for (TTestBarItem* item : {c, d}) format->GetItemLinks()->AddItem(item);
+    TgxBar* tools = AddBar("Tools", dsNone);
+    tools->SetFloatLeft(40);
+    tools->SetFloatTop(50);
+    tools->GetItemLinks()->AddItem(d);
+    if (Loading) EndLoading();
+    Form->Show();
+    for (Integer i = 0; i < 3; ++i) Bar(i)->SetVisible(true);
+    Pump();
+  }
+};
+
+TEST(BarLayoutStorage, RoundTripRestoresToolbarsLinksAndOptions) {
+  String text;
+  {
+    TDesigned f;
+    TgxBarManager* m = f.Manager;
+    m->SetShowHint(false);
+    m->SetShowShortCutInHint(true);
+    m->SetMenuAnimations(maFade);
+    m->GetImageOptions()->SetLargeIcons(true);
+    m->SetMenusShowRecentItemsFirst(false);
+    m->SetShowFullMenusAfterDelay(false);
+    TgxBar* standard = f.Bar(0);
+    standard->SetCaption("Mine");
+    standard->SetDockingStyle(dsBottom);
+    standard->GetItemLinks()->Move(1, 0);  // b, a, c
+    TgxBarItemLink* b = standard->GetItemLinks()->GetLink(0);
+    b->SetBeginGroup(true);
+    b->SetUserCaption("Bee");
+    b->SetUserPaintStyle(psCaptionGlyph);
+    b->SetUserWidth(77);
+    TBitmap glyph;
+    glyph.SetSize(4, 4);
+    b->SetUserGlyph(&glyph);
+    TgxBarItemLink* a = standard->GetItemLinks()->GetLink(1);
+    a->SetButtonGroup(bgpStart);
+    a->SetPosition(ipContinuesRow);
+    a->SetViewLevels({ivlSmallIcon});
+    a->SetVisible(false);
+    TgxBarItemLink* c = standard->GetItemLinks()->GetLink(2);
+    c->SetUseCount(7);
+    c->TouchRecent(false);
+    f.Bar(1)->SetDockControl(f.Dock);
+    f.Bar(1)->SetDockedDockControl(f.Dock);
+    f.Bar(1)->SetOneOnRow(true);
+    TgxBar* tools = f.Bar(2);
+    tools->SetVisible(false);
+    tools->SetFloatLeft(300);
+    tools->SetFloatTop(310);
+    tools->SetFloatClientWidth(150);
+    tools->SetFloatClientHeight(40);
+    Pump();
+    text = SavedText(m);
+  }
+  // What only a style with recent items stores.
+  EXPECT_NE(text.find("MenusShowRecentItemsFirst=0"), String::npos);
+  EXPECT_NE(text.find("RecentIndex=0"), String::npos);
+  EXPECT_NE(text.find("UseCount=7"), String::npos);
+  EXPECT_NE(text.find("DockControl=Dock1"), String::npos);
+
+  TDesigned g;
+  LoadText(g.Manager, text);
+  Pump();
+  TgxBarManager* m = g.Manager;
+  EXPECT_FALSE(m->GetShowHint());
+  EXPECT_TRUE(m->GetShowShortCutInHint());
+  EXPECT_EQ(m->GetMenuAnimations(), maFade);
+  EXPECT_TRUE(m->GetImageOptions()->GetLargeIcons());
+  EXPECT_FALSE(m->GetMenusShowRecentItemsFirst());
+  EXPECT_FALSE(m->GetShowFullMenusAfterDelay());
+  TgxBar* standard = g.Bar(0);
+  EXPECT_EQ(standard->GetCaption(), "Mine");
+  EXPECT_EQ(standard->GetDockingStyle(), dsBottom);
+  EXPECT_TRUE(standard->GetVisible());
+  EXPECT_EQ(TLayoutForm::Names(standard->GetItemLinks()), "b,a,c");
+  TgxBarItemLink* b = standard->GetItemLinks()->GetLink(0);
+  EXPECT_TRUE(b->GetStoredBeginGroup());
+  EXPECT_EQ(b->GetUserDefine(), (TgxBarUserDefines{udCaption, udGlyph, udPaintStyle, udWidth}));
+  EXPECT_EQ(b->GetUserCaption(), "Bee");
+  EXPECT_EQ(b->GetUserPaintStyle(), psCaptionGlyph);
+  EXPECT_EQ(b->GetUserWidth(), 77);
+  TgxBarItemLink* a = standard->GetItemLinks()->GetLink(1);
+  EXPECT_EQ(a->GetButtonGroup(), bgpStart);
+  EXPECT_EQ(a->GetPosition(), ipContinuesRow);
+  EXPECT_EQ(a->GetViewLevels(), TgxBarItemViewLevels{ivlSmallIcon});
+  EXPECT_FALSE(a->GetVisible());
+  TgxBarItemLink* c = standard->GetItemLinks()->GetLink(2);
+  EXPECT_EQ(c->GetUseCount(), 7u);
+  EXPECT_EQ(c->RecentIndex(), 0);
+  EXPECT_EQ(g.Bar(1)->GetDockControl(), g.Dock);
+  EXPECT_EQ(g.Bar(1)->GetDockedDockControl(), g.Dock);
+  EXPECT_TRUE(g.Bar(1)->GetOneOnRow());
+  TgxBar* tools = g.Bar(2);
+  EXPECT_FALSE(tools->GetVisible());
+  EXPECT_EQ(tools->GetFloatLeft(), 300);
+  EXPECT_EQ(tools->GetFloatTop(), 310);
+  EXPECT_EQ(tools->GetFloatClientWidth(), 150);
+  EXPECT_EQ(tools->GetFloatClientHeight(), 40);
+  // Everything else stored comes back too: saving again gives the same text.
+  EXPECT_EQ(SavedText(m), text);
+}
+
+// One toolbar "Standard" with the links of the given items.
+struct TOneBar : TLayoutForm {
+  explicit TOneBar(std::initializer_list<const char*> Items, std::initializer_list<const char*> Linked)
+      : TLayoutForm(false) {
+    Manager->SetStyle(bmsStandard);
+    for (const char* name : Items) AddItem(name);
+    TgxBar* bar = AddBar("Standard", dsTop);
+    for (const char* name : Linked) bar->GetItemLinks()->AddItem(Manager->GetItemByName(name));
+  }
+};
+
+const char* const kMain = "[MainForm.gxBarManager1.Main]\r\nBarCount=1\r\n";
+
+String Link(Integer I, const String& Keys) {
+  return "[MainForm.gxBarManager1.Bar0.ItemLink" + IntToStr(I) + "]\r\n" + Keys;
+}
+
+TEST(BarLayoutStorage, StoredLinksReplaceTheDesignedOnesAndLinksOfNewItemsStay) {
+  const String itemsABC = "[MainForm.gxBarManager1.Items]\r\nItemCount=3\r\na=1\r\nb=1\r\nc=1\r\n";
+  struct TCase {
+    std::initializer_list<const char*> Linked;
+    String Text;
+    const char* Expected;
+  } cases[] = {
+      // An older layout without the items section: all designed links go.
+      {{"a", "n", "b"}, String(kMain) + "[MainForm.gxBarManager1.Bar0]\r\nItemLinkCount=1\r\n" + Link(0, "ItemName=c\r\n"),
+       "c"},
+      // n came after a and stays behind it.
+      {{"a", "n", "b", "c"},
+       String(kMain) + itemsABC + "[MainForm.gxBarManager1.Bar0]\r\nItemLinkCount=3\r\n" + Link(0, "ItemName=c\r\n") +
+           Link(1, "ItemName=a\r\n") + Link(2, "ItemName=b\r\n"),
+       "c,a,n,b"},
+      // n was first and is first again.
+      {{"n", "a", "b"},
+       String(kMain) + itemsABC + "[MainForm.gxBarManager1.Bar0]\r\nItemLinkCount=2\r\n" + Link(0, "ItemName=b\r\n") +
+           Link(1, "ItemName=a\r\n"),
+       "n,b,a"},
+      // Its predecessor is gone: it stays after the stored links.
+      {{"c", "n"},
+       String(kMain) + itemsABC + "[MainForm.gxBarManager1.Bar0]\r\nItemLinkCount=1\r\n" + Link(0, "ItemName=a\r\n"),
+       "a,n"},
+      // An unknown item drops its link; a section without a name leaves an
+      // empty link.
+      {{"a"},
+       String(kMain) + "[MainForm.gxBarManager1.Bar0]\r\nItemLinkCount=3\r\n" + Link(0, "ItemName=zz\r\n") +
+           Link(1, "BeginGroup=1\r\n") + Link(2, "ItemName=b\r\n"),
+       "-,b"},
+  };
+  for (const TCase& c : cases) {
+    TOneBar f({"a", "b", "c", "n"}, c.Linked);
+    LoadText(f.Manager, c.Text);
+    EXPECT_EQ(TLayoutForm::Names(f.Links(0)), c.Expected) << c.Text;
+  }
+}
+
+TEST(BarLayoutStorage, LinkValuesOfOlderAndHostileFiles) {
+  struct TCase {
+    const char* Keys;
+    TgxBarUserDefines Defines;
+    TgxBarPaintStyle PaintStyle;
+    Integer Width;
+    TgxBarItemPosition Position;
+    TgxBarButtonGroupPosition ButtonGroup;
+    TgxBarItemViewLevels Levels;
+  } cases[] = {
+      // A one-character set is an older file's decimal number.
+      {"UserDefine=5\r\nUserPaintStyle=2\r\n", {udCaption, udPaintStyle}, psCaptionInMenu, 0, ipBeginsNewRow, bgpNone,
+       {ivlLargeIconWithText, ivlSmallIconWithText, ivlSmallIcon, ivlControlOnly}},
+      // The width is 100 when missing.
+      {"UserDefine=08\r\n", {udWidth}, psStandard, 100, ipBeginsNewRow, bgpNone,
+       {ivlLargeIconWithText, ivlSmallIconWithText, ivlSmallIcon, ivlControlOnly}},
+      // Out-of-range ordinals keep the value in force; sets keep their four bits.
+      {"UserDefine=FF\r\nUserPaintStyle=9\r\nUserWidth=5\r\nPosition=7\r\nButtonGroup=-1\r\nViewLevels=F1\r\n",
+       {udCaption, udGlyph, udPaintStyle, udWidth}, psStandard, 5, ipBeginsNewRow, bgpNone, {ivlLargeIconWithText}},
+      {"Position=2\r\nButtonGroup=2\r\nViewLevels=04\r\n", {}, psStandard, 0, ipContinuesRow, bgpMember,
+       {ivlSmallIcon}},
+  };
+  for (const TCase& c : cases) {
+    TOneBar f({"a"}, {"a"});
+    LoadText(f.Manager, String(kMain) + "[MainForm.gxBarManager1.Bar0]\r\nItemLinkCount=1\r\n" +
+                            Link(0, String("ItemName=a\r\n") + c.Keys));
+    ASSERT_EQ(f.Links(0)->GetCount(), 1) << c.Keys;
+    TgxBarItemLink* link = f.Links(0)->GetLink(0);
+    EXPECT_EQ(link->GetUserDefine(), c.Defines) << c.Keys;
+    EXPECT_EQ(link->GetUserPaintStyle(), c.PaintStyle) << c.Keys;
+    EXPECT_EQ(link->GetUserWidth(), c.Width) << c.Keys;
+    EXPECT_EQ(link->GetPosition(), c.Position) << c.Keys;
+    EXPECT_EQ(link->GetButtonGroup(), c.ButtonGroup) << c.Keys;
+    EXPECT_EQ(link->GetViewLevels(), c.Levels) << c.Keys;
+  }
+}
+
+TEST(BarLayoutStorage, HostileCountsAndOrdinalsLoadOnlyWhatTheFileHolds) {
+  TOneBar f({"a", "b"}, {"a"});
+  f.Bar(0)->SetVisible(true);
+  const String text = "[MainForm.gxBarManager1.Main]\r\nBarCount=1000000\r\nMenuAnimations=300\r\n"
+                      "[MainForm.gxBarManager1.Bar0]\r\nRow=1000000000\r\nDockingStyle=9\r\nDockedDockingStyle=-3\r\n"
+                      "Visible=1\r\nItemLinkCount=1000000\r\n" +
+                      Link(0, "ItemName=a\r\n") + Link(5, "ItemName=b\r\n") +
+                      "[MainForm.gxBarManager1.Bar3]\r\nCaption=Third\r\nRow=1000000000\r\nItemLinkCount=-5\r\n";
+  f.Manager->SetMenuAnimations(maSlide);
+  LoadText(f.Manager, text);
+  TgxBarManager* m = f.Manager;
+  EXPECT_EQ(m->GetMenuAnimations(), maSlide);
+  // Two bar sections: two toolbars; two link sections: two links (the one
+  // numbered beyond the count of sections is never read).
+  ASSERT_EQ(m->GetBars()->GetCount(), 2);
+  EXPECT_EQ(TLayoutForm::Names(f.Links(0)), "a,-");
+  EXPECT_EQ(f.Bar(0)->GetDockingStyle(), dsTop);
+  EXPECT_EQ(f.Bar(0)->GetDockedDockingStyle(), dsTop);
+  EXPECT_EQ(f.Bar(1)->GetCaption(), "Third");
+  EXPECT_EQ(f.Links(1)->GetCount(), 0);
+  TgxDockControl* top = m->GetBars()->GetDockControl(dsTop);
+  EXPECT_LE(top->RowCount(), 2);
+  EXPECT_LE(f.Bar(0)->GetRow(), 2);
+}
+
+TEST(BarLayoutStorage, AUserGlyphThatIsNoBitmapLeavesTheLinkWithoutOne) {
+  // Only the registry stores glyphs; the ini store's reading never looks.
+  TOneBar f({"a"}, {"a"});
+  TMemIniFile ini("");
+  ini.WriteString("\\Software\\T\\Bar0", "ItemLinkCount", "1");
+  ini.WriteString("\\Software\\T\\Bar0\\ItemLink0", "ItemName", "a");
+  ini.WriteString("\\Software\\T\\Bar0\\ItemLink0", "UserDefine", "03");
+  ini.WriteString("\\Software\\T\\Bar0\\ItemLink0", "UserCaption", "x");
+  ini.WriteString("\\Software\\T\\Bar0\\ItemLink0", "UserGlyph", "0102030405");
+  f.Bar(0)->ToolbarLayoutRead(&ini, "\\Software\\T\\", false, true, 0);
+  ASSERT_EQ(f.Links(0)->GetCount(), 1);
+  EXPECT_EQ(f.Links(0)->GetLink(0)->GetUserDefine(), TgxBarUserDefines{udCaption});
+  EXPECT_EQ(f.Links(0)->GetLink(0)->GetUserCaption(), "x");
+}
+
+TEST(BarLayoutStorage, AToolbarWhoseReadingRaisesStaysVisibleAndTheRestLoads) {
+  TOneBar f({"a", "b"}, {"a"});
+  f.AddBar("Second", dsTop)->GetItemLinks()->AddItem(f.Manager->GetItemByName("b"));
+  f.Form->Show();
+  f.Bar(0)->SetVisible(true);
+  f.Bar(1)->SetVisible(true);
+  f.Manager->OnBarVisibleChange = [](TgxBarManager*, TgxBar* Bar) {
+    if (Bar->GetCaption() == "Standard" && !Bar->GetVisible()) throw EgxException("refused");
+  };
+  LoadText(f.Manager, "[MainForm.gxBarManager1.Main]\r\nBarCount=2\r\n"
+                      "[MainForm.gxBarManager1.Bar0]\r\nCaption=Renamed\r\nVisible=0\r\nItemLinkCount=0\r\n"
+                      "[MainForm.gxBarManager1.Bar1]\r\nCaption=Other\r\nVisible=0\r\nItemLinkCount=0\r\n");
+  EXPECT_TRUE(f.Bar(0)->GetVisible());
+  EXPECT_EQ(f.Bar(0)->GetCaption(), "Standard");
+  EXPECT_EQ(f.Bar(1)->GetCaption(), "Other");
+  EXPECT_FALSE(f.Bar(1)->GetVisible());
+}
+
+TEST(BarLayoutStorage, MergedToolbarsAndLinksAndUnnamedItemsAreNotWritten) {
+  TOneBar f({"a", "b"}, {"a"});
+  auto* unnamed = new TTestBarItem(f.Form);
+  f.Links(0)->AddItem(unnamed);
+  TgxBar* child = f.AddBar("Child", dsTop);
+  child->GetItemLinks()->AddItem(f.Manager->GetItemByName("b"));
+  child->SetVisible(true);
+  TgxBar* made = f.AddBar("Made", dsTop);
+  made->GetMergeData()->CreatedByMerge = true;
+  f.Bar(0)->Merge(child);
+  EXPECT_EQ(TLayoutForm::Names(f.Links(0)), "a,,b");
+  EXPECT_FALSE(child->GetVisible());
+  TMemIniFile ini("");
+  f.Manager->BarLayoutSave(&ini, "X.", false);
+  EXPECT_EQ(ini.ReadInteger("X.Main", "BarCount", 0), 2);
+  EXPECT_FALSE(ini.SectionExists("X.Bar2"));
+  EXPECT_EQ(ini.ReadInteger("X.Bar0", "ItemLinkCount", 0), 1);
+  // Merged into Standard, Child stores its visibility from before.
+  EXPECT_TRUE(ini.ReadBool("X.Bar1", "Visible", false));
+  f.Bar(0)->UnMerge(child);
+  EXPECT_EQ(TLayoutForm::Names(f.Links(0)), "a,");
+  EXPECT_TRUE(child->GetVisible());
+}
+
+TEST(BarLayoutStorage, ADockControlOnAFrameIsStoredByItsFormAndFrame) {
+  TOneBar f({"a"}, {"a"});
+  auto* frame = new TFrame(f.Form);
+  frame->SetName("Frame1");
+  frame->SetParent(f.Form);
+  frame->SetBounds(0, 200, 300, 100);
+  auto* dock = new TgxBarDockControl(frame);
+  dock->SetName("Dock1");
+  dock->SetBarManager(f.Manager);
+  dock->SetParent(frame);
+  auto* local = new TgxBarDockControl(f.Form);
+  local->SetName("Dock2");
+  local->SetBarManager(f.Manager);
+  local->SetParent(f.Form);
+  EXPECT_EQ(gxBarDockControlPath(f.Manager, dock), "MainForm.Frame1.Dock1");
+  EXPECT_EQ(gxBarDockControlPath(f.Manager, local), "Dock2");
+  EXPECT_EQ(gxBarFindDockControl(f.Manager, "MainForm.Frame1.Dock1"), dock);
+  EXPECT_EQ(gxBarFindDockControl(f.Manager, "mainform.Frame1.Dock1"), dock);
+  EXPECT_EQ(gxBarFindDockControl(f.Manager, "Dock2"), local);
+  for (const char* bad : {"", "Nowhere.Dock1", "MainForm.Frame1", "MainForm.Frame1.Dock9", "Frame1"})
+    EXPECT_EQ(gxBarFindDockControl(f.Manager, bad), nullptr) << bad;
+
+  f.Bar(0)->SetDockControl(dock);
+  const String text = SavedText(f.Manager);
+  EXPECT_NE(text.find("DockControl=MainForm.Frame1.Dock1\r\n"), String::npos);
+  f.Bar(0)->SetDockControl(local);
+  LoadText(f.Manager, text);
+  EXPECT_EQ(f.Bar(0)->GetDockControl(), dock);
+}
+
+TEST(BarLayoutStorage, HandlersGetTheStoreTheBaseTheFlagAndTheDelimiter) {
+  TOneBar f({"a"}, {"a"});
+  std::vector<std::string> calls;
+  auto record = [&](const char* what) {
+    return [&calls, what](TgxBarManager*, const TgxBarIniFileHandlerData& Data) {
+      calls.push_back(std::string(what) + ":" + Data.BaseName + ":" + (Data.StoringToRegistry ? "reg" : "ini") + ":" +
+                      Data.Delimiter + ":" + (Data.IniFile != nullptr ? "store" : "none"));
+    };
+  };
+  f.Manager->IniFileWriteHandlers.push_back(record("write"));
+  f.Manager->IniFileReadHandlers.push_back(record("read"));
+  LoadText(f.Manager, SavedText(f.Manager));
+  EXPECT_EQ(calls, (std::vector<std::string>{"write:MainForm.gxBarManager1.:ini:.:store",
+                                             "read:MainForm.gxBarManager1.:ini:.:store"}));
 }
 
 }  // namespace
