@@ -284,13 +284,13 @@ void TgxBarManager::LoadedLayout() {
 }
 
 void TgxBarManager::LoadedUserLayout() {
+  if (IsDesigning()) return;
   if (FSavedState) {
     FInternalState |= bmsWritingSavedState;
     TScopeExit clear([this] { FInternalState &= static_cast<Word>(~bmsWritingSavedState); });
     FSavedState->Clear();
     BarLayoutSave(FSavedState.get(), GetIniBaseName(), false);
   }
-  if (IsDesigning()) return;
   if (StoreInRegistry) LoadFromRegistry(FRegistryPath);
   if (StoreInIniFile) LoadFromIniFile(IniFileName);
 }

@@ -521,4 +521,163 @@ TEST(BarLayoutStorage, HandlersGetTheStoreTheBaseTheFlagAndTheDelimiter) {
                                              "read:MainForm.gxBarManager1.:ini:.:store"}));
 }
 
+// The program: a toolbar "Standard" with links a, b and the sub-item s
+// (links a, b), built inside the form's loading bracket like a form that
+// reads its user's layout from an ini file.
+struct TProgram : TLayoutForm {
+  TTestSubItem* Sub;
+
+  explicit TProgram(const String& IniFile, bool Designing = false) : TLayoutForm(true) {
+    if (Designing) Form->SetDesigning(true);
+    TTestBarItem* a = AddItem("a");
+    TTestBarItem* b = AddItem("b");
+    Sub = AddSubItem("s");
+    Sub->GetItemLinks()->AddItem(a);
+    Sub->GetItemLinks()->AddItem(b);
+    TgxBar* bar = AddBar("Standard", dsTop);
+    bar->GetItemLinks()->AddItem(a);
+    bar->GetItemLinks()->AddItem(b)->SetMostRecentlyUsed(false);
+    bar->GetItemLinks()->AddItem(Sub);
+    bar->SetVisible(true);
+    Manager->IniFileName = IniFile;
+    Manager->StoreInIniFile = !IniFile.empty();
+    EndLoading();
+  }
+};
+
+// A user's layout: Standard docked at the bottom with a only; s with b only.
+String UserLayoutFile() {
+  const String name = "bars-user-layout.ini";
+  DeleteFileA(name.c_str());
+  TProgram f("");
+  f.Links(0)->GetLink(1)->SetItem(nullptr);
+  f.Links(0)->GetLink(1)->SetItem(nullptr);
+  f.Sub->GetItemLinks()->GetLink(0)->SetItem(nullptr);
+  f.Bar(0)->SetDockingStyle(dsBottom);
+  f.Manager->SaveToIniFile(name);
+  return name;
+}
+
+TEST(BarLayoutStorage, LoadedKeepsTheDesignedLayoutAndReadsTheUsersFile) {
+  const String name = UserLayoutFile();
+  TScopeExit remove([&] { DeleteFileA(name.c_str()); });
+  TProgram f(name);
+  EXPECT_EQ(TLayoutForm::Names(f.Links(0)), "a");
+  EXPECT_EQ(TLayoutForm::Names(f.Sub->GetItemLinks()), "b");
+  EXPECT_EQ(f.Bar(0)->GetDockingStyle(), dsBottom);
+  TMemIniFile* saved = f.Manager->GetSavedState();
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->ReadInteger("MainForm.gxBarManager1.Bar0", "ItemLinkCount", 0), 3);
+  EXPECT_EQ(saved->ReadString("MainForm.gxBarManager1.Bar0.ItemLink0", "MostRecentlyUsed", ""), "1");
+  EXPECT_EQ(saved->ReadString("MainForm.gxBarManager1.Bar0.ItemLink1", "MostRecentlyUsed", ""), "0");
+  EXPECT_EQ(saved->ReadInteger("MainForm.gxBarManager1.SubItem_s", "ItemLinkCount", 0), 2);
+  // A save outside the saved state writes no recent-use flags.
+  EXPECT_EQ(SavedText(f.Manager).find("MostRecentlyUsed"), String::npos);
+
+  TProgram designing(name, true);
+  TStringList sections;
+  if (TMemIniFile* state = designing.Manager->GetSavedState()) state->ReadSections(&sections);
+  EXPECT_EQ(sections.GetCount(), 0);
+  EXPECT_EQ(TLayoutForm::Names(designing.Links(0)), "a,b,s");
+}
+
+TEST(BarLayoutStorage, ResetRestoresTheLinksAndWithFullResetThePlace) {
+  const String name = UserLayoutFile();
+  TScopeExit remove([&] { DeleteFileA(name.c_str()); });
+  TProgram f(name);
+  std::vector<std::string> events;
+  f.Manager->OnBarBeforeReset = [&](TgxBarManager*, TgxBar* Bar) {
+    events.push_back("before:" + TLayoutForm::Names(Bar->GetItemLinks()));
+  };
+  f.Manager->OnBarAfterReset = [&](TgxBarManager*, TgxBar* Bar) {
+    events.push_back("after:" + TLayoutForm::Names(Bar->GetItemLinks()));
+  };
+  TgxBar* bar = f.Bar(0);
+  bar->Reset();
+  EXPECT_EQ(events, (std::vector<std::string>{"before:a", "after:a,b,s"}));
+  // Sub-menus reached from the bar's links get theirs back too.
+  EXPECT_EQ(TLayoutForm::Names(f.Sub->GetItemLinks()), "a,b");
+  EXPECT_FALSE(bar->GetItemLinks()->GetLink(1)->GetMostRecentlyUsed());
+  EXPECT_EQ(bar->GetDockingStyle(), dsBottom);
+  f.Manager->UseFullReset = true;
+  f.Manager->ResetToolBar(bar);
+  EXPECT_EQ(bar->GetDockingStyle(), dsTop);
+  EXPECT_TRUE(bar->GetVisible());
+
+  // A bar whose caption has no saved section is left alone.
+  events.clear();
+  bar->SetCaption("Renamed");
+  bar->GetItemLinks()->GetLink(0)->SetItem(nullptr);
+  bar->Reset();
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(TLayoutForm::Names(bar->GetItemLinks()), "b,s");
+}
+
+TEST(BarLayoutStorage, ResetWithConfirmationAsksFirst) {
+  TProgram f("");
+  f.Links(0)->GetLink(0)->SetItem(nullptr);
+  String text;
+  UINT flags = 0;
+  Integer answer = IDCANCEL;
+  SetMessageBoxHook([&](const String& T, const String&, UINT F) {
+    text = T;
+    flags = F;
+    return answer;
+  });
+  TScopeExit unhook([] { SetMessageBoxHook(nullptr); });
+  f.Bar(0)->ResetWithConfirmation();
+  EXPECT_EQ(text, "Are you sure you want to reset the changes made to the 'Standard' toolbar?");
+  EXPECT_EQ(flags, static_cast<UINT>(MB_OKCANCEL | MB_ICONEXCLAMATION));
+  EXPECT_EQ(TLayoutForm::Names(f.Links(0)), "b,s");
+  answer = IDOK;
+  f.Bar(0)->ResetWithConfirmation();
+  EXPECT_EQ(TLayoutForm::Names(f.Links(0)), "a,b,s");
+}
+
+TEST(BarLayoutStorage, ResetUsageDataRestoresTheMostRecentlyUsedFlagsByCaption) {
+  TProgram f("");
+  TgxBarItemLinks* links = f.Links(0);
+  links->GetLink(0)->SetMostRecentlyUsed(false);
+  links->GetLink(1)->SetMostRecentlyUsed(true);
+  f.Sub->GetItemLinks()->GetLink(1)->SetMostRecentlyUsed(false);
+  f.Manager->ResetUsageData();
+  EXPECT_TRUE(links->GetLink(0)->GetMostRecentlyUsed());
+  EXPECT_FALSE(links->GetLink(1)->GetMostRecentlyUsed());
+  EXPECT_TRUE(f.Sub->GetItemLinks()->GetLink(1)->GetMostRecentlyUsed());
+  // The bar is found by its caption only.
+  f.Bar(0)->SetCaption("Other");
+  links->GetLink(0)->SetMostRecentlyUsed(false);
+  f.Manager->ResetUsageData();
+  EXPECT_FALSE(links->GetLink(0)->GetMostRecentlyUsed());
+}
+
+TEST(BarLayoutStorage, RecentUseIsAppliedInIndexOrderAndAnIndexBeyondTheLastIsNot) {
+  TOneBar f({"a", "b", "c"}, {"a", "b", "c"});
+  f.Manager->SetStyle(bmsEnhanced);
+  LoadText(f.Manager, String(kMain) + "[MainForm.gxBarManager1.Bar0]\r\nItemLinkCount=3\r\n" +
+                          Link(0, "ItemName=a\r\nUseCount=3\r\nRecentIndex=1\r\n") +
+                          Link(1, "ItemName=b\r\nUseCount=9\r\nRecentIndex=0\r\n") +
+                          Link(2, "ItemName=c\r\nUseCount=5\r\nRecentIndex=9\r\n"));
+  TgxBarItemLinks* links = f.Links(0);
+  EXPECT_EQ(links->GetLink(1)->RecentIndex(), 0);
+  EXPECT_EQ(links->GetLink(1)->GetUseCount(), 9u);
+  EXPECT_EQ(links->GetLink(0)->RecentIndex(), 1);
+  EXPECT_EQ(links->GetLink(0)->GetUseCount(), 3u);
+  EXPECT_EQ(links->GetLink(2)->GetUseCount(), static_cast<Cardinal>(f.Manager->GetMostRecentlyUsedUseCount()));
+}
+
+TEST(BarLayoutStorage, LoadedResolvesStreamedItemNamesAndVisibility) {
+  TLayoutForm f(true);
+  TTestBarItem* a = f.AddItem("a");
+  TgxBar* bar = f.AddBar("Standard", dsTop);
+  auto* link = static_cast<TgxBarItemLink*>(bar->GetItemLinks()->Add());
+  link->SetItemName("A");
+  link->SetVisible(false);
+  EXPECT_TRUE(link->GetVisible());
+  f.EndLoading();
+  EXPECT_EQ(link->GetItem(), a);
+  EXPECT_TRUE(link->GetItemName().empty());
+  EXPECT_FALSE(link->GetVisible());
+}
+
 }  // namespace
