@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gui/Forms.h"
+#include "platform/gui/RegistryIniFile.h"
 #include "platform/gui/SystemSeams.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ScopeExit.h"
@@ -678,6 +679,115 @@ TEST(BarLayoutStorage, LoadedResolvesStreamedItemNamesAndVisibility) {
   EXPECT_EQ(link->GetItem(), a);
   EXPECT_TRUE(link->GetItemName().empty());
   EXPECT_FALSE(link->GetVisible());
+}
+
+// A value of the test key below HKEY_CURRENT_USER: its type and bytes.
+struct TRegValue {
+  DWORD Type = REG_NONE;
+  std::vector<Byte> Data;
+  bool Found = false;
+  String Text() const { return String(Data.begin(), Data.end() - (Data.empty() ? 0 : 1)); }
+  DWORD Dword() const { return Data.size() == 4 ? Data[0] | Data[1] << 8 | Data[2] << 16 | Data[3] << 24 : 0; }
+};
+
+TRegValue QueryValue(const String& Key, const String& Name) {
+  TRegValue v;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, Key.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return v;
+  DWORD size = 0;
+  if (RegQueryValueExA(key, Name.c_str(), nullptr, &v.Type, nullptr, &size) == ERROR_SUCCESS) {
+    v.Data.resize(size);
+    v.Found = RegQueryValueExA(key, Name.c_str(), nullptr, &v.Type, v.Data.data(), &size) == ERROR_SUCCESS;
+  }
+  RegCloseKey(key);
+  return v;
+}
+
+TEST(BarLayoutStorage, RegistryRoundTripWithItsValueKinds) {
+  const String root = "Software\\ZdbBarsLayoutTest";
+  const String path = root + "\\Layout";
+  TRegistryIniFile cleanup("\\" + root);
+  TScopeExit remove([&] { cleanup.EraseSection(String()); });
+  // What lies below the path before a save is gone after it.
+  TRegistryIniFile stray("\\" + path);
+  stray.WriteString(String(), "Stray", "x");
+  stray.WriteString("Old", "Stray", "x");
+
+  {
+    TSmallLayout f;
+    f.Manager->SetRegistryPath(path);
+    TgxBarItemLink* open = f.Links(0)->GetLink(1);
+    TBitmap glyph;
+    glyph.SetSize(5, 3);
+    open->SetUserGlyph(&glyph);
+    f.Manager->SaveToRegistry(f.Manager->GetRegistryPath());
+  }
+  EXPECT_FALSE(QueryValue(path, "Stray").Found);
+  EXPECT_FALSE(QueryValue(path + "\\Old", "Stray").Found);
+  const TRegValue version = QueryValue(path, "Version");
+  EXPECT_EQ(version.Type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(version.Dword(), 50u);
+  const TRegValue hint = QueryValue(path, "ShowHint");
+  EXPECT_EQ(hint.Type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(hint.Text(), "1");
+  EXPECT_EQ(QueryValue(path + "\\Items", "ItemCount").Dword(), 4u);
+  EXPECT_EQ(QueryValue(path + "\\Items", "btnSave").Text(), "1");
+  EXPECT_EQ(QueryValue(path + "\\Bar0", "Caption").Text(), "Standard");
+  EXPECT_EQ(QueryValue(path + "\\Bar0", "ItemLinkCount").Dword(), 2u);
+  const TRegValue defines = QueryValue(path + "\\Bar0\\ItemLink1", "UserDefine");
+  EXPECT_EQ(defines.Type, static_cast<DWORD>(REG_BINARY));
+  EXPECT_EQ(defines.Data, (std::vector<Byte>{0x03}));
+  const TRegValue userGlyph = QueryValue(path + "\\Bar0\\ItemLink1", "UserGlyph");
+  EXPECT_EQ(userGlyph.Type, static_cast<DWORD>(REG_BINARY));
+  ASSERT_GE(userGlyph.Data.size(), 2u);
+  EXPECT_EQ(userGlyph.Data[0], 'B');
+  EXPECT_EQ(userGlyph.Data[1], 'M');
+  EXPECT_EQ(QueryValue(path + "\\SubItem_subFile\\ItemLink1", "ItemName").Text(), "btnSave");
+
+  // A string value where an integer is expected is read as text; the
+  // manager's path takes its backslashes.
+  TRegistryIniFile edit("\\" + path);
+  edit.WriteString("Bar0", "FloatLeft", "1");
+  edit.WriteInteger("Bar0", "FloatLeft", 77);
+  EXPECT_EQ(QueryValue(path + "\\Bar0", "FloatLeft").Type, static_cast<DWORD>(REG_SZ));
+  TSmallLayout g;
+  g.AddBar("Third", dsTop);
+  g.Links(0)->Clear();
+  g.Manager->LoadFromRegistry(path);
+  EXPECT_EQ(TLayoutForm::Names(g.Links(0)), "btnNew,btnOpen");
+  TgxBarItemLink* open = g.Links(0)->GetLink(1);
+  EXPECT_EQ(open->GetUserDefine(), (TgxBarUserDefines{udCaption, udGlyph}));
+  EXPECT_EQ(open->GetUserGlyph()->GetWidth(), 5);
+  EXPECT_EQ(g.Bar(0)->GetFloatLeft(), 77);
+  g.Manager->SetRegistryPath("Software\\X");
+  EXPECT_EQ(g.Manager->GetRegistryPath(), "\\Software\\X\\");
+}
+
+TEST(BarLayoutStorage, LoadedReadsTheRegistryFirstThenTheIniFile) {
+  const String name = UserLayoutFile();
+  TScopeExit remove([&] { DeleteFileA(name.c_str()); });
+  TRegistryIniFile cleanup("\\Software\\ZdbBarsLoadedTest");
+  TScopeExit removeKey([&] { cleanup.EraseSection(String()); });
+  {
+    TProgram f("");
+    f.Manager->SaveToRegistry("Software\\ZdbBarsLoadedTest");
+  }
+  TLayoutForm f(true);
+  f.AddItem("a");
+  f.AddItem("b");
+  f.AddSubItem("s");
+  f.AddBar("Standard", dsTop);
+  std::vector<std::string> order;
+  f.Manager->IniFileReadHandlers.push_back([&](TgxBarManager*, const TgxBarIniFileHandlerData& Data) {
+    order.push_back(Data.StoringToRegistry ? "registry" : "ini");
+  });
+  f.Manager->SetRegistryPath("Software\\ZdbBarsLoadedTest");
+  f.Manager->StoreInRegistry = true;
+  f.Manager->IniFileName = name;
+  f.Manager->StoreInIniFile = true;
+  f.EndLoading();
+  EXPECT_EQ(order, (std::vector<std::string>{"registry", "ini"}));
+  EXPECT_EQ(TLayoutForm::Names(f.Links(0)), "a");
 }
 
 }  // namespace
