@@ -295,6 +295,11 @@ void TgxBarManager::LoadedUserLayout() {
   if (StoreInIniFile) LoadFromIniFile(IniFileName);
 }
 
+void TgxBarManager::SaveUserLayout() {
+  if (StoreInRegistry) SaveToRegistry(FRegistryPath);
+  if (StoreInIniFile) SaveToIniFile(IniFileName);
+}
+
 void TgxBarManager::ResetUsageData() {
   BeginUpdate();
   TScopeExit end([this] { EndUpdate(); });

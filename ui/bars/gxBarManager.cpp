@@ -141,6 +141,20 @@ TgxBarManager::~TgxBarManager() {
   FImageOptions.reset();
 }
 
+void TgxBarManager::Destroying() {
+  // The owner going away takes the user's layout with it: store it while
+  // every bar and window still stands.
+  const bool save = !IsDestroying() && FRegistered && GetOwner() != nullptr && GetOwner()->IsDestroying() &&
+                    !IsDesigning() && (StoreInRegistry || StoreInIniFile);
+  TComponent::Destroying();
+  if (!save) return;
+  try {
+    SaveUserLayout();
+  } catch (const std::exception&) {
+    HandleDestroyError(this);
+  }
+}
+
 void TgxBarManager::DoItemLinkChange(TgxBarItemLink* ALink) {
   if (!IsLoading() && OnItemLinkChange) OnItemLinkChange(this, ALink);
 }

@@ -413,6 +413,7 @@ class TgxBarManager : public TComponent {
 
  protected:
   void Loaded() override;
+  void Destroying() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
@@ -423,6 +424,8 @@ class TgxBarManager : public TComponent {
   // layout goes into the saved state and the user's layout is read.
   void LoadedLayout();
   void LoadedUserLayout();
+  // To the registry (StoreInRegistry), then the ini file (StoreInIniFile).
+  void SaveUserLayout();
   void CallIniHandlers(const std::vector<TgxBarIniFileHandler>& Handlers, TCustomIniFile* Ini, const String& Base,
                        bool Registry);
   std::vector<TgxBar*> EmptyToolbars() const;

@@ -17,6 +17,7 @@
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarLayoutStorage.h"
 #include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/tests/BarLayoutTestSupport.h"
 #include "ui/bars/tests/BarsTestSupport.h"
@@ -788,6 +789,52 @@ TEST(BarLayoutStorage, LoadedReadsTheRegistryFirstThenTheIniFile) {
   f.EndLoading();
   EXPECT_EQ(order, (std::vector<std::string>{"registry", "ini"}));
   EXPECT_EQ(TLayoutForm::Names(f.Links(0)), "a");
+}
+
+TEST(BarLayoutStorage, AFormSavedWhenDestroyedIsRebuiltWithItsToolbarsWhereTheUserLeftThem) {
+  const String name = "bars-destroyed-form.ini";
+  DeleteFileA(name.c_str());
+  TScopeExit remove([&] { DeleteFileA(name.c_str()); });
+  auto build = [&](TLayoutForm& f) {
+    for (const char* item : {"a", "b", "c"}) f.AddItem(item);
+    TgxBar* one = f.AddBar("One", dsTop);
+    one->GetItemLinks()->AddItem(f.Manager->GetItemByName("a"));
+    one->GetItemLinks()->AddItem(f.Manager->GetItemByName("b"));
+    TgxBar* two = f.AddBar("Two", dsTop);
+    two->GetItemLinks()->AddItem(f.Manager->GetItemByName("c"));
+    one->SetVisible(true);
+    two->SetVisible(true);
+    f.Manager->IniFileName = name;
+    f.Manager->StoreInIniFile = true;
+    f.EndLoading();
+    f.Form->Show();
+    Pump();
+  };
+  TRect floatBounds;
+  {
+    TLayoutForm f(true);
+    build(f);
+    TgxBar* one = f.Bar(0);
+    one->SetDockingStyle(dsNone);
+    one->SetFloatLeft(420);
+    one->SetFloatTop(330);
+    f.Bar(1)->SetDockingStyle(dsLeft);
+    Pump();
+    floatBounds = one->GetControl()->GetBoundsRect();
+    // The manager goes with its form, which saves the layout.
+    FreeObject(f.Form);
+    f.Form = nullptr;
+    f.Manager = nullptr;
+  }
+  TLayoutForm g(true);
+  build(g);
+  TgxBar* one = g.Bar(0);
+  ASSERT_NE(one->GetControl(), nullptr);
+  EXPECT_EQ(one->GetDockingStyle(), dsNone);
+  EXPECT_EQ(one->GetControl()->GetBoundsRect(), floatBounds);
+  EXPECT_EQ(g.Bar(1)->GetDockingStyle(), dsLeft);
+  ASSERT_NE(g.Bar(1)->GetControl(), nullptr);
+  EXPECT_EQ(g.Bar(1)->GetControl()->GetDockControl(), g.Manager->GetBars()->GetDockControl(dsLeft));
 }
 
 }  // namespace
