@@ -147,26 +147,24 @@ bool TRegistryIniFile::ValueExists(const String& Section, const String& Ident) c
 }
 
 void TRegistryIniFile::ReadSection(const String& Section, TStrings* Strings) const {
-  Strings->Clear();
-  TKey key(OpenKey(Section, false));
-  if (!key) return;
-  for (DWORD i = 0;; ++i) {
-    char name[16384];
-    DWORD length = sizeof name;
-    if (RegEnumValueA(key.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    Strings->Add(String(name, length));
-  }
+  ListNames(Section, false, Strings);
 }
 
 void TRegistryIniFile::ReadSubKeys(const String& Section, TStrings* Strings) const {
+  ListNames(Section, true, Strings);
+}
+
+void TRegistryIniFile::ListNames(const String& Section, bool Keys, TStrings* Strings) const {
   Strings->Clear();
   TKey key(OpenKey(Section, false));
   if (!key) return;
+  std::vector<char> name(16384);
   for (DWORD i = 0;; ++i) {
-    char name[256];
-    DWORD length = sizeof name;
-    if (RegEnumKeyExA(key.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    Strings->Add(String(name, length));
+    DWORD length = static_cast<DWORD>(name.size());
+    const LONG result = Keys ? RegEnumKeyExA(key.get(), i, name.data(), &length, nullptr, nullptr, nullptr, nullptr)
+                             : RegEnumValueA(key.get(), i, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+    if (result != ERROR_SUCCESS) break;
+    Strings->Add(String(name.data(), length));
   }
 }
 

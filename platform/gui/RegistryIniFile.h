@@ -48,4 +48,6 @@ class TRegistryIniFile : public TCustomIniFile {
   // The value's type and bytes; false when it is missing.
   bool QueryValue(const String& Section, const String& Ident, DWORD& Type, std::vector<Byte>& Data) const;
   void SetValue(const String& Section, const String& Ident, DWORD Type, const void* Data, DWORD Size);
+  // The names of the key's subkeys (Keys) or values.
+  void ListNames(const String& Section, bool Keys, TStrings* Strings) const;
 };

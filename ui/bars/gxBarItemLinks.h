@@ -190,6 +190,10 @@ class TgxBarItemLink : public TCollectionItem {
   friend class TgxBarItemLinks;
   friend class TgxBarItem;
   void SetItemRaw(TgxBarItem* Value);
+  // The item an assigned link takes for the source's: while a toolbar is
+  // reset, the owner's component of that name; while the manager or the
+  // owner is updating, the manager's item of that name; else the same.
+  TgxBarItem* ItemForAssign(TgxBarItem* Source) const;
   void Changed(bool AllItems) { TCollectionItem::Changed(AllItems); }
   bool FMostRecentlyUsed = true;
   Cardinal FUseCount = 0;

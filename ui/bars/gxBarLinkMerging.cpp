@@ -61,6 +61,20 @@ void SetMergingBar(TgxBar* Bar) { gMergingBar = Bar; }
 
 // ---------------------------------------------------------------- link
 
+TgxBarItem* TgxBarItemLink::ItemForAssign(TgxBarItem* Source) const {
+  TgxBarManager* manager = Manager();
+  if (Source == nullptr || manager == nullptr) return Source;
+  if (gxBarIsResettingToolbar()) {
+    TComponent* owner = manager->GetOwner();
+    return owner != nullptr ? dynamic_cast<TgxBarItem*>(owner->FindComponent(Source->GetName())) : nullptr;
+  }
+  TComponent* linksOwner = GetLinks()->OwnerComponent();
+  if (manager->GetComponentState().Contains(csUpdating) ||
+      (linksOwner != nullptr && linksOwner->GetComponentState().Contains(csUpdating)))
+    return manager->GetItemByName(Source->GetName());
+  return Source;
+}
+
 bool TgxBarItemLink::IsStorable() const {
   return FItem != nullptr && !FItem->GetName().empty() && FMergedFromBar == nullptr;
 }

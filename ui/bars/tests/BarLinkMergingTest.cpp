@@ -126,3 +126,32 @@ TEST(BarLinkMerging, SubItemsOfEqualCaptionMergeTheirMenusAndUnmergeTakesBackExa
 }
 
 }  // namespace
+
+namespace {
+
+// The class name marks the MDI system menu.
+class TSystemMenuSubItem : public TTestBarItem {
+  RTL_CLASS(TSystemMenuSubItem, TTestBarItem)
+
+ public:
+  using TTestBarItem::TTestBarItem;
+};
+
+TEST(BarLinkMerging, CollectionAssignKeepsTheSystemMenuFirstAndTheCopiedVisibility) {
+  TMergeForm f;
+  auto* system = new TSystemMenuSubItem(f.Form);
+  system->SetName("system");
+  f.Main->GetItemLinks()->AddItem(system);
+  f.Main->GetItemLinks()->AddItem(f.Item("a"));
+  f.Child->GetItemLinks()->AddItem(f.Item("x"));
+  f.Child->GetItemLinks()->AddItem(f.Item("y"))->SetVisible(false);
+  f.Main->GetItemLinks()->Assign(f.Child->GetItemLinks());
+  EXPECT_EQ(TLayoutForm::Names(f.Main->GetItemLinks()), "system,x,y");
+  EXPECT_TRUE(f.Main->GetItemLinks()->GetLink(1)->GetVisible());
+  EXPECT_FALSE(f.Main->GetItemLinks()->GetLink(2)->GetVisible());
+  // Without a system menu first nothing is added.
+  f.Child->GetItemLinks()->Assign(f.Main->GetItemLinks());
+  EXPECT_EQ(TLayoutForm::Names(f.Child->GetItemLinks()), "system,x,y");
+}
+
+}  // namespace
