@@ -10,9 +10,17 @@
 #include "platform/gui/SystemSeams.h"
 #include "platform/gui/TestSeams.h"
 #include "platform/gui/WndAlloc.h"
+#include "platform/rtl/Strings.h"
 
 TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
+
+TComponent* FindGlobalComponent(const String& Name) {
+  if (Screen == nullptr || Name.empty()) return nullptr;
+  for (Integer i = 0; i < Screen->GetFormCount(); ++i)
+    if (SameText(Screen->GetForms(i)->GetName(), Name)) return Screen->GetForms(i);
+  return nullptr;
+}
 TMouse* Mouse = nullptr;
 
 namespace {

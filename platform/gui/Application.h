@@ -255,4 +255,7 @@ class TApplication : public TComponent {
 
 extern TApplication* Application;
 extern TScreen* Screen;
+
+// The form of this name (compared without letter case) among the screen's forms; nil when none.
+TComponent* FindGlobalComponent(const String& Name);
 extern TMouse* Mouse;

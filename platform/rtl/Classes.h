@@ -218,7 +218,9 @@ class TComponent : public TPersistent, public virtual IInterface {
   void InsertComponent(TComponent* AComponent);
   void RemoveComponent(TComponent* AComponent);
   void DestroyComponents();
-  void Destroying();
+  // Marks this component and its components as being destroyed (the first
+  // step of freeing it or its owner); descendants may act before anything goes.
+  virtual void Destroying();
 
   TComponentState GetComponentState() const { return FComponentState; }
   bool IsLoading() const { return FComponentState.Contains(csLoading); }

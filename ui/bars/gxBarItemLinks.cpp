@@ -104,7 +104,7 @@ void TgxBarItemLink::Assign(TPersistent* Source) {
     return;
   }
   // Item := nil would free this link: a source without item only detaches.
-  if (TgxBarItem* item = other->GetItem()) {
+  if (TgxBarItem* item = ItemForAssign(other->GetItem())) {
     SetItem(item);
   } else {
     DestroyControl();
@@ -123,6 +123,7 @@ void TgxBarItemLink::Assign(TPersistent* Source) {
   FUserDefine = other->FUserDefine;
   Data = other->Data;
   SetVisible(other->FVisible);
+  FMergedFromBar = GetMergingBar();
 }
 
 void TgxBarItemLink::SetBeginGroup(bool Value) {
@@ -156,6 +157,8 @@ void TgxBarItemLink::SetVisible(bool Value) {
     FLoadedVisible = Value;
     return;
   }
+  // Kept in step, so that applying the loaded values later changes nothing.
+  FLoadedVisible = Value;
   if (FVisible == Value) return;
   FVisible = Value;
   if (links == nullptr) return;
@@ -531,17 +534,21 @@ TgxBarItemLink* TgxBarItemLinks::AddNewItem(const TMetaClass* ItemClass, TgxBarM
 }
 
 void TgxBarItemLinks::Assign(TPersistent* Source) {
+  // The MDI system menu stays first, also when the copy fails.
+  TgxBarItem* systemMenu = GetCount() > 0 ? GetLink(0)->GetItem() : nullptr;
+  if (systemMenu != nullptr && systemMenu->ClassType()->ClassName() != "TSystemMenuSubItem") systemMenu = nullptr;
   FAssigning = true;
-  TScopeExit done([this] { FAssigning = false; });
-  TCollection::Assign(Source);
-  for (Integer i = 0; i < GetCount(); ++i) {
-    TgxBarItemLink* link = GetLink(i);
-    const bool visible = link->FLoadedVisible;
-    link->FLoadedVisible = true;
+  TScopeExit done([this, systemMenu] {
     FAssigning = false;
-    link->SetVisible(visible);
-    FAssigning = true;
-  }
+    for (Integer i = 0; i < GetCount(); ++i) {
+      TgxBarItemLink* link = GetLink(i);
+      const bool visible = link->FLoadedVisible;
+      link->FLoadedVisible = true;
+      link->SetVisible(visible);
+    }
+    if (systemMenu != nullptr) AddItem(systemMenu)->SetIndex(0);
+  });
+  TCollection::Assign(Source);
 }
 
 void TgxBarItemLinks::Update(TCollectionItem* Item) {

@@ -14,7 +14,9 @@
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarToolkit.h"
 
+class TCustomIniFile;
 class TCustomgxBarControl;
+class TgxBar;
 class TgxBarItem;
 class TgxBarItemControl;
 class TgxBarItemLinks;
@@ -172,11 +174,32 @@ class TgxBarItemLink : public TCollectionItem {
   // character after the first "&".
   bool MatchesAccelerator(Word Key, TShiftState Shift) const;
 
+  // ---- layout storage and merging (gxBarLinkMerging.cpp)
+  // The bar whose merge made this link; such links are never stored.
+  TgxBar* GetMergedFromBar() const { return FMergedFromBar; }
+  void SetMergedFromBar(TgxBar* Value) { FMergedFromBar = Value; }
+  Integer GetLoadedRecentIndex() const { return FLoadedRecentIndex; }
+  Integer GetLoadedUseCount() const { return FLoadedUseCount; }
+  // Pending recent use, applied by the collection's ApplyLoadedRecentUse.
+  void SetLoadedRecentUse(Integer RecentIndex, Integer UseCount) {
+    FLoadedRecentIndex = RecentIndex;
+    FLoadedUseCount = UseCount;
+  }
+  // Stored: the link has an item with a name and did not come from a merge.
+  bool IsStorable() const;
+  void LayoutWrite(TCustomIniFile* Ini, const String& Section, bool Registry);
+  // False when the stored item no longer exists (the caller frees the link).
+  bool LayoutRead(TCustomIniFile* Ini, const String& Section, bool Registry);
+
  private:
   friend class TgxBarItemControl;
   friend class TgxBarItemLinks;
   friend class TgxBarItem;
   void SetItemRaw(TgxBarItem* Value);
+  // The item an assigned link takes for the source's: while a toolbar is
+  // reset, the owner's component of that name; while the manager or the
+  // owner is updating, the manager's item of that name; else the same.
+  TgxBarItem* ItemForAssign(TgxBarItem* Source) const;
   void Changed(bool AllItems) { TCollectionItem::Changed(AllItems); }
   bool FMostRecentlyUsed = true;
   Cardinal FUseCount = 0;
@@ -194,6 +217,10 @@ class TgxBarItemLink : public TCollectionItem {
   bool FDistributed = true;
   String FItemName;
   TgxBarItemLink* FMergeSource = nullptr;
+  TgxBar* FMergedFromBar = nullptr;
+  Integer FLoadedRecentIndex = -1;
+  Integer FLoadedUseCount = 0;
+  String FPredecessorName;
   String FUserCaption;
   TgxBarUserDefines FUserDefine;
   std::unique_ptr<TBitmap> FUserGlyph;
@@ -308,6 +335,25 @@ class TgxBarItemLinks : public TCollection {
   void ClearItemRects();
   bool ContainsControl(const TgxBarItemControl* Control) const;
 
+  // ---- layout storage and merging (gxBarLinkMerging.cpp); Registry also
+  // means "\" between a collection's section and its links' sections and
+  // the links' user glyphs.
+  // The stored links replace the links (kept: links of items the manager
+  // lists as new since the layout was saved).
+  void LoadLinks(TCustomIniFile* Ini, const String& Section, bool Registry);
+  // The stored most-recently-used flags of the first links.
+  void LoadLinkRecentUse(TCustomIniFile* Ini, const String& Section);
+  void ApplyLoadedRecentUse(bool WithVisibility);
+  void SaveLinks(TCustomIniFile* Ini, const String& Section, bool Registry);
+  // Every linked item reads its sub-menu again (and what lies below it).
+  void LoadSubMenusLayout(TCustomIniFile* Ini, const String& Base);
+  // Links named by their loaded item name get that item.
+  void ResolveLoadedItems();
+  // Adds, or merges into a link of the same caption, the source's links.
+  void Merge(TgxBarItemLinks* Source);
+  // Frees the links Bar's merge made (nil: every merged link), also below.
+  void Unmerge(TgxBar* Bar);
+
  protected:
   void Update(TCollectionItem* Item) override;
 
@@ -325,3 +371,8 @@ class TgxBarItemLinks : public TCollection {
   std::vector<TgxBarItemLink*> FRecentOrder;
   std::vector<TgxBarItemLink*> FAvailable, FCanVisible, FVisible;
 };
+
+// The bar being merged while a toolbar merge runs (links it adds record it);
+// nil otherwise.
+TgxBar* GetMergingBar();
+void SetMergingBar(TgxBar* Bar);

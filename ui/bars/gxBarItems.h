@@ -13,6 +13,7 @@
 #include "ui/bars/gxBarComponents.h"
 #include "ui/bars/gxBarItemControl.h"
 
+class TCustomIniFile;
 class TgxBarItem;
 class TgxBarItemLink;
 class TgxBarItemLinks;
@@ -21,7 +22,7 @@ class TgxBarManager;
 class TuiStyle;
 class TCustomImageList;
 
-enum TgxBarItemMergeKind { mkAdd, mkMergeByCaption, mkNone };
+enum TgxBarItemMergeKind : int { mkAdd, mkMergeByCaption, mkNone };
 enum TgxBarPaintStyle { psStandard, psCaption, psCaptionInMenu, psCaptionGlyph };
 // Where an item may be placed: on a toolbar or in a menu.
 enum TgxBarPlaceKind { pkToolbar, pkMenu };
@@ -122,6 +123,14 @@ class TgxBarItem : public TgxBarComponent {
   virtual void DirectClick();
   virtual void DoClick();
   virtual void Click();
+
+  // ---- sub-menu layout (sub-items fill these; gxBarLayoutStorage.h has
+  // the steps they take)
+  virtual void SubMenuLayoutWrite(TCustomIniFile* Ini, const String& Base, bool Registry) {}
+  virtual void SubMenuLayoutRead(TCustomIniFile* Ini, const String& Base, bool Registry) {}
+  virtual void SubMenuUsageRead(TCustomIniFile* Ini, const String& Base) {}
+  // Its links and their usage again, then every sub-menu below them.
+  virtual void SubMenuLayoutReload(TCustomIniFile* Ini, const String& Base) {}
 
   // ---- what the descendants refine
   // Sub-items keep their hints when the caption changes.

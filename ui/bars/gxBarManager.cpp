@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gui/Application.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
@@ -108,6 +109,7 @@ TgxBarManager::TgxBarManager(TComponent* AOwner) : TComponent(CheckedOwner(AOwne
   };
   FGlyphSize = FImageOptions->ComputeGlyphSize();
   FPopupMenuLinks = std::make_unique<TgxBarPopupMenuLinks>(this);
+  if (!IsDesigning()) FSavedState = std::make_unique<TMemIniFile>(String());
   RefreshFlatColors();
   RecalcMostRecentlyUsedUseCount();
 }
@@ -142,6 +144,20 @@ TgxBarManager::~TgxBarManager() {
   FLinkCollections.clear();
   FDefaultPainter.reset();
   FImageOptions.reset();
+}
+
+void TgxBarManager::Destroying() {
+  // The owner going away takes the user's layout with it: store it while
+  // every bar and window still stands.
+  const bool save = !IsDestroying() && FRegistered && GetOwner() != nullptr && GetOwner()->IsDestroying() &&
+                    !IsDesigning() && (StoreInRegistry || StoreInIniFile);
+  TComponent::Destroying();
+  if (!save) return;
+  try {
+    SaveUserLayout();
+  } catch (const std::exception&) {
+    HandleDestroyError(this);
+  }
 }
 
 void TgxBarManager::DoItemLinkChange(TgxBarItemLink* ALink) {
@@ -260,6 +276,7 @@ void TgxBarManager::Loaded() {
   if (IsUpdateLocked()) return;
   FInternalState |= bmsLoading;
   TScopeExit clear([this] { FInternalState &= static_cast<Word>(~bmsLoading); });
+  LoadedLayout();
   if (IsDesigning()) {
     // A stable exchange sort of the items by category.
     for (bool swapped = true; swapped;) {
@@ -730,11 +747,6 @@ void TgxBarManager::ResetUsageDataWithConfirmation() {
     ResetUsageData();
 }
 
-void TgxBarManager::ResetUsageData() {
-  BeginUpdate();
-  TScopeExit end([this] { EndUpdate(); });
-  if (OnResetUsageData) OnResetUsageData(this);
-}
 
 // ---------------------------------------------------------------- styles and painter
 

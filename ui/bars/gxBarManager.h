@@ -20,6 +20,10 @@
 #include "ui/foundation/gxCore.h"
 #include "ui/foundation/uiLookAndFeel.h"
 
+class TCustomIniFile;
+class TMemIniFile;
+class TStream;
+enum TgxBarItemMergeKind : int;
 class TgxBarBackgrounds;
 class TgxBarManagerCategories;
 class TgxBarImageOptions;
@@ -80,6 +84,17 @@ const TMetaClass* GetPainterClassOfPaintStyle(Integer PaintStyle);
 const TMetaClass* GetSkinPainterClass();
 
 using TgxBarManagerNotifyProc = std::function<void(TgxBarManager* Sender)>;
+
+// What the ini-read and ini-write handlers get after every layout load and
+// save: the store, the base of the section names, the registry flag and the
+// delimiter of link sections.
+struct TgxBarIniFileHandlerData {
+  TCustomIniFile* IniFile;
+  String BaseName;
+  bool StoringToRegistry;
+  String Delimiter;
+};
+using TgxBarIniFileHandler = std::function<void(TgxBarManager* Sender, const TgxBarIniFileHandlerData& Data)>;
 
 class TgxBarManager : public TComponent {
   RTL_CLASS(TgxBarManager, TComponent)
@@ -356,6 +371,42 @@ class TgxBarManager : public TComponent {
   std::function<void(TgxBar* Sender, TgxBarDockingStyle Style, TgxDockControl* DockControl, bool& CanDocking)>
       OnDocking;
 
+  // ---- layout storage (gxBarLayoutStorage.cpp)
+  // Nothing for an empty name (or path).
+  void SaveToIniFile(const String& AFileName);
+  void LoadFromIniFile(const String& AFileName);
+  // The ini text to and from a stream.
+  void SaveToStream(TStream* AStream);
+  void LoadFromStream(TStream* AStream);
+  // A registry save first deletes the whole key of the path, subkeys
+  // included: nothing else may be kept below it.
+  void SaveToRegistry(const String& APath);
+  void LoadFromRegistry(const String& APath);
+  void BarLayoutSave(TCustomIniFile* Ini, const String& Base, bool Registry);
+  void BarLayoutLoad(TCustomIniFile* Ini, const String& Base, bool Registry);
+  // Every section beginning with Base (in the registry also Base's key).
+  void EraseLayout(TCustomIniFile* Ini, const String& Base, bool Registry);
+  // The owners' names (up to the form) and the manager's, each followed by ".".
+  String GetIniBaseName() const;
+  // The designed layout, written in Loaded (not at design time).
+  TMemIniFile* GetSavedState() const { return FSavedState.get(); }
+  // During a load of a layout with an items section: the items added to the
+  // program after it was saved.
+  const std::vector<TgxBarItem*>* GetNewItems() const { return FNewItems.get(); }
+  std::vector<TgxBarIniFileHandler> IniFileReadHandlers, IniFileWriteHandlers;
+
+  // ---- merging
+  using TgxBarMergeItemLinkEvent =
+      std::function<void(TgxBarManager* Sender, TgxBarItemLinks* ADstItemLinks, TgxBarItemLinks* ASrcItemLinks,
+                         TgxBarItemLink* ASrcItemLink, TgxBarItemMergeKind& AMergeKind, Integer& AMergeIndex)>;
+  // The decision of a link merge: mkAdd at AMergeIndex, mkMergeByCaption
+  // into the link at AMergeIndex, mkNone skips.
+  TgxBarMergeItemLinkEvent OnMergeItemLink;
+  void DoMergeItemLink(TgxBarItemLinks* ADstItemLinks, TgxBarItemLinks* ASrcItemLinks, TgxBarItemLink* ASrcItemLink,
+                       TgxBarItemMergeKind& AMergeKind, Integer& AMergeIndex) {
+    if (OnMergeItemLink) OnMergeItemLink(this, ADstItemLinks, ASrcItemLinks, ASrcItemLink, AMergeKind, AMergeIndex);
+  }
+
   // ---- forms
   TCustomForm* MainForm() const;
   TCustomForm* MainOrMDIChildForm() const;
@@ -366,12 +417,21 @@ class TgxBarManager : public TComponent {
 
  protected:
   void Loaded() override;
+  void Destroying() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   static TComponent* CheckedOwner(TComponent* AOwner);
   // Loaded's toolbar steps and the empty-bar rule of category visibility.
   void LoadedToolbars();
+  // Loaded's layout steps: the links take their loaded values; the designed
+  // layout goes into the saved state and the user's layout is read.
+  void LoadedLayout();
+  void LoadedUserLayout();
+  // To the registry (StoreInRegistry), then the ini file (StoreInIniFile).
+  void SaveUserLayout();
+  void CallIniHandlers(const std::vector<TgxBarIniFileHandler>& Handlers, TCustomIniFile* Ini, const String& Base,
+                       bool Registry);
   std::vector<TgxBar*> EmptyToolbars() const;
   void HideOrShowEmptyToolbars(const std::vector<TgxBar*>& EmptyBefore, TgxBarItemVisible Value);
   void FontChanged(TObject* Sender);
@@ -444,6 +504,9 @@ class TgxBarManager : public TComponent {
   bool FIsMDIMaximized = false;
   std::unique_ptr<std::vector<TgxBar*>> FRestoringBars;
   TgxBarInputState FInputState;
+  std::unique_ptr<TMemIniFile> FSavedState;
+  std::unique_ptr<std::vector<TgxBarItem*>> FNewItems;
+  TStream* FIniStream = nullptr;
 };
 
 // The text after the manager's full name when it has broken links.

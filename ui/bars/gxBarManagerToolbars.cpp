@@ -59,10 +59,7 @@ void TgxBarManager::RenameToolBar(TgxBar* ABar) {
 }
 
 void TgxBarManager::ResetToolBar(TgxBar* ABar) {
-  // Reading the bar back from the saved state comes with the layout storage.
-  if (ABar == nullptr) return;
-  if (OnBarBeforeReset) OnBarBeforeReset(this, ABar);
-  if (OnBarAfterReset) OnBarAfterReset(this, ABar);
+  if (ABar != nullptr) ABar->Reset();
 }
 
 bool TgxBarManager::CanDocking(TgxBar* ABar, TgxBarDockingStyle AStyle, TgxDockControl* ADockControl) {
@@ -155,6 +152,7 @@ void TgxBarManager::LoadedToolbars() {
   TScopeExit clear([this] { FInternalState &= static_cast<Word>(~bmsRestoringBars); });
   TUpdateGuard<TgxBarManager> update(this);
   for (Integer i = 0; i < FBars->GetCount(); ++i) FBars->GetBar(i)->ApplyLoadedValues();
+  LoadedUserLayout();
 }
 
 // ---------------------------------------------------------------- empty bars

@@ -7,6 +7,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/gui/Bitmap.h"
+#include "platform/rtl/UpdateGuard.h"
 #include "ui/bars/gxBarCaptionButtons.h"
 #include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarItemLinks.h"
@@ -15,14 +16,6 @@
 #include "ui/bars/gxBarStrs.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/foundation/gxCore.h"
-
-namespace {
-
-// The bar being merged, read by the link merging.
-TgxBar* gMergingBar = nullptr;
-
-
-}  // namespace
 
 // ---------------------------------------------------------------- TgxBar
 
@@ -705,10 +698,14 @@ void TgxBar::Merge(TgxBar* Bar) {
     throw EgxException(Format(GetResourceStringText(&gxSBAR_TOOLBARHASMERGEDTOOLBARS), Bar->FCaption));
   const bool wasMerged = Bar->GetMergedWith() != nullptr;
   if (wasMerged) Bar->GetMergedWith()->InternalUnMerge(Bar, false);
-  gMergingBar = Bar;
-  TScopeExit clear([] { gMergingBar = nullptr; });
+  SetMergingBar(Bar);
+  TScopeExit clear([] { SetMergingBar(nullptr); });
   Bar->FMergeData->MergedWith = this;
   FMergeData->MergedBarList.push_back(Bar);
+  if (FManager != nullptr && FItemLinks && Bar->FItemLinks) {
+    TUpdateGuard<TgxBarManager> update(FManager);
+    FItemLinks->Merge(Bar->FItemLinks.get());
+  }
   if (!wasMerged) Bar->FMergeData->VisibleBeforeMerging = Bar->GetVisible();
   Bar->SetVisible(false);
 }
@@ -731,6 +728,10 @@ void TgxBar::InternalUnMerge(TgxBar* Bar, bool RestoreVisibility) {
     targets.push_back(Bar);
   else
     for (auto it = list.rbegin(); it != list.rend(); ++it) targets.push_back(static_cast<TgxBar*>(*it));
+  if (FManager != nullptr && FItemLinks && !FManager->IsDestroying()) {
+    TUpdateGuard<TgxBarManager> update(FManager);
+    for (TgxBar* b : targets) FItemLinks->Unmerge(b);
+  }
   for (TgxBar* b : targets) {
     b->FMergeData->MergedWith = nullptr;
     list.erase(std::remove(list.begin(), list.end(), b), list.end());

@@ -64,6 +64,17 @@ class TgxBar : public TuiComponentCollectionItem, public IgxBarLinksOwner {
   TgxBar* GetMergedWith() const;
   Integer GetMergedBarCount() const;
 
+  // ---- layout storage (gxBarLayoutStorage.cpp): section Base + "Bar" + Index
+  void ToolbarLayoutWrite(TCustomIniFile* Ini, const String& Base, bool Registry, Integer Index);
+  // The links; with ReadProperties also caption, place and visibility (a
+  // step that raises leaves the bar visible and ends the reading quietly).
+  void ToolbarLayoutRead(TCustomIniFile* Ini, const String& Base, bool ReadProperties, bool Registry, Integer Index);
+  // The saved most-recently-used flags of the links.
+  void ToolbarUsageRead(TCustomIniFile* Ini, const String& Base, Integer Index);
+  // From the section of the saved state with this caption; nothing without one.
+  void Reset();
+  void ResetWithConfirmation();
+
   // ---- properties
   bool AllowCustomizing = true;
   bool AllowReset = true;

@@ -4,6 +4,7 @@
 #include "platform/os/OsSystem.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/Streams.h"
 
 namespace {
 
@@ -97,3 +98,73 @@ TEST_F(IniFileTest, WritesRoundTripThroughAReopenedFile) {
   ini.DeleteKey("Admin Info", "Remote Port");
   EXPECT_FALSE(ini.ValueExists("Admin Info", "Remote Port"));
 }
+
+namespace {
+
+TEST(MemIniFile, TextHasEverySectionFollowedByAnEmptyLineAndSectionsKeepTheirOrder) {
+  TMemIniFile ini("");
+  ini.WriteString("B.Main", "Version", "50");
+  ini.WriteInteger("A.Items", "ItemCount", -2);
+  ini.WriteBool("B.Main", "ShowHint", true);
+  ini.WriteString("b.main", "VERSION", "51");  // the first spelling stays
+  TStringList list;
+  ini.GetStrings(&list);
+  EXPECT_EQ(list.GetText(), "[B.Main]\r\nVersion=51\r\nShowHint=1\r\n\r\n[A.Items]\r\nItemCount=-2\r\n\r\n");
+  TStringList sections;
+  ini.ReadSections(&sections);
+  EXPECT_EQ(sections.GetText(), "B.Main\r\nA.Items\r\n");
+  ini.EraseSection("b.MAIN");
+  EXPECT_FALSE(ini.SectionExists("B.Main"));
+  EXPECT_TRUE(ini.SectionExists("a.items"));
+
+  TStringList text;
+  text.SetText("[X]\r\nA=1\r\n[Y]\r\nB = two \r\n[x]\r\nC=3\r\n");
+  ini.SetStrings(&text);  // replaces everything
+  EXPECT_FALSE(ini.SectionExists("A.Items"));
+  EXPECT_EQ(ini.ReadString("Y", "b", ""), "two");
+  EXPECT_EQ(ini.ReadInteger("X", "C", 0), 3);
+  ini.ReadSections(&sections);
+  EXPECT_EQ(sections.GetText(), "X\r\nY\r\n");
+}
+
+TEST(MemIniFile, BinaryValuesAreUpperCaseHexTwoDigitsPerByte) {
+  TMemIniFile ini("");
+  TMemoryStream out;
+  const Byte bytes[] = {0x0D, 0xAB, 0x00, 0xFF};
+  out.WriteBuffer(bytes, 4);
+  out.SetPosition(1);  // from the position to the end
+  ini.WriteBinaryStream("S", "Bin", &out);
+  EXPECT_EQ(ini.ReadString("S", "Bin", ""), "AB00FF");
+
+  struct Case {
+    const char* Text;
+    std::vector<Byte> Expected;
+  };
+  const Case cases[] = {
+      {"0D", {0x0D}}, {"0f", {0x0F}}, {"ABZZ01", {0xAB}}, {"ABC", {0xAB}}, {"", {}}, {"Q1", {}},
+  };
+  for (const Case& c : cases) {
+    ini.WriteString("S", "V", c.Text);
+    TMemoryStream in;
+    in.WriteBuffer("x", 1);  // appended at the position, which stays
+    EXPECT_EQ(ini.ReadBinaryStream("S", "V", &in), static_cast<Integer>(c.Expected.size())) << c.Text;
+    EXPECT_EQ(in.GetPosition(), 1);
+    EXPECT_EQ(std::vector<Byte>(in.Memory() + 1, in.Memory() + in.GetSize()), c.Expected) << c.Text;
+  }
+}
+
+TEST_F(IniFileTest, MemIniFileWritesOnlyOnUpdateFile) {
+  {
+    TMemIniFile ini(Name);
+    ini.WriteString("A", "K", "V");
+    EXPECT_FALSE(OsFileExists(Name));
+    ini.UpdateFile();
+  }
+  TStringList lines;
+  lines.LoadFromFile(Name);
+  EXPECT_EQ(lines.GetText(), "[A]\r\nK=V\r\n\r\n");
+  TMemIniFile again(Name);
+  EXPECT_EQ(again.ReadString("a", "k", ""), "V");
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// The stored layout of a bar manager (toolbars, their links, sub-menus and
+// the manager's options) in an ini text (a file or a stream) or below a key
+// of the current user's registry. One algorithm serves every store; the
+// registry flag changes the section names ("\" between a collection's and
+// its links' sections, the manager's values in the base key itself) and
+// adds the links' user glyphs.
+#include "platform/rtl/IniFile.h"
+#include "ui/bars/gxBarManager.h"
+
+class TgxBarDockControl;
+
+// The number of sections Section + Infix + n (n decimal, below Limit) the
+// store holds: links of a collection (Infix ".ItemLink" or "\ItemLink") or
+// the manager's toolbars (Section the base, Infix "Bar").
+Integer gxBarCountIndexedSections(TCustomIniFile* Ini, const String& Section, const String& Infix, bool Registry,
+                                  Integer Limit);
+// Their numbers, ascending.
+std::vector<Integer> gxBarIndexedSections(TCustomIniFile* Ini, const String& Section, const String& Infix,
+                                          bool Registry, Integer Limit);
+
+// A dock control's stored path: its name below the manager's owner, else
+// its owners' names up to its form, each followed by ".".
+String gxBarDockControlPath(TgxBarManager* Manager, TgxDockControl* Control);
+// nil unless the path names a user dock control (before the first ".": a
+// form found with FindGlobalComponent; without ".": below the manager's
+// owner).
+TgxBarDockControl* gxBarFindDockControl(TgxBarManager* Manager, const String& Path);
+
+// What a sub-item's layout operations do with its own links (section
+// Base + "SubItem_" + its name; nothing for an item without a name).
+String gxBarSubItemSection(TgxBarItem* Item, const String& Base);
+void gxBarSubItemLayoutWrite(TgxBarItem* Item, TgxBarItemLinks* Links, TCustomIniFile* Ini, const String& Base,
+                             bool Registry);
+// Only when the section holds "ItemLinkCount".
+void gxBarSubItemLayoutRead(TgxBarItem* Item, TgxBarItemLinks* Links, TCustomIniFile* Ini, const String& Base,
+                            bool Registry);
+void gxBarSubItemUsageRead(TgxBarItem* Item, TgxBarItemLinks* Links, TCustomIniFile* Ini, const String& Base);
+// Links and usage again, then every sub-menu below its links.
+void gxBarSubItemLayoutReload(TgxBarItem* Item, TgxBarItemLinks* Links, TCustomIniFile* Ini, const String& Base);
+
+// True while a toolbar is being reset from the saved state.
+bool gxBarIsResettingToolbar();
