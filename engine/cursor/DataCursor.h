@@ -454,6 +454,9 @@ class TDataCursor : public TSafeObject,
   Integer SuggestIndexPageSize(const std::vector<TFieldDesc>& fields, const std::vector<TIndexDesc>& indexes,
                                Integer secondaryCount) const;
   void DeleteTable();
+  // Closes the work cursor of a rebuild; its table goes too unless kept or a swap journal
+  // still needs it. A failure is dropped: the rebuild's own outcome stands.
+  void CloseWorkTable(bool keep, const String& journal);
   void RenameTable(const String& newName);
   void EmptyTable();
   void EmptyIndexes();

@@ -9,20 +9,10 @@
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/CursorIndexGuard.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {
-
-struct TTextIndexSelection {
-  explicit TTextIndexSelection(TDataCursor& c) : cursor(c), index(c.GetIndexNumber()) {
-    cursor.SelectIndex(TextIndexSlot);
-  }
-  ~TTextIndexSelection() { cursor.SelectIndex(index); }
-  TTextIndexSelection(const TTextIndexSelection&) = delete;
-  TTextIndexSelection& operator=(const TTextIndexSelection&) = delete;
-  TDataCursor& cursor;
-  Integer index;
-};
 
 bool IsTextField(const TFieldDesc& field) {
   return field.DataType == FIELD_TYPE_STRING ||
@@ -69,7 +59,7 @@ void TDataCursor::AddTextWords(SmallInt field, const String& fieldName, Integer 
   const char* source = engine.DoTextIndexFilter(FTableName, fieldName, text, length, filteredLength, filtered);
   TLocaleStringList words;
   SplitTextWords(FTableName, fieldName, false, false, words, filteredLength, source);
-  TTextIndexSelection select(*this);
+  TCursorIndexGuard select(*this, TextIndexSlot);
   TIndexTree tree(*this, *FTable->GetIndexFile(), this);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   for (Integer i = 0; i < words.GetCount(); ++i) {
@@ -87,7 +77,7 @@ void TDataCursor::DeleteTextWords(SmallInt field, const String& fieldName, Integ
   const char* source = engine.DoTextIndexFilter(FTableName, fieldName, text, length, filteredLength, filtered);
   TLocaleStringList words;
   SplitTextWords(FTableName, fieldName, false, false, words, filteredLength, source);
-  TTextIndexSelection select(*this);
+  TCursorIndexGuard select(*this, TextIndexSlot);
   TIndexTree tree(*this, *FTable->GetIndexFile(), this);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   for (Integer i = 0; i < words.GetCount(); ++i) {
@@ -119,7 +109,7 @@ bool TDataCursor::UpdateTextWords(SmallInt field, const String& fieldName, Integ
     if (oldRecordId != newRecordId || !before.Find(after[i], at)) added.push_back(after[i]);
   }
   if (removed.empty() && added.empty()) return false;
-  TTextIndexSelection select(*this);
+  TCursorIndexGuard select(*this, TextIndexSlot);
   TIndexTree tree(*this, *FTable->GetIndexFile(), this);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   bool changed = false;
@@ -147,7 +137,7 @@ bool TDataCursor::CheckTextWords(SmallInt field, const String& fieldName, Intege
   const char* source = engine.DoTextIndexFilter(FTableName, fieldName, text, length, filteredLength, filtered);
   TLocaleStringList words;
   SplitTextWords(FTableName, fieldName, false, false, words, filteredLength, source);
-  TTextIndexSelection select(*this);
+  TCursorIndexGuard select(*this, TextIndexSlot);
   TIndexFile& file = *FTable->GetIndexFile();
   TIndexTree tree(*this, file, this);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
@@ -400,7 +390,7 @@ Integer TDataCursor::WalkTextWord(SmallInt field, const String& word, TRecordsBi
 Integer TDataCursor::EstimateTextSearch(SmallInt field, const String& columnName, Integer length, const char* text) {
   TLocaleStringList words;
   SplitTextWords(FTableName, columnName, true, false, words, length, text);
-  TTextIndexSelection select(*this);
+  TCursorIndexGuard select(*this, TextIndexSlot);
   Integer best = -1;
   for (Integer i = 0; i < words.GetCount(); ++i) {
     if (!IsStarWord(words[i]) && IsStopWord(*this, words[i])) continue;
@@ -415,7 +405,7 @@ void TDataCursor::ScanTextSearch(TRecordsBitmap& bitmap, SmallInt field, Integer
   bitmap.ClearAll();
   TLocaleStringList words;
   SplitTextWords(FTableName, columnName, true, false, words, length, text);
-  TTextIndexSelection select(*this);
+  TCursorIndexGuard select(*this, TextIndexSlot);
   TRecordsBitmap work(bitmap.GetCount());
   bool first = true;
   for (Integer i = 0; i < words.GetCount(); ++i) {
