@@ -7,7 +7,6 @@
 #include "platform/gui/Canvas.h"
 #include "platform/gui/WindowHook.h"
 #include "ui/editors/uiContainer.h"
-#include "ui/editors/uiDataUtils.h"
 #include "ui/foundation/uiCanvas.h"
 #include "ui/shell/uiShellContainer.h"
 #include "ui/shell/uiShellControls.h"

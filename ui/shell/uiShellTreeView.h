@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "ui/editors/uiContainer.h"
-#include "ui/editors/uiDataUtils.h"
 #include "ui/shell/uiShellContainer.h"
 #include "ui/shell/uiShellControls.h"
 #include "ui/shell/uiShellInnerControl.h"
