@@ -51,14 +51,19 @@ bool IsStopWord(TDataCursor& cursor, const String& word) {
 
 }  // namespace
 
-void TDataCursor::AddTextWords(SmallInt field, const String& fieldName, Integer physicalRecord, Integer recordId,
-                               Integer length, const char* text) {
-  TDataEngine& engine = *GetSession()->GetEngine();
+void TDataCursor::IndexedTextWords(const String& fieldName, Integer length, const char* text,
+                                   TLocaleStringList& words) {
   Integer filteredLength = length;
   String filtered;
-  const char* source = engine.DoTextIndexFilter(FTableName, fieldName, text, length, filteredLength, filtered);
-  TLocaleStringList words;
+  const char* source =
+      GetSession()->GetEngine()->DoTextIndexFilter(FTableName, fieldName, text, length, filteredLength, filtered);
   SplitTextWords(FTableName, fieldName, false, false, words, filteredLength, source);
+}
+
+void TDataCursor::AddTextWords(SmallInt field, const String& fieldName, Integer physicalRecord, Integer recordId,
+                               Integer length, const char* text) {
+  TLocaleStringList words;
+  IndexedTextWords(fieldName, length, text, words);
   TCursorIndexGuard select(*this, TextIndexSlot);
   TIndexTree tree(*this, *FTable->GetIndexFile(), this);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
@@ -71,12 +76,8 @@ void TDataCursor::AddTextWords(SmallInt field, const String& fieldName, Integer 
 
 void TDataCursor::DeleteTextWords(SmallInt field, const String& fieldName, Integer recordId, Integer length,
                                   const char* text) {
-  TDataEngine& engine = *GetSession()->GetEngine();
-  Integer filteredLength = length;
-  String filtered;
-  const char* source = engine.DoTextIndexFilter(FTableName, fieldName, text, length, filteredLength, filtered);
   TLocaleStringList words;
-  SplitTextWords(FTableName, fieldName, false, false, words, filteredLength, source);
+  IndexedTextWords(fieldName, length, text, words);
   TCursorIndexGuard select(*this, TextIndexSlot);
   TIndexTree tree(*this, *FTable->GetIndexFile(), this);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
@@ -131,12 +132,8 @@ bool TDataCursor::UpdateTextWords(SmallInt field, const String& fieldName, Integ
 
 bool TDataCursor::CheckTextWords(SmallInt field, const String& fieldName, Integer physicalRecord, Integer recordId,
                                  Integer length, const char* text) {
-  TDataEngine& engine = *GetSession()->GetEngine();
-  Integer filteredLength = length;
-  String filtered;
-  const char* source = engine.DoTextIndexFilter(FTableName, fieldName, text, length, filteredLength, filtered);
   TLocaleStringList words;
-  SplitTextWords(FTableName, fieldName, false, false, words, filteredLength, source);
+  IndexedTextWords(fieldName, length, text, words);
   TCursorIndexGuard select(*this, TextIndexSlot);
   TIndexFile& file = *FTable->GetIndexFile();
   TIndexTree tree(*this, file, this);
