@@ -1,17 +1,15 @@
 #include "engine/core/CustomFunctions.h"
 
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 
 void TCustomFunctions::Load(const TFunctionLoader& loader) {
   Free();
   if (!loader) return;
   Word count = 0;
-  try {
-    loader(count, FEntries, MaxCustomFunctions);
-  } catch (...) {
-    Free();
-    throw;
-  }
+  TScopeExit freeOnFailure([this] { Free(); });
+  loader(count, FEntries, MaxCustomFunctions);
+  freeOnFailure.Dismiss();
   // A loader that claims more than it may write cannot make us read past the table.
   FCount = static_cast<Word>(count > MaxCustomFunctions ? MaxCustomFunctions : count);
   for (Integer i = FCount; i < MaxCustomFunctions; ++i) FEntries[size_t(i)].reset();

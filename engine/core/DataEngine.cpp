@@ -6,6 +6,7 @@
 #include "engine/core/codec/EngineRandom.h"
 #include "engine/core/file/FileRegistry.h"
 #include "engine/core/sys/SysWrappers.h"
+#include "platform/rtl/ScopeExit.h"
 
 TDataEngine::TServerFactory TDataEngine::ServerFactory = nullptr;
 
@@ -50,12 +51,9 @@ void TDataEngine::Activate(const String& lockFileName, const TDataServerSettings
   MaxSemaphores = 1024;
 
   LoadFunctions();
-  try {
-    if (ServerEngine && !Server && ServerFactory) Server = ServerFactory(ServerSettings);
-  } catch (...) {
-    FreeFunctions();
-    throw;
-  }
+  TScopeExit freeOnFailure([this] { FreeFunctions(); });
+  if (ServerEngine && !Server && ServerFactory) Server = ServerFactory(ServerSettings);
+  freeOnFailure.Dismiss();
   Active = true;
 }
 

@@ -15,9 +15,11 @@
 #include "engine/core/text/TextRoutines.h"
 #include "engine/core/text/ValueText.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/PinnedRecord.h"
 #include "platform/rtl/Bcd.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 
 namespace {
@@ -29,24 +31,6 @@ constexpr Integer RecordBufferWork = 2;
 bool IsAutoIncField(const TFieldDesc& f) {
   return f.DataType == FIELD_TYPE_INTEGER && f.SubType == FIELD_SUBTYPE_AUTOINC;
 }
-
-// A physical record pinned for one edit.
-class TPinnedRecord {
- public:
-  explicit TPinnedRecord(TDataCursor& c) : FCursor(c) {}
-  ~TPinnedRecord() { Release(); }
-  void Release() {
-    FCursor.ReleaseRecord(Buffer);
-    Buffer = nullptr;
-  }
-  TPinnedRecord(const TPinnedRecord&) = delete;
-  TPinnedRecord& operator=(const TPinnedRecord&) = delete;
-  Byte* Data() const { return Buffer->GetDataPtr(); }
-  TBuffer* Buffer = nullptr;
-
- private:
-  TDataCursor& FCursor;
-};
 
 // The order of a value and a constraint's limit text: <0, 0, >0; nullopt when
 // the limit does not convert (no constraint then).
@@ -211,13 +195,9 @@ bool TDataCursor::RecordIDInUse(Integer id) {
 Integer TDataCursor::LargestLiveRecordID() {
   const Integer saved = FIndexNo;
   SelectIndex(0);
-  struct TRestore {
-    TDataCursor& c;
-    Integer index;
-    ~TRestore() {
-      if (index != NoIndexSelected) c.SelectIndex(index);
-    }
-  } restore{*this, saved};
+  TScopeExit restore([this, saved] {
+    if (saved != NoIndexSelected) SelectIndex(saved);
+  });
   std::vector<Byte> high(size_t(KeyBufferSize), 0);
   GetHighestKey(high.data());
   TIndexTree tree(*this, *FTable->GetIndexFile(), this);

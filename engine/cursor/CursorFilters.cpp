@@ -12,6 +12,7 @@
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/CursorReadGuard.h"
+#include "engine/cursor/CursorIndexGuard.h"
 #include "engine/expr/ExpEvaluator.h"
 #include "engine/expr/ExpPrepare.h"
 #include "platform/os/OsSystem.h"
@@ -152,22 +153,8 @@ void TFilter::EvaluateInto(TRecordsBitmap& bitmap, TExpToken* node, Byte parentC
   }
 }
 
-namespace {
-
-// Puts the cursor's index back however the scan ends.
-struct TIndexRestorer {
-  explicit TIndexRestorer(TDataCursor& c) : cursor(c), index(c.GetIndexNumber()) {}
-  ~TIndexRestorer() { cursor.SelectIndex(index); }
-  TIndexRestorer(const TIndexRestorer&) = delete;
-  TIndexRestorer& operator=(const TIndexRestorer&) = delete;
-  TDataCursor& cursor;
-  Integer index;
-};
-
-}  // namespace
-
 void TFilter::EvaluateComparison(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode) {
-  TIndexRestorer restore(*Cursor);
+  TCursorIndexGuard restore(*Cursor);
   TExpToken* column = nullptr;
   if (Cursor->IsTextSearchCondition(node)) {
     TExpToken* words = node->Left->GetArgument(0);
@@ -199,7 +186,7 @@ bool TFilter::EvaluateBoundedRange(TRecordsBitmap& bitmap, TExpToken* node) {
            c->OptimizationLevel == 2 && c->Left && c->Left->Kind == tkColumnName;
   };
   if (!plain(a) || !plain(b) || a->Left->FieldNumber != b->Left->FieldNumber) return false;
-  TIndexRestorer restore(*Cursor);
+  TCursorIndexGuard restore(*Cursor);
   TExpToken* column = nullptr;
   if (!Cursor->SelectConditionIndex(a, column)) return false;
   const Integer index = Cursor->GetIndexNumber();
@@ -212,7 +199,7 @@ bool TFilter::EvaluateBoundedRange(TRecordsBitmap& bitmap, TExpToken* node) {
 }
 
 void TFilter::EvaluateInList(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode) {
-  TIndexRestorer restore(*Cursor);
+  TCursorIndexGuard restore(*Cursor);
   TExpToken* column = nullptr;
   if (!Cursor->SelectConditionIndex(node, column)) {
     EvaluateByRecord(bitmap, node, parentCode);
@@ -238,7 +225,7 @@ void TFilter::EvaluateInList(TRecordsBitmap& bitmap, TExpToken* node, Byte paren
 }
 
 void TFilter::EvaluateBetween(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode) {
-  TIndexRestorer restore(*Cursor);
+  TCursorIndexGuard restore(*Cursor);
   TExpToken* column = nullptr;
   if (!Cursor->SelectConditionIndex(node, column)) {
     EvaluateByRecord(bitmap, node, parentCode);

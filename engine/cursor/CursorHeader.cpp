@@ -106,15 +106,9 @@ void TDataCursor::ReadClosedDataHeader(TTableHeaderImage& header, String& passwo
                   (Temporary ? engine->TableDataTempExtension : engine->TableDataExtension);
   file.InMemory = FDatabase->IsMemory();
   file.Open();
-  file.Lock();
-  struct TUnlock {
-    TEngineFile& f;
-    ~TUnlock() { f.Unlock(); }
-  } unlock{file};
 
   TTableHeaderImage raw{};
-  file.Seek(0, 0);
-  const Integer read = file.Read(raw.data(), TableHeaderSize, true);
+  const Integer read = file.ReadAt(0, raw.data(), TableHeaderSize, true);
   const Byte version = read > TableHeaderVersionOffset ? raw[TableHeaderVersionOffset] : Byte(0xFF);
   if (version > TableFormatVersion) Fail(ZDB_BADSIGNATURE);
   TDataHeader current(header.data());

@@ -17,6 +17,7 @@
 #include "engine/cursor/StepProgress.h"
 #include "engine/expr/ExpConvert.h"
 #include "engine/expr/ImportLineParser.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace {
 
@@ -29,16 +30,6 @@ bool IsDateTimeType(Byte type) {
   return type == FIELD_TYPE_DATE || type == FIELD_TYPE_TIME || type == FIELD_TYPE_TIMESTAMP;
 }
 bool IsDecimalType(Byte type) { return type == FIELD_TYPE_FLOAT || type == FIELD_TYPE_BCD; }
-
-struct TResyncAfter {
-  TDataCursor& c;
-  ~TResyncAfter() {
-    try {
-      c.Resync();
-    } catch (...) {
-    }
-  }
-};
 
 }  // namespace
 
@@ -81,7 +72,12 @@ Integer TDataCursor::ImportTable(const String& fileName, char delimiter, std::ve
     return RemoteTextTransfer(REQUEST_IMPORTTABLE, fileName, delimiter, fields, dateFormat, timeFormat,
                               decimalSeparator, fieldNames, progress);
   CheckOpen();
-  TResyncAfter resync{*this};
+  TScopeExit resync([this] {
+    try {
+      Resync();
+    } catch (...) {
+    }
+  });
   TEngineFile file;
   file.FileName = ResolveTextFileName(fileName);
   file.ReadOnly = true;

@@ -338,10 +338,7 @@ void TDataCursor::ResetIndexesAfterRecreate() {
   if (!FTable) return;
   // BeginWrite answers whether the table changed, not whether it locked: the bracket always ends.
   FTable->BeginWrite();
-  struct TEnd {
-    TDataTable* t;
-    ~TEnd() { t->EndWrite(); }
-  } endWrite{FTable};
+  TScopeExit endWrite([table = FTable] { table->EndWrite(); });
   FTable->SetIndexDesc(0, DefaultPrimaryIndexDesc());
   FTable->SetIndexRootPage(0, 0);
   RebuildPrimaryIndex();

@@ -17,6 +17,7 @@
 #include "engine/cursor/CursorReadGuard.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 
 namespace {
@@ -458,18 +459,14 @@ Word TDataCursor::GetCurrentRecord(Byte* buffer, bool lock) {
     const Integer number = FPhysicalRecNo;
     // Pessimistic: the lock comes first, so what is compared is what the edit will change.
     if (!optimistic) LockRecord(number);
-    struct TUnlockOnFailure {
-      TDataCursor& c;
-      Integer number;
-      bool armed;
-      ~TUnlockOnFailure() {
-        if (!armed || !c.GetTable()->IsRecordLocked(number)) return;
-        try {
-          c.UnlockRecord(number, false);
-        } catch (...) {
-        }
+    TScopeExit unlock([this, number] {
+      if (!GetTable()->IsRecordLocked(number)) return;
+      try {
+        UnlockRecord(number, false);
+      } catch (...) {
       }
-    } unlock{*this, number, !optimistic};
+    });
+    if (optimistic) unlock.Dismiss();
     // Compare against what is stored now, not against an older copy.
     LoadCurrentRecord(BufferDirectionNone);
     Byte* old = FRecords[1]->GetDataPtr();
@@ -477,7 +474,7 @@ Word TDataCursor::GetCurrentRecord(Byte* buffer, bool lock) {
     const bool deleted = ::GetRecordStatus(current) == RECORD_STATUS_DELETED || FPhysicalRecNo != number;
     const bool differs = buffer && GetRecordHash(buffer) != GetRecordHash(old);
     if (!FExclusive && (deleted || differs)) Fail(ZDB_KEYORRECDELETED);
-    unlock.armed = false;
+    unlock.Dismiss();
   } else if (!lock) {
     LoadCurrentRecord(BufferDirectionNone);
     SettleOnVisible(0);

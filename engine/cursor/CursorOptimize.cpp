@@ -16,6 +16,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/CursorReadGuard.h"
 #include "engine/cursor/StepProgress.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace {
 
@@ -26,11 +27,6 @@ struct TDatabaseLease {
   ~TDatabaseLease() {
     if (database) session->CloseDataDirectory(database, false);
   }
-};
-
-struct TBlobsLease {
-  TDataCursor& cursor;
-  ~TBlobsLease() { cursor.FreeAllBlobs(true, true); }
 };
 
 Integer ProgressPercent(Integer done, Integer total) {
@@ -68,7 +64,7 @@ void TDataCursor::CreateCopyTable(TDataCursor& target, const std::vector<TFieldD
 }
 
 void TDataCursor::CopyRecordTo(TDataCursor& target, Byte* source, Byte* work) {
-  TBlobsLease sourceBlobs{*this};
+  TScopeExit sourceBlobs([this] { FreeAllBlobs(true, true); });
   target.InitRecordDefaults(work);
   std::vector<Byte> value(size_t(FRecordSize) + 8, 0);
   for (Integer j = 1; j <= Integer(target.GetCursorFieldCount()); ++j) {
@@ -136,12 +132,9 @@ void TDataCursor::OptimizeTable(const String& indexName, bool noBackup, bool pro
   if (IsRemote()) return RemoteOptimize(indexName, noBackup, progress);
 
   OpenCursor();
-  struct TCloseSource {
-    TDataCursor& c;
-    ~TCloseSource() {
-      if (c.GetActive()) c.CloseCursor(true);
-    }
-  } closeSource{*this};
+  TScopeExit closeSource([this] {
+    if (GetActive()) CloseCursor(true);
+  });
   SetIndexName(indexName);
 
   TDatabaseLease second{GetSession()};
@@ -265,12 +258,9 @@ void TDataCursor::CopyTable(const String& databaseName, const String& tableName,
     indexes.push_back(TIndexDesc{});
   }
   CreateCopyTable(*target, fields, indexes, secondaryCount);
-  struct TCloseTarget {
-    std::unique_ptr<TDataCursor>& c;
-    ~TCloseTarget() {
-      if (c && c->GetActive()) c->CloseCursor(true);
-    }
-  } closeTarget{target};
+  TScopeExit closeTarget([&target] {
+    if (target && target->GetActive()) target->CloseCursor(true);
+  });
 
   TStepProgress steps(*this);
   const Integer total = GetRecordCount();

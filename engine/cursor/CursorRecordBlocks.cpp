@@ -14,6 +14,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/CursorReadGuard.h"
 #include "platform/rtl/ByteIO.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace detail {
 namespace {
@@ -233,16 +234,12 @@ void TDataCursor::ApplyFieldValues(const Byte* fieldValues, Byte* record) {
 void TDataCursor::AddRecordBlock(Integer& count, const Byte* fieldValues, Byte* key, Byte* record) {
   if (IsRemote()) return RemoteWriteBlock(REQUEST_ADDRECORDBLOCK, count, fieldValues, key, record);
   count = 0;
-  struct TRelease {
-    TDataCursor& c;
-    Byte* record;
-    ~TRelease() {
-      try {
-        c.ReleaseRecordBlobs(record, false);
-      } catch (...) {
-      }
+  TScopeExit release([this, record] {
+    try {
+      ReleaseRecordBlobs(record, false);
+    } catch (...) {
     }
-  } release{*this, record};
+  });
   try {
     ApplyFieldValues(fieldValues, record);
     AppendRecord(record, true, false, false, false, true);
@@ -265,16 +262,12 @@ void TDataCursor::UpdateRecordBlock(Integer& count, const Byte* fieldValues, Byt
     SetRecordLink(record, ZDB_KEYORRECDELETED);
     return;
   }
-  struct TRelease {
-    TDataCursor& c;
-    Byte* record;
-    ~TRelease() {
-      try {
-        c.ReleaseRecordBlobs(record, false);
-      } catch (...) {
-      }
+  TScopeExit release([this, record] {
+    try {
+      ReleaseRecordBlobs(record, false);
+    } catch (...) {
     }
-  } release{*this, record};
+  });
   try {
     const Word result = GetCurrentRecord(record, true);
     if (result != 0) RaiseError(result, String());

@@ -19,7 +19,9 @@
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/text/TextRoutines.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/PinnedRecord.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 
 namespace {
@@ -53,13 +55,6 @@ class TStepReporter {
   String FText;
   Integer FStep;
   Integer FLast = 0;
-};
-
-// A record read from the data file, pinned until the guard goes.
-struct TPinnedRecord {
-  TDataCursor& c;
-  TBuffer* buffer = nullptr;
-  ~TPinnedRecord() { c.ReleaseRecord(buffer); }
 };
 
 // The text index keys words by the record's physical number, which a stored record
@@ -196,21 +191,15 @@ bool TDataCursor::RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, 
   const auto stepUser = FSteppedProgressUser;
   const auto stepProc = FOnSteppedProgress;
   RepairOpen = true;
-  struct TResetOpen {
-    TDataCursor& c;
-    ~TResetOpen() { c.RepairOpen = false; }
-  } resetOpen{*this};
+  TScopeExit resetOpen([this] { RepairOpen = false; });
   OpenCursor();
-  struct TCloseOnFailure {
-    TDataCursor& c;
-    ~TCloseOnFailure() {
-      if (!c.FActive) return;
-      try {
-        c.CloseCursor(true);
-      } catch (...) {
-      }
+  TScopeExit closeOnFailure([this] {
+    if (!FActive) return;
+    try {
+      CloseCursor(true);
+    } catch (...) {
     }
-  } closeOnFailure{*this};
+  });
 
   const String mode = verifyOnly ? "Verification" : "Repair";
   const String fixed = String(", ") + "error fixed";
@@ -260,10 +249,10 @@ bool TDataCursor::RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, 
   for (Integer n = 1; n <= physicalCount; ++n) {
     Integer id = 0;
     try {
-      TPinnedRecord pin{*this};
-      while (!ReadRecord(n, BufferDirectionForward, false, pin.buffer, true)) {
+      TPinnedRecord pin(*this);
+      while (!ReadRecord(n, BufferDirectionForward, false, pin.Buffer, true)) {
       }
-      Byte* data = pin.buffer->GetDataPtr();
+      Byte* data = pin.Buffer->GetDataPtr();
       id = ::GetRecordID(data);
       Integer place = 0;
       if (id == 0 || FindRepairRecordID(id, place)) {
@@ -275,7 +264,7 @@ bool TDataCursor::RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, 
         } else {
           id = AllocRecordID();
           ::SetRecordID(data, id);
-          pin.buffer->SetModified(true);
+          pin.Buffer->SetModified(true);
         }
         result = false;
         FindRepairRecordID(id, place);
@@ -285,14 +274,14 @@ bool TDataCursor::RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, 
 
       // Only status 1 is a deleted record; a raw-copy record (3) is live.
       if (::GetRecordStatus(data) == RECORD_STATUS_DELETED) {
-        if (!verifyOnly) FreeRecord(*pin.buffer);
+        if (!verifyOnly) FreeRecord(*pin.Buffer);
         for (const TFieldDesc& field : FFieldDescs) {
           if (field.DataType != FIELD_TYPE_BLOB || GetBlobFirstBlock(field, data) == 0) continue;
           DoLogMessage("Invalid BLOB offset into BLOB file" + RecordPlace(n, id) + ending);
           result = false;
           if (!verifyOnly) {
             SetFieldNull(field, data);
-            pin.buffer->SetModified(true);
+            pin.Buffer->SetModified(true);
           }
         }
         continue;
@@ -306,7 +295,7 @@ bool TDataCursor::RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, 
         result = false;
         if (!verifyOnly) {
           ::SetRecordHash(data, hash);
-          pin.buffer->SetModified(true);
+          pin.Buffer->SetModified(true);
         }
       }
       ++liveCount;
@@ -353,7 +342,7 @@ bool TDataCursor::RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, 
         }
         if (!verifyOnly && first != GetBlobFirstBlock(field, data)) {
           PutBlobField(field, data, first, blobId);
-          pin.buffer->SetModified(true);
+          pin.Buffer->SetModified(true);
         }
       }
 
@@ -443,10 +432,10 @@ void TDataCursor::RebuildIndexesForRepair(bool forced, Integer& liveCount, bool&
   for (Integer n = 1; n <= physicalCount; ++n) {
     Integer id = 0;
     try {
-      TPinnedRecord pin{*this};
-      while (!ReadRecord(n, BufferDirectionForward, false, pin.buffer, true)) {
+      TPinnedRecord pin(*this);
+      while (!ReadRecord(n, BufferDirectionForward, false, pin.Buffer, true)) {
       }
-      Byte* data = pin.buffer->GetDataPtr();
+      Byte* data = pin.Buffer->GetDataPtr();
       id = ::GetRecordID(data);
       if (::GetRecordStatus(data) != RECORD_STATUS_DELETED) {
         try {
@@ -479,7 +468,7 @@ void TDataCursor::RebuildIndexesForRepair(bool forced, Integer& liveCount, bool&
             blob.DeleteBlocks(*FTable->GetBlobFile());
             SetFieldNull(field, data);
           }
-          FreeRecord(*pin.buffer);
+          FreeRecord(*pin.Buffer);
           --liveCount;
           result = false;
         }

@@ -164,15 +164,12 @@ void TDataCursor::AlterTable(const TTableCreateParams& definition, bool dataLost
   const auto lostUser = FDataLostUser;
   const auto lostProc = FOnDataLost;
   OpenCursor();
-  struct TCloseAtEnd {
-    TDataCursor& c;
-    ~TCloseAtEnd() {
-      try {
-        c.CloseCursor(true);
-      } catch (...) {
-      }
+  TScopeExit closeAtEnd([this] {
+    try {
+      CloseCursor(true);
+    } catch (...) {
     }
-  } closeAtEnd{*this};
+  });
   SetIndexNumber(PhysicalOrderIndex);
 
   // The comparison fields: laid out as stored, numbered as the caller identified them.
@@ -370,6 +367,14 @@ void TDataCursor::RemoveRecordOutsideRebuild(Integer physicalRecord, const std::
   ReleaseRecord(buffer);
 }
 
+void TDataCursor::CloseWorkTable(bool keep, const String& journal) {
+  try {
+    CloseCursor(true);
+    if (!keep && !FileRegistry().FileExists(journal, FDatabase->IsMemory())) DeleteTable();
+  } catch (...) {
+  }
+}
+
 void TDataCursor::RewriteTable(const TTableCreateParams& params, const std::vector<TFieldDesc>& identity,
                                Integer lastAutoInc, bool noBackup, const TLocaleStringList& words,
                                const TTextCharSet& spaces, const TTextCharSet& includes, TObject* progressUser,
@@ -394,20 +399,7 @@ void TDataCursor::RewriteTable(const TTableCreateParams& params, const std::vect
   bool completed = false;
   // A swap that could not be taken back leaves its journal, which needs the new files.
   const String journal = TTableSwap::JournalName(FDatabase->GetDirectory(), sourceName);
-  const bool memory = FDatabase->IsMemory();
-  struct TWorkCleanup {
-    TDataCursor* work;
-    const bool& completed;
-    const String& journal;
-    bool memory;
-    ~TWorkCleanup() {
-      try {
-        work->CloseCursor(true);
-        if (!completed && !FileRegistry().FileExists(journal, memory)) work->DeleteTable();
-      } catch (...) {
-      }
-    }
-  } cleanup{work, completed, journal, memory};
+  TScopeExit cleanup([&] { work->CloseWorkTable(completed, journal); });
   work->OpenCursor();
   work->SetIndexNumber(PhysicalOrderIndex);
 

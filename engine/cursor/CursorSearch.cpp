@@ -11,6 +11,7 @@
 #include "engine/cursor/CursorReadGuard.h"
 #include "engine/expr/ExpPrepare.h"
 #include "platform/rtl/ByteIO.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 
 namespace {
@@ -412,16 +413,12 @@ bool TDataCursor::LocateByScan(Integer fieldCount, const Word* fields, const Byt
     tree.reset(whole);
   }
   TFilter* filter = AddFilter(nullptr, String(), false, caseInsensitive, false, false, {}, true, tree.release());
-  struct TDropFilter {
-    TDataCursor& cursor;
-    TFilter* filter;
-    ~TDropFilter() {
-      try {
-        cursor.DropFilter(filter, true);
-      } catch (...) {
-      }
+  TScopeExit drop([this, filter] {
+    try {
+      DropFilter(filter, true);
+    } catch (...) {
     }
-  } drop{*this, filter};
+  });
   ActivateFilter(filter);
   std::vector<Byte> record(size_t(FRecordSize), 0);
   SetToBegin();

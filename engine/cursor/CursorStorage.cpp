@@ -11,6 +11,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpEvaluator.h"
 #include "platform/rtl/ByteIO.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 
 // --- forwarders -----------------------------------------------------------------------------------------
@@ -226,10 +227,7 @@ void TDataCursor::FieldValueForExpression(void* owner, const Byte* record, TExpT
   auto* cursor = static_cast<TDataCursor*>(owner);
   if (cursor->FComputing) return;
   cursor->FComputing = true;
-  struct TGuard {
-    bool& flag;
-    ~TGuard() { flag = false; }
-  } guard{cursor->FComputing};
+  TScopeExit computed([cursor] { cursor->FComputing = false; });
 
   const TFieldDesc* tableField = cursor->TableFieldByNumber(column->FieldNumber);
   if (!tableField) cursor->FailField(IntToStr(column->FieldNumber));

@@ -16,6 +16,7 @@
 #include "engine/cursor/StepProgress.h"
 #include "engine/expr/ExpConvert.h"
 #include "platform/rtl/ByteIO.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace {
 
@@ -78,12 +79,6 @@ struct TStreamField {
   Integer TableField = 0;
 };
 
-struct TKeepRecordIDs {
-  TDataCursor& c;
-  bool saved;
-  ~TKeepRecordIDs() { c.KeepRecordIDs = saved; }
-};
-
 }  // namespace
 
 void TDataCursor::SaveToStream(std::vector<Byte>& block, Byte mode, bool progress) {
@@ -129,10 +124,7 @@ void TDataCursor::SaveToStream(std::vector<Byte>& block, Byte mode, bool progres
       }
       out.Byte1(1);
       if (f.DataType == FIELD_TYPE_BLOB) {
-        struct TFree {
-          TDataCursor& c;
-          ~TFree() { c.FreeAllBlobs(true, true); }
-        } freeBlobs{*this};
+        TScopeExit freeBlobs([this] { FreeAllBlobs(true, true); });
         Integer size = 0;
         OpenBlob(j, record, true, size, true, false, 0);
         std::vector<Byte> content(size_t(size), 0);
@@ -232,26 +224,19 @@ void TDataCursor::LoadFromStream(const Byte* block, Integer length, Byte mode, b
     f.TableField = target->FieldNo;
   }
 
-  struct TResync {
-    TDataCursor& c;
-    bool wanted;
-    ~TResync() {
-      if (!wanted) return;
-      try {
-        c.Resync();
-      } catch (...) {
-      }
+  TScopeExit resync([this, wanted = mode != 1] {
+    if (!wanted) return;
+    try {
+      Resync();
+    } catch (...) {
     }
-  } resync{*this, mode != 1};
+  });
 
   std::vector<Byte> record(size_t(FRecordSize), 0);
   std::vector<Byte> work;
   const size_t systemBytes = 4 + 4 + (hashes ? 16 : 0) + 1;
   while (pos < size) {
-    struct TFree {
-      TDataCursor& c;
-      ~TFree() { c.FreeAllBlobs(true, true); }
-    } freeBlobs{*this};
+    TScopeExit freeBlobs([this] { FreeAllBlobs(true, true); });
     InitRecordDefaults(record.data());
     Integer physical = 0;
     Integer recordId = 0;
@@ -331,7 +316,7 @@ void TDataCursor::LoadFromStream(const Byte* block, Integer length, Byte mode, b
         ComputeRecordHash(record.data(), computed);
         SetRecordHash(record.data(), computed);
       }
-      TKeepRecordIDs keep{*this, KeepRecordIDs};
+      TScopeExit keep([this, saved = KeepRecordIDs] { KeepRecordIDs = saved; });
       KeepRecordIDs = true;
       if (mode == 2 && physical != 0) {
         positionOn(physical);

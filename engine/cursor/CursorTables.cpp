@@ -16,6 +16,7 @@
 #include "engine/core/sys/SysWrappers.h"
 #include "engine/core/text/TextRoutines.h"
 #include "engine/cursor/DataCursor.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 
 namespace {
@@ -59,20 +60,6 @@ Integer KeyFieldsSize(const TIndexDesc& desc, const std::vector<TFieldDesc>& fie
   return sum;
 }
 
-// Closes the cursor when creation fails after its files were made; success closes it
-// itself so that a failure to write the parameters reaches the caller.
-struct TCloseOnFailure {
-  TDataCursor& cursor;
-  int pending = std::uncaught_exceptions();
-  ~TCloseOnFailure() {
-    if (std::uncaught_exceptions() == pending) return;
-    try {
-      cursor.CloseCursor(false);
-    } catch (...) {
-    }
-  }
-};
-
 }  // namespace
 
 void TDataCursor::FailText(Word code, const String& field, const String& index) const {
@@ -106,7 +93,9 @@ void TDataCursor::CreateTable(const TTableCreateParams& attributes, const TStrin
   FTableCounted = true;
   FActive = true;
   {
-    TCloseOnFailure closeOnFailure{*this};
+    // Closes the cursor when creation fails after its files were made; success closes it
+    // below so that a failure to write the parameters reaches the caller.
+    TScopeExit closeOnFailure([this] { CloseCursor(false); });
     FLocale = FTable->GetLocaleId();
     FTextParams.SetLocale(FLocale);
     TLocaleStringList words;
@@ -121,6 +110,7 @@ void TDataCursor::CreateTable(const TTableCreateParams& attributes, const TStrin
     if (!(spaceChars == TTextCharSet{})) spaces = spaceChars;
     if (!(includeChars == TTextCharSet{})) includes = includeChars;
     SetTextIndexParams(&words, spaces, includes);
+    closeOnFailure.Dismiss();
   }
   CloseCursor(false);
 }

@@ -76,16 +76,11 @@ Integer BlockNumberOf(Integer offset, Integer oldBlockSize) {
   return (offset - LegacyBlobHeaderBytes) / oldBlockSize + 1;
 }
 
-struct TOldFile {
-  TEngineFile File;
+struct TOldFile : TEngineFile {
   TOldFile(const String& name, bool inMemory) {
-    File.FileName = name;
-    File.InMemory = inMemory;
-    File.Exclusive = true;
-  }
-  void ReadAt(Int64 offset, Byte* into, Integer count) {
-    File.Seek(offset, 0);
-    File.Read(into, count);
+    FileName = name;
+    InMemory = inMemory;
+    Exclusive = true;
   }
 };
 
@@ -190,10 +185,10 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
   // The old files are read directly, so a swap a dead process left unfinished is completed first.
   TTableSwap::Recover(directory, name, inMemory);
   TOldFile data(oldData, inMemory);
-  if (!data.File.Exists()) Fail(ZDB_OSENOENT);
-  data.File.Open();
+  if (!data.Exists()) Fail(ZDB_OSENOENT);
+  data.Open();
   std::vector<Byte> legacy(size_t(LegacyHeaderBytes), 0);
-  data.ReadAt(0, legacy.data(), std::min<Integer>(LegacyHeaderBytes, Integer(data.File.GetSize())));
+  data.ReadAt(0, legacy.data(), std::min<Integer>(LegacyHeaderBytes, Integer(data.GetSize())));
   const Byte version = legacy[size_t(TableHeaderVersionOffset)];
   if (version == TableFormatVersion) {
     DoLogMessage(name + " is already at the highest " + "table version of " + versionText + ", upgrade aborted");
@@ -258,18 +253,18 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
 
   // Index definitions (the pages are not carried over: the repair rebuilds them).
   TOldFile index(oldIndex, inMemory);
-  const bool hasIndexFile = index.File.Exists();
+  const bool hasIndexFile = index.Exists();
   TLegacyTextParams textParams;
   bool hasTextParams = false;
   params.Indexes.assign(size_t(IndexSlotCount), TIndexDesc{});
   params.Indexes[0] = DefaultPrimaryIndexDesc();
   params.Indexes[size_t(TextIndexSlot)] = DefaultTextIndexDesc();
   if (hasIndexFile) {
-    index.File.Open();
+    index.Open();
     const Integer headerSize = version >= 3 ? 4096 : 2560;
     const Integer entrySize = version >= 3 ? 120 : 76;
     std::vector<Byte> header(size_t(headerSize), 0);
-    index.ReadAt(0, header.data(), std::min<Integer>(headerSize, Integer(index.File.GetSize())));
+    index.ReadAt(0, header.data(), std::min<Integer>(headerSize, Integer(index.GetSize())));
     const Integer secondary = std::min<Integer>(header[13], MaxSecondaryIndexes);
     for (Integer slot = 0; slot <= secondary; ++slot)
       params.Indexes[size_t(slot)] = ReadLegacyIndex(header.data() + 14 + slot * entrySize, version);
@@ -280,9 +275,9 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
       const Integer count = std::min<Integer>(header[3891], 16);
       text.FieldCount = Byte(count);
       for (Integer i = 0; i < count; ++i) text.FieldNumbers[size_t(i)] = LoadI16(header.data() + 3908 + 2 * i);
-      hasTextParams = ReadLegacyTextParams(index.File, LoadI32(header.data() + 3950), textParams);
+      hasTextParams = ReadLegacyTextParams(index, LoadI32(header.data() + 3950), textParams);
     }
-    index.File.Close();
+    index.Close();
   }
 
   // The new files, under a temporary name until all three are written.
@@ -295,20 +290,7 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
   bool swapped = false;
   // A swap that could not be taken back leaves its journal, which needs the new files.
   const String journal = TTableSwap::JournalName(FDatabase->GetDirectory(), name);
-  const bool memory = FDatabase->IsMemory();
-  struct TWorkCleanup {
-    TDataCursor* work;
-    const bool& swapped;
-    const String& journal;
-    bool memory;
-    ~TWorkCleanup() {
-      try {
-        work->CloseCursor(true);
-        if (!swapped && !FileRegistry().FileExists(journal, memory)) work->DeleteTable();
-      } catch (...) {
-      }
-    }
-  } cleanup{work, swapped, journal, memory};
+  TScopeExit cleanup([&] { work->CloseWorkTable(swapped, journal); });
   if (hasTextParams) {
     TLocaleStringList words;
     words.SetLocale(params.LocaleId);
@@ -385,19 +367,19 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
   table.SetRecordCount(0);
   DoLogMessage(IntToStr(recordCount) + " records of " + name + " upgraded to " + "latest table version " +
                versionText);
-  data.File.Close();
+  data.Close();
   if (hasIndexFile)
     DoLogMessage("Index definitions of " + name + " upgraded to " + "latest table version " + versionText);
 
   // BLOB blocks keep their numbers; only their links change form.
   TOldFile blob(oldBlob, inMemory);
-  const bool hasBlobFile = blobFieldCount > 0 && blob.File.Exists();
+  const bool hasBlobFile = blobFieldCount > 0 && blob.Exists();
   if (hasBlobFile) {
-    blob.File.Open();
+    blob.Open();
     std::vector<Byte> header(size_t(LegacyBlobHeaderBytes), 0);
     blob.ReadAt(0, header.data(), LegacyBlobHeaderBytes);
     DoLogMessage("BLOB header of " + name + " upgraded to " + "latest table version " + versionText);
-    const Int64 size = blob.File.GetSize();
+    const Int64 size = blob.GetSize();
     const Integer blocks = oldBlockSize > 0 ? Integer((size - LegacyBlobHeaderBytes) / oldBlockSize) : 0;
     const String blocksText = "Upgrading BLOB blocks for " + name;
     std::vector<Byte> raw(size_t(std::max<Integer>(oldBlockSize, BlockHeaderSize)), 0);
@@ -420,7 +402,7 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
     }
     const Integer freeHead = LoadI32(header.data() + BlobHeaderFreeHead);
     table.SetFreeBlockHead(version <= 4 ? BlockNumberOf(freeHead, oldBlockSize) : freeHead);
-    blob.File.Close();
+    blob.Close();
     DoLogMessage(IntToStr(blocks) + " BLOB blocks of " + name + " upgraded to " + "latest table version " +
                  versionText);
   }

@@ -275,20 +275,17 @@ void TDataCursor::CloseCursor(bool final) {
   TDataTable* table = FTable;
   FTable = nullptr;
   // Whatever the directory says, the cursor ends up closed.
-  struct TFinish {
-    TDataCursor& c;
-    ~TFinish() {
-      c.ReleaseFieldSlots();
-      c.FOnSteppedProgress = nullptr;
-      c.FOnLog = nullptr;
-      c.FOnProgress = nullptr;
-      c.FOnDataLost = nullptr;
-      c.FSteppedProgressUser = c.FLogUser = c.FProgressUser = c.FDataLostUser = nullptr;
-      c.FActive = false;
-      c.SetPhysicalOrder();
-      c.FIndexNo = NoIndexSelected;
-    }
-  } finish{*this};
+  TScopeExit finish([this] {
+    ReleaseFieldSlots();
+    FOnSteppedProgress = nullptr;
+    FOnLog = nullptr;
+    FOnProgress = nullptr;
+    FOnDataLost = nullptr;
+    FSteppedProgressUser = FLogUser = FProgressUser = FDataLostUser = nullptr;
+    FActive = false;
+    SetPhysicalOrder();
+    FIndexNo = NoIndexSelected;
+  });
   if (table) FDatabase->CloseTable(table, final, !FTableCounted, SourceCursor, ResultCursor);
   if (paramsFailure) std::rethrow_exception(paramsFailure);
 }
@@ -460,17 +457,13 @@ void TDataCursor::CallErrorHandler(Integer physicalRecord, const Byte* record, B
   action = 0;
   if (!FErrorHandler) return;
   // The second record's BLOB buffers go whatever the handler does.
-  struct TRelease {
-    TDataCursor& c;
-    Byte* record;
-    ~TRelease() {
-      if (!record || !c.FTable || c.FTable->GetBlobFieldCount() == 0) return;
-      try {
-        c.ReleaseRecordBlobs(record, false);
-      } catch (...) {
-      }
+  TScopeExit release([this, secondRecord] {
+    if (!secondRecord || !FTable || FTable->GetBlobFieldCount() == 0) return;
+    try {
+      ReleaseRecordBlobs(secondRecord, false);
+    } catch (...) {
     }
-  } release{*this, secondRecord};
+  });
   FErrorHandler(FErrorHandlerUser, physicalRecord, FRecordSize, action, retry, operation, error, secondRecord,
                 record);
 }

@@ -355,6 +355,8 @@ class TDataCursor : public TSafeObject,
   // wildcard keeps "*" inside words (search texts); counting lists each word once with its count.
   void SplitTextWords(const String& tableName, const String& fieldName, bool wildcard, bool counting,
                       TLocaleStringList& words, Integer length, const char* text);
+  // The words a field's text gives the text index: through the engine's filter, then split.
+  void IndexedTextWords(const String& fieldName, Integer length, const char* text, TLocaleStringList& words);
   void AddTextWords(SmallInt field, const String& fieldName, Integer physicalRecord, Integer recordId,
                     Integer length, const char* text);
   void DeleteTextWords(SmallInt field, const String& fieldName, Integer recordId, Integer length, const char* text);
@@ -454,6 +456,9 @@ class TDataCursor : public TSafeObject,
   Integer SuggestIndexPageSize(const std::vector<TFieldDesc>& fields, const std::vector<TIndexDesc>& indexes,
                                Integer secondaryCount) const;
   void DeleteTable();
+  // Closes the work cursor of a rebuild; its table goes too unless kept or a swap journal
+  // still needs it. A failure is dropped: the rebuild's own outcome stands.
+  void CloseWorkTable(bool keep, const String& journal);
   void RenameTable(const String& newName);
   void EmptyTable();
   void EmptyIndexes();

@@ -8,6 +8,7 @@
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/KeyStepping.h"
+#include "engine/cursor/CursorIndexGuard.h"
 #include "engine/expr/ExpPrepare.h"
 
 namespace {
@@ -40,15 +41,6 @@ bool IsKeyComparableType(Byte type) {
       return false;
   }
 }
-
-struct TIndexRestorer {
-  explicit TIndexRestorer(TDataCursor& c) : cursor(c), index(c.GetIndexNumber()) {}
-  ~TIndexRestorer() { cursor.SelectIndex(index); }
-  TIndexRestorer(const TIndexRestorer&) = delete;
-  TIndexRestorer& operator=(const TIndexRestorer&) = delete;
-  TDataCursor& cursor;
-  Integer index;
-};
 
 }  // namespace
 
@@ -418,7 +410,7 @@ Int64 IndexCost(Integer records, Integer keySize, Byte compression) {
 
 Byte TDataCursor::OptimizeExpression(TExpToken* node, bool estimate) {
   if (!node) return 0;
-  TIndexRestorer restore(*this);
+  TCursorIndexGuard restore(*this);
   const Integer records = std::max<Integer>(GetPhysicalRecordCount(), 0);
   const Int64 recordSize = GetPhysicalRecordSize();
   auto store = [&](Byte level, Integer count, Int64 cost) {

@@ -9,20 +9,10 @@
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/CursorIndexGuard.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {
-
-struct TTextIndexSelection {
-  explicit TTextIndexSelection(TDataCursor& c) : cursor(c), index(c.GetIndexNumber()) {
-    cursor.SelectIndex(TextIndexSlot);
-  }
-  ~TTextIndexSelection() { cursor.SelectIndex(index); }
-  TTextIndexSelection(const TTextIndexSelection&) = delete;
-  TTextIndexSelection& operator=(const TTextIndexSelection&) = delete;
-  TDataCursor& cursor;
-  Integer index;
-};
 
 bool IsTextField(const TFieldDesc& field) {
   return field.DataType == FIELD_TYPE_STRING ||
@@ -61,15 +51,20 @@ bool IsStopWord(TDataCursor& cursor, const String& word) {
 
 }  // namespace
 
-void TDataCursor::AddTextWords(SmallInt field, const String& fieldName, Integer physicalRecord, Integer recordId,
-                               Integer length, const char* text) {
-  TDataEngine& engine = *GetSession()->GetEngine();
+void TDataCursor::IndexedTextWords(const String& fieldName, Integer length, const char* text,
+                                   TLocaleStringList& words) {
   Integer filteredLength = length;
   String filtered;
-  const char* source = engine.DoTextIndexFilter(FTableName, fieldName, text, length, filteredLength, filtered);
-  TLocaleStringList words;
+  const char* source =
+      GetSession()->GetEngine()->DoTextIndexFilter(FTableName, fieldName, text, length, filteredLength, filtered);
   SplitTextWords(FTableName, fieldName, false, false, words, filteredLength, source);
-  TTextIndexSelection select(*this);
+}
+
+void TDataCursor::AddTextWords(SmallInt field, const String& fieldName, Integer physicalRecord, Integer recordId,
+                               Integer length, const char* text) {
+  TLocaleStringList words;
+  IndexedTextWords(fieldName, length, text, words);
+  TCursorIndexGuard select(*this, TextIndexSlot);
   TIndexTree tree(*this, *FTable->GetIndexFile(), this);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   for (Integer i = 0; i < words.GetCount(); ++i) {
@@ -81,13 +76,9 @@ void TDataCursor::AddTextWords(SmallInt field, const String& fieldName, Integer 
 
 void TDataCursor::DeleteTextWords(SmallInt field, const String& fieldName, Integer recordId, Integer length,
                                   const char* text) {
-  TDataEngine& engine = *GetSession()->GetEngine();
-  Integer filteredLength = length;
-  String filtered;
-  const char* source = engine.DoTextIndexFilter(FTableName, fieldName, text, length, filteredLength, filtered);
   TLocaleStringList words;
-  SplitTextWords(FTableName, fieldName, false, false, words, filteredLength, source);
-  TTextIndexSelection select(*this);
+  IndexedTextWords(fieldName, length, text, words);
+  TCursorIndexGuard select(*this, TextIndexSlot);
   TIndexTree tree(*this, *FTable->GetIndexFile(), this);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   for (Integer i = 0; i < words.GetCount(); ++i) {
@@ -119,7 +110,7 @@ bool TDataCursor::UpdateTextWords(SmallInt field, const String& fieldName, Integ
     if (oldRecordId != newRecordId || !before.Find(after[i], at)) added.push_back(after[i]);
   }
   if (removed.empty() && added.empty()) return false;
-  TTextIndexSelection select(*this);
+  TCursorIndexGuard select(*this, TextIndexSlot);
   TIndexTree tree(*this, *FTable->GetIndexFile(), this);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   bool changed = false;
@@ -141,13 +132,9 @@ bool TDataCursor::UpdateTextWords(SmallInt field, const String& fieldName, Integ
 
 bool TDataCursor::CheckTextWords(SmallInt field, const String& fieldName, Integer physicalRecord, Integer recordId,
                                  Integer length, const char* text) {
-  TDataEngine& engine = *GetSession()->GetEngine();
-  Integer filteredLength = length;
-  String filtered;
-  const char* source = engine.DoTextIndexFilter(FTableName, fieldName, text, length, filteredLength, filtered);
   TLocaleStringList words;
-  SplitTextWords(FTableName, fieldName, false, false, words, filteredLength, source);
-  TTextIndexSelection select(*this);
+  IndexedTextWords(fieldName, length, text, words);
+  TCursorIndexGuard select(*this, TextIndexSlot);
   TIndexFile& file = *FTable->GetIndexFile();
   TIndexTree tree(*this, file, this);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
@@ -400,7 +387,7 @@ Integer TDataCursor::WalkTextWord(SmallInt field, const String& word, TRecordsBi
 Integer TDataCursor::EstimateTextSearch(SmallInt field, const String& columnName, Integer length, const char* text) {
   TLocaleStringList words;
   SplitTextWords(FTableName, columnName, true, false, words, length, text);
-  TTextIndexSelection select(*this);
+  TCursorIndexGuard select(*this, TextIndexSlot);
   Integer best = -1;
   for (Integer i = 0; i < words.GetCount(); ++i) {
     if (!IsStarWord(words[i]) && IsStopWord(*this, words[i])) continue;
@@ -415,7 +402,7 @@ void TDataCursor::ScanTextSearch(TRecordsBitmap& bitmap, SmallInt field, Integer
   bitmap.ClearAll();
   TLocaleStringList words;
   SplitTextWords(FTableName, columnName, true, false, words, length, text);
-  TTextIndexSelection select(*this);
+  TCursorIndexGuard select(*this, TextIndexSlot);
   TRecordsBitmap work(bitmap.GetCount());
   bool first = true;
   for (Integer i = 0; i < words.GetCount(); ++i) {

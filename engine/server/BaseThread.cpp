@@ -14,6 +14,7 @@
 #include "platform/os/OsSystem.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace detail {
 namespace {
@@ -253,13 +254,10 @@ void TBaseThread::UnpackRequest() {
 }
 
 void TBaseThread::ProcessRequest() {
-  struct TShrinkBuffers {
-    TBaseThread& Thread;
-    ~TShrinkBuffers() {
-      Thread.FRequest.Shrink();
-      Thread.FReply.Shrink();
-    }
-  } shrink{*this};
+  TScopeExit shrink([this] {
+    FRequest.Shrink();
+    FReply.Shrink();
+  });
   UnpackRequest();
   FReplyFinished = false;
   DispatchRequest(FRequestCode);

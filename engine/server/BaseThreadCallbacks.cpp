@@ -2,6 +2,7 @@
 // 11284, and the client's requests are served nested until its answer arrives.
 #include "engine/core/net/RequestCodes.h"
 #include "engine/server/BaseThread.h"
+#include "platform/rtl/ScopeExit.h"
 
 void TBaseThread::SaveReply() {
   FSavedReplies.push_back(TSavedReply{std::move(FReply), FReplyFinished});
@@ -45,16 +46,11 @@ void TBaseThread::Callback(Word kind, const std::function<void()>& writeItems,
   TRemotePacket outerRequest = std::move(FRequest);
   FRequest = TRemotePacket();
   const Word outerCode = FRequestCode;
-  struct TRestore {
-    TBaseThread& Thread;
-    TRemotePacket& Request;
-    Word Code;
-    ~TRestore() {
-      Thread.FRequest = std::move(Request);
-      Thread.FRequestCode = Code;
-      Thread.RestoreReply();
-    }
-  } restore{*this, outerRequest, outerCode};
+  TScopeExit restore([&] {
+    FRequest = std::move(outerRequest);
+    FRequestCode = outerCode;
+    RestoreReply();
+  });
 
   SetResultCode(ZDB_REMOTECALLBACK);
   BeginReply();

@@ -113,8 +113,7 @@ std::vector<Byte> TConfiguration::ReadWholeFile(const String& name) const {
   const Int64 size = file->GetSize();
   if (size < 0 || size_t(size) > MaxConfigBodySize) throw EConfigFileCorrupt("Configuration file is too large");
   std::vector<Byte> bytes(static_cast<size_t>(size));
-  file->Seek(0, 0);
-  if (size > 0) file->Read(bytes.data(), Integer(size));
+  if (size > 0) file->ReadAt(0, bytes.data(), Integer(size));
   file->Close();
   return bytes;
 }

@@ -17,6 +17,7 @@
 #include "engine/server/ServerSession.h"
 #include "engine/server/ServerThread.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
 
@@ -177,14 +178,9 @@ void TServerThread::HandleOpenDatabase() {
     }
     TDataDirectory* database = engineSession->OpenDataDirectory(databaseName, directory, option, false, !memory);
     bool replied = false;
-    struct TCloseUnlessReplied {
-      TDataSession* Session;
-      TDataDirectory* Database;
-      const bool& Replied;
-      ~TCloseUnlessReplied() {
-        if (!Replied) Session->CloseDataDirectory(Database, true);
-      }
-    } closeGuard{engineSession, database, replied};
+    TScopeExit closeGuard([&] {
+      if (!replied) engineSession->CloseDataDirectory(database, true);
+    });
     session->SetDatabaseRights(database, rights);
     BeginReply();
     SetResultCode(0);

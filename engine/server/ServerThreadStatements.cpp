@@ -17,6 +17,7 @@
 #include "engine/server/ServerThread.h"
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/QueryStatement.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace {
 
@@ -152,16 +153,13 @@ void TServerThread::ServeStatementRequest(Word code, String& text) {
       const bool hasDataLost = request.ReadBool();
       const bool hasLog = request.ReadBool();
       InstallStatementCallbacks(statement, hasProgress, hasDataLost, hasLog);
-      struct TClear {
-        TQueryStatement& S;
-        ~TClear() {
-          S.SetQueryProgressCallback(nullptr, nullptr);
-          S.SetProgressCallback(nullptr, nullptr);
-          S.SetStepProgressCallback(nullptr, nullptr);
-          S.SetDataLostCallback(nullptr, nullptr);
-          S.SetLogCallback(nullptr, nullptr);
-        }
-      } clear{statement};
+      TScopeExit clear([&statement] {
+        statement.SetQueryProgressCallback(nullptr, nullptr);
+        statement.SetProgressCallback(nullptr, nullptr);
+        statement.SetStepProgressCallback(nullptr, nullptr);
+        statement.SetDataLostCallback(nullptr, nullptr);
+        statement.SetLogCallback(nullptr, nullptr);
+      });
       String plan;
       statement.Execute(params, wantPlan, plan, hasProgress, hasDataLost, hasLog);
       reply.WriteDouble(statement.ExecutionTime);
@@ -194,10 +192,7 @@ void TServerThread::ServeStatementRequest(Word code, String& text) {
       engineSession->DoCheckRight(databaseName, RightCreate);
       if (hasProgress)
         statement.SetProgressCallback(nullptr, [this](TObject*, Word percent) { CallbackProgress(percent); });
-      struct TClear {
-        TQueryStatement& S;
-        ~TClear() { S.SetProgressCallback(nullptr, nullptr); }
-      } clear{statement};
+      TScopeExit clear([&statement] { statement.SetProgressCallback(nullptr, nullptr); });
       statement.SaveResult(databaseName, tableName, hasProgress);
       return;
     }

@@ -94,6 +94,12 @@ T Fail(uint32_t error, T result) {
 }
 }  // namespace
 
+OsFile::OsFile() = default;
+
+OsFile::~OsFile() { Close(); }
+
+bool OsFile::IsOpen() const { return FState != nullptr; }
+
 bool OsFile::CheckOpen() const {
   if (FState) return true;
   OsSetLastError(OS_ERROR_INVALID_HANDLE);

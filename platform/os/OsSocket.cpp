@@ -1,7 +1,20 @@
-// The checks of the socket operations that are the same on every system.
+// What the socket object does the same on every system: owning its handle and the checks.
 #include "platform/os/OsSocket.h"
 
 #include "platform/os/OsError.h"
+
+OsSocket::~OsSocket() { Close(); }
+
+OsSocket::OsSocket(OsSocket&& other) noexcept : FHandle(other.FHandle) { other.FHandle = -1; }
+
+OsSocket& OsSocket::operator=(OsSocket&& other) noexcept {
+  if (this != &other) {
+    Close();
+    FHandle = other.FHandle;
+    other.FHandle = -1;
+  }
+  return *this;
+}
 
 bool OsSocket::CheckOpen() const {
   if (FHandle != -1) return true;

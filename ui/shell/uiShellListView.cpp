@@ -199,7 +199,6 @@ void TuiInnerShellListView::HandleItemChange(TObject* Sender, TListItem* Item, T
   if (OnItemChangeHook) OnItemChangeHook(Sender, Item, Change);
 }
 
-
 void TuiInnerShellListView::PaintHeader() {
   HWND header = FHeaderHook.GetWindow();
   if (!header) return;
@@ -407,11 +406,7 @@ void TuiInnerShellListView::WndProc(TMessage& Message) {
 
 // ---------------------------------------------------------------- TuiCustomShellListView
 
-TuiCustomShellListView::TuiCustomShellListView(TComponent* AOwner) : TuiContainer(AOwner) {
-  FDataBinding = std::make_unique<TuiDataBinding>(this, this);
-  FDataBinding->OnDataChanged = [this] { HandleBindingDataChange(); };
-  FDataBinding->OnStateChanged = [this] { RefreshMouseState(); };
-  FDataBinding->OnUpdateData = [this] { HandleBindingUpdateData(); };
+TuiCustomShellListView::TuiCustomShellListView(TComponent* AOwner) : TuiShellContainer(AOwner) {
   FInnerListView = new TuiInnerShellListView(this);
   FInnerListView->SetContainer(this);
   FInnerListView->SetParent(this);
@@ -434,9 +429,7 @@ TuiCustomShellListView::TuiCustomShellListView(TComponent* AOwner) : TuiContaine
   FInnerListView->OnShellChangeHook = [this](Cardinal Event, PCItemIDList List1, PCItemIDList List2) {
     if (OnShellChange) OnShellChange(this, Event, List1, List2);
   };
-  SetInnerControl(FInnerListView);
-  if (GetHScrollBar()) GetHScrollBar()->SetSmallChange(1);
-  if (GetVScrollBar()) GetVScrollBar()->SetSmallChange(1);
+  AttachInnerControl(FInnerListView);
   SetBounds(GetLeft(), GetTop(), 250, 150);
 }
 
@@ -451,18 +444,13 @@ void TuiCustomShellListView::SetViewStyle(TViewStyle Value) {
 }
 
 void TuiCustomShellListView::Loaded() {
-  TuiContainer::Loaded();
+  TuiShellContainer::Loaded();
   FInnerListView->Loaded();
   SynchronizeScrollBars(false);
 }
 
-void TuiCustomShellListView::SetFocus() {
-  if (IsDesigning()) return;
-  TuiContainer::SetFocus();
-}
-
 void TuiCustomShellListView::LookAndFeelChanged(TuiLookAndFeel* Sender, Byte ChangedValues) {
-  TuiContainer::LookAndFeelChanged(Sender, ChangedValues);
+  TuiShellContainer::LookAndFeelChanged(Sender, ChangedValues);
   if (FInnerListView) FInnerListView->InvalidateHeader();
 }
 
@@ -471,31 +459,8 @@ void TuiCustomShellListView::ContentChanged() {
   if (OnRootChanged) OnRootChanged(this);
 }
 
-bool TuiCustomShellListView::ExecuteAction(TBasicAction* Action) {
-  return TuiContainer::ExecuteAction(Action) || FDataBinding->ExecuteBoundAction(Action);
-}
-
-bool TuiCustomShellListView::UpdateAction(TBasicAction* Action) {
-  return TuiContainer::UpdateAction(Action) || FDataBinding->UpdateBoundAction(Action);
-}
-
-void TuiCustomShellListView::DoExit() {
-  if (IsBeingDestroyed() || FExiting) {
-    TuiContainer::DoExit();
-    return;
-  }
-  {
-    FExiting = true;
-    TScopeExit exited([this] { FExiting = false; });
-    TScopeExit refocus([this] { SetFocus(); });
-    FDataBinding->NotifyUpdateData();
-    refocus.Dismiss();
-  }
-  TuiContainer::DoExit();
-}
-
 void TuiCustomShellListView::Scroll(TScrollBarKind Kind, TScrollCode Code, Integer& Position) {
-  TuiContainer::Scroll(Kind, Code, Position);
+  TuiShellContainer::Scroll(Kind, Code, Position);
   if (!GetEnabled() || !FInnerListView->HandleAllocated()) return;
   HWND inner = FInnerListView->GetHandle();
   TuiControlScrollBar* mirror = Kind == sbVertical ? GetVScrollBar() : GetHScrollBar();

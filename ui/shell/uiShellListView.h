@@ -7,8 +7,8 @@
 #include "platform/gui/Canvas.h"
 #include "platform/gui/WindowHook.h"
 #include "ui/editors/uiContainer.h"
-#include "ui/editors/uiDataUtils.h"
 #include "ui/foundation/uiCanvas.h"
+#include "ui/shell/uiShellContainer.h"
 #include "ui/shell/uiShellControls.h"
 #include "ui/shell/uiShellInnerControl.h"
 
@@ -90,13 +90,12 @@ using TuiShellCompareEvent =
     std::function<void(TObject* Sender, TuiShellFolder* AFolder1, TuiShellFolder* AFolder2, Integer& ACompare)>;
 using TuiShellExecuteEvent = std::function<void(TObject* Sender, PCItemIDList APIDL, bool& Handled)>;
 
-class TuiCustomShellListView : public TuiContainer {
+class TuiCustomShellListView : public TuiShellContainer {
  public:
   explicit TuiCustomShellListView(TComponent* AOwner);
   ~TuiCustomShellListView() override;
 
   TuiInnerShellListView* GetInnerListView() const { return FInnerListView; }
-  TuiDataBinding* GetDataBinding() const { return FDataBinding.get(); }
   TuiShellListViewOptions* GetOptions() const { return FInnerListView->GetOptions(); }
   TuiShellListRoot* GetRoot() const { return FInnerListView->GetRoot(); }
   TViewStyle GetViewStyle() const { return FInnerListView->GetViewStyle(); }
@@ -111,11 +110,7 @@ class TuiCustomShellListView : public TuiContainer {
   TLVSelectItemEvent OnSelection;
   TuiShellChangeEvent OnShellChange;
 
-  void SetFocus() override;
-  bool UsesOwnScrollBars() override { return true; }
   void Scroll(TScrollBarKind Kind, TScrollCode Code, Integer& Position) override;
-  bool ExecuteAction(TBasicAction* Action) override;
-  bool UpdateAction(TBasicAction* Action) override;
   void LookAndFeelChanged(TuiLookAndFeel* Sender, Byte ChangedValues) override;
 
   // Virtual operations in slot order.
@@ -123,12 +118,9 @@ class TuiCustomShellListView : public TuiContainer {
 
  protected:
   void Loaded() override;
-  void DoExit() override;
 
  private:
   TuiInnerShellListView* FInnerListView = nullptr;
-  std::unique_ptr<TuiDataBinding> FDataBinding;
-  bool FExiting = false;
 };
 
 class TuiShellListView : public TuiCustomShellListView {

@@ -94,7 +94,6 @@ void TuiInnerShellTreeView::GetSelectedPathText(String& Path) {
   Path = ShellPathToSingleByte(path);
 }
 
-
 void TuiInnerShellTreeView::WndProc(TMessage& Message) {
   TuiCustomShellTreeView* container = Container();
   if (container && container->HandleShortCutMessage(Message)) return;
@@ -161,11 +160,7 @@ void TuiInnerShellTreeView::WndProc(TMessage& Message) {
 
 // ---------------------------------------------------------------- TuiCustomShellTreeView
 
-TuiCustomShellTreeView::TuiCustomShellTreeView(TComponent* AOwner) : TuiContainer(AOwner) {
-  FDataBinding = std::make_unique<TuiDataBinding>(this, this);
-  FDataBinding->OnDataChanged = [this] { HandleBindingDataChange(); };
-  FDataBinding->OnStateChanged = [this] { RefreshMouseState(); };
-  FDataBinding->OnUpdateData = [this] { HandleBindingUpdateData(); };
+TuiCustomShellTreeView::TuiCustomShellTreeView(TComponent* AOwner) : TuiShellContainer(AOwner) {
   FInnerTreeView = new TuiInnerShellTreeView(this);
   FInnerTreeView->SetContainer(this);
   FInnerTreeView->SetParent(this);
@@ -204,9 +199,7 @@ TuiCustomShellTreeView::TuiCustomShellTreeView(TComponent* AOwner) : TuiContaine
   FInnerTreeView->OnShellChangeHook = [this](Cardinal Event, PCItemIDList List1, PCItemIDList List2) {
     if (OnShellChange) OnShellChange(this, Event, List1, List2);
   };
-  SetInnerControl(FInnerTreeView);
-  if (GetHScrollBar()) GetHScrollBar()->SetSmallChange(1);
-  if (GetVScrollBar()) GetVScrollBar()->SetSmallChange(1);
+  AttachInnerControl(FInnerTreeView);
   SetBounds(GetLeft(), GetTop(), 121, 97);
 }
 
@@ -219,7 +212,7 @@ void TuiCustomShellTreeView::SetShellListView(TuiCustomShellListView* Value) {
 }
 
 void TuiCustomShellTreeView::Notification(TComponent* AComponent, TOperation Operation) {
-  TuiContainer::Notification(AComponent, Operation);
+  TuiShellContainer::Notification(AComponent, Operation);
   if (Operation == opRemove && AComponent == FShellListView) {
     FShellListView = nullptr;
     FInnerTreeView->SetListView(nullptr);
@@ -233,43 +226,15 @@ TuiCustomShellTreeView::~TuiCustomShellTreeView() {
 }
 
 void TuiCustomShellTreeView::Loaded() {
-  TuiContainer::Loaded();
+  TuiShellContainer::Loaded();
   FInnerTreeView->Loaded();
   SynchronizeScrollBars(false);
 }
 
-void TuiCustomShellTreeView::SetFocus() {
-  if (IsDesigning()) return;
-  TuiContainer::SetFocus();
-}
-
 void TuiCustomShellTreeView::ContentChanged() { SynchronizeScrollBars(false); }
 
-bool TuiCustomShellTreeView::ExecuteAction(TBasicAction* Action) {
-  return TuiContainer::ExecuteAction(Action) || FDataBinding->ExecuteBoundAction(Action);
-}
-
-bool TuiCustomShellTreeView::UpdateAction(TBasicAction* Action) {
-  return TuiContainer::UpdateAction(Action) || FDataBinding->UpdateBoundAction(Action);
-}
-
-void TuiCustomShellTreeView::DoExit() {
-  if (IsBeingDestroyed() || FExiting) {
-    TuiContainer::DoExit();
-    return;
-  }
-  {
-    FExiting = true;
-    TScopeExit exited([this] { FExiting = false; });
-    TScopeExit refocus([this] { SetFocus(); });
-    FDataBinding->NotifyUpdateData();
-    refocus.Dismiss();
-  }
-  TuiContainer::DoExit();
-}
-
 void TuiCustomShellTreeView::Scroll(TScrollBarKind Kind, TScrollCode Code, Integer& Position) {
-  TuiContainer::Scroll(Kind, Code, Position);
+  TuiShellContainer::Scroll(Kind, Code, Position);
   if (!GetEnabled() || !FInnerTreeView->HandleAllocated()) return;
   HWND inner = FInnerTreeView->GetHandle();
   const int bar = Kind == sbVertical ? SB_VERT : SB_HORZ;

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "ui/editors/uiContainer.h"
-#include "ui/editors/uiDataUtils.h"
+#include "ui/shell/uiShellContainer.h"
 #include "ui/shell/uiShellControls.h"
 #include "ui/shell/uiShellInnerControl.h"
 #include "ui/shell/uiShellPaths.h"
@@ -52,13 +52,12 @@ class TuiInnerShellTreeView : public TuiShellInnerControl<TuiCustomInnerShellTre
 };
 
 
-class TuiCustomShellTreeView : public TuiContainer {
+class TuiCustomShellTreeView : public TuiShellContainer {
  public:
   explicit TuiCustomShellTreeView(TComponent* AOwner);
   ~TuiCustomShellTreeView() override;
 
   TuiInnerShellTreeView* GetInnerTreeView() const { return FInnerTreeView; }
-  TuiDataBinding* GetDataBinding() const { return FDataBinding.get(); }
 
   void SelectPath(const String& Path);
   void GetSelectedPath(String& Path);
@@ -113,25 +112,18 @@ class TuiCustomShellTreeView : public TuiContainer {
   TTVExpandingEvent OnExpanding;
   TuiShellChangeEvent OnShellChange;
 
-  void SetFocus() override;
-  bool UsesOwnScrollBars() override { return true; }
   void Scroll(TScrollBarKind Kind, TScrollCode Code, Integer& Position) override;
-  bool ExecuteAction(TBasicAction* Action) override;
-  bool UpdateAction(TBasicAction* Action) override;
 
   // Virtual operations in slot order.
   virtual void ContentChanged();
 
  protected:
   void Loaded() override;
-  void DoExit() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   TuiInnerShellTreeView* FInnerTreeView = nullptr;
   TuiCustomShellListView* FShellListView = nullptr;
-  std::unique_ptr<TuiDataBinding> FDataBinding;
-  bool FExiting = false;
 };
 
 class TuiShellTreeView : public TuiCustomShellTreeView {

@@ -195,12 +195,8 @@ Integer CompressFileCopy(TFileRegistry& files, TBaseFile* source, Integer source
   const Integer targetHandle = files.CreateFile(targetName, targetInMemory, target, false, false);
   if (targetHandle <= 0) return targetHandle < 0 ? targetHandle : -Integer(ZDB_OSEBADF);
   detail::THandleGuard closing(files, target, targetInMemory, targetHandle);
-  detail::TFilesGuard locks(source, target);
-  detail::TProgressReporter reporter(progress, progressData, progressStep, source->GetName());
-  reporter.Start();
-  const Integer result = detail::WriteSection(files, source, sourceHandle, level, target, targetHandle, reporter);
-  if (result == 0) reporter.Finish();
-  return result;
+  return CompressFileSection(files, source, sourceHandle, progressStep, progress, progressData, level, target,
+                             targetHandle);
 }
 
 Integer DecompressFileCopy(TFileRegistry& files, TBaseFile* target, Integer targetHandle, Word progressStep,

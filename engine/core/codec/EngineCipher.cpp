@@ -1,9 +1,9 @@
 #include "engine/core/codec/EngineCipher.h"
 
 #include "engine/core/codec/Blowfish.h"
-#include <exception>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace detail {
 namespace {
@@ -14,25 +14,10 @@ Byte* BuiltInContext(TCryptoContext& context) {
   return context.data();
 }
 
-struct TChainReset {
-  const TCipherHooks& Hooks;
-  TCryptoContext& Context;
-  ~TChainReset() noexcept(false) {
-    // Keep the original exception when unwinding; a reset failure alone still reaches the caller.
-    if (std::uncaught_exceptions() > 0) {
-      try {
-        ResetCrypto(Hooks, Context);
-      } catch (...) {
-      }
-    } else {
-      ResetCrypto(Hooks, Context);
-    }
-  }
-};
-
 template <typename Step>
 void ProcessBuffer(const TCipherHooks& hooks, TCryptoContext& context, Byte* buffer, Integer length, Step step) {
-  TChainReset reset{hooks, context};
+  // A reset failure reaches the caller unless another error is already on its way.
+  TScopeExit reset([&] { ResetCrypto(hooks, context); });
   const Integer blocks = length < 8 ? 0 : length / 8;
   for (Integer i = 0; i < blocks; ++i) step(hooks, context, buffer + i * 8);
 }

@@ -340,15 +340,12 @@ void TBufferedFile::ReadBuffers(Byte kind, Integer number, Integer count, Byte d
   const Int64 offset = BufferOffset(first);
   const Integer length = count * disk;
 
-  struct TReadRangeGuard {
-    TBufferedFile& File;
-    ~TReadRangeGuard() {
-      File.FReadOffset = 0;
-      File.FReadLength = 0;
-      // Emptied, not freed: the next miss reuses the capacity.
-      File.FReadBuffer.clear();
-    }
-  } rangeGuard{*this};
+  TScopeExit rangeGuard([this] {
+    FReadOffset = 0;
+    FReadLength = 0;
+    // Emptied, not freed: the next miss reuses the capacity.
+    FReadBuffer.clear();
+  });
   FReadOffset = offset;
   FReadLength = length;
   FReadBuffer.assign(size_t(length), 0);
@@ -406,14 +403,11 @@ bool TBufferedFile::FlushBuffers(bool makingRoom) {
             [](const TBuffer* a, const TBuffer* b) { return a->GetNumber() < b->GetNumber(); });
   if (disk <= 0) RaiseCorruptError();
 
-  struct TWriteGuard {
-    TBufferedFile& File;
-    ~TWriteGuard() {
-      // Emptied, not freed: the next flush reuses the capacity.
-      File.FWriteBuffer.clear();
-      File.FScratch.clear();
-    }
-  } writeGuard{*this};
+  TScopeExit writeGuard([this] {
+    // Emptied, not freed: the next flush reuses the capacity.
+    FWriteBuffer.clear();
+    FScratch.clear();
+  });
 
   const size_t maxRun = size_t(std::max(INT_MAX / disk, 1));
   size_t i = 0;

@@ -1,6 +1,10 @@
 #pragma once
 // A named file of the engine reached through the open-file registry: the base of
 // the table files. Failures are raised as engine errors that name the file.
+//
+// The one border of the file layer's error rules: the file objects, the registry and
+// the compressed sections below report failures as negative engine codes; everything
+// from here up raises, and Check is where a code becomes an error.
 #include "engine/core/file/BaseFile.h"
 #include "engine/core/codec/CompressedSections.h"
 #include "platform/rtl/Types.h"

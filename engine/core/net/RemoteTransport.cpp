@@ -399,13 +399,9 @@ void TDataSession::WaitReply(Word& kind) {
   // Answering a callback reuses the request buffer: the request itself comes back afterwards,
   // so that a retry resends it and cursors still see its header.
   std::optional<TRemotePacket> original;
-  struct TRestore {
-    std::optional<TRemotePacket>& Saved;
-    TRemotePacket& Request;
-    ~TRestore() {
-      if (Saved) Request = std::move(*Saved);
-    }
-  } restore{original, FRequest};
+  TScopeExit restore([&] {
+    if (original) FRequest = std::move(*original);
+  });
 
   Integer passwordCallbacks = 0;
   for (;;) {

@@ -9,6 +9,7 @@
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/file/FileRegistry.h"
 #include "engine/core/storage/FileVerify.h"
+#include "platform/rtl/ScopeExit.h"
 
 TBlobFile::TBlobFile(TBufferedTable* table, TDataFile& dataFile) : TBufferedFile(table), FDataFile(dataFile) {}
 
@@ -111,27 +112,22 @@ void TBlobFile::FreeChain(TBufferCursor* cursor, TBlock* first, Integer blobId) 
   TBlock* current = first;
   std::unordered_set<Integer> seen{current->GetNumber()};
   const Integer count = GetPhysicalCount();
-  try {
-    while (current->GetNextBlock() != 0) {
-      const Integer next = current->GetNextBlock();
-      if (next < 1 || next > count || !seen.insert(next).second) RaiseCorruptError();
-      TBlock* block = nullptr;
-      if (!FetchBlock(cursor, next, BufferDirectionForward, block)) RaiseCorruptError();
-      if (block->GetPinCount() > 1) {
-        ReleaseBuffer(block);
-        RaiseCorruptError();
-      }
-      block->SetBlobId(blobId);
-      FreeBlock(current);
-      ReleaseBuffer(current);
-      current = block;
+  TScopeExit release([&] { ReleaseBuffer(current); });
+  while (current->GetNextBlock() != 0) {
+    const Integer next = current->GetNextBlock();
+    if (next < 1 || next > count || !seen.insert(next).second) RaiseCorruptError();
+    TBlock* block = nullptr;
+    if (!FetchBlock(cursor, next, BufferDirectionForward, block)) RaiseCorruptError();
+    if (block->GetPinCount() > 1) {
+      ReleaseBuffer(block);
+      RaiseCorruptError();
     }
+    block->SetBlobId(blobId);
     FreeBlock(current);
     ReleaseBuffer(current);
-  } catch (...) {
-    ReleaseBuffer(current);
-    throw;
+    current = block;
   }
+  FreeBlock(current);
 }
 
 // --- geometry --------------------------------------------------------------------------------------------------

@@ -280,15 +280,7 @@ Integer BuffersOnDisk(TBufferedFile& file, Int64 size, Integer bufferSize) {
 // Cuts the file after its last whole buffer.
 void CutToWholeBuffers(TBufferedFile& file, Integer buffers, Integer bufferSize) {
   const Int64 end = file.GetFirstBufferOffset() + Int64{buffers} * bufferSize;
-  file.Lock();
-  try {
-    file.Seek(end, 0);
-    file.Write(nullptr, 0);
-  } catch (...) {
-    file.Unlock();
-    throw;
-  }
-  file.Unlock();
+  file.WriteAt(end, nullptr, 0);
   if (file.GetForceBufferFlush()) file.Flush();
 }
 

@@ -46,13 +46,19 @@ struct TActiveEntry {
 
 bool Exists(const String& name, bool inMemory) { return FileRegistry().FileExists(name, inMemory); }
 
-void Check(Integer result) {
-  if (result < 0) RaiseEngineError(Word(-result));
-  if (result > 0) RaiseEngineError(ZDB_OSEACCES);
+// Through the engine file, so that a failure names the file like every other file error.
+void RenameFile(const String& from, bool inMemory, const String& to) {
+  TEngineFile file;
+  file.FileName = from;
+  file.InMemory = inMemory;
+  file.Rename(to);
 }
 
 void DeleteIfThere(const String& name, bool inMemory) {
-  if (Exists(name, inMemory)) Check(FileRegistry().DeleteFile(name, inMemory));
+  TEngineFile file;
+  file.FileName = name;
+  file.InMemory = inMemory;
+  if (file.Exists()) file.Delete();
 }
 
 void PutName(std::vector<Byte>& out, const String& name) {
@@ -158,7 +164,7 @@ void TTableSwap::Forward(const String& directory, const std::vector<TStep>& step
     }
     const String to = directory + s.To;
     if (renaming && Exists(from, inMemory) && !Exists(to, inMemory))
-      Check(FileRegistry().RenameFile(from, inMemory, to));
+      RenameFile(from, inMemory, to);
   }
 }
 
@@ -199,7 +205,7 @@ void TTableSwap::Run() {
     for (size_t i = done; i-- > 0;) {
       const String from = FDirectory + steps[i].From;
       const String to = FDirectory + steps[i].To;
-      if (Exists(to, FInMemory) && !Exists(from, FInMemory)) Check(FileRegistry().RenameFile(to, FInMemory, from));
+      if (Exists(to, FInMemory) && !Exists(from, FInMemory)) RenameFile(to, FInMemory, from);
     }
     if (!FInMemory) {
       journal.Close();
@@ -212,7 +218,7 @@ void TTableSwap::Run() {
     if (s.Delete)
       DeleteIfThere(FDirectory + s.From, FInMemory);
     else
-      Check(FileRegistry().RenameFile(FDirectory + s.From, FInMemory, FDirectory + s.To));
+      RenameFile(FDirectory + s.From, FInMemory, FDirectory + s.To);
   }
   undo.Dismiss();
   if (OnStep) OnStep(Integer(steps.size() + 1));

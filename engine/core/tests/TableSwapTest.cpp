@@ -6,8 +6,12 @@
 #include <iterator>
 #include <string>
 
+#include "engine/core/EngineErrorCodes.h"
+#include "engine/core/file/EngineFile.h"
 #include "engine/core/storage/TableSwap.h"
+#include "engine/core/testsupport/EngineErrorCode.h"
 #include "engine/core/testsupport/TestDatabase.h"
+#include "engine/core/text/PathRoutines.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/ScopeExit.h"
 
@@ -67,6 +71,21 @@ TEST_F(TableSwapTest, RunsTheStepsAndUndoesAFailedRename) {
   EXPECT_EQ(Get("t.idx"), "old index");
   EXPECT_EQ(Get("w.dat"), "new data");
   EXPECT_EQ(Get("t.dbk"), "(none)");  // the stale one went before the journal was written
+  EXPECT_FALSE(OsFileExists(Journal()));
+}
+
+// A rename refused because the file is open names that file, and the done ones go back.
+TEST_F(TableSwapTest, ARefusedRenameNamesItsFile) {
+  TTableSwap swap(Folder.Path(), "t", false);
+  Prepare(swap);
+  TEngineFile held;
+  held.FileName = AppendPathDelimiter(Folder.Path()) + "w.idx";
+  held.Open();
+  EZDBEngineError error(0);
+  EXPECT_EQ(EngineErrorCodeOf([&] { swap.Run(); }, &error), ZDB_OSEACCES);
+  EXPECT_EQ(error.ContextTable, held.FileName);
+  EXPECT_EQ(Get("t.dat"), "old data");
+  EXPECT_EQ(Get("t.idx"), "old index");
   EXPECT_FALSE(OsFileExists(Journal()));
 }
 

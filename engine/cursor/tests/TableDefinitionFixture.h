@@ -21,6 +21,7 @@
 #include "engine/cursor/IndexTree.h"
 #include "engine/cursor/tests/CursorFixture.h"
 #include "platform/os/OsFileSystem.h"
+#include "engine/core/testsupport/EngineErrorCode.h"
 #include "engine/core/testsupport/TestDatabase.h"
 
 inline TFieldDesc MakeField(Integer number, const String& name, Byte type, Word size = 0, Byte subType = 0) {
@@ -84,12 +85,8 @@ class TableDefinitionFixture : public CursorModeFixture {
   // The engine error code of creating the table, 0 when it was created.
   Word CreateCode(const String& table, const TTableCreateParams& p, bool replace = false,
                   const TStrings* stopWords = nullptr) {
-    try {
-      Cursor(table)->CreateTable(p, stopWords, TTextCharSet{}, TTextCharSet{}, replace);
-    } catch (const EZDBEngineError& e) {
-      return e.EngineErrorCode;
-    }
-    return 0;
+    return EngineErrorCodeOf(
+        [&] { Cursor(table)->CreateTable(p, stopWords, TTextCharSet{}, TTextCharSet{}, replace); });
   }
 
   // Adds a record of string values through the files, with its key in every index;

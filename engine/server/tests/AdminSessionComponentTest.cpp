@@ -9,6 +9,7 @@
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/net/Session.h"
+#include "engine/core/testsupport/EngineErrorCode.h"
 #include "platform/rtl/StringList.h"
 
 namespace {
@@ -28,15 +29,6 @@ std::unique_ptr<TZDBSession> SessionTo(uint16_t port, const String& name, bool e
   session->SetRemoteUser(user);
   session->SetRemotePassword(password);
   return session;
-}
-
-Word CodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EZDBEngineError& e) {
-    return e.EngineErrorCode;
-  }
-  return 0;
 }
 
 String Joined(const TStrings& list) {
@@ -177,13 +169,13 @@ TEST_F(AdminSessionComponent, TheServerRefusesBadLoginsAndPlainConnections) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     auto session = SessionTo(server.AdminPort(), "probe", c.Encrypted, c.User, c.Password);
-    EXPECT_EQ(CodeOf([&] { session->SetActive(true); }), c.Code);
+    EXPECT_EQ(EngineErrorCodeOf([&] { session->SetActive(true); }), c.Code);
     EXPECT_EQ(session->GetActive(), c.Code == 0);
     session->SetActive(false);
   }
   // The data port itself takes plain connections.
   auto plainData = SessionTo(server.DataPort(), "data", false, "clerk", "pw");
-  EXPECT_EQ(CodeOf([&] { plainData->SetActive(true); }), ZDB_REMOTENOLOGIN);  // logins denied there
+  EXPECT_EQ(EngineErrorCodeOf([&] { plainData->SetActive(true); }), ZDB_REMOTENOLOGIN);  // logins denied there
   const std::vector<String> invalid = server.LogMessages(InvalidLoginEvent);
   EXPECT_EQ(invalid, std::vector<String>(3, "Invalid admin login"));
   EXPECT_EQ(server.LogMessages(LoginEvent).back(), "Admin login");

@@ -104,12 +104,6 @@ int LockDescriptor(OsFileState& state) {
 
 }  // namespace
 
-OsFile::OsFile() = default;
-
-OsFile::~OsFile() { Close(); }
-
-bool OsFile::IsOpen() const { return FState != nullptr; }
-
 bool OsFile::Open(const std::string& name, OsOpenMode mode, OsAccess access, OsShare share,
                   uint32_t flags) {
   Close();

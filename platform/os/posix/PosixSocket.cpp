@@ -45,19 +45,6 @@ int PollOne(int fd, short events, int timeoutMs) {
 
 }  // namespace
 
-OsSocket::~OsSocket() { Close(); }
-
-OsSocket::OsSocket(OsSocket&& other) noexcept : FHandle(other.FHandle) { other.FHandle = -1; }
-
-OsSocket& OsSocket::operator=(OsSocket&& other) noexcept {
-  if (this != &other) {
-    Close();
-    FHandle = other.FHandle;
-    other.FHandle = -1;
-  }
-  return *this;
-}
-
 bool OsSocket::EnsureCreated() {
   if (FHandle != -1) return true;
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

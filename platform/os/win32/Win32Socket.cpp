@@ -53,19 +53,6 @@ timeval MakeTimeval(int ms) {
 
 }  // namespace
 
-OsSocket::~OsSocket() { Close(); }
-
-OsSocket::OsSocket(OsSocket&& other) noexcept : FHandle(other.FHandle) { other.FHandle = -1; }
-
-OsSocket& OsSocket::operator=(OsSocket&& other) noexcept {
-  if (this != &other) {
-    Close();
-    FHandle = other.FHandle;
-    other.FHandle = -1;
-  }
-  return *this;
-}
-
 bool OsSocket::EnsureCreated() {
   if (FHandle != -1) return true;
   if (!StartSockets()) return false;
