@@ -3,6 +3,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 #include "ui/bars/gxBarButtons.h"
+#include "ui/bars/gxBarLayoutStorage.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/bars/gxBarSubMenu.h"
@@ -313,4 +314,22 @@ void TgxBarExtraPaneListItem::CreateLinks(TgxBarItemLinks* Target, Integer Start
   link->SetIndex(StartIndex);
   link->SetItem(label);
   if (ContainerLink != nullptr) link->CopyRecentFrom(ContainerLink);
+}
+
+// ---------------------------------------------------------------- sub-menu layout
+
+void TCustomgxBarSubItem::SubMenuLayoutWrite(TCustomIniFile* Ini, const String& Base, bool Registry) {
+  gxBarSubItemLayoutWrite(this, FItemLinks.get(), Ini, Base, Registry);
+}
+
+void TCustomgxBarSubItem::SubMenuLayoutRead(TCustomIniFile* Ini, const String& Base, bool Registry) {
+  gxBarSubItemLayoutRead(this, FItemLinks.get(), Ini, Base, Registry);
+}
+
+void TCustomgxBarSubItem::SubMenuUsageRead(TCustomIniFile* Ini, const String& Base) {
+  gxBarSubItemUsageRead(this, FItemLinks.get(), Ini, Base);
+}
+
+void TCustomgxBarSubItem::SubMenuLayoutReload(TCustomIniFile* Ini, const String& Base) {
+  gxBarSubItemLayoutReload(this, FItemLinks.get(), Ini, Base);
 }

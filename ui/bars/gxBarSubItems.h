@@ -36,6 +36,11 @@ class TCustomgxBarSubItem : public TgxBarItem, public IgxBarLinksOwner {
   TgxBarItemLinks* GetItemLinks() const override { return FItemLinks.get(); }
   bool IsSubItem() const override { return true; }
   Word GetDesignOperations() const override;
+  // The sub-menu's own section of a stored layout ("SubItem_" + Name).
+  void SubMenuLayoutWrite(TCustomIniFile* Ini, const String& Base, bool Registry) override;
+  void SubMenuLayoutRead(TCustomIniFile* Ini, const String& Base, bool Registry) override;
+  void SubMenuUsageRead(TCustomIniFile* Ini, const String& Base) override;
+  void SubMenuLayoutReload(TCustomIniFile* Ini, const String& Base) override;
 
   // ---- links owner
   // A menu place, and no item whose own links contain this sub-item.

@@ -17,6 +17,7 @@
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarLayoutStorage.h"
 #include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/tests/BarLayoutTestSupport.h"
@@ -153,6 +154,25 @@ TEST(BarLayoutStorage, SmallLayoutGivesTheExactText) {
   TSmallLayout f;
   EXPECT_EQ(f.Manager->GetIniBaseName(), "MainForm.gxBarManager1.");
   EXPECT_EQ(SavedText(f.Manager), kSmallLayoutText);
+}
+
+TEST(BarLayoutStorage, ARealSubItemKeepsItsMenuInItsOwnSection) {
+  TLayoutForm f(false);
+  TTestBarItem* open = f.AddItem("btnOpen");
+  TTestBarItem* save = f.AddItem("btnSave");
+  auto* sub = new TgxBarSubItem(f.Form);
+  sub->SetName("subEdit");
+  sub->GetItemLinks()->AddItem(open);
+  sub->GetItemLinks()->AddItem(save);
+  f.AddBar("Menu", dsTop)->GetItemLinks()->AddItem(sub);
+  const String text = SavedText(f.Manager);
+  EXPECT_NE(text.find("[MainForm.gxBarManager1.SubItem_subEdit]\r\nItemLinkCount=2\r\n"), String::npos);
+  EXPECT_NE(text.find("[MainForm.gxBarManager1.SubItem_subEdit.ItemLink1]\r\nItemName=btnSave\r\n"), String::npos);
+
+  sub->GetItemLinks()->Clear();
+  LoadText(f.Manager, text);
+  ASSERT_EQ(sub->GetItemLinks()->GetCount(), 2);
+  EXPECT_EQ(sub->GetItemLinks()->GetLink(1)->GetItem(), save);
 }
 
 TEST(BarLayoutStorage, FileAndStreamHoldTheSameTextAndSavingTwiceKeepsOneCopy) {
