@@ -120,13 +120,18 @@ void TgxBarFlatPainter::FrameSelectedRect(HDC DC, const TRect& R) {
 
 void TgxBarFlatPainter::DrawGlyphHighlight(HDC DC, const TRect& R, const TgxBarGlyphStates& S, bool FrameAsked,
                                            HBRUSH Brush) {
+  DrawGlyphHighlightFrame(DC, R, S, FrameAsked, Brush, true);
+}
+
+void TgxBarFlatPainter::DrawGlyphHighlightFrame(HDC DC, const TRect& R, const TgxBarGlyphStates& S, bool FrameAsked,
+                                                HBRUSH Brush, bool FillInside) {
   if (S.DroppedDown) {
     DrawOwnerFrameThrough(DC, R, TRect{});
   } else if (S.Down || (S.DrawnSelected && !S.InMenu())) {
     FrameSelectedRect(DC, R);
   } else if (FrameAsked) {
     DrawItemFrame(DC, Brush, R);
-    if (S.Down || S.DrawnSelected || S.PressedLook || S.NonRecent || S.Active)
+    if (FillInside && (S.Down || S.DrawnSelected || S.PressedLook || S.NonRecent || S.Active))
       FillWith(DC, RectInflate(R, -1, -1), Brush);
   }
 }

@@ -113,6 +113,10 @@ class TgxBarFlatPainter : public TgxBarPainter {
   Integer GetDockedBarExtra() override { return 1; }
 
  protected:
+  // The owner, selection or item frame of a glyph; FillInside also fills a
+  // framed item that is down, selected, pressed, non-recent or active.
+  void DrawGlyphHighlightFrame(HDC DC, const TRect& R, const TgxBarGlyphStates& S, bool FrameAsked, HBRUSH Brush,
+                               bool FillInside);
   // In high contrast: a black face, or a black face with non-white text.
   static bool IsHighContrast();
 };

@@ -645,6 +645,9 @@ void TgxBarPainter::DrawItemGlyph(TgxBarItemControl* AControl, HDC DC, const Tgx
       DrawGlyphOrImage(DC, Glyph, background, bitmap, list, index, static_cast<TuiGlyphDrawState>(mode),
                        options != nullptr && options->SmoothGlyphs, transparent ? nullptr : brush,
                        options != nullptr ? options->GetImageListBkColor() : clNone);
+    else if (!transparent)
+      // Nothing else paints the empty glyph place (a menu draws through a fresh bitmap).
+      FillItemRect(DC, brush, Area);
   }
   if (!UsesThemeBackground()) DrawGlyphHighlight(DC, background, States, frameAsked, brush);
 }

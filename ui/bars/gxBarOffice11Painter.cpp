@@ -153,15 +153,9 @@ void TgxBarOffice11Painter::DrawGlyphHighlight(HDC DC, const TRect& R, const Tgx
   } else {
     FillItemRect(DC, Brush, R);
   }
-  if (S.DroppedDown) {
-    DrawOwnerFrameThrough(DC, R, TRect{});
-  } else if (S.Down || (S.DrawnSelected && !S.InMenu())) {
-    FrameSelectedRect(DC, R);
-  } else if (FrameAsked) {
-    // The inside is already filled above: a second fill would hide the
-    // gradient of a pressed item.
-    DrawItemFrame(DC, Brush, R);
-  }
+  // The inside is already filled above: a second fill would hide the
+  // gradient of a pressed item.
+  DrawGlyphHighlightFrame(DC, R, S, FrameAsked, Brush, false);
 }
 
 TColor TgxBarOffice11Painter::GetStateTextColor(bool Selected, bool Flat) {

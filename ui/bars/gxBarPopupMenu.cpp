@@ -1,5 +1,8 @@
 #include "ui/bars/gxBarPopupMenu.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/gui/Application.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarManager.h"
@@ -22,7 +25,19 @@ TgxBarManager* managerForPopup(TComponent* AOwner) {
   return GetBarManager(0);
 }
 
+std::vector<TgxBarCustomPopupMenu*>& LivePopupMenus() {
+  static std::vector<TgxBarCustomPopupMenu*> list;
+  return list;
+}
+
 }  // namespace
+
+bool AnyPopupMenuShown() {
+  for (TgxBarCustomPopupMenu* menu : LivePopupMenus())
+    if (menu->IsMenuVisible() && menu->GetBarManager() != nullptr && !menu->GetBarManager()->IsDestroying())
+      return true;
+  return false;
+}
 
 TgxBarCustomPopupMenu::TgxBarCustomPopupMenu(TComponent* AOwner) : TgxBarComponent(AOwner) {
   if (GetBarManagerCount() == 0) throw EgxException(GetResourceStringText(&gxSBAR_NOBARMANAGERS));
@@ -34,10 +49,13 @@ TgxBarCustomPopupMenu::TgxBarCustomPopupMenu(TComponent* AOwner) : TgxBarCompone
   FFont->OnChange = [this](TObject*) { FontChanged(); };
   FItemLinks = std::make_unique<TgxBarItemLinks>(FBarManager, this);
   SetUseRecentItems(false);
+  LivePopupMenus().push_back(this);
 }
 
 TgxBarCustomPopupMenu::~TgxBarCustomPopupMenu() {
   IncludeState(csDestroying);
+  auto& live = LivePopupMenus();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
   if (FItemLinks) FItemLinks->DestroyBarControl();
   FItemLinks.reset();
   FFont.reset();

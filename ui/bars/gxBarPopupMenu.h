@@ -113,3 +113,6 @@ class TgxBarPopupMenu : public TgxBarCustomPopupMenu {
  public:
   using TgxBarCustomPopupMenu::TgxBarCustomPopupMenu;
 };
+
+// Whether a popup menu of a manager not being destroyed is shown now.
+bool AnyPopupMenuShown();

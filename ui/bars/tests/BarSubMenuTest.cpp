@@ -222,11 +222,13 @@ TEST(BarSubMenu, EscapeInAChildClosesOnlyTheChild) {
   EXPECT_EQ(root->GetChildBar(), nullptr);
   EXPECT_EQ(root->GetSelectedControl(), opener);
   EXPECT_TRUE(f.Menu->IsMenuVisible());
+  EXPECT_TRUE(AnyPopupMenuShown());
 
   // Escape in the root menu closes it.
   root->HandleKeyChar(VK_ESCAPE);
   EXPECT_FALSE(IsBarControlAlive(root));
   EXPECT_FALSE(f.Menu->IsMenuVisible());
+  EXPECT_FALSE(AnyPopupMenuShown());
   EXPECT_EQ(f.Menu->BarControl(), nullptr);
 }
 
