@@ -115,6 +115,15 @@ struct TButtonBarFixture {
   TgxBarButtonControl* InMenu(Integer I) const {
     return static_cast<TgxBarButtonControl*>(MenuLinks->GetLink(I)->GetControl());
   }
+  // One drop-down button on the shown toolbar, its parts laid out.
+  TgxBarButtonControl* ShowDropDownButton() {
+    TgxBarButton* b = NewButton("split", bsDropDown);
+    b->SetDropDownMenu(DropDown);
+    Show({b});
+    TgxBarButtonControl* c = OnToolbar(0);
+    c->CalcParts();
+    return c;
+  }
 };
 
 }  // namespace
@@ -376,12 +385,8 @@ bool PumpUntil(F Done) {
 
 TEST(BarButtonControls, RealPressesShowThePressedFaceAndOpenTheArrow) {
   TButtonBarFixture f;
-  TgxBarButton* b = f.NewButton("split", bsDropDown);
-  b->SetDropDownMenu(f.DropDown);
-  f.Show({b});
+  TgxBarButtonControl* c = f.ShowDropDownButton();
   TgxBarControl* w = f.Toolbar->GetControl();
-  TgxBarButtonControl* c = f.OnToolbar(0);
-  c->CalcParts();
   const TRect r = c->GetViewInfo()->GetBounds();
   auto screen = [&](Integer X, Integer Y) {
     POINT p{X, Y};
@@ -417,12 +422,8 @@ TEST(BarButtonControls, RealPressesShowThePressedFaceAndOpenTheArrow) {
 
 TEST(BarButtonControls, APressOnAnOpenDropDownButton) {
   TButtonBarFixture f;
-  TgxBarButton* b = f.NewButton("split", bsDropDown);
-  b->SetDropDownMenu(f.DropDown);
-  f.Show({b});
+  TgxBarButtonControl* c = f.ShowDropDownButton();
   TgxBarControl* w = f.Toolbar->GetControl();
-  TgxBarButtonControl* c = f.OnToolbar(0);
-  c->CalcParts();
   const TRect r = c->GetViewInfo()->GetBounds();
   const Integer y = (r.Top + r.Bottom) / 2;
   auto open = [&] {
