@@ -58,21 +58,15 @@ void TAdminThread::Serve(const std::function<void()>& handler) {
 bool TAdminThread::HandleConnect() {
   try {
     ReadClientDetails(false, nullptr);
-    if (ClientVersion / 10000 != 4) {
-      Refuse(ZDB_REMOTEVERSION, ServerEventRefused, "Connection rejected, incorrect client version", String(), 0);
-      return false;
-    }
     // Passwords travel on this port: a plain connection is refused whatever the data port allows.
-    if (!Encrypted) {
-      Refuse(ZDB_REMOTEENCRYPTREQ, ServerEventRefused, "Admin connection rejected, encrypted connection required",
-             String(), 0);
+    if (!Admit({{[&] { return ClientVersion / 10000 == 4; }, ZDB_REMOTEVERSION, ServerEventRefused,
+                 "Connection rejected, incorrect client version"},
+                {[&] { return Encrypted; }, ZDB_REMOTEENCRYPTREQ, ServerEventRefused,
+                 "Admin connection rejected, encrypted connection required"},
+                {[&] { return DataServer->GetConfiguration().IsAddressAllowed(ClientAddress); },
+                 ZDB_REMOTEADDRESSBLOCK, ServerEventBlocked, "Admin connection rejected, address is blocked"}},
+               0))
       return false;
-    }
-    if (!DataServer->GetConfiguration().IsAddressAllowed(ClientAddress)) {
-      Refuse(ZDB_REMOTEADDRESSBLOCK, ServerEventBlocked, "Admin connection rejected, address is blocked", String(),
-             0);
-      return false;
-    }
     DataServer->AddAdminSession(this);
     LogEvent(ServerLogInformation, ServerEventConnect, "Admin connection accepted");
     ReplyConnected();
@@ -87,27 +81,16 @@ bool TAdminThread::HandleReconnect() {
   Cardinal sessionId = 0;
   try {
     ReadClientDetails(true, &sessionId);
-    if (!Encrypted) {
-      Refuse(ZDB_REMOTEENCRYPTREQ, ServerEventRefused,
-             "Admin re-connection rejected, encrypted connection required", String(), sessionId);
+    if (!Admit({{[&] { return Encrypted; }, ZDB_REMOTEENCRYPTREQ, ServerEventRefused,
+                 "Admin re-connection rejected, encrypted connection required"},
+                {[&] { return DataServer->GetConfiguration().IsAddressAllowed(ClientAddress); },
+                 ZDB_REMOTEADDRESSBLOCK, ServerEventBlocked, "Admin re-connection rejected, address is blocked"},
+                {[&] { return DataServer->ReattachWhenFree(this, sessionId, true); }, ZDB_REMOTECONNECT,
+                 ServerEventNoSession, "Admin re-connection rejected, session not found"},
+                {[&] { return FCountedUser.Count(Session->UserName); }, ZDB_REMOTEMAXCONNECT, ServerEventRefused,
+                 "Connection rejected, max user connections reached", true}},
+               sessionId, [&] { return Session->UserName; }))
       return false;
-    }
-    if (!DataServer->GetConfiguration().IsAddressAllowed(ClientAddress)) {
-      Refuse(ZDB_REMOTEADDRESSBLOCK, ServerEventBlocked, "Admin re-connection rejected, address is blocked",
-             String(), sessionId);
-      return false;
-    }
-    if (!DataServer->ReattachWhenFree(this, sessionId, true)) {
-      Refuse(ZDB_REMOTECONNECT, ServerEventNoSession, "Admin re-connection rejected, session not found", String(),
-             sessionId);
-      return false;
-    }
-    const String userName = Session->UserName;
-    if (!FCountedUser.Count(userName)) {
-      Refuse(ZDB_REMOTEMAXCONNECT, ServerEventRefused, "Connection rejected, max user connections reached",
-             userName, sessionId);
-      return false;
-    }
     LogEvent(ServerLogInformation, ServerEventReconnect, "Admin re-connection accepted");
     ReplyEmpty();
     return true;
@@ -124,21 +107,15 @@ void TAdminThread::HandleLogin() {
     String userName, password;
     ReadCredentials(userName, password);
     TConfiguration& configuration = DataServer->GetConfiguration();
-    const Cardinal sessionId = Session->SessionId;
     // DenyLogins is not asked: an administrator must be able to lift it.
-    if (!configuration.CheckLogin(userName, password)) {
-      Refuse(ZDB_REMOTEINVLOGIN, ServerEventInvalidLogin, "Invalid admin login", userName, sessionId);
+    if (!Admit({{[&] { return configuration.CheckLogin(userName, password); }, ZDB_REMOTEINVLOGIN,
+                 ServerEventInvalidLogin, "Invalid admin login", true},
+                {[&] { return configuration.IsAdministrator(userName); }, ZDB_REMOTENOTADMIN, ServerEventInvalidLogin,
+                 "Invalid admin login", true},
+                {[&] { return FCountedUser.Recount(userName); }, ZDB_REMOTEMAXCONNECT, ServerEventRefused,
+                 "Connection rejected, max user connections reached", true}},
+               Session->SessionId, [&] { return userName; }))
       return;
-    }
-    if (!configuration.IsAdministrator(userName)) {
-      Refuse(ZDB_REMOTENOTADMIN, ServerEventInvalidLogin, "Invalid admin login", userName, sessionId);
-      return;
-    }
-    if (!FCountedUser.Recount(userName)) {
-      Refuse(ZDB_REMOTEMAXCONNECT, ServerEventRefused, "Connection rejected, max user connections reached",
-             userName, sessionId);
-      return;
-    }
     DataServer->SetAdminSessionUser(static_cast<TAdminSession*>(Session), userName);
     LogEvent(ServerLogInformation, ServerEventLogin, "Admin login");
     ReplyEmpty();

@@ -8,6 +8,7 @@
 #include "engine/server/CountedUser.h"
 
 class TDataServer;
+class TStringList;
 
 class TAdminThread : public TBaseThread {
  public:
@@ -31,6 +32,10 @@ class TAdminThread : public TBaseThread {
   // False for a code without a handler.
   bool ServeAdminRequest(Word requestCode);
 
+  // A names request answers the list; any other reads the object's name and hands it to `serveOne`,
+  // whose reply is then sent.
+  void ServeNamedRequest(bool namesRequest, const std::function<void(TStringList&)>& listNames,
+                         const std::function<void(const String&)>& serveOne);
   // Handlers by subject (AdminThreadRequests.cpp).
   void HandleUserRequest(Word requestCode);
   void HandleDatabaseRequest(Word requestCode);

@@ -199,24 +199,31 @@ bool TAdminThread::ServeAdminRequest(Word requestCode) {
   }
 }
 
+void TAdminThread::ServeNamedRequest(bool namesRequest, const std::function<void(TStringList&)>& listNames,
+                                     const std::function<void(const String&)>& serveOne) {
+  Serve([&] {
+    BeginReply();
+    SetResultCode(0);
+    if (namesRequest) {
+      TStringList names;
+      listNames(names);
+      detail::WriteList(GetReply(), names);
+    } else {
+      serveOne(GetRequest().ReadText());
+    }
+    SendReply();
+  });
+}
+
 // --- users ------------------------------------------------------------------------------------------------------
 
 void TAdminThread::HandleUserRequest(Word requestCode) {
-  Serve([&] {
-    TConfiguration& configuration = DataServer->GetConfiguration();
+  TConfiguration& configuration = DataServer->GetConfiguration();
+  const auto listNames = [&](TStringList& names) { configuration.GetUserNames(&names); };
+  ServeNamedRequest(requestCode == REQUEST_GETUSERNAMES, listNames, [&](const String& userName) {
     TDataEngine& engine = DataServer->GetEngine();
     TRemotePacket& request = GetRequest();
     const bool withMax = ClientVersion >= detail::UserMaxConnectionsClientVersion;
-    BeginReply();
-    SetResultCode(0);
-    if (requestCode == REQUEST_GETUSERNAMES) {
-      TStringList names;
-      configuration.GetUserNames(&names);
-      detail::WriteList(GetReply(), names);
-      SendReply();
-      return;
-    }
-    const String userName = request.ReadText();
     const auto noUser = [&] { engine.RaiseError(ZDB_REMOTENOUSER, TEngineErrorContext{.User = userName}); };
     switch (requestCode) {
       case REQUEST_ADDUSER:
@@ -251,27 +258,17 @@ void TAdminThread::HandleUserRequest(Word requestCode) {
       default:
         break;
     }
-    SendReply();
   });
 }
 
 // --- databases and their users --------------------------------------------------------------------------------------
 
 void TAdminThread::HandleDatabaseRequest(Word requestCode) {
-  Serve([&] {
-    TConfiguration& configuration = DataServer->GetConfiguration();
+  TConfiguration& configuration = DataServer->GetConfiguration();
+  const auto listNames = [&](TStringList& names) { configuration.GetDatabaseNames(Session->UserName, false, &names); };
+  ServeNamedRequest(requestCode == REQUEST_GETDBNAMES, listNames, [&](const String& databaseName) {
     TDataEngine& engine = DataServer->GetEngine();
     TRemotePacket& request = GetRequest();
-    BeginReply();
-    SetResultCode(0);
-    if (requestCode == REQUEST_GETDBNAMES) {
-      TStringList names;
-      configuration.GetDatabaseNames(Session->UserName, false, &names);
-      detail::WriteList(GetReply(), names);
-      SendReply();
-      return;
-    }
-    const String databaseName = request.ReadText();
     const auto raise = [&](Word code, const String& user) {
       engine.RaiseError(code, TEngineErrorContext{.User = user, .Database = databaseName});
     };
@@ -315,27 +312,17 @@ void TAdminThread::HandleDatabaseRequest(Word requestCode) {
                                        databaseExists, raise);
         break;
     }
-    SendReply();
   });
 }
 
 // --- procedures and their users ---------------------------------------------------------------------------------------
 
 void TAdminThread::HandleProcedureRequest(Word requestCode) {
-  Serve([&] {
-    TConfiguration& configuration = DataServer->GetConfiguration();
+  TConfiguration& configuration = DataServer->GetConfiguration();
+  const auto listNames = [&](TStringList& names) { configuration.GetProcedureNames(Session->UserName, true, &names); };
+  ServeNamedRequest(requestCode == REQUEST_GETPROCNAMES, listNames, [&](const String& procedureName) {
     TDataEngine& engine = DataServer->GetEngine();
     TRemotePacket& request = GetRequest();
-    BeginReply();
-    SetResultCode(0);
-    if (requestCode == REQUEST_GETPROCNAMES) {
-      TStringList names;
-      configuration.GetProcedureNames(Session->UserName, true, &names);
-      detail::WriteList(GetReply(), names);
-      SendReply();
-      return;
-    }
-    const String procedureName = request.ReadText();
     const auto raise = [&](Word code, const String& user) {
       engine.RaiseError(code, TEngineErrorContext{.User = user, .Procedure = procedureName});
     };
@@ -372,27 +359,17 @@ void TAdminThread::HandleProcedureRequest(Word requestCode) {
         break;
       }
     }
-    SendReply();
   });
 }
 
 // --- scheduled events ---------------------------------------------------------------------------------------------------
 
 void TAdminThread::HandleEventRequest(Word requestCode) {
-  Serve([&] {
-    TConfiguration& configuration = DataServer->GetConfiguration();
+  TConfiguration& configuration = DataServer->GetConfiguration();
+  const auto listNames = [&](TStringList& names) { configuration.GetEventNames(&names); };
+  ServeNamedRequest(requestCode == REQUEST_GETEVENTNAMES, listNames, [&](const String& eventName) {
     TDataEngine& engine = DataServer->GetEngine();
     TRemotePacket& request = GetRequest();
-    BeginReply();
-    SetResultCode(0);
-    if (requestCode == REQUEST_GETEVENTNAMES) {
-      TStringList names;
-      configuration.GetEventNames(&names);
-      detail::WriteList(GetReply(), names);
-      SendReply();
-      return;
-    }
-    const String eventName = request.ReadText();
     const auto raise = [&](Word code) { engine.RaiseError(code, TEngineErrorContext{.Event = eventName}); };
     switch (requestCode) {
       case REQUEST_ADDEVENT:
@@ -443,7 +420,6 @@ void TAdminThread::HandleEventRequest(Word requestCode) {
       default:
         break;
     }
-    SendReply();
   });
 }
 

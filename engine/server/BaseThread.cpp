@@ -382,6 +382,16 @@ void TBaseThread::Refuse(Word code, Byte eventType, const String& message, const
   SendReply();
 }
 
+bool TBaseThread::Admit(std::initializer_list<TAdmissionRule> rules, Cardinal sessionId,
+                        const std::function<String()>& user) {
+  for (const TAdmissionRule& rule : rules) {
+    if (rule.Passes()) continue;
+    Refuse(rule.Code, rule.EventType, rule.Message, rule.NamesUser && user ? user() : String(), sessionId);
+    return false;
+  }
+  return true;
+}
+
 void TBaseThread::ReplyEmpty() {
   BeginReply();
   SetResultCode(0);

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -152,6 +153,19 @@ class TBaseThread : public TObject {
   // A refusal: the entry is logged as a warning with that user and session, then the code is
   // answered with an empty body.
   void Refuse(Word code, Byte eventType, const String& message, const String& userName, Cardinal sessionId);
+  // One condition a connect, reconnect or login must meet, and the refusal when it does not.
+  // Conditions run in order and stop at the first that fails: later ones may take over a session.
+  struct TAdmissionRule {
+    std::function<bool()> Passes;
+    Word Code;
+    Byte EventType;
+    const char* Message;
+    bool NamesUser = false;  // the refusal's log entry names `user`
+  };
+  // False after refusing with the first rule that fails. `user` is asked only when a refusal names
+  // it: on a reconnect the user is known once the session is taken over.
+  bool Admit(std::initializer_list<TAdmissionRule> rules, Cardinal sessionId,
+             const std::function<String()>& user = {});
   void ReplyEmpty();
   // The accepted connect's reply: session id, server version, the value 3 for newer clients and
   // the greeting.

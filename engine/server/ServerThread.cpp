@@ -119,30 +119,21 @@ void TServerThread::DispatchRequest(Word requestCode) {
   }
 }
 
-// --- helpers ------------------------------------------------------------------------------------------------------
-
 // --- connect and reconnect ------------------------------------------------------------------------------------
 
 bool TServerThread::HandleConnect() {
   try {
     ReadClientDetails(false, nullptr);
-    if (ClientVersion / 10000 != 4) {
-      Refuse(ZDB_REMOTEVERSION, ServerEventRefused, "Connection rejected, incorrect client version", String(), 0);
+    if (!Admit({{[&] { return ClientVersion / 10000 == 4; }, ZDB_REMOTEVERSION, ServerEventRefused,
+                 "Connection rejected, incorrect client version"},
+                {[&] { return !DataServer->EncryptedOnly || Encrypted; }, ZDB_REMOTEENCRYPTREQ, ServerEventRefused,
+                 "Connection rejected, encrypted connection required"},
+                {[&] { return DataServer->CanAcceptConnection(); }, ZDB_REMOTEMAXCONNECT, ServerEventRefused,
+                 "Connection rejected, max connections reached"},
+                {[&] { return DataServer->GetConfiguration().IsAddressAllowed(ClientAddress); },
+                 ZDB_REMOTEADDRESSBLOCK, ServerEventBlocked, "Connection rejected, address is blocked"}},
+               0))
       return false;
-    }
-    if (DataServer->EncryptedOnly && !Encrypted) {
-      Refuse(ZDB_REMOTEENCRYPTREQ, ServerEventRefused, "Connection rejected, encrypted connection required",
-             String(), 0);
-      return false;
-    }
-    if (!DataServer->CanAcceptConnection()) {
-      Refuse(ZDB_REMOTEMAXCONNECT, ServerEventRefused, "Connection rejected, max connections reached", String(), 0);
-      return false;
-    }
-    if (!DataServer->GetConfiguration().IsAddressAllowed(ClientAddress)) {
-      Refuse(ZDB_REMOTEADDRESSBLOCK, ServerEventBlocked, "Connection rejected, address is blocked", String(), 0);
-      return false;
-    }
     DataServer->AddSession(this);
     LogEvent(ServerLogInformation, ServerEventConnect, "Connection accepted");
     ReplyConnected();
@@ -157,32 +148,18 @@ bool TServerThread::HandleReconnect() {
   Cardinal sessionId = 0;
   try {
     ReadClientDetails(true, &sessionId);
-    if (DataServer->EncryptedOnly && !Encrypted) {
-      Refuse(ZDB_REMOTEENCRYPTREQ, ServerEventRefused, "Re-connection rejected, encrypted connection required",
-             String(), sessionId);
+    if (!Admit({{[&] { return !DataServer->EncryptedOnly || Encrypted; }, ZDB_REMOTEENCRYPTREQ, ServerEventRefused,
+                 "Re-connection rejected, encrypted connection required"},
+                {[&] { return DataServer->CanAcceptConnection(); }, ZDB_REMOTEMAXCONNECT, ServerEventRefused,
+                 "Re-connection rejected, max connections reached"},
+                {[&] { return DataServer->GetConfiguration().IsAddressAllowed(ClientAddress); },
+                 ZDB_REMOTEADDRESSBLOCK, ServerEventBlocked, "Re-connection rejected, address is blocked"},
+                {[&] { return DataServer->ReattachWhenFree(this, sessionId, false); }, ZDB_REMOTECONNECT,
+                 ServerEventNoSession, "Re-connection rejected, session not found"},
+                {[&] { return FCountedUser.Count(Session->UserName); }, ZDB_REMOTEMAXCONNECT, ServerEventRefused,
+                 "Connection rejected, max user connections reached", true}},
+               sessionId, [&] { return Session->UserName; }))
       return false;
-    }
-    if (!DataServer->CanAcceptConnection()) {
-      Refuse(ZDB_REMOTEMAXCONNECT, ServerEventRefused, "Re-connection rejected, max connections reached", String(),
-             sessionId);
-      return false;
-    }
-    if (!DataServer->GetConfiguration().IsAddressAllowed(ClientAddress)) {
-      Refuse(ZDB_REMOTEADDRESSBLOCK, ServerEventBlocked, "Re-connection rejected, address is blocked", String(),
-             sessionId);
-      return false;
-    }
-    if (!DataServer->ReattachWhenFree(this, sessionId, false)) {
-      Refuse(ZDB_REMOTECONNECT, ServerEventNoSession, "Re-connection rejected, session not found", String(),
-             sessionId);
-      return false;
-    }
-    const String userName = Session->UserName;
-    if (!FCountedUser.Count(userName)) {
-      Refuse(ZDB_REMOTEMAXCONNECT, ServerEventRefused, "Connection rejected, max user connections reached",
-             userName, sessionId);
-      return false;
-    }
     LogEvent(ServerLogInformation, ServerEventReconnect, "Re-connection accepted");
     ReplyEmpty();
     return true;
@@ -199,20 +176,14 @@ void TServerThread::HandleLogin() {
     String userName, password;
     ReadCredentials(userName, password);
     TConfiguration& configuration = DataServer->GetConfiguration();
-    const Cardinal sessionId = Session->SessionId;
-    if (configuration.GetDenyLogins()) {
-      Refuse(ZDB_REMOTENOLOGIN, ServerEventLoginDenied, "Login denied", userName, sessionId);
+    if (!Admit({{[&] { return !configuration.GetDenyLogins(); }, ZDB_REMOTENOLOGIN, ServerEventLoginDenied,
+                 "Login denied", true},
+                {[&] { return configuration.CheckLogin(userName, password); }, ZDB_REMOTEINVLOGIN,
+                 ServerEventInvalidLogin, "Invalid login", true},
+                {[&] { return FCountedUser.Recount(userName); }, ZDB_REMOTEMAXCONNECT, ServerEventRefused,
+                 "Connection rejected, max user connections reached", true}},
+               Session->SessionId, [&] { return userName; }))
       return;
-    }
-    if (!configuration.CheckLogin(userName, password)) {
-      Refuse(ZDB_REMOTEINVLOGIN, ServerEventInvalidLogin, "Invalid login", userName, sessionId);
-      return;
-    }
-    if (!FCountedUser.Recount(userName)) {
-      Refuse(ZDB_REMOTEMAXCONNECT, ServerEventRefused, "Connection rejected, max user connections reached",
-             userName, sessionId);
-      return;
-    }
     DataServer->SetSessionUser(GetServerSession(), userName);
     LogEvent(ServerLogInformation, ServerEventLogin, "Login");
     ReplyEmpty();
