@@ -13,35 +13,8 @@ TAdminThread::TAdminThread(TDataServer* server)
 
 // --- dispatch --------------------------------------------------------------------------------------------------
 
-void TAdminThread::DispatchAdminRequest(Word requestCode) {
-  if ((requestCode == REQUEST_CONNECTPARAMS || requestCode == REQUEST_RECONNECT) && Session) {
-    // A second session on one connection would leave the first bound to it for ever.
-    SendInvalidRequestReply();
-    CloseAfterReply = true;
-    return;
-  }
-  switch (requestCode) {
-    case REQUEST_PING:
-      return;
-    case REQUEST_RECONNECT:
-      if (!HandleReconnect()) CloseAfterReply = true;
-      return;
-    case REQUEST_CONNECTPARAMS:
-      if (!HandleConnect()) CloseAfterReply = true;
-      return;
-    default:
-      break;
-  }
-  if (!RequireValidSession()) return;
-  if (requestCode == REQUEST_LOGIN) {
-    HandleLogin();
-    return;
-  }
-  if (!RequireLogin()) return;
-  if (requestCode == REQUEST_LOGOUT) {
-    HandleLogout();
-    return;
-  }
+void TAdminThread::DispatchRequest(Word requestCode) {
+  if (DispatchSessionRequest(requestCode)) return;
   if (!ServeAdminRequest(requestCode)) SendInvalidRequestReply();
 }
 

@@ -16,15 +16,14 @@ class TAdminThread : public TBaseThread {
 
   TDataServer* const DataServer;
 
-  bool HandleConnect();
-  bool HandleReconnect();
-  void HandleLogin();
-  void HandleLogout();
-  void DispatchAdminRequest(Word requestCode);
+  bool HandleConnect() override;
+  bool HandleReconnect() override;
+  void HandleLogin() override;
+  void HandleLogout() override;
 
  protected:
   void EndConnection() override;
-  void DispatchRequest(Word requestCode) override { DispatchAdminRequest(requestCode); }
+  void DispatchRequest(Word requestCode) override;
 
  private:
   // Runs a handler, answering any failure with the failure reply.

@@ -184,6 +184,52 @@ void TBaseThread::EndConnection() {
 
 void TBaseThread::DispatchRequest(Word) { SendInvalidRequestReply(); }
 
+bool TBaseThread::DispatchSessionRequest(Word requestCode) {
+  if ((requestCode == REQUEST_CONNECTPARAMS || requestCode == REQUEST_RECONNECT) && Session) {
+    // A second session on one connection would leave the first bound to it for ever.
+    SendInvalidRequestReply();
+    CloseAfterReply = true;
+    return true;
+  }
+  switch (requestCode) {
+    case REQUEST_PING:
+      return true;
+    case REQUEST_RECONNECT:
+      if (!HandleReconnect()) CloseAfterReply = true;
+      return true;
+    case REQUEST_CONNECTPARAMS:
+      if (!HandleConnect()) CloseAfterReply = true;
+      return true;
+    default:
+      break;
+  }
+  if (!RequireValidSession()) return true;
+  if (requestCode == REQUEST_LOGIN) {
+    HandleLogin();
+    return true;
+  }
+  if (!RequireLogin()) return true;
+  if (requestCode == REQUEST_LOGOUT) {
+    HandleLogout();
+    return true;
+  }
+  return false;
+}
+
+bool TBaseThread::HandleConnect() {
+  SendInvalidRequestReply();
+  return false;
+}
+
+bool TBaseThread::HandleReconnect() {
+  SendInvalidRequestReply();
+  return false;
+}
+
+void TBaseThread::HandleLogin() { SendInvalidRequestReply(); }
+
+void TBaseThread::HandleLogout() { SendInvalidRequestReply(); }
+
 // --- receiving ----------------------------------------------------------------------------------------
 
 Integer TBaseThread::WaitForData(Integer timeoutMs) {

@@ -142,6 +142,15 @@ class TBaseThread : public TObject {
   virtual void EndConnection();
   // The base answers every code with the invalid-request reply.
   virtual void DispatchRequest(Word requestCode);
+  // The guards and session requests both ports share: a second connect on one connection, ping,
+  // connect, reconnect, the session check, login, the login check, logout. True when the request
+  // was answered here; false leaves it to the port's own requests.
+  bool DispatchSessionRequest(Word requestCode);
+  // The session requests of a port; the base has none and answers the invalid-request reply.
+  virtual bool HandleConnect();
+  virtual bool HandleReconnect();
+  virtual void HandleLogin();
+  virtual void HandleLogout();
 
   Integer ReceiveRequest();
   void UnpackRequest();

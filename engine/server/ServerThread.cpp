@@ -80,34 +80,8 @@ void TServerThread::CheckDatabaseRight(const String& databaseName, Integer right
 // --- dispatch --------------------------------------------------------------------------------------------------
 
 void TServerThread::DispatchRequest(Word requestCode) {
-  if ((requestCode == REQUEST_CONNECTPARAMS || requestCode == REQUEST_RECONNECT) && Session) {
-    // A second session on one connection would leave the first bound to it for ever.
-    SendInvalidRequestReply();
-    CloseAfterReply = true;
-    return;
-  }
+  if (DispatchSessionRequest(requestCode)) return;
   switch (requestCode) {
-    case REQUEST_PING:
-      return;
-    case REQUEST_RECONNECT:
-      if (!HandleReconnect()) CloseAfterReply = true;
-      return;
-    case REQUEST_CONNECTPARAMS:
-      if (!HandleConnect()) CloseAfterReply = true;
-      return;
-    default:
-      break;
-  }
-  if (!RequireValidSession()) return;
-  if (requestCode == REQUEST_LOGIN) {
-    HandleLogin();
-    return;
-  }
-  if (!RequireLogin()) return;
-  switch (requestCode) {
-    case REQUEST_LOGOUT:
-      HandleLogout();
-      return;
     case REQUEST_SESSIONPARAMS:
       HandleSessionParams();
       return;

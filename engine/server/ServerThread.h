@@ -26,10 +26,10 @@ class TServerThread : public TBaseThread {
   // session's handlers at that moment, so a reconnect re-points them all at once.
   static void InstallSessionHooks(TServerSession* session, TServerThread* thread);
 
-  bool HandleConnect();
-  bool HandleReconnect();
-  void HandleLogin();
-  void HandleLogout();
+  bool HandleConnect() override;
+  bool HandleReconnect() override;
+  void HandleLogin() override;
+  void HandleLogout() override;
   void HandleSessionParams();
   void HandleChangePassword();
 
