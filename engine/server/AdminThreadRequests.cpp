@@ -24,20 +24,6 @@ constexpr Int64 UserMaxConnectionsClientVersion = 40900;
 
 using TLockGuard = std::lock_guard<std::recursive_mutex>;
 
-std::vector<String> ReadList(TAdminThread& thread) {
-  TRemotePacket& request = thread.GetRequest();
-  const Integer count = request.ReadInteger();
-  if (count < 0) thread.RaiseInvalidRequest();
-  std::vector<String> list;
-  for (Integer i = 0; i < count; ++i) list.push_back(request.ReadText());
-  return list;
-}
-
-void WriteList(TRemotePacket& reply, const TStrings& list) {
-  reply.WriteInteger(list.GetCount());
-  for (Integer i = 0; i < list.GetCount(); ++i) reply.WriteText(list.Get(i));
-}
-
 template <size_t N>
 std::array<bool, N> ReadFlags(TAdminThread& thread) {
   Byte bytes[N] = {};
@@ -207,7 +193,7 @@ void TAdminThread::ServeNamedRequest(bool namesRequest, const std::function<void
     if (namesRequest) {
       TStringList names;
       listNames(names);
-      detail::WriteList(GetReply(), names);
+      WriteTextList(GetReply(), names);
     } else {
       serveOne(GetRequest().ReadText());
     }
@@ -304,7 +290,7 @@ void TAdminThread::HandleDatabaseRequest(Word requestCode) {
       case REQUEST_GETDBUSERNAMES: {
         TStringList names;
         if (!configuration.GetDatabaseUserNames(databaseName, &names)) raise(ZDB_REMOTENODB, String());
-        detail::WriteList(GetReply(), names);
+        WriteTextList(GetReply(), names);
         break;
       }
       default:
@@ -346,7 +332,7 @@ void TAdminThread::HandleProcedureRequest(Word requestCode) {
       case REQUEST_GETPROCUSERNAMES: {
         TStringList names;
         if (!configuration.GetProcedureUserNames(procedureName, &names)) raise(ZDB_REMOTENOPROC, String());
-        detail::WriteList(GetReply(), names);
+        WriteTextList(GetReply(), names);
         break;
       }
       default: {
@@ -442,8 +428,8 @@ void TAdminThread::HandleConfigRequest(Word requestCode) {
         values.MaxDeadSessions = request.ReadWord();
         values.TempDirectory = request.ReadText();
         TStringList allowed, blocked;
-        for (const String& address : detail::ReadList(*this)) allowed.Add(address);
-        for (const String& address : detail::ReadList(*this)) blocked.Add(address);
+        for (const String& address : ReadTextList()) allowed.Add(address);
+        for (const String& address : ReadTextList()) blocked.Add(address);
         configuration.SetServerConfig(values, &allowed, &blocked);
         DataServer->SetDeadSessionInterval(values.DeadSessionInterval);
         ReplyEmpty();
@@ -463,8 +449,8 @@ void TAdminThread::HandleConfigRequest(Word requestCode) {
         reply.WriteWord(values.DeadSessionExpiry);
         reply.WriteWord(values.MaxDeadSessions);
         reply.WriteText(values.TempDirectory);
-        detail::WriteList(reply, allowed);
-        detail::WriteList(reply, blocked);
+        WriteTextList(reply, allowed);
+        WriteTextList(reply, blocked);
         SendReply();
         return;
       }

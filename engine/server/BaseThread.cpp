@@ -15,6 +15,7 @@
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/StringList.h"
 
 namespace detail {
 namespace {
@@ -324,6 +325,19 @@ TSafeObject* TBaseThread::ReadHandle() {
   TSafeObject* object = Session ? TSafeObject::Find(handle, Session->GetHandleOwner()) : nullptr;
   if (!object) RaiseInvalidRequest();
   return object;
+}
+
+std::vector<String> TBaseThread::ReadTextList() {
+  const Integer count = FRequest.ReadInteger();
+  if (count < 0) RaiseInvalidRequest();
+  std::vector<String> list;
+  for (Integer i = 0; i < count; ++i) list.push_back(FRequest.ReadText());
+  return list;
+}
+
+void TBaseThread::WriteTextList(TRemotePacket& packet, const TStrings& list) {
+  packet.WriteInteger(list.GetCount());
+  for (Integer i = 0; i < list.GetCount(); ++i) packet.WriteText(list.Get(i));
 }
 
 // --- replies --------------------------------------------------------------------------------------------------

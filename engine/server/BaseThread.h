@@ -22,6 +22,7 @@
 
 class TBaseSession;
 class TBindServerSocket;
+class TStrings;
 
 // From this client version a stream-load error callback carries a second flag.
 inline constexpr Int64 StreamErrorFlagVersion = 41900;
@@ -90,6 +91,9 @@ class TBaseThread : public TObject {
     return object;
   }
   [[noreturn]] void RaiseInvalidRequest();
+  // A 4-byte count and that many texts; a negative count is a broken request.
+  std::vector<String> ReadTextList();
+  static void WriteTextList(TRemotePacket& packet, const TStrings& list);
 
   // --- replies -------------------------------------------------------------------------------------
   void SetResultCode(Word code) { FReply.SetCode(code); }

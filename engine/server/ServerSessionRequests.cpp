@@ -28,20 +28,6 @@ namespace {
 constexpr Int64 OpenFlagClientVersion = 41700;
 constexpr Int64 ListedTransactionClientVersion = 40600;
 
-// Reads a 4-byte count and that many texts; a negative count is a broken request.
-std::vector<String> ReadTextList(TServerThread& thread) {
-  TRemotePacket& request = thread.GetRequest();
-  const Integer count = request.ReadInteger();
-  if (count < 0) thread.RaiseInvalidRequest();
-  std::vector<String> list;
-  for (Integer i = 0; i < count; ++i) list.push_back(request.ReadText());
-  return list;
-}
-
-void WriteList(TRemotePacket& reply, const TStrings& list) {
-  reply.WriteInteger(list.GetCount());
-  for (Integer i = 0; i < list.GetCount(); ++i) reply.WriteText(list.Get(i));
-}
 
 // Whether `path` is `folder` itself or lies below it; names compare without letter case.
 bool IsInsideFolder(const String& path, const String& folder) {
@@ -153,7 +139,7 @@ void TServerThread::HandleGetTableNames() {
     database->GetTableNames(names);
     BeginReply();
     SetResultCode(0);
-    detail::WriteList(GetReply(), names);
+    WriteTextList(GetReply(), names);
     SendReply();
   });
 }
@@ -226,7 +212,7 @@ void TServerThread::HandleStartTransaction() {
   Serve([&] {
     TDataDirectory* database = ReadDatabase(REQUEST_STARTTRANS);
     std::vector<String> tables;
-    if (ClientVersion >= detail::ListedTransactionClientVersion) tables = detail::ReadTextList(*this);
+    if (ClientVersion >= detail::ListedTransactionClientVersion) tables = ReadTextList();
     database->StartTransaction(true, tables.empty() ? nullptr : &tables);
     ReplyEmpty();
   });
@@ -260,7 +246,7 @@ void TServerThread::HandleBackup() {
     const String fileName = request.ReadText();
     const String description = request.ReadText();
     const Byte compression = request.ReadByte();
-    const std::vector<String> tables = detail::ReadTextList(*this);
+    const std::vector<String> tables = ReadTextList();
     const bool progress = request.ReadBool();
     const bool messages = request.ReadBool();
     const String archive = ResolveArchiveName(fileName);
@@ -291,7 +277,7 @@ void TServerThread::HandleBackupInfo() {
     GetReply().WriteBool(ok);
     GetReply().WriteText(description);
     GetReply().WriteDouble(backupDateTime);
-    detail::WriteList(GetReply(), tables);
+    WriteTextList(GetReply(), tables);
     SendReply();
   });
 }
@@ -301,7 +287,7 @@ void TServerThread::HandleRestore() {
     TDataDirectory* database = ReadDatabase(REQUEST_RESTORE);
     TRemotePacket& request = GetRequest();
     const String fileName = request.ReadText();
-    const std::vector<String> tables = detail::ReadTextList(*this);
+    const std::vector<String> tables = ReadTextList();
     const bool progress = request.ReadBool();
     const bool messages = request.ReadBool();
     const String archive = ResolveArchiveName(fileName);
@@ -327,7 +313,7 @@ void TServerThread::HandleGetDatabaseNames() {
     DataServer->GetConfiguration().GetDatabaseNames(Session->UserName, true, &names);
     BeginReply();
     SetResultCode(0);
-    detail::WriteList(GetReply(), names);
+    WriteTextList(GetReply(), names);
     SendReply();
   });
 }
@@ -338,7 +324,7 @@ void TServerThread::HandleGetProcedureNames() {
     DataServer->GetConfiguration().GetProcedureNames(Session->UserName, true, &names);
     BeginReply();
     SetResultCode(0);
-    detail::WriteList(GetReply(), names);
+    WriteTextList(GetReply(), names);
     SendReply();
   });
 }
