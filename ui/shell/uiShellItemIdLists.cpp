@@ -101,8 +101,27 @@ bool SameItemIdLists(PCItemIDList A, PCItemIDList B) {
 bool IsItemIdListPrefix(PCItemIDList Prefix, PCItemIDList List) {
   const Integer prefixSize = GetItemIdListSize(Prefix);
   if (prefixSize == 0) return true;
-  if (!List || GetItemIdListSize(List) < prefixSize) return false;
-  return std::memcmp(Prefix, List, static_cast<size_t>(prefixSize)) == 0;
+  if (!List) return false;
+  if (GetItemIdListSize(List) >= prefixSize && std::memcmp(Prefix, List, static_cast<size_t>(prefixSize)) == 0)
+    return true;
+  // File-system ids carry the item's times: a folder that changed after Prefix was made has other
+  // bytes and is still the same folder, so the shell decides.
+  const Integer count = CountItemIds(Prefix);
+  PCItemIDList end = List;
+  for (Integer i = 0; i < count; ++i) {
+    if (!end || IdSize(end) == 0) return false;
+    end = Advance(end);
+  }
+  try {
+    TuiComPtr<IShellFolder> desktop;
+    GetDesktopShellFolder(desktop);
+    const size_t headBytes = static_cast<size_t>(reinterpret_cast<const BYTE*>(end) - reinterpret_cast<const BYTE*>(List));
+    TItemIdListHolder head(CopyBytes(List, headBytes));
+    const HRESULT compared = desktop->CompareIDs(0, Prefix, head.Get());
+    return SUCCEEDED(compared) && HRESULT_CODE(compared) == 0;
+  } catch (const Exception&) {
+    return false;
+  }
 }
 
 PCItemIDList* ItemIdListArray(const TList& Lists) {
