@@ -430,6 +430,67 @@ TEST(ToolbarWindow, TheDockSitesPictureRunsOnUnderItsToolbars) {
   EXPECT_FALSE(b->GetControl()->PaintDockBackground(frame.DC(), TRect{0, 0, 4, 4}));
 }
 
+namespace {
+
+// A toolbar window that sizes and hit-tests as a floating one while docked
+// (behaviour bit 0x80), and the site that makes such windows.
+class TFloatLikeBarControl : public TgxBarControl {
+  RTL_CLASS(TFloatLikeBarControl, TgxBarControl)
+
+ public:
+  using TgxBarControl::TgxBarControl;
+  Word GetBehaviorFlags() override { return static_cast<Word>(TgxBarControl::GetBehaviorFlags() | 0x80); }
+};
+
+class TFloatLikeDockControl : public TgxBarDockControl {
+  RTL_CLASS(TFloatLikeDockControl, TgxBarDockControl)
+
+ public:
+  using TgxBarDockControl::TgxBarDockControl;
+  const TMetaClass* GetBarControlClass() override { return TFloatLikeBarControl::StaticClass(); }
+};
+
+}  // namespace
+
+TEST(ToolbarWindow, BehaviourBit0x80SizesAndHitTestsADockedBarAsFloating) {
+  TToolbarFixture f;
+  auto* site = new TFloatLikeDockControl(f.Form);
+  site->SetBarManager(f.Manager);
+  site->SetParent(f.Form);
+  site->SetBounds(0, 200, 600, 60);
+  TgxBar* plain = f.AddBar("P", {30, 30});
+  TgxBar* flagged = f.AddBar("F", {30, 30});
+  flagged->SetDockControl(site);
+  for (TgxBar* bar : {plain, flagged}) {
+    bar->SetFloatClientWidth(40);
+    bar->SetVisible(true);
+  }
+  Pump();
+  TgxBarControl* control = flagged->GetControl();
+  ASSERT_TRUE(dynamic_cast<TFloatLikeBarControl*>(control) != nullptr);
+  EXPECT_FALSE(control->IsFloating());
+  // Any docking style gives the floating size, frames included.
+  const TSize floating = control->GetSizeForDockingStyle(dsNone);
+  EXPECT_EQ(control->GetSizeForDockingStyle(dsTop).cx, floating.cx);
+  EXPECT_EQ(control->GetSizeForDockingStyle(dsLeft).cy, floating.cy);
+  EXPECT_NE(plain->GetControl()->GetSizeForDockingStyle(dsTop).cx, plain->GetControl()->GetSizeForDockingStyle(dsNone).cx);
+  // Over the grip strip the default answer stands: no drag from there.
+  for (TgxBar* bar : {plain, flagged}) {
+    HWND h = bar->GetControl()->GetHandle();
+    RECT wr;
+    GetWindowRect(h, &wr);
+    const LRESULT def = DefWindowProcA(h, WM_NCHITTEST, 0, MAKELPARAM(wr.left + 1, wr.top + 5));
+    const LRESULT code = SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(wr.left + 1, wr.top + 5));
+    if (bar == plain) {
+      EXPECT_EQ(code, HTCLIENT);
+      EXPECT_EQ(bar->GetControl()->GetHitTest(), HTCAPTION);
+    } else {
+      EXPECT_EQ(code, def);
+      EXPECT_EQ(bar->GetControl()->GetHitTest(), def);
+    }
+  }
+}
+
 TEST(DockSites, SizesAlignAndWholeRow) {
   TToolbarFixture f;
   TgxBar* a = f.AddBar("A", {30, 30});
