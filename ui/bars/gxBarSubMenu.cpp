@@ -567,6 +567,23 @@ void TgxBarSubMenuControl::DoKillFocus() {
   DispatchPendingPaints();
 }
 
+void TgxBarSubMenuControl::DoMouseMove(TShiftState Shift, const TPoint& P, TgxBarItemControl* AControl) {
+  TCustomgxBarControl* parent = FParentBar;
+  if (parent != nullptr && FSubItemControl != nullptr && parent->GetSelectedControl() == FSubItemControl &&
+      FSubItemControl->IsDroppedDown())
+    FSubItemControl->Activate(false, true);
+  if (!IsBarControlAlive(this)) return;
+  TCustomgxBarControl::DoMouseMove(Shift, P, AControl);
+}
+
+void TgxBarSubMenuControl::FocusOwnerForm() {
+  if (FOwnerWindow != nullptr) {
+    ::SetFocus(FOwnerWindow);
+    return;
+  }
+  TCustomgxBarControl::FocusOwnerForm();
+}
+
 bool TgxBarSubMenuControl::IsRightButtonAsLeft() {
   if (FOwnerWidth == 0 && FOwnerHeight == 0) return true;
   auto* parent = dynamic_cast<TgxBarSubMenuControl*>(FParentBar);

@@ -104,7 +104,7 @@ class TgxBarSubMenuControl : public TCustomgxBarControl {
   // Also remembered by the manager as the last menu that showed them.
   bool ShowsAccelerators();
   // Item hints show in a menu only when behaviour bit 0x04 is set.
-  bool AllowsItemHints() { return (GetBehaviorFlags() & 0x04) != 0; }
+  bool AllowsItemHints() override { return (GetBehaviorFlags() & 0x04) != 0; }
 
   TNotifyEvent OnPopup;
 
@@ -137,6 +137,11 @@ class TgxBarSubMenuControl : public TCustomgxBarControl {
   void HandleKeyChar(Word Key) override;
   // With a parent bar the chain above closes too; a root menu closes.
   void DoKillFocus() override;
+  // The mouse in the menu keeps the item that opened it selected in the
+  // parent (its pending close is dropped).
+  void DoMouseMove(TShiftState Shift, const TPoint& P, TgxBarItemControl* AControl) override;
+  // The explicit owner window when there is one.
+  void FocusOwnerForm() override;
   // Container items expand in place while the controls exist.
   void CreateLinkControls() override;
   void DestroyLinkControls() override;

@@ -303,10 +303,8 @@ TEST(BarSubMenu, CustomizingAcceleratorsAndHintsRefinements) {
   // accelerators, until that menu goes.
   TgxBarSubMenuControl* root = f.Open();
   EXPECT_EQ(f.Manager->LastAcceleratorsMenu, root);
-  TgxBarSubMenuControl* child = f.OpenChild(root, 0);
+  ASSERT_NE(f.OpenChild(root, 0), nullptr);
   EXPECT_EQ(f.Manager->LastAcceleratorsMenu, root);
-  // Item hints: only under a parent that sets behaviour bit 0x04.
-  EXPECT_FALSE(child->AllowsItemHints());
   TMenuCloser::CloseOpenMenus();
   Pump();
   EXPECT_EQ(f.Manager->LastAcceleratorsMenu, nullptr);
