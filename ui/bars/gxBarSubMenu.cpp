@@ -64,7 +64,6 @@ TgxBarSubMenuControl::TgxBarSubMenuControl(TComponent* AOwner) : TCustomgxBarCon
 
 TgxBarSubMenuControl::~TgxBarSubMenuControl() {
   FClosing = true;
-  if (FBarManager != nullptr && FBarManager->LastAcceleratorsMenu == this) FBarManager->LastAcceleratorsMenu = nullptr;
   SetActive(false);
   if (HandleAllocated()) DestroyHandle();
   if (FPictureBrush != nullptr) DeleteObject(FPictureBrush);
