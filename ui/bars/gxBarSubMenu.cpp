@@ -7,6 +7,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarComponents.h"
+#include "ui/bars/gxBarInput.h"
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarPainter.h"
@@ -573,6 +574,23 @@ void TgxBarSubMenuControl::DoMouseMove(TShiftState Shift, const TPoint& P, TgxBa
     FSubItemControl->Activate(false, true);
   if (!IsBarControlAlive(this)) return;
   TCustomgxBarControl::DoMouseMove(Shift, P, AControl);
+}
+
+void TgxBarSubMenuControl::ShowContextPopup(TgxBarItemControl* AControl) {
+  if (FBarManager == nullptr) return;
+  TgxBarInputState& state = FBarManager->GetInputState();
+  const bool hasLink = AControl != nullptr && AControl->GetItemLink() != nullptr;
+  if (!FBarManager->IsDesigning() && hasLink) {
+    if (state.ShowCustomizingPopup) state.ShowCustomizingPopup(this, AControl->GetItemLink());
+    return;
+  }
+  const bool empty = FItemLinks == nullptr || FItemLinks->GetCount() == 0;
+  if (empty && FParentBar != nullptr) {
+    TgxBarItemControl* selected = FParentBar->GetSelectedControl();
+    if (state.ShowCustomizingPopup) state.ShowCustomizingPopup(this, selected != nullptr ? selected->GetItemLink() : nullptr);
+    return;
+  }
+  TCustomgxBarControl::ShowContextPopup(AControl);
 }
 
 void TgxBarSubMenuControl::FocusOwnerForm() {

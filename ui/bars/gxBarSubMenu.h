@@ -142,6 +142,9 @@ class TgxBarSubMenuControl : public TCustomgxBarControl {
   void DoMouseMove(TShiftState Shift, const TPoint& P, TgxBarItemControl* AControl) override;
   // The explicit owner window when there is one.
   void FocusOwnerForm() override;
+  // At run time the customizing popup of the control's link; in design mode
+  // as the base, an empty menu asking for its parent's selected control.
+  void ShowContextPopup(TgxBarItemControl* AControl) override;
   // Container items expand in place while the controls exist.
   void CreateLinkControls() override;
   void DestroyLinkControls() override;

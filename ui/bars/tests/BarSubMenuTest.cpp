@@ -310,6 +310,28 @@ TEST(BarSubMenu, CustomizingAcceleratorsAndHintsRefinements) {
   EXPECT_EQ(f.Manager->LastAcceleratorsMenu, nullptr);
 }
 
+TEST(BarSubMenu, ContextPopupForTheClickedLinkAtRunTimeAndForTheParentsSelectionWhenEmpty) {
+  TMenuFixture f;
+  std::vector<std::pair<TCustomgxBarControl*, TgxBarItemLink*>> popups;
+  f.Manager->GetInputState().ShowCustomizingPopup = [&](TCustomgxBarControl* Bar, TgxBarItemLink* Link) {
+    popups.emplace_back(Bar, Link);
+  };
+  TgxBarSubMenuControl* menu = f.Open();
+  TgxBarItemLink* second = f.Menu->GetItemLinks()->GetLink(1);
+  // At run time no design selection is needed.
+  menu->ShowContextPopup(second->GetControl());
+  // An empty menu asks for the item selected in its parent.
+  TgxBarItemLinks none(f.Manager);
+  auto* empty = new TgxBarSubMenuControl(f.Manager);
+  empty->AssignItemLinks(&none);
+  empty->SetParentBar(menu);
+  menu->SetSelectedItemControl(f.Menu->GetItemLinks()->GetLink(2)->GetControl());
+  empty->ShowContextPopup(nullptr);
+  FreeObject(empty);
+  using TPopup = std::pair<TCustomgxBarControl*, TgxBarItemLink*>;
+  EXPECT_EQ(popups, (std::vector<TPopup>{{menu, second}, {empty, f.Menu->GetItemLinks()->GetLink(2)}}));
+}
+
 TEST(BarSubMenu, AnEmptyMenuIsAHundredPixelsWide) {
   TMenuFixture f(0);
   TgxBarSubMenuControl* menu = f.Open();
