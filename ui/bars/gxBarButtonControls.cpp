@@ -108,8 +108,8 @@ TgxBarViewStructure TgxBarSeparatorControl::GetDefaultViewStructure() {
 
 Integer TgxBarSeparatorControl::CalcHeight() {
   if (!GetViewStructure().Contains(vsCaption)) return GetParent()->GetGroupSeparatorSize();
-  // The painters of this library keep two pixels above and below the text.
-  constexpr Integer spacing = 2;
+  // The divider lines above (not for the first link) and below the text.
+  const Integer spacing = GetPainter()->GetSeparatorLineHeight();
   return spacing * (IsFirstLink() ? 1 : 2) + TgxBarCustomStaticControl::CalcHeight();
 }
 
@@ -325,16 +325,10 @@ String TgxBarButtonControl::GetShortCutText() {
   return item != nullptr && item->GetShortCut() != 0 ? ShortCutToText(item->GetShortCut()) : String();
 }
 
-namespace {
-
-// The sunken frame of a lowered button, on each side.
-constexpr Integer kLoweredBorder = 1;
-
-}  // namespace
-
 Integer TgxBarButtonControl::CalcHeight() {
   const TgxBarButton* button = ButtonItem();
-  return TgxBarButtonLikeControl::CalcHeight() + (button != nullptr && button->GetLowered() ? 2 * kLoweredBorder : 0);
+  return TgxBarButtonLikeControl::CalcHeight() +
+         (button != nullptr && button->GetLowered() ? 2 * GetPainter()->GetLoweredBorderSize() : 0);
 }
 
 Integer TgxBarButtonControl::CalcVerticalContentExtent() {
@@ -350,7 +344,7 @@ Integer TgxBarButtonControl::GetCalculatedWidth() {
   Integer width = TgxBarButtonLikeControl::GetCalculatedWidth();
   if (!IsInMenu() && HasDropDown()) width += GetArrowWidth();
   const TgxBarButton* button = ButtonItem();
-  if (button != nullptr && button->GetLowered()) width += 2 * kLoweredBorder;
+  if (button != nullptr && button->GetLowered()) width += 2 * GetPainter()->GetLoweredBorderSize();
   return width;
 }
 

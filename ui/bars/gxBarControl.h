@@ -145,6 +145,9 @@ class TCustomgxBarControl : public TCustomControl {
   virtual bool IsVertical() { return false; }
   virtual Integer GetBarKind() = 0;
   virtual void RebuildBar() { Rebuild(true); }
+  // Whether item hints may show now: a toolbar while it is not in menu mode
+  // (menus answer by their behaviour flags).
+  virtual bool AllowsItemHints() { return !FActive; }
 
   // ---- input and selection (gxBarInput.cpp)
   // True while customizing, when hidden, and when the cursor is outside the

@@ -782,6 +782,8 @@ void TgxDockControl::WndProc(TMessage& Message) {
         TCustomControl::WndProc(Message);
       }
       Realign();
+      // The toolbars show their part of the site's picture, which changed.
+      if (HasBackground()) RepaintDockedBars();
       return;
     case WM_WINDOWPOSCHANGED: {
       const auto* pos = reinterpret_cast<const WINDOWPOS*>(Message.LParam);

@@ -95,6 +95,7 @@ void TCustomgxBarControl::ForgetInputState() {
   TgxBarInputState& state = FBarManager->GetInputState();
   if (state.MouseTrackingBarControl == this) state.MouseTrackingBarControl = nullptr;
   if (state.FocusedBarControl == this) state.FocusedBarControl = nullptr;
+  if (FBarManager->LastAcceleratorsMenu == this) FBarManager->LastAcceleratorsMenu = nullptr;
   TgxBarItemControl* selected = FBarManager->SelectedItem();
   if (selected != nullptr && selected->GetParent() == this) FBarManager->SetSelectedItem(nullptr);
 }

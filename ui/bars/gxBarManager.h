@@ -415,6 +415,10 @@ class TgxBarManager : public TComponent {
   TgxBarManager* ParentBarManager() const;
   HWND GetWindowForMessages() const;
 
+  // ---- the last menu that showed its accelerators (a menu clears it when
+  // it goes)
+  class TCustomgxBarControl* LastAcceleratorsMenu = nullptr;
+
  protected:
   void Loaded() override;
   void Destroying() override;

@@ -386,6 +386,8 @@ class TgxBarPainter : public TObject {
   virtual TRect GetStaticBorderMargins(Integer Style);
   virtual TRect GetSeparatorTextMargins() { return TRect{6, 0, 0, 0}; }
   virtual Integer GetSeparatorLineHeight() { return 2; }
+  // The sunken frame of a lowered button, on each side.
+  virtual Integer GetLoweredBorderSize() { return 1; }
   virtual TColor GetItemTextColorOverride() { return clDefault; }
   virtual TColor GetItemBackColorOverride() { return clDefault; }
   virtual Integer GetSeparatorLineCount() { return 3; }

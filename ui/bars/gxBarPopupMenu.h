@@ -20,7 +20,16 @@ class TuiCanvas;
 // Sender, canvas, rectangle: a menu's owner band.
 using TgxBarPaintSubMenuBarEvent = std::function<void(TObject* Sender, TuiCanvas* Canvas, const TRect& R)>;
 
-class TgxBarCustomPopupMenu : public TgxBarComponent, public IgxBarLinksOwner {
+// The owner of a menu's links (a sub-item, a popup menu) that keeps a band
+// of its own along the left of the menu's items and paints it.
+struct IgxBarSubMenuOwner {
+  virtual ~IgxBarSubMenuOwner() = default;
+  // The band's width; 0: no band.
+  virtual Integer GetBarSize() const = 0;
+  virtual void DoPaintBar(TuiCanvas* Canvas, const TRect& R) = 0;
+};
+
+class TgxBarCustomPopupMenu : public TgxBarComponent, public IgxBarLinksOwner, public IgxBarSubMenuOwner {
   RTL_CLASS(TgxBarCustomPopupMenu, TgxBarComponent)
 
  public:
@@ -32,7 +41,7 @@ class TgxBarCustomPopupMenu : public TgxBarComponent, public IgxBarLinksOwner {
   virtual const TMetaClass* GetSubMenuControlClass();
   // False here: popup-menu short cuts go through IsShortCut only.
   virtual bool DispatchShortCut(Word ShortCut) { return false; }
-  virtual void DoPaintBar(TuiCanvas* Canvas, const TRect& R);
+  void DoPaintBar(TuiCanvas* Canvas, const TRect& R) override;
 
   bool GetEnabled() const override { return true; }
   void SetEnabled(bool Value) override {}
@@ -65,7 +74,7 @@ class TgxBarCustomPopupMenu : public TgxBarComponent, public IgxBarLinksOwner {
   void SetBackgroundBitmap(TBitmap* Value) { FBackgroundBitmap->Assign(Value); }
   // Nil and the current manager are ignored.
   void SetBarManager(TgxBarManager* Value);
-  Integer GetBarSize() const { return FBarSize; }
+  Integer GetBarSize() const override { return FBarSize; }
   void SetBarSize(Integer Value) { FBarSize = Value < 0 ? 0 : Value; }
   TFont* GetFont() const { return FFont.get(); }
   void SetFont(TFont* Value) { FFont->Assign(Value); }

@@ -41,7 +41,11 @@ bool TgxBarSubItemControl::IsSubMenuOpenOnHover() {
   return toolbar != nullptr && toolbar->GetBar() != nullptr;
 }
 
-bool TgxBarSubItemControl::CanDropDown() { return TgxBarButtonLikeControl::CanDropDown(); }
+bool TgxBarSubItemControl::CanDropDown() {
+  TCustomgxBarSubItem* item = SubItem();
+  if (item != nullptr && item->CreatedByItemEditor && !item->GetEnabled()) return false;
+  return TgxBarButtonLikeControl::CanDropDown();
+}
 
 void TgxBarSubItemControl::Activate(bool Immediate, bool ByMouse) {
   if (IsSubMenuAvailable()) TgxBarButtonLikeControl::Activate(Immediate, ByMouse);

@@ -17,7 +17,7 @@
 
 class TgxBar;
 
-class TCustomgxBarSubItem : public TgxBarItem, public IgxBarLinksOwner {
+class TCustomgxBarSubItem : public TgxBarItem, public IgxBarLinksOwner, public IgxBarSubMenuOwner {
   RTL_CLASS(TCustomgxBarSubItem, TgxBarItem)
 
  public:
@@ -25,7 +25,7 @@ class TCustomgxBarSubItem : public TgxBarItem, public IgxBarLinksOwner {
   ~TCustomgxBarSubItem() override;
 
   // ---- new virtual operations
-  virtual void DoPaintBar(TuiCanvas* Canvas, const TRect& R);
+  void DoPaintBar(TuiCanvas* Canvas, const TRect& R) override;
   virtual void CloseUp();
   virtual void Detaching();
   virtual void Popup();
@@ -51,7 +51,7 @@ class TCustomgxBarSubItem : public TgxBarItem, public IgxBarLinksOwner {
   TgxBarItemLinks* GetItemLinks() override { return FItemLinks.get(); }
 
   // ---- properties
-  Integer GetBarSize() const { return FBarSize; }
+  Integer GetBarSize() const override { return FBarSize; }
   void SetBarSize(Integer Value) { FBarSize = Value < 0 ? 0 : Value; }
   bool GetDetachable() const { return FDetachable; }
   void SetDetachable(bool Value) { FDetachable = Value; }
@@ -70,6 +70,9 @@ class TCustomgxBarSubItem : public TgxBarItem, public IgxBarLinksOwner {
   TNotifyEvent OnDetaching;
   TgxBarPaintSubMenuBarEvent OnPaintBar;
   TNotifyEvent OnPopup;
+  // Made by the customization's item editor: its menu is never customized,
+  // and disabled it does not drop down.
+  bool CreatedByItemEditor = false;
 
  private:
   Integer FBarSize = 0;

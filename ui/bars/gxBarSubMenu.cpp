@@ -6,6 +6,8 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"
+#include "ui/bars/gxBarComponents.h"
+#include "ui/bars/gxBarInput.h"
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarPainter.h"
@@ -13,6 +15,7 @@
 #include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolkit.h"
+#include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/uiGeometry.h"
 
 namespace {
@@ -64,10 +67,34 @@ TgxBarSubMenuControl::~TgxBarSubMenuControl() {
   FClosing = true;
   SetActive(false);
   if (HandleAllocated()) DestroyHandle();
+  if (FPictureBrush != nullptr) DeleteObject(FPictureBrush);
 }
 
 Word TgxBarSubMenuControl::GetBehaviorFlags() {
   return static_cast<Word>((TCustomgxBarControl::GetBehaviorFlags() | 0x02 | 0x10) & ~(0x40 | 0x200));
+}
+
+bool TgxBarSubMenuControl::IsCustomizing() {
+  if (IsInQuickControl()) return false;
+  if (auto* sub = dynamic_cast<TCustomgxBarSubItem*>(FItemLinks != nullptr ? FItemLinks->OwnerComponent() : nullptr))
+    if (sub->CreatedByItemEditor) return false;
+  return TCustomgxBarControl::IsCustomizing();
+}
+
+bool TgxBarSubMenuControl::CanCustomizeLinks() {
+  if (TCustomgxBarControl::CanCustomizeLinks()) return true;
+  TComponent* owner = FItemLinks != nullptr ? FItemLinks->OwnerComponent() : nullptr;
+  if (auto* sub = dynamic_cast<TgxBarSubItem*>(owner)) return sub->AllowCustomizing;
+  return dynamic_cast<TgxBarCustomPopupMenu*>(owner) != nullptr;
+}
+
+bool TgxBarSubMenuControl::ShowsAccelerators() {
+  if (FBarManager != nullptr) {
+    auto* last = FBarManager->LastAcceleratorsMenu;
+    // A menu further up this chain stays the one remembered.
+    if (last == nullptr || !(last == this || last->IsParentOf(this))) FBarManager->LastAcceleratorsMenu = this;
+  }
+  return true;
 }
 
 TCustomgxBarControl* TgxBarSubMenuControl::RootBar() {
@@ -145,6 +172,7 @@ void TgxBarSubMenuControl::ShowMenu() {
   FShowAnimation = FShowAnimation && FMenuAnimation != maNone && FMenuAnimation != maFade && hasLinks &&
                    (manager == nullptr || !manager->IsCustomizingOrDesigning());
   ShowWindowAnimated();
+  if (IsBarControlAlive(this)) ShowsAccelerators();
 }
 
 void TgxBarSubMenuControl::ShowWindowAnimated() {
@@ -198,7 +226,56 @@ TRect TgxBarSubMenuControl::GetBorderRect(bool WithCaption) {
   return TRect{w, w, w, w};
 }
 
-TRect TgxBarSubMenuControl::GetContentOffsets() { return GetPainter()->GetMenuContentMargins(false); }
+TRect TgxBarSubMenuControl::GetContentOffsets() {
+  TRect r = GetPainter()->GetMenuContentMargins(false);
+  // The owner band is kept out of the items.
+  r.Left += GetOwnerBandWidth();
+  return r;
+}
+
+// ---------------------------------------------------------------- owner band and background
+
+IgxBarSubMenuOwner* TgxBarSubMenuControl::GetSubMenuOwner() {
+  return FItemLinks != nullptr ? dynamic_cast<IgxBarSubMenuOwner*>(FItemLinks->OwnerComponent()) : nullptr;
+}
+
+Integer TgxBarSubMenuControl::GetOwnerBandWidth() {
+  IgxBarSubMenuOwner* owner = GetSubMenuOwner();
+  return owner != nullptr ? owner->GetBarSize() : 0;
+}
+
+TRect TgxBarSubMenuControl::GetOwnerBandRect() {
+  const Integer w = GetOwnerBandWidth();
+  if (w <= 0) return TRect{};
+  return TRect{FItemsRect.Left - w, FItemsRect.Top, FItemsRect.Left, FItemsRect.Bottom};
+}
+
+void TgxBarSubMenuControl::DrawOwnerBand(TuiCanvas* ACanvas) {
+  const TRect band = GetOwnerBandRect();
+  if (band.Right <= band.Left || band.Bottom <= band.Top) return;
+  if (FBarManager != nullptr && FBarManager->IsDesigning()) {
+    PaintGradientRect(ACanvas->GetDeviceContext(), band, clBlack, static_cast<TColor>(0xFF0000), false);
+    return;
+  }
+  if (IgxBarSubMenuOwner* owner = GetSubMenuOwner()) owner->DoPaintBar(ACanvas, band);
+}
+
+TBitmap* TgxBarSubMenuControl::GetMenuBackgroundBitmap() {
+  if (TgxBarCustomPopupMenu* popup = popupMenuOf(FItemLinks))
+    if (TBitmap* own = popup->GetBackgroundBitmap(); own != nullptr && !own->GetEmpty()) return own;
+  TBitmap* shared = FBarManager != nullptr && FBarManager->GetBackgrounds() != nullptr
+                        ? FBarManager->GetBackgrounds()->GetSubMenu()
+                        : nullptr;
+  return shared != nullptr && !shared->GetEmpty() ? shared : nullptr;
+}
+
+HBRUSH TgxBarSubMenuControl::GetToolbarBrush() {
+  TBitmap* picture = GetMenuBackgroundBitmap();
+  if (picture == nullptr) return TCustomgxBarControl::GetToolbarBrush();
+  // Tiled from the client's origin, as the menu's background.
+  if (FPictureBrush == nullptr) FPictureBrush = CreatePatternBrush(picture->GetHandle());
+  return FPictureBrush;
+}
 
 TSize TgxBarSubMenuControl::CalcItemsSize() {
   TSize s{0, 0};
@@ -343,7 +420,8 @@ void TgxBarSubMenuControl::RepaintItemControl(TgxBarItemControl* AControl) {
 }
 
 void TgxBarSubMenuControl::DrawMenuBackground(HDC DC, const TRect& R) {
-  GetPainter()->DrawSubMenuItemBackground(DC, R, TRect{}, nullptr, GetPainter()->AssignMenuItemBrush(GetToolbarBrush()));
+  GetPainter()->DrawSubMenuItemBackground(DC, R, TRect{}, GetMenuBackgroundBitmap(),
+                                          GetPainter()->AssignMenuItemBrush(GetToolbarBrush()));
 }
 
 void TgxBarSubMenuControl::DrawBackground(HDC DC, const TRect& R, bool, Integer, bool) { DrawMenuBackground(DC, R); }
@@ -382,6 +460,7 @@ void TgxBarSubMenuControl::Paint() {
   // The margins around the items carry the menu's background.
   if (c.Left > 0) DrawMenuBackground(dc, TRect{client.Left, client.Top, client.Left + c.Left, client.Bottom});
   DrawItems(dc);
+  DrawOwnerBand(GetBarCanvas());
 }
 
 // ---------------------------------------------------------------- container expansion
@@ -486,6 +565,40 @@ void TgxBarSubMenuControl::DoKillFocus() {
   }
   Close();
   DispatchPendingPaints();
+}
+
+void TgxBarSubMenuControl::DoMouseMove(TShiftState Shift, const TPoint& P, TgxBarItemControl* AControl) {
+  TCustomgxBarControl* parent = FParentBar;
+  if (parent != nullptr && FSubItemControl != nullptr && parent->GetSelectedControl() == FSubItemControl &&
+      FSubItemControl->IsDroppedDown())
+    FSubItemControl->Activate(false, true);
+  if (!IsBarControlAlive(this)) return;
+  TCustomgxBarControl::DoMouseMove(Shift, P, AControl);
+}
+
+void TgxBarSubMenuControl::ShowContextPopup(TgxBarItemControl* AControl) {
+  if (FBarManager == nullptr) return;
+  TgxBarInputState& state = FBarManager->GetInputState();
+  const bool hasLink = AControl != nullptr && AControl->GetItemLink() != nullptr;
+  if (!FBarManager->IsDesigning() && hasLink) {
+    if (state.ShowCustomizingPopup) state.ShowCustomizingPopup(this, AControl->GetItemLink());
+    return;
+  }
+  const bool empty = FItemLinks == nullptr || FItemLinks->GetCount() == 0;
+  if (empty && FParentBar != nullptr) {
+    TgxBarItemControl* selected = FParentBar->GetSelectedControl();
+    if (state.ShowCustomizingPopup) state.ShowCustomizingPopup(this, selected != nullptr ? selected->GetItemLink() : nullptr);
+    return;
+  }
+  TCustomgxBarControl::ShowContextPopup(AControl);
+}
+
+void TgxBarSubMenuControl::FocusOwnerForm() {
+  if (FOwnerWindow != nullptr) {
+    ::SetFocus(FOwnerWindow);
+    return;
+  }
+  TCustomgxBarControl::FocusOwnerForm();
 }
 
 bool TgxBarSubMenuControl::IsRightButtonAsLeft() {

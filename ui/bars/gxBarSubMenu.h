@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarPopupMenu.h"
 #include "ui/bars/gxBarViewInfo.h"
 
 class TgxBarSubMenuControlViewInfo : public TCustomgxBarControlViewInfo {
@@ -87,6 +88,24 @@ class TgxBarSubMenuControl : public TCustomgxBarControl {
   // Spacing before a link: the recent-group indent and its group line.
   Integer GetLinkSpacing(TgxBarItemLink* ALink);
 
+  // ---- owner band and background
+  // The owner of the links when it keeps a band along the left of the items.
+  IgxBarSubMenuOwner* GetSubMenuOwner();
+  // The band's width (0 without one); the items start after it.
+  Integer GetOwnerBandWidth();
+  TRect GetOwnerBandRect();
+  // In design mode a black to blue gradient, else the owner's own painting.
+  void DrawOwnerBand(TuiCanvas* ACanvas);
+  // A popup menu's own picture, else the manager's sub-menu picture; nil
+  // when both are empty.
+  TBitmap* GetMenuBackgroundBitmap();
+
+  // ---- refinements of the bar base
+  // Also remembered by the manager as the last menu that showed them.
+  bool ShowsAccelerators();
+  // Item hints show in a menu only when behaviour bit 0x04 is set.
+  bool AllowsItemHints() override { return (GetBehaviorFlags() & 0x04) != 0; }
+
   TNotifyEvent OnPopup;
 
   // ---- overrides of the bar base
@@ -107,10 +126,25 @@ class TgxBarSubMenuControl : public TCustomgxBarControl {
   void DrawBackground(HDC DC, const TRect& R, bool WithSizeGrip, Integer Limit, bool Extra) override;
   void CalcItemsRect() override;
   void CalcTextMetrics() override;
+  // With a background picture the items are drawn over it.
+  HBRUSH GetToolbarBrush() override;
+  // Never inside quick-customization controls nor for the menu of a
+  // sub-item the item editor made.
+  bool IsCustomizing() override;
+  // Also for a sub-item that allows customizing, and for popup menus.
+  bool CanCustomizeLinks() override;
   void RebuildLayout(bool Recreate) override;
   void HandleKeyChar(Word Key) override;
   // With a parent bar the chain above closes too; a root menu closes.
   void DoKillFocus() override;
+  // The mouse in the menu keeps the item that opened it selected in the
+  // parent (its pending close is dropped).
+  void DoMouseMove(TShiftState Shift, const TPoint& P, TgxBarItemControl* AControl) override;
+  // The explicit owner window when there is one.
+  void FocusOwnerForm() override;
+  // At run time the customizing popup of the control's link; in design mode
+  // as the base, an empty menu asking for its parent's selected control.
+  void ShowContextPopup(TgxBarItemControl* AControl) override;
   // Container items expand in place while the controls exist.
   void CreateLinkControls() override;
   void DestroyLinkControls() override;
@@ -143,6 +177,7 @@ class TgxBarSubMenuControl : public TCustomgxBarControl {
   TgxBarItemControl* FSubItemControl = nullptr;
   TgxBarItemControl* FOwnerButtonControl = nullptr;
   HWND FOwnerWindow = nullptr;
+  HBRUSH FPictureBrush = nullptr;
   // Container links expanded into the collection, by their index.
   std::vector<std::pair<TgxBarItemLink*, Integer>> FExpandedLinks;
 };

@@ -53,6 +53,7 @@ class TgxBarControl::TWindowInfo : public IgxBarToolbarWindow {
   Integer GetCloseButtonState() const override { return C->FCloseButtonState; }
   bool IsMainMenu() const override { return C->FBar != nullptr && C->FBar->GetIsMainMenu(); }
   Integer GetMarkState() const override { return C->GetMarkState(); }
+  bool PaintDockBackground(HDC DC, const TRect& R) override { return C->PaintDockBackground(DC, R); }
   bool GetDockPlace(Integer& SiteWidth, Integer& Left, Integer& Right, Integer& Align) const override {
     TgxDockControl* dock = C->FDockControl;
     if (C->IsFloating() || dock == nullptr || !dock->HandleAllocated() || !C->HandleAllocated()) return false;
@@ -457,6 +458,10 @@ void TgxBarControl::WindowPosChanged(const WINDOWPOS& Pos) {
                  SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     RebuildBar();
   }
+  // The site's picture under a moved toolbar is another part of it.
+  if (!(Pos.flags & SWP_NOMOVE) && !IsFloating() && FDockControl != nullptr && FDockControl->HasBackground() &&
+      HandleAllocated())
+    RedrawWindow(GetHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
 }
 
 void TgxBarControl::ToggleDocking() {
@@ -1025,7 +1030,29 @@ void TgxBarControl::DrawBackground(HDC DC, const TRect& R, bool, Integer, bool) 
   DeleteObject(b);
 }
 
+bool TgxBarControl::PaintDockBackground(HDC DC, const TRect& R) {
+  TgxDockControl* dock = FDockControl;
+  if (IsFloating() || dock == nullptr || !dock->HandleAllocated() || !HandleAllocated()) return false;
+  RECT w;
+  GetWindowRect(GetHandle(), &w);
+  MapWindowPoints(nullptr, dock->GetHandle(), reinterpret_cast<POINT*>(&w), 2);
+  TPoint shift{w.left, w.top};
+  if (!FPaintingNonClient) {
+    const TPoint client = ClientOffset();
+    shift.X += client.X;
+    shift.Y += client.Y;
+  }
+  // The site draws in its own coordinates onto our area.
+  const int saved = SaveDC(DC);
+  TScopeExit restore([&] { RestoreDC(DC, saved); });
+  OffsetWindowOrgEx(DC, shift.X, shift.Y, nullptr);
+  dock->DrawBackground(DC, RectOffsetPoint(R, shift), dock->GetColor());
+  return true;
+}
+
 void TgxBarControl::DrawNonClientArea(HDC DC) {
+  FPaintingNonClient = true;
+  TScopeExit done([this] { FPaintingNonClient = false; });
   const TRect window = WindowRectAtZero();
   const TRect client = ClientRectInWindow();
   HRGN frame = CreateRectRgn(window.Left, window.Top, window.Right, window.Bottom);

@@ -95,6 +95,11 @@ class TgxBarControl : public TCustomgxBarControl {
   TRect GetItemRect(TgxBarItemControl* AControl) override;
   bool CanPaintNonClient() override;
   void DrawNonClientArea(HDC DC) override;
+  // The dock site paints its own background under the toolbar, so that its
+  // gradient or picture runs on through it; R is in the coordinates of the
+  // area being painted (client, or window while the frame is drawn). False
+  // when floating or without a dock site window.
+  bool PaintDockBackground(HDC DC, const TRect& R);
 
   // ---- input (gxBarInput.cpp)
   void EnterBar(TgxBarItemControl* AControl) override;
@@ -230,6 +235,9 @@ class TgxBarControl : public TCustomgxBarControl {
   bool FTruncated = false;
   TPoint FDragRatioX{}, FDragRatioY{};
   TgxBarLinkLayoutFlags FLayoutFlags;
+  // True while the frame is drawn: backgrounds are then in window
+  // coordinates, else in client coordinates.
+  bool FPaintingNonClient = false;
   // Keyboard entry: where the focus goes back to, and the bar that was
   // focused before.
   HWND FFocusBeforeEntry = nullptr;

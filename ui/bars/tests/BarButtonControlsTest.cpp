@@ -11,6 +11,7 @@
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarPopupMenu.h"
+#include "ui/bars/gxBarStandardPainters.h"
 #include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
@@ -360,6 +361,23 @@ TEST(BarButtonControls, CaptionedSeparatorsInAMenu) {
   const TFontStyles before = f.Menu->GetBarCanvas()->GetFont()->GetStyle();
   s0->PaintTo(f.Menu->GetBarCanvas(), s0->GetViewInfo()->GetBounds(), 1);
   EXPECT_EQ(f.Menu->GetBarCanvas()->GetFont()->GetStyle(), before);
+  // The spacing and a lowered button's frame are the painter's sizes.
+  struct TWidePainter : TgxBarStandardPainter {
+    Integer GetSeparatorLineHeight() override { return 5; }
+    Integer GetLoweredBorderSize() override { return 3; }
+  };
+  auto wide = std::make_unique<TWidePainter>();
+  wide->SetBarManager(f.Manager);
+  f.Menu->SetPainter(wide.get());
+  EXPECT_EQ(s2->CalcHeight() - s0->CalcHeight(), 5);
+  auto* button = dynamic_cast<TgxBarButton*>(f.MenuLinks->GetLink(1)->GetItem());
+  const auto height = [&f] { return f.MenuLinks->GetLink(1)->GetControl()->CalcHeight(); };
+  const Integer flat = height();
+  // The change re-creates the controls.
+  button->SetLowered(true);
+  EXPECT_EQ(height() - flat, 6);
+  button->SetLowered(false);
+  f.Menu->SetPainter(nullptr);
 }
 
 namespace {

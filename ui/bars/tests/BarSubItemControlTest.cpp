@@ -188,6 +188,27 @@ TEST(BarSubItemControl, InAMenuHoverOpensAfterTheDelayAndLeavingClosesAfterIt) {
   EXPECT_NE(f.FileMenu(), nullptr);
 }
 
+TEST(BarSubItemControl, TheMouseInAnOpenMenuKeepsItsItemSelected) {
+  TMenuBarFixture f;
+  TgxBarSubMenuControl* menu = f.OpenFile(true);
+  ASSERT_NE(menu, nullptr);
+  auto* recent = dynamic_cast<TgxBarSubItemControl*>(f.File->GetItemLinks()->GetLink(2)->GetControl());
+  menu->SetSelectedItemControl(recent);
+  recent->Activate(false, true);
+  TgxBarButtonLikeControl::FirePendingOpen();
+  Pump();
+  auto* child = dynamic_cast<TgxBarSubMenuControl*>(f.Recent->GetItemLinks()->GetBarControl());
+  ASSERT_NE(child, nullptr);
+  recent->Deactivate(false);
+  ASSERT_EQ(TgxBarButtonLikeControl::GetPendingCloseControl(), recent);
+  SendMessageA(child->GetHandle(), WM_MOUSEMOVE, 0, MAKELPARAM(4, 4));
+  EXPECT_EQ(TgxBarButtonLikeControl::GetPendingCloseControl(), nullptr);
+  EXPECT_EQ(menu->GetSelectedControl(), recent);
+  EXPECT_EQ(f.Recent->GetItemLinks()->GetBarControl(), child);
+  // Item hints in menus only under a parent that sets behaviour bit 0x04.
+  EXPECT_FALSE(child->AllowsItemHints());
+}
+
 TEST(BarSubItemControl, RightInAMenuGoesToTheRootToolbar) {
   TMenuBarFixture f;
   TgxBarSubMenuControl* menu = f.OpenFile(false);

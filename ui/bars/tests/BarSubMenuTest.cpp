@@ -12,6 +12,7 @@
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarPopupMenu.h"
+#include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/tests/BarsTestSupport.h"
 #include "ui/bars/tests/MenuTestSupport.h"
@@ -197,6 +198,138 @@ TEST(BarSubMenu, PlaceMenu) {
     EXPECT_EQ(fx, c.FlippedX);
     EXPECT_EQ(fy, c.FlippedY);
   }
+}
+
+TEST(BarSubMenu, TheOwnersBandLiesLeftOfTheItemsAndIsPaintedLast) {
+  TMenuFixture f;
+  TgxBarSubMenuControl* plain = f.Open();
+  const Integer width = plain->GetWidth();
+  const TRect items = plain->GetItemsRect();
+  TMenuCloser::CloseOpenMenus();
+  Pump();
+  std::vector<TRect> painted;
+  TObject* sender = nullptr;
+  f.Menu->SetBarSize(24);
+  f.Menu->OnPaintBar = [&](TObject* Sender, TuiCanvas* Canvas, const TRect& R) {
+    sender = Sender;
+    painted.push_back(R);
+    FillRect(Canvas->GetDeviceContext(), AsRECT(&R), static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  };
+  TgxBarSubMenuControl* menu = f.Open();
+  EXPECT_EQ(menu->GetWidth(), width + 24);
+  EXPECT_EQ(menu->GetItemsRect().Left, items.Left + 24);
+  EXPECT_EQ(f.Menu->GetItemLinks()->GetLink(0)->GetItemRect().Left, items.Left + 24);
+  const TRect band{items.Left, items.Top, items.Left + 24, menu->GetItemsRect().Bottom};
+  const auto print = [menu] {
+    auto s = std::make_unique<TPaintSurface>(menu->GetClientWidth(), menu->GetClientHeight(), kSurfaceFill, pf32bit);
+    SendMessageA(menu->GetHandle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(s->DC()), PRF_CLIENT);
+    return s;
+  };
+  painted.clear();
+  auto shot = print();
+  ASSERT_EQ(painted.size(), 1u);
+  EXPECT_EQ(sender, f.Menu);
+  EXPECT_EQ(painted[0], band);
+  EXPECT_EQ(shot->Pixel(band.Left + 3, band.Top + 3), RGB(0, 0, 0));
+  // In design mode the band is a gradient from black to blue.
+  f.Manager->SetDesigning(true, false);
+  painted.clear();
+  shot = print();
+  f.Manager->SetDesigning(false, false);
+  EXPECT_TRUE(painted.empty());
+  const COLORREF top = shot->Pixel(band.Left + 3, band.Top), bottom = shot->Pixel(band.Left + 3, band.Bottom - 1);
+  EXPECT_EQ(GetRValue(top) + GetGValue(top) + GetRValue(bottom) + GetGValue(bottom), 0);
+  EXPECT_LT(GetBValue(top), 64);
+  EXPECT_GT(GetBValue(bottom), 190);
+}
+
+TEST(BarSubMenu, BackgroundPictureThePopupMenusOwnFirst) {
+  const auto tile = [](TColor A, TColor B) {
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetWidth(2);
+    bitmap->SetHeight(1);
+    SetPixel(bitmap->GetCanvas()->GetHandle(), 0, 0, ColorToRGB(A));
+    SetPixel(bitmap->GetCanvas()->GetHandle(), 1, 0, ColorToRGB(B));
+    return bitmap;
+  };
+  TMenuFixture f;
+  // Under the items (their brush) and around them (the background), tiled
+  // from the client's origin.
+  const auto drawn = [](TgxBarSubMenuControl* Menu) {
+    std::vector<COLORREF> pixels;
+    TPaintSurface surface(4, 2, kSurfaceFill, pf32bit);
+    Menu->DrawBackground(surface.DC(), TRect{0, 0, 4, 1}, false, 0, false);
+    const RECT lower{0, 1, 4, 2};
+    FillRect(surface.DC(), &lower, Menu->GetToolbarBrush());
+    for (Integer y = 0; y < 2; ++y)
+      for (Integer x = 0; x < 3; ++x) pixels.push_back(surface.Pixel(x, y));
+    return pixels;
+  };
+  const COLORREF red = RGB(255, 0, 0), lime = RGB(0, 255, 0), blue = RGB(0, 0, 255), yellow = RGB(255, 255, 0);
+  f.Manager->GetBackgrounds()->SetSubMenu(tile(clRed, clLime).get());
+  EXPECT_EQ(drawn(f.Open()), (std::vector<COLORREF>{red, lime, red, red, lime, red}));
+  TMenuCloser::CloseOpenMenus();
+  Pump();
+  f.Menu->SetBackgroundBitmap(tile(clBlue, clYellow).get());
+  EXPECT_EQ(drawn(f.Open()), (std::vector<COLORREF>{blue, yellow, blue, blue, yellow, blue}));
+}
+
+TEST(BarSubMenu, CustomizingAcceleratorsAndHintsRefinements) {
+  TMenuFixture f;
+  // Which menus may be customized, by the owner of their links.
+  auto* editorMade = new TgxBarSubItem(f.Form);
+  editorMade->CreatedByItemEditor = true;
+  auto* closed = new TgxBarSubItem(f.Form);
+  closed->AllowCustomizing = false;
+  auto* open = new TgxBarSubItem(f.Form);
+  TgxBarItemLinks loose(f.Manager);
+  struct TCase {
+    TgxBarItemLinks* Links;
+    bool Customizing, CanCustomize;
+  };
+  f.Manager->SetCustomizing(true);
+  for (const TCase& c : {TCase{editorMade->GetItemLinks(), false, true}, TCase{closed->GetItemLinks(), true, false},
+                         TCase{open->GetItemLinks(), true, true}, TCase{f.Menu->GetItemLinks(), true, true},
+                         TCase{&loose, true, false}}) {
+    auto* menu = new TgxBarSubMenuControl(f.Manager);
+    menu->AssignItemLinks(c.Links);
+    EXPECT_EQ(menu->IsCustomizing(), c.Customizing);
+    EXPECT_EQ(menu->CanCustomizeLinks(), c.CanCustomize);
+    FreeObject(menu);
+  }
+  f.Manager->SetCustomizing(false);
+
+  // The manager remembers the outermost menu of a chain that showed its
+  // accelerators, until that menu goes.
+  TgxBarSubMenuControl* root = f.Open();
+  EXPECT_EQ(f.Manager->LastAcceleratorsMenu, root);
+  ASSERT_NE(f.OpenChild(root, 0), nullptr);
+  EXPECT_EQ(f.Manager->LastAcceleratorsMenu, root);
+  TMenuCloser::CloseOpenMenus();
+  Pump();
+  EXPECT_EQ(f.Manager->LastAcceleratorsMenu, nullptr);
+}
+
+TEST(BarSubMenu, ContextPopupForTheClickedLinkAtRunTimeAndForTheParentsSelectionWhenEmpty) {
+  TMenuFixture f;
+  std::vector<std::pair<TCustomgxBarControl*, TgxBarItemLink*>> popups;
+  f.Manager->GetInputState().ShowCustomizingPopup = [&](TCustomgxBarControl* Bar, TgxBarItemLink* Link) {
+    popups.emplace_back(Bar, Link);
+  };
+  TgxBarSubMenuControl* menu = f.Open();
+  TgxBarItemLink* second = f.Menu->GetItemLinks()->GetLink(1);
+  // At run time no design selection is needed.
+  menu->ShowContextPopup(second->GetControl());
+  // An empty menu asks for the item selected in its parent.
+  TgxBarItemLinks none(f.Manager);
+  auto* empty = new TgxBarSubMenuControl(f.Manager);
+  empty->AssignItemLinks(&none);
+  empty->SetParentBar(menu);
+  menu->SetSelectedItemControl(f.Menu->GetItemLinks()->GetLink(2)->GetControl());
+  empty->ShowContextPopup(nullptr);
+  FreeObject(empty);
+  using TPopup = std::pair<TCustomgxBarControl*, TgxBarItemLink*>;
+  EXPECT_EQ(popups, (std::vector<TPopup>{{menu, second}, {empty, f.Menu->GetItemLinks()->GetLink(2)}}));
 }
 
 TEST(BarSubMenu, AnEmptyMenuIsAHundredPixelsWide) {

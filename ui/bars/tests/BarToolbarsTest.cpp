@@ -385,6 +385,112 @@ TEST(ToolbarWindow, BackgroundOwnPictureColourThenTheManagersForFloatingBars) {
   EXPECT_EQ(drawn(), RGB(0, 255, 0));
 }
 
+TEST(ToolbarWindow, TheDockSitesPictureRunsOnUnderItsToolbars) {
+  TToolbarFixture f;
+  // Every pixel of the site's picture tells where it lies in the site.
+  TBitmap picture;
+  picture.SetWidth(16);
+  picture.SetHeight(16);
+  for (Integer y = 0; y < 16; ++y)
+    for (Integer x = 0; x < 16; ++x) SetPixel(picture.GetCanvas()->GetHandle(), x, y, RGB(x * 16, y * 16, 0));
+  f.Dock(dsTop)->GetBackgroundBitmap()->Assign(&picture);
+  const auto expected = [](TPoint InSite) { return RGB((InSite.X & 15) * 16, (InSite.Y & 15) * 16, 0); };
+  TgxBar* a = f.AddBar("A", {30});
+  TgxBar* b = f.AddBar("B", {37});
+  a->SetVisible(true);
+  b->SetVisible(true);
+  Pump();
+  for (TgxBar* bar : {a, b}) {
+    TgxBarControl* control = bar->GetControl();
+    RECT w;
+    GetWindowRect(control->GetHandle(), &w);
+    MapWindowPoints(nullptr, f.Dock(dsTop)->GetHandle(), reinterpret_cast<POINT*>(&w), 2);
+    const TPoint client = control->ClientOffset();
+    TPaintSurface surface(6, 6, bars_test::kSurfaceFill, pf32bit);
+    control->DrawBackground(surface.DC(), TRect{0, 0, 6, 6}, false, 0, false);
+    for (TPoint p : {TPoint{0, 0}, TPoint{5, 3}})
+      EXPECT_EQ(surface.Pixel(p.X, p.Y), expected(TPoint{w.left + client.X + p.X, w.top + client.Y + p.Y}))
+          << bar->GetCaption();
+  }
+  // The frame (window coordinates): the Office 11 look repaints the site at
+  // the toolbar's start.
+  f.Manager->SetStyle(bmsOffice11);
+  Pump();
+  TgxBarControl* control = b->GetControl();
+  RECT w;
+  GetWindowRect(control->GetHandle(), &w);
+  TPaintSurface frame(w.right - w.left, w.bottom - w.top, bars_test::kSurfaceFill, pf32bit);
+  control->DrawNonClientArea(frame.DC());
+  MapWindowPoints(nullptr, f.Dock(dsTop)->GetHandle(), reinterpret_cast<POINT*>(&w), 2);
+  EXPECT_EQ(frame.Pixel(0, 4), expected(TPoint{w.left, w.top + 4}));
+  EXPECT_EQ(frame.Pixel(1, 9), expected(TPoint{w.left + 1, w.top + 9}));
+  // Floating, the site has nothing to say.
+  b->SetDockingStyle(dsNone);
+  Pump();
+  EXPECT_FALSE(b->GetControl()->PaintDockBackground(frame.DC(), TRect{0, 0, 4, 4}));
+}
+
+namespace {
+
+// A toolbar window that sizes and hit-tests as a floating one while docked
+// (behaviour bit 0x80), and the site that makes such windows.
+class TFloatLikeBarControl : public TgxBarControl {
+  RTL_CLASS(TFloatLikeBarControl, TgxBarControl)
+
+ public:
+  using TgxBarControl::TgxBarControl;
+  Word GetBehaviorFlags() override { return static_cast<Word>(TgxBarControl::GetBehaviorFlags() | 0x80); }
+};
+
+class TFloatLikeDockControl : public TgxBarDockControl {
+  RTL_CLASS(TFloatLikeDockControl, TgxBarDockControl)
+
+ public:
+  using TgxBarDockControl::TgxBarDockControl;
+  const TMetaClass* GetBarControlClass() override { return TFloatLikeBarControl::StaticClass(); }
+};
+
+}  // namespace
+
+TEST(ToolbarWindow, BehaviourBit0x80SizesAndHitTestsADockedBarAsFloating) {
+  TToolbarFixture f;
+  auto* site = new TFloatLikeDockControl(f.Form);
+  site->SetBarManager(f.Manager);
+  site->SetParent(f.Form);
+  site->SetBounds(0, 200, 600, 60);
+  TgxBar* plain = f.AddBar("P", {30, 30});
+  TgxBar* flagged = f.AddBar("F", {30, 30});
+  flagged->SetDockControl(site);
+  for (TgxBar* bar : {plain, flagged}) {
+    bar->SetFloatClientWidth(40);
+    bar->SetVisible(true);
+  }
+  Pump();
+  TgxBarControl* control = flagged->GetControl();
+  ASSERT_TRUE(dynamic_cast<TFloatLikeBarControl*>(control) != nullptr);
+  EXPECT_FALSE(control->IsFloating());
+  // Any docking style gives the floating size, frames included.
+  const TSize floating = control->GetSizeForDockingStyle(dsNone);
+  EXPECT_EQ(control->GetSizeForDockingStyle(dsTop).cx, floating.cx);
+  EXPECT_EQ(control->GetSizeForDockingStyle(dsLeft).cy, floating.cy);
+  EXPECT_NE(plain->GetControl()->GetSizeForDockingStyle(dsTop).cx, plain->GetControl()->GetSizeForDockingStyle(dsNone).cx);
+  // Over the grip strip the default answer stands: no drag from there.
+  for (TgxBar* bar : {plain, flagged}) {
+    HWND h = bar->GetControl()->GetHandle();
+    RECT wr;
+    GetWindowRect(h, &wr);
+    const LRESULT def = DefWindowProcA(h, WM_NCHITTEST, 0, MAKELPARAM(wr.left + 1, wr.top + 5));
+    const LRESULT code = SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(wr.left + 1, wr.top + 5));
+    if (bar == plain) {
+      EXPECT_EQ(code, HTCLIENT);
+      EXPECT_EQ(bar->GetControl()->GetHitTest(), HTCAPTION);
+    } else {
+      EXPECT_EQ(code, def);
+      EXPECT_EQ(bar->GetControl()->GetHitTest(), def);
+    }
+  }
+}
+
 TEST(DockSites, SizesAlignAndWholeRow) {
   TToolbarFixture f;
   TgxBar* a = f.AddBar("A", {30, 30});
