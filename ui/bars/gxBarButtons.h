@@ -197,6 +197,10 @@ class TgxBarWindowItem : public TgxBarItem {
   TKeyPressEvent OnKeyPress;
   TKeyEvent OnKeyUp;
 
+ protected:
+  // Edits have a second style slot.
+  TgxBarWindowItem(TComponent* AOwner, Integer AStyleCount) : TgxBarItem(AOwner, AStyleCount) {}
+
  private:
   bool FEditorHidden = false;
   String FText;
