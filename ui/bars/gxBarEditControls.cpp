@@ -524,20 +524,18 @@ bool TCustomgxBarComboControl::HandlesKeyUpFirst(Word Key, TShiftState Shift) {
 }
 
 void TCustomgxBarComboControl::HandleSpecialKeyDown(Word& Key, TShiftState Shift) {
-  if (!isAltArrow(Key, Shift)) {
-    TgxBarEditControl::HandleSpecialKeyDown(Key, Shift);
-    return;
-  }
+  const bool toggle = isAltArrow(Key, Shift);
+  TgxBarEditControl::HandleSpecialKeyDown(Key, Shift);
+  if (!toggle) return;
   SetDroppedDown(!FDroppedDown);
   Key = 0;
 }
 
 void TCustomgxBarComboControl::HandleSpecialKeyUp(Word& Key, TShiftState Shift) {
-  if (!isAltArrow(Key, Shift)) {
-    TgxBarEditControl::HandleSpecialKeyUp(Key, Shift);
-    return;
-  }
-  Key = 0;
+  // The arrow's release resets the pending Alt: Alt then opens no menu.
+  const bool arrow = isAltArrow(Key, Shift);
+  TgxBarEditControl::HandleSpecialKeyUp(Key, Shift);
+  if (arrow) Key = 0;
 }
 
 void TCustomgxBarComboControl::InnerWndProc(TMessage& Message) {
@@ -570,7 +568,10 @@ void TCustomgxBarComboControl::InnerWndProc(TMessage& Message) {
       part == gxEditPartButton || (item != nullptr && !item->GetShowEditor() && part == gxEditPartBox);
   if (!onButton) return;
   if (msg == WM_LBUTTONUP) {
-    if (FDroppedDownAtPress) SetDroppedDown(!FDroppedDown);
+    // The bar may hand one release over twice; it toggles once.
+    const bool toggle = FDroppedDownAtPress;
+    FDroppedDownAtPress = false;
+    if (toggle) SetDroppedDown(!FDroppedDown);
   } else if (!FDroppedDownAtPress) {
     SetDroppedDown(!FDroppedDown);
   }
@@ -669,6 +670,8 @@ void TgxBarDropDownListBox::CreateParams(TCreateParams& Params) {
 void TgxBarDropDownListBox::CreateWnd() {
   TCustomListBox::CreateWnd();
   ::SetParent(GetHandle(), nullptr);
+  // A window made as a child keeps no topmost style of its own.
+  SetWindowPos(GetHandle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   // Drawn as focused while the focus stays in the combo's edit.
   CallWindowProcA(FDefWndProc, GetHandle(), WM_SETFOCUS, 0, 0);
 }

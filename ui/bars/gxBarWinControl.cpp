@@ -301,8 +301,6 @@ void TgxBarWinControl::KeyDownInner(Word& Key, TShiftState Shift) {
     HandleSpecialKeyDown(Key, Shift);
     return;
   }
-  // A key pressed after Alt went down keeps Alt from opening the menu.
-  if (FKeyPressedInside > 0) ++FKeyPressedInside;
   TWatch watch(this);
   if (TgxBarWindowItem* item = WindowItem()) item->KeyDown(Key, Shift);
   if (!watch.Alive() || GetInnerWindow() == nullptr) {
