@@ -175,6 +175,10 @@ TEST(BarContainerControls, ListItemMenuIsFilledAtEveryOpening) {
   EXPECT_EQ(list->GetItemLinks()->GetCount(), 1);
   ASSERT_NE(list->GetItemLinks()->GetBarControl(), nullptr);
   list->GetItems()->Add("b.txt");
+  Pump();
+  // The new line rebuilt the toolbar.
+  c = dynamic_cast<TgxBarContainerItemControl*>(f.Control(0));
+  ASSERT_NE(c, nullptr);
   c->CreateSubMenu();
   EXPECT_EQ(gets, 2);
   ASSERT_EQ(list->GetItemLinks()->GetCount(), 2);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -528,6 +529,11 @@ TEST(BarEditControls, WheelScrollsAnOpenList) {
 TEST(BarEditControls, Screenshot) {
   TEditBarFixture f;
   f.Edit->SetShowCaption(true);
+  auto* large = new TgxBarLargeButton(f.Form);
+  large->SetCaption("Large");
+  std::unique_ptr<TBitmap> glyph = RedGlyph();
+  large->SetLargeGlyph(glyph.get());
+  f.Bar->GetItemLinks()->AddItem(large);
   Pump();
   TgxBarComboControl* c = f.ComboControl();
   ClickAt(f.BoxCenter(c));
