@@ -53,12 +53,6 @@ TuiStyle* TgxCustomBarEdit::GetStyleEdit() const { return GetStylesData()->GetSt
 
 void TgxCustomBarEdit::SetStyleEdit(TuiStyle* Value) { GetStylesData()->SetStyle(1, Value); }
 
-void TgxCustomBarEdit::BeforeFirstRead() {
-  if (FGlyphInitialized) return;
-  FGlyphInitialized = true;
-  SetGlyph(nullptr);
-}
-
 void TgxBarEdit::SetMaxLength(Integer Value) { FMaxLength = Value <= 0 ? 0 : Value; }
 
 TgxBarItemLink* TgxBarEdit::ActiveWinLink() const {

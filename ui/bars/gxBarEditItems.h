@@ -36,14 +36,9 @@ class TgxCustomBarEdit : public TgxBarWindowItem {
   TuiStyle* GetStyleEdit() const;
   void SetStyleEdit(TuiStyle* Value);
 
-  // Before the first property read the glyph is cleared once.
-  void BeforeFirstRead();
 
  protected:
   TgxCustomBarEdit(TComponent* AOwner, Integer AStyleCount);
-
- private:
-  bool FGlyphInitialized = false;
 };
 
 class TgxBarEdit : public TgxCustomBarEdit {

@@ -4,6 +4,7 @@
 
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarControl.h"
@@ -42,6 +43,20 @@ class TWatch {
 }  // namespace
 
 HWND GetWinControlSavedFocus() { return gSavedFocus; }
+
+void TgxBarWindowItem::Focus(bool OnlyShownLink) {
+  for (Integer i = 0; i < LinkCount(); ++i) {
+    auto* control = dynamic_cast<TgxBarWinControl*>(Links(i)->GetControl());
+    if (control == nullptr) continue;
+    TCustomgxBarControl* bar = control->GetParent();
+    if (OnlyShownLink && (bar == nullptr || !bar->HandleAllocated() || !IsWindowVisible(bar->GetHandle()))) continue;
+    auto* toolbar = dynamic_cast<TgxBarControl*>(bar);
+    if (toolbar == nullptr) throw EInvalidCast("Invalid class typecast");
+    toolbar->SetSelectedItemControl(control);
+    control->ClickPart(false, false);
+    return;
+  }
+}
 
 TgxBarWinControl::~TgxBarWinControl() {
   if (FHook != nullptr && FHook->IsHooked()) FHook->Unhook();

@@ -7,11 +7,13 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/WindowHook.h"
+#include "platform/rtl/Exceptions.h"
 #include "ui/bars/gxBarControl.h"
 #include "ui/bars/gxBarEditControls.h"
 #include "ui/bars/gxBarEditItems.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/tests/BarsTestSupport.h"
@@ -168,6 +170,9 @@ TEST(BarEditControls, TheLiveEditShowsOnlyWhileEditing) {
 
 TEST(BarEditControls, EnterStoresEscapeDoesNot) {
   TEditBarFixture f;
+  HWND other = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 150, 100, 20, f.Form->GetHandle(), nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  SetFocus(other);
   HWND inner = f.StartEditing();
   ASSERT_NE(inner, nullptr);
   SetWindowTextA(inner, "world");
@@ -177,6 +182,8 @@ TEST(BarEditControls, EnterStoresEscapeDoesNot) {
   EXPECT_FALSE(IsWindowVisible(inner));
   EXPECT_FALSE(f.EditControl()->GetFocused());
   EXPECT_FALSE(f.Toolbar()->GetActive());
+  // The focus goes back where it was.
+  EXPECT_EQ(GetFocus(), other);
 
   inner = f.StartEditing();
   SetWindowTextA(inner, "lost");
@@ -204,6 +211,29 @@ TEST(BarEditControls, LeavingStoresOnlyWithAlwaysSaveText) {
   SetWindowTextA(inner, "esc");
   TypeKey(VK_ESCAPE);
   EXPECT_EQ(f.Edit->GetText(), "hello");
+}
+
+TEST(BarEditControls, FocusStartsEditingOnAToolbarOnly) {
+  TEditBarFixture f;
+  f.Edit->Focus(true);
+  ASSERT_NE(f.EditControl(), nullptr);
+  EXPECT_TRUE(f.EditControl()->GetFocused());
+  EXPECT_EQ(GetFocus(), f.EditControl()->GetInnerWindow());
+  SetFocus(f.Form->GetHandle());
+  Pump();
+
+  auto* menuEdit = new TgxBarEdit(f.Form);
+  auto links = std::make_unique<TgxBarItemLinks>(f.Manager);
+  links->AddItem(menuEdit);
+  auto* menu = new TgxBarSubMenuControl(f.Manager);
+  menu->AssignItemLinks(links.get());
+  menu->HandleNeeded();
+  menu->CreateLinkControls();
+  ASSERT_NE(dynamic_cast<TgxBarWinControl*>(links->GetLink(0)->GetControl()), nullptr);
+  EXPECT_THROW(menuEdit->Focus(false), EInvalidCast);
+  // Only shown links: the hidden menu is passed over.
+  EXPECT_NO_THROW(menuEdit->Focus(true));
+  FreeObject(menu);
 }
 
 TEST(BarEditControls, ReadOnlyEditKeepsItsWindowReadOnly) {
