@@ -87,11 +87,7 @@ Integer TgxBarCustomEditControl::CalcHeight() {
   TCustomgxBarControl* parent = GetParent();
   if (parent == nullptr) return 1;
   Integer size = parent->GetEditTextSize();
-  TBitmap* bitmap;
-  TColor color, text;
-  TFont* font = nullptr;
-  if (TgxBarEdit* item = EditItem()) item->GetEditStyleValues(bitmap, color, font, text);
-  if (font != nullptr && FTextSize != 0) size = FTextSize;
+  if (EditStyleFont() != nullptr && FTextSize != 0) size = FTextSize;
   if (ShowsCaption()) size = std::max(size, parent->GetTextSize());
   if (IsInMenu()) size = std::max(size, TgxBarWinControl::CalcHeight());
   return size;
@@ -177,33 +173,40 @@ bool TgxBarCustomEditControl::AcceptsMouseByState() { return TgxBarWinControl::A
 
 void TgxBarCustomEditControl::GetEditBackgroundBrush(HBRUSH& Brush) {
   if (FBackgroundBrush == nullptr) FBackgroundBrush = std::make_unique<TBrush>();
-  TColor back = clWindow;
-  if (TgxBarPainter* painter = GetPainter()) {
-    TBitmap* bitmap;
-    TColor color = clDefault, text = clDefault;
-    TFont* font;
-    if (TgxBarEdit* item = EditItem()) item->GetEditStyleValues(bitmap, color, font, text);
-    back = painter->GetEditBackColor(GetParent(), IsEnabled(), color);
-  }
+  TColor text, back;
+  CalcEditColors(text, back);
   FBackgroundBrush->SetColor(back);
   Brush = FBackgroundBrush->GetHandle();
 }
 
 HBRUSH TgxBarCustomEditControl::CtlColorInner(HWND Inner, HDC DC) {
   if (Inner == nullptr || Inner != GetInnerWindow()) return nullptr;
-  TColor text = clWindowText, back = clWindow;
-  if (TgxBarPainter* painter = GetPainter()) {
-    TBitmap* bitmap;
-    TColor color = clDefault, styleText = clDefault;
-    TFont* font;
-    if (TgxBarEdit* item = EditItem()) item->GetEditStyleValues(bitmap, color, font, styleText);
-    painter->CalcEditColors(GetParent(), IsEnabled(), styleText, color, text, back);
-  }
+  TColor text, back;
+  CalcEditColors(text, back);
   SetBkColor(DC, ColorToRGB(back));
   SetTextColor(DC, ColorToRGB(text));
   HBRUSH brush = nullptr;
   GetEditBackgroundBrush(brush);
   return brush;
+}
+
+TFont* TgxBarCustomEditControl::EditStyleFont() {
+  TBitmap* bitmap;
+  TColor color, text;
+  TFont* font = nullptr;
+  if (TgxBarEdit* item = EditItem()) item->GetEditStyleValues(bitmap, color, font, text);
+  return font;
+}
+
+void TgxBarCustomEditControl::CalcEditColors(TColor& Text, TColor& Back) {
+  Text = clWindowText;
+  Back = clWindow;
+  TBitmap* bitmap;
+  TColor styleColor = clDefault, styleText = clDefault;
+  TFont* font;
+  if (TgxBarEdit* item = EditItem()) item->GetEditStyleValues(bitmap, styleColor, font, styleText);
+  if (TgxBarPainter* painter = GetPainter())
+    painter->CalcEditColors(GetParent(), IsEnabled(), styleText, styleColor, Text, Back);
 }
 
 void TgxBarCustomEditControl::PrepareInnerWindow() {
@@ -320,13 +323,9 @@ void TgxBarEditControl::DrawEditContent() {
   TuiCanvas* canvas = GetCanvas();
   TgxBarEdit* item = EditItem();
   if (canvas == nullptr || item == nullptr) return;
-  TColor text = clWindowText, back = clWindow;
-  TBitmap* bitmap;
-  TColor styleColor = clDefault, styleText = clDefault;
-  TFont* font = nullptr;
-  item->GetEditStyleValues(bitmap, styleColor, font, styleText);
-  if (TgxBarPainter* painter = GetPainter())
-    painter->CalcEditColors(GetParent(), IsEnabled(), styleText, styleColor, text, back);
+  TColor text, back;
+  CalcEditColors(text, back);
+  TFont* font = EditStyleFont();
   canvas->SetFont(font != nullptr ? font : GetParent()->GetEditFont());
   canvas->GetFont()->SetColor(text);
   canvas->GetBrush()->SetColor(back);
@@ -375,12 +374,8 @@ void TgxBarEditControl::SetInnerText(const String& Text) {
 void TgxBarEditControl::PrepareInnerWindow() {
   TgxBarCustomEditControl::PrepareInnerWindow();
   if (FInnerWindow == nullptr) return;
-  TFont* font = GetParent() != nullptr ? GetParent()->GetEditFont() : nullptr;
-  TBitmap* bitmap;
-  TColor color, text;
-  TFont* styleFont = nullptr;
-  if (TgxBarEdit* item = EditItem()) item->GetEditStyleValues(bitmap, color, styleFont, text);
-  if (styleFont != nullptr) font = styleFont;
+  TFont* font = EditStyleFont();
+  if (font == nullptr && GetParent() != nullptr) font = GetParent()->GetEditFont();
   if (font != nullptr) SendMessageA(FInnerWindow, WM_SETFONT, reinterpret_cast<WPARAM>(font->GetHandle()), 0);
   CalcParts();
   SetWindowRect(PartRect(gxEditPartBox));

@@ -80,6 +80,10 @@ class TgxBarCustomEditControl : public TgxBarWinControl {
   // The edit box's left offset from the control's left.
   Integer EditLeftOffset();
   TRect ControlScreenBounds();
+  // The font of the item's text-area style, nullptr when it sets none.
+  TFont* EditStyleFont();
+  // The painter's text and background colours for the edit box.
+  void CalcEditColors(TColor& Text, TColor& Back);
 
  private:
   std::unique_ptr<TBrush> FBackgroundBrush;

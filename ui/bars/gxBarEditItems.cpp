@@ -36,17 +36,7 @@ void TgxCustomBarEdit::SetWidth(Integer Value) {
 }
 
 void TgxCustomBarEdit::GetEditStyleValues(TBitmap*& Bitmap, TColor& Color, TFont*& Font, TColor& TextColor) const {
-  Bitmap = nullptr;
-  Color = clDefault;
-  Font = nullptr;
-  TextColor = clDefault;
-  TuiStyle* style = GetStyleEdit();
-  if (style == nullptr) return;
-  const TuiStyleValues assigned = style->GetAssignedValues();
-  if (assigned.Contains(svBitmap)) Bitmap = style->GetBitmap();
-  if (assigned.Contains(svColor)) Color = style->GetColor();
-  if (assigned.Contains(svFont)) Font = style->GetFont();
-  if (assigned.Contains(svTextColor)) TextColor = style->GetTextColor();
+  GetSlotStyleValues(1, Bitmap, Color, Font, TextColor);
 }
 
 TuiStyle* TgxCustomBarEdit::GetStyleEdit() const { return GetStylesData()->GetStyle(1); }
