@@ -16,7 +16,9 @@
 #include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
+#include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/bars/tests/MenuTestSupport.h"
 
 using namespace bars_test;
 
@@ -234,6 +236,41 @@ TEST(BarEditControls, FocusStartsEditingOnAToolbarOnly) {
   // Only shown links: the hidden menu is passed over.
   EXPECT_NO_THROW(menuEdit->Focus(true));
   FreeObject(menu);
+}
+
+TEST(BarEditControls, EditingInAMenu) {
+  TEditBarFixture f;
+  auto* sub = new TgxBarSubItem(f.Form);
+  sub->SetCaption("Menu");
+  auto* menuEdit = new TgxBarEdit(f.Form);
+  menuEdit->SetCaption("Name");
+  menuEdit->SetText("abc");
+  sub->GetItemLinks()->AddItem(menuEdit);
+  f.Bar->GetItemLinks()->AddItem(sub);
+  Pump();
+  TMenuCloser closer(2000);
+  auto* opener = f.Bar->GetItemLinks()->GetLink(2)->GetControl();
+  ClickAt(f.ScreenOf(opener, TPoint{(opener->GetViewInfo()->GetBounds().Left + 4), 8}));
+  auto* menu = dynamic_cast<TgxBarSubMenuControl*>(sub->GetItemLinks()->GetBarControl());
+  ASSERT_NE(menu, nullptr);
+  auto* c = dynamic_cast<TgxBarEditControl*>(sub->GetItemLinks()->GetLink(0)->GetControl());
+  ASSERT_NE(c, nullptr);
+  // A menu always shows the caption.
+  EXPECT_TRUE(c->GetViewStructure().Contains(vsCaption));
+  TRect box;
+  c->GetEditRect(box);
+  POINT p{(box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2};
+  ClientToScreen(menu->GetHandle(), &p);
+  ClickAt(TPoint{p.x, p.y});
+  ASSERT_TRUE(c->GetFocused());
+  HWND inner = c->GetInnerWindow();
+  EXPECT_TRUE(IsWindowVisible(inner));
+  EXPECT_EQ(GetFocus(), inner);
+  SetWindowTextA(inner, "xyz");
+  TypeKey(VK_RETURN);
+  EXPECT_EQ(menuEdit->GetText(), "xyz");
+  // Enter closes the menus.
+  EXPECT_EQ(sub->GetItemLinks()->GetBarControl(), nullptr);
 }
 
 TEST(BarEditControls, ReadOnlyEditKeepsItsWindowReadOnly) {
