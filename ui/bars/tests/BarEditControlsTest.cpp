@@ -18,6 +18,7 @@
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/foundation/uiStyles.h"
 #include "ui/bars/tests/MenuTestSupport.h"
 
 using namespace bars_test;
@@ -271,6 +272,26 @@ TEST(BarEditControls, EditingInAMenu) {
   EXPECT_EQ(menuEdit->GetText(), "xyz");
   // Enter closes the menus.
   EXPECT_EQ(sub->GetItemLinks()->GetBarControl(), nullptr);
+}
+
+TEST(BarEditControls, TheLiveEditTakesTheTextAreaStyleColour) {
+  TEditBarFixture f;
+  auto* style = new TuiStyle(f.Form);
+  style->SetColor(static_cast<TColor>(RGB(255, 255, 0)));
+  f.Edit->SetStyleEdit(style);
+  Pump();
+  HWND inner = f.StartEditing();
+  ASSERT_NE(inner, nullptr);
+  SetWindowTextA(inner, "");
+  InvalidateRect(inner, nullptr, TRUE);
+  UpdateWindow(inner);
+  RECT r;
+  GetClientRect(inner, &r);
+  HDC dc = GetDC(inner);
+  const COLORREF px = GetPixel(dc, r.right - 3, r.bottom / 2);
+  ReleaseDC(inner, dc);
+  EXPECT_EQ(px, RGB(255, 255, 0));
+  f.Edit->SetStyleEdit(nullptr);
 }
 
 TEST(BarEditControls, ReadOnlyEditKeepsItsWindowReadOnly) {
