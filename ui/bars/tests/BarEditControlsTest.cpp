@@ -385,7 +385,12 @@ TEST(BarEditControls, RightClickReachesTheBar) {
 
 TEST(BarEditControls, OnlyAVerticalBarRunsTheItemClick) {
   TEditBarFixture f;
+  Integer clicks = 0;
+  f.Edit->OnClick = [&](TObject*) { ++clicks; };
   EXPECT_FALSE(f.EditControl()->AcceptsMouseByKind());
+  ASSERT_NE(f.StartEditing(), nullptr);
+  EXPECT_EQ(clicks, 0);
+  TypeKey(VK_ESCAPE);
   f.Bar->SetDockingStyle(dsLeft);
   Pump();
   // On a vertical bar the window item shows as a button, which clicks.
@@ -393,6 +398,9 @@ TEST(BarEditControls, OnlyAVerticalBarRunsTheItemClick) {
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(dynamic_cast<TgxBarWinControl*>(c), nullptr);
   EXPECT_TRUE(c->AcceptsMouseByKind());
+  const TRect b = c->GetViewInfo()->GetBounds();
+  ClickAt(f.ScreenOf(c, TPoint{(b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2}));
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST(BarEditControls, ExceptionsInTheWindowProcedureGoToTheApplication) {
