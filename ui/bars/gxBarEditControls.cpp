@@ -169,8 +169,6 @@ bool TgxBarCustomEditControl::IsDrawnSelected() {
   return TgxBarWinControl::IsDrawnSelected() && GetParent() != nullptr && !GetParent()->IsCustomizing();
 }
 
-bool TgxBarCustomEditControl::AcceptsMouseByState() { return TgxBarWinControl::AcceptsMouseByState(); }
-
 void TgxBarCustomEditControl::GetEditBackgroundBrush(HBRUSH& Brush) {
   if (FBackgroundBrush == nullptr) FBackgroundBrush = std::make_unique<TBrush>();
   TColor text, back;

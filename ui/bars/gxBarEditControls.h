@@ -67,7 +67,6 @@ class TgxBarCustomEditControl : public TgxBarWinControl {
   void CalcParts() override;
   void Draw(const TRect& R, Integer Orientation) override;
   bool IsDrawnSelected() override;
-  bool AcceptsMouseByState() override;
   void PrepareInnerWindow() override;
   HBRUSH CtlColorInner(HWND Inner, HDC DC) override;
   bool IsSizingPoint(const TPoint& P) override;

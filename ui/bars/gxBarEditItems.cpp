@@ -239,11 +239,7 @@ void TgxBarCustomCombo::DrawItem(TgxBarPainter* Painter, Integer Index, TOwnerDr
 void TgxBarCustomCombo::DrawInterior(TgxBarWinControl* Control, TuiCanvas* Canvas, TgxBarItemLink* Link,
                                      const TRect& R) {
   FDrawCanvas = Canvas;
-  FDrawingInterior = true;
-  TScopeExit reset([this] {
-    FDrawCanvas = nullptr;
-    FDrawingInterior = false;
-  });
+  TScopeExit reset([this] { FDrawCanvas = nullptr; });
   Integer index = FItemIndex;
   if (Link == ActiveWinLink())
     if (auto* c = dynamic_cast<TgxBarComboControl*>(Control)) index = c->GetLocalItemIndex();

@@ -166,7 +166,6 @@ class TgxBarCustomCombo : public TCustomgxBarCombo {
   std::unique_ptr<TStringList> FItems;
   bool FSorted = false;
   TuiCanvas* FDrawCanvas = nullptr;
-  bool FDrawingInterior = false;
   std::unique_ptr<TuiCanvas> FListCanvas;
 };
 

@@ -228,8 +228,6 @@ bool TgxBarWinControl::AcceptsMouseByState() {
   return TgxBarItemControl::AcceptsMouseByState() && item != nullptr && item->GetSelectable();
 }
 
-bool TgxBarWinControl::CanFocus() { return TgxBarItemControl::CanFocus(); }
-
 void TgxBarWinControl::Deactivate(bool Immediate) {
   TgxBarItemControl::Deactivate(Immediate);
   SetFocused(false);

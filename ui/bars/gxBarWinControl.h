@@ -77,7 +77,6 @@ class TgxBarWinControl : public TgxBarItemControl {
   // Only on a vertical bar the item's click runs.
   bool AcceptsMouseByKind() override;
   bool AcceptsMouseByState() override;
-  bool CanFocus() override;
   void Deactivate(bool Immediate) override;
   void DoDropDown(bool ByMouse, bool Flag) override;
   void CloseUp(bool IsSelected, bool& Handled) override;
