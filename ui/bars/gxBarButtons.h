@@ -178,6 +178,10 @@ class TgxBarWindowItem : public TgxBarItem {
 
   virtual String GetText() const { return FText; }
   virtual void SetText(const String& Value);
+  // Starts editing in the first link with a window control (OnlyShownLink:
+  // on a visible bar); raises EInvalidCast when that bar is no toolbar.
+  // Defined with the window control (gxBarWinControl.cpp).
+  virtual void Focus(bool OnlyShownLink);
   virtual void Change();
   virtual void CurChange();
   virtual void Enter();
@@ -196,6 +200,10 @@ class TgxBarWindowItem : public TgxBarItem {
   TKeyEvent OnKeyDown;
   TKeyPressEvent OnKeyPress;
   TKeyEvent OnKeyUp;
+
+ protected:
+  // Edits have a second style slot.
+  TgxBarWindowItem(TComponent* AOwner, Integer AStyleCount) : TgxBarItem(AOwner, AStyleCount) {}
 
  private:
   bool FEditorHidden = false;

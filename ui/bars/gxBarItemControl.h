@@ -188,6 +188,17 @@ class TgxBarItemControl : public TObject {
   virtual void SetShowAnimation(bool Value) {}
   virtual TCursor GetCursor() { return crDefault; }
 
+  // ---- window items (gxBarWinControl.h) and edit widths sized while
+  // customizing (gxBarEditControls.h)
+  virtual bool OwnsWindow(HWND Wnd) { return false; }
+  virtual bool IsSizingPoint(const TPoint& P) { return false; }
+  virtual void StartSizing(const TPoint& P) {}
+  virtual void DoSizing(const TPoint& P) {}
+  virtual void EndSizing(bool Accept) {}
+  // The brush of an inner window's WM_CTLCOLOREDIT; nullptr when Inner is
+  // not this control's.
+  virtual HBRUSH CtlColorInner(HWND Inner, HDC DC) { return nullptr; }
+
   // ---- state
   bool GetPressed() const { return FPressed; }
   void SetPressed(bool Value);
@@ -211,7 +222,7 @@ class TgxBarItemControl : public TObject {
   virtual TgxBarViewStructure GetViewStructure();
   // 0 small, 1 large icons, 2 large glyph.
   Integer GetViewSize();
-  Integer GetGlyphSizeKind();
+  virtual Integer GetGlyphSizeKind();
   // 0 horizontal bar, 1 menu, 2 vertical bar.
   Integer GetParentOrientation();
   bool IsInMenu() { return GetParentOrientation() == 1; }

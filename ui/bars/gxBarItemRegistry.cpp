@@ -6,6 +6,9 @@
 #include "platform/rtl/Assert.h"
 #include "ui/bars/gxBarButtonControls.h"
 #include "ui/bars/gxBarButtons.h"
+#include "ui/bars/gxBarContainerControls.h"
+#include "ui/bars/gxBarEditControls.h"
+#include "ui/bars/gxBarEditItems.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/bars/gxBarSubItemControl.h"
 #include "ui/bars/gxBarSubItems.h"
@@ -34,9 +37,17 @@ struct TRegistryRow {
 const std::vector<TRegistryRow>& registryRows() {
   static const std::vector<TRegistryRow> rows = {
       {&TgxBarButton::StaticClass, &TgxBarButtonControl::StaticClass, true},
+      {&TgxBarLargeButton::StaticClass, &TgxBarLargeButtonControl::StaticClass, true},
+      {&TgxBarEdit::StaticClass, &TgxBarEditControl::StaticClass, true},
+      {&TCustomgxBarCombo::StaticClass, &TCustomgxBarComboControl::StaticClass, true},
+      {&TgxBarCombo::StaticClass, &TgxBarComboControl::StaticClass, true},
       {&TgxBarSubItem::StaticClass, &TgxBarSubItemControl::StaticClass, true},
+      {&TgxBarListItem::StaticClass, &TgxBarContainerItemControl::StaticClass, true},
+      {&TgxBarContainerItem::StaticClass, &TgxBarContainerItemControl::StaticClass, true},
+      {&TgxBarExtraPaneListItem::StaticClass, &TgxBarContainerItemControl::StaticClass, false},
       {&TgxBarLabel::StaticClass, &TgxBarCustomStaticControl::StaticClass, false},
       {&TgxBarSeparator::StaticClass, &TgxBarSeparatorControl::StaticClass, true},
+      {&TgxBarApplicationMenuButtonItem::StaticClass, &TgxBarApplicationMenuButtonControl::StaticClass, false},
       {&TSystemMenuSubItem::StaticClass, &TSystemMenuSubItemControl::StaticClass, false},
   };
   return rows;

@@ -493,11 +493,16 @@ TuiStyle* TgxBarItem::GetStyle() const { return FStylesData->GetStyle(0); }
 void TgxBarItem::SetStyle(TuiStyle* Value) { FStylesData->SetStyle(0, Value); }
 
 void TgxBarItem::GetStyleValues(TBitmap*& Bitmap, TColor& Color, TFont*& Font, TColor& TextColor) const {
+  GetSlotStyleValues(0, Bitmap, Color, Font, TextColor);
+}
+
+void TgxBarItem::GetSlotStyleValues(Integer Slot, TBitmap*& Bitmap, TColor& Color, TFont*& Font,
+                                    TColor& TextColor) const {
   Bitmap = nullptr;
   Color = clDefault;
   Font = nullptr;
   TextColor = clDefault;
-  TuiStyle* style = GetStyle();
+  TuiStyle* style = FStylesData->GetStyle(Slot);
   if (style == nullptr) return;
   const TuiStyleValues assigned = style->GetAssignedValues();
   if (assigned.Contains(svBitmap)) Bitmap = style->GetBitmap();

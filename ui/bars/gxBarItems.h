@@ -217,6 +217,8 @@ class TgxBarItem : public TgxBarComponent {
   virtual Integer GetStyleCount() const { return 1; }
   // Bitmap, colour, font and text colour of style slot 0 where it sets them.
   void GetStyleValues(TBitmap*& Bitmap, TColor& Color, TFont*& Font, TColor& TextColor) const;
+  // The same for another style slot (edits: 1, the text area).
+  void GetSlotStyleValues(Integer Slot, TBitmap*& Bitmap, TColor& Color, TFont*& Font, TColor& TextColor) const;
   bool GetUnclickAfterDoing() const { return FUnclickAfterDoing; }
   void SetUnclickAfterDoing(bool Value) { FUnclickAfterDoing = Value; }
   TgxBarGlyphLayout GetGlyphLayout() const { return FGlyphLayout; }

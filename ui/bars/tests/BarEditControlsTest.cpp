@@ -1,0 +1,653 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gui/Application.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/WindowHook.h"
+#include "platform/rtl/Exceptions.h"
+#include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarEditControls.h"
+#include "ui/bars/gxBarEditItems.h"
+#include "ui/bars/gxBarItemLinks.h"
+#include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarSubMenu.h"
+#include "ui/bars/gxBarToolbarWindow.h"
+#include "ui/bars/gxBarToolbars.h"
+#include "ui/bars/gxBarSubItems.h"
+#include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/foundation/uiStyles.h"
+#include "ui/bars/tests/MenuTestSupport.h"
+
+using namespace bars_test;
+
+namespace {
+
+void SendKey(WORD Key, bool Up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = Key;
+  in.ki.dwFlags = Up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &in, sizeof(in));
+  Pump();
+}
+
+void TypeKey(WORD Key) {
+  SendKey(Key, false);
+  SendKey(Key, true);
+}
+
+void ClickAt(const TPoint& P, bool Right = false) {
+  SetCursorPos(P.X, P.Y);
+  Pump();
+  INPUT in[2]{};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = Right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = Right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
+  SendInput(2, in, sizeof(INPUT));
+  Pump();
+}
+
+// The screen under both windows, saved under the build folder's
+// screenshots (tests run two folders below it).
+void SaveScreenRect(HWND A, HWND B, const char* FileName) {
+  RECT a, b, u;
+  GetWindowRect(A, &a);
+  GetWindowRect(B, &b);
+  UnionRect(&u, &a, &b);
+  TBitmap shot(u.right - u.left, u.bottom - u.top, pf24bit);
+  HDC screen = GetDC(nullptr);
+  BitBlt(shot.GetCanvas()->GetHandle(), 0, 0, shot.GetWidth(), shot.GetHeight(), screen, u.left, u.top, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  CreateDirectoryA("..\\..\\screenshots", nullptr);
+  shot.SaveToFile(String("..\\..\\screenshots\\") + FileName);
+}
+
+// A form with a toolbar holding an edit and a combo.
+struct TEditBarFixture {
+  TBarUnitUser Unit;
+  TForm* Form = NewForm<TForm>(nullptr);
+  TgxBarManager* Manager;
+  TgxBar* Bar;
+  TgxBarEdit* Edit;
+  TgxBarCombo* Combo;
+  std::vector<std::string> Events;
+
+  explicit TEditBarFixture(Integer MaxLength = 0) {
+    Form->SetBounds(100, 100, 600, 300);
+    Manager = new TgxBarManager(Form);
+    Manager->SetStyle(bmsStandard);
+    Edit = new TgxBarEdit(Form);
+    Edit->SetCaption("Find");
+    Edit->SetText("hello");
+    Edit->SetWidth(120);
+    Edit->SetMaxLength(MaxLength);
+    Combo = new TgxBarCombo(Form);
+    Combo->SetCaption("Size");
+    for (const char* s : {"small", "medium", "large"}) Combo->GetItems()->Add(s);
+    Combo->SetWidth(100);
+    Bar = Manager->GetBars()->Add();
+    Bar->SetCaption("Tools");
+    Bar->GetItemLinks()->AddItem(Edit);
+    Bar->GetItemLinks()->AddItem(Combo);
+    Form->Show();
+    Bar->SetDockingStyle(dsTop);
+    Bar->SetVisible(true);
+    Pump();
+    SetForegroundWindow(Form->GetHandle());
+    Pump();
+    Edit->OnChange = [this](TObject*) { Events.push_back("change:" + std::string(Edit->GetText().c_str())); };
+  }
+  ~TEditBarFixture() {
+    gxBarWinControlKeyboardHook = nullptr;
+    FreeObject(Manager);
+    FreeObject(Form);
+  }
+  TgxBarControl* Toolbar() { return Bar->GetControl(); }
+  TgxBarEditControl* EditControl() {
+    return dynamic_cast<TgxBarEditControl*>(Bar->GetItemLinks()->GetLink(0)->GetControl());
+  }
+  TgxBarComboControl* ComboControl() {
+    return dynamic_cast<TgxBarComboControl*>(Bar->GetItemLinks()->GetLink(1)->GetControl());
+  }
+  TPoint ScreenOf(TgxBarItemControl* C, const TPoint& P) {
+    POINT p{P.X, P.Y};
+    ClientToScreen(Toolbar()->GetHandle(), &p);
+    return TPoint{p.x, p.y};
+  }
+  TRect Part(TgxBarItemControl* C, Integer Index) {
+    C->CalcParts();
+    auto* e = static_cast<TgxBarCustomEditControl*>(C);
+    TRect r;
+    if (Index < 0) {
+      e->GetEditRect(r);
+      return r;
+    }
+    return C->GetPartCount() > Index ? e->GetViewInfo()->GetBounds() : r;
+  }
+  TPoint BoxCenter(TgxBarEditControl* C) {
+    TRect r;
+    C->GetEditRect(r);
+    return ScreenOf(C, TPoint{(r.Left + r.Right) / 2 - 10, (r.Top + r.Bottom) / 2});
+  }
+  // Clicks into the edit box: the live window shows.
+  HWND StartEditing() {
+    ClickAt(BoxCenter(EditControl()));
+    return EditControl()->GetInnerWindow();
+  }
+  String InnerText(HWND W) {
+    char buffer[1024] = {};
+    GetWindowTextA(W, buffer, sizeof(buffer));
+    return buffer;
+  }
+};
+
+}  // namespace
+
+TEST(BarEditControls, TheLiveEditShowsOnlyWhileEditing) {
+  TEditBarFixture f(8);
+  TgxBarEditControl* c = f.EditControl();
+  ASSERT_NE(c, nullptr);
+  HWND inner = c->GetInnerWindow();
+  ASSERT_NE(inner, nullptr);
+  EXPECT_FALSE(IsWindowVisible(inner));
+  EXPECT_TRUE(c->DrawsText());
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(inner, GWL_STYLE)) & 0x40000084u, 0x40000084u);
+
+  inner = f.StartEditing();
+  ASSERT_NE(inner, nullptr);
+  EXPECT_TRUE(IsWindowVisible(inner));
+  EXPECT_TRUE(f.EditControl()->GetFocused());
+  EXPECT_FALSE(f.EditControl()->DrawsText());
+  EXPECT_EQ(GetFocus(), inner);
+  EXPECT_EQ(f.InnerText(inner), "hello");
+  EXPECT_EQ(SendMessageA(inner, EM_GETLIMITTEXT, 0, 0), 8);
+  DWORD from = 1, to = 0;
+  SendMessageA(inner, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 0u);
+  EXPECT_EQ(to, 5u);
+  EXPECT_EQ(GetWindowLongA(inner, GWL_STYLE) & ES_READONLY, 0);
+}
+
+TEST(BarEditControls, EnterStoresEscapeDoesNot) {
+  TEditBarFixture f;
+  HWND other = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 150, 100, 20, f.Form->GetHandle(), nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  SetFocus(other);
+  HWND inner = f.StartEditing();
+  ASSERT_NE(inner, nullptr);
+  SetWindowTextA(inner, "world");
+  TypeKey(VK_RETURN);
+  EXPECT_EQ(f.Edit->GetText(), "world");
+  EXPECT_EQ(f.Events, (std::vector<std::string>{"change:world"}));
+  EXPECT_FALSE(IsWindowVisible(inner));
+  EXPECT_FALSE(f.EditControl()->GetFocused());
+  EXPECT_FALSE(f.Toolbar()->GetActive());
+  // The focus goes back where it was.
+  EXPECT_EQ(GetFocus(), other);
+
+  inner = f.StartEditing();
+  SetWindowTextA(inner, "lost");
+  TypeKey(VK_ESCAPE);
+  EXPECT_EQ(f.Edit->GetText(), "world");
+  EXPECT_FALSE(f.EditControl()->GetFocused());
+}
+
+TEST(BarEditControls, LeavingStoresOnlyWithAlwaysSaveText) {
+  for (bool always : {false, true}) {
+    TEditBarFixture f;
+    f.Manager->AlwaysSaveText = always;
+    HWND inner = f.StartEditing();
+    ASSERT_NE(inner, nullptr);
+    SetWindowTextA(inner, "left");
+    SetFocus(f.Form->GetHandle());
+    Pump();
+    EXPECT_FALSE(f.EditControl()->GetFocused()) << always;
+    EXPECT_EQ(f.Edit->GetText(), always ? "left" : "hello") << always;
+  }
+  // With AlwaysSaveText, Escape alone still leaves without storing.
+  TEditBarFixture f;
+  f.Manager->AlwaysSaveText = true;
+  HWND inner = f.StartEditing();
+  SetWindowTextA(inner, "esc");
+  TypeKey(VK_ESCAPE);
+  EXPECT_EQ(f.Edit->GetText(), "hello");
+}
+
+TEST(BarEditControls, FocusStartsEditingOnAToolbarOnly) {
+  TEditBarFixture f;
+  f.Edit->Focus(true);
+  ASSERT_NE(f.EditControl(), nullptr);
+  EXPECT_TRUE(f.EditControl()->GetFocused());
+  EXPECT_EQ(GetFocus(), f.EditControl()->GetInnerWindow());
+  SetFocus(f.Form->GetHandle());
+  Pump();
+
+  auto* menuEdit = new TgxBarEdit(f.Form);
+  auto links = std::make_unique<TgxBarItemLinks>(f.Manager);
+  links->AddItem(menuEdit);
+  auto* menu = new TgxBarSubMenuControl(f.Manager);
+  menu->AssignItemLinks(links.get());
+  menu->HandleNeeded();
+  menu->CreateLinkControls();
+  ASSERT_NE(dynamic_cast<TgxBarWinControl*>(links->GetLink(0)->GetControl()), nullptr);
+  EXPECT_THROW(menuEdit->Focus(false), EInvalidCast);
+  // Only shown links: the hidden menu is passed over.
+  EXPECT_NO_THROW(menuEdit->Focus(true));
+  FreeObject(menu);
+}
+
+TEST(BarEditControls, EditingInAMenu) {
+  TEditBarFixture f;
+  auto* sub = new TgxBarSubItem(f.Form);
+  sub->SetCaption("Menu");
+  auto* menuEdit = new TgxBarEdit(f.Form);
+  menuEdit->SetCaption("Name");
+  menuEdit->SetText("abc");
+  sub->GetItemLinks()->AddItem(menuEdit);
+  f.Bar->GetItemLinks()->AddItem(sub);
+  Pump();
+  TMenuCloser closer(2000);
+  auto* opener = f.Bar->GetItemLinks()->GetLink(2)->GetControl();
+  ClickAt(f.ScreenOf(opener, TPoint{(opener->GetViewInfo()->GetBounds().Left + 4), 8}));
+  auto* menu = dynamic_cast<TgxBarSubMenuControl*>(sub->GetItemLinks()->GetBarControl());
+  ASSERT_NE(menu, nullptr);
+  auto* c = dynamic_cast<TgxBarEditControl*>(sub->GetItemLinks()->GetLink(0)->GetControl());
+  ASSERT_NE(c, nullptr);
+  // A menu always shows the caption.
+  EXPECT_TRUE(c->GetViewStructure().Contains(vsCaption));
+  TRect box;
+  c->GetEditRect(box);
+  POINT p{(box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2};
+  ClientToScreen(menu->GetHandle(), &p);
+  ClickAt(TPoint{p.x, p.y});
+  ASSERT_TRUE(c->GetFocused());
+  HWND inner = c->GetInnerWindow();
+  EXPECT_TRUE(IsWindowVisible(inner));
+  EXPECT_EQ(GetFocus(), inner);
+  SetWindowTextA(inner, "xyz");
+  TypeKey(VK_RETURN);
+  EXPECT_EQ(menuEdit->GetText(), "xyz");
+  // Enter closes the menus.
+  EXPECT_EQ(sub->GetItemLinks()->GetBarControl(), nullptr);
+}
+
+TEST(BarEditControls, TheLiveEditTakesTheTextAreaStyleColour) {
+  TEditBarFixture f;
+  auto* style = new TuiStyle(f.Form);
+  style->SetColor(static_cast<TColor>(RGB(255, 255, 0)));
+  f.Edit->SetStyleEdit(style);
+  Pump();
+  HWND inner = f.StartEditing();
+  ASSERT_NE(inner, nullptr);
+  SetWindowTextA(inner, "");
+  InvalidateRect(inner, nullptr, TRUE);
+  UpdateWindow(inner);
+  RECT r;
+  GetClientRect(inner, &r);
+  HDC dc = GetDC(inner);
+  const COLORREF px = GetPixel(dc, r.right - 3, r.bottom / 2);
+  ReleaseDC(inner, dc);
+  EXPECT_EQ(px, RGB(255, 255, 0));
+  f.Edit->SetStyleEdit(nullptr);
+}
+
+TEST(BarEditControls, ReadOnlyEditKeepsItsWindowReadOnly) {
+  TEditBarFixture f;
+  f.Edit->SetReadOnly(true);
+  HWND inner = f.StartEditing();
+  ASSERT_NE(inner, nullptr);
+  EXPECT_NE(GetWindowLongA(inner, GWL_STYLE) & ES_READONLY, 0);
+}
+
+TEST(BarEditControls, LongTextRoundTrips) {
+  TEditBarFixture f;
+  HWND inner = f.StartEditing();
+  ASSERT_NE(inner, nullptr);
+  String text;
+  for (int i = 0; i < 400; ++i) text += static_cast<char>('a' + i % 26);
+  SetWindowTextA(inner, text.c_str());
+  EXPECT_EQ(f.EditControl()->GetInnerText().size(), 400u);
+  TypeKey(VK_RETURN);
+  EXPECT_EQ(f.Edit->GetText(), text);
+}
+
+TEST(BarEditControls, CaptionClickFocusesTheEdit) {
+  TEditBarFixture f;
+  f.Edit->SetShowCaption(true);
+  Pump();
+  TgxBarEditControl* c = f.EditControl();
+  ASSERT_NE(c, nullptr);
+  c->CalcParts();
+  TRect caption = c->GetViewInfo()->GetBounds();
+  TRect box;
+  c->GetEditRect(box);
+  ASSERT_GT(box.Left, caption.Left + 4);
+  ClickAt(f.ScreenOf(c, TPoint{caption.Left + 3, (caption.Top + caption.Bottom) / 2}));
+  EXPECT_TRUE(c->GetFocused());
+  EXPECT_EQ(GetFocus(), c->GetInnerWindow());
+}
+
+TEST(BarEditControls, AltAndF10InsideTheEdit) {
+  TEditBarFixture f;
+  std::vector<std::string> hook;
+  gxBarWinControlKeyboardHook = [&](WPARAM Key, bool Up, bool AltReleased) {
+    hook.push_back(std::to_string(Key) + (Up ? " up" : " down") + (AltReleased ? " alt" : ""));
+    return true;
+  };
+  HWND inner = f.StartEditing();
+  ASSERT_NE(inner, nullptr);
+  // Alt alone: handed to the hook on its release.
+  SendKey(VK_MENU, false);
+  SendKey(VK_MENU, true);
+  EXPECT_EQ(hook, (std::vector<std::string>{"18 up alt"}));
+  EXPECT_FALSE(f.EditControl()->GetFocused());
+
+  // Alt with another key between: not handed on.
+  hook.clear();
+  inner = f.StartEditing();
+  SendKey(VK_MENU, false);
+  TypeKey('X');
+  SendKey(VK_MENU, true);
+  EXPECT_TRUE(hook.empty());
+
+  // F10 closes the bar's focus.
+  hook.clear();
+  inner = f.StartEditing();
+  ASSERT_TRUE(f.EditControl()->GetFocused());
+  TypeKey(VK_F10);
+  EXPECT_FALSE(f.EditControl()->GetFocused());
+  EXPECT_EQ(hook, (std::vector<std::string>{"121 down"}));
+}
+
+TEST(BarEditControls, RightClickReachesTheBar) {
+  TEditBarFixture f;
+  HWND inner = f.StartEditing();
+  ASSERT_NE(inner, nullptr);
+  std::vector<TPoint> presses;
+  TWindowProcHook watch([&](TMessage& M) {
+    if (M.Msg == WM_RBUTTONDOWN)
+      presses.push_back(TPoint{static_cast<short>(LOWORD(M.LParam)), static_cast<short>(HIWORD(M.LParam))});
+    watch.CallPrevious(M);
+  });
+  ASSERT_TRUE(watch.Hook(f.Toolbar()->GetHandle()));
+  // Posted: a real click would also open the system edit's own menu.
+  SendMessageA(inner, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 4));
+  watch.Unhook();
+  ASSERT_EQ(presses.size(), 1u);
+  POINT p{5, 4};
+  MapWindowPoints(inner, f.Toolbar()->GetHandle(), &p, 1);
+  EXPECT_EQ(presses[0].X, p.x);
+  EXPECT_EQ(presses[0].Y, p.y);
+}
+
+TEST(BarEditControls, OnlyAVerticalBarRunsTheItemClick) {
+  TEditBarFixture f;
+  Integer clicks = 0;
+  f.Edit->OnClick = [&](TObject*) { ++clicks; };
+  EXPECT_FALSE(f.EditControl()->AcceptsMouseByKind());
+  ASSERT_NE(f.StartEditing(), nullptr);
+  EXPECT_EQ(clicks, 0);
+  TypeKey(VK_ESCAPE);
+  f.Bar->SetDockingStyle(dsLeft);
+  Pump();
+  // On a vertical bar the window item shows as a button, which clicks.
+  TgxBarItemControl* c = f.Bar->GetItemLinks()->GetLink(0)->GetControl();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(dynamic_cast<TgxBarWinControl*>(c), nullptr);
+  EXPECT_TRUE(c->AcceptsMouseByKind());
+  const TRect b = c->GetViewInfo()->GetBounds();
+  ClickAt(f.ScreenOf(c, TPoint{(b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2}));
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(BarEditControls, ExceptionsInTheWindowProcedureGoToTheApplication) {
+  TEditBarFixture f;
+  std::vector<std::string> caught;
+  TExceptionEvent previous = Application->OnException;
+  Application->OnException = [&](TObject*, const std::exception& E) { caught.push_back(E.what()); };
+  f.Edit->OnKeyDown = [](TObject*, Word&, TShiftState) { throw Exception("boom"); };
+  HWND inner = f.StartEditing();
+  ASSERT_NE(inner, nullptr);
+  SendMessageA(inner, WM_KEYDOWN, 'A', 0);
+  Application->OnException = previous;
+  EXPECT_EQ(caught, (std::vector<std::string>{"boom"}));
+}
+
+TEST(BarEditControls, MovingAToolbarRecreatesTheInnerWindows) {
+  TEditBarFixture f;
+  ASSERT_NE(f.EditControl()->GetInnerWindow(), nullptr);
+  f.Toolbar()->SetMoving(true);
+  Pump();
+  TgxBarEditControl* moving = f.EditControl();
+  if (moving != nullptr) {
+    EXPECT_EQ(moving->GetInnerWindow(), nullptr);
+  }
+  f.Toolbar()->SetMoving(false);
+  Pump();
+  ASSERT_NE(f.EditControl(), nullptr);
+  EXPECT_NE(f.EditControl()->GetInnerWindow(), nullptr);
+}
+
+TEST(BarEditControls, SizingTheEditWhileCustomizing) {
+  TEditBarFixture f;
+  f.Edit->SetShowCaption(true);
+  Pump();
+  TgxBarEditControl* c = f.EditControl();
+  const TRect b = c->GetViewInfo()->GetBounds();
+  EXPECT_FALSE(c->IsSizingPoint(TPoint{b.Right - 2, b.Top + 2}));
+  f.Manager->SetCustomizing(true);
+  Pump();
+  c = f.EditControl();
+  ASSERT_NE(c, nullptr);
+  const struct {
+    Integer X;
+    bool Sizing;
+  } points[] = {{b.Left, true}, {b.Left + 6, true}, {b.Left + 7, false}, {b.Right - 8, false}, {b.Right - 7, true},
+                {b.Right - 1, true}, {b.Right, false}};
+  for (const auto& p : points) EXPECT_EQ(c->IsSizingPoint(TPoint{p.X, b.Top + 2}), p.Sizing) << p.X - b.Left;
+
+  // Drawn twice the frame leaves the screen as it was.
+  RECT wr;
+  GetWindowRect(f.Form->GetHandle(), &wr);
+  const TRect screen{wr.left, wr.top, wr.left + 200, wr.top + 60};
+  auto grab = [&] {
+    HDC sdc = GetDC(nullptr);
+    std::vector<COLORREF> px;
+    for (Integer y = screen.Top; y < screen.Bottom; y += 3)
+      for (Integer x = screen.Left; x < screen.Right; x += 3) px.push_back(GetPixel(sdc, x, y));
+    ReleaseDC(nullptr, sdc);
+    return px;
+  };
+  const auto before = grab();
+  TgxBarCustomEditControl::DrawSizingFrame(screen, 120, true);
+  EXPECT_NE(grab(), before);
+  TgxBarCustomEditControl::DrawSizingFrame(screen, 120, true);
+  EXPECT_EQ(grab(), before);
+
+  // Never narrower than the caption and 20 pixels.
+  c->StartSizing(TPoint{b.Right - 2, b.Top + 2});
+  c->DoSizing(TPoint{b.Left + 1, b.Top + 2});
+  EXPECT_EQ(c->GetSizingWidth(), c->EditCaptionWidth() + 20);
+  c->DoSizing(TPoint{b.Right + 30, b.Top + 2});
+  const Integer wanted = b.Width() + 30 - c->EditCaptionWidth();
+  TgxBarItemLink* link = c->GetItemLink();
+  c->EndSizing(true);
+  EXPECT_EQ(link->GetUserWidth(), wanted);
+  EXPECT_TRUE(link->GetUserDefine().Contains(udWidth));
+  f.Manager->SetCustomizing(false);
+}
+
+TEST(BarEditControls, ComboOpensByKeysAndButton) {
+  TEditBarFixture f;
+  TgxBarComboControl* c = f.ComboControl();
+  ASSERT_NE(c, nullptr);
+  ClickAt(f.BoxCenter(c));
+  ASSERT_TRUE(c->GetFocused());
+  HWND list = f.Combo->GetListBox()->HandleAllocated() ? f.Combo->GetListBox()->GetHandle() : nullptr;
+  EXPECT_FALSE(c->GetDroppedDown());
+
+  // Alt+Down and F4 toggle it.
+  SendKey(VK_MENU, false);
+  TypeKey(VK_DOWN);
+  SendKey(VK_MENU, true);
+  EXPECT_TRUE(c->GetDroppedDown());
+  list = f.Combo->GetListBox()->GetHandle();
+  EXPECT_TRUE(IsWindowVisible(list));
+  const LONG ex = GetWindowLongA(list, GWL_EXSTYLE);
+  EXPECT_NE(ex & WS_EX_TOPMOST, 0);
+  EXPECT_NE(ex & WS_EX_TOOLWINDOW, 0);
+  EXPECT_EQ(GetFocus(), c->GetInnerWindow());
+  TypeKey(VK_F4);
+  EXPECT_FALSE(c->GetDroppedDown());
+  TypeKey(VK_F4);
+  EXPECT_TRUE(c->GetDroppedDown());
+  TypeKey(VK_F4);
+
+  // A click on the button opens; another closes on its release.
+  c->CalcParts();
+  TRect button{};
+  {
+    c->CalcParts();
+    TRect edit;
+    c->GetEditRect(edit);
+    button = TRect{edit.Right - 8, edit.Top + 4, edit.Right - 3, edit.Bottom - 4};
+  }
+  const TPoint onButton = f.ScreenOf(c, TPoint{button.Left + 2, (button.Top + button.Bottom) / 2});
+  ClickAt(onButton);
+  EXPECT_TRUE(c->GetDroppedDown());
+  ClickAt(onButton);
+  EXPECT_FALSE(c->GetDroppedDown());
+
+  // A read-only combo never drops down.
+  f.Combo->SetReadOnly(true);
+  TypeKey(VK_F4);
+  EXPECT_FALSE(c->GetDroppedDown());
+}
+
+TEST(BarEditControls, ComboListSizeAndReleaseInTheList) {
+  TEditBarFixture f;
+  f.Combo->GetItems()->Clear();
+  for (int i = 0; i < 12; ++i) f.Combo->GetItems()->Add("entry " + std::to_string(i));
+  TgxBarComboControl* c = f.ComboControl();
+  ClickAt(f.BoxCenter(c));
+  c->SetDroppedDown(true);
+  Pump();
+  HWND list = f.Combo->GetListBox()->GetHandle();
+  RECT r;
+  GetWindowRect(list, &r);
+  Integer row = 0;
+  f.Combo->MeasureItem(0, row);
+  EXPECT_EQ(r.bottom - r.top, 8 * row + 4);
+  const Integer scroll = GetSystemMetrics(SM_CXVSCROLL);
+  EXPECT_EQ(r.right - r.left, f.Combo->GetDropDownWidth());
+  TRect edit;
+  c->GetEditRect(edit);
+  EXPECT_GE(r.right - r.left, edit.Width() - 4 + 4);
+  f.Combo->SetDropDownWidth(50);
+  EXPECT_EQ(f.Combo->GetDropDownWidth(), 50 + 4 + scroll);
+  // Below the toolbar, at the edit box's left.
+  TPoint p;
+  c->GetDropDownPosition(p);
+  EXPECT_EQ(r.left, p.X);
+  EXPECT_EQ(r.top, p.Y);
+
+  // A release over an entry picks it and closes the bar's focus.
+  RECT item;
+  SendMessageA(list, LB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&item));
+  POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+  ClientToScreen(list, &at);
+  ClickAt(TPoint{at.x, at.y});
+  EXPECT_EQ(f.Combo->GetItemIndex(), 3);
+  EXPECT_EQ(f.Combo->GetText(), "entry 3");
+  EXPECT_FALSE(f.ComboControl()->GetDroppedDown());
+  EXPECT_FALSE(f.Toolbar()->GetActive());
+}
+
+TEST(BarEditControls, ComboBrowsesWithoutChangingItemIndex) {
+  TEditBarFixture f;
+  f.Combo->SetItemIndex(0);
+  Integer changes = 0;
+  f.Combo->OnChange = [&](TObject*) { ++changes; };
+  TgxBarComboControl* c = f.ComboControl();
+  ClickAt(f.BoxCenter(c));
+  ASSERT_TRUE(c->GetFocused());
+  HWND inner = c->GetInnerWindow();
+  TypeKey(VK_DOWN);
+  TypeKey(VK_DOWN);
+  TypeKey(VK_DOWN);  // held at the last entry
+  EXPECT_EQ(c->GetLocalItemIndex(), 2);
+  EXPECT_EQ(f.InnerText(inner), "large");
+  EXPECT_EQ(f.Combo->GetItemIndex(), 0);
+  TypeKey(VK_UP);
+  EXPECT_EQ(f.InnerText(inner), "medium");
+  EXPECT_EQ(changes, 0);
+
+  // The wheel browses a closed combo.
+  SendMessageA(inner, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
+  EXPECT_EQ(c->GetLocalItemIndex(), 2);
+  SendMessageA(inner, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  EXPECT_EQ(c->GetLocalItemIndex(), 1);
+
+  // Enter confirms the browsed entry.
+  TypeKey(VK_RETURN);
+  EXPECT_EQ(f.Combo->GetItemIndex(), 1);
+  EXPECT_EQ(f.Combo->GetText(), "medium");
+  EXPECT_EQ(changes, 1);
+
+  // Edited after browsing: Enter takes the text, not the entry.
+  ClickAt(f.BoxCenter(c));
+  inner = c->GetInnerWindow();
+  TypeKey(VK_DOWN);
+  SetWindowTextA(inner, "huge");
+  TypeKey(VK_RETURN);
+  EXPECT_EQ(f.Combo->GetText(), "huge");
+  EXPECT_EQ(f.Combo->GetItemIndex(), -1);
+}
+
+TEST(BarEditControls, WheelScrollsAnOpenList) {
+  TEditBarFixture f;
+  f.Combo->GetItems()->Clear();
+  for (int i = 0; i < 20; ++i) f.Combo->GetItems()->Add("line " + std::to_string(i));
+  TgxBarComboControl* c = f.ComboControl();
+  ClickAt(f.BoxCenter(c));
+  c->SetDroppedDown(true);
+  Pump();
+  const Integer local = c->GetLocalItemIndex();
+  SendMessageA(c->GetInnerWindow(), WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
+  Pump();
+  EXPECT_EQ(f.Combo->GetListBox()->GetTopIndex(), 1);
+  EXPECT_EQ(c->GetLocalItemIndex(), local);
+}
+
+TEST(BarEditControls, Screenshot) {
+  TEditBarFixture f;
+  f.Edit->SetShowCaption(true);
+  auto* large = new TgxBarLargeButton(f.Form);
+  large->SetCaption("Large");
+  std::unique_ptr<TBitmap> glyph = RedGlyph();
+  large->SetLargeGlyph(glyph.get());
+  f.Bar->GetItemLinks()->AddItem(large);
+  Pump();
+  TgxBarComboControl* c = f.ComboControl();
+  ClickAt(f.BoxCenter(c));
+  c->SetDroppedDown(true);
+  Pump();
+  UpdateWindow(f.Toolbar()->GetHandle());
+  // The edit draws its own text until it is clicked.
+  TgxBarEditControl* e = f.EditControl();
+  TRect box = e->GetWindowRect();
+  ASSERT_FALSE(box.Right <= box.Left);
+  HDC dc = GetDC(f.Toolbar()->GetHandle());
+  bool dark = false;
+  for (Integer x = box.Left; x < box.Right && !dark; ++x)
+    for (Integer y = box.Top; y < box.Bottom && !dark; ++y) {
+      const COLORREF px = GetPixel(dc, x, y);
+      dark = GetRValue(px) < 80 && GetGValue(px) < 80 && GetBValue(px) < 80;
+    }
+  ReleaseDC(f.Toolbar()->GetHandle(), dc);
+  EXPECT_TRUE(dark);
+  SaveScreenRect(f.Form->GetHandle(), f.Combo->GetListBox()->GetHandle(), "bars-edit-combo.bmp");
+}
