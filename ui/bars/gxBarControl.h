@@ -175,6 +175,10 @@ class TCustomgxBarControl : public TCustomControl {
   virtual TRect GetVisibleBounds() { return GetBoundsRect(); }
   virtual TObject* GetDesignObject() { return nullptr; }
   virtual bool IsInQuickControl() { return false; }
+  // For the painter: a picture of the bar's own or its dock site's shows
+  // behind the items; the owner band a sub-menu leaves beside its glyphs.
+  virtual bool HasBackgroundBitmap() { return false; }
+  virtual Integer GetOwnerOffset() { return 0; }
   // The key after the bar's own turn of the arrows: a menu window drops
   // Left and Right and makes Up and Down the previous and next link.
   virtual Word TranslateNavigationKey(Word Key) { return Key; }
