@@ -618,7 +618,7 @@ void TgxBarPainter::DrawItemGlyph(TgxBarItemControl* AControl, HDC DC, const Tgx
   if (!UsesThemeBackground() && (States.CheckMark || transparent)) {
     const bool own = GetItemStateIndex(AControl, States.Down, States.CheckMark, States.DrawnSelected,
                                        States.PressedLook) == 1;
-    FillItemRect(AControl, DC, own || States.CheckMark, brush, background);
+    FillItemRect(AControl, DC, own, brush, background);
   }
   if (States.CheckMark) {
     if (States.Down && States.InMenu()) {
