@@ -179,6 +179,9 @@ class TCustomgxBarControl : public TCustomControl {
   // behind the items; the owner band a sub-menu leaves beside its glyphs.
   virtual bool HasBackgroundBitmap() { return false; }
   virtual Integer GetOwnerOffset() { return 0; }
+  // WM_CTLCOLOREDIT and WM_CTLCOLORSTATIC of an edit item's window: the
+  // painter's edit colours and the item's brush; false for other windows.
+  bool AnswerEditColors(TMessage& Message);
   // The key after the bar's own turn of the arrows: a menu window drops
   // Left and Right and makes Up and Down the previous and next link.
   virtual Word TranslateNavigationKey(Word Key) { return Key; }

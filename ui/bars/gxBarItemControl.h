@@ -176,6 +176,10 @@ class TgxBarItemControl : public TObject {
   virtual bool HasSubMenu() { return false; }
   // An edit-like control whose window takes the keys while editing.
   virtual bool HasInnerWindow() { return false; }
+  // An edit item's own window and the brush behind its text: the bar
+  // answers that window's colour messages with them.
+  virtual HWND GetEditWindow() { return nullptr; }
+  virtual HBRUSH GetEditBackgroundBrush() { return nullptr; }
   // A window item whose inner window holds the focus.
   virtual bool HoldsFocus() { return false; }
   virtual bool IsDroppedDown() { return false; }

@@ -59,6 +59,25 @@ TRect PixelBox(TPaintSurface& S, TColor Color) {
   return box;
 }
 
+// An edit item whose own window the test makes.
+class TEditTestControl : public TTestItemControl {
+  RTL_CLASS(TEditTestControl, TTestItemControl)
+
+ public:
+  HWND GetEditWindow() override { return Window; }
+  HBRUSH GetEditBackgroundBrush() override { return Brush; }
+  static inline HWND Window = nullptr;
+  static inline HBRUSH Brush = nullptr;
+};
+
+class TEditTestItem : public TTestBarItem {
+  RTL_CLASS(TEditTestItem, TTestBarItem)
+
+ public:
+  using TTestBarItem::TTestBarItem;
+  const TMetaClass* GetControlClass(bool) override { return TEditTestControl::StaticClass(); }
+};
+
 struct TOpsFixture : ::testing::Test {
   void SetUp() override {
     form = NewForm<TForm>(nullptr);
@@ -569,4 +588,30 @@ TEST(PainterXP, MenuBarHotItemsAndPanelHeight) {
   TgxBarXPPainter xp;
   EXPECT_GT(xp.GetDropDownPanelHeight(), 0);
   EXPECT_FALSE(xp.IsMenuBarHotItem(nullptr));
+}
+
+TEST_F(TOpsFixture, EditWindowsGetThePaintersEditColours) {
+  links->AddItem(new TEditTestItem(form));
+  bar->RebuildLayout(true);
+  HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 40, 20, bar->GetHandle(), nullptr, nullptr, nullptr);
+  HWND other = CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 40, 20, bar->GetHandle(), nullptr, nullptr, nullptr);
+  TSolidBrush brush(kRed);
+  TEditTestControl::Window = edit;
+  TEditTestControl::Brush = brush;
+  TPaintSurface s(10, 10, kSurfaceFill, pf32bit);
+  const LRESULT r = SendMessageA(bar->GetHandle(), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(s.DC()),
+                                 reinterpret_cast<LPARAM>(edit));
+  EXPECT_EQ(reinterpret_cast<HBRUSH>(r), static_cast<HBRUSH>(brush));
+  TColor text, back;
+  bar->GetPainter()->CalcEditColors(bar, true, clDefault, clDefault, text, back);
+  EXPECT_EQ(GetTextColor(s.DC()), ColorToRGB(text));
+  EXPECT_EQ(GetBkColor(s.DC()), ColorToRGB(back));
+  // Another window of the bar gets the usual answer.
+  const LRESULT o = SendMessageA(bar->GetHandle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(s.DC()),
+                                 reinterpret_cast<LPARAM>(other));
+  EXPECT_NE(reinterpret_cast<HBRUSH>(o), static_cast<HBRUSH>(brush));
+  TEditTestControl::Window = nullptr;
+  TEditTestControl::Brush = nullptr;
+  DestroyWindow(edit);
+  DestroyWindow(other);
 }
