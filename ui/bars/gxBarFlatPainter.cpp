@@ -506,11 +506,10 @@ HBRUSH TgxBarFlatPainter::GetItemBrush(TgxBarItemControl* AControl) {
   return p->DroppedDown || IsButtonFaceWhite() ? GetFaceBrush() : GetSelectionBrush();
 }
 
-TColor TgxBarFlatPainter::GetDropArrowColor(TgxBarItemControl* AControl) {
-  const TgxBarItemControlDrawParams* p = AControl->GetDrawParams();
-  if (!p->Enabled) return clBtnShadow;
-  if (p->DrawnSelected) return p->DroppedDown || IsButtonFaceWhite() ? clHighlightText : clBtnText;
-  return TgxBarPainter::GetDropArrowColor(AControl);
+TColor TgxBarFlatPainter::GetDropArrowColor(bool Hot, bool Enabled, bool DroppedDown) {
+  if (!Enabled) return clBtnShadow;
+  if (Hot) return DroppedDown || IsButtonFaceWhite() ? clHighlightText : clBtnText;
+  return TgxBarPainter::GetDropArrowColor(Hot, Enabled, DroppedDown);
 }
 
 HBRUSH TgxBarFlatPainter::GetArrowBackBrush(TgxBarItemControl* AControl) {

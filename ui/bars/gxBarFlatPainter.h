@@ -121,7 +121,7 @@ class TgxBarFlatPainter : public TgxBarPainter {
                             bool PressedLook) override;
   Integer GetMenuPartExtra(TgxBarItemControl* AControl) override;
   HBRUSH GetItemBrush(TgxBarItemControl* AControl) override;
-  TColor GetDropArrowColor(TgxBarItemControl* AControl) override;
+  TColor GetDropArrowColor(bool Hot, bool Enabled, bool DroppedDown) override;
   HBRUSH GetArrowBackBrush(TgxBarItemControl* AControl) override;
   TRect GetMenuItemCaptionRect(TgxBarItemControl* AControl, const TRect& ItemRect) override;
   Integer GetMenuItemCaptionIndent(TgxBarItemControl* AControl) override {

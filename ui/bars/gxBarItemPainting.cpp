@@ -325,7 +325,7 @@ void TgxBarPainter::DrawComboButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH
   DrawComboArrowButton(DC, r, Brush, ControlBrush, BarBrush, Hot, Enabled, DroppedDown);
   Integer size = R.Width() / 4;
   if (size % 2 == 0) ++size;
-  DrawComboButtonArrow(DC, r, GetDropArrowColor(), size, Enabled);
+  DrawComboButtonArrow(DC, r, GetDropArrowColor(Hot, Enabled, DroppedDown), size, Enabled);
 }
 
 void TgxBarPainter::DrawComboButtonArrow(HDC DC, const TRect& R, TColor Color, Integer Size, bool Enabled) {

@@ -4,6 +4,7 @@
 
 #include "platform/gui/Colors.h"
 #include "platform/gui/GraphicsTypes.h"
+#include "ui/bars/gxBarControl.h"
 #include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarToolkit.h"
 #include "ui/bars/gxBarXPPainter.h"
@@ -685,12 +686,11 @@ HBRUSH TgxBarOffice11Painter::GetItemBrush(TgxBarItemControl* AControl) {
   return p->DroppedDown ? GetFaceBrush() : GetSelectionBrush();
 }
 
-TColor TgxBarOffice11Painter::GetDropArrowColor(TgxBarItemControl* AControl) {
-  const TgxBarItemControlDrawParams* p = AControl->GetDrawParams();
-  if (!p->Enabled) return Role(o11DisabledText);
-  if (p->DrawnSelected) {
+TColor TgxBarOffice11Painter::GetDropArrowColor(bool Hot, bool Enabled, bool DroppedDown) {
+  if (!Enabled) return Role(o11DisabledText);
+  if (Hot) {
     if (IsButtonFaceWhite()) return clWhite;
-    if (p->DroppedDown && Office11Palette().Scheme == Office11SchemeNone) return clHighlightText;
+    if (DroppedDown && Office11Palette().Scheme == Office11SchemeNone) return clHighlightText;
   }
   return Role(o11Text);
 }
@@ -720,4 +720,14 @@ void TgxBarOffice11Painter::DrawSeparatorCaption(TuiCanvas* ACanvas, const TRect
   HBRUSH band = CreateSolidBrush(ColorToRGB(Role(o11MenuBandDark)));
   TgxBarFlatPainter::DrawSeparatorCaption(ACanvas, R, Caption, band);
   DeleteObject(band);
+}
+
+void TgxBarOffice11Painter::DrawSubMenuItemBackground(TCustomgxBarControl* ASubMenu, HDC DC, const TRect& ItemRect,
+                                                      bool NonRecent, HBRUSH Brush) {
+  if (ASubMenu == nullptr || ASubMenu->HasBackgroundBitmap()) {
+    TgxBarFlatPainter::DrawSubMenuItemBackground(ASubMenu, DC, ItemRect, NonRecent, Brush);
+    return;
+  }
+  DrawMenuGlyphBand(DC, ItemRect, ItemRect.Left, GetMenuGlyphColumnWidth(ASubMenu), GetMenuExtraSpace(), NonRecent,
+                    Brush);
 }

@@ -161,12 +161,16 @@ class TgxBarOffice11Painter : public TgxBarFlatPainter {
   void DrawArrowDown(HDC DC, const TRect& R, TColor Color, bool Enabled, bool Selected, bool Flat) override;
   bool UsesFadedDisabledGlyphs(TCustomgxBarControl* ABarControl) override { return true; }
   HBRUSH GetItemBrush(TgxBarItemControl* AControl) override;
-  TColor GetDropArrowColor(TgxBarItemControl* AControl) override;
+  TColor GetDropArrowColor(bool Hot, bool Enabled, bool DroppedDown) override;
   HBRUSH GetArrowBackBrush(TgxBarItemControl* AControl) override;
   void DrawEditFrame(TgxBarItemControl* AControl, HDC DC, const TRect& R) override;
   bool IsEditButtonHot(TgxBarItemControl* AControl) override;
   bool IsMenuEdit(TgxBarItemControl* AControl) override { return AControl->GetDrawParams()->PaintType == 1; }
   void DrawSeparatorCaption(TuiCanvas* ACanvas, const TRect& R, const String& Caption, HBRUSH Brush) override;
+  using TgxBarFlatPainter::DrawSubMenuItemBackground;
+  // The glyph band, unless the menu shows a picture.
+  void DrawSubMenuItemBackground(TCustomgxBarControl* ASubMenu, HDC DC, const TRect& ItemRect, bool NonRecent,
+                                 HBRUSH Brush) override;
 
   HBRUSH GetPressedItemBrush() override { return GetToolbarBrush(); }
 

@@ -575,7 +575,11 @@ class TgxBarPainter : public TObject {
   virtual HBRUSH GetItemBrush(TgxBarItemControl* AControl);
   virtual HBRUSH GetArrowBackBrush(TgxBarItemControl* AControl) { return GetItemBrush(AControl); }
   // The drop arrow's colour by the item's states.
-  virtual TColor GetDropArrowColor(TgxBarItemControl* AControl) { return GetDropArrowColor(); }
+  virtual TColor GetDropArrowColor(bool Hot, bool Enabled, bool DroppedDown) { return GetDropArrowColor(); }
+  TColor GetDropArrowColor(TgxBarItemControl* AControl) {
+    const TgxBarItemControlDrawParams* p = AControl->GetDrawParams();
+    return GetDropArrowColor(p->DrawnSelected, p->Enabled, p->DroppedDown);
+  }
   virtual bool UsesFadedDisabledGlyphs(TCustomgxBarControl* ABarControl);
   virtual bool IsItemHighlighted(TgxBarItemControl* AControl);
   virtual bool IsItemPressedLook(TgxBarItemControl* AControl);
@@ -600,6 +604,12 @@ class TgxBarPainter : public TObject {
   virtual Integer GetMenuGlyphColumnWidth(TCustomgxBarControl* ASubMenu);
   virtual Integer GetMenuItemCaptionIndent(TgxBarItemControl* AControl);
   virtual TRect GetMenuItemCaptionRect(TgxBarItemControl* AControl, const TRect& ItemRect);
+  // One row of a sub-menu before its item draws: the menu's picture or its
+  // brush; a look with a glyph band draws the band too.
+  virtual void DrawSubMenuItemBackground(TCustomgxBarControl* ASubMenu, HDC DC, const TRect& ItemRect,
+                                         bool NonRecent, HBRUSH Brush) {
+    DrawSubMenuItemBackground(DC, ItemRect, ItemRect, nullptr, Brush);
+  }
   // The application menu's margins; the application menu sets them.
   virtual TRect GetAppMenuMargins();
   static void SetAppMenuMargins(const TRect& Margins);

@@ -615,3 +615,46 @@ TEST_F(TOpsFixture, EditWindowsGetThePaintersEditColours) {
   DestroyWindow(edit);
   DestroyWindow(other);
 }
+
+TEST(PainterComboArrows, HotArrowOnAWhiteFaceTakesTheHighlightText) {
+  TSysColorOverride white(COLOR_BTNFACE, RGB(255, 255, 255));
+  TSysColorOverride text(COLOR_HIGHLIGHTTEXT, RGB(250, 250, 0));
+  TgxBarFlatPainter flat;
+  TSolidBrush brush(kRed);
+  TPaintSurface s(20, 20, kSurfaceFill, pf32bit);
+  flat.DrawComboButton(s.DC(), TRect{0, 0, 15, 20}, brush, brush, brush, true, true, false);
+  EXPECT_GT(s.Count(static_cast<TColor>(RGB(250, 250, 0))), 0);
+  s.Clear();
+  flat.DrawComboButton(s.DC(), TRect{0, 0, 15, 20}, brush, brush, brush, false, true, false);
+  EXPECT_EQ(s.Count(static_cast<TColor>(RGB(250, 250, 0))), 0);
+  EXPECT_GT(s.Count(clBtnText), 0);
+  s.Clear();
+  flat.DrawComboButton(s.DC(), TRect{0, 0, 15, 20}, brush, brush, brush, false, false, false);
+  EXPECT_GT(s.Count(clBtnShadow), 0);
+}
+
+TEST_F(TOpsFixture, Office11MenuRowsCarryTheGlyphBand) {
+  bar->Popup = true;
+  const Integer column = office.GetMenuGlyphColumnWidth(bar);
+  EXPECT_EQ(column, office.AdjustMenuItemHeight(bar->GetIconAreaSize()));
+  ASSERT_GT(column, 2);
+  TSolidBrush brush(kRed);
+  for (bool nonRecent : {false, true}) {
+    TPaintSurface s(120, 20, kSurfaceFill, pf32bit), expected(120, 20, kSurfaceFill, pf32bit);
+    office.DrawSubMenuItemBackground(bar, s.DC(), TRect{0, 0, 120, 20}, nonRecent, brush);
+    FillOffice11BandGradient(
+        expected.DC(), TRect{0, 0, column, 20},
+        GetOffice11RoleColor(nonRecent ? o11MenuBandLightNonRecent : o11MenuBandLight),
+        GetOffice11RoleColor(nonRecent ? o11MenuBandDarkNonRecent : o11MenuBandDark), true);
+    for (Integer x = 0; x < column; ++x) EXPECT_EQ(s.Pixel(x, 10), expected.Pixel(x, 10)) << x << nonRecent;
+    EXPECT_PIXEL(s, column + 1, 10, kRed);
+    EXPECT_PIXEL(s, 119, 19, kRed);
+  }
+  // With a picture the base fill.
+  bar->Picture = true;
+  TPaintSurface s(120, 20, kSurfaceFill, pf32bit);
+  office.DrawSubMenuItemBackground(bar, s.DC(), TRect{0, 0, 120, 20}, false, brush);
+  EXPECT_PIXEL(s, 1, 10, kRed);
+  bar->Picture = false;
+  bar->Popup = false;
+}
