@@ -10,6 +10,7 @@
 #include "platform/rtl/ClassRef.h"
 #include "ui/bars/gxBarItemLayout.h"
 #include "ui/bars/gxBarToolkit.h"
+#include "ui/bars/gxCachedImageOptions.h"
 #include "ui/foundation/uiCanvas.h"
 
 class TCustomgxBarControl;
@@ -123,6 +124,10 @@ class TgxBarItemControl : public TObject {
 
   // ---- draw parameters
   TgxBarItemControlDrawParams* GetDrawParams() const { return FDrawParams.get(); }
+  // The rendered copy of the glyph the painter keeps while the manager
+  // caches glyphs; a new view size or InvalidateCaches drops it.
+  TgxCachedImageOptions* GetCachedImageOptions();
+  void InvalidateCaches();
   // Full also takes the texts and states; always the canvas, view size and
   // structure and the glyph areas.
   virtual void CalcDrawParams(bool Full);
@@ -289,6 +294,7 @@ class TgxBarItemControl : public TObject {
   bool FSelectedByMouse = false;
   std::unique_ptr<TgxBarItemControlViewInfo> FViewInfo;
   std::unique_ptr<TgxBarItemControlDrawParams> FDrawParams;
+  std::unique_ptr<TgxCachedImageOptions> FCachedImageOptions;
 };
 
 // The control of AClass (a TgxBarItemControl class) for ALink.

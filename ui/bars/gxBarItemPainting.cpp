@@ -638,10 +638,27 @@ void TgxBarPainter::DrawItemGlyph(TgxBarItemControl* AControl, HDC DC, const Tgx
     const Integer mode = GetGlyphDrawMode(available && AControl->IsGlyphAvailable(p->ViewSize), faded,
                                           UsesFlatGlyphs(), UsesFlatDisabledGlyphs(), p->GrayScaleGlyph,
                                           States.DrawnSelected, States.Down, States.PressedLook);
-    if (available || bitmap != nullptr)
-      DrawGlyphOrImage(DC, Glyph, background, bitmap, list, index, static_cast<TuiGlyphDrawState>(mode),
-                       options != nullptr && options->SmoothGlyphs, transparent ? nullptr : brush,
-                       options != nullptr ? options->GetImageListBkColor() : clNone);
+    const bool smooth = options != nullptr && options->SmoothGlyphs;
+    const TColor bkColor = options != nullptr ? options->GetImageListBkColor() : clNone;
+    // A transparent glyph shows what lies behind it, so only opaque ones
+    // are kept; mode 5 follows the pixels behind too.
+    const bool cache = options != nullptr && options->CacheGlyphs && mode != 5 && !transparent;
+    if ((available || bitmap != nullptr) && cache) {
+      TgxCachedImageOptions* copy = AControl->GetCachedImageOptions();
+      const TSize size{background.Width(), background.Height()};
+      if (!copy->IsValidFor(mode, bitmap, list, index, size, brush))
+        copy->Store(
+            size,
+            [&](HDC mem) {
+              DrawGlyphOrImage(mem, RectOffset(Glyph, -background.Left, -background.Top),
+                               TRect{0, 0, size.cx, size.cy}, bitmap, list, index,
+                               static_cast<TuiGlyphDrawState>(mode), smooth, brush, bkColor);
+            },
+            mode, bitmap, list, index, brush);
+      copy->DrawTo(DC, TPoint{background.Left, background.Top});
+    } else if (available || bitmap != nullptr)
+      DrawGlyphOrImage(DC, Glyph, background, bitmap, list, index, static_cast<TuiGlyphDrawState>(mode), smooth,
+                       transparent ? nullptr : brush, bkColor);
     else if (!transparent)
       // Nothing else paints the empty glyph place (a menu draws through a fresh bitmap).
       FillItemRect(DC, brush, Area);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/gui/Forms.h"
+#include "ui/bars/gxBarCategories.h"
 #include "ui/bars/gxBarFlatPainter.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarOffice11Painter.h"
@@ -657,4 +658,73 @@ TEST_F(TOpsFixture, Office11MenuRowsCarryTheGlyphBand) {
   EXPECT_PIXEL(s, 1, 10, kRed);
   bar->Picture = false;
   bar->Popup = false;
+}
+
+namespace {
+
+// A glyph the test repaints behind the control's back.
+class TGlyphControl : public TTestItemControl {
+  RTL_CLASS(TGlyphControl, TTestItemControl)
+
+ public:
+  TBitmap* GetGlyph() override { return &Glyph; }
+  static inline TBitmap Glyph{16, 16, pf24bit};
+};
+
+class TGlyphItem : public TTestBarItem {
+  RTL_CLASS(TGlyphItem, TTestBarItem)
+
+ public:
+  using TTestBarItem::TTestBarItem;
+  const TMetaClass* GetControlClass(bool) override { return TGlyphControl::StaticClass(); }
+};
+
+// A black border (the bottom-left pixel is the glyph's transparent colour).
+void PaintGlyph(TColor Color) {
+  HDC dc = TGlyphControl::Glyph.GetCanvas()->GetHandle();
+  const RECT r{0, 0, 16, 16}, inner{1, 1, 15, 15};
+  FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  TSolidBrush b(Color);
+  FillRect(dc, &inner, b);
+}
+
+}  // namespace
+
+TEST_F(TOpsFixture, GlyphCacheKeepsTheRenderedGlyphUntilInvalidated) {
+  links->AddItem(new TGlyphItem(form));
+  bar->RebuildLayout(true);
+  TgxBarItemControl* control = links->GetLink(1)->GetControl();
+  ASSERT_NE(control, nullptr);
+  control->CalcDrawParams(true);
+  TgxBarImageOptions* options = manager->GetImageOptions();
+  TSolidBrush brush(clWhite);
+  TgxBarGlyphStates states;
+  const TRect area{0, 0, 24, 24}, glyph{4, 4, 20, 20};
+  auto draw = [&] {
+    TPaintSurface s(30, 30, kSurfaceFill, pf32bit);
+    base.DrawItemGlyph(control, s.DC(), states, glyph, area, brush);
+    return static_cast<TColor>(s.Pixel(12, 12));
+  };
+  const TColor blue = static_cast<TColor>(RGB(0, 0, 200));
+  PaintGlyph(kRed);
+  options->CacheGlyphs = true;
+  EXPECT_EQ(ColorToRGB(draw()), ColorToRGB(kRed));
+  EXPECT_TRUE(control->GetCachedImageOptions()->IsCached());
+  // The same source and state: the kept copy, not the changed pixels.
+  PaintGlyph(blue);
+  EXPECT_EQ(ColorToRGB(draw()), ColorToRGB(kRed));
+  // Another state renders anew.
+  states.Enabled = false;
+  control->GetDrawParams()->GrayScaleGlyph = true;
+  EXPECT_NE(ColorToRGB(draw()), ColorToRGB(kRed));
+  control->GetDrawParams()->GrayScaleGlyph = false;
+  EXPECT_EQ(ColorToRGB(draw()), ColorToRGB(blue));
+  // Dropped with the caches, and never used while caching is off.
+  PaintGlyph(kRed);
+  control->InvalidateCaches();
+  EXPECT_EQ(ColorToRGB(draw()), ColorToRGB(kRed));
+  options->CacheGlyphs = false;
+  PaintGlyph(blue);
+  EXPECT_EQ(ColorToRGB(draw()), ColorToRGB(blue));
+  options->CacheGlyphs = true;
 }
