@@ -478,17 +478,9 @@ void TgxBarPainter::DrawCalendarButton(HDC DC, bool Pressed, const String& Capti
     line(TRect{r.Left + 1, r.Top + 1, r.Left + 2, r.Bottom - 2}, COLOR_BTNHIGHLIGHT);
     SetPixel(DC, r.Right - 2, r.Top + 1, GetSysColor(COLOR_BTNFACE));
   }
-  TRect text = RectInflate(R, -2, -2);
+  const TRect text = RectInflate(R, -2, -2);
   FillRect(DC, AsRECT(&text), GetSysColorBrush(COLOR_BTNFACE));
-  if (Pressed) text = RectOffset(text, 1, 1);
-  const COLORREF oldText = SetTextColor(DC, GetSysColor(COLOR_BTNTEXT));
-  const COLORREF oldBack = SetBkColor(DC, GetSysColor(COLOR_BTNFACE));
-  const int oldMode = SetBkMode(DC, OPAQUE);
-  DrawTextA(DC, Caption.data(), static_cast<int>(Caption.size()), AsRECT(&text),
-            DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
-  SetBkMode(DC, oldMode);
-  SetBkColor(DC, oldBack);
-  SetTextColor(DC, oldText);
+  DrawSmallButtonCaption(DC, text, Caption, Pressed);
 }
 
 // ---------------------------------------------------------------- caption placement

@@ -23,16 +23,6 @@ namespace {
 const TColor kParent = static_cast<TColor>(RGB(0, 200, 0));
 const TColor kRed = static_cast<TColor>(RGB(200, 0, 0));
 
-class TSolidBrush {
- public:
-  explicit TSolidBrush(TColor Color) : FBrush(CreateSolidBrush(ColorToRGB(Color))) {}
-  ~TSolidBrush() { DeleteObject(FBrush); }
-  operator HBRUSH() const { return FBrush; }
-
- private:
-  HBRUSH FBrush;
-};
-
 // A bar whose background (its "picture") is one colour, so that a fill
 // through the parent shows.
 class TPictureBar : public TTestBarControl {
@@ -49,16 +39,6 @@ class TPictureBar : public TTestBarControl {
   bool Picture = false;
   bool Popup = false;
 };
-
-TRect PixelBox(TPaintSurface& S, TColor Color) {
-  TRect box{S.Width(), S.Height(), -1, -1};
-  for (Integer y = 0; y < S.Height(); ++y)
-    for (Integer x = 0; x < S.Width(); ++x)
-      if (S.Is(x, y, Color))
-        box = TRect{std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1),
-                    std::max(box.Bottom, y + 1)};
-  return box;
-}
 
 // An edit item whose own window the test makes.
 class TEditTestControl : public TTestItemControl {
