@@ -132,7 +132,7 @@ class TgxBarFlatPainter : public TgxBarPainter {
   bool IsEditButtonHot(TgxBarItemControl* AControl) override;
   // The caption indent less the icon area.
   Integer GetEditBorderSize() override { return 9; }
-  TRect CalcEditTextRect(const TRect& R) override { return TRect{R.Left + 7, R.Top, R.Right, R.Bottom}; }
+  TRect CalcEditTextRect(TgxBarItemControl* AControl, const TRect& R) override { return TRect{R.Left + 7, R.Top, R.Right, R.Bottom}; }
   bool IsMenuEditSelected(TgxBarItemControl* AControl) override;
   void DrawSpinButton(HDC DC, const TRect& R, Integer Part, Integer PressedPart, bool DrawnSelected, bool Enabled,
                       HBRUSH BarBrush, const TSize& ArrowSize) override;

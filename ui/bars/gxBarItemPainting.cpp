@@ -1056,7 +1056,7 @@ TRect TgxBarPainter::CalcEditButtonRect(TgxBarItemControl* AControl, Integer Par
   TRect parts[5];
   CalcButtonTextRect(AControl, parts);
   TRect r = parts[1];
-  if (inMenu) return CalcEditTextRect(r);
+  if (inMenu) return CalcEditTextRect(AControl, r);
   // Centred in the caption's width with the caption indents.
   const TRect indents = GetCaptionIndents();
   r.Left += indents.Left;

@@ -731,3 +731,12 @@ void TgxBarOffice11Painter::DrawSubMenuItemBackground(TCustomgxBarControl* ASubM
   DrawMenuGlyphBand(DC, ItemRect, ItemRect.Left, GetMenuGlyphColumnWidth(ASubMenu), GetMenuExtraSpace(), NonRecent,
                     Brush);
 }
+
+TRect TgxBarOffice11Painter::CalcEditTextRect(TgxBarItemControl* AControl, const TRect& R) {
+  TCustomgxBarControl* bar = AControl->GetParent();
+  const Integer icon = bar != nullptr ? GetMenuIconAreaSize(bar) : 0;
+  const Integer glyph = AControl->GetDrawParams()->ViewStructure.Contains(vsGlyph)
+                            ? AControl->GetGlyphSize(AControl->GetDrawParams()->ViewSize).cx
+                            : 0;
+  return TRect{R.Left + icon - glyph, R.Top, R.Right, R.Bottom};
+}

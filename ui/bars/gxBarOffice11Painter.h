@@ -165,6 +165,8 @@ class TgxBarOffice11Painter : public TgxBarFlatPainter {
   HBRUSH GetArrowBackBrush(TgxBarItemControl* AControl) override;
   void DrawEditFrame(TgxBarItemControl* AControl, HDC DC, const TRect& R) override;
   bool IsEditButtonHot(TgxBarItemControl* AControl) override;
+  // The text starts where the glyph band ends.
+  TRect CalcEditTextRect(TgxBarItemControl* AControl, const TRect& R) override;
   bool IsMenuEdit(TgxBarItemControl* AControl) override { return AControl->GetDrawParams()->PaintType == 1; }
   void DrawSeparatorCaption(TuiCanvas* ACanvas, const TRect& R, const String& Caption, HBRUSH Brush) override;
   using TgxBarFlatPainter::DrawSubMenuItemBackground;

@@ -639,7 +639,7 @@ class TgxBarPainter : public TObject {
   virtual TRect GetBorderMarginsFor(Integer PaintType) { return GetEditBorderMargins(); }
   // Part 1, the caption: Margins.Left the indent, Margins.Right the gap.
   virtual TRect CalcEditButtonRect(TgxBarItemControl* AControl, Integer Part, TRect& Margins);
-  virtual TRect CalcEditTextRect(const TRect& R) { return TRect{R.Left + 4, R.Top, R.Right, R.Bottom}; }
+  virtual TRect CalcEditTextRect(TgxBarItemControl* AControl, const TRect& R) { return TRect{R.Left + 4, R.Top, R.Right, R.Bottom}; }
   // Parts 0 edit, 1 caption, 2 glyph, 3 and 4 spin or drop-down buttons.
   virtual void CalcButtonTextRect(TgxBarItemControl* AControl, TRect (&Parts)[5]);
   virtual TRect CalcButtonContentRect(TgxBarItemControl* AControl, const TRect& R);

@@ -136,7 +136,7 @@ class TgxBarXPPainter : public TgxBarPainter {
   void DrawDropDownButtonFrame(TgxBarItemControl* AControl, HDC DC, const TRect& R, HBRUSH Brush) override;
   Integer GetDropDownPanelHeight() override;
   void DrawEditText(TuiCanvas* ACanvas, const TRect& R, const String& Text) override;
-  TRect CalcEditTextRect(const TRect& R) override { return TRect{R.Left + 5, R.Top, R.Right, R.Bottom}; }
+  TRect CalcEditTextRect(TgxBarItemControl* AControl, const TRect& R) override { return TRect{R.Left + 5, R.Top, R.Right, R.Bottom}; }
   bool IsEditButtonHot(TgxBarItemControl* AControl) override;
   void DrawProgressFrame(HDC DC, const TRect& R, HBRUSH ParentBrush) override;
   void DrawProgressBar(HDC DC, const TRect& R, bool Vertical, Integer Position, Integer Min, Integer Max,

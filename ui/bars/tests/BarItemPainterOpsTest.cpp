@@ -343,6 +343,10 @@ TEST_F(TOpsFixture, EditLikeLayout) {
   p->ViewStructure = TgxBarViewStructure{vsCaption};
   base.CalcEditButtonRect(Control(), 1, margins);
   EXPECT_EQ(margins.Left, 2);
+  // The menu's text starts after 7 (flat) or where the glyph band ends.
+  base.CalcButtonTextRect(Control(), parts);
+  EXPECT_EQ(flat.CalcEditButtonRect(Control(), 1, margins).Left, parts[1].Left + 7);
+  EXPECT_EQ(office.CalcEditButtonRect(Control(), 1, margins).Left, parts[1].Left + bar->GetIconAreaSize());
   EXPECT_EQ(flat.GetEditBorderSize(), flat.GetMenuItemCaptionIndent(Control()) - bar->GetIconAreaSize());
   // The content and the parts of a control with an ellipsis button.
   EXPECT_EQ(base.GetContentRect(TRect{0, 0, 100, 20}), (TRect{2, 2, 98, 18}));
