@@ -712,3 +712,28 @@ TEST_F(TOpsFixture, GlyphCacheKeepsTheRenderedGlyphUntilInvalidated) {
   EXPECT_EQ(ColorToRGB(draw()), ColorToRGB(blue));
   options->CacheGlyphs = true;
 }
+
+TEST_F(TOpsFixture, Office11EditFrameAndFlatEditTextSteps) {
+  TgxBarItemControlDrawParams* p = Params();
+  TPaintSurface s(40, 20, kSurfaceFill, pf32bit);
+  p->PaintType = 0;
+  p->NonRecent = false;
+  office.DrawEditFrame(Control(), s.DC(), TRect{0, 0, 20, 20});
+  EXPECT_PIXEL(s, 10, 10, kParent);
+  p->NonRecent = true;
+  office.DrawEditFrame(Control(), s.DC(), TRect{0, 0, 20, 20});
+  LOGBRUSH item{};
+  GetObjectA(office.GetItemBrush(Control()), sizeof(item), &item);
+  EXPECT_PIXEL(s, 10, 10, static_cast<TColor>(item.lbColor));
+  p->NonRecent = false;
+  // Each step puts the text two pixels lower.
+  TPaintSurface a(60, 30, clWhite, pf32bit), b(60, 30, clWhite, pf32bit);
+  SelectObject(a.DC(), GetStockObject(WHITE_BRUSH));
+  SelectObject(b.DC(), GetStockObject(WHITE_BRUSH));
+  flat.DrawEditText(&a.Canvas, TRect{0, 0, 60, 30}, "Wg", 0);
+  flat.DrawEditText(&b.Canvas, TRect{0, 0, 60, 30}, "Wg", 2);
+  const TRect ta = PixelBox(a, clBlack), tb = PixelBox(b, clBlack);
+  ASSERT_LT(ta.Left, ta.Right);
+  EXPECT_EQ(tb.Top, ta.Top + 4);
+  EXPECT_EQ(tb.Left, ta.Left);
+}
