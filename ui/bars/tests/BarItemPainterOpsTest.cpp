@@ -7,6 +7,9 @@
 
 #include "platform/gui/Forms.h"
 #include "ui/bars/gxBarCategories.h"
+#include "ui/bars/gxBarComponents.h"
+#include "ui/bars/gxBarToolbarWindow.h"
+#include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarFlatPainter.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarOffice11Painter.h"
@@ -736,4 +739,27 @@ TEST_F(TOpsFixture, Office11EditFrameAndFlatEditTextSteps) {
   ASSERT_LT(ta.Left, ta.Right);
   EXPECT_EQ(tb.Top, ta.Top + 4);
   EXPECT_EQ(tb.Left, ta.Left);
+}
+
+TEST(PainterToolbarPictures, AToolbarHasAPictureFromItselfOrTheManager) {
+  TForm* form = NewForm<TForm>(nullptr);
+  form->SetBounds(200, 150, 400, 300);
+  auto* manager = new TgxBarManager(form);
+  manager->SetStyle(bmsStandard);
+  form->Show();
+  TgxBar* bar = manager->GetBars()->Add();
+  bar->GetItemLinks()->AddItem(new TTestBarItem(form));
+  bar->SetDockingStyle(dsTop);
+  bar->SetVisible(true);
+  ASSERT_NE(bar->GetControl(), nullptr);
+  TBitmap tile(2, 2, pf24bit);
+  EXPECT_FALSE(bar->GetControl()->HasBackgroundBitmap());
+  bar->SetBackgroundBitmap(&tile);
+  EXPECT_TRUE(bar->GetControl()->HasBackgroundBitmap());
+  bar->GetBackgroundBitmap()->Assign(nullptr);
+  EXPECT_FALSE(bar->GetControl()->HasBackgroundBitmap());
+  manager->GetBackgrounds()->SetBar(&tile);
+  EXPECT_TRUE(bar->GetControl()->HasBackgroundBitmap());
+  FreeObject(manager);
+  FreeObject(form);
 }

@@ -385,21 +385,6 @@ TEST(ToolbarWindow, BackgroundOwnPictureColourThenTheManagersForFloatingBars) {
   EXPECT_EQ(drawn(), RGB(0, 255, 0));
 }
 
-TEST(ToolbarWindow, HasABackgroundPictureFromItsBarOrTheManager) {
-  TToolbarFixture f;
-  TgxBar* bar = f.AddBar("B", {30});
-  bar->SetVisible(true);
-  Pump();
-  TBitmap tile(2, 2, pf24bit);
-  EXPECT_FALSE(bar->GetControl()->HasBackgroundBitmap());
-  bar->SetBackgroundBitmap(&tile);
-  EXPECT_TRUE(bar->GetControl()->HasBackgroundBitmap());
-  bar->GetBackgroundBitmap()->Assign(nullptr);
-  EXPECT_FALSE(bar->GetControl()->HasBackgroundBitmap());
-  f.Manager->GetBackgrounds()->SetBar(&tile);
-  EXPECT_TRUE(bar->GetControl()->HasBackgroundBitmap());
-}
-
 TEST(DockSites, SizesAlignAndWholeRow) {
   TToolbarFixture f;
   TgxBar* a = f.AddBar("A", {30, 30});
