@@ -665,6 +665,10 @@ void TCustomgxBarControl::WndProc(TMessage& Message) {
     case WM_GXBAR_REBUILD:
       RebuildBar();
       return;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+      if (AnswerEditColors(Message)) return;
+      break;
     case WM_ERASEBKGND:
       Message.Result = 1;
       return;
@@ -709,4 +713,25 @@ void TCustomgxBarControl::WndProc(TMessage& Message) {
       break;
   }
   TCustomControl::WndProc(Message);
+}
+
+bool TCustomgxBarControl::AnswerEditColors(TMessage& Message) {
+  TgxBarItemLinks* links = GetItemLinks();
+  TgxBarPainter* painter = GetPainter();
+  if (links == nullptr || painter == nullptr || Message.LParam == 0) return false;
+  const HWND window = reinterpret_cast<HWND>(Message.LParam);
+  for (Integer i = 0; i < links->VisibleCount(); ++i) {
+    TgxBarItemControl* control = links->VisibleLinks(i)->GetControl();
+    if (control == nullptr || control->GetEditWindow() != window) continue;
+    HBRUSH brush = control->GetEditBackgroundBrush();
+    if (brush == nullptr) return false;
+    TColor text, back;
+    painter->CalcEditColors(this, control->IsEnabled(), clDefault, clDefault, text, back);
+    HDC dc = reinterpret_cast<HDC>(Message.WParam);
+    SetBkColor(dc, ColorToRGB(back));
+    SetTextColor(dc, ColorToRGB(text));
+    Message.Result = reinterpret_cast<LRESULT>(brush);
+    return true;
+  }
+  return false;
 }

@@ -178,6 +178,13 @@ class TCustomgxBarControl : public TCustomControl {
   virtual TRect GetVisibleBounds() { return GetBoundsRect(); }
   virtual TObject* GetDesignObject() { return nullptr; }
   virtual bool IsInQuickControl() { return false; }
+  // For the painter: a picture of the bar's own or its dock site's shows
+  // behind the items; the owner band a sub-menu leaves beside its glyphs.
+  virtual bool HasBackgroundBitmap() { return false; }
+  virtual Integer GetOwnerOffset() { return 0; }
+  // WM_CTLCOLOREDIT and WM_CTLCOLORSTATIC of an edit item's window: the
+  // painter's edit colours and the item's brush; false for other windows.
+  bool AnswerEditColors(TMessage& Message);
   // The key after the bar's own turn of the arrows: a menu window drops
   // Left and Right and makes Up and Down the previous and next link.
   virtual Word TranslateNavigationKey(Word Key) { return Key; }

@@ -6,6 +6,8 @@
 #include "platform/gui/Colors.h"
 #include "platform/gui/GraphicsTypes.h"
 #include "ui/bars/gxBarCommon.h"
+#include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarSubItemControl.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/uiGeometry.h"
 #include "ui/foundation/uiPainters.h"
@@ -477,3 +479,83 @@ TgxBarFlatPainter* GetSharedFlatPainter() {
   static const std::unique_ptr<TgxBarFlatPainter> painter = std::make_unique<TgxBarFlatPainter>();
   return painter.get();
 }
+
+// ---------------------------------------------------------------- item operations from the draw parameters
+
+Integer TgxBarFlatPainter::GetFontBasedHeight(TgxBarItemControl* AControl) {
+  auto* sub = dynamic_cast<TgxBarSubItemControl*>(AControl);
+  if (sub != nullptr && sub->IsSubMenuOpenOnHover()) return 8;
+  return TgxBarPainter::GetFontBasedHeight(AControl);
+}
+
+Integer TgxBarFlatPainter::GetItemStateIndex(TgxBarItemControl* AControl, bool Down, bool CheckMark,
+                                             bool DrawnSelected, bool PressedLook) {
+  const Integer base = TgxBarPainter::GetItemStateIndex(AControl, Down, CheckMark, DrawnSelected, PressedLook);
+  if (CheckMark) return base;
+  return Down || DrawnSelected || PressedLook || base == 1 ? 1 : 0;
+}
+
+Integer TgxBarFlatPainter::GetMenuPartExtra(TgxBarItemControl* AControl) {
+  TCustomgxBarControl* bar = AControl->GetParent();
+  return bar != nullptr && bar->IsPopup() ? bar->GetTextSize() + 3 : 0;
+}
+
+HBRUSH TgxBarFlatPainter::GetItemBrush(TgxBarItemControl* AControl) {
+  const TgxBarItemControlDrawParams* p = AControl->GetDrawParams();
+  if (!p->DrawnSelected) return TgxBarPainter::GetItemBrush(AControl);
+  return p->DroppedDown || IsButtonFaceWhite() ? GetFaceBrush() : GetSelectionBrush();
+}
+
+TColor TgxBarFlatPainter::GetDropArrowColor(bool Hot, bool Enabled, bool DroppedDown) {
+  if (!Enabled) return clBtnShadow;
+  if (Hot) return DroppedDown || IsButtonFaceWhite() ? clHighlightText : clBtnText;
+  return TgxBarPainter::GetDropArrowColor(Hot, Enabled, DroppedDown);
+}
+
+HBRUSH TgxBarFlatPainter::GetArrowBackBrush(TgxBarItemControl* AControl) {
+  const TgxBarItemControlDrawParams* p = AControl->GetDrawParams();
+  if (p->PaintType == 1 && !p->DrawnSelected) {
+    TCustomgxBarControl* bar = AControl->GetParent();
+    return bar != nullptr ? bar->GetToolbarBrush() : GetToolbarBrush();
+  }
+  return TgxBarPainter::GetArrowBackBrush(AControl);
+}
+
+TRect TgxBarFlatPainter::GetMenuItemCaptionRect(TgxBarItemControl* AControl, const TRect& ItemRect) {
+  return TgxBarPainter::GetMenuItemCaptionRect(
+      AControl, TRect{ItemRect.Left, ItemRect.Top + 1, ItemRect.Right - 1, ItemRect.Bottom - 1});
+}
+
+void TgxBarFlatPainter::DrawEditText(TuiCanvas* ACanvas, const TRect& R, const String& Text, Integer Step) {
+  TgxBarPainter::DrawEditText(ACanvas, RectOffset(R, 0, 2 * Step), Text);
+}
+
+void TgxBarFlatPainter::FrameSelectedMenuEdit(HDC DC, const TRect& R) {
+  TgxBarPainter::FrameSelectedMenuEdit(DC, R);
+  // Only the frame leaves the clip region: the edit's inside is drawn later.
+  HRGN frame = CreateRectRgn(R.Left, R.Top, R.Right, R.Bottom);
+  HRGN inside = CreateRectRgn(R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1);
+  CombineRgn(frame, frame, inside, RGN_DIFF);
+  ExtSelectClipRgn(DC, frame, RGN_DIFF);
+  DeleteObject(inside);
+  DeleteObject(frame);
+}
+
+bool TgxBarFlatPainter::IsEditButtonHot(TgxBarItemControl* AControl) {
+  const TgxBarItemControlDrawParams* p = AControl->GetDrawParams();
+  return p->PaintType == 1 && (p->DrawnSelected || p->NonRecent);
+}
+
+bool TgxBarFlatPainter::IsMenuEditSelected(TgxBarItemControl* AControl) {
+  const TgxBarItemControlDrawParams* p = AControl->GetDrawParams();
+  return p->DrawnSelected && p->PaintType == 1;
+}
+
+void TgxBarFlatPainter::DrawSpinButton(HDC DC, const TRect& R, Integer Part, Integer PressedPart, bool DrawnSelected,
+                                       bool Enabled, HBRUSH BarBrush, const TSize& ArrowSize) {
+  TRect r = R;
+  DrawButtonFrame(DC, Part == PressedPart, DrawnSelected, Enabled, BarBrush, r);
+  DrawSpinArrow(DC, CalcSpinArrowPos(r, Part, ArrowSize), ArrowSize, Part == 3, Enabled);
+}
+
+bool TgxBarFlatPainter::IsExpanderArrowDark(bool Selected) { return !Selected || IsButtonFaceWhite(); }

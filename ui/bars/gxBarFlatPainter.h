@@ -112,6 +112,34 @@ class TgxBarFlatPainter : public TgxBarPainter {
   Integer GetFlatSpacing() override { return 9; }
   Integer GetDockedBarExtra() override { return 1; }
 
+  // ---- item operations from the draw parameters
+  using TgxBarPainter::GetDropArrowColor;
+  using TgxBarPainter::IsEditButtonHot;
+  using TgxBarPainter::DrawEditText;
+  Integer GetFontBasedHeight(TgxBarItemControl* AControl) override;
+  Integer GetItemStateIndex(TgxBarItemControl* AControl, bool Down, bool CheckMark, bool DrawnSelected,
+                            bool PressedLook) override;
+  Integer GetMenuPartExtra(TgxBarItemControl* AControl) override;
+  HBRUSH GetItemBrush(TgxBarItemControl* AControl) override;
+  TColor GetDropArrowColor(bool Hot, bool Enabled, bool DroppedDown) override;
+  HBRUSH GetArrowBackBrush(TgxBarItemControl* AControl) override;
+  TRect GetMenuItemCaptionRect(TgxBarItemControl* AControl, const TRect& ItemRect) override;
+  Integer GetMenuItemCaptionIndent(TgxBarItemControl* AControl) override {
+    return TgxBarPainter::GetMenuItemCaptionIndent(AControl) + 6;
+  }
+  void DrawEditText(TuiCanvas* ACanvas, const TRect& R, const String& Text, Integer Step) override;
+  void FrameSelectedMenuEdit(HDC DC, const TRect& R) override;
+  bool IsEditButtonHot(TgxBarItemControl* AControl) override;
+  // The caption indent less the icon area.
+  Integer GetEditBorderSize() override { return 9; }
+  TRect CalcEditTextRect(TgxBarItemControl* AControl, const TRect& R) override { return TRect{R.Left + 7, R.Top, R.Right, R.Bottom}; }
+  bool IsMenuEditSelected(TgxBarItemControl* AControl) override;
+  void DrawSpinButton(HDC DC, const TRect& R, Integer Part, Integer PressedPart, bool DrawnSelected, bool Enabled,
+                      HBRUSH BarBrush, const TSize& ArrowSize) override;
+  bool IsExpanderHot(bool Selected) override { return Selected && IsFlatOnColoredFace(); }
+  bool IsExpanderArrowDark(bool Selected) override;
+  void DrawScrollButtonEdge(HDC DC, const TgxBarRecentItemInfo& Item, HBRUSH ParentBrush) override {}
+
  protected:
   // The owner, selection or item frame of a glyph; FillInside also fills a
   // framed item that is down, selected, pressed, non-recent or active.

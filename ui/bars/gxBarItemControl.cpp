@@ -203,3 +203,12 @@ Integer TgxBarItemControl::CalcHeight() {
   if (menu == nullptr) return 1;
   return GetPainter()->AdjustMenuItemHeight(menu->GetControlSize(this));
 }
+
+TgxCachedImageOptions* TgxBarItemControl::GetCachedImageOptions() {
+  if (!FCachedImageOptions) FCachedImageOptions = std::make_unique<TgxCachedImageOptions>();
+  return FCachedImageOptions.get();
+}
+
+void TgxBarItemControl::InvalidateCaches() {
+  if (FCachedImageOptions) FCachedImageOptions->Invalidate();
+}

@@ -10,6 +10,7 @@
 #include "platform/rtl/ClassRef.h"
 #include "ui/bars/gxBarItemLayout.h"
 #include "ui/bars/gxBarToolkit.h"
+#include "ui/bars/gxCachedImageOptions.h"
 #include "ui/foundation/uiCanvas.h"
 
 class TCustomgxBarControl;
@@ -123,6 +124,10 @@ class TgxBarItemControl : public TObject {
 
   // ---- draw parameters
   TgxBarItemControlDrawParams* GetDrawParams() const { return FDrawParams.get(); }
+  // The rendered copy of the glyph the painter keeps while the manager
+  // caches glyphs; a new view size or InvalidateCaches drops it.
+  TgxCachedImageOptions* GetCachedImageOptions();
+  void InvalidateCaches();
   // Full also takes the texts and states; always the canvas, view size and
   // structure and the glyph areas.
   virtual void CalcDrawParams(bool Full);
@@ -176,6 +181,10 @@ class TgxBarItemControl : public TObject {
   virtual bool HasSubMenu() { return false; }
   // An edit-like control whose window takes the keys while editing.
   virtual bool HasInnerWindow() { return false; }
+  // An edit item's own window and the brush behind its text: the bar
+  // answers that window's colour messages with them.
+  virtual HWND GetEditWindow() { return nullptr; }
+  virtual HBRUSH GetEditBackgroundBrush() { return nullptr; }
   // A window item whose inner window holds the focus.
   virtual bool HoldsFocus() { return false; }
   virtual bool IsDroppedDown() { return false; }
@@ -296,6 +305,7 @@ class TgxBarItemControl : public TObject {
   bool FSelectedByMouse = false;
   std::unique_ptr<TgxBarItemControlViewInfo> FViewInfo;
   std::unique_ptr<TgxBarItemControlDrawParams> FDrawParams;
+  std::unique_ptr<TgxCachedImageOptions> FCachedImageOptions;
 };
 
 // The control of AClass (a TgxBarItemControl class) for ALink.

@@ -349,7 +349,9 @@ void TgxBarItemControl::CalcDrawParams(bool Full) {
     p->SelectedByKeyboard = p->DrawnSelected && !FSelectedByMouse;
   }
   p->Canvas = GetCanvas();
-  p->ViewSize = GetViewSize();
+  const Integer viewSize = GetViewSize();
+  if (viewSize != p->ViewSize) InvalidateCaches();
+  p->ViewSize = viewSize;
   p->ViewStructure = GetViewStructure();
   TgxBarPainter* painter = GetPainter();
   const Integer glyph = Manager() != nullptr ? Manager()->GetGlyphSize() : 16;

@@ -43,4 +43,17 @@ class TgxBarItemControlDrawParams : public TObject {
   // The glyph area along a horizontal and along a vertical bar.
   Integer HorzGlyphAreaSize = 0;
   Integer VertGlyphAreaSize = 0;
+  // The caption drawn as selected, and as on a flat face (button-like
+  // controls answer the painter's defaults).
+  bool CaptionSelected = false;
+  bool CaptionShadow = false;
+  // A sunken frame around the whole control.
+  bool SunkenFrame = false;
+  // Edit-like controls: the parent's face shows behind the edit; a border
+  // margin on the left outside menus; the caption's width and the edit's
+  // rectangle as the control lays them out.
+  bool ParentFace = false;
+  bool LeftBorder = false;
+  Integer CaptionWidth = 0;
+  TRect EditRect;
 };

@@ -4,6 +4,7 @@
 
 #include "platform/gui/Colors.h"
 #include "platform/gui/GraphicsTypes.h"
+#include "ui/bars/gxBarControl.h"
 #include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarToolkit.h"
 #include "ui/bars/gxBarXPPainter.h"
@@ -659,4 +660,83 @@ void TgxBarOffice11Painter::DrawDetachCaption(HDC DC, const TRect& R, bool Hot) 
 void TgxBarOffice11Painter::DrawComboListFrame(HDC DC, TColor Color, const TRect& R) {
   Frame(DC, R, GetBorderBrush());
   Frame(DC, RectInflate(R, -1, -1), GetToolbarBrush());
+}
+
+// ---------------------------------------------------------------- item operations from the draw parameters
+
+void TgxBarOffice11Painter::DrawDirectedArrow(HDC DC, const TRect& R, Integer Direction, Integer Size, TColor Color,
+                                              bool Enabled, bool Selected, bool Flat) {
+  // The palette's arrows point down or right only.
+  if (Direction != 1 && Direction != 3) {
+    TgxBarFlatPainter::DrawDirectedArrow(DC, R, Direction, Size, Color, Enabled, Selected, Flat);
+    return;
+  }
+  DrawOffice11Arrow(DC, R, Direction == 1, Size, Selected, Enabled);
+}
+
+void TgxBarOffice11Painter::DrawArrowDown(HDC DC, const TRect& R, TColor Color, bool Enabled, bool Selected,
+                                          bool Flat) {
+  DrawOffice11ArrowFitted(DC, R, true, Enabled, Selected);
+}
+
+HBRUSH TgxBarOffice11Painter::GetItemBrush(TgxBarItemControl* AControl) {
+  const TgxBarItemControlDrawParams* p = AControl->GetDrawParams();
+  if (!p->Enabled) return GetSysColorBrush(COLOR_BTNFACE);
+  if (!p->DrawnSelected) return TgxBarPainter::GetItemBrush(AControl);
+  return p->DroppedDown ? GetFaceBrush() : GetSelectionBrush();
+}
+
+TColor TgxBarOffice11Painter::GetDropArrowColor(bool Hot, bool Enabled, bool DroppedDown) {
+  if (!Enabled) return Role(o11DisabledText);
+  if (Hot) {
+    if (IsButtonFaceWhite()) return clWhite;
+    if (DroppedDown && Office11Palette().Scheme == Office11SchemeNone) return clHighlightText;
+  }
+  return Role(o11Text);
+}
+
+HBRUSH TgxBarOffice11Painter::GetArrowBackBrush(TgxBarItemControl* AControl) {
+  const TgxBarItemControlDrawParams* p = AControl->GetDrawParams();
+  if (p->DrawnSelected) return GetSelectionBrush();
+  if (p->DroppedDown) return GetFaceBrush();
+  return GetItemBrush(AControl);
+}
+
+void TgxBarOffice11Painter::DrawEditFrame(TgxBarItemControl* AControl, HDC DC, const TRect& R) {
+  const TgxBarItemControlDrawParams* p = AControl->GetDrawParams();
+  if (p->PaintType == 1)
+    FillWith(DC, R, GetParentBrush(GetBarManager()));
+  else
+    FillItemRect(AControl, DC, p->NonRecent, GetItemBrush(AControl), R);
+}
+
+bool TgxBarOffice11Painter::IsEditButtonHot(TgxBarItemControl* AControl) {
+  const TgxBarItemControlDrawParams* p = AControl->GetDrawParams();
+  return p->PaintType == 1 && p->DrawnSelected;
+}
+
+void TgxBarOffice11Painter::DrawSeparatorCaption(TuiCanvas* ACanvas, const TRect& R, const String& Caption,
+                                                 HBRUSH Brush) {
+  HBRUSH band = CreateSolidBrush(ColorToRGB(Role(o11MenuBandDark)));
+  TgxBarFlatPainter::DrawSeparatorCaption(ACanvas, R, Caption, band);
+  DeleteObject(band);
+}
+
+void TgxBarOffice11Painter::DrawSubMenuItemBackground(TCustomgxBarControl* ASubMenu, HDC DC, const TRect& ItemRect,
+                                                      bool NonRecent, HBRUSH Brush) {
+  if (ASubMenu == nullptr || ASubMenu->HasBackgroundBitmap()) {
+    TgxBarFlatPainter::DrawSubMenuItemBackground(ASubMenu, DC, ItemRect, NonRecent, Brush);
+    return;
+  }
+  DrawMenuGlyphBand(DC, ItemRect, ItemRect.Left, GetMenuGlyphColumnWidth(ASubMenu), GetMenuExtraSpace(), NonRecent,
+                    Brush);
+}
+
+TRect TgxBarOffice11Painter::CalcEditTextRect(TgxBarItemControl* AControl, const TRect& R) {
+  TCustomgxBarControl* bar = AControl->GetParent();
+  const Integer icon = bar != nullptr ? GetMenuIconAreaSize(bar) : 0;
+  const Integer glyph = AControl->GetDrawParams()->ViewStructure.Contains(vsGlyph)
+                            ? AControl->GetGlyphSize(AControl->GetDrawParams()->ViewSize).cx
+                            : 0;
+  return TRect{R.Left + icon - glyph, R.Top, R.Right, R.Bottom};
 }

@@ -153,6 +153,27 @@ class TgxBarOffice11Painter : public TgxBarFlatPainter {
   HBRUSH GetShadowBrush() override { return GetBorderBrush(); }
   TColor GetEditBrushColor(TCustomgxBarControl* ABarControl) override { return clBtnFace; }
   TColor GetEditDisabledTextColor() override { return GetOffice11RoleColor(o11DisabledText); }
+  // ---- item operations from the draw parameters
+  using TgxBarFlatPainter::GetDropArrowColor;
+  using TgxBarFlatPainter::IsEditButtonHot;
+  void DrawDirectedArrow(HDC DC, const TRect& R, Integer Direction, Integer Size, TColor Color, bool Enabled,
+                         bool Selected, bool Flat) override;
+  void DrawArrowDown(HDC DC, const TRect& R, TColor Color, bool Enabled, bool Selected, bool Flat) override;
+  bool UsesFadedDisabledGlyphs(TCustomgxBarControl* ABarControl) override { return true; }
+  HBRUSH GetItemBrush(TgxBarItemControl* AControl) override;
+  TColor GetDropArrowColor(bool Hot, bool Enabled, bool DroppedDown) override;
+  HBRUSH GetArrowBackBrush(TgxBarItemControl* AControl) override;
+  void DrawEditFrame(TgxBarItemControl* AControl, HDC DC, const TRect& R) override;
+  bool IsEditButtonHot(TgxBarItemControl* AControl) override;
+  // The text starts where the glyph band ends.
+  TRect CalcEditTextRect(TgxBarItemControl* AControl, const TRect& R) override;
+  bool IsMenuEdit(TgxBarItemControl* AControl) override { return AControl->GetDrawParams()->PaintType == 1; }
+  void DrawSeparatorCaption(TuiCanvas* ACanvas, const TRect& R, const String& Caption, HBRUSH Brush) override;
+  using TgxBarFlatPainter::DrawSubMenuItemBackground;
+  // The glyph band, unless the menu shows a picture.
+  void DrawSubMenuItemBackground(TCustomgxBarControl* ASubMenu, HDC DC, const TRect& ItemRect, bool NonRecent,
+                                 HBRUSH Brush) override;
+
   HBRUSH GetPressedItemBrush() override { return GetToolbarBrush(); }
 
  private:

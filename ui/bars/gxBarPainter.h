@@ -6,6 +6,7 @@
 // The base class holds the default behaviour; each look refines it.
 #include <windows.h>
 
+#include <functional>
 #include <vector>
 
 #include "platform/gui/Canvas.h"
@@ -382,7 +383,7 @@ class TgxBarPainter : public TObject {
   virtual Integer GetFlatSpacing() { return 0; }
   virtual HBRUSH GetShadowBrush() { return GetSysColorBrush(COLOR_BTNSHADOW); }
   virtual Integer GetExpanderIndent() { return 5; }
-  virtual bool IsExpanderArrowDark() { return true; }
+  virtual bool IsExpanderArrowDark(bool Selected) { return true; }
   virtual TRect GetStaticBorderMargins(Integer Style);
   virtual TRect GetSeparatorTextMargins() { return TRect{6, 0, 0, 0}; }
   virtual Integer GetSeparatorLineHeight() { return 2; }
@@ -569,6 +570,149 @@ class TgxBarPainter : public TObject {
   // button come back in screen coordinates for hit testing.
   virtual void DrawDropDownWindowFrame(HWND Wnd, bool WithBand, Integer Corner, TRect& GripRect, TRect& CloseRect,
                                        bool CloseHot, bool ClosePressed);
+
+  // ---- item states, colours and sizes from the draw parameters
+  // The item's background colour when the look has one (clDefault else).
+  virtual TColor GetItemBackgroundColor(TgxBarItemControl* AControl);
+  virtual HBRUSH GetItemBrush(TgxBarItemControl* AControl);
+  virtual HBRUSH GetArrowBackBrush(TgxBarItemControl* AControl) { return GetItemBrush(AControl); }
+  // The drop arrow's colour by the item's states.
+  virtual TColor GetDropArrowColor(bool Hot, bool Enabled, bool DroppedDown) { return GetDropArrowColor(); }
+  TColor GetDropArrowColor(TgxBarItemControl* AControl) {
+    const TgxBarItemControlDrawParams* p = AControl->GetDrawParams();
+    return GetDropArrowColor(p->DrawnSelected, p->Enabled, p->DroppedDown);
+  }
+  virtual bool UsesFadedDisabledGlyphs(TCustomgxBarControl* ABarControl);
+  virtual bool IsItemHighlighted(TgxBarItemControl* AControl);
+  virtual bool IsItemPressedLook(TgxBarItemControl* AControl);
+  // A themed background, or a bar picture showing through a recent item.
+  virtual bool IsItemTransparent(TgxBarItemControl* AControl);
+  virtual bool WantsSelectedCaption(TgxBarItemControl* AControl) { return false; }
+  // 1: the glyph's background is the item's own brush; 0: the parent's.
+  virtual Integer GetItemStateIndex(TgxBarItemControl* AControl, bool Down, bool CheckMark, bool DrawnSelected,
+                                    bool PressedLook);
+  virtual bool IsItemActive(TgxBarItemControl* AControl) { return AControl->IsActive; }
+  virtual bool GetDrawParamsFlag(TgxBarItemControl* AControl) { return AControl->GetDrawParams()->DrawnSelected; }
+  // Minus half the bar font's height: the text spacing of sub-items.
+  virtual Integer GetFontBasedHeight(TgxBarItemControl* AControl);
+  virtual void AddButtonExtraWidth(TgxBarItemControl* AControl, Integer& Width);
+  virtual Integer GetMenuPartExtra(TgxBarItemControl* AControl);
+  virtual void AddButtonHorzPadding(Integer& Width) { Width += GetButtonHorzPadding(); }
+  virtual void AddButtonVertPadding(Integer& Height) { Height += GetButtonVertPadding(); }
+  virtual TSize GetButtonPadding() { return TSize{GetButtonHorzPadding(), GetButtonVertPadding()}; }
+  virtual Integer GetItemTextSize(TgxBarItemControl* AControl);
+  virtual Integer GetSeparatorIndent(TgxBarItemControl* AControl);
+  // The owner's offset and the icon area, as the menu's rows are adjusted.
+  virtual Integer GetMenuGlyphColumnWidth(TCustomgxBarControl* ASubMenu);
+  virtual Integer GetMenuItemCaptionIndent(TgxBarItemControl* AControl);
+  virtual TRect GetMenuItemCaptionRect(TgxBarItemControl* AControl, const TRect& ItemRect);
+  // One row of a sub-menu before its item draws: the menu's picture or its
+  // brush; a look with a glyph band draws the band too.
+  virtual void DrawSubMenuItemBackground(TCustomgxBarControl* ASubMenu, HDC DC, const TRect& ItemRect,
+                                         bool NonRecent, HBRUSH Brush) {
+    DrawSubMenuItemBackground(DC, ItemRect, ItemRect, nullptr, Brush);
+  }
+  // The application menu's margins; the application menu sets them.
+  virtual TRect GetAppMenuMargins();
+  static void SetAppMenuMargins(const TRect& Margins);
+
+  // ---- arrows, captions and fills through the draw parameters
+  // Direction 0 up, 1 down, 2 left, 3 right.
+  virtual void DrawDirectedArrow(HDC DC, const TRect& R, Integer Direction, Integer Size, TColor Color, bool Enabled,
+                                 bool Selected, bool Flat);
+  // A down arrow fitted to R.
+  virtual void DrawArrowDown(HDC DC, const TRect& R, TColor Color, bool Enabled, bool Selected, bool Flat);
+  virtual void DrawCaptionText(TgxBarItemControl* AControl, const TRect& R, UINT Format, Integer Alignment);
+  // With the caption shown: single line, ended by an ellipsis when cut.
+  virtual void DrawGlyphAndCaption(TgxBarItemControl* AControl, const TRect& R, TuiCanvas* ACanvas);
+  // The caption measured as one line.
+  virtual TRect GetTextRect(TgxBarItemControl* AControl);
+  // Through the parent bar's background (its picture too); the brush when
+  // the control has no parent.
+  virtual void FillParentBackground(TgxBarItemControl* AControl, HDC DC, HBRUSH Brush, const TRect& R);
+  // The flag picks Brush; without it the parent's background.
+  void FillItemRect(TgxBarItemControl* AControl, HDC DC, bool UseBrush, HBRUSH Brush, const TRect& R);
+  void DrawItemFrame(TgxBarItemControl* AControl, HDC DC, bool UseBrush, HBRUSH Brush, const TRect& R);
+
+  // ---- edit-like controls: layout
+  // The rectangle less the inner margins, top and bottom by the text
+  // offsets.
+  virtual TRect GetContentRect(const TRect& R);
+  virtual TRect GetBorderMarginsFor(Integer PaintType) { return GetEditBorderMargins(); }
+  // Part 1, the caption: Margins.Left the indent, Margins.Right the gap.
+  virtual TRect CalcEditButtonRect(TgxBarItemControl* AControl, Integer Part, TRect& Margins);
+  virtual TRect CalcEditTextRect(TgxBarItemControl* AControl, const TRect& R) { return TRect{R.Left + 4, R.Top, R.Right, R.Bottom}; }
+  // Parts 0 edit, 1 caption, 2 glyph, 3 and 4 spin or drop-down buttons.
+  virtual void CalcButtonTextRect(TgxBarItemControl* AControl, TRect (&Parts)[5]);
+  virtual TRect CalcButtonContentRect(TgxBarItemControl* AControl, const TRect& R);
+  // With an ellipsis button (part 3); the edit part ends the part gap
+  // before it.
+  virtual void CalcButtonPartRects(TgxBarItemControl* AControl, const TRect& R, TRect (&Parts)[5]);
+  virtual void CalcSpinButtonsWidth(TgxBarItemControl* AControl, const TRect (&Parts)[5], TRect& R);
+  virtual bool IsMenuEdit(TgxBarItemControl* AControl) { return false; }
+  virtual bool IsMenuEditSelected(TgxBarItemControl* AControl) {
+    return IsMenuEdit(AControl) && AControl->GetDrawParams()->DrawnSelected;
+  }
+  virtual HBRUSH GetEditBrush(TgxBarItemControl* AControl);
+  // Hot with the item's states (the plain form knows none).
+  virtual bool IsEditButtonHot(TgxBarItemControl* AControl);
+
+  // ---- edit-like controls: drawing
+  // Fills, the menu frame, the glyph and the caption; the control draws its
+  // frame (DrawEditBorder) and value itself.
+  virtual void DrawEditLikeControl(TgxBarItemControl* AControl, const TRect& R);
+  virtual void FillEditParts(TgxBarItemControl* AControl);
+  virtual void FrameSelectedMenuEdit(HDC DC, const TRect& R) { FrameSelectedRect(DC, R); }
+  virtual void DrawEditCaption(TgxBarItemControl* AControl, const TRect& R);
+  virtual void DrawEditGlyph(TgxBarItemControl* AControl, const TRect& R);
+  virtual void DrawEditFrame(TgxBarItemControl* AControl, HDC DC, const TRect& R) {}
+  // The value drawn by Draw inside R, in the edit's colours; the clip region
+  // comes back as it was.
+  virtual void DrawItemClipped(TgxBarItemControl* AControl, TuiCanvas* ACanvas, const TRect& R,
+                               const std::function<void()>& Draw);
+  // Step: the text goes two pixels lower for each.
+  virtual void DrawEditText(TuiCanvas* ACanvas, const TRect& R, const String& Text, Integer Step) {
+    DrawEditText(ACanvas, R, Text);
+  }
+
+  // ---- drop-down buttons and windows
+  virtual void DrawDropDownButtonFace(HDC DC, const TRect& R, bool Pressed, bool DrawnSelected, bool Enabled,
+                                      HBRUSH BarBrush);
+  virtual void DrawDropDownButtonFrame(TgxBarItemControl* AControl, HDC DC, const TRect& R, HBRUSH Brush);
+  virtual bool HasDropDownWidth(TgxBarItemControl* AControl) { return AControl->GetDrawParams()->DropDownWidth > 0; }
+  virtual void AddDropDownWidth(TgxBarItemControl* AControl, Integer& Width);
+  virtual Integer GetDropDownPanelHeight();
+  // R, a drop-down window's rectangle, becomes its client part: the border
+  // off and, with Adjust and a control (screen rectangle), the panel band
+  // where Corner puts it.
+  virtual void CalcDropDownWindowRect(TRect& R, bool Adjust, const TRect* ControlRect, Integer& Corner);
+
+  // ---- static items, separators, progress bars, expanders, spins
+  virtual void DrawStaticBackground(TgxBarItemControl* AControl, const TRect& R);
+  // The spare margins in the parent's background, the border, then Content
+  // inside it.
+  virtual void DrawStaticBorder(TgxBarItemControl* AControl, Integer Style, const TRect& R,
+                                const std::function<void(const TRect&)>& Content);
+  virtual void DrawSeparatorCaption(TuiCanvas* ACanvas, const TRect& R, const String& Caption, HBRUSH Brush);
+  virtual void DrawProgressBlocks(HDC DC, const TRect& R, bool Vertical, Integer Position, Integer Min, Integer Max,
+                                  HBRUSH Brush);
+  virtual void DrawProgressBlock(HDC DC, const TRect& R, HBRUSH Brush) { FillCustomRect(DC, R, Brush); }
+  virtual void FillCustomRect(HDC DC, const TRect& R, HBRUSH Brush) { FillRect(DC, AsRECT(&R), Brush); }
+  virtual bool IsExpanderHot(bool Selected) { return Selected; }
+  virtual void DrawExpanderBackground(HDC DC, const TRect& R, bool Selected, HBRUSH BarBrush);
+  virtual void DrawExpanderArrow(HDC DC, const TRect& R, bool Expanded, bool Selected);
+  virtual void DrawSpinButtons(TgxBarItemControl* AControl, HDC DC, const TRect& R);
+  // Centred, opaque button text on button face; a pixel further when
+  // pressed.
+  virtual void DrawSmallButtonCaption(HDC DC, const TRect& R, const String& Caption, bool Pressed);
+
+  // ---- scrolled sub-menus
+  // The top (or bottom) TextSize pixels of the items rectangle; Item is the
+  // row under it with its separator band.
+  virtual void DrawScrollButton(HDC DC, const TRect& ItemsRect, bool Bottom, Integer TextSize, const TRect& Item,
+                                HBRUSH Background, HBRUSH ParentBrush, const TgxBarRecentItemInfo* EdgeItem);
+  virtual void DrawScrollButtonEdge(HDC DC, const TgxBarRecentItemInfo& Item, HBRUSH ParentBrush);
+  virtual void FillScrollButton(HDC DC, const TRect& Item, HBRUSH Background);
 
   // Whether the bar shows a drop shadow. No look of this library draws one.
   virtual bool HasShadow(TCustomgxBarControl* ABarControl) { return false; }

@@ -8,6 +8,7 @@
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarStrs.h"
+#include "ui/bars/gxBarComponents.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/foundation/uiGeometry.h"
 
@@ -1103,4 +1104,13 @@ void TgxBarControl::Paint() {
     const TRect client = GetClientRect();
     DrawBackground(dc, client, false, 0, false);
   }
+}
+
+bool TgxBarControl::HasBackgroundBitmap() {
+  if (TCustomgxBarControl::HasBackgroundBitmap()) return true;
+  if (FBar != nullptr && FBar->GetBackgroundBitmap() != nullptr && !FBar->GetBackgroundBitmap()->GetEmpty())
+    return true;
+  TgxBarManager* manager = GetBarManager();
+  return manager != nullptr && manager->GetBackgrounds()->GetBar() != nullptr &&
+         !manager->GetBackgrounds()->GetBar()->GetEmpty();
 }

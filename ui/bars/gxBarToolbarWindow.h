@@ -71,6 +71,8 @@ class TgxBarControl : public TCustomgxBarControl {
   Integer GetGroupSeparatorSize() override;
   bool IsMainMenuBar() override;
   bool IsStatusBar() override;
+  // The toolbar's own picture or the manager's bar picture.
+  bool HasBackgroundBitmap() override;
   void SetMarkState(Byte State) override;
   void ApplyBarFont() override;
   // The bar's opacity while moving or floating (not in a quick-customization

@@ -8,6 +8,8 @@
 #include "ui/bars/gxBarControl.h"
 #include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarStandardPainters.h"
+#include "ui/bars/gxBarSubItemControl.h"
+#include "ui/bars/gxBarFlatPainter.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarToolkit.h"
@@ -384,4 +386,73 @@ TColor TgxBarXPPainter::GetHighlightColor() {
   if (theme != nullptr && GetThemeColor(theme, PP_CHUNK, ST_NORMAL, TMT_FILLCOLOR_, c) == S_OK)
     return static_cast<TColor>(c);
   return TgxBarPainter::GetHighlightColor();
+}
+
+// ---------------------------------------------------------------- item operations from the draw parameters
+
+bool TgxBarXPPainter::IsMenuBarHotItem(TgxBarItemControl* AControl) {
+  auto* sub = dynamic_cast<TgxBarSubItemControl*>(AControl);
+  return sub != nullptr && sub->IsSubMenuOpenOnHover();
+}
+
+void TgxBarXPPainter::DrawDropDownButtonFace(HDC DC, const TRect& R, bool Pressed, bool DrawnSelected, bool Enabled,
+                                             HBRUSH BarBrush) {
+  TgxBarGlyphStates states;
+  states.Enabled = Enabled;
+  states.PressedLook = Pressed;
+  states.DrawnSelected = DrawnSelected;
+  DrawGlyphHighlight(DC, R, states, true, BarBrush);
+  DrawEllipsisGlyph(DC, R, Enabled, DrawnSelected, Pressed);
+}
+
+void TgxBarXPPainter::DrawDropDownButtonFrame(TgxBarItemControl* AControl, HDC DC, const TRect& R, HBRUSH Brush) {
+  DrawItemFrame(AControl, DC, false, Brush, R);
+}
+
+Integer TgxBarXPPainter::GetDropDownPanelHeight() {
+  const TSize close = PartSize(dtkWindow, WP_SMALLCLOSE, ST_NORMAL);
+  const TSize grip = PartSize(dtkStatus, SP_GRIPPER, 0);
+  return std::max<Integer>(close.cy + 4, grip.cy + 1);
+}
+
+void TgxBarXPPainter::DrawEditText(TuiCanvas* ACanvas, const TRect& R, const String& Text) {
+  GetSharedFlatPainter()->DrawEditText(ACanvas, R, Text);
+}
+
+bool TgxBarXPPainter::IsEditButtonHot(TgxBarItemControl* AControl) {
+  const TgxBarItemControlDrawParams* p = AControl->GetDrawParams();
+  return p->PaintType == 1 && (p->DrawnSelected || p->NonRecent);
+}
+
+namespace {
+
+bool IsVerticalBar(const TRect& R) { return R.Height() > R.Width(); }
+
+}  // namespace
+
+void TgxBarXPPainter::DrawProgressFrame(HDC DC, const TRect& R, HBRUSH ParentBrush) {
+  const Integer part = IsVerticalBar(R) ? PP_BARVERT : PP_BAR;
+  HTHEME theme = GetThemeForKind(dtkProgress);
+  if (theme != nullptr && IsThemeBackgroundPartiallyTransparent(theme, part, ST_NORMAL)) FillWith(DC, R, ParentBrush);
+  Part(dtkProgress, DC, part, ST_NORMAL, R);
+}
+
+void TgxBarXPPainter::DrawProgressBar(HDC DC, const TRect& R, bool Vertical, Integer Position, Integer Min,
+                                      Integer Max, TColor Color, bool Solid, HBRUSH ParentBrush) {
+  DrawProgressFrame(DC, R, ParentBrush);
+  // The chunks run inside the bar part's content.
+  TRect content = R;
+  if (HTHEME theme = GetThemeForKind(dtkProgress))
+    GetThemeBackgroundContentRect(theme, DC, Vertical ? PP_BARVERT : PP_BAR, ST_NORMAL, R, content);
+  if (Max <= Min || Position <= Min) return;
+  DrawProgressBlocks(DC, content, Vertical, Position, Min, Max, nullptr);
+}
+
+void TgxBarXPPainter::DrawProgressBlocks(HDC DC, const TRect& R, bool Vertical, Integer Position, Integer Min,
+                                         Integer Max, HBRUSH Brush) {
+  const Integer extent = Vertical ? R.Height() : R.Width();
+  const Integer end = MulDiv(extent, std::min(Position, Max) - Min, Max - Min);
+  const TRect filled = Vertical ? TRect{R.Left, R.Bottom - end, R.Right, R.Bottom}
+                                : TRect{R.Left, R.Top, R.Left + end, R.Bottom};
+  Part(dtkProgress, DC, Vertical ? PP_CHUNK + 1 : PP_CHUNK, ST_NORMAL, filled);
 }

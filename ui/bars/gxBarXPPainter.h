@@ -127,5 +127,22 @@ class TgxBarXPPainter : public TgxBarPainter {
                       HBRUSH BarBrush, const TSize& ArrowSize) override;
   TColor GetHighlightColor() override;
   Integer GetProgressBarHeight() override;
+  // ---- item operations from the draw parameters
+  using TgxBarPainter::IsEditButtonHot;
+  using TgxBarPainter::DrawEditText;
+  bool IsMenuBarHotItem(TgxBarItemControl* AControl) override;
+  void DrawDropDownButtonFace(HDC DC, const TRect& R, bool Pressed, bool DrawnSelected, bool Enabled,
+                              HBRUSH BarBrush) override;
+  void DrawDropDownButtonFrame(TgxBarItemControl* AControl, HDC DC, const TRect& R, HBRUSH Brush) override;
+  Integer GetDropDownPanelHeight() override;
+  void DrawEditText(TuiCanvas* ACanvas, const TRect& R, const String& Text) override;
+  TRect CalcEditTextRect(TgxBarItemControl* AControl, const TRect& R) override { return TRect{R.Left + 5, R.Top, R.Right, R.Bottom}; }
+  bool IsEditButtonHot(TgxBarItemControl* AControl) override;
+  void DrawProgressFrame(HDC DC, const TRect& R, HBRUSH ParentBrush) override;
+  void DrawProgressBar(HDC DC, const TRect& R, bool Vertical, Integer Position, Integer Min, Integer Max,
+                       TColor Color, bool Solid, HBRUSH ParentBrush) override;
+  void DrawProgressBlocks(HDC DC, const TRect& R, bool Vertical, Integer Position, Integer Min, Integer Max,
+                          HBRUSH Brush) override;
+
   Integer GetSeparatorLineHeight() override { return GetMenuSeparatorHeight(); }
 };

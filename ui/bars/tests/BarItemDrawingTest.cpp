@@ -10,26 +10,6 @@ namespace {
 
 const TColor kRed = static_cast<TColor>(RGB(200, 0, 0));
 
-class TSolidBrush {
- public:
-  explicit TSolidBrush(TColor Color) : FBrush(CreateSolidBrush(ColorToRGB(Color))) {}
-  ~TSolidBrush() { DeleteObject(FBrush); }
-  operator HBRUSH() const { return FBrush; }
-
- private:
-  HBRUSH FBrush;
-};
-
-// The bounding box of the pixels in Color.
-TRect PixelBox(TPaintSurface& S, TColor Color) {
-  TRect box{S.Width(), S.Height(), -1, -1};
-  for (Integer y = 0; y < S.Height(); ++y)
-    for (Integer x = 0; x < S.Width(); ++x)
-      if (S.Is(x, y, Color)) box = TRect{std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1),
-                                         std::max(box.Bottom, y + 1)};
-  return box;
-}
-
 }  // namespace
 
 TEST(ItemDrawing, CustomFrames) {

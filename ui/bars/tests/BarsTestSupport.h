@@ -3,6 +3,7 @@
 // pumping.
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <memory>
 #include <optional>
@@ -97,5 +98,29 @@ struct TBarUnitUser {
   TBarUnitUser(const TBarUnitUser&) = delete;
   TBarUnitUser& operator=(const TBarUnitUser&) = delete;
 };
+
+// A solid brush for the life of the object.
+class TSolidBrush {
+ public:
+  explicit TSolidBrush(TColor Color) : FBrush(CreateSolidBrush(ColorToRGB(Color))) {}
+  ~TSolidBrush() { DeleteObject(FBrush); }
+  TSolidBrush(const TSolidBrush&) = delete;
+  TSolidBrush& operator=(const TSolidBrush&) = delete;
+  operator HBRUSH() const { return FBrush; }
+
+ private:
+  HBRUSH FBrush;
+};
+
+// The bounding box of the pixels in Color (empty: Left > Right).
+inline TRect PixelBox(TPaintSurface& S, TColor Color) {
+  TRect box{S.Width(), S.Height(), -1, -1};
+  for (Integer y = 0; y < S.Height(); ++y)
+    for (Integer x = 0; x < S.Width(); ++x)
+      if (S.Is(x, y, Color))
+        box = TRect{std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1),
+                    std::max(box.Bottom, y + 1)};
+  return box;
+}
 
 }  // namespace bars_test

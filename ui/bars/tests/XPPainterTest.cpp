@@ -201,3 +201,30 @@ TEST(XPPainterChoice, WithoutVisualStylesTheManagerTakesTheEnhancedLook) {
   EXPECT_EQ(manager->DefaultPainter()->ClassType(), TgxBarXPPainter::StaticClass());
   FreeObject(form);
 }
+
+TEST_F(XPPainter, ProgressBarsAreThemedBarAndChunkParts) {
+  HBRUSH parent = CreateSolidBrush(RGB(40, 50, 60));
+  for (bool vertical : {false, true}) {
+    TRecordThemedDrawing record;
+    TPaintSurface s(120, 120, kSurfaceFill, pf32bit);
+    const TRect r = vertical ? TRect{0, 0, 14, 100} : TRect{0, 0, 100, 14};
+    P.DrawProgressBar(s.DC(), r, vertical, 50, 0, 100, clHighlight, false, parent);
+    ASSERT_EQ(gCalls.size(), 2u) << vertical;
+    EXPECT_EQ(gCalls[0].Theme, GetThemeForKind(dtkProgress));
+    EXPECT_EQ(gCalls[0].Part, vertical ? 2 : 1);
+    EXPECT_EQ(gCalls[0].Rect, r);
+    TRect content = r;
+    GetThemeBackgroundContentRect(GetThemeForKind(dtkProgress), s.DC(), vertical ? 2 : 1, 1, r, content);
+    EXPECT_EQ(gCalls[1].Part, vertical ? 4 : 3);
+    const Integer half = MulDiv(vertical ? content.Height() : content.Width(), 50, 100);
+    const TRect filled = vertical ? TRect{content.Left, content.Bottom - half, content.Right, content.Bottom}
+                                  : TRect{content.Left, content.Top, content.Left + half, content.Bottom};
+    EXPECT_EQ(gCalls[1].Rect, filled);
+  }
+  // At the minimum only the bar.
+  TRecordThemedDrawing record;
+  TPaintSurface s(120, 20, kSurfaceFill, pf32bit);
+  P.DrawProgressBar(s.DC(), TRect{0, 0, 100, 14}, false, 0, 0, 100, clHighlight, false, parent);
+  EXPECT_EQ(gCalls.size(), 1u);
+  DeleteObject(parent);
+}
