@@ -7,11 +7,13 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 #include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarDesignController.h"
 #include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarQuickCustomization.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarViewInfo.h"
@@ -616,6 +618,12 @@ void TCustomgxBarControl::ChangeSelectedLink(TgxBarItemControl* AControl) {
   if (old != nullptr && HasLinkWithControl(old)) RepaintItemControl(old);
   if (AControl != nullptr) RepaintItemControl(AControl);
   if (AControl == nullptr) SetCursor(crDefault);
+  // Another bar took the selection: an inactive quick-customization window
+  // closes after a moment.
+  if (TgxBarDesignController* controller = ExistingBarDesignController(); controller != nullptr && AControl != nullptr)
+    if (auto* quick = dynamic_cast<TgxBarQuickControl*>(controller->GetQuickControl());
+        quick != nullptr && quick != this && !quick->IsParentOf(this) && quick->IsInactive())
+      quick->StartHidingTimer();
   TgxBarInputState& state = InputStateOf(FBarManager);
   if ((AControl != nullptr || GetBarKind() == 2 || FMarkState == 0) && state.ShowHintFor)
     state.ShowHintFor(this, AControl);

@@ -6,6 +6,8 @@
 #include "platform/rtl/Assert.h"
 #include "ui/bars/gxBarButtonControls.h"
 #include "ui/bars/gxBarButtons.h"
+#include "ui/bars/gxBarDesignController.h"
+#include "ui/bars/gxBarQuickCustomization.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/bars/gxBarSubItemControl.h"
 #include "ui/bars/gxBarSubItems.h"
@@ -38,6 +40,9 @@ const std::vector<TRegistryRow>& registryRows() {
       {&TgxBarLabel::StaticClass, &TgxBarCustomStaticControl::StaticClass, false},
       {&TgxBarSeparator::StaticClass, &TgxBarSeparatorControl::StaticClass, true},
       {&TSystemMenuSubItem::StaticClass, &TSystemMenuSubItemControl::StaticClass, false},
+      {&TgxBarQuickCustItem::StaticClass, &TgxBarQuickCustItemControl::StaticClass, false},
+      {&TgxBarQuickCustExtButton::StaticClass, &TgxBarQuickCustExtButtonControl::StaticClass, false},
+      {&TgxBarQuickAccessItem::StaticClass, &TgxBarSubItemControl::StaticClass, false},
   };
   return rows;
 }
@@ -254,6 +259,7 @@ void InitializeBarUnit() {
 void FinalizeBarUnit() {
   if (gUnit.Users <= 0 || --gUnit.Users > 0) return;
   gUnit.Finalizing = true;
+  FreeBarDesignController();
   delete gUnit.Registry;
   gUnit.Registry = nullptr;
   FinalizeBarToolkit();
