@@ -8,6 +8,7 @@
 #include "platform/rtl/Strings.h"
 #include "ui/bars/gxBarControl.h"
 #include "ui/bars/gxBarDesignController.h"
+#include "ui/bars/gxBarDragDrop.h"
 #include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItemLinks.h"
@@ -232,7 +233,10 @@ void TCustomgxBarControl::MouseMove(TShiftState Shift, Integer X, Integer Y) {
       TgxBarInputState& state = InputStateOf(FBarManager);
       TgxBarItemLink* link = state.DragLink;
       if (link != nullptr && link->GetControl() != nullptr) link->GetControl()->Deactivate(true);
-      if (state.BeginDragItem && state.DragItem != nullptr) state.BeginDragItem(state.DragItem, link);
+      if (state.BeginDragItem && state.DragItem != nullptr)
+        state.BeginDragItem(state.DragItem, link);
+      else if (state.DragItem != nullptr)
+        DragInfoOf(FBarManager)->Run(state.DragItem, link);
       return;
     }
   }
