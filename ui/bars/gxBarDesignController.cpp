@@ -153,7 +153,10 @@ void FreeBarDesignController() {
 }
 
 TgxBarDesignController::TgxBarDesignController() : FNotificator(std::make_unique<TuiFreeNotificator>(nullptr)) {
-  FNotificator->OnFreeNotification = [this](TComponent* Component) { InternalItemFreed(Component); };
+  FNotificator->OnFreeNotification = [this](TComponent* Component) {
+    InternalItemFreed(Component);
+    ForgetSelectedObject(Component);
+  };
 }
 
 TgxBarDesignController::~TgxBarDesignController() {
