@@ -7,6 +7,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 #include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarCustomizingPopups.h"
 #include "ui/bars/gxBarDesignController.h"
 #include "ui/bars/gxBarDragDrop.h"
 #include "ui/bars/gxBarDockSites.h"
@@ -793,7 +794,11 @@ void TCustomgxBarControl::ShowContextPopup(TgxBarItemControl*) {
   TgxBarItemControl* selected = DesignSelectedControl();
   if (selected == nullptr && !FBarManager->IsDesigning()) return;
   TgxBarInputState& state = FBarManager->GetInputState();
-  if (state.ShowCustomizingPopup) state.ShowCustomizingPopup(this, selected != nullptr ? selected->GetItemLink() : nullptr);
+  TgxBarItemLink* link = selected != nullptr ? selected->GetItemLink() : nullptr;
+  if (state.ShowCustomizingPopup)
+    state.ShowCustomizingPopup(this, link);
+  else
+    ShowItemLinkPopup(this, link);
 }
 
 // ---------------------------------------------------------------- item controls
@@ -961,7 +966,10 @@ void TgxBarControl::ShowContextPopup(TgxBarItemControl* AControl) {
     return;
   }
   TgxBarInputState& state = InputStateOf(FBarManager);
-  if (state.ShowToolbarsPopup) state.ShowToolbarsPopup(this);
+  if (state.ShowToolbarsPopup)
+    state.ShowToolbarsPopup(this);
+  else
+    ShowToolbarsPopup(FBarManager, GetPainter());
 }
 
 TObject* TgxBarControl::GetDesignObject() { return FBar; }

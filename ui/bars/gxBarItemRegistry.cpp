@@ -6,6 +6,7 @@
 #include "platform/rtl/Assert.h"
 #include "ui/bars/gxBarButtonControls.h"
 #include "ui/bars/gxBarButtons.h"
+#include "ui/bars/gxBarCustomizingPopups.h"
 #include "ui/bars/gxBarDesignController.h"
 #include "ui/bars/gxBarQuickCustomization.h"
 #include "ui/bars/gxBarStrs.h"
@@ -245,6 +246,7 @@ void InitializeBarUnit() {
   TgxBarItemList* registry = GetItemClassRegistry();
   for (const TRegistryRow& row : registryRows())
     registry->RegisterItemClass(row.ItemClass(), row.ItemControlClass(), row.Offered);
+  RegisterCustomizingPopupClasses();
   if (!IsLibraryModule() && !gUnit.InitChained) {
     gUnit.InitChained = true;
     // Loads the sound system early: the first menu then opens without delay.
@@ -260,6 +262,7 @@ void FinalizeBarUnit() {
   if (gUnit.Users <= 0 || --gUnit.Users > 0) return;
   gUnit.Finalizing = true;
   FreeBarDesignController();
+  UnregisterCustomizingPopupClasses();
   delete gUnit.Registry;
   gUnit.Registry = nullptr;
   FinalizeBarToolkit();
