@@ -62,6 +62,21 @@ TgxBarDragInfo* DragInfoOf(TgxBarManager* AManager) {
   return (infos.Infos[AManager] = std::make_unique<TgxBarDragInfo>(AManager)).get();
 }
 
+bool KeepWindowForDrag(TCustomgxBarControl* AControl) {
+  TgxBarManager* manager = AControl->GetBarManager();
+  TDragInfos& infos = dragInfos();
+  auto it = infos.Infos.find(manager);
+  if (it == infos.Infos.end()) return false;
+  TgxBarItemLink* dragged = it->second->GetDraggedLink();
+  if (dragged == nullptr || dragged->GetLinks() != AControl->GetItemLinks()) return false;
+  HWND wnd = AControl->ReleaseWindowHandle();
+  if (wnd == nullptr) return false;
+  ShowWindow(wnd, SW_HIDE);
+  SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcA));
+  it->second->KeepWindow(wnd);
+  return true;
+}
+
 bool AcceptsCustomizationDrop(TCustomgxBarControl* AControl) {
   if (AControl == nullptr) return false;
   TgxBarManager* manager = AControl->GetBarManager();

@@ -106,3 +106,6 @@ void DrawDragInsertionLine(HDC DC, const TRect& R, bool Vertical, bool FirstPart
 bool AcceptsCustomizationDrop(TCustomgxBarControl* AControl);
 // The drag state object of a manager (created on first use, freed with it).
 TgxBarDragInfo* DragInfoOf(TgxBarManager* AManager);
+// When a drag of AControl's manager carries one of AControl's links, its
+// window is hidden, handed to the drag and kept until the drag ends.
+bool KeepWindowForDrag(TCustomgxBarControl* AControl);

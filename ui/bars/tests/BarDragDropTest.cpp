@@ -14,6 +14,9 @@
 #include "ui/bars/gxBarDragDrop.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarSubItemControl.h"
+#include "ui/bars/gxBarSubItems.h"
+#include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarToolkit.h"
@@ -300,4 +303,32 @@ TEST(BarDragDrop, ScreenshotOfADragWithItsInsertionLine) {
   CreateDirectoryA("..\\..\\screenshots", nullptr);
   shot.SaveToFile("..\\..\\screenshots\\bars-drag-insertion-line.bmp");
   EXPECT_NE(GetFileAttributesA("..\\..\\screenshots\\bars-drag-insertion-line.bmp"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(BarDragDrop, ASubMenuClosedDuringADragOfItsLinkKeepsItsWindowUntilTheEnd) {
+  TDragFixture f;
+  f.Manager->SetCustomizing(false);
+  auto* file = new TgxBarSubItem(f.Form);
+  file->SetCaption("File");
+  file->GetItemLinks()->AddItem(f.NewButton("Open"));
+  f.Links()->AddItem(file);
+  Pump();
+  auto* control = dynamic_cast<TgxBarSubItemControl*>(f.Link(4)->GetControl());
+  ASSERT_NE(control, nullptr);
+  f.Tools->GetControl()->SetSelectedItemControl(control);
+  f.Tools->GetControl()->SetPressed(true);
+  control->ClickPart(false, false);
+  Pump();
+  auto* menu = dynamic_cast<TgxBarSubMenuControl*>(file->GetItemLinks()->GetBarControl());
+  ASSERT_NE(menu, nullptr);
+  const HWND wnd = menu->GetHandle();
+  TgxBarItemLink* open = file->GetItemLinks()->GetLink(0);
+  f.Begin(open, f.At(open));
+  menu->Close();
+  EXPECT_EQ(f.Info()->GetKeptWindow(), wnd);
+  EXPECT_TRUE(IsWindow(wnd));
+  EXPECT_FALSE(IsWindowVisible(wnd));
+  f.Info()->EndDrag();
+  EXPECT_FALSE(IsWindow(wnd));
+  EXPECT_EQ(f.Info()->GetKeptWindow(), nullptr);
 }
