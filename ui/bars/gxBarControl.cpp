@@ -171,7 +171,7 @@ void TCustomgxBarControl::DestroyWindowHandle() {
   DestroyControls();
   // A sub-menu holding the link a drag carries keeps its window until the
   // drag ends.
-  if (GetBarKind() == 2 && HandleAllocated() && KeepWindowForDrag(this)) return;
+  if (IsPopup() && HandleAllocated() && KeepWindowForDrag(this)) return;
   TCustomControl::DestroyWindowHandle();
 }
 

@@ -26,15 +26,16 @@ struct TDragInfos {
   std::unique_ptr<TuiFreeNotificator> Notificator;
 };
 
+// Lives to the end of the process: bar windows still ask while statics go.
 TDragInfos& dragInfos() {
-  static TDragInfos infos;
-  if (!infos.Notificator) {
-    infos.Notificator = std::make_unique<TuiFreeNotificator>(nullptr);
-    infos.Notificator->OnFreeNotification = [](TComponent* Component) {
+  static TDragInfos* infos = new TDragInfos;
+  if (!infos->Notificator) {
+    infos->Notificator = std::make_unique<TuiFreeNotificator>(nullptr);
+    infos->Notificator->OnFreeNotification = [](TComponent* Component) {
       dragInfos().Infos.erase(static_cast<TgxBarManager*>(Component));
     };
   }
-  return infos;
+  return *infos;
 }
 
 TCustomgxBarControl* liveBar(TuiObjectLink* Link) {

@@ -254,6 +254,19 @@ TEST(BarMark, ThePopupKeepsToTheMarkAndTheScreen) {
     EXPECT_EQ(r.top, mark.Bottom);
   }
   {
+    // A floating toolbar of a look that joins the window to the bar: left edges meet.
+    TQuickFixture f(3);
+    f.Manager->SetStyle(bmsFlat);
+    f.Dock(dsNone);
+    TgxBarQuickControl* quick = f.OpenQuick();
+    ASSERT_NE(quick, nullptr);
+    const TRect mark = f.MarkOnScreen();
+    RECT r;
+    GetWindowRect(quick->GetHandle(), &r);
+    EXPECT_EQ(r.left, mark.Left);
+    EXPECT_EQ(r.top, mark.Bottom);
+  }
+  {
     // Docked at the bottom of a form on the screen's bottom edge: above.
     TQuickFixture f(3, TRect{100, screen.Bottom - 300, 700, screen.Bottom});
     f.Dock(dsBottom);
