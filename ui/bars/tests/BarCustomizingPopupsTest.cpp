@@ -8,6 +8,7 @@
 #include "platform/gui/SystemSeams.h"
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarCustomizingPopups.h"
+#include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarDesignController.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
@@ -304,4 +305,18 @@ TEST(BarCustomizingPopups, StayOnTopTakesThePopupAndItsBarChainAlong) {
   SetPopupStayOnTop(false);
   EXPECT_FALSE(topmost(popup->BarControl()));
   EXPECT_FALSE(topmost(toolbar));
+}
+
+TEST(BarCustomizingPopups, ARightClickOnADockSiteShowsTheToolbarsPopupOnlyOutsideCustomizing) {
+  TPopupFixture f(false);
+  Integer shown = 0;
+  f.Manager->OnShowToolbarsPopup = [&](TgxBarManager*, TgxBarItemLinks*) { ++shown; };
+  TgxDockControl* dock = f.Manager->GetBars()->GetDockControl(dsTop);
+  ASSERT_NE(dock, nullptr);
+  SendMessageA(dock->GetHandle(), WM_RBUTTONUP, 0, MAKELPARAM(1, 1));
+  EXPECT_EQ(shown, 0);
+  f.Manager->SetCustomizing(false);
+  SendMessageA(dock->GetHandle(), WM_RBUTTONUP, 0, MAKELPARAM(1, 1));
+  EXPECT_EQ(shown, 1);
+  TMenuCloser::CloseOpenMenus();
 }
