@@ -95,17 +95,11 @@ const char* const kViewLevelNames[4] = {"ivlLargeIconWithText", "ivlSmallIconWit
 const char* const kPositionNames[3] = {"ipBeginsNewRow", "ipBeginsNewColumn", "ipContinuesRow"};
 const char* const kButtonGroupNames[3] = {"bgpNone", "bgpStart", "bgpMember"};
 
-TgxBarSubItem* gViewLevelsMenu = nullptr;
-
-void refreshViewLevelChecks(TgxBarItemLink* Link) {
-  TgxBarDesignController* c = controller();
-  if (c == nullptr || Link == nullptr) return;
-  // The entries live in the internal items: find the view-level ones.
-  TgxBarItemLinks* links = Link->GetLinks();
-  (void)links;
-  if (gViewLevelsMenu == nullptr) return;
-  TgxBarItemLinks* entries = gViewLevelsMenu->GetItemLinks();
-  for (Integer i = 0; i < entries->GetCount(); ++i) {
+// The down states of the view-level entries beside Entry.
+void refreshViewLevelChecks(TgxBarItem* Entry, TgxBarItemLink* Link) {
+  if (Entry->LinkCount() == 0 || Link == nullptr) return;
+  TgxBarItemLinks* entries = Entry->Links(0)->GetLinks();
+  for (Integer i = 0; entries != nullptr && i < entries->GetCount(); ++i) {
     auto* b = dynamic_cast<TgxBarButton*>(entries->GetLink(i)->GetItem());
     if (b == nullptr) continue;
     const Integer index = indexOf(b);
@@ -308,7 +302,6 @@ void ShowCustomizingPopup(TgxBarManager* Manager, TgxBarPainter* Painter, TgxBar
   c->SetCustomizingManager(Manager);
   auto* popup = new TgxBarCustomizingPopup(Manager);
   c->SetCustomizingPopup(popup);
-  gViewLevelsMenu = nullptr;
   if (Fill) Fill(popup->GetItemLinks());
   if (popup->GetItemLinks()->GetCount() == 0) {
     FreeObject(popup);
@@ -395,7 +388,6 @@ void FillItemLinkPopup(TgxBarItemLinks* Links) {
       }
       case pcViewLevels: {
         TgxBarSubItem* sub = addSubMenu(Links, false, code, GetResourceStringText(&gxSBAR_CP_VIEWLEVELSMENU));
-        gViewLevelsMenu = sub;
         const String suffix = GetResourceStringText(&gxSBAR_CP_SINGLEVIEWLEVELITEMSUFFIX);
         for (Integer i = 0; i < 4; ++i)
           addCheck(sub->GetItemLinks(), false, code, i + 5, String(kViewLevelNames[i]) + suffix,
@@ -464,7 +456,7 @@ void PopupCommandClick(TgxBarItem* Entry) {
       else
         levels.Include(static_cast<TgxBarItemViewLevel>(index));
       link->SetViewLevels(levels);
-      refreshViewLevelChecks(link);
+      refreshViewLevelChecks(Entry, link);
       break;
     }
     case pcButtonGroup: {

@@ -194,6 +194,10 @@ TEST(BarCustomizingPopups, ViewLevelEntriesNameOneLevelEach) {
   // Choosing one makes it the only level.
   PopupCommandClick(static_cast<TgxBarButton*>(levels->GetItemLinks()->GetLink(0)->GetItem()));
   EXPECT_EQ(b->GetViewLevels(), TgxBarItemViewLevels{ivlLargeIconWithText});
+  down.clear();
+  for (Integer i = 0; i < 4; ++i)
+    down.push_back(static_cast<TgxBarButton*>(levels->GetItemLinks()->GetLink(i)->GetItem())->GetDown());
+  EXPECT_EQ(down, (std::vector<bool>{true, false, false, false}));
 }
 
 TEST(BarCustomizingPopups, GroupUngroupAndStylesReachTheWholeSelection) {
