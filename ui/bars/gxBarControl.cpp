@@ -7,6 +7,7 @@
 #include "platform/gui/Colors.h"
 #include "platform/gui/GraphicsTypes.h"
 #include "platform/rtl/ScopeExit.h"
+#include "ui/bars/gxBarDragDrop.h"
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarItemLinks.h"
@@ -168,6 +169,9 @@ void TCustomgxBarControl::DestroyWindowHandle() {
   // The parts are owned by this window.
   FShadow.reset();
   DestroyControls();
+  // A sub-menu holding the link a drag carries keeps its window until the
+  // drag ends.
+  if (IsPopup() && HandleAllocated() && KeepWindowForDrag(this)) return;
   TCustomControl::DestroyWindowHandle();
 }
 

@@ -245,7 +245,8 @@ class TCustomgxBarControl : public TCustomControl {
   Integer GetComboArrowWidth() const { return FComboArrowWidth; }
   Integer GetIconAreaSize() const { return FIconAreaSize; }
   double GetRatio() const { return FRatio; }
-  Integer GetMarkSizeIfShown() { return HasMark() ? FMarkSize : 0; }
+  // A floating toolbar shows its mark in the caption: no room along the bar.
+  Integer GetMarkSizeIfShown() { return HasMark() && (FDockingStyle != dsNone || GetBarKind() == 2) ? FMarkSize : 0; }
 
   // The control's canvas with a handle; before that, a screen canvas.
   TuiCanvas* GetBarCanvas();

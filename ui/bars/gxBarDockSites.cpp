@@ -5,6 +5,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarComponents.h"
+#include "ui/bars/gxBarCustomizingPopups.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarPainter.h"
 #include "ui/bars/gxBarToolbars.h"
@@ -794,6 +795,11 @@ void TgxDockControl::WndProc(TMessage& Message) {
     case WM_LBUTTONDBLCLK:
       TCustomControl::WndProc(Message);
       if (FBarManager != nullptr && FBarManager->CanCustomize) FBarManager->SetCustomizing(true);
+      return;
+    case WM_RBUTTONUP:
+      TCustomControl::WndProc(Message);
+      if (FBarManager != nullptr && !FBarManager->IsCustomizingOrDesigning())
+        ShowToolbarsPopup(FBarManager, FBarManager->DefaultPainter());
       return;
     case WM_MOUSEACTIVATE:
       if (!IsDesigning()) {

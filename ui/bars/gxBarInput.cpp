@@ -7,11 +7,15 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 #include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarCustomizingPopups.h"
+#include "ui/bars/gxBarDesignController.h"
+#include "ui/bars/gxBarDragDrop.h"
 #include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarQuickCustomization.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarViewInfo.h"
@@ -231,7 +235,10 @@ void TCustomgxBarControl::MouseMove(TShiftState Shift, Integer X, Integer Y) {
       TgxBarInputState& state = InputStateOf(FBarManager);
       TgxBarItemLink* link = state.DragLink;
       if (link != nullptr && link->GetControl() != nullptr) link->GetControl()->Deactivate(true);
-      if (state.BeginDragItem && state.DragItem != nullptr) state.BeginDragItem(state.DragItem, link);
+      if (state.BeginDragItem && state.DragItem != nullptr)
+        state.BeginDragItem(state.DragItem, link);
+      else if (state.DragItem != nullptr)
+        DragInfoOf(FBarManager)->Run(state.DragItem, link);
       return;
     }
   }
@@ -617,6 +624,12 @@ void TCustomgxBarControl::ChangeSelectedLink(TgxBarItemControl* AControl) {
   if (old != nullptr && HasLinkWithControl(old)) RepaintItemControl(old);
   if (AControl != nullptr) RepaintItemControl(AControl);
   if (AControl == nullptr) SetCursor(crDefault);
+  // Another bar took the selection: an inactive quick-customization window
+  // closes after a moment.
+  if (TgxBarDesignController* controller = ExistingBarDesignController(); controller != nullptr && AControl != nullptr)
+    if (auto* quick = dynamic_cast<TgxBarQuickControl*>(controller->GetQuickControl());
+        quick != nullptr && quick != this && !quick->IsParentOf(this) && quick->IsInactive())
+      quick->StartHidingTimer();
   TgxBarInputState& state = InputStateOf(FBarManager);
   if ((AControl != nullptr || GetBarKind() == 2 || FMarkState == 0) && state.ShowHintFor)
     state.ShowHintFor(this, AControl);
@@ -782,7 +795,11 @@ void TCustomgxBarControl::ShowContextPopup(TgxBarItemControl*) {
   TgxBarItemControl* selected = DesignSelectedControl();
   if (selected == nullptr && !FBarManager->IsDesigning()) return;
   TgxBarInputState& state = FBarManager->GetInputState();
-  if (state.ShowCustomizingPopup) state.ShowCustomizingPopup(this, selected != nullptr ? selected->GetItemLink() : nullptr);
+  TgxBarItemLink* link = selected != nullptr ? selected->GetItemLink() : nullptr;
+  if (state.ShowCustomizingPopup)
+    state.ShowCustomizingPopup(this, link);
+  else
+    ShowItemLinkPopup(this, link);
 }
 
 // ---------------------------------------------------------------- item controls
@@ -950,7 +967,10 @@ void TgxBarControl::ShowContextPopup(TgxBarItemControl* AControl) {
     return;
   }
   TgxBarInputState& state = InputStateOf(FBarManager);
-  if (state.ShowToolbarsPopup) state.ShowToolbarsPopup(this);
+  if (state.ShowToolbarsPopup)
+    state.ShowToolbarsPopup(this);
+  else
+    ShowToolbarsPopup(FBarManager, GetPainter());
 }
 
 TObject* TgxBarControl::GetDesignObject() { return FBar; }

@@ -1,5 +1,7 @@
 #include "ui/bars/gxBarItemLinks.h"
 
+#include "ui/bars/gxBarDesignController.h"
+
 #include <algorithm>
 
 #include "platform/rtl/ScopeExit.h"
@@ -24,6 +26,7 @@ TgxBarItemLink::TgxBarItemLink(TCollection* Collection)
 }
 
 TgxBarItemLink::~TgxBarItemLink() {
+  if (TgxBarDesignController* controller = ExistingBarDesignController()) controller->ForgetSelectedObject(this);
   TgxBarItemLinks* links = GetLinks();
   TgxBarManager* manager = Manager();
   if (manager != nullptr && !manager->IsDestroying() && manager->OnItemLinkDelete)

@@ -7,8 +7,11 @@
 #include "ui/bars/gxBarButtonControls.h"
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarContainerControls.h"
+#include "ui/bars/gxBarCustomizingPopups.h"
+#include "ui/bars/gxBarDesignController.h"
 #include "ui/bars/gxBarEditControls.h"
 #include "ui/bars/gxBarEditItems.h"
+#include "ui/bars/gxBarQuickCustomization.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/bars/gxBarSubItemControl.h"
 #include "ui/bars/gxBarSubItems.h"
@@ -48,6 +51,9 @@ const std::vector<TRegistryRow>& registryRows() {
       {&TgxBarLabel::StaticClass, &TgxBarCustomStaticControl::StaticClass, false},
       {&TgxBarSeparator::StaticClass, &TgxBarSeparatorControl::StaticClass, true},
       {&TgxBarApplicationMenuButtonItem::StaticClass, &TgxBarApplicationMenuButtonControl::StaticClass, false},
+      {&TgxBarQuickCustExtButton::StaticClass, &TgxBarQuickCustExtButtonControl::StaticClass, false},
+      {&TgxBarQuickCustItem::StaticClass, &TgxBarQuickCustItemControl::StaticClass, false},
+      {&TgxBarQuickAccessItem::StaticClass, &TgxBarSubItemControl::StaticClass, false},
       {&TSystemMenuSubItem::StaticClass, &TSystemMenuSubItemControl::StaticClass, false},
   };
   return rows;
@@ -251,6 +257,7 @@ void InitializeBarUnit() {
   TgxBarItemList* registry = GetItemClassRegistry();
   for (const TRegistryRow& row : registryRows())
     registry->RegisterItemClass(row.ItemClass(), row.ItemControlClass(), row.Offered);
+  RegisterCustomizingPopupClasses();
   if (!IsLibraryModule() && !gUnit.InitChained) {
     gUnit.InitChained = true;
     // Loads the sound system early: the first menu then opens without delay.
@@ -265,6 +272,8 @@ void InitializeBarUnit() {
 void FinalizeBarUnit() {
   if (gUnit.Users <= 0 || --gUnit.Users > 0) return;
   gUnit.Finalizing = true;
+  FreeBarDesignController();
+  UnregisterCustomizingPopupClasses();
   delete gUnit.Registry;
   gUnit.Registry = nullptr;
   FinalizeBarToolkit();

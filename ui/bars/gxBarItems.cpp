@@ -8,6 +8,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarCategories.h"
 #include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarDesignController.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItemRegistry.h"
 #include "ui/bars/gxBarManager.h"
@@ -205,7 +206,11 @@ TgxBarComponent* TgxBarItem::GetNextSelectable() const {
   return nullptr;
 }
 
-Word TgxBarItem::GetDesignOperations() const { return IsDesigning() ? 0x0002 : 0x0419; }
+Word TgxBarItem::GetDesignOperations() const {
+  if (!IsDesigning()) return 0x0419;
+  TgxBarDesignController* controller = ExistingBarDesignController();
+  return controller != nullptr && controller->IsLinkBeingCustomized() ? 0x1EDF : 0x0002;
+}
 
 void TgxBarItem::DeleteAllLinks() {
   if (FLinks.empty()) return;

@@ -200,6 +200,8 @@ class TgxBarManager : public TComponent {
   // OnItemLinkChange, not while loading.
   void DoItemLinkChange(TgxBarItemLink* ALink);
   TNotifyEvent OnCloseButtonClick, OnHelpButtonClick, OnHideCustomizingForm, OnShowCustomizingForm;
+  // The customizing popup of a link and the toolbars popup, filled and about to show.
+  std::function<void(TgxBarManager* Sender, TgxBarItemLinks* ItemLinks)> OnShowCustomizingPopup, OnShowToolbarsPopup;
 
   // ---- update lock
   void LockUpdate(bool ADisableRedraw);

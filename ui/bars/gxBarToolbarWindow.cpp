@@ -133,6 +133,11 @@ TgxBarControl::~TgxBarControl() {
       *kept = nullptr;
     }
   if (FBar != nullptr) FBar->ControlDestroyed(this);
+  if (FQuickPopup != nullptr) {
+    TgxBarControl* popup = FQuickPopup;
+    FQuickPopup = nullptr;
+    FreeObject(popup);
+  }
   if (HandleAllocated()) DestroyHandle();
 }
 
@@ -188,19 +193,13 @@ bool TgxBarControl::IsStatusBar() {
 }
 
 bool TgxBarControl::HasMark() {
-  return !IsFloating() && FBar != nullptr && FBar->GetShowMark() && !IsStatusBar() &&
-         (FTruncated || FBar->GetAllowQuickCustomizing());
+  if (FBar == nullptr || !FBar->GetShowMark() || IsStatusBar()) return false;
+  return FTruncated || (GetPainter()->AllowsQuickCustomizing() && FBar->GetAllowQuickCustomizing());
 }
 
 TRect TgxBarControl::GetMarkRect() {
   if (!HasMark()) return TRect{};
   return GetPainter()->CalcBarMarkRect(FWindowInfo.get());
-}
-
-void TgxBarControl::SetMarkState(Byte State) {
-  if (FMarkState == State) return;
-  FMarkState = State;
-  if (HandleAllocated()) SendMessageA(GetHandle(), WM_NCPAINT, 0, 0);
 }
 
 void TgxBarControl::ApplyBarFont() {
@@ -888,6 +887,12 @@ void TgxBarControl::WndProc(TMessage& Message) {
     case WM_DESTROY:
       ToolbarDestroy(Message);
       return;
+    case WM_TIMER:
+      if (Message.WParam == 1) {
+        MarkHintTimerTick();
+        return;
+      }
+      break;
     default:
       break;
   }
@@ -928,6 +933,10 @@ void TgxBarControl::MouseDown(TMouseButton Button, TShiftState Shift, Integer X,
     GetCursorPos(&cursor);
     SetDragRatios(TPoint{cursor.x - wr.left, cursor.y - wr.top}, TSize{wr.right - wr.left, wr.bottom - wr.top});
     GetBars()->MoveBarControl(this);
+    return;
+  }
+  if (IsMarkAt(p) && !IsCustomizing()) {
+    SetMarkState(GetMarkState() == 2 ? 1 : 2);
     return;
   }
   // Presses outside the client area: frame sizing and the caption buttons.
@@ -1096,7 +1105,7 @@ void TgxBarControl::Paint() {
         const TRect r = MDIButtonRect(i);
         ExcludeClipRect(dc, r.Left, r.Top, r.Right, r.Bottom);
       }
-    if (HasMark()) {
+    if (HasMark() && !IsFloating()) {
       const TRect mark = GetMarkRect();
       GetPainter()->DrawBarMark(FWindowInfo.get(), dc, GetToolbarBrush(), mark);
       ExcludeClipRect(dc, mark.Left, mark.Top, mark.Right, mark.Bottom);

@@ -15,6 +15,7 @@
 
 class TgxBar;
 class TgxBarItemLink;
+class TgxBarItemLinks;
 class TgxBars;
 class TgxDockCol;
 class TgxDockControl;
@@ -184,6 +185,29 @@ class TgxBarControl : public TCustomgxBarControl {
   static bool MDIButtonPressed();
   static Integer MDIPressedIndex();
 
+  // ---- mark and quick customization (gxBarMark.cpp)
+  virtual String GetMarkHintText();
+  // A new quick-customization window of this bar's kind around ABar.
+  virtual TgxBarControl* CreateQuickControl(TgxBar* ABar);
+  virtual bool AllowsQuickCustomizing();
+  virtual void FillHiddenLinks(TgxBarItemLinks* Links);
+  virtual void AddQuickAccessItem(TgxBarItemLinks* Links);
+  virtual void FillQuickCustomizeLinks(TgxBarItemLinks* Links);
+  virtual TSize GetPopupSize() { return TSize{}; }
+  // Places and shows a quick-customization window next to a mark rectangle.
+  virtual void ShowAtRect(const TRect& R);
+  TRect GetParentMarkScreenRect();
+  void CloseParentMark();
+  // The 50 ms check of the "More Buttons" hint (the hint timer's tick).
+  void MarkHintTimerTick();
+  bool IsMarkHintTimerRunning() const { return FMarkHintTimer; }
+  // For a quick-customization window: the toolbar whose mark opened it.
+  TgxBar* GetPopupBar() const { return FPopupBar; }
+  TgxBarControl* GetQuickPopup() const { return FQuickPopup; }
+  void ForgetQuickPopup(TgxBarControl* APopup) {
+    if (FQuickPopup == APopup) FQuickPopup = nullptr;
+  }
+
  protected:
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
@@ -194,6 +218,9 @@ class TgxBarControl : public TCustomgxBarControl {
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  // The quick-customization window's half of construction: its own hidden
+  // bar under the parent's font.
+  void InitPopup(TgxBarControl* AParent, TgxBar* ABar);
 
  private:
   class TWindowInfo;
@@ -240,6 +267,11 @@ class TgxBarControl : public TCustomgxBarControl {
   // True while the frame is drawn: backgrounds are then in window
   // coordinates, else in client coordinates.
   bool FPaintingNonClient = false;
+  // Mark and quick customization.
+  TgxBar* FPopupBar = nullptr;
+  TgxBarControl* FQuickPopup = nullptr;
+  bool FMarkHintTimer = false;
+  void KillMarkHintTimer();
   // Keyboard entry: where the focus goes back to, and the bar that was
   // focused before.
   HWND FFocusBeforeEntry = nullptr;

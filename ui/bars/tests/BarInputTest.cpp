@@ -329,6 +329,8 @@ TEST(BarInput, IgnoredClickAndDoubleClicks) {
 
 TEST(BarInput, ToolbarMarkAndCloseButtonFollowTheMouse) {
   TInputFixture f;
+  // The standard look shows no mark while every link fits.
+  f.Manager->SetStyle(bmsEnhanced);
   TgxBar* bar = f.AddBar("T", {"A", "B"});
   TgxBarControl* w = bar->GetControl();
   ASSERT_TRUE(w->HasMark());

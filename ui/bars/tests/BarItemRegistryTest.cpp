@@ -168,3 +168,37 @@ TEST(BarItemRegistry, UnitStartUpChainsTheSoundPriming) {
 }
 
 }  // namespace
+
+TEST(BarItemRegistry, UnitStartUpRegistersTheSixteenClassesInOrder) {
+  struct Row {
+    const char* Item;
+    const char* Control;
+    bool Offered;
+  };
+  const std::vector<Row> expected = {
+      {"TgxBarButton", "TgxBarButtonControl", true},
+      {"TgxBarLargeButton", "TgxBarLargeButtonControl", true},
+      {"TgxBarEdit", "TgxBarEditControl", true},
+      {"TCustomgxBarCombo", "TCustomgxBarComboControl", true},
+      {"TgxBarCombo", "TgxBarComboControl", true},
+      {"TgxBarSubItem", "TgxBarSubItemControl", true},
+      {"TgxBarListItem", "TgxBarContainerItemControl", true},
+      {"TgxBarContainerItem", "TgxBarContainerItemControl", true},
+      {"TgxBarExtraPaneListItem", "TgxBarContainerItemControl", false},
+      {"TgxBarLabel", "TgxBarCustomStaticControl", false},
+      {"TgxBarSeparator", "TgxBarSeparatorControl", true},
+      {"TgxBarApplicationMenuButtonItem", "TgxBarApplicationMenuButtonControl", false},
+      {"TgxBarQuickCustExtButton", "TgxBarQuickCustExtButtonControl", false},
+      {"TgxBarQuickCustItem", "TgxBarQuickCustItemControl", false},
+      {"TgxBarQuickAccessItem", "TgxBarSubItemControl", false},
+      {"TSystemMenuSubItem", "TSystemMenuSubItemControl", false},
+  };
+  TgxBarItemList* registry = GetItemClassRegistry();
+  ASSERT_GE(registry->GetCount(), Integer(expected.size()));
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const TRegItemRecord* record = registry->Get(Integer(i));
+    EXPECT_EQ(record->ItemClass->ClassName(), expected[i].Item) << i;
+    EXPECT_EQ(record->ItemControlClass->ClassName(), expected[i].Control) << i;
+    EXPECT_EQ(record->Visible, expected[i].Offered) << i;
+  }
+}

@@ -1,0 +1,202 @@
+#include "ui/bars/gxBarMark.h"
+
+#include <algorithm>
+
+#include "ui/bars/gxBarDesignController.h"
+#include "ui/bars/gxBarItemLinks.h"
+#include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarPainter.h"
+#include "ui/bars/gxBarQuickCustomization.h"
+#include "ui/bars/gxBarStrs.h"
+#include "ui/bars/gxBarToolbarWindow.h"
+#include "ui/bars/gxBarToolbars.h"
+#include "ui/bars/gxBarToolkit.h"
+#include "ui/foundation/uiObjectLinks.h"
+#include "ui/foundation/uiWindowUtils.h"
+
+namespace {
+
+constexpr UINT_PTR kMarkHintTimer = 1;
+
+TRect ToScreen(HWND Wnd, TRect R) {
+  POINT a{R.Left, R.Top}, b{R.Right, R.Bottom};
+  ::ClientToScreen(Wnd, &a);
+  ::ClientToScreen(Wnd, &b);
+  return TRect{a.x, a.y, b.x, b.y};
+}
+
+}  // namespace
+
+void PlaceNextToMark(TgxBarControl* AWindow, const TRect& R, bool AlignRight) {
+  const TSize size = AWindow->GetPopupSize();
+  auto* parent = dynamic_cast<TgxBarControl*>(AWindow->GetParentBar());
+  const bool vertical = parent != nullptr && parent->IsRealVertical();
+  TPoint p = vertical ? TPoint{R.Right, R.Top} : TPoint{AlignRight ? R.Right - size.cx : R.Left, R.Bottom};
+  const TRect area = GetMonitorWorkAreaAt(vertical ? TPoint{R.Right, R.Top} : TPoint{R.Left, R.Bottom});
+  if (vertical) {
+    if (p.X + size.cx > area.Right) p.X = R.Left - size.cx;
+    p.Y = std::max(area.Top, std::min(p.Y, area.Bottom - size.cy));
+  } else {
+    p.X = std::max(area.Left, std::min(p.X, area.Right - size.cx));
+    if (p.Y + size.cy > area.Bottom) p.Y = R.Top - size.cy;
+  }
+  AWindow->SetBounds(p.X, p.Y, size.cx, size.cy);
+  AWindow->SetVisible(true);
+  SetWindowPos(AWindow->GetHandle(), HWND_TOPMOST, p.X, p.Y, size.cx, size.cy, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+// ---------------------------------------------------------------- the mark
+
+void TgxBarControl::SetMarkState(Byte State) {
+  if (IsCustomizing() || FMarkState == State) return;
+  FMarkState = State;
+  KillMarkHintTimer();
+  if (State == 2) {
+    if (TgxBarDesignController* controller = BarDesignController(); controller != nullptr && HandleAllocated()) {
+      controller->ShowQuickCustomization(this, ToScreen(GetHandle(), GetMarkRect()));
+      FQuickPopup = controller->GetQuickControl();
+    }
+  } else {
+    if (FQuickPopup != nullptr) {
+      TuiObjectLink* self = AddObjectLink(this);
+      TScopeExit forget([self] { RemoveObjectLink(self); });
+      TgxBarControl* popup = FQuickPopup;
+      FQuickPopup = nullptr;
+      FreeObject(popup);
+      if (self->Ref == nullptr) return;
+    }
+    TgxBarInputState* state = FBarManager != nullptr ? &FBarManager->GetInputState() : nullptr;
+    if (State == 1) {
+      if (IsFloating() && HandleAllocated()) {
+        SetTimer(GetHandle(), kMarkHintTimer, 50, nullptr);
+        FMarkHintTimer = true;
+      }
+      if (FBarManager != nullptr) FBarManager->SetHintObject(this);
+      if (state != nullptr && state->ShowHintFor) state->ShowHintFor(this, nullptr);
+    } else if (FBarManager != nullptr && FBarManager->SelectedItem() == nullptr) {
+      if (FBarManager->GetHintObject() == this) FBarManager->SetHintObject(nullptr);
+      if (state->HideHint) state->HideHint();
+    }
+  }
+  if (HandleAllocated() && IsBarControlAlive(this)) {
+    SendMessageA(GetHandle(), WM_NCPAINT, 0, 0);
+    if (!IsFloating()) {
+      const TRect r = GetMarkRect();
+      RECT rr{r.Left, r.Top, r.Right, r.Bottom};
+      InvalidateRect(GetHandle(), &rr, FALSE);
+    }
+  }
+}
+
+void TgxBarControl::KillMarkHintTimer() {
+  if (!FMarkHintTimer) return;
+  FMarkHintTimer = false;
+  if (HandleAllocated()) KillTimer(GetHandle(), kMarkHintTimer);
+}
+
+void TgxBarControl::MarkHintTimerTick() {
+  if (HandleAllocated() && IsWindowVisible(GetHandle())) {
+    POINT cp;
+    GetCursorPos(&cp);
+    ::ScreenToClient(GetHandle(), &cp);
+    if (IsMarkAt(TPoint{cp.x, cp.y})) return;
+  }
+  KillMarkHintTimer();
+  if (FMarkState == 1) SetMarkState(0);
+}
+
+String TgxBarControl::GetMarkHintText() { return GetResourceStringText(&gxSBAR_MOREBUTTONS); }
+
+bool TgxBarControl::AllowsQuickCustomizing() { return FBar != nullptr && FBar->GetAllowQuickCustomizing(); }
+
+TRect TgxBarControl::GetParentMarkScreenRect() {
+  auto* parent = dynamic_cast<TgxBarControl*>(FParentBar);
+  if (parent == nullptr || !parent->HandleAllocated()) return TRect{};
+  return ToScreen(parent->GetHandle(), parent->GetMarkRect());
+}
+
+void TgxBarControl::CloseParentMark() {
+  if (auto* parent = dynamic_cast<TgxBarControl*>(FParentBar)) parent->SetMarkState(0);
+}
+
+// ---------------------------------------------------------------- the quick-customization window
+
+TgxBarControl* TgxBarControl::CreateQuickControl(TgxBar* ABar) { return new TgxBarQuickControl(this, ABar); }
+
+void TgxBarControl::InitPopup(TgxBarControl* AParent, TgxBar* ABar) {
+  FPopupBar = ABar;
+  SetParentBar(AParent);
+  TgxBars* bars = ABar->GetBars();
+  bars->BeginUpdate();
+  TScopeExit endUpdate([bars] { bars->EndUpdate(); });
+  TgxBar* own = bars->Add();
+  own->SetAllowQuickCustomizing(false);
+  own->SetHidden(true);
+  own->GetFont()->Assign(AParent->GetFont());
+  own->SetUseOwnFont(false);
+  AttachBar(own);
+  own->GetItemLinks()->Internal = true;
+  AssignItemLinks(own->GetItemLinks());
+}
+
+void TgxBarControl::ShowAtRect(const TRect& R) {
+  FClosedByEscape = false;
+  PlaceNextToMark(this, R, false);
+}
+
+void TgxBarControl::FillHiddenLinks(TgxBarItemLinks* Links) {
+  TgxBarItemLinks* own = FItemLinks;
+  for (Integer i = 0; own != nullptr && i < own->GetCount(); ++i) {
+    TgxBarItemLink* link = own->GetLink(i);
+    if (link->GetItem() == nullptr || !link->CanBeVisible()) continue;
+    const bool hidden = link->VisibleIndex() < 0;
+    const TRect& r = link->GetItemRect();
+    const bool cutOff = link->GetControl() != nullptr && (r.Right <= r.Left || r.Bottom <= r.Top);
+    if (!hidden && !cutOff) continue;
+    TgxBarItemLink* copy = Links->AddItem(link->GetItem());
+    copy->Assign(link);
+    copy->Data = link;
+  }
+  if (AllowsQuickCustomizing()) AddQuickAccessItem(Links);
+}
+
+void TgxBarControl::AddQuickAccessItem(TgxBarItemLinks* Links) {
+  TgxBarDesignController* controller = BarDesignController();
+  if (controller == nullptr) return;
+  TgxBarItemLink* link = controller->AddInternalItem(Links, TgxBarQuickAccessItem::StaticClass(), true, 0, nullptr,
+                                                     GetResourceStringText(&gxSBAR_ADDREMOVEBUTTONS));
+  auto* item = static_cast<TgxBarQuickAccessItem*>(link->GetItem());
+  item->BarControl = this;
+  item->OnPopup = [this, item](TObject*) {
+    if (TgxBarDesignController* c = BarDesignController()) c->SetCustomizingItemLinks(item->GetItemLinks());
+    FillQuickCustomizeLinks(item->GetItemLinks());
+  };
+}
+
+void TgxBarControl::FillQuickCustomizeLinks(TgxBarItemLinks* Links) {
+  TgxBarDesignController* controller = BarDesignController();
+  if (controller == nullptr || FBarManager == nullptr) return;
+  Links->BeginUpdate();
+  TScopeExit endUpdate([Links] { Links->EndUpdate(); });
+  TgxBarDesignController::FreeLinkItems(Links);
+  auto* button = new TgxBarQuickCustItem(FBarManager->GetOwner());
+  controller->RegisterInternalItem(button);
+  TgxBarItemLinks* own = FItemLinks;
+  for (Integer i = 0; own != nullptr && i < own->AvailableCount(); ++i) {
+    TgxBarItemLink* target = own->AvailableLinks(i);
+    if (target->GetControl() != nullptr && !target->GetControl()->CanCustomize()) continue;
+    TgxBarItemLink* entry = Links->AddItem(button);
+    entry->Data = target;
+    entry->SetUserCaption(target->GetCaption());
+    entry->AddUserDefine(udCaption);
+  }
+  bool reset = false;
+  if (FBarManager->CanReset() && FBar != nullptr && FBar->CanReset()) {
+    TgxBar* bar = FBar;
+    controller->AddInternalItem(Links, TgxBarQuickCustExtButton::StaticClass(), true, 0,
+                                [bar](TObject*) { bar->ResetWithConfirmation(); },
+                                GetResourceStringText(&gxSBAR_RESETTOOLBAR));
+    reset = true;
+  }
+  controller->AddCustomizeCommand(Links, TgxBarQuickCustExtButton::StaticClass(), !reset);
+}

@@ -1,0 +1,162 @@
+#include "ui/bars/gxBarQuickCustomization.h"
+
+#include "ui/bars/gxBarDesignController.h"
+#include "ui/bars/gxBarItemLinks.h"
+#include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarMark.h"
+#include "ui/bars/gxBarPainter.h"
+#include "ui/bars/gxBarToolbars.h"
+#include "ui/foundation/uiObjectLinks.h"
+#include "ui/foundation/uiPopupWindows.h"
+
+// ---------------------------------------------------------------- entries
+
+void TgxCustomQuickCustItemControl::Draw(const TRect& R, Integer Orientation) {
+  const Integer side = R.Bottom - R.Top;
+  FCheckRect = TRect{R.Left, R.Top, R.Left + side, R.Bottom};
+  TgxBarButtonControl::Draw(TRect{R.Left + side, R.Top, R.Right, R.Bottom}, Orientation);
+  TCustomgxBarControl* parent = GetParent();
+  if (parent == nullptr || !parent->HandleAllocated()) return;
+  TRect box = parent->GetPainter()->CalcQuickCustCheckRect(FCheckRect);
+  RECT rr{box.Left, box.Top, box.Right, box.Bottom};
+  HDC dc = parent->GetBarCanvas()->GetDeviceContext();
+  DrawFrameControl(dc, &rr, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | (IsChecked() ? DFCS_CHECKED : 0));
+}
+
+TgxBarItemLink* TgxBarQuickCustItemControl::TargetLink() {
+  return GetItemLink() != nullptr ? static_cast<TgxBarItemLink*>(GetItemLink()->Data) : nullptr;
+}
+
+bool TgxBarQuickCustItemControl::IsChecked() {
+  TgxBarItemLink* target = TargetLink();
+  return target != nullptr && target->GetVisible();
+}
+
+void TgxBarQuickCustItemControl::Click(bool ByMouse) {
+  TgxBarItemLink* target = TargetLink();
+  TuiObjectLink* self = AddObjectLink(this);
+  TScopeExit forget([self] { RemoveObjectLink(self); });
+  TgxBarButtonControl::Click(ByMouse);
+  if (self->Ref == nullptr) return;
+  if (target != nullptr) target->SetVisible(!target->GetVisible());
+  if (self->Ref != nullptr) Repaint();
+}
+
+// ---------------------------------------------------------------- quick-access item
+
+TgxBarQuickAccessItem::TgxBarQuickAccessItem(TComponent* AOwner) : TgxBarSubItem(AOwner) {
+  GetItemLinks()->Internal = true;
+}
+
+TCustomgxBarControl* TgxBarQuickAccessItem::CreateBarControl() {
+  TgxBarItemLink* active = FindActiveLink();
+  TgxBarManager* manager = active != nullptr && active->Manager() != nullptr ? active->Manager() : GetBarManager();
+  auto* menu = new TgxBarQuickAccessSubControl(manager);
+  if (active != nullptr)
+    if (TCustomgxBarControl* bar = active->BarControl(); bar != nullptr && bar->HandleAllocated())
+      menu->SetOwnerWindow(bar->GetHandle());
+  return menu;
+}
+
+// ---------------------------------------------------------------- window
+
+TgxBarQuickControl::TgxBarQuickControl(TgxBarControl* AParent, TgxBar* ABar)
+    : TgxBarControl(AParent->GetBarManager()) {
+  if (TgxBarDesignController* controller = BarDesignController()) controller->ClearInternalItems();
+  InitPopup(AParent, ABar);
+  SetOwnerBounds(GetParentMarkScreenRect());
+  FHidingTimer = std::make_unique<TuiTimer>(nullptr);
+  FHidingTimer->SetEnabled(false);
+  FHidingTimer->SetInterval(200);
+  FHidingTimer->SetOnTimer([this](TObject*) { HidingTimerTick(); });
+  // The internal bar goes once the window is gone.
+  TgxBar* own = GetBar();
+  TgxBarManager* manager = GetBarManager();
+  OnCloseUp = [own, manager](TObject*) {
+    if (manager != nullptr && !manager->IsDestroying()) {
+      TgxBar* bar = own;
+      FreeObject(bar);
+    }
+  };
+}
+
+TgxBarQuickControl::~TgxBarQuickControl() {
+  FHidingTimer.reset();
+  if (TgxBarDesignController* controller = BarDesignController()) controller->QuickControlGone(this);
+  if (auto* parent = dynamic_cast<TgxBarControl*>(GetParentBar())) parent->ForgetQuickPopup(this);
+  // The links belong to the internal bar, which the close-up frees: the
+  // window lets go of them first.
+  if (!HasState(bcsDestructionBegun)) BeforeDestruction();
+  if (HandleAllocated()) DestroyHandle();
+  DestroyControls();
+  if (FItemLinks != nullptr && FItemLinks->GetBarControl() == this) FItemLinks->SetBarControl(nullptr);
+  FItemLinks = nullptr;
+}
+
+void TgxBarQuickControl::StartHidingTimer() { FHidingTimer->SetEnabled(true); }
+
+bool TgxBarQuickControl::IsHidingTimerRunning() const { return FHidingTimer->GetEnabled(); }
+
+void TgxBarQuickControl::HidingTimerTick() {
+  FHidingTimer->SetEnabled(false);
+  TgxBarItemControl* selected = FBarManager != nullptr ? FBarManager->SelectedItem() : nullptr;
+  if (selected == nullptr || selected->GetParent() == this) return;
+  try {
+    CloseParentMark();
+  } catch (...) {
+    // Closing is best effort: the window may already be on its way out.
+  }
+}
+
+TSize TgxBarQuickControl::GetPopupSize() { return GetSizeForDockingStyle(dsNone); }
+
+HBRUSH TgxBarQuickControl::GetToolbarBrush() { return GetPainter()->GetOwnerToolbarBrush(); }
+
+TWinControl* TgxBarQuickControl::GetOwnerControl() { return dynamic_cast<TWinControl*>(GetParentBar()); }
+
+void TgxBarQuickControl::ShowAtRect(const TRect& R) {
+  FClosedByEscape = false;
+  auto* parent = dynamic_cast<TgxBarControl*>(GetParentBar());
+  const bool joined = parent != nullptr && parent->IsFloating() && GetPainter()->JoinsQuickControlToBar();
+  PlaceNextToMark(this, R, !joined);
+}
+
+void TgxBarQuickControl::DoKillFocus() {
+  TgxBarControl::DoKillFocus();
+  if (!IsBarControlAlive(this)) return;
+  auto* parent = dynamic_cast<TgxBarControl*>(GetParentBar());
+  if (parent != nullptr && parent->HandleAllocated() && (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0) {
+    POINT cp;
+    GetCursorPos(&cp);
+    ::ScreenToClient(parent->GetHandle(), &cp);
+    if (parent->IsMarkAt(TPoint{cp.x, cp.y})) parent->SetIgnoreNextClick(true);
+  }
+  CloseParentMark();
+}
+
+void TgxBarQuickControl::CreateParams(TCreateParams& Params) {
+  TgxBarControl::CreateParams(Params);
+  Params.ExStyle |= WS_EX_TOOLWINDOW;
+}
+
+void TgxBarQuickControl::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_NCHITTEST:
+      TgxBarControl::WndProc(Message);
+      // Neither moved nor sized by its frame.
+      if (Message.Result != HTCLIENT) Message.Result = HTBORDER;
+      FHadHitTest = true;
+      return;
+    case WM_RBUTTONDOWN:
+      Message.Result = DefWindowProcA(GetHandle(), Message.Msg, Message.WParam, Message.LParam);
+      return;
+    default:
+      break;
+  }
+  TgxBarControl::WndProc(Message);
+}
+
+TgxBarControl* QuickControlParent(TCustomgxBarControl* AControl) {
+  auto* quick = dynamic_cast<TgxBarQuickControl*>(AControl);
+  return quick != nullptr ? dynamic_cast<TgxBarControl*>(quick->GetParentBar()) : nullptr;
+}
