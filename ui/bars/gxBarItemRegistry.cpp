@@ -6,6 +6,7 @@
 #include "platform/rtl/Assert.h"
 #include "ui/bars/gxBarButtonControls.h"
 #include "ui/bars/gxBarButtons.h"
+#include "ui/bars/gxBarNavigation.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/bars/gxBarSubItemControl.h"
 #include "ui/bars/gxBarSubItems.h"
@@ -240,6 +241,7 @@ void InitializeBarUnit() {
   TgxBarItemList* registry = GetItemClassRegistry();
   for (const TRegistryRow& row : registryRows())
     registry->RegisterItemClass(row.ItemClass(), row.ItemControlClass(), row.Offered);
+  CreateNavigationController();
   if (!IsLibraryModule() && !gUnit.InitChained) {
     gUnit.InitChained = true;
     // Loads the sound system early: the first menu then opens without delay.
@@ -254,6 +256,7 @@ void InitializeBarUnit() {
 void FinalizeBarUnit() {
   if (gUnit.Users <= 0 || --gUnit.Users > 0) return;
   gUnit.Finalizing = true;
+  FreeNavigationController();
   delete gUnit.Registry;
   gUnit.Registry = nullptr;
   FinalizeBarToolkit();
