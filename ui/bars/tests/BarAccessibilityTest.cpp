@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
@@ -347,6 +349,135 @@ TEST(BarAccessibility, ASubItemOpensItsMenuAndShowsItsKeyTips) {
   c->ProcessKey(VK_ESCAPE, TShiftState{});
   Pump();
   EXPECT_EQ(f.Tips.Shown(), (std::vector<String>{"F"}));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- menus
+
+namespace {
+
+// Holds keys down for GetKeyState while it lives.
+class TKeysHeld {
+ public:
+  explicit TKeysHeld(std::initializer_list<int> Keys) {
+    GetKeyboardState(FSaved);
+    BYTE state[256];
+    std::memcpy(state, FSaved, sizeof state);
+    for (int k : Keys) state[k] = 0x80;
+    SetKeyboardState(state);
+  }
+  ~TKeysHeld() { SetKeyboardState(FSaved); }
+
+ private:
+  BYTE FSaved[256];
+};
+
+// A main menu with File (New, Save, Recent > one) and Edit (Cut).
+struct TMainMenuBars : TBarsFixture {
+  TgxBar* Bar;
+  TgxBarSubItem* File;
+  TgxBarSubItem* Edit;
+  TgxBarSubItem* Recent;
+  TMenuCloser Closer{3000};
+
+  explicit TMainMenuBars(TgxBarDockingStyle Style = dsTop) {
+    File = SubItem("&File");
+    AddTo(File, "&New");
+    AddTo(File, "&Save");
+    Recent = SubItem("&Recent");
+    File->GetItemLinks()->AddItem(Recent);
+    AddTo(Recent, "one");
+    Edit = SubItem("&Edit");
+    AddTo(Edit, "Cu&t");
+    Bar = Manager->GetBars()->Add();
+    Bar->SetCaption("Menu");
+    Bar->GetItemLinks()->AddItem(File);
+    Bar->GetItemLinks()->AddItem(Edit);
+    Bar->SetDockingStyle(Style);
+    Bar->SetVisible(true);
+    Pump();
+  }
+  TgxBarSubItem* SubItem(const String& Caption) {
+    auto* s = new TgxBarSubItem(Form);
+    s->SetCaption(Caption);
+    return s;
+  }
+  void AddTo(TgxBarSubItem* Parent, const String& Caption) {
+    auto* b = new TgxBarButton(Form);
+    b->SetCaption(Caption);
+    Parent->GetItemLinks()->AddItem(b);
+  }
+  static TgxBarSubMenuControl* MenuOf(TgxBarSubItem* S) {
+    return dynamic_cast<TgxBarSubMenuControl*>(S->GetItemLinks()->GetBarControl());
+  }
+  // Opens a sub-item's menu from the keyboard in the bar that shows it.
+  static TgxBarSubMenuControl* Open(TCustomgxBarControl* In, TgxBarItemControl* Control, TgxBarSubItem* S) {
+    In->SetSelectedItemControl(Control);
+    In->SetPressed(true);
+    Control->ClickPart(false, false);
+    Pump();
+    return MenuOf(S);
+  }
+  TgxBarSubMenuControl* OpenFile() {
+    Bar->GetControl()->EnterBar(Control(Bar, 0));
+    return Open(Bar->GetControl(), Control(Bar, 0), File);
+  }
+  static bool Key(TgxBarSubMenuControl* Menu, Word K) {
+    return QueryAccessibilityHelper(Menu)->TryNavigationKey(K);
+  }
+  static String SelectedCaption(TCustomgxBarControl* B) {
+    TgxBarItemControl* c = B != nullptr ? B->GetSelectedControl() : nullptr;
+    return c != nullptr ? c->GetItemLink()->GetItem()->GetCaption() : String();
+  }
+};
+
+TEST(BarMenuNavigation, TabMovesDownAndShiftTabUp) {
+  TMainMenuBars f;
+  TgxBarSubMenuControl* file = f.OpenFile();
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(TMainMenuBars::SelectedCaption(file), "&New");
+  EXPECT_TRUE(TMainMenuBars::Key(file, VK_TAB));
+  EXPECT_EQ(TMainMenuBars::SelectedCaption(file), "&Save");
+  {
+    TKeysHeld shift{VK_SHIFT};
+    EXPECT_TRUE(TMainMenuBars::Key(file, VK_TAB));
+  }
+  EXPECT_EQ(TMainMenuBars::SelectedCaption(file), "&New");
+  EXPECT_TRUE(TMainMenuBars::Key(file, VK_UP));
+  EXPECT_EQ(TMainMenuBars::SelectedCaption(file), "&Recent");
+}
+
+TEST(BarMenuNavigation, LeftClosesANestedMenu) {
+  TMainMenuBars f;
+  TgxBarSubMenuControl* file = f.OpenFile();
+  ASSERT_NE(file, nullptr);
+  auto* recent = f.Recent->GetItemLinks()->GetCount() > 0 ? f.File->GetItemLinks()->GetLink(2)->GetControl() : nullptr;
+  TgxBarSubMenuControl* nested = TMainMenuBars::Open(file, recent, f.Recent);
+  ASSERT_NE(nested, nullptr);
+  TMainMenuBars::Key(nested, VK_LEFT);
+  Pump();
+  EXPECT_EQ(TMainMenuBars::MenuOf(f.Recent), nullptr);
+  EXPECT_NE(TMainMenuBars::MenuOf(f.File), nullptr);
+}
+
+TEST(BarMenuNavigation, LeftInATopLevelMenuOfAHorizontalMainMenuMovesToThePreviousItem) {
+  TMainMenuBars f;
+  TgxBarSubMenuControl* file = f.OpenFile();
+  ASSERT_NE(file, nullptr);
+  TMainMenuBars::Key(file, VK_LEFT);
+  Pump();
+  EXPECT_EQ(TMainMenuBars::SelectedCaption(f.Bar->GetControl()), "&Edit");
+}
+
+TEST(BarMenuNavigation, LeftInAVerticalMainMenuClosesTheMenu) {
+  TMainMenuBars f(dsLeft);
+  ASSERT_TRUE(f.Bar->GetControl()->IsRealVertical());
+  TgxBarSubMenuControl* file = f.OpenFile();
+  ASSERT_NE(file, nullptr);
+  TMainMenuBars::Key(file, VK_LEFT);
+  Pump();
+  EXPECT_EQ(TMainMenuBars::MenuOf(f.File), nullptr);
 }
 
 }  // namespace
