@@ -10,6 +10,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 #include "ui/bars/gxBarAccessibility.h"
+#include "ui/bars/gxBarApplicationMenu.h"
 #include "ui/bars/gxBarButtonControls.h"
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarCaptionButtons.h"
@@ -478,6 +479,56 @@ TEST(BarMenuNavigation, LeftInAVerticalMainMenuClosesTheMenu) {
   TMainMenuBars::Key(file, VK_LEFT);
   Pump();
   EXPECT_EQ(TMainMenuBars::MenuOf(f.File), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BarNavigationKeys, F10IsAMenuKeyOnlyWithUseF10ForMenu) {
+  TBarsFixture f;
+  struct Case {
+    bool UseF10;
+    Word Key;
+    TShiftState Shift;
+    bool Menu;
+  } cases[] = {
+      {true, VK_F10, {}, true},         {false, VK_F10, {}, false},        {true, VK_F10, {ssShift}, false},
+      {true, VK_MENU, {ssAlt}, true},   {true, VK_MENU, {ssAlt, ssCtrl}, false},
+  };
+  for (const Case& c : cases) {
+    f.Manager->UseF10ForMenu = c.UseF10;
+    EXPECT_EQ(IsMenuKeyPress(f.Manager, c.Key, c.Shift), c.Menu) << c.Key << " " << c.UseF10;
+  }
+  // F10 released alone enters navigation at the main menu's default object.
+  TgxBar* menu = f.AddBar("Menu", {"File", "Edit"});
+  f.Manager->UseF10ForMenu = false;
+  TgxBarAccessibilityHelper* root = TBarsFixture::Object(menu);
+  EXPECT_FALSE(NavigationMenuKeyUp(f.Manager, root, VK_F10, TShiftState{}));
+  EXPECT_FALSE(NavigationController()->GetNavigationMode());
+  f.Manager->UseF10ForMenu = true;
+  EXPECT_TRUE(NavigationMenuKeyUp(f.Manager, root, VK_F10, TShiftState{}));
+  EXPECT_TRUE(NavigationController()->GetNavigationMode());
+  EXPECT_TRUE(menu->GetControl()->GetActive());
+}
+
+TEST(BarNavigationKeys, TabInTheExtraPaneGoesOnAsAnArrow) {
+  TBarsFixture f;
+  TgxBar* bar = f.AddBar("Pane", {"a", "b"});
+  TgxBarHelperRef pane(new TgxBarExtraPaneControlAccessibilityHelper(bar->GetControl()));
+  Word key = VK_TAB;
+  EXPECT_FALSE(pane->TryNavigationKey(key));
+  EXPECT_EQ(key, VK_DOWN);
+  {
+    TKeysHeld shift{VK_SHIFT};
+    key = VK_TAB;
+    EXPECT_FALSE(pane->TryNavigationKey(key));
+    EXPECT_EQ(key, VK_UP);
+  }
+  TgxBarKeyTipList tips;
+  pane->CollectKeyTipsData(tips);
+  EXPECT_TRUE(tips.empty());
+  pane->NotifyOwnerDestroyed();
 }
 
 }  // namespace
