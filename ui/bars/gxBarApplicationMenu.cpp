@@ -8,6 +8,7 @@
 #include "ui/bars/gxBarPainter.h"
 #include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/gxBarToolbars.h"
+#include "ui/bars/gxBarToolkit.h"
 
 // ---------------------------------------------------------------- buttons
 
@@ -276,6 +277,30 @@ void TgxBarApplicationMenuControl::ShowWindowAnimated() {
   // The pane's site and toolbar exist but are not shown inside the menu
   // window yet: placing a site in the menu closes it.
   TgxBarSubMenuControl::ShowWindowAnimated();
+}
+
+void TgxBarApplicationMenuControl::DrawItems(HDC DC) {
+  TgxBarSubMenuControl::DrawItems(DC);
+  TgxBarPainter* painter = GetPainter();
+  if (painter == nullptr) return;
+  HBRUSH brush = painter->AssignMenuItemBrush(GetToolbarBrush());
+  const Integer saved = SaveDC(DC);
+  TScopeExit restore([DC, saved] { RestoreDC(DC, saved); });
+  if (FExtraPaneRect.Right > FExtraPaneRect.Left) painter->DrawExtraPaneBackground(DC, FExtraPaneRect, FExtraPaneRect, nullptr, brush);
+  const TRect row{FItemsRect.Left, FItemsRect.Bottom, FExtraPaneRect.Right > FItemsRect.Right ? FExtraPaneRect.Right
+                                                                                                : FItemsRect.Right,
+                  FButtonsRect.Bottom + 1};
+  painter->DrawAppMenuBackground(DC, row, TRect{}, nullptr, brush);
+  // The buttons have no control class of their own: their faces are drawn here.
+  SetBkMode(DC, TRANSPARENT);
+  SelectObject(DC, GetFont()->GetHandle());
+  for (Integer i = 0; i < FButtonLinks->GetCount() && i < static_cast<Integer>(FButtonRects.size()); ++i) {
+    RECT r = *AsRECT(&FButtonRects[i]);
+    if (r.right <= r.left) continue;
+    DrawEdge(DC, &r, EDGE_RAISED, BF_RECT);
+    const String caption = StripAccelChars(FButtonLinks->GetLink(i)->GetItem()->GetCaption());
+    DrawTextA(DC, caption.c_str(), static_cast<int>(caption.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  }
 }
 
 std::vector<TgxBarItemLink*> TgxBarApplicationMenuControl::TotalLinks() {

@@ -140,6 +140,8 @@ class TgxBarApplicationMenuControl : public TgxBarSubMenuControl {
   void ShowWindowAnimated() override;
   TObject* GetOwnerArea() override { return nullptr; }
   TgxBarItemLink* FindAcceleratorLink(Word Key, TShiftState Shift, TgxBarItemLink* Start) override;
+  // After the menu's own: the pane and the buttons' row.
+  void DrawItems(HDC DC) override;
 
   TgxBar* GetExtraPaneBar() const { return FExtraPaneBar; }
   TgxBarExtraPaneDockControl* GetExtraPaneDockControl() const { return FExtraPaneDock; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -231,6 +232,71 @@ TEST(BarApplicationMenu, UpAndDownMoveBetweenTheGroups) {
   EXPECT_EQ(object->GetAdjacentLink(first, false)->GetLinks(), menu->GetButtonLinks());
   TgxBarItemLink* lastButton = menu->GetButtonLinks()->GetLink(1);
   EXPECT_EQ(object->GetAdjacentLink(lastButton, true), first);
+}
+
+}  // namespace
+
+namespace {
+
+// The toolbar's object is the key-tip root and shows its tips in windows.
+class TWindowTipsRoot : public TgxBarControlAccessibilityHelper {
+ public:
+  TWindowTipsRoot(TgxBarControl* Bar, IgxBarKeyTipWindowsManager* M) : TgxBarControlAccessibilityHelper(Bar), FM(M) {}
+  bool GetKeyTipWindowsManager(IgxBarKeyTipWindowsManager*& Manager) override {
+    Manager = FM;
+    return true;
+  }
+  bool IsKeyTipContainer() override { return true; }
+
+ private:
+  IgxBarKeyTipWindowsManager* FM;
+};
+
+TEST(BarApplicationMenu, SeenWithTheToolbarsKeyTips) {
+  TAppMenuFixture f;
+  TWindowKeyTipManager tips;
+  const Integer maker = RegisterAccessibilityHelperMaker([&tips](TObject* Owner) -> TgxBarAccessibilityHelper* {
+    auto* bar = dynamic_cast<TgxBarControl*>(Owner);
+    if (bar == nullptr || dynamic_cast<TgxBarSubMenuControl*>(Owner) != nullptr) return nullptr;
+    return new TWindowTipsRoot(bar, &tips);
+  });
+  TgxBar* bar = f.Manager->GetBars()->Add();
+  bar->SetCaption("Standard");
+  for (const char* caption : {"&Copy", "Cu&t", "&Paste", "Undo"}) {
+    auto* b = new TgxBarButton(f.Form);
+    b->SetCaption(caption);
+    bar->GetItemLinks()->AddItem(b);
+  }
+  bar->SetDockingStyle(dsTop);
+  bar->SetVisible(true);
+  Pump();
+  TgxBarNavigationController* c = NavigationController();
+  c->ShowKeyTips(QueryAccessibilityHelper(bar->GetControl()), String());
+  EXPECT_EQ(tips.Count(), 4u);
+  TgxBarApplicationMenuControl* menu = f.Open();
+  ASSERT_TRUE(IsWindowVisible(menu->GetHandle()));
+  for (Integer i = 0; i < 20; ++i) {
+    Pump();
+    Sleep(10);
+  }
+  RECT fr, mr;
+  GetWindowRect(f.Form->GetHandle(), &fr);
+  GetWindowRect(menu->GetHandle(), &mr);
+  const int width = std::max(fr.right, mr.right) - fr.left + 10;
+  const int height = std::max(fr.bottom, mr.bottom) - fr.top + 10;
+  HDC screen = GetDC(nullptr);
+  TBitmap shot(width, height, pf24bit);
+  BitBlt(shot.GetCanvas()->GetHandle(), 0, 0, width, height, screen, fr.left, fr.top, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  CreateDirectoryA("..\\..\\screenshots", nullptr);
+  shot.SaveToFile("..\\..\\screenshots\\bars-keytips-application-menu.bmp");
+  EXPECT_NE(GetFileAttributesA("..\\..\\screenshots\\bars-keytips-application-menu.bmp"), INVALID_FILE_ATTRIBUTES);
+  c->LeaveKeyboardMode();
+  EXPECT_EQ(tips.Count(), 0u);
+  menu->Close();
+  f.Menu = nullptr;
+  Pump();
+  UnregisterAccessibilityHelperMaker(maker);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // Navigation objects for the tests: a tree of fixed rectangles, and a key
 // tip windows manager that records what it is asked to show.
+#include <windows.h>
+
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -45,6 +47,41 @@ class TTestKeyTipManager : public IgxBarKeyTipWindowsManager {
   }
   const std::vector<TWindow*>& Windows() const { return FWindows; }
   Integer EndSets = 0;
+
+ private:
+  std::vector<TWindow*> FWindows;
+};
+
+// Shows each key tip as a small framed window with its text, centred on its
+// point (greyed when disabled), for a person to look at.
+class TWindowKeyTipManager : public IgxBarKeyTipWindowsManager {
+ public:
+  struct TWindow : TObject {
+    HWND Handle = nullptr;
+  };
+  ~TWindowKeyTipManager() override {
+    for (TWindow* w : FWindows) {
+      DestroyWindow(w->Handle);
+      delete w;
+    }
+  }
+  TObject* Add(const String& Caption, const TPoint& P, Byte, Byte, bool Enabled) override {
+    auto* w = new TWindow;
+    const int width = 10 + 8 * static_cast<int>(Caption.size()), height = 18;
+    const DWORD style = WS_POPUP | WS_BORDER | SS_CENTER | (Enabled ? 0 : WS_DISABLED);
+    w->Handle = CreateWindowExA(WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, "STATIC", Caption.c_str(), style,
+                                P.X - width / 2, P.Y - height / 2, width, height, nullptr, nullptr, nullptr, nullptr);
+    ShowWindow(w->Handle, SW_SHOWNOACTIVATE);
+    FWindows.push_back(w);
+    return w;
+  }
+  void Delete(TObject* Window) override {
+    auto* w = static_cast<TWindow*>(Window);
+    FWindows.erase(std::remove(FWindows.begin(), FWindows.end(), w), FWindows.end());
+    DestroyWindow(w->Handle);
+    delete w;
+  }
+  size_t Count() const { return FWindows.size(); }
 
  private:
   std::vector<TWindow*> FWindows;
