@@ -915,25 +915,19 @@ bool TgxBarButtonControlAccessibilityHelper::OpensDropDownByKeyTip() {
   return item != nullptr && (item->GetButtonStyle() == bsDropDown || item->GetButtonStyle() == bsCheckedDropDown);
 }
 
-bool TgxBarButtonControlAccessibilityHelper::DropDownByKeyTip() {
-  auto* button = dynamic_cast<TgxBarButtonControl*>(Control());
-  if (button == nullptr) return false;
-  TuiObjectLink* link = AddObjectLink(button);
-  button->EnterButtonDownMode(false);
-  const bool alive = link->Ref != nullptr;
-  RemoveObjectLink(link);
-  return alive && button->IsDroppedDown();
-}
-
-bool TgxBarSubItemControlAccessibilityHelper::DropDownByKeyTip() {
-  auto* control = dynamic_cast<TgxBarSubItemControl*>(Control());
+bool TgxBarButtonLikeControlAccessibilityHelper::EnterDropDown(bool ByMouse) {
+  auto* control = dynamic_cast<TgxBarButtonLikeControl*>(Control());
   if (control == nullptr) return false;
   TuiObjectLink* link = AddObjectLink(control);
-  control->EnterButtonDownMode(true);
+  control->EnterButtonDownMode(ByMouse);
   const bool alive = link->Ref != nullptr;
   RemoveObjectLink(link);
   return alive && control->IsDroppedDown();
 }
+
+bool TgxBarButtonControlAccessibilityHelper::DropDownByKeyTip() { return EnterDropDown(false); }
+
+bool TgxBarSubItemControlAccessibilityHelper::DropDownByKeyTip() { return EnterDropDown(true); }
 
 void TgxBarWinControlAccessibilityHelper::ExecuteKeyTip() {
   TgxBarHelperRef self(this);

@@ -173,6 +173,10 @@ class TgxBarButtonLikeControlAccessibilityHelper : public TgxBarItemControlAcces
   // True when the drop-down is open afterwards.
   virtual bool DropDownByKeyTip() { return false; }
   void ShowDropDownKeyTips();
+
+ protected:
+  // The control's button-down mode; true when its drop-down is open after.
+  bool EnterDropDown(bool ByMouse);
 };
 
 class TgxBarButtonControlAccessibilityHelper : public TgxBarButtonLikeControlAccessibilityHelper {

@@ -124,6 +124,7 @@ TEST(BarAccessibility, DockSiteListsItsToolbarsRowByRow) {
     for (Integer i = 0; i < dock->Rows(r)->ColCount(); ++i) rows.push_back(dock->Rows(r)->Cols(i)->GetBarControl()->GetBar());
   EXPECT_EQ(order, rows);
   EXPECT_EQ(std::set<TgxBar*>(order.begin(), order.begin() + 2), (std::set<TgxBar*>{a, b}));
+  EXPECT_EQ(std::set<TgxBar*>(order.begin() + 2, order.end()), (std::set<TgxBar*>{c, d}));
   EXPECT_EQ(site->GetChildHelperIndex(site->GetBarChild(2)), 2);
   EXPECT_EQ(TBarsFixture::Object(a)->GetBarParent(), site);
   EXPECT_EQ(site->GetBarParent(), nullptr);
@@ -279,32 +280,11 @@ TEST(BarAccessibility, TheMarkOpensOnEnterOrSpace) {
 // The toolbar is the root whose helper answers the test manager.
 struct TKeyTipBars : TBarsFixture {
   TTestKeyTipManager Tips;
-  TKeyTipBars() {
-    SetWindowRootAccessibleHook(nullptr);
-    FMaker = RegisterAccessibilityHelperMaker([this](TObject* Owner) -> TgxBarAccessibilityHelper* {
-      auto* bar = dynamic_cast<TgxBarControl*>(Owner);
-      if (bar == nullptr || dynamic_cast<TgxBarSubMenuControl*>(Owner) != nullptr) return nullptr;
-      return new TRoot(bar, &Tips);
-    });
-  }
+  TKeyTipRootMaker Maker{&Tips};
   ~TKeyTipBars() {
     TMenuCloser::CloseOpenMenus();
     NavigationController()->LeaveKeyboardMode();
-    UnregisterAccessibilityHelperMaker(FMaker);
   }
-  class TRoot : public TgxBarControlAccessibilityHelper {
-   public:
-    TRoot(TgxBarControl* Bar, IgxBarKeyTipWindowsManager* M) : TgxBarControlAccessibilityHelper(Bar), FM(M) {}
-    bool GetKeyTipWindowsManager(IgxBarKeyTipWindowsManager*& Manager) override {
-      Manager = FM;
-      return true;
-    }
-    bool IsKeyTipContainer() override { return true; }
-
-   private:
-    IgxBarKeyTipWindowsManager* FM;
-  };
-  Integer FMaker = 0;
 };
 
 TEST(BarAccessibility, APlainButtonIsClickedWithUnclickHeldFalse) {
@@ -357,22 +337,6 @@ TEST(BarAccessibility, ASubItemOpensItsMenuAndShowsItsKeyTips) {
 // ---------------------------------------------------------------- menus
 
 namespace {
-
-// Holds keys down for GetKeyState while it lives.
-class TKeysHeld {
- public:
-  explicit TKeysHeld(std::initializer_list<int> Keys) {
-    GetKeyboardState(FSaved);
-    BYTE state[256];
-    std::memcpy(state, FSaved, sizeof state);
-    for (int k : Keys) state[k] = 0x80;
-    SetKeyboardState(state);
-  }
-  ~TKeysHeld() { SetKeyboardState(FSaved); }
-
- private:
-  BYTE FSaved[256];
-};
 
 // A main menu with File (New, Save, Recent > one) and Edit (Cut).
 struct TMainMenuBars : TBarsFixture {

@@ -238,28 +238,10 @@ TEST(BarApplicationMenu, UpAndDownMoveBetweenTheGroups) {
 
 namespace {
 
-// The toolbar's object is the key-tip root and shows its tips in windows.
-class TWindowTipsRoot : public TgxBarControlAccessibilityHelper {
- public:
-  TWindowTipsRoot(TgxBarControl* Bar, IgxBarKeyTipWindowsManager* M) : TgxBarControlAccessibilityHelper(Bar), FM(M) {}
-  bool GetKeyTipWindowsManager(IgxBarKeyTipWindowsManager*& Manager) override {
-    Manager = FM;
-    return true;
-  }
-  bool IsKeyTipContainer() override { return true; }
-
- private:
-  IgxBarKeyTipWindowsManager* FM;
-};
-
 TEST(BarApplicationMenu, SeenWithTheToolbarsKeyTips) {
   TAppMenuFixture f;
   TWindowKeyTipManager tips;
-  const Integer maker = RegisterAccessibilityHelperMaker([&tips](TObject* Owner) -> TgxBarAccessibilityHelper* {
-    auto* bar = dynamic_cast<TgxBarControl*>(Owner);
-    if (bar == nullptr || dynamic_cast<TgxBarSubMenuControl*>(Owner) != nullptr) return nullptr;
-    return new TWindowTipsRoot(bar, &tips);
-  });
+  TKeyTipRootMaker maker(&tips);
   TgxBar* bar = f.Manager->GetBars()->Add();
   bar->SetCaption("Standard");
   for (const char* caption : {"&Copy", "Cu&t", "&Paste", "Undo"}) {
@@ -296,7 +278,6 @@ TEST(BarApplicationMenu, SeenWithTheToolbarsKeyTips) {
   menu->Close();
   f.Menu = nullptr;
   Pump();
-  UnregisterAccessibilityHelperMaker(maker);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // pumping.
 #include <windows.h>
 
+#include <cstring>
 #include <cwchar>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -96,6 +98,24 @@ struct TBarUnitUser {
   ~TBarUnitUser() { FinalizeBarUnit(); }
   TBarUnitUser(const TBarUnitUser&) = delete;
   TBarUnitUser& operator=(const TBarUnitUser&) = delete;
+};
+
+// Holds keys down for GetKeyState while it lives.
+class TKeysHeld {
+ public:
+  explicit TKeysHeld(std::initializer_list<int> Keys) {
+    GetKeyboardState(FSaved);
+    BYTE state[256];
+    std::memcpy(state, FSaved, sizeof state);
+    for (int k : Keys) state[k] = 0x80;
+    SetKeyboardState(state);
+  }
+  ~TKeysHeld() { SetKeyboardState(FSaved); }
+  TKeysHeld(const TKeysHeld&) = delete;
+  TKeysHeld& operator=(const TKeysHeld&) = delete;
+
+ private:
+  BYTE FSaved[256];
 };
 
 }  // namespace bars_test

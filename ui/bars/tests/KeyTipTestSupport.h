@@ -7,7 +7,10 @@
 #include <functional>
 #include <vector>
 
+#include "ui/bars/gxBarAccessibility.h"
 #include "ui/bars/gxBarAccessibilityBase.h"
+#include "ui/bars/gxBarSubMenu.h"
+#include "ui/bars/gxBarToolbarWindow.h"
 
 namespace bars_test {
 
@@ -136,6 +139,38 @@ class TTestNode : public TgxBarAccessibilityHelper {
   TgxBarAccessibilityHelper* DefaultObject = nullptr;
   IgxBarKeyTipWindowsManager* KeyTipManager = nullptr;
   std::function<void()> OnExecute;
+};
+
+// A toolbar window's object that is a key-tip root with its own manager.
+class TKeyTipToolbarRoot : public TgxBarControlAccessibilityHelper {
+ public:
+  TKeyTipToolbarRoot(TgxBarControl* Bar, IgxBarKeyTipWindowsManager* M) : TgxBarControlAccessibilityHelper(Bar), FM(M) {}
+  bool GetKeyTipWindowsManager(IgxBarKeyTipWindowsManager*& Manager) override {
+    Manager = FM;
+    return true;
+  }
+  bool IsKeyTipContainer() override { return true; }
+
+ private:
+  IgxBarKeyTipWindowsManager* FM;
+};
+
+// Toolbar windows (not menus) get TKeyTipToolbarRoot objects while it lives.
+class TKeyTipRootMaker {
+ public:
+  explicit TKeyTipRootMaker(IgxBarKeyTipWindowsManager* M) {
+    FHandle = RegisterAccessibilityHelperMaker([M](TObject* Owner) -> TgxBarAccessibilityHelper* {
+      auto* bar = dynamic_cast<TgxBarControl*>(Owner);
+      if (bar == nullptr || dynamic_cast<TgxBarSubMenuControl*>(Owner) != nullptr) return nullptr;
+      return new TKeyTipToolbarRoot(bar, M);
+    });
+  }
+  ~TKeyTipRootMaker() { UnregisterAccessibilityHelperMaker(FHandle); }
+  TKeyTipRootMaker(const TKeyTipRootMaker&) = delete;
+  TKeyTipRootMaker& operator=(const TKeyTipRootMaker&) = delete;
+
+ private:
+  Integer FHandle = 0;
 };
 
 }  // namespace bars_test
