@@ -653,11 +653,13 @@ TgxBarItemLink* TgxBarSubMenuControlAccessibilityHelper::GetAdjacentLink(TgxBarI
 bool TgxBarSubMenuControlAccessibilityHelper::TryNavigationKey(Word& Key) {
   TgxBarHelperRef self(this);
   Word key = Key;
-  for (;;) {
+  // The key goes round once more after an expansion, and only once: a menu
+  // that did not grow must not expand for ever.
+  for (bool expanded = false;; expanded = true) {
     TgxBarSubMenuControl* menu = Menu();
     if (menu == nullptr) return true;
     const TShiftState shift = GetShiftState();
-    if (menu->HasMark()) {
+    if (menu->HasMark() && !expanded) {
       const bool onlyCtrl = shift.Contains(ssCtrl) && !shift.Contains(ssShift) && !shift.Contains(ssAlt);
       if (key == VK_DOWN && onlyCtrl) {
         menu->SetMarkState(2);

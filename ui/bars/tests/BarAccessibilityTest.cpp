@@ -496,3 +496,68 @@ TEST(BarNavigationKeys, TabInTheExtraPaneGoesOnAsAnArrow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A menu with the expand button of a shortened menu; expanding is recorded.
+class TMarkedMenu : public TgxBarSubMenuControl {
+  RTL_CLASS(TMarkedMenu, TgxBarSubMenuControl)
+
+ public:
+  using TgxBarSubMenuControl::TgxBarSubMenuControl;
+  bool HasMark() override { return true; }
+  void SetMarkState(Byte State) override { States.push_back(State); }
+  std::vector<Byte> States;
+};
+
+TEST(BarMenuNavigation, DownOnTheLastLinkOfAShortenedMenuExpandsAndMovesOn) {
+  TBarsFixture f;
+  TMenuCloser closer(3000);
+  TgxBarItemLinks links(f.Manager);
+  for (const char* caption : {"&One", "&Two", "T&hree"}) {
+    auto* b = new TgxBarButton(f.Form);
+    b->SetCaption(caption);
+    links.AddItem(b);
+  }
+  auto* menu = new TMarkedMenu(f.Manager);
+  menu->AssignItemLinks(&links);
+  menu->SetLeft(300);
+  menu->SetTop(300);
+  menu->ShowMenu();
+  Pump();
+  ASSERT_TRUE(menu->HandleAllocated());
+  TgxBarAccessibilityHelper* object = QueryAccessibilityHelper(menu);
+  menu->SetSelectedItemControl(links.GetLink(2)->GetControl());
+  {
+    TKeysHeld ctrl{VK_CONTROL};
+    Word key = VK_DOWN;
+    EXPECT_TRUE(object->TryNavigationKey(key));
+  }
+  EXPECT_EQ(menu->States, (std::vector<Byte>{2}));
+  EXPECT_EQ(menu->GetSelectedLink(), links.GetLink(2));
+  Word key = VK_DOWN;
+  EXPECT_TRUE(object->TryNavigationKey(key));
+  EXPECT_EQ(menu->States, (std::vector<Byte>{2, 2}));
+  EXPECT_NE(menu->GetSelectedLink(), links.GetLink(2));
+  menu->Close();
+  Pump();
+}
+
+TEST(BarAccessibility, AWindowItemsKeyTipPutsItIntoEditing) {
+  TKeyTipBars f;
+  TgxBar* bar = f.AddBar("Tools", {"Find"});
+  auto* item = static_cast<TNavItem*>(bar->GetItemLinks()->GetLink(0)->GetItem());
+  item->Editing = true;
+  item->SetKeyTip("F");
+  auto* object = TBarsFixture::Object(bar, 0);
+  ASSERT_NE(dynamic_cast<TgxBarWinControlAccessibilityHelper*>(object), nullptr);
+  NavigationController()->ShowKeyTips(TBarsFixture::Object(bar), String());
+  EXPECT_EQ(f.Tips.Shown(), (std::vector<String>{"F"}));
+  NavigationController()->ProcessKey('F', TShiftState{});
+  auto* control = static_cast<TTestItemControl*>(TBarsFixture::Control(bar, 0));
+  EXPECT_EQ(control->Clicks, 1);
+  EXPECT_EQ(bar->GetControl()->GetSelectedControl(), control);
+  EXPECT_FALSE(NavigationController()->HasKeyTipContainer());
+}
+
+}  // namespace
