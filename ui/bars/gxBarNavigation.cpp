@@ -250,11 +250,9 @@ void TgxBarNavigationController::ProcessKey(Word Key, TShiftState Shift, TgxBarA
   bool keyTipKey = false;
   if (FWaitingRoot) {
     gPendingMenuKey = false;
-    TypeKeyTipChar(Key, Shift, keyTipKey);
-    if (keyTipKey) {
-      StopWaiting();
-      return;
-    }
+    // A character that finds nothing only beeps; the wait goes on.
+    if (TypeKeyTipChar(Key, Shift, keyTipKey)) StopWaiting();
+    if (keyTipKey) return;
   } else if (FActiveContainer && Key != VK_ESCAPE) {
     TypeKeyTipChar(Key, Shift, keyTipKey);
     if (keyTipKey) return;

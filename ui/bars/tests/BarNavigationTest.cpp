@@ -226,6 +226,25 @@ TEST(BarNavigationController, AltReleasedEarlyShowsKeyTipsWithTheSelection) {
   EXPECT_EQ(t.Manager.EndSets, 1);
 }
 
+TEST(BarNavigationController, TypingWhileWaitingRunsOrExtendsAndStrayLettersKeepWaiting) {
+  TKeyTipTree t;
+  TgxBarNavigationController* c = TTree::C();
+  NavigationMenuKeyDown(nullptr, t.Root, VK_MENU, TShiftState{ssAlt});
+  EXPECT_TRUE(c->ClaimsKey('G', TShiftState{}));
+  c->ProcessKey('Q', TShiftState{});
+  EXPECT_EQ(t.Beeps.size(), 1u);
+  EXPECT_TRUE(c->IsKeyTipDelayRunning());
+  c->ProcessKey('F', TShiftState{});
+  EXPECT_FALSE(c->IsKeyTipDelayRunning());
+  EXPECT_EQ(c->GetTypedText(), "F");
+  EXPECT_EQ(t.Manager.Shown(), (std::vector<String>{"F1", "FX"}));
+  c->LeaveKeyboardMode();
+  NavigationMenuKeyDown(nullptr, t.Root, VK_MENU, TShiftState{ssAlt});
+  c->ProcessKey('G', TShiftState{});
+  EXPECT_EQ(t.Ran, (std::vector<String>{"G"}));
+  EXPECT_FALSE(c->IsKeyTipDelayRunning());
+}
+
 TEST(BarNavigationController, AltGrNeitherWaitsNorShows) {
   TKeyTipTree t;
   TgxBarNavigationController* c = TTree::C();
