@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/bars/gxBarAccessibilityBase.h"
 #include "ui/bars/gxBarScreenTips.h"
 
 namespace {
@@ -37,6 +38,7 @@ TgxBarCaptionButton::TgxBarCaptionButton(TCollection* Collection)
 }
 
 TgxBarCaptionButton::~TgxBarCaptionButton() {
+  ReleaseAccessibilityHelper(this);
   SetScreenTip(nullptr);
   FGlyph->OnChange = nullptr;
 }
@@ -143,3 +145,5 @@ TRect TgxBarCaptionButtons::GetButtonsBounds() const {
   }
   return bounds;
 }
+
+TgxBarCaptionButtons::~TgxBarCaptionButtons() { ReleaseAccessibilityHelper(this); }

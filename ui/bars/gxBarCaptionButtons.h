@@ -93,6 +93,7 @@ class TgxBarCaptionButtons : public TuiOwnedInterfacedCollection {
  public:
   // The owner is the toolbar; OnChange reports the changes to it.
   explicit TgxBarCaptionButtons(TPersistent* AOwner);
+  ~TgxBarCaptionButtons() override;
 
   TgxBarCaptionButton* Add() { return static_cast<TgxBarCaptionButton*>(TCollection::Add()); }
   TgxBarCaptionButton* GetButton(Integer Index) const {

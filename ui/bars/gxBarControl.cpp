@@ -7,6 +7,7 @@
 #include "platform/gui/Colors.h"
 #include "platform/gui/GraphicsTypes.h"
 #include "platform/rtl/ScopeExit.h"
+#include "ui/bars/gxBarAccessibilityBase.h"
 #include "ui/bars/gxBarDragDrop.h"
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItems.h"
@@ -83,6 +84,7 @@ TCustomgxBarControl::~TCustomgxBarControl() {
   auto& list = BarControls();
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
   ClearObjectLinks(this);
+  ReleaseAccessibilityHelper(this);
   FBackgroundBitmap.reset();
   FViewInfo.reset();
   FScreenCanvas.reset();

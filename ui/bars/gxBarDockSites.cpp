@@ -4,6 +4,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"
+#include "ui/bars/gxBarAccessibilityBase.h"
 #include "ui/bars/gxBarComponents.h"
 #include "ui/bars/gxBarCustomizingPopups.h"
 #include "ui/bars/gxBarItemLinks.h"
@@ -120,6 +121,7 @@ TgxDockControl::TgxDockControl(TComponent* AOwner, TgxBarDockingStyle AStyle, Tg
 }
 
 TgxDockControl::~TgxDockControl() {
+  ReleaseAccessibilityHelper(this);
   if (FBarManager != nullptr) {
     if (TgxBars* bars = FBarManager->GetBars()) {
       bars->DockControlDestroyed(this);

@@ -5,6 +5,7 @@
 #include "platform/gui/GraphicsTypes.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
+#include "ui/bars/gxBarAccessibilityBase.h"
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarControl.h"
 #include "ui/bars/gxBarPainter.h"
@@ -30,6 +31,7 @@ TgxBarItemControl::~TgxBarItemControl() {
     FParent->ForgetSelectedLink();
   if (FItemLink != nullptr && FItemLink->FControl == this) FItemLink->FControl = nullptr;
   ClearObjectLinks(this);
+  ReleaseAccessibilityHelper(this);
   FViewInfo.reset();
   FParent = nullptr;
 }

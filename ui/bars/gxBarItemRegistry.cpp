@@ -11,6 +11,7 @@
 #include "ui/bars/gxBarDesignController.h"
 #include "ui/bars/gxBarEditControls.h"
 #include "ui/bars/gxBarEditItems.h"
+#include "ui/bars/gxBarNavigation.h"
 #include "ui/bars/gxBarQuickCustomization.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/bars/gxBarSubItemControl.h"
@@ -258,6 +259,7 @@ void InitializeBarUnit() {
   for (const TRegistryRow& row : registryRows())
     registry->RegisterItemClass(row.ItemClass(), row.ItemControlClass(), row.Offered);
   RegisterCustomizingPopupClasses();
+  CreateNavigationController();
   if (!IsLibraryModule() && !gUnit.InitChained) {
     gUnit.InitChained = true;
     // Loads the sound system early: the first menu then opens without delay.
@@ -274,6 +276,7 @@ void FinalizeBarUnit() {
   gUnit.Finalizing = true;
   FreeBarDesignController();
   UnregisterCustomizingPopupClasses();
+  FreeNavigationController();
   delete gUnit.Registry;
   gUnit.Registry = nullptr;
   FinalizeBarToolkit();

@@ -22,12 +22,15 @@ struct IgxBarKeyTipWindowsManager {
   virtual TObject* Add(const String& Caption, const TPoint& BasePoint, Byte HorzAlign, Byte VertAlign,
                        bool Enabled) = 0;
   virtual void Delete(TObject* Window) = 0;
+  // A set of key tips is complete (shown together).
+  virtual void EndSet() {}
 };
 
 class TgxBarKeyTipData : public TObject {
  public:
   explicit TgxBarKeyTipData(const TgxBarKeyTipInfo& Info) : FInfo(Info) {}
   const TgxBarKeyTipInfo& GetInfo() const { return FInfo; }
+  TgxBarKeyTipInfo& Info() { return FInfo; }
   TObject* GetWindow() const { return FWindow; }
   // Nothing while a window is shown; the text goes up in upper case.
   void OpenKeyTipWindow(IgxBarKeyTipWindowsManager* Manager);

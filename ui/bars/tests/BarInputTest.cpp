@@ -72,22 +72,6 @@ class TInputItemControl : public TTestItemControl {
 
 const TMetaClass* TInputItem::GetControlClass(bool) { return TInputItemControl::StaticClass(); }
 
-// Holds keys down for GetKeyState while it lives.
-class TKeysHeld {
- public:
-  TKeysHeld(std::initializer_list<int> Keys) {
-    GetKeyboardState(FSaved);
-    BYTE state[256];
-    std::memcpy(state, FSaved, sizeof state);
-    for (int k : Keys) state[k] = 0x80;
-    SetKeyboardState(state);
-  }
-  ~TKeysHeld() { SetKeyboardState(FSaved); }
-
- private:
-  BYTE FSaved[256];
-};
-
 // A form with a manager and its toolbars of input items.
 struct TInputFixture {
   TForm* Form = NewForm<TForm>(nullptr);

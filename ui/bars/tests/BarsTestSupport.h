@@ -4,7 +4,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -122,5 +124,23 @@ inline TRect PixelBox(TPaintSurface& S, TColor Color) {
                     std::max(box.Bottom, y + 1)};
   return box;
 }
+
+// Holds keys down for GetKeyState while it lives.
+class TKeysHeld {
+ public:
+  explicit TKeysHeld(std::initializer_list<int> Keys) {
+    GetKeyboardState(FSaved);
+    BYTE state[256];
+    std::memcpy(state, FSaved, sizeof state);
+    for (int k : Keys) state[k] = 0x80;
+    SetKeyboardState(state);
+  }
+  ~TKeysHeld() { SetKeyboardState(FSaved); }
+  TKeysHeld(const TKeysHeld&) = delete;
+  TKeysHeld& operator=(const TKeysHeld&) = delete;
+
+ private:
+  BYTE FSaved[256];
+};
 
 }  // namespace bars_test

@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gui/Forms.h"
+#include "ui/bars/gxBarApplicationMenu.h"
+#include "ui/bars/gxBarButtons.h"
+#include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarNavigation.h"
+#include "ui/bars/gxBarSubItems.h"
+#include "ui/bars/gxBarToolbars.h"
+#include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/bars/tests/KeyTipTestSupport.h"
+#include "ui/bars/tests/MenuTestSupport.h"
+
+using namespace bars_test;
+
+namespace {
+
+TEST(BarApplicationMenu, WindowWidthWithTheExtraPane) {
+  struct Case {
+    Integer MenuWidth, PaneWidth;
+    double Ratio;
+    Integer TextSize, DefaultTextSize;
+    bool Customizing;
+    Integer Total, Pane;
+  } cases[] = {
+      {0, 0, 0.5, 19, 19, false, 150, 50},    // an empty menu is 100 wide first
+      {200, 0, 0.5, 19, 19, false, 300, 100},
+      {200, 10, 0.5, 38, 19, false, 220, 20},  // scaled by the text size
+      {200, 10, 0.5, 40, 20, false, 220, 20},  // the flat painter's default
+      {200, 10, 0.5, 19, 19, true, 200, 0},    // no pane while customizing
+  };
+  for (const Case& c : cases) {
+    Integer pane = -1;
+    EXPECT_EQ(CalcApplicationMenuWidth(c.MenuWidth, c.PaneWidth, c.Ratio, c.TextSize, c.DefaultTextSize, c.Customizing,
+                                       pane),
+              c.Total)
+        << c.MenuWidth << " " << c.PaneWidth;
+    EXPECT_EQ(pane, c.Pane);
+  }
+}
+
+TEST(BarApplicationMenu, ButtonsRowRunsBelowTheItemsAndEndsFlushRight) {
+  EXPECT_EQ(CalcApplicationMenuButtonsRect(TRect{10, 10, 200, 150}, TRect{5, 5, 205, 180}),
+            (TRect{10, 154, 201, 179}));
+  const std::vector<TRect> rects = LayoutApplicationMenuButtons(TRect{0, 0, 100, 20}, {30, 30, 30});
+  EXPECT_EQ(rects, (std::vector<TRect>{{34, 0, 64, 20}, {70, 0, 100, 20}, {}}));
+  EXPECT_EQ(LayoutApplicationMenuButtons(TRect{0, 0, 20, 20}, {30}), (std::vector<TRect>{{}}));
+}
+
+// An owner of the menu: buttons, pane settings and entries, key tips.
+class TTestMenuOwner : public IgxBarApplicationMenuOwner, public IgxBarApplicationMenuKeyTips {
+ public:
+  explicit TTestMenuOwner(TComponent* Form) : Buttons(nullptr, Form) {
+    PaneItem = new TgxBarExtraPaneListItem(Form);
+    PaneItem->SetCaption("Recent documents");
+  }
+  HRESULT QueryInterface(const TGUID& IID, void** Obj) override {
+    return InterfaceQuery<IgxBarApplicationMenuKeyTips>(static_cast<IgxBarApplicationMenuKeyTips*>(this), IID, Obj);
+  }
+  Integer _AddRef() override { return -1; }
+  Integer _Release() override { return -1; }
+  TgxBarApplicationMenuButtons* GetButtons() override { return &Buttons; }
+  Integer GetExtraPaneWidth() override { return PaneWidth; }
+  double GetExtraPaneWidthRatio() override { return Ratio; }
+  const std::vector<String>& GetExtraPaneEntries() override { return Entries; }
+  TgxBarExtraPaneListItem* GetExtraPaneItem() override { return PaneItem; }
+  IgxBarApplicationMenuKeyTips* GetKeyTips() override { return this; }
+  TgxBarAccessibilityHelper* GetKeyTipParentHelper() override { return KeyTipParent; }
+
+  TgxBarApplicationMenuButtons Buttons;
+  Integer PaneWidth = 0;
+  double Ratio = 0.5;
+  std::vector<String> Entries{"one.txt", "two.txt"};
+  TgxBarExtraPaneListItem* PaneItem;
+  TgxBarAccessibilityHelper* KeyTipParent = nullptr;
+};
+
+TEST(BarApplicationMenu, AButtonCopiesItsItemAndResetsWhenItGoes) {
+  TBarUnitUser unit;
+  TForm* form = NewForm<TForm>(nullptr);
+  {
+    TTestMenuOwner owner(form);
+    TgxBarApplicationMenuButton* button = owner.Buttons.Add();
+    TgxBarApplicationMenuButtonItem* internal = button->GetInternalItem();
+    EXPECT_EQ(internal->GetVisible(), ivNever);
+    auto* item = new TgxBarButton(form);
+    item->SetCaption("E&xit");
+    item->SetImageIndex(3);
+    item->SetHint("Leave");
+    TObject* sender = nullptr;
+    item->OnClick = [&](TObject* S) { sender = S; };
+    button->SetItem(item);
+    button->SetWidth(60);
+    EXPECT_EQ(internal->GetCaption(), "E&xit");
+    EXPECT_EQ(internal->GetImageIndex(), 3);
+    EXPECT_EQ(internal->GetHint(), "Leave");
+    EXPECT_EQ(internal->GetVisible(), ivAlways);
+    internal->OnClick(internal);
+    EXPECT_EQ(sender, item);
+
+    TgxBarApplicationMenuButton* copy = owner.Buttons.Add();
+    copy->Assign(button);
+    EXPECT_EQ(copy->GetItem(), item);
+    EXPECT_EQ(copy->GetWidth(), 60);
+
+    FreeObject(item);
+    EXPECT_EQ(button->GetItem(), nullptr);
+    EXPECT_EQ(copy->GetItem(), nullptr);
+    EXPECT_EQ(internal->GetCaption(), "");
+    EXPECT_EQ(internal->GetImageIndex(), -1);
+    EXPECT_EQ(internal->GetHint(), "");
+    EXPECT_TRUE(internal->GetEnabled());
+    EXPECT_EQ(internal->GetVisible(), ivNever);
+  }
+  FreeObject(form);
+}
+
+// A form with a manager and an application menu of the test owner.
+struct TAppMenuFixture {
+  TBarUnitUser Unit;
+  TForm* Form = NewForm<TForm>(nullptr);
+  TgxBarManager* Manager;
+  std::unique_ptr<TTestMenuOwner> Owner;
+  std::unique_ptr<TgxBarItemLinks> Links;
+  TgxBarApplicationMenuControl* Menu = nullptr;
+  TMenuCloser Closer{5000};
+
+  TAppMenuFixture() {
+    Form->SetBounds(120, 100, 640, 480);
+    Manager = new TgxBarManager(Form);
+    Manager->SetStyle(bmsStandard);
+    Form->Show();
+    Pump();
+    Owner = std::make_unique<TTestMenuOwner>(Form);
+    Links = std::make_unique<TgxBarItemLinks>(Manager);
+    for (const char* caption : {"&New", "&Open", "&Save"}) {
+      auto* b = new TgxBarButton(Form);
+      b->SetCaption(caption);
+      Links->AddItem(b);
+    }
+    for (const char* caption : {"Options", "E&xit"}) {
+      auto* b = new TgxBarButton(Form);
+      b->SetCaption(caption);
+      TgxBarApplicationMenuButton* button = Owner->Buttons.Add();
+      button->SetItem(b);
+      button->SetWidth(30);
+    }
+  }
+  ~TAppMenuFixture() {
+    NavigationController()->LeaveKeyboardMode();
+    if (Menu != nullptr && IsBarControlAlive(Menu)) Menu->Close();
+    Pump();
+    Links.reset();
+    Owner.reset();
+    FreeObject(Manager);
+    FreeObject(Form);
+  }
+  TgxBarApplicationMenuControl* Open() {
+    Menu = new TgxBarApplicationMenuControl(Manager, Owner.get());
+    Menu->AssignItemLinks(Links.get());
+    const TRect r = Form->GetBoundsRect();
+    Menu->SetLeft(r.Left + 20);
+    Menu->SetTop(r.Top + 60);
+    Menu->ShowMenu();
+    Pump();
+    return Menu;
+  }
+};
+
+TEST(BarApplicationMenu, TheWindowHoldsThePaneAndTheButtons) {
+  TAppMenuFixture f;
+  TgxBarApplicationMenuControl* menu = f.Open();
+  ASSERT_TRUE(menu->HandleAllocated());
+  EXPECT_EQ(menu->GetBehaviorFlags(), 158);
+  ASSERT_NE(menu->GetExtraPaneDockControl(), nullptr);
+  EXPECT_FALSE(menu->GetExtraPaneDockControl()->GetAllowDocking());
+  TgxBar* pane = menu->GetExtraPaneBar();
+  ASSERT_NE(pane, nullptr);
+  EXPECT_TRUE(pane->GetHidden());
+  EXPECT_FALSE(pane->AllowCustomizing);
+  EXPECT_FALSE(pane->GetAllowQuickCustomizing());
+  EXPECT_GT(menu->GetExtraPaneWidth(), 0);
+  EXPECT_EQ(menu->GetExtraPaneRect().Width(), menu->GetExtraPaneWidth());
+  EXPECT_EQ(menu->GetExtraPaneRect().Left, menu->GetItemsRect().Right);
+  // The buttons end flush right, 6 apart.
+  const std::vector<TRect>& b = menu->GetButtonRects();
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(b[1].Right, menu->GetButtonsRect().Right);
+  EXPECT_EQ(b[1].Left - b[0].Right, 6);
+  EXPECT_EQ(b[0].Top, menu->GetItemsRect().Bottom + 4);
+  // The accelerator search reaches the buttons and answers the source link.
+  TgxBarItemLink* exit = menu->FindAcceleratorLink('X', TShiftState{}, nullptr);
+  ASSERT_NE(exit, nullptr);
+  EXPECT_EQ(exit->GetLinks(), menu->GetButtonLinks());
+  TgxBarItemLink* open = menu->FindAcceleratorLink('O', TShiftState{}, nullptr);
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->GetLinks(), f.Links.get());
+
+  // The menu's object lists the pane's site last; the site's parent is the menu.
+  TgxBarAccessibilityHelper* object = QueryAccessibilityHelper(menu);
+  TgxBarAccessibilityHelper* site = object->GetBarChild(object->GetChildHelperCount() - 1);
+  EXPECT_EQ(site, QueryAccessibilityHelper(menu->GetExtraPaneDockControl()));
+  EXPECT_EQ(site->GetBarParent(), object);
+}
+
+TEST(BarApplicationMenu, WhileCustomizingThereIsNoPaneAndTheButtonsStillLayOut) {
+  TAppMenuFixture f;
+  f.Manager->SetCustomizing(true);
+  TgxBarApplicationMenuControl* menu = f.Open();
+  EXPECT_EQ(menu->GetExtraPaneDockControl(), nullptr);
+  EXPECT_EQ(menu->GetExtraPaneBar(), nullptr);
+  EXPECT_EQ(menu->GetExtraPaneWidth(), 0);
+  ASSERT_EQ(menu->GetButtonRects().size(), 2u);
+  EXPECT_EQ(menu->GetButtonRects()[1].Right, menu->GetButtonsRect().Right);
+  f.Manager->SetCustomizing(false);
+}
+
+TEST(BarApplicationMenu, UpAndDownMoveBetweenTheGroups) {
+  TAppMenuFixture f;
+  TgxBarApplicationMenuControl* menu = f.Open();
+  auto* object = static_cast<TgxBarApplicationMenuControlAccessibilityHelper*>(QueryAccessibilityHelper(menu));
+  TgxBarItemLink* first = object->GetAdjacentLink(nullptr, true);
+  ASSERT_EQ(first, f.Links->GetLink(0));
+  TgxBarItemLink* last = f.Links->GetLink(2);
+  // The pane has one fitting link: it is no group; the buttons follow.
+  EXPECT_EQ(object->GetAdjacentLink(last, true)->GetLinks(), menu->GetButtonLinks());
+  EXPECT_EQ(object->GetAdjacentLink(first, false)->GetLinks(), menu->GetButtonLinks());
+  TgxBarItemLink* lastButton = menu->GetButtonLinks()->GetLink(1);
+  EXPECT_EQ(object->GetAdjacentLink(lastButton, true), first);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BarApplicationMenu, SeenWithTheToolbarsKeyTips) {
+  TAppMenuFixture f;
+  TWindowKeyTipManager tips;
+  TKeyTipRootMaker maker(&tips);
+  TgxBar* bar = f.Manager->GetBars()->Add();
+  bar->SetCaption("Standard");
+  for (const char* caption : {"&Copy", "Cu&t", "&Paste", "Undo"}) {
+    auto* b = new TgxBarButton(f.Form);
+    b->SetCaption(caption);
+    bar->GetItemLinks()->AddItem(b);
+  }
+  bar->SetDockingStyle(dsTop);
+  bar->SetVisible(true);
+  Pump();
+  TgxBarNavigationController* c = NavigationController();
+  c->ShowKeyTips(QueryAccessibilityHelper(bar->GetControl()), String());
+  EXPECT_EQ(tips.Count(), 4u);
+  TgxBarApplicationMenuControl* menu = f.Open();
+  ASSERT_TRUE(IsWindowVisible(menu->GetHandle()));
+  for (Integer i = 0; i < 20; ++i) {
+    Pump();
+    Sleep(10);
+  }
+  RECT fr, mr;
+  GetWindowRect(f.Form->GetHandle(), &fr);
+  GetWindowRect(menu->GetHandle(), &mr);
+  const int width = std::max(fr.right, mr.right) - fr.left + 10;
+  const int height = std::max(fr.bottom, mr.bottom) - fr.top + 10;
+  HDC screen = GetDC(nullptr);
+  TBitmap shot(width, height, pf24bit);
+  BitBlt(shot.GetCanvas()->GetHandle(), 0, 0, width, height, screen, fr.left, fr.top, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  CreateDirectoryA("..\\..\\screenshots", nullptr);
+  shot.SaveToFile("..\\..\\screenshots\\bars-keytips-application-menu.bmp");
+  EXPECT_NE(GetFileAttributesA("..\\..\\screenshots\\bars-keytips-application-menu.bmp"), INVALID_FILE_ATTRIBUTES);
+  c->LeaveKeyboardMode();
+  EXPECT_EQ(tips.Count(), 0u);
+  menu->Close();
+  f.Menu = nullptr;
+  Pump();
+}
+
+}  // namespace
