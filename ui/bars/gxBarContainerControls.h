@@ -67,6 +67,8 @@ class TgxBarApplicationMenuButtonControl : public TgxBarButtonLikeControl {
  public:
   TgxBarViewStructure GetDefaultViewStructure() override;
   Integer CalcHorizontalExtent() override;
+  // A row of buttons below the application menu's items, not menu entries.
+  Integer GetParentOrientation() override { return 0; }
   // Its menu window is the application menu's (opened there).
   void OpenDropDown(bool ByMouse) override {}
   // These repaint the whole bar instead of rebuilding it.

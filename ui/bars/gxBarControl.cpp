@@ -656,18 +656,6 @@ void TCustomgxBarControl::WndProc(TMessage& Message) {
       if (Message.Result == 0 && HIWORD(Message.WParam) == EN_CHANGE && Message.LParam != 0)
         SendMessageA(reinterpret_cast<HWND>(Message.LParam), WM_COMMAND, Message.WParam, Message.LParam);
       return;
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC:
-      // An edit item's inner window takes the edit's colours.
-      if (FItemLinks != nullptr)
-        for (Integer i = 0; i < FItemLinks->GetCount(); ++i)
-          if (TgxBarItemControl* c = FItemLinks->GetLink(i)->GetControl())
-            if (HBRUSH b = c->CtlColorInner(reinterpret_cast<HWND>(Message.LParam),
-                                            reinterpret_cast<HDC>(Message.WParam))) {
-              Message.Result = reinterpret_cast<LRESULT>(b);
-              return;
-            }
-      break;
     case WM_GXBAR_REBUILD:
       RebuildBar();
       return;
@@ -732,7 +720,7 @@ bool TCustomgxBarControl::AnswerEditColors(TMessage& Message) {
     HBRUSH brush = control->GetEditBackgroundBrush();
     if (brush == nullptr) return false;
     TColor text, back;
-    painter->CalcEditColors(this, control->IsEnabled(), clDefault, clDefault, text, back);
+    control->CalcEditWindowColors(text, back);
     HDC dc = reinterpret_cast<HDC>(Message.WParam);
     SetBkColor(dc, ColorToRGB(back));
     SetTextColor(dc, ColorToRGB(text));

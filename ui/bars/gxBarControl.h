@@ -183,7 +183,7 @@ class TCustomgxBarControl : public TCustomControl {
   virtual bool HasBackgroundBitmap() { return false; }
   virtual Integer GetOwnerOffset() { return 0; }
   // WM_CTLCOLOREDIT and WM_CTLCOLORSTATIC of an edit item's window: the
-  // painter's edit colours and the item's brush; false for other windows.
+  // item's edit colours and brush; false for other windows.
   bool AnswerEditColors(TMessage& Message);
   // The key after the bar's own turn of the arrows: a menu window drops
   // Left and Right and makes Up and Down the previous and next link.

@@ -169,24 +169,17 @@ bool TgxBarCustomEditControl::IsDrawnSelected() {
   return TgxBarWinControl::IsDrawnSelected() && GetParent() != nullptr && !GetParent()->IsCustomizing();
 }
 
-void TgxBarCustomEditControl::GetEditBackgroundBrush(HBRUSH& Brush) {
+HWND TgxBarCustomEditControl::GetEditWindow() { return GetInnerWindow(); }
+
+HBRUSH TgxBarCustomEditControl::GetEditBackgroundBrush() {
   if (FBackgroundBrush == nullptr) FBackgroundBrush = std::make_unique<TBrush>();
   TColor text, back;
   CalcEditColors(text, back);
   FBackgroundBrush->SetColor(back);
-  Brush = FBackgroundBrush->GetHandle();
+  return FBackgroundBrush->GetHandle();
 }
 
-HBRUSH TgxBarCustomEditControl::CtlColorInner(HWND Inner, HDC DC) {
-  if (Inner == nullptr || Inner != GetInnerWindow()) return nullptr;
-  TColor text, back;
-  CalcEditColors(text, back);
-  SetBkColor(DC, ColorToRGB(back));
-  SetTextColor(DC, ColorToRGB(text));
-  HBRUSH brush = nullptr;
-  GetEditBackgroundBrush(brush);
-  return brush;
-}
+void TgxBarCustomEditControl::CalcEditWindowColors(TColor& Text, TColor& Back) { CalcEditColors(Text, Back); }
 
 TFont* TgxBarCustomEditControl::EditStyleFont() {
   TBitmap* bitmap;

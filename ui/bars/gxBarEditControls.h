@@ -42,7 +42,9 @@ class TgxBarCustomEditControl : public TgxBarWinControl {
   // In a menu always, elsewhere the item's ShowCaption.
   virtual bool ShowsCaption();
   virtual void RefreshEditDrawParams() = 0;
-  virtual void GetEditBackgroundBrush(HBRUSH& Brush);
+  HWND GetEditWindow() override;
+  HBRUSH GetEditBackgroundBrush() override;
+  void CalcEditWindowColors(TColor& Text, TColor& Back) override;
 
   TgxBarEdit* EditItem() const;
   // The caption part's width (0 without the caption).
@@ -68,7 +70,6 @@ class TgxBarCustomEditControl : public TgxBarWinControl {
   void Draw(const TRect& R, Integer Orientation) override;
   bool IsDrawnSelected() override;
   void PrepareInnerWindow() override;
-  HBRUSH CtlColorInner(HWND Inner, HDC DC) override;
   bool IsSizingPoint(const TPoint& P) override;
   void StartSizing(const TPoint& P) override;
   void DoSizing(const TPoint& P) override;

@@ -214,3 +214,10 @@ TgxCachedImageOptions* TgxBarItemControl::GetCachedImageOptions() {
 void TgxBarItemControl::InvalidateCaches() {
   if (FCachedImageOptions) FCachedImageOptions->Invalidate();
 }
+
+void TgxBarItemControl::CalcEditWindowColors(TColor& Text, TColor& Back) {
+  Text = clWindowText;
+  Back = clWindow;
+  if (TgxBarPainter* painter = GetPainter())
+    painter->CalcEditColors(GetParent(), IsEnabled(), clDefault, clDefault, Text, Back);
+}

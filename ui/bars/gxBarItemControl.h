@@ -185,6 +185,8 @@ class TgxBarItemControl : public TObject {
   // answers that window's colour messages with them.
   virtual HWND GetEditWindow() { return nullptr; }
   virtual HBRUSH GetEditBackgroundBrush() { return nullptr; }
+  // The text and background colours of that window: the painter's edit colours.
+  virtual void CalcEditWindowColors(TColor& Text, TColor& Back);
   // A window item whose inner window holds the focus.
   virtual bool HoldsFocus() { return false; }
   virtual bool IsDroppedDown() { return false; }
@@ -204,9 +206,6 @@ class TgxBarItemControl : public TObject {
   virtual void StartSizing(const TPoint& P) {}
   virtual void DoSizing(const TPoint& P) {}
   virtual void EndSizing(bool Accept) {}
-  // The brush of an inner window's WM_CTLCOLOREDIT; nullptr when Inner is
-  // not this control's.
-  virtual HBRUSH CtlColorInner(HWND Inner, HDC DC) { return nullptr; }
 
   // ---- state
   bool GetPressed() const { return FPressed; }
@@ -233,7 +232,9 @@ class TgxBarItemControl : public TObject {
   Integer GetViewSize();
   virtual Integer GetGlyphSizeKind();
   // 0 horizontal bar, 1 menu, 2 vertical bar.
-  Integer GetParentOrientation();
+  // 1 in a menu, 2 on a vertical bar, else 0; a control may lie in its
+  // bar's other way (the application menu's bottom buttons).
+  virtual Integer GetParentOrientation();
   bool IsInMenu() { return GetParentOrientation() == 1; }
   bool IsVerticalParent() { return GetParentOrientation() == 2; }
   virtual TgxBarGlyphLayout GetGlyphLayout() { return glLeft; }

@@ -259,6 +259,7 @@ TEST(BarAccessibility, AnEditingItemKeepsTheArrows) {
 TEST(BarAccessibility, TheMarkOpensOnEnterOrSpace) {
   for (Word key : {Word(VK_RETURN), Word(VK_SPACE)}) {
     TBarsFixture f;
+    f.Manager->SetStyle(bmsEnhanced);  // the standard look shows a mark only when links were cut off
     TgxBar* bar = f.AddBar("Tools", {"A"});
     bar->SetAllowQuickCustomizing(true);
     Pump();

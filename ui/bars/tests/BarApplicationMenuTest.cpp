@@ -143,7 +143,7 @@ struct TAppMenuFixture {
       b->SetCaption(caption);
       Links->AddItem(b);
     }
-    for (const char* caption : {"Options", "E&xit"}) {
+    for (const char* caption : {"Op", "E&x"}) {
       auto* b = new TgxBarButton(Form);
       b->SetCaption(caption);
       TgxBarApplicationMenuButton* button = Owner->Buttons.Add();

@@ -167,8 +167,6 @@ TEST(BarItemRegistry, UnitStartUpChainsTheSoundPriming) {
   FinalizeBarUnit();
 }
 
-}  // namespace
-
 TEST(BarItemRegistry, UnitStartUpRegistersTheSixteenClassesInOrder) {
   struct Row {
     const char* Item;
@@ -193,7 +191,9 @@ TEST(BarItemRegistry, UnitStartUpRegistersTheSixteenClassesInOrder) {
       {"TgxBarQuickAccessItem", "TgxBarSubItemControl", false},
       {"TSystemMenuSubItem", "TSystemMenuSubItemControl", false},
   };
+  bars_test::TBarUnitUser unit;
   TgxBarItemList* registry = GetItemClassRegistry();
+  ASSERT_NE(registry, nullptr);
   ASSERT_GE(registry->GetCount(), Integer(expected.size()));
   for (size_t i = 0; i < expected.size(); ++i) {
     const TRegItemRecord* record = registry->Get(Integer(i));
@@ -202,3 +202,5 @@ TEST(BarItemRegistry, UnitStartUpRegistersTheSixteenClassesInOrder) {
     EXPECT_EQ(record->Visible, expected[i].Offered) << i;
   }
 }
+
+}  // namespace
