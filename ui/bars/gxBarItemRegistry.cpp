@@ -6,6 +6,7 @@
 #include "platform/rtl/Assert.h"
 #include "ui/bars/gxBarButtonControls.h"
 #include "ui/bars/gxBarButtons.h"
+#include "ui/bars/gxBarCustomCustomizationForm.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/bars/gxBarSubItemControl.h"
 #include "ui/bars/gxBarSubItems.h"
@@ -237,6 +238,7 @@ void InitializeBarUnit() {
   gUnit.Finalizing = false;
   InitializeBarStrsUnit();
   InitializeBarToolkit();
+  InitializeCustomizationFormUnit();
   TgxBarItemList* registry = GetItemClassRegistry();
   for (const TRegistryRow& row : registryRows())
     registry->RegisterItemClass(row.ItemClass(), row.ItemControlClass(), row.Offered);
@@ -256,6 +258,7 @@ void FinalizeBarUnit() {
   gUnit.Finalizing = true;
   delete gUnit.Registry;
   gUnit.Registry = nullptr;
+  FinalizeCustomizationFormUnit();
   FinalizeBarToolkit();
   FinalizeBarStrsUnit();
 }
