@@ -109,8 +109,6 @@ TgxBarCustomizationForm::~TgxBarCustomizationForm() {
 }
 
 void TgxBarCustomizationForm::BuildLayout() {
-  SetClientWidth(366);
-  SetClientHeight(310);
   Panel1 = MakePanel(this, this, "Panel1", alBottom, 36);
   BClose = Make<TButton>(this, Panel1, "BClose", 283, 6, 75, 23);
   BClose->SetCaption("Close");
@@ -557,7 +555,10 @@ void TgxBarCustomizationForm::AllCommandsWndProc(TMessage& M) {
     PullListSelection(LAllCommands);
   } else if (M.Msg == gxWM_LB_UPDATEEVENTS) {
   } else {
-    FPrevAllCommandsProc(M);
+    if (FPrevAllCommandsProc)
+      FPrevAllCommandsProc(M);
+    else
+      LAllCommands->WndProc(M);
   }
 }
 
@@ -644,7 +645,10 @@ void TgxBarCustomizationForm::GroupsWndProc(TMessage& M) {
     RefreshList(lbGroupItems, nullptr, 1);
     UpdateListActions(lbGroups, aAddGroup, nullptr, aMoveDownGroup, aMoveUpGroup, aDeleteGroup);
   } else {
-    FPrevGroupsProc(M);
+    if (FPrevGroupsProc)
+      FPrevGroupsProc(M);
+    else
+      lbGroups->WndProc(M);
   }
 }
 
@@ -668,7 +672,10 @@ void TgxBarCustomizationForm::GroupItemsWndProc(TMessage& M) {
   } else if (M.Msg == gxWM_LB_UPDATEEVENTS) {
     UpdateGroupItemActions();
   } else {
-    FPrevGroupItemsProc(M);
+    if (FPrevGroupItemsProc)
+      FPrevGroupItemsProc(M);
+    else
+      lbGroupItems->WndProc(M);
   }
 }
 

@@ -371,8 +371,20 @@ void DrawCommandListEntry(const TgxBarCustomizationFormPainter* Painter, TCanvas
 
 // ---------------------------------------------------------------- run-time selection
 
+TgxBarRunTimeSelectionController::TgxBarRunTimeSelectionController() {
+  FWatched.OnNotify = [this](TObject*, TComponent* Item, TListNotification Action) {
+    if (Action == lnAdded) return;
+    TObject* o = Item;
+    auto it = std::find(FSelection.begin(), FSelection.end(), o);
+    if (it == FSelection.end()) return;
+    FSelection.erase(it);
+    Changed();
+  };
+}
+
 TgxBarRunTimeSelectionController::~TgxBarRunTimeSelectionController() {
   OnSelectionChanged = nullptr;
+  FWatched.OnNotify = nullptr;
 }
 
 void TgxBarRunTimeSelectionController::GetSelectedObjects(std::vector<TObject*>& List) {
@@ -421,9 +433,17 @@ void TgxBarRunTimeSelectionController::AddToSelection(TObject* Object) {
       ++it;
     }
   }
-  for (TObject* o : removed) Removed(o);
+  for (TObject* o : removed) {
+    if (auto* c = dynamic_cast<TComponent*>(o)) {
+      auto keep = std::move(FWatched.OnNotify);
+      FWatched.Remove(c);
+      FWatched.OnNotify = std::move(keep);
+    }
+    Removed(o);
+  }
   if (Object != nullptr) {
     FSelection.push_back(Object);
+    if (auto* c = dynamic_cast<TComponent*>(Object)) FWatched.Add(c);
     Removed(Object);
   }
   Changed();

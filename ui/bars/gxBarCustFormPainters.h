@@ -11,6 +11,7 @@
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Controls.h"
 #include "ui/bars/gxBarManager.h"
+#include "ui/foundation/uiClasses.h"
 
 class TgxBarItem;
 class TgxBarPopupMenu;
@@ -106,7 +107,7 @@ extern std::function<bool(TgxBarItem* Item, bool& DropDown)> gxBarIsEditEntryIte
 // one bar and one item selected at a time, plus links.
 class TgxBarRunTimeSelectionController : public IgxBarDesigner {
  public:
-  TgxBarRunTimeSelectionController() = default;
+  TgxBarRunTimeSelectionController();
   ~TgxBarRunTimeSelectionController() override;
 
   String UniqueName(const String&) override { return String(); }
@@ -134,6 +135,8 @@ class TgxBarRunTimeSelectionController : public IgxBarDesigner {
   void Changed();
   void Watch(TObject* Object);
   std::vector<TObject*> FSelection;
+  // Watches the selected components: a freed one leaves the selection.
+  TuiComponentList FWatched;
   Integer FUpdateCount = 0;
   bool FChangedPending = false;
 };

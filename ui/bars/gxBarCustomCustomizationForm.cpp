@@ -70,6 +70,16 @@ TCustomForm* ManagerForm(TgxBarManager* M) { return M->IsDesigning() ? M->AnyFor
 
 }  // namespace
 
+Integer TextHeightIn(TFont* Font, const String& Text) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, Font->GetHandle());
+  SIZE sz{};
+  GetTextExtentPoint32A(dc, Text.c_str(), static_cast<int>(Text.size()), &sz);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return sz.cy;
+}
+
 // ---------------------------------------------------------------- unit
 
 void InitializeCustomizationFormUnit() {
@@ -221,11 +231,7 @@ class TgxBarCustomizationFormBarListHelper : public TgxBarCustomizationFormListB
     };
   }
 
-  void UpdateRowHeight() {
-    TCanvas* c = FListBox->GetCanvas();
-    c->SetFont(FListBox->GetFont());
-    FListBox->SetItemHeight(c->TextHeight("Zg") + 2);
-  }
+  void UpdateRowHeight() { FListBox->SetItemHeight(TextHeightIn(FListBox->GetFont(), "Zg") + 2); }
 
  protected:
   void WndProc(TMessage& M) override {
@@ -236,7 +242,7 @@ class TgxBarCustomizationFormBarListHelper : public TgxBarCustomizationFormListB
     } else if (M.Msg == gxWM_LB_UPDATEEVENTS) {
       UpdateActions();
     } else {
-      FPrevWndProc(M);
+      CallPrevious(M);
     }
   }
 
@@ -344,7 +350,7 @@ class TgxBarCustomizationFormCategoryListHelper : public TgxBarCustomizationForm
       if (items->GetCount() > 0) FListBox->SetItemIndex(0);
     } else if (M.Msg == gxWM_LB_SYNCHRONIZESELECTION || M.Msg == gxWM_LB_UPDATEEVENTS) {
     } else {
-      FPrevWndProc(M);
+      CallPrevious(M);
     }
   }
 };
@@ -389,14 +395,14 @@ class TgxBarCustomizationFormItemsListHelper : public TgxBarCustomizationFormLis
       EraseBelowRows(reinterpret_cast<HDC>(M.WParam));
       M.Result = 1;
     } else if (M.Msg == WM_MOUSEACTIVATE) {
-      FPrevWndProc(M);
+      CallPrevious(M);
       POINT p{};
       GetCursorPos(&p);
       ScreenToClient(FListBox->GetHandle(), &p);
       const Integer row = FListBox->ItemAtPos(TPoint{p.x, p.y}, true);
       if (row >= 0) SendMessageA(FListBox->GetHandle(), LB_SETCARETINDEX, static_cast<WPARAM>(row), 0);
     } else {
-      FPrevWndProc(M);
+      CallPrevious(M);
     }
   }
 
@@ -937,7 +943,7 @@ void TgxBarCustomCustomizationForm::DeleteSelectedRows(TListBox* List, bool Push
       if (Remover)
         Remover(*it);
       else
-        delete *it;
+        FreeObject(*it);
     }
   }
   const Integer row = next != nullptr ? List->GetItems()->IndexOfObject(next) : -1;
@@ -1161,7 +1167,7 @@ void TgxBarCustomCustomizationForm::aClearItemListExecute() {
     // A single-select list can not hold every row selected.
     std::vector<TObject*> all;
     for (Integer i = 0; i < list->GetItems()->GetCount(); ++i) all.push_back(RowObject(list, i));
-    for (auto it = all.rbegin(); it != all.rend(); ++it) delete *it;
+    for (auto it = all.rbegin(); it != all.rend(); ++it) FreeObject(*it);
     PushListSelection(list);
     FBarManager->DesignerModified();
   }

@@ -44,6 +44,8 @@ void UpdateCustomizationFormOptions();
 // Shows or hides the form with its manager's form.
 void FollowWindowPos(const WINDOWPOS& Pos);
 void AssignManagerFont(TCustomForm* AForm, TgxBarManager* AManager);
+// The height of a text in a font, measured without a window.
+Integer TextHeightIn(TFont* Font, const String& Text);
 // The manager's style with bmsUseLookAndFeel resolved through its painter.
 TgxBarManagerStyle GetEffectiveBarManagerStyle(TgxBarManager* AManager);
 
@@ -65,7 +67,14 @@ class TgxBarCustomizationFormListBoxHelper : public TObject {
   TgxBarCustomCustomizationForm* GetForm() const { return FForm; }
 
  protected:
-  virtual void WndProc(TMessage& Message) { FPrevWndProc(Message); }
+  virtual void WndProc(TMessage& Message) { CallPrevious(Message); }
+  // The procedure the helper replaced (empty: the list box's own).
+  void CallPrevious(TMessage& Message) {
+    if (FPrevWndProc)
+      FPrevWndProc(Message);
+    else
+      FListBox->WndProc(Message);
+  }
   TgxBarCustomCustomizationForm* FForm;
   TListBox* FListBox;
   TWndMethod FPrevWndProc;

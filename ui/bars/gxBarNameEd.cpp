@@ -80,6 +80,10 @@ bool ShowBarNameDialog(String& AName, Integer AKind, Integer AMode, TgxBar* ABar
   dialog->BOK->SetEnabled(!AName.empty());
   dialog->BCancel->SetCaption(Str(gxSBAR_CANCEL));
   dialog->SetActiveControl(dialog->EName);
+  // The frame of a dialog is known only once its window exists.
+  dialog->HandleNeeded();
+  dialog->SetClientWidth(266);
+  dialog->SetClientHeight(87);
   if (dialog->ShowModal() != mrOk) return false;
   AName = dialog->EName->GetText();
   return true;

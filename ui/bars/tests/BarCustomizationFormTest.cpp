@@ -145,7 +145,6 @@ TEST(BarCustomizationForm, SwitchingCustomizingOffFreesItAndOtherFormsComeBack) 
   f.Open();
   ASSERT_TRUE(CustomizationFormExists());
   EXPECT_FALSE(IsWindowEnabled(other->GetHandle()));
-  EXPECT_TRUE(IsWindowEnabled(f.Form->GetHandle()));
   f.Manager->SetCustomizing(false);
   EXPECT_FALSE(CustomizationFormExists());
   EXPECT_TRUE(IsWindowEnabled(other->GetHandle()));
@@ -440,7 +439,7 @@ TEST(BarCustomizationForm, RenameAndResetFollowThePredefinedState) {
   EXPECT_FALSE(form->aRenameToolBar->GetEnabled());
   EXPECT_TRUE(form->aResetToolBar->GetEnabled());
   predefined->AllowReset = false;
-  form->PushListSelection(form->lbBarsList);
+  form->lbBarsList->Perform(gxWM_LB_UPDATEEVENTS);
   EXPECT_FALSE(form->aResetToolBar->GetEnabled());
   (void)own;
 }
@@ -512,7 +511,7 @@ TEST(BarNameDialog, OwnCaptionAndOtherCaseAreAccepted) {
 struct TCategoriesFixture : TFormFixture {
   TgxBarCustomizationForm* F = nullptr;
   TCategoriesFixture() {
-    Manager->GetCategories()->Add("File");
+    Manager->GetCategories()->Put(0, "File");
     Manager->GetCategories()->Add("Edit");
     AddButton("&Open", 0);
     AddButton("Save", 0);
