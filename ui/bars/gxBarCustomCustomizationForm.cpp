@@ -11,7 +11,9 @@
 #include "platform/rtl/Strings.h"
 #include "ui/bars/gxBarCategories.h"
 #include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarAddGroupItemsEd.h"
 #include "ui/bars/gxBarCustForm.h"
+#include "ui/bars/gxBarItemEd.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarNameEd.h"
@@ -87,6 +89,8 @@ void InitializeCustomizationFormUnit() {
   gxWM_LB_SYNCHRONIZESELECTION = RegisterWindowMessageA("gxWM_LB_SYNCHRONIZESELECTION");
   gxWM_LB_UPDATEEVENTS = RegisterWindowMessageA("gxWM_LB_UPDATEEVENTS");
   gFormClass = [](TgxBarManager* M) -> TgxBarCustomCustomizationForm* { return NewForm<TgxBarCustomizationForm>(M); };
+  TgxBarCustomCustomizationForm::ItemAddEditor = ShowItemAddEditor;
+  TgxBarCustomizationForm::GroupItemPicker = ShowGroupItemPicker;
   TgxBarManager::DefaultCustomizingFormExists = [] { return CustomizationFormExists(); };
   TgxBarManager::DefaultCustomizingForm = [](TgxBarManager* M, bool Show) { ShowCustomizationForm(M, Show); };
   TgxBarManager::DefaultAskToolBarCaption = [](TgxBarManager* M, TgxBar* Bar, String& Caption) {

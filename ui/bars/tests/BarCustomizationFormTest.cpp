@@ -11,7 +11,13 @@
 #include "platform/gui/SystemSeams.h"
 #include "platform/gui/TestSeams.h"
 #include "platform/rtl/Strings.h"
+#include "ui/bars/gxBarAddGroupItemsEd.h"
 #include "ui/bars/gxBarButtons.h"
+#include "ui/bars/gxBarComponents.h"
+#include "ui/bars/gxBarItemEd.h"
+#include "ui/bars/gxBarItemLinks.h"
+#include "ui/bars/gxBarItemRegistry.h"
+#include "ui/bars/gxBarPopupMenu.h"
 #include "ui/bars/gxBarCategories.h"
 #include "ui/bars/gxBarCustForm.h"
 #include "ui/bars/gxBarCustFormPainters.h"
@@ -771,6 +777,230 @@ TEST(BarCustomizationFormPainter, EntriesShowArrowsAndContainerCaptions) {
   EXPECT_GT(arrowPixels(dropDown), 0);
   EXPECT_GT(arrowPixels(sub), 0);
   EXPECT_EQ(arrowPixels(container), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- item add dialog
+
+TEST(BarItemAddEditor, FirstCategoryForAnIndexOutsideAndANewNameAfterAFailure) {
+  TFormFixture f;
+  f.Manager->GetCategories()->Put(0, "File");
+  f.Manager->GetCategories()->Add("Edit");
+  struct {
+    Integer Index;
+    Integer Expected;
+  } cases[] = {{-1, 0}, {2, 0}, {1, 1}};
+  for (const auto& c : cases) {
+    Integer selected = -2;
+    f.Seams.Modal = [&](TCustomForm* F) {
+      selected = dynamic_cast<TgxBarItemAddEditor*>(F)->ComboBox2->GetItemIndex();
+      return mrCancel;
+    };
+    EXPECT_EQ(ShowItemAddEditor(f.Manager, c.Index), nullptr);
+    EXPECT_EQ(selected, c.Expected) << c.Index;
+  }
+
+  TgxBarButton* taken = f.AddButton("Taken", 0);
+  taken->SetName("Taken");
+  const Integer before = f.Manager->GetItemCount();
+  SV types;
+  String offered;
+  f.Seams.Modal = [&](TCustomForm* F) {
+    auto* d = dynamic_cast<TgxBarItemAddEditor*>(F);
+    for (Integer i = 0; i < d->ComboBox1->GetItems()->GetCount(); ++i) types.push_back(d->ComboBox1->GetItems()->Get(i));
+    offered = d->Edit1->GetText();
+    d->Edit1->SetText("Taken");
+    d->BOk->Click();
+    EXPECT_EQ(d->GetModalResult(), mrNone);
+    EXPECT_EQ(d->Edit1->GetText(), offered);
+    EXPECT_EQ(f.Manager->GetItemCount(), before);
+    d->Edit1->SetText("Fresh");
+    d->ComboBox2->SetItemIndex(1);
+    d->BOk->Click();
+    return mrNone;
+  };
+  TgxBarItem* item = ShowItemAddEditor(f.Manager, 0);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetName(), "Fresh");
+  EXPECT_EQ(item->GetCategory(), 1);
+  EXPECT_EQ(item->GetCaption(), "New Item");
+  TgxBarItemList* registry = GetItemClassRegistry();
+  ASSERT_EQ(static_cast<Integer>(types.size()), registry->GetOfferedItemClassCount());
+  for (Integer i = 0; i < registry->GetOfferedItemClassCount(); ++i)
+    EXPECT_EQ(types[static_cast<size_t>(i)], registry->GetOfferedItemClass(i)->ClassName());
+}
+
+// ---------------------------------------------------------------- group item picker
+
+TEST(BarGroupItemPicker, OffersOtherGroupsAndCategorisedItems) {
+  TFormFixture f;
+  f.Manager->GetCategories()->Put(0, "File");
+  TgxBarButton* open = f.AddButton("Open", 0);
+  TgxBarGroup* group = f.Manager->AddGroup();
+  SV rows;
+  f.Seams.Modal = [&](TCustomForm* F) {
+    auto* d = dynamic_cast<TfrmAddGroupItems*>(F);
+    rows = TFormFixture::Rows(d->lbGroupItems);
+    EXPECT_EQ(d->GetWidth(), 364);
+    EXPECT_EQ(d->GetHeight(), 400);
+    d->lbGroupItems->SetSelected(0, true);  // a header only
+    return mrOk;
+  };
+  std::vector<TComponent*> chosen;
+  EXPECT_TRUE(ShowGroupItemPicker(group, chosen));
+  EXPECT_EQ(rows, SV({"~File", "Open"}));
+  EXPECT_EQ(chosen, std::vector<TComponent*>({nullptr}));
+  for (TComponent* c : chosen) group->Add(dynamic_cast<TgxBarComponent*>(c));
+  EXPECT_EQ(group->GetCount(), 0);
+
+  TgxBarGroup* other = f.Manager->AddGroup();
+  other->SetName("Other");
+  f.Seams.Modal = [&](TCustomForm* F) {
+    auto* d = dynamic_cast<TfrmAddGroupItems*>(F);
+    rows = TFormFixture::Rows(d->lbGroupItems);
+    d->lbGroupItems->SetSelected(1, true);
+    d->lbGroupItems->SetSelected(3, true);
+    return mrOk;
+  };
+  chosen.clear();
+  EXPECT_TRUE(ShowGroupItemPicker(group, chosen));
+  EXPECT_EQ(rows, SV({"~< Groups >", "Other", "~File", "Open"}));
+  EXPECT_EQ(chosen, std::vector<TComponent*>({other, open}));
+}
+
+// ---------------------------------------------------------------- design-time pages
+
+// A designer that keeps a plain selection.
+struct TTestDesigner : IgxBarDesigner {
+  std::vector<TObject*> Selection;
+  Integer Names = 0;
+  String UniqueName(const String& Base) override { return Base + IntToStr(++Names); }
+  void GetSelectedObjects(std::vector<TObject*>& List) override {
+    List.insert(List.end(), Selection.begin(), Selection.end());
+  }
+  bool IsObjectSelected(TObject* O) override {
+    return std::find(Selection.begin(), Selection.end(), O) != Selection.end();
+  }
+  void SelectObject(TObject* O, Integer) override { Selection = {O}; }
+  void ReplaceSelection(const std::vector<TObject*>& List) override { Selection = List; }
+};
+
+struct TDesignFixture : TFormFixture {
+  TTestDesigner Designer;
+  TgxBarCustomizationForm* F = nullptr;
+  TDesignFixture() {
+    Manager->SetDesigner(&Designer);
+    Manager->SetDesigning(true);
+    Manager->GetCategories()->Put(0, "File");
+  }
+  ~TDesignFixture() {
+    Manager->SetCustomizing(false);
+    Manager->SetDesigning(false);
+    Manager->SetDesigner(nullptr);
+  }
+};
+
+TEST(BarCustomizationForm, AllCommandsListCategorisedItemsWithTheirLinkCounts) {
+  TDesignFixture f;
+  TgxBarButton* open = f.AddButton("Open", 0);
+  open->SetName("Open");
+  f.AddButton("Loose", -1);
+  auto* container = new TgxBarContainerItem(f.Form);
+  container->SetCategory(0);
+  TgxBar* bar = f.AddBar("Bar");
+  for (int i = 0; i < 3; ++i) bar->GetItemLinks()->AddItem(open);
+  f.F = f.Open();
+  ASSERT_NE(f.F, nullptr);
+  TListBox* list = f.F->LAllCommands;
+  EXPECT_EQ(TgxBarCustomCustomizationForm::RowObject(list, 0), open);
+  EXPECT_EQ(list->GetItems()->GetCount(), 1);  // the container publishes no short cut
+  f.F->CBShowCommandsWithShortCut->SetChecked(false);
+  EXPECT_EQ(list->GetItems()->GetCount(), 2);
+
+  const Integer* widths = f.F->GetAllCommandsColumnWidths();
+  TCanvas* c = list->GetCanvas();
+  c->SetFont(list->GetFont());
+  EXPECT_EQ(widths[2], c->TextWidth("3 link(s)"));
+  EXPECT_EQ(list->GetScrollWidth(), widths[0] + widths[1] + widths[2] + widths[3] + 40);
+}
+
+TEST(BarCustomizationForm, GroupsAreAddedMovedAndLoseOnlyTheirMembers) {
+  TDesignFixture f;
+  TgxBarButton* open = f.AddButton("Open", 0);
+  TgxBarButton* save = f.AddButton("Save", 0);
+  f.F = f.Open();
+  f.F->aAddGroup->Execute();
+  f.F->aAddGroup->Execute();
+  ASSERT_EQ(f.Manager->GetGroupCount(), 2);
+  TgxBarGroup* first = f.Manager->GetGroup(0);
+  TgxBarGroup* second = f.Manager->GetGroup(1);
+  EXPECT_EQ(f.Designer.Selection, std::vector<TObject*>({second}));
+  f.F->lbGroups->ClearSelection();
+  f.F->lbGroups->SetSelected(1, true);
+  f.F->lbGroups->Perform(gxWM_LB_UPDATEEVENTS);
+  f.F->aMoveUpGroup->Execute();
+  EXPECT_EQ(f.Manager->GetGroup(0), second);
+
+  first->Add(open);
+  first->Add(save);
+  f.F->lbGroups->ClearSelection();
+  f.F->lbGroups->SetSelected(f.F->lbGroups->GetItems()->IndexOfObject(first), true);
+  f.F->lbGroups->Perform(gxWM_LB_UPDATEEVENTS);
+  EXPECT_EQ(TFormFixture::Rows(f.F->lbGroupItems).size(), 2u);
+  f.F->lbGroupItems->SetSelected(0, true);
+  f.F->lbGroupItems->Perform(gxWM_LB_UPDATEEVENTS);
+  f.F->aDeleteGroupItem->Execute();
+  EXPECT_EQ(first->GetCount(), 1);
+  EXPECT_EQ(first->GetItem(0), save);
+  EXPECT_EQ(f.Manager->GetItemCount(), 2);  // the item itself stays
+}
+
+TEST(BarCustomizationForm, ModifyButtonsAtDesignTimeOnly) {
+  TDesignFixture f;
+  f.F = f.Open();
+  ASSERT_NE(f.F->CategoriesPopupButton, nullptr);
+  EXPECT_EQ(f.F->CategoriesPopupButton->GetCaption(), "... modify");
+  EXPECT_EQ(f.F->CategoriesPopupButton->GetLeft(),
+            f.F->LabelCategories->GetLeft() + f.F->LabelCategories->GetWidth() + 5);
+  EXPECT_EQ(f.F->CategoriesPopupButtonPlace, nullptr);
+}
+
+TEST(BarCheckableButton, AClickOnTheButtonThatClosedItsMenuLeavesItUp) {
+  TFormFixture f;
+  auto* button = new TCheckableButton(f.Form);
+  button->SetParent(f.Form);
+  button->SetBounds(10, 10, 80, 20);
+  auto* menu = new TgxBarPopupMenu(f.Form);
+  Integer pops = 0;
+  auto saved = TCheckableButton::PopupMenuEx;
+  TCheckableButton::PopupMenuEx = [&](TgxBarPopupMenu*, TPoint, Integer) { ++pops; };
+  button->SetDropDownMenu(menu);
+  button->SetDown(true);
+  EXPECT_EQ(pops, 1);
+  // The menu closes because of a click on the button itself.
+  const TPoint p = f.Form->ClientToScreen(TPoint{20, 15});
+  SetCursorPos(p.X, p.Y);
+  INPUT down{};
+  down.type = INPUT_MOUSE;
+  down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  SendInput(1, &down, sizeof down);
+  menu->OnCloseUp(menu);
+  EXPECT_FALSE(button->GetDown());
+  button->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 5));
+  EXPECT_FALSE(button->GetDown());
+  EXPECT_EQ(pops, 1);
+  INPUT up{};
+  up.type = INPUT_MOUSE;
+  up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(1, &up, sizeof up);
+  Pump();
+  button->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 5));
+  EXPECT_TRUE(button->GetDown());
+  EXPECT_EQ(pops, 2);
+  TCheckableButton::PopupMenuEx = saved;
 }
 
 }  // namespace
