@@ -17,6 +17,7 @@
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarNameEd.h"
+#include "ui/bars/gxBarPopupMenuEd.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/gxBarToolbarWindow.h"
@@ -91,6 +92,10 @@ void InitializeCustomizationFormUnit() {
   gFormClass = [](TgxBarManager* M) -> TgxBarCustomCustomizationForm* { return NewForm<TgxBarCustomizationForm>(M); };
   TgxBarCustomCustomizationForm::ItemAddEditor = ShowItemAddEditor;
   TgxBarCustomizationForm::GroupItemPicker = ShowGroupItemPicker;
+  TgxBarCustomCustomizationForm::SubMenuEditor = ShowSubMenuEditor;
+  gxBarFreeSubMenuEditor = [] {
+    if (TgxBarSubMenuEditor* editor = GetSubMenuEditor()) FreeObject(editor);
+  };
   TgxBarManager::DefaultCustomizingFormExists = [] { return CustomizationFormExists(); };
   TgxBarManager::DefaultCustomizingForm = [](TgxBarManager* M, bool Show) { ShowCustomizationForm(M, Show); };
   TgxBarManager::DefaultAskToolBarCaption = [](TgxBarManager* M, TgxBar* Bar, String& Caption) {
@@ -102,6 +107,8 @@ void FinalizeCustomizationFormUnit() {
   if (gForm != nullptr) FreeObject(gForm);
   gForm = nullptr;
   gFormClass = nullptr;
+  if (gxBarFreeSubMenuEditor) gxBarFreeSubMenuEditor();
+  gxBarFreeSubMenuEditor = nullptr;
   TgxBarManager::DefaultCustomizingFormExists = nullptr;
   TgxBarManager::DefaultCustomizingForm = nullptr;
   TgxBarManager::DefaultAskToolBarCaption = nullptr;

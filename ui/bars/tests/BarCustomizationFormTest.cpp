@@ -18,6 +18,7 @@
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItemRegistry.h"
 #include "ui/bars/gxBarPopupMenu.h"
+#include "ui/bars/gxBarPopupMenuEd.h"
 #include "ui/bars/gxBarCategories.h"
 #include "ui/bars/gxBarCustForm.h"
 #include "ui/bars/gxBarCustFormPainters.h"
@@ -25,6 +26,7 @@
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarNameEd.h"
 #include "ui/bars/gxBarSubItems.h"
+#include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/tests/BarsTestSupport.h"
 
@@ -1001,6 +1003,57 @@ TEST(BarCheckableButton, AClickOnTheButtonThatClosedItsMenuLeavesItUp) {
   EXPECT_TRUE(button->GetDown());
   EXPECT_EQ(pops, 2);
   TCheckableButton::PopupMenuEx = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- sub-menu editor
+
+TEST(BarSubMenuEditor, CannotBeResizedAndClosesWithTheOwnerOfItsLinks) {
+  TFormFixture f;
+  auto* sub = new TgxBarSubItem(f.Form);
+  sub->SetCaption("File");
+  sub->GetItemLinks()->AddItem(f.AddButton("Open", 0));
+  ShowSubMenuEditor(sub->GetItemLinks());
+  Pump();
+  TgxBarSubMenuEditor* editor = GetSubMenuEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(f.Manager->IsCustomizing());
+  EXPECT_EQ(editor->GetCaption(), "Halvory SubMenu Editor");
+  HWND wnd = editor->GetHandle();
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(wnd, GWL_STYLE)) & ~DWORD(WS_VISIBLE), 0x84C80000u);
+  MINMAXINFO info{};
+  SendMessageA(wnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMinTrackSize.y, info.ptMaxTrackSize.y);
+
+  editor->FormActivate();
+  TgxBarSubMenuControl* menu = editor->GetSubMenuControl();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(editor->GetWidth(), menu->GetWidth());
+  RECT e{};
+  GetWindowRect(wnd, &e);
+  MoveWindow(wnd, 150, 120, e.right - e.left, e.bottom - e.top, TRUE);
+  RECT r{};
+  GetWindowRect(menu->GetHandle(), &r);
+  EXPECT_EQ(r.left, 150);
+  EXPECT_EQ(r.top, 120 + (e.bottom - e.top));
+
+  FreeObject(sub);
+  Pump();
+  EXPECT_EQ(GetSubMenuEditor(), nullptr);
+}
+
+TEST(BarSubMenuEditor, ClosesWhenCustomizingEnds) {
+  TFormFixture f;
+  auto* sub = new TgxBarSubItem(f.Form);
+  ShowSubMenuEditor(sub->GetItemLinks());
+  Pump();
+  ASSERT_NE(GetSubMenuEditor(), nullptr);
+  f.Manager->SetCustomizing(false);
+  EXPECT_EQ(GetSubMenuEditor(), nullptr);
+  EXPECT_FALSE(CustomizationFormExists());
 }
 
 }  // namespace
