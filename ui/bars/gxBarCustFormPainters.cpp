@@ -309,14 +309,15 @@ void TgxBarCustomizationFormFlatPainter::DrawDropDownButton(HDC DC, const TRect&
 // ---------------------------------------------------------------- Office 11
 
 TColor TgxBarCustomizationFormOffice11Painter::GetBackgroundColor(bool Selected, TgxBarItem*) const {
-  return Selected ? Office11Color(20) : Office11Color(28);
+  // The palette's selection and menu (window) entries.
+  return Selected ? Office11Color(20) : Office11Color(19);
 }
 
 TColor TgxBarCustomizationFormOffice11Painter::GetTextColor(bool Selected) const {
-  return Selected && IsButtonFaceWhite() ? clBtnFace : clBtnText;
+  return Selected && IsButtonFaceWhite() ? clBtnFace : Office11Color(30);
 }
 
-TColor TgxBarCustomizationFormOffice11Painter::GetFaceColor() const { return Office11Color(19); }
+TColor TgxBarCustomizationFormOffice11Painter::GetFaceColor() const { return Office11Color(28); }
 
 void TgxBarCustomizationFormOffice11Painter::DrawButtonEntry(TCanvas* ACanvas, const TRect& R, bool Selected,
                                                              const String& Caption, TgxBarItem* Item) const {

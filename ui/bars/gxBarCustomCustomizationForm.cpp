@@ -602,6 +602,11 @@ void TgxBarCustomCustomizationForm::InitializeForm() {
     if (FPrevItemListChange) FPrevItemListChange(Item);
     ItemsChanged(Item);
   };
+  FPrevStyleChangePass = FBarManager->OnStyleChangePass;
+  FBarManager->OnStyleChangePass = [this](TgxBarManager* Sender) {
+    if (FPrevStyleChangePass) FPrevStyleChangePass(Sender);
+    UpdateLook();
+  };
   FHandlersChained = true;
   InitializeControls();
   UpdateLook();
@@ -752,6 +757,7 @@ void TgxBarCustomCustomizationForm::RestoreChangeHandlers() {
   FHandlersChained = false;
   FBarManager->GetBars()->OnChange = FPrevBarsChange;
   FBarManager->OnItemListChange = FPrevItemListChange;
+  FBarManager->OnStyleChangePass = FPrevStyleChangePass;
 }
 
 void TgxBarCustomCustomizationForm::ShowHelp() {

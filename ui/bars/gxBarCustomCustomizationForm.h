@@ -199,6 +199,7 @@ class TgxBarCustomCustomizationForm : public TForm {
   std::vector<TObject*> FSavedSelection;
   TuiComponentCollectionChangeEvent FPrevBarsChange;
   std::function<void(TgxBarItem*)> FPrevItemListChange;
+  TgxBarManagerNotifyProc FPrevStyleChangePass;
   TListBox* FPushingList = nullptr;
   std::unique_ptr<std::vector<HWND>> FDisabledWindows;
   std::unique_ptr<TgxBarRunTimeSelectionController> FRunTimeSelection;

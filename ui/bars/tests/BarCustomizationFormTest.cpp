@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -647,6 +648,15 @@ TEST(BarCustomizationForm, OptionsPanelFollowsTheStyle) {
   }
 }
 
+TEST(BarCustomizationForm, AStyleChangeTurnsTheOptionsPanel) {
+  TFormFixture f;
+  TgxBarCustomizationForm* form = f.Open();
+  ASSERT_TRUE(form->StandardOptionsPanel->GetVisible());
+  f.Manager->SetStyle(bmsFlat);
+  EXPECT_FALSE(form->StandardOptionsPanel->GetVisible());
+  EXPECT_EQ(form->lbItems->GetColor(), clWindow);
+}
+
 TEST(BarCustomizationForm, OptionCheckBoxesWriteTheManagerAtOnce) {
   TFormFixture f;
   f.Manager->SetStyle(bmsEnhanced);
@@ -1054,6 +1064,60 @@ TEST(BarSubMenuEditor, ClosesWhenCustomizingEnds) {
   f.Manager->SetCustomizing(false);
   EXPECT_EQ(GetSubMenuEditor(), nullptr);
   EXPECT_FALSE(CustomizationFormExists());
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- screenshots (opt-in)
+
+// ZDB_CUSTOMIZE_SHOTS names a folder; every page of the form is saved there
+// as a bitmap, at run time and at design time.
+TEST(BarCustomizationFormShots, SavesEveryPage) {
+  const char* folder = std::getenv("ZDB_CUSTOMIZE_SHOTS");
+  if (folder == nullptr) GTEST_SKIP() << "ZDB_CUSTOMIZE_SHOTS not set";
+  TDesignFixture f;
+  f.Manager->SetDesigning(false);
+  f.Manager->SetDesigner(nullptr);
+  f.Manager->SetStyle(bmsOffice11);
+  f.Manager->GetCategories()->Add("Edit");
+  f.AddBar("Standard");
+  f.AddBar("Formatting", false);
+  TgxBarButton* open = f.AddButton("&Open...", 0);
+  open->SetDescription("Opens a file");
+  f.AddButton("Save", 0)->SetButtonStyle(bsDropDown);
+  (new TgxBarSubItem(f.Form))->SetCaption("Recent");
+  f.Manager->GetItem(2)->SetCategory(0);
+  auto shoot = [&](TgxBarCustomizationForm* form, TTabSheet* page, const char* name) {
+    form->PageControl->SetActivePage(page);
+    form->Update();
+    Pump();
+    RECT r{};
+    GetWindowRect(form->GetHandle(), &r);
+    TBitmap bmp(r.right - r.left, r.bottom - r.top, pf24bit);
+    HDC screen = GetDC(nullptr);
+    BitBlt(bmp.GetCanvas()->GetHandle(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    bmp.SaveToFile(String(folder) + "/customize-" + name + ".bmp");
+  };
+  TgxBarCustomizationForm* form = f.Open();
+  shoot(form, form->tsToolbars, "toolbars");
+  form->lbItems->SetItemIndex(0);
+  form->PushListSelection(form->lbItems);
+  shoot(form, form->tsItems, "commands");
+  shoot(form, form->tsOptions, "options");
+  f.Manager->SetCustomizing(false);
+  f.Manager->SetStyle(bmsStandard);
+  f.Manager->SetDesigner(&f.Designer);
+  f.Manager->SetDesigning(true);
+  f.Manager->AddGroup()->SetName("FileGroup");
+  form = f.Open();
+  shoot(form, form->tsOptions, "options-standard");
+  shoot(form, form->tsCommands, "all-commands");
+  form->lbGroups->SetSelected(0, true);
+  form->lbGroups->Perform(gxWM_LB_UPDATEEVENTS);
+  shoot(form, form->tsGroups, "groups");
 }
 
 }  // namespace
