@@ -339,6 +339,15 @@ class TgxBarCustomizationFormCategoryListHelper : public TgxBarCustomizationForm
       if (Key == VK_DELETE) FForm->CategoriesDeleteClick();
     };
     AListBox->OnMouseDown = [this](TObject*, TMouseButton B, TShiftState, Integer X, Integer Y) {
+      if (B == mbLeft) {
+        // At design time a category row is dragged to a new place.
+        const Integer row = FListBox->ItemAtPos(TPoint{X, Y}, true);
+        if (FForm->GetBarManager()->IsDesigning() && row >= 0) {
+          FDraggingCategory = row;
+          FListBox->BeginDrag(false);
+        }
+        return;
+      }
       if (B != mbRight) return;
       FListBox->SetFocus();
       const Integer row = FListBox->ItemAtPos(TPoint{X, Y}, true);
@@ -346,8 +355,23 @@ class TgxBarCustomizationFormCategoryListHelper : public TgxBarCustomizationForm
         FListBox->SetItemIndex(row);
         FForm->RefillCommands();
       }
+      if (FForm->GetBarManager()->IsDesigning() && OnCategoriesPopup) OnCategoriesPopup();
     };
+    AListBox->OnDragOver = [this](TObject*, TObject* Source, Integer X, Integer Y, TDragState, bool& Accept) {
+      Accept = Source == FListBox;
+      if (!Accept || FDraggingCategory < 0) return;
+      const Integer row = FListBox->ItemAtPos(TPoint{X, Y}, true);
+      if (row < 0 || row == FDraggingCategory) return;
+      FForm->GetBarManager()->GetCategories()->Move(FDraggingCategory, row);
+      FListBox->GetItems()->Move(FDraggingCategory, row);
+      FListBox->SetItemIndex(row);
+      FDraggingCategory = row;
+    };
+    AListBox->OnEndDrag = [this](TObject*, TObject*, Integer, Integer) { FDraggingCategory = -1; };
   }
+
+  std::function<void()> OnCategoriesPopup;
+  Integer FDraggingCategory = -1;
 
  protected:
   void WndProc(TMessage& M) override {
@@ -1124,6 +1148,33 @@ void TgxBarCustomCustomizationForm::CategoriesItemsVisibleChange(Integer Index) 
   if (index >= 0 && Index >= ivNever && Index <= ivAlways)
     FBarManager->SetCategoryItemsVisible(index, static_cast<TgxBarItemVisible>(Index));
   FocusList(GetCategoryListBox());
+}
+
+// ---------------------------------------------------------------- dropping on the category list
+
+bool TgxBarCustomCustomizationForm::DragItemOverCategories(TgxBarItem* Item, const TPoint& ScreenPos) {
+  TListBox* list = GetCategoryListBox();
+  if (Item == nullptr || !FBarManager->IsDesigning() || !list->HandleAllocated()) return false;
+  const Integer row = list->ItemAtPos(list->ScreenToClient(ScreenPos), true);
+  if (row >= 0) {
+    list->SetItemIndex(row);
+    return true;
+  }
+  // Elsewhere the item's own category shows again.
+  list->SetItemIndex(std::min(Item->GetCategory(), list->GetItems()->GetCount() - 1));
+  return false;
+}
+
+void TgxBarCustomCustomizationForm::DropItemOnCategories(TgxBarItem* Item, const TPoint& ScreenPos) {
+  if (!DragItemOverCategories(Item, ScreenPos)) return;
+  Item->SetCategory(CurrentCategoryIndex());
+  RefillCommands();
+  FBarManager->DesignerModified();
+}
+
+void TgxBarCustomCustomizationForm::EndItemDragOverCategories(TgxBarItem* Item) {
+  TListBox* list = GetCategoryListBox();
+  if (Item != nullptr && Item->GetCategory() < list->GetItems()->GetCount()) list->SetItemIndex(Item->GetCategory());
 }
 
 // ---------------------------------------------------------------- commands

@@ -146,6 +146,12 @@ class TgxBarCustomCustomizationForm : public TForm {
   // The category of the current row of the category list (-1 without).
   Integer CurrentCategoryIndex();
   void RefillCommands() { RefreshList(GetCommandListBox(), nullptr, 1); }
+  // A command dragged over the category list at design time selects the row
+  // under the cursor (true) or its own category again (false); dropped on a
+  // row it moves to that category. The drag-and-drop unit calls these.
+  bool DragItemOverCategories(TgxBarItem* Item, const TPoint& ScreenPos);
+  void DropItemOnCategories(TgxBarItem* Item, const TPoint& ScreenPos);
+  void EndItemDragOverCategories(TgxBarItem* Item);
 
   TAction* aAddItem = nullptr;
   TAction* aNewToolBar = nullptr;

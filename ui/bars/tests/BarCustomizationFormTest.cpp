@@ -970,6 +970,37 @@ TEST(BarCustomizationForm, GroupsAreAddedMovedAndLoseOnlyTheirMembers) {
   EXPECT_EQ(f.Manager->GetItemCount(), 2);  // the item itself stays
 }
 
+TEST(BarCustomizationForm, CommandsDropOnCategoriesAndCategoriesAreDraggedAtDesignTime) {
+  TDesignFixture f;
+  f.Manager->GetCategories()->Add("Edit");
+  f.Manager->GetCategories()->Add("View");
+  TgxBarButton* open = f.AddButton("Open", 0);
+  f.F = f.Open();
+  f.F->ShowCommandsPage();
+  Pump();
+  TListBox* list = f.F->lbCategories;
+  const TRect row1 = list->ItemRect(1);
+  const TPoint over = list->ClientToScreen(TPoint{row1.Left + 5, row1.Top + 2});
+  const TPoint below = list->ClientToScreen(TPoint{5, list->GetClientHeight() - 2});
+  EXPECT_TRUE(f.F->DragItemOverCategories(open, over));
+  EXPECT_EQ(list->GetItemIndex(), 1);
+  EXPECT_FALSE(f.F->DragItemOverCategories(open, below));
+  EXPECT_EQ(list->GetItemIndex(), 0);
+  f.F->DropItemOnCategories(open, over);
+  EXPECT_EQ(open->GetCategory(), 1);
+  EXPECT_EQ(TFormFixture::Rows(f.F->lbItems), SV({"Open"}));
+
+  // The category row itself moves while it is dragged over another row.
+  list->OnMouseDown(list, mbLeft, TShiftState{}, row1.Left + 5, row1.Top + 2);
+  const TRect row2 = list->ItemRect(2);
+  bool accept = false;
+  list->OnDragOver(list, list, row2.Left + 5, row2.Top + 2, dsDragMove, accept);
+  EXPECT_TRUE(accept);
+  EXPECT_EQ(TFormFixture::Rows(list), SV({"File", "View", "Edit"}));
+  EXPECT_EQ(open->GetCategory(), 2);
+  list->EndDrag(false);
+}
+
 TEST(BarCustomizationForm, ModifyButtonsAtDesignTimeOnly) {
   TDesignFixture f;
   f.F = f.Open();
