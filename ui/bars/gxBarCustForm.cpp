@@ -276,15 +276,8 @@ void TgxBarCustomizationForm::BuildDesignPages() {
       {&TgxBarCustomizationForm::aMoveUpGroupItem, "aMoveUpGroupItem", "Move Up Item", "", 2, -1},
       {&TgxBarCustomizationForm::aMoveDownGroupItem, "aMoveDownGroupItem", "aMoveDownGroupItem", "", 3, 1},
   };
-  for (const TGroupAction& row : actions) {
-    auto* a = new TAction(this);
-    a->SetName(row.Name);
-    a->SetCaption(row.Caption);
-    a->SetHint(row.Hint);
-    a->SetImageIndex(row.Image);
-    a->SetTag(row.Tag);
-    this->*row.Field = a;
-  }
+  for (const TGroupAction& row : actions)
+    this->*row.Field = MakeAction(row.Name, row.Caption, row.Hint, row.Image, row.Tag);
   aAddGroup->OnExecute = [this](TObject*) { aAddGroupExecute(); };
   aDeleteGroup->OnExecute = [this](TObject*) { aDeleteGroupExecute(); };
   aMoveUpGroup->OnExecute = [this](TObject*) { aMoveGroupExecute(aMoveUpGroup); };

@@ -221,6 +221,19 @@ TgxBarCustomizationFormListBoxHelper::~TgxBarCustomizationFormListBoxHelper() {
   FListBox->WindowProc = FPrevWndProc;
 }
 
+void TgxBarCustomizationFormListBoxHelper::WndProc(TMessage& M) {
+  if (M.Msg == gxWM_LB_SYNCHRONIZE)
+    Refill(reinterpret_cast<TObject*>(M.WParam), static_cast<Integer>(M.LParam));
+  else if (M.Msg == gxWM_LB_SYNCHRONIZESELECTION)
+    PullSelection();
+  else if (M.Msg == gxWM_LB_UPDATEEVENTS)
+    UpdateActions();
+  else
+    HandleMessage(M);
+}
+
+void TgxBarCustomizationFormListBoxHelper::PullSelection() { FForm->PullListSelection(FListBox); }
+
 namespace {
 
 bool IsProtocolMessage(UINT Msg) {
@@ -245,20 +258,7 @@ class TgxBarCustomizationFormBarListHelper : public TgxBarCustomizationFormListB
   void UpdateRowHeight() { FListBox->SetItemHeight(TextHeightIn(FListBox->GetFont(), "Zg") + 2); }
 
  protected:
-  void WndProc(TMessage& M) override {
-    if (M.Msg == gxWM_LB_SYNCHRONIZE) {
-      Refill(reinterpret_cast<TObject*>(M.WParam), static_cast<Integer>(M.LParam));
-    } else if (M.Msg == gxWM_LB_SYNCHRONIZESELECTION) {
-      FForm->PullListSelection(FListBox);
-    } else if (M.Msg == gxWM_LB_UPDATEEVENTS) {
-      UpdateActions();
-    } else {
-      CallPrevious(M);
-    }
-  }
-
- private:
-  void Refill(TObject* Object, Integer Row) {
+  void Refill(TObject* Object, Integer Row) override {
     TgxBarManager* m = FForm->GetBarManager();
     TStrings* items = FListBox->GetItems();
     if (auto* bar = dynamic_cast<TgxBar*>(Object)) {
@@ -279,7 +279,7 @@ class TgxBarCustomizationFormBarListHelper : public TgxBarCustomizationFormListB
     }
   }
 
-  void UpdateActions() {
+  void UpdateActions() override {
     TgxBarManager* m = FForm->GetBarManager();
     TgxBar* bar = FForm->CurrentBar();
     FForm->aRenameToolBar->SetEnabled(bar != nullptr && !(bar->GetPredefined() && !m->IsDesigning()));
@@ -293,6 +293,7 @@ class TgxBarCustomizationFormBarListHelper : public TgxBarCustomizationFormListB
         nullptr, nullptr, FForm->aDeleteToolBar);
   }
 
+ private:
   void Draw(Integer Index, TRect R, TOwnerDrawState State) {
     TCanvas* c = FListBox->GetCanvas();
     HDC dc = c->GetHandle();
@@ -374,20 +375,18 @@ class TgxBarCustomizationFormCategoryListHelper : public TgxBarCustomizationForm
   Integer FDraggingCategory = -1;
 
  protected:
-  void WndProc(TMessage& M) override {
-    if (M.Msg == gxWM_LB_SYNCHRONIZE) {
-      if (M.WParam != 0) return;
+  void Refill(TObject* Object, Integer) override {
+    if (Object == nullptr) {
       TgxBarManager* m = FForm->GetBarManager();
       TStrings* items = FListBox->GetItems();
       TgxBarManagerCategories* cats = m->GetCategories();
       for (Integer i = 0; i < cats->GetCount(); ++i)
         if (m->IsDesigning() || m->GetCategoryVisible(i)) items->Add(cats->Get(i));
       if (items->GetCount() > 0) FListBox->SetItemIndex(0);
-    } else if (M.Msg == gxWM_LB_SYNCHRONIZESELECTION || M.Msg == gxWM_LB_UPDATEEVENTS) {
-    } else {
-      CallPrevious(M);
     }
   }
+  // The category list follows no designer selection.
+  void PullSelection() override {}
 };
 
 class TgxBarCustomizationFormItemsListHelper : public TgxBarCustomizationFormListBoxHelper {
@@ -419,14 +418,8 @@ class TgxBarCustomizationFormItemsListHelper : public TgxBarCustomizationFormLis
   std::function<void()> OnCommandsPopup;
 
  protected:
-  void WndProc(TMessage& M) override {
-    if (M.Msg == gxWM_LB_SYNCHRONIZE) {
-      Refill(reinterpret_cast<TObject*>(M.WParam), static_cast<Integer>(M.LParam));
-    } else if (M.Msg == gxWM_LB_SYNCHRONIZESELECTION) {
-      FForm->PullListSelection(FListBox);
-    } else if (M.Msg == gxWM_LB_UPDATEEVENTS) {
-      UpdateActions();
-    } else if (M.Msg == WM_ERASEBKGND) {
+  void HandleMessage(TMessage& M) override {
+    if (M.Msg == WM_ERASEBKGND) {
       EraseBelowRows(reinterpret_cast<HDC>(M.WParam));
       M.Result = 1;
     } else if (M.Msg == WM_MOUSEACTIVATE) {
@@ -442,7 +435,7 @@ class TgxBarCustomizationFormItemsListHelper : public TgxBarCustomizationFormLis
   }
 
  private:
-  void Refill(TObject* Object, Integer Row) {
+  void Refill(TObject* Object, Integer Row) override {
     TListBox* categories = FForm->GetCategoryListBox();
     const Integer catRow = categories->GetItemIndex();
     if (catRow < 0) return;
@@ -459,7 +452,7 @@ class TgxBarCustomizationFormItemsListHelper : public TgxBarCustomizationFormLis
       items->AddObject(item->GetCaption(), item);
   }
 
-  void UpdateActions() {
+  void UpdateActions() override {
     TgxBarManager* m = FForm->GetBarManager();
     TgxBarItem* item = FForm->CurrentItem();
     FForm->aSubMenuEditor->SetEnabled(dynamic_cast<TgxBarSubItem*>(item) != nullptr ||
@@ -567,14 +560,7 @@ TgxBarCustomCustomizationForm::TgxBarCustomCustomizationForm(TgxBarManager* ABar
       {&TgxBarCustomCustomizationForm::aSubMenuEditor, "aSubMenuEditor", "SubMenu Editor...", -1, 0},
       {&TgxBarCustomCustomizationForm::aClearItemList, "aClearItemList", "Clear", -1, 0},
   };
-  for (const TActionRow& row : rows) {
-    auto* a = new TAction(this);
-    a->SetName(row.Name);
-    a->SetCaption(row.Caption);
-    a->SetImageIndex(row.Image);
-    a->SetTag(row.Tag);
-    this->*row.Field = a;
-  }
+  for (const TActionRow& row : rows) this->*row.Field = MakeAction(row.Name, row.Caption, "", row.Image, row.Tag);
   aAddItem->OnExecute = [this](TObject*) { aAddItemExecute(); };
   aNewToolBar->OnExecute = [this](TObject*) { aNewToolBarExecute(); };
   aRenameToolBar->OnExecute = [this](TObject*) { aRenameToolBarExecute(); };
@@ -585,6 +571,17 @@ TgxBarCustomCustomizationForm::TgxBarCustomCustomizationForm(TgxBarManager* ABar
   aMoveDownItem->OnExecute = [this](TObject*) { aMoveItemExecute(aMoveDownItem); };
   aSubMenuEditor->OnExecute = [this](TObject*) { aSubMenuEditorExecute(); };
   aClearItemList->OnExecute = [this](TObject*) { aClearItemListExecute(); };
+}
+
+TAction* TgxBarCustomCustomizationForm::MakeAction(const char* Name, const char* Caption, const char* Hint,
+                                                  Integer Image, Integer Tag) {
+  auto* a = new TAction(this);
+  a->SetName(Name);
+  a->SetCaption(Caption);
+  a->SetHint(Hint);
+  a->SetImageIndex(Image);
+  a->SetTag(Tag);
+  return a;
 }
 
 TgxBarCustomCustomizationForm::~TgxBarCustomCustomizationForm() {

@@ -67,7 +67,13 @@ class TgxBarCustomizationFormListBoxHelper : public TObject {
   TgxBarCustomCustomizationForm* GetForm() const { return FForm; }
 
  protected:
-  virtual void WndProc(TMessage& Message) { CallPrevious(Message); }
+  // The protocol messages go to Refill, PullSelection and UpdateActions,
+  // every other one to HandleMessage.
+  void WndProc(TMessage& Message);
+  virtual void Refill(TObject* Object, Integer Row) {}
+  virtual void PullSelection();
+  virtual void UpdateActions() {}
+  virtual void HandleMessage(TMessage& Message) { CallPrevious(Message); }
   // The procedure the helper replaced (empty: the list box's own).
   void CallPrevious(TMessage& Message) {
     if (FPrevWndProc)
@@ -94,6 +100,8 @@ class TgxBarCustomCustomizationForm : public TForm {
   ~TgxBarCustomCustomizationForm() override;
 
   TgxBarManager* GetBarManager() const { return FBarManager; }
+  // An action of the form's own (the form owns it).
+  TAction* MakeAction(const char* Name, const char* Caption, const char* Hint, Integer Image, Integer Tag);
 
   // ---- virtual operations in slot order
   virtual void ShowHelp();
