@@ -57,7 +57,7 @@ TfrmAddGroupItems::TfrmAddGroupItems() : TForm(nullptr) {
   lbGroupItems->SetStyle(lbOwnerDrawVariable);
   lbGroupItems->SetMultiSelect(true);
   lbGroupItems->OnMeasureItem = [this](TWinControl*, Integer, Integer& Height) {
-    Height = TextHeightIn(lbGroupItems->GetFont(), "Qq") + 2;
+    Height = TextExtentIn(lbGroupItems->GetFont(), "Qq").cy + 2;
   };
   lbGroupItems->OnDrawItem = [this](TWinControl*, Integer I, TRect R, TOwnerDrawState S) {
     lbGroupItemsDrawItem(I, R, S);

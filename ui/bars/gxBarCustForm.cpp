@@ -68,21 +68,7 @@ TLabel* MakeLabel(TComponent* Owner, TWinControl* Parent, const char* Name, cons
   return l;
 }
 
-Integer TextWidthIn(TFont* Font, const String& Text) {
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, Font->GetHandle());
-  SIZE sz{};
-  GetTextExtentPoint32A(dc, Text.c_str(), static_cast<int>(Text.size()), &sz);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
-  return sz.cx;
-}
-
-Integer RowHeightFor(TListBox* List, const char* Sample) {
-  TCanvas* c = List->GetCanvas();
-  c->SetFont(List->GetFont());
-  return c->TextHeight(Sample) + 2;
-}
+Integer TextWidthIn(TFont* Font, const String& Text) { return TextExtentIn(Font, Text).cx; }
 
 void AlignBevelToLabel(TLabel* Label, TBevel* Bevel) {
   const Integer right = Bevel->GetLeft() + Bevel->GetWidth();
@@ -250,7 +236,7 @@ void TgxBarCustomizationForm::BuildDesignPages() {
   for (TListBox* l : {lbGroups, lbGroupItems}) {
     l->SetStyle(lbOwnerDrawVariable);
     l->SetMultiSelect(true);
-    l->OnMeasureItem = [l](TWinControl*, Integer, Integer& Height) { Height = RowHeightFor(l, "Qq"); };
+    l->OnMeasureItem = [l](TWinControl*, Integer, Integer& Height) { Height = TextExtentIn(l->GetFont(), "Qq").cy + 2; };
     l->OnDrawItem = [this, l](TWinControl*, Integer I, TRect R, TOwnerDrawState S) { GroupsDrawItem(l, I, R, S); };
   }
   lbGroups->OnClick = [this](TObject*) { PushListSelection(lbGroups); };

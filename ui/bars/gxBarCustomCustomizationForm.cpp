@@ -73,14 +73,14 @@ TCustomForm* ManagerForm(TgxBarManager* M) { return M->IsDesigning() ? M->AnyFor
 
 }  // namespace
 
-Integer TextHeightIn(TFont* Font, const String& Text) {
+SIZE TextExtentIn(TFont* Font, const String& Text) {
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, Font->GetHandle());
   SIZE sz{};
   GetTextExtentPoint32A(dc, Text.c_str(), static_cast<int>(Text.size()), &sz);
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
-  return sz.cy;
+  return sz;
 }
 
 // ---------------------------------------------------------------- unit
@@ -255,7 +255,7 @@ class TgxBarCustomizationFormBarListHelper : public TgxBarCustomizationFormListB
     };
   }
 
-  void UpdateRowHeight() { FListBox->SetItemHeight(TextHeightIn(FListBox->GetFont(), "Zg") + 2); }
+  void UpdateRowHeight() { FListBox->SetItemHeight(TextExtentIn(FListBox->GetFont(), "Zg").cy + 2); }
 
  protected:
   void Refill(TObject* Object, Integer Row) override {

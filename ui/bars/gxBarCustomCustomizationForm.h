@@ -44,8 +44,8 @@ void UpdateCustomizationFormOptions();
 // Shows or hides the form with its manager's form.
 void FollowWindowPos(const WINDOWPOS& Pos);
 void AssignManagerFont(TCustomForm* AForm, TgxBarManager* AManager);
-// The height of a text in a font, measured without a window.
-Integer TextHeightIn(TFont* Font, const String& Text);
+// The size of a text in a font, measured without a window.
+SIZE TextExtentIn(TFont* Font, const String& Text);
 // The manager's style with bmsUseLookAndFeel resolved through its painter.
 TgxBarManagerStyle GetEffectiveBarManagerStyle(TgxBarManager* AManager);
 
