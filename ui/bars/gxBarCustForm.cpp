@@ -11,7 +11,9 @@
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarCategories.h"
 #include "ui/bars/gxBarComponents.h"
+#include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItems.h"
+#include "ui/bars/gxBarPopupMenu.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/gxBarToolbars.h"
@@ -308,18 +310,22 @@ void TgxBarCustomizationForm::InitializeControls() {
   tsToolbars->SetCaption(Str(gxSBAR_TABSHEET1));
   // 3. commands page
   tsItems->SetCaption(Str(gxSBAR_TABSHEET2));
+  if (designing) BuildDesignMenus();
   struct TPlace {
     TControl* Place;
     TLabel* Label;
     TCheckableButton** Button;
+    TgxBarPopupMenu* Menu;
   };
-  for (const TPlace& p : {TPlace{CategoriesPopupButtonPlace, LabelCategories, &CategoriesPopupButton},
-                          TPlace{CommandsPopupButtonPlace, LabelCommands, &CommandsPopupButton}}) {
+  for (const TPlace& p :
+       {TPlace{CategoriesPopupButtonPlace, LabelCategories, &CategoriesPopupButton, CategoriesPopupMenu},
+        TPlace{CommandsPopupButtonPlace, LabelCommands, &CommandsPopupButton, CommandsPopupMenu}}) {
     if (designing) {
       auto* b = new TCheckableButton(this);
       b->SetCaption(Str(gxSBAR_MODIFY));
       b->SetBoundsRect(p.Place->GetBoundsRect());
       b->AlignAfter(p.Label);
+      b->SetDropDownMenu(p.Menu);
       b->SetParent(p.Place->GetParent());
       *p.Button = b;
     }
@@ -373,6 +379,103 @@ void TgxBarCustomizationForm::InitializeControls() {
   AlignBevelToLabel(LabelDescription, Bevel1);
   AlignBevelToLabel(Label3, Bevel3);
   AlignBevelToLabel(Label2, Bevel2);
+}
+
+void TgxBarCustomizationForm::BuildDesignMenus() {
+  BarManager1 = new TgxBarManager(this);
+  BarManager1->SetName("BarManager1");
+  BarManager1->SetUseSystemFont(false);
+  BarManager1->GetFont()->Assign(FBarManager->GetFont());
+  BarManager1->GetCategories()->Clear();
+  BarManager1->GetCategories()->Add("Categories");
+  BarManager1->GetCategories()->Add("Commands");
+  struct TButtonRow {
+    TgxBarButton* TgxBarCustomizationForm::*Field;
+    const char* Name;
+    Integer Category;
+    const TResString* Caption;
+    TShortCut ShortCut;
+    std::function<void(TgxBarCustomizationForm*)> Click;
+  };
+  const TButtonRow rows[] = {
+      {&TgxBarCustomizationForm::CategoriesAdd, "CategoriesAdd", 0, &gxSBAR_ADDEX, 0,
+       [](TgxBarCustomizationForm* F) { F->CategoriesAddClick(); }},
+      {&TgxBarCustomizationForm::CategoriesInsert, "CategoriesInsert", 0, &gxSBAR_INSERTEX, VK_INSERT,
+       [](TgxBarCustomizationForm* F) { F->CategoriesInsertClick(); }},
+      {&TgxBarCustomizationForm::CategoriesRename, "CategoriesRename", 0, &gxSBAR_RENAMEEX, 0,
+       [](TgxBarCustomizationForm* F) { F->CategoriesRenameClick(); }},
+      {&TgxBarCustomizationForm::CategoriesVisible, "CategoriesVisible", 0, &gxSBAR_VISIBLE, 0,
+       [](TgxBarCustomizationForm* F) { F->CategoriesVisibleClick(F->CategoriesVisible->GetDown()); }},
+      {&TgxBarCustomizationForm::CategoriesDelete, "CategoriesDelete", 0, &gxSBAR_DELETE, VK_DELETE,
+       [](TgxBarCustomizationForm* F) { F->CategoriesDeleteClick(); }},
+      {&TgxBarCustomizationForm::CommandsAdd, "CommandsAdd", 1, &gxSBAR_ADDEX, VK_INSERT,
+       [](TgxBarCustomizationForm* F) { F->aAddItem->Execute(); }},
+      {&TgxBarCustomizationForm::CommandsDelete, "CommandsDelete", 1, &gxSBAR_DELETE, VK_DELETE,
+       [](TgxBarCustomizationForm* F) { F->aDeleteItem->Execute(); }},
+      {&TgxBarCustomizationForm::CommandsClear, "CommandsClear", 1, &gxSBAR_CLEAR, 0,
+       [](TgxBarCustomizationForm* F) { F->aClearItemList->Execute(); }},
+      {&TgxBarCustomizationForm::CommandsMoveUp, "CommandsMoveUp", 1, &gxSBAR_MOVEUP, scCtrl | VK_UP,
+       [](TgxBarCustomizationForm* F) { F->aMoveUpItem->Execute(); }},
+      {&TgxBarCustomizationForm::CommandsMoveDown, "CommandsMoveDown", 1, &gxSBAR_MOVEDOWN, scCtrl | VK_DOWN,
+       [](TgxBarCustomizationForm* F) { F->aMoveDownItem->Execute(); }},
+      {&TgxBarCustomizationForm::CommandsSubMenuEditor, "CommandsSubMenuEditor", 1, &gxSBAR_SUBMENUEDITOR, 0,
+       [](TgxBarCustomizationForm* F) { F->aSubMenuEditor->Execute(); }},
+  };
+  for (const TButtonRow& row : rows) {
+    auto* b = new TgxBarButton(this);
+    b->SetName(row.Name);
+    b->SetCategory(row.Category);
+    b->SetCaption(Str(*row.Caption));
+    b->SetShortCut(row.ShortCut);
+    auto click = row.Click;
+    b->OnClick = [this, click](TObject*) { click(this); };
+    this->*row.Field = b;
+  }
+  CategoriesVisible->SetButtonStyle(bsChecked);
+  auto menu = [this](const char* Name, std::initializer_list<TgxBarButton*> Buttons,
+                     std::initializer_list<TgxBarButton*> GroupStarts) {
+    auto* m = new TgxBarPopupMenu(this);
+    m->SetName(Name);
+    m->SetBarManager(BarManager1);
+    for (TgxBarButton* b : Buttons) {
+      TgxBarItemLink* link = m->GetItemLinks()->AddItem(b);
+      for (TgxBarButton* g : GroupStarts)
+        if (g == b) link->SetBeginGroup(true);
+    }
+    return m;
+  };
+  CategoriesPopupMenu = menu("CategoriesPopupMenu",
+                             {CategoriesAdd, CategoriesInsert, CategoriesRename, CategoriesVisible, CategoriesDelete},
+                             {CategoriesVisible, CategoriesDelete});
+  CategoriesPopupMenu->OnPopup = [this](TObject*) { CategoriesPopupMenuPopup(); };
+  CommandsPopupMenu = menu("CommandsPopupMenu",
+                           {CommandsAdd, CommandsDelete, CommandsClear, CommandsMoveUp, CommandsMoveDown,
+                            CommandsSubMenuEditor},
+                           {CommandsMoveUp, CommandsSubMenuEditor});
+  CommandsPopupMenu->OnPopup = [this](TObject*) { CommandsPopupMenuPopup(); };
+}
+
+void TgxBarCustomizationForm::CategoriesPopupMenuPopup() {
+  const Integer index = CurrentCategoryIndex();
+  const bool current = lbCategories->GetItemIndex() >= 0;
+  for (TgxBarButton* b : {CategoriesInsert, CategoriesRename, CategoriesVisible}) b->SetEnabled(current);
+  CategoriesVisible->SetDown(current && FBarManager->GetCategoryVisible(index));
+  CategoriesDelete->SetEnabled(CanDeleteCategory());
+}
+
+void TgxBarCustomizationForm::ShowCategoriesPopup() {
+  if (CategoriesPopupMenu != nullptr) CategoriesPopupMenu->PopupFromCursorPos();
+}
+
+void TgxBarCustomizationForm::ShowCommandsPopup() {
+  if (CommandsPopupMenu != nullptr) CommandsPopupMenu->PopupFromCursorPos();
+}
+
+void TgxBarCustomizationForm::CommandsPopupMenuPopup() {
+  const std::pair<TgxBarButton*, TAction*> pairs[] = {
+      {CommandsAdd, aAddItem},       {CommandsDelete, aDeleteItem},     {CommandsClear, aClearItemList},
+      {CommandsMoveUp, aMoveUpItem}, {CommandsMoveDown, aMoveDownItem}, {CommandsSubMenuEditor, aSubMenuEditor}};
+  for (const auto& p : pairs) p.first->SetEnabled(p.second->GetEnabled());
 }
 
 void TgxBarCustomizationForm::WndProc(TMessage& Message) {

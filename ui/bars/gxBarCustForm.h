@@ -13,7 +13,9 @@
 #include "platform/gui/TreeView.h"
 #include "ui/bars/gxBarCustomCustomizationForm.h"
 
+class TgxBarButton;
 class TgxBarGroup;
+class TgxBarPopupMenu;
 
 class TgxBarCustomizationForm : public TgxBarCustomCustomizationForm {
  public:
@@ -89,6 +91,18 @@ class TgxBarCustomizationForm : public TgxBarCustomCustomizationForm {
   TCheckBox* CBShowCommandsWithShortCut;
   TListBox *lbGroups, *lbGroupItems;
   TTreeView* tvKeyTips;
+  // The form's own manager, buttons and menus behind the "... modify"
+  // buttons (design time only).
+  TgxBarManager* BarManager1 = nullptr;
+  TgxBarButton *CategoriesAdd = nullptr, *CategoriesInsert = nullptr, *CategoriesRename = nullptr,
+               *CategoriesVisible = nullptr, *CategoriesDelete = nullptr;
+  TgxBarButton *CommandsAdd = nullptr, *CommandsDelete = nullptr, *CommandsClear = nullptr,
+               *CommandsMoveUp = nullptr, *CommandsMoveDown = nullptr, *CommandsSubMenuEditor = nullptr;
+  TgxBarPopupMenu *CategoriesPopupMenu = nullptr, *CommandsPopupMenu = nullptr;
+  void CategoriesPopupMenuPopup();
+  void ShowCategoriesPopup() override;
+  void ShowCommandsPopup() override;
+  void CommandsPopupMenuPopup();
   TAction *aAddGroup, *aDeleteGroup, *aMoveUpGroup, *aMoveDownGroup;
   TAction *aAddGroupItem, *aDeleteGroupItem, *aMoveUpGroupItem, *aMoveDownGroupItem;
 
@@ -99,6 +113,7 @@ class TgxBarCustomizationForm : public TgxBarCustomCustomizationForm {
   void BuildLayout();
   void BuildOptionPanels();
   void BuildDesignPages();
+  void BuildDesignMenus();
   void FillMenuAnimationNames(TComboBox* Combo);
   void SetMenuAnimationsLabel(TLabel* Label, TComboBox* Combo);
   void lbItemsDrawItem(Integer Index, TRect Rect, TOwnerDrawState State);

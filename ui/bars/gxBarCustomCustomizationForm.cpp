@@ -356,7 +356,7 @@ class TgxBarCustomizationFormCategoryListHelper : public TgxBarCustomizationForm
         FListBox->SetItemIndex(row);
         FForm->RefillCommands();
       }
-      if (FForm->GetBarManager()->IsDesigning() && OnCategoriesPopup) OnCategoriesPopup();
+      if (FForm->GetBarManager()->IsDesigning()) FForm->ShowCategoriesPopup();
     };
     AListBox->OnDragOver = [this](TObject*, TObject* Source, Integer X, Integer Y, TDragState, bool& Accept) {
       Accept = Source == FListBox;
@@ -371,7 +371,6 @@ class TgxBarCustomizationFormCategoryListHelper : public TgxBarCustomizationForm
     AListBox->OnEndDrag = [this](TObject*, TObject*, Integer, Integer) { FDraggingCategory = -1; };
   }
 
-  std::function<void()> OnCategoriesPopup;
   Integer FDraggingCategory = -1;
 
  protected:
@@ -405,7 +404,7 @@ class TgxBarCustomizationFormItemsListHelper : public TgxBarCustomizationFormLis
       MouseDown(B, X, Y);
     };
     AListBox->OnMouseUp = [this](TObject*, TMouseButton B, TShiftState, Integer, Integer) {
-      if (B == mbRight && FForm->GetBarManager()->IsDesigning() && OnCommandsPopup) OnCommandsPopup();
+      if (B == mbRight && FForm->GetBarManager()->IsDesigning()) FForm->ShowCommandsPopup();
     };
     AListBox->OnDblClick = [this](TObject*) {
       TgxBarItem* item = FForm->CurrentItem();
@@ -414,8 +413,6 @@ class TgxBarCustomizationFormItemsListHelper : public TgxBarCustomizationFormLis
     };
     AListBox->OnKeyDown = [this](TObject*, Word& Key, TShiftState Shift) { KeyDown(Key, Shift); };
   }
-
-  std::function<void()> OnCommandsPopup;
 
  protected:
   void HandleMessage(TMessage& M) override {

@@ -154,6 +154,9 @@ class TgxBarCustomCustomizationForm : public TForm {
   // The category of the current row of the category list (-1 without).
   Integer CurrentCategoryIndex();
   void RefillCommands() { RefreshList(GetCommandListBox(), nullptr, 1); }
+  // The design-time menus of the two lists, at the cursor.
+  virtual void ShowCategoriesPopup() {}
+  virtual void ShowCommandsPopup() {}
   // A command dragged over the category list at design time selects the row
   // under the cursor (true) or its own category again (false); dropped on a
   // row it moves to that category. The drag-and-drop unit calls these.

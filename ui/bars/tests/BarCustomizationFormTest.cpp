@@ -1009,6 +1009,33 @@ TEST(BarCustomizationForm, ModifyButtonsAtDesignTimeOnly) {
   EXPECT_EQ(f.F->CategoriesPopupButton->GetLeft(),
             f.F->LabelCategories->GetLeft() + f.F->LabelCategories->GetWidth() + 5);
   EXPECT_EQ(f.F->CategoriesPopupButtonPlace, nullptr);
+  EXPECT_EQ(f.F->CategoriesPopupButton->GetDropDownMenu(), f.F->CategoriesPopupMenu);
+  EXPECT_EQ(f.F->CommandsPopupButton->GetDropDownMenu(), f.F->CommandsPopupMenu);
+}
+
+TEST(BarCustomizationForm, ModifyMenusFollowTheCurrentRows) {
+  TDesignFixture f;
+  f.Manager->GetCategories()->Add("Edit");
+  f.Manager->SetCategoryVisible(1, false);
+  f.F = f.Open();
+  ASSERT_NE(f.F->CategoriesPopupMenu, nullptr);
+  SV captions;
+  for (Integer i = 0; i < f.F->CategoriesPopupMenu->GetItemLinks()->GetCount(); ++i)
+    captions.push_back(f.F->CategoriesPopupMenu->GetItemLinks()->GetLink(i)->GetItem()->GetCaption());
+  EXPECT_EQ(captions, SV({"Add...", "Insert...", "Rename...", "Visible", "Delete"}));
+  f.F->lbCategories->SetItemIndex(1);
+  f.F->CategoriesPopupMenuPopup();
+  EXPECT_TRUE(f.F->CategoriesVisible->GetEnabled());
+  EXPECT_FALSE(f.F->CategoriesVisible->GetDown());
+  EXPECT_TRUE(f.F->CategoriesDelete->GetEnabled());
+  f.F->CategoriesVisible->SetDown(true);
+  f.F->CategoriesVisible->OnClick(f.F->CategoriesVisible);
+  EXPECT_TRUE(f.Manager->GetCategoryVisible(1));
+
+  f.F->RefillCommands();
+  f.F->CommandsPopupMenuPopup();
+  EXPECT_EQ(f.F->CommandsDelete->GetEnabled(), f.F->aDeleteItem->GetEnabled());
+  EXPECT_EQ(f.F->CommandsAdd->GetEnabled(), f.F->aAddItem->GetEnabled());
 }
 
 TEST(BarCheckableButton, AClickOnTheButtonThatClosedItsMenuLeavesItUp) {
