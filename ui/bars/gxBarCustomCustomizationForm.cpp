@@ -30,6 +30,9 @@ UINT gxWM_LB_SYNCHRONIZE = 0;
 UINT gxWM_LB_SYNCHRONIZESELECTION = 0;
 UINT gxWM_LB_UPDATEEVENTS = 0;
 std::function<void()> gxBarFreeSubMenuEditor;
+std::function<bool(TgxBar*)> gxBarAcceptsDrops = [](TgxBar* Bar) {
+  return Bar->GetVisible() && Bar->GetControl() != nullptr && Bar->GetControl()->HandleAllocated();
+};
 std::function<TgxBarItem*(TgxBarManager*, Integer)> TgxBarCustomCustomizationForm::ItemAddEditor;
 std::function<void(TgxBarItemLinks*)> TgxBarCustomCustomizationForm::SubMenuEditor;
 
@@ -173,6 +176,24 @@ void ShowCustomizationForm(TgxBarManager* AManager, bool AShow) {
   if (AManager->OnHideCustomizingForm) AManager->OnHideCustomizingForm(AManager);
   RepaintOtherManagersBars(AManager);
   RemergeAfterCustomizing(AManager);
+}
+
+bool RouteCustomizingMouseMessage(HWND Wnd, UINT Msg, const POINT& ScreenPos) {
+  if (gForm == nullptr || Msg < WM_MOUSEMOVE || Msg > WM_MBUTTONDBLCLK) return false;
+  TgxBarManager* m = gForm->GetBarManager();
+  auto* owner = dynamic_cast<TWinControl*>(m->GetOwner());
+  if (owner == nullptr || !owner->HandleAllocated() || owner->GetHandle() != Wnd) return false;
+  if ((GetWindowLongA(Wnd, GWL_STYLE) & WS_CHILD) == 0) return false;
+  TgxBars* bars = m->GetBars();
+  for (Integer i = 0; i < bars->GetCount(); ++i) {
+    TgxBar* bar = bars->GetBar(i);
+    if (!gxBarAcceptsDrops || !gxBarAcceptsDrops(bar)) continue;
+    // WM_MOUSEMOVE .. WM_MBUTTONDBLCLK and WM_NCMOUSEMOVE .. are 352 apart.
+    SendMessageA(bar->GetControl()->GetHandle(), Msg - 352, static_cast<WPARAM>(-2),
+                 MAKELPARAM(ScreenPos.x, ScreenPos.y));
+    return true;
+  }
+  return false;
 }
 
 void RefreshCustomizationFormLook() {

@@ -54,6 +54,15 @@ TgxBarManagerStyle GetEffectiveBarManagerStyle(TgxBarManager* AManager);
 void UnmergeAllForCustomizing(TgxBarManager* AManager);
 void RemergeAfterCustomizing(TgxBarManager* AManager);
 
+// The customizing branch of the manager's mouse hook: while the form is open
+// for a manager whose owner is a child window, a client mouse message over
+// that owner goes as the matching non-client one (hit-test -2, screen
+// position) to the first toolbar of the manager that accepts drops. True
+// when it was sent; the hook then swallows the message.
+bool RouteCustomizingMouseMessage(HWND Wnd, UINT Msg, const POINT& ScreenPos);
+// Whether a toolbar takes drops now (the drag-and-drop unit refines it).
+extern std::function<bool(TgxBar* Bar)> gxBarAcceptsDrops;
+
 // The sub-menu editor closes with customizing (its unit installs it).
 extern std::function<void()> gxBarFreeSubMenuEditor;
 
