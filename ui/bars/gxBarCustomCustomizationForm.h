@@ -60,6 +60,11 @@ void RemergeAfterCustomizing(TgxBarManager* AManager);
 // position) to the first toolbar of the manager that accepts drops. True
 // when it was sent; the hook then swallows the message.
 bool RouteCustomizingMouseMessage(HWND Wnd, UINT Msg, const POINT& ScreenPos);
+// The command list's drag detection (the system's unless set) and the
+// customization drag of an item without link it starts (the drag-and-drop
+// unit installs that).
+std::function<bool(HWND Wnd, POINT P)>& gxBarCommandListDragDetect();
+std::function<void(TgxBarManager* Manager, TgxBarItem* Item)>& gxBarCommandListStartDrag();
 // Whether a toolbar takes drops now (the drag-and-drop unit refines it).
 extern std::function<bool(TgxBar* Bar)> gxBarAcceptsDrops;
 

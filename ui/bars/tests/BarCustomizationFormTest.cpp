@@ -658,6 +658,29 @@ TEST(BarCustomizationForm, CommandsFollowTheCategoryAndClearAsks) {
   EXPECT_EQ(f.Manager->GetItemCount(), 2);
 }
 
+TEST(BarCustomizationForm, ADraggedCommandStartsACustomizationDragOfItsItem) {
+  TCategoriesFixture f;
+  f.F = f.Open();
+  f.F->ShowCommandsPage();
+  Pump();
+  std::vector<TgxBarItem*> dragged;
+  auto savedDetect = gxBarCommandListDragDetect();
+  auto savedStart = gxBarCommandListStartDrag();
+  bool drag = false;
+  gxBarCommandListDragDetect() = [&](HWND, POINT) { return drag; };
+  gxBarCommandListStartDrag() = [&](TgxBarManager*, TgxBarItem* Item) { dragged.push_back(Item); };
+  TListBox* list = f.F->lbItems;
+  const TRect row1 = list->ItemRect(1);
+  list->SetItemIndex(1);
+  list->OnMouseDown(list, mbLeft, TShiftState{}, row1.Left + 30, row1.Top + 5);
+  EXPECT_TRUE(dragged.empty());
+  drag = true;
+  list->OnMouseDown(list, mbLeft, TShiftState{}, row1.Left + 30, row1.Top + 5);
+  EXPECT_EQ(dragged, std::vector<TgxBarItem*>({f.Manager->GetItem(1)}));
+  gxBarCommandListDragDetect() = savedDetect;
+  gxBarCommandListStartDrag() = savedStart;
+}
+
 TEST(BarCustomizationForm, DescriptionFollowsTheCurrentCommand) {
   TCategoriesFixture f;
   f.Manager->GetItem(1)->SetDescription("Writes the file");
