@@ -680,7 +680,7 @@ void TgxBarCustomCustomizationForm::WndProc(TMessage& Message) {
       TCustomForm* form = ManagerForm(FBarManager);
       if (form != nullptr && form->HandleAllocated() &&
           form->GetHandle() != reinterpret_cast<HWND>(Message.LParam))
-        SendMessageA(form->GetHandle(), WM_ACTIVATE, Message.WParam, reinterpret_cast<LPARAM>(GetHandle()));
+        SendMessageA(form->GetHandle(), WM_ACTIVATE, Message.WParam, Message.LParam);
       return;
     }
     case WM_MOUSEWHEEL: {

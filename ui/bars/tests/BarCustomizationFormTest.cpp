@@ -202,6 +202,28 @@ TEST(BarCustomizationForm, ResizesOnlyVerticallyAndFollowsTheManagersForm) {
   EXPECT_TRUE(IsWindowVisible(wnd));
 }
 
+TEST(BarCustomizationForm, ActivationIsPassedOnToTheManagersForm) {
+  TFormFixture f;
+  TgxBarCustomizationForm* form = f.Open();
+  static std::vector<std::pair<WPARAM, LPARAM>> seen;
+  static WNDPROC previous;
+  seen.clear();
+  HWND owner = f.Form->GetHandle();
+  previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(owner, GWLP_WNDPROC));
+  SetWindowLongPtrA(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND W, UINT M, WPARAM P, LPARAM L) -> LRESULT {
+    if (M == WM_ACTIVATE) seen.emplace_back(P, L);
+    return CallWindowProcA(previous, W, M, P, L);
+  }));
+  HWND other = GetDesktopWindow();
+  SendMessageA(form->GetHandle(), WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(other));
+  // Not when the other window is the manager's form itself.
+  SendMessageA(form->GetHandle(), WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(owner));
+  SetWindowLongPtrA(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].first, WPARAM(WA_ACTIVE));
+  EXPECT_EQ(seen[0].second, reinterpret_cast<LPARAM>(other));
+}
+
 TEST(BarCustomizationForm, WheelScrollsAListOnlyWhileNoListHasTheFocus) {
   TFormFixture f;
   for (Integer i = 0; i < 40; ++i) f.AddBar("Bar " + IntToStr(i), false);
