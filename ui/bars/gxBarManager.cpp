@@ -217,9 +217,7 @@ std::function<void(TgxBarManager* Sender, bool Show)> TgxBarManager::DefaultCust
 
 void TgxBarManager::SetCustomizing(bool Value) {
   if (FIsCustomizing == Value) return;
-  if (Value && (CustomizingFormExists ? CustomizingFormExists()
-                                       : DefaultCustomizingFormExists && DefaultCustomizingFormExists()))
-    return;
+  if (Value && IsCustomizingFormOpen()) return;
   auto toolbars = [this] {
     std::vector<TCustomgxBarControl*> bars;
     for (TgxBarItemLinks* links : FLinkCollections) {

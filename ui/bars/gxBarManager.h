@@ -252,6 +252,11 @@ class TgxBarManager : public TComponent {
   static std::function<bool()> DefaultCustomizingFormExists;
   static std::function<void(TgxBarManager* Sender, bool Show)> DefaultCustomizingForm;
   std::function<void(TgxBarItem* Item)> OnItemListChange;
+  // The manager's own seam, else the process-wide one.
+  bool IsCustomizingFormOpen() const {
+    return CustomizingFormExists ? CustomizingFormExists()
+                                 : DefaultCustomizingFormExists && DefaultCustomizingFormExists();
+  }
   // The toolbar-name dialog OnAskToolBarCaption defaults to (Bar: the one renamed).
   static std::function<bool(TgxBarManager* Sender, TgxBar* Bar, String& Caption)> DefaultAskToolBarCaption;
 
