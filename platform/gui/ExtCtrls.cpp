@@ -133,3 +133,36 @@ void TImage::Paint() {
   }
   if (OnPaint) OnPaint(this);
 }
+
+// ---------------------------------------------------------------- bevel
+
+TBevel::TBevel(TComponent* AOwner) : TGraphicControl(AOwner) { SetBounds(0, 0, 50, 50); }
+
+void TBevel::SetShape(TBevelShape Value) {
+  if (FShape == Value) return;
+  FShape = Value;
+  Invalidate();
+}
+
+void TBevel::SetStyle(TBevelStyle Value) {
+  if (FStyle == Value) return;
+  FStyle = Value;
+  Invalidate();
+}
+
+void TBevel::Paint() {
+  if (FShape == bsSpacer) return;
+  HDC dc = GetCanvas()->GetHandle();
+  RECT r{0, 0, GetWidth(), GetHeight()};
+  const UINT edge = FStyle == bsLowered ? EDGE_ETCHED : EDGE_BUMP;
+  UINT sides = BF_RECT;
+  switch (FShape) {
+    case bsTopLine: sides = BF_TOP; break;
+    case bsBottomLine: sides = BF_BOTTOM; break;
+    case bsLeftLine: sides = BF_LEFT; break;
+    case bsRightLine: sides = BF_RIGHT; break;
+    case bsBox: DrawEdge(dc, &r, FStyle == bsLowered ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT); return;
+    default: break;
+  }
+  DrawEdge(dc, &r, edge, sides);
+}

@@ -67,3 +67,23 @@ class TImage : public TGraphicControl {
   bool FTransparent = false;
   bool FCenter = false;
 };
+
+// A sunken or raised line or frame with no window, to group controls.
+enum TBevelShape { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine, bsSpacer };
+enum TBevelStyle { bsLowered, bsRaised };
+
+class TBevel : public TGraphicControl {
+ public:
+  explicit TBevel(TComponent* AOwner);
+  TBevelShape GetShape() const { return FShape; }
+  void SetShape(TBevelShape Value);
+  TBevelStyle GetStyle() const { return FStyle; }
+  void SetStyle(TBevelStyle Value);
+
+ protected:
+  void Paint() override;
+
+ private:
+  TBevelShape FShape = bsBox;
+  TBevelStyle FStyle = bsLowered;
+};

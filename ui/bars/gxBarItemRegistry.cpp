@@ -7,6 +7,7 @@
 #include "ui/bars/gxBarButtonControls.h"
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarContainerControls.h"
+#include "ui/bars/gxBarCustomCustomizationForm.h"
 #include "ui/bars/gxBarCustomizingPopups.h"
 #include "ui/bars/gxBarDesignController.h"
 #include "ui/bars/gxBarEditControls.h"
@@ -255,6 +256,7 @@ void InitializeBarUnit() {
   gUnit.Finalizing = false;
   InitializeBarStrsUnit();
   InitializeBarToolkit();
+  InitializeCustomizationFormUnit();
   TgxBarItemList* registry = GetItemClassRegistry();
   for (const TRegistryRow& row : registryRows())
     registry->RegisterItemClass(row.ItemClass(), row.ItemControlClass(), row.Offered);
@@ -279,6 +281,7 @@ void FinalizeBarUnit() {
   FreeNavigationController();
   delete gUnit.Registry;
   gUnit.Registry = nullptr;
+  FinalizeCustomizationFormUnit();
   FinalizeBarToolkit();
   FinalizeBarStrsUnit();
 }

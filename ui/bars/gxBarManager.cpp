@@ -212,9 +212,12 @@ void TgxBarManager::CheckBrokenLinks() {
 
 // ---------------------------------------------------------------- customizing and selection
 
+std::function<bool()> TgxBarManager::DefaultCustomizingFormExists;
+std::function<void(TgxBarManager* Sender, bool Show)> TgxBarManager::DefaultCustomizingForm;
+
 void TgxBarManager::SetCustomizing(bool Value) {
   if (FIsCustomizing == Value) return;
-  if (Value && CustomizingFormExists && CustomizingFormExists()) return;
+  if (Value && IsCustomizingFormOpen()) return;
   auto toolbars = [this] {
     std::vector<TCustomgxBarControl*> bars;
     for (TgxBarItemLinks* links : FLinkCollections) {
@@ -237,7 +240,10 @@ void TgxBarManager::SetCustomizing(bool Value) {
     TCustomgxBarControl* bar = links->GetBarControl();
     if (bar != nullptr && bar->GetBarKind() == 0 && IsBarControlAlive(bar)) bar->CreateControls();
   }
-  if (OnCustomizingForm) OnCustomizingForm(this, Value);
+  if (OnCustomizingForm)
+    OnCustomizingForm(this, Value);
+  else if (DefaultCustomizingForm)
+    DefaultCustomizingForm(this, Value);
   for (TCustomgxBarControl* bar : toolbars())
     if (IsBarControlAlive(bar)) bar->Rebuild(false);
 }
@@ -660,18 +666,23 @@ bool moveEntry(std::vector<T*>& List, Integer CurIndex, Integer NewIndex) {
 }  // namespace
 
 void TgxBarManager::MoveItem(Integer ACurIndex, Integer ANewIndex) {
-  if (moveEntry(FItems, ACurIndex, ANewIndex)) DesignerModified();
+  if (moveEntry(FItems, ACurIndex, ANewIndex)) {
+    DesignerModified();
+    if (OnItemListChange) OnItemListChange(nullptr);
+  }
 }
 
 void TgxBarManager::AddItem(TgxBarItem* Item) {
   if (std::find(FItems.begin(), FItems.end(), Item) != FItems.end()) return;
   FItems.push_back(Item);
   Item->FBarManager = this;
+  if (OnItemListChange) OnItemListChange(nullptr);
 }
 
 void TgxBarManager::RemoveItem(TgxBarItem* Item) {
   FItems.erase(std::remove(FItems.begin(), FItems.end(), Item), FItems.end());
   if (Item->FBarManager == this) Item->FBarManager = nullptr;
+  if (OnItemListChange && !IsDestroying()) OnItemListChange(nullptr);
 }
 
 String TgxBarManager::GetUniqueItemName(const TMetaClass* AItemClass) {

@@ -73,6 +73,16 @@ struct IgxBarDesigner {
   // A solid frame; else a focus rectangle.
   virtual bool UsesDefaultSelectionMark() { return true; }
   virtual void ItemChanged(TgxBarItem* Item) {}
+  // The selection as the customization form reads and writes it (bars,
+  // items, links, groups; operation 2 selects alone).
+  virtual bool AllowsDeletion(TObject* Object) { return true; }
+  virtual void GetSelectedObjects(std::vector<TObject*>& List) {}
+  virtual Integer GetSelectionState(TObject* Object) { return 0; }
+  virtual bool IsObjectSelected(TObject* Object) { return false; }
+  virtual void SelectObject(TObject* Object, Integer Operation) {}
+  virtual void ReplaceSelection(const std::vector<TObject*>& List) {}
+  virtual void OpenEventHandler(TgxBarItem* Item) {}
+  virtual String MakeUniqueName(const String& BaseName) { return UniqueName(BaseName); }
 };
 
 using TgxBarItemLinkEvent = std::function<void(TgxBarManager* Sender, TgxBarItemLink* AItemLink)>;
@@ -239,6 +249,18 @@ class TgxBarManager : public TComponent {
   // form joins them when it comes).
   std::function<bool()> CustomizingFormExists;
   std::function<void(TgxBarManager* Sender, bool Show)> OnCustomizingForm;
+  // The process-wide form the two above default to (its unit installs them);
+  // the item list's changes (nil: the whole list) for the form's lists.
+  static std::function<bool()> DefaultCustomizingFormExists;
+  static std::function<void(TgxBarManager* Sender, bool Show)> DefaultCustomizingForm;
+  std::function<void(TgxBarItem* Item)> OnItemListChange;
+  // The manager's own seam, else the process-wide one.
+  bool IsCustomizingFormOpen() const {
+    return CustomizingFormExists ? CustomizingFormExists()
+                                 : DefaultCustomizingFormExists && DefaultCustomizingFormExists();
+  }
+  // The toolbar-name dialog OnAskToolBarCaption defaults to (Bar: the one renamed).
+  static std::function<bool(TgxBarManager* Sender, TgxBar* Bar, String& Caption)> DefaultAskToolBarCaption;
 
   // ---- selection
   // Tells the bar holding the old selection to clear it while customizing

@@ -13,9 +13,14 @@
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 
+std::function<bool(TgxBarManager*, TgxBar*, String&)> TgxBarManager::DefaultAskToolBarCaption;
+
 TgxBar* TgxBarManager::AddToolBar(bool AIsMainMenu, bool AAskCaption) {
   String caption = GetUniqueBarCaption(GetResourceStringText(&gxSBAR_TOOLBARNEWNAME));
-  if (AAskCaption && !(OnAskToolBarCaption && OnAskToolBarCaption(caption))) return nullptr;
+  if (AAskCaption && !(OnAskToolBarCaption    ? OnAskToolBarCaption(caption)
+                       : DefaultAskToolBarCaption ? DefaultAskToolBarCaption(this, nullptr, caption)
+                                                  : false))
+    return nullptr;
   TUpdateGuard<TgxBarManager> update(this);
   TUpdateGuard<TgxBars> updateBars(FBars.get());
   TgxBar* bar = FBars->Add();
@@ -55,7 +60,10 @@ TgxBar* TgxBarManager::AddToolBar(bool AIsMainMenu, bool AAskCaption) {
 void TgxBarManager::RenameToolBar(TgxBar* ABar) {
   if (ABar == nullptr) return;
   String caption = ABar->GetCaption();
-  if (OnAskToolBarCaption && OnAskToolBarCaption(caption)) ABar->SetCaption(caption);
+  if (OnAskToolBarCaption    ? OnAskToolBarCaption(caption)
+      : DefaultAskToolBarCaption ? DefaultAskToolBarCaption(this, ABar, caption)
+                                 : false)
+    ABar->SetCaption(caption);
 }
 
 void TgxBarManager::ResetToolBar(TgxBar* ABar) {

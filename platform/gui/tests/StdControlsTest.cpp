@@ -156,6 +156,25 @@ TEST(StdControls, ImageStretchesItsPicture) {
   EXPECT_EQ(ColorToRGB(shot.GetCanvas()->GetPixels(38, 38)), ColorToRGB(clRed));
 }
 
+TEST(StdControls, BevelLinesPaintOnlyTheirSide) {
+  struct {
+    TBevelShape Shape;
+    Integer X, Y;  // a pixel of the line
+    Integer FarX, FarY;  // one the line does not touch
+  } cases[] = {{bsTopLine, 10, 0, 10, 18}, {bsLeftLine, 0, 10, 18, 10}, {bsBox, 0, 10, 10, 10}};
+  for (const auto& c : cases) {
+    TFormGuard g;
+    g.form->SetColor(clRed);
+    auto* bevel = Add<TBevel>(g.form, g.form);
+    bevel->SetBounds(0, 0, 20, 20);
+    bevel->SetShape(c.Shape);
+    TBitmap shot(20, 20, pf24bit);
+    g.form->PaintTo(shot.GetCanvas()->GetHandle(), 0, 0);
+    EXPECT_NE(ColorToRGB(shot.GetCanvas()->GetPixels(c.X, c.Y)), ColorToRGB(clRed)) << c.Shape;
+    EXPECT_EQ(ColorToRGB(shot.GetCanvas()->GetPixels(c.FarX, c.FarY)), ColorToRGB(clRed)) << c.Shape;
+  }
+}
+
 TEST(StdControls, DefaultAndCancelButtonsAnswerEnterAndEscapeFromInsideAPanel) {
   for (WPARAM key : {WPARAM(VK_RETURN), WPARAM(VK_ESCAPE)}) {
     TFormGuard g;

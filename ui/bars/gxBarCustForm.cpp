@@ -1,0 +1,855 @@
+#include "ui/bars/gxBarCustForm.h"
+
+#include <algorithm>
+
+#include "platform/gui/Application.h"
+#include "platform/gui/Colors.h"
+#include "platform/gui/Menus.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Strings.h"
+#include "ui/bars/gxBarButtons.h"
+#include "ui/bars/gxBarCategories.h"
+#include "ui/bars/gxBarComponents.h"
+#include "ui/bars/gxBarItemLinks.h"
+#include "ui/bars/gxBarItems.h"
+#include "ui/bars/gxBarPopupMenu.h"
+#include "ui/bars/gxBarStrs.h"
+#include "ui/bars/gxBarSubItems.h"
+#include "ui/bars/gxBarToolbars.h"
+#include "ui/foundation/uiWindowUtils.h"
+
+std::function<bool(const TMetaClass*)> TgxBarCustomizationForm::ClassPublishesShortCut =
+    [](const TMetaClass* C) {
+      // Buttons and sub-items publish it; containers, labels and separators do not.
+      if (C->InheritsFrom(TCustomgxBarContainerItem::StaticClass())) return false;
+      return C->InheritsFrom(TgxBarButton::StaticClass()) || C->InheritsFrom(TCustomgxBarSubItem::StaticClass());
+    };
+std::function<bool(TgxBarGroup*, std::vector<TComponent*>&)> TgxBarCustomizationForm::GroupItemPicker;
+
+namespace {
+
+String Str(const TResString& R) { return GetResourceStringText(&R); }
+
+template <typename T>
+T* Make(TComponent* Owner, TWinControl* Parent, const char* Name, Integer L, Integer T_, Integer W, Integer H) {
+  auto* c = new T(Owner);
+  c->SetName(Name);
+  c->SetParent(Parent);
+  c->SetBounds(L, T_, W, H);
+  return c;
+}
+
+TPanel* MakePanel(TComponent* Owner, TWinControl* Parent, const char* Name, TAlign Align, Integer Size) {
+  auto* p = Make<TPanel>(Owner, Parent, Name, 0, 0, Size, Size);
+  p->SetAlign(Align);
+  p->SetBevelOuter(bvNone);
+  p->SetCaption("");
+  return p;
+}
+
+TTabSheet* MakeSheet(TComponent* Owner, TPageControl* Control, const char* Name, const char* Caption) {
+  auto* s = new TTabSheet(Owner);
+  s->SetName(Name);
+  s->SetPageControl(Control);
+  s->SetCaption(Caption);
+  return s;
+}
+
+TCheckBox* MakeCheck(TComponent* Owner, TWinControl* Parent, const char* Name, const char* Caption, Integer L,
+                     Integer T_, Integer W) {
+  auto* c = Make<TCheckBox>(Owner, Parent, Name, L, T_, W, 17);
+  c->SetCaption(Caption);
+  return c;
+}
+
+TLabel* MakeLabel(TComponent* Owner, TWinControl* Parent, const char* Name, const char* Caption, Integer L,
+                  Integer T_) {
+  auto* l = Make<TLabel>(Owner, Parent, Name, L, T_, 60, 13);
+  l->SetCaption(Caption);
+  return l;
+}
+
+Integer TextWidthIn(TFont* Font, const String& Text) { return TextExtentIn(Font, Text).cx; }
+
+void AlignBevelToLabel(TLabel* Label, TBevel* Bevel) {
+  const Integer right = Bevel->GetLeft() + Bevel->GetWidth();
+  const Integer left = Label->GetLeft() + Label->GetWidth();
+  Bevel->SetBounds(left, Bevel->GetTop(), std::max<Integer>(0, right - left), Bevel->GetHeight());
+}
+
+}  // namespace
+
+TgxBarCustomizationForm::TgxBarCustomizationForm(TgxBarManager* ABarManager)
+    : TgxBarCustomCustomizationForm(ABarManager) {
+  BuildLayout();
+}
+
+TgxBarCustomizationForm::~TgxBarCustomizationForm() {
+  if (FDesignHooks) {
+    FBarManager->OnItemLinkAdd = nullptr;
+    FBarManager->OnItemLinkChange = nullptr;
+    FBarManager->OnItemLinkDelete = nullptr;
+    LAllCommands->WindowProc = FPrevAllCommandsProc;
+    lbGroups->WindowProc = FPrevGroupsProc;
+    lbGroupItems->WindowProc = FPrevGroupItemsProc;
+  }
+}
+
+void TgxBarCustomizationForm::BuildLayout() {
+  Panel1 = MakePanel(this, this, "Panel1", alBottom, 36);
+  BClose = Make<TButton>(this, Panel1, "BClose", 283, 6, 75, 23);
+  BClose->SetCaption("Close");
+  BClose->SetDefault(true);
+  BClose->SetCancel(true);
+  BClose->SetModalResult(1);
+  BClose->OnClick = [this](TObject*) { Close(); };
+  BHelp = Make<TBitBtn>(this, Panel1, "BHelp", 6, 6, 24, 23);
+  BHelp->OnClick = [this](TObject*) { ShowHelp(); };
+  Panel2 = MakePanel(this, this, "Panel2", alLeft, 6);
+  Panel3 = MakePanel(this, this, "Panel3", alRight, 6);
+  Panel4 = MakePanel(this, this, "Panel4", alTop, 8);
+  PageControl = Make<TPageControl>(this, this, "PageControl", 6, 8, 354, 266);
+  PageControl->SetAlign(alClient);
+
+  tsToolbars = MakeSheet(this, PageControl, "tsToolbars", " Toolbars ");
+  LabelToobars = MakeLabel(this, tsToolbars, "LabelToobars", "Toolb&ars:", 6, 6);
+  lbBarsList = Make<TListBox>(this, tsToolbars, "lbBarsList", 6, 22, 224, 208);
+  lbBarsList->SetStyle(lbOwnerDrawFixed);
+  lbBarsList->SetAnchors(TAnchors{akLeft, akTop, akBottom});
+  struct TButtonRow {
+    TButton* TgxBarCustomizationForm::*Field;
+    const char* Name;
+    TAction* TgxBarCustomCustomizationForm::*Action;
+  };
+  static const TButtonRow buttons[] = {
+      {&TgxBarCustomizationForm::BBarNew, "BBarNew", &TgxBarCustomCustomizationForm::aNewToolBar},
+      {&TgxBarCustomizationForm::BBarRename, "BBarRename", &TgxBarCustomCustomizationForm::aRenameToolBar},
+      {&TgxBarCustomizationForm::BBarDelete, "BBarDelete", &TgxBarCustomCustomizationForm::aDeleteToolBar},
+      {&TgxBarCustomizationForm::BBarReset, "BBarReset", &TgxBarCustomCustomizationForm::aResetToolBar},
+  };
+  Integer top = 22;
+  for (const TButtonRow& row : buttons) {
+    TButton* b = Make<TButton>(this, tsToolbars, row.Name, 238, top, 104, 22);
+    (this->*row.Action)->Link(b);
+    this->*row.Field = b;
+    top += 28;
+  }
+
+  tsItems = MakeSheet(this, PageControl, "tsItems", " Commands ");
+  Panel6 = MakePanel(this, tsItems, "Panel6", alTop, 24);
+  LabelCategories = MakeLabel(this, Panel6, "LabelCategories", "Cate&gories:", 5, 6);
+  LabelCommands = MakeLabel(this, Panel6, "LabelCommands", "Comman&ds:", 146, 6);
+  CategoriesPopupButtonPlace = Make<TLabel>(this, Panel6, "CategoriesPopupButtonPlace", 70, 2, 70, 20);
+  CommandsPopupButtonPlace = Make<TLabel>(this, Panel6, "CommandsPopupButtonPlace", 270, 2, 70, 20);
+  Panel9 = MakePanel(this, tsItems, "Panel9", alBottom, 66);
+  LabelDescription = MakeLabel(this, Panel9, "LabelDescription", "Description  ", 5, 4);
+  Bevel1 = Make<TBevel>(this, Panel9, "Bevel1", 70, 10, 270, 2);
+  Bevel1->SetShape(bsTopLine);
+  DescriptionLabel = Make<TLabel>(this, Panel9, "DescriptionLabel", 5, 20, 335, 42);
+  DescriptionLabel->SetAutoSize(false);
+  DescriptionLabel->SetWordWrap(true);
+  DescriptionLabel->SetCaption("");
+  Panel5 = MakePanel(this, tsItems, "Panel5", alLeft, 5);
+  Panel8 = MakePanel(this, tsItems, "Panel8", alRight, 5);
+  Panel7 = MakePanel(this, tsItems, "Panel7", alClient, 100);
+  lbCategories = Make<TListBox>(this, Panel7, "lbCategories", 0, 0, 135, 148);
+  lbCategories->SetAlign(alLeft);
+  lbItems = Make<TListBox>(this, Panel7, "lbItems", 141, 0, 194, 148);
+  lbItems->SetAlign(alRight);
+  lbItems->SetStyle(lbOwnerDrawFixed);
+  lbItems->SetItemHeight(22);
+  lbItems->SetColor(clBtnFace);
+  lbItems->OnDrawItem = [this](TWinControl*, Integer I, TRect R, TOwnerDrawState S) { lbItemsDrawItem(I, R, S); };
+
+  tsOptions = MakeSheet(this, PageControl, "tsOptions", " Options ");
+  BuildOptionPanels();
+  BuildDesignPages();
+  PageControl->SetActivePage(tsToolbars);
+}
+
+void TgxBarCustomizationForm::BuildOptionPanels() {
+  StandardOptionsPanel = MakePanel(this, tsOptions, "StandardOptionsPanel", alClient, 100);
+  CBLargeIcons = MakeCheck(this, StandardOptionsPanel, "CBLargeIcons", "&Large icons", 12, 12, 300);
+  CBHint1 = MakeCheck(this, StandardOptionsPanel, "CBHint1", "Show Tool&Tips on toolbars", 12, 36, 300);
+  CBHint2 = MakeCheck(this, StandardOptionsPanel, "CBHint2", "Show s&hortcut keys in ToolTips", 12, 60, 300);
+  LabelMenuAnimations = MakeLabel(this, StandardOptionsPanel, "LabelMenuAnimations", "&Menu animations:", 12, 92);
+  ComboBoxMenuAnimations = Make<TComboBox>(this, StandardOptionsPanel, "ComboBoxMenuAnimations", 110, 88, 100, 21);
+  ComboBoxMenuAnimations->SetStyle(csDropDownList);
+
+  EnhancedOptionsPanel = MakePanel(this, tsOptions, "EnhancedOptionsPanel", alClient, 100);
+  Label3 = MakeLabel(this, EnhancedOptionsPanel, "Label3", "Personalized Menus and Toolbars  ", 6, 6);
+  Bevel3 = Make<TBevel>(this, EnhancedOptionsPanel, "Bevel3", 170, 12, 170, 2);
+  Bevel3->SetShape(bsTopLine);
+  CBMenusShowRecentItemsFirst = MakeCheck(this, EnhancedOptionsPanel, "CBMenusShowRecentItemsFirst",
+                                          "Me&nus show recently used commands first", 12, 24, 320);
+  CBShowFullMenusAfterDelay = MakeCheck(this, EnhancedOptionsPanel, "CBShowFullMenusAfterDelay",
+                                        "Show f&ull menus after a short delay", 28, 46, 300);
+  BResetUsageData = Make<TButton>(this, EnhancedOptionsPanel, "BResetUsageData", 12, 70, 120, 23);
+  BResetUsageData->SetCaption("&Reset my usage data");
+  Label2 = MakeLabel(this, EnhancedOptionsPanel, "Label2", "Other  ", 6, 104);
+  Bevel2 = Make<TBevel>(this, EnhancedOptionsPanel, "Bevel2", 40, 110, 300, 2);
+  Bevel2->SetShape(bsTopLine);
+  CBLargeIconsEx = MakeCheck(this, EnhancedOptionsPanel, "CBLargeIconsEx", "&Large icons", 12, 122, 300);
+  CBHint1Ex = MakeCheck(this, EnhancedOptionsPanel, "CBHint1Ex", "Show Tool&Tips on toolbars", 12, 144, 300);
+  CBHint2Ex = MakeCheck(this, EnhancedOptionsPanel, "CBHint2Ex", "Show s&hortcut keys in ToolTips", 28, 166, 290);
+  Label1 = MakeLabel(this, EnhancedOptionsPanel, "Label1", "&Menu animations:", 12, 194);
+  ComboBoxMenuAnimationsEx = Make<TComboBox>(this, EnhancedOptionsPanel, "ComboBoxMenuAnimationsEx", 110, 190, 100, 21);
+  ComboBoxMenuAnimationsEx->SetStyle(csDropDownList);
+
+  auto guarded = [this](auto Handler) {
+    return [this, Handler](TObject* Sender) {
+      if (!FUpdatingOptions) Handler(Sender);
+    };
+  };
+  CBMenusShowRecentItemsFirst->OnClick = guarded([this](TObject*) { CBMenusShowRecentItemsFirstClick(); });
+  CBShowFullMenusAfterDelay->OnClick = guarded([this](TObject*) { CBShowFullMenusAfterDelayClick(); });
+  BResetUsageData->OnClick = [this](TObject*) { BResetUsageDataClick(); };
+  for (TCheckBox* c : {CBLargeIcons, CBLargeIconsEx})
+    c->OnClick = guarded([this, c](TObject*) { CBLargeIconsClick(c); });
+  CBHint1->OnClick = guarded([this](TObject*) { CBHint1Click(CBHint1); });
+  CBHint1Ex->OnClick = guarded([this](TObject*) { CBHint1ExClick(); });
+  for (TCheckBox* c : {CBHint2, CBHint2Ex}) c->OnClick = guarded([this, c](TObject*) { CBHint2Click(c); });
+  for (TComboBox* c : {ComboBoxMenuAnimations, ComboBoxMenuAnimationsEx})
+    c->OnChange = guarded([this, c](TObject*) { ComboBoxMenuAnimationsClick(c); });
+}
+
+void TgxBarCustomizationForm::BuildDesignPages() {
+  tsCommands = MakeSheet(this, PageControl, "tsCommands", " All commands ");
+  LAllCommands = Make<TListBox>(this, tsCommands, "LAllCommands", 6, 6, 334, 206);
+  LAllCommands->SetStyle(lbOwnerDrawFixed);
+  LAllCommands->SetItemHeight(16);
+  LAllCommands->SetMultiSelect(true);
+  LAllCommands->OnClick = [this](TObject*) { PushListSelection(LAllCommands); };
+  LAllCommands->OnDrawItem = [this](TWinControl*, Integer I, TRect R, TOwnerDrawState S) {
+    LAllCommandsDrawItem(I, R, S);
+  };
+  LAllCommands->OnKeyDown = [this](TObject*, Word& Key, TShiftState) {
+    if (Key == VK_DELETE) DeleteSelectedRows(LAllCommands, true);
+  };
+  CBShowCommandsWithShortCut = MakeCheck(this, tsCommands, "CBShowCommandsWithShortCut",
+                                         "Show commands that may have a shortcut", 6, 218, 300);
+  CBShowCommandsWithShortCut->SetChecked(true);
+  CBShowCommandsWithShortCut->OnClick = [this](TObject*) { RefreshList(LAllCommands, nullptr, 1); };
+
+  tsGroups = MakeSheet(this, PageControl, "tsGroups", "Groups");
+  lbGroups = Make<TListBox>(this, tsGroups, "lbGroups", 6, 6, 165, 226);
+  lbGroupItems = Make<TListBox>(this, tsGroups, "lbGroupItems", 177, 6, 165, 226);
+  for (TListBox* l : {lbGroups, lbGroupItems}) {
+    l->SetStyle(lbOwnerDrawVariable);
+    l->SetMultiSelect(true);
+    l->OnMeasureItem = [l](TWinControl*, Integer, Integer& Height) { Height = TextExtentIn(l->GetFont(), "Qq").cy + 2; };
+    l->OnDrawItem = [this, l](TWinControl*, Integer I, TRect R, TOwnerDrawState S) { GroupsDrawItem(l, I, R, S); };
+  }
+  lbGroups->OnClick = [this](TObject*) { PushListSelection(lbGroups); };
+  lbGroupItems->OnClick = [this](TObject*) {
+    RememberSelectedGroupItems();
+    UpdateGroupItemActions();
+  };
+  struct TGroupAction {
+    TAction* TgxBarCustomizationForm::*Field;
+    const char* Name;
+    const char* Caption;
+    const char* Hint;
+    Integer Image;
+    Integer Tag;
+  };
+  static const TGroupAction actions[] = {
+      {&TgxBarCustomizationForm::aAddGroup, "aAddGroup", "Add Group", "Add Group (Ins)", 0, 0},
+      {&TgxBarCustomizationForm::aDeleteGroup, "aDeleteGroup", "Delete Group", "Delete Group (Del)", 1, 0},
+      {&TgxBarCustomizationForm::aMoveUpGroup, "aMoveUpGroup", "Move Up Group", "Move Up Group", 2, -1},
+      {&TgxBarCustomizationForm::aMoveDownGroup, "aMoveDownGroup", "Move Down Group", "Move Down Group", 3, 1},
+      {&TgxBarCustomizationForm::aAddGroupItem, "aAddGroupItem", "&Add...", "", 0, 0},
+      {&TgxBarCustomizationForm::aDeleteGroupItem, "aDeleteGroupItem", "Delete", "", 1, 0},
+      {&TgxBarCustomizationForm::aMoveUpGroupItem, "aMoveUpGroupItem", "Move Up Item", "", 2, -1},
+      {&TgxBarCustomizationForm::aMoveDownGroupItem, "aMoveDownGroupItem", "aMoveDownGroupItem", "", 3, 1},
+  };
+  for (const TGroupAction& row : actions)
+    this->*row.Field = MakeAction(row.Name, row.Caption, row.Hint, row.Image, row.Tag);
+  aAddGroup->OnExecute = [this](TObject*) { aAddGroupExecute(); };
+  aDeleteGroup->OnExecute = [this](TObject*) { aDeleteGroupExecute(); };
+  aMoveUpGroup->OnExecute = [this](TObject*) { aMoveGroupExecute(aMoveUpGroup); };
+  aMoveDownGroup->OnExecute = [this](TObject*) { aMoveGroupExecute(aMoveDownGroup); };
+  aAddGroupItem->OnExecute = [this](TObject*) { aAddGroupItemExecute(); };
+  aDeleteGroupItem->OnExecute = [this](TObject*) { aDeleteGroupItemExecute(); };
+  aMoveUpGroupItem->OnExecute = [this](TObject*) { aMoveGroupItemExecute(aMoveUpGroupItem); };
+  aMoveDownGroupItem->OnExecute = [this](TObject*) { aMoveGroupItemExecute(aMoveDownGroupItem); };
+  auto keys = [](TAction* Add, TAction* Del, TAction* Up, TAction* Down) {
+    return [=](TObject*, Word& Key, TShiftState Shift) {
+      if (Shift.Contains(ssCtrl) && (Key == VK_UP || Key == VK_DOWN)) {
+        (Key == VK_UP ? Up : Down)->Execute();
+        Key = 0;
+      } else if (Key == VK_INSERT) {
+        Add->Execute();
+      } else if (Key == VK_DELETE) {
+        Del->Execute();
+      }
+    };
+  };
+  lbGroups->OnKeyDown = keys(aAddGroup, aDeleteGroup, aMoveUpGroup, aMoveDownGroup);
+  lbGroupItems->OnKeyDown = keys(aAddGroupItem, aDeleteGroupItem, aMoveUpGroupItem, aMoveDownGroupItem);
+
+  TabSheet1 = MakeSheet(this, PageControl, "TabSheet1", "Key Tips");
+  TabSheet1->SetTabVisible(false);
+  tvKeyTips = Make<TTreeView>(this, TabSheet1, "tvKeyTips", 0, 0, 100, 100);
+  tvKeyTips->SetAlign(alClient);
+}
+
+void TgxBarCustomizationForm::InitializeControls() {
+  const bool designing = FBarManager->IsDesigning();
+  // 1. buttons
+  BResetUsageData->SetEnabled(!designing);
+  BClose->SetCaption(Str(gxSBAR_CLOSE));
+  BClose->SetWidth(TextWidthIn(BClose->GetFont(), RemoveAccelChars(BClose->GetCaption(), false)) + 49);
+  BClose->SetLeft(Panel1->GetClientWidth() - Panel3->GetWidth() - BClose->GetWidth());
+  BClose->SetAnchors(TAnchors{akTop, akRight});
+  UpdateHelpButton();
+  // 2. toolbars page
+  BBarReset->SetVisible(!designing && FBarManager->CanReset());
+  LabelToobars->SetCaption(Str(gxSBAR_TOOLBARS));
+  tsToolbars->SetCaption(Str(gxSBAR_TABSHEET1));
+  // 3. commands page
+  tsItems->SetCaption(Str(gxSBAR_TABSHEET2));
+  if (designing) BuildDesignMenus();
+  struct TPlace {
+    TControl* Place;
+    TLabel* Label;
+    TCheckableButton** Button;
+    TgxBarPopupMenu* Menu;
+  };
+  for (const TPlace& p :
+       {TPlace{CategoriesPopupButtonPlace, LabelCategories, &CategoriesPopupButton, CategoriesPopupMenu},
+        TPlace{CommandsPopupButtonPlace, LabelCommands, &CommandsPopupButton, CommandsPopupMenu}}) {
+    if (designing) {
+      auto* b = new TCheckableButton(this);
+      b->SetCaption(Str(gxSBAR_MODIFY));
+      b->SetBoundsRect(p.Place->GetBoundsRect());
+      b->AlignAfter(p.Label);
+      b->SetDropDownMenu(p.Menu);
+      b->SetParent(p.Place->GetParent());
+      *p.Button = b;
+    }
+    delete p.Place;
+  }
+  CategoriesPopupButtonPlace = CommandsPopupButtonPlace = nullptr;
+  LabelCategories->SetCaption(Str(gxSBAR_CATEGORIES));
+  LabelCommands->SetCaption(Str(gxSBAR_COMMANDS));
+  LabelDescription->SetCaption(Str(gxSBAR_DESCRIPTION));
+  // 4. options page
+  tsOptions->SetCaption(Str(gxSBAR_TABSHEET3));
+  if (GetEffectiveBarManagerStyle(FBarManager) == bmsStandard) {
+    CBLargeIcons->SetCaption(Str(gxSBAR_LARGEICONS));
+    CBHint1->SetCaption(Str(gxSBAR_HINTOPT1));
+    CBHint2->SetCaption(Str(gxSBAR_HINTOPT2));
+    SetMenuAnimationsLabel(LabelMenuAnimations, ComboBoxMenuAnimations);
+    FillMenuAnimationNames(ComboBoxMenuAnimations);
+  } else {
+    Label3->SetCaption(Str(gxSBAR_PERSMENUSANDTOOLBARS));
+    CBMenusShowRecentItemsFirst->SetCaption(Str(gxSBAR_MENUSSHOWRECENTITEMS));
+    CBShowFullMenusAfterDelay->SetCaption(Str(gxSBAR_SHOWFULLMENUSAFTERDELAY));
+    BResetUsageData->SetCaption(Str(gxSBAR_RESETUSAGEDATA));
+    BResetUsageData->SetWidth(
+        TextWidthIn(BResetUsageData->GetFont(), RemoveAccelChars(BResetUsageData->GetCaption(), false)) + 17);
+    Label2->SetCaption(Str(gxSBAR_OTHEROPTIONS));
+    CBLargeIconsEx->SetCaption(Str(gxSBAR_LARGEICONS));
+    CBHint1Ex->SetCaption(Str(gxSBAR_HINTOPT1));
+    CBHint2Ex->SetCaption(Str(gxSBAR_HINTOPT2));
+    SetMenuAnimationsLabel(Label1, ComboBoxMenuAnimationsEx);
+    FillMenuAnimationNames(ComboBoxMenuAnimationsEx);
+  }
+  // 5.-6. design pages
+  tsCommands->SetTabVisible(designing);
+  tsGroups->SetTabVisible(designing);
+  if (designing) {
+    FDesignHooks = true;
+    FPrevAllCommandsProc = LAllCommands->WindowProc;
+    LAllCommands->WindowProc = [this](TMessage& M) { AllCommandsWndProc(M); };
+    FPrevGroupsProc = lbGroups->WindowProc;
+    lbGroups->WindowProc = [this](TMessage& M) { GroupsWndProc(M); };
+    FPrevGroupItemsProc = lbGroupItems->WindowProc;
+    lbGroupItems->WindowProc = [this](TMessage& M) { GroupItemsWndProc(M); };
+    auto request = [this](TgxBarManager*, TgxBarItemLink*) {
+      if (HandleAllocated())
+        PostMessageA(GetHandle(), WM_GXBAR_REFRESHLIST, reinterpret_cast<WPARAM>(LAllCommands), 0);
+    };
+    FBarManager->OnItemLinkAdd = request;
+    FBarManager->OnItemLinkChange = request;
+    FBarManager->OnItemLinkDelete = request;
+  }
+  AlignBevelToLabel(LabelDescription, Bevel1);
+  AlignBevelToLabel(Label3, Bevel3);
+  AlignBevelToLabel(Label2, Bevel2);
+}
+
+void TgxBarCustomizationForm::BuildDesignMenus() {
+  BarManager1 = new TgxBarManager(this);
+  BarManager1->SetName("BarManager1");
+  BarManager1->SetUseSystemFont(false);
+  BarManager1->GetFont()->Assign(FBarManager->GetFont());
+  BarManager1->GetCategories()->Clear();
+  BarManager1->GetCategories()->Add("Categories");
+  BarManager1->GetCategories()->Add("Commands");
+  struct TButtonRow {
+    TgxBarButton* TgxBarCustomizationForm::*Field;
+    const char* Name;
+    Integer Category;
+    const TResString* Caption;
+    TShortCut ShortCut;
+    std::function<void(TgxBarCustomizationForm*)> Click;
+  };
+  const TButtonRow rows[] = {
+      {&TgxBarCustomizationForm::CategoriesAdd, "CategoriesAdd", 0, &gxSBAR_ADDEX, 0,
+       [](TgxBarCustomizationForm* F) { F->CategoriesAddClick(); }},
+      {&TgxBarCustomizationForm::CategoriesInsert, "CategoriesInsert", 0, &gxSBAR_INSERTEX, VK_INSERT,
+       [](TgxBarCustomizationForm* F) { F->CategoriesInsertClick(); }},
+      {&TgxBarCustomizationForm::CategoriesRename, "CategoriesRename", 0, &gxSBAR_RENAMEEX, 0,
+       [](TgxBarCustomizationForm* F) { F->CategoriesRenameClick(); }},
+      {&TgxBarCustomizationForm::CategoriesVisible, "CategoriesVisible", 0, &gxSBAR_VISIBLE, 0,
+       [](TgxBarCustomizationForm* F) { F->CategoriesVisibleClick(F->CategoriesVisible->GetDown()); }},
+      {&TgxBarCustomizationForm::CategoriesDelete, "CategoriesDelete", 0, &gxSBAR_DELETE, VK_DELETE,
+       [](TgxBarCustomizationForm* F) { F->CategoriesDeleteClick(); }},
+      {&TgxBarCustomizationForm::CommandsAdd, "CommandsAdd", 1, &gxSBAR_ADDEX, VK_INSERT,
+       [](TgxBarCustomizationForm* F) { F->aAddItem->Execute(); }},
+      {&TgxBarCustomizationForm::CommandsDelete, "CommandsDelete", 1, &gxSBAR_DELETE, VK_DELETE,
+       [](TgxBarCustomizationForm* F) { F->aDeleteItem->Execute(); }},
+      {&TgxBarCustomizationForm::CommandsClear, "CommandsClear", 1, &gxSBAR_CLEAR, 0,
+       [](TgxBarCustomizationForm* F) { F->aClearItemList->Execute(); }},
+      {&TgxBarCustomizationForm::CommandsMoveUp, "CommandsMoveUp", 1, &gxSBAR_MOVEUP, scCtrl | VK_UP,
+       [](TgxBarCustomizationForm* F) { F->aMoveUpItem->Execute(); }},
+      {&TgxBarCustomizationForm::CommandsMoveDown, "CommandsMoveDown", 1, &gxSBAR_MOVEDOWN, scCtrl | VK_DOWN,
+       [](TgxBarCustomizationForm* F) { F->aMoveDownItem->Execute(); }},
+      {&TgxBarCustomizationForm::CommandsSubMenuEditor, "CommandsSubMenuEditor", 1, &gxSBAR_SUBMENUEDITOR, 0,
+       [](TgxBarCustomizationForm* F) { F->aSubMenuEditor->Execute(); }},
+  };
+  for (const TButtonRow& row : rows) {
+    auto* b = new TgxBarButton(this);
+    b->SetName(row.Name);
+    b->SetCategory(row.Category);
+    b->SetCaption(Str(*row.Caption));
+    b->SetShortCut(row.ShortCut);
+    auto click = row.Click;
+    b->OnClick = [this, click](TObject*) { click(this); };
+    this->*row.Field = b;
+  }
+  CategoriesVisible->SetButtonStyle(bsChecked);
+  auto menu = [this](const char* Name, std::initializer_list<TgxBarButton*> Buttons,
+                     std::initializer_list<TgxBarButton*> GroupStarts) {
+    auto* m = new TgxBarPopupMenu(this);
+    m->SetName(Name);
+    m->SetBarManager(BarManager1);
+    for (TgxBarButton* b : Buttons) {
+      TgxBarItemLink* link = m->GetItemLinks()->AddItem(b);
+      for (TgxBarButton* g : GroupStarts)
+        if (g == b) link->SetBeginGroup(true);
+    }
+    return m;
+  };
+  CategoriesPopupMenu = menu("CategoriesPopupMenu",
+                             {CategoriesAdd, CategoriesInsert, CategoriesRename, CategoriesVisible, CategoriesDelete},
+                             {CategoriesVisible, CategoriesDelete});
+  CategoriesPopupMenu->OnPopup = [this](TObject*) { CategoriesPopupMenuPopup(); };
+  CommandsPopupMenu = menu("CommandsPopupMenu",
+                           {CommandsAdd, CommandsDelete, CommandsClear, CommandsMoveUp, CommandsMoveDown,
+                            CommandsSubMenuEditor},
+                           {CommandsMoveUp, CommandsSubMenuEditor});
+  CommandsPopupMenu->OnPopup = [this](TObject*) { CommandsPopupMenuPopup(); };
+}
+
+void TgxBarCustomizationForm::CategoriesPopupMenuPopup() {
+  const Integer index = CurrentCategoryIndex();
+  const bool current = lbCategories->GetItemIndex() >= 0;
+  for (TgxBarButton* b : {CategoriesInsert, CategoriesRename, CategoriesVisible}) b->SetEnabled(current);
+  CategoriesVisible->SetDown(current && FBarManager->GetCategoryVisible(index));
+  CategoriesDelete->SetEnabled(CanDeleteCategory());
+}
+
+void TgxBarCustomizationForm::ShowCategoriesPopup() {
+  if (CategoriesPopupMenu != nullptr) CategoriesPopupMenu->PopupFromCursorPos();
+}
+
+void TgxBarCustomizationForm::ShowCommandsPopup() {
+  if (CommandsPopupMenu != nullptr) CommandsPopupMenu->PopupFromCursorPos();
+}
+
+void TgxBarCustomizationForm::CommandsPopupMenuPopup() {
+  const std::pair<TgxBarButton*, TAction*> pairs[] = {
+      {CommandsAdd, aAddItem},       {CommandsDelete, aDeleteItem},     {CommandsClear, aClearItemList},
+      {CommandsMoveUp, aMoveUpItem}, {CommandsMoveDown, aMoveDownItem}, {CommandsSubMenuEditor, aSubMenuEditor}};
+  for (const auto& p : pairs) p.first->SetEnabled(p.second->GetEnabled());
+}
+
+void TgxBarCustomizationForm::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_GXBAR_REFRESHLIST && !FDesignHooks) return;
+  TgxBarCustomCustomizationForm::WndProc(Message);
+}
+
+void TgxBarCustomizationForm::FillMenuAnimationNames(TComboBox* Combo) {
+  TStrings* items = Combo->GetItems();
+  items->BeginUpdate();
+  {
+    TScopeExit end([items] { items->EndUpdate(); });
+    items->Clear();
+    for (const TResString* s : {&gxSBAR_MENUANIM1, &gxSBAR_MENUANIM2, &gxSBAR_MENUANIM3, &gxSBAR_MENUANIM4,
+                                &gxSBAR_MENUANIM5})
+      items->Add(Str(*s));
+  }
+  Integer widest = 0;
+  for (Integer i = 0; i < items->GetCount(); ++i)
+    widest = std::max(widest, TextWidthIn(Combo->GetFont(), items->Get(i)));
+  Combo->SetWidth(widest + 54);
+  Combo->SetItemIndex(static_cast<Integer>(FBarManager->GetMenuAnimations()));
+}
+
+void TgxBarCustomizationForm::SetMenuAnimationsLabel(TLabel* Label, TComboBox* Combo) {
+  Label->SetCaption(Str(gxSBAR_MENUANIMATIONS));
+  const Integer right = Label->GetLeft() + Label->GetWidth() + 10;
+  if (Combo->GetLeft() < right) Combo->SetLeft(right);
+}
+
+void TgxBarCustomizationForm::UpdateHelpButton() {
+  BHelp->SetGlyph(FBarManager->GetHelpButtonGlyph());
+  BHelp->SetVisible(FBarManager->GetShowHelpButton());
+}
+
+void TgxBarCustomizationForm::UpdateOptions() {
+  FUpdatingOptions = true;
+  TScopeExit done([this] { FUpdatingOptions = false; });
+  const bool standard = GetEffectiveBarManagerStyle(FBarManager) == bmsStandard;
+  StandardOptionsPanel->SetVisible(standard);
+  EnhancedOptionsPanel->SetVisible(!standard);
+  TgxBarManager* m = FBarManager;
+  CBMenusShowRecentItemsFirst->SetChecked(m->GetMenusShowRecentItemsFirst());
+  CBShowFullMenusAfterDelay->SetChecked(m->GetShowFullMenusAfterDelay());
+  CBShowFullMenusAfterDelay->SetEnabled(CBMenusShowRecentItemsFirst->GetChecked());
+  const bool large = m->GetImageOptions()->GetLargeIcons();
+  CBLargeIcons->SetChecked(large);
+  CBLargeIconsEx->SetChecked(large);
+  CBHint1->SetChecked(m->GetShowHint());
+  CBHint1Ex->SetChecked(m->GetShowHint());
+  CBHint2->SetChecked(m->GetShowShortCutInHint());
+  CBHint2Ex->SetChecked(m->GetShowShortCutInHint());
+  CBHint2Ex->SetEnabled(CBHint1Ex->GetChecked());
+  ComboBoxMenuAnimations->SetItemIndex(static_cast<Integer>(m->GetMenuAnimations()));
+  ComboBoxMenuAnimationsEx->SetItemIndex(static_cast<Integer>(m->GetMenuAnimations()));
+}
+
+void TgxBarCustomizationForm::CBMenusShowRecentItemsFirstClick() {
+  CBShowFullMenusAfterDelay->SetEnabled(CBMenusShowRecentItemsFirst->GetChecked());
+  FBarManager->SetMenusShowRecentItemsFirst(CBMenusShowRecentItemsFirst->GetChecked());
+  UpdateCustomizationFormOptions();
+}
+
+void TgxBarCustomizationForm::CBShowFullMenusAfterDelayClick() {
+  FBarManager->SetShowFullMenusAfterDelay(CBShowFullMenusAfterDelay->GetChecked());
+  UpdateCustomizationFormOptions();
+}
+
+void TgxBarCustomizationForm::BResetUsageDataClick() { FBarManager->ResetUsageDataWithConfirmation(); }
+
+void TgxBarCustomizationForm::CBLargeIconsClick(TCheckBox* Sender) {
+  FBarManager->GetImageOptions()->SetLargeIcons(Sender->GetChecked());
+  UpdateCustomizationFormOptions();
+}
+
+void TgxBarCustomizationForm::CBHint1Click(TCheckBox* Sender) {
+  FBarManager->SetShowHint(Sender->GetChecked());
+  UpdateCustomizationFormOptions();
+}
+
+void TgxBarCustomizationForm::CBHint1ExClick() {
+  CBHint2Ex->SetEnabled(CBHint1Ex->GetChecked());
+  CBHint1Click(CBHint1Ex);
+}
+
+void TgxBarCustomizationForm::CBHint2Click(TCheckBox* Sender) {
+  FBarManager->SetShowShortCutInHint(Sender->GetChecked());
+  UpdateCustomizationFormOptions();
+}
+
+void TgxBarCustomizationForm::ComboBoxMenuAnimationsClick(TComboBox* Sender) {
+  const Integer index = Sender->GetItemIndex();
+  if (index >= maNone && index <= maFade) FBarManager->SetMenuAnimations(static_cast<TgxBarMenuAnimations>(index));
+  UpdateCustomizationFormOptions();
+}
+
+// ---------------------------------------------------------------- lists
+
+void TgxBarCustomizationForm::RefillLists() {
+  RefreshList(lbBarsList, nullptr, 1);
+  RefreshList(lbCategories, nullptr, 1);
+  RefreshList(lbItems, nullptr, 1);
+  if (FDesignHooks) {
+    RefreshList(LAllCommands, nullptr, 1);
+    RefreshList(lbGroups, nullptr, 1);
+  }
+}
+
+void TgxBarCustomizationForm::ItemsChanged(TgxBarItem* Item) {
+  TgxBarCustomCustomizationForm::ItemsChanged(Item);
+  if (FDesignHooks) {
+    RefreshList(LAllCommands, Item, 1);
+    RefreshList(lbGroupItems, Item, 1);
+  }
+}
+
+void TgxBarCustomizationForm::RestoreChangeHandlers() { TgxBarCustomCustomizationForm::RestoreChangeHandlers(); }
+
+void TgxBarCustomizationForm::DesignSelectionChanged() {
+  if (IsFormDestroying() || (Application && Application->GetTerminated())) return;
+  PullListSelection(lbBarsList);
+  PullListSelection(lbItems);
+  if (FDesignHooks) {
+    PullListSelection(LAllCommands);
+    PullListSelection(lbGroups);
+  }
+}
+
+void TgxBarCustomizationForm::lbItemsDrawItem(Integer Index, TRect Rect, TOwnerDrawState State) {
+  TCanvas* canvas = lbItems->GetCanvas();
+  const TgxBarCustomizationFormPainter* painter = GetPainterClass();
+  auto* item = dynamic_cast<TgxBarItem*>(RowObject(lbItems, Index));
+  if (item != nullptr) DrawCommandListEntry(painter, canvas, Rect, State.Contains(odSelected), item);
+  const Integer count = lbItems->GetItems()->GetCount();
+  if (Index == count - 1 && lbItems->HandleAllocated()) {
+    const TRect rest{Rect.Left, Rect.Bottom, Rect.Right, lbItems->GetClientHeight()};
+    if (rest.Bottom > rest.Top) {
+      HBRUSH b = CreateSolidBrush(ColorToRGB(painter->GetBackgroundColor(false, nullptr)));
+      const RECT r = {rest.Left, rest.Top, rest.Right, rest.Bottom};
+      FillRect(canvas->GetHandle(), &r, b);
+      DeleteObject(b);
+    }
+  }
+  if (State.Contains(odFocused)) {
+    painter->DrawFocusFrame(canvas, Rect, item);
+    // The list box frames the focused row itself after this; a second
+    // frame from here removes that one again (XOR).
+    const RECT r = {Rect.Left, Rect.Top, Rect.Right, Rect.Bottom};
+    DrawFocusRect(canvas->GetHandle(), &r);
+  }
+}
+
+// ---------------------------------------------------------------- all commands
+
+void TgxBarCustomizationForm::AllCommandsWndProc(TMessage& M) {
+  if (M.Msg == gxWM_LB_SYNCHRONIZE) {
+    RefillAllCommands(reinterpret_cast<TgxBarItem*>(M.WParam));
+  } else if (M.Msg == gxWM_LB_SYNCHRONIZESELECTION) {
+    PullListSelection(LAllCommands);
+  } else if (M.Msg == gxWM_LB_UPDATEEVENTS) {
+  } else {
+    if (FPrevAllCommandsProc)
+      FPrevAllCommandsProc(M);
+    else
+      LAllCommands->WndProc(M);
+  }
+}
+
+void TgxBarCustomizationForm::RefillAllCommands(TgxBarItem* Item) {
+  if (Item == nullptr) {
+    TStrings* items = LAllCommands->GetItems();
+    items->BeginUpdate();
+    TScopeExit end([items] { items->EndUpdate(); });
+    const bool filter = CBShowCommandsWithShortCut->GetChecked();
+    for (Integer i = 0; i < FBarManager->GetItemCount(); ++i) {
+      TgxBarItem* item = FBarManager->GetItem(i);
+      if (item->GetCategory() < 0) continue;
+      if (filter && !(ClassPublishesShortCut && ClassPublishesShortCut(item->ClassType()))) continue;
+      items->AddObject("", item);
+    }
+  }
+  MeasureAllCommandsColumns();
+}
+
+void TgxBarCustomizationForm::MeasureAllCommandsColumns() {
+  TCanvas* c = LAllCommands->GetCanvas();
+  c->SetFont(LAllCommands->GetFont());
+  std::fill(std::begin(FColumnWidths), std::end(FColumnWidths), 0);
+  for (Integer i = 0; i < LAllCommands->GetItems()->GetCount(); ++i) {
+    auto* item = dynamic_cast<TgxBarItem*>(RowObject(LAllCommands, i));
+    if (item == nullptr) continue;
+    const String texts[4] = {item->GetName(), item->GetCaption(), IntToStr(item->LinkCount()) + " link(s)",
+                             ShortCutToText(item->GetShortCut())};
+    for (Integer k = 0; k < 4; ++k) FColumnWidths[k] = std::max(FColumnWidths[k], c->TextWidth(texts[k]));
+  }
+  LAllCommands->Invalidate();
+  LAllCommands->SetScrollWidth(FColumnWidths[0] + FColumnWidths[1] + FColumnWidths[2] + FColumnWidths[3] + 40);
+}
+
+void TgxBarCustomizationForm::LAllCommandsDrawItem(Integer Index, TRect Rect, TOwnerDrawState) {
+  TCanvas* c = LAllCommands->GetCanvas();
+  HDC dc = c->GetHandle();
+  c->FillRect(Rect);
+  auto* item = dynamic_cast<TgxBarItem*>(RowObject(LAllCommands, Index));
+  if (item == nullptr) return;
+  const String texts[4] = {item->GetName(), item->GetCaption(), IntToStr(item->LinkCount()) + " link(s)",
+                           ShortCutToText(item->GetShortCut())};
+  Integer left = Rect.Left;
+  SetBkMode(dc, TRANSPARENT);
+  const bool last = Index == LAllCommands->GetItems()->GetCount() - 1;
+  for (Integer k = 0; k < 4; ++k) {
+    c->TextOut(left + 5, Rect.Top, texts[k]);
+    left += FColumnWidths[k] + 10;
+    if (k < 3) {
+      HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(c->GetFont()->GetColor()));
+      HGDIOBJ old = SelectObject(dc, pen);
+      MoveToEx(dc, left, Rect.Top, nullptr);
+      LineTo(dc, left, Rect.Bottom);
+      SelectObject(dc, old);
+      DeleteObject(pen);
+      if (last) {
+        HPEN below = CreatePen(PS_SOLID, 1, ColorToRGB(clWindowText));
+        old = SelectObject(dc, below);
+        MoveToEx(dc, left, Rect.Bottom, nullptr);
+        LineTo(dc, left, LAllCommands->GetClientHeight());
+        SelectObject(dc, old);
+        DeleteObject(below);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------- groups
+
+TgxBarGroup* TgxBarCustomizationForm::CurrentGroup() { return dynamic_cast<TgxBarGroup*>(CurrentObject(lbGroups)); }
+
+void TgxBarCustomizationForm::GroupsWndProc(TMessage& M) {
+  if (M.Msg == gxWM_LB_SYNCHRONIZE) {
+    TStrings* items = lbGroups->GetItems();
+    if (auto* group = reinterpret_cast<TgxBarGroup*>(M.WParam)) {
+      items->Put(static_cast<Integer>(M.LParam), group->GetName());
+      return;
+    }
+    for (Integer i = 0; i < FBarManager->GetGroupCount(); ++i)
+      items->AddObject(FBarManager->GetGroup(i)->GetName(), FBarManager->GetGroup(i));
+  } else if (M.Msg == gxWM_LB_SYNCHRONIZESELECTION) {
+    PullListSelection(lbGroups);
+  } else if (M.Msg == gxWM_LB_UPDATEEVENTS) {
+    RefreshList(lbGroupItems, nullptr, 1);
+    UpdateListActions(lbGroups, aAddGroup, nullptr, aMoveDownGroup, aMoveUpGroup, aDeleteGroup);
+  } else {
+    if (FPrevGroupsProc)
+      FPrevGroupsProc(M);
+    else
+      lbGroups->WndProc(M);
+  }
+}
+
+void TgxBarCustomizationForm::GroupItemsWndProc(TMessage& M) {
+  if (M.Msg == gxWM_LB_SYNCHRONIZE) {
+    TStrings* items = lbGroupItems->GetItems();
+    if (auto* c = reinterpret_cast<TComponent*>(M.WParam)) {
+      items->Put(static_cast<Integer>(M.LParam), c->GetName());
+      return;
+    }
+    if (TgxBarGroup* group = CurrentGroup())
+      for (Integer i = 0; i < group->GetCount(); ++i) items->AddObject(group->GetItem(i)->GetName(), group->GetItem(i));
+  } else if (M.Msg == gxWM_LB_SYNCHRONIZESELECTION) {
+    TStrings* items = lbGroupItems->GetItems();
+    for (Integer i = 0; i < items->GetCount(); ++i) {
+      auto* c = dynamic_cast<TComponent*>(items->Objects(i));
+      lbGroupItems->SetSelected(
+          i, std::find(FSelectedGroupItems.begin(), FSelectedGroupItems.end(), c) != FSelectedGroupItems.end());
+    }
+    UpdateGroupItemActions();
+  } else if (M.Msg == gxWM_LB_UPDATEEVENTS) {
+    UpdateGroupItemActions();
+  } else {
+    if (FPrevGroupItemsProc)
+      FPrevGroupItemsProc(M);
+    else
+      lbGroupItems->WndProc(M);
+  }
+}
+
+void TgxBarCustomizationForm::UpdateGroupItemActions() {
+  aAddGroupItem->SetEnabled(CurrentGroup() != nullptr);
+  UpdateListActions(lbGroupItems, nullptr, nullptr, aMoveDownGroupItem, aMoveUpGroupItem, aDeleteGroupItem);
+}
+
+void TgxBarCustomizationForm::RememberSelectedGroupItems() {
+  FSelectedGroupItems.clear();
+  for (TObject* o : SelectedObjects(lbGroupItems))
+    if (auto* c = dynamic_cast<TComponent*>(o)) FSelectedGroupItems.push_back(c);
+}
+
+void TgxBarCustomizationForm::GroupsDrawItem(TListBox* List, Integer Index, TRect Rect, TOwnerDrawState State) {
+  TCanvas* c = List->GetCanvas();
+  HDC dc = c->GetHandle();
+  TObject* o = RowObject(List, Index);
+  const bool bold = List == lbGroups || dynamic_cast<TgxBarGroup*>(o) != nullptr;
+  TFont font;
+  font.Assign(List->GetFont());
+  if (bold) font.SetStyle(TFontStyles{fsBold});
+  c->SetFont(&font);
+  SetBkMode(dc, OPAQUE);
+  SetBkColor(dc, ColorToRGB(State.Contains(odSelected) ? clHighlight : List->GetColor()));
+  SetTextColor(dc, ColorToRGB(State.Contains(odSelected) ? clHighlightText : List->GetFont()->GetColor()));
+  const String text = List->GetItems()->Get(Index);
+  const RECT r = {Rect.Left, Rect.Top, Rect.Right, Rect.Bottom};
+  ExtTextOutA(dc, Rect.Left + 2, Rect.Top + 1, ETO_OPAQUE, &r, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+}
+
+void TgxBarCustomizationForm::aAddGroupExecute() {
+  TgxBarGroup* group = FBarManager->AddGroup();
+  IgxBarDesigner* d = FBarManager->GetDesigner();
+  group->SetName(d != nullptr ? d->MakeUniqueName("gxBarGroup") : "gxBarGroup" + IntToStr(FBarManager->GetGroupCount()));
+  RefreshList(lbGroups, nullptr, 1);
+  if (d != nullptr) d->SelectObject(group, 2);
+  FBarManager->DesignerModified();
+}
+
+void TgxBarCustomizationForm::aDeleteGroupExecute() {
+  DeleteSelectedRows(lbGroups, true);
+  RefreshList(lbGroups, nullptr, 1);
+}
+
+void TgxBarCustomizationForm::aMoveGroupExecute(TAction* Action) {
+  TgxBarManager* m = FBarManager;
+  TgxBarOwningList owner;
+  owner.IndexOf = [m](TObject* O) { return m->IndexOfGroup(dynamic_cast<TgxBarGroup*>(O)); };
+  owner.Move = [m](Integer Cur, Integer New) { m->MoveGroup(Cur, New); };
+  owner.Count = [m] { return m->GetGroupCount(); };
+  const std::vector<TObject*> selected = SelectedObjects(lbGroups);
+  MoveSelectedRows(lbGroups, owner, static_cast<Integer>(Action->GetTag()));
+  RefreshList(lbGroups, nullptr, 1);
+  for (TObject* o : selected) lbGroups->SetSelected(lbGroups->GetItems()->IndexOfObject(o), true);
+}
+
+void TgxBarCustomizationForm::aAddGroupItemExecute() {
+  TgxBarGroup* group = CurrentGroup();
+  std::vector<TComponent*> chosen;
+  if (group != nullptr && GroupItemPicker && GroupItemPicker(group, chosen)) {
+    for (TComponent* c : chosen) group->Add(dynamic_cast<TgxBarComponent*>(c));
+    FSelectedGroupItems = chosen;
+    RefreshList(lbGroupItems, nullptr, 1);
+  }
+  FBarManager->DesignerModified();
+}
+
+void TgxBarCustomizationForm::aDeleteGroupItemExecute() {
+  TgxBarGroup* group = CurrentGroup();
+  if (group == nullptr) return;
+  DeleteSelectedRows(lbGroupItems, false, [group](TObject* O) { group->Remove(dynamic_cast<TgxBarComponent*>(O)); });
+  RememberSelectedGroupItems();
+  RefreshList(lbGroupItems, nullptr, 1);
+}
+
+void TgxBarCustomizationForm::aMoveGroupItemExecute(TAction* Action) {
+  TgxBarGroup* group = CurrentGroup();
+  if (group == nullptr) return;
+  TgxBarOwningList owner;
+  owner.IndexOf = [group](TObject* O) { return group->IndexOf(dynamic_cast<TgxBarComponent*>(O)); };
+  owner.Move = [group](Integer Cur, Integer New) {
+    // A group only appends: its members are put back in the new order.
+    std::vector<TgxBarComponent*> members;
+    for (Integer i = 0; i < group->GetCount(); ++i) members.push_back(group->GetItem(i));
+    TgxBarComponent* moved = members[static_cast<size_t>(Cur)];
+    members.erase(members.begin() + Cur);
+    members.insert(members.begin() + New, moved);
+    for (TgxBarComponent* c : members) group->Remove(c);
+    for (TgxBarComponent* c : members) group->Add(c);
+  };
+  owner.Count = [group] { return group->GetCount(); };
+  MoveSelectedRows(lbGroupItems, owner, static_cast<Integer>(Action->GetTag()));
+  RefreshList(lbGroupItems, nullptr, 1);
+}

@@ -1,0 +1,1258 @@
+#include "ui/bars/gxBarCustomCustomizationForm.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/gui/Application.h"
+#include "platform/gui/Colors.h"
+#include "platform/gui/SystemSeams.h"
+#include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Strings.h"
+#include "ui/bars/gxBarCategories.h"
+#include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarAddGroupItemsEd.h"
+#include "ui/bars/gxBarCustForm.h"
+#include "ui/bars/gxBarItemEd.h"
+#include "ui/bars/gxBarItemLinks.h"
+#include "ui/bars/gxBarItems.h"
+#include "ui/bars/gxBarNameEd.h"
+#include "ui/bars/gxBarPopupMenuEd.h"
+#include "ui/bars/gxBarStrs.h"
+#include "ui/bars/gxBarSubItems.h"
+#include "ui/bars/gxBarToolbarWindow.h"
+#include "ui/bars/gxBarToolbars.h"
+#include "ui/bars/gxBarToolkit.h"
+#include "ui/editors/uiContainerRoutines.h"
+#include "ui/foundation/uiPainters.h"
+
+UINT gxWM_LB_SYNCHRONIZE = 0;
+UINT gxWM_LB_SYNCHRONIZESELECTION = 0;
+UINT gxWM_LB_UPDATEEVENTS = 0;
+std::function<void()> gxBarFreeSubMenuEditor;
+std::function<bool(TgxBar*)> gxBarAcceptsDrops = [](TgxBar* Bar) {
+  return Bar->GetVisible() && Bar->GetControl() != nullptr && Bar->GetControl()->HandleAllocated();
+};
+std::function<TgxBarItem*(TgxBarManager*, Integer)> TgxBarCustomCustomizationForm::ItemAddEditor;
+std::function<void(TgxBarItemLinks*)> TgxBarCustomCustomizationForm::SubMenuEditor;
+
+namespace {
+
+TgxBarCustomCustomizationForm* gForm = nullptr;
+TgxBarCustomizationFormFactory gFormClass;
+// Set while the form's own destruction switches customizing off.
+bool gDestroyingForm = false;
+std::vector<HWND> gDisabledBars;
+
+struct TMergePair {
+  TgxBar* Target;
+  TgxBar* Source;
+};
+std::vector<std::pair<TgxBarManager*, std::vector<TMergePair>>> gMerges;
+
+String Str(const TResString& R) { return GetResourceStringText(&R); }
+
+void RepaintOtherManagersBars(TgxBarManager* AManager) {
+  for (Integer i = 0; i < GetBarManagerCount(); ++i) {
+    TgxBarManager* m = GetBarManager(i);
+    if (m == AManager) continue;
+    TgxBars* bars = m->GetBars();
+    for (Integer j = 0; j < bars->GetCount(); ++j) {
+      TgxBar* bar = bars->GetBar(j);
+      TgxBarControl* control = bar->GetControl();
+      if (!bar->GetVisible() || control == nullptr || !control->HandleAllocated()) continue;
+      control->RepaintAll();
+      SendMessageA(control->GetHandle(), WM_NCPAINT, 1, 0);
+    }
+  }
+}
+
+bool IsInlineFrameDesigning(TgxBarManager* M) {
+  return M->IsDesigning() && dynamic_cast<TCustomFrame*>(M->GetOwner()) != nullptr &&
+         M->GetOwner()->GetOwner() != nullptr;
+}
+
+TCustomForm* ManagerForm(TgxBarManager* M) { return M->IsDesigning() ? M->AnyForm() : M->MainOrMDIChildForm(); }
+
+}  // namespace
+
+SIZE TextExtentIn(TFont* Font, const String& Text) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, Font->GetHandle());
+  SIZE sz{};
+  GetTextExtentPoint32A(dc, Text.c_str(), static_cast<int>(Text.size()), &sz);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return sz;
+}
+
+// ---------------------------------------------------------------- unit
+
+void InitializeCustomizationFormUnit() {
+  gxWM_LB_SYNCHRONIZE = RegisterWindowMessageA("gxWM_LB_SYNCHRONIZE");
+  gxWM_LB_SYNCHRONIZESELECTION = RegisterWindowMessageA("gxWM_LB_SYNCHRONIZESELECTION");
+  gxWM_LB_UPDATEEVENTS = RegisterWindowMessageA("gxWM_LB_UPDATEEVENTS");
+  gFormClass = [](TgxBarManager* M) -> TgxBarCustomCustomizationForm* { return NewForm<TgxBarCustomizationForm>(M); };
+  TgxBarCustomCustomizationForm::ItemAddEditor = ShowItemAddEditor;
+  TgxBarCustomizationForm::GroupItemPicker = ShowGroupItemPicker;
+  TgxBarCustomCustomizationForm::SubMenuEditor = ShowSubMenuEditor;
+  gxBarFreeSubMenuEditor = [] {
+    if (TgxBarSubMenuEditor* editor = GetSubMenuEditor()) FreeObject(editor);
+  };
+  TgxBarManager::DefaultCustomizingFormExists = [] { return CustomizationFormExists(); };
+  TgxBarManager::DefaultCustomizingForm = [](TgxBarManager* M, bool Show) { ShowCustomizationForm(M, Show); };
+  TgxBarManager::DefaultAskToolBarCaption = [](TgxBarManager* M, TgxBar* Bar, String& Caption) {
+    return ShowBarNameDialog(Caption, 0, Bar != nullptr ? 1 : 0, Bar, M);
+  };
+}
+
+void FinalizeCustomizationFormUnit() {
+  if (gForm != nullptr) FreeObject(gForm);
+  gForm = nullptr;
+  gFormClass = nullptr;
+  if (gxBarFreeSubMenuEditor) gxBarFreeSubMenuEditor();
+  gxBarFreeSubMenuEditor = nullptr;
+  TgxBarManager::DefaultCustomizingFormExists = nullptr;
+  TgxBarManager::DefaultCustomizingForm = nullptr;
+  TgxBarManager::DefaultAskToolBarCaption = nullptr;
+}
+
+void SetCustomizationFormClass(TgxBarCustomizationFormFactory Factory) { gFormClass = std::move(Factory); }
+
+TgxBarCustomCustomizationForm* GetCustomizationForm() { return gForm; }
+bool CustomizationFormExists() { return gForm != nullptr; }
+
+void UnmergeAllForCustomizing(TgxBarManager* AManager) {
+  std::vector<TMergePair> pairs;
+  for (Integer i = 0; i < GetBarManagerCount(); ++i) {
+    TgxBars* bars = GetBarManager(i)->GetBars();
+    for (Integer j = 0; j < bars->GetCount(); ++j) {
+      TgxBar* source = bars->GetBar(j);
+      TgxBar* target = source->GetMergedWith();
+      if (target != nullptr &&
+          (source->GetOwningManager() == AManager || target->GetOwningManager() == AManager))
+        pairs.push_back({target, source});
+    }
+  }
+  for (const TMergePair& p : pairs) p.Target->UnMerge(p.Source);
+  gMerges.emplace_back(AManager, std::move(pairs));
+}
+
+void RemergeAfterCustomizing(TgxBarManager* AManager) {
+  auto it = std::find_if(gMerges.begin(), gMerges.end(), [&](const auto& e) { return e.first == AManager; });
+  if (it == gMerges.end()) return;
+  std::vector<TMergePair> pairs = std::move(it->second);
+  gMerges.erase(it);
+  for (const TMergePair& p : pairs) {
+    // Only bars that still exist are merged again.
+    bool alive = false;
+    for (Integer i = 0; i < GetBarManagerCount() && !alive; ++i) {
+      TgxBars* bars = GetBarManager(i)->GetBars();
+      alive = bars->IndexOf(p.Target) >= 0;
+    }
+    bool sourceAlive = false;
+    for (Integer i = 0; i < GetBarManagerCount() && !sourceAlive; ++i)
+      sourceAlive = GetBarManager(i)->GetBars()->IndexOf(p.Source) >= 0;
+    if (alive && sourceAlive && p.Source->GetMergedWith() == nullptr) p.Target->Merge(p.Source);
+  }
+}
+
+void ShowCustomizationForm(TgxBarManager* AManager, bool AShow) {
+  if (AShow) {
+    if (gForm != nullptr || !gFormClass) return;
+    UnmergeAllForCustomizing(AManager);
+    if (AManager->OnShowCustomizingForm) AManager->OnShowCustomizingForm(AManager);
+    RepaintOtherManagersBars(AManager);
+    gForm = gFormClass(AManager);
+    gForm->Show();
+    return;
+  }
+  if (!gDestroyingForm && gForm != nullptr) {
+    TgxBarCustomCustomizationForm* form = gForm;
+    gForm = nullptr;
+    FreeObject(form);
+  }
+  if (gxBarFreeSubMenuEditor) gxBarFreeSubMenuEditor();
+  if (AManager->OnHideCustomizingForm) AManager->OnHideCustomizingForm(AManager);
+  RepaintOtherManagersBars(AManager);
+  RemergeAfterCustomizing(AManager);
+}
+
+bool RouteCustomizingMouseMessage(HWND Wnd, UINT Msg, const POINT& ScreenPos) {
+  if (gForm == nullptr || Msg < WM_MOUSEMOVE || Msg > WM_MBUTTONDBLCLK) return false;
+  TgxBarManager* m = gForm->GetBarManager();
+  auto* owner = dynamic_cast<TWinControl*>(m->GetOwner());
+  if (owner == nullptr || !owner->HandleAllocated() || owner->GetHandle() != Wnd) return false;
+  if ((GetWindowLongA(Wnd, GWL_STYLE) & WS_CHILD) == 0) return false;
+  TgxBars* bars = m->GetBars();
+  for (Integer i = 0; i < bars->GetCount(); ++i) {
+    TgxBar* bar = bars->GetBar(i);
+    if (!gxBarAcceptsDrops || !gxBarAcceptsDrops(bar)) continue;
+    // WM_MOUSEMOVE .. WM_MBUTTONDBLCLK and WM_NCMOUSEMOVE .. are 352 apart.
+    SendMessageA(bar->GetControl()->GetHandle(), Msg - 352, static_cast<WPARAM>(-2),
+                 MAKELPARAM(ScreenPos.x, ScreenPos.y));
+    return true;
+  }
+  return false;
+}
+
+void RefreshCustomizationFormLook() {
+  if (gForm != nullptr) gForm->UpdateLook();
+}
+void UpdateCustomizationFormHelpButton() {
+  if (gForm != nullptr) gForm->UpdateHelpButton();
+}
+void UpdateCustomizationFormOptions() {
+  if (gForm != nullptr) gForm->UpdateOptions();
+}
+
+void FollowWindowPos(const WINDOWPOS& Pos) {
+  if (gForm == nullptr || !gForm->HandleAllocated()) return;
+  if (Pos.flags & SWP_SHOWWINDOW)
+    ShowWindow(gForm->GetHandle(), SW_SHOW);
+  else if (Pos.flags & SWP_HIDEWINDOW)
+    ShowWindow(gForm->GetHandle(), SW_HIDE);
+}
+
+TgxBarManagerStyle GetEffectiveBarManagerStyle(TgxBarManager* AManager) {
+  if (AManager->GetStyle() != bmsUseLookAndFeel) return AManager->GetStyle();
+  switch (AManager->GetPaintStyle()) {
+    case 1: return bmsEnhanced;
+    case 2: return bmsFlat;
+    case 3: return bmsXP;
+    case 4: return bmsOffice11;
+    default: return bmsStandard;
+  }
+}
+
+void AssignManagerFont(TCustomForm* AForm, TgxBarManager* AManager) {
+  AForm->GetFont()->SetName(AManager->GetFont()->GetName());
+  AForm->GetFont()->SetCharset(AManager->GetFont()->GetCharset());
+}
+
+// ---------------------------------------------------------------- list box helpers
+
+TgxBarCustomizationFormListBoxHelper::TgxBarCustomizationFormListBoxHelper(TgxBarCustomCustomizationForm* AForm,
+                                                                           TListBox* AListBox)
+    : FForm(AForm), FListBox(AListBox), FPrevWndProc(AListBox->WindowProc) {
+  AListBox->WindowProc = [this](TMessage& M) { WndProc(M); };
+}
+
+TgxBarCustomizationFormListBoxHelper::~TgxBarCustomizationFormListBoxHelper() {
+  FListBox->WindowProc = FPrevWndProc;
+}
+
+void TgxBarCustomizationFormListBoxHelper::WndProc(TMessage& M) {
+  if (M.Msg == gxWM_LB_SYNCHRONIZE)
+    Refill(reinterpret_cast<TObject*>(M.WParam), static_cast<Integer>(M.LParam));
+  else if (M.Msg == gxWM_LB_SYNCHRONIZESELECTION)
+    PullSelection();
+  else if (M.Msg == gxWM_LB_UPDATEEVENTS)
+    UpdateActions();
+  else
+    HandleMessage(M);
+}
+
+void TgxBarCustomizationFormListBoxHelper::PullSelection() { FForm->PullListSelection(FListBox); }
+
+namespace {
+
+bool IsProtocolMessage(UINT Msg) {
+  return Msg == gxWM_LB_SYNCHRONIZE || Msg == gxWM_LB_SYNCHRONIZESELECTION || Msg == gxWM_LB_UPDATEEVENTS;
+}
+
+class TgxBarCustomizationFormBarListHelper : public TgxBarCustomizationFormListBoxHelper {
+ public:
+  TgxBarCustomizationFormBarListHelper(TgxBarCustomCustomizationForm* AForm, TListBox* AListBox)
+      : TgxBarCustomizationFormListBoxHelper(AForm, AListBox) {
+    TgxBarManager* m = AForm->GetBarManager();
+    AListBox->SetStyle(lbOwnerDrawFixed);
+    AListBox->SetMultiSelect(m->IsDesigning());
+    AListBox->OnDrawItem = [this](TWinControl*, Integer Index, TRect R, TOwnerDrawState S) { Draw(Index, R, S); };
+    AListBox->OnClick = [this](TObject*) { FForm->PushListSelection(FListBox); };
+    AListBox->OnKeyDown = [this](TObject*, Word& Key, TShiftState) { KeyDown(Key); };
+    AListBox->OnMouseDown = [this](TObject*, TMouseButton B, TShiftState S, Integer X, Integer Y) {
+      MouseDown(B, S, X, Y);
+    };
+  }
+
+  void UpdateRowHeight() { FListBox->SetItemHeight(TextExtentIn(FListBox->GetFont(), "Zg").cy + 2); }
+
+ protected:
+  void Refill(TObject* Object, Integer Row) override {
+    TgxBarManager* m = FForm->GetBarManager();
+    TStrings* items = FListBox->GetItems();
+    if (auto* bar = dynamic_cast<TgxBar*>(Object)) {
+      if (Row >= 0 && Row < items->GetCount()) {
+        const bool selected = FListBox->GetMultiSelect() && FListBox->GetSelected(Row);
+        const Integer index = FListBox->GetItemIndex();
+        items->Put(Row, bar->GetCaption());
+        if (FListBox->GetMultiSelect()) FListBox->SetSelected(Row, selected);
+        if (!FListBox->GetMultiSelect()) FListBox->SetItemIndex(index);
+      }
+      return;
+    }
+    TgxBars* bars = m->GetBars();
+    for (Integer i = 0; i < bars->GetCount(); ++i) {
+      TgxBar* bar = bars->GetBar(i);
+      if (bar->GetHidden() && !m->IsDesigning()) continue;
+      items->AddObject(bar->GetCaption(), bar);
+    }
+  }
+
+  void UpdateActions() override {
+    TgxBarManager* m = FForm->GetBarManager();
+    TgxBar* bar = FForm->CurrentBar();
+    FForm->aRenameToolBar->SetEnabled(bar != nullptr && !(bar->GetPredefined() && !m->IsDesigning()));
+    FForm->aResetToolBar->SetEnabled(bar != nullptr && bar->GetPredefined() && bar->AllowReset);
+    FForm->UpdateListActions(
+        FListBox, FForm->aNewToolBar,
+        [m](TObject* O) {
+          auto* b = dynamic_cast<TgxBar*>(O);
+          return b != nullptr && (m->GetDesigner() == nullptr || m->GetDesigner()->CanDeleteComponent(b));
+        },
+        nullptr, nullptr, FForm->aDeleteToolBar);
+  }
+
+ private:
+  void Draw(Integer Index, TRect R, TOwnerDrawState State) {
+    TCanvas* c = FListBox->GetCanvas();
+    HDC dc = c->GetHandle();
+    c->FillRect(R);
+    auto* bar = dynamic_cast<TgxBar*>(TgxBarCustomCustomizationForm::RowObject(FListBox, Index));
+    if (bar == nullptr) return;
+    const TRect box{R.Left, R.Top, R.Left + R.Height(), R.Bottom};
+    FForm->GetPainterClass()->DrawCheckBox(dc, box, bar->GetVisible(), TgxBarCustomCustomizationForm::CanBarBeClosed(bar));
+    RECT text{box.Right + 2, R.Top, R.Right, R.Bottom};
+    SetBkMode(dc, TRANSPARENT);
+    const String caption = bar->GetCaption();
+    DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  }
+
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    if (Button != mbLeft) return;
+    const Integer row = FListBox->ItemAtPos(TPoint{X, Y}, true);
+    if (row < 0) return;
+    const TRect r = FListBox->ItemRect(row);
+    const bool inBox = X >= r.Left && X < r.Left + r.Height();
+    if ((inBox && !Shift.Contains(ssDouble)) || (!inBox && Shift.Contains(ssDouble))) FForm->ToggleBarVisible(row);
+  }
+
+  void KeyDown(Word& Key) {
+    switch (Key) {
+      case VK_SPACE: FForm->ToggleBarVisible(FListBox->GetItemIndex()); break;
+      case VK_INSERT: FForm->aNewToolBar->Execute(); break;
+      case VK_DELETE: FForm->aDeleteToolBar->Execute(); break;
+      default: break;
+    }
+  }
+};
+
+class TgxBarCustomizationFormCategoryListHelper : public TgxBarCustomizationFormListBoxHelper {
+ public:
+  TgxBarCustomizationFormCategoryListHelper(TgxBarCustomCustomizationForm* AForm, TListBox* AListBox)
+      : TgxBarCustomizationFormListBoxHelper(AForm, AListBox) {
+    AListBox->OnClick = [this](TObject*) { FForm->RefillCommands(); };
+    AListBox->OnKeyDown = [this](TObject*, Word& Key, TShiftState Shift) {
+      if (!FForm->GetBarManager()->IsDesigning() || Shift.Contains(ssShift) || Shift.Contains(ssCtrl) ||
+          Shift.Contains(ssAlt))
+        return;
+      if (Key == VK_INSERT) FForm->CategoriesInsertClick();
+      if (Key == VK_DELETE) FForm->CategoriesDeleteClick();
+    };
+    AListBox->OnMouseDown = [this](TObject*, TMouseButton B, TShiftState, Integer X, Integer Y) {
+      if (B == mbLeft) {
+        // At design time a category row is dragged to a new place.
+        const Integer row = FListBox->ItemAtPos(TPoint{X, Y}, true);
+        if (FForm->GetBarManager()->IsDesigning() && row >= 0) {
+          FDraggingCategory = row;
+          FListBox->BeginDrag(false);
+        }
+        return;
+      }
+      if (B != mbRight) return;
+      FListBox->SetFocus();
+      const Integer row = FListBox->ItemAtPos(TPoint{X, Y}, true);
+      if (row >= 0 && row != FListBox->GetItemIndex()) {
+        FListBox->SetItemIndex(row);
+        FForm->RefillCommands();
+      }
+      if (FForm->GetBarManager()->IsDesigning()) FForm->ShowCategoriesPopup();
+    };
+    AListBox->OnDragOver = [this](TObject*, TObject* Source, Integer X, Integer Y, TDragState, bool& Accept) {
+      Accept = Source == FListBox;
+      if (!Accept || FDraggingCategory < 0) return;
+      const Integer row = FListBox->ItemAtPos(TPoint{X, Y}, true);
+      if (row < 0 || row == FDraggingCategory) return;
+      FForm->GetBarManager()->GetCategories()->Move(FDraggingCategory, row);
+      FListBox->GetItems()->Move(FDraggingCategory, row);
+      FListBox->SetItemIndex(row);
+      FDraggingCategory = row;
+    };
+    AListBox->OnEndDrag = [this](TObject*, TObject*, Integer, Integer) { FDraggingCategory = -1; };
+  }
+
+  Integer FDraggingCategory = -1;
+
+ protected:
+  void Refill(TObject* Object, Integer) override {
+    if (Object == nullptr) {
+      TgxBarManager* m = FForm->GetBarManager();
+      TStrings* items = FListBox->GetItems();
+      TgxBarManagerCategories* cats = m->GetCategories();
+      for (Integer i = 0; i < cats->GetCount(); ++i)
+        if (m->IsDesigning() || m->GetCategoryVisible(i)) items->Add(cats->Get(i));
+      if (items->GetCount() > 0) FListBox->SetItemIndex(0);
+    }
+  }
+  // The category list follows no designer selection.
+  void PullSelection() override {}
+};
+
+class TgxBarCustomizationFormItemsListHelper : public TgxBarCustomizationFormListBoxHelper {
+ public:
+  TgxBarCustomizationFormItemsListHelper(TgxBarCustomCustomizationForm* AForm, TListBox* AListBox)
+      : TgxBarCustomizationFormListBoxHelper(AForm, AListBox) {
+    TgxBarManager* m = AForm->GetBarManager();
+    AListBox->SetStyle(lbOwnerDrawFixed);
+    AListBox->SetItemHeight(22);
+    AListBox->SetMultiSelect(m->IsDesigning());
+    TControlStyle style = AListBox->GetControlStyle();
+    style.Exclude(csCaptureMouse);
+    style.Include(csOpaque);
+    AListBox->SetControlStyle(style);
+    AListBox->OnMouseDown = [this](TObject*, TMouseButton B, TShiftState, Integer X, Integer Y) {
+      MouseDown(B, X, Y);
+    };
+    AListBox->OnMouseUp = [this](TObject*, TMouseButton B, TShiftState, Integer, Integer) {
+      if (B == mbRight && FForm->GetBarManager()->IsDesigning()) FForm->ShowCommandsPopup();
+    };
+    AListBox->OnDblClick = [this](TObject*) {
+      TgxBarItem* item = FForm->CurrentItem();
+      IgxBarDesigner* d = FForm->GetBarManager()->GetDesigner();
+      if (item != nullptr && d != nullptr) d->OpenEventHandler(item);
+    };
+    AListBox->OnKeyDown = [this](TObject*, Word& Key, TShiftState Shift) { KeyDown(Key, Shift); };
+  }
+
+ protected:
+  void HandleMessage(TMessage& M) override {
+    if (M.Msg == WM_ERASEBKGND) {
+      EraseBelowRows(reinterpret_cast<HDC>(M.WParam));
+      M.Result = 1;
+    } else if (M.Msg == WM_MOUSEACTIVATE) {
+      CallPrevious(M);
+      POINT p{};
+      GetCursorPos(&p);
+      ScreenToClient(FListBox->GetHandle(), &p);
+      const Integer row = FListBox->ItemAtPos(TPoint{p.x, p.y}, true);
+      if (row >= 0) SendMessageA(FListBox->GetHandle(), LB_SETCARETINDEX, static_cast<WPARAM>(row), 0);
+    } else {
+      CallPrevious(M);
+    }
+  }
+
+ private:
+  void Refill(TObject* Object, Integer Row) override {
+    TListBox* categories = FForm->GetCategoryListBox();
+    const Integer catRow = categories->GetItemIndex();
+    if (catRow < 0) return;
+    TStrings* items = FListBox->GetItems();
+    if (auto* item = dynamic_cast<TgxBarItem*>(Object)) {
+      if (Row >= 0 && Row < items->GetCount()) {
+        const Integer index = FListBox->GetItemIndex();
+        items->Put(Row, item->GetCaption());
+        if (!FListBox->GetMultiSelect()) FListBox->SetItemIndex(index);
+      }
+      return;
+    }
+    for (TgxBarItem* item : FForm->GetBarManager()->GetVisibleItemsByCategory(FForm->CurrentCategoryIndex()))
+      items->AddObject(item->GetCaption(), item);
+  }
+
+  void UpdateActions() override {
+    TgxBarManager* m = FForm->GetBarManager();
+    TgxBarItem* item = FForm->CurrentItem();
+    FForm->aSubMenuEditor->SetEnabled(dynamic_cast<TgxBarSubItem*>(item) != nullptr ||
+                                      dynamic_cast<TgxBarContainerItem*>(item) != nullptr);
+    bool allDeletable = FListBox->GetItems()->GetCount() > 0;
+    IgxBarDesigner* d = m->GetDesigner();
+    for (Integer i = 0; allDeletable && i < FListBox->GetItems()->GetCount(); ++i)
+      allDeletable = d == nullptr || d->AllowsDeletion(TgxBarCustomCustomizationForm::RowObject(FListBox, i));
+    FForm->aClearItemList->SetEnabled(allDeletable);
+    FForm->UpdateListActions(FListBox, FForm->aAddItem, nullptr, FForm->aMoveDownItem, FForm->aMoveUpItem,
+                             FForm->aDeleteItem);
+    FForm->SetDescriptionText(item != nullptr ? item->GetDescription() : String());
+  }
+
+  void EraseBelowRows(HDC DC) {
+    RECT client{};
+    GetClientRect(FListBox->GetHandle(), &client);
+    const Integer count = FListBox->GetItems()->GetCount();
+    Integer top = 0;
+    if (count > 0) {
+      const TRect last = FListBox->ItemRect(count - 1);
+      top = last.Bottom;
+    }
+    if (top >= client.bottom) return;
+    RECT r{client.left, top, client.right, client.bottom};
+    HBRUSH b = CreateSolidBrush(ColorToRGB(FListBox->GetColor()));
+    FillRect(DC, &r, b);
+    DeleteObject(b);
+  }
+
+  void MouseDown(TMouseButton Button, Integer X, Integer Y) {
+    bool dragging = false;
+    if (Button == mbLeft) {
+      POINT p{X, Y};
+      ClientToScreen(FListBox->GetHandle(), &p);
+      dragging = DetectDrag ? DetectDrag(FListBox->GetHandle(), p) : DragDetect(FListBox->GetHandle(), p) != FALSE;
+    } else if (Button == mbRight) {
+      FListBox->SetFocus();
+      const Integer row = FListBox->ItemAtPos(TPoint{X, Y}, true);
+      if (FListBox->GetMultiSelect()) {
+        FListBox->ClearSelection();
+        if (row >= 0) FListBox->SetSelected(row, true);
+      }
+      if (row >= 0) FListBox->SetItemIndex(row);
+    }
+    FForm->PushListSelection(FListBox);
+    TgxBarItem* item = FForm->CurrentItem();
+    if (dragging && item != nullptr && StartItemDrag) StartItemDrag(FForm->GetBarManager(), item);
+  }
+
+  void KeyDown(Word& Key, TShiftState Shift) {
+    if (!FForm->GetBarManager()->IsDesigning()) return;
+    const bool plain = !Shift.Contains(ssShift) && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt);
+    if (plain && Key == VK_INSERT) FForm->aAddItem->Execute();
+    if (plain && Key == VK_DELETE) FForm->aDeleteItem->Execute();
+    if (Shift.Contains(ssCtrl) && (Key == VK_UP || Key == VK_DOWN)) {
+      (Key == VK_UP ? FForm->aMoveUpItem : FForm->aMoveDownItem)->Execute();
+      Key = 0;
+    }
+  }
+
+ public:
+  // The system's drag detection and the manager's customization drag of an
+  // item without link (the drag-and-drop unit installs it).
+  static std::function<bool(HWND Wnd, POINT P)> DetectDrag;
+  static std::function<void(TgxBarManager* Manager, TgxBarItem* Item)> StartItemDrag;
+};
+
+std::function<bool(HWND, POINT)> TgxBarCustomizationFormItemsListHelper::DetectDrag;
+std::function<void(TgxBarManager*, TgxBarItem*)> TgxBarCustomizationFormItemsListHelper::StartItemDrag;
+
+}  // namespace
+
+std::function<bool(HWND, POINT)>& gxBarCommandListDragDetect() {
+  return TgxBarCustomizationFormItemsListHelper::DetectDrag;
+}
+std::function<void(TgxBarManager*, TgxBarItem*)>& gxBarCommandListStartDrag() {
+  return TgxBarCustomizationFormItemsListHelper::StartItemDrag;
+}
+
+// ---------------------------------------------------------------- the form
+
+TgxBarCustomCustomizationForm::TgxBarCustomCustomizationForm(TgxBarManager* ABarManager)
+    : TForm(nullptr), FBarManager(ABarManager) {
+  SetCaption("Customize");
+  SetBorderIcons(TBorderIcons{biSystemMenu});
+  SetPosition(poScreenCenter);
+  SetBounds(0, 0, 374, 344);
+  struct TActionRow {
+    TAction* TgxBarCustomCustomizationForm::*Field;
+    const char* Name;
+    const char* Caption;
+    Integer Image;
+    Integer Tag;
+  };
+  static const TActionRow rows[] = {
+      {&TgxBarCustomCustomizationForm::aAddItem, "aAddItem", "Add Item", 4, 0},
+      {&TgxBarCustomCustomizationForm::aNewToolBar, "aNewToolBar", "&New...", -1, 0},
+      {&TgxBarCustomCustomizationForm::aRenameToolBar, "aRenameToolBar", "R&ename...", -1, 0},
+      {&TgxBarCustomCustomizationForm::aDeleteToolBar, "aDeleteToolBar", "&Delete", -1, 0},
+      {&TgxBarCustomCustomizationForm::aResetToolBar, "aResetToolBar", "&Reset...", -1, 0},
+      {&TgxBarCustomCustomizationForm::aDeleteItem, "aDeleteItem", "Delete Item", 5, 0},
+      {&TgxBarCustomCustomizationForm::aMoveUpItem, "aMoveUpItem", "Move Up", 2, -1},
+      {&TgxBarCustomCustomizationForm::aMoveDownItem, "aMoveDownItem", "Move Down", 3, 1},
+      {&TgxBarCustomCustomizationForm::aSubMenuEditor, "aSubMenuEditor", "SubMenu Editor...", -1, 0},
+      {&TgxBarCustomCustomizationForm::aClearItemList, "aClearItemList", "Clear", -1, 0},
+  };
+  for (const TActionRow& row : rows) this->*row.Field = MakeAction(row.Name, row.Caption, "", row.Image, row.Tag);
+  aAddItem->OnExecute = [this](TObject*) { aAddItemExecute(); };
+  aNewToolBar->OnExecute = [this](TObject*) { aNewToolBarExecute(); };
+  aRenameToolBar->OnExecute = [this](TObject*) { aRenameToolBarExecute(); };
+  aDeleteToolBar->OnExecute = [this](TObject*) { aDeleteToolBarExecute(); };
+  aResetToolBar->OnExecute = [this](TObject*) { aResetToolBarExecute(); };
+  aDeleteItem->OnExecute = [this](TObject*) { aDeleteItemExecute(); };
+  aMoveUpItem->OnExecute = [this](TObject*) { aMoveItemExecute(aMoveUpItem); };
+  aMoveDownItem->OnExecute = [this](TObject*) { aMoveItemExecute(aMoveDownItem); };
+  aSubMenuEditor->OnExecute = [this](TObject*) { aSubMenuEditorExecute(); };
+  aClearItemList->OnExecute = [this](TObject*) { aClearItemListExecute(); };
+}
+
+TAction* TgxBarCustomCustomizationForm::MakeAction(const char* Name, const char* Caption, const char* Hint,
+                                                  Integer Image, Integer Tag) {
+  auto* a = new TAction(this);
+  a->SetName(Name);
+  a->SetCaption(Caption);
+  a->SetHint(Hint);
+  a->SetImageIndex(Image);
+  a->SetTag(Tag);
+  return a;
+}
+
+TgxBarCustomCustomizationForm::~TgxBarCustomCustomizationForm() {
+  FBarListHelper.reset();
+  FCategoryListHelper.reset();
+  FItemsListHelper.reset();
+  if (!FBarManager->IsDesigning() && FBarManager->GetDesigner() == FRunTimeSelection.get())
+    FBarManager->SetDesigner(nullptr);
+}
+
+void TgxBarCustomCustomizationForm::InitializeForm() {
+  FBarListHelper = std::make_unique<TgxBarCustomizationFormBarListHelper>(this, GetBarListBox());
+  FCategoryListHelper = std::make_unique<TgxBarCustomizationFormCategoryListHelper>(this, GetCategoryListBox());
+  FItemsListHelper = std::make_unique<TgxBarCustomizationFormItemsListHelper>(this, GetCommandListBox());
+  AssignManagerFont(this, FBarManager);
+  static_cast<TgxBarCustomizationFormBarListHelper*>(FBarListHelper.get())->UpdateRowHeight();
+  SaveDesignSelection();
+  GetConstraints()->MinHeight = GetHeight();
+  SetCaption(Str(gxSBAR_CAPTION));
+  aNewToolBar->SetCaption(Str(gxSBAR_TNEW));
+  aRenameToolBar->SetCaption(Str(gxSBAR_TRENAME));
+  aDeleteToolBar->SetCaption(Str(gxSBAR_TDELETE));
+  aResetToolBar->SetCaption(Str(gxSBAR_TRESET));
+  if (!FBarManager->IsDesigning()) {
+    FRunTimeSelection = std::make_unique<TgxBarRunTimeSelectionController>();
+    FRunTimeSelection->OnSelectionChanged = [this](TgxBarRunTimeSelectionController*) { DesignSelectionChanged(); };
+    FRunTimeSelection->OnItemChanged = [this](TgxBarItem* Item) { ItemsChanged(Item); };
+    FBarManager->SetDesigner(FRunTimeSelection.get());
+    if (FBarManager->GetBars()->GetCount() > 0) FRunTimeSelection->SelectObject(FBarManager->GetBars()->GetBar(0), 2);
+  }
+  FPrevBarsChange = FBarManager->GetBars()->OnChange;
+  FBarManager->GetBars()->OnChange = [this](TObject* Sender, TuiComponentCollectionItem* Item,
+                                            TuiCollectionChange Action) {
+    if (FPrevBarsChange) FPrevBarsChange(Sender, Item, Action);
+    RefreshList(GetBarListBox(), Item, Action == uinChanged ? 1 : 0);
+  };
+  FPrevItemListChange = FBarManager->OnItemListChange;
+  FBarManager->OnItemListChange = [this](TgxBarItem* Item) {
+    if (FPrevItemListChange) FPrevItemListChange(Item);
+    ItemsChanged(Item);
+  };
+  FPrevStyleChangePass = FBarManager->OnStyleChangePass;
+  FBarManager->OnStyleChangePass = [this](TgxBarManager* Sender) {
+    if (FPrevStyleChangePass) FPrevStyleChangePass(Sender);
+    UpdateLook();
+  };
+  FHandlersChained = true;
+  InitializeControls();
+  UpdateLook();
+}
+
+void TgxBarCustomCustomizationForm::CreateParams(TCreateParams& Params) {
+  TForm::CreateParams(Params);
+  Params.Style = WS_POPUP | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+  Params.ExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+  Params.WindowClass.style = 0x820;
+  auto* owner = dynamic_cast<TWinControl*>(FBarManager->GetOwner());
+  if (owner != nullptr && owner->HandleAllocated()) Params.WndParent = owner->GetHandle();
+}
+
+void TgxBarCustomCustomizationForm::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_NCHITTEST:
+      TForm::WndProc(Message);
+      switch (Message.Result) {
+        case HTLEFT:
+        case HTRIGHT: Message.Result = HTCLIENT; break;
+        case HTTOPLEFT:
+        case HTTOPRIGHT: Message.Result = HTTOP; break;
+        case HTBOTTOMLEFT:
+        case HTBOTTOMRIGHT: Message.Result = HTBOTTOM; break;
+        default: break;
+      }
+      return;
+    case WM_ACTIVATE: {
+      TForm::WndProc(Message);
+      if (FDestroying || FBarManager->HasInternalState(bmsActivating)) return;
+      TCustomForm* form = ManagerForm(FBarManager);
+      if (form != nullptr && form->HandleAllocated() &&
+          form->GetHandle() != reinterpret_cast<HWND>(Message.LParam))
+        SendMessageA(form->GetHandle(), WM_ACTIVATE, Message.WParam, Message.LParam);
+      return;
+    }
+    case WM_MOUSEWHEEL: {
+      POINT p{static_cast<short>(LOWORD(Message.LParam)), static_cast<short>(HIWORD(Message.LParam))};
+      HWND under = WindowFromPoint(p);
+      TListBox* lists[3] = {GetBarListBox(), GetCategoryListBox(), GetCommandListBox()};
+      TListBox* target = nullptr;
+      for (TListBox* l : lists)
+        if (l->HandleAllocated() && l->GetHandle() == under) target = l;
+      if (target != nullptr && dynamic_cast<TCustomListBox*>(GetActiveControl()) == nullptr) {
+        UINT lines = 3;
+        SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+        const short delta = static_cast<short>(HIWORD(Message.WParam));
+        for (UINT i = 0; i < lines; ++i)
+          SendMessageA(target->GetHandle(), WM_VSCROLL, delta > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+        Message.Result = 0;
+        return;
+      }
+      break;
+    }
+    case WM_GXBAR_REFRESHLIST: {
+      RemovePendingMessages(GetHandle(), WM_GXBAR_REFRESHLIST, WM_GXBAR_REFRESHLIST, true);
+      RefreshList(reinterpret_cast<TListBox*>(Message.WParam), nullptr, 1);
+      return;
+    }
+    default: break;
+  }
+  TForm::WndProc(Message);
+}
+
+void TgxBarCustomCustomizationForm::DoShow() {
+  TForm::DoShow();
+  DisableManagerForms();
+}
+
+void TgxBarCustomCustomizationForm::DoHide() {
+  EnableManagerForms();
+  TForm::DoHide();
+}
+
+void TgxBarCustomCustomizationForm::DoClose(TCloseAction& Action) {
+  TForm::DoClose(Action);
+  Action = caFree;
+}
+
+void TgxBarCustomCustomizationForm::DoDestroy() {
+  FDestroying = true;
+  TForm::DoDestroy();
+  EnableManagerForms();
+  if (gForm == this) gForm = nullptr;
+  RestoreChangeHandlers();
+  {
+    gDestroyingForm = true;
+    TScopeExit clear([] { gDestroyingForm = false; });
+    FBarManager->SetCustomizing(false);
+  }
+  RestoreDesignSelection();
+}
+
+void TgxBarCustomCustomizationForm::DisableManagerForms() {
+  if (FDisabledWindows) return;
+  FDisabledWindows = std::make_unique<std::vector<HWND>>();
+  for (Integer i = 0; i < GetBarManagerCount(); ++i) {
+    TgxBarManager* m = ::GetBarManager(i);
+    TCustomForm* form = ManagerForm(m);
+    if (form == nullptr || !form->HandleAllocated() || form == this) continue;
+    if (m != FBarManager && DisableFloatingBars) DisableFloatingBars(m);
+    DisableWindowAndRemember(*FDisabledWindows, form->GetHandle());
+  }
+}
+
+void TgxBarCustomCustomizationForm::EnableManagerForms() {
+  if (!FDisabledWindows) return;
+  for (Integer i = 0; i < GetBarManagerCount(); ++i)
+    if (EnableFloatingBars) EnableFloatingBars(::GetBarManager(i));
+  std::vector<HWND> alive;
+  for (HWND w : *FDisabledWindows)
+    if (IsWindow(w)) alive.push_back(w);
+  EnableRememberedWindows(&alive);
+  FDisabledWindows.reset();
+}
+
+std::function<void(TgxBarManager*)> TgxBarCustomCustomizationForm::DisableFloatingBars = [](TgxBarManager* M) {
+  TgxBars* bars = M->GetBars();
+  for (Integer i = 0; i < bars->GetCount(); ++i) {
+    TgxBarControl* c = bars->GetBar(i)->GetControl();
+    if (c != nullptr && c->HandleAllocated() && bars->GetBar(i)->GetDockingStyle() == dsNone &&
+        IsWindowEnabled(c->GetHandle())) {
+      EnableWindow(c->GetHandle(), FALSE);
+      gDisabledBars.push_back(c->GetHandle());
+    }
+  }
+};
+
+std::function<void(TgxBarManager*)> TgxBarCustomCustomizationForm::EnableFloatingBars = [](TgxBarManager*) {
+  for (HWND w : gDisabledBars)
+    if (IsWindow(w)) EnableWindow(w, TRUE);
+  gDisabledBars.clear();
+};
+
+void TgxBarCustomCustomizationForm::SaveDesignSelection() {
+  FSavedSelection.clear();
+  if (IgxBarDesigner* d = FBarManager->GetDesigner()) d->GetSelectedObjects(FSavedSelection);
+}
+
+void TgxBarCustomCustomizationForm::RestoreDesignSelection() {
+  if (!FBarManager->IsDesigning()) return;
+  if (IgxBarDesigner* d = FBarManager->GetDesigner()) d->ReplaceSelection(FSavedSelection);
+}
+
+void TgxBarCustomCustomizationForm::RestoreChangeHandlers() {
+  if (!FHandlersChained) return;
+  FHandlersChained = false;
+  FBarManager->GetBars()->OnChange = FPrevBarsChange;
+  FBarManager->OnItemListChange = FPrevItemListChange;
+  FBarManager->OnStyleChangePass = FPrevStyleChangePass;
+}
+
+void TgxBarCustomCustomizationForm::ShowHelp() {
+  if (FBarManager->IsDesigning()) return;
+  if (FBarManager->OnHelpButtonClick) FBarManager->OnHelpButtonClick(FBarManager);
+  if (FBarManager->HelpContext != 0 && Application) Application->HelpContext(FBarManager->HelpContext);
+}
+
+TColor TgxBarCustomCustomizationForm::GetCommandListColor() {
+  return GetEffectiveBarManagerStyle(FBarManager) == bmsFlat ? clWindow : clBtnFace;
+}
+
+TgxBar* TgxBarCustomCustomizationForm::GetBar(Integer Row) {
+  return dynamic_cast<TgxBar*>(RowObject(GetBarListBox(), Row));
+}
+
+const TgxBarCustomizationFormPainter* TgxBarCustomCustomizationForm::GetPainterClass() {
+  return GetCustomizationFormPainter(FBarManager);
+}
+
+void TgxBarCustomCustomizationForm::ItemsChanged(TgxBarItem* Item) {
+  RefreshList(GetCommandListBox(), Item, 1);
+}
+
+void TgxBarCustomCustomizationForm::UpdateLook() {
+  UpdateOptions();
+  RefillLists();
+  TColor color = clWindow, textColor = clWindowText;
+  if (FBarManager->GetStyle() == bmsUseLookAndFeel) {
+    const TuiCustomLookAndFeelPainter* p = FBarManager->GetLookAndFeel()->GetPainter();
+    color = p->GetEditColorForFlag(false, clDefault);
+    textColor = p->GetEditTextColorForFlag(false, clDefault);
+    if (color == clDefault) color = clWindow;
+    if (textColor == clDefault) textColor = clWindowText;
+  }
+  for (TListBox* l : {GetBarListBox(), GetCategoryListBox()}) {
+    l->SetColor(color);
+    l->GetFont()->SetColor(textColor);
+  }
+  GetCommandListBox()->SetColor(GetCommandListColor());
+}
+
+// ---------------------------------------------------------------- rows
+
+TObject* TgxBarCustomCustomizationForm::RowObject(TListBox* List, Integer Row) {
+  TStrings* items = List->GetItems();
+  return Row >= 0 && Row < items->GetCount() ? items->Objects(Row) : nullptr;
+}
+
+bool TgxBarCustomCustomizationForm::IsRowSelected(TListBox* List, Integer Row) {
+  return List->GetMultiSelect() ? List->GetSelected(Row) : List->GetItemIndex() == Row;
+}
+
+Integer TgxBarCustomCustomizationForm::CurrentRow(TListBox* List) {
+  if (!List->GetMultiSelect()) return List->GetItemIndex();
+  if (List->GetSelCount() != 1) return -1;
+  for (Integer i = 0; i < List->GetItems()->GetCount(); ++i)
+    if (List->GetSelected(i)) return i;
+  return -1;
+}
+
+TObject* TgxBarCustomCustomizationForm::CurrentObject(TListBox* List) { return RowObject(List, CurrentRow(List)); }
+
+TgxBarItem* TgxBarCustomCustomizationForm::CurrentItem() {
+  return dynamic_cast<TgxBarItem*>(CurrentObject(GetCommandListBox()));
+}
+
+TgxBar* TgxBarCustomCustomizationForm::CurrentBar() { return dynamic_cast<TgxBar*>(CurrentObject(GetBarListBox())); }
+
+std::vector<TObject*> TgxBarCustomCustomizationForm::SelectedObjects(TListBox* List) {
+  std::vector<TObject*> result;
+  for (Integer i = 0; i < List->GetItems()->GetCount(); ++i)
+    if (IsRowSelected(List, i)) result.push_back(RowObject(List, i));
+  return result;
+}
+
+void TgxBarCustomCustomizationForm::PushListSelection(TListBox* List) {
+  IgxBarDesigner* d = FBarManager->GetDesigner();
+  if (d == nullptr) return;
+  FPushingList = List;
+  TScopeExit clear([this] { FPushingList = nullptr; });
+  const std::vector<TObject*> objects = SelectedObjects(List);
+  if (objects.empty())
+    d->SelectObject(FBarManager, 2);
+  else
+    d->ReplaceSelection(objects);
+}
+
+void TgxBarCustomCustomizationForm::PullListSelection(TListBox* List) {
+  if (List != FPushingList) {
+    IgxBarDesigner* d = FBarManager->GetDesigner();
+    std::vector<TObject*> selection;
+    if (d != nullptr) d->GetSelectedObjects(selection);
+    auto selected = [&](TObject* o) {
+      return o != nullptr && std::find(selection.begin(), selection.end(), o) != selection.end();
+    };
+    TStrings* items = List->GetItems();
+    items->BeginUpdate();
+    {
+      TScopeExit end([items] { items->EndUpdate(); });
+      if (List->GetMultiSelect()) {
+        for (Integer i = 0; i < items->GetCount(); ++i) List->SetSelected(i, selected(items->Objects(i)));
+      } else {
+        Integer last = -1;
+        for (Integer i = 0; i < items->GetCount(); ++i)
+          if (selected(items->Objects(i))) last = i;
+        List->SetItemIndex(last);
+        if (List->HandleAllocated()) SendMessageA(List->GetHandle(), WM_NCPAINT, 1, 0);
+      }
+    }
+    const Integer index = List->GetItemIndex();
+    if (index >= 0 && List->HandleAllocated())
+      SendMessageA(List->GetHandle(), LB_SETCARETINDEX, static_cast<WPARAM>(index), FALSE);
+  }
+  List->Perform(gxWM_LB_UPDATEEVENTS);
+}
+
+void TgxBarCustomCustomizationForm::RefreshList(TListBox* List, TObject* Object, Integer Kind) {
+  if (List == nullptr || FBarManager->IsDestroying()) return;
+  TStrings* items = List->GetItems();
+  const Integer top = List->GetTopIndex();
+  items->BeginUpdate();
+  {
+    TScopeExit end([items] { items->EndUpdate(); });
+    if (Kind == 1 && Object != nullptr) {
+      const Integer row = items->IndexOfObject(Object);
+      if (row >= 0) {
+        const bool selected = List->GetMultiSelect() && List->GetSelected(row);
+        List->Perform(gxWM_LB_SYNCHRONIZE, reinterpret_cast<WPARAM>(Object), row);
+        if (List->GetMultiSelect()) List->SetSelected(row, selected);
+      }
+      List->Perform(gxWM_LB_UPDATEEVENTS);
+    } else {
+      items->Clear();
+      List->Perform(gxWM_LB_SYNCHRONIZE, 0, 0);
+      List->Perform(gxWM_LB_SYNCHRONIZESELECTION);
+    }
+  }
+  const Integer count = items->GetCount();
+  if (count == 0) return;
+  List->SetTopIndex(std::min(top, count - 1));
+  const Integer index = List->GetItemIndex();
+  if (index < 0) return;
+  const Integer rowHeight = std::max<Integer>(1, List->GetItemHeight());
+  const Integer visible = std::max<Integer>(1, List->GetClientHeight() / rowHeight);
+  if (index < List->GetTopIndex())
+    List->SetTopIndex(index);
+  else if (index >= List->GetTopIndex() + visible)
+    List->SetTopIndex(index - visible + 1);
+}
+
+void TgxBarCustomCustomizationForm::UpdateListActions(TListBox* List, TAction* AddAction,
+                                                      const std::function<bool(TObject*)>& Test,
+                                                      TAction* MoveDownAction, TAction* MoveUpAction,
+                                                      TAction* DeleteAction) {
+  if (AddAction != nullptr) AddAction->SetEnabled(!IsInlineFrameDesigning(FBarManager));
+  const Integer count = List->GetItems()->GetCount();
+  std::vector<Integer> rows;
+  for (Integer i = 0; i < count; ++i)
+    if (IsRowSelected(List, i)) rows.push_back(i);
+  if (DeleteAction != nullptr) {
+    bool enabled = !rows.empty();
+    IgxBarDesigner* d = FBarManager->GetDesigner();
+    for (Integer r : rows) {
+      TObject* o = RowObject(List, r);
+      if (Test)
+        enabled = enabled && Test(o);
+      else
+        enabled = enabled && (!FBarManager->IsDesigning() || d == nullptr || d->AllowsDeletion(o));
+    }
+    DeleteAction->SetEnabled(enabled);
+  }
+  const auto k = static_cast<Integer>(rows.size());
+  const bool topBlock = k > 0 && rows.front() == 0 && rows.back() == k - 1;
+  const bool bottomBlock = k > 0 && rows.front() == count - k && rows.back() == count - 1;
+  if (MoveUpAction != nullptr) MoveUpAction->SetEnabled(k > 0 && !topBlock);
+  if (MoveDownAction != nullptr) MoveDownAction->SetEnabled(k > 0 && !bottomBlock);
+}
+
+void TgxBarCustomCustomizationForm::DeleteSelectedRows(TListBox* List, bool Push,
+                                                       const std::function<void(TObject*)>& Remover) {
+  const Integer count = List->GetItems()->GetCount();
+  const Integer current = List->GetMultiSelect() ? [&] {
+    const Integer caret = static_cast<Integer>(
+        List->HandleAllocated() ? SendMessageA(List->GetHandle(), LB_GETCARETINDEX, 0, 0) : -1);
+    return caret >= 0 ? caret : List->GetItemIndex();
+  }()
+                                                 : List->GetItemIndex();
+  TObject* next = nullptr;
+  for (Integer i = std::max<Integer>(current, 0); i < count && next == nullptr; ++i)
+    if (!IsRowSelected(List, i)) next = RowObject(List, i);
+  for (Integer i = std::min(current, count - 1); i >= 0 && next == nullptr; --i)
+    if (!IsRowSelected(List, i)) next = RowObject(List, i);
+  const std::vector<TObject*> objects = SelectedObjects(List);
+  {
+    TStrings* items = List->GetItems();
+    items->BeginUpdate();
+    TScopeExit end([items] { items->EndUpdate(); });
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+      if (Remover)
+        Remover(*it);
+      else
+        FreeObject(*it);
+    }
+  }
+  const Integer row = next != nullptr ? List->GetItems()->IndexOfObject(next) : -1;
+  if (List->GetMultiSelect()) {
+    List->ClearSelection();
+    if (row >= 0) List->SetSelected(row, true);
+  }
+  List->SetItemIndex(row);
+  if (Push) PushListSelection(List);
+  FBarManager->DesignerModified();
+}
+
+void TgxBarCustomCustomizationForm::MoveSelectedRows(TListBox* List, const TgxBarOwningList& Owner,
+                                                     Integer Direction) {
+  const std::vector<TObject*> objects = SelectedObjects(List);
+  if (objects.empty()) return;
+  if (Owner.BeginUpdate) Owner.BeginUpdate();
+  {
+    TScopeExit end([&] {
+      if (Owner.EndUpdate) Owner.EndUpdate();
+    });
+    if (Direction < 0) {
+      Integer place = std::max<Integer>(Owner.IndexOf(objects.front()) - 1, 0);
+      Owner.Move(Owner.IndexOf(objects.front()), place);
+      for (size_t i = 1; i < objects.size(); ++i) {
+        place = Owner.IndexOf(objects[i - 1]) + 1;
+        Owner.Move(Owner.IndexOf(objects[i]), place);
+      }
+    } else {
+      const Integer last = Owner.Count() - 1;
+      Integer place = std::min<Integer>(Owner.IndexOf(objects.back()) + 1, last);
+      Owner.Move(Owner.IndexOf(objects.back()), place);
+      for (size_t i = objects.size() - 1; i-- > 0;) {
+        const Integer cur = Owner.IndexOf(objects[i]);
+        place = Owner.IndexOf(objects[i + 1]) - (cur < Owner.IndexOf(objects[i + 1]) ? 1 : 0);
+        Owner.Move(cur, place);
+      }
+    }
+  }
+  FBarManager->DesignerModified();
+}
+
+void TgxBarCustomCustomizationForm::FocusList(TListBox* List) {
+  if (List->HandleAllocated() && List->CanFocus()) List->SetFocus();
+}
+
+// ---------------------------------------------------------------- bars
+
+bool TgxBarCustomCustomizationForm::CanBarBeClosed(TgxBar* Bar) {
+  return Bar->GetAllowClose() && !Bar->GetIsMainMenu() && Bar->CanClose();
+}
+
+void TgxBarCustomCustomizationForm::ToggleBarVisible(Integer Row) {
+  TgxBar* bar = GetBar(Row);
+  if (bar == nullptr) return;
+  if (CanBarBeClosed(bar))
+    bar->SetVisible(!bar->GetVisible());
+  else
+    SystemBeep(0);
+}
+
+void TgxBarCustomCustomizationForm::aNewToolBarExecute() { FBarManager->AddToolBar(false, true); }
+
+void TgxBarCustomCustomizationForm::aRenameToolBarExecute() { FBarManager->RenameToolBar(CurrentBar()); }
+
+void TgxBarCustomCustomizationForm::aDeleteToolBarExecute() {
+  TListBox* list = GetBarListBox();
+  const std::vector<TObject*> selected = SelectedObjects(list);
+  String text;
+  if (selected.size() < 2) {
+    TgxBar* bar = selected.empty() ? CurrentBar() : dynamic_cast<TgxBar*>(selected.front());
+    if (bar == nullptr) return;
+    text = Format(Str(gxSBAR_WANTTODELETETOOLBAR), {bar->GetCaption()});
+  } else {
+    text = Str(gxSBAR_WANTTODELETETOOLBARS);
+  }
+  if (ShowBarMessage(text, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK) DeleteSelectedRows(list, true);
+  if (HandleAllocated()) BringWindowToTop(GetHandle());
+}
+
+void TgxBarCustomCustomizationForm::aResetToolBarExecute() {
+  FBarManager->ResetToolBar(CurrentBar());
+  if (HandleAllocated()) BringWindowToTop(GetHandle());
+}
+
+// ---------------------------------------------------------------- categories
+
+Integer TgxBarCustomCustomizationForm::CurrentCategoryIndex() {
+  const Integer row = GetCategoryListBox()->GetItemIndex();
+  return row < 0 ? -1 : FBarManager->GetCategoryRealIndex(row);
+}
+
+void TgxBarCustomCustomizationForm::CategoriesAddClick() {
+  String name;
+  if (!ShowBarNameDialog(name, 1, 0, nullptr, FBarManager)) return;
+  TListBox* list = GetCategoryListBox();
+  FBarManager->GetCategories()->Add(name);
+  list->GetItems()->Add(name);
+  list->SetItemIndex(list->GetItems()->GetCount() - 1);
+  RefillCommands();
+  FocusList(list);
+}
+
+void TgxBarCustomCustomizationForm::CategoriesInsertClick() {
+  TListBox* list = GetCategoryListBox();
+  const Integer row = list->GetItemIndex();
+  if (row < 0) return;
+  String name;
+  if (!ShowBarNameDialog(name, 1, 1, nullptr, FBarManager)) return;
+  FBarManager->GetCategories()->Insert(CurrentCategoryIndex(), name);
+  list->GetItems()->Insert(row, name);
+  list->SetItemIndex(row);
+  RefillCommands();
+  FocusList(list);
+}
+
+void TgxBarCustomCustomizationForm::CategoriesRenameClick() {
+  TListBox* list = GetCategoryListBox();
+  const Integer row = list->GetItemIndex();
+  if (row < 0) return;
+  String name = list->GetItems()->Get(row);
+  if (!ShowBarNameDialog(name, 1, 2, nullptr, FBarManager)) return;
+  FBarManager->GetCategories()->Put(CurrentCategoryIndex(), name);
+  list->GetItems()->Put(row, name);
+  list->SetItemIndex(row);
+  FocusList(list);
+}
+
+bool TgxBarCustomCustomizationForm::CanDeleteCategory() {
+  TListBox* list = GetCategoryListBox();
+  if (list->GetItems()->GetCount() <= 1 || list->GetItemIndex() < 0) return false;
+  IgxBarDesigner* d = FBarManager->GetDesigner();
+  TListBox* commands = GetCommandListBox();
+  for (Integer i = 0; i < commands->GetItems()->GetCount(); ++i)
+    if (d != nullptr && !d->AllowsDeletion(RowObject(commands, i))) return false;
+  return true;
+}
+
+void TgxBarCustomCustomizationForm::CategoriesDeleteClick() {
+  if (!CanDeleteCategory()) return;
+  TListBox* list = GetCategoryListBox();
+  const Integer row = list->GetItemIndex();
+  const String text = Format(Str(gxSBAR_WANTTODELETECATEGORY), {list->GetItems()->Get(row)});
+  if (ShowBarMessage(text, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) return;
+  if (IgxBarDesigner* d = FBarManager->GetDesigner()) d->SelectObject(FBarManager, 2);
+  FBarManager->GetCategories()->Delete(CurrentCategoryIndex());
+  list->GetItems()->Delete(row);
+  list->SetItemIndex(std::min(row, list->GetItems()->GetCount() - 1));
+  RefillCommands();
+  FocusList(list);
+}
+
+void TgxBarCustomCustomizationForm::CategoriesVisibleClick(bool Down) {
+  const Integer index = CurrentCategoryIndex();
+  if (index >= 0) FBarManager->SetCategoryVisible(index, Down);
+  FocusList(GetCategoryListBox());
+}
+
+void TgxBarCustomCustomizationForm::CategoriesItemsVisibleChange(Integer Index) {
+  const Integer index = CurrentCategoryIndex();
+  if (index >= 0 && Index >= ivNever && Index <= ivAlways)
+    FBarManager->SetCategoryItemsVisible(index, static_cast<TgxBarItemVisible>(Index));
+  FocusList(GetCategoryListBox());
+}
+
+// ---------------------------------------------------------------- dropping on the category list
+
+bool TgxBarCustomCustomizationForm::DragItemOverCategories(TgxBarItem* Item, const TPoint& ScreenPos) {
+  TListBox* list = GetCategoryListBox();
+  if (Item == nullptr || !FBarManager->IsDesigning() || !list->HandleAllocated()) return false;
+  const Integer row = list->ItemAtPos(list->ScreenToClient(ScreenPos), true);
+  if (row >= 0) {
+    list->SetItemIndex(row);
+    return true;
+  }
+  // Elsewhere the item's own category shows again.
+  list->SetItemIndex(std::min(Item->GetCategory(), list->GetItems()->GetCount() - 1));
+  return false;
+}
+
+void TgxBarCustomCustomizationForm::DropItemOnCategories(TgxBarItem* Item, const TPoint& ScreenPos) {
+  if (!DragItemOverCategories(Item, ScreenPos)) return;
+  Item->SetCategory(CurrentCategoryIndex());
+  RefillCommands();
+  FBarManager->DesignerModified();
+}
+
+void TgxBarCustomCustomizationForm::EndItemDragOverCategories(TgxBarItem* Item) {
+  TListBox* list = GetCategoryListBox();
+  if (Item != nullptr && Item->GetCategory() < list->GetItems()->GetCount()) list->SetItemIndex(Item->GetCategory());
+}
+
+// ---------------------------------------------------------------- commands
+
+void TgxBarCustomCustomizationForm::aAddItemExecute() {
+  if (!ItemAddEditor) return;
+  TgxBarItem* item = ItemAddEditor(FBarManager, CurrentCategoryIndex());
+  if (item != nullptr) {
+    RefillCommands();
+    if (IgxBarDesigner* d = FBarManager->GetDesigner()) d->SelectObject(item, 2);
+  }
+  FocusList(GetCommandListBox());
+}
+
+void TgxBarCustomCustomizationForm::aDeleteItemExecute() {
+  DeleteSelectedRows(GetCommandListBox(), true);
+  FocusList(GetCommandListBox());
+}
+
+void TgxBarCustomCustomizationForm::aMoveItemExecute(TAction* Action) {
+  TgxBarManager* m = FBarManager;
+  TgxBarOwningList owner;
+  owner.IndexOf = [m](TObject* O) {
+    for (Integer i = 0; i < m->GetItemCount(); ++i)
+      if (m->GetItem(i) == O) return i;
+    return -1;
+  };
+  owner.Move = [m](Integer Cur, Integer New) { m->MoveItem(Cur, New); };
+  owner.Count = [m] { return m->GetItemCount(); };
+  MoveSelectedRows(GetCommandListBox(), owner, static_cast<Integer>(Action->GetTag()));
+  FocusList(GetCommandListBox());
+}
+
+void TgxBarCustomCustomizationForm::aSubMenuEditorExecute() {
+  FocusList(GetCommandListBox());
+  TgxBarItem* item = CurrentItem();
+  if (item != nullptr && item->GetItemLinks() != nullptr && SubMenuEditor) SubMenuEditor(item->GetItemLinks());
+}
+
+void TgxBarCustomCustomizationForm::aClearItemListExecute() {
+  TListBox* categories = GetCategoryListBox();
+  const Integer row = categories->GetItemIndex();
+  if (row < 0) return;
+  const String text = Format(Str(gxSBAR_WANTTOCLEARCOMMANDS), {categories->GetItems()->Get(row)});
+  if (ShowBarMessage(text, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) return;
+  TListBox* list = GetCommandListBox();
+  list->GetItems()->BeginUpdate();
+  {
+    TScopeExit end([list] { list->GetItems()->EndUpdate(); });
+    if (list->GetMultiSelect() && list->HandleAllocated())
+      SendMessageA(list->GetHandle(), LB_SETSEL, TRUE, static_cast<LPARAM>(-1));
+    else if (list->GetMultiSelect())
+      for (Integer i = 0; i < list->GetItems()->GetCount(); ++i) list->SetSelected(i, true);
+  }
+  if (list->GetMultiSelect()) {
+    DeleteSelectedRows(list, true);
+  } else {
+    // A single-select list can not hold every row selected.
+    std::vector<TObject*> all;
+    for (Integer i = 0; i < list->GetItems()->GetCount(); ++i) all.push_back(RowObject(list, i));
+    for (auto it = all.rbegin(); it != all.rend(); ++it) FreeObject(*it);
+    PushListSelection(list);
+    FBarManager->DesignerModified();
+  }
+  FocusList(list);
+}
