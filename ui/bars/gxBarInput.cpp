@@ -11,6 +11,7 @@
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItems.h"
+#include "ui/bars/gxBarLongMenus.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
@@ -647,7 +648,10 @@ void TCustomgxBarControl::SetActiveState(bool Value) {
   FActive = Value;
   if (Value) {
     if (gTopActiveBarControl == this) return;
-    if (gTopActiveBarControl == nullptr) gActivatedWhileCustomizing = IsCustomizing();
+    if (gTopActiveBarControl == nullptr) {
+      gActivatedWhileCustomizing = IsCustomizing();
+      MenuActivationBegun(gActivatedWhileCustomizing);
+    }
     FPreviousActive = gTopActiveBarControl;
     gTopActiveBarControl = this;
     if (!IsCustomizing() && FItemLinks != nullptr) FItemLinks->UpdateActions();

@@ -6,6 +6,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"
+#include "ui/bars/gxBarAnimation.h"
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarPainter.h"
@@ -98,13 +99,14 @@ void TgxBarSubMenuControl::CreateWnd() {
   SetActive(true);
   FTopIndex = -1;
   FTopIndex = 0;
-  PlaceMenu();
+  PlaceMenu(TSize{}, FOpenedLeftward, FOpenedUpward);
   PlayMenuSound(mskPopup);
 }
 
 void TgxBarSubMenuControl::DestroyWnd() {
   if (FWindowDestroyed) return;
   FWindowDestroyed = true;
+  StopMenuAnimation(this, true);
   if (FChildBar != nullptr && !FChildBar->IsDestroyingBar()) {
     TCustomgxBarControl* child = FChildBar;
     FreeObject(child);
@@ -160,8 +162,11 @@ void TgxBarSubMenuControl::ShowWindowAnimated() {
     if (!IsWindowVisible(GetHandle()))
       SetWindowPos(GetHandle(), nullptr, 0, 0, 0, 0,
                    SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  } else if (FShowAnimation && (FMenuAnimation == maUnfold || FMenuAnimation == maSlide) &&
+             StartMenuAnimation(this, static_cast<Byte>(FMenuAnimation), FOpenedLeftward, FOpenedUpward)) {
+    // The thread shows the window.
   } else {
-    // Without the animation thread the menu shows at once in every case.
+    // A menu with nothing to animate shows at once.
     SetWindowPos(GetHandle(), nullptr, 0, 0, 0, 0,
                  SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     DispatchPendingPaints();
@@ -497,6 +502,7 @@ bool TgxBarSubMenuControl::IsRightButtonAsLeft() {
 // ---------------------------------------------------------------- messages
 
 void TgxBarSubMenuControl::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_KEYDOWN || Message.Msg == WM_MOUSEMOVE) MenuAnimationInput(this, Message.Msg);
   switch (Message.Msg) {
     case WM_GETDLGCODE:
       Message.Result = DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS;

@@ -143,6 +143,10 @@ class TgxBarSubMenuControl : public TCustomgxBarControl {
   TgxBarItemControl* FSubItemControl = nullptr;
   TgxBarItemControl* FOwnerButtonControl = nullptr;
   HWND FOwnerWindow = nullptr;
+  // Where the window opened relative to its opener (the animation keeps
+  // that edge fixed).
+  bool FOpenedLeftward = false;
+  bool FOpenedUpward = false;
   // Container links expanded into the collection, by their index.
   std::vector<std::pair<TgxBarItemLink*, Integer>> FExpandedLinks;
 };
