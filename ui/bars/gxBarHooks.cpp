@@ -1,6 +1,7 @@
 #include "ui/bars/gxBarHooks.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <vector>
@@ -42,6 +43,8 @@ TgxBarHintWindow* gHintWindow = nullptr;
 bool gKeySwallowed = false;
 Word gSwallowedKey = 0;
 bool gMenuKeyPending = false;
+// A key went with Alt to a short cut or accelerator.
+bool gAltUsed = false;
 bool gDragInProgress = false;
 bool gDirectCall = false;
 bool gModalMouseLoop = false;
@@ -388,11 +391,17 @@ bool managerStep(Word Key, LPARAM Flags, LRESULT& Result) {
       // A key between the menu key's down and up makes the up an ordinary one.
       gMenuKeyPending = false;
       stopNavigation();
-      if (BarShortCutStep(m, Key, Flags)) Result = 1;
+      if (BarShortCutStep(m, Key, Flags)) {
+        Result = 1;
+        // The system never saw this key: its Alt-up would enter the
+        // window's own menu mode.
+        if (Flags & 0x20000000) gAltUsed = true;
+      }
       return true;
     }
     BarManagerHideHint(m);
     gMenuKeyPending = true;
+    gAltUsed = false;
     if (gSeams.PrepareKeyTips) gSeams.PrepareKeyTips(m);
     return false;
   }
@@ -401,6 +410,11 @@ bool managerStep(Word Key, LPARAM Flags, LRESULT& Result) {
     gMenuKeyPending = false;
     Result = 1;
     selectMainMenu(m);
+    return true;
+  }
+  if (Key == VK_MENU && gAltUsed) {
+    gAltUsed = false;
+    Result = 1;
     return true;
   }
   stopNavigation();

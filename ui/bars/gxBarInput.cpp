@@ -818,8 +818,14 @@ void TgxBarItemControl::Click(bool) {
     SetPressed(true);
     pressed = true;
   }
-  if (ClosesMenuOnClick() && IsBarControlAlive(parent)) parent->HandleKillFocus();
-  if (self->Ref != nullptr && AcceptsMouseByKind() && item != nullptr) item->ClickThroughLink(link);
+  // Closing a menu frees its controls, this one too: the item still runs.
+  const bool accepts = AcceptsMouseByKind();
+  const bool closes = ClosesMenuOnClick() && IsBarControlAlive(parent);
+  TuiObjectLink* itemRef = item != nullptr ? AddObjectLink(item) : nullptr;
+  TScopeExit forgetItem([&] { RemoveObjectLink(itemRef); });
+  if (closes) parent->HandleKillFocus();
+  if ((self->Ref != nullptr || closes) && accepts && itemRef != nullptr && itemRef->Ref != nullptr)
+    item->ClickThroughLink(link);
   if (pressed && self->Ref != nullptr) SetPressed(false);
 }
 

@@ -109,6 +109,10 @@ class TgxBarSubMenuControl : public TCustomgxBarControl {
   void CalcTextMetrics() override;
   void RebuildLayout(bool Recreate) override;
   void HandleKeyChar(Word Key) override;
+  // Up and Down step through the links; Left and Right are the menu's own.
+  Word TranslateNavigationKey(Word Key) override {
+    return Key == VK_UP ? VK_LEFT : Key == VK_DOWN ? VK_RIGHT : Key == VK_LEFT || Key == VK_RIGHT ? 0 : Key;
+  }
   // With a parent bar the chain above closes too; a root menu closes.
   void DoKillFocus() override;
   // Container items expand in place while the controls exist.

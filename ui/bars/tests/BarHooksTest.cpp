@@ -13,6 +13,7 @@
 #include "ui/bars/gxBarHints.h"
 #include "ui/bars/gxBarHooks.h"
 #include "ui/bars/gxBarItemLinks.h"
+#include "ui/bars/gxBarLongMenus.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarSubItemControl.h"
 #include "ui/bars/gxBarSubItems.h"
@@ -242,16 +243,22 @@ TEST(BarHooks, AltAloneEntersTheMainMenuAndF10DependsOnTheSetting) {
   EXPECT_EQ(TopActiveBarControl(), f.MainBar());
   f.MainBar()->LeaveBar();
 
-  // Shift+F10 is never a menu key.
+  // Shift+F10 is never a menu key (fed to the hook itself: passed on, the
+  // system would enter the window's menu mode).
   SendKey(VK_SHIFT, false);
-  Tap(VK_F10);
+  EXPECT_EQ(CallBarKeyboardHookDirectly(VK_F10, KeyFlags(false)), 0);
+  EXPECT_EQ(CallBarKeyboardHookDirectly(VK_F10, KeyFlags(true)), 0);
   SendKey(VK_SHIFT, true);
   EXPECT_EQ(TopActiveBarControl(), nullptr);
 
   // Without UseF10ForMenu F10 is a key for short cuts only.
   f.Manager->UseF10ForMenu = false;
+  EXPECT_EQ(CallBarKeyboardHookDirectly(VK_F10, KeyFlags(false)), 0);
+  EXPECT_EQ(CallBarKeyboardHookDirectly(VK_F10, KeyFlags(true)), 0);
+  EXPECT_EQ(TopActiveBarControl(), nullptr);
   f.Beta->SetShortCut(VK_F10);
-  Tap(VK_F10);
+  EXPECT_EQ(CallBarKeyboardHookDirectly(VK_F10, KeyFlags(false)), 1);
+  EXPECT_EQ(CallBarKeyboardHookDirectly(VK_F10, KeyFlags(true)), 0);
   EXPECT_EQ(TopActiveBarControl(), nullptr);
   EXPECT_EQ(f.Clicks, (std::vector<std::string>{"&Beta"}));
 }
@@ -263,13 +270,16 @@ TEST(BarHooks, AcceleratorsOnAToolbar) {
     Tap(Key);
     SendKey(VK_MENU, true);
   };
-  // Alpha and Apple share A: the selection moves, nothing is clicked.
-  altKey('A');
+  // Alpha and Apple share A: with Alt held each A moves the selection,
+  // nothing is clicked.
+  SendKey(VK_MENU, false);
+  Tap('A');
   EXPECT_EQ(f.SelectedItemOf(f.ToolBar()), f.Alpha);
-  altKey('A');
+  Tap('A');
   EXPECT_EQ(f.SelectedItemOf(f.ToolBar()), f.Apple);
-  altKey('A');
+  Tap('A');
   EXPECT_EQ(f.SelectedItemOf(f.ToolBar()), f.Alpha);
+  SendKey(VK_MENU, true);
   EXPECT_TRUE(f.Clicks.empty());
   f.ToolBar()->LeaveBar();
   ASSERT_EQ(TopActiveBarControl(), nullptr);
@@ -282,7 +292,10 @@ TEST(BarHooks, AcceleratorsOnAToolbar) {
   // A disabled item's accelerator is passed on.
   SendKey(VK_MENU, false);
   EXPECT_EQ(CallBarKeyboardHookDirectly('C', KeyFlags(false, true)), 0);
+  // The system sees the key too: Alt's release is no menu key then.
+  Tap('C');
   SendKey(VK_MENU, true);
+  EXPECT_EQ(TopActiveBarControl(), nullptr);
   EXPECT_EQ(f.Clicks.size(), 1u);
 }
 
@@ -366,4 +379,154 @@ TEST(BarHooks, AMouseDownEndsKeyboardNavigation) {
   EXPECT_EQ(stops, 0);
   BarMouseHookProc(HC_ACTION, WM_LBUTTONDOWN, reinterpret_cast<LPARAM>(&data));
   EXPECT_GE(stops, 1);
+}
+
+TEST(BarHooks, FloatingToolbarsFollowTheApplicationsActivation) {
+  THookFixture f;
+  f.Tools->SetDockingStyle(dsNone);
+  f.Tools->SetVisible(true);
+  Pump();
+  HWND floating = f.ToolBar()->GetHandle();
+  ASSERT_TRUE(IsWindowVisible(floating));
+  f.Manager->SetMainFormActive(true);
+  SendMessageA(f.Form->GetHandle(), WM_ACTIVATEAPP, FALSE, 0);
+  EXPECT_FALSE(IsWindowVisible(floating));
+  SendMessageA(f.Form->GetHandle(), WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_TRUE(IsWindowVisible(floating));
+
+  // Not toward a window of this process that is not a form.
+  HWND plain = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  TScopeExit destroyPlain([plain] { DestroyWindow(plain); });
+  SendMessageA(f.Form->GetHandle(), WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(plain));
+  EXPECT_TRUE(IsWindowVisible(floating));
+  SendMessageA(f.Form->GetHandle(), WM_ACTIVATE, WA_INACTIVE, 0);
+  EXPECT_FALSE(IsWindowVisible(floating));
+  SendMessageA(f.Form->GetHandle(), WM_ACTIVATE, WA_ACTIVE, 0);
+
+  // Kept when the manager does not hide them.
+  f.Manager->SetHideFloatingBarsWhenInactive(false);
+  SendMessageA(f.Form->GetHandle(), WM_ACTIVATE, WA_INACTIVE, 0);
+  EXPECT_TRUE(IsWindowVisible(floating));
+}
+
+TEST(BarHooks, WorkAreaAndDisplayChangesBringFloatingToolbarsBack) {
+  THookFixture f;
+  f.Tools->SetDockingStyle(dsNone);
+  f.Tools->SetVisible(true);
+  Pump();
+  HWND floating = f.ToolBar()->GetHandle();
+  RECT work{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  for (UINT msg : {static_cast<UINT>(WM_SETTINGCHANGE), static_cast<UINT>(WM_DISPLAYCHANGE)}) {
+    SetWindowPos(floating, nullptr, work.right + 50, work.bottom + 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageA(f.Form->GetHandle(), msg, msg == WM_SETTINGCHANGE ? SPI_SETWORKAREA : 32, 0);
+    RECT r{};
+    GetWindowRect(floating, &r);
+    EXPECT_EQ(r.right, work.right) << msg;
+    EXPECT_EQ(r.bottom, work.bottom) << msg;
+  }
+}
+
+TEST(BarHooks, SystemColoursCancelModeAndWaitingToolbars) {
+  THookFixture f;
+  f.Manager->SetStyle(bmsFlat);
+  {
+    TSysColorOverride face(COLOR_BTNFACE, RGB(10, 200, 30));
+    SendMessageA(f.Form->GetHandle(), WM_SYSCOLORCHANGE, 0, 0);
+    EXPECT_EQ(GetLightBrushColor(), static_cast<TColor>(RGB(30, 220, 50)));
+    const TColor withFace = f.Manager->GetFlatToolbarsColor();
+    TSysColorOverride face2(COLOR_BTNFACE, RGB(240, 250, 100));
+    SendMessageA(f.Form->GetHandle(), WM_SYSCOLORCHANGE, 0, 0);
+    EXPECT_NE(f.Manager->GetFlatToolbarsColor(), withFace);
+    // The light brush caps each channel at 255.
+    EXPECT_EQ(GetLightBrushColor(), static_cast<TColor>(RGB(255, 255, 120)));
+  }
+  SendMessageA(f.Form->GetHandle(), WM_SYSCOLORCHANGE, 0, 0);
+
+  f.AltF();
+  ASSERT_NE(f.MenuOf(f.File), nullptr);
+  SendMessageA(f.Form->GetHandle(), WM_CANCELMODE, 0, 0);
+  EXPECT_EQ(f.MenuOf(f.File), nullptr);
+
+  // A toolbar waiting to be restored shows when the owner's window comes.
+  TForm* form = NewForm<TForm>(nullptr);
+  TScopeExit freeForm([form] { FreeObject(form); });
+  auto* manager = new TgxBarManager(form);
+  TgxBar* bar = manager->GetBars()->Add();
+  bar->SetDockingStyle(dsNone);
+  manager->AddRestoringBar(bar);
+  ASSERT_FALSE(bar->GetVisible());
+  form->HandleNeeded();
+  EXPECT_TRUE(bar->GetVisible());
+  EXPECT_FALSE(manager->IsBarRestoring());
+}
+
+TEST(BarHooks, TheOwnerWindowsDestructionSavesTheLayoutOnce) {
+  TBarUnitUser unit;
+  char dir[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, dir);
+  const String ini = String(dir) + "\\hooks-layout.ini";
+  DeleteFileA(ini.c_str());
+  TForm* form = NewForm<TForm>(nullptr);
+  form->SetName("HookForm");
+  auto* manager = new TgxBarManager(form);
+  manager->StoreInIniFile = true;
+  manager->IniFileName = ini;
+  Integer writes = 0;
+  manager->IniFileWriteHandlers.push_back([&](TgxBarManager*, const TgxBarIniFileHandlerData&) { ++writes; });
+  form->Show();
+  Pump();
+  // A window made again while the owner lives stores nothing.
+  form->RecreateWnd();
+  form->HandleNeeded();
+  EXPECT_EQ(GetFileAttributesA(ini.c_str()), INVALID_FILE_ATTRIBUTES);
+  FreeObject(form);
+  EXPECT_NE(GetFileAttributesA(ini.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(writes, 1);
+  DeleteFileA(ini.c_str());
+}
+
+TEST(BarHooks, HelpOverAnItemGoesToTheApplication) {
+  THookFixture f;
+  struct Call {
+    Word Command;
+    intptr_t Data;
+  };
+  std::vector<Call> calls;
+  Application->OnHelp = [&](Word Command, intptr_t Data, bool& CallHelp) {
+    calls.push_back({Command, Data});
+    CallHelp = false;
+    return true;
+  };
+  TScopeExit clear([] { Application->OnHelp = nullptr; });
+  f.Beta->SetHelpContext(77);
+  TgxBarItemControl* beta = f.Tools->GetItemLinks()->GetLink(2)->GetControl();
+  ASSERT_NE(beta, nullptr);
+  const TRect r = f.ToolBar()->ControlScreenRect(beta);
+  HELPINFO info{};
+  info.cbSize = sizeof(info);
+  info.iContextType = HELPINFO_WINDOW;
+  info.hItemHandle = f.ToolBar()->GetHandle();
+  info.MousePos = POINT{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  auto help = [&] { SendMessageA(f.Form->GetHandle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info)); };
+
+  // With biHelp: the popup position at the item's bottom centre, then the context.
+  f.Form->SetBorderIcons(TBorderIcons{biSystemMenu, biHelp});
+  help();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].Command, HELP_SETPOPUP_POS);
+  EXPECT_EQ(calls[0].Data, static_cast<intptr_t>(MAKELPARAM((r.Left + r.Right) / 2, r.Bottom)));
+  EXPECT_EQ(calls[1].Command, HELP_CONTEXTPOPUP);
+  EXPECT_EQ(calls[1].Data, 77);
+
+  // Without it the context through HelpContext; context 0 does nothing.
+  calls.clear();
+  f.Form->SetBorderIcons(TBorderIcons{biSystemMenu});
+  help();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].Data, 77);
+  calls.clear();
+  f.Beta->SetHelpContext(0);
+  help();
+  EXPECT_TRUE(calls.empty());
 }
