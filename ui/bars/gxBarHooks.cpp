@@ -1,7 +1,6 @@
 #include "ui/bars/gxBarHooks.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <vector>
@@ -822,10 +821,13 @@ void contextHelp(TgxBarManager* m, const HELPINFO& Info) {
   Integer context = 0;
   if (active == nullptr) {
     bar = dynamic_cast<TCustomgxBarControl*>(TWinControl::FindControl(static_cast<HWND>(Info.hItemHandle)));
-    if (bar != nullptr && bar->HandleAllocated()) {
-      POINT p = Info.MousePos;
-      ScreenToClient(bar->GetHandle(), &p);
-      item = bar->ItemControlAt(TPoint{p.x, p.y});
+    TgxBarItemLinks* links = bar != nullptr && bar->HandleAllocated() ? bar->GetItemLinks() : nullptr;
+    for (Integer i = 0; links != nullptr && item == nullptr && i < links->GetCount(); ++i) {
+      TgxBarItemControl* control = links->GetLink(i)->GetControl();
+      if (control == nullptr) continue;
+      const TRect r = bar->ControlScreenRect(control);
+      const POINT& p = Info.MousePos;
+      if (p.x >= r.Left && p.x < r.Right && p.y >= r.Top && p.y < r.Bottom) item = control;
     }
   } else {
     bar = active;

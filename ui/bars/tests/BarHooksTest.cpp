@@ -399,6 +399,7 @@ TEST(BarHooks, FloatingToolbarsFollowTheApplicationsActivation) {
   TScopeExit destroyPlain([plain] { DestroyWindow(plain); });
   SendMessageA(f.Form->GetHandle(), WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(plain));
   EXPECT_TRUE(IsWindowVisible(floating));
+  SendMessageA(f.Form->GetHandle(), WM_ACTIVATE, WA_ACTIVE, 0);
   SendMessageA(f.Form->GetHandle(), WM_ACTIVATE, WA_INACTIVE, 0);
   EXPECT_FALSE(IsWindowVisible(floating));
   SendMessageA(f.Form->GetHandle(), WM_ACTIVATE, WA_ACTIVE, 0);
@@ -500,15 +501,22 @@ TEST(BarHooks, HelpOverAnItemGoesToTheApplication) {
   };
   TScopeExit clear([] { Application->OnHelp = nullptr; });
   f.Beta->SetHelpContext(77);
-  TgxBarItemControl* beta = f.Tools->GetItemLinks()->GetLink(2)->GetControl();
-  ASSERT_NE(beta, nullptr);
-  const TRect r = f.ToolBar()->ControlScreenRect(beta);
-  HELPINFO info{};
-  info.cbSize = sizeof(info);
-  info.iContextType = HELPINFO_WINDOW;
-  info.hItemHandle = f.ToolBar()->GetHandle();
-  info.MousePos = POINT{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
-  auto help = [&] { SendMessageA(f.Form->GetHandle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info)); };
+  TRect r{};
+  // The border icons make the windows again: the item is found afresh.
+  auto help = [&] {
+    Pump();
+    HWND toolbar = f.ToolBar()->GetHandle();
+    Pump();
+    TgxBarItemControl* beta = f.Tools->GetItemLinks()->GetLink(2)->GetControl();
+    ASSERT_NE(beta, nullptr);
+    r = f.ToolBar()->ControlScreenRect(beta);
+    HELPINFO info{};
+    info.cbSize = sizeof(info);
+    info.iContextType = HELPINFO_WINDOW;
+    info.hItemHandle = toolbar;
+    info.MousePos = POINT{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    SendMessageA(f.Form->GetHandle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+  };
 
   // With biHelp: the popup position at the item's bottom centre, then the context.
   f.Form->SetBorderIcons(TBorderIcons{biSystemMenu, biHelp});
