@@ -292,19 +292,12 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
   if (auto dot = FTitle.rfind('.'); dot != String::npos) FTitle.erase(dot);
   FHandle = AllocateHWnd([this](TMessage& M) { WndProc(M); });
   if (FHandle) SetWindowTextA(FHandle, FTitle.c_str());
-  // Threads' synchronised calls are served by this window's messages, and a
-  // main thread waiting for a thread keeps taking messages sent to it.
-  WakeMainThread = [h = FHandle] { PostMessageA(h, kSynchronizeMessage, 0, 0); };
-  MainThreadWaitSlice = [](Cardinal Milliseconds) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, Milliseconds, QS_SENDMESSAGE);
-    MSG msg;
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  };
+  // Threads' synchronised calls are served by this window's messages.
+  SetWakeMainThread([h = FHandle] { PostMessageA(h, kSynchronizeMessage, 0, 0); });
 }
 
 TApplication::~TApplication() {
-  WakeMainThread = nullptr;
-  MainThreadWaitSlice = nullptr;
+  SetWakeMainThread(nullptr);
   Destroying();
   DestroyComponents();
   StopHintTimer();

@@ -6,6 +6,10 @@
 
 #include "platform/os/OsSystem.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 Cardinal GetCurrentThreadID() { return OsGetThreadId(); }
 
 #ifndef _WIN32
@@ -60,8 +64,28 @@ std::deque<TSyncRequest*> gSyncQueue;
 
 }  // namespace
 
-std::function<void()> WakeMainThread;
-std::function<void(Cardinal Milliseconds)> MainThreadWaitSlice;
+namespace {
+
+std::function<void()>& wakeMainThread() {
+  static std::function<void()> wake;
+  return wake;
+}
+
+// One slice of the main thread's wait for a thread.
+void waitSlice() {
+#ifdef _WIN32
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_SENDMESSAGE);
+  MSG msg;
+  PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+#else
+  std::unique_lock<std::mutex> lock(gSyncMutex);
+  gSyncQueued.wait_for(lock, std::chrono::milliseconds(5), [] { return !gSyncQueue.empty(); });
+#endif
+}
+
+}  // namespace
+
+void SetWakeMainThread(std::function<void()> Wake) { wakeMainThread() = std::move(Wake); }
 
 Cardinal MainThreadID() { return gMainThreadID; }
 
@@ -101,7 +125,7 @@ void TThread::Synchronize(TThread*, const std::function<void()>& Method) {
     gSyncQueue.push_back(&request);
   }
   gSyncQueued.notify_all();
-  if (WakeMainThread) WakeMainThread();
+  if (wakeMainThread()) wakeMainThread()();
   std::unique_lock<std::mutex> lock(gSyncMutex);
   gSyncDone.wait(lock, [&request] { return request.Done; });
   if (request.Error) std::rethrow_exception(request.Error);
@@ -169,12 +193,7 @@ Integer TThread::WaitFor() {
     // The thread may need the main thread before it can end.
     while (!FFinished) {
       CheckSynchronize();
-      if (MainThreadWaitSlice) {
-        MainThreadWaitSlice(5);
-      } else {
-        std::unique_lock<std::mutex> lock(gSyncMutex);
-        gSyncQueued.wait_for(lock, std::chrono::milliseconds(5), [] { return !gSyncQueue.empty(); });
-      }
+      waitSlice();
     }
     CheckSynchronize();
   }

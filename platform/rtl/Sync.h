@@ -86,8 +86,9 @@ class TThread : public TObject {
   bool GetTerminated() const { return FTerminated; }
   // Waits until Execute has returned; answers ReturnValue. Raises EThread
   // when called from the thread itself or for a thread that frees itself.
-  // On the main thread the wait keeps serving synchronised calls and
-  // MainThreadWaitSlice, so a thread that needs the main thread still ends.
+  // On the main thread the wait keeps serving synchronised calls and, on
+  // Windows, messages sent by other threads, so a thread that needs the
+  // main thread still ends.
   Integer WaitFor();
   bool GetFinished() const { return FFinished; }
   bool GetSuspended() const { return !FStarted; }
@@ -133,11 +134,7 @@ Cardinal MainThreadID();
 bool CheckSynchronize();
 // Wakes the main thread when a call is queued (the GUI posts itself a
 // message); empty: the call waits for the next CheckSynchronize.
-extern std::function<void()> WakeMainThread;
-// While the main thread waits for a thread: keeps serving what must not
-// wait for it (the GUI dispatches messages sent by other threads), then
-// waits at most Milliseconds. Empty: the wait only sleeps.
-extern std::function<void(Cardinal Milliseconds)> MainThreadWaitSlice;
+void SetWakeMainThread(std::function<void()> Wake);
 
 // Constructs a thread and starts it unless it was created suspended.
 template <typename T, typename... Args>

@@ -18,6 +18,7 @@
 #include "ui/bars/gxBarSubItemControl.h"
 #include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/gxBarSubMenu.h"
+#include "ui/bars/gxBarSystemMenu.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/tests/BarsTestSupport.h"
@@ -51,6 +52,20 @@ void ClickAt(const TPoint& P) {
   in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
   SendInput(2, in, sizeof(INPUT));
   Pump();
+}
+
+// The window as the screen shows it, under build/win64/screenshots.
+void SaveScreenshot(HWND Wnd, const char* Name) {
+  RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Pump();
+  RECT r;
+  GetWindowRect(Wnd, &r);
+  HDC screen = GetDC(nullptr);
+  TBitmap shot(r.right - r.left, r.bottom - r.top, pf24bit);
+  BitBlt(shot.GetCanvas()->GetHandle(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  CreateDirectoryA("..\\..\\screenshots", nullptr);
+  shot.SaveToFile(String("..\\..\\screenshots\\") + Name);
 }
 
 // Key flags as the keyboard hook gets them.
@@ -537,4 +552,161 @@ TEST(BarHooks, HelpOverAnItemGoesToTheApplication) {
   f.Beta->SetHelpContext(0);
   help();
   EXPECT_TRUE(calls.empty());
+}
+
+namespace {
+
+// An MDI frame with a main menu and two children whose own managers have
+// main menus of their own.
+struct TMDIFixture {
+  TBarUnitUser Unit;
+  TCustomForm* SavedMain = Application->GetMainForm();
+  TForm* Frame = NewForm<TForm>(nullptr);
+  TgxBarManager* FrameManager;
+  TgxBar* FrameMenu;
+  TForm* Children[2];
+  TgxBarManager* ChildManagers[2];
+  TgxBar* ChildMenus[2];
+  std::vector<std::string> Events;
+
+  TMDIFixture() {
+    Frame->SetFormStyle(fsMDIForm);
+    Frame->SetBounds(20, 20, 640, 480);
+    Frame->SetCaption("MDI frame");
+    Application->SetMainForm(Frame);
+    Frame->Show();
+    FrameManager = new TgxBarManager(Frame);
+    FrameManager->SetStyle(bmsStandard);
+    FrameMenu = AddMenu(FrameManager, Frame, "&Window");
+    for (Integer i = 0; i < 2; ++i) {
+      Children[i] = NewForm<TForm>(nullptr);
+      Children[i]->SetFormStyle(fsMDIChild);
+      Children[i]->SetCaption(i == 0 ? "First" : "Second");
+      Children[i]->Show();
+      ChildManagers[i] = new TgxBarManager(Children[i]);
+      ChildMenus[i] = AddMenu(ChildManagers[i], Children[i], i == 0 ? "&Document" : "&Sheet");
+    }
+    FrameManager->OnMerge = [this](TgxBarManager*, TgxBarManager* Child, bool Add) {
+      Events.push_back(std::string(Add ? "merge " : "unmerge ") + (Child == ChildManagers[0] ? "0" : "1"));
+    };
+    Pump();
+  }
+  ~TMDIFixture() {
+    for (TForm* c : Children) FreeObject(c);
+    Application->SetMainForm(SavedMain);
+    FreeObject(Frame);
+  }
+  static TgxBar* AddMenu(TgxBarManager* M, TForm* Owner, const String& Caption) {
+    auto* sub = new TgxBarSubItem(Owner);
+    sub->SetCaption(Caption);
+    TgxBar* bar = M->GetBars()->Add();
+    bar->SetIsMainMenu(true);
+    M->SetMainMenuBar(bar);
+    bar->GetItemLinks()->AddItem(sub);
+    bar->SetDockingStyle(dsTop);
+    bar->SetVisible(true);
+    return bar;
+  }
+  void Activate(Integer I) {
+    SendMessageA(Frame->GetClientHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(Children[I]->GetHandle()), 0);
+    Pump();
+  }
+  void SetMaximized(Integer I, bool On) {
+    SendMessageA(Frame->GetClientHandle(), On ? WM_MDIMAXIMIZE : WM_MDIRESTORE,
+                 reinterpret_cast<WPARAM>(Children[I]->GetHandle()), 0);
+    Pump();
+  }
+  String FirstCaption() {
+    TgxBarItemLinks* links = FrameMenu->GetItemLinks();
+    return links->GetCount() > 0 && links->GetLink(0)->GetItem() != nullptr ? links->GetLink(0)->GetItem()->GetCaption()
+                                                                          : String();
+  }
+  bool SystemMenuFirst() {
+    TgxBarItemLinks* links = FrameMenu->GetItemLinks();
+    return links->GetCount() > 0 && dynamic_cast<TSystemMenuSubItem*>(links->GetLink(0)->GetItem()) != nullptr;
+  }
+};
+
+}  // namespace
+
+TEST(BarHooks, AMaximizedMDIChildMergesItsMenuAndPutsItsSystemMenuFirst) {
+  TMDIFixture f;
+  f.Activate(0);
+  f.SetMaximized(0, true);
+  ASSERT_TRUE(IsZoomed(f.Children[0]->GetHandle()));
+  EXPECT_TRUE(f.FrameManager->GetIsMDIMaximized());
+  EXPECT_TRUE(f.SystemMenuFirst());
+  ASSERT_NE(f.FrameMenu->GetControl(), nullptr);
+  EXPECT_TRUE(f.FrameMenu->GetControl()->HasMDIButtons());
+  EXPECT_EQ(f.ChildMenus[0]->GetMergedWith(), f.FrameMenu);
+  EXPECT_FALSE(f.ChildMenus[0]->GetVisible());
+  EXPECT_EQ(f.Events.back(), "merge 0");
+  SaveScreenshot(f.Frame->GetHandle(), "bars-mdi-merged.bmp");
+
+  // Another child maximized in its place: the first unmerges, the second merges.
+  f.Events.clear();
+  f.Activate(1);
+  EXPECT_TRUE(IsZoomed(f.Children[1]->GetHandle()));
+  EXPECT_EQ(f.ChildMenus[0]->GetMergedWith(), nullptr);
+  EXPECT_TRUE(f.ChildMenus[0]->GetVisible());
+  EXPECT_EQ(f.ChildMenus[1]->GetMergedWith(), f.FrameMenu);
+  // (the switch passes through the first child's restoring and the second's
+  // activation before its maximizing)
+  ASSERT_FALSE(f.Events.empty());
+  EXPECT_EQ(f.Events.front(), "unmerge 0");
+  EXPECT_EQ(f.Events.back(), "merge 1");
+
+  // Restored: the system menu and the merge go, the visibility comes back.
+  f.SetMaximized(1, false);
+  EXPECT_FALSE(f.FrameManager->GetIsMDIMaximized());
+  EXPECT_FALSE(f.SystemMenuFirst());
+  EXPECT_FALSE(f.FrameMenu->GetControl()->HasMDIButtons());
+  EXPECT_EQ(f.ChildMenus[1]->GetMergedWith(), nullptr);
+  EXPECT_TRUE(f.ChildMenus[1]->GetVisible());
+}
+
+TEST(BarHooks, MDIMergeDecisionsAndTheMergeEvent) {
+  TMDIFixture f;
+  // AlwaysMerge: activation merges without maximizing; a maximize change
+  // decides nothing.
+  f.FrameManager->AlwaysMerge = true;
+  f.Activate(0);
+  EXPECT_EQ(f.ChildMenus[0]->GetMergedWith(), f.FrameMenu);
+  EXPECT_FALSE(f.SystemMenuFirst());
+  f.Events.clear();
+  f.SetMaximized(0, true);
+  EXPECT_TRUE(f.Events.empty());
+  EXPECT_TRUE(f.SystemMenuFirst());
+  f.SetMaximized(0, false);
+  f.FrameManager->AlwaysMerge = false;
+  f.Activate(1);
+  f.Events.clear();
+
+  // OnMenuMerge replaces the merge: the child's menu only hides.
+  std::vector<bool> calls;
+  f.FrameManager->OnMenuMerge = [&](TgxBarManager*, TgxBarManager*, bool Add) { calls.push_back(Add); };
+  f.SetMaximized(1, true);
+  EXPECT_EQ(calls, (std::vector<bool>{true}));
+  EXPECT_EQ(f.ChildMenus[1]->GetMergedWith(), nullptr);
+  EXPECT_FALSE(f.ChildMenus[1]->GetVisible());
+  f.SetMaximized(1, false);
+  EXPECT_EQ(calls, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(f.ChildMenus[1]->GetVisible());
+
+  // The child's system commands.
+  std::vector<WPARAM> commands;
+  TForm* child = f.Children[1];
+  auto previous = child->WindowProc;
+  child->WindowProc = [&, child](TMessage& M) {
+    if (M.Msg == WM_SYSCOMMAND) commands.push_back(M.WParam & 0xFFF0);
+    if (M.Msg == WM_SYSCOMMAND && (M.WParam & 0xFFF0) == SC_CLOSE) return;
+    if (previous)
+      previous(M);
+    else
+      static_cast<TControl*>(child)->WndProc(M);
+  };
+  TScopeExit restore([&] { child->WindowProc = previous; });
+  // Minimizing activates the other child: it goes last.
+  for (Integer kind : {1, 2, 0}) SendMDIChildSysCommand(f.FrameManager, kind);
+  EXPECT_EQ(commands, (std::vector<WPARAM>{SC_RESTORE, SC_CLOSE, SC_MINIMIZE}));
 }
