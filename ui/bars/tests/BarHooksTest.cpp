@@ -9,6 +9,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 #include "platform/rtl/ScopeExit.h"
+#include "ui/bars/gxBarAnimation.h"
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarHints.h"
 #include "ui/bars/gxBarHooks.h"
@@ -709,4 +710,98 @@ TEST(BarHooks, MDIMergeDecisionsAndTheMergeEvent) {
   // Minimizing activates the other child: it goes last.
   for (Integer kind : {1, 2, 0}) SendMDIChildSysCommand(f.FrameManager, kind);
   EXPECT_EQ(commands, (std::vector<WPARAM>{SC_RESTORE, SC_CLOSE, SC_MINIMIZE}));
+}
+
+namespace {
+
+// The menu's placements as its window sees them.
+struct TPlacementLog {
+  TgxBarSubMenuControl* Menu;
+  std::vector<RECT> Frames;
+  TWndMethod Previous;
+  explicit TPlacementLog(TgxBarSubMenuControl* AMenu) : Menu(AMenu), Previous(AMenu->WindowProc) {
+    Menu->WindowProc = [this](TMessage& M) {
+      if (M.Msg == WM_WINDOWPOSCHANGED) {
+        RECT r;
+        GetWindowRect(Menu->GetHandle(), &r);
+        Frames.push_back(r);
+      }
+      if (Previous)
+        Previous(M);
+      else
+        static_cast<TControl*>(Menu)->WndProc(M);
+    };
+  }
+  void Detach() {
+    if (IsBarControlAlive(Menu)) Menu->WindowProc = Previous;
+  }
+};
+
+void PumpWhileAnimating(TgxBarSubMenuControl* Menu) {
+  for (Integer i = 0; i < 2000 && MenuAnimationRunning(Menu); ++i) {
+    Pump();
+    Sleep(1);
+  }
+  Pump();
+}
+
+}  // namespace
+
+TEST(BarHooks, TheAnimationKeepsTheFixedEdgeAndStopsCleanly) {
+  THookFixture f;
+  f.AltF();
+  TgxBarSubMenuControl* menu = f.MenuOf(f.File);
+  ASSERT_NE(menu, nullptr);
+  RECT final{};
+  GetWindowRect(menu->GetHandle(), &final);
+  struct Case {
+    TgxBarMenuAnimations Kind;
+    bool Leftward, Upward;
+  };
+  for (const Case& c : {Case{maSlide, false, true}, Case{maUnfold, true, false}, Case{maUnfold, false, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.Kind) * 10 + c.Leftward * 2 + c.Upward);
+    TPlacementLog log(menu);
+    ASSERT_TRUE(StartMenuAnimation(menu, static_cast<Byte>(c.Kind), c.Leftward, c.Upward));
+    PumpWhileAnimating(menu);
+    log.Detach();
+    ASSERT_GE(log.Frames.size(), 2u);
+    for (const RECT& r : log.Frames) {
+      if (c.Upward) EXPECT_EQ(r.bottom, final.bottom);
+      if (c.Leftward) EXPECT_EQ(r.right, final.right);
+      if (!c.Upward) EXPECT_EQ(r.top, final.top);
+    }
+    // The frames grow, and the last placement is the final one.
+    EXPECT_LT(log.Frames.front().bottom - log.Frames.front().top, final.bottom - final.top);
+    RECT now{};
+    GetWindowRect(menu->GetHandle(), &now);
+    EXPECT_TRUE(EqualRect(&now, &final));
+    EXPECT_FALSE(menu->GetShowAnimation());
+  }
+
+  // A key stops the thread at once; the window takes its final bounds.
+  ASSERT_TRUE(StartMenuAnimation(menu, maSlide, false, false));
+  SendMessageA(menu->GetHandle(), WM_KEYDOWN, VK_SHIFT, 0);
+  EXPECT_FALSE(MenuAnimationRunning(menu));
+  RECT now{};
+  GetWindowRect(menu->GetHandle(), &now);
+  EXPECT_TRUE(EqualRect(&now, &final));
+
+  // Closing during the animation waits for the thread without a deadlock.
+  ASSERT_TRUE(StartMenuAnimation(menu, maSlide, false, false));
+  TMenuCloser::CloseOpenMenus();
+  EXPECT_EQ(f.MenuOf(f.File), nullptr);
+}
+
+TEST(BarHooks, AMenuShorterThanOneStepGetsNoFrame) {
+  THookFixture f;
+  f.AltF();
+  TgxBarSubMenuControl* menu = f.MenuOf(f.File);
+  ASSERT_NE(menu, nullptr);
+  RECT r{};
+  GetWindowRect(menu->GetHandle(), &r);
+  SetWindowPos(menu->GetHandle(), nullptr, 0, 0, r.right - r.left, 14, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const TgxBarAnimationInfo info = MakeAnimationInfo(menu, maSlide, false, false);
+  EXPECT_LT(info.Distance, info.Step);
+  EXPECT_FALSE(StartMenuAnimation(menu, maSlide, false, false));
+  EXPECT_FALSE(MenuAnimationRunning(menu));
 }
