@@ -805,3 +805,120 @@ TEST(BarHooks, AMenuShorterThanOneStepGetsNoFrame) {
   EXPECT_FALSE(StartMenuAnimation(menu, maSlide, false, false));
   EXPECT_FALSE(MenuAnimationRunning(menu));
 }
+
+namespace {
+
+// The shared hint window with short pauses.
+class TQuickHintWindow : public TgxBarHintWindow {
+ public:
+  using TgxBarHintWindow::TgxBarHintWindow;
+  Integer GetShowPause() override { return 120; }
+  Integer GetHidePause() override { return 250; }
+};
+
+struct TQuickHints {
+  TQuickHints() {
+    gxBarHintWindowFactory = [] { return new TQuickHintWindow(nullptr); };
+  }
+  ~TQuickHints() { gxBarHintWindowFactory = nullptr; }
+};
+
+bool HintVisible() {
+  TgxBarHintWindow* w = BarHintWindow();
+  return w != nullptr && w->HandleAllocated() && IsWindowVisible(w->GetHandle());
+}
+
+String HintText() {
+  auto* info = BarHintWindow() != nullptr ? dynamic_cast<TgxBarHintViewInfo*>(BarHintWindow()->GetViewInfo()) : nullptr;
+  return info != nullptr ? info->GetText() : String();
+}
+
+void PumpFor(DWORD Milliseconds) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < Milliseconds) {
+    Pump();
+    Sleep(5);
+  }
+}
+
+}  // namespace
+
+TEST(BarHooks, HintsWaitShowHideAndFollowEachOtherInTheGracePeriod) {
+  TQuickHints quick;
+  THookFixture f;
+  f.Manager->SetShowHint(true);
+  f.Alpha->SetHint("Alpha hint");
+  f.Beta->SetHint("Beta hint|long");
+  TgxBarItemControl* alpha = f.Tools->GetItemLinks()->GetLink(0)->GetControl();
+  TgxBarItemControl* beta = f.Tools->GetItemLinks()->GetLink(2)->GetControl();
+  auto hover = [&](TgxBarItemControl* C) {
+    const TRect r = f.ToolBar()->ControlScreenRect(C);
+    SetCursorPos((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    f.Manager->SetHintObject(C);
+    BarManagerShowHint(f.Manager, true, String(), C);
+  };
+  hover(beta);
+  Pump();
+  EXPECT_FALSE(HintVisible()) << "the first hint waits for the show pause";
+  PumpFor(200);
+  ASSERT_TRUE(HintVisible());
+  EXPECT_EQ(HintText(), "Beta hint");
+  PumpFor(300);
+  EXPECT_FALSE(HintVisible()) << "gone after the hide pause";
+
+  // Within the grace period the next hint shows at once.
+  ASSERT_TRUE(BarHintGraceActive());
+  hover(alpha);
+  Pump();
+  EXPECT_TRUE(HintVisible());
+  EXPECT_EQ(HintText(), "Alpha hint");
+  // Away from the toolbar, so that hot tracking asks for no hint meanwhile.
+  SetCursorPos(5, 5);
+  Pump();
+  BarManagerHideHint(f.Manager);
+  EXPECT_FALSE(HintVisible());
+  PumpFor(450);
+  EXPECT_FALSE(BarHintGraceActive());
+  hover(beta);
+  Pump();
+  EXPECT_FALSE(HintVisible()) << "after the grace period it waits again";
+  BarManagerHideHint(f.Manager);
+}
+
+TEST(BarHooks, HintContentShortCutsDisabledItemsAndCustomizing) {
+  TQuickHints quick;
+  THookFixture f;
+  f.Manager->SetShowHint(true);
+  f.Beta->SetHint("Beta hint");
+  f.Beta->SetShortCut(static_cast<TShortCut>('B' | scCtrl));
+  TgxBarItemControl* beta = f.Tools->GetItemLinks()->GetLink(2)->GetControl();
+  const TRect r = f.ToolBar()->ControlScreenRect(beta);
+  SetCursorPos((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  auto showNow = [&] {
+    BarManagerHideHint(f.Manager);
+    f.Manager->SetHintObject(beta);
+    BarManagerShowHint(f.Manager, true, String(), beta);
+    BarManagerShowHintNow(f.Manager);
+    return HintVisible() ? HintText() : String("<none>");
+  };
+  EXPECT_EQ(showNow(), "Beta hint");
+  f.Manager->SetShowShortCutInHint(true);
+  EXPECT_EQ(showNow(), "Beta hint (" + ShortCutToText(static_cast<TShortCut>('B' | scCtrl)) + ")");
+  f.Manager->SetShowShortCutInHint(false);
+
+  f.Beta->SetEnabled(false);
+  Pump();
+  beta = f.Tools->GetItemLinks()->GetLink(2)->GetControl();
+  f.Manager->ShowHintForDisabledItems = false;
+  EXPECT_EQ(showNow(), "<none>");
+  f.Manager->ShowHintForDisabledItems = true;
+  EXPECT_EQ(showNow(), "Beta hint");
+
+  // Nothing while customizing (or designing).
+  BarManagerHideHint(f.Manager);
+  f.Manager->SetCustomizing(true);
+  BarManagerShowHint(f.Manager, true, "text", nullptr);
+  PumpFor(200);
+  EXPECT_FALSE(HintVisible());
+  f.Manager->SetCustomizing(false);
+}
