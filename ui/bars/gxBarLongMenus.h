@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include "platform/gui/Colors.h"
+#include "platform/rtl/GeometryTypes.h"
+#include "platform/gui/Messages.h"
 #include "platform/rtl/Types.h"
 
 class TgxBarSubMenuControl;
@@ -30,3 +32,23 @@ Integer ShortenedLinkCount(TgxBarManager* Manager, TgxBarItemLinks* Links);
 void UpdateRecentFlags(TgxBarManager* Manager, TgxBarItemLinks* Links, Integer TopIndex, bool Detachable);
 // The first bar of a menu activation became active (nothing was active).
 void MenuActivationBegun(bool Customizing);
+
+// ---- the menu window's shortening (the sub-menu calls these)
+// The delay after which a shortened menu left alone expands (4 seconds).
+extern UINT gxBarMenuExpandDelay;
+// Timer id of the delayed expansion.
+inline constexpr UINT_PTR gxBarExpandTimerId = 3;
+// Shortens the links (or shows them all) before the window is laid out.
+void ApplyMenuShortening(TgxBarSubMenuControl* Menu, TgxBarManager* Manager);
+bool MenuShowsExpandButton(TgxBarSubMenuControl* Menu);
+// The height the expand button adds below the links; 0 without one.
+Integer ExpandButtonExtent(TgxBarSubMenuControl* Menu);
+TRect ExpandButtonRect(TgxBarSubMenuControl* Menu);
+void PaintExpandButton(TgxBarSubMenuControl* Menu, HDC DC);
+// All links, the window laid out again in place; the rest of the
+// activation opens its menus in full.
+void ExpandMenu(TgxBarSubMenuControl* Menu);
+// The menu became active: a shortened one expands after the delay.
+void StartExpandTimer(TgxBarSubMenuControl* Menu);
+// Keys, the expand timer and clicks on the button; true when handled.
+bool LongMenuMessage(TgxBarSubMenuControl* Menu, TMessage& Message);

@@ -7,6 +7,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarAnimation.h"
+#include "ui/bars/gxBarLongMenus.h"
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarPainter.h"
@@ -146,7 +147,9 @@ void TgxBarSubMenuControl::ShowMenu() {
   const bool hasLinks = FItemLinks != nullptr && FItemLinks->CanVisibleCount() > 0;
   FShowAnimation = FShowAnimation && FMenuAnimation != maNone && FMenuAnimation != maFade && hasLinks &&
                    (manager == nullptr || !manager->IsCustomizingOrDesigning());
+  ApplyMenuShortening(this, manager);
   ShowWindowAnimated();
+  if (IsBarControlAlive(this)) StartExpandTimer(this);
 }
 
 void TgxBarSubMenuControl::ShowWindowAnimated() {
@@ -225,7 +228,7 @@ TSize TgxBarSubMenuControl::CalcSize() {
   const TRect border = GetBorderRect(true);
   const TRect content = GetContentOffsets();
   s.cx += border.Left + border.Right + content.Left + content.Right;
-  s.cy += border.Top + border.Bottom + content.Top + content.Bottom;
+  s.cy += border.Top + border.Bottom + content.Top + content.Bottom + ExpandButtonExtent(this);
   return s;
 }
 
@@ -387,6 +390,7 @@ void TgxBarSubMenuControl::Paint() {
   // The margins around the items carry the menu's background.
   if (c.Left > 0) DrawMenuBackground(dc, TRect{client.Left, client.Top, client.Left + c.Left, client.Bottom});
   DrawItems(dc);
+  PaintExpandButton(this, dc);
 }
 
 // ---------------------------------------------------------------- container expansion
@@ -503,6 +507,7 @@ bool TgxBarSubMenuControl::IsRightButtonAsLeft() {
 
 void TgxBarSubMenuControl::WndProc(TMessage& Message) {
   if (Message.Msg == WM_KEYDOWN || Message.Msg == WM_MOUSEMOVE) MenuAnimationInput(this, Message.Msg);
+  if (LongMenuMessage(this, Message)) return;
   switch (Message.Msg) {
     case WM_GETDLGCODE:
       Message.Result = DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS;

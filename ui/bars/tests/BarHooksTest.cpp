@@ -922,3 +922,98 @@ TEST(BarHooks, HintContentShortCutsDisabledItemsAndCustomizing) {
   EXPECT_FALSE(HintVisible());
   f.Manager->SetCustomizing(false);
 }
+
+namespace {
+
+// The File menu with New used often and Save, Open recent and Close not:
+// shortened it shows New and its expand button.
+struct TShortMenuFixture : THookFixture {
+  TShortMenuFixture() {
+    Manager->SetStyle(bmsEnhanced);
+    // New links start with 20 uses: only New is past the threshold.
+    Manager->SetMostRecentItemsPercents(10);
+    AddButton(File->GetItemLinks(), "&Close");
+    for (Integer i = 0; i < 10; ++i) File->GetItemLinks()->GetLink(0)->MakeRecentlyUsed(true);
+    Pump();
+  }
+};
+
+}  // namespace
+
+TEST(BarHooks, ShortenedMenusShowRecentLinksAndExpand) {
+  TShortMenuFixture f;
+  f.Manager->SetMenusShowRecentItemsFirst(false);
+  f.AltF();
+  TgxBarSubMenuControl* menu = f.MenuOf(f.File);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(f.File->GetItemLinks()->VisibleCount(), 4);
+  EXPECT_FALSE(MenuShowsExpandButton(menu));
+  TMenuCloser::CloseOpenMenus();
+  f.MainBar()->LeaveBar();
+
+  f.Manager->SetMenusShowRecentItemsFirst(true);
+  f.AltF();
+  menu = f.MenuOf(f.File);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(f.File->GetItemLinks()->VisibleCount(), 1);
+  EXPECT_TRUE(MenuShowsExpandButton(menu));
+  EXPECT_FALSE(FullMenusNow());
+  SaveScreenshot(f.Form->GetHandle(), "bars-shortened-menu-form.bmp");
+  SaveScreenshot(menu->GetHandle(), "bars-shortened-menu.bmp");
+  RECT before{};
+  GetWindowRect(menu->GetHandle(), &before);
+
+  // Ctrl+Down expands without moving the selection.
+  SendKey(VK_CONTROL, false);
+  Tap(VK_DOWN);
+  SendKey(VK_CONTROL, true);
+  EXPECT_EQ(f.File->GetItemLinks()->VisibleCount(), 4);
+  EXPECT_FALSE(MenuShowsExpandButton(menu));
+  EXPECT_EQ(f.SelectedItemOf(menu), f.New);
+  RECT after{};
+  GetWindowRect(menu->GetHandle(), &after);
+  EXPECT_GT(after.bottom - after.top, before.bottom - before.top);
+  EXPECT_TRUE(FullMenusNow());
+
+  // Every later menu of this activation opens in full.
+  Tap(VK_ESCAPE);
+  ASSERT_EQ(TopActiveBarControl(), f.MainBar());
+  Tap(VK_RETURN);
+  ASSERT_NE(f.MenuOf(f.File), nullptr);
+  EXPECT_EQ(f.File->GetItemLinks()->VisibleCount(), 4);
+}
+
+TEST(BarHooks, DownOnTheLastShownLinkAndTheDelayExpandShortenedMenus) {
+  TShortMenuFixture f;
+  f.AltF();
+  TgxBarSubMenuControl* menu = f.MenuOf(f.File);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(f.SelectedItemOf(menu), f.New);
+  Tap(VK_DOWN);
+  EXPECT_EQ(f.File->GetItemLinks()->VisibleCount(), 4);
+  EXPECT_EQ(f.SelectedItemOf(menu)->GetCaption(), "&Save");
+  TMenuCloser::CloseOpenMenus();
+  f.MainBar()->LeaveBar();
+
+  // Left alone, a shortened menu expands after the delay.
+  const UINT saved = gxBarMenuExpandDelay;
+  gxBarMenuExpandDelay = 50;
+  TScopeExit restore([saved] { gxBarMenuExpandDelay = saved; });
+  f.AltF();
+  menu = f.MenuOf(f.File);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(f.File->GetItemLinks()->VisibleCount(), 1);
+  PumpFor(200);
+  EXPECT_EQ(f.File->GetItemLinks()->VisibleCount(), 4);
+  TMenuCloser::CloseOpenMenus();
+  f.MainBar()->LeaveBar();
+
+  // Without ShowFullMenusAfterDelay it stays short; an activation begun
+  // while customizing starts full.
+  f.Manager->SetShowFullMenusAfterDelay(false);
+  f.AltF();
+  PumpFor(200);
+  EXPECT_EQ(f.File->GetItemLinks()->VisibleCount(), 1);
+  MenuActivationBegun(true);
+  EXPECT_EQ(ShortenedLinkCount(f.Manager, f.File->GetItemLinks()), -1);
+}
