@@ -1135,7 +1135,7 @@ void MDIChildChanged(TgxBarManager* Manager) {
   if (previous != nullptr && !IsWindow(previous)) previous = nullptr;
   Manager->LockUpdate(false);
   {
-    TScopeExit unlock([Manager] { Manager->EndUpdateEx(true, true); });
+    TScopeExit unlock([Manager] { Manager->EndUpdateEx(false, true); });
     if (active != data.PreviousMDIChild) {
       if (previous != nullptr) reportMDIChange(Manager, 1, previous);
       if (active != nullptr) reportMDIChange(Manager, 0, active);
