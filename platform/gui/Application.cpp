@@ -11,6 +11,7 @@
 #include "platform/gui/TestSeams.h"
 #include "platform/gui/WndAlloc.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Sync.h"
 
 TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
@@ -26,6 +27,8 @@ TMouse* Mouse = nullptr;
 namespace {
 
 constexpr UINT_PTR kHintTimerId = 1;
+// A thread queued a synchronised call.
+constexpr UINT kSynchronizeMessage = WM_APP + 0x3F00;
 
 // The objects exist before any other static initialisation that uses them.
 struct TGuiGlobals {
@@ -289,9 +292,12 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
   if (auto dot = FTitle.rfind('.'); dot != String::npos) FTitle.erase(dot);
   FHandle = AllocateHWnd([this](TMessage& M) { WndProc(M); });
   if (FHandle) SetWindowTextA(FHandle, FTitle.c_str());
+  // Threads' synchronised calls are served by this window's messages.
+  SetWakeMainThread([h = FHandle] { PostMessageA(h, kSynchronizeMessage, 0, 0); });
 }
 
 TApplication::~TApplication() {
+  SetWakeMainThread(nullptr);
   Destroying();
   DestroyComponents();
   StopHintTimer();
@@ -300,6 +306,9 @@ TApplication::~TApplication() {
 
 void TApplication::WndProc(TMessage& Message) {
   switch (Message.Msg) {
+    case kSynchronizeMessage:
+      CheckSynchronize();
+      return;
     case WM_TIMER:
       if (Message.WParam == kHintTimerId) {
         HintTimerExpired();

@@ -1,8 +1,14 @@
 #include "platform/rtl/Sync.h"
 
 #include <chrono>
+#include <deque>
+#include <exception>
 
 #include "platform/os/OsSystem.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 Cardinal GetCurrentThreadID() { return OsGetThreadId(); }
 
@@ -37,6 +43,92 @@ TWaitResult TEvent::WaitFor(Cardinal Timeout) {
     return wrTimeout;
   if (!FManualReset) FSignaled = false;
   return wrSignaled;
+}
+
+// ---------------------------------------------------------------- synchronised calls
+
+namespace {
+
+const Cardinal gMainThreadID = GetCurrentThreadID();
+
+struct TSyncRequest {
+  const std::function<void()>* Method;
+  std::exception_ptr Error;
+  bool Done = false;
+};
+
+std::mutex gSyncMutex;
+std::condition_variable gSyncDone;
+std::condition_variable gSyncQueued;
+std::deque<TSyncRequest*> gSyncQueue;
+
+}  // namespace
+
+namespace {
+
+std::function<void()>& wakeMainThread() {
+  static std::function<void()> wake;
+  return wake;
+}
+
+// One slice of the main thread's wait for a thread.
+void waitSlice() {
+#ifdef _WIN32
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_SENDMESSAGE);
+  MSG msg;
+  PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+#else
+  std::unique_lock<std::mutex> lock(gSyncMutex);
+  gSyncQueued.wait_for(lock, std::chrono::milliseconds(5), [] { return !gSyncQueue.empty(); });
+#endif
+}
+
+}  // namespace
+
+void SetWakeMainThread(std::function<void()> Wake) { wakeMainThread() = std::move(Wake); }
+
+Cardinal MainThreadID() { return gMainThreadID; }
+
+bool CheckSynchronize() {
+  if (GetCurrentThreadID() != gMainThreadID) return false;
+  bool ran = false;
+  for (;;) {
+    TSyncRequest* request;
+    {
+      std::lock_guard<std::mutex> lock(gSyncMutex);
+      if (gSyncQueue.empty()) return ran;
+      request = gSyncQueue.front();
+      gSyncQueue.pop_front();
+    }
+    try {
+      (*request->Method)();
+    } catch (...) {
+      request->Error = std::current_exception();
+    }
+    {
+      std::lock_guard<std::mutex> lock(gSyncMutex);
+      request->Done = true;
+    }
+    gSyncDone.notify_all();
+    ran = true;
+  }
+}
+
+void TThread::Synchronize(TThread*, const std::function<void()>& Method) {
+  if (GetCurrentThreadID() == gMainThreadID) {
+    Method();
+    return;
+  }
+  TSyncRequest request{&Method, nullptr, false};
+  {
+    std::lock_guard<std::mutex> lock(gSyncMutex);
+    gSyncQueue.push_back(&request);
+  }
+  gSyncQueued.notify_all();
+  if (wakeMainThread()) wakeMainThread()();
+  std::unique_lock<std::mutex> lock(gSyncMutex);
+  gSyncDone.wait(lock, [&request] { return request.Done; });
+  if (request.Error) std::rethrow_exception(request.Error);
 }
 
 // ---------------------------------------------------------------- TThread
@@ -97,6 +189,14 @@ Integer TThread::WaitFor() {
   if (FThreadID == GetCurrentThreadID() && FStarted) throw EThread("Thread cannot wait for itself");
   if (FreeOnTerminate) throw EThread("Cannot wait for a thread that frees itself");
   if (!FStarted) throw EThread("Cannot wait for a thread that was not started");
+  if (GetCurrentThreadID() == gMainThreadID) {
+    // The thread may need the main thread before it can end.
+    while (!FFinished) {
+      CheckSynchronize();
+      waitSlice();
+    }
+    CheckSynchronize();
+  }
   if (FThread.joinable()) FThread.join();
   return FReturnValue;
 }

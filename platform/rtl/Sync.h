@@ -2,6 +2,7 @@
 // Thread synchronisation and threads with the system's semantics.
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -85,6 +86,9 @@ class TThread : public TObject {
   bool GetTerminated() const { return FTerminated; }
   // Waits until Execute has returned; answers ReturnValue. Raises EThread
   // when called from the thread itself or for a thread that frees itself.
+  // On the main thread the wait keeps serving synchronised calls and, on
+  // Windows, messages sent by other threads, so a thread that needs the
+  // main thread still ends.
   Integer WaitFor();
   bool GetFinished() const { return FFinished; }
   bool GetSuspended() const { return !FStarted; }
@@ -93,6 +97,12 @@ class TThread : public TObject {
 
   // Delete the object when the thread ends.
   bool FreeOnTerminate = false;
+
+  // Runs Method on the main thread, served by its message loop (see
+  // CheckSynchronize), and waits for it; on the main thread it runs at
+  // once. An exception of Method is raised again here.
+  static void Synchronize(TThread* Thread, const std::function<void()>& Method);
+  void Synchronize(const std::function<void()>& Method) { Synchronize(this, Method); }
   // Called on the thread after Execute (with its exception, if any, caught).
   TNotifyEvent OnTerminate;
 
@@ -115,6 +125,16 @@ class TThread : public TObject {
   std::atomic<Cardinal> FThreadID{0};
   std::atomic<Integer> FReturnValue{0};
 };
+
+// The thread that started the program (the GUI thread).
+Cardinal MainThreadID();
+// Runs the synchronised calls waiting for the main thread; true when one
+// ran. The main thread's message loop calls it when woken, and a main
+// thread waiting for a thread (TThread::WaitFor) calls it meanwhile.
+bool CheckSynchronize();
+// Wakes the main thread when a call is queued (the GUI posts itself a
+// message); empty: the call waits for the next CheckSynchronize.
+void SetWakeMainThread(std::function<void()> Wake);
 
 // Constructs a thread and starts it unless it was created suspended.
 template <typename T, typename... Args>

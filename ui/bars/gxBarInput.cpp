@@ -14,6 +14,7 @@
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItems.h"
+#include "ui/bars/gxBarLongMenus.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarQuickCustomization.h"
 #include "ui/bars/gxBarToolbarWindow.h"
@@ -661,7 +662,10 @@ void TCustomgxBarControl::SetActiveState(bool Value) {
   FActive = Value;
   if (Value) {
     if (gTopActiveBarControl == this) return;
-    if (gTopActiveBarControl == nullptr) gActivatedWhileCustomizing = IsCustomizing();
+    if (gTopActiveBarControl == nullptr) {
+      gActivatedWhileCustomizing = IsCustomizing();
+      MenuActivationBegun(gActivatedWhileCustomizing);
+    }
     FPreviousActive = gTopActiveBarControl;
     gTopActiveBarControl = this;
     if (!IsCustomizing() && FItemLinks != nullptr) FItemLinks->UpdateActions();
@@ -832,8 +836,14 @@ void TgxBarItemControl::Click(bool) {
     SetPressed(true);
     pressed = true;
   }
-  if (ClosesMenuOnClick() && IsBarControlAlive(parent)) parent->HandleKillFocus();
-  if (self->Ref != nullptr && AcceptsMouseByKind() && item != nullptr) item->ClickThroughLink(link);
+  // Closing a menu frees its controls, this one too: the item still runs.
+  const bool accepts = AcceptsMouseByKind();
+  const bool closes = ClosesMenuOnClick() && IsBarControlAlive(parent);
+  TuiObjectLink* itemRef = item != nullptr ? AddObjectLink(item) : nullptr;
+  TScopeExit forgetItem([&] { RemoveObjectLink(itemRef); });
+  if (closes) parent->HandleKillFocus();
+  if ((self->Ref != nullptr || closes) && accepts && itemRef != nullptr && itemRef->Ref != nullptr)
+    item->ClickThroughLink(link);
   if (pressed && self->Ref != nullptr) SetPressed(false);
 }
 

@@ -19,6 +19,7 @@
 #include "ui/bars/gxBarPopupMenuLinks.h"
 #include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarFlatPainter.h"
+#include "ui/bars/gxBarHooks.h"
 #include "ui/bars/gxBarOffice11Painter.h"
 #include "ui/bars/gxBarStandardPainters.h"
 #include "ui/bars/gxBarXPPainter.h"
@@ -77,6 +78,7 @@ TgxBarManager::TgxBarManager(TComponent* AOwner) : TComponent(CheckedOwner(AOwne
   gManagers.push_back(this);
   FRegistered = true;
   if (gManagers.size() == 1 && gxBarManagerListChanged) gxBarManagerListChanged(true);
+  RegisterManager(this);
   AcquireOffice11Palette();
 
   FBackgrounds = std::make_unique<TgxBarBackgrounds>(this);
@@ -119,6 +121,7 @@ TgxBarManager::~TgxBarManager() {
   if (FRegistered) {
     gManagers.erase(std::remove(gManagers.begin(), gManagers.end(), this), gManagers.end());
     if (gManagers.empty() && gxBarManagerListChanged) gxBarManagerListChanged(false);
+    UnregisterManager(this);
   }
   FIsCustomizing = false;
   FreeFlatBrushes();
@@ -152,7 +155,12 @@ void TgxBarManager::Destroying() {
   const bool save = !IsDestroying() && FRegistered && GetOwner() != nullptr && GetOwner()->IsDestroying() &&
                     !IsDesigning() && (StoreInRegistry || StoreInIniFile);
   TComponent::Destroying();
-  if (!save) return;
+  if (save) SaveLayoutOfDestroyedOwner();
+}
+
+void TgxBarManager::SaveLayoutOfDestroyedOwner() {
+  if (FLayoutSavedOnDestroy || IsDesigning()) return;
+  FLayoutSavedOnDestroy = true;
   try {
     SaveUserLayout();
   } catch (const std::exception&) {

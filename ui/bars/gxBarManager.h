@@ -431,6 +431,18 @@ class TgxBarManager : public TComponent {
     if (OnMergeItemLink) OnMergeItemLink(this, ADstItemLinks, ASrcItemLinks, ASrcItemLink, AMergeKind, AMergeIndex);
   }
 
+  // ---- thread hooks and window routing (gxBarHooks.cpp)
+  void SetMainFormActive(bool Value) { FMainFormActive = Value; }
+  void SetInternalStateBit(TgxBarManagerStateBit Bit, bool On) {
+    FInternalState = On ? static_cast<Word>(FInternalState | Bit) : static_cast<Word>(FInternalState & ~Bit);
+  }
+  // The user's layout stored once while the owner goes (its window's
+  // WM_DESTROY or the manager's Destroying, whichever comes first).
+  void SaveLayoutOfDestroyedOwner();
+  // Merged MDI child menus and other per-manager routing state of the hooks.
+  std::function<void(TgxBarManager* Sender, TgxBarManager* ChildManager, bool AddItems)> OnMenuMerge, OnMerge;
+  std::vector<std::function<void(TgxBarManager* Sender, Integer Kind, HWND Child)>> MDIStateHandlers;
+
   // ---- forms
   TCustomForm* MainForm() const;
   TCustomForm* MainOrMDIChildForm() const;
@@ -524,6 +536,7 @@ class TgxBarManager : public TComponent {
   HBRUSH FFlatBrushes[5] = {};
   HBRUSH FThemedToolbarBrush = nullptr;
   bool FRegistered = false;
+  bool FLayoutSavedOnDestroy = false;
   TuiObjectLink* FSelectedItem = nullptr;
   std::vector<TgxBarItemLinks*> FLinkCollections;
   std::unique_ptr<TgxBarPopupMenuLinks> FPopupMenuLinks;

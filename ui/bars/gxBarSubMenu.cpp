@@ -6,8 +6,10 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"
+#include "ui/bars/gxBarAnimation.h"
 #include "ui/bars/gxBarComponents.h"
 #include "ui/bars/gxBarInput.h"
+#include "ui/bars/gxBarLongMenus.h"
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarPainter.h"
@@ -125,13 +127,14 @@ void TgxBarSubMenuControl::CreateWnd() {
   SetActive(true);
   FTopIndex = -1;
   FTopIndex = 0;
-  PlaceMenu();
+  PlaceMenu(TSize{}, FOpenedLeftward, FOpenedUpward);
   PlayMenuSound(mskPopup);
 }
 
 void TgxBarSubMenuControl::DestroyWnd() {
   if (FWindowDestroyed) return;
   FWindowDestroyed = true;
+  StopMenuAnimation(this, true);
   if (FChildBar != nullptr && !FChildBar->IsDestroyingBar()) {
     TCustomgxBarControl* child = FChildBar;
     FreeObject(child);
@@ -171,8 +174,12 @@ void TgxBarSubMenuControl::ShowMenu() {
   const bool hasLinks = FItemLinks != nullptr && FItemLinks->CanVisibleCount() > 0;
   FShowAnimation = FShowAnimation && FMenuAnimation != maNone && FMenuAnimation != maFade && hasLinks &&
                    (manager == nullptr || !manager->IsCustomizingOrDesigning());
+  ApplyMenuShortening(this, manager);
   ShowWindowAnimated();
-  if (IsBarControlAlive(this)) ShowsAccelerators();
+  if (IsBarControlAlive(this)) {
+    ShowsAccelerators();
+    StartExpandTimer(this);
+  }
 }
 
 void TgxBarSubMenuControl::ShowWindowAnimated() {
@@ -188,8 +195,11 @@ void TgxBarSubMenuControl::ShowWindowAnimated() {
     if (!IsWindowVisible(GetHandle()))
       SetWindowPos(GetHandle(), nullptr, 0, 0, 0, 0,
                    SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  } else if (FShowAnimation && (FMenuAnimation == maUnfold || FMenuAnimation == maSlide) &&
+             StartMenuAnimation(this, static_cast<Byte>(FMenuAnimation), FOpenedLeftward, FOpenedUpward)) {
+    // The thread shows the window.
   } else {
-    // Without the animation thread the menu shows at once in every case.
+    // A menu with nothing to animate shows at once.
     SetWindowPos(GetHandle(), nullptr, 0, 0, 0, 0,
                  SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     DispatchPendingPaints();
@@ -297,7 +307,7 @@ TSize TgxBarSubMenuControl::CalcSize() {
   const TRect border = GetBorderRect(true);
   const TRect content = GetContentOffsets();
   s.cx += border.Left + border.Right + content.Left + content.Right;
-  s.cy += border.Top + border.Bottom + content.Top + content.Bottom;
+  s.cy += border.Top + border.Bottom + content.Top + content.Bottom + ExpandButtonExtent(this);
   return s;
 }
 
@@ -460,6 +470,7 @@ void TgxBarSubMenuControl::Paint() {
   // The margins around the items carry the menu's background.
   if (c.Left > 0) DrawMenuBackground(dc, TRect{client.Left, client.Top, client.Left + c.Left, client.Bottom});
   DrawItems(dc);
+  PaintExpandButton(this, dc);
   DrawOwnerBand(GetBarCanvas());
 }
 
@@ -610,6 +621,8 @@ bool TgxBarSubMenuControl::IsRightButtonAsLeft() {
 // ---------------------------------------------------------------- messages
 
 void TgxBarSubMenuControl::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_KEYDOWN || Message.Msg == WM_MOUSEMOVE) MenuAnimationInput(this, Message.Msg);
+  if (LongMenuMessage(this, Message)) return;
   switch (Message.Msg) {
     case WM_GETDLGCODE:
       Message.Result = DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS;

@@ -135,6 +135,10 @@ class TgxBarSubMenuControl : public TCustomgxBarControl {
   bool CanCustomizeLinks() override;
   void RebuildLayout(bool Recreate) override;
   void HandleKeyChar(Word Key) override;
+  // Up and Down step through the links; Left and Right are the menu's own.
+  Word TranslateNavigationKey(Word Key) override {
+    return Key == VK_UP ? VK_LEFT : Key == VK_DOWN ? VK_RIGHT : Key == VK_LEFT || Key == VK_RIGHT ? 0 : Key;
+  }
   // With a parent bar the chain above closes too; a root menu closes.
   void DoKillFocus() override;
   // The mouse in the menu keeps the item that opened it selected in the
@@ -178,6 +182,10 @@ class TgxBarSubMenuControl : public TCustomgxBarControl {
   TgxBarItemControl* FOwnerButtonControl = nullptr;
   HWND FOwnerWindow = nullptr;
   HBRUSH FPictureBrush = nullptr;
+  // Where the window opened relative to its opener (the animation keeps
+  // that edge fixed).
+  bool FOpenedLeftward = false;
+  bool FOpenedUpward = false;
   // Container links expanded into the collection, by their index.
   std::vector<std::pair<TgxBarItemLink*, Integer>> FExpandedLinks;
 };

@@ -99,3 +99,49 @@ TEST(Sync, ThreadStartsTerminatesAndIsWaitedFor) {
   EXPECT_EQ(done.WaitFor(5000), wrSignaled);
   // Anything left running or leaked shows under the sanitizers.
 }
+
+namespace {
+// Asks the main thread to run calls and records where they ran.
+class TSyncer : public TThread {
+ public:
+  TSyncer() : TThread(true) {}
+  std::atomic<Cardinal> RanOn{0};
+  std::atomic<bool> Raised{false};
+
+ protected:
+  void Execute() override {
+    Synchronize([this] { RanOn = GetCurrentThreadID(); });
+    try {
+      Synchronize([] { throw EThread("from the main thread"); });
+    } catch (const EThread&) {
+      Raised = true;
+    }
+  }
+};
+}  // namespace
+
+TEST(Sync, SynchronizedCallsRunOnTheMainThreadWhileItWaits) {
+  ASSERT_EQ(MainThreadID(), GetCurrentThreadID());
+  // On the main thread a call runs at once.
+  bool direct = false;
+  TThread::Synchronize(nullptr, [&] { direct = true; });
+  EXPECT_TRUE(direct);
+  EXPECT_FALSE(CheckSynchronize());
+
+  // The main thread's wait serves the thread's calls, so the thread ends.
+  TSyncer syncer;
+  syncer.Start();
+  syncer.WaitFor();
+  EXPECT_EQ(syncer.RanOn.load(), GetCurrentThreadID());
+  EXPECT_TRUE(syncer.Raised);
+
+  // Without a wait, the main thread's loop serves them.
+  TSyncer looped;
+  looped.Start();
+  while (looped.RanOn == 0) {
+    CheckSynchronize();
+    Sleep(1);
+  }
+  looped.WaitFor();
+  EXPECT_TRUE(looped.Raised);
+}

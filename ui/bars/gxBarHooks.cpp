@@ -1,0 +1,1207 @@
+#include "ui/bars/gxBarHooks.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/gui/Application.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/Menus.h"
+#include "platform/rtl/Assert.h"
+#include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Strings.h"
+#include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarDockSites.h"
+#include "ui/bars/gxBarHints.h"
+#include "ui/bars/gxBarCaptionButtons.h"
+#include "ui/bars/gxBarItemControl.h"
+#include "ui/bars/gxBarItemLinks.h"
+#include "ui/bars/gxBarItems.h"
+#include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarPopupMenu.h"
+#include "ui/bars/gxBarPopupMenuLinks.h"
+#include "ui/bars/gxBarSubMenu.h"
+#include "ui/bars/gxBarSystemMenu.h"
+#include "ui/bars/gxBarToolbarWindow.h"
+#include "ui/bars/gxBarToolbars.h"
+#include "ui/bars/gxBarToolkit.h"
+
+std::function<TgxBarHintWindow*()> gxBarHintWindowFactory;
+
+namespace {
+
+// ---------------------------------------------------------------- unit state
+
+HHOOK gKeyboardHook = nullptr;
+HHOOK gMouseHook = nullptr;
+HHOOK gCallWndProcHook = nullptr;
+TgxBarHintWindow* gHintWindow = nullptr;
+
+// Keyboard.
+bool gKeySwallowed = false;
+Word gSwallowedKey = 0;
+bool gMenuKeyPending = false;
+// A key went with Alt to a short cut or accelerator.
+bool gAltUsed = false;
+bool gDragInProgress = false;
+bool gDirectCall = false;
+bool gModalMouseLoop = false;
+
+// Mouse and lookups.
+bool gInOutsideClick = false;
+bool gManagerLookup = false;
+
+// Activation.
+bool gAppActive = true;
+bool gDeactivatedByOtherProcess = false;
+
+// Hints.
+bool gHintRequested = false;
+String gHintText;
+TObject* gHintObject = nullptr;
+bool gHintShownByTimer = false;
+TgxBarManager* gHintManager = nullptr;
+UINT_PTR gHintTimer = 0;
+UINT_PTR gGraceTimer = 0;
+bool gGrace = false;
+
+TgxBarHookSeams gSeams;
+
+// Per manager: the MDI child seen last, the system-menu item put on the
+// main menu and the child menus merged through OnMenuMerge with their
+// visibility before the merge.
+struct TManagerHookData {
+  HWND PreviousMDIChild = nullptr;
+  TSystemMenuSubItem* SystemMenuItem = nullptr;
+  std::vector<std::pair<TgxBar*, bool>> EventMergedBars;
+};
+std::map<TgxBarManager*, TManagerHookData>& HookData() {
+  static std::map<TgxBarManager*, TManagerHookData> data;
+  return data;
+}
+
+bool isManagerAlive(TgxBarManager* m) {
+  for (Integer i = 0; i < GetBarManagerCount(); ++i)
+    if (GetBarManager(i) == m) return true;
+  return false;
+}
+
+TWinControl* ownerControl(TgxBarManager* m) { return dynamic_cast<TWinControl*>(m->GetOwner()); }
+
+HWND ownerWindow(TgxBarManager* m) {
+  TWinControl* owner = ownerControl(m);
+  return owner != nullptr && owner->HandleAllocated() ? owner->GetHandle() : nullptr;
+}
+
+bool isChildWindow(HWND w) { return (GetWindowLongPtrA(w, GWL_STYLE) & WS_CHILD) != 0; }
+
+TCustomgxBarControl* usableActiveBar() {
+  TCustomgxBarControl* bar = TopActiveBarControl();
+  if (bar == nullptr || !bar->HandleAllocated() || !IsWindowEnabled(bar->GetHandle())) return nullptr;
+  return bar;
+}
+
+bool isEditing(TCustomgxBarControl* bar) {
+  TgxBarItemControl* selected = bar != nullptr ? bar->GetSelectedControl() : nullptr;
+  return selected != nullptr && selected->HasInnerWindow() && selected->HoldsFocus();
+}
+
+void stopNavigation() {
+  if (gSeams.StopNavigation) gSeams.StopNavigation();
+}
+
+TgxBarManager* managerOfWindow(HWND Wnd) {
+  gManagerLookup = true;
+  TScopeExit clear([] { gManagerLookup = false; });
+  return FindBarManagerByWindow(Wnd);
+}
+
+// ---------------------------------------------------------------- hint timers
+
+void stopHintTimer() {
+  if (gHintTimer != 0) KillTimer(nullptr, gHintTimer);
+  gHintTimer = 0;
+}
+
+void hideHintWindow() {
+  if (gHintWindow != nullptr && gHintWindow->HandleAllocated() && IsWindowVisible(gHintWindow->GetHandle()))
+    ShowWindow(gHintWindow->GetHandle(), SW_HIDE);
+}
+
+bool hintWindowVisible() {
+  return gHintWindow != nullptr && gHintWindow->HandleAllocated() && IsWindowVisible(gHintWindow->GetHandle());
+}
+
+void CALLBACK graceTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+  if (gGraceTimer != 0) KillTimer(nullptr, gGraceTimer);
+  gGraceTimer = 0;
+  gGrace = false;
+}
+
+void CALLBACK hideTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+  stopHintTimer();
+  if (gHintManager != nullptr && isManagerAlive(gHintManager)) BarManagerHideHint(gHintManager);
+}
+
+void CALLBACK showTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+  stopHintTimer();
+  if (gHintManager != nullptr && isManagerAlive(gHintManager) && !gHintManager->IsDestroying())
+    BarManagerShowHintNow(gHintManager);
+}
+
+void updateHintState(TgxBarManager* m, bool Show, const String& Text, TObject* Object) {
+  if (!Show && !gHintRequested) return;
+  const bool wasRequested = gHintRequested;
+  gHintRequested = Show;
+  gHintText = Text;
+  gHintObject = Object;
+  gHintShownByTimer = false;
+  stopHintTimer();
+  TgxBarItemControl* selected = m->SelectedItem();
+  TCustomgxBarControl* selectedBar = selected != nullptr ? selected->GetParent() : nullptr;
+  const bool something =
+      Show && ((selectedBar == nullptr || !selectedBar->GetActive()) || !Text.empty() || Object != nullptr);
+  if (something) {
+    if (hintWindowVisible() || gGrace) {
+      BarManagerShowHintNow(m);
+    } else if (gHintWindow != nullptr) {
+      gHintManager = m;
+      gHintTimer = SetTimer(nullptr, 0, static_cast<UINT>(gHintWindow->GetShowPause()), showTimerProc);
+    }
+    return;
+  }
+  if (hintWindowVisible()) hideHintWindow();
+  if (wasRequested || Show) {
+    if (gGraceTimer != 0) KillTimer(nullptr, gGraceTimer);
+    gGrace = true;
+    gGraceTimer = SetTimer(nullptr, 0, gxBarHintGracePeriod, graceTimerProc);
+  }
+}
+
+void wireInputSeams(TgxBarManager* m) {
+  TgxBarInputState& state = m->GetInputState();
+  state.HideHint = [m] { BarManagerHideHint(m); };
+  state.ShowHintFor = [m](TCustomgxBarControl* Bar, TgxBarItemControl* Control) {
+    TObject* object = Control != nullptr ? static_cast<TObject*>(Control) : static_cast<TObject*>(Bar);
+    if (Control == nullptr) {
+      BarManagerHideHint(m);
+      return;
+    }
+    m->SetHintObject(object);
+    BarManagerShowHint(m, true, String(), object);
+  };
+}
+
+}  // namespace
+
+TgxBarHookSeams& BarHookSeams() { return gSeams; }
+
+// ---------------------------------------------------------------- registration
+
+void RegisterManager(TgxBarManager* Manager) {
+  if (gKeyboardHook == nullptr) {
+    const DWORD thread = GetCurrentThreadId();
+    gKeyboardHook = SetWindowsHookExA(WH_KEYBOARD, BarKeyboardHookProc, nullptr, thread);
+    gMouseHook = SetWindowsHookExA(WH_MOUSE, BarMouseHookProc, nullptr, thread);
+    gCallWndProcHook = SetWindowsHookExA(WH_CALLWNDPROC, BarCallWndProcHookProc, nullptr, thread);
+  }
+  HookData()[Manager];
+  wireInputSeams(Manager);
+  if (!Manager->IsDesigning() && gHintWindow == nullptr)
+    gHintWindow = gxBarHintWindowFactory ? gxBarHintWindowFactory() : new TgxBarHintWindow(nullptr);
+}
+
+void UnregisterManager(TgxBarManager* Manager) {
+  HookData().erase(Manager);
+  if (gHintManager == Manager) {
+    stopHintTimer();
+    gHintManager = nullptr;
+  }
+  if (GetBarManagerCount() > 0) return;
+  if (gCallWndProcHook != nullptr) UnhookWindowsHookEx(gCallWndProcHook);
+  if (gMouseHook != nullptr) UnhookWindowsHookEx(gMouseHook);
+  if (gKeyboardHook != nullptr) UnhookWindowsHookEx(gKeyboardHook);
+  gCallWndProcHook = gMouseHook = gKeyboardHook = nullptr;
+  stopHintTimer();
+  if (gGraceTimer != 0) KillTimer(nullptr, gGraceTimer);
+  gGraceTimer = 0;
+  gGrace = false;
+  gHintRequested = false;
+  gHintObject = nullptr;
+  gKeySwallowed = false;
+  gMenuKeyPending = false;
+  TgxBarHintWindow* window = gHintWindow;
+  gHintWindow = nullptr;
+  FreeObject(window);
+}
+
+bool BarHooksInstalled() { return gKeyboardHook != nullptr && gMouseHook != nullptr && gCallWndProcHook != nullptr; }
+TgxBarHintWindow* BarHintWindow() { return gHintWindow; }
+
+void SetBarModalMouseLoop(bool Running) { gModalMouseLoop = Running; }
+bool BarModalMouseLoopRunning() { return gModalMouseLoop; }
+void SetBarDragInProgress(bool Value) { gDragInProgress = Value; }
+bool BarApplicationActive() { return gAppActive; }
+bool BarDeactivatedByAnotherProcess() { return gDeactivatedByOtherProcess; }
+bool BarHintGraceActive() { return gGrace; }
+
+// ---------------------------------------------------------------- keyboard
+
+namespace {
+
+bool keyIsDown(LPARAM Flags) { return (Flags & 0x80000000) == 0; }
+
+// Keys for the open bars, the design controller and the navigation.
+bool barInputStep(Word Key, LPARAM Flags, LRESULT& Result) {
+  const bool down = keyIsDown(Flags);
+  if (gKeySwallowed && !down && Key == gSwallowedKey) {
+    gKeySwallowed = false;
+    Result = 1;
+    return true;
+  }
+  if (gModalMouseLoop) return false;
+  if (gSeams.NavigationWantsKey && gSeams.NavigationWantsKey(Key, Flags)) {
+    if (down) {
+      gKeySwallowed = true;
+      gSwallowedKey = Key;
+      if (gSeams.NavigationKeyDown) gSeams.NavigationKeyDown(Key, Flags);
+    }
+    Result = 1;
+    return true;
+  }
+  const UINT ch = MapVirtualKeyA(Key, MAPVK_VK_TO_CHAR);
+  if (ch > 31 && ch != ' ' && gSeams.NavigationActive && gSeams.NavigationActive()) stopNavigation();
+
+  TCustomgxBarControl* bar = usableActiveBar();
+  if (bar == nullptr || bar->IsCustomizing()) {
+    switch (Key) {
+      case VK_MENU:
+        if (TopActiveBarControl() == nullptr && gSeams.CloseQuickCustomization &&
+            gSeams.CloseQuickCustomization()) {
+          gKeySwallowed = true;
+          gSwallowedKey = Key;
+          if (GetKeyState(VK_MENU) >= 0) gKeySwallowed = false;
+          Result = 1;
+          return true;
+        }
+        return false;
+      case VK_ESCAPE: {
+        TCustomgxBarControl* active = TopActiveBarControl();
+        if (active != nullptr && active->HandleAllocated() && GetCapture() == active->GetHandle()) {
+          ReleaseCapture();
+          Result = 1;
+          return true;
+        }
+        if (down && gSeams.DesignEscape && gSeams.DesignEscape()) {
+          Result = 1;
+          return true;
+        }
+        return false;
+      }
+      case VK_DELETE:
+        if (down && gSeams.DesignDelete && gSeams.DesignDelete(GetKeyState(VK_CONTROL) < 0)) {
+          Result = 1;
+          return true;
+        }
+        return false;
+      default:
+        return false;
+    }
+  }
+  if (isEditing(bar)) return false;
+  if (down) {
+    gKeySwallowed = true;
+    gSwallowedKey = Key;
+  }
+  SendMessageA(bar->GetHandle(), down ? WM_KEYDOWN : WM_KEYUP, Key, Flags);
+  if (!IsBarControlAlive(bar) || TopActiveBarControl() == nullptr || !down) {
+    // The up of a key whose down closed every bar stays consumed.
+    if (!down) gKeySwallowed = false;
+  }
+  Result = 1;
+  return true;
+}
+
+bool managerUsable(TgxBarManager* m) {
+  if (m == nullptr || m->IsCustomizingOrDesigning()) return false;
+  TCustomgxBarControl* focused = m->GetInputState().FocusedBarControl;
+  return focused == nullptr || !IsBarControlAlive(focused) || focused->BehavesAsMenu();
+}
+
+TgxBarManager* managerFromWindowUp(HWND W) {
+  for (; W != nullptr; W = GetParent(W)) {
+    if (TgxBarManager* m = managerOfWindow(W)) return m;
+    if (!isChildWindow(W)) break;
+  }
+  return nullptr;
+}
+
+TgxBarManager* keyboardManager(bool MenuKey) {
+  if (TgxBarManager* m = managerFromWindowUp(GetFocus()); managerUsable(m)) return m;
+  HWND active = GetActiveWindow();
+  if (auto* form = dynamic_cast<TCustomForm*>(TWinControl::FindControl(active))) {
+    if (form->GetFormStyle() == fsMDIForm)
+      if (TCustomForm* child = form->GetActiveMDIChild(); child != nullptr && child->HandleAllocated())
+        active = child->GetHandle();
+  }
+  if (TgxBarManager* m = managerFromWindowUp(active); managerUsable(m)) return m;
+  if (Application != nullptr && Application->GetMainForm() != nullptr) {
+    TCustomForm* main = Application->GetMainForm();
+    if (main->HandleAllocated() && IsWindowEnabled(main->GetHandle()))
+      if (TgxBarManager* m = managerFromWindowUp(main->GetHandle());
+          managerUsable(m) && m->AllowCallFromAnotherForm)
+        return m;
+  }
+  if (!MenuKey) {
+    for (Integer i = 0; i < GetBarManagerCount(); ++i) {
+      TgxBarManager* m = GetBarManager(i);
+      TCustomForm* form = m->MainForm();
+      if (form != nullptr && form->HandleAllocated() && form->GetHandle() == GetActiveWindow() && managerUsable(m))
+        return m;
+    }
+  }
+  return nullptr;
+}
+
+bool isMenuKeyPress(TgxBarManager* m, Word Key) {
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+  if (Key == VK_MENU) return !ctrl;
+  return Key == VK_F10 && m->UseF10ForMenu && !ctrl && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_MENU) >= 0;
+}
+
+// Without a navigation controller the menu key enters the main menu.
+void selectMainMenu(TgxBarManager* m) {
+  if (gSeams.SelectDefaultObject && gSeams.SelectDefaultObject(m)) return;
+  TgxBar* main = m->GetMainMenuBar();
+  TgxBarControl* control = main != nullptr ? main->GetControl() : nullptr;
+  if (control == nullptr || !control->HandleAllocated() || !IsWindowVisible(control->GetHandle())) return;
+  TgxBarItemLink* first = control->GetItemLinks()->FirstSelectableLink();
+  if (first != nullptr && first->GetControl() != nullptr) control->EnterBar(first->GetControl());
+}
+
+bool managerStep(Word Key, LPARAM Flags, LRESULT& Result) {
+  const bool down = keyIsDown(Flags);
+  TgxBarManager* m = keyboardManager(Key == VK_F10 || Key == VK_MENU);
+  if (m == nullptr) return false;
+  if (down) {
+    const bool remembered = gKeySwallowed && gSwallowedKey == Key;
+    if (!isMenuKeyPress(m, Key) || remembered) {
+      // A key between the menu key's down and up makes the up an ordinary one.
+      gMenuKeyPending = false;
+      stopNavigation();
+      if (BarShortCutStep(m, Key, Flags)) {
+        Result = 1;
+        // The system never saw this key: its Alt-up would enter the
+        // window's own menu mode.
+        if (Flags & 0x20000000) gAltUsed = true;
+      }
+      return true;
+    }
+    BarManagerHideHint(m);
+    gMenuKeyPending = true;
+    gAltUsed = false;
+    if (gSeams.PrepareKeyTips) gSeams.PrepareKeyTips(m);
+    return false;
+  }
+  const bool noMods = GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_MENU) >= 0;
+  if ((Key == VK_MENU && gMenuKeyPending) || (Key == VK_F10 && noMods && m->UseF10ForMenu)) {
+    gMenuKeyPending = false;
+    Result = 1;
+    selectMainMenu(m);
+    return true;
+  }
+  if (Key == VK_MENU && gAltUsed) {
+    gAltUsed = false;
+    Result = 1;
+    return true;
+  }
+  stopNavigation();
+  return false;
+}
+
+}  // namespace
+
+LRESULT CALLBACK BarKeyboardHookProc(int Code, WPARAM WParam, LPARAM LParam) {
+  LRESULT result = 0;
+  const Word key = static_cast<Word>(WParam);
+  if (Code >= 0 && Code != HC_NOREMOVE && key != VK_PROCESSKEY) {
+    if (gDragInProgress) {
+      result = 1;
+    } else if (!barInputStep(key, LParam, result) && GetCapture() == nullptr) {
+      managerStep(key, LParam, result);
+    }
+  }
+  if (gDirectCall) return result;
+  const LRESULT next = CallNextHookEx(gKeyboardHook, Code, WParam, LParam);
+  return result != 0 ? result : next;
+}
+
+LRESULT CallBarKeyboardHookDirectly(WPARAM Key, LPARAM Flags) {
+  gDirectCall = true;
+  TScopeExit clear([] { gDirectCall = false; });
+  return BarKeyboardHookProc(HC_ACTION, Key, Flags);
+}
+
+// ---------------------------------------------------------------- short cuts and accelerators
+
+namespace {
+
+std::vector<TgxBarManager*> shortCutManagers(TgxBarManager* m) {
+  std::vector<TgxBarManager*> order;
+  auto add = [&](TgxBarManager* x) {
+    if (x != nullptr && std::find(order.begin(), order.end(), x) == order.end()) order.push_back(x);
+  };
+  for (HWND w = ownerWindow(m); w != nullptr; w = GetParent(w)) {
+    add(managerOfWindow(w));
+    if (!isChildWindow(w)) break;
+  }
+  add(m);
+  TCustomForm* form = m->MainForm();
+  for (Integer i = 0; i < GetBarManagerCount(); ++i)
+    if (GetBarManager(i)->MainForm() == form) add(GetBarManager(i));
+  return order;
+}
+
+std::vector<TgxBar*> barsInShortCutOrder(TgxBarManager* m) {
+  std::vector<TgxBar*> bars;
+  TgxBar* main = m->GetMainMenuBar();
+  if (main != nullptr && main->GetVisible()) bars.push_back(main);
+  for (Integer i = 0; i < m->GetBars()->GetCount(); ++i) {
+    TgxBar* bar = m->GetBars()->GetBar(i);
+    if (bar != main && (bar->GetVisible() || m->IndexOfRestoringBar(bar) >= 0)) bars.push_back(bar);
+  }
+  return bars;
+}
+
+void collectPopupMenus(TComponent* Root, TgxBarManager* m, std::vector<TgxBarCustomPopupMenu*>& Out) {
+  if (Root == nullptr) return;
+  for (Integer i = 0; i < Root->GetComponentCount(); ++i) {
+    TComponent* c = Root->GetComponent(i);
+    if (auto* p = dynamic_cast<TgxBarCustomPopupMenu*>(c); p != nullptr && p->GetBarManager() == m) Out.push_back(p);
+  }
+}
+
+bool dispatchShortCut(TgxBarManager* m, TShortCut ShortCut) {
+  for (TgxBar* bar : barsInShortCutOrder(m))
+    if (bar->GetItemLinks() != nullptr && bar->GetItemLinks()->DispatchShortCut(ShortCut)) return true;
+  std::vector<TgxBarCustomPopupMenu*> popups;
+  collectPopupMenus(m->GetOwner(), m, popups);
+  if (m->MainForm() != nullptr && m->MainForm() != m->GetOwner()) collectPopupMenus(m->MainForm(), m, popups);
+  for (TgxBarCustomPopupMenu* p : popups)
+    if (p->DispatchShortCut(ShortCut)) return true;
+  return false;
+}
+
+bool runAccelerator(TgxBarItemLink* Link, Word Key, TShiftState Shift) {
+  TgxBarItemControl* control = Link->GetControl();
+  TCustomgxBarControl* bar = Link->BarControl();
+  if (Link->GetItem() == nullptr || !Link->GetItem()->GetEnabled() || control == nullptr || bar == nullptr)
+    return false;
+  TgxBarItemLink* other = Link->GetLinks()->FindAccelLink(Key, Shift, Link);
+  const bool several = other != nullptr && other != Link;
+  if (several || control->HasInnerWindow()) {
+    bar->EnterBar(control);
+    return true;
+  }
+  if (control->HasSubMenu()) {
+    // Opened from the keyboard: its menu comes with the first link selected.
+    bar->EnterBar(control);
+    if (IsBarControlAlive(bar)) bar->SetPressed(true);
+    control->ClickPart(false, false);
+    return true;
+  }
+  control->ClickPart(false, false);
+  return true;
+}
+
+}  // namespace
+
+bool BarShortCutStep(TgxBarManager* Manager, Word Key, LPARAM Flags) {
+  const TShortCut shortCut = KeyToShortCut(Key, Flags);
+  if (TWinControl* focused = TWinControl::FindControl(GetFocus())) {
+    TgxBarManager* fm = FindBarManagerFor(focused);
+    if (fm != nullptr && fm->GetPopupMenuLinks()->IsShortCut(focused, shortCut)) return true;
+  }
+  const std::vector<TgxBarManager*> managers = shortCutManagers(Manager);
+  for (TgxBarManager* m : managers)
+    if (isManagerAlive(m) && dispatchShortCut(m, shortCut)) return true;
+  if ((Flags & 0x20000000) == 0) return false;
+  TShiftState shift;
+  if (GetKeyState(VK_SHIFT) < 0) shift.Include(ssShift);
+  if (GetKeyState(VK_CONTROL) < 0) shift.Include(ssCtrl);
+  for (TgxBarManager* m : managers) {
+    if (!isManagerAlive(m)) continue;
+    for (TgxBar* bar : barsInShortCutOrder(m)) {
+      TgxBarItemLinks* links = bar->GetItemLinks();
+      if (links == nullptr) continue;
+      if (TgxBarItemLink* link = links->FindAccelLink(Key, shift)) return runAccelerator(link, Key, shift);
+    }
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- mouse
+
+namespace {
+
+bool isMouseDown(WPARAM Msg) {
+  switch (Msg) {
+    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: case WM_RBUTTONDBLCLK: case WM_MBUTTONDBLCLK:
+    case WM_NCLBUTTONDOWN: case WM_NCRBUTTONDOWN: case WM_NCMBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK: case WM_NCRBUTTONDBLCLK: case WM_NCMBUTTONDBLCLK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool windowInBar(TCustomgxBarControl* Bar, HWND Wnd) {
+  if (!Bar->HandleAllocated()) return false;
+  return Wnd == Bar->GetHandle() || IsChild(Bar->GetHandle(), Wnd);
+}
+
+bool windowInChain(HWND Wnd) {
+  for (TCustomgxBarControl* b = TopActiveBarControl(); b != nullptr; b = b->GetParentBar())
+    if (windowInBar(b, Wnd)) return true;
+  return false;
+}
+
+TgxBarItemControl* selectedControlFor(HWND Wnd, const POINT& P) {
+  if (auto* bar = dynamic_cast<TCustomgxBarControl*>(TWinControl::FindControl(Wnd))) return bar->GetSelectedControl();
+  TCustomgxBarControl* active = TopActiveBarControl();
+  if (GetCapture() == nullptr || active == nullptr) return nullptr;
+  TgxBarItemControl* selected = active->GetSelectedControl();
+  if (selected == nullptr) return nullptr;
+  if ((active->HandleAllocated() && WindowFromPoint(P) == active->GetHandle()) || selected->IsDroppedDown())
+    return selected;
+  return nullptr;
+}
+
+// True when the message is consumed.
+bool outsideClick(WPARAM Msg, const MOUSEHOOKSTRUCT& Data) {
+  TCustomgxBarControl* active = TopActiveBarControl();
+  if (active == nullptr) return false;
+  if (Msg == WM_RBUTTONUP || Msg == WM_NCRBUTTONUP || Msg == WM_MBUTTONUP || Msg == WM_NCMBUTTONUP)
+    return selectedControlFor(Data.hwnd, Data.pt) == nullptr && !windowInChain(Data.hwnd);
+  TgxBarManager* manager = active->GetBarManager();
+  if ((manager != nullptr && manager->GetInputState().Dragging) || !isMouseDown(Msg)) return false;
+  // A disabled active bar (a modal dialog over it) keeps everything inside.
+  if (active->HandleAllocated() && !IsWindowEnabled(active->GetHandle()) &&
+      (manager == nullptr || !manager->IsCustomizing()))
+    return false;
+  while (TCustomgxBarControl* innermost = TopActiveBarControl()) {
+    if (windowInChain(Data.hwnd)) return false;
+    innermost->HandleKillFocus();
+    if (!IsWindow(Data.hwnd) || !IsWindowVisible(Data.hwnd)) return true;
+    if (TopActiveBarControl() == innermost) break;
+  }
+  return false;
+}
+
+}  // namespace
+
+LRESULT CALLBACK BarMouseHookProc(int Code, WPARAM WParam, LPARAM LParam) {
+  bool consumed = false;
+  const auto* data = reinterpret_cast<const MOUSEHOOKSTRUCT*>(LParam);
+  if (Code == HC_ACTION && isMouseDown(WParam)) stopNavigation();
+  if (WParam == WM_MOUSEWHEEL && Code >= 0) {
+    TCustomgxBarControl* active = TopActiveBarControl();
+    consumed = active != nullptr && !isEditing(active) && !active->IsKeyboardHeld();
+  } else if (Code >= 0 && data != nullptr && (GetCapture() != data->hwnd || WParam == WM_RBUTTONUP)) {
+    if (!gInOutsideClick) {
+      gInOutsideClick = true;
+      TScopeExit clear([] { gInOutsideClick = false; });
+      consumed = outsideClick(WParam, *data);
+    }
+    if (!consumed && WParam == WM_MOUSEMOVE && data->hwnd != nullptr) {
+      // A window inside a bar (an edit of a window item) lets its bar track the mouse.
+      for (HWND w = GetParent(data->hwnd); w != nullptr; w = GetParent(w)) {
+        auto* bar = dynamic_cast<TCustomgxBarControl*>(TWinControl::FindControl(w));
+        if (bar == nullptr) continue;
+        POINT p = data->pt;
+        ScreenToClient(w, &p);
+        bar->TrackMousePosition(TShiftState{}, p.x, p.y);
+        break;
+      }
+    }
+  }
+  const LRESULT next = CallNextHookEx(gMouseHook, Code, WParam, LParam);
+  return consumed ? 1 : next;
+}
+
+// ---------------------------------------------------------------- window routing
+
+namespace {
+
+bool routedSet(UINT Msg) {
+  switch (Msg) {
+    case WM_ACTIVATE: case WM_SYSCOLORCHANGE: case WM_SETTINGCHANGE: case WM_ACTIVATEAPP:
+    case WM_CHILDACTIVATE: case WM_WINDOWPOSCHANGING: case WM_WINDOWPOSCHANGED: case WM_SYSCOMMAND:
+    case WM_MDIACTIVATE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool routedAtAll(UINT Msg) {
+  return routedSet(Msg) || Msg == WM_CREATE || Msg == WM_CANCELMODE || Msg == WM_HELP || Msg == WM_DISPLAYCHANGE ||
+         Msg == WM_DESTROY;
+}
+
+bool sameProcess(HWND W) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(W, &pid);
+  return pid == GetCurrentProcessId();
+}
+
+void routeMessage(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (!routedAtAll(Msg)) return;
+  if (Msg == WM_ACTIVATE) {
+    auto other = reinterpret_cast<HWND>(LParam);
+    if (other != nullptr && sameProcess(other) && (GetParent(other) == Wnd || GetParent(Wnd) == other)) return;
+  }
+  HWND target = Wnd;
+  if (Msg == WM_HELP) {
+    if (TCustomgxBarControl* active = TopActiveBarControl(); active != nullptr && active->GetBarManager() != nullptr) {
+      TgxBarManager* am = active->GetBarManager();
+      auto* form = dynamic_cast<TCustomForm*>(TWinControl::FindControl(GetAncestor(Wnd, GA_ROOT)));
+      HWND owner = ownerWindow(am);
+      const bool inside = form != nullptr && form->HandleAllocated() && owner != nullptr &&
+                          (owner == form->GetHandle() || IsChild(form->GetHandle(), owner));
+      if (!inside && am->AnyForm() != nullptr && am->AnyForm()->HandleAllocated()) target = am->AnyForm()->GetHandle();
+    }
+  }
+  TgxBarManager* manager = managerOfWindow(target);
+  if (manager == nullptr && Msg == WM_ACTIVATE) {
+    HWND parent = GetParent(Wnd);
+    if (parent != nullptr && IsWindowVisible(parent)) manager = managerOfWindow(parent);
+  }
+  if (manager != nullptr) ManagerWndProc(manager, target, Msg, WParam, LParam);
+  if (!routedSet(Msg)) return;
+  std::vector<TgxBarManager*> children;
+  for (Integer i = 0; i < GetBarManagerCount(); ++i) {
+    TgxBarManager* m = GetBarManager(i);
+    HWND owner = ownerWindow(m);
+    if (owner != nullptr && owner != target && IsChild(target, owner) && m->MainForm() != nullptr)
+      children.push_back(m);
+  }
+  for (TgxBarManager* m : children)
+    if (isManagerAlive(m)) ManagerWndProc(m, target, Msg, WParam, LParam);
+}
+
+bool isMDIClient(HWND W) {
+  char name[16] = {};
+  return W != nullptr && GetClassNameA(W, name, sizeof(name)) > 0 && lstrcmpiA(name, "MDICLIENT") == 0;
+}
+
+}  // namespace
+
+LRESULT CALLBACK BarCallWndProcHookProc(int Code, WPARAM WParam, LPARAM LParam) {
+  const auto* cwp = reinterpret_cast<const CWPSTRUCT*>(LParam);
+  if (Code == HC_ACTION && cwp != nullptr) {
+    if (cwp->message == WM_ACTIVATE && LOWORD(cwp->wParam) == WA_INACTIVE && cwp->lParam != 0 &&
+        !sameProcess(reinterpret_cast<HWND>(cwp->lParam)))
+      gDeactivatedByOtherProcess = true;
+    if (cwp->message == WM_ACTIVATEAPP) {
+      gDeactivatedByOtherProcess = false;
+      gAppActive = cwp->wParam != 0;
+    }
+    if (!gManagerLookup) routeMessage(cwp->hwnd, cwp->message, cwp->wParam, cwp->lParam);
+  }
+  const LRESULT next = CallNextHookEx(gCallWndProcHook, Code, WParam, LParam);
+  if (Code == HC_ACTION && cwp != nullptr &&
+      (cwp->message == WM_DESTROY || cwp->message == WM_CHILDACTIVATE || cwp->message == WM_MDIACTIVATE)) {
+    HWND client = GetParent(cwp->hwnd);
+    if (isMDIClient(client)) {
+      // The manager of the frame that holds the MDI client.
+      TgxBarManager* m = managerOfWindow(GetParent(client));
+      if (m != nullptr && !m->IsDestroying()) MDIChildChanged(m);
+    }
+  }
+  return next;
+}
+
+// ---------------------------------------------------------------- manager reactions
+
+namespace {
+
+TgxBarControl* floatingControl(TgxBar* Bar) {
+  TgxBarControl* c = Bar->GetControl();
+  return c != nullptr && Bar->GetDockingStyle() == dsNone && c->HandleAllocated() ? c : nullptr;
+}
+
+bool ownerShowing(TgxBarManager* m) {
+  for (HWND w = ownerWindow(m); w != nullptr; w = GetParent(w)) {
+    if (!IsWindowVisible(w) || IsIconic(w)) return false;
+    if (!isChildWindow(w)) break;
+  }
+  return ownerWindow(m) != nullptr;
+}
+
+void activationHandler(TgxBarManager* m, Word State, bool Minimized, HWND Other, HWND Wnd) {
+  TCustomForm* mainOrChild = m->MainOrMDIChildForm();
+  if (mainOrChild != nullptr && mainOrChild->GetFormStyle() == fsMDIChild) {
+    TCustomForm* main = m->MainForm();
+    TCustomForm* activeChild = main != nullptr ? main->GetActiveMDIChild() : nullptr;
+    if (activeChild != mainOrChild) return;
+  }
+  m->SetInternalStateBit(bmsActivating, true);
+  TScopeExit clear([m] { m->SetInternalStateBit(bmsActivating, false); });
+  TCustomForm* main = m->MainForm();
+  HWND mainWnd = main != nullptr && main->HandleAllocated() ? main->GetHandle() : nullptr;
+  if (State == WA_INACTIVE && Other != nullptr) {
+    auto* bar = dynamic_cast<TCustomgxBarControl*>(TWinControl::FindControl(Other));
+    if (bar != nullptr && bar->GetBarManager() != nullptr && bar->GetBarManager()->MainForm() == main) return;
+  }
+  if (TCustomgxBarControl* active = TopActiveBarControl()) {
+    TgxBarItemControl* selected = active->GetSelectedControl();
+    if (selected != nullptr && selected->IsDroppedDown() && Other != nullptr) {
+      TCustomgxBarControl* child = active->GetChildBar();
+      if (child != nullptr && child->HandleAllocated() && child->GetHandle() == Other) return;
+    }
+  }
+  const bool show = (m->GetMainFormActive() && mainWnd != nullptr && !IsWindowEnabled(mainWnd) && !m->IsDesigning()) ||
+                    State != WA_INACTIVE || (Other != nullptr && Other == mainWnd);
+  UpdateFloatingBarsVisibility(m, show, false, Other);
+  (void)Minimized;
+  (void)Wnd;
+  if (State == WA_INACTIVE && Other != mainWnd) {
+    TCustomgxBarControl* tracking = m->GetInputState().MouseTrackingBarControl;
+    if (tracking != nullptr && IsBarControlAlive(tracking)) tracking->MouseLeft();
+  }
+}
+
+void appActivationHandler(TgxBarManager* m, bool Active) {
+  if (m->HasInternalState(bmsCancelMode)) return;
+  if (!Active) {
+    TCustomForm* main = m->MainForm();
+    if (m->GetMainFormActive() && main != nullptr && main->HandleAllocated() && !IsWindowEnabled(main->GetHandle()))
+      m->SetInternalStateBit(bmsFloatingBarsHiddenByDeactivation, true);
+    UpdateFloatingBarsVisibility(m, false, false, nullptr);
+    if (TCustomgxBarControl* active = TopActiveBarControl(); active != nullptr && active->GetBarManager() == m) {
+      TgxBarItemControl* selected = active->GetSelectedControl();
+      TCustomgxBarControl* selectedBar = selected != nullptr ? selected->GetParent() : nullptr;
+      active->HandleKillFocus();
+      if (selectedBar != nullptr && IsBarControlAlive(selectedBar) && selectedBar->HandleAllocated())
+        SendMessageA(selectedBar->GetHandle(), WM_MOUSELEAVE, 0, 0);
+    }
+  } else if (m->HasInternalState(bmsFloatingBarsHiddenByDeactivation)) {
+    UpdateFloatingBarsVisibility(m, true, false, nullptr);
+    m->SetInternalStateBit(bmsFloatingBarsHiddenByDeactivation, false);
+  }
+}
+
+void cancelMode(TgxBarManager* m) {
+  stopNavigation();
+  m->SetInternalStateBit(bmsCancelMode, true);
+  TScopeExit clear([m] { m->SetInternalStateBit(bmsCancelMode, false); });
+  TCustomgxBarControl* active = TopActiveBarControl();
+  if (active != nullptr && active->GetBarManager() == m && active->BehavesAsMenu()) active->HandleKillFocus();
+}
+
+void restoreOnCreate(TgxBarManager* m) {
+  if (!m->IsBarRestoring()) return;
+  m->SetInternalStateBit(bmsCreatingDockHandles, true);
+  TScopeExit clear([m] { m->SetInternalStateBit(bmsCreatingDockHandles, false); });
+  for (Integer i = 0; i < m->GetDockControlCount(); ++i) {
+    TWinControl* dock = m->GetDockControl(i);
+    if (dock != nullptr && dock->GetParent() != nullptr) dock->HandleNeeded();
+  }
+  ShowRestoringBars(m, nullptr);
+  if (!m->HasInternalState(bmsRestoringBars)) m->EndBarRestoring();
+}
+
+void contextHelp(TgxBarManager* m, const HELPINFO& Info) {
+  TCustomgxBarControl* active = TopActiveBarControl();
+  TgxBarItemControl* item = nullptr;
+  TCustomgxBarControl* bar = nullptr;
+  Integer context = 0;
+  if (active == nullptr) {
+    bar = dynamic_cast<TCustomgxBarControl*>(TWinControl::FindControl(static_cast<HWND>(Info.hItemHandle)));
+    TgxBarItemLinks* links = bar != nullptr && bar->HandleAllocated() ? bar->GetItemLinks() : nullptr;
+    for (Integer i = 0; links != nullptr && item == nullptr && i < links->GetCount(); ++i) {
+      TgxBarItemControl* control = links->GetLink(i)->GetControl();
+      if (control == nullptr) continue;
+      const TRect r = bar->ControlScreenRect(control);
+      const POINT& p = Info.MousePos;
+      if (p.x >= r.Left && p.x < r.Right && p.y >= r.Top && p.y < r.Bottom) item = control;
+    }
+  } else {
+    bar = active;
+    item = active->GetSelectedControl();
+    if (item == nullptr || item->GetItemLink()->GetItem() == nullptr ||
+        item->GetItemLink()->GetItem()->GetHelpContext() == 0) {
+      for (TCustomgxBarControl* b = active; b != nullptr; b = b->GetParentBar()) {
+        auto* menu = dynamic_cast<TgxBarSubMenuControl*>(b);
+        TgxBarItemControl* opener = menu != nullptr ? menu->GetSubItemControl() : nullptr;
+        if (opener != nullptr && opener->GetItemLink()->GetItem() != nullptr &&
+            opener->GetItemLink()->GetItem()->GetHelpContext() != 0) {
+          item = opener;
+          break;
+        }
+      }
+    }
+  }
+  bool itemContext = false;
+  if (item != nullptr && item->GetItemLink()->GetItem() != nullptr) {
+    context = item->GetItemLink()->GetItem()->GetHelpContext();
+    itemContext = context != 0;
+  }
+  if (context == 0 && bar != nullptr) context = bar->GetHelpContext();
+  TRect itemRect{};
+  if (itemContext && item->GetParent() != nullptr) itemRect = item->GetParent()->ControlScreenRect(item);
+  if (active != nullptr) active->HandleKillFocus();
+  if (context == 0 || Application == nullptr) return;
+  TCustomForm* form = m->AnyForm();
+  if (form != nullptr && form->GetBorderIcons().Contains(biHelp)) {
+    if (itemContext) {
+      const LPARAM point = MAKELPARAM((itemRect.Left + itemRect.Right) / 2, itemRect.Bottom);
+      Application->HelpCommand(HELP_SETPOPUP_POS, point);
+      Application->HelpCommand(HELP_CONTEXTPOPUP, context);
+    } else {
+      Application->HelpContext(context);
+    }
+  } else {
+    Application->HelpContext(context);
+  }
+}
+
+}  // namespace
+
+void ManagerWndProc(TgxBarManager* Manager, HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  TWinControl* owner = ownerControl(Manager);
+  if (owner == nullptr || owner->IsDestroying()) {
+    if (Msg == WM_DESTROY && !Manager->IsDesigning()) Manager->SaveLayoutOfDestroyedOwner();
+    return;
+  }
+  if (Manager->GetBars() == nullptr) return;
+  switch (Msg) {
+    case WM_ACTIVATE:
+      activationHandler(Manager, LOWORD(WParam), HIWORD(WParam) != 0, reinterpret_cast<HWND>(LParam), Wnd);
+      break;
+    case WM_SYSCOLORCHANGE:
+      Manager->SysColorChanged();
+      break;
+    case WM_SETTINGCHANGE:
+      if (WParam == SPI_SETNONCLIENTMETRICS) Manager->ReadSystemFont();
+      if (WParam == SPI_SETWORKAREA) MoveFloatingBarsIntoWorkArea(Manager);
+      break;
+    case WM_ACTIVATEAPP:
+      appActivationHandler(Manager, WParam != 0);
+      break;
+    case WM_CHILDACTIVATE:
+      UpdateFloatingBarsVisibility(Manager, true, false, nullptr);
+      break;
+    case WM_WINDOWPOSCHANGING:
+      if (reinterpret_cast<const WINDOWPOS*>(LParam)->flags & SWP_HIDEWINDOW)
+        UpdateFloatingBarsVisibility(Manager, false, true, nullptr);
+      break;
+    case WM_WINDOWPOSCHANGED: {
+      if (Manager->IsCustomizing() && gSeams.CustomizationFormFollows) gSeams.CustomizationFormFollows(Manager);
+      const bool mdiChild = Manager->MainOrMDIChildForm() != nullptr &&
+                            Manager->MainOrMDIChildForm()->GetFormStyle() == fsMDIChild;
+      if (!mdiChild && (reinterpret_cast<const WINDOWPOS*>(LParam)->flags & SWP_SHOWWINDOW))
+        UpdateFloatingBarsVisibility(Manager, true, true, nullptr);
+      break;
+    }
+    case WM_SYSCOMMAND:
+      if ((WParam & 0xFFF0) == SC_CLOSE && Manager->IsDesigning())
+        if (TCustomgxBarControl* active = TopActiveBarControl(); active != nullptr && active->GetBarManager() == Manager)
+          active->HandleKillFocus();
+      break;
+    case WM_MDIACTIVATE:
+      if (reinterpret_cast<HWND>(LParam) == Wnd) UpdateFloatingBarsVisibility(Manager, true, false, nullptr);
+      break;
+    case WM_CREATE:
+      restoreOnCreate(Manager);
+      break;
+    case WM_CANCELMODE:
+      cancelMode(Manager);
+      break;
+    case WM_HELP: {
+      const auto* info = reinterpret_cast<const HELPINFO*>(LParam);
+      if (!Manager->IsDesigning() && info != nullptr && info->iContextType == HELPINFO_WINDOW)
+        contextHelp(Manager, *info);
+      break;
+    }
+    case WM_DISPLAYCHANGE:
+      MoveFloatingBarsIntoWorkArea(Manager);
+      break;
+    default:
+      break;
+  }
+}
+
+void UpdateFloatingBarsVisibility(TgxBarManager* Manager, bool Show, bool Force, HWND OtherWindow) {
+  if (Show == Manager->GetMainFormActive() && !Force) return;
+  Manager->SetMainFormActive(Show);
+  if (Manager->HasInternalState(bmsUpdatingFloatingBars)) return;
+  Manager->SetInternalStateBit(bmsUpdatingFloatingBars, true);
+  TScopeExit clear([Manager] { Manager->SetInternalStateBit(bmsUpdatingFloatingBars, false); });
+  TgxBars* bars = Manager->GetBars();
+  const bool hideWanted = Manager->GetHideFloatingBarsWhenInactive() || Force;
+  if (!hideWanted) {
+    for (Integer i = 0; i < bars->GetCount(); ++i)
+      if (TgxBarControl* c = floatingControl(bars->GetBar(i)))
+        SetWindowPos(c->GetHandle(), nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  TCustomForm* main = Manager->MainForm();
+  HWND mainWnd = main != nullptr && main->HandleAllocated() ? main->GetHandle() : nullptr;
+  if (Show) {
+    const bool mdiChild = Manager->MainOrMDIChildForm() != nullptr &&
+                          Manager->MainOrMDIChildForm()->GetFormStyle() == fsMDIChild;
+    if (!ownerShowing(Manager) && !mdiChild) return;
+    for (Integer i = 0; i < bars->GetCount(); ++i) {
+      TgxBar* bar = bars->GetBar(i);
+      if (TgxBarControl* c = floatingControl(bar); c != nullptr && bar->GetVisible())
+        ShowWindow(c->GetHandle(), SW_SHOWNOACTIVATE);
+    }
+    return;
+  }
+  if (OtherWindow != nullptr && mainWnd != nullptr && GetParent(OtherWindow) == mainWnd) return;
+  if (TCustomgxBarControl* active = TopActiveBarControl(); active != nullptr && OtherWindow != nullptr)
+    if (windowInBar(active, OtherWindow)) active->HandleKillFocus();
+  stopNavigation();
+  if (!hideWanted) {
+    if (gSeams.CloseQuickCustomization) gSeams.CloseQuickCustomization();
+    return;
+  }
+  if (OtherWindow != nullptr && sameProcess(OtherWindow) &&
+      (Application == nullptr || OtherWindow != Application->GetHandle())) {
+    auto* form = dynamic_cast<TCustomForm*>(TWinControl::FindControl(OtherWindow));
+    if (form == nullptr) return;
+  }
+  for (Integer i = 0; i < bars->GetCount(); ++i)
+    if (TgxBarControl* c = floatingControl(bars->GetBar(i)); c != nullptr && IsWindowVisible(c->GetHandle()))
+      ShowWindow(c->GetHandle(), SW_HIDE);
+  if (!Force && mainWnd != nullptr) SendMessageA(mainWnd, WM_NCACTIVATE, FALSE, 0);
+}
+
+void MoveFloatingBarsIntoWorkArea(TgxBarManager* Manager) {
+  HWND owner = ownerWindow(Manager);
+  if (owner == nullptr) return;
+  RECT ownerRect{};
+  GetWindowRect(owner, &ownerRect);
+  const POINT centre{(ownerRect.left + ownerRect.right) / 2, (ownerRect.top + ownerRect.bottom) / 2};
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  GetMonitorInfoA(MonitorFromPoint(centre, MONITOR_DEFAULTTONEAREST), &info);
+  const RECT work = info.rcWork;
+  TgxBars* bars = Manager->GetBars();
+  for (Integer i = 0; i < bars->GetCount(); ++i) {
+    TgxBar* bar = bars->GetBar(i);
+    if (bar->GetDockingStyle() != dsNone) continue;
+    TgxBarControl* c = bar->GetControl();
+    RECT r{};
+    if (c != nullptr && c->HandleAllocated()) {
+      GetWindowRect(c->GetHandle(), &r);
+    } else {
+      r.left = bar->GetFloatLeft();
+      r.top = bar->GetFloatTop();
+      r.right = r.left + bar->GetFloatClientWidth() + bar->GetNonClientWidth(dsNone);
+      r.bottom = r.top + bar->GetFloatClientHeight() + bar->GetNonClientHeight(dsNone);
+    }
+    const LONG w = r.right - r.left, h = r.bottom - r.top;
+    if (r.bottom > work.bottom) r.top = work.bottom - h;
+    if (r.top < work.top) r.top = work.top;
+    if (r.right > work.right) r.left = work.right - w;
+    if (r.left < work.left) r.left = work.left;
+    if (c != nullptr && c->HandleAllocated()) {
+      SetWindowPos(c->GetHandle(), nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {
+      Manager->LockDesignerModified(true);
+      TScopeExit unlock([Manager] { Manager->LockDesignerModified(false, false); });
+      bar->SetFloatLeft(r.left);
+      bar->SetFloatTop(r.top);
+    }
+  }
+}
+
+void ShowRestoringBars(TgxBarManager* Manager, TgxDockControl* DockControl) {
+  std::vector<TgxBar*> waiting;
+  for (Integer i = 0; i < Manager->GetBars()->GetCount(); ++i)
+    if (Manager->IndexOfRestoringBar(Manager->GetBars()->GetBar(i)) >= 0) waiting.push_back(Manager->GetBars()->GetBar(i));
+  std::sort(waiting.begin(), waiting.end(),
+            [Manager](TgxBar* a, TgxBar* b) { return Manager->IndexOfRestoringBar(a) > Manager->IndexOfRestoringBar(b); });
+  for (TgxBar* bar : waiting) {
+    TgxDockControl* dock = bar->GetDockControl();
+    if (DockControl != nullptr) {
+      if (dock == DockControl && bar->GetDockingStyle() != dsNone) bar->SetVisible(true);
+    } else if (dock == nullptr || dock->HandleAllocated()) {
+      bar->SetVisible(true);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- MDI
+
+HWND ActiveMDIChild(TgxBarManager* Manager) {
+  TCustomForm* form = Manager->MainForm();
+  if (form == nullptr || form->GetClientHandle() == nullptr) return nullptr;
+  return reinterpret_cast<HWND>(SendMessageA(form->GetClientHandle(), WM_MDIGETACTIVE, 0, 0));
+}
+
+void SendMDIChildSysCommand(TgxBarManager* Manager, Integer Kind) {
+  static const WPARAM commands[] = {SC_MINIMIZE, SC_RESTORE, SC_CLOSE};
+  ZDB_ASSERT(Kind >= 0 && Kind <= 2);
+  if (HWND child = ActiveMDIChild(Manager)) SendMessageA(child, WM_SYSCOMMAND, commands[Kind], 0);
+}
+
+namespace {
+
+void removeSystemMenuItem(TgxBarManager* m) {
+  TManagerHookData& data = HookData()[m];
+  TSystemMenuSubItem* item = data.SystemMenuItem;
+  data.SystemMenuItem = nullptr;
+  if (item != nullptr) FreeObject(item);
+}
+
+void addSystemMenuItem(TgxBarManager* m, HWND Child) {
+  removeSystemMenuItem(m);
+  TgxBar* main = m->GetMainMenuBar();
+  if (main == nullptr || Child == nullptr || (GetWindowLongPtrA(Child, GWL_STYLE) & WS_SYSMENU) == 0) return;
+  auto* item = new TSystemMenuSubItem(m->GetOwner());
+  item->SetChild(Child);
+  TgxBarItemLinks* links = main->GetItemLinks();
+  const bool wasInternal = links->Internal;
+  links->Internal = true;
+  TScopeExit internal([links, wasInternal] { links->Internal = wasInternal; });
+  links->AddItem(item);
+  links->Move(links->GetCount() - 1, 0);
+  HookData()[m].SystemMenuItem = item;
+}
+
+TgxBarManager* managerOfChild(HWND Child) { return Child != nullptr ? managerOfWindow(Child) : nullptr; }
+
+void mergeChildMenu(TgxBarManager* m, TgxBarManager* child, Integer Decision) {
+  TgxBar* parentMain = m->GetMainMenuBar();
+  TgxBar* childMain = child->GetMainMenuBar();
+  if (parentMain == nullptr || childMain == nullptr) return;
+  TManagerHookData& data = HookData()[m];
+  if (Decision == 1) {
+    if (m->OnMenuMerge) {
+      m->OnMenuMerge(m, child, true);
+      auto known = std::find_if(data.EventMergedBars.begin(), data.EventMergedBars.end(),
+                                [childMain](const auto& e) { return e.first == childMain; });
+      if (known == data.EventMergedBars.end()) data.EventMergedBars.emplace_back(childMain, childMain->GetVisible());
+      childMain->SetVisible(false);
+    } else if (childMain->GetMergedWith() != parentMain) {
+      parentMain->Merge(childMain);
+    }
+  } else if (Decision == 2) {
+    std::vector<std::pair<TgxBar*, bool>> restore = std::move(data.EventMergedBars);
+    data.EventMergedBars.clear();
+    parentMain->UnMerge(nullptr);
+    if (m->OnMenuMerge) m->OnMenuMerge(m, child, false);
+    for (auto& [bar, visible] : restore) bar->SetVisible(visible);
+  }
+}
+
+void reportMDIChange(TgxBarManager* m, Integer Kind, HWND Child) {
+  if (m->GetMainMenuBar() != nullptr) {
+    if ((Kind == 0 || Kind == 2) && m->GetIsMDIMaximized())
+      addSystemMenuItem(m, Child);
+    else if (Kind == 1 || (Kind == 2 && !m->GetIsMDIMaximized()))
+      removeSystemMenuItem(m);
+  }
+  Integer decision = 0;
+  if (Kind == 1)
+    decision = 2;
+  else if (m->AlwaysMerge)
+    decision = Kind == 0 ? 1 : 0;
+  else
+    decision = m->GetIsMDIMaximized() ? 1 : 2;
+  TgxBarManager* child = managerOfChild(Child);
+  if (child != nullptr && child != m && decision != 0) {
+    mergeChildMenu(m, child, decision);
+    if (m->OnMerge) m->OnMerge(m, child, decision == 1);
+  }
+  for (auto& handler : std::vector(m->MDIStateHandlers)) handler(m, Kind, Child);
+}
+
+}  // namespace
+
+void MDIChildChanged(TgxBarManager* Manager) {
+  TManagerHookData& data = HookData()[Manager];
+  const bool oldMaximized = Manager->GetIsMDIMaximized();
+  HWND active = ActiveMDIChild(Manager);
+  if (active != nullptr && !IsWindow(active)) active = nullptr;
+  Manager->SetIsMDIMaximized(active != nullptr && IsZoomed(active));
+  HWND previous = data.PreviousMDIChild;
+  if (previous != nullptr && !IsWindow(previous)) previous = nullptr;
+  Manager->LockUpdate(false);
+  {
+    TScopeExit unlock([Manager] { Manager->EndUpdateEx(false, true); });
+    if (active != data.PreviousMDIChild) {
+      if (previous != nullptr) reportMDIChange(Manager, 1, previous);
+      if (active != nullptr) reportMDIChange(Manager, 0, active);
+    } else if (oldMaximized != Manager->GetIsMDIMaximized() && active != nullptr) {
+      reportMDIChange(Manager, 2, active);
+    }
+  }
+  if (Manager->GetIsMDIMaximized())
+    if (TgxBar* main = Manager->GetMainMenuBar(); main != nullptr && main->GetControl() != nullptr &&
+                                                  main->GetControl()->HandleAllocated())
+      PostMessageA(main->GetControl()->GetHandle(), WM_GXBAR_REBUILD, 0, 0);
+  if (isManagerAlive(Manager)) HookData()[Manager].PreviousMDIChild = active;
+}
+
+// ---------------------------------------------------------------- hints
+
+bool GetBarHintInfo(TObject* HintObject, String& Text, String& ShortCut, bool& Keep, bool& Enabled) {
+  Text.clear();
+  ShortCut.clear();
+  Keep = false;
+  Enabled = true;
+  if (auto* control = dynamic_cast<TgxBarItemControl*>(HintObject)) {
+    TCustomgxBarControl* bar = control->GetParent();
+    TgxBarItem* item = control->GetItemLink() != nullptr ? control->GetItemLink()->GetItem() : nullptr;
+    if (bar == nullptr || item == nullptr || bar->GetActive() || bar->ItemControlAtCursor() != control) return false;
+    Text = GetShortHint(item->GetHint());
+    if (item->GetShortCut() != 0) ShortCut = " (" + ShortCutToText(item->GetShortCut()) + ")";
+    Enabled = control->IsEnabled();
+    return !Text.empty();
+  }
+  if (auto* provider = dynamic_cast<IgxBarHintProvider*>(HintObject)) {
+    Text = provider->GetHintText();
+    return !Text.empty() && provider->CanShowHint();
+  }
+  return false;
+}
+
+void BarManagerShowHint(TgxBarManager* Manager, bool Show, const String& Text, TObject* HintObject) {
+  if (Manager == nullptr || Manager->IsCustomizingOrDesigning() || !Manager->GetShowHint()) return;
+  if (Show && hintWindowVisible()) updateHintState(Manager, false, String(), nullptr);
+  updateHintState(Manager, Show, Text, HintObject);
+}
+
+void BarManagerHideHint(TgxBarManager* Manager) { BarManagerShowHint(Manager, false, String(), nullptr); }
+
+void BarManagerShowHintNow(TgxBarManager* Manager) {
+  if (gHintWindow == nullptr) return;
+  bool shown = false;
+  bool keep = false;
+  if (!gHintText.empty()) {
+    shown = gHintWindow->ShowHintText(Manager, gHintText, String());
+  } else {
+    String text, shortCut;
+    bool enabled = true;
+    TObject* object = gHintObject != nullptr ? gHintObject : Manager->GetHintObject();
+    if (GetBarHintInfo(object, text, shortCut, keep, enabled) && (enabled || Manager->ShowHintForDisabledItems)) {
+      if (!Manager->GetShowShortCutInHint()) shortCut.clear();
+      shown = gHintWindow->ShowHintText(Manager, text, shortCut);
+    }
+  }
+  if (shown) {
+    gHintShownByTimer = true;
+    stopHintTimer();
+    gHintManager = Manager;
+    gHintTimer = SetTimer(nullptr, 0, static_cast<UINT>(gHintWindow->GetHidePause()), hideTimerProc);
+  } else if (!keep) {
+    BarManagerHideHint(Manager);
+  }
+}

@@ -1,0 +1,160 @@
+#include "ui/bars/gxBarLongMenus.h"
+
+#include <algorithm>
+
+#include "platform/gui/Colors.h"
+#include "ui/bars/gxBarItemControl.h"
+#include "ui/bars/gxBarItemLinks.h"
+#include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarPainter.h"
+#include "ui/bars/gxBarSubMenu.h"
+
+namespace {
+
+bool gFullMenus = false;
+
+}  // namespace
+
+TColor LightenColor(TColor Color, Integer Step) {
+  const Cardinal rgb = ColorToRGB(Color);
+  auto up = [Step](Integer c) { return std::min(c + Step, 255); };
+  return static_cast<TColor>(RGB(up(GetRValue(rgb)), up(GetGValue(rgb)), up(GetBValue(rgb))));
+}
+
+TColor GetLightBrushColor() { return LightenColor(clBtnFace, gxBarLightBrushStep); }
+
+void MenuActivationBegun(bool Customizing) { gFullMenus = Customizing; }
+void SetFullMenus(bool Value) { gFullMenus = Value; }
+bool FullMenusNow() { return gFullMenus; }
+
+Integer ShortenedLinkCount(TgxBarManager* Manager, TgxBarItemLinks* Links) {
+  if (Manager == nullptr || !Manager->GetMenusShowRecentItemsFirst() || gFullMenus) return -1;
+  return Links->CalcRecentItemCount();
+}
+
+void UpdateRecentFlags(TgxBarManager* Manager, TgxBarItemLinks* Links, Integer TopIndex, bool Detachable) {
+  const bool marks = Manager != nullptr && Manager->GetMenusShowRecentItemsFirst() && gFullMenus;
+  Integer recent = marks ? Links->CalcRecentItemCount() : -1;
+  if (recent < 0) recent = Links->CanVisibleCount();
+  bool previous = false;
+  for (Integer i = std::max(TopIndex, 0); i < Links->VisibleCount(); ++i) {
+    TgxBarItemLink* link = Links->VisibleLinks(i);
+    TgxBarItemControl* control = link->GetControl();
+    if (control == nullptr) continue;
+    const bool nonRecent = marks && Links->RecentOrderIndexOf(link) >= recent;
+    control->NonRecent = nonRecent;
+    control->RecentGroupStart = marks && (i == std::max(TopIndex, 0) ? Detachable && nonRecent : nonRecent != previous);
+    previous = nonRecent;
+  }
+}
+
+// ---------------------------------------------------------------- the menu window
+
+UINT gxBarMenuExpandDelay = 4000;
+
+namespace {
+
+TgxBarManager* managerOf(TgxBarSubMenuControl* Menu) {
+  TCustomgxBarControl* root = Menu;
+  while (root->GetParentBar() != nullptr) root = root->GetParentBar();
+  return root->GetBarManager() != nullptr ? root->GetBarManager() : Menu->GetBarManager();
+}
+
+bool isLastShownLink(TgxBarSubMenuControl* Menu) {
+  TgxBarItemLinks* links = Menu->GetItemLinks();
+  TgxBarItemLink* selected = Menu->GetSelectedLink();
+  return selected != nullptr && links != nullptr && links->LastSelectableLink() == selected;
+}
+
+}  // namespace
+
+void ApplyMenuShortening(TgxBarSubMenuControl* Menu, TgxBarManager* Manager) {
+  TgxBarItemLinks* links = Menu->GetItemLinks();
+  if (links == nullptr || (Manager != nullptr && Manager->IsCustomizingOrDesigning())) return;
+  links->SetRecentItemCount(ShortenedLinkCount(Manager, links));
+}
+
+bool MenuShowsExpandButton(TgxBarSubMenuControl* Menu) {
+  TgxBarManager* manager = managerOf(Menu);
+  TgxBarItemLinks* links = Menu->GetItemLinks();
+  return manager != nullptr && links != nullptr && !manager->IsCustomizingOrDesigning() &&
+         manager->GetMenusShowRecentItemsFirst() && links->VisibleCount() < links->CanVisibleCount();
+}
+
+Integer ExpandButtonExtent(TgxBarSubMenuControl* Menu) {
+  return MenuShowsExpandButton(Menu) ? std::max<Integer>(Menu->GetTextSize() * 2 / 3, 12) : 0;
+}
+
+TRect ExpandButtonRect(TgxBarSubMenuControl* Menu) {
+  const Integer h = ExpandButtonExtent(Menu);
+  if (h == 0) return TRect{};
+  const TRect client = Menu->GetClientRect();
+  const TRect c = Menu->GetContentOffsets();
+  return TRect{client.Left + c.Left, client.Bottom - c.Bottom - h, client.Right - c.Right, client.Bottom - c.Bottom};
+}
+
+void PaintExpandButton(TgxBarSubMenuControl* Menu, HDC DC) {
+  const TRect r = ExpandButtonRect(Menu);
+  if (r.Right <= r.Left) return;
+  Menu->DrawMenuBackground(DC, r);
+  Menu->GetPainter()->DrawSubMenuExpandButton(DC, false, r, Menu->GetPainter()->CalcExpandChevronSize(r.Height()));
+}
+
+void ExpandMenu(TgxBarSubMenuControl* Menu) {
+  if (!MenuShowsExpandButton(Menu)) return;
+  SetFullMenus(true);
+  if (Menu->HandleAllocated()) KillTimer(Menu->GetHandle(), gxBarExpandTimerId);
+  TgxBarItemLink* selected = Menu->GetSelectedLink();
+  Menu->GetItemLinks()->SetRecentItemCount(-1);
+  Menu->RecreateControls();
+  if (!IsBarControlAlive(Menu)) return;
+  Menu->PlaceMenu();
+  // The new controls keep the selection where it was.
+  if (selected != nullptr && selected->GetControl() != nullptr) Menu->SetSelectedItemControl(selected->GetControl());
+  Menu->RepaintAll();
+}
+
+void StartExpandTimer(TgxBarSubMenuControl* Menu) {
+  TgxBarManager* manager = managerOf(Menu);
+  if (manager == nullptr || gFullMenus || !manager->GetMenusShowRecentItemsFirst() ||
+      !manager->GetShowFullMenusAfterDelay() || !MenuShowsExpandButton(Menu) || !Menu->HandleAllocated())
+    return;
+  SetTimer(Menu->GetHandle(), gxBarExpandTimerId, gxBarMenuExpandDelay, nullptr);
+}
+
+bool LongMenuMessage(TgxBarSubMenuControl* Menu, TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_TIMER:
+      if (Message.WParam != gxBarExpandTimerId) return false;
+      KillTimer(Menu->GetHandle(), gxBarExpandTimerId);
+      if (Menu->GetChildBar() == nullptr) ExpandMenu(Menu);
+      return true;
+    case WM_KEYDOWN: {
+      const Word key = static_cast<Word>(Message.WParam);
+      if (key != VK_DOWN && key != VK_TAB) return false;
+      if (!MenuShowsExpandButton(Menu)) return false;
+      const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0,
+                 alt = GetKeyState(VK_MENU) < 0;
+      if (key == VK_DOWN && ctrl && !shift && !alt) {
+        ExpandMenu(Menu);
+        return true;
+      }
+      if (ctrl || shift || alt || !isLastShownLink(Menu)) return false;
+      ExpandMenu(Menu);
+      // The selection moves on into the links that came.
+      if (IsBarControlAlive(Menu) && Menu->HandleAllocated())
+        SendMessageA(Menu->GetHandle(), WM_KEYDOWN, Message.WParam, Message.LParam);
+      return true;
+    }
+    case WM_LBUTTONDOWN: {
+      const TRect r = ExpandButtonRect(Menu);
+      const TPoint p{static_cast<short>(LOWORD(Message.LParam)), static_cast<short>(HIWORD(Message.LParam))};
+      if (p.X < r.Left || p.X >= r.Right || p.Y < r.Top || p.Y >= r.Bottom) return false;
+      Menu->SetIgnoreNextClick(true);
+      ExpandMenu(Menu);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
