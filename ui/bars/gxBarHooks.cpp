@@ -563,8 +563,12 @@ bool windowInBar(TCustomgxBarControl* Bar, HWND Wnd) {
 }
 
 bool windowInChain(HWND Wnd) {
-  for (TCustomgxBarControl* b = TopActiveBarControl(); b != nullptr; b = b->GetParentBar())
+  for (TCustomgxBarControl* b = TopActiveBarControl(); b != nullptr; b = b->GetParentBar()) {
     if (windowInBar(b, Wnd)) return true;
+    // A window of the selected item (an edit, a dropped-down list) belongs to its bar.
+    if (TgxBarItemControl* selected = b->GetSelectedControl(); selected != nullptr && selected->OwnsWindow(Wnd))
+      return true;
+  }
   return false;
 }
 

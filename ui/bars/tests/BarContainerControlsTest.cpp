@@ -37,6 +37,8 @@ struct TBarFixture {
   TgxBar* Bar;
 
   TBarFixture() {
+    // Away from the bar: a cursor left over it by an earlier test makes a button hot.
+    SetCursorPos(0, 0);
     Form->SetBounds(100, 100, 600, 300);
     Manager = new TgxBarManager(Form);
     Manager->SetStyle(bmsStandard);

@@ -298,6 +298,7 @@ TEST(BarSubMenu, CustomizingAcceleratorsAndHintsRefinements) {
     FreeObject(menu);
   }
   f.Manager->SetCustomizing(false);
+  Pump();  // the customization form's closing moves the activation first
 
   // The manager remembers the outermost menu of a chain that showed its
   // accelerators, until that menu goes.
