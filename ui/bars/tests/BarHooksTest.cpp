@@ -11,6 +11,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarAnimation.h"
 #include "ui/bars/gxBarButtons.h"
+#include "ui/bars/gxBarEditItems.h"
 #include "ui/bars/gxBarHints.h"
 #include "ui/bars/gxBarHooks.h"
 #include "ui/bars/gxBarItemLinks.h"
@@ -277,6 +278,33 @@ TEST(BarHooks, AltAloneEntersTheMainMenuAndF10DependsOnTheSetting) {
   EXPECT_EQ(CallBarKeyboardHookDirectly(VK_F10, KeyFlags(true)), 0);
   EXPECT_EQ(TopActiveBarControl(), nullptr);
   EXPECT_EQ(f.Clicks, (std::vector<std::string>{"&Beta"}));
+}
+
+TEST(BarHooks, AltReleasedAloneInsideAnEditItemEntersTheMainMenu) {
+  THookFixture f;
+  auto* edit = new TgxBarEdit(f.Form);
+  edit->SetCaption("Find");
+  f.Tools->GetItemLinks()->AddItem(edit);
+  Pump();
+  auto editing = [&] {
+    TgxBarItemControl* c = f.Tools->GetItemLinks()->GetLink(f.Tools->GetItemLinks()->GetCount() - 1)->GetControl();
+    return c != nullptr && c->HoldsFocus();
+  };
+  edit->Focus(false);
+  Pump();
+  ASSERT_TRUE(editing());
+  // With a key in between Alt is no menu key.
+  SendKey(VK_MENU, false);
+  Tap(VK_SHIFT);
+  SendKey(VK_MENU, true);
+  EXPECT_NE(TopActiveBarControl(), f.MainBar());
+  if (TopActiveBarControl() != nullptr) TopActiveBarControl()->LeaveBar();
+
+  edit->Focus(false);
+  Pump();
+  ASSERT_TRUE(editing());
+  Tap(VK_MENU);
+  EXPECT_EQ(TopActiveBarControl(), f.MainBar());
 }
 
 TEST(BarHooks, AcceleratorsOnAToolbar) {
