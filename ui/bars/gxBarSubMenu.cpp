@@ -455,7 +455,10 @@ void TgxBarSubMenuControl::DrawItems(HDC DC) {
       info->GetSeparator(s, sr);
       painter->DrawMenuSeparatorRow(this, DC, brush, sr);
     }
-    if (CanPaintControl(control)) PaintItemControl(canvas, control);
+    if (CanPaintControl(control)) {
+      painter->DrawSubMenuItemBackground(this, DC, r, control->NonRecent, brush);
+      PaintItemControl(canvas, control);
+    }
   }
   if (bottom < FItemsRect.Bottom)
     DrawMenuBackground(DC, TRect{FItemsRect.Left, bottom, FItemsRect.Right, FItemsRect.Bottom});

@@ -99,6 +99,10 @@ class TgxBarSubMenuControl : public TCustomgxBarControl {
   // A popup menu's own picture, else the manager's sub-menu picture; nil
   // when both are empty.
   TBitmap* GetMenuBackgroundBitmap();
+  bool HasBackgroundBitmap() override {
+    TBitmap* picture = GetMenuBackgroundBitmap();
+    return picture != nullptr && !picture->GetEmpty();
+  }
 
   // ---- refinements of the bar base
   // Also remembered by the manager as the last menu that showed them.
