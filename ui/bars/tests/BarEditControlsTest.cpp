@@ -25,31 +25,6 @@ using namespace bars_test;
 
 namespace {
 
-void SendKey(WORD Key, bool Up) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = Key;
-  in.ki.dwFlags = Up ? KEYEVENTF_KEYUP : 0;
-  SendInput(1, &in, sizeof(in));
-  Pump();
-}
-
-void TypeKey(WORD Key) {
-  SendKey(Key, false);
-  SendKey(Key, true);
-}
-
-void ClickAt(const TPoint& P, bool Right = false) {
-  SetCursorPos(P.X, P.Y);
-  Pump();
-  INPUT in[2]{};
-  in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = Right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
-  in[1].mi.dwFlags = Right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
-  SendInput(2, in, sizeof(INPUT));
-  Pump();
-}
-
 // The screen under both windows, saved under the build folder's
 // screenshots (tests run two folders below it).
 void SaveScreenRect(HWND A, HWND B, const char* FileName) {
@@ -181,7 +156,7 @@ TEST(BarEditControls, EnterStoresEscapeDoesNot) {
   HWND inner = f.StartEditing();
   ASSERT_NE(inner, nullptr);
   SetWindowTextA(inner, "world");
-  TypeKey(VK_RETURN);
+  TapKey(VK_RETURN);
   EXPECT_EQ(f.Edit->GetText(), "world");
   EXPECT_EQ(f.Events, (std::vector<std::string>{"change:world"}));
   EXPECT_FALSE(IsWindowVisible(inner));
@@ -192,7 +167,7 @@ TEST(BarEditControls, EnterStoresEscapeDoesNot) {
 
   inner = f.StartEditing();
   SetWindowTextA(inner, "lost");
-  TypeKey(VK_ESCAPE);
+  TapKey(VK_ESCAPE);
   EXPECT_EQ(f.Edit->GetText(), "world");
   EXPECT_FALSE(f.EditControl()->GetFocused());
 }
@@ -214,7 +189,7 @@ TEST(BarEditControls, LeavingStoresOnlyWithAlwaysSaveText) {
   f.Manager->AlwaysSaveText = true;
   HWND inner = f.StartEditing();
   SetWindowTextA(inner, "esc");
-  TypeKey(VK_ESCAPE);
+  TapKey(VK_ESCAPE);
   EXPECT_EQ(f.Edit->GetText(), "hello");
 }
 
@@ -270,7 +245,7 @@ TEST(BarEditControls, EditingInAMenu) {
   EXPECT_TRUE(IsWindowVisible(inner));
   EXPECT_EQ(GetFocus(), inner);
   SetWindowTextA(inner, "xyz");
-  TypeKey(VK_RETURN);
+  TapKey(VK_RETURN);
   EXPECT_EQ(menuEdit->GetText(), "xyz");
   // Enter closes the menus.
   EXPECT_EQ(sub->GetItemLinks()->GetBarControl(), nullptr);
@@ -312,7 +287,7 @@ TEST(BarEditControls, LongTextRoundTrips) {
   for (int i = 0; i < 400; ++i) text += static_cast<char>('a' + i % 26);
   SetWindowTextA(inner, text.c_str());
   EXPECT_EQ(f.EditControl()->GetInnerText().size(), 400u);
-  TypeKey(VK_RETURN);
+  TapKey(VK_RETURN);
   EXPECT_EQ(f.Edit->GetText(), text);
 }
 
@@ -351,7 +326,7 @@ TEST(BarEditControls, AltAndF10InsideTheEdit) {
   hook.clear();
   inner = f.StartEditing();
   SendKey(VK_MENU, false);
-  TypeKey('X');
+  TapKey('X');
   SendKey(VK_MENU, true);
   EXPECT_TRUE(hook.empty());
 
@@ -359,7 +334,7 @@ TEST(BarEditControls, AltAndF10InsideTheEdit) {
   hook.clear();
   inner = f.StartEditing();
   ASSERT_TRUE(f.EditControl()->GetFocused());
-  TypeKey(VK_F10);
+  TapKey(VK_F10);
   EXPECT_FALSE(f.EditControl()->GetFocused());
   EXPECT_EQ(hook, (std::vector<std::string>{"121 down"}));
 }
@@ -392,7 +367,7 @@ TEST(BarEditControls, OnlyAVerticalBarRunsTheItemClick) {
   EXPECT_FALSE(f.EditControl()->AcceptsMouseByKind());
   ASSERT_NE(f.StartEditing(), nullptr);
   EXPECT_EQ(clicks, 0);
-  TypeKey(VK_ESCAPE);
+  TapKey(VK_ESCAPE);
   f.Bar->SetDockingStyle(dsLeft);
   Pump();
   // On a vertical bar the window item shows as a button, which clicks.
@@ -493,7 +468,7 @@ TEST(BarEditControls, ComboOpensByKeysAndButton) {
 
   // Alt+Down and F4 toggle it.
   SendKey(VK_MENU, false);
-  TypeKey(VK_DOWN);
+  TapKey(VK_DOWN);
   SendKey(VK_MENU, true);
   EXPECT_TRUE(c->GetDroppedDown());
   list = f.Combo->GetListBox()->GetHandle();
@@ -502,11 +477,11 @@ TEST(BarEditControls, ComboOpensByKeysAndButton) {
   EXPECT_NE(ex & WS_EX_TOPMOST, 0);
   EXPECT_NE(ex & WS_EX_TOOLWINDOW, 0);
   EXPECT_EQ(GetFocus(), c->GetInnerWindow());
-  TypeKey(VK_F4);
+  TapKey(VK_F4);
   EXPECT_FALSE(c->GetDroppedDown());
-  TypeKey(VK_F4);
+  TapKey(VK_F4);
   EXPECT_TRUE(c->GetDroppedDown());
-  TypeKey(VK_F4);
+  TapKey(VK_F4);
 
   // A click on the button opens; another closes on its release.
   c->CalcParts();
@@ -525,7 +500,7 @@ TEST(BarEditControls, ComboOpensByKeysAndButton) {
 
   // A read-only combo never drops down.
   f.Combo->SetReadOnly(true);
-  TypeKey(VK_F4);
+  TapKey(VK_F4);
   EXPECT_FALSE(c->GetDroppedDown());
 }
 
@@ -577,13 +552,13 @@ TEST(BarEditControls, ComboBrowsesWithoutChangingItemIndex) {
   ClickAt(f.BoxCenter(c));
   ASSERT_TRUE(c->GetFocused());
   HWND inner = c->GetInnerWindow();
-  TypeKey(VK_DOWN);
-  TypeKey(VK_DOWN);
-  TypeKey(VK_DOWN);  // held at the last entry
+  TapKey(VK_DOWN);
+  TapKey(VK_DOWN);
+  TapKey(VK_DOWN);  // held at the last entry
   EXPECT_EQ(c->GetLocalItemIndex(), 2);
   EXPECT_EQ(f.InnerText(inner), "large");
   EXPECT_EQ(f.Combo->GetItemIndex(), 0);
-  TypeKey(VK_UP);
+  TapKey(VK_UP);
   EXPECT_EQ(f.InnerText(inner), "medium");
   EXPECT_EQ(changes, 0);
 
@@ -594,7 +569,7 @@ TEST(BarEditControls, ComboBrowsesWithoutChangingItemIndex) {
   EXPECT_EQ(c->GetLocalItemIndex(), 1);
 
   // Enter confirms the browsed entry.
-  TypeKey(VK_RETURN);
+  TapKey(VK_RETURN);
   EXPECT_EQ(f.Combo->GetItemIndex(), 1);
   EXPECT_EQ(f.Combo->GetText(), "medium");
   EXPECT_EQ(changes, 1);
@@ -602,9 +577,9 @@ TEST(BarEditControls, ComboBrowsesWithoutChangingItemIndex) {
   // Edited after browsing: Enter takes the text, not the entry.
   ClickAt(f.BoxCenter(c));
   inner = c->GetInnerWindow();
-  TypeKey(VK_DOWN);
+  TapKey(VK_DOWN);
   SetWindowTextA(inner, "huge");
-  TypeKey(VK_RETURN);
+  TapKey(VK_RETURN);
   EXPECT_EQ(f.Combo->GetText(), "huge");
   EXPECT_EQ(f.Combo->GetItemIndex(), -1);
 }

@@ -30,32 +30,6 @@ using namespace bars_test;
 
 namespace {
 
-// Real input through the system queue, then the queue pumped.
-void SendKey(WORD Key, bool Up) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = Key;
-  in.ki.dwFlags = Up ? KEYEVENTF_KEYUP : 0;
-  SendInput(1, &in, sizeof(in));
-  Pump();
-}
-
-void Tap(WORD Key) {
-  SendKey(Key, false);
-  SendKey(Key, true);
-}
-
-void ClickAt(const TPoint& P) {
-  SetCursorPos(P.X, P.Y);
-  Pump();
-  INPUT in[2]{};
-  in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, in, sizeof(INPUT));
-  Pump();
-}
-
 // The window as the screen shows it, under build/win64/screenshots.
 void SaveScreenshot(HWND Wnd, const char* Name) {
   RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -172,11 +146,11 @@ struct THookFixture {
   // File, Open recent and More open, from the keyboard.
   void OpenChain() {
     AltF();
-    Tap(VK_DOWN);
-    Tap(VK_DOWN);
-    Tap(VK_RIGHT);
-    Tap(VK_DOWN);
-    Tap(VK_RIGHT);
+    TapKey(VK_DOWN);
+    TapKey(VK_DOWN);
+    TapKey(VK_RIGHT);
+    TapKey(VK_DOWN);
+    TapKey(VK_RIGHT);
     Pump();
   }
 };
@@ -222,17 +196,17 @@ TEST(BarHooks, KeysReachTheOpenMenusThroughTheHook) {
   // The Alt-up after it did not enter the menu bar instead.
   EXPECT_EQ(TopActiveBarControl(), menu);
   EXPECT_EQ(f.SelectedItemOf(menu), f.New);
-  Tap(VK_DOWN);
+  TapKey(VK_DOWN);
   EXPECT_EQ(f.SelectedItemOf(menu)->GetCaption(), "&Save");
-  Tap(VK_UP);
+  TapKey(VK_UP);
   EXPECT_EQ(f.SelectedItemOf(menu), f.New);
-  Tap(VK_RETURN);
+  TapKey(VK_RETURN);
   EXPECT_EQ(f.Clicks, (std::vector<std::string>{"&New"}));
   EXPECT_EQ(f.MenuOf(f.File), nullptr);
 
   f.AltF();
   ASSERT_NE(f.MenuOf(f.File), nullptr);
-  Tap(VK_ESCAPE);
+  TapKey(VK_ESCAPE);
   EXPECT_EQ(f.MenuOf(f.File), nullptr);
 }
 
@@ -252,11 +226,11 @@ TEST(BarHooks, TheUpOfAConsumedKeyIsConsumedToo) {
 
 TEST(BarHooks, AltAloneEntersTheMainMenuAndF10DependsOnTheSetting) {
   THookFixture f;
-  Tap(VK_MENU);
+  TapKey(VK_MENU);
   EXPECT_EQ(TopActiveBarControl(), f.MainBar());
   f.MainBar()->LeaveBar();
 
-  Tap(VK_F10);
+  TapKey(VK_F10);
   EXPECT_EQ(TopActiveBarControl(), f.MainBar());
   f.MainBar()->LeaveBar();
 
@@ -295,7 +269,7 @@ TEST(BarHooks, AltReleasedAloneInsideAnEditItemEntersTheMainMenu) {
   ASSERT_TRUE(editing());
   // With a key in between Alt is no menu key.
   SendKey(VK_MENU, false);
-  Tap(VK_SHIFT);
+  TapKey(VK_SHIFT);
   SendKey(VK_MENU, true);
   EXPECT_NE(TopActiveBarControl(), f.MainBar());
   if (TopActiveBarControl() != nullptr) TopActiveBarControl()->LeaveBar();
@@ -303,7 +277,7 @@ TEST(BarHooks, AltReleasedAloneInsideAnEditItemEntersTheMainMenu) {
   edit->Focus(false);
   Pump();
   ASSERT_TRUE(editing());
-  Tap(VK_MENU);
+  TapKey(VK_MENU);
   EXPECT_EQ(TopActiveBarControl(), f.MainBar());
 }
 
@@ -311,17 +285,17 @@ TEST(BarHooks, AcceleratorsOnAToolbar) {
   THookFixture f;
   auto altKey = [](WORD Key) {
     SendKey(VK_MENU, false);
-    Tap(Key);
+    TapKey(Key);
     SendKey(VK_MENU, true);
   };
   // Alpha and Apple share A: with Alt held each A moves the selection,
   // nothing is clicked.
   SendKey(VK_MENU, false);
-  Tap('A');
+  TapKey('A');
   EXPECT_EQ(f.SelectedItemOf(f.ToolBar()), f.Alpha);
-  Tap('A');
+  TapKey('A');
   EXPECT_EQ(f.SelectedItemOf(f.ToolBar()), f.Apple);
-  Tap('A');
+  TapKey('A');
   EXPECT_EQ(f.SelectedItemOf(f.ToolBar()), f.Alpha);
   SendKey(VK_MENU, true);
   EXPECT_TRUE(f.Clicks.empty());
@@ -337,7 +311,7 @@ TEST(BarHooks, AcceleratorsOnAToolbar) {
   SendKey(VK_MENU, false);
   EXPECT_EQ(CallBarKeyboardHookDirectly('C', KeyFlags(false, true)), 0);
   // The system sees the key too: Alt's release is no menu key then.
-  Tap('C');
+  TapKey('C');
   SendKey(VK_MENU, true);
   EXPECT_EQ(TopActiveBarControl(), nullptr);
   EXPECT_EQ(f.Clicks.size(), 1u);
@@ -372,7 +346,7 @@ TEST(BarHooks, ShortCutsGoToTheMainMenuFirstThenTheOtherToolbarsThenOtherManager
   for (const Case& c : {Case{inMenu, "menu-k"}, Case{onTools, "tools-k"}, Case{onOther, "other-k"}}) {
     f.Clicks.clear();
     SendKey(VK_CONTROL, false);
-    Tap('K');
+    TapKey('K');
     SendKey(VK_CONTROL, true);
     EXPECT_EQ(f.Clicks, (std::vector<std::string>{c.Expected}));
     c.Holder->SetShortCut(0);
@@ -993,7 +967,7 @@ TEST(BarHooks, ShortenedMenusShowRecentLinksAndExpand) {
 
   // Ctrl+Down expands without moving the selection.
   SendKey(VK_CONTROL, false);
-  Tap(VK_DOWN);
+  TapKey(VK_DOWN);
   SendKey(VK_CONTROL, true);
   EXPECT_EQ(f.File->GetItemLinks()->VisibleCount(), 4);
   EXPECT_FALSE(MenuShowsExpandButton(menu));
@@ -1004,9 +978,9 @@ TEST(BarHooks, ShortenedMenusShowRecentLinksAndExpand) {
   EXPECT_TRUE(FullMenusNow());
 
   // Every later menu of this activation opens in full.
-  Tap(VK_ESCAPE);
+  TapKey(VK_ESCAPE);
   ASSERT_EQ(TopActiveBarControl(), f.MainBar());
-  Tap(VK_RETURN);
+  TapKey(VK_RETURN);
   ASSERT_NE(f.MenuOf(f.File), nullptr);
   EXPECT_EQ(f.File->GetItemLinks()->VisibleCount(), 4);
 }
@@ -1017,7 +991,7 @@ TEST(BarHooks, DownOnTheLastShownLinkAndTheDelayExpandShortenedMenus) {
   TgxBarSubMenuControl* menu = f.MenuOf(f.File);
   ASSERT_NE(menu, nullptr);
   ASSERT_EQ(f.SelectedItemOf(menu), f.New);
-  Tap(VK_DOWN);
+  TapKey(VK_DOWN);
   EXPECT_EQ(f.File->GetItemLinks()->VisibleCount(), 4);
   EXPECT_EQ(f.SelectedItemOf(menu)->GetCaption(), "&Save");
   TMenuCloser::CloseOpenMenus();

@@ -35,6 +35,33 @@ inline void Pump() {
   }
 }
 
+// Real input through the system queue (the thread hooks see it), then the
+// queue pumped.
+inline void SendKey(WORD Key, bool Up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = Key;
+  in.ki.dwFlags = Up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &in, sizeof(in));
+  Pump();
+}
+
+inline void TapKey(WORD Key) {
+  SendKey(Key, false);
+  SendKey(Key, true);
+}
+
+inline void ClickAt(const TPoint& P, bool Right = false) {
+  SetCursorPos(P.X, P.Y);
+  Pump();
+  INPUT in[2]{};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = Right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = Right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
+  SendInput(2, in, sizeof(INPUT));
+  Pump();
+}
+
 // Visual styles on or off as the manager sees them (the theme-change notice
 // makes the library read the forced state); std::nullopt: the system's.
 inline void ForceVisualStyles(std::optional<bool> On) {
