@@ -261,18 +261,7 @@ TEST(BarApplicationMenu, SeenWithTheToolbarsKeyTips) {
     Pump();
     Sleep(10);
   }
-  RECT fr, mr;
-  GetWindowRect(f.Form->GetHandle(), &fr);
-  GetWindowRect(menu->GetHandle(), &mr);
-  const int width = std::max(fr.right, mr.right) - fr.left + 10;
-  const int height = std::max(fr.bottom, mr.bottom) - fr.top + 10;
-  HDC screen = GetDC(nullptr);
-  TBitmap shot(width, height, pf24bit);
-  BitBlt(shot.GetCanvas()->GetHandle(), 0, 0, width, height, screen, fr.left, fr.top, SRCCOPY);
-  ReleaseDC(nullptr, screen);
-  CreateDirectoryA("..\\..\\screenshots", nullptr);
-  shot.SaveToFile("..\\..\\screenshots\\bars-keytips-application-menu.bmp");
-  EXPECT_NE(GetFileAttributesA("..\\..\\screenshots\\bars-keytips-application-menu.bmp"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(SaveScreenOfForm(f.Form->GetHandle(), menu->GetHandle(), "bars-keytips-application-menu.bmp"));
   c->LeaveKeyboardMode();
   EXPECT_EQ(tips.Count(), 0u);
   menu->Close();

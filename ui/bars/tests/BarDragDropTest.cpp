@@ -294,15 +294,8 @@ TEST(BarDragDrop, ScreenshotOfADragWithItsInsertionLine) {
   Pump();
   RECT fr;
   GetWindowRect(f.Form->GetHandle(), &fr);
-  const int width = fr.right - fr.left, height = 120;
-  HDC screen = GetDC(nullptr);
-  TBitmap shot(width, height, pf24bit);
-  BitBlt(shot.GetCanvas()->GetHandle(), 0, 0, width, height, screen, fr.left, fr.top, SRCCOPY);
-  ReleaseDC(nullptr, screen);
+  EXPECT_TRUE(SaveScreenArea(RECT{fr.left, fr.top, fr.right, fr.top + 120}, "bars-drag-insertion-line.bmp"));
   f.Info()->EndDrag();
-  CreateDirectoryA("..\\..\\screenshots", nullptr);
-  shot.SaveToFile("..\\..\\screenshots\\bars-drag-insertion-line.bmp");
-  EXPECT_NE(GetFileAttributesA("..\\..\\screenshots\\bars-drag-insertion-line.bmp"), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(BarDragDrop, ASubMenuClosedDuringADragOfItsLinkKeepsItsWindowUntilTheEnd) {

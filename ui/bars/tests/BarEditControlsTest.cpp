@@ -32,12 +32,7 @@ void SaveScreenRect(HWND A, HWND B, const char* FileName) {
   GetWindowRect(A, &a);
   GetWindowRect(B, &b);
   UnionRect(&u, &a, &b);
-  TBitmap shot(u.right - u.left, u.bottom - u.top, pf24bit);
-  HDC screen = GetDC(nullptr);
-  BitBlt(shot.GetCanvas()->GetHandle(), 0, 0, shot.GetWidth(), shot.GetHeight(), screen, u.left, u.top, SRCCOPY);
-  ReleaseDC(nullptr, screen);
-  CreateDirectoryA("..\\..\\screenshots", nullptr);
-  shot.SaveToFile(String("..\\..\\screenshots\\") + FileName);
+  SaveScreenArea(u, FileName);
 }
 
 // A form with a toolbar holding an edit and a combo.

@@ -36,12 +36,7 @@ void SaveScreenshot(HWND Wnd, const char* Name) {
   Pump();
   RECT r;
   GetWindowRect(Wnd, &r);
-  HDC screen = GetDC(nullptr);
-  TBitmap shot(r.right - r.left, r.bottom - r.top, pf24bit);
-  BitBlt(shot.GetCanvas()->GetHandle(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
-  ReleaseDC(nullptr, screen);
-  CreateDirectoryA("..\\..\\screenshots", nullptr);
-  shot.SaveToFile(String("..\\..\\screenshots\\") + Name);
+  SaveScreenArea(r, Name);
 }
 
 // Key flags as the keyboard hook gets them.
@@ -768,9 +763,14 @@ TEST(BarHooks, TheAnimationKeepsTheFixedEdgeAndStopsCleanly) {
     log.Detach();
     ASSERT_GE(log.Frames.size(), 2u);
     for (const RECT& r : log.Frames) {
-      if (c.Upward) EXPECT_EQ(r.bottom, final.bottom);
-      if (c.Leftward) EXPECT_EQ(r.right, final.right);
-      if (!c.Upward) EXPECT_EQ(r.top, final.top);
+      if (c.Upward) {
+        EXPECT_EQ(r.bottom, final.bottom);
+      } else {
+        EXPECT_EQ(r.top, final.top);
+      }
+      if (c.Leftward) {
+        EXPECT_EQ(r.right, final.right);
+      }
     }
     // The frames grow, and the last placement is the final one.
     EXPECT_LT(log.Frames.front().bottom - log.Frames.front().top, final.bottom - final.top);

@@ -390,16 +390,5 @@ TEST(BarMark, ScreenshotOfTheQuickCustomizationMenu) {
   for (TCustomgxBarControl* w : std::initializer_list<TCustomgxBarControl*>{f.Toolbar(), f.Quick(), menu})
     RedrawWindow(w->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
   Pump();
-  RECT fr, mr;
-  GetWindowRect(f.Form->GetHandle(), &fr);
-  GetWindowRect(menu->GetHandle(), &mr);
-  const int width = std::max(fr.right, mr.right) - fr.left + 10;
-  const int height = std::max(fr.bottom, mr.bottom) - fr.top + 10;
-  HDC screen = GetDC(nullptr);
-  TBitmap shot(width, height, pf24bit);
-  BitBlt(shot.GetCanvas()->GetHandle(), 0, 0, width, height, screen, fr.left, fr.top, SRCCOPY);
-  ReleaseDC(nullptr, screen);
-  CreateDirectoryA("..\\..\\screenshots", nullptr);
-  shot.SaveToFile("..\\..\\screenshots\\bars-quick-customization.bmp");
-  EXPECT_NE(GetFileAttributesA("..\\..\\screenshots\\bars-quick-customization.bmp"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(SaveScreenOfForm(f.Form->GetHandle(), menu->GetHandle(), "bars-quick-customization.bmp"));
 }

@@ -334,18 +334,7 @@ TEST(BarSubItemControl, ScreenshotOfAThreeLevelMenuChain) {
     RedrawWindow(m->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
   Pump();
 
-  RECT fr, tr;
-  GetWindowRect(f.Form->GetHandle(), &fr);
-  GetWindowRect(third->GetHandle(), &tr);
-  const int width = std::max(fr.right, tr.right) - fr.left + 10;
-  const int height = std::max(fr.bottom, tr.bottom) - fr.top + 10;
-  HDC screen = GetDC(nullptr);
-  TBitmap shot(width, height, pf24bit);
-  BitBlt(shot.GetCanvas()->GetHandle(), 0, 0, width, height, screen, fr.left, fr.top, SRCCOPY);
-  ReleaseDC(nullptr, screen);
-  CreateDirectoryA("..\\..\\screenshots", nullptr);
-  shot.SaveToFile("..\\..\\screenshots\\bars-menu-chain.bmp");
-  EXPECT_NE(GetFileAttributesA("..\\..\\screenshots\\bars-menu-chain.bmp"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(SaveScreenOfForm(f.Form->GetHandle(), third->GetHandle(), "bars-menu-chain.bmp"));
   // Escape closes the third menu only; the list collapses with its menu.
   third->HandleKeyChar(VK_ESCAPE);
   EXPECT_EQ(f.Recent->GetItemLinks()->GetCount(), 5);

@@ -246,7 +246,7 @@ TEST(Toolbars, HidingRecordsThePositionAndShowingPutsItBack) {
   ASSERT_NE(bar->GetControl(), nullptr);
   EXPECT_EQ(bar->GetControl()->GetLeft(), 300);
   const LONG_PTR style = GetWindowLongPtrA(bar->GetControl()->GetHandle(), GWL_STYLE);
-  EXPECT_EQ(style & 0xFFFF0000, 0x86000000 & 0xFFFF0000 | (style & WS_VISIBLE));
+  EXPECT_EQ(style & 0xFFFF0000, (0x86000000 & 0xFFFF0000) | (style & WS_VISIBLE));
   bar->SetVisible(false);
   EXPECT_EQ(bar->GetFloatLeft(), 300);
   EXPECT_EQ(bar->GetFloatTop(), 320);

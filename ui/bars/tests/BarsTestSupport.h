@@ -35,6 +35,30 @@ inline void Pump() {
   }
 }
 
+// The screen inside R, saved as Name under build/win64/screenshots (tests
+// run two folders below it); false when no file was written.
+inline bool SaveScreenArea(const RECT& R, const char* Name) {
+  TBitmap shot(R.right - R.left, R.bottom - R.top, pf24bit);
+  HDC screen = GetDC(nullptr);
+  BitBlt(shot.GetCanvas()->GetHandle(), 0, 0, shot.GetWidth(), shot.GetHeight(), screen, R.left, R.top, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  CreateDirectoryA("..\\..\\screenshots", nullptr);
+  const String file = String("..\\..\\screenshots\\") + Name;
+  shot.SaveToFile(file);
+  return GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// From a form's top left to a margin beyond it and a window beside it (a
+// menu), saved as above.
+inline bool SaveScreenOfForm(HWND Form, HWND Beside, const char* Name, int Margin = 10) {
+  RECT fr, br;
+  GetWindowRect(Form, &fr);
+  br = fr;
+  if (Beside != nullptr) GetWindowRect(Beside, &br);
+  return SaveScreenArea(RECT{fr.left, fr.top, std::max(fr.right, br.right) + Margin, std::max(fr.bottom, br.bottom) + Margin},
+                        Name);
+}
+
 // Real input through the system queue (the thread hooks see it), then the
 // queue pumped.
 inline void SendKey(WORD Key, bool Up) {

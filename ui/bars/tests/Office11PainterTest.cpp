@@ -290,7 +290,9 @@ TEST(Office11Painter, DockSiteGradientAndAlignedSites) {
     p->DrawDockSiteBackground(site, s.DC(), TRect{0, 0, 100, 30});
     EXPECT_PIXEL(s, 0, 10, c.Left) << c.Align;
     EXPECT_PIXEL(s, 99, 10, c.Right) << c.Align;
-    if (c.Left == c.Right) EXPECT_EQ(s.Count(c.Left), 100 * 30) << c.Align;
+    if (c.Left == c.Right) {
+      EXPECT_EQ(s.Count(c.Left), 100 * 30) << c.Align;
+    }
   }
   SetGradientFillFunc(bound);
   FreeObject(form);
