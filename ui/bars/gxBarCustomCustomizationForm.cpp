@@ -257,10 +257,6 @@ void TgxBarCustomizationFormListBoxHelper::PullSelection() { FForm->PullListSele
 
 namespace {
 
-bool IsProtocolMessage(UINT Msg) {
-  return Msg == gxWM_LB_SYNCHRONIZE || Msg == gxWM_LB_SYNCHRONIZESELECTION || Msg == gxWM_LB_UPDATEEVENTS;
-}
-
 class TgxBarCustomizationFormBarListHelper : public TgxBarCustomizationFormListBoxHelper {
  public:
   TgxBarCustomizationFormBarListHelper(TgxBarCustomCustomizationForm* AForm, TListBox* AListBox)

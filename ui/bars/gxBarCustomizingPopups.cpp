@@ -47,8 +47,8 @@ TgxBarDesignController* controller() { return BarDesignController(); }
 Integer codeOf(TgxBarItem* Entry) { return static_cast<Integer>(Entry->GetTag() >> 16); }
 Integer indexOf(TgxBarItem* Entry) { return static_cast<Integer>(Entry->GetTag() & 0xFFFF); }
 
-IgxBarSelectionDesigner* selectionDesigner(TgxBarManager* Manager) {
-  return Manager != nullptr ? dynamic_cast<IgxBarSelectionDesigner*>(Manager->GetDesigner()) : nullptr;
+IgxBarDesigner* selectionDesigner(TgxBarManager* Manager) {
+  return Manager != nullptr ? Manager->GetDesigner() : nullptr;
 }
 
 bool isDesigning(TgxBarManager* Manager) { return Manager != nullptr && Manager->IsDesigning(); }
@@ -127,12 +127,10 @@ void applyCommandToSelection(Integer Code) {
 }
 
 bool isDesignSelected(TgxBarManager* Manager, TgxBarItemLink* Link) {
-  IgxBarSelectionDesigner* designer = selectionDesigner(Manager);
-  if (designer != nullptr) {
-    const std::vector<TObject*> selection = designer->GetSelection();
-    return std::find(selection.begin(), selection.end(), Link) != selection.end();
-  }
-  return Manager != nullptr && Manager->GetDesigner() != nullptr && Manager->GetDesigner()->IsLinkSelected(Link);
+  IgxBarDesigner* designer = selectionDesigner(Manager);
+  if (designer == nullptr) return false;
+  const std::vector<TObject*> selection = designer->GetSelection();
+  return std::find(selection.begin(), selection.end(), Link) != selection.end() || designer->IsLinkSelected(Link);
 }
 
 void addItemClick(const TgxBarControlEditor* Editor, TgxBarItem* Entry) {

@@ -30,8 +30,8 @@ TgxBarManager* managerOf(TObject* Object) {
   return nullptr;
 }
 
-IgxBarSelectionDesigner* selectionDesignerOf(TgxBarManager* Manager) {
-  return Manager != nullptr ? dynamic_cast<IgxBarSelectionDesigner*>(Manager->GetDesigner()) : nullptr;
+IgxBarDesigner* selectionDesignerOf(TgxBarManager* Manager) {
+  return Manager != nullptr ? Manager->GetDesigner() : nullptr;
 }
 
 bool designerAllows(TgxBarManager* Manager, TComponent* Component) {
@@ -278,7 +278,7 @@ void TgxBarDesignController::ShowQuickCustomization(TgxBarControl* AToolbar, con
 // ---------------------------------------------------------------- selection
 
 void TgxBarDesignController::SelectSelectable(TObject* Selectable, Integer Operation) {
-  if (IgxBarSelectionDesigner* designer = selectionDesignerOf(managerOf(Selectable)))
+  if (IgxBarDesigner* designer = selectionDesignerOf(managerOf(Selectable)))
     designer->SelectObject(Selectable, Operation);
   if (Operation == 1)
     CheckLastSelected();
@@ -291,7 +291,7 @@ void TgxBarDesignController::SelectObjectInDesign(TObject* Object, Integer Opera
     SelectSelectable(Object, Operation);
     return;
   }
-  if (IgxBarSelectionDesigner* designer = selectionDesignerOf(FCustomizingManager))
+  if (IgxBarDesigner* designer = selectionDesignerOf(FCustomizingManager))
     designer->SelectObject(Object, Operation);
 }
 
@@ -310,7 +310,7 @@ void TgxBarDesignController::ForgetSelectedObject(TObject* Object) {
 
 void TgxBarDesignController::CheckLastSelected() {
   if (FLastSelected == nullptr) return;
-  IgxBarSelectionDesigner* designer = selectionDesignerOf(managerOf(FLastSelected));
+  IgxBarDesigner* designer = selectionDesignerOf(managerOf(FLastSelected));
   const bool selected = designer != nullptr && contains(designer->GetSelection(), FLastSelected);
   const bool active = IsApplicationActive ? IsApplicationActive() : true;
   if (!selected || !active) SetLastSelected(nullptr);
@@ -318,7 +318,7 @@ void TgxBarDesignController::CheckLastSelected() {
 
 std::vector<TObject*> TgxBarDesignController::GetSelectableSelection(TgxBarManager* Manager) {
   std::vector<TObject*> list;
-  if (IgxBarSelectionDesigner* designer = selectionDesignerOf(Manager))
+  if (IgxBarDesigner* designer = selectionDesignerOf(Manager))
     for (TObject* o : designer->GetSelection())
       if (IsBarSelectable(o)) list.push_back(o);
   return list;
@@ -341,7 +341,7 @@ bool TgxBarDesignController::HasMultiLinkSelection(TgxBarManager* Manager) {
 TgxBarManager* TgxBarDesignController::FindCustomizingManager() {
   if (TgxBarManager* manager = managerOf(FLastSelected)) return manager;
   for (Integer i = 0; i < GetBarManagerCount(); ++i) {
-    IgxBarSelectionDesigner* designer = selectionDesignerOf(GetBarManager(i));
+    IgxBarDesigner* designer = selectionDesignerOf(GetBarManager(i));
     if (designer != nullptr && !designer->GetSelection().empty()) return GetBarManager(i);
   }
   return nullptr;

@@ -25,16 +25,6 @@ class TgxBarManager;
 class TgxBarPopupMenu;
 class TuiFreeNotificator;
 
-// The designer's side of a selection: what the controller asks of the
-// form's designer beyond IgxBarDesigner. A manager's designer that also
-// implements this interface takes part in selections and deletions.
-struct IgxBarSelectionDesigner {
-  virtual ~IgxBarSelectionDesigner() = default;
-  // The selected objects, in selection order.
-  virtual std::vector<TObject*> GetSelection() = 0;
-  virtual void SelectObject(TObject* Object, Integer Operation) = 0;
-};
-
 class TgxBarDesignController : public TObject {
  public:
   TgxBarDesignController();

@@ -77,6 +77,11 @@ struct IgxBarDesigner {
   // items, links, groups; operation 2 selects alone).
   virtual bool AllowsDeletion(TObject* Object) { return true; }
   virtual void GetSelectedObjects(std::vector<TObject*>& List) {}
+  std::vector<TObject*> GetSelection() {
+    std::vector<TObject*> list;
+    GetSelectedObjects(list);
+    return list;
+  }
   virtual Integer GetSelectionState(TObject* Object) { return 0; }
   virtual bool IsObjectSelected(TObject* Object) { return false; }
   virtual void SelectObject(TObject* Object, Integer Operation) {}

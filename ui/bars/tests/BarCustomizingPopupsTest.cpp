@@ -25,11 +25,11 @@ using namespace bars_test;
 
 namespace {
 
-class TSelectionDesigner : public IgxBarDesigner, public IgxBarSelectionDesigner {
+class TSelectionDesigner : public IgxBarDesigner {
  public:
   String UniqueName(const String& BaseName) override { return BaseName + std::to_string(++Names); }
   Integer Names = 0;
-  std::vector<TObject*> GetSelection() override { return Selection; }
+  void GetSelectedObjects(std::vector<TObject*>& List) override { List = Selection; }
   void SelectObject(TObject* Object, Integer Operation) override {
     if (Operation == 2) Selection = {Object};
   }

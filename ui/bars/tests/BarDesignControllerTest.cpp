@@ -22,13 +22,13 @@ using namespace bars_test;
 namespace {
 
 // Records the selection and answers whether components may go.
-class TTestDesigner : public IgxBarDesigner, public IgxBarSelectionDesigner {
+class TTestDesigner : public IgxBarDesigner {
  public:
   String UniqueName(const String& BaseName) override { return BaseName + "X"; }
   bool CanDeleteComponent(TComponent* Component) override {
     return std::find(Refused.begin(), Refused.end(), Component) == Refused.end();
   }
-  std::vector<TObject*> GetSelection() override { return Selection; }
+  void GetSelectedObjects(std::vector<TObject*>& List) override { List = Selection; }
   void SelectObject(TObject* Object, Integer Operation) override {
     Selected.push_back({Object, Operation});
     if (Operation == 2) Selection = {Object};
