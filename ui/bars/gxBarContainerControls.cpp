@@ -71,6 +71,24 @@ Integer TgxBarContainerItemControl::CalcDefaultWidth() {
   return r.right - r.left;
 }
 
+void TgxBarContainerItemControl::Draw(const TRect& R, Integer Orientation) {
+  TgxBarPainter* painter = GetPainter();
+  TCustomgxBarControl* bar = GetParent();
+  TuiCanvas* canvas = GetCanvas();
+  if (Orientation != 1 || painter == nullptr || bar == nullptr || canvas == nullptr) {
+    TgxBarSubItemControl::Draw(R, Orientation);
+    return;
+  }
+  // The entry stands for the links it expands into: no glyph, no arrow.
+  CalcDrawParams(true);
+  const TgxBarItemControlDrawParams* p = GetDrawParams();
+  const Integer iconArea = painter->GetMenuIconAreaSize(bar);
+  painter->DrawButtonBackground(canvas->GetDeviceContext(), R, painter->GetMenuItemGlyphRect(R, iconArea), iconArea,
+                                painter->GetItemBrush(this), p->DrawnSelected, p->Enabled, false);
+  painter->DrawMenuItemCaption(canvas, painter->GetMenuItemCaptionRect(this, R), p->Caption, String(), String(),
+                               bar->GetTextSize(), p->Enabled, p->DrawnSelected);
+}
+
 // ---------------------------------------------------------------- large button control
 
 TgxBarLargeButton* TgxBarLargeButtonControl::LargeButton() const {

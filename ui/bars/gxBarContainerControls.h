@@ -37,6 +37,8 @@ class TgxBarContainerItemControl : public TgxBarSubItemControl {
   bool IsDrawnSelected() override;
   void CalcDrawParams(bool Full) override;
   Integer CalcDefaultWidth() override;
+  // In a menu only the caption area, in the menu's style.
+  void Draw(const TRect& R, Integer Orientation) override;
 };
 
 class TgxBarLargeButtonControl : public TgxBarButtonControl {

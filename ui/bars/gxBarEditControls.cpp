@@ -46,6 +46,13 @@ bool TgxBarCustomEditControl::ShowsCaption() {
 TgxBarViewStructure TgxBarCustomEditControl::GetDefaultViewStructure() {
   TgxBarViewStructure s;
   if (ShowsCaption()) s.Include(vsCaption);
+  TgxBarPainter* painter = GetPainter();
+  if (painter != nullptr && HasGlyph(GetViewSize())) {
+    // The painter decides by where the control is drawn, also before its
+    // first full draw parameters.
+    GetDrawParams()->PaintType = GetParentOrientation();
+    if (painter->IsMenuEdit(this)) s.Include(vsGlyph);
+  }
   return s;
 }
 
@@ -63,8 +70,11 @@ Integer TgxBarCustomEditControl::EditCaptionWidth() {
 }
 
 Integer TgxBarCustomEditControl::GetGlyphAreaWidth() {
+  // In a menu the glyph column, so that captions line up with the rows'.
   if (IsInMenu() && GetParent() != nullptr) return GetParent()->GetIconAreaSize();
-  return 0;
+  if (!GetViewStructure().Contains(vsGlyph)) return 0;
+  TgxBarPainter* painter = GetPainter();
+  return GetGlyphSize(GetViewSize()).cx + (painter != nullptr ? painter->GetButtonHorzPadding() : 0);
 }
 
 Integer TgxBarCustomEditControl::GetEditAreaWidth() {
@@ -138,6 +148,11 @@ void TgxBarCustomEditControl::Draw(const TRect& R, Integer) {
   if (canvas == nullptr || parent == nullptr) return;
   HDC dc = canvas->GetDeviceContext();
   FillRect(dc, AsRECT(&R), parent->GetToolbarBrush());
+  if (GetViewStructure().Contains(vsGlyph))
+    if (TgxBarPainter* painter = GetPainter()) {
+      CalcDrawParams(true);
+      painter->DrawEditGlyph(this, PartRect(gxEditPartGlyph));
+    }
   if (GetViewStructure().Contains(vsCaption)) {
     TRect c = PartRect(gxEditPartCaption);
     c.Left += GetTextSpacing();

@@ -46,6 +46,7 @@ bool gMenuKeyPending = false;
 bool gAltUsed = false;
 bool gDragInProgress = false;
 bool gDirectCall = false;
+bool gAltReleasedInWinControl = false;
 bool gModalMouseLoop = false;
 
 // Mouse and lookups.
@@ -405,7 +406,8 @@ bool managerStep(Word Key, LPARAM Flags, LRESULT& Result) {
     return false;
   }
   const bool noMods = GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_MENU) >= 0;
-  if ((Key == VK_MENU && gMenuKeyPending) || (Key == VK_F10 && noMods && m->UseF10ForMenu)) {
+  if ((Key == VK_MENU && (gMenuKeyPending || gAltReleasedInWinControl)) ||
+      (Key == VK_F10 && noMods && m->UseF10ForMenu)) {
     gMenuKeyPending = false;
     Result = 1;
     selectMainMenu(m);
@@ -425,7 +427,9 @@ bool managerStep(Word Key, LPARAM Flags, LRESULT& Result) {
 LRESULT CALLBACK BarKeyboardHookProc(int Code, WPARAM WParam, LPARAM LParam) {
   LRESULT result = 0;
   const Word key = static_cast<Word>(WParam);
-  if (Code >= 0 && Code != HC_NOREMOVE && key != VK_PROCESSKEY) {
+  // An editing window item hands Alt and F10 back itself.
+  const bool forInnerWindow = !gDirectCall && (key == VK_MENU || key == VK_F10) && isEditing(usableActiveBar());
+  if (Code >= 0 && Code != HC_NOREMOVE && key != VK_PROCESSKEY && !forInnerWindow) {
     if (gDragInProgress) {
       result = 1;
     } else if (!barInputStep(key, LParam, result) && GetCapture() == nullptr) {
@@ -441,6 +445,12 @@ LRESULT CallBarKeyboardHookDirectly(WPARAM Key, LPARAM Flags) {
   gDirectCall = true;
   TScopeExit clear([] { gDirectCall = false; });
   return BarKeyboardHookProc(HC_ACTION, Key, Flags);
+}
+
+bool CallBarKeyboardHookFromWinControl(WPARAM Key, bool KeyUp, bool AltReleased) {
+  gAltReleasedInWinControl = AltReleased;
+  TScopeExit clear([] { gAltReleasedInWinControl = false; });
+  return CallBarKeyboardHookDirectly(Key, KeyUp ? static_cast<LPARAM>(0x80000001) : 1) == 1;
 }
 
 // ---------------------------------------------------------------- short cuts and accelerators

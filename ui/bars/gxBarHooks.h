@@ -37,6 +37,10 @@ LRESULT CALLBACK BarCallWndProcHookProc(int Code, WPARAM WParam, LPARAM LParam);
 // A window item feeding a key to the keyboard hook itself: the next hook
 // is not called meanwhile.
 LRESULT CallBarKeyboardHookDirectly(WPARAM Key, LPARAM Flags);
+// Alt and F10 inside an editing window item go to its inner window first,
+// which hands them here: AltReleased marks Alt released there with nothing
+// pressed between, which then counts as the menu key. True when consumed.
+bool CallBarKeyboardHookFromWinControl(WPARAM Key, bool KeyUp, bool AltReleased);
 
 // The manager's reaction to one routed message.
 void ManagerWndProc(TgxBarManager* Manager, HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);

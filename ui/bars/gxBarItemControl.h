@@ -86,6 +86,9 @@ class TgxBarItemControl : public TObject {
   // The effective alignment in a toolbar row: the item's.
   virtual TgxBarItemAlign GetAlign();
   virtual bool CanFocus() { return IsFocusable(); }
+  // For a walk over links of Manager's bars (merged links can belong to
+  // another manager's items).
+  virtual bool CanFocus(TgxBarManager* AManager) { return CanFocus(); }
   virtual bool IsFocusable() { return true; }
   // Height in a column (menus); the control kinds measure their content.
   // In a menu the menu's item height for the control; 1 elsewhere.

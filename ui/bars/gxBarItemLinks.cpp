@@ -658,7 +658,7 @@ TgxBarItemLink* TgxBarItemLinks::WalkSelectable(TgxBarItemLink* Link, bool Any, 
   for (Integer k = 0; k < n; ++k) {
     at = ((at + Step) % n + n) % n;
     TgxBarItemLink* candidate = FVisible[static_cast<size_t>(at)];
-    if (Any || candidate->GetControl() == nullptr || candidate->GetControl()->CanFocus()) return candidate;
+    if (Any || candidate->GetControl() == nullptr || candidate->GetControl()->CanFocus(FManager)) return candidate;
   }
   return nullptr;
 }

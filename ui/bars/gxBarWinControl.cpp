@@ -8,13 +8,16 @@
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarHooks.h"
 #include "ui/bars/gxBarInput.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/foundation/uiObjectLinks.h"
+#include "ui/foundation/uiWindowUtils.h"
 
-std::function<bool(WPARAM Key, bool KeyUp, bool AltReleasedInWinControl)> gxBarWinControlKeyboardHook;
+std::function<bool(WPARAM Key, bool KeyUp, bool AltReleasedInWinControl)> gxBarWinControlKeyboardHook =
+    CallBarKeyboardHookFromWinControl;
 
 namespace {
 
@@ -226,6 +229,15 @@ bool TgxBarWinControl::AcceptsMouseByKind() { return IsVerticalParent(); }
 bool TgxBarWinControl::AcceptsMouseByState() {
   TgxBarItem* item = GetItemLink() != nullptr ? GetItemLink()->GetItem() : nullptr;
   return TgxBarItemControl::AcceptsMouseByState() && item != nullptr && item->GetSelectable();
+}
+
+bool TgxBarWinControl::CanFocus(TgxBarManager* AManager) {
+  if (!TgxBarItemControl::CanFocus(AManager)) return false;
+  TgxBarItem* item = GetItemLink() != nullptr ? GetItemLink()->GetItem() : nullptr;
+  TgxBarManager* own = item != nullptr ? item->GetBarManager() : Manager();
+  if (AManager == own) return true;
+  if (AManager == nullptr || own == nullptr || FLoadingText) return false;
+  return IsMDIParentForm(AManager->MainOrMDIChildForm()) && IsMDIChildForm(own->MainOrMDIChildForm());
 }
 
 void TgxBarWinControl::Deactivate(bool Immediate) {

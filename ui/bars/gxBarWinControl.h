@@ -15,9 +15,9 @@
 class TgxBarWindowItem;
 
 // The manager's keyboard hook, called directly for Alt and F10 pressed or
-// released inside an inner window (the hooks unit sets it): Key, whether it
-// goes up, and whether that is Alt released in a window control. True when
-// the hook consumes the key. Without it nothing is consumed.
+// released inside an inner window (the bars' keyboard hook unless replaced):
+// Key, whether it goes up, and whether that is Alt released in a window
+// control. True when the hook consumes the key. Unset, nothing is consumed.
 extern std::function<bool(WPARAM Key, bool KeyUp, bool AltReleasedInWinControl)> gxBarWinControlKeyboardHook;
 
 // The private message that repaints an inner window through a buffer on a
@@ -77,6 +77,10 @@ class TgxBarWinControl : public TgxBarItemControl {
   // Only on a vertical bar the item's click runs.
   bool AcceptsMouseByKind() override;
   bool AcceptsMouseByState() override;
+  using TgxBarItemControl::CanFocus;
+  // Only for its own manager, or for an MDI frame's manager over the links
+  // of an MDI child's (not while the text is loading).
+  bool CanFocus(TgxBarManager* AManager) override;
   void Deactivate(bool Immediate) override;
   void DoDropDown(bool ByMouse, bool Flag) override;
   void CloseUp(bool IsSelected, bool& Handled) override;

@@ -16,6 +16,7 @@
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/tests/BarsTestSupport.h"
 #include "ui/bars/tests/MenuTestSupport.h"
+#include "ui/foundation/testsupport/PaintSurface.h"
 
 using namespace bars_test;
 
@@ -187,4 +188,45 @@ TEST(BarContainerControls, ListItemMenuIsFilledAtEveryOpening) {
   EXPECT_EQ(list->GetItemLinks()->GetLink(1)->GetItem()->GetCaption(), "&2 b.txt");
   EXPECT_FALSE(list->GetItemLinks()->GetBarControl()->IsCustomizing());
   list->GetItemLinks()->DestroyBarControl();
+}
+
+TEST(BarContainerControls, AContainersOwnMenuEntryDrawsItsCaptionOnly) {
+  TBarFixture f;
+  f.Show();
+  auto* container = new TgxBarContainerItem(f.Form);
+  container->SetCaption("More");
+  std::unique_ptr<TBitmap> glyph = RedGlyph();
+  SetPixel(glyph->GetCanvas()->GetHandle(), 0, 15, RGB(255, 255, 255));  // the transparent colour
+  container->SetGlyph(glyph.get());
+  // Something to expand into: an empty container is disabled.
+  auto* entry = new TgxBarButton(f.Form);
+  entry->SetCaption("Entry");
+  container->GetItemLinks()->AddItem(entry);
+  auto links = std::make_unique<TgxBarItemLinks>(f.Manager);
+  links->AddItem(container);
+  auto* menu = new TgxBarSubMenuControl(f.Manager);
+  menu->AssignItemLinks(links.get());
+  menu->HandleNeeded();
+  const Integer iconArea = menu->GetIconAreaSize();
+  std::unique_ptr<TgxBarItemControl> c(CreateItemControl(TgxBarContainerItemControl::StaticClass(), links->GetLink(0)));
+  ASSERT_TRUE(c->GetViewStructure().Contains(vsGlyph));
+  ASSERT_TRUE(c->HasSubMenu());
+  TPaintSurface own(200, 22, kSurfaceFill);
+  c->PaintTo(&own.Canvas, own.Rect(), 1);
+  const auto dark = [&](const TRect& R) {
+    Integer n = 0;
+    for (Integer y = R.Top; y < R.Bottom; ++y)
+      for (Integer x = R.Left; x < R.Right; ++x) {
+        const Cardinal p = own.Pixel(x, y);
+        n += p != ColorToRGB(kSurfaceFill) && GetRValue(p) < 80 && GetGValue(p) < 80 && GetBValue(p) < 80;
+      }
+    return n;
+  };
+  // "(More)" after the glyph column; no glyph, nothing where the arrow goes.
+  EXPECT_EQ(own.Count(clRed), 0);
+  EXPECT_GT(dark(TRect{iconArea, 0, 150, 22}), 0);
+  EXPECT_EQ(dark(TRect{0, 0, iconArea, 22}), 0);
+  EXPECT_EQ(dark(TRect{170, 0, 200, 22}), 0);
+  c.reset();
+  FreeObject(menu);
 }

@@ -20,6 +20,7 @@
 #include "ui/bars/tests/BarsTestSupport.h"
 #include "ui/foundation/uiStyles.h"
 #include "ui/bars/tests/MenuTestSupport.h"
+#include "ui/foundation/testsupport/PaintSurface.h"
 
 using namespace bars_test;
 
@@ -44,6 +45,7 @@ struct TEditBarFixture {
   TgxBarEdit* Edit;
   TgxBarCombo* Combo;
   std::vector<std::string> Events;
+  decltype(gxBarWinControlKeyboardHook) SavedHook = gxBarWinControlKeyboardHook;
 
   explicit TEditBarFixture(Integer MaxLength = 0) {
     Form->SetBounds(100, 100, 600, 300);
@@ -73,7 +75,7 @@ struct TEditBarFixture {
     Edit->OnChange = [this](TObject*) { Events.push_back("change:" + std::string(Edit->GetText().c_str())); };
   }
   ~TEditBarFixture() {
-    gxBarWinControlKeyboardHook = nullptr;
+    gxBarWinControlKeyboardHook = SavedHook;
     FreeObject(Manager);
     FreeObject(Form);
   }
@@ -332,6 +334,33 @@ TEST(BarEditControls, AltAndF10InsideTheEdit) {
   TapKey(VK_F10);
   EXPECT_FALSE(f.EditControl()->GetFocused());
   EXPECT_EQ(hook, (std::vector<std::string>{"121 down"}));
+}
+
+TEST(BarEditControls, AltReleasedAloneHandsTheFocusToTheMainMenu) {
+  TEditBarFixture f;
+  TgxBar* mainBar = f.Manager->GetBars()->Add();
+  mainBar->SetIsMainMenu(true);
+  auto* file = new TgxBarButton(f.Form);
+  file->SetCaption("&File");
+  mainBar->GetItemLinks()->AddItem(file);
+  mainBar->SetDockingStyle(dsTop);
+  mainBar->SetVisible(true);
+  Pump();
+  HWND inner = f.StartEditing();
+  ASSERT_NE(inner, nullptr);
+  ASSERT_EQ(GetFocus(), inner);
+  // Through the bars' own keyboard hook: no replacement set.
+  SendKey(VK_MENU, false);
+  SendKey(VK_MENU, true);
+  Pump();
+  ASSERT_NE(mainBar->GetControl(), nullptr);
+  EXPECT_EQ(TopActiveBarControl(), mainBar->GetControl());
+  EXPECT_FALSE(f.EditControl()->GetFocused());
+  EXPECT_FALSE(IsWindowVisible(inner));
+  EXPECT_NE(GetFocus(), inner);
+  // The text was not stored: leaving by Alt is no Enter.
+  EXPECT_EQ(f.Edit->GetText(), "hello");
+  TapKey(VK_ESCAPE);
 }
 
 TEST(BarEditControls, RightClickReachesTheBar) {
@@ -622,4 +651,195 @@ TEST(BarEditControls, Screenshot) {
   ReleaseDC(f.Toolbar()->GetHandle(), dc);
   EXPECT_TRUE(dark);
   SaveScreenRect(f.Form->GetHandle(), f.Combo->GetListBox()->GetHandle(), "bars-edit-combo.bmp");
+}
+
+TEST(BarEditControls, EnterAndAListReleaseRecordTheToolbarLinkAsUsed) {
+  TEditBarFixture f;
+  // Usage is kept only outside the standard style.
+  f.Manager->SetStyle(bmsFlat);
+  Pump();
+  ASSERT_TRUE(f.Bar->GetItemLinks()->UsesRecentItems());
+  TgxBarItemLink* edit = f.Bar->GetItemLinks()->GetLink(0);
+  TgxBarItemLink* combo = f.Bar->GetItemLinks()->GetLink(1);
+  const Cardinal editUses = edit->GetUseCount(), comboUses = combo->GetUseCount();
+  ASSERT_NE(f.StartEditing(), nullptr);
+  TapKey(VK_ESCAPE);
+  EXPECT_EQ(edit->GetUseCount(), editUses);
+  ASSERT_NE(f.StartEditing(), nullptr);
+  TapKey(VK_RETURN);
+  EXPECT_EQ(edit->GetUseCount(), editUses + 1);
+  EXPECT_EQ(edit->RecentIndex(), 0);
+
+  TgxBarComboControl* c = f.ComboControl();
+  ClickAt(f.BoxCenter(c));
+  c->SetDroppedDown(true);
+  Pump();
+  HWND list = f.Combo->GetListBox()->GetHandle();
+  RECT item;
+  SendMessageA(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+  POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+  ClientToScreen(list, &at);
+  ClickAt(TPoint{at.x, at.y});
+  EXPECT_EQ(f.Combo->GetItemIndex(), 1);
+  EXPECT_EQ(combo->GetUseCount(), comboUses + 1);
+  EXPECT_EQ(combo->RecentIndex(), 0);
+  EXPECT_EQ(edit->GetUseCount(), editUses + 1);
+}
+
+namespace {
+
+// The red pixels the control paints over its own rectangle.
+TRect RedPixelsOf(TgxBarItemControl* C) {
+  const TRect b = C->GetViewInfo()->GetBounds();
+  TPaintSurface s(b.Right + 4, b.Bottom + 4, kSurfaceFill);
+  C->PaintTo(&s.Canvas, b, C->GetParent()->GetOrientationKind());
+  return PixelBox(s, clRed);
+}
+
+}  // namespace
+
+TEST(BarEditControls, TheGlyphPartOnAToolbar) {
+  TEditBarFixture f;
+  std::unique_ptr<TBitmap> glyph = RedGlyph();
+  SetPixel(glyph->GetCanvas()->GetHandle(), 0, 15, RGB(255, 255, 255));  // the transparent colour
+  f.Edit->SetShowCaption(true);
+  f.Edit->SetGlyph(glyph.get());
+  Pump();
+  TgxBarEditControl* c = f.EditControl();
+  ASSERT_NE(c, nullptr);
+  // A toolbar asks for no glyph at its default level.
+  EXPECT_FALSE(c->GetViewStructure().Contains(vsGlyph));
+  EXPECT_EQ(c->GetGlyphAreaWidth(), 0);
+  EXPECT_GT(RedPixelsOf(c).Left, RedPixelsOf(c).Right);
+  const Integer plain = c->CalcHorizontalExtent();
+
+  // At a level with icons the glyph part comes first, the caption after it.
+  c->GetViewInfo()->SetViewLevel(ivlSmallIconWithText);
+  ASSERT_TRUE(c->GetViewStructure().Contains(vsGlyph));
+  const Integer area = 16 + c->GetPainter()->GetButtonHorzPadding();
+  EXPECT_EQ(c->GetGlyphAreaWidth(), area);
+  EXPECT_EQ(c->CalcHorizontalExtent(), plain + area);
+  EXPECT_EQ(c->GetMinimumSize(), area + c->EditCaptionWidth() + 20);
+  const TRect b = c->GetViewInfo()->GetBounds();
+  const TRect red = RedPixelsOf(c);
+  EXPECT_EQ(red.Width(), 16);
+  EXPECT_GE(red.Top, b.Top);
+  EXPECT_LE(red.Bottom, b.Bottom);
+  EXPECT_GE(red.Left, b.Left);
+  EXPECT_LE(red.Right, b.Left + area);
+  TRect box;
+  c->GetEditRect(box);
+  EXPECT_EQ(box.Left, b.Left + area + c->EditCaptionWidth());
+}
+
+TEST(BarEditControls, TheGlyphPartInAMenuFollowsTheLook) {
+  for (TgxBarManagerStyle style : {bmsStandard, bmsOffice11}) {
+    TEditBarFixture f;
+    f.Manager->SetStyle(style);
+    std::unique_ptr<TBitmap> glyph = RedGlyph();
+    SetPixel(glyph->GetCanvas()->GetHandle(), 0, 15, RGB(255, 255, 255));  // the transparent colour
+    auto* sub = new TgxBarSubItem(f.Form);
+    sub->SetCaption("Menu");
+    auto* menuEdit = new TgxBarEdit(f.Form);
+    menuEdit->SetCaption("Name");
+    menuEdit->SetGlyph(glyph.get());
+    auto* plainEdit = new TgxBarEdit(f.Form);
+    plainEdit->SetCaption("Plain");
+    sub->GetItemLinks()->AddItem(menuEdit);
+    sub->GetItemLinks()->AddItem(plainEdit);
+    f.Bar->GetItemLinks()->AddItem(sub);
+    Pump();
+    TMenuCloser closer(2000);
+    auto* opener = f.Bar->GetItemLinks()->GetLink(2)->GetControl();
+    ClickAt(f.ScreenOf(opener, TPoint{(opener->GetViewInfo()->GetBounds().Left + 4), 8}));
+    auto* menu = sub->GetItemLinks()->GetBarControl();
+    ASSERT_NE(menu, nullptr);
+    auto* c = dynamic_cast<TgxBarEditControl*>(sub->GetItemLinks()->GetLink(0)->GetControl());
+    auto* plain = dynamic_cast<TgxBarEditControl*>(sub->GetItemLinks()->GetLink(1)->GetControl());
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(plain, nullptr);
+    const bool shown = style == bmsOffice11;
+    EXPECT_EQ(c->GetViewStructure().Contains(vsGlyph), shown) << style;
+    EXPECT_FALSE(plain->GetViewStructure().Contains(vsGlyph)) << style;
+    // Captions line up with the glyph column either way.
+    EXPECT_EQ(c->GetGlyphAreaWidth(), menu->GetIconAreaSize());
+    EXPECT_EQ(c->GetGlyphAreaWidth(), plain->GetGlyphAreaWidth());
+    const TRect red = RedPixelsOf(c);
+    if (shown) {
+      const TRect b = c->GetViewInfo()->GetBounds();
+      EXPECT_EQ(red.Width(), 16);
+      EXPECT_GE(red.Left, b.Left);
+      EXPECT_LE(red.Right, b.Left + menu->GetIconAreaSize());
+    } else {
+      EXPECT_GT(red.Left, red.Right);
+    }
+  }
+}
+
+namespace {
+
+// An edit control whose loading of the text a test can switch on.
+class TLoadingEditControl : public TgxBarEditControl {
+  RTL_CLASS(TLoadingEditControl, TgxBarEditControl)
+
+ public:
+  void SetLoadingText(bool Value) { FLoadingText = Value; }
+};
+
+}  // namespace
+
+TEST(BarEditControls, CanFocusForAnotherManagerOnlyFromAnMDIFrame) {
+  TBarUnitUser unit;
+  TCustomForm* savedMain = Application->GetMainForm();
+  TForm* frame = NewForm<TForm>(nullptr);
+  frame->SetFormStyle(fsMDIForm);
+  frame->SetBounds(10, 10, 600, 450);
+  Application->SetMainForm(frame);
+  frame->Show();
+  TForm* child = NewForm<TForm>(nullptr);
+  child->SetFormStyle(fsMDIChild);
+  child->Show();
+  TForm* plain = NewForm<TForm>(nullptr);
+  plain->Show();
+  auto* frameManager = new TgxBarManager(frame);
+  auto* childManager = new TgxBarManager(child);
+  auto* plainManager = new TgxBarManager(plain);
+  auto* childEdit = new TgxBarEdit(child);
+  auto* frameEdit = new TgxBarEdit(frame);
+  ASSERT_EQ(childEdit->GetBarManager(), childManager);
+  // The frame's bar shows the child's item (as a merge does).
+  auto links = std::make_unique<TgxBarItemLinks>(frameManager);
+  links->AddItem(childEdit);
+  links->AddItem(frameEdit);
+  std::unique_ptr<TgxBarItemControl> merged(CreateItemControl(TLoadingEditControl::StaticClass(), links->GetLink(0)));
+  std::unique_ptr<TgxBarItemControl> own(CreateItemControl(TLoadingEditControl::StaticClass(), links->GetLink(1)));
+  auto* m = static_cast<TLoadingEditControl*>(merged.get());
+
+  const struct {
+    TgxBarItemControl* Control;
+    TgxBarManager* Asking;
+    bool Loading;
+    bool Can;
+  } cases[] = {
+      {m, childManager, false, true},  {m, frameManager, false, true}, {m, frameManager, true, false},
+      {m, childManager, true, true},   {m, plainManager, false, false}, {own.get(), frameManager, false, true},
+      {own.get(), childManager, false, false},
+  };
+  for (const auto& c : cases) {
+    m->SetLoadingText(c.Loading);
+    EXPECT_EQ(c.Control->CanFocus(c.Asking), c.Can)
+        << (c.Control == m ? "child's edit" : "frame's edit") << " asked by " << c.Asking->GetOwner()->GetName()
+        << (c.Loading ? " loading" : "");
+  }
+  m->SetLoadingText(false);
+  merged.reset();
+  own.reset();
+  links.reset();
+  FreeObject(plainManager);
+  FreeObject(childManager);
+  FreeObject(frameManager);
+  FreeObject(plain);
+  FreeObject(child);
+  Application->SetMainForm(savedMain);
+  FreeObject(frame);
 }
