@@ -11,6 +11,7 @@
 #include "ui/bars/gxBarControl.h"
 #include "ui/bars/gxBarEditControls.h"
 #include "ui/bars/gxBarEditItems.h"
+#include "ui/bars/gxBarHooks.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarSubMenu.h"
@@ -230,6 +231,10 @@ TEST(BarEditControls, EditingInAMenu) {
   ASSERT_NE(menu, nullptr);
   auto* c = dynamic_cast<TgxBarEditControl*>(sub->GetItemLinks()->GetLink(0)->GetControl());
   ASSERT_NE(c, nullptr);
+  // The open menu takes the wheel while nothing edits.
+  MOUSEHOOKSTRUCT over{};
+  over.hwnd = menu->GetHandle();
+  EXPECT_EQ(BarMouseHookProc(HC_ACTION, WM_MOUSEWHEEL, reinterpret_cast<LPARAM>(&over)), 1);
   // A menu always shows the caption.
   EXPECT_TRUE(c->GetViewStructure().Contains(vsCaption));
   TRect box;
@@ -241,6 +246,10 @@ TEST(BarEditControls, EditingInAMenu) {
   HWND inner = c->GetInnerWindow();
   EXPECT_TRUE(IsWindowVisible(inner));
   EXPECT_EQ(GetFocus(), inner);
+  // The wheel stays with the edit while it edits in the open menu.
+  MOUSEHOOKSTRUCT wheel{};
+  wheel.hwnd = inner;
+  EXPECT_EQ(BarMouseHookProc(HC_ACTION, WM_MOUSEWHEEL, reinterpret_cast<LPARAM>(&wheel)), 0);
   SetWindowTextA(inner, "xyz");
   TapKey(VK_RETURN);
   EXPECT_EQ(menuEdit->GetText(), "xyz");
@@ -526,6 +535,52 @@ TEST(BarEditControls, ComboOpensByKeysAndButton) {
   f.Combo->SetReadOnly(true);
   TapKey(VK_F4);
   EXPECT_FALSE(c->GetDroppedDown());
+}
+
+TEST(BarEditControls, KeysReachAProgramsDropDownWindowOnlyWhenTheItemAccepts) {
+  TEditBarFixture f;
+  auto* combo = new TCustomgxBarCombo(f.Form);
+  combo->SetWidth(80);
+  HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP, 0, 0, 100, 80, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+  std::vector<WPARAM> keys;
+  TWindowProcHook watch([&](TMessage& M) {
+    if (M.Msg == WM_KEYDOWN) keys.push_back(M.WParam);
+    M.Result = watch.CallPrevious(M);
+  });
+  ASSERT_TRUE(watch.Hook(window));
+  combo->OnGetDropDownWindow = [&](TObject*, HWND& W) { W = window; };
+  f.Bar->GetItemLinks()->AddItem(combo);
+  Pump();
+  auto open = [&] {
+    auto* c = dynamic_cast<TCustomgxBarComboControl*>(f.Bar->GetItemLinks()->GetLink(2)->GetControl());
+    if (c == nullptr) return static_cast<TCustomgxBarComboControl*>(nullptr);
+    ClickAt(f.BoxCenter(c));
+    TapKey(VK_F4);
+    return c->GetDroppedDown() ? c : nullptr;
+  };
+  TCustomgxBarComboControl* c = open();
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(IsWindowVisible(window));
+  TapKey('A');
+  TapKey(VK_RETURN);
+  EXPECT_EQ(keys, (std::vector<WPARAM>{'A'}));
+  // Enter went to the edit: stored, closed up.
+  EXPECT_FALSE(c->GetDroppedDown());
+  EXPECT_FALSE(IsWindowVisible(window));
+
+  combo->OnCheckKeyForDropDownWindow = [](TObject*, LPARAM Key, TShiftState, bool& Accept) {
+    if (Key == VK_RETURN) Accept = true;
+  };
+  keys.clear();
+  c = open();
+  ASSERT_NE(c, nullptr);
+  TapKey(VK_RETURN);
+  EXPECT_EQ(keys, (std::vector<WPARAM>{VK_RETURN}));
+  EXPECT_TRUE(c->GetDroppedDown());
+  TapKey(VK_F4);
+  watch.Unhook();
+  DestroyWindow(window);
 }
 
 TEST(BarEditControls, ComboListSizeAndReleaseInTheList) {
