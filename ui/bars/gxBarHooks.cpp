@@ -108,6 +108,14 @@ bool isEditing(TCustomgxBarControl* bar) {
   return selected != nullptr && selected->HasInnerWindow() && selected->HoldsFocus();
 }
 
+// The focus is in the inner window of a window item that edits (its bar
+// need not be the active one).
+bool focusInEditingInnerWindow() {
+  HWND focus = GetFocus();
+  auto* bar = focus != nullptr ? dynamic_cast<TCustomgxBarControl*>(TWinControl::FindControl(GetParent(focus))) : nullptr;
+  return isEditing(bar) && bar->GetSelectedControl()->OwnsWindow(focus);
+}
+
 void stopNavigation() {
   if (gSeams.StopNavigation) gSeams.StopNavigation();
 }
@@ -428,7 +436,7 @@ LRESULT CALLBACK BarKeyboardHookProc(int Code, WPARAM WParam, LPARAM LParam) {
   LRESULT result = 0;
   const Word key = static_cast<Word>(WParam);
   // An editing window item hands Alt and F10 back itself.
-  const bool forInnerWindow = !gDirectCall && (key == VK_MENU || key == VK_F10) && isEditing(usableActiveBar());
+  const bool forInnerWindow = !gDirectCall && (key == VK_MENU || key == VK_F10) && focusInEditingInnerWindow();
   if (Code >= 0 && Code != HC_NOREMOVE && key != VK_PROCESSKEY && !forInnerWindow) {
     if (gDragInProgress) {
       result = 1;

@@ -55,7 +55,10 @@ void TgxBarWindowItem::Focus(bool OnlyShownLink) {
     if (OnlyShownLink && (bar == nullptr || !bar->HandleAllocated() || !IsWindowVisible(bar->GetHandle()))) continue;
     auto* toolbar = dynamic_cast<TgxBarControl*>(bar);
     if (toolbar == nullptr) throw EInvalidCast("Invalid class typecast");
-    toolbar->SetSelectedItemControl(control);
+    // Entered, not only selected: the bar must be active for its kill-focus
+    // handling (Enter, Alt, F10) to end the editing.
+    toolbar->EnterBar(control);
+    if (!IsBarControlAlive(toolbar) || toolbar->GetSelectedControl() != control) return;
     control->ClickPart(false, false);
     return;
   }

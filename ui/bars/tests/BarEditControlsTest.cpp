@@ -346,14 +346,20 @@ TEST(BarEditControls, AltAndF10InsideTheEdit) {
 }
 
 TEST(BarEditControls, AltReleasedAloneHandsTheFocusToTheMainMenu) {
+  for (bool own : {false, true}) {
   TEditBarFixture f;
-  TgxBar* mainBar = f.Manager->GetBars()->Add();
+  // The main menu is another bar, or the edit's bar itself.
+  TgxBar* mainBar = own ? f.Bar : f.Manager->GetBars()->Add();
   mainBar->SetIsMainMenu(true);
   auto* file = new TgxBarButton(f.Form);
   file->SetCaption("&File");
-  mainBar->GetItemLinks()->AddItem(file);
-  mainBar->SetDockingStyle(dsTop);
-  mainBar->SetVisible(true);
+  if (own) {
+    f.Bar->GetItemLinks()->AddItem(file);
+  } else {
+    mainBar->GetItemLinks()->AddItem(file);
+    mainBar->SetDockingStyle(dsTop);
+    mainBar->SetVisible(true);
+  }
   Pump();
   HWND inner = f.StartEditing();
   ASSERT_NE(inner, nullptr);
@@ -363,13 +369,25 @@ TEST(BarEditControls, AltReleasedAloneHandsTheFocusToTheMainMenu) {
   SendKey(VK_MENU, true);
   Pump();
   ASSERT_NE(mainBar->GetControl(), nullptr);
-  EXPECT_EQ(TopActiveBarControl(), mainBar->GetControl());
-  EXPECT_FALSE(f.EditControl()->GetFocused());
-  EXPECT_FALSE(IsWindowVisible(inner));
-  EXPECT_NE(GetFocus(), inner);
+  EXPECT_EQ(TopActiveBarControl(), mainBar->GetControl()) << own;
+  EXPECT_FALSE(f.EditControl()->GetFocused()) << own;
+  EXPECT_FALSE(IsWindowVisible(inner)) << own;
+  EXPECT_NE(GetFocus(), inner) << own;
   // The text was not stored: leaving by Alt is no Enter.
   EXPECT_EQ(f.Edit->GetText(), "hello");
   TapKey(VK_ESCAPE);
+  ASSERT_EQ(TopActiveBarControl(), nullptr);
+
+  // F10 likewise, on its release.
+  inner = f.StartEditing();
+  ASSERT_EQ(GetFocus(), inner);
+  TapKey(VK_F10);
+  Pump();
+  EXPECT_EQ(TopActiveBarControl(), mainBar->GetControl());
+  EXPECT_FALSE(f.EditControl()->GetFocused());
+  EXPECT_NE(GetFocus(), inner);
+  TapKey(VK_ESCAPE);
+  }
 }
 
 TEST(BarEditControls, RightClickReachesTheBar) {

@@ -272,8 +272,12 @@ TEST(BarHooks, AltReleasedAloneInsideAnEditItemEntersTheMainMenu) {
   edit->Focus(false);
   Pump();
   ASSERT_TRUE(editing());
+  HWND inner = GetFocus();
   TapKey(VK_MENU);
   EXPECT_EQ(TopActiveBarControl(), f.MainBar());
+  EXPECT_NE(GetFocus(), inner);
+  EXPECT_FALSE(editing());
+  EXPECT_FALSE(IsWindowVisible(inner));
 }
 
 TEST(BarHooks, AcceleratorsOnAToolbar) {
