@@ -124,6 +124,35 @@ TEST(BarContainerControls, LargeButtonGlyphSources) {
   EXPECT_FALSE(c->DrawsGrayScale());
 }
 
+TEST(BarContainerControls, AutoGrayScaleDrawsGray) {
+  TBarFixture f;
+  auto* b = new TgxBarLargeButton(f.Form);
+  b->SetCaption("Big");
+  auto glyph = SolidGlyph(32, RGB(255, 0, 0));
+  SetPixel(glyph->GetCanvas()->GetHandle(), 0, 31, RGB(255, 255, 255));  // the transparent colour
+  b->SetLargeGlyph(glyph.get());
+  f.Bar->GetItemLinks()->AddItem(b);
+  f.Show();
+  auto redPixels = [&] {
+    TgxBarItemControl* c = f.Control(0);
+    HWND bar = f.Bar->GetControl()->GetHandle();
+    InvalidateRect(bar, nullptr, TRUE);
+    UpdateWindow(bar);
+    const TRect r = c->GetViewInfo()->GetBounds();
+    HDC dc = GetDC(bar);
+    Integer n = 0;
+    for (Integer y = r.Top; y < r.Bottom; ++y)
+      for (Integer x = r.Left; x < r.Right; ++x) n += GetPixel(dc, x, y) == RGB(255, 0, 0);
+    ReleaseDC(bar, dc);
+    return n;
+  };
+  EXPECT_EQ(redPixels(), 0);
+  b->SetAutoGrayScale(false);
+  f.Bar->GetControl()->RebuildBar();
+  Pump();
+  EXPECT_GT(redPixels(), 0);
+}
+
 TEST(BarContainerControls, ContainerCaptionsAndCustomizing) {
   TBarFixture f;
   auto* list = new TgxBarListItem(f.Form);
