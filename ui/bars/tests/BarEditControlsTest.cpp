@@ -107,6 +107,23 @@ struct TEditBarFixture {
     C->GetEditRect(r);
     return ScreenOf(C, TPoint{(r.Left + r.Right) / 2 - 10, (r.Top + r.Bottom) / 2});
   }
+  // Clicks into the combo and drops its list down.
+  TgxBarComboControl* DropDownCombo() {
+    TgxBarComboControl* c = ComboControl();
+    ClickAt(BoxCenter(c));
+    c->SetDroppedDown(true);
+    Pump();
+    return c;
+  }
+  // A click on an entry of the dropped-down list.
+  void ClickListEntry(Integer Index) {
+    HWND list = Combo->GetListBox()->GetHandle();
+    RECT item;
+    SendMessageA(list, LB_GETITEMRECT, Index, reinterpret_cast<LPARAM>(&item));
+    POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    ClientToScreen(list, &at);
+    ClickAt(TPoint{at.x, at.y});
+  }
   // Clicks into the edit box: the live window shows.
   HWND StartEditing() {
     ClickAt(BoxCenter(EditControl()));
@@ -605,10 +622,7 @@ TEST(BarEditControls, ComboListSizeAndReleaseInTheList) {
   TEditBarFixture f;
   f.Combo->GetItems()->Clear();
   for (int i = 0; i < 12; ++i) f.Combo->GetItems()->Add("entry " + std::to_string(i));
-  TgxBarComboControl* c = f.ComboControl();
-  ClickAt(f.BoxCenter(c));
-  c->SetDroppedDown(true);
-  Pump();
+  TgxBarComboControl* c = f.DropDownCombo();
   HWND list = f.Combo->GetListBox()->GetHandle();
   RECT r;
   GetWindowRect(list, &r);
@@ -629,11 +643,7 @@ TEST(BarEditControls, ComboListSizeAndReleaseInTheList) {
   EXPECT_EQ(r.top, p.Y);
 
   // A release over an entry picks it and closes the bar's focus.
-  RECT item;
-  SendMessageA(list, LB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&item));
-  POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
-  ClientToScreen(list, &at);
-  ClickAt(TPoint{at.x, at.y});
+  f.ClickListEntry(3);
   EXPECT_EQ(f.Combo->GetItemIndex(), 3);
   EXPECT_EQ(f.Combo->GetText(), "entry 3");
   EXPECT_FALSE(f.ComboControl()->GetDroppedDown());
@@ -685,10 +695,7 @@ TEST(BarEditControls, WheelScrollsAnOpenList) {
   TEditBarFixture f;
   f.Combo->GetItems()->Clear();
   for (int i = 0; i < 20; ++i) f.Combo->GetItems()->Add("line " + std::to_string(i));
-  TgxBarComboControl* c = f.ComboControl();
-  ClickAt(f.BoxCenter(c));
-  c->SetDroppedDown(true);
-  Pump();
+  TgxBarComboControl* c = f.DropDownCombo();
   const Integer local = c->GetLocalItemIndex();
   SendMessageA(c->GetInnerWindow(), WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
   Pump();
@@ -705,10 +712,7 @@ TEST(BarEditControls, Screenshot) {
   large->SetLargeGlyph(glyph.get());
   f.Bar->GetItemLinks()->AddItem(large);
   Pump();
-  TgxBarComboControl* c = f.ComboControl();
-  ClickAt(f.BoxCenter(c));
-  c->SetDroppedDown(true);
-  Pump();
+  f.DropDownCombo();
   UpdateWindow(f.Toolbar()->GetHandle());
   // The edit draws its own text until it is clicked.
   TgxBarEditControl* e = f.EditControl();
@@ -743,16 +747,8 @@ TEST(BarEditControls, EnterAndAListReleaseRecordTheToolbarLinkAsUsed) {
   EXPECT_EQ(edit->GetUseCount(), editUses + 1);
   EXPECT_EQ(edit->RecentIndex(), 0);
 
-  TgxBarComboControl* c = f.ComboControl();
-  ClickAt(f.BoxCenter(c));
-  c->SetDroppedDown(true);
-  Pump();
-  HWND list = f.Combo->GetListBox()->GetHandle();
-  RECT item;
-  SendMessageA(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
-  POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
-  ClientToScreen(list, &at);
-  ClickAt(TPoint{at.x, at.y});
+  f.DropDownCombo();
+  f.ClickListEntry(1);
   EXPECT_EQ(f.Combo->GetItemIndex(), 1);
   EXPECT_EQ(combo->GetUseCount(), comboUses + 1);
   EXPECT_EQ(combo->RecentIndex(), 0);
