@@ -107,6 +107,17 @@ struct TEditBarFixture {
     C->GetEditRect(r);
     return ScreenOf(C, TPoint{(r.Left + r.Right) / 2 - 10, (r.Top + r.Bottom) / 2});
   }
+  // A sub-item at the bar's end holding Items, opened by a click.
+  TgxBarSubItem* OpenMenuOf(std::initializer_list<TgxBarItem*> Items) {
+    auto* sub = new TgxBarSubItem(Form);
+    sub->SetCaption("Menu");
+    for (TgxBarItem* item : Items) sub->GetItemLinks()->AddItem(item);
+    Bar->GetItemLinks()->AddItem(sub);
+    Pump();
+    TgxBarItemControl* opener = Bar->GetItemLinks()->GetLink(Bar->GetItemLinks()->GetCount() - 1)->GetControl();
+    ClickAt(ScreenOf(opener, TPoint{opener->GetViewInfo()->GetBounds().Left + 4, 8}));
+    return sub;
+  }
   // Clicks into the combo and drops its list down.
   TgxBarComboControl* DropDownCombo() {
     TgxBarComboControl* c = ComboControl();
@@ -233,17 +244,11 @@ TEST(BarEditControls, FocusStartsEditingOnAToolbarOnly) {
 
 TEST(BarEditControls, EditingInAMenu) {
   TEditBarFixture f;
-  auto* sub = new TgxBarSubItem(f.Form);
-  sub->SetCaption("Menu");
   auto* menuEdit = new TgxBarEdit(f.Form);
   menuEdit->SetCaption("Name");
   menuEdit->SetText("abc");
-  sub->GetItemLinks()->AddItem(menuEdit);
-  f.Bar->GetItemLinks()->AddItem(sub);
-  Pump();
   TMenuCloser closer(2000);
-  auto* opener = f.Bar->GetItemLinks()->GetLink(2)->GetControl();
-  ClickAt(f.ScreenOf(opener, TPoint{(opener->GetViewInfo()->GetBounds().Left + 4), 8}));
+  TgxBarSubItem* sub = f.OpenMenuOf({menuEdit});
   auto* menu = dynamic_cast<TgxBarSubMenuControl*>(sub->GetItemLinks()->GetBarControl());
   ASSERT_NE(menu, nullptr);
   auto* c = dynamic_cast<TgxBarEditControl*>(sub->GetItemLinks()->GetLink(0)->GetControl());
@@ -807,20 +812,13 @@ TEST(BarEditControls, TheGlyphPartInAMenuFollowsTheLook) {
     f.Manager->SetStyle(style);
     std::unique_ptr<TBitmap> glyph = RedGlyph();
     SetPixel(glyph->GetCanvas()->GetHandle(), 0, 15, RGB(255, 255, 255));  // the transparent colour
-    auto* sub = new TgxBarSubItem(f.Form);
-    sub->SetCaption("Menu");
     auto* menuEdit = new TgxBarEdit(f.Form);
     menuEdit->SetCaption("Name");
     menuEdit->SetGlyph(glyph.get());
     auto* plainEdit = new TgxBarEdit(f.Form);
     plainEdit->SetCaption("Plain");
-    sub->GetItemLinks()->AddItem(menuEdit);
-    sub->GetItemLinks()->AddItem(plainEdit);
-    f.Bar->GetItemLinks()->AddItem(sub);
-    Pump();
     TMenuCloser closer(2000);
-    auto* opener = f.Bar->GetItemLinks()->GetLink(2)->GetControl();
-    ClickAt(f.ScreenOf(opener, TPoint{(opener->GetViewInfo()->GetBounds().Left + 4), 8}));
+    TgxBarSubItem* sub = f.OpenMenuOf({menuEdit, plainEdit});
     auto* menu = sub->GetItemLinks()->GetBarControl();
     ASSERT_NE(menu, nullptr);
     auto* c = dynamic_cast<TgxBarEditControl*>(sub->GetItemLinks()->GetLink(0)->GetControl());
