@@ -647,6 +647,17 @@ TEST(BarEditControls, ComboListSizeAndReleaseInTheList) {
   EXPECT_EQ(r.left, p.X);
   EXPECT_EQ(r.top, p.Y);
 
+  // The list draws as focused while the focus stays in the edit.
+  bool focusedRow = false;
+  f.Combo->OnDrawItem = [&](TObject*, Integer, const TRect&, TOwnerDrawState State) {
+    focusedRow = focusedRow || State.Contains(odFocused);
+  };
+  InvalidateRect(list, nullptr, TRUE);
+  UpdateWindow(list);
+  EXPECT_TRUE(focusedRow);
+  EXPECT_EQ(GetFocus(), c->GetInnerWindow());
+  f.Combo->OnDrawItem = nullptr;
+
   // A release over an entry picks it and closes the bar's focus.
   f.ClickListEntry(3);
   EXPECT_EQ(f.Combo->GetItemIndex(), 3);
