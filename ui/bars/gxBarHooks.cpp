@@ -12,6 +12,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 #include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarCustomCustomizationForm.h"
 #include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarHints.h"
 #include "ui/bars/gxBarCaptionButtons.h"
@@ -606,6 +607,27 @@ bool outsideClick(WPARAM Msg, const MOUSEHOOKSTRUCT& Data) {
 
 }  // namespace
 
+namespace {
+
+// While the customization form is open, the mouse over a child owner (its
+// controls are disabled, so an ancestor gets the message) reaches the
+// manager's toolbars instead: the windows under the point are walked down
+// from the target.
+bool routeWhileCustomizing(WPARAM Msg, const MOUSEHOOKSTRUCT& Data) {
+  if (Msg < WM_MOUSEMOVE || Msg > WM_MBUTTONDBLCLK) return false;
+  for (HWND w = Data.hwnd; w != nullptr;) {
+    if (RouteCustomizingMouseMessage(w, static_cast<UINT>(Msg), Data.pt)) return true;
+    POINT p = Data.pt;
+    ScreenToClient(w, &p);
+    HWND child = ChildWindowFromPointEx(w, p, CWP_SKIPINVISIBLE);
+    if (child == nullptr || child == w) break;
+    w = child;
+  }
+  return false;
+}
+
+}  // namespace
+
 LRESULT CALLBACK BarMouseHookProc(int Code, WPARAM WParam, LPARAM LParam) {
   bool consumed = false;
   const auto* data = reinterpret_cast<const MOUSEHOOKSTRUCT*>(LParam);
@@ -613,6 +635,8 @@ LRESULT CALLBACK BarMouseHookProc(int Code, WPARAM WParam, LPARAM LParam) {
   if (WParam == WM_MOUSEWHEEL && Code >= 0) {
     TCustomgxBarControl* active = TopActiveBarControl();
     consumed = active != nullptr && !isEditing(active) && !active->IsKeyboardHeld();
+  } else if (Code >= 0 && data != nullptr && routeWhileCustomizing(WParam, *data)) {
+    consumed = true;
   } else if (Code >= 0 && data != nullptr && (GetCapture() != data->hwnd || WParam == WM_RBUTTONUP)) {
     if (!gInOutsideClick) {
       gInOutsideClick = true;
@@ -904,7 +928,10 @@ void ManagerWndProc(TgxBarManager* Manager, HWND Wnd, UINT Msg, WPARAM WParam, L
         UpdateFloatingBarsVisibility(Manager, false, true, nullptr);
       break;
     case WM_WINDOWPOSCHANGED: {
-      if (Manager->IsCustomizing() && gSeams.CustomizationFormFollows) gSeams.CustomizationFormFollows(Manager);
+      if (Manager->IsCustomizing()) {
+        if (gSeams.CustomizationFormFollows) gSeams.CustomizationFormFollows(Manager);
+        FollowWindowPos(*reinterpret_cast<const WINDOWPOS*>(LParam));
+      }
       const bool mdiChild = Manager->MainOrMDIChildForm() != nullptr &&
                             Manager->MainOrMDIChildForm()->GetFormStyle() == fsMDIChild;
       if (!mdiChild && (reinterpret_cast<const WINDOWPOS*>(LParam)->flags & SWP_SHOWWINDOW))

@@ -8,10 +8,15 @@
 #include <vector>
 
 #include "platform/gui/Bitmap.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/rtl/Strings.h"
 #include "ui/bars/gxBarButtons.h"
+#include "ui/bars/gxBarCategories.h"
+#include "ui/bars/gxBarCustomCustomizationForm.h"
 #include "ui/bars/gxBarDragDrop.h"
+#include "ui/bars/gxBarHooks.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarSubItemControl.h"
@@ -324,4 +329,148 @@ TEST(BarDragDrop, ASubMenuClosedDuringADragOfItsLinkKeepsItsWindowUntilTheEnd) {
   f.Info()->EndDrag();
   EXPECT_FALSE(IsWindow(wnd));
   EXPECT_EQ(f.Info()->GetKeptWindow(), nullptr);
+}
+
+namespace {
+
+// Posts the messages to the drag's capture window once its loop runs.
+void PostIntoTheLoop(std::vector<std::pair<UINT, WPARAM>> Messages) {
+  static std::vector<std::pair<UINT, WPARAM>> pending;
+  pending = std::move(Messages);
+  SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR Id, DWORD) {
+    KillTimer(nullptr, Id);
+    for (auto [msg, w] : pending) PostMessageA(GetCapture(), msg, w, 0);
+  });
+}
+
+POINT CentreOf(HWND Wnd) {
+  RECT r;
+  GetWindowRect(Wnd, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+}  // namespace
+
+TEST(BarDragDrop, TheCommandListsDragDropsItsItemOnAToolbar) {
+  TDragFixture f;
+  ASSERT_TRUE(gxBarCommandListStartDrag());
+  TgxBarButton* item = f.NewButton("New");
+  const POINT at = CentreOf(f.Empty->GetControl()->GetHandle());
+  SetCursorPos(at.x, at.y);
+  PostIntoTheLoop({{WM_MOUSEMOVE, 0}, {WM_LBUTTONUP, 0}});
+  gxBarCommandListStartDrag()(f.Manager, item);
+  Pump();
+  ASSERT_EQ(f.Empty->GetItemLinks()->GetCount(), 1);
+  EXPECT_EQ(f.Empty->GetItemLinks()->GetLink(0)->GetItem(), item);
+  EXPECT_EQ(f.Info()->GetState(), dsgNone);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST(BarDragDrop, AtDesignTimeAnItemDroppedOnTheCategoryListChangesItsCategory) {
+  TDragFixture f;
+  f.Manager->SetCustomizing(false);
+  f.Manager->GetCategories()->Put(0, "File");
+  f.Manager->GetCategories()->Add("Edit");
+  f.Manager->GetCategories()->Add("View");
+  f.Manager->SetDesigning(true);
+  f.Manager->SetCustomizing(true);
+  TgxBarCustomCustomizationForm* form = GetCustomizationForm();
+  ASSERT_NE(form, nullptr);
+  form->ShowCommandsPage();
+  Pump();
+  TListBox* list = form->GetCategoryListBox();
+  ASSERT_EQ(list->GetItems()->GetCount(), 3);
+  auto rowOnScreen = [&](Integer Row) {
+    const TRect r = list->ItemRect(Row);
+    POINT p{r.Left + 10, (r.Top + r.Bottom) / 2};
+    ClientToScreen(list->GetHandle(), &p);
+    return TPoint{p.x, p.y};
+  };
+  TgxBarItem* item = f.Link(0)->GetItem();
+  item->SetCategory(0);
+  list->SetItemIndex(0);
+  f.Begin(nullptr, f.At(f.Link(0)), item);
+  f.MoveTo(rowOnScreen(1));
+  EXPECT_EQ(f.Info()->GetState(), dsgCategory);
+  EXPECT_EQ(f.Info()->GetStateCursor(), crgxBarDrag);
+  EXPECT_FALSE(f.Info()->IsLineVisible());
+  EXPECT_EQ(list->GetItemIndex(), 1);
+  // Below the rows the item's own category shows again, and nothing drops.
+  const TRect last = list->ItemRect(2);
+  POINT below{last.Left + 10, last.Bottom + 20};
+  ClientToScreen(list->GetHandle(), &below);
+  f.MoveTo(TPoint{below.x, below.y});
+  EXPECT_EQ(f.Info()->GetState(), dsgNoDrop);
+  EXPECT_EQ(list->GetItemIndex(), 0);
+  // Back over a toolbar the list keeps it too.
+  f.MoveTo(rowOnScreen(2));
+  f.MoveTo(f.At(f.Link(2), 0.25));
+  EXPECT_EQ(f.Info()->GetState(), dsgCopy);
+  EXPECT_EQ(list->GetItemIndex(), 0);
+  f.MoveTo(rowOnScreen(2));
+  f.Loop({{WM_LBUTTONUP, 0}});
+  EXPECT_EQ(item->GetCategory(), 2);
+  EXPECT_EQ(f.Captions(), "A,B,C,D");
+
+  // A dragged link does not take part.
+  f.Begin(f.Link(1), f.At(f.Link(1)));
+  f.MoveTo(rowOnScreen(1));
+  EXPECT_NE(f.Info()->GetState(), dsgCategory);
+  f.Info()->EndDrag();
+  f.Manager->SetCustomizing(false);
+  f.Manager->SetDesigning(false);
+}
+
+TEST(BarDragDrop, WhileTheFormIsOpenTheMouseOverAChildOwnerReachesItsToolbar) {
+  TBarUnitUser unit;
+  TForm* form = NewForm<TForm>(nullptr);
+  form->SetBounds(100, 100, 400, 300);
+  auto* panel = new TPanel(form);
+  panel->SetParent(form);
+  panel->SetBounds(0, 0, 300, 200);
+  auto* inner = new TPanel(form);
+  inner->SetParent(panel);
+  inner->SetBounds(150, 100, 100, 80);
+  auto* manager = new TgxBarManager(panel);
+  form->Show();
+  TgxBar* bar = manager->GetBars()->Add();
+  bar->SetCaption("Tools");
+  bar->SetVisible(true);
+  Pump();
+  ASSERT_NE(bar->GetControl(), nullptr);
+  static std::vector<std::pair<UINT, WPARAM>> seen;
+  static WNDPROC previous;
+  seen.clear();
+  HWND barWnd = bar->GetControl()->GetHandle();
+  previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(barWnd, GWLP_WNDPROC));
+  SetWindowLongPtrA(barWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND W, UINT M, WPARAM P, LPARAM L) -> LRESULT {
+    if (M >= WM_NCMOUSEMOVE && M <= WM_NCMBUTTONDBLCLK) seen.emplace_back(M, P);
+    return CallWindowProcA(previous, W, M, P, L);
+  }));
+  // What the hook gets for a press: the form's controls are disabled while
+  // the customization form is open, so the form itself is the target.
+  auto press = [&](HWND Target, POINT Client, HWND Of) {
+    MOUSEHOOKSTRUCT data{};
+    data.hwnd = Target;
+    data.pt = Client;
+    ClientToScreen(Of, &data.pt);
+    data.wHitTestCode = HTERROR;
+    return BarMouseHookProc(HC_ACTION, WM_LBUTTONDOWN, reinterpret_cast<LPARAM>(&data));
+  };
+  EXPECT_EQ(press(form->GetHandle(), POINT{20, 180}, panel->GetHandle()), 0);  // not customizing
+  manager->SetCustomizing(true);
+  Pump();
+  EXPECT_EQ(press(form->GetHandle(), POINT{20, 180}, panel->GetHandle()), 1);
+  // Over a child of the owner too; beside the owner the form keeps it.
+  EXPECT_EQ(press(form->GetHandle(), POINT{10, 10}, inner->GetHandle()), 1);
+  EXPECT_EQ(press(form->GetHandle(), POINT{350, 250}, form->GetHandle()), 0);
+  ASSERT_EQ(seen.size(), 2u);
+  for (auto [msg, hit] : seen) {
+    EXPECT_EQ(msg, UINT(WM_NCLBUTTONDOWN));
+    EXPECT_EQ(static_cast<LONG_PTR>(hit), -2);
+  }
+  SetWindowLongPtrA(barWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+  manager->SetCustomizing(false);
+  FreeObject(manager);
+  FreeObject(form);
 }
