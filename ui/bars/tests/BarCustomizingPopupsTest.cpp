@@ -7,6 +7,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/SystemSeams.h"
 #include "ui/bars/gxBarButtons.h"
+#include "ui/bars/gxBarCustFormPainters.h"
 #include "ui/bars/gxBarCustomizingPopups.h"
 #include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarDesignController.h"
@@ -381,4 +382,23 @@ TEST(BarCustomizingPopups, TheNameEditOfThePopupRenamesTheLinkAndRefusesAnEmptyN
   // The edit shows the link's own caption next time.
   rename("Beta");
   EXPECT_EQ(a->GetUserCaption(), "Beta");
+}
+
+TEST(BarCustomizingPopups, EditsAndCombosAreEditRowsOfTheCommandList) {
+  TBarUnitUser unit;
+  TForm* form = NewForm<TForm>(nullptr);
+  struct Case {
+    TgxBarItem* Item;
+    bool Edit, DropDown;
+  };
+  const Case cases[] = {{new TgxBarEdit(form), true, false},
+                        {new TgxBarCombo(form), true, true},
+                        {new TgxBarButton(form), false, false}};
+  ASSERT_TRUE(gxBarIsEditEntryItem);
+  for (const Case& c : cases) {
+    bool dropDown = !c.DropDown;
+    EXPECT_EQ(gxBarIsEditEntryItem(c.Item, dropDown), c.Edit) << c.Item->ClassName();
+    EXPECT_EQ(dropDown, c.DropDown) << c.Item->ClassName();
+  }
+  FreeObject(form);
 }

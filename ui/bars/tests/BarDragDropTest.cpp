@@ -15,10 +15,12 @@
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarCategories.h"
 #include "ui/bars/gxBarCustomCustomizationForm.h"
+#include "ui/bars/gxBarDesignController.h"
 #include "ui/bars/gxBarDragDrop.h"
 #include "ui/bars/gxBarHooks.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarPopupMenuEd.h"
 #include "ui/bars/gxBarSubItemControl.h"
 #include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/gxBarSubMenu.h"
@@ -337,7 +339,8 @@ namespace {
 void PostIntoTheLoop(std::vector<std::pair<UINT, WPARAM>> Messages) {
   static std::vector<std::pair<UINT, WPARAM>> pending;
   pending = std::move(Messages);
-  SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR Id, DWORD) {
+  SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR Id, DWORD) {
+    if (!BarDesignController()->Dragging) return;
     KillTimer(nullptr, Id);
     for (auto [msg, w] : pending) PostMessageA(GetCapture(), msg, w, 0);
   });
@@ -357,9 +360,19 @@ TEST(BarDragDrop, TheCommandListsDragDropsItsItemOnAToolbar) {
   TgxBarButton* item = f.NewButton("New");
   const POINT at = CentreOf(f.Empty->GetControl()->GetHandle());
   SetCursorPos(at.x, at.y);
+  // The sub-menu editor learns what is dragged while the drag runs.
+  static TgxBarItem* seenByEditor;
+  seenByEditor = nullptr;
+  SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR Id, DWORD) {
+    if (!BarDesignController()->Dragging) return;
+    KillTimer(nullptr, Id);
+    seenByEditor = TgxBarSubMenuEditor::DraggedItem();
+  });
   PostIntoTheLoop({{WM_MOUSEMOVE, 0}, {WM_LBUTTONUP, 0}});
   gxBarCommandListStartDrag()(f.Manager, item);
   Pump();
+  EXPECT_EQ(seenByEditor, item);
+  EXPECT_EQ(TgxBarSubMenuEditor::DraggedItem(), nullptr);
   ASSERT_EQ(f.Empty->GetItemLinks()->GetCount(), 1);
   EXPECT_EQ(f.Empty->GetItemLinks()->GetLink(0)->GetItem(), item);
   EXPECT_EQ(f.Info()->GetState(), dsgNone);
@@ -433,15 +446,28 @@ TEST(BarDragDrop, WhileTheFormIsOpenTheMouseOverAChildOwnerReachesItsToolbar) {
   inner->SetBounds(150, 100, 100, 80);
   auto* manager = new TgxBarManager(panel);
   form->Show();
+  // The first toolbar takes no drops: the second gets the mouse.
+  TgxBar* locked = manager->GetBars()->Add();
+  locked->SetCaption("Locked");
+  locked->AllowCustomizing = false;
+  locked->SetVisible(true);
   TgxBar* bar = manager->GetBars()->Add();
   bar->SetCaption("Tools");
   bar->SetVisible(true);
   Pump();
   ASSERT_NE(bar->GetControl(), nullptr);
+  ASSERT_NE(locked->GetControl(), nullptr);
   static std::vector<std::pair<UINT, WPARAM>> seen;
-  static WNDPROC previous;
+  static WNDPROC previous, previousLocked;
   seen.clear();
   HWND barWnd = bar->GetControl()->GetHandle();
+  HWND lockedWnd = locked->GetControl()->GetHandle();
+  previousLocked = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(lockedWnd, GWLP_WNDPROC));
+  SetWindowLongPtrA(lockedWnd, GWLP_WNDPROC,
+                    reinterpret_cast<LONG_PTR>(+[](HWND W, UINT M, WPARAM P, LPARAM L) -> LRESULT {
+                      if (M == WM_NCLBUTTONDOWN) seen.emplace_back(0, P);
+                      return CallWindowProcA(previousLocked, W, M, P, L);
+                    }));
   previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(barWnd, GWLP_WNDPROC));
   SetWindowLongPtrA(barWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND W, UINT M, WPARAM P, LPARAM L) -> LRESULT {
     if (M >= WM_NCMOUSEMOVE && M <= WM_NCMBUTTONDBLCLK) seen.emplace_back(M, P);
@@ -470,6 +496,7 @@ TEST(BarDragDrop, WhileTheFormIsOpenTheMouseOverAChildOwnerReachesItsToolbar) {
     EXPECT_EQ(static_cast<LONG_PTR>(hit), -2);
   }
   SetWindowLongPtrA(barWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+  SetWindowLongPtrA(lockedWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousLocked));
   manager->SetCustomizing(false);
   FreeObject(manager);
   FreeObject(form);
