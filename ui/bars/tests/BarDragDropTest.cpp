@@ -501,3 +501,17 @@ TEST(BarDragDrop, WhileTheFormIsOpenTheMouseOverAChildOwnerReachesItsToolbar) {
   FreeObject(manager);
   FreeObject(form);
 }
+
+TEST(BarDragDrop, TheCustomizationFormHidesAndShowsWithItsManagersForm) {
+  TDragFixture f;
+  TgxBarCustomCustomizationForm* form = GetCustomizationForm();
+  ASSERT_NE(form, nullptr);
+  Pump();
+  ASSERT_TRUE(IsWindowVisible(form->GetHandle()));
+  ShowWindow(f.Form->GetHandle(), SW_HIDE);
+  Pump();
+  EXPECT_FALSE(IsWindowVisible(form->GetHandle()));
+  ShowWindow(f.Form->GetHandle(), SW_SHOWNA);
+  Pump();
+  EXPECT_TRUE(IsWindowVisible(form->GetHandle()));
+}
