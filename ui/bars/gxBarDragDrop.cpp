@@ -117,7 +117,10 @@ bool AcceptsCustomizationDrop(TCustomgxBarControl* AControl) {
     if (toolbar->IsInQuickControl()) return false;
     return designing || (toolbar->GetBar() != nullptr && toolbar->GetBar()->AllowCustomizing);
   }
-  return dynamic_cast<TgxBarSubMenuControl*>(AControl) != nullptr;
+  // Sub-menus of sub-items that allow it and of popup menus; the library's
+  // own popups and the quick-customization menus never.
+  auto* menu = dynamic_cast<TgxBarSubMenuControl*>(AControl);
+  return menu != nullptr && !menu->IsInQuickControl() && menu->CanCustomizeLinks();
 }
 
 void DrawDragInsertionLine(HDC DC, const TRect& R, bool Vertical, bool FirstPart) {

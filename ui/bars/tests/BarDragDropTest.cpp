@@ -15,6 +15,7 @@
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarCategories.h"
 #include "ui/bars/gxBarCustomCustomizationForm.h"
+#include "ui/bars/gxBarCustomizingPopups.h"
 #include "ui/bars/gxBarDesignController.h"
 #include "ui/bars/gxBarDragDrop.h"
 #include "ui/bars/gxBarHooks.h"
@@ -514,4 +515,36 @@ TEST(BarDragDrop, TheCustomizationFormHidesAndShowsWithItsManagersForm) {
   ShowWindow(f.Form->GetHandle(), SW_SHOWNA);
   Pump();
   EXPECT_TRUE(IsWindowVisible(form->GetHandle()));
+}
+
+TEST(BarDragDrop, WhichSubMenusTakeDrops) {
+  TDragFixture f;
+  auto* sub = new TgxBarSubItem(f.Form);
+  sub->GetItemLinks()->AddItem(f.NewButton("Open"));
+  auto* popup = new TgxBarPopupMenu(f.Form);
+  popup->GetItemLinks()->AddItem(f.NewButton("Cut"));
+  struct Case {
+    TgxBarItemLinks* Links;
+    bool AllowCustomizing, Designing, Expected;
+  };
+  const Case cases[] = {
+      {sub->GetItemLinks(), true, false, true},      {sub->GetItemLinks(), false, false, false},
+      {sub->GetItemLinks(), false, true, true},      {popup->GetItemLinks(), false, false, true},
+  };
+  for (const Case& c : cases) {
+    sub->AllowCustomizing = c.AllowCustomizing;
+    f.Manager->SetDesigning(c.Designing);
+    TCustomgxBarControl* menu = c.Links->CreateBarControl();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(AcceptsCustomizationDrop(menu), c.Expected) << c.AllowCustomizing << c.Designing;
+    FreeObject(menu);
+  }
+  f.Manager->SetDesigning(false);
+  // The library's own popups never.
+  auto* own = new TgxBarCustomizingPopup(f.Manager);
+  own->GetItemLinks()->AddItem(f.NewButton("Entry"));
+  TCustomgxBarControl* menu = own->GetItemLinks()->CreateBarControl();
+  EXPECT_FALSE(AcceptsCustomizationDrop(menu));
+  FreeObject(menu);
+  FreeObject(own);
 }
