@@ -6,8 +6,8 @@
 
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
-#include "platform/rtl/ScopeExit.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarControl.h"
 #include "ui/bars/gxBarCustomCustomizationForm.h"
 #include "ui/bars/gxBarDesignController.h"
@@ -40,6 +40,9 @@ TDragInfos& dragInfos() {
   }
   return *infos;
 }
+
+// The customization form's own answer, refined while the seams are in.
+std::function<bool(TgxBar*)> gPlainAcceptsDrops;
 
 TCustomgxBarControl* liveBar(TuiObjectLink* Link) {
   return Link != nullptr ? static_cast<TCustomgxBarControl*>(Link->Ref) : nullptr;
@@ -80,12 +83,6 @@ bool KeepWindowForDrag(TCustomgxBarControl* AControl) {
   it->second->KeepWindow(wnd);
   return true;
 }
-
-namespace {
-
-std::function<bool(TgxBar*)> gPlainAcceptsDrops;
-
-}  // namespace
 
 void InstallCustomizationDragSeams() {
   gxBarCommandListStartDrag() = [](TgxBarManager* Manager, TgxBarItem* Item) {

@@ -605,10 +605,6 @@ bool outsideClick(WPARAM Msg, const MOUSEHOOKSTRUCT& Data) {
   return false;
 }
 
-}  // namespace
-
-namespace {
-
 // While the customization form is open, the mouse over a child owner (its
 // controls are disabled, so an ancestor gets the message) reaches the
 // manager's toolbars instead: the windows under the point are walked down

@@ -115,10 +115,10 @@ void TgxBarControl::QuickPopupWindowPosChanged(const WINDOWPOS& Pos) {
   const bool movedOrSized = !((Pos.flags & SWP_NOMOVE) && (Pos.flags & SWP_NOSIZE));
   if (movedOrSized && FQuickPopup != nullptr && HandleAllocated() && FQuickPopup->HandleAllocated()) {
     FQuickPopup->SetOwnerBounds(ToScreen(GetHandle(), GetMarkRect()));
-    WINDOWPOS none{};
-    none.hwnd = FQuickPopup->GetHandle();
-    none.flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
-    FQuickPopup->UpdateShadow(none);
+    WINDOWPOS unchanged{};
+    unchanged.hwnd = FQuickPopup->GetHandle();
+    unchanged.flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+    FQuickPopup->UpdateShadow(unchanged);
     SendMessageA(FQuickPopup->GetHandle(), WM_NCPAINT, 0, 0);
   }
   // A quick window hidden behind the program's back gives its mark back;
