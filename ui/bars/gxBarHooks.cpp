@@ -13,6 +13,7 @@
 #include "platform/rtl/Strings.h"
 #include "ui/bars/gxBarControl.h"
 #include "ui/bars/gxBarCustomCustomizationForm.h"
+#include "ui/bars/gxBarDesignController.h"
 #include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarHints.h"
 #include "ui/bars/gxBarCaptionButtons.h"
@@ -622,6 +623,26 @@ bool routeWhileCustomizing(WPARAM Msg, const MOUSEHOOKSTRUCT& Data) {
   return false;
 }
 
+// A press outside the open quick-customization window closes it, unless the
+// window is active or being customized, or the press is a left or middle
+// one on its toolbar's mark (the mark's own toggle closes it then).
+void closeQuickCustomizationOnPress(WPARAM Msg, const MOUSEHOOKSTRUCT& Data) {
+  TgxBarDesignController* controller = ExistingBarDesignController();
+  TgxBarControl* quick = controller != nullptr ? controller->GetQuickControl() : nullptr;
+  if (!isMouseDown(Msg) || quick == nullptr || windowInBar(quick, Data.hwnd) || windowInChain(Data.hwnd)) return;
+  if (quick->GetActive() || quick == controller->GetCustomizingBarControl()) return;
+  const bool right = Msg == WM_RBUTTONDOWN || Msg == WM_RBUTTONDBLCLK || Msg == WM_NCRBUTTONDOWN ||
+                     Msg == WM_NCRBUTTONDBLCLK;
+  auto* toolbar = dynamic_cast<TgxBarControl*>(quick->GetParentBar());
+  if (!right && toolbar != nullptr && toolbar->HandleAllocated()) {
+    POINT p;
+    GetCursorPos(&p);
+    ScreenToClient(toolbar->GetHandle(), &p);
+    if (toolbar->IsMarkAt(TPoint{p.x, p.y})) return;
+  }
+  quick->CloseParentMark();
+}
+
 }  // namespace
 
 LRESULT CALLBACK BarMouseHookProc(int Code, WPARAM WParam, LPARAM LParam) {
@@ -639,6 +660,7 @@ LRESULT CALLBACK BarMouseHookProc(int Code, WPARAM WParam, LPARAM LParam) {
       TScopeExit clear([] { gInOutsideClick = false; });
       consumed = outsideClick(WParam, *data);
     }
+    if (!consumed) closeQuickCustomizationOnPress(WParam, *data);
     if (!consumed && WParam == WM_MOUSEMOVE && data->hwnd != nullptr) {
       // A window inside a bar (an edit of a window item) lets its bar track the mouse.
       for (HWND w = GetParent(data->hwnd); w != nullptr; w = GetParent(w)) {

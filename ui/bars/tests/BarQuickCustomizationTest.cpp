@@ -486,3 +486,36 @@ TEST(BarMark, AltClosesTheOpenWindow) {
   EXPECT_EQ(f.Quick(), nullptr);
   EXPECT_EQ(f.Toolbar()->GetMarkState(), 0);
 }
+
+TEST(BarMark, APressOutsideTheOpenWindowClosesItButTheMarksOwnPressDoesNotReopenIt) {
+  TQuickFixture f(3);
+  f.Dock(dsTop);
+  SetForegroundWindow(f.Form->GetHandle());
+  ASSERT_NE(f.OpenQuick(), nullptr);
+  // Elsewhere on the form.
+  RECT r;
+  GetWindowRect(f.Form->GetHandle(), &r);
+  ClickAt(TPoint{(r.left + r.right) / 2, r.bottom - 30});
+  Pump();
+  EXPECT_EQ(f.Quick(), nullptr);
+  EXPECT_EQ(f.Toolbar()->GetMarkState(), 0);
+  // On the mark: its toggle closes the window, nothing opens it again.
+  ASSERT_NE(f.OpenQuick(), nullptr);
+  const TRect mark = f.MarkOnScreen();
+  ClickAt(TPoint{(mark.Left + mark.Right) / 2, (mark.Top + mark.Bottom) / 2});
+  Pump();
+  EXPECT_EQ(f.Quick(), nullptr);
+  EXPECT_NE(f.Toolbar()->GetMarkState(), 2);
+  // A press on an entry of its menu is no press outside.
+  f.Toolbar()->SetMarkState(0);
+  ASSERT_NE(f.OpenQuick(), nullptr);
+  TgxBarSubMenuControl* menu = f.OpenAddRemove();
+  ASSERT_NE(menu, nullptr);
+  const TRect entry = menu->GetItemLinks()->GetLink(0)->GetItemRect();
+  POINT p{(entry.Left + entry.Right) / 2, (entry.Top + entry.Bottom) / 2};
+  ClientToScreen(menu->GetHandle(), &p);
+  ClickAt(TPoint{p.x, p.y});
+  Pump();
+  EXPECT_NE(f.Quick(), nullptr);
+  EXPECT_FALSE(f.Bar->GetItemLinks()->GetLink(0)->GetVisible());
+}
