@@ -608,19 +608,59 @@ bool outsideClick(WPARAM Msg, const MOUSEHOOKSTRUCT& Data) {
 
 // While the customization form is open, the mouse over a child owner (its
 // controls are disabled, so an ancestor gets the message) reaches the
-// manager's toolbars instead: the windows under the point are walked down
-// from the target.
+// manager's toolbars instead: a client message whose target leads down to
+// the owner at the point goes on as the matching non-client one with
+// hit-test -2; a message with hit-test -2 then goes, as a client message,
+// to the first toolbar that takes drops. True when it was sent there.
 bool routeWhileCustomizing(WPARAM Msg, const MOUSEHOOKSTRUCT& Data) {
-  if (Msg < WM_MOUSEMOVE || Msg > WM_MBUTTONDBLCLK) return false;
-  for (HWND w = Data.hwnd; w != nullptr;) {
-    if (RouteCustomizingMouseMessage(w, static_cast<UINT>(Msg), Data.pt)) return true;
-    POINT p = Data.pt;
-    ScreenToClient(w, &p);
-    HWND child = ChildWindowFromPointEx(w, p, CWP_SKIPINVISIBLE);
-    if (child == nullptr || child == w) break;
-    w = child;
-  }
-  return false;
+  TgxBarCustomCustomizationForm* form = GetCustomizationForm();
+  if (form == nullptr || !form->HandleAllocated()) return false;
+  TgxBarManager* manager = form->GetBarManager();
+  HWND owner = ownerWindow(manager);
+  UINT msg = static_cast<UINT>(Msg);
+  HWND target = Data.hwnd;
+  LRESULT hit = static_cast<LRESULT>(static_cast<INT_PTR>(static_cast<LONG>(Data.wHitTestCode)));
+  if (owner != nullptr && isChildWindow(owner) && msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONDBLCLK)
+    for (HWND w = target; w != nullptr;) {
+      if (w == owner) {
+        // WM_MOUSEMOVE .. WM_MBUTTONDBLCLK and WM_NCMOUSEMOVE .. are 352 apart.
+        msg -= 352;
+        target = owner;
+        hit = HTERROR;
+        break;
+      }
+      POINT p = Data.pt;
+      ScreenToClient(w, &p);
+      HWND child = ChildWindowFromPointEx(w, p, CWP_SKIPINVISIBLE);
+      if (child == nullptr || child == w) break;
+      w = child;
+    }
+  DWORD pid = 0;
+  if (hit != HTERROR || target == nullptr || (GetWindowThreadProcessId(target, &pid), pid) != GetCurrentProcessId())
+    return false;
+  HWND active = GetActiveWindow();
+  if (active != form->GetHandle() && (owner == nullptr || (active != owner && !IsChild(owner, active))))
+    return false;
+  TgxBarControl* toolbar = nullptr;
+  TgxBars* bars = manager->GetBars();
+  for (Integer i = 0; bars != nullptr && i < bars->GetCount() && toolbar == nullptr; ++i)
+    if (gxBarAcceptsDrops && gxBarAcceptsDrops(bars->GetBar(i))) toolbar = bars->GetBar(i)->GetControl();
+  if (toolbar == nullptr || !toolbar->HandleAllocated()) return false;
+  HWND wnd = toolbar->GetHandle();
+  const LRESULT toolbarHit = SendMessageA(wnd, WM_NCHITTEST, 0, MAKELPARAM(Data.pt.x, Data.pt.y));
+  SendMessageA(wnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(wnd), MAKELPARAM(toolbarHit, msg));
+  if (msg >= WM_NCMOUSEMOVE && msg <= WM_NCMBUTTONDBLCLK) msg += 352;
+  if (msg != WM_MOUSEMOVE) SetForegroundWindow(form->GetHandle());
+  WPARAM keys = 0;
+  if (GetKeyState(VK_CONTROL) < 0) keys |= MK_CONTROL;
+  if (GetKeyState(VK_LBUTTON) < 0) keys |= MK_LBUTTON;
+  if (GetKeyState(VK_MBUTTON) < 0) keys |= MK_MBUTTON;
+  if (GetKeyState(VK_RBUTTON) < 0) keys |= MK_RBUTTON;
+  if (GetKeyState(VK_SHIFT) < 0) keys |= MK_SHIFT;
+  POINT p = Data.pt;
+  ScreenToClient(wnd, &p);
+  SendMessageA(wnd, msg, keys, MAKELPARAM(static_cast<short>(p.x), static_cast<short>(p.y)));
+  return true;
 }
 
 // A press outside the open quick-customization window closes it, unless the

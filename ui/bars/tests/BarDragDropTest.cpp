@@ -347,6 +347,31 @@ void PostIntoTheLoop(std::vector<std::pair<UINT, WPARAM>> Messages) {
   });
 }
 
+// The cursor and mouse messages two windows get.
+struct TMouseLog {
+  struct TSeen {
+    HWND Wnd;
+    UINT Msg;
+    LPARAM L;
+  };
+  static inline std::vector<TSeen> Seen;
+  static inline WNDPROC Previous[2] = {};
+  template <int Slot>
+  static LRESULT CALLBACK Proc(HWND W, UINT M, WPARAM P, LPARAM L) {
+    if (M == WM_SETCURSOR || (M >= WM_MOUSEMOVE && M <= WM_MBUTTONDBLCLK) ||
+        (M >= WM_NCMOUSEMOVE && M <= WM_NCMBUTTONDBLCLK))
+      Seen.push_back({W, M, L});
+    return CallWindowProcA(Previous[Slot], W, M, P, L);
+  }
+  static void Watch(HWND Wnd, int Slot) {
+    Previous[Slot] = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(Wnd, GWLP_WNDPROC));
+    SetWindowLongPtrA(Wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Slot == 0 ? &Proc<0> : &Proc<1>));
+  }
+  static void Unwatch(HWND Wnd, int Slot) {
+    SetWindowLongPtrA(Wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Previous[Slot]));
+  }
+};
+
 POINT CentreOf(HWND Wnd) {
   RECT r;
   GetWindowRect(Wnd, &r);
@@ -458,46 +483,56 @@ TEST(BarDragDrop, WhileTheFormIsOpenTheMouseOverAChildOwnerReachesItsToolbar) {
   Pump();
   ASSERT_NE(bar->GetControl(), nullptr);
   ASSERT_NE(locked->GetControl(), nullptr);
-  static std::vector<std::pair<UINT, WPARAM>> seen;
-  static WNDPROC previous, previousLocked;
+  std::vector<TMouseLog::TSeen>& seen = TMouseLog::Seen;
   seen.clear();
   HWND barWnd = bar->GetControl()->GetHandle();
   HWND lockedWnd = locked->GetControl()->GetHandle();
-  previousLocked = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(lockedWnd, GWLP_WNDPROC));
-  SetWindowLongPtrA(lockedWnd, GWLP_WNDPROC,
-                    reinterpret_cast<LONG_PTR>(+[](HWND W, UINT M, WPARAM P, LPARAM L) -> LRESULT {
-                      if (M == WM_NCLBUTTONDOWN) seen.emplace_back(0, P);
-                      return CallWindowProcA(previousLocked, W, M, P, L);
-                    }));
-  previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(barWnd, GWLP_WNDPROC));
-  SetWindowLongPtrA(barWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND W, UINT M, WPARAM P, LPARAM L) -> LRESULT {
-    if (M >= WM_NCMOUSEMOVE && M <= WM_NCMBUTTONDBLCLK) seen.emplace_back(M, P);
-    return CallWindowProcA(previous, W, M, P, L);
-  }));
+  TMouseLog::Watch(barWnd, 0);
+  TMouseLog::Watch(lockedWnd, 1);
   // What the hook gets for a press: the form's controls are disabled while
   // the customization form is open, so the form itself is the target.
-  auto press = [&](HWND Target, POINT Client, HWND Of) {
+  auto press = [&](POINT Client, HWND Of) {
     MOUSEHOOKSTRUCT data{};
-    data.hwnd = Target;
+    data.hwnd = form->GetHandle();
     data.pt = Client;
     ClientToScreen(Of, &data.pt);
-    data.wHitTestCode = HTERROR;
-    return BarMouseHookProc(HC_ACTION, WM_LBUTTONDOWN, reinterpret_cast<LPARAM>(&data));
+    data.wHitTestCode = HTCLIENT;
+    const LRESULT down = BarMouseHookProc(HC_ACTION, WM_LBUTTONDOWN, reinterpret_cast<LPARAM>(&data));
+    const LRESULT up = BarMouseHookProc(HC_ACTION, WM_LBUTTONUP, reinterpret_cast<LPARAM>(&data));
+    EXPECT_EQ(down, up);
+    return down;
   };
-  EXPECT_EQ(press(form->GetHandle(), POINT{20, 180}, panel->GetHandle()), 0);  // not customizing
+  EXPECT_EQ(press(POINT{20, 180}, panel->GetHandle()), 0);  // not customizing
   manager->SetCustomizing(true);
   Pump();
-  EXPECT_EQ(press(form->GetHandle(), POINT{20, 180}, panel->GetHandle()), 1);
+  TgxBarCustomCustomizationForm* customization = GetCustomizationForm();
+  ASSERT_NE(customization, nullptr);
+  SetForegroundWindow(customization->GetHandle());
+  SetActiveWindow(customization->GetHandle());
+  Pump();
+  seen.clear();
+  EXPECT_EQ(press(POINT{20, 180}, panel->GetHandle()), 1);
+  // The toolbar is asked for its cursor, then gets the press at the point in
+  // its own coordinates.
+  POINT at{20, 180};
+  ClientToScreen(panel->GetHandle(), &at);
+  ScreenToClient(barWnd, &at);
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen[0].Wnd, barWnd);
+  EXPECT_EQ(seen[0].Msg, UINT(WM_SETCURSOR));
+  EXPECT_EQ(HIWORD(seen[0].L), UINT(WM_NCLBUTTONDOWN));
+  EXPECT_EQ(seen[1].Wnd, barWnd);
+  EXPECT_EQ(seen[1].Msg, UINT(WM_LBUTTONDOWN));
+  EXPECT_EQ(static_cast<short>(LOWORD(seen[1].L)), at.x);
+  EXPECT_EQ(static_cast<short>(HIWORD(seen[1].L)), at.y);
+  for (const TMouseLog::TSeen& s : seen) EXPECT_EQ(s.Wnd, barWnd);
   // Over a child of the owner too; beside the owner the form keeps it.
-  EXPECT_EQ(press(form->GetHandle(), POINT{10, 10}, inner->GetHandle()), 1);
-  EXPECT_EQ(press(form->GetHandle(), POINT{350, 250}, form->GetHandle()), 0);
-  ASSERT_EQ(seen.size(), 2u);
-  for (auto [msg, hit] : seen) {
-    EXPECT_EQ(msg, UINT(WM_NCLBUTTONDOWN));
-    EXPECT_EQ(static_cast<LONG_PTR>(hit), -2);
-  }
-  SetWindowLongPtrA(barWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-  SetWindowLongPtrA(lockedWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousLocked));
+  EXPECT_EQ(press(POINT{10, 10}, inner->GetHandle()), 1);
+  seen.clear();
+  EXPECT_EQ(press(POINT{350, 250}, form->GetHandle()), 0);
+  EXPECT_TRUE(seen.empty());
+  TMouseLog::Unwatch(barWnd, 0);
+  TMouseLog::Unwatch(lockedWnd, 1);
   manager->SetCustomizing(false);
   FreeObject(manager);
   FreeObject(form);
