@@ -476,7 +476,7 @@ TEST(BarMark, TheOpenWindowFollowsItsMovingToolbarAndAHiddenOneGivesTheMarkBack)
   EXPECT_EQ(f.Toolbar()->GetMarkState(), 0);
 }
 
-TEST(BarMark, AltClosesTheOpenWindow) {
+TEST(BarMark, AltOrAPressOutsideClosesTheOpenWindowButTheMarksOwnPressDoesNotReopenIt) {
   TQuickFixture f(3);
   f.Dock(dsTop);
   SetForegroundWindow(f.Form->GetHandle());
@@ -485,14 +485,8 @@ TEST(BarMark, AltClosesTheOpenWindow) {
   Pump();
   EXPECT_EQ(f.Quick(), nullptr);
   EXPECT_EQ(f.Toolbar()->GetMarkState(), 0);
-}
-
-TEST(BarMark, APressOutsideTheOpenWindowClosesItButTheMarksOwnPressDoesNotReopenIt) {
-  TQuickFixture f(3);
-  f.Dock(dsTop);
-  SetForegroundWindow(f.Form->GetHandle());
+  // A press elsewhere on the form.
   ASSERT_NE(f.OpenQuick(), nullptr);
-  // Elsewhere on the form.
   RECT r;
   GetWindowRect(f.Form->GetHandle(), &r);
   ClickAt(TPoint{(r.left + r.right) / 2, r.bottom - 30});
