@@ -7,7 +7,10 @@
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarCustFormPainters.h"
 #include "ui/bars/gxBarDesignController.h"
+#include "ui/bars/gxBarDragDrop.h"
+#include "ui/bars/gxBarEditItems.h"
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItemRegistry.h"
@@ -268,11 +271,22 @@ void RegisterCustomizingPopupClasses() {
   static const TgxBarSubMenuControlDesignHelper subMenu;
   RegisterBarControlDesignHelper(TgxBarControl::StaticClass(), &toolbar);
   RegisterBarControlDesignHelper(TgxBarSubMenuControl::StaticClass(), &subMenu);
+  InstallCustomizationDragSeams();
+  InstallDesignHookSeams();
+  // Edits and combos show as edit rows in the command list, combos with
+  // their button.
+  gxBarIsEditEntryItem = [](TgxBarItem* Item, bool& DropDown) {
+    DropDown = dynamic_cast<TCustomgxBarCombo*>(Item) != nullptr;
+    return dynamic_cast<TgxCustomBarEdit*>(Item) != nullptr;
+  };
 }
 
 void UnregisterCustomizingPopupClasses() {
   editors().clear();
   helpers().clear();
+  RemoveCustomizationDragSeams();
+  RemoveDesignHookSeams();
+  gxBarIsEditEntryItem = nullptr;
 }
 
 const TCustomgxBarControlDesignHelper* DesignHelperOf(TCustomgxBarControl* AControl) {
@@ -365,10 +379,16 @@ void FillItemLinkPopup(TgxBarItemLinks* Links) {
         addEntry(Links, TgxBarButton::StaticClass(), false, code, 0,
                  GetResourceStringText(designing ? &gxSBAR_CP_DELETELINK : &gxSBAR_CP_DELETE));
         break;
-      case pcCaption:
-        // The caption edit joins with the edit items; the caption itself
-        // changes through CaptionEditChanged.
+      case pcCaption: {
+        auto* edit = static_cast<TgxBarEdit*>(
+            controller()
+                ->AddInternalItem(Links, TgxBarEdit::StaticClass(), true, PopupCommandTag(code, 0), nullptr,
+                                  GetResourceStringText(designing ? &gxSBAR_CP_CAPTION : &gxSBAR_CP_NAME))
+                ->GetItem());
+        edit->SetText(link->GetCaption());
+        edit->OnChange = [](TObject* Sender) { CaptionEditChanged(static_cast<TgxBarEdit*>(Sender)->GetText()); };
         break;
+      }
       case pcPaintStyle: {
         const bool hasStyle = item != nullptr && item->HasPaintStyle();
         for (Integer i = 0; i < 4; ++i) {

@@ -9,6 +9,7 @@
 
 #include "platform/rtl/ClassRef.h"
 #include "ui/bars/gxBarPopupMenu.h"
+#include "ui/bars/gxBarSubMenu.h"
 
 class TCustomgxBarControl;
 class TgxBarItem;
@@ -36,12 +37,25 @@ enum TgxBarPopupCommand : Integer {
 };
 inline intptr_t PopupCommandTag(Integer Code, Integer Index) { return (Code << 16) | (Index & 0xFFFF); }
 
+// The menu window of the library's own popups: never customizing (its
+// entries run while the bars are customized) and always inside a
+// quick-customization control.
+class TgxBarInternalSubMenuControl : public TgxBarSubMenuControl {
+  RTL_CLASS(TgxBarInternalSubMenuControl, TgxBarSubMenuControl)
+
+ public:
+  using TgxBarSubMenuControl::TgxBarSubMenuControl;
+  bool IsCustomizing() override { return false; }
+  bool IsInQuickControl() override { return true; }
+};
+
 class TgxBarCustomizingPopup : public TgxBarPopupMenu {
   RTL_CLASS(TgxBarCustomizingPopup, TgxBarPopupMenu)
 
  public:
   using TgxBarPopupMenu::TgxBarPopupMenu;
   ~TgxBarCustomizingPopup() override;
+  const TMetaClass* GetSubMenuControlClass() override { return TgxBarInternalSubMenuControl::StaticClass(); }
 };
 
 class TgxBarToolbarsPopup : public TgxBarPopupMenu {
@@ -49,6 +63,7 @@ class TgxBarToolbarsPopup : public TgxBarPopupMenu {
 
  public:
   using TgxBarPopupMenu::TgxBarPopupMenu;
+  const TMetaClass* GetSubMenuControlClass() override { return TgxBarInternalSubMenuControl::StaticClass(); }
 };
 
 // ---------------------------------------------------------------- bar-control editors

@@ -6,6 +6,7 @@
 #include "ui/bars/gxBarCategories.h"
 #include "ui/bars/gxBarControl.h"
 #include "ui/bars/gxBarDockSites.h"
+#include "ui/bars/gxBarHooks.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItemRegistry.h"
 #include "ui/bars/gxBarItems.h"
@@ -146,6 +147,27 @@ TgxBarDesignController* BarDesignController() {
 
 TgxBarDesignController* ExistingBarDesignController() { return gController; }
 
+void InstallDesignHookSeams() {
+  TgxBarHookSeams& seams = BarHookSeams();
+  seams.CloseQuickCustomization = [] {
+    TgxBarDesignController* c = ExistingBarDesignController();
+    TgxBarControl* quick = c != nullptr ? c->GetQuickControl() : nullptr;
+    if (quick == nullptr) return false;
+    quick->CloseParentMark();
+    return true;
+  };
+  seams.DesignDelete = [](bool Ctrl) {
+    TgxBarDesignController* c = ExistingBarDesignController();
+    return c != nullptr && c->DeleteSelection(Ctrl, true);
+  };
+}
+
+void RemoveDesignHookSeams() {
+  TgxBarHookSeams& seams = BarHookSeams();
+  seams.CloseQuickCustomization = nullptr;
+  seams.DesignDelete = nullptr;
+}
+
 void FreeBarDesignController() {
   TgxBarDesignController* controller = gController;
   gController = nullptr;
@@ -221,7 +243,7 @@ void TgxBarDesignController::AddCustomizeCommand(TgxBarItemLinks* Links, const T
   TgxBarItemLink* link = AddInternalItem(Links, EntryClass, BeginGroup, 0,
                                          [manager](TObject*) { manager->SetCustomizing(true); },
                                          GetResourceStringText(&gxSBAR_CUSTOMIZE));
-  if (manager->CustomizingFormExists && manager->CustomizingFormExists()) link->GetItem()->SetEnabled(false);
+  if (manager->IsCustomizingFormOpen()) link->GetItem()->SetEnabled(false);
 }
 
 TgxBarItemLink* TgxBarDesignController::AddItemAfterCustomizingLink(const TMetaClass* ItemClass) {

@@ -127,3 +127,7 @@ TgxBarDesignController* ExistingBarDesignController();
 bool IsBarSelectable(TObject* Object);
 // The unit's shut-down frees it.
 void FreeBarDesignController();
+// The manager hooks ask it to close the quick-customization window (Alt,
+// the form's deactivation) and to delete the selection (Delete, Ctrl+Delete).
+void InstallDesignHookSeams();
+void RemoveDesignHookSeams();

@@ -6,12 +6,15 @@
 
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarCustomCustomizationForm.h"
 #include "ui/bars/gxBarDesignController.h"
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarPopupMenuEd.h"
 #include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
@@ -37,6 +40,9 @@ TDragInfos& dragInfos() {
   }
   return *infos;
 }
+
+// The customization form's own answer, refined while the seams are in.
+std::function<bool(TgxBar*)> gPlainAcceptsDrops;
 
 TCustomgxBarControl* liveBar(TuiObjectLink* Link) {
   return Link != nullptr ? static_cast<TCustomgxBarControl*>(Link->Ref) : nullptr;
@@ -78,6 +84,28 @@ bool KeepWindowForDrag(TCustomgxBarControl* AControl) {
   return true;
 }
 
+void InstallCustomizationDragSeams() {
+  gxBarCommandListStartDrag() = [](TgxBarManager* Manager, TgxBarItem* Item) {
+    if (Manager != nullptr && Item != nullptr) DragInfoOf(Manager)->Run(Item, nullptr);
+  };
+  TgxBarSubMenuEditor::DraggedItem = []() -> TgxBarItem* {
+    for (auto& [manager, info] : dragInfos().Infos)
+      if (info->GetDraggedItem() != nullptr) return info->GetDraggedItem();
+    return nullptr;
+  };
+  if (!gPlainAcceptsDrops) gPlainAcceptsDrops = gxBarAcceptsDrops;
+  gxBarAcceptsDrops = [](TgxBar* Bar) {
+    return (!gPlainAcceptsDrops || gPlainAcceptsDrops(Bar)) && AcceptsCustomizationDrop(Bar->GetControl());
+  };
+}
+
+void RemoveCustomizationDragSeams() {
+  gxBarCommandListStartDrag() = nullptr;
+  TgxBarSubMenuEditor::DraggedItem = nullptr;
+  if (gPlainAcceptsDrops) gxBarAcceptsDrops = gPlainAcceptsDrops;
+  gPlainAcceptsDrops = nullptr;
+}
+
 bool AcceptsCustomizationDrop(TCustomgxBarControl* AControl) {
   if (AControl == nullptr) return false;
   TgxBarManager* manager = AControl->GetBarManager();
@@ -86,7 +114,10 @@ bool AcceptsCustomizationDrop(TCustomgxBarControl* AControl) {
     if (toolbar->IsInQuickControl()) return false;
     return designing || (toolbar->GetBar() != nullptr && toolbar->GetBar()->AllowCustomizing);
   }
-  return dynamic_cast<TgxBarSubMenuControl*>(AControl) != nullptr;
+  // Sub-menus of sub-items that allow it and of popup menus; the library's
+  // own popups and the quick-customization menus never.
+  auto* menu = dynamic_cast<TgxBarSubMenuControl*>(AControl);
+  return menu != nullptr && !menu->IsInQuickControl() && menu->CanCustomizeLinks();
 }
 
 void DrawDragInsertionLine(HDC DC, const TRect& R, bool Vertical, bool FirstPart) {
@@ -190,7 +221,26 @@ void TgxBarDragInfo::SetCtrlDown(bool Value) {
     SetState(FDraggedLink == nullptr ? dsgCopy : (DropChangesNothing() ? dsgSamePlace : dsgMove));
 }
 
+bool TgxBarDragInfo::DragOverCategories(const TPoint& P) {
+  TgxBarCustomCustomizationForm* form = GetCustomizationForm();
+  if (form == nullptr || FDraggedLink != nullptr || FDraggedItem == nullptr || !FManager->IsDesigning()) return false;
+  TListBox* list = form->GetCategoryListBox();
+  HWND under = GetDeepestWindowAtPoint(P);
+  if (list == nullptr || !list->HandleAllocated() || under != list->GetHandle()) {
+    form->EndItemDragOverCategories(FDraggedItem);
+    return false;
+  }
+  setLink(FOverBarControl, nullptr);
+  SetOverLink(nullptr);
+  SetState(form->DragItemOverCategories(FDraggedItem, P) ? dsgCategory : dsgNoDrop);
+  return true;
+}
+
 void TgxBarDragInfo::MouseMovedTo(const TPoint& P) {
+  if (DragOverCategories(P)) return;
+  if (TgxBarSubMenuEditor* editor = GetSubMenuEditor();
+      editor != nullptr && editor->HandleAllocated() && GetDeepestWindowAtPoint(P) == editor->GetHandle())
+    editor->FormActivate();
   ++FLockCount;
   {
     TScopeExit unlock([this] { --FLockCount; });
@@ -419,6 +469,10 @@ void TgxBarDragInfo::Finish() {
       }
       break;
     }
+    case dsgCategory:
+      if (TgxBarCustomCustomizationForm* form = GetCustomizationForm(); form != nullptr && FDraggedItem != nullptr)
+        form->DropItemOnCategories(FDraggedItem, GetSafeCursorPos());
+      break;
     case dsgCopy:
     case dsgMove:
       FState = dsgNone;

@@ -67,6 +67,9 @@ class TgxBarDragInfo : public TObject {
   HWND GetKeptWindow() const { return FKeptWindow; }
 
  private:
+  // The customization form's category list while an item is dragged at
+  // design time; true when the cursor is over it.
+  bool DragOverCategories(const TPoint& P);
   void SetOverLink(TgxBarItemLink* Link);
   void UpdateDragOver(const TPoint& P);
   void UpdateCursorAndLine();
@@ -102,6 +105,10 @@ class TgxBarDragInfo : public TObject {
 // The six strokes of the insertion line, drawn by inverting pixels: a
 // second drawing restores them.
 void DrawDragInsertionLine(HDC DC, const TRect& R, bool Vertical, bool FirstPart);
+// The customization form's command list starts drags here, and the form's
+// drop target and the sub-menu editor learn what a drag carries.
+void InstallCustomizationDragSeams();
+void RemoveCustomizationDragSeams();
 // Whether a bar window takes drops of a customization drag.
 bool AcceptsCustomizationDrop(TCustomgxBarControl* AControl);
 // The drag state object of a manager (created on first use, freed with it).

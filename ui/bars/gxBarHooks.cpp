@@ -12,6 +12,8 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 #include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarCustomCustomizationForm.h"
+#include "ui/bars/gxBarDesignController.h"
 #include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarHints.h"
 #include "ui/bars/gxBarCaptionButtons.h"
@@ -622,6 +624,83 @@ bool outsideClick(WPARAM Msg, const MOUSEHOOKSTRUCT& Data) {
   return false;
 }
 
+// While the customization form is open, the mouse over a child owner (its
+// controls are disabled, so an ancestor gets the message) reaches the
+// manager's toolbars instead: a client message whose target leads down to
+// the owner at the point goes on as the matching non-client one with
+// hit-test -2; a message with hit-test -2 then goes, as a client message,
+// to the first toolbar that takes drops. True when it was sent there.
+bool routeWhileCustomizing(WPARAM Msg, const MOUSEHOOKSTRUCT& Data) {
+  TgxBarCustomCustomizationForm* form = GetCustomizationForm();
+  if (form == nullptr || !form->HandleAllocated()) return false;
+  TgxBarManager* manager = form->GetBarManager();
+  HWND owner = ownerWindow(manager);
+  UINT msg = static_cast<UINT>(Msg);
+  HWND target = Data.hwnd;
+  LRESULT hit = static_cast<LRESULT>(static_cast<INT_PTR>(static_cast<LONG>(Data.wHitTestCode)));
+  if (owner != nullptr && isChildWindow(owner) && msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONDBLCLK)
+    for (HWND w = target; w != nullptr;) {
+      if (w == owner) {
+        // WM_MOUSEMOVE .. WM_MBUTTONDBLCLK and WM_NCMOUSEMOVE .. are 352 apart.
+        msg -= 352;
+        target = owner;
+        hit = HTERROR;
+        break;
+      }
+      POINT p = Data.pt;
+      ScreenToClient(w, &p);
+      HWND child = ChildWindowFromPointEx(w, p, CWP_SKIPINVISIBLE);
+      if (child == nullptr || child == w) break;
+      w = child;
+    }
+  DWORD pid = 0;
+  if (hit != HTERROR || target == nullptr || (GetWindowThreadProcessId(target, &pid), pid) != GetCurrentProcessId())
+    return false;
+  HWND active = GetActiveWindow();
+  if (active != form->GetHandle() && (owner == nullptr || (active != owner && !IsChild(owner, active))))
+    return false;
+  TgxBarControl* toolbar = nullptr;
+  TgxBars* bars = manager->GetBars();
+  for (Integer i = 0; bars != nullptr && i < bars->GetCount() && toolbar == nullptr; ++i)
+    if (gxBarAcceptsDrops && gxBarAcceptsDrops(bars->GetBar(i))) toolbar = bars->GetBar(i)->GetControl();
+  if (toolbar == nullptr || !toolbar->HandleAllocated()) return false;
+  HWND wnd = toolbar->GetHandle();
+  const LRESULT toolbarHit = SendMessageA(wnd, WM_NCHITTEST, 0, MAKELPARAM(Data.pt.x, Data.pt.y));
+  SendMessageA(wnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(wnd), MAKELPARAM(toolbarHit, msg));
+  if (msg >= WM_NCMOUSEMOVE && msg <= WM_NCMBUTTONDBLCLK) msg += 352;
+  if (msg != WM_MOUSEMOVE) SetForegroundWindow(form->GetHandle());
+  WPARAM keys = 0;
+  if (GetKeyState(VK_CONTROL) < 0) keys |= MK_CONTROL;
+  if (GetKeyState(VK_LBUTTON) < 0) keys |= MK_LBUTTON;
+  if (GetKeyState(VK_MBUTTON) < 0) keys |= MK_MBUTTON;
+  if (GetKeyState(VK_RBUTTON) < 0) keys |= MK_RBUTTON;
+  if (GetKeyState(VK_SHIFT) < 0) keys |= MK_SHIFT;
+  POINT p = Data.pt;
+  ScreenToClient(wnd, &p);
+  SendMessageA(wnd, msg, keys, MAKELPARAM(static_cast<short>(p.x), static_cast<short>(p.y)));
+  return true;
+}
+
+// A press outside the open quick-customization window closes it, unless the
+// window is active or being customized, or the press is a left or middle
+// one on its toolbar's mark (the mark's own toggle closes it then).
+void closeQuickCustomizationOnPress(WPARAM Msg, const MOUSEHOOKSTRUCT& Data) {
+  TgxBarDesignController* controller = ExistingBarDesignController();
+  TgxBarControl* quick = controller != nullptr ? controller->GetQuickControl() : nullptr;
+  if (!isMouseDown(Msg) || quick == nullptr || windowInBar(quick, Data.hwnd) || windowInChain(Data.hwnd)) return;
+  if (quick->GetActive() || quick == controller->GetCustomizingBarControl()) return;
+  const bool right = Msg == WM_RBUTTONDOWN || Msg == WM_RBUTTONDBLCLK || Msg == WM_NCRBUTTONDOWN ||
+                     Msg == WM_NCRBUTTONDBLCLK;
+  auto* toolbar = dynamic_cast<TgxBarControl*>(quick->GetParentBar());
+  if (!right && toolbar != nullptr && toolbar->HandleAllocated()) {
+    POINT p;
+    GetCursorPos(&p);
+    ScreenToClient(toolbar->GetHandle(), &p);
+    if (toolbar->IsMarkAt(TPoint{p.x, p.y})) return;
+  }
+  quick->CloseParentMark();
+}
+
 }  // namespace
 
 LRESULT CALLBACK BarMouseHookProc(int Code, WPARAM WParam, LPARAM LParam) {
@@ -631,12 +710,15 @@ LRESULT CALLBACK BarMouseHookProc(int Code, WPARAM WParam, LPARAM LParam) {
   if (WParam == WM_MOUSEWHEEL && Code >= 0) {
     TCustomgxBarControl* active = TopActiveBarControl();
     consumed = active != nullptr && !isEditing(active) && !active->IsKeyboardHeld();
+  } else if (Code >= 0 && data != nullptr && routeWhileCustomizing(WParam, *data)) {
+    consumed = true;
   } else if (Code >= 0 && data != nullptr && (GetCapture() != data->hwnd || WParam == WM_RBUTTONUP)) {
     if (!gInOutsideClick) {
       gInOutsideClick = true;
       TScopeExit clear([] { gInOutsideClick = false; });
       consumed = outsideClick(WParam, *data);
     }
+    if (!consumed) closeQuickCustomizationOnPress(WParam, *data);
     if (!consumed && WParam == WM_MOUSEMOVE && data->hwnd != nullptr) {
       // A window inside a bar (an edit of a window item) lets its bar track the mouse.
       for (HWND w = GetParent(data->hwnd); w != nullptr; w = GetParent(w)) {
@@ -922,7 +1004,10 @@ void ManagerWndProc(TgxBarManager* Manager, HWND Wnd, UINT Msg, WPARAM WParam, L
         UpdateFloatingBarsVisibility(Manager, false, true, nullptr);
       break;
     case WM_WINDOWPOSCHANGED: {
-      if (Manager->IsCustomizing() && gSeams.CustomizationFormFollows) gSeams.CustomizationFormFollows(Manager);
+      if (Manager->IsCustomizing()) {
+        if (gSeams.CustomizationFormFollows) gSeams.CustomizationFormFollows(Manager);
+        FollowWindowPos(*reinterpret_cast<const WINDOWPOS*>(LParam));
+      }
       const bool mdiChild = Manager->MainOrMDIChildForm() != nullptr &&
                             Manager->MainOrMDIChildForm()->GetFormStyle() == fsMDIChild;
       if (!mdiChild && (reinterpret_cast<const WINDOWPOS*>(LParam)->flags & SWP_SHOWWINDOW))

@@ -14,9 +14,19 @@
 #include "ui/foundation/uiObjectLinks.h"
 #include "ui/foundation/uiWindowUtils.h"
 
+std::function<TgxBarControlMarkFadingHelper*(IgxBarToolbarWindow*)> gxBarMarkFadingHelperFactory;
+
 namespace {
 
 constexpr UINT_PTR kMarkHintTimer = 1;
+constexpr UINT_PTR kCloseMarkTimer = 0x4D51;
+
+void CALLBACK closeMarkLater(HWND Wnd, UINT, UINT_PTR Id, DWORD) {
+  KillTimer(Wnd, Id);
+  auto* toolbar = dynamic_cast<TgxBarControl*>(TWinControl::FindControl(Wnd));
+  TgxBarControl* quick = toolbar != nullptr ? toolbar->GetQuickPopup() : nullptr;
+  if (quick != nullptr && quick->HandleAllocated() && !IsWindowVisible(quick->GetHandle())) toolbar->SetMarkState(0);
+}
 
 TRect ToScreen(HWND Wnd, TRect R) {
   POINT a{R.Left, R.Top}, b{R.Right, R.Bottom};
@@ -49,6 +59,7 @@ void PlaceNextToMark(TgxBarControl* AWindow, const TRect& R, bool AlignRight) {
 
 void TgxBarControl::SetMarkState(Byte State) {
   if (IsCustomizing() || FMarkState == State) return;
+  const Byte previous = FMarkState;
   FMarkState = State;
   KillMarkHintTimer();
   if (State == 2) {
@@ -78,6 +89,9 @@ void TgxBarControl::SetMarkState(Byte State) {
       if (state->HideHint) state->HideHint();
     }
   }
+  if (TgxBarControlMarkFadingHelper* fading = GetMarkFadingHelper();
+      (previous == 0 || previous == 1) && fading->IsFadingAvailable())
+    (previous == 1) ? GetFader()->FadeOut(fading) : GetFader()->FadeIn(fading);
   if (HandleAllocated() && IsBarControlAlive(this)) {
     SendMessageA(GetHandle(), WM_NCPAINT, 0, 0);
     if (!IsFloating()) {
@@ -86,6 +100,33 @@ void TgxBarControl::SetMarkState(Byte State) {
       InvalidateRect(GetHandle(), &rr, FALSE);
     }
   }
+}
+
+TgxBarControlMarkFadingHelper* TgxBarControl::GetMarkFadingHelper() {
+  if (!FMarkFadingHelper) {
+    IgxBarToolbarWindow* info = ToolbarWindowInfo(this);
+    FMarkFadingHelper.reset(gxBarMarkFadingHelperFactory ? gxBarMarkFadingHelperFactory(info)
+                                                         : new TgxBarControlMarkFadingHelper(info));
+  }
+  return FMarkFadingHelper.get();
+}
+
+void TgxBarControl::QuickPopupWindowPosChanged(const WINDOWPOS& Pos) {
+  const bool movedOrSized = !((Pos.flags & SWP_NOMOVE) && (Pos.flags & SWP_NOSIZE));
+  if (movedOrSized && FQuickPopup != nullptr && HandleAllocated() && FQuickPopup->HandleAllocated()) {
+    FQuickPopup->SetOwnerBounds(ToScreen(GetHandle(), GetMarkRect()));
+    WINDOWPOS unchanged{};
+    unchanged.hwnd = FQuickPopup->GetHandle();
+    unchanged.flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+    FQuickPopup->UpdateShadow(unchanged);
+    SendMessageA(FQuickPopup->GetHandle(), WM_NCPAINT, 0, 0);
+  }
+  // A quick window hidden behind the program's back gives its mark back;
+  // from the parent's timer, as closing frees this window.
+  auto* parent = dynamic_cast<TgxBarControl*>(FParentBar);
+  if ((Pos.flags & SWP_HIDEWINDOW) && IsPopup() && !IsDestroyingBar() && parent != nullptr &&
+      parent->HandleAllocated())
+    SetTimer(parent->GetHandle(), kCloseMarkTimer, USER_TIMER_MINIMUM, closeMarkLater);
 }
 
 void TgxBarControl::KillMarkHintTimer() {

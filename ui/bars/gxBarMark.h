@@ -2,9 +2,17 @@
 // The mark at the end of a toolbar: its states, its "More Buttons" hint and
 // the quick-customization window it opens (the window's operations are the
 // toolbar window's own, kept in gxBarMark.cpp).
+#include <functional>
+
 #include "platform/rtl/GeometryTypes.h"
 
+struct IgxBarToolbarWindow;
 class TgxBarControl;
+class TgxBarControlMarkFadingHelper;
+
+// Makes a toolbar window's mark fading helper (tests give one with
+// pictures); unset: the library's own.
+extern std::function<TgxBarControlMarkFadingHelper*(IgxBarToolbarWindow*)> gxBarMarkFadingHelperFactory;
 
 // Places and shows a quick-customization window of the given size next to
 // the mark rectangle R (screen coordinates). Beside a vertical parent it

@@ -458,6 +458,7 @@ void TgxBarControl::WindowPosChanged(const WINDOWPOS& Pos) {
                  SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     RebuildBar();
   }
+  QuickPopupWindowPosChanged(Pos);
   // The site's picture under a moved toolbar is another part of it.
   if (!(Pos.flags & SWP_NOMOVE) && !IsFloating() && FDockControl != nullptr && FDockControl->HasBackground() &&
       HandleAllocated())

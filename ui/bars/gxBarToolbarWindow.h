@@ -10,6 +10,7 @@
 #include <set>
 
 #include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarFadingHelpers.h"
 #include "ui/bars/gxBarPainter.h"
 #include "ui/bars/gxBarViewInfo.h"
 
@@ -207,6 +208,10 @@ class TgxBarControl : public TCustomgxBarControl {
   void ForgetQuickPopup(TgxBarControl* APopup) {
     if (FQuickPopup == APopup) FQuickPopup = nullptr;
   }
+  // Made on first use; freed with the window.
+  TgxBarControlMarkFadingHelper* GetMarkFadingHelper();
+  // Owner bounds, shadow and frame of the open quick popup follow this bar.
+  void QuickPopupWindowPosChanged(const WINDOWPOS& Pos);
 
  protected:
   void CreateParams(TCreateParams& Params) override;
@@ -272,6 +277,8 @@ class TgxBarControl : public TCustomgxBarControl {
   TgxBarControl* FQuickPopup = nullptr;
   bool FMarkHintTimer = false;
   void KillMarkHintTimer();
+  // Declared after the window information it reads: goes first.
+  std::unique_ptr<TgxBarControlMarkFadingHelper> FMarkFadingHelper;
   // Keyboard entry: where the focus goes back to, and the bar that was
   // focused before.
   HWND FFocusBeforeEntry = nullptr;

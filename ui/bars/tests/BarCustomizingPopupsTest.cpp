@@ -7,9 +7,12 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/SystemSeams.h"
 #include "ui/bars/gxBarButtons.h"
+#include "ui/bars/gxBarCustFormPainters.h"
 #include "ui/bars/gxBarCustomizingPopups.h"
 #include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarDesignController.h"
+#include "ui/bars/gxBarEditControls.h"
+#include "ui/bars/gxBarEditItems.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarStrs.h"
@@ -140,7 +143,7 @@ TEST(BarCustomizingPopups, AToolbarShowsPaintStylesAndASubMenuMostRecentlyUsed) 
   TgxBarItemLink* b = f.Link(1);
   f.Designer.Selection = {b};
   const std::string editors = "Add &SubItem,Add &Button,Add L&argeButton,Add &Item";
-  const std::string common = "|&Reset|&Delete,Delete Item,Delete Link";
+  const std::string common = "|&Reset|&Delete,Delete Item,Delete Link|&Caption:";
   const std::string styles = "|Defa&ult style,&Text Only (Always),Text &Only (in Menus),Image &and Text";
   EXPECT_EQ(f.Fill(b, f.Tools->GetControl()), editors + common + styles + "|Begin a &Group,&Visible");
   f.Scratch->Clear();
@@ -150,9 +153,14 @@ TEST(BarCustomizingPopups, AToolbarShowsPaintStylesAndASubMenuMostRecentlyUsed) 
   // The entry knows its command and index; the link's style is down.
   f.Scratch->Clear();
   f.Fill(b, f.Tools->GetControl());
-  auto* second = static_cast<TgxBarButton*>(f.Scratch->GetLink(9)->GetItem());
+  auto* second = static_cast<TgxBarButton*>(f.Scratch->GetLink(10)->GetItem());
   EXPECT_EQ(second->GetTag(), PopupCommandTag(pcPaintStyle, 1));
-  EXPECT_EQ(static_cast<TgxBarButton*>(f.Scratch->GetLink(8)->GetItem())->GetDown(), true);
+  EXPECT_EQ(static_cast<TgxBarButton*>(f.Scratch->GetLink(9)->GetItem())->GetDown(), true);
+  // The caption edit shows the link's caption.
+  auto* caption = dynamic_cast<TgxBarEdit*>(f.Scratch->GetLink(8)->GetItem());
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->GetText(), "B");
+  EXPECT_EQ(caption->GetTag(), PopupCommandTag(pcCaption, 0));
 
   // Two selected objects: no entries that add items.
   f.Scratch->Clear();
@@ -323,4 +331,74 @@ TEST(BarCustomizingPopups, ARightClickOnADockSiteShowsTheToolbarsPopupOnlyOutsid
   SendMessageA(dock->GetHandle(), WM_RBUTTONUP, 0, MAKELPARAM(1, 1));
   EXPECT_EQ(shown, 1);
   TMenuCloser::CloseOpenMenus();
+}
+
+TEST(BarCustomizingPopups, TheNameEditOfThePopupRenamesTheLinkAndRefusesAnEmptyName) {
+  TPopupFixture f(false);
+  TgxBarControl* toolbar = f.Tools->GetControl();
+  TgxBarItemLink* a = f.Link(0);
+  std::vector<std::string> shown;
+  SetMessageBoxHook([&](const String& Text, const String&, UINT Flags) {
+    shown.push_back(Text + ((Flags & MB_ICONMASK) == MB_ICONSTOP ? " (stop)" : ""));
+    return IDOK;
+  });
+  TMenuCloser closer(3000);
+  // Opens the popup of A and types Name into its name edit.
+  auto rename = [&](const char* Name) {
+    toolbar->SetSelectedItemControl(a->GetControl());
+    ShowItemLinkPopup(toolbar, a);
+    Pump();
+    TgxBarPopupMenu* popup = f.C->GetCustomizingPopup();
+    ASSERT_NE(popup, nullptr);
+    TgxBarItemLinks* entries = popup->GetItemLinks();
+    TgxBarItemLink* entry = nullptr;
+    for (Integer i = 0; i < entries->GetCount() && entry == nullptr; ++i)
+      if (dynamic_cast<TgxBarEdit*>(entries->GetLink(i)->GetItem()) != nullptr) entry = entries->GetLink(i);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetCaption(), Text(gxSBAR_CP_NAME));
+    EXPECT_TRUE(entry->GetStoredBeginGroup());
+    EXPECT_EQ(static_cast<TgxBarEdit*>(entry->GetItem())->GetText(), a->GetCaption());
+    auto* control = dynamic_cast<TgxBarEditControl*>(entry->GetControl());
+    ASSERT_NE(control, nullptr);
+    TRect box;
+    control->GetEditRect(box);
+    POINT p{(box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2};
+    ClientToScreen(popup->BarControl()->GetHandle(), &p);
+    ClickAt(TPoint{p.x, p.y});
+    ASSERT_TRUE(control->GetFocused());
+    SetWindowTextA(control->GetInnerWindow(), Name);
+    TapKey(VK_RETURN);
+    Pump();
+  };
+  rename("");
+  EXPECT_EQ(shown, std::vector<std::string>{"A command name cannot be blank. Please enter a name. (stop)"});
+  EXPECT_EQ(f.C->GetCustomizingPopup(), nullptr);
+  EXPECT_FALSE(AnyPopupMenuShown());
+  EXPECT_EQ(a->GetCaption(), "A");
+  rename("Alpha");
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_EQ(a->GetCaption(), "Alpha");
+  EXPECT_EQ(a->GetItem()->GetCaption(), "A");
+  // The edit shows the link's own caption next time.
+  rename("Beta");
+  EXPECT_EQ(a->GetUserCaption(), "Beta");
+}
+
+TEST(BarCustomizingPopups, EditsAndCombosAreEditRowsOfTheCommandList) {
+  TBarUnitUser unit;
+  TForm* form = NewForm<TForm>(nullptr);
+  struct Case {
+    TgxBarItem* Item;
+    bool Edit, DropDown;
+  };
+  const Case cases[] = {{new TgxBarEdit(form), true, false},
+                        {new TgxBarCombo(form), true, true},
+                        {new TgxBarButton(form), false, false}};
+  ASSERT_TRUE(gxBarIsEditEntryItem);
+  for (const Case& c : cases) {
+    bool dropDown = !c.DropDown;
+    EXPECT_EQ(gxBarIsEditEntryItem(c.Item, dropDown), c.Edit) << c.Item->ClassName();
+    EXPECT_EQ(dropDown, c.DropDown) << c.Item->ClassName();
+  }
+  FreeObject(form);
 }

@@ -210,3 +210,27 @@ TEST(BarDesignController, ANewItemLandsAfterTheCustomizingLink) {
     f.C->SetCustomizingManager(nullptr);
   }
 }
+
+TEST(BarDesignController, DeleteKeysAtDesignTimeDeleteLinksOrItems) {
+  TDesignFixture f;
+  SetForegroundWindow(f.Form->GetHandle());
+  SetFocus(f.Form->GetHandle());
+  Pump();
+  TgxBarItemLink* b = f.Links()->GetLink(1);
+  f.Designer.Selection = {b};
+  f.C->SetLastSelected(b);
+  TapKey(VK_DELETE);
+  Pump();
+  ASSERT_EQ(f.Links()->GetCount(), 1);
+  EXPECT_EQ(f.Form->FindComponent("B"), f.B);
+  // Ctrl+Delete takes the item with it.
+  TgxBarItemLink* a = f.Links()->GetLink(0);
+  f.Designer.Selection = {a};
+  f.C->SetLastSelected(a);
+  SendKey(VK_CONTROL, false);
+  TapKey(VK_DELETE);
+  SendKey(VK_CONTROL, true);
+  Pump();
+  EXPECT_EQ(f.Links()->GetCount(), 0);
+  EXPECT_EQ(f.Form->FindComponent("A"), nullptr);
+}

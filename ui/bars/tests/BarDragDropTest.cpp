@@ -8,12 +8,20 @@
 #include <vector>
 
 #include "platform/gui/Bitmap.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/rtl/Strings.h"
 #include "ui/bars/gxBarButtons.h"
+#include "ui/bars/gxBarCategories.h"
+#include "ui/bars/gxBarCustomCustomizationForm.h"
+#include "ui/bars/gxBarCustomizingPopups.h"
+#include "ui/bars/gxBarDesignController.h"
 #include "ui/bars/gxBarDragDrop.h"
+#include "ui/bars/gxBarHooks.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarPopupMenuEd.h"
 #include "ui/bars/gxBarSubItemControl.h"
 #include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/gxBarSubMenu.h"
@@ -324,4 +332,254 @@ TEST(BarDragDrop, ASubMenuClosedDuringADragOfItsLinkKeepsItsWindowUntilTheEnd) {
   f.Info()->EndDrag();
   EXPECT_FALSE(IsWindow(wnd));
   EXPECT_EQ(f.Info()->GetKeptWindow(), nullptr);
+}
+
+namespace {
+
+// Posts the messages to the drag's capture window once its loop runs.
+void PostIntoTheLoop(std::vector<std::pair<UINT, WPARAM>> Messages) {
+  static std::vector<std::pair<UINT, WPARAM>> pending;
+  pending = std::move(Messages);
+  SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR Id, DWORD) {
+    if (!BarDesignController()->Dragging) return;
+    KillTimer(nullptr, Id);
+    for (auto [msg, w] : pending) PostMessageA(GetCapture(), msg, w, 0);
+  });
+}
+
+// The cursor and mouse messages two windows get.
+struct TMouseLog {
+  struct TSeen {
+    HWND Wnd;
+    UINT Msg;
+    LPARAM L;
+  };
+  static inline std::vector<TSeen> Seen;
+  static inline WNDPROC Previous[2] = {};
+  template <int Slot>
+  static LRESULT CALLBACK Proc(HWND W, UINT M, WPARAM P, LPARAM L) {
+    if (M == WM_SETCURSOR || (M >= WM_MOUSEMOVE && M <= WM_MBUTTONDBLCLK) ||
+        (M >= WM_NCMOUSEMOVE && M <= WM_NCMBUTTONDBLCLK))
+      Seen.push_back({W, M, L});
+    return CallWindowProcA(Previous[Slot], W, M, P, L);
+  }
+  static void Watch(HWND Wnd, int Slot) {
+    Previous[Slot] = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(Wnd, GWLP_WNDPROC));
+    SetWindowLongPtrA(Wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Slot == 0 ? &Proc<0> : &Proc<1>));
+  }
+  static void Unwatch(HWND Wnd, int Slot) {
+    SetWindowLongPtrA(Wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Previous[Slot]));
+  }
+};
+
+POINT CentreOf(HWND Wnd) {
+  RECT r;
+  GetWindowRect(Wnd, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+}  // namespace
+
+TEST(BarDragDrop, TheCommandListsDragDropsItsItemOnAToolbar) {
+  TDragFixture f;
+  ASSERT_TRUE(gxBarCommandListStartDrag());
+  TgxBarButton* item = f.NewButton("New");
+  const POINT at = CentreOf(f.Empty->GetControl()->GetHandle());
+  SetCursorPos(at.x, at.y);
+  // The sub-menu editor learns what is dragged while the drag runs.
+  static TgxBarItem* seenByEditor;
+  seenByEditor = nullptr;
+  SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR Id, DWORD) {
+    if (!BarDesignController()->Dragging) return;
+    KillTimer(nullptr, Id);
+    seenByEditor = TgxBarSubMenuEditor::DraggedItem();
+  });
+  PostIntoTheLoop({{WM_MOUSEMOVE, 0}, {WM_LBUTTONUP, 0}});
+  gxBarCommandListStartDrag()(f.Manager, item);
+  Pump();
+  EXPECT_EQ(seenByEditor, item);
+  EXPECT_EQ(TgxBarSubMenuEditor::DraggedItem(), nullptr);
+  ASSERT_EQ(f.Empty->GetItemLinks()->GetCount(), 1);
+  EXPECT_EQ(f.Empty->GetItemLinks()->GetLink(0)->GetItem(), item);
+  EXPECT_EQ(f.Info()->GetState(), dsgNone);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST(BarDragDrop, AtDesignTimeAnItemDroppedOnTheCategoryListChangesItsCategory) {
+  TDragFixture f;
+  f.Manager->SetCustomizing(false);
+  f.Manager->GetCategories()->Put(0, "File");
+  f.Manager->GetCategories()->Add("Edit");
+  f.Manager->GetCategories()->Add("View");
+  f.Manager->SetDesigning(true);
+  f.Manager->SetCustomizing(true);
+  TgxBarCustomCustomizationForm* form = GetCustomizationForm();
+  ASSERT_NE(form, nullptr);
+  form->ShowCommandsPage();
+  Pump();
+  TListBox* list = form->GetCategoryListBox();
+  ASSERT_EQ(list->GetItems()->GetCount(), 3);
+  auto rowOnScreen = [&](Integer Row) {
+    const TRect r = list->ItemRect(Row);
+    POINT p{r.Left + 10, (r.Top + r.Bottom) / 2};
+    ClientToScreen(list->GetHandle(), &p);
+    return TPoint{p.x, p.y};
+  };
+  TgxBarItem* item = f.Link(0)->GetItem();
+  item->SetCategory(0);
+  list->SetItemIndex(0);
+  f.Begin(nullptr, f.At(f.Link(0)), item);
+  f.MoveTo(rowOnScreen(1));
+  EXPECT_EQ(f.Info()->GetState(), dsgCategory);
+  EXPECT_EQ(f.Info()->GetStateCursor(), crgxBarDrag);
+  EXPECT_FALSE(f.Info()->IsLineVisible());
+  EXPECT_EQ(list->GetItemIndex(), 1);
+  // Below the rows the item's own category shows again, and nothing drops.
+  const TRect last = list->ItemRect(2);
+  POINT below{last.Left + 10, last.Bottom + 20};
+  ClientToScreen(list->GetHandle(), &below);
+  f.MoveTo(TPoint{below.x, below.y});
+  EXPECT_EQ(f.Info()->GetState(), dsgNoDrop);
+  EXPECT_EQ(list->GetItemIndex(), 0);
+  // Back over a toolbar the list keeps it too.
+  f.MoveTo(rowOnScreen(2));
+  f.MoveTo(f.At(f.Link(2), 0.25));
+  EXPECT_EQ(f.Info()->GetState(), dsgCopy);
+  EXPECT_EQ(list->GetItemIndex(), 0);
+  f.MoveTo(rowOnScreen(2));
+  f.Loop({{WM_LBUTTONUP, 0}});
+  EXPECT_EQ(item->GetCategory(), 2);
+  EXPECT_EQ(f.Captions(), "A,B,C,D");
+
+  // A dragged link does not take part.
+  f.Begin(f.Link(1), f.At(f.Link(1)));
+  f.MoveTo(rowOnScreen(1));
+  EXPECT_NE(f.Info()->GetState(), dsgCategory);
+  f.Info()->EndDrag();
+  f.Manager->SetCustomizing(false);
+  f.Manager->SetDesigning(false);
+}
+
+TEST(BarDragDrop, WhileTheFormIsOpenTheMouseOverAChildOwnerReachesItsToolbar) {
+  TBarUnitUser unit;
+  TForm* form = NewForm<TForm>(nullptr);
+  form->SetBounds(100, 100, 400, 300);
+  auto* panel = new TPanel(form);
+  panel->SetParent(form);
+  panel->SetBounds(0, 0, 300, 200);
+  auto* inner = new TPanel(form);
+  inner->SetParent(panel);
+  inner->SetBounds(150, 100, 100, 80);
+  auto* manager = new TgxBarManager(panel);
+  form->Show();
+  // The first toolbar takes no drops: the second gets the mouse.
+  TgxBar* locked = manager->GetBars()->Add();
+  locked->SetCaption("Locked");
+  locked->AllowCustomizing = false;
+  locked->SetVisible(true);
+  TgxBar* bar = manager->GetBars()->Add();
+  bar->SetCaption("Tools");
+  bar->SetVisible(true);
+  Pump();
+  ASSERT_NE(bar->GetControl(), nullptr);
+  ASSERT_NE(locked->GetControl(), nullptr);
+  std::vector<TMouseLog::TSeen>& seen = TMouseLog::Seen;
+  seen.clear();
+  HWND barWnd = bar->GetControl()->GetHandle();
+  HWND lockedWnd = locked->GetControl()->GetHandle();
+  TMouseLog::Watch(barWnd, 0);
+  TMouseLog::Watch(lockedWnd, 1);
+  // What the hook gets for a press: the form's controls are disabled while
+  // the customization form is open, so the form itself is the target.
+  auto press = [&](POINT Client, HWND Of) {
+    MOUSEHOOKSTRUCT data{};
+    data.hwnd = form->GetHandle();
+    data.pt = Client;
+    ClientToScreen(Of, &data.pt);
+    data.wHitTestCode = HTCLIENT;
+    const LRESULT down = BarMouseHookProc(HC_ACTION, WM_LBUTTONDOWN, reinterpret_cast<LPARAM>(&data));
+    const LRESULT up = BarMouseHookProc(HC_ACTION, WM_LBUTTONUP, reinterpret_cast<LPARAM>(&data));
+    EXPECT_EQ(down, up);
+    return down;
+  };
+  EXPECT_EQ(press(POINT{20, 180}, panel->GetHandle()), 0);  // not customizing
+  manager->SetCustomizing(true);
+  Pump();
+  TgxBarCustomCustomizationForm* customization = GetCustomizationForm();
+  ASSERT_NE(customization, nullptr);
+  SetForegroundWindow(customization->GetHandle());
+  SetActiveWindow(customization->GetHandle());
+  Pump();
+  seen.clear();
+  EXPECT_EQ(press(POINT{20, 180}, panel->GetHandle()), 1);
+  // The toolbar is asked for its cursor, then gets the press at the point in
+  // its own coordinates.
+  POINT at{20, 180};
+  ClientToScreen(panel->GetHandle(), &at);
+  ScreenToClient(barWnd, &at);
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen[0].Wnd, barWnd);
+  EXPECT_EQ(seen[0].Msg, UINT(WM_SETCURSOR));
+  EXPECT_EQ(HIWORD(seen[0].L), UINT(WM_NCLBUTTONDOWN));
+  EXPECT_EQ(seen[1].Wnd, barWnd);
+  EXPECT_EQ(seen[1].Msg, UINT(WM_LBUTTONDOWN));
+  EXPECT_EQ(static_cast<short>(LOWORD(seen[1].L)), at.x);
+  EXPECT_EQ(static_cast<short>(HIWORD(seen[1].L)), at.y);
+  for (const TMouseLog::TSeen& s : seen) EXPECT_EQ(s.Wnd, barWnd);
+  // Over a child of the owner too; beside the owner the form keeps it.
+  EXPECT_EQ(press(POINT{10, 10}, inner->GetHandle()), 1);
+  seen.clear();
+  EXPECT_EQ(press(POINT{350, 250}, form->GetHandle()), 0);
+  EXPECT_TRUE(seen.empty());
+  TMouseLog::Unwatch(barWnd, 0);
+  TMouseLog::Unwatch(lockedWnd, 1);
+  manager->SetCustomizing(false);
+  FreeObject(manager);
+  FreeObject(form);
+}
+
+TEST(BarDragDrop, TheCustomizationFormHidesAndShowsWithItsManagersForm) {
+  TDragFixture f;
+  TgxBarCustomCustomizationForm* form = GetCustomizationForm();
+  ASSERT_NE(form, nullptr);
+  Pump();
+  ASSERT_TRUE(IsWindowVisible(form->GetHandle()));
+  ShowWindow(f.Form->GetHandle(), SW_HIDE);
+  Pump();
+  EXPECT_FALSE(IsWindowVisible(form->GetHandle()));
+  ShowWindow(f.Form->GetHandle(), SW_SHOWNA);
+  Pump();
+  EXPECT_TRUE(IsWindowVisible(form->GetHandle()));
+}
+
+TEST(BarDragDrop, WhichSubMenusTakeDrops) {
+  TDragFixture f;
+  auto* sub = new TgxBarSubItem(f.Form);
+  sub->GetItemLinks()->AddItem(f.NewButton("Open"));
+  auto* popup = new TgxBarPopupMenu(f.Form);
+  popup->GetItemLinks()->AddItem(f.NewButton("Cut"));
+  struct Case {
+    TgxBarItemLinks* Links;
+    bool AllowCustomizing, Designing, Expected;
+  };
+  const Case cases[] = {
+      {sub->GetItemLinks(), true, false, true},      {sub->GetItemLinks(), false, false, false},
+      {sub->GetItemLinks(), false, true, true},      {popup->GetItemLinks(), false, false, true},
+  };
+  for (const Case& c : cases) {
+    sub->AllowCustomizing = c.AllowCustomizing;
+    f.Manager->SetDesigning(c.Designing);
+    TCustomgxBarControl* menu = c.Links->CreateBarControl();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(AcceptsCustomizationDrop(menu), c.Expected) << c.AllowCustomizing << c.Designing;
+    FreeObject(menu);
+  }
+  f.Manager->SetDesigning(false);
+  // The library's own popups never.
+  auto* own = new TgxBarCustomizingPopup(f.Manager);
+  own->GetItemLinks()->AddItem(f.NewButton("Entry"));
+  TCustomgxBarControl* menu = own->GetItemLinks()->CreateBarControl();
+  EXPECT_FALSE(AcceptsCustomizationDrop(menu));
+  FreeObject(menu);
+  FreeObject(own);
 }

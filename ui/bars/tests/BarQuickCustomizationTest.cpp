@@ -10,9 +10,12 @@
 #include "ui/foundation/uiWindowUtils.h"
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarDesignController.h"
+#include "ui/bars/gxBarFadingHelpers.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarMark.h"
 #include "ui/bars/gxBarQuickCustomization.h"
+#include "ui/bars/gxBarStandardPainters.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/bars/gxBarSubItemControl.h"
 #include "ui/bars/gxBarSubMenu.h"
@@ -391,4 +394,122 @@ TEST(BarMark, ScreenshotOfTheQuickCustomizationMenu) {
     RedrawWindow(w->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
   Pump();
   EXPECT_TRUE(SaveScreenOfForm(f.Form->GetHandle(), menu->GetHandle(), "bars-quick-customization.bmp"));
+}
+
+namespace {
+
+// A look with the skin interface, and a mark helper that has its two pictures.
+class TSkinMarkPainter : public TgxBarEnhancedPainter {
+ public:
+  bool SupportsSkinInterface() override { return true; }
+};
+
+class TPictureMarkHelper : public TgxBarControlMarkFadingHelper {
+ public:
+  using TgxBarControlMarkFadingHelper::TgxBarControlMarkFadingHelper;
+  void GetFadingImages(std::unique_ptr<TBitmap>& Normal, std::unique_ptr<TBitmap>& Hot, Integer&, Integer&, Integer&,
+                       Integer&) override {
+    Normal = std::make_unique<TBitmap>(8, 8, pf32bit);
+    Hot = std::make_unique<TBitmap>(8, 8, pf32bit);
+  }
+};
+
+}  // namespace
+
+TEST(BarMark, TheMarkFadesOutLeavingHotAndInLeavingNormal) {
+  ForceFadingMenuAnimation(true);
+  gxBarMarkFadingHelperFactory = [](IgxBarToolbarWindow* W) { return new TPictureMarkHelper(W); };
+  TSkinMarkPainter skin;
+  {
+    TQuickFixture f(3);
+    f.Dock(dsTop);
+    TgxBarControl* toolbar = f.Toolbar();
+    TgxBarControlMarkFadingHelper* helper = toolbar->GetMarkFadingHelper();
+    auto fade = [&]() -> Integer {
+      TgxFadingElement* e = GetFader()->Find(helper);
+      return e == nullptr ? -1 : static_cast<Integer>(e->GetState());
+    };
+    // The look of the manager cannot fade.
+    toolbar->SetMarkState(1);
+    EXPECT_EQ(fade(), -1);
+    toolbar->SetMarkState(0);
+    toolbar->SetPainter(&skin);
+    toolbar->SetMarkState(1);
+    EXPECT_EQ(fade(), static_cast<Integer>(fsFadeIn));
+    toolbar->SetMarkState(0);
+    EXPECT_EQ(fade(), static_cast<Integer>(fsFadeOut));
+    // While customizing the mark keeps its state: nothing fades.
+    GetFader()->Clear();
+    f.Manager->SetCustomizing(true);
+    toolbar->SetMarkState(1);
+    EXPECT_EQ(fade(), -1);
+    f.Manager->SetCustomizing(false);
+    // A window that goes takes its fade along.
+    toolbar->SetMarkState(1);
+    ASSERT_EQ(GetFader()->GetCount(), 1);
+  }
+  EXPECT_EQ(GetFader()->GetCount(), 0);
+  gxBarMarkFadingHelperFactory = nullptr;
+  GetFader()->Clear();
+  ForceFadingMenuAnimation(std::nullopt);
+}
+
+TEST(BarMark, TheOpenWindowFollowsItsMovingToolbarAndAHiddenOneGivesTheMarkBack) {
+  TQuickFixture f(3);
+  f.Manager->SetStyle(bmsFlat);
+  f.Dock(dsNone);
+  TgxBarQuickControl* quick = f.OpenQuick();
+  ASSERT_NE(quick, nullptr);
+  EXPECT_EQ(quick->GetOwnerBounds(), f.MarkOnScreen());
+  RECT r;
+  GetWindowRect(f.Toolbar()->GetHandle(), &r);
+  SetWindowPos(f.Toolbar()->GetHandle(), nullptr, r.left + 37, r.top + 21, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Pump();
+  ASSERT_EQ(f.Quick(), quick);
+  EXPECT_EQ(quick->GetOwnerBounds(), f.MarkOnScreen());
+
+  ShowWindow(quick->GetHandle(), SW_HIDE);
+  Sleep(30);
+  Pump();
+  EXPECT_EQ(f.Quick(), nullptr);
+  EXPECT_EQ(f.Toolbar()->GetMarkState(), 0);
+}
+
+TEST(BarMark, AltOrAPressOutsideClosesTheOpenWindowButTheMarksOwnPressDoesNotReopenIt) {
+  TQuickFixture f(3);
+  f.Dock(dsTop);
+  SetForegroundWindow(f.Form->GetHandle());
+  ASSERT_NE(f.OpenQuick(), nullptr);
+  TapKey(VK_MENU);
+  Pump();
+  EXPECT_EQ(f.Quick(), nullptr);
+  EXPECT_EQ(f.Toolbar()->GetMarkState(), 0);
+  // A press elsewhere on the form.
+  ASSERT_NE(f.OpenQuick(), nullptr);
+  RECT r;
+  GetWindowRect(f.Form->GetHandle(), &r);
+  ClickAt(TPoint{(r.left + r.right) / 2, r.bottom - 30});
+  Pump();
+  EXPECT_EQ(f.Quick(), nullptr);
+  EXPECT_EQ(f.Toolbar()->GetMarkState(), 0);
+  // On the mark: its toggle closes the window, nothing opens it again.
+  ASSERT_NE(f.OpenQuick(), nullptr);
+  const TRect mark = f.MarkOnScreen();
+  ClickAt(TPoint{(mark.Left + mark.Right) / 2, (mark.Top + mark.Bottom) / 2});
+  Pump();
+  EXPECT_EQ(f.Quick(), nullptr);
+  EXPECT_NE(f.Toolbar()->GetMarkState(), 2);
+  // A press on an entry of its menu is no press outside.
+  f.Toolbar()->SetMarkState(0);
+  ASSERT_NE(f.OpenQuick(), nullptr);
+  TgxBarSubMenuControl* menu = f.OpenAddRemove();
+  ASSERT_NE(menu, nullptr);
+  const TRect entry = menu->GetItemLinks()->GetLink(0)->GetItemRect();
+  POINT p{(entry.Left + entry.Right) / 2, (entry.Top + entry.Bottom) / 2};
+  ClientToScreen(menu->GetHandle(), &p);
+  ClickAt(TPoint{p.x, p.y});
+  Pump();
+  EXPECT_NE(f.Quick(), nullptr);
+  EXPECT_FALSE(f.Bar->GetItemLinks()->GetLink(0)->GetVisible());
 }
