@@ -58,6 +58,11 @@ class TTestMenuOwner : public IgxBarApplicationMenuOwner, public IgxBarApplicati
   explicit TTestMenuOwner(TComponent* Form) : Buttons(nullptr, Form) {
     PaneItem = new TgxBarExtraPaneListItem(Form);
     PaneItem->SetCaption("Recent documents");
+    for (const char* file : {"C:\\work\\one.txt", "C:\\work\\two.txt"}) {
+      Owned.push_back(std::make_unique<TgxBarExtraPaneEntry>());
+      Owned.back()->FileName = file;
+      Entries.push_back(Owned.back().get());
+    }
   }
   HRESULT QueryInterface(const TGUID& IID, void** Obj) override {
     return InterfaceQuery<IgxBarApplicationMenuKeyTips>(static_cast<IgxBarApplicationMenuKeyTips*>(this), IID, Obj);
@@ -67,7 +72,7 @@ class TTestMenuOwner : public IgxBarApplicationMenuOwner, public IgxBarApplicati
   TgxBarApplicationMenuButtons* GetButtons() override { return &Buttons; }
   Integer GetExtraPaneWidth() override { return PaneWidth; }
   double GetExtraPaneWidthRatio() override { return Ratio; }
-  const std::vector<String>& GetExtraPaneEntries() override { return Entries; }
+  const std::vector<TgxBarExtraPaneEntry*>& GetExtraPaneEntries() override { return Entries; }
   TgxBarExtraPaneListItem* GetExtraPaneItem() override { return PaneItem; }
   IgxBarApplicationMenuKeyTips* GetKeyTips() override { return this; }
   TgxBarAccessibilityHelper* GetKeyTipParentHelper() override { return KeyTipParent; }
@@ -75,7 +80,8 @@ class TTestMenuOwner : public IgxBarApplicationMenuOwner, public IgxBarApplicati
   TgxBarApplicationMenuButtons Buttons;
   Integer PaneWidth = 0;
   double Ratio = 0.5;
-  std::vector<String> Entries{"one.txt", "two.txt"};
+  std::vector<std::unique_ptr<TgxBarExtraPaneEntry>> Owned;
+  std::vector<TgxBarExtraPaneEntry*> Entries;
   TgxBarExtraPaneListItem* PaneItem;
   TgxBarAccessibilityHelper* KeyTipParent = nullptr;
 };
@@ -269,4 +275,27 @@ TEST(BarApplicationMenu, SeenWithTheToolbarsKeyTips) {
   Pump();
 }
 
+}  // namespace
+
+namespace {
+TEST(BarApplicationMenu, DebugPane) {
+  TAppMenuFixture f;
+  f.Owner->Ratio = 1.0;
+  TgxBarApplicationMenuControl* menu = f.Open();
+  TgxBar* pane = menu->GetExtraPaneBar();
+  TgxBarControl* w = pane->GetControl();
+  ASSERT_NE(w, nullptr);
+  auto pr = [](const char* n, TRect r) { printf("%s %d %d %d %d\n", n, r.Left, r.Top, r.Right, r.Bottom); };
+  pr("panerect", menu->GetExtraPaneRect());
+  pr("dock", menu->GetExtraPaneDockControl()->GetBoundsRect());
+  pr("win", w->GetBoundsRect());
+  printf("class %s handle %d visible %d dockvis %d\n", w->ClassType()->ClassName().c_str(), (int)w->HandleAllocated(), (int)IsWindowVisible(w->GetHandle()), (int)IsWindowVisible(menu->GetExtraPaneDockControl()->GetHandle()));
+  for (Integer i = 0; i < pane->GetItemLinks()->GetCount(); ++i) {
+    TgxBarItemLink* l = pane->GetItemLinks()->GetLink(i);
+    printf("link %s ", l->GetCaption().c_str());
+    pr("", l->GetItemRect());
+  }
+  for (Integer i = 0; i < 20; ++i) { Pump(); Sleep(10); }
+  SaveScreenOfForm(f.Form->GetHandle(), menu->GetHandle(), "debug-pane.bmp");
+}
 }  // namespace
