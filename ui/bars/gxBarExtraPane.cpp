@@ -142,8 +142,8 @@ void TgxBarExtraPaneControl::RecalcLayout() {
     if (link->GetControl() == nullptr) link->CreateControl();
     TgxBarItemControl* control = link->GetControl();
     // An expanded container shows through its label and entries.
-    if (control == nullptr || (FControlsCreated && dynamic_cast<TCustomgxBarContainerItem*>(link->GetItem()) != nullptr))
-      continue;
+    if (control == nullptr || (!FExpandedLinks.empty() && dynamic_cast<TCustomgxBarContainerItem*>(link->GetItem())))
+      break;
     if (link->GetBeginGroup() && !first) y += GetGroupSeparatorSize();
     first = false;
     const Integer h = control->GetCalculatedHeight();
@@ -182,7 +182,10 @@ void TgxBarExtraPaneControl::ExpandContainers() {
     const Integer index = (*it)->GetIndex();
     FExpandedLinks.insert(FExpandedLinks.begin(), {*it, index});
     static_cast<TCustomgxBarContainerItem*>((*it)->GetItem())->CreateLinks(links, index + 1, *it, true);
+    // Its own link steps aside: the pane shows the label and the entries.
+    (*it)->SetIndex(links->GetCount() - 1);
   }
+  links->RefreshVisibleLists();
 }
 
 void TgxBarExtraPaneControl::CollapseContainers() {
@@ -193,9 +196,14 @@ void TgxBarExtraPaneControl::CollapseContainers() {
   const bool internal = links->Internal;
   links->Internal = true;
   TScopeExit restore([links, internal] { links->Internal = internal; });
-  for (const auto& [link, index] : expanded)
-    if (auto* container = dynamic_cast<TCustomgxBarContainerItem*>(link->GetItem()))
-      container->DeleteLinks(links, index + 1);
+  // The generated links name their container as their source.
+  for (Integer i = links->GetCount() - 1; i >= 0; --i) {
+    TgxBarItemLink* source = links->GetLink(i)->GetMergeSource();
+    if (std::any_of(expanded.begin(), expanded.end(), [source](const auto& e) { return e.first == source; }))
+      delete links->GetLink(i);
+  }
+  for (const auto& [link, index] : expanded) link->SetIndex(index);
+  links->RefreshVisibleLists();
 }
 
 void TgxBarExtraPaneControl::DrawBackground(HDC DC, const TRect& R, bool, Integer, bool) {

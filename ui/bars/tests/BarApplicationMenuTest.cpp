@@ -102,6 +102,7 @@ TEST(BarApplicationMenu, AButtonCopiesItsItemAndResetsWhenItGoes) {
     item->OnClick = [&](TObject* S) { sender = S; };
     button->SetItem(item);
     button->SetWidth(60);
+    EXPECT_EQ(internal->GetWidth(), 60);
     EXPECT_EQ(internal->GetCaption(), "E&xit");
     EXPECT_EQ(internal->GetImageIndex(), 3);
     EXPECT_EQ(internal->GetHint(), "Leave");
@@ -144,7 +145,7 @@ struct TAppMenuFixture {
     Pump();
     Owner = std::make_unique<TTestMenuOwner>(Form);
     Links = std::make_unique<TgxBarItemLinks>(Manager);
-    for (const char* caption : {"&New", "&Open", "&Save"}) {
+    for (const char* caption : {"&New", "&Open", "&Save", "Save &As", "&Print"}) {
       auto* b = new TgxBarButton(Form);
       b->SetCaption(caption);
       Links->AddItem(b);
@@ -193,6 +194,31 @@ TEST(BarApplicationMenu, TheWindowHoldsThePaneAndTheButtons) {
   EXPECT_GT(menu->GetExtraPaneWidth(), 0);
   EXPECT_EQ(menu->GetExtraPaneRect().Width(), menu->GetExtraPaneWidth());
   EXPECT_EQ(menu->GetExtraPaneRect().Left, menu->GetItemsRect().Right);
+  // The pane's site sits on the pane's rectangle inside the menu window and
+  // takes no toolbar; its window fills it and lists the caption and the
+  // entries one per row.
+  TgxBarExtraPaneDockControl* site = menu->GetExtraPaneDockControl();
+  EXPECT_EQ(site->GetParent(), menu);
+  EXPECT_EQ(site->GetBoundsRect(), menu->GetExtraPaneRect());
+  EXPECT_TRUE(IsWindowVisible(site->GetHandle()));
+  EXPECT_FALSE(site->CanDockBar(f.Manager->GetBars()->Add()));
+  auto* paneWindow = dynamic_cast<TgxBarExtraPaneControl*>(pane->GetControl());
+  ASSERT_NE(paneWindow, nullptr);
+  EXPECT_EQ(::GetParent(paneWindow->GetHandle()), site->GetHandle());
+  EXPECT_EQ(paneWindow->GetBoundsRect(), site->GetClientRect());
+  EXPECT_TRUE(IsWindowVisible(paneWindow->GetHandle()));
+  std::vector<String> shown;
+  Integer previousBottom = -1;
+  for (Integer i = 0; i < paneWindow->GetViewInfo()->ItemViewInfoCount(); ++i) {
+    TgxBarItemControl* c = paneWindow->GetViewInfo()->ItemViewInfos(i)->GetControl();
+    shown.push_back(StripAccelChars(c->GetItemLink()->GetCaption()));
+    const TRect r = c->GetItemLink()->GetItemRect();
+    EXPECT_GE(r.Top, previousBottom);
+    EXPECT_EQ(r.Left, 2);
+    previousBottom = r.Bottom;
+  }
+  EXPECT_EQ(shown, (std::vector<String>{"Recent documents", "1 one", "2 two"}));
+  EXPECT_EQ(pane->GetNotDocking(), (TgxBarDockingStyles{dsNone}));
   // The buttons end flush right, 6 apart.
   const std::vector<TRect>& b = menu->GetButtonRects();
   ASSERT_EQ(b.size(), 2u);
@@ -209,9 +235,9 @@ TEST(BarApplicationMenu, TheWindowHoldsThePaneAndTheButtons) {
 
   // The menu's object lists the pane's site last; the site's parent is the menu.
   TgxBarAccessibilityHelper* object = QueryAccessibilityHelper(menu);
-  TgxBarAccessibilityHelper* site = object->GetBarChild(object->GetChildHelperCount() - 1);
-  EXPECT_EQ(site, QueryAccessibilityHelper(menu->GetExtraPaneDockControl()));
-  EXPECT_EQ(site->GetBarParent(), object);
+  TgxBarAccessibilityHelper* siteObject = object->GetBarChild(object->GetChildHelperCount() - 1);
+  EXPECT_EQ(siteObject, QueryAccessibilityHelper(site));
+  EXPECT_EQ(siteObject->GetBarParent(), object);
 }
 
 TEST(BarApplicationMenu, WhileCustomizingThereIsNoPaneAndTheButtonsStillLayOut) {
@@ -230,14 +256,35 @@ TEST(BarApplicationMenu, UpAndDownMoveBetweenTheGroups) {
   TAppMenuFixture f;
   TgxBarApplicationMenuControl* menu = f.Open();
   auto* object = static_cast<TgxBarApplicationMenuControlAccessibilityHelper*>(QueryAccessibilityHelper(menu));
+  TgxBarItemLinks* pane = menu->GetExtraPaneBar()->GetItemLinks();
+  ASSERT_GE(pane->FittingVisibleCount(), 3);
   TgxBarItemLink* first = object->GetAdjacentLink(nullptr, true);
   ASSERT_EQ(first, f.Links->GetLink(0));
-  TgxBarItemLink* last = f.Links->GetLink(2);
-  // The pane has one fitting link: it is no group; the buttons follow.
-  EXPECT_EQ(object->GetAdjacentLink(last, true)->GetLinks(), menu->GetButtonLinks());
-  EXPECT_EQ(object->GetAdjacentLink(first, false)->GetLinks(), menu->GetButtonLinks());
+  TgxBarItemLink* last = f.Links->GetLink(f.Links->GetCount() - 1);
+  TgxBarItemLink* firstEntry = pane->VisibleLinks(1);
+  TgxBarItemLink* lastEntry = pane->VisibleLinks(pane->FittingVisibleCount() - 1);
+  TgxBarItemLink* firstButton = menu->GetButtonLinks()->GetLink(0);
   TgxBarItemLink* lastButton = menu->GetButtonLinks()->GetLink(1);
+  // Own links, then the pane's, then the buttons, round again; in the pane
+  // the first entry (after the caption) is where going back leaves it.
+  EXPECT_EQ(object->GetAdjacentLink(last, true), pane->FirstSelectableLink());
+  EXPECT_EQ(object->NextInGroups(pane, lastEntry, false, 1), firstButton);
   EXPECT_EQ(object->GetAdjacentLink(lastButton, true), first);
+  EXPECT_EQ(object->GetAdjacentLink(first, false), lastButton);
+  EXPECT_EQ(object->GetAdjacentLink(firstButton, false), lastEntry);
+  EXPECT_EQ(object->NextInGroups(pane, firstEntry, true, 1), last);
+
+  // Inside the pane the arrows follow the same rule from its selection.
+  TgxBarControl* paneWindow = menu->GetExtraPaneBar()->GetControl();
+  TgxBarAccessibilityHelper* paneObject = QueryAccessibilityHelper(paneWindow);
+  auto* paneHelper = dynamic_cast<TCustomgxBarControlAccessibilityHelper*>(paneObject);
+  ASSERT_NE(paneHelper, nullptr);
+  paneWindow->SetSelectedItemControl(lastEntry->GetControl());
+  EXPECT_EQ(paneHelper->GetItemNeighbour(lastEntry->GetControl(), 3), QueryAccessibilityHelper(firstButton->GetControl()));
+  paneWindow->SetSelectedItemControl(firstEntry->GetControl());
+  EXPECT_EQ(paneHelper->GetItemNeighbour(firstEntry->GetControl(), 1), QueryAccessibilityHelper(last->GetControl()));
+  paneWindow->SetSelectedItemControl(nullptr);
+  EXPECT_EQ(paneHelper->GetItemNeighbour(firstEntry->GetControl(), 3), QueryAccessibilityHelper(first->GetControl()));
 }
 
 }  // namespace
@@ -277,25 +324,3 @@ TEST(BarApplicationMenu, SeenWithTheToolbarsKeyTips) {
 
 }  // namespace
 
-namespace {
-TEST(BarApplicationMenu, DebugPane) {
-  TAppMenuFixture f;
-  f.Owner->Ratio = 1.0;
-  TgxBarApplicationMenuControl* menu = f.Open();
-  TgxBar* pane = menu->GetExtraPaneBar();
-  TgxBarControl* w = pane->GetControl();
-  ASSERT_NE(w, nullptr);
-  auto pr = [](const char* n, TRect r) { printf("%s %d %d %d %d\n", n, r.Left, r.Top, r.Right, r.Bottom); };
-  pr("panerect", menu->GetExtraPaneRect());
-  pr("dock", menu->GetExtraPaneDockControl()->GetBoundsRect());
-  pr("win", w->GetBoundsRect());
-  printf("class %s handle %d visible %d dockvis %d\n", w->ClassType()->ClassName().c_str(), (int)w->HandleAllocated(), (int)IsWindowVisible(w->GetHandle()), (int)IsWindowVisible(menu->GetExtraPaneDockControl()->GetHandle()));
-  for (Integer i = 0; i < pane->GetItemLinks()->GetCount(); ++i) {
-    TgxBarItemLink* l = pane->GetItemLinks()->GetLink(i);
-    printf("link %s ", l->GetCaption().c_str());
-    pr("", l->GetItemRect());
-  }
-  for (Integer i = 0; i < 20; ++i) { Pump(); Sleep(10); }
-  SaveScreenOfForm(f.Form->GetHandle(), menu->GetHandle(), "debug-pane.bmp");
-}
-}  // namespace
