@@ -287,6 +287,71 @@ TEST(BarApplicationMenu, UpAndDownMoveBetweenTheGroups) {
   EXPECT_EQ(paneHelper->GetItemNeighbour(firstEntry->GetControl(), 3), QueryAccessibilityHelper(first->GetControl()));
 }
 
+TEST(BarApplicationMenu, MenusOpenedFromItCoverThePane) {
+  TAppMenuFixture f;
+  auto* recent = new TgxBarSubItem(f.Form);
+  recent->SetCaption("&Recent");
+  auto* inner = new TgxBarButton(f.Form);
+  inner->SetCaption("&Inner");
+  recent->GetItemLinks()->AddItem(inner);
+  f.Links->AddItem(recent);
+  TgxBarApplicationMenuControl* menu = f.Open();
+  const TRect area = menu->GetOwnerArea();
+  RECT w;
+  GetWindowRect(menu->GetExtraPaneDockControl()->GetHandle(), &w);
+  EXPECT_EQ(area, (TRect{w.left, w.top, w.right, w.bottom}));
+  TgxBarItemControl* opener = f.Links->GetLink(f.Links->GetCount() - 1)->GetControl();
+  menu->SetSelectedItemControl(opener);
+  menu->SetPressed(true);
+  opener->ClickPart(false, false);
+  Pump();
+  auto* sub = dynamic_cast<TgxBarSubMenuControl*>(recent->GetItemLinks()->GetBarControl());
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->GetBoundsRect(), area);
+}
+
+TEST(BarApplicationMenu, ButtonsAnswerClicksAcceleratorsAndKeyTipPlaces) {
+  TAppMenuFixture f;
+  std::vector<String> clicked;
+  for (Integer i = 0; i < f.Owner->Buttons.GetCount(); ++i) {
+    TgxBarButton* item = f.Owner->Buttons.GetButton(i)->GetItem();
+    item->OnClick = [&clicked](TObject* Sender) {
+      clicked.push_back(static_cast<TgxBarButton*>(Sender)->GetCaption());
+    };
+  }
+  TgxBarApplicationMenuControl* menu = f.Open();
+  TgxBarItemControl* exit = menu->GetButtonLinks()->GetLink(1)->GetControl();
+  ASSERT_NE(exit, nullptr);
+  EXPECT_TRUE(menu->HasLinkWithControl(exit));
+  EXPECT_EQ(exit->GetParentOrientation(), 0);
+
+  // Its key tip hangs below its bottom centre.
+  auto* object = static_cast<TgxBarApplicationMenuControlAccessibilityHelper*>(QueryAccessibilityHelper(menu));
+  const TRect r = menu->ControlScreenRect(exit);
+  TPoint p;
+  Byte vert = 0, horz = 0;
+  object->GetItemKeyTipPosition(exit, p, vert, horz);
+  EXPECT_EQ(p, (TPoint{(r.Left + r.Right) / 2, r.Bottom}));
+  EXPECT_EQ(vert, 1);
+  EXPECT_EQ(horz, 2);
+
+  // Its accelerator selects it and presses Enter in the menu.
+  SendMessageA(menu->GetHandle(), WM_KEYDOWN, 'X', 0);
+  Pump();
+  EXPECT_EQ(clicked, (std::vector<String>{"E&x"}));
+  if (IsBarControlAlive(menu)) menu->Close();
+  f.Menu = nullptr;
+  Pump();
+
+  // A click on a button reaches its item.
+  menu = f.Open();
+  TgxBarItemControl* op = menu->GetButtonLinks()->GetLink(0)->GetControl();
+  const TRect opRect = menu->ControlScreenRect(op);
+  ClickAt(TPoint{(opRect.Left + opRect.Right) / 2, (opRect.Top + opRect.Bottom) / 2});
+  Pump();
+  EXPECT_EQ(clicked, (std::vector<String>{"E&x", "Op"}));
+}
+
 }  // namespace
 
 namespace {
