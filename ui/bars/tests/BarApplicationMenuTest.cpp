@@ -232,6 +232,10 @@ TEST(BarApplicationMenu, TheWindowHoldsThePaneAndTheButtons) {
   TgxBarItemLink* open = menu->FindAcceleratorLink('O', TShiftState{}, nullptr);
   ASSERT_NE(open, nullptr);
   EXPECT_EQ(open->GetLinks(), f.Links.get());
+  TgxBarItemLink* two = menu->FindAcceleratorLink('2', TShiftState{}, nullptr);
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(two->GetLinks(), pane->GetItemLinks());
+  EXPECT_EQ(two->GetCaption(), "&2 two");
 
   // The menu's object lists the pane's site last; the site's parent is the menu.
   TgxBarAccessibilityHelper* object = QueryAccessibilityHelper(menu);
@@ -373,6 +377,7 @@ TEST(BarApplicationMenu, SeenWithTheToolbarsKeyTips) {
   TgxBarNavigationController* c = NavigationController();
   c->ShowKeyTips(QueryAccessibilityHelper(bar->GetControl()), String());
   EXPECT_EQ(tips.Count(), 4u);
+  f.Owner->Ratio = 1.2;
   TgxBarApplicationMenuControl* menu = f.Open();
   ASSERT_TRUE(IsWindowVisible(menu->GetHandle()));
   for (Integer i = 0; i < 20; ++i) {
@@ -389,3 +394,57 @@ TEST(BarApplicationMenu, SeenWithTheToolbarsKeyTips) {
 
 }  // namespace
 
+
+namespace {
+
+// ---------------------------------------------------------------- drop-down buttons by key tip
+
+TEST(BarDropDownKeyTips, ADropDownButtonOpensItsMenuAndShowsItsKeyTips) {
+  TBarUnitUser unit;
+  TForm* form = NewForm<TForm>(nullptr);
+  form->SetBounds(150, 120, 600, 400);
+  auto* manager = new TgxBarManager(form);
+  manager->SetStyle(bmsStandard);
+  form->Show();
+  {
+    TTestKeyTipManager tips;
+    TKeyTipRootMaker maker(&tips);
+    TMenuCloser closer(3000);
+    auto* menu = new TgxBarPopupMenu(form);
+    for (const char* caption : {"&Alpha", "&Beta"}) {
+      auto* b = new TgxBarButton(form);
+      b->SetCaption(caption);
+      menu->GetItemLinks()->AddItem(b);
+    }
+    bool clicked = false;
+    auto* drop = new TgxBarButton(form);
+    drop->SetCaption("&Drop");
+    drop->SetButtonStyle(bsDropDown);
+    drop->SetDropDownMenu(menu);
+    drop->OnClick = [&clicked](TObject*) { clicked = true; };
+    TgxBar* bar = manager->GetBars()->Add();
+    bar->SetCaption("Tools");
+    bar->GetItemLinks()->AddItem(drop);
+    bar->SetDockingStyle(dsTop);
+    bar->SetVisible(true);
+    Pump();
+    TgxBarNavigationController* c = NavigationController();
+    c->ShowKeyTips(QueryAccessibilityHelper(bar->GetControl()), String());
+    EXPECT_EQ(tips.Shown(), (std::vector<String>{"D"}));
+    c->ProcessKey('D', TShiftState{});
+    Pump();
+    TCustomgxBarControl* open = menu->GetItemLinks()->GetBarControl();
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(IsWindowVisible(open->GetHandle()));
+    EXPECT_FALSE(clicked);
+    EXPECT_EQ(c->GetActiveContainer(), QueryAccessibilityHelper(open));
+    EXPECT_EQ(tips.Shown(), (std::vector<String>{"A", "B"}));
+    TMenuCloser::CloseOpenMenus();
+    c->LeaveKeyboardMode();
+    Pump();
+  }
+  FreeObject(manager);
+  FreeObject(form);
+}
+
+}  // namespace
