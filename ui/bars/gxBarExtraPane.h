@@ -57,6 +57,9 @@ class TgxBarExtraPaneControl : public TgxBarControl {
   void ActivateByAccelerator(TgxBarItemControl* AControl, bool Several) override;
   void ShowContextPopup(TgxBarItemControl* AControl) override;
   bool CanProcessMouse() override;
+  // Entered as part of the open menu: no cancel mode for the form, which
+  // would close the menu.
+  void EnterBar(TgxBarItemControl* AControl) override { TCustomgxBarControl::EnterBar(AControl); }
 
   // ---- its own
   // The entries one per row across the items rectangle.

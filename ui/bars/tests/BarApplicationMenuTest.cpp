@@ -291,6 +291,34 @@ TEST(BarApplicationMenu, UpAndDownMoveBetweenTheGroups) {
   EXPECT_EQ(paneHelper->GetItemNeighbour(firstEntry->GetControl(), 3), QueryAccessibilityHelper(first->GetControl()));
 }
 
+TEST(BarApplicationMenu, PressingAnEntryOfThePaneKeepsTheMenuOpen) {
+  TAppMenuFixture f;
+  TgxBarApplicationMenuControl* menu = f.Open();
+  TgxBarControl* pane = menu->GetExtraPaneBar()->GetControl();
+  TgxBarItemLinks* links = menu->GetExtraPaneBar()->GetItemLinks();
+  TgxBarItemControl* two = nullptr;
+  for (Integer i = 0; i < links->VisibleCount(); ++i)
+    if (links->VisibleLinks(i)->GetCaption() == "&2 two") two = links->VisibleLinks(i)->GetControl();
+  ASSERT_NE(two, nullptr);
+  const TRect r = pane->ControlScreenRect(two);
+  SetCursorPos((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  Pump();
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  SendInput(1, &in, sizeof in);
+  Pump();
+  EXPECT_TRUE(IsBarControlAlive(menu));
+  EXPECT_TRUE(pane->GetActive());
+  EXPECT_EQ(pane->GetSelectedControl(), two);
+  in.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(1, &in, sizeof in);
+  Pump();
+  // The click closes the menu, as a command of a menu does.
+  EXPECT_FALSE(IsBarControlAlive(menu));
+  f.Menu = nullptr;
+}
+
 TEST(BarApplicationMenu, MenusOpenedFromItCoverThePane) {
   TAppMenuFixture f;
   auto* recent = new TgxBarSubItem(f.Form);
