@@ -10,6 +10,7 @@
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarNavigation.h"
+#include "ui/bars/gxBarStandardPainters.h"
 #include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/tests/BarsTestSupport.h"
@@ -167,8 +168,11 @@ struct TAppMenuFixture {
     FreeObject(Manager);
     FreeObject(Form);
   }
+  // Set before the menu shows.
+  TgxBarPainter* Painter = nullptr;
   TgxBarApplicationMenuControl* Open() {
     Menu = new TgxBarApplicationMenuControl(Manager, Owner.get());
+    Menu->SetPainter(Painter);
     Menu->AssignItemLinks(Links.get());
     const TRect r = Form->GetBoundsRect();
     Menu->SetLeft(r.Left + 20);
@@ -317,6 +321,54 @@ TEST(BarApplicationMenu, PressingAnEntryOfThePaneKeepsTheMenuOpen) {
   // The click closes the menu, as a command of a menu does.
   EXPECT_FALSE(IsBarControlAlive(menu));
   f.Menu = nullptr;
+}
+
+// Records what the application menu asks of the look.
+class TAppMenuPainter : public TgxBarStandardPainter {
+ public:
+  void DrawAppMenuFrame(HDC DC, const TRect& WindowRect) override {
+    ++Frames;
+    TgxBarStandardPainter::DrawAppMenuFrame(DC, WindowRect);
+  }
+  void DrawAppMenuButtonExtra(HDC, const TRect& R) override { ButtonExtras.push_back(R); }
+  void DrawAppMenuBackground(HDC DC, const TRect& R, const TRect& Excluded, TBitmap* Bitmap, HBRUSH Brush) override {
+    Excluded_.push_back(Excluded);
+    TgxBarStandardPainter::DrawAppMenuBackground(DC, R, Excluded, Bitmap, Brush);
+  }
+  void DrawExtraPaneBackground(HDC DC, const TRect& R, const TRect& Origin, TBitmap* Bitmap, HBRUSH Brush) override {
+    ++PaneFills;
+    TgxBarStandardPainter::DrawExtraPaneBackground(DC, R, Origin, Bitmap, Brush);
+  }
+  Integer Frames = 0, PaneFills = 0;
+  std::vector<TRect> ButtonExtras, Excluded_;
+};
+
+TEST(BarApplicationMenu, DrawnThroughTheLooksApplicationMenuOperations) {
+  TAppMenuFixture f;
+  TAppMenuPainter painter;
+  f.Painter = &painter;
+  TgxBarPainter::SetAppMenuMargins(TRect{2, 3, 4, 30});
+  TgxBarApplicationMenuControl* menu = f.Open();
+  const TRect offsets = menu->GetContentOffsets();
+  const TRect plain = menu->TgxBarSubMenuControl::GetContentOffsets();
+  TgxBarPainter::SetAppMenuMargins(TRect{});
+  EXPECT_EQ(offsets, (TRect{plain.Left + 2, plain.Top + 3, plain.Right + 4, plain.Bottom + 30}));
+  RedrawWindow(menu->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Pump();
+  EXPECT_GT(painter.Frames, 0);
+  EXPECT_GT(painter.PaneFills, 0);
+  // Each shown button adds the look's part; the background around the
+  // items leaves out the items, the pane and the band.
+  const TRect b0 = menu->GetButtonLinks()->GetLink(0)->GetItemRect();
+  const TRect b1 = menu->GetButtonLinks()->GetLink(1)->GetItemRect();
+  EXPECT_NE(std::find(painter.ButtonExtras.begin(), painter.ButtonExtras.end(), b0), painter.ButtonExtras.end());
+  EXPECT_NE(std::find(painter.ButtonExtras.begin(), painter.ButtonExtras.end(), b1), painter.ButtonExtras.end());
+  ASSERT_FALSE(painter.Excluded_.empty());
+  const TRect items = menu->GetItemsRect(), pane = menu->GetExtraPaneRect();
+  EXPECT_EQ(painter.Excluded_.back(), (TRect{items.Left, items.Top, pane.Right, items.Bottom}));
+  if (IsBarControlAlive(menu)) menu->Close();
+  f.Menu = nullptr;
+  Pump();
 }
 
 TEST(BarApplicationMenu, MenusOpenedFromItCoverThePane) {
