@@ -309,7 +309,6 @@ void TgxBarApplicationMenuControl::ShowExtraPane() {
   FExtraPaneBar->SetDockControl(FExtraPaneDock);
   FExtraPaneBar->SetBorderStyle(bbsNone);
   FExtraPaneBar->SetVisible(true);
-  FExtraPaneDock->SetBoundsRect(FExtraPaneRect);
   FExtraPaneDock->UpdateLayout();
   ShowWindow(FExtraPaneDock->GetHandle(), SW_SHOWNA);
 }
