@@ -13,30 +13,19 @@
 
 // ---------------------------------------------------------------- buttons
 
-// Forgets the button's item when the item goes.
-class TgxBarApplicationMenuButton::TWatch : public TComponent {
- public:
-  explicit TWatch(TgxBarApplicationMenuButton* AButton) : TComponent(nullptr), FButton(AButton) {}
-
- protected:
-  void Notification(TComponent* AComponent, TOperation Operation) override {
-    TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FButton->FItem) FButton->SetItem(nullptr);
-  }
-
- private:
-  TgxBarApplicationMenuButton* FButton;
-};
-
 TgxBarApplicationMenuButton::TgxBarApplicationMenuButton(TCollection* Collection)
-    : TCollectionItem(Collection), FWatch(std::make_unique<TWatch>(this)) {
+    : TCollectionItem(Collection), FWatch(std::make_unique<TuiFreeNotificator>(nullptr)) {
+  // The button forgets its item when the item goes.
+  FWatch->OnFreeNotification = [this](TComponent* Sender) {
+    if (Sender == FItem) SetItem(nullptr);
+  };
   auto* buttons = dynamic_cast<TgxBarApplicationMenuButtons*>(Collection);
   FInternalItem = new TgxBarApplicationMenuButtonItem(buttons != nullptr ? buttons->GetItemsOwner() : nullptr);
   CopyItem();
 }
 
 TgxBarApplicationMenuButton::~TgxBarApplicationMenuButton() {
-  if (FItem != nullptr) FItem->RemoveFreeNotification(FWatch.get());
+  FWatch->RemoveSender(FItem);
   FreeObject(FInternalItem);
 }
 
@@ -55,9 +44,9 @@ void TgxBarApplicationMenuButton::SetWidth(Integer Value) { FInternalItem->SetWi
 
 void TgxBarApplicationMenuButton::SetItem(TgxBarButton* Value) {
   if (FItem != Value) {
-    if (FItem != nullptr) FItem->RemoveFreeNotification(FWatch.get());
+    FWatch->RemoveSender(FItem);
     FItem = Value;
-    if (FItem != nullptr) FItem->FreeNotification(FWatch.get());
+    FWatch->AddSender(FItem);
   }
   CopyItem();
 }
@@ -281,7 +270,12 @@ void TgxBarApplicationMenuControl::FillButtonLinks() {
   FButtonLinks->Clear();
   TgxBarApplicationMenuButtons* buttons = FMenuOwner->GetButtons();
   if (buttons == nullptr) return;
-  for (Integer i = 0; i < buttons->GetCount(); ++i) FButtonLinks->AddItem(buttons->GetButton(i)->GetInternalItem());
+  for (Integer i = 0; i < buttons->GetCount(); ++i) {
+    TgxBarApplicationMenuButton* button = buttons->GetButton(i);
+    // The items may have changed since the last showing.
+    button->SetItem(button->GetItem());
+    FButtonLinks->AddItem(button->GetInternalItem());
+  }
 }
 
 void TgxBarApplicationMenuControl::ShowWindowAnimated() {

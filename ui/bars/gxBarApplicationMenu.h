@@ -14,6 +14,7 @@
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/gxBarToolbarWindow.h"
+#include "ui/foundation/uiObjectLinks.h"
 
 class TgxBar;
 class TgxBarApplicationMenuButtons;
@@ -40,11 +41,10 @@ class TgxBarApplicationMenuButton : public TCollectionItem {
   TgxBarApplicationMenuButtonItem* GetInternalItem() const { return FInternalItem; }
 
  private:
-  class TWatch;
   void CopyItem();
   TgxBarButton* FItem = nullptr;
   TgxBarApplicationMenuButtonItem* FInternalItem = nullptr;
-  std::unique_ptr<TWatch> FWatch;
+  std::unique_ptr<TuiFreeNotificator> FWatch;
 };
 
 class TgxBarApplicationMenuButtons : public TOwnedCollection {

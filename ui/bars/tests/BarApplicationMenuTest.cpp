@@ -185,7 +185,9 @@ struct TAppMenuFixture {
 
 TEST(BarApplicationMenu, TheWindowHoldsThePaneAndTheButtons) {
   TAppMenuFixture f;
+  f.Owner->Buttons.GetButton(0)->GetItem()->SetCaption("O&ptions");
   TgxBarApplicationMenuControl* menu = f.Open();
+  EXPECT_EQ(menu->GetButtonLinks()->GetLink(0)->GetItem()->GetCaption(), "O&ptions");
   ASSERT_TRUE(menu->HandleAllocated());
   EXPECT_EQ(menu->GetBehaviorFlags(), 158);
   ASSERT_NE(menu->GetExtraPaneDockControl(), nullptr);
