@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gui/Forms.h"
+#include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarApplicationMenu.h"
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarManager.h"
@@ -371,6 +372,40 @@ TEST(BarApplicationMenu, DrawnThroughTheLooksApplicationMenuOperations) {
   if (IsBarControlAlive(menu)) menu->Close();
   f.Menu = nullptr;
   Pump();
+}
+
+TEST(BarApplicationMenu, KeyTipsShowForItsLinksAndButtonsButNotForThePane) {
+  TAppMenuFixture f;
+  TTestKeyTipManager tips;
+  TKeyTipRootMaker maker(&tips);
+  // The pane keeps its own object while the test's roots are made.
+  const Integer paneMaker = RegisterAccessibilityHelperMaker([](TObject* Owner) -> TgxBarAccessibilityHelper* {
+    auto* pane = dynamic_cast<TgxBarExtraPaneControl*>(Owner);
+    return pane != nullptr ? new TgxBarExtraPaneControlAccessibilityHelper(pane) : nullptr;
+  });
+  TScopeExit unregister([paneMaker] { UnregisterAccessibilityHelperMaker(paneMaker); });
+  TgxBar* bar = f.Manager->GetBars()->Add();
+  auto* tools = new TgxBarButton(f.Form);
+  tools->SetCaption("&Tools");
+  bar->GetItemLinks()->AddItem(tools);
+  bar->SetDockingStyle(dsTop);
+  bar->SetVisible(true);
+  Pump();
+  // The owner's key tips are reached from the toolbar's button.
+  f.Owner->KeyTipParent = QueryAccessibilityHelper(bar->GetItemLinks()->GetLink(0)->GetControl());
+  TgxBarApplicationMenuControl* menu = f.Open();
+  TgxBarNavigationController* c = NavigationController();
+  c->ShowKeyTips(QueryAccessibilityHelper(menu), String());
+  std::vector<String> shown = tips.Shown();
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (std::vector<String>{"A", "N", "O", "P", "S", "X", "Y"}));
+  // Escape closes the menu and goes back to the owner's key tips.
+  c->ProcessKey(VK_ESCAPE, TShiftState{});
+  Pump();
+  EXPECT_FALSE(IsBarControlAlive(menu));
+  f.Menu = nullptr;
+  EXPECT_EQ(tips.Shown(), (std::vector<String>{"T"}));
+  c->LeaveKeyboardMode();
 }
 
 TEST(BarApplicationMenu, MenusOpenedFromItCoverThePane) {
