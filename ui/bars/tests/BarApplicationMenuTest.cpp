@@ -147,18 +147,27 @@ struct TAppMenuFixture {
     Pump();
     Owner = std::make_unique<TTestMenuOwner>(Form);
     Links = std::make_unique<TgxBarItemLinks>(Manager);
-    for (const char* caption : {"&New", "&Open", "&Save", "Save &As", "&Print"}) {
-      auto* b = new TgxBarButton(Form);
-      b->SetCaption(caption);
-      Links->AddItem(b);
-    }
+    for (const char* caption : {"&New", "&Open", "&Save", "Save &As", "&Print"}) Links->AddItem(Button(caption));
     for (const char* caption : {"Op", "E&x"}) {
-      auto* b = new TgxBarButton(Form);
-      b->SetCaption(caption);
       TgxBarApplicationMenuButton* button = Owner->Buttons.Add();
-      button->SetItem(b);
+      button->SetItem(Button(caption));
       button->SetWidth(30);
     }
+  }
+  TgxBarButton* Button(const String& Caption) {
+    auto* b = new TgxBarButton(Form);
+    b->SetCaption(Caption);
+    return b;
+  }
+  // A toolbar docked at the top with these items.
+  TgxBar* Toolbar(const String& Caption, std::vector<TgxBarItem*> Items) {
+    TgxBar* bar = Manager->GetBars()->Add();
+    bar->SetCaption(Caption);
+    for (TgxBarItem* item : Items) bar->GetItemLinks()->AddItem(item);
+    bar->SetDockingStyle(dsTop);
+    bar->SetVisible(true);
+    Pump();
+    return bar;
   }
   ~TAppMenuFixture() {
     NavigationController()->LeaveKeyboardMode();
@@ -384,13 +393,7 @@ TEST(BarApplicationMenu, KeyTipsShowForItsLinksAndButtonsButNotForThePane) {
     return pane != nullptr ? new TgxBarExtraPaneControlAccessibilityHelper(pane) : nullptr;
   });
   TScopeExit unregister([paneMaker] { UnregisterAccessibilityHelperMaker(paneMaker); });
-  TgxBar* bar = f.Manager->GetBars()->Add();
-  auto* tools = new TgxBarButton(f.Form);
-  tools->SetCaption("&Tools");
-  bar->GetItemLinks()->AddItem(tools);
-  bar->SetDockingStyle(dsTop);
-  bar->SetVisible(true);
-  Pump();
+  TgxBar* bar = f.Toolbar("Tools", {f.Button("&Tools")});
   // The owner's key tips are reached from the toolbar's button.
   f.Owner->KeyTipParent = QueryAccessibilityHelper(bar->GetItemLinks()->GetLink(0)->GetControl());
   TgxBarApplicationMenuControl* menu = f.Open();
@@ -412,9 +415,7 @@ TEST(BarApplicationMenu, MenusOpenedFromItCoverThePane) {
   TAppMenuFixture f;
   auto* recent = new TgxBarSubItem(f.Form);
   recent->SetCaption("&Recent");
-  auto* inner = new TgxBarButton(f.Form);
-  inner->SetCaption("&Inner");
-  recent->GetItemLinks()->AddItem(inner);
+  recent->GetItemLinks()->AddItem(f.Button("&Inner"));
   f.Links->AddItem(recent);
   TgxBarApplicationMenuControl* menu = f.Open();
   const TRect area = menu->GetOwnerArea();
@@ -481,16 +482,7 @@ TEST(BarApplicationMenu, SeenWithTheToolbarsKeyTips) {
   TAppMenuFixture f;
   TWindowKeyTipManager tips;
   TKeyTipRootMaker maker(&tips);
-  TgxBar* bar = f.Manager->GetBars()->Add();
-  bar->SetCaption("Standard");
-  for (const char* caption : {"&Copy", "Cu&t", "&Paste", "Undo"}) {
-    auto* b = new TgxBarButton(f.Form);
-    b->SetCaption(caption);
-    bar->GetItemLinks()->AddItem(b);
-  }
-  bar->SetDockingStyle(dsTop);
-  bar->SetVisible(true);
-  Pump();
+  TgxBar* bar = f.Toolbar("Standard", {f.Button("&Copy"), f.Button("Cu&t"), f.Button("&Paste"), f.Button("Undo")});
   TgxBarNavigationController* c = NavigationController();
   c->ShowKeyTips(QueryAccessibilityHelper(bar->GetControl()), String());
   EXPECT_EQ(tips.Count(), 4u);
@@ -511,57 +503,37 @@ TEST(BarApplicationMenu, SeenWithTheToolbarsKeyTips) {
 
 }  // namespace
 
-
 namespace {
 
 // ---------------------------------------------------------------- drop-down buttons by key tip
 
 TEST(BarDropDownKeyTips, ADropDownButtonOpensItsMenuAndShowsItsKeyTips) {
-  TBarUnitUser unit;
-  TForm* form = NewForm<TForm>(nullptr);
-  form->SetBounds(150, 120, 600, 400);
-  auto* manager = new TgxBarManager(form);
-  manager->SetStyle(bmsStandard);
-  form->Show();
-  {
-    TTestKeyTipManager tips;
-    TKeyTipRootMaker maker(&tips);
-    TMenuCloser closer(3000);
-    auto* menu = new TgxBarPopupMenu(form);
-    for (const char* caption : {"&Alpha", "&Beta"}) {
-      auto* b = new TgxBarButton(form);
-      b->SetCaption(caption);
-      menu->GetItemLinks()->AddItem(b);
-    }
-    bool clicked = false;
-    auto* drop = new TgxBarButton(form);
-    drop->SetCaption("&Drop");
-    drop->SetButtonStyle(bsDropDown);
-    drop->SetDropDownMenu(menu);
-    drop->OnClick = [&clicked](TObject*) { clicked = true; };
-    TgxBar* bar = manager->GetBars()->Add();
-    bar->SetCaption("Tools");
-    bar->GetItemLinks()->AddItem(drop);
-    bar->SetDockingStyle(dsTop);
-    bar->SetVisible(true);
-    Pump();
-    TgxBarNavigationController* c = NavigationController();
-    c->ShowKeyTips(QueryAccessibilityHelper(bar->GetControl()), String());
-    EXPECT_EQ(tips.Shown(), (std::vector<String>{"D"}));
-    c->ProcessKey('D', TShiftState{});
-    Pump();
-    TCustomgxBarControl* open = menu->GetItemLinks()->GetBarControl();
-    ASSERT_NE(open, nullptr);
-    EXPECT_TRUE(IsWindowVisible(open->GetHandle()));
-    EXPECT_FALSE(clicked);
-    EXPECT_EQ(c->GetActiveContainer(), QueryAccessibilityHelper(open));
-    EXPECT_EQ(tips.Shown(), (std::vector<String>{"A", "B"}));
-    TMenuCloser::CloseOpenMenus();
-    c->LeaveKeyboardMode();
-    Pump();
-  }
-  FreeObject(manager);
-  FreeObject(form);
+  TAppMenuFixture f;
+  TTestKeyTipManager tips;
+  TKeyTipRootMaker maker(&tips);
+  auto* menu = new TgxBarPopupMenu(f.Form);
+  menu->GetItemLinks()->AddItem(f.Button("&Alpha"));
+  menu->GetItemLinks()->AddItem(f.Button("&Beta"));
+  bool clicked = false;
+  TgxBarButton* drop = f.Button("&Drop");
+  drop->SetButtonStyle(bsDropDown);
+  drop->SetDropDownMenu(menu);
+  drop->OnClick = [&clicked](TObject*) { clicked = true; };
+  TgxBar* bar = f.Toolbar("Tools", {drop});
+  TgxBarNavigationController* c = NavigationController();
+  c->ShowKeyTips(QueryAccessibilityHelper(bar->GetControl()), String());
+  EXPECT_EQ(tips.Shown(), (std::vector<String>{"D"}));
+  c->ProcessKey('D', TShiftState{});
+  Pump();
+  TCustomgxBarControl* open = menu->GetItemLinks()->GetBarControl();
+  ASSERT_NE(open, nullptr);
+  EXPECT_TRUE(IsWindowVisible(open->GetHandle()));
+  EXPECT_FALSE(clicked);
+  EXPECT_EQ(c->GetActiveContainer(), QueryAccessibilityHelper(open));
+  EXPECT_EQ(tips.Shown(), (std::vector<String>{"A", "B"}));
+  TMenuCloser::CloseOpenMenus();
+  c->LeaveKeyboardMode();
+  Pump();
 }
 
 }  // namespace
