@@ -36,21 +36,15 @@ void TgxBarExtraPaneDockControl::CalcRowLayout(Integer RowIndex, Integer Length)
 // ---------------------------------------------------------------- view info
 
 void TgxBarExtraPaneControlViewInfo::Calculate() {
-  auto* pane = static_cast<TgxBarExtraPaneControl*>(GetBarControl());
-  pane->RecalcLayout();
-  Clear();
-  TgxBarItemLinks* links = pane->GetItemLinks();
-  if (links == nullptr) return;
-  const Integer size = pane->GetGroupSeparatorSize();
-  bool first = true;
-  for (Integer i = 0; i < links->VisibleCount(); ++i) {
-    TgxBarItemLink* link = links->VisibleLinks(i);
-    TgxBarItemControl* control = link->GetControl();
-    const TRect r = link->GetItemRect();
-    if (control == nullptr || r.Right <= r.Left || r.Bottom <= r.Top) continue;
-    AddItemViewInfo(control->GetViewInfo());
-    if (link->GetBeginGroup() && !first) AddSeparator(TRect{r.Left, r.Top - size, r.Right, r.Top}, false, control);
-    first = false;
+  TgxBarControlViewInfo::Calculate();
+  // The toolbar's separators run between the links of a row; here the links
+  // are rows.
+  ClearSeparators();
+  const Integer size = static_cast<TgxBarExtraPaneControl*>(GetBarControl())->GetGroupSeparatorSize();
+  for (Integer i = 1; i < ItemViewInfoCount(); ++i) {
+    TgxBarItemControl* control = ItemViewInfos(i)->GetControl();
+    const TRect r = control->GetItemLink()->GetItemRect();
+    if (control->GetItemLink()->GetBeginGroup()) AddSeparator(TRect{r.Left, r.Top - size, r.Right, r.Top}, false, control);
   }
 }
 

@@ -234,6 +234,12 @@ TEST(BarApplicationMenu, TheWindowHoldsThePaneAndTheButtons) {
     previousBottom = r.Bottom;
   }
   EXPECT_EQ(shown, (std::vector<String>{"Recent documents", "1 one", "2 two"}));
+  // The entries begin a group: a line across, right above the first.
+  ASSERT_EQ(paneWindow->GetViewInfo()->SeparatorCount(), 1);
+  TRect line;
+  EXPECT_FALSE(paneWindow->GetViewInfo()->GetSeparator(0, line));
+  const TRect first = paneWindow->GetViewInfo()->ItemViewInfos(1)->GetBounds();
+  EXPECT_EQ(line, (TRect{first.Left, first.Top - paneWindow->GetGroupSeparatorSize(), first.Right, first.Top}));
   EXPECT_EQ(pane->GetNotDocking(), (TgxBarDockingStyles{dsNone}));
   // The buttons end flush right, 6 apart.
   const std::vector<TRect>& b = menu->GetButtonRects();
