@@ -1,5 +1,6 @@
 #include "ui/bars/gxBarApplicationMenu.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/rtl/ScopeExit.h"
@@ -12,30 +13,19 @@
 
 // ---------------------------------------------------------------- buttons
 
-// Forgets the button's item when the item goes.
-class TgxBarApplicationMenuButton::TWatch : public TComponent {
- public:
-  explicit TWatch(TgxBarApplicationMenuButton* AButton) : TComponent(nullptr), FButton(AButton) {}
-
- protected:
-  void Notification(TComponent* AComponent, TOperation Operation) override {
-    TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FButton->FItem) FButton->SetItem(nullptr);
-  }
-
- private:
-  TgxBarApplicationMenuButton* FButton;
-};
-
 TgxBarApplicationMenuButton::TgxBarApplicationMenuButton(TCollection* Collection)
-    : TCollectionItem(Collection), FWatch(std::make_unique<TWatch>(this)) {
+    : TCollectionItem(Collection), FWatch(std::make_unique<TuiFreeNotificator>(nullptr)) {
+  // The button forgets its item when the item goes.
+  FWatch->OnFreeNotification = [this](TComponent* Sender) {
+    if (Sender == FItem) SetItem(nullptr);
+  };
   auto* buttons = dynamic_cast<TgxBarApplicationMenuButtons*>(Collection);
   FInternalItem = new TgxBarApplicationMenuButtonItem(buttons != nullptr ? buttons->GetItemsOwner() : nullptr);
   CopyItem();
 }
 
 TgxBarApplicationMenuButton::~TgxBarApplicationMenuButton() {
-  if (FItem != nullptr) FItem->RemoveFreeNotification(FWatch.get());
+  FWatch->RemoveSender(FItem);
   FreeObject(FInternalItem);
 }
 
@@ -48,11 +38,15 @@ void TgxBarApplicationMenuButton::Assign(TPersistent* Source) {
   TCollectionItem::Assign(Source);
 }
 
+Integer TgxBarApplicationMenuButton::GetWidth() const { return FInternalItem->GetWidth(); }
+
+void TgxBarApplicationMenuButton::SetWidth(Integer Value) { FInternalItem->SetWidth(Value); }
+
 void TgxBarApplicationMenuButton::SetItem(TgxBarButton* Value) {
   if (FItem != Value) {
-    if (FItem != nullptr) FItem->RemoveFreeNotification(FWatch.get());
+    FWatch->RemoveSender(FItem);
     FItem = Value;
-    if (FItem != nullptr) FItem->FreeNotification(FWatch.get());
+    FWatch->AddSender(FItem);
   }
   CopyItem();
 }
@@ -122,26 +116,6 @@ std::vector<TRect> LayoutApplicationMenuButtons(const TRect& Row, const std::vec
   return rects;
 }
 
-// ---------------------------------------------------------------- extra pane
-
-TgxBarExtraPaneDockControl::TgxBarExtraPaneDockControl(TComponent* AOwner) : TgxBarDockControl(AOwner) {
-  SetAllowDocking(false);
-}
-
-void TgxBarExtraPaneDockControl::CalcRowLayout(Integer RowIndex, Integer Length) {
-  if (RowCount() == 0 || Rows(0)->ColCount() == 0) return;
-  TgxBarControl* window = Rows(0)->Cols(0)->GetBarControl();
-  const TRect client = GetClientRect();
-  if (window == nullptr || window->GetBoundsRect() == client) return;
-  if (window->HandleAllocated()) {
-    SetWindowPos(window->GetHandle(), nullptr, client.Left, client.Top, client.Width(), client.Height(),
-                 SWP_NOACTIVATE | SWP_NOZORDER);
-    SendMessageA(window->GetHandle(), WM_NCPAINT, 0, 0);
-  } else {
-    window->SetBoundsRect(client);
-  }
-}
-
 // ---------------------------------------------------------------- accessibility makers
 
 namespace {
@@ -155,16 +129,21 @@ void RegisterMakers() {
       return new TgxBarApplicationMenuControlAccessibilityHelper(menu);
     if (auto* dock = dynamic_cast<TgxBarExtraPaneDockControl*>(Owner))
       return new TgxBarExtraPaneDockControlAccessibilityHelper(dock);
-    auto* bar = dynamic_cast<TgxBarControl*>(Owner);
-    if (bar != nullptr && dynamic_cast<TgxBarExtraPaneDockControl*>(bar->GetDockControl()) != nullptr)
-      return new TgxBarExtraPaneControlAccessibilityHelper(bar);
+    if (auto* pane = dynamic_cast<TgxBarExtraPaneControl*>(Owner))
+      return new TgxBarExtraPaneControlAccessibilityHelper(pane);
     return nullptr;
   });
 }
 
-TgxBarApplicationMenuControl* MenuOfPane(TgxDockControl* Dock) {
-  auto* pane = dynamic_cast<TgxBarExtraPaneDockControl*>(Dock);
-  return pane != nullptr ? dynamic_cast<TgxBarApplicationMenuControl*>(pane->GetMenuWindow()) : nullptr;
+TRect ClientToScreenRect(TWinControl* Window, const TRect& R) {
+  if (Window == nullptr || !Window->HandleAllocated()) return TRect{};
+  POINT p[2] = {{R.Left, R.Top}, {R.Right, R.Bottom}};
+  MapWindowPoints(Window->GetHandle(), nullptr, p, 2);
+  return TRect{p[0].x, p[0].y, p[1].x, p[1].y};
+}
+
+TgxBarAccessibilityHelper* ObjectOfLink(TgxBarItemLink* Link) {
+  return Link != nullptr && Link->GetControl() != nullptr ? QueryAccessibilityHelper(Link->GetControl()) : nullptr;
 }
 
 }  // namespace
@@ -175,10 +154,11 @@ TgxBarApplicationMenuControl::TgxBarApplicationMenuControl(TComponent* AOwner, I
     : TgxBarSubMenuControl(AOwner), FMenuOwner(AMenuOwner) {
   RegisterMakers();
   if (!IsCustomizing() && FBarManager != nullptr) {
-    FExtraPaneDock = new TgxBarExtraPaneDockControl(AOwner);
+    FExtraPaneDock = static_cast<TgxBarExtraPaneDockControl*>(GetExtraPaneDockControlClass()->Create(AOwner));
+    FExtraPaneDock->SetMenuWindow(this);
     FExtraPaneDock->SetDockAlign(dalNone);
     FExtraPaneDock->SetBarManager(FBarManager);
-    FExtraPaneDock->SetMenuWindow(this);
+    FExtraPaneDock->SetParent(this);
     TgxBars* bars = FBarManager->GetBars();
     bars->BeginUpdate();
     TScopeExit unlock([bars] { bars->EndUpdate(); });
@@ -200,6 +180,32 @@ TgxBarApplicationMenuControl::~TgxBarApplicationMenuControl() {
   if (FExtraPaneDock != nullptr) FreeObject(FExtraPaneDock);
 }
 
+TCustomgxBarControlViewInfo* TgxBarApplicationMenuControl::CreateViewInfo() {
+  return new TgxBarApplicationMenuControlViewInfo(this);
+}
+
+void TgxBarApplicationMenuControlViewInfo::Calculate() {
+  TgxBarSubMenuControlViewInfo::Calculate();
+  auto* menu = static_cast<TgxBarApplicationMenuControl*>(GetBarControl());
+  TgxBarItemLinks* buttons = menu->GetButtonLinks();
+  if (buttons == nullptr) return;
+  for (Integer i = 0; i < buttons->GetCount(); ++i) {
+    TgxBarItemLink* link = buttons->GetLink(i);
+    const TRect r = link->GetItemRect();
+    if (link->GetControl() != nullptr && r.Right > r.Left && r.Bottom > r.Top)
+      AddItemViewInfo(link->GetControl()->GetViewInfo());
+  }
+}
+
+void TgxBarApplicationMenuControl::AssignItemLinks(TgxBarItemLinks* ALinks) {
+  TgxBarSubMenuControl::AssignItemLinks(ALinks);
+  // The buttons answer to the same owner as the menu's links.
+  IgxBarLinksOwner* owner = ALinks != nullptr ? ALinks->GetLinksOwner() : nullptr;
+  if (FButtonLinks->GetLinksOwner() == owner) return;
+  FButtonLinks = std::make_unique<TgxBarApplicationMenuButtonItemLinks>(FBarManager, owner);
+  FButtonLinks->SetBarControl(this);
+}
+
 TSize TgxBarApplicationMenuControl::CalcSize() {
   TSize s = TgxBarSubMenuControl::CalcSize();
   TgxBarPainter* painter = GetPainter();
@@ -211,20 +217,29 @@ TSize TgxBarApplicationMenuControl::CalcSize() {
 
 TRect TgxBarApplicationMenuControl::GetContentOffsets() {
   TRect r = TgxBarSubMenuControl::GetContentOffsets();
-  // The painters draw no application-menu margins of their own: the bottom
-  // one holds the buttons' row.
-  r.Bottom += static_cast<Integer>(std::lround((GetTextSize() + 12) * GetRatio()));
+  TRect m = GetPainter() != nullptr ? GetPainter()->GetAppMenuMargins() : TRect{};
+  // Nobody set the margins: the bottom one still has to hold the buttons.
+  if (m.Left == 0 && m.Top == 0 && m.Right == 0 && m.Bottom == 0) m.Bottom = GetTextSize() + 12;
+  const double ratio = GetRatio();
+  r.Left += static_cast<Integer>(std::lround(m.Left * ratio));
+  r.Top += static_cast<Integer>(std::lround(m.Top * ratio));
+  r.Right += static_cast<Integer>(std::lround(m.Right * ratio));
+  r.Bottom += static_cast<Integer>(std::lround(m.Bottom * ratio));
   return r;
 }
 
-void TgxBarApplicationMenuControl::CalcItemsRect() {
-  TgxBarSubMenuControl::CalcItemsRect();
+TRect TgxBarApplicationMenuControl::GetContentRect() {
   TRect content = GetClientRect();
   if (TgxBarPainter* painter = GetPainter()) {
     const TRect m = painter->GetMenuContentMargins(false);
     content = TRect{content.Left + m.Left, content.Top + m.Top, content.Right - m.Right, content.Bottom - m.Bottom};
   }
-  FButtonsRect = CalcApplicationMenuButtonsRect(FItemsRect, content);
+  return content;
+}
+
+void TgxBarApplicationMenuControl::CalcItemsRect() {
+  TgxBarSubMenuControl::CalcItemsRect();
+  FButtonsRect = CalcApplicationMenuButtonsRect(FItemsRect, GetContentRect());
   FExtraPaneRect = TRect{};
   if (!IsCustomizing()) {
     FExtraPaneRect = FItemsRect;
@@ -240,13 +255,11 @@ void TgxBarApplicationMenuControl::LayoutLinks(Integer Kind, Integer FirstIndex)
   for (Integer i = 0; i < FButtonLinks->GetCount(); ++i) {
     TgxBarItemLink* link = FButtonLinks->GetLink(i);
     link->SetItemRect(TRect{});
-    if (link->GetItem() == nullptr || link->GetItem()->GetVisible() == ivNever) continue;
+    if (link->GetItem() == nullptr || !link->CanBeVisible()) continue;
     link->CreateControl();
-    auto* buttons = FMenuOwner->GetButtons();
-    Integer width = link->GetControl() != nullptr ? link->GetControl()->GetCalculatedWidth() : 0;
-    if (width == 0 && buttons != nullptr && i < buttons->GetCount()) width = buttons->GetButton(i)->GetWidth();
+    if (link->GetControl() == nullptr) continue;
     links.push_back(link);
-    widths.push_back(width);
+    widths.push_back(link->GetControl()->GetCalculatedWidth());
   }
   const std::vector<TRect> rects = LayoutApplicationMenuButtons(FButtonsRect, widths);
   FButtonRects = rects;
@@ -257,7 +270,12 @@ void TgxBarApplicationMenuControl::FillButtonLinks() {
   FButtonLinks->Clear();
   TgxBarApplicationMenuButtons* buttons = FMenuOwner->GetButtons();
   if (buttons == nullptr) return;
-  for (Integer i = 0; i < buttons->GetCount(); ++i) FButtonLinks->AddItem(buttons->GetButton(i)->GetInternalItem());
+  for (Integer i = 0; i < buttons->GetCount(); ++i) {
+    TgxBarApplicationMenuButton* button = buttons->GetButton(i);
+    // The items may have changed since the last showing.
+    button->SetItem(button->GetItem());
+    FButtonLinks->AddItem(button->GetInternalItem());
+  }
 }
 
 void TgxBarApplicationMenuControl::ShowWindowAnimated() {
@@ -268,39 +286,99 @@ void TgxBarApplicationMenuControl::ShowWindowAnimated() {
       strings->BeginUpdate();
       TScopeExit done([strings] { strings->EndUpdate(); });
       strings->Clear();
-      for (const String& entry : FMenuOwner->GetExtraPaneEntries()) strings->Add(entry);
+      for (TgxBarExtraPaneEntry* entry : FMenuOwner->GetExtraPaneEntries())
+        strings->AddObject(entry->DisplayText, entry);
       if (FExtraPaneBar->GetItemLinks()->GetCount() == 0) FExtraPaneBar->GetItemLinks()->AddItem(list);
     }
   }
   HandleNeeded();
   RecalcLayout();
-  // The pane's site and toolbar exist but are not shown inside the menu
-  // window yet: placing a site in the menu closes it.
+  if (!IsCustomizing()) ShowExtraPane();
   TgxBarSubMenuControl::ShowWindowAnimated();
+}
+
+void TgxBarApplicationMenuControl::ShowExtraPane() {
+  if (FExtraPaneBar == nullptr || FExtraPaneDock == nullptr) return;
+  FExtraPaneDock->SetBoundsRect(FExtraPaneRect);
+  FExtraPaneBar->SetDockControl(FExtraPaneDock);
+  FExtraPaneBar->SetBorderStyle(bbsNone);
+  FExtraPaneBar->SetVisible(true);
+  FExtraPaneDock->UpdateLayout();
+  ShowWindow(FExtraPaneDock->GetHandle(), SW_SHOWNA);
+}
+
+TRect TgxBarApplicationMenuControl::GetOwnerArea() {
+  if (IsCustomizing() || FExtraPaneRect.Right <= FExtraPaneRect.Left) return TRect{};
+  return ClientToScreenRect(this, FExtraPaneRect);
+}
+
+void TgxBarApplicationMenuControl::MakeControlVisible(TgxBarItemControl* AControl) {
+  if (AControl != nullptr && AControl->GetParentOrientation() == 1) TgxBarSubMenuControl::MakeControlVisible(AControl);
+}
+
+bool TgxBarApplicationMenuControl::HasLinkWithControl(TgxBarItemControl* AControl) const {
+  return TgxBarSubMenuControl::HasLinkWithControl(AControl) ||
+         (FButtonLinks != nullptr && FButtonLinks->ContainsControl(AControl));
+}
+
+void TgxBarApplicationMenuControl::ActivateByAccelerator(TgxBarItemControl* AControl, bool Several) {
+  if (AControl == nullptr) return;
+  TgxBarAccessibilityHelper* target = QueryAccessibilityHelper(AControl);
+  TgxBarHelperRef keep(target);
+  if (TgxBarNavigationController* c = NavigationController())
+    if (TgxBarAccessibilityHelper* selected = c->GetSelectedObject()) {
+      TgxBarHelperRef keepSelected(selected);
+      selected->ReleaseSelection(target);
+    }
+  target->TakeSelection(true);
+  TCustomgxBarControl* parent = AControl->GetParent();
+  if (!Several && parent != nullptr && IsBarControlAlive(parent) && parent->HandleAllocated())
+    SendMessageA(parent->GetHandle(), WM_KEYDOWN, VK_RETURN, 0);
+}
+
+void TgxBarApplicationMenuControl::DrawBorder(HDC DC, const TRect& R) { GetPainter()->DrawAppMenuFrame(DC, R); }
+
+TRect TgxBarApplicationMenuControl::GetInnerRect() {
+  TRect r = FItemsRect;
+  auto join = [&r](const TRect& Other) {
+    if (Other.Right <= Other.Left || Other.Bottom <= Other.Top) return;
+    r = TRect{std::min(r.Left, Other.Left), std::min(r.Top, Other.Top), std::max(r.Right, Other.Right),
+              std::max(r.Bottom, Other.Bottom)};
+  };
+  join(FExtraPaneRect);
+  join(GetOwnerBandRect());
+  return r;
+}
+
+void TgxBarApplicationMenuControl::DrawAppMenuBackground(HDC DC) {
+  TgxBarPainter* painter = GetPainter();
+  if (painter == nullptr) return;
+  const TRect content = GetContentRect();
+  const Integer saved = SaveDC(DC);
+  TScopeExit restore([DC, saved] { RestoreDC(DC, saved); });
+  IntersectClipRect(DC, content.Left, content.Top, content.Right, content.Bottom);
+  // The buttons are drawn already.
+  for (const TRect& b : FButtonRects)
+    if (b.Right > b.Left) ExcludeClipRect(DC, b.Left, b.Top, b.Right, b.Bottom);
+  painter->DrawAppMenuBackground(DC, content, GetInnerRect(), GetMenuBackgroundBitmap(),
+                                 painter->AssignMenuItemBrush(GetToolbarBrush()));
 }
 
 void TgxBarApplicationMenuControl::DrawItems(HDC DC) {
   TgxBarSubMenuControl::DrawItems(DC);
-  TgxBarPainter* painter = GetPainter();
-  if (painter == nullptr) return;
-  HBRUSH brush = painter->AssignMenuItemBrush(GetToolbarBrush());
-  const Integer saved = SaveDC(DC);
-  TScopeExit restore([DC, saved] { RestoreDC(DC, saved); });
-  if (FExtraPaneRect.Right > FExtraPaneRect.Left) painter->DrawExtraPaneBackground(DC, FExtraPaneRect, FExtraPaneRect, nullptr, brush);
-  const TRect row{FItemsRect.Left, FItemsRect.Bottom, FExtraPaneRect.Right > FItemsRect.Right ? FExtraPaneRect.Right
-                                                                                                : FItemsRect.Right,
-                  FButtonsRect.Bottom + 1};
-  painter->DrawAppMenuBackground(DC, row, TRect{}, nullptr, brush);
-  // The buttons have no control class of their own: their faces are drawn here.
-  SetBkMode(DC, TRANSPARENT);
-  SelectObject(DC, GetFont()->GetHandle());
-  for (Integer i = 0; i < FButtonLinks->GetCount() && i < static_cast<Integer>(FButtonRects.size()); ++i) {
-    RECT r = *AsRECT(&FButtonRects[i]);
-    if (r.right <= r.left) continue;
-    DrawEdge(DC, &r, EDGE_RAISED, BF_RECT);
-    const String caption = StripAccelChars(FButtonLinks->GetLink(i)->GetItem()->GetCaption());
-    DrawTextA(DC, caption.c_str(), static_cast<int>(caption.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-  }
+  // The buttons below the items hid from the menu how far its own links go.
+  Integer bottom = FItemsRect.Top;
+  for (Integer i = 0; i < GetItemLinks()->VisibleCount(); ++i)
+    bottom = std::max(bottom, GetItemLinks()->VisibleLinks(i)->GetItemRect().Bottom);
+  if (bottom < FItemsRect.Bottom)
+    DrawMenuBackground(DC, TRect{FItemsRect.Left, bottom, FItemsRect.Right, FItemsRect.Bottom});
+  DrawAppMenuBackground(DC);
+}
+
+void TgxBarApplicationMenuControl::DrawBackground(HDC DC, const TRect& R, bool WithSizeGrip, Integer Limit,
+                                                  bool Extra) {
+  TgxBarSubMenuControl::DrawBackground(DC, R, WithSizeGrip, Limit, Extra);
+  DrawAppMenuBackground(DC);
 }
 
 std::vector<TgxBarItemLink*> TgxBarApplicationMenuControl::TotalLinks() {
@@ -396,14 +474,47 @@ TgxBarItemLink* TgxBarApplicationMenuControlAccessibilityHelper::GetAdjacentLink
   return NextInGroups(links, Link, !Forward, 0);
 }
 
-bool TgxBarExtraPaneControlAccessibilityHelper::TryNavigationKey(Word& Key) {
-  if (Key == VK_TAB) {
-    Key = GetShiftState().Contains(ssShift) ? VK_UP : VK_DOWN;
-    return false;
+void TgxBarApplicationMenuControlAccessibilityHelper::GetItemKeyTipPosition(TgxBarItemControl* Control, TPoint& P,
+                                                                            Byte& VertAlign, Byte& HorzAlign) {
+  TgxBarApplicationMenuControl* menu = AppMenu();
+  if (menu == nullptr || !menu->GetButtonLinks()->ContainsControl(Control)) {
+    TgxBarSubMenuControlAccessibilityHelper::GetItemKeyTipPosition(Control, P, VertAlign, HorzAlign);
+    return;
   }
-  return TgxBarControlAccessibilityHelper::TryNavigationKey(Key);
+  const TRect r = QueryAccessibilityHelper(Control)->GetOwnScreenRect();
+  P = TPoint{(r.Left + r.Right) / 2, r.Bottom};
+  VertAlign = 1;
+  HorzAlign = 2;
 }
 
-TuiAccessibilityHelper* TgxBarExtraPaneDockControlAccessibilityHelper::GetParentHelper() {
-  return QueryAccessibilityHelper(MenuOfPane(DockControl()));
+TgxBarAccessibilityHelper* TgxBarApplicationMenuControlAccessibilityHelper::GetItemNeighbour(
+    TgxBarItemControl* Control, Integer Direction) {
+  TgxBarApplicationMenuControl* menu = AppMenu();
+  if (menu == nullptr) return nullptr;
+  TgxBar* paneBar = menu->GetExtraPaneBar();
+  TgxBarControl* pane = paneBar != nullptr ? paneBar->GetControl() : nullptr;
+  if (Direction == 1 || Direction == 3) {
+    TgxBarItemLink* selected = pane != nullptr ? pane->GetSelectedLink() : nullptr;
+    if (selected == nullptr)
+      return ObjectOfLink(menu->GetItemLinks() != nullptr ? menu->GetItemLinks()->FirstSelectableLink() : nullptr);
+    return ObjectOfLink(NextInGroups(paneBar->GetItemLinks(), selected, Direction == 1, 1));
+  }
+  // Left and Right: the nearest object from a rectangle that stands for
+  // the control's whole column.
+  TgxBarAccessibilityHelper* own = QueryAccessibilityHelper(Control);
+  TRect r;
+  if (menu->GetItemLinks() != nullptr && menu->GetItemLinks()->ContainsControl(Control)) {
+    const TRect items = menu->GetItemsRect();
+    TRect column = menu->GetItemRect(Control);
+    column.Top = items.Top;
+    const Integer paneLinks = paneBar != nullptr ? paneBar->GetItemLinks()->FittingVisibleCount() : 0;
+    column.Bottom = paneLinks < 2 ? menu->GetContentRect().Bottom : items.Bottom;
+    r = ClientToScreenRect(menu, column);
+  } else {
+    TgxBarAccessibilityHelper* parent = dynamic_cast<TgxBarAccessibilityHelper*>(own->GetParentHelper());
+    r = parent != nullptr ? parent->GetOwnScreenRect() : own->GetOwnScreenRect();
+  }
+  std::vector<TgxBarAccessibilityHelper*> candidates;
+  CollectCandidates(own, r, Direction, candidates);
+  return FindNearestHelperInDirection(r, candidates, Direction, true);
 }

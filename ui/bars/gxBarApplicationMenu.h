@@ -10,13 +10,15 @@
 #include "platform/rtl/Collections.h"
 #include "ui/bars/gxBarAccessibility.h"
 #include "ui/bars/gxBarButtons.h"
-#include "ui/bars/gxBarDockSites.h"
+#include "ui/bars/gxBarExtraPane.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/gxBarToolbarWindow.h"
+#include "ui/foundation/uiObjectLinks.h"
 
 class TgxBar;
 class TgxBarApplicationMenuButtons;
+class TgxBarExtraPaneEntry;
 class TgxBarExtraPaneListItem;
 
 // ---------------------------------------------------------------- buttons
@@ -33,17 +35,16 @@ class TgxBarApplicationMenuButton : public TCollectionItem {
   TgxBarButton* GetItem() const { return FItem; }
   // Copies the button's look into the internal item; nil resets it.
   void SetItem(TgxBarButton* Value);
-  Integer GetWidth() const { return FWidth; }
-  void SetWidth(Integer Value) { FWidth = Value; }
+  // Kept by the internal item, which measures itself by it.
+  Integer GetWidth() const;
+  void SetWidth(Integer Value);
   TgxBarApplicationMenuButtonItem* GetInternalItem() const { return FInternalItem; }
 
  private:
-  class TWatch;
   void CopyItem();
   TgxBarButton* FItem = nullptr;
-  Integer FWidth = 0;
   TgxBarApplicationMenuButtonItem* FInternalItem = nullptr;
-  std::unique_ptr<TWatch> FWatch;
+  std::unique_ptr<TuiFreeNotificator> FWatch;
 };
 
 class TgxBarApplicationMenuButtons : public TOwnedCollection {
@@ -84,7 +85,8 @@ struct IgxBarApplicationMenuOwner : public virtual IInterface {
   // In units of the painter's default text size; 0 uses the ratio.
   virtual Integer GetExtraPaneWidth() = 0;
   virtual double GetExtraPaneWidthRatio() = 0;
-  virtual const std::vector<String>& GetExtraPaneEntries() = 0;
+  // Each entry becomes a line of the pane's list item, as its object.
+  virtual const std::vector<TgxBarExtraPaneEntry*>& GetExtraPaneEntries() = 0;
   virtual TgxBarExtraPaneListItem* GetExtraPaneItem() = 0;
   virtual IgxBarApplicationMenuKeyTips* GetKeyTips() = 0;
 
@@ -105,22 +107,6 @@ TRect CalcApplicationMenuButtonsRect(const TRect& ItemsRect, const TRect& Conten
 // rest moved to end at the right edge.
 std::vector<TRect> LayoutApplicationMenuButtons(const TRect& Row, const std::vector<Integer>& Widths);
 
-// ---------------------------------------------------------------- extra pane
-
-class TgxBarExtraPaneDockControl : public TgxBarDockControl {
-  RTL_CLASS(TgxBarExtraPaneDockControl, TgxBarDockControl)
-
- public:
-  explicit TgxBarExtraPaneDockControl(TComponent* AOwner);
-  void CalcRowLayout(Integer RowIndex, Integer Length) override;
-  // The application menu window that holds the site.
-  TCustomgxBarControl* GetMenuWindow() const { return FMenuWindow; }
-  void SetMenuWindow(TCustomgxBarControl* Value) { FMenuWindow = Value; }
-
- private:
-  TCustomgxBarControl* FMenuWindow = nullptr;
-};
-
 // ---------------------------------------------------------------- the window
 
 class TgxBarApplicationMenuControl : public TgxBarSubMenuControl {
@@ -138,10 +124,20 @@ class TgxBarApplicationMenuControl : public TgxBarSubMenuControl {
   void LayoutLinks(Integer Kind, Integer FirstIndex) override;
   TRect GetContentOffsets() override;
   void ShowWindowAnimated() override;
-  TObject* GetOwnerArea() override { return nullptr; }
+  // The pane's rectangle on screen: menus opened from here cover it.
+  TRect GetOwnerArea() override;
   TgxBarItemLink* FindAcceleratorLink(Word Key, TShiftState Shift, TgxBarItemLink* Start) override;
-  // After the menu's own: the pane and the buttons' row.
+  void ActivateByAccelerator(TgxBarItemControl* AControl, bool Several) override;
+  // The buttons are never scrolled into view.
+  void MakeControlVisible(TgxBarItemControl* AControl) override;
+  bool HasLinkWithControl(TgxBarItemControl* AControl) const override;
+  void AssignItemLinks(TgxBarItemLinks* ALinks) override;
+  void DrawBorder(HDC DC, const TRect& R) override;
+  // After the menu's own: the background around the items and the pane.
   void DrawItems(HDC DC) override;
+  void DrawBackground(HDC DC, const TRect& R, bool WithSizeGrip, Integer Limit, bool Extra) override;
+  TCustomgxBarControlViewInfo* CreateViewInfo() override;
+  virtual const TMetaClass* GetExtraPaneDockControlClass() { return TgxBarExtraPaneDockControl::StaticClass(); }
 
   TgxBar* GetExtraPaneBar() const { return FExtraPaneBar; }
   TgxBarExtraPaneDockControl* GetExtraPaneDockControl() const { return FExtraPaneDock; }
@@ -152,6 +148,11 @@ class TgxBarApplicationMenuControl : public TgxBarSubMenuControl {
   Integer GetExtraPaneWidth() const { return FExtraPaneWidth; }
   // The button links' own places (empty for those that do not fit).
   const std::vector<TRect>& GetButtonRects() const { return FButtonRects; }
+  // The union of the items, the pane and the owner band (the part the
+  // background around them leaves out).
+  TRect GetInnerRect();
+  // The client less the painter's content margins.
+  TRect GetContentRect();
   // Refills the button links from the owner's buttons.
   void FillButtonLinks();
   // The source link of every copy the accelerator search runs over.
@@ -166,6 +167,17 @@ class TgxBarApplicationMenuControl : public TgxBarSubMenuControl {
   TRect FExtraPaneRect{};
   Integer FExtraPaneWidth = 0;
   std::vector<TRect> FButtonRects;
+  // Drawn over the menu's background, clipped to the content.
+  void DrawAppMenuBackground(HDC DC);
+  // Places and shows the pane's site on the pane's rectangle.
+  void ShowExtraPane();
+};
+
+// Adds the visible buttons that have a place to the menu's view info.
+class TgxBarApplicationMenuControlViewInfo : public TgxBarSubMenuControlViewInfo {
+ public:
+  using TgxBarSubMenuControlViewInfo::TgxBarSubMenuControlViewInfo;
+  void Calculate() override;
 };
 
 // ---------------------------------------------------------------- accessibility
@@ -178,21 +190,12 @@ class TgxBarApplicationMenuControlAccessibilityHelper : public TgxBarSubMenuCont
   Integer GetChildHelperCount() override;
   TgxBarAccessibilityHelper* GetKeyTipParent() override;
   TgxBarItemLink* GetAdjacentLink(TgxBarItemLink* Link, bool Forward) override;
+  // Buttons show theirs below their bottom centre.
+  void GetItemKeyTipPosition(TgxBarItemControl* Control, TPoint& P, Byte& VertAlign, Byte& HorzAlign) override;
+  // Up and Down in the pane by the group rule, Left and Right to the
+  // nearest object.
+  TgxBarAccessibilityHelper* GetItemNeighbour(TgxBarItemControl* Control, Integer Direction) override;
   // Group rule over the menu's own links, the pane's (with more than one
   // fitting link) and the buttons.
   TgxBarItemLink* NextInGroups(TgxBarItemLinks* Links, TgxBarItemLink* Link, bool Backward, Integer First);
-};
-
-class TgxBarExtraPaneControlAccessibilityHelper : public TgxBarControlAccessibilityHelper {
- public:
-  using TgxBarControlAccessibilityHelper::TgxBarControlAccessibilityHelper;
-  void CollectKeyTipsData(TgxBarKeyTipList& List) override {}
-  // Tab is Down (Up with Shift), and navigation goes on with that arrow.
-  bool TryNavigationKey(Word& Key) override;
-};
-
-class TgxBarExtraPaneDockControlAccessibilityHelper : public TgxDockControlAccessibilityHelper {
- public:
-  using TgxDockControlAccessibilityHelper::TgxDockControlAccessibilityHelper;
-  TuiAccessibilityHelper* GetParentHelper() override;
 };

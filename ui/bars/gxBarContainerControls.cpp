@@ -206,6 +206,11 @@ Integer TgxBarApplicationMenuButtonControl::CalcHorizontalExtent() {
   return TgxBarButtonLikeControl::CalcHorizontalExtent();
 }
 
+void TgxBarApplicationMenuButtonControl::Draw(const TRect& R, Integer Orientation) {
+  TgxBarButtonLikeControl::Draw(R, Orientation);
+  GetPainter()->DrawAppMenuButtonExtra(GetCanvas()->GetDeviceContext(), R);
+}
+
 void TgxBarApplicationMenuButtonControl::CaptionChanged() { RebuildParent(); }
 
 void TgxBarApplicationMenuButtonControl::GlyphChanged() { RebuildParent(); }

@@ -73,6 +73,8 @@ class TgxBarApplicationMenuButtonControl : public TgxBarButtonLikeControl {
   Integer GetParentOrientation() override { return 0; }
   // Its menu window is the application menu's (opened there).
   void OpenDropDown(bool ByMouse) override {}
+  // As a button, then the look's own part of an application-menu button.
+  void Draw(const TRect& R, Integer Orientation) override;
   // These repaint the whole bar instead of rebuilding it.
   void CaptionChanged() override;
   void GlyphChanged() override;

@@ -56,7 +56,8 @@ class TCustomgxBarControl : public TCustomControl {
   virtual bool IsKeyboardHeld() { return false; }
   virtual void MouseDownInOwnedWindow(HWND Wnd, UINT Msg, void* HookData) {}
   virtual void WindowPosChanged(const WINDOWPOS& Pos);
-  virtual TObject* GetOwnerArea() { return nullptr; }
+  // Where menus opened from this bar are placed (screen); empty: anywhere.
+  virtual TRect GetOwnerArea() { return TRect{}; }
   virtual void RecalcLayout() { CalcItemsRect(); }
   // The drop place of a customization drag.
   virtual void HitTestLink(const TPoint& P, TgxBarItemLink*& Link, bool& FlowVertical, bool& Before,
@@ -218,7 +219,7 @@ class TCustomgxBarControl : public TCustomControl {
   void SetChildBar(TCustomgxBarControl* Value);
   void SetPainter(TgxBarPainter* Value) { FPainter = Value; }
   bool IsParentOf(TCustomgxBarControl* AControl) const;
-  bool HasLinkWithControl(TgxBarItemControl* AControl) const;
+  virtual bool HasLinkWithControl(TgxBarItemControl* AControl) const;
   bool HasState(TgxBarControlStateBit Bit) const { return (FState & Bit) != 0; }
   Word GetState() const { return FState; }
   bool IsDestroyingBar() const { return HasState(bcsDestructionBegun) || IsDestroying(); }

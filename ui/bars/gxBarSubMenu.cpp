@@ -313,6 +313,13 @@ TSize TgxBarSubMenuControl::CalcSize() {
 
 void TgxBarSubMenuControl::PlaceMenu(TSize Size, bool& FlippedX, bool& FlippedY) {
   FlippedX = FlippedY = false;
+  if (FParentBar != nullptr) {
+    const TRect area = FParentBar->GetOwnerArea();
+    if (area.Right > area.Left && area.Bottom > area.Top) {
+      SetBoundsRect(area);
+      return;
+    }
+  }
   if (Size.cx == 0 && Size.cy == 0) Size = CalcSize();
   Integer left = GetLeft(), top = GetTop();
   TRect wa = Screen->GetWorkAreaRect();
