@@ -411,3 +411,12 @@ bool TgxBarDesignController::CanDeleteSomething() {
   TgxBarManager* manager = FindCustomizingManager();
   return !FilterDeletable(GetSelectableSelection(manager), false).empty();
 }
+
+bool TgxBarDesignController::SelectParentOfSelection() {
+  TgxBarManager* manager = FindCustomizingManager();
+  if (!isManagerFocused(manager, true) || !manager->IsDesigning() || FLastSelected == nullptr) return false;
+  TObject* parent = selectionParent(FLastSelected);
+  if (parent == nullptr) return false;
+  SelectObjectInDesign(parent, 2);
+  return true;
+}

@@ -97,6 +97,9 @@ class TgxBarDesignController : public TObject {
   // (when NeedsFocus).
   bool DeleteSelection(bool DeleteItems, bool NeedsFocus);
   bool CanDeleteSomething();
+  // Escape at design time: the selection goes to the last selected
+  // object's parent; false when there was nothing to move from.
+  bool SelectParentOfSelection();
 
   // Whether the application is active (CheckLastSelected).
   static std::function<bool()> IsApplicationActive;

@@ -371,8 +371,8 @@ bool isMenuKeyPress(TgxBarManager* m, Word Key) {
 }
 
 // Without a navigation controller the menu key enters the main menu.
-void selectMainMenu(TgxBarManager* m) {
-  if (gSeams.SelectDefaultObject && gSeams.SelectDefaultObject(m)) return;
+void selectMainMenu(TgxBarManager* m, Word Key) {
+  if (gSeams.SelectDefaultObject && gSeams.SelectDefaultObject(m, Key)) return;
   TgxBar* main = m->GetMainMenuBar();
   TgxBarControl* control = main != nullptr ? main->GetControl() : nullptr;
   if (control == nullptr || !control->HandleAllocated() || !IsWindowVisible(control->GetHandle())) return;
@@ -401,14 +401,14 @@ bool managerStep(Word Key, LPARAM Flags, LRESULT& Result) {
     BarManagerHideHint(m);
     gMenuKeyPending = true;
     gAltUsed = false;
-    if (gSeams.PrepareKeyTips) gSeams.PrepareKeyTips(m);
+    if (gSeams.PrepareKeyTips) gSeams.PrepareKeyTips(m, Key);
     return false;
   }
   const bool noMods = GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_MENU) >= 0;
   if ((Key == VK_MENU && gMenuKeyPending) || (Key == VK_F10 && noMods && m->UseF10ForMenu)) {
     gMenuKeyPending = false;
     Result = 1;
-    selectMainMenu(m);
+    selectMainMenu(m, Key);
     return true;
   }
   if (Key == VK_MENU && gAltUsed) {
@@ -799,7 +799,8 @@ void appActivationHandler(TgxBarManager* m, bool Active) {
 }
 
 void cancelMode(TgxBarManager* m) {
-  stopNavigation();
+  // Entering a bar cancels modes too: only the wait for key tips ends.
+  if (gSeams.EndKeyTipWait) gSeams.EndKeyTipWait();
   m->SetInternalStateBit(bmsCancelMode, true);
   TScopeExit clear([m] { m->SetInternalStateBit(bmsCancelMode, false); });
   TCustomgxBarControl* active = TopActiveBarControl();
@@ -904,7 +905,8 @@ void ManagerWndProc(TgxBarManager* Manager, HWND Wnd, UINT Msg, WPARAM WParam, L
         UpdateFloatingBarsVisibility(Manager, false, true, nullptr);
       break;
     case WM_WINDOWPOSCHANGED: {
-      if (Manager->IsCustomizing() && gSeams.CustomizationFormFollows) gSeams.CustomizationFormFollows(Manager);
+      if (Manager->IsCustomizing() && gSeams.CustomizationFormFollows)
+        gSeams.CustomizationFormFollows(Manager, *reinterpret_cast<const WINDOWPOS*>(LParam));
       const bool mdiChild = Manager->MainOrMDIChildForm() != nullptr &&
                             Manager->MainOrMDIChildForm()->GetFormStyle() == fsMDIChild;
       if (!mdiChild && (reinterpret_cast<const WINDOWPOS*>(LParam)->flags & SWP_SHOWWINDOW))

@@ -384,8 +384,9 @@ TEST(BarHooks, OutsideClicksCloseTheMenusAndTheWheelStaysWithThem) {
 TEST(BarHooks, AMouseDownEndsKeyboardNavigation) {
   THookFixture f;
   Integer stops = 0;
+  const TgxBarHookSeams saved = BarHookSeams();
   BarHookSeams().StopNavigation = [&] { ++stops; };
-  TScopeExit clear([] { BarHookSeams().StopNavigation = nullptr; });
+  TScopeExit restore([&] { BarHookSeams() = saved; });
   MOUSEHOOKSTRUCT data{};
   data.hwnd = f.Form->GetHandle();
   BarMouseHookProc(HC_ACTION, WM_MOUSEMOVE, reinterpret_cast<LPARAM>(&data));
