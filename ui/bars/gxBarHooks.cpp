@@ -315,6 +315,8 @@ bool barInputStep(Word Key, LPARAM Flags, LRESULT& Result) {
     gSwallowedKey = Key;
   }
   SendMessageA(bar->GetHandle(), down ? WM_KEYDOWN : WM_KEYUP, Key, Flags);
+  // The bars closed themselves (Escape, a command): navigation ends with them.
+  if (down && TopActiveBarControl() == nullptr) stopNavigation();
   if (!IsBarControlAlive(bar) || TopActiveBarControl() == nullptr || !down) {
     // The up of a key whose down closed every bar stays consumed.
     if (!down) gKeySwallowed = false;

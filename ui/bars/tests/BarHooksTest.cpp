@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,19 +12,25 @@
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarAnimation.h"
 #include "ui/bars/gxBarButtons.h"
+#include "ui/bars/gxBarDesignController.h"
 #include "ui/bars/gxBarEditItems.h"
 #include "ui/bars/gxBarHints.h"
 #include "ui/bars/gxBarHooks.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarLongMenus.h"
 #include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarNavigation.h"
+#include "ui/bars/gxBarPopupMenu.h"
+#include "ui/bars/gxBarQuickCustomization.h"
 #include "ui/bars/gxBarSubItemControl.h"
 #include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/gxBarSystemMenu.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
+#include "platform/gui/SystemSeams.h"
 #include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/bars/tests/KeyTipTestSupport.h"
 #include "ui/bars/tests/MenuTestSupport.h"
 
 using namespace bars_test;
@@ -1019,4 +1026,181 @@ TEST(BarHooks, DownOnTheLastShownLinkAndTheDelayExpandShortenedMenus) {
   EXPECT_EQ(f.File->GetItemLinks()->VisibleCount(), 1);
   MenuActivationBegun(true);
   EXPECT_EQ(ShortenedLinkCount(f.Manager, f.File->GetItemLinks()), -1);
+}
+
+// ---------------------------------------------------------------- keyboard navigation through the hook
+
+namespace {
+
+// The main menu holds File and Edit (Cut); the toolbar's windows and the
+// main menu's are key-tip roots of the test manager.
+struct TNavigationFixture {
+  TTestKeyTipManager Tips;
+  std::unique_ptr<TKeyTipRootMaker> Maker;
+  THookFixture F;
+  TgxBarSubItem* Edit;
+  std::vector<UINT> Beeps;
+  explicit TNavigationFixture(bool KeyTips = true)
+      : Maker(KeyTips ? std::make_unique<TKeyTipRootMaker>(&Tips) : nullptr) {
+    Edit = new TgxBarSubItem(F.Form);
+    Edit->SetCaption("&Edit");
+    F.AddButton(Edit->GetItemLinks(), "Cu&t");
+    F.Main->GetItemLinks()->AddItem(Edit);
+    SetBeepHook([this](UINT Type) { Beeps.push_back(Type); });
+    Pump();
+  }
+  ~TNavigationFixture() {
+    SetBeepHook(nullptr);
+    TMenuCloser::CloseOpenMenus();
+    NavigationController()->LeaveKeyboardMode();
+  }
+  static bool Navigating() { return NavigationController()->GetNavigationMode(); }
+  TgxBarItem* MainSelection() { return F.SelectedItemOf(F.MainBar()); }
+  TgxBarItem* MenuSelection(TgxBarSubItem* Item) { return F.SelectedItemOf(F.MenuOf(Item)); }
+};
+
+}  // namespace
+
+TEST(BarHooks, MenuKeysAloneSelectTheMainMenuAndLeaveItAgain) {
+  TNavigationFixture f(false);
+  struct Case {
+    const char* Name;
+    WORD Key;
+    WORD Leave;
+  };
+  for (const Case& c : {Case{"Alt", VK_MENU, VK_MENU}, Case{"F10", VK_F10, VK_F10}, Case{"Escape", VK_MENU, VK_ESCAPE}}) {
+    TapKey(c.Key);
+    EXPECT_TRUE(TNavigationFixture::Navigating()) << c.Name;
+    EXPECT_EQ(TopActiveBarControl(), f.F.MainBar()) << c.Name;
+    EXPECT_EQ(f.MainSelection(), f.F.File) << c.Name;
+    TapKey(c.Leave);
+    EXPECT_FALSE(TNavigationFixture::Navigating()) << c.Name;
+    EXPECT_EQ(TopActiveBarControl(), nullptr) << c.Name;
+  }
+  // Keys the hook passes on are fed to it directly: the system would enter
+  // the window's own menu mode with them.
+  struct Passed {
+    const char* Name;
+    WORD Held;
+    WORD Key;
+    bool UseF10;
+  };
+  for (const Passed& c : {Passed{"AltGr", VK_CONTROL, VK_MENU, true}, Passed{"F10 without the setting", 0, VK_F10, false}}) {
+    f.F.Manager->UseF10ForMenu = c.UseF10;
+    if (c.Held != 0) SendKey(c.Held, false);
+    const bool alt = c.Key == VK_MENU;
+    EXPECT_EQ(CallBarKeyboardHookDirectly(c.Key, KeyFlags(false, alt)), 0) << c.Name;
+    EXPECT_FALSE(NavigationController()->IsKeyTipDelayRunning()) << c.Name;
+    EXPECT_EQ(CallBarKeyboardHookDirectly(c.Key, KeyFlags(true, alt)), 0) << c.Name;
+    if (c.Held != 0) SendKey(c.Held, true);
+    EXPECT_FALSE(TNavigationFixture::Navigating()) << c.Name;
+    EXPECT_EQ(TopActiveBarControl(), nullptr) << c.Name;
+  }
+  EXPECT_TRUE(f.F.Clicks.empty());
+}
+
+TEST(BarHooks, ArrowsAndTabMoveThroughTheMainMenuAndItsMenus) {
+  TNavigationFixture f;
+  TapKey(VK_MENU);
+  ASSERT_EQ(f.MainSelection(), f.F.File);
+  NavigationController()->HideKeyTips();
+  TapKey(VK_RIGHT);
+  EXPECT_EQ(f.MainSelection(), f.Edit);
+  TapKey(VK_LEFT);
+  EXPECT_EQ(f.MainSelection(), f.F.File);
+  TapKey(VK_DOWN);
+  ASSERT_NE(f.F.MenuOf(f.F.File), nullptr);
+  EXPECT_EQ(f.MenuSelection(f.F.File), f.F.New);
+  TapKey(VK_DOWN);
+  EXPECT_EQ(f.MenuSelection(f.F.File)->GetCaption(), "&Save");
+  TapKey(VK_TAB);
+  EXPECT_EQ(f.MenuSelection(f.F.File), f.F.Recent);
+  SendKey(VK_SHIFT, false);
+  TapKey(VK_TAB);
+  SendKey(VK_SHIFT, true);
+  EXPECT_EQ(f.MenuSelection(f.F.File)->GetCaption(), "&Save");
+  // Right in a menu whose link opens nothing goes on to the next menu.
+  TapKey(VK_RIGHT);
+  EXPECT_EQ(f.MainSelection(), f.Edit);
+  ASSERT_NE(f.F.MenuOf(f.Edit), nullptr);
+  EXPECT_EQ(f.F.MenuOf(f.F.File), nullptr);
+  // Escape closes the menu, the next one leaves the main menu.
+  TapKey(VK_ESCAPE);
+  EXPECT_EQ(f.F.MenuOf(f.Edit), nullptr);
+  EXPECT_EQ(TopActiveBarControl(), f.F.MainBar());
+  TapKey(VK_ESCAPE);
+  EXPECT_EQ(TopActiveBarControl(), nullptr);
+  EXPECT_FALSE(TNavigationFixture::Navigating());
+  EXPECT_TRUE(f.F.Clicks.empty());
+}
+
+TEST(BarHooks, KeyTipsShowAfterTheHeldAltOrAtOnceOnItsRelease) {
+  TNavigationFixture f;
+  // Held: they come with the wait, before the release.
+  SendKey(VK_MENU, false);
+  EXPECT_TRUE(f.Tips.Shown().empty());
+  EXPECT_TRUE(NavigationController()->IsKeyTipDelayRunning());
+  PumpFor(700);
+  EXPECT_EQ(f.Tips.Shown(), (std::vector<String>{"F", "E"}));
+  EXPECT_EQ(TopActiveBarControl(), nullptr);
+  SendKey(VK_MENU, true);
+  EXPECT_TRUE(TNavigationFixture::Navigating());
+  EXPECT_EQ(f.MainSelection(), f.F.File);
+  EXPECT_EQ(f.Tips.Shown(), (std::vector<String>{"F", "E"}));
+  TapKey(VK_MENU);
+  EXPECT_FALSE(TNavigationFixture::Navigating());
+  EXPECT_TRUE(f.Tips.Shown().empty());
+
+  // Released at once: they show with the selection.
+  TapKey(VK_MENU);
+  EXPECT_EQ(f.MainSelection(), f.F.File);
+  EXPECT_EQ(f.Tips.Shown(), (std::vector<String>{"F", "E"}));
+  EXPECT_FALSE(NavigationController()->IsKeyTipDelayRunning());
+
+  // A key between Alt's down and up: no wait is left, nothing shows.
+  TapKey(VK_MENU);
+  ASSERT_TRUE(f.Tips.Shown().empty());
+  SendKey(VK_MENU, false);
+  TapKey(VK_SHIFT);
+  SendKey(VK_MENU, true);
+  PumpFor(700);
+  EXPECT_TRUE(f.Tips.Shown().empty());
+  EXPECT_FALSE(TNavigationFixture::Navigating());
+}
+
+TEST(BarHooks, TypedKeyTipsOpenMenusRunCommandsAndGoBackWithEscape) {
+  TNavigationFixture f;
+  TapKey(VK_MENU);
+  ASSERT_EQ(f.Tips.Shown(), (std::vector<String>{"F", "E"}));
+  // A letter no key tip starts with beeps and keeps them.
+  TapKey('Q');
+  EXPECT_EQ(f.Beeps.size(), 1u);
+  EXPECT_EQ(f.Tips.Shown(), (std::vector<String>{"F", "E"}));
+  // File's key tip opens its menu, whose key tips take over.
+  TapKey('F');
+  ASSERT_NE(f.F.MenuOf(f.F.File), nullptr);
+  EXPECT_EQ(f.Tips.Shown(), (std::vector<String>{"N", "S", "R"}));
+  // Escape goes back one level.
+  TapKey(VK_ESCAPE);
+  EXPECT_EQ(f.F.MenuOf(f.F.File), nullptr);
+  EXPECT_EQ(f.Tips.Shown(), (std::vector<String>{"F", "E"}));
+  TapKey('F');
+  TapKey('S');
+  EXPECT_EQ(f.F.Clicks, (std::vector<std::string>{"&Save"}));
+  EXPECT_EQ(TopActiveBarControl(), nullptr);
+  EXPECT_TRUE(f.Tips.Shown().empty());
+  EXPECT_FALSE(TNavigationFixture::Navigating());
+}
+
+TEST(BarHooks, AMouseDownEndsRealKeyboardNavigation) {
+  TNavigationFixture f;
+  TapKey(VK_MENU);
+  ASSERT_TRUE(TNavigationFixture::Navigating());
+  ASSERT_FALSE(f.Tips.Shown().empty());
+  RECT r;
+  GetWindowRect(f.F.Form->GetHandle(), &r);
+  ClickAt(TPoint{r.right - 20, r.bottom - 20});
+  EXPECT_FALSE(TNavigationFixture::Navigating());
+  EXPECT_TRUE(f.Tips.Shown().empty());
+  EXPECT_EQ(TopActiveBarControl(), nullptr);
 }
