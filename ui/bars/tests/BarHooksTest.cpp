@@ -1204,3 +1204,117 @@ TEST(BarHooks, AMouseDownEndsRealKeyboardNavigation) {
   EXPECT_TRUE(f.Tips.Shown().empty());
   EXPECT_EQ(TopActiveBarControl(), nullptr);
 }
+
+TEST(BarHooks, TypedKeyTipsOfToolbarItems) {
+  TNavigationFixture f;
+  // A drop-down button whose menu holds Special and Text.
+  auto* popup = new TgxBarPopupMenu(f.F.Form);
+  auto* paste = new TgxBarButton(f.F.Form);
+  paste->SetCaption("&Paste");
+  paste->SetButtonStyle(bsDropDown);
+  paste->SetDropDownMenu(popup);
+  f.F.Tools->GetItemLinks()->AddItem(paste);
+  f.F.AddButton(popup->GetItemLinks(), "&Special");
+  f.F.AddButton(popup->GetItemLinks(), "&Text");
+  auto* find = new TgxBarEdit(f.F.Form);
+  find->SetCaption("Find");
+  find->SetKeyTip("D");
+  f.F.Tools->GetItemLinks()->AddItem(find);
+  Pump();
+  TgxBarNavigationController* c = NavigationController();
+  auto showToolbarTips = [&] {
+    c->ShowKeyTips(QueryAccessibilityHelper(f.F.ToolBar()), String());
+    return f.Tips.Shown();
+  };
+  ASSERT_EQ(showToolbarTips(), (std::vector<String>{"A1", "A2", "B", "C", "P", "D"}));
+
+  // The drop-down button opens its menu, and that menu's key tips come.
+  TapKey('P');
+  ASSERT_NE(popup->BarControl(), nullptr);
+  EXPECT_EQ(f.Tips.Shown(), (std::vector<String>{"S", "T"}));
+  TapKey('T');
+  EXPECT_EQ(f.F.Clicks, (std::vector<std::string>{"&Text"}));
+  EXPECT_EQ(popup->BarControl(), nullptr);
+  EXPECT_TRUE(f.Tips.Shown().empty());
+
+  // A plain button is clicked and keyboard mode ends.
+  showToolbarTips();
+  TapKey('B');
+  EXPECT_EQ(f.F.Clicks, (std::vector<std::string>{"&Text", "&Beta"}));
+  EXPECT_FALSE(c->HasKeyTipContainer());
+
+  // The window item's key tip puts its edit into editing.
+  showToolbarTips();
+  TapKey('D');
+  TgxBarItemControl* editControl = f.F.Tools->GetItemLinks()->GetLink(f.F.Tools->GetItemLinks()->GetCount() - 1)->GetControl();
+  ASSERT_NE(editControl, nullptr);
+  EXPECT_TRUE(editControl->HoldsFocus());
+  EXPECT_FALSE(c->HasKeyTipContainer());
+  f.F.ToolBar()->LeaveBar();
+}
+
+TEST(BarHooks, EnterOrSpaceOnTheSelectedMarkOpensTheQuickCustomizationWindow) {
+  for (WORD key : {WORD(VK_RETURN), WORD(VK_SPACE)}) {
+    TNavigationFixture f(false);
+    f.F.Manager->SetStyle(bmsEnhanced);  // the standard look shows a mark only when links were cut off
+    f.F.Tools->SetAllowQuickCustomizing(true);
+    Pump();
+    ASSERT_TRUE(f.F.ToolBar()->HasMark());
+    NavigationController()->ChangeSelection(false, QueryMarkAccessibilityHelper(f.F.ToolBar()));
+    TapKey(key);
+    Pump();
+    TgxBarControl* quick = BarDesignController()->GetQuickControl();
+    ASSERT_NE(quick, nullptr) << key;
+    EXPECT_TRUE(IsWindowVisible(quick->GetHandle())) << key;
+    // Alt closes it before anything else.
+    TapKey(VK_MENU);
+    Pump();
+    EXPECT_EQ(BarDesignController()->GetQuickControl(), nullptr) << key;
+    EXPECT_NE(TopActiveBarControl(), f.F.MainBar()) << key;
+  }
+}
+
+namespace {
+
+class TSelectionDesigner : public IgxBarDesigner {
+ public:
+  String UniqueName(const String& BaseName) override { return BaseName; }
+  void GetSelectedObjects(std::vector<TObject*>& List) override { List = Selection; }
+  void SelectObject(TObject* Object, Integer Operation) override {
+    if (Operation == 2) Selection = {Object};
+  }
+  std::vector<TObject*> Selection;
+};
+
+}  // namespace
+
+TEST(BarHooks, DesignTimeDeleteAndEscapeReachTheDesignController) {
+  THookFixture f;
+  TSelectionDesigner designer;
+  f.Manager->SetDesigner(&designer);
+  f.Manager->SetDesigning(true);
+  TScopeExit undesign([&] {
+    BarDesignController()->SetLastSelected(nullptr);
+    f.Manager->SetDesigning(false);
+    f.Manager->SetDesigner(nullptr);
+  });
+  ::SetFocus(f.Form->GetHandle());
+  Pump();
+  TgxBarItemLinks* links = f.Tools->GetItemLinks();
+  TgxBarItemLink* apple = links->GetLink(1);
+  designer.Selection = {apple};
+  BarDesignController()->SetLastSelected(apple);
+  TapKey(VK_DELETE);
+  ASSERT_EQ(links->GetCount(), 3);
+  EXPECT_EQ(links->GetLink(1)->GetItem(), f.Beta);
+  ASSERT_EQ(designer.Selection, (std::vector<TObject*>{links->GetLink(1)}));
+  // Escape selects the parent of the selection: the toolbar.
+  TapKey(VK_ESCAPE);
+  EXPECT_EQ(designer.Selection, (std::vector<TObject*>{f.Tools}));
+  // With nothing selected both keys are passed on.
+  BarDesignController()->SetLastSelected(nullptr);
+  designer.Selection.clear();
+  EXPECT_EQ(CallBarKeyboardHookDirectly(VK_ESCAPE, KeyFlags(false)), 0);
+  EXPECT_EQ(CallBarKeyboardHookDirectly(VK_DELETE, KeyFlags(false)), 0);
+  EXPECT_TRUE(f.Clicks.empty());
+}
