@@ -1062,7 +1062,7 @@ struct TNavigationFixture {
 }  // namespace
 
 TEST(BarHooks, MenuKeysAloneSelectTheMainMenuAndLeaveItAgain) {
-  TNavigationFixture f(false);
+  TNavigationFixture f;
   struct Case {
     const char* Name;
     WORD Key;
@@ -1073,9 +1073,11 @@ TEST(BarHooks, MenuKeysAloneSelectTheMainMenuAndLeaveItAgain) {
     EXPECT_TRUE(TNavigationFixture::Navigating()) << c.Name;
     EXPECT_EQ(TopActiveBarControl(), f.F.MainBar()) << c.Name;
     EXPECT_EQ(f.MainSelection(), f.F.File) << c.Name;
+    EXPECT_EQ(f.Tips.Shown(), (std::vector<String>{"F", "E"})) << c.Name;
     TapKey(c.Leave);
     EXPECT_FALSE(TNavigationFixture::Navigating()) << c.Name;
     EXPECT_EQ(TopActiveBarControl(), nullptr) << c.Name;
+    EXPECT_TRUE(f.Tips.Shown().empty()) << c.Name;
   }
   // Keys the hook passes on are fed to it directly: the system would enter
   // the window's own menu mode with them.
@@ -1095,6 +1097,7 @@ TEST(BarHooks, MenuKeysAloneSelectTheMainMenuAndLeaveItAgain) {
     if (c.Held != 0) SendKey(c.Held, true);
     EXPECT_FALSE(TNavigationFixture::Navigating()) << c.Name;
     EXPECT_EQ(TopActiveBarControl(), nullptr) << c.Name;
+    EXPECT_TRUE(f.Tips.Shown().empty()) << c.Name;
   }
   EXPECT_TRUE(f.F.Clicks.empty());
 }
