@@ -705,6 +705,21 @@ bool isMDIClient(HWND W) {
 
 }  // namespace
 
+namespace {
+
+// The customization form of a manager on an MDI child follows the MDI
+// parent, unless a menu is open.
+void mdiFormFollowed(const CWPSTRUCT& Cwp) {
+  if (Cwp.message != WM_WINDOWPOSCHANGED || !gSeams.CustomizationFormFollows || Application == nullptr) return;
+  TCustomForm* main = Application->GetMainForm();
+  if (main == nullptr || main->GetFormStyle() != fsMDIForm || !main->HandleAllocated() || main->GetHandle() != Cwp.hwnd)
+    return;
+  if (dynamic_cast<TgxBarSubMenuControl*>(TopActiveBarControl()) != nullptr) return;
+  gSeams.CustomizationFormFollows(managerOfWindow(Cwp.hwnd), *reinterpret_cast<const WINDOWPOS*>(Cwp.lParam));
+}
+
+}  // namespace
+
 LRESULT CALLBACK BarCallWndProcHookProc(int Code, WPARAM WParam, LPARAM LParam) {
   const auto* cwp = reinterpret_cast<const CWPSTRUCT*>(LParam);
   if (Code == HC_ACTION && cwp != nullptr) {
@@ -715,7 +730,10 @@ LRESULT CALLBACK BarCallWndProcHookProc(int Code, WPARAM WParam, LPARAM LParam) 
       gDeactivatedByOtherProcess = false;
       gAppActive = cwp->wParam != 0;
     }
-    if (!gManagerLookup) routeMessage(cwp->hwnd, cwp->message, cwp->wParam, cwp->lParam);
+    if (!gManagerLookup) {
+      routeMessage(cwp->hwnd, cwp->message, cwp->wParam, cwp->lParam);
+      mdiFormFollowed(*cwp);
+    }
   }
   const LRESULT next = CallNextHookEx(gCallWndProcHook, Code, WParam, LParam);
   if (Code == HC_ACTION && cwp != nullptr &&

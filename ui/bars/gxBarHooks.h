@@ -61,7 +61,8 @@ struct TgxBarHookSeams {
   std::function<bool(bool Ctrl)> DesignDelete;
   // The open quick-customization toolbar closes (true when one was open).
   std::function<bool()> CloseQuickCustomization;
-  // The customization form follows its manager's form.
+  // The customization form follows its manager's form, or the MDI parent
+  // (Manager may then be nil); nothing without a customization form.
   std::function<void(TgxBarManager* Manager, const WINDOWPOS& Pos)> CustomizationFormFollows;
 };
 TgxBarHookSeams& BarHookSeams();

@@ -671,6 +671,38 @@ TEST(BarHooks, AMaximizedMDIChildMergesItsMenuAndPutsItsSystemMenuFirst) {
   EXPECT_TRUE(f.ChildMenus[1]->GetVisible());
 }
 
+TEST(BarHooks, TheCustomizationFormFollowsTheMDIParentUnlessAMenuIsOpen) {
+  TMDIFixture f;
+  std::vector<UINT> follows;
+  const TgxBarHookSeams saved = BarHookSeams();
+  BarHookSeams().CustomizationFormFollows = [&](TgxBarManager*, const WINDOWPOS& Pos) {
+    follows.push_back(Pos.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW));
+  };
+  TScopeExit restore([&] { BarHookSeams() = saved; });
+  HWND frame = f.Frame->GetHandle();
+  ShowWindow(frame, SW_HIDE);
+  ShowWindow(frame, SW_SHOW);
+  Pump();
+  EXPECT_NE(std::find(follows.begin(), follows.end(), UINT(SWP_HIDEWINDOW)), follows.end());
+  EXPECT_NE(std::find(follows.begin(), follows.end(), UINT(SWP_SHOWWINDOW)), follows.end());
+  // A child's move is not the parent's.
+  follows.clear();
+  SetWindowPos(f.Children[0]->GetHandle(), nullptr, 5, 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_TRUE(follows.empty());
+  // Nothing follows while a menu is open.
+  TgxBarControl* bar = f.FrameMenu->GetControl();
+  TgxBarItemControl* window = bar->GetItemLinks()->GetLink(0)->GetControl();
+  bar->EnterBar(window);
+  bar->SetPressed(true);
+  window->ClickPart(false, false);
+  Pump();
+  ASSERT_NE(dynamic_cast<TgxBarSubMenuControl*>(TopActiveBarControl()), nullptr);
+  SetWindowPos(frame, nullptr, 30, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_TRUE(follows.empty());
+  TMenuCloser::CloseOpenMenus();
+  bar->LeaveBar();
+}
+
 TEST(BarHooks, MDIMergeDecisionsAndTheMergeEvent) {
   TMDIFixture f;
   // AlwaysMerge: activation merges without maximizing; a maximize change
