@@ -81,6 +81,9 @@ void ConnectBarHookSeams() {
     TgxBarDesignController* d = BarDesignController();
     return d != nullptr && d->DeleteSelection(Ctrl, true);
   };
+  s.CheckDesignSelection = [] {
+    if (TgxBarDesignController* d = ExistingBarDesignController()) d->CheckLastSelected();
+  };
   s.CloseQuickCustomization = closeQuickCustomization;
   s.CustomizationFormFollows = [](TgxBarManager*, const WINDOWPOS& Pos) { FollowWindowPos(Pos); };
 }

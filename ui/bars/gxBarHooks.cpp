@@ -729,6 +729,7 @@ LRESULT CALLBACK BarCallWndProcHookProc(int Code, WPARAM WParam, LPARAM LParam) 
     if (cwp->message == WM_ACTIVATEAPP) {
       gDeactivatedByOtherProcess = false;
       gAppActive = cwp->wParam != 0;
+      if (gSeams.CheckDesignSelection) gSeams.CheckDesignSelection();
     }
     if (!gManagerLookup) {
       routeMessage(cwp->hwnd, cwp->message, cwp->wParam, cwp->lParam);

@@ -59,6 +59,9 @@ struct TgxBarHookSeams {
   // designing; true when handled.
   std::function<bool()> DesignEscape;
   std::function<bool(bool Ctrl)> DesignDelete;
+  // The application's activation changed: the last selected object is
+  // checked again.
+  std::function<void()> CheckDesignSelection;
   // The open quick-customization toolbar closes (true when one was open).
   std::function<bool()> CloseQuickCustomization;
   // The customization form follows its manager's form, or the MDI parent

@@ -1346,6 +1346,12 @@ TEST(BarHooks, DesignTimeDeleteAndEscapeReachTheDesignController) {
   // Escape selects the parent of the selection: the toolbar.
   TapKey(VK_ESCAPE);
   EXPECT_EQ(designer.Selection, (std::vector<TObject*>{f.Tools}));
+  // The application's activation checks the last selected object again:
+  // one the designer no longer selects is dropped.
+  ASSERT_NE(BarDesignController()->GetLastSelected(), nullptr);
+  designer.Selection.clear();
+  SendMessageA(f.Form->GetHandle(), WM_ACTIVATEAPP, TRUE, 0);
+  EXPECT_EQ(BarDesignController()->GetLastSelected(), nullptr);
   // With nothing selected both keys are passed on.
   BarDesignController()->SetLastSelected(nullptr);
   designer.Selection.clear();
