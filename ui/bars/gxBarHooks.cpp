@@ -703,10 +703,6 @@ bool isMDIClient(HWND W) {
   return W != nullptr && GetClassNameA(W, name, sizeof(name)) > 0 && lstrcmpiA(name, "MDICLIENT") == 0;
 }
 
-}  // namespace
-
-namespace {
-
 // The customization form of a manager on an MDI child follows the MDI
 // parent, unless a menu is open.
 void mdiFormFollowed(const CWPSTRUCT& Cwp) {
