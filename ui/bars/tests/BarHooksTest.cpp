@@ -1131,6 +1131,15 @@ TEST(BarHooks, MenuKeysAloneSelectTheMainMenuAndLeaveItAgain) {
     EXPECT_EQ(TopActiveBarControl(), nullptr) << c.Name;
     EXPECT_TRUE(f.Tips.Shown().empty()) << c.Name;
   }
+  // A hidden main menu is not entered.
+  f.F.Main->SetVisible(false);
+  Pump();
+  CallBarKeyboardHookDirectly(VK_MENU, KeyFlags(false, true));
+  CallBarKeyboardHookDirectly(VK_MENU, KeyFlags(true, true));
+  EXPECT_FALSE(TNavigationFixture::Navigating());
+  EXPECT_EQ(TopActiveBarControl(), nullptr);
+  EXPECT_FALSE(NavigationController()->HasKeyTipContainer());
+  EXPECT_FALSE(NavigationController()->IsKeyTipDelayRunning());
   EXPECT_TRUE(f.F.Clicks.empty());
 }
 
@@ -1225,6 +1234,11 @@ TEST(BarHooks, TypedKeyTipsOpenMenusRunCommandsAndGoBackWithEscape) {
   EXPECT_EQ(TopActiveBarControl(), nullptr);
   EXPECT_TRUE(f.Tips.Shown().empty());
   EXPECT_FALSE(TNavigationFixture::Navigating());
+  // Alt+F is the accelerator: the wait for key tips ends and none show.
+  f.F.AltF();
+  EXPECT_NE(f.F.MenuOf(f.F.File), nullptr);
+  EXPECT_FALSE(NavigationController()->IsKeyTipDelayRunning());
+  EXPECT_TRUE(f.Tips.Shown().empty());
 }
 
 TEST(BarHooks, AMouseDownEndsRealKeyboardNavigation) {
