@@ -14,6 +14,7 @@
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItems.h"
+#include "ui/bars/gxBarLongMenus.h"
 #include "ui/bars/gxBarNavigation.h"
 #include "ui/bars/gxBarPainter.h"
 #include "ui/bars/gxBarSubItemControl.h"
@@ -650,6 +651,21 @@ TgxBarItemLink* TgxBarSubMenuControlAccessibilityHelper::GetAdjacentLink(TgxBarI
   return Forward ? links->NextLink(Link) : links->PrevLink(Link);
 }
 
+namespace {
+
+// A menu's mark is its expand button: the menu window itself shows it
+// without answering HasMark, whose size would go into its layout.
+bool menuHasMark(TgxBarSubMenuControl* Menu) { return Menu->HasMark() || MenuShowsExpandButton(Menu); }
+
+void expandByMark(TgxBarSubMenuControl* Menu) {
+  if (MenuShowsExpandButton(Menu))
+    ExpandMenu(Menu);
+  else
+    Menu->SetMarkState(2);
+}
+
+}  // namespace
+
 bool TgxBarSubMenuControlAccessibilityHelper::TryNavigationKey(Word& Key) {
   TgxBarHelperRef self(this);
   Word key = Key;
@@ -659,10 +675,10 @@ bool TgxBarSubMenuControlAccessibilityHelper::TryNavigationKey(Word& Key) {
     TgxBarSubMenuControl* menu = Menu();
     if (menu == nullptr) return true;
     const TShiftState shift = GetShiftState();
-    if (menu->HasMark() && !expanded) {
+    if (menuHasMark(menu) && !expanded) {
       const bool onlyCtrl = shift.Contains(ssCtrl) && !shift.Contains(ssShift) && !shift.Contains(ssAlt);
       if (key == VK_DOWN && onlyCtrl) {
-        menu->SetMarkState(2);
+        expandByMark(menu);
         return true;
       }
       const bool plain = !shift.Contains(ssCtrl) && !shift.Contains(ssShift) && !shift.Contains(ssAlt);
@@ -670,7 +686,7 @@ bool TgxBarSubMenuControlAccessibilityHelper::TryNavigationKey(Word& Key) {
       TgxBarItemLinks* links = menu->GetItemLinks();
       if ((key == VK_DOWN || (key == VK_TAB && plain)) && selected != nullptr && links != nullptr &&
           links->VisibleIndexOf(selected) == links->VisibleCount() - 1) {
-        menu->SetMarkState(2);
+        expandByMark(menu);
         key = VK_DOWN;
         continue;
       }

@@ -272,7 +272,6 @@ void RegisterCustomizingPopupClasses() {
   RegisterBarControlDesignHelper(TgxBarControl::StaticClass(), &toolbar);
   RegisterBarControlDesignHelper(TgxBarSubMenuControl::StaticClass(), &subMenu);
   InstallCustomizationDragSeams();
-  InstallDesignHookSeams();
   // Edits and combos show as edit rows in the command list, combos with
   // their button.
   gxBarIsEditEntryItem = [](TgxBarItem* Item, bool& DropDown) {
@@ -285,7 +284,6 @@ void UnregisterCustomizingPopupClasses() {
   editors().clear();
   helpers().clear();
   RemoveCustomizationDragSeams();
-  RemoveDesignHookSeams();
   gxBarIsEditEntryItem = nullptr;
 }
 

@@ -147,27 +147,6 @@ TgxBarDesignController* BarDesignController() {
 
 TgxBarDesignController* ExistingBarDesignController() { return gController; }
 
-void InstallDesignHookSeams() {
-  TgxBarHookSeams& seams = BarHookSeams();
-  seams.CloseQuickCustomization = [] {
-    TgxBarDesignController* c = ExistingBarDesignController();
-    TgxBarControl* quick = c != nullptr ? c->GetQuickControl() : nullptr;
-    if (quick == nullptr) return false;
-    quick->CloseParentMark();
-    return true;
-  };
-  seams.DesignDelete = [](bool Ctrl) {
-    TgxBarDesignController* c = ExistingBarDesignController();
-    return c != nullptr && c->DeleteSelection(Ctrl, true);
-  };
-}
-
-void RemoveDesignHookSeams() {
-  TgxBarHookSeams& seams = BarHookSeams();
-  seams.CloseQuickCustomization = nullptr;
-  seams.DesignDelete = nullptr;
-}
-
 void FreeBarDesignController() {
   TgxBarDesignController* controller = gController;
   gController = nullptr;
@@ -432,4 +411,13 @@ bool TgxBarDesignController::DeleteSelection(bool DeleteItems, bool NeedsFocus) 
 bool TgxBarDesignController::CanDeleteSomething() {
   TgxBarManager* manager = FindCustomizingManager();
   return !FilterDeletable(GetSelectableSelection(manager), false).empty();
+}
+
+bool TgxBarDesignController::SelectParentOfSelection() {
+  TgxBarManager* manager = FindCustomizingManager();
+  if (!isManagerFocused(manager, true) || !manager->IsDesigning() || FLastSelected == nullptr) return false;
+  TObject* parent = selectionParent(FLastSelected);
+  if (parent == nullptr) return false;
+  SelectObjectInDesign(parent, 2);
+  return true;
 }

@@ -97,6 +97,9 @@ class TgxBarDesignController : public TObject {
   // (when NeedsFocus).
   bool DeleteSelection(bool DeleteItems, bool NeedsFocus);
   bool CanDeleteSomething();
+  // Escape at design time: the selection goes to the last selected
+  // object's parent; false when there was nothing to move from.
+  bool SelectParentOfSelection();
 
   // Whether the application is active (CheckLastSelected).
   static std::function<bool()> IsApplicationActive;
@@ -127,7 +130,3 @@ TgxBarDesignController* ExistingBarDesignController();
 bool IsBarSelectable(TObject* Object);
 // The unit's shut-down frees it.
 void FreeBarDesignController();
-// The manager hooks ask it to close the quick-customization window (Alt,
-// the form's deactivation) and to delete the selection (Delete, Ctrl+Delete).
-void InstallDesignHookSeams();
-void RemoveDesignHookSeams();

@@ -92,6 +92,12 @@ TgxBarHintWindow::TgxBarHintWindow(TComponent* AOwner) : TuiBaseHintWindow(AOwne
 
 TgxBarHintWindow::~TgxBarHintWindow() = default;
 
+void TgxBarHintWindow::CreateParams(TCreateParams& Params) {
+  TuiBaseHintWindow::CreateParams(Params);
+  // Layered and transparent: hit tests of the system pass through it.
+  Params.ExStyle |= WS_EX_LAYERED | WS_EX_TRANSPARENT;
+}
+
 IgxBarHintProvider* TgxBarHintWindow::GetHintProvider(TgxBarManager* AManager) {
   return AManager != nullptr ? dynamic_cast<IgxBarHintProvider*>(AManager->GetHintObject()) : nullptr;
 }
@@ -127,6 +133,8 @@ bool TgxBarHintWindow::ShowHintText(TgxBarManager* AManager, const String& Text,
     FViewInfo.reset(bar->GetPainter()->CreateHintViewInfo(AManager, Text, ShortCut));
   if (!FViewInfo) FViewInfo = std::make_unique<TgxBarHintViewInfo>(AManager, Text, ShortCut, cursor);
   FViewInfo->InitializeWindow(this);
+  // A layered window shows nothing until it has its opacity.
+  SetLayeredWindowAttributes(GetHandle(), 0, 255, LWA_ALPHA);
   FViewInfo->CalcBounds(GetCanvas());
   const TRect bounds = FViewInfo->GetBounds();
   if (bounds.Right <= bounds.Left || bounds.Bottom <= bounds.Top) return false;

@@ -93,6 +93,11 @@ class TgxBarHintWindow : public TuiBaseHintWindow {
   TgxBarCustomHintViewInfo* GetViewInfo() const { return FViewInfo.get(); }
 
  protected:
+  // The hint opens under the cursor and must not take the next click. The
+  // window search for real input may stop at the topmost window before any
+  // hit test (it does under Wine), so HTTRANSPARENT alone is not enough; a
+  // layered, transparent window is passed over by the search itself.
+  void CreateParams(TCreateParams& Params) override;
   void Paint() override;
   void WndProc(TMessage& Message) override;
 

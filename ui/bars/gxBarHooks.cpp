@@ -326,6 +326,8 @@ bool barInputStep(Word Key, LPARAM Flags, LRESULT& Result) {
     gSwallowedKey = Key;
   }
   SendMessageA(bar->GetHandle(), down ? WM_KEYDOWN : WM_KEYUP, Key, Flags);
+  // The bars closed themselves (Escape, a command): navigation ends with them.
+  if (down && TopActiveBarControl() == nullptr) stopNavigation();
   if (!IsBarControlAlive(bar) || TopActiveBarControl() == nullptr || !down) {
     // The up of a key whose down closed every bar stays consumed.
     if (!down) gKeySwallowed = false;
@@ -382,8 +384,8 @@ bool isMenuKeyPress(TgxBarManager* m, Word Key) {
 }
 
 // Without a navigation controller the menu key enters the main menu.
-void selectMainMenu(TgxBarManager* m) {
-  if (gSeams.SelectDefaultObject && gSeams.SelectDefaultObject(m)) return;
+void selectMainMenu(TgxBarManager* m, Word Key) {
+  if (gSeams.SelectDefaultObject && gSeams.SelectDefaultObject(m, Key)) return;
   TgxBar* main = m->GetMainMenuBar();
   TgxBarControl* control = main != nullptr ? main->GetControl() : nullptr;
   if (control == nullptr || !control->HandleAllocated() || !IsWindowVisible(control->GetHandle())) return;
@@ -412,7 +414,7 @@ bool managerStep(Word Key, LPARAM Flags, LRESULT& Result) {
     BarManagerHideHint(m);
     gMenuKeyPending = true;
     gAltUsed = false;
-    if (gSeams.PrepareKeyTips) gSeams.PrepareKeyTips(m);
+    if (gSeams.PrepareKeyTips) gSeams.PrepareKeyTips(m, Key);
     return false;
   }
   const bool noMods = GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_MENU) >= 0;
@@ -420,7 +422,7 @@ bool managerStep(Word Key, LPARAM Flags, LRESULT& Result) {
       (Key == VK_F10 && noMods && m->UseF10ForMenu)) {
     gMenuKeyPending = false;
     Result = 1;
-    selectMainMenu(m);
+    selectMainMenu(m, Key);
     return true;
   }
   if (Key == VK_MENU && gAltUsed) {
@@ -801,6 +803,17 @@ bool isMDIClient(HWND W) {
   return W != nullptr && GetClassNameA(W, name, sizeof(name)) > 0 && lstrcmpiA(name, "MDICLIENT") == 0;
 }
 
+// The customization form of a manager on an MDI child follows the MDI
+// parent, unless a menu is open.
+void mdiFormFollowed(const CWPSTRUCT& Cwp) {
+  if (Cwp.message != WM_WINDOWPOSCHANGED || !gSeams.CustomizationFormFollows || Application == nullptr) return;
+  TCustomForm* main = Application->GetMainForm();
+  if (main == nullptr || main->GetFormStyle() != fsMDIForm || !main->HandleAllocated() || main->GetHandle() != Cwp.hwnd)
+    return;
+  if (dynamic_cast<TgxBarSubMenuControl*>(TopActiveBarControl()) != nullptr) return;
+  gSeams.CustomizationFormFollows(managerOfWindow(Cwp.hwnd), *reinterpret_cast<const WINDOWPOS*>(Cwp.lParam));
+}
+
 }  // namespace
 
 LRESULT CALLBACK BarCallWndProcHookProc(int Code, WPARAM WParam, LPARAM LParam) {
@@ -812,8 +825,12 @@ LRESULT CALLBACK BarCallWndProcHookProc(int Code, WPARAM WParam, LPARAM LParam) 
     if (cwp->message == WM_ACTIVATEAPP) {
       gDeactivatedByOtherProcess = false;
       gAppActive = cwp->wParam != 0;
+      if (gSeams.CheckDesignSelection) gSeams.CheckDesignSelection();
     }
-    if (!gManagerLookup) routeMessage(cwp->hwnd, cwp->message, cwp->wParam, cwp->lParam);
+    if (!gManagerLookup) {
+      routeMessage(cwp->hwnd, cwp->message, cwp->wParam, cwp->lParam);
+      mdiFormFollowed(*cwp);
+    }
   }
   const LRESULT next = CallNextHookEx(gCallWndProcHook, Code, WParam, LParam);
   if (Code == HC_ACTION && cwp != nullptr &&
@@ -899,7 +916,8 @@ void appActivationHandler(TgxBarManager* m, bool Active) {
 }
 
 void cancelMode(TgxBarManager* m) {
-  stopNavigation();
+  // Entering a bar cancels modes too: only the wait for key tips ends.
+  if (gSeams.EndKeyTipWait) gSeams.EndKeyTipWait();
   m->SetInternalStateBit(bmsCancelMode, true);
   TScopeExit clear([m] { m->SetInternalStateBit(bmsCancelMode, false); });
   TCustomgxBarControl* active = TopActiveBarControl();
@@ -1004,10 +1022,8 @@ void ManagerWndProc(TgxBarManager* Manager, HWND Wnd, UINT Msg, WPARAM WParam, L
         UpdateFloatingBarsVisibility(Manager, false, true, nullptr);
       break;
     case WM_WINDOWPOSCHANGED: {
-      if (Manager->IsCustomizing()) {
-        if (gSeams.CustomizationFormFollows) gSeams.CustomizationFormFollows(Manager);
-        FollowWindowPos(*reinterpret_cast<const WINDOWPOS*>(LParam));
-      }
+      if (Manager->IsCustomizing() && gSeams.CustomizationFormFollows)
+        gSeams.CustomizationFormFollows(Manager, *reinterpret_cast<const WINDOWPOS*>(LParam));
       const bool mdiChild = Manager->MainOrMDIChildForm() != nullptr &&
                             Manager->MainOrMDIChildForm()->GetFormStyle() == fsMDIChild;
       if (!mdiChild && (reinterpret_cast<const WINDOWPOS*>(LParam)->flags & SWP_SHOWWINDOW))

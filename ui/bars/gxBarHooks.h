@@ -55,18 +55,27 @@ struct TgxBarHookSeams {
   std::function<void(Word Key, LPARAM Flags)> NavigationKeyDown;
   std::function<void()> StopNavigation;
   std::function<bool()> NavigationActive;
-  std::function<void(TgxBarManager* Manager)> PrepareKeyTips;
-  std::function<bool(TgxBarManager* Manager)> SelectDefaultObject;
+  // Cancel mode ends only the wait for key tips.
+  std::function<void()> EndKeyTipWait;
+  std::function<void(TgxBarManager* Manager, Word Key)> PrepareKeyTips;
+  std::function<bool(TgxBarManager* Manager, Word Key)> SelectDefaultObject;
   // The design controller: Escape and Delete while customizing or
   // designing; true when handled.
   std::function<bool()> DesignEscape;
   std::function<bool(bool Ctrl)> DesignDelete;
+  // The application's activation changed: the last selected object is
+  // checked again.
+  std::function<void()> CheckDesignSelection;
   // The open quick-customization toolbar closes (true when one was open).
   std::function<bool()> CloseQuickCustomization;
-  // The customization form follows its manager's form.
-  std::function<void(TgxBarManager* Manager)> CustomizationFormFollows;
+  // The customization form follows its manager's form, or the MDI parent
+  // (Manager may then be nil); nothing without a customization form.
+  std::function<void(TgxBarManager* Manager, const WINDOWPOS& Pos)> CustomizationFormFollows;
 };
 TgxBarHookSeams& BarHookSeams();
+// The seams as the bars unit's start-up connects them (gxBarHookWiring).
+void ConnectBarHookSeams();
+void DisconnectBarHookSeams();
 
 // One of the library's modal mouse loops runs (customization drag and
 // drop, tearing off a menu, moving a toolbar): the hook leaves keys alone.

@@ -12,6 +12,7 @@
 #include "ui/bars/gxBarDesignController.h"
 #include "ui/bars/gxBarEditControls.h"
 #include "ui/bars/gxBarEditItems.h"
+#include "ui/bars/gxBarHooks.h"
 #include "ui/bars/gxBarNavigation.h"
 #include "ui/bars/gxBarQuickCustomization.h"
 #include "ui/bars/gxBarStrs.h"
@@ -262,6 +263,7 @@ void InitializeBarUnit() {
     registry->RegisterItemClass(row.ItemClass(), row.ItemControlClass(), row.Offered);
   RegisterCustomizingPopupClasses();
   CreateNavigationController();
+  ConnectBarHookSeams();
   if (!IsLibraryModule() && !gUnit.InitChained) {
     gUnit.InitChained = true;
     // Loads the sound system early: the first menu then opens without delay.
@@ -278,6 +280,7 @@ void FinalizeBarUnit() {
   gUnit.Finalizing = true;
   FreeBarDesignController();
   UnregisterCustomizingPopupClasses();
+  DisconnectBarHookSeams();
   FreeNavigationController();
   delete gUnit.Registry;
   gUnit.Registry = nullptr;

@@ -379,6 +379,11 @@ bool NavigationMenuKeyUp(TgxBarManager* Manager, TgxBarAccessibilityHelper* Root
   TgxBarHelperRef root(Root);
   c->EnterNavigation(Root);
   IgxBarKeyTipWindowsManager* tips = nullptr;
-  if (Root->GetKeyTipWindowsManager(tips)) c->EndKeyTipDelay(true);
+  if (Root->GetKeyTipWindowsManager(tips)) {
+    // Entering the bar cancelled modes, and the wait with them: the key
+    // tips show from the root itself.
+    c->EndKeyTipDelay(false);
+    c->ShowKeyTips(Root, String());
+  }
   return true;
 }

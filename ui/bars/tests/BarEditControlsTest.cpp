@@ -52,8 +52,6 @@ struct TEditBarFixture {
     Form->SetBounds(100, 100, 600, 300);
     Manager = new TgxBarManager(Form);
     Manager->SetStyle(bmsStandard);
-    // A hint shown at the cursor would lie under the clicks these tests send.
-    Manager->SetShowHint(false);
     Edit = new TgxBarEdit(Form);
     Edit->SetCaption("Find");
     Edit->SetText("hello");

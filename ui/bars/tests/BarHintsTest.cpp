@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestSeams.h"
@@ -82,6 +84,28 @@ TEST_F(THintFixture, TextWithShortCutSuffix) {
   // Hiding frees the view info.
   ShowWindow(window->GetHandle(), SW_HIDE);
   EXPECT_EQ(window->GetViewInfo(), nullptr);
+}
+
+TEST_F(THintFixture, AHintAtTheCursorIsSeenButLetsTheClickThrough) {
+  form->SetBounds(150, 150, 200, 150);
+  form->Show();
+  Pump();
+  std::vector<TPoint> downs;
+  form->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, Integer X, Integer Y) { downs.push_back(TPoint{X, Y}); };
+  ASSERT_TRUE(window->ShowHintText(manager, "Save", ""));
+  Pump();
+  ASSERT_EQ(window->GetLeft(), 200);
+  // The hint's colour is on the screen inside it.
+  HDC screen = GetDC(nullptr);
+  const COLORREF inside = GetPixel(screen, 202, window->GetTop() + window->GetHeight() - 2);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(inside, static_cast<COLORREF>(ColorToRGB(Application->HintColor)));
+  // A real click on it reaches the form below.
+  ClickAt(TPoint{202, 202});
+  ASSERT_EQ(downs.size(), 1u);
+  POINT expected{202, 202};
+  ScreenToClient(form->GetHandle(), &expected);
+  EXPECT_EQ(downs[0], (TPoint{expected.x, expected.y}));
 }
 
 TEST_F(THintFixture, EmptyTextShowsNothing) {

@@ -150,6 +150,8 @@ class TKeyTipToolbarRoot : public TgxBarControlAccessibilityHelper {
     return true;
   }
   bool IsKeyTipContainer() override { return true; }
+  // The root of the key tips: Escape at its level leaves them.
+  TgxBarAccessibilityHelper* GetKeyTipParent() override { return nullptr; }
 
  private:
   IgxBarKeyTipWindowsManager* FM;
