@@ -4,6 +4,7 @@
 // the tear-off strip).
 #include <algorithm>
 
+#include "platform/gui/Application.h"
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarLongMenus.h"
@@ -205,8 +206,6 @@ bool TgxBarSubMenuControl::LongMenuInput(TMessage& Message) {
       GetCursorPos(&screen);
       const bool moved = screen.x != FScrollMousePos.X || screen.y != FScrollMousePos.Y;
       FScrollMousePos = TPoint{screen.x, screen.y};
-      if (IsDetachable()) SetDetachCaptionSelected(pointIn(GetDetachCaptionRect(), p));
-      if (!IsBarControlAlive(this)) return true;
       Layout();
       const bool overArrow = pointIn(GetScrollArrowRect(false), p) || pointIn(GetScrollArrowRect(true), p);
       if (overArrow) {
@@ -226,9 +225,19 @@ bool TgxBarSubMenuControl::LongMenuInput(TMessage& Message) {
         ForgetMousePosition();
         InvalidateRect(GetHandle(), AsRECT(&FItemsRect), FALSE);
       }
+      TCustomgxBarControl::WndProc(Message);
+      if (!IsBarControlAlive(this) || !HandleAllocated()) return true;
+      // After the hot tracking, which clears the selection over the strip.
+      if (IsDetachable()) SetDetachCaptionSelected(pointIn(GetDetachCaptionRect(), p));
+      if (!IsBarControlAlive(this)) return true;
       if (HasMark() && FMarkState != 2) SetMarkState(IsMarkAt(p) ? 1 : 0);
-      return !IsBarControlAlive(this);
+      return true;
     }
+    case WM_SETCURSOR:
+      if (!FDetachCaptionSelected) return false;
+      ::SetCursor(Screen->GetCursors(crSizeAll));
+      Message.Result = TRUE;
+      return true;
     default:
       return false;
   }

@@ -1,4 +1,5 @@
 #include "ui/bars/gxBarMenuTearOff.h"
+#include <cstdio>
 
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarDesignController.h"
@@ -42,7 +43,6 @@ TRect TgxBarSubMenuControl::GetDetachCaptionRect() {
 void TgxBarSubMenuControl::SetDetachCaptionSelected(bool Value) {
   if (FDetachCaptionSelected == Value) return;
   FDetachCaptionSelected = Value;
-  SetCursor(Value ? crSizeAll : crDefault);
   if (HandleAllocated()) RedrawWindow(GetHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
   TgxBarManager* manager = FBarManager;
   if (manager == nullptr) return;
@@ -121,6 +121,7 @@ void TearOffMenu(TgxBarSubMenuControl* Menu) {
   TCustomgxBarControl* parent = Menu->GetParentBar();
   TgxBarItemControl* opener = Menu->GetSubItemControl();
   TgxBarManager* manager = bar != nullptr ? bar->GetOwningManager() : nullptr;
+  fprintf(stderr, "tearoff bar=%p manager=%p parent=%p opener=%p root=%p\n", (void*)bar, (void*)manager, (void*)parent, (void*)opener, (void*)root);
   if (bar == nullptr || manager == nullptr || parent == nullptr || opener == nullptr || !parent->HandleAllocated() ||
       static_cast<TCustomgxBarControl*>(bar->GetControl()) == root)
     return;
@@ -162,6 +163,7 @@ void TearOffMenu(TgxBarSubMenuControl* Menu) {
       PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
+    fprintf(stderr, "loop msg %x cap=%p\n", msg.message, (void*)GetCapture());
     switch (msg.message) {
       case WM_MOUSEMOVE: {
         // Where this move happened, not where the cursor is by now.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
@@ -50,6 +51,16 @@ bool PumpUntil(const std::function<bool()>& Done, DWORD Limit = 900) {
 void MoveMouse(const TPoint& P) {
   SetCursorPos(P.X, P.Y);
   Pump();
+}
+
+// A move through the input queue (a modal loop with the capture sees it).
+void MoveMouseByInput(const TPoint& P) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in.mi.dx = MulDiv(P.X, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+  in.mi.dy = MulDiv(P.Y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  SendInput(1, &in, sizeof(in));
 }
 
 void MouseButton(bool Up) {
@@ -134,7 +145,8 @@ struct TLongMenuFixture {
     Main->SetVisible(true);
     SetForegroundWindow(Form->GetHandle());
     ::SetFocus(Form->GetHandle());
-    Pump();
+    // Menus open away from the mouse.
+    MoveMouse(TPoint{1200, 1000});
   }
   ~TLongMenuFixture() {
     TMenuCloser::CloseOpenMenus();
@@ -276,16 +288,18 @@ TEST(BarLongMenus, NoEmptySpaceStaysAtTheBottomWhenTheMenuIsLaidOutAgain) {
   TapKey(VK_UP);
   const Integer scrolled = menu->GetTopIndex();
   ASSERT_GT(scrolled, 0);
-  // Ten links go from the end; the menu keeps its height and scrolls up.
-  for (Integer i = 0; i < 10; ++i) f.Buttons[79 - i]->DeleteAllLinks();
+  // Three links go from the end; the menu, still as tall as the screen
+  // allows, scrolls up.
+  for (Integer i = 0; i < 3; ++i) f.Buttons[79 - i]->DeleteAllLinks();
   menu->RebuildLayout(true);
   Pump();
+
   EXPECT_LT(menu->GetTopIndex(), scrolled);
   EXPECT_FALSE(menu->IsBottomArrowShown());
   const std::vector<Integer> shown = f.ShownIndexes();
   ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(shown.back(), 69);
-  const TRect last = f.File->GetItemLinks()->VisibleLinks(69)->GetItemRect();
+  EXPECT_EQ(shown.back(), 76);
+  const TRect last = f.File->GetItemLinks()->VisibleLinks(76)->GetItemRect();
   EXPECT_LT(menu->GetItemsRect().Bottom - last.Bottom, last.Height()) << "at most a part of a row is left";
 }
 
@@ -296,6 +310,7 @@ namespace {
 // Item 0 used often: shortened, the menu shows it and the expand button.
 struct TShortMenuFixture : TLongMenuFixture {
   TShortMenuFixture() : TLongMenuFixture(4) {
+    Manager->SetStyle(bmsEnhanced);
     Manager->SetMostRecentItemsPercents(10);
     for (Integer i = 0; i < 10; ++i) File->GetItemLinks()->GetLink(0)->MakeRecentlyUsed(true);
     Pump();
@@ -425,7 +440,7 @@ TEST(BarLongMenus, TheCaptionStripOfADetachableMenuShowsItsHintAndCursor) {
   EXPECT_FALSE(menu->GetDetachCaptionSelected());
   MoveMouse(f.StripCentre());
   EXPECT_TRUE(menu->GetDetachCaptionSelected());
-  EXPECT_EQ(menu->GetCursor(), crSizeAll);
+  EXPECT_EQ(::GetCursor(), Screen->GetCursors(crSizeAll));
   EXPECT_TRUE(PumpUntil([] { return ShownHint() == "Drag to make this menu float"; }));
   MoveMouse(f.OnScreen(menu->GetItemsRect()));
   EXPECT_FALSE(menu->GetDetachCaptionSelected());
@@ -448,8 +463,8 @@ TEST(BarLongMenus, DraggingTheStripAwayFloatsTheToolbarUnderTheCursor) {
   const TPoint start = f.StripCentre();
   const TPoint away{start.X + 40, start.Y + 120};
   bool shownWhileDragging = false;
-  f.Drag({[&] { MoveMouse(TPoint{start.X, start.Y + 10}); },
-          [&] { MoveMouse(away); },
+  f.Drag({[&] { MoveMouseByInput(TPoint{start.X, start.Y + 10}); },
+          [&] { MoveMouseByInput(away); },
           [&] { shownWhileDragging = f.BarShown() && f.Menu() == nullptr; },
           [&] { MouseButton(true); }});
   EXPECT_EQ(f.Detaching, 1);
@@ -478,13 +493,13 @@ TEST(BarLongMenus, DraggingBackOrEscapeReopensTheMenuAndHidesTheToolbar) {
     ASSERT_NE(f.Menu(), nullptr);
     const TPoint start = f.StripCentre();
     bool floated = false;
-    std::vector<std::function<void()>> steps{[&] { MoveMouse(TPoint{start.X, start.Y + 150}); },
+    std::vector<std::function<void()>> steps{[&] { MoveMouseByInput(TPoint{start.X, start.Y + 150}); },
                                              [&] { floated = f.BarShown(); }};
     if (c.Escape) {
       steps.push_back([] { SendKey(VK_ESCAPE, false); });
       steps.push_back([] { SendKey(VK_ESCAPE, true); });
     } else {
-      steps.push_back([&] { MoveMouse(TPoint{start.X + 5, start.Y + 5}); });
+      steps.push_back([&] { MoveMouseByInput(TPoint{start.X + 5, start.Y + 5}); });
     }
     steps.push_back([] { MouseButton(true); });
     f.Drag(steps);
@@ -504,7 +519,7 @@ TEST(BarLongMenus, AToolbarAtTheRootOfTheChainDoesNotTearOff) {
   f.AltF();
   ASSERT_NE(f.Menu(), nullptr);
   const TPoint start = f.StripCentre();
-  f.Drag({[&] { MoveMouse(TPoint{start.X, start.Y + 150}); }, [] { MouseButton(true); }});
+  f.Drag({[&] { MoveMouseByInput(TPoint{start.X, start.Y + 150}); }, [] { MouseButton(true); }});
   EXPECT_EQ(f.Detaching, 1) << "the event still fires";
   EXPECT_NE(f.Menu(), nullptr);
   EXPECT_EQ(f.Main->GetDockingStyle(), dsTop);
