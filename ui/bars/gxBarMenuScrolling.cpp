@@ -233,11 +233,17 @@ bool TgxBarSubMenuControl::LongMenuInput(TMessage& Message) {
       if (HasMark() && FMarkState != 2) SetMarkState(IsMarkAt(p) ? 1 : 0);
       return true;
     }
-    case WM_SETCURSOR:
-      if (!FDetachCaptionSelected) return false;
+    case WM_SETCURSOR: {
+      // Asked before the move that selects the strip arrives.
+      if (LOWORD(Message.LParam) != HTCLIENT || !IsDetachable()) return false;
+      POINT c;
+      GetCursorPos(&c);
+      ::ScreenToClient(GetHandle(), &c);
+      if (!pointIn(GetDetachCaptionRect(), TPoint{c.x, c.y})) return false;
       ::SetCursor(Screen->GetCursors(crSizeAll));
       Message.Result = TRUE;
       return true;
+    }
     default:
       return false;
   }

@@ -1,5 +1,4 @@
 #include "ui/bars/gxBarMenuTearOff.h"
-#include <cstdio>
 
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarDesignController.h"
@@ -121,7 +120,6 @@ void TearOffMenu(TgxBarSubMenuControl* Menu) {
   TCustomgxBarControl* parent = Menu->GetParentBar();
   TgxBarItemControl* opener = Menu->GetSubItemControl();
   TgxBarManager* manager = bar != nullptr ? bar->GetOwningManager() : nullptr;
-  fprintf(stderr, "tearoff bar=%p manager=%p parent=%p opener=%p root=%p\n", (void*)bar, (void*)manager, (void*)parent, (void*)opener, (void*)root);
   if (bar == nullptr || manager == nullptr || parent == nullptr || opener == nullptr || !parent->HandleAllocated() ||
       static_cast<TCustomgxBarControl*>(bar->GetControl()) == root)
     return;
@@ -142,6 +140,9 @@ void TearOffMenu(TgxBarSubMenuControl* Menu) {
   HWND capture = parent->GetHandle();
   SetCapture(capture);
   controller->Dragging = true;
+  // Escape is this loop's, not the open bars'.
+  const bool modal = BarModalMouseLoopRunning();
+  SetBarModalMouseLoop(true);
   TTearOffDrag drag(bar, manager);
   bool dropped = false;
   POINT last{-100000, -100000};
@@ -154,6 +155,7 @@ void TearOffMenu(TgxBarSubMenuControl* Menu) {
         drag.Hide();
     }
     controller->Dragging = false;
+    SetBarModalMouseLoop(modal);
   });
   MSG msg;
   while (GetCapture() == capture) {
@@ -163,7 +165,6 @@ void TearOffMenu(TgxBarSubMenuControl* Menu) {
       PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
-    fprintf(stderr, "loop msg %x cap=%p\n", msg.message, (void*)GetCapture());
     switch (msg.message) {
       case WM_MOUSEMOVE: {
         // Where this move happened, not where the cursor is by now.

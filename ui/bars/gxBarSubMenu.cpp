@@ -434,7 +434,11 @@ void TgxBarSubMenuControl::Layout() {
 void TgxBarSubMenuControl::RebuildLayout(bool Recreate) {
   TCustomgxBarControl::RebuildLayout(Recreate);
   if (!HandleAllocated()) return;
+  // Placed for all its links, so that a scrolled menu keeps its height.
+  const Integer top = FTopIndex;
+  FTopIndex = 0;
   PlaceMenu();
+  FTopIndex = top;
   ScrollUpWhileRoom();
 }
 

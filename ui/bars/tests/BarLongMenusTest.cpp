@@ -53,6 +53,15 @@ void MoveMouse(const TPoint& P) {
   Pump();
 }
 
+// A key through the input queue, left there for a modal loop to take.
+void KeyByInput(WORD Key, bool Up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = Key;
+  in.ki.dwFlags = Up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &in, sizeof(in));
+}
+
 // A move through the input queue (a modal loop with the capture sees it).
 void MoveMouseByInput(const TPoint& P) {
   INPUT in{};
@@ -164,6 +173,10 @@ struct TLongMenuFixture {
     return b;
   }
   void AltF() {
+    // A hint or a floating toolbar may have taken the activation.
+    SetForegroundWindow(Form->GetHandle());
+    ::SetFocus(Form->GetHandle());
+    Pump();
     SendKey(VK_MENU, false);
     SendKey('F', false);
     SendKey('F', true);
@@ -353,7 +366,9 @@ TEST(BarLongMenus, TheExpandButtonShowsChevronsItsHintAndExpandsOnClick) {
   EXPECT_TRUE(PumpUntil([] { return ShownHint() == "Expand (Ctrl-Down)"; }));
   ReleaseDC(menu->GetHandle(), dc);
 
-  // A click expands; the rarely used links lie on the light brush.
+  // A click expands; the rarely used links lie on the light brush. (The
+  // hint goes first: under Wine it would take the click.)
+  BarManagerHideHint(f.Manager);
   ClickAt(f.OnScreen(button));
   ASSERT_EQ(f.Menu(), menu);
   EXPECT_EQ(f.File->GetItemLinks()->VisibleCount(), 4);
@@ -447,10 +462,12 @@ TEST(BarLongMenus, TheCaptionStripOfADetachableMenuShowsItsHintAndCursor) {
 
   // A menu whose parent lacks behaviour bit 0x01, or whose sub-item is not
   // detachable, has no strip.
+  BarManagerHideHint(f.Manager);
   TMenuCloser::CloseOpenMenus();
   f.File->SetDetachable(false);
   f.MainBar()->LeaveBar();
   f.AltF();
+
   ASSERT_NE(f.Menu(), nullptr);
   EXPECT_FALSE(f.Menu()->IsDetachable());
   EXPECT_EQ(f.Menu()->GetDetachCaptionHeight(), 0);
@@ -496,10 +513,12 @@ TEST(BarLongMenus, DraggingBackOrEscapeReopensTheMenuAndHidesTheToolbar) {
     std::vector<std::function<void()>> steps{[&] { MoveMouseByInput(TPoint{start.X, start.Y + 150}); },
                                              [&] { floated = f.BarShown(); }};
     if (c.Escape) {
-      steps.push_back([] { SendKey(VK_ESCAPE, false); });
-      steps.push_back([] { SendKey(VK_ESCAPE, true); });
+      steps.push_back([] { KeyByInput(VK_ESCAPE, false); });
+      steps.push_back([] { KeyByInput(VK_ESCAPE, true); });
     } else {
-      steps.push_back([&] { MoveMouseByInput(TPoint{start.X + 5, start.Y + 5}); });
+      // Back within reach of the strip, beside the menu (not over an item).
+      const Integer half = f.Menu()->GetDetachCaptionRect().Width() / 2;
+      steps.push_back([&, half] { MoveMouseByInput(TPoint{start.X + half + 10, start.Y}); });
     }
     steps.push_back([] { MouseButton(true); });
     f.Drag(steps);
