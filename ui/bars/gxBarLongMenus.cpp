@@ -145,7 +145,7 @@ void ExpandMenu(TgxBarSubMenuControl* Menu) {
   Menu->GetItemLinks()->SetRecentItemCount(-1);
   Menu->RecreateControls();
   if (!IsBarControlAlive(Menu)) return;
-  Menu->PlaceMenu();
+  Menu->RebuildLayout(false);
   // The new controls keep the selection where it was.
   if (selected != nullptr && selected->GetControl() != nullptr) Menu->SetSelectedItemControl(selected->GetControl());
   Menu->RepaintAll();

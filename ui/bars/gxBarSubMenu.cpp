@@ -434,9 +434,11 @@ void TgxBarSubMenuControl::Layout() {
 void TgxBarSubMenuControl::RebuildLayout(bool Recreate) {
   TCustomgxBarControl::RebuildLayout(Recreate);
   if (!HandleAllocated()) return;
-  // Placed for all its links, so that a scrolled menu keeps its height.
+  // Placed again from where it opened and for all its links: a menu that
+  // grew keeps its side of the opener, a scrolled one its height.
   const Integer top = FTopIndex;
   FTopIndex = 0;
+  SetBounds(FOnShowLeft, FOnShowTop, GetWidth(), GetHeight());
   PlaceMenu();
   FTopIndex = top;
   ScrollUpWhileRoom();

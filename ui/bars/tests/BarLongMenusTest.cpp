@@ -403,6 +403,35 @@ TEST(BarLongMenus, WithTheDelayTheHotButtonExpandsAfterTheHintPause) {
   EXPECT_NE(ShownHint(), "Expand (Ctrl-Down)");
 }
 
+TEST(BarLongMenus, AMenuOpenedAboveItsItemStaysAboveItWhenItExpands) {
+  TLongMenuFixture f(10);
+  f.Manager->SetStyle(bmsEnhanced);
+  f.Manager->SetMostRecentItemsPercents(10);
+  for (Integer i = 0; i < 10; ++i) f.File->GetItemLinks()->GetLink(0)->MakeRecentlyUsed(true);
+  // The menu bar ends a little above the screen's bottom: even the
+  // shortened menu opens above it.
+  RECT bar;
+  GetWindowRect(f.MainBar()->GetHandle(), &bar);
+  f.Form->SetTop(f.Form->GetTop() + (GetSystemMetrics(SM_CYSCREEN) - 20) - bar.bottom);
+  Pump();
+  GetWindowRect(f.MainBar()->GetHandle(), &bar);
+  f.AltF();
+  TgxBarSubMenuControl* menu = f.Menu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(menu->HasMark());
+  RECT before;
+  GetWindowRect(menu->GetHandle(), &before);
+  ASSERT_LE(before.bottom, bar.bottom) << "opened above";
+  SendKey(VK_CONTROL, false);
+  TapKey(VK_DOWN);
+  SendKey(VK_CONTROL, true);
+  ASSERT_EQ(f.File->GetItemLinks()->VisibleCount(), 10);
+  RECT after;
+  GetWindowRect(menu->GetHandle(), &after);
+  EXPECT_GT(after.bottom - after.top, before.bottom - before.top);
+  EXPECT_EQ(after.bottom, before.bottom) << "it grows upwards from the same edge";
+}
+
 // ---------------------------------------------------------------- tear-off
 
 namespace {
@@ -457,6 +486,9 @@ TEST(BarLongMenus, TheCaptionStripOfADetachableMenuShowsItsHintAndCursor) {
   EXPECT_TRUE(menu->GetDetachCaptionSelected());
   EXPECT_EQ(::GetCursor(), Screen->GetCursors(crSizeAll));
   EXPECT_TRUE(PumpUntil([] { return ShownHint() == "Drag to make this menu float"; }));
+  RECT wr;
+  GetWindowRect(menu->GetHandle(), &wr);
+  SaveScreenArea(wr, "bars-tear-off-strip.bmp");
   MoveMouse(f.OnScreen(menu->GetItemsRect()));
   EXPECT_FALSE(menu->GetDetachCaptionSelected());
 
