@@ -253,6 +253,48 @@ TEST(BarLongMenus, AMenuTallerThanTheScreenShowsArrowsAndScrollsWhileTheMouseRes
   EXPECT_FALSE(menu->IsScrolling()) << "no arrow left under the mouse";
 }
 
+TEST(BarLongMenus, EveryLookDrawsTheArrowsOverTheRowsTheyCover) {
+  struct TCase {
+    TgxBarManagerStyle Style;
+    const char* Shot;
+  };
+  for (const TCase c : {TCase{bmsStandard, "bars-scrolling-menu-standard.bmp"},
+                        TCase{bmsEnhanced, "bars-scrolling-menu-enhanced.bmp"},
+                        TCase{bmsFlat, "bars-scrolling-menu-flat.bmp"},
+                        TCase{bmsOffice11, "bars-scrolling-menu-office11.bmp"},
+                        TCase{bmsXP, "bars-scrolling-menu-xp.bmp"}}) {
+    SCOPED_TRACE(c.Shot);
+    TLongMenuFixture f(80);
+    f.Manager->SetStyle(c.Style);
+    f.AltF();
+    TgxBarSubMenuControl* menu = f.Menu();
+    ASSERT_NE(menu, nullptr);
+    menu->SetTopIndex(3);
+    RedrawWindow(menu->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    Pump();
+    ASSERT_TRUE(menu->IsTopArrowShown());
+    ASSERT_TRUE(menu->IsBottomArrowShown());
+    HDC dc = GetDC(menu->GetHandle());
+    for (bool bottom : {false, true}) {
+      const TRect r = menu->GetScrollArrowRect(bottom);
+      Integer arrow = 0, text = 0;
+      for (Integer y = r.Top; y < r.Bottom; ++y)
+        for (Integer x = r.Left; x < r.Right; ++x) {
+          const COLORREF p = GetPixel(dc, x, y);
+          // The arrow alone, no caption of the row it covers.
+          arrow += p == ColorToRGB(clBtnText) && x > r.Left + r.Width() / 3 && x < r.Right - r.Width() / 3 ? 1 : 0;
+          text += p == ColorToRGB(clBtnText) && (x <= r.Left + r.Width() / 3 || x >= r.Right - r.Width() / 3) ? 1 : 0;
+        }
+      EXPECT_GT(arrow, 3) << (bottom ? "bottom" : "top");
+      EXPECT_EQ(text, 0) << (bottom ? "bottom" : "top");
+    }
+    ReleaseDC(menu->GetHandle(), dc);
+    RECT wr;
+    GetWindowRect(menu->GetHandle(), &wr);
+    SaveScreenArea(RECT{wr.left, wr.top, wr.right, wr.top + 120}, c.Shot);
+  }
+}
+
 TEST(BarLongMenus, AKeyboardSelectionScrollsIntoViewAndTheWheelLeavesTheMenuAlone) {
   TLongMenuFixture f(80);
   f.AltF();
