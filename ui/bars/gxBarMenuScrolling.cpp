@@ -57,6 +57,13 @@ TRect TgxBarSubMenuControl::GetScrollArrowRect(bool Bottom) {
   return GetPainter()->CalcScrollButtonRect(FItemsRect, Bottom, GetTextSize());
 }
 
+void TgxBarSubMenuControl::GetShownLinks(Integer& First, Integer& Last) {
+  const Integer top = std::max(FTopIndex, 0);
+  const Integer placed = FItemLinks != nullptr ? placedCount(FItemLinks, top) : 0;
+  First = top + (IsTopArrowShown() ? 1 : 0);
+  Last = top + std::max<Integer>(placed, 1) - 1 - (IsBottomArrowShown() ? 1 : 0);
+}
+
 void TgxBarSubMenuControl::SetTopIndex(Integer Value) {
   Value = std::max(Value, 0);
   if (Value == FTopIndex) return;
@@ -137,10 +144,8 @@ void TgxBarSubMenuControl::ControlSelected(TgxBarItemControl* AControl) {
   const Integer before = FTopIndex;
   Layout();
   for (Integer guard = FItemLinks->VisibleCount(); guard > 0; --guard) {
-    const Integer top = std::max(FTopIndex, 0);
-    const Integer placed = placedCount(FItemLinks, top);
-    const Integer first = top + (IsTopArrowShown() ? 1 : 0);
-    const Integer last = top + std::max(placed, 1) - 1 - (IsBottomArrowShown() ? 1 : 0);
+    Integer first = 0, last = -1;
+    GetShownLinks(first, last);
     const TRect r = AControl->GetItemLink()->GetItemRect();
     const bool placedNow = r.Bottom > r.Top;
     if (IsTopArrowShown() && (index < first || (placedNow && r.Top < FVisibleItemsRect.Top))) {

@@ -46,15 +46,9 @@ void TgxBarSubMenuControlViewInfo::Calculate() {
   TgxBarPainter* painter = menu->GetPainter();
   const TRect& visible = menu->GetVisibleItemsRect();
   bool first = true;
-  // The scroll arrows cover the rows at their ends.
-  const Integer top = std::max(menu->GetTopIndex(), 0);
-  Integer placed = 0;
-  while (top + placed < links->VisibleCount() && links->VisibleLinks(top + placed)->GetItemRect().Bottom >
-                                                     links->VisibleLinks(top + placed)->GetItemRect().Top)
-    ++placed;
-  const Integer from = top + (menu->IsTopArrowShown() ? 1 : 0);
-  const Integer to = top + std::max<Integer>(placed, 1) - (menu->IsBottomArrowShown() ? 1 : 0);
-  for (Integer i = from; i < std::min(to, links->VisibleCount()); ++i) {
+  Integer from = 0, last = -1;
+  menu->GetShownLinks(from, last);
+  for (Integer i = from; i <= std::min(last, links->VisibleCount() - 1); ++i) {
     TgxBarItemLink* link = links->VisibleLinks(i);
     TgxBarItemControl* control = link->GetControl();
     TRect r = link->GetItemRect();

@@ -166,6 +166,9 @@ class TgxBarSubMenuControl : public TCustomgxBarControl {
   bool IsTopArrowShown();
   bool IsBottomArrowShown();
   TRect GetScrollArrowRect(bool Bottom);
+  // The links that show a row: from TopIndex to the last one placed, less
+  // the ones under the arrows.
+  void GetShownLinks(Integer& First, Integer& Last);
   bool IsScrolling() const { return FScrollTimer != 0; }
   // After re-showing: scrolled back up while the bottom arrow is not needed.
   void ScrollUpWhileRoom();
