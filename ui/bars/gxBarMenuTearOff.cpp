@@ -12,6 +12,7 @@
 #include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
+#include "ui/bars/gxBarToolkit.h"
 #include "ui/foundation/uiObjectLinks.h"
 
 // ---------------------------------------------------------------- the strip
@@ -158,13 +159,7 @@ void TearOffMenu(TgxBarSubMenuControl* Menu) {
     SetBarModalMouseLoop(modal);
   });
   MSG msg;
-  while (GetCapture() == capture) {
-    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-    if (got == -1) break;
-    if (got == 0) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
+  while (GetCapture() == capture && GetModalLoopMessage(msg)) {
     switch (msg.message) {
       case WM_MOUSEMOVE: {
         // Where this move happened, not where the cursor is by now.
