@@ -7,6 +7,9 @@
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarPainter.h"
+#include "ui/bars/gxBarHints.h"
+#include "ui/bars/gxBarHooks.h"
+#include "ui/bars/gxBarStrs.h"
 #include "ui/bars/gxBarSubMenu.h"
 
 namespace {
@@ -43,6 +46,7 @@ void UpdateRecentFlags(TgxBarManager* Manager, TgxBarItemLinks* Links, Integer T
     if (control == nullptr) continue;
     const bool nonRecent = marks && Links->RecentOrderIndexOf(link) >= recent;
     control->NonRecent = nonRecent;
+    control->GetDrawParams()->NonRecent = nonRecent;
     control->RecentGroupStart = marks && (i == std::max(TopIndex, 0) ? Detachable && nonRecent : nonRecent != previous);
     previous = nonRecent;
   }
@@ -54,12 +58,6 @@ UINT gxBarMenuExpandDelay = 4000;
 
 namespace {
 
-TgxBarManager* managerOf(TgxBarSubMenuControl* Menu) {
-  TCustomgxBarControl* root = Menu;
-  while (root->GetParentBar() != nullptr) root = root->GetParentBar();
-  return root->GetBarManager() != nullptr ? root->GetBarManager() : Menu->GetBarManager();
-}
-
 bool isLastShownLink(TgxBarSubMenuControl* Menu) {
   TgxBarItemLinks* links = Menu->GetItemLinks();
   TgxBarItemLink* selected = Menu->GetSelectedLink();
@@ -68,6 +66,17 @@ bool isLastShownLink(TgxBarSubMenuControl* Menu) {
 
 }  // namespace
 
+TgxBarManager* LongMenuManager(TgxBarSubMenuControl* Menu) {
+  TCustomgxBarControl* root = Menu;
+  while (root->GetParentBar() != nullptr) root = root->GetParentBar();
+  return root->GetBarManager() != nullptr ? root->GetBarManager() : Menu->GetBarManager();
+}
+
+void RefreshRecentFlags(TgxBarSubMenuControl* Menu) {
+  if (Menu->GetItemLinks() == nullptr) return;
+  UpdateRecentFlags(LongMenuManager(Menu), Menu->GetItemLinks(), Menu->GetTopIndex(), Menu->IsDetachable());
+}
+
 void ApplyMenuShortening(TgxBarSubMenuControl* Menu, TgxBarManager* Manager) {
   TgxBarItemLinks* links = Menu->GetItemLinks();
   if (links == nullptr || (Manager != nullptr && Manager->IsCustomizingOrDesigning())) return;
@@ -75,15 +84,13 @@ void ApplyMenuShortening(TgxBarSubMenuControl* Menu, TgxBarManager* Manager) {
 }
 
 bool MenuShowsExpandButton(TgxBarSubMenuControl* Menu) {
-  TgxBarManager* manager = managerOf(Menu);
+  TgxBarManager* manager = LongMenuManager(Menu);
   TgxBarItemLinks* links = Menu->GetItemLinks();
   return manager != nullptr && links != nullptr && !manager->IsCustomizingOrDesigning() &&
          manager->GetMenusShowRecentItemsFirst() && links->VisibleCount() < links->CanVisibleCount();
 }
 
-Integer ExpandButtonExtent(TgxBarSubMenuControl* Menu) {
-  return MenuShowsExpandButton(Menu) ? std::max<Integer>(Menu->GetTextSize() * 2 / 3, 12) : 0;
-}
+Integer ExpandButtonExtent(TgxBarSubMenuControl* Menu) { return Menu->GetMarkSizeIfShown(); }
 
 TRect ExpandButtonRect(TgxBarSubMenuControl* Menu) {
   const Integer h = ExpandButtonExtent(Menu);
@@ -95,9 +102,39 @@ TRect ExpandButtonRect(TgxBarSubMenuControl* Menu) {
 
 void PaintExpandButton(TgxBarSubMenuControl* Menu, HDC DC) {
   const TRect r = ExpandButtonRect(Menu);
-  if (r.Right <= r.Left) return;
-  Menu->DrawMenuBackground(DC, r);
-  Menu->GetPainter()->DrawSubMenuExpandButton(DC, false, r, Menu->GetPainter()->CalcExpandChevronSize(r.Height()));
+  if (r.Right <= r.Left || r.Bottom <= r.Top) return;
+  TgxBarPainter* painter = Menu->GetPainter();
+  painter->PaintExpandButton(DC, r, Menu->GetMarkState() != 0, Menu->GetMarkSizeIfShown(),
+                             painter->AssignMenuItemBrush(Menu->GetToolbarBrush()), Menu->GetLightBrush());
+}
+
+void ExpandButtonStateChanged(TgxBarSubMenuControl* Menu, Byte State) {
+  TgxBarManager* manager = LongMenuManager(Menu);
+  if (State == 2) {
+    ExpandMenu(Menu);
+    if (!IsBarControlAlive(Menu)) return;
+  } else if (Menu->HandleAllocated()) {
+    const TRect r = ExpandButtonRect(Menu);
+    InvalidateRect(Menu->GetHandle(), AsRECT(&r), FALSE);
+  }
+  if (manager == nullptr) return;
+  if (manager->GetShowFullMenusAfterDelay()) {
+    if (!Menu->HandleAllocated()) return;
+    KillTimer(Menu->GetHandle(), gxBarExpandTimerId);
+    POINT p;
+    GetCursorPos(&p);
+    ScreenToClient(Menu->GetHandle(), &p);
+    const TRect r = ExpandButtonRect(Menu);
+    const bool over = p.x >= r.Left && p.x < r.Right && p.y >= r.Top && p.y < r.Bottom;
+    if (State == 1 && over) {
+      const Integer pause = BarHintWindow() != nullptr ? BarHintWindow()->GetShowPause() : 1000;
+      SetTimer(Menu->GetHandle(), gxBarExpandTimerId, static_cast<UINT>(pause), nullptr);
+    }
+  } else if (State == 1) {
+    BarManagerShowHint(manager, true, GetResourceStringText(&gxSBAR_EXPAND), nullptr);
+  } else {
+    BarManagerHideHint(manager);
+  }
 }
 
 void ExpandMenu(TgxBarSubMenuControl* Menu) {
@@ -108,14 +145,14 @@ void ExpandMenu(TgxBarSubMenuControl* Menu) {
   Menu->GetItemLinks()->SetRecentItemCount(-1);
   Menu->RecreateControls();
   if (!IsBarControlAlive(Menu)) return;
-  Menu->PlaceMenu();
+  Menu->RebuildLayout(false);
   // The new controls keep the selection where it was.
   if (selected != nullptr && selected->GetControl() != nullptr) Menu->SetSelectedItemControl(selected->GetControl());
   Menu->RepaintAll();
 }
 
 void StartExpandTimer(TgxBarSubMenuControl* Menu) {
-  TgxBarManager* manager = managerOf(Menu);
+  TgxBarManager* manager = LongMenuManager(Menu);
   if (manager == nullptr || gFullMenus || !manager->GetMenusShowRecentItemsFirst() ||
       !manager->GetShowFullMenusAfterDelay() || !MenuShowsExpandButton(Menu) || !Menu->HandleAllocated())
     return;
@@ -147,14 +184,23 @@ bool LongMenuMessage(TgxBarSubMenuControl* Menu, TMessage& Message) {
       return true;
     }
     case WM_LBUTTONDOWN: {
-      const TRect r = ExpandButtonRect(Menu);
       const TPoint p{static_cast<short>(LOWORD(Message.LParam)), static_cast<short>(HIWORD(Message.LParam))};
-      if (p.X < r.Left || p.X >= r.Right || p.Y < r.Top || p.Y >= r.Bottom) return false;
-      Menu->SetIgnoreNextClick(true);
-      ExpandMenu(Menu);
+      if (!Menu->IsMarkAt(p)) return false;
+      if (Menu->GetMarkState() != 0) {
+        Menu->SetIgnoreNextClick(true);
+        Menu->SetMarkState(2);
+      } else {
+        Menu->SetSelectedItemControl(nullptr);
+        if (IsBarControlAlive(Menu)) Menu->SetMarkState(1);
+      }
       return true;
     }
     default:
       return false;
   }
+}
+
+HBRUSH TgxBarSubMenuControl::GetLightBrush() {
+  if (FLightBrush == nullptr) FLightBrush = CreateSolidBrush(ColorToRGB(GetLightBrushColor()));
+  return FLightBrush;
 }

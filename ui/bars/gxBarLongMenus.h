@@ -41,10 +41,17 @@ inline constexpr UINT_PTR gxBarExpandTimerId = 3;
 // Shortens the links (or shows them all) before the window is laid out.
 void ApplyMenuShortening(TgxBarSubMenuControl* Menu, TgxBarManager* Manager);
 bool MenuShowsExpandButton(TgxBarSubMenuControl* Menu);
+// The manager whose settings the menu follows (its root toolbar's).
+TgxBarManager* LongMenuManager(TgxBarSubMenuControl* Menu);
+// The recent and group-start flags of the menu's controls, from TopIndex.
+void RefreshRecentFlags(TgxBarSubMenuControl* Menu);
 // The height the expand button adds below the links; 0 without one.
 Integer ExpandButtonExtent(TgxBarSubMenuControl* Menu);
 TRect ExpandButtonRect(TgxBarSubMenuControl* Menu);
 void PaintExpandButton(TgxBarSubMenuControl* Menu, HDC DC);
+// The button's state moved to State (0 normal, 1 hot, 2 pressed): the
+// expansion, its repaint, the delayed expansion or the button's hint.
+void ExpandButtonStateChanged(TgxBarSubMenuControl* Menu, Byte State);
 // All links, the window laid out again in place; the rest of the
 // activation opens its menus in full.
 void ExpandMenu(TgxBarSubMenuControl* Menu);

@@ -46,7 +46,9 @@ void TgxBarSubMenuControlViewInfo::Calculate() {
   TgxBarPainter* painter = menu->GetPainter();
   const TRect& visible = menu->GetVisibleItemsRect();
   bool first = true;
-  for (Integer i = std::max(menu->GetTopIndex(), 0); i < links->VisibleCount(); ++i) {
+  Integer from = 0, last = -1;
+  menu->GetShownLinks(from, last);
+  for (Integer i = from; i <= std::min(last, links->VisibleCount() - 1); ++i) {
     TgxBarItemLink* link = links->VisibleLinks(i);
     TgxBarItemControl* control = link->GetControl();
     TRect r = link->GetItemRect();
@@ -70,6 +72,7 @@ TgxBarSubMenuControl::~TgxBarSubMenuControl() {
   SetActive(false);
   if (HandleAllocated()) DestroyHandle();
   if (FPictureBrush != nullptr) DeleteObject(FPictureBrush);
+  if (FLightBrush != nullptr) DeleteObject(FLightBrush);
 }
 
 Word TgxBarSubMenuControl::GetBehaviorFlags() {
@@ -135,6 +138,8 @@ void TgxBarSubMenuControl::DestroyWnd() {
   if (FWindowDestroyed) return;
   FWindowDestroyed = true;
   StopMenuAnimation(this, true);
+  if (FScrollTimer != 0) KillTimer(GetHandle(), FScrollTimer);
+  FScrollTimer = 0;
   if (FChildBar != nullptr && !FChildBar->IsDestroyingBar()) {
     TCustomgxBarControl* child = FChildBar;
     FreeObject(child);
@@ -233,11 +238,11 @@ Integer TgxBarSubMenuControl::GetLinkSpacing(TgxBarItemLink* ALink) {
 
 TRect TgxBarSubMenuControl::GetBorderRect(bool WithCaption) {
   const Integer w = GetPainter()->GetMenuBorderSize();
-  return TRect{w, w, w, w};
+  return TRect{w, w + (WithCaption ? GetDetachCaptionHeight() : 0), w, w};
 }
 
 TRect TgxBarSubMenuControl::GetContentOffsets() {
-  TRect r = GetPainter()->GetMenuContentMargins(false);
+  TRect r = GetPainter()->GetMenuContentMargins(IsDetachable());
   // The owner band is kept out of the items.
   r.Left += GetOwnerBandWidth();
   return r;
@@ -280,6 +285,7 @@ TBitmap* TgxBarSubMenuControl::GetMenuBackgroundBitmap() {
 }
 
 HBRUSH TgxBarSubMenuControl::GetToolbarBrush() {
+  if (FPaintingNonRecent) return GetLightBrush();
   TBitmap* picture = GetMenuBackgroundBitmap();
   if (picture == nullptr) return TCustomgxBarControl::GetToolbarBrush();
   // Tiled from the client's origin, as the menu's background.
@@ -301,6 +307,7 @@ TSize TgxBarSubMenuControl::CalcItemsSize() {
 }
 
 TSize TgxBarSubMenuControl::CalcSize() {
+  RefreshRecentFlags(this);
   TSize s = CalcItemsSize();
   if (s.cx == 0) s.cx = 100;
   if (s.cy <= 2) s.cy += GetTextSize();
@@ -415,7 +422,8 @@ TFont* TgxBarSubMenuControl::GetEditFont() {
 void TgxBarSubMenuControl::CalcItemsRect() {
   const TRect c = GetContentOffsets();
   const TRect client = GetClientRect();
-  FItemsRect = TRect{client.Left + c.Left, client.Top + c.Top, client.Right - c.Right, client.Bottom - c.Bottom};
+  FItemsRect = TRect{client.Left + c.Left, client.Top + c.Top, client.Right - c.Right,
+                     client.Bottom - c.Bottom - ExpandButtonExtent(this)};
 }
 
 void TgxBarSubMenuControl::Layout() {
@@ -427,9 +435,14 @@ void TgxBarSubMenuControl::Layout() {
 void TgxBarSubMenuControl::RebuildLayout(bool Recreate) {
   TCustomgxBarControl::RebuildLayout(Recreate);
   if (!HandleAllocated()) return;
+  // Placed again from where it opened and for all its links: a menu that
+  // grew keeps its side of the opener, a scrolled one its height.
+  const Integer top = FTopIndex;
+  FTopIndex = 0;
+  SetBounds(FOnShowLeft, FOnShowTop, GetWidth(), GetHeight());
   PlaceMenu();
-  Layout();
-  Invalidate();
+  FTopIndex = top;
+  ScrollUpWhileRoom();
 }
 
 void TgxBarSubMenuControl::RepaintItemControl(TgxBarItemControl* AControl) {
@@ -443,7 +456,9 @@ void TgxBarSubMenuControl::DrawMenuBackground(HDC DC, const TRect& R) {
 
 void TgxBarSubMenuControl::DrawBackground(HDC DC, const TRect& R, bool, Integer, bool) { DrawMenuBackground(DC, R); }
 
-void TgxBarSubMenuControl::DrawBorder(HDC DC, const TRect& R) { GetPainter()->DrawMenuWindowFrame(DC, R, 0, false); }
+void TgxBarSubMenuControl::DrawBorder(HDC DC, const TRect& R) {
+  GetPainter()->DrawMenuWindowFrame(DC, R, GetDetachCaptionHeight(), FDetachCaptionSelected);
+}
 
 void TgxBarSubMenuControl::DrawItems(HDC DC) {
   Layout();
@@ -451,6 +466,8 @@ void TgxBarSubMenuControl::DrawItems(HDC DC) {
   TuiCanvas* canvas = GetBarCanvas();
   HBRUSH brush = painter->AssignMenuItemBrush(GetToolbarBrush());
   TCustomgxBarControlViewInfo* info = GetViewInfo();
+  DrawScrollArrows(DC, brush);
+  const bool light = !painter->IsOffice11Style();
   Integer bottom = FItemsRect.Top;
   for (Integer i = 0; i < info->ItemViewInfoCount(); ++i) {
     TgxBarItemControl* control = info->ItemViewInfos(i)->GetControl();
@@ -463,7 +480,10 @@ void TgxBarSubMenuControl::DrawItems(HDC DC) {
       painter->DrawMenuSeparatorRow(this, DC, brush, sr);
     }
     if (CanPaintControl(control)) {
-      painter->DrawSubMenuItemBackground(this, DC, r, control->NonRecent, brush);
+      // Rarely used links stand apart on the light brush.
+      FPaintingNonRecent = light && control->NonRecent;
+      TScopeExit normal([this] { FPaintingNonRecent = false; });
+      painter->DrawSubMenuItemBackground(this, DC, r, control->NonRecent, FPaintingNonRecent ? GetLightBrush() : brush);
       PaintItemControl(canvas, control);
     }
   }
@@ -474,8 +494,12 @@ void TgxBarSubMenuControl::DrawItems(HDC DC) {
 void TgxBarSubMenuControl::Paint() {
   if (IsDestroyingBar() || FClosing) return;
   HDC dc = GetBarCanvas()->GetDeviceContext();
+  // The arrows and the expand button cut themselves out of the clip region.
+  const int saved = SaveDC(dc);
+  TScopeExit restore([dc, saved] { RestoreDC(dc, saved); });
+  SelectClipRgn(dc, nullptr);
   const TRect client = GetClientRect();
-  GetPainter()->DrawMenuClientFrame(dc, GetToolbarBrush(), client, false);
+  GetPainter()->DrawMenuClientFrame(dc, GetToolbarBrush(), client, IsDetachable());
   const TRect c = GetContentOffsets();
   // The margins around the items carry the menu's background.
   if (c.Left > 0) DrawMenuBackground(dc, TRect{client.Left, client.Top, client.Left + c.Left, client.Bottom});
@@ -632,7 +656,7 @@ bool TgxBarSubMenuControl::IsRightButtonAsLeft() {
 
 void TgxBarSubMenuControl::WndProc(TMessage& Message) {
   if (Message.Msg == WM_KEYDOWN || Message.Msg == WM_MOUSEMOVE) MenuAnimationInput(this, Message.Msg);
-  if (LongMenuMessage(this, Message)) return;
+  if (LongMenuMessage(this, Message) || LongMenuInput(Message)) return;
   switch (Message.Msg) {
     case WM_GETDLGCODE:
       Message.Result = DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS;
@@ -646,6 +670,17 @@ void TgxBarSubMenuControl::WndProc(TMessage& Message) {
       r->bottom -= b.Bottom;
       Message.Result = 0;
       return;
+    }
+    case WM_NCHITTEST: {
+      // The tear-off strip takes the mouse as the client does.
+      const TRect strip = GetDetachCaptionRect();
+      const TPoint p = ScreenToClient(
+          TPoint{static_cast<short>(LOWORD(Message.LParam)), static_cast<short>(HIWORD(Message.LParam))});
+      if (strip.Bottom > strip.Top && p.X >= strip.Left && p.X < strip.Right && p.Y >= strip.Top && p.Y < strip.Bottom) {
+        Message.Result = HTCLIENT;
+        return;
+      }
+      break;
     }
     case WM_NCPAINT: {
       if (!HandleAllocated() || FClosing) return;

@@ -13,6 +13,8 @@
 #include "ui/bars/gxBarPopupMenu.h"
 #include "ui/bars/gxBarViewInfo.h"
 
+class TCustomgxBarSubItem;
+
 class TgxBarSubMenuControlViewInfo : public TCustomgxBarControlViewInfo {
  public:
   using TCustomgxBarControlViewInfo::TCustomgxBarControlViewInfo;
@@ -123,7 +125,6 @@ class TgxBarSubMenuControl : public TCustomgxBarControl {
   Integer GetLinkGroupGap(TgxBarItemLink* ALink) override { return GetLinkSpacing(ALink); }
   bool IsMainMenuBar() override { return false; }
   bool IsStatusBar() override { return false; }
-  void SetMarkState(Byte State) override {}
   void ApplyBarFont() override;
   TFont* GetEditFont() override;
   void RepaintItemControl(TgxBarItemControl* AControl) override;
@@ -159,6 +160,36 @@ class TgxBarSubMenuControl : public TCustomgxBarControl {
   void ExpandContainerLinks();
   void CollapseContainerLinks();
 
+  // ---- long menus: scrolling, the expand button and the tear-off strip
+  // Clamped to 0; the items are repainted when it changes.
+  void SetTopIndex(Integer Value);
+  bool IsTopArrowShown();
+  bool IsBottomArrowShown();
+  TRect GetScrollArrowRect(bool Bottom);
+  // The links that show a row: from TopIndex to the last one placed, less
+  // the ones under the arrows.
+  void GetShownLinks(Integer& First, Integer& Last);
+  bool IsScrolling() const { return FScrollTimer != 0; }
+  // After re-showing: scrolled back up while the bottom arrow is not needed.
+  void ScrollUpWhileRoom();
+  // A control selected by keyboard is scrolled into view.
+  void ControlSelected(TgxBarItemControl* AControl) override;
+  // The mark of a menu is its expand button.
+  bool HasMark() override;
+  TRect GetMarkRect() override;
+  // 0 normal, 1 hot, 2 pressed (expands).
+  void SetMarkState(Byte State) override;
+  void DoMouseLeave() override;
+  // Detachable: behaviour bit 0x01 of the parent and a detachable sub-item.
+  TCustomgxBarSubItem* GetDetachableSubItem();
+  bool IsDetachable() { return GetDetachableSubItem() != nullptr; }
+  Integer GetDetachCaptionHeight();
+  // In client coordinates (above the client area).
+  TRect GetDetachCaptionRect();
+  bool GetDetachCaptionSelected() const { return FDetachCaptionSelected; }
+  void SetDetachCaptionSelected(bool Value);
+  HBRUSH GetLightBrush();
+
  protected:
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
@@ -192,6 +223,15 @@ class TgxBarSubMenuControl : public TCustomgxBarControl {
   bool FOpenedUpward = false;
   // Container links expanded into the collection, by their index.
   std::vector<std::pair<TgxBarItemLink*, Integer>> FExpandedLinks;
+  // Long menus.
+  bool LongMenuInput(TMessage& Message);
+  void DrawScrollArrows(HDC DC, HBRUSH Brush);
+  void ScrollTimer();
+  UINT_PTR FScrollTimer = 0;
+  TPoint FScrollMousePos{-1, -1};
+  bool FDetachCaptionSelected = false;
+  HBRUSH FLightBrush = nullptr;
+  bool FPaintingNonRecent = false;
 };
 
 // ---- seams of the menu window

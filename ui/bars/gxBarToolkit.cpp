@@ -420,6 +420,12 @@ void PumpMouseMessages() {
   }
 }
 
+bool GetModalLoopMessage(MSG& Msg) {
+  const BOOL got = GetMessageA(&Msg, nullptr, 0, 0);
+  if (got == 0) PostQuitMessage(static_cast<int>(Msg.wParam));
+  return got != 0 && got != -1;
+}
+
 void DispatchPendingPaints() {
   MSG m;
   while (PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE)) {

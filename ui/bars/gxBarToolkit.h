@@ -126,6 +126,9 @@ bool IsAppActiveNow();
 // Dispatches queued mouse messages; a WM_QUIT met is posted again and ends it.
 void PumpMouseMessages();
 void DispatchPendingPaints();
+// The next message of one of the library's modal loops; false when the loop
+// ends: an error, or a quit (posted again for the outer loop).
+bool GetModalLoopMessage(MSG& Msg);
 bool KillTimerVar(HWND Wnd, UINT_PTR& Timer);
 void PlayMenuSound(TgxBarMenuSoundKind Kind);
 // The application's message box with its title as caption.
