@@ -651,21 +651,6 @@ TgxBarItemLink* TgxBarSubMenuControlAccessibilityHelper::GetAdjacentLink(TgxBarI
   return Forward ? links->NextLink(Link) : links->PrevLink(Link);
 }
 
-namespace {
-
-// A menu's mark is its expand button: the menu window itself shows it
-// without answering HasMark, whose size would go into its layout.
-bool menuHasMark(TgxBarSubMenuControl* Menu) { return Menu->HasMark() || MenuShowsExpandButton(Menu); }
-
-void expandByMark(TgxBarSubMenuControl* Menu) {
-  if (MenuShowsExpandButton(Menu))
-    ExpandMenu(Menu);
-  else
-    Menu->SetMarkState(2);
-}
-
-}  // namespace
-
 bool TgxBarSubMenuControlAccessibilityHelper::TryNavigationKey(Word& Key) {
   TgxBarHelperRef self(this);
   Word key = Key;
@@ -675,10 +660,11 @@ bool TgxBarSubMenuControlAccessibilityHelper::TryNavigationKey(Word& Key) {
     TgxBarSubMenuControl* menu = Menu();
     if (menu == nullptr) return true;
     const TShiftState shift = GetShiftState();
-    if (menuHasMark(menu) && !expanded) {
+    // A menu's mark is its expand button: pressing it expands the menu.
+    if (menu->HasMark() && !expanded) {
       const bool onlyCtrl = shift.Contains(ssCtrl) && !shift.Contains(ssShift) && !shift.Contains(ssAlt);
       if (key == VK_DOWN && onlyCtrl) {
-        expandByMark(menu);
+        menu->SetMarkState(2);
         return true;
       }
       const bool plain = !shift.Contains(ssCtrl) && !shift.Contains(ssShift) && !shift.Contains(ssAlt);
@@ -686,7 +672,7 @@ bool TgxBarSubMenuControlAccessibilityHelper::TryNavigationKey(Word& Key) {
       TgxBarItemLinks* links = menu->GetItemLinks();
       if ((key == VK_DOWN || (key == VK_TAB && plain)) && selected != nullptr && links != nullptr &&
           links->VisibleIndexOf(selected) == links->VisibleCount() - 1) {
-        expandByMark(menu);
+        menu->SetMarkState(2);
         key = VK_DOWN;
         continue;
       }
