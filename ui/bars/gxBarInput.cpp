@@ -821,9 +821,11 @@ void TgxBarItemControl::ClickPart(bool ByMouse, bool Flag) {
 
 void TgxBarItemControl::Click(bool) {
   if (FItemLink == nullptr) return;
-  // Copies shown in a menu report the link they were made from.
+  // Copies shown in a menu report the link they were made from; the entries
+  // of an expanded list or container are items of their own and run those.
   TgxBarItemLink* link = FItemLink->MergeSourceLink();
-  TgxBarItem* item = link->GetItem();
+  TgxBarItemLink* clicked = FItemLink->GetItem() == link->GetItem() ? link : FItemLink;
+  TgxBarItem* item = clicked->GetItem();
   if (ClosesMenuOnClick()) {
     link->MakeRecentlyUsed(true);
     if (FItemLink != link) FItemLink->MakeRecentlyUsed(true);
@@ -843,7 +845,7 @@ void TgxBarItemControl::Click(bool) {
   TScopeExit forgetItem([&] { RemoveObjectLink(itemRef); });
   if (closes) parent->HandleKillFocus();
   if ((self->Ref != nullptr || closes) && accepts && itemRef != nullptr && itemRef->Ref != nullptr)
-    item->ClickThroughLink(link);
+    item->ClickThroughLink(clicked);
   if (pressed && self->Ref != nullptr) SetPressed(false);
 }
 

@@ -341,3 +341,26 @@ TEST(BarSubItemControl, ScreenshotOfAThreeLevelMenuChain) {
   second->HandleKeyChar(VK_ESCAPE);
   EXPECT_EQ(f.Recent->GetItemLinks()->GetCount(), 3);
 }
+
+// An expanded list's entry is an item of its own: clicking it in the menu
+// chooses that entry, not the list as a whole.
+TEST(BarSubItemControl, ClickingAnExpandedListEntryInAMenuChoosesIt) {
+  TMenuBarFixture f;
+  auto* list = new TgxBarListItem(f.Form);
+  for (const char* line : {"report.txt", "-", "notes.txt"}) list->GetItems()->Add(line);
+  std::vector<Integer> chosen;
+  list->OnClick = [&](TObject*) { chosen.push_back(list->GetItemIndex()); };
+  f.File->GetItemLinks()->AddItem(list);
+  TgxBarSubMenuControl* menu = f.OpenFile(false);
+  ASSERT_NE(menu, nullptr);
+  TgxBarItemLinks* links = f.File->GetItemLinks();
+  TgxBarItemControl* notes = nullptr;
+  for (Integer i = 0; i < links->GetCount(); ++i)
+    if (links->GetLink(i)->GetItem()->GetCaption() == "&2 notes.txt") notes = links->GetLink(i)->GetControl();
+  ASSERT_NE(notes, nullptr);
+  menu->SetSelectedItemControl(notes);
+  notes->ClickPart(false, false);
+  Pump();
+  EXPECT_EQ(chosen, (std::vector<Integer>{2}));
+  EXPECT_EQ(list->GetItemIndex(), 2);
+}
