@@ -104,6 +104,20 @@ class TgxBarSubMenuControl : public TCustomgxBarControl {
     return picture != nullptr && !picture->GetEmpty();
   }
 
+  // ---- selection from outside and the owner's window
+  // A mouse move to the window at the screen point; refused while the menu
+  // scrolls.
+  void SendSelectionChanged(Integer X, Integer Y, bool& Accepted) override;
+  // Menu scrolling answers true while its timer runs.
+  virtual bool IsScrolling() { return false; }
+  // The window is the owner control's.
+  bool IsWindowReady(HWND Wnd);
+
+  // ---- the frame joined to the opening item
+  // Where the look joins the menu to its owner, the frame along the owner
+  // takes the owner's inside, so that both share one outline.
+  void DrawJoinedOwnerEdge(HDC DC, const TRect& R);
+
   // ---- refinements of the bar base
   // Also remembered by the manager as the last menu that showed them.
   bool ShowsAccelerators();
