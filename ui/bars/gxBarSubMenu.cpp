@@ -499,10 +499,11 @@ void TgxBarSubMenuControl::Paint() {
   if (IsDestroyingBar() || FClosing) return;
   HDC dc = GetBarCanvas()->GetDeviceContext();
   const TRect client = GetClientRect();
-  GetPainter()->DrawMenuClientFrame(this, dc, GetToolbarBrush(), client, false);
   const TRect c = GetContentOffsets();
-  // The margins around the items carry the menu's background.
+  // The margins around the items carry the menu's background; the client
+  // frame then lies over their outer edge.
   if (c.Left > 0) DrawMenuBackground(dc, TRect{client.Left, client.Top, client.Left + c.Left, client.Bottom});
+  GetPainter()->DrawMenuClientFrame(this, dc, GetToolbarBrush(), client, false);
   DrawItems(dc);
   PaintExpandButton(this, dc);
   DrawOwnerBand(GetBarCanvas());
