@@ -672,7 +672,13 @@ Integer TgxBarOffice11Painter::GetEditButtonBorder(TgxBarItemControl* AControl) 
 Integer TgxBarOffice11Painter::GetMenuCaptionShift(TgxBarItemControl* AControl) {
   if (AControl == nullptr || AControl->GetParent() == nullptr) return 0;
   const TgxBarItemControlDrawParams* p = AControl->GetDrawParams();
-  if (p->PaintType != 1 || p->ViewStructure.Contains(vsGlyph)) return 0;
+  if (p->PaintType != 1) return 0;
+  Integer index = -1;
+  TCustomImageList* list = nullptr;
+  TBitmap* bitmap = nullptr;
+  const bool glyph = p->ViewStructure.Contains(vsGlyph) &&
+                     (AControl->GetGlyphSource(p->ViewSize, index, list, bitmap) || bitmap != nullptr);
+  if (glyph) return 0;
   return GetMenuGlyphColumnWidth(AControl->GetParent());
 }
 

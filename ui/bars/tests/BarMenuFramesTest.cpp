@@ -245,3 +245,40 @@ TEST(BarMenuFrames, SelectionFromOutsideAndTheOwnersWindow) {
   EXPECT_FALSE(accepted);
   FreeObject(scrolling);
 }
+
+// Office 11 measures two things from the control: the edit button border
+// (a menu's caption indent, a toolbar's text spacing) and the caption shift
+// (the glyph column for a menu item without glyph).
+TEST(BarMenuFrames, Office11MeasuresFromTheControl) {
+  TPopupFixture f(bmsOffice11);
+  auto glyph = RedGlyph();
+  auto* withGlyph = new TgxBarButton(f.Form);
+  withGlyph->SetCaption("&Print");
+  withGlyph->SetGlyph(glyph.get());
+  f.Menu->GetItemLinks()->AddItem(withGlyph);
+  TgxBarSubMenuControl* menu = f.Open();
+  ASSERT_NE(menu, nullptr);
+  TgxBarPainter* painter = menu->GetPainter();
+  TgxBarItemControl* plain = f.Menu->GetItemLinks()->GetLink(0)->GetControl();
+  TgxBarItemControl* pictured = f.Menu->GetItemLinks()->GetLink(2)->GetControl();
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(pictured, nullptr);
+  EXPECT_GT(painter->GetMenuGlyphColumnWidth(menu), 0);
+  EXPECT_EQ(painter->GetMenuCaptionShift(plain), painter->GetMenuGlyphColumnWidth(menu));
+  EXPECT_EQ(painter->GetMenuCaptionShift(pictured), 0);
+  EXPECT_EQ(painter->GetEditButtonBorder(plain), painter->GetMenuItemCaptionIndent(plain));
+  EXPECT_NE(painter->GetEditButtonBorder(plain), painter->GetEditButtonBorder());
+  TMenuCloser::CloseOpenMenus();
+  Pump();
+
+  TJoinFixture bar(bmsOffice11);
+  TgxBarItemControl* onToolbar = bar.FileControl();
+  ASSERT_NE(onToolbar, nullptr);
+  TgxBarPainter* barPainter = bar.Toolbar()->GetPainter();
+  EXPECT_EQ(barPainter->GetMenuCaptionShift(onToolbar), 0);
+  EXPECT_EQ(barPainter->GetEditButtonBorder(onToolbar), onToolbar->GetTextSpacing());
+  // The looks that do not measure from the control keep their one value.
+  TJoinFixture flat(bmsFlat);
+  EXPECT_EQ(flat.Toolbar()->GetPainter()->GetEditButtonBorder(flat.FileControl()), 6);
+  EXPECT_EQ(flat.Toolbar()->GetPainter()->GetMenuCaptionShift(flat.FileControl()), 0);
+}
