@@ -192,6 +192,11 @@ bool TgxBarControl::IsStatusBar() {
   return FBar != nullptr && FBar->GetBorderStyle() == bbsNone && FDockingStyle == dsBottom && FBar->GetWholeRow();
 }
 
+HBRUSH TgxBarControl::GetToolbarBrush() {
+  TgxBarPainter* painter = GetPainter();
+  return painter != nullptr && FWindowInfo ? painter->GetBarBrush(FWindowInfo.get()) : TCustomgxBarControl::GetToolbarBrush();
+}
+
 bool TgxBarControl::HasMark() {
   if (FBar == nullptr || !FBar->GetShowMark() || IsStatusBar()) return false;
   return FTruncated || (GetPainter()->AllowsQuickCustomizing() && FBar->GetAllowQuickCustomizing());

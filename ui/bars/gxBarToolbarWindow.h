@@ -72,6 +72,9 @@ class TgxBarControl : public TCustomgxBarControl {
   Integer GetGroupSeparatorSize() override;
   bool IsMainMenuBar() override;
   bool IsStatusBar() override;
+  // The look's brush for this bar (a main menu or a status bar may keep
+  // the button face).
+  HBRUSH GetToolbarBrush() override;
   // The toolbar's own picture or the manager's bar picture.
   bool HasBackgroundBitmap() override;
   void SetMarkState(Byte State) override;
