@@ -103,13 +103,6 @@ struct TPopupFixture {
   }
 };
 
-TColor ScreenPixel(Integer X, Integer Y) {
-  HDC screen = GetDC(nullptr);
-  const COLORREF c = GetPixel(screen, X, Y);
-  ReleaseDC(nullptr, screen);
-  return static_cast<TColor>(c);
-}
-
 }  // namespace
 
 // A toolbar's sub-item and its open menu share one outline: the item's

@@ -116,13 +116,6 @@ struct TGallery {
   }
 };
 
-TColor ScreenPixel(Integer X, Integer Y) {
-  HDC screen = GetDC(nullptr);
-  const COLORREF c = GetPixel(screen, X, Y);
-  ReleaseDC(nullptr, screen);
-  return static_cast<TColor>(c);
-}
-
 }  // namespace
 
 // The same form in every look, with its File menu open: one picture per
