@@ -275,3 +275,23 @@ TEST(BarMenuFrames, Office11MeasuresFromTheControl) {
   EXPECT_EQ(flat.Toolbar()->GetPainter()->GetEditButtonBorder(flat.FileControl()), 6);
   EXPECT_EQ(flat.Toolbar()->GetPainter()->GetMenuCaptionShift(flat.FileControl()), 0);
 }
+
+// A menu beside its owner opens the touching side instead: the owner edge
+// runs down the menu's left column, one pixel in from both ends of the
+// owner, and the flat look draws it in the owner's inside colour.
+TEST(BarMenuFrames, AMenuBesideItsOwnerJoinsOnItsSide) {
+  TPopupFixture f(bmsFlat);
+  const TRect owner{110, 150, 150, 170};
+  TgxBarSubMenuControl* menu = f.Open(f.Form, &owner);
+  ASSERT_NE(menu, nullptr);
+  RECT m;
+  GetWindowRect(menu->GetHandle(), &m);
+  ASSERT_EQ(m.left, 150);
+  ASSERT_EQ(m.top, 150);
+  EXPECT_EQ(menu->OwnerEdgeRect(false), (TRect{0, 1, 1, 19}));
+  EXPECT_EQ(menu->OwnerEdgeRect(true), (TRect{149, 151, 150, 169}));
+  const TColor border = ScreenPixel(m.left, m.top + 30);
+  EXPECT_EQ(ScreenPixel(m.left, m.top), border);
+  EXPECT_EQ(ScreenPixel(m.left, m.top + 19), border);
+  EXPECT_NE(ScreenPixel(m.left, m.top + 10), border);
+}
