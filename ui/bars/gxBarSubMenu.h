@@ -109,7 +109,7 @@ class TgxBarSubMenuControl : public TCustomgxBarControl {
   // scrolls.
   void SendSelectionChanged(Integer X, Integer Y, bool& Accepted) override;
   // Menu scrolling answers true while its timer runs.
-  virtual bool IsScrolling() { return false; }
+  virtual bool IsScrolling() const { return false; }
   // The window is the owner control's.
   bool IsWindowReady(HWND Wnd);
 

@@ -230,7 +230,7 @@ TEST(BarMenuFrames, SelectionFromOutsideAndTheOwnersWindow) {
 
   struct TScrollingMenu : TgxBarSubMenuControl {
     using TgxBarSubMenuControl::TgxBarSubMenuControl;
-    bool IsScrolling() override { return true; }
+    bool IsScrolling() const override { return true; }
   };
   auto* scrolling = new TScrollingMenu(f.Manager);
   accepted = true;
