@@ -120,6 +120,7 @@ Integer TgxBarSeparatorControl::CalcHorizontalExtent() { return GetParent()->Get
 // ---------------------------------------------------------------- button-like
 
 TgxBarButtonLikeControl::~TgxBarButtonLikeControl() {
+  if (FFadingData != nullptr) GetFader()->StopFade(this);
   CancelPendingTimers();
   if (TCustomgxBarControl* bar = GetDropDownBarControl()) CloseBarControl(bar);
 }
@@ -175,7 +176,50 @@ void TgxBarButtonLikeControl::CloseDropDown(bool Flag) {
   Repaint();
 }
 
-bool TgxBarButtonLikeControl::CanFade() { return TgxBarItemControl::CanFade() && !IsDroppedDown(); }
+bool TgxBarButtonLikeControl::CanFade() {
+  TCustomgxBarControl* parent = GetParent();
+  if (parent == nullptr || parent->GetBarKind() != 0) return false;
+  TgxBarPainter* painter = GetPainter();
+  // The toolbar allows fading when its look offers it and a fader exists.
+  return painter != nullptr && painter->SupportsSkinInterface() && FadingPainter() != nullptr &&
+         GetFader() != nullptr && !IsDroppedDown();
+}
+
+IgxBarItemFadingPainter* TgxBarButtonLikeControl::FadingPainter() {
+  return dynamic_cast<IgxBarItemFadingPainter*>(GetPainter());
+}
+
+void TgxBarButtonLikeControl::FadeHotPart(bool In) {
+  if (In)
+    GetFader()->FadeIn(this);
+  else
+    GetFader()->FadeOut(this);
+}
+
+void TgxBarButtonLikeControl::GetFadingImages(std::unique_ptr<TBitmap>& ANormalBitmap,
+                                              std::unique_ptr<TBitmap>& AHotBitmap, Integer&, Integer&, Integer&,
+                                              Integer&) {
+  if (IsInSubMenu() || FadingPainter() == nullptr || GetParent() == nullptr || !GetParent()->HandleAllocated())
+    return;
+  ANormalBitmap = DrawFadingImage(false);
+  AHotBitmap = DrawFadingImage(true);
+}
+
+std::unique_ptr<TBitmap> TgxBarButtonLikeControl::DrawFadingImage(bool Selected) {
+  const TRect r = GetViewInfo()->GetBounds();
+  auto image = std::make_unique<TBitmap>(r.Width(), r.Height(), pf32bit);
+  TuiCanvas canvas(image->GetCanvas());
+  HDC dc = canvas.GetDeviceContext();
+  POINT old;
+  SetViewportOrgEx(dc, -r.Left, -r.Top, &old);
+  FFadingImageSelected = Selected;
+  TScopeExit restore([&] {
+    FFadingImageSelected.reset();
+    SetViewportOrgEx(dc, old.x, old.y, nullptr);
+  });
+  PaintTo(&canvas, r, GetParent()->GetOrientationKind());
+  return image;
+}
 
 void TgxBarButtonLikeControl::Activate(bool Immediate, bool ByMouse) {
   if (IsDroppedDown()) {
@@ -218,7 +262,19 @@ void TgxBarButtonLikeControl::CalcDrawParams(bool Full) {
   p->ArrowSize = GetParent() != nullptr ? GetParent()->GetMenuArrowHeight() : 0;
 }
 
-void TgxBarButtonLikeControl::Draw(const TRect& R, Integer) { GetPainter()->DrawButtonContent(this, R); }
+void TgxBarButtonLikeControl::Draw(const TRect& R, Integer) {
+  if (FFadingImageSelected.has_value()) {
+    TgxBarItemControlDrawParams* p = GetDrawParams();
+    p->DrawnSelected = *FFadingImageSelected;
+    if (!p->DrawnSelected) p->HotPartIndex = -1;
+    FadingPainter()->DrawFadingImage(this, p->Canvas, R);
+    return;
+  }
+  // A running fade shows its current frame instead.
+  TuiCanvas* canvas = GetDrawParams()->Canvas;
+  if (FFadingData != nullptr && canvas != nullptr && FFadingData->DrawFadeFrame(canvas->GetDeviceContext(), R)) return;
+  GetPainter()->DrawButtonContent(this, R);
+}
 
 bool TgxBarButtonLikeControl::IsDropDownKey(Word Key) {
   if (!HasDropDown()) return false;

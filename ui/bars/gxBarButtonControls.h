@@ -4,7 +4,9 @@
 // hover timers that open or close a drop-down, and the button's face and
 // arrow parts.
 #include "ui/bars/gxBarItemControl.h"
+#include "ui/bars/gxBarItemFadingPainter.h"
 #include "ui/bars/gxBarItems.h"
+#include "ui/foundation/uiFading.h"
 
 class TgxBarButton;
 
@@ -44,10 +46,16 @@ class TgxBarSeparatorControl : public TgxBarCustomStaticControl {
 
 // ---------------------------------------------------------------- button-like
 
-class TgxBarButtonLikeControl : public TgxBarItemControl {
+class TgxBarButtonLikeControl : public TgxBarItemControl, public IgxFadingObject {
   RTL_CLASS(TgxBarButtonLikeControl, TgxBarItemControl)
 
  public:
+  HRESULT QueryInterface(const TGUID& IID, void** Obj) override {
+    return InterfaceQuery<IgxFadingObject>(this, IID, Obj);
+  }
+  Integer _AddRef() override { return -1; }
+  Integer _Release() override { return -1; }
+
   // Cancels its pending timers and closes an open drop-down.
   ~TgxBarButtonLikeControl() override;
 
@@ -69,7 +77,21 @@ class TgxBarButtonLikeControl : public TgxBarItemControl {
 
   // ---- overrides
   bool IsButtonLike() override { return true; }
+  // On a toolbar whose look draws fading pictures, while a fader exists and
+  // the drop-down is closed.
   bool CanFade() override;
+  void FadeHotPart(bool In) override;
+
+  // ---- what the fader asks
+  void FadingFrameChanged() override { Repaint(); }
+  void SetFadingElementData(IgxFadingElementData* AData) override { FFadingData = AData; }
+  void ClearFadingElementData() override { FFadingData = nullptr; }
+  // Outside menus, when the look draws fading pictures: the control drawn
+  // not selected and with no hot part, then selected.
+  void GetFadingImages(std::unique_ptr<TBitmap>& ANormalBitmap, std::unique_ptr<TBitmap>& AHotBitmap,
+                       Integer& AFadeOutFrameDelay, Integer& AFadeOutFrameCount, Integer& AFadeInFrameDelay,
+                       Integer& AFadeInFrameCount) override;
+  bool IsFading() const { return FFadingData != nullptr; }
   // In a menu a drop-down opens after the hover delay unless Immediate; on
   // a toolbar only in button-down mode (then at once).
   void Activate(bool Immediate, bool ByMouse) override;
@@ -100,6 +122,15 @@ class TgxBarButtonLikeControl : public TgxBarItemControl {
   // Bar kinds: 0 toolbar window, 2 menu.
   bool IsInToolbar();
   bool IsInSubMenu();
+  // The look's fading pictures, when it draws them.
+  IgxBarItemFadingPainter* FadingPainter();
+
+ private:
+  std::unique_ptr<TBitmap> DrawFadingImage(bool Selected);
+
+  IgxFadingElementData* FFadingData = nullptr;
+  // While a fading picture is drawn: whether it is the selected one.
+  std::optional<bool> FFadingImageSelected;
 };
 
 // ---------------------------------------------------------------- button

@@ -585,6 +585,14 @@ TRect TCustomgxBarControl::OwnerEdgeRect(bool InParentCoordinates) {
   const TRect o = RectOffset(FOwnerBounds, w.Left, w.Top, false);
   const Integer height = w.Height();
   const bool ownerAbove = FOwnerBounds.Bottom == w.Top;
+  if (FOwnerBounds.Right == w.Left || FOwnerBounds.Left == w.Right) {
+    // Beside the owner: the same line down the touching side.
+    const bool ownerLeft = FOwnerBounds.Right == w.Left;
+    TRect v{ownerLeft ? 0 : w.Width() - 1, std::max(o.Top, 0) + 1, 0, std::min(o.Bottom, height) - 1};
+    v.Right = v.Left + 1;
+    if (InParentCoordinates) v = RectOffset(RectOffset(v, ownerLeft ? -1 : 1, 0), w.Left, w.Top);
+    return v;
+  }
   TRect r{};
   r.Left = std::max(o.Left, 0) + 1;
   r.Right = std::min(o.Right, w.Width()) - 1;

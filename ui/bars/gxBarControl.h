@@ -175,6 +175,9 @@ class TCustomgxBarControl : public TCustomControl {
   virtual TgxBarItemLink* FindAcceleratorTarget(Word Key, TShiftState Shift, bool& Several, TgxBarItemLink* Start);
   virtual void ActivateByAccelerator(TgxBarItemControl* AControl, bool Several);
   virtual void MakeControlVisible(TgxBarItemControl* AControl) {}
+  // Moves the mouse selection to the screen point (X, Y); Accepted false
+  // when the bar cannot take it now. Nothing in the base.
+  virtual void SendSelectionChanged(Integer X, Integer Y, bool& Accepted) {}
   virtual void ControlSelected(TgxBarItemControl* AControl) {}
   virtual TRect GetVisibleBounds() { return GetBoundsRect(); }
   virtual TObject* GetDesignObject() { return nullptr; }

@@ -86,22 +86,34 @@ void TgxBarFlatPainter::DrawOwnerFrameThrough(HDC DC, const TRect& R, const TRec
   if (!IsEmpty(SubMenuRect)) {
     TRect link;
     if (IntersectRect(AsRECT(&link), AsRECT(&R), AsRECT(&SubMenuRect)) == 0) {
-      // Touching, not overlapping: the item's edge row or column next to it.
+      // Touching, not overlapping: the item's edge next to the menu, where
+      // both run side by side, one pixel in from either end so that the
+      // corners of the outline stay.
       link = R;
-      if (SubMenuRect.Top >= R.Bottom)
-        link.Top = R.Bottom - 1;
-      else if (SubMenuRect.Bottom <= R.Top)
-        link.Bottom = R.Top + 1;
-      else if (SubMenuRect.Left >= R.Right)
-        link.Left = R.Right - 1;
-      else
-        link.Right = R.Left + 1;
+      if (SubMenuRect.Top >= R.Bottom || SubMenuRect.Bottom <= R.Top) {
+        link.Top = SubMenuRect.Top >= R.Bottom ? R.Bottom - 1 : R.Top;
+        link.Bottom = link.Top + 1;
+        link.Left = std::max(R.Left, SubMenuRect.Left) + 1;
+        link.Right = std::min(R.Right, SubMenuRect.Right) - 1;
+      } else {
+        link.Left = SubMenuRect.Left >= R.Right ? R.Right - 1 : R.Left;
+        link.Right = link.Left + 1;
+        link.Top = std::max(R.Top, SubMenuRect.Top) + 1;
+        link.Bottom = std::min(R.Bottom, SubMenuRect.Bottom) - 1;
+      }
     }
-    DrawMenuOwnerLink(DC, link, R, SubMenuRect);
+    if (!IsEmpty(link)) {
+      DrawMenuOwnerLink(DC, link, R, SubMenuRect);
+      ExcludeClipRect(DC, link.Left, link.Top, link.Right, link.Bottom);
+    }
     ExcludeClipRect(DC, SubMenuRect.Left, SubMenuRect.Top, SubMenuRect.Right, SubMenuRect.Bottom);
   }
   DrawMenuOwnerFrame(DC, R);
   RestoreDC(DC, saved);
+}
+
+void TgxBarFlatPainter::DrawJoinedOwner(HDC DC, const TRect& R, const TRect& MenuRect, bool Vertical) {
+  DrawPressedOwnerFrame(DC, R, MenuRect);
 }
 
 void TgxBarFlatPainter::DrawMenuOwnerFrame(HDC DC, const TRect& R) { Frame(DC, R, GetManagerFlatBrush(0)); }
@@ -127,7 +139,9 @@ void TgxBarFlatPainter::DrawGlyphHighlight(HDC DC, const TRect& R, const TgxBarG
 
 void TgxBarFlatPainter::DrawGlyphHighlightFrame(HDC DC, const TRect& R, const TgxBarGlyphStates& S, bool FrameAsked,
                                                 HBRUSH Brush, bool FillInside) {
-  if (S.DroppedDown) {
+  if (S.DroppedDown && !IsEmpty(S.JoinedMenuRect)) {
+    // The whole item already carries the outline it shares with its menu.
+  } else if (S.DroppedDown) {
     DrawOwnerFrameThrough(DC, R, TRect{});
   } else if (S.Down || (S.DrawnSelected && !S.InMenu())) {
     FrameSelectedRect(DC, R);
@@ -176,10 +190,17 @@ void TgxBarFlatPainter::DrawExpandButtonFrame(HDC DC, const TRect& R, HBRUSH Lig
 }
 
 void TgxBarFlatPainter::DrawSpinArrow(HDC DC, const TPoint& P, const TSize& ArrowSize, bool Up, bool Enabled) {
+  DrawSpinArrow(DC, P, ArrowSize, Up, Enabled, false);
+}
+
+void TgxBarFlatPainter::DrawSpinArrow(HDC DC, const TPoint& P, const TSize& ArrowSize, bool Up, bool Enabled,
+                                      bool Hot) {
   if (ArrowSize.cx <= 0 || ArrowSize.cy <= 0) return;
   const Integer x = P.X, y = P.Y, w = ArrowSize.cx, h = ArrowSize.cy;
   const POINT p[3] = {{x, y}, {x + w - 1, y}, {x + (w - 1) / 2, Up ? y - (h - 1) : y + h - 1}};
-  const TColor color = Enabled ? clBtnText : clBtnShadow;
+  // On a white face the selection brush is dark enough for a face-coloured arrow.
+  TColor color = clBtnShadow;
+  if (Enabled) color = Hot && IsButtonFaceWhite() ? clBtnFace : clBtnText;
   DrawFilledPolygon(DC, p, 2, color, color);
 }
 
@@ -555,7 +576,7 @@ void TgxBarFlatPainter::DrawSpinButton(HDC DC, const TRect& R, Integer Part, Int
                                        bool Enabled, HBRUSH BarBrush, const TSize& ArrowSize) {
   TRect r = R;
   DrawButtonFrame(DC, Part == PressedPart, DrawnSelected, Enabled, BarBrush, r);
-  DrawSpinArrow(DC, CalcSpinArrowPos(r, Part, ArrowSize), ArrowSize, Part == 3, Enabled);
+  DrawSpinArrow(DC, CalcSpinArrowPos(r, Part, ArrowSize), ArrowSize, Part == 3, Enabled, DrawnSelected);
 }
 
 bool TgxBarFlatPainter::IsExpanderArrowDark(bool Selected) { return !Selected || IsButtonFaceWhite(); }

@@ -22,6 +22,11 @@ class TgxBarFlatPainter : public TgxBarPainter {
   // out, and the item framed, so that both share one outline.
   virtual void DrawOwnerFrameThrough(HDC DC, const TRect& R, const TRect& SubMenuRect);
   virtual void DrawMenuOwnerFrame(HDC DC, const TRect& R);
+  // The item framed through to its open menu, the inside in the parent brush.
+  void DrawJoinedOwner(HDC DC, const TRect& R, const TRect& MenuRect, bool Vertical) override;
+  void DrawMenuOwnerEdge(HDC DC, const TRect& Edge, const TRect& OwnerRect, const TRect& MenuRect) override {
+    DrawMenuOwnerLink(DC, Edge, OwnerRect, MenuRect);
+  }
   virtual void DrawMenuOwnerLink(HDC DC, const TRect& LinkRect, const TRect& R, const TRect& SubMenuRect);
   virtual TColor GetSeparatorLineColor() { return clBtnShadow; }
 
@@ -37,6 +42,7 @@ class TgxBarFlatPainter : public TgxBarPainter {
   Integer GetMarkGlyphColor(Integer MarkState) override;
   void DrawExpandButtonFrame(HDC DC, const TRect& R, HBRUSH LightBrush) override;
   void DrawSpinArrow(HDC DC, const TPoint& P, const TSize& ArrowSize, bool Up, bool Enabled) override;
+  void DrawSpinArrow(HDC DC, const TPoint& P, const TSize& ArrowSize, bool Up, bool Enabled, bool Hot) override;
   void CalcSpinEditPartRects(const TRect& R, TRect& EditPart, TRect& UpPart, TRect& DownPart) override;
   void DrawButtonBackground(HDC DC, const TRect& ItemRect, const TRect& Glyph, Integer IconAreaSize,
                             HBRUSH ItemBrush, bool Hot, bool Enabled, bool PressedLook) override;

@@ -61,9 +61,12 @@ void TgxBarItemControl::PaintTo(TuiCanvas* ACanvas, const TRect& R, Integer Orie
   FActiveCanvas = ACanvas;
   TScopeExit restore([&] {
     FActiveCanvas = nullptr;
+    CalcDrawParams(false);
     ACanvas->SetFont(&font);
     RestoreDC(dc, saved);
   });
+  // The states drawn are the control's now (hot, selected, dropped down).
+  CalcDrawParams(true);
   Draw(R, Orientation);
 }
 

@@ -376,7 +376,7 @@ void TgxBarPainter::DrawSpinButton(HDC DC, const TRect& R, Integer Part, Integer
   DrawButtonFrame(DC, Part == PressedPart, DrawnSelected, Enabled, BarBrush, r);
   TPoint p = CalcSpinArrowPos(r, Part, ArrowSize);
   if (Part == PressedPart) p = TPoint{p.X + 1, p.Y + 1};
-  DrawSpinArrow(DC, p, ArrowSize, Part == 3, Enabled);
+  DrawSpinArrow(DC, p, ArrowSize, Part == 3, Enabled, DrawnSelected);
 }
 
 void TgxBarPainter::DrawEllipsisDot(HDC DC, const TRect& R, bool Enabled, bool Selected) {
@@ -574,7 +574,23 @@ TgxBarGlyphStates TgxBarPainter::GlyphStatesOf(TgxBarItemControl* AControl) {
   s.CheckMark = !p->ViewStructure.Contains(vsGlyph);
   s.NonRecent = p->NonRecent;
   s.Active = AControl->IsActive;
+  s.JoinedMenuRect = JoinedMenuRectOf(AControl);
   return s;
+}
+
+TRect TgxBarPainter::JoinedMenuRectOf(TgxBarItemControl* AControl) {
+  const TgxBarItemControlDrawParams* p = AControl->GetDrawParams();
+  TCustomgxBarControl* bar = AControl->GetParent();
+  if (!p->DroppedDown || p->PaintType == 1 || bar == nullptr || !bar->HandleAllocated()) return TRect{};
+  TCustomgxBarControl* menu = AControl->GetSubMenuControl();
+  if (menu == nullptr || !menu->HandleAllocated() || !menu->IsOwnerRectVisible()) return TRect{};
+  TgxBarPainter* painter = bar->GetPainter();
+  if (painter == nullptr || !painter->JoinsMenuToOwner(false)) return TRect{};
+  RECT r;
+  GetWindowRect(menu->GetHandle(), &r);
+  POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+  MapWindowPoints(nullptr, bar->GetHandle(), corners, 2);
+  return TRect{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
 }
 
 TRect TgxBarPainter::DrawItemGlyphArea(TgxBarItemControl* AControl, HDC DC, const TRect& Area,
@@ -677,6 +693,7 @@ void TgxBarPainter::DrawButtonContent(TgxBarItemControl* AControl, const TRect& 
     DrawMenuItemCaption(canvas, caption, p->Caption, p->Description, p->ShortCut,
                         bar != nullptr ? bar->GetTextSize() : GetDefaultTextSize(), p->Enabled, p->DrawnSelected);
   } else {
+    if (!IsRectEmptyOrInverted(states.JoinedMenuRect)) DrawJoinedOwner(dc, R, states.JoinedMenuRect, states.PaintType == 2);
     TRect content = R;
     if (p->HasDropDown && p->Split) content.Right -= p->DropDownWidth;
     if (p->ViewSize != 0) {
@@ -1051,7 +1068,8 @@ TRect TgxBarPainter::CalcEditButtonRect(TgxBarItemControl* AControl, Integer Par
   Margins = TRect{};
   if (Part != 1) return TRect{};
   const bool inMenu = p->PaintType == 1;
-  Margins.Left = GetEditCaptionIndent(p->ViewStructure.Contains(vsGlyph), inMenu);
+  Margins.Left = p->ViewStructure.Contains(vsGlyph) ? GetEditCaptionIndent(true, inMenu)
+                                                   : GetEditButtonBorder(AControl);
   Margins.Right = GetEditCaptionGap();
   TRect parts[5];
   CalcButtonTextRect(AControl, parts);

@@ -6,6 +6,8 @@
 #include "platform/gui/GraphicsTypes.h"
 #include "ui/bars/gxBarControl.h"
 #include "ui/bars/gxBarDockSites.h"
+#include "ui/bars/gxBarItemControl.h"
+#include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/gxBarToolkit.h"
 #include "ui/bars/gxBarXPPainter.h"
 #include "ui/foundation/uiGeometry.h"
@@ -139,6 +141,8 @@ void TgxBarOffice11Painter::DrawGlyphHighlight(HDC DC, const TRect& R, const Tgx
   }
   const bool vertical = S.PaintType == 2;
   const bool marked = S.Down || S.DrawnSelected || S.PressedLook;
+  // The whole item already runs its gradient and outline into its menu.
+  if (S.DroppedDown && !S.Down && !IsRectEmptyOrInverted(S.JoinedMenuRect)) return;
   if (S.DroppedDown && !S.Down) {
     PaintGradientRect(DC, R, Role(o11ToolbarLight), Role(o11ToolbarDark), vertical);
   } else if (!S.InMenu() && marked) {
@@ -289,6 +293,11 @@ void TgxBarOffice11Painter::FillBarRemainder(TCustomgxBarControl* ABarControl, H
 }
 
 void TgxBarOffice11Painter::DrawMenuOwnerFrame(HDC DC, const TRect& R) { Frame(DC, R, GetBorderBrush()); }
+
+void TgxBarOffice11Painter::DrawJoinedOwner(HDC DC, const TRect& R, const TRect& MenuRect, bool Vertical) {
+  PaintGradientRect(DC, R, Role(o11ToolbarLight), Role(o11ToolbarDark), Vertical);
+  DrawOwnerFrameThrough(DC, R, MenuRect);
+}
 
 void TgxBarOffice11Painter::DrawMenuOwnerLink(HDC DC, const TRect& LinkRect, const TRect& R,
                                               const TRect& SubMenuRect) {
@@ -644,6 +653,33 @@ void TgxBarOffice11Painter::DrawMenuClientFrame(HDC DC, HBRUSH Brush, const TRec
   FillWith(DC, TRect{R.Right - 1, R.Top, R.Right, R.Bottom}, window);
   FillWith(DC, TRect{R.Left, R.Bottom - 1, R.Right, R.Bottom}, window);
   FillRectSolid(DC, TRect{R.Left, R.Top + 1, R.Left + 1, R.Bottom - 1}, Role(o11MenuBandLight));
+}
+
+void TgxBarOffice11Painter::DrawMenuClientFrame(TCustomgxBarControl* ASubMenu, HDC DC, HBRUSH Brush, const TRect& R,
+                                                bool HasDetachCaption) {
+  auto* menu = dynamic_cast<TgxBarSubMenuControl*>(ASubMenu);
+  if (menu != nullptr && (menu->HasBackgroundBitmap() || menu->GetOwnerBandWidth() > 0))
+    Frame(DC, R, GetToolbarBrush());
+  else
+    DrawMenuClientFrame(DC, Brush, R, HasDetachCaption);
+}
+
+Integer TgxBarOffice11Painter::GetEditButtonBorder(TgxBarItemControl* AControl) {
+  if (AControl == nullptr) return GetEditButtonBorder();
+  return AControl->GetDrawParams()->PaintType == 1 ? GetMenuItemCaptionIndent(AControl) : AControl->GetTextSpacing();
+}
+
+Integer TgxBarOffice11Painter::GetMenuCaptionShift(TgxBarItemControl* AControl) {
+  if (AControl == nullptr || AControl->GetParent() == nullptr) return 0;
+  const TgxBarItemControlDrawParams* p = AControl->GetDrawParams();
+  if (p->PaintType != 1) return 0;
+  Integer index = -1;
+  TCustomImageList* list = nullptr;
+  TBitmap* bitmap = nullptr;
+  const bool glyph = p->ViewStructure.Contains(vsGlyph) &&
+                     (AControl->GetGlyphSource(p->ViewSize, index, list, bitmap) || bitmap != nullptr);
+  if (glyph) return 0;
+  return GetMenuGlyphColumnWidth(AControl->GetParent());
 }
 
 void TgxBarOffice11Painter::DrawDetachCaption(HDC DC, const TRect& R, bool Hot) {

@@ -112,6 +112,8 @@ class TgxBarOffice11Painter : public TgxBarFlatPainter {
   bool JoinsMenuToOwner(bool Docked) override { return true; }
   HBRUSH GetParentBrush(TgxBarManager* AManager) override;
   void DrawMenuOwnerFrame(HDC DC, const TRect& R) override;
+  // The toolbar gradient over the whole item, outlined through to its menu.
+  void DrawJoinedOwner(HDC DC, const TRect& R, const TRect& MenuRect, bool Vertical) override;
   void DrawMenuOwnerLink(HDC DC, const TRect& LinkRect, const TRect& R, const TRect& SubMenuRect) override;
   void PaintDockedBarBackground(IgxBarToolbarWindow* AWindow, HDC DC, HBRUSH Brush, const TRect& R) override;
   void PaintFloatingBarBackground(IgxBarToolbarWindow* AWindow, HDC DC, HBRUSH Brush, const TRect& R,
@@ -139,6 +141,16 @@ class TgxBarOffice11Painter : public TgxBarFlatPainter {
   Integer GetTearOffCaptionHeight(Integer CaptionTextHeight) override { return CaptionTextHeight + 5; }
   void DrawMenuWindowFrame(HDC DC, const TRect& WindowRect, Integer DetachCaptionHeight, bool CaptionHot) override;
   void DrawMenuClientFrame(HDC DC, HBRUSH Brush, const TRect& R, bool HasDetachCaption) override;
+  // A menu over a picture or beside an owner band has no glyph band: its
+  // client frame is plain.
+  void DrawMenuClientFrame(TCustomgxBarControl* ASubMenu, HDC DC, HBRUSH Brush, const TRect& R,
+                           bool HasDetachCaption) override;
+  // In a menu the caption indent, elsewhere the control's text spacing.
+  using TgxBarFlatPainter::GetEditButtonBorder;
+  Integer GetEditButtonBorder(TgxBarItemControl* AControl) override;
+  // A menu item without glyph starts its caption after the glyph column.
+  using TgxBarFlatPainter::GetMenuCaptionShift;
+  Integer GetMenuCaptionShift(TgxBarItemControl* AControl) override;
   void DrawDetachCaption(HDC DC, const TRect& R, bool Hot) override;
   void DrawComboListFrame(HDC DC, TColor Color, const TRect& R) override;
   HBRUSH GetOwnerToolbarBrush() override { return GetToolbarBrush(); }

@@ -38,6 +38,10 @@ struct TgxBarGlyphStates {
   bool Active = false;
   // The item opens its sub-menu on hover (a menu bar's item).
   bool OpensOnHover = false;
+  // A toolbar item's open menu that the look joins to it, in the item's
+  // drawing coordinates (empty: none); the whole item then already carries
+  // the joined outline.
+  TRect JoinedMenuRect{};
   bool InMenu() const { return PaintType == 1; }
 };
 
@@ -218,6 +222,13 @@ class TgxBarPainter : public TObject {
   virtual bool JoinsShadowToOwner(bool Docked, bool ParentAbsentOrDocked) {
     return JoinsMenuToOwner(Docked) && ParentAbsentOrDocked;
   }
+  // The background and outline of a toolbar item joined to its open menu
+  // (MenuRect in the item's coordinates); nothing in the looks that never
+  // join.
+  virtual void DrawJoinedOwner(HDC DC, const TRect& R, const TRect& MenuRect, bool Vertical) {}
+  // The menu's side of that joint: its frame where it touches the owner
+  // (Edge; OwnerRect and MenuRect in the menu's window coordinates).
+  virtual void DrawMenuOwnerEdge(HDC DC, const TRect& Edge, const TRect& OwnerRect, const TRect& MenuRect) {}
   virtual HBRUSH GetParentBrush(TgxBarManager* AManager);
   virtual Integer GetBackgroundExtra() { return 0; }
   virtual void FillBarRemainder(TCustomgxBarControl* ABarControl, HDC DC, const TRect& R);
@@ -324,6 +335,11 @@ class TgxBarPainter : public TObject {
   virtual void DrawSubMenuItemBackground(HDC DC, const TRect& R, const TRect& Origin, TBitmap* Bitmap, HBRUSH Brush);
   virtual void DrawMenuWindowFrame(HDC DC, const TRect& WindowRect, Integer DetachCaptionHeight, bool CaptionHot);
   virtual void DrawMenuClientFrame(HDC DC, HBRUSH Brush, const TRect& R, bool HasDetachCaption);
+  // The same for a given menu, for the looks whose frame depends on it.
+  virtual void DrawMenuClientFrame(TCustomgxBarControl* ASubMenu, HDC DC, HBRUSH Brush, const TRect& R,
+                                   bool HasDetachCaption) {
+    DrawMenuClientFrame(DC, Brush, R, HasDetachCaption);
+  }
   virtual void DrawDetachCaption(HDC DC, const TRect& R, bool Hot);
   virtual void DrawMenuSeparatorRow(TCustomgxBarControl* ASubMenu, HDC DC, HBRUSH Brush, const TRect& R);
   virtual void DrawMenuItemHighlight(HDC DC, const TgxBarRecentItemInfo& Item) {}
@@ -357,6 +373,9 @@ class TgxBarPainter : public TObject {
   virtual TRect GetEditInnerMargins() { return TRect{2, 2, 2, 3}; }
   virtual Integer GetEditBorderSize() { return 2; }
   virtual Integer GetEditButtonBorder() { return 2; }
+  // The same for a given control, for the looks that measure it from the
+  // control.
+  virtual Integer GetEditButtonBorder(TgxBarItemControl* AControl) { return GetEditButtonBorder(); }
   virtual Integer GetEditCaptionGap() { return 4; }
   // The colour of the bar's background brush.
   virtual TColor GetEditBrushColor(TCustomgxBarControl* ABarControl);
@@ -380,6 +399,7 @@ class TgxBarPainter : public TObject {
   virtual bool IsNonThemedStyle() { return false; }
   virtual Integer GetProgressBarHeight() { return 12; }
   virtual Integer GetMenuCaptionShift() { return 0; }
+  virtual Integer GetMenuCaptionShift(TgxBarItemControl* AControl) { return GetMenuCaptionShift(); }
   virtual Integer GetFlatSpacing() { return 0; }
   virtual HBRUSH GetShadowBrush() { return GetSysColorBrush(COLOR_BTNSHADOW); }
   virtual Integer GetExpanderIndent() { return 5; }
@@ -485,6 +505,9 @@ class TgxBarPainter : public TObject {
   virtual void DrawWindowItemBackground(TuiCanvas* ACanvas, const TRect& R, const String& Text);
   // The states of a control's glyph from its draw parameters.
   static TgxBarGlyphStates GlyphStatesOf(TgxBarItemControl* AControl);
+  // The control's open menu in its bar's client coordinates when the look
+  // joins the two; empty otherwise.
+  static TRect JoinedMenuRectOf(TgxBarItemControl* AControl);
   // The arrow of a drop-down part: right in a menu (MenuArrowSize), down
   // elsewhere; one pixel right and down while dropped down (not flat) in a
   // menu or a part wider than 9 pixels.
@@ -523,6 +546,10 @@ class TgxBarPainter : public TObject {
   // The arrow's base row for an up arrow (part 3), its top row for a down one.
   virtual TPoint CalcSpinArrowPos(const TRect& R, Integer Part, const TSize& ArrowSize);
   virtual void DrawSpinArrow(HDC DC, const TPoint& P, const TSize& ArrowSize, bool Up, bool Enabled);
+  // With the button's hot state, for the looks that colour a hot arrow.
+  virtual void DrawSpinArrow(HDC DC, const TPoint& P, const TSize& ArrowSize, bool Up, bool Enabled, bool Hot) {
+    DrawSpinArrow(DC, P, ArrowSize, Up, Enabled);
+  }
   // Three square dots at the bottom of the button.
   virtual void DrawEllipsisGlyph(HDC DC, const TRect& R, bool Enabled, bool Selected, bool Pressed);
   virtual Integer GetEllipsisDotLift(Integer DotSize) { return DotSize; }

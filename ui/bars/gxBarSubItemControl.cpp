@@ -183,6 +183,8 @@ void TgxBarSubItemControl::OpenDropDown(bool ByMouse) {
   menu->SetShowAnimation(ShowAnimation);
   ShowAnimation = false;
   menu->ShowMenu();
+  // Once the menu has its window the item can draw itself joined to it.
+  if (self->Ref != nullptr && !IsInMenu() && SubMenu() != nullptr && SubMenu()->HandleAllocated()) Repaint();
 }
 
 void TgxBarSubItemControl::CloseDropDown(bool Flag) {

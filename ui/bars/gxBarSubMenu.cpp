@@ -1,4 +1,5 @@
 #include "ui/bars/gxBarSubMenu.h"
+#include "ui/foundation/uiGeometry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -237,7 +238,9 @@ Integer TgxBarSubMenuControl::GetLinkSpacing(TgxBarItemLink* ALink) {
 }
 
 TRect TgxBarSubMenuControl::GetBorderRect(bool WithCaption) {
-  const Integer w = GetPainter()->GetMenuBorderSize();
+  // Only the outer frame lies outside the client: the client frame draws the
+  // inner border inside it, where the content margins leave room for it.
+  const Integer w = GetPainter()->GetMenuOuterBorder();
   return TRect{w, w + (WithCaption ? GetDetachCaptionHeight() : 0), w, w};
 }
 
@@ -458,6 +461,32 @@ void TgxBarSubMenuControl::DrawBackground(HDC DC, const TRect& R, bool, Integer,
 
 void TgxBarSubMenuControl::DrawBorder(HDC DC, const TRect& R) {
   GetPainter()->DrawMenuWindowFrame(DC, R, GetDetachCaptionHeight(), FDetachCaptionSelected);
+  DrawJoinedOwnerEdge(DC, R);
+}
+
+void TgxBarSubMenuControl::SendSelectionChanged(Integer X, Integer Y, bool& Accepted) {
+  if (IsScrolling()) {
+    Accepted = false;
+    return;
+  }
+  HWND wnd = WindowFromPoint(POINT{X, Y});
+  if (wnd == nullptr) return;
+  POINT p{X, Y};
+  ::ScreenToClient(wnd, &p);
+  SendMessageA(wnd, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+}
+
+bool TgxBarSubMenuControl::IsWindowReady(HWND Wnd) {
+  TWinControl* owner = GetOwnerControl();
+  return Wnd != nullptr && owner != nullptr && owner->HandleAllocated() && owner->GetHandle() == Wnd;
+}
+
+void TgxBarSubMenuControl::DrawJoinedOwnerEdge(HDC DC, const TRect& R) {
+  TgxBarPainter* painter = GetPainter();
+  const TRect edge = OwnerEdgeRect(false);
+  if (!painter->JoinsMenuToOwner(false) || IsRectEmptyOrInverted(edge)) return;
+  const TRect w = GetBoundsRect();
+  painter->DrawMenuOwnerEdge(DC, edge, RectOffset(GetOwnerBounds(), -w.Left, -w.Top), R);
 }
 
 void TgxBarSubMenuControl::DrawItems(HDC DC) {
@@ -499,10 +528,11 @@ void TgxBarSubMenuControl::Paint() {
   TScopeExit restore([dc, saved] { RestoreDC(dc, saved); });
   SelectClipRgn(dc, nullptr);
   const TRect client = GetClientRect();
-  GetPainter()->DrawMenuClientFrame(dc, GetToolbarBrush(), client, IsDetachable());
   const TRect c = GetContentOffsets();
-  // The margins around the items carry the menu's background.
+  // The margins around the items carry the menu's background; the client
+  // frame then lies over their outer edge.
   if (c.Left > 0) DrawMenuBackground(dc, TRect{client.Left, client.Top, client.Left + c.Left, client.Bottom});
+  GetPainter()->DrawMenuClientFrame(this, dc, GetToolbarBrush(), client, IsDetachable());
   DrawItems(dc);
   PaintExpandButton(this, dc);
   DrawOwnerBand(GetBarCanvas());

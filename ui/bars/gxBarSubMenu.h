@@ -106,6 +106,18 @@ class TgxBarSubMenuControl : public TCustomgxBarControl {
     return picture != nullptr && !picture->GetEmpty();
   }
 
+  // ---- selection from outside and the owner's window
+  // A mouse move to the window at the screen point; refused while the menu
+  // scrolls.
+  void SendSelectionChanged(Integer X, Integer Y, bool& Accepted) override;
+  // The window is the owner control's.
+  bool IsWindowReady(HWND Wnd);
+
+  // ---- the frame joined to the opening item
+  // Where the look joins the menu to its owner, the frame along the owner
+  // takes the owner's inside, so that both share one outline.
+  void DrawJoinedOwnerEdge(HDC DC, const TRect& R);
+
   // ---- refinements of the bar base
   // Also remembered by the manager as the last menu that showed them.
   bool ShowsAccelerators();
@@ -169,7 +181,8 @@ class TgxBarSubMenuControl : public TCustomgxBarControl {
   // The links that show a row: from TopIndex to the last one placed, less
   // the ones under the arrows.
   void GetShownLinks(Integer& First, Integer& Last);
-  bool IsScrolling() const { return FScrollTimer != 0; }
+  // True while the scroll timer runs.
+  virtual bool IsScrolling() const { return FScrollTimer != 0; }
   // After re-showing: scrolled back up while the bottom arrow is not needed.
   void ScrollUpWhileRoom();
   // A control selected by keyboard is scrolled into view.

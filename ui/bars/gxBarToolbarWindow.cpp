@@ -192,6 +192,16 @@ bool TgxBarControl::IsStatusBar() {
   return FBar != nullptr && FBar->GetBorderStyle() == bbsNone && FDockingStyle == dsBottom && FBar->GetWholeRow();
 }
 
+HBRUSH TgxBarControl::GetToolbarBrush() {
+  TgxBarPainter* painter = GetPainter();
+  return painter != nullptr && FWindowInfo ? painter->GetBarBrush(FWindowInfo.get()) : TCustomgxBarControl::GetToolbarBrush();
+}
+
+void TgxBarControl::DrawItemControl(TgxBarItemControl* AControl, TuiCanvas* ACanvas, const TRect& R) {
+  DrawBackground(ACanvas->GetDeviceContext(), R, false, 0, false);
+  TCustomgxBarControl::DrawItemControl(AControl, ACanvas, R);
+}
+
 bool TgxBarControl::HasMark() {
   if (FBar == nullptr || !FBar->GetShowMark() || IsStatusBar()) return false;
   return FTruncated || (GetPainter()->AllowsQuickCustomizing() && FBar->GetAllowQuickCustomizing());

@@ -73,6 +73,13 @@ class TgxBarControl : public TCustomgxBarControl {
   Integer GetGroupSeparatorSize() override;
   bool IsMainMenuBar() override;
   bool IsStatusBar() override;
+  // The look's brush for this bar (a main menu or a status bar may keep
+  // the button face).
+  HBRUSH GetToolbarBrush() override;
+  // Items draw over the bar's background: nothing else paints under them
+  // (a new window, floating or a quick window, would show its bare
+  // surface there).
+  void DrawItemControl(TgxBarItemControl* AControl, TuiCanvas* ACanvas, const TRect& R) override;
   // The toolbar's own picture or the manager's bar picture.
   bool HasBackgroundBitmap() override;
   void SetMarkState(Byte State) override;

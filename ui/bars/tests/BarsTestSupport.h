@@ -59,6 +59,14 @@ inline bool SaveScreenOfForm(HWND Form, HWND Beside, const char* Name, int Margi
                         Name);
 }
 
+// One pixel of the screen.
+inline TColor ScreenPixel(Integer X, Integer Y) {
+  HDC screen = GetDC(nullptr);
+  const COLORREF c = GetPixel(screen, X, Y);
+  ReleaseDC(nullptr, screen);
+  return static_cast<TColor>(c);
+}
+
 // Real input through the system queue (the thread hooks see it), then the
 // queue pumped.
 inline void SendKey(WORD Key, bool Up) {

@@ -277,3 +277,26 @@ TEST_F(FlatPainter, SplitButtonFrame) {
   o.DrawSplitButtonFrame(s.DC(), false, false, true, Item, TRect{10, 0, 22, 20});
   EXPECT_PIXEL(s, 10, 10, GetOffice11RoleColor(o11SeparatorDark));
 }
+
+// A hot spin arrow takes the face colour on a white face (over the dark
+// selection brush); otherwise arrows are in button text, disabled ones in
+// button shadow.
+TEST_F(FlatPainter, SpinArrowByHotStateAndFace) {
+  const struct {
+    bool WhiteFace, Hot, Enabled;
+    TColor Arrow;
+  } cases[] = {
+      {true, true, true, clBtnFace},   {true, false, true, clBtnText}, {false, true, true, clBtnText},
+      {false, false, true, clBtnText}, {true, true, false, clBtnShadow},
+  };
+  const TRect button{0, 0, 15, 9};
+  const TSize size = P.CalcSpinArrowSize(18);
+  const TPoint at = P.CalcSpinArrowPos(TRect{1, 1, 14, 8}, 3, size);
+  for (const auto& c : cases) {
+    std::optional<TSysColorOverride> face;
+    if (c.WhiteFace) face.emplace(COLOR_BTNFACE, RGB(255, 255, 255));
+    TPaintSurface s(20, 12, kSurfaceFill, pf32bit);
+    P.DrawSpinButton(s.DC(), button, 3, 0, c.Hot, c.Enabled, Item, size);
+    EXPECT_PIXEL(s, at.X + size.cx / 2, at.Y, c.Arrow) << c.WhiteFace << c.Hot << c.Enabled;
+  }
+}
