@@ -240,8 +240,11 @@ Integer TgxBarSubMenuControl::GetLinkSpacing(TgxBarItemLink* ALink) {
 TRect TgxBarSubMenuControl::GetBorderRect(bool WithCaption) {
   // Only the outer frame lies outside the client: the client frame draws the
   // inner border inside it, where the content margins leave room for it.
-  const Integer w = GetPainter()->GetMenuOuterBorder();
-  return TRect{w, w + (WithCaption ? GetDetachCaptionHeight() : 0), w, w};
+  // The window frame draws the tear-off strip inside the whole frame.
+  TgxBarPainter* painter = GetPainter();
+  const Integer w = painter->GetMenuOuterBorder();
+  const Integer caption = WithCaption ? GetDetachCaptionHeight() : 0;
+  return TRect{w, caption > 0 ? painter->GetMenuBorderSize() + caption : w, w, w};
 }
 
 TRect TgxBarSubMenuControl::GetContentOffsets() {

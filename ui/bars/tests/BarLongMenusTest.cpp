@@ -415,6 +415,8 @@ TEST(BarLongMenus, TheExpandButtonShowsChevronsItsHintAndExpandsOnClick) {
   ASSERT_EQ(f.Menu(), menu);
   EXPECT_EQ(f.File->GetItemLinks()->VisibleCount(), 4);
   EXPECT_FALSE(menu->HasMark());
+  // The row now under the mouse would be drawn hot.
+  menu->SetSelectedItemControl(nullptr);
   RedrawWindow(menu->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   Pump();
   dc = GetDC(menu->GetHandle());
@@ -520,7 +522,8 @@ TEST(BarLongMenus, TheCaptionStripOfADetachableMenuShowsItsHintAndCursor) {
   ASSERT_TRUE(menu->IsDetachable());
   const Integer h = menu->GetDetachCaptionHeight();
   EXPECT_GT(h, 0);
-  EXPECT_EQ(menu->GetBorderRect(true).Top, menu->GetBorderRect(false).Top + h);
+  // The strip lies inside the whole frame, the inner border included.
+  EXPECT_EQ(menu->GetBorderRect(true).Top, menu->GetPainter()->GetMenuBorderSize() + h);
   const TRect strip = menu->GetDetachCaptionRect();
   EXPECT_LT(strip.Bottom, 1) << "above the client area";
   EXPECT_FALSE(menu->GetDetachCaptionSelected());
