@@ -11,6 +11,7 @@
 #include "platform/rtl/Strings.h"
 #include "ui/bars/gxBarCategories.h"
 #include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarHooks.h"
 #include "ui/bars/gxBarAddGroupItemsEd.h"
 #include "ui/bars/gxBarCustForm.h"
 #include "ui/bars/gxBarItemEd.h"
@@ -104,6 +105,15 @@ void InitializeCustomizationFormUnit() {
   TgxBarManager::DefaultAskToolBarCaption = [](TgxBarManager* M, TgxBar* Bar, String& Caption) {
     return ShowBarNameDialog(Caption, 0, Bar != nullptr ? 1 : 0, Bar, M);
   };
+  BarHookSeams().CustomizationFormFollows = [](TgxBarManager*, const WINDOWPOS& Pos) {
+    FollowWindowPos(Pos);
+    TgxBarSubMenuEditor* editor = GetSubMenuEditor();
+    if (editor == nullptr || !editor->HandleAllocated()) return;
+    if (Pos.flags & SWP_SHOWWINDOW)
+      ShowWindow(editor->GetHandle(), SW_SHOWNA);
+    else if (Pos.flags & SWP_HIDEWINDOW)
+      ShowWindow(editor->GetHandle(), SW_HIDE);
+  };
 }
 
 void FinalizeCustomizationFormUnit() {
@@ -115,6 +125,7 @@ void FinalizeCustomizationFormUnit() {
   TgxBarManager::DefaultCustomizingFormExists = nullptr;
   TgxBarManager::DefaultCustomizingForm = nullptr;
   TgxBarManager::DefaultAskToolBarCaption = nullptr;
+  BarHookSeams().CustomizationFormFollows = nullptr;
 }
 
 void SetCustomizationFormClass(TgxBarCustomizationFormFactory Factory) { gFormClass = std::move(Factory); }

@@ -904,7 +904,8 @@ void ManagerWndProc(TgxBarManager* Manager, HWND Wnd, UINT Msg, WPARAM WParam, L
         UpdateFloatingBarsVisibility(Manager, false, true, nullptr);
       break;
     case WM_WINDOWPOSCHANGED: {
-      if (Manager->IsCustomizing() && gSeams.CustomizationFormFollows) gSeams.CustomizationFormFollows(Manager);
+      if (Manager->IsCustomizing() && gSeams.CustomizationFormFollows)
+        gSeams.CustomizationFormFollows(Manager, *reinterpret_cast<const WINDOWPOS*>(LParam));
       const bool mdiChild = Manager->MainOrMDIChildForm() != nullptr &&
                             Manager->MainOrMDIChildForm()->GetFormStyle() == fsMDIChild;
       if (!mdiChild && (reinterpret_cast<const WINDOWPOS*>(LParam)->flags & SWP_SHOWWINDOW))

@@ -59,8 +59,9 @@ struct TgxBarHookSeams {
   std::function<bool(bool Ctrl)> DesignDelete;
   // The open quick-customization toolbar closes (true when one was open).
   std::function<bool()> CloseQuickCustomization;
-  // The customization form follows its manager's form.
-  std::function<void(TgxBarManager* Manager)> CustomizationFormFollows;
+  // The customization form and the sub-menu editor follow their manager's
+  // form being shown or hidden.
+  std::function<void(TgxBarManager* Manager, const WINDOWPOS& Pos)> CustomizationFormFollows;
 };
 TgxBarHookSeams& BarHookSeams();
 

@@ -1082,6 +1082,7 @@ void TgxBarControl::DrawNonClientArea(HDC DC) {
   } else if (FHasSizeGrip) {
     painter->PaintSizeGrip(FBarManager, DC, RectOffsetPoint(SizeGripRect(), ClientOffset()));
   }
+  DimNonClientArea(DC);
 }
 
 void TgxBarControl::Paint() {
@@ -1113,6 +1114,7 @@ void TgxBarControl::Paint() {
     const TRect client = GetClientRect();
     DrawBackground(dc, client, false, 0, false);
   }
+  DimClientArea(dc);
 }
 
 bool TgxBarControl::HasBackgroundBitmap() {

@@ -104,6 +104,17 @@ class TgxBarControl : public TCustomgxBarControl {
   // when floating or without a dock site window.
   bool PaintDockBackground(HDC DC, const TRect& R);
 
+  // ---- dimmed while another manager customizes (gxBarToolbarDimming.cpp)
+  // The frame then goes through an off-screen bitmap that is dimmed before
+  // it reaches the window; the client area is dimmed after painting.
+  HDC GetNonClientDC(HRGN UpdateRegion) override;
+  void ReleaseNonClientDC(HDC DC) override;
+  bool IsDimmedByOtherCustomizing();
+  void DimNonClientArea(HDC DC);
+  void DimClientArea(HDC DC);
+  std::unique_ptr<TBitmap> FDrawBitmap;
+  HRGN FDrawClip = nullptr;
+
   // ---- input (gxBarInput.cpp)
   void EnterBar(TgxBarItemControl* AControl) override;
   void LeaveBar() override;

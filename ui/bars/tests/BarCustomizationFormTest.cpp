@@ -164,6 +164,86 @@ TEST(BarCustomizationForm, SwitchingCustomizingOffFreesItAndOtherFormsComeBack) 
   FreeObject(other);
 }
 
+// Pixels of a window's area on the screen, row by row.
+std::vector<COLORREF> ScreenPixels(HWND Wnd) {
+  RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  GdiFlush();
+  Pump();
+  RECT r{};
+  GetWindowRect(Wnd, &r);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) pixels.push_back(GetPixel(mem, x, y));
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+TEST(BarCustomizationForm, OtherManagersBarsAreDimmedWhileItShows) {
+  TFormFixture f;
+  TgxBar* own = f.AddBar("Own");
+  own->SetDockingStyle(dsNone);
+  own->SetFloatLeft(20);
+  own->SetFloatTop(760);
+  TForm* other = NewForm<TForm>(nullptr);
+  other->SetBounds(10, 520, 300, 120);
+  auto* otherManager = new TgxBarManager(other);
+  otherManager->SetStyle(bmsStandard);
+  other->Show();
+  TgxBar* bar = otherManager->GetBars()->Add();
+  bar->SetCaption("Other");
+  bar->SetDockingStyle(dsTop);
+  auto* button = new TgxBarButton(other);
+  button->SetCaption("A rather wide button");
+  bar->GetItemLinks()->AddItem(button);
+  bar->SetVisible(true);
+  own->GetItemLinks()->AddItem(f.AddButton("Another wide button", 0));
+  own->SetVisible(true);
+  Pump();
+  HWND wnd = bar->GetControl()->GetHandle();
+  HWND ownWnd = own->GetControl()->GetHandle();
+  // The share of pixel pairs two columns apart that were alike and differ now.
+  auto hatchedShare = [](HWND W, const std::vector<COLORREF>& Before, const std::vector<COLORREF>& Now) {
+    RECT r{};
+    GetWindowRect(W, &r);
+    const size_t width = static_cast<size_t>(r.right - r.left);
+    size_t pairs = 0, hatched = 0;
+    for (size_t i = 0; i + 2 < Before.size() && i + 2 < Now.size(); ++i)
+      if (i % width + 2 < width && Before[i] == Before[i + 2]) {
+        ++pairs;
+        if (Now[i] != Now[i + 2]) ++hatched;
+      }
+    return pairs == 0 ? 0.0 : static_cast<double>(hatched) / static_cast<double>(pairs);
+  };
+  const std::vector<COLORREF> before = ScreenPixels(wnd);
+  const std::vector<COLORREF> ownBefore = ScreenPixels(ownWnd);
+
+  f.Open();
+  Pump();
+  const std::vector<COLORREF> dimmed = ScreenPixels(wnd);
+  ASSERT_EQ(dimmed.size(), before.size());
+  // Frame and client in a fine checkerboard.
+  EXPECT_GT(hatchedShare(wnd, before, dimmed), 0.9);
+  EXPECT_NE(dimmed[0], before[0]) << "the frame";
+  // The customized manager's own bars are not dimmed.
+  EXPECT_LT(hatchedShare(ownWnd, ownBefore, ScreenPixels(ownWnd)), 0.1);
+
+  f.Manager->SetCustomizing(false);
+  Pump();
+  // The frame is drawn plain again.
+  EXPECT_EQ(ScreenPixels(wnd)[0], before[0]);
+  FreeObject(otherManager);
+  FreeObject(other);
+}
+
 TEST(BarCustomizationForm, MergedBarsAreUnmergedWhileItIsOpen) {
   TFormFixture f;
   TgxBar* target = f.AddBar("Target");
@@ -193,12 +273,23 @@ TEST(BarCustomizationForm, ResizesOnlyVerticallyAndFollowsTheManagersForm) {
   for (const auto& c : cases)
     EXPECT_EQ(SendMessageA(wnd, WM_NCHITTEST, 0, MAKELPARAM(c.P.x, c.P.y)), c.Expected) << c.P.x << "," << c.P.y;
 
-  WINDOWPOS pos{};
-  pos.flags = SWP_HIDEWINDOW;
-  FollowWindowPos(pos);
+  // Through the manager's window hook, the sub-menu editor with it.
+  auto* sub = new TgxBarSubItem(f.Form);
+  ShowSubMenuEditor(sub->GetItemLinks());
+  Pump();
+  ASSERT_NE(GetSubMenuEditor(), nullptr);
+  HWND editor = GetSubMenuEditor()->GetHandle();
+  f.Form->Hide();
+  Pump();
   EXPECT_FALSE(IsWindowVisible(wnd));
-  pos.flags = SWP_SHOWWINDOW;
-  FollowWindowPos(pos);
+  EXPECT_FALSE(IsWindowVisible(editor));
+  f.Form->Show();
+  Pump();
+  EXPECT_TRUE(IsWindowVisible(wnd));
+  EXPECT_TRUE(IsWindowVisible(editor));
+  // A move changes neither.
+  SetWindowPos(f.Form->GetHandle(), nullptr, 120, 110, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Pump();
   EXPECT_TRUE(IsWindowVisible(wnd));
 }
 
