@@ -161,6 +161,7 @@ void TgxBarCustomizationForm::BuildLayout() {
   lbItems->SetItemHeight(22);
   lbItems->SetColor(clBtnFace);
   lbItems->OnDrawItem = [this](TWinControl*, Integer I, TRect R, TOwnerDrawState S) { lbItemsDrawItem(I, R, S); };
+  LabelCategories->SetFocusControl(lbCategories);
 
   tsOptions = MakeSheet(this, PageControl, "tsOptions", " Options ");
   BuildOptionPanels();
@@ -307,9 +308,11 @@ void TgxBarCustomizationForm::InitializeControls() {
   // 2. toolbars page
   BBarReset->SetVisible(!designing && FBarManager->CanReset());
   LabelToobars->SetCaption(Str(gxSBAR_TOOLBARS));
+  LabelToobars->SetFocusControl(lbBarsList);
   tsToolbars->SetCaption(Str(gxSBAR_TABSHEET1));
   // 3. commands page
   tsItems->SetCaption(Str(gxSBAR_TABSHEET2));
+  LabelCommands->SetFocusControl(lbItems);
   if (designing) BuildDesignMenus();
   struct TPlace {
     TControl* Place;

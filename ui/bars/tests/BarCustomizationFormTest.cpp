@@ -10,6 +10,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Messages.h"
 #include "platform/gui/SystemSeams.h"
 #include "platform/gui/TestSeams.h"
 #include "platform/rtl/Strings.h"
@@ -856,6 +857,27 @@ TEST(BarCustomizationForm, OptionCheckBoxesWriteTheManagerAtOnce) {
   form->BResetUsageData->Click();
   ASSERT_FALSE(f.Seams.Boxes.empty());
   EXPECT_EQ(f.Seams.Boxes.back().substr(0, 40), "This will delete the record of the comma");
+}
+
+TEST(BarCustomizationForm, LabelAcceleratorsFocusTheirLists) {
+  TFormFixture f;
+  f.AddBar("Standard");
+  TgxBarCustomizationForm* form = f.Open();
+  struct {
+    TTabSheet* Page;
+    char Key;
+    TListBox* List;
+  } cases[] = {{form->tsToolbars, 'a', form->lbBarsList},
+               {form->tsItems, 'g', form->lbCategories},
+               {form->tsItems, 'd', form->lbItems}};
+  for (const auto& c : cases) {
+    form->PageControl->SetActivePage(c.Page);
+    form->FocusControl(form->BClose);
+    Pump();
+    form->BClose->Perform(CN_SYSCHAR, static_cast<WPARAM>(c.Key), 0);
+    Pump();
+    EXPECT_EQ(GetFocus(), c.List->GetHandle()) << c.Key;
+  }
 }
 
 TEST(BarCustomizationForm, ButtonsAndComboAreSizedToTheirTexts) {
