@@ -11,6 +11,7 @@
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarCategories.h"
 #include "ui/bars/gxBarComponents.h"
+#include "ui/bars/gxBarEditItems.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarPopupMenu.h"
@@ -435,20 +436,30 @@ void TgxBarCustomizationForm::BuildDesignMenus() {
     this->*row.Field = b;
   }
   CategoriesVisible->SetButtonStyle(bsChecked);
-  auto menu = [this](const char* Name, std::initializer_list<TgxBarButton*> Buttons,
-                     std::initializer_list<TgxBarButton*> GroupStarts) {
+  CategoriesItemsVisible = new TgxBarCombo(this);
+  CategoriesItemsVisible->SetName("CategoriesItemsVisible");
+  CategoriesItemsVisible->SetCategory(0);
+  CategoriesItemsVisible->SetCaption("Items Visible:");
+  CategoriesItemsVisible->SetWidth(100);
+  for (const char* entry : {"Never", "InCustomizing", "Always"}) CategoriesItemsVisible->GetItems()->Add(entry);
+  CategoriesItemsVisible->OnChange = [this](TObject*) {
+    if (!FUpdatingOptions) CategoriesItemsVisibleChange(CategoriesItemsVisible->GetItemIndex());
+  };
+  auto menu = [this](const char* Name, std::initializer_list<TgxBarItem*> Items,
+                     std::initializer_list<TgxBarItem*> GroupStarts) {
     auto* m = new TgxBarPopupMenu(this);
     m->SetName(Name);
     m->SetBarManager(BarManager1);
-    for (TgxBarButton* b : Buttons) {
+    for (TgxBarItem* b : Items) {
       TgxBarItemLink* link = m->GetItemLinks()->AddItem(b);
-      for (TgxBarButton* g : GroupStarts)
+      for (TgxBarItem* g : GroupStarts)
         if (g == b) link->SetBeginGroup(true);
     }
     return m;
   };
   CategoriesPopupMenu = menu("CategoriesPopupMenu",
-                             {CategoriesAdd, CategoriesInsert, CategoriesRename, CategoriesVisible, CategoriesDelete},
+                             {CategoriesAdd, CategoriesInsert, CategoriesRename, CategoriesVisible,
+                              CategoriesItemsVisible, CategoriesDelete},
                              {CategoriesVisible, CategoriesDelete});
   CategoriesPopupMenu->OnPopup = [this](TObject*) { CategoriesPopupMenuPopup(); };
   CommandsPopupMenu = menu("CommandsPopupMenu",
@@ -463,6 +474,12 @@ void TgxBarCustomizationForm::CategoriesPopupMenuPopup() {
   const bool current = lbCategories->GetItemIndex() >= 0;
   for (TgxBarButton* b : {CategoriesInsert, CategoriesRename, CategoriesVisible}) b->SetEnabled(current);
   CategoriesVisible->SetDown(current && FBarManager->GetCategoryVisible(index));
+  CategoriesItemsVisible->SetEnabled(current);
+  if (current) {
+    FUpdatingOptions = true;
+    TScopeExit done([this] { FUpdatingOptions = false; });
+    CategoriesItemsVisible->SetItemIndex(static_cast<Integer>(FBarManager->GetCategoryItemsVisible(index)));
+  }
   CategoriesDelete->SetEnabled(CanDeleteCategory());
 }
 

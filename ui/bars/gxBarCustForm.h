@@ -14,6 +14,7 @@
 #include "ui/bars/gxBarCustomCustomizationForm.h"
 
 class TgxBarButton;
+class TgxBarCombo;
 class TgxBarGroup;
 class TgxBarPopupMenu;
 
@@ -98,6 +99,7 @@ class TgxBarCustomizationForm : public TgxBarCustomCustomizationForm {
                *CategoriesVisible = nullptr, *CategoriesDelete = nullptr;
   TgxBarButton *CommandsAdd = nullptr, *CommandsDelete = nullptr, *CommandsClear = nullptr,
                *CommandsMoveUp = nullptr, *CommandsMoveDown = nullptr, *CommandsSubMenuEditor = nullptr;
+  TgxBarCombo* CategoriesItemsVisible = nullptr;
   TgxBarPopupMenu *CategoriesPopupMenu = nullptr, *CommandsPopupMenu = nullptr;
   void CategoriesPopupMenuPopup();
   void ShowCategoriesPopup() override;

@@ -17,6 +17,7 @@
 #include "ui/bars/gxBarAddGroupItemsEd.h"
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarComponents.h"
+#include "ui/bars/gxBarEditItems.h"
 #include "ui/bars/gxBarItemEd.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItemRegistry.h"
@@ -102,11 +103,12 @@ struct TFormFixture {
     Pump();
     return dynamic_cast<TgxBarCustomizationForm*>(GetCustomizationForm());
   }
-  static std::vector<std::string> Rows(TListBox* List) {
+  static std::vector<std::string> Rows(TStrings* Items) {
     std::vector<std::string> rows;
-    for (Integer i = 0; i < List->GetItems()->GetCount(); ++i) rows.push_back(List->GetItems()->Get(i));
+    for (Integer i = 0; i < Items->GetCount(); ++i) rows.push_back(Items->Get(i));
     return rows;
   }
+  static std::vector<std::string> Rows(TListBox* List) { return Rows(List->GetItems()); }
 };
 
 using SV = std::vector<std::string>;
@@ -1222,12 +1224,24 @@ TEST(BarCustomizationForm, ModifyMenusFollowTheCurrentRows) {
   SV captions;
   for (Integer i = 0; i < f.F->CategoriesPopupMenu->GetItemLinks()->GetCount(); ++i)
     captions.push_back(f.F->CategoriesPopupMenu->GetItemLinks()->GetLink(i)->GetItem()->GetCaption());
-  EXPECT_EQ(captions, SV({"Add...", "Insert...", "Rename...", "Visible", "Delete"}));
+  EXPECT_EQ(captions, SV({"Add...", "Insert...", "Rename...", "Visible", "Items Visible:", "Delete"}));
+  TgxBarCombo* itemsVisible = f.F->CategoriesItemsVisible;
+  EXPECT_EQ(itemsVisible->GetWidth(), 100);
+  EXPECT_EQ(TFormFixture::Rows(itemsVisible->GetItems()), SV({"Never", "InCustomizing", "Always"}));
+  f.F->lbCategories->SetItemIndex(-1);
+  f.F->CategoriesPopupMenuPopup();
+  EXPECT_FALSE(itemsVisible->GetEnabled());
+  f.Manager->SetCategoryItemsVisible(1, ivNever);
   f.F->lbCategories->SetItemIndex(1);
   f.F->CategoriesPopupMenuPopup();
   EXPECT_TRUE(f.F->CategoriesVisible->GetEnabled());
   EXPECT_FALSE(f.F->CategoriesVisible->GetDown());
   EXPECT_TRUE(f.F->CategoriesDelete->GetEnabled());
+  EXPECT_TRUE(itemsVisible->GetEnabled());
+  EXPECT_EQ(itemsVisible->GetItemIndex(), 0);
+  EXPECT_EQ(f.Manager->GetCategoryItemsVisible(1), ivNever) << "showing the value writes nothing";
+  itemsVisible->SetItemIndex(2);
+  EXPECT_EQ(f.Manager->GetCategoryItemsVisible(1), ivAlways);
   f.F->CategoriesVisible->SetDown(true);
   f.F->CategoriesVisible->OnClick(f.F->CategoriesVisible);
   EXPECT_TRUE(f.Manager->GetCategoryVisible(1));
