@@ -11,6 +11,7 @@
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarCategories.h"
 #include "ui/bars/gxBarComponents.h"
+#include "ui/bars/gxBarCustFormGlyphs.h"
 #include "ui/bars/gxBarEditItems.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItems.h"
@@ -235,9 +236,22 @@ void TgxBarCustomizationForm::BuildDesignPages() {
   CBShowCommandsWithShortCut->OnClick = [this](TObject*) { RefreshList(LAllCommands, nullptr, 1); };
 
   tsGroups = MakeSheet(this, PageControl, "tsGroups", "Groups");
-  lbGroups = Make<TListBox>(this, tsGroups, "lbGroups", 6, 6, 165, 226);
-  lbGroupItems = Make<TListBox>(this, tsGroups, "lbGroupItems", 177, 6, 165, 226);
+  gbGroups = Make<TGroupBox>(this, tsGroups, "gbGroups", 0, 0, 171, 238);
+  gbGroups->SetAlign(alLeft);
+  gbGroups->SetCaption(" Groups ");
+  Bevel4 = Make<TBevel>(this, tsGroups, "Bevel4", 171, 0, 6, 238);
+  Bevel4->SetAlign(alLeft);
+  Bevel4->SetShape(bsSpacer);
+  gpGroupItems = Make<TGroupBox>(this, tsGroups, "gpGroupItems", 177, 0, 169, 238);
+  gpGroupItems->SetAlign(alClient);
+  gpGroupItems->SetCaption(" Items ");
+  tbGroups = Make<TToolBar>(this, gbGroups, "tbGroups", 0, 0, 160, 24);
+  tbGroupItems = Make<TToolBar>(this, gpGroupItems, "tbGroupItems", 0, 0, 160, 24);
+  lbGroups = Make<TListBox>(this, gbGroups, "lbGroups", 0, 24, 160, 200);
+  lbGroupItems = Make<TListBox>(this, gpGroupItems, "lbGroupItems", 0, 24, 160, 200);
   for (TListBox* l : {lbGroups, lbGroupItems}) {
+    l->SetAlign(alClient);
+    l->SetBorderStyle(bsNone);
     l->SetStyle(lbOwnerDrawVariable);
     l->SetMultiSelect(true);
     l->OnMeasureItem = [l](TWinControl*, Integer, Integer& Height) { Height = TextExtentIn(l->GetFont(), "Qq").cy + 2; };
@@ -290,6 +304,24 @@ void TgxBarCustomizationForm::BuildDesignPages() {
   };
   lbGroups->OnKeyDown = keys(aAddGroup, aDeleteGroup, aMoveUpGroup, aMoveDownGroup);
   lbGroupItems->OnKeyDown = keys(aAddGroupItem, aDeleteGroupItem, aMoveUpGroupItem, aMoveDownGroupItem);
+  // A null action is the separator between adding and deleting and moving.
+  auto fillBar = [this](TToolBar* Bar, std::initializer_list<TAction*> Actions) {
+    Bar->SetAlign(alTop);
+    Bar->SetFlat(true);
+    Bar->SetImages(imgGroups);
+    for (TAction* a : Actions) {
+      auto* b = new TToolButton(this);
+      b->SetToolBar(Bar);
+      if (a != nullptr) {
+        b->SetName(String(Bar->GetName()) + "_" + a->GetName());
+        b->SetAction(a);
+      } else {
+        b->SetStyle(tbsSeparator);
+      }
+    }
+  };
+  fillBar(tbGroups, {aAddGroup, aDeleteGroup, nullptr, aMoveUpGroup, aMoveDownGroup});
+  fillBar(tbGroupItems, {aAddGroupItem, aDeleteGroupItem, nullptr, aMoveUpGroupItem, aMoveDownGroupItem});
 
   TabSheet1 = MakeSheet(this, PageControl, "TabSheet1", "Key Tips");
   TabSheet1->SetTabVisible(false);
@@ -436,6 +468,10 @@ void TgxBarCustomizationForm::BuildDesignMenus() {
     this->*row.Field = b;
   }
   CategoriesVisible->SetButtonStyle(bsChecked);
+  const std::pair<TgxBarButton*, TgxBarCustFormGlyph> glyphs[] = {
+      {CategoriesAdd, cfgAdd},         {CategoriesDelete, cfgDelete},     {CommandsAdd, cfgAddItem},
+      {CommandsDelete, cfgDeleteItem}, {CommandsMoveUp, cfgMoveUp},       {CommandsMoveDown, cfgMoveDown}};
+  for (const auto& g : glyphs) g.first->SetGlyph(MakeCustomizationFormGlyph(g.second).get());
   CategoriesItemsVisible = new TgxBarCombo(this);
   CategoriesItemsVisible->SetName("CategoriesItemsVisible");
   CategoriesItemsVisible->SetCategory(0);

@@ -8,8 +8,10 @@
 #include "platform/gui/CheckBox.h"
 #include "platform/gui/ComboBox.h"
 #include "platform/gui/ExtCtrls.h"
+#include "platform/gui/GroupBox.h"
 #include "platform/gui/Label.h"
 #include "platform/gui/PageControl.h"
+#include "platform/gui/ToolBar.h"
 #include "platform/gui/TreeView.h"
 #include "ui/bars/gxBarCustomCustomizationForm.h"
 
@@ -90,6 +92,9 @@ class TgxBarCustomizationForm : public TgxBarCustomCustomizationForm {
   TComboBox* ComboBoxMenuAnimationsEx;
   TListBox* LAllCommands;
   TCheckBox* CBShowCommandsWithShortCut;
+  TGroupBox *gbGroups, *gpGroupItems;
+  TToolBar *tbGroups, *tbGroupItems;
+  TBevel* Bevel4;
   TListBox *lbGroups, *lbGroupItems;
   TTreeView* tvKeyTips;
   // The form's own manager, buttons and menus behind the "... modify"

@@ -14,6 +14,7 @@
 #include "ui/bars/gxBarHooks.h"
 #include "ui/bars/gxBarAddGroupItemsEd.h"
 #include "ui/bars/gxBarCustForm.h"
+#include "ui/bars/gxBarCustFormGlyphs.h"
 #include "ui/bars/gxBarItemEd.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItems.h"
@@ -566,6 +567,9 @@ TgxBarCustomCustomizationForm::TgxBarCustomCustomizationForm(TgxBarManager* ABar
   SetBorderIcons(TBorderIcons{biSystemMenu});
   SetPosition(poScreenCenter);
   SetBounds(0, 0, 374, 344);
+  imgGroups = new TImageList(this);
+  imgGroups->SetName("imgGroups");
+  FillCustomizationFormImages(imgGroups);
   struct TActionRow {
     TAction* TgxBarCustomCustomizationForm::*Field;
     const char* Name;

@@ -11,6 +11,7 @@
 
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/ImageList.h"
 #include "platform/gui/StdCtrls.h"
 #include "ui/bars/gxBarCustFormPainters.h"
 #include "ui/bars/gxBarManager.h"
@@ -188,6 +189,8 @@ class TgxBarCustomCustomizationForm : public TForm {
   TAction* aMoveDownItem = nullptr;
   TAction* aSubMenuEditor = nullptr;
   TAction* aClearItemList = nullptr;
+  // The pictures of the actions.
+  TImageList* imgGroups = nullptr;
 
   TgxBarRunTimeSelectionController* GetRunTimeSelection() const { return FRunTimeSelection.get(); }
   bool IsFormDestroying() const { return FDestroying; }

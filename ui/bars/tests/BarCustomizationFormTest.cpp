@@ -13,6 +13,7 @@
 #include "platform/gui/Messages.h"
 #include "platform/gui/SystemSeams.h"
 #include "platform/gui/TestSeams.h"
+#include "platform/gui/ToolBar.h"
 #include "platform/rtl/Strings.h"
 #include "ui/bars/gxBarAddGroupItemsEd.h"
 #include "ui/bars/gxBarButtons.h"
@@ -1170,6 +1171,65 @@ TEST(BarCustomizationForm, GroupsAreAddedMovedAndLoseOnlyTheirMembers) {
   EXPECT_EQ(first->GetCount(), 1);
   EXPECT_EQ(first->GetItem(0), save);
   EXPECT_EQ(f.Manager->GetItemCount(), 2);  // the item itself stays
+}
+
+TEST(BarCustomizationForm, GroupToolBarsShowAndRunTheGroupActions) {
+  TDesignFixture f;
+  f.F = f.Open();
+  f.F->PageControl->SetActivePage(f.F->tsGroups);
+  Pump();
+  // Six distinct pictures: add, delete, up, down, add item, delete item.
+  ASSERT_EQ(f.F->imgGroups->GetCount(), 6);
+  std::vector<std::vector<COLORREF>> pictures;
+  for (Integer i = 0; i < 6; ++i) {
+    TBitmap b(16, 16, pf24bit);
+    ASSERT_TRUE(f.F->imgGroups->GetBitmap(i, &b));
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) pixels.push_back(GetPixel(b.GetCanvas()->GetHandle(), x, y));
+    EXPECT_EQ(std::find(pictures.begin(), pictures.end(), pixels), pictures.end()) << i;
+    pictures.push_back(pixels);
+  }
+  struct {
+    TToolBar* Bar;
+    std::vector<Integer> Images;
+  } bars[] = {{f.F->tbGroups, {0, 1, -1, 2, 3}}, {f.F->tbGroupItems, {0, 1, -1, 2, 3}}};
+  for (const auto& b : bars) {
+    EXPECT_EQ(b.Bar->GetImages(), f.F->imgGroups);
+    ASSERT_EQ(b.Bar->GetButtonCount(), 5);
+    for (Integer i = 0; i < 5; ++i) {
+      EXPECT_EQ(b.Bar->GetButton(i)->GetStyle() == tbsSeparator, b.Images[static_cast<size_t>(i)] < 0);
+      if (b.Images[static_cast<size_t>(i)] >= 0)
+        EXPECT_EQ(b.Bar->GetButton(i)->GetImageIndex(), b.Images[static_cast<size_t>(i)]);
+    }
+  }
+  EXPECT_EQ(f.F->tbGroups->GetButton(0)->GetHint(), "Add Group (Ins)");
+  // A click on the add button adds a group; the group item buttons follow the current group.
+  auto click = [&](TToolBar* Bar, Integer Index) {
+    SendMessageA(Bar->GetParent()->GetHandle(), WM_COMMAND, MAKEWPARAM(Bar->GetButton(Index)->GetCommand(), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(Bar->GetHandle()));
+  };
+  f.F->lbGroups->ClearSelection();
+  f.F->lbGroups->Perform(gxWM_LB_UPDATEEVENTS);
+  EXPECT_FALSE(f.F->tbGroupItems->GetButton(0)->GetEnabled());
+  click(f.F->tbGroups, 0);
+  ASSERT_EQ(f.Manager->GetGroupCount(), 1);
+  f.F->lbGroups->SetSelected(0, true);
+  f.F->lbGroups->Perform(gxWM_LB_UPDATEEVENTS);
+  EXPECT_TRUE(f.F->tbGroupItems->GetButton(0)->GetEnabled());
+  EXPECT_TRUE(f.F->tbGroups->GetButton(1)->GetEnabled());
+  click(f.F->tbGroups, 1);
+  EXPECT_EQ(f.Manager->GetGroupCount(), 0);
+}
+
+TEST(BarCustomizationForm, CategoryAndCommandButtonsHavePictures) {
+  TDesignFixture f;
+  f.F = f.Open();
+  for (TgxBarButton* b : {f.F->CategoriesAdd, f.F->CategoriesDelete, f.F->CommandsAdd, f.F->CommandsDelete,
+                          f.F->CommandsMoveUp, f.F->CommandsMoveDown}) {
+    ASSERT_NE(b->GetGlyph(), nullptr) << b->GetName();
+    EXPECT_FALSE(b->GetGlyph()->GetEmpty()) << b->GetName();
+  }
 }
 
 TEST(BarCustomizationForm, CommandsDropOnCategoriesAndCategoriesAreDraggedAtDesignTime) {
