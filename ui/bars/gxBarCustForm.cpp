@@ -8,6 +8,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
+#include "ui/bars/gxBarAccessibilityBase.h"
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarCategories.h"
 #include "ui/bars/gxBarComponents.h"
@@ -415,6 +416,31 @@ void TgxBarCustomizationForm::InitializeControls() {
   AlignBevelToLabel(LabelDescription, Bevel1);
   AlignBevelToLabel(Label3, Bevel3);
   AlignBevelToLabel(Label2, Bevel2);
+  // 7. key tips
+  FillKeyTipsTree();
+}
+
+void TgxBarCustomizationForm::FillKeyTipsTree() {
+  TTreeNodes* nodes = tvKeyTips->GetItems();
+  nodes->Clear();
+  auto* owner = dynamic_cast<TWinControl*>(FBarManager->GetOwner());
+  if (owner == nullptr || !owner->HandleAllocated()) return;
+  TgxBarAccessibilityHelper* root = GetWindowRootAccessible(owner->GetHandle());
+  IgxBarKeyTipWindowsManager* manager = nullptr;
+  if (root == nullptr || !root->GetKeyTipWindowsManager(manager)) return;
+  nodes->BeginUpdate();
+  TScopeExit end([nodes] { nodes->EndUpdate(); });
+  // Objects that cannot be selected pass their children up to the node above.
+  std::function<void(TuiAccessibilityHelper*, TTreeNode*)> add = [&](TuiAccessibilityHelper* Helper, TTreeNode* Parent) {
+    TTreeNode* node = Parent;
+    if (Helper->GetSelectableFlag() != 0) {
+      TObject* described = Helper->GetOwnerObject();
+      node = nodes->AddChild(Parent, (described != nullptr ? described : Helper)->ClassType()->ClassName());
+    }
+    for (Integer i = 0; i < Helper->GetChildHelperCount(); ++i)
+      if (TuiAccessibilityHelper* child = Helper->GetChildHelper(i)) add(child, node);
+  };
+  add(root, nullptr);
 }
 
 void TgxBarCustomizationForm::BuildDesignMenus() {

@@ -60,6 +60,9 @@ class TgxBarCustomizationForm : public TgxBarCustomCustomizationForm {
   void aDeleteGroupItemExecute();
   void aMoveGroupItemExecute(TAction* Action);
   TgxBarGroup* CurrentGroup();
+  // The accessibility objects of the manager's window, when its root brings
+  // its own key tip windows manager.
+  void FillKeyTipsTree();
 
   // Whether an item class publishes a ShortCut property (a class-level answer).
   static std::function<bool(const TMetaClass* ItemClass)> ClassPublishesShortCut;

@@ -14,7 +14,9 @@
 #include "platform/gui/SystemSeams.h"
 #include "platform/gui/TestSeams.h"
 #include "platform/gui/ToolBar.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
+#include "ui/bars/gxBarAccessibilityBase.h"
 #include "ui/bars/gxBarAddGroupItemsEd.h"
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarComponents.h"
@@ -35,6 +37,7 @@
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/bars/tests/KeyTipTestSupport.h"
 
 using namespace bars_test;
 
@@ -860,6 +863,41 @@ TEST(BarCustomizationForm, OptionCheckBoxesWriteTheManagerAtOnce) {
   form->BResetUsageData->Click();
   ASSERT_FALSE(f.Seams.Boxes.empty());
   EXPECT_EQ(f.Seams.Boxes.back().substr(0, 40), "This will delete the record of the comma");
+}
+
+TEST(BarCustomizationForm, KeyTipsTreeOnlyForARootWithItsOwnKeyTipWindows) {
+  TFormFixture f;
+  TTestKeyTipManager tips;
+  std::vector<TgxBarHelperRef> keep;
+  auto node = [&](TTestNode* Parent, bool Selectable) {
+    auto* n = new TTestNode(Parent, TRect{0, 0, 10, 10}, String(), Selectable);
+    keep.emplace_back(n);
+    return n;
+  };
+  // root > a > b; root > (c, not selectable) > d: d moves up beside a.
+  TTestNode* root = node(nullptr, false);
+  TTestNode* a = node(root, true);
+  node(a, true);
+  TTestNode* c = node(root, false);
+  node(c, true);
+  HWND owner = f.Form->GetHandle();
+  SetWindowRootAccessibleHook([&](HWND W) -> TgxBarAccessibilityHelper* { return W == owner ? root : nullptr; });
+  TScopeExit unhook([] { SetWindowRootAccessibleHook(nullptr); });
+  const String name = root->ClassType()->ClassName();
+
+  TgxBarCustomizationForm* form = f.Open();
+  EXPECT_FALSE(form->TabSheet1->GetTabVisible());
+  EXPECT_EQ(form->tvKeyTips->GetItems()->GetCount(), 0) << "the root has no key tip windows of its own";
+  f.Manager->SetCustomizing(false);
+
+  root->KeyTipManager = &tips;
+  form = f.Open();
+  TTreeNodes* nodes = form->tvKeyTips->GetItems();
+  ASSERT_EQ(nodes->TopLevel().size(), 2u);
+  EXPECT_EQ(nodes->TopLevel()[0]->GetText(), name);
+  EXPECT_EQ(nodes->TopLevel()[0]->GetCount(), 1);
+  EXPECT_EQ(nodes->TopLevel()[1]->GetCount(), 0);
+  EXPECT_EQ(nodes->GetCount(), 3);
 }
 
 TEST(BarCustomizationForm, LabelAcceleratorsFocusTheirLists) {
