@@ -815,6 +815,34 @@ TEST(BarCustomizationForm, DescriptionFollowsTheCurrentCommand) {
   EXPECT_EQ(f.F->DescriptionLabel->GetCaption(), "");
 }
 
+// The list frames its focused row itself after the row is drawn; only the
+// painter's frame may show (the flat look draws none: the selected row's
+// edge stays one colour).
+TEST(BarCustomizationForm, TheFocusedCommandShowsNoFocusRectangleOfTheList) {
+  TCategoriesFixture f;
+  f.Manager->SetStyle(bmsFlat);
+  f.F = f.Open();
+  f.F->ShowCommandsPage();
+  Pump();
+  f.F->FocusControl(f.F->lbItems);
+  f.F->lbItems->SetItemIndex(0);
+  f.F->lbItems->Invalidate();
+  Pump();
+  ASSERT_EQ(GetFocus(), f.F->lbItems->GetHandle());
+  RECT row{};
+  SendMessageA(f.F->lbItems->GetHandle(), LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+  MapWindowPoints(f.F->lbItems->GetHandle(), nullptr, reinterpret_cast<POINT*>(&row), 2);
+  HDC screen = GetDC(nullptr);
+  std::vector<COLORREF> top, bottom;
+  for (int x = row.left; x < row.right; ++x) {
+    top.push_back(GetPixel(screen, x, row.top));
+    bottom.push_back(GetPixel(screen, x, row.bottom - 1));
+  }
+  ReleaseDC(nullptr, screen);
+  for (const auto* edge : {&top, &bottom})
+    EXPECT_EQ(std::count(edge->begin(), edge->end(), edge->front()), static_cast<long>(edge->size()));
+}
+
 // ---------------------------------------------------------------- options page
 
 TEST(BarCustomizationForm, OptionsPanelFollowsTheStyle) {
@@ -1163,6 +1191,9 @@ TEST(BarItemAddEditor, FirstCategoryForAnIndexOutsideAndANewNameAfterAFailure) {
     Integer selected = -2;
     f.Seams.Modal = [&](TCustomForm* F) {
       selected = dynamic_cast<TgxBarItemAddEditor*>(F)->ComboBox2->GetItemIndex();
+      EXPECT_EQ(F->GetCaption(), "Add New Halvory Item");
+      EXPECT_EQ(F->GetClientWidth(), 263);
+      EXPECT_EQ(F->GetClientHeight(), 150);
       return mrCancel;
     };
     EXPECT_EQ(ShowItemAddEditor(f.Manager, c.Index), nullptr);
