@@ -66,6 +66,12 @@ void TgxBarControl::DimNonClientArea(HDC DC) {
   ReleaseDC(GetHandle(), target);
 }
 
+void TgxBarControl::PrepareClientForDimming(HDC DC) {
+  const bool dimmed = IsDimmedByOtherCustomizing();
+  if (dimmed || FClientDimmed) DrawBackground(DC, GetClientRect(), false, 0, false);
+  FClientDimmed = dimmed;
+}
+
 void TgxBarControl::DimClientArea(HDC DC) {
-  if (IsDimmedByOtherCustomizing()) Dim(DC, GetClientRect());
+  if (FClientDimmed) Dim(DC, GetClientRect());
 }

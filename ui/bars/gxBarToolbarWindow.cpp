@@ -1089,6 +1089,7 @@ void TgxBarControl::Paint() {
   if (IsDestroyingBar()) return;
   TuiCanvas* canvas = GetBarCanvas();
   HDC dc = canvas->GetDeviceContext();
+  PrepareClientForDimming(dc);
   const int saved = SaveDC(dc);
   {
     TScopeExit restore([&] { RestoreDC(dc, saved); });

@@ -111,9 +111,13 @@ class TgxBarControl : public TCustomgxBarControl {
   void ReleaseNonClientDC(HDC DC) override;
   bool IsDimmedByOtherCustomizing();
   void DimNonClientArea(HDC DC);
+  // Items leave their background to what is under them: while dimmed, and on
+  // the first paint after, the whole client gets a fresh background first.
+  void PrepareClientForDimming(HDC DC);
   void DimClientArea(HDC DC);
   std::unique_ptr<TBitmap> FDrawBitmap;
   HRGN FDrawClip = nullptr;
+  bool FClientDimmed = false;
 
   // ---- input (gxBarInput.cpp)
   void EnterBar(TgxBarItemControl* AControl) override;

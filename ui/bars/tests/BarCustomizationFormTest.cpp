@@ -242,13 +242,13 @@ TEST(BarCustomizationForm, OtherManagersBarsAreDimmedWhileItShows) {
   // Frame and client in a fine checkerboard.
   EXPECT_GT(hatchedShare(wnd, before, dimmed), 0.9);
   EXPECT_NE(dimmed[0], before[0]) << "the frame";
+  EXPECT_EQ(ScreenPixels(wnd), dimmed) << "a repaint does not dim twice";
   // The customized manager's own bars are not dimmed.
   EXPECT_LT(hatchedShare(ownWnd, ownBefore, ScreenPixels(ownWnd)), 0.1);
 
   f.Manager->SetCustomizing(false);
   Pump();
-  // The frame is drawn plain again.
-  EXPECT_EQ(ScreenPixels(wnd)[0], before[0]);
+  EXPECT_EQ(ScreenPixels(wnd), before);
   FreeObject(otherManager);
   FreeObject(other);
 }
