@@ -1,6 +1,7 @@
 #include "ui/bars/gxBarCustFormGlyphs.h"
 
 #include "platform/gui/Colors.h"
+#include "ui/bars/gxBarToolkit.h"
 
 namespace {
 
@@ -13,16 +14,8 @@ void Fill(HDC DC, Integer L, Integer T, Integer R, Integer B, COLORREF Color) {
   DeleteObject(brush);
 }
 
-void Polygon3(HDC DC, const POINT (&P)[3], COLORREF Color) {
-  HBRUSH brush = CreateSolidBrush(Color);
-  HPEN pen = CreatePen(PS_SOLID, 1, Color);
-  HGDIOBJ oldBrush = SelectObject(DC, brush);
-  HGDIOBJ oldPen = SelectObject(DC, pen);
-  Polygon(DC, P, 3);
-  SelectObject(DC, oldPen);
-  SelectObject(DC, oldBrush);
-  DeleteObject(pen);
-  DeleteObject(brush);
+void Triangle(HDC DC, const POINT (&P)[3], COLORREF Color) {
+  DrawFilledPolygon(DC, P, 2, static_cast<TColor>(Color), static_cast<TColor>(Color));
 }
 
 // A plus of two bars around (X, Y).
@@ -56,11 +49,11 @@ std::unique_ptr<TBitmap> MakeCustomizationFormGlyph(TgxBarCustFormGlyph Glyph) {
     case cfgAdd: Plus(dc, 7, 7, 5, green); break;
     case cfgDelete: Cross(dc, 8, 8, 5, red); break;
     case cfgMoveUp:
-      Polygon3(dc, {{8, 2}, {2, 8}, {14, 8}}, blue);
+      Triangle(dc, {{8, 2}, {2, 8}, {14, 8}}, blue);
       Fill(dc, 6, 8, 11, 14, blue);
       break;
     case cfgMoveDown:
-      Polygon3(dc, {{8, 14}, {2, 8}, {14, 8}}, blue);
+      Triangle(dc, {{8, 14}, {2, 8}, {14, 8}}, blue);
       Fill(dc, 6, 2, 11, 8, blue);
       break;
     case cfgAddItem:

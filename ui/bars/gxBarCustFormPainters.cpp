@@ -262,13 +262,17 @@ void TgxBarCustomizationFormFlatPainter::DrawButtonEntry(TCanvas* ACanvas, const
   if (Selected) FrameHighlightRect(ACanvas->GetHandle(), R);
 }
 
-void TgxBarCustomizationFormFlatPainter::DrawDropDownPart(HDC DC, const TRect& R, bool Selected,
-                                                          TgxBarItem* Item) const {
-  Fill(DC, R, GetBackgroundColor(Selected, Item));
+void TgxBarCustomizationFormFlatPainter::FramePart(HDC DC, const TRect& R, bool Selected) const {
   if (Selected)
     FrameHighlightRect(DC, R);
   else
     FrameColor(DC, R, clBtnShadow);
+}
+
+void TgxBarCustomizationFormFlatPainter::DrawDropDownPart(HDC DC, const TRect& R, bool Selected,
+                                                          TgxBarItem* Item) const {
+  Fill(DC, R, GetBackgroundColor(Selected, Item));
+  FramePart(DC, R, Selected);
 }
 
 void TgxBarCustomizationFormFlatPainter::DrawGlyph(HDC DC, const TRect& Strip, bool Selected, TgxBarItem* Item) const {
@@ -290,10 +294,7 @@ Integer TgxBarCustomizationFormFlatPainter::DrawCaptionBox(HDC DC, const TRect& 
 }
 
 void TgxBarCustomizationFormFlatPainter::DrawEditFrame(HDC DC, const TRect& R, bool Selected, TgxBarItem*) const {
-  if (Selected)
-    FrameHighlightRect(DC, R);
-  else
-    FrameColor(DC, R, clBtnShadow);
+  FramePart(DC, R, Selected);
 }
 
 void TgxBarCustomizationFormFlatPainter::DrawDropDownButton(HDC DC, const TRect& R, bool Selected,
@@ -345,9 +346,7 @@ void TgxBarCustomizationFormOffice11Painter::DrawButtonBackground(HDC DC, const 
   if (IsDropDownButton(Item)) DrawDropDownPart(DC, Arrow, Selected, Item);
 }
 
-void TgxBarCustomizationFormOffice11Painter::DrawDropDownPart(HDC DC, const TRect& R, bool Selected,
-                                                              TgxBarItem* Item) const {
-  Fill(DC, R, GetBackgroundColor(Selected, Item));
+void TgxBarCustomizationFormOffice11Painter::FramePart(HDC DC, const TRect& R, bool Selected) const {
   if (Selected)
     FrameOffice11Selection(DC, R);
   else
@@ -368,13 +367,6 @@ Integer TgxBarCustomizationFormOffice11Painter::DrawCaptionBox(HDC DC, const TRe
   WriteText(DC, TRect{R.Left + h + 5, R.Top, box.Right, R.Bottom}, Caption, GetTextColor(Selected),
             DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   return w;
-}
-
-void TgxBarCustomizationFormOffice11Painter::DrawEditFrame(HDC DC, const TRect& R, bool Selected, TgxBarItem*) const {
-  if (Selected)
-    FrameOffice11Selection(DC, R);
-  else
-    FrameColor(DC, R, GetOffice11RoleColor(o11Border));
 }
 
 void TgxBarCustomizationFormOffice11Painter::DrawDropDownButton(HDC DC, const TRect& R, bool Selected,

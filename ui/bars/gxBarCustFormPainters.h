@@ -68,6 +68,10 @@ class TgxBarCustomizationFormFlatPainter : public TgxBarCustomizationFormPainter
   void DrawEditFrame(HDC DC, const TRect& R, bool Selected, TgxBarItem* Item) const override;
   void DrawDropDownButton(HDC DC, const TRect& R, bool Selected, TgxBarItem* Item) const override;
   const char* ClassName() const override { return "TgxBarCustomizationFormFlatPainter"; }
+
+ protected:
+  // The frame of a selected part, else of a plain one.
+  virtual void FramePart(HDC DC, const TRect& R, bool Selected) const;
 };
 
 class TgxBarCustomizationFormOffice11Painter : public TgxBarCustomizationFormFlatPainter {
@@ -80,12 +84,13 @@ class TgxBarCustomizationFormOffice11Painter : public TgxBarCustomizationFormFla
   void DrawGlyph(HDC DC, const TRect& Strip, bool Selected, TgxBarItem* Item) const override;
   void DrawButtonBackground(HDC DC, const TRect& R, const TRect& Strip, const TRect& Arrow, bool Selected,
                             TgxBarItem* Item) const override;
-  void DrawDropDownPart(HDC DC, const TRect& R, bool Selected, TgxBarItem* Item) const override;
   Integer DrawCaptionBox(HDC DC, const TRect& R, const String& Caption, bool Selected,
                          TgxBarItem* Item) const override;
-  void DrawEditFrame(HDC DC, const TRect& R, bool Selected, TgxBarItem* Item) const override;
   void DrawDropDownButton(HDC DC, const TRect& R, bool Selected, TgxBarItem* Item) const override;
   const char* ClassName() const override { return "TgxBarCustomizationFormOffice11Painter"; }
+
+ protected:
+  void FramePart(HDC DC, const TRect& R, bool Selected) const override;
 };
 
 class TgxBarCustomizationFormXPPainter : public TgxBarCustomizationFormPainter {
