@@ -106,15 +106,8 @@ void InitializeCustomizationFormUnit() {
   TgxBarManager::DefaultAskToolBarCaption = [](TgxBarManager* M, TgxBar* Bar, String& Caption) {
     return ShowBarNameDialog(Caption, 0, Bar != nullptr ? 1 : 0, Bar, M);
   };
-  BarHookSeams().CustomizationFormFollows = [](TgxBarManager*, const WINDOWPOS& Pos) {
-    FollowWindowPos(Pos);
-    TgxBarSubMenuEditor* editor = GetSubMenuEditor();
-    if (editor == nullptr || !editor->HandleAllocated()) return;
-    if (Pos.flags & SWP_SHOWWINDOW)
-      ShowWindow(editor->GetHandle(), SW_SHOWNA);
-    else if (Pos.flags & SWP_HIDEWINDOW)
-      ShowWindow(editor->GetHandle(), SW_HIDE);
-  };
+  // Harmless after the unit's end: without a form it does nothing.
+  BarHookSeams().CustomizationFormFollows = [](TgxBarManager*, const WINDOWPOS& Pos) { FollowWindowPos(Pos); };
 }
 
 void FinalizeCustomizationFormUnit() {
@@ -126,7 +119,6 @@ void FinalizeCustomizationFormUnit() {
   TgxBarManager::DefaultCustomizingFormExists = nullptr;
   TgxBarManager::DefaultCustomizingForm = nullptr;
   TgxBarManager::DefaultAskToolBarCaption = nullptr;
-  BarHookSeams().CustomizationFormFollows = nullptr;
 }
 
 void SetCustomizationFormClass(TgxBarCustomizationFormFactory Factory) { gFormClass = std::move(Factory); }
@@ -220,10 +212,15 @@ void UpdateCustomizationFormOptions() {
 
 void FollowWindowPos(const WINDOWPOS& Pos) {
   if (gForm == nullptr || !gForm->HandleAllocated()) return;
-  if (Pos.flags & SWP_SHOWWINDOW)
+  TgxBarSubMenuEditor* editor = GetSubMenuEditor();
+  HWND editorWnd = editor != nullptr && editor->HandleAllocated() ? editor->GetHandle() : nullptr;
+  if (Pos.flags & SWP_SHOWWINDOW) {
     ShowWindow(gForm->GetHandle(), SW_SHOW);
-  else if (Pos.flags & SWP_HIDEWINDOW)
+    if (editorWnd != nullptr) ShowWindow(editorWnd, SW_SHOWNA);
+  } else if (Pos.flags & SWP_HIDEWINDOW) {
     ShowWindow(gForm->GetHandle(), SW_HIDE);
+    if (editorWnd != nullptr) ShowWindow(editorWnd, SW_HIDE);
+  }
 }
 
 TgxBarManagerStyle GetEffectiveBarManagerStyle(TgxBarManager* AManager) {

@@ -42,7 +42,8 @@ bool CustomizationFormExists();
 void RefreshCustomizationFormLook();
 void UpdateCustomizationFormHelpButton();
 void UpdateCustomizationFormOptions();
-// Shows or hides the form with its manager's form.
+// Shows or hides the form, and an open sub-menu editor (without activating
+// it), with its manager's form.
 void FollowWindowPos(const WINDOWPOS& Pos);
 void AssignManagerFont(TCustomForm* AForm, TgxBarManager* AManager);
 // The size of a text in a font, measured without a window.

@@ -59,8 +59,8 @@ struct TgxBarHookSeams {
   std::function<bool(bool Ctrl)> DesignDelete;
   // The open quick-customization toolbar closes (true when one was open).
   std::function<bool()> CloseQuickCustomization;
-  // The customization form and the sub-menu editor follow their manager's
-  // form being shown or hidden.
+  // The customization form follows its manager's form, or the MDI parent
+  // (Manager may then be nil); nothing without a customization form.
   std::function<void(TgxBarManager* Manager, const WINDOWPOS& Pos)> CustomizationFormFollows;
 };
 TgxBarHookSeams& BarHookSeams();
