@@ -1,5 +1,9 @@
 #include "platform/gui/Label.h"
 
+#include <cctype>
+
+#include "platform/gui/Messages.h"
+
 TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
   FControlStyle.Include(csOpaque);
   FControlStyle.Include(csReplicatable);
@@ -97,4 +101,43 @@ void TCustomLabel::Paint() {
   RECT r{0, 0, FWidth, FHeight};
   DrawTextA(dc, FText.c_str(), static_cast<int>(FText.size()), &r, DrawFlags());
   if (OnPaint) OnPaint(this);
+}
+
+void TCustomLabel::SetFocusControl(TWinControl* Value) {
+  if (FFocusControl == Value) return;
+  if (FFocusControl != nullptr) FFocusControl->RemoveFreeNotification(this);
+  FFocusControl = Value;
+  if (Value != nullptr) Value->FreeNotification(this);
+}
+
+void TCustomLabel::Notification(TComponent* AComponent, TOperation Operation) {
+  TGraphicControl::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FFocusControl) FFocusControl = nullptr;
+}
+
+namespace {
+
+// Whether Ch is the character after the caption's first single "&".
+bool IsLabelAccel(char Ch, const String& Caption) {
+  for (size_t i = 0; i + 1 < Caption.size(); ++i) {
+    if (Caption[i] != '&') continue;
+    if (Caption[++i] == '&') continue;
+    return std::toupper(static_cast<unsigned char>(Caption[i])) == std::toupper(static_cast<unsigned char>(Ch));
+  }
+  return false;
+}
+
+}  // namespace
+
+void TCustomLabel::WndProc(TMessage& Message) {
+  if (Message.Msg == CM_DIALOGCHAR) {
+    Message.Result = 0;
+    if (FFocusControl != nullptr && GetEnabled() && FShowAccelChar &&
+        IsLabelAccel(static_cast<char>(Message.WParam), FText) && FFocusControl->CanFocus()) {
+      FFocusControl->SetFocus();
+      Message.Result = 1;
+    }
+    return;
+  }
+  TGraphicControl::WndProc(Message);
 }

@@ -21,8 +21,13 @@ class TCustomLabel : public TGraphicControl {
   void SetShowAccelChar(bool Value);
   // Width and height of the text in the label's font; MaxWidth > 0 wraps.
   TSize MeasureText(Integer MaxWidth) const;
+  // The control the label's accelerator focuses.
+  TWinControl* GetFocusControl() const { return FFocusControl; }
+  void SetFocusControl(TWinControl* Value);
 
  protected:
+  void WndProc(TMessage& Message) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   void Paint() override;
   // Fits the size to the text when auto size is on (a wrapping label keeps its width).
   virtual void AdjustBounds();
@@ -36,6 +41,7 @@ class TCustomLabel : public TGraphicControl {
   bool FWordWrap = false;
   bool FShowAccelChar = true;
   TAlignment FAlignment = taLeftJustify;
+  TWinControl* FFocusControl = nullptr;
 };
 
 class TLabel : public TCustomLabel {

@@ -9,7 +9,37 @@
 TToolButton::TToolButton(TComponent* AOwner) : TComponent(AOwner) {}
 
 TToolButton::~TToolButton() {
+  SetAction(nullptr);
   if (FToolBar) FToolBar->RemoveButton(this);
+}
+
+void TToolButton::SetAction(TAction* Value) {
+  if (FAction == Value) return;
+  if (FAction) {
+    FAction->Unlink(this);
+    FAction->RemoveFreeNotification(this);
+    OnClick = nullptr;
+  }
+  FAction = Value;
+  if (!Value) return;
+  Value->FreeNotification(this);
+  auto follow = [this](TAction* Action) {
+    SetCaption(Action->GetCaption());
+    SetHint(Action->GetHint());
+    SetEnabled(Action->GetEnabled());
+    SetImageIndex(Action->GetImageIndex());
+  };
+  follow(Value);
+  Value->AddClient(this, follow);
+  OnClick = [Value](TObject*) { Value->Execute(); };
+}
+
+void TToolButton::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FAction) {
+    FAction = nullptr;
+    OnClick = nullptr;
+  }
 }
 
 void TToolButton::SetToolBar(TToolBar* Bar) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gui/ActnList.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/ImageList.h"
 
@@ -41,11 +42,19 @@ class TToolButton : public TComponent {
   Integer GetWidth() const { return GetBoundsRect().Width(); }
   Integer GetCommand() const { return FCommand; }
   void Click();
+  // The button shows the action (caption, hint, enabled state, image) and
+  // runs it when clicked.
+  TAction* GetAction() const { return FAction; }
+  void SetAction(TAction* Value);
 
   TNotifyEvent OnClick;
 
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
  private:
   friend class TToolBar;
+  TAction* FAction = nullptr;
   TToolBar* FToolBar = nullptr;
   String FCaption;
   String FHint;

@@ -847,6 +847,8 @@ void TWinControl::CNKeyDown(TMessage& Message) {
 void TWinControl::CNChar(TMessage& Message) {
   Message.Result = 0;
   if (IsDesigning()) return;
+  // A control that types characters keeps them; with Alt they are offered.
+  if (Message.Msg == CN_CHAR && (Perform(WM_GETDLGCODE) & DLGC_WANTCHARS) != 0) return;
   if (TCustomForm* form = GetParentForm(this);
       form && form != this && form->Perform(CM_DIALOGCHAR, Message.WParam, Message.LParam) != 0)
     Message.Result = 1;
@@ -915,6 +917,8 @@ void TWinControl::WndProc(TMessage& Message) {
     }
     case CN_KEYDOWN: case CN_SYSKEYDOWN: CNKeyDown(Message); return;
     case CN_CHAR: case CN_SYSCHAR: CNChar(Message); return;
+    // Offered to every control below until one takes it (a label's accelerator).
+    case CM_DIALOGCHAR: Broadcast(Message); return;
     case CM_ENTER: CMEnter(Message); return;
     case CM_EXIT: CMExit(Message); return;
     case CM_INVALIDATE: CMInvalidate(Message); return;

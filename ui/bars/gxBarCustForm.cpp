@@ -8,9 +8,12 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
+#include "ui/bars/gxBarAccessibilityBase.h"
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarCategories.h"
 #include "ui/bars/gxBarComponents.h"
+#include "ui/bars/gxBarCustFormGlyphs.h"
+#include "ui/bars/gxBarEditItems.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarPopupMenu.h"
@@ -161,6 +164,7 @@ void TgxBarCustomizationForm::BuildLayout() {
   lbItems->SetItemHeight(22);
   lbItems->SetColor(clBtnFace);
   lbItems->OnDrawItem = [this](TWinControl*, Integer I, TRect R, TOwnerDrawState S) { lbItemsDrawItem(I, R, S); };
+  LabelCategories->SetFocusControl(lbCategories);
 
   tsOptions = MakeSheet(this, PageControl, "tsOptions", " Options ");
   BuildOptionPanels();
@@ -233,9 +237,22 @@ void TgxBarCustomizationForm::BuildDesignPages() {
   CBShowCommandsWithShortCut->OnClick = [this](TObject*) { RefreshList(LAllCommands, nullptr, 1); };
 
   tsGroups = MakeSheet(this, PageControl, "tsGroups", "Groups");
-  lbGroups = Make<TListBox>(this, tsGroups, "lbGroups", 6, 6, 165, 226);
-  lbGroupItems = Make<TListBox>(this, tsGroups, "lbGroupItems", 177, 6, 165, 226);
+  gbGroups = Make<TGroupBox>(this, tsGroups, "gbGroups", 0, 0, 171, 238);
+  gbGroups->SetAlign(alLeft);
+  gbGroups->SetCaption(" Groups ");
+  Bevel4 = Make<TBevel>(this, tsGroups, "Bevel4", 171, 0, 6, 238);
+  Bevel4->SetAlign(alLeft);
+  Bevel4->SetShape(bsSpacer);
+  gpGroupItems = Make<TGroupBox>(this, tsGroups, "gpGroupItems", 177, 0, 169, 238);
+  gpGroupItems->SetAlign(alClient);
+  gpGroupItems->SetCaption(" Items ");
+  tbGroups = Make<TToolBar>(this, gbGroups, "tbGroups", 0, 0, 160, 24);
+  tbGroupItems = Make<TToolBar>(this, gpGroupItems, "tbGroupItems", 0, 0, 160, 24);
+  lbGroups = Make<TListBox>(this, gbGroups, "lbGroups", 0, 24, 160, 200);
+  lbGroupItems = Make<TListBox>(this, gpGroupItems, "lbGroupItems", 0, 24, 160, 200);
   for (TListBox* l : {lbGroups, lbGroupItems}) {
+    l->SetAlign(alClient);
+    l->SetBorderStyle(bsNone);
     l->SetStyle(lbOwnerDrawVariable);
     l->SetMultiSelect(true);
     l->OnMeasureItem = [l](TWinControl*, Integer, Integer& Height) { Height = TextExtentIn(l->GetFont(), "Qq").cy + 2; };
@@ -288,6 +305,24 @@ void TgxBarCustomizationForm::BuildDesignPages() {
   };
   lbGroups->OnKeyDown = keys(aAddGroup, aDeleteGroup, aMoveUpGroup, aMoveDownGroup);
   lbGroupItems->OnKeyDown = keys(aAddGroupItem, aDeleteGroupItem, aMoveUpGroupItem, aMoveDownGroupItem);
+  // A null action is the separator between adding and deleting and moving.
+  auto fillBar = [this](TToolBar* Bar, std::initializer_list<TAction*> Actions) {
+    Bar->SetAlign(alTop);
+    Bar->SetFlat(true);
+    Bar->SetImages(imgGroups);
+    for (TAction* a : Actions) {
+      auto* b = new TToolButton(this);
+      b->SetToolBar(Bar);
+      if (a != nullptr) {
+        b->SetName(String(Bar->GetName()) + "_" + a->GetName());
+        b->SetAction(a);
+      } else {
+        b->SetStyle(tbsSeparator);
+      }
+    }
+  };
+  fillBar(tbGroups, {aAddGroup, aDeleteGroup, nullptr, aMoveUpGroup, aMoveDownGroup});
+  fillBar(tbGroupItems, {aAddGroupItem, aDeleteGroupItem, nullptr, aMoveUpGroupItem, aMoveDownGroupItem});
 
   TabSheet1 = MakeSheet(this, PageControl, "TabSheet1", "Key Tips");
   TabSheet1->SetTabVisible(false);
@@ -307,9 +342,11 @@ void TgxBarCustomizationForm::InitializeControls() {
   // 2. toolbars page
   BBarReset->SetVisible(!designing && FBarManager->CanReset());
   LabelToobars->SetCaption(Str(gxSBAR_TOOLBARS));
+  LabelToobars->SetFocusControl(lbBarsList);
   tsToolbars->SetCaption(Str(gxSBAR_TABSHEET1));
   // 3. commands page
   tsItems->SetCaption(Str(gxSBAR_TABSHEET2));
+  LabelCommands->SetFocusControl(lbItems);
   if (designing) BuildDesignMenus();
   struct TPlace {
     TControl* Place;
@@ -379,6 +416,31 @@ void TgxBarCustomizationForm::InitializeControls() {
   AlignBevelToLabel(LabelDescription, Bevel1);
   AlignBevelToLabel(Label3, Bevel3);
   AlignBevelToLabel(Label2, Bevel2);
+  // 7. key tips
+  FillKeyTipsTree();
+}
+
+void TgxBarCustomizationForm::FillKeyTipsTree() {
+  TTreeNodes* nodes = tvKeyTips->GetItems();
+  nodes->Clear();
+  auto* owner = dynamic_cast<TWinControl*>(FBarManager->GetOwner());
+  if (owner == nullptr || !owner->HandleAllocated()) return;
+  TgxBarAccessibilityHelper* root = GetWindowRootAccessible(owner->GetHandle());
+  IgxBarKeyTipWindowsManager* manager = nullptr;
+  if (root == nullptr || !root->GetKeyTipWindowsManager(manager)) return;
+  nodes->BeginUpdate();
+  TScopeExit end([nodes] { nodes->EndUpdate(); });
+  // Objects that cannot be selected pass their children up to the node above.
+  std::function<void(TuiAccessibilityHelper*, TTreeNode*)> add = [&](TuiAccessibilityHelper* Helper, TTreeNode* Parent) {
+    TTreeNode* node = Parent;
+    if (Helper->GetSelectableFlag() != 0) {
+      TObject* described = Helper->GetOwnerObject();
+      node = nodes->AddChild(Parent, (described != nullptr ? described : Helper)->ClassType()->ClassName());
+    }
+    for (Integer i = 0; i < Helper->GetChildHelperCount(); ++i)
+      if (TuiAccessibilityHelper* child = Helper->GetChildHelper(i)) add(child, node);
+  };
+  add(root, nullptr);
 }
 
 void TgxBarCustomizationForm::BuildDesignMenus() {
@@ -432,20 +494,34 @@ void TgxBarCustomizationForm::BuildDesignMenus() {
     this->*row.Field = b;
   }
   CategoriesVisible->SetButtonStyle(bsChecked);
-  auto menu = [this](const char* Name, std::initializer_list<TgxBarButton*> Buttons,
-                     std::initializer_list<TgxBarButton*> GroupStarts) {
+  const std::pair<TgxBarButton*, TgxBarCustFormGlyph> glyphs[] = {
+      {CategoriesAdd, cfgAdd},         {CategoriesDelete, cfgDelete},     {CommandsAdd, cfgAddItem},
+      {CommandsDelete, cfgDeleteItem}, {CommandsMoveUp, cfgMoveUp},       {CommandsMoveDown, cfgMoveDown}};
+  for (const auto& g : glyphs) g.first->SetGlyph(MakeCustomizationFormGlyph(g.second).get());
+  CategoriesItemsVisible = new TgxBarCombo(this);
+  CategoriesItemsVisible->SetName("CategoriesItemsVisible");
+  CategoriesItemsVisible->SetCategory(0);
+  CategoriesItemsVisible->SetCaption("Items Visible:");
+  CategoriesItemsVisible->SetWidth(100);
+  for (const char* entry : {"Never", "InCustomizing", "Always"}) CategoriesItemsVisible->GetItems()->Add(entry);
+  CategoriesItemsVisible->OnChange = [this](TObject*) {
+    if (!FUpdatingOptions) CategoriesItemsVisibleChange(CategoriesItemsVisible->GetItemIndex());
+  };
+  auto menu = [this](const char* Name, std::initializer_list<TgxBarItem*> Items,
+                     std::initializer_list<TgxBarItem*> GroupStarts) {
     auto* m = new TgxBarPopupMenu(this);
     m->SetName(Name);
     m->SetBarManager(BarManager1);
-    for (TgxBarButton* b : Buttons) {
+    for (TgxBarItem* b : Items) {
       TgxBarItemLink* link = m->GetItemLinks()->AddItem(b);
-      for (TgxBarButton* g : GroupStarts)
+      for (TgxBarItem* g : GroupStarts)
         if (g == b) link->SetBeginGroup(true);
     }
     return m;
   };
   CategoriesPopupMenu = menu("CategoriesPopupMenu",
-                             {CategoriesAdd, CategoriesInsert, CategoriesRename, CategoriesVisible, CategoriesDelete},
+                             {CategoriesAdd, CategoriesInsert, CategoriesRename, CategoriesVisible,
+                              CategoriesItemsVisible, CategoriesDelete},
                              {CategoriesVisible, CategoriesDelete});
   CategoriesPopupMenu->OnPopup = [this](TObject*) { CategoriesPopupMenuPopup(); };
   CommandsPopupMenu = menu("CommandsPopupMenu",
@@ -460,6 +536,12 @@ void TgxBarCustomizationForm::CategoriesPopupMenuPopup() {
   const bool current = lbCategories->GetItemIndex() >= 0;
   for (TgxBarButton* b : {CategoriesInsert, CategoriesRename, CategoriesVisible}) b->SetEnabled(current);
   CategoriesVisible->SetDown(current && FBarManager->GetCategoryVisible(index));
+  CategoriesItemsVisible->SetEnabled(current);
+  if (current) {
+    FUpdatingOptions = true;
+    TScopeExit done([this] { FUpdatingOptions = false; });
+    CategoriesItemsVisible->SetItemIndex(static_cast<Integer>(FBarManager->GetCategoryItemsVisible(index)));
+  }
   CategoriesDelete->SetEnabled(CanDeleteCategory());
 }
 

@@ -8,12 +8,15 @@
 #include "platform/gui/CheckBox.h"
 #include "platform/gui/ComboBox.h"
 #include "platform/gui/ExtCtrls.h"
+#include "platform/gui/GroupBox.h"
 #include "platform/gui/Label.h"
 #include "platform/gui/PageControl.h"
+#include "platform/gui/ToolBar.h"
 #include "platform/gui/TreeView.h"
 #include "ui/bars/gxBarCustomCustomizationForm.h"
 
 class TgxBarButton;
+class TgxBarCombo;
 class TgxBarGroup;
 class TgxBarPopupMenu;
 
@@ -57,6 +60,9 @@ class TgxBarCustomizationForm : public TgxBarCustomCustomizationForm {
   void aDeleteGroupItemExecute();
   void aMoveGroupItemExecute(TAction* Action);
   TgxBarGroup* CurrentGroup();
+  // The accessibility objects of the manager's window, when its root brings
+  // its own key tip windows manager.
+  void FillKeyTipsTree();
 
   // Whether an item class publishes a ShortCut property (a class-level answer).
   static std::function<bool(const TMetaClass* ItemClass)> ClassPublishesShortCut;
@@ -89,6 +95,9 @@ class TgxBarCustomizationForm : public TgxBarCustomCustomizationForm {
   TComboBox* ComboBoxMenuAnimationsEx;
   TListBox* LAllCommands;
   TCheckBox* CBShowCommandsWithShortCut;
+  TGroupBox *gbGroups, *gpGroupItems;
+  TToolBar *tbGroups, *tbGroupItems;
+  TBevel* Bevel4;
   TListBox *lbGroups, *lbGroupItems;
   TTreeView* tvKeyTips;
   // The form's own manager, buttons and menus behind the "... modify"
@@ -98,6 +107,7 @@ class TgxBarCustomizationForm : public TgxBarCustomCustomizationForm {
                *CategoriesVisible = nullptr, *CategoriesDelete = nullptr;
   TgxBarButton *CommandsAdd = nullptr, *CommandsDelete = nullptr, *CommandsClear = nullptr,
                *CommandsMoveUp = nullptr, *CommandsMoveDown = nullptr, *CommandsSubMenuEditor = nullptr;
+  TgxBarCombo* CategoriesItemsVisible = nullptr;
   TgxBarPopupMenu *CategoriesPopupMenu = nullptr, *CommandsPopupMenu = nullptr;
   void CategoriesPopupMenuPopup();
   void ShowCategoriesPopup() override;

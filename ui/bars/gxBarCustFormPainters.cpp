@@ -5,6 +5,7 @@
 #include "platform/gui/Colors.h"
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarCategories.h"
+#include "ui/bars/gxBarEditItems.h"
 #include "ui/bars/gxBarFlatPainter.h"
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarOffice11Painter.h"
@@ -14,10 +15,15 @@
 #include "ui/bars/gxBarToolkit.h"
 #include "ui/bars/gxBarXPPainter.h"
 #include "ui/foundation/gxOffice11.h"
+#include "ui/foundation/gxThemes.h"
 #include "ui/foundation/uiImageBlending.h"
 #include "ui/foundation/uiWindowUtils.h"
 
-std::function<bool(TgxBarItem* Item, bool& DropDown)> gxBarIsEditEntryItem;
+std::function<bool(TgxBarItem* Item, bool& DropDown)> gxBarIsEditEntryItem = [](TgxBarItem* Item, bool& DropDown) {
+  if (dynamic_cast<TgxBarEdit*>(Item) == nullptr) return false;
+  DropDown = dynamic_cast<TCustomgxBarCombo*>(Item) != nullptr;
+  return true;
+};
 
 namespace {
 
@@ -256,13 +262,17 @@ void TgxBarCustomizationFormFlatPainter::DrawButtonEntry(TCanvas* ACanvas, const
   if (Selected) FrameHighlightRect(ACanvas->GetHandle(), R);
 }
 
-void TgxBarCustomizationFormFlatPainter::DrawDropDownPart(HDC DC, const TRect& R, bool Selected,
-                                                          TgxBarItem* Item) const {
-  Fill(DC, R, GetBackgroundColor(Selected, Item));
+void TgxBarCustomizationFormFlatPainter::FramePart(HDC DC, const TRect& R, bool Selected) const {
   if (Selected)
     FrameHighlightRect(DC, R);
   else
     FrameColor(DC, R, clBtnShadow);
+}
+
+void TgxBarCustomizationFormFlatPainter::DrawDropDownPart(HDC DC, const TRect& R, bool Selected,
+                                                          TgxBarItem* Item) const {
+  Fill(DC, R, GetBackgroundColor(Selected, Item));
+  FramePart(DC, R, Selected);
 }
 
 void TgxBarCustomizationFormFlatPainter::DrawGlyph(HDC DC, const TRect& Strip, bool Selected, TgxBarItem* Item) const {
@@ -284,10 +294,7 @@ Integer TgxBarCustomizationFormFlatPainter::DrawCaptionBox(HDC DC, const TRect& 
 }
 
 void TgxBarCustomizationFormFlatPainter::DrawEditFrame(HDC DC, const TRect& R, bool Selected, TgxBarItem*) const {
-  if (Selected)
-    FrameHighlightRect(DC, R);
-  else
-    FrameColor(DC, R, clBtnShadow);
+  FramePart(DC, R, Selected);
 }
 
 void TgxBarCustomizationFormFlatPainter::DrawDropDownButton(HDC DC, const TRect& R, bool Selected,
@@ -330,7 +337,97 @@ void TgxBarCustomizationFormOffice11Painter::DrawGlyph(HDC DC, const TRect& Stri
   glyphOnly.TgxBarCustomizationFormPainter::DrawGlyph(DC, Strip, false, Item);
 }
 
+void TgxBarCustomizationFormOffice11Painter::DrawButtonBackground(HDC DC, const TRect& R, const TRect& Strip,
+                                                                  const TRect& Arrow, bool Selected,
+                                                                  TgxBarItem* Item) const {
+  Fill(DC, R, GetBackgroundColor(Selected, Item));
+  if (!Selected) FillOffice11BandGradient(DC, Strip, GetOffice11RoleColor(o11MenuBandLight),
+                                          GetOffice11RoleColor(o11MenuBandDark), true);
+  if (IsDropDownButton(Item)) DrawDropDownPart(DC, Arrow, Selected, Item);
+}
+
+void TgxBarCustomizationFormOffice11Painter::FramePart(HDC DC, const TRect& R, bool Selected) const {
+  if (Selected)
+    FrameOffice11Selection(DC, R);
+  else
+    FrameColor(DC, R, GetOffice11RoleColor(o11Border));
+}
+
+Integer TgxBarCustomizationFormOffice11Painter::DrawCaptionBox(HDC DC, const TRect& R, const String& Caption,
+                                                               bool Selected, TgxBarItem* Item) const {
+  const Integer h = R.Height();
+  const Integer w = TextWidthOf(DC, Caption) + h + 11;
+  const TRect box{R.Left, R.Top, R.Left + w, R.Bottom};
+  Fill(DC, box, GetBackgroundColor(Selected, Item));
+  if (Selected)
+    FrameOffice11Selection(DC, box);
+  else
+    FillOffice11BandGradient(DC, TRect{R.Left, R.Top, R.Left + h, R.Bottom}, GetOffice11RoleColor(o11MenuBandLight),
+                             GetOffice11RoleColor(o11MenuBandDark), true);
+  WriteText(DC, TRect{R.Left + h + 5, R.Top, box.Right, R.Bottom}, Caption, GetTextColor(Selected),
+            DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  return w;
+}
+
+void TgxBarCustomizationFormOffice11Painter::DrawDropDownButton(HDC DC, const TRect& R, bool Selected,
+                                                                TgxBarItem*) const {
+  if (Selected) {
+    Fill(DC, R, GetOffice11RoleColor(o11Selection));
+    FrameOffice11Selection(DC, R);
+  } else {
+    Fill(DC, R, GetFaceColor());
+    FrameColor(DC, R, clWindow);
+    Fill(DC, TRect{R.Left - 1, R.Top, R.Left, R.Bottom}, clWindow);
+  }
+  const TColor c = GetTextColor(Selected);
+  const Integer x = R.Left + (R.Width() - 5) / 2, y = R.Top + (R.Height() - 3) / 2;
+  const POINT pts[3] = {{x, y}, {x + 4, y}, {x + 2, y + 2}};
+  DrawFilledPolygon(DC, pts, 2, c, c);
+}
+
 // ---------------------------------------------------------------- XP
+
+namespace {
+
+// Parts and states of the visual-style classes, by their numbers.
+enum : Integer { TP_BUTTON = 1, CP_DROPDOWNBUTTON = 1, EP_EDITTEXT = 1, ST_NORMAL = 1, ST_HOT = 2 };
+
+// False without visual styles: the caller draws the plain look instead.
+bool DrawThemed(TgxThemeKind Kind, HDC DC, Integer Part, Integer State, const TRect& R) {
+  HTHEME theme = GetThemeForKind(Kind);
+  return theme != nullptr && SUCCEEDED(DrawThemeBackground(theme, DC, Part, State, R, nullptr));
+}
+
+}  // namespace
+
+void TgxBarCustomizationFormXPPainter::DrawDropDownPart(HDC DC, const TRect& R, bool Selected,
+                                                        TgxBarItem* Item) const {
+  Fill(DC, R, GetBackgroundColor(Selected, Item));
+  if (!DrawThemed(dtkToolBar, DC, TP_BUTTON, ST_HOT, R))
+    TgxBarCustomizationFormPainter::DrawDropDownPart(DC, R, Selected, Item);
+}
+
+void TgxBarCustomizationFormXPPainter::DrawGlyph(HDC DC, const TRect& Strip, bool Selected, TgxBarItem* Item) const {
+  if (Selected && dynamic_cast<TgxBarButton*>(Item) != nullptr && DrawThemed(dtkToolBar, DC, TP_BUTTON, ST_HOT, Strip))
+    Selected = false;  // the themed button replaces the raised edge
+  TgxBarCustomizationFormPainter::DrawGlyph(DC, Strip, Selected, Item);
+}
+
+void TgxBarCustomizationFormXPPainter::DrawEditInterior(HDC DC, const TRect& R, TgxBarItem* Item) const {
+  const TRect inner{R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1};
+  // Only the one-pixel border takes the themed edit; the box keeps the item's fill.
+  const int saved = SaveDC(DC);
+  ExcludeClipRect(DC, inner.Left, inner.Top, inner.Right, inner.Bottom);
+  const bool themed = DrawThemed(dtkEdit, DC, EP_EDITTEXT, ST_NORMAL, R);
+  RestoreDC(DC, saved);
+  TgxBarCustomizationFormPainter::DrawEditInterior(DC, themed ? inner : R, Item);
+}
+
+void TgxBarCustomizationFormXPPainter::DrawDropDownButton(HDC DC, const TRect& R, bool Selected,
+                                                          TgxBarItem* Item) const {
+  if (!DrawThemed(dtkComboBox, DC, CP_DROPDOWNBUTTON, ST_NORMAL, R))
+    TgxBarCustomizationFormPainter::DrawDropDownButton(DC, R, Selected, Item);
+}
 
 void TgxBarCustomizationFormXPPainter::DrawFocusFrame(TCanvas* ACanvas, const TRect& R, TgxBarItem* Item) const {
   TRect r = R;

@@ -68,6 +68,10 @@ class TgxBarCustomizationFormFlatPainter : public TgxBarCustomizationFormPainter
   void DrawEditFrame(HDC DC, const TRect& R, bool Selected, TgxBarItem* Item) const override;
   void DrawDropDownButton(HDC DC, const TRect& R, bool Selected, TgxBarItem* Item) const override;
   const char* ClassName() const override { return "TgxBarCustomizationFormFlatPainter"; }
+
+ protected:
+  // The frame of a selected part, else of a plain one.
+  virtual void FramePart(HDC DC, const TRect& R, bool Selected) const;
 };
 
 class TgxBarCustomizationFormOffice11Painter : public TgxBarCustomizationFormFlatPainter {
@@ -78,7 +82,15 @@ class TgxBarCustomizationFormOffice11Painter : public TgxBarCustomizationFormFla
   void DrawButtonEntry(TCanvas* ACanvas, const TRect& R, bool Selected, const String& Caption,
                        TgxBarItem* Item) const override;
   void DrawGlyph(HDC DC, const TRect& Strip, bool Selected, TgxBarItem* Item) const override;
+  void DrawButtonBackground(HDC DC, const TRect& R, const TRect& Strip, const TRect& Arrow, bool Selected,
+                            TgxBarItem* Item) const override;
+  Integer DrawCaptionBox(HDC DC, const TRect& R, const String& Caption, bool Selected,
+                         TgxBarItem* Item) const override;
+  void DrawDropDownButton(HDC DC, const TRect& R, bool Selected, TgxBarItem* Item) const override;
   const char* ClassName() const override { return "TgxBarCustomizationFormOffice11Painter"; }
+
+ protected:
+  void FramePart(HDC DC, const TRect& R, bool Selected) const override;
 };
 
 class TgxBarCustomizationFormXPPainter : public TgxBarCustomizationFormPainter {
@@ -86,6 +98,12 @@ class TgxBarCustomizationFormXPPainter : public TgxBarCustomizationFormPainter {
   Integer GetDropDownButtonWidth() const override { return 13; }
   void DrawFocusFrame(TCanvas* ACanvas, const TRect& R, TgxBarItem* Item) const override;
   void DrawEditFrame(HDC DC, const TRect& R, bool Selected, TgxBarItem* Item) const override;
+  // The themed parts: a hot tool button under the drop-down part and behind
+  // a selected button's glyph, the edit border and the combo button.
+  void DrawDropDownPart(HDC DC, const TRect& R, bool Selected, TgxBarItem* Item) const override;
+  void DrawGlyph(HDC DC, const TRect& Strip, bool Selected, TgxBarItem* Item) const override;
+  void DrawEditInterior(HDC DC, const TRect& R, TgxBarItem* Item) const override;
+  void DrawDropDownButton(HDC DC, const TRect& R, bool Selected, TgxBarItem* Item) const override;
   const char* ClassName() const override { return "TgxBarCustomizationFormXPPainter"; }
 };
 
@@ -97,8 +115,8 @@ const TgxBarCustomizationFormPainter* GetCustomizationFormPainter(TgxBarManager*
 void DrawCommandListEntry(const TgxBarCustomizationFormPainter* Painter, TCanvas* ACanvas, const TRect& R,
                           bool Selected, TgxBarItem* Item);
 
-// True for the items whose command-list row is an edit entry; the edit and
-// combo items answer it when they come.
+// True for the items whose command-list row is an edit entry (edits, and
+// combos with a drop-down button).
 extern std::function<bool(TgxBarItem* Item, bool& DropDown)> gxBarIsEditEntryItem;
 
 // ---------------------------------------------------------------- run-time selection

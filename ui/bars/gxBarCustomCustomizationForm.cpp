@@ -11,8 +11,10 @@
 #include "platform/rtl/Strings.h"
 #include "ui/bars/gxBarCategories.h"
 #include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarHooks.h"
 #include "ui/bars/gxBarAddGroupItemsEd.h"
 #include "ui/bars/gxBarCustForm.h"
+#include "ui/bars/gxBarCustFormGlyphs.h"
 #include "ui/bars/gxBarItemEd.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItems.h"
@@ -104,6 +106,8 @@ void InitializeCustomizationFormUnit() {
   TgxBarManager::DefaultAskToolBarCaption = [](TgxBarManager* M, TgxBar* Bar, String& Caption) {
     return ShowBarNameDialog(Caption, 0, Bar != nullptr ? 1 : 0, Bar, M);
   };
+  // Harmless after the unit's end: without a form it does nothing.
+  BarHookSeams().CustomizationFormFollows = [](TgxBarManager*, const WINDOWPOS& Pos) { FollowWindowPos(Pos); };
 }
 
 void FinalizeCustomizationFormUnit() {
@@ -208,10 +212,15 @@ void UpdateCustomizationFormOptions() {
 
 void FollowWindowPos(const WINDOWPOS& Pos) {
   if (gForm == nullptr || !gForm->HandleAllocated()) return;
-  if (Pos.flags & SWP_SHOWWINDOW)
+  TgxBarSubMenuEditor* editor = GetSubMenuEditor();
+  HWND editorWnd = editor != nullptr && editor->HandleAllocated() ? editor->GetHandle() : nullptr;
+  if (Pos.flags & SWP_SHOWWINDOW) {
     ShowWindow(gForm->GetHandle(), SW_SHOW);
-  else if (Pos.flags & SWP_HIDEWINDOW)
+    if (editorWnd != nullptr) ShowWindow(editorWnd, SW_SHOWNA);
+  } else if (Pos.flags & SWP_HIDEWINDOW) {
     ShowWindow(gForm->GetHandle(), SW_HIDE);
+    if (editorWnd != nullptr) ShowWindow(editorWnd, SW_HIDE);
+  }
 }
 
 TgxBarManagerStyle GetEffectiveBarManagerStyle(TgxBarManager* AManager) {
@@ -555,6 +564,9 @@ TgxBarCustomCustomizationForm::TgxBarCustomCustomizationForm(TgxBarManager* ABar
   SetBorderIcons(TBorderIcons{biSystemMenu});
   SetPosition(poScreenCenter);
   SetBounds(0, 0, 374, 344);
+  imgGroups = new TImageList(this);
+  imgGroups->SetName("imgGroups");
+  FillCustomizationFormImages(imgGroups);
   struct TActionRow {
     TAction* TgxBarCustomCustomizationForm::*Field;
     const char* Name;

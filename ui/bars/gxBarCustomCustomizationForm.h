@@ -11,6 +11,7 @@
 
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/ImageList.h"
 #include "platform/gui/StdCtrls.h"
 #include "ui/bars/gxBarCustFormPainters.h"
 #include "ui/bars/gxBarManager.h"
@@ -41,7 +42,8 @@ bool CustomizationFormExists();
 void RefreshCustomizationFormLook();
 void UpdateCustomizationFormHelpButton();
 void UpdateCustomizationFormOptions();
-// Shows or hides the form with its manager's form.
+// Shows or hides the form, and an open sub-menu editor (without activating
+// it), with its manager's form.
 void FollowWindowPos(const WINDOWPOS& Pos);
 void AssignManagerFont(TCustomForm* AForm, TgxBarManager* AManager);
 // The size of a text in a font, measured without a window.
@@ -188,6 +190,8 @@ class TgxBarCustomCustomizationForm : public TForm {
   TAction* aMoveDownItem = nullptr;
   TAction* aSubMenuEditor = nullptr;
   TAction* aClearItemList = nullptr;
+  // The pictures of the actions.
+  TImageList* imgGroups = nullptr;
 
   TgxBarRunTimeSelectionController* GetRunTimeSelection() const { return FRunTimeSelection.get(); }
   bool IsFormDestroying() const { return FDestroying; }

@@ -1093,12 +1093,14 @@ void TgxBarControl::DrawNonClientArea(HDC DC) {
   } else if (FHasSizeGrip) {
     painter->PaintSizeGrip(FBarManager, DC, RectOffsetPoint(SizeGripRect(), ClientOffset()));
   }
+  DimNonClientArea(DC);
 }
 
 void TgxBarControl::Paint() {
   if (IsDestroyingBar()) return;
   TuiCanvas* canvas = GetBarCanvas();
   HDC dc = canvas->GetDeviceContext();
+  PrepareClientForDimming(dc);
   const int saved = SaveDC(dc);
   {
     TScopeExit restore([&] { RestoreDC(dc, saved); });
@@ -1124,6 +1126,7 @@ void TgxBarControl::Paint() {
     const TRect client = GetClientRect();
     DrawBackground(dc, client, false, 0, false);
   }
+  DimClientArea(dc);
 }
 
 bool TgxBarControl::HasBackgroundBitmap() {

@@ -112,6 +112,21 @@ class TgxBarControl : public TCustomgxBarControl {
   // when floating or without a dock site window.
   bool PaintDockBackground(HDC DC, const TRect& R);
 
+  // ---- dimmed while another manager customizes (gxBarToolbarDimming.cpp)
+  // The frame then goes through an off-screen bitmap that is dimmed before
+  // it reaches the window; the client area is dimmed after painting.
+  HDC GetNonClientDC(HRGN UpdateRegion) override;
+  void ReleaseNonClientDC(HDC DC) override;
+  bool IsDimmedByOtherCustomizing();
+  void DimNonClientArea(HDC DC);
+  // Items leave their background to what is under them: while dimmed, and on
+  // the first paint after, the whole client gets a fresh background first.
+  void PrepareClientForDimming(HDC DC);
+  void DimClientArea(HDC DC);
+  std::unique_ptr<TBitmap> FDrawBitmap;
+  HRGN FDrawClip = nullptr;
+  bool FClientDimmed = false;
+
   // ---- input (gxBarInput.cpp)
   void EnterBar(TgxBarItemControl* AControl) override;
   void LeaveBar() override;

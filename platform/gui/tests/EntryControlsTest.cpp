@@ -10,6 +10,7 @@
 #include "platform/gui/ComboBox.h"
 #include "platform/gui/Edit.h"
 #include "platform/gui/MaskEdit.h"
+#include "platform/gui/ActnList.h"
 #include "platform/gui/ToolBar.h"
 
 namespace {
@@ -143,6 +144,36 @@ TEST(EntryControls, CheckBoxStatesAndClicks) {
   EXPECT_EQ(clicks, 3);
   box->SetChecked(true);
   EXPECT_EQ(clicks, 4);
+}
+
+TEST(EntryControls, ToolButtonFollowsAndRunsItsAction) {
+  TFormGuard g;
+  auto* bar = Add<TToolBar>(g.form);
+  g.form->Show();
+  auto* action = new TAction(g.form);
+  action->SetCaption("Add");
+  action->SetHint("Add (Ins)");
+  action->SetImageIndex(3);
+  Integer runs = 0;
+  action->OnExecute = [&runs](TObject*) { ++runs; };
+  auto* b = new TToolButton(g.form);
+  b->SetToolBar(bar);
+  b->SetAction(action);
+  EXPECT_EQ(b->GetHint(), "Add (Ins)");
+  EXPECT_EQ(b->GetImageIndex(), 3);
+  SendMessageA(g.form->GetHandle(), WM_COMMAND, MAKEWPARAM(b->GetCommand(), BN_CLICKED),
+               reinterpret_cast<LPARAM>(bar->GetHandle()));
+  EXPECT_EQ(runs, 1);
+  action->SetEnabled(false);
+  EXPECT_FALSE(b->GetEnabled());
+  EXPECT_FALSE(SendMessageA(bar->GetHandle(), TB_ISBUTTONENABLED, b->GetCommand(), 0));
+  action->SetImageIndex(1);
+  EXPECT_EQ(b->GetImageIndex(), 1);
+  // An action freed first leaves the button alone.
+  FreeObject(action);
+  EXPECT_EQ(b->GetAction(), nullptr);
+  b->Click();
+  EXPECT_EQ(runs, 1);
 }
 
 TEST(EntryControls, ToolBarButtonsWrapAndPaintOverACustomBackground) {

@@ -13,6 +13,7 @@
 #include "platform/gui/GroupBox.h"
 #include "platform/gui/Label.h"
 #include "platform/gui/Memo.h"
+#include "platform/gui/Messages.h"
 #include "platform/gui/SystemSeams.h"
 #include "platform/gui/TestSeams.h"
 
@@ -173,6 +174,52 @@ TEST(StdControls, BevelLinesPaintOnlyTheirSide) {
     EXPECT_NE(ColorToRGB(shot.GetCanvas()->GetPixels(c.X, c.Y)), ColorToRGB(clRed)) << c.Shape;
     EXPECT_EQ(ColorToRGB(shot.GetCanvas()->GetPixels(c.FarX, c.FarY)), ColorToRGB(clRed)) << c.Shape;
   }
+}
+
+TEST(StdControls, LabelAcceleratorFocusesItsControl) {
+  TFormGuard g;
+  auto* panel = Add<TPanel>(g.form, g.form);
+  auto* label = Add<TLabel>(panel, g.form);
+  label->SetCaption("&Name:");
+  auto* edit = Add<TEdit>(panel, g.form);
+  edit->SetTop(30);
+  auto* other = Add<TEdit>(g.form, g.form);
+  other->SetTop(200);
+  auto* button = Add<TButton>(g.form, g.form);
+  button->SetTop(240);
+  label->SetFocusControl(edit);
+  g.form->Show();
+  auto focusOn = [&](TWinControl* C) {
+    g.form->FocusControl(C);
+    Application->ProcessMessages();
+  };
+  struct {
+    TWinControl* From;
+    UINT Msg;
+    char Ch;
+    bool Moves;
+  } cases[] = {
+      {button, CN_CHAR, 'n', true},       // a button types nothing
+      {button, CN_SYSCHAR, 'N', true},    // Alt, either case
+      {button, CN_CHAR, 'x', false},      // not the accelerator
+      {other, CN_CHAR, 'n', false},       // an edit keeps its characters
+      {other, CN_SYSCHAR, 'n', true},     // but not with Alt
+  };
+  for (const auto& c : cases) {
+    focusOn(c.From);
+    c.From->Perform(c.Msg, static_cast<WPARAM>(c.Ch), 0);
+    Application->ProcessMessages();
+    EXPECT_EQ(GetFocus(), (c.Moves ? edit : c.From)->GetHandle()) << c.Ch << " " << c.Msg;
+  }
+  label->SetEnabled(false);
+  focusOn(button);
+  button->Perform(CN_CHAR, 'n', 0);
+  EXPECT_EQ(GetFocus(), button->GetHandle()) << "a disabled label";
+  label->SetEnabled(true);
+  FreeObject(edit);
+  EXPECT_EQ(label->GetFocusControl(), nullptr);
+  button->Perform(CN_CHAR, 'n', 0);
+  EXPECT_EQ(GetFocus(), button->GetHandle());
 }
 
 TEST(StdControls, DefaultAndCancelButtonsAnswerEnterAndEscapeFromInsideAPanel) {

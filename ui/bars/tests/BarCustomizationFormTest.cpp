@@ -10,12 +10,17 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Messages.h"
 #include "platform/gui/SystemSeams.h"
 #include "platform/gui/TestSeams.h"
+#include "platform/gui/ToolBar.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
+#include "ui/bars/gxBarAccessibilityBase.h"
 #include "ui/bars/gxBarAddGroupItemsEd.h"
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarComponents.h"
+#include "ui/bars/gxBarEditItems.h"
 #include "ui/bars/gxBarItemEd.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItemRegistry.h"
@@ -26,12 +31,15 @@
 #include "ui/bars/gxBarCustFormPainters.h"
 #include "ui/bars/gxBarCustomCustomizationForm.h"
 #include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarOffice11Painter.h"
+#include "ui/foundation/gxThemes.h"
 #include "ui/bars/gxBarNameEd.h"
 #include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/bars/tests/KeyTipTestSupport.h"
 
 using namespace bars_test;
 
@@ -101,11 +109,12 @@ struct TFormFixture {
     Pump();
     return dynamic_cast<TgxBarCustomizationForm*>(GetCustomizationForm());
   }
-  static std::vector<std::string> Rows(TListBox* List) {
+  static std::vector<std::string> Rows(TStrings* Items) {
     std::vector<std::string> rows;
-    for (Integer i = 0; i < List->GetItems()->GetCount(); ++i) rows.push_back(List->GetItems()->Get(i));
+    for (Integer i = 0; i < Items->GetCount(); ++i) rows.push_back(Items->Get(i));
     return rows;
   }
+  static std::vector<std::string> Rows(TListBox* List) { return Rows(List->GetItems()); }
 };
 
 using SV = std::vector<std::string>;
@@ -164,6 +173,86 @@ TEST(BarCustomizationForm, SwitchingCustomizingOffFreesItAndOtherFormsComeBack) 
   FreeObject(other);
 }
 
+// Pixels of a window's area on the screen, row by row.
+std::vector<COLORREF> ScreenPixels(HWND Wnd) {
+  RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  GdiFlush();
+  Pump();
+  RECT r{};
+  GetWindowRect(Wnd, &r);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) pixels.push_back(GetPixel(mem, x, y));
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+TEST(BarCustomizationForm, OtherManagersBarsAreDimmedWhileItShows) {
+  TFormFixture f;
+  TgxBar* own = f.AddBar("Own");
+  own->SetDockingStyle(dsNone);
+  own->SetFloatLeft(20);
+  own->SetFloatTop(760);
+  TForm* other = NewForm<TForm>(nullptr);
+  other->SetBounds(10, 520, 300, 120);
+  auto* otherManager = new TgxBarManager(other);
+  otherManager->SetStyle(bmsStandard);
+  other->Show();
+  TgxBar* bar = otherManager->GetBars()->Add();
+  bar->SetCaption("Other");
+  bar->SetDockingStyle(dsTop);
+  auto* button = new TgxBarButton(other);
+  button->SetCaption("A rather wide button");
+  bar->GetItemLinks()->AddItem(button);
+  bar->SetVisible(true);
+  own->GetItemLinks()->AddItem(f.AddButton("Another wide button", 0));
+  own->SetVisible(true);
+  Pump();
+  HWND wnd = bar->GetControl()->GetHandle();
+  HWND ownWnd = own->GetControl()->GetHandle();
+  // The share of pixel pairs two columns apart that were alike and differ now.
+  auto hatchedShare = [](HWND W, const std::vector<COLORREF>& Before, const std::vector<COLORREF>& Now) {
+    RECT r{};
+    GetWindowRect(W, &r);
+    const size_t width = static_cast<size_t>(r.right - r.left);
+    size_t pairs = 0, hatched = 0;
+    for (size_t i = 0; i + 2 < Before.size() && i + 2 < Now.size(); ++i)
+      if (i % width + 2 < width && Before[i] == Before[i + 2]) {
+        ++pairs;
+        if (Now[i] != Now[i + 2]) ++hatched;
+      }
+    return pairs == 0 ? 0.0 : static_cast<double>(hatched) / static_cast<double>(pairs);
+  };
+  const std::vector<COLORREF> before = ScreenPixels(wnd);
+  const std::vector<COLORREF> ownBefore = ScreenPixels(ownWnd);
+
+  f.Open();
+  Pump();
+  const std::vector<COLORREF> dimmed = ScreenPixels(wnd);
+  ASSERT_EQ(dimmed.size(), before.size());
+  // Frame and client in a fine checkerboard.
+  EXPECT_GT(hatchedShare(wnd, before, dimmed), 0.9);
+  EXPECT_NE(dimmed[0], before[0]) << "the frame";
+  EXPECT_EQ(ScreenPixels(wnd), dimmed) << "a repaint does not dim twice";
+  // The customized manager's own bars are not dimmed.
+  EXPECT_LT(hatchedShare(ownWnd, ownBefore, ScreenPixels(ownWnd)), 0.1);
+
+  f.Manager->SetCustomizing(false);
+  Pump();
+  EXPECT_EQ(ScreenPixels(wnd), before);
+  FreeObject(otherManager);
+  FreeObject(other);
+}
+
 TEST(BarCustomizationForm, MergedBarsAreUnmergedWhileItIsOpen) {
   TFormFixture f;
   TgxBar* target = f.AddBar("Target");
@@ -193,12 +282,23 @@ TEST(BarCustomizationForm, ResizesOnlyVerticallyAndFollowsTheManagersForm) {
   for (const auto& c : cases)
     EXPECT_EQ(SendMessageA(wnd, WM_NCHITTEST, 0, MAKELPARAM(c.P.x, c.P.y)), c.Expected) << c.P.x << "," << c.P.y;
 
-  WINDOWPOS pos{};
-  pos.flags = SWP_HIDEWINDOW;
-  FollowWindowPos(pos);
+  // Through the manager's window hook, the sub-menu editor with it.
+  auto* sub = new TgxBarSubItem(f.Form);
+  ShowSubMenuEditor(sub->GetItemLinks());
+  Pump();
+  ASSERT_NE(GetSubMenuEditor(), nullptr);
+  HWND editor = GetSubMenuEditor()->GetHandle();
+  f.Form->Hide();
+  Pump();
   EXPECT_FALSE(IsWindowVisible(wnd));
-  pos.flags = SWP_SHOWWINDOW;
-  FollowWindowPos(pos);
+  EXPECT_FALSE(IsWindowVisible(editor));
+  f.Form->Show();
+  Pump();
+  EXPECT_TRUE(IsWindowVisible(wnd));
+  EXPECT_TRUE(IsWindowVisible(editor));
+  // A move changes neither.
+  SetWindowPos(f.Form->GetHandle(), nullptr, 120, 110, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Pump();
   EXPECT_TRUE(IsWindowVisible(wnd));
 }
 
@@ -715,6 +815,34 @@ TEST(BarCustomizationForm, DescriptionFollowsTheCurrentCommand) {
   EXPECT_EQ(f.F->DescriptionLabel->GetCaption(), "");
 }
 
+// The list frames its focused row itself after the row is drawn; only the
+// painter's frame may show (the flat look draws none: the selected row's
+// edge stays one colour).
+TEST(BarCustomizationForm, TheFocusedCommandShowsNoFocusRectangleOfTheList) {
+  TCategoriesFixture f;
+  f.Manager->SetStyle(bmsFlat);
+  f.F = f.Open();
+  f.F->ShowCommandsPage();
+  Pump();
+  f.F->FocusControl(f.F->lbItems);
+  f.F->lbItems->SetItemIndex(0);
+  f.F->lbItems->Invalidate();
+  Pump();
+  ASSERT_EQ(GetFocus(), f.F->lbItems->GetHandle());
+  RECT row{};
+  SendMessageA(f.F->lbItems->GetHandle(), LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+  MapWindowPoints(f.F->lbItems->GetHandle(), nullptr, reinterpret_cast<POINT*>(&row), 2);
+  HDC screen = GetDC(nullptr);
+  std::vector<COLORREF> top, bottom;
+  for (int x = row.left; x < row.right; ++x) {
+    top.push_back(GetPixel(screen, x, row.top));
+    bottom.push_back(GetPixel(screen, x, row.bottom - 1));
+  }
+  ReleaseDC(nullptr, screen);
+  for (const auto* edge : {&top, &bottom})
+    EXPECT_EQ(std::count(edge->begin(), edge->end(), edge->front()), static_cast<long>(edge->size()));
+}
+
 // ---------------------------------------------------------------- options page
 
 TEST(BarCustomizationForm, OptionsPanelFollowsTheStyle) {
@@ -765,6 +893,62 @@ TEST(BarCustomizationForm, OptionCheckBoxesWriteTheManagerAtOnce) {
   form->BResetUsageData->Click();
   ASSERT_FALSE(f.Seams.Boxes.empty());
   EXPECT_EQ(f.Seams.Boxes.back().substr(0, 40), "This will delete the record of the comma");
+}
+
+TEST(BarCustomizationForm, KeyTipsTreeOnlyForARootWithItsOwnKeyTipWindows) {
+  TFormFixture f;
+  TTestKeyTipManager tips;
+  std::vector<TgxBarHelperRef> keep;
+  auto node = [&](TTestNode* Parent, bool Selectable) {
+    auto* n = new TTestNode(Parent, TRect{0, 0, 10, 10}, String(), Selectable);
+    keep.emplace_back(n);
+    return n;
+  };
+  // root > a > b; root > (c, not selectable) > d: d moves up beside a.
+  TTestNode* root = node(nullptr, false);
+  TTestNode* a = node(root, true);
+  node(a, true);
+  TTestNode* c = node(root, false);
+  node(c, true);
+  HWND owner = f.Form->GetHandle();
+  SetWindowRootAccessibleHook([&](HWND W) -> TgxBarAccessibilityHelper* { return W == owner ? root : nullptr; });
+  TScopeExit unhook([] { SetWindowRootAccessibleHook(nullptr); });
+  const String name = root->ClassType()->ClassName();
+
+  TgxBarCustomizationForm* form = f.Open();
+  EXPECT_FALSE(form->TabSheet1->GetTabVisible());
+  EXPECT_EQ(form->tvKeyTips->GetItems()->GetCount(), 0) << "the root has no key tip windows of its own";
+  f.Manager->SetCustomizing(false);
+
+  root->KeyTipManager = &tips;
+  form = f.Open();
+  TTreeNodes* nodes = form->tvKeyTips->GetItems();
+  ASSERT_EQ(nodes->TopLevel().size(), 2u);
+  EXPECT_EQ(nodes->TopLevel()[0]->GetText(), name);
+  EXPECT_EQ(nodes->TopLevel()[0]->GetCount(), 1);
+  EXPECT_EQ(nodes->TopLevel()[1]->GetCount(), 0);
+  EXPECT_EQ(nodes->GetCount(), 3);
+}
+
+TEST(BarCustomizationForm, LabelAcceleratorsFocusTheirLists) {
+  TFormFixture f;
+  f.AddBar("Standard");
+  TgxBarCustomizationForm* form = f.Open();
+  struct {
+    TTabSheet* Page;
+    char Key;
+    TListBox* List;
+  } cases[] = {{form->tsToolbars, 'a', form->lbBarsList},
+               {form->tsItems, 'g', form->lbCategories},
+               {form->tsItems, 'd', form->lbItems}};
+  for (const auto& c : cases) {
+    form->PageControl->SetActivePage(c.Page);
+    form->FocusControl(form->BClose);
+    Pump();
+    form->BClose->Perform(CN_SYSCHAR, static_cast<WPARAM>(c.Key), 0);
+    Pump();
+    EXPECT_EQ(GetFocus(), c.List->GetHandle()) << c.Key;
+  }
 }
 
 TEST(BarCustomizationForm, ButtonsAndComboAreSizedToTheirTexts) {
@@ -878,6 +1062,117 @@ TEST(BarCustomizationFormPainter, EntriesShowArrowsAndContainerCaptions) {
   EXPECT_EQ(arrowPixels(container), 0);
 }
 
+// The themed drawing calls of the XP look, written down instead of drawn.
+struct TThemedPart {
+  HTHEME Theme;
+  Integer Part, State;
+  TRect Rect;
+  bool operator==(const TThemedPart& O) const {
+    return Theme == O.Theme && Part == O.Part && State == O.State && Rect == O.Rect;
+  }
+};
+std::vector<TThemedPart> gThemedParts;
+
+struct TThemedPartsRecorder {
+  FARPROC Old;
+  TThemedPartsRecorder() {
+    gThemedParts.clear();
+    Old = SetUxThemeEntry(uxeDrawThemeBackground,
+                          reinterpret_cast<FARPROC>(+[](HTHEME T, HDC, int P, int S, const RECT* R, const RECT*) -> HRESULT {
+                            gThemedParts.push_back({T, P, S, TRect{R->left, R->top, R->right, R->bottom}});
+                            return S_OK;
+                          }));
+  }
+  ~TThemedPartsRecorder() { SetUxThemeEntry(uxeDrawThemeBackground, Old); }
+};
+
+void DrawRow(const TgxBarCustomizationFormPainter* P, TPaintSurface& S, TgxBarItem* Item, bool Selected) {
+  S.Clear(kSurfaceFill);
+  TCanvas canvas;
+  canvas.SetHandle(S.DC());
+  DrawCommandListEntry(P, &canvas, TRect{0, 0, S.Width(), 22}, Selected, Item);
+  canvas.SetHandle(nullptr);
+}
+
+TEST(BarCustomizationFormPainter, XPRowsDrawTheirThemedParts) {
+  TFormFixture f;
+  ASSERT_NE(GetThemeForKind(dtkToolBar), nullptr) << "needs visual styles";
+  TgxBarButton* dropDown = f.AddButton("Drop", 0);
+  dropDown->SetButtonStyle(bsDropDown);
+  TgxBarButton* glyphed = f.AddButton("Glyph", 0);
+  glyphed->SetGlyph(RedGlyph().get());
+  auto* combo = new TgxBarCombo(f.Form);
+  combo->SetCaption("Font");
+  auto* edit = new TgxBarEdit(f.Form);
+  edit->SetCaption("Find");
+  const HTHEME bar = GetThemeForKind(dtkToolBar), editTheme = GetThemeForKind(dtkEdit),
+               comboTheme = GetThemeForKind(dtkComboBox);
+  // Part numbers: tool button 1 (hot 2), edit text 1 (normal 1), combo drop-down button 1 (normal 1).
+  struct {
+    const char* Name;
+    TgxBarItem* Item;
+    bool Selected;
+    std::vector<std::pair<HTHEME, Integer>> Calls;  // theme and state
+  } cases[] = {
+      {"drop-down part", dropDown, false, {{bar, 2}}},
+      {"selected glyph", glyphed, true, {{bar, 2}}},
+      {"glyph not selected", glyphed, false, {}},
+      {"edit border", edit, false, {{editTheme, 1}}},
+      {"combo border and button", combo, true, {{comboTheme, 1}, {editTheme, 1}}},
+  };
+  TgxBarCustomizationFormXPPainter xp;
+  TPaintSurface surface(200, 22);
+  for (const auto& c : cases) {
+    TThemedPartsRecorder record;
+    DrawRow(&xp, surface, c.Item, c.Selected);
+    std::vector<std::pair<HTHEME, Integer>> calls;
+    for (const TThemedPart& t : gThemedParts) {
+      EXPECT_EQ(t.Part, 1) << c.Name;
+      calls.emplace_back(t.Theme, t.State);
+    }
+    EXPECT_EQ(calls, c.Calls) << c.Name;
+  }
+  // The drop-down part is the 13 pixels at the right; the glyph's the side strip.
+  {
+    TThemedPartsRecorder record;
+    DrawRow(&xp, surface, dropDown, false);
+    ASSERT_EQ(gThemedParts.size(), 1u);
+    EXPECT_EQ(gThemedParts[0].Rect, (TRect{187, 0, 200, 22}));
+    DrawRow(&xp, surface, glyphed, true);
+    ASSERT_EQ(gThemedParts.size(), 2u);
+    EXPECT_EQ(gThemedParts[1].Rect, (TRect{0, 0, 22, 22}));
+  }
+}
+
+TEST(BarCustomizationFormPainter, Office11RowsHaveTheGradientBandAndPaletteFrames) {
+  TFormFixture f;
+  TOffice11SchemeForce blue(1);
+  f.Manager->SetStyle(bmsOffice11);
+  const TgxBarCustomizationFormPainter* p = GetCustomizationFormPainter(f.Manager);
+  ASSERT_STREQ(p->ClassName(), "TgxBarCustomizationFormOffice11Painter");
+  TgxBarButton* dropDown = f.AddButton("Drop", 0);
+  dropDown->SetButtonStyle(bsDropDown);
+  auto* edit = new TgxBarEdit(f.Form);
+  edit->SetCaption("Find");
+  const TColor light = GetOffice11RoleColor(o11MenuBandLight), dark = GetOffice11RoleColor(o11MenuBandDark);
+  ASSERT_NE(ColorToRGB(light), ColorToRGB(dark));
+  TPaintSurface surface(200, 22);
+  // Unselected: the side strip runs from the band's light colour to its dark
+  // one; the drop-down part is framed in the palette's border colour.
+  DrawRow(p, surface, dropDown, false);
+  EXPECT_PIXEL(surface, 0, 10, light);
+  EXPECT_PIXEL(surface, 21, 10, dark);
+  EXPECT_PIXEL(surface, 199, 10, GetOffice11RoleColor(o11Border));
+  // Selected: the whole row in the selection colour, no band.
+  DrawRow(p, surface, dropDown, true);
+  EXPECT_PIXEL(surface, 10, 10, p->GetBackgroundColor(true, dropDown));
+  // An edit's caption box starts with a band square of the row's height.
+  DrawRow(p, surface, edit, false);
+  EXPECT_PIXEL(surface, 0, 10, light);
+  EXPECT_PIXEL(surface, 21, 10, dark);
+  EXPECT_PIXEL(surface, 23, 10, p->GetBackgroundColor(false, edit));
+}
+
 }  // namespace
 
 namespace {
@@ -896,6 +1191,9 @@ TEST(BarItemAddEditor, FirstCategoryForAnIndexOutsideAndANewNameAfterAFailure) {
     Integer selected = -2;
     f.Seams.Modal = [&](TCustomForm* F) {
       selected = dynamic_cast<TgxBarItemAddEditor*>(F)->ComboBox2->GetItemIndex();
+      EXPECT_EQ(F->GetCaption(), "Add New Halvory Item");
+      EXPECT_EQ(F->GetClientWidth(), 263);
+      EXPECT_EQ(F->GetClientHeight(), 150);
       return mrCancel;
     };
     EXPECT_EQ(ShowItemAddEditor(f.Manager, c.Index), nullptr);
@@ -1057,6 +1355,65 @@ TEST(BarCustomizationForm, GroupsAreAddedMovedAndLoseOnlyTheirMembers) {
   EXPECT_EQ(f.Manager->GetItemCount(), 2);  // the item itself stays
 }
 
+TEST(BarCustomizationForm, GroupToolBarsShowAndRunTheGroupActions) {
+  TDesignFixture f;
+  f.F = f.Open();
+  f.F->PageControl->SetActivePage(f.F->tsGroups);
+  Pump();
+  // Six distinct pictures: add, delete, up, down, add item, delete item.
+  ASSERT_EQ(f.F->imgGroups->GetCount(), 6);
+  std::vector<std::vector<COLORREF>> pictures;
+  for (Integer i = 0; i < 6; ++i) {
+    TBitmap b(16, 16, pf24bit);
+    ASSERT_TRUE(f.F->imgGroups->GetBitmap(i, &b));
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) pixels.push_back(GetPixel(b.GetCanvas()->GetHandle(), x, y));
+    EXPECT_EQ(std::find(pictures.begin(), pictures.end(), pixels), pictures.end()) << i;
+    pictures.push_back(pixels);
+  }
+  struct {
+    TToolBar* Bar;
+    std::vector<Integer> Images;
+  } bars[] = {{f.F->tbGroups, {0, 1, -1, 2, 3}}, {f.F->tbGroupItems, {0, 1, -1, 2, 3}}};
+  for (const auto& b : bars) {
+    EXPECT_EQ(b.Bar->GetImages(), f.F->imgGroups);
+    ASSERT_EQ(b.Bar->GetButtonCount(), 5);
+    for (Integer i = 0; i < 5; ++i) {
+      EXPECT_EQ(b.Bar->GetButton(i)->GetStyle() == tbsSeparator, b.Images[static_cast<size_t>(i)] < 0);
+      if (b.Images[static_cast<size_t>(i)] >= 0)
+        EXPECT_EQ(b.Bar->GetButton(i)->GetImageIndex(), b.Images[static_cast<size_t>(i)]);
+    }
+  }
+  EXPECT_EQ(f.F->tbGroups->GetButton(0)->GetHint(), "Add Group (Ins)");
+  // A click on the add button adds a group; the group item buttons follow the current group.
+  auto click = [&](TToolBar* Bar, Integer Index) {
+    SendMessageA(Bar->GetParent()->GetHandle(), WM_COMMAND, MAKEWPARAM(Bar->GetButton(Index)->GetCommand(), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(Bar->GetHandle()));
+  };
+  f.F->lbGroups->ClearSelection();
+  f.F->lbGroups->Perform(gxWM_LB_UPDATEEVENTS);
+  EXPECT_FALSE(f.F->tbGroupItems->GetButton(0)->GetEnabled());
+  click(f.F->tbGroups, 0);
+  ASSERT_EQ(f.Manager->GetGroupCount(), 1);
+  f.F->lbGroups->SetSelected(0, true);
+  f.F->lbGroups->Perform(gxWM_LB_UPDATEEVENTS);
+  EXPECT_TRUE(f.F->tbGroupItems->GetButton(0)->GetEnabled());
+  EXPECT_TRUE(f.F->tbGroups->GetButton(1)->GetEnabled());
+  click(f.F->tbGroups, 1);
+  EXPECT_EQ(f.Manager->GetGroupCount(), 0);
+}
+
+TEST(BarCustomizationForm, CategoryAndCommandButtonsHavePictures) {
+  TDesignFixture f;
+  f.F = f.Open();
+  for (TgxBarButton* b : {f.F->CategoriesAdd, f.F->CategoriesDelete, f.F->CommandsAdd, f.F->CommandsDelete,
+                          f.F->CommandsMoveUp, f.F->CommandsMoveDown}) {
+    ASSERT_NE(b->GetGlyph(), nullptr) << b->GetName();
+    EXPECT_FALSE(b->GetGlyph()->GetEmpty()) << b->GetName();
+  }
+}
+
 TEST(BarCustomizationForm, CommandsDropOnCategoriesAndCategoriesAreDraggedAtDesignTime) {
   TDesignFixture f;
   f.Manager->GetCategories()->Add("Edit");
@@ -1109,12 +1466,24 @@ TEST(BarCustomizationForm, ModifyMenusFollowTheCurrentRows) {
   SV captions;
   for (Integer i = 0; i < f.F->CategoriesPopupMenu->GetItemLinks()->GetCount(); ++i)
     captions.push_back(f.F->CategoriesPopupMenu->GetItemLinks()->GetLink(i)->GetItem()->GetCaption());
-  EXPECT_EQ(captions, SV({"Add...", "Insert...", "Rename...", "Visible", "Delete"}));
+  EXPECT_EQ(captions, SV({"Add...", "Insert...", "Rename...", "Visible", "Items Visible:", "Delete"}));
+  TgxBarCombo* itemsVisible = f.F->CategoriesItemsVisible;
+  EXPECT_EQ(itemsVisible->GetWidth(), 100);
+  EXPECT_EQ(TFormFixture::Rows(itemsVisible->GetItems()), SV({"Never", "InCustomizing", "Always"}));
+  f.F->lbCategories->SetItemIndex(-1);
+  f.F->CategoriesPopupMenuPopup();
+  EXPECT_FALSE(itemsVisible->GetEnabled());
+  f.Manager->SetCategoryItemsVisible(1, ivNever);
   f.F->lbCategories->SetItemIndex(1);
   f.F->CategoriesPopupMenuPopup();
   EXPECT_TRUE(f.F->CategoriesVisible->GetEnabled());
   EXPECT_FALSE(f.F->CategoriesVisible->GetDown());
   EXPECT_TRUE(f.F->CategoriesDelete->GetEnabled());
+  EXPECT_TRUE(itemsVisible->GetEnabled());
+  EXPECT_EQ(itemsVisible->GetItemIndex(), 0);
+  EXPECT_EQ(f.Manager->GetCategoryItemsVisible(1), ivNever) << "showing the value writes nothing";
+  itemsVisible->SetItemIndex(2);
+  EXPECT_EQ(f.Manager->GetCategoryItemsVisible(1), ivAlways);
   f.F->CategoriesVisible->SetDown(true);
   f.F->CategoriesVisible->OnClick(f.F->CategoriesVisible);
   EXPECT_TRUE(f.Manager->GetCategoryVisible(1));
