@@ -19,8 +19,10 @@
 #include "ui/foundation/uiImageBlending.h"
 #include "ui/foundation/uiWindowUtils.h"
 
+// Edits and combos show as edit rows in the command list, combos with their
+// button.
 std::function<bool(TgxBarItem* Item, bool& DropDown)> gxBarIsEditEntryItem = [](TgxBarItem* Item, bool& DropDown) {
-  if (dynamic_cast<TgxBarEdit*>(Item) == nullptr) return false;
+  if (dynamic_cast<TgxCustomBarEdit*>(Item) == nullptr) return false;
   DropDown = dynamic_cast<TCustomgxBarCombo*>(Item) != nullptr;
   return true;
 };

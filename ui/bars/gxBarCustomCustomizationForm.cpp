@@ -106,8 +106,6 @@ void InitializeCustomizationFormUnit() {
   TgxBarManager::DefaultAskToolBarCaption = [](TgxBarManager* M, TgxBar* Bar, String& Caption) {
     return ShowBarNameDialog(Caption, 0, Bar != nullptr ? 1 : 0, Bar, M);
   };
-  // Harmless after the unit's end: without a form it does nothing.
-  BarHookSeams().CustomizationFormFollows = [](TgxBarManager*, const WINDOWPOS& Pos) { FollowWindowPos(Pos); };
 }
 
 void FinalizeCustomizationFormUnit() {
@@ -180,24 +178,6 @@ void ShowCustomizationForm(TgxBarManager* AManager, bool AShow) {
   if (AManager->OnHideCustomizingForm) AManager->OnHideCustomizingForm(AManager);
   RepaintOtherManagersBars(AManager);
   RemergeAfterCustomizing(AManager);
-}
-
-bool RouteCustomizingMouseMessage(HWND Wnd, UINT Msg, const POINT& ScreenPos) {
-  if (gForm == nullptr || Msg < WM_MOUSEMOVE || Msg > WM_MBUTTONDBLCLK) return false;
-  TgxBarManager* m = gForm->GetBarManager();
-  auto* owner = dynamic_cast<TWinControl*>(m->GetOwner());
-  if (owner == nullptr || !owner->HandleAllocated() || owner->GetHandle() != Wnd) return false;
-  if ((GetWindowLongA(Wnd, GWL_STYLE) & WS_CHILD) == 0) return false;
-  TgxBars* bars = m->GetBars();
-  for (Integer i = 0; i < bars->GetCount(); ++i) {
-    TgxBar* bar = bars->GetBar(i);
-    if (!gxBarAcceptsDrops || !gxBarAcceptsDrops(bar)) continue;
-    // WM_MOUSEMOVE .. WM_MBUTTONDBLCLK and WM_NCMOUSEMOVE .. are 352 apart.
-    SendMessageA(bar->GetControl()->GetHandle(), Msg - 352, static_cast<WPARAM>(-2),
-                 MAKELPARAM(ScreenPos.x, ScreenPos.y));
-    return true;
-  }
-  return false;
 }
 
 void RefreshCustomizationFormLook() {

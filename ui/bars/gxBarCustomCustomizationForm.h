@@ -56,12 +56,6 @@ TgxBarManagerStyle GetEffectiveBarManagerStyle(TgxBarManager* AManager);
 void UnmergeAllForCustomizing(TgxBarManager* AManager);
 void RemergeAfterCustomizing(TgxBarManager* AManager);
 
-// The customizing branch of the manager's mouse hook: while the form is open
-// for a manager whose owner is a child window, a client mouse message over
-// that owner goes as the matching non-client one (hit-test -2, screen
-// position) to the first toolbar of the manager that accepts drops. True
-// when it was sent; the hook then swallows the message.
-bool RouteCustomizingMouseMessage(HWND Wnd, UINT Msg, const POINT& ScreenPos);
 // The command list's drag detection (the system's unless set) and the
 // customization drag of an item without link it starts (the drag-and-drop
 // unit installs that).

@@ -272,19 +272,12 @@ void RegisterCustomizingPopupClasses() {
   RegisterBarControlDesignHelper(TgxBarControl::StaticClass(), &toolbar);
   RegisterBarControlDesignHelper(TgxBarSubMenuControl::StaticClass(), &subMenu);
   InstallCustomizationDragSeams();
-  // Edits and combos show as edit rows in the command list, combos with
-  // their button.
-  gxBarIsEditEntryItem = [](TgxBarItem* Item, bool& DropDown) {
-    DropDown = dynamic_cast<TCustomgxBarCombo*>(Item) != nullptr;
-    return dynamic_cast<TgxCustomBarEdit*>(Item) != nullptr;
-  };
 }
 
 void UnregisterCustomizingPopupClasses() {
   editors().clear();
   helpers().clear();
   RemoveCustomizationDragSeams();
-  gxBarIsEditEntryItem = nullptr;
 }
 
 const TCustomgxBarControlDesignHelper* DesignHelperOf(TCustomgxBarControl* AControl) {

@@ -342,46 +342,6 @@ TEST(BarCustomizationForm, WheelScrollsAListOnlyWhileNoListHasTheFocus) {
   EXPECT_EQ(list->GetTopIndex(), top);
 }
 
-TEST(BarCustomizationForm, ClientMouseOverAChildOwnerGoesToTheFirstToolbarAsNonClient) {
-  TBarUnitUser unit;
-  TSeams seams;
-  TForm* form = NewForm<TForm>(nullptr);
-  form->SetBounds(100, 100, 400, 300);
-  auto* panel = new TPanel(form);
-  panel->SetParent(form);
-  panel->SetBounds(0, 0, 300, 200);
-  auto* manager = new TgxBarManager(panel);
-  form->Show();
-  Pump();
-  TgxBar* bar = manager->GetBars()->Add();
-  bar->SetCaption("Tools");
-  bar->SetVisible(true);
-  Pump();
-  ASSERT_NE(bar->GetControl(), nullptr);
-  static std::vector<std::pair<UINT, WPARAM>> seen;
-  static WNDPROC previous;
-  seen.clear();
-  HWND barWnd = bar->GetControl()->GetHandle();
-  previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(barWnd, GWLP_WNDPROC));
-  SetWindowLongPtrA(barWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND W, UINT M, WPARAM P, LPARAM L) -> LRESULT {
-    if (M >= WM_NCMOUSEMOVE && M <= WM_NCMBUTTONDBLCLK) seen.emplace_back(M, P);
-    return CallWindowProcA(previous, W, M, P, L);
-  }));
-  const POINT at{150, 150};
-  EXPECT_FALSE(RouteCustomizingMouseMessage(panel->GetHandle(), WM_LBUTTONDOWN, at));  // no form yet
-  manager->SetCustomizing(true);
-  EXPECT_TRUE(RouteCustomizingMouseMessage(panel->GetHandle(), WM_LBUTTONDOWN, at));
-  EXPECT_FALSE(RouteCustomizingMouseMessage(form->GetHandle(), WM_LBUTTONDOWN, at));
-  EXPECT_FALSE(RouteCustomizingMouseMessage(panel->GetHandle(), WM_KEYDOWN, at));
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].first, UINT(WM_NCLBUTTONDOWN));
-  EXPECT_EQ(static_cast<LONG_PTR>(seen[0].second), -2);
-  SetWindowLongPtrA(barWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-  manager->SetCustomizing(false);
-  FreeObject(manager);
-  FreeObject(form);
-}
-
 // ---------------------------------------------------------------- synchronisation and rows
 
 TEST(BarCustomizationForm, RegistersTheListMessagesAndCoalescesRefreshes) {
