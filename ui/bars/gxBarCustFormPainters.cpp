@@ -22,9 +22,8 @@
 // Edits and combos show as edit rows in the command list, combos with their
 // button.
 std::function<bool(TgxBarItem* Item, bool& DropDown)> gxBarIsEditEntryItem = [](TgxBarItem* Item, bool& DropDown) {
-  if (dynamic_cast<TgxCustomBarEdit*>(Item) == nullptr) return false;
   DropDown = dynamic_cast<TCustomgxBarCombo*>(Item) != nullptr;
-  return true;
+  return dynamic_cast<TgxCustomBarEdit*>(Item) != nullptr;
 };
 
 namespace {

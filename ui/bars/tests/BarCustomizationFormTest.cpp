@@ -198,6 +198,8 @@ std::vector<COLORREF> ScreenPixels(HWND Wnd) {
 
 TEST(BarCustomizationForm, OtherManagersBarsAreDimmedWhileItShows) {
   TFormFixture f;
+  // The other form takes the activation; the own floating bar must stay.
+  f.Manager->SetHideFloatingBarsWhenInactive(false);
   TgxBar* own = f.AddBar("Own");
   own->SetDockingStyle(dsNone);
   own->SetFloatLeft(20);
