@@ -245,7 +245,10 @@ void TgxBarDragInfo::MouseMovedTo(const TPoint& P) {
   {
     TScopeExit unlock([this] { --FLockCount; });
     UpdateDragOver(P);
-    const bool accept = true;
+    // A menu under the cursor moves its hot item there, and refuses while it scrolls.
+    bool accept = true;
+    if (TCustomgxBarControl* over = GetOverBarControl())
+      over->SendSelectionChanged(P.X, P.Y, accept);
     Byte state;
     if (!accept || !CanDropHere())
       state = dsgNoDrop;
