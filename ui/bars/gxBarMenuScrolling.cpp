@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "platform/gui/Application.h"
+#include "ui/bars/gxBarHints.h"
+#include "ui/bars/gxBarHooks.h"
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarLongMenus.h"
@@ -230,8 +232,13 @@ bool TgxBarSubMenuControl::LongMenuInput(TMessage& Message) {
         ForgetMousePosition();
         InvalidateRect(GetHandle(), AsRECT(&FItemsRect), FALSE);
       }
+      // A hint already up goes once the mouse moves on inside the menu; one
+      // that this move brings up (the strip's, the expand button's) stays.
+      TgxBarHintWindow* hint = BarHintWindow();
+      const bool hintWasUp = moved && hint != nullptr && hint->HandleAllocated() && IsWindowVisible(hint->GetHandle());
       TCustomgxBarControl::WndProc(Message);
       if (!IsBarControlAlive(this) || !HandleAllocated()) return true;
+      if (hintWasUp && FBarManager != nullptr) BarManagerHideHint(FBarManager);
       // After the hot tracking, which clears the selection over the strip.
       if (IsDetachable()) SetDetachCaptionSelected(pointIn(GetDetachCaptionRect(), p));
       if (!IsBarControlAlive(this)) return true;

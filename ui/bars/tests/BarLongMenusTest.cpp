@@ -407,6 +407,11 @@ TEST(BarLongMenus, TheExpandButtonShowsChevronsItsHintAndExpandsOnClick) {
   EXPECT_GT(countIn(button, ColorToRGB(GetLightBrushColor())), 0) << "the hot button's light face";
   EXPECT_TRUE(PumpUntil([] { return ShownHint() == "Expand (Ctrl-Down)"; }));
   ReleaseDC(menu->GetHandle(), dc);
+  // Moving on inside the menu takes the hint away.
+  TPoint further = f.OnScreen(button);
+  ++further.X;
+  MoveMouse(further);
+  EXPECT_TRUE(PumpUntil([] { return ShownHint() == "<none>"; }));
 
   // A click expands; the rarely used links lie on the light brush. (The
   // hint goes first: under Wine it would take the click.)
