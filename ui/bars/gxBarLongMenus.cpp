@@ -11,6 +11,7 @@
 #include "ui/bars/gxBarHooks.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/bars/gxBarSubMenu.h"
+#include "ui/bars/gxBarToolkit.h"
 
 namespace {
 
@@ -201,6 +202,19 @@ bool LongMenuMessage(TgxBarSubMenuControl* Menu, TMessage& Message) {
 }
 
 HBRUSH TgxBarSubMenuControl::GetLightBrush() {
-  if (FLightBrush == nullptr) FLightBrush = CreateSolidBrush(ColorToRGB(GetLightBrushColor()));
+  if (FLightBrush != nullptr) return FLightBrush;
+  const COLORREF color = ColorToRGB(GetLightBrushColor());
+  TgxBarManager* manager = LongMenuManager(this);
+  if (manager != nullptr && manager->GetMenusShowRecentItemsFirst() && GetScreenBitsPerPixel() <= 8) {
+    // A palette of its own gives the exact colour where the screen has few.
+    LOGPALETTE entries{};
+    entries.palVersion = 0x300;
+    entries.palNumEntries = 1;
+    entries.palPalEntry[0] = PALETTEENTRY{GetRValue(color), GetGValue(color), GetBValue(color), 0};
+    FLightPalette = CreatePalette(&entries);
+    FLightBrush = CreateSolidBrush(PALETTEINDEX(0));
+  } else {
+    FLightBrush = CreateSolidBrush(color);
+  }
   return FLightBrush;
 }

@@ -74,6 +74,7 @@ TgxBarSubMenuControl::~TgxBarSubMenuControl() {
   if (HandleAllocated()) DestroyHandle();
   if (FPictureBrush != nullptr) DeleteObject(FPictureBrush);
   if (FLightBrush != nullptr) DeleteObject(FLightBrush);
+  if (FLightPalette != nullptr) DeleteObject(FLightPalette);
 }
 
 Word TgxBarSubMenuControl::GetBehaviorFlags() {
@@ -514,8 +515,18 @@ void TgxBarSubMenuControl::DrawItems(HDC DC) {
     if (CanPaintControl(control)) {
       // Rarely used links stand apart on the light brush.
       FPaintingNonRecent = light && control->NonRecent;
-      TScopeExit normal([this] { FPaintingNonRecent = false; });
-      painter->DrawSubMenuItemBackground(this, DC, r, control->NonRecent, FPaintingNonRecent ? GetLightBrush() : brush);
+      HBRUSH background = FPaintingNonRecent ? GetLightBrush() : brush;
+      // A palette brush needs its palette realized while the control draws.
+      const bool palette = FPaintingNonRecent && FLightPalette != nullptr;
+      if (palette) {
+        SelectPalette(DC, FLightPalette, FALSE);
+        RealizePalette(DC);
+      }
+      TScopeExit normal([this, DC, palette] {
+        FPaintingNonRecent = false;
+        if (palette) SelectPalette(DC, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
+      });
+      painter->DrawSubMenuItemBackground(this, DC, r, control->NonRecent, background);
       PaintItemControl(canvas, control);
     }
   }

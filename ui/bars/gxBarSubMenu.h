@@ -202,6 +202,8 @@ class TgxBarSubMenuControl : public TCustomgxBarControl {
   bool GetDetachCaptionSelected() const { return FDetachCaptionSelected; }
   void SetDetachCaptionSelected(bool Value);
   HBRUSH GetLightBrush();
+  // On screens of 256 colours or fewer the light brush is a palette entry.
+  HPALETTE GetLightPalette() const { return FLightPalette; }
 
  protected:
   void CreateParams(TCreateParams& Params) override;
@@ -244,6 +246,7 @@ class TgxBarSubMenuControl : public TCustomgxBarControl {
   TPoint FScrollMousePos{-1, -1};
   bool FDetachCaptionSelected = false;
   HBRUSH FLightBrush = nullptr;
+  HPALETTE FLightPalette = nullptr;
   bool FPaintingNonRecent = false;
 };
 

@@ -437,6 +437,33 @@ TEST(BarLongMenus, TheExpandButtonShowsChevronsItsHintAndExpandsOnClick) {
   SaveScreenArea(RECT{wr.left, wr.top, wr.right, wr.top + 200}, "bars-expanded-menu-non-recent.bmp");
 }
 
+// With 256 colours or fewer the light brush is the one entry of a palette
+// of the menu's own; with more it is a plain colour.
+TEST(BarLongMenus, OnAPaletteScreenTheLightBrushIsAPaletteEntry) {
+  for (const Integer bits : {8, 24}) {
+    ForceBarScreenBitsPerPixel(bits);
+    TScopeExit unforce([] { ForceBarScreenBitsPerPixel(std::nullopt); });
+    TShortMenuFixture f;
+    f.AltF();
+    TgxBarSubMenuControl* menu = f.Menu();
+    ASSERT_NE(menu, nullptr);
+    ExpandMenu(menu);
+    ASSERT_EQ(f.Menu(), menu);
+    RedrawWindow(menu->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    Pump();
+    HPALETTE palette = menu->GetLightPalette();
+    if (bits > 8) {
+      EXPECT_EQ(palette, nullptr);
+      continue;
+    }
+    ASSERT_NE(palette, nullptr);
+    PALETTEENTRY entry{};
+    ASSERT_EQ(GetPaletteEntries(palette, 0, 1, &entry), 1u);
+    EXPECT_EQ(RGB(entry.peRed, entry.peGreen, entry.peBlue), ColorToRGB(GetLightBrushColor()));
+    EXPECT_EQ(GetPaletteEntries(palette, 1, 1, &entry), 0u) << "one entry";
+  }
+}
+
 TEST(BarLongMenus, WithTheDelayTheHotButtonExpandsAfterTheHintPause) {
   TQuickHints quick;
   TShortMenuFixture f;
