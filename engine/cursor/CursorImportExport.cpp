@@ -157,7 +157,7 @@ Integer TDataCursor::ImportTable(const String& fileName, char delimiter, std::ve
     buffer[have] = 0;
     const bool atEnd = readTotal >= fileSize || got == 0;
     const char* blockEnd = buffer.data() + have;
-    parser.SetText(buffer.data());
+    parser.SetText(buffer.data(), have);
     parser.SetLine(line);
     bool carry = false;
     bool finished = false;
