@@ -100,6 +100,40 @@ TEST_P(CursorImportExportTest, SyntaxErrors) {
             String::npos);
 }
 
+TEST_P(CursorImportExportTest, AZeroByteStopsTheImportAtItsLineAndColumn) {
+  using namespace std::string_literals;
+  const struct {
+    std::string Text;
+    Integer Line, Column;
+  } cases[] = {
+      {"1,a\r\n2,b\0c\r\n3,d\r\n"s, 2, 4},
+      {"1,a\r\n\0"s, 2, 1},
+      {"1,'a\0b'\r\n"s, 1, 5},
+      {"1,a\r\n2,b\r\n3,c\0"s, 3, 4},
+  };
+  Integer n = 0;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Line);
+    TDataCursor* c = AB("ab" + IntToStr(++n));
+    Write("in.txt", k.Text);
+    EZDBEngineError e(Word(0));
+    EXPECT_EQ(EngineErrorCodeOf([&] { Import(*c, "in.txt"); }, &e), ZDB_IMPORTERROR);
+    EXPECT_EQ(e.ContextMessage, "Invalid character #0 found in import data");
+    // The harness's failure replies carry no position.
+    if (Mode != TCursorTestMode::Harness) {
+      EXPECT_EQ(e.ContextLine, k.Line);
+      EXPECT_EQ(e.ContextColumn, k.Column);
+    }
+    // The lines before it stay, as after any refused line.
+    c->Resync();
+    std::vector<Byte> r(size_t(c->GetRecordSize()), 0);
+    Integer kept = 0;
+    c->SetToBegin();
+    while (c->GetNextRecord(r.data()) == 0) ++kept;
+    EXPECT_EQ(kept, k.Line - 1);
+  }
+}
+
 CURSOR_LOCAL_TEST(CursorImportExportTest, LinesAcrossBlocksImportAndAnOverlongLineIsRefused) {
   TDataCursor* c = AB();
   String text;
