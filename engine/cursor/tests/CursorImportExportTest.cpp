@@ -134,6 +134,33 @@ TEST_P(CursorImportExportTest, AZeroByteStopsTheImportAtItsLineAndColumn) {
   }
 }
 
+TEST_P(CursorImportExportTest, BlobValuesAreStoredWhole) {
+  TDataCursor* c = Table("notes", {MakeField(1, "A", FIELD_TYPE_INTEGER),
+                                   MakeField(2, "M", FIELD_TYPE_BLOB, 0, FIELD_SUBTYPE_MEMO),
+                                   MakeField(3, "B", FIELD_TYPE_BLOB)});
+  const String long700(700, 'w');
+  Write("in.txt", "1,'two words',raw\r\n2,,\r\n3,\"" + long700 + "\",''\r\n");
+  // A remote import answers no count.
+  EXPECT_EQ(Import(*c, "in.txt"), Mode == TCursorTestMode::Local ? 3 : 0);
+  EXPECT_EQ(c->GetOpenBlobCount(), 0);
+  std::vector<String> seen;
+  std::vector<Byte> r(size_t(c->GetRecordSize()), 0);
+  c->SetToBegin();
+  while (c->GetNextRecord(r.data()) == 0)
+    for (Integer field : {2, 3}) {
+      bool isNull = false;
+      c->GetFieldValue(field, r.data(), isNull, nullptr);
+      Integer size = 0;
+      c->OpenBlob(field, r.data(), false, size, false, false, 0);
+      String text(size_t(size), '\0');
+      Integer count = 0;
+      if (size > 0) c->GetBlob(field, r.data(), false, count, size, text.data(), 0);
+      c->FreeBlob(field, r.data(), false, false);
+      seen.push_back(isNull ? String("NULL") : text);
+    }
+  EXPECT_EQ(seen, (std::vector<String>{"two words", "raw", "NULL", "NULL", long700, "NULL"}));
+}
+
 CURSOR_LOCAL_TEST(CursorImportExportTest, LinesAcrossBlocksImportAndAnOverlongLineIsRefused) {
   TDataCursor* c = AB();
   String text;
