@@ -301,7 +301,8 @@ struct TRecordTool {
 }  // namespace
 
 String ZdbToolValueText(TDataCursor& c, Integer n, const Byte* stored) {
-  const TFieldDesc& f = *c.GetTableFieldDesc(n);
+  // The cursor's own layout: a result's computed columns have no table field behind them.
+  const TFieldDesc& f = *c.GetFieldDesc(n);
   if (IsFieldNull(f, stored)) return String();
   switch (f.DataType) {
     case FIELD_TYPE_STRING:
@@ -315,26 +316,36 @@ String ZdbToolValueText(TDataCursor& c, Integer n, const Byte* stored) {
     case FIELD_TYPE_LARGEINT:
       return IntToStr(GetLargeIntField(f, stored));
     case FIELD_TYPE_FLOAT:
-      return FloatToStr(GetFloatField(f, stored), '.');
+      return FloatToText(GetFloatField(f, stored));
+    case FIELD_TYPE_BCD:
+      // Digit by digit: the same text as through currency, and exact beyond its range.
+      return BcdToStr(GetBcdField(f, stored), '.');
     case FIELD_TYPE_BOOLEAN:
-      return GetBooleanField(f, stored) ? "true" : "false";
+      return BooleanToText(GetBooleanField(f, stored));
     case FIELD_TYPE_DATE:
-      return FormatDateTime("yyyy-mm-dd", DayNumberToDateTime(GetDateField(f, stored)));
+      return DateToText(DayNumberToDateTime(GetDateField(f, stored)));
     case FIELD_TYPE_TIME:
-      return FormatDateTime("hh:nn:ss", TimeMSecsToDateTime(GetTimeField(f, stored)));
+      return TimeToText(true, TimeMSecsToDateTime(GetTimeField(f, stored)));
     case FIELD_TYPE_TIMESTAMP: {
       TDateTime moment = 0;
       if (!TryTimeStampMSecsToDateTime(GetTimeStampField(f, stored), moment)) return "?";
-      return FormatDateTime("yyyy-mm-dd hh:nn:ss", moment);
+      return DateTimeToText(true, moment);
+    }
+    case FIELD_TYPE_BYTES:
+    case FIELD_TYPE_VARBYTES: {
+      String hex;
+      const Byte* value = FieldValue(f, stored);
+      for (Integer i = 0; i < f.PhysicalSize; ++i) hex += IntToHex(value[i], 2);
+      return hex;
     }
     case FIELD_TYPE_BLOB: {
       std::vector<Byte> copy(stored, stored + c.GetRecordSize());
       Integer size = 0;
-      c.OpenBlob(n, copy.data(), true, size, false, true, 0);
+      c.OpenBlob(n, copy.data(), true, size, false, false, 0);
       String text(size_t(size), '\0');
       Integer count = 0;
-      if (size > 0) c.GetBlob(n, copy.data(), true, count, size, text.data(), 0);
-      c.FreeBlob(n, copy.data(), true, true);
+      if (size > 0) c.GetBlob(n, copy.data(), false, count, size, text.data(), 0);
+      c.FreeBlob(n, copy.data(), true, false);
       if (f.SubType != FIELD_SUBTYPE_MEMO) return "(" + IntToStr(size) + " bytes)";
       String shown;
       for (char ch : text) shown += ch == '\n' ? String("\\n") : ch == '\t' ? String("\\t") : String(1, ch);

@@ -13,5 +13,6 @@
 class TDataCursor;
 
 int RunZdbRecordCommand(const std::vector<String>& args, std::FILE* out, std::FILE* err);
-// A stored field value as the tools print it: empty for NULL, memo text with \n and \t escaped.
+// A field value of the cursor's record in the engine's text forms, as the tools print it: empty for NULL,
+// memo text with \n and \t escaped, bytes in hexadecimal.
 String ZdbToolValueText(TDataCursor& c, Integer n, const Byte* stored);

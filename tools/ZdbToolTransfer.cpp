@@ -4,6 +4,8 @@
 
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/EngineErrorCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
 #include "platform/os/OsFileSystem.h"
@@ -89,6 +91,13 @@ int RunZdbTransferCommand(const std::vector<String>& args, std::FILE* out, std::
   } catch (const TUsageError& e) {
     std::fprintf(err, "zdbtool: %s\n%s", e.what(), TransferUsage);
     return 2;
+  } catch (const EZDBEngineError& e) {
+    // The import's message names no place; the user needs the line to mend.
+    String where;
+    if (e.EngineErrorCode == ZDB_IMPORTERROR && e.ContextLine > 0)
+      where = " at line " + IntToStr(e.ContextLine) + ", column " + IntToStr(e.ContextColumn);
+    std::fprintf(err, "zdbtool: %s%s\n", e.what(), where.c_str());
+    return 1;
   } catch (const std::exception& e) {
     std::fprintf(err, "zdbtool: %s\n", e.what());
     return 1;

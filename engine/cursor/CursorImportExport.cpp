@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/storage/BlobBuffer.h"
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineError.h"
@@ -86,6 +87,8 @@ Integer TDataCursor::ImportTable(const String& fileName, char delimiter, std::ve
 
   std::vector<Byte> record(size_t(FRecordSize), 0);
   InitRecordDefaults(record.data());
+  // A line refused half-way leaves its BLOB buffers open.
+  TScopeExit freeBlobs([this, &record] { FreeRecordBlobs(record.data()); });
   TImportParser parser(this);
   parser.Delimiter = delimiter;
   parser.ErrorCode = ZDB_IMPORTERROR;
@@ -117,7 +120,12 @@ Integer TDataCursor::ImportTable(const String& fileName, char delimiter, std::ve
     const TFieldDesc* desc = fields[column];
     if (!desc) return;
     if (desc->DataType == FIELD_TYPE_BLOB) {
-      SetFieldValue(desc->FieldNo, record.data(), false, nullptr);
+      // The text is the BLOB's contents, as an SQL value's text is: none of it is dropped.
+      const String text = parser.GetTokenValue();
+      Integer size = 0;
+      OpenBlob(desc->FieldNo, record.data(), false, size, true, false, BLOB_OPEN_READWRITE);
+      TruncateBlob(desc->FieldNo, record.data(), false, 0);
+      if (!text.empty()) PutBlob(desc->FieldNo, record.data(), false, Integer(text.size()), text.data(), 0);
       return;
     }
     const String text = parser.GetTokenValue().substr(0, MaxImportValueLength);
@@ -157,7 +165,7 @@ Integer TDataCursor::ImportTable(const String& fileName, char delimiter, std::ve
     buffer[have] = 0;
     const bool atEnd = readTotal >= fileSize || got == 0;
     const char* blockEnd = buffer.data() + have;
-    parser.SetText(buffer.data());
+    parser.SetText(buffer.data(), have);
     parser.SetLine(line);
     bool carry = false;
     bool finished = false;

@@ -1,5 +1,7 @@
 #include "engine/expr/ImportLineParser.h"
 
+#include <cstring>
+
 #include "engine/core/EngineError.h"
 #include "engine/core/text/TextRoutines.h"
 
@@ -13,8 +15,11 @@ TImportParser::TImportParser(IImportParserOwner* owner) : Owner(owner) {}
 
 TImportParser::~TImportParser() = default;
 
-void TImportParser::SetText(const char* buffer) {
+void TImportParser::SetText(const char* buffer) { SetText(buffer, buffer != nullptr ? std::strlen(buffer) : 0); }
+
+void TImportParser::SetText(const char* buffer, size_t length) {
   FTextStart = FScan = FTokenStart = FTokenEnd = FLineStart = buffer;
+  FTextEnd = buffer != nullptr ? buffer + length : nullptr;
   FTokenKind = 0;
   FLine = 1;
 }
@@ -36,6 +41,7 @@ Byte TImportParser::NextToken() {
         FScan = FTokenEnd = p + 1;
         return FTokenKind;
       }
+      if (*p == 0 && p < FTextEnd) RaiseZeroByte(p);
       if (*p == 0 || *p == '\n' || *p == '\r') {
         // The text shown in the error stops short of the line end.
         FScan = FTokenEnd = p - 1;
@@ -44,6 +50,7 @@ Byte TImportParser::NextToken() {
       ++p;
     }
   }
+  if (first == 0 && FScan < FTextEnd) RaiseZeroByte(FScan);
   if (IsStopChar(first)) {
     FTokenKind = static_cast<Byte>(first);
     if (first != 0) ++FScan;
@@ -88,6 +95,12 @@ void TImportParser::RaiseMissingChar(char c) {
 void TImportParser::RaiseInvalidValue() { Raise("Invalid expression " + GetTokenText() + " found in " + Context); }
 
 void TImportParser::RaiseMessage(const String& text) { Raise(text + " in " + Context); }
+
+void TImportParser::RaiseZeroByte(const char* at) {
+  FTokenKind = 0;
+  FTokenStart = FScan = FTokenEnd = at;
+  Raise("Invalid character #0 found in " + Context);
+}
 
 void TImportParser::Raise(const String& message) {
   RaiseEngineError(ErrorCode, {.Database = DatabaseName,

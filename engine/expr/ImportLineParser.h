@@ -29,6 +29,8 @@ class TImportParser {
 
   // The buffer is zero-terminated and must outlive the parsing.
   void SetText(const char* buffer);
+  // The text is the first length bytes and a zero after them; a zero byte among them is refused.
+  void SetText(const char* buffer, size_t length);
   Byte NextToken();
   // Called by the import after each line break.
   void NextLine();
@@ -50,9 +52,12 @@ class TImportParser {
 
  private:
   [[noreturn]] void Raise(const String& message);
+  // A zero byte before the end of the text: the rest can't be read.
+  [[noreturn]] void RaiseZeroByte(const char* at);
   bool IsStopChar(char c) const { return c == 0 || c == '\n' || c == '\r' || c == Delimiter; }
 
   const char* FTextStart = nullptr;
+  const char* FTextEnd = nullptr;
   const char* FScan = nullptr;
   const char* FTokenStart = nullptr;
   Byte FTokenKind = 0;

@@ -23,6 +23,17 @@ void BindColumn(TExpToken* column, TSourceTable* table, SmallInt fieldNumber) {
   column->Scale = field->PhysicalDecimals;
 }
 
+bool IsDateTimeColumn(const TExpToken& column) {
+  return column.DataType == FIELD_TYPE_DATE || column.DataType == FIELD_TYPE_TIME ||
+         column.DataType == FIELD_TYPE_TIMESTAMP;
+}
+
+// '' is read as a NULL text.
+bool IsEmptyTextConstant(const TExpToken& value) {
+  return value.Kind == tkConstant && value.DataType == FIELD_TYPE_STRING &&
+         (value.IsNull || value.GetValueText().empty());
+}
+
 bool IsComparison(const TExpToken* node) {
   return node->Kind == tkBinaryOperator && node->Code >= opEqual && node->Code <= opLessEqual;
 }
@@ -184,8 +195,16 @@ void TDataQuery::VerifyUpdateValues(bool withResolver) {
   else
     v.SetColumnResolver(nullptr, nullptr);
   for (size_t i = 0; i < Values.size() && i < UpdateColumns.size(); ++i) {
-    v.Verify(Values[i]->Value, true, false);
-    v.CheckComparable(UpdateColumns[i]->Column, Values[i]->Value, true);
+    TExpToken* column = UpdateColumns[i]->Column;
+    TExpToken* value = Values[i]->Value;
+    v.Verify(value, true, false);
+    if (IsDateTimeColumn(*column) && IsEmptyTextConstant(*value)) {
+      // An empty text stores no date, as a client's empty edit does.
+      value->DataType = 0;
+      value->IsNull = true;
+    }
+    v.CoerceStringConstant(column, value);
+    v.CheckComparable(column, value, true);
   }
 }
 

@@ -98,10 +98,75 @@ void CopyBlobValue(TDataCursor& source, const Byte* record, Integer field, TData
   if (count > 0) target.PutBlob(column, row, false, count, bytes.data(), 0);
 }
 
+// BCD sums count 1/10,000ths as currency does, but in 128 bits: a sum beyond currency's range
+// stays exact.
+using TBcdUnits = __int128;
+constexpr int kCurrencyPlaces = 4;
+constexpr int kStoredBcdPrecision = 32;
+
+TBcdUnits PowerOfTen(int n) {
+  TBcdUnits p = 1;
+  while (n-- > 0) p *= 10;
+  return p;
+}
+
+// The value in 1/10,000ths, rounded half away from zero beyond four places; false for malformed
+// digits or a value of more than 36 digits there.
+bool BcdToUnits(const TBcd& bcd, TBcdUnits& units) {
+  units = 0;
+  if (bcd.Precision == 0) return true;
+  if (bcd.Precision > BcdMaxDigits || bcd.Places() > bcd.Precision) return false;
+  const int places = bcd.Places();
+  const int kept = bcd.Precision - places + std::min(places, kCurrencyPlaces);
+  const TBcdUnits limit = PowerOfTen(36);
+  TBcdUnits acc = 0;
+  for (int i = 0; i < kept; ++i) {
+    const Byte d = bcd.Digit(i);
+    if (d > 9) return false;
+    acc = acc * 10 + d;
+    if (acc >= limit) return false;
+  }
+  if (places < kCurrencyPlaces) {
+    acc *= PowerOfTen(kCurrencyPlaces - places);
+    if (acc >= limit) return false;
+  } else if (kept < bcd.Precision && bcd.Digit(kept) >= 5) {
+    ++acc;
+  }
+  units = bcd.Negative() ? -acc : acc;
+  return true;
+}
+
+// total ÷ count in 1/10,000ths as the stored BCD of a field of the scale (as currency's BCD is
+// laid out), rounded once, half away from zero; false when it needs more than 32 digits.
+bool UnitsToBcd(TBcdUnits total, Integer count, int scale, TBcd& bcd) {
+  bcd = TBcd();
+  if (count <= 0 || scale < 0 || scale > kStoredBcdPrecision) return false;
+  const bool negative = total < 0;
+  unsigned __int128 magnitude = negative ? 0 - static_cast<unsigned __int128>(total) : total;
+  unsigned __int128 divisor = static_cast<unsigned __int128>(count);
+  if (scale <= kCurrencyPlaces) {
+    divisor *= static_cast<unsigned __int128>(PowerOfTen(kCurrencyPlaces - scale));
+  } else {
+    const auto factor = static_cast<unsigned __int128>(PowerOfTen(scale - kCurrencyPlaces));
+    if (magnitude > ~static_cast<unsigned __int128>(0) / factor) return false;
+    magnitude *= factor;
+  }
+  magnitude = magnitude / divisor + (magnitude % divisor >= divisor - divisor / 2 ? 1 : 0);
+  String digits;
+  for (; magnitude != 0; magnitude /= 10) digits.insert(digits.begin(), char('0' + int(magnitude % 10)));
+  if (digits.size() > size_t(kStoredBcdPrecision)) return false;
+  const int lead = kStoredBcdPrecision - int(digits.size());
+  for (size_t i = 0; i < digits.size(); ++i) bcd.SetDigit(lead + int(i), Byte(digits[i] - '0'));
+  bcd.Precision = kStoredBcdPrecision;
+  bcd.SignSpecialPlaces = Byte(scale | (negative && !digits.empty() ? 0x80 : 0));
+  return true;
+}
+
 // One aggregate column's running state for one group.
 struct TAccumulator {
   Integer Count = 0;  // non-NULL values (rows for COUNT(*))
   Int64 IntSum = 0;
+  TBcdUnits BcdSum = 0;
   double FloatSum = 0;
   double SquareSum = 0;
   std::unique_ptr<TExpToken> Best;  // MIN, MAX
@@ -203,10 +268,18 @@ class TResultBuilder {
           a.IntSum += ValueAsInteger(*argument);
         else if (argument->DataType == FIELD_TYPE_LARGEINT)
           a.IntSum += argument->GetValueInt64();
+        else if (argument->DataType == FIELD_TYPE_BCD)
+          AddBcd(c, a, *argument);
         else
           a.FloatSum += ValueAsFloat(*argument);
         return;
     }
+  }
+
+  void AddBcd(const TResultField& c, TAccumulator& a, const TExpToken& value) {
+    TBcdUnits units = 0;
+    if (!BcdToUnits(BcdFromBytes(value.GetValue()), units) || __builtin_add_overflow(a.BcdSum, units, &a.BcdSum))
+      Q.RaiseExecutionError("Numeric overflow in the aggregate " + c.Text);
   }
 
   void MergeBest(TResultField& c, TAccumulator& a, TAccumulator& b) {
@@ -233,6 +306,8 @@ class TResultBuilder {
       }
       a.Count += b.Count;
       a.IntSum += b.IntSum;
+      if (__builtin_add_overflow(a.BcdSum, b.BcdSum, &a.BcdSum))
+        Q.RaiseExecutionError("Numeric overflow in the aggregate " + Aggregates[i]->Text);
       a.FloatSum += b.FloatSum;
       a.SquareSum += b.SquareSum;
     }
@@ -288,6 +363,11 @@ class TResultBuilder {
             Int64 total = a.IntSum;
             if (c.AggregateKind == akAvg) total /= a.Count;
             SetLargeInt(v, total);
+          } else if (c.ResultType == FIELD_TYPE_BCD) {
+            TBcd bcd;
+            if (!UnitsToBcd(a.BcdSum, c.AggregateKind == akAvg ? a.Count : 1, c.ResultScale, bcd))
+              Q.RaiseExecutionError("Numeric overflow in the aggregate " + c.Text);
+            SetBcd(v, bcd, c.ResultScale);
           } else {
             double total = a.FloatSum;
             if (c.AggregateKind == akAvg) total /= a.Count;
@@ -329,6 +409,14 @@ class TResultBuilder {
     v.Size = 8;
     v.SetDataSize(8);
     v.SetValueInt64(n);
+    v.IsNull = false;
+  }
+  static void SetBcd(TExpToken& v, const TBcd& bcd, Byte scale) {
+    v.DataType = FIELD_TYPE_BCD;
+    v.Size = BcdSize;
+    v.Scale = scale;
+    v.SetDataSize(BcdSize);
+    BcdToBytes(bcd, v.GetValue());
     v.IsNull = false;
   }
   static void SetFloat(TExpToken& v, double d) {

@@ -130,6 +130,16 @@ void TSourceTable::GetFirstField(SmallInt& number, String& name) const {
   name = f.FieldName;
 }
 
+bool TSourceTable::TextSearch(SmallInt fieldNumber, const String& columnName, Integer columnSize,
+                              const Byte* columnValue, const String& searchText) {
+  return Cursor != nullptr && Cursor->TextSearch(fieldNumber, columnName, columnSize, columnValue, searchText);
+}
+
+Integer TSourceTable::TextOccurs(SmallInt fieldNumber, const String& columnName, Integer columnLength,
+                                 const Byte* columnValue, const String& searchText) {
+  return Cursor == nullptr ? 0 : Cursor->TextOccurs(fieldNumber, columnName, columnLength, columnValue, searchText);
+}
+
 Integer TSourceTable::GetLastAutoIncValue() { return Cursor == nullptr ? 0 : Cursor->GetLastAutoIncValue(); }
 
 bool SourceTableNumberLess(const TSourceTable* a, const TSourceTable* b) { return a->Number < b->Number; }

@@ -34,8 +34,11 @@ class TSourceTable : public IExpColumnSource {
   // IExpColumnSource
   bool IsQuerySourceTable() const override { return true; }
   String GetSourceTableName() const override { return TableName; }
-  bool TextSearch(SmallInt, const String&, Integer, const Byte*, const String&) override { return false; }
-  Integer TextOccurs(SmallInt, const String&, Integer, const Byte*, const String&) override { return 0; }
+  // The table's cursor answers, by its own words, stop words and locale.
+  bool TextSearch(SmallInt fieldNumber, const String& columnName, Integer columnSize, const Byte* columnValue,
+                  const String& searchText) override;
+  Integer TextOccurs(SmallInt fieldNumber, const String& columnName, Integer columnLength, const Byte* columnValue,
+                     const String& searchText) override;
   Integer GetLastAutoIncValue() override;
 
   TDataQuery* Query;

@@ -33,7 +33,7 @@ TEST_F(ZdbToolRecordsTest, CreateAppendAndListInIndexOrder) {
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_EQ(r.Out,
             "Id\tName\tBorn\tScore\tOk\tNotes\n"
-            "1\tZoe\t1990-02-28\t2.5\ttrue\tline one\\nline two\n"
+            "1\tZoe\t1990-02-28\t2.5\tTrue\tline one\\nline two\n"
             "2\tAdam\t\t\t\t\n"
             "(2 records)\n");
   r = Run({"list", "people", "ByName"});

@@ -22,10 +22,12 @@ class ZdbToolTransferTest : public ::testing::Test {
       return code < 0 ? RunZdbTransferCommand(args, out, err) : code;
     });
     if (output) *output = r.Out;
+    Err = r.Err;
     return r.Code;
   }
   String File(const String& name) { return Folder.Path() + OS_PATH_DELIMITER + name; }
   TestFolder Folder;
+  std::string Err;
 };
 
 TEST_F(ZdbToolTransferTest, ExportImportAndOptimize) {
@@ -53,6 +55,16 @@ TEST_F(ZdbToolTransferTest, ExportImportAndOptimize) {
   EXPECT_EQ(Run({"optimize", "t"}), 2);
   EXPECT_EQ(Run({"export", "t", File("x.txt"), "--delimiter"}), 2);
   EXPECT_EQ(Run({"optimize", "t", "NoSuchIndex"}), 1);
+}
+
+TEST_F(ZdbToolTransferTest, AnImportThatCannotReadALineFails) {
+  ASSERT_EQ(Run({"create", "t", "Id:integer", "Name:string:10"}), 0);
+  std::ofstream(File("in.txt"), std::ios::binary) << std::string("1,a\r\n2,b\0c\r\n3,d\r\n", 17);
+  std::string out;
+  EXPECT_EQ(Run({"import", "t", File("in.txt")}, &out), 1);
+  EXPECT_EQ(out, "");
+  EXPECT_NE(Err.find("11309"), std::string::npos) << Err;
+  EXPECT_NE(Err.find("line 2, column 4"), std::string::npos) << Err;
 }
 
 }  // namespace

@@ -100,6 +100,67 @@ TEST_P(CursorImportExportTest, SyntaxErrors) {
             String::npos);
 }
 
+TEST_P(CursorImportExportTest, AZeroByteStopsTheImportAtItsLineAndColumn) {
+  using namespace std::string_literals;
+  const struct {
+    std::string Text;
+    Integer Line, Column;
+  } cases[] = {
+      {"1,a\r\n2,b\0c\r\n3,d\r\n"s, 2, 4},
+      {"1,a\r\n\0"s, 2, 1},
+      {"1,'a\0b'\r\n"s, 1, 5},
+      {"1,a\r\n2,b\r\n3,c\0"s, 3, 4},
+  };
+  Integer n = 0;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Line);
+    TDataCursor* c = AB("ab" + IntToStr(++n));
+    Write("in.txt", k.Text);
+    EZDBEngineError e(Word(0));
+    EXPECT_EQ(EngineErrorCodeOf([&] { Import(*c, "in.txt"); }, &e), ZDB_IMPORTERROR);
+    EXPECT_EQ(e.ContextMessage, "Invalid character #0 found in import data");
+    // The harness's failure replies carry no position.
+    if (Mode != TCursorTestMode::Harness) {
+      EXPECT_EQ(e.ContextLine, k.Line);
+      EXPECT_EQ(e.ContextColumn, k.Column);
+    }
+    // The lines before it stay, as after any refused line.
+    c->Resync();
+    std::vector<Byte> r(size_t(c->GetRecordSize()), 0);
+    Integer kept = 0;
+    c->SetToBegin();
+    while (c->GetNextRecord(r.data()) == 0) ++kept;
+    EXPECT_EQ(kept, k.Line - 1);
+  }
+}
+
+TEST_P(CursorImportExportTest, BlobValuesAreStoredWhole) {
+  TDataCursor* c = Table("notes", {MakeField(1, "A", FIELD_TYPE_INTEGER),
+                                   MakeField(2, "M", FIELD_TYPE_BLOB, 0, FIELD_SUBTYPE_MEMO),
+                                   MakeField(3, "B", FIELD_TYPE_BLOB)});
+  const String long700(700, 'w');
+  Write("in.txt", "1,'two words',raw\r\n2,,\r\n3,\"" + long700 + "\",''\r\n");
+  // A remote import answers no count.
+  EXPECT_EQ(Import(*c, "in.txt"), Mode == TCursorTestMode::Local ? 3 : 0);
+  EXPECT_EQ(c->GetOpenBlobCount(), 0);
+  std::vector<String> seen;
+  std::vector<Byte> r(size_t(c->GetRecordSize()), 0);
+  c->SetToBegin();
+  while (c->GetNextRecord(r.data()) == 0)
+    for (Integer field : {2, 3}) {
+      bool isNull = false;
+      c->GetFieldValue(field, r.data(), isNull, nullptr);
+      Integer size = 0;
+      c->OpenBlob(field, r.data(), false, size, false, false, 0);
+      String text(size_t(size), '\0');
+      Integer count = 0;
+      if (size > 0) c->GetBlob(field, r.data(), false, count, size, text.data(), 0);
+      c->FreeBlob(field, r.data(), false, false);
+      seen.push_back(isNull ? String("NULL") : text);
+    }
+  EXPECT_EQ(seen, (std::vector<String>{"two words", "raw", "NULL", "NULL", long700, "NULL"}));
+}
+
 CURSOR_LOCAL_TEST(CursorImportExportTest, LinesAcrossBlocksImportAndAnOverlongLineIsRefused) {
   TDataCursor* c = AB();
   String text;

@@ -109,6 +109,17 @@ TEST(ImportLineParser, Errors) {
   e = Catch([&] { crlf.Parser.RaiseMissingChar('\n'); });
   EXPECT_EQ(e.Message, "Missing \n in import data");
 
+  // Within a counted text a zero byte is no end: nothing after it could be read.
+  const char counted[] = "a,b\0c\r\n";
+  TImportFixture zero("");
+  zero.Parser.SetText(counted, sizeof counted - 1);
+  zero.Parser.NextToken();
+  zero.Parser.NextToken();
+  EXPECT_EQ(zero.Parser.NextToken(), itPlainValue);
+  e = Catch([&] { zero.Parser.NextToken(); });
+  EXPECT_EQ(e.Message, "Invalid character #0 found in import data");
+  EXPECT_EQ(e.Column, 4);
+
   TImportFixture plain("x");
   e = Catch([&] { plain.Parser.RaiseMessage("Invalid number of fields"); });
   EXPECT_EQ(e.Message, "Invalid number of fields in import data");

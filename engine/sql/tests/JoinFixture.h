@@ -10,6 +10,7 @@
 
 #include "engine/core/storage/IndexFileFormat.h"
 #include "engine/core/storage/RecordFormat.h"
+#include "engine/core/text/ValueText.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/sql/tests/SqlFixture.h"
 
@@ -163,6 +164,29 @@ class JoinFixture : public SqlFixture {
         std::snprintf(text, sizeof text, "%g", x);
         return text;
       }
+      default:
+        return TypedFieldText(*d, v.data());
+    }
+  }
+  // Dates, times, Booleans and BCD in the engine's own text forms.
+  static std::string TypedFieldText(const TFieldDesc& d, const Byte* v) {
+    Integer n = 0;
+    double x = 0;
+    std::memcpy(&n, v, 4);
+    std::memcpy(&x, v, 8);
+    switch (d.DataType) {
+      case FIELD_TYPE_DATE:
+        return DateToText(DayNumberToDateTime(n));
+      case FIELD_TYPE_TIME:
+        return TimeToText(true, TimeMSecsToDateTime(n));
+      case FIELD_TYPE_TIMESTAMP: {
+        TDateTime moment = 0;
+        return TryTimeStampMSecsToDateTime(x, moment) ? DateTimeToText(true, moment) : "?";
+      }
+      case FIELD_TYPE_BOOLEAN:
+        return BooleanToText((v[0] | v[1]) != 0);
+      case FIELD_TYPE_BCD:
+        return BcdToStr(BcdFromBytes(v), '.');
       default:
         return "?";
     }
