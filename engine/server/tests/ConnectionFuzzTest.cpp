@@ -72,7 +72,7 @@ std::vector<Byte> FuzzPacket(TDataEngine& engine, std::mt19937& random, TCryptoC
 
 TEST(ConnectionFuzz, RandomAndMutatedPacketsNeverHurtTheServer) {
   TTestServer server;
-  server.ReceiveWaitMs = 2000;  // the clients close at once; a slow one must not lose its connect
+  server.ReceiveWaitMs = 300;
   std::mt19937 random(4101);
   for (int i = 0; i < FuzzCases; ++i) {
     SCOPED_TRACE(i);
