@@ -3,7 +3,8 @@
 # driver can't be told to leave: the driver says how it would call its linker (start files,
 # libraries, search paths) and lld gets the same, less the compiler's plug-in.
 set -euo pipefail
-plan=$("$@" -### 2>&1 | grep -E '^ "?[^ ]*/collect2(\.exe)?"? ') || exec "$@"
+link=("$@")
+plan=$("$@" -### 2>&1 | grep -E '^ "?[^ ]*/collect2(\.exe)?"? ') || exec "${link[@]}"
 eval "set -- $plan"
 shift
 args=()
@@ -15,4 +16,5 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-exec ld.lld "${args[@]}"
+# Should lld refuse something the toolchain's linker takes, the program is linked as before.
+ld.lld "${args[@]}" || exec "${link[@]}"
