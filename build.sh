@@ -12,7 +12,7 @@ cmd=${1:-build}
 
 packages=(cmake ninja-build g++ ccache zlib1g-dev libjpeg-dev googletest libgtest-dev
           g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 xvfb xauth python3 netbase
-          libsqlite3-dev libgcrypt20-dev libpcre2-dev)
+          libsqlite3-dev libgcrypt20-dev libpcre2-dev lld)
 
 say() { printf '==> %s\n' "$*"; }
 
@@ -32,6 +32,9 @@ install_missing() {
 export CCACHE_BASEDIR=$root
 export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=time_macros
+# The compiler's own dependency list, not a second preprocessor run, keys the cache: a cold
+# build compiles each file once instead of preprocessing it twice.
+export CCACHE_DEPEND=1
 jobs=${ZDB_JOBS:-$(nproc)}  # ZDB_JOBS: fewer parallel jobs on a shared machine
 
 configure() { # tree, extra cmake args...
@@ -98,18 +101,30 @@ run_tests() {
   local status=0
   rm -rf build/native/test-results build/win64/test-results
   mkdir -p build/native/test-results build/win64/test-results
-  say "testing native"
-  (cd build/native && ctest -j "$jobs" --output-on-failure --output-junit test-results/ctest.junit) || status=1
-  # The benchmark with a small count, from the native tree just built: an optimised
-  # tree of its own would cost more than the run is worth here.
-  if [ -x build/native/tools/zdbbench ]; then
-    say "benchmark (1,000 records)"
-    build/native/tools/zdbbench 1000 || status=1
-  fi
+  # The native suite runs beside the Windows one, whose window tests take turns on the display
+  # and would otherwise leave most of the machine idle; its report follows the Windows one.
+  say "testing native and win64 side by side"
+  (
+    cd build/native
+    rc=0
+    ctest -j "$jobs" --output-on-failure --output-junit test-results/ctest.junit || rc=1
+    # The benchmark with a small count, from the native tree just built: an optimised
+    # tree of its own would cost more than the run is worth here.
+    if [ -x tools/zdbbench ]; then
+      say "benchmark (1,000 records)"
+      tools/zdbbench 1000 || rc=1
+    fi
+    exit $rc
+  ) </dev/null >build/native/test-results/run.log 2>&1 &
+  local native=$!
+  started+=($native)
   start_xvfb
   start_wine
   say "testing win64"
   (cd build/win64 && ctest -j "$jobs" --output-on-failure --output-junit test-results/ctest.junit) || status=1
+  wait "$native" || status=1
+  say "testing native (beside win64)"
+  cat build/native/test-results/run.log
   python3 - build/native/test-results build/win64/test-results <<'PY' || status=1
 import glob, os, sys, xml.etree.ElementTree as ET
 passed = failed = skipped = 0

@@ -9,11 +9,29 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 if(WIN32)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # The Windows tree is for running under Wine, not for a debugger: line tables are enough for
+  # a backtrace; full debug information only made compiling and linking slower.
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    set(CMAKE_C_FLAGS_DEBUG "-g1")
+    set(CMAKE_CXX_FLAGS_DEBUG "-g1")
+  endif()
+  # The static test programs link in a tenth of the time with lld, when it is there.
+  find_program(ZDB_LLD ld.lld)
+  if(ZDB_LLD)
+    set(CMAKE_C_LINKER_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/mingw-lld-link.sh)
+    set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/mingw-lld-link.sh)
+  endif()
 else()
   option(ZDB_SANITIZE "Build with AddressSanitizer and UBSan" ON)
   if(ZDB_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+  endif()
+  # The big test programs link in half the time with lld, when it is there.
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld ZDB_HAVE_LLD)
+  if(ZDB_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
   endif()
 endif()
 
@@ -51,5 +69,7 @@ function(zdb_add_tests name)
   # programs at once get in each other's way.
   if("gui" IN_LIST ARG_LABELS)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)
+    # Their turns make the longest chain of the run: it starts first, the rest fills the other slots.
+    set_tests_properties(${name} PROPERTIES COST 10000)
   endif()
 endfunction()

@@ -687,7 +687,7 @@ TEST(DataEntryRemote, ControlsOverARemoteTable) {
     try {
       session.Open();
     } catch (const std::exception&) {
-      ASSERT_LT(tries, 100) << "the server does not answer";
+      ASSERT_LT(tries, 600) << "the server does not answer";
       Sleep(100);
     }
   }

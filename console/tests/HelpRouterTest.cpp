@@ -15,6 +15,7 @@
 #include "platform/gui/HelpIntf.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
+#include "ui/foundation/testsupport/MessagePump.h"
 
 namespace {
 
@@ -275,7 +276,7 @@ TEST_F(HelpRouterTest, FormsF1AndKeywordsThroughTheHelpSystem) {
   form->Show();
   SetForegroundWindow(form->GetHandle());
   form->FocusControl(form->Box);
-  Pump(100);
+  ProcessUntil([&] { return Screen->GetActiveForm() == form.get(); });
   ASSERT_EQ(Screen->GetActiveForm(), form.get());
 
   // F1 on the box: Windows asks the form for help on the box's window.
@@ -298,6 +299,7 @@ TEST_F(HelpRouterTest, FormsF1AndKeywordsThroughTheHelpSystem) {
     keys[0].ki.wVk = keys[1].ki.wVk = VK_F1;
     keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
     SendInput(2, keys, sizeof(INPUT));
+    ProcessUntil([] { return !gCalls.empty(); });
     Pump(50);
     ASSERT_EQ(gCalls.size(), 1u);
     EXPECT_EQ(gCalls[0].data, 10u);

@@ -11,6 +11,7 @@
 #include "console/tests/ScreenShot.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
+#include "ui/foundation/testsupport/MessagePump.h"
 
 namespace {
 
@@ -233,7 +234,7 @@ TEST(MDIWallpaper, TransparencyAndGreyMappingInTheTile) {
 TEST(MDIWallpaper, TiledFormShowsThePictureCentredInEachTile) {
   std::unique_ptr<TWallForm> form(NewForm<TWallForm>(nullptr));
   form->Show();
-  Pump(150);
+  ProcessUntil([&] { return form->Wall->GetClientWindow() == form->GetHandle(); });
   ASSERT_EQ(form->Wall->GetClientWindow(), form->GetHandle());
   InvalidateRect(form->GetHandle(), nullptr, TRUE);
   UpdateWindow(form->GetHandle());
@@ -258,7 +259,7 @@ TEST(MDIWallpaper, TiledFormShowsThePictureCentredInEachTile) {
   // A recreated window is hooked again once the queue is served.
   form->RecreateWnd();
   form->GetHandle();
-  Pump(50);
+  ProcessUntil([&] { return form->Wall->GetClientWindow() == form->GetHandle(); });
   EXPECT_EQ(form->Wall->GetClientWindow(), form->GetHandle());
 }
 

@@ -200,7 +200,7 @@ TEST_F(RiradaLoad, ManySessionsReadATableAtOnceAndTheServerReturnsToIdle) {
   constexpr int cachedThreads = 10;
   TCounters after;
   TProcessFacts facts;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   do {
     after = Counters();
     facts = FactsOf(rirada.Id());

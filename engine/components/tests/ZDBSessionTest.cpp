@@ -266,7 +266,7 @@ TEST_F(ZDBRemoteSessionTest, OpensLogsInSendsItsSettingsAndLogsOut) {
   EXPECT_EQ(DatabaseErrorText([&] { s->SetRemotePort(1); }), "Cannot perform this operation on an active session");
 
   s->Close();
-  EXPECT_TRUE(server.WaitFor(REQUEST_LOGOUT, 1000));
+  EXPECT_TRUE(server.WaitFor(REQUEST_LOGOUT));
   EXPECT_FALSE(s->GetActive());
 }
 

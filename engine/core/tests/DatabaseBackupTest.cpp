@@ -531,7 +531,7 @@ struct DatabaseBackupRemote : ::testing::Test {
     session = std::make_unique<TDataSession>(&engine);
     session->SetRemote(true);
     session->RemotePort = server.Port();
-    session->RemoteTimeout = 2;
+    session->RemoteTimeout = 30;
     session->RemoteUser = "admin";
     session->RemotePassword = "secret";
     session->Connect();

@@ -7,6 +7,7 @@
 #include "engine/core/net/PingThread.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"
+#include "platform/os/testsupport/WaitUntil.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ struct PingFixture : ::testing::Test {
   PingFixture() {
     session.SetRemote(true);
     session.RemotePort = server.Port();
-    session.RemoteTimeout = 2;
+    session.RemoteTimeout = 30;
     session.RemoteUser = "admin";
     session.RemotePassword = "secret";
   }
@@ -37,7 +38,7 @@ TEST_F(PingFixture, PingsWhileLoggedInWithOneThread) {
   std::atomic<int> reports{0};
   session.SetSendProgressHandler([&](Integer, Integer) { ++reports; });
   session.SetReceiveProgressHandler([&](Integer, Integer) { ++reports; });
-  ASSERT_TRUE(server.WaitFor(REQUEST_PING, 5000));
+  ASSERT_TRUE(server.WaitFor(REQUEST_PING));
   EXPECT_EQ(reports, 0);
   const TFakeRequest ping = server.Requests().back();
   EXPECT_EQ(ping.Code, REQUEST_PING);
@@ -50,15 +51,14 @@ TEST_F(PingFixture, PingsWhileLoggedInWithOneThread) {
   EXPECT_NE(session.GetPingThread(), nullptr);
   EXPECT_EQ(session.PingTimer.GetInterval(), 2000u);
   const int pingsBefore = server.Count(REQUEST_PING);
-  for (int waited = 0; server.Count(REQUEST_PING) == pingsBefore && waited < 6000; waited += 50)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  WaitUntil([&] { return server.Count(REQUEST_PING) > pingsBefore; });
   EXPECT_GT(server.Count(REQUEST_PING), pingsBefore);
 
   session.Logout();
   EXPECT_EQ(TPingThread::LiveCount(), 0);
   EXPECT_FALSE(session.LoggedIn);
   EXPECT_FALSE(session.Connected);
-  EXPECT_TRUE(server.WaitFor(REQUEST_LOGOUT, 2000));
+  EXPECT_TRUE(server.WaitFor(REQUEST_LOGOUT));
 }
 
 TEST_F(PingFixture, FailedPingEndsQuietly) {
@@ -71,7 +71,7 @@ TEST_F(PingFixture, FailedPingEndsQuietly) {
   session.Disconnect();
   session.RemotePort = 1;
   session.OnPingTimer();
-  for (int i = 0; i < 200 && session.PingPending; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  WaitUntil([&] { return !session.PingPending; });
   EXPECT_FALSE(session.PingPending);
   EXPECT_FALSE(session.Connected);
   session.SetRemotePing(false);

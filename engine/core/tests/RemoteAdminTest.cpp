@@ -53,7 +53,7 @@ struct AdminFixture : ::testing::Test {
     auto s = std::make_unique<TDataSession>(&engine);
     s->SetRemote(true);
     s->RemotePort = server.Port();
-    s->RemoteTimeout = 2;
+    s->RemoteTimeout = 30;
     s->RemoteUser = "admin";
     s->RemotePassword = "secret";
     s->Connect();

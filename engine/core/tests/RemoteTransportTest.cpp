@@ -14,6 +14,7 @@
 #include "engine/core/net/Session.h"
 #include "platform/rtl/ByteIO.h"
 #include "engine/core/testsupport/EngineErrorCode.h"
+#include "platform/os/testsupport/WaitUntil.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ struct TransportFixture : ::testing::Test {
 };
 
 TEST_F(TransportFixture, ConnectIdentifiesTheClient) {
+  Patient();
   struct Case {
     Int64 serverVersion;
     Cardinal connectValue;
@@ -105,6 +107,7 @@ TEST_F(TransportFixture, ConnectIdentifiesTheClient) {
 }
 
 TEST_F(TransportFixture, ConnectFailures) {
+  Patient();
   // A refusal is the server's code; nothing listening is 11280.
   server.SetHandler([](TFakeConnection& c, TRemotePacket&) { c.Failure(ZDB_REMOTEADDRESSBLOCK); });
   EXPECT_EQ(EngineErrorCodeOf([&] { session.Connect(); }), ZDB_REMOTEADDRESSBLOCK);
@@ -145,11 +148,12 @@ TEST_F(TransportFixture, LoginSendsEncipheredCredentials) {
     EXPECT_EQ(raw.find("longer"), String::npos);
     s.Logout();
     EXPECT_FALSE(s.Connected);
-    EXPECT_TRUE(server.WaitFor(REQUEST_LOGOUT, 2000));
+    EXPECT_TRUE(server.WaitFor(REQUEST_LOGOUT));
   }
 }
 
 TEST_F(TransportFixture, LoginRefusedThreeTimes) {
+  Patient();
   server.RefuseLogins = 5;
   int asked = 0;
   session.SetLoginHandler([&](String& user, String& password) {
@@ -176,6 +180,7 @@ TEST_F(TransportFixture, LoginRefusedThreeTimes) {
 }
 
 TEST_F(TransportFixture, LargeBodiesMoveInChunks) {
+  Patient();
   std::vector<Byte> sentBody(200000), replyBody(150000);
   for (size_t i = 0; i < sentBody.size(); ++i) sentBody[i] = Byte(i * 7);
   for (size_t i = 0; i < replyBody.size(); ++i) replyBody[i] = Byte(i * 13);
@@ -233,7 +238,7 @@ TEST_F(TransportFixture, ReplyTimeouts) {
   // only once the client has been asked, so the question comes exactly once.
   std::atomic<bool> timedOut{false};
   Script([&](TFakeConnection& c, TRemotePacket&) {
-    for (int i = 0; i < 500 && !timedOut; ++i) Sleep(10);
+    WaitUntil([&] { return timedOut.load(); });
     c.Reply(0, [](TRemotePacket& p) { p.WriteInt64(5); });
   });
   asked = 0;
@@ -282,10 +287,13 @@ TEST_F(TransportFixture, StalledOrSplitHeaderAndBody) {
       Sleep(30);
     }
   });
+  Patient();
   session.Connect();
   EXPECT_EQ(Probe(), 9);
 
   // A reply that stops halfway, in the header or in the body, times out like a silent one.
+  session.RemoteTimeout = 1;
+  session.SetTimeoutPeriod(250);
   for (size_t cut : {size_t(10), size_t(18), size_t(40)}) {
     Script([&](TFakeConnection& c, TRemotePacket&) { c.SendRaw(bytes.data(), cut); });
     session.SetTimeoutHandler(nullptr);
@@ -342,6 +350,7 @@ TEST_F(TransportFixture, MalformedRepliesDropTheConnection) {
 }
 
 TEST_F(TransportFixture, CallbacksAreAnsweredWhileTheWaitGoesOn) {
+  Patient();
   std::vector<Byte> answers;
   Script([&](TFakeConnection& c, TRemotePacket&) {
     TRemotePacket answer;
@@ -395,6 +404,7 @@ TEST_F(TransportFixture, CallbacksAreAnsweredWhileTheWaitGoesOn) {
 }
 
 TEST_F(TransportFixture, DroppedConnectionIsRetriedOnceOverAReconnection) {
+  Patient();
   // The first probe is dropped after a callback, so the retry must resend the probe itself.
   int probes = 0;
   Script([&](TFakeConnection& c, TRemotePacket&) {
@@ -436,6 +446,7 @@ TEST_F(TransportFixture, DroppedConnectionIsRetriedOnceOverAReconnection) {
 }
 
 TEST_F(TransportFixture, ReconnectHandlerDecides) {
+  Patient();
   Script([](TFakeConnection& c, TRemotePacket&) { c.Close(); });
   int asked = 0;
   session.SetReconnectHandler([&](bool& doContinue, bool& stopAsking) {
@@ -466,6 +477,7 @@ TEST_F(TransportFixture, ReconnectHandlerDecides) {
 }
 
 TEST_F(TransportFixture, TraceRecordsTheExchange) {
+  Patient();
   std::vector<TRemoteTraceRecord> records;
   session.RemoteTrace = true;
   session.SetTraceHandler([&](const TRemoteTraceRecord& r) { records.push_back(r); });
@@ -511,6 +523,7 @@ TEST_F(TransportFixture, TraceRecordsTheExchange) {
 }
 
 TEST_F(TransportFixture, UnservedCallbackLeavesNoReplyBehind) {
+  Patient();
   // The server sends a callback this exchange does not serve and queues its real reply after it.
   int probes = 0;
   Script([&](TFakeConnection& c, TRemotePacket&) {
@@ -536,18 +549,18 @@ TEST_F(TransportFixture, UnservedCallbackLeavesNoReplyBehind) {
 // Real-time streams against a misbehaving server: the native tree runs them.
 #ifndef _WIN32
 TEST_F(TransportFixture, ProgressKeepsALongOperationAliveAndItsAbortEndsIt) {
-  session.SetTimeoutPeriod(300);
+  session.SetTimeoutPeriod(1000);
   // Progress every fifth of a period for more than four periods, then the answer: longer than
   // one reply may take, with room to spare in every single wait.
   Script([&](TFakeConnection& c, TRemotePacket&) {
-    ProgressUntilAbort(c, 60, 22, [&] { c.Reply(0, [](TRemotePacket& p) { p.WriteInt64(8); }); });
+    ProgressUntilAbort(c, 200, 22, [&] { c.Reply(0, [](TRemotePacket& p) { p.WriteInt64(8); }); });
   });
   int reports = 0;
   session.SetProcedureProgressHandler([&](const String&, Word, bool&) { ++reports; });
   session.Connect();
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Probe(), 8);
-  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4 * 300));
+  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4 * 1000));
   EXPECT_EQ(reports, 22);
   EXPECT_EQ(server.Count(REQUEST_RECONNECT), 0);
 
@@ -567,13 +580,14 @@ TEST_F(TransportFixture, ProgressKeepsALongOperationAliveAndItsAbortEndsIt) {
 }
 
 TEST_F(TransportFixture, EndlessPasswordQuestionsEndTheExchange) {
+  Patient();
   std::atomic<int> asked{0};
   Script([&](TFakeConnection& c, TRemotePacket&) {
     for (int i = 0; i < 1000; ++i) {
       c.Reply(ZDB_REMOTECALLBACK, [](TRemotePacket& p) { p.WriteWord(0); });
       TRemotePacket answer;
       TFakeRequest seen;
-      if (!c.ReadRequest(answer, seen, 500) || seen.Code != REQUEST_CALLBACKRESPONSE) return;
+      if (!c.ReadRequest(answer, seen, GenerousWaitMs) || seen.Code != REQUEST_CALLBACKRESPONSE) return;
     }
   });
   session.SetPasswordHandler([&] {
@@ -613,7 +627,7 @@ TEST_F(TransportFixture, ADrippedReplyTimesOut) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_FALSE(session.Connected);
   // The server's script uses this test's locals: it must be done before they go.
-  for (int i = 0; i < 500 && !finished; ++i) Sleep(10);
+  WaitUntil([&] { return finished.load(); });
 }
 
 TEST_F(TransportFixture, AServerThatStopsReadingTimesTheSendOut) {
@@ -624,7 +638,7 @@ TEST_F(TransportFixture, AServerThatStopsReadingTimesTheSendOut) {
   Script([&](TFakeConnection& c, TRemotePacket&) {
     c.Reply(0, [](TRemotePacket& p) { p.WriteInt64(1); });
     if (++probes == 1) {
-      for (int i = 0; i < 500 && !release; ++i) Sleep(10);
+      WaitUntil([&] { return release.load(); });
       finished = true;
     }
   });
@@ -644,7 +658,7 @@ TEST_F(TransportFixture, AServerThatStopsReadingTimesTheSendOut) {
   });
   release = true;
   // The server's script uses this test's locals: it must be done before they go.
-  for (int i = 0; i < 500 && !finished; ++i) Sleep(10);
+  WaitUntil([&] { return finished.load(); });
   EXPECT_EQ(code, ZDB_REMOTECOMMLOST);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
@@ -715,6 +729,7 @@ TEST_F(TransportFixture, ADeclinedTimeOutIsRetriedOnceLikeAnyFailure) {
   session.SetTimeoutHandler([&](bool& stay) {
     ++asked;
     stay = false;
+    Patient();  // the retry is answered
   });
   session.Connect();
   EXPECT_EQ(Probe(), 13);
@@ -724,6 +739,7 @@ TEST_F(TransportFixture, ADeclinedTimeOutIsRetriedOnceLikeAnyFailure) {
 }
 
 TEST_F(TransportFixture, AnAdministrationPortRefusesPlainConnections) {
+  Patient();
   server.RequireEncryption = true;
   EXPECT_EQ(EngineErrorCodeOf([&] { session.Connect(); }), ZDB_REMOTEENCRYPTREQ);
   session.SetRemoteEncryption(true);

@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 #include <vector>
+#include "platform/os/testsupport/WaitUntil.h"
 
 namespace {
 
@@ -112,8 +113,7 @@ TEST(SafeObject, AnAcquiredObjectOutlivesItsDeletionOnAnotherThread) {
   });
   while (!deleting) std::this_thread::yield();
   // Retiring hides the object at once, but the destruction waits for the reference.
-  for (int i = 0; i < 1000 && TSafeObject::IsValid(handle); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  WaitUntil([&] { return !TSafeObject::IsValid(handle); });
   EXPECT_FALSE(TSafeObject::IsValid(handle));
   EXPECT_FALSE(TSafeObject::Acquire(handle));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -12,7 +14,7 @@ using namespace std::chrono_literals;
 namespace {
 
 template <typename Pred>
-bool WaitUntil(Pred pred, std::chrono::milliseconds limit = 3000ms) {
+bool WaitUntil(Pred pred, std::chrono::milliseconds limit = 30000ms) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!pred()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -44,8 +46,21 @@ TEST(ThreadTimer, StartsOnlyWithIntervalEnabledAndHandler) {
 TEST(ThreadTimer, TicksWithTimerAndChangedIntervalRestarts) {
   std::atomic<int> ticks{0};
   std::atomic<TThreadTimer*> seen{nullptr};
+  // The clock, not a sleep, tells whether the new thread ticked too early, so a busy machine
+  // can't make a tick look early; a token of each thread's own tells the old thread's last ticks
+  // apart (thread ids may be reused).
+  static std::atomic<int> nextToken{1};
+  std::mutex lock;
+  std::optional<std::chrono::steady_clock::time_point> changed, firstOfNew;
+  int oldToken = 0;
   TThreadTimer timer;
   timer.SetOnTimer([&](TThreadTimer* t) {
+    thread_local const int token = nextToken++;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      if (!changed) oldToken = token;
+      else if (token != oldToken && !firstOfNew) firstOfNew = std::chrono::steady_clock::now();
+    }
     seen = t;
     ++ticks;
   });
@@ -55,12 +70,18 @@ TEST(ThreadTimer, TicksWithTimerAndChangedIntervalRestarts) {
   EXPECT_EQ(seen.load(), &timer);
 
   // A long new interval: the old thread is replaced and no tick comes before the new interval.
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    changed = std::chrono::steady_clock::now();
+  }
   timer.SetInterval(400);
   EXPECT_EQ(timer.GetThread()->Interval, 400u);
-  const int at = ticks;
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(ticks.load(), at);
-  ASSERT_TRUE(WaitUntil([&] { return ticks > at; }));
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard<std::mutex> hold(lock);
+    return firstOfNew.has_value();
+  }));
+  std::lock_guard<std::mutex> hold(lock);
+  EXPECT_GE(*firstOfNew - *changed, 200ms);
 }
 
 TEST(ThreadTimer, StopReturnsAtOnceAndDestroyingWaitsForTheTick) {

@@ -213,11 +213,7 @@ String TFakeRemoteServer::LoginPassword() {
 }
 
 bool TFakeRemoteServer::WaitFor(Word code, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 20) {
-    if (Count(code) > 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return Count(code) > 0;
+  return WaitUntil([&] { return Count(code) > 0; }, timeoutMs);
 }
 
 // --- item bytes -----------------------------------------------------------------------------------------

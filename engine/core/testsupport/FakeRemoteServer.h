@@ -10,6 +10,7 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/net/RemotePacket.h"
 #include "platform/os/OsSocket.h"
+#include "platform/os/testsupport/WaitUntil.h"
 
 class TFakeRemoteServer;
 
@@ -79,7 +80,7 @@ class TFakeRemoteServer {
   String LoginUser();
   String LoginPassword();
   // Waits until a request of that code arrived, at most the time given.
-  bool WaitFor(Word code, int timeoutMs);
+  bool WaitFor(Word code, int timeoutMs = GenerousWaitMs);
 
  private:
   friend class TFakeConnection;

@@ -66,7 +66,7 @@ CURSOR_LOCAL_TEST(CursorLocksTest, RecordHeldElsewhereFailsAfterTheRetries) {
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(ms, 3 * 20 - 5);  // three waits between four attempts
-  EXPECT_LT(ms, 1000);
+  EXPECT_LT(ms, 5000);  // bounded, with room for a busy machine
   EXPECT_NE(error.Message().find("Cannot lock record in the table 'items'"), String::npos);
   // Other records stay free, and the record is free once released.
   mine->LockRecord(1);

@@ -91,7 +91,7 @@ class CursorRemoteTest : public RemoteCursorFixture {
     if (!answered) return {};
     TRemotePacket answer;
     TFakeRequest seen;
-    EXPECT_TRUE(c.ReadRequest(answer, seen, 2000));
+    EXPECT_TRUE(c.ReadRequest(answer, seen, GenerousWaitMs));
     EXPECT_EQ(seen.Code, REQUEST_CALLBACKRESPONSE);
     return seen.Items;
   }

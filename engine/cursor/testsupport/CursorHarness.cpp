@@ -168,7 +168,7 @@ bool TCursorHarness::AskClientFilter(const Byte* record, Integer recordSize, Int
   // No answer ends the question with false.
   TRemotePacket answer;
   TFakeRequest seen;
-  if (!c->ReadRequest(answer, seen, 2000) || seen.Code != REQUEST_CALLBACKRESPONSE || seen.Items.empty() ||
+  if (!c->ReadRequest(answer, seen, GenerousWaitMs) || seen.Code != REQUEST_CALLBACKRESPONSE || seen.Items.empty() ||
       seen.Items[0].empty())
     return false;
   return seen.Items[0][0] != 0;

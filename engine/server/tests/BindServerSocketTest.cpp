@@ -12,15 +12,6 @@ using namespace servertest;
 
 namespace {
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
-  const uint64_t start = OsGetTickCount64();
-  while (!condition()) {
-    if (OsGetTickCount64() - start > uint64_t(timeoutMs)) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
 TEST(BindServerSocket, StoppingClosesLiveConnectionsAndJoinsEveryThread) {
   auto server = std::make_unique<TTestServer>();
   const Integer before = TBaseThread::GetRunningCount();

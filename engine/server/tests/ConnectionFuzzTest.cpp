@@ -85,10 +85,10 @@ TEST(ConnectionFuzz, RandomAndMutatedPacketsNeverHurtTheServer) {
     client.Socket.Close();
     // A bounded number of connections in flight.
     if (i % 25 == 24) {
-      ASSERT_TRUE(server.WaitIdle(10000));
+      ASSERT_TRUE(server.WaitIdle());
     }
   }
-  ASSERT_TRUE(server.WaitIdle(10000));
+  ASSERT_TRUE(server.WaitIdle());
   EXPECT_LE(server.Listener.GetIdleThreadCount(), size_t(server.Listener.ThreadCacheSize));
 
   // A well-behaved client is served as before.
@@ -97,7 +97,7 @@ TEST(ConnectionFuzz, RandomAndMutatedPacketsNeverHurtTheServer) {
   session.SetRemote(true);
   session.RemoteAddress = "127.0.0.1";
   session.RemotePort = server.Port();
-  session.RemoteTimeout = 5;
+  session.RemoteTimeout = 30;
   session.RemoteUser = "Admin";
   session.RemotePassword = "pw";
   session.SetRemoteEncryption(true);

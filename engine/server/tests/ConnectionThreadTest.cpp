@@ -306,14 +306,14 @@ TEST_F(ConnectionFixture, HandlesBelongToTheirSession) {
 TEST_F(ConnectionFixture, SilenceLongerThanTheTimeOutCloses) {
   server.ReceiveWaitMs = 200;
   auto client = Client();
-  EXPECT_TRUE(client->ClosedWithoutReply(2000));
+  EXPECT_TRUE(client->ClosedWithoutReply());
 
   // A packet that stops halfway is dropped the same way.
   auto stalled = Client();
   std::vector<Byte> packet = TRawClient::BuildPacket(server.Engine, TestReplyBody, BodySize(10), 0, 0, nullptr);
   packet.resize(packet.size() - 3);
   stalled->SendRaw(packet);
-  EXPECT_TRUE(stalled->ClosedWithoutReply(2000));
+  EXPECT_TRUE(stalled->ClosedWithoutReply());
 }
 
 TEST_F(ConnectionFixture, AHeaderSplitIntoSingleBytesIsServed) {

@@ -104,19 +104,14 @@ std::unique_ptr<TDataSession> TServerHarness::NewClient(const String& user, cons
   session->SetRemote(true);
   session->RemoteAddress = "127.0.0.1";
   session->RemotePort = Port();
-  session->RemoteTimeout = 5;
+  session->RemoteTimeout = 30;
   session->RemoteUser = user;
   session->RemotePassword = password;
   return session;
 }
 
 bool TServerHarness::WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
-  const uint64_t start = OsGetTickCount64();
-  while (!condition()) {
-    if (OsGetTickCount64() - start > uint64_t(timeoutMs)) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+  return ::WaitUntil(condition, timeoutMs);
 }
 
 bool TServerHarness::WaitCounts(Integer sessions, Integer connected) {

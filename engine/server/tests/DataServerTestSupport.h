@@ -65,7 +65,7 @@ class TServerHarness {
   std::unique_ptr<TDataSession> NewClient(const String& user = "Admin", const String& password = AdminPassword);
 
   // Polls until the condition holds; false after a bounded wait.
-  static bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+  static bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = GenerousWaitMs);
   bool WaitCounts(Integer sessions, Integer connected);
 
   // The clock the server reads; real time until Freeze.

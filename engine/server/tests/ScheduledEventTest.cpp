@@ -103,7 +103,7 @@ class ScheduledEvents : public ::testing::Test {
   }
   void Check() {
     h.Server->CheckScheduledEvents();
-    ASSERT_TRUE(h.Server->WaitForScheduledEvents(5000));
+    ASSERT_TRUE(h.Server->WaitForScheduledEvents(GenerousWaitMs));
   }
   std::vector<String> Messages() {
     std::vector<String> texts;
@@ -169,7 +169,7 @@ TEST_F(ScheduledEvents, ARunningEventIsSkippedAndAMonthlyOneRunsOnceOnItsDay) {
     release = true;
   }
   released.notify_all();
-  ASSERT_TRUE(h.Server->WaitForScheduledEvents(5000));
+  ASSERT_TRUE(h.Server->WaitForScheduledEvents(GenerousWaitMs));
   EXPECT_EQ(Runs, 1);
   h.Advance(5 * 60);
   Check();  // the same window of the same day

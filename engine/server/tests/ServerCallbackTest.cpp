@@ -76,7 +76,7 @@ TEST_F(CallbackFixture, EachKindSendsItsItemsAndReadsItsAnswer) {
 }
 
 TEST_F(CallbackFixture, WithoutAnAnswerEachKindTakesItsDefault) {
-  server.ReceiveWaitMs = 150;
+  server.CallbackWaitMs = 150;
   struct Case {
     Word kind;
     std::vector<Byte> result;
@@ -147,7 +147,7 @@ struct EngineClientFixture : CallbackFixture {
     session.SetRemote(true);
     session.RemoteAddress = "127.0.0.1";
     session.RemotePort = server.Port();
-    session.RemoteTimeout = 5;
+    session.RemoteTimeout = 30;
     session.RemoteUser = "Admin";
     session.RemotePassword = "pw";
   }
@@ -184,7 +184,7 @@ TEST_F(EngineClientFixture, EncryptedAndCompressedExchangesRoundTrip) {
       client.SetRemote(true);
       client.RemoteAddress = "127.0.0.1";
       client.RemotePort = server.Port();
-      client.RemoteTimeout = 5;
+      client.RemoteTimeout = 30;
       client.RemoteUser = "Admin";
       client.RemotePassword = "pw";
       client.SetRemoteEncryption(encrypted);

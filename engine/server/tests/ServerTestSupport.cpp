@@ -10,6 +10,7 @@
 #include "engine/core/net/RequestCodes.h"
 #include "platform/os/OsSystem.h"
 #include "platform/rtl/ByteIO.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace servertest {
 
@@ -26,6 +27,15 @@ TTestServer::TTestServer() {
 
 TTestServer::~TTestServer() { Listener.SetActive(false); }
 
+namespace {
+thread_local bool InTestCallback = false;
+}
+
+Integer TTestServer::GetReceiveWaitMs() {
+  const Integer callbackWait = CallbackWaitMs;
+  return InTestCallback && callbackWait > 0 ? callbackWait : Integer(ReceiveWaitMs);
+}
+
 void TTestServer::LogEvent(const TServerLogEntry& entry) {
   std::lock_guard<std::mutex> lock(FLogLock);
   FLog.push_back(entry);
@@ -37,12 +47,7 @@ std::vector<TServerLogEntry> TTestServer::Log() {
 }
 
 bool TTestServer::WaitIdle(int timeoutMs) {
-  const uint64_t start = OsGetTickCount64();
-  while (Listener.GetThreadCount() > Listener.GetIdleThreadCount()) {
-    if (OsGetTickCount64() - start > uint64_t(timeoutMs)) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+  return WaitUntil([this] { return Listener.GetThreadCount() <= Listener.GetIdleThreadCount(); }, timeoutMs);
 }
 
 // --- connection thread ------------------------------------------------------------------------------
@@ -148,6 +153,8 @@ void TTestThread::Answer(Word code) {
       break;
     case TestCallback: {
       const Word kind = request.ReadWord();
+      InTestCallback = true;
+      TScopeExit leave([] { InTestCallback = false; });
       const Byte record[4] = {1, 2, 3, 4};
       const Byte other[4] = {5, 6, 7, 8};
       SetResultCode(0);

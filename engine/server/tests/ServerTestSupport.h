@@ -13,6 +13,7 @@
 #include "engine/server/BindServerSocket.h"
 #include "engine/server/ConnectionServer.h"
 #include "platform/os/OsSocket.h"
+#include "platform/os/testsupport/WaitUntil.h"
 
 namespace servertest {
 
@@ -46,16 +47,19 @@ class TTestServer : public TConnectionServer {
   Word GetSessionTimeout() override { return 300; }
   TCryptoContext GetConnectionCipher() override { return Cipher; }
   void LogEvent(const TServerLogEntry& entry) override;
-  Integer GetReceiveWaitMs() override { return ReceiveWaitMs; }
+  Integer GetReceiveWaitMs() override;
 
   std::vector<TServerLogEntry> Log();
   uint16_t Port() const { return Listener.GetBoundPort(); }
   // Waits (bounded) until no connection thread is busy.
-  bool WaitIdle(int timeoutMs = 5000);
+  bool WaitIdle(int timeoutMs = GenerousWaitMs);
 
   TDataEngine Engine;
   TCryptoContext Cipher;
   std::atomic<Integer> ReceiveWaitMs{5000};
+  // The wait for the answer to a test callback alone; 0: the receive wait. A short wait that
+  // covered every request would also drop a client that is merely slow to send its next one.
+  std::atomic<Integer> CallbackWaitMs{0};
   TBindServerSocket Listener;
 
  private:
@@ -81,6 +85,10 @@ class TTestThread : public TBaseThread {
   std::unique_ptr<TTestSession> FSession;
 };
 
+// How long a client waits for a reply it expects: long enough for a busy machine, and a reply
+// that comes ends the wait at once.
+inline constexpr int ReplyWaitMs = 15000;
+
 // A client that speaks the protocol by hand.
 class TRawClient {
  public:
@@ -103,11 +111,11 @@ class TRawClient {
   // Connect request of that version; reads the reply. Encryption starts after it.
   void Connect(Int64 version, bool encrypted = false);
   // The next packet as it came over the wire; false when the server closed or nothing came.
-  bool ReadRaw(std::vector<Byte>& raw, int waitMs = 3000);
+  bool ReadRaw(std::vector<Byte>& raw, int waitMs = ReplyWaitMs);
   // The next packet decoded; false as above.
-  bool Read(TRemotePacket& reply, int waitMs = 3000);
+  bool Read(TRemotePacket& reply, int waitMs = ReplyWaitMs);
   // True when the server closed the connection within the wait, sending nothing before.
-  bool ClosedWithoutReply(int waitMs = 3000);
+  bool ClosedWithoutReply(int waitMs = ReplyWaitMs);
   // True when nothing arrives within the wait.
   bool Silent(int waitMs);
 

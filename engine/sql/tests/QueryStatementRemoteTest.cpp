@@ -31,7 +31,7 @@ class QueryStatementRemoteTest : public ::testing::Test {
     Client = std::make_unique<TDataSession>(Engine());
     Client->SetRemote(true);
     Client->RemotePort = Server.Port();
-    Client->RemoteTimeout = 2;
+    Client->RemoteTimeout = 30;
     Client->RemoteUser = "admin";
     Client->RemotePassword = "secret";
     Client->Connect();

@@ -14,11 +14,12 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestSeams.h"
 #include "platform/gui/Timer.h"
+#include "platform/os/testsupport/WaitUntil.h"
 
 namespace {
 
 // Serves messages until Done answers true or the time runs out.
-bool PumpUntil(const std::function<bool()>& Done, int Milliseconds = 2000) {
+bool PumpUntil(const std::function<bool()>& Done, int Milliseconds = GenerousWaitMs) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Milliseconds);
   while (std::chrono::steady_clock::now() < end) {
     Application->ProcessMessages();

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include "platform/os/testsupport/WaitUntil.h"
 
 namespace {
 
@@ -39,10 +40,10 @@ TEST(GuiSmoke, TopLevelWindowIsCreatedAndPainted) {
   ShowWindow(wnd, SW_SHOW);
   UpdateWindow(wnd);
   MSG msg;
-  for (int i = 0; i < 50 && gPaintCount == 0; ++i) {
+  WaitUntil([&] {
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    if (gPaintCount == 0) Sleep(10);
-  }
+    return gPaintCount > 0;
+  });
   EXPECT_GE(gPaintCount, 1);
   DestroyWindow(wnd);
   UnregisterClassA("GuiSmokeWindow", wc.hInstance);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include "platform/os/testsupport/WaitUntil.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -96,7 +97,7 @@ TEST(Sync, ThreadStartsTerminatesAndIsWaitedFor) {
   selfFreeing->OnTerminate = [&](TObject*) { done.SetEvent(); };
   selfFreeing->Start();
   selfFreeing->Terminate();
-  EXPECT_EQ(done.WaitFor(5000), wrSignaled);
+  EXPECT_EQ(done.WaitFor(GenerousWaitMs), wrSignaled);
   // Anything left running or leaked shows under the sanitizers.
 }
 

@@ -18,6 +18,7 @@
 #include "ui/bars/tests/BarsTestSupport.h"
 #include "ui/bars/tests/MenuTestSupport.h"
 #include "ui/bars/tests/TestBarControl.h"
+#include "ui/foundation/testsupport/MessagePump.h"
 
 using namespace bars_test;
 
@@ -389,16 +390,6 @@ void SendMouse(DWORD Flags) {
   SendInput(1, &input, sizeof(INPUT));
 }
 
-// Pumps until Done holds, at most a tenth of a second.
-template <typename F>
-bool PumpUntil(F Done) {
-  for (int i = 0; i < 20 && !Done(); ++i) {
-    Sleep(5);
-    Pump();
-  }
-  return Done();
-}
-
 }  // namespace
 
 TEST(BarButtonControls, RealPressesShowThePressedFaceAndOpenTheArrow) {
@@ -423,7 +414,7 @@ TEST(BarButtonControls, RealPressesShowThePressedFaceAndOpenTheArrow) {
   SetCursorPos(outside.x, outside.y);
   EXPECT_TRUE(PumpUntil([&] { return !c->IsPressedLook(); }));
   SendMouse(MOUSEEVENTF_LEFTUP);
-  PumpUntil([] { return false; });
+  PumpFor(100);
   EXPECT_TRUE(f.Clicks.empty());
   EXPECT_EQ(f.DropDown->Openings, 0);
 

@@ -32,6 +32,7 @@
 #include "ui/bars/tests/BarsTestSupport.h"
 #include "ui/bars/tests/KeyTipTestSupport.h"
 #include "ui/bars/tests/MenuTestSupport.h"
+#include "ui/foundation/testsupport/MessagePump.h"
 
 using namespace bars_test;
 
@@ -879,13 +880,6 @@ String HintText() {
   return info != nullptr ? info->GetText() : String();
 }
 
-void PumpFor(DWORD Milliseconds) {
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < Milliseconds) {
-    Pump();
-    Sleep(5);
-  }
-}
 
 }  // namespace
 
@@ -906,11 +900,9 @@ TEST(BarHooks, HintsWaitShowHideAndFollowEachOtherInTheGracePeriod) {
   hover(beta);
   Pump();
   EXPECT_FALSE(HintVisible()) << "the first hint waits for the show pause";
-  PumpFor(200);
-  ASSERT_TRUE(HintVisible());
+  ASSERT_TRUE(PumpUntil([] { return HintVisible(); }));
   EXPECT_EQ(HintText(), "Beta hint");
-  PumpFor(300);
-  EXPECT_FALSE(HintVisible()) << "gone after the hide pause";
+  EXPECT_TRUE(PumpUntil([] { return !HintVisible(); })) << "gone after the hide pause";
 
   // Within the grace period the next hint shows at once.
   ASSERT_TRUE(BarHintGraceActive());
@@ -923,8 +915,7 @@ TEST(BarHooks, HintsWaitShowHideAndFollowEachOtherInTheGracePeriod) {
   Pump();
   BarManagerHideHint(f.Manager);
   EXPECT_FALSE(HintVisible());
-  PumpFor(450);
-  EXPECT_FALSE(BarHintGraceActive());
+  EXPECT_TRUE(PumpUntil([] { return !BarHintGraceActive(); }));
   hover(beta);
   Pump();
   EXPECT_FALSE(HintVisible()) << "after the grace period it waits again";
@@ -1049,8 +1040,7 @@ TEST(BarHooks, DownOnTheLastShownLinkAndTheDelayExpandShortenedMenus) {
   menu = f.MenuOf(f.File);
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(f.File->GetItemLinks()->VisibleCount(), 1);
-  PumpFor(200);
-  EXPECT_EQ(f.File->GetItemLinks()->VisibleCount(), 4);
+  EXPECT_TRUE(PumpUntil([&] { return f.File->GetItemLinks()->VisibleCount() == 4; }));
   TMenuCloser::CloseOpenMenus();
   f.MainBar()->LeaveBar();
 
@@ -1188,7 +1178,7 @@ TEST(BarHooks, KeyTipsShowAfterTheHeldAltOrAtOnceOnItsRelease) {
   SendKey(VK_MENU, false);
   EXPECT_TRUE(f.Tips.Shown().empty());
   EXPECT_TRUE(NavigationController()->IsKeyTipDelayRunning());
-  PumpFor(700);
+  EXPECT_TRUE(PumpUntil([&] { return !f.Tips.Shown().empty(); }));
   EXPECT_EQ(f.Tips.Shown(), (std::vector<String>{"F", "E"}));
   EXPECT_EQ(TopActiveBarControl(), nullptr);
   SendKey(VK_MENU, true);

@@ -14,6 +14,7 @@
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/tests/BarsTestSupport.h"
 #include "ui/bars/tests/TestBarControl.h"
+#include "ui/foundation/testsupport/MessagePump.h"
 
 using namespace bars_test;
 
@@ -620,16 +621,10 @@ TEST(BarInput, ARealClickReachesTheToolbarItem) {
   input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
   input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
   SendInput(1, &input[0], sizeof(INPUT));
-  for (int i = 0; i < 20 && w->GetClickedControl() == nullptr; ++i) {
-    Sleep(5);
-    Pump();
-  }
+  PumpUntil([&] { return w->GetClickedControl() != nullptr; });
   EXPECT_EQ(GetCapture(), w->GetHandle());
   SendInput(1, &input[1], sizeof(INPUT));
-  for (int i = 0; i < 20 && f.Item(bar, 1)->Clicks == 0; ++i) {
-    Sleep(5);
-    Pump();
-  }
+  PumpUntil([&] { return f.Item(bar, 1)->Clicks != 0; });
   EXPECT_EQ(f.Item(bar, 1)->Clicks, 1);
   EXPECT_EQ(f.Item(bar, 0)->Clicks, 0);
   EXPECT_EQ(TopActiveBarControl(), nullptr);

@@ -25,28 +25,12 @@
 #include "ui/bars/gxBarViewInfo.h"
 #include "ui/bars/tests/BarsTestSupport.h"
 #include "ui/bars/tests/MenuTestSupport.h"
+#include "ui/foundation/testsupport/MessagePump.h"
 
 using namespace bars_test;
 
 namespace {
 
-void PumpFor(DWORD Milliseconds) {
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < Milliseconds) {
-    Pump();
-    Sleep(5);
-  }
-}
-
-bool PumpUntil(const std::function<bool()>& Done, DWORD Limit = 900) {
-  const DWORD start = GetTickCount();
-  while (!Done()) {
-    if (GetTickCount() - start > Limit) return false;
-    Pump();
-    Sleep(5);
-  }
-  return true;
-}
 
 void MoveMouse(const TPoint& P) {
   SetCursorPos(P.X, P.Y);
@@ -247,10 +231,9 @@ TEST(BarLongMenus, AMenuTallerThanTheScreenShowsArrowsAndScrollsWhileTheMouseRes
 
   // The top arrow scrolls back.
   MoveMouse(f.OnScreen(menu->GetScrollArrowRect(false)));
-  ASSERT_TRUE(PumpUntil([&] { return menu->GetTopIndex() == 0; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return menu->GetTopIndex() == 0; }));
   EXPECT_FALSE(menu->IsTopArrowShown());
-  PumpFor(150);
-  EXPECT_FALSE(menu->IsScrolling()) << "no arrow left under the mouse";
+  EXPECT_TRUE(PumpUntil([&] { return !menu->IsScrolling(); })) << "no arrow left under the mouse";
 }
 
 TEST(BarLongMenus, EveryLookDrawsTheArrowsOverTheRowsTheyCover) {
@@ -537,7 +520,7 @@ struct TTearOffFixture : TLongMenuFixture {
     TInputScript script(std::move(Steps));
     MoveMouse(StripCentre());
     MouseButton(false);
-    PumpUntil([&] { return script.Done(); }, 3000);
+    PumpUntil([&] { return script.Done(); });
     PumpFor(50);
   }
 };

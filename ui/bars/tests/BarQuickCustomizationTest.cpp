@@ -23,6 +23,7 @@
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/tests/BarsTestSupport.h"
 #include "ui/bars/tests/MenuTestSupport.h"
+#include "ui/foundation/testsupport/MessagePump.h"
 
 using namespace bars_test;
 
@@ -470,9 +471,7 @@ TEST(BarMark, TheOpenWindowFollowsItsMovingToolbarAndAHiddenOneGivesTheMarkBack)
   EXPECT_EQ(quick->GetOwnerBounds(), f.MarkOnScreen());
 
   ShowWindow(quick->GetHandle(), SW_HIDE);
-  Sleep(30);
-  Pump();
-  EXPECT_EQ(f.Quick(), nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return f.Quick() == nullptr; }));
   EXPECT_EQ(f.Toolbar()->GetMarkState(), 0);
 }
 

@@ -174,7 +174,7 @@ TEST_F(UiContainerPopupsOnForm, ClickOutsideAnActiveFocusTakerClosesItAndReaches
   auto popup = MakePopup(Owner, true);
   popup->ShowPopup(nullptr);
   SetForegroundWindow(popup->GetHandle());
-  Pump(30);
+  PumpUntil([&] { return GetActiveWindow() == popup->GetHandle(); });
   ASSERT_EQ(GetActiveWindow(), popup->GetHandle());
   ClickAt(CentreOf(Target));
   EXPECT_FALSE(popup->IsOpen());

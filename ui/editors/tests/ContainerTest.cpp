@@ -243,7 +243,7 @@ TEST(UiContainer, MouseEnteringAndLeaving) {
   EXPECT_TRUE(c->IsMouseTracked());
   c->MouseLeaves = 0;
   SetCursorPos(1200, 1000);
-  for (int i = 0; i < 20 && c->IsMouseTracked(); ++i) Pump(10);
+  PumpUntil([&] { return !c->IsMouseTracked(); });
   EXPECT_EQ(c->MouseLeaves, 1);
   EXPECT_FALSE(c->GetViewInfo()->StateFlags.Contains(cstHot));
   EXPECT_FALSE(c->IsMouseTracked());

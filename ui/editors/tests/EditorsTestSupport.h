@@ -16,6 +16,7 @@
 #include "platform/gui/TestSeams.h"
 #include "ui/editors/uiContainerStyles.h"
 #include "ui/foundation/gxThemes.h"
+#include "ui/foundation/testsupport/MessagePump.h"
 
 namespace editors_test {
 

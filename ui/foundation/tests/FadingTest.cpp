@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include "platform/os/testsupport/WaitUntil.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ TEST_F(Fading, TheTimerDrivesTheFade) {
   Fader.FadeIn(&target);
   const DWORD start = GetTickCount();
   MSG msg;
-  while (Fader.GetCount() > 0 && GetTickCount() - start < 2000) {
+  while (Fader.GetCount() > 0 && GetTickCount() - start < DWORD(GenerousWaitMs)) {
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     Sleep(5);
   }

@@ -5,6 +5,7 @@
 #include "platform/gui/Application.h"
 #include "ui/foundation/uiPopupWindows.h"
 #include "ui/foundation/uiWindowUtils.h"
+#include "platform/os/testsupport/WaitUntil.h"
 
 namespace {
 
@@ -23,10 +24,10 @@ TEST(UiTimer, RunsOnlyWithAHandlerAndKeepsItsIntervalForZero) {
   EXPECT_TRUE(timer.IsRunning());
   EXPECT_TRUE(IsTimerListed(timer.GetTimerID()));
   timer.SetInterval(10);
-  for (int i = 0; i < 100 && ticks == 0; ++i) {
-    Sleep(5);
+  WaitUntil([&] {
     Application->ProcessMessages();
-  }
+    return ticks > 0;
+  });
   EXPECT_GT(ticks, 0);
   timer.SetEnabled(false);
   EXPECT_FALSE(timer.IsRunning());

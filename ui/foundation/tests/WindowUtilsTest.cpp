@@ -9,6 +9,7 @@
 #include "platform/gui/TestSeams.h"
 #include "ui/foundation/uiControls.h"
 #include "ui/foundation/uiWindowUtils.h"
+#include "platform/os/testsupport/WaitUntil.h"
 
 namespace {
 
@@ -115,10 +116,10 @@ TEST(WindowUtils, TrackingOfADisabledControlEndsAtTheNextTick) {
 
   EnableWindow(control->GetHandle(), FALSE);
   TApplication* app = Application;
-  for (int i = 0; i < 50 && IsMouseTracked(&caller); ++i) {
-    Sleep(15);
+  WaitUntil([&] {
     app->ProcessMessages();
-  }
+    return !IsMouseTracked(&caller);
+  });
   EXPECT_FALSE(IsMouseTracked(&caller));
   EXPECT_EQ(caller.Leaves, 1);
   EXPECT_GE(control->LeaveMessages, 1);
@@ -151,10 +152,10 @@ TEST(WindowUtils, LeavingATrackedControlGivesOneMouseLeave) {
     StartMouseTracking(control, TRect{0, 0, 100, 80}, &caller);
     SetCursorPos(outside.X, outside.Y);
     if (c.LoopSawItLeave) Application->DoMouseIdle();
-    for (int i = 0; i < 50 && IsMouseTracked(&caller); ++i) {
-      Sleep(15);
+    WaitUntil([&] {
       Application->ProcessMessages();
-    }
+      return !IsMouseTracked(&caller);
+    });
     ASSERT_FALSE(IsMouseTracked(&caller));
     Application->DoMouseIdle();  // a later look of the loop adds nothing
     EXPECT_EQ(control->LeaveMessages, 1);

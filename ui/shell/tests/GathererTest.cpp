@@ -127,7 +127,7 @@ TEST(ShellItemsInfoGatherer, StopAndResumeUnderLoadNeverHang) {
     if (round % 5 == 0) Sleep(15 + static_cast<DWORD>(random() % 5));
   }
   EXPECT_EQ(violations, 0);
-  EXPECT_FALSE(f.Producer->Processed().empty());
+  EXPECT_TRUE(PumpUntil([&] { return !f.Producer->Processed().empty(); }));
   EXPECT_FALSE(f.Gatherer->WorkerEnded());
 }
 
@@ -137,10 +137,10 @@ TEST(ShellItemsInfoGatherer, StopWaitsForTheRequestInFlight) {
   HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   f.Producer->OnFetchDetails = [&](TuiShellItemInfo*) {
     SetEvent(inside);
-    WaitForSingleObject(release, 1000);
+    WaitForSingleObject(release, GenerousWaitMs);
   };
   f.Producer->RequestItemInfo(1, false);
-  ASSERT_EQ(WaitForSingleObject(inside, 1000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(inside, GenerousWaitMs), WAIT_OBJECT_0);
   std::atomic<bool> stopped{false};
   std::thread control([&] {
     f.Gatherer->StopFetch();

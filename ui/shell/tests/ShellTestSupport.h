@@ -12,6 +12,7 @@
 #include "ui/shell/uiShellItemIdLists.h"
 #include "ui/shell/uiShellItemProducer.h"
 #include "ui/shell/uiShellItemsInfoGatherer.h"
+#include "platform/os/testsupport/WaitUntil.h"
 
 // A folder under the system's temp folder, removed with its contents.
 class TTempFolder {
@@ -35,7 +36,7 @@ void BindPath(const std::wstring& Path, TuiComPtr<IShellFolder>& Folder, TItemId
 TuiComPtr<IShellFolder> Desktop();
 
 // Runs the thread's messages until Done answers true or TimeoutMs passed.
-bool PumpUntil(const std::function<bool()>& Done, DWORD TimeoutMs = 1000);
+bool PumpUntil(const std::function<bool()>& Done, DWORD TimeoutMs = GenerousWaitMs);
 
 struct TRecordedMessage {
   UINT Msg;
