@@ -87,14 +87,14 @@ int main(int argc, char** argv) {
     }
     std::printf("zdbbench: %d records, %d KiB of cache on each side, %s\n", count, CacheKiB,
                 runs == 1 ? "one run" : ("median of " + std::to_string(runs) + " runs").c_str());
-    std::printf("%-40s %12s %12s %8s\n", "work (time per repetition)", "engine ms", "sqlite ms", "ratio");
+    std::printf("%-46s %12s %12s %8s\n", "work (time per repetition)", "engine ms", "sqlite ms", "ratio");
     double worst = 0;
     std::string worstName;
     for (int l = 0; l < blLineCount; ++l) {
       const std::string name = BenchLineName(TBenchLine(l), work);
       const double a = Median(engine[size_t(l)]), b = Median(lite[size_t(l)]);
       const double ratio = b > 0 ? a / b : 0;
-      std::printf("%-40s %12.3f %12.3f %8.2f\n", name.c_str(), a * 1000, b * 1000, ratio);
+      std::printf("%-46s %12.3f %12.3f %8.2f\n", name.c_str(), a * 1000, b * 1000, ratio);
       if (ratio > worst) worst = ratio, worstName = name;
     }
     std::printf("worst ratio %.2f (%s)\n", worst, worstName.c_str());

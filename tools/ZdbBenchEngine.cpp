@@ -64,7 +64,6 @@ class TEngineBench {
   TSideTimes Run() {
     Records();
     Import();
-    SqlLine(blOrderTop, String(OrderTopSql) + " TOP 10");
     Keys();
     ChangeRows();
     SqlTables();
@@ -275,12 +274,13 @@ class TEngineBench {
         c->ClearRecord(row.data());
         PutIntegerField(*c->GetFieldDesc(1), row.data(), grouped ? W.GroupedIds[at] : W.PartnerIds[at]);
         PutIntegerField(*c->GetFieldDesc(2), row.data(), grouped ? i % SqlGroups : W.PartnerRefs[at]);
-        PutIntegerField(*c->GetFieldDesc(3), row.data(), grouped ? i : i * 3);
+        PutIntegerField(*c->GetFieldDesc(3), row.data(), grouped ? W.GroupedValues[at] : i * 3);
         c->AppendRecord(row.data(), false, false, false, false, true);
       }
       c->FlushBuffers(true, false, false, true, true);
       delete c;
     }
+    SqlLine(blOrderTop, String(OrderTopSql) + " TOP 10");
     SqlLine(blGroupBy, GroupBySql);
     SqlLine(blJoinPrimary, JoinPrimarySql);
     SqlLine(blJoinSecondary, JoinSecondarySql);

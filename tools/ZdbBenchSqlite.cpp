@@ -134,7 +134,6 @@ class TSqliteBench {
   TSideTimes Run() {
     Records();
     Import();
-    SelectLine(blOrderTop, std::string(OrderTopSql) + " LIMIT 10");
     Keys();
     ChangeRows();
     SqlTables();
@@ -277,11 +276,12 @@ class TSqliteBench {
       TStatement p(Db, "INSERT INTO partner VALUES(?, ?, ?)");
       for (Integer i = 1; i <= W.SqlRows; ++i) {
         const size_t at = size_t(i - 1);
-        g.Bind(1, W.GroupedIds[at]).Bind(2, i % SqlGroups).Bind(3, i).Done();
+        g.Bind(1, W.GroupedIds[at]).Bind(2, i % SqlGroups).Bind(3, W.GroupedValues[at]).Done();
         p.Bind(1, W.PartnerIds[at]).Bind(2, W.PartnerRefs[at]).Bind(3, i * 3).Done();
       }
     }
     Db.Exec("COMMIT");
+    SelectLine(blOrderTop, std::string(OrderTopSql) + " LIMIT 10");
     SelectLine(blGroupBy, GroupBySql);
     SelectLine(blJoinPrimary, JoinPrimarySql);
     SelectLine(blJoinSecondary, JoinSecondarySql);

@@ -9,7 +9,8 @@
 
 namespace {
 
-// The joins of the engine grow slow with their row count; both sides join at most this many rows.
+// The engine's joins and its ORDER BY grow slow with their row count; the SQL lines of both sides
+// keep to at most this many rows.
 constexpr Integer SqlRowLimit = 100000;
 
 std::vector<Integer> Permutation(Integer count, std::mt19937& rng) {
@@ -49,6 +50,7 @@ TBenchWork MakeBenchWork(Integer count, const std::string& folder) {
   w.Others = RandomValues(count, rng);
   w.SqlRows = std::min(count, SqlRowLimit);
   w.GroupedIds = Permutation(w.SqlRows, rng);
+  w.GroupedValues = Permutation(w.SqlRows, rng);
   w.PartnerIds = Permutation(w.SqlRows, rng);
   w.PartnerRefs = Permutation(w.SqlRows, rng);
   // A flush to disk per record costs milliseconds: these lines keep to fewer records.
@@ -69,7 +71,7 @@ std::string BenchLineName(TBenchLine line, const TBenchWork& w) {
     case blImport: return "import from a text file";
     case blReadByKey: return "read by primary key";
     case blScan: return "scan";
-    case blOrderTop: return "ORDER BY without index, first 10";
+    case blOrderTop: return "SQL ORDER BY without index, 10, " + sql;
     case blIndexInsert: return "insert into secondary index";
     case blIndexLookup: return "look up in secondary index";
     case blFilterRange: return "filter by index: range of ~1 %";

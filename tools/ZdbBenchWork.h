@@ -11,7 +11,6 @@ enum TBenchLine : int {
   blImport,
   blReadByKey,
   blScan,
-  blOrderTop,
   blIndexInsert,
   blIndexLookup,
   blFilterRange,
@@ -19,6 +18,7 @@ enum TBenchLine : int {
   blCreateIndex,
   blUpdate,
   blDelete,
+  blOrderTop,
   blGroupBy,
   blJoinPrimary,
   blJoinSecondary,
@@ -44,20 +44,20 @@ inline constexpr const char* JoinPrimarySql =
 // grouped.val has no index: the join goes through partner's index on ref.
 inline constexpr const char* JoinSecondarySql =
     "SELECT grouped.id, partner.val FROM grouped, partner WHERE grouped.val = partner.ref";
-inline constexpr const char* OrderTopSql = "SELECT id, name, val FROM small ORDER BY val DESC";
+inline constexpr const char* OrderTopSql = "SELECT id, grp, val FROM grouped ORDER BY val DESC";
 
 struct TBenchWork {
   Integer Count = 0;
   // 1..Count shuffled: the order of the reads by key.
   std::vector<Integer> Order;
-  // small.val: random, without an index; ORDER BY, UPDATE and DELETE go by it.
+  // small.val: random, without an index; UPDATE and DELETE go by it.
   std::vector<Integer> Values;
   // keys.k (indexed from the start) and keys.val (indexed by CREATE INDEX), random.
   std::vector<Integer> Keys, Others;
-  // The SQL tables grouped (id, grp, val) and partner (id, ref, val, indexed on ref); the ids
-  // and refs are permutations of 1..SqlRows.
+  // The SQL tables grouped (id, grp, val) and partner (id, ref, val, indexed on ref); ids, refs
+  // and grouped.val are permutations of 1..SqlRows.
   Integer SqlRows = 0;
-  std::vector<Integer> GroupedIds, PartnerIds, PartnerRefs;
+  std::vector<Integer> GroupedIds, GroupedValues, PartnerIds, PartnerRefs;
   // Records of the one-commit-per-record lines.
   Integer SharedRows = 0, DurableRows = 0;
   // The text file both sides import: id,"name",val lines ending in CR LF.
