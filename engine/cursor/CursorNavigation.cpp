@@ -15,6 +15,7 @@
 #include "engine/core/text/ValueText.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/CursorReadGuard.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/ScopeExit.h"
@@ -531,6 +532,21 @@ Word TDataCursor::CloneCurrentRecord(Byte* buffer) {
     if (count > 0) PutBlob(n, buffer, false, count, contents.data(), 0);
   }
   return 0;
+}
+
+bool TDataCursor::ReadPhysicalRecord(Integer n, Byte* buffer) {
+  ZDB_ASSERT(!IsRemote());
+  if (!FTable) return false;
+  TCursorReadGuard read(*this);
+  if (n < 1 || n > FTable->GetPhysicalRecordCount()) return false;
+  TBuffer* stored = nullptr;
+  while (!ReadRecord(n, BufferDirectionNone, false, stored, false)) {
+  }
+  std::memcpy(buffer, stored->GetDataPtr(), size_t(std::min<Integer>(FRecordSize, stored->GetSize())));
+  ReleaseRecord(stored);
+  if (::GetRecordStatus(buffer) == RECORD_STATUS_DELETED) return false;
+  ComputeFields(buffer);
+  return true;
 }
 
 Word TDataCursor::GetNextRecord(Byte* buffer) {

@@ -164,6 +164,9 @@ class TDataCursor : public TSafeObject,
   bool SetToRecordNumber(Integer n);
   void SetToCursor(TDataCursor& other);
   void SetToPhysicalRecord(Integer n);
+  // A live record by its physical number, computed fields filled, without moving the cursor;
+  // false for a number outside the table or a deleted record.
+  bool ReadPhysicalRecord(Integer n, Byte* buffer);
   // Result codes 0, ZDB_BOF, ZDB_EOF, ZDB_NOCURRREC; buffer may be null (move only).
   Word GetCurrentRecord(Byte* buffer, bool lock);
   Word CloneCurrentRecord(Byte* buffer);
