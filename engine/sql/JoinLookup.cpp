@@ -14,6 +14,9 @@ TJoinPath TJoinLookup::ForcedPath = TJoinPath::Automatic;
 
 namespace {
 
+// The most record bytes a hash keeps in memory.
+constexpr Int64 MaxImageBytes = Int64(64) << 20;
+
 // Types whose equal values have equal bytes, so that a hash or a key search finds every match.
 bool IsExactType(Byte type) {
   return type == FIELD_TYPE_SMALLINT || type == FIELD_TYPE_INTEGER || type == FIELD_TYPE_WORD ||
@@ -31,7 +34,8 @@ bool HasOuterValues(const TExpToken* node) {
 
 }  // namespace
 
-std::unique_ptr<TJoinLookup> TJoinLookup::Create(TDataCursor& cursor, TFilter& filter, TJoinPath path) {
+std::unique_ptr<TJoinLookup> TJoinLookup::Create(TDataCursor& cursor, TFilter& filter, TJoinPath path,
+                                                 Integer sourceRows) {
   if (path == TJoinPath::Plain || cursor.IsRemote() || filter.IsCallback || filter.Tree == nullptr) return nullptr;
   // The lookup reads the target's records itself: nothing else may narrow what the cursor shows.
   if (cursor.GetIndexNumber() != PhysicalOrderIndex || cursor.GetRanged() || cursor.GetFilterCount() != 1 ||
@@ -55,7 +59,14 @@ std::unique_ptr<TJoinLookup> TJoinLookup::Create(TDataCursor& cursor, TFilter& f
     lookup->FTerms.push_back({node->Left->FieldNumber, desc, node->Right});
   }
   if (lookup->FTerms.empty()) return nullptr;
-  if (path != TJoinPath::Hash && !lookup->ChooseIndex() && path == TJoinPath::Index) return nullptr;
+  const Integer slot = path == TJoinPath::Hash ? -1 : lookup->FindIndex();
+  if (path == TJoinPath::Index && slot < 0) return nullptr;
+  const Int64 targetRows = cursor.GetPhysicalRecordCount();
+  const Int64 bytes = targetRows * cursor.GetRecordSize();
+  lookup->FKeepImages = bytes <= MaxImageBytes;
+  // A few probes of a big table: key searches; many: one pass that needs no reads afterwards.
+  if (slot >= 0 && (path == TJoinPath::Index || Int64(sourceRows) * 8 < targetRows || !lookup->FKeepImages))
+    lookup->UseIndex(slot);
   lookup->FRecord.assign(size_t(cursor.GetRecordSize()), 0);
   Integer widest = 0;
   for (const TTerm& t : lookup->FTerms) widest = std::max<Integer>(widest, t.Desc->PhysicalSize);
@@ -65,7 +76,7 @@ std::unique_ptr<TJoinLookup> TJoinLookup::Create(TDataCursor& cursor, TFilter& f
 
 TJoinLookup::~TJoinLookup() = default;
 
-bool TJoinLookup::ChooseIndex() {
+Integer TJoinLookup::FindIndex() {
   Integer best = -1;
   size_t bestCount = 0;
   for (Integer slot = 0; slot <= FCursor.GetIndexCount(); ++slot) {
@@ -80,20 +91,22 @@ bool TJoinLookup::ChooseIndex() {
       bestCount = covered;
     }
   }
-  if (best < 0) return false;
+  FIndexTerms = bestCount;
+  return best;
+}
+
+void TJoinLookup::UseIndex(Integer slot) {
   // The terms of the index's leading fields first, in its order.
-  const TIndexDesc& desc = FCursor.GetIndexDesc(best);
+  const TIndexDesc& desc = FCursor.GetIndexDesc(slot);
   std::vector<TTerm> ordered;
-  for (size_t i = 0; i < bestCount; ++i) {
+  for (size_t i = 0; i < FIndexTerms; ++i) {
     auto t = std::find_if(FTerms.begin(), FTerms.end(), [&](const TTerm& t) { return t.Field == desc.FieldNumbers[i]; });
     ordered.push_back(*t);
     FTerms.erase(t);
   }
   FTerms.insert(FTerms.begin(), ordered.begin(), ordered.end());
-  FIndexSlot = best;
-  FIndexTerms = bestCount;
-  FCursor.SetIndexNumber(best);
-  return true;
+  FIndexSlot = slot;
+  FCursor.SetIndexNumber(slot);
 }
 
 void TJoinLookup::Release() {
@@ -146,9 +159,11 @@ void TJoinLookup::BuildHash() {
   FCursor.SetToBegin();
   while (FCursor.GetNextRecord(FRecord.data()) == 0) {
     if (IsRecordDeleted(FRecord.data())) continue;
-    const Integer n = FCursor.GetPhysicalRecordNumber();
-    FHash[RecordKey(FRecord.data(), FTerms.size())].push_back(n);
-    FAll.push_back(n);
+    const Integer entry = Integer(FNumbers.size());
+    FNumbers.push_back(FCursor.GetPhysicalRecordNumber());
+    if (FKeepImages) FImages.insert(FImages.end(), FRecord.begin(), FRecord.end());
+    FHash[RecordKey(FRecord.data(), FTerms.size())].push_back(entry);
+    FAll.push_back(entry);
   }
 }
 
@@ -162,22 +177,16 @@ void TJoinLookup::BuildAll() {
 void TJoinLookup::ProbeIndex() {
   std::string key;
   FCursor.ClearRecord(FRecord.data());
+  FRowsAreEntries = false;
   if (!ValueKey(key, &FRecord)) {
     if (!FAllBuilt) BuildAll();
     FRows = &FAll;
     return;
   }
-  FFound.clear();
-  FRows = &FFound;
-  FCursor.FindNearest(FRecord.data(), false, Integer(FIndexTerms), true, 0, nullptr);
-  Word result = FCursor.GetCurrentRecord(FRecord.data(), false);
-  if (result == ZDB_BOF) result = FCursor.GetNextRecord(FRecord.data());
-  while (result == 0 && RecordKey(FRecord.data(), FIndexTerms) == key) {
-    FFound.push_back(FCursor.GetPhysicalRecordNumber());
-    result = FCursor.GetNextRecord(FRecord.data());
-  }
+  FCursor.FindKeyEntries(FRecord.data(), Integer(FIndexTerms), FFound);
   // The filter hands out its rows in physical order.
   std::sort(FFound.begin(), FFound.end());
+  FRows = &FFound;
 }
 
 void TJoinLookup::Probe() {
@@ -187,6 +196,7 @@ void TJoinLookup::Probe() {
     return;
   }
   if (!FHashBuilt) BuildHash();
+  FRowsAreEntries = true;
   std::string key;
   if (!ValueKey(key, nullptr)) {
     FRows = &FAll;
@@ -220,8 +230,14 @@ bool TJoinLookup::Read(bool restart, bool backward, Byte* buffer) {
       }
       ++FAt;
     }
-    const Integer n = (*FRows)[FAt - 1];
-    if (!FCursor.ReadPhysicalRecord(n, buffer)) continue;
+    Integer n = (*FRows)[FAt - 1];
+    if (FRowsAreEntries && FKeepImages) {
+      std::memcpy(buffer, FImages.data() + size_t(n) * FRecord.size(), FRecord.size());
+      n = FNumbers[size_t(n)];
+    } else {
+      if (FRowsAreEntries) n = FNumbers[size_t(n)];
+      if (!FCursor.ReadPhysicalRecord(n, buffer)) continue;
+    }
     if (FCursor.EvaluateFilterRecord(buffer, n, {}, nullptr, FFilter.Tree, nullptr)) return true;
   }
 }

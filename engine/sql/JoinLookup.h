@@ -26,7 +26,9 @@ class TJoinLookup {
  public:
   // Nil when the condition has no equality between a target field of an integer type and a
   // value of the earlier tables, or when the path asked for does not fit.
-  static std::unique_ptr<TJoinLookup> Create(TDataCursor& cursor, TFilter& filter, TJoinPath path);
+  // sourceRows: about how many times it will be probed.
+  static std::unique_ptr<TJoinLookup> Create(TDataCursor& cursor, TFilter& filter, TJoinPath path,
+                                             Integer sourceRows);
   ~TJoinLookup();
   TJoinLookup(const TJoinLookup&) = delete;
   TJoinLookup& operator=(const TJoinLookup&) = delete;
@@ -50,7 +52,9 @@ class TJoinLookup {
   };
 
   TJoinLookup(TDataCursor& cursor, TFilter& filter) : FCursor(cursor), FFilter(filter) {}
-  bool ChooseIndex();
+  // The index whose leading fields the most terms give; -1 when none.
+  Integer FindIndex();
+  void UseIndex(Integer slot);
   void BuildHash();
   void BuildAll();
   void ProbeIndex();
@@ -64,12 +68,18 @@ class TJoinLookup {
   std::vector<TTerm> FTerms;
   Integer FIndexSlot = -1;
   size_t FIndexTerms = 0;  // leading fields of the index the terms give
-  std::unordered_map<std::string, std::vector<Integer>> FHash;
+  // The hash holds the target's live records, their images too while they fit in memory:
+  // probing then reads nothing.
+  std::unordered_map<std::string, std::vector<Integer>> FHash;  // key -> entries
   bool FHashBuilt = false;
-  std::vector<Integer> FAll;
+  std::vector<Integer> FNumbers;  // physical number of each entry
+  std::vector<Byte> FImages;      // each entry's record, when kept
+  bool FKeepImages = false;
+  std::vector<Integer> FAll;  // every entry, or every physical number for the index
   bool FAllBuilt = false;
   std::vector<Integer> FFound;
   const std::vector<Integer>* FRows = nullptr;
+  bool FRowsAreEntries = false;
   size_t FAt = 0;
   std::vector<Byte> FValue;
   std::vector<Byte> FRecord;

@@ -152,7 +152,9 @@ bool TDataQuery::StartJoin(TJoin& join, bool last) {
       join.TargetFilter = filter;
       WriteJoinFilterPlan(join, filter);
       // A changing statement may write the target while it is joined: only the filter sees that.
-      if (Kind == skSelect) target->Lookup = TJoinLookup::Create(cursor, *filter, TJoinLookup::ForcedPath);
+      if (Kind == skSelect)
+        target->Lookup = TJoinLookup::Create(cursor, *filter, TJoinLookup::ForcedPath,
+                                             join.Source->Cursor->GetRecordCount());
       if (target->Lookup)
         target->Lookup->Probe();
       else
