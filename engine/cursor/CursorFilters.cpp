@@ -554,17 +554,17 @@ void TDataCursor::BuildFilteredKeyList() {
   const Int64 threshold = GetSession()->GetEngine()->TableFilterIndexThreshhold;
   if (Int64(FVisibleCount) * 100 > physical * threshold) return;
   const Integer size = GetKeySize();
+  std::vector<Byte> key(size_t(KeyBufferSize), 0);
   Cardinal position = 0;
   while (FViewBitmap->FindNext(position)) {
     TBuffer* buffer = nullptr;
     while (!ReadRecord(Integer(position), BufferDirectionNone, false, buffer, false)) {
     }
-    std::vector<Byte> record(buffer->GetDataPtr(), buffer->GetDataPtr() + FRecordSize);
+    const bool deleted = ::GetRecordStatus(buffer->GetDataPtr()) == RECORD_STATUS_DELETED;
+    if (!deleted) BuildKey(buffer->GetDataPtr(), key.data());
     ReleaseRecord(buffer);
-    if (::GetRecordStatus(record.data()) == RECORD_STATUS_DELETED) continue;
-    std::vector<Byte> key(size_t(KeyBufferSize), 0);
-    BuildKey(record.data(), key.data());
-    FFilteredKeys.push_back(std::move(key));
+    // Kept at the key's own size: a list may hold a large part of the table.
+    if (!deleted) FFilteredKeys.emplace_back(key.begin(), key.begin() + size);
   }
   std::sort(FFilteredKeys.begin(), FFilteredKeys.end(),
             [&](const auto& a, const auto& b) { return CompareKeys(a.data(), b.data(), size) < 0; });
@@ -695,6 +695,7 @@ void TDataCursor::UpdateKeyListForRecord(Integer physicalRecord, const Byte* new
   BuildKey(newRecord, key.data());
   Integer index = 0;
   if (FindFilteredKey(key.data(), index)) return;
+  key.resize(size_t(GetKeySize()));
   FFilteredKeys.insert(FFilteredKeys.begin() + index, std::move(key));
   // The current entry moved one place up.
   if (FFilteredKeys.size() > 1 && index <= FFilteredPos) ++FFilteredPos;

@@ -15,6 +15,7 @@
 #include "engine/core/text/ValueText.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/CursorReadGuard.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/ScopeExit.h"
@@ -41,6 +42,27 @@ bool TDataCursor::PositionOnListed(Integer index) {
   if (!FindNearest(key, leaf, entry, ordinal) || CompareKeys(leaf->GetEntryKey(entry), key, GetKeySize()) != 0)
     return false;
   StorePosition(*leaf, entry, ordinal);
+  FFilteredPos = index;
+  FBOF = FEOF = false;
+  return true;
+}
+
+bool TDataCursor::StepToListed(Integer index, bool forward) {
+  const Integer number = FCurrentPage ? FCurrentPage->GetNumber() : 0;
+  if (number == 0 || FBOF || FEOF || index < 0 || index >= Integer(FFilteredKeys.size())) return false;
+  const Integer size = GetKeySize();
+  TIndexFile& file = *FTable->GetIndexFile();
+  TIndexTree tree(*this, file, this);
+  TPageRef leaf(file);
+  // Read again: the index may have changed since the position was taken.
+  if (!tree.ReadTreePage(number, leaf) || !IsLeafPageKind(leaf->GetPageType()) || FCurrentEntry < 1 ||
+      FCurrentEntry > leaf->GetKeyCount() || CompareKeys(leaf->GetEntryKey(FCurrentEntry), FCurrentKey.data(), size) != 0)
+    return false;
+  Integer entry = FCurrentEntry;
+  if (StepEntry(leaf, entry, forward) != TStep::Moved ||
+      CompareKeys(leaf->GetEntryKey(entry), FFilteredKeys[size_t(index)].data(), size) != 0)
+    return false;
+  StorePosition(*leaf, entry, FOrdinal + (forward ? 1 : -1));
   FFilteredPos = index;
   FBOF = FEOF = false;
   return true;
@@ -147,7 +169,9 @@ void TDataCursor::MoveBy(Integer n) {
     const Int64 target = Int64(FFilteredPos) + n;
     const Integer size = Integer(FFilteredKeys.size());
     const Integer index = Integer(std::clamp<Int64>(target, 0, size - 1));
-    if (!PositionOnListed(index)) {
+    // A filter's keys usually lie side by side in the index: stepping beats a descent from the root.
+    const bool stepped = (n == 1 || n == -1) && index == target && StepToListed(index, n > 0);
+    if (!stepped && !PositionOnListed(index)) {
       SetEmpty();
       return;
     }
@@ -531,6 +555,21 @@ Word TDataCursor::CloneCurrentRecord(Byte* buffer) {
     if (count > 0) PutBlob(n, buffer, false, count, contents.data(), 0);
   }
   return 0;
+}
+
+bool TDataCursor::ReadPhysicalRecord(Integer n, Byte* buffer) {
+  ZDB_ASSERT(!IsRemote());
+  if (!FTable) return false;
+  TCursorReadGuard read(*this);
+  if (n < 1 || n > FTable->GetPhysicalRecordCount()) return false;
+  TBuffer* stored = nullptr;
+  while (!ReadRecord(n, BufferDirectionNone, false, stored, false)) {
+  }
+  std::memcpy(buffer, stored->GetDataPtr(), size_t(std::min<Integer>(FRecordSize, stored->GetSize())));
+  ReleaseRecord(stored);
+  if (::GetRecordStatus(buffer) == RECORD_STATUS_DELETED) return false;
+  ComputeFields(buffer);
+  return true;
 }
 
 Word TDataCursor::GetNextRecord(Byte* buffer) {

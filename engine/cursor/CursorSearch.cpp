@@ -2,6 +2,7 @@
 // partial), the plain exact lookup of the SQL engine, and Locate by listed
 // field values, through a fitting index or record by record.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "engine/core/EngineError.h"
@@ -10,6 +11,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/CursorReadGuard.h"
 #include "engine/expr/ExpPrepare.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
@@ -134,6 +136,31 @@ bool TDataCursor::FindKeyPosition(const Byte* key, bool nearest, bool keepEnds) 
 }
 
 // --- find nearest and find key ------------------------------------------------------------------------------
+
+void TDataCursor::FindKeyEntries(const Byte* record, Integer fieldCount, std::vector<Integer>& numbers) {
+  ZDB_ASSERT(!IsRemote() && !IsPhysicalOrder() && fieldCount >= 1);
+  numbers.clear();
+  if (!FTable) return;
+  TCursorReadGuard read(*this);
+  std::array<Byte, KeyBufferSize> key;
+  BuildKey(record, key.data());
+  const Integer length = GetPartialKeyLength(fieldCount, 0);
+  PadKeyLow(key.data(), length);
+  for (Integer attempt = 0; attempt < 64; ++attempt) {
+    numbers.clear();
+    TPageRef leaf(*FTable->GetIndexFile());
+    Integer entry = 0;
+    Integer ordinal = 0;
+    if (!FindNearest(key.data(), leaf, entry, ordinal)) return;
+    TStep step = TStep::Moved;
+    while (step == TStep::Moved && CompareKeys(leaf->GetEntryKey(entry), key.data(), length) == 0) {
+      numbers.push_back(leaf->GetEntryPointer(entry));
+      step = StepEntry(leaf, entry, true);
+    }
+    if (step != TStep::Changed) return;
+  }
+  RaiseIndexCorrupt();
+}
 
 bool TDataCursor::FindNearest(const Byte* keyOrRecord, bool asKey, Integer fieldCount, bool nearest,
                               Integer partialLength, Byte* result) {

@@ -164,6 +164,9 @@ class TDataCursor : public TSafeObject,
   bool SetToRecordNumber(Integer n);
   void SetToCursor(TDataCursor& other);
   void SetToPhysicalRecord(Integer n);
+  // A live record by its physical number, computed fields filled, without moving the cursor;
+  // false for a number outside the table or a deleted record.
+  bool ReadPhysicalRecord(Integer n, Byte* buffer);
   // Result codes 0, ZDB_BOF, ZDB_EOF, ZDB_NOCURRREC; buffer may be null (move only).
   Word GetCurrentRecord(Byte* buffer, bool lock);
   Word CloneCurrentRecord(Byte* buffer);
@@ -206,6 +209,9 @@ class TDataCursor : public TSafeObject,
                    Byte* result);
   void FindKeyPrefix(const Byte* record, Integer fieldCount);
   bool FindKey(const Byte* record, Byte* result);
+  // The physical numbers of the current index's entries whose first fieldCount fields equal the
+  // record's, in index order; read from the leaves, not from the records.
+  void FindKeyEntries(const Byte* record, Integer fieldCount, std::vector<Integer>& numbers);
   // fields: fieldCount 1-based field numbers (1..128); partialLength: characters of the
   // last field, 0 for whole values; result may be null.
   bool Locate(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
@@ -752,6 +758,8 @@ class TDataCursor : public TSafeObject,
   Integer WalkTextWord(SmallInt field, const String& word, TRecordsBitmap* bitmap);
   bool UsesFilteredKeyList() const;
   bool PositionOnListed(Integer index);
+  // One step along the leaf chain onto the listed key at index, when it is the neighbouring entry.
+  bool StepToListed(Integer index, bool forward);
   void MoveToEdge(bool last);
   void MoveByIndex(Integer n);
   void SettleOneWay(bool forward);

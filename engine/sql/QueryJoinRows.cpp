@@ -105,7 +105,13 @@ bool TDataQuery::StepTable(TSourceTable* table, Byte mode) {
   table->NullRow = false;
   for (;;) {
     Word result = 0;
-    switch (mode) {
+    if (table->Lookup != nullptr) {
+      const bool restart = mode == smFirst || mode == smLast;
+      const bool backward = mode == smLast || mode == smPrior;
+      result = table->Lookup->Read(restart, backward, buffer) ? 0 : 1;
+      if (mode == smFirst) mode = smNext;
+      if (mode == smLast) mode = smPrior;
+    } else switch (mode) {
       case smFirst:
         cursor.SetToBegin();
         result = cursor.GetNextRecord(buffer);
@@ -145,10 +151,20 @@ bool TDataQuery::StartJoin(TJoin& join, bool last) {
       filter = cursor.AddFilter(nullptr, String(), false, false, JoinOptimizeCosts, false, {}, true, tree);
       join.TargetFilter = filter;
       WriteJoinFilterPlan(join, filter);
-      cursor.ActivateFilter(filter);
+      // A changing statement may write the target while it is joined: only the filter sees that.
+      if (Kind == skSelect)
+        target->Lookup = TJoinLookup::Create(cursor, *filter, TJoinLookup::ForcedPath,
+                                             join.Source->Cursor->GetRecordCount());
+      if (target->Lookup)
+        target->Lookup->Probe();
+      else
+        cursor.ActivateFilter(filter);
     } else {
       RefreshJoinFilterValues(join);
-      cursor.ReevaluateFilter(filter);
+      if (target->Lookup)
+        target->Lookup->Probe();
+      else
+        cursor.ReevaluateFilter(filter);
     }
   }
   if (target->RowExpression != nullptr && !join.PlanWritten) {

@@ -192,6 +192,59 @@ bool PositionOnPhysical(TDataCursor& cursor, Integer number) {
 
 namespace {
 
+// The best rows of a TOP by the result cursor's current key, worst on top of the heap.
+class TTopRows {
+  struct TEntry {
+    std::vector<Byte> Key;
+    std::vector<Byte> Row;
+  };
+  struct TLess {
+    const TTopRows* Rows;
+    bool operator()(const TEntry& a, const TEntry& b) const {
+      return Rows->FResult.CompareKeys(a.Key.data(), b.Key.data(), Integer(Rows->FKeySize)) < 0;
+    }
+  };
+  TLess Less() const { return TLess{this}; }
+
+ public:
+  TTopRows(TDataCursor& result, Integer count) : FResult(result), FCount(size_t(std::max<Integer>(count, 0))) {
+    if (FCount > 0) {
+      FResult.SetIndexNumber(0);
+      FKeySize = size_t(FResult.GetKeySize());
+      FScratch.assign(size_t(KeyBufferSize), 0);
+    }
+  }
+
+  void Offer(std::vector<Byte>&& row) {
+    if (FCount == 0) return;
+    FResult.BuildKey(row.data(), FScratch.data());
+    if (FHeap.size() == FCount) {
+      if (FResult.CompareKeys(FScratch.data(), FHeap.front().Key.data(), Integer(FKeySize)) >= 0) return;
+      std::pop_heap(FHeap.begin(), FHeap.end(), Less());
+      FHeap.pop_back();
+    }
+    FHeap.push_back({std::vector<Byte>(FScratch.begin(), FScratch.begin() + std::ptrdiff_t(FKeySize)), std::move(row)});
+    std::push_heap(FHeap.begin(), FHeap.end(), Less());
+  }
+
+  // The kept rows in the order they came, so that the RecordIDs they get keep the ties' order.
+  std::vector<std::vector<Byte>> Take() {
+    std::sort(FHeap.begin(), FHeap.end(),
+              [](const TEntry& a, const TEntry& b) { return GetRecordID(a.Row.data()) < GetRecordID(b.Row.data()); });
+    std::vector<std::vector<Byte>> rows;
+    for (TEntry& e : FHeap) rows.push_back(std::move(e.Row));
+    FHeap.clear();
+    return rows;
+  }
+
+ private:
+  TDataCursor& FResult;
+  const size_t FCount;
+  size_t FKeySize = 0;
+  std::vector<Byte> FScratch;
+  std::vector<TEntry> FHeap;
+};
+
 class TResultBuilder {
  public:
   explicit TResultBuilder(TDataQuery& q) : Q(q), Result(*q.ResultCursor) {
@@ -574,6 +627,12 @@ bool TDataQuery::ProduceRows() {
   };
 
   if (SingleGroupRow && IndexAggregate) return ProduceIndexAggregate(*this, builder);
+  // TOP over an order no index gives: only the best rows met so far are kept, ranked by the result
+  // index's own keys with the row's place in the run as its RecordID, so that ties and an early
+  // stop keep the rows the index would have kept.
+  const bool bounded = TopCount >= 0 && HasOrderBy && !OrderByIndex && !grouped && Having == nullptr &&
+                       Partners.empty() && !HasBlobColumn;
+  TTopRows best(result, bounded ? TopCount : 0);
 
   std::map<std::string, size_t> groupOf;
   std::vector<TGroup> groups;
@@ -602,7 +661,12 @@ bool TDataQuery::ProduceRows() {
                                row.Row.size() - size_t(RecordSystemSize));
         if (!seen.insert(area).second) continue;
       }
-      builder.Insert(row);
+      if (bounded) {
+        SetRecordID(row.Row.data(), ++builder.Stored);
+        best.Offer(std::move(row.Row));
+      } else {
+        builder.Insert(row);
+      }
       if (limitReached()) break;
     }
     if (!StepProgress()) {
@@ -610,6 +674,12 @@ bool TDataQuery::ProduceRows() {
       break;
     }
   }
+  if (bounded)
+    for (std::vector<Byte>& kept : best.Take()) {
+      TGroup row;
+      row.Row = std::move(kept);
+      builder.Insert(row);
+    }
   if (grouped) {
     if (SingleGroupRow && groups.empty()) {
       TGroup empty;

@@ -164,6 +164,8 @@ void TDataQuery::ResetJoinsAndFilters() {
   for (auto& t : FromTables) {
     for (auto& j : t->Joins) {
       j->TargetFilter = nullptr;
+      if (j->Target->Lookup) j->Target->Lookup->Release();
+      j->Target->Lookup.reset();
       j->FilterValues.clear();
       j->PlanWritten = false;
     }

@@ -32,6 +32,7 @@ TSourceTable::~TSourceTable() {
 void TSourceTable::FreeJoins() { Joins.clear(); }
 
 void TSourceTable::CloseCursor() {
+  Lookup.reset();
   if (Cursor != nullptr) {
     TDataCursor* cursor = Cursor;
     Cursor = nullptr;

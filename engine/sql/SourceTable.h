@@ -6,6 +6,7 @@
 #include "engine/expr/ExpOwner.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/sql/Join.h"
+#include "engine/sql/JoinLookup.h"
 #include "platform/rtl/Types.h"
 
 class TDataQuery;
@@ -57,6 +58,8 @@ class TSourceTable : public IExpColumnSource {
   bool AtEnd = false;
   // The empty row of a LEFT OUTER join target that matched nothing: every column is NULL.
   bool NullRow = false;
+  // Set when the join that targets this table finds its rows by key or hash, not by its filter.
+  std::unique_ptr<TJoinLookup> Lookup;
   TExpToken* RowExpression = nullptr;  // owned
   Integer Line = 0;
   Integer Column = 0;

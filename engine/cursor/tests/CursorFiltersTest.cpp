@@ -262,6 +262,37 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, FewVisibleRecordsAreWalkedThroughTheKeyList
   EXPECT_EQ(Walk(*c).size(), 20u);
 }
 
+// Listed keys walked along the index's leaves: every listed record once, in key order either way,
+// across leaf boundaries and around deleted records.
+CURSOR_LOCAL_TEST(CursorFiltersTest, KeyListedRangesWalkBothWays) {
+  TDataCursor* c = Make("stats", {});
+  for (Integer i = 0; i < 3000; ++i) Append(*c, i + 1, TRow{false, i % 700, i, false, "x"});
+  for (Integer n : {5, 705, 1405, 300, 1000}) DeletePhysical(*c, n);
+  c->SetIndexName("ByAge");
+  Engine()->TableFilterIndexThreshhold = 50;
+  const struct {
+    const char* Text;
+    Integer Low, High;
+  } cases[] = {{"Age > 800", 1, 0}, {"Age = 4", 4, 4}, {"Age = 299", 299, 299}, {"Age >= 4 AND Age <= 5", 4, 5},
+               {"Age >= 100 AND Age < 400", 100, 399}, {"Age >= 0", 0, 699}};
+  for (const auto& t : cases) {
+    std::vector<Integer> expected;
+    for (Integer age = t.Low; age <= t.High; ++age)
+      for (Integer id = age + 1; id <= 3000; id += 700)
+        if (id != 5 && id != 705 && id != 1405 && id != 300 && id != 1000) expected.push_back(id);
+    TFilter* f = c->AddFilter(nullptr, t.Text, false, false, false, false, {}, false, nullptr);
+    c->ActivateFilter(f);
+    EXPECT_EQ(Walk(*c), expected) << t.Text;
+    std::vector<Integer> backward;
+    std::vector<Byte> r(c->GetRecordSize(), 0);
+    c->SetToEnd();
+    while (c->GetPriorRecord(r.data()) == 0) backward.push_back(IdOf(*c, r));
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(backward, expected) << t.Text;
+    c->DropFilter(f);
+  }
+}
+
 // --- optimisation --------------------------------------------------------------------------------
 
 TEST_P(CursorFiltersTest, ConstantOnTheLeftIsTurnedOnlyAtTheRoot) {

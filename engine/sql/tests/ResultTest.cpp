@@ -385,6 +385,37 @@ SQL_LOCAL_TEST(ResultTest, AbortingProgressKeepsTheRowsProduced) {
   EXPECT_LT(rows.size(), 8u);
 }
 
+// TOP keeps the first rows of the whole order, ties in the order they came, with or without an
+// index giving the order.
+TEST_P(ResultTest, TopKeepsTheFirstRowsOfTheWholeOrder) {
+  for (const char* table : {"t", "u"})
+    for (const char* order : {"x", "x DESC", "z", "z DESC, x", "y", "y DESC", "z, y DESC"}) {
+      const std::string all = std::string("SELECT id, x, y, z FROM ") + table + " ORDER BY " + order;
+      const std::vector<std::string> whole = Select(all);
+      for (size_t n : {0, 1, 2, 3, 4, 7, 8, 20}) {
+        const std::vector<std::string> first(whole.begin(), whole.begin() + std::ptrdiff_t(std::min(n, whole.size())));
+        EXPECT_EQ(Select(all + " TOP " + std::to_string(n)), first) << all << " TOP " << n;
+      }
+    }
+}
+
+SQL_LOCAL_TEST(ResultTest, AbortedTopKeepsTheFirstRowsOfWhatCame) {
+  auto run = [&](const String& sql) {
+    auto statement = std::make_unique<ProgressStatement>(Dir);
+    ProgressStatement* s = statement.get();
+    Statement = std::move(statement);
+    Session->SetProgressSteps(10);
+    s->OnProgress = [](Word percent) { return percent < 50; };
+    s->Prepare(sql);
+    EXPECT_FALSE(s->Query->ExecuteSelect());
+    return ResultRows();
+  };
+  const std::vector<std::string> came = run("SELECT id, z FROM u ORDER BY z DESC");
+  ASSERT_GT(came.size(), 3u);
+  ASSERT_LT(came.size(), 8u);
+  EXPECT_EQ(run("SELECT id, z FROM u ORDER BY z DESC TOP 3"), std::vector<std::string>(came.begin(), came.begin() + 3));
+}
+
 TEST_P(ResultTest, AggregatesInsideExpressionsGetHiddenColumns) {
   EXPECT_THAT(Select("SELECT x, SUM(y) * 2 AS twice FROM t WHERE x < 3 GROUP BY x"), ElementsAre("1|20", "2|40"));
   TDataCursor& c = *Statement->GetResultCursor();

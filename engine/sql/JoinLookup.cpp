@@ -1,0 +1,243 @@
+#include "engine/sql/JoinLookup.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/EngineErrorCodes.h"
+#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/Filter.h"
+#include "engine/expr/ExpConvert.h"
+
+TJoinPath TJoinLookup::ForcedPath = TJoinPath::Automatic;
+
+namespace {
+
+// The most record bytes a hash keeps in memory.
+constexpr Int64 MaxImageBytes = Int64(64) << 20;
+
+// Types whose equal values have equal bytes, so that a hash or a key search finds every match.
+bool IsExactType(Byte type) {
+  return type == FIELD_TYPE_SMALLINT || type == FIELD_TYPE_INTEGER || type == FIELD_TYPE_WORD ||
+         type == FIELD_TYPE_LARGEINT;
+}
+
+bool HasOuterValues(const TExpToken* node) {
+  if (node == nullptr) return false;
+  if (node->OuterSource != nullptr) return true;
+  if (HasOuterValues(node->Left) || HasOuterValues(node->Right)) return true;
+  for (const TExpToken* a : node->Arguments)
+    if (HasOuterValues(a)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<TJoinLookup> TJoinLookup::Create(TDataCursor& cursor, TFilter& filter, TJoinPath path,
+                                                 Integer sourceRows) {
+  if (path == TJoinPath::Plain || cursor.IsRemote() || filter.IsCallback || filter.Tree == nullptr) return nullptr;
+  // The lookup reads the target's records itself: nothing else may narrow what the cursor shows.
+  if (cursor.GetIndexNumber() != PhysicalOrderIndex || cursor.GetRanged() || cursor.GetFilterCount() != 1 ||
+      HasOuterValues(filter.Tree))
+    return nullptr;
+  std::unique_ptr<TJoinLookup> lookup(new TJoinLookup(cursor, filter));
+  std::vector<TExpToken*> pending{filter.Tree};
+  while (!pending.empty()) {
+    TExpToken* node = pending.back();
+    pending.pop_back();
+    if (node->Kind == tkBinaryOperator && node->Code == opAnd) {
+      if (node->Right != nullptr) pending.push_back(node->Right);
+      if (node->Left != nullptr) pending.push_back(node->Left);
+      continue;
+    }
+    if (node->Kind != tkBinaryOperator || node->Code != opEqual || node->Left == nullptr || node->Right == nullptr ||
+        node->Left->Kind != tkColumnName || node->Right->Kind != tkConstant || node->Left->FieldNumber < 1)
+      continue;
+    const TFieldDesc* desc = cursor.GetFieldDescByNumber(node->Left->FieldNumber);
+    if (desc == nullptr || !IsExactType(desc->DataType)) continue;
+    lookup->FTerms.push_back({node->Left->FieldNumber, desc, node->Right});
+  }
+  if (lookup->FTerms.empty()) return nullptr;
+  const Integer slot = path == TJoinPath::Hash ? -1 : lookup->FindIndex();
+  if (path == TJoinPath::Index && slot < 0) return nullptr;
+  const Int64 targetRows = cursor.GetPhysicalRecordCount();
+  const Int64 bytes = targetRows * cursor.GetRecordSize();
+  lookup->FKeepImages = bytes <= MaxImageBytes;
+  // A few probes of a big table: key searches; many: one pass that needs no reads afterwards.
+  if (slot >= 0 && (path == TJoinPath::Index || Int64(sourceRows) * 8 < targetRows || !lookup->FKeepImages))
+    lookup->UseIndex(slot);
+  lookup->FRecord.assign(size_t(cursor.GetRecordSize()), 0);
+  Integer widest = 0;
+  for (const TTerm& t : lookup->FTerms) widest = std::max<Integer>(widest, t.Desc->PhysicalSize);
+  lookup->FValue.assign(size_t(widest) + 8, 0);
+  return lookup;
+}
+
+TJoinLookup::~TJoinLookup() = default;
+
+Integer TJoinLookup::FindIndex() {
+  Integer best = -1;
+  size_t bestCount = 0;
+  for (Integer slot = 0; slot <= FCursor.GetIndexCount(); ++slot) {
+    const TIndexDesc& desc = FCursor.GetIndexDesc(slot);
+    size_t covered = 0;
+    while (covered < desc.FieldCount &&
+           std::any_of(FTerms.begin(), FTerms.end(),
+                       [&](const TTerm& t) { return t.Field == desc.FieldNumbers[covered]; }))
+      ++covered;
+    if (covered > bestCount) {
+      best = slot;
+      bestCount = covered;
+    }
+  }
+  FIndexTerms = bestCount;
+  return best;
+}
+
+void TJoinLookup::UseIndex(Integer slot) {
+  // The terms of the index's leading fields first, in its order.
+  const TIndexDesc& desc = FCursor.GetIndexDesc(slot);
+  std::vector<TTerm> ordered;
+  for (size_t i = 0; i < FIndexTerms; ++i) {
+    auto t = std::find_if(FTerms.begin(), FTerms.end(), [&](const TTerm& t) { return t.Field == desc.FieldNumbers[i]; });
+    ordered.push_back(*t);
+    FTerms.erase(t);
+  }
+  FTerms.insert(FTerms.begin(), ordered.begin(), ordered.end());
+  FIndexSlot = slot;
+  FCursor.SetIndexNumber(slot);
+}
+
+void TJoinLookup::Release() {
+  if (FIndexSlot >= 0 && FCursor.GetActive()) FCursor.SetIndexNumber(PhysicalOrderIndex);
+  FIndexSlot = -1;
+}
+
+std::string TJoinLookup::RecordKey(const Byte* record, size_t terms) {
+  std::string key;
+  for (size_t i = 0; i < terms; ++i) {
+    bool isNull = false;
+    FCursor.GetFieldValue(FTerms[i].Field, record, isNull, FValue.data());
+    key.push_back(isNull ? '\1' : '\0');
+    if (!isNull) key.append(reinterpret_cast<const char*>(FValue.data()), size_t(FTerms[i].Desc->PhysicalSize));
+  }
+  return key;
+}
+
+bool TJoinLookup::ValueKey(std::string& key, std::vector<Byte>* probe) {
+  const size_t terms = probe != nullptr ? FIndexTerms : FTerms.size();
+  key.clear();
+  for (size_t i = 0; i < terms; ++i) {
+    const TTerm& term = FTerms[i];
+    if (term.Value->IsNull) {
+      // NULL matches NULL.
+      key.push_back('\1');
+      if (probe != nullptr) FCursor.SetFieldValue(term.Field, probe->data(), false, nullptr);
+      continue;
+    }
+    if (!IsExactType(term.Value->DataType)) return false;
+    TExpToken value;
+    value.DataType = term.Desc->DataType;
+    value.SubType = term.Desc->SubType;
+    value.Size = term.Desc->PhysicalSize;
+    value.Scale = term.Desc->PhysicalDecimals;
+    value.SetDataSize(term.Desc->PhysicalSize);
+    AssignConvertedValue(value, *term.Value);
+    if (value.IsNull || value.GetValueCapacity() < term.Desc->PhysicalSize) return false;
+    key.push_back('\0');
+    key.append(reinterpret_cast<const char*>(value.GetValue()), size_t(term.Desc->PhysicalSize));
+    if (probe != nullptr) FCursor.SetFieldValue(term.Field, probe->data(), false, value.GetValue());
+  }
+  return true;
+}
+
+void TJoinLookup::BuildHash() {
+  FHashBuilt = true;
+  FAllBuilt = true;
+  FAll.clear();
+  FCursor.SetToBegin();
+  while (FCursor.GetNextRecord(FRecord.data()) == 0) {
+    if (IsRecordDeleted(FRecord.data())) continue;
+    const Integer entry = Integer(FNumbers.size());
+    FNumbers.push_back(FCursor.GetPhysicalRecordNumber());
+    if (FKeepImages) FImages.insert(FImages.end(), FRecord.begin(), FRecord.end());
+    FHash[RecordKey(FRecord.data(), FTerms.size())].push_back(entry);
+    FAll.push_back(entry);
+  }
+}
+
+void TJoinLookup::BuildAll() {
+  FAllBuilt = true;
+  FAll.clear();
+  const Integer count = FCursor.GetPhysicalRecordCount();
+  for (Integer n = 1; n <= count; ++n) FAll.push_back(n);
+}
+
+void TJoinLookup::ProbeIndex() {
+  std::string key;
+  FCursor.ClearRecord(FRecord.data());
+  FRowsAreEntries = false;
+  if (!ValueKey(key, &FRecord)) {
+    if (!FAllBuilt) BuildAll();
+    FRows = &FAll;
+    return;
+  }
+  FCursor.FindKeyEntries(FRecord.data(), Integer(FIndexTerms), FFound);
+  // The filter hands out its rows in physical order.
+  std::sort(FFound.begin(), FFound.end());
+  FRows = &FFound;
+}
+
+void TJoinLookup::Probe() {
+  FAt = 0;
+  if (FIndexSlot >= 0) {
+    ProbeIndex();
+    return;
+  }
+  if (!FHashBuilt) BuildHash();
+  FRowsAreEntries = true;
+  std::string key;
+  if (!ValueKey(key, nullptr)) {
+    FRows = &FAll;
+    return;
+  }
+  const auto found = FHash.find(key);
+  if (found != FHash.end()) {
+    FRows = &found->second;
+  } else {
+    FFound.clear();
+    FRows = &FFound;
+  }
+}
+
+bool TJoinLookup::Read(bool restart, bool backward, Byte* buffer) {
+  if (FRows == nullptr) return false;
+  const size_t count = FRows->size();
+  // FAt counts from 1; 0 is before the first row and count + 1 after the last.
+  if (restart) FAt = backward ? count + 1 : 0;
+  for (;;) {
+    if (backward) {
+      if (FAt <= 1) {
+        FAt = 0;
+        return false;
+      }
+      --FAt;
+    } else {
+      if (FAt >= count) {
+        FAt = count + 1;
+        return false;
+      }
+      ++FAt;
+    }
+    Integer n = (*FRows)[FAt - 1];
+    if (FRowsAreEntries && FKeepImages) {
+      std::memcpy(buffer, FImages.data() + size_t(n) * FRecord.size(), FRecord.size());
+      n = FNumbers[size_t(n)];
+    } else {
+      if (FRowsAreEntries) n = FNumbers[size_t(n)];
+      if (!FCursor.ReadPhysicalRecord(n, buffer)) continue;
+    }
+    if (FCursor.EvaluateFilterRecord(buffer, n, {}, nullptr, FFilter.Tree, nullptr)) return true;
+  }
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The rows of a join's target that may match the current source row, found without filtering
+// the whole target again: by a key search on an index that leads with the joined field(s), or in
+// a hash of the target's join values built in one pass. Each candidate still answers the whole
+// condition, so the rows are the filter's rows, in physical order as the filter gives them.
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/expr/ExpTree.h"
+#include "platform/rtl/Types.h"
+
+class TDataCursor;
+class TFilter;
+struct TFieldDesc;
+
+enum class TJoinPath : Byte {
+  Automatic,  // the index when one fits, else the hash
+  Plain,      // the target's filter evaluated again for every source row
+  Hash,
+  Index,
+};
+
+class TJoinLookup {
+ public:
+  // Nil when the condition has no equality between a target field of an integer type and a
+  // value of the earlier tables, or when the path asked for does not fit.
+  // sourceRows: about how many times it will be probed.
+  static std::unique_ptr<TJoinLookup> Create(TDataCursor& cursor, TFilter& filter, TJoinPath path,
+                                             Integer sourceRows);
+  ~TJoinLookup();
+  TJoinLookup(const TJoinLookup&) = delete;
+  TJoinLookup& operator=(const TJoinLookup&) = delete;
+
+  // Finds the candidates of the constants' current values.
+  void Probe();
+  // The first (last) candidate, or the next (prior) one, that passes the condition.
+  bool Read(bool restart, bool backward, Byte* buffer);
+  bool UsesIndex() const { return FIndexSlot >= 0; }
+  // Leaves the cursor in the order the statement found it in.
+  void Release();
+
+  // Which path joins take; tests compare them.
+  static TJoinPath ForcedPath;
+
+ private:
+  struct TTerm {
+    SmallInt Field = 0;
+    const TFieldDesc* Desc = nullptr;
+    TExpToken* Value = nullptr;  // the filter's constant for the source side
+  };
+
+  TJoinLookup(TDataCursor& cursor, TFilter& filter) : FCursor(cursor), FFilter(filter) {}
+  // The index whose leading fields the most terms give; -1 when none.
+  Integer FindIndex();
+  void UseIndex(Integer slot);
+  void BuildHash();
+  void BuildAll();
+  void ProbeIndex();
+  // The key of the terms' values in a record.
+  std::string RecordKey(const Byte* record, size_t terms);
+  // The key of the constants converted to the fields' types; false when one does not convert.
+  bool ValueKey(std::string& key, std::vector<Byte>* probe);
+
+  TDataCursor& FCursor;
+  TFilter& FFilter;
+  std::vector<TTerm> FTerms;
+  Integer FIndexSlot = -1;
+  size_t FIndexTerms = 0;  // leading fields of the index the terms give
+  // The hash holds the target's live records, their images too while they fit in memory:
+  // probing then reads nothing.
+  std::unordered_map<std::string, std::vector<Integer>> FHash;  // key -> entries
+  bool FHashBuilt = false;
+  std::vector<Integer> FNumbers;  // physical number of each entry
+  std::vector<Byte> FImages;      // each entry's record, when kept
+  bool FKeepImages = false;
+  std::vector<Integer> FAll;  // every entry, or every physical number for the index
+  bool FAllBuilt = false;
+  std::vector<Integer> FFound;
+  const std::vector<Integer>* FRows = nullptr;
+  bool FRowsAreEntries = false;
+  size_t FAt = 0;
+  std::vector<Byte> FValue;
+  std::vector<Byte> FRecord;
+};
