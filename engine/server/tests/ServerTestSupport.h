@@ -47,6 +47,8 @@ class TTestServer : public TConnectionServer {
   TCryptoContext GetConnectionCipher() override { return Cipher; }
   void LogEvent(const TServerLogEntry& entry) override;
   Integer GetReceiveWaitMs() override { return ReceiveWaitMs; }
+  Integer GetLoginTimeoutMs() override { return LoginTimeoutMs; }
+  Integer GetMaxPendingLogins() override { return MaxPendingLogins; }
 
   std::vector<TServerLogEntry> Log();
   uint16_t Port() const { return Listener.GetBoundPort(); }
@@ -56,6 +58,10 @@ class TTestServer : public TConnectionServer {
   TDataEngine Engine;
   TCryptoContext Cipher;
   std::atomic<Integer> ReceiveWaitMs{5000};
+  std::atomic<Integer> LoginTimeoutMs{30000};
+  std::atomic<Integer> MaxPendingLogins{256};
+  // The largest request buffer any ended connection had.
+  std::atomic<size_t> LargestRequestBuffer{0};
   TBindServerSocket Listener;
 
  private:
