@@ -21,6 +21,7 @@ namespace detail {
 namespace {
 
 std::atomic<Integer> RunningThreads{0};
+std::atomic<uint64_t> PendingSerials{0};
 
 // Long waits are cut into slices, so that a stop or a close from another thread is seen soon
 // on every platform.
@@ -56,6 +57,8 @@ void TBaseThread::Serve(OsSocket socket) {
     std::lock_guard<std::mutex> socketLock(FSocketLock);
     FSocket = std::move(socket);
     FClosed = false;
+    FPendingSince = std::max<uint64_t>(OsGetTickCount64(), 1);
+    FPendingSerial = ++detail::PendingSerials;
   }
   std::lock_guard<std::mutex> lock(FStateLock);
   FHasConnection = true;
@@ -86,7 +89,13 @@ void TBaseThread::Run() {
     {
       std::lock_guard<std::mutex> socketLock(FSocketLock);
       FClosed = true;
+      FPendingSince = 0;
+      FPendingSerial = 0;
       FSocket.Close();
+    }
+    try {
+      Server->ConnectionEnded();
+    } catch (...) {
     }
     {
       std::lock_guard<std::mutex> lock(FStateLock);
@@ -101,6 +110,16 @@ void TBaseThread::Run() {
 bool TBaseThread::GetConnected() const {
   std::lock_guard<std::mutex> lock(FSocketLock);
   return !FClosed && FSocket.IsOpen();
+}
+
+bool TBaseThread::ClosePending(uint64_t serial) {
+  std::lock_guard<std::mutex> lock(FSocketLock);
+  if (serial == 0 || FPendingSerial != serial) return false;
+  FPendingSince = 0;
+  FPendingSerial = 0;
+  if (!FClosed && FSocket.IsOpen()) FSocket.Shutdown();
+  FClosed = true;
+  return true;
 }
 
 void TBaseThread::CloseConnection() {
@@ -141,6 +160,8 @@ void TBaseThread::ServeRequests() {
       received = ReceiveBad;
     }
     if (received != ReceiveComplete) {
+      if (received == ReceiveNothing && LoginOverdue())
+        LogEvent(ServerLogWarning, ServerEventClosed, "Connection closed, no login in time");
       CloseConnection();
       break;
     }
@@ -171,10 +192,15 @@ void TBaseThread::BeginConnection() {
   CipherContext = Server->GetConnectionCipher();
   ReplyLevel = 0;
   FRequestCode = 0;
+  FCarry.clear();
+  FLoginSeen = false;
+  FLargestRequest = FRequest.Capacity();
+  FLoginDeadline = FPendingSince + uint64_t(std::max<Integer>(Server->GetLoginTimeoutMs(), 0));
 }
 
 void TBaseThread::EndConnection() {
   CipherContext.clear();
+  FCarry = std::vector<Byte>();
   FRequest = TRemotePacket();
   FReply = TRemotePacket();
   FReplyFinished = false;
@@ -244,39 +270,60 @@ Integer TBaseThread::WaitForData(Integer timeoutMs) {
   }
 }
 
-Integer TBaseThread::ReceiveUntil(Cardinal until, Cardinal& received, Integer waitMs) {
-  while (received < until) {
-    const Integer ready = WaitForData(waitMs);
-    // A packet that stops arriving is dropped after one time-out, like a silent client.
-    if (ready == 0) return ReceiveNothing;
-    if (ready < 0) return ReceiveBad;
-    const Cardinal chunk = std::min(until - received, RemoteChunkSize);
-    // The buffer grows with what arrives, never with what a length field claims.
-    if (!FRequest.PrepareReceive(std::max(received + chunk, RemoteHeaderSize))) return ReceiveBad;
-    const int64_t n = FSocket.Receive(FRequest.Data() + received, chunk);
-    if (n <= 0) return ReceiveBad;
-    received += static_cast<Cardinal>(n);
-  }
-  return ReceiveComplete;
+Integer TBaseThread::WaitLeftMs(Integer waitMs) const {
+  if (FLoginSeen) return waitMs;
+  const uint64_t now = OsGetTickCount64();
+  if (now >= FLoginDeadline) return 0;
+  return static_cast<Integer>(std::min<uint64_t>(uint64_t(std::max(waitMs, 0)), FLoginDeadline - now));
 }
+
+bool TBaseThread::LoginOverdue() const { return !FLoginSeen && OsGetTickCount64() >= FLoginDeadline; }
 
 Integer TBaseThread::ReceiveRequest() {
   try {
     const Integer waitMs = Server->GetReceiveWaitMs();
+    // Before a login only the connect and login requests can come, and they are small.
+    const Cardinal maxTotal = FLoginSeen ? MaxRemotePacketSize : MaxLoginPacketSize;
     Cardinal received = 0;
-    // TCP may split the digest and the length like any other bytes.
-    Integer result = ReceiveUntil(16, received, waitMs);
-    if (result != ReceiveComplete) return result;
-    static const TMD5Digest defaultDigest = MD5DigestOfString(DefaultSignature);
-    TMD5Digest digest;
-    std::memcpy(digest.data(), FRequest.Data(), digest.size());
-    if (!SameDigest(digest, Server->GetEngine().SignatureDigest) && !SameDigest(digest, defaultDigest))
-      return ReceiveBad;
-    result = ReceiveUntil(20, received, waitMs);
-    if (result != ReceiveComplete) return result;
-    const Cardinal total = LoadU32(FRequest.Data() + 16);
-    if (total < RemoteHeaderSize || total > MaxRemotePacketSize) return ReceiveBad;
-    return ReceiveUntil(total, received, waitMs);
+    if (!FCarry.empty()) {
+      received = static_cast<Cardinal>(FCarry.size());
+      if (FRequest.ReceiveRoom(0, received) < received) return ReceiveBad;
+      std::memcpy(FRequest.Data(), FCarry.data(), received);
+      FCarry.clear();
+    }
+    bool digestChecked = false;
+    Cardinal total = 0;
+    for (;;) {
+      // Whatever is there is taken at once: most packets come in one receive, header and body.
+      if (!digestChecked && received >= 16) {
+        static const TMD5Digest defaultDigest = MD5DigestOfString(DefaultSignature);
+        TMD5Digest digest;
+        std::memcpy(digest.data(), FRequest.Data(), digest.size());
+        if (!SameDigest(digest, Server->GetEngine().SignatureDigest) && !SameDigest(digest, defaultDigest))
+          return ReceiveBad;
+        digestChecked = true;
+      }
+      if (total == 0 && received >= 20) {
+        total = LoadU32(FRequest.Data() + 16);
+        if (total < RemoteHeaderSize || total > maxTotal) return ReceiveBad;
+      }
+      if (total != 0 && received >= total) break;
+      // Pings and a packet dripped byte by byte don't stretch the time to log in.
+      const Integer wait = WaitLeftMs(waitMs);
+      if (wait <= 0) return ReceiveNothing;
+      // A packet that stops arriving is dropped after one time-out, like a silent client.
+      const Integer ready = WaitForData(wait);
+      if (ready == 0) return ReceiveNothing;
+      if (ready < 0) return ReceiveBad;
+      const size_t room = FRequest.ReceiveRoom(received, total != 0 ? total : 20);
+      if (room == 0) return ReceiveBad;
+      const int64_t n = FSocket.Receive(FRequest.Data() + received, std::min<size_t>(room, MaxRemotePacketSize));
+      NoteRequestBuffer();
+      if (n <= 0) return ReceiveBad;
+      received += static_cast<Cardinal>(n);
+    }
+    if (received > total) FCarry.assign(FRequest.Data() + total, FRequest.Data() + received);
+    return ReceiveComplete;
   } catch (...) {
     return ReceiveBad;
   }
@@ -291,6 +338,7 @@ TPacketCodecSettings TBaseThread::CodecSettings() {
   settings.Compression = &engine.GetCompressionHooks();
   settings.CipherHooks = &engine.GetCipherHooks();
   settings.Cipher = PacketCipher();
+  settings.MaxDecodedSize = FLoginSeen ? MaxRemotePacketSize : MaxLoginPacketSize;
   return settings;
 }
 
@@ -302,12 +350,19 @@ void TBaseThread::UnpackRequest() {
 
 void TBaseThread::ProcessRequest() {
   TScopeExit shrink([this] {
+    NoteRequestBuffer();
     FRequest.Shrink();
     FReply.Shrink();
   });
   UnpackRequest();
   FReplyFinished = false;
   DispatchRequest(FRequestCode);
+  if (!FLoginSeen && IsLoggedIn()) {
+    FLoginSeen = true;
+    std::lock_guard<std::mutex> lock(FSocketLock);
+    FPendingSince = 0;
+    FPendingSerial = 0;
+  }
   if (GetTerminated() || !GetConnected()) return;
   if (FRequestCode == REQUEST_PING) return;
   if (!SendBuffer() || CloseAfterReply) CloseConnection();
@@ -358,11 +413,23 @@ bool TBaseThread::SendBuffer() {
   if (!FReplyFinished) return false;
   try {
     const Cardinal total = FReply.Length();
+    const Integer waitMs = Server->GetReceiveWaitMs();
     Cardinal sent = 0;
+    uint64_t lastProgress = OsGetTickCount64();
     while (!GetTerminated() && GetConnected() && sent < total) {
-      const int64_t n = FSocket.Send(FReply.Data() + sent, std::min(total - sent, RemoteChunkSize));
-      if (n <= 0) break;
+      // A client that stops reading must not hold this thread: it gets the time-out a silent
+      // one gets, counted from the last byte it took.
+      const int64_t left = int64_t(waitMs) - int64_t(OsGetTickCount64() - lastProgress);
+      if (left <= 0) {
+        LogEvent(ServerLogWarning, ServerEventClosed, "Connection closed, the client does not read its replies");
+        break;
+      }
+      const int64_t n = FSocket.SendWithin(FReply.Data() + sent, std::min(total - sent, RemoteChunkSize),
+                                           static_cast<int>(std::min<int64_t>(left, detail::WaitSliceMs)));
+      if (n < 0) break;
+      if (n == 0) continue;
       sent += static_cast<Cardinal>(n);
+      lastProgress = OsGetTickCount64();
     }
     return sent == total;
   } catch (...) {
@@ -415,8 +482,10 @@ bool TBaseThread::RequireValidSession() {
   return false;
 }
 
+bool TBaseThread::IsLoggedIn() const { return Session && !Session->UserName.empty(); }
+
 bool TBaseThread::RequireLogin() {
-  if (Session && !Session->UserName.empty()) return true;
+  if (IsLoggedIn()) return true;
   SendInvalidRequestReply();
   return false;
 }

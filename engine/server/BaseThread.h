@@ -4,6 +4,7 @@
 // logged, and while the server waits for a client's answer to a callback, the client's other
 // requests are served nested inside the waiting handler. The thread is kept in its listener's
 // cache between connections.
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -23,6 +24,10 @@
 class TBaseSession;
 class TBindServerSocket;
 class TStrings;
+
+// Largest packet, announced or inflated, before the connection has logged in: the connect and
+// login requests need far less.
+inline constexpr Cardinal MaxLoginPacketSize = 4096;
 
 // From this client version a stream-load error callback carries a second flag.
 inline constexpr Int64 StreamErrorFlagVersion = 41900;
@@ -62,6 +67,14 @@ class TBaseThread : public TObject {
   Cardinal GetThreadId() const { return FThreadId; }
   // Connection threads running in this process.
   static Integer GetRunningCount();
+  // When the current connection was handed over (milliseconds tick) while it has not logged in;
+  // 0 once it has, or without a connection.
+  uint64_t GetPendingSince() const { return FPendingSince; }
+  // Its place in the order of accepts while it has not logged in; 0 otherwise.
+  uint64_t GetPendingSerial() const { return FPendingSerial; }
+  // Closes the connection if it is still the one of that serial waiting for its login: the
+  // listener's way to make room for a new one. False when it has logged in or ended meanwhile.
+  bool ClosePending(uint64_t serial);
 
   // --- per-connection state (reset by BeginConnection) --------------------------------------------
   TConnectionServer* const Server;
@@ -110,6 +123,7 @@ class TBaseThread : public TObject {
   void WriteErrorValues(const std::exception& error);
   bool RequireValidSession();
   bool RequireLogin();
+  bool IsLoggedIn() const;
   // Safe from any thread: the connection's owner thread sees it end at its next wait.
   void CloseConnection();
   bool GetConnected() const;
@@ -139,6 +153,9 @@ class TBaseThread : public TObject {
   void LogEvent(Byte category, Byte eventType, const String& message);
   // A failing log never disturbs the connection.
   void LogEvent(const TServerLogEntry& entry);
+
+  // The most the request buffer of the current connection has held allocated.
+  size_t GetLargestRequestBuffer() const { return FLargestRequest; }
 
  protected:
   virtual void ClientExecute();
@@ -191,7 +208,10 @@ class TBaseThread : public TObject {
   void ServeRequests();
   // 1 readable, 0 the time-out passed, -1 the connection ended.
   Integer WaitForData(Integer timeoutMs);
-  Integer ReceiveUntil(Cardinal until, Cardinal& received, Integer waitMs);
+  // The wait for the next bytes: `waitMs`, cut to what is left of the login time; 0 when none is.
+  Integer WaitLeftMs(Integer waitMs) const;
+  bool LoginOverdue() const;
+  void NoteRequestBuffer() { FLargestRequest = std::max(FLargestRequest, FRequest.Capacity()); }
   TPacketCodecSettings CodecSettings();
   TCryptoContext* PacketCipher() { return !FirstRequest && Encrypted ? &CipherContext : nullptr; }
   // Sends callback `kind` with the items `writeItems` adds; `readAnswer` (when given) reads the
@@ -211,6 +231,14 @@ class TBaseThread : public TObject {
   mutable std::mutex FSocketLock;
   OsSocket FSocket;
   std::atomic<bool> FClosed{true};
+  // Both cleared under FSocketLock.
+  std::atomic<uint64_t> FPendingSince{0};
+  std::atomic<uint64_t> FPendingSerial{0};
+  uint64_t FLoginDeadline = 0;
+  bool FLoginSeen = false;  // this connection has logged in
+  // Bytes that arrived behind the last packet: the start of the next one.
+  std::vector<Byte> FCarry;
+  size_t FLargestRequest = 0;
 
   TRemotePacket FRequest;
   Word FRequestCode = 0;

@@ -1,10 +1,12 @@
 #include "engine/server/BindServerSocket.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/core/net/RemoteTransport.h"
 #include "engine/server/BaseThread.h"
 #include "platform/os/OsError.h"
+#include "platform/os/OsSystem.h"
 #include "platform/rtl/Format.h"
 
 namespace detail {
@@ -12,6 +14,13 @@ namespace {
 
 // The accept loop looks at the stop flag this often.
 constexpr int AcceptSliceMs = 100;
+// Asks for the longest queue of connections waiting for their accept: the system cuts it to its
+// own maximum.
+constexpr int SystemMaxBacklog = 0x7FFFFFFF;
+// A burst of real logins fills the pending connections only for a moment: while the oldest one is
+// younger than this, the next accept waits rather than closing it.
+constexpr uint64_t PendingPatienceMs = 1000;
+constexpr int PendingPollMs = 10;
 
 }  // namespace
 }  // namespace detail
@@ -29,7 +38,7 @@ void TBindServerSocket::SetActive(bool value) {
 void TBindServerSocket::Open() {
   if (Port < 0 || Port > 65535) throw ESocketError(Format("Invalid port %d", {Port}));
   OsSocket listener;
-  if (!listener.Listen(Address, static_cast<uint16_t>(Port))) {
+  if (!listener.Listen(Address, static_cast<uint16_t>(Port), detail::SystemMaxBacklog)) {
     const auto error = static_cast<Integer>(OsGetLastError());
     throw ESocketError(Format("Could not listen on port %d (socket error %d)", {Port, error}));
   }
@@ -90,7 +99,44 @@ void TBindServerSocket::Hand(OsSocket client) {
     std::lock_guard<std::mutex> lock(FLock);
     FThreads.push_back(std::move(created));
   }
+  if (!MakeRoomForLogin(thread)) {
+    std::lock_guard<std::mutex> lock(FLock);
+    FIdle.push_back(thread);
+    return;
+  }
   thread->Serve(std::move(client));
+}
+
+bool TBindServerSocket::MakeRoomForLogin(TBaseThread* thread) {
+  const size_t maxPending = size_t(std::max<Integer>(thread->Server->GetMaxPendingLogins(), 1));
+  const uint64_t patience =
+      std::min<uint64_t>(detail::PendingPatienceMs, uint64_t(std::max<Integer>(thread->Server->GetLoginTimeoutMs(), 0)) / 2);
+  while (!FStopping) {
+    TBaseThread* oldest = nullptr;
+    uint64_t oldestSerial = 0, oldestSince = 0;
+    size_t pending = 0;
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      for (const auto& t : FThreads) {
+        const uint64_t serial = t->GetPendingSerial();
+        if (serial == 0) continue;
+        ++pending;
+        if (oldestSerial == 0 || serial < oldestSerial) {
+          oldestSerial = serial;
+          oldestSince = t->GetPendingSince();
+          oldest = t.get();
+        }
+      }
+    }
+    if (pending < maxPending) return true;
+    // Threads are freed only by this thread or after it stopped: `oldest` is still there.
+    if (OsGetTickCount64() - oldestSince >= patience) {
+      oldest->ClosePending(oldestSerial);
+      continue;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(detail::PendingPollMs));
+  }
+  return false;
 }
 
 bool TBindServerSocket::ReturnToCache(TBaseThread* thread) {
@@ -116,6 +162,12 @@ size_t TBindServerSocket::GetThreadCount() {
   std::lock_guard<std::mutex> lock(FLock);
   return size_t(std::count_if(FThreads.begin(), FThreads.end(),
                               [](const std::unique_ptr<TBaseThread>& t) { return !t->IsFinished(); }));
+}
+
+size_t TBindServerSocket::GetPendingCount() {
+  std::lock_guard<std::mutex> lock(FLock);
+  return size_t(std::count_if(FThreads.begin(), FThreads.end(),
+                              [](const std::unique_ptr<TBaseThread>& t) { return t->GetPendingSerial() != 0; }));
 }
 
 size_t TBindServerSocket::GetIdleThreadCount() {

@@ -1,8 +1,10 @@
 #pragma once
 // A TCP listener bound to an address and port. Every accepted connection runs on a connection
 // thread of its own, taken from a cache of idle threads or made by OnGetThread; a thread whose
-// connection ended waits in the cache for the next one while the cache has room. The server object
-// the threads serve must outlive them: stop the listener before freeing it.
+// connection ended waits in the cache for the next one while the cache has room. Connections that
+// have not logged in are bounded: when the threads' server allows no more, the oldest of them is
+// closed for a new one. The server object the threads serve must outlive them: stop the listener
+// before freeing it.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -37,6 +39,8 @@ class TBindServerSocket {
   // Connection threads alive, busy or idle.
   size_t GetThreadCount();
   size_t GetIdleThreadCount();
+  // Connections that have not logged in yet.
+  size_t GetPendingCount();
 
   // A connection thread whose connection ended asks whether it waits in the cache.
   bool ReturnToCache(TBaseThread* thread);
@@ -46,6 +50,9 @@ class TBindServerSocket {
   void Close();
   void AcceptLoop();
   void Hand(OsSocket client);
+  // Waits until `thread`'s server allows one more connection that has not logged in, closing the
+  // oldest such connection once it had a fair time; false when the listener stops meanwhile.
+  bool MakeRoomForLogin(TBaseThread* thread);
   // Joins and frees the threads that ended.
   void Reap();
 

@@ -8,6 +8,9 @@
 
 class TDataEngine;
 
+inline constexpr Integer DefaultLoginTimeoutMs = 30000;
+inline constexpr Integer DefaultMaxPendingLogins = 256;
+
 class TConnectionServer {
  public:
   virtual ~TConnectionServer() = default;
@@ -18,8 +21,15 @@ class TConnectionServer {
   // The cipher every connection starts from; each connection works on its own copy.
   virtual TCryptoContext GetConnectionCipher() = 0;
   virtual void LogEvent(const TServerLogEntry& entry) = 0;
-  // One wait for request bytes, in milliseconds; tests shorten it below a second.
+  // One wait for request bytes, or for room to send a reply, in milliseconds; tests shorten it
+  // below a second.
   virtual Integer GetReceiveWaitMs() { return Integer(GetSessionTimeout()) * 1000; }
+  // Milliseconds a connection has from its accept to its login.
+  virtual Integer GetLoginTimeoutMs() { return DefaultLoginTimeoutMs; }
+  // Connections of one listener that have not logged in yet, at most.
+  virtual Integer GetMaxPendingLogins() { return DefaultMaxPendingLogins; }
+  // A connection thread's connection ended and its buffers are freed.
+  virtual void ConnectionEnded() {}
   // The server's clock: session activity, up-time and dead-session expiry; tests move it.
   virtual TDateTime GetNow() { return Now(); }
 };

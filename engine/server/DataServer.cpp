@@ -9,6 +9,7 @@
 #include "engine/core/net/Session.h"
 #include "engine/server/AdminSession.h"
 #include "engine/server/AdminThread.h"
+#include "engine/server/ServerMemory.h"
 #include "engine/server/ServerPaths.h"
 #include "engine/server/ServerSession.h"
 #include "engine/server/ServerThread.h"
@@ -69,9 +70,16 @@ TDataServer::TDataServer(TDataEngine& engine, const TDataServerSettings& setting
   FEventTimer.SetOnTimer([this](TThreadTimer*) { CheckScheduledEvents(); });
   FEventTimer.SetInterval(60000);
   FEventTimer.SetEnabled(true);
+  KeepLargeBlocksOutOfTheHeap();
+  FMemoryTimer.SetOnTimer([this](TThreadTimer*) {
+    if (FMemoryToReturn.exchange(false)) ReturnFreeMemoryToSystem();
+  });
+  FMemoryTimer.SetInterval(1000);
+  FMemoryTimer.SetEnabled(true);
 }
 
 TDataServer::~TDataServer() {
+  FMemoryTimer.SetEnabled(false);
   FEventTimer.SetEnabled(false);
   FDeadSessionTimer.SetEnabled(false);
   // A run still going reads the configuration and logs through this object.
@@ -368,9 +376,17 @@ Integer TDataServer::GetConnectedSessionCount() {
   return FMainStopped ? 0 : FConnectedCount;
 }
 
+Integer TDataServer::GetLoggedInConnectionCount() {
+  std::lock_guard<std::recursive_mutex> lock(FSessionLock);
+  if (FMainStopped) return 0;
+  return Integer(std::count_if(FSessions.begin(), FSessions.end(),
+                               [](const TBaseSession* s) { return s->IsConnected() && !s->UserName.empty(); }));
+}
+
 bool TDataServer::CanAcceptConnection() {
-  const Integer connected = GetConnectedSessionCount();
-  return connected < Integer(FConfiguration->GetMaxConnections());
+  // Read before the session lock: the configuration's lock is never taken inside it.
+  const Integer maximum = Integer(FConfiguration->GetMaxConnections());
+  return GetLoggedInConnectionCount() < maximum;
 }
 
 bool TDataServer::GetSessionInfo(Integer number, TSessionInfo& info) {

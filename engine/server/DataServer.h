@@ -26,7 +26,7 @@ inline constexpr Byte ServerEventStart = 1;
 inline constexpr Byte ServerEventStop = 2;
 inline constexpr Byte ServerEventConnect = 3;
 inline constexpr Byte ServerEventReconnect = 4;
-inline constexpr Byte ServerEventClosed = 5;
+// 5, the end of a connection, is ServerEventClosed (ServerLogEntry.h).
 inline constexpr Byte ServerEventLogin = 6;
 inline constexpr Byte ServerEventLogout = 7;
 inline constexpr Byte ServerEventDeadSession = 8;
@@ -79,7 +79,10 @@ class TDataServer : public TConnectionServer, public TEngineServer {
   TCryptoContext GetConnectionCipher() override;
   void LogEvent(const TServerLogEntry& entry) override;
   Integer GetReceiveWaitMs() override;
+  Integer GetLoginTimeoutMs() override { return LoginTimeoutMs; }
+  Integer GetMaxPendingLogins() override { return MaxPendingLogins; }
   TDateTime GetNow() override;
+  void ConnectionEnded() override { FMemoryToReturn = true; }
 
   // --- listeners -----------------------------------------------------------------------------------
   void StartAdminServer() override;
@@ -108,6 +111,9 @@ class TDataServer : public TConnectionServer, public TEngineServer {
   // Visits the data sessions in creation order, under the session lock.
   void ForEachSession(const std::function<void(TServerSession*)>& visit);
   Integer GetConnectedSessionCount();
+  // Live sessions with a logged-in user: what the configuration's maximum of connections bounds.
+  // Connections that have not logged in are bounded by the listeners instead.
+  Integer GetLoggedInConnectionCount();
   bool CanAcceptConnection();
   // 1-based position in creation order.
   bool GetSessionInfo(Integer number, TSessionInfo& info);
@@ -163,6 +169,9 @@ class TDataServer : public TConnectionServer, public TEngineServer {
   void SetClock(std::function<TDateTime()> clock);
   // Caps one wait for request bytes (tests keep it below a second); 0 uses the session time-out.
   std::atomic<Integer> ReceiveWaitLimitMs{0};
+  // The time from accept to login, and how many connections of a listener may wait for theirs.
+  std::atomic<Integer> LoginTimeoutMs{DefaultLoginTimeoutMs};
+  std::atomic<Integer> MaxPendingLogins{DefaultMaxPendingLogins};
   // Caps the wait of a reconnect for a busy session; 0 uses the session time-out.
   std::atomic<Integer> BusyWaitLimitMs{0};
   // How long a reconnect waits between two looks at a busy session.
@@ -191,6 +200,9 @@ class TDataServer : public TConnectionServer, public TEngineServer {
   TCryptoContext FConnectionCipher;
   TThreadTimer FDeadSessionTimer;
   TThreadTimer FEventTimer;
+  // Hands freed memory back to the system a moment after connections ended.
+  std::atomic<bool> FMemoryToReturn{false};
+  TThreadTimer FMemoryTimer;
   std::atomic<bool> FMainStopped{true};
   TDateTime FMainStartTime = 0;
   std::recursive_mutex FSessionLock;

@@ -12,6 +12,8 @@ inline constexpr Byte ServerLogError = 2;
 
 // Event type of request, receive and engine errors.
 inline constexpr Byte ServerEventRequestError = 0;
+// Event type of a connection's end, whoever ends it.
+inline constexpr Byte ServerEventClosed = 5;
 
 struct TServerLogEntry {
   TDateTime DateTime = 0;

@@ -10,8 +10,6 @@ namespace {
 
 [[noreturn]] void RaiseBadPacket() { RaiseEngineError(ZDB_UNCOMPRESS, TEngineErrorContext{}); }
 
-size_t RoundUpToStep(size_t size) { return (size + RemoteBufferStep - 1) / RemoteBufferStep * RemoteBufferStep; }
-
 // Deflate cannot expand more than about 1,032 to 1; a larger claim is a forged stream.
 size_t MaxInflatedSize(Cardinal compressed) {
   const size_t bound = size_t(compressed) * 1040 + 1024;
@@ -74,16 +72,22 @@ Cardinal PacketTotalLength(Cardinal bodyLength) { return (RemoteHeaderSize + bod
 
 // --- the packet -------------------------------------------------------------------------
 
-TRemotePacket::TRemotePacket() : FBuffer(RemoteBufferStep, 0) {}
+TRemotePacket::TRemotePacket() : FBuffer(RemoteBufferStart, 0) {}
+
+void TRemotePacket::Resize(size_t size) {
+  if (size > FBuffer.capacity()) FBuffer.reserve(size);
+  FBuffer.resize(size, 0);
+}
 
 void TRemotePacket::Grow(size_t size) {
-  if (size > FBuffer.size()) FBuffer.resize(detail::RoundUpToStep(size), 0);
+  // Doubling keeps a packet written item by item, or received piece by piece, linear.
+  if (size > FBuffer.size()) Resize(std::max(size, std::min(FBuffer.size() * 2, size_t(MaxRemotePacketSize))));
 }
 
 void TRemotePacket::Shrink() {
-  if (FBuffer.size() > RemoteBufferStep) {
-    FBuffer.resize(RemoteBufferStep);
-    FBuffer.shrink_to_fit();
+  if (FBuffer.capacity() > RemoteBufferKeep) {
+    std::vector<Byte> small(RemoteBufferStart, 0);
+    FBuffer.swap(small);
   }
   // What lay beyond the cut is gone: a decoded reply no longer reaches past the buffer.
   if (EndOfBody() > FBuffer.size()) {
@@ -172,10 +176,13 @@ void TRemotePacket::Finish(const TPacketCodecSettings& settings) {
   FPosition = FHeader.TotalLength;
 }
 
-bool TRemotePacket::PrepareReceive(Cardinal totalLength) {
-  if (totalLength < RemoteHeaderSize || totalLength > MaxRemotePacketSize) return false;
-  Grow(totalLength);
-  return true;
+size_t TRemotePacket::ReceiveRoom(Cardinal received, Cardinal wanted) {
+  if (wanted > MaxRemotePacketSize || received > FBuffer.size()) return 0;
+  if (wanted > FBuffer.size()) {
+    const size_t size = std::min<size_t>(wanted, size_t(received) + std::max<size_t>(received, RemoteBufferKeep));
+    if (size > FBuffer.size()) Resize(size);
+  }
+  return FBuffer.size() - received;
 }
 
 void TRemotePacket::Assign(const Byte* data, size_t count) {
@@ -206,9 +213,12 @@ void TRemotePacket::Decode(const TPacketCodecSettings& settings) {
       Grow(RemoteHeaderSize + length);
       if (length) std::memcpy(FBuffer.data() + RemoteHeaderSize, body.data(), length);
     } else {
+      // A small cap is room enough at once, so that inflating never doubles past it.
+      const size_t room = (RemoteHeaderSize + limit + RemoteBufferStart - 1) / RemoteBufferStart * RemoteBufferStart;
+      if (room <= RemoteBufferKeep && FBuffer.capacity() < room) FBuffer.reserve(room);
       try {
         length = DecompressInto(compressed.data(), static_cast<Integer>(compressed.size()), FBuffer, RemoteHeaderSize,
-                                limit, RemoteBufferStep);
+                                limit, RemoteBufferStart);
       } catch (...) {
         detail::RaiseBadPacket();
       }

@@ -15,7 +15,10 @@
 #include "platform/rtl/Types.h"
 
 inline constexpr Cardinal RemoteHeaderSize = 27;
-inline constexpr size_t RemoteBufferStep = 65536;
+// A packet buffer starts this small and grows with what it holds.
+inline constexpr size_t RemoteBufferStart = 1024;
+// Between packets a buffer keeps up to this much; a larger one goes back to the start size.
+inline constexpr size_t RemoteBufferKeep = 65536;
 // From this peer version small bodies are sent uncompressed or at level 1.
 inline constexpr Int64 AdaptiveCompressionVersion = 41100;
 // From this server version failure replies carry the line and column.
@@ -59,8 +62,8 @@ struct TPacketCodecSettings {
   Cardinal MaxDecodedSize = MaxRemotePacketSize;  // header included; larger fails with 15002
 };
 
-// One packet buffer with its write or read position. The buffer's capacity is a multiple of
-// 65,536 bytes; it grows zero-filled and Shrink cuts it back to 65,536.
+// One packet buffer with its write or read position. The buffer starts at RemoteBufferStart, at
+// least doubles when it grows (zero-filled) and Shrink cuts one above RemoteBufferKeep back.
 class TRemotePacket {
  public:
   TRemotePacket();
@@ -88,8 +91,11 @@ class TRemotePacket {
   const std::array<Byte, RemoteHeaderSize>& LastHeader() const { return FLastHeader; }
 
   // --- receiving --------------------------------------------------------------------
-  // Makes room for a packet of that total length; false when the length cannot be a packet.
-  bool PrepareReceive(Cardinal totalLength);
+  // Room after `received` bytes towards a packet of `wanted` bytes in all. The buffer grows by what
+  // is missing, but by no more than has arrived already (or RemoteBufferKeep while little has), so
+  // that a length field alone never sizes it. Returns the bytes from `received` to the buffer's end,
+  // which may reach past `wanted`; 0 when `wanted` cannot be a packet.
+  size_t ReceiveRoom(Cardinal received, Cardinal wanted);
   // Puts received bytes in place (for tests and loop-back use).
   void Assign(const Byte* data, size_t count);
   // Decrypts, decompresses and sets the read position to 27. A packet whose lengths do not fit
@@ -117,7 +123,8 @@ class TRemotePacket {
   const TRemotePacketHeader& Header() const { return FHeader; }
   Byte* Data() { return FBuffer.data(); }
   const Byte* Data() const { return FBuffer.data(); }
-  size_t Capacity() const { return FBuffer.size(); }
+  // Bytes allocated for the buffer.
+  size_t Capacity() const { return FBuffer.capacity(); }
   // The finished packet's total length, or the decoded packet's 27 + body length.
   Cardinal Length() const { return FHeader.TotalLength; }
   Cardinal Position() const { return FPosition; }
@@ -125,6 +132,8 @@ class TRemotePacket {
 
  private:
   void Grow(size_t size);
+  // Reallocates to exactly that size: the vector's own growth could overshoot a cap.
+  void Resize(size_t size);
   Cardinal EndOfBody() const { return RemoteHeaderSize + FHeader.BodyLength; }
   Integer ReadFixed(void* dest, size_t width);
 

@@ -332,9 +332,9 @@ Integer TDataSession::ReceiveUntil(Cardinal until, Cardinal& received, Cardinal 
       if (!stayConnected) return 3;
       continue;
     }
-    const Cardinal chunk = std::min(until - received, RemoteChunkSize);
-    // The buffer grows with what arrives, not with what the length field claims.
-    if (!FReply.PrepareReceive(std::max(received + chunk, RemoteHeaderSize))) return 2;
+    const size_t room = FReply.ReceiveRoom(received, until);
+    if (room == 0) return 2;
+    const Cardinal chunk = static_cast<Cardinal>(std::min<size_t>({until - received, RemoteChunkSize, room}));
     const Integer n = FSocket->ReceiveBuf(FReply.Data() + received, static_cast<Integer>(chunk));
     if (n <= 0) return 2;
     received += static_cast<Cardinal>(n);

@@ -253,11 +253,27 @@ TEST(RemotePacket, ForgedLengthsInTheHeaderRaise) {
     r.Assign(p.data(), p.size());
     ExpectBadPacket([&] { r.Decode(Clear()); });
   }
+}
+
+TEST(RemotePacket, ReceivingGrowsWithWhatArrivedNotWithTheAnnouncedLength) {
   TRemotePacket r;
-  EXPECT_FALSE(r.PrepareReceive(26));
-  EXPECT_FALSE(r.PrepareReceive(MaxRemotePacketSize + 1));
-  EXPECT_TRUE(r.PrepareReceive(200000));
-  EXPECT_EQ(r.Capacity(), 4 * RemoteBufferStep);
+  EXPECT_EQ(r.ReceiveRoom(0, MaxRemotePacketSize + 1), 0u);
+  EXPECT_EQ(r.ReceiveRoom(0, 20), RemoteBufferStart);
+  struct Step {
+    Cardinal received, wanted;
+    size_t capacity;
+  };
+  const Step steps[] = {
+      {1024, 500000000, 1024 + RemoteBufferKeep},  // one step while little has come
+      {66560, 500000000, 2 * 66560},               // then as much again as has come
+      {133120, 140000, 140000},                    // never past the packet
+      {140000, 140000, 140000},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.received);
+    EXPECT_EQ(r.ReceiveRoom(s.received, s.wanted), s.capacity - s.received);
+    EXPECT_EQ(r.Capacity(), s.capacity);
+  }
 }
 
 TEST(RemotePacket, FailureBodyCarriesNumbersFromVersion40900) {
@@ -356,15 +372,20 @@ TEST(RemotePacket, ParamBlockWithForgedValueRaises) {
   ExpectBadPacket([&] { ReadParamBlock(r); });
 }
 
-TEST(RemotePacket, BuffersGrowInStepsAndShrinkBack) {
+TEST(RemotePacket, BuffersStartSmallGrowAndShrinkBackWhenLarge) {
   TRemotePacket p;
-  EXPECT_EQ(p.Capacity(), RemoteBufferStep);
+  EXPECT_EQ(p.Capacity(), RemoteBufferStart);
   p.Clear();
-  std::vector<Byte> big(70000, 1);
-  p.WriteValue(big.data(), Cardinal(big.size()));
-  EXPECT_EQ(p.Capacity(), 2 * RemoteBufferStep);
+  std::vector<Byte> item(20000, 1);
+  p.WriteValue(item.data(), Cardinal(item.size()));
+  EXPECT_EQ(p.Capacity(), 27 + 4 + item.size());
+  p.Shrink();  // kept: a buffer this size serves the next packet
+  EXPECT_EQ(p.Capacity(), 27 + 4 + item.size());
+  for (int i = 0; i < 4; ++i) p.WriteValue(item.data(), Cardinal(item.size()));
+  EXPECT_GE(p.Capacity(), p.Position());
+  EXPECT_LE(p.Capacity(), 2 * size_t(p.Position()));
   p.Shrink();
-  EXPECT_EQ(p.Capacity(), RemoteBufferStep);
+  EXPECT_EQ(p.Capacity(), RemoteBufferStart);
 }
 
 }  // namespace

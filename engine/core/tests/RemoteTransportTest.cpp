@@ -703,7 +703,7 @@ TEST_F(TransportFixture, OversizedRepliesAreRefusedOnce) {
   session.Connect();
   EXPECT_EQ(EngineErrorCodeOf([&] { Probe(); }), ZDB_UNCOMPRESS);
   // Inflated in place and stopped at the cap, and not asked for again.
-  EXPECT_LE(session.GetReply().Capacity(), size_t(engine.MaxReplySize) + RemoteBufferStep);
+  EXPECT_LE(session.GetReply().Capacity(), size_t(engine.MaxReplySize) + RemoteBufferKeep);
   EXPECT_EQ(server.Count(REQUEST_PROBE), 1);
   EXPECT_TRUE(session.Connected);
 

@@ -139,10 +139,10 @@ TEST_F(SessionFixture, LockIsReentrantAndShrinksOnlyAtOutermostUnlock) {
   session.ClearRequest();
   std::vector<Byte> big(100000, 1);
   session.WriteValue(big.data(), Cardinal(big.size()));
-  session.GetReply().PrepareReceive(200000);
+  session.GetReply().Assign(big.data(), big.size());
   session.Unlock();
-  EXPECT_EQ(session.GetRequest().Capacity(), 2 * RemoteBufferStep);
-  EXPECT_EQ(session.GetReply().Capacity(), 4 * RemoteBufferStep);
+  EXPECT_GT(session.GetRequest().Capacity(), RemoteBufferKeep);
+  EXPECT_GT(session.GetReply().Capacity(), RemoteBufferKeep);
   // Another thread waits for the outermost unlock.
   std::atomic<bool> entered{false};
   std::thread other([&] {
@@ -155,8 +155,8 @@ TEST_F(SessionFixture, LockIsReentrantAndShrinksOnlyAtOutermostUnlock) {
   session.Unlock();
   other.join();
   EXPECT_TRUE(entered);
-  EXPECT_EQ(session.GetRequest().Capacity(), RemoteBufferStep);
-  EXPECT_EQ(session.GetReply().Capacity(), RemoteBufferStep);
+  EXPECT_EQ(session.GetRequest().Capacity(), RemoteBufferStart);
+  EXPECT_EQ(session.GetReply().Capacity(), RemoteBufferStart);
   EXPECT_EQ(session.GetLockDepth(), 0);
 }
 

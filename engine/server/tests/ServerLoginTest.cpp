@@ -8,6 +8,7 @@
 #include "engine/core/net/RequestCodes.h"
 #include "engine/server/ServerSession.h"
 #include "engine/server/ServerThread.h"
+#include "platform/os/OsSystem.h"
 #include "platform/rtl/Strings.h"
 
 using namespace dataservertest;
@@ -123,13 +124,20 @@ TEST_F(Refusals, PlainConnectionOnAnEncryptedOnlyServer) {
 TEST_F(Refusals, MaximumConnections) {
   TServerHarness h;
   h.SetConfig([](TServerConfigValues& v, TStringList&, TStringList&) { v.MaxConnections = 1; });
+  // Connections count once logged in: two may connect, one may log in.
   TRawSession first(h.ClientEngine, h.Port());
   ASSERT_EQ(first.Connect(42600), 0);
   TRawSession second(h.ClientEngine, h.Port());
-  ExpectEntry(h, ZDB_REMOTEMAXCONNECT, second.Connect(42600), ServerEventRefused,
-              "Connection rejected, max connections reached");
+  ASSERT_EQ(second.Connect(42600, false, "OTHER", 2), 0);
+  ASSERT_EQ(first.Login("Admin", AdminPassword), 0);
+  ExpectEntry(h, ZDB_REMOTEMAXCONNECT, second.Login("Admin", AdminPassword), ServerEventRefused,
+              "Connection rejected, max connections reached", "Admin");
+  EXPECT_EQ(first.Login("Admin", AdminPassword), 0);  // the one logged in may log in again
   TRawSession third(h.ClientEngine, h.Port());
-  ExpectEntry(h, ZDB_REMOTEMAXCONNECT, third.Reconnect(first.SessionId), ServerEventRefused,
+  ExpectEntry(h, ZDB_REMOTEMAXCONNECT, third.Connect(42600), ServerEventRefused,
+              "Connection rejected, max connections reached");
+  TRawSession fourth(h.ClientEngine, h.Port());
+  ExpectEntry(h, ZDB_REMOTEMAXCONNECT, fourth.Reconnect(first.SessionId), ServerEventRefused,
               "Re-connection rejected, max connections reached");
 }
 
@@ -472,6 +480,49 @@ TEST(ServerLoad, SixtyClientsAtOnceLeaveNoSessionAndNoCount) {
   EXPECT_EQ(h.Config().GetUserConnectionCount("Many"), 0);
   EXPECT_EQ(h.Log(ServerEventLogin).size(), size_t(Clients));
   EXPECT_EQ(h.Log(ServerEventLogout).size(), size_t(Clients));
+}
+
+// --- connections that never log in -------------------------------------------------------------------------
+
+TEST(ServerPendingLogins, IdleConnectionsNeitherBlockARealLoginNorStayPastTheLoginTime) {
+  TServerHarness h;
+  h.Server->LoginTimeoutMs = 900;
+  std::vector<std::unique_ptr<TRawSession>> idle;
+  for (int i = 0; i < 150; ++i) {
+    idle.push_back(std::make_unique<TRawSession>(h.ClientEngine, h.Port()));
+    ASSERT_EQ(idle.back()->Connect(42600, false, "IDLE" + IntToStr(i), i), 0) << i;
+  }
+  const uint64_t start = OsGetTickCount64();
+  auto client = h.NewClient();
+  client->Connect();
+  client->Login();
+  EXPECT_LT(OsGetTickCount64() - start, 1000u);
+  EXPECT_TRUE(h.WaitCounts(1, 1));
+  for (auto& raw : idle) EXPECT_TRUE(raw->Client.ClosedWithoutReply(100));
+  EXPECT_FALSE(h.Log(ServerEventClosed).empty());
+  client->Logout();
+}
+
+TEST(ServerPendingLogins, AFullListenerClosesTheOldestThatHasNotLoggedIn) {
+  TServerHarness h;
+  h.Server->MaxPendingLogins = 5;
+  h.Server->LoginTimeoutMs = 20000;
+  // Nothing sent at all: the accept does not wait for a first byte.
+  std::vector<std::unique_ptr<TRawClient>> idle;
+  for (int i = 0; i < 12; ++i) idle.push_back(std::make_unique<TRawClient>(h.ClientEngine, h.Port()));
+  auto client = h.NewClient();
+  client->Connect();
+  client->Login();
+  EXPECT_LE(h.Server->GetMainListener().GetPendingCount(), 5u);
+  // The eight oldest made room for the seven after them and the real client.
+  for (size_t i = 0; i < idle.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (i < 8)
+      EXPECT_TRUE(idle[i]->ClosedWithoutReply(2000));
+    else
+      EXPECT_TRUE(idle[i]->Silent(50));
+  }
+  client->Logout();
 }
 
 }  // namespace

@@ -53,6 +53,11 @@ bool TTestServer::WaitIdle(int timeoutMs) {
 // --- connection thread ------------------------------------------------------------------------------
 
 void TTestThread::EndConnection() {
+  auto* server = static_cast<TTestServer*>(Server);
+  size_t largest = server->LargestRequestBuffer;
+  while (largest < GetLargestRequestBuffer() &&
+         !server->LargestRequestBuffer.compare_exchange_weak(largest, GetLargestRequestBuffer())) {
+  }
   Session = nullptr;
   FSession.reset();
   TBaseThread::EndConnection();

@@ -48,6 +48,8 @@ class TTestServer : public TConnectionServer {
   TCryptoContext GetConnectionCipher() override { return Cipher; }
   void LogEvent(const TServerLogEntry& entry) override;
   Integer GetReceiveWaitMs() override;
+  Integer GetLoginTimeoutMs() override { return LoginTimeoutMs; }
+  Integer GetMaxPendingLogins() override { return MaxPendingLogins; }
 
   std::vector<TServerLogEntry> Log();
   uint16_t Port() const { return Listener.GetBoundPort(); }
@@ -60,6 +62,10 @@ class TTestServer : public TConnectionServer {
   // The wait for the answer to a test callback alone; 0: the receive wait. A short wait that
   // covered every request would also drop a client that is merely slow to send its next one.
   std::atomic<Integer> CallbackWaitMs{0};
+  std::atomic<Integer> LoginTimeoutMs{30000};
+  std::atomic<Integer> MaxPendingLogins{256};
+  // The largest request buffer any ended connection had.
+  std::atomic<size_t> LargestRequestBuffer{0};
   TBindServerSocket Listener;
 
  private:

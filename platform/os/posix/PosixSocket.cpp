@@ -135,18 +135,18 @@ int64_t OsSocket::Send(const void* buffer, size_t count) {
 int64_t OsSocket::SendWithin(const void* buffer, size_t count, int timeoutMs) {
   if (!CheckOpen()) return -1;
   const int fd = static_cast<int>(FHandle);
-  const int ready = PollOne(fd, POLLOUT, timeoutMs < 0 ? 0 : timeoutMs);
-  if (ready < 0) {
-    detail::SetSocketErrnoError(errno);
-    return -1;
-  }
-  if (ready == 0) return 0;
-  for (;;) {
+  // Room is there most of the time: the wait comes only when a first try finds none.
+  for (bool waited = false;;) {
     // Not blocking: room for a few bytes must not hold us until the whole piece fits.
     ssize_t n = ::send(fd, buffer, count, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n >= 0) return n;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-    if (errno != EINTR) break;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) break;
+    if (waited) return 0;
+    const int ready = PollOne(fd, POLLOUT, timeoutMs < 0 ? 0 : timeoutMs);
+    if (ready < 0) break;
+    if (ready == 0) return 0;
+    waited = true;
   }
   detail::SetSocketErrnoError(errno);
   return -1;

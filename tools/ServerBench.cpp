@@ -1,0 +1,466 @@
+// Load benchmark of the database server program. It starts rirada in a scratch folder, then
+//   - opens many sessions at once, each running a few cheap requests, and prints the server's
+//     resident size idle, at the peak and ten seconds after the last logout;
+//   - times the round trip of a cheap request beside that of a bare TCP echo on loopback, both
+//     from the same raw client, and prints what the server adds.
+// Linux only: it reads the server's /proc entry.
+//   zdb-server-bench [--rirada PATH] [--sessions N] [--requests N] [--round-trips N] [--after-seconds N]
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/DataEngine.h"
+#include "engine/core/codec/MD5.h"
+#include "engine/core/net/RemotePacket.h"
+#include "engine/core/net/RemoteTransport.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
+#include "platform/os/OsSocket.h"
+#include "platform/os/OsSystem.h"
+#include "platform/rtl/ByteIO.h"
+#include "platform/rtl/StringList.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* AdminPassword = "KRVetno";
+constexpr const char* BenchUser = "bench";
+constexpr const char* BenchPassword = "pw";
+
+struct TOptions {
+  std::string Rirada;
+  int Sessions = 1000;
+  int Requests = 5;
+  int RoundTrips = 20000;
+  int AfterSeconds = 10;
+};
+
+[[noreturn]] void Fail(const std::string& text) {
+  std::fprintf(stderr, "zdb-server-bench: %s\n", text.c_str());
+  std::exit(1);
+}
+
+long ResidentKb(intptr_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+uint16_t FreePort() {
+  OsSocket probe;
+  if (!probe.Listen("127.0.0.1", 0)) Fail("no free port");
+  return probe.GetLocalPort();
+}
+
+// --- the server process ---------------------------------------------------------------------------
+
+class TServerProcess {
+ public:
+  TServerProcess(const std::string& program) {
+    char pattern[] = "/tmp/zdb-server-bench-XXXXXX";
+    if (!mkdtemp(pattern)) Fail("cannot make a scratch folder");
+    Folder = pattern;
+    DataPort = FreePort();
+    AdminPort = FreePort();
+    std::ofstream(Folder + "/rirada.ini") << "[Server Parameters]\nServer Address=127.0.0.1\nServer Port=" << DataPort
+                                           << "\nAdministration Address=127.0.0.1\nAdministration Port=" << AdminPort
+                                           << "\n";
+    if (!FProcess.Start(program, {"--folder", Folder})) Fail("cannot start " + program);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < deadline) {
+      try {
+        auto admin = NewSession(true, "Admin", AdminPassword);
+        admin->Connect();
+        admin->Login();
+        admin->Logout();
+        return;
+      } catch (const std::exception&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
+    Fail("the server did not come up");
+  }
+
+  ~TServerProcess() {
+    if (FProcess.IsRunning()) {
+      ::kill(pid_t(FProcess.GetHandle()), SIGTERM);
+      int code = 0;
+      if (!FProcess.Wait(20000, code)) FProcess.Kill();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(Folder, ignored);
+  }
+
+  std::unique_ptr<TDataSession> NewSession(bool admin, const String& user, const String& password) {
+    auto session = std::make_unique<TDataSession>(&Engine);
+    session->SetRemote(true);
+    session->RemoteAddress = "127.0.0.1";
+    session->RemotePort = admin ? AdminPort : DataPort;
+    session->SetRemoteEncryption(admin);
+    session->RemoteTimeout = 60;
+    session->RemoteUser = user;
+    session->RemotePassword = password;
+    return session;
+  }
+
+  intptr_t Pid() const { return FProcess.GetHandle(); }
+
+  TDataEngine Engine;
+  std::string Folder;
+  uint16_t DataPort = 0;
+  uint16_t AdminPort = 0;
+
+ private:
+  OsProcess FProcess;
+};
+
+// --- many sessions ------------------------------------------------------------------------------------
+
+void CheapRequest(TDataSession& session) {
+  TSessionLock lock(session);
+  session.SetRequestCode(REQUEST_GETDATETIME);
+  session.ClearRequest();
+  session.FinishAndExchange();
+  session.GetReply().ReadDouble();
+}
+
+// Every worker opens its share of the sessions; all are logged in together at the peak.
+void RunLoad(TServerProcess& server, const TOptions& options) {
+  const long idle = ResidentKb(server.Pid());
+  std::atomic<long> peak{idle};
+  std::atomic<bool> sampling{true};
+  std::thread sampler([&] {
+    while (sampling) {
+      peak = std::max(peak.load(), ResidentKb(server.Pid()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+
+  const int workers = std::min(options.Sessions, 100);
+  std::atomic<int> failures{0}, loggedIn{0}, arrived{0};
+  std::mutex firstErrorLock;
+  std::string firstError;
+  std::mutex gateLock;
+  std::condition_variable gate;
+  bool released = false;
+  const auto started = Clock::now();
+  std::atomic<long long> loginNs{0};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < workers; ++w)
+    threads.emplace_back([&, w] {
+      std::vector<std::unique_ptr<TDataSession>> sessions;
+      const auto failed = [&](const std::exception& e) {
+        ++failures;
+        std::lock_guard<std::mutex> guard(firstErrorLock);
+        if (firstError.empty()) firstError = e.what();
+      };
+      for (int i = w; i < options.Sessions; i += workers) {
+        try {
+          auto session = server.NewSession(false, BenchUser, BenchPassword);
+          const auto before = Clock::now();
+          session->Connect();
+          session->Login();
+          loginNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - before).count();
+          ++loggedIn;
+          sessions.push_back(std::move(session));
+        } catch (const std::exception& e) {
+          failed(e);
+        }
+      }
+      for (int r = 0; r < options.Requests; ++r)
+        for (auto& session : sessions) try {
+            CheapRequest(*session);
+          } catch (const std::exception& e) {
+            failed(e);
+          }
+      {
+        std::unique_lock<std::mutex> lock(gateLock);
+        ++arrived;
+        gate.notify_all();
+        gate.wait(lock, [&] { return released; });
+      }
+      for (auto& session : sessions) try {
+          session->Logout();
+        } catch (const std::exception& e) {
+          failed(e);
+        }
+    });
+  {
+    std::unique_lock<std::mutex> lock(gateLock);
+    gate.wait(lock, [&] { return arrived == workers; });
+  }
+  const double loadSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+  // Every session is logged in and has run its requests.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  peak = std::max(peak.load(), ResidentKb(server.Pid()));
+  {
+    std::lock_guard<std::mutex> lock(gateLock);
+    released = true;
+  }
+  gate.notify_all();
+  for (std::thread& t : threads) t.join();
+  const auto lastLogout = Clock::now();
+  sampling = false;
+  sampler.join();
+
+  Integer sessionsLeft = -1, connectedLeft = -1;
+  const auto countDeadline = Clock::now() + std::chrono::seconds(5);
+  do {
+    auto admin = server.NewSession(true, "Admin", AdminPassword);
+    admin->Connect();
+    admin->Login();
+    sessionsLeft = admin->GetRemoteSessionCount();
+    connectedLeft = admin->GetRemoteConnectedSessionCount();
+    admin->Logout();
+    if (sessionsLeft == 0 && connectedLeft == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  } while (Clock::now() < countDeadline);
+  std::this_thread::sleep_until(lastLogout + std::chrono::seconds(options.AfterSeconds));
+  const long after = ResidentKb(server.Pid());
+
+  std::printf("sessions: %d logged in at once, %d requests each, %d failures%s%s\n", loggedIn.load(),
+              options.Requests, failures.load(), firstError.empty() ? "" : ", first: ", firstError.c_str());
+  std::printf("  connect and login: %.2f ms on average; all in %.2f s\n",
+              loggedIn ? double(loginNs) / loggedIn / 1e6 : 0.0, loadSeconds);
+  std::printf("  server's sessions after: %d (live %d)\n", sessionsLeft, connectedLeft);
+  std::printf("  server's resident size: idle %.1f MB, peak %.1f MB, %d s after %.1f MB\n", idle / 1024.0,
+              peak / 1024.0, options.AfterSeconds, after / 1024.0);
+}
+
+// --- round trips ---------------------------------------------------------------------------------------
+
+bool SendAll(OsSocket& socket, const Byte* data, size_t count) {
+  while (count > 0) {
+    const int64_t n = socket.Send(data, count);
+    if (n <= 0) return false;
+    data += n;
+    count -= size_t(n);
+  }
+  return true;
+}
+
+bool ReceiveAll(OsSocket& socket, Byte* data, size_t count) {
+  while (count > 0) {
+    const int64_t n = socket.Receive(data, count);
+    if (n <= 0) return false;
+    data += n;
+    count -= size_t(n);
+  }
+  return true;
+}
+
+// A packet as the engine's client writes it: plain, uncompressed.
+std::vector<Byte> BuildPacket(TDataEngine& engine, Word code, const std::function<void(TRemotePacket&)>& items) {
+  TRemotePacket packet;
+  packet.SetCode(code);
+  packet.Clear();
+  if (items) items(packet);
+  TPacketCodecSettings settings;
+  settings.Digest = engine.SignatureDigest;
+  packet.Finish(settings);
+  return std::vector<Byte>(packet.Data(), packet.Data() + packet.Length());
+}
+
+// The next reply: its code, and its total length in `length`.
+Word ReadReply(OsSocket& socket, std::vector<Byte>& raw) {
+  raw.assign(20, 0);
+  if (!ReceiveAll(socket, raw.data(), 20)) Fail("the server closed the connection");
+  const Cardinal total = LoadU32(raw.data() + 16);
+  if (total < RemoteHeaderSize || total > (1u << 20)) Fail("a reply of a strange length");
+  raw.resize(total);
+  if (!ReceiveAll(socket, raw.data() + 20, total - 20)) Fail("the server closed the connection");
+  return LoadU16(raw.data() + 21);
+}
+
+// A logged-in data connection spoken by hand, so that both round trips run the same client code.
+void RawLogin(TServerProcess& server, OsSocket& socket) {
+  TDataEngine& engine = server.Engine;
+  if (!socket.Connect("127.0.0.1", server.DataPort, 5000)) Fail("cannot reach the data port");
+  socket.SetNoDelay(true);
+  std::vector<Byte> raw;
+  const std::vector<Byte> connect = BuildPacket(engine, REQUEST_CONNECTPARAMS, [](TRemotePacket& p) {
+    p.WriteInt64(RemoteClientVersion);
+    p.WriteBool(false);
+    p.WriteText("BENCHCLIENT1");
+    p.WriteCardinal(1);
+  });
+  if (!SendAll(socket, connect.data(), connect.size()) || ReadReply(socket, raw) != 0) Fail("connect refused");
+  const TMD5Digest key = MD5DigestOfString(DefaultEncryptionPassword);
+  TCryptoContext cipher = engine.InitCrypto(key.data(), Integer(key.size()));
+  const String user = BenchUser, password = BenchPassword;
+  std::vector<Byte> block((user.size() + password.size() + 2 + 7) / 8 * 8, 0);
+  block[0] = Byte(user.size());
+  std::memcpy(block.data() + 1, user.data(), user.size());
+  block[1 + user.size()] = Byte(password.size());
+  std::memcpy(block.data() + 2 + user.size(), password.data(), password.size());
+  engine.EncryptBuffer(cipher, block.data(), Integer(block.size()));
+  const std::vector<Byte> login = BuildPacket(engine, REQUEST_LOGIN, [&](TRemotePacket& p) {
+    p.WriteCardinal(Cardinal(block.size()));
+    p.WriteValue(block.data(), Cardinal(block.size()));
+  });
+  if (!SendAll(socket, login.data(), login.size()) || ReadReply(socket, raw) != 0) Fail("login refused");
+}
+
+// Times `count` exchanges of `request` for `replyBytes` bytes each, in nanoseconds.
+void TimeRoundTrips(OsSocket& socket, const std::vector<Byte>& request, size_t replyBytes, int count,
+                    std::vector<double>& times) {
+  std::vector<Byte> reply(replyBytes);
+  for (int i = 0; i < count; ++i) {
+    const auto before = Clock::now();
+    if (!SendAll(socket, request.data(), request.size()) || !ReceiveAll(socket, reply.data(), replyBytes))
+      Fail("a round trip broke off");
+    times.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - before).count()));
+  }
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double Mean(const std::vector<double>& values) {
+  double sum = 0;
+  for (double v : values) sum += v;
+  return values.empty() ? 0 : sum / double(values.size());
+}
+
+// Connections that send nothing hold a thread each until their login time is up; the ones after
+// them must still be taken at once.
+void RunIdleConnections(TServerProcess& server, int count) {
+  std::vector<std::unique_ptr<OsSocket>> idle;
+  const auto started = Clock::now();
+  double slowest = 0;
+  for (int i = 0; i < count; ++i) {
+    const auto before = Clock::now();
+    auto socket = std::make_unique<OsSocket>();
+    if (!socket->Connect("127.0.0.1", server.DataPort, 5000)) Fail("cannot reach the data port");
+    // A connect request answered proves the connection has its thread.
+    const std::vector<Byte> connect = BuildPacket(server.Engine, REQUEST_CONNECTPARAMS, [&](TRemotePacket& p) {
+      p.WriteInt64(RemoteClientVersion);
+      p.WriteBool(false);
+      p.WriteText("IDLE" + std::to_string(i));
+      p.WriteCardinal(Cardinal(i));
+    });
+    std::vector<Byte> raw;
+    if (!SendAll(*socket, connect.data(), connect.size()) || ReadReply(*socket, raw) != 0) Fail("connect refused");
+    slowest = std::max(slowest, std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+    idle.push_back(std::move(socket));
+  }
+  const double total = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+  std::printf("%d connections that connect and never log in: %.2f ms each on average, %.2f ms the slowest\n",
+              count, total / count, slowest);
+}
+
+void RunRoundTrips(TServerProcess& server, const TOptions& options) {
+  OsSocket data;
+  RawLogin(server, data);
+  const std::vector<Byte> request = BuildPacket(server.Engine, REQUEST_GETDATETIME, nullptr);
+  std::vector<Byte> raw;
+  if (!SendAll(data, request.data(), request.size()) || ReadReply(data, raw) != 0) Fail("the cheap request failed");
+  const size_t replyBytes = raw.size();
+
+  OsSocket echoListener;
+  if (!echoListener.Listen("127.0.0.1", 0)) Fail("no port for the echo");
+  std::thread echo([&] {
+    OsSocket peer;
+    if (!echoListener.Accept(peer)) return;
+    peer.SetNoDelay(true);
+    std::vector<Byte> buffer(65536);
+    for (;;) {
+      const int64_t n = peer.Receive(buffer.data(), buffer.size());
+      if (n <= 0 || !SendAll(peer, buffer.data(), size_t(n))) return;
+    }
+  });
+  OsSocket echoClient;
+  if (!echoClient.Connect("127.0.0.1", echoListener.GetLocalPort(), 5000)) Fail("cannot reach the echo");
+  echoClient.SetNoDelay(true);
+
+  // Alternating batches, so that the shared machine's ups and downs fall on both alike.
+  std::vector<double> serverTimes, echoTimes, ignored;
+  TimeRoundTrips(data, request, replyBytes, 1000, ignored);
+  TimeRoundTrips(echoClient, request, request.size(), 1000, ignored);
+  const int batches = 20;
+  for (int b = 0; b < batches; ++b) {
+    TimeRoundTrips(data, request, replyBytes, options.RoundTrips / batches, serverTimes);
+    TimeRoundTrips(echoClient, request, request.size(), options.RoundTrips / batches, echoTimes);
+  }
+  echoClient.Close();
+  echo.join();
+  data.Close();
+
+  const double serverMedian = Median(serverTimes) / 1000, echoMedian = Median(echoTimes) / 1000;
+  std::printf("round trips (%zu each; request %zu bytes, reply %zu):\n", serverTimes.size(), request.size(),
+              replyBytes);
+  std::printf("  server: median %.1f us, mean %.1f us\n", serverMedian, Mean(serverTimes) / 1000);
+  std::printf("  echo:   median %.1f us, mean %.1f us\n", echoMedian, Mean(echoTimes) / 1000);
+  std::printf("  the server adds %.1f us (median)\n", serverMedian - echoMedian);
+}
+
+TOptions ParseOptions(int argc, char** argv) {
+  TOptions options;
+  const std::string self = OsGetExecutablePath();
+  options.Rirada = (std::filesystem::path(self).parent_path().parent_path() / "rirada" / "rirada").string();
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (i + 1 >= argc) Fail("usage: zdb-server-bench [--rirada PATH] [--sessions N] [--requests N] [--round-trips N] "
+                            "[--after-seconds N]");
+    const char* value = argv[++i];
+    if (argument == "--rirada")
+      options.Rirada = value;
+    else if (argument == "--sessions")
+      options.Sessions = std::max(1, std::atoi(value));
+    else if (argument == "--requests")
+      options.Requests = std::max(0, std::atoi(value));
+    else if (argument == "--round-trips")
+      options.RoundTrips = std::max(20, std::atoi(value));
+    else if (argument == "--after-seconds")
+      options.AfterSeconds = std::max(0, std::atoi(value));
+    else
+      Fail("unknown argument \"" + argument + "\"");
+  }
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const TOptions options = ParseOptions(argc, argv);
+  try {
+    TServerProcess server(options.Rirada);
+    {
+      auto admin = server.NewSession(true, "Admin", AdminPassword);
+      admin->Connect();
+      admin->Login();
+      TStringList all, none;
+      all.Add("*");
+      const Word room = Word(std::min(options.Sessions + 50, 65000));
+      admin->ModifyRemoteConfig(false, room, 300, 30, 43200, 64, "", all, none);
+      admin->AddRemoteUser(BenchUser, BenchPassword, "", false, room);
+      admin->Logout();
+    }
+    // The server settles after its start and the set-up sessions.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    RunLoad(server, options);
+    RunRoundTrips(server, options);
+    RunIdleConnections(server, 200);
+  } catch (const std::exception& e) {
+    Fail(e.what());
+  }
+  return 0;
+}
