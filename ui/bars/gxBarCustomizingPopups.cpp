@@ -192,7 +192,7 @@ const TMetaClass* TgxItemsEditorEx::GetItemClass(const String& EntryCaption) con
     if (registry->Get(i)->ItemClass->ClassName() == EntryCaption) return registry->Get(i)->ItemClass;
   return nullptr;
 }
-String TgxItemsEditorEx::GetEntryCaption() const { return LoadResString(&gxSBAR_CP_ADDDXITEM); }
+String TgxItemsEditorEx::GetEntryCaption() const { return LoadResString(&gxSBAR_CP_ADDGXITEM); }
 const TMetaClass* TgxItemsEditorEx::GetEntryClass() const { return TgxBarSubItem::StaticClass(); }
 
 void TgxItemsEditorEx::InitializeEntry(TgxBarItemLink* Link) const {

@@ -437,6 +437,14 @@ void TgxBarFlatPainter::DrawMenuWindowFrame(HDC DC, const TRect& WindowRect, Int
   DrawDetachCaption(DC, TRect{in.Left + 1, in.Top + 1, in.Right - 1, bottom}, CaptionHot);
 }
 
+void TgxBarFlatPainter::DrawMenuWindowFrame(TCustomgxBarControl* ASubMenu, HDC DC, const TRect& WindowRect,
+                                            Integer DetachCaptionHeight, bool CaptionHot) {
+  // The remainder lies inside the outline, so the frame and the tear-off
+  // strip can go over it afterwards.
+  FillBarRemainder(ASubMenu, DC);
+  DrawMenuWindowFrame(DC, WindowRect, DetachCaptionHeight, CaptionHot);
+}
+
 void TgxBarFlatPainter::DrawMenuClientFrame(HDC DC, HBRUSH Brush, const TRect& R, bool HasDetachCaption) {
   Frame(DC, R, GetMenuBrush());
   FillWith(DC, TRect{R.Left, R.Top + 1, R.Left + 1, R.Bottom - 1}, Brush);

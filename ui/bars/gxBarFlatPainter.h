@@ -98,6 +98,8 @@ class TgxBarFlatPainter : public TgxBarPainter {
   TRect GetMenuItemGlyphRect(const TRect& ItemRect, Integer IconAreaSize) override;
   TRect CalcDetachCaptionRect(const TRect& R) override { return TRect{R.Left + 2, R.Top + 2, R.Right - 2, R.Bottom - 2}; }
   void DrawMenuWindowFrame(HDC DC, const TRect& WindowRect, Integer DetachCaptionHeight, bool CaptionHot) override;
+  void DrawMenuWindowFrame(TCustomgxBarControl* ASubMenu, HDC DC, const TRect& WindowRect, Integer DetachCaptionHeight,
+                           bool CaptionHot) override;
   void DrawMenuClientFrame(HDC DC, HBRUSH Brush, const TRect& R, bool HasDetachCaption) override;
   void DrawDetachCaption(HDC DC, const TRect& R, bool Hot) override;
   void DrawMenuSeparatorRow(TCustomgxBarControl* ASubMenu, HDC DC, HBRUSH Brush, const TRect& R) override;

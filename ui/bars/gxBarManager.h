@@ -303,6 +303,10 @@ class TgxBarManager : public TComponent {
   String GetUniqueItemName(const TMetaClass* AItemClass);
   String GetUniqueBarName(const String& APrefix);
   String GetUniqueBarCaption(const String& APrefix);
+  // The first toolbar of that name (any case) or that caption (exact case);
+  // nil when none.
+  TgxBar* FindBarByName(const String& AName) const;
+  TgxBar* FindBarByCaption(const String& ACaption) const;
   // Names and captions of the toolbars (the bars join when they come).
   std::function<bool(const String& Name)> IsBarNameTaken;
   std::function<bool(const String& Caption)> IsBarCaptionTaken;

@@ -5,6 +5,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Strings.h"
 #include "platform/rtl/UpdateGuard.h"
 #include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarItemLinks.h"
@@ -14,6 +15,18 @@
 #include "ui/bars/gxBarToolbarWindow.h"
 
 std::function<bool(TgxBarManager*, TgxBar*, String&)> TgxBarManager::DefaultAskToolBarCaption;
+
+TgxBar* TgxBarManager::FindBarByName(const String& AName) const {
+  for (Integer i = 0; i < FBars->GetCount(); ++i)
+    if (AnsiCompareText(FBars->GetBar(i)->GetName(), AName) == 0) return FBars->GetBar(i);
+  return nullptr;
+}
+
+TgxBar* TgxBarManager::FindBarByCaption(const String& ACaption) const {
+  for (Integer i = 0; i < FBars->GetCount(); ++i)
+    if (FBars->GetBar(i)->GetCaption() == ACaption) return FBars->GetBar(i);
+  return nullptr;
+}
 
 TgxBar* TgxBarManager::AddToolBar(bool AIsMainMenu, bool AAskCaption) {
   String caption = GetUniqueBarCaption(GetResourceStringText(&gxSBAR_TOOLBARNEWNAME));

@@ -46,15 +46,11 @@ void TgxBarNameEd::ENameChange() { BOK->SetEnabled(!EName->GetText().empty()); }
 void TgxBarNameEd::FormCloseQuery(bool& CanClose) {
   if (GetModalResult() != mrOk || Kind != 0 || BarManager == nullptr) return;
   const String name = EName->GetText();
-  TgxBars* bars = BarManager->GetBars();
-  for (Integer i = 0; i < bars->GetCount(); ++i) {
-    TgxBar* other = bars->GetBar(i);
-    // Case matters: "Edit" and "edit" are two names.
-    if (other->GetCaption() == name && other != Bar) {
-      CanClose = false;
-      ShowBarMessage(Format(Str(gxSBAR_TOOLBAREXISTS), {name}), MB_ICONHAND);
-      return;
-    }
+  // Case matters: "Edit" and "edit" are two names.
+  TgxBar* other = BarManager->FindBarByCaption(name);
+  if (other != nullptr && other != Bar) {
+    CanClose = false;
+    ShowBarMessage(Format(Str(gxSBAR_TOOLBAREXISTS), {name}), MB_ICONHAND);
   }
 }
 

@@ -288,8 +288,8 @@ HBRUSH TgxBarOffice11Painter::GetAlternateToolbarBrush() { return EntryBrush(27)
 HBRUSH TgxBarOffice11Painter::GetFaceBrush() { return EntryBrush(28); }
 HBRUSH TgxBarOffice11Painter::GetSelectionBrush() { return EntryBrush(20); }
 
-void TgxBarOffice11Painter::FillBarRemainder(TCustomgxBarControl* ABarControl, HDC DC, const TRect& R) {
-  FillWith(DC, R, GetToolbarBrush());
+void TgxBarOffice11Painter::FillBarRemainder(TCustomgxBarControl* ABarControl, HDC DC) {
+  FillBarRemainderWith(ABarControl, DC, GetToolbarBrush());
 }
 
 void TgxBarOffice11Painter::DrawMenuOwnerFrame(HDC DC, const TRect& R) { Frame(DC, R, GetBorderBrush()); }

@@ -118,7 +118,7 @@ class TgxBarOffice11Painter : public TgxBarFlatPainter {
   void PaintDockedBarBackground(IgxBarToolbarWindow* AWindow, HDC DC, HBRUSH Brush, const TRect& R) override;
   void PaintFloatingBarBackground(IgxBarToolbarWindow* AWindow, HDC DC, HBRUSH Brush, const TRect& R,
                                   const TRect& ClipRect) override;
-  void FillBarRemainder(TCustomgxBarControl* ABarControl, HDC DC, const TRect& R) override;
+  void FillBarRemainder(TCustomgxBarControl* ABarControl, HDC DC) override;
   HBRUSH GetToolbarBrush() override;
   HBRUSH GetAlternateToolbarBrush() override;
   HBRUSH GetFaceBrush() override;

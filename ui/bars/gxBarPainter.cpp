@@ -259,9 +259,20 @@ HBRUSH TgxBarPainter::GetManagerFlatBrush(Integer Index) const {
 
 HBRUSH TgxBarPainter::GetParentBrush(TgxBarManager* AManager) { return AManager->GetFlatToolbarsBrush(1); }
 
-void TgxBarPainter::FillBarRemainder(TCustomgxBarControl* ABarControl, HDC DC, const TRect& R) {
-  if (IsRectEmptyOrInverted(R)) return;
-  FillWith(DC, R, GetParentBrush(ABarControl->GetBarManager()));
+void TgxBarPainter::FillBarRemainder(TCustomgxBarControl* ABarControl, HDC DC) {
+  FillBarRemainderWith(ABarControl, DC, GetParentBrush(ABarControl->GetBarManager()));
+}
+
+void TgxBarPainter::FillBarRemainderWith(TCustomgxBarControl* ABarControl, HDC DC, HBRUSH Brush) {
+  if (ABarControl == nullptr || !ABarControl->HandleAllocated()) return;
+  const TRect inside = RectInflate(ABarControl->WindowRectAtZero(), -1, -1);
+  if (IsRectEmptyOrInverted(inside)) return;
+  const TRect client = ABarControl->ClientRectInWindow();
+  HRGN area = CreateRectRgn(inside.Left, inside.Top, inside.Right, inside.Bottom);
+  HRGN items = CreateRectRgn(client.Left, client.Top, client.Right, client.Bottom);
+  if (CombineRgn(area, area, items, RGN_DIFF) != NULLREGION) FillRgn(DC, area, Brush);
+  DeleteObject(items);
+  DeleteObject(area);
 }
 
 HBRUSH TgxBarPainter::GetAlternateToolbarBrush() { return GetCheckerBrush(); }

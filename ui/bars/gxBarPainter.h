@@ -231,7 +231,10 @@ class TgxBarPainter : public TObject {
   virtual void DrawMenuOwnerEdge(HDC DC, const TRect& Edge, const TRect& OwnerRect, const TRect& MenuRect) {}
   virtual HBRUSH GetParentBrush(TgxBarManager* AManager);
   virtual Integer GetBackgroundExtra() { return 0; }
-  virtual void FillBarRemainder(TCustomgxBarControl* ABarControl, HDC DC, const TRect& R);
+  // Fills what no item of the control occupies: its window inside the
+  // one-pixel outline every look draws first, less the client area that holds
+  // the items (DC is the window's DC).
+  virtual void FillBarRemainder(TCustomgxBarControl* ABarControl, HDC DC);
   virtual HBRUSH GetToolbarBrush() { return GetSysColorBrush(COLOR_BTNFACE); }
   virtual HBRUSH GetBarBrush() { return GetToolbarBrush(); }
   // The background of that toolbar.
@@ -334,6 +337,11 @@ class TgxBarPainter : public TObject {
   virtual void DrawScrollButtonExtra(HDC DC, const TRect& R, bool Bottom) {}
   virtual void DrawSubMenuItemBackground(HDC DC, const TRect& R, const TRect& Origin, TBitmap* Bitmap, HBRUSH Brush);
   virtual void DrawMenuWindowFrame(HDC DC, const TRect& WindowRect, Integer DetachCaptionHeight, bool CaptionHot);
+  // The same for a sub-menu window, whose free area some looks fill.
+  virtual void DrawMenuWindowFrame(TCustomgxBarControl* ASubMenu, HDC DC, const TRect& WindowRect,
+                                   Integer DetachCaptionHeight, bool CaptionHot) {
+    DrawMenuWindowFrame(DC, WindowRect, DetachCaptionHeight, CaptionHot);
+  }
   virtual void DrawMenuClientFrame(HDC DC, HBRUSH Brush, const TRect& R, bool HasDetachCaption);
   // The same for a given menu, for the looks whose frame depends on it.
   virtual void DrawMenuClientFrame(TCustomgxBarControl* ASubMenu, HDC DC, HBRUSH Brush, const TRect& R,
@@ -755,6 +763,8 @@ class TgxBarPainter : public TObject {
   // The area a dock site's cached picture covers: the site, and the part
   // asked for while the site is still thinner than its rows.
   static TRect DockSitePictureRect(TgxDockControl* ADockControl, const TRect& R);
+  // FillBarRemainder's area filled with Brush.
+  static void FillBarRemainderWith(TCustomgxBarControl* ABarControl, HDC DC, HBRUSH Brush);
 
  private:
   TgxBarManager* FBarManager = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/bars/gxBarQuickCustomization.h"
 
+#include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarDesignController.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
@@ -149,6 +150,18 @@ void TgxBarQuickControl::WndProc(TMessage& Message) {
       return;
     case WM_RBUTTONDOWN:
       Message.Result = DefWindowProcA(GetHandle(), Message.Msg, Message.WParam, Message.LParam);
+      return;
+    case WM_NCPAINT: {
+      TgxBarControl::WndProc(Message);
+      if (!HandleAllocated() || IsDestroyingBar() || !CanPaintNonClient()) return;
+      HDC dc = GetWindowDC(GetHandle());
+      TScopeExit release([&] { ReleaseDC(GetHandle(), dc); });
+      GetPainter()->FillBarRemainder(this, dc);
+      return;
+    }
+    case WM_PRINT:
+      TgxBarControl::WndProc(Message);
+      GetPainter()->FillBarRemainder(this, reinterpret_cast<HDC>(Message.WParam));
       return;
     default:
       break;

@@ -464,7 +464,7 @@ void TgxBarSubMenuControl::DrawMenuBackground(HDC DC, const TRect& R) {
 void TgxBarSubMenuControl::DrawBackground(HDC DC, const TRect& R, bool, Integer, bool) { DrawMenuBackground(DC, R); }
 
 void TgxBarSubMenuControl::DrawBorder(HDC DC, const TRect& R) {
-  GetPainter()->DrawMenuWindowFrame(DC, R, GetDetachCaptionHeight(), FDetachCaptionSelected);
+  GetPainter()->DrawMenuWindowFrame(this, DC, R, GetDetachCaptionHeight(), FDetachCaptionSelected);
   DrawJoinedOwnerEdge(DC, R);
 }
 

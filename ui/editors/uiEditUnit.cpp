@@ -24,7 +24,7 @@ void InitializeEditUnit() {
   if (gUnitUsers++ > 0) return;
   InitializeSolidBrushCache();
   // A module without the cursor keeps the system one.
-  if (HCURSOR cursor = LoadCursorA(GetModuleHandleA(nullptr), "CXEDIT_MOUSEWHEEL"); cursor != nullptr && Screen)
+  if (HCURSOR cursor = LoadCursorA(GetModuleHandleA(nullptr), "UIEDIT_MOUSEWHEEL"); cursor != nullptr && Screen)
     Screen->SetCursors(crEditMouseWheel, cursor);
   SetDefaultEditStyleController(new TuiEditStyleController(nullptr));
   detail::CreateLivePropertiesList();

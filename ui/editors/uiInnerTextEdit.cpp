@@ -334,6 +334,10 @@ void TuiCustomInnerTextEdit::WndProc(TMessage& Message) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       TCustomEdit::WndProc(Message);
+      if (Message.Msg == WM_SETFOCUS)
+        ApplyImeSettings(GetHandle(), FImeMode, FImeName, FImeSettingsState);
+      else
+        ResetImeSettings(FImeSettingsState);
       if (!IsDestroying() && !(Message.Msg == WM_SETFOCUS && FOwnerEdit->HandleAllocated() &&
                                reinterpret_cast<HWND>(Message.WParam) == FOwnerEdit->GetHandle()))
         FOwnerEdit->InnerFocusChanged();
@@ -341,4 +345,21 @@ void TuiCustomInnerTextEdit::WndProc(TMessage& Message) {
     default: break;
   }
   TCustomEdit::WndProc(Message);
+}
+
+bool TuiCustomInnerTextEdit::HasFocusedWindow() { return HandleAllocated() && ::GetFocus() == GetHandle(); }
+
+void TuiCustomInnerTextEdit::SetImeMode(TImeMode Value) {
+  if (FImeMode == Value) return;
+  FImeMode = Value;
+  if (HasFocusedWindow()) ApplyImeSettings(GetHandle(), FImeMode, FImeName, FImeSettingsState);
+}
+
+void TuiCustomInnerTextEdit::SetImeName(const TImeName& Value) {
+  if (FImeName == Value) return;
+  FImeName = Value;
+  if (!HasFocusedWindow()) return;
+  // The layout of the old name goes before the new one is looked for.
+  ResetImeSettings(FImeSettingsState);
+  ApplyImeSettings(GetHandle(), FImeMode, FImeName, FImeSettingsState);
 }

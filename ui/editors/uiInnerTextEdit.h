@@ -5,6 +5,7 @@
 #include "platform/gui/Edit.h"
 #include "ui/editors/uiContainer.h"
 #include "ui/editors/uiEdit.h"
+#include "ui/editors/uiInputMethod.h"
 
 class TuiCustomTextEdit;
 
@@ -20,6 +21,8 @@ struct IuiInnerTextEdit : public virtual IuiCustomInnerEdit {
   virtual TEditCharCase GetCharCase() = 0;
   virtual TuiEditEchoMode GetEchoMode() = 0;
   virtual Integer GetFirstVisibleCharIndex() = 0;
+  virtual TImeMode GetImeMode() = 0;
+  virtual TImeName GetImeName() = 0;
   virtual bool GetKeyHandled() = 0;
   virtual Integer GetMaxLength() = 0;
   virtual char GetPasswordChar() = 0;
@@ -34,6 +37,8 @@ struct IuiInnerTextEdit : public virtual IuiCustomInnerEdit {
   virtual void SetEchoMode(TuiEditEchoMode Value) = 0;
   virtual void SetHideSelection(bool Value) = 0;
   virtual void SetKeyHandled(bool Value) = 0;
+  virtual void SetImeMode(TImeMode Value) = 0;
+  virtual void SetImeName(const TImeName& Value) = 0;
   virtual void SetMaxLength(Integer Value) = 0;
   virtual void SetOEMConvert(bool Value) = 0;
   virtual void SetOnSelChange(const TNotifyEvent& Event) = 0;
@@ -80,6 +85,8 @@ class TuiCustomInnerTextEdit : public TCustomEdit, public IuiInnerTextEdit, publ
   TEditCharCase GetCharCase() override { return TCustomEdit::GetCharCase(); }
   TuiEditEchoMode GetEchoMode() override { return FEchoMode; }
   Integer GetFirstVisibleCharIndex() override;
+  TImeMode GetImeMode() override { return FImeMode; }
+  TImeName GetImeName() override { return FImeName; }
   bool GetKeyHandled() override { return FKeyHandled; }
   Integer GetMaxLength() override { return TCustomEdit::GetMaxLength(); }
   char GetPasswordChar() override { return FInnerPasswordChar; }
@@ -100,6 +107,10 @@ class TuiCustomInnerTextEdit : public TCustomEdit, public IuiInnerTextEdit, publ
   void SetEchoMode(TuiEditEchoMode Value) override;
   void SetHideSelection(bool Value) override { TCustomEdit::SetHideSelection(Value); }
   void SetKeyHandled(bool Value) override { FKeyHandled = Value; }
+  // Both take effect at once while the edit has the focus, else when it
+  // gets it.
+  void SetImeMode(TImeMode Value) override;
+  void SetImeName(const TImeName& Value) override;
   void SetMaxLength(Integer Value) override { TCustomEdit::SetMaxLength(Value); }
   void SetOEMConvert(bool Value) override { TCustomEdit::SetOEMConvert(Value); }
   void SetOnSelChange(const TNotifyEvent& Event) override { FOnSelChange = Event; }
@@ -137,6 +148,7 @@ class TuiCustomInnerTextEdit : public TCustomEdit, public IuiInnerTextEdit, publ
   bool PaintAlignedText();
   bool OwnerAlive() const;
   TAlignment EffectiveAlignment() const;
+  bool HasFocusedWindow();
 
   TuiCustomTextEdit* FOwnerEdit;
   TAlignment FAlignment = taLeftJustify;
@@ -153,4 +165,7 @@ class TuiCustomInnerTextEdit : public TCustomEdit, public IuiInnerTextEdit, publ
   char FImeLeadChar = 0;
   Integer FImeSelStart = 0;
   Integer FImeSelLength = 0;
+  TImeMode FImeMode = imDontCare;
+  TImeName FImeName;
+  TuiImeState FImeSettingsState;
 };

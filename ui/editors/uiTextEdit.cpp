@@ -139,6 +139,8 @@ void TuiCustomTextEditProperties::Assign(TPersistent* Source) {
   TextAssignedValues()->SetMaxLength(false);
   if (source->TextAssignedValues()->GetMaxLength()) SetMaxLength(source->FMaxLength);
   SetOEMConvert(source->FOEMConvert);
+  SetImeMode(source->FImeMode);
+  SetImeName(source->FImeName);
   SetPasswordChar(source->FPasswordChar);
   OnNewLookupDisplayText = source->OnNewLookupDisplayText;
 }
@@ -621,6 +623,8 @@ void TuiCustomTextEdit::HandlePropertiesChange(TuiCustomEditProperties* APropert
     if (!FLookupUpdateLock) FLookupData->TextChanged();
   }
   if (!CanSelectAll()) UpdateDisplayedText();
+  FImeMode = properties->GetImeMode();
+  FImeName = properties->GetImeName();
   if (FInnerTextEdit != nullptr) {
     FInnerTextEdit->SetAlignment(properties->GetAlignment()->GetHorz());
     FInnerTextEdit->SetUseLeftAlignmentOnEditing(properties->GetUseLeftAlignmentOnEditing());
@@ -630,6 +634,8 @@ void TuiCustomTextEdit::HandlePropertiesChange(TuiCustomEditProperties* APropert
     FInnerTextEdit->SetHideSelection(properties->GetHideSelection());
     FInnerTextEdit->SetMaxLength(properties->GetMaxLength());
     FInnerTextEdit->SetOEMConvert(properties->GetOEMConvert());
+    FInnerTextEdit->SetImeMode(FImeMode);
+    FInnerTextEdit->SetImeName(FImeName);
     FInnerTextEdit->SetPasswordChar(properties->GetPasswordChar());
   }
   if (!GetPosting()) UpdateLookupFromText();

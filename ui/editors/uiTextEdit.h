@@ -96,6 +96,10 @@ class TuiCustomTextEditProperties : public TuiCustomEditProperties, public IForm
   void SetHideSelection(bool Value) { SetField(FHideSelection, Value); }
   bool GetIncrementalSearch() const { return FIncrementalSearch; }
   void SetIncrementalSearch(bool Value) { SetField(FIncrementalSearch, Value); }
+  TImeMode GetImeMode() const { return FImeMode; }
+  void SetImeMode(TImeMode Value) { SetField(FImeMode, Value); }
+  const TImeName& GetImeName() const { return FImeName; }
+  void SetImeName(const TImeName& Value) { SetField(FImeName, Value); }
   bool GetOEMConvert() const { return FOEMConvert; }
   void SetOEMConvert(bool Value) { SetField(FOEMConvert, Value); }
   char GetPasswordChar() const { return FPasswordChar; }
@@ -137,6 +141,8 @@ class TuiCustomTextEditProperties : public TuiCustomEditProperties, public IForm
   Integer FMaxLength = 0;
   bool FWholeTextLookup = false;
   bool FOEMConvert = false;
+  TImeMode FImeMode = imDontCare;
+  TImeName FImeName;
   char FPasswordChar = 0;
   std::bitset<256> FAllowedChars;
 };
@@ -175,6 +181,9 @@ class TuiCustomTextEdit : public TuiCustomEdit {
   void SetSelLength(Integer Value);
   bool GetCompletionActive() const { return FCompletionActive; }
   void SetCompletionActive(bool Value);
+  // The input-method settings, taken from the properties for the inner edit.
+  TImeMode GetImeMode() const { return FImeMode; }
+  const TImeName& GetImeName() const { return FImeName; }
   bool GetBeepOnEnter() const { return FBeepOnEnter; }
   void SetBeepOnEnter(bool Value) { FBeepOnEnter = Value; }
   bool GetEscapeFlag() const { return FEscapeFlag; }
@@ -244,6 +253,8 @@ class TuiCustomTextEdit : public TuiCustomEdit {
  private:
   void NavigateLookup(Integer Direction);
   bool FBeepOnEnter = true;
+  TImeMode FImeMode = imDontCare;
+  TImeName FImeName;
   bool FCompletionActive = false;
   bool FSetTextGuard = false;
   bool FDisplayUpdating = false;

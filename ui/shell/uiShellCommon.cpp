@@ -162,15 +162,15 @@ TDateTime FileTimeToDateTime(const FILETIME& FileTime) {
 }
 
 Integer GetDefaultFileIcon() {
-  return CachedIcon(Unit().DefaultFileIcon, L"C:\\CXDUMMYFILE.TXT", FILE_ATTRIBUTE_NORMAL, 0x4010);
+  return CachedIcon(Unit().DefaultFileIcon, L"C:\\UIDUMMYFILE.TXT", FILE_ATTRIBUTE_NORMAL, 0x4010);
 }
 
 Integer GetDefaultFolderIcon() {
-  return CachedIcon(Unit().DefaultFolderIcon, L"C:\\CXDUMMYFOLDER", FILE_ATTRIBUTE_DIRECTORY, 0x4010);
+  return CachedIcon(Unit().DefaultFolderIcon, L"C:\\UIDUMMYFOLDER", FILE_ATTRIBUTE_DIRECTORY, 0x4010);
 }
 
 Integer GetDefaultOpenFolderIcon() {
-  return CachedIcon(Unit().DefaultOpenFolderIcon, L"C:\\CXDUMMYFOLDER", FILE_ATTRIBUTE_DIRECTORY, 0x4012);
+  return CachedIcon(Unit().DefaultOpenFolderIcon, L"C:\\UIDUMMYFOLDER", FILE_ATTRIBUTE_DIRECTORY, 0x4012);
 }
 
 namespace detail {

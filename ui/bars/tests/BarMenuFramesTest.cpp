@@ -4,6 +4,7 @@
 
 #include "platform/gui/Forms.h"
 #include "ui/bars/gxBarButtons.h"
+#include "ui/bars/gxBarFlatPainter.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarOffice11Painter.h"
@@ -170,6 +171,58 @@ TEST(BarMenuFrames, TheWholeFrameIsPainted) {
     EXPECT_NE(ScreenPixel(m.left + 1, m.top + 10), RGB(0, 0, 0));
     EXPECT_NE(ScreenPixel(m.right - 2, m.top + 10), RGB(0, 0, 0));
     EXPECT_NE(ScreenPixel(m.left + 10, m.bottom - 2), RGB(0, 0, 0));
+  }
+}
+
+// The flat looks' sub-menu frame fills the free area between its outline and
+// the items: with the parent brush, in Office 11 with the window brush.
+namespace {
+class TWideFlatPainter : public TgxBarFlatPainter {
+ public:
+  Integer GetMenuOuterBorder() override { return 3; }
+};
+class TWideOffice11Painter : public TgxBarOffice11Painter {
+ public:
+  Integer GetMenuOuterBorder() override { return 3; }
+};
+}  // namespace
+
+TEST(BarMenuFrames, TheFlatFrameFillsTheFreeAreaInsideItsOutline) {
+  const auto brushColour = [](HBRUSH Brush) {
+    LOGBRUSH lb{};
+    GetObjectA(Brush, sizeof(lb), &lb);
+    return static_cast<TColor>(lb.lbColor);
+  };
+  TWideFlatPainter flat;
+  TWideOffice11Painter office11;
+  const struct {
+    TgxBarManagerStyle Style;
+    TgxBarPainter* Painter;
+    bool Window;
+  } cases[] = {{bmsFlat, &flat, false}, {bmsOffice11, &office11, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Style);
+    TPopupFixture f(c.Style);
+    TgxBarSubMenuControl* menu = f.Open();
+    ASSERT_NE(menu, nullptr);
+    c.Painter->SetBarManager(f.Manager);
+    menu->SetPainter(c.Painter);
+    SetWindowPos(menu->GetHandle(), nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RedrawWindow(menu->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+    Pump();
+    ASSERT_EQ(menu->ClientRectInWindow().Left, 3);
+    const TColor expected =
+        brushColour(c.Window ? c.Painter->GetToolbarBrush() : f.Manager->GetFlatToolbarsBrush(1));
+    RECT m;
+    GetWindowRect(menu->GetHandle(), &m);
+    const Integer midY = (m.top + m.bottom) / 2;
+    EXPECT_EQ(ScreenPixel(m.left + 1, midY), expected);
+    EXPECT_EQ(ScreenPixel(m.left + 2, midY), expected);
+    EXPECT_EQ(ScreenPixel(m.right - 2, midY), expected);
+    EXPECT_EQ(ScreenPixel(m.left + 10, m.bottom - 3), expected);
+    EXPECT_NE(ScreenPixel(m.left, midY), expected) << "the outline stays";
+    menu->SetPainter(nullptr);
   }
 }
 

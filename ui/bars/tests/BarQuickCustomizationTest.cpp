@@ -317,6 +317,40 @@ TEST(BarMark, TheWindowHasNoContextPopupAndNoMovableBorder) {
   EXPECT_TRUE(quick->HadHitTest());
 }
 
+// Around the items, inside the window's outline, the frame shows the look's
+// remainder brush: the parent brush, or the window brush in Office 11.
+TEST(BarMark, TheFrameBeyondTheItemsShowsTheRemainderBrush) {
+  const auto brushColour = [](HBRUSH Brush) {
+    LOGBRUSH lb{};
+    GetObjectA(Brush, sizeof(lb), &lb);
+    return static_cast<TColor>(lb.lbColor);
+  };
+  const TgxBarManagerStyle styles[] = {bmsEnhanced, bmsFlat, bmsOffice11};
+  for (TgxBarManagerStyle style : styles) {
+    SCOPED_TRACE(style);
+    TQuickFixture f(3);
+    f.Manager->SetStyle(style);
+    f.Dock(dsTop);
+    TgxBarQuickControl* quick = f.OpenQuick();
+    ASSERT_NE(quick, nullptr);
+    const TColor expected = style == bmsOffice11 ? brushColour(quick->GetPainter()->GetToolbarBrush())
+                                                 : brushColour(f.Manager->GetFlatToolbarsBrush(1));
+    RedrawWindow(quick->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+    Pump();
+    RECT w;
+    GetWindowRect(quick->GetHandle(), &w);
+    const TRect client = quick->ClientRectInWindow();
+    ASSERT_GE(client.Left, 2);
+    ASSERT_GE(client.Top, 2);
+    const Integer midX = (w.left + w.right) / 2, midY = (w.top + w.bottom) / 2;
+    for (POINT p : {POINT{w.left + 1, midY}, POINT{w.left + client.Left - 1, midY}, POINT{midX, w.top + 1},
+                    POINT{w.right - 2, midY}, POINT{midX, w.bottom - 2}})
+      EXPECT_EQ(ScreenPixel(p.x, p.y), expected) << p.x - w.left << "," << p.y - w.top;
+    // The outline stays the frame's.
+    EXPECT_NE(ScreenPixel(w.left, midY), expected);
+  }
+}
+
 TEST(BarMark, AnotherBarsSelectionClosesTheInactiveWindowAtTheTimersTick) {
   TQuickFixture f(3);
   f.Dock(dsTop);

@@ -207,6 +207,37 @@ TEST(Toolbars, LockedNameCaptionButtonsGlyphAndEditFont) {
   EXPECT_EQ(a->GetEditFont()->GetHeight(), -20);
 }
 
+TEST(Toolbars, FindByNameIgnoresCaseFindByCaptionDoesNot) {
+  TToolbarFixture f;
+  TgxBar* edit = f.AddBar("Edit", {});
+  TgxBar* view = f.AddBar("View", {});
+  edit->SetName("EditBar");
+  view->SetName("ViewBar");
+  struct TCase {
+    const char* Name;
+    const char* Caption;
+    TgxBar* ByName;
+    TgxBar* ByCaption;
+  };
+  const TCase cases[] = {
+      {"EditBar", "Edit", edit, edit},  {"EDITBAR", "EDIT", edit, nullptr}, {"viewbar", "view", view, nullptr},
+      {"View", "ViewBar", nullptr, nullptr}, {"", "", nullptr, nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(f.Manager->FindBarByName(c.Name), c.ByName);
+    EXPECT_EQ(f.Manager->FindBarByCaption(c.Caption), c.ByCaption);
+  }
+  // A rename is found under the new name and caption only.
+  edit->SetName("Editing");
+  edit->SetCaption("Editing");
+  EXPECT_EQ(f.Manager->FindBarByName("EditBar"), nullptr);
+  EXPECT_EQ(f.Manager->FindBarByCaption("Edit"), nullptr);
+  EXPECT_EQ(f.Manager->FindBarByName("editing"), edit);
+  EXPECT_EQ(f.Manager->FindBarByCaption("Editing"), edit);
+  EXPECT_EQ(f.Manager->FindBarByCaption("editing"), nullptr);
+}
+
 TEST(Toolbars, OpacityOnlyWhileFloating) {
   if (GetSetLayeredWindowAttributesProc() == nullptr) GTEST_SKIP() << "no layered windows";
   TToolbarFixture f;
