@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/DataEngine.h"
@@ -16,7 +17,8 @@
 
 namespace {
 
-constexpr const char* Usage = "usage: zdbbench [COUNT] [--median N]   (COUNT at least 1, 1000000 by default; N at least 1)\n";
+constexpr const char* Usage =
+    "usage: zdbbench [COUNT] [--median N]   (COUNT at least 1, 1000000 by default; N at least 1)\n";
 
 void RemoveFolder(const std::string& path) {
   std::vector<OsFileInfo> entries;
@@ -25,16 +27,14 @@ void RemoveFolder(const std::string& path) {
   OsRemoveDirectory(path);
 }
 
-// A folder of its own for each run, removed after it whatever happens.
-template <class TRun>
-TSideTimes InFolder(const std::string& path, TRun run) {
-  OsCreateDirectory(path);
-  struct TRemove {
-    const std::string& Path;
-    ~TRemove() { RemoveFolder(Path); }
-  } remove{path};
-  return run(path);
-}
+// Removed whatever happens.
+struct TFolder {
+  explicit TFolder(std::string path) : Path(std::move(path)) { OsCreateDirectory(Path); }
+  ~TFolder() { RemoveFolder(Path); }
+  TFolder(const TFolder&) = delete;
+  TFolder& operator=(const TFolder&) = delete;
+  const std::string Path;
+};
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -66,21 +66,18 @@ int main(int argc, char** argv) {
     e->SetMaxTableDataBufferSize(CacheKiB / 2 * 1024);
     e->SetMaxTableIndexBufferSize(CacheKiB / 2 * 1024);
     e->Activate("zdb.lck");
-    OsCreateDirectory(base);
-    struct TRemove {
-      const std::string& Path;
-      ~TRemove() { RemoveFolder(Path); }
-    } remove{base};
+    const TFolder folder(base);
     const TBenchWork work = MakeBenchWork(count, base);
     std::vector<std::vector<double>> engine(blLineCount), lite(blLineCount);
     for (Integer run = 0; run < runs; ++run) {
       const std::string suffix = std::to_string(run);
-      const TSideTimes a = InFolder(base + "/engine" + suffix, [&](const std::string& f) { return RunEngineBench(f, work); });
-      const TSideTimes b = InFolder(base + "/sqlite" + suffix, [&](const std::string& f) { return RunSqliteBench(f, work); });
+      const TSideTimes a = RunEngineBench(TFolder(base + "/engine" + suffix).Path, work);
+      const TSideTimes b = RunSqliteBench(TFolder(base + "/sqlite" + suffix).Path, work);
       for (int l = 0; l < blLineCount; ++l) {
         if (a.Rows[size_t(l)] != b.Rows[size_t(l)])
-          throw std::runtime_error("the sides did different work on '" + BenchLineName(TBenchLine(l), work) + "': " +
-                                   std::to_string(a.Rows[size_t(l)]) + " rows against " + std::to_string(b.Rows[size_t(l)]));
+          throw std::runtime_error("the sides did different work on '" + BenchLineName(TBenchLine(l), work) +
+                                   "': " + std::to_string(a.Rows[size_t(l)]) + " rows against " +
+                                   std::to_string(b.Rows[size_t(l)]));
         engine[size_t(l)].push_back(a.Seconds[size_t(l)]);
         lite[size_t(l)].push_back(b.Seconds[size_t(l)]);
       }

@@ -49,6 +49,12 @@ TTableCreateParams MakeTable(std::initializer_list<TField> fields, std::initiali
   return p;
 }
 
+// Three integer fields: id, second and val.
+TTableCreateParams IntegerTable(const char* second, std::initializer_list<int> indexes) {
+  return MakeTable({{"id", FIELD_TYPE_INTEGER, 0}, {second, FIELD_TYPE_INTEGER, 0}, {"val", FIELD_TYPE_INTEGER, 0}},
+                   indexes);
+}
+
 TTableCreateParams RecordsTable() {
   return MakeTable({{"id", FIELD_TYPE_INTEGER, 0}, {"name", FIELD_TYPE_STRING, 20}, {"val", FIELD_TYPE_INTEGER, 0}},
                    {1});
@@ -81,7 +87,9 @@ class TEngineBench {
     c->FExclusive = exclusive;
     return c;
   }
-  void Create(const char* table, const TTableCreateParams& p) { Cursor(table, true)->CreateTable(p, nullptr, {}, {}, false); }
+  void Create(const char* table, const TTableCreateParams& p) {
+    Cursor(table, true)->CreateTable(p, nullptr, {}, {}, false);
+  }
   // The rows of a SELECT's result, or the rows a change affected.
   Integer Sql(const String& text) {
     TQueryStatement s(Dir);
@@ -111,8 +119,10 @@ class TEngineBench {
   }
   void ReadRecord(TDataCursor& c, const Byte* r) {
     Sum += GetIntegerField(*c.GetFieldDesc(1), r) + GetIntegerField(*c.GetFieldDesc(3), r);
-    if (c.GetFieldDesc(2)->DataType == FIELD_TYPE_STRING) Sum += Int64(GetStringField(*c.GetFieldDesc(2), r).size());
-    else Sum += GetIntegerField(*c.GetFieldDesc(2), r);
+    if (c.GetFieldDesc(2)->DataType == FIELD_TYPE_STRING)
+      Sum += Int64(GetStringField(*c.GetFieldDesc(2), r).size());
+    else
+      Sum += GetIntegerField(*c.GetFieldDesc(2), r);
   }
 
   void Records() {
@@ -183,8 +193,7 @@ class TEngineBench {
   }
 
   void Keys() {
-    Create("keys", MakeTable({{"id", FIELD_TYPE_INTEGER, 0}, {"k", FIELD_TYPE_INTEGER, 0}, {"val", FIELD_TYPE_INTEGER, 0}},
-                             {0, 2}));
+    Create("keys", IntegerTable("k", {0, 2}));
     TDataCursor* c = Cursor("keys", true);
     c->OpenCursor();
     const TFieldDesc& id = *c->GetFieldDesc(1);
@@ -246,24 +255,24 @@ class TEngineBench {
   }
 
   void ChangeRows() {
-    auto slice = [](Integer r) { return " WHERE val >= " + IntToStr(TBenchWork::SliceLow(r)) + " AND val <= " + IntToStr(TBenchWork::SliceHigh(r)); };
     T.Seconds[blUpdate] = PerRepetition(
         [&](Integer rep) {
-          const Integer n = Sql("UPDATE small SET name = 'changed'" + slice(rep) + " COMMIT FLUSH");
+          const Integer n =
+              Sql("UPDATE small SET name = 'changed'" + TBenchWork::SliceCondition(rep) + " COMMIT FLUSH");
           if (rep == 0) T.Rows[blUpdate] = n;
         },
         {}, 50);
     T.Seconds[blDelete] = PerRepetition(
         [&](Integer rep) {
-          const Integer n = Sql("DELETE FROM small" + slice(50 + rep) + " COMMIT FLUSH");
+          const Integer n = Sql("DELETE FROM small" + TBenchWork::SliceCondition(50 + rep) + " COMMIT FLUSH");
           if (rep == 0) T.Rows[blDelete] = n;
         },
         {}, 50);
   }
 
   void SqlTables() {
-    Create("grouped", MakeTable({{"id", FIELD_TYPE_INTEGER, 0}, {"grp", FIELD_TYPE_INTEGER, 0}, {"val", FIELD_TYPE_INTEGER, 0}}, {1}));
-    Create("partner", MakeTable({{"id", FIELD_TYPE_INTEGER, 0}, {"ref", FIELD_TYPE_INTEGER, 0}, {"val", FIELD_TYPE_INTEGER, 0}}, {1, 2}));
+    Create("grouped", IntegerTable("grp", {1}));
+    Create("partner", IntegerTable("ref", {1, 2}));
     for (const char* name : {"grouped", "partner"}) {
       const bool grouped = name[0] == 'g';
       TDataCursor* c = Cursor(name, true);

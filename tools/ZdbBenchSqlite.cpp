@@ -81,7 +81,9 @@ class TSqlite {
 
 class TStatement {
  public:
-  TStatement(const TSqlite& db, const std::string& sql) : Db(db) { Db.Check(sqlite3_prepare_v2(db.Db, sql.c_str(), -1, &S, nullptr)); }
+  TStatement(const TSqlite& db, const std::string& sql) : Db(db) {
+    Db.Check(sqlite3_prepare_v2(db.Db, sql.c_str(), -1, &S, nullptr));
+  }
   ~TStatement() { sqlite3_finalize(S); }
   TStatement(const TStatement&) = delete;
   TStatement& operator=(const TStatement&) = delete;
@@ -188,13 +190,14 @@ class TSqliteBench {
 
   void Import() {
     Db.Exec("CREATE TABLE imported(id INTEGER PRIMARY KEY, name TEXT, val INTEGER)");
-    T.Seconds[blImport] = Inserted("imported", "INSERT INTO imported(id, name, val) VALUES(?, ?, ?)", [&](TStatement& s) {
-      const Integer n = ForEachTextRow(W.TextFile, [&](const std::vector<std::string_view>& f) {
-        if (f.size() != 3) throw std::runtime_error("sqlite side: bad line in the import file");
-        s.Bind(1, ToInteger(f[0])).Bind(2, f[1]).Bind(3, ToInteger(f[2])).Done();
-      });
-      if (T.Rows[blImport] < 0) T.Rows[blImport] = n;
-    });
+    T.Seconds[blImport] =
+        Inserted("imported", "INSERT INTO imported(id, name, val) VALUES(?, ?, ?)", [&](TStatement& s) {
+          const Integer n = ForEachTextRow(W.TextFile, [&](const std::vector<std::string_view>& f) {
+            if (f.size() != 3) throw std::runtime_error("sqlite side: bad line in the import file");
+            s.Bind(1, ToInteger(f[0])).Bind(2, f[1]).Bind(3, ToInteger(f[2])).Done();
+          });
+          if (T.Rows[blImport] < 0) T.Rows[blImport] = n;
+        });
   }
 
   // The rows are stored in a table, as the engine stores a query's result.
@@ -248,19 +251,15 @@ class TSqliteBench {
   }
 
   void ChangeRows() {
-    auto slice = [](Integer r) {
-      return " WHERE val >= " + std::to_string(TBenchWork::SliceLow(r)) + " AND val <= " +
-             std::to_string(TBenchWork::SliceHigh(r));
-    };
     T.Seconds[blUpdate] = PerRepetition(
         [&](Integer rep) {
-          Db.Exec("UPDATE small SET name = 'changed'" + slice(rep));
+          Db.Exec("UPDATE small SET name = 'changed'" + TBenchWork::SliceCondition(rep));
           if (rep == 0) T.Rows[blUpdate] = Db.Changes();
         },
         {}, 50);
     T.Seconds[blDelete] = PerRepetition(
         [&](Integer rep) {
-          Db.Exec("DELETE FROM small" + slice(50 + rep));
+          Db.Exec("DELETE FROM small" + TBenchWork::SliceCondition(50 + rep));
           if (rep == 0) T.Rows[blDelete] = Db.Changes();
         },
         {}, 50);

@@ -40,6 +40,11 @@ std::string Grouped(Integer n) {
 
 Integer TBenchWork::EqualityCount() const { return std::min<Integer>(Count, 100); }
 
+std::string TBenchWork::SliceCondition(Integer r) {
+  const Integer low = (r % 100) * (RandomRange / 100);
+  return " WHERE val >= " + std::to_string(low) + " AND val <= " + std::to_string(low + RandomRange / 100 - 1);
+}
+
 TBenchWork MakeBenchWork(Integer count, const std::string& folder) {
   TBenchWork w;
   std::mt19937 rng(20261212);
@@ -67,24 +72,42 @@ TBenchWork MakeBenchWork(Integer count, const std::string& folder) {
 std::string BenchLineName(TBenchLine line, const TBenchWork& w) {
   const std::string sql = Grouped(w.SqlRows) + " rows";
   switch (line) {
-    case blAppend: return "append";
-    case blImport: return "import from a text file";
-    case blReadByKey: return "read by primary key";
-    case blScan: return "scan";
-    case blOrderTop: return "SQL ORDER BY without index, 10, " + sql;
-    case blIndexInsert: return "insert into secondary index";
-    case blIndexLookup: return "look up in secondary index";
-    case blFilterRange: return "filter by index: range of ~1 %";
-    case blFilterEqual: return "filter by index: " + std::to_string(w.EqualityCount()) + " equalities";
-    case blCreateIndex: return "create index on a filled table";
-    case blUpdate: return "UPDATE ~1 % of rows by a condition";
-    case blDelete: return "DELETE ~1 % of rows by a condition";
-    case blGroupBy: return "SQL GROUP BY, " + sql;
-    case blJoinPrimary: return "SQL join on primary key, " + sql;
-    case blJoinSecondary: return "SQL join by secondary index, " + sql;
-    case blSharedCommits: return "commit per record, " + Grouped(w.SharedRows) + " shared";
-    case blDurableCommits: return "commit+flush per record, " + Grouped(w.DurableRows);
-    case blLineCount: break;
+    case blAppend:
+      return "append";
+    case blImport:
+      return "import from a text file";
+    case blReadByKey:
+      return "read by primary key";
+    case blScan:
+      return "scan";
+    case blOrderTop:
+      return "SQL ORDER BY without index, 10, " + sql;
+    case blIndexInsert:
+      return "insert into secondary index";
+    case blIndexLookup:
+      return "look up in secondary index";
+    case blFilterRange:
+      return "filter by index: range of ~1 %";
+    case blFilterEqual:
+      return "filter by index: " + std::to_string(w.EqualityCount()) + " equalities";
+    case blCreateIndex:
+      return "create index on a filled table";
+    case blUpdate:
+      return "UPDATE ~1 % of rows by a condition";
+    case blDelete:
+      return "DELETE ~1 % of rows by a condition";
+    case blGroupBy:
+      return "SQL GROUP BY, " + sql;
+    case blJoinPrimary:
+      return "SQL join on primary key, " + sql;
+    case blJoinSecondary:
+      return "SQL join by secondary index, " + sql;
+    case blSharedCommits:
+      return "commit per record, " + Grouped(w.SharedRows) + " shared";
+    case blDurableCommits:
+      return "commit+flush per record, " + Grouped(w.DurableRows);
+    case blLineCount:
+      break;
   }
   return "?";
 }

@@ -65,9 +65,8 @@ struct TBenchWork {
 
   Integer EqualityCount() const;
   Integer EqualityKey(Integer j) const { return Keys[size_t(j * (Count / EqualityCount()))]; }
-  // The bounds of the r-th of 100 slices of small.val, each about 1 % of the rows.
-  static Integer SliceLow(Integer r) { return (r % 100) * (RandomRange / 100); }
-  static Integer SliceHigh(Integer r) { return SliceLow(r) + RandomRange / 100 - 1; }
+  // The condition on the r-th of 100 slices of small.val, each about 1 % of the rows.
+  static std::string SliceCondition(Integer r);
 };
 
 TBenchWork MakeBenchWork(Integer count, const std::string& folder);
