@@ -38,13 +38,15 @@ void TDataTable::Journal(TBufferedFile& file, Int64 offset, Integer count) {
 
 void TDataTable::JournalPendingWrites() {
   if (!FJournal || FJournalRestoring) return;
-  std::vector<std::pair<Int64, Integer>> ranges;
   const auto files = AllFiles();
+  std::array<std::vector<std::pair<Int64, Integer>>, TTableJournal::FileCount> ranges;
+  std::array<bool, TTableJournal::FileCount> writes{};
   bool any = false;
-  for (TBufferedFile* f : files)
-    if (f->IsOpen()) {
-      f->PendingWrites(ranges);
-      any = any || !ranges.empty() || f->GetHeaderModified();
+  for (size_t i = 0; i < files.size(); ++i)
+    if (files[i]->IsOpen()) {
+      files[i]->PendingWrites(ranges[i]);
+      writes[i] = !ranges[i].empty() || files[i]->GetHeaderModified();
+      any = any || writes[i];
     }
   if (!any) return;
   if (!FJournal->IsActive()) {
@@ -52,13 +54,10 @@ void TDataTable::JournalPendingWrites() {
     FJournal->Begin({FDataFile.get(), FIndexFile.get(), FBlobFile.get()});
   }
   for (Integer which = 0; which < TTableJournal::FileCount; ++which) {
-    TBufferedFile* f = files[size_t(which)];
-    if (!f->IsOpen()) continue;
-    ranges.clear();
-    f->PendingWrites(ranges);
     // Every file whose buffers go out rewrites its header; the data header always changes.
-    if (which == 0 || !ranges.empty() || f->GetHeaderModified()) FJournal->Save(which, 0, TableHeaderSize);
-    for (const auto& [offset, length] : ranges) FJournal->Save(which, offset, length);
+    if (which != 0 && !writes[size_t(which)]) continue;
+    FJournal->Save(which, 0, TableHeaderSize);
+    for (const auto& [offset, length] : ranges[size_t(which)]) FJournal->Save(which, offset, length);
   }
 }
 

@@ -22,10 +22,13 @@ constexpr size_t HeaderSize = 4 + 4 + 8 * TTableJournal::FileCount + 4;
 // File, offset, length, checksum.
 constexpr size_t EntryHeadSize = 1 + 8 + 4 + 4;
 
+// Eight bytes a step: a flush journals whole pages, and this runs over all of them.
 Cardinal Checksum(const Byte* data, size_t size, Cardinal seed = 2166136261u) {
-  Cardinal h = seed;
-  for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
-  return h;
+  UInt64 h = seed;
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) h = (h ^ LoadU64(data + i)) * 0x100000001B3ULL;
+  for (; i < size; ++i) h = (h ^ data[i]) * 0x100000001B3ULL;
+  return Cardinal(h ^ (h >> 32));
 }
 
 [[noreturn]] void Fail(const String& name, Word code) {
@@ -128,18 +131,17 @@ void TTableJournal::Save(Integer which, Int64 offset, Integer count) {
     if (it == saved.end()) break;
     start = std::max(start, it->End);
   }
-  std::vector<Byte> data;
   for (const TRange& gap : gaps) {
     const size_t length = size_t(gap.End - gap.Start);
-    data.assign(length, 0);
-    FFiles[size_t(which)]->ReadAt(gap.Start, data.data(), Integer(length), true);
-    Byte head[EntryHeadSize];
+    const size_t at = FPending.size();
+    FPending.resize(at + EntryHeadSize + length);
+    Byte* head = FPending.data() + at;
+    Byte* data = head + EntryHeadSize;
+    FFiles[size_t(which)]->ReadAt(gap.Start, data, Integer(length), true);
     head[0] = Byte(which);
     StoreI64(head + 1, gap.Start);
     StoreU32(head + 9, Cardinal(length));
-    StoreU32(head + 13, Checksum(data.data(), length, Checksum(head, 13)));
-    Append(FPending, head, EntryHeadSize);
-    Append(FPending, data.data(), length);
+    StoreU32(head + 13, Checksum(data, length, Checksum(head, 13)));
     const auto place = std::upper_bound(saved.begin(), saved.end(), gap.Start,
                                         [](Int64 value, const TRange& r) { return value < r.Start; });
     saved.insert(place, gap);

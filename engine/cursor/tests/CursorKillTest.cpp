@@ -28,13 +28,23 @@ class CursorKillTest : public EditFixture {
   // Runs op in a child process that kills itself at swap step `step` (or when op's own
   // kill point fires); true when it died there, false when it ran to the end.
   static bool DiesAt(Integer step, const std::function<void()>& op) {
-    const pid_t pid = fork();
-    if (pid == 0) {
+    return Killed([&] {
       TTableSwap::OnStep = [step](Integer at) {
         if (at == step) raise(SIGKILL);
       };
+      op();
+    });
+  }
+
+  // Runs op in a child process; true when a kill point ended it, false when it ran to the end.
+  static bool Killed(const std::function<void()>& op) {
+    const pid_t pid = fork();
+    if (pid == 0) {
       try {
         op();
+      } catch (const std::exception& e) {
+        fprintf(stderr, "child: %s\n", e.what());
+        _exit(2);
       } catch (...) {
         _exit(2);
       }
@@ -257,33 +267,22 @@ CURSOR_LOCAL_TEST(CursorFlushKillTest, EveryFlushKilledAtEachWriteLeavesBeforeOr
     for (; !finished && kill < 200; ++kill) {
       SCOPED_TRACE(std::string(test.Name) + " killed at write " + std::to_string(kill));
       reset();
-      const pid_t pid = fork();
-      if (pid == 0) {
+      finished = !Killed([&] {
+        // Every write of a journal or table file, and every rename, is a kill point.
         Integer writes = 0;
         TTableJournal::OnWrite = [&] {
           if (++writes == kill) raise(SIGKILL);
         };
         TTableSwap::OnStep = [&](Integer) { TTableJournal::OnWrite(); };
-        try {
-          if (test.Restore) {
-            if (!RestoreDatabase(*Dir, archive, names, false, false)) _exit(2);
-          } else {
-            TDataCursor* c = Open(nullptr, test.Exclusive);
-            test.Run(*c);
-            c->CloseCursor(true);
-          }
-        } catch (const std::exception& e) {
-          fprintf(stderr, "child: %s\n", e.what());
-          _exit(2);
-        } catch (...) {
-          _exit(2);
+        if (test.Restore) {
+          if (!RestoreDatabase(*Dir, archive, names, false, false)) _exit(2);
+        } else {
+          TDataCursor* c = Open(nullptr, test.Exclusive);
+          test.Run(*c);
+          c->CloseCursor(true);
         }
-        _exit(0);
-      }
-      int status = 0;
-      waitpid(pid, &status, 0);
-      ASSERT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << "the child failed";
-      finished = !WIFSIGNALED(status);
+      });
+      ASSERT_FALSE(HasFailure());
       seen.push_back(Rows());
       EXPECT_FALSE(OsFileExists(Folder / "items.rbj"));
       EXPECT_FALSE(OsFileExists(TTableSwap::JournalName(Folder.Path(), "items")));
