@@ -4,6 +4,7 @@
 
 #ifndef _WIN32
 
+#include <cstdio>
 #include <string>
 
 #include "engine/core/testsupport/TestDatabase.h"
