@@ -71,6 +71,12 @@ std::unique_ptr<TBlobBuffer> TDataCursor::NewBlobBuffer(const TFieldDesc& desc, 
   return blob;
 }
 
+namespace {
+
+constexpr Integer MaxBlobRereads = 8;
+
+}  // namespace
+
 void TDataCursor::OpenBlob(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree, bool physical,
                            Byte mode) {
   size = 0;
@@ -84,8 +90,9 @@ void TDataCursor::OpenBlob(Integer field, Byte* record, bool localOnly, Integer&
   std::unique_ptr<TBlobBuffer> blob = NewBlobBuffer(desc, record, value, mode, autoFree);
   Integer retries = 0;
   while (blob->ReadFromFile(*t.GetBlobFile()) == TBlobReadResult::Retry) {
-    // The chain no longer matches the record: read the record again.
-    if (++retries > 1) Fail(ZDB_MEMOCORRUPT);
+    // The chain no longer matches the record: read the record again. Each retry may meet
+    // another process's next commit; only a chain that never settles is damaged.
+    if (++retries > MaxBlobRereads) Fail(ZDB_MEMOCORRUPT);
     const Integer owner = blob->RecordNo;
     if (owner < 1 || owner > t.GetPhysicalRecordCount()) Fail(ZDB_KEYORRECDELETED);
     std::vector<Byte> disk(size_t(FRecordSize), 0);

@@ -397,7 +397,10 @@ struct TEditFinally {
   bool committed = false;
   ~TEditFinally() {
     try {
-      if (written && !committed) c.GetTable()->DiscardBuffers(false, true, false);
+      if (written && !committed) {
+        c.GetTable()->RollbackJournal();
+        c.GetTable()->DiscardBuffers(false, true, false);
+      }
     } catch (...) {
     }
     try {
@@ -607,6 +610,8 @@ void TDataCursor::DeleteRecord(Byte* record, bool reposition) {
       TPinnedRecord slot(*this);
       while (!ReadRecord(number, BufferDirectionNone, true, slot.Buffer, false)) {
       }
+      // The freed record keeps no reference to the blocks it just gave back.
+      if (t.GetBlobFieldCount() > 0) std::memcpy(slot.Data(), image.data(), StoredRecordBytes());
       FreeRecord(*slot.Buffer);
       std::memcpy(current, slot.Data(), StoredRecordBytes());
       slot.Release();

@@ -344,6 +344,20 @@ void TDataCursor::RefreshIfChanged() {
     CheckForChanges();
 }
 
+bool TDataCursor::CheckTableChanged() {
+  if (!FTable || FExclusive || FLockFree || ChangeDetectionSuspended || FMissReadLock || IsRemote()) return false;
+  bool took = false;
+  const bool changed = FTable->BeginRead(took);
+  FMissReadLock = took;
+  return changed;
+}
+
+void TDataCursor::TableReadDone() {
+  if (!FMissReadLock) return;
+  FMissReadLock = false;
+  if (FTable) FTable->EndRead();
+}
+
 // Releases only a read lock that RefreshIfChanged took, so that every bracket balances.
 void TDataCursor::EndRead() {
   if (FReadLocks == 0) return;

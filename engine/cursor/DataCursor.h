@@ -693,7 +693,10 @@ class TDataCursor : public TSafeObject,
   bool HasAutoInc() const { return FHasAutoInc; }
 
   // --- TBufferCursor ---------------------------------------------------------------------------------
-  bool CheckTableChanged() override { return false; }
+  // At a cache miss without strict change detection: the table read lock for the read,
+  // and whether another process changed the table (its buffers are then gone).
+  bool CheckTableChanged() override;
+  void TableReadDone() override;
   Integer GetBlobReadAhead() override { return FBlobReadAhead < 1 ? 1 : FBlobReadAhead; }
   void LogMessage(const String& text) override { DoLogMessage(text); }
 
@@ -896,6 +899,8 @@ class TDataCursor : public TSafeObject,
   String FTableName;
   String FDisplayName;
   std::array<Integer, 3> FChangeSnapshot{};
+  // The read lock a cache miss took, held until the read from disk is done.
+  bool FMissReadLock = false;
   bool FActive = false;
   bool FLockFree = false;
 

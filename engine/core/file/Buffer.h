@@ -72,4 +72,6 @@ class TBuffer {
   friend class TBufferedFile;
   TBuffer* FNext = nullptr;
   TBuffer* FPrior = nullptr;
+  // Dropped from the cache while pinned: freed at its last release.
+  bool FOrphan = false;
 };

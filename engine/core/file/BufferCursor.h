@@ -10,6 +10,8 @@ class TBufferCursor {
   // reloads headers that other processes changed. True when the table changed and its
   // caches were dropped; the caller then restarts from the root.
   virtual bool CheckTableChanged() { return false; }
+  // Ends what CheckTableChanged began for the read that followed it.
+  virtual void TableReadDone() {}
   // How many of the next count records, from the current one in the direction, lie in
   // consecutive physical records.
   virtual Integer CountPhysicalRun(Integer count, Byte direction) {

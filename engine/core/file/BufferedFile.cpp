@@ -18,7 +18,10 @@ TBufferedFile::TBufferedFile(TBufferedTable* table) : TEngineFile(), FTable(tabl
 TBufferedFile::TBufferedFile(TBufferedTable* table, TFileRegistry& registry)
     : TEngineFile(registry), FTable(table ? table : &FOwnTable) {}
 
-TBufferedFile::~TBufferedFile() { FreeAllBuffers(); }
+TBufferedFile::~TBufferedFile() {
+  FreeAllBuffers();
+  for (TBuffer* b : FOrphans) delete b;
+}
 
 // --- opening and naming ---------------------------------------------------------------
 
@@ -311,7 +314,12 @@ bool TBufferedFile::GetBuffer(TBufferCursor* cursor, Byte kind, Integer number, 
     return true;
   }
 
-  if (!GetStrictChangeDetection() && cursor != nullptr && cursor->CheckTableChanged()) return false;
+  // The read lock a change check takes covers the read from disk too.
+  TBufferCursor* checking = GetStrictChangeDetection() ? nullptr : cursor;
+  TScopeExit readDone([checking] {
+    if (checking != nullptr) checking->TableReadDone();
+  });
+  if (checking != nullptr && checking->CheckTableChanged()) return false;
 
   Integer count = 1;
   if (readAhead && direction != BufferDirectionNone) {
@@ -330,7 +338,12 @@ bool TBufferedFile::GetBuffer(TBufferCursor* cursor, Byte kind, Integer number, 
 }
 
 void TBufferedFile::ReleaseBuffer(TBuffer* buffer) {
-  if (buffer != nullptr) buffer->Unpin();
+  if (buffer == nullptr) return;
+  buffer->Unpin();
+  if (buffer->FOrphan && buffer->GetPinCount() == 0) {
+    FOrphans.erase(std::find(FOrphans.begin(), FOrphans.end(), buffer));
+    delete buffer;
+  }
 }
 
 void TBufferedFile::ReadBuffers(Byte kind, Integer number, Integer count, Byte direction) {
@@ -436,13 +449,26 @@ bool TBufferedFile::FlushBuffers(bool makingRoom) {
   return true;
 }
 
+void TBufferedFile::PendingWrites(std::vector<std::pair<Int64, Integer>>& out) {
+  const Integer disk = GetDiskBufferSize();
+  for (const auto& [number, b] : FIndex)
+    if (b->GetModified()) out.emplace_back(BufferOffset(number), disk);
+}
+
 // --- freeing ----------------------------------------------------------------------------------
 
 void TBufferedFile::FreeAllBuffers() {
   TBuffer* b = FHead;
   while (b != nullptr) {
     TBuffer* next = b->FNext;
-    delete b;
+    // A holder still uses it (another process changed the table under a walk).
+    if (b->GetPinCount() > 0) {
+      b->FNext = b->FPrior = nullptr;
+      b->FOrphan = true;
+      FOrphans.push_back(b);
+    } else {
+      delete b;
+    }
     b = next;
   }
   FHead = FTail = nullptr;

@@ -97,6 +97,8 @@ class TBufferedFile : public TEngineFile {
   // Writes modified unpinned buffers; true when something was written. A full flush
   // (makingRoom false) raises the corrupt error for a pinned modified buffer.
   bool FlushBuffers(bool makingRoom);
+  // Offset and length of each modified buffer a full flush would write.
+  void PendingWrites(std::vector<std::pair<Int64, Integer>>& out);
   // Frees every buffer without writing.
   void FreeAllBuffers();
   void TrimCache();
@@ -130,6 +132,7 @@ class TBufferedFile : public TEngineFile {
 
  protected:
   [[noreturn]] void RaiseFileError(Word code) override;
+  void BeforeWrite(Int64 offset, Integer count) override { FTable->BeforeFileWrite(*this, offset, count); }
   // The offset of the header-modified image byte; −1 for none.
   virtual Integer GetHeaderModifiedOffset() { return -1; }
   // Index and BLOB headers of encrypted tables are enciphered on disk.
@@ -170,4 +173,5 @@ class TBufferedFile : public TEngineFile {
   std::vector<Byte> FWriteBuffer;
   Int64 FReadOffset = 0;
   Int64 FReadLength = 0;
+  std::vector<TBuffer*> FOrphans;  // owned
 };

@@ -2,6 +2,7 @@
 #include "engine/core/codec/EngineCipher.h"
 #include "platform/rtl/Types.h"
 
+class TBufferedFile;
 class TDataSession;
 
 // What a buffered file needs of the open table that owns it. The open table derives
@@ -23,6 +24,12 @@ class TBufferedTable {
   // Whether any of the table's files was written since the table was opened.
   virtual bool GetWritten() const { return Written; }
   virtual void SetWritten() { Written = true; }
+  // Before bytes of one of the table's files are overwritten; count 0 cuts the file at offset.
+  virtual void BeforeFileWrite(TBufferedFile& file, Int64 offset, Integer count) {
+    (void)file;
+    (void)offset;
+    (void)count;
+  }
 
   TDataSession* Session = nullptr;
   bool Exclusive = false;

@@ -111,6 +111,7 @@ Integer TEngineFile::ReadAt(Int64 offset, void* buffer, Integer count, bool allo
 
 void TEngineFile::WriteAt(Int64 offset, const void* buffer, Integer count) {
   if (FFile == nullptr) RaiseFileError(ZDB_WRITEERR);
+  BeforeWrite(offset, count);
   std::lock_guard<std::recursive_mutex> guard(FFile->GetFileLock());
   if (Seek(offset, 0) != offset) RaiseFileError(ZDB_WRITEERR);
   Write(buffer, count);

@@ -78,6 +78,11 @@ class TEngineFile {
   // Raises the code naming this file; table files add their database.
   [[noreturn]] virtual void RaiseFileError(Word code);
   void Check(Integer result);
+  // Runs before WriteAt transfers anything; count 0 cuts the file at offset.
+  virtual void BeforeWrite(Int64 offset, Integer count) {
+    (void)offset;
+    (void)count;
+  }
 
   TFileRegistry& FRegistry;
   bool FOpen = false;

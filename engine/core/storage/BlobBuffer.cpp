@@ -18,6 +18,9 @@ class TBlobWalkCursor : public TBufferCursor {
  public:
   explicit TBlobWalkCursor(TBufferCursor* cursor) : FCursor(cursor) {}
   bool CheckTableChanged() override { return FCursor != nullptr && FCursor->CheckTableChanged(); }
+  void TableReadDone() override {
+    if (FCursor != nullptr) FCursor->TableReadDone();
+  }
   Integer GetBlobReadAhead() override { return std::max(Hint, 1); }
   void LogMessage(const String& text) override {
     if (FCursor != nullptr) FCursor->LogMessage(text);
@@ -104,6 +107,7 @@ TBlobReadResult TBlobBuffer::ReadFromFile(TBlobFile& file) {
   THeldBlock held(file, first);
   auto changed = [&] {
     walk.CheckTableChanged();
+    walk.TableReadDone();
     return TBlobReadResult::Retry;
   };
   if (first->GetBlobId() != BlobId) return changed();

@@ -7,6 +7,7 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/file/FileRegistry.h"
 #include "engine/core/storage/LockFile.h"
+#include "engine/core/storage/TableJournal.h"
 #include "engine/core/storage/TableSwap.h"
 #include "engine/core/text/PathRoutines.h"
 #include "engine/core/text/TextRoutines.h"
@@ -154,6 +155,9 @@ void TDataTable::Open(bool noUser, bool verify) {
     FLockEntry = (Exclusive || ReadOnlyFiles || !FDirectory || !FDirectory->GetLocks())
                      ? nullptr
                      : FDirectory->GetLocks()->GetTableLocks(TableName);
+    EnableJournal();
+    // A flush its process did not finish goes back before anything is read.
+    if (RecoverJournal()) FDataFile->ReadHeader(!RepairOpen);
     const bool locked = FLockEntry && FLockEntry->ReadLockTable();
     {
       TScopeExit unlock([&] {
@@ -201,6 +205,7 @@ void TDataTable::Close(bool discardTemporary, bool noUser) {
     return;
   }
   TScopeExit closeFiles([this] {
+    FJournal.reset();
     FIndexFile->Close();
     FBlobFile->Close();
     FDataFile->Close();
@@ -215,6 +220,7 @@ void TDataTable::Close(bool discardTemporary, bool noUser) {
     else
       FlushBuffers(true, false, false, false, false);
   }
+  CommitJournal();
   UnlockAllRecords(false);
   UnlockAllSemaphores();
   EndRead();
@@ -262,6 +268,7 @@ void TDataTable::CreateFiles(const TTableCreateParams& params) {
     FLockEntry = (Exclusive || !FDirectory || !FDirectory->GetLocks())
                      ? nullptr
                      : FDirectory->GetLocks()->GetTableLocks(TableName);
+    EnableJournal();
   }
   failed.Dismiss();
 }
@@ -337,6 +344,7 @@ void TDataTable::EmptyFiles() {
 void TDataTable::Empty() {
   EmptyFiles();
   DiscardBuffers(true, false, false);
+  CommitJournal();
 }
 
 void TDataTable::EmptyIndexes() {
@@ -359,6 +367,8 @@ void TDataTable::FlushBuffers(bool trim, bool dataHeader, bool indexHeader, bool
     return;
   }
   const bool forceFlush = flushOS || (GetSession() && GetSession()->GetForceBufferFlush());
+  JournalPendingWrites();
+  if (FJournal && forceFlush) FJournal->Persist(true);
   auto flushOne = [&](TBufferedFile& file, bool header) {
     const bool buffers = file.FlushBuffers(false);
     const bool wroteHeader = file.WriteHeader(header || buffers);
@@ -378,6 +388,7 @@ void TDataTable::FlushBuffers(bool trim, bool dataHeader, bool indexHeader, bool
     FDataFile->WriteHeader(true);
     if (forceFlush) FDataFile->Flush();
   }
+  CommitJournal();
 }
 
 void TDataTable::DiscardBuffers(bool trim, bool reloadHeaders, bool reloadIndexDescs) {

@@ -4,7 +4,8 @@
 // locks. Shared by the cursors that open the table through the same directory object.
 //
 // What lives where: DataTable.cpp holds the files and the table's life; DataTableLocks.cpp its record,
-// table and semaphore locks and its part of transactions.
+// table and semaphore locks and its part of transactions; DataTableJournal.cpp the rollback
+// journal that makes each flush all or nothing.
 #include <array>
 #include <memory>
 #include <vector>
@@ -23,6 +24,7 @@
 class TDataDirectory;
 class TDataTableLocks;
 class TRemotePacket;
+class TTableJournal;
 
 // What a new table is made of.
 struct TTableCreateParams {
@@ -237,6 +239,8 @@ class TDataTable : public TBufferedTable {
   bool GetTableLocked() const { return FTableLocked; }
   bool GetTableUnlockPending() const { return FTableUnlockPending; }
   bool BeginRead();
+  // The same, telling whether the read lock was taken here (none is while any is held).
+  bool BeginRead(bool& took);
   void EndRead();
   bool BeginWrite();
   void EndWrite();
@@ -244,6 +248,18 @@ class TDataTable : public TBufferedTable {
   void StartTransaction();
   void CommitTransaction(bool flushOS, bool end);
   void RollbackTransaction();
+
+  // --- rollback journal (DataTableJournal.cpp) --------------------------------------------------------
+  void BeforeFileWrite(TBufferedFile& file, Int64 offset, Integer count) override;
+  // The commit point of what was written since the last one.
+  void CommitJournal();
+  // Puts back what was written since the last commit point.
+  void RollbackJournal();
+  // Rolls back a journal a dead process left, under the table's write lock; true when
+  // the files changed (the buffers are then dropped).
+  bool RecoverJournal();
+  // Empty for tables that keep none (memory, temporary, read-only and remote ones).
+  String GetJournalName() const;
 
   // Byte offsets of the data file's lock ranges.
   Int64 RecordLockOffset(Integer n) const;
@@ -260,6 +276,10 @@ class TDataTable : public TBufferedTable {
   void UnlockRecordByte(Integer n);
   void InitIndexFile(const TTableCreateParams& params);
   void RecreateIndexFile();
+  void EnableJournal();
+  void Journal(TBufferedFile& file, Int64 offset, Integer count);
+  // Before the first write of a flush: the old bytes of everything the flush will write.
+  void JournalPendingWrites();
 
   TDataDirectory* FDirectory;
   SmallInt FUseCount = 0;
@@ -277,4 +297,7 @@ class TDataTable : public TBufferedTable {
   bool FIndexRecreated = false;
   bool FInTransaction = false;
   TDataPassword FPassword;
+  std::unique_ptr<TTableJournal> FJournal;
+  bool FJournalRestoring = false;
+  bool FJournalLive = false;
 };

@@ -143,8 +143,19 @@ void TDataTable::UnlockAllSemaphores() {
 // --- brackets ------------------------------------------------------------------------------------------------
 
 bool TDataTable::BeginRead() {
+  bool took = false;
+  return BeginRead(took);
+}
+
+bool TDataTable::BeginRead(bool& took) {
+  took = false;
   if (!FLockEntry || FTableLocked) return false;
-  return FLockEntry->ReadLockTable() ? ReloadIfChanged() : false;
+  if (!FLockEntry->ReadLockTable()) return false;
+  TScopeExit failed([this] { FLockEntry->ReadUnlockTable(); });
+  const bool changed = ReloadIfChanged();
+  failed.Dismiss();
+  took = true;
+  return changed;
 }
 
 void TDataTable::EndRead() {
@@ -158,12 +169,16 @@ bool TDataTable::BeginWrite() {
 }
 
 void TDataTable::EndWrite() {
+  // Nothing written under the lock may look unfinished once others can write.
+  CommitJournal();
   if (!FLockEntry || FTableLocked) return;
   FLockEntry->WriteUnlockTable(!FInTransaction);
 }
 
 bool TDataTable::ReloadIfChanged() {
-  if (!FDataFile->IsOpen() || !FDataFile->HeaderChanged()) return false;
+  if (!FDataFile->IsOpen()) return false;
+  if (RecoverJournal()) return true;
+  if (!FDataFile->HeaderChanged()) return false;
   FDataFile->FreeAllBuffers();
   if (FIndexFile->IsOpen()) {
     FIndexFile->ReloadHeader();

@@ -10,6 +10,8 @@
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/file/FileRegistry.h"
 #include "engine/core/storage/LockFile.h"
+#include "engine/core/storage/TableJournal.h"
+#include "engine/core/storage/TableSwap.h"
 #include "engine/core/codec/MD5.h"
 #include "engine/core/text/PathRoutines.h"
 #include "engine/core/net/RequestCodes.h"
@@ -269,13 +271,12 @@ void RunBackup(TDataDirectory& directory, const String& backupFileName, const St
 struct TRestoredFile {
   String Target;
   String Temporary;
-  String Previous;  // where the file it replaces waits until the table is complete
-  bool Placed = false;
 };
 
 class TTableRestore {
  public:
-  TTableRestore(TDataDirectory& directory) : FDirectory(directory), FInMemory(directory.IsMemory()) {}
+  TTableRestore(TDataDirectory& directory, const String& tableName)
+      : FDirectory(directory), FTableName(tableName), FInMemory(directory.IsMemory()) {}
   ~TTableRestore() {
     try {
       Discard();
@@ -301,50 +302,35 @@ class TTableRestore {
     target.Close();
   }
 
-  // Moves every file into place; a failure on the way puts the replaced files back.
+  // Moves every file into place through the table's replacement journal: the files it
+  // replaces step aside first, the data file comes in last, and a process that dies on
+  // the way leaves the next opening to finish. A failure undoes the moves done.
   void Commit() {
-    TFileRegistry& files = FileRegistry();
-    for (TRestoredFile& file : FFiles) {
-      TEngineFile target(files);
-      target.FileName = file.Target;
-      target.InMemory = FInMemory;
-      if (target.Exists()) {
-        const String previous = files.MakeTempFileName(FDirectory.GetDirectory(), ".old", FInMemory);
-        target.Rename(previous);
-        file.Previous = previous;
-      }
-      TEngineFile expanded(files);
-      expanded.FileName = file.Temporary;
-      expanded.InMemory = FInMemory;
-      expanded.Rename(file.Target);
-      file.Placed = true;
+    TTableSwap swap(FDirectory.GetDirectory(), FTableName, FInMemory);
+    std::vector<String> aside;
+    for (const TRestoredFile& file : FFiles) {
+      aside.push_back(ChangeFileExt(ExtractFileName(file.Temporary), ".old"));
+      swap.Rename(ExtractFileName(file.Target), aside.back());
     }
-    for (TRestoredFile& file : FFiles) {
-      if (!file.Previous.empty()) {
-        TEngineFile previous(files);
-        previous.FileName = file.Previous;
-        previous.InMemory = FInMemory;
-        try {
-          previous.Delete();
-        } catch (...) {
-        }
-      }
-    }
+    for (auto it = FFiles.rbegin(); it != FFiles.rend(); ++it)
+      swap.Rename(ExtractFileName(it->Temporary), ExtractFileName(it->Target));
+    for (const String& name : aside) swap.Delete(name);
+    // What a dead writer left to roll back belongs to the files that step aside.
+    swap.Delete(ExtractFileName(TTableJournal::NameFor(String(), FTableName)));
+    swap.Run();
     FFiles.clear();
   }
 
  private:
   void Discard() {
     TFileRegistry& files = FileRegistry();
-    for (auto it = FFiles.rbegin(); it != FFiles.rend(); ++it) {
-      if (it->Placed) files.DeleteFile(it->Target, FInMemory);
-      else files.DeleteFile(it->Temporary, FInMemory);
-      if (!it->Previous.empty()) files.RenameFile(it->Previous, FInMemory, it->Target);
-    }
+    for (auto it = FFiles.rbegin(); it != FFiles.rend(); ++it)
+      if (files.FileExists(it->Temporary, FInMemory)) files.DeleteFile(it->Temporary, FInMemory);
     FFiles.clear();
   }
 
   TDataDirectory& FDirectory;
+  String FTableName;
   bool FInMemory;
   std::vector<TRestoredFile> FFiles;
 };
@@ -399,7 +385,7 @@ void RunRestore(TDataDirectory& directory, const String& backupFileName, const T
     }
     directory.DoMessage("Starting restore of table " + tableName);
     directory.CheckWritable(tableName);
-    TTableRestore restore(directory);
+    TTableRestore restore(directory, tableName);
     for (size_t k = 0;; ++k) {
       CheckStoredName(directory, storedName, tableName, kinds[k].Extension);
       directory.DoMessage("Restoring table " + tableName + " " + kinds[k].Label + " " + IntToStr(size) + " bytes");

@@ -112,6 +112,17 @@ CURSOR_LOCAL_TEST(CursorBlobsTest, TruncatedToNothingAndPostedFreesEveryBlock) {
   EXPECT_EQ(MemoOf(*c, Seek(*c, "c")), big);
 }
 
+CURSOR_LOCAL_TEST(CursorBlobsTest, DeletedRecordKeepsNoBlockReference) {
+  TDataCursor* c = Open();
+  const Integer n = AddWithMemo(*c, "a", std::string(1500, 'm'));
+  AddWithMemo(*c, "b", "kept");
+  std::vector<Byte> r = Seek(*c, "a");
+  c->DeleteRecord(r.data(), true);
+  EXPECT_EQ(LoadI32(Stored(*c, n).data() + Memo(*c).Offset + 1), 0);
+  c->CloseCursor(true);
+  EXPECT_TRUE(Cursor("items")->RepairTable(true, false, false));
+}
+
 CURSOR_LOCAL_TEST(CursorBlobsTest, LimitsAndStaleHandles) {
   TDataCursor* c = Open();
   const Integer n = AddWithMemo(*c, "a", "x");

@@ -1,5 +1,5 @@
-// A process killed between the file renames that put a rebuilt table in place:
-// the next opening finds the whole table, old or new, under its name.
+// A process killed between the file renames that put a rebuilt table in place, or at
+// any write of a flush: the next opening finds the whole table, old or new.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -8,12 +8,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 
+#include "engine/core/storage/DatabaseBackup.h"
+#include "engine/core/storage/TableJournal.h"
 #include "engine/core/storage/TableSwap.h"
 #include "engine/cursor/testsupport/LegacyTable.h"
 #include "engine/cursor/tests/EditFixture.h"
+#include "platform/rtl/StringList.h"
 
 namespace {
 
@@ -24,13 +29,23 @@ class CursorKillTest : public EditFixture {
   // Runs op in a child process that kills itself at swap step `step` (or when op's own
   // kill point fires); true when it died there, false when it ran to the end.
   static bool DiesAt(Integer step, const std::function<void()>& op) {
-    const pid_t pid = fork();
-    if (pid == 0) {
+    return Killed([&] {
       TTableSwap::OnStep = [step](Integer at) {
         if (at == step) raise(SIGKILL);
       };
+      op();
+    });
+  }
+
+  // Runs op in a child process; true when a kill point ended it, false when it ran to the end.
+  static bool Killed(const std::function<void()>& op) {
+    const pid_t pid = fork();
+    if (pid == 0) {
       try {
         op();
+      } catch (const std::exception& e) {
+        fprintf(stderr, "child: %s\n", e.what());
+        _exit(2);
       } catch (...) {
         _exit(2);
       }
@@ -141,6 +156,145 @@ CURSOR_LOCAL_TEST(CursorKillTest, UpgradeKilledBeforeOrBetweenRenames) {
     EXPECT_TRUE(OsFileExists(Folder / (table + ".dup")));
   }
   EXPECT_TRUE(finished);
+}
+
+// "items" with a binary BLOB beside its memo.
+TTableCreateParams CrashDefinition() {
+  TTableCreateParams p = ItemsDefinition();
+  p.Fields.push_back(MakeField(7, "Pic", FIELD_TYPE_BLOB, 0, FIELD_SUBTYPE_BINARY));
+  return p;
+}
+
+class CursorFlushKillTest : public CursorKillTest {
+ protected:
+  static constexpr Integer kMemo = 5;
+  static constexpr Integer kPic = 7;
+
+  static std::string RowText(TDataCursor& c, const std::vector<Byte>& r) {
+    const std::string memo = BlobText(c, r, kMemo);
+    return std::to_string(IdOf(c, r.data())) + "|" + CodeOf(c, r.data()) + "|" +
+           GetStringField(*c.GetFieldDescByIndex(4), r.data()) + "|" + memo.substr(0, 2) + std::to_string(memo.size()) +
+           "|" + BlobText(c, r, kPic);
+  }
+
+  // The rows as every index and the physical order list them; they must agree.
+  std::vector<std::string> Rows() {
+    TDataCursor* c = Open();
+    std::vector<std::string> first;
+    std::vector<Integer> orders{PhysicalOrderIndex};
+    for (Integer n = 0; n <= c->GetIndexCount(); ++n) orders.push_back(n);
+    for (size_t i = 0; i < orders.size(); ++i) {
+      c->SetIndexNumber(orders[i]);
+      std::vector<Byte> r(c->GetRecordSize(), 0);
+      std::vector<std::string> rows;
+      c->SetToBegin();
+      while (c->GetNextRecord(r.data()) == 0) rows.push_back(RowText(*c, r));
+      std::sort(rows.begin(), rows.end());
+      if (i == 0) first = rows;
+      EXPECT_EQ(rows, first) << "index " << orders[i];
+    }
+    first.push_back("indexes " + std::to_string(c->GetIndexCount()));
+    c->CloseCursor(true);
+    return first;
+  }
+
+  void Reset() {
+    for (const String& name : FolderListing(Folder.Path()))
+      if (name.rfind("items.", 0) == 0) OsDeleteFile(Folder / name);
+    Cursor("items")->CreateTable(CrashDefinition(), nullptr, {}, {}, true);
+    TDataCursor* c = Open();
+    const char* names[] = {"bob", "cyd", "dan", "eve"};
+    for (Integer i = 0; i < 4; ++i) {
+      std::vector<Byte> r = Item(*c, std::string(1, char('a' + i)), i, names[i]);
+      PutBlobText(*c, r.data(), kMemo, std::string(size_t(700 * (i + 1)), char('m' + i)));
+      PutBlobText(*c, r.data(), kPic, "pic" + std::to_string(i));
+      Append(*c, r);
+    }
+    c->CloseCursor(true);
+  }
+};
+
+CURSOR_LOCAL_TEST(CursorFlushKillTest, EveryFlushKilledAtEachWriteLeavesBeforeOrAfter) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TDataCursor&)> Run;
+    // Restore works on the closed table, after the parent took its backup.
+    bool Restore = false;
+    bool Exclusive = false;
+  };
+  const String archive = Folder / "items.bak";
+  TStringList names;
+  names.Add("items");
+  auto edit = [](TDataCursor& c, const char* code, size_t memoSize) {
+    std::vector<Byte> r = Seek(c, code);
+    ASSERT_EQ(c.GetCurrentRecord(r.data(), true), 0);
+    PutBlobText(c, r.data(), kMemo, std::string(memoSize, 'u'));
+    PutStringField(*c.GetFieldDescByIndex(4), r.data(), "vic", 0);
+    c.ModifyRecord(r.data(), true, false, true);
+  };
+  const TCase cases[] = {
+      {"append",
+       [](TDataCursor& c) {
+         std::vector<Byte> r = Item(c, "z", 9, "wes");
+         PutBlobText(c, r.data(), kMemo, std::string(1800, 'z'));
+         PutBlobText(c, r.data(), kPic, "new pic");
+         Append(c, r);
+       }},
+      {"update growing a memo", [&](TDataCursor& c) { edit(c, "a", 2600); }},
+      {"update shrinking a memo", [&](TDataCursor& c) { edit(c, "d", 10); }},
+      {"delete",
+       [](TDataCursor& c) {
+         std::vector<Byte> r = Seek(c, "b");
+         c.DeleteRecord(r.data(), true);
+       }},
+      {"index add", [](TDataCursor& c) { c.AddSecondaryIndex(MakeIndex("ByNote", {6}), false, false, false); },
+       false, true},
+      {"restore", nullptr, true},
+  };
+  for (const TCase& test : cases) {
+    auto reset = [&] {
+      Reset();
+      if (!test.Restore) return;
+      ASSERT_TRUE(BackupDatabase(*Dir, archive, "", 0, names, false, false));
+      TDataCursor* c = Open();
+      Append(*c, Item(*c, "y", 5, "tom"));
+      c->CloseCursor(true);
+    };
+    reset();
+    const std::vector<std::string> before = Rows();
+    std::vector<std::vector<std::string>> seen;
+    bool finished = false;
+    Integer kill = 1;
+    for (; !finished && kill < 200; ++kill) {
+      SCOPED_TRACE(std::string(test.Name) + " killed at write " + std::to_string(kill));
+      reset();
+      finished = !Killed([&] {
+        // Every write of a journal or table file, and every rename, is a kill point.
+        Integer writes = 0;
+        TTableJournal::OnWrite = [&] {
+          if (++writes == kill) raise(SIGKILL);
+        };
+        TTableSwap::OnStep = [&](Integer) { TTableJournal::OnWrite(); };
+        if (test.Restore) {
+          if (!RestoreDatabase(*Dir, archive, names, false, false)) _exit(2);
+        } else {
+          TDataCursor* c = Open(nullptr, test.Exclusive);
+          test.Run(*c);
+          c->CloseCursor(true);
+        }
+      });
+      ASSERT_FALSE(HasFailure());
+      seen.push_back(Rows());
+      EXPECT_FALSE(OsFileExists(Folder / "items.rbj"));
+      EXPECT_FALSE(OsFileExists(TTableSwap::JournalName(Folder.Path(), "items")));
+      EXPECT_TRUE(Cursor("items")->RepairTable(true, false, false));
+    }
+    ASSERT_TRUE(finished) << test.Name;
+    const std::vector<std::string> after = seen.back();
+    EXPECT_NE(after, before) << test.Name;
+    for (size_t i = 0; i < seen.size(); ++i)
+      EXPECT_TRUE(seen[i] == before || seen[i] == after) << test.Name << " killed at write " << i + 1;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+// The rollback journal of an open table: the old bytes of everything a flush overwrites,
+// kept until the flush is complete, so that a process that dies in between leaves the
+// table as it was before that flush.
+#include "engine/core/DataEngine.h"
+#include "engine/core/storage/DataDirectory.h"
+#include "engine/core/storage/DataTable.h"
+#include "engine/core/storage/LockFile.h"
+#include "engine/core/storage/TableJournal.h"
+#include "platform/os/OsFileSystem.h"
+#include "platform/rtl/ScopeExit.h"
+
+String TDataTable::GetJournalName() const { return FJournal ? FJournal->GetName() : String(); }
+
+void TDataTable::EnableJournal() {
+  FJournal.reset();
+  if (ReadOnly || Temporary || IsRemote() || !FDirectory || FDirectory->IsMemory()) return;
+  FJournal = std::make_unique<TTableJournal>(TTableJournal::NameFor(FDirectory->GetDirectory(), TableName));
+}
+
+void TDataTable::BeforeFileWrite(TBufferedFile& file, Int64 offset, Integer count) {
+  if (FJournal && !FJournalRestoring) Journal(file, offset, count);
+  TTableJournal::Step();
+}
+
+void TDataTable::Journal(TBufferedFile& file, Int64 offset, Integer count) {
+  const auto files = AllFiles();
+  Integer which = 0;
+  while (which < TTableJournal::FileCount && files[size_t(which)] != &file) ++which;
+  if (which == TTableJournal::FileCount) return;
+  if (!FJournal->IsActive()) {
+    // Marks the journal as its writer's while the writer lives, whatever locks it holds.
+    FJournalLive = TryDataLock(true, GetSession()->GetEngine()->DataFileLockTop, 1);
+    FJournal->Begin({FDataFile.get(), FIndexFile.get(), FBlobFile.get()});
+  }
+  FJournal->Save(which, offset, count);
+  FJournal->Persist(GetSession() && GetSession()->GetForceBufferFlush());
+}
+
+void TDataTable::JournalPendingWrites() {
+  if (!FJournal || FJournalRestoring) return;
+  const auto files = AllFiles();
+  std::array<std::vector<std::pair<Int64, Integer>>, TTableJournal::FileCount> ranges;
+  std::array<bool, TTableJournal::FileCount> writes{};
+  bool any = false;
+  for (size_t i = 0; i < files.size(); ++i)
+    if (files[i]->IsOpen()) {
+      files[i]->PendingWrites(ranges[i]);
+      writes[i] = !ranges[i].empty() || files[i]->GetHeaderModified();
+      any = any || writes[i];
+    }
+  if (!any) return;
+  if (!FJournal->IsActive()) {
+    FJournalLive = TryDataLock(true, GetSession()->GetEngine()->DataFileLockTop, 1);
+    FJournal->Begin({FDataFile.get(), FIndexFile.get(), FBlobFile.get()});
+  }
+  for (Integer which = 0; which < TTableJournal::FileCount; ++which) {
+    // Every file whose buffers go out rewrites its header; the data header always changes.
+    if (which != 0 && !writes[size_t(which)]) continue;
+    FJournal->Save(which, 0, TableHeaderSize);
+    for (const auto& [offset, length] : ranges[size_t(which)]) FJournal->Save(which, offset, length);
+  }
+}
+
+void TDataTable::CommitJournal() {
+  if (!FJournal || !FJournal->IsActive()) return;
+  FJournal->Commit();
+  if (FJournalLive) TryDataLock(false, GetSession()->GetEngine()->DataFileLockTop, 1);
+  FJournalLive = false;
+}
+
+void TDataTable::RollbackJournal() {
+  if (!FJournal || !FJournal->IsActive()) return;
+  FJournalRestoring = true;
+  TScopeExit done([this] {
+    FJournalRestoring = false;
+    if (FJournalLive) TryDataLock(false, GetSession()->GetEngine()->DataFileLockTop, 1);
+    FJournalLive = false;
+  });
+  FJournal->RollBack();
+}
+
+bool TDataTable::RecoverJournal() {
+  if (!FJournal || FJournal->IsActive() || !OsFileExists(FJournal->GetName())) return false;
+  // Only the holder of the write lock puts a table back; a reader steps up for it.
+  const bool readHeld = FLockEntry && FLockEntry->Holds(LockHeldRead);
+  if (readHeld) FLockEntry->ReadUnlockTable();
+  TScopeExit reread([&] {
+    if (readHeld) FLockEntry->ReadLockTable();
+  });
+  const bool writeTaken = FLockEntry && !FLockEntry->Holds(LockHeldWrite);
+  if (writeTaken) FLockEntry->WriteLockTable(false);
+  TScopeExit unlock([&] {
+    if (writeTaken) FLockEntry->WriteUnlockTable(false);
+  });
+  const Int64 live = GetSession()->GetEngine()->DataFileLockTop;
+  // A writer still alive (in this process or another) holds its journal's byte.
+  if (!TryDataLock(true, live, 1)) return false;
+  TScopeExit release([&] { TryDataLock(false, live, 1); });
+  FJournalRestoring = true;
+  TScopeExit restoring([this] { FJournalRestoring = false; });
+  if (!TTableJournal::Recover(FJournal->GetName(), {FDataFile.get(), FIndexFile.get(), FBlobFile.get()}))
+    return false;
+  DiscardBuffers(false, true, true);
+  return true;
+}

@@ -1,0 +1,214 @@
+#include "engine/core/storage/TableJournal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "engine/core/EngineError.h"
+#include "engine/core/EngineErrorCodes.h"
+#include "engine/core/file/EngineFile.h"
+#include "platform/os/OsFile.h"
+#include "platform/os/OsFileSystem.h"
+#include "platform/rtl/Assert.h"
+#include "platform/rtl/ByteIO.h"
+
+std::function<void()> TTableJournal::OnWrite;
+
+namespace {
+
+constexpr Byte Magic[4] = {'Z', 'R', 'J', '1'};
+// Magic, reserved word, the three sizes, checksum.
+constexpr size_t HeaderSize = 4 + 4 + 8 * TTableJournal::FileCount + 4;
+// File, offset, length, checksum.
+constexpr size_t EntryHeadSize = 1 + 8 + 4 + 4;
+
+// Eight bytes a step: a flush journals whole pages, and this runs over all of them.
+Cardinal Checksum(const Byte* data, size_t size, Cardinal seed = 2166136261u) {
+  UInt64 h = seed;
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) h = (h ^ LoadU64(data + i)) * 0x100000001B3ULL;
+  for (; i < size; ++i) h = (h ^ data[i]) * 0x100000001B3ULL;
+  return Cardinal(h ^ (h >> 32));
+}
+
+[[noreturn]] void Fail(const String& name, Word code) {
+  TEngineErrorContext context;
+  context.Table = name;
+  RaiseEngineError(code, context);
+}
+
+void Append(std::vector<Byte>& out, const void* data, size_t size) {
+  const Byte* p = static_cast<const Byte*>(data);
+  out.insert(out.end(), p, p + size);
+}
+
+// Puts the noted bytes back and cuts the files to their old sizes; false for a journal
+// whose header did not reach the file (the table was not written after it began).
+bool Apply(const std::vector<Byte>& bytes, const TTableJournal::TFiles& files) {
+  if (bytes.size() < HeaderSize || std::memcmp(bytes.data(), Magic, 4) != 0) return false;
+  if (LoadU32(bytes.data() + HeaderSize - 4) != Checksum(bytes.data(), HeaderSize - 4)) return false;
+  std::array<bool, TTableJournal::FileCount> touched{};
+  size_t at = HeaderSize;
+  // A torn entry ends the list: the write it stood for never started.
+  while (at + EntryHeadSize <= bytes.size()) {
+    const Byte* head = bytes.data() + at;
+    const Byte which = head[0];
+    const Int64 offset = LoadI64(head + 1);
+    const Cardinal length = LoadU32(head + 9);
+    if (which >= TTableJournal::FileCount || offset < 0 || length > bytes.size() - at - EntryHeadSize) break;
+    const Byte* data = head + EntryHeadSize;
+    if (LoadU32(head + 13) != Checksum(data, length, Checksum(head, 13))) break;
+    TEngineFile* file = files[which];
+    if (file != nullptr && file->IsOpen()) {
+      file->WriteAt(offset, data, Integer(length));
+      touched[which] = true;
+    }
+    at += EntryHeadSize + length;
+  }
+  for (Integer i = 0; i < TTableJournal::FileCount; ++i) {
+    const Int64 size = LoadI64(bytes.data() + 8 + 8 * i);
+    TEngineFile* file = files[size_t(i)];
+    if (file == nullptr || !file->IsOpen()) continue;
+    if (size >= 0 && file->GetFile()->GetSize() != size) {
+      file->WriteAt(size, nullptr, 0);
+      touched[size_t(i)] = true;
+    }
+    if (touched[size_t(i)]) file->Flush();
+  }
+  return true;
+}
+
+}  // namespace
+
+String TTableJournal::NameFor(const String& directory, const String& tableName) {
+  return directory + tableName + ".rbj";
+}
+
+TTableJournal::TTableJournal(String name) : FName(std::move(name)) {}
+
+TTableJournal::~TTableJournal() { Close(); }
+
+void TTableJournal::Close() {
+  if (FFile) FFile->Close();
+  FFile.reset();
+  FActive = false;
+  FPending.clear();
+  FWritten = 0;
+  for (auto& saved : FSaved) saved.clear();
+}
+
+void TTableJournal::Begin(const TFiles& files) {
+  if (FActive) return;
+  FFiles = files;
+  for (Integer i = 0; i < FileCount; ++i) {
+    TEngineFile* file = files[size_t(i)];
+    FSizes[size_t(i)] = file != nullptr && file->IsOpen() ? file->GetFile()->GetSize() : -1;
+  }
+  FPending.clear();
+  Append(FPending, Magic, 4);
+  FPending.resize(HeaderSize, 0);
+  for (Integer i = 0; i < FileCount; ++i) StoreI64(FPending.data() + 8 + 8 * i, FSizes[size_t(i)]);
+  StoreU32(FPending.data() + HeaderSize - 4, Checksum(FPending.data(), HeaderSize - 4));
+  FWritten = 0;
+  FActive = true;
+}
+
+void TTableJournal::Save(Integer which, Int64 offset, Integer count) {
+  ZDB_ASSERT(FActive && which >= 0 && which < FileCount);
+  const Int64 size = FSizes[size_t(which)];
+  Int64 start = offset;
+  const Int64 end = std::min(count == 0 ? size : offset + count, size);
+  if (start >= end) return;
+  std::vector<TRange>& saved = FSaved[size_t(which)];
+  // The parts of [start, end) not noted yet, each noted once.
+  auto it = std::upper_bound(saved.begin(), saved.end(), start,
+                             [](Int64 value, const TRange& r) { return value < r.Start; });
+  if (it != saved.begin() && std::prev(it)->End > start) start = std::prev(it)->End;
+  std::vector<TRange> gaps;
+  for (; start < end; ++it) {
+    const Int64 next = it == saved.end() ? end : std::min(it->Start, end);
+    if (next > start) gaps.push_back({start, next});
+    if (it == saved.end()) break;
+    start = std::max(start, it->End);
+  }
+  for (const TRange& gap : gaps) {
+    const size_t length = size_t(gap.End - gap.Start);
+    const size_t at = FPending.size();
+    FPending.resize(at + EntryHeadSize + length);
+    Byte* head = FPending.data() + at;
+    Byte* data = head + EntryHeadSize;
+    FFiles[size_t(which)]->ReadAt(gap.Start, data, Integer(length), true);
+    head[0] = Byte(which);
+    StoreI64(head + 1, gap.Start);
+    StoreU32(head + 9, Cardinal(length));
+    StoreU32(head + 13, Checksum(data, length, Checksum(head, 13)));
+    const auto place = std::upper_bound(saved.begin(), saved.end(), gap.Start,
+                                        [](Int64 value, const TRange& r) { return value < r.Start; });
+    saved.insert(place, gap);
+  }
+  // Neighbours merge, so that the list stays short for runs of pages.
+  std::vector<TRange> merged;
+  for (const TRange& r : saved) {
+    if (!merged.empty() && merged.back().End >= r.Start) merged.back().End = std::max(merged.back().End, r.End);
+    else merged.push_back(r);
+  }
+  saved.swap(merged);
+}
+
+void TTableJournal::Persist(bool forced) {
+  if (!FActive || FPending.empty()) return;
+  if (!FFile) {
+    FFile = std::make_unique<OsFile>();
+    if (!FFile->Open(FName, OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::DenyNone)) {
+      FFile.reset();
+      Fail(FName, ZDB_WRITEERR);
+    }
+  }
+  Step();
+  if (FFile->WriteAt(uint64_t(FWritten), FPending.data(), FPending.size()) != Int64(FPending.size()) ||
+      (forced && !FFile->Flush()))
+    Fail(FName, ZDB_WRITEERR);
+  FWritten += Int64(FPending.size());
+  FPending.clear();
+}
+
+void TTableJournal::Commit() {
+  if (!FActive) return;
+  if (FFile) {
+    Step();
+    // Removed while still open where the system allows it, so that the name never
+    // stands for a closed journal of a live flush.
+    if (!OsDeleteFile(FName)) {
+      FFile->Close();
+      if (!OsDeleteFile(FName)) Fail(FName, ZDB_WRITEERR);
+    }
+  }
+  Close();
+}
+
+void TTableJournal::RollBack() {
+  if (!FActive) return;
+  if (FFile) {
+    std::vector<Byte> bytes(size_t(FWritten), 0);
+    if (FFile->ReadAt(0, bytes.data(), bytes.size()) != FWritten) Fail(FName, ZDB_READERR);
+    Apply(bytes, FFiles);
+    FFile->Close();
+    OsDeleteFile(FName);
+  }
+  Close();
+}
+
+bool TTableJournal::Recover(const String& name, const TFiles& files) {
+  std::vector<Byte> bytes;
+  {
+    OsFile file;
+    if (!file.Open(name, OsOpenMode::OpenExisting, OsAccess::Read, OsShare::DenyNone)) return false;
+    const Int64 size = file.GetSize();
+    if (size < 0) Fail(name, ZDB_READERR);
+    bytes.assign(size_t(size), 0);
+    if (size > 0 && file.ReadAt(0, bytes.data(), bytes.size()) != size) Fail(name, ZDB_READERR);
+  }
+  const bool applied = Apply(bytes, files);
+  if (!OsDeleteFile(name)) Fail(name, ZDB_WRITEERR);
+  return applied;
+}
