@@ -134,12 +134,13 @@ void TDataCursorKeys::BuildKey(const Byte* record, Byte* key) const {
   }
   if (IsTextIndex()) return;  // text keys are made per word
   // Cleared field by field: a whole clear per key costs more than the key.
-  std::array<Byte, KeyBufferSize + 1> value;
+  std::array<Byte, KeyBufferSize + 64> value;
   for (Integer i = 0; i < FIndex.FieldCount; ++i) {
     const TFieldDesc& field = *FIndex.Fields[size_t(i)];
     Byte* part = key + FOffsets[size_t(i)];
     if (field.PhysicalSize > KeyBufferSize) continue;
-    std::memset(value.data(), 0, size_t(field.PhysicalSize) + 1);
+    // The conversions to key bytes read a whole BCD, or a text up to its terminator.
+    std::memset(value.data(), 0, size_t(field.PhysicalSize) + 64);
     bool hasValue = GetTableFieldValue(field, record, value.data());
     // An empty text is NULL, whichever way the record came to hold it.
     if (hasValue && field.DataType == FIELD_TYPE_STRING && field.PhysicalSize > 0 && value[0] == 0)
