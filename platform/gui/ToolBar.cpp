@@ -216,6 +216,29 @@ void TToolBar::RebuildButtons() {
   Invalidate();
 }
 
+TToolButton* TToolBar::ButtonAt(const TPoint& P) {
+  if (!HandleAllocated()) return nullptr;
+  POINT p{P.X, P.Y};
+  // Over a button the answer is its index; negative elsewhere and over separators.
+  const LRESULT index = SendMessageA(FHandle, TB_HITTEST, 0, reinterpret_cast<LPARAM>(&p));
+  if (index < 0 || index >= static_cast<LRESULT>(FButtons.size())) return nullptr;
+  TBBUTTON tb{};
+  if (!SendMessageA(FHandle, TB_GETBUTTON, index, reinterpret_cast<LPARAM>(&tb))) return nullptr;
+  for (TToolButton* b : FButtons)
+    if (b->FCommand == tb.idCommand) return b;
+  return nullptr;
+}
+
+String TToolBar::GetHintAt(const TPoint& ClientPos, TRect& Part) {
+  TToolButton* button = ButtonAt(ClientPos);
+  if (button && !button->GetHint().empty()) {
+    Part = button->GetBoundsRect();
+    return button->GetHint();
+  }
+  Part = GetClientRect();
+  return GetHint();
+}
+
 void TToolBar::UpdateButtonState(TToolButton* Button) {
   if (!HandleAllocated()) return;
   SendMessageA(FHandle, TB_CHECKBUTTON, Button->FCommand, MAKELPARAM(Button->FDown, 0));

@@ -91,6 +91,12 @@ class TToolBar : public TWinControl {
 
   TToolBarCustomDrawEvent OnCustomDraw;
 
+  // The button under the point (client coordinates), nullptr when none.
+  TToolButton* ButtonAt(const TPoint& P);
+  // A button's hint over the button, the bar's elsewhere; Part gets the
+  // rectangle (client coordinates) where that hint holds.
+  String GetHintAt(const TPoint& ClientPos, TRect& Part);
+
   void WndProc(TMessage& Message) override;
 
  protected:
