@@ -173,6 +173,12 @@ void TToolBar::SetList(bool Value) {
   if (HandleAllocated()) RecreateWnd();
 }
 
+void TToolBar::SetButtonMaxWidth(Integer Value) {
+  if (FButtonMaxWidth == Value) return;
+  FButtonMaxWidth = Value;
+  RebuildButtons();
+}
+
 Integer TToolBar::GetRowCount() {
   return HandleAllocated() ? static_cast<Integer>(SendMessageA(FHandle, TB_GETROWS, 0, 0)) : 0;
 }
@@ -197,6 +203,7 @@ void TToolBar::RebuildButtons() {
   while (SendMessageA(FHandle, TB_BUTTONCOUNT, 0, 0) > 0) SendMessageA(FHandle, TB_DELETEBUTTON, 0, 0);
   SendMessageA(FHandle, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(FImages ? FImages->GetHandle() : nullptr));
   if (!FImages) SendMessageA(FHandle, TB_SETBITMAPSIZE, 0, MAKELPARAM(0, 0));
+  SendMessageA(FHandle, TB_SETBUTTONWIDTH, 0, MAKELPARAM(0, FButtonMaxWidth > 0 ? FButtonMaxWidth : 0x7FFF));
   for (TToolButton* b : FButtons) {
     TBBUTTON tb{};
     tb.idCommand = b->FCommand;

@@ -85,6 +85,10 @@ class TToolBar : public TWinControl {
   // Captions beside the images instead of below them.
   bool GetList() const { return FList; }
   void SetList(bool Value);
+  // The widest a button may be (its caption ends in an ellipsis); 0: as
+  // wide as its caption and image need.
+  Integer GetButtonMaxWidth() const { return FButtonMaxWidth; }
+  void SetButtonMaxWidth(Integer Value);
   // Rows the buttons take now.
   Integer GetRowCount();
   TCanvas* GetCanvas() const { return FCanvas.get(); }
@@ -122,4 +126,5 @@ class TToolBar : public TWinControl {
   bool FFlat = true;
   bool FList = false;
   Integer FNextCommand = 1;
+  Integer FButtonMaxWidth = 0;
 };
