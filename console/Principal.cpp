@@ -57,6 +57,15 @@ TToolBar* MakeToolBar(TComponent* Owner, TWinControl* Parent, const String& Name
   return bar;
 }
 
+// A page's tool bar: the buttons share the page's width, however long their captions.
+TToolBar* MakePageToolBar(TComponent* Owner, TTabSheet* Page, const String& Name,
+                          std::initializer_list<TAction*> Actions) {
+  TToolBar* bar = MakeToolBar(Owner, Page, Name, Actions);
+  bar->SetButtonMaxWidth((Page->GetPageControl()->GetWidth() - 16) / static_cast<Integer>(Actions.size()));
+  AttachToolBarGradient(bar, false);
+  return bar;
+}
+
 // The LED pictures: 0 off (grey), 1 on (green), 2 stopped (red).
 TColor LedColor(Integer Index) {
   switch (Index) {
@@ -333,8 +342,7 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
 
   // The status page.
   ToolBarEstado =
-      MakeToolBar(this, tsStatus, "ToolBarEstado", {AccRefrescarEstado, AccEliminarConexion, AccActivar, AccDesactivar});
-  AttachToolBarGradient(ToolBarEstado, false);
+      MakePageToolBar(this, tsStatus, "ToolBarEstado", {AccRefrescarEstado, AccEliminarConexion, AccActivar, AccDesactivar});
   PanelInfoServidor = MakeControl<TPanel>(this, tsStatus, "PanelInfoServidor", 6, 36, 620, 108);
   struct {
     TEdit** edit;
@@ -386,9 +394,8 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   SessionsListView->SetPopupMenu(PopupEstado);
 
   // The configuration page.
-  ToolBarServidor = MakeToolBar(this, tsServer, "ToolBarServidor",
-                                {AccEditarConfig, AccSalvarConfig, AccCancelarConfig, AccActivar, AccDesactivar});
-  AttachToolBarGradient(ToolBarServidor, false);
+  ToolBarServidor = MakePageToolBar(this, tsServer, "ToolBarServidor",
+                                    {AccEditarConfig, AccSalvarConfig, AccCancelarConfig, AccActivar, AccDesactivar});
   PanelConfig = MakeControl<TPanel>(this, tsServer, "PanelConfig", 6, 36, 620, 310);
   struct {
     TEdit** edit;
@@ -850,8 +857,7 @@ void TFormPrincipal::BuildUsersPage() {
     if (!luUsuario->Focused()) ClearUserSearch();
   };
 
-  ToolBarUsuarios = MakeToolBar(this, tsUsuarios, "ToolBarUsuarios", {AccAnadirUsr, AccEditarUsr, AccEliminarUsr});
-  AttachToolBarGradient(ToolBarUsuarios, false);
+  ToolBarUsuarios = MakePageToolBar(this, tsUsuarios, "ToolBarUsuarios", {AccAnadirUsr, AccEditarUsr, AccEliminarUsr});
   DBNav = MakeControl<TDBNavigator>(this, ToolBarUsuarios, "DBNav", 316, 4, 96, 24);
   DBNav->SetVisibleButtons(TButtonSet{nbFirst, nbPrior, nbNext, nbLast});
   DBNav->SetDataSource(DsUsuarios);

@@ -793,7 +793,9 @@ TEST_F(PrincipalTest, ToolBarsShowTheirGradients) {
       {Form->tsStatus, Form->ToolBarEstado}, {Form->tsServer, Form->ToolBarServidor}, {Form->tsUsuarios, Form->ToolBarUsuarios}};
   for (const auto& [page, bar] : pages) {
     SCOPED_TRACE(bar->GetName());
-    if (Form->MainPageControl->GetActivePage() != page) ASSERT_TRUE(Form->MainPageControl->ChangeActivePage(page));
+    if (Form->MainPageControl->GetActivePage() != page) {
+      ASSERT_TRUE(Form->MainPageControl->ChangeActivePage(page));
+    }
     const auto seen = ends(bar);
     EXPECT_EQ(seen.first, COLORREF(pageFrom));
     EXPECT_EQ(seen.second, last(bar, pageFrom, DarkenColor(pageFrom, 20)));

@@ -647,7 +647,7 @@ TEST_F(UsuariosTest, UsersGridScrollsWithBarAndWheelWidensColumnsAndShowsTheName
 
   // Three notches down, one up.
   const TPoint centre = grid->ClientToScreen({grid->GetWidth() / 2, grid->GetHeight() / 2});
-  SendMessageA(h, WM_MOUSEWHEEL, MAKEWPARAM(0, -3 * WHEEL_DELTA), MAKELPARAM(centre.X, centre.Y));
+  SendMessageA(h, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-3 * WHEEL_DELTA)), MAKELPARAM(centre.X, centre.Y));
   EXPECT_EQ(Users()->GetRecNo(), 4);
   SendMessageA(h, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(centre.X, centre.Y));
   EXPECT_EQ(Users()->GetRecNo(), 3);
