@@ -112,3 +112,41 @@ function(zdb_add_resources target)
     target_link_libraries(${target} INTERFACE $<TARGET_OBJECTS:${objects}>)
   endif()
 endfunction()
+
+# zdb_add_resources(<target> <script.rc>... [DEPENDS <file>...])
+# Compiles resource scripts and links them into <target> when it is a program,
+# or into every program that links <target> (directly or through other
+# libraries) when it is a library: a resource object inside a static archive is
+# never pulled in by the linker, since no code refers to it. Files the scripts
+# include (icons, bitmaps) go in DEPENDS so that changing them rebuilds the
+# scripts; they are found beside the script. Native builds have no resources.
+function(zdb_add_resources target)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  if(NOT WIN32)
+    return()
+  endif()
+  set(scripts)
+  set(folders)
+  foreach(script IN LISTS ARG_UNPARSED_ARGUMENTS)
+    get_filename_component(script ${script} ABSOLUTE)
+    get_filename_component(folder ${script} DIRECTORY)
+    list(APPEND scripts ${script})
+    list(APPEND folders ${folder})
+  endforeach()
+  set(depends)
+  foreach(file IN LISTS ARG_DEPENDS)
+    get_filename_component(file ${file} ABSOLUTE)
+    list(APPEND depends ${file})
+  endforeach()
+  set(objects ${target}_resources)
+  add_library(${objects} OBJECT ${scripts})
+  target_include_directories(${objects} PRIVATE ${folders} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_source_files_properties(${scripts} PROPERTIES OBJECT_DEPENDS "${depends}")
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE" OR type STREQUAL "SHARED_LIBRARY")
+    target_link_libraries(${target} PRIVATE $<TARGET_OBJECTS:${objects}>)
+  else()
+    # Kept off the archive itself, handed on to whatever links it.
+    target_link_libraries(${target} INTERFACE $<TARGET_OBJECTS:${objects}>)
+  endif()
+endfunction()

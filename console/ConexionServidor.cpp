@@ -94,7 +94,7 @@ bool RunConnectionDialog(TZDBSession* Session, bool AutoConnect, bool ShowPasswo
 
 TFormConexionServidor::TFormConexionServidor(TComponent* AOwner) : tFormBase(AOwner) {
   SetName("FormConexionServidor");
-  SetCaption("Conexión con el servidor de datos");
+  SetCaption("Conexi\xF3n con el servidor de datos");
   SetBorderStyle(bsDialog);
   SetBorderIcons(TBorderIcons{biSystemMenu});
   SetPosition(poScreenCenter);
@@ -116,7 +116,7 @@ TFormConexionServidor::TFormConexionServidor(TComponent* AOwner) : tFormBase(AOw
   edUsuario = MakeControl<TEdit>(this, PanelDatos, "edUsuario", 130, 8, 180, 22);
   edUsuario->SetMaxLength(20);
   LblPassword = MakeControl<TLabel>(this, PanelDatos, "LblPassword", 16, 42, 100, 16);
-  LblPassword->SetCaption("&Contraseña");
+  LblPassword->SetCaption("&Contrase\xF1a");
   edPassword = MakeControl<TEdit>(this, PanelDatos, "edPassword", 130, 38, 180, 22);
   edPassword->SetPasswordChar('*');
   edPassword->SetMaxLength(20);
@@ -128,7 +128,7 @@ TFormConexionServidor::TFormConexionServidor(TComponent* AOwner) : tFormBase(AOw
   edHost = MakeControl<TEdit>(this, gbServidor, "edHost", 122, 20, 180, 22);
   edHost->SetMaxLength(255);
   LblIP = MakeControl<TLabel>(this, gbServidor, "LblIP", 10, 52, 110, 16);
-  LblIP->SetCaption("Dirección &IP");
+  LblIP->SetCaption("Direcci\xF3n &IP");
   edIP = MakeControl<TMaskEdit>(this, gbServidor, "edIP", 122, 48, 120, 22);
   edIP->SetEditMask(AddressEditMask);
   LblPuerto = MakeControl<TLabel>(this, gbServidor, "LblPuerto", 10, 80, 110, 16);
@@ -136,7 +136,7 @@ TFormConexionServidor::TFormConexionServidor(TComponent* AOwner) : tFormBase(AOw
   edPuerto = MakeControl<TEdit>(this, gbServidor, "edPuerto", 122, 76, 60, 22);
   edPuerto->SetMaxLength(5);
   rgTipoConexion = MakeControl<TRadioGroup>(this, gbServidor, "rgTipoConexion", 10, 104, 292, 40);
-  rgTipoConexion->SetCaption("Tipo de conexión");
+  rgTipoConexion->SetCaption("Tipo de conexi\xF3n");
   rgTipoConexion->SetColumns(2);
   rgTipoConexion->GetItems()->SetText("&Red local\n&Internet");
   rgTipoConexion->UpdateButtons();
@@ -170,8 +170,10 @@ TFormConexionServidor::TFormConexionServidor(TComponent* AOwner) : tFormBase(AOw
 
   FFullHeight = GetHeight();
   gbServidor->SetVisible(false);
-  SetHeight(FFullHeight - gbServidor->GetHeight() - 10);
-  BtnConfig->SetTop(BtnConfig->GetTop() - gbServidor->GetHeight() - 10);
+  const Integer shift = gbServidor->GetHeight() + 10;
+  SetHeight(FFullHeight - shift);
+  PanelDatos->SetHeight(PanelDatos->GetHeight() - shift);
+  BtnConfig->SetTop(BtnConfig->GetTop() - shift);
   BtnAceptar->SetTop(BtnConfig->GetTop());
   BtnCancelar->SetTop(BtnConfig->GetTop());
 }
@@ -188,7 +190,7 @@ void TFormConexionServidor::Setup(TZDBSession* Session, bool AutoConnect, bool S
 
 void TFormConexionServidor::DoShow() {
   edHost->SetText(FRecord.Host);
-  edIP->SetText(FRecord.Address);
+  edIP->SetText(NormalizeIPAddress(FRecord.Address));
   edPuerto->SetText(IntToStr(FRecord.Port));
   edUsuario->SetText(FRecord.User);
   const bool showPassword = FShowPassword || (FFirstConnection && !FRecord.Password.empty());
@@ -216,12 +218,14 @@ void TFormConexionServidor::ShowServerGroup(bool Show) {
   }
   if (Show) {
     SetHeight(FFullHeight);
+    PanelDatos->SetHeight(PanelDatos->GetHeight() + shift);
     gbServidor->SetVisible(true);
     for (TControl* c : std::initializer_list<TControl*>{BtnConfig, BtnAceptar, BtnCancelar}) c->SetTop(c->GetTop() + shift);
     BtnConfig->SetDown(true);
   } else {
     gbServidor->SetVisible(false);
     SetHeight(FFullHeight - shift);
+    PanelDatos->SetHeight(PanelDatos->GetHeight() - shift);
     for (TControl* c : std::initializer_list<TControl*>{BtnConfig, BtnAceptar, BtnCancelar}) c->SetTop(c->GetTop() - shift);
     BtnConfig->SetDown(false);
     if (GetActiveControl() != edUsuario && GetActiveControl() != edPassword) SetActiveControl(edUsuario);

@@ -84,9 +84,9 @@ TFormConfigServidor::TFormConfigServidor(TComponent* AOwner) : tFormBase(AOwner)
 }
 
 void TFormConfigServidor::ShowAddresses(const TServerAddresses& Addresses) {
-  edIPAdmin->SetText(Addresses.AdminAddress);
+  edIPAdmin->SetText(NormalizeIPAddress(Addresses.AdminAddress));
   edPuertoAdmin->SetText(IntToStr(Addresses.AdminPort));
-  edIP->SetText(Addresses.DataAddress);
+  edIP->SetText(NormalizeIPAddress(Addresses.DataAddress));
   edPuerto->SetText(IntToStr(Addresses.DataPort));
   UpdateOkButton();
 }

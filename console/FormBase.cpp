@@ -114,6 +114,16 @@ tFormBase::~tFormBase() {
   DestroyIcon(FActionIcon);
 }
 
+TRect tFormBase::GetClientRect() {
+  if (HandleAllocated()) return TForm::GetClientRect();
+  TCreateParams params;
+  CreateParams(params);
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, params.Style, FALSE, params.ExStyle);
+  return TRect{0, 0, std::max<Integer>(0, GetWidth() - (frame.right - frame.left)),
+               std::max<Integer>(0, GetHeight() - (frame.bottom - frame.top))};
+}
+
 void tFormBase::SetIconFromAction(const TAction* Action) {
   TActionList* list = Action ? Action->GetActionList() : nullptr;
   TCustomImageList* images = list ? list->GetImages() : nullptr;

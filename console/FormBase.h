@@ -59,6 +59,10 @@ class tFormBase : public TForm {
   void PlaceFormOnMonitor(TMonitor* Monitor, Integer Percent);
   // The window's icon becomes the action's image; an action without one leaves it alone.
   void SetIconFromAction(const TAction* Action);
+  // Before the window exists, the client area is what the frame of its
+  // style will leave, so a client size set in a constructor is the one the
+  // window shows.
+  TRect GetClientRect() override;
 
  protected:
   void InitializeForm() override;

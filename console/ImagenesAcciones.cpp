@@ -198,23 +198,6 @@ void DrawGlyph(TCanvas* C, TActionGlyph Glyph) {
   }
 }
 
-void DrawProgramPicture(TCanvas* C) {
-  // A database drum: three stacked discs.
-  Pen(C, Rgb(20, 50, 110));
-  for (Integer i = 2; i >= 0; --i) {
-    const Integer top = 4 + i * 8;
-    Brush(C, Rgb(40, 90, 170));
-    C->Rectangle(3, top + 4, 29, top + 12);
-    C->Ellipse(3, top + 8, 29, top + 16);
-    Brush(C, Rgb(110, 160, 230));
-    C->Ellipse(3, top, 29, top + 8);
-  }
-  Pen(C, Rgb(40, 90, 170));
-  Brush(C, Rgb(40, 90, 170));
-  C->Rectangle(4, 12, 28, 14);
-  C->Rectangle(4, 20, 28, 22);
-}
-
 }  // namespace
 
 Integer AddActionImage(TCustomImageList* List, TActionGlyph Glyph) {
@@ -227,15 +210,8 @@ Integer AddActionImage(TCustomImageList* List, TActionGlyph Glyph) {
 }
 
 HICON GetProgramIcon() {
-  static HICON icon = [] {
-    TImageList list(32, 32);
-    TBitmap picture(32, 32, pf24bit);
-    TCanvas* c = picture.GetCanvas();
-    c->GetBrush()->SetColor(kTransparent);
-    c->FillRect(TRect{0, 0, 32, 32});
-    DrawProgramPicture(c);
-    list.AddMasked(&picture, kTransparent);
-    return list.NewIcon(0);
-  }();
+  // Shared, so the system keeps it for the process.
+  static HICON icon = static_cast<HICON>(
+      LoadImageA(GetModuleHandleA(nullptr), ProgramIconName, IMAGE_ICON, 32, 32, LR_SHARED));
   return icon;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The pictures of the console's actions and its program icon, drawn here
-// rather than loaded, so every build and test has the same ones.
+// The pictures of the console's actions, drawn here rather than loaded, so
+// every build and test has the same ones, and the program's icon.
 #include <windows.h>
 
 #include "platform/gui/ImageList.h"
@@ -31,5 +31,7 @@ enum TActionGlyph {
 // Adds the 16 x 16 picture of the glyph (masked) and answers its index.
 Integer AddActionImage(TCustomImageList* List, TActionGlyph Glyph);
 
-// The program's 32 x 32 icon, made on first use and kept for the process.
+// The icon resource every program of the console carries.
+constexpr const char* ProgramIconName = "MAINICON";
+// The program's 32 x 32 icon, loaded on first use and kept for the process.
 HICON GetProgramIcon();

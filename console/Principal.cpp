@@ -37,7 +37,7 @@ constexpr const char* StoppedServerText =
 
 String Cut(const String& Text, size_t Length) { return Text.size() > Length ? Text.substr(0, Length) : Text; }
 
-// The main tool bar: a tool button per action, showing it and running it.
+// A tool bar with a tool button per action, showing it and running it.
 TToolBar* MakeToolBar(TComponent* Owner, TWinControl* Parent, const String& Name,
                       std::initializer_list<TAction*> Actions) {
   auto* bar = MakeControl<TToolBar>(Owner, Parent, Name, 0, 0, 640, 32);
@@ -45,36 +45,24 @@ TToolBar* MakeToolBar(TComponent* Owner, TWinControl* Parent, const String& Name
   bar->SetShowCaptions(true);
   bar->SetList(true);
   bar->SetFlat(true);
+  bar->SetWrapable(false);
+  bar->SetShowHint(true);
   for (TAction* a : Actions) {
     if (!bar->GetImages() && a->GetActionList()) bar->SetImages(a->GetActionList()->GetImages());
     auto* b = new TToolButton(Owner);
     b->SetName(Name + "_" + a->GetName().substr(3));
     b->SetToolBar(bar);
-    auto follow = [b](TAction* Action) {
-      b->SetCaption(Action->GetCaption());
-      b->SetHint(Action->GetHint());
-      b->SetEnabled(Action->GetEnabled());
-      b->SetImageIndex(Action->GetImageIndex());
-    };
-    follow(a);
-    a->AddClient(b, follow);
-    b->OnClick = [a](TObject*) { a->Execute(); };
+    b->SetAction(a);
   }
   return bar;
 }
 
-// A bar of buttons along the top of Parent, one per action.
-TPanel* MakeBar(TComponent* Owner, TWinControl* Parent, const String& Name, std::initializer_list<TAction*> Actions,
-                Integer ButtonWidth) {
-  auto* bar = MakeControl<TPanel>(Owner, Parent, Name, 0, 0, 640, 32);
-  bar->SetAlign(alTop);
-  bar->SetBevelOuter(bvNone);
-  Integer x = 4;
-  for (TAction* a : Actions) {
-    auto* b = MakeControl<TButton>(Owner, bar, Name + "_" + a->GetName().substr(3), x, 4, ButtonWidth, 24);
-    a->Link(b);
-    x += ButtonWidth + 4;
-  }
+// A page's tool bar: the buttons share the page's width, however long their captions.
+TToolBar* MakePageToolBar(TComponent* Owner, TTabSheet* Page, const String& Name,
+                          std::initializer_list<TAction*> Actions) {
+  TToolBar* bar = MakeToolBar(Owner, Page, Name, Actions);
+  bar->SetButtonMaxWidth((Page->GetPageControl()->GetWidth() - 16) / static_cast<Integer>(Actions.size()));
+  AttachToolBarGradient(bar, false);
   return bar;
 }
 
@@ -117,7 +105,7 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   SetBorderStyle(bsSingle);
   SetBorderIcons(TBorderIcons{biSystemMenu, biMinimize});
   SetPosition(poScreenCenter);
-  // The frame and the menu bar come on top of the client area the pages need.
+  // The menu bar comes on top of the client area the pages need.
   SetClientWidth(646);
   SetClientHeight(510);
 
@@ -322,7 +310,9 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
 
   ToolBar1 = MakeToolBar(this, this, "ToolBar1", {AccConectar, AccDesconectar, AccConfigServidor, AccOpciones, AccCerrar});
   ToolBar1->SetColor(static_cast<TColor>(0xFCE1CB));
-  AttachToolBarGradient(ToolBar1, false);
+  ToolBar1->OnCustomDraw = [](TToolBar* Sender, const TRect& ARect, bool&) {
+    PaintToolBarGradient(Sender, ARect, Sender->GetColor(), DarkenColor(Sender->GetColor(), 0));
+  };
 
   StatusBar = MakeControl<TPanel>(this, this, "StatusBar", 0, 436, 640, 24);
   StatusBar->SetAlign(alBottom);
@@ -352,7 +342,7 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
 
   // The status page.
   ToolBarEstado =
-      MakeBar(this, tsStatus, "ToolBarEstado", {AccRefrescarEstado, AccEliminarConexion, AccActivar, AccDesactivar}, 150);
+      MakePageToolBar(this, tsStatus, "ToolBarEstado", {AccRefrescarEstado, AccEliminarConexion, AccActivar, AccDesactivar});
   PanelInfoServidor = MakeControl<TPanel>(this, tsStatus, "PanelInfoServidor", 6, 36, 620, 108);
   struct {
     TEdit** edit;
@@ -404,8 +394,8 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   SessionsListView->SetPopupMenu(PopupEstado);
 
   // The configuration page.
-  ToolBarServidor = MakeBar(this, tsServer, "ToolBarServidor",
-                            {AccEditarConfig, AccSalvarConfig, AccCancelarConfig, AccActivar, AccDesactivar}, 122);
+  ToolBarServidor = MakePageToolBar(this, tsServer, "ToolBarServidor",
+                                    {AccEditarConfig, AccSalvarConfig, AccCancelarConfig, AccActivar, AccDesactivar});
   PanelConfig = MakeControl<TPanel>(this, tsServer, "PanelConfig", 6, 36, 620, 310);
   struct {
     TEdit** edit;
@@ -566,13 +556,34 @@ void TFormPrincipal::DoShow() {
   UpdateConnectionState();
   StatusPanel->SetCaption("");
   if (IsLocalSwitch(GetProgramArguments()))
-    RunOrActivateProgram(JoinPath(GetServerFolder(), GetServerExeName()), "", GetServerFolder(), SW_SHOWMINNOACTIVE,
-                         "", false);
+    RunOrActivateProgram(JoinPath(GetServerFolder(), GetServerExeName()), "", GetServerFolder(), SW_HIDE, "", false);
   tFormBase::DoShow();
   ClearUserSearch();
   // After the console's fonts: the counters stand out.
   PanelNumConexiones->GetFont()->SetStyle(TFontStyles{fsBold});
   PanelNumUsuarios->GetFont()->SetStyle(TFontStyles{fsBold});
+  TFont* first = DBGrid->GetColumn(0)->GetFont();
+  first->Assign(DBGrid->GetFont());
+  first->SetStyle(TFontStyles{fsBold});
+  PlaceUserSearch();
+}
+
+void TFormPrincipal::PlaceUserSearch() {
+  // Beside the buttons, however wide their captions made them.
+  const Integer count = ToolBarUsuarios->GetButtonCount();
+  const Integer right = count > 0 ? ToolBarUsuarios->GetButton(count - 1)->GetBoundsRect().Right : 0;
+  if (right <= 0) return;
+  const std::pair<TControl*, Integer> row[] = {{DBNav, 8}, {luUsuario, 2}, {BtnLimpiarUsr, 6}, {PanelNumUsuarios, 4}};
+  Integer needed = right + 8;
+  for (const auto& [control, gap] : row) needed += control->GetWidth() + gap;
+  // The search box gives way when the captions leave too little room.
+  const Integer over = needed - ToolBarUsuarios->GetClientWidth();
+  if (over > 0) luUsuario->SetWidth(std::max<Integer>(60, luUsuario->GetWidth() - over));
+  Integer x = right + 8;
+  for (const auto& [control, gap] : row) {
+    control->SetLeft(x);
+    x += control->GetWidth() + gap;
+  }
 }
 
 void TFormPrincipal::Paint() {
@@ -768,7 +779,7 @@ void TFormPrincipal::UpdateHelpContext() {
 void TFormPrincipal::RepaintNavigator() {
   if (!PagesVisible()) return;
   TTabSheet* page = MainPageControl->GetActivePage();
-  TPanel* bar = page == tsStatus ? ToolBarEstado : page == tsUsuarios ? ToolBarUsuarios : nullptr;
+  TToolBar* bar = page == tsStatus ? ToolBarEstado : page == tsUsuarios ? ToolBarUsuarios : nullptr;
   if (!bar) return;
   auto pump = [] {
     if (Application) Application->ProcessMessages();
@@ -787,8 +798,10 @@ void TFormPrincipal::PageChanging(bool& AllowChange) {
 
 void TFormPrincipal::PageChanged() {
   Repaint();
-  if (MainPageControl->GetActivePage() == tsUsuarios)
+  if (MainPageControl->GetActivePage() == tsUsuarios) {
+    PlaceUserSearch();
     OpenUsersData();
+  }
   else
     CloseUsersData();
   TimerEstado->SetEnabled(SesionAdmin->GetActive() && MainPageControl->GetActivePage() == tsStatus);
@@ -844,7 +857,7 @@ void TFormPrincipal::BuildUsersPage() {
     if (!luUsuario->Focused()) ClearUserSearch();
   };
 
-  ToolBarUsuarios = MakeBar(this, tsUsuarios, "ToolBarUsuarios", {AccAnadirUsr, AccEditarUsr, AccEliminarUsr}, 100);
+  ToolBarUsuarios = MakePageToolBar(this, tsUsuarios, "ToolBarUsuarios", {AccAnadirUsr, AccEditarUsr, AccEliminarUsr});
   DBNav = MakeControl<TDBNavigator>(this, ToolBarUsuarios, "DBNav", 316, 4, 96, 24);
   DBNav->SetVisibleButtons(TButtonSet{nbFirst, nbPrior, nbNext, nbLast});
   DBNav->SetDataSource(DsUsuarios);

@@ -102,7 +102,7 @@ class TFormPrincipal : public tFormBase {
   TPageControl* MainPageControl;
   TTabSheet *tsStatus, *tsServer, *tsUsuarios;
   // Status page.
-  TPanel* ToolBarEstado;
+  TToolBar* ToolBarEstado;
   TPanel* PanelInfoServidor;
   TEdit *EngineVersionEdit, *ServerMemoryEdit, *MainAddressEdit, *MainPortEdit, *AdminAddressEdit, *AdminPortEdit,
       *UpTimeEdit;
@@ -110,13 +110,13 @@ class TFormPrincipal : public tFormBase {
   TPopupMenu* PopupEstado;
   TPanel* PanelNumConexiones;
   // Configuration page.
-  TPanel* ToolBarServidor;
+  TToolBar* ToolBarServidor;
   TPanel* PanelConfig;
   TEdit *TimeoutEdit, *DeadSessionIntervalEdit, *DeadSessionExpiresEdit, *MaxDeadSessionsEdit, *TempDirectoryEdit;
   TButton* SelectTempFilesDirButton;
   TMemo *AuthorizedAddressesMemo, *BlockedAddressesMemo;
   // Users page.
-  TPanel* ToolBarUsuarios;
+  TToolBar* ToolBarUsuarios;
   TDBNavigator* DBNav;
   TDBLookupComboBox* luUsuario;
   TButton* BtnLimpiarUsr;
@@ -169,6 +169,7 @@ class TFormPrincipal : public tFormBase {
   void PageChanged();
   void SetLed(TImage* Image, Integer Index, const String& Hint);
   void BuildUsersPage();
+  void PlaceUserSearch();
   void ShowUserCount();
   void SplitterMoved();
   bool AskToClose();

@@ -406,6 +406,23 @@ String ShellOpenTarget(const String& Document) {
 void ShellOpen(const String& Document, const String& Parameters, const String& Folder, Integer ShowCommand) {
   if (Document.empty()) return;
   String target = ShellOpenTarget(Document);
+  // The shell gives a console program a console window of its own even when
+  // asked to hide it; a program started hidden gets none at all.
+  if (ShowCommand == SW_HIDE && EndsText(".exe", Trim(target))) {
+    String command = "\"" + Trim(target) + "\"";
+    if (!Parameters.empty()) command += " " + Parameters;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                       Folder.empty() ? nullptr : Folder.c_str(), &startup, &process)) {
+      CloseHandle(process.hThread);
+      CloseHandle(process.hProcess);
+    }
+    return;
+  }
   HWND owner = Application ? Application->GetHandle() : nullptr;
   ShellExecuteA(owner, "open", target.c_str(), Parameters.empty() ? nullptr : Parameters.c_str(),
                 Folder.empty() ? nullptr : Folder.c_str(), ShowCommand);
@@ -657,14 +674,17 @@ void tClaseAux::DrawColumnCell(TObject* Sender, const TRect& Rect, Integer DataC
 }
 
 void tClaseAux::ToolBarCustomDraw(TToolBar* Sender, const TRect& ARect, bool&) {
-  if (ConsoleColors[10] != 1) return;
   const TColor from = TColor(0xF4F4F4);
-  const TColor to = DarkenColor(from, ConsoleColors[11]);
-  const bool across = Sender->GetAlign() == alLeft || Sender->GetAlign() == alRight;
+  PaintToolBarGradient(Sender, ARect, from, DarkenColor(from, ConsoleColors[11]));
+}
+
+void PaintToolBarGradient(TToolBar* Bar, const TRect& ARect, TColor From, TColor To) {
+  if (ConsoleColors[10] != 1) return;
+  const bool across = Bar->GetAlign() == alLeft || Bar->GetAlign() == alRight;
   const Integer length = across ? ARect.Width() : ARect.Height();
-  TCanvas* canvas = Sender->GetCanvas();
+  TCanvas* canvas = Bar->GetCanvas();
   for (Integer i = 0; i < length; ++i) {
-    const TGradientBand band = ToolBarGradientBand(i, length, length, from, to);
+    const TGradientBand band = ToolBarGradientBand(i, length, length, From, To);
     canvas->GetBrush()->SetColor(band.Color);
     if (across)
       canvas->FillRect(TRect{ARect.Left + band.Start, ARect.Top, ARect.Left + band.Start + band.Length, ARect.Bottom});

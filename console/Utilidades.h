@@ -94,6 +94,7 @@ bool FileExistsQuiet(const String& Path);
 Integer GetDriveKind(const String& Path);
 // The text ShellOpen hands to the shell: a mail address gets "mailto:".
 String ShellOpenTarget(const String& Document);
+// A program started hidden (SW_HIDE) gets no window at all, not even a console.
 void ShellOpen(const String& Document, const String& Parameters, const String& Folder, Integer ShowCommand);
 void RunOrActivateProgram(const String& Document, const String& Parameters, const String& Folder,
                           Integer ShowCommand, const String& WindowClass, bool SingleInstance);
@@ -187,6 +188,9 @@ struct TGradientBand {
   TColor Color = 0;
 };
 TGradientBand ToolBarGradientBand(Integer Index, Integer Count, Integer Length, TColor From, TColor To);
+// The gradient painter's bands from From to To over the bar's height (across its width
+// when it stands on the left or the right), while the colour table's switch is on.
+void PaintToolBarGradient(TToolBar* Bar, const TRect& ARect, TColor From, TColor To);
 
 // ---------------------------------------------------------------- unit start-up
 

@@ -49,7 +49,7 @@ TEST(AboutTest, TitlesVersionBuildDateMakerLinesAndLinks) {
     EXPECT_EQ(differing, 0);
     EXPECT_GT(drawn, 200) << "the icon has a picture";
     EXPECT_EQ(box->Lblweb->GetLeft(), (box->GetClientWidth() - box->Lblweb->GetWidth()) / 2);
-    TConsoleDriver::SaveScreenshot(box, "About");
+    TConsoleDriver::SaveFittingScreenshot(box, "About");
     box->Lblweb->Click();
     box->LblEmail->DblClick();
     return mrOk;

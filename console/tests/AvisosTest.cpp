@@ -230,7 +230,7 @@ TEST(Avisos, ScreenshotPerKind) {
     TConsoleDriver driver;
     String path;
     driver.AnswerModals({[&](TCustomForm* f) {
-      path = TConsoleDriver::SaveScreenshot(f, "avisos_kind_" + std::to_string(kind));
+      path = TConsoleDriver::SaveFittingScreenshot(f, "avisos_kind_" + std::to_string(kind));
       return mrOk;
     }});
     RunMessageDialog("", "A message of kind " + std::to_string(kind) + ".\rSecond line.", false, kind,

@@ -117,12 +117,12 @@ TEST_F(ConexionServidorTest, FirstConnectionShowsTheServerGroupAndTheNoticeBefor
                          dialog = Dialog(Form);
                          groupShown = dialog->ServerGroupShown() && dialog->BtnConfig->GetDown();
                          paintedBefore = dialog->FirstPaintDone();
-                         TConsoleDriver::SaveScreenshot(dialog, "login-first-connection");
+                         TConsoleDriver::SaveFittingScreenshot(dialog, "login-first-connection");
                          return mrNone;
                        },
                        [&](TCustomForm* Form) {
                          notice = NoticeOf(Form);
-                         TConsoleDriver::SaveScreenshot(Form, "login-first-connection-notice");
+                         TConsoleDriver::SaveFittingScreenshot(Form, "login-first-connection-notice");
                          EXPECT_FALSE(Session->GetActive());
                          dialog->SetModalResult(mrCancel);
                          return mrOk;
@@ -205,7 +205,7 @@ TEST_F(ConexionServidorTest, RefusalsKeepTheDialogOpenWithTheSessionClosed) {
                            TConsoleDriver::Click(d->BtnAceptar);
                            stillOpen = d->GetModalResult() == mrNone;
                            sessionOpen = Session->GetActive();
-                           if (*c.shot) TConsoleDriver::SaveScreenshot(d, c.shot);
+                           if (*c.shot) TConsoleDriver::SaveFittingScreenshot(d, c.shot);
                            return mrCancel;
                          },
                          Notice(notice)},
@@ -214,6 +214,40 @@ TEST_F(ConexionServidorTest, RefusalsKeepTheDialogOpenWithTheSessionClosed) {
     EXPECT_TRUE(stillOpen) << c.user;
     EXPECT_FALSE(sessionOpen) << c.user;
     EXPECT_EQ(notice, c.expected) << c.user;
+  }
+}
+
+TEST_F(ConexionServidorTest, AddressEditShowsThePaddedFormAndTheSessionGetsThePlainOne) {
+  struct {
+    const char *plain, *padded;
+    bool connected, refused;  // refused: loopback, nobody listens there
+  } cases[] = {
+      {"1.2.3.4", "001.002.003.004", false, false},
+      {"127.0.0.1", "127.000.000.001", true, false},
+      {"255.255.255.255", "255.255.255.255", false, false},
+      {"", "", false, false},
+      {"127.1.2.30", "127.001.002.030", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.plain);
+    Record.Address = c.plain;
+    Record.Host = *c.plain ? "" : "localhost";
+    String shown, notice;
+    std::vector<console_test::TModalStep> steps{[&](TCustomForm* Form) {
+      TFormConexionServidor* d = Dialog(Form);
+      shown = d->edIP->GetText();
+      // Only loopback addresses are tried: they answer at once.
+      if (c.connected || c.refused) TConsoleDriver::Click(d->BtnAceptar);
+      return Session->GetActive() ? mrNone : mrCancel;
+    }};
+    if (c.refused) steps.push_back(Notice(notice));
+    Run(std::move(steps));
+    EXPECT_EQ(shown, *c.padded ? String(c.padded) : String("   .   .   .   "));
+    if (c.connected || c.refused) EXPECT_EQ(Session->GetRemoteAddress(), c.plain);
+    EXPECT_EQ(Session->GetActive(), c.connected);
+    if (c.connected) EXPECT_EQ(Record.Address, c.padded) << "the record keeps the padded form";
+    EXPECT_EQ(notice.empty(), !c.refused) << notice;
+    Session->Close();
   }
 }
 

@@ -104,7 +104,7 @@ TEST_F(ConfigOpcionesTest, ReadsTheRowIntoTheButtonsAndTheKeyTakesTheModesState)
     EXPECT_EQ(d->edPassword->GetReadOnly(), mode != 2);
     EXPECT_EQ(d->edPassword->GetPasswordChar(), mode == 2 ? '\0' : '*');
     EXPECT_FALSE(d->BtnAceptar->GetEnabled()) << "nothing changed yet";
-    if (mode == 2) TConsoleDriver::SaveScreenshot(d, "ConfigOpciones");
+    if (mode == 2) TConsoleDriver::SaveFittingScreenshot(d, "ConfigOpciones");
     // Another mode switches the key's state at once.
     SendMessageA((mode == 2 ? d->rbNinguna : d->rbPassword)->GetHandle(), BM_CLICK, 0, 0);
     Application->ProcessMessages();

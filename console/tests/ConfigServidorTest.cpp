@@ -25,7 +25,8 @@ constexpr const char* AddressWarning =
 
 TEST(ConfigServidorTest, ShowsTheRecordAndReadsItBackWithDefaults) {
   TConsoleDriver driver;
-  TServerAddresses record{"192.168.001.002", 7000, "", 7001};
+  // The server ini writes plain addresses; the edit shows them padded.
+  TServerAddresses record{"192.168.1.2", 7000, "", 7001};
   struct {
     const char *ip, *port, *ipAdmin, *portAdmin;
     TServerAddresses expected;
@@ -97,7 +98,7 @@ TEST(ConfigServidorTest, OkNeedsBothPortsAndCancelKeepsTheRecord) {
   d->edPuerto->SetText("");
   TConsoleDriver::TypeKeys(d->edPuerto, "x9");
   EXPECT_EQ(d->edPuerto->GetText(), "9");
-  TConsoleDriver::SaveScreenshot(d, "ConfigServidor");
+  TConsoleDriver::SaveFittingScreenshot(d, "ConfigServidor");
   FreeObject(d);
 
   driver.AnswerModals({[](TCustomForm* Form) {

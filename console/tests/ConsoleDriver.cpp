@@ -11,6 +11,7 @@
 #include "platform/gui/Button.h"
 #include "platform/gui/CheckBox.h"
 #include "platform/gui/TestSeams.h"
+#include "platform/gui/ToolBar.h"
 #include "platform/rtl/Strings.h"
 
 namespace console_test {
@@ -72,6 +73,14 @@ void TConsoleDriver::Click(TControl* Control) {
   Control->Click();
 }
 
+void TConsoleDriver::Click(TToolButton* Button) {
+  // The bar tells its parent of the button's command, as a click on it does.
+  TToolBar* bar = Button->GetToolBar();
+  SendMessageA(GetParent(bar->GetHandle()), WM_COMMAND, MAKEWPARAM(Button->GetCommand(), BN_CLICKED),
+               reinterpret_cast<LPARAM>(bar->GetHandle()));
+  Application->ProcessMessages();
+}
+
 void TConsoleDriver::PressKey(TWinControl* Control, Word Key) {
   HWND h = Control->GetHandle();
   ::SetFocus(h);
@@ -96,6 +105,69 @@ void TConsoleDriver::AnswerModals(std::vector<TModalStep> Steps) {
 
 void TConsoleDriver::AnswerMessageBoxes(std::vector<Integer> Answers) {
   for (Integer a : Answers) FBoxAnswers.push_back(a);
+}
+
+namespace {
+
+// The control's rectangle on the screen, from its window when it has one.
+RECT ScreenRect(TControl* Control) {
+  RECT r{};
+  if (auto* windowed = dynamic_cast<TWinControl*>(Control); windowed && windowed->HandleAllocated()) {
+    GetWindowRect(windowed->GetHandle(), &r);
+    return r;
+  }
+  const TPoint origin = Control->GetParent()->GetClientOrigin();
+  return RECT{origin.X + Control->GetLeft(), origin.Y + Control->GetTop(),
+              origin.X + Control->GetLeft() + Control->GetWidth(), origin.Y + Control->GetTop() + Control->GetHeight()};
+}
+
+RECT ClientScreenRect(TWinControl* Control) {
+  RECT r{};
+  GetClientRect(Control->GetHandle(), &r);
+  MapWindowPoints(Control->GetHandle(), nullptr, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+bool Inside(const RECT& Inner, const RECT& Outer) {
+  return Inner.left >= Outer.left && Inner.top >= Outer.top && Inner.right <= Outer.right &&
+         Inner.bottom <= Outer.bottom;
+}
+
+void CollectCutOff(TWinControl* Parent, const RECT& FormClient, std::vector<String>& Out) {
+  const RECT parentClient = ClientScreenRect(Parent);
+  for (Integer i = 0; i < Parent->GetControlCount(); ++i) {
+    TControl* c = Parent->GetControl(i);
+    if (!c->GetVisible()) continue;
+    const RECT r = ScreenRect(c);
+    if (!Inside(r, FormClient) || !Inside(r, parentClient))
+      Out.push_back(c->GetName() + " (" + IntToStr(r.left) + "," + IntToStr(r.top) + ")-(" + IntToStr(r.right) +
+                    "," + IntToStr(r.bottom) + ")");
+    // A bar's buttons are no controls: each must show whole on its bar, on one row.
+    if (auto* bar = dynamic_cast<TToolBar*>(c); bar && bar->HandleAllocated()) {
+      const TRect client = bar->GetClientRect();
+      for (Integer b = 0; b < bar->GetButtonCount(); ++b) {
+        const TRect br = bar->GetButton(b)->GetBoundsRect();
+        if (br.Left < client.Left || br.Right > client.Right || br.Bottom > client.Bottom ||
+            (b > 0 && br.Top != bar->GetButton(0)->GetBoundsRect().Top))
+          Out.push_back(bar->GetButton(b)->GetName() + " on " + bar->GetName());
+      }
+    }
+    if (auto* windowed = dynamic_cast<TWinControl*>(c); windowed && windowed->HandleAllocated())
+      CollectCutOff(windowed, FormClient, Out);
+  }
+}
+
+}  // namespace
+
+std::vector<String> TConsoleDriver::ControlsCutOff(TWinControl* Form) {
+  std::vector<String> cut;
+  CollectCutOff(Form, ClientScreenRect(Form), cut);
+  return cut;
+}
+
+String TConsoleDriver::SaveFittingScreenshot(TWinControl* Form, const String& Name) {
+  for (const String& cut : ControlsCutOff(Form)) ADD_FAILURE() << Name << ": " << cut << " is cut off";
+  return SaveScreenshot(Form, Name);
 }
 
 String TConsoleDriver::SaveScreenshot(TWinControl* Control, const String& Name) {

@@ -12,6 +12,8 @@
 #include "platform/gui/Menus.h"
 #include "platform/gui/SystemSeams.h"
 
+class TToolButton;
+
 namespace console_test {
 
 struct TMessageBoxSeen {
@@ -43,6 +45,8 @@ class TConsoleDriver {
 
   // Clicks a control as the user would (a windowed button through its window).
   static void Click(TControl* Control);
+  // Clicks a tool button through its bar's window.
+  static void Click(TToolButton* Button);
   // Types Text into a windowed control, one key at a time, through the
   // message loop (key events fire).
   static void TypeKeys(TWinControl* Control, const String& Text);
@@ -65,6 +69,11 @@ class TConsoleDriver {
   // Saves a window (the whole form with its frame area painted by the
   // controls) as build/screenshots/console/<Name>.bmp; answers the path.
   static String SaveScreenshot(TWinControl* Control, const String& Name);
+  // The visible controls of a shown form that reach out of the form's client
+  // area or of their parent's, each as its name and its screen rectangle.
+  static std::vector<String> ControlsCutOff(TWinControl* Form);
+  // The picture of a shown form (its path), and a failure for each control cut off.
+  static String SaveFittingScreenshot(TWinControl* Form, const String& Name);
 
  private:
   std::deque<TModalStep> FSteps;

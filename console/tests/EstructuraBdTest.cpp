@@ -37,7 +37,7 @@ class EstructuraBdTest : public ::testing::Test {
     UpgradePause = [this](Integer Ms) {
       Paused = Ms;
       WindowCaption = FormEstructuraBd ? FormEstructuraBd->GetCaption() : String();
-      if (FormEstructuraBd) TConsoleDriver::SaveScreenshot(FormEstructuraBd, "EstructuraBd");
+      if (FormEstructuraBd) TConsoleDriver::SaveFittingScreenshot(FormEstructuraBd, "EstructuraBd");
       WindowCloses = FormEstructuraBd && FormEstructuraBd->CloseQuery();
       CopyMade = OsFileExists(JoinPath(GetTempFolder(), "BdDocs.dat"));
     };

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <tlhelp32.h>
 #include <winsock2.h>
+#include <commctrl.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <functional>
@@ -103,6 +105,79 @@ Integer EndServers(const String& Folder) {
   return ended;
 }
 
+// The screen rectangle of the first button of the first visible tool bar of
+// Main, read from the other process's bar through memory lent to it.
+bool FirstToolButtonRect(HWND Main, DWORD Pid, RECT& Rect) {
+  HWND bar = nullptr;
+  for (HWND w : Children(Main)) {
+    char cls[64] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    // The bars' windows are of the control's own class, over the system's tool bar.
+    if (_stricmp(cls, "TToolBar") == 0 && IsWindowVisible(w)) {
+      bar = w;
+      break;
+    }
+  }
+  if (!bar) return false;
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, Pid);
+  if (!process) return false;
+  void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
+  bool ok = remote && SendMessageA(bar, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(remote)) &&
+            ReadProcessMemory(process, remote, &Rect, sizeof Rect, nullptr);
+  if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  if (ok) MapWindowPoints(bar, nullptr, reinterpret_cast<POINT*>(&Rect), 2);
+  return ok;
+}
+
+// A left click of the mouse at P on the screen, as the hardware reports one.
+void MouseClick(const POINT& P) {
+  SetCursorPos(P.x, P.y);
+  INPUT input[2] = {};
+  input[0].type = input[1].type = INPUT_MOUSE;
+  input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, input, sizeof(INPUT));
+}
+
+// The process id of the Rirada.exe whose image lies in Folder, 0 when none runs.
+DWORD ServerProcess(const String& Folder) {
+  DWORD found = 0;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32 e{};
+  e.dwSize = sizeof e;
+  for (BOOL ok = Process32First(snap, &e); ok && !found; ok = Process32Next(snap, &e)) {
+    if (_stricmp(e.szExeFile, "Rirada.exe") != 0) continue;
+    HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.th32ProcessID);
+    if (!p) continue;
+    char path[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    if (QueryFullProcessImageNameA(p, 0, path, &size) && StartsText(Folder, path)) found = e.th32ProcessID;
+    CloseHandle(p);
+  }
+  CloseHandle(snap);
+  return found;
+}
+
+// Visible top-level windows of the process, or showing the server's name.
+std::vector<String> ServerWindows(DWORD Pid) {
+  struct TSearch {
+    DWORD pid;
+    std::vector<String> found;
+  } s{Pid, {}};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<TSearch*>(p);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        const String text = TextOf(w);
+        if (IsWindowVisible(w) && (pid == s->pid || Pos("RIRADA", UpperCase(text)) > 0)) s->found.push_back(text);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
 }  // namespace
 
 TEST(FirstRun, NewUserConnectsToTheServerTheConsoleStarted) {
@@ -128,12 +203,19 @@ TEST(FirstRun, NewUserConnectsToTheServerTheConsoleStarted) {
   ASSERT_TRUE(WaitFor([&] { return (main = FindTop(pid, disconnected)) != nullptr; }));
   Sleep(300);  // its first paint
   SaveWindowShot(main, "first-run-1-started.bmp");
-  // The menu's connect command: the first item of the first menu has command 1 (menus
-  // are the other process's own here, so the number is not read from its menu).
-  PostMessageA(main, WM_COMMAND, MAKEWPARAM(1, 0), 0);
+  // The server runs beside it without a window of any kind.
+  DWORD server = 0;
+  ASSERT_TRUE(WaitFor([&] { return (server = ServerProcess(folder.Path())) != 0; }));
+  EXPECT_EQ(ServerWindows(server), std::vector<String>{});
+
+  // The tool bar's Connect, clicked with the mouse where it shows.
+  RECT button{};
+  ASSERT_TRUE(FirstToolButtonRect(main, pid, button));
+  SetForegroundWindow(main);
+  MouseClick(POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
 
   HWND notice = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (notice = FindTop(pid, "Warning")) != nullptr; }));
+  ASSERT_TRUE(WaitFor([&] { return (notice = FindTop(pid, "Warning")) != nullptr; }, 10000));
   SaveWindowShot(notice, "first-run-2-notice.bmp");
   HWND accept = ChildWithText(notice, "&Accept");
   ASSERT_NE(accept, nullptr);
@@ -202,4 +284,34 @@ TEST(FirstRun, NewUserConnectsToTheServerTheConsoleStarted) {
   EXPECT_TRUE(admin.Wait(20000, code));
   EXPECT_EQ(code, 0);
   WSACleanup();
+}
+
+TEST(FirstRun, AdminExeCarriesTheProgramIcon) {
+  const String exe = JoinPath(GetExeFolder(), "Admin.exe");
+  EXPECT_GE(ExtractIconExA(exe.c_str(), -1, nullptr, nullptr, 0), 1u) << "icons the shell finds in the file";
+  HMODULE file = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(file, nullptr);
+  TScopeExit release([&] { FreeLibrary(file); });
+  for (int size : {16, 32, 48}) {
+    SCOPED_TRACE(size);
+    HICON icon = static_cast<HICON>(LoadImageA(file, "MAINICON", IMAGE_ICON, size, size, 0));
+    ASSERT_NE(icon, nullptr);
+    TScopeExit destroy([&] { DestroyIcon(icon); });
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP bm{};
+    GetObjectA(info.hbmColor, sizeof bm, &bm);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    EXPECT_EQ(bm.bmWidth, size) << "drawn for this size, not scaled";
+    // The drum's blue body left of the middle, the green light at the lower right, the corner clear.
+    TBitmap picture(size, size, pf24bit);
+    HDC dc = picture.GetCanvas()->GetHandle();
+    RECT all{0, 0, size, size};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+    EXPECT_EQ(GetPixel(dc, size * 16 / 48, size * 29 / 48), RGB(0x2E, 0x6D, 0xB4));
+    EXPECT_EQ(GetPixel(dc, size * 36 / 48, size * 36 / 48), RGB(0x2E, 0xA0, 0x3C));
+    EXPECT_EQ(GetPixel(dc, size - 1, 0), RGB(255, 255, 255));
+  }
 }

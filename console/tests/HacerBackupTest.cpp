@@ -65,7 +65,7 @@ class HacerBackupTest : public ::testing::Test {
       if (Busy)
         d->MiBackup->OnProgress = [d, Busy, Shot = std::make_shared<bool>(false)](TObject*, const String&, Integer, bool&) {
           if (d->GetBusy() && !d->CloseQuery()) *Busy = true;
-          if (!*Shot) *Shot = !TConsoleDriver::SaveScreenshot(d, "HacerBackup-running").empty();
+          if (!*Shot) *Shot = !TConsoleDriver::SaveFittingScreenshot(d, "HacerBackup-running").empty();
         };
       d->edDirBackup->SetText(Folder);
       TConsoleDriver::Click(d->BtnAceptar);
@@ -98,7 +98,7 @@ TEST_F(HacerBackupTest, ShowsTheProposedFolderNameAndLastBackup) {
       name = d->LblNombreFich->GetCaption();
       last = d->LblFechaUltBackup->GetCaption();
       okWithFolder = d->BtnAceptar->GetEnabled();
-      if (!c.none) TConsoleDriver::SaveScreenshot(d, "HacerBackup");
+      if (!c.none) TConsoleDriver::SaveFittingScreenshot(d, "HacerBackup");
       d->edDirBackup->SetText("");
       okEmpty = d->BtnAceptar->GetEnabled();
       return mrCancel;

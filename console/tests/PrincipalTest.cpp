@@ -16,9 +16,11 @@
 #include "console/tests/KitLogin.h"
 #include "console/tests/KitServer.h"
 #include "console/tests/MemLanguageTable.h"
+#include "console/tests/ScreenShot.h"
 #include "engine/core/net/RequestCodes.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Button.h"
+#include "platform/gui/HintWindow.h"
 #include "platform/gui/ToolBar.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/DateTime.h"
@@ -173,7 +175,7 @@ TEST_F(PrincipalTest, ServerIniIsCreatedOrReadAndTheWindowKeepsItsSize) {
   EXPECT_EQ(Form->ServerAddresses.AdminAddress, "");
   EXPECT_TRUE(FileExistsQuiet(ini));
   EXPECT_EQ(Form->Login.Port, 12016);
-  TConsoleDriver::SaveScreenshot(Form, "main-window-disconnected");
+  TConsoleDriver::SaveFittingScreenshot(Form, "main-window-disconnected");
   const Integer width = Form->GetWidth(), height = Form->GetHeight();
   RECT r{0, 0, 2000, 2000};
   SendMessageA(Form->GetHandle(), WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&r));
@@ -232,7 +234,7 @@ TEST_F(PrincipalTest, ConnectionStateFollowsTheSessionAndTheServer) {
         "connected to a running server");
   EXPECT_EQ(Form->GetCaption(), "Administrator of Zuv Brevanor 1.50 (Admin connected to 127.0.0.1 at port " +
                                     IntToStr(Kit->AdminPort()) + ")");
-  TConsoleDriver::SaveScreenshot(Form, "main-window-status-page");
+  TConsoleDriver::SaveFittingScreenshot(Form, "main-window-status-page");
 
   // The user's page changes give the page's help context.
   const std::pair<TTabSheet*, Integer> pages[] = {{Form->tsServer, 4200}, {Form->tsUsuarios, 4300}, {Form->tsStatus, 4100}};
@@ -242,9 +244,9 @@ TEST_F(PrincipalTest, ConnectionStateFollowsTheSessionAndTheServer) {
     EXPECT_EQ(Form->TimerEstado->GetEnabled(), page == Form->tsStatus);
   }
   Form->MainPageControl->ChangeActivePage(Form->tsServer);
-  TConsoleDriver::SaveScreenshot(Form, "main-window-configuration-page");
+  TConsoleDriver::SaveFittingScreenshot(Form, "main-window-configuration-page");
   Form->MainPageControl->ChangeActivePage(Form->tsUsuarios);
-  TConsoleDriver::SaveScreenshot(Form, "main-window-users-page");
+  TConsoleDriver::SaveFittingScreenshot(Form, "main-window-users-page");
   // Its data session would stay on the server if the listener stopped under it.
   Form->CloseUsersData();
 
@@ -387,7 +389,7 @@ TEST_F(PrincipalTest, StatusPageListsSessionsAndKeepsTheSelectedAddress) {
   EXPECT_FALSE(Form->AccDesactivar->GetEnabled());
   EXPECT_EQ(rows->GetCount(), 2);
   EXPECT_EQ(Form->PanelNumConexiones->GetCaption(), "2 / 0");
-  TConsoleDriver::SaveScreenshot(Form, "main-window-server-stopped");
+  TConsoleDriver::SaveFittingScreenshot(Form, "main-window-server-stopped");
 }
 
 TEST_F(PrincipalTest, TimerTicksAskOnlyWhileTheWindowIsActive) {
@@ -474,7 +476,7 @@ TEST_F(PrincipalTest, ConfigurationPageEditsSavesAndCancels) {
   EXPECT_FALSE(Form->AccEditarConfig->GetEnabled());
   EXPECT_TRUE(Form->AccSalvarConfig->GetEnabled());
   EXPECT_TRUE(Form->AccCancelarConfig->GetEnabled());
-  TConsoleDriver::SaveScreenshot(Form, "main-window-configuration-editing");
+  TConsoleDriver::SaveFittingScreenshot(Form, "main-window-configuration-editing");
   // Only digits, backspace and Enter reach a number edit.
   char key = 'a';
   Form->TimeoutEdit->OnKeyPress(Form->TimeoutEdit, key);
@@ -559,7 +561,7 @@ TEST_F(PrincipalTest, ConfigurationPageEditsSavesAndCancels) {
   Form->TimeoutEdit->SetText("303");
   String error;
   Driver.AnswerModals({Answer(error)});
-  TButton* save = TConsoleDriver::FindAs<TButton>(Form, "ToolBarServidor_SalvarConfig");
+  auto* save = TConsoleDriver::FindAs<TToolButton>(Form, "ToolBarServidor_SalvarConfig");
   ASSERT_NE(save, nullptr);
   TConsoleDriver::Click(save);
   EXPECT_FALSE(error.empty());
@@ -649,7 +651,7 @@ TEST_F(PrincipalTest, TheKitTextTranslatesActionsWithTheirMenuItemsAndButtons) {
   EXPECT_EQ(button->GetHint(), "Connect to the server");
   EXPECT_EQ(Form->MnuConfigServidor->Caption, "&Server configuration");
   EXPECT_EQ(Form->tsServer->GetCaption(), "Server configuration");
-  TConsoleDriver::SaveScreenshot(Form, "main-window-english");
+  TConsoleDriver::SaveFittingScreenshot(Form, "main-window-english");
 }
 
 TEST_F(PrincipalTest, ServerAddressDialogWritesTheIniAndTheNextLoginUsesTheAdministrationPort) {
@@ -706,7 +708,7 @@ TEST_F(PrincipalTest, ActionsHavePicturesAndTheDialogsTheirCommandsPicture) {
   ASSERT_TRUE(connect);
   EXPECT_EQ(Form->ToolBar1->GetImages(), Form->ImageList16);
   EXPECT_EQ(connect->GetImageIndex(), Form->AccConectar->GetImageIndex());
-  TConsoleDriver::SaveScreenshot(Form, "main-window-pictures");
+  TConsoleDriver::SaveFittingScreenshot(Form, "main-window-pictures");
 
   bool matches = false, shown = false;
   Driver.AnswerModals({[&](TCustomForm* Dialog) {
@@ -730,6 +732,77 @@ TEST_F(PrincipalTest, HelpMenuAboutShowsTheAboutBox) {
   }});
   Form->AccAcercaDe->Execute();
   EXPECT_EQ(shown, "About Admin Zuv Brevanor");
+}
+
+TEST_F(PrincipalTest, ToolButtonHintsShowAsTooltipAndInTheStatusPanel) {
+  NewMain();
+  const Integer pause = Application->HintPause;
+  Application->HintPause = 50;
+  TScopeExit back([&] {
+    Application->HintPause = pause;
+    Application->CancelHint();
+  });
+  Form->BringToFront();
+  Application->ProcessMessages();
+  for (const char* name : {"ToolBar1_Conectar", "ToolBar1_Cerrar"}) {
+    SCOPED_TRACE(name);
+    auto* button = TConsoleDriver::FindAs<TToolButton>(Form, name);
+    ASSERT_NE(button, nullptr);
+    const TRect r = button->GetBoundsRect();
+    const TPoint p = Form->ToolBar1->ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+    SetCursorPos(p.X, p.Y);
+    Application->DoMouseIdle();
+    EXPECT_EQ(Form->StatusPanel->GetCaption(), " " + button->GetHint());
+    THintWindow* tip = nullptr;
+    for (int waited = 0; waited < 3000; waited += 10) {
+      Application->ProcessMessages();
+      tip = Application->GetHintWindow();
+      if (tip && tip->GetVisible() && tip->GetCaption() == button->GetHint()) break;
+      Sleep(10);
+    }
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->GetVisible());
+    EXPECT_EQ(tip->GetCaption(), button->GetHint());
+  }
+  TConsoleDriver::SaveScreenshot(Form, "main-window-tool-button-hint");
+}
+
+TEST_F(PrincipalTest, ToolBarsShowTheirGradients) {
+  Connected();
+  // The colour at the top and at the bottom of the bar, right of its buttons.
+  auto ends = [&](TToolBar* Bar) {
+    Bar->Repaint();
+    Application->ProcessMessages();
+    std::unique_ptr<TBitmap> shot = GrabWindow(Bar->GetHandle());
+    HDC dc = shot->GetCanvas()->GetHandle();
+    const Integer x = Bar->GetWidth() - 4;
+    return std::pair<COLORREF, COLORREF>{GetPixel(dc, x, 0), GetPixel(dc, x, Bar->GetHeight() - 1)};
+  };
+  auto last = [](TToolBar* Bar, TColor From, TColor To) {
+    const Integer n = Bar->GetHeight();
+    return COLORREF(ToolBarGradientBand(n - 1, n, n, From, To).Color);
+  };
+  Form->BringToFront();
+  const TColor mainFrom = static_cast<TColor>(0xFCE1CB);
+  const auto main = ends(Form->ToolBar1);
+  EXPECT_EQ(main.first, COLORREF(mainFrom));
+  EXPECT_EQ(main.second, last(Form->ToolBar1, mainFrom, DarkenColor(mainFrom, 0)));
+  EXPECT_NE(main.first, main.second);
+  const TColor pageFrom = static_cast<TColor>(0xF4F4F4);
+  const std::pair<TTabSheet*, TToolBar*> pages[] = {
+      {Form->tsStatus, Form->ToolBarEstado}, {Form->tsServer, Form->ToolBarServidor}, {Form->tsUsuarios, Form->ToolBarUsuarios}};
+  for (const auto& [page, bar] : pages) {
+    SCOPED_TRACE(bar->GetName());
+    if (Form->MainPageControl->GetActivePage() != page) {
+      ASSERT_TRUE(Form->MainPageControl->ChangeActivePage(page));
+    }
+    const auto seen = ends(bar);
+    EXPECT_EQ(seen.first, COLORREF(pageFrom));
+    EXPECT_EQ(seen.second, last(bar, pageFrom, DarkenColor(pageFrom, 20)));
+    EXPECT_EQ(bar->GetBorderWidth(), 0);
+  }
+  TConsoleDriver::SaveFittingScreenshot(Form, "main-window-users-page-gradient");
+  Form->CloseUsersData();
 }
 
 TEST_F(PrincipalTest, BackupStopsTheServerForTheDialogAndRecordsOnlyACompletedArchive) {

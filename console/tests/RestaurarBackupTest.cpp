@@ -130,7 +130,7 @@ TEST_F(RestaurarBackupTest, ARenamedArchiveRestoresItsFilesAndLeavesTheOthers) {
                          auto* d = dynamic_cast<TFormRestaurarBackup*>(Form);
                          emptyAtFirst = d->edFichBackup->GetText().empty();
                          okAtFirst = d->BtnAceptar->GetEnabled();
-                         TConsoleDriver::SaveScreenshot(d, "RestaurarBackup");
+                         TConsoleDriver::SaveFittingScreenshot(d, "RestaurarBackup");
                          return PressRestore(archive)(Form);
                        },
                        Answer(texts, mrOk), Answer(texts, mrOk)});

@@ -63,7 +63,7 @@ TEST(SelectFolder, WritesTheChoiceAndFocusesTheTarget) {
     driver.AnswerModals({[&](TCustomForm* F) {
       look(F);
       shown->uiStv->SelectPath(Folder / "Backups\\Weekly");
-      TConsoleDriver::SaveScreenshot(shown, "select-folder");
+      TConsoleDriver::SaveFittingScreenshot(shown, "select-folder");
       other->SetFocus();
       return mrOk;
     }});

@@ -81,7 +81,7 @@ class UsuariosTest : public console_test::TMainWindowKitTest {
       auto* d = dynamic_cast<TFormEditarUsuario*>(F);
       if (!d) return mrCancel;
       Application->ProcessMessages();
-      if (!Shot.empty()) TConsoleDriver::SaveScreenshot(d, Shot);
+      if (!Shot.empty()) TConsoleDriver::SaveFittingScreenshot(d, Shot);
       Act(d);
       if (d->GetModalResult() != mrNone) return d->GetModalResult();
       if (Users()->GetState() == dsEdit || Users()->GetState() == dsInsert) Users()->Cancel();
@@ -130,7 +130,7 @@ TEST_F(UsuariosTest, RightsSummaryAndDatabaseRightsOfARow) {
   ASSERT_TRUE(GoTo(DefaultAdminUser));
   EXPECT_EQ(Users()->FieldByName("sDerechos")->GetAsString(), "Administrator (all rights granted)");
   EXPECT_EQ(CountAdministrators(Users()), 2);
-  TConsoleDriver::SaveScreenshot(Form, "users-page");
+  TConsoleDriver::SaveFittingScreenshot(Form, "users-page");
 }
 
 TEST_F(UsuariosTest, AddEditAndDeleteKeepTheServerUsersInStep) {
@@ -364,7 +364,7 @@ TEST_F(UsuariosTest, EditorRules) {
                          }
                          EXPECT_FALSE(d->chbRegPropios->GetChecked());
                          EXPECT_TRUE(Users()->FieldByName("fImportar")->GetAsBoolean());
-                         TConsoleDriver::SaveScreenshot(d, "user-editor-administrator");
+                         TConsoleDriver::SaveFittingScreenshot(d, "user-editor-administrator");
                          // Without it: import cleared, the auxiliary databases follow create and modify.
                          TConsoleDriver::Click(d->chbAdmin);
                          EXPECT_FALSE(Users()->FieldByName("fImportar")->GetAsBoolean());
@@ -580,7 +580,7 @@ TEST_F(UsuariosTest, UsersPageCounterSearchKeysAndSplitter) {
   SendMessageA(page, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y - 20));
   SendMessageA(page, WM_LBUTTONUP, 0, MAKELPARAM(x, y - 20));
   EXPECT_EQ(Form->mNotas->GetHeight(), 100);
-  TConsoleDriver::SaveScreenshot(Form, "users-page-splitter");
+  TConsoleDriver::SaveFittingScreenshot(Form, "users-page-splitter");
   EXPECT_EQ(Driver.UnexpectedModals(), 0);
 }
 
@@ -617,4 +617,53 @@ TEST_F(UsuariosTest, DenyLoginsKeepsThePageClosedAndDeactivationCountsTheDataSes
   EXPECT_FALSE(Form->SesionBd->GetActive());
   EXPECT_NE(Form->MainPageControl->GetActivePage(), Form->tsUsuarios) << "the users tab went away";
   Form->AccActivar->Execute();
+}
+
+TEST_F(UsuariosTest, UsersGridScrollsWithBarAndWheelWidensColumnsAndShowsTheNameBold) {
+  Connect();
+  ShowUsersPage();
+  for (Integer i = 1; i < 60; ++i) AddRow("user" + IntToStr(100 + i), {});
+  Users()->First();
+  Application->ProcessMessages();
+  TDBGrid* grid = Form->DBGrid;
+  HWND h = grid->GetHandle();
+  ASSERT_EQ(Users()->GetRecordCount(), 60);
+
+  // The scroll bar covers the records, its thumb the rows in view.
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_ALL;
+  ASSERT_TRUE(GetScrollInfo(h, SB_VERT, &info));
+  EXPECT_NE(GetWindowLongA(h, GWL_STYLE) & WS_VSCROLL, 0) << "shown";
+  EXPECT_EQ(info.nMax, 59);
+  EXPECT_EQ(info.nPage, UINT(grid->GetVisibleRows()));
+  EXPECT_EQ(info.nPos, 0);
+  SendMessageA(h, WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(Users()->GetRecNo(), 60);
+  GetScrollInfo(h, SB_VERT, &info);
+  EXPECT_EQ(info.nPos, 60 - grid->GetVisibleRows());
+  SendMessageA(h, WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(Users()->GetRecNo(), 1);
+
+  // Three notches down, one up.
+  const TPoint centre = grid->ClientToScreen({grid->GetWidth() / 2, grid->GetHeight() / 2});
+  SendMessageA(h, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-3 * WHEEL_DELTA)), MAKELPARAM(centre.X, centre.Y));
+  EXPECT_EQ(Users()->GetRecNo(), 4);
+  SendMessageA(h, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(centre.X, centre.Y));
+  EXPECT_EQ(Users()->GetRecNo(), 3);
+
+  // A drag from the first title's right border widens the column; a drag inside a title moves none.
+  const Integer width = grid->GetColumn(0)->GetWidth();
+  const TRect title = grid->CellRect(0, -1);
+  const Integer y = title.Height() / 2;
+  SendMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(title.Right, y));
+  SendMessageA(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(title.Right + 40, y));
+  SendMessageA(h, WM_LBUTTONUP, 0, MAKELPARAM(title.Right + 40, y));
+  EXPECT_EQ(grid->GetColumn(0)->GetWidth(), width + 40);
+  EXPECT_EQ(grid->GetColumn(0)->GetFieldName(), "sUsuario");
+
+  EXPECT_TRUE(grid->GetColumn(0)->GetFont()->GetStyle().Contains(fsBold));
+  EXPECT_EQ(grid->GetColumn(0)->GetFont()->GetName(), grid->GetFont()->GetName());
+  EXPECT_FALSE(grid->GetColumn(1)->HasOwnFont());
+  TConsoleDriver::SaveFittingScreenshot(Form, "users-page-60-users");
 }

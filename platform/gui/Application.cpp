@@ -9,6 +9,7 @@
 #include "platform/gui/HintWindow.h"
 #include "platform/gui/SystemSeams.h"
 #include "platform/gui/TestSeams.h"
+#include "platform/gui/ToolBar.h"
 #include "platform/gui/WndAlloc.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Sync.h"
@@ -56,6 +57,30 @@ std::unique_ptr<TFont> FontFromLogFont(const LOGFONTA& lf) {
 String ShortHint(const String& Hint) {
   auto bar = Hint.find('|');
   return bar == String::npos ? Hint : Hint.substr(0, bar);
+}
+
+String LongHint(const String& Hint) {
+  auto bar = Hint.find('|');
+  return bar == String::npos ? Hint : Hint.substr(bar + 1);
+}
+
+// The control whose hint stands for the point P (screen coordinates) over
+// Control: the first of it and its parents that has one there. Part gets the
+// screen rectangle where that hint holds: a tool bar's buttons, which are no
+// controls, each have their own.
+TControl* HintSource(TControl* Control, const TPoint& P, String& Hint, TRect& Part) {
+  for (; Control; Control = Control->GetParent()) {
+    TRect part = Control->GetClientRect();
+    auto* bar = dynamic_cast<TToolBar*>(Control);
+    Hint = bar ? bar->GetHintAt(Control->ScreenToClient(P), part) : Control->GetHint();
+    if (Hint.empty()) continue;
+    const TPoint origin = Control->ClientToScreen({part.Left, part.Top});
+    Part = Bounds(origin.X, origin.Y, part.Width(), part.Height());
+    return Control;
+  }
+  Hint.clear();
+  Part = TRect{};
+  return nullptr;
 }
 
 }  // namespace
@@ -443,18 +468,23 @@ void TApplication::DoMouseIdle() {
   if (!GetCursorPos(&p)) return;
   TControl* control = FindDragTarget({p.x, p.y}, true);
   if (control == FHintWindow) control = nullptr;
-  if (control == FMouseControl) return;
-  TControl* previous = FMouseControl;
-  FMouseControl = control;
-  if (previous) previous->Perform(CM_MOUSELEAVE);
-  if (control) control->Perform(CM_MOUSEENTER);
-  // A new control under the mouse: its hint shows after the pause.
-  TControl* hintControl = control;
-  while (hintControl && hintControl->GetHint().empty()) hintControl = hintControl->GetParent();
-  if (hintControl != FHintControl) {
+  if (control != FMouseControl) {
+    TControl* previous = FMouseControl;
+    FMouseControl = control;
+    if (previous) previous->Perform(CM_MOUSELEAVE);
+    if (control) control->Perform(CM_MOUSEENTER);
+  }
+  // A new control under the mouse, or a new part of one with hints of its
+  // own: its hint shows after the pause, and the long hint goes to OnHint.
+  String hint;
+  TRect part;
+  TControl* hintControl = HintSource(control, {p.x, p.y}, hint, part);
+  SetHint(LongHint(hint));
+  if (hintControl != FHintControl || !PtInRect(AsRECT(&FHintCursorRect), p)) {
     bool wasShowing = FHintShowing;
     CancelHint();
     FHintControl = hintControl;
+    FHintCursorRect = part;
     if (FShowHint && hintControl && hintControl->GetShowHint())
       StartHintTimer(wasShowing ? HintShortPause : HintPause);
   }
@@ -481,10 +511,12 @@ void TApplication::HintTimerExpired() {
 }
 
 void TApplication::ActivateHint(const TPoint& CursorPos) {
-  TControl* control = FindDragTarget(CursorPos, false);
-  while (control && control->GetHint().empty()) control = control->GetParent();
+  String hint;
+  TRect part;
+  TControl* control = HintSource(FindDragTarget(CursorPos, false), CursorPos, hint, part);
   if (!control || !control->GetShowHint()) return;
   FHintControl = control;
+  FHintCursorRect = part;
   THintInfo info;
   info.HintControl = control;
   info.HintPos = {CursorPos.X, CursorPos.Y + GetSystemMetrics(SM_CYCURSOR) / 2 + 4};
@@ -493,7 +525,7 @@ void TApplication::ActivateHint(const TPoint& CursorPos) {
   info.CursorPos = control->ScreenToClient(CursorPos);
   info.CursorRect = control->GetClientRect();
   info.HideTimeout = HintHidePause;
-  info.HintStr = ShortHint(control->GetHint());
+  info.HintStr = ShortHint(hint);
   bool canShow = control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) == 0;
   if (OnShowHint) OnShowHint(info.HintStr, canShow, info);
   if (!canShow || info.HintStr.empty()) return;
@@ -515,6 +547,7 @@ void TApplication::CancelHint() {
   StopHintTimer();
   HideHint();
   FHintControl = nullptr;
+  FHintCursorRect = TRect{};
 }
 
 void TApplication::SetShowHint(bool Value) {
@@ -523,6 +556,8 @@ void TApplication::SetShowHint(bool Value) {
 }
 
 void TApplication::SetHint(const String& Value) {
+  // The mouse reports the same hint at every move; the handler hears changes.
+  if (FHint == Value) return;
   FHint = Value;
   if (OnHint) OnHint(this);
 }

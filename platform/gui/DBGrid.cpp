@@ -19,8 +19,14 @@ class TDBGrid::TGridDataLink : public TDataLink {
  protected:
   void ActiveChanged() override { FGrid->LinkActive(); }
   void LayoutChanged() override { FGrid->LinkActive(); }
-  void DataSetChanged() override { FGrid->Invalidate(); }
-  void DataSetScrolled(Integer) override { FGrid->Invalidate(); }
+  void DataSetChanged() override {
+    FGrid->UpdateScrollBar();
+    FGrid->Invalidate();
+  }
+  void DataSetScrolled(Integer) override {
+    FGrid->UpdateScrollBar();
+    FGrid->Invalidate();
+  }
   void RecordChanged(TField*) override { FGrid->Invalidate(); }
   void EditingChanged() override { FGrid->Invalidate(); }
 
@@ -60,6 +66,15 @@ Integer TColumn::GetWidth() const {
   const Integer chars = field ? std::min<Integer>(field->GetDisplayWidth(), 40) : 10;
   canvas->GetFont()->Assign(FGrid->GetTitleFont());
   return std::max(chars * digit, canvas->TextWidth(GetTitleCaption())) + 4;
+}
+
+TFont* TColumn::GetFont() {
+  if (!FFont) {
+    FFont = std::make_unique<TFont>();
+    FFont->Assign(FGrid->GetFont());
+    FFont->OnChange = [this](TObject*) { FGrid->Invalidate(); };
+  }
+  return FFont.get();
 }
 
 void TColumn::SetWidth(Integer Value) {
@@ -144,7 +159,65 @@ void TDBGrid::LinkActive() {
   }
   FSelectedIndex = std::clamp<Integer>(FSelectedIndex, 0, std::max<Integer>(0, GetColumnCount() - 1));
   UpdateRowCount();
+  UpdateScrollBar();
   Invalidate();
+}
+
+void TDBGrid::CreateParams(TCreateParams& Params) {
+  TCustomControl::CreateParams(Params);
+  Params.Style |= WS_VSCROLL;
+}
+
+void TDBGrid::UpdateScrollBar() {
+  if (!HandleAllocated()) return;
+  SCROLLINFO info{};
+  info.cbSize = sizeof(info);
+  info.fMask = SIF_ALL;
+  TDataSet* ds = FDataLink->GetActive() ? FDataLink->GetDataSet() : nullptr;
+  const Integer count = ds && ds->IsSequenced() ? ds->GetRecordCount() : -1;
+  const Integer recNo = ds ? ds->GetRecNo() : -1;
+  if (count > 0 && recNo > 0) {
+    // The thumb covers the rows in view, from the record in the top row.
+    info.nMax = count - 1;
+    info.nPage = static_cast<UINT>(GetVisibleRows());
+    info.nPos = std::max<Integer>(0, recNo - 1 - FDataLink->GetActiveRecord());
+  }
+  SetScrollInfo(FHandle, SB_VERT, &info, TRUE);
+}
+
+void TDBGrid::Scroll(Integer Code) {
+  TDataSet* ds = FDataLink->GetActive() ? FDataLink->GetDataSet() : nullptr;
+  if (!ds) return;
+  switch (Code) {
+    case SB_LINEUP: ds->Prior(); break;
+    case SB_LINEDOWN: ds->Next(); break;
+    case SB_PAGEUP: ds->MoveBy(-GetVisibleRows()); break;
+    case SB_PAGEDOWN: ds->MoveBy(GetVisibleRows()); break;
+    case SB_TOP: ds->First(); break;
+    case SB_BOTTOM: ds->Last(); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: {
+      SCROLLINFO info{};
+      info.cbSize = sizeof(info);
+      info.fMask = SIF_TRACKPOS;
+      GetScrollInfo(FHandle, SB_VERT, &info);
+      // The thumb names the top row; the current record goes there.
+      const Integer recNo = ds->GetRecNo();
+      if (recNo > 0) ds->MoveBy(info.nTrackPos + 1 - recNo);
+      break;
+    }
+    default: break;
+  }
+}
+
+bool TDBGrid::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) {
+  if (TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+  TDataSet* ds = FDataLink->GetActive() ? FDataLink->GetDataSet() : nullptr;
+  if (!ds) return false;
+  // A record per notch; a fine wheel's partial notches still move one.
+  const Integer notches = WheelDelta / WHEEL_DELTA;
+  ds->MoveBy(notches != 0 ? -notches : WheelDelta > 0 ? -1 : 1);
+  return true;
 }
 
 void TDBGrid::MoveColumn(Integer FromIndex, Integer ToIndex) {
@@ -191,6 +264,7 @@ void TDBGrid::UpdateRowCount() {
 void TDBGrid::Resize() {
   TCustomControl::Resize();
   UpdateRowCount();
+  UpdateScrollBar();
   Invalidate();
 }
 
@@ -211,6 +285,18 @@ Integer TDBGrid::ColumnAt(Integer X) {
     if (X < x) return i;
   }
   return GetColumnCount() - 1;
+}
+
+Integer TDBGrid::SizingColumnAt(Integer X, Integer Y) {
+  if (!FOptions.Contains(dgColumnResize) || !FOptions.Contains(dgTitles) || Y < 0 || Y >= GetTitleHeight())
+    return -1;
+  Integer x = IndicatorWidth();
+  for (Integer i = 0; i < GetColumnCount(); ++i) {
+    x += GetColumn(i)->GetWidth();
+    if (X >= x - 3 && X <= x + 3) return i;
+    x += kLine;
+  }
+  return -1;
 }
 
 void TDBGrid::DefaultDrawColumnCell(const TRect& Rect, Integer, TColumn* Column, TGridDrawState) {
@@ -263,7 +349,8 @@ void TDBGrid::Paint() {
       const bool selected = row == active && (FOptions.Contains(dgRowSelect) || c == FSelectedIndex);
       if (selected) state.Include(gdSelected);
       if (selected && focused) state.Include(gdFocused);
-      canvas->GetFont()->Assign(GetFont());
+      TColumn* column = GetColumn(c);
+      canvas->GetFont()->Assign(column->HasOwnFont() ? column->GetFont() : GetFont());
       canvas->GetBrush()->SetColor(GetColor());
       if (selected && (focused || FOptions.Contains(dgAlwaysShowSelection))) {
         canvas->GetBrush()->SetColor(clHighlight);
@@ -317,7 +404,9 @@ void TDBGrid::KeyDown(Word& Key, TShiftState Shift) {
 void TDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   if (CanFocus() && !Focused()) SetFocus();
   if (Button == mbLeft && !Shift.Contains(ssDouble)) {
-    if (FOptions.Contains(dgTitles) && Y < GetTitleHeight()) {
+    if ((FSizingColumn = SizingColumnAt(X, Y)) >= 0) {
+      FDragColumn = -1;
+    } else if (FOptions.Contains(dgTitles) && Y < GetTitleHeight()) {
       FDragColumn = X >= IndicatorWidth() ? ColumnAt(X) : -1;
     } else if (FDataLink->GetActive()) {
       const Integer top = FOptions.Contains(dgTitles) ? GetTitleHeight() + kLine : 0;
@@ -331,7 +420,20 @@ void TDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integ
   TCustomControl::MouseDown(Button, Shift, X, Y);
 }
 
+void TDBGrid::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+  if (FSizingColumn >= 0 && FSizingColumn < GetColumnCount()) {
+    const TRect cell = CellRect(FSizingColumn, -1);
+    GetColumn(FSizingColumn)->SetWidth(std::max<Integer>(4, X - cell.Left));
+    UpdateScrollBar();
+  }
+  TCustomControl::MouseMove(Shift, X, Y);
+}
+
 void TDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  if (Button == mbLeft && FSizingColumn >= 0) {
+    MouseMove(Shift, X, Y);
+    FSizingColumn = -1;
+  }
   if (Button == mbLeft && FDragColumn >= 0) {
     const Integer from = FDragColumn;
     FDragColumn = -1;
@@ -351,9 +453,29 @@ void TDBGrid::CMExit(TMessage& Message) {
 }
 
 void TDBGrid::WndProc(TMessage& Message) {
-  if (Message.Msg == WM_GETDLGCODE) {
-    Message.Result = DLGC_WANTARROWS;
-    return;
+  switch (Message.Msg) {
+    case WM_GETDLGCODE:
+      Message.Result = DLGC_WANTARROWS;
+      return;
+    case WM_VSCROLL:
+      Scroll(LOWORD(Message.WParam));
+      Message.Result = 0;
+      return;
+    case WM_SETCURSOR: {
+      // Over a title's right border the cursor tells that it widens the column.
+      POINT p;
+      if (LOWORD(Message.LParam) == HTCLIENT && GetCursorPos(&p) && ::ScreenToClient(FHandle, &p) &&
+          SizingColumnAt(p.x, p.y) >= 0) {
+        ::SetCursor(LoadCursor(nullptr, IDC_SIZEWE));
+        Message.Result = TRUE;
+        return;
+      }
+      break;
+    }
+    case WM_CREATE:
+      TCustomControl::WndProc(Message);
+      UpdateScrollBar();
+      return;
   }
   TCustomControl::WndProc(Message);
 }

@@ -2,8 +2,9 @@
 // A grid of a data source's records: one row per record in view, one
 // column per field (the dataset's visible fields unless columns are given),
 // a title row, the current record's row selected, cell drawing through an
-// event with the grid's default drawing, and columns that a drag along the
-// title row moves (reported by an event).
+// event with the grid's default drawing, columns that a drag along the
+// title row moves (reported by an event) or, from a title's right border,
+// widens, a vertical scroll bar over the dataset's records and the wheel.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -40,6 +41,10 @@ class TColumn {
   Integer GetIndex() const;
   // Moves the column to another place; no event.
   void SetIndex(Integer Value);
+  // The column's own font, a copy of the grid's at first use; until then
+  // the column draws with the grid's font.
+  TFont* GetFont();
+  bool HasOwnFont() const { return FFont != nullptr; }
 
  private:
   friend class TDBGrid;
@@ -47,6 +52,7 @@ class TColumn {
   String FFieldName;
   String FTitleCaption;
   Integer FWidth = 0;
+  std::unique_ptr<TFont> FFont;
 };
 
 using TMovedEvent = std::function<void(TObject* Sender, Integer FromIndex, Integer ToIndex)>;
@@ -96,9 +102,12 @@ class TDBGrid : public TCustomControl {
  protected:
   void Paint() override;
   void Resize() override;
+  void CreateParams(TCreateParams& Params) override;
   void KeyDown(Word& Key, TShiftState Shift) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void CMEnter(TMessage& Message) override;
   void CMExit(TMessage& Message) override;
@@ -111,6 +120,10 @@ class TDBGrid : public TCustomControl {
   void UpdateRowCount();
   Integer IndicatorWidth() const;
   Integer ColumnAt(Integer X);
+  // The column whose title's right border lies under X, -1 when none.
+  Integer SizingColumnAt(Integer X, Integer Y);
+  void UpdateScrollBar();
+  void Scroll(Integer Code);
 
   std::unique_ptr<TGridDataLink> FDataLink;
   std::vector<std::unique_ptr<TColumn>> FColumns;
@@ -121,4 +134,5 @@ class TDBGrid : public TCustomControl {
   std::unique_ptr<TFont> FTitleFont;
   Integer FSelectedIndex = 0;
   Integer FDragColumn = -1;
+  Integer FSizingColumn = -1;
 };

@@ -173,6 +173,12 @@ void TToolBar::SetList(bool Value) {
   if (HandleAllocated()) RecreateWnd();
 }
 
+void TToolBar::SetButtonMaxWidth(Integer Value) {
+  if (FButtonMaxWidth == Value) return;
+  FButtonMaxWidth = Value;
+  RebuildButtons();
+}
+
 Integer TToolBar::GetRowCount() {
   return HandleAllocated() ? static_cast<Integer>(SendMessageA(FHandle, TB_GETROWS, 0, 0)) : 0;
 }
@@ -197,6 +203,7 @@ void TToolBar::RebuildButtons() {
   while (SendMessageA(FHandle, TB_BUTTONCOUNT, 0, 0) > 0) SendMessageA(FHandle, TB_DELETEBUTTON, 0, 0);
   SendMessageA(FHandle, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(FImages ? FImages->GetHandle() : nullptr));
   if (!FImages) SendMessageA(FHandle, TB_SETBITMAPSIZE, 0, MAKELPARAM(0, 0));
+  SendMessageA(FHandle, TB_SETBUTTONWIDTH, 0, MAKELPARAM(0, FButtonMaxWidth > 0 ? FButtonMaxWidth : 0x7FFF));
   for (TToolButton* b : FButtons) {
     TBBUTTON tb{};
     tb.idCommand = b->FCommand;
@@ -214,6 +221,29 @@ void TToolBar::RebuildButtons() {
   }
   SendMessageA(FHandle, TB_AUTOSIZE, 0, 0);
   Invalidate();
+}
+
+TToolButton* TToolBar::ButtonAt(const TPoint& P) {
+  if (!HandleAllocated()) return nullptr;
+  POINT p{P.X, P.Y};
+  // Over a button the answer is its index; negative elsewhere and over separators.
+  const LRESULT index = SendMessageA(FHandle, TB_HITTEST, 0, reinterpret_cast<LPARAM>(&p));
+  if (index < 0 || index >= static_cast<LRESULT>(FButtons.size())) return nullptr;
+  TBBUTTON tb{};
+  if (!SendMessageA(FHandle, TB_GETBUTTON, index, reinterpret_cast<LPARAM>(&tb))) return nullptr;
+  for (TToolButton* b : FButtons)
+    if (b->FCommand == tb.idCommand) return b;
+  return nullptr;
+}
+
+String TToolBar::GetHintAt(const TPoint& ClientPos, TRect& Part) {
+  TToolButton* button = ButtonAt(ClientPos);
+  if (button && !button->GetHint().empty()) {
+    Part = button->GetBoundsRect();
+    return button->GetHint();
+  }
+  Part = GetClientRect();
+  return GetHint();
 }
 
 void TToolBar::UpdateButtonState(TToolButton* Button) {

@@ -85,11 +85,21 @@ class TToolBar : public TWinControl {
   // Captions beside the images instead of below them.
   bool GetList() const { return FList; }
   void SetList(bool Value);
+  // The widest a button may be (its caption ends in an ellipsis); 0: as
+  // wide as its caption and image need.
+  Integer GetButtonMaxWidth() const { return FButtonMaxWidth; }
+  void SetButtonMaxWidth(Integer Value);
   // Rows the buttons take now.
   Integer GetRowCount();
   TCanvas* GetCanvas() const { return FCanvas.get(); }
 
   TToolBarCustomDrawEvent OnCustomDraw;
+
+  // The button under the point (client coordinates), nullptr when none.
+  TToolButton* ButtonAt(const TPoint& P);
+  // A button's hint over the button, the bar's elsewhere; Part gets the
+  // rectangle (client coordinates) where that hint holds.
+  String GetHintAt(const TPoint& ClientPos, TRect& Part);
 
   void WndProc(TMessage& Message) override;
 
@@ -116,4 +126,5 @@ class TToolBar : public TWinControl {
   bool FFlat = true;
   bool FList = false;
   Integer FNextCommand = 1;
+  Integer FButtonMaxWidth = 0;
 };

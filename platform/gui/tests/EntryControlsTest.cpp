@@ -9,6 +9,7 @@
 #include "platform/gui/CheckBox.h"
 #include "platform/gui/ComboBox.h"
 #include "platform/gui/Edit.h"
+#include "platform/gui/HintWindow.h"
 #include "platform/gui/MaskEdit.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/ToolBar.h"
@@ -174,6 +175,63 @@ TEST(EntryControls, ToolButtonFollowsAndRunsItsAction) {
   EXPECT_EQ(b->GetAction(), nullptr);
   b->Click();
   EXPECT_EQ(runs, 1);
+}
+
+TEST(EntryControls, ToolButtonHintsReachTheTooltipAndTheApplicationHint) {
+  TFormGuard g;
+  auto* bar = Add<TToolBar>(g.form);
+  bar->SetShowCaptions(true);
+  bar->SetHint("The bar");
+  bar->SetShowHint(true);
+  std::vector<TToolButton*> buttons;
+  for (const char* hint : {"Open|Opens a file", "Save", ""}) {
+    auto* b = new TToolButton(g.form);
+    b->SetCaption("Button");
+    b->SetHint(hint);
+    b->SetToolBar(bar);
+    buttons.push_back(b);
+  }
+  g.form->Show();
+  g.form->BringToFront();
+  Application->ProcessMessages();
+  std::vector<String> heard;
+  Application->OnHint = [&](TObject*) { heard.push_back(Application->GetHint()); };
+  const Integer pause = Application->HintPause;
+  Application->HintPause = 20;
+  struct TRestore {
+    Integer pause;
+    ~TRestore() {
+      Application->OnHint = nullptr;
+      Application->HintPause = pause;
+      Application->CancelHint();
+    }
+  } restore{pause};
+  // Over each button its hint (the long part for the application, the short one
+  // as the tooltip); a button without one gives the bar's.
+  const char* expected[][2] = {{"Opens a file", "Open"}, {"Save", "Save"}, {"The bar", "The bar"}};
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    SCOPED_TRACE(i);
+    const TRect r = buttons[i]->GetBoundsRect();
+    const TPoint p = bar->ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+    SetCursorPos(p.X, p.Y);
+    Application->DoMouseIdle();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), expected[i][0]);
+    THintWindow* tip = nullptr;
+    for (int waited = 0; waited < 2000 && !(tip && tip->GetVisible() && tip->GetCaption() == expected[i][1]);
+         waited += 10) {
+      Application->ProcessMessages();
+      tip = Application->GetHintWindow();
+      Sleep(10);
+    }
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->GetVisible());
+    EXPECT_EQ(tip->GetCaption(), expected[i][1]);
+  }
+  // The same hint again is no news for the handler.
+  const size_t count = heard.size();
+  Application->DoMouseIdle();
+  EXPECT_EQ(heard.size(), count);
 }
 
 TEST(EntryControls, ToolBarButtonsWrapAndPaintOverACustomBackground) {
