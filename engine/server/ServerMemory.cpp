@@ -5,6 +5,9 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
+#include <thread>
+
 #include "engine/core/net/RemotePacket.h"
 
 void KeepLargeBlocksOutOfTheHeap() {
@@ -12,6 +15,9 @@ void KeepLargeBlocksOutOfTheHeap() {
   // A fixed threshold: the library's own one climbs with every large block freed, and packet
   // buffers then stay in the heaps of the threads that used them.
   mallopt(M_MMAP_THRESHOLD, int(RemoteBufferKeep));
+  // One heap per core at most: a thousand connection threads would otherwise spread over eight
+  // times as many heaps, each keeping its own free pages.
+  mallopt(M_ARENA_MAX, int(std::max(std::thread::hardware_concurrency(), 1u)));
 #endif
 }
 
