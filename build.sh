@@ -3,7 +3,9 @@
 #   ./build.sh build   configure and build both trees
 #   ./build.sh test    build both trees and run every test (native, then win64 under Wine)
 #   ./build.sh run     build and start the console on its own first-run kit in build/run
-#   ./build.sh bench [COUNT]  build the benchmark optimised (build/release) and run it against SQLite
+#   ./build.sh bench [COUNT] [--median N]
+#                      build the benchmark optimised (build/release) and run it against SQLite;
+#                      --median N runs each side N times and prints each line's median
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")" && pwd)

@@ -1,0 +1,332 @@
+#include "tools/ZdbBenchEngine.h"
+
+#include <stdexcept>
+
+#include "engine/core/DataEngine.h"
+#include "engine/core/net/Session.h"
+#include "engine/core/storage/DataDirectory.h"
+#include "engine/core/storage/DataTable.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/Filter.h"
+#include "engine/sql/QueryStatement.h"
+#include "platform/rtl/Strings.h"
+
+namespace {
+
+struct TField {
+  const char* Name;
+  Byte Type;
+  Word Size;
+};
+
+// indexes: the first names the primary index's field (0: the default primary index), the
+// others get secondary indexes of their own.
+TTableCreateParams MakeTable(std::initializer_list<TField> fields, std::initializer_list<int> indexes) {
+  TTableCreateParams p;
+  for (const TField& f : fields) {
+    TFieldDesc d;
+    d.FieldNo = SmallInt(p.Fields.size() + 1);
+    d.FieldName = f.Name;
+    d.DataType = f.Type;
+    d.Size = f.Size;
+    p.Fields.push_back(d);
+  }
+  p.IndexPageSize = 4096;
+  bool primary = true;
+  for (int field : indexes) {
+    TIndexDesc i = primary && field == 0 ? DefaultPrimaryIndexDesc() : TIndexDesc();
+    if (field != 0) {
+      i.IndexName = primary ? String() : "By" + String(p.Fields[size_t(field - 1)].FieldName);
+      i.Unique = primary;
+      i.FieldCount = 1;
+      i.FieldNumbers[0] = SmallInt(field);
+    }
+    if (!primary) ++p.SecondaryCount;
+    p.Indexes.push_back(i);
+    primary = false;
+  }
+  return p;
+}
+
+TTableCreateParams RecordsTable() {
+  return MakeTable({{"id", FIELD_TYPE_INTEGER, 0}, {"name", FIELD_TYPE_STRING, 20}, {"val", FIELD_TYPE_INTEGER, 0}},
+                   {1});
+}
+
+class TEngineBench {
+ public:
+  TEngineBench(const std::string& folder, const TBenchWork& work) : W(work), Session(Engine()) {
+    Session.SetPrivateDir(folder);
+    Dir = Session.OpenDataDirectory("bench", folder, false, false, false);
+  }
+
+  TSideTimes Run() {
+    Records();
+    Import();
+    SqlLine(blOrderTop, String(OrderTopSql) + " TOP 10");
+    Keys();
+    ChangeRows();
+    SqlTables();
+    Commits(blSharedCommits, "shared", W.SharedRows, false);
+    Commits(blDurableCommits, "durable", W.DurableRows, true);
+    if (Sum == 42) std::printf(" ");  // keeps the reads from being optimised away
+    return T;
+  }
+
+ private:
+  // The directory frees its cursors.
+  TDataCursor* Cursor(const char* table, bool exclusive) {
+    auto* c = new TDataCursor(Dir, false);
+    c->SetTableName(table);
+    c->FExclusive = exclusive;
+    return c;
+  }
+  void Create(const char* table, const TTableCreateParams& p) { Cursor(table, true)->CreateTable(p, nullptr, {}, {}, false); }
+  // The rows of a SELECT's result, or the rows a change affected.
+  Integer Sql(const String& text) {
+    TQueryStatement s(Dir);
+    s.Prepare(text);
+    String plan;
+    TDataCursor* result = s.Execute({}, false, plan);
+    return result != nullptr ? result->GetRecordCount() : s.RowsAffected;
+  }
+  void SqlLine(TBenchLine line, const String& text) {
+    T.Seconds[line] = PerRepetition([&](Integer rep) {
+      const Integer n = Sql(text);
+      if (rep == 0) T.Rows[line] = n;
+    });
+  }
+  void Empty(const char* table) {
+    TDataCursor* c = Cursor(table, true);
+    c->OpenCursor();
+    c->EmptyTable();
+    delete c;
+  }
+  // To disk, as SQLite's commit: what a statement wrote is in the operating system's buffers.
+  void ToDisk(const char* table) {
+    TDataCursor* c = Cursor(table, false);
+    c->OpenCursor();
+    c->FlushOSBuffers();
+    delete c;
+  }
+  void ReadRecord(TDataCursor& c, const Byte* r) {
+    Sum += GetIntegerField(*c.GetFieldDesc(1), r) + GetIntegerField(*c.GetFieldDesc(3), r);
+    if (c.GetFieldDesc(2)->DataType == FIELD_TYPE_STRING) Sum += Int64(GetStringField(*c.GetFieldDesc(2), r).size());
+    else Sum += GetIntegerField(*c.GetFieldDesc(2), r);
+  }
+
+  void Records() {
+    Create("small", RecordsTable());
+    TDataCursor* c = Cursor("small", true);
+    c->OpenCursor();
+    const TFieldDesc& id = *c->GetFieldDesc(1);
+    const TFieldDesc& name = *c->GetFieldDesc(2);
+    const TFieldDesc& val = *c->GetFieldDesc(3);
+    std::vector<Byte> r(size_t(c->GetRecordSize()), 0);
+    T.Seconds[blAppend] = PerRepetition(
+        [&](Integer) {
+          for (Integer i = 1; i <= W.Count; ++i) {
+            c->ClearRecord(r.data());
+            PutIntegerField(id, r.data(), i);
+            PutStringField(name, r.data(), "name " + IntToStr(i), 0);
+            PutIntegerField(val, r.data(), W.Values[size_t(i - 1)]);
+            c->AppendRecord(r.data(), false, false, false, false, true);
+          }
+          c->FlushBuffers(true, false, false, true, true);
+          c->FlushOSBuffers();
+        },
+        [&] { c->EmptyTable(); });
+    T.Rows[blAppend] = c->GetRecordCount();
+    T.Seconds[blReadByKey] = PerRepetition([&](Integer rep) {
+      std::vector<Byte> probe(size_t(c->GetRecordSize()), 0);
+      Int64 found = 0;
+      for (Integer i : W.Order) {
+        PutIntegerField(id, probe.data(), i);
+        if (!c->FindKey(probe.data(), r.data())) throw std::runtime_error("engine: key not found");
+        ReadRecord(*c, r.data());
+        ++found;
+      }
+      if (rep == 0) T.Rows[blReadByKey] = found;
+    });
+    T.Seconds[blScan] = PerRepetition([&](Integer rep) {
+      Int64 seen = 0;
+      c->SetToBegin();
+      while (c->GetNextRecord(r.data()) == 0) ReadRecord(*c, r.data()), ++seen;
+      if (rep == 0) T.Rows[blScan] = seen;
+    });
+    delete c;
+  }
+
+  // As zdbtool imports: a shared cursor, every field in file order.
+  void Import() {
+    Create("imported", RecordsTable());
+    TDataCursor* c = nullptr;
+    auto open = [&] {
+      c = Cursor("imported", false);
+      c->OpenCursor();
+    };
+    open();
+    T.Seconds[blImport] = PerRepetition(
+        [&](Integer rep) {
+          std::vector<const TFieldDesc*> fields;
+          for (Integer j = 1; j <= c->GetFieldCount(); ++j) fields.push_back(c->GetFieldDesc(j));
+          const Integer n = c->ImportTable(W.TextFile, ',', fields, "yyyy-mm-dd", "hh:mm:ss", '.', false, false);
+          c->FlushOSBuffers();
+          if (rep == 0) T.Rows[blImport] = n;
+        },
+        [&] {
+          delete c;
+          Empty("imported");
+          open();
+        });
+    delete c;
+  }
+
+  void Keys() {
+    Create("keys", MakeTable({{"id", FIELD_TYPE_INTEGER, 0}, {"k", FIELD_TYPE_INTEGER, 0}, {"val", FIELD_TYPE_INTEGER, 0}},
+                             {0, 2}));
+    TDataCursor* c = Cursor("keys", true);
+    c->OpenCursor();
+    const TFieldDesc& id = *c->GetFieldDesc(1);
+    const TFieldDesc& k = *c->GetFieldDesc(2);
+    const TFieldDesc& val = *c->GetFieldDesc(3);
+    std::vector<Byte> r(size_t(c->GetRecordSize()), 0);
+    T.Seconds[blIndexInsert] = PerRepetition(
+        [&](Integer) {
+          for (Integer i = 1; i <= W.Count; ++i) {
+            c->ClearRecord(r.data());
+            PutIntegerField(id, r.data(), i);
+            PutIntegerField(k, r.data(), W.Keys[size_t(i - 1)]);
+            PutIntegerField(val, r.data(), W.Others[size_t(i - 1)]);
+            c->AppendRecord(r.data(), false, false, false, false, true);
+          }
+          c->FlushBuffers(true, false, false, true, true);
+          c->FlushOSBuffers();
+        },
+        [&] { c->EmptyTable(); });
+    T.Rows[blIndexInsert] = c->GetRecordCount();
+    c->SetIndexName("Byk");
+    T.Seconds[blIndexLookup] = PerRepetition([&](Integer rep) {
+      std::vector<Byte> probe(size_t(c->GetRecordSize()), 0);
+      Int64 found = 0;
+      for (Integer key : W.Keys) {
+        PutIntegerField(k, probe.data(), key);
+        if (!c->FindKey(probe.data(), r.data())) throw std::runtime_error("engine: index key not found");
+        ReadRecord(*c, r.data());
+        ++found;
+      }
+      if (rep == 0) T.Rows[blIndexLookup] = found;
+    });
+    // Filters answered by the index on k, each walked to its end.
+    auto filtered = [&](const String& text) {
+      TFilter* f = c->AddFilter(nullptr, text, false, false, false, false, {}, false, nullptr);
+      c->ActivateFilter(f);
+      c->SetToBegin();
+      Int64 seen = 0;
+      while (c->GetNextRecord(r.data()) == 0) ReadRecord(*c, r.data()), ++seen;
+      c->DropFilter(f);
+      return seen;
+    };
+    T.Seconds[blFilterRange] = PerRepetition([&](Integer rep) {
+      const Int64 n = filtered("k >= " + IntToStr(RangeLow) + " AND k <= " + IntToStr(RangeLow + RangeWidth));
+      if (rep == 0) T.Rows[blFilterRange] = n;
+    });
+    T.Seconds[blFilterEqual] = PerRepetition([&](Integer rep) {
+      Int64 n = 0;
+      for (Integer j = 0; j < W.EqualityCount(); ++j) n += filtered("k = " + IntToStr(W.EqualityKey(j)));
+      if (rep == 0) T.Rows[blFilterEqual] = n;
+    });
+    delete c;
+    T.Seconds[blCreateIndex] = PerRepetition(
+        [&](Integer) {
+          Sql("CREATE INDEX Byval ON keys (val)");
+          ToDisk("keys");
+        },
+        [&] { Sql("DROP INDEX keys.Byval"); });
+  }
+
+  void ChangeRows() {
+    auto slice = [](Integer r) { return " WHERE val >= " + IntToStr(TBenchWork::SliceLow(r)) + " AND val <= " + IntToStr(TBenchWork::SliceHigh(r)); };
+    T.Seconds[blUpdate] = PerRepetition(
+        [&](Integer rep) {
+          const Integer n = Sql("UPDATE small SET name = 'changed'" + slice(rep) + " COMMIT FLUSH");
+          if (rep == 0) T.Rows[blUpdate] = n;
+        },
+        {}, 50);
+    T.Seconds[blDelete] = PerRepetition(
+        [&](Integer rep) {
+          const Integer n = Sql("DELETE FROM small" + slice(50 + rep) + " COMMIT FLUSH");
+          if (rep == 0) T.Rows[blDelete] = n;
+        },
+        {}, 50);
+  }
+
+  void SqlTables() {
+    Create("grouped", MakeTable({{"id", FIELD_TYPE_INTEGER, 0}, {"grp", FIELD_TYPE_INTEGER, 0}, {"val", FIELD_TYPE_INTEGER, 0}}, {1}));
+    Create("partner", MakeTable({{"id", FIELD_TYPE_INTEGER, 0}, {"ref", FIELD_TYPE_INTEGER, 0}, {"val", FIELD_TYPE_INTEGER, 0}}, {1, 2}));
+    for (const char* name : {"grouped", "partner"}) {
+      const bool grouped = name[0] == 'g';
+      TDataCursor* c = Cursor(name, true);
+      c->OpenCursor();
+      std::vector<Byte> row(size_t(c->GetRecordSize()), 0);
+      for (Integer i = 1; i <= W.SqlRows; ++i) {
+        const size_t at = size_t(i - 1);
+        c->ClearRecord(row.data());
+        PutIntegerField(*c->GetFieldDesc(1), row.data(), grouped ? W.GroupedIds[at] : W.PartnerIds[at]);
+        PutIntegerField(*c->GetFieldDesc(2), row.data(), grouped ? i % SqlGroups : W.PartnerRefs[at]);
+        PutIntegerField(*c->GetFieldDesc(3), row.data(), grouped ? i : i * 3);
+        c->AppendRecord(row.data(), false, false, false, false, true);
+      }
+      c->FlushBuffers(true, false, false, true, true);
+      delete c;
+    }
+    SqlLine(blGroupBy, GroupBySql);
+    SqlLine(blJoinPrimary, JoinPrimarySql);
+    SqlLine(blJoinSecondary, JoinSecondarySql);
+  }
+
+  // Each append on a shared cursor is written through at once; with the session's forced flush
+  // it also reaches the disk before the append returns.
+  void Commits(TBenchLine line, const char* table, Integer rows, bool flush) {
+    Create(table, RecordsTable());
+    Session.SetForceBufferFlush(flush);
+    TDataCursor* c = nullptr;
+    auto open = [&] {
+      c = Cursor(table, false);
+      c->OpenCursor();
+    };
+    open();
+    std::vector<Byte> r(size_t(c->GetRecordSize()), 0);
+    T.Seconds[line] = PerRepetition(
+        [&](Integer) {
+          for (Integer i = 1; i <= rows; ++i) {
+            c->ClearRecord(r.data());
+            PutIntegerField(*c->GetFieldDesc(1), r.data(), i);
+            PutStringField(*c->GetFieldDesc(2), r.data(), "name " + IntToStr(i), 0);
+            PutIntegerField(*c->GetFieldDesc(3), r.data(), W.Values[size_t(i - 1)]);
+            c->AppendRecord(r.data(), false, false, false, false, true);
+          }
+        },
+        [&] {
+          delete c;
+          Empty(table);
+          open();
+        });
+    T.Rows[line] = c->GetRecordCount();
+    delete c;
+    Session.SetForceBufferFlush(false);
+  }
+
+  const TBenchWork& W;
+  TDataSession Session;
+  TDataDirectory* Dir = nullptr;
+  TSideTimes T;
+  Int64 Sum = 0;
+};
+
+}  // namespace
+
+TSideTimes RunEngineBench(const std::string& folder, const TBenchWork& work) {
+  return TEngineBench(folder, work).Run();
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The work both sides of zdbbench do, its lines, and how a line is timed.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/Types.h"
+
+enum TBenchLine : int {
+  blAppend,
+  blImport,
+  blReadByKey,
+  blScan,
+  blOrderTop,
+  blIndexInsert,
+  blIndexLookup,
+  blFilterRange,
+  blFilterEqual,
+  blCreateIndex,
+  blUpdate,
+  blDelete,
+  blGroupBy,
+  blJoinPrimary,
+  blJoinSecondary,
+  blSharedCommits,
+  blDurableCommits,
+  blLineCount
+};
+
+// Both sides get this much cache: the engine half for data and half for indexes.
+constexpr Integer CacheKiB = 2048;
+// Short work is repeated until a line has lasted this long.
+constexpr double MinLineSeconds = 0.1;
+// The filtered ranges: about 1 % of the random keys, and equalities on keys that exist.
+constexpr Integer RandomRange = 0x7FFFFFFF;
+constexpr Integer RangeLow = 0x40000000;
+constexpr Integer RangeWidth = RandomRange / 100;
+constexpr Integer SqlGroups = 100;
+
+// The statements both sides run word for word.
+inline constexpr const char* GroupBySql = "SELECT grp, COUNT(*), SUM(val) FROM grouped GROUP BY grp";
+inline constexpr const char* JoinPrimarySql =
+    "SELECT grouped.id, partner.val FROM grouped, partner WHERE grouped.id = partner.id";
+// grouped.val has no index: the join goes through partner's index on ref.
+inline constexpr const char* JoinSecondarySql =
+    "SELECT grouped.id, partner.val FROM grouped, partner WHERE grouped.val = partner.ref";
+inline constexpr const char* OrderTopSql = "SELECT id, name, val FROM small ORDER BY val DESC";
+
+struct TBenchWork {
+  Integer Count = 0;
+  // 1..Count shuffled: the order of the reads by key.
+  std::vector<Integer> Order;
+  // small.val: random, without an index; ORDER BY, UPDATE and DELETE go by it.
+  std::vector<Integer> Values;
+  // keys.k (indexed from the start) and keys.val (indexed by CREATE INDEX), random.
+  std::vector<Integer> Keys, Others;
+  // The SQL tables grouped (id, grp, val) and partner (id, ref, val, indexed on ref); the ids
+  // and refs are permutations of 1..SqlRows.
+  Integer SqlRows = 0;
+  std::vector<Integer> GroupedIds, PartnerIds, PartnerRefs;
+  // Records of the one-commit-per-record lines.
+  Integer SharedRows = 0, DurableRows = 0;
+  // The text file both sides import: id,"name",val lines ending in CR LF.
+  std::string TextFile;
+
+  Integer EqualityCount() const;
+  Integer EqualityKey(Integer j) const { return Keys[size_t(j * (Count / EqualityCount()))]; }
+  // The bounds of the r-th of 100 slices of small.val, each about 1 % of the rows.
+  static Integer SliceLow(Integer r) { return (r % 100) * (RandomRange / 100); }
+  static Integer SliceHigh(Integer r) { return SliceLow(r) + RandomRange / 100 - 1; }
+};
+
+TBenchWork MakeBenchWork(Integer count, const std::string& folder);
+std::string BenchLineName(TBenchLine line, const TBenchWork& work);
+
+// Per line: seconds per repetition, and the rows the first repetition touched or produced (-1:
+// nothing to compare), so that the two sides can be seen to do the same work.
+struct TSideTimes {
+  std::vector<double> Seconds = std::vector<double>(blLineCount, 0);
+  std::vector<Int64> Rows = std::vector<Int64>(blLineCount, -1);
+};
+
+// Seconds per repetition of work(repetition), repeated until MinLineSeconds have passed or
+// maxRepetitions have run; reset (untimed) runs before every repetition after the first.
+double PerRepetition(const std::function<void(Integer)>& work, const std::function<void()>& reset = {},
+                     Integer maxRepetitions = 1000000);
