@@ -291,62 +291,63 @@ void TDataCursor::CheckConstraints(const Byte* record) {
 
 // --- keys ----------------------------------------------------------------------------------------------------------
 
+Byte* TDataCursor::EditKeyScratch(Integer which) {
+  std::vector<Byte>& scratch = FEditKeys[size_t(which)];
+  const size_t size = size_t(GetKeySize());
+  if (scratch.size() < size) scratch.resize(size);
+  return scratch.data();
+}
+
 void TDataCursor::CheckUniqueKeys(const Byte* record, const Byte* oldRecord, bool freshRecordID) {
-  std::vector<Byte> key(size_t(KeyBufferSize), 0);
-  std::vector<Byte> oldKey(size_t(KeyBufferSize), 0);
   for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
     if (!FTable->GetIndexDesc(slot).Unique) continue;
     // A RecordID just found free needs no second look in the index it keys.
     if (slot == 0 && freshRecordID && FTable->IsDefaultPrimaryIndex()) continue;
     SelectIndex(slot);
     if (IsPhysicalOrder()) continue;
-    std::fill(key.begin(), key.end(), Byte(0));
-    BuildKey(record, key.data());
+    Byte* key = EditKeyScratch(0);
+    BuildKey(record, key);
     if (oldRecord) {
-      std::fill(oldKey.begin(), oldKey.end(), Byte(0));
-      BuildKey(oldRecord, oldKey.data());
-      if (std::memcmp(key.data(), oldKey.data(), size_t(GetKeySize())) == 0) continue;
+      Byte* oldKey = EditKeyScratch(1);
+      BuildKey(oldRecord, oldKey);
+      if (std::memcmp(key, oldKey, size_t(GetKeySize())) == 0) continue;
     }
     TIndexTree tree(*this, *FTable->GetIndexFile(), this);
-    if (tree.KeyExists(key.data())) tree.RaiseKeyViolation();
+    if (tree.KeyExists(key)) tree.RaiseKeyViolation();
   }
 }
 
 void TDataCursor::InsertKeys(const Byte* record, Integer recordNumber) {
-  std::vector<Byte> key(size_t(KeyBufferSize), 0);
   for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
     SelectIndex(slot);
     if (IsPhysicalOrder()) continue;
-    std::fill(key.begin(), key.end(), Byte(0));
-    BuildKey(record, key.data());
-    TIndexTree(*this, *FTable->GetIndexFile(), this).InsertKey(key.data(), recordNumber);
+    Byte* key = EditKeyScratch(0);
+    BuildKey(record, key);
+    TIndexTree(*this, *FTable->GetIndexFile(), this).InsertKey(key, recordNumber);
   }
 }
 
 void TDataCursor::DeleteKeys(const Byte* record) {
-  std::vector<Byte> key(size_t(KeyBufferSize), 0);
   for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
     SelectIndex(slot);
     if (IsPhysicalOrder()) continue;
-    std::fill(key.begin(), key.end(), Byte(0));
-    BuildKey(record, key.data());
-    TIndexTree(*this, *FTable->GetIndexFile(), this).DeleteKey(key.data());
+    Byte* key = EditKeyScratch(0);
+    BuildKey(record, key);
+    TIndexTree(*this, *FTable->GetIndexFile(), this).DeleteKey(key);
   }
 }
 
 bool TDataCursor::ReplaceKeys(const Byte* oldRecord, const Byte* newRecord, Integer recordNumber) {
   bool changed = false;
-  std::vector<Byte> key(size_t(KeyBufferSize), 0);
-  std::vector<Byte> oldKey(size_t(KeyBufferSize), 0);
   for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
     SelectIndex(slot);
     if (IsPhysicalOrder()) continue;
-    std::fill(key.begin(), key.end(), Byte(0));
-    std::fill(oldKey.begin(), oldKey.end(), Byte(0));
-    BuildKey(newRecord, key.data());
-    BuildKey(oldRecord, oldKey.data());
-    if (std::memcmp(key.data(), oldKey.data(), size_t(GetKeySize())) == 0) continue;
-    TIndexTree(*this, *FTable->GetIndexFile(), this).ReplaceKey(oldKey.data(), key.data(), recordNumber);
+    Byte* key = EditKeyScratch(0);
+    Byte* oldKey = EditKeyScratch(1);
+    BuildKey(newRecord, key);
+    BuildKey(oldRecord, oldKey);
+    if (std::memcmp(key, oldKey, size_t(GetKeySize())) == 0) continue;
+    TIndexTree(*this, *FTable->GetIndexFile(), this).ReplaceKey(oldKey, key, recordNumber);
     changed = true;
   }
   return changed;

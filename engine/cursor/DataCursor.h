@@ -803,6 +803,8 @@ class TDataCursor : public TSafeObject,
   void DeleteKeys(const Byte* record);
   // Keys of the indexes whose key differs; true when one changed.
   bool ReplaceKeys(const Byte* oldRecord, const Byte* newRecord, Integer recordNumber);
+  // Scratch of at least the current index's key size, kept between edits; which: 0 or 1.
+  Byte* EditKeyScratch(Integer which);
   // The BLOB post steps on a record image; true when a BLOB was written.
   bool PostBlobs(Byte* image, Integer recordNumber);
   Integer FindBlobIndex(Integer value) const;
@@ -936,6 +938,7 @@ class TDataCursor : public TSafeObject,
   bool FBitmapView = false;
   Integer FFilteredKeysIndex = -1;
   Integer FReadLocks = 0;
+  std::array<std::vector<Byte>, 2> FEditKeys;
   std::unique_ptr<TRecordsBitmap> FViewBitmap;
   std::unique_ptr<TRecordsBitmap> FRangeBitmap;
   std::vector<std::vector<Byte>> FFilteredKeys;

@@ -39,9 +39,16 @@ TDataCursorKeys::TDataCursorKeys() { SetKeyLocale(0, nullptr); }
 
 bool TDataCursorKeys::SetKeyIndex(Integer indexNo, const TIndexDesc& desc,
                                   const std::function<const TFieldDesc*(SmallInt)>& fieldByNumber) {
-  SetPhysicalOrder();
-  if (indexNo < 0 || indexNo > TextIndexSlot) return false;
-  TCursorIndexInfo info;
+  // Cursors switch index several times per edit: the description is rewritten in place,
+  // touching only the fields the index has, instead of being built and copied whole.
+  const size_t oldFields = IsPhysicalOrder() ? 0 : std::min<size_t>(FIndex.FieldCount, MaxIndexKeyFields);
+  FIndexNo = PhysicalOrderIndex;
+  auto fail = [this] {
+    SetPhysicalOrder();
+    return false;
+  };
+  if (indexNo < 0 || indexNo > TextIndexSlot) return fail();
+  TCursorIndexInfo& info = FIndex;
   info.IndexName = desc.IndexName;
   info.KeySize = desc.KeyLength;
   info.FieldCount = desc.FieldCount;
@@ -52,33 +59,36 @@ bool TDataCursorKeys::SetKeyIndex(Integer indexNo, const TIndexDesc& desc,
   info.Compression = desc.Compression;
   info.Descending = desc.Descending;
   info.NoKeyStatistics = desc.NoKeyStatistics;
-  std::array<Integer, MaxIndexKeyFields + 1> offsets{};
+  const size_t fields = std::min<size_t>(info.FieldCount, MaxIndexKeyFields);
+  if (oldFields > fields) {
+    std::fill(info.Fields.begin() + std::ptrdiff_t(fields), info.Fields.begin() + std::ptrdiff_t(oldFields), nullptr);
+    std::fill(FOffsets.begin() + std::ptrdiff_t(fields) + 1, FOffsets.begin() + std::ptrdiff_t(oldFields) + 1, 0);
+  }
 
   if (indexNo == TextIndexSlot) {
     // The layout is fixed; the fields only name what the words come from.
     info.KeySize = TextIndexKeyLength;
     info.FieldDescending.fill(false);
-    for (Integer i = 0; i < info.FieldCount && i < MaxIndexKeyFields; ++i)
-      info.Fields[size_t(i)] = fieldByNumber ? fieldByNumber(info.FieldNumbers[size_t(i)]) : nullptr;
+    for (size_t i = 0; i < fields; ++i)
+      info.Fields[i] = fieldByNumber ? fieldByNumber(info.FieldNumbers[i]) : nullptr;
+    std::fill(FOffsets.begin(), FOffsets.begin() + std::ptrdiff_t(fields) + 1, 0);
   } else {
-    if (info.FieldCount == 0 || info.FieldCount > MaxIndexKeyFields || !fieldByNumber) return false;
+    if (info.FieldCount == 0 || info.FieldCount > MaxIndexKeyFields || !fieldByNumber) return fail();
     Integer total = 0;
-    for (Integer i = 0; i < info.FieldCount; ++i) {
-      const TFieldDesc* field = fieldByNumber(info.FieldNumbers[size_t(i)]);
-      if (!field) return false;
-      info.Fields[size_t(i)] = field;
-      offsets[size_t(i)] = total;
+    for (size_t i = 0; i < fields; ++i) {
+      const TFieldDesc* field = fieldByNumber(info.FieldNumbers[i]);
+      if (!field) return fail();
+      info.Fields[i] = field;
+      FOffsets[i] = total;
       total += FieldKeySize(*field) + 1;
     }
-    offsets[info.FieldCount] = total;
+    FOffsets[fields] = total;
     if (!info.Unique) total += 4;
     // A descriptor whose fields overrun its key would make every key routine
     // write past the key; such an index is not used.
-    if (total > info.KeySize || info.KeySize > KeyBufferSize) return false;
+    if (total > info.KeySize || info.KeySize > KeyBufferSize) return fail();
   }
   FIndexNo = indexNo;
-  FIndex = info;
-  FOffsets = offsets;
   return true;
 }
 

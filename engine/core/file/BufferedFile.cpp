@@ -229,10 +229,6 @@ TBuffer* TBufferedFile::FindBuffer(Integer number) const {
   return it == FIndex.end() ? nullptr : it->second;
 }
 
-void TBufferedFile::InsertIntoIndex(TBuffer* buffer) {
-  if (!FIndex.emplace(buffer->GetNumber(), buffer).second) RaiseCorruptError();
-}
-
 void TBufferedFile::RemoveFromIndex(TBuffer* buffer) {
   const auto it = FIndex.find(buffer->GetNumber());
   if (it == FIndex.end() || it->second != buffer) RaiseCorruptError();
@@ -246,24 +242,47 @@ void TBufferedFile::DiscardBuffer(TBuffer* buffer) {
   delete buffer;
 }
 
-TBuffer* TBufferedFile::FindReusable() const {
-  for (TBuffer* b = FTail; b != nullptr; b = b->FPrior)
+namespace {
+
+// How far a miss looks for a clean buffer before it flushes instead.
+constexpr Integer ReusableSearchLimit = 64;
+
+// The least recent unpinned, unmodified buffer among the `limit` least recent (0: all).
+TBuffer* LeastRecentReusable(TBuffer* tail, Integer limit) {
+  for (TBuffer* b = tail; b != nullptr; b = b->GetPrior()) {
     if (b->GetPinCount() == 0 && !b->GetModified()) return b;
+    if (limit > 0 && --limit == 0) break;
+  }
   return nullptr;
 }
 
+}  // namespace
+
+TBuffer* TBufferedFile::FindReusable() const { return LeastRecentReusable(FTail, 0); }
+
 TBuffer* TBufferedFile::ObtainBuffer(Byte kind, Integer number) {
   if (Integer(FIndex.size()) >= FCapacity) {
-    TBuffer* reused = FindReusable();
-    if (reused == nullptr && !FTable->InTransaction()) {
+    // Where a flush may make room, a tail full of changed buffers is written out rather
+    // than walked past on every miss.
+    const bool mayFlush = !FTable->InTransaction();
+    TBuffer* reused = LeastRecentReusable(FTail, mayFlush ? ReusableSearchLimit : 0);
+    if (reused == nullptr && mayFlush) {
       FlushBuffers(true);
       reused = FindReusable();
     }
     if (reused != nullptr) {
-      RemoveFromIndex(reused);
+      // The victim's hash node is re-keyed, not freed and allocated again.
+      auto node = FIndex.extract(reused->GetNumber());
+      if (node.empty() || node.mapped() != reused) RaiseCorruptError();
       MoveToHead(reused);
       reused->Clear(kind);
       reused->SetNumber(number);
+      node.key() = number;
+      if (!FIndex.insert(std::move(node)).inserted) {
+        // Unindexed, it must not be found or reused under its old number.
+        DiscardBuffer(reused);
+        RaiseCorruptError();
+      }
       return reused;
     }
     FCapacity += std::max(GetCacheGrowStep(), 1);
@@ -273,6 +292,10 @@ TBuffer* TBufferedFile::ObtainBuffer(Byte kind, Integer number) {
   created->SetNumber(number);
   TBuffer* result = created.release();
   LinkAtHead(result);
+  if (!FIndex.emplace(number, result).second) {
+    DiscardBuffer(result);
+    RaiseCorruptError();
+  }
   return result;
 }
 
@@ -293,7 +316,6 @@ bool TBufferedFile::GetBuffer(TBufferCursor* cursor, Byte kind, Integer number, 
     }
     TBuffer* appended = ObtainBuffer(kind, number);
     appended->Pin();
-    InsertIntoIndex(appended);
     IncPhysicalCount();
     buffer = appended;
     return true;
@@ -328,9 +350,7 @@ bool TBufferedFile::GetBuffer(TBufferCursor* cursor, Byte kind, Integer number, 
   }
   if (direction == BufferDirectionBackward) count = std::min(count, number);
   count = std::max(count, 1);
-  ReadBuffers(kind, number, count, direction);
-
-  TBuffer* result = FindBuffer(number);
+  TBuffer* result = ReadBuffers(kind, number, count, direction);
   if (result == nullptr || result->GetNumber() != number) RaiseCorruptError();
   result->Pin();
   buffer = result;
@@ -346,7 +366,7 @@ void TBufferedFile::ReleaseBuffer(TBuffer* buffer) {
   }
 }
 
-void TBufferedFile::ReadBuffers(Byte kind, Integer number, Integer count, Byte direction) {
+TBuffer* TBufferedFile::ReadBuffers(Byte kind, Integer number, Integer count, Byte direction) {
   CheckDiskBufferSize(count);
   const Integer disk = GetDiskBufferSize();
   const Integer first = direction == BufferDirectionBackward ? number - count + 1 : number;
@@ -356,12 +376,11 @@ void TBufferedFile::ReadBuffers(Byte kind, Integer number, Integer count, Byte d
   TScopeExit rangeGuard([this] {
     FReadOffset = 0;
     FReadLength = 0;
-    // Emptied, not freed: the next miss reuses the capacity.
-    FReadBuffer.clear();
   });
   FReadOffset = offset;
   FReadLength = length;
-  FReadBuffer.assign(size_t(length), 0);
+  // Only whole buffers that were read are handed on, so no byte needs clearing first.
+  if (FReadBuffer.size() < size_t(length)) FReadBuffer.resize(size_t(length));
 
   const Integer got = ReadAt(offset, FReadBuffer.data(), length, true);
   if (got < length) {
@@ -372,26 +391,29 @@ void TBufferedFile::ReadBuffers(Byte kind, Integer number, Integer count, Byte d
   }
   const Integer whole = std::clamp<Integer>(got, 0, length) / disk;
 
+  TBuffer* wanted = nullptr;
   auto distribute = [&](Integer index) {
     const Integer n = first + index;
     Byte* slice = FReadBuffer.data() + size_t(index) * size_t(disk);
-    TBuffer* cached = FindBuffer(n);
+    // The caller looked for `number` just before; the read-ahead ones may be cached.
+    TBuffer* cached = n == number ? nullptr : FindBuffer(n);
     if (cached != nullptr) {
       if (cached->GetPinCount() > 0 || cached->GetModified()) return;
     } else {
       cached = ObtainBuffer(kind, n);
-      InsertIntoIndex(cached);
     }
     // A buffer whose bytes did not load must not be found again.
     TScopeExit discard([&] { DiscardBuffer(cached); });
     cached->LoadFromDisk(slice, disk);
     discard.Dismiss();
+    if (n == number) wanted = cached;
   };
   // The far end first, so that `number` is handled last.
   if (direction == BufferDirectionBackward)
     for (Integer i = 0; i < whole; ++i) distribute(i);
   else
     for (Integer i = whole - 1; i >= 0; --i) distribute(i);
+  return wanted;
 }
 
 // --- writing ----------------------------------------------------------------------------------

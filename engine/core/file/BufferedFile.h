@@ -147,11 +147,12 @@ class TBufferedFile : public TEngineFile {
   bool FHeaderModified = false;
 
  private:
-  void ReadBuffers(Byte kind, Integer number, Integer count, Byte direction);
+  // Returns the buffer of `number`, loaded (nullptr when it was not read whole).
+  TBuffer* ReadBuffers(Byte kind, Integer number, Integer count, Byte direction);
+  // A buffer for `number`, cleared, in the index and at the head of the recent list.
   TBuffer* ObtainBuffer(Byte kind, Integer number);
   TBuffer* FindReusable() const;
   void RemoveFromIndex(TBuffer* buffer);
-  void InsertIntoIndex(TBuffer* buffer);
   bool FreeOneBuffer();
   void LinkAtHead(TBuffer* buffer);
   void Unlink(TBuffer* buffer);

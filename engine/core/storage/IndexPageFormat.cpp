@@ -142,25 +142,36 @@ bool DecodePageEntries(Byte kind, const TIndexGeometry& g, Integer count, const 
   const Integer k = g.KeyLength;
   if (k <= 0 || k > MaxIndexKeyBufferLength) return false;
   const Integer stride = PageEntryStride(g);
+  if (!IsCompressedLeaf(kind, g)) {
+    // Fixed-size entries: one bound for the page, then straight copies.
+    const Integer size = EncodedEntrySize(kind, g, 0, 0);
+    if (Int64(count) * size > sourceSize) return false;
+    const size_t keyAndPointer = static_cast<size_t>(k + 4);
+    Byte* e = entries;
+    const Byte* in = source;
+    if (IsInnerPageKind(kind) && !g.NoKeyStatistics) {
+      for (Integer i = 0; i < count; ++i, e += stride, in += size) {
+        std::memcpy(e, in, keyAndPointer + 4);
+        e[k + 8] = 0;
+        e[k + 9] = 0;
+      }
+    } else {
+      // A leaf entry stands for one key; inner entries without statistics count none.
+      const Cardinal entryCount = IsInnerPageKind(kind) ? 0 : 1;
+      for (Integer i = 0; i < count; ++i, e += stride, in += size) {
+        std::memcpy(e, in, keyAndPointer);
+        StoreU32(e + k + 4, entryCount);
+        e[k + 8] = 0;
+        e[k + 9] = 0;
+      }
+    }
+    return true;
+  }
   Integer pos = 0;
   for (Integer i = 0; i < count; ++i) {
     Byte* e = entries + static_cast<size_t>(i) * stride;
     const Byte* in = source + pos;
     const Integer left = sourceSize - pos;
-    if (IsInnerPageKind(kind) || !IsCompressedLeaf(kind, g)) {
-      const Integer size = EncodedEntrySize(kind, g, 0, 0);
-      if (left < size) return false;
-      std::memcpy(e, in, static_cast<size_t>(k + 4));
-      if (!IsInnerPageKind(kind))
-        StoreU32(e + EntryCountOffset(g), 1);  // a leaf entry stands for one key
-      else if (g.NoKeyStatistics)
-        StoreU32(e + EntryCountOffset(g), 0);
-      else
-        std::memcpy(e + EntryCountOffset(g), in + k + 4, 4);
-      SetEntryLT(g, e, 0, 0);
-      pos += size;
-      continue;
-    }
     const Integer lead = LeadingBytes(g);
     if (left < lead) return false;
     Integer leading = 0, trailing = 0;

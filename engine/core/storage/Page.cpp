@@ -16,7 +16,8 @@ TIndexGeometry GeometryOfPage(const TPage& page) {
 
 }  // namespace
 
-TPage::TPage(TBufferedFile* owner) : TBuffer(owner) { SetSize(0); }
+// Pages keep their capacity across reuse: a page read in overwrites every entry byte it shows.
+TPage::TPage(TBufferedFile* owner) : TBuffer(owner) { FSize = 0; }
 
 void TPage::Assign(const TBuffer& source) {
   TBuffer::Assign(source);
@@ -35,7 +36,8 @@ void TPage::Assign(const TBuffer& source) {
 }
 
 void TPage::Clear(Byte kind) {
-  TBuffer::Clear(kind);
+  FModified = false;
+  FSize = 0;
   FPageType = 0;
   FKeyCount = 0;
   FPriorPage = 0;
@@ -50,7 +52,6 @@ void TPage::Clear(Byte kind) {
   FUnique = g.Unique;
   FNoKeyStats = g.NoKeyStatistics;
   FCompression = g.Compression;
-  SetSize(0);
 }
 
 void TPage::LoadFromDisk(Byte* image, Integer size) {
@@ -72,7 +73,7 @@ void TPage::LoadFromDisk(Byte* image, Integer size) {
     return;
   }
   FKeyCount = 0;
-  SetSize(0);
+  FSize = 0;
   if (count == 0) return;
   // Bound the count by what the page can hold before making room for it.
   if (kind > PAGE_ROOTLEAF || g.KeyLength == 0 || g.KeyLength > MaxIndexKeyBufferLength ||
@@ -81,7 +82,7 @@ void TPage::LoadFromDisk(Byte* image, Integer size) {
   SetSize(Integer(count) * PageEntryStride(g));
   Integer used = 0;
   if (!DecodePageEntries(kind, g, count, image + PAGEH_ENTRIES, dataSize, FData.data(), used)) {
-    SetSize(0);
+    FSize = 0;
     FOwner->RaiseCorruptError();
   }
   FKeyCount = count;
@@ -134,7 +135,11 @@ void TPage::SetNextPage(Integer value) {
   FModified = true;
 }
 
-void TPage::SetFullPageSize() { SetSize(FOwner->GetBufferDataSize()); }
+void TPage::SetFullPageSize() {
+  const Integer before = FSize;
+  SetSize(FOwner->GetBufferDataSize());
+  if (FSize > before) std::memset(FData.data() + before, 0, size_t(FSize - before));
+}
 
 Byte* TPage::GetEntryKey(Integer n) {
   const size_t stride = size_t(PageEntryStride(GeometryOfPage(*this)));

@@ -1,0 +1,100 @@
+// The bytes a fixed run of edits leaves in a table's files. How the engine reads,
+// caches and writes may change; what it stores may not, apart from the change
+// counters and the data header's last-update time.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/cursor/tests/TableDefinitionFixture.h"
+
+namespace {
+
+// Every index kind the tree code treats apart: unique and not, each leaf compression,
+// descending, split often by small pages.
+TTableCreateParams StoredDefinition() {
+  TTableCreateParams p;
+  p.Fields = {MakeField(1, "Id", FIELD_TYPE_INTEGER), MakeField(2, "Name", FIELD_TYPE_STRING, 24),
+              MakeField(3, "Code", FIELD_TYPE_STRING, 12), MakeField(4, "Qty", FIELD_TYPE_INTEGER),
+              MakeField(5, "Memo", FIELD_TYPE_BLOB, 0, FIELD_SUBTYPE_MEMO)};
+  TIndexDesc byName = MakeIndex("ByName", {2});
+  byName.Compression = INDEX_COMPRESS_DUPLICATE;
+  TIndexDesc byCode = MakeIndex("ByCode", {3});
+  byCode.Compression = INDEX_COMPRESS_FULL;
+  TIndexDesc byQty = MakeIndex("ByQty", {4});
+  byQty.Compression = INDEX_COMPRESS_TRAILING;
+  byQty.Descending = true;
+  byQty.FieldDescending[0] = true;
+  TIndexDesc byBoth = MakeIndex("ByBoth", {4, 1}, true);
+  p.Indexes = {MakeIndex("", {1}, true), byName, byCode, byQty, byBoth};
+  p.SecondaryCount = 4;
+  p.IndexPageSize = 1024;
+  p.BlobBlockSize = 512;
+  return p;
+}
+
+// FNV-1a over the file with the header bytes that legitimately move zeroed.
+std::string Fingerprint(std::vector<Byte> bytes, bool dataFile) {
+  auto zero = [&](size_t from, size_t count) {
+    for (size_t i = from; i < from + count && i < bytes.size(); ++i) bytes[i] = 0;
+  };
+  zero(0, 4);  // change counter
+  if (dataFile) zero(size_t(DataHeaderLastUpdated), 8);
+  uint64_t h = 1469598103934665603ULL;
+  for (Byte b : bytes) h = (h ^ b) * 1099511628211ULL;
+  char text[40];
+  std::snprintf(text, sizeof text, "%zu:%016llx", bytes.size(), static_cast<unsigned long long>(h));
+  return text;
+}
+
+class StoredFilesTest : public TableDefinitionFixture {};
+
+TEST_F(StoredFilesTest, SameEditsLeaveSameBytes) {
+  TDataCursor* c = Cursor("stored", true);
+  c->CreateTable(StoredDefinition(), nullptr, {}, {}, false);
+  c->OpenCursor();
+  std::vector<Byte> r(size_t(c->GetRecordSize()), 0);
+  auto fill = [&](Integer id, Integer variant) {
+    c->ClearRecord(r.data());
+    PutIntegerField(*c->GetFieldDesc(1), r.data(), id);
+    PutStringField(*c->GetFieldDesc(2), r.data(), "name " + std::to_string((id * 7 + variant) % 97), 0);
+    PutStringField(*c->GetFieldDesc(3), r.data(), "C" + std::to_string((id * 13 + variant) % 500) + "00", 0);
+    if ((id + variant) % 11 != 0) PutIntegerField(*c->GetFieldDesc(4), r.data(), (id * 31 + variant) % 1000 * 100);
+  };
+  // Ids in a scrambled order, so that inserts land all over every tree.
+  constexpr Integer Count = 1500;
+  for (Integer i = 0; i < Count; ++i) {
+    const Integer id = (i * 619) % Count + 1;
+    fill(id, 0);
+    if (id % 50 == 0) {
+      const std::string memo(size_t(id % 1300 + 1), char('a' + id % 26));
+      Integer size = 0;
+      c->OpenBlob(5, r.data(), false, size, false, false, BLOB_OPEN_READWRITE);
+      c->PutBlob(5, r.data(), false, Integer(memo.size()), memo.data(), 0);
+    }
+    c->AppendRecord(r.data(), false, false, false, false, true);
+    c->FreeAllBlobs(true, true);
+  }
+  c->SelectIndex(0);
+  for (Integer id = 3; id <= Count; id += 5) {
+    fill(id, 0);
+    ASSERT_TRUE(c->FindKey(r.data(), r.data()));
+    if (id % 2 == 0) {
+      c->DeleteRecord(r.data(), true);
+    } else {
+      fill(id, 1);
+      c->ModifyRecord(r.data(), true, false, true);
+    }
+  }
+  for (Integer id = Count + 1; id <= Count + 120; ++id) {
+    fill(id, 2);
+    c->AppendRecord(r.data(), false, false, false, false, true);
+  }
+  delete c;
+
+  EXPECT_EQ(Fingerprint(ReadWholeFile(Folder / "stored.dat"), true), "136352:21fa87fa1af018c3");
+  EXPECT_EQ(Fingerprint(ReadWholeFile(Folder / "stored.idx"), false), "143872:9a6c2f0ce8511ff4");
+  EXPECT_EQ(Fingerprint(ReadWholeFile(Folder / "stored.blb"), false), "27136:1606f312119acbec");
+}
+
+}  // namespace
