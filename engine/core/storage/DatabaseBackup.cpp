@@ -19,6 +19,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Unthrowable.h"
 
 namespace detail {
 namespace {
@@ -158,6 +159,7 @@ class TAllTablesLock {
     try {
       Release();
     } catch (...) {
+      ReportUnthrowable("Internal error releasing the table locks of a backup");
     }
   }
   void Release() {
@@ -181,6 +183,7 @@ class TOpenTableGuard {
     try {
       Release();
     } catch (...) {
+      ReportUnthrowable("Internal error closing a table after a backup");
     }
   }
   void Release() {
@@ -280,6 +283,7 @@ class TTableRestore {
     try {
       Discard();
     } catch (...) {
+      ReportUnthrowable("Internal error discarding a partial restore");
     }
   }
   TTableRestore(const TTableRestore&) = delete;
@@ -327,6 +331,7 @@ class TTableRestore {
         try {
           previous.Delete();
         } catch (...) {
+          ReportUnthrowable("Internal error removing a replaced table file");
         }
       }
     }
@@ -496,6 +501,7 @@ bool GetBackupInfo(TDataDirectory& directory, const String& backupFileName, Stri
     for (const String& name : header.Tables) tables.Add(name);
     return true;
   } catch (const std::exception&) {
+    // Unreadable as a backup: the answer is false.
   }
   return false;
 }
