@@ -22,6 +22,7 @@ TRiradaServer::~TRiradaServer() {
   } catch (...) {
     ReportUnthrowable("Internal error stopping the server");
   }
+  SetUnthrowableHook(nullptr);  // the log goes with this object
 }
 
 bool TRiradaServer::Start(const TRiradaOptions& options, String& error) {
