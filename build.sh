@@ -101,6 +101,7 @@ start_xvfb() {
 run_tests() {
   trap cleanup EXIT
   local status=0
+  say "checking the sources"; python3 cmake/check-sources.py || status=1
   rm -rf build/native/test-results build/win64/test-results
   mkdir -p build/native/test-results build/win64/test-results
   # The native suite runs beside the Windows one, whose window tests take turns on the display

@@ -60,7 +60,8 @@ class TStructureUpgrade {
   ~TStructureUpgrade() {
     try {
       FTable.Close();
-    } catch (const std::exception&) {
+    } catch (const std::exception& E) {
+      LogError(E);
     }
   }
 
@@ -107,7 +108,8 @@ class TStructureUpgrade {
       if (old) {
         try {
           FTable.UpgradeTable();
-        } catch (const std::exception&) {
+        } catch (const std::exception& E) {
+          LogError(E);
         }
       }
       if (otherLocale) ChangeTableLocale(locale, false);
@@ -180,7 +182,8 @@ class TStructureUpgrade {
     TScopeExit clear([this] { FTable.SetTableName(String()); });
     try {
       FTable.Close();
-    } catch (const std::exception&) {
+    } catch (const std::exception& E) {
+      LogError(E);
     }
     try {
       FTable.RepairTable(false);

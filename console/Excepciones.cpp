@@ -12,6 +12,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Unthrowable.h"
 
 tExcepcion* Excepcion = nullptr;
 
@@ -172,15 +173,24 @@ void InstallExceptionHandler(bool Log, tExcepcion::TFilter Filter) {
   Application->OnException = [](TObject*, const std::exception& E) {
     if (Excepcion) Excepcion->Report(E, String());
   };
+  // What cannot be thrown on (a destructor, a cleanup) goes to the log, without a dialog.
+  SetUnthrowableHook([](const String& text) {
+    if (!Excepcion || !Excepcion->LogFlag) return;
+    Excepcion->Classify(Exception(text), String());
+    Excepcion->WriteLog(String());
+    Excepcion->Clear();
+  });
 }
 
 void InitializeExcepciones() { InstallExceptionHandler(true, nullptr); }
 
 void FinalizeExcepciones() {
   try {
+    SetUnthrowableHook(nullptr);
     if (Application) Application->OnException = nullptr;
     delete Excepcion;
   } catch (...) {
+    // The error log itself is going: nothing is left to tell.
   }
   Excepcion = nullptr;
 }

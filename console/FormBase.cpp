@@ -203,6 +203,7 @@ void tFormBase::ApplyFonts() {
     try {
       ApplyFontRecord(FormFont, GetFont());
     } catch (...) {
+      // A font the system refuses leaves the form's own.
     }
     for (Integer i = 0; i < GetComponentCount(); ++i) {
       auto* control = dynamic_cast<TControl*>(GetComponent(i));

@@ -27,6 +27,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Unthrowable.h"
 
 namespace {
 
@@ -496,11 +497,13 @@ TFormPrincipal::~TFormPrincipal() {
     Settings.RemoteCompression = Login.Compression;
     WriteConnectionSettings(GetRootFolder(), GetExeFileName(false), Settings);
   } catch (...) {
+    ReportUnthrowable("Error saving the connection settings");
   }
   try {
     CloseDataSession();
     SesionAdmin->Close();
   } catch (...) {
+    ReportUnthrowable("Error closing the sessions");
   }
   if (Application) {
     Application->OnHint = nullptr;
@@ -529,6 +532,7 @@ void TFormPrincipal::WndProc(TMessage& Message) {
       try {
         if (AccDesconectar->GetEnabled()) AccDesconectar->Execute();
       } catch (...) {
+        ReportUnthrowable("Error disconnecting at close");
       }
       break;
     case WM_SIZING: {
@@ -674,6 +678,7 @@ void TFormPrincipal::DisconnectAdmin() {
   try {
     TblConfig->Close();
   } catch (const std::exception&) {
+    // Closing the session below takes the table with it.
   }
   CloseDataSession();
   SesionAdmin->Close();
@@ -749,6 +754,7 @@ void TFormPrincipal::OpenDataSession() {
     SesionBd->Open();
     FTablePasswordGiven = false;
   } catch (const std::exception&) {
+    ReportUnthrowable("Error opening the data session");
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/components/ZDBTable.h"
 #include "platform/rtl/Fields.h"
+#include "platform/rtl/Unthrowable.h"
 
 TTablaIdioma::TTablaIdioma(const String& Folder, const String& TableName)
     : FTable(std::make_unique<TZDBTable>(nullptr)) {
@@ -15,6 +16,7 @@ TTablaIdioma::~TTablaIdioma() {
   try {
     FTable->Close();
   } catch (...) {
+    ReportUnthrowable("Error closing the language table");
   }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Unthrowable.h"
 
 namespace {
 
@@ -127,12 +128,14 @@ void SyncServerUsers(TZDBSession* Admin, TZDBTable* Users, const String& LoginUs
     try {
       Admin->DeleteRemoteDatabaseUser(RemoteDatabaseName, databaseUsers.Get(i));
     } catch (const std::exception&) {
+      ReportUnthrowable("Error deleting a database user");
     }
   }
   for (Integer i = 0; i < serverUsers.GetCount(); ++i) {
     try {
       Admin->DeleteRemoteUser(serverUsers.Get(i));
     } catch (const std::exception&) {
+      ReportUnthrowable("Error deleting a server user");
     }
   }
   Users->DisableControls();
@@ -142,6 +145,7 @@ void SyncServerUsers(TZDBSession* Admin, TZDBTable* Users, const String& LoginUs
       Users->GotoBookmark(row);
       AddServerUser(Admin, Users);
     } catch (const std::exception&) {
+      ReportUnthrowable("Error adding a server user");
     }
   }
 }

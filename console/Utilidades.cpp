@@ -648,6 +648,7 @@ void tClaseAux::HighlightExit(TObject* Sender) {
     try {
       control->SetFocus();
     } catch (const Exception&) {
+      // A control that cannot take the focus now keeps its value shown.
     }
   }
 }

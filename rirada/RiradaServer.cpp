@@ -2,7 +2,9 @@
 
 #include "engine/components/ZDBEngine.h"
 #include "engine/server/DataServer.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Unthrowable.h"
 
 namespace {
 
@@ -18,7 +20,9 @@ TRiradaServer::~TRiradaServer() {
   try {
     Stop();
   } catch (...) {
+    ReportUnthrowable("Internal error stopping the server");
   }
+  SetUnthrowableHook(nullptr);  // the log goes with this object
 }
 
 bool TRiradaServer::Start(const TRiradaOptions& options, String& error) {
@@ -44,6 +48,14 @@ bool TRiradaServer::Start(const TRiradaOptions& options, String& error) {
   };
   FEngine->OnServerLogCount = [log](TObject*, Integer& count) { count = log->GetCount(); };
   FEngine->OnServerLogRecord = [log](TObject*, Integer number, TLogRecord& record) { log->GetRecord(number, record); };
+  // What the engine cannot throw on goes to the same log.
+  SetUnthrowableHook([log](const String& text) {
+    TServerLogEntry entry;
+    entry.DateTime = Now();
+    entry.Category = ServerLogError;
+    entry.Message = text;
+    log->Add(MakeServerLogRecord(entry, ""));
+  });
   try {
     FEngine->SetActive(true);
   } catch (const std::exception& e) {
@@ -62,6 +74,7 @@ void TRiradaServer::ClearEvents(TZDBEngine* engine) {
   engine->OnServerLogEvent = nullptr;
   engine->OnServerLogCount = nullptr;
   engine->OnServerLogRecord = nullptr;
+  SetUnthrowableHook(nullptr);
 }
 
 void TRiradaServer::Stop() {

@@ -63,6 +63,7 @@ TZDBBlobStream::~TZDBBlobStream() {
         try {
           FDataSet->HandleException();
         } catch (...) {
+          // The handler itself failed: nothing is left to tell.
         }
       }
     }

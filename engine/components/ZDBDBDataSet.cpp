@@ -1,7 +1,5 @@
 #include "engine/components/ZDBDBDataSet.h"
 
-#include <cassert>
-
 #include "engine/components/ComponentConsts.h"
 #include "engine/components/ZDBDatabase.h"
 #include "engine/components/ZDBEngine.h"
@@ -9,6 +7,7 @@
 #include "engine/components/ZDBQuery.h"
 #include "engine/components/ZDBSession.h"
 #include "engine/core/text/PathRoutines.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/DBErrors.h"
 #include "platform/rtl/Fields.h"
 #include "platform/rtl/Params.h"
@@ -42,7 +41,7 @@ bool TZDBDBDataSet::GetDatabaseFlag(Integer Flag) const {
 }
 
 bool TZDBDBDataSet::SetDatabaseFlag(Integer Flag, bool Value) {
-  assert(Flag >= 0 && Flag <= 15 && "sixteen usage flags");
+  ZDB_ASSERT(Flag >= 0 && Flag <= 15 && "sixteen usage flags");
   if (Flag < 0 || Flag > 15) return false;
   const bool was = GetDatabaseFlag(Flag);
   if (was == Value) return was;

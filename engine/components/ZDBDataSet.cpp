@@ -1,7 +1,6 @@
 #include "engine/components/ZDBDataSet.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 
 #include "engine/components/ZDBDataSetConsts.h"
@@ -11,6 +10,7 @@
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/cursor/DataCursor.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/DBErrors.h"
 #include "platform/rtl/ScopeExit.h"
@@ -184,7 +184,7 @@ void TZDBDataSet::ApplyFieldOrigins() {
 // --- buffers ------------------------------------------------------------------------------------
 
 TRecordBuffer TZDBDataSet::AllocRecordBuffer() {
-  assert(FBufferSize > 0 && "buffers are allocated once the layout is known");
+  ZDB_ASSERT(FBufferSize > 0 && "buffers are allocated once the layout is known");
   return new Byte[size_t(FBufferSize)]();
 }
 

@@ -1,5 +1,4 @@
 // Filters, record searches, Locate and Lookup of an engine dataset, and the saved view.
-#include <cassert>
 
 #include "engine/components/ZDBDataSet.h"
 #include "engine/components/ZDBDataSetConsts.h"

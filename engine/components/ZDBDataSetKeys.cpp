@@ -1,11 +1,11 @@
 // The current index of an engine dataset: its key fields, the switch to another index and
 // the key buffers that key edits write into.
-#include <cassert>
 #include <cstring>
 
 #include "engine/components/ZDBDataSet.h"
 #include "engine/components/ZDBDataSetConsts.h"
 #include "engine/cursor/DataCursor.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/DBConsts.h"
 #include "platform/rtl/DBErrors.h"
@@ -57,7 +57,7 @@ void TZDBDataSet::FreeKeyBuffers() {
 }
 
 void TZDBDataSet::BeginKeyEdit(Integer Number, bool Clear) {
-  assert(Number >= 0 && Number < KeyBufferCount - 1 && "key buffer 5 keeps the copy of the edited one");
+  ZDB_ASSERT(Number >= 0 && Number < KeyBufferCount - 1 && "key buffer 5 keeps the copy of the edited one");
   CheckBrowseMode();
   std::vector<Byte>& buffer = FKeyBuffers[size_t(Number)];
   FEditedKey = Number;

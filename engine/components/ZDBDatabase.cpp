@@ -32,6 +32,7 @@ TZDBDatabase::~TZDBDatabase() {
   try {
     Close();
   } catch (...) {
+    HandleDestroyError(this);
   }
   if (FSession) FSession->RemoveDatabase(this);
 }
@@ -130,6 +131,7 @@ void TZDBDatabase::SessionDestroyed(TZDBSession* Session) {
   try {
     Close();
   } catch (...) {
+    HandleDestroyError(this);
   }
   FSession->RemoveDatabase(this);
   FSession = nullptr;

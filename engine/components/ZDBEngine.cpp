@@ -1,11 +1,11 @@
 #include "engine/components/ZDBEngine.h"
 
 #include <algorithm>
-#include <cassert>
 #include <mutex>
 
 #include "engine/components/ComponentConsts.h"
 #include "engine/components/ZDBSession.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/DBErrors.h"
 #include "platform/rtl/ScopeExit.h"
@@ -393,7 +393,7 @@ Integer TZDBEngine::GetSessionCount() {
 
 TZDBSession* TZDBEngine::GetSessionAt(Integer Index) {
   TCriticalSectionLock lock(FSessionsLock);
-  assert(Index >= 0 && size_t(Index) < FSessions.size());
+  ZDB_ASSERT(Index >= 0 && size_t(Index) < FSessions.size());
   return FSessions[size_t(Index)];
 }
 

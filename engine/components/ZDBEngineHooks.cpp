@@ -1,6 +1,5 @@
 // The engine component's hooks: the engine calls them, they raise the component's events with
 // component wrappers in place of bare engine objects.
-#include <cassert>
 #include <cstring>
 
 #include "engine/components/ZDBDatabase.h"
@@ -15,6 +14,7 @@
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpConvert.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/Bcd.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/Fields.h"
@@ -416,7 +416,7 @@ void TZDBEngine::ProcedureHook(TDataSession* Session, const String& ProcedureNam
                                TParamBlock& Results) {
   Results.Clear();
   if (!OnServerProcedure) return;
-  assert(Session != nullptr && "a server procedure runs on a session");
+  ZDB_ASSERT(Session != nullptr && "a server procedure runs on a session");
   TZDBSession* session = TriggerSessionOf(Session);
   TZDBParams* params = session->GetProcedureParams();
   params->FromEngineRecord(Params);

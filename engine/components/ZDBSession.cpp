@@ -1,7 +1,6 @@
 #include "engine/components/ZDBSession.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "engine/components/ComponentConsts.h"
 #include "engine/components/ZDBDatabase.h"
@@ -10,6 +9,7 @@
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/text/LocaleCompare.h"
 #include "engine/core/text/PathRoutines.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/DBErrors.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
@@ -45,6 +45,7 @@ TZDBSession::~TZDBSession() {
   try {
     SetActive(false);
   } catch (...) {
+    HandleDestroyError(this);
   }
   if (FAutoSessionName) GetEngine()->FreeSessionNumber(FAutoSessionNumber);
   GetEngine()->RemoveSession(this);
@@ -480,7 +481,7 @@ void TZDBSession::RemoveDatabase(TZDBDatabase* Database) {
 }
 
 TZDBDatabase* TZDBSession::GetDatabase(Integer Index) const {
-  assert(Index >= 0 && size_t(Index) < FDatabases.size());
+  ZDB_ASSERT(Index >= 0 && size_t(Index) < FDatabases.size());
   return FDatabases[size_t(Index)];
 }
 

@@ -21,6 +21,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Unthrowable.h"
 
 namespace {
 
@@ -403,15 +404,18 @@ struct TEditFinally {
         c.GetTable()->DiscardBuffers(false, true, false);
       }
     } catch (...) {
+      ReportUnthrowable("Internal error discarding the buffers of a failed edit");
     }
     try {
       if (savedIndex != NoIndexSelected) c.SelectIndex(savedIndex);
       if (committed && view) view();
     } catch (...) {
+      ReportUnthrowable("Internal error restoring the index after an edit");
     }
     try {
       if (lockedRecord != 0 && c.GetTable()->IsRecordLocked(lockedRecord)) c.UnlockRecord(lockedRecord, false);
     } catch (...) {
+      ReportUnthrowable("Internal error unlocking a record after an edit");
     }
     if (writeLocked) c.EndWrite();
   }

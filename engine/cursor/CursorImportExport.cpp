@@ -19,6 +19,7 @@
 #include "engine/expr/ExpConvert.h"
 #include "engine/expr/ImportLineParser.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Unthrowable.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ Integer TDataCursor::ImportTable(const String& fileName, char delimiter, std::ve
     try {
       Resync();
     } catch (...) {
+      ReportUnthrowable("Internal error repositioning after an import");
     }
   });
   TEngineFile file;

@@ -20,6 +20,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Unthrowable.h"
 
 namespace {
 
@@ -488,6 +489,7 @@ Word TDataCursor::GetCurrentRecord(Byte* buffer, bool lock) {
       try {
         UnlockRecord(number, false);
       } catch (...) {
+        ReportUnthrowable("Internal error unlocking a record after a failed read");
       }
     });
     if (optimistic) unlock.Dismiss();

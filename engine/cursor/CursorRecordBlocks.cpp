@@ -15,6 +15,7 @@
 #include "engine/cursor/CursorReadGuard.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Unthrowable.h"
 
 namespace detail {
 namespace {
@@ -238,6 +239,7 @@ void TDataCursor::AddRecordBlock(Integer& count, const Byte* fieldValues, Byte* 
     try {
       ReleaseRecordBlobs(record, false);
     } catch (...) {
+      ReportUnthrowable("Internal error releasing the BLOB buffers of a record block");
     }
   });
   try {
@@ -266,6 +268,7 @@ void TDataCursor::UpdateRecordBlock(Integer& count, const Byte* fieldValues, Byt
     try {
       ReleaseRecordBlobs(record, false);
     } catch (...) {
+      ReportUnthrowable("Internal error releasing the BLOB buffers of a record block");
     }
   });
   try {

@@ -1,7 +1,6 @@
 // The exchange every remote cursor operation goes through: the request under the session
 // lock, the callbacks the server makes while it works, one reconnect after a transport
 // failure, the position items and the read-ahead of next and prior reads.
-#include <cassert>
 #include <cstring>
 #include <optional>
 
@@ -14,6 +13,7 @@
 #include "engine/cursor/CursorWire.h"
 #include "engine/expr/ExpTreeStream.h"
 #include "engine/cursor/DataCursor.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/ByteIO.h"
 
 // --- request path ------------------------------------------------------------------------------------------
@@ -40,12 +40,12 @@ void TDataCursor::FinishRequest() {
   if (const TWireRequest* entry = FindCursorWireRequest(request.GetCode())) {
     std::vector<Integer> lengths;
     const bool split = SplitWireItems(request.Data(), request.Position(), lengths);
-    assert(split);
+    ZDB_ASSERT(split);
     if (entry->Code != REQUEST_CREATECURSOR) {
-      assert(!lengths.empty() && lengths.front() == 4);
+      ZDB_ASSERT(!lengths.empty() && lengths.front() == 4);
       lengths.erase(lengths.begin());
     }
-    assert(MatchesWireItems(entry->Request, lengths, GetKeySize(), FRecordSize, GetSession()->ServerVersion));
+    ZDB_ASSERT(MatchesWireItems(entry->Request, lengths, GetKeySize(), FRecordSize, GetSession()->ServerVersion));
     (void)split;
   }
 #endif

@@ -23,6 +23,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Unthrowable.h"
 
 namespace {
 
@@ -198,6 +199,7 @@ bool TDataCursor::RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, 
     try {
       CloseCursor(true);
     } catch (...) {
+      ReportUnthrowable("Internal error closing a table after a failed repair");
     }
   });
 

@@ -23,6 +23,7 @@
 #include "engine/expr/ExpConvert.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Unthrowable.h"
 
 namespace {
 
@@ -168,6 +169,7 @@ void TDataCursor::AlterTable(const TTableCreateParams& definition, bool dataLost
     try {
       CloseCursor(true);
     } catch (...) {
+      ReportUnthrowable("Internal error closing a table after a restructure");
     }
   });
   SetIndexNumber(PhysicalOrderIndex);
@@ -372,6 +374,7 @@ void TDataCursor::CloseWorkTable(bool keep, const String& journal) {
     CloseCursor(true);
     if (!keep && !FileRegistry().FileExists(journal, FDatabase->IsMemory())) DeleteTable();
   } catch (...) {
+    ReportUnthrowable("Internal error closing a work table");
   }
 }
 

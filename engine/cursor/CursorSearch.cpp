@@ -15,6 +15,7 @@
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Unthrowable.h"
 
 namespace {
 
@@ -444,6 +445,7 @@ bool TDataCursor::LocateByScan(Integer fieldCount, const Word* fields, const Byt
     try {
       DropFilter(filter, true);
     } catch (...) {
+      ReportUnthrowable("Internal error dropping a search filter");
     }
   });
   ActivateFilter(filter);

@@ -17,6 +17,7 @@
 #include "engine/expr/ExpConvert.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Unthrowable.h"
 
 namespace {
 
@@ -229,6 +230,7 @@ void TDataCursor::LoadFromStream(const Byte* block, Integer length, Byte mode, b
     try {
       Resync();
     } catch (...) {
+      ReportUnthrowable("Internal error repositioning after a stream load");
     }
   });
 

@@ -16,6 +16,7 @@
 #include "engine/core/net/Session.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Unthrowable.h"
 
 TDataCursor::TDataCursor(TDataDirectory* database, bool noServerCursor) : FDatabase(database) {
   FDatabase->AddCursor(this);
@@ -43,6 +44,7 @@ TDataCursor::~TDataCursor() {
   try {
     CloseCursor(true);
   } catch (...) {
+    ReportUnthrowable("Internal error closing a cursor");
   }
   FDatabase->RemoveCursor(this);
   FViewBitmap.reset();
@@ -54,6 +56,7 @@ TDataCursor::~TDataCursor() {
     try {
       RemoteSimple(REQUEST_FREECURSOR);
     } catch (...) {
+      // The server frees the cursor with the session when it cannot be told now.
     }
   }
   FReadAhead.reset();
@@ -253,6 +256,7 @@ void TDataCursor::CloseCursor(bool final) {
       try {
         RemoteSimple(REQUEST_CLOSECURSOR);
       } catch (...) {
+        // The server closes the cursor with the session when it cannot be told now.
       }
     }
   }
@@ -476,6 +480,7 @@ void TDataCursor::CallErrorHandler(Integer physicalRecord, const Byte* record, B
     try {
       ReleaseRecordBlobs(secondRecord, false);
     } catch (...) {
+      ReportUnthrowable("Internal error releasing the BLOB buffers of a record");
     }
   });
   FErrorHandler(FErrorHandlerUser, physicalRecord, FRecordSize, action, retry, operation, error, secondRecord,

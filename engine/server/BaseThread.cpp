@@ -1,7 +1,6 @@
 #include "engine/server/BaseThread.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 
 #include "engine/core/DataEngine.h"
@@ -12,10 +11,12 @@
 #include "engine/server/BaseSession.h"
 #include "engine/server/BindServerSocket.h"
 #include "platform/os/OsSystem.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/Unthrowable.h"
 
 namespace detail {
 namespace {
@@ -34,7 +35,7 @@ bool IsQuietEngineError(Word code) {
 }  // namespace
 }  // namespace detail
 
-TBaseThread::TBaseThread(TConnectionServer* server) : Server(server) { assert(server); }
+TBaseThread::TBaseThread(TConnectionServer* server) : Server(server) { ZDB_ASSERT(server); }
 
 TBaseThread::~TBaseThread() {
   Terminate();
@@ -46,7 +47,7 @@ TBaseThread::~TBaseThread() {
 Integer TBaseThread::GetRunningCount() { return detail::RunningThreads; }
 
 void TBaseThread::Start(TBindServerSocket* listener) {
-  assert(!FThread.joinable());
+  ZDB_ASSERT(!FThread.joinable());
   FListener = listener;
   ++detail::RunningThreads;
   FThread = std::thread([this] { Run(); });
@@ -96,6 +97,7 @@ void TBaseThread::Run() {
     try {
       Server->ConnectionEnded();
     } catch (...) {
+      ReportUnthrowable("Internal error ending a connection");
     }
     {
       std::lock_guard<std::mutex> lock(FStateLock);
@@ -409,7 +411,7 @@ void TBaseThread::SendReply() {
 
 bool TBaseThread::SendBuffer() {
   // A handler that built no reply is a fault of the handler, never a stale packet on the wire.
-  assert(FReplyFinished);
+  ZDB_ASSERT(FReplyFinished);
   if (!FReplyFinished) return false;
   try {
     const Cardinal total = FReply.Length();
@@ -579,6 +581,7 @@ void TBaseThread::LogEvent(const TServerLogEntry& entry) {
   try {
     Server->LogEvent(entry);
   } catch (...) {
+    ReportUnthrowable("Internal error writing the server log");
   }
 }
 

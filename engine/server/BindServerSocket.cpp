@@ -8,6 +8,7 @@
 #include "platform/os/OsError.h"
 #include "platform/os/OsSystem.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Unthrowable.h"
 
 namespace detail {
 namespace {
@@ -92,6 +93,7 @@ void TBindServerSocket::Hand(OsSocket client) {
     try {
       if (OnGetThread) created = OnGetThread();
     } catch (...) {
+      ReportUnthrowable("Internal error creating a connection thread");
     }
     if (!created) return;  // the client sees its connection close
     thread = created.get();

@@ -1,7 +1,6 @@
 #include "engine/server/DataServer.h"
 
 #include <algorithm>
-#include <cassert>
 #include <chrono>
 #include <thread>
 
@@ -14,7 +13,9 @@
 #include "engine/server/ServerSession.h"
 #include "engine/server/ServerThread.h"
 #include "platform/os/OsSystem.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Unthrowable.h"
 
 namespace detail {
 namespace {
@@ -29,6 +30,7 @@ void FreeAll(std::vector<TBaseSession*>& sessions) {
     try {
       delete session;
     } catch (...) {
+      ReportUnthrowable("Internal error freeing a session");
     }
   }
 }
@@ -89,14 +91,17 @@ TDataServer::~TDataServer() {
   try {
     StopMainServer();
   } catch (...) {
+    // Logged by StopMainServer; the teardown goes on.
   }
   try {
     StopAdminServer();
   } catch (...) {
+    // Logged by StopAdminServer; the teardown goes on.
   }
   try {
     FConfiguration->SaveToFile();
   } catch (...) {
+    // Logged by TConfiguration::SaveToFile; the teardown goes on.
   }
   // Sessions go before the configuration: closing what is open in them may still ask the hooks,
   // which read it.
@@ -233,7 +238,7 @@ void TDataServer::Unlist(std::vector<TBaseSession*>& list, TBaseSession* session
 
 TServerSession* TDataServer::AddSession(TBaseThread* thread) {
   auto* serverThread = dynamic_cast<TServerThread*>(thread);
-  assert(serverThread);
+  ZDB_ASSERT(serverThread);
   // Read before the session lock: the configuration's lock is never taken inside it.
   const String privateDir = ExpandServerPath(FConfiguration->GetTempDirectory());
   std::lock_guard<std::recursive_mutex> lock(FSessionLock);
@@ -574,6 +579,8 @@ void TDataServer::RemoveDeadSessions() {
     try {
       victim->DoLogout();
     } catch (...) {
+      ReportUnthrowable("Internal error logging out a dead session",
+                        [this](const String& text) { LogServer(ServerLogError, ServerEventDeadSession, text); });
     }
     TServerLogEntry entry;
     entry.DateTime = now;

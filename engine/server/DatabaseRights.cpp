@@ -1,7 +1,5 @@
 #include "engine/server/DatabaseRights.h"
 
-#include <cassert>
-
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineErrorCodes.h"
@@ -11,9 +9,10 @@
 #include "engine/server/DataServer.h"
 #include "engine/server/ServerSession.h"
 #include "engine/server/ServerThread.h"
+#include "platform/rtl/Assert.h"
 
 Cardinal GetDirectoryRights(TServerThread& thread, TDataDirectory* database) {
-  assert(database);
+  ZDB_ASSERT(database);
   if (TServerSession* session = thread.GetServerSession()) {
     Cardinal rights = 0;
     if (session->FindDatabaseRights(database, rights)) return rights;
@@ -24,7 +23,7 @@ Cardinal GetDirectoryRights(TServerThread& thread, TDataDirectory* database) {
 }
 
 void CheckRight(TServerThread& thread, const String& userName, TDataDirectory* database, Integer right) {
-  assert(right >= 0 && right <= RightRestore);
+  ZDB_ASSERT(right >= 0 && right <= RightRestore);
   if ((GetDirectoryRights(thread, database) >> right) & 1u) return;
   thread.DataServer->GetEngine().RaiseError(
       ZDB_REMOTENOTAUTH, TEngineErrorContext{.User = userName, .Database = database->GetDatabaseName()});

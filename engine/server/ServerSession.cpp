@@ -4,6 +4,7 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/net/Session.h"
 #include "engine/server/DataServer.h"
+#include "platform/rtl/Unthrowable.h"
 
 TServerSession::TServerSession(TDataServer* server, const String& privateDir)
     : TBaseSession(server), DataServer(server) {
@@ -15,6 +16,7 @@ TServerSession::~TServerSession() {
   try {
     FreeEngineSession();
   } catch (...) {
+    ReportUnthrowable("Internal error freeing a session");
   }
 }
 

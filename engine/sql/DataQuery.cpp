@@ -1,7 +1,5 @@
 #include "engine/sql/DataQuery.h"
 
-#include <cassert>
-
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/storage/DataTable.h"
 #include "engine/core/net/Session.h"
@@ -10,6 +8,8 @@
 #include "engine/expr/ExpVerifier.h"
 #include "engine/sql/Join.h"
 #include "engine/sql/QueryStatementServices.h"
+#include "platform/rtl/Assert.h"
+#include "platform/rtl/Unthrowable.h"
 
 Integer StatementKindRight(TStatementKind kind) {
   switch (kind) {
@@ -88,6 +88,7 @@ void TDataQuery::FreeResult() {
       try {
         cursor->CloseCursor(true);
       } catch (...) {
+        ReportUnthrowable("Internal error closing a query result");
       }
       delete cursor;
     }
@@ -114,14 +115,14 @@ void TDataQuery::FreeDescriptors() {
 }
 
 Byte* TDataQuery::AddFieldDescriptor() {
-  assert(FieldDescriptorCount < MaxQueryFieldDescriptors);
+  ZDB_ASSERT(FieldDescriptorCount < MaxQueryFieldDescriptors);
   Byte* d = new Byte[QueryDescriptorSize]();
   FieldDescriptors[size_t(FieldDescriptorCount++)] = d;
   return d;
 }
 
 Byte* TDataQuery::AddIndexDescriptor() {
-  assert(IndexDescriptorCount < MaxQueryIndexDescriptors);
+  ZDB_ASSERT(IndexDescriptorCount < MaxQueryIndexDescriptors);
   Byte* d = new Byte[QueryDescriptorSize]();
   IndexDescriptors[size_t(IndexDescriptorCount++)] = d;
   return d;

@@ -16,6 +16,7 @@
 #include "engine/sql/QueryStatementServices.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Unthrowable.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ class TChangeRun {
     try {
       Database->RollbackTransaction(false);
     } catch (...) {
+      ReportUnthrowable("Internal error rolling back a failed change");
     }
   }
   TChangeRun(const TChangeRun&) = delete;

@@ -227,6 +227,7 @@ void TQueryStatement::RemoteFree() {
   try {
     CloseRemoteResult();
   } catch (...) {
+    // The server frees the result with the statement below, or with the session.
   }
   if (RemoteId == 0) return;
   try {

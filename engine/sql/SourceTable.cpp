@@ -8,6 +8,7 @@
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/Join.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Unthrowable.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ void TSourceTable::CloseCursor() {
     try {
       cursor->CloseCursor(true);
     } catch (...) {
+      ReportUnthrowable("Internal error closing a query table");
     }
     delete cursor;
   }

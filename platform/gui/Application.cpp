@@ -573,6 +573,7 @@ void TApplication::HandleException(TObject* Sender) {
   try {
     std::rethrow_exception(current);
   } catch (const EAbort&) {
+    // A silent exception: it ends the operation and nothing more.
   } catch (const std::exception& e) {
     if (OnException)
       OnException(Sender, e);

@@ -1,8 +1,8 @@
 #include "platform/rtl/DataDefs.h"
 
-#include <cassert>
 #include <memory>
 
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/DBConsts.h"
 #include "platform/rtl/DBErrors.h"
 #include "platform/rtl/DataSet.h"
@@ -149,7 +149,7 @@ TField* TFieldDef::CreateField(TComponent* Owner, const String& FieldName) {
   const TMetaClass* cls = GetFieldClass();
   if (cls == nullptr) DatabaseErrorFmt(SUnknownFieldType, nullptr, GetName());
   auto* field = dynamic_cast<TField*>(cls->Create(Owner));
-  assert(field != nullptr);
+  ZDB_ASSERT(field != nullptr);
   std::unique_ptr<TField> guard(field);
   field->SetFieldName(FieldName.empty() ? GetName() : FieldName);
   field->SetSize(FSize);

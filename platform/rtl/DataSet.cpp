@@ -1,9 +1,9 @@
 #include "platform/rtl/DataSet.h"
 
-#include <cassert>
 #include <cstring>
 #include <exception>
 
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/DBConsts.h"
 #include "platform/rtl/DBErrors.h"
 #include "platform/rtl/DataSource.h"
@@ -28,7 +28,7 @@ TDataSet::TDataSet(TComponent* AOwner)
 TDataSet::~TDataSet() {
   // The hooks of the concrete dataset are gone here: it was closed in
   // BeforeDestruction (freeing through the owner or FreeObject).
-  assert(FState == dsInactive && "a dataset is closed before it is deleted (free it with FreeObject)");
+  ZDB_ASSERT(FState == dsInactive && "a dataset is closed before it is deleted (free it with FreeObject)");
   while (!FDataSources.empty()) FDataSources.back()->SetDataSet(nullptr);
   FFields->Clear();
 }
@@ -66,7 +66,7 @@ TDataSetExceptionHandler SetDataSetExceptionHandler(TDataSetExceptionHandler Han
 }
 
 void TDataSet::InternalHandleException() {
-  assert(std::current_exception() && "called outside a catch");
+  ZDB_ASSERT(std::current_exception() && "called outside a catch");
   if (ExceptionHandler()) {
     ExceptionHandler()(this);
     return;

@@ -1,9 +1,9 @@
 #include "platform/rtl/Fields.h"
 
-#include <cassert>
 #include <cmath>
 #include <cstring>
 
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/DBConsts.h"
 #include "platform/rtl/DBErrors.h"
@@ -36,7 +36,7 @@ constexpr double MaxDateTime = 2958466.0;
 // ---------------------------------------------------------------- native dates
 
 void DateTimeToNative(TFieldType Type, TDateTime Value, Byte* Dest) {
-  assert(Value >= MinDateTime && Value < MaxDateTime && "a date-time inside the calendar");
+  ZDB_ASSERT(Value >= MinDateTime && Value < MaxDateTime && "a date-time inside the calendar");
   const int64_t ms = std::llround(Value * static_cast<double>(MSecsPerDayInt));
   const int64_t days = ms / MSecsPerDayInt;
   const int64_t time = (ms < 0 ? -ms : ms) % MSecsPerDayInt;
@@ -45,7 +45,7 @@ void DateTimeToNative(TFieldType Type, TDateTime Value, Byte* Dest) {
     case ftDate: StoreI32(Dest, static_cast<int32_t>(date)); break;
     case ftTime: StoreI32(Dest, static_cast<int32_t>(time)); break;
     case ftDateTime: StoreDouble(Dest, static_cast<double>(date) * MSecsPerDayInt + static_cast<double>(time)); break;
-    default: assert(false && "not a date or time type");
+    default: ZDB_ASSERT(false && "not a date or time type");
   }
 }
 
@@ -60,7 +60,7 @@ TDateTime NativeToDateTime(TFieldType Type, const Byte* Source) {
       const double days = date - DateDelta;
       return days < 0 ? days - time / MSecsPerDayInt : days + time / MSecsPerDayInt;
     }
-    default: assert(false && "not a date or time type"); return 0;
+    default: ZDB_ASSERT(false && "not a date or time type"); return 0;
   }
 }
 
@@ -74,6 +74,7 @@ TField::~TField() {
     try {
       FDataSet->Close();
     } catch (...) {
+      HandleDestroyError(this);
     }
   }
   std::erase(FDataSet->GetFields()->FList, this);

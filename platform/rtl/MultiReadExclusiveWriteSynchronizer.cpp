@@ -1,6 +1,6 @@
 #include "platform/rtl/MultiReadExclusiveWriteSynchronizer.h"
 
-#include <cassert>
+#include "platform/rtl/Assert.h"
 
 void TMultiReadExclusiveWriteSynchronizer::BeginRead() {
   std::unique_lock<std::mutex> lock(FMutex);
@@ -19,7 +19,7 @@ void TMultiReadExclusiveWriteSynchronizer::BeginRead() {
 void TMultiReadExclusiveWriteSynchronizer::EndRead() {
   std::lock_guard<std::mutex> lock(FMutex);
   auto it = FReads.find(std::this_thread::get_id());
-  assert(it != FReads.end() && "EndRead without BeginRead");
+  ZDB_ASSERT(it != FReads.end() && "EndRead without BeginRead");
   if (it == FReads.end()) return;
   if (--it->second == 0) {
     FReads.erase(it);
@@ -60,7 +60,7 @@ bool TMultiReadExclusiveWriteSynchronizer::BeginWrite() {
 
 void TMultiReadExclusiveWriteSynchronizer::EndWrite() {
   std::lock_guard<std::mutex> lock(FMutex);
-  assert(OwnsWrite() && "EndWrite without BeginWrite");
+  ZDB_ASSERT(OwnsWrite() && "EndWrite without BeginWrite");
   if (!OwnsWrite()) return;
   if (--FWriteDepth == 0) {
     FWriter = std::thread::id();

@@ -15,6 +15,7 @@ class TScopeExit {
       try {
         FStep();
       } catch (...) {
+        // The failure already on its way wins over this one.
       }
     } else {
       FStep();

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "platform/os/OsSystem.h"
+#include "platform/rtl/Unthrowable.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -165,10 +166,12 @@ void TThread::Run() {
     Execute();
   } catch (...) {
     // An exception ends the thread, never the process.
+    ReportUnthrowable("Internal error in a thread");
   }
   try {
     DoTerminate();
   } catch (...) {
+    ReportUnthrowable("Internal error ending a thread");
   }
   bool freeSelf = FreeOnTerminate;
   FFinished = true;

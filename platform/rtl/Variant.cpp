@@ -299,6 +299,7 @@ Currency TVariant::AsCurrency() const {
         break;
     }
   } catch (const EConvertError&) {
+    // Not a number: the conversion error below says so.
   }
   CannotConvert(FType, varCurrency);
 }

@@ -1,7 +1,6 @@
 #include "ui/editors/uiDateUtils.h"
 
-#include <cassert>
-
+#include "platform/rtl/Assert.h"
 #include "ui/editors/uiLibraryStrs.h"
 #include "ui/foundation/gxCore.h"
 
@@ -22,7 +21,7 @@ void LoadDateWords() {
 }
 
 const String& GetDateWord(int Index) {
-  assert(Index >= 0 && Index < uiDateWordCount);
+  ZDB_ASSERT(Index >= 0 && Index < uiDateWordCount);
   return gDateWords[Index];
 }
 

@@ -1,13 +1,13 @@
 #include "ui/foundation/uiImageBlending.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <memory>
 #include <numbers>
 #include <vector>
 
 #include "platform/gui/TestSeams.h"
+#include "platform/rtl/Assert.h"
 #include "ui/foundation/gxPlatform.h"
 #include "ui/foundation/uiBitmaps.h"
 #include "ui/foundation/uiDrawing.h"
@@ -95,7 +95,7 @@ void resamplePass(const TRGBColors& source, Integer sourceStep, Integer sourceLi
       Integer b = 0, g = 0, r = 0, a = 0;
       for (const TContributor& c : list[i]) {
         const size_t at = static_cast<size_t>(line * sourceLineStep + c.Pixel * sourceStep);
-        assert(at < source.size());
+        ZDB_ASSERT(at < source.size());
         const RGBQUAD& p = source[at];
         b += p.rgbBlue * c.Weight;
         g += p.rgbGreen * c.Weight;

@@ -1,8 +1,8 @@
 #include "ui/foundation/uiPCPainters.h"
 
 #include <algorithm>
-#include <cassert>
 #include <array>
+#include "platform/rtl/Assert.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/uiPCConsts.h"
 #include "ui/foundation/uiPCPaintersFactory.h"
@@ -40,7 +40,7 @@ const TuiPCPainterClass* const registeredClasses[] = {
 TColor GetPCLightFaceColor() { return lightFaceColor; }
 
 TColor GetOneNoteColor(Integer Entry) {
-  assert(Entry >= 1 && Entry <= 6);
+  ZDB_ASSERT(Entry >= 1 && Entry <= 6);
   return oneNotePalette[static_cast<size_t>(Entry - 1)];
 }
 

@@ -35,6 +35,7 @@ void TPingThread::Execute() {
         FSession->PostRequest();
       }
     } catch (...) {
+      // A lost connection shows at the session's next request.
     }
     FSession->PingPending = false;
   }

@@ -180,11 +180,13 @@ void TDataSession::Logout() {
     FinishRequest();
     PostWithRetry();
   } catch (...) {
+    // The server ends a session it can no longer reach as a dead one.
   }
   LoggedIn = false;
   try {
     Disconnect();
   } catch (...) {
+    // The session is over here whatever the socket says.
   }
 }
 
@@ -310,6 +312,7 @@ void TDataSession::PostWithRetry() {
     PostRequest();
     return;
   } catch (...) {
+    // Once more on a new connection; a failure that lasts is thrown from there.
   }
   Reconnect();
   PostRequest();

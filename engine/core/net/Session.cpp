@@ -57,6 +57,7 @@ TDataSession::~TDataSession() {
     try {
       Disconnect();
     } catch (...) {
+      // The connection goes with the session either way.
     }
   } else {
     RemoveAllPasswords();
@@ -329,6 +330,7 @@ void TDataSession::DoTrace(const TRemoteTraceRecord& record) {
     const TRemoteTraceRecord copy = record;
     FOnTrace(copy);
   } catch (...) {
+    // A failing trace handler must not break the request it traces.
   }
 }
 

@@ -76,6 +76,7 @@ void TDataSession::CloseDataDirectory(TDataDirectory* directory, bool noRequest)
       FRequest.WriteCardinal(directory->RemoteHandle);
       FinishAndExchange();
     } catch (...) {
+      // The server closes what is left open when the session ends.
     }
   }
   FDatabases.erase(std::find(FDatabases.begin(), FDatabases.end(), directory));

@@ -15,6 +15,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Unthrowable.h"
 
 
 
@@ -36,6 +37,7 @@ TDataDirectory::~TDataDirectory() {
     try {
       RollbackTransaction(true);
     } catch (...) {
+      ReportUnthrowable("Internal error rolling back the transaction of a closing database");
     }
   }
   while (!FStatements.empty()) {
@@ -359,6 +361,7 @@ void RollbackQuietly(TDataTable& table) {
   try {
     table.RollbackTransaction();
   } catch (...) {
+    ReportUnthrowable("Internal error rolling back a table after a failed start");
   }
 }
 

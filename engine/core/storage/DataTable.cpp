@@ -14,6 +14,7 @@
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Unthrowable.h"
 
 namespace detail {
 namespace {
@@ -61,6 +62,7 @@ TDataTable::~TDataTable() {
   try {
     Close(true, false);
   } catch (...) {
+    ReportUnthrowable("Internal error closing a table");
   }
   FBlobFile.reset();
   FIndexFile.reset();
@@ -238,6 +240,7 @@ void TDataTable::CreateFiles(const TTableCreateParams& params) {
         f->Close();
         if (existed) f->Delete();
       } catch (...) {
+        ReportUnthrowable("Internal error removing a file of a failed table creation");
       }
     }
     FOpen = false;

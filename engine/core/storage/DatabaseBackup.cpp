@@ -21,6 +21,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Unthrowable.h"
 
 namespace detail {
 namespace {
@@ -160,6 +161,7 @@ class TAllTablesLock {
     try {
       Release();
     } catch (...) {
+      ReportUnthrowable("Internal error releasing the table locks of a backup");
     }
   }
   void Release() {
@@ -183,6 +185,7 @@ class TOpenTableGuard {
     try {
       Release();
     } catch (...) {
+      ReportUnthrowable("Internal error closing a table after a backup");
     }
   }
   void Release() {
@@ -281,6 +284,7 @@ class TTableRestore {
     try {
       Discard();
     } catch (...) {
+      ReportUnthrowable("Internal error discarding a partial restore");
     }
   }
   TTableRestore(const TTableRestore&) = delete;
@@ -482,6 +486,7 @@ bool GetBackupInfo(TDataDirectory& directory, const String& backupFileName, Stri
     for (const String& name : header.Tables) tables.Add(name);
     return true;
   } catch (const std::exception&) {
+    // Unreadable as a backup: the answer is false.
   }
   return false;
 }

@@ -6,7 +6,10 @@
 
 #include "engine/cursor/Filter.h"
 #include "engine/cursor/tests/TableDefinitionFixture.h"
+#include "engine/core/storage/DataFile.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/Unthrowable.h"
 
 namespace {
 
@@ -102,6 +105,25 @@ class TextIndexTest : public TableDefinitionFixture {
 
   TDataCursor* C = nullptr;
 };
+
+// The text filter runs while the edit holds its record lock: it takes the lock away behind the
+// table's back, so the edit's own unlock fails after the record is written.
+TEST_F(TextIndexTest, AnUnlockThatFailsAfterAnEditIsReportedNotLost) {
+  TDataEngine* engine = Dir->GetSession()->GetEngine();
+  std::vector<String> reported;
+  SetUnthrowableHook([&](const String& text) { reported.push_back(text); });
+  TScopeExit unhook([engine] {
+    SetUnthrowableHook(nullptr);
+    engine->SetOnTextIndexFilter(nullptr);
+  });
+  engine->SetOnTextIndexFilter([&](const String&, const String&, String&) {
+    C->GetTable()->GetDataFile()->TryLockRegion(false, engine->DataFileLockTop - 1, 1);
+  });
+  EXPECT_EQ(Add(1, "alpha", ""), 1);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].rfind("Internal error unlocking a record after an edit [", 0), 0u) << reported[0];
+  EXPECT_NE(reported[0].find("Cannot unlock"), String::npos) << reported[0];
+}
 
 TEST_F(TextIndexTest, ChangingAMemoMovesOnlyTheChangedWords) {
   const Integer n = Add(1, "", "red green");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ConfigTestSupport.h"
 #include "DataServerTestSupport.h"
 #include "engine/core/text/PathRoutines.h"
 #include "engine/core/net/RequestCodes.h"
@@ -74,6 +75,20 @@ TEST(DataServer, ListenerStartAndStopAreLoggedOnceAndDriveTheUpTime) {
     EXPECT_EQ(v.ServerVersion, 42600);
     EXPECT_EQ(v.RequestName, "REQUEST_CONNECTPARAMS");
   }
+}
+
+TEST(DataServer, AConfigurationSaveThatFailsAtShutdownIsLogged) {
+  TServerHarness h({.StartMain = false});
+  auto fail = std::make_shared<bool>(true);
+  h.Config().SetFileFactory([fail] { return std::make_unique<configtest::FailingFile>(fail); });
+  // The change's own save fails too, which leaves it unsaved for the shutdown.
+  EXPECT_THROW(h.Config().AddUser("late", "", "", false, 1), EConfigSaveError);
+  h.ClearLog();
+  h.Server.reset();
+  const std::vector<TLogView> log = h.Log(ConfigLogEventType);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].Category, ServerLogError);
+  EXPECT_EQ(log[0].Message.rfind(ConfigSaveFailedMessage, 0), 0u) << log[0].Message;
 }
 
 TEST(DataServer, AListenerOnAllAddressesSaysSo) {

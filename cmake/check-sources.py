@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Fails on production code that loses a failure in silence or checks with a raw assert.
+
+An empty catch body must carry a comment saying why the failure is dropped (a body that
+reports it through ReportUnthrowable or rethrows is not empty). Checks use ZDB_ASSERT.
+Tests and test support are not checked. Usage: check-sources.py [ROOT]
+"""
+import os
+import re
+import sys
+
+SKIP_DIRS = {"build", "tests", "testsupport", ".git"}
+RAW_ASSERT = re.compile(r"(?<![\w.])assert\s*\(|#\s*include\s*<(cassert|assert\.h)>")
+CATCH = re.compile(r"\bcatch\s*\(")
+
+
+def scan(text):
+    """Yields (kind, start, end) spans: 'code' characters, comments, and literals."""
+    i, n = 0, len(text)
+    start = 0
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            j = n if j < 0 else j
+            yield "code", start, i
+            yield "comment", i, j
+            i = start = j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            yield "code", start, i
+            yield "comment", i, j
+            i = start = j
+        elif c == 'R' and text.startswith('R"', i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
+            delim = text[i + 2:text.find("(", i)]
+            j = text.find(")" + delim + '"', i)
+            j = n if j < 0 else j + len(delim) + 2
+            yield "code", start, i
+            yield "literal", i, j
+            i = start = j
+        elif c in "\"'":
+            # A digit separator (1'000) is not a character literal.
+            if c == "'" and i > 0 and text[i - 1].isalnum():
+                i += 1
+                continue
+            j = i + 1
+            while j < n and text[j] != c and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            yield "code", start, i
+            yield "literal", i, j + 1
+            i = start = j + 1
+        else:
+            i += 1
+    yield "code", start, n
+
+
+def check(path, text):
+    spans = list(scan(text))
+    # The code alone, with comments and literals blanked to keep offsets.
+    code = list(text)
+    comment_at = [False] * (len(text) + 1)
+    for kind, a, b in spans:
+        if kind != "code":
+            for k in range(a, min(b, len(text))):
+                if code[k] != "\n":
+                    code[k] = " "
+        if kind == "comment":
+            for k in range(a, min(b, len(text))):
+                comment_at[k] = True
+    code = "".join(code)
+    line_of = lambda pos: text.count("\n", 0, pos) + 1
+    faults = []
+    for m in RAW_ASSERT.finditer(code):
+        faults.append(f"{path}:{line_of(m.start())}: raw assert (use ZDB_ASSERT)")
+    for m in CATCH.finditer(code):
+        depth, k = 1, m.end()
+        while k < len(code) and depth:
+            depth += {"(": 1, ")": -1}.get(code[k], 0)
+            k += 1
+        while k < len(code) and code[k].isspace():
+            k += 1
+        if k >= len(code) or code[k] != "{":
+            continue
+        open_at, depth, k = k, 1, k + 1
+        while k < len(code) and depth:
+            depth += {"{": 1, "}": -1}.get(code[k], 0)
+            k += 1
+        close_at = k - 1
+        if code[open_at + 1:close_at].strip():
+            continue
+        # A comment inside the body, or after it on its closing line, says why.
+        line_end = text.find("\n", close_at)
+        line_end = len(text) if line_end < 0 else line_end
+        if any(comment_at[open_at:line_end]):
+            continue
+        faults.append(f"{path}:{line_of(m.start())}: empty catch without ReportUnthrowable or a comment saying why")
+    return faults
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    faults = []
+    for folder, dirs, files in os.walk(root):
+        dirs[:] = sorted(d for d in dirs if d not in SKIP_DIRS)
+        for name in sorted(files):
+            if name.endswith((".cpp", ".h")):
+                path = os.path.join(folder, name)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    faults += check(os.path.relpath(path, root), f.read())
+    for fault in faults:
+        print(fault)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
