@@ -11,6 +11,7 @@
 #include "engine/core/storage/TableSwap.h"
 #include "engine/core/text/PathRoutines.h"
 #include "engine/core/text/TextRoutines.h"
+#include "platform/os/OsFileSystem.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
@@ -291,6 +292,9 @@ void TDataTable::DeleteFiles() {
   FDataFile->Delete();
   FIndexFile->Delete();
   if (FBlobFile->Exists()) FBlobFile->Delete();
+  // A shared writer leaves its cleared journal beside the table.
+  if (FDirectory && !FDirectory->IsMemory() && !Temporary)
+    OsDeleteFile(TTableJournal::NameFor(FDirectory->GetDirectory(), TableName));
 }
 
 void TDataTable::RenameFiles(const String& targetDirectory, const String& newName, bool toBackup) {

@@ -14,7 +14,8 @@ String TDataTable::GetJournalName() const { return FJournal ? FJournal->GetName(
 void TDataTable::EnableJournal() {
   FJournal.reset();
   if (ReadOnly || Temporary || IsRemote() || !FDirectory || FDirectory->IsMemory()) return;
-  FJournal = std::make_unique<TTableJournal>(TTableJournal::NameFor(FDirectory->GetDirectory(), TableName));
+  FJournal =
+      std::make_unique<TTableJournal>(TTableJournal::NameFor(FDirectory->GetDirectory(), TableName), Exclusive);
 }
 
 void TDataTable::BeforeFileWrite(TBufferedFile& file, Int64 offset, Integer count) {
@@ -80,7 +81,7 @@ void TDataTable::RollbackJournal() {
 }
 
 bool TDataTable::RecoverJournal() {
-  if (!FJournal || FJournal->IsActive() || !OsFileExists(FJournal->GetName())) return false;
+  if (!FJournal || FJournal->IsActive() || !FJournal->Left()) return false;
   // Only the holder of the write lock puts a table back; a reader steps up for it.
   const bool readHeld = FLockEntry && FLockEntry->Holds(LockHeldRead);
   if (readHeld) FLockEntry->ReadUnlockTable();
@@ -98,8 +99,7 @@ bool TDataTable::RecoverJournal() {
   TScopeExit release([&] { TryDataLock(false, live, 1); });
   FJournalRestoring = true;
   TScopeExit restoring([this] { FJournalRestoring = false; });
-  if (!TTableJournal::Recover(FJournal->GetName(), {FDataFile.get(), FIndexFile.get(), FBlobFile.get()}))
-    return false;
+  if (!FJournal->Recover({FDataFile.get(), FIndexFile.get(), FBlobFile.get()})) return false;
   DiscardBuffers(false, true, true);
   return true;
 }

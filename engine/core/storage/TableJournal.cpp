@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <random>
 
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
@@ -17,7 +18,7 @@ std::function<void()> TTableJournal::OnWrite;
 namespace {
 
 constexpr Byte Magic[4] = {'Z', 'R', 'J', '1'};
-// Magic, reserved word, the three sizes, checksum.
+// Magic, salt, the three sizes, checksum.
 constexpr size_t HeaderSize = 4 + 4 + 8 * TTableJournal::FileCount + 4;
 // File, offset, length, checksum.
 constexpr size_t EntryHeadSize = 1 + 8 + 4 + 4;
@@ -29,6 +30,27 @@ Cardinal Checksum(const Byte* data, size_t size, Cardinal seed = 2166136261u) {
   for (; i + 8 <= size; i += 8) h = (h ^ LoadU64(data + i)) * 0x100000001B3ULL;
   for (; i < size; ++i) h = (h ^ data[i]) * 0x100000001B3ULL;
   return Cardinal(h ^ (h >> 32));
+}
+
+// Entries carry their journal's salt, so that those a longer earlier journal left
+// behind in the file end the list instead of being applied.
+Cardinal EntrySeed(const Byte* head, Cardinal salt) { return Checksum(head, 13, 2166136261u ^ salt); }
+
+bool ValidHeader(const Byte* bytes, size_t size) {
+  return size >= HeaderSize && std::memcmp(bytes, Magic, 4) == 0 &&
+         LoadU32(bytes + HeaderSize - 4) == Checksum(bytes, HeaderSize - 4);
+}
+
+Cardinal NextSalt() {
+  static Cardinal state = [] {
+    std::random_device device;
+    return Cardinal(device()) | 1u;
+  }();
+  // xorshift: a new salt for every journal of the process.
+  state ^= state << 13;
+  state ^= state >> 17;
+  state ^= state << 5;
+  return state;
 }
 
 [[noreturn]] void Fail(const String& name, Word code) {
@@ -45,8 +67,8 @@ void Append(std::vector<Byte>& out, const void* data, size_t size) {
 // Puts the noted bytes back and cuts the files to their old sizes; false for a journal
 // whose header did not reach the file (the table was not written after it began).
 bool Apply(const std::vector<Byte>& bytes, const TTableJournal::TFiles& files) {
-  if (bytes.size() < HeaderSize || std::memcmp(bytes.data(), Magic, 4) != 0) return false;
-  if (LoadU32(bytes.data() + HeaderSize - 4) != Checksum(bytes.data(), HeaderSize - 4)) return false;
+  if (!ValidHeader(bytes.data(), bytes.size())) return false;
+  const Cardinal salt = LoadU32(bytes.data() + 4);
   std::array<bool, TTableJournal::FileCount> touched{};
   size_t at = HeaderSize;
   // A torn entry ends the list: the write it stood for never started.
@@ -57,7 +79,7 @@ bool Apply(const std::vector<Byte>& bytes, const TTableJournal::TFiles& files) {
     const Cardinal length = LoadU32(head + 9);
     if (which >= TTableJournal::FileCount || offset < 0 || length > bytes.size() - at - EntryHeadSize) break;
     const Byte* data = head + EntryHeadSize;
-    if (LoadU32(head + 13) != Checksum(data, length, Checksum(head, 13))) break;
+    if (LoadU32(head + 13) != Checksum(data, length, EntrySeed(head, salt))) break;
     TEngineFile* file = files[which];
     if (file != nullptr && file->IsOpen()) {
       file->WriteAt(offset, data, Integer(length));
@@ -84,13 +106,30 @@ String TTableJournal::NameFor(const String& directory, const String& tableName) 
   return directory + tableName + ".rbj";
 }
 
-TTableJournal::TTableJournal(String name) : FName(std::move(name)) {}
+TTableJournal::TTableJournal(String name, bool removeAtClose)
+    : FName(std::move(name)), FRemoveAtClose(removeAtClose) {}
 
-TTableJournal::~TTableJournal() { Close(); }
-
-void TTableJournal::Close() {
-  if (FFile) FFile->Close();
+TTableJournal::~TTableJournal() {
+  if (!FFile) return;
+  FFile->Close();
   FFile.reset();
+  if (FRemoveAtClose && !FActive) OsDeleteFile(FName);
+}
+
+bool TTableJournal::OpenFile(OsOpenMode mode) {
+  if (FFile) return true;
+  auto file = std::make_unique<OsFile>();
+  if (!file->Open(FName, mode, OsAccess::ReadWrite, OsShare::DenyNone)) return false;
+  FFile = std::move(file);
+  return true;
+}
+
+void TTableJournal::Clear(bool flush) {
+  static constexpr Byte Zero[4] = {};
+  if (FFile->WriteAt(0, Zero, 4) != 4 || (flush && !FFile->Flush())) Fail(FName, ZDB_WRITEERR);
+}
+
+void TTableJournal::Reset() {
   FActive = false;
   FPending.clear();
   FWritten = 0;
@@ -107,6 +146,8 @@ void TTableJournal::Begin(const TFiles& files) {
   FPending.clear();
   Append(FPending, Magic, 4);
   FPending.resize(HeaderSize, 0);
+  FSalt = NextSalt();
+  StoreU32(FPending.data() + 4, FSalt);
   for (Integer i = 0; i < FileCount; ++i) StoreI64(FPending.data() + 8 + 8 * i, FSizes[size_t(i)]);
   StoreU32(FPending.data() + HeaderSize - 4, Checksum(FPending.data(), HeaderSize - 4));
   FWritten = 0;
@@ -141,7 +182,7 @@ void TTableJournal::Save(Integer which, Int64 offset, Integer count) {
     head[0] = Byte(which);
     StoreI64(head + 1, gap.Start);
     StoreU32(head + 9, Cardinal(length));
-    StoreU32(head + 13, Checksum(data, length, Checksum(head, 13)));
+    StoreU32(head + 13, Checksum(data, length, EntrySeed(head, FSalt)));
     const auto place = std::upper_bound(saved.begin(), saved.end(), gap.Start,
                                         [](Int64 value, const TRange& r) { return value < r.Start; });
     saved.insert(place, gap);
@@ -157,13 +198,7 @@ void TTableJournal::Save(Integer which, Int64 offset, Integer count) {
 
 void TTableJournal::Persist(bool forced) {
   if (!FActive || FPending.empty()) return;
-  if (!FFile) {
-    FFile = std::make_unique<OsFile>();
-    if (!FFile->Open(FName, OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::DenyNone)) {
-      FFile.reset();
-      Fail(FName, ZDB_WRITEERR);
-    }
-  }
+  if (!OpenFile(OsOpenMode::OpenAlways)) Fail(FName, ZDB_WRITEERR);
   Step();
   if (FFile->WriteAt(uint64_t(FWritten), FPending.data(), FPending.size()) != Int64(FPending.size()) ||
       (forced && !FFile->Flush()))
@@ -174,41 +209,46 @@ void TTableJournal::Persist(bool forced) {
 
 void TTableJournal::Commit() {
   if (!FActive) return;
-  if (FFile) {
+  if (FWritten > 0) {
     Step();
-    // Removed while still open where the system allows it, so that the name never
-    // stands for a closed journal of a live flush.
-    if (!OsDeleteFile(FName)) {
-      FFile->Close();
-      if (!OsDeleteFile(FName)) Fail(FName, ZDB_WRITEERR);
-    }
+    Clear(false);
   }
-  Close();
+  Reset();
 }
 
 void TTableJournal::RollBack() {
   if (!FActive) return;
-  if (FFile) {
+  if (FWritten > 0) {
     std::vector<Byte> bytes(size_t(FWritten), 0);
     if (FFile->ReadAt(0, bytes.data(), bytes.size()) != FWritten) Fail(FName, ZDB_READERR);
     Apply(bytes, FFiles);
-    FFile->Close();
-    OsDeleteFile(FName);
+    Clear(true);
   }
-  Close();
+  Reset();
 }
 
-bool TTableJournal::Recover(const String& name, const TFiles& files) {
-  std::vector<Byte> bytes;
-  {
-    OsFile file;
-    if (!file.Open(name, OsOpenMode::OpenExisting, OsAccess::Read, OsShare::DenyNone)) return false;
-    const Int64 size = file.GetSize();
-    if (size < 0) Fail(name, ZDB_READERR);
-    bytes.assign(size_t(size), 0);
-    if (size > 0 && file.ReadAt(0, bytes.data(), bytes.size()) != size) Fail(name, ZDB_READERR);
-  }
-  const bool applied = Apply(bytes, files);
-  if (!OsDeleteFile(name)) Fail(name, ZDB_WRITEERR);
-  return applied;
+bool TTableJournal::Left() {
+  ZDB_ASSERT(!FActive);
+  if (!FFile && (!OsFileExists(FName) || !OpenFile(OsOpenMode::OpenExisting))) return false;
+  Byte head[HeaderSize];
+  return FFile->ReadAt(0, head, HeaderSize) == Int64(HeaderSize) && ValidHeader(head, HeaderSize);
+}
+
+bool TTableJournal::Recover(const TFiles& files) {
+  ZDB_ASSERT(!FActive);
+  if (!FFile) return false;
+  const Int64 size = FFile->GetSize();
+  if (size < 0) Fail(FName, ZDB_READERR);
+  std::vector<Byte> bytes(size_t(size), 0);
+  if (size > 0 && FFile->ReadAt(0, bytes.data(), bytes.size()) != size) Fail(FName, ZDB_READERR);
+  if (!Apply(bytes, files)) return false;
+  Clear(true);
+  return true;
+}
+
+bool TTableJournal::Pending(const String& name) {
+  OsFile file;
+  if (!file.Open(name, OsOpenMode::OpenExisting, OsAccess::Read, OsShare::DenyNone)) return false;
+  Byte head[HeaderSize];
+  return file.ReadAt(0, head, HeaderSize) == Int64(HeaderSize) && ValidHeader(head, HeaderSize);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The rollback journal of one table: before a flush first overwrites bytes of the data,
 // index or BLOB file, their old contents (and the files' sizes when the flush began) go
-// to a file beside the table. Removing that file commits the flush; a process that dies
-// before leaves it, and the next holder of the table's write lock puts the old bytes back.
+// to a file beside the table. Clearing that file's header commits the flush; a process that
+// dies before leaves it valid, and the next holder of the table's write lock puts the old
+// bytes back. The file stays open between flushes: creating and removing it each time cost
+// more than the flush itself.
 #include <array>
 #include <functional>
 #include <memory>
@@ -11,6 +13,7 @@
 #include "platform/rtl/Types.h"
 
 class OsFile;
+enum class OsOpenMode;
 class TEngineFile;
 
 class TTableJournal {
@@ -18,7 +21,8 @@ class TTableJournal {
   static constexpr Integer FileCount = 3;
   using TFiles = std::array<TEngineFile*, FileCount>;
 
-  explicit TTableJournal(String name);
+  // removeAtClose: no other process can have the file open (an exclusive table).
+  TTableJournal(String name, bool removeAtClose);
   ~TTableJournal();
   TTableJournal(const TTableJournal&) = delete;
   TTableJournal& operator=(const TTableJournal&) = delete;
@@ -34,17 +38,22 @@ class TTableJournal {
   // What was noted reaches the journal file before the table's file is written;
   // forced: to the disk.
   void Persist(bool forced);
-  // The commit point: the journal file goes.
+  // The commit point: the journal's header is cleared.
   void Commit();
-  // Puts the old bytes back through the table's own files and removes the journal.
+  // Puts the old bytes back through the table's own files and clears the journal.
   void RollBack();
+
+  // A journal with a valid header is on disk (left by a dead process, or a live one's).
+  bool Left();
+  // Puts back what a dead process left through files and clears the journal; false when
+  // there was none or it was torn before the table was written.
+  bool Recover(const TFiles& files);
 
   // The journal of that table; directory ends with a path delimiter.
   static String NameFor(const String& directory, const String& tableName);
 
-  // A journal left by a dead process, rolled back through files; false when there was none
-  // or it was torn before the table was written (then it is only removed).
-  static bool Recover(const String& name, const TFiles& files);
+  // Tests: a journal file of that name holds an uncommitted flush.
+  static bool Pending(const String& name);
 
   // Tests: called before every write of a journal or table file and before the removal.
   static std::function<void()> OnWrite;
@@ -56,7 +65,9 @@ class TTableJournal {
   struct TRange {
     Int64 Start, End;
   };
-  void Close();
+  void Reset();
+  bool OpenFile(OsOpenMode mode);
+  void Clear(bool flush);
 
   String FName;
   bool FActive = false;
@@ -66,4 +77,6 @@ class TTableJournal {
   std::vector<Byte> FPending;
   std::unique_ptr<OsFile> FFile;
   Int64 FWritten = 0;
+  Cardinal FSalt = 0;
+  bool FRemoveAtClose;
 };

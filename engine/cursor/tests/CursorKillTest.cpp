@@ -285,7 +285,7 @@ CURSOR_LOCAL_TEST(CursorFlushKillTest, EveryFlushKilledAtEachWriteLeavesBeforeOr
       });
       ASSERT_FALSE(HasFailure());
       seen.push_back(Rows());
-      EXPECT_FALSE(OsFileExists(Folder / "items.rbj"));
+      EXPECT_FALSE(TTableJournal::Pending(Folder / "items.rbj"));
       EXPECT_FALSE(OsFileExists(TTableSwap::JournalName(Folder.Path(), "items")));
       EXPECT_TRUE(Cursor("items")->RepairTable(true, false, false));
     }

@@ -2,6 +2,7 @@
 // questions of a rewrite, and the files a rewrite leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 
@@ -58,6 +59,15 @@ class CursorRestructureTest : public EditFixture {
     return all;
   }
 
+  // The rollback journal stays beside a table a shared writer opened, and goes when an
+  // exclusive one closes it: not part of what a restructure keeps or leaves.
+  std::vector<String> TableFiles() {
+    std::vector<String> files = FolderListing(Folder.Path());
+    files.erase(std::remove_if(files.begin(), files.end(), [](const String& f) { return f.size() >= 4 && f.compare(f.size() - 4, 4, ".rbj") == 0; }),
+                files.end());
+    return files;
+  }
+
   bool HasFile(const char* extension) { return OsFileExists(Folder / (std::string("items") + extension)); }
 
   std::vector<TLostCall> Lost;
@@ -65,14 +75,14 @@ class CursorRestructureTest : public EditFixture {
 
 TEST_P(CursorRestructureTest, DescriptionOnlyChangeCopiesNoRecord) {
   const auto before = Records();
-  const std::vector<String> files = FolderListing(Folder.Path());
+  const std::vector<String> files = TableFiles();
   TTableCreateParams p = ItemsDefinition();
   p.Fields[5].Description = "remarks";
   p.Fields[5].FieldName = "Remark";
   p.Description = "stock items";
   Alter(p);
   EXPECT_EQ(Records(), before);
-  EXPECT_EQ(FolderListing(Folder.Path()), files);
+  EXPECT_EQ(TableFiles(), files);
   TDataCursor* c = Open();
   EXPECT_EQ(c->GetFieldDescByIndex(6)->FieldName, "Remark");
   EXPECT_EQ(c->GetFieldDescByIndex(6)->Description, "remarks");
@@ -155,12 +165,12 @@ TEST_P(CursorRestructureTest, DroppingAFieldReportsEveryRecord) {
 
 TEST_P(CursorRestructureTest, GivenUpRewriteLeavesOldFilesAndNoBackups) {
   const auto before = Records();
-  const std::vector<String> files = FolderListing(Folder.Path());
+  const std::vector<String> files = TableFiles();
   TTableCreateParams p = ItemsDefinition();
   p.Fields.pop_back();
   Alter(p, false, {{false, false}});
   EXPECT_EQ(Lost.size(), 1u);
-  EXPECT_EQ(FolderListing(Folder.Path()), files);
+  EXPECT_EQ(TableFiles(), files);
   EXPECT_EQ(Records(), before);
 }
 
