@@ -55,3 +55,7 @@ std::unique_ptr<TCursorTestServer> StartCursorTestServer(TCursorTestMode mode, c
   }
   return nullptr;
 }
+
+std::vector<TCursorTestMode> SuiteModes(std::vector<TCursorTestMode> local, std::vector<TCursorTestMode> live) {
+  return LiveSuiteProgram ? live : local;
+}

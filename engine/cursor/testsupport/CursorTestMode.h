@@ -37,23 +37,36 @@ std::unique_ptr<TCursorTestServer> StartCursorTestServer(TCursorTestMode mode, c
 // The mode of the running test: its parameter when its suite runs per mode, else local.
 TCursorTestMode CurrentCursorTestMode();
 
-// A test a live suite compiles but doesn't register: it reads what only a local object has.
-#define ZDB_UNREGISTERED_TEST(Fixture, Name)            \
-  class Fixture##_##Name##_LocalOnly : public Fixture { \
-    void TestBody() override;                           \
-  };                                                    \
-  [[maybe_unused]] void Fixture##_##Name##_LocalOnly::TestBody()
+// The behavioural suites are compiled once and linked into two programs: the folder's own tests,
+// for the local and harness modes, and the server's, for the live mode, where the local-only tests
+// are not registered. Each program links exactly one definition of this flag; it is constant, so
+// it is set before any test registers itself.
+extern const bool LiveSuiteProgram;
 
-// The suites are built twice: here for the local and harness modes, and in the server's
-// tests for the live mode, where the local-only tests are compiled but not registered.
-#ifdef ZDB_CURSOR_LIVE_SUITE
-#define CURSOR_TEST_MODES(Suite)                                                                  \
-  INSTANTIATE_TEST_SUITE_P(Live, Suite, ::testing::Values(TCursorTestMode::LiveServer), \
+// The modes of the program's instantiations: the ones that don't apply are left empty.
+std::vector<TCursorTestMode> SuiteModes(std::vector<TCursorTestMode> local, std::vector<TCursorTestMode> live);
+
+// Registers the test as TEST_F would, unless the program runs the suites live.
+template <typename Fixture, typename Test>
+bool RegisterLocalSuiteTest(const char* fixture, const char* name, const char* file, int line) {
+  if (LiveSuiteProgram) return false;
+  ::testing::RegisterTest(fixture, name, nullptr, nullptr, file, line, []() -> Fixture* { return new Test; });
+  return true;
+}
+
+#define ZDB_LOCAL_SUITE_TEST(Fixture, Name)                                                              \
+  class Fixture##_##Name##_Test : public Fixture {                                                       \
+   public:                                                                                               \
+    void TestBody() override;                                                                            \
+  };                                                                                                     \
+  [[maybe_unused]] static const bool Fixture##_##Name##_Registered =                                     \
+      RegisterLocalSuiteTest<Fixture, Fixture##_##Name##_Test>(#Fixture, #Name, __FILE__, __LINE__); \
+  void Fixture##_##Name##_Test::TestBody()
+
+#define CURSOR_TEST_MODES(Suite)                                                                          \
+  INSTANTIATE_TEST_SUITE_P(Modes, Suite,                                                                  \
+                           ::testing::ValuesIn(SuiteModes({TCursorTestMode::Local, TCursorTestMode::Harness}, {})), \
+                           CursorTestModeName);                                                           \
+  INSTANTIATE_TEST_SUITE_P(Live, Suite, ::testing::ValuesIn(SuiteModes({}, {TCursorTestMode::LiveServer})), \
                            CursorTestModeName)
-#define CURSOR_LOCAL_TEST(Fixture, Name) ZDB_UNREGISTERED_TEST(Fixture, Name)
-#else
-#define CURSOR_TEST_MODES(Suite)                                                                       \
-  INSTANTIATE_TEST_SUITE_P(Modes, Suite, ::testing::Values(TCursorTestMode::Local, TCursorTestMode::Harness), \
-                           CursorTestModeName)
-#define CURSOR_LOCAL_TEST(Fixture, Name) TEST_F(Fixture, Name)
-#endif
+#define CURSOR_LOCAL_TEST(Fixture, Name) ZDB_LOCAL_SUITE_TEST(Fixture, Name)

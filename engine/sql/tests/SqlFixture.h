@@ -20,18 +20,15 @@
 #include "engine/core/testsupport/TestDatabase.h"
 #include "engine/cursor/testsupport/CursorTestMode.h"
 
-// The statement suites run through the local statement and, built again beside the server, through
-// a remote statement of a live server over the same folder (a fixture of such a suite also takes
-// the mode as its parameter). A test that reads the statement's query is local only.
-#ifdef ZDB_SQL_LIVE_SUITE
-#define SQL_TEST_MODES(Suite) \
-  INSTANTIATE_TEST_SUITE_P(Live, Suite, ::testing::Values(TCursorTestMode::LiveServer), CursorTestModeName)
-#define SQL_LOCAL_TEST(Fixture, Name) ZDB_UNREGISTERED_TEST(Fixture, Name)
-#else
-#define SQL_TEST_MODES(Suite) \
-  INSTANTIATE_TEST_SUITE_P(Modes, Suite, ::testing::Values(TCursorTestMode::Local), CursorTestModeName)
-#define SQL_LOCAL_TEST(Fixture, Name) TEST_F(Fixture, Name)
-#endif
+// The statement suites run through the local statement and, linked again beside the server,
+// through a remote statement of a live server over the same folder (a fixture of such a suite also
+// takes the mode as its parameter). A test that reads the statement's query is local only.
+#define SQL_TEST_MODES(Suite)                                                                               \
+  INSTANTIATE_TEST_SUITE_P(Modes, Suite, ::testing::ValuesIn(SuiteModes({TCursorTestMode::Local}, {})),    \
+                           CursorTestModeName);                                                             \
+  INSTANTIATE_TEST_SUITE_P(Live, Suite, ::testing::ValuesIn(SuiteModes({}, {TCursorTestMode::LiveServer})), \
+                           CursorTestModeName)
+#define SQL_LOCAL_TEST(Fixture, Name) ZDB_LOCAL_SUITE_TEST(Fixture, Name)
 
 namespace sqltest {
 

@@ -7,6 +7,9 @@
 #include "engine/server/ConfigRecords.h"
 #include "engine/server/tests/DataServerTestSupport.h"
 
+// Linked only into the live suite programs.
+const bool LiveSuiteProgram = true;
+
 namespace {
 
 using dataservertest::TServerHarness;
