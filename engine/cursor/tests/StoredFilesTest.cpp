@@ -92,7 +92,8 @@ TEST_F(StoredFilesTest, SameEditsLeaveSameBytes) {
   }
   delete c;
 
-  EXPECT_EQ(Fingerprint(ReadWholeFile(Folder / "stored.dat"), true), "136352:21fa87fa1af018c3");
+  // Deleted records keep no BLOB reference; before that fix the data file read "136352:21fa87fa1af018c3".
+  EXPECT_EQ(Fingerprint(ReadWholeFile(Folder / "stored.dat"), true), "136352:b9b5309193aae234");
   EXPECT_EQ(Fingerprint(ReadWholeFile(Folder / "stored.idx"), false), "143872:9a6c2f0ce8511ff4");
   EXPECT_EQ(Fingerprint(ReadWholeFile(Folder / "stored.blb"), false), "27136:1606f312119acbec");
 }
