@@ -40,7 +40,7 @@ TEST(ConnectionBounds, BeforeLoginPacketsAreCappedWithoutBuffersForMore) {
   struct Case {
     const char* name;
     std::function<std::vector<Byte>(TDataEngine&)> packet;
-    bool served;
+    bool served = false;
   };
   const Case cases[] = {
       {"a connect whose small body inflates to a megabyte",
