@@ -17,6 +17,7 @@
 #include "engine/cursor/CursorWire.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/TextIndexParams.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/ByteIO.h"
 
 using namespace cursorrequests;
@@ -46,6 +47,8 @@ std::vector<Byte> ReadFieldValues(TRemotePacket& request, TCursorRequestReader& 
       values.insert(values.end(), entry.begin(), entry.end());
     }
   }
+  // The layout TDataCursor::ApplyFieldValues walks, entry by entry.
+  ZDB_ASSERT(Integer(values.size()) == cursor.GetFieldValuesSize());
   return values;
 }
 
@@ -151,6 +154,8 @@ void TCursorRequestServer::ServeCursor(Word code, TDataCursor& cursor) {
     reply.WriteWord(result);
     cursor.PutReplyPosition(reply);
     reply.WriteInteger(count);
+    // A block read fills at most the slots it was given: enforced by FillNextRecords and FillPriorRecords.
+    ZDB_ASSERT(count >= 0 && size_t(count) * recordSize <= records.size() && size_t(count) * keySize <= keys.size());
     for (Integer i = 0; i < count; ++i) reply.WriteValue(records.data() + size_t(i) * recordSize, Cardinal(recordSize));
     for (Integer i = 0; i < count; ++i) reply.WriteValue(keys.data() + size_t(i) * keySize, Cardinal(keySize));
   };

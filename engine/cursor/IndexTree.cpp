@@ -27,6 +27,9 @@ void MoveEntries(TPage& from, Integer first, Integer count, TPage& to, Integer a
   const size_t stride = size_t(StrideOf(from));
   const Integer fromCount = from.GetKeyCount();
   const Integer toCount = to.GetKeyCount();
+  // Both pages belong to one index: enforced by TIndexTree::ReadTreePage's key length check.
+  ZDB_ASSERT(StrideOf(to) == StrideOf(from));
+  ZDB_ASSERT(first >= 1 && first - 1 + count <= fromCount && at >= 1 && at <= toCount + 1);
   to.SetKeyCount(Word(toCount + count));
   Byte* target = to.GetDataPtr();
   const Integer after = toCount - (at - 1);
@@ -194,6 +197,7 @@ bool TIndexTree::SearchPage(const TPage& page, const Byte* key, Integer length, 
       position = std::max<Integer>(high, 1);
       break;
   }
+  ZDB_ASSERT(position >= (variant == TPageSearch::Insert ? 0 : 1) && position <= n);
   return false;
 }
 
@@ -279,6 +283,7 @@ void TIndexTree::PutEntry(TPage& page, Integer& position, const Byte* key, Integ
 }
 
 void TIndexTree::PropagateFirstKey(Integer depth, const Byte* key) {
+  ZDB_ASSERT(depth >= 1 && depth <= FPath.GetDepth());
   const std::vector<Byte> first = CopyKey(key, GetKeySize());
   for (Integer d = depth; d > 1;) {
     const Integer parent = FPath.GetParentAt(d);
@@ -320,6 +325,7 @@ void TIndexTree::InsertKey(const Byte* key, Integer recordNumber) {
   // The new key counts in every subtree it passes on the way down.
   for (Integer d = 1; d < depth; ++d) {
     TPageRef page(*FFile);
+    ZDB_ASSERT(FPath.GetParentAt(d + 1) != 0);  // enforced by Descend, which records every parent
     ReadPageAgain(FPath.GetParentAt(d + 1), page);
     const Integer entry = std::max<Integer>(FPath.GetEntryAt(d), 1);
     if (entry > page->GetKeyCount()) RaiseCorrupt();
@@ -342,6 +348,7 @@ void TIndexTree::SplitPage(TPageRef& pageRef) {
   p.SetPageType(kind);
   q.SetPageType(kind);
   const Integer n = p.GetKeyCount();
+  ZDB_ASSERT(q.GetKeyCount() == 0);  // enforced by AllocateIndexPage, which hands out a cleared page
   MoveEntries(p, n - n / 2 + 1, n / 2, q, 1);
 
   const Integer oldNext = p.GetNextPage();
@@ -387,6 +394,7 @@ void TIndexTree::SplitPage(TPageRef& pageRef) {
 
   const Integer parentNumber = FPath.GetPathParent();
   if (parentNumber == 0) RaiseCorrupt();
+  ZDB_ASSERT(FPath.GetDepth() > 1);  // a page with a parent is below the root
   const Integer pNumber = p.GetNumber();
   const Integer pTotal = p.GetTotalCount();
   const Integer qNumber = q.GetNumber();
@@ -418,6 +426,7 @@ void TIndexTree::DeleteKey(const Byte* key) {
   const Integer depth = FPath.GetDepth();
   for (Integer d = 1; d < depth; ++d) {
     TPageRef page(*FFile);
+    ZDB_ASSERT(FPath.GetParentAt(d + 1) != 0);  // enforced by Descend
     ReadPageAgain(FPath.GetParentAt(d + 1), page);
     const Integer entry = FPath.GetEntryAt(d);
     if (entry < 1 || entry > page->GetKeyCount()) RaiseCorrupt();
@@ -490,6 +499,7 @@ void TIndexTree::DropEmptyPage(TPage& page) {
 }
 
 TIndexTree::TUnderfullFix TIndexTree::FixUnderfull(Integer depth, TPageRef& pageRef) {
+  ZDB_ASSERT(depth > 1 && depth == FPath.GetDepth());  // enforced by RemoveEntry: the root has no siblings
   TPage& p = *pageRef;
   const Integer parentNumber = FPath.GetParentAt(depth);
   if (parentNumber == 0) RaiseCorrupt();

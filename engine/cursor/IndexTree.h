@@ -7,6 +7,7 @@
 
 #include "engine/core/file/BufferedFile.h"
 #include "engine/core/storage/IndexFile.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/Types.h"
 
 class TDataCursorKeys;
@@ -31,9 +32,19 @@ class TDescentPath {
   void SetPathEntry(Integer value) { FEntries[size_t(FDepth)] = value; }
   Integer GetPathParent() const { return FParents[size_t(FDepth)]; }
   void SetPathParent(Integer value) { FParents[size_t(FDepth)] = value; }
-  Integer GetEntryAt(Integer depth) const { return FEntries[size_t(depth)]; }
-  void SetEntryAt(Integer depth, Integer value) { FEntries[size_t(depth)] = value; }
-  Integer GetParentAt(Integer depth) const { return FParents[size_t(depth)]; }
+  // A level below the current depth was left by an earlier descent and means nothing now.
+  Integer GetEntryAt(Integer depth) const {
+    ZDB_ASSERT(depth >= 1 && depth <= FDepth);  // enforced by the tree walks that stay on the path
+    return FEntries[size_t(depth)];
+  }
+  void SetEntryAt(Integer depth, Integer value) {
+    ZDB_ASSERT(depth >= 1 && depth <= FDepth);
+    FEntries[size_t(depth)] = value;
+  }
+  Integer GetParentAt(Integer depth) const {
+    ZDB_ASSERT(depth >= 1 && depth <= FDepth);
+    return FParents[size_t(depth)];
+  }
   void ClearPathEntries() { FEntries.fill(0); }
   void ClearPathParents() { FParents.fill(0); }
   // Starts again at the root with everything cleared.
@@ -52,7 +63,10 @@ class TDescentPath {
   void PopDepth() {
     if (FDepth > 1) --FDepth;
   }
-  void SetDepth(Integer depth) { FDepth = depth < 1 ? 1 : (depth > MaxTreeDepth ? MaxTreeDepth : depth); }
+  void SetDepth(Integer depth) {
+    ZDB_ASSERT(depth >= 1 && depth <= MaxTreeDepth);  // enforced by TIndexTree::RemoveEntry, which only climbs
+    FDepth = depth < 1 ? 1 : (depth > MaxTreeDepth ? MaxTreeDepth : depth);
+  }
 
  private:
   Integer FDepth = 1;
@@ -69,6 +83,8 @@ class TPageRef {
   TPageRef& operator=(const TPageRef&) = delete;
 
   void Reset(TPage* page) {
+    // Releasing first would leave the page held without its pin.
+    ZDB_ASSERT(page == nullptr || page != FPage);
     Release();
     FPage = page;
   }
@@ -83,8 +99,14 @@ class TPageRef {
     return page;
   }
   TPage* Get() const { return FPage; }
-  TPage* operator->() const { return FPage; }
-  TPage& operator*() const { return *FPage; }
+  TPage* operator->() const {
+    ZDB_ASSERT(FPage != nullptr);
+    return FPage;
+  }
+  TPage& operator*() const {
+    ZDB_ASSERT(FPage != nullptr);
+    return *FPage;
+  }
   explicit operator bool() const { return FPage != nullptr; }
 
  private:

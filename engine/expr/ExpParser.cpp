@@ -206,7 +206,10 @@ Integer TreeDepth(const TExpToken* tree) {
 class TNestingGuard {
  public:
   explicit TNestingGuard(Integer& nesting) : FNesting(++nesting) {}
-  ~TNestingGuard() { --FNesting; }
+  ~TNestingGuard() {
+    ZDB_ASSERT(FNesting > 0);
+    --FNesting;
+  }
   TNestingGuard(const TNestingGuard&) = delete;
   TNestingGuard& operator=(const TNestingGuard&) = delete;
   bool TooDeep() const { return FNesting > MaxExpParseNesting; }

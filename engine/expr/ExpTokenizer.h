@@ -5,6 +5,7 @@
 
 #include "engine/expr/ExpOwner.h"
 #include "engine/expr/ExpTree.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/Types.h"
 
 // Scanner token kinds; any other value is a single character standing for itself.
@@ -95,7 +96,10 @@ class TExpressionParser {
   // A statement nested in a statement counts as one level of nesting, like a parenthesis; Enter
   // answers false beyond the limit (Leave is still owed).
   bool EnterNesting() { return ++FNesting <= MaxExpParseNesting; }
-  void LeaveNesting() { --FNesting; }
+  void LeaveNesting() {
+    ZDB_ASSERT(FNesting > 0);  // paired with EnterNesting by the statement parser's nesting guard
+    --FNesting;
+  }
 
   [[noreturn]] void RaiseMissingChar(char c);
   [[noreturn]] void RaiseExpected(const String& words, bool useSaved);

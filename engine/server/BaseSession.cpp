@@ -2,6 +2,7 @@
 
 #include "engine/server/BaseThread.h"
 #include "engine/server/ConnectionServer.h"
+#include "platform/rtl/Assert.h"
 
 TBaseSession::TBaseSession(TConnectionServer* server) : Server(server), SessionId(GetHandle()) {
   Created = Server ? Server->GetNow() : Now();
@@ -9,6 +10,10 @@ TBaseSession::TBaseSession(TConnectionServer* server) : Server(server), SessionI
 }
 
 void TBaseSession::AttachThread(TBaseThread* thread) {
+  // One connection serves one session, and a session has one connection: enforced by
+  // TBaseThread::DispatchSessionRequest (no second connect) and TDataServer::ReattachSession (busy).
+  ZDB_ASSERT(thread->Session == nullptr);
+  ZDB_ASSERT(Thread == nullptr || Thread == thread);
   thread->Session = this;
   Thread = thread;
   ConnectAddress = thread->ClientAddress;
@@ -30,6 +35,7 @@ void TBaseSession::DetachThread() {
 }
 
 void TBaseSession::Unbind() {
+  ZDB_ASSERT(Thread != nullptr && Thread->Session == this);  // the binding is made and undone in pairs
   Thread->CloseConnection();
   LastActivity = Server->GetNow();
   Thread->Session = nullptr;

@@ -532,6 +532,7 @@ void TBaseThread::ReplyEmpty() {
 void TBaseThread::ReplyConnected() {
   // The connect reply carries the value 3 for clients from this version.
   constexpr Int64 connectValueClientVersion = 42300;
+  ZDB_ASSERT(Session != nullptr);  // enforced by HandleConnect, which answers only an added session
   BeginReply();
   SetResultCode(0);
   FReply.WriteCardinal(Session->SessionId);

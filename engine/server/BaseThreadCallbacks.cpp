@@ -2,6 +2,7 @@
 // 11284, and the client's requests are served nested until its answer arrives.
 #include "engine/core/net/RequestCodes.h"
 #include "engine/server/BaseThread.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
 
 void TBaseThread::SaveReply() {
@@ -11,6 +12,7 @@ void TBaseThread::SaveReply() {
 }
 
 void TBaseThread::RestoreReply() {
+  ZDB_ASSERT(!FSavedReplies.empty());  // enforced by Callback, which saves before it restores
   if (FSavedReplies.empty()) return;
   FReply = std::move(FSavedReplies.back().Reply);
   FReplyFinished = FSavedReplies.back().Finished;

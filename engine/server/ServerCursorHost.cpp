@@ -6,6 +6,7 @@
 #include "engine/server/DatabaseRights.h"
 #include "engine/server/ServerSession.h"
 #include "engine/server/ServerThread.h"
+#include "platform/rtl/Assert.h"
 
 Int64 TServerCursorHost::GetClientVersion() const { return FThread.ClientVersion; }
 
@@ -19,6 +20,8 @@ TSafeObject* TServerCursorHost::FindObject(Cardinal handle) {
 
 void TServerCursorHost::AdoptCursor(TDataCursor& cursor) {
   // The database frees what is still registered with it when the session ends.
+  // A listed session keeps its engine session until it is freed: enforced by TDataServer::FreeSession.
+  ZDB_ASSERT(FThread.GetServerSession() != nullptr && FThread.GetServerSession()->EngineSession != nullptr);
   cursor.SetOwner(FThread.GetServerSession()->EngineSession);
 }
 

@@ -37,7 +37,10 @@ class TBuffer {
   void SetNumber(Integer number) { FNumber = number; }
   // Changes the logical size; the capacity only grows (zero-filled) and 0 frees it.
   void SetSize(Integer size);
-  void Pin() { ++FPinCount; }
+  void Pin() {
+    ZDB_ASSERT(FPinCount < 0xFFFF);  // a pin that is never released
+    ++FPinCount;
+  }
   void Unpin() {
     ZDB_ASSERT(FPinCount > 0);  // an unpin without its pin
     if (FPinCount > 0) --FPinCount;

@@ -203,6 +203,8 @@ bool TBufferedFile::HeaderChanged() {
 // --- recent list and buffer index ------------------------------------------------------------
 
 void TBufferedFile::LinkAtHead(TBuffer* buffer) {
+  // Linked twice, the list would loop.
+  ZDB_ASSERT(buffer->FPrior == nullptr && buffer->FNext == nullptr && buffer != FHead);
   buffer->FPrior = nullptr;
   buffer->FNext = FHead;
   if (FHead != nullptr) FHead->FPrior = buffer;
@@ -236,6 +238,7 @@ void TBufferedFile::RemoveFromIndex(TBuffer* buffer) {
 }
 
 void TBufferedFile::DiscardBuffer(TBuffer* buffer) {
+  ZDB_ASSERT(buffer->GetPinCount() == 0);  // a holder would keep a freed buffer
   const auto it = FIndex.find(buffer->GetNumber());
   if (it != FIndex.end() && it->second == buffer) FIndex.erase(it);
   Unlink(buffer);
@@ -271,6 +274,8 @@ TBuffer* TBufferedFile::ObtainBuffer(Byte kind, Integer number) {
       reused = FindReusable();
     }
     if (reused != nullptr) {
+      // Clearing a changed or held buffer would lose a write or pull the data from under its holder.
+      ZDB_ASSERT(reused->GetPinCount() == 0 && !reused->GetModified());  // enforced by LeastRecentReusable
       // The victim's hash node is re-keyed, not freed and allocated again.
       auto node = FIndex.extract(reused->GetNumber());
       if (node.empty() || node.mapped() != reused) RaiseCorruptError();
@@ -330,6 +335,7 @@ bool TBufferedFile::GetBuffer(TBufferCursor* cursor, Byte kind, Integer number, 
     }
   if (hit == nullptr) hit = FindBuffer(number);
   if (hit != nullptr) {
+    ZDB_ASSERT(hit->GetNumber() == number && !hit->FOrphan);  // the index is keyed by number
     MoveToHead(hit);
     hit->Pin();
     buffer = hit;
@@ -359,6 +365,10 @@ bool TBufferedFile::GetBuffer(TBufferCursor* cursor, Byte kind, Integer number, 
 
 void TBufferedFile::ReleaseBuffer(TBuffer* buffer) {
   if (buffer == nullptr) return;
+  // A held buffer stays in its own file's cache until its last release: enforced by FreeAllBuffers,
+  // which orphans it, and by the reuse and discard paths, which take only unpinned ones.
+  ZDB_ASSERT(buffer->GetOwner() == this);
+  ZDB_ASSERT(buffer->FOrphan || FindBuffer(buffer->GetNumber()) == buffer);
   buffer->Unpin();
   if (buffer->FOrphan && buffer->GetPinCount() == 0) {
     FOrphans.erase(std::find(FOrphans.begin(), FOrphans.end(), buffer));
@@ -505,6 +515,7 @@ bool TBufferedFile::FreeOneBuffer() {
     victim = FindReusable();
   }
   if (victim == nullptr) return false;
+  ZDB_ASSERT(victim->GetPinCount() == 0 && !victim->GetModified());  // enforced by FindReusable
   RemoveFromIndex(victim);
   Unlink(victim);
   delete victim;

@@ -385,6 +385,8 @@ void TDataDirectoryLocks::TransLockAll() {
 }
 
 void TDataDirectoryLocks::TransUnlockAll() {
+  // Unlocking a range this process does not hold could free another session's hold on it.
+  ZDB_ASSERT(FAllTransHeld);  // enforced by TDataDirectory's transaction brackets
   if (!LocksDisabled &&
       !UnlockRegion(FEngine->TableSlotCount, FEngine->DatabaseRegionBase - FEngine->TableSlotCount))
     Fail(ZDB_TRANSUNLOCK);
@@ -402,6 +404,7 @@ void TDataDirectoryLocks::WriteLockAllTables() {
 }
 
 void TDataDirectoryLocks::WriteUnlockAllTables() {
+  ZDB_ASSERT(FAllWriteHeld);
   if (!LocksDisabled && !UnlockRegion(FEngine->AllTablesRegionSize,
                                       FEngine->TableWriteRegionBase - FEngine->AllTablesRegionSize))
     Fail(ZDB_TRANSUNLOCK);

@@ -143,13 +143,15 @@ void TPage::SetFullPageSize() {
 
 Byte* TPage::GetEntryKey(Integer n) {
   const size_t stride = size_t(PageEntryStride(GeometryOfPage(*this)));
-  ZDB_ASSERT(n >= 1 && size_t(n) * stride <= FData.size());  // an entry beyond the page
+  // Positions come from searches and the tree's walks over the decoded count, never from disk.
+  ZDB_ASSERT(n >= 1 && n <= FKeyCount && size_t(n) * stride <= FData.size());
   return FData.data() + size_t(n - 1) * stride;
 }
 
 const Byte* TPage::GetEntryKey(Integer n) const {
   const size_t stride = size_t(PageEntryStride(GeometryOfPage(*this)));
-  ZDB_ASSERT(n >= 1 && size_t(n) * stride <= FData.size());  // an entry beyond the page
+  // Positions come from searches and the tree's walks over the decoded count, never from disk.
+  ZDB_ASSERT(n >= 1 && n <= FKeyCount && size_t(n) * stride <= FData.size());
   return FData.data() + size_t(n - 1) * stride;
 }
 
@@ -170,6 +172,7 @@ void TPage::SetEntryPointer(Integer n, Integer value) {
 
 void TPage::InsertEntry(const Byte* key, Integer& position) {
   const Integer stride = PageEntryStride(GeometryOfPage(*this));
+  ZDB_ASSERT(position >= 0 && position <= FKeyCount);  // enforced by TIndexTree::SearchPage (Insert)
   const Integer at = std::clamp<Integer>(position, 0, FKeyCount);
   const Integer later = FKeyCount - at;
   SetKeyCount(Word(FKeyCount + 1));
@@ -182,6 +185,7 @@ void TPage::InsertEntry(const Byte* key, Integer& position) {
 }
 
 void TPage::DeleteEntry(Integer& position) {
+  ZDB_ASSERT(position >= 1 && position <= FKeyCount);  // enforced by TIndexTree::RemoveEntry
   if (position < 1 || position > FKeyCount) return;
   const Integer stride = PageEntryStride(GeometryOfPage(*this));
   Byte* entry = FData.data() + size_t(position - 1) * stride;
