@@ -110,21 +110,21 @@ inline bool ReadTextParams(TCursorRequest& r, TStringList& stopWords, TTextCharS
 
 // Field count and descriptors, secondary index count and the descriptors from the primary on,
 // then the text-index descriptor (slot 31).
-inline void ReadTableDescriptors(TCursorRequest& in, TTableCreateParams& params) {
-  TRemotePacket& request = in.In;
+inline void ReadTableDescriptors(TCursorRequest& r, TTableCreateParams& params) {
+  TRemotePacket& request = r.In;
   const Integer fieldCount = request.ReadWord();
-  if (fieldCount > MaxDescriptorFields) in.Bad();
+  if (fieldCount > MaxDescriptorFields) r.Bad();
   std::vector<Byte> fields(size_t(fieldCount) * FieldDescSize);
   for (Integer i = 0; i < fieldCount; ++i) {
-    const std::vector<Byte> image = in.Exact(FieldDescSize);
+    const std::vector<Byte> image = r.Exact(FieldDescSize);
     std::copy(image.begin(), image.end(), fields.begin() + std::ptrdiff_t(i) * FieldDescSize);
   }
   params.Fields = DecodeFieldDescriptors(fields.data(), fieldCount);
   params.SecondaryCount = request.ReadByte();
-  if (params.SecondaryCount + 2 > MaxIndexSlots) in.Bad();
+  if (params.SecondaryCount + 2 > MaxIndexSlots) r.Bad();
   for (Integer slot = 0; slot <= params.SecondaryCount; ++slot)
-    params.Indexes.push_back(ReadIndexDesc(in.Exact(IndexDescSize).data()));
-  const std::vector<Byte> textIndex = in.Exact(IndexDescSize);
+    params.Indexes.push_back(ReadIndexDesc(r.Exact(IndexDescSize).data()));
+  const std::vector<Byte> textIndex = r.Exact(IndexDescSize);
   params.Indexes.resize(31);
   params.Indexes.push_back(ReadIndexDesc(textIndex.data()));
 }
