@@ -1,13 +1,18 @@
 #pragma once
-// Serves one cursor request: reads its items with bounds checks, runs the cursor operation of the
-// same name on the client's cursor (moved to the client's position first) and writes the reply
-// with the cursor's new state. Items are read and written in the order of the wire catalogue.
-// What differs between servers (handles, rights, callbacks, the client's version) is the host's.
+// Serves the cursor requests from one handler table keyed by the wire catalogue: the request's
+// cursor (or database) is looked up, the user's right checked, and the code's handler reads the
+// items and writes the reply. What differs between servers (handles, rights, callbacks, the
+// client's version) is the host's. The data server and the tests' loopback server both serve
+// through it.
 //
-// CursorRequestServer.cpp holds the cursor, record, record-block, search, range, lock and index
-// requests; CursorRequestServerTables.cpp the requests on a table as a whole; and
-// CursorRequestServerBlobsFilters.cpp those on BLOB fields and filters.
+// The handlers: CursorRequestServerRecords.cpp the cursor, navigation, record, search, range and
+// lock requests; CursorRequestServerBlocks.cpp the record blocks; CursorRequestServerTables.cpp a
+// table's definition and indexes; CursorRequestServerMaintenance.cpp the operations on a whole
+// table; CursorRequestServerBlobsFilters.cpp BLOB fields and filters. Each file lists its rows.
+#include <vector>
+
 #include "engine/core/net/RemotePacket.h"
+#include "engine/cursor/CursorRequest.h"
 #include "engine/cursor/CursorRequestHost.h"
 
 class TDataCursor;
@@ -20,23 +25,25 @@ class TCursorRequestServer {
 
   // True for the codes Serve answers.
   static bool Serves(Word code);
+  static std::vector<Word> Codes();
   // Answers the request; failures raise the engine's error.
   void Serve(Word code);
   // The table's flags, headers and descriptors, as a remote cursor loads its layout.
-  void WriteTableInformation(TDataCursor& cursor);
+  void WriteTableInformation(TDataCursor& cursor) { WriteTableInformation(FHost, FReply, cursor); }
+  static void WriteTableInformation(TCursorRequestHost& host, TRemotePacket& reply, TDataCursor& cursor);
   // The same items for a table as it is: `readOnly` is the first flag, the password goes when
   // given (clients from 41600).
   static void WriteTableLayout(TRemotePacket& p, TDataTable& t, bool readOnly, const String* password);
 
  private:
-  template <typename T>
-  T& ReadObject();
-  void ServeCursor(Word code, TDataCursor& cursor);
-  void ServeTable(Word code, TDataCursor& cursor);
-  void ServeBlobOrFilter(Word code, TDataCursor& cursor);
-  void ApplyChangedBlobs(TDataCursor& cursor);
-
   TCursorRequestHost& FHost;
   TRemotePacket& FRequest;
   TRemotePacket& FReply;
 };
+
+// The rows of each handler file.
+const std::vector<TCursorHandlerRow>& CursorRecordHandlers();
+const std::vector<TCursorHandlerRow>& CursorBlockHandlers();
+const std::vector<TCursorHandlerRow>& CursorTableHandlers();
+const std::vector<TCursorHandlerRow>& CursorMaintenanceHandlers();
+const std::vector<TCursorHandlerRow>& CursorBlobFilterHandlers();

@@ -4,115 +4,169 @@
 #include "engine/core/net/RequestCodes.h"
 #include "engine/cursor/CursorRequestServer.h"
 #include "engine/cursor/CursorRequestSupport.h"
-#include "engine/cursor/CursorWire.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpTreeStream.h"
 
-void TCursorRequestServer::ServeBlobOrFilter(Word code, TDataCursor& cursor) {
-  using namespace cursorrequests;
-  TRemotePacket& request = FRequest;
-  TRemotePacket& reply = FReply;
-  TCursorRequestReader in(FHost, request, cursor);
-  const Integer recordSize = cursor.GetRecordSize();
-  switch (code) {
-    case REQUEST_GETBLOB: {
-      const Integer field = in.Field();
-      const std::vector<Byte> record = in.Record();
-      const Integer offset = request.ReadInteger();
-      const Integer length = request.ReadInteger();
-      const bool physical = request.ReadBool();
-      if (offset < 0 || length < 0 || size_t(length) > MaxReplyBytes) in.Bad();
-      std::vector<Byte> bytes(size_t(length), 0);
-      Integer count = 0;
-      cursor.GetBlob(field, record.data(), physical, count, length, bytes.data(), offset);
-      if (count < 0 || count > length) count = 0;
-      reply.WriteInteger(count);
-      reply.WriteValue(bytes.data(), Cardinal(count));
-      return;
-    }
-    case REQUEST_PUTBLOB: {
-      const Integer field = in.Field();
-      std::vector<Byte> record = in.Record();
-      const Integer offset = request.ReadInteger();
-      const Integer length = request.ReadInteger();
-      if (offset < 0 || length < 0 || size_t(length) > request.Length()) in.Bad();
-      const std::vector<Byte> bytes = in.Exact(size_t(length));
-      const bool physical = request.ReadBool();
-      cursor.PutBlob(field, record.data(), physical, length, bytes.data(), offset);
-      reply.WriteValue(record.data(), Cardinal(recordSize));
-      return;
-    }
-    case REQUEST_TRUNCATEBLOB: {
-      const Integer field = in.Field();
-      std::vector<Byte> record = in.Record();
-      const Integer size = request.ReadInteger();
-      const bool physical = request.ReadBool();
-      if (size < 0) in.Bad();
-      cursor.TruncateBlob(field, record.data(), physical, size);
-      reply.WriteValue(record.data(), Cardinal(recordSize));
-      return;
-    }
-    case REQUEST_GETBLOBSIZE: {
-      const Integer field = in.Field();
-      const std::vector<Byte> record = in.Record();
-      const bool physical = request.ReadBool();
-      reply.WriteInteger(cursor.GetBlobSize(field, record.data(), physical));
-      return;
-    }
-    case REQUEST_ADDEXPRFILTER: {
-      const Integer size = request.ReadInteger();
-      if (size < 0 || size_t(size) > request.Length()) in.Bad();
-      const std::vector<Byte> bytes = in.Exact(size_t(size));
-      const bool legacy = FHost.GetClientVersion() <= LegacyTokenKindsVersion;
-      TExpToken* read = nullptr;
-      ReadExpTree(bytes.data(), bytes.size(), read, legacy);
-      TExpTreePtr tree(read);
-      if (legacy) DecodeLegacyTokenKinds(tree.get());
-      if (!tree || !cursor.FitsReceivedFilterTree(tree.get()))
-        FHost.Fail(ZDB_INVALIDFILTER, TEngineErrorContext{.Table = cursor.GetTableName()});
-      request.ReadBool();  // the client's own tree ownership; the server's copy is the filter's
-      const bool incremental = request.ReadBool();
-      if (FHost.GetClientVersion() < FilterSpareByteVersion) in.Exact(1);
-      const bool estimate = request.ReadBool();
-      TFilter* filter = cursor.AddFilter(nullptr, "", false, false, estimate, incremental, {}, true, tree.get());
-      tree.release();
-      reply.WriteCardinal(filter ? filter->GetHandle() : 0);
-      reply.WriteByte(filter ? filter->OptimizationLevel : 0);
-      return;
-    }
-    case REQUEST_ADDCALLBACKFILTER: {
-      const bool incremental = request.ReadBool();
-      if (FHost.GetClientVersion() < FilterSpareByteVersion) in.Exact(1);
-      const bool estimate = request.ReadBool();
-      TFilter* filter = cursor.AddFilter(
-          nullptr, "", false, false, estimate, incremental,
-          [ask = FHost.ClientFilter()](TObject*, Integer size, const Byte* record, Integer physical) {
-            return ask(record, size, physical);
-          },
-          false, nullptr);
-      reply.WriteCardinal(filter->GetHandle());
-      return;
-    }
-    case REQUEST_DROPFILTER:
-    case REQUEST_ACTIVATEFILTER:
-    case REQUEST_DEACTIVATEFILTER: {
-      cursor.ReadRequestPosition(request);
-      const Cardinal handle = request.ReadCardinal();
-      // Handle 0 stands for every filter; any other must be a filter of this cursor.
-      TFilter* filter = handle == 0 ? nullptr : cursor.GetFilterByHandle(handle);
-      if (handle != 0 && !filter) FHost.Fail(ZDB_NOSUCHFILTER, TEngineErrorContext{.Table = cursor.GetTableName()});
-      if (code == REQUEST_DROPFILTER) {
-        cursor.DropFilter(filter);
-      } else if (code == REQUEST_ACTIVATEFILTER) {
-        cursor.ActivateFilter(filter);
-        if (FHost.GetClientVersion() >= FilterTimeVersion) reply.WriteDouble(cursor.GetFilterTime());
-      } else {
-        cursor.DeactivateFilter(filter);
-      }
-      cursor.PutReplyPosition(reply);
-      return;
-    }
-    default:
-      FHost.Fail(ZDB_REMOTEINVREQUEST);
-  }
+using namespace cursorrequests;
+
+namespace {
+
+// --- BLOBs -------------------------------------------------------------------------------------
+
+void OpenBlob(TCursorRequest& r) {
+  TDataCursor& cursor = r.Cursor();
+  const Integer field = r.Field();
+  std::vector<Byte> record = r.Record();
+  const Byte mode = r.In.ReadByte();
+  const bool physical = r.In.ReadBool();
+  const bool autoFree = r.In.ReadBool();
+  Integer size = 0;
+  cursor.OpenBlob(field, record.data(), false, size, autoFree, physical, mode);
+  if (size < 0 || size_t(size) > MaxReplyBytes) r.Bad();
+  std::vector<Byte> bytes(size_t(size), 0);
+  Integer copied = 0;
+  if (size > 0) cursor.GetBlob(field, record.data(), physical, copied, size, bytes.data(), 0);
+  r.Out.WriteValue(record.data(), Cardinal(record.size()));
+  r.Out.WriteInteger(size);
+  if (size > 0) r.Out.WriteValue(bytes.data(), Cardinal(size));
+}
+
+void FreeBlob(TCursorRequest& r) {
+  const Integer field = r.Field();
+  std::vector<Byte> record = r.Record();
+  const bool physical = r.In.ReadBool();
+  const bool passThrough = r.In.ReadBool();
+  r.Cursor().FreeBlob(field, record.data(), passThrough, physical);
+}
+
+void FreeAllBlobs(TCursorRequest& r) { r.Cursor().FreeAllBlobs(true, false); }
+
+void GetBlob(TCursorRequest& r) {
+  const Integer field = r.Field();
+  const std::vector<Byte> record = r.Record();
+  const Integer offset = r.In.ReadInteger();
+  const Integer length = r.In.ReadInteger();
+  const bool physical = r.In.ReadBool();
+  if (offset < 0 || length < 0 || size_t(length) > MaxReplyBytes) r.Bad();
+  std::vector<Byte> bytes(size_t(length), 0);
+  Integer count = 0;
+  r.Cursor().GetBlob(field, record.data(), physical, count, length, bytes.data(), offset);
+  if (count < 0 || count > length) count = 0;
+  r.Out.WriteInteger(count);
+  r.Out.WriteValue(bytes.data(), Cardinal(count));
+}
+
+void PutBlob(TCursorRequest& r) {
+  const Integer field = r.Field();
+  std::vector<Byte> record = r.Record();
+  const Integer offset = r.In.ReadInteger();
+  const Integer length = r.In.ReadInteger();
+  if (offset < 0 || length < 0 || size_t(length) > r.In.Length()) r.Bad();
+  const std::vector<Byte> bytes = r.Exact(size_t(length));
+  const bool physical = r.In.ReadBool();
+  r.Cursor().PutBlob(field, record.data(), physical, length, bytes.data(), offset);
+  r.Out.WriteValue(record.data(), Cardinal(record.size()));
+}
+
+void TruncateBlob(TCursorRequest& r) {
+  const Integer field = r.Field();
+  std::vector<Byte> record = r.Record();
+  const Integer size = r.In.ReadInteger();
+  const bool physical = r.In.ReadBool();
+  if (size < 0) r.Bad();
+  r.Cursor().TruncateBlob(field, record.data(), physical, size);
+  r.Out.WriteValue(record.data(), Cardinal(record.size()));
+}
+
+void GetBlobSize(TCursorRequest& r) {
+  const Integer field = r.Field();
+  const std::vector<Byte> record = r.Record();
+  const bool physical = r.In.ReadBool();
+  r.Out.WriteInteger(r.Cursor().GetBlobSize(field, record.data(), physical));
+}
+
+// --- filters -----------------------------------------------------------------------------------
+
+// The filter's tree as the client sent it, in this server's token kinds.
+TExpTreePtr ReadFilterTree(TCursorRequest& r) {
+  const Integer size = r.Length();
+  const std::vector<Byte> bytes = r.Exact(size_t(size));
+  const bool legacy = r.Host.GetClientVersion() <= LegacyTokenKindsVersion;
+  TExpToken* read = nullptr;
+  ReadExpTree(bytes.data(), bytes.size(), read, legacy);
+  TExpTreePtr tree(read);
+  if (legacy) DecodeLegacyTokenKinds(tree.get());
+  if (!tree || !r.Cursor().FitsReceivedFilterTree(tree.get()))
+    r.Host.Fail(ZDB_INVALIDFILTER, TEngineErrorContext{.Table = r.Cursor().GetTableName()});
+  return tree;
+}
+
+void AddExpressionFilter(TCursorRequest& r) {
+  TExpTreePtr tree = ReadFilterTree(r);
+  r.In.ReadBool();  // the client's own tree ownership; the server's copy is the filter's
+  const bool incremental = r.In.ReadBool();
+  if (r.Sends("spare")) r.Exact(1);
+  const bool estimate = r.In.ReadBool();
+  TFilter* filter = r.Cursor().AddFilter(nullptr, "", false, false, estimate, incremental, {}, true, tree.get());
+  tree.release();
+  r.Out.WriteCardinal(filter ? filter->GetHandle() : 0);
+  r.Out.WriteByte(filter ? filter->OptimizationLevel : 0);
+}
+
+void AddCallbackFilter(TCursorRequest& r) {
+  const bool incremental = r.In.ReadBool();
+  if (r.Sends("spare")) r.Exact(1);
+  const bool estimate = r.In.ReadBool();
+  TFilter* filter = r.Cursor().AddFilter(
+      nullptr, "", false, false, estimate, incremental,
+      [ask = r.Host.ClientFilter()](TObject*, Integer size, const Byte* record, Integer physical) {
+        return ask(record, size, physical);
+      },
+      false, nullptr);
+  r.Out.WriteCardinal(filter->GetHandle());
+}
+
+// Handle 0 stands for every filter; any other must be a filter of this cursor.
+TFilter* ReadFilter(TCursorRequest& r) {
+  r.Cursor().ReadRequestPosition(r.In);
+  const Cardinal handle = r.In.ReadCardinal();
+  TFilter* filter = handle == 0 ? nullptr : r.Cursor().GetFilterByHandle(handle);
+  if (handle != 0 && !filter) r.Host.Fail(ZDB_NOSUCHFILTER, TEngineErrorContext{.Table = r.Cursor().GetTableName()});
+  return filter;
+}
+
+void DropFilter(TCursorRequest& r) {
+  r.Cursor().DropFilter(ReadFilter(r));
+  r.PutPosition();
+}
+
+void ActivateFilter(TCursorRequest& r) {
+  r.Cursor().ActivateFilter(ReadFilter(r));
+  if (r.Expects("filter time")) r.Out.WriteDouble(r.Cursor().GetFilterTime());
+  r.PutPosition();
+}
+
+void DeactivateFilter(TCursorRequest& r) {
+  r.Cursor().DeactivateFilter(ReadFilter(r));
+  r.PutPosition();
+}
+
+}  // namespace
+
+const std::vector<TCursorHandlerRow>& CursorBlobFilterHandlers() {
+  static const std::vector<TCursorHandlerRow> rows = {
+      {REQUEST_OPENBLOB, OpenBlob},
+      {REQUEST_FREEBLOB, FreeBlob},
+      {REQUEST_FREEALLBLOBS, FreeAllBlobs},
+      {REQUEST_GETBLOB, GetBlob},
+      {REQUEST_PUTBLOB, PutBlob},
+      {REQUEST_TRUNCATEBLOB, TruncateBlob},
+      {REQUEST_GETBLOBSIZE, GetBlobSize},
+      {REQUEST_ADDEXPRFILTER, AddExpressionFilter},
+      {REQUEST_ADDCALLBACKFILTER, AddCallbackFilter},
+      {REQUEST_DROPFILTER, DropFilter},
+      {REQUEST_ACTIVATEFILTER, ActivateFilter},
+      {REQUEST_DEACTIVATEFILTER, DeactivateFilter},
+  };
+  return rows;
 }

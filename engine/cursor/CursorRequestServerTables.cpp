@@ -1,172 +1,117 @@
-// The requests on a table as a whole: restructure, repair, upgrade, optimise, copy, import and
-// export of delimited text, and table streams. Long operations report to the client through the
-// callbacks their flags ask for.
-#include <algorithm>
+// The requests on a table's definition: create, delete, rename, empty, its header and size, its
+// indexes and its text-index parameters.
 #include <vector>
 
 #include "engine/core/net/RequestCodes.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/storage/DataFileFormat.h"
+#include "engine/core/storage/IndexFileFormat.h"
 #include "engine/cursor/CursorRequestServer.h"
 #include "engine/cursor/CursorRequestSupport.h"
-#include "engine/cursor/CursorWire.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/TextIndexParams.h"
 #include "platform/rtl/StringList.h"
+
+using namespace cursorrequests;
 
 namespace {
 
-// A stream load's failing record goes to the client, whose answer is the action.
-class TStreamErrorCallback {
- public:
-  TStreamErrorCallback(TDataCursor& cursor, TCursorRequestHost& host, bool wanted) : FCursor(cursor) {
-    if (!wanted) return;
-    TCursorRequestHost* h = &host;
-    cursor.SetErrorHandler(nullptr, [h](TObject*, Integer physical, Integer recordSize, Byte& action, bool retry,
-                                        Byte operation, const Exception* error, const Byte* second,
-                                        const Byte* record) {
-      const std::vector<Byte> none(size_t(recordSize), 0);
-      const Exception fallback("");
-      action = h->CallbackStreamError(record ? record : none.data(), second ? second : none.data(), recordSize,
-                                      physical, operation, retry, error ? *error : fallback);
-    });
-  }
-  ~TStreamErrorCallback() {
-    if (TSafeObject::IsValid(&FCursor)) FCursor.SetErrorHandler(nullptr, nullptr);
-  }
-  TStreamErrorCallback(const TStreamErrorCallback&) = delete;
-  TStreamErrorCallback& operator=(const TStreamErrorCallback&) = delete;
+void CreateTable(TCursorRequest& r) {
+  TDataCursor& cursor = r.Cursor();
+  cursor.SetTableName(r.In.ReadText(255));
+  cursor.Temporary = r.In.ReadBool();
+  TTableCreateParams params;
+  ReadTableAttributes(r.In, params);
+  params.FirstAutoInc = r.In.ReadInteger();
+  // -1 hands the create no list at all, 0 an empty one.
+  TStringList stopWords;
+  TTextCharSet spaces, includes;
+  const bool words = ReadTextParams(r, stopWords, spaces, includes);
+  const bool replace = r.In.ReadBool();
+  ReadTableDescriptors(r, params);
+  TWholeTableMode mode(cursor);
+  cursor.CreateTable(params, words ? &stopWords : nullptr, spaces, includes, replace);
+}
 
- private:
-  TDataCursor& FCursor;
-};
+void DeleteTable(TCursorRequest& r) {
+  r.Cursor().SetTableName(r.In.ReadText(255));
+  TWholeTableMode mode(r.Cursor());
+  r.Cursor().DeleteTable();
+}
+
+void RenameTable(TCursorRequest& r) {
+  r.Cursor().SetTableName(r.In.ReadText(255));
+  const String newName = r.In.ReadText(255);
+  TWholeTableMode mode(r.Cursor());
+  r.Cursor().RenameTable(newName);
+}
+
+void EmptyTable(TCursorRequest& r) {
+  r.Cursor().EmptyTable();
+  r.PutPosition();
+}
+
+void GetDataHeader(TCursorRequest& r) {
+  r.Cursor().SetTableName(r.In.ReadText(255));
+  TTableHeaderImage header{};
+  String password;
+  r.Cursor().GetDataHeader(header, password);
+  r.Out.WriteValue(header.data(), Cardinal(header.size()));
+  r.Out.WriteText(password);
+}
+
+void TableSize(TCursorRequest& r) { r.Out.WriteInt64(r.Cursor().GetTableSize()); }
+
+// --- indexes -----------------------------------------------------------------------------------
+
+void AddIndex(TCursorRequest& r) {
+  TDataCursor& cursor = r.Cursor();
+  cursor.ReadRequestPosition(r.In);
+  const std::vector<Byte> image = r.Exact(IndexDescSize);
+  const bool progress = r.In.ReadBool();
+  const bool dataLost = r.ReadGated("data lost") != 0;
+  TCursorCallbacks callbacks(cursor, r.Host, progress, false, false, dataLost);
+  if (r.Code == REQUEST_ADDPRIMARYINDEX)
+    cursor.AddPrimaryIndex(ReadIndexDesc(image.data()), false, dataLost, progress);
+  else
+    cursor.AddSecondaryIndex(ReadIndexDesc(image.data()), false, dataLost, progress);
+  r.PutPosition();
+}
+
+void DeleteIndex(TCursorRequest& r) {
+  r.Cursor().ReadRequestPosition(r.In);
+  r.Cursor().DeleteIndex(r.In.ReadText(255));
+  r.PutPosition();
+}
+
+void DeleteAllIndexes(TCursorRequest& r) {
+  r.Cursor().ReadRequestPosition(r.In);
+  r.Cursor().DeleteAllIndexes();
+  r.PutPosition();
+}
+
+void TextIndexParams(TCursorRequest& r) {
+  TTextCharSet spaces;
+  TTextCharSet includes;
+  r.Cursor().GetSpaceChars(spaces);
+  r.Cursor().GetIncludeChars(includes);
+  PutTextIndexParams(r.Out, &r.Cursor().GetStopWords(), spaces, includes);
+}
 
 }  // namespace
 
-void TCursorRequestServer::ServeTable(Word code, TDataCursor& cursor) {
-  using namespace cursorrequests;
-  TRemotePacket& request = FRequest;
-  TRemotePacket& reply = FReply;
-  TCursorRequestReader in(FHost, request, cursor);
-  const bool modeSent = FHost.GetClientVersion() >= StreamModeVersion;
-  switch (code) {
-    case REQUEST_ALTERTABLE: {
-      cursor.SetTableName(request.ReadText(255));
-      TTableCreateParams params;
-      ReadTableAttributes(request, params);
-      const Integer lastAutoInc = request.ReadInteger();
-      TStringList stopWords;
-      TTextCharSet spaces, includes;
-      const bool words = ReadTextParams(request, in, stopWords, spaces, includes);
-      const bool noBackup = request.ReadBool();
-      const bool progress = request.ReadBool();
-      const bool dataLost = request.ReadBool();
-      ReadTableDescriptors(request, in, params);
-      TCursorCallbacks callbacks(cursor, FHost, progress, false, false, dataLost);
-      TWholeTableMode mode(cursor);
-      cursor.AlterTable(params, dataLost, progress, noBackup, words ? &stopWords : nullptr, spaces, includes,
-                        lastAutoInc);
-      return;
-    }
-    case REQUEST_REPAIRTABLE: {
-      cursor.SetTableName(request.ReadText(255));
-      const bool verifyOnly = request.ReadBool();
-      const bool upgrade = request.ReadBool();
-      const bool stepped = request.ReadBool();
-      const bool log = request.ReadBool();
-      const bool force = request.ReadBool();
-      TCursorCallbacks callbacks(cursor, FHost, false, stepped, log, false);
-      TWholeTableMode mode(cursor);
-      reply.WriteBool(cursor.RepairTable(verifyOnly, upgrade, force));
-      return;
-    }
-    case REQUEST_UPGRADETABLE: {
-      cursor.SetTableName(request.ReadText(255));
-      const bool stepped = request.ReadBool();
-      const bool log = request.ReadBool();
-      TCursorCallbacks callbacks(cursor, FHost, false, stepped, log, false);
-      TWholeTableMode mode(cursor);
-      cursor.UpgradeTable(stepped, log);
-      return;
-    }
-    case REQUEST_OPTIMIZETABLE: {
-      cursor.SetTableName(request.ReadText(255));
-      const String index = request.ReadText(255);
-      const bool noBackup = request.ReadBool();
-      const bool progress = request.ReadBool();
-      TCursorCallbacks callbacks(cursor, FHost, progress, false, false, false);
-      TWholeTableMode mode(cursor);
-      cursor.OptimizeTable(index, noBackup, progress);
-      return;
-    }
-    case REQUEST_COPYTABLE: {
-      const String database = request.ReadText(255);
-      const String table = request.ReadText(255);
-      const bool copyIndexes = request.ReadBool();
-      const bool progress = request.ReadBool();
-      TCursorCallbacks callbacks(cursor, FHost, progress, false, false, false);
-      // The engine asks the session's right check for the create right on the target.
-      cursor.CopyTable(database, table, progress, copyIndexes);
-      cursor.PutReplyPosition(reply);
-      return;
-    }
-    case REQUEST_SAVETOSTREAM: {
-      cursor.ReadRequestPosition(request);
-      const Byte mode = modeSent ? request.ReadByte() : 0;
-      const bool progress = request.ReadBool();
-      TCursorCallbacks callbacks(cursor, FHost, progress, false, false, false);
-      std::vector<Byte> block;
-      cursor.SaveToStream(block, mode, progress);
-      if (block.size() > MaxReplyBytes) in.Bad();
-      reply.WriteInteger(Integer(block.size()));
-      reply.WriteValue(block.data(), Cardinal(block.size()));
-      cursor.PutReplyPosition(reply);
-      return;
-    }
-    case REQUEST_LOADFROMSTREAM: {
-      cursor.ReadRequestPosition(request);
-      const Integer length = request.ReadInteger();
-      if (length < 0 || size_t(length) > request.Length()) in.Bad();
-      const std::vector<Byte> block = request.ReadBytes(size_t(length));
-      if (block.size() != size_t(length)) in.Bad();
-      const Byte mode = modeSent ? request.ReadByte() : 0;
-      const bool progress = request.ReadBool();
-      const bool errorHandler = modeSent ? request.ReadBool() : false;
-      TCursorCallbacks callbacks(cursor, FHost, progress, false, false, false);
-      TStreamErrorCallback onError(cursor, FHost, mode == 2 && errorHandler);
-      cursor.LoadFromStream(block.data(), length, mode, progress, mode == 2 && errorHandler);
-      cursor.PutReplyPosition(reply);
-      return;
-    }
-    case REQUEST_IMPORTTABLE:
-    case REQUEST_EXPORTTABLE: {
-      cursor.ReadRequestPosition(request);
-      // The cursor keeps a server session's file names inside the database's folder.
-      const String file = request.ReadText();
-      const char delimiter = char(request.ReadByte());
-      const Integer count = request.ReadWord();
-      if (count > MaxDescriptorFields) in.Bad();
-      std::vector<TFieldDesc> descs;
-      std::vector<bool> skipped;
-      for (Integer i = 0; i < count; ++i) {
-        const std::vector<Byte> image = in.Exact(FieldDescSize);
-        descs.push_back(ReadFieldDesc(image.data()));
-        skipped.push_back(std::all_of(image.begin(), image.end(), [](Byte b) { return b == 0; }));
-      }
-      std::vector<const TFieldDesc*> fields;
-      for (size_t i = 0; i < descs.size(); ++i) fields.push_back(skipped[i] ? nullptr : &descs[i]);
-      const String dateFormat = request.ReadText();
-      const String timeFormat = request.ReadText();
-      const char decimal = char(request.ReadByte());
-      const bool names = request.ReadBool();
-      const bool progress = request.ReadBool();
-      TCursorCallbacks callbacks(cursor, FHost, progress, false, false, false);
-      if (code == REQUEST_IMPORTTABLE)
-        cursor.ImportTable(file, delimiter, fields, dateFormat, timeFormat, decimal, names, progress);
-      else
-        cursor.ExportTable(file, delimiter, fields, dateFormat, timeFormat, decimal, names, progress);
-      cursor.PutReplyPosition(reply);
-      return;
-    }
-    default:
-      ServeBlobOrFilter(code, cursor);
-  }
+const std::vector<TCursorHandlerRow>& CursorTableHandlers() {
+  static const std::vector<TCursorHandlerRow> rows = {
+      {REQUEST_CREATETABLE, CreateTable},
+      {REQUEST_DELETETABLE, DeleteTable},
+      {REQUEST_RENAMETABLE, RenameTable},
+      {REQUEST_EMPTYTABLE, EmptyTable},
+      {REQUEST_GETDATAHEADER, GetDataHeader},
+      {REQUEST_TABLESIZE, TableSize},
+      {REQUEST_ADDPRIMARYINDEX, AddIndex},
+      {REQUEST_ADDSECONDARYINDEX, AddIndex},
+      {REQUEST_DELETEINDEX, DeleteIndex},
+      {REQUEST_DELETEALLINDEXES, DeleteAllIndexes},
+      {REQUEST_TEXTINDEXPARAMS, TextIndexParams},
+  };
+  return rows;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// What the handlers of cursor requests share: bounded reading of request items, callbacks bound
-// to the client for one operation, and the mode of operations on a whole closed table.
+// What the handlers of cursor requests share: callbacks bound to the client for one operation,
+// the mode of operations on a whole closed table, and the items of a table's definition.
 #include <algorithm>
 #include <vector>
 
@@ -10,6 +10,7 @@
 #include "engine/core/storage/IndexFileFormat.h"
 #include "engine/core/sys/SafeObject.h"
 #include "engine/core/text/TextRoutines.h"
+#include "engine/cursor/CursorRequest.h"
 #include "engine/cursor/CursorRequestHost.h"
 #include "engine/cursor/DataCursor.h"
 #include "platform/rtl/StringList.h"
@@ -22,44 +23,6 @@ inline constexpr Int64 TablePasswordClientVersion = 41600;
 inline constexpr Integer MaxLocateFields = 128;
 inline constexpr Integer MaxDescriptorFields = 1024;
 inline constexpr Integer MaxIndexSlots = 32;
-// A reply, and the arrays behind it, stay well inside one packet.
-inline constexpr size_t MaxReplyBytes = MaxRemotePacketSize / 2;
-
-class TCursorRequestReader {
- public:
-  TCursorRequestReader(TCursorRequestHost& host, TRemotePacket& request, TDataCursor& cursor)
-      : FHost(host), FRequest(request), FCursor(cursor) {}
-
-  [[noreturn]] void Bad() { FHost.Fail(ZDB_UNCOMPRESS); }
-
-  // A value of exactly `size` bytes.
-  std::vector<Byte> Exact(size_t size, size_t capacity = 0) {
-    std::vector<Byte> value(capacity > size ? capacity : size, 0);
-    if (FRequest.ReadValue(value.data(), size) != Integer(size)) Bad();
-    return value;
-  }
-  std::vector<Byte> Record() { return Exact(size_t(FCursor.GetRecordSize())); }
-  // Keys live in buffers of the key buffer's size; the wire carries the current key size.
-  std::vector<Byte> Key() { return Exact(size_t(FCursor.GetKeySize()), size_t(KeyBufferSize)); }
-  // A count of records (and their keys) that fits one reply.
-  Integer BlockCount() {
-    const Integer count = FRequest.ReadInteger();
-    const size_t each = size_t(FCursor.GetRecordSize()) + size_t(KeyBufferSize) + 64;
-    if (count < 0 || size_t(count) * each > MaxReplyBytes) Bad();
-    return count;
-  }
-  // A field number of the cursor.
-  Integer Field() {
-    const Integer field = FRequest.ReadWord();
-    if (field < 1 || size_t(field) > FCursor.GetFieldDescs().size()) Bad();
-    return field;
-  }
-
- private:
-  TCursorRequestHost& FHost;
-  TRemotePacket& FRequest;
-  TDataCursor& FCursor;
-};
 
 // Points a cursor's events at the client for one operation, as the request's flags ask.
 class TCursorCallbacks {
@@ -134,11 +97,11 @@ inline void ReadTableAttributes(TRemotePacket& request, TTableCreateParams& para
 }
 
 // The text-index parameters of a create or alter; false when the request gave no stop-word list.
-inline bool ReadTextParams(TRemotePacket& request, TCursorRequestReader& in, TStringList& stopWords,
-                           TTextCharSet& spaces, TTextCharSet& includes) {
+inline bool ReadTextParams(TCursorRequest& r, TStringList& stopWords, TTextCharSet& spaces, TTextCharSet& includes) {
+  TRemotePacket& request = r.In;
   const Integer words = request.ReadInteger();
   // Every word takes at least its 4-byte length.
-  if (words < -1 || size_t(words < 0 ? 0 : words) * 4 > request.Length()) in.Bad();
+  if (words < -1 || size_t(words < 0 ? 0 : words) * 4 > request.Length()) r.Bad();
   for (Integer i = 0; i < words; ++i) stopWords.Add(request.ReadText());
   spaces = CharSetFromText(request.ReadText());
   includes = CharSetFromText(request.ReadText());
@@ -147,20 +110,21 @@ inline bool ReadTextParams(TRemotePacket& request, TCursorRequestReader& in, TSt
 
 // Field count and descriptors, secondary index count and the descriptors from the primary on,
 // then the text-index descriptor (slot 31).
-inline void ReadTableDescriptors(TRemotePacket& request, TCursorRequestReader& in, TTableCreateParams& params) {
+inline void ReadTableDescriptors(TCursorRequest& r, TTableCreateParams& params) {
+  TRemotePacket& request = r.In;
   const Integer fieldCount = request.ReadWord();
-  if (fieldCount > MaxDescriptorFields) in.Bad();
+  if (fieldCount > MaxDescriptorFields) r.Bad();
   std::vector<Byte> fields(size_t(fieldCount) * FieldDescSize);
   for (Integer i = 0; i < fieldCount; ++i) {
-    const std::vector<Byte> image = in.Exact(FieldDescSize);
+    const std::vector<Byte> image = r.Exact(FieldDescSize);
     std::copy(image.begin(), image.end(), fields.begin() + std::ptrdiff_t(i) * FieldDescSize);
   }
   params.Fields = DecodeFieldDescriptors(fields.data(), fieldCount);
   params.SecondaryCount = request.ReadByte();
-  if (params.SecondaryCount + 2 > MaxIndexSlots) in.Bad();
+  if (params.SecondaryCount + 2 > MaxIndexSlots) r.Bad();
   for (Integer slot = 0; slot <= params.SecondaryCount; ++slot)
-    params.Indexes.push_back(ReadIndexDesc(in.Exact(IndexDescSize).data()));
-  const std::vector<Byte> textIndex = in.Exact(IndexDescSize);
+    params.Indexes.push_back(ReadIndexDesc(r.Exact(IndexDescSize).data()));
+  const std::vector<Byte> textIndex = r.Exact(IndexDescSize);
   params.Indexes.resize(31);
   params.Indexes.push_back(ReadIndexDesc(textIndex.data()));
 }

@@ -1,6 +1,7 @@
 #include "engine/cursor/CursorWire.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/core/net/RequestCodes.h"
 #include "platform/rtl/ByteIO.h"
@@ -209,6 +210,12 @@ const TWireRequest* FindCursorWireRequest(Word code) {
   return nullptr;
 }
 
+const TWireItem* FindWireItem(const std::vector<TWireItem>& items, const char* name) {
+  for (const TWireItem& item : items)
+    if (std::strcmp(item.Name, name) == 0) return &item;
+  return nullptr;
+}
+
 bool IsNonPositioningRequest(Word code) {
   static constexpr Word codes[] = {310, 320, 400, 410, 420, 430, 440, 640, 650,
                                    660, 670, 680, 690, 700, 710, 720, 730, 780};
@@ -243,9 +250,7 @@ namespace {
 // Repeated items take as many as they can, giving back when the rest would not match.
 bool MatchFrom(const std::vector<TWireItem>& items, size_t item, const std::vector<Integer>& lengths, size_t at,
                Integer keySize, Integer recordSize, Int64 peerVersion) {
-  while (item < items.size() && (items[item].FromVersion > peerVersion ||
-                                 (items[item].BeforeVersion != 0 && peerVersion >= items[item].BeforeVersion)))
-    ++item;
+  while (item < items.size() && !WireItemApplies(items[item], peerVersion)) ++item;
   if (item == items.size()) return at == lengths.size();
   const TWireItem& spec = items[item];
   if (!spec.Repeated) {

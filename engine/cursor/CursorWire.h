@@ -49,6 +49,14 @@ const std::vector<TWireRequest>& MaintenanceWireRequests();
 // Codes that leave the cursor's last positioning request alone.
 bool IsNonPositioningRequest(Word code);
 
+// Whether a peer of that version sends or expects the item: the one place the catalogue's
+// version ranges are read.
+inline bool WireItemApplies(const TWireItem& item, Int64 peerVersion) {
+  return item.FromVersion <= peerVersion && (item.BeforeVersion == 0 || peerVersion < item.BeforeVersion);
+}
+// The item of that name in the list; null when it has none.
+const TWireItem* FindWireItem(const std::vector<TWireItem>& items, const char* name);
+
 // Whether items of these lengths are what the list asks for from a peer of that version: each
 // fixed item exactly its width, a key the key size, a record the record size, a text at most
 // 255 characters; a repeated item any number of times (also none).

@@ -188,16 +188,15 @@ bool TAdminThread::ServeAdminRequest(Word requestCode) {
 void TAdminThread::ServeNamedRequest(bool namesRequest, const std::function<void(TStringList&)>& listNames,
                                      const std::function<void(const String&)>& serveOne) {
   Serve([&] {
-    BeginReply();
-    SetResultCode(0);
-    if (namesRequest) {
-      TStringList names;
-      listNames(names);
-      WriteTextList(GetReply(), names);
-    } else {
-      serveOne(GetRequest().ReadText());
-    }
-    SendReply();
+    Reply([&](TRemotePacket& reply) {
+      if (namesRequest) {
+        TStringList names;
+        listNames(names);
+        WriteTextList(reply, names);
+      } else {
+        serveOne(GetRequest().ReadText());
+      }
+    });
   });
 }
 
@@ -439,35 +438,27 @@ void TAdminThread::HandleConfigRequest(Word requestCode) {
         TServerConfigValues values;
         TStringList allowed, blocked;
         configuration.GetServerConfig(values, &allowed, &blocked);
-        BeginReply();
-        SetResultCode(0);
-        TRemotePacket& reply = GetReply();
-        reply.WriteBool(values.DenyLogins);
-        reply.WriteWord(values.MaxConnections);
-        reply.WriteWord(values.SessionTimeout);
-        reply.WriteWord(values.DeadSessionInterval);
-        reply.WriteWord(values.DeadSessionExpiry);
-        reply.WriteWord(values.MaxDeadSessions);
-        reply.WriteText(values.TempDirectory);
-        WriteTextList(reply, allowed);
-        WriteTextList(reply, blocked);
-        SendReply();
+        Reply([&](TRemotePacket& reply) {
+          reply.WriteBool(values.DenyLogins);
+          reply.WriteWord(values.MaxConnections);
+          reply.WriteWord(values.SessionTimeout);
+          reply.WriteWord(values.DeadSessionInterval);
+          reply.WriteWord(values.DeadSessionExpiry);
+          reply.WriteWord(values.MaxDeadSessions);
+          reply.WriteText(values.TempDirectory);
+          WriteTextList(reply, allowed);
+          WriteTextList(reply, blocked);
+        });
         return;
       }
       case REQUEST_GETLOGCOUNT: {
         const Integer count = DataServer->GetLogCount();
-        BeginReply();
-        SetResultCode(0);
-        GetReply().WriteInteger(count);
-        SendReply();
+        Reply([&](TRemotePacket& reply) { reply.WriteInteger(count); });
         return;
       }
       case REQUEST_GETLOGRECORD: {
         const TServerLogRecord record = DataServer->GetLogRecord(request.ReadInteger());
-        BeginReply();
-        SetResultCode(0);
-        GetReply().WriteValue(record.data(), Cardinal(record.size()));
-        SendReply();
+        Reply([&](TRemotePacket& reply) { reply.WriteValue(record.data(), Cardinal(record.size())); });
         return;
       }
       default:
@@ -481,44 +472,42 @@ void TAdminThread::HandleServerRequest(Word requestCode) {
     // Start and stop do their work before the reply is begun: a failure answers as an error.
     if (requestCode == REQUEST_STARTSERVER) DataServer->StartMainServer();
     if (requestCode == REQUEST_STOPSERVER) DataServer->StopMainServer();
-    BeginReply();
-    SetResultCode(0);
-    TRemotePacket& reply = GetReply();
-    switch (requestCode) {
-      case REQUEST_GETSERVERNAME:
-        reply.WriteText(DataServer->ServerName);
-        break;
-      case REQUEST_GETSERVERDESC:
-        reply.WriteText(DataServer->ServerDescription);
-        break;
-      case REQUEST_GETUPTIME:
-        reply.WriteInt64(DataServer->GetUpTime());
-        break;
-      case REQUEST_GETMEMORYUSAGE:
-        reply.WriteDouble(DataServer->GetMemoryUsage());
-        break;
-      case REQUEST_GETMAINPORT:
-        reply.WriteInteger(DataServer->GetMainPort());
-        break;
-      case REQUEST_GETADMINPORT:
-        reply.WriteInteger(DataServer->GetAdminPort());
-        break;
-      case REQUEST_GETMAINADDRESS:
-        reply.WriteText(DataServer->MainAddress);
-        break;
-      case REQUEST_GETADMINADDRESS:
-        reply.WriteText(DataServer->AdminAddress);
-        break;
-      case REQUEST_GETDATETIME:
-        reply.WriteDouble(Now());
-        break;
-      case REQUEST_GETUTCDATETIME:
-        reply.WriteDouble(UtcNow());
-        break;
-      default:
-        break;
-    }
-    SendReply();
+    Reply([&](TRemotePacket& reply) {
+      switch (requestCode) {
+        case REQUEST_GETSERVERNAME:
+          reply.WriteText(DataServer->ServerName);
+          break;
+        case REQUEST_GETSERVERDESC:
+          reply.WriteText(DataServer->ServerDescription);
+          break;
+        case REQUEST_GETUPTIME:
+          reply.WriteInt64(DataServer->GetUpTime());
+          break;
+        case REQUEST_GETMEMORYUSAGE:
+          reply.WriteDouble(DataServer->GetMemoryUsage());
+          break;
+        case REQUEST_GETMAINPORT:
+          reply.WriteInteger(DataServer->GetMainPort());
+          break;
+        case REQUEST_GETADMINPORT:
+          reply.WriteInteger(DataServer->GetAdminPort());
+          break;
+        case REQUEST_GETMAINADDRESS:
+          reply.WriteText(DataServer->MainAddress);
+          break;
+        case REQUEST_GETADMINADDRESS:
+          reply.WriteText(DataServer->AdminAddress);
+          break;
+        case REQUEST_GETDATETIME:
+          reply.WriteDouble(Now());
+          break;
+        case REQUEST_GETUTCDATETIME:
+          reply.WriteDouble(UtcNow());
+          break;
+        default:
+          break;
+      }
+    });
   });
 }
 
@@ -545,31 +534,29 @@ void TAdminThread::HandleSessionRequest(Word requestCode) {
       default:
         break;
     }
-    BeginReply();
-    SetResultCode(0);
-    TRemotePacket& reply = GetReply();
-    switch (requestCode) {
-      case REQUEST_GETSESSIONS:
-        reply.WriteInteger(DataServer->GetSessionCount());
-        break;
-      case REQUEST_GETCONNECTEDSESSIONS:
-        reply.WriteInteger(DataServer->GetConnectedSessionCount());
-        break;
-      case REQUEST_GETSESSIONINFO:
-        reply.WriteBool(done);
-        if (!done) break;
-        reply.WriteCardinal(info.SessionId);
-        reply.WriteDouble(info.Created);
-        reply.WriteDouble(info.LastActivity);
-        reply.WriteText(info.UserName);
-        reply.WriteText(info.ConnectAddress);
-        reply.WriteBool(info.Encrypted);
-        reply.WriteText(info.LastConnectAddress);
-        break;
-      default:
-        reply.WriteBool(done);
-        break;
-    }
-    SendReply();
+    Reply([&](TRemotePacket& reply) {
+      switch (requestCode) {
+        case REQUEST_GETSESSIONS:
+          reply.WriteInteger(DataServer->GetSessionCount());
+          break;
+        case REQUEST_GETCONNECTEDSESSIONS:
+          reply.WriteInteger(DataServer->GetConnectedSessionCount());
+          break;
+        case REQUEST_GETSESSIONINFO:
+          reply.WriteBool(done);
+          if (!done) break;
+          reply.WriteCardinal(info.SessionId);
+          reply.WriteDouble(info.Created);
+          reply.WriteDouble(info.LastActivity);
+          reply.WriteText(info.UserName);
+          reply.WriteText(info.ConnectAddress);
+          reply.WriteBool(info.Encrypted);
+          reply.WriteText(info.LastConnectAddress);
+          break;
+        default:
+          reply.WriteBool(done);
+          break;
+      }
+    });
   });
 }

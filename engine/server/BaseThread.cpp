@@ -377,6 +377,8 @@ Integer TBaseThread::ReadValue(void* destination, size_t capacity) { return FReq
 
 void TBaseThread::RaiseInvalidRequest() { Server->GetEngine().RaiseError(ZDB_REMOTEINVREQUEST, TEngineErrorContext{}); }
 
+void TBaseThread::RaiseBrokenRequest() { Server->GetEngine().RaiseError(ZDB_UNCOMPRESS, TEngineErrorContext{}); }
+
 TSafeObject* TBaseThread::ReadHandle() {
   const Cardinal handle = FRequest.ReadCardinal();
   TSafeObject* object = Session ? TSafeObject::Find(handle, Session->GetHandleOwner()) : nullptr;
@@ -524,22 +526,19 @@ bool TBaseThread::Admit(std::initializer_list<TAdmissionRule> rules, Cardinal se
 }
 
 void TBaseThread::ReplyEmpty() {
-  BeginReply();
-  SetResultCode(0);
-  SendReply();
+  Reply([](TRemotePacket&) {});
 }
 
 void TBaseThread::ReplyConnected() {
   // The connect reply carries the value 3 for clients from this version.
   constexpr Int64 connectValueClientVersion = 42300;
   ZDB_ASSERT(Session != nullptr);  // enforced by HandleConnect, which answers only an added session
-  BeginReply();
-  SetResultCode(0);
-  FReply.WriteCardinal(Session->SessionId);
-  FReply.WriteInt64(RemoteServerVersion);
-  if (ClientVersion >= connectValueClientVersion) FReply.WriteCardinal(3);
-  FReply.WriteValue("REDORODOZID", 11);
-  SendReply();
+  Reply([&](TRemotePacket& out) {
+    out.WriteCardinal(Session->SessionId);
+    out.WriteInt64(RemoteServerVersion);
+    if (ClientVersion >= connectValueClientVersion) out.WriteCardinal(3);
+    out.WriteValue("REDORODOZID", 11);
+  });
 }
 
 void TBaseThread::ReadCredentials(String& userName, String& password) {

@@ -104,11 +104,31 @@ class TBaseThread : public TObject {
     return object;
   }
   [[noreturn]] void RaiseInvalidRequest();
+  // 15002: a request whose items are not what its code needs.
+  [[noreturn]] void RaiseBrokenRequest();
   // A 4-byte count and that many texts; a negative count is a broken request.
   std::vector<String> ReadTextList();
   static void WriteTextList(TRemotePacket& packet, const TStrings& list);
 
   // --- replies -------------------------------------------------------------------------------------
+  // The success reply: result 0, then the items `writeItems` adds to the reply packet.
+  template <typename F>
+  void Reply(F&& writeItems) {
+    BeginReply();
+    SetResultCode(0);
+    writeItems(FReply);
+    SendReply();
+  }
+  // The success reply, or the failure reply when the items fail on the way; a failed statement's
+  // text goes to the log with it.
+  template <typename F>
+  void ServeReply(F&& writeItems, const String& statementText = String()) {
+    try {
+      Reply(writeItems);
+    } catch (const std::exception& e) {
+      SendErrorReply(e, statementText);
+    }
+  }
   void SetResultCode(Word code) { FReply.SetCode(code); }
   void BeginReply();
   void WriteValue(const void* source, Cardinal length) { FReply.WriteValue(source, length); }
@@ -117,6 +137,7 @@ class TBaseThread : public TObject {
   void SendReply();
   // Sends the finished reply; false unless every byte went out.
   bool SendBuffer();
+  // The failure replies: an engine error with its context, and 11308 with an empty context.
   void SendErrorReply(const std::exception& error, const String& statementText);
   void SendInvalidRequestReply();
   // The eight texts and, for clients from 40900, line and column.

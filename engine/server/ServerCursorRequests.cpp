@@ -11,18 +11,7 @@ void cursorrequests::WriteTableInformation(TServerThread& thread, TDataCursor& c
   TCursorRequestServer(host, thread.GetRequest(), thread.GetReply()).WriteTableInformation(cursor);
 }
 
-void TServerThread::HandleCursorRequest(Word requestCode) {
-  try {
-    BeginReply();
-    SetResultCode(0);
-    ServeCursorRequest(requestCode);
-    SendReply();
-  } catch (const std::exception& e) {
-    SendErrorReply(e, String());
-  }
-}
-
-void TServerThread::ServeCursorRequest(Word code) {
+void TServerThread::HandleCursorRequest(TDataRequest& r) {
   TServerCursorHost host(*this);
-  TCursorRequestServer(host, GetRequest(), GetReply()).Serve(code);
+  TCursorRequestServer(host, r.In, r.Out).Serve(r.Code);
 }

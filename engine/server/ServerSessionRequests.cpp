@@ -61,15 +61,6 @@ class TDirectoryCallbacks {
 }  // namespace
 }  // namespace detail
 
-template <typename F>
-void TServerThread::Serve(F&& handler) {
-  try {
-    handler();
-  } catch (const std::exception& e) {
-    SendErrorReply(e, String());
-  }
-}
-
 TDataDirectory* TServerThread::ReadDatabase(Word requestCode) {
   TDataDirectory* database = ReadObject<TDataDirectory>();
   const Integer right = RequiredRight(requestCode);
@@ -104,292 +95,213 @@ String TServerThread::ResolveArchiveName(const String& fileName) {
 
 // --- in-memory tables ---------------------------------------------------------------------------------------
 
-void TServerThread::HandleDeleteMemoryTables() {
-  Serve([&] {
-    const String prefix = GetRequest().ReadText();
-    TDataEngine& engine = DataServer->GetEngine();
-    const String extensions[] = {engine.TableDataExtension,        engine.TableDataTempExtension,
-                                 engine.TableDataUpgradeExtension, engine.TableDataBackupExtension,
-                                 engine.TableIndexExtension,       engine.TableIndexTempExtension,
-                                 engine.TableIndexUpgradeExtension, engine.TableIndexBackupExtension,
-                                 engine.TableBlobExtension,        engine.TableBlobTempExtension,
-                                 engine.TableBlobUpgradeExtension, engine.TableBlobBackupExtension};
-    // Whatever prefix arrives, a client clears only its own in-memory database.
-    const String ownRoot = AppendPathDelimiter(Session->ClientName);
-    const String folderMask = AppendPathDelimiter(NormalizePathDelimiters(Trim(prefix + "*")));
-    for (const String& extension : extensions) {
-      TStringList files;
-      FileRegistry().ListMemoryFileNames(folderMask + "*" + extension, files);
-      for (Integer i = 0; i < files.GetCount(); ++i) {
-        const String name = files.Get(i);
-        if (!StartsText(ownRoot, NormalizePathDelimiters(name))) continue;
-        FileRegistry().DeleteFile(name, true);  // one that is in use stays
-      }
+void TServerThread::HandleDeleteMemoryTables(TDataRequest& r) {
+  const String prefix = r.In.ReadText();
+  TDataEngine& engine = DataServer->GetEngine();
+  const String extensions[] = {engine.TableDataExtension,        engine.TableDataTempExtension,
+                               engine.TableDataUpgradeExtension, engine.TableDataBackupExtension,
+                               engine.TableIndexExtension,       engine.TableIndexTempExtension,
+                               engine.TableIndexUpgradeExtension, engine.TableIndexBackupExtension,
+                               engine.TableBlobExtension,        engine.TableBlobTempExtension,
+                               engine.TableBlobUpgradeExtension, engine.TableBlobBackupExtension};
+  // Whatever prefix arrives, a client clears only its own in-memory database.
+  const String ownRoot = AppendPathDelimiter(Session->ClientName);
+  const String folderMask = AppendPathDelimiter(NormalizePathDelimiters(Trim(prefix + "*")));
+  for (const String& extension : extensions) {
+    TStringList files;
+    FileRegistry().ListMemoryFileNames(folderMask + "*" + extension, files);
+    for (Integer i = 0; i < files.GetCount(); ++i) {
+      const String name = files.Get(i);
+      if (!StartsText(ownRoot, NormalizePathDelimiters(name))) continue;
+      FileRegistry().DeleteFile(name, true);  // one that is in use stays
     }
-    ReplyEmpty();
-  });
+  }
 }
 
 // --- databases ------------------------------------------------------------------------------------------------
 
-void TServerThread::HandleGetTableNames() {
-  Serve([&] {
-    TDataDirectory* database = ReadDatabase(REQUEST_GETTABLENAMES);
-    TStringList names;
-    database->GetTableNames(names);
-    BeginReply();
-    SetResultCode(0);
-    WriteTextList(GetReply(), names);
-    SendReply();
-  });
+void TServerThread::HandleGetTableNames(TDataRequest& r) {
+  TDataDirectory* database = ReadDatabase(r.Code);
+  TStringList names;
+  database->GetTableNames(names);
+  WriteTextList(r.Out, names);
 }
 
-void TServerThread::HandleOpenDatabase() {
-  Serve([&] {
-    TRemotePacket& request = GetRequest();
-    const String databaseName = request.ReadText();
-    const bool option = ClientVersion >= detail::OpenFlagClientVersion ? request.ReadBool() : false;
-    TServerSession* session = GetServerSession();
-    TDataSession* engineSession = session->EngineSession;
-    String directory;
-    Cardinal rights = AllDatabaseRights;
-    const bool memory = IsMemoryDatabase(Trim(databaseName));
-    TConfiguration& configuration = DataServer->GetConfiguration();
-    if (memory) {
-      directory = session->ClientName;
-    } else {
-      if (!configuration.GetDatabaseDirectory(Session->UserName, databaseName, directory))
-        DataServer->GetEngine().RaiseError(ZDB_REMOTENODB, TEngineErrorContext{.Database = databaseName});
-      rights = configuration.GetDatabaseRights(Session->UserName, databaseName);
-    }
-    TDataDirectory* database = engineSession->OpenDataDirectory(databaseName, directory, option, false, !memory);
-    bool replied = false;
-    TScopeExit closeGuard([&] {
-      if (!replied) engineSession->CloseDataDirectory(database, true);
-    });
-    session->SetDatabaseRights(database, rights);
-    BeginReply();
-    SetResultCode(0);
-    GetReply().WriteCardinal(database->GetHandle());
-    GetReply().WriteBool(database->ReadOnly);
-    replied = true;
-    SendReply();
+void TServerThread::HandleOpenDatabase(TDataRequest& r) {
+  TRemotePacket& request = r.In;
+  const String databaseName = request.ReadText();
+  const bool option = ClientVersion >= detail::OpenFlagClientVersion ? request.ReadBool() : false;
+  TServerSession* session = GetServerSession();
+  TDataSession* engineSession = session->EngineSession;
+  String directory;
+  Cardinal rights = AllDatabaseRights;
+  const bool memory = IsMemoryDatabase(Trim(databaseName));
+  TConfiguration& configuration = DataServer->GetConfiguration();
+  if (memory) {
+    directory = session->ClientName;
+  } else {
+    if (!configuration.GetDatabaseDirectory(Session->UserName, databaseName, directory))
+      DataServer->GetEngine().RaiseError(ZDB_REMOTENODB, TEngineErrorContext{.Database = databaseName});
+    rights = configuration.GetDatabaseRights(Session->UserName, databaseName);
+  }
+  TDataDirectory* database = engineSession->OpenDataDirectory(databaseName, directory, option, false, !memory);
+  bool replied = false;
+  TScopeExit closeGuard([&] {
+    if (!replied) engineSession->CloseDataDirectory(database, true);
   });
+  session->SetDatabaseRights(database, rights);
+  r.Out.WriteCardinal(database->GetHandle());
+  r.Out.WriteBool(database->ReadOnly);
+  replied = true;
 }
 
-void TServerThread::HandleCloseDatabase() {
-  Serve([&] {
-    TDataDirectory* database = ReadDatabase(REQUEST_CLOSEDATADIR);
-    TDataSession* engineSession = GetServerSession()->EngineSession;
-    const Word useCount = database->UseCount;
-    if (useCount <= 1) GetServerSession()->ForgetDatabaseRights(database);
-    engineSession->CloseDataDirectory(database, true);
-    ReplyEmpty();
-  });
+void TServerThread::HandleCloseDatabase(TDataRequest& r) {
+  TDataDirectory* database = ReadDatabase(r.Code);
+  TDataSession* engineSession = GetServerSession()->EngineSession;
+  const Word useCount = database->UseCount;
+  if (useCount <= 1) GetServerSession()->ForgetDatabaseRights(database);
+  engineSession->CloseDataDirectory(database, true);
 }
 
 // --- table passwords ---------------------------------------------------------------------------------------------
 
-void TServerThread::HandlePassword(Word requestCode) {
-  Serve([&] {
-    TDataSession* engineSession = GetServerSession()->EngineSession;
-    if (requestCode == REQUEST_DELALLPASSWORDS) {
-      engineSession->RemoveAllPasswords();
-    } else {
-      const String password = GetRequest().ReadText();
-      if (requestCode == REQUEST_ADDPASSWORD)
-        engineSession->AddPassword(password);
-      else
-        engineSession->RemovePassword(password);
-    }
-    ReplyEmpty();
-  });
+void TServerThread::HandlePassword(TDataRequest& r) {
+  TDataSession* engineSession = GetServerSession()->EngineSession;
+  if (r.Code == REQUEST_DELALLPASSWORDS) {
+    engineSession->RemoveAllPasswords();
+  } else {
+    const String password = r.In.ReadText();
+    if (r.Code == REQUEST_ADDPASSWORD)
+      engineSession->AddPassword(password);
+    else
+      engineSession->RemovePassword(password);
+  }
 }
 
 // --- transactions ----------------------------------------------------------------------------------------------------
 
-void TServerThread::HandleStartTransaction() {
-  Serve([&] {
-    TDataDirectory* database = ReadDatabase(REQUEST_STARTTRANS);
-    std::vector<String> tables;
-    if (ClientVersion >= detail::ListedTransactionClientVersion) tables = ReadTextList();
-    database->StartTransaction(true, tables.empty() ? nullptr : &tables);
-    ReplyEmpty();
-  });
+void TServerThread::HandleStartTransaction(TDataRequest& r) {
+  TDataDirectory* database = ReadDatabase(r.Code);
+  std::vector<String> tables;
+  if (ClientVersion >= detail::ListedTransactionClientVersion) tables = ReadTextList();
+  database->StartTransaction(true, tables.empty() ? nullptr : &tables);
 }
 
-void TServerThread::HandleCommitTransaction() {
-  Serve([&] {
-    TDataDirectory* database = ReadDatabase(REQUEST_COMMITTRANS);
-    TRemotePacket& request = GetRequest();
-    request.ReadByte();  // the client's end-of-transaction flag; the server always ends it
-    const bool forceFlush = request.ReadBool();
-    database->CommitTransaction(forceFlush, true, true);
-    ReplyEmpty();
-  });
+void TServerThread::HandleCommitTransaction(TDataRequest& r) {
+  TDataDirectory* database = ReadDatabase(r.Code);
+  TRemotePacket& request = r.In;
+  request.ReadByte();  // the client's end-of-transaction flag; the server always ends it
+  const bool forceFlush = request.ReadBool();
+  database->CommitTransaction(forceFlush, true, true);
 }
 
-void TServerThread::HandleRollbackTransaction() {
-  Serve([&] {
-    TDataDirectory* database = ReadDatabase(REQUEST_ROLLBACKTRANS);
-    database->RollbackTransaction(true);
-    ReplyEmpty();
-  });
+void TServerThread::HandleRollbackTransaction(TDataRequest& r) {
+  TDataDirectory* database = ReadDatabase(r.Code);
+  database->RollbackTransaction(true);
 }
 
 // --- backup and restore ------------------------------------------------------------------------------------------
 
-void TServerThread::HandleBackup() {
-  Serve([&] {
-    TDataDirectory* database = ReadDatabase(REQUEST_BACKUP);
-    TRemotePacket& request = GetRequest();
-    const String fileName = request.ReadText();
-    const String description = request.ReadText();
-    const Byte compression = request.ReadByte();
-    const std::vector<String> tables = ReadTextList();
-    const bool progress = request.ReadBool();
-    const bool messages = request.ReadBool();
-    const String archive = ResolveArchiveName(fileName);
-    TStringList tableList;
-    for (const String& t : tables) tableList.Add(t);
-    bool ok = false;
-    {
-      detail::TDirectoryCallbacks callbacks(database, this, progress, messages);
-      ok = BackupDatabase(*database, archive, description, compression, tableList, progress, messages);
-    }
-    BeginReply();
-    SetResultCode(0);
-    GetReply().WriteBool(ok);
-    SendReply();
-  });
+bool TServerThread::RunArchiveOperation(TDataDirectory* database, const String& fileName,
+                                        const TArchiveOperation& run) {
+  const std::vector<String> tables = ReadTextList();
+  const bool progress = GetRequest().ReadBool();
+  const bool messages = GetRequest().ReadBool();
+  const String archive = ResolveArchiveName(fileName);
+  TStringList tableList;
+  for (const String& t : tables) tableList.Add(t);
+  detail::TDirectoryCallbacks callbacks(database, this, progress, messages);
+  return run(archive, tableList, progress, messages);
 }
 
-void TServerThread::HandleBackupInfo() {
-  Serve([&] {
-    TDataDirectory* database = ReadDatabase(REQUEST_BACKUPINFO);
-    const String archive = ResolveArchiveName(GetRequest().ReadText());
-    String description;
-    TStringList tables;
-    TDateTime backupDateTime = 0;
-    const bool ok = GetBackupInfo(*database, archive, description, tables, backupDateTime);
-    BeginReply();
-    SetResultCode(0);
-    GetReply().WriteBool(ok);
-    GetReply().WriteText(description);
-    GetReply().WriteDouble(backupDateTime);
-    WriteTextList(GetReply(), tables);
-    SendReply();
-  });
+void TServerThread::HandleBackup(TDataRequest& r) {
+  TDataDirectory* database = ReadDatabase(r.Code);
+  const String fileName = r.In.ReadText();
+  const String description = r.In.ReadText();
+  const Byte compression = r.In.ReadByte();
+  r.Out.WriteBool(RunArchiveOperation(
+      database, fileName, [&](const String& archive, const TStringList& tables, bool progress, bool messages) {
+        return BackupDatabase(*database, archive, description, compression, tables, progress, messages);
+      }));
 }
 
-void TServerThread::HandleRestore() {
-  Serve([&] {
-    TDataDirectory* database = ReadDatabase(REQUEST_RESTORE);
-    TRemotePacket& request = GetRequest();
-    const String fileName = request.ReadText();
-    const std::vector<String> tables = ReadTextList();
-    const bool progress = request.ReadBool();
-    const bool messages = request.ReadBool();
-    const String archive = ResolveArchiveName(fileName);
-    TStringList tableList;
-    for (const String& t : tables) tableList.Add(t);
-    bool ok = false;
-    {
-      detail::TDirectoryCallbacks callbacks(database, this, progress, messages);
-      ok = RestoreDatabase(*database, archive, tableList, progress, messages);
-    }
-    BeginReply();
-    SetResultCode(0);
-    GetReply().WriteBool(ok);
-    SendReply();
-  });
+void TServerThread::HandleBackupInfo(TDataRequest& r) {
+  TDataDirectory* database = ReadDatabase(r.Code);
+  const String archive = ResolveArchiveName(r.In.ReadText());
+  String description;
+  TStringList tables;
+  TDateTime backupDateTime = 0;
+  const bool ok = GetBackupInfo(*database, archive, description, tables, backupDateTime);
+  r.Out.WriteBool(ok);
+  r.Out.WriteText(description);
+  r.Out.WriteDouble(backupDateTime);
+  WriteTextList(r.Out, tables);
+}
+
+void TServerThread::HandleRestore(TDataRequest& r) {
+  TDataDirectory* database = ReadDatabase(r.Code);
+  const String fileName = r.In.ReadText();
+  r.Out.WriteBool(RunArchiveOperation(
+      database, fileName, [&](const String& archive, const TStringList& tables, bool progress, bool messages) {
+        return RestoreDatabase(*database, archive, tables, progress, messages);
+      }));
 }
 
 // --- configuration lookups and server facts ------------------------------------------------------------------
 
-void TServerThread::HandleGetDatabaseNames() {
-  Serve([&] {
-    TStringList names;
-    DataServer->GetConfiguration().GetDatabaseNames(Session->UserName, true, &names);
-    BeginReply();
-    SetResultCode(0);
-    WriteTextList(GetReply(), names);
-    SendReply();
-  });
+void TServerThread::HandleGetDatabaseNames(TDataRequest& r) {
+  TStringList names;
+  DataServer->GetConfiguration().GetDatabaseNames(Session->UserName, true, &names);
+  WriteTextList(r.Out, names);
 }
 
-void TServerThread::HandleGetProcedureNames() {
-  Serve([&] {
-    TStringList names;
-    DataServer->GetConfiguration().GetProcedureNames(Session->UserName, true, &names);
-    BeginReply();
-    SetResultCode(0);
-    WriteTextList(GetReply(), names);
-    SendReply();
-  });
+void TServerThread::HandleGetProcedureNames(TDataRequest& r) {
+  TStringList names;
+  DataServer->GetConfiguration().GetProcedureNames(Session->UserName, true, &names);
+  WriteTextList(r.Out, names);
 }
 
-void TServerThread::HandleGetDatabaseUser() {
-  Serve([&] {
-    TRemotePacket& request = GetRequest();
-    const String databaseName = request.ReadText();
-    const String userName = request.ReadText();
-    TDataEngine& engine = DataServer->GetEngine();
-    TConfiguration& configuration = DataServer->GetConfiguration();
-    const TEngineErrorContext context{.User = userName, .Database = databaseName};
-    if (!SameText(userName, Session->UserName)) engine.RaiseError(ZDB_REMOTENODBUSER, context);
-    String description, directory;
-    if (!configuration.GetDatabase(databaseName, description, directory)) engine.RaiseError(ZDB_REMOTENODB, context);
-    Cardinal rights = 0;
-    if (!configuration.GetDatabaseUser(databaseName, userName, rights)) engine.RaiseError(ZDB_REMOTENODBUSER, context);
-    BeginReply();
-    SetResultCode(0);
-    GetReply().WriteCardinal(rights);
-    SendReply();
-  });
+void TServerThread::HandleGetDatabaseUser(TDataRequest& r) {
+  TRemotePacket& request = r.In;
+  const String databaseName = request.ReadText();
+  const String userName = request.ReadText();
+  TDataEngine& engine = DataServer->GetEngine();
+  TConfiguration& configuration = DataServer->GetConfiguration();
+  const TEngineErrorContext context{.User = userName, .Database = databaseName};
+  if (!SameText(userName, Session->UserName)) engine.RaiseError(ZDB_REMOTENODBUSER, context);
+  String description, directory;
+  if (!configuration.GetDatabase(databaseName, description, directory)) engine.RaiseError(ZDB_REMOTENODB, context);
+  Cardinal rights = 0;
+  if (!configuration.GetDatabaseUser(databaseName, userName, rights)) engine.RaiseError(ZDB_REMOTENODBUSER, context);
+  r.Out.WriteCardinal(rights);
 }
 
-void TServerThread::HandleServerText(Word requestCode) {
-  Serve([&] {
-    BeginReply();
-    SetResultCode(0);
-    GetReply().WriteText(requestCode == REQUEST_GETSERVERNAME ? DataServer->ServerName : DataServer->ServerDescription);
-    SendReply();
-  });
+void TServerThread::HandleServerText(TDataRequest& r) {
+  r.Out.WriteText(r.Code == REQUEST_GETSERVERNAME ? DataServer->ServerName : DataServer->ServerDescription);
 }
 
-void TServerThread::HandleDateTime(Word requestCode) {
-  Serve([&] {
-    TDateTime value = 0;
-    if (requestCode == REQUEST_GETUTCDATETIME) {
-      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
-      value = DateTimeFromUnixMs(ms);
-    } else {
-      value = Now();
-    }
-    BeginReply();
-    SetResultCode(0);
-    GetReply().WriteDouble(value);
-    SendReply();
-  });
+void TServerThread::HandleDateTime(TDataRequest& r) {
+  TDateTime value = 0;
+  if (r.Code == REQUEST_GETUTCDATETIME) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    value = DateTimeFromUnixMs(ms);
+  } else {
+    value = Now();
+  }
+  r.Out.WriteDouble(value);
 }
 
 // --- server procedures ---------------------------------------------------------------------------------------------
 
-void TServerThread::HandleProcedure() {
-  Serve([&] {
-    TRemotePacket& request = GetRequest();
-    const String procedureName = request.ReadText();
-    if (!DataServer->GetConfiguration().CanExecuteProcedure(Session->UserName, procedureName))
-      DataServer->GetEngine().RaiseError(ZDB_REMOTENOPROC, TEngineErrorContext{.Procedure = procedureName});
-    const TParamBlock params = ReadParamBlock(request);
-    TParamBlock results;
-    RunServerProcedure(GetServerSession()->EngineSession, procedureName, params, results);
-    BeginReply();
-    SetResultCode(0);
-    WriteParamBlock(GetReply(), results);
-    SendReply();
-  });
+void TServerThread::HandleProcedure(TDataRequest& r) {
+  TRemotePacket& request = r.In;
+  const String procedureName = request.ReadText();
+  if (!DataServer->GetConfiguration().CanExecuteProcedure(Session->UserName, procedureName))
+    DataServer->GetEngine().RaiseError(ZDB_REMOTENOPROC, TEngineErrorContext{.Procedure = procedureName});
+  const TParamBlock params = ReadParamBlock(request);
+  TParamBlock results;
+  RunServerProcedure(GetServerSession()->EngineSession, procedureName, params, results);
+  WriteParamBlock(r.Out, results);
 }

@@ -1,76 +1,62 @@
+// The data port's requests, one row each; the cursor requests are the rows of the cursor request
+// table. Every handler runs inside the one success reply and its failure reply.
 #include "engine/core/net/RequestCodes.h"
-#include "engine/cursor/CursorWire.h"
+#include "engine/cursor/CursorRequestServer.h"
 #include "engine/server/ServerThread.h"
+#include "platform/rtl/Assert.h"
+
+const std::vector<TServerThread::TDataRequestRow>& TServerThread::DataRequestRows() {
+  static const std::vector<TDataRequestRow> rows = {
+      {REQUEST_DELALLMEMTABLES, &TServerThread::HandleDeleteMemoryTables},
+      {REQUEST_GETTABLENAMES, &TServerThread::HandleGetTableNames},
+      {REQUEST_OPENDATADIR, &TServerThread::HandleOpenDatabase},
+      {REQUEST_CLOSEDATADIR, &TServerThread::HandleCloseDatabase},
+      {REQUEST_ADDPASSWORD, &TServerThread::HandlePassword},
+      {REQUEST_DELPASSWORD, &TServerThread::HandlePassword},
+      {REQUEST_DELALLPASSWORDS, &TServerThread::HandlePassword},
+      {REQUEST_STARTTRANS, &TServerThread::HandleStartTransaction},
+      {REQUEST_COMMITTRANS, &TServerThread::HandleCommitTransaction},
+      {REQUEST_ROLLBACKTRANS, &TServerThread::HandleRollbackTransaction},
+      {REQUEST_BACKUP, &TServerThread::HandleBackup},
+      {REQUEST_BACKUPINFO, &TServerThread::HandleBackupInfo},
+      {REQUEST_RESTORE, &TServerThread::HandleRestore},
+      {REQUEST_CREATESTMT, &TServerThread::HandleCreateStatement},
+      {REQUEST_PREPARESTMT, &TServerThread::HandlePrepareStatement},
+      {REQUEST_EXECUTESTMT, &TServerThread::HandleExecuteStatement},
+      {REQUEST_FREESTMT, &TServerThread::HandleFreeStatement},
+      {REQUEST_SAVERESULT, &TServerThread::HandleSaveResult},
+      {REQUEST_GETDBNAMES, &TServerThread::HandleGetDatabaseNames},
+      {REQUEST_GETPROCNAMES, &TServerThread::HandleGetProcedureNames},
+      {REQUEST_GETDBUSER, &TServerThread::HandleGetDatabaseUser},
+      {REQUEST_GETSERVERNAME, &TServerThread::HandleServerText},
+      {REQUEST_GETSERVERDESC, &TServerThread::HandleServerText},
+      {REQUEST_GETDATETIME, &TServerThread::HandleDateTime},
+      {REQUEST_GETUTCDATETIME, &TServerThread::HandleDateTime},
+      {REQUEST_PROCEDURE, &TServerThread::HandleProcedure},
+  };
+  return rows;
+}
+
+TServerThread::TDataHandler TServerThread::FindDataHandler(Word code) {
+  // Indexed by code: one look per request.
+  static const std::vector<TDataHandler> table = [] {
+    std::vector<TDataHandler> byCode;
+    const auto add = [&byCode](Word c, TDataHandler handler) {
+      if (byCode.size() <= c) byCode.resize(size_t(c) + 1, nullptr);
+      ZDB_ASSERT(byCode[c] == nullptr);
+      byCode[c] = handler;
+    };
+    for (const TDataRequestRow& row : DataRequestRows()) add(row.Code, row.Handler);
+    for (Word c : TCursorRequestServer::Codes()) add(c, &TServerThread::HandleCursorRequest);
+    return byCode;
+  }();
+  return code < table.size() ? table[code] : nullptr;
+}
 
 void TServerThread::DispatchDataRequest(Word requestCode) {
-  switch (requestCode) {
-    case REQUEST_DELALLMEMTABLES:
-      return HandleDeleteMemoryTables();
-    case REQUEST_GETTABLENAMES:
-      return HandleGetTableNames();
-    case REQUEST_OPENDATADIR:
-      return HandleOpenDatabase();
-    case REQUEST_CLOSEDATADIR:
-      return HandleCloseDatabase();
-    case REQUEST_ADDPASSWORD:
-    case REQUEST_DELPASSWORD:
-    case REQUEST_DELALLPASSWORDS:
-      return HandlePassword(requestCode);
-    case REQUEST_STARTTRANS:
-      return HandleStartTransaction();
-    case REQUEST_COMMITTRANS:
-      return HandleCommitTransaction();
-    case REQUEST_ROLLBACKTRANS:
-      return HandleRollbackTransaction();
-    case REQUEST_BACKUP:
-      return HandleBackup();
-    case REQUEST_BACKUPINFO:
-      return HandleBackupInfo();
-    case REQUEST_RESTORE:
-      return HandleRestore();
-    case REQUEST_CREATESTMT:
-    case REQUEST_PREPARESTMT:
-    case REQUEST_EXECUTESTMT:
-    case REQUEST_FREESTMT:
-    case REQUEST_SAVERESULT:
-      return HandleStatementRequest(requestCode);
-    case REQUEST_GETDBNAMES:
-      return HandleGetDatabaseNames();
-    case REQUEST_GETPROCNAMES:
-      return HandleGetProcedureNames();
-    case REQUEST_GETDBUSER:
-      return HandleGetDatabaseUser();
-    case REQUEST_GETSERVERNAME:
-    case REQUEST_GETSERVERDESC:
-      return HandleServerText(requestCode);
-    case REQUEST_GETDATETIME:
-    case REQUEST_GETUTCDATETIME:
-      return HandleDateTime(requestCode);
-    case REQUEST_PROCEDURE:
-      return HandleProcedure();
-    case REQUEST_TABLEEXISTS:
-    case REQUEST_ALTERTABLE:
-    case REQUEST_REPAIRTABLE:
-    case REQUEST_UPGRADETABLE:
-    case REQUEST_OPTIMIZETABLE:
-    case REQUEST_COPYTABLE:
-    case REQUEST_IMPORTTABLE:
-    case REQUEST_EXPORTTABLE:
-    case REQUEST_LOADFROMSTREAM:
-    case REQUEST_SAVETOSTREAM:
-    case REQUEST_GETBLOB:
-    case REQUEST_PUTBLOB:
-    case REQUEST_TRUNCATEBLOB:
-    case REQUEST_GETBLOBSIZE:
-    case REQUEST_ADDEXPRFILTER:
-    case REQUEST_ADDCALLBACKFILTER:
-    case REQUEST_DROPFILTER:
-    case REQUEST_ACTIVATEFILTER:
-    case REQUEST_DEACTIVATEFILTER:
-      return HandleCursorRequest(requestCode);
-    default:
-      if (FindCursorWireRequest(requestCode)) return HandleCursorRequest(requestCode);
-      // 770, 780 and the administration codes are never answered here.
-      SendInvalidRequestReply();
-  }
+  const TDataHandler handler = FindDataHandler(requestCode);
+  // 770, 780 and the administration codes are never answered here.
+  if (!handler) return SendInvalidRequestReply();
+  TDataRequest r{GetRequest(), GetReply(), requestCode, String()};
+  ServeReply([&](TRemotePacket&) { (this->*handler)(r); }, r.StatementText);
 }

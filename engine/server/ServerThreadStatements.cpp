@@ -38,18 +38,6 @@ bool IsMemoryDatabaseName(const String& name) {
 
 }  // namespace
 
-void TServerThread::HandleStatementRequest(Word requestCode) {
-  String text;
-  try {
-    BeginReply();
-    SetResultCode(0);
-    ServeStatementRequest(requestCode, text);
-    SendReply();
-  } catch (const std::exception& e) {
-    SendErrorReply(e, text);
-  }
-}
-
 void TServerThread::GrantResultRights(TQueryStatement& statement) {
   TDataCursor* cursor = statement.GetResultCursor();
   if (cursor == nullptr) return;
@@ -98,107 +86,101 @@ void TServerThread::WriteStatementResult(TQueryStatement& statement) {
   }
 }
 
-void TServerThread::ServeStatementRequest(Word code, String& text) {
-  TRemotePacket& request = GetRequest();
-  TRemotePacket& reply = GetReply();
-  TServerSession* session = GetServerSession();
-  const auto bad = [&] { DataServer->GetEngine().RaiseError(ZDB_UNCOMPRESS, TEngineErrorContext{}); };
-  if (code == REQUEST_CREATESTMT) {
-    TDataDirectory* database = ReadObject<TDataDirectory>();
-    auto statement = std::make_unique<TQueryStatement>(database);
-    statement->SetOwner(session->EngineSession);
-    reply.WriteCardinal(statement->GetHandle());
-    // The database frees what is still registered with it when the session ends.
-    statement.release();
-    return;
-  }
+TQueryStatement& TServerThread::ReadStatement(TDataRequest& r, bool prepared) {
   TQueryStatement& statement = *ReadObject<TQueryStatement>();
-  text = statement.Text;
+  r.StatementText = statement.Text;
   // Only a statement whose Prepare succeeded runs or hands out its result.
-  if ((code == REQUEST_EXECUTESTMT || code == REQUEST_SAVERESULT) && statement.Kind == skNone) RaiseInvalidRequest();
-  switch (code) {
-    case REQUEST_PREPARESTMT: {
-      const Integer length = request.ReadInteger();
-      if (length < 0 || length > MaxStatementTextLength) bad();
-      std::vector<char> buffer(size_t(length) + 1, 0);
-      if (request.ReadValue(buffer.data(), size_t(length)) != length) bad();
-      text = String(buffer.data());
-      statement.RequestLive = request.ReadBool();
-      const Integer maxRows = request.ReadInteger();
-      Integer line = 1;
-      Integer column = 1;
-      if (ClientVersion >= PositionClientVersion) {
-        line = request.ReadInteger();
-        column = request.ReadInteger();
-      }
-      statement.SetMaxRowCount(maxRows);
-      statement.Prepare(text, line, column);
-      reply.WriteByte(statement.Kind);
-      reply.WriteBool(statement.ResultIsLive);
-      reply.WriteBool(statement.ResultCursorShared);
-      reply.WriteBool(statement.SelectAll);
-      if (ClientVersion > ParamCountClientVersion) reply.WriteInteger(statement.ParamCount);
-      if (statement.Kind == skSelect) {
-        GrantResultRights(statement);
-        WriteStatementResult(statement);
-      } else if (ClientVersion >= TargetTableClientVersion) {
-        reply.WriteText(statement.TargetTable);
-      }
-      return;
-    }
-    case REQUEST_EXECUTESTMT: {
-      const TParamBlock params = ReadParamBlock(request);
-      const bool wantPlan = ClientVersion >= PlanClientVersion ? request.ReadBool() : false;
-      const bool hasProgress = request.ReadBool();
-      const bool hasDataLost = request.ReadBool();
-      const bool hasLog = request.ReadBool();
-      InstallStatementCallbacks(statement, hasProgress, hasDataLost, hasLog);
-      TScopeExit clear([&statement] {
-        statement.SetQueryProgressCallback(nullptr, nullptr);
-        statement.SetProgressCallback(nullptr, nullptr);
-        statement.SetStepProgressCallback(nullptr, nullptr);
-        statement.SetDataLostCallback(nullptr, nullptr);
-        statement.SetLogCallback(nullptr, nullptr);
-      });
-      String plan;
-      statement.Execute(params, wantPlan, plan, hasProgress, hasDataLost, hasLog);
-      reply.WriteDouble(statement.ExecutionTime);
-      reply.WriteInteger(statement.RowsAffected);
-      if (ClientVersion >= PlanClientVersion && wantPlan) {
-        reply.WriteInteger(Integer(plan.size()));
-        reply.WriteValue(plan.data(), Cardinal(plan.size()));
-      }
-      if (statement.Kind == skSelect && statement.GetResultCursor() != nullptr) {
-        GrantResultRights(statement);
-        statement.GetResultCursor()->PutReplyPosition(reply);
-      }
-      if (statement.Kind == skStartTransaction && ClientVersion >= TransactionTablesClientVersion) {
-        const TStringList* tables = statement.GetQuery()->TransactionTables.get();
-        const Integer count = tables ? tables->Count() : 0;
-        reply.WriteInteger(count);
-        for (Integer i = 0; i < count; ++i) reply.WriteText((*tables)[i]);
-      }
-      return;
-    }
-    case REQUEST_FREESTMT:
-      delete &statement;
-      return;
-    case REQUEST_SAVERESULT: {
-      const String databaseName = request.ReadText();
-      const String tableName = request.ReadText();
-      const bool hasProgress = request.ReadBool();
-      // The copy creates a table in the database it names: that is where the right is needed.
-      TDataSession* engineSession = session->EngineSession;
-      engineSession->DoCheckRight(databaseName, RightCreate);
-      if (hasProgress)
-        statement.SetProgressCallback(nullptr, [this](TObject*, Word percent) { CallbackProgress(percent); });
-      TScopeExit clear([&statement] { statement.SetProgressCallback(nullptr, nullptr); });
-      statement.SaveResult(databaseName, tableName, hasProgress);
-      return;
-    }
-    default:
-      SendInvalidRequestReply();
+  if (prepared && statement.Kind == skNone) RaiseInvalidRequest();
+  return statement;
+}
+
+void TServerThread::HandleCreateStatement(TDataRequest& r) {
+  TDataDirectory* database = ReadObject<TDataDirectory>();
+  auto statement = std::make_unique<TQueryStatement>(database);
+  statement->SetOwner(GetServerSession()->EngineSession);
+  r.Out.WriteCardinal(statement->GetHandle());
+  // The database frees what is still registered with it when the session ends.
+  statement.release();
+}
+
+void TServerThread::HandlePrepareStatement(TDataRequest& r) {
+  TQueryStatement& statement = ReadStatement(r, false);
+  const Integer length = r.In.ReadInteger();
+  if (length < 0 || length > MaxStatementTextLength) RaiseBrokenRequest();
+  std::vector<char> buffer(size_t(length) + 1, 0);
+  if (r.In.ReadValue(buffer.data(), size_t(length)) != length) RaiseBrokenRequest();
+  r.StatementText = String(buffer.data());
+  statement.RequestLive = r.In.ReadBool();
+  const Integer maxRows = r.In.ReadInteger();
+  Integer line = 1;
+  Integer column = 1;
+  if (ClientVersion >= PositionClientVersion) {
+    line = r.In.ReadInteger();
+    column = r.In.ReadInteger();
   }
+  statement.SetMaxRowCount(maxRows);
+  statement.Prepare(r.StatementText, line, column);
+  r.Out.WriteByte(statement.Kind);
+  r.Out.WriteBool(statement.ResultIsLive);
+  r.Out.WriteBool(statement.ResultCursorShared);
+  r.Out.WriteBool(statement.SelectAll);
+  if (ClientVersion > ParamCountClientVersion) r.Out.WriteInteger(statement.ParamCount);
+  if (statement.Kind == skSelect) {
+    GrantResultRights(statement);
+    WriteStatementResult(statement);
+  } else if (ClientVersion >= TargetTableClientVersion) {
+    r.Out.WriteText(statement.TargetTable);
+  }
+}
+
+void TServerThread::HandleExecuteStatement(TDataRequest& r) {
+  TQueryStatement& statement = ReadStatement(r, true);
+  const TParamBlock params = ReadParamBlock(r.In);
+  const bool wantPlan = ClientVersion >= PlanClientVersion ? r.In.ReadBool() : false;
+  const bool hasProgress = r.In.ReadBool();
+  const bool hasDataLost = r.In.ReadBool();
+  const bool hasLog = r.In.ReadBool();
+  InstallStatementCallbacks(statement, hasProgress, hasDataLost, hasLog);
+  TScopeExit clear([&statement] {
+    statement.SetQueryProgressCallback(nullptr, nullptr);
+    statement.SetProgressCallback(nullptr, nullptr);
+    statement.SetStepProgressCallback(nullptr, nullptr);
+    statement.SetDataLostCallback(nullptr, nullptr);
+    statement.SetLogCallback(nullptr, nullptr);
+  });
+  String plan;
+  statement.Execute(params, wantPlan, plan, hasProgress, hasDataLost, hasLog);
+  r.Out.WriteDouble(statement.ExecutionTime);
+  r.Out.WriteInteger(statement.RowsAffected);
+  if (ClientVersion >= PlanClientVersion && wantPlan) {
+    r.Out.WriteInteger(Integer(plan.size()));
+    r.Out.WriteValue(plan.data(), Cardinal(plan.size()));
+  }
+  if (statement.Kind == skSelect && statement.GetResultCursor() != nullptr) {
+    GrantResultRights(statement);
+    statement.GetResultCursor()->PutReplyPosition(r.Out);
+  }
+  if (statement.Kind == skStartTransaction && ClientVersion >= TransactionTablesClientVersion) {
+    const TStringList* tables = statement.GetQuery()->TransactionTables.get();
+    const Integer count = tables ? tables->Count() : 0;
+    r.Out.WriteInteger(count);
+    for (Integer i = 0; i < count; ++i) r.Out.WriteText((*tables)[i]);
+  }
+}
+
+void TServerThread::HandleFreeStatement(TDataRequest& r) { delete &ReadStatement(r, false); }
+
+void TServerThread::HandleSaveResult(TDataRequest& r) {
+  TQueryStatement& statement = ReadStatement(r, true);
+  const String databaseName = r.In.ReadText();
+  const String tableName = r.In.ReadText();
+  const bool hasProgress = r.In.ReadBool();
+  // The copy creates a table in the database it names: that is where the right is needed.
+  GetServerSession()->EngineSession->DoCheckRight(databaseName, RightCreate);
+  if (hasProgress)
+    statement.SetProgressCallback(nullptr, [this](TObject*, Word percent) { CallbackProgress(percent); });
+  TScopeExit clear([&statement] { statement.SetProgressCallback(nullptr, nullptr); });
+  statement.SaveResult(databaseName, tableName, hasProgress);
 }
 
 void TServerThread::InstallStatementCallbacks(TQueryStatement& statement, bool progress, bool dataLost, bool log) {

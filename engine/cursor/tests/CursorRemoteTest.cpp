@@ -136,10 +136,10 @@ TEST_F(CursorRemoteTest, OnlyPositioningRequestsBreakARunOfReads) {
   c->FReadAheadCount = 10;
   std::vector<Byte> r(c->GetRecordSize());
   ASSERT_EQ(c->GetNextRecord(r.data()), 0);
-  // A request that does not move the position (the BLOB size) leaves the block alone.
+  // A request that does not move the position (a flush of the system's buffers) leaves the block alone.
   {
     TSessionLock lock(*c->GetSession());
-    c->SetRequestCode(REQUEST_GETBLOBSIZE);
+    c->SetRequestCode(REQUEST_FLUSHOSBUFFERS);
     c->ClearRequest();
     c->PutItem(&c->FRemoteHandle, 4);
     c->FinishRequest();

@@ -1,7 +1,10 @@
 // The wire catalogue's matching of item lengths: widths, repeats and version gates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/net/RequestCodes.h"
+#include "engine/cursor/CursorRequestServer.h"
 #include "engine/cursor/CursorWire.h"
 
 namespace {
@@ -50,6 +53,19 @@ TEST(CursorWire, OnlyThePositioningCodesMoveTheLastRequest) {
   for (Word code : {REQUEST_SETTOBEGIN, REQUEST_GETNEXTRECORD, REQUEST_REFRESH, REQUEST_TABLESIZE})
     EXPECT_FALSE(IsNonPositioningRequest(code)) << code;
   EXPECT_EQ(FindCursorWireRequest(REQUEST_LOGIN), nullptr);
+}
+
+// The server answers every request of the catalogue, and besides only those no client of ours
+// sends.
+TEST(CursorWire, EveryCatalogueRequestHasItsHandler) {
+  std::vector<Word> catalogue;
+  for (const TWireRequest& entry : CursorWireCatalogue()) catalogue.push_back(entry.Code);
+  for (Word code : {REQUEST_TABLEEXISTS, REQUEST_GETBLOB, REQUEST_PUTBLOB, REQUEST_TRUNCATEBLOB, REQUEST_GETBLOBSIZE})
+    catalogue.push_back(code);
+  std::sort(catalogue.begin(), catalogue.end());
+  EXPECT_EQ(TCursorRequestServer::Codes(), catalogue);
+  EXPECT_FALSE(TCursorRequestServer::Serves(REQUEST_LOGIN));
+  EXPECT_FALSE(TCursorRequestServer::Serves(REQUEST_CALLBACKRESPONSE));
 }
 
 }  // namespace
