@@ -1,7 +1,7 @@
 #pragma once
 // The rows of a join's target that may match the current source row, found without filtering
 // the whole target again: by a key search on an index that leads with the joined field(s), or in
-// a hash of the target's join values built in one pass. Each candidate still answers the whole
+// the target's join values gathered in one pass and sorted. Each candidate still answers the whole
 // condition, so the rows are the filter's rows, in physical order as the filter gives them.
 #include <memory>
 #include <string>
