@@ -302,8 +302,11 @@ Byte* TDataCursor::EditKeyScratch(Integer which) {
 void TDataCursor::CheckUniqueKeys(const Byte* record, const Byte* oldRecord, bool freshRecordID) {
   for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
     if (!FTable->GetIndexDesc(slot).Unique) continue;
-    // A RecordID just found free needs no second look in the index it keys.
-    if (slot == 0 && freshRecordID && FTable->IsDefaultPrimaryIndex()) continue;
+    // A RecordID just found free makes every key holding it unique: no second look.
+    const TIndexDesc& desc = FTable->GetIndexDesc(slot);
+    if (freshRecordID && std::find(desc.FieldNumbers.begin(), desc.FieldNumbers.begin() + desc.FieldCount,
+                                   KEYFIELD_RECORDID) != desc.FieldNumbers.begin() + desc.FieldCount)
+      continue;
     SelectIndex(slot);
     if (IsPhysicalOrder()) continue;
     Byte* key = EditKeyScratch(0);

@@ -290,7 +290,6 @@ void TDataCursor::ScanComparison(TRecordsBitmap& bitmap, Byte op, Integer prefix
   // NULL keys are told by their not-null byte: 1 keeps only them, 2 leaves them out. No
   // padded lowest or highest key is trusted to bound a collation.
   constexpr Integer onlyNulls = 1, noNulls = 2;
-  TRecordsBitmap work(bitmap.GetCount());
   if (!value || value->IsNull) {
     switch (op) {
       case opEqual:
@@ -314,13 +313,15 @@ void TDataCursor::ScanComparison(TRecordsBitmap& bitmap, Byte op, Integer prefix
     case opEqual:
       WalkKeyRange(low.data(), false, high.data(), false, &bitmap, noNulls);
       return;
-    case opNotEqual:
+    case opNotEqual: {
       // NULLs differ from every value.
       WalkKeyRange(nullptr, false, nullptr, false, &bitmap, 0);
+      TRecordsBitmap work(bitmap.GetCount());
       WalkKeyRange(low.data(), false, high.data(), false, &work, noNulls);
       work.Invert();
       bitmap.AndWith(work);
       return;
+    }
     default:
       break;
   }
@@ -329,6 +330,7 @@ void TDataCursor::ScanComparison(TRecordsBitmap& bitmap, Byte op, Integer prefix
   WalkKeyRange(bounds.Start(), bounds.StartExclusive, bounds.End(), bounds.EndExclusive, &bitmap, noNulls);
   // A NULL text reads as the empty text, below every other; other NULLs satisfy no order.
   if (isString && (op == opLess || op == opLessEqual)) {
+    TRecordsBitmap work(bitmap.GetCount());
     WalkKeyRange(nullptr, false, nullptr, false, &work, onlyNulls);
     bitmap.OrWith(work);
   }

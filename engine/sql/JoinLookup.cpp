@@ -9,6 +9,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/Filter.h"
 #include "engine/expr/ExpConvert.h"
+#include "platform/rtl/Assert.h"
 
 TJoinPath TJoinLookup::ForcedPath = TJoinPath::Automatic;
 
@@ -69,7 +70,10 @@ std::unique_ptr<TJoinLookup> TJoinLookup::Create(TDataCursor& cursor, TFilter& f
     lookup->UseIndex(slot);
   lookup->FRecord.assign(size_t(cursor.GetRecordSize()), 0);
   Integer widest = 0;
-  for (const TTerm& t : lookup->FTerms) widest = std::max<Integer>(widest, t.Desc->PhysicalSize);
+  for (const TTerm& t : lookup->FTerms) {
+    widest = std::max<Integer>(widest, t.Desc->PhysicalSize);
+    lookup->FKeyWidth += 1 + size_t(t.Desc->PhysicalSize);
+  }
   lookup->FValue.assign(size_t(widest) + 8, 0);
   return lookup;
 }
@@ -114,15 +118,18 @@ void TJoinLookup::Release() {
   FIndexSlot = -1;
 }
 
-std::string TJoinLookup::RecordKey(const Byte* record, size_t terms) {
-  std::string key;
-  for (size_t i = 0; i < terms; ++i) {
+void TJoinLookup::RecordKey(const Byte* record, Byte* key) {
+  for (const TTerm& term : FTerms) {
     bool isNull = false;
-    FCursor.GetFieldValue(FTerms[i].Field, record, isNull, FValue.data());
-    key.push_back(isNull ? '\1' : '\0');
-    if (!isNull) key.append(reinterpret_cast<const char*>(FValue.data()), size_t(FTerms[i].Desc->PhysicalSize));
+    FCursor.GetFieldValue(term.Field, record, isNull, FValue.data());
+    const size_t size = size_t(term.Desc->PhysicalSize);
+    *key++ = isNull ? 1 : 0;
+    if (isNull)
+      std::memset(key, 0, size);
+    else
+      std::memcpy(key, FValue.data(), size);
+    key += size;
   }
-  return key;
 }
 
 bool TJoinLookup::ValueKey(std::string& key, std::vector<Byte>* probe) {
@@ -133,6 +140,7 @@ bool TJoinLookup::ValueKey(std::string& key, std::vector<Byte>* probe) {
     if (term.Value->IsNull) {
       // NULL matches NULL.
       key.push_back('\1');
+      key.append(size_t(term.Desc->PhysicalSize), '\0');
       if (probe != nullptr) FCursor.SetFieldValue(term.Field, probe->data(), false, nullptr);
       continue;
     }
@@ -156,15 +164,24 @@ void TJoinLookup::BuildHash() {
   FHashBuilt = true;
   FAllBuilt = true;
   FAll.clear();
+  FKeys.clear();
   FCursor.SetToBegin();
   while (FCursor.GetNextRecord(FRecord.data()) == 0) {
     if (IsRecordDeleted(FRecord.data())) continue;
     const Integer entry = Integer(FNumbers.size());
     FNumbers.push_back(FCursor.GetPhysicalRecordNumber());
     if (FKeepImages) FImages.insert(FImages.end(), FRecord.begin(), FRecord.end());
-    FHash[RecordKey(FRecord.data(), FTerms.size())].push_back(entry);
+    FKeys.resize(FKeys.size() + FKeyWidth);
+    RecordKey(FRecord.data(), FKeys.data() + FKeys.size() - FKeyWidth);
     FAll.push_back(entry);
   }
+  FByKey = FAll;
+  const Byte* keys = FKeys.data();
+  const size_t width = FKeyWidth;
+  std::sort(FByKey.begin(), FByKey.end(), [keys, width](Integer a, Integer b) {
+    const int c = std::memcmp(keys + size_t(a) * width, keys + size_t(b) * width, width);
+    return c != 0 ? c < 0 : a < b;
+  });
 }
 
 void TJoinLookup::BuildAll() {
@@ -202,13 +219,18 @@ void TJoinLookup::Probe() {
     FRows = &FAll;
     return;
   }
-  const auto found = FHash.find(key);
-  if (found != FHash.end()) {
-    FRows = &found->second;
-  } else {
-    FFound.clear();
-    FRows = &FFound;
-  }
+  const Byte* keys = FKeys.data();
+  const size_t width = FKeyWidth;
+  const auto* wanted = reinterpret_cast<const Byte*>(key.data());
+  ZDB_ASSERT(key.size() == width);
+  const auto first = std::partition_point(FByKey.begin(), FByKey.end(), [&](Integer e) {
+    return std::memcmp(keys + size_t(e) * width, wanted, width) < 0;
+  });
+  const auto last = std::partition_point(first, FByKey.end(), [&](Integer e) {
+    return std::memcmp(keys + size_t(e) * width, wanted, width) == 0;
+  });
+  FFound.assign(first, last);
+  FRows = &FFound;
 }
 
 bool TJoinLookup::Read(bool restart, bool backward, Byte* buffer) {

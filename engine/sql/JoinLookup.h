@@ -1,11 +1,10 @@
 #pragma once
 // The rows of a join's target that may match the current source row, found without filtering
 // the whole target again: by a key search on an index that leads with the joined field(s), or in
-// a hash of the target's join values built in one pass. Each candidate still answers the whole
+// the target's join values gathered in one pass and sorted. Each candidate still answers the whole
 // condition, so the rows are the filter's rows, in physical order as the filter gives them.
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/expr/ExpTree.h"
@@ -58,8 +57,8 @@ class TJoinLookup {
   void BuildHash();
   void BuildAll();
   void ProbeIndex();
-  // The key of the terms' values in a record.
-  std::string RecordKey(const Byte* record, size_t terms);
+  // The key of the terms' values in a record, FKeyWidth bytes at `key`.
+  void RecordKey(const Byte* record, Byte* key);
   // The key of the constants converted to the fields' types; false when one does not convert.
   bool ValueKey(std::string& key, std::vector<Byte>* probe);
 
@@ -68,9 +67,12 @@ class TJoinLookup {
   std::vector<TTerm> FTerms;
   Integer FIndexSlot = -1;
   size_t FIndexTerms = 0;  // leading fields of the index the terms give
-  // The hash holds the target's live records, their images too while they fit in memory:
-  // probing then reads nothing.
-  std::unordered_map<std::string, std::vector<Integer>> FHash;  // key -> entries
+  // The target's live records by their keys, their images too while they fit in memory:
+  // probing then reads nothing. Fixed-width keys in one block, entries sorted by key and
+  // then by entry, so a key's entries stay in physical order.
+  std::vector<Byte> FKeys;        // FKeyWidth bytes per entry
+  std::vector<Integer> FByKey;    // entries
+  size_t FKeyWidth = 0;
   bool FHashBuilt = false;
   std::vector<Integer> FNumbers;  // physical number of each entry
   std::vector<Byte> FImages;      // each entry's record, when kept

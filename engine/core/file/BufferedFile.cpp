@@ -263,12 +263,34 @@ TBuffer* LeastRecentReusable(TBuffer* tail, Integer limit) {
 
 TBuffer* TBufferedFile::FindReusable() const { return LeastRecentReusable(FTail, 0); }
 
+TBuffer* TBufferedFile::FindReusableKeepingChanges() {
+  // A transaction's changed buffers stay until it ends; walked past on every miss they would
+  // make each miss cost the whole transaction so far. Each one passed goes to the head and
+  // makes room for one more buffer, so the next misses pay for this walk by not walking.
+  TBuffer* firstMoved = nullptr;
+  Integer moved = 0;
+  for (TBuffer* b = FTail; b != nullptr && b != firstMoved;) {
+    TBuffer* prior = b->GetPrior();
+    if (b->GetPinCount() == 0) {
+      if (!b->GetModified()) {
+        FCapacity += moved;
+        return b;
+      }
+      MoveToHead(b);
+      if (firstMoved == nullptr) firstMoved = b;
+      ++moved;
+    }
+    b = prior;
+  }
+  return nullptr;
+}
+
 TBuffer* TBufferedFile::ObtainBuffer(Byte kind, Integer number) {
   if (Integer(FIndex.size()) >= FCapacity) {
     // Where a flush may make room, a tail full of changed buffers is written out rather
     // than walked past on every miss.
     const bool mayFlush = !FTable->InTransaction();
-    TBuffer* reused = LeastRecentReusable(FTail, mayFlush ? ReusableSearchLimit : 0);
+    TBuffer* reused = mayFlush ? LeastRecentReusable(FTail, ReusableSearchLimit) : FindReusableKeepingChanges();
     if (reused == nullptr && mayFlush) {
       FlushBuffers(true);
       reused = FindReusable();

@@ -152,6 +152,7 @@ class TBufferedFile : public TEngineFile {
   // A buffer for `number`, cleared, in the index and at the head of the recent list.
   TBuffer* ObtainBuffer(Byte kind, Integer number);
   TBuffer* FindReusable() const;
+  TBuffer* FindReusableKeepingChanges();
   void RemoveFromIndex(TBuffer* buffer);
   bool FreeOneBuffer();
   void LinkAtHead(TBuffer* buffer);

@@ -300,6 +300,34 @@ TEST(BufferedFile, TransactionGrowsTheCacheAndFlushWritesEachRunOnce) {
   EXPECT_EQ(f.file.GetCacheCapacity(), 4);
 }
 
+TEST(BufferedFile, TransactionMissReusesCleanBufferPastChangedOnesAndMakesRoomForThem) {
+  Fixture f;
+  f.Fill(6);
+  f.table.Transaction = true;
+  f.Put(1, 0x41);
+  f.Put(2, 0x42);
+  f.file.ReleaseBuffer(f.Get(3));
+  f.file.ReleaseBuffer(f.Get(4));
+  ASSERT_EQ(f.file.GetCacheCapacity(), 4);
+
+  // 1 and 2 are the least recent but changed: 3 is reused, and the two passed make room for two.
+  f.file.ReleaseBuffer(f.Get(5));
+  EXPECT_EQ(f.file.FindBuffer(3), nullptr);
+  EXPECT_EQ(f.file.GetCacheCapacity(), 6);
+  f.file.ReleaseBuffer(f.Get(6));
+  f.file.ReleaseBuffer(f.Get(3));
+  EXPECT_EQ(f.file.GetCachedCount(), 6);
+  for (Integer n : {1, 2}) {
+    const TBuffer* b = f.file.FindBuffer(n);
+    ASSERT_NE(b, nullptr) << n;
+    EXPECT_TRUE(b->GetModified());
+    EXPECT_TRUE(Holds(b, Byte(0x40 + n)));
+  }
+  f.table.Transaction = false;
+  EXPECT_TRUE(f.file.FlushBuffers(false));
+  EXPECT_EQ(f.OnDisk(2), Filled(0x42));
+}
+
 TEST(BufferedFile, EncipheredBuffersRoundTrip) {
   for (bool blocks : {false, true}) {
     SCOPED_TRACE(blocks ? "blocks" : "records");
