@@ -27,16 +27,19 @@ TBufferedFile::~TBufferedFile() {
 
 void TBufferedFile::Open() {
   if (FOpen) return;
+  FDiskHeaderKnown = false;
   TEngineFile::Open();
 }
 
 void TBufferedFile::Close() {
   if (FOpen) FreeAllBuffers();
+  FDiskHeaderKnown = false;
   TEngineFile::Close();
 }
 
 void TBufferedFile::CreateFile() {
   FreeAllBuffers();
+  FDiskHeaderKnown = false;
   TEngineFile::CreateFile();
   FHeader.fill(0);
   FHeader[TableHeaderVersionOffset] = TableFormatVersion;
@@ -160,6 +163,8 @@ void TBufferedFile::ResetCache() {
 void TBufferedFile::ReloadHeader() {
   std::array<Byte, TableHeaderSize> image{};
   ReadAt(0, image.data(), TableHeaderSize);
+  FDiskHeader = image;
+  FDiskHeaderKnown = true;
   if (GetHeaderEnciphered()) Decipher(image.data(), TableHeaderSize);
   FHeader = image;
   FHeaderModified = false;
@@ -175,6 +180,8 @@ bool TBufferedFile::WriteHeader(bool force) {
   std::array<Byte, TableHeaderSize> image = FHeader;
   if (GetHeaderEnciphered()) Encipher(image.data(), TableHeaderSize);
   WriteAt(0, image.data(), TableHeaderSize);
+  FDiskHeader = image;
+  FDiskHeaderKnown = true;
   FTable->SetWritten();
   FHeaderModified = false;
   return true;
@@ -232,6 +239,7 @@ TBuffer* TBufferedFile::FindBuffer(Integer number) const {
 }
 
 void TBufferedFile::RemoveFromIndex(TBuffer* buffer) {
+  FCollected = false;
   const auto it = FIndex.find(buffer->GetNumber());
   if (it == FIndex.end() || it->second != buffer) RaiseCorruptError();
   FIndex.erase(it);
@@ -286,6 +294,7 @@ TBuffer* TBufferedFile::FindReusableKeepingChanges() {
 }
 
 TBuffer* TBufferedFile::ObtainBuffer(Byte kind, Integer number) {
+  FCollected = false;
   if (Integer(FIndex.size()) >= FCapacity) {
     // Where a flush may make room, a tail full of changed buffers is written out rather
     // than walked past on every miss.
@@ -450,8 +459,9 @@ TBuffer* TBufferedFile::ReadBuffers(Byte kind, Integer number, Integer count, By
 
 // --- writing ----------------------------------------------------------------------------------
 
-bool TBufferedFile::FlushBuffers(bool makingRoom) {
+void TBufferedFile::CollectModified(bool makingRoom) {
   const Integer disk = GetDiskBufferSize();
+  FCollected = false;
   FScratch.clear();
   for (const auto& [number, b] : FIndex) {
     if (!b->GetModified()) continue;
@@ -464,10 +474,18 @@ bool TBufferedFile::FlushBuffers(bool makingRoom) {
     if (FReadLength > 0 && offset < FReadOffset + FReadLength && offset + disk > FReadOffset) continue;
     FScratch.push_back(b);
   }
-  if (FScratch.empty()) return false;
   // In file order, so that neighbours go out in one write.
   std::sort(FScratch.begin(), FScratch.end(),
             [](const TBuffer* a, const TBuffer* b) { return a->GetNumber() < b->GetNumber(); });
+}
+
+bool TBufferedFile::FlushBuffers(bool makingRoom) {
+  const Integer disk = GetDiskBufferSize();
+  // A full flush right after PendingWrites writes what that listed: the cache has not
+  // changed in between, and the list costs a walk over the whole cache.
+  if (!FCollected || makingRoom) CollectModified(makingRoom);
+  FCollected = false;
+  if (FScratch.empty()) return false;
   if (disk <= 0) RaiseCorruptError();
 
   TScopeExit writeGuard([this] {
@@ -505,8 +523,17 @@ bool TBufferedFile::FlushBuffers(bool makingRoom) {
 
 void TBufferedFile::PendingWrites(std::vector<std::pair<Int64, Integer>>& out) {
   const Integer disk = GetDiskBufferSize();
-  for (const auto& [number, b] : FIndex)
-    if (b->GetModified()) out.emplace_back(BufferOffset(number), disk);
+  CollectModified(false);
+  FCollected = true;
+  for (size_t i = 0; i < FScratch.size(); ++i) {
+    const Int64 offset = BufferOffset(FScratch[i]->GetNumber());
+    // Neighbours make one range.
+    if (i > 0 && FScratch[i]->GetNumber() == FScratch[i - 1]->GetNumber() + 1 &&
+        out.back().first + out.back().second == offset && out.back().second <= INT_MAX - disk)
+      out.back().second += disk;
+    else
+      out.emplace_back(offset, disk);
+  }
 }
 
 // --- freeing ----------------------------------------------------------------------------------
@@ -528,6 +555,7 @@ void TBufferedFile::FreeAllBuffers() {
   FHead = FTail = nullptr;
   FIndex.clear();
   FScratch.clear();
+  FCollected = false;
 }
 
 bool TBufferedFile::FreeOneBuffer() {

@@ -97,8 +97,11 @@ class TBufferedFile : public TEngineFile {
   // Writes modified unpinned buffers; true when something was written. A full flush
   // (makingRoom false) raises the corrupt error for a pinned modified buffer.
   bool FlushBuffers(bool makingRoom);
-  // Offset and length of each modified buffer a full flush would write.
+  // Offset and length of the runs of modified buffers a full flush would write; the next
+  // full flush writes exactly those, so nothing may change the cache in between.
   void PendingWrites(std::vector<std::pair<Int64, Integer>>& out);
+  // The next full flush looks for its buffers again (a flush that PendingWrites began failed).
+  void ForgetPendingWrites() { FCollected = false; }
   // Frees every buffer without writing.
   void FreeAllBuffers();
   void TrimCache();
@@ -115,6 +118,11 @@ class TBufferedFile : public TEngineFile {
   Byte* GetHeader() { return FHeader.data(); }
   const Byte* GetHeader() const { return FHeader.data(); }
   bool GetHeaderModified() const { return FHeaderModified; }
+  // The header's bytes as this process last read or wrote them on disk; nullptr when
+  // something else has written there since.
+  const Byte* GetDiskHeader() const { return FDiskHeaderKnown ? FDiskHeader.data() : nullptr; }
+  // The file was replaced behind the cache's back.
+  void ForgetDiskHeader() { FDiskHeaderKnown = false; }
   void SetHeaderModified(bool value) { FHeaderModified = value; }
 
   // --- the owning table ---------------------------------------------------------------
@@ -132,7 +140,10 @@ class TBufferedFile : public TEngineFile {
 
  protected:
   [[noreturn]] void RaiseFileError(Word code) override;
-  void BeforeWrite(Int64 offset, Integer count) override { FTable->BeforeFileWrite(*this, offset, count); }
+  void BeforeWrite(Int64 offset, Integer count) override {
+    FTable->BeforeFileWrite(*this, offset, count);
+    if (offset < TableHeaderSize) FDiskHeaderKnown = false;
+  }
   // The offset of the header-modified image byte; −1 for none.
   virtual Integer GetHeaderModifiedOffset() { return -1; }
   // Index and BLOB headers of encrypted tables are enciphered on disk.
@@ -147,8 +158,12 @@ class TBufferedFile : public TEngineFile {
   bool FHeaderModified = false;
 
  private:
+  std::array<Byte, TableHeaderSize> FDiskHeader{};
+  bool FDiskHeaderKnown = false;
   // Returns the buffer of `number`, loaded (nullptr when it was not read whole).
   TBuffer* ReadBuffers(Byte kind, Integer number, Integer count, Byte direction);
+  // The modified buffers a flush writes, in FScratch by number.
+  void CollectModified(bool makingRoom);
   // A buffer for `number`, cleared, in the index and at the head of the recent list.
   TBuffer* ObtainBuffer(Byte kind, Integer number);
   TBuffer* FindReusable() const;
@@ -171,6 +186,8 @@ class TBufferedFile : public TEngineFile {
   Integer FCapacity = 0;
   Integer FReadAheadCount = 1;
   std::vector<TBuffer*> FScratch;
+  // FScratch holds what PendingWrites listed.
+  bool FCollected = false;
   std::vector<Byte> FReadBuffer;
   std::vector<Byte> FWriteBuffer;
   Int64 FReadOffset = 0;

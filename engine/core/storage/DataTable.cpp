@@ -325,7 +325,11 @@ void TDataTable::RestoreIndexFile(const String& directory, bool keepCurrent, boo
   const TDataEngine* e = GetSession()->GetEngine();
   const String backup = AppendPathDelimiter(directory) + TableName + e->TableIndexBackupExtension;
   const bool inMemory = FIndexFile->InMemory;
-  if (!keepCurrent) FIndexFile->ReadCompressed(backup);
+  if (!keepCurrent) {
+    FIndexFile->ReadCompressed(backup);
+    FIndexFile->ForgetDiskHeader();
+    if (FJournal) FJournal->Forget();
+  }
   if (deleteBackup) {
     if (FileRegistry().FileExists(backup, inMemory)) FileRegistry().DeleteFile(backup, inMemory);
     return;
@@ -374,11 +378,17 @@ void TDataTable::FlushBuffers(bool trim, bool dataHeader, bool indexHeader, bool
     return;
   }
   const bool forceFlush = flushOS || (GetSession() && GetSession()->GetForceBufferFlush());
+  TScopeExit forget([this] {
+    for (TBufferedFile* f : AllFiles()) f->ForgetPendingWrites();
+  });
   JournalPendingWrites();
   if (FJournal && forceFlush) FJournal->Persist(true);
-  auto flushOne = [&](TBufferedFile& file, bool header) {
+  // Other processes look for a flush left unfinished only when the data header's counter
+  // moved, so it goes out before the rest.
+  const bool headerFirst = FJournal && FJournal->IsActive() && FDataFile->IsOpen() && FDataFile->WriteHeader(true);
+  auto flushOne = [&](TBufferedFile& file, bool header, bool headerWritten) {
     const bool buffers = file.FlushBuffers(false);
-    const bool wroteHeader = file.WriteHeader(header || buffers);
+    const bool wroteHeader = file.WriteHeader(!headerWritten && (header || buffers)) || headerWritten;
     bool descriptors = false;
     if (&file == FDataFile.get()) descriptors = FDataFile->WriteFieldDescriptors();
     if (&file == FIndexFile.get()) descriptors = FIndexFile->WriteIndexDescriptors(false);
@@ -387,9 +397,9 @@ void TDataTable::FlushBuffers(bool trim, bool dataHeader, bool indexHeader, bool
     return wroteHeader;
   };
   bool dataWritten = false, otherWritten = false;
-  if (FDataFile->IsOpen()) dataWritten = flushOne(*FDataFile, dataHeader);
-  if (FIndexFile->IsOpen()) otherWritten = flushOne(*FIndexFile, indexHeader) || otherWritten;
-  if (HasBlobFile() && FBlobFile->IsOpen()) otherWritten = flushOne(*FBlobFile, blobHeader) || otherWritten;
+  if (FDataFile->IsOpen()) dataWritten = flushOne(*FDataFile, dataHeader, headerFirst);
+  if (FIndexFile->IsOpen()) otherWritten = flushOne(*FIndexFile, indexHeader, false) || otherWritten;
+  if (HasBlobFile() && FBlobFile->IsOpen()) otherWritten = flushOne(*FBlobFile, blobHeader, false) || otherWritten;
   // Other processes poll only the data header's counter.
   if (FDataFile->IsOpen() && !dataWritten && otherWritten) {
     FDataFile->WriteHeader(true);

@@ -277,6 +277,9 @@ class TDataTable : public TBufferedTable {
   void InitIndexFile(const TTableCreateParams& params);
   void RecreateIndexFile();
   void EnableJournal();
+  void BeginJournal();
+  // The old bytes of a file's header, from its image of the disk when there is one.
+  void SaveHeader(Integer which);
   void Journal(TBufferedFile& file, Int64 offset, Integer count);
   // Before the first write of a flush: the old bytes of everything the flush will write.
   void JournalPendingWrites();

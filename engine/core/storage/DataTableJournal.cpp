@@ -23,18 +23,41 @@ void TDataTable::BeforeFileWrite(TBufferedFile& file, Int64 offset, Integer coun
   TTableJournal::Step();
 }
 
+void TDataTable::BeginJournal() {
+  if (FJournal->IsActive()) return;
+  // No other process rolls back a journal while its writer holds the table's write lock;
+  // a writer without it (under a table lock, or exclusive) marks its journal as live.
+  const bool writeLocked = FLockEntry && FLockEntry->Holds(LockHeldWrite);
+  FJournalLive = !writeLocked && TryDataLock(true, GetSession()->GetEngine()->DataFileLockTop, 1);
+  FJournal->Begin({FDataFile.get(), FIndexFile.get(), FBlobFile.get()});
+}
+
+void TDataTable::SaveHeader(Integer which) {
+  TBufferedFile* file = AllFiles()[size_t(which)];
+  FJournal->Save(which, 0, TableHeaderSize, file->GetDiskHeader());
+}
+
 void TDataTable::Journal(TBufferedFile& file, Int64 offset, Integer count) {
   const auto files = AllFiles();
   Integer which = 0;
   while (which < TTableJournal::FileCount && files[size_t(which)] != &file) ++which;
   if (which == TTableJournal::FileCount) return;
+  const bool forced = GetSession() && GetSession()->GetForceBufferFlush();
   if (!FJournal->IsActive()) {
-    // Marks the journal as its writer's while the writer lives, whatever locks it holds.
-    FJournalLive = TryDataLock(true, GetSession()->GetEngine()->DataFileLockTop, 1);
-    FJournal->Begin({FDataFile.get(), FIndexFile.get(), FBlobFile.get()});
+    BeginJournal();
+    // Other processes look for a flush left unfinished only when the data header's counter
+    // moved, so it is the first thing a flush writes.
+    if (FLockEntry && (which != 0 || offset != 0)) {
+      SaveHeader(0);
+      FJournal->Persist(forced);
+      FJournal->Wrote(0, 0, TableHeaderSize);
+      FDataFile->WriteHeader(true);
+    }
   }
-  FJournal->Save(which, offset, count);
-  FJournal->Persist(GetSession() && GetSession()->GetForceBufferFlush());
+  if (offset == 0 && count == TableHeaderSize) SaveHeader(which);
+  else FJournal->Save(which, offset, count);
+  FJournal->Wrote(which, offset, count);
+  FJournal->Persist(forced);
 }
 
 void TDataTable::JournalPendingWrites() {
@@ -50,14 +73,11 @@ void TDataTable::JournalPendingWrites() {
       any = any || writes[i];
     }
   if (!any) return;
-  if (!FJournal->IsActive()) {
-    FJournalLive = TryDataLock(true, GetSession()->GetEngine()->DataFileLockTop, 1);
-    FJournal->Begin({FDataFile.get(), FIndexFile.get(), FBlobFile.get()});
-  }
+  BeginJournal();
   for (Integer which = 0; which < TTableJournal::FileCount; ++which) {
     // Every file whose buffers go out rewrites its header; the data header always changes.
     if (which != 0 && !writes[size_t(which)]) continue;
-    FJournal->Save(which, 0, TableHeaderSize);
+    SaveHeader(which);
     for (const auto& [offset, length] : ranges[size_t(which)]) FJournal->Save(which, offset, length);
   }
 }
@@ -99,6 +119,7 @@ bool TDataTable::RecoverJournal() {
   TScopeExit release([&] { TryDataLock(false, live, 1); });
   FJournalRestoring = true;
   TScopeExit restoring([this] { FJournalRestoring = false; });
+  FJournal->Forget();
   if (!FJournal->Recover({FDataFile.get(), FIndexFile.get(), FBlobFile.get()})) return false;
   DiscardBuffers(false, true, true);
   return true;

@@ -4,6 +4,7 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/storage/DataTable.h"
 #include "engine/core/storage/LockFile.h"
+#include "engine/core/storage/TableJournal.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Sync.h"
 
@@ -177,8 +178,11 @@ void TDataTable::EndWrite() {
 
 bool TDataTable::ReloadIfChanged() {
   if (!FDataFile->IsOpen()) return false;
-  if (RecoverJournal()) return true;
+  // Every flush writes the data header first: while its counter stands, no other
+  // process wrote, nor left a flush unfinished.
   if (!FDataFile->HeaderChanged()) return false;
+  if (FJournal) FJournal->Forget();
+  if (RecoverJournal()) return true;
   FDataFile->FreeAllBuffers();
   if (FIndexFile->IsOpen()) {
     FIndexFile->ReloadHeader();

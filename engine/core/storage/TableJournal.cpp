@@ -59,11 +59,6 @@ Cardinal NextSalt() {
   RaiseEngineError(code, context);
 }
 
-void Append(std::vector<Byte>& out, const void* data, size_t size) {
-  const Byte* p = static_cast<const Byte*>(data);
-  out.insert(out.end(), p, p + size);
-}
-
 // Puts the noted bytes back and cuts the files to their old sizes; false for a journal
 // whose header did not reach the file (the table was not written after it began).
 bool Apply(const std::vector<Byte>& bytes, const TTableJournal::TFiles& files) {
@@ -138,14 +133,19 @@ void TTableJournal::Reset() {
 
 void TTableJournal::Begin(const TFiles& files) {
   if (FActive) return;
+  const bool known = FSizesKnown && files == FFiles;
   FFiles = files;
   for (Integer i = 0; i < FileCount; ++i) {
     TEngineFile* file = files[size_t(i)];
-    FSizes[size_t(i)] = file != nullptr && file->IsOpen() ? file->GetFile()->GetSize() : -1;
+    Int64& size = FSizes[size_t(i)];
+    if (file == nullptr || !file->IsOpen()) size = -1;
+    else if (!known || FEnds[size_t(i)] < 0) size = file->GetFile()->GetSize();
+    else size = FEnds[size_t(i)];
   }
-  FPending.clear();
-  Append(FPending, Magic, 4);
-  FPending.resize(HeaderSize, 0);
+  FEnds = FSizes;
+  FSizesKnown = false;
+  FPending.assign(HeaderSize, 0);
+  std::memcpy(FPending.data(), Magic, 4);
   FSalt = NextSalt();
   StoreU32(FPending.data() + 4, FSalt);
   for (Integer i = 0; i < FileCount; ++i) StoreI64(FPending.data() + 8 + 8 * i, FSizes[size_t(i)]);
@@ -154,8 +154,8 @@ void TTableJournal::Begin(const TFiles& files) {
   FActive = true;
 }
 
-void TTableJournal::Save(Integer which, Int64 offset, Integer count) {
-  ZDB_ASSERT(FActive && which >= 0 && which < FileCount);
+void TTableJournal::Save(Integer which, Int64 offset, Integer count, const Byte* known) {
+  ZDB_ASSERT(FActive && which >= 0 && which < FileCount && (known == nullptr || count > 0));
   const Int64 size = FSizes[size_t(which)];
   Int64 start = offset;
   const Int64 end = std::min(count == 0 ? size : offset + count, size);
@@ -178,7 +178,8 @@ void TTableJournal::Save(Integer which, Int64 offset, Integer count) {
     FPending.resize(at + EntryHeadSize + length);
     Byte* head = FPending.data() + at;
     Byte* data = head + EntryHeadSize;
-    FFiles[size_t(which)]->ReadAt(gap.Start, data, Integer(length), true);
+    if (known != nullptr) std::memcpy(data, known + (gap.Start - offset), length);
+    else FFiles[size_t(which)]->ReadAt(gap.Start, data, Integer(length), true);
     head[0] = Byte(which);
     StoreI64(head + 1, gap.Start);
     StoreU32(head + 9, Cardinal(length));
@@ -194,6 +195,13 @@ void TTableJournal::Save(Integer which, Int64 offset, Integer count) {
     else merged.push_back(r);
   }
   saved.swap(merged);
+}
+
+void TTableJournal::Wrote(Integer which, Int64 offset, Integer count) {
+  ZDB_ASSERT(FActive && which >= 0 && which < FileCount);
+  Int64& end = FEnds[size_t(which)];
+  if (end < 0) return;
+  end = count == 0 ? offset : std::max(end, offset + count);
 }
 
 void TTableJournal::Persist(bool forced) {
@@ -214,6 +222,7 @@ void TTableJournal::Commit() {
     Clear(false);
   }
   Reset();
+  FSizesKnown = true;
 }
 
 void TTableJournal::RollBack() {
@@ -225,6 +234,7 @@ void TTableJournal::RollBack() {
     Clear(true);
   }
   Reset();
+  FSizesKnown = false;
 }
 
 bool TTableJournal::Left() {
@@ -241,6 +251,7 @@ bool TTableJournal::Recover(const TFiles& files) {
   if (size < 0) Fail(FName, ZDB_READERR);
   std::vector<Byte> bytes(size_t(size), 0);
   if (size > 0 && FFile->ReadAt(0, bytes.data(), bytes.size()) != size) Fail(FName, ZDB_READERR);
+  FSizesKnown = false;
   if (!Apply(bytes, files)) return false;
   Clear(true);
   return true;

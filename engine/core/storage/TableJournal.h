@@ -30,11 +30,21 @@ class TTableJournal {
   const String& GetName() const { return FName; }
   bool IsActive() const { return FActive; }
 
-  // Starts a journal unless one runs: the sizes of the files (nullptr or closed: none).
+  // Starts a journal unless one runs: the sizes of the files (nullptr or closed: none),
+  // as the last journal left them unless forgotten since.
   void Begin(const TFiles& files);
   // Notes the old bytes of [offset, offset + count) of file `which` that lie within its
   // size at Begin and were not noted yet; count 0 stands for everything from offset on.
-  void Save(Integer which, Int64 offset, Integer count);
+  // known: those bytes as they are on disk, when the caller has them (count above 0).
+  void Save(Integer which, Int64 offset, Integer count, const Byte* known = nullptr);
+  // A write of count bytes (0: a cut) at offset of file `which` is about to happen.
+  void Wrote(Integer which, Int64 offset, Integer count);
+  // The files may have changed other than through the table's own writes: the next
+  // journal asks for their sizes.
+  void Forget() {
+    FEnds.fill(-1);
+    FSizesKnown = false;
+  }
   // What was noted reaches the journal file before the table's file is written;
   // forced: to the disk.
   void Persist(bool forced);
@@ -73,6 +83,9 @@ class TTableJournal {
   bool FActive = false;
   TFiles FFiles{};
   std::array<Int64, FileCount> FSizes{};
+  // The sizes the writes of the running journal leave, kept for the next one.
+  std::array<Int64, FileCount> FEnds{};
+  bool FSizesKnown = false;
   std::array<std::vector<TRange>, FileCount> FSaved;
   std::vector<Byte> FPending;
   std::unique_ptr<OsFile> FFile;
