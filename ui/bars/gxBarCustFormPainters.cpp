@@ -6,14 +6,13 @@
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarCategories.h"
 #include "ui/bars/gxBarEditItems.h"
-#include "ui/bars/gxBarFlatPainter.h"
 #include "ui/bars/gxBarItems.h"
-#include "ui/bars/gxBarOffice11Painter.h"
+#include "ui/bars/gxBarOffice11Colors.h"
+#include "ui/bars/gxBarPainterRegistry.h"
 #include "ui/bars/gxBarPopupMenu.h"
 #include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarToolkit.h"
-#include "ui/bars/gxBarXPPainter.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxThemes.h"
 #include "ui/foundation/uiImageBlending.h"
@@ -451,11 +450,12 @@ void TgxBarCustomizationFormXPPainter::DrawEditFrame(HDC DC, const TRect& R, boo
 // ---------------------------------------------------------------- choice and entries
 
 const TgxBarCustomizationFormPainter* GetCustomizationFormPainter(TgxBarManager* AManager) {
-  const TMetaClass* cls = AManager != nullptr ? AManager->GetPainterClass() : nullptr;
-  if (cls == nullptr) return &gStandard;
-  if (cls->InheritsFrom(TgxBarOffice11Painter::StaticClass())) return &gOffice11;
-  if (cls->InheritsFrom(TgxBarFlatPainter::StaticClass())) return &gFlat;
-  if (cls->InheritsFrom(TgxBarXPPainter::StaticClass())) return &gXP;
+  switch (GetCustomizationLookOfPainterClass(AManager != nullptr ? AManager->GetPainterClass() : nullptr)) {
+    case bclFlat: return &gFlat;
+    case bclOffice11: return &gOffice11;
+    case bclXP: return &gXP;
+    case bclStandard: break;
+  }
   return &gStandard;
 }
 

@@ -16,13 +16,10 @@
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarPainter.h"
+#include "ui/bars/gxBarPainterRegistry.h"
 #include "ui/bars/gxBarPopupMenuLinks.h"
 #include "ui/bars/gxBarDockSites.h"
-#include "ui/bars/gxBarFlatPainter.h"
 #include "ui/bars/gxBarHooks.h"
-#include "ui/bars/gxBarOffice11Painter.h"
-#include "ui/bars/gxBarStandardPainters.h"
-#include "ui/bars/gxBarXPPainter.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxThemes.h"
@@ -35,8 +32,6 @@ namespace {
 
 std::vector<TgxBarManager*> gManagers;
 
-const TMetaClass* gSkinPainterClass = nullptr;
-
 TColor scaleChannels(COLORREF C, Integer Num, Integer Den) {
   return static_cast<TColor>(RGB(GetRValue(C) * Num / Den, GetGValue(C) * Num / Den, GetBValue(C) * Num / Den));
 }
@@ -47,21 +42,6 @@ TColor lightenChannels(COLORREF C) {
 }
 
 }  // namespace
-
-const TMetaClass* GetSkinPainterClass() {
-  return gSkinPainterClass ? gSkinPainterClass : TgxBarStandardPainter::StaticClass();
-}
-
-const TMetaClass* GetPainterClassOfPaintStyle(Integer PaintStyle) {
-  switch (PaintStyle) {
-    case 1: return TgxBarEnhancedPainter::StaticClass();
-    case 2: return TgxBarFlatPainter::StaticClass();
-    case 3: return TgxBarXPPainter::StaticClass();
-    case 4: return TgxBarOffice11Painter::StaticClass();
-    case 5: return GetSkinPainterClass();
-    default: return TgxBarStandardPainter::StaticClass();
-  }
-}
 
 // ---------------------------------------------------------------- construction
 

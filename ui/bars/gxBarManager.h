@@ -92,12 +92,6 @@ struct IgxBarDesigner {
 
 using TgxBarItemLinkEvent = std::function<void(TgxBarManager* Sender, TgxBarItemLink* AItemLink)>;
 
-// The painter class of a paint style number (0 standard, 1 enhanced, 2 flat,
-// 3 XP, 4 Office 11, 5 the skin painter class).
-const TMetaClass* GetPainterClassOfPaintStyle(Integer PaintStyle);
-// The class of the skin paint style; initially the standard painter.
-const TMetaClass* GetSkinPainterClass();
-
 using TgxBarManagerNotifyProc = std::function<void(TgxBarManager* Sender)>;
 
 // What the ini-read and ini-write handlers get after every layout load and

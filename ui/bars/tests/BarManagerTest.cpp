@@ -13,6 +13,7 @@
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarPainter.h"
+#include "ui/bars/gxBarPainterRegistry.h"
 #include "ui/bars/gxBarFlatPainter.h"
 #include "ui/bars/gxBarOffice11Painter.h"
 #include "ui/bars/gxBarStandardPainters.h"

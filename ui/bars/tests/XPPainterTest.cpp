@@ -6,6 +6,7 @@
 #include "platform/gui/TestSeams.h"
 #include "ui/bars/gxBarFlatPainter.h"
 #include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarPainterRegistry.h"
 #include "ui/bars/gxBarXPPainter.h"
 #include "ui/bars/tests/BarsTestSupport.h"
 #include "ui/bars/tests/FakeToolbarWindow.h"
