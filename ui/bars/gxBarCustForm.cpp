@@ -17,18 +17,17 @@
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarPopupMenu.h"
+#include "ui/bars/gxBarServices.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/foundation/uiWindowUtils.h"
 
-std::function<bool(const TMetaClass*)> TgxBarCustomizationForm::ClassPublishesShortCut =
-    [](const TMetaClass* C) {
-      // Buttons and sub-items publish it; containers, labels and separators do not.
-      if (C->InheritsFrom(TCustomgxBarContainerItem::StaticClass())) return false;
-      return C->InheritsFrom(TgxBarButton::StaticClass()) || C->InheritsFrom(TCustomgxBarSubItem::StaticClass());
-    };
-std::function<bool(TgxBarGroup*, std::vector<TComponent*>&)> TgxBarCustomizationForm::GroupItemPicker;
+bool TgxBarCustomizationForm::ClassPublishesShortCut(const TMetaClass* C) {
+  // Buttons and sub-items publish it; containers, labels and separators do not.
+  if (C->InheritsFrom(TCustomgxBarContainerItem::StaticClass())) return false;
+  return C->InheritsFrom(TgxBarButton::StaticClass()) || C->InheritsFrom(TCustomgxBarSubItem::StaticClass());
+}
 
 namespace {
 
@@ -735,7 +734,7 @@ void TgxBarCustomizationForm::RefillAllCommands(TgxBarItem* Item) {
     for (Integer i = 0; i < FBarManager->GetItemCount(); ++i) {
       TgxBarItem* item = FBarManager->GetItem(i);
       if (item->GetCategory() < 0) continue;
-      if (filter && !(ClassPublishesShortCut && ClassPublishesShortCut(item->ClassType()))) continue;
+      if (filter && !ClassPublishesShortCut(item->ClassType())) continue;
       items->AddObject("", item);
     }
   }
@@ -900,7 +899,7 @@ void TgxBarCustomizationForm::aMoveGroupExecute(TAction* Action) {
 void TgxBarCustomizationForm::aAddGroupItemExecute() {
   TgxBarGroup* group = CurrentGroup();
   std::vector<TComponent*> chosen;
-  if (group != nullptr && GroupItemPicker && GroupItemPicker(group, chosen)) {
+  if (group != nullptr && BarServices().PickGroupItems(group, chosen)) {
     for (TComponent* c : chosen) group->Add(dynamic_cast<TgxBarComponent*>(c));
     FSelectedGroupItems = chosen;
     RefreshList(lbGroupItems, nullptr, 1);

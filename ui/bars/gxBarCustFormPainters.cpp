@@ -10,6 +10,7 @@
 #include "ui/bars/gxBarOffice11Colors.h"
 #include "ui/bars/gxBarPainterRegistry.h"
 #include "ui/bars/gxBarPopupMenu.h"
+#include "ui/bars/gxBarServices.h"
 #include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarToolkit.h"
@@ -20,10 +21,10 @@
 
 // Edits and combos show as edit rows in the command list, combos with their
 // button.
-std::function<bool(TgxBarItem* Item, bool& DropDown)> gxBarIsEditEntryItem = [](TgxBarItem* Item, bool& DropDown) {
+bool IsEditEntryItem(TgxBarItem* Item, bool& DropDown) {
   DropDown = dynamic_cast<TCustomgxBarCombo*>(Item) != nullptr;
   return dynamic_cast<TgxCustomBarEdit*>(Item) != nullptr;
-};
+}
 
 namespace {
 
@@ -431,10 +432,8 @@ void TgxBarCustomizationFormXPPainter::DrawDropDownButton(HDC DC, const TRect& R
 
 void TgxBarCustomizationFormXPPainter::DrawFocusFrame(TCanvas* ACanvas, const TRect& R, TgxBarItem* Item) const {
   TRect r = R;
-  const bool edit = Item != nullptr && gxBarIsEditEntryItem && [&] {
-    bool dropDown = false;
-    return gxBarIsEditEntryItem(Item, dropDown);
-  }();
+  bool dropDown = false;
+  const bool edit = Item != nullptr && IsEditEntryItem(Item, dropDown);
   if (Item != nullptr && !edit && HasGlyph(Item)) r.Left += GetEntryHeight() + 1;
   HDC dc = ACanvas->GetHandle();
   SetTextColor(dc, ColorToRGB(GetTextColor(true)));
@@ -462,7 +461,7 @@ const TgxBarCustomizationFormPainter* GetCustomizationFormPainter(TgxBarManager*
 void DrawCommandListEntry(const TgxBarCustomizationFormPainter* Painter, TCanvas* ACanvas, const TRect& R,
                           bool Selected, TgxBarItem* Item) {
   bool dropDown = false;
-  if (gxBarIsEditEntryItem && gxBarIsEditEntryItem(Item, dropDown))
+  if (IsEditEntryItem(Item, dropDown))
     Painter->DrawEditEntry(ACanvas, R, dropDown, Selected, Item);
   else
     Painter->DrawButtonEntry(ACanvas, R, Selected, RemoveAccelChars(Item->GetCaption(), false), Item);
@@ -550,12 +549,6 @@ void TgxBarRunTimeSelectionController::AddToSelection(TObject* Object) {
 
 // ---------------------------------------------------------------- "... modify" button
 
-std::function<void(TgxBarPopupMenu* Menu, TPoint P, Integer OwnerHeight)> TCheckableButton::PopupMenuEx =
-    [](TgxBarPopupMenu* Menu, TPoint P, Integer OwnerHeight) {
-      const TRect bounds{P.X, P.Y - OwnerHeight, P.X, P.Y};
-      Menu->PopupEx(P.X, P.Y, nullptr, true, &bounds, true, OwnerHeight, 0);
-    };
-
 TCheckableButton::TCheckableButton(TComponent* AOwner) : TGraphicControl(AOwner) {
   TControlStyle style = GetControlStyle();
   style.Exclude(csCaptureMouse);
@@ -572,7 +565,7 @@ void TCheckableButton::SetDown(bool Value) {
   Invalidate();
   if (FDown && FDropDownMenu != nullptr && GetParent() != nullptr) {
     const TPoint p = GetParent()->ClientToScreen(TPoint{GetLeft(), GetTop() + GetHeight()});
-    if (PopupMenuEx) PopupMenuEx(FDropDownMenu, p, GetHeight());
+    BarServices().PopupModifyMenu(FDropDownMenu, p, GetHeight());
   }
 }
 

@@ -20,6 +20,7 @@
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarNameEd.h"
 #include "ui/bars/gxBarPopupMenuEd.h"
+#include "ui/bars/gxBarServices.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/gxBarToolbarWindow.h"
@@ -31,12 +32,6 @@
 UINT gxWM_LB_SYNCHRONIZE = 0;
 UINT gxWM_LB_SYNCHRONIZESELECTION = 0;
 UINT gxWM_LB_UPDATEEVENTS = 0;
-std::function<void()> gxBarFreeSubMenuEditor;
-std::function<bool(TgxBar*)> gxBarAcceptsDrops = [](TgxBar* Bar) {
-  return Bar->GetVisible() && Bar->GetControl() != nullptr && Bar->GetControl()->HandleAllocated();
-};
-std::function<TgxBarItem*(TgxBarManager*, Integer)> TgxBarCustomCustomizationForm::ItemAddEditor;
-std::function<void(TgxBarItemLinks*)> TgxBarCustomCustomizationForm::SubMenuEditor;
 
 namespace {
 
@@ -95,28 +90,13 @@ void InitializeCustomizationFormUnit() {
   gxWM_LB_SYNCHRONIZESELECTION = RegisterWindowMessageA("gxWM_LB_SYNCHRONIZESELECTION");
   gxWM_LB_UPDATEEVENTS = RegisterWindowMessageA("gxWM_LB_UPDATEEVENTS");
   gFormClass = [](TgxBarManager* M) -> TgxBarCustomCustomizationForm* { return NewForm<TgxBarCustomizationForm>(M); };
-  TgxBarCustomCustomizationForm::ItemAddEditor = ShowItemAddEditor;
-  TgxBarCustomizationForm::GroupItemPicker = ShowGroupItemPicker;
-  TgxBarCustomCustomizationForm::SubMenuEditor = ShowSubMenuEditor;
-  gxBarFreeSubMenuEditor = [] {
-    if (TgxBarSubMenuEditor* editor = GetSubMenuEditor()) FreeObject(editor);
-  };
-  TgxBarManager::DefaultCustomizingFormExists = [] { return CustomizationFormExists(); };
-  TgxBarManager::DefaultCustomizingForm = [](TgxBarManager* M, bool Show) { ShowCustomizationForm(M, Show); };
-  TgxBarManager::DefaultAskToolBarCaption = [](TgxBarManager* M, TgxBar* Bar, String& Caption) {
-    return ShowBarNameDialog(Caption, 0, Bar != nullptr ? 1 : 0, Bar, M);
-  };
 }
 
 void FinalizeCustomizationFormUnit() {
   if (gForm != nullptr) FreeObject(gForm);
   gForm = nullptr;
   gFormClass = nullptr;
-  if (gxBarFreeSubMenuEditor) gxBarFreeSubMenuEditor();
-  gxBarFreeSubMenuEditor = nullptr;
-  TgxBarManager::DefaultCustomizingFormExists = nullptr;
-  TgxBarManager::DefaultCustomizingForm = nullptr;
-  TgxBarManager::DefaultAskToolBarCaption = nullptr;
+  BarServices().FreeSubMenuEditor();
 }
 
 void SetCustomizationFormClass(TgxBarCustomizationFormFactory Factory) { gFormClass = std::move(Factory); }
@@ -174,7 +154,7 @@ void ShowCustomizationForm(TgxBarManager* AManager, bool AShow) {
     gForm = nullptr;
     FreeObject(form);
   }
-  if (gxBarFreeSubMenuEditor) gxBarFreeSubMenuEditor();
+  BarServices().FreeSubMenuEditor();
   if (AManager->OnHideCustomizingForm) AManager->OnHideCustomizingForm(AManager);
   RepaintOtherManagersBars(AManager);
   RemergeAfterCustomizing(AManager);
@@ -491,7 +471,7 @@ class TgxBarCustomizationFormItemsListHelper : public TgxBarCustomizationFormLis
     if (Button == mbLeft) {
       POINT p{X, Y};
       ClientToScreen(FListBox->GetHandle(), &p);
-      dragging = DetectDrag ? DetectDrag(FListBox->GetHandle(), p) : DragDetect(FListBox->GetHandle(), p) != FALSE;
+      dragging = BarServices().DetectDrag(FListBox->GetHandle(), p);
     } else if (Button == mbRight) {
       FListBox->SetFocus();
       const Integer row = FListBox->ItemAtPos(TPoint{X, Y}, true);
@@ -503,7 +483,7 @@ class TgxBarCustomizationFormItemsListHelper : public TgxBarCustomizationFormLis
     }
     FForm->PushListSelection(FListBox);
     TgxBarItem* item = FForm->CurrentItem();
-    if (dragging && item != nullptr && StartItemDrag) StartItemDrag(FForm->GetBarManager(), item);
+    if (dragging && item != nullptr) BarServices().StartItemDrag(FForm->GetBarManager(), item);
   }
 
   void KeyDown(Word& Key, TShiftState Shift) {
@@ -516,25 +496,9 @@ class TgxBarCustomizationFormItemsListHelper : public TgxBarCustomizationFormLis
       Key = 0;
     }
   }
-
- public:
-  // The system's drag detection and the manager's customization drag of an
-  // item without link (the drag-and-drop unit installs it).
-  static std::function<bool(HWND Wnd, POINT P)> DetectDrag;
-  static std::function<void(TgxBarManager* Manager, TgxBarItem* Item)> StartItemDrag;
 };
 
-std::function<bool(HWND, POINT)> TgxBarCustomizationFormItemsListHelper::DetectDrag;
-std::function<void(TgxBarManager*, TgxBarItem*)> TgxBarCustomizationFormItemsListHelper::StartItemDrag;
-
 }  // namespace
-
-std::function<bool(HWND, POINT)>& gxBarCommandListDragDetect() {
-  return TgxBarCustomizationFormItemsListHelper::DetectDrag;
-}
-std::function<void(TgxBarManager*, TgxBarItem*)>& gxBarCommandListStartDrag() {
-  return TgxBarCustomizationFormItemsListHelper::StartItemDrag;
-}
 
 // ---------------------------------------------------------------- the form
 
@@ -735,7 +699,7 @@ void TgxBarCustomCustomizationForm::DisableManagerForms() {
     TgxBarManager* m = ::GetBarManager(i);
     TCustomForm* form = ManagerForm(m);
     if (form == nullptr || !form->HandleAllocated() || form == this) continue;
-    if (m != FBarManager && DisableFloatingBars) DisableFloatingBars(m);
+    if (m != FBarManager) DisableFloatingBars(m);
     DisableWindowAndRemember(*FDisabledWindows, form->GetHandle());
   }
 }
@@ -743,7 +707,7 @@ void TgxBarCustomCustomizationForm::DisableManagerForms() {
 void TgxBarCustomCustomizationForm::EnableManagerForms() {
   if (!FDisabledWindows) return;
   for (Integer i = 0; i < GetBarManagerCount(); ++i)
-    if (EnableFloatingBars) EnableFloatingBars(::GetBarManager(i));
+    EnableFloatingBars(::GetBarManager(i));
   std::vector<HWND> alive;
   for (HWND w : *FDisabledWindows)
     if (IsWindow(w)) alive.push_back(w);
@@ -751,7 +715,7 @@ void TgxBarCustomCustomizationForm::EnableManagerForms() {
   FDisabledWindows.reset();
 }
 
-std::function<void(TgxBarManager*)> TgxBarCustomCustomizationForm::DisableFloatingBars = [](TgxBarManager* M) {
+void TgxBarCustomCustomizationForm::DisableFloatingBars(TgxBarManager* M) {
   TgxBars* bars = M->GetBars();
   for (Integer i = 0; i < bars->GetCount(); ++i) {
     TgxBarControl* c = bars->GetBar(i)->GetControl();
@@ -761,13 +725,13 @@ std::function<void(TgxBarManager*)> TgxBarCustomCustomizationForm::DisableFloati
       gDisabledBars.push_back(c->GetHandle());
     }
   }
-};
+}
 
-std::function<void(TgxBarManager*)> TgxBarCustomCustomizationForm::EnableFloatingBars = [](TgxBarManager*) {
+void TgxBarCustomCustomizationForm::EnableFloatingBars(TgxBarManager*) {
   for (HWND w : gDisabledBars)
     if (IsWindow(w)) EnableWindow(w, TRUE);
   gDisabledBars.clear();
-};
+}
 
 void TgxBarCustomCustomizationForm::SaveDesignSelection() {
   FSavedSelection.clear();
@@ -1183,8 +1147,7 @@ void TgxBarCustomCustomizationForm::EndItemDragOverCategories(TgxBarItem* Item) 
 // ---------------------------------------------------------------- commands
 
 void TgxBarCustomCustomizationForm::aAddItemExecute() {
-  if (!ItemAddEditor) return;
-  TgxBarItem* item = ItemAddEditor(FBarManager, CurrentCategoryIndex());
+  TgxBarItem* item = BarServices().AddItemDialog(FBarManager, CurrentCategoryIndex());
   if (item != nullptr) {
     RefillCommands();
     if (IgxBarDesigner* d = FBarManager->GetDesigner()) d->SelectObject(item, 2);
@@ -1214,7 +1177,7 @@ void TgxBarCustomCustomizationForm::aMoveItemExecute(TAction* Action) {
 void TgxBarCustomCustomizationForm::aSubMenuEditorExecute() {
   FocusList(GetCommandListBox());
   TgxBarItem* item = CurrentItem();
-  if (item != nullptr && item->GetItemLinks() != nullptr && SubMenuEditor) SubMenuEditor(item->GetItemLinks());
+  if (item != nullptr && item->GetItemLinks() != nullptr) BarServices().EditSubMenu(item->GetItemLinks());
 }
 
 void TgxBarCustomCustomizationForm::aClearItemListExecute() {

@@ -23,13 +23,13 @@
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarPopupMenu.h"
 #include "ui/bars/gxBarPopupMenuLinks.h"
+#include "ui/bars/gxBarServices.h"
 #include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/gxBarSystemMenu.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarToolkit.h"
 
-std::function<TgxBarHintWindow*()> gxBarHintWindowFactory;
 
 namespace {
 
@@ -69,7 +69,6 @@ UINT_PTR gHintTimer = 0;
 UINT_PTR gGraceTimer = 0;
 bool gGrace = false;
 
-TgxBarHookSeams gSeams;
 
 // Per manager: the MDI child seen last, the system-menu item put on the
 // main menu and the child menus merged through OnMenuMerge with their
@@ -119,7 +118,7 @@ bool focusInEditingInnerWindow() {
 }
 
 void stopNavigation() {
-  if (gSeams.StopNavigation) gSeams.StopNavigation();
+  BarServices().StopNavigation();
 }
 
 TgxBarManager* managerOfWindow(HWND Wnd) {
@@ -206,8 +205,6 @@ void wireInputSeams(TgxBarManager* m) {
 
 }  // namespace
 
-TgxBarHookSeams& BarHookSeams() { return gSeams; }
-
 // ---------------------------------------------------------------- registration
 
 void RegisterManager(TgxBarManager* Manager) {
@@ -220,7 +217,7 @@ void RegisterManager(TgxBarManager* Manager) {
   HookData()[Manager];
   wireInputSeams(Manager);
   if (!Manager->IsDesigning() && gHintWindow == nullptr)
-    gHintWindow = gxBarHintWindowFactory ? gxBarHintWindowFactory() : new TgxBarHintWindow(nullptr);
+    gHintWindow = BarServices().CreateHintWindow();
 }
 
 void UnregisterManager(TgxBarManager* Manager) {
@@ -272,24 +269,23 @@ bool barInputStep(Word Key, LPARAM Flags, LRESULT& Result) {
     return true;
   }
   if (gModalMouseLoop) return false;
-  if (gSeams.NavigationWantsKey && gSeams.NavigationWantsKey(Key, Flags)) {
+  if (BarServices().NavigationWantsKey(Key, Flags)) {
     if (down) {
       gKeySwallowed = true;
       gSwallowedKey = Key;
-      if (gSeams.NavigationKeyDown) gSeams.NavigationKeyDown(Key, Flags);
+      BarServices().NavigationKeyDown(Key, Flags);
     }
     Result = 1;
     return true;
   }
   const UINT ch = MapVirtualKeyA(Key, MAPVK_VK_TO_CHAR);
-  if (ch > 31 && ch != ' ' && gSeams.NavigationActive && gSeams.NavigationActive()) stopNavigation();
+  if (ch > 31 && ch != ' ' && BarServices().NavigationActive()) stopNavigation();
 
   TCustomgxBarControl* bar = usableActiveBar();
   if (bar == nullptr || bar->IsCustomizing()) {
     switch (Key) {
       case VK_MENU:
-        if (TopActiveBarControl() == nullptr && gSeams.CloseQuickCustomization &&
-            gSeams.CloseQuickCustomization()) {
+        if (TopActiveBarControl() == nullptr && BarServices().CloseQuickCustomization()) {
           gKeySwallowed = true;
           gSwallowedKey = Key;
           if (GetKeyState(VK_MENU) >= 0) gKeySwallowed = false;
@@ -304,14 +300,14 @@ bool barInputStep(Word Key, LPARAM Flags, LRESULT& Result) {
           Result = 1;
           return true;
         }
-        if (down && gSeams.DesignEscape && gSeams.DesignEscape()) {
+        if (down && BarServices().DesignEscape()) {
           Result = 1;
           return true;
         }
         return false;
       }
       case VK_DELETE:
-        if (down && gSeams.DesignDelete && gSeams.DesignDelete(GetKeyState(VK_CONTROL) < 0)) {
+        if (down && BarServices().DesignDelete(GetKeyState(VK_CONTROL) < 0)) {
           Result = 1;
           return true;
         }
@@ -385,7 +381,7 @@ bool isMenuKeyPress(TgxBarManager* m, Word Key) {
 
 // Without a navigation controller the menu key enters the main menu.
 void selectMainMenu(TgxBarManager* m, Word Key) {
-  if (gSeams.SelectDefaultObject && gSeams.SelectDefaultObject(m, Key)) return;
+  if (BarServices().SelectDefaultObject(m, Key)) return;
   TgxBar* main = m->GetMainMenuBar();
   TgxBarControl* control = main != nullptr ? main->GetControl() : nullptr;
   if (control == nullptr || !control->HandleAllocated() || !IsWindowVisible(control->GetHandle())) return;
@@ -414,7 +410,7 @@ bool managerStep(Word Key, LPARAM Flags, LRESULT& Result) {
     BarManagerHideHint(m);
     gMenuKeyPending = true;
     gAltUsed = false;
-    if (gSeams.PrepareKeyTips) gSeams.PrepareKeyTips(m, Key);
+    BarServices().PrepareKeyTips(m, Key);
     return false;
   }
   const bool noMods = GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_MENU) >= 0;
@@ -664,7 +660,7 @@ bool routeWhileCustomizing(WPARAM Msg, const MOUSEHOOKSTRUCT& Data) {
   TgxBarControl* toolbar = nullptr;
   TgxBars* bars = manager->GetBars();
   for (Integer i = 0; bars != nullptr && i < bars->GetCount() && toolbar == nullptr; ++i)
-    if (gxBarAcceptsDrops && gxBarAcceptsDrops(bars->GetBar(i))) toolbar = bars->GetBar(i)->GetControl();
+    if (BarServices().AcceptsDrops(bars->GetBar(i))) toolbar = bars->GetBar(i)->GetControl();
   if (toolbar == nullptr || !toolbar->HandleAllocated()) return false;
   HWND wnd = toolbar->GetHandle();
   const LRESULT toolbarHit = SendMessageA(wnd, WM_NCHITTEST, 0, MAKELPARAM(Data.pt.x, Data.pt.y));
@@ -806,12 +802,12 @@ bool isMDIClient(HWND W) {
 // The customization form of a manager on an MDI child follows the MDI
 // parent, unless a menu is open.
 void mdiFormFollowed(const CWPSTRUCT& Cwp) {
-  if (Cwp.message != WM_WINDOWPOSCHANGED || !gSeams.CustomizationFormFollows || Application == nullptr) return;
+  if (Cwp.message != WM_WINDOWPOSCHANGED || Application == nullptr) return;
   TCustomForm* main = Application->GetMainForm();
   if (main == nullptr || main->GetFormStyle() != fsMDIForm || !main->HandleAllocated() || main->GetHandle() != Cwp.hwnd)
     return;
   if (dynamic_cast<TgxBarSubMenuControl*>(TopActiveBarControl()) != nullptr) return;
-  gSeams.CustomizationFormFollows(managerOfWindow(Cwp.hwnd), *reinterpret_cast<const WINDOWPOS*>(Cwp.lParam));
+  BarServices().CustomizationFormFollows(managerOfWindow(Cwp.hwnd), *reinterpret_cast<const WINDOWPOS*>(Cwp.lParam));
 }
 
 }  // namespace
@@ -825,7 +821,7 @@ LRESULT CALLBACK BarCallWndProcHookProc(int Code, WPARAM WParam, LPARAM LParam) 
     if (cwp->message == WM_ACTIVATEAPP) {
       gDeactivatedByOtherProcess = false;
       gAppActive = cwp->wParam != 0;
-      if (gSeams.CheckDesignSelection) gSeams.CheckDesignSelection();
+      BarServices().CheckDesignSelection();
     }
     if (!gManagerLookup) {
       routeMessage(cwp->hwnd, cwp->message, cwp->wParam, cwp->lParam);
@@ -917,7 +913,7 @@ void appActivationHandler(TgxBarManager* m, bool Active) {
 
 void cancelMode(TgxBarManager* m) {
   // Entering a bar cancels modes too: only the wait for key tips ends.
-  if (gSeams.EndKeyTipWait) gSeams.EndKeyTipWait();
+  BarServices().EndKeyTipWait();
   m->SetInternalStateBit(bmsCancelMode, true);
   TScopeExit clear([m] { m->SetInternalStateBit(bmsCancelMode, false); });
   TCustomgxBarControl* active = TopActiveBarControl();
@@ -1022,8 +1018,8 @@ void ManagerWndProc(TgxBarManager* Manager, HWND Wnd, UINT Msg, WPARAM WParam, L
         UpdateFloatingBarsVisibility(Manager, false, true, nullptr);
       break;
     case WM_WINDOWPOSCHANGED: {
-      if (Manager->IsCustomizing() && gSeams.CustomizationFormFollows)
-        gSeams.CustomizationFormFollows(Manager, *reinterpret_cast<const WINDOWPOS*>(LParam));
+      if (Manager->IsCustomizing())
+        BarServices().CustomizationFormFollows(Manager, *reinterpret_cast<const WINDOWPOS*>(LParam));
       const bool mdiChild = Manager->MainOrMDIChildForm() != nullptr &&
                             Manager->MainOrMDIChildForm()->GetFormStyle() == fsMDIChild;
       if (!mdiChild && (reinterpret_cast<const WINDOWPOS*>(LParam)->flags & SWP_SHOWWINDOW))
@@ -1090,7 +1086,7 @@ void UpdateFloatingBarsVisibility(TgxBarManager* Manager, bool Show, bool Force,
     if (windowInBar(active, OtherWindow)) active->HandleKillFocus();
   stopNavigation();
   if (!hideWanted) {
-    if (gSeams.CloseQuickCustomization) gSeams.CloseQuickCustomization();
+    BarServices().CloseQuickCustomization();
     return;
   }
   if (OtherWindow != nullptr && sameProcess(OtherWindow) &&

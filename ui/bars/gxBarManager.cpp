@@ -18,6 +18,7 @@
 #include "ui/bars/gxBarPainter.h"
 #include "ui/bars/gxBarPainterRegistry.h"
 #include "ui/bars/gxBarPopupMenuLinks.h"
+#include "ui/bars/gxBarServices.h"
 #include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarHooks.h"
 #include "ui/bars/gxBarStrs.h"
@@ -25,8 +26,6 @@
 #include "ui/foundation/gxThemes.h"
 #include "ui/foundation/uiObjectLinks.h"
 #include "ui/foundation/uiWindowUtils.h"
-
-std::function<void(bool First)> gxBarManagerListChanged;
 
 namespace {
 
@@ -57,7 +56,6 @@ TComponent* TgxBarManager::CheckedOwner(TComponent* AOwner) {
 TgxBarManager::TgxBarManager(TComponent* AOwner) : TComponent(CheckedOwner(AOwner)) {
   gManagers.push_back(this);
   FRegistered = true;
-  if (gManagers.size() == 1 && gxBarManagerListChanged) gxBarManagerListChanged(true);
   RegisterManager(this);
   AcquireOffice11Palette();
 
@@ -100,7 +98,6 @@ TgxBarManager::~TgxBarManager() {
   IncludeState(csDestroying);
   if (FRegistered) {
     gManagers.erase(std::remove(gManagers.begin(), gManagers.end(), this), gManagers.end());
-    if (gManagers.empty() && gxBarManagerListChanged) gxBarManagerListChanged(false);
     UnregisterManager(this);
   }
   FIsCustomizing = false;
@@ -200,8 +197,9 @@ void TgxBarManager::CheckBrokenLinks() {
 
 // ---------------------------------------------------------------- customizing and selection
 
-std::function<bool()> TgxBarManager::DefaultCustomizingFormExists;
-std::function<void(TgxBarManager* Sender, bool Show)> TgxBarManager::DefaultCustomizingForm;
+bool TgxBarManager::IsCustomizingFormOpen() const {
+  return CustomizingFormExists ? CustomizingFormExists() : BarServices().CustomizingFormExists();
+}
 
 void TgxBarManager::SetCustomizing(bool Value) {
   if (FIsCustomizing == Value) return;
@@ -230,8 +228,8 @@ void TgxBarManager::SetCustomizing(bool Value) {
   }
   if (OnCustomizingForm)
     OnCustomizingForm(this, Value);
-  else if (DefaultCustomizingForm)
-    DefaultCustomizingForm(this, Value);
+  else
+    BarServices().ShowCustomizingForm(this, Value);
   for (TCustomgxBarControl* bar : toolbars())
     if (IsBarControlAlive(bar)) bar->Rebuild(false);
 }

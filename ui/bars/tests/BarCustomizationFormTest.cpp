@@ -38,6 +38,7 @@
 #include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
+#include "ui/bars/tests/BarServicesStandIn.h"
 #include "ui/bars/tests/BarsTestSupport.h"
 #include "ui/bars/tests/KeyTipTestSupport.h"
 
@@ -747,12 +748,14 @@ TEST(BarCustomizationForm, ADraggedCommandStartsACustomizationDragOfItsItem) {
   f.F = f.Open();
   f.F->ShowCommandsPage();
   Pump();
-  std::vector<TgxBarItem*> dragged;
-  auto savedDetect = gxBarCommandListDragDetect();
-  auto savedStart = gxBarCommandListStartDrag();
-  bool drag = false;
-  gxBarCommandListDragDetect() = [&](HWND, POINT) { return drag; };
-  gxBarCommandListStartDrag() = [&](TgxBarManager*, TgxBarItem* Item) { dragged.push_back(Item); };
+  struct : TBarServicesStandIn {
+    bool Drag = false;
+    std::vector<TgxBarItem*> Dragged;
+    bool DetectDrag(HWND, POINT) override { return Drag; }
+    void StartItemDrag(TgxBarManager*, TgxBarItem* Item) override { Dragged.push_back(Item); }
+  } services;
+  bool& drag = services.Drag;
+  const std::vector<TgxBarItem*>& dragged = services.Dragged;
   TListBox* list = f.F->lbItems;
   const TRect row1 = list->ItemRect(1);
   list->SetItemIndex(1);
@@ -761,8 +764,6 @@ TEST(BarCustomizationForm, ADraggedCommandStartsACustomizationDragOfItsItem) {
   drag = true;
   list->OnMouseDown(list, mbLeft, TShiftState{}, row1.Left + 30, row1.Top + 5);
   EXPECT_EQ(dragged, std::vector<TgxBarItem*>({f.Manager->GetItem(1)}));
-  gxBarCommandListDragDetect() = savedDetect;
-  gxBarCommandListStartDrag() = savedStart;
 }
 
 TEST(BarCustomizationForm, DescriptionFollowsTheCurrentCommand) {
@@ -1462,9 +1463,11 @@ TEST(BarCheckableButton, AClickOnTheButtonThatClosedItsMenuLeavesItUp) {
   button->SetParent(f.Form);
   button->SetBounds(10, 10, 80, 20);
   auto* menu = new TgxBarPopupMenu(f.Form);
-  Integer pops = 0;
-  auto saved = TCheckableButton::PopupMenuEx;
-  TCheckableButton::PopupMenuEx = [&](TgxBarPopupMenu*, TPoint, Integer) { ++pops; };
+  struct : TBarServicesStandIn {
+    Integer Pops = 0;
+    void PopupModifyMenu(TgxBarPopupMenu*, TPoint, Integer) override { ++Pops; }
+  } services;
+  const Integer& pops = services.Pops;
   button->SetDropDownMenu(menu);
   button->SetDown(true);
   EXPECT_EQ(pops, 1);
@@ -1488,7 +1491,6 @@ TEST(BarCheckableButton, AClickOnTheButtonThatClosedItsMenuLeavesItUp) {
   button->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 5));
   EXPECT_TRUE(button->GetDown());
   EXPECT_EQ(pops, 2);
-  TCheckableButton::PopupMenuEx = saved;
 }
 
 }  // namespace

@@ -394,10 +394,9 @@ TEST(BarCustomizingPopups, EditsAndCombosAreEditRowsOfTheCommandList) {
   const Case cases[] = {{new TgxBarEdit(form), true, false},
                         {new TgxBarCombo(form), true, true},
                         {new TgxBarButton(form), false, false}};
-  ASSERT_TRUE(gxBarIsEditEntryItem);
   for (const Case& c : cases) {
     bool dropDown = !c.DropDown;
-    EXPECT_EQ(gxBarIsEditEntryItem(c.Item, dropDown), c.Edit) << c.Item->ClassName();
+    EXPECT_EQ(IsEditEntryItem(c.Item, dropDown), c.Edit) << c.Item->ClassName();
     EXPECT_EQ(dropDown, c.DropDown) << c.Item->ClassName();
   }
   FreeObject(form);

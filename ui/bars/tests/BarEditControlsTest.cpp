@@ -18,6 +18,7 @@
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarSubItems.h"
+#include "ui/bars/tests/BarServicesStandIn.h"
 #include "ui/bars/tests/BarsTestSupport.h"
 #include "ui/foundation/uiStyles.h"
 #include "ui/bars/tests/MenuTestSupport.h"
@@ -46,7 +47,13 @@ struct TEditBarFixture {
   TgxBarEdit* Edit;
   TgxBarCombo* Combo;
   std::vector<std::string> Events;
-  decltype(gxBarWinControlKeyboardHook) SavedHook = gxBarWinControlKeyboardHook;
+  // What the window items hand to the keyboard hook (unset: the hook itself).
+  struct TKeyboardStandIn : TBarServicesStandIn {
+    std::function<bool(WPARAM Key, bool KeyUp, bool AltReleased)> Hook;
+    bool WinControlKeyboard(WPARAM Key, bool KeyUp, bool AltReleased) override {
+      return Hook ? Hook(Key, KeyUp, AltReleased) : Next().WinControlKeyboard(Key, KeyUp, AltReleased);
+    }
+  } Services;
 
   explicit TEditBarFixture(Integer MaxLength = 0) {
     Form->SetBounds(100, 100, 600, 300);
@@ -74,7 +81,6 @@ struct TEditBarFixture {
     Edit->OnChange = [this](TObject*) { Events.push_back("change:" + std::string(Edit->GetText().c_str())); };
   }
   ~TEditBarFixture() {
-    gxBarWinControlKeyboardHook = SavedHook;
     FreeObject(Manager);
     FreeObject(Form);
   }
@@ -336,7 +342,7 @@ TEST(BarEditControls, CaptionClickFocusesTheEdit) {
 TEST(BarEditControls, AltAndF10InsideTheEdit) {
   TEditBarFixture f;
   std::vector<std::string> hook;
-  gxBarWinControlKeyboardHook = [&](WPARAM Key, bool Up, bool AltReleased) {
+  f.Services.Hook = [&](WPARAM Key, bool Up, bool AltReleased) {
     hook.push_back(std::to_string(Key) + (Up ? " up" : " down") + (AltReleased ? " alt" : ""));
     return true;
   };

@@ -29,6 +29,7 @@
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "platform/gui/SystemSeams.h"
+#include "ui/bars/tests/BarServicesStandIn.h"
 #include "ui/bars/tests/BarsTestSupport.h"
 #include "ui/bars/tests/KeyTipTestSupport.h"
 #include "ui/bars/tests/MenuTestSupport.h"
@@ -395,10 +396,11 @@ TEST(BarHooks, OutsideClicksCloseTheMenusAndTheWheelStaysWithThem) {
 
 TEST(BarHooks, AMouseDownEndsKeyboardNavigation) {
   THookFixture f;
-  Integer stops = 0;
-  const TgxBarHookSeams saved = BarHookSeams();
-  BarHookSeams().StopNavigation = [&] { ++stops; };
-  TScopeExit restore([&] { BarHookSeams() = saved; });
+  struct : TBarServicesStandIn {
+    Integer Stops = 0;
+    void StopNavigation() override { ++Stops; }
+  } services;
+  const Integer& stops = services.Stops;
   MOUSEHOOKSTRUCT data{};
   data.hwnd = f.Form->GetHandle();
   BarMouseHookProc(HC_ACTION, WM_MOUSEMOVE, reinterpret_cast<LPARAM>(&data));
@@ -678,12 +680,13 @@ TEST(BarHooks, AMaximizedMDIChildMergesItsMenuAndPutsItsSystemMenuFirst) {
 
 TEST(BarHooks, TheCustomizationFormFollowsTheMDIParentUnlessAMenuIsOpen) {
   TMDIFixture f;
-  std::vector<UINT> follows;
-  const TgxBarHookSeams saved = BarHookSeams();
-  BarHookSeams().CustomizationFormFollows = [&](TgxBarManager*, const WINDOWPOS& Pos) {
-    follows.push_back(Pos.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW));
-  };
-  TScopeExit restore([&] { BarHookSeams() = saved; });
+  struct : TBarServicesStandIn {
+    std::vector<UINT> Follows;
+    void CustomizationFormFollows(TgxBarManager*, const WINDOWPOS& Pos) override {
+      Follows.push_back(Pos.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW));
+    }
+  } services;
+  std::vector<UINT>& follows = services.Follows;
   HWND frame = f.Frame->GetHandle();
   ShowWindow(frame, SW_HIDE);
   ShowWindow(frame, SW_SHOW);
@@ -863,11 +866,8 @@ class TQuickHintWindow : public TgxBarHintWindow {
   Integer GetHidePause() override { return 250; }
 };
 
-struct TQuickHints {
-  TQuickHints() {
-    gxBarHintWindowFactory = [] { return new TQuickHintWindow(nullptr); };
-  }
-  ~TQuickHints() { gxBarHintWindowFactory = nullptr; }
+struct TQuickHints : TBarServicesStandIn {
+  TgxBarHintWindow* CreateHintWindow() override { return new TQuickHintWindow(nullptr); }
 };
 
 bool HintVisible() {

@@ -23,6 +23,7 @@
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarViewInfo.h"
+#include "ui/bars/tests/BarServicesStandIn.h"
 #include "ui/bars/tests/BarsTestSupport.h"
 #include "ui/bars/tests/MenuTestSupport.h"
 #include "ui/foundation/testsupport/MessagePump.h"
@@ -70,11 +71,8 @@ class TQuickHintWindow : public TgxBarHintWindow {
   Integer GetHidePause() override { return 5000; }
 };
 
-struct TQuickHints {
-  TQuickHints() {
-    gxBarHintWindowFactory = [] { return new TQuickHintWindow(nullptr); };
-  }
-  ~TQuickHints() { gxBarHintWindowFactory = nullptr; }
+struct TQuickHints : TBarServicesStandIn {
+  TgxBarHintWindow* CreateHintWindow() override { return new TQuickHintWindow(nullptr); }
 };
 
 String ShownHint() {
