@@ -38,9 +38,9 @@
 #include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/tests/BarServicesStandIn.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/KeyTipTestSupport.h"
+#include "ui/bars/testsupport/BarServicesStandIn.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/KeyTipTestSupport.h"
 
 using namespace bars_test;
 
@@ -172,29 +172,6 @@ TEST(BarCustomizationForm, SwitchingCustomizingOffFreesItAndOtherFormsComeBack) 
   EXPECT_EQ(f.Events, SV({"show", "hide"}));
   FreeObject(otherManager);
   FreeObject(other);
-}
-
-// Pixels of a window's area on the screen, row by row.
-std::vector<COLORREF> ScreenPixels(HWND Wnd) {
-  RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  GdiFlush();
-  Pump();
-  RECT r{};
-  GetWindowRect(Wnd, &r);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-  std::vector<COLORREF> pixels;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) pixels.push_back(GetPixel(mem, x, y));
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return pixels;
 }
 
 TEST(BarCustomizationForm, OtherManagersBarsAreDimmedWhileItShows) {

@@ -29,7 +29,7 @@
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarToolkit.h"
-#include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
 
 using namespace bars_test;
 

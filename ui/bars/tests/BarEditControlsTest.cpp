@@ -18,10 +18,11 @@
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarSubItems.h"
-#include "ui/bars/tests/BarServicesStandIn.h"
-#include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/bars/testsupport/BarServicesStandIn.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/MDIFrame.h"
 #include "ui/foundation/uiStyles.h"
-#include "ui/bars/tests/MenuTestSupport.h"
+#include "ui/bars/testsupport/MenuTestSupport.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
 
 using namespace bars_test;
@@ -872,15 +873,9 @@ class TLoadingEditControl : public TgxBarEditControl {
 
 TEST(BarEditControls, CanFocusForAnotherManagerOnlyFromAnMDIFrame) {
   TBarUnitUser unit;
-  TCustomForm* savedMain = Application->GetMainForm();
-  TForm* frame = NewForm<TForm>(nullptr);
-  frame->SetFormStyle(fsMDIForm);
-  frame->SetBounds(10, 10, 600, 450);
-  Application->SetMainForm(frame);
-  frame->Show();
-  TForm* child = NewForm<TForm>(nullptr);
-  child->SetFormStyle(fsMDIChild);
-  child->Show();
+  TMDIFrame mdi(10, 10, 600, 450);
+  TForm* frame = mdi.Frame();
+  TForm* child = mdi.AddChild();
   TForm* plain = NewForm<TForm>(nullptr);
   plain->Show();
   auto* frameManager = new TgxBarManager(frame);
@@ -921,7 +916,4 @@ TEST(BarEditControls, CanFocusForAnotherManagerOnlyFromAnMDIFrame) {
   FreeObject(childManager);
   FreeObject(frameManager);
   FreeObject(plain);
-  FreeObject(child);
-  Application->SetMainForm(savedMain);
-  FreeObject(frame);
 }

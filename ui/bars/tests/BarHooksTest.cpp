@@ -29,10 +29,11 @@
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "platform/gui/SystemSeams.h"
-#include "ui/bars/tests/BarServicesStandIn.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/KeyTipTestSupport.h"
-#include "ui/bars/tests/MenuTestSupport.h"
+#include "ui/bars/testsupport/BarServicesStandIn.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/MDIFrame.h"
+#include "ui/bars/testsupport/KeyTipTestSupport.h"
+#include "ui/bars/testsupport/MenuTestSupport.h"
 #include "ui/foundation/testsupport/MessagePump.h"
 
 using namespace bars_test;
@@ -573,8 +574,8 @@ namespace {
 // main menus of their own.
 struct TMDIFixture {
   TBarUnitUser Unit;
-  TCustomForm* SavedMain = Application->GetMainForm();
-  TForm* Frame = NewForm<TForm>(nullptr);
+  TMDIFrame Mdi{20, 20, 640, 480, "MDI frame"};
+  TForm* Frame = Mdi.Frame();
   TgxBarManager* FrameManager;
   TgxBar* FrameMenu;
   TForm* Children[2];
@@ -583,19 +584,11 @@ struct TMDIFixture {
   std::vector<std::string> Events;
 
   TMDIFixture() {
-    Frame->SetFormStyle(fsMDIForm);
-    Frame->SetBounds(20, 20, 640, 480);
-    Frame->SetCaption("MDI frame");
-    Application->SetMainForm(Frame);
-    Frame->Show();
     FrameManager = new TgxBarManager(Frame);
     FrameManager->SetStyle(bmsStandard);
     FrameMenu = AddMenu(FrameManager, Frame, "&Window");
     for (Integer i = 0; i < 2; ++i) {
-      Children[i] = NewForm<TForm>(nullptr);
-      Children[i]->SetFormStyle(fsMDIChild);
-      Children[i]->SetCaption(i == 0 ? "First" : "Second");
-      Children[i]->Show();
+      Children[i] = Mdi.AddChild(i == 0 ? "First" : "Second");
       ChildManagers[i] = new TgxBarManager(Children[i]);
       ChildMenus[i] = AddMenu(ChildManagers[i], Children[i], i == 0 ? "&Document" : "&Sheet");
     }
@@ -603,11 +596,6 @@ struct TMDIFixture {
       Events.push_back(std::string(Add ? "merge " : "unmerge ") + (Child == ChildManagers[0] ? "0" : "1"));
     };
     Pump();
-  }
-  ~TMDIFixture() {
-    for (TForm* c : Children) FreeObject(c);
-    Application->SetMainForm(SavedMain);
-    FreeObject(Frame);
   }
   static TgxBar* AddMenu(TgxBarManager* M, TForm* Owner, const String& Caption) {
     auto* sub = new TgxBarSubItem(Owner);

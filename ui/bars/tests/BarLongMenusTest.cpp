@@ -23,9 +23,9 @@
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarViewInfo.h"
-#include "ui/bars/tests/BarServicesStandIn.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/MenuTestSupport.h"
+#include "ui/bars/testsupport/BarServicesStandIn.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/MenuTestSupport.h"
 #include "ui/foundation/testsupport/MessagePump.h"
 
 using namespace bars_test;
