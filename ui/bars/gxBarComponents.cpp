@@ -5,6 +5,7 @@
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarServices.h"
 #include "ui/bars/gxBarStrs.h"
 
 // ---------------------------------------------------------------- component
@@ -116,7 +117,6 @@ void TgxObjectList::CopyTo(TObjectList* Target) const {
 
 // ---------------------------------------------------------------- group
 
-std::function<bool()> TgxBarGroup::IsQuickCustomizing;
 
 TgxBarGroup::TgxBarGroup(TComponent* AOwner) : TgxBarComponent(AOwner) {}
 
@@ -167,7 +167,7 @@ void TgxBarGroup::ForEachMember(const std::function<void(TgxBarComponent*)>& Act
 
 void TgxBarGroup::SetEnabled(bool Value) {
   FEnabled = Value;
-  const bool bracket = !IsLoading() && !IsDestroying() && !(IsQuickCustomizing && IsQuickCustomizing());
+  const bool bracket = !IsLoading() && !IsDestroying() && !BarServices().IsQuickCustomizing();
   ForEachMember([Value](TgxBarComponent* c) { c->SetEnabled(Value); }, bracket);
 }
 

@@ -134,9 +134,6 @@ class TgxBarGroup : public TgxBarComponent {
   // form) has the same member names in the same order.
   bool ShouldWriteItems(const TgxBarGroup* Ancestor) const;
 
-  // True while the quick-customization toolbar is open (no update bracket).
-  static std::function<bool()> IsQuickCustomizing;
-
  protected:
   void Loaded() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;

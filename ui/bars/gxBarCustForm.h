@@ -65,9 +65,7 @@ class TgxBarCustomizationForm : public TgxBarCustomCustomizationForm {
   void FillKeyTipsTree();
 
   // Whether an item class publishes a ShortCut property (a class-level answer).
-  static std::function<bool(const TMetaClass* ItemClass)> ClassPublishesShortCut;
-  // The group item picker (its unit installs it).
-  static std::function<bool(TgxBarGroup* Group, std::vector<TComponent*>& List)> GroupItemPicker;
+  static bool ClassPublishesShortCut(const TMetaClass* ItemClass);
 
   TPanel *Panel1, *Panel2, *Panel3, *Panel4;
   TButton* BClose;

@@ -6,14 +6,14 @@
 #include "ui/bars/gxBarButtons.h"
 #include "ui/bars/gxBarCategories.h"
 #include "ui/bars/gxBarEditItems.h"
-#include "ui/bars/gxBarFlatPainter.h"
 #include "ui/bars/gxBarItems.h"
-#include "ui/bars/gxBarOffice11Painter.h"
+#include "ui/bars/gxBarOffice11Colors.h"
+#include "ui/bars/gxBarPainterRegistry.h"
 #include "ui/bars/gxBarPopupMenu.h"
+#include "ui/bars/gxBarServices.h"
 #include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarToolkit.h"
-#include "ui/bars/gxBarXPPainter.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxThemes.h"
 #include "ui/foundation/uiImageBlending.h"
@@ -21,10 +21,10 @@
 
 // Edits and combos show as edit rows in the command list, combos with their
 // button.
-std::function<bool(TgxBarItem* Item, bool& DropDown)> gxBarIsEditEntryItem = [](TgxBarItem* Item, bool& DropDown) {
+bool IsEditEntryItem(TgxBarItem* Item, bool& DropDown) {
   DropDown = dynamic_cast<TCustomgxBarCombo*>(Item) != nullptr;
   return dynamic_cast<TgxCustomBarEdit*>(Item) != nullptr;
-};
+}
 
 namespace {
 
@@ -432,10 +432,8 @@ void TgxBarCustomizationFormXPPainter::DrawDropDownButton(HDC DC, const TRect& R
 
 void TgxBarCustomizationFormXPPainter::DrawFocusFrame(TCanvas* ACanvas, const TRect& R, TgxBarItem* Item) const {
   TRect r = R;
-  const bool edit = Item != nullptr && gxBarIsEditEntryItem && [&] {
-    bool dropDown = false;
-    return gxBarIsEditEntryItem(Item, dropDown);
-  }();
+  bool dropDown = false;
+  const bool edit = Item != nullptr && IsEditEntryItem(Item, dropDown);
   if (Item != nullptr && !edit && HasGlyph(Item)) r.Left += GetEntryHeight() + 1;
   HDC dc = ACanvas->GetHandle();
   SetTextColor(dc, ColorToRGB(GetTextColor(true)));
@@ -451,18 +449,19 @@ void TgxBarCustomizationFormXPPainter::DrawEditFrame(HDC DC, const TRect& R, boo
 // ---------------------------------------------------------------- choice and entries
 
 const TgxBarCustomizationFormPainter* GetCustomizationFormPainter(TgxBarManager* AManager) {
-  const TMetaClass* cls = AManager != nullptr ? AManager->GetPainterClass() : nullptr;
-  if (cls == nullptr) return &gStandard;
-  if (cls->InheritsFrom(TgxBarOffice11Painter::StaticClass())) return &gOffice11;
-  if (cls->InheritsFrom(TgxBarFlatPainter::StaticClass())) return &gFlat;
-  if (cls->InheritsFrom(TgxBarXPPainter::StaticClass())) return &gXP;
+  switch (GetCustomizationLookOfPainterClass(AManager != nullptr ? AManager->GetPainterClass() : nullptr)) {
+    case bclFlat: return &gFlat;
+    case bclOffice11: return &gOffice11;
+    case bclXP: return &gXP;
+    case bclStandard: break;
+  }
   return &gStandard;
 }
 
 void DrawCommandListEntry(const TgxBarCustomizationFormPainter* Painter, TCanvas* ACanvas, const TRect& R,
                           bool Selected, TgxBarItem* Item) {
   bool dropDown = false;
-  if (gxBarIsEditEntryItem && gxBarIsEditEntryItem(Item, dropDown))
+  if (IsEditEntryItem(Item, dropDown))
     Painter->DrawEditEntry(ACanvas, R, dropDown, Selected, Item);
   else
     Painter->DrawButtonEntry(ACanvas, R, Selected, RemoveAccelChars(Item->GetCaption(), false), Item);
@@ -550,12 +549,6 @@ void TgxBarRunTimeSelectionController::AddToSelection(TObject* Object) {
 
 // ---------------------------------------------------------------- "... modify" button
 
-std::function<void(TgxBarPopupMenu* Menu, TPoint P, Integer OwnerHeight)> TCheckableButton::PopupMenuEx =
-    [](TgxBarPopupMenu* Menu, TPoint P, Integer OwnerHeight) {
-      const TRect bounds{P.X, P.Y - OwnerHeight, P.X, P.Y};
-      Menu->PopupEx(P.X, P.Y, nullptr, true, &bounds, true, OwnerHeight, 0);
-    };
-
 TCheckableButton::TCheckableButton(TComponent* AOwner) : TGraphicControl(AOwner) {
   TControlStyle style = GetControlStyle();
   style.Exclude(csCaptureMouse);
@@ -572,7 +565,7 @@ void TCheckableButton::SetDown(bool Value) {
   Invalidate();
   if (FDown && FDropDownMenu != nullptr && GetParent() != nullptr) {
     const TPoint p = GetParent()->ClientToScreen(TPoint{GetLeft(), GetTop() + GetHeight()});
-    if (PopupMenuEx) PopupMenuEx(FDropDownMenu, p, GetHeight());
+    BarServices().PopupModifyMenu(FDropDownMenu, p, GetHeight());
   }
 }
 

@@ -117,7 +117,7 @@ void DrawCommandListEntry(const TgxBarCustomizationFormPainter* Painter, TCanvas
 
 // True for the items whose command-list row is an edit entry (edits, and
 // combos with a drop-down button).
-extern std::function<bool(TgxBarItem* Item, bool& DropDown)> gxBarIsEditEntryItem;
+bool IsEditEntryItem(TgxBarItem* Item, bool& DropDown);
 
 // ---------------------------------------------------------------- run-time selection
 
@@ -173,9 +173,6 @@ class TCheckableButton : public TGraphicControl {
   void DropDownMenuCloseUp();
   // Left edge 5 pixels right of AControl; right edge, top and height kept.
   void AlignAfter(TControl* AControl);
-  // Pops the menu at a screen point with the button's height (the popup menu's
-  // extended popup; tests replace it).
-  static std::function<void(TgxBarPopupMenu* Menu, TPoint P, Integer OwnerHeight)> PopupMenuEx;
 
  protected:
   void Paint() override;

@@ -56,16 +56,6 @@ TgxBarManagerStyle GetEffectiveBarManagerStyle(TgxBarManager* AManager);
 void UnmergeAllForCustomizing(TgxBarManager* AManager);
 void RemergeAfterCustomizing(TgxBarManager* AManager);
 
-// The command list's drag detection (the system's unless set) and the
-// customization drag of an item without link it starts (the drag-and-drop
-// unit installs that).
-std::function<bool(HWND Wnd, POINT P)>& gxBarCommandListDragDetect();
-std::function<void(TgxBarManager* Manager, TgxBarItem* Item)>& gxBarCommandListStartDrag();
-// Whether a toolbar takes drops now (the drag-and-drop unit refines it).
-extern std::function<bool(TgxBar* Bar)> gxBarAcceptsDrops;
-
-// The sub-menu editor closes with customizing (its unit installs it).
-extern std::function<void()> gxBarFreeSubMenuEditor;
 
 // Hooks a list box's window procedure for its form and answers the
 // protocol messages in descendants.
@@ -192,11 +182,9 @@ class TgxBarCustomCustomizationForm : public TForm {
   // The windows disabled while the form shows (tests).
   const std::vector<HWND>* GetDisabledWindows() const { return FDisabledWindows.get(); }
 
-  // Opens the item add dialog, the sub-menu editor (their units install them).
-  static std::function<TgxBarItem*(TgxBarManager* Manager, Integer CategoryIndex)> ItemAddEditor;
-  static std::function<void(TgxBarItemLinks* Links)> SubMenuEditor;
   // The floating bar windows of another manager while the form shows.
-  static std::function<void(TgxBarManager* Manager)> DisableFloatingBars, EnableFloatingBars;
+  static void DisableFloatingBars(TgxBarManager* Manager);
+  static void EnableFloatingBars(TgxBarManager* Manager);
 
  protected:
   void InitializeForm() override;

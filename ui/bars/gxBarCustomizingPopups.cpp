@@ -271,13 +271,11 @@ void RegisterCustomizingPopupClasses() {
   static const TgxBarSubMenuControlDesignHelper subMenu;
   RegisterBarControlDesignHelper(TgxBarControl::StaticClass(), &toolbar);
   RegisterBarControlDesignHelper(TgxBarSubMenuControl::StaticClass(), &subMenu);
-  InstallCustomizationDragSeams();
 }
 
 void UnregisterCustomizingPopupClasses() {
   editors().clear();
   helpers().clear();
-  RemoveCustomizationDragSeams();
 }
 
 const TCustomgxBarControlDesignHelper* DesignHelperOf(TCustomgxBarControl* AControl) {

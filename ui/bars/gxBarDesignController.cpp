@@ -12,6 +12,7 @@
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarQuickCustomization.h"
+#include "ui/bars/gxBarServices.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
@@ -133,7 +134,6 @@ bool isManagerFocused(TgxBarManager* Manager, bool NeedsFocus) {
 
 }  // namespace
 
-std::function<bool()> TgxBarDesignController::IsApplicationActive;
 
 bool IsBarSelectable(TObject* Object) {
   return dynamic_cast<TgxBarItemLink*>(Object) != nullptr || dynamic_cast<TgxBar*>(Object) != nullptr ||
@@ -313,7 +313,7 @@ void TgxBarDesignController::CheckLastSelected() {
   if (FLastSelected == nullptr) return;
   IgxBarDesigner* designer = selectionDesignerOf(managerOf(FLastSelected));
   const bool selected = designer != nullptr && contains(designer->GetSelection(), FLastSelected);
-  const bool active = IsApplicationActive ? IsApplicationActive() : true;
+  const bool active = BarServices().IsApplicationActive();
   if (!selected || !active) SetLastSelected(nullptr);
 }
 

@@ -101,8 +101,6 @@ class TgxBarDesignController : public TObject {
   // object's parent; false when there was nothing to move from.
   bool SelectParentOfSelection();
 
-  // Whether the application is active (CheckLastSelected).
-  static std::function<bool()> IsApplicationActive;
 
  private:
   void InternalItemFreed(TComponent* Component);

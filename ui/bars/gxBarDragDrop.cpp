@@ -42,7 +42,6 @@ TDragInfos& dragInfos() {
 }
 
 // The customization form's own answer, refined while the seams are in.
-std::function<bool(TgxBar*)> gPlainAcceptsDrops;
 
 TCustomgxBarControl* liveBar(TuiObjectLink* Link) {
   return Link != nullptr ? static_cast<TCustomgxBarControl*>(Link->Ref) : nullptr;
@@ -84,26 +83,10 @@ bool KeepWindowForDrag(TCustomgxBarControl* AControl) {
   return true;
 }
 
-void InstallCustomizationDragSeams() {
-  gxBarCommandListStartDrag() = [](TgxBarManager* Manager, TgxBarItem* Item) {
-    if (Manager != nullptr && Item != nullptr) DragInfoOf(Manager)->Run(Item, nullptr);
-  };
-  TgxBarSubMenuEditor::DraggedItem = []() -> TgxBarItem* {
-    for (auto& [manager, info] : dragInfos().Infos)
-      if (info->GetDraggedItem() != nullptr) return info->GetDraggedItem();
-    return nullptr;
-  };
-  if (!gPlainAcceptsDrops) gPlainAcceptsDrops = gxBarAcceptsDrops;
-  gxBarAcceptsDrops = [](TgxBar* Bar) {
-    return (!gPlainAcceptsDrops || gPlainAcceptsDrops(Bar)) && AcceptsCustomizationDrop(Bar->GetControl());
-  };
-}
-
-void RemoveCustomizationDragSeams() {
-  gxBarCommandListStartDrag() = nullptr;
-  TgxBarSubMenuEditor::DraggedItem = nullptr;
-  if (gPlainAcceptsDrops) gxBarAcceptsDrops = gPlainAcceptsDrops;
-  gPlainAcceptsDrops = nullptr;
+TgxBarItem* DraggedCustomizationItem() {
+  for (auto& [manager, info] : dragInfos().Infos)
+    if (info->GetDraggedItem() != nullptr) return info->GetDraggedItem();
+  return nullptr;
 }
 
 bool AcceptsCustomizationDrop(TCustomgxBarControl* AControl) {

@@ -105,10 +105,8 @@ class TgxBarDragInfo : public TObject {
 // The six strokes of the insertion line, drawn by inverting pixels: a
 // second drawing restores them.
 void DrawDragInsertionLine(HDC DC, const TRect& R, bool Vertical, bool FirstPart);
-// The customization form's command list starts drags here, and the form's
-// drop target and the sub-menu editor learn what a drag carries.
-void InstallCustomizationDragSeams();
-void RemoveCustomizationDragSeams();
+// The item a customization drag of any manager carries now; nil without one.
+TgxBarItem* DraggedCustomizationItem();
 // Whether a bar window takes drops of a customization drag.
 bool AcceptsCustomizationDrop(TCustomgxBarControl* AControl);
 // The drag state object of a manager (created on first use, freed with it).

@@ -7,8 +7,6 @@
 // concerned. The shared hint timing lives here too.
 #include <windows.h>
 
-#include <functional>
-
 #include "platform/rtl/Types.h"
 
 class TObject;
@@ -27,8 +25,6 @@ void UnregisterManager(TgxBarManager* Manager);
 bool BarHooksInstalled();
 // The shared hint window; nil without managers.
 TgxBarHintWindow* BarHintWindow();
-// Makes the shared hint window (tests give one with shorter pauses).
-extern std::function<TgxBarHintWindow*()> gxBarHintWindowFactory;
 
 // ---- the hook procedures (also called directly, e.g. by window items)
 LRESULT CALLBACK BarKeyboardHookProc(int Code, WPARAM WParam, LPARAM LParam);
@@ -44,38 +40,6 @@ bool CallBarKeyboardHookFromWinControl(WPARAM Key, bool KeyUp, bool AltReleased)
 
 // The manager's reaction to one routed message.
 void ManagerWndProc(TgxBarManager* Manager, HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
-
-// ---- what other parts of the library join when they come (all optional)
-struct TgxBarHookSeams {
-  // The keyboard navigation controller: whether it wants the key now, its
-  // handling of a key-down, stopping navigation, key tips on a menu-key
-  // press and the selection of its default object on the menu-key release
-  // (without it the main menu's first link is entered).
-  std::function<bool(Word Key, LPARAM Flags)> NavigationWantsKey;
-  std::function<void(Word Key, LPARAM Flags)> NavigationKeyDown;
-  std::function<void()> StopNavigation;
-  std::function<bool()> NavigationActive;
-  // Cancel mode ends only the wait for key tips.
-  std::function<void()> EndKeyTipWait;
-  std::function<void(TgxBarManager* Manager, Word Key)> PrepareKeyTips;
-  std::function<bool(TgxBarManager* Manager, Word Key)> SelectDefaultObject;
-  // The design controller: Escape and Delete while customizing or
-  // designing; true when handled.
-  std::function<bool()> DesignEscape;
-  std::function<bool(bool Ctrl)> DesignDelete;
-  // The application's activation changed: the last selected object is
-  // checked again.
-  std::function<void()> CheckDesignSelection;
-  // The open quick-customization toolbar closes (true when one was open).
-  std::function<bool()> CloseQuickCustomization;
-  // The customization form follows its manager's form, or the MDI parent
-  // (Manager may then be nil); nothing without a customization form.
-  std::function<void(TgxBarManager* Manager, const WINDOWPOS& Pos)> CustomizationFormFollows;
-};
-TgxBarHookSeams& BarHookSeams();
-// The seams as the bars unit's start-up connects them (gxBarHookWiring).
-void ConnectBarHookSeams();
-void DisconnectBarHookSeams();
 
 // One of the library's modal mouse loops runs (customization drag and
 // drop, tearing off a menu, moving a toolbar): the hook leaves keys alone.

@@ -13,6 +13,7 @@
 #include "ui/bars/gxBarEditControls.h"
 #include "ui/bars/gxBarEditItems.h"
 #include "ui/bars/gxBarHooks.h"
+#include "ui/bars/gxBarLibraryServices.h"
 #include "ui/bars/gxBarNavigation.h"
 #include "ui/bars/gxBarQuickCustomization.h"
 #include "ui/bars/gxBarStrs.h"
@@ -255,6 +256,7 @@ TComponent* TgxBarMergeData::GetSavedMergedBar(Integer Index) const {
 void InitializeBarUnit() {
   if (gUnit.Users++ > 0) return;
   gUnit.Finalizing = false;
+  InstallBarServices(&LibraryBarServices());
   InitializeBarStrsUnit();
   InitializeBarToolkit();
   InitializeCustomizationFormUnit();
@@ -263,7 +265,6 @@ void InitializeBarUnit() {
     registry->RegisterItemClass(row.ItemClass(), row.ItemControlClass(), row.Offered);
   RegisterCustomizingPopupClasses();
   CreateNavigationController();
-  ConnectBarHookSeams();
   if (!IsLibraryModule() && !gUnit.InitChained) {
     gUnit.InitChained = true;
     // Loads the sound system early: the first menu then opens without delay.
@@ -280,13 +281,13 @@ void FinalizeBarUnit() {
   gUnit.Finalizing = true;
   FreeBarDesignController();
   UnregisterCustomizingPopupClasses();
-  DisconnectBarHookSeams();
   FreeNavigationController();
   delete gUnit.Registry;
   gUnit.Registry = nullptr;
   FinalizeCustomizationFormUnit();
   FinalizeBarToolkit();
   FinalizeBarStrsUnit();
+  InstallBarServices(nullptr);
 }
 
 bool IsBarUnitFinalizing() { return gUnit.Finalizing; }

@@ -92,12 +92,6 @@ struct IgxBarDesigner {
 
 using TgxBarItemLinkEvent = std::function<void(TgxBarManager* Sender, TgxBarItemLink* AItemLink)>;
 
-// The painter class of a paint style number (0 standard, 1 enhanced, 2 flat,
-// 3 XP, 4 Office 11, 5 the skin painter class).
-const TMetaClass* GetPainterClassOfPaintStyle(Integer PaintStyle);
-// The class of the skin paint style; initially the standard painter.
-const TMetaClass* GetSkinPainterClass();
-
 using TgxBarManagerNotifyProc = std::function<void(TgxBarManager* Sender)>;
 
 // What the ini-read and ini-write handlers get after every layout load and
@@ -254,18 +248,10 @@ class TgxBarManager : public TComponent {
   // form joins them when it comes).
   std::function<bool()> CustomizingFormExists;
   std::function<void(TgxBarManager* Sender, bool Show)> OnCustomizingForm;
-  // The process-wide form the two above default to (its unit installs them);
-  // the item list's changes (nil: the whole list) for the form's lists.
-  static std::function<bool()> DefaultCustomizingFormExists;
-  static std::function<void(TgxBarManager* Sender, bool Show)> DefaultCustomizingForm;
+  // The item list's changes (nil: the whole list) for the form's lists.
   std::function<void(TgxBarItem* Item)> OnItemListChange;
-  // The manager's own seam, else the process-wide one.
-  bool IsCustomizingFormOpen() const {
-    return CustomizingFormExists ? CustomizingFormExists()
-                                 : DefaultCustomizingFormExists && DefaultCustomizingFormExists();
-  }
-  // The toolbar-name dialog OnAskToolBarCaption defaults to (Bar: the one renamed).
-  static std::function<bool(TgxBarManager* Sender, TgxBar* Bar, String& Caption)> DefaultAskToolBarCaption;
+  // The manager's own seam, else the library's customization form.
+  bool IsCustomizingFormOpen() const;
 
   // ---- selection
   // Tells the bar holding the old selection to clear it while customizing
@@ -572,10 +558,6 @@ TgxBarManager* GetCustomizingManager();
 // Cyclic from AManager: the first manager on the same main form (and, in an
 // MDI child, the active child's); AManager itself when none.
 TgxBarManager* GetNextManager(TgxBarManager* AManager, bool AForward);
-// Told when the first manager registers and after the last one leaves (the
-// hooks and the shared hint window come and go with them).
-extern std::function<void(bool First)> gxBarManagerListChanged;
-
 // ---------------------------------------------------------------- lookups needing the manager
 
 // Kind 0 the main form, 1 the main or MDI child form, 2 any form.

@@ -10,11 +10,10 @@
 #include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarServices.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarToolbarWindow.h"
-
-std::function<bool(TgxBarManager*, TgxBar*, String&)> TgxBarManager::DefaultAskToolBarCaption;
 
 TgxBar* TgxBarManager::FindBarByName(const String& AName) const {
   for (Integer i = 0; i < FBars->GetCount(); ++i)
@@ -30,9 +29,8 @@ TgxBar* TgxBarManager::FindBarByCaption(const String& ACaption) const {
 
 TgxBar* TgxBarManager::AddToolBar(bool AIsMainMenu, bool AAskCaption) {
   String caption = GetUniqueBarCaption(GetResourceStringText(&gxSBAR_TOOLBARNEWNAME));
-  if (AAskCaption && !(OnAskToolBarCaption    ? OnAskToolBarCaption(caption)
-                       : DefaultAskToolBarCaption ? DefaultAskToolBarCaption(this, nullptr, caption)
-                                                  : false))
+  if (AAskCaption && !(OnAskToolBarCaption ? OnAskToolBarCaption(caption)
+                                           : BarServices().AskToolBarCaption(this, nullptr, caption)))
     return nullptr;
   TUpdateGuard<TgxBarManager> update(this);
   TUpdateGuard<TgxBars> updateBars(FBars.get());
@@ -73,9 +71,7 @@ TgxBar* TgxBarManager::AddToolBar(bool AIsMainMenu, bool AAskCaption) {
 void TgxBarManager::RenameToolBar(TgxBar* ABar) {
   if (ABar == nullptr) return;
   String caption = ABar->GetCaption();
-  if (OnAskToolBarCaption    ? OnAskToolBarCaption(caption)
-      : DefaultAskToolBarCaption ? DefaultAskToolBarCaption(this, ABar, caption)
-                                 : false)
+  if (OnAskToolBarCaption ? OnAskToolBarCaption(caption) : BarServices().AskToolBarCaption(this, ABar, caption))
     ABar->SetCaption(caption);
 }
 

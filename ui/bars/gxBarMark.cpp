@@ -7,6 +7,7 @@
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarPainter.h"
 #include "ui/bars/gxBarQuickCustomization.h"
+#include "ui/bars/gxBarServices.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
@@ -14,7 +15,6 @@
 #include "ui/foundation/uiObjectLinks.h"
 #include "ui/foundation/uiWindowUtils.h"
 
-std::function<TgxBarControlMarkFadingHelper*(IgxBarToolbarWindow*)> gxBarMarkFadingHelperFactory;
 
 namespace {
 
@@ -105,8 +105,7 @@ void TgxBarControl::SetMarkState(Byte State) {
 TgxBarControlMarkFadingHelper* TgxBarControl::GetMarkFadingHelper() {
   if (!FMarkFadingHelper) {
     IgxBarToolbarWindow* info = ToolbarWindowInfo(this);
-    FMarkFadingHelper.reset(gxBarMarkFadingHelperFactory ? gxBarMarkFadingHelperFactory(info)
-                                                         : new TgxBarControlMarkFadingHelper(info));
+    FMarkFadingHelper.reset(BarServices().CreateMarkFadingHelper(info));
   }
   return FMarkFadingHelper.get();
 }

@@ -10,9 +10,6 @@ struct IgxBarToolbarWindow;
 class TgxBarControl;
 class TgxBarControlMarkFadingHelper;
 
-// Makes a toolbar window's mark fading helper (tests give one with
-// pictures); unset: the library's own.
-extern std::function<TgxBarControlMarkFadingHelper*(IgxBarToolbarWindow*)> gxBarMarkFadingHelperFactory;
 
 // Places and shows a quick-customization window of the given size next to
 // the mark rectangle R (screen coordinates). Beside a vertical parent it

@@ -4,12 +4,12 @@
 #include "ui/bars/gxBarCustomCustomizationForm.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarServices.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/gxBarToolkit.h"
 #include "ui/foundation/uiWindowUtils.h"
 
-std::function<TgxBarItem*()> TgxBarSubMenuEditor::DraggedItem;
 
 namespace {
 TgxBarSubMenuEditor* gEditor = nullptr;
@@ -89,11 +89,10 @@ void TgxBarSubMenuEditor::Activate() {
 
 void TgxBarSubMenuEditor::FormActivate() {
   if (FItemLinks == nullptr) return;
-  if (DraggedItem) {
-    if (TgxBarItem* dragged = DraggedItem()) {
-      String message;
-      if (!FItemLinks->CanContainItem(dragged, message)) return;
-    }
+  // A customization drag may be under way; the links may refuse its item.
+  if (TgxBarItem* dragged = BarServices().DraggedItem()) {
+    String message;
+    if (!FItemLinks->CanContainItem(dragged, message)) return;
   }
   TgxBarSubMenuControl* control = GetSubMenuControl();
   if (control == nullptr) {

@@ -21,10 +21,6 @@ class TgxBarSubMenuEditor : public TForm {
   TgxBarSubMenuControl* GetSubMenuControl() const;
   void FormActivate();
 
-  // Whether a customization drag is under way and what it carries (the
-  // drag-and-drop unit installs it); the links may refuse that item.
-  static std::function<TgxBarItem*()> DraggedItem;
-
  protected:
   void CreateParams(TCreateParams& Params) override;
   void WndProc(TMessage& Message) override;

@@ -2,7 +2,6 @@
 #include "ui/foundation/uiGeometry.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
@@ -17,25 +16,18 @@
 #include "ui/bars/gxBarPopupMenu.h"
 #include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/gxBarToolbarWindow.h"
+#include "ui/bars/gxBarServices.h"
 #include "ui/bars/gxBarToolkit.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/uiGeometry.h"
 
 namespace {
 
-std::function<Integer()> gRandomHook;
-std::function<BOOL(HWND, DWORD, DWORD)> gAnimateHook;
-
-Integer menuRandom() { return gRandomHook ? gRandomHook() : std::rand() % 100; }
-
 TgxBarCustomPopupMenu* popupMenuOf(TgxBarItemLinks* Links) {
   return Links != nullptr ? dynamic_cast<TgxBarCustomPopupMenu*>(Links->OwnerComponent()) : nullptr;
 }
 
 }  // namespace
-
-void SetMenuAnimationRandomHook(std::function<Integer()> Hook) { gRandomHook = std::move(Hook); }
-void SetMenuAnimateWindowHook(std::function<BOOL(HWND, DWORD, DWORD)> Hook) { gAnimateHook = std::move(Hook); }
 
 // ---------------------------------------------------------------- view info
 
@@ -175,7 +167,7 @@ void TgxBarSubMenuControl::ShowMenu() {
   TgxBarManager* manager = root != this && root->GetBarManager() != nullptr ? root->GetBarManager() : FBarManager;
   FMenuAnimation = manager != nullptr ? manager->GetMenuAnimations() : maNone;
   if (FMenuAnimation == maRandom) {
-    const Integer r = menuRandom();
+    const Integer r = BarServices().MenuAnimationRandom();
     FMenuAnimation = r < 33 ? maUnfold : r < 66 ? maSlide : maFade;
   }
   const bool hasLinks = FItemLinks != nullptr && FItemLinks->CanVisibleCount() > 0;
@@ -191,13 +183,10 @@ void TgxBarSubMenuControl::ShowMenu() {
 
 void TgxBarSubMenuControl::ShowWindowAnimated() {
   HandleNeeded();
-  if (FMenuAnimation == maFade && (gAnimateHook || GetAnimateWindowProc() != nullptr)) {
+  if (FMenuAnimation == maFade && BarServices().CanFadeMenuWindows()) {
     DispatchPendingPaints();
     constexpr DWORD blend = 0x80000;  // AW_BLEND
-    if (gAnimateHook)
-      gAnimateHook(GetHandle(), 150, blend);
-    else
-      GetAnimateWindowProc()(GetHandle(), 150, blend);
+    BarServices().FadeMenuWindow(GetHandle(), 150, blend);
     // The menu ends visible whatever the system did.
     if (!IsWindowVisible(GetHandle()))
       SetWindowPos(GetHandle(), nullptr, 0, 0, 0, 0,

@@ -250,8 +250,3 @@ class TgxBarSubMenuControl : public TCustomgxBarControl {
   bool FPaintingNonRecent = false;
 };
 
-// ---- seams of the menu window
-// The number below 100 that maRandom draws; empty: the runtime's random.
-void SetMenuAnimationRandomHook(std::function<Integer()> Hook);
-// Replaces AnimateWindow for maFade; empty: the system's entry.
-void SetMenuAnimateWindowHook(std::function<BOOL(HWND, DWORD, DWORD)> Hook);

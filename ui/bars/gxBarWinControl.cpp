@@ -12,12 +12,10 @@
 #include "ui/bars/gxBarInput.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarServices.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/foundation/uiObjectLinks.h"
 #include "ui/foundation/uiWindowUtils.h"
-
-std::function<bool(WPARAM Key, bool KeyUp, bool AltReleasedInWinControl)> gxBarWinControlKeyboardHook =
-    CallBarKeyboardHookFromWinControl;
 
 namespace {
 
@@ -25,7 +23,7 @@ HWND gSavedFocus = nullptr;
 
 // The key went to the hook and the hook took it.
 bool callKeyboardHook(WPARAM Key, bool KeyUp, bool AltReleased) {
-  return gxBarWinControlKeyboardHook && gxBarWinControlKeyboardHook(Key, KeyUp, AltReleased);
+  return BarServices().WinControlKeyboard(Key, KeyUp, AltReleased);
 }
 
 bool keyDown(int Key) { return (GetKeyState(Key) & 0x8000) != 0; }

@@ -14,11 +14,6 @@
 
 class TgxBarWindowItem;
 
-// The manager's keyboard hook, called directly for Alt and F10 pressed or
-// released inside an inner window (the bars' keyboard hook unless replaced):
-// Key, whether it goes up, and whether that is Alt released in a window
-// control. True when the hook consumes the key. Unset, nothing is consumed.
-extern std::function<bool(WPARAM Key, bool KeyUp, bool AltReleasedInWinControl)> gxBarWinControlKeyboardHook;
 
 // The private message that repaints an inner window through a buffer on a
 // glass frame.

@@ -24,10 +24,10 @@
 #include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/KeyTipTestSupport.h"
-#include "ui/bars/tests/MenuTestSupport.h"
-#include "ui/bars/tests/TestBarControl.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/KeyTipTestSupport.h"
+#include "ui/bars/testsupport/MenuTestSupport.h"
+#include "ui/bars/testsupport/TestBarControl.h"
 
 using namespace bars_test;
 

@@ -14,9 +14,9 @@
 #include "ui/bars/gxBarStandardPainters.h"
 #include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/KeyTipTestSupport.h"
-#include "ui/bars/tests/MenuTestSupport.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/KeyTipTestSupport.h"
+#include "ui/bars/testsupport/MenuTestSupport.h"
 
 using namespace bars_test;
 

@@ -11,7 +11,7 @@
 #include "ui/bars/gxBarPopupMenu.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/foundation/gxCore.h"
 
 using namespace bars_test;

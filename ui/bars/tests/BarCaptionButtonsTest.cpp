@@ -4,7 +4,7 @@
 #include "ui/bars/gxBarCaptionButtons.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarScreenTips.h"
-#include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
 
 using namespace bars_test;
 

@@ -6,7 +6,7 @@
 #include "platform/gui/Colors.h"
 #include "platform/gui/GraphicsTypes.h"
 #include "ui/bars/gxBarCommon.h"
-#include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
 
 using namespace bars_test;
 

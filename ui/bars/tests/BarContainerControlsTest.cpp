@@ -14,8 +14,8 @@
 #include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/MenuTestSupport.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/MenuTestSupport.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
 
 using namespace bars_test;

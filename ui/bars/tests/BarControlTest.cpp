@@ -13,8 +13,8 @@
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarPainter.h"
 #include "ui/bars/gxBarViewInfo.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/TestBarControl.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/TestBarControl.h"
 
 using namespace bars_test;
 

@@ -38,8 +38,9 @@
 #include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/KeyTipTestSupport.h"
+#include "ui/bars/testsupport/BarServicesStandIn.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/KeyTipTestSupport.h"
 
 using namespace bars_test;
 
@@ -171,29 +172,6 @@ TEST(BarCustomizationForm, SwitchingCustomizingOffFreesItAndOtherFormsComeBack) 
   EXPECT_EQ(f.Events, SV({"show", "hide"}));
   FreeObject(otherManager);
   FreeObject(other);
-}
-
-// Pixels of a window's area on the screen, row by row.
-std::vector<COLORREF> ScreenPixels(HWND Wnd) {
-  RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  GdiFlush();
-  Pump();
-  RECT r{};
-  GetWindowRect(Wnd, &r);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-  std::vector<COLORREF> pixels;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) pixels.push_back(GetPixel(mem, x, y));
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return pixels;
 }
 
 TEST(BarCustomizationForm, OtherManagersBarsAreDimmedWhileItShows) {
@@ -747,12 +725,14 @@ TEST(BarCustomizationForm, ADraggedCommandStartsACustomizationDragOfItsItem) {
   f.F = f.Open();
   f.F->ShowCommandsPage();
   Pump();
-  std::vector<TgxBarItem*> dragged;
-  auto savedDetect = gxBarCommandListDragDetect();
-  auto savedStart = gxBarCommandListStartDrag();
-  bool drag = false;
-  gxBarCommandListDragDetect() = [&](HWND, POINT) { return drag; };
-  gxBarCommandListStartDrag() = [&](TgxBarManager*, TgxBarItem* Item) { dragged.push_back(Item); };
+  struct : TBarServicesStandIn {
+    bool Drag = false;
+    std::vector<TgxBarItem*> Dragged;
+    bool DetectDrag(HWND, POINT) override { return Drag; }
+    void StartItemDrag(TgxBarManager*, TgxBarItem* Item) override { Dragged.push_back(Item); }
+  } services;
+  bool& drag = services.Drag;
+  const std::vector<TgxBarItem*>& dragged = services.Dragged;
   TListBox* list = f.F->lbItems;
   const TRect row1 = list->ItemRect(1);
   list->SetItemIndex(1);
@@ -761,8 +741,6 @@ TEST(BarCustomizationForm, ADraggedCommandStartsACustomizationDragOfItsItem) {
   drag = true;
   list->OnMouseDown(list, mbLeft, TShiftState{}, row1.Left + 30, row1.Top + 5);
   EXPECT_EQ(dragged, std::vector<TgxBarItem*>({f.Manager->GetItem(1)}));
-  gxBarCommandListDragDetect() = savedDetect;
-  gxBarCommandListStartDrag() = savedStart;
 }
 
 TEST(BarCustomizationForm, DescriptionFollowsTheCurrentCommand) {
@@ -1462,9 +1440,11 @@ TEST(BarCheckableButton, AClickOnTheButtonThatClosedItsMenuLeavesItUp) {
   button->SetParent(f.Form);
   button->SetBounds(10, 10, 80, 20);
   auto* menu = new TgxBarPopupMenu(f.Form);
-  Integer pops = 0;
-  auto saved = TCheckableButton::PopupMenuEx;
-  TCheckableButton::PopupMenuEx = [&](TgxBarPopupMenu*, TPoint, Integer) { ++pops; };
+  struct : TBarServicesStandIn {
+    Integer Pops = 0;
+    void PopupModifyMenu(TgxBarPopupMenu*, TPoint, Integer) override { ++Pops; }
+  } services;
+  const Integer& pops = services.Pops;
   button->SetDropDownMenu(menu);
   button->SetDown(true);
   EXPECT_EQ(pops, 1);
@@ -1488,7 +1468,6 @@ TEST(BarCheckableButton, AClickOnTheButtonThatClosedItsMenuLeavesItUp) {
   button->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 5));
   EXPECT_TRUE(button->GetDown());
   EXPECT_EQ(pops, 2);
-  TCheckableButton::PopupMenuEx = saved;
 }
 
 }  // namespace

@@ -20,8 +20,8 @@
 #include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/MenuTestSupport.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/MenuTestSupport.h"
 #include "ui/foundation/gxCore.h"
 
 using namespace bars_test;
@@ -394,10 +394,9 @@ TEST(BarCustomizingPopups, EditsAndCombosAreEditRowsOfTheCommandList) {
   const Case cases[] = {{new TgxBarEdit(form), true, false},
                         {new TgxBarCombo(form), true, true},
                         {new TgxBarButton(form), false, false}};
-  ASSERT_TRUE(gxBarIsEditEntryItem);
   for (const Case& c : cases) {
     bool dropDown = !c.DropDown;
-    EXPECT_EQ(gxBarIsEditEntryItem(c.Item, dropDown), c.Edit) << c.Item->ClassName();
+    EXPECT_EQ(IsEditEntryItem(c.Item, dropDown), c.Edit) << c.Item->ClassName();
     EXPECT_EQ(dropDown, c.DropDown) << c.Item->ClassName();
   }
   FreeObject(form);

@@ -25,10 +25,11 @@
 #include "ui/bars/gxBarSubItemControl.h"
 #include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/gxBarSubMenu.h"
+#include "ui/bars/gxBarServices.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarToolkit.h"
-#include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
 
 using namespace bars_test;
 
@@ -382,7 +383,6 @@ POINT CentreOf(HWND Wnd) {
 
 TEST(BarDragDrop, TheCommandListsDragDropsItsItemOnAToolbar) {
   TDragFixture f;
-  ASSERT_TRUE(gxBarCommandListStartDrag());
   TgxBarButton* item = f.NewButton("New");
   const POINT at = CentreOf(f.Empty->GetControl()->GetHandle());
   SetCursorPos(at.x, at.y);
@@ -392,13 +392,13 @@ TEST(BarDragDrop, TheCommandListsDragDropsItsItemOnAToolbar) {
   SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR Id, DWORD) {
     if (!BarDesignController()->Dragging) return;
     KillTimer(nullptr, Id);
-    seenByEditor = TgxBarSubMenuEditor::DraggedItem();
+    seenByEditor = BarServices().DraggedItem();
   });
   PostIntoTheLoop({{WM_MOUSEMOVE, 0}, {WM_LBUTTONUP, 0}});
-  gxBarCommandListStartDrag()(f.Manager, item);
+  BarServices().StartItemDrag(f.Manager, item);
   Pump();
   EXPECT_EQ(seenByEditor, item);
-  EXPECT_EQ(TgxBarSubMenuEditor::DraggedItem(), nullptr);
+  EXPECT_EQ(BarServices().DraggedItem(), nullptr);
   ASSERT_EQ(f.Empty->GetItemLinks()->GetCount(), 1);
   EXPECT_EQ(f.Empty->GetItemLinks()->GetLink(0)->GetItem(), item);
   EXPECT_EQ(f.Info()->GetState(), dsgNone);

@@ -18,9 +18,11 @@
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarSubItems.h"
-#include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/bars/testsupport/BarServicesStandIn.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/MDIFrame.h"
 #include "ui/foundation/uiStyles.h"
-#include "ui/bars/tests/MenuTestSupport.h"
+#include "ui/bars/testsupport/MenuTestSupport.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
 
 using namespace bars_test;
@@ -46,7 +48,13 @@ struct TEditBarFixture {
   TgxBarEdit* Edit;
   TgxBarCombo* Combo;
   std::vector<std::string> Events;
-  decltype(gxBarWinControlKeyboardHook) SavedHook = gxBarWinControlKeyboardHook;
+  // What the window items hand to the keyboard hook (unset: the hook itself).
+  struct TKeyboardStandIn : TBarServicesStandIn {
+    std::function<bool(WPARAM Key, bool KeyUp, bool AltReleased)> Hook;
+    bool WinControlKeyboard(WPARAM Key, bool KeyUp, bool AltReleased) override {
+      return Hook ? Hook(Key, KeyUp, AltReleased) : Next().WinControlKeyboard(Key, KeyUp, AltReleased);
+    }
+  } Services;
 
   explicit TEditBarFixture(Integer MaxLength = 0) {
     Form->SetBounds(100, 100, 600, 300);
@@ -74,7 +82,6 @@ struct TEditBarFixture {
     Edit->OnChange = [this](TObject*) { Events.push_back("change:" + std::string(Edit->GetText().c_str())); };
   }
   ~TEditBarFixture() {
-    gxBarWinControlKeyboardHook = SavedHook;
     FreeObject(Manager);
     FreeObject(Form);
   }
@@ -336,7 +343,7 @@ TEST(BarEditControls, CaptionClickFocusesTheEdit) {
 TEST(BarEditControls, AltAndF10InsideTheEdit) {
   TEditBarFixture f;
   std::vector<std::string> hook;
-  gxBarWinControlKeyboardHook = [&](WPARAM Key, bool Up, bool AltReleased) {
+  f.Services.Hook = [&](WPARAM Key, bool Up, bool AltReleased) {
     hook.push_back(std::to_string(Key) + (Up ? " up" : " down") + (AltReleased ? " alt" : ""));
     return true;
   };
@@ -866,15 +873,9 @@ class TLoadingEditControl : public TgxBarEditControl {
 
 TEST(BarEditControls, CanFocusForAnotherManagerOnlyFromAnMDIFrame) {
   TBarUnitUser unit;
-  TCustomForm* savedMain = Application->GetMainForm();
-  TForm* frame = NewForm<TForm>(nullptr);
-  frame->SetFormStyle(fsMDIForm);
-  frame->SetBounds(10, 10, 600, 450);
-  Application->SetMainForm(frame);
-  frame->Show();
-  TForm* child = NewForm<TForm>(nullptr);
-  child->SetFormStyle(fsMDIChild);
-  child->Show();
+  TMDIFrame mdi(10, 10, 600, 450);
+  TForm* frame = mdi.Frame();
+  TForm* child = mdi.AddChild();
   TForm* plain = NewForm<TForm>(nullptr);
   plain->Show();
   auto* frameManager = new TgxBarManager(frame);
@@ -915,7 +916,4 @@ TEST(BarEditControls, CanFocusForAnotherManagerOnlyFromAnMDIFrame) {
   FreeObject(childManager);
   FreeObject(frameManager);
   FreeObject(plain);
-  FreeObject(child);
-  Application->SetMainForm(savedMain);
-  FreeObject(frame);
 }

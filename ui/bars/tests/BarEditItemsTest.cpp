@@ -11,7 +11,7 @@
 #include "ui/bars/gxBarItemRegistry.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarSubItems.h"
-#include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
 
 using namespace bars_test;
 

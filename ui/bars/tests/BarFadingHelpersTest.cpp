@@ -5,8 +5,8 @@
 #include "ui/bars/gxBarOffice11Painter.h"
 #include "ui/bars/gxBarStandardPainters.h"
 #include "ui/bars/gxBarXPPainter.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/FakeToolbarWindow.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/FakeToolbarWindow.h"
 
 namespace {
 

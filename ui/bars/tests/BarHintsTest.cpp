@@ -9,8 +9,8 @@
 #include "ui/bars/gxBarHints.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarScreenTips.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/TestBarControl.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/TestBarControl.h"
 #include "ui/foundation/uiWindowUtils.h"
 
 using namespace bars_test;

@@ -29,136 +29,15 @@
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "platform/gui/SystemSeams.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/KeyTipTestSupport.h"
-#include "ui/bars/tests/MenuTestSupport.h"
+#include "ui/bars/testsupport/BarServicesStandIn.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/HookFixture.h"
+#include "ui/bars/testsupport/KeyTipTestSupport.h"
+#include "ui/bars/testsupport/MDIFrame.h"
+#include "ui/bars/testsupport/MenuTestSupport.h"
 #include "ui/foundation/testsupport/MessagePump.h"
 
 using namespace bars_test;
-
-namespace {
-
-// The window as the screen shows it, under build/win64/screenshots.
-void SaveScreenshot(HWND Wnd, const char* Name) {
-  RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  Pump();
-  RECT r;
-  GetWindowRect(Wnd, &r);
-  SaveScreenArea(r, Name);
-}
-
-// Key flags as the keyboard hook gets them.
-LPARAM KeyFlags(bool Up, bool Alt = false) {
-  LPARAM f = 1;
-  if (Alt) f |= 0x20000000;
-  if (Up) f |= static_cast<LPARAM>(0xC0000000u);
-  return f;
-}
-
-// A form with a main menu "File" (New, Save, "Open recent" with one.txt
-// and "More" with deep.txt) and a toolbar whose buttons share and own
-// accelerators.
-struct THookFixture {
-  TBarUnitUser Unit;
-  TForm* Form = NewForm<TForm>(nullptr);
-  TgxBarManager* Manager;
-  TgxBar* Main;
-  TgxBar* Tools;
-  TgxBarSubItem* File;
-  TgxBarSubItem* Recent;
-  TgxBarSubItem* More;
-  TgxBarButton* New;
-  TgxBarButton* Alpha;
-  TgxBarButton* Apple;
-  TgxBarButton* Beta;
-  TgxBarButton* Cut;
-  std::vector<std::string> Clicks;
-  TMenuCloser Closer{2000};
-
-  THookFixture() {
-    Form->SetBounds(100, 100, 500, 400);
-    Manager = new TgxBarManager(Form);
-    Manager->SetStyle(bmsStandard);
-    Manager->SetShowHint(false);
-    File = new TgxBarSubItem(Form);
-    File->SetCaption("&File");
-    New = AddButton(File->GetItemLinks(), "&New");
-    AddButton(File->GetItemLinks(), "&Save");
-    Recent = new TgxBarSubItem(Form);
-    Recent->SetCaption("Open &recent");
-    File->GetItemLinks()->AddItem(Recent);
-    AddButton(Recent->GetItemLinks(), "one.txt");
-    More = new TgxBarSubItem(Form);
-    More->SetCaption("&More");
-    Recent->GetItemLinks()->AddItem(More);
-    AddButton(More->GetItemLinks(), "deep.txt");
-    Main = Manager->GetBars()->Add();
-    Main->SetCaption("Menu");
-    Main->SetIsMainMenu(true);
-    Manager->SetMainMenuBar(Main);
-    Main->GetItemLinks()->AddItem(File);
-    Tools = Manager->GetBars()->Add();
-    Tools->SetCaption("Tools");
-    Alpha = AddButton(Tools->GetItemLinks(), "&Alpha");
-    Apple = AddButton(Tools->GetItemLinks(), "&Apple");
-    Beta = AddButton(Tools->GetItemLinks(), "&Beta");
-    Cut = AddButton(Tools->GetItemLinks(), "&Cut");
-    Cut->SetEnabled(false);
-    Form->Show();
-    Main->SetDockingStyle(dsTop);
-    Main->SetVisible(true);
-    Tools->SetDockingStyle(dsTop);
-    Tools->SetVisible(true);
-    SetForegroundWindow(Form->GetHandle());
-    ::SetFocus(Form->GetHandle());
-    Pump();
-  }
-  ~THookFixture() {
-    TMenuCloser::CloseOpenMenus();
-    ReleaseKeys();
-    FreeObject(Manager);
-    FreeObject(Form);
-  }
-  static void ReleaseKeys() {
-    for (WORD k : {VK_MENU, VK_SHIFT, VK_CONTROL})
-      if (GetAsyncKeyState(k) < 0) SendKey(k, true);
-  }
-  TgxBarButton* AddButton(TgxBarItemLinks* Links, const String& Caption) {
-    auto* b = new TgxBarButton(Form);
-    b->SetCaption(Caption);
-    const std::string name = Caption;
-    b->OnClick = [this, name](TObject*) { Clicks.push_back(name); };
-    Links->AddItem(b);
-    return b;
-  }
-  TgxBarControl* MainBar() { return Main->GetControl(); }
-  TgxBarControl* ToolBar() { return Tools->GetControl(); }
-  TgxBarSubMenuControl* MenuOf(TgxBarSubItem* Item) {
-    return dynamic_cast<TgxBarSubMenuControl*>(Item->GetItemLinks()->GetBarControl());
-  }
-  TgxBarItem* SelectedItemOf(TCustomgxBarControl* Bar) {
-    return Bar != nullptr && Bar->GetSelectedControl() != nullptr ? Bar->GetSelectedControl()->GetItemLink()->GetItem()
-                                                                 : nullptr;
-  }
-  void AltF() {
-    SendKey(VK_MENU, false);
-    SendKey('F', false);
-    SendKey('F', true);
-    SendKey(VK_MENU, true);
-  }
-  // File, Open recent and More open, from the keyboard.
-  void OpenChain() {
-    AltF();
-    TapKey(VK_DOWN);
-    TapKey(VK_DOWN);
-    TapKey(VK_RIGHT);
-    TapKey(VK_DOWN);
-    TapKey(VK_RIGHT);
-    Pump();
-  }
-};
-
-}  // namespace
 
 TEST(BarHooks, TheHooksAndTheHintWindowLiveWithTheManagers) {
   TBarUnitUser unit;
@@ -395,10 +274,11 @@ TEST(BarHooks, OutsideClicksCloseTheMenusAndTheWheelStaysWithThem) {
 
 TEST(BarHooks, AMouseDownEndsKeyboardNavigation) {
   THookFixture f;
-  Integer stops = 0;
-  const TgxBarHookSeams saved = BarHookSeams();
-  BarHookSeams().StopNavigation = [&] { ++stops; };
-  TScopeExit restore([&] { BarHookSeams() = saved; });
+  struct : TBarServicesStandIn {
+    Integer Stops = 0;
+    void StopNavigation() override { ++Stops; }
+  } services;
+  const Integer& stops = services.Stops;
   MOUSEHOOKSTRUCT data{};
   data.hwnd = f.Form->GetHandle();
   BarMouseHookProc(HC_ACTION, WM_MOUSEMOVE, reinterpret_cast<LPARAM>(&data));
@@ -571,8 +451,8 @@ namespace {
 // main menus of their own.
 struct TMDIFixture {
   TBarUnitUser Unit;
-  TCustomForm* SavedMain = Application->GetMainForm();
-  TForm* Frame = NewForm<TForm>(nullptr);
+  TMDIFrame Mdi{20, 20, 640, 480, "MDI frame"};
+  TForm* Frame = Mdi.Frame();
   TgxBarManager* FrameManager;
   TgxBar* FrameMenu;
   TForm* Children[2];
@@ -581,19 +461,11 @@ struct TMDIFixture {
   std::vector<std::string> Events;
 
   TMDIFixture() {
-    Frame->SetFormStyle(fsMDIForm);
-    Frame->SetBounds(20, 20, 640, 480);
-    Frame->SetCaption("MDI frame");
-    Application->SetMainForm(Frame);
-    Frame->Show();
     FrameManager = new TgxBarManager(Frame);
     FrameManager->SetStyle(bmsStandard);
     FrameMenu = AddMenu(FrameManager, Frame, "&Window");
     for (Integer i = 0; i < 2; ++i) {
-      Children[i] = NewForm<TForm>(nullptr);
-      Children[i]->SetFormStyle(fsMDIChild);
-      Children[i]->SetCaption(i == 0 ? "First" : "Second");
-      Children[i]->Show();
+      Children[i] = Mdi.AddChild(i == 0 ? "First" : "Second");
       ChildManagers[i] = new TgxBarManager(Children[i]);
       ChildMenus[i] = AddMenu(ChildManagers[i], Children[i], i == 0 ? "&Document" : "&Sheet");
     }
@@ -601,11 +473,6 @@ struct TMDIFixture {
       Events.push_back(std::string(Add ? "merge " : "unmerge ") + (Child == ChildManagers[0] ? "0" : "1"));
     };
     Pump();
-  }
-  ~TMDIFixture() {
-    for (TForm* c : Children) FreeObject(c);
-    Application->SetMainForm(SavedMain);
-    FreeObject(Frame);
   }
   static TgxBar* AddMenu(TgxBarManager* M, TForm* Owner, const String& Caption) {
     auto* sub = new TgxBarSubItem(Owner);
@@ -678,12 +545,13 @@ TEST(BarHooks, AMaximizedMDIChildMergesItsMenuAndPutsItsSystemMenuFirst) {
 
 TEST(BarHooks, TheCustomizationFormFollowsTheMDIParentUnlessAMenuIsOpen) {
   TMDIFixture f;
-  std::vector<UINT> follows;
-  const TgxBarHookSeams saved = BarHookSeams();
-  BarHookSeams().CustomizationFormFollows = [&](TgxBarManager*, const WINDOWPOS& Pos) {
-    follows.push_back(Pos.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW));
-  };
-  TScopeExit restore([&] { BarHookSeams() = saved; });
+  struct : TBarServicesStandIn {
+    std::vector<UINT> Follows;
+    void CustomizationFormFollows(TgxBarManager*, const WINDOWPOS& Pos) override {
+      Follows.push_back(Pos.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW));
+    }
+  } services;
+  std::vector<UINT>& follows = services.Follows;
   HWND frame = f.Frame->GetHandle();
   ShowWindow(frame, SW_HIDE);
   ShowWindow(frame, SW_SHOW);
@@ -756,105 +624,6 @@ TEST(BarHooks, MDIMergeDecisionsAndTheMergeEvent) {
 
 namespace {
 
-// The menu's placements as its window sees them.
-struct TPlacementLog {
-  TgxBarSubMenuControl* Menu;
-  std::vector<RECT> Frames;
-  TWndMethod Previous;
-  explicit TPlacementLog(TgxBarSubMenuControl* AMenu) : Menu(AMenu), Previous(AMenu->WindowProc) {
-    Menu->WindowProc = [this](TMessage& M) {
-      if (M.Msg == WM_WINDOWPOSCHANGED) {
-        RECT r;
-        GetWindowRect(Menu->GetHandle(), &r);
-        Frames.push_back(r);
-      }
-      if (Previous)
-        Previous(M);
-      else
-        static_cast<TControl*>(Menu)->WndProc(M);
-    };
-  }
-  void Detach() {
-    if (IsBarControlAlive(Menu)) Menu->WindowProc = Previous;
-  }
-};
-
-void PumpWhileAnimating(TgxBarSubMenuControl* Menu) {
-  for (Integer i = 0; i < 2000 && MenuAnimationRunning(Menu); ++i) {
-    Pump();
-    Sleep(1);
-  }
-  Pump();
-}
-
-}  // namespace
-
-TEST(BarHooks, TheAnimationKeepsTheFixedEdgeAndStopsCleanly) {
-  THookFixture f;
-  f.AltF();
-  TgxBarSubMenuControl* menu = f.MenuOf(f.File);
-  ASSERT_NE(menu, nullptr);
-  RECT final{};
-  GetWindowRect(menu->GetHandle(), &final);
-  struct Case {
-    TgxBarMenuAnimations Kind;
-    bool Leftward, Upward;
-  };
-  for (const Case& c : {Case{maSlide, false, true}, Case{maUnfold, true, false}, Case{maUnfold, false, false}}) {
-    SCOPED_TRACE(static_cast<int>(c.Kind) * 10 + c.Leftward * 2 + c.Upward);
-    TPlacementLog log(menu);
-    ASSERT_TRUE(StartMenuAnimation(menu, static_cast<Byte>(c.Kind), c.Leftward, c.Upward));
-    PumpWhileAnimating(menu);
-    log.Detach();
-    ASSERT_GE(log.Frames.size(), 2u);
-    for (const RECT& r : log.Frames) {
-      if (c.Upward) {
-        EXPECT_EQ(r.bottom, final.bottom);
-      } else {
-        EXPECT_EQ(r.top, final.top);
-      }
-      if (c.Leftward) {
-        EXPECT_EQ(r.right, final.right);
-      }
-    }
-    // The frames grow, and the last placement is the final one.
-    EXPECT_LT(log.Frames.front().bottom - log.Frames.front().top, final.bottom - final.top);
-    RECT now{};
-    GetWindowRect(menu->GetHandle(), &now);
-    EXPECT_TRUE(EqualRect(&now, &final));
-    EXPECT_FALSE(menu->GetShowAnimation());
-  }
-
-  // A key stops the thread at once; the window takes its final bounds.
-  ASSERT_TRUE(StartMenuAnimation(menu, maSlide, false, false));
-  SendMessageA(menu->GetHandle(), WM_KEYDOWN, VK_SHIFT, 0);
-  EXPECT_FALSE(MenuAnimationRunning(menu));
-  RECT now{};
-  GetWindowRect(menu->GetHandle(), &now);
-  EXPECT_TRUE(EqualRect(&now, &final));
-
-  // Closing during the animation waits for the thread without a deadlock.
-  ASSERT_TRUE(StartMenuAnimation(menu, maSlide, false, false));
-  TMenuCloser::CloseOpenMenus();
-  EXPECT_EQ(f.MenuOf(f.File), nullptr);
-}
-
-TEST(BarHooks, AMenuShorterThanOneStepGetsNoFrame) {
-  THookFixture f;
-  f.AltF();
-  TgxBarSubMenuControl* menu = f.MenuOf(f.File);
-  ASSERT_NE(menu, nullptr);
-  RECT r{};
-  GetWindowRect(menu->GetHandle(), &r);
-  SetWindowPos(menu->GetHandle(), nullptr, 0, 0, r.right - r.left, 14, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  const TgxBarAnimationInfo info = MakeAnimationInfo(menu, maSlide, false, false);
-  EXPECT_LT(info.Distance, info.Step);
-  EXPECT_FALSE(StartMenuAnimation(menu, maSlide, false, false));
-  EXPECT_FALSE(MenuAnimationRunning(menu));
-}
-
-namespace {
-
 // The shared hint window with short pauses.
 class TQuickHintWindow : public TgxBarHintWindow {
  public:
@@ -863,11 +632,8 @@ class TQuickHintWindow : public TgxBarHintWindow {
   Integer GetHidePause() override { return 250; }
 };
 
-struct TQuickHints {
-  TQuickHints() {
-    gxBarHintWindowFactory = [] { return new TQuickHintWindow(nullptr); };
-  }
-  ~TQuickHints() { gxBarHintWindowFactory = nullptr; }
+struct TQuickHints : TBarServicesStandIn {
+  TgxBarHintWindow* CreateHintWindow() override { return new TQuickHintWindow(nullptr); }
 };
 
 bool HintVisible() {
@@ -958,412 +724,4 @@ TEST(BarHooks, HintContentShortCutsDisabledItemsAndCustomizing) {
   PumpFor(200);
   EXPECT_FALSE(HintVisible());
   f.Manager->SetCustomizing(false);
-}
-
-namespace {
-
-// The File menu with New used often and Save, Open recent and Close not:
-// shortened it shows New and its expand button.
-struct TShortMenuFixture : THookFixture {
-  TShortMenuFixture() {
-    Manager->SetStyle(bmsEnhanced);
-    // New links start with 20 uses: only New is past the threshold.
-    Manager->SetMostRecentItemsPercents(10);
-    AddButton(File->GetItemLinks(), "&Close");
-    for (Integer i = 0; i < 10; ++i) File->GetItemLinks()->GetLink(0)->MakeRecentlyUsed(true);
-    Pump();
-  }
-};
-
-}  // namespace
-
-TEST(BarHooks, ShortenedMenusShowRecentLinksAndExpand) {
-  TShortMenuFixture f;
-  f.Manager->SetMenusShowRecentItemsFirst(false);
-  f.AltF();
-  TgxBarSubMenuControl* menu = f.MenuOf(f.File);
-  ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(f.File->GetItemLinks()->VisibleCount(), 4);
-  EXPECT_FALSE(MenuShowsExpandButton(menu));
-  TMenuCloser::CloseOpenMenus();
-  f.MainBar()->LeaveBar();
-
-  f.Manager->SetMenusShowRecentItemsFirst(true);
-  f.AltF();
-  menu = f.MenuOf(f.File);
-  ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(f.File->GetItemLinks()->VisibleCount(), 1);
-  EXPECT_TRUE(MenuShowsExpandButton(menu));
-  EXPECT_FALSE(FullMenusNow());
-  SaveScreenshot(f.Form->GetHandle(), "bars-shortened-menu-form.bmp");
-  SaveScreenshot(menu->GetHandle(), "bars-shortened-menu.bmp");
-  RECT before{};
-  GetWindowRect(menu->GetHandle(), &before);
-
-  // Ctrl+Down expands without moving the selection.
-  SendKey(VK_CONTROL, false);
-  TapKey(VK_DOWN);
-  SendKey(VK_CONTROL, true);
-  EXPECT_EQ(f.File->GetItemLinks()->VisibleCount(), 4);
-  EXPECT_FALSE(MenuShowsExpandButton(menu));
-  EXPECT_EQ(f.SelectedItemOf(menu), f.New);
-  RECT after{};
-  GetWindowRect(menu->GetHandle(), &after);
-  EXPECT_GT(after.bottom - after.top, before.bottom - before.top);
-  EXPECT_TRUE(FullMenusNow());
-
-  // Every later menu of this activation opens in full.
-  TapKey(VK_ESCAPE);
-  ASSERT_EQ(TopActiveBarControl(), f.MainBar());
-  TapKey(VK_RETURN);
-  ASSERT_NE(f.MenuOf(f.File), nullptr);
-  EXPECT_EQ(f.File->GetItemLinks()->VisibleCount(), 4);
-}
-
-TEST(BarHooks, DownOnTheLastShownLinkAndTheDelayExpandShortenedMenus) {
-  TShortMenuFixture f;
-  f.AltF();
-  TgxBarSubMenuControl* menu = f.MenuOf(f.File);
-  ASSERT_NE(menu, nullptr);
-  ASSERT_EQ(f.SelectedItemOf(menu), f.New);
-  TapKey(VK_DOWN);
-  EXPECT_EQ(f.File->GetItemLinks()->VisibleCount(), 4);
-  EXPECT_EQ(f.SelectedItemOf(menu)->GetCaption(), "&Save");
-  TMenuCloser::CloseOpenMenus();
-  f.MainBar()->LeaveBar();
-
-  // Left alone, a shortened menu expands after the delay.
-  const UINT saved = gxBarMenuExpandDelay;
-  gxBarMenuExpandDelay = 50;
-  TScopeExit restore([saved] { gxBarMenuExpandDelay = saved; });
-  f.AltF();
-  menu = f.MenuOf(f.File);
-  ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(f.File->GetItemLinks()->VisibleCount(), 1);
-  EXPECT_TRUE(PumpUntil([&] { return f.File->GetItemLinks()->VisibleCount() == 4; }));
-  TMenuCloser::CloseOpenMenus();
-  f.MainBar()->LeaveBar();
-
-  // Without ShowFullMenusAfterDelay it stays short; an activation begun
-  // while customizing starts full.
-  f.Manager->SetShowFullMenusAfterDelay(false);
-  f.AltF();
-  PumpFor(200);
-  EXPECT_EQ(f.File->GetItemLinks()->VisibleCount(), 1);
-  MenuActivationBegun(true);
-  EXPECT_EQ(ShortenedLinkCount(f.Manager, f.File->GetItemLinks()), -1);
-}
-
-// ---------------------------------------------------------------- keyboard navigation through the hook
-
-namespace {
-
-// The main menu holds File and Edit (Cut); the toolbar's windows and the
-// main menu's are key-tip roots of the test manager.
-struct TNavigationFixture {
-  TTestKeyTipManager Tips;
-  std::unique_ptr<TKeyTipRootMaker> Maker;
-  THookFixture F;
-  TgxBarSubItem* Edit;
-  std::vector<UINT> Beeps;
-  explicit TNavigationFixture(bool KeyTips = true)
-      : Maker(KeyTips ? std::make_unique<TKeyTipRootMaker>(&Tips) : nullptr) {
-    Edit = new TgxBarSubItem(F.Form);
-    Edit->SetCaption("&Edit");
-    F.AddButton(Edit->GetItemLinks(), "Cu&t");
-    F.Main->GetItemLinks()->AddItem(Edit);
-    SetBeepHook([this](UINT Type) { Beeps.push_back(Type); });
-    Pump();
-  }
-  ~TNavigationFixture() {
-    SetBeepHook(nullptr);
-    TMenuCloser::CloseOpenMenus();
-    NavigationController()->LeaveKeyboardMode();
-  }
-  static bool Navigating() { return NavigationController()->GetNavigationMode(); }
-  TgxBarItem* MainSelection() { return F.SelectedItemOf(F.MainBar()); }
-  TgxBarItem* MenuSelection(TgxBarSubItem* Item) { return F.SelectedItemOf(F.MenuOf(Item)); }
-};
-
-}  // namespace
-
-TEST(BarHooks, MenuKeysAloneSelectTheMainMenuAndLeaveItAgain) {
-  TNavigationFixture f;
-  struct Case {
-    const char* Name;
-    WORD Key;
-    WORD Leave;
-  };
-  for (const Case& c : {Case{"Alt", VK_MENU, VK_MENU}, Case{"F10", VK_F10, VK_F10}, Case{"Escape", VK_MENU, VK_ESCAPE}}) {
-    TapKey(c.Key);
-    EXPECT_TRUE(TNavigationFixture::Navigating()) << c.Name;
-    EXPECT_EQ(TopActiveBarControl(), f.F.MainBar()) << c.Name;
-    EXPECT_EQ(f.MainSelection(), f.F.File) << c.Name;
-    EXPECT_EQ(f.Tips.Shown(), (std::vector<String>{"F", "E"})) << c.Name;
-    TapKey(c.Leave);
-    EXPECT_FALSE(TNavigationFixture::Navigating()) << c.Name;
-    EXPECT_EQ(TopActiveBarControl(), nullptr) << c.Name;
-    EXPECT_TRUE(f.Tips.Shown().empty()) << c.Name;
-  }
-  // Keys the hook passes on are fed to it directly: the system would enter
-  // the window's own menu mode with them.
-  struct Passed {
-    const char* Name;
-    WORD Held;
-    WORD Key;
-    bool UseF10;
-  };
-  for (const Passed& c : {Passed{"AltGr", VK_CONTROL, VK_MENU, true}, Passed{"F10 without the setting", 0, VK_F10, false}}) {
-    f.F.Manager->UseF10ForMenu = c.UseF10;
-    if (c.Held != 0) SendKey(c.Held, false);
-    const bool alt = c.Key == VK_MENU;
-    EXPECT_EQ(CallBarKeyboardHookDirectly(c.Key, KeyFlags(false, alt)), 0) << c.Name;
-    EXPECT_FALSE(NavigationController()->IsKeyTipDelayRunning()) << c.Name;
-    EXPECT_EQ(CallBarKeyboardHookDirectly(c.Key, KeyFlags(true, alt)), 0) << c.Name;
-    if (c.Held != 0) SendKey(c.Held, true);
-    EXPECT_FALSE(TNavigationFixture::Navigating()) << c.Name;
-    EXPECT_EQ(TopActiveBarControl(), nullptr) << c.Name;
-    EXPECT_TRUE(f.Tips.Shown().empty()) << c.Name;
-  }
-  // A hidden main menu is not entered.
-  f.F.Main->SetVisible(false);
-  Pump();
-  CallBarKeyboardHookDirectly(VK_MENU, KeyFlags(false, true));
-  CallBarKeyboardHookDirectly(VK_MENU, KeyFlags(true, true));
-  EXPECT_FALSE(TNavigationFixture::Navigating());
-  EXPECT_EQ(TopActiveBarControl(), nullptr);
-  EXPECT_FALSE(NavigationController()->HasKeyTipContainer());
-  EXPECT_FALSE(NavigationController()->IsKeyTipDelayRunning());
-  EXPECT_TRUE(f.F.Clicks.empty());
-}
-
-TEST(BarHooks, ArrowsAndTabMoveThroughTheMainMenuAndItsMenus) {
-  TNavigationFixture f;
-  TapKey(VK_MENU);
-  ASSERT_EQ(f.MainSelection(), f.F.File);
-  NavigationController()->HideKeyTips();
-  TapKey(VK_RIGHT);
-  EXPECT_EQ(f.MainSelection(), f.Edit);
-  TapKey(VK_LEFT);
-  EXPECT_EQ(f.MainSelection(), f.F.File);
-  TapKey(VK_DOWN);
-  ASSERT_NE(f.F.MenuOf(f.F.File), nullptr);
-  EXPECT_EQ(f.MenuSelection(f.F.File), f.F.New);
-  TapKey(VK_DOWN);
-  EXPECT_EQ(f.MenuSelection(f.F.File)->GetCaption(), "&Save");
-  TapKey(VK_TAB);
-  EXPECT_EQ(f.MenuSelection(f.F.File), f.F.Recent);
-  SendKey(VK_SHIFT, false);
-  TapKey(VK_TAB);
-  SendKey(VK_SHIFT, true);
-  EXPECT_EQ(f.MenuSelection(f.F.File)->GetCaption(), "&Save");
-  // Right in a menu whose link opens nothing goes on to the next menu.
-  TapKey(VK_RIGHT);
-  EXPECT_EQ(f.MainSelection(), f.Edit);
-  ASSERT_NE(f.F.MenuOf(f.Edit), nullptr);
-  EXPECT_EQ(f.F.MenuOf(f.F.File), nullptr);
-  // Escape closes the menu, the next one leaves the main menu.
-  TapKey(VK_ESCAPE);
-  EXPECT_EQ(f.F.MenuOf(f.Edit), nullptr);
-  EXPECT_EQ(TopActiveBarControl(), f.F.MainBar());
-  TapKey(VK_ESCAPE);
-  EXPECT_EQ(TopActiveBarControl(), nullptr);
-  EXPECT_FALSE(TNavigationFixture::Navigating());
-  EXPECT_TRUE(f.F.Clicks.empty());
-}
-
-TEST(BarHooks, KeyTipsShowAfterTheHeldAltOrAtOnceOnItsRelease) {
-  TNavigationFixture f;
-  // Held: they come with the wait, before the release.
-  SendKey(VK_MENU, false);
-  EXPECT_TRUE(f.Tips.Shown().empty());
-  EXPECT_TRUE(NavigationController()->IsKeyTipDelayRunning());
-  EXPECT_TRUE(PumpUntil([&] { return !f.Tips.Shown().empty(); }));
-  EXPECT_EQ(f.Tips.Shown(), (std::vector<String>{"F", "E"}));
-  EXPECT_EQ(TopActiveBarControl(), nullptr);
-  SendKey(VK_MENU, true);
-  EXPECT_TRUE(TNavigationFixture::Navigating());
-  EXPECT_EQ(f.MainSelection(), f.F.File);
-  EXPECT_EQ(f.Tips.Shown(), (std::vector<String>{"F", "E"}));
-  TapKey(VK_MENU);
-  EXPECT_FALSE(TNavigationFixture::Navigating());
-  EXPECT_TRUE(f.Tips.Shown().empty());
-
-  // Released at once: they show with the selection.
-  TapKey(VK_MENU);
-  EXPECT_EQ(f.MainSelection(), f.F.File);
-  EXPECT_EQ(f.Tips.Shown(), (std::vector<String>{"F", "E"}));
-  EXPECT_FALSE(NavigationController()->IsKeyTipDelayRunning());
-
-  // A key between Alt's down and up: no wait is left, nothing shows.
-  TapKey(VK_MENU);
-  ASSERT_TRUE(f.Tips.Shown().empty());
-  SendKey(VK_MENU, false);
-  TapKey(VK_SHIFT);
-  SendKey(VK_MENU, true);
-  PumpFor(700);
-  EXPECT_TRUE(f.Tips.Shown().empty());
-  EXPECT_FALSE(TNavigationFixture::Navigating());
-}
-
-TEST(BarHooks, TypedKeyTipsOpenMenusRunCommandsAndGoBackWithEscape) {
-  TNavigationFixture f;
-  TapKey(VK_MENU);
-  ASSERT_EQ(f.Tips.Shown(), (std::vector<String>{"F", "E"}));
-  // A letter no key tip starts with beeps and keeps them.
-  TapKey('Q');
-  EXPECT_EQ(f.Beeps.size(), 1u);
-  EXPECT_EQ(f.Tips.Shown(), (std::vector<String>{"F", "E"}));
-  // File's key tip opens its menu, whose key tips take over.
-  TapKey('F');
-  ASSERT_NE(f.F.MenuOf(f.F.File), nullptr);
-  EXPECT_EQ(f.Tips.Shown(), (std::vector<String>{"N", "S", "R"}));
-  // Escape goes back one level.
-  TapKey(VK_ESCAPE);
-  EXPECT_EQ(f.F.MenuOf(f.F.File), nullptr);
-  EXPECT_EQ(f.Tips.Shown(), (std::vector<String>{"F", "E"}));
-  TapKey('F');
-  TapKey('S');
-  EXPECT_EQ(f.F.Clicks, (std::vector<std::string>{"&Save"}));
-  EXPECT_EQ(TopActiveBarControl(), nullptr);
-  EXPECT_TRUE(f.Tips.Shown().empty());
-  EXPECT_FALSE(TNavigationFixture::Navigating());
-  // Alt+F is the accelerator: the wait for key tips ends and none show.
-  f.F.AltF();
-  EXPECT_NE(f.F.MenuOf(f.F.File), nullptr);
-  EXPECT_FALSE(NavigationController()->IsKeyTipDelayRunning());
-  EXPECT_TRUE(f.Tips.Shown().empty());
-}
-
-TEST(BarHooks, AMouseDownEndsRealKeyboardNavigation) {
-  TNavigationFixture f;
-  TapKey(VK_MENU);
-  ASSERT_TRUE(TNavigationFixture::Navigating());
-  ASSERT_FALSE(f.Tips.Shown().empty());
-  RECT r;
-  GetWindowRect(f.F.Form->GetHandle(), &r);
-  ClickAt(TPoint{r.right - 20, r.bottom - 20});
-  EXPECT_FALSE(TNavigationFixture::Navigating());
-  EXPECT_TRUE(f.Tips.Shown().empty());
-  EXPECT_EQ(TopActiveBarControl(), nullptr);
-}
-
-TEST(BarHooks, TypedKeyTipsOfToolbarItems) {
-  TNavigationFixture f;
-  // A drop-down button whose menu holds Special and Text.
-  auto* popup = new TgxBarPopupMenu(f.F.Form);
-  auto* paste = new TgxBarButton(f.F.Form);
-  paste->SetCaption("&Paste");
-  paste->SetButtonStyle(bsDropDown);
-  paste->SetDropDownMenu(popup);
-  f.F.Tools->GetItemLinks()->AddItem(paste);
-  f.F.AddButton(popup->GetItemLinks(), "&Special");
-  f.F.AddButton(popup->GetItemLinks(), "&Text");
-  auto* find = new TgxBarEdit(f.F.Form);
-  find->SetCaption("Find");
-  find->SetKeyTip("D");
-  f.F.Tools->GetItemLinks()->AddItem(find);
-  Pump();
-  TgxBarNavigationController* c = NavigationController();
-  auto showToolbarTips = [&] {
-    c->ShowKeyTips(QueryAccessibilityHelper(f.F.ToolBar()), String());
-    return f.Tips.Shown();
-  };
-  ASSERT_EQ(showToolbarTips(), (std::vector<String>{"A1", "A2", "B", "C", "P", "D"}));
-
-  // The drop-down button opens its menu, and that menu's key tips come.
-  TapKey('P');
-  ASSERT_NE(popup->BarControl(), nullptr);
-  EXPECT_EQ(f.Tips.Shown(), (std::vector<String>{"S", "T"}));
-  TapKey('T');
-  EXPECT_EQ(f.F.Clicks, (std::vector<std::string>{"&Text"}));
-  EXPECT_EQ(popup->BarControl(), nullptr);
-  EXPECT_TRUE(f.Tips.Shown().empty());
-
-  // A plain button is clicked and keyboard mode ends.
-  showToolbarTips();
-  TapKey('B');
-  EXPECT_EQ(f.F.Clicks, (std::vector<std::string>{"&Text", "&Beta"}));
-  EXPECT_FALSE(c->HasKeyTipContainer());
-
-  // The window item's key tip puts its edit into editing.
-  showToolbarTips();
-  TapKey('D');
-  TgxBarItemControl* editControl = f.F.Tools->GetItemLinks()->GetLink(f.F.Tools->GetItemLinks()->GetCount() - 1)->GetControl();
-  ASSERT_NE(editControl, nullptr);
-  EXPECT_TRUE(editControl->HoldsFocus());
-  EXPECT_FALSE(c->HasKeyTipContainer());
-  f.F.ToolBar()->LeaveBar();
-}
-
-TEST(BarHooks, EnterOrSpaceOnTheSelectedMarkOpensTheQuickCustomizationWindow) {
-  for (WORD key : {WORD(VK_RETURN), WORD(VK_SPACE)}) {
-    TNavigationFixture f(false);
-    f.F.Manager->SetStyle(bmsEnhanced);  // the standard look shows a mark only when links were cut off
-    f.F.Tools->SetAllowQuickCustomizing(true);
-    Pump();
-    ASSERT_TRUE(f.F.ToolBar()->HasMark());
-    NavigationController()->ChangeSelection(false, QueryMarkAccessibilityHelper(f.F.ToolBar()));
-    TapKey(key);
-    Pump();
-    TgxBarControl* quick = BarDesignController()->GetQuickControl();
-    ASSERT_NE(quick, nullptr) << key;
-    EXPECT_TRUE(IsWindowVisible(quick->GetHandle())) << key;
-    // Alt closes it before anything else.
-    TapKey(VK_MENU);
-    Pump();
-    EXPECT_EQ(BarDesignController()->GetQuickControl(), nullptr) << key;
-    EXPECT_NE(TopActiveBarControl(), f.F.MainBar()) << key;
-  }
-}
-
-namespace {
-
-class TSelectionDesigner : public IgxBarDesigner {
- public:
-  String UniqueName(const String& BaseName) override { return BaseName; }
-  void GetSelectedObjects(std::vector<TObject*>& List) override { List = Selection; }
-  void SelectObject(TObject* Object, Integer Operation) override {
-    if (Operation == 2) Selection = {Object};
-  }
-  std::vector<TObject*> Selection;
-};
-
-}  // namespace
-
-TEST(BarHooks, DesignTimeDeleteAndEscapeReachTheDesignController) {
-  THookFixture f;
-  TSelectionDesigner designer;
-  f.Manager->SetDesigner(&designer);
-  f.Manager->SetDesigning(true);
-  TScopeExit undesign([&] {
-    BarDesignController()->SetLastSelected(nullptr);
-    f.Manager->SetDesigning(false);
-    f.Manager->SetDesigner(nullptr);
-  });
-  ::SetFocus(f.Form->GetHandle());
-  Pump();
-  TgxBarItemLinks* links = f.Tools->GetItemLinks();
-  TgxBarItemLink* apple = links->GetLink(1);
-  designer.Selection = {apple};
-  BarDesignController()->SetLastSelected(apple);
-  TapKey(VK_DELETE);
-  ASSERT_EQ(links->GetCount(), 3);
-  EXPECT_EQ(links->GetLink(1)->GetItem(), f.Beta);
-  ASSERT_EQ(designer.Selection, (std::vector<TObject*>{links->GetLink(1)}));
-  // Escape selects the parent of the selection: the toolbar.
-  TapKey(VK_ESCAPE);
-  EXPECT_EQ(designer.Selection, (std::vector<TObject*>{f.Tools}));
-  // The application's activation checks the last selected object again:
-  // one the designer no longer selects is dropped.
-  ASSERT_NE(BarDesignController()->GetLastSelected(), nullptr);
-  designer.Selection.clear();
-  SendMessageA(f.Form->GetHandle(), WM_ACTIVATEAPP, TRUE, 0);
-  EXPECT_EQ(BarDesignController()->GetLastSelected(), nullptr);
-  // With nothing selected both keys are passed on.
-  BarDesignController()->SetLastSelected(nullptr);
-  designer.Selection.clear();
-  EXPECT_EQ(CallBarKeyboardHookDirectly(VK_ESCAPE, KeyFlags(false)), 0);
-  EXPECT_EQ(CallBarKeyboardHookDirectly(VK_DELETE, KeyFlags(false)), 0);
-  EXPECT_TRUE(f.Clicks.empty());
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/bars/gxBarStandardPainters.h"
-#include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/foundation/uiGeometry.h"
 
 using namespace bars_test;

@@ -11,8 +11,8 @@
 #include "ui/bars/gxBarItemControl.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/TestBarControl.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/TestBarControl.h"
 #include "ui/foundation/gxCore.h"
 
 using namespace bars_test;

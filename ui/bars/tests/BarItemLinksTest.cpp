@@ -6,7 +6,7 @@
 #include "platform/gui/Forms.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
-#include "ui/bars/tests/TestBarControl.h"
+#include "ui/bars/testsupport/TestBarControl.h"
 
 using namespace bars_test;
 

@@ -15,8 +15,8 @@
 #include "ui/bars/gxBarOffice11Painter.h"
 #include "ui/bars/gxBarStandardPainters.h"
 #include "ui/bars/gxBarXPPainter.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/TestBarControl.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/TestBarControl.h"
 #include "ui/foundation/gxThemes.h"
 
 using namespace bars_test;

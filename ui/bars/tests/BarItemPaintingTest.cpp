@@ -5,7 +5,7 @@
 
 #include "platform/gui/Colors.h"
 #include "ui/bars/gxBarPainter.h"
-#include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
 
 using namespace bars_test;

@@ -7,7 +7,7 @@
 #include "ui/bars/gxBarItemRegistry.h"
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarManager.h"
-#include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/tests/BarLayoutTestSupport.h"
-#include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/bars/testsupport/BarLayoutTestSupport.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
 
 using namespace bars_test;
 

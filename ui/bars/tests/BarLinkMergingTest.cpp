@@ -4,7 +4,7 @@
 #include "ui/bars/gxBarItemRegistry.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/tests/BarLayoutTestSupport.h"
+#include "ui/bars/testsupport/BarLayoutTestSupport.h"
 
 using namespace bars_test;
 

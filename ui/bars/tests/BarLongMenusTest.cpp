@@ -23,8 +23,9 @@
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarViewInfo.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/MenuTestSupport.h"
+#include "ui/bars/testsupport/BarServicesStandIn.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/MenuTestSupport.h"
 #include "ui/foundation/testsupport/MessagePump.h"
 
 using namespace bars_test;
@@ -70,11 +71,8 @@ class TQuickHintWindow : public TgxBarHintWindow {
   Integer GetHidePause() override { return 5000; }
 };
 
-struct TQuickHints {
-  TQuickHints() {
-    gxBarHintWindowFactory = [] { return new TQuickHintWindow(nullptr); };
-  }
-  ~TQuickHints() { gxBarHintWindowFactory = nullptr; }
+struct TQuickHints : TBarServicesStandIn {
+  TgxBarHintWindow* CreateHintWindow() override { return new TQuickHintWindow(nullptr); }
 };
 
 String ShownHint() {

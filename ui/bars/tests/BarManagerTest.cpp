@@ -13,16 +13,19 @@
 #include "ui/bars/gxBarItems.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarPainter.h"
+#include "ui/bars/gxBarPainterRegistry.h"
 #include "ui/bars/gxBarFlatPainter.h"
 #include "ui/bars/gxBarOffice11Painter.h"
 #include "ui/bars/gxBarStandardPainters.h"
 #include "ui/bars/gxBarXPPainter.h"
-#include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/MDIFrame.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxThemes.h"
 #include "ui/foundation/uiWindowUtils.h"
 
 using bars_test::ForceVisualStyles;
+using bars_test::TMDIFrame;
 
 namespace {
 
@@ -343,22 +346,14 @@ TEST(BarManager, FormWalksAndTheNextManager) {
 }
 
 TEST(BarManager, FormWalksOnAnMDIParentWithAMaximizedChild) {
-  TCustomForm* savedMain = Application->GetMainForm();
-  TForm* frame = NewForm<TForm>(nullptr);
-  frame->SetFormStyle(fsMDIForm);
-  frame->SetBounds(10, 10, 600, 450);
-  Application->SetMainForm(frame);
-  frame->Show();
+  TMDIFrame mdi(10, 10, 600, 450);
+  TForm* frame = mdi.Frame();
   auto* frameManager = new TgxBarManager(frame);
-  TForm* child = NewForm<TForm>(nullptr);
-  child->SetFormStyle(fsMDIChild);
-  child->Show();
+  TForm* child = mdi.AddChild();
   auto* panel = new TPanel(child);
   panel->SetParent(child);
   auto* childManager = new TgxBarManager(panel);
-  TForm* other = NewForm<TForm>(nullptr);
-  other->SetFormStyle(fsMDIChild);
-  other->Show();
+  TForm* other = mdi.AddChild();
   auto* otherManager = new TgxBarManager(other);
   SendMessageA(frame->GetClientHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child->GetHandle()), 0);
   child->SetWindowState(wsMaximized);
@@ -376,11 +371,6 @@ TEST(BarManager, FormWalksOnAnMDIParentWithAMaximizedChild) {
   EXPECT_EQ(GetNextManager(frameManager, true), childManager);
   EXPECT_EQ(GetNextManager(childManager, true), frameManager);
   EXPECT_EQ(GetNextManager(childManager, false), frameManager);
-
-  FreeObject(other);
-  FreeObject(child);
-  Application->SetMainForm(savedMain);
-  FreeObject(frame);
 }
 
 TEST(BarManager, ResetUsageDataAsksFirst) {

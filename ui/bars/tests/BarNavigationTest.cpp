@@ -7,8 +7,8 @@
 #include "platform/gui/SystemSeams.h"
 #include "ui/bars/gxBarAccessibilityBase.h"
 #include "ui/bars/gxBarNavigation.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/KeyTipTestSupport.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/KeyTipTestSupport.h"
 
 using namespace bars_test;
 

@@ -15,9 +15,9 @@
 #include "ui/bars/gxBarStandardPainters.h"
 #include "ui/bars/gxBarXPPainter.h"
 #include "ui/bars/gxBarToolkit.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/FakeToolbarWindow.h"
-#include "ui/bars/tests/TestBarControl.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/FakeToolbarWindow.h"
+#include "ui/bars/testsupport/TestBarControl.h"
 #include "ui/foundation/gxThemes.h"
 
 using namespace bars_test;

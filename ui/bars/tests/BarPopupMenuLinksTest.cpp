@@ -7,9 +7,9 @@
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarPopupMenu.h"
 #include "ui/bars/gxBarPopupMenuLinks.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/MenuTestSupport.h"
-#include "ui/bars/tests/TestBarControl.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/MenuTestSupport.h"
+#include "ui/bars/testsupport/TestBarControl.h"
 
 using namespace bars_test;
 

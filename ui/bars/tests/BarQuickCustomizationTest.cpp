@@ -21,8 +21,9 @@
 #include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/MenuTestSupport.h"
+#include "ui/bars/testsupport/BarServicesStandIn.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/MenuTestSupport.h"
 #include "ui/foundation/testsupport/MessagePump.h"
 
 using namespace bars_test;
@@ -453,7 +454,11 @@ class TPictureMarkHelper : public TgxBarControlMarkFadingHelper {
 
 TEST(BarMark, TheMarkFadesOutLeavingHotAndInLeavingNormal) {
   ForceFadingMenuAnimation(true);
-  gxBarMarkFadingHelperFactory = [](IgxBarToolbarWindow* W) { return new TPictureMarkHelper(W); };
+  struct : TBarServicesStandIn {
+    TgxBarControlMarkFadingHelper* CreateMarkFadingHelper(IgxBarToolbarWindow* W) override {
+      return new TPictureMarkHelper(W);
+    }
+  } services;
   TSkinMarkPainter skin;
   {
     TQuickFixture f(3);
@@ -484,7 +489,6 @@ TEST(BarMark, TheMarkFadesOutLeavingHotAndInLeavingNormal) {
     ASSERT_EQ(GetFader()->GetCount(), 1);
   }
   EXPECT_EQ(GetFader()->GetCount(), 0);
-  gxBarMarkFadingHelperFactory = nullptr;
   GetFader()->Clear();
   ForceFadingMenuAnimation(std::nullopt);
 }

@@ -4,8 +4,8 @@
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/gxBarShadows.h"
 #include "ui/bars/gxBarToolkit.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/TestBarControl.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/TestBarControl.h"
 
 using namespace bars_test;
 

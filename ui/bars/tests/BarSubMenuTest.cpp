@@ -14,9 +14,10 @@
 #include "ui/bars/gxBarPopupMenu.h"
 #include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/gxBarSubMenu.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/MenuTestSupport.h"
-#include "ui/bars/tests/TestBarControl.h"
+#include "ui/bars/testsupport/BarServicesStandIn.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/MenuTestSupport.h"
+#include "ui/bars/testsupport/TestBarControl.h"
 #include "ui/foundation/gxCore.h"
 
 using namespace bars_test;
@@ -122,16 +123,16 @@ TEST(BarSubMenu, MenuAnimationsAreDrawnAndFadeBlendsWithoutAThread) {
   };
   for (const TCase& c : {TCase{32, maUnfold}, TCase{33, maSlide}, TCase{65, maSlide}, TCase{66, maFade}}) {
     SCOPED_TRACE(c.Random);
-    std::vector<std::pair<DWORD, DWORD>> animated;
-    SetMenuAnimationRandomHook([&] { return c.Random; });
-    SetMenuAnimateWindowHook([&](HWND Wnd, DWORD Time, DWORD Flags) {
-      animated.emplace_back(Time, Flags);
-      return FALSE;  // the window must still end visible
-    });
-    TScopeExit unhook([] {
-      SetMenuAnimationRandomHook(nullptr);
-      SetMenuAnimateWindowHook(nullptr);
-    });
+    struct TAnimationStandIn : TBarServicesStandIn {
+      Integer Random = 0;
+      std::vector<std::pair<DWORD, DWORD>> Animated;
+      Integer MenuAnimationRandom() override { return Random; }
+      bool CanFadeMenuWindows() override { return true; }
+      // Nothing shown: the window must still end visible.
+      void FadeMenuWindow(HWND, DWORD Time, DWORD Flags) override { Animated.emplace_back(Time, Flags); }
+    } services;
+    services.Random = c.Random;
+    std::vector<std::pair<DWORD, DWORD>>& animated = services.Animated;
     TMenuFixture f;
     f.Manager->SetMenuAnimations(maRandom);
     TgxBarSubMenuControl* menu = f.Open();

@@ -10,7 +10,7 @@
 #include "ui/bars/gxBarSystemMenu.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/tests/BarsTestSupport.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
 
 using namespace bars_test;
 

@@ -15,8 +15,9 @@
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarToolkit.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/TestBarControl.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/MDIFrame.h"
+#include "ui/bars/testsupport/TestBarControl.h"
 #include "ui/foundation/gxCore.h"
 
 using namespace bars_test;
@@ -891,17 +892,11 @@ TEST(DockRowLayout, WholeRowToolbarNeverSharesItsRow) {
 }
 
 TEST(ToolbarWindow, MDIButtonsOfAMainMenu) {
-  TCustomForm* savedMain = Application->GetMainForm();
-  TForm* frame = NewForm<TForm>(nullptr);
-  frame->SetFormStyle(fsMDIForm);
-  frame->SetBounds(100, 100, 600, 450);
-  Application->SetMainForm(frame);
-  frame->Show();
+  TMDIFrame mdi(100, 100, 600, 450);
+  TForm* frame = mdi.Frame();
   auto* manager = new TgxBarManager(frame);
   manager->SetStyle(bmsStandard);
-  TForm* child = NewForm<TForm>(nullptr);
-  child->SetFormStyle(fsMDIChild);
-  child->Show();
+  TForm* child = mdi.AddChild();
   child->SetWindowState(wsMaximized);
   Pump();
   TgxBar* menu = manager->GetBars()->Add();
@@ -946,9 +941,6 @@ TEST(ToolbarWindow, MDIButtonsOfAMainMenu) {
   EXPECT_TRUE(press(2, 2));
   EXPECT_EQ(clicks, 1);
   FreeObject(manager);
-  FreeObject(child);
-  FreeObject(frame);
-  Application->SetMainForm(savedMain);
 }
 
 TEST(ToolbarWindow, StatusBarSizeGripOnlyWhileNotMaximized) {

@@ -10,8 +10,8 @@
 #include "platform/gui/TestSeams.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarToolkit.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/TestBarControl.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/TestBarControl.h"
 #include "ui/foundation/gxThemes.h"
 #include "ui/editors/uiContainerPopups.h"
 

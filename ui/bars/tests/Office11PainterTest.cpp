@@ -6,8 +6,8 @@
 #include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarOffice11Painter.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/FakeToolbarWindow.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/FakeToolbarWindow.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/uiGeometry.h"
 

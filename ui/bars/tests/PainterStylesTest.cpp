@@ -7,9 +7,9 @@
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarXPPainter.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/FakeToolbarWindow.h"
-#include "ui/bars/tests/PainterSheet.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/FakeToolbarWindow.h"
+#include "ui/bars/testsupport/PainterSheet.h"
 #include "ui/foundation/gxOffice11.h"
 
 using namespace bars_test;

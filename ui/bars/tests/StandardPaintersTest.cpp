@@ -3,9 +3,9 @@
 #include "platform/gui/Forms.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarStandardPainters.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/FakeToolbarWindow.h"
-#include "ui/bars/tests/PainterSheet.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/FakeToolbarWindow.h"
+#include "ui/bars/testsupport/PainterSheet.h"
 
 using namespace bars_test;
 

@@ -6,9 +6,10 @@
 #include "platform/gui/TestSeams.h"
 #include "ui/bars/gxBarFlatPainter.h"
 #include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarPainterRegistry.h"
 #include "ui/bars/gxBarXPPainter.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/FakeToolbarWindow.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/FakeToolbarWindow.h"
 #include "ui/foundation/gxThemes.h"
 
 using namespace bars_test;

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "ui/bars/gxBarOffice11Painter.h"
-#include "ui/bars/tests/BarsTestSupport.h"
-#include "ui/bars/tests/FakeToolbarWindow.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/FakeToolbarWindow.h"
 
 namespace bars_test {
 

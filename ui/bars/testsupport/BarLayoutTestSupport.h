@@ -8,7 +8,7 @@
 #include "ui/bars/gxBarLayoutStorage.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/tests/TestBarControl.h"
+#include "ui/bars/testsupport/TestBarControl.h"
 
 namespace bars_test {
 

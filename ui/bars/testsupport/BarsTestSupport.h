@@ -15,6 +15,7 @@
 #include "platform/gui/TestSeams.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxThemes.h"
+#include "ui/bars/testsupport/ScreenPixels.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
 
 // The bars unit's start-up and shut-down (gxBarItemRegistry.h, whose style
@@ -57,14 +58,6 @@ inline bool SaveScreenOfForm(HWND Form, HWND Beside, const char* Name, int Margi
   if (Beside != nullptr) GetWindowRect(Beside, &br);
   return SaveScreenArea(RECT{fr.left, fr.top, std::max(fr.right, br.right) + Margin, std::max(fr.bottom, br.bottom) + Margin},
                         Name);
-}
-
-// One pixel of the screen.
-inline TColor ScreenPixel(Integer X, Integer Y) {
-  HDC screen = GetDC(nullptr);
-  const COLORREF c = GetPixel(screen, X, Y);
-  ReleaseDC(nullptr, screen);
-  return static_cast<TColor>(c);
 }
 
 // Real input through the system queue (the thread hooks see it), then the

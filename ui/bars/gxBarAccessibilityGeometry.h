@@ -1,0 +1,8 @@
+#pragma once
+// Screen geometry shared by the accessibility objects.
+#include "platform/gui/WinControl.h"
+#include "platform/rtl/GeometryTypes.h"
+
+// A rectangle in Window's client coordinates on the screen; empty without
+// a window.
+TRect MapClientToScreen(TWinControl* Window, TRect R);

@@ -1,0 +1,139 @@
+#include "ui/bars/gxBarLibraryServices.h"
+
+#include "platform/gui/Forms.h"
+#include "ui/bars/gxBarAddGroupItemsEd.h"
+#include "ui/bars/gxBarControl.h"
+#include "ui/bars/gxBarCustomCustomizationForm.h"
+#include "ui/bars/gxBarDesignController.h"
+#include "ui/bars/gxBarDragDrop.h"
+#include "ui/bars/gxBarItemEd.h"
+#include "ui/bars/gxBarManager.h"
+#include "ui/bars/gxBarNameEd.h"
+#include "ui/bars/gxBarNavigation.h"
+#include "ui/bars/gxBarPopupMenuEd.h"
+#include "ui/bars/gxBarToolbarWindow.h"
+#include "ui/bars/gxBarToolbars.h"
+#include "ui/bars/gxBarToolkit.h"
+
+namespace {
+
+TgxBarAccessibilityHelper* navigationRoot(TgxBarManager* Manager) {
+  auto* owner = dynamic_cast<TWinControl*>(Manager->GetOwner());
+  return owner != nullptr && owner->HandleAllocated() ? GetWindowRootAccessible(owner->GetHandle()) : nullptr;
+}
+
+}  // namespace
+
+TgxBarLibraryServices& LibraryBarServices() {
+  static TgxBarLibraryServices services;
+  return services;
+}
+
+// ---------------------------------------------------------------- navigation
+
+bool TgxBarLibraryServices::NavigationWantsKey(Word Key, LPARAM) {
+  TgxBarNavigationController* c = NavigationController();
+  return c != nullptr && c->ClaimsKey(Key, GetShiftState());
+}
+
+void TgxBarLibraryServices::NavigationKeyDown(Word Key, LPARAM) {
+  if (TgxBarNavigationController* c = NavigationController()) c->ProcessKey(Key, GetShiftState());
+}
+
+bool TgxBarLibraryServices::NavigationActive() {
+  TgxBarNavigationController* c = NavigationController();
+  return c != nullptr && (c->IsKeyTipDelayRunning() || c->HasKeyTipContainer());
+}
+
+void TgxBarLibraryServices::StopNavigation() {
+  TgxBarNavigationController* c = NavigationController();
+  // Called for every mouse-down and ordinary key: with nothing going on the
+  // selection of a menu opened by the mouse must stay.
+  if (c != nullptr && (c->GetNavigationMode() || NavigationActive())) c->LeaveKeyboardMode();
+}
+
+void TgxBarLibraryServices::EndKeyTipWait() {
+  if (TgxBarNavigationController* c = NavigationController()) c->EndKeyTipDelay(false);
+}
+
+void TgxBarLibraryServices::PrepareKeyTips(TgxBarManager* Manager, Word Key) {
+  NavigationMenuKeyDown(Manager, navigationRoot(Manager), Key, GetShiftState());
+}
+
+bool TgxBarLibraryServices::SelectDefaultObject(TgxBarManager* Manager, Word Key) {
+  TgxBarNavigationController* c = NavigationController();
+  TgxBarAccessibilityHelper* root = navigationRoot(Manager);
+  if (c == nullptr || root == nullptr) return false;
+  // The hook saw the menu key go down alone, whatever came through the
+  // controller meanwhile.
+  if (Key == VK_MENU) SetPendingMenuKey(true);
+  // Alt's own up still shows it down.
+  TShiftState shift = GetShiftState();
+  shift.Exclude(ssAlt);
+  NavigationMenuKeyUp(Manager, root, Key, shift);
+  return c->GetNavigationMode();
+}
+
+// ---------------------------------------------------------------- design controller
+
+bool TgxBarLibraryServices::DesignEscape() {
+  TgxBarDesignController* d = ExistingBarDesignController();
+  return d != nullptr && d->SelectParentOfSelection();
+}
+
+bool TgxBarLibraryServices::DesignDelete(bool Ctrl) {
+  TgxBarDesignController* d = BarDesignController();
+  return d != nullptr && d->DeleteSelection(Ctrl, true);
+}
+
+void TgxBarLibraryServices::CheckDesignSelection() {
+  if (TgxBarDesignController* d = ExistingBarDesignController()) d->CheckLastSelected();
+}
+
+bool TgxBarLibraryServices::CloseQuickCustomization() {
+  TgxBarDesignController* d = ExistingBarDesignController();
+  TgxBarControl* quick = d != nullptr ? d->GetQuickControl() : nullptr;
+  if (quick == nullptr || !IsBarControlAlive(quick)) return false;
+  quick->CloseParentMark();
+  return true;
+}
+
+// ---------------------------------------------------------------- customization form
+
+bool TgxBarLibraryServices::CustomizingFormExists() { return CustomizationFormExists(); }
+
+void TgxBarLibraryServices::ShowCustomizingForm(TgxBarManager* Manager, bool Show) {
+  ShowCustomizationForm(Manager, Show);
+}
+
+bool TgxBarLibraryServices::AskToolBarCaption(TgxBarManager* Manager, TgxBar* Bar, String& Caption) {
+  return ShowBarNameDialog(Caption, 0, Bar != nullptr ? 1 : 0, Bar, Manager);
+}
+
+void TgxBarLibraryServices::CustomizationFormFollows(TgxBarManager*, const WINDOWPOS& Pos) { FollowWindowPos(Pos); }
+
+TgxBarItem* TgxBarLibraryServices::AddItemDialog(TgxBarManager* Manager, Integer CategoryIndex) {
+  return ShowItemAddEditor(Manager, CategoryIndex);
+}
+
+bool TgxBarLibraryServices::PickGroupItems(TgxBarGroup* Group, std::vector<TComponent*>& List) {
+  return ShowGroupItemPicker(Group, List);
+}
+
+void TgxBarLibraryServices::EditSubMenu(TgxBarItemLinks* Links) { ShowSubMenuEditor(Links); }
+
+void TgxBarLibraryServices::FreeSubMenuEditor() {
+  if (TgxBarSubMenuEditor* editor = GetSubMenuEditor()) FreeObject(editor);
+}
+
+// ---------------------------------------------------------------- drag and drop
+
+bool TgxBarLibraryServices::AcceptsDrops(TgxBar* Bar) {
+  return TgxBarServices::AcceptsDrops(Bar) && AcceptsCustomizationDrop(Bar->GetControl());
+}
+
+void TgxBarLibraryServices::StartItemDrag(TgxBarManager* Manager, TgxBarItem* Item) {
+  if (Manager != nullptr && Item != nullptr) DragInfoOf(Manager)->Run(Item, nullptr);
+}
+
+TgxBarItem* TgxBarLibraryServices::DraggedItem() { return DraggedCustomizationItem(); }

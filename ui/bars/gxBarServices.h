@@ -1,0 +1,106 @@
+#pragma once
+// What the lower rooms of the bars library ask of the higher ones (the
+// customization form, drag and drop, keyboard navigation, the design
+// controller) and of the system, through one object. The defaults here are
+// what the library does before its unit starts; the unit's start-up installs
+// the full set once (TgxBarLibraryServices), and tests put a derived object
+// in front of them for a while.
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/rtl/GeometryTypes.h"
+#include "platform/rtl/Types.h"
+
+class TgxBar;
+class TgxBarControlMarkFadingHelper;
+class TgxBarHintWindow;
+class TgxBarItem;
+class TgxBarItemLinks;
+class TgxBarGroup;
+class TgxBarManager;
+class TgxBarPopupMenu;
+struct IgxBarToolbarWindow;
+class TComponent;
+
+class TgxBarServices {
+ public:
+  virtual ~TgxBarServices() = default;
+
+  // ---- keyboard navigation (the hooks' view of it)
+  // Whether navigation wants the key now, and its handling of a key-down.
+  virtual bool NavigationWantsKey(Word Key, LPARAM Flags) { return false; }
+  virtual void NavigationKeyDown(Word Key, LPARAM Flags) {}
+  virtual void StopNavigation() {}
+  virtual bool NavigationActive() { return false; }
+  // Cancel mode ends only the wait for key tips.
+  virtual void EndKeyTipWait() {}
+  // Key tips on a menu-key press, and the selection of navigation's default
+  // object on its release (false: the main menu's first link is entered).
+  virtual void PrepareKeyTips(TgxBarManager* Manager, Word Key) {}
+  virtual bool SelectDefaultObject(TgxBarManager* Manager, Word Key) { return false; }
+
+  // ---- the design controller
+  // Escape and Delete while customizing or designing; true when handled.
+  virtual bool DesignEscape() { return false; }
+  virtual bool DesignDelete(bool Ctrl) { return false; }
+  // The application's activation changed: the last selected object is
+  // checked again.
+  virtual void CheckDesignSelection() {}
+  // The open quick-customization toolbar closes (true when one was open).
+  virtual bool CloseQuickCustomization() { return false; }
+  virtual bool IsQuickCustomizing() { return false; }
+  virtual bool IsApplicationActive() { return true; }
+
+  // ---- the customization form
+  virtual bool CustomizingFormExists() { return false; }
+  virtual void ShowCustomizingForm(TgxBarManager* Manager, bool Show) {}
+  // The caption of a new toolbar (Bar nil) or a renamed one; false when
+  // cancelled.
+  virtual bool AskToolBarCaption(TgxBarManager* Manager, TgxBar* Bar, String& Caption) { return false; }
+  // The form follows its manager's form, or the MDI parent (Manager may
+  // then be nil).
+  virtual void CustomizationFormFollows(TgxBarManager* Manager, const WINDOWPOS& Pos) {}
+  // The form's dialogs: a new item of a category (nil when cancelled), the
+  // items a group takes (false when cancelled), a sub-menu's links, and
+  // freeing the sub-menu editor with the form.
+  virtual TgxBarItem* AddItemDialog(TgxBarManager* Manager, Integer CategoryIndex) { return nullptr; }
+  virtual bool PickGroupItems(TgxBarGroup* Group, std::vector<TComponent*>& List) { return false; }
+  virtual void EditSubMenu(TgxBarItemLinks* Links) {}
+  virtual void FreeSubMenuEditor() {}
+  // The drop-down menu of the form's "... modify" button.
+  virtual void PopupModifyMenu(TgxBarPopupMenu* Menu, TPoint P, Integer OwnerHeight);
+
+  // ---- customization drag and drop
+  // A toolbar the mouse hook may hand a customization drag to.
+  virtual bool AcceptsDrops(TgxBar* Bar);
+  // The system's drag detection over the command list.
+  virtual bool DetectDrag(HWND Wnd, POINT P) { return DragDetect(Wnd, P) != FALSE; }
+  // The customization drag of an item without link, and the item a running
+  // drag carries (nil without one).
+  virtual void StartItemDrag(TgxBarManager* Manager, TgxBarItem* Item) {}
+  virtual TgxBarItem* DraggedItem() { return nullptr; }
+
+  // ---- windows and the system
+  virtual TgxBarHintWindow* CreateHintWindow();
+  virtual TgxBarControlMarkFadingHelper* CreateMarkFadingHelper(IgxBarToolbarWindow* Window);
+  // A window item hands a key to the keyboard hook; true when consumed.
+  virtual bool WinControlKeyboard(WPARAM Key, bool KeyUp, bool AltReleased);
+  // The random number (0..99) that picks a random menu animation, and the
+  // system's fade of a menu window (when it offers one).
+  virtual Integer MenuAnimationRandom();
+  virtual bool CanFadeMenuWindows();
+  virtual void FadeMenuWindow(HWND Wnd, DWORD Time, DWORD Flags);
+};
+
+// The services in force: a test's stand-in, else the installed ones, else
+// the defaults above.
+TgxBarServices& BarServices();
+// The unit's start-up installs the library's services; nil goes back to the
+// defaults.
+void InstallBarServices(TgxBarServices* Services);
+// The installed services, or the defaults: what a stand-in passes on to.
+TgxBarServices& InstalledBarServices();
+// A test's stand-in, in front of whatever the unit installs meanwhile;
+// returns the stand-in it replaces (nil: none).
+TgxBarServices* SetBarServicesStandIn(TgxBarServices* StandIn);

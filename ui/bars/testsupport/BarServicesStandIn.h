@@ -1,0 +1,69 @@
+#pragma once
+// A test's stand-in for the library's services: in front of them for its
+// life, it passes every call on to what is behind it (an outer stand-in, or
+// whatever the unit has installed at the time); a test overrides only the
+// calls it watches or answers.
+#include "ui/bars/gxBarServices.h"
+
+class TBarServicesStandIn : public TgxBarServices {
+ public:
+  TBarServicesStandIn() : FOuter(SetBarServicesStandIn(this)) {}
+  ~TBarServicesStandIn() override { SetBarServicesStandIn(FOuter); }
+  TBarServicesStandIn(const TBarServicesStandIn&) = delete;
+  TBarServicesStandIn& operator=(const TBarServicesStandIn&) = delete;
+
+  bool NavigationWantsKey(Word Key, LPARAM Flags) override { return Next().NavigationWantsKey(Key, Flags); }
+  void NavigationKeyDown(Word Key, LPARAM Flags) override { Next().NavigationKeyDown(Key, Flags); }
+  void StopNavigation() override { Next().StopNavigation(); }
+  bool NavigationActive() override { return Next().NavigationActive(); }
+  void EndKeyTipWait() override { Next().EndKeyTipWait(); }
+  void PrepareKeyTips(TgxBarManager* Manager, Word Key) override { Next().PrepareKeyTips(Manager, Key); }
+  bool SelectDefaultObject(TgxBarManager* Manager, Word Key) override {
+    return Next().SelectDefaultObject(Manager, Key);
+  }
+  bool DesignEscape() override { return Next().DesignEscape(); }
+  bool DesignDelete(bool Ctrl) override { return Next().DesignDelete(Ctrl); }
+  void CheckDesignSelection() override { Next().CheckDesignSelection(); }
+  bool CloseQuickCustomization() override { return Next().CloseQuickCustomization(); }
+  bool IsQuickCustomizing() override { return Next().IsQuickCustomizing(); }
+  bool IsApplicationActive() override { return Next().IsApplicationActive(); }
+  bool CustomizingFormExists() override { return Next().CustomizingFormExists(); }
+  void ShowCustomizingForm(TgxBarManager* Manager, bool Show) override { Next().ShowCustomizingForm(Manager, Show); }
+  bool AskToolBarCaption(TgxBarManager* Manager, TgxBar* Bar, String& Caption) override {
+    return Next().AskToolBarCaption(Manager, Bar, Caption);
+  }
+  void CustomizationFormFollows(TgxBarManager* Manager, const WINDOWPOS& Pos) override {
+    Next().CustomizationFormFollows(Manager, Pos);
+  }
+  TgxBarItem* AddItemDialog(TgxBarManager* Manager, Integer CategoryIndex) override {
+    return Next().AddItemDialog(Manager, CategoryIndex);
+  }
+  bool PickGroupItems(TgxBarGroup* Group, std::vector<TComponent*>& List) override {
+    return Next().PickGroupItems(Group, List);
+  }
+  void EditSubMenu(TgxBarItemLinks* Links) override { Next().EditSubMenu(Links); }
+  void FreeSubMenuEditor() override { Next().FreeSubMenuEditor(); }
+  void PopupModifyMenu(TgxBarPopupMenu* Menu, TPoint P, Integer OwnerHeight) override {
+    Next().PopupModifyMenu(Menu, P, OwnerHeight);
+  }
+  bool AcceptsDrops(TgxBar* Bar) override { return Next().AcceptsDrops(Bar); }
+  bool DetectDrag(HWND Wnd, POINT P) override { return Next().DetectDrag(Wnd, P); }
+  void StartItemDrag(TgxBarManager* Manager, TgxBarItem* Item) override { Next().StartItemDrag(Manager, Item); }
+  TgxBarItem* DraggedItem() override { return Next().DraggedItem(); }
+  TgxBarHintWindow* CreateHintWindow() override { return Next().CreateHintWindow(); }
+  TgxBarControlMarkFadingHelper* CreateMarkFadingHelper(IgxBarToolbarWindow* Window) override {
+    return Next().CreateMarkFadingHelper(Window);
+  }
+  bool WinControlKeyboard(WPARAM Key, bool KeyUp, bool AltReleased) override {
+    return Next().WinControlKeyboard(Key, KeyUp, AltReleased);
+  }
+  Integer MenuAnimationRandom() override { return Next().MenuAnimationRandom(); }
+  bool CanFadeMenuWindows() override { return Next().CanFadeMenuWindows(); }
+  void FadeMenuWindow(HWND Wnd, DWORD Time, DWORD Flags) override { Next().FadeMenuWindow(Wnd, Time, Flags); }
+
+ protected:
+  TgxBarServices& Next() const { return FOuter != nullptr ? *FOuter : InstalledBarServices(); }
+
+ private:
+  TgxBarServices* FOuter;
+};
