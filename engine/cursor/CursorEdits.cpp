@@ -340,8 +340,8 @@ void TDataCursor::InsertKeys(const Byte* record, Integer recordNumber) {
     TCheckedPlace* checked = size_t(slot) < FCheckedPlaces.size() ? &FCheckedPlaces[size_t(slot)] : nullptr;
     if (checked != nullptr && checked->Place.Valid && Integer(checked->Key.size()) == GetKeySize() &&
         std::memcmp(checked->Key.data(), key, checked->Key.size()) == 0) {
-      checked->Place.Valid = false;
       tree.InsertKeyAt(key, recordNumber, checked->Place);
+      checked->Place.Valid = false;
     } else {
       tree.InsertKey(key, recordNumber);
     }
