@@ -148,6 +148,9 @@ bool TDataCursor::BeginEditWrite() {
     CheckForChanges();
     return false;
   }
+  // Deferred edits hold the table; the journal of what a full cache wrote early must stay
+  // open until the deferred flush, not end with each edit's write bracket.
+  if (FDeferEditFlush) return false;
   BeginWrite();
   return true;
 }
@@ -299,7 +302,9 @@ Byte* TDataCursor::EditKeyScratch(Integer which) {
   return scratch.data();
 }
 
-void TDataCursor::CheckUniqueKeys(const Byte* record, const Byte* oldRecord, bool freshRecordID) {
+void TDataCursor::CheckUniqueKeys(const Byte* record, const Byte* oldRecord, bool freshRecordID,
+                                  bool rememberPlaces) {
+  for (TCheckedPlace& checked : FCheckedPlaces) checked.Place.Valid = false;
   for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
     if (!FTable->GetIndexDesc(slot).Unique) continue;
     // A RecordID just found free makes every key holding it unique: no second look.
@@ -317,7 +322,14 @@ void TDataCursor::CheckUniqueKeys(const Byte* record, const Byte* oldRecord, boo
       if (std::memcmp(key, oldKey, size_t(GetKeySize())) == 0) continue;
     }
     TIndexTree tree(*this, *FTable->GetIndexFile(), this);
-    if (tree.KeyExists(key)) tree.RaiseKeyViolation();
+    if (!rememberPlaces) {
+      if (tree.KeyExists(key)) tree.RaiseKeyViolation();
+      continue;
+    }
+    if (FCheckedPlaces.size() < size_t(IndexSlotCount)) FCheckedPlaces.resize(size_t(IndexSlotCount));
+    TCheckedPlace& checked = FCheckedPlaces[size_t(slot)];
+    if (tree.FindInsertPlace(key, checked.Place)) tree.RaiseKeyViolation();
+    checked.Key.assign(key, key + GetKeySize());
   }
 }
 
@@ -327,8 +339,17 @@ void TDataCursor::InsertKeys(const Byte* record, Integer recordNumber) {
     if (IsPhysicalOrder()) continue;
     Byte* key = EditKeyScratch(0);
     BuildKey(record, key);
-    TIndexTree(*this, *FTable->GetIndexFile(), this).InsertKey(key, recordNumber);
+    TIndexTree tree(*this, *FTable->GetIndexFile(), this);
+    TCheckedPlace* checked = size_t(slot) < FCheckedPlaces.size() ? &FCheckedPlaces[size_t(slot)] : nullptr;
+    if (checked != nullptr && checked->Place.Valid && Integer(checked->Key.size()) == GetKeySize() &&
+        std::memcmp(checked->Key.data(), key, checked->Key.size()) == 0) {
+      tree.InsertKeyAt(key, recordNumber, checked->Place);
+      checked->Place.Valid = false;
+    } else {
+      tree.InsertKey(key, recordNumber);
+    }
   }
+  for (TCheckedPlace& checked : FCheckedPlaces) checked.Place.Valid = false;
 }
 
 void TDataCursor::DeleteKeys(const Byte* record) {
@@ -372,13 +393,38 @@ void TDataCursor::FlushBuffers(bool force, bool drop, bool blobsChanged, bool in
         },
         nullptr);
   TDataTable& t = Table();
-  if ((!FExclusive || force) && !FDatabase->InTransaction()) {
+  if ((!FExclusive || force) && !FDatabase->InTransaction() && !FDeferEditFlush) {
     t.FlushBuffers(false, dataChanged, indexChanged, blobsChanged, false);
     if (drop) t.DiscardBuffers(true, false, false);
   } else {
     t.TouchHeaders(dataChanged, indexChanged, blobsChanged);
   }
   SaveChangeCounters();
+}
+
+bool TDataCursor::BeginDeferredEdits() {
+  if (IsRemote() || FExclusive || FLockFree || FDeferEditFlush || FDatabase->InTransaction()) return false;
+  bool changed = false;
+  if (!Table().TryLockTable(changed)) return false;
+  TScopeExit unlock([this] { FTable->UnlockTable(); });
+  if ((changed || TableChanged()) && !ChangeDetectionSuspended) Resync();
+  unlock.Dismiss();
+  FDeferEditFlush = true;
+  return true;
+}
+
+void TDataCursor::FlushDeferredEdits() {
+  if (!FDeferEditFlush) return;
+  FDeferEditFlush = false;
+  TScopeExit defer([this] { FDeferEditFlush = true; });
+  FlushBuffers(false, false, true, true, true);
+}
+
+void TDataCursor::EndDeferredEdits() {
+  if (!FDeferEditFlush) return;
+  FDeferEditFlush = false;
+  TScopeExit unlock([this] { FTable->UnlockTable(); });
+  FlushBuffers(false, false, true, true, true);
 }
 
 void TDataCursor::FlushOSBuffers() {
@@ -457,7 +503,8 @@ void TDataCursor::AppendRecord(Byte* record, bool reposition, bool keepPhysicalN
         ComputeRecordHash(work, digest);
         ::SetRecordHash(work, digest);
       }
-      if (!skipKeyCheck) CheckUniqueKeys(work, nullptr, !KeepRecordIDs);
+      for (TCheckedPlace& checked : FCheckedPlaces) checked.Place.Valid = false;
+      if (!skipKeyCheck) CheckUniqueKeys(work, nullptr, !KeepRecordIDs, true);
 
       fin.written = shared;
       TPinnedRecord slot(*this);

@@ -86,6 +86,12 @@ Integer TDataCursor::ImportTable(const String& fileName, char delimiter, std::ve
   file.ReadOnly = true;
   file.Open();
   const Int64 fileSize = file.GetSize();
+  // A shared import holds the table and writes a text block's lines at once, not line by line.
+  // A failure while a line is being written takes the lines of its block back with it.
+  const bool deferred = BeginDeferredEdits();
+  TScopeExit endDeferred([this, deferred] {
+    if (deferred) EndDeferredEdits();
+  });
 
   std::vector<Byte> record(size_t(FRecordSize), 0);
   InitRecordDefaults(record.data());
@@ -200,6 +206,7 @@ Integer TDataCursor::ImportTable(const String& fileName, char delimiter, std::ve
         ++column;
       }
     }
+    FlushDeferredEdits();
     if (progress && fileSize > 0) steps.Report(Integer(readTotal * 100 / fileSize));
     if (finished || (!carry && atEnd)) break;
     const char* rest = parser.GetScanPosition();

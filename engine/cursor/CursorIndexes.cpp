@@ -182,20 +182,24 @@ void TDataCursor::AddIndex(const TIndexDesc& source, bool primary, bool removeVi
     const Integer step = std::max<Integer>(GetProgressStep(), 1);
     Integer lastPercent = 0;
     bool reported = false;
+    std::vector<Byte> key(size_t(KeyBufferSize), 0);
+    // The slot's descriptor may be new while its number is the one selected.
+    SelectIndex(number);
     for (Integer n = 1; n <= physicalCount && doContinue; ++n) {
       std::vector<Byte> record;
       try {
         record = ReadRecordCopy(*this, n);
         if (::GetRecordStatus(record.data()) != RECORD_STATUS_DELETED) {
-          SelectIndex(number);
-          std::vector<Byte> key(size_t(KeyBufferSize), 0);
+          // Removing a violating record selects the other indexes on its way.
+          if (FIndexNo != number) SelectIndex(number);
           BuildKey(record.data(), key.data());
           TIndexTree tree(*this, *FTable->GetIndexFile(), this);
-          if (desc.Unique && tree.KeyExists(key.data())) {
+          TInsertPlace place;
+          if (desc.Unique && tree.FindInsertPlace(key.data(), place)) {
             if (!removeViolators) tree.RaiseKeyViolation();
             removeRecord(n, record);
           } else {
-            tree.InsertKey(key.data(), n);
+            tree.InsertKeyAt(key.data(), n, place);
           }
         }
       } catch (const EZDBEngineError& e) {

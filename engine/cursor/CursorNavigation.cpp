@@ -49,7 +49,7 @@ bool TDataCursor::PositionOnListed(Integer index) {
 }
 
 bool TDataCursor::StepToListed(Integer index, bool forward) {
-  const Integer number = FCurrentPage ? FCurrentPage->GetNumber() : 0;
+  const Integer number = FCurrentPage;
   if (number == 0 || FBOF || FEOF || index < 0 || index >= Integer(FFilteredKeys.size())) return false;
   const Integer size = GetKeySize();
   TIndexFile& file = *FTable->GetIndexFile();
@@ -184,7 +184,7 @@ void TDataCursor::MoveBy(Integer n) {
 }
 
 void TDataCursor::MoveByIndex(Integer n) {
-  const Integer number = FCurrentPage ? FCurrentPage->GetNumber() : 0;
+  const Integer number = FCurrentPage;
   if (number == 0) {
     if (GetRecordCount() == 0)
       SetEmpty();
@@ -410,7 +410,7 @@ bool TDataCursor::SetToRecordNumber(Integer n) {
   StorePosition(*leaf, entry, ordinal);
   FBOF = FEOF = false;
   leaf.Release();
-  if (!EntryVisible(*FCurrentPage, FCurrentEntry) || KeyBelowRange(FCurrentKey.data()) ||
+  if (!InView(FPhysicalRecNo) || KeyBelowRange(FCurrentKey.data()) ||
       KeyAboveRange(FCurrentKey.data()))
     MoveBy(1);
   LoadCurrentRecord(BufferDirectionForward);
@@ -704,13 +704,18 @@ Integer TDataCursor::CountPhysicalRun(Integer count, Byte direction) {
     }
     return std::min(run, count);
   }
-  if (!FCurrentPage || FCurrentEntry < 1 || FCurrentEntry > FCurrentPage->GetKeyCount()) return 1;
+  // Only a hint for reading ahead: the leaf as cached now, without reading or reordering the cache.
+  const auto* leaf = static_cast<const TPage*>(FCurrentPage != 0 ? FTable->GetIndexFile()->FindBuffer(FCurrentPage)
+                                                                 : nullptr);
+  if (leaf == nullptr || leaf->GetIndexNumber() != FIndexNo || !IsLeafPageKind(leaf->GetPageType()) ||
+      FCurrentEntry < 1 || FCurrentEntry > leaf->GetKeyCount() || leaf->GetEntryPointer(FCurrentEntry) != FPhysicalRecNo)
+    return 1;
   Integer entry = FCurrentEntry;
-  Integer previous = FCurrentPage->GetEntryPointer(entry);
+  Integer previous = FPhysicalRecNo;
   while (run < count) {
     entry += forward ? 1 : -1;
-    if (entry < 1 || entry > FCurrentPage->GetKeyCount()) break;
-    const Integer pointer = FCurrentPage->GetEntryPointer(entry);
+    if (entry < 1 || entry > leaf->GetKeyCount()) break;
+    const Integer pointer = leaf->GetEntryPointer(entry);
     if (pointer != previous + (forward ? 1 : -1)) break;
     previous = pointer;
     ++run;

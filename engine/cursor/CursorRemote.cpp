@@ -191,6 +191,7 @@ void TDataCursor::ReadPositionFrom(TRemotePacket& packet) {
     for (int i = 0; i < 4; ++i) packet.ReadBytes(8);
   FCurrentKey.assign(size_t(KeyBufferSize), 0);
   packet.ReadValue(FCurrentKey.data(), FCurrentKey.size());
+  FCurrentKeyLength = Integer(FCurrentKey.size());
   FBOF = packet.ReadBool();
   FEOF = packet.ReadBool();
 }

@@ -43,8 +43,6 @@ void TDataCursor::ReleaseIndexPage(TPage* page) {
   if (page) FTable->ReleaseIndexPage(page);
 }
 
-void TDataCursor::CreatePage() { FCurrentPage = FTable->CreatePage(Byte(FIndexNo)); }
-void TDataCursor::FreePage() { FCurrentPage.reset(); }
 
 std::unique_ptr<TRecord> TDataCursor::CreateRecordBuffer() { return FTable->CreateRecordBuffer(); }
 void TDataCursor::FreeRecordBuffer(std::unique_ptr<TRecord>& buffer) { FTable->FreeRecordBuffer(buffer); }

@@ -101,14 +101,21 @@ TDataCursor::TStep TDataCursor::StepEntry(TPageRef& page, Integer& entry, bool f
 }
 
 void TDataCursor::StorePosition(const TPage& leaf, Integer entry, Integer ordinal) {
-  if (!FCurrentPage) CreatePage();
-  FCurrentPage->Assign(leaf);
+  FCurrentPage = leaf.GetNumber();
   FCurrentEntry = entry;
   FOrdinal = ordinal;
   FPhysicalRecNo = leaf.GetEntryPointer(entry);
-  std::fill(FCurrentKey.begin(), FCurrentKey.end(), Byte(0));
-  const Integer size = std::min<Integer>(GetKeySize(), Integer(FCurrentKey.size()));
-  std::memcpy(FCurrentKey.data(), leaf.GetEntryKey(entry), size_t(size));
+  SetCurrentKey(leaf.GetEntryKey(entry), GetKeySize());
+}
+
+void TDataCursor::SetCurrentKey(const Byte* key, Integer size) {
+  const Integer capacity = Integer(FCurrentKey.size());
+  size = std::clamp<Integer>(size, 0, capacity);
+  if (size > 0) std::memcpy(FCurrentKey.data(), key, size_t(size));
+  // Only what an earlier, longer key left behind needs clearing.
+  const Integer used = std::min(FCurrentKeyLength, capacity);
+  if (used > size) std::memset(FCurrentKey.data() + size, 0, size_t(used - size));
+  FCurrentKeyLength = size;
 }
 
 bool TDataCursor::KeyBelowRange(const Byte* key) const {
@@ -297,8 +304,7 @@ void TDataCursor::SetEmpty() {
   FCurrentEntry = 0;
   FBOF = true;
   FEOF = true;
-  std::fill(FCurrentKey.begin(), FCurrentKey.end(), Byte(0));
-  if (FCurrentPage) FCurrentPage->Clear(Byte(FIndexNo));
+  SetCurrentKey(nullptr, 0);
   if (FRecords[0]) std::memset(FRecords[0]->GetDataPtr(), 0, size_t(FRecordSize));
 }
 
@@ -378,8 +384,9 @@ void TDataCursor::SetCurrentRecord(Integer physicalRecord) {
   if (IsPhysicalOrder()) {
     FOrdinal = 0;
     FPhysicalRecNo = physicalRecord;
-    std::fill(FCurrentKey.begin(), FCurrentKey.end(), Byte(0));
+    SetCurrentKey(nullptr, 0);
     BuildKey(FRecords[0]->GetDataPtr(), FCurrentKey.data());
+    FCurrentKeyLength = GetKeySize();
     return;
   }
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
@@ -393,6 +400,6 @@ void TDataCursor::SetCurrentRecord(Integer physicalRecord) {
     // A record without its entry: keep it current without an index place.
     FPhysicalRecNo = physicalRecord;
     FOrdinal = 0;
-    std::copy(key.begin(), key.end(), FCurrentKey.begin());
+    SetCurrentKey(key.data(), GetKeySize());
   }
 }

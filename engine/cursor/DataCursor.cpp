@@ -176,7 +176,7 @@ void TDataCursor::OpenLocal() {
     record = FTable->CreateRecordBuffer();
     record->SetSize(FRecordSize);
   }
-  CreatePage();
+  FCurrentPage = 0;
   FOrdinal = 1;
   FCurrentEntry = 1;
   FRangeLow = 1;
@@ -184,6 +184,7 @@ void TDataCursor::OpenLocal() {
   FRangeLowKey.assign(size_t(KeyBufferSize), 0);
   FRangeHighKey.assign(size_t(KeyBufferSize), 0);
   FCurrentKey.assign(size_t(KeyBufferSize), 0);
+  FCurrentKeyLength = 0;
   FFiltered = false;
   FVisibleCount = 0;
   FFilteredPos = 0;
@@ -269,7 +270,7 @@ void TDataCursor::CloseCursor(bool final) {
     FRangeLowKey.assign(FRangeLowKey.size(), 0);
     FRangeHighKey.assign(FRangeHighKey.size(), 0);
     for (auto& record : FRecords) record.reset();
-    FreePage();
+    FCurrentPage = 0;
     FCurrentEntry = FOrdinal = FRangeLow = FRangeHigh = FVisibleCount = 0;
     FPhysicalRecNo = 0;
     FBOF = FEOF = false;

@@ -579,9 +579,6 @@ class TDataCursor : public TSafeObject,
   bool ReadIndexPage(Integer number, TPage*& page);
   bool ReadTextIndexPage(Integer number, TPage*& page);
   void ReleaseIndexPage(TPage* page);
-  void CreatePage();
-  void FreePage();
-  TPage* GetCurrentPage() const { return FCurrentPage.get(); }
   std::unique_ptr<TRecord> CreateRecordBuffer();
   void FreeRecordBuffer(std::unique_ptr<TRecord>& buffer);
   Integer GetNextRecordID() const;
@@ -735,6 +732,8 @@ class TDataCursor : public TSafeObject,
   enum class TStep { Moved, End, Changed };
   TStep StepEntry(TPageRef& page, Integer& entry, bool forward);
   void StorePosition(const TPage& leaf, Integer entry, Integer ordinal);
+  // The first size bytes of key as the current key, the rest zero.
+  void SetCurrentKey(const Byte* key, Integer size);
   bool KeyBelowRange(const Byte* key) const;
   bool KeyAboveRange(const Byte* key) const;
   bool InView(Integer physicalRecord) const;
@@ -793,12 +792,19 @@ class TDataCursor : public TSafeObject,
   void CallTrigger(Integer kind, Byte* oldRecord, Byte* newRecord, Integer recordNo);
   // The write bracket of an edit: the write lock, or inside a transaction only the change check.
   bool BeginEditWrite();
+  // A shared cursor's run of appends under the table lock, written at FlushDeferredEdits and
+  // at the end rather than after each edit; false (nothing changes) when the lock is not free.
+  bool BeginDeferredEdits();
+  void FlushDeferredEdits();
+  void EndDeferredEdits();
   // A RecordID that no live record holds, after the identifiers wrapped.
   Integer AllocateFreeRecordID();
   bool RecordIDInUse(Integer id);
   // Through the default primary index; 0 for an empty table.
   Integer LargestLiveRecordID();
-  void CheckUniqueKeys(const Byte* record, const Byte* oldRecord, bool freshRecordID);
+  // With rememberPlaces (an append: nothing changes the indexes before InsertKeys) each
+  // checked index keeps where its key goes, so that InsertKeys need not descend again.
+  void CheckUniqueKeys(const Byte* record, const Byte* oldRecord, bool freshRecordID, bool rememberPlaces = false);
   void InsertKeys(const Byte* record, Integer recordNumber);
   void DeleteKeys(const Byte* record);
   // Keys of the indexes whose key differs; true when one changed.
@@ -907,7 +913,8 @@ class TDataCursor : public TSafeObject,
   bool FLockFree = false;
 
   std::array<std::unique_ptr<TRecord>, CursorRecordBufferCount> FRecords;
-  std::unique_ptr<TPage> FCurrentPage;
+  // The current leaf by number: a step re-reads it from the cache rather than keeping a copy.
+  Integer FCurrentPage = 0;
 
   TObject* FSteppedProgressUser = nullptr;
   TCursorSteppedProgressEvent FOnSteppedProgress;
@@ -928,6 +935,8 @@ class TDataCursor : public TSafeObject,
   bool FBOF = false;
   bool FEOF = false;
   std::vector<Byte> FCurrentKey;
+  // Bytes of FCurrentKey that may be non-zero.
+  Integer FCurrentKeyLength = 0;
   Integer FRangeLow = 0;
   Integer FRangeHigh = 0;
   std::vector<Byte> FRangeLowKey;
@@ -939,6 +948,13 @@ class TDataCursor : public TSafeObject,
   Integer FFilteredKeysIndex = -1;
   Integer FReadLocks = 0;
   std::array<std::vector<Byte>, 2> FEditKeys;
+  bool FDeferEditFlush = false;
+  // Where the unique check of an append found each key would go, and the key it checked.
+  struct TCheckedPlace {
+    TInsertPlace Place;
+    std::vector<Byte> Key;
+  };
+  std::vector<TCheckedPlace> FCheckedPlaces;
   std::unique_ptr<TRecordsBitmap> FViewBitmap;
   std::unique_ptr<TRecordsBitmap> FRangeBitmap;
   std::vector<std::vector<Byte>> FFilteredKeys;

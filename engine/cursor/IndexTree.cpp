@@ -319,6 +319,45 @@ void TIndexTree::InsertKey(const Byte* key, Integer recordNumber) {
   Integer position = 0;
   bool found = false;
   if (!SearchTree(key, GetKeySize(), TPageSearch::Insert, leaf, position, found)) RaiseCorrupt();
+  InsertIntoLeaf(key, recordNumber, leaf, position);
+}
+
+bool TIndexTree::FindInsertPlace(const Byte* key, TInsertPlace& place) {
+  place.Valid = false;
+  if (FKeys.IsPhysicalOrder()) RaiseCorrupt();
+  if (GetRootPage() == 0) return false;
+  TPageRef leaf(*FFile);
+  Integer position = 0;
+  bool found = false;
+  if (!SearchTree(key, GetKeySize(), TPageSearch::Insert, leaf, position, found)) return false;
+  if (found) return true;
+  place.Path = FPath;
+  place.Leaf = leaf->GetNumber();
+  place.Position = position;
+  place.Valid = true;
+  return false;
+}
+
+void TIndexTree::InsertKeyAt(const Byte* key, Integer recordNumber, const TInsertPlace& place) {
+  if (!place.Valid || FKeys.IsPhysicalOrder() || GetRootPage() == 0) return InsertKey(key, recordNumber);
+  TPageRef leaf(*FFile);
+  ReadPageAgain(place.Leaf, leaf);
+  const Integer count = leaf->GetKeyCount();
+  const Integer position = place.Position;
+  const Integer size = GetKeySize();
+  // The key must still fall between the neighbours it was found between.
+  const bool fits = IsLeafPageKind(leaf->GetPageType()) && count > 0 && position >= 0 && position <= count &&
+                    (position == 0 || Compare(leaf->GetEntryKey(position), key, size) < 0) &&
+                    (position == count || Compare(leaf->GetEntryKey(position + 1), key, size) > 0);
+  if (!fits) {
+    leaf.Release();
+    return InsertKey(key, recordNumber);
+  }
+  FPath = place.Path;
+  InsertIntoLeaf(key, recordNumber, leaf, position);
+}
+
+void TIndexTree::InsertIntoLeaf(const Byte* key, Integer recordNumber, TPageRef& leaf, Integer position) {
   const Integer depth = FPath.GetDepth();
   // The worst case splits every level and adds a root; nothing may change before that is sure.
   CheckRoomForPages(depth + 1);

@@ -74,6 +74,15 @@ class TDescentPath {
   std::array<Integer, MaxTreeDepth + 1> FParents{};
 };
 
+// Where a descent found that a key would go: the path, the leaf and the entry after which
+// the key belongs. Valid only while the index is not changed in between.
+struct TInsertPlace {
+  bool Valid = false;
+  TDescentPath Path;
+  Integer Leaf = 0;
+  Integer Position = 0;
+};
+
 // A pinned index page, released when it goes out of scope.
 class TPageRef {
  public:
@@ -124,6 +133,13 @@ class TIndexTree {
   // --- keys and records --------------------------------------------------------------------
   // Adds the entry of one record.
   void InsertKey(const Byte* key, Integer recordNumber);
+  // The descent of an insert without inserting: true when an entry equals the key (an
+  // insert into a unique index would break it). Otherwise place tells where the key goes
+  // (not valid for an empty index).
+  bool FindInsertPlace(const Byte* key, TInsertPlace& place);
+  // InsertKey at a place FindInsertPlace gave for the same key, the index unchanged since;
+  // a place that does not fit the leaf any more is looked for again.
+  void InsertKeyAt(const Byte* key, Integer recordNumber, const TInsertPlace& place);
   // Removes the entry with exactly this key; 8965 when it is missing.
   void DeleteKey(const Byte* key);
   // The old key must exist (else 8965); deletes it and inserts the new one.
@@ -200,6 +216,8 @@ class TIndexTree {
   void ReadPageAgain(Integer number, TPageRef& ref);
   Integer Compare(const Byte* a, const Byte* b, Integer length) const;
 
+  // The part of an insert after the descent: counts on the way down, the entry, splits.
+  void InsertIntoLeaf(const Byte* key, Integer recordNumber, TPageRef& leaf, Integer position);
   // Inserts (key, pointer, count) after position on page; the position becomes the
   // new entry's. Leaf compression is kept.
   void PutEntry(TPage& page, Integer& position, const Byte* key, Integer pointer, Integer count);

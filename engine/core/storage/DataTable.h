@@ -230,6 +230,9 @@ class TDataTable : public TBufferedTable {
   bool IsRecordLocked(Integer n) const;
   bool IsRecordUnlockPending(Integer n) const;
   bool LockTable();
+  // The table lock in one attempt, false (nothing held) when it is not free at once or a
+  // record of this table is locked here; changed tells whether the table was reloaded.
+  bool TryLockTable(bool& changed);
   void UnlockTable();
   bool LockSemaphore(Integer n);
   // False for a semaphore this table does not hold.

@@ -90,6 +90,17 @@ bool TDataTable::LockTable() {
   return changed;
 }
 
+bool TDataTable::TryLockTable(bool& changed) {
+  changed = false;
+  if (FTableLocked || FTableUnlockPending || FInTransaction || IsRemote() || FLockedRecords.CountSet() > 0 ||
+      FUnlockedInTransaction.CountSet() > 0)
+    return false;
+  if (!TryDataLock(true, TableLockOffset(), TableLockLength())) return false;
+  if (FLockEntry && !FLockEntry->Holds(LockHeldRead | LockHeldWrite | LockHeldTrans)) changed = ReloadIfChanged();
+  FTableLocked = true;
+  return true;
+}
+
 void TDataTable::UnlockTable() {
   if (!FTableLocked && !FTableUnlockPending) Fail(ZDB_UNLOCKFAILED);
   if (FInTransaction) {

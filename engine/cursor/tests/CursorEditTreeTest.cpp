@@ -153,6 +153,36 @@ TEST_P(CursorEditTreeTest, RandomEditsKeepEveryIndexValid) {
   }
 }
 
+// The unique checks come before any insert, in index order: a refused append names the
+// first index it breaks and leaves every index as it was, also those checked before it.
+TEST_P(CursorEditTreeTest, ARefusedAppendNamesTheFirstBrokenIndexAndChangesNone) {
+  ASSERT_GT(Create(GetParam()), 0);
+  TDataCursor* c = Cursor("tree", false);
+  c->OpenCursor();
+  std::map<Integer, TRow> model;
+  for (Integer i = 1; i <= 40; ++i) {
+    const TRow row{"b" + IntToStr(i), "t", "n", i};
+    std::vector<Byte> r = Record(*c, row);
+    c->AppendRecord(r.data(), true, false, false, false, true);
+    model[::GetRecordLink(r.data())] = row;
+  }
+  const struct {
+    TRow Row;
+    const char* Index;
+  } cases[] = {{{"c", "t", "n", 7}, "Num"}, {{"b7", "t", "n", 99}, "Big"}, {{"b7", "t", "n", 7}, "Big"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Index);
+    std::vector<Byte> r = Record(*c, k.Row);
+    EZDBEngineError e(Word(0));
+    EXPECT_EQ(EngineErrorCodeOf([&] { c->AppendRecord(r.data(), true, false, false, false, true); }, &e),
+              ZDB_KEYVIOL);
+    EXPECT_NE(e.Message().find(k.Index), String::npos) << e.Message();
+    EXPECT_EQ(e.Message().find(String(k.Index) == "Big" ? "Num" : "Big"), String::npos) << e.Message();
+    EXPECT_EQ(c->GetTableRecordCount(), 40);
+    CheckTrees(*c, model);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(PageSizes, CursorEditTreeTest, ::testing::Values(1024, 4096, 16384));
 
 }  // namespace

@@ -179,6 +179,30 @@ CURSOR_LOCAL_TEST(CursorImportExportTest, LinesAcrossBlocksImportAndAnOverlongLi
   EXPECT_NE(e.find("Invalid expression"), String::npos) << e.substr(0, 200);
 }
 
+// A shared import writes block by block under the table lock when it can have it, line by
+// line when it cannot; either way the lines are all there and no lock is left behind.
+CURSOR_LOCAL_TEST(CursorImportExportTest, ASharedImportLeavesNoLockWhetherItHeldTheTableOrNot) {
+  TDataCursor* c = AB();
+  String text;
+  Integer lines = 0;
+  while (text.size() < 2 * 65536 + 100) text += IntToStr(++lines) + ",x\r\n";
+  Write("many.txt", text);
+  EXPECT_EQ(Import(*c, "many.txt"), lines);
+  c->LockTable();
+  c->UnlockTable();
+  std::vector<Byte> r(size_t(c->GetRecordSize()), 0);
+  c->SetToBegin();
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  const Integer held = c->GetPhysicalRecordNumber();
+  c->LockRecord(held);
+  EXPECT_EQ(Import(*c, "many.txt"), lines);
+  c->UnlockRecord(held, false);
+  c->LockTable();
+  c->UnlockTable();
+  c->Resync();
+  EXPECT_EQ(c->GetRecordCount(), 2 * lines);
+}
+
 CURSOR_LOCAL_TEST(CursorImportExportTest, ExportOfNullsAndOfAnEmptyTable) {
   TDataCursor* c = AB();
   EXPECT_EQ(Export(*c, "empty.txt", true), 0);
