@@ -1,7 +1,9 @@
 // Shared, system-independent parts of the operating-system layer.
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/os/OsError.h"
 #include "platform/os/OsFile.h"
@@ -26,10 +28,12 @@ unsigned char FoldCase(unsigned char c) {
 }  // namespace
 
 std::atomic<OsWriteSeam> writeSeam{nullptr};
+std::atomic<bool> mappingAllowed{true};
 
 uint32_t OsGetLastError() { return lastError; }
 void OsSetWriteSeam(OsWriteSeam seam) { writeSeam = seam; }
 OsWriteSeam OsGetWriteSeam() { return writeSeam; }
+void OsSetMappingAllowed(bool allowed) { mappingAllowed = allowed; }
 void OsSetLastError(uint32_t error) { lastError = error; }
 
 bool OsMatchFileName(const std::string& name, const std::string& pattern) {
@@ -108,6 +112,10 @@ bool OsFile::CheckOpen() const {
 
 int64_t OsFile::ReadAt(uint64_t position, void* buffer, size_t count) {
   if (!CheckOpen()) return -1;
+  if (FView != nullptr && position < FMappedSize && count <= FMappedSize - position) {
+    std::memcpy(buffer, FView + position, count);
+    return static_cast<int64_t>(count);
+  }
   if (position > kMaxOffset) return Fail<int64_t>(OS_ERROR_INVALID_PARAMETER, -1);
   auto bytes = static_cast<char*>(buffer);
   size_t done = 0;
@@ -145,12 +153,40 @@ bool OsFile::SetSize(uint64_t size) {
   if (!CheckOpen()) return false;
   if (FAccess != OsAccess::ReadWrite) return Fail(OS_ERROR_ACCESS_DENIED, false);
   if (size > kMaxOffset) return Fail(OS_ERROR_INVALID_PARAMETER, false);
+  Unmap();
   return SysSetSize(size);
 }
 
 bool OsFile::Truncate() { return SetSize(static_cast<uint64_t>(FPosition)); }
 
 bool OsFile::Flush() { return CheckOpen() && SysFlush(); }
+
+bool OsFile::Map(uint64_t size) {
+  if (!CheckOpen()) return false;
+  if (!mappingAllowed) {
+    Unmap();
+    return Fail(OS_ERROR_NOT_SUPPORTED, false);
+  }
+  const int64_t fileSize = SysGetSize();
+  if (fileSize < 0) return false;
+  if (size == 0 || size > static_cast<uint64_t>(fileSize) || size > SIZE_MAX)
+    return Fail(OS_ERROR_INVALID_PARAMETER, false);
+  if (size == FMappedSize) return true;
+  if (SysMap(size)) {
+    FMappedSize = size;
+    return true;
+  }
+  FView = nullptr;
+  FMappedSize = 0;
+  return false;
+}
+
+void OsFile::Unmap() {
+  if (FView == nullptr) return;
+  SysUnmap();
+  FView = nullptr;
+  FMappedSize = 0;
+}
 
 bool OsFile::Lock(uint64_t offset, uint64_t length) {
   if (!CheckOpen()) return false;

@@ -42,6 +42,10 @@ using OsWriteSeam = int64_t (*)(size_t count);
 void OsSetWriteSeam(OsWriteSeam seam);
 OsWriteSeam OsGetWriteSeam();
 
+// Test seam: false makes every Map fail with OS_ERROR_NOT_SUPPORTED, as on a file the system
+// can't map, so that the callers' ordinary reads run.
+void OsSetMappingAllowed(bool allowed);
+
 class OsFile {
  public:
   OsFile();
@@ -82,6 +86,16 @@ class OsFile {
   bool Lock(uint64_t offset, uint64_t length);
   bool Unlock(uint64_t offset, uint64_t length);
 
+  // A read-only view of the file's first `size` bytes (1 up to the file's size): the reads
+  // that lie wholly inside it are copied from memory instead of asking the system. Writes
+  // through any handle stay visible in it. A new size replaces the view; SetSize, Truncate
+  // and Close end it first, because a view past the end of a file faults when touched.
+  // Only a caller that knows no one else cuts the file short may map it.
+  // False with the error set when the system refuses; the handle then has no view.
+  bool Map(uint64_t size);
+  void Unmap();
+  uint64_t GetMappedSize() const { return FMappedSize; }
+
  private:
   // The system half of the checked operations above: the handle is open and the arguments are
   // valid. A transfer may move fewer bytes than asked (0: end of file); −1 with the error set.
@@ -92,6 +106,9 @@ class OsFile {
   bool SysFlush();
   bool SysLock(uint64_t offset, uint64_t length);
   bool SysUnlock(uint64_t offset, uint64_t length);
+  // A view of `size` bytes replacing any earlier one in FView; false with the error set.
+  bool SysMap(uint64_t size);
+  void SysUnmap();
   // False with OS_ERROR_INVALID_HANDLE when no file is open.
   bool CheckOpen() const;
 
@@ -99,4 +116,6 @@ class OsFile {
   std::string FName;
   OsAccess FAccess = OsAccess::Read;
   int64_t FPosition = 0;
+  const uint8_t* FView = nullptr;
+  uint64_t FMappedSize = 0;
 };

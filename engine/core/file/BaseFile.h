@@ -35,6 +35,14 @@ class TBaseFile {
   virtual bool UnlockRegion(Int64 length, Int64 offset);
   // True when the storage itself refuses writes, whatever a later opener asks.
   virtual bool AccessIsReadOnly() const { return false; }
+  // Lets the reads that end by `end` be served from a read-only view of the file rather than
+  // by the system; `vouched` is how far the file's header says it holds data. False: they
+  // stay system reads.
+  virtual bool MapReads(Int64 end, Int64 vouched) {
+    (void)end;
+    (void)vouched;
+    return false;
+  }
 
   void Lock() { FileLock.lock(); }
   void Unlock() { FileLock.unlock(); }

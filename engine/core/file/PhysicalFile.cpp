@@ -1,5 +1,7 @@
 #include "engine/core/file/PhysicalFile.h"
 
+#include <algorithm>
+
 #include "engine/core/DataEngine.h"
 #include "platform/os/OsError.h"
 #include "platform/os/OsFile.h"
@@ -30,6 +32,7 @@ Integer TPhysicalFile::CreateFile() {
   }
   FHandle = CreateDiskFile(FName, Temporary, Hidden);
   if (FHandle == INVALID_DISK_HANDLE) return OsFailure();
+  FMapRefused = false;
   ReadOnly = false;
   ForcedReadOnly = false;
   const Integer id = TBaseFile::CreateFile();
@@ -57,6 +60,7 @@ Integer TPhysicalFile::OpenFile() {
     if (FHandle == INVALID_DISK_HANDLE) return OsFailure();
     ReadOnly = true;
   }
+  FMapRefused = false;
   const Integer id = TBaseFile::OpenFile();
   if (id < 0) {
     CloseDiskFile(FHandle);
@@ -118,6 +122,36 @@ bool TPhysicalFile::LockRegion(Int64 length, Int64 offset) {
 bool TPhysicalFile::UnlockRegion(Int64 length, Int64 offset) {
   std::lock_guard<std::recursive_mutex> guard(RegionsLock);
   return FHandle != INVALID_DISK_HANDLE && UnlockDiskRegion(FHandle, offset, length);
+}
+
+namespace {
+
+// Every new view costs system calls (and on some systems its page faults again), so a file
+// that grew by less than this since its view keeps system reads for its tail.
+constexpr Int64 MinViewGrowth = 64 * 1024;
+
+}  // namespace
+
+bool TPhysicalFile::MapReads(Int64 end, Int64 vouched) {
+  std::lock_guard<std::recursive_mutex> guard(FileLock);
+  if (FHandle == INVALID_DISK_HANDLE || !Exclusive || FMapRefused) return false;
+  const Int64 mapped = Int64(FHandle->GetMappedSize());
+  if (end <= mapped) return true;
+  if (end > vouched) return false;
+  if (mapped > 0 && vouched - mapped < std::max(mapped / 8, MinViewGrowth)) return false;
+  // Buffers appended in a cache may not have reached the file yet.
+  const Int64 size = std::min(vouched, Int64(FHandle->GetSize()));
+  if (size < end) return false;
+  if (!FHandle->Map(uint64_t(size))) {
+    FMapRefused = true;
+    return false;
+  }
+  return true;
+}
+
+Int64 TPhysicalFile::GetMappedSize() {
+  std::lock_guard<std::recursive_mutex> guard(FileLock);
+  return FHandle == INVALID_DISK_HANDLE ? 0 : Int64(FHandle->GetMappedSize());
 }
 
 bool TPhysicalFile::AccessIsReadOnly() const { return FHandle != INVALID_DISK_HANDLE && FHandle->IsReadOnly(); }

@@ -25,10 +25,16 @@ class TPhysicalFile : public TBaseFile {
   bool LockRegion(Int64 length, Int64 offset) override;
   bool UnlockRegion(Int64 length, Int64 offset) override;
   bool AccessIsReadOnly() const override;
+  // Only a file opened exclusively is viewed: no one else can cut it short under the view.
+  bool MapReads(Int64 end, Int64 vouched) override;
 
   bool IsOsOpen() const { return FHandle != INVALID_DISK_HANDLE; }
+  // 0 while reads go to the system.
+  Int64 GetMappedSize();
 
  private:
   Integer OsFailure();
   TDiskHandle FHandle = INVALID_DISK_HANDLE;
+  // The system would not map this handle's file: it is not asked again.
+  bool FMapRefused = false;
 };

@@ -32,8 +32,10 @@ inline TTableCreateParams SmallTableParams(bool withBlob = true) {
   return p;
 }
 
-// Adds a row through the table's files and flushes it; returns its physical number.
-inline Integer InsertSmallRow(TDataTable& t, Integer id, const String& name, const String& notes = "") {
+// Adds a row through the table's files and, unless told not to, flushes it; returns its
+// physical number.
+inline Integer InsertSmallRow(TDataTable& t, Integer id, const String& name, const String& notes = "",
+                              bool flush = true) {
   TDataFile& data = *t.GetDataFile();
   TBuffer* record = nullptr;
   if (!data.NewRecord(nullptr, record)) return 0;
@@ -52,6 +54,6 @@ inline Integer InsertSmallRow(TDataTable& t, Integer id, const String& name, con
   t.IncRecordCount();
   const Integer number = record->GetNumber();
   data.ReleaseBuffer(record);
-  t.FlushBuffers(false, true, true, true, false);
+  if (flush) t.FlushBuffers(false, true, true, true, false);
   return number;
 }

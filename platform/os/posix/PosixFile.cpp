@@ -5,6 +5,7 @@
 // independent in the kernel, so share modes never collide with the ranges.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -193,6 +194,7 @@ bool OsFile::Open(const std::string& name, OsOpenMode mode, OsAccess access, OsS
 
 bool OsFile::Close() {
   if (!FState) return true;
+  Unmap();
   Registry& registry = GetRegistry();
   bool ok = true;
   {
@@ -253,6 +255,29 @@ bool OsFile::SysSetSize(uint64_t size) {
     return false;
   }
   return true;
+}
+
+bool OsFile::SysMap(uint64_t size) {
+  void* view = MAP_FAILED;
+#ifdef MREMAP_MAYMOVE
+  // Grown in place where the system can: the pages already faulted in stay mapped.
+  if (FView != nullptr) view = ::mremap(const_cast<uint8_t*>(FView), FMappedSize, size, MREMAP_MAYMOVE);
+#endif
+  if (view == MAP_FAILED) {
+    SysUnmap();
+    FView = nullptr;
+    view = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, FState->Fd, 0);
+  }
+  if (view == MAP_FAILED) {
+    detail::SetErrnoError(errno);
+    return false;
+  }
+  FView = static_cast<const uint8_t*>(view);
+  return true;
+}
+
+void OsFile::SysUnmap() {
+  if (FView != nullptr) ::munmap(const_cast<uint8_t*>(FView), FMappedSize);
 }
 
 bool OsFile::SysFlush() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/os/OsError.h"
@@ -219,6 +220,73 @@ TEST(OsFile, PositionsBeyondFourGiB) {
   OsFileInfo info;
   ASSERT_TRUE(OsGetFileInfo(name, info));
   EXPECT_EQ(info.Size, at + 2);
+}
+
+TEST(OsFile, MappedReadsFollowWritesAndEndBeforeTheFileShrinks) {
+  TestFolder dir;
+  const std::string name = dir / "m.dat";
+  OsFile f;
+  ASSERT_TRUE(f.Open(name, OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::Exclusive));
+  std::string text(10000, '\0');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 23);
+  ASSERT_EQ(f.WriteAt(0, text.data(), text.size()), 10000);
+
+  struct Refusal {
+    uint64_t size;
+    uint32_t error;
+  };
+  for (const Refusal& r : {Refusal{0, OS_ERROR_INVALID_PARAMETER}, Refusal{10001, OS_ERROR_INVALID_PARAMETER}}) {
+    EXPECT_FALSE(f.Map(r.size)) << r.size;
+    EXPECT_EQ(OsGetLastError(), r.error) << r.size;
+  }
+  ASSERT_TRUE(f.Map(6000));
+  EXPECT_EQ(f.GetMappedSize(), 6000u);
+
+  // Inside the view, across its end and beyond it: the same bytes as the file holds.
+  char buf[300];
+  for (uint64_t at : {0ull, 4096ull, 5700ull, 5900ull, 9800ull}) {
+    const size_t expected = std::min<size_t>(sizeof buf, text.size() - at);
+    ASSERT_EQ(f.ReadAt(at, buf, sizeof buf), int64_t(expected)) << at;
+    EXPECT_EQ(std::string(buf, expected), text.substr(at, expected)) << at;
+  }
+
+  // A write through another handle shows in the view; a larger view reaches what grew.
+  OsFile other;
+  ASSERT_TRUE(f.Close());
+  ASSERT_TRUE(f.Open(name, OsOpenMode::OpenExisting, OsAccess::Read, OsShare::DenyNone));
+  ASSERT_TRUE(other.Open(name, OsOpenMode::OpenExisting, OsAccess::ReadWrite, OsShare::DenyNone));
+  ASSERT_TRUE(f.Map(10000));
+  ASSERT_EQ(other.WriteAt(100, "changed", 7), 7);
+  ASSERT_EQ(other.WriteAt(10000, "grown", 5), 5);
+  ASSERT_EQ(f.ReadAt(98, buf, 11), 11);
+  EXPECT_EQ(std::string(buf, 11), text.substr(98, 2) + "changed" + text.substr(107, 2));
+  ASSERT_TRUE(f.Map(10005));
+  ASSERT_EQ(f.ReadAt(9998, buf, 7), 7);
+  EXPECT_EQ(std::string(buf, 7), text.substr(9998, 2) + "grown");
+  f.Close();
+  other.Close();
+
+  // Cutting the file ends the view before the system shrinks it; reads then ask the system.
+  ASSERT_TRUE(f.Open(name, OsOpenMode::OpenExisting, OsAccess::ReadWrite, OsShare::Exclusive));
+  ASSERT_TRUE(f.Map(10005));
+  ASSERT_TRUE(f.SetSize(50));
+  EXPECT_EQ(f.GetMappedSize(), 0u);
+  EXPECT_EQ(f.ReadAt(40, buf, 100), 10);
+  ASSERT_TRUE(f.Map(50));
+  EXPECT_EQ(f.Seek(20, OS_SEEK_BEGIN), 20);
+  ASSERT_TRUE(f.Truncate());
+  EXPECT_EQ(f.GetMappedSize(), 0u);
+  EXPECT_EQ(f.ReadAt(0, buf, 100), 20);
+  EXPECT_EQ(std::string(buf, 20), text.substr(0, 20));
+
+  // A system that can't map leaves the handle without a view.
+  ASSERT_TRUE(f.Map(20));
+  OsSetMappingAllowed(false);
+  EXPECT_FALSE(f.Map(10));
+  OsSetMappingAllowed(true);
+  EXPECT_EQ(OsGetLastError(), OS_ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(f.GetMappedSize(), 0u);
+  EXPECT_EQ(f.ReadAt(0, buf, 5), 5);
 }
 
 TEST(OsFileSystem, RenameRefusesAnExistingTarget) {

@@ -10,6 +10,7 @@
 namespace detail {
 struct OsFileState {
   HANDLE Handle = INVALID_HANDLE_VALUE;
+  HANDLE Section = nullptr;  // the mapping object behind the view, when there is one
 };
 }  // namespace detail
 
@@ -65,6 +66,7 @@ bool OsFile::Open(const std::string& name, OsOpenMode mode, OsAccess access, OsS
 
 bool OsFile::Close() {
   if (!FState) return true;
+  Unmap();
   bool ok = CloseHandle(FState->Handle) != 0;
   if (!ok) SetFromSystem();
   delete FState;
@@ -117,6 +119,33 @@ bool OsFile::SysSetSize(uint64_t size) {
     return false;
   }
   return true;
+}
+
+bool OsFile::SysMap(uint64_t size) {
+  // A mapping object has a fixed size: a larger view needs a new one.
+  SysUnmap();
+  FView = nullptr;
+  HANDLE section = CreateFileMappingA(FState->Handle, nullptr, PAGE_READONLY, static_cast<DWORD>(size >> 32),
+                                      static_cast<DWORD>(size), nullptr);
+  if (section == nullptr) {
+    SetFromSystem();
+    return false;
+  }
+  void* view = MapViewOfFile(section, FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(size));
+  if (view == nullptr) {
+    SetFromSystem();
+    CloseHandle(section);
+    return false;
+  }
+  FState->Section = section;
+  FView = static_cast<const uint8_t*>(view);
+  return true;
+}
+
+void OsFile::SysUnmap() {
+  if (FView != nullptr) UnmapViewOfFile(FView);
+  if (FState->Section != nullptr) CloseHandle(FState->Section);
+  FState->Section = nullptr;
 }
 
 bool OsFile::SysFlush() {
