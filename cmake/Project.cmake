@@ -10,6 +10,9 @@ if(WIN32)
   enable_language(RC)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # The same 8 MiB of stack as on Linux, for the main thread and every thread started without a
+  # size: a statement nested to the parser's limit needs more than the default 1 MiB.
+  add_link_options(-Wl,--stack,8388608)
   # The Windows tree is for running under Wine, not for a debugger: line tables are enough for
   # a backtrace; full debug information only made compiling and linking slower.
   if(CMAKE_BUILD_TYPE STREQUAL "Debug")

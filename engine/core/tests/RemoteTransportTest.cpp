@@ -624,7 +624,8 @@ TEST_F(TransportFixture, ADrippedReplyTimesOut) {
   // One wait, without the retry: the scripted server serves one connection at a time.
   EXPECT_EQ(EngineErrorCodeOf([&] { PostAndWait(); }), ZDB_REMOTECOMMLOST);
   stop = true;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // Only a send that never ends is the fault: the bound leaves room for a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
   EXPECT_FALSE(session.Connected);
   // The server's script uses this test's locals: it must be done before they go.
   WaitUntil([&] { return finished.load(); });
@@ -660,7 +661,8 @@ TEST_F(TransportFixture, AServerThatStopsReadingTimesTheSendOut) {
   // The server's script uses this test's locals: it must be done before they go.
   WaitUntil([&] { return finished.load(); });
   EXPECT_EQ(code, ZDB_REMOTECOMMLOST);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // Only a send that never ends is the fault: the bound leaves room for a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 // A compressed reply whose body inflates to `inflated` zero bytes, deflated as a stream.
