@@ -184,6 +184,7 @@ void TDataCursor::OptimizeTable(const String& indexName, bool noBackup, bool pro
   swap.ReplaceWith(*e, workName, false);
   if (noBackup) swap.DeleteAside(*e, false);
   swap.Run();
+  second.database->ReleaseTempTable(workName);
   steps.Finish();
 }
 

@@ -373,6 +373,7 @@ void TDataCursor::CloseWorkTable(bool keep, const String& journal) {
   try {
     CloseCursor(true);
     if (!keep && !FileRegistry().FileExists(journal, FDatabase->IsMemory())) DeleteTable();
+    FDatabase->ReleaseTempTable(FTableName);
   } catch (...) {
     ReportUnthrowable("Internal error closing a work table");
   }

@@ -8,6 +8,7 @@
 #include "engine/core/file/FileRegistry.h"
 #include "engine/core/storage/LockFile.h"
 #include "engine/core/storage/TableSwap.h"
+#include "engine/core/storage/TempTableRecords.h"
 #include "engine/core/text/PathRoutines.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"
@@ -27,6 +28,10 @@ TDataDirectory::TDataDirectory(TDataSession* session, const String& directory, c
     FLocks->DisplayName = [this] { return GetDisplayName(); };
     FLocks->Open();
     ReadOnly = FLocks->GetLocksDisabled();
+    if (!ReadOnly && !IsMemory()) {
+      FTempTables = std::make_unique<TTempTableRecords>(*FSession->GetEngine(), FDirectory);
+      FTempTables->RemoveLeftovers();
+    }
   }
 }
 
@@ -52,6 +57,7 @@ TDataDirectory::~TDataDirectory() {
   }
   FTransactionTables.clear();
   FTables.clear();
+  FTempTables.reset();
   FLocks.reset();
 }
 
@@ -220,8 +226,13 @@ String TDataDirectory::MakeTempTableName() {
   const String ext = FSession->GetEngine()->TableDataTempExtension;
   for (Int64 n = 0;; ++n) {
     const String candidate = prefix + IntToStr(n) + ext;
-    if (!TableExists(candidate, false, true)) return candidate;
+    if (TableExists(candidate, false, true)) continue;
+    if (!FTempTables || FTempTables->TryRecord(RemoveFileExt(candidate, ext))) return candidate;
   }
+}
+
+void TDataDirectory::ReleaseTempTable(const String& tableName) {
+  if (FTempTables) FTempTables->Release(tableName);
 }
 
 TDataTable* TDataDirectory::OpenTable(const String& tableName, const String& displayName, bool exclusive,
@@ -302,7 +313,10 @@ void TDataDirectory::CloseTable(TDataTable* table, bool final, bool uncounted, b
   table->Close(final, uncounted);
   if (table->GetUseCount() > 0 || table->InTransaction()) return;
   if (table->IsOpen()) return;  // kept open for the database
+  const String name = table->TableName;
   DetachTable(table);
+  // A temporary table's files went with its last handle.
+  ReleaseTempTable(name);
 }
 
 void TDataDirectory::CloseUnusedTables() {
@@ -324,11 +338,13 @@ void TDataDirectory::RenameTable(const String& tableName, const String& newName,
     scratch.TableName = tableName;
     scratch.Temporary = temporary;
     scratch.RenameFiles(FDirectory, newName, false);
+    ReleaseTempTable(tableName);
     return;
   }
   std::unique_ptr<TDataTable> owned = DetachClosedTable(table);
   owned->RenameFiles(FDirectory, newName, false);
   // The object stays with the directory under its new name only while open; closed now, it goes.
+  ReleaseTempTable(tableName);
 }
 
 void TDataDirectory::DeleteTable(const String& tableName, bool temporary) {
@@ -339,10 +355,12 @@ void TDataDirectory::DeleteTable(const String& tableName, bool temporary) {
     scratch.TableName = tableName;
     scratch.Temporary = temporary;
     scratch.DeleteFiles();
+    ReleaseTempTable(tableName);
     return;
   }
   std::unique_ptr<TDataTable> owned = DetachClosedTable(table);
   owned->DeleteFiles();
+  ReleaseTempTable(tableName);
 }
 
 // --- transactions: over every table, or over listed tables, which are

@@ -13,6 +13,7 @@
 class TDataSession;
 class TDataTable;
 class TDataDirectoryLocks;
+class TTempTableRecords;
 class TStrings;
 struct TTableCreateParams;
 
@@ -62,7 +63,11 @@ class TDataDirectory : public TSafeObject {
   // --- tables ------------------------------------------------------------------------------
   void GetTableNames(TStrings& list);
   bool TableExists(const String& name, bool openOnly, bool temporary);
+  // The name is recorded beside the database until its table is gone, so that the next open
+  // removes what a killed process left.
   String MakeTempTableName();
+  // For a step that renamed such a table away; deleting it through here releases it too.
+  void ReleaseTempTable(const String& tableName);
   // The listed table of that name, or nullptr.
   TDataTable* FindTable(const String& tableName, bool temporary = false) const;
   // An uncounted opener adds no user and skips the exclusive-use checks of a table that
@@ -116,6 +121,7 @@ class TDataDirectory : public TSafeObject {
   String FDatabaseName;
   String FDirectory;
   std::unique_ptr<TDataDirectoryLocks> FLocks;
+  std::unique_ptr<TTempTableRecords> FTempTables;  // not for memory, remote or read-only databases
   std::vector<std::unique_ptr<TDataTable>> FTables;  // sorted by name
   std::vector<TDataTable*> FTransactionTables;
   std::vector<IDirectoryMember*> FCursors;

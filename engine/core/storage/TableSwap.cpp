@@ -11,6 +11,7 @@
 #include "engine/core/text/PathRoutines.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
 
 std::function<void(Integer step)> TTableSwap::OnStep;
@@ -258,4 +259,15 @@ bool TTableSwap::Recover(const String& directory, const String& tableName, bool 
   journal.Close();
   journal.Delete();
   return whole;
+}
+
+bool TTableSwap::RecoverAll(const String& directory) {
+  TStringList tables;
+  FileRegistry().ListFiles(false, AppendPathDelimiter(directory) + "*" + JournalExtension, tables, false);
+  bool left = false;
+  for (Integer i = 0; i < tables.Count(); ++i) {
+    Recover(directory, tables[i], false);
+    left = left || Exists(JournalName(directory, tables[i]), false);
+  }
+  return !left;
 }

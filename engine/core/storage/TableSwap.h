@@ -34,6 +34,9 @@ class TTableSwap {
   // Completes a swap of that table interrupted by the death of its process; a swap
   // still running in this or another process is left alone. True when one was completed.
   static bool Recover(const String& directory, const String& tableName, bool inMemory);
+  // The same for every table of the directory; false when a journal is still there (a swap
+  // running, or one that could not be finished).
+  static bool RecoverAll(const String& directory);
   static String JournalName(const String& directory, const String& tableName);
 
   // Tests: called with 0 once the journal is written and with n before step n.

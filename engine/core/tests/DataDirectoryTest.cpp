@@ -12,6 +12,8 @@
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/core/sys/SysWrappers.h"
+#include "engine/core/text/PathRoutines.h"
+#include "platform/os/OsFile.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "engine/core/testsupport/SmallTable.h"
@@ -63,6 +65,48 @@ TEST(DataDirectory, SharingNamesAndTempNames) {
   EXPECT_EQ(d->MakeTempTableName(), prefix + "1.dat");
   EXPECT_TRUE(d->TableExists(prefix + "0", false, false));
   EXPECT_FALSE(d->TableExists(prefix + "0", true, false));
+}
+
+// Only what a temporary name's record vouches for goes, and only once nobody holds it.
+TEST(DataDirectory, TheNextOpenRemovesRecordedLeftoverTempTables) {
+  TestFolder folder;
+  // As a killed process leaves them: 900 recorded, 901 not, 902 recorded but open
+  // elsewhere, 903 a record whose table had already gone.
+  for (const char* name : {"900.dat", "900.idx", "900.blb", "900.rbj", "900.tmr", "901.dat", "901.idx", "902.dat",
+                           "902.idx", "902.tmr", "903.tmr"})
+    std::ofstream(folder / name).put('x');
+  OsFile holder;
+  ASSERT_TRUE(holder.Open(folder / "902.dat", OsOpenMode::OpenExisting, OsAccess::Read, OsShare::DenyNone));
+  TDataSession maker(ActiveEngine());
+  TDataDirectory* d = maker.OpenDataDirectory("", folder.Path(), false, false, false);
+  const String work = RemoveFileExt(d->MakeTempTableName(), ".dat");
+  d->CloseTable(d->CreateTable(work, "", true, false, SmallTableParams(false)));
+  {
+    TDataSession other(ActiveEngine());
+    other.OpenDataDirectory("", folder.Path(), false, false, false);
+  }
+  const std::pair<std::string, bool> expected[] = {
+      {"900.dat", false}, {"900.idx", false}, {"900.blb", false}, {"900.rbj", false}, {"900.tmr", false},
+      {"901.dat", true},  {"901.idx", true},  {"902.dat", true},  {"902.idx", true},  {"902.tmr", true},
+      {"903.tmr", false}, {work + ".dat", true}, {work + ".tmr", true}};
+  for (const auto& [name, kept] : expected) EXPECT_EQ(OsFileExists(folder / name), kept) << name;
+
+  // Its maker deletes it, and the record goes with it.
+  d->DeleteTable(work);
+  EXPECT_FALSE(OsFileExists(folder / (work + ".tmr")));
+  // A database closed with its table still there leaves the record to the next open.
+  const String left = RemoveFileExt(d->MakeTempTableName(), ".dat");
+  d->CloseTable(d->CreateTable(left, "", true, false, SmallTableParams(false)));
+  maker.CloseDataDirectory(d, false);
+  EXPECT_TRUE(OsFileExists(folder / (left + ".tmr")));
+  holder.Close();
+  {
+    TDataSession next(ActiveEngine());
+    next.OpenDataDirectory("", folder.Path(), false, false, false);
+  }
+  for (const std::string& name : {left + ".dat", left + ".tmr", std::string("902.dat"), std::string("902.tmr")})
+    EXPECT_FALSE(OsFileExists(folder / name)) << name;
+  EXPECT_TRUE(OsFileExists(folder / "901.dat"));
 }
 
 TEST(DataTable, OpenCloseAndLockEntries) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "engine/core/storage/DatabaseBackup.h"
 #include "engine/core/storage/TableJournal.h"
 #include "engine/core/storage/TableSwap.h"
+#include "engine/core/testsupport/TestDatabase.h"
 #include "engine/cursor/testsupport/LegacyTable.h"
 #include "engine/cursor/tests/EditFixture.h"
 #include "platform/rtl/StringList.h"
@@ -71,6 +73,20 @@ class CursorKillTest : public EditFixture {
     return codes;
   }
 
+  // Opens the folder afresh, as the next process would, and lists what temporary tables
+  // (named by digits) and their records are left.
+  std::vector<std::string> TempFilesAfterReopen() {
+    {
+      TDataSession session(ActiveEngine());
+      session.OpenDataDirectory("", Folder.Path(), false, false, false);
+    }
+    std::vector<std::string> left;
+    for (const String& name : FolderListing(Folder.Path()))
+      if (!name.empty() && (std::isdigit(static_cast<unsigned char>(name[0])) || name.ends_with(".tmr")))
+        left.push_back(name);
+    return left;
+  }
+
   void FillItems() {
     TDataCursor* c = Open();
     for (const char* code : {"a", "b", "c"}) Append(*c, Item(*c, code, 1, "bob"));
@@ -109,6 +125,7 @@ CURSOR_LOCAL_TEST(CursorKillTest, RewriteAndOptimiseKilledBetweenRenames) {
       EXPECT_EQ(ItemCodes(fields), (std::vector<String>{"a", "b", "c"}));
       EXPECT_EQ(fields, test.NewFieldCount);
       EXPECT_FALSE(OsFileExists(TTableSwap::JournalName(Folder.Path(), "items")));
+      EXPECT_EQ(TempFilesAfterReopen(), std::vector<std::string>{});
     }
     EXPECT_TRUE(finished);
   }
@@ -129,6 +146,8 @@ CURSOR_LOCAL_TEST(CursorKillTest, UpgradeKilledBeforeOrBetweenRenames) {
         });
       c->UpgradeTable();
     });
+    // Killed while it writes the new table, the child leaves it to the next open.
+    EXPECT_EQ(TempFilesAfterReopen(), std::vector<std::string>{});
     if (step == NoSwapStep) {
       ASSERT_FALSE(finished);
       EXPECT_EQ(ReadWholeFile(Folder / (table + ".dat"))[8], 3);

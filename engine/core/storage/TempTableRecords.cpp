@@ -1,0 +1,117 @@
+#include "engine/core/storage/TempTableRecords.h"
+
+#include <vector>
+
+#include "engine/core/DataEngine.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/storage/TableJournal.h"
+#include "engine/core/storage/TableSwap.h"
+#include "engine/core/sys/SysWrappers.h"
+#include "platform/os/OsFile.h"
+#include "platform/os/OsFileSystem.h"
+#include "platform/rtl/Strings.h"
+
+namespace {
+
+constexpr const char* RecordExtension = ".tmr";
+
+// A work table takes the ordinary extensions and a result table the temporary ones.
+std::vector<String> FileNames(const TDataEngine& e, const String& stem) {
+  std::vector<String> names;
+  for (const String* ext : {&e.TableDataExtension, &e.TableIndexExtension, &e.TableBlobExtension,
+                            &e.TableDataTempExtension, &e.TableIndexTempExtension, &e.TableBlobTempExtension}) {
+    const String name = stem + *ext;
+    bool seen = false;
+    for (const String& n : names) seen = seen || AnsiSameText(n, name);
+    if (!seen) names.push_back(name);
+  }
+  return names;
+}
+
+}  // namespace
+
+TTempTableRecords::TTempTableRecords(const TDataEngine& engine, const String& directory)
+    : FEngine(engine), FDirectory(directory) {}
+
+TTempTableRecords::~TTempTableRecords() {
+  for (auto& [key, held] : FHeld) {
+    held.Record->Close();
+    if (!TableFilesExist(held.TableName)) OsDeleteFile(RecordName(FDirectory, held.TableName));
+  }
+}
+
+String TTempTableRecords::RecordName(const String& directory, const String& tableName) {
+  return directory + tableName + RecordExtension;
+}
+
+bool TTempTableRecords::TryRecord(const String& tableName) {
+  auto record = std::make_unique<OsFile>();
+  const String name = RecordName(FDirectory, tableName);
+  if (!record->Open(name, OsOpenMode::CreateNew, OsAccess::ReadWrite, OsShare::Exclusive)) {
+    if (OsFileExists(name)) return false;
+    RaiseEngineError(LastOsErrorToEngineError(), {.Message = name});
+  }
+  FHeld[AnsiUpperCase(tableName)] = {tableName, std::move(record)};
+  return true;
+}
+
+void TTempTableRecords::Release(const String& tableName) {
+  const auto it = FHeld.find(AnsiUpperCase(tableName));
+  if (it == FHeld.end() || TableFilesExist(tableName)) return;
+  it->second.Record->Close();
+  OsDeleteFile(RecordName(FDirectory, it->second.TableName));
+  FHeld.erase(it);
+}
+
+bool TTempTableRecords::TableFilesExist(const String& tableName) const {
+  for (const String& name : FileNames(FEngine, FDirectory + tableName))
+    if (OsFileExists(name)) return true;
+  return false;
+}
+
+// Every opener of a table has its data file open, which an exclusive open then refuses.
+bool TTempTableRecords::TableInUse(const String& tableName) const {
+  for (const String* ext : {&FEngine.TableDataExtension, &FEngine.TableDataTempExtension}) {
+    const String name = FDirectory + tableName + *ext;
+    OsFile probe;
+    if (OsFileExists(name) && !probe.Open(name, OsOpenMode::OpenExisting, OsAccess::Read, OsShare::Exclusive))
+      return true;
+  }
+  return false;
+}
+
+bool TTempTableRecords::DeleteTableFiles(const String& tableName) const {
+  bool deleted = true;
+  std::vector<String> names = FileNames(FEngine, FDirectory + tableName);
+  names.push_back(TTableJournal::NameFor(FDirectory, tableName));
+  for (const String& name : names)
+    if (OsFileExists(name) && !OsDeleteFile(name)) deleted = false;
+  return deleted;
+}
+
+void TTempTableRecords::RemoveLeftovers() {
+  std::vector<OsFileInfo> records;
+  if (!OsListFolder(FDirectory + "*" + RecordExtension, records) || records.empty()) return;
+  // A swap a dead process left still needs its work table: it goes first, and while one is
+  // left (still running, or failing) nothing is removed.
+  bool swapsDone = false;
+  try {
+    swapsDone = TTableSwap::RecoverAll(FDirectory);
+  } catch (const EZDBEngineError&) {
+    // The open of that table reports it.
+  }
+  if (!swapsDone) return;
+  const size_t extLength = String(RecordExtension).size();
+  for (const OsFileInfo& entry : records) {
+    if (entry.IsDirectory || entry.Name.size() <= extLength) continue;
+    const String tableName = entry.Name.substr(0, entry.Name.size() - extLength);
+    if (FHeld.count(AnsiUpperCase(tableName))) continue;
+    OsFile record;
+    // Its maker holds it until its table is gone.
+    if (!record.Open(FDirectory + entry.Name, OsOpenMode::OpenExisting, OsAccess::Read, OsShare::Exclusive)) continue;
+    if (TableInUse(tableName)) continue;
+    const bool deleted = DeleteTableFiles(tableName);
+    record.Close();
+    if (deleted) OsDeleteFile(FDirectory + entry.Name);
+  }
+}

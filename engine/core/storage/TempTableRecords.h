@@ -1,0 +1,45 @@
+#pragma once
+// The work and result tables a database object is making, each recorded by a small file
+// beside them that stays open, exclusively, while its table is in use: the system lets go
+// of it when the process dies, so the next open of the database tells a leftover from a
+// table still being made, and never touches a table that was not recorded.
+#include <map>
+#include <memory>
+
+#include "platform/rtl/Types.h"
+
+class OsFile;
+class TDataEngine;
+
+class TTempTableRecords {
+ public:
+  // directory ends with a path delimiter.
+  TTempTableRecords(const TDataEngine& engine, const String& directory);
+  // Lets go of every record; those whose tables are gone are deleted, the others are left
+  // for the next open.
+  ~TTempTableRecords();
+  TTempTableRecords(const TTempTableRecords&) = delete;
+  TTempTableRecords& operator=(const TTempTableRecords&) = delete;
+
+  // Before the table's files are made; false when the name is recorded already.
+  bool TryRecord(const String& tableName);
+  // The record goes once the table's files are gone; while they are there it stays.
+  void Release(const String& tableName);
+  // Deletes the recorded tables no process holds, once no swap left unfinished may need them.
+  void RemoveLeftovers();
+
+  static String RecordName(const String& directory, const String& tableName);
+
+ private:
+  bool TableFilesExist(const String& tableName) const;
+  bool TableInUse(const String& tableName) const;
+  bool DeleteTableFiles(const String& tableName) const;
+
+  const TDataEngine& FEngine;
+  String FDirectory;
+  struct THeld {
+    String TableName;
+    std::unique_ptr<OsFile> Record;
+  };
+  std::map<String, THeld> FHeld;  // by upper-case name
+};
