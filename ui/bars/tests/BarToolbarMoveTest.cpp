@@ -15,6 +15,7 @@
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarToolkit.h"
+#include "ui/bars/testsupport/BarServicesStandIn.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/MDIFrame.h"
 #include "ui/bars/testsupport/TestBarControl.h"
@@ -81,8 +82,11 @@ TEST(ToolbarMove, FloatingBarDocksAfterTheWaitNeverWithCtrl) {
     POINT zone{60, 2};
     ClientToScreen(top->GetHandle(), &zone);
     TgxBars* bars = f.Manager->GetBars();
-    bool (*savedCtrl)() = TgxBars::IsCtrlDown;
-    if (ctrl) TgxBars::IsCtrlDown = [] { return true; };
+    struct TCtrlStandIn : TBarServicesStandIn {
+      bool Ctrl = false;
+      bool IsCtrlDown() override { return Ctrl || Next().IsCtrlDown(); }
+    } services;
+    services.Ctrl = ctrl;
     bool floatingWhileWaiting = false, timerRan = false, bothHandles = false, cursorSizeAll = false;
     TMoveScript script;
     script.Steps = {
@@ -99,7 +103,6 @@ TEST(ToolbarMove, FloatingBarDocksAfterTheWaitNeverWithCtrl) {
         [&] { PostMessageA(w->GetHandle(), WM_LBUTTONUP, 0, 0); },
     };
     script.Run(bars, w);
-    TgxBars::IsCtrlDown = savedCtrl;
     EXPECT_FALSE(script.WatchdogFired);
     EXPECT_TRUE(bothHandles);
     EXPECT_TRUE(cursorSizeAll);
