@@ -6,20 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui/Forms.h"
-#include "ui/bars/gxBarCaptionButtons.h"
 #include "ui/bars/gxBarComponents.h"
 #include "ui/bars/gxBarDockSites.h"
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/gxBarToolkit.h"
 #include "ui/bars/testsupport/BarServicesStandIn.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/MDIFrame.h"
 #include "ui/bars/testsupport/TestBarControl.h"
-#include "ui/foundation/gxCore.h"
 #include "ui/bars/testsupport/ToolbarFixture.h"
 
 using namespace bars_test;
