@@ -82,6 +82,8 @@ class TgxBarServices {
   virtual TgxBarItem* DraggedItem() { return nullptr; }
 
   // ---- windows and the system
+  // Ctrl held: a moving toolbar does not dock.
+  virtual bool IsCtrlDown() { return (GetKeyState(VK_CONTROL) & 0x8000) != 0; }
   virtual TgxBarHintWindow* CreateHintWindow();
   virtual TgxBarControlMarkFadingHelper* CreateMarkFadingHelper(IgxBarToolbarWindow* Window);
   // A window item hands a key to the keyboard hook; true when consumed.

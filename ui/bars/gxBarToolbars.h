@@ -307,8 +307,6 @@ class TgxBars : public TuiComponentCollection {
   // The grab offset of a window for a style (the moving window in its
   // starting style keeps the collection's values).
   TPoint GetGrabOffset(TgxBarControl* ABarControl, TgxBarDockingStyle Style);
-  // Hooks for tests and later parts: the key state used for Ctrl.
-  static bool (*IsCtrlDown)();
 
  protected:
   void AssignItemName(TuiComponentCollectionItem* Item) override;

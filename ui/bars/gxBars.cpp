@@ -15,13 +15,12 @@
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarItemRegistry.h"
 #include "ui/bars/gxBarItems.h"
+#include "ui/bars/gxBarServices.h"
 #include "ui/bars/gxBarStrs.h"
 #include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/foundation/gxCore.h"
 
 // ---------------------------------------------------------------- TgxBars
-
-bool (*TgxBars::IsCtrlDown)() = [] { return (GetKeyState(VK_CONTROL) & 0x8000) != 0; };
 
 TgxBars::TgxBars(TgxBarManager* AManager) : TuiComponentCollection(AManager, TgxBar::StaticClass()), FManager(AManager) {
   FManager->IsBarNameTaken = [this](const String& Name) {
@@ -176,7 +175,7 @@ void TgxBars::MoveStep(TgxBarControl* W, TPoint P, bool ByTimer) {
   TgxBarDockingStyle style = dsNone;
   TgxDockControl* target = nullptr;
   bool found = false;
-  if (!(FMoving && IsCtrlDown())) {
+  if (!(FMoving && BarServices().IsCtrlDown())) {
     found = FindTarget(W, P, style, target);
     if (!found && FMoving)
       found = FindTarget(W, TPoint{P.X - FMoveOffset.X, P.Y - FMoveOffset.Y}, style, target);

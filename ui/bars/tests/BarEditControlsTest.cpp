@@ -15,7 +15,6 @@
 #include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/gxBarManager.h"
 #include "ui/bars/gxBarSubMenu.h"
-#include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/testsupport/BarServicesStandIn.h"
@@ -24,6 +23,7 @@
 #include "ui/foundation/uiStyles.h"
 #include "ui/bars/testsupport/MenuTestSupport.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
+#include "ui/bars/testsupport/EditBarFixture.h"
 
 using namespace bars_test;
 
@@ -38,121 +38,6 @@ void SaveScreenRect(HWND A, HWND B, const char* FileName) {
   UnionRect(&u, &a, &b);
   SaveScreenArea(u, FileName);
 }
-
-// A form with a toolbar holding an edit and a combo.
-struct TEditBarFixture {
-  TBarUnitUser Unit;
-  TForm* Form = NewForm<TForm>(nullptr);
-  TgxBarManager* Manager;
-  TgxBar* Bar;
-  TgxBarEdit* Edit;
-  TgxBarCombo* Combo;
-  std::vector<std::string> Events;
-  // What the window items hand to the keyboard hook (unset: the hook itself).
-  struct TKeyboardStandIn : TBarServicesStandIn {
-    std::function<bool(WPARAM Key, bool KeyUp, bool AltReleased)> Hook;
-    bool WinControlKeyboard(WPARAM Key, bool KeyUp, bool AltReleased) override {
-      return Hook ? Hook(Key, KeyUp, AltReleased) : Next().WinControlKeyboard(Key, KeyUp, AltReleased);
-    }
-  } Services;
-
-  explicit TEditBarFixture(Integer MaxLength = 0) {
-    Form->SetBounds(100, 100, 600, 300);
-    Manager = new TgxBarManager(Form);
-    Manager->SetStyle(bmsStandard);
-    Edit = new TgxBarEdit(Form);
-    Edit->SetCaption("Find");
-    Edit->SetText("hello");
-    Edit->SetWidth(120);
-    Edit->SetMaxLength(MaxLength);
-    Combo = new TgxBarCombo(Form);
-    Combo->SetCaption("Size");
-    for (const char* s : {"small", "medium", "large"}) Combo->GetItems()->Add(s);
-    Combo->SetWidth(100);
-    Bar = Manager->GetBars()->Add();
-    Bar->SetCaption("Tools");
-    Bar->GetItemLinks()->AddItem(Edit);
-    Bar->GetItemLinks()->AddItem(Combo);
-    Form->Show();
-    Bar->SetDockingStyle(dsTop);
-    Bar->SetVisible(true);
-    Pump();
-    SetForegroundWindow(Form->GetHandle());
-    Pump();
-    Edit->OnChange = [this](TObject*) { Events.push_back("change:" + std::string(Edit->GetText().c_str())); };
-  }
-  ~TEditBarFixture() {
-    FreeObject(Manager);
-    FreeObject(Form);
-  }
-  TgxBarControl* Toolbar() { return Bar->GetControl(); }
-  TgxBarEditControl* EditControl() {
-    return dynamic_cast<TgxBarEditControl*>(Bar->GetItemLinks()->GetLink(0)->GetControl());
-  }
-  TgxBarComboControl* ComboControl() {
-    return dynamic_cast<TgxBarComboControl*>(Bar->GetItemLinks()->GetLink(1)->GetControl());
-  }
-  TPoint ScreenOf(TgxBarItemControl* C, const TPoint& P) {
-    POINT p{P.X, P.Y};
-    ClientToScreen(Toolbar()->GetHandle(), &p);
-    return TPoint{p.x, p.y};
-  }
-  TRect Part(TgxBarItemControl* C, Integer Index) {
-    C->CalcParts();
-    auto* e = static_cast<TgxBarCustomEditControl*>(C);
-    TRect r;
-    if (Index < 0) {
-      e->GetEditRect(r);
-      return r;
-    }
-    return C->GetPartCount() > Index ? e->GetViewInfo()->GetBounds() : r;
-  }
-  TPoint BoxCenter(TgxBarEditControl* C) {
-    TRect r;
-    C->GetEditRect(r);
-    return ScreenOf(C, TPoint{(r.Left + r.Right) / 2 - 10, (r.Top + r.Bottom) / 2});
-  }
-  // A sub-item at the bar's end holding Items, opened by a click.
-  TgxBarSubItem* OpenMenuOf(std::initializer_list<TgxBarItem*> Items) {
-    auto* sub = new TgxBarSubItem(Form);
-    sub->SetCaption("Menu");
-    for (TgxBarItem* item : Items) sub->GetItemLinks()->AddItem(item);
-    Bar->GetItemLinks()->AddItem(sub);
-    Pump();
-    TgxBarItemControl* opener = Bar->GetItemLinks()->GetLink(Bar->GetItemLinks()->GetCount() - 1)->GetControl();
-    ClickAt(ScreenOf(opener, TPoint{opener->GetViewInfo()->GetBounds().Left + 4, 8}));
-    return sub;
-  }
-  // Clicks into the combo and drops its list down.
-  TgxBarComboControl* DropDownCombo() {
-    TgxBarComboControl* c = ComboControl();
-    ClickAt(BoxCenter(c));
-    c->SetDroppedDown(true);
-    Pump();
-    return c;
-  }
-  // A click on an entry of the dropped-down list.
-  void ClickListEntry(Integer Index) {
-    HWND list = Combo->GetListBox()->GetHandle();
-    RECT item;
-    SendMessageA(list, LB_GETITEMRECT, Index, reinterpret_cast<LPARAM>(&item));
-    POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
-    ClientToScreen(list, &at);
-    ClickAt(TPoint{at.x, at.y});
-  }
-  // Clicks into the edit box: the live window shows.
-  HWND StartEditing() {
-    ClickAt(BoxCenter(EditControl()));
-    return EditControl()->GetInnerWindow();
-  }
-  String InnerText(HWND W) {
-    char buffer[1024] = {};
-    GetWindowTextA(W, buffer, sizeof(buffer));
-    return buffer;
-  }
-};
-
-}  // namespace
 
 TEST(BarEditControls, TheLiveEditShowsOnlyWhileEditing) {
   TEditBarFixture f(8);
@@ -535,195 +420,6 @@ TEST(BarEditControls, SizingTheEditWhileCustomizing) {
   f.Manager->SetCustomizing(false);
 }
 
-TEST(BarEditControls, ComboOpensByKeysAndButton) {
-  TEditBarFixture f;
-  TgxBarComboControl* c = f.ComboControl();
-  ASSERT_NE(c, nullptr);
-  ClickAt(f.BoxCenter(c));
-  ASSERT_TRUE(c->GetFocused());
-  HWND list = f.Combo->GetListBox()->HandleAllocated() ? f.Combo->GetListBox()->GetHandle() : nullptr;
-  EXPECT_FALSE(c->GetDroppedDown());
-
-  // Alt+Down and F4 toggle it.
-  SendKey(VK_MENU, false);
-  TapKey(VK_DOWN);
-  SendKey(VK_MENU, true);
-  EXPECT_TRUE(c->GetDroppedDown());
-  list = f.Combo->GetListBox()->GetHandle();
-  EXPECT_TRUE(IsWindowVisible(list));
-  const LONG ex = GetWindowLongA(list, GWL_EXSTYLE);
-  EXPECT_NE(ex & WS_EX_TOPMOST, 0);
-  EXPECT_NE(ex & WS_EX_TOOLWINDOW, 0);
-  EXPECT_EQ(GetFocus(), c->GetInnerWindow());
-  TapKey(VK_F4);
-  EXPECT_FALSE(c->GetDroppedDown());
-  TapKey(VK_F4);
-  EXPECT_TRUE(c->GetDroppedDown());
-  TapKey(VK_F4);
-
-  // A click on the button opens; another closes on its release.
-  c->CalcParts();
-  TRect button{};
-  {
-    c->CalcParts();
-    TRect edit;
-    c->GetEditRect(edit);
-    button = TRect{edit.Right - 8, edit.Top + 4, edit.Right - 3, edit.Bottom - 4};
-  }
-  const TPoint onButton = f.ScreenOf(c, TPoint{button.Left + 2, (button.Top + button.Bottom) / 2});
-  ClickAt(onButton);
-  EXPECT_TRUE(c->GetDroppedDown());
-  ClickAt(onButton);
-  EXPECT_FALSE(c->GetDroppedDown());
-
-  // A read-only combo never drops down.
-  f.Combo->SetReadOnly(true);
-  TapKey(VK_F4);
-  EXPECT_FALSE(c->GetDroppedDown());
-}
-
-TEST(BarEditControls, KeysReachAProgramsDropDownWindowOnlyWhenTheItemAccepts) {
-  TEditBarFixture f;
-  auto* combo = new TCustomgxBarCombo(f.Form);
-  combo->SetWidth(80);
-  HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP, 0, 0, 100, 80, nullptr, nullptr,
-                                GetModuleHandleA(nullptr), nullptr);
-  std::vector<WPARAM> keys;
-  TWindowProcHook watch([&](TMessage& M) {
-    if (M.Msg == WM_KEYDOWN) keys.push_back(M.WParam);
-    M.Result = watch.CallPrevious(M);
-  });
-  ASSERT_TRUE(watch.Hook(window));
-  combo->OnGetDropDownWindow = [&](TObject*, HWND& W) { W = window; };
-  f.Bar->GetItemLinks()->AddItem(combo);
-  Pump();
-  auto open = [&] {
-    auto* c = dynamic_cast<TCustomgxBarComboControl*>(f.Bar->GetItemLinks()->GetLink(2)->GetControl());
-    if (c == nullptr) return static_cast<TCustomgxBarComboControl*>(nullptr);
-    ClickAt(f.BoxCenter(c));
-    TapKey(VK_F4);
-    return c->GetDroppedDown() ? c : nullptr;
-  };
-  TCustomgxBarComboControl* c = open();
-  ASSERT_NE(c, nullptr);
-  EXPECT_TRUE(IsWindowVisible(window));
-  TapKey('A');
-  TapKey(VK_RETURN);
-  EXPECT_EQ(keys, (std::vector<WPARAM>{'A'}));
-  // Enter went to the edit: stored, closed up.
-  EXPECT_FALSE(c->GetDroppedDown());
-  EXPECT_FALSE(IsWindowVisible(window));
-
-  combo->OnCheckKeyForDropDownWindow = [](TObject*, LPARAM Key, TShiftState, bool& Accept) {
-    if (Key == VK_RETURN) Accept = true;
-  };
-  keys.clear();
-  c = open();
-  ASSERT_NE(c, nullptr);
-  TapKey(VK_RETURN);
-  EXPECT_EQ(keys, (std::vector<WPARAM>{VK_RETURN}));
-  EXPECT_TRUE(c->GetDroppedDown());
-  TapKey(VK_F4);
-  watch.Unhook();
-  DestroyWindow(window);
-}
-
-TEST(BarEditControls, ComboListSizeAndReleaseInTheList) {
-  TEditBarFixture f;
-  f.Combo->GetItems()->Clear();
-  for (int i = 0; i < 12; ++i) f.Combo->GetItems()->Add("entry " + std::to_string(i));
-  TgxBarComboControl* c = f.DropDownCombo();
-  HWND list = f.Combo->GetListBox()->GetHandle();
-  RECT r;
-  GetWindowRect(list, &r);
-  Integer row = 0;
-  f.Combo->MeasureItem(0, row);
-  EXPECT_EQ(r.bottom - r.top, 8 * row + 4);
-  const Integer scroll = GetSystemMetrics(SM_CXVSCROLL);
-  EXPECT_EQ(r.right - r.left, f.Combo->GetDropDownWidth());
-  TRect edit;
-  c->GetEditRect(edit);
-  EXPECT_GE(r.right - r.left, edit.Width() - 4 + 4);
-  f.Combo->SetDropDownWidth(50);
-  EXPECT_EQ(f.Combo->GetDropDownWidth(), 50 + 4 + scroll);
-  // Below the toolbar, at the edit box's left.
-  TPoint p;
-  c->GetDropDownPosition(p);
-  EXPECT_EQ(r.left, p.X);
-  EXPECT_EQ(r.top, p.Y);
-
-  // The list draws as focused while the focus stays in the edit.
-  bool focusedRow = false;
-  f.Combo->OnDrawItem = [&](TObject*, Integer, const TRect&, TOwnerDrawState State) {
-    focusedRow = focusedRow || State.Contains(odFocused);
-  };
-  InvalidateRect(list, nullptr, TRUE);
-  UpdateWindow(list);
-  EXPECT_TRUE(focusedRow);
-  EXPECT_EQ(GetFocus(), c->GetInnerWindow());
-  f.Combo->OnDrawItem = nullptr;
-
-  // A release over an entry picks it and closes the bar's focus.
-  f.ClickListEntry(3);
-  EXPECT_EQ(f.Combo->GetItemIndex(), 3);
-  EXPECT_EQ(f.Combo->GetText(), "entry 3");
-  EXPECT_FALSE(f.ComboControl()->GetDroppedDown());
-  EXPECT_FALSE(f.Toolbar()->GetActive());
-}
-
-TEST(BarEditControls, ComboBrowsesWithoutChangingItemIndex) {
-  TEditBarFixture f;
-  f.Combo->SetItemIndex(0);
-  Integer changes = 0;
-  f.Combo->OnChange = [&](TObject*) { ++changes; };
-  TgxBarComboControl* c = f.ComboControl();
-  ClickAt(f.BoxCenter(c));
-  ASSERT_TRUE(c->GetFocused());
-  HWND inner = c->GetInnerWindow();
-  TapKey(VK_DOWN);
-  TapKey(VK_DOWN);
-  TapKey(VK_DOWN);  // held at the last entry
-  EXPECT_EQ(c->GetLocalItemIndex(), 2);
-  EXPECT_EQ(f.InnerText(inner), "large");
-  EXPECT_EQ(f.Combo->GetItemIndex(), 0);
-  TapKey(VK_UP);
-  EXPECT_EQ(f.InnerText(inner), "medium");
-  EXPECT_EQ(changes, 0);
-
-  // The wheel browses a closed combo.
-  SendMessageA(inner, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
-  EXPECT_EQ(c->GetLocalItemIndex(), 2);
-  SendMessageA(inner, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
-  EXPECT_EQ(c->GetLocalItemIndex(), 1);
-
-  // Enter confirms the browsed entry.
-  TapKey(VK_RETURN);
-  EXPECT_EQ(f.Combo->GetItemIndex(), 1);
-  EXPECT_EQ(f.Combo->GetText(), "medium");
-  EXPECT_EQ(changes, 1);
-
-  // Edited after browsing: Enter takes the text, not the entry.
-  ClickAt(f.BoxCenter(c));
-  inner = c->GetInnerWindow();
-  TapKey(VK_DOWN);
-  SetWindowTextA(inner, "huge");
-  TapKey(VK_RETURN);
-  EXPECT_EQ(f.Combo->GetText(), "huge");
-  EXPECT_EQ(f.Combo->GetItemIndex(), -1);
-}
-
-TEST(BarEditControls, WheelScrollsAnOpenList) {
-  TEditBarFixture f;
-  f.Combo->GetItems()->Clear();
-  for (int i = 0; i < 20; ++i) f.Combo->GetItems()->Add("line " + std::to_string(i));
-  TgxBarComboControl* c = f.DropDownCombo();
-  const Integer local = c->GetLocalItemIndex();
-  SendMessageA(c->GetInnerWindow(), WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
-  Pump();
-  EXPECT_EQ(f.Combo->GetListBox()->GetTopIndex(), 1);
-  EXPECT_EQ(c->GetLocalItemIndex(), local);
-}
-
 TEST(BarEditControls, Screenshot) {
   TEditBarFixture f;
   f.Edit->SetShowCaption(true);
@@ -776,8 +472,6 @@ TEST(BarEditControls, EnterAndAListReleaseRecordTheToolbarLinkAsUsed) {
   EXPECT_EQ(edit->GetUseCount(), editUses + 1);
 }
 
-namespace {
-
 // The red pixels the control paints over its own rectangle.
 TRect RedPixelsOf(TgxBarItemControl* C) {
   const TRect b = C->GetViewInfo()->GetBounds();
@@ -785,8 +479,6 @@ TRect RedPixelsOf(TgxBarItemControl* C) {
   C->PaintTo(&s.Canvas, b, C->GetParent()->GetOrientationKind());
   return PixelBox(s, clRed);
 }
-
-}  // namespace
 
 TEST(BarEditControls, TheGlyphPartOnAToolbar) {
   TEditBarFixture f;
@@ -859,8 +551,6 @@ TEST(BarEditControls, TheGlyphPartInAMenuFollowsTheLook) {
   }
 }
 
-namespace {
-
 // An edit control whose loading of the text a test can switch on.
 class TLoadingEditControl : public TgxBarEditControl {
   RTL_CLASS(TLoadingEditControl, TgxBarEditControl)
@@ -868,8 +558,6 @@ class TLoadingEditControl : public TgxBarEditControl {
  public:
   void SetLoadingText(bool Value) { FLoadingText = Value; }
 };
-
-}  // namespace
 
 TEST(BarEditControls, CanFocusForAnotherManagerOnlyFromAnMDIFrame) {
   TBarUnitUser unit;
@@ -917,3 +605,5 @@ TEST(BarEditControls, CanFocusForAnotherManagerOnlyFromAnMDIFrame) {
   FreeObject(frameManager);
   FreeObject(plain);
 }
+
+}  // namespace

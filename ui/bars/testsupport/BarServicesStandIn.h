@@ -57,6 +57,7 @@ class TBarServicesStandIn : public TgxBarServices {
   bool WinControlKeyboard(WPARAM Key, bool KeyUp, bool AltReleased) override {
     return Next().WinControlKeyboard(Key, KeyUp, AltReleased);
   }
+  bool IsCtrlDown() override { return Next().IsCtrlDown(); }
   Integer MenuAnimationRandom() override { return Next().MenuAnimationRandom(); }
   bool CanFadeMenuWindows() override { return Next().CanFadeMenuWindows(); }
   void FadeMenuWindow(HWND Wnd, DWORD Time, DWORD Flags) override { Next().FadeMenuWindow(Wnd, Time, Flags); }
