@@ -121,10 +121,26 @@ bool OsFile::SysSetSize(uint64_t size) {
   return true;
 }
 
+namespace {
+
+// A view of a file on another machine need not show what WriteFile wrote: such files keep ReadFile.
+bool IsRemoteFile(const std::string& name) {
+  char volume[MAX_PATH + 1];
+  if (!GetVolumePathNameA(name.c_str(), volume, sizeof volume)) return true;  // unknown: the safe side
+  return GetDriveTypeA(volume) == DRIVE_REMOTE;
+}
+
+}  // namespace
+
 bool OsFile::SysMap(uint64_t size) {
   // A mapping object has a fixed size: a larger view needs a new one.
   SysUnmap();
   FView = nullptr;
+  if (IsRemoteFile(FName)) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    SetFromSystem();
+    return false;
+  }
   HANDLE section = CreateFileMappingA(FState->Handle, nullptr, PAGE_READONLY, static_cast<DWORD>(size >> 32),
                                       static_cast<DWORD>(size), nullptr);
   if (section == nullptr) {
