@@ -49,12 +49,7 @@ struct Db : TTestDatabase {
 String ReadNotes(TDataTable& t, Integer number) {
   std::vector<Byte> record(size_t(t.GetRecordSize()));
   EXPECT_TRUE(t.GetDataFile()->ReadRecord(nullptr, number, record.data()));
-  TBlobBuffer blob;
-  blob.FieldDesc = *t.GetFieldDesc(3);
-  blob.FirstBlock = GetBlobFirstBlock(blob.FieldDesc, record.data());
-  blob.BlobId = GetBlobFieldId(blob.FieldDesc, record.data());
-  EXPECT_EQ(blob.ReadFromFile(*t.GetBlobFile()), TBlobReadResult::Done);
-  return String(blob.Data.begin(), blob.Data.end());
+  return ReadSmallNotes(t, record.data());
 }
 
 String ReadName(TDataTable& t, Integer number) {

@@ -47,13 +47,7 @@ std::vector<String> ReadRows(TDataTable& t) {
   for (Integer i = 0; i < count; ++i) {
     const Integer number = 1 + Integer(Int64(i) * 7919 % count);
     EXPECT_TRUE(t.GetDataFile()->ReadRecord(nullptr, number, record.data()));
-    TBlobBuffer blob;
-    blob.FieldDesc = *t.GetFieldDesc(3);
-    blob.FirstBlock = GetBlobFirstBlock(blob.FieldDesc, record.data());
-    blob.BlobId = GetBlobFieldId(blob.FieldDesc, record.data());
-    EXPECT_EQ(blob.ReadFromFile(*t.GetBlobFile()), TBlobReadResult::Done);
-    rows[size_t(number - 1)] =
-        GetStringField(*t.GetFieldDesc(2), record.data()) + "|" + String(blob.Data.begin(), blob.Data.end());
+    rows[size_t(number - 1)] = GetStringField(*t.GetFieldDesc(2), record.data()) + "|" + ReadSmallNotes(t, record.data());
   }
   return rows;
 }

@@ -57,3 +57,14 @@ inline Integer InsertSmallRow(TDataTable& t, Integer id, const String& name, con
   if (flush) t.FlushBuffers(false, true, true, true, false);
   return number;
 }
+
+// The notes of a record read from the table's files; a memo that can't be read gives a text no
+// row holds, so that the comparison that follows fails.
+inline String ReadSmallNotes(TDataTable& t, const Byte* record) {
+  TBlobBuffer blob;
+  blob.FieldDesc = *t.GetFieldDesc(3);
+  blob.FirstBlock = GetBlobFirstBlock(blob.FieldDesc, record);
+  blob.BlobId = GetBlobFieldId(blob.FieldDesc, record);
+  if (blob.ReadFromFile(*t.GetBlobFile()) != TBlobReadResult::Done) return "<unreadable notes>";
+  return String(blob.Data.begin(), blob.Data.end());
+}
