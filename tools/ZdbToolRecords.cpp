@@ -9,7 +9,7 @@
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
 #include "engine/core/storage/DataTable.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/net/Session.h"
 #include "engine/core/text/ValueText.h"

@@ -2,7 +2,7 @@
 // The common base of the engine's datasets: a dataset bound to an engine cursor, with the
 // conversion of the engine's field descriptors into field definitions.
 #include "engine/components/ZDBFieldDefs.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/DataSet.h"
 

@@ -1,6 +1,6 @@
 #include "engine/components/ZDBParamTypes.h"
 
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 
 TEngineTypeCode EngineTypeOfFieldType(TFieldType DataType) {
   switch (DataType) {

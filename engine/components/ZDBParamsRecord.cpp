@@ -7,7 +7,7 @@
 #include "engine/components/ZDBHookConsts.h"
 #include "engine/components/ZDBParamTypes.h"
 #include "engine/components/ZDBParams.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/DBErrors.h"
 #include "platform/rtl/Exceptions.h"

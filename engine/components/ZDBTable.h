@@ -9,7 +9,7 @@
 #include "engine/components/ZDBFieldDefs.h"
 #include "engine/components/ZDBIndexDefs.h"
 #include "platform/rtl/ScopeExit.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/IndexFileFormat.h"
 
 struct TTableCreateParams;

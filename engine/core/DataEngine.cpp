@@ -4,7 +4,6 @@
 
 #include "engine/core/EngineFormatSettings.h"
 #include "engine/core/codec/EngineRandom.h"
-#include "engine/core/file/FileRegistry.h"
 #include "engine/core/sys/SysWrappers.h"
 #include "platform/rtl/ScopeExit.h"
 
@@ -68,10 +67,7 @@ void TDataEngine::Deactivate() {
   Server.reset();
   // The open-file registry belongs to the process's engine: its file objects, and with them
   // every in-memory table, end here. The engine component closes its sessions first.
-  if (this == detail::gProcessEngine) {
-    FileRegistry().FreeDiskFiles();
-    FileRegistry().FreeMemoryFiles();
-  }
+  if (this == detail::gProcessEngine && FreeProcessFiles) FreeProcessFiles();
   Active = false;
 }
 

@@ -3,6 +3,7 @@
 // the session list. One per process, reached through Engine().
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -127,6 +128,9 @@ class TDataEngine {
   Int64 TableWriteRegionBase = 0;
   Int64 SemaphoreBase = 0;
   Int64 MaxSemaphores = 0;
+
+  // Frees the process's open files at deactivation; the file registry sets it when made.
+  std::function<void()> FreeProcessFiles;
 
   // --- locks ----------------------------------------------------------------
   std::recursive_mutex FormatsLock;
@@ -270,6 +274,7 @@ class TDataEngine {
   void DoCustomFunction(const String& name, Integer paramCount, const Byte* const* paramDescs, Integer highIndex,
                         const Byte* data, Byte resultType, Integer& resultSize,
                         std::optional<std::vector<Byte>>& result);
+  // These three run the hook with the session trusted; defined with the session (TrustedHooks.cpp).
   void DoTrigger(Integer kind, TDataSession* session, Byte* oldRecord, Byte* newRecord, Integer recordNo,
                  TDataCursor* cursor, TDataDirectory* database);
   void DoRecordError(Integer kind, TDataSession* session, Byte& action, const std::exception& error, Byte* record,

@@ -1,31 +1,6 @@
 #include "engine/core/EngineHooks.h"
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/net/Session.h"
-
-namespace detail {
-namespace {
-
-// Flags the session as running application code for the hook's duration, unless it already was.
-class TTrustedScope {
- public:
-  explicit TTrustedScope(TDataSession* session) : FSession(session) {
-    FWasTrusted = FSession == nullptr || FSession->Trusted;
-    if (!FWasTrusted) FSession->SetInTrigger(true);
-  }
-  ~TTrustedScope() {
-    if (!FWasTrusted) FSession->SetInTrigger(false);
-  }
-  TTrustedScope(const TTrustedScope&) = delete;
-  TTrustedScope& operator=(const TTrustedScope&) = delete;
-
- private:
-  TDataSession* FSession;
-  bool FWasTrusted;
-};
-
-}  // namespace
-}  // namespace detail
 
 const char* TDataEngine::DoTextIndexFilter(const String& tableName, const String& fieldName, const char* text,
                                            Integer length, Integer& newLength, String& filtered) {
@@ -61,20 +36,6 @@ void TDataEngine::DoCustomFunction(const String& name, Integer paramCount, const
   result.reset();
   if (FHooks.OnCustomFunction)
     FHooks.OnCustomFunction(name, paramCount, paramDescs, highIndex, data, resultType, resultSize, result);
-}
-
-void TDataEngine::DoTrigger(Integer kind, TDataSession* session, Byte* oldRecord, Byte* newRecord, Integer recordNo,
-                            TDataCursor* cursor, TDataDirectory* database) {
-  if (!FHooks.OnTrigger) return;
-  detail::TTrustedScope trusted(session);
-  FHooks.OnTrigger(kind, session, oldRecord, newRecord, recordNo, cursor, database);
-}
-
-void TDataEngine::DoRecordError(Integer kind, TDataSession* session, Byte& action, const std::exception& error,
-                                Byte* record, Integer recordNo, TDataCursor* cursor, TDataDirectory* database) {
-  if (!FHooks.OnRecordError) return;
-  detail::TTrustedScope trusted(session);
-  FHooks.OnRecordError(kind, session, action, error, record, recordNo, cursor, database);
 }
 
 void TDataEngine::DoServerStart() {
@@ -129,10 +90,3 @@ void TDataEngine::DoServerScheduledEvent(const String& eventName, bool& complete
   if (ServerEngine && FHooks.OnServerScheduledEvent) FHooks.OnServerScheduledEvent(eventName, completed);
 }
 
-void TDataEngine::DoServerProcedure(TDataSession* session, const String& procedureName, const TParamBlock& params,
-                                    TParamBlock& results) {
-  results.Clear();
-  if (!ServerEngine || !FHooks.OnServerProcedure) return;
-  detail::TTrustedScope trusted(session);
-  FHooks.OnServerProcedure(session, procedureName, params, results);
-}

@@ -3,7 +3,7 @@
 // parameter, one record holding every value, and the bytes of each BLOB parameter.
 #include <vector>
 
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "platform/rtl/Types.h"
 
 struct TParamBlock {

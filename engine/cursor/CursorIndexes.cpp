@@ -10,7 +10,7 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/storage/DataFile.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"

@@ -6,7 +6,7 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/IndexFileFormat.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"

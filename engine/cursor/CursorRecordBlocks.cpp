@@ -7,7 +7,7 @@
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"

@@ -14,7 +14,7 @@
 #include "engine/core/net/Session.h"
 #include "engine/core/storage/DataFile.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/text/TextRoutines.h"

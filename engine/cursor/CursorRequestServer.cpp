@@ -6,7 +6,7 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/storage/DataTable.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/IndexFileFormat.h"
 #include "engine/cursor/CursorRequestSupport.h"
 #include "engine/cursor/CursorWire.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/net/RequestCodes.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/cursor/CursorRequestServer.h"
 #include "engine/cursor/CursorRequestSupport.h"
 #include "engine/cursor/DataCursor.h"

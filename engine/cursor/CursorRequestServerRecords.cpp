@@ -8,7 +8,7 @@
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/storage/DataTable.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/cursor/CursorRequestServer.h"
 #include "engine/cursor/CursorRequestSupport.h"
 #include "engine/cursor/DataCursor.h"

@@ -6,7 +6,7 @@
 
 #include "engine/core/DataEngine.h"
 #include "engine/core/net/RemotePacket.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/IndexFileFormat.h"
 #include "engine/core/sys/SafeObject.h"
 #include "engine/core/text/TextRoutines.h"

@@ -10,7 +10,7 @@
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/core/file/FileRegistry.h"
 #include "engine/core/text/LocaleStringList.h"
 #include "engine/core/text/PathRoutines.h"

@@ -8,7 +8,7 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/core/text/PathRoutines.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/net/RequestCodes.h"

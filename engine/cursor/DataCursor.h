@@ -15,7 +15,7 @@
 #include "engine/core/file/BufferedFile.h"
 #include "engine/core/storage/DataTable.h"
 #include "engine/core/storage/DirectoryMember.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/core/text/LocaleStringList.h"
 #include "engine/core/storage/RecordsBitmap.h"
 #include "engine/core/net/RemotePacket.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/core/text/LocaleCompare.h"
 
 namespace detail {

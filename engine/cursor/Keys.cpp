@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "engine/core/text/Collation.h"
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/core/storage/KeyEncoding.h"
 #include "engine/core/text/LocaleCompare.h"
 #include "platform/rtl/ByteIO.h"

@@ -6,7 +6,7 @@
 #include <array>
 #include <functional>
 
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/IndexFileFormat.h"
 #include "platform/rtl/Types.h"
 

@@ -8,7 +8,7 @@
 
 #include "engine/core/CustomFunctions.h"
 #include "engine/core/DataEngine.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/expr/ExpEvaluator.h"
 #include "platform/rtl/Strings.h"
 

@@ -6,7 +6,7 @@
 
 #include "platform/rtl/Bcd.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/core/text/LikeMatch.h"
 #include "engine/expr/ExpOperators.h"
 #include "platform/rtl/DateTime.h"

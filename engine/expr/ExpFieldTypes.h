@@ -1,6 +1,6 @@
 #pragma once
 // Short names of the engine's field types for the verifier's type tables and rules.
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 
 inline constexpr Byte tyString = FIELD_TYPE_STRING;
 inline constexpr Byte tyDate = FIELD_TYPE_DATE;

@@ -7,7 +7,7 @@
 #include "platform/rtl/Bcd.h"
 #include "engine/core/text/Calendar.h"
 #include "engine/core/codec/EngineRandom.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/core/text/LocaleCompare.h"
 #include "engine/core/sys/SysWrappers.h"
 #include "engine/core/text/TextRoutines.h"

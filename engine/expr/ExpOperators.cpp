@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "platform/rtl/Bcd.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/core/text/LocaleCompare.h"
 #include "engine/expr/ExpTree.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/storage/FieldDescriptor.h"
-#include "engine/core/FieldTypes.h"
+#include "engine/core/FieldDescriptor.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/core/text/ValueText.h"
 #include "engine/expr/ExpTokenizer.h"
 #include "platform/rtl/Strings.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/expr/ExpConvert.h"
 #include "engine/expr/ExpEvaluator.h"
 #include "engine/expr/ExpOperators.h"

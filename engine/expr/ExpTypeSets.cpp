@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/expr/ExpFieldTypes.h"
 
 namespace {

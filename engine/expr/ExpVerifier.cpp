@@ -7,7 +7,7 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/expr/ExpFieldTypes.h"
 #include "engine/core/text/ValueText.h"
 #include "platform/rtl/Strings.h"

@@ -8,7 +8,7 @@
 #include <array>
 #include <bitset>
 #include <memory>
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include <vector>
 
 #include "engine/expr/ExpOwner.h"

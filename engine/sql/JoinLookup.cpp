@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/core/EngineErrorCodes.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/Filter.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/core/storage/BlobBuffer.h"
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/storage/RecordFormat.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpPrepare.h"
 #include "engine/expr/ExpVerifier.h"

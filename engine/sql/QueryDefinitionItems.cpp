@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/expr/ExpConvert.h"
 #include "engine/expr/ExpEvaluator.h"
 #include "engine/expr/ExpPrepare.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpEvaluator.h"
 #include "engine/sql/DataQuery.h"

@@ -1,6 +1,6 @@
 // The list items of the clauses: select columns, SET and INSERT columns, values, GROUP BY and
 // ORDER BY items, the WHERE, HAVING and ON conditions.
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/expr/ExpEvaluator.h"
 #include "engine/expr/ExpPrepare.h"
 #include "engine/expr/ExpText.h"

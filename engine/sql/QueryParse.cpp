@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/text/PathRoutines.h"
 #include "engine/expr/ExpTokenizer.h"

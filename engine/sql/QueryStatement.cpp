@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/core/EngineErrorCodes.h"
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/core/net/Session.h"
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/cursor/DataCursor.h"

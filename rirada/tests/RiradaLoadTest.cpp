@@ -12,7 +12,7 @@
 
 #include "RiradaProcess.h"
 #include "engine/core/storage/DataDirectory.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/IndexFileFormat.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/cursor/DataCursor.h"

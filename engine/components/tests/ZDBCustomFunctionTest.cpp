@@ -9,7 +9,7 @@
 #include "engine/components/ZDBParamTypes.h"
 #include "engine/components/ZDBParams.h"
 #include "engine/core/DataEngine.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/expr/testsupport/ExpEvalHelpers.h"
 #include "platform/rtl/ByteIO.h"
 

@@ -4,7 +4,7 @@
 
 #include "ComponentTestSupport.h"
 #include "engine/components/ZDBParams.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/Params.h"
 #include "platform/rtl/StreamPersist.h"

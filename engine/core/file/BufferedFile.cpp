@@ -9,7 +9,6 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/file/FileRegistry.h"
-#include "engine/core/net/Session.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/ScopeExit.h"
 
@@ -85,15 +84,9 @@ void TBufferedFile::Decipher(Byte* data, Integer size) {
   FRegistry.GetEngine().DecryptBuffer(*cipher, data, size);
 }
 
-bool TBufferedFile::GetStrictChangeDetection() const {
-  const TDataSession* session = FTable->GetSession();
-  return session != nullptr && session->GetStrictChangeDetection();
-}
+bool TBufferedFile::GetStrictChangeDetection() const { return FTable->GetFileOptions().StrictChangeDetection; }
 
-bool TBufferedFile::GetForceBufferFlush() const {
-  const TDataSession* session = FTable->GetSession();
-  return session != nullptr && session->GetForceBufferFlush();
-}
+bool TBufferedFile::GetForceBufferFlush() const { return FTable->GetFileOptions().ForceBufferFlush; }
 
 Int64 TBufferedFile::GetMaxFileSize() const {
   const TDataEngine& engine = FRegistry.GetEngine();

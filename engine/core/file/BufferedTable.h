@@ -3,7 +3,12 @@
 #include "platform/rtl/Types.h"
 
 class TBufferedFile;
-class TDataSession;
+
+// The session settings a buffered file obeys, handed down by the table that owns it.
+struct TFileOptions {
+  bool StrictChangeDetection = false;
+  bool ForceBufferFlush = false;
+};
 
 // What a buffered file needs of the open table that owns it. The open table derives
 // from this; the plain fields serve files used without one (tests, tools).
@@ -11,8 +16,7 @@ class TBufferedTable {
  public:
   virtual ~TBufferedTable() = default;
 
-  // Nullptr: no session, so neither strict change detection nor forced flushes.
-  virtual TDataSession* GetSession() const { return Session; }
+  virtual TFileOptions GetFileOptions() const { return Options; }
   virtual bool GetExclusive() const { return Exclusive; }
   virtual bool InTransaction() const { return Transaction; }
   // The data header's encrypted flag.
@@ -31,7 +35,7 @@ class TBufferedTable {
     (void)count;
   }
 
-  TDataSession* Session = nullptr;
+  TFileOptions Options;
   bool Exclusive = false;
   bool Transaction = false;
   bool Encrypted = false;

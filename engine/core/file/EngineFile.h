@@ -6,7 +6,7 @@
 // the compressed sections below report failures as negative engine codes; everything
 // from here up raises, and Check is where a code becomes an error.
 #include "engine/core/file/BaseFile.h"
-#include "engine/core/codec/CompressedSections.h"
+#include "engine/core/file/CompressedSections.h"
 #include "platform/rtl/Types.h"
 
 class TFileRegistry;

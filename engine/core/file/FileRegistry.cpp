@@ -245,6 +245,13 @@ Integer TFileRegistry::FileCount(bool inMemory) {
 }
 
 TFileRegistry& FileRegistry() {
-  static TFileRegistry* const instance = new TFileRegistry(*Engine());
+  static TFileRegistry* const instance = [] {
+    auto* registry = new TFileRegistry(*Engine());
+    Engine()->FreeProcessFiles = [registry] {
+      registry->FreeDiskFiles();
+      registry->FreeMemoryFiles();
+    };
+    return registry;
+  }();
   return *instance;
 }

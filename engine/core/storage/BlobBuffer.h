@@ -4,7 +4,7 @@
 // BLOB slot refers to an open buffer by the negated handle of this safe object.
 #include <vector>
 
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/core/sys/SafeObject.h"
 #include "platform/rtl/Types.h"
 

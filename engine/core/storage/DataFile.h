@@ -7,7 +7,7 @@
 
 #include "engine/core/file/BufferedFile.h"
 #include "engine/core/storage/DataFileFormat.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "platform/rtl/Types.h"
 

@@ -4,7 +4,7 @@
 
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineErrorCodes.h"
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/core/storage/BlobFileFormat.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "platform/rtl/ByteIO.h"

@@ -8,7 +8,7 @@
 
 #include "engine/core/file/BufferedFile.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/core/codec/MD5.h"
 #include "platform/rtl/Types.h"
 

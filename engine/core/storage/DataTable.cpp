@@ -72,7 +72,13 @@ TDataTable::~TDataTable() {
 
 // --- context ---------------------------------------------------------------------------------------
 
-TDataSession* TDataTable::GetSession() const { return FDirectory ? FDirectory->GetSession() : Session; }
+TDataSession* TDataTable::GetSession() const { return FDirectory ? FDirectory->GetSession() : nullptr; }
+
+TFileOptions TDataTable::GetFileOptions() const {
+  const TDataSession* session = GetSession();
+  if (session == nullptr) return {};
+  return {session->GetStrictChangeDetection(), session->GetForceBufferFlush()};
+}
 
 bool TDataTable::IsRemote() const {
   const TDataSession* session = GetSession();

@@ -14,7 +14,7 @@
 #include "engine/core/file/BufferedFile.h"
 #include "engine/core/storage/DataFile.h"
 #include "engine/core/storage/DataFileFormat.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/IndexFile.h"
 #include "engine/core/storage/IndexFileFormat.h"
 #include "engine/core/storage/RecordsBitmap.h"
@@ -56,7 +56,9 @@ class TDataTable : public TBufferedTable {
   TDataTable& operator=(const TDataTable&) = delete;
 
   // --- context (the buffered files ask these) -------------------------------------------
-  TDataSession* GetSession() const override;
+  // Nullptr without a directory.
+  TDataSession* GetSession() const;
+  TFileOptions GetFileOptions() const override;
   bool GetExclusive() const override { return Exclusive; }
   bool InTransaction() const override { return FInTransaction; }
   bool GetEncrypted() const override;

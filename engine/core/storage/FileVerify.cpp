@@ -6,7 +6,7 @@
 #include "engine/core/storage/DataFile.h"
 #include "engine/core/file/FileRegistry.h"
 #include "engine/core/EngineErrorCodes.h"
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/core/storage/IndexFile.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/Strings.h"

@@ -4,7 +4,7 @@
 // its stored value. The field routines trust the descriptor's offset and stored
 // size; descriptors read from a file are checked once when they are loaded.
 #include "platform/rtl/Bcd.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/core/codec/MD5.h"
 #include "platform/rtl/Types.h"
 

@@ -14,7 +14,7 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/storage/DataFile.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/ByteIO.h"
 

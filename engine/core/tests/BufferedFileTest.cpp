@@ -13,7 +13,6 @@
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/file/FileRegistry.h"
-#include "engine/core/net/Session.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/ByteIO.h"
 
@@ -240,9 +239,7 @@ TEST(BufferedFile, ChangeCheckOnMissUnlessStrict) {
   EXPECT_EQ(b, nullptr);
   EXPECT_EQ(f.file.GetCachedCount(), 0);
 
-  TDataSession session(Engine());
-  session.SetStrictChangeDetection(true);
-  f.table.Session = &session;
+  f.table.Options.StrictChangeDetection = true;
   EXPECT_TRUE(f.file.GetBuffer(&cursor, 0, 1, true, 1, b));
   EXPECT_EQ(cursor.Checks, 1);  // the strict read lock is already held
   f.file.ReleaseBuffer(b);

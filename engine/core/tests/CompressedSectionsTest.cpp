@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/core/codec/CompressedSections.h"
+#include "engine/core/file/CompressedSections.h"
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/file/FileRegistry.h"

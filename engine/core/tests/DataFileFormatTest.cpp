@@ -10,7 +10,7 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "engine/core/storage/DataTable.h"
 #include "engine/core/storage/DatabaseBackup.h"
 #include "engine/core/file/EngineFile.h"
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/core/file/FileRegistry.h"
 #include "engine/core/storage/IndexFile.h"
 #include "engine/core/codec/MD5.h"

@@ -5,7 +5,7 @@
 
 #include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/core/testsupport/EngineErrorCode.h"
 
 inline TFieldDesc Field(const char* name, Byte type, Word size = 0, Byte subType = 0) {

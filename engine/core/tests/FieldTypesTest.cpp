@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/rtl/Bcd.h"
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/core/storage/KeyEncoding.h"
 #include "engine/core/text/ValueText.h"
 #include "platform/rtl/ByteIO.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/storage/DataFileFormat.h"
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/core/codec/MD5.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "platform/rtl/ByteIO.h"

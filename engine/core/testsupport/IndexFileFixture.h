@@ -8,7 +8,7 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/storage/DataFile.h"
 #include "engine/core/storage/DataFileFormat.h"
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/core/file/FileRegistry.h"
 #include "engine/core/storage/IndexFile.h"
 #include "platform/os/testsupport/TestFolder.h"

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "engine/core/storage/DataFileFormat.h"
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/core/storage/IndexFileFormat.h"
 #include "engine/core/sys/SysWrappers.h"
 #include "engine/cursor/tests/TableDefinitionFixture.h"

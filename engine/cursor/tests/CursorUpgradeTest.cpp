@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "engine/core/storage/BlobFileFormat.h"
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/cursor/testsupport/LegacyTable.h"
 #include "engine/cursor/tests/TableDefinitionFixture.h"
 #include "platform/rtl/Bcd.h"

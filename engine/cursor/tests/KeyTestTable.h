@@ -7,7 +7,7 @@
 
 #include "platform/rtl/Bcd.h"
 #include "engine/core/storage/DataFileFormat.h"
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/core/text/Locales.h"
 #include "engine/cursor/Keys.h"
 #include "platform/rtl/ByteIO.h"

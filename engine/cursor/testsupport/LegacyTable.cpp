@@ -4,9 +4,9 @@
 #include <fstream>
 #include <vector>
 
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/core/storage/BlobFileFormat.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/IndexPageFormat.h"
 #include "engine/core/storage/TextParamPages.h"
 #include "engine/core/storage/RecordFormat.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/storage/FieldDescriptor.h"
-#include "engine/core/FieldTypes.h"
+#include "engine/core/FieldDescriptor.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/expr/testsupport/ExpParseHelpers.h"
 
 using namespace exptest;

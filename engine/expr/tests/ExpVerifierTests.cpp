@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/core/text/ValueText.h"
 #include "engine/expr/ExpVerifier.h"
 #include "engine/expr/testsupport/ExpParseHelpers.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/rtl/Bcd.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/expr/ExpEvaluator.h"
 #include "engine/expr/ExpVerifier.h"
 #include "engine/expr/testsupport/ExpParseHelpers.h"

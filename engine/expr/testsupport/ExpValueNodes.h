@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/rtl/Bcd.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/expr/ExpTree.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"

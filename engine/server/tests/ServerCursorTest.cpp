@@ -11,7 +11,7 @@
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/storage/DataTable.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/core/text/PathRoutines.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/net/RequestCodes.h"

@@ -8,7 +8,7 @@
 #include "engine/core/EngineError.h"
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/storage/DatabaseBackup.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/IndexFileFormat.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/cursor/DataCursor.h"

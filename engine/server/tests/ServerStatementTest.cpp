@@ -9,7 +9,7 @@
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/net/RequestCodes.h"
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/testsupport/EngineErrorCode.h"
 #include "engine/cursor/DataCursor.h"

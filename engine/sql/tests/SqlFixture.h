@@ -10,7 +10,7 @@
 #include "engine/core/storage/DataTable.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/core/net/Session.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "engine/expr/ExpText.h"

@@ -1,4 +1,4 @@
-#include "engine/core/FieldTypes.h"
+#include "engine/core/storage/FieldTypes.h"
 
 #include <cstring>
 

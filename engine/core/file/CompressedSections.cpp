@@ -1,4 +1,4 @@
-#include "engine/core/codec/CompressedSections.h"
+#include "engine/core/file/CompressedSections.h"
 
 #include <algorithm>
 #include <mutex>

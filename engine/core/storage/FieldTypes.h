@@ -1,7 +1,7 @@
 #pragma once
 // The field types of a table applied in one place: stored sizes, the largest
 // declared sizes, key widths, value-to-key encoding and default value checks.
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 #include "platform/rtl/Types.h"
 
 // Stored size from type, subtype and declared size.

@@ -1,4 +1,4 @@
-#include "engine/core/storage/FieldDescriptor.h"
+#include "engine/core/FieldDescriptor.h"
 
 #include <cstring>
 
