@@ -3,49 +3,56 @@
 #include <algorithm>
 
 #include "engine/core/DataEngine.h"
+#include "engine/core/sys/SysWrappers.h"
 #include "platform/os/OsError.h"
-#include "platform/os/OsFile.h"
+#include "platform/os/OsFileSystem.h"
+
+namespace detail {
+namespace {
+
+uint32_t CreationFlags(bool temporary, bool hidden) {
+  uint32_t flags = OS_FILE_SEQUENTIAL;
+  if (temporary) flags |= OS_FILE_TEMPORARY;
+  if (hidden) flags |= OS_FILE_HIDDEN;
+  return flags;
+}
+
+}  // namespace
+}  // namespace detail
 
 TPhysicalFile::TPhysicalFile(TDataEngine* engine, const String& name) : TBaseFile(engine, name) {}
 
-TPhysicalFile::~TPhysicalFile() {
-  if (FHandle != INVALID_DISK_HANDLE) CloseDiskFile(FHandle);
-}
+TPhysicalFile::~TPhysicalFile() = default;
 
 Integer TPhysicalFile::OsFailure() {
-  const Cardinal error = GetLastOsError();
+  const Cardinal error = OsGetLastError();
   return -Integer(engine != nullptr ? engine->RecordOSError(error) : OsErrorToEngineError(error));
 }
 
 Int64 TPhysicalFile::GetSize() {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
-  if (FHandle == INVALID_DISK_HANDLE) return 0;
-  const Int64 size = FHandle->GetSize();
+  if (!FFile.IsOpen()) return 0;
+  const Int64 size = FFile.GetSize();
   return size < 0 ? 0 : size;
 }
 
 Integer TPhysicalFile::CreateFile() {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
-  if (FHandle != INVALID_DISK_HANDLE) {
-    CloseDiskFile(FHandle);
-    FHandle = INVALID_DISK_HANDLE;
-  }
-  FHandle = CreateDiskFile(FName, Temporary, Hidden);
-  if (FHandle == INVALID_DISK_HANDLE) return OsFailure();
+  FFile.Close();
+  if (!FFile.Open(FName, OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::Exclusive,
+                  detail::CreationFlags(Temporary, Hidden)))
+    return OsFailure();
   FMapRefused = false;
   ReadOnly = false;
   ForcedReadOnly = false;
   const Integer id = TBaseFile::CreateFile();
-  if (id < 0) {
-    CloseDiskFile(FHandle);
-    FHandle = INVALID_DISK_HANDLE;
-  }
+  if (id < 0) FFile.Close();
   return id;
 }
 
 Integer TPhysicalFile::OpenFile() {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
-  if (!FHandles.empty() && FHandle != INVALID_DISK_HANDLE) return TBaseFile::OpenFile();
+  if (!FHandles.empty() && FFile.IsOpen()) return TBaseFile::OpenFile();
   ForcedReadOnly = false;
   const Integer attribute = GetReadOnlyAttribute(FName);
   if (attribute < 0) return OsFailure();
@@ -53,75 +60,71 @@ Integer TPhysicalFile::OpenFile() {
     ReadOnly = true;
     ForcedReadOnly = true;
   }
-  FHandle = OpenDiskFile(FName, ReadOnly, Exclusive, Temporary, Hidden);
-  if (FHandle == INVALID_DISK_HANDLE) {
+  const OsShare share = Exclusive ? OsShare::Exclusive : OsShare::DenyNone;
+  const uint32_t flags = detail::CreationFlags(Temporary, Hidden);
+  if (!FFile.Open(FName, OsOpenMode::OpenExisting, ReadOnly ? OsAccess::Read : OsAccess::ReadWrite, share, flags)) {
     if (ReadOnly) return OsFailure();
-    FHandle = OpenDiskFile(FName, true, Exclusive, Temporary, Hidden);
-    if (FHandle == INVALID_DISK_HANDLE) return OsFailure();
+    if (!FFile.Open(FName, OsOpenMode::OpenExisting, OsAccess::Read, share, flags)) return OsFailure();
     ReadOnly = true;
   }
   FMapRefused = false;
   const Integer id = TBaseFile::OpenFile();
-  if (id < 0) {
-    CloseDiskFile(FHandle);
-    FHandle = INVALID_DISK_HANDLE;
-  }
+  if (id < 0) FFile.Close();
   return id;
 }
 
 void TPhysicalFile::Close(Integer handle) {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
   TBaseFile::Close(handle);
-  if (FHandles.empty() && FHandle != INVALID_DISK_HANDLE) {
-    CloseDiskFile(FHandle);
-    FHandle = INVALID_DISK_HANDLE;
-  }
+  if (FHandles.empty()) FFile.Close();
 }
 
 Integer TPhysicalFile::Rename(const String& newName) {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
-  if (!MoveDiskFile(FName, newName)) return OsFailure();
+  if (!OsRenameFile(FName, newName)) return OsFailure();
   return TBaseFile::Rename(newName);
 }
 
 Integer TPhysicalFile::Delete() {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
-  if (!DeleteDiskFile(FName)) return OsFailure();
+  if (!OsDeleteFile(FName)) return OsFailure();
   return 0;
 }
 
 Integer TPhysicalFile::Read(Integer handle, void* buffer, Integer count) {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
-  if (FHandle == INVALID_DISK_HANDLE || FindHandle(handle) == nullptr) return -1;
-  return ReadDiskFile(FHandle, buffer, count);
+  if (!FFile.IsOpen() || FindHandle(handle) == nullptr) return -1;
+  if (count <= 0) return 0;
+  return Integer(FFile.Read(buffer, size_t(count)));
 }
 
 Integer TPhysicalFile::Write(Integer handle, const void* buffer, Integer count) {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
-  if (FHandle == INVALID_DISK_HANDLE || FindHandle(handle) == nullptr) return -1;
-  if (count == 0) return TruncateDiskFile(FHandle) ? 0 : -1;
-  return WriteDiskFile(FHandle, buffer, count);
+  if (!FFile.IsOpen() || FindHandle(handle) == nullptr) return -1;
+  if (count == 0) return FFile.Truncate() ? 0 : -1;
+  if (count < 0) return 0;
+  return Integer(FFile.Write(buffer, size_t(count)));
 }
 
 bool TPhysicalFile::Flush() {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
-  return FHandle != INVALID_DISK_HANDLE && FlushDiskFile(FHandle);
+  return FFile.IsOpen() && FFile.Flush();
 }
 
 Int64 TPhysicalFile::Seek(Integer handle, Word origin, Int64 offset) {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
-  if (FHandle == INVALID_DISK_HANDLE || FindHandle(handle) == nullptr) return 0;
-  return SeekDiskFile(FHandle, origin, offset);
+  if (!FFile.IsOpen() || FindHandle(handle) == nullptr) return 0;
+  return FFile.Seek(offset, origin);
 }
 
 bool TPhysicalFile::LockRegion(Int64 length, Int64 offset) {
   std::lock_guard<std::recursive_mutex> guard(RegionsLock);
-  return FHandle != INVALID_DISK_HANDLE && LockDiskRegion(FHandle, offset, length);
+  return FFile.IsOpen() && FFile.Lock(uint64_t(offset), uint64_t(length));
 }
 
 bool TPhysicalFile::UnlockRegion(Int64 length, Int64 offset) {
   std::lock_guard<std::recursive_mutex> guard(RegionsLock);
-  return FHandle != INVALID_DISK_HANDLE && UnlockDiskRegion(FHandle, offset, length);
+  return FFile.IsOpen() && FFile.Unlock(uint64_t(offset), uint64_t(length));
 }
 
 namespace {
@@ -134,15 +137,15 @@ constexpr Int64 MinViewGrowth = 64 * 1024;
 
 bool TPhysicalFile::MapReads(Int64 end, Int64 vouched) {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
-  if (FHandle == INVALID_DISK_HANDLE || !Exclusive || FMapRefused) return false;
-  const Int64 mapped = Int64(FHandle->GetMappedSize());
+  if (!FFile.IsOpen() || !Exclusive || FMapRefused) return false;
+  const Int64 mapped = Int64(FFile.GetMappedSize());
   if (end <= mapped) return true;
   if (end > vouched) return false;
   if (mapped > 0 && vouched - mapped < std::max(mapped / 8, MinViewGrowth)) return false;
   // Buffers appended in a cache may not have reached the file yet.
-  const Int64 size = std::min(vouched, Int64(FHandle->GetSize()));
+  const Int64 size = std::min(vouched, Int64(FFile.GetSize()));
   if (size < end) return false;
-  if (!FHandle->Map(uint64_t(size))) {
+  if (!FFile.Map(uint64_t(size))) {
     FMapRefused = true;
     return false;
   }
@@ -151,7 +154,7 @@ bool TPhysicalFile::MapReads(Int64 end, Int64 vouched) {
 
 Int64 TPhysicalFile::GetMappedSize() {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
-  return FHandle == INVALID_DISK_HANDLE ? 0 : Int64(FHandle->GetMappedSize());
+  return !FFile.IsOpen() ? 0 : Int64(FFile.GetMappedSize());
 }
 
-bool TPhysicalFile::AccessIsReadOnly() const { return FHandle != INVALID_DISK_HANDLE && FHandle->IsReadOnly(); }
+bool TPhysicalFile::AccessIsReadOnly() const { return FFile.IsOpen() && FFile.IsReadOnly(); }

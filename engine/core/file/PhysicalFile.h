@@ -2,7 +2,7 @@
 // A disk file: every handle of the object shares one operating-system handle and
 // its file pointer; byte-range locks are the operating system's.
 #include "engine/core/file/BaseFile.h"
-#include "engine/core/sys/SysWrappers.h"
+#include "platform/os/OsFile.h"
 
 class TPhysicalFile : public TBaseFile {
  public:
@@ -28,13 +28,14 @@ class TPhysicalFile : public TBaseFile {
   // Only a file opened exclusively is viewed: no one else can cut it short under the view.
   bool MapReads(Int64 end, Int64 vouched) override;
 
-  bool IsOsOpen() const { return FHandle != INVALID_DISK_HANDLE; }
+  bool IsOsOpen() const { return FFile.IsOpen(); }
   // 0 while reads go to the system.
   Int64 GetMappedSize();
 
  private:
   Integer OsFailure();
-  TDiskHandle FHandle = INVALID_DISK_HANDLE;
+  // Open while the object has handles; every handle shares its file pointer.
+  OsFile FFile;
   // The system would not map this handle's file: it is not asked again.
   bool FMapRefused = false;
 };

@@ -9,106 +9,10 @@
 #include "engine/core/text/Locales.h"
 #include "engine/core/text/PathRoutines.h"
 #include "platform/os/OsError.h"
-#include "platform/os/OsFile.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/OsSystem.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StringList.h"
-
-namespace detail {
-namespace {
-
-bool FailInvalidHandle() {
-  OsSetLastError(OS_ERROR_INVALID_HANDLE);
-  return false;
-}
-
-uint32_t CreationFlags(bool temporary, bool hidden) {
-  uint32_t flags = OS_FILE_SEQUENTIAL;
-  if (temporary) flags |= OS_FILE_TEMPORARY;
-  if (hidden) flags |= OS_FILE_HIDDEN;
-  return flags;
-}
-
-TDiskHandle OpenWith(const String& name, OsOpenMode mode, OsAccess access, OsShare share, uint32_t flags) {
-  auto* file = new OsFile();
-  if (file->Open(name, mode, access, share, flags)) return file;
-  const uint32_t error = OsGetLastError();
-  delete file;
-  OsSetLastError(error);
-  return INVALID_DISK_HANDLE;
-}
-
-}  // namespace
-}  // namespace detail
-
-TDiskHandle OpenDiskFile(const String& name, bool readOnly, bool exclusive, bool temporary, bool hidden) {
-  return detail::OpenWith(name, OsOpenMode::OpenExisting, readOnly ? OsAccess::Read : OsAccess::ReadWrite,
-                          exclusive ? OsShare::Exclusive : OsShare::DenyNone,
-                          detail::CreationFlags(temporary, hidden));
-}
-
-TDiskHandle CreateDiskFile(const String& name, bool temporary, bool hidden) {
-  return detail::OpenWith(name, OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::Exclusive,
-                          detail::CreationFlags(temporary, hidden));
-}
-
-bool CloseDiskFile(TDiskHandle handle) {
-  if (handle == INVALID_DISK_HANDLE) return detail::FailInvalidHandle();
-  const bool closed = handle->Close();
-  const uint32_t error = OsGetLastError();
-  delete handle;
-  if (!closed) OsSetLastError(error);
-  return closed;
-}
-
-bool TruncateDiskFile(TDiskHandle handle) {
-  return handle != INVALID_DISK_HANDLE ? handle->Truncate() : detail::FailInvalidHandle();
-}
-
-bool FlushDiskFile(TDiskHandle handle) {
-  return handle != INVALID_DISK_HANDLE ? handle->Flush() : detail::FailInvalidHandle();
-}
-
-bool DeleteDiskFile(const String& name) { return OsDeleteFile(name); }
-
-bool MoveDiskFile(const String& oldName, const String& newName) { return OsRenameFile(oldName, newName); }
-
-Int64 SeekDiskFile(TDiskHandle handle, Integer origin, Int64 offset) {
-  if (handle == INVALID_DISK_HANDLE) {
-    detail::FailInvalidHandle();
-    return -1;
-  }
-  return handle->Seek(offset, origin);
-}
-
-Integer ReadDiskFile(TDiskHandle handle, void* buffer, Integer count) {
-  if (handle == INVALID_DISK_HANDLE) {
-    detail::FailInvalidHandle();
-    return -1;
-  }
-  if (count <= 0) return 0;
-  return Integer(handle->Read(buffer, size_t(count)));
-}
-
-Integer WriteDiskFile(TDiskHandle handle, const void* buffer, Integer count) {
-  if (handle == INVALID_DISK_HANDLE) {
-    detail::FailInvalidHandle();
-    return -1;
-  }
-  if (count <= 0) return 0;
-  return Integer(handle->Write(buffer, size_t(count)));
-}
-
-bool LockDiskRegion(TDiskHandle handle, Int64 offset, Int64 length) {
-  if (handle == INVALID_DISK_HANDLE) return detail::FailInvalidHandle();
-  return handle->Lock(uint64_t(offset), uint64_t(length));
-}
-
-bool UnlockDiskRegion(TDiskHandle handle, Int64 offset, Int64 length) {
-  if (handle == INVALID_DISK_HANDLE) return detail::FailInvalidHandle();
-  return handle->Unlock(uint64_t(offset), uint64_t(length));
-}
 
 Integer GetReadOnlyAttribute(const String& name) {
   OsFileInfo info;

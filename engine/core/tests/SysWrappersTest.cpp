@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/EngineErrorCodes.h"
+#include "platform/os/OsFile.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/OsSystem.h"
 #include "platform/rtl/StringList.h"
@@ -48,64 +49,39 @@ TEST(SysWrappers, OsErrorTable) {
 }
 
 TEST_F(SysWrappersFiles, RealOsFailuresMapToEngineCodes) {
-  EXPECT_EQ(OpenDiskFile(Path("missing.dat"), false, false, false, false), INVALID_DISK_HANDLE);
+  OsFile file;
+  EXPECT_FALSE(file.Open(Path("missing.dat"), OsOpenMode::OpenExisting, OsAccess::ReadWrite, OsShare::DenyNone));
   EXPECT_EQ(GetLastOsError(), 2u);
   EXPECT_EQ(LastOsErrorToEngineError(), 11010);
 
-  EXPECT_EQ(OpenDiskFile(Path("nofolder") + OS_PATH_DELIMITER + "x.dat", true, false, false, false),
-            INVALID_DISK_HANDLE);
+  EXPECT_FALSE(file.Open(Path("nofolder") + OS_PATH_DELIMITER + "x.dat", OsOpenMode::OpenExisting, OsAccess::Read,
+                         OsShare::DenyNone));
   EXPECT_EQ(LastOsErrorToEngineError(), 11010);
 
-  TDiskHandle first = CreateDiskFile(Path("busy.dat"), false, false);
-  ASSERT_NE(first, INVALID_DISK_HANDLE);
-  EXPECT_EQ(OpenDiskFile(Path("busy.dat"), false, false, false, false), INVALID_DISK_HANDLE);
+  OsFile first;
+  ASSERT_TRUE(first.Open(Path("busy.dat"), OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::Exclusive));
+  EXPECT_FALSE(file.Open(Path("busy.dat"), OsOpenMode::OpenExisting, OsAccess::ReadWrite, OsShare::DenyNone));
   EXPECT_EQ(GetLastOsError(), 32u);  // sharing violation
   EXPECT_EQ(LastOsErrorToEngineError(), 11013);
-  EXPECT_TRUE(CloseDiskFile(first));
+  EXPECT_TRUE(first.Close());
 
   EXPECT_EQ(GetReadOnlyAttribute(Path("missing.dat")), -1);
   EXPECT_EQ(LastOsErrorToEngineError(), 11010);
 }
 
-TEST_F(SysWrappersFiles, FileRoundTripLocksAndAttributes) {
-  const String name = Path("table.dat");
-  TDiskHandle h = CreateDiskFile(name, false, false);
-  ASSERT_NE(h, INVALID_DISK_HANDLE);
-  const char text[] = "0123456789";
-  EXPECT_EQ(WriteDiskFile(h, text, 10), 10);
-  EXPECT_EQ(SeekDiskFile(h, 2, 0), 10);
-  EXPECT_EQ(SeekDiskFile(h, 1, -4), 6);
-  EXPECT_TRUE(TruncateDiskFile(h));
-  EXPECT_EQ(SeekDiskFile(h, 2, 0), 6);
-  EXPECT_TRUE(FlushDiskFile(h));
-  EXPECT_TRUE(CloseDiskFile(h));
-
-  TDiskHandle a = OpenDiskFile(name, false, false, false, false);
-  TDiskHandle b = OpenDiskFile(name, true, false, false, false);
-  ASSERT_NE(a, INVALID_DISK_HANDLE);
-  ASSERT_NE(b, INVALID_DISK_HANDLE);
-  char buffer[16] = {};
-  EXPECT_EQ(ReadDiskFile(b, buffer, 16), 6);
-  EXPECT_EQ(String(buffer, 6), "012345");
-  EXPECT_EQ(ReadDiskFile(b, buffer, 16), 0);
-  EXPECT_EQ(WriteDiskFile(b, text, 1), -1);  // opened read-only
-
-  const Int64 high = Int64(1) << 32;  // lock offsets above 4 GB are used by the engine
-  EXPECT_TRUE(LockDiskRegion(a, high, 1));
-  EXPECT_FALSE(LockDiskRegion(b, high, 1));
-  EXPECT_TRUE(LockDiskRegion(b, high + 1, 1));
-  EXPECT_TRUE(UnlockDiskRegion(a, high, 1));
-  EXPECT_TRUE(LockDiskRegion(b, high, 1));
-  EXPECT_TRUE(UnlockDiskRegion(b, high, 1));
-  EXPECT_TRUE(UnlockDiskRegion(b, high + 1, 1));
-  EXPECT_TRUE(CloseDiskFile(a));
-  EXPECT_TRUE(CloseDiskFile(b));
-  EXPECT_FALSE(CloseDiskFile(INVALID_DISK_HANDLE));
-  EXPECT_EQ(ReadDiskFile(INVALID_DISK_HANDLE, buffer, 1), -1);
-
+TEST_F(SysWrappersFiles, AttributesAndListings) {
+  const auto make = [this](const String& name, bool hidden) {
+    OsFile file;
+    ASSERT_TRUE(file.Open(Path(name), OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::Exclusive,
+                          hidden ? OS_FILE_HIDDEN : 0));
+    EXPECT_EQ(file.Write("abcdef", 6), 6);
+  };
+  make("moved.dat", false);
+  const String name = Path("moved.dat");
   EXPECT_EQ(GetReadOnlyAttribute(name), 0);
   EXPECT_TRUE(DiskFileExists(name));
   EXPECT_FALSE(DiskFileExists(FDir));  // a folder is not a disk file
+  EXPECT_FALSE(DiskFileExists(Path("missing.dat")));
   const Integer dos = GetFileDosTime(name);
   ASSERT_NE(dos, -1);
   const OsSystemTime now = OsGetLocalTime();
@@ -113,17 +89,13 @@ TEST_F(SysWrappersFiles, FileRoundTripLocksAndAttributes) {
 
   ASSERT_TRUE(OsSetReadOnly(name, true));
   EXPECT_EQ(GetReadOnlyAttribute(name), 1);
-  EXPECT_EQ(OpenDiskFile(name, false, false, false, false), INVALID_DISK_HANDLE);
+  OsFile file;
+  EXPECT_FALSE(file.Open(name, OsOpenMode::OpenExisting, OsAccess::ReadWrite, OsShare::DenyNone));
   EXPECT_EQ(LastOsErrorToEngineError(), 11013);
-  TDiskHandle readOnly = OpenDiskFile(name, true, false, false, false);
-  EXPECT_NE(readOnly, INVALID_DISK_HANDLE);
-  CloseDiskFile(readOnly);
   ASSERT_TRUE(OsSetReadOnly(name, false));
 
-  EXPECT_TRUE(MoveDiskFile(name, Path("moved.dat")));
-  EXPECT_FALSE(DiskFileExists(name));
-  CloseDiskFile(CreateDiskFile(Path("other.idx"), false, false));
-  CloseDiskFile(CreateDiskFile(Path("hidden.dat"), false, true));
+  make("other.idx", false);
+  make("hidden.dat", true);
   OsCreateDirectory(Path("sub.dat"));
   // Hidden where the system can mark a file so; listed otherwise.
   OsFileInfo hiddenInfo;
@@ -142,9 +114,6 @@ TEST_F(SysWrappersFiles, FileRoundTripLocksAndAttributes) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (hidden ? std::vector<String>{"moved", "other"} : std::vector<String>{"hidden", "moved", "other"}));
   OsRemoveDirectory(Path("sub.dat"));
-
-  EXPECT_TRUE(DeleteDiskFile(Path("moved.dat")));
-  EXPECT_FALSE(DeleteDiskFile(Path("moved.dat")));
 }
 
 TEST(SysWrappers, SystemFacts) {
