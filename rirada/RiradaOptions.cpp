@@ -22,7 +22,7 @@ String RiradaUsage(const String& programName) {
          "  Administration Port      administration port (default " + IntToStr(DefaultAdministrationPort) + ")\n"
          "  Login Timeout            seconds a connection has to log in (default " +
          IntToStr(DefaultLoginTimeoutMs / 1000) + ")\n"
-         "  Max Pending Logins       connections of a port that may wait for their login at once (default " +
+         "  Max Pending Logins       connections of a port waiting for their login, at most (default " +
          IntToStr(DefaultMaxPendingLogins) + ")\n"
          "The server stops, saving its configuration, on SIGINT or SIGTERM (Ctrl-C or closing the\n"
          "console window on Windows). Exit codes: 0 stopped cleanly, 1 could not start, 2 bad arguments.\n";
