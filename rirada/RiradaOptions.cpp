@@ -3,6 +3,13 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Strings.h"
 
+namespace {
+
+// A day: longer is no bound at all, and the milliseconds must fit.
+constexpr Integer MaxLoginTimeout = 86400;
+
+}  // namespace
+
 String RiradaUsage(const String& programName) {
   return "Usage: " + programName +
          " [--folder DIR] [--help]\n"
@@ -13,6 +20,10 @@ String RiradaUsage(const String& programName) {
          "  Server Port              data port (default " + IntToStr(DefaultServerPort) + ")\n"
          "  Administration Address   address of the administration port (empty: all addresses)\n"
          "  Administration Port      administration port (default " + IntToStr(DefaultAdministrationPort) + ")\n"
+         "  Login Timeout            seconds a connection has to log in (default " +
+         IntToStr(DefaultLoginTimeoutMs / 1000) + ")\n"
+         "  Max Pending Logins       connections of a port waiting for their login, at most (default " +
+         IntToStr(DefaultMaxPendingLogins) + ")\n"
          "The server stops, saving its configuration, on SIGINT or SIGTERM (Ctrl-C or closing the\n"
          "console window on Windows). Exit codes: 0 stopped cleanly, 1 could not start, 2 bad arguments.\n";
 }
@@ -43,4 +54,10 @@ void ReadRiradaIni(const String& iniFileName, TRiradaOptions& options) {
   options.AdministrationAddress = Trim(ini.ReadString(ServerParametersSection, "Administration Address", ""));
   options.AdministrationPort =
       ini.ReadInteger(ServerParametersSection, "Administration Port", DefaultAdministrationPort);
+  const TRiradaOptions defaults;
+  options.LoginTimeout = ini.ReadInteger(ServerParametersSection, "Login Timeout", defaults.LoginTimeout);
+  if (options.LoginTimeout < 1 || options.LoginTimeout > MaxLoginTimeout)
+    options.LoginTimeout = defaults.LoginTimeout;
+  options.MaxPendingLogins = ini.ReadInteger(ServerParametersSection, "Max Pending Logins", defaults.MaxPendingLogins);
+  if (options.MaxPendingLogins < 1) options.MaxPendingLogins = defaults.MaxPendingLogins;
 }

@@ -2,10 +2,13 @@
 //   - opens many sessions at once, each running a few cheap requests, and prints the server's
 //     resident size idle, at the peak and ten seconds after the last logout;
 //   - times the round trip of a cheap request beside that of a bare TCP echo on loopback, both
-//     from the same raw client, and prints what the server adds.
+//     from the same raw client, and prints what the server adds over an echo that, like the
+//     server, runs in a process of its own.
 // Linux only: it reads the server's /proc entry.
 //   zdb-server-bench [--rirada PATH] [--sessions N] [--requests N] [--round-trips N] [--after-seconds N]
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -367,6 +370,55 @@ void RunIdleConnections(TServerProcess& server, int count) {
               count, total / count, slowest);
 }
 
+// A bare TCP echo, the base line of the round trip. The one in a process of its own pays the
+// switch between processes the server pays too; the one on a thread of this process does not.
+class TEcho {
+ public:
+  explicit TEcho(bool ownProcess) {
+    if (!FListener.Listen("127.0.0.1", 0)) Fail("no port for the echo");
+    const uint16_t port = FListener.GetLocalPort();
+    if (ownProcess) {
+      FChild = ::fork();
+      if (FChild < 0) Fail("cannot start the echo");
+      if (FChild == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the benchmark
+        Serve();
+        ::_exit(0);
+      }
+      FListener.Close();
+    } else {
+      FThread = std::thread([this] { Serve(); });
+    }
+    if (!Client.Connect("127.0.0.1", port, 5000)) Fail("cannot reach the echo");
+    Client.SetNoDelay(true);
+  }
+  ~TEcho() {
+    Client.Close();
+    if (FChild > 0) ::waitpid(FChild, nullptr, 0);
+    if (FThread.joinable()) FThread.join();
+  }
+  TEcho(const TEcho&) = delete;
+  TEcho& operator=(const TEcho&) = delete;
+
+  OsSocket Client;
+
+ private:
+  void Serve() {
+    OsSocket peer;
+    if (!FListener.Accept(peer)) return;
+    peer.SetNoDelay(true);
+    std::vector<Byte> buffer(65536);
+    for (;;) {
+      const int64_t n = peer.Receive(buffer.data(), buffer.size());
+      if (n <= 0 || !SendAll(peer, buffer.data(), size_t(n))) return;
+    }
+  }
+
+  OsSocket FListener;
+  pid_t FChild = 0;
+  std::thread FThread;
+};
+
 void RunRoundTrips(TServerProcess& server, const TOptions& options) {
   OsSocket data;
   RawLogin(server, data);
@@ -375,41 +427,29 @@ void RunRoundTrips(TServerProcess& server, const TOptions& options) {
   if (!SendAll(data, request.data(), request.size()) || ReadReply(data, raw) != 0) Fail("the cheap request failed");
   const size_t replyBytes = raw.size();
 
-  OsSocket echoListener;
-  if (!echoListener.Listen("127.0.0.1", 0)) Fail("no port for the echo");
-  std::thread echo([&] {
-    OsSocket peer;
-    if (!echoListener.Accept(peer)) return;
-    peer.SetNoDelay(true);
-    std::vector<Byte> buffer(65536);
-    for (;;) {
-      const int64_t n = peer.Receive(buffer.data(), buffer.size());
-      if (n <= 0 || !SendAll(peer, buffer.data(), size_t(n))) return;
-    }
-  });
-  OsSocket echoClient;
-  if (!echoClient.Connect("127.0.0.1", echoListener.GetLocalPort(), 5000)) Fail("cannot reach the echo");
-  echoClient.SetNoDelay(true);
+  TEcho echoProcess(true), echoThread(false);
 
-  // Alternating batches, so that the shared machine's ups and downs fall on both alike.
-  std::vector<double> serverTimes, echoTimes, ignored;
+  // Alternating batches, so that the shared machine's ups and downs fall on all alike.
+  std::vector<double> serverTimes, processTimes, threadTimes, ignored;
   TimeRoundTrips(data, request, replyBytes, 1000, ignored);
-  TimeRoundTrips(echoClient, request, request.size(), 1000, ignored);
+  TimeRoundTrips(echoProcess.Client, request, request.size(), 1000, ignored);
+  TimeRoundTrips(echoThread.Client, request, request.size(), 1000, ignored);
   const int batches = 20;
   for (int b = 0; b < batches; ++b) {
     TimeRoundTrips(data, request, replyBytes, options.RoundTrips / batches, serverTimes);
-    TimeRoundTrips(echoClient, request, request.size(), options.RoundTrips / batches, echoTimes);
+    TimeRoundTrips(echoProcess.Client, request, request.size(), options.RoundTrips / batches, processTimes);
+    TimeRoundTrips(echoThread.Client, request, request.size(), options.RoundTrips / batches, threadTimes);
   }
-  echoClient.Close();
-  echo.join();
   data.Close();
 
-  const double serverMedian = Median(serverTimes) / 1000, echoMedian = Median(echoTimes) / 1000;
+  const double serverMedian = Median(serverTimes) / 1000, echoMedian = Median(processTimes) / 1000;
   std::printf("round trips (%zu each; request %zu bytes, reply %zu):\n", serverTimes.size(), request.size(),
               replyBytes);
-  std::printf("  server: median %.1f us, mean %.1f us\n", serverMedian, Mean(serverTimes) / 1000);
-  std::printf("  echo:   median %.1f us, mean %.1f us\n", echoMedian, Mean(echoTimes) / 1000);
-  std::printf("  the server adds %.1f us (median)\n", serverMedian - echoMedian);
+  std::printf("  server:                   median %.1f us, mean %.1f us\n", serverMedian, Mean(serverTimes) / 1000);
+  std::printf("  echo in its own process:  median %.1f us, mean %.1f us\n", echoMedian, Mean(processTimes) / 1000);
+  std::printf("  echo on a client thread:  median %.1f us, mean %.1f us\n", Median(threadTimes) / 1000,
+              Mean(threadTimes) / 1000);
+  std::printf("  the server adds %.1f us (median, over the echo in its own process)\n", serverMedian - echoMedian);
 }
 
 TOptions ParseOptions(int argc, char** argv) {

@@ -261,14 +261,15 @@ void TBaseThread::HandleLogout() { SendInvalidRequestReply(); }
 
 // --- receiving ----------------------------------------------------------------------------------------
 
-Integer TBaseThread::WaitForData(Integer timeoutMs) {
+int64_t TBaseThread::ReceiveSome(Byte* buffer, size_t count, Integer timeoutMs) {
   const uint64_t start = OsGetTickCount64();
   for (;;) {
     if (GetTerminated() || !GetConnected()) return -1;
     const int64_t left = int64_t(timeoutMs) - int64_t(OsGetTickCount64() - start);
     if (left <= 0) return 0;
-    const int ready = FSocket.WaitReadable(static_cast<int>(std::min<int64_t>(left, detail::WaitSliceMs)));
-    if (ready != 0) return ready > 0 ? 1 : -1;
+    const int slice = static_cast<int>(std::min<int64_t>(left, detail::WaitSliceMs));
+    const int64_t n = FSocket.ReceiveWithin(buffer, count, slice);
+    if (n != OsSocket::ReceiveTimedOut) return n > 0 ? n : -1;
   }
 }
 
@@ -313,15 +314,13 @@ Integer TBaseThread::ReceiveRequest() {
       // Pings and a packet dripped byte by byte don't stretch the time to log in.
       const Integer wait = WaitLeftMs(waitMs);
       if (wait <= 0) return ReceiveNothing;
-      // A packet that stops arriving is dropped after one time-out, like a silent client.
-      const Integer ready = WaitForData(wait);
-      if (ready == 0) return ReceiveNothing;
-      if (ready < 0) return ReceiveBad;
       const size_t room = FRequest.ReceiveRoom(received, total != 0 ? total : 20);
-      if (room == 0) return ReceiveBad;
-      const int64_t n = FSocket.Receive(FRequest.Data() + received, std::min<size_t>(room, MaxRemotePacketSize));
       NoteRequestBuffer();
-      if (n <= 0) return ReceiveBad;
+      if (room == 0) return ReceiveBad;
+      // A packet that stops arriving is dropped after one time-out, like a silent client.
+      const int64_t n = ReceiveSome(FRequest.Data() + received, std::min<size_t>(room, MaxRemotePacketSize), wait);
+      if (n == 0) return ReceiveNothing;
+      if (n < 0) return ReceiveBad;
       received += static_cast<Cardinal>(n);
     }
     if (received > total) FCarry.assign(FRequest.Data() + total, FRequest.Data() + received);

@@ -227,8 +227,9 @@ class TBaseThread : public TObject {
  private:
   void Run();
   void ServeRequests();
-  // 1 readable, 0 the time-out passed, -1 the connection ended.
-  Integer WaitForData(Integer timeoutMs);
+  // Bytes received, waiting at most `timeoutMs` for the first: 0 when none came, -1 when the
+  // connection ended.
+  int64_t ReceiveSome(Byte* buffer, size_t count, Integer timeoutMs);
   // The wait for the next bytes: `waitMs`, cut to what is left of the login time; 0 when none is.
   Integer WaitLeftMs(Integer waitMs) const;
   bool LoginOverdue() const;

@@ -14,6 +14,7 @@
 #include "engine/server/BindServerSocket.h"
 #include "engine/server/ConnectionServer.h"
 #include "engine/server/Configuration.h"
+#include "engine/server/LoginBounds.h"
 #include "engine/server/ScheduledEventThread.h"
 
 class TBaseSession;
@@ -170,8 +171,8 @@ class TDataServer : public TConnectionServer, public TEngineServer {
   // Caps one wait for request bytes (tests keep it below a second); 0 uses the session time-out.
   std::atomic<Integer> ReceiveWaitLimitMs{0};
   // The time from accept to login, and how many connections of a listener may wait for theirs.
-  std::atomic<Integer> LoginTimeoutMs{DefaultLoginTimeoutMs};
-  std::atomic<Integer> MaxPendingLogins{DefaultMaxPendingLogins};
+  std::atomic<Integer> LoginTimeoutMs{GetLoginBounds().TimeoutMs};
+  std::atomic<Integer> MaxPendingLogins{GetLoginBounds().MaxPending};
   // Caps the wait of a reconnect for a busy session; 0 uses the session time-out.
   std::atomic<Integer> BusyWaitLimitMs{0};
   // How long a reconnect waits between two looks at a busy session.

@@ -5,13 +5,18 @@
 
 OsSocket::~OsSocket() { Close(); }
 
-OsSocket::OsSocket(OsSocket&& other) noexcept : FHandle(other.FHandle) { other.FHandle = -1; }
+OsSocket::OsSocket(OsSocket&& other) noexcept : FHandle(other.FHandle), FReceiveTimeoutMs(other.FReceiveTimeoutMs) {
+  other.FHandle = -1;
+  other.FReceiveTimeoutMs = -1;
+}
 
 OsSocket& OsSocket::operator=(OsSocket&& other) noexcept {
   if (this != &other) {
     Close();
     FHandle = other.FHandle;
+    FReceiveTimeoutMs = other.FReceiveTimeoutMs;
     other.FHandle = -1;
+    other.FReceiveTimeoutMs = -1;
   }
   return *this;
 }

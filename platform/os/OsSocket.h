@@ -25,6 +25,10 @@ class OsSocket {
   // Bytes moved by one call; 0 from Receive when the peer closed; −1 on failure.
   int64_t Send(const void* buffer, size_t count);
   int64_t Receive(void* buffer, size_t count);
+  // Receive, waiting at most `timeoutMs` for the first byte (0: not at all, negative: without
+  // limit): ReceiveTimedOut when nothing came in time.
+  static constexpr int64_t ReceiveTimedOut = -2;
+  int64_t ReceiveWithin(void* buffer, size_t count, int timeoutMs);
   // Sends what fits within the time-out without blocking beyond it: bytes sent, 0 when no
   // room came free in time, −1 on failure.
   int64_t SendWithin(const void* buffer, size_t count, int timeoutMs);
@@ -47,6 +51,8 @@ class OsSocket {
   // False with OS_WSAENOTSOCK when no socket is open.
   bool CheckOpen() const;
   intptr_t FHandle = -1;
+  // The receive time-out the system holds for the handle; negative for none.
+  int FReceiveTimeoutMs = -1;
 };
 
 // Dotted IPv4 address of a host name (or of a dotted address itself).

@@ -71,6 +71,23 @@ TEST(RiradaOptions, ArgumentsAndTheIniFile) {
   EXPECT_EQ(read.ServerAddress, "192.168.1.4");
   EXPECT_EQ(read.ServerPort, 12015);  // not a number
   EXPECT_EQ(read.AdministrationPort, 4000);
+  EXPECT_EQ(read.LoginTimeout, 30);
+  EXPECT_EQ(read.MaxPendingLogins, 256);
+  // The login bounds: a value below 1 or beyond a day keeps the default.
+  const struct {
+    const char* Timeout;
+    const char* Pending;
+    Integer WantTimeout;
+    Integer WantPending;
+  } cases[] = {{"5", "10", 5, 10}, {"0", "-3", 30, 256}, {"86401", "x", 30, 256}, {"86400", "1", 86400, 1}};
+  for (const auto& c : cases) {
+    std::ofstream(ini) << "[Server Parameters]\nLogin Timeout=" << c.Timeout << "\nMax Pending Logins=" << c.Pending
+                       << "\n";
+    TRiradaOptions bounds;
+    ReadRiradaIni(ini, bounds);
+    EXPECT_EQ(bounds.LoginTimeout, c.WantTimeout) << c.Timeout;
+    EXPECT_EQ(bounds.MaxPendingLogins, c.WantPending) << c.Pending;
+  }
 }
 
 }  // namespace

@@ -17,14 +17,15 @@ void PickFreePorts(uint16_t& first, uint16_t& second) {
   second = b.GetLocalPort();
 }
 
-TRiradaProcess::TRiradaProcess() { WriteIni(); }
+TRiradaProcess::TRiradaProcess(const std::string& moreIni) : FMoreIni(moreIni) { WriteIni(); }
 
 void TRiradaProcess::WriteIni() {
   PickFreePorts(DataPort, AdminPort);
   // Under Wine the program's own name is "Rirada".
   for (const char* name : {"rirada.ini", "Rirada.ini"}) {
     std::ofstream(Folder / name) << "[Server Parameters]\nServer Address=127.0.0.1\nServer Port=" << DataPort
-                                 << "\nAdministration Address=127.0.0.1\nAdministration Port=" << AdminPort << "\n";
+                                 << "\nAdministration Address=127.0.0.1\nAdministration Port=" << AdminPort << "\n"
+                                 << FMoreIni;
   }
 }
 

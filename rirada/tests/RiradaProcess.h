@@ -16,8 +16,9 @@ void PickFreePorts(uint16_t& first, uint16_t& second);
 
 class TRiradaProcess {
  public:
-  // Writes the ini file; the program is not started yet.
-  TRiradaProcess();
+  // Writes the ini file, with `moreIni` (lines of its "Server Parameters") added; the program is
+  // not started yet.
+  explicit TRiradaProcess(const std::string& moreIni = std::string());
   // Kills the program when it still runs.
   ~TRiradaProcess();
 
@@ -43,5 +44,6 @@ class TRiradaProcess {
   // Picks two free ports and writes them into the program's ini file.
   void WriteIni();
 
+  std::string FMoreIni;
   OsProcess FProcess;
 };

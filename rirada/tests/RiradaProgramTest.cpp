@@ -6,6 +6,7 @@
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "platform/os/OsFileSystem.h"
+#include "platform/os/OsSocket.h"
 #include "platform/rtl/StringList.h"
 #include "tools/AdminProbeCommand.h"
 #include "platform/os/testsupport/ToolRun.h"
@@ -59,6 +60,20 @@ TEST(RiradaProgram, TheProbeReadsTheAdministrationValuesOfARunningServer) {
   session.SetActive(true);
   EXPECT_EQ(session.GetRemoteAdminPort(), rirada.AdminPort);
   session.SetActive(false);
+}
+
+TEST(RiradaProgram, TheIniFileSetsTheLoginTimeout) {
+  TRiradaProcess rirada("Login Timeout=1\n");
+  ASSERT_TRUE(rirada.Start());
+  OsSocket idle;
+  ASSERT_TRUE(idle.Connect("127.0.0.1", rirada.DataPort, 5000));
+  // Closed after the key's second, long before the default half minute.
+  const uint64_t start = OsGetTickCount64();
+  char byte;
+  EXPECT_EQ(idle.ReceiveWithin(&byte, 1, 15000), 0);
+  const uint64_t took = OsGetTickCount64() - start;
+  EXPECT_GE(took, 800u);
+  EXPECT_LT(took, 15000u);
 }
 
 TEST(RiradaProgram, ASecondServerOnTheSamePortsExitsWithCode1) {

@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -152,11 +153,30 @@ int64_t OsSocket::SendWithin(const void* buffer, size_t count, int timeoutMs) {
   return -1;
 }
 
-int64_t OsSocket::Receive(void* buffer, size_t count) {
+int64_t OsSocket::Receive(void* buffer, size_t count) { return ReceiveWithin(buffer, count, -1); }
+
+int64_t OsSocket::ReceiveWithin(void* buffer, size_t count, int timeoutMs) {
   if (!CheckOpen()) return -1;
+  const int fd = static_cast<int>(FHandle);
+  // The time-out rides on the handle, set again only when it changes: one system call per
+  // receive where a wait before each would take two.
+  const int wanted = timeoutMs < 0 ? -1 : timeoutMs;
+  if (wanted != 0 && wanted != FReceiveTimeoutMs) {
+    timeval tv{};
+    if (wanted > 0) {
+      tv.tv_sec = wanted / 1000;
+      tv.tv_usec = (wanted % 1000) * 1000;
+    }
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) {
+      detail::SetSocketErrnoError(errno);
+      return -1;
+    }
+    FReceiveTimeoutMs = wanted;
+  }
   for (;;) {
-    ssize_t n = ::recv(static_cast<int>(FHandle), buffer, count, 0);
+    ssize_t n = ::recv(fd, buffer, count, wanted == 0 ? MSG_DONTWAIT : 0);
     if (n >= 0) return n;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return ReceiveTimedOut;
     if (errno != EINTR) break;
   }
   detail::SetSocketErrnoError(errno);
@@ -196,6 +216,7 @@ bool OsSocket::Close() {
   if (FHandle == -1) return true;
   int fd = static_cast<int>(FHandle);
   FHandle = -1;
+  FReceiveTimeoutMs = -1;
   if (::close(fd) != 0) {
     detail::SetSocketErrnoError(errno);
     return false;

@@ -89,3 +89,44 @@ TEST(OsSocket, ConnectFailuresAndNames) {
   EXPECT_FALSE(OsResolveService("no-such-service", servicePort));
   EXPECT_FALSE(OsResolveService("", servicePort));
 }
+
+TEST(OsSocket, ReceiveWithinTimesOutThenTakesDataAndLeavesPlainReceiveUnbounded) {
+  OsSocket listener, client, server;
+  ASSERT_TRUE(listener.Listen("127.0.0.1", 0));
+  ASSERT_TRUE(client.Connect("127.0.0.1", listener.GetLocalPort(), 5000));
+  ASSERT_TRUE(listener.Accept(server));
+  char buffer[16];
+
+  EXPECT_EQ(server.ReceiveWithin(buffer, sizeof buffer, 0), OsSocket::ReceiveTimedOut);
+  uint64_t start = OsGetTickCount64();
+  EXPECT_EQ(server.ReceiveWithin(buffer, sizeof buffer, 150), OsSocket::ReceiveTimedOut);
+  EXPECT_GE(OsGetTickCount64() - start, 100u);
+
+  // Bytes already there come at once, whatever the time-out; a shorter one is taken up too.
+  ASSERT_EQ(client.Send("abc", 3), 3);
+  EXPECT_EQ(server.ReceiveWithin(buffer, sizeof buffer, 5000), 3);
+  start = OsGetTickCount64();
+  EXPECT_EQ(server.ReceiveWithin(buffer, sizeof buffer, 50), OsSocket::ReceiveTimedOut);
+  EXPECT_LT(OsGetTickCount64() - start, 2000u);
+
+  // A plain receive after a timed one still waits for its bytes.
+  std::thread late([&] {
+    OsSleep(400);
+    client.Send("z", 1);
+  });
+  EXPECT_EQ(server.Receive(buffer, sizeof buffer), 1);
+  late.join();
+
+  // A moved socket keeps its handle's time-out in step.
+  EXPECT_EQ(server.ReceiveWithin(buffer, sizeof buffer, 100), OsSocket::ReceiveTimedOut);
+  OsSocket moved = std::move(server);
+  std::thread later([&] {
+    OsSleep(400);
+    client.Send("y", 1);
+  });
+  EXPECT_EQ(moved.Receive(buffer, sizeof buffer), 1);
+  later.join();
+
+  client.Shutdown();
+  EXPECT_EQ(moved.ReceiveWithin(buffer, sizeof buffer, 5000), 0);
+}

@@ -197,6 +197,17 @@ int OsSocket::WaitReadable(int timeoutMs) {
   return n > 0 ? 1 : 0;
 }
 
+int64_t OsSocket::ReceiveWithin(void* buffer, size_t count, int timeoutMs) {
+  // Not by a receive time-out on the handle: after one expires the connection's state is not
+  // defined here.
+  if (timeoutMs >= 0) {
+    const int ready = WaitReadable(timeoutMs);
+    if (ready < 0) return -1;
+    if (ready == 0) return ReceiveTimedOut;
+  }
+  return Receive(buffer, count);
+}
+
 bool OsSocket::SetNoDelay(bool on) {
   BOOL value = on ? TRUE : FALSE;
   if (!CheckOpen()) return false;
@@ -220,6 +231,7 @@ bool OsSocket::Close() {
   if (FHandle == -1) return true;
   SOCKET s = S(FHandle);
   FHandle = -1;
+  FReceiveTimeoutMs = -1;
   if (closesocket(s) != 0) {
     SetFromSockets();
     return false;
