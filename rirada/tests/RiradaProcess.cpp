@@ -105,3 +105,10 @@ int TRiradaProcess::Stop(int timeoutMs) {
   if (!FProcess.Wait(timeoutMs, code)) return -1;
   return code;
 }
+
+bool TRiradaProcess::Kill(int timeoutMs) {
+  if (!FProcess.IsRunning()) return false;
+  FProcess.Kill();
+  int code = -1;
+  return FProcess.Wait(timeoutMs, code);
+}

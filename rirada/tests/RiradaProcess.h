@@ -28,6 +28,8 @@ class TRiradaProcess {
   int RunSecondInstance(int timeoutMs = 20000);
   // Asks the program to stop (SIGTERM; on Windows it is killed) and waits: its exit code, -1 on time-out.
   int Stop(int timeoutMs = 20000);
+  // Ends the program at once (SIGKILL; on Windows it is killed) and waits for its end.
+  bool Kill(int timeoutMs = 20000);
   // The process id (POSIX).
   intptr_t Id() const { return FProcess.GetHandle(); }
 

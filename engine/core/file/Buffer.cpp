@@ -7,6 +7,10 @@
 #include "engine/core/EngineErrorCodes.h"
 #include "platform/rtl/ByteIO.h"
 
+void TModifiedFlag::Noted() {
+  if (FBuffer->FOwner != nullptr && FBuffer->FCached) FBuffer->FOwner->NoteChanged(FBuffer);
+}
+
 TBuffer::TBuffer(TBufferedFile* owner) : FOwner(owner) {
   if (owner != nullptr) SetSize(std::max<Integer>(owner->GetBufferDataSize(), 0));
 }

@@ -4,7 +4,28 @@
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/Types.h"
 
+class TBuffer;
 class TBufferedFile;
+
+// A buffer's modified flag. Setting it tells the owning file, which keeps the changed
+// buffers in a list of their own: a flush then need not walk the whole cache.
+class TModifiedFlag {
+ public:
+  explicit TModifiedFlag(TBuffer* buffer) : FBuffer(buffer) {}
+  TModifiedFlag(const TModifiedFlag&) = delete;
+  TModifiedFlag& operator=(const TModifiedFlag& other) { return *this = bool(other); }
+  TModifiedFlag& operator=(bool value) {
+    if (value && !FValue) Noted();
+    FValue = value;
+    return *this;
+  }
+  operator bool() const { return FValue; }
+
+ private:
+  void Noted();
+  TBuffer* FBuffer;
+  bool FValue = false;
+};
 
 // One cached record, page or block.
 class TBuffer {
@@ -65,7 +86,7 @@ class TBuffer {
   void EncipherImage(Byte* image, Integer size);
 
   TBufferedFile* FOwner;
-  bool FModified = false;
+  TModifiedFlag FModified{this};
   Word FPinCount = 0;
   Integer FNumber = 0;
   std::vector<Byte> FData;  // its size is the capacity
@@ -73,8 +94,13 @@ class TBuffer {
 
  private:
   friend class TBufferedFile;
+  friend class TModifiedFlag;
   TBuffer* FNext = nullptr;
   TBuffer* FPrior = nullptr;
   // Dropped from the cache while pinned: freed at its last release.
   bool FOrphan = false;
+  // In the owner's cache, not a loose buffer of the same shape.
+  bool FCached = false;
+  // Its place in the owner's list of changed buffers; -1 while not in it.
+  Integer FChangedSlot = -1;
 };

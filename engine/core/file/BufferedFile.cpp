@@ -231,17 +231,39 @@ TBuffer* TBufferedFile::FindBuffer(Integer number) const {
   return it == FIndex.end() ? nullptr : it->second;
 }
 
+void TBufferedFile::NoteChanged(TBuffer* buffer) {
+  ZDB_ASSERT(buffer->FOwner == this && buffer->FCached);
+  FCollected = false;
+  if (buffer->FChangedSlot >= 0) return;
+  buffer->FChangedSlot = Integer(FChanged.size());
+  FChanged.push_back(buffer);
+}
+
+void TBufferedFile::Uncache(TBuffer* buffer) {
+  buffer->FCached = false;
+  const Integer slot = buffer->FChangedSlot;
+  if (slot < 0) return;
+  ZDB_ASSERT(size_t(slot) < FChanged.size() && FChanged[size_t(slot)] == buffer);
+  FChanged[size_t(slot)] = FChanged.back();
+  FChanged[size_t(slot)]->FChangedSlot = slot;
+  FChanged.pop_back();
+  buffer->FChangedSlot = -1;
+}
+
 void TBufferedFile::RemoveFromIndex(TBuffer* buffer) {
   FCollected = false;
   const auto it = FIndex.find(buffer->GetNumber());
   if (it == FIndex.end() || it->second != buffer) RaiseCorruptError();
   FIndex.erase(it);
+  Uncache(buffer);
 }
 
 void TBufferedFile::DiscardBuffer(TBuffer* buffer) {
   ZDB_ASSERT(buffer->GetPinCount() == 0);  // a holder would keep a freed buffer
+  FCollected = false;
   const auto it = FIndex.find(buffer->GetNumber());
   if (it != FIndex.end() && it->second == buffer) FIndex.erase(it);
+  Uncache(buffer);
   Unlink(buffer);
   delete buffer;
 }
@@ -325,6 +347,7 @@ TBuffer* TBufferedFile::ObtainBuffer(Byte kind, Integer number) {
     DiscardBuffer(result);
     RaiseCorruptError();
   }
+  result->FCached = true;
   return result;
 }
 
@@ -458,10 +481,18 @@ void TBufferedFile::CollectModified(bool makingRoom) {
   const Integer disk = GetDiskBufferSize();
   FCollected = false;
   FScratch.clear();
-  for (const auto& [number, b] : FIndex) {
-    if (!b->GetModified()) continue;
+  // Those clean again leave the list; the rest stay until a flush finds them clean.
+  size_t kept = 0;
+  bool pinned = false;
+  for (TBuffer* b : FChanged) {
+    if (!b->GetModified()) {
+      b->FChangedSlot = -1;
+      continue;
+    }
+    b->FChangedSlot = Integer(kept);
+    FChanged[kept++] = b;
     if (b->GetPinCount() > 0) {
-      if (!makingRoom) RaiseCorruptError();
+      pinned = true;
       continue;
     }
     const Int64 offset = BufferOffset(b->GetNumber());
@@ -469,6 +500,8 @@ void TBufferedFile::CollectModified(bool makingRoom) {
     if (FReadLength > 0 && offset < FReadOffset + FReadLength && offset + disk > FReadOffset) continue;
     FScratch.push_back(b);
   }
+  FChanged.resize(kept);
+  if (pinned && !makingRoom) RaiseCorruptError();
   // In file order, so that neighbours go out in one write.
   std::sort(FScratch.begin(), FScratch.end(),
             [](const TBuffer* a, const TBuffer* b) { return a->GetNumber() < b->GetNumber(); });
@@ -477,7 +510,7 @@ void TBufferedFile::CollectModified(bool makingRoom) {
 bool TBufferedFile::FlushBuffers(bool makingRoom) {
   const Integer disk = GetDiskBufferSize();
   // A full flush right after PendingWrites writes what that listed: the cache has not
-  // changed in between, and the list costs a walk over the whole cache.
+  // changed in between.
   if (!FCollected || makingRoom) CollectModified(makingRoom);
   FCollected = false;
   if (FScratch.empty()) return false;
@@ -540,6 +573,8 @@ void TBufferedFile::FreeAllBuffers() {
     // A holder still uses it (another process changed the table under a walk).
     if (b->GetPinCount() > 0) {
       b->FNext = b->FPrior = nullptr;
+      b->FCached = false;
+      b->FChangedSlot = -1;
       b->FOrphan = true;
       FOrphans.push_back(b);
     } else {
@@ -549,6 +584,7 @@ void TBufferedFile::FreeAllBuffers() {
   }
   FHead = FTail = nullptr;
   FIndex.clear();
+  FChanged.clear();
   FScratch.clear();
   FCollected = false;
 }

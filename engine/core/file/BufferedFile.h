@@ -104,6 +104,8 @@ class TBufferedFile : public TEngineFile {
   void ForgetPendingWrites() { FCollected = false; }
   // Frees every buffer without writing.
   void FreeAllBuffers();
+  // A cached buffer's modified flag was set: the next flush looks at it.
+  void NoteChanged(TBuffer* buffer);
   void TrimCache();
   Int64 GetEndOffset();
   // The cached buffer of that number, without touching the recent order.
@@ -169,6 +171,7 @@ class TBufferedFile : public TEngineFile {
   TBuffer* FindReusable() const;
   TBuffer* FindReusableKeepingChanges();
   void RemoveFromIndex(TBuffer* buffer);
+  void Uncache(TBuffer* buffer);
   bool FreeOneBuffer();
   void LinkAtHead(TBuffer* buffer);
   void Unlink(TBuffer* buffer);
@@ -185,6 +188,8 @@ class TBufferedFile : public TEngineFile {
   std::unordered_map<Integer, TBuffer*> FIndex;  // owns the buffers
   Integer FCapacity = 0;
   Integer FReadAheadCount = 1;
+  // Every cached buffer changed since the last flush looked (some may be clean again).
+  std::vector<TBuffer*> FChanged;
   std::vector<TBuffer*> FScratch;
   // FScratch holds what PendingWrites listed.
   bool FCollected = false;

@@ -13,6 +13,7 @@
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/file/FileRegistry.h"
+#include "engine/core/file/Record.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/ByteIO.h"
 
@@ -269,6 +270,38 @@ TEST(BufferedFile, MakingRoomSkipsPinnedModifiedAndFullFlushRefusesIt) {
   EXPECT_EQ(f.file.Writes, 1);  // 4 alone: 5 was never changed
   EXPECT_FALSE(f.file.FlushBuffers(false));
   EXPECT_EQ(f.OnDisk(4), Filled(4));
+}
+
+// A flush looks only at buffers changed since the last one: never at a loose buffer of the
+// same shape, nor at one dropped from the cache, while a buffer changed again after its
+// write goes out again.
+TEST(BufferedFile, FlushWritesTheCachedBuffersChangedSinceTheLastOne) {
+  Fixture f;
+  f.Fill(4);
+  f.file.MaxCache = 2;
+  f.file.TrimCache();  // drops two buffers the last flush wrote
+  ASSERT_EQ(f.file.GetCachedCount(), 2);
+
+  TRecord loose(&f.file);
+  loose.SetNumber(1);
+  loose.SetData(Filled(0x51).data());
+  f.ResetCounts();
+  EXPECT_FALSE(f.file.FlushBuffers(false));
+  TBuffer* held = f.Get(4);
+  f.file.FreeAllBuffers();  // orphans the held buffer
+  held->SetData(Filled(0x54).data());
+  EXPECT_FALSE(f.file.FlushBuffers(false));
+  EXPECT_EQ(f.file.Writes, 0);
+  f.file.ReleaseBuffer(held);
+
+  f.Put(2, 0x42);
+  EXPECT_TRUE(f.file.FlushBuffers(false));
+  f.Put(2, 0x62);
+  f.Put(3, 0x63);
+  f.ResetCounts();
+  EXPECT_TRUE(f.file.FlushBuffers(false));
+  EXPECT_EQ(f.file.Writes, 1);
+  for (Integer n = 1; n <= 4; ++n) EXPECT_EQ(f.OnDisk(n), Filled(Byte(n == 2 ? 0x62 : n == 3 ? 0x63 : n))) << n;
 }
 
 TEST(BufferedFile, TransactionGrowsTheCacheAndFlushWritesEachRunOnce) {
