@@ -1,11 +1,11 @@
-#include "ui/bars/gxBarAccessibilityBase.h"
+#include "gxBarAccessibilityBase.h"
 
 #include <map>
 
+#include "gxBarNavigation.h"
+#include "gxBarToolkit.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/Strings.h"
-#include "ui/bars/gxBarNavigation.h"
-#include "ui/bars/gxBarToolkit.h"
 
 // ---------------------------------------------------------------- references
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "gxBarKeyTipData.h"
 #include "platform/gui/Control.h"
-#include "ui/bars/gxBarKeyTipData.h"
 #include "ui/foundation/uiAccessibility.h"
 
 class TgxBarManager;

@@ -1,12 +1,12 @@
-#include "ui/bars/gxBarAddGroupItemsEd.h"
+#include "gxBarAddGroupItemsEd.h"
 
+#include "gxBarCategories.h"
+#include "gxBarComponents.h"
+#include "gxBarCustomCustomizationForm.h"
+#include "gxBarItems.h"
+#include "gxBarManager.h"
 #include "platform/gui/Colors.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarCategories.h"
-#include "ui/bars/gxBarComponents.h"
-#include "ui/bars/gxBarCustomCustomizationForm.h"
-#include "ui/bars/gxBarItems.h"
-#include "ui/bars/gxBarManager.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "gxBarCustomCustomizationForm.h"
 #include "platform/gui/Buttons.h"
 #include "platform/gui/CheckBox.h"
 #include "platform/gui/ComboBox.h"
@@ -13,7 +14,6 @@
 #include "platform/gui/PageControl.h"
 #include "platform/gui/ToolBar.h"
 #include "platform/gui/TreeView.h"
-#include "ui/bars/gxBarCustomCustomizationForm.h"
 
 class TgxBarButton;
 class TgxBarCombo;

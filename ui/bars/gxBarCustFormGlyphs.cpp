@@ -1,7 +1,7 @@
-#include "ui/bars/gxBarCustFormGlyphs.h"
+#include "gxBarCustFormGlyphs.h"
 
+#include "gxBarToolkit.h"
 #include "platform/gui/Colors.h"
-#include "ui/bars/gxBarToolkit.h"
 
 namespace {
 

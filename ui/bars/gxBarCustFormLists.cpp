@@ -1,28 +1,28 @@
 // The customization form's lists: toolbars, categories, all commands and
 // the groups with their items.
-#include "ui/bars/gxBarCustForm.h"
+#include "gxBarCustForm.h"
 
 #include <algorithm>
 
+#include "gxBarAccessibilityBase.h"
+#include "gxBarButtons.h"
+#include "gxBarCategories.h"
+#include "gxBarComponents.h"
+#include "gxBarCustFormGlyphs.h"
+#include "gxBarEditItems.h"
+#include "gxBarItemLinks.h"
+#include "gxBarItems.h"
+#include "gxBarPopupMenu.h"
+#include "gxBarServices.h"
+#include "gxBarStrs.h"
+#include "gxBarSubItems.h"
+#include "gxBarToolbars.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/Menus.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
-#include "ui/bars/gxBarAccessibilityBase.h"
-#include "ui/bars/gxBarButtons.h"
-#include "ui/bars/gxBarCategories.h"
-#include "ui/bars/gxBarComponents.h"
-#include "ui/bars/gxBarCustFormGlyphs.h"
-#include "ui/bars/gxBarEditItems.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarItems.h"
-#include "ui/bars/gxBarPopupMenu.h"
-#include "ui/bars/gxBarServices.h"
-#include "ui/bars/gxBarStrs.h"
-#include "ui/bars/gxBarSubItems.h"
-#include "ui/bars/gxBarToolbars.h"
 #include "ui/foundation/uiWindowUtils.h"
 
 // ---------------------------------------------------------------- lists

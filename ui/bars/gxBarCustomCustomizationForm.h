@@ -9,12 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "gxBarCustFormPainters.h"
+#include "gxBarManager.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImageList.h"
 #include "platform/gui/StdCtrls.h"
-#include "ui/bars/gxBarCustFormPainters.h"
-#include "ui/bars/gxBarManager.h"
 #include "ui/foundation/uiClasses.h"
 
 class TgxBar;

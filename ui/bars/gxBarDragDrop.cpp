@@ -1,24 +1,24 @@
-#include "ui/bars/gxBarDragDrop.h"
+#include "gxBarDragDrop.h"
 
 #include <cstdlib>
 #include <map>
 #include <memory>
 
+#include "gxBarControl.h"
+#include "gxBarCustomCustomizationForm.h"
+#include "gxBarDesignController.h"
+#include "gxBarItemControl.h"
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
+#include "gxBarPopupMenuEd.h"
+#include "gxBarSubMenu.h"
+#include "gxBarToolbars.h"
+#include "gxBarToolbarWindow.h"
+#include "gxBarToolkit.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarCustomCustomizationForm.h"
-#include "ui/bars/gxBarDesignController.h"
-#include "ui/bars/gxBarItemControl.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarPopupMenuEd.h"
-#include "ui/bars/gxBarSubMenu.h"
-#include "ui/bars/gxBarToolbarWindow.h"
-#include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/gxBarToolkit.h"
 #include "ui/foundation/uiObjectLinks.h"
 #include "ui/foundation/uiWindowUtils.h"
 

@@ -1,13 +1,13 @@
-#include "ui/bars/gxBarItemEd.h"
+#include "gxBarItemEd.h"
 
 #include <exception>
 
+#include "gxBarCategories.h"
+#include "gxBarCustomCustomizationForm.h"
+#include "gxBarItemRegistry.h"
+#include "gxBarItems.h"
+#include "gxBarManager.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarCategories.h"
-#include "ui/bars/gxBarCustomCustomizationForm.h"
-#include "ui/bars/gxBarItemRegistry.h"
-#include "ui/bars/gxBarItems.h"
-#include "ui/bars/gxBarManager.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "ui/bars/gxBarNameEd.h"
+#include "gxBarNameEd.h"
 
+#include "gxBarCustomCustomizationForm.h"
+#include "gxBarManager.h"
+#include "gxBarStrs.h"
+#include "gxBarToolbars.h"
+#include "gxBarToolkit.h"
 #include "platform/rtl/Format.h"
-#include "ui/bars/gxBarCustomCustomizationForm.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarStrs.h"
-#include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/gxBarToolkit.h"
 
 namespace {
 String Str(const TResString& R) { return GetResourceStringText(&R); }

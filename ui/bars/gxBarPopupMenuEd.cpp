@@ -1,13 +1,13 @@
-#include "ui/bars/gxBarPopupMenuEd.h"
+#include "gxBarPopupMenuEd.h"
 
+#include "gxBarCustomCustomizationForm.h"
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
+#include "gxBarServices.h"
+#include "gxBarStrs.h"
+#include "gxBarSubMenu.h"
+#include "gxBarToolkit.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarCustomCustomizationForm.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarServices.h"
-#include "ui/bars/gxBarStrs.h"
-#include "ui/bars/gxBarSubMenu.h"
-#include "ui/bars/gxBarToolkit.h"
 #include "ui/foundation/uiWindowUtils.h"
 
 

@@ -3,7 +3,7 @@
 // life, it passes every call on to what is behind it (an outer stand-in, or
 // whatever the unit has installed at the time); a test overrides only the
 // calls it watches or answers.
-#include "ui/bars/gxBarServices.h"
+#include "gxBarServices.h"
 
 class TBarServicesStandIn : public TgxBarServices {
  public:

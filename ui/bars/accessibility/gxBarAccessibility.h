@@ -5,7 +5,7 @@
 // owner; the objects hold nothing, they read their owners.
 #include <functional>
 
-#include "ui/bars/gxBarAccessibilityBase.h"
+#include "gxBarAccessibilityBase.h"
 
 class TCustomgxBarControl;
 class TgxBarCaptionButton;

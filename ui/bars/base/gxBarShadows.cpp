@@ -1,8 +1,8 @@
-#include "ui/bars/gxBarShadows.h"
+#include "gxBarShadows.h"
 
+#include "gxBarToolkit.h"
 #include "platform/gui/GraphicsTypes.h"
 #include "platform/rtl/Assert.h"
-#include "ui/bars/gxBarToolkit.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/bars/gxBarStrs.h"
+#include "gxBarStrs.h"
 
 #include "ui/foundation/gxCore.h"
 

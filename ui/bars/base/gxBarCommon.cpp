@@ -1,4 +1,4 @@
-#include "ui/bars/gxBarCommon.h"
+#include "gxBarCommon.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ui/bars/gxBarToolkit.h"
+#include "gxBarToolkit.h"
 
 #include <mmsystem.h>
 #include <vssym32.h>
@@ -12,7 +12,6 @@
 #include "platform/gui/TestSeams.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarControl.h"
 #include "ui/editors/uiContainerPopups.h"
 #include "ui/editors/uiContainerRoutines.h"
 #include "ui/foundation/gxThemes.h"
@@ -277,8 +276,8 @@ TWinControl* FindOwningPopupWindow(TWinControl* Control, bool FollowOwners) {
     auto* popup = dynamic_cast<TuiCustomPopupWindow*>(TWinControl::FindControl(top));
     if (popup != nullptr && popup != Control) return popup;
     if (!FollowOwners) return nullptr;
-    auto* bar = dynamic_cast<TCustomgxBarControl*>(current);
-    current = bar != nullptr ? bar->GetOwnerControl() : nullptr;
+    auto* owned = dynamic_cast<TgxBarOwnedWindow*>(current);
+    current = owned != nullptr ? owned->GetOwnerControl() : nullptr;
   }
   return nullptr;
 }

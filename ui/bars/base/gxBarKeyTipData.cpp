@@ -1,4 +1,4 @@
-#include "ui/bars/gxBarKeyTipData.h"
+#include "gxBarKeyTipData.h"
 
 #include "platform/rtl/Strings.h"
 

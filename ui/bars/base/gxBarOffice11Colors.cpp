@@ -1,4 +1,4 @@
-#include "ui/bars/gxBarOffice11Colors.h"
+#include "gxBarOffice11Colors.h"
 
 #include "platform/gui/Colors.h"
 #include "ui/foundation/gxOffice11.h"

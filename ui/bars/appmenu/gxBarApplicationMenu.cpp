@@ -1,15 +1,15 @@
-#include "ui/bars/gxBarApplicationMenu.h"
+#include "gxBarApplicationMenu.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "gxBarItemControl.h"
+#include "gxBarNavigation.h"
+#include "gxBarPainter.h"
+#include "gxBarSubItems.h"
+#include "gxBarToolbars.h"
+#include "gxBarToolkit.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarItemControl.h"
-#include "ui/bars/gxBarNavigation.h"
-#include "ui/bars/gxBarPainter.h"
-#include "ui/bars/gxBarSubItems.h"
-#include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/gxBarToolkit.h"
 
 // ---------------------------------------------------------------- buttons
 

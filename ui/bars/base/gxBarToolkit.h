@@ -86,6 +86,15 @@ TWinControl* GetWindowedOwner(TComponent* Component);
 bool IsControlInside(TWinControl* Container, TControl* Control);
 TCustomForm* GetActiveProgramForm();
 TCustomForm* FindWindowParentForm(HWND Wnd);
+// A window that another window owns (a bar control opened from a popup's
+// bar): the owner chain is followed through this, the bar controls living
+// above the toolkit.
+class TgxBarOwnedWindow {
+ public:
+  virtual ~TgxBarOwnedWindow() = default;
+  virtual TWinControl* GetOwnerControl() = 0;
+};
+
 // The top window holding the control, when it is a custom popup window
 // other than the control itself; nil for a destroying or windowless control.
 // FollowOwners goes on from a bar control to the control that owns it (a menu

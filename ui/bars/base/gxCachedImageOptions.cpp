@@ -1,4 +1,4 @@
-#include "ui/bars/gxCachedImageOptions.h"
+#include "gxCachedImageOptions.h"
 
 TgxCachedImageOptions::TgxCachedImageOptions() { FGlyph.SetPixelFormat(pf32bit); }
 

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "ui/bars/gxBarAccessibility.h"
-#include "ui/bars/gxBarDockSites.h"
-#include "ui/bars/gxBarToolbarWindow.h"
+#include "gxBarAccessibility.h"
+#include "gxBarDockSites.h"
+#include "gxBarToolbarWindow.h"
 
 class TgxBarItemLink;
 

@@ -1,30 +1,30 @@
 // The accessibility objects of item controls.
-#include "ui/bars/gxBarAccessibility.h"
-#include "ui/bars/gxBarAccessibilityGeometry.h"
+#include "gxBarAccessibility.h"
+#include "gxBarAccessibilityGeometry.h"
 
 #include <map>
 #include <utility>
 #include <vector>
 
+#include "gxBarButtonControls.h"
+#include "gxBarButtons.h"
+#include "gxBarCaptionButtons.h"
+#include "gxBarDockSites.h"
+#include "gxBarItemControl.h"
+#include "gxBarItemLinks.h"
+#include "gxBarItems.h"
+#include "gxBarLongMenus.h"
+#include "gxBarNavigation.h"
+#include "gxBarPainter.h"
+#include "gxBarSubItemControl.h"
+#include "gxBarSubMenu.h"
+#include "gxBarToolbars.h"
+#include "gxBarToolbarWindow.h"
+#include "gxBarToolkit.h"
+#include "gxBarViewInfo.h"
 #include "platform/gui/Menus.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
-#include "ui/bars/gxBarButtonControls.h"
-#include "ui/bars/gxBarButtons.h"
-#include "ui/bars/gxBarCaptionButtons.h"
-#include "ui/bars/gxBarDockSites.h"
-#include "ui/bars/gxBarItemControl.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarItems.h"
-#include "ui/bars/gxBarLongMenus.h"
-#include "ui/bars/gxBarNavigation.h"
-#include "ui/bars/gxBarPainter.h"
-#include "ui/bars/gxBarSubItemControl.h"
-#include "ui/bars/gxBarSubMenu.h"
-#include "ui/bars/gxBarToolbarWindow.h"
-#include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/gxBarToolkit.h"
-#include "ui/bars/gxBarViewInfo.h"
 #include "ui/foundation/uiObjectLinks.h"
 
 // ---------------------------------------------------------------- item control

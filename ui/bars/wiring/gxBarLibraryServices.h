@@ -2,7 +2,7 @@
 // The services as the bars unit's start-up installs them: the lower rooms
 // reach navigation, the design controller, the customization form and its
 // drag and drop through these.
-#include "ui/bars/gxBarServices.h"
+#include "gxBarServices.h"
 
 class TgxBarLibraryServices : public TgxBarServices {
  public:

@@ -1,15 +1,15 @@
-#include "ui/bars/gxBarExtraPane.h"
+#include "gxBarExtraPane.h"
 
 #include <algorithm>
 
+#include "gxBarApplicationMenu.h"
+#include "gxBarItemControl.h"
+#include "gxBarItemLinks.h"
+#include "gxBarNavigation.h"
+#include "gxBarPainter.h"
+#include "gxBarSubItems.h"
+#include "gxBarToolbars.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarApplicationMenu.h"
-#include "ui/bars/gxBarItemControl.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarNavigation.h"
-#include "ui/bars/gxBarPainter.h"
-#include "ui/bars/gxBarSubItems.h"
-#include "ui/bars/gxBarToolbars.h"
 
 // ---------------------------------------------------------------- dock site
 

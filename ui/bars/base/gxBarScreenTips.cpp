@@ -1,9 +1,9 @@
-#include "ui/bars/gxBarScreenTips.h"
+#include "gxBarScreenTips.h"
 
+#include "gxBarToolkit.h"
 #include "platform/gui/Application.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
-#include "ui/bars/gxBarToolkit.h"
 
 // ---------------------------------------------------------------- bands
 

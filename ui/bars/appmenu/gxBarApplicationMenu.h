@@ -7,13 +7,13 @@
 #include <memory>
 #include <vector>
 
+#include "gxBarAccessibility.h"
+#include "gxBarButtons.h"
+#include "gxBarExtraPane.h"
+#include "gxBarItemLinks.h"
+#include "gxBarSubMenu.h"
+#include "gxBarToolbarWindow.h"
 #include "platform/rtl/Collections.h"
-#include "ui/bars/gxBarAccessibility.h"
-#include "ui/bars/gxBarButtons.h"
-#include "ui/bars/gxBarExtraPane.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarSubMenu.h"
-#include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/foundation/uiObjectLinks.h"
 
 class TgxBar;
