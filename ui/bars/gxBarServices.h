@@ -13,6 +13,7 @@
 #include "platform/rtl/Types.h"
 
 class TgxBar;
+class TgxBarAccessibilityHelper;
 class TgxBarControlMarkFadingHelper;
 class TgxBarHintWindow;
 class TgxBarItem;
@@ -22,6 +23,7 @@ class TgxBarManager;
 class TgxBarPopupMenu;
 struct IgxBarToolbarWindow;
 class TComponent;
+class TObject;
 
 class TgxBarServices {
  public:
@@ -80,6 +82,14 @@ class TgxBarServices {
   // drag carries (nil without one).
   virtual void StartItemDrag(TgxBarManager* Manager, TgxBarItem* Item) {}
   virtual TgxBarItem* DraggedItem() { return nullptr; }
+
+  // ---- accessibility
+  // A new object for Owner (Kind 0) or for a toolbar window's mark (Kind 1);
+  // nil when none answers for the owner.
+  virtual TgxBarAccessibilityHelper* MakeAccessibilityHelper(TObject* Owner, Integer Kind) { return nullptr; }
+  // The navigation root a window names for itself; nil leaves it to the
+  // main-menu bar's object.
+  virtual TgxBarAccessibilityHelper* WindowRootAccessible(HWND Wnd) { return nullptr; }
 
   // ---- windows and the system
   // Ctrl held: a moving toolbar does not dock.

@@ -30,22 +30,9 @@
 
 namespace {
 
-// Kind 0 the owner's own object, 1 a toolbar window's mark.
-using TRegistryKey = std::pair<TObject*, Integer>;
-
-std::map<TRegistryKey, TgxBarHelperRef>& Registry() {
-  static std::map<TRegistryKey, TgxBarHelperRef> registry;
-  return registry;
-}
-
 std::vector<std::pair<Integer, TgxBarAccessibilityHelperMaker>>& Makers() {
   static std::vector<std::pair<Integer, TgxBarAccessibilityHelperMaker>> makers;
   return makers;
-}
-
-TgxBarRootAccessibleHook& RootHook() {
-  static TgxBarRootAccessibleHook hook;
-  return hook;
 }
 
 constexpr Integer kInvisible = STATE_SYSTEM_INVISIBLE;
@@ -72,18 +59,6 @@ TgxBarAccessibilityHelper* MakeHelper(TObject* Owner) {
     return new TgxBarCaptionButtonsAccessibilityHelper(buttons);
   if (auto* button = dynamic_cast<TgxBarCaptionButton*>(Owner)) return new TgxBarCaptionButtonAccessibilityHelper(button);
   return nullptr;
-}
-
-TgxBarAccessibilityHelper* Lookup(TObject* Owner, Integer Kind) {
-  if (Owner == nullptr) return nullptr;
-  auto& registry = Registry();
-  auto it = registry.find({Owner, Kind});
-  if (it != registry.end()) return it->second.Get();
-  TgxBarAccessibilityHelper* helper =
-      Kind == 0 ? MakeHelper(Owner) : new TgxBarControlMarkAccessibilityHelper(static_cast<TgxBarControl*>(Owner));
-  if (helper == nullptr) return nullptr;
-  registry[{Owner, Kind}] = helper;
-  return helper;
 }
 
 TRect WindowScreenRect(TWinControl* Window) {
@@ -119,9 +94,9 @@ TRect MapClientToScreen(TWinControl* Window, TRect R) {
   return TRect{p[0].x, p[0].y, p[1].x, p[1].y};
 }
 
-TgxBarAccessibilityHelper* QueryAccessibilityHelper(TObject* Owner) { return Lookup(Owner, 0); }
-
-TgxBarAccessibilityHelper* QueryMarkAccessibilityHelper(TgxBarControl* Control) { return Lookup(Control, 1); }
+TgxBarAccessibilityHelper* MakeAccessibilityHelper(TObject* Owner, Integer Kind) {
+  return Kind == 0 ? MakeHelper(Owner) : new TgxBarControlMarkAccessibilityHelper(static_cast<TgxBarControl*>(Owner));
+}
 
 Integer RegisterAccessibilityHelperMaker(TgxBarAccessibilityHelperMaker Maker) {
   static Integer next = 0;
@@ -136,27 +111,6 @@ void UnregisterAccessibilityHelperMaker(Integer Handle) {
       makers.erase(it);
       return;
     }
-}
-
-void ReleaseAccessibilityHelper(TObject* Owner) {
-  auto& registry = Registry();
-  for (Integer kind = 0; kind < 2; ++kind) {
-    auto it = registry.find({Owner, kind});
-    if (it == registry.end()) continue;
-    TgxBarHelperRef helper = it->second;
-    registry.erase(it);
-    helper->NotifyOwnerDestroyed();
-  }
-}
-
-void SetWindowRootAccessibleHook(TgxBarRootAccessibleHook Hook) { RootHook() = std::move(Hook); }
-
-TgxBarAccessibilityHelper* GetWindowRootAccessible(HWND Wnd) {
-  if (RootHook())
-    if (TgxBarAccessibilityHelper* root = RootHook()(Wnd)) return root;
-  TgxBarManager* manager = FindBarManagerByWindow(Wnd);
-  if (manager == nullptr || manager->GetMainMenuBar() == nullptr) return nullptr;
-  return QueryAccessibilityHelper(manager->GetMainMenuBar()->GetControl());
 }
 
 // ---------------------------------------------------------------- dock site

@@ -207,5 +207,7 @@ using TgxBarAccessibilityHelperMaker = std::function<TgxBarAccessibilityHelper*(
 // Register answers a handle that Unregister takes back.
 Integer RegisterAccessibilityHelperMaker(TgxBarAccessibilityHelperMaker Maker);
 void UnregisterAccessibilityHelperMaker(Integer Handle);
-// The mark's object of a toolbar window (kept apart from the window's own).
-TgxBarAccessibilityHelper* QueryMarkAccessibilityHelper(TgxBarControl* Control);
+// A new object for Owner (Kind 0) or for a toolbar window's mark (Kind 1);
+// nil when no class answers for the owner. The unit's services make the
+// objects through this.
+TgxBarAccessibilityHelper* MakeAccessibilityHelper(TObject* Owner, Integer Kind);

@@ -104,8 +104,12 @@ TEST(BarCustomizationForm, KeyTipsTreeOnlyForARootWithItsOwnKeyTipWindows) {
   TTestNode* c = node(root, false);
   node(c, true);
   HWND owner = f.Form->GetHandle();
-  SetWindowRootAccessibleHook([&](HWND W) -> TgxBarAccessibilityHelper* { return W == owner ? root : nullptr; });
-  TScopeExit unhook([] { SetWindowRootAccessibleHook(nullptr); });
+  struct TRootOfOwner : TBarServicesStandIn {
+    HWND Owner;
+    TgxBarAccessibilityHelper* Root;
+    TRootOfOwner(HWND AOwner, TgxBarAccessibilityHelper* ARoot) : Owner(AOwner), Root(ARoot) {}
+    TgxBarAccessibilityHelper* WindowRootAccessible(HWND W) override { return W == Owner ? Root : nullptr; }
+  } rootOfOwner(owner, root);
   const String name = root->ClassType()->ClassName();
 
   TgxBarCustomizationForm* form = f.Open();

@@ -58,6 +58,10 @@ class TBarServicesStandIn : public TgxBarServices {
     return Next().WinControlKeyboard(Key, KeyUp, AltReleased);
   }
   bool IsCtrlDown() override { return Next().IsCtrlDown(); }
+  TgxBarAccessibilityHelper* MakeAccessibilityHelper(TObject* Owner, Integer Kind) override {
+    return Next().MakeAccessibilityHelper(Owner, Kind);
+  }
+  TgxBarAccessibilityHelper* WindowRootAccessible(HWND Wnd) override { return Next().WindowRootAccessible(Wnd); }
   Integer MenuAnimationRandom() override { return Next().MenuAnimationRandom(); }
   bool CanFadeMenuWindows() override { return Next().CanFadeMenuWindows(); }
   void FadeMenuWindow(HWND Wnd, DWORD Time, DWORD Flags) override { Next().FadeMenuWindow(Wnd, Time, Flags); }

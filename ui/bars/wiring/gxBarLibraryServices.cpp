@@ -1,5 +1,6 @@
 #include "gxBarLibraryServices.h"
 
+#include "gxBarAccessibility.h"
 #include "gxBarAddGroupItemsEd.h"
 #include "gxBarControl.h"
 #include "gxBarCustomCustomizationForm.h"
@@ -137,3 +138,7 @@ void TgxBarLibraryServices::StartItemDrag(TgxBarManager* Manager, TgxBarItem* It
 }
 
 TgxBarItem* TgxBarLibraryServices::DraggedItem() { return DraggedCustomizationItem(); }
+
+TgxBarAccessibilityHelper* TgxBarLibraryServices::MakeAccessibilityHelper(TObject* Owner, Integer Kind) {
+  return ::MakeAccessibilityHelper(Owner, Kind);
+}

@@ -31,6 +31,8 @@ class TgxBarLibraryServices : public TgxBarServices {
   bool AcceptsDrops(TgxBar* Bar) override;
   void StartItemDrag(TgxBarManager* Manager, TgxBarItem* Item) override;
   TgxBarItem* DraggedItem() override;
+
+  TgxBarAccessibilityHelper* MakeAccessibilityHelper(TObject* Owner, Integer Kind) override;
 };
 
 // The one instance the unit installs.
