@@ -5,12 +5,11 @@
 #include <memory>
 
 #include "gxBarControl.h"
-#include "gxBarCustomCustomizationForm.h"
 #include "gxBarDesignController.h"
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
-#include "gxBarPopupMenuEd.h"
+#include "gxBarServices.h"
 #include "gxBarSubMenu.h"
 #include "gxBarToolbars.h"
 #include "gxBarToolbarWindow.h"
@@ -205,25 +204,18 @@ void TgxBarDragInfo::SetCtrlDown(bool Value) {
 }
 
 bool TgxBarDragInfo::DragOverCategories(const TPoint& P) {
-  TgxBarCustomCustomizationForm* form = GetCustomizationForm();
-  if (form == nullptr || FDraggedLink != nullptr || FDraggedItem == nullptr || !FManager->IsDesigning()) return false;
-  TListBox* list = form->GetCategoryListBox();
-  HWND under = GetDeepestWindowAtPoint(P);
-  if (list == nullptr || !list->HandleAllocated() || under != list->GetHandle()) {
-    form->EndItemDragOverCategories(FDraggedItem);
-    return false;
-  }
+  if (FDraggedLink != nullptr || FDraggedItem == nullptr || !FManager->IsDesigning()) return false;
+  TgxBarServices& services = BarServices();
+  if (!services.ItemOverCategoryList(FDraggedItem, P)) return false;
   setLink(FOverBarControl, nullptr);
   SetOverLink(nullptr);
-  SetState(form->DragItemOverCategories(FDraggedItem, P) ? dsgCategory : dsgNoDrop);
+  SetState(services.DragItemOverCategories(FDraggedItem, P) ? dsgCategory : dsgNoDrop);
   return true;
 }
 
 void TgxBarDragInfo::MouseMovedTo(const TPoint& P) {
   if (DragOverCategories(P)) return;
-  if (TgxBarSubMenuEditor* editor = GetSubMenuEditor();
-      editor != nullptr && editor->HandleAllocated() && GetDeepestWindowAtPoint(P) == editor->GetHandle())
-    editor->FormActivate();
+  BarServices().ActivateSubMenuEditorUnder(P);
   ++FLockCount;
   {
     TScopeExit unlock([this] { --FLockCount; });
@@ -456,8 +448,7 @@ void TgxBarDragInfo::Finish() {
       break;
     }
     case dsgCategory:
-      if (TgxBarCustomCustomizationForm* form = GetCustomizationForm(); form != nullptr && FDraggedItem != nullptr)
-        form->DropItemOnCategories(FDraggedItem, GetSafeCursorPos());
+      if (FDraggedItem != nullptr) BarServices().DropItemOnCategories(FDraggedItem, GetSafeCursorPos());
       break;
     case dsgCopy:
     case dsgMove:

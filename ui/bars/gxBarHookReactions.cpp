@@ -10,7 +10,6 @@
 
 #include "gxBarCaptionButtons.h"
 #include "gxBarControl.h"
-#include "gxBarCustomCustomizationForm.h"
 #include "gxBarDesignController.h"
 #include "gxBarDockSites.h"
 #include "gxBarHints.h"

@@ -8,7 +8,6 @@
 
 #include "gxBarCaptionButtons.h"
 #include "gxBarControl.h"
-#include "gxBarCustomCustomizationForm.h"
 #include "gxBarDesignController.h"
 #include "gxBarDockSites.h"
 #include "gxBarHints.h"
@@ -634,9 +633,9 @@ bool outsideClick(WPARAM Msg, const MOUSEHOOKSTRUCT& Data) {
 // hit-test -2; a message with hit-test -2 then goes, as a client message,
 // to the first toolbar that takes drops. True when it was sent there.
 bool routeWhileCustomizing(WPARAM Msg, const MOUSEHOOKSTRUCT& Data) {
-  TgxBarCustomCustomizationForm* form = GetCustomizationForm();
-  if (form == nullptr || !form->HandleAllocated()) return false;
-  TgxBarManager* manager = form->GetBarManager();
+  TgxBarManager* manager = nullptr;
+  HWND form = BarServices().CustomizationFormWindow(manager);
+  if (form == nullptr) return false;
   HWND owner = ownerWindow(manager);
   UINT msg = static_cast<UINT>(Msg);
   HWND target = Data.hwnd;
@@ -660,7 +659,7 @@ bool routeWhileCustomizing(WPARAM Msg, const MOUSEHOOKSTRUCT& Data) {
   if (hit != HTERROR || target == nullptr || (GetWindowThreadProcessId(target, &pid), pid) != GetCurrentProcessId())
     return false;
   HWND active = GetActiveWindow();
-  if (active != form->GetHandle() && (owner == nullptr || (active != owner && !IsChild(owner, active))))
+  if (active != form && (owner == nullptr || (active != owner && !IsChild(owner, active))))
     return false;
   TgxBarControl* toolbar = nullptr;
   TgxBars* bars = manager->GetBars();
@@ -671,7 +670,7 @@ bool routeWhileCustomizing(WPARAM Msg, const MOUSEHOOKSTRUCT& Data) {
   const LRESULT toolbarHit = SendMessageA(wnd, WM_NCHITTEST, 0, MAKELPARAM(Data.pt.x, Data.pt.y));
   SendMessageA(wnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(wnd), MAKELPARAM(toolbarHit, msg));
   if (msg >= WM_NCMOUSEMOVE && msg <= WM_NCMBUTTONDBLCLK) msg += 352;
-  if (msg != WM_MOUSEMOVE) SetForegroundWindow(form->GetHandle());
+  if (msg != WM_MOUSEMOVE) SetForegroundWindow(form);
   WPARAM keys = 0;
   if (GetKeyState(VK_CONTROL) < 0) keys |= MK_CONTROL;
   if (GetKeyState(VK_LBUTTON) < 0) keys |= MK_LBUTTON;

@@ -70,6 +70,16 @@ class TgxBarServices {
   virtual bool PickGroupItems(TgxBarGroup* Group, std::vector<TComponent*>& List) { return false; }
   virtual void EditSubMenu(TgxBarItemLinks* Links) {}
   virtual void FreeSubMenuEditor() {}
+  // The form's window (nil without one), with the form's manager.
+  virtual HWND CustomizationFormWindow(TgxBarManager*& Manager) { return nullptr; }
+  // An item dragged over the form's category list: whether P lies over the
+  // list (when not, a drag over it ends); whether the list takes the item
+  // at P; the drop there.
+  virtual bool ItemOverCategoryList(TgxBarItem* Item, const TPoint& P) { return false; }
+  virtual bool DragItemOverCategories(TgxBarItem* Item, const TPoint& P) { return false; }
+  virtual void DropItemOnCategories(TgxBarItem* Item, const TPoint& P) {}
+  // A drag over the sub-menu editor's window brings the editor forward.
+  virtual void ActivateSubMenuEditorUnder(const TPoint& P) {}
   // The drop-down menu of the form's "... modify" button.
   virtual void PopupModifyMenu(TgxBarPopupMenu* Menu, TPoint P, Integer OwnerHeight);
 

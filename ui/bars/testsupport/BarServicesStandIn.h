@@ -43,6 +43,13 @@ class TBarServicesStandIn : public TgxBarServices {
   }
   void EditSubMenu(TgxBarItemLinks* Links) override { Next().EditSubMenu(Links); }
   void FreeSubMenuEditor() override { Next().FreeSubMenuEditor(); }
+  HWND CustomizationFormWindow(TgxBarManager*& Manager) override { return Next().CustomizationFormWindow(Manager); }
+  bool ItemOverCategoryList(TgxBarItem* Item, const TPoint& P) override { return Next().ItemOverCategoryList(Item, P); }
+  bool DragItemOverCategories(TgxBarItem* Item, const TPoint& P) override {
+    return Next().DragItemOverCategories(Item, P);
+  }
+  void DropItemOnCategories(TgxBarItem* Item, const TPoint& P) override { Next().DropItemOnCategories(Item, P); }
+  void ActivateSubMenuEditorUnder(const TPoint& P) override { Next().ActivateSubMenuEditorUnder(P); }
   void PopupModifyMenu(TgxBarPopupMenu* Menu, TPoint P, Integer OwnerHeight) override {
     Next().PopupModifyMenu(Menu, P, OwnerHeight);
   }

@@ -15,6 +15,8 @@
 #include "gxBarToolbarWindow.h"
 #include "gxBarToolkit.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
+#include "ui/foundation/uiWindowUtils.h"
 
 namespace {
 
@@ -125,6 +127,37 @@ void TgxBarLibraryServices::EditSubMenu(TgxBarItemLinks* Links) { ShowSubMenuEdi
 
 void TgxBarLibraryServices::FreeSubMenuEditor() {
   if (TgxBarSubMenuEditor* editor = GetSubMenuEditor()) FreeObject(editor);
+}
+
+HWND TgxBarLibraryServices::CustomizationFormWindow(TgxBarManager*& Manager) {
+  TgxBarCustomCustomizationForm* form = GetCustomizationForm();
+  if (form == nullptr || !form->HandleAllocated()) return nullptr;
+  Manager = form->GetBarManager();
+  return form->GetHandle();
+}
+
+bool TgxBarLibraryServices::ItemOverCategoryList(TgxBarItem* Item, const TPoint& P) {
+  TgxBarCustomCustomizationForm* form = GetCustomizationForm();
+  if (form == nullptr) return false;
+  TListBox* list = form->GetCategoryListBox();
+  if (list != nullptr && list->HandleAllocated() && GetDeepestWindowAtPoint(P) == list->GetHandle()) return true;
+  form->EndItemDragOverCategories(Item);
+  return false;
+}
+
+bool TgxBarLibraryServices::DragItemOverCategories(TgxBarItem* Item, const TPoint& P) {
+  TgxBarCustomCustomizationForm* form = GetCustomizationForm();
+  return form != nullptr && form->DragItemOverCategories(Item, P);
+}
+
+void TgxBarLibraryServices::DropItemOnCategories(TgxBarItem* Item, const TPoint& P) {
+  if (TgxBarCustomCustomizationForm* form = GetCustomizationForm()) form->DropItemOnCategories(Item, P);
+}
+
+void TgxBarLibraryServices::ActivateSubMenuEditorUnder(const TPoint& P) {
+  if (TgxBarSubMenuEditor* editor = GetSubMenuEditor();
+      editor != nullptr && editor->HandleAllocated() && GetDeepestWindowAtPoint(P) == editor->GetHandle())
+    editor->FormActivate();
 }
 
 // ---------------------------------------------------------------- drag and drop

@@ -27,6 +27,11 @@ class TgxBarLibraryServices : public TgxBarServices {
   bool PickGroupItems(TgxBarGroup* Group, std::vector<TComponent*>& List) override;
   void EditSubMenu(TgxBarItemLinks* Links) override;
   void FreeSubMenuEditor() override;
+  HWND CustomizationFormWindow(TgxBarManager*& Manager) override;
+  bool ItemOverCategoryList(TgxBarItem* Item, const TPoint& P) override;
+  bool DragItemOverCategories(TgxBarItem* Item, const TPoint& P) override;
+  void DropItemOnCategories(TgxBarItem* Item, const TPoint& P) override;
+  void ActivateSubMenuEditorUnder(const TPoint& P) override;
 
   bool AcceptsDrops(TgxBar* Bar) override;
   void StartItemDrag(TgxBarManager* Manager, TgxBarItem* Item) override;
