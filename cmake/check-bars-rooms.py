@@ -29,6 +29,10 @@ def sources(bars):
                 yield room, name
 
 
+def shown(room):
+    return "ui/bars" if room == "." else room
+
+
 def includes(bars, room, name):
     with open(os.path.join(bars, room, name), encoding="utf-8", errors="replace") as f:
         return INCLUDE.findall(f.read())
@@ -91,7 +95,7 @@ def main(argv):
         node = os.path.splitext(name)[0]
         graph.setdefault(node, set())
         for target in includes(bars, room, name):
-            where = os.path.join(room, name)
+            where = os.path.normpath(os.path.join(room, name))
             if target.startswith("ui/bars/"):
                 problems.append(f"{where}: includes {target} by its path; include it by its name")
                 continue
@@ -101,7 +105,7 @@ def main(argv):
             if other != node:
                 graph[node].add(other)
             if rank[room_of[target]] > rank[room]:
-                upward.append(f"{where}: includes {target} of the higher room {room_of[target]}")
+                upward.append(f"{where}: includes {target} of the higher room {shown(room_of[target])}")
     for node in graph:
         graph[node] = sorted(graph[node] & graph.keys())
     if report:
