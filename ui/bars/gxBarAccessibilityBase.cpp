@@ -1,11 +1,16 @@
-#include "ui/bars/gxBarAccessibilityBase.h"
+#include "gxBarAccessibilityBase.h"
 
 #include <map>
+#include <utility>
 
+#include "gxBarControl.h"
+#include "gxBarManager.h"
+#include "gxBarNavigation.h"
+#include "gxBarServices.h"
+#include "gxBarToolbars.h"
+#include "gxBarToolkit.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/Strings.h"
-#include "ui/bars/gxBarNavigation.h"
-#include "ui/bars/gxBarToolkit.h"
 
 // ---------------------------------------------------------------- references
 
@@ -288,4 +293,51 @@ void EscapeFromKeyTips() {
   if (c == nullptr || c->GetActiveContainer() == nullptr) return;
   TgxBarHelperRef container(c->GetActiveContainer());
   container->ReturnToParentKeyTips();
+}
+
+// ---------------------------------------------------------------- the objects of the owners
+
+namespace {
+
+// Kind 0 the owner's own object, 1 a toolbar window's mark.
+using TRegistryKey = std::pair<TObject*, Integer>;
+
+std::map<TRegistryKey, TgxBarHelperRef>& Registry() {
+  static std::map<TRegistryKey, TgxBarHelperRef> registry;
+  return registry;
+}
+
+TgxBarAccessibilityHelper* Lookup(TObject* Owner, Integer Kind) {
+  if (Owner == nullptr) return nullptr;
+  auto& registry = Registry();
+  auto it = registry.find({Owner, Kind});
+  if (it != registry.end()) return it->second.Get();
+  TgxBarAccessibilityHelper* helper = BarServices().MakeAccessibilityHelper(Owner, Kind);
+  if (helper == nullptr) return nullptr;
+  registry[{Owner, Kind}] = helper;
+  return helper;
+}
+
+}  // namespace
+
+TgxBarAccessibilityHelper* QueryAccessibilityHelper(TObject* Owner) { return Lookup(Owner, 0); }
+
+TgxBarAccessibilityHelper* QueryMarkAccessibilityHelper(TgxBarControl* Control) { return Lookup(Control, 1); }
+
+void ReleaseAccessibilityHelper(TObject* Owner) {
+  auto& registry = Registry();
+  for (Integer kind = 0; kind < 2; ++kind) {
+    auto it = registry.find({Owner, kind});
+    if (it == registry.end()) continue;
+    TgxBarHelperRef helper = it->second;
+    registry.erase(it);
+    helper->NotifyOwnerDestroyed();
+  }
+}
+
+TgxBarAccessibilityHelper* GetWindowRootAccessible(HWND Wnd) {
+  if (TgxBarAccessibilityHelper* root = BarServices().WindowRootAccessible(Wnd)) return root;
+  TgxBarManager* manager = FindBarManagerByWindow(Wnd);
+  if (manager == nullptr || manager->GetMainMenuBar() == nullptr) return nullptr;
+  return QueryAccessibilityHelper(manager->GetMainMenuBar()->GetControl());
 }

@@ -6,12 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "gxBarKeyTipData.h"
 #include "platform/gui/Control.h"
-#include "ui/bars/gxBarKeyTipData.h"
 #include "ui/foundation/uiAccessibility.h"
 
 class TgxBarManager;
 class TgxBarAccessibilityHelper;
+class TgxBarControl;
 
 using TgxBarKeyTipList = std::vector<std::unique_ptr<TgxBarKeyTipData>>;
 
@@ -115,18 +116,18 @@ TgxBarAccessibilityHelper* FindNearestHelperInDirection(const TRect& Own,
 // F, F, FX become F1, F2, FX; a tip that starts another gets the suffix 1.
 void MakeKeyTipsUnique(TgxBarKeyTipList& List);
 
-// ---- access to the objects (the concrete classes answer, gxBarAccessibility)
+// ---- access to the objects (made by the services, see MakeAccessibilityHelper)
 // The object of a bar window, dock site, item control, caption buttons or
 // caption button; nil for anything else.
 TgxBarAccessibilityHelper* QueryAccessibilityHelper(TObject* Owner);
+// The mark's object of a toolbar window (kept apart from the window's own).
+TgxBarAccessibilityHelper* QueryMarkAccessibilityHelper(TgxBarControl* Control);
 // From Helper's key-tip parent upward: the first key-tip container, or the
 // last object when none is.
 TgxBarAccessibilityHelper* FindKeyTipContainerParent(TgxBarAccessibilityHelper* Helper);
-// The navigation root of a window: the unit hook's answer when one is set,
+// The navigation root of a window: the services' answer when they give one,
 // else the object of the manager's main-menu bar window.
 TgxBarAccessibilityHelper* GetWindowRootAccessible(HWND Wnd);
-using TgxBarRootAccessibleHook = std::function<TgxBarAccessibilityHelper*(HWND Wnd)>;
-void SetWindowRootAccessibleHook(TgxBarRootAccessibleHook Hook);
 // Escape while key tips show: the active container's parent handling.
 void EscapeFromKeyTips();
 // The owner is going: its objects learn it and are let go.

@@ -1,11 +1,11 @@
-#include "ui/bars/gxBarAnimation.h"
+#include "gxBarAnimation.h"
 
 #include <algorithm>
 #include <map>
 #include <memory>
 
+#include "gxBarSubMenu.h"
 #include "platform/rtl/Assert.h"
-#include "ui/bars/gxBarSubMenu.h"
 
 TgxBarAnimationInfo MakeAnimationInfo(TgxBarSubMenuControl* Menu, Byte AnimationType, bool GrowsLeftward,
                                       bool GrowsUpward) {

@@ -1,17 +1,17 @@
-#include "ui/bars/gxBarButtonControls.h"
+#include "gxBarButtonControls.h"
 
 #include <algorithm>
 
+#include "gxBarButtons.h"
+#include "gxBarCategories.h"
+#include "gxBarControl.h"
+#include "gxBarItemLinks.h"
+#include "gxBarPainter.h"
+#include "gxBarPopupMenu.h"
+#include "gxBarSubMenu.h"
+#include "gxBarViewInfo.h"
 #include "platform/gui/Menus.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarButtons.h"
-#include "ui/bars/gxBarCategories.h"
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarPainter.h"
-#include "ui/bars/gxBarPopupMenu.h"
-#include "ui/bars/gxBarSubMenu.h"
-#include "ui/bars/gxBarViewInfo.h"
 #include "ui/foundation/uiObjectLinks.h"
 
 namespace {

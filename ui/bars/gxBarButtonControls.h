@@ -3,9 +3,9 @@
 // base that sub-item controls build on: the bar's button-down mode, the two
 // hover timers that open or close a drop-down, and the button's face and
 // arrow parts.
-#include "ui/bars/gxBarItemControl.h"
-#include "ui/bars/gxBarItemFadingPainter.h"
-#include "ui/bars/gxBarItems.h"
+#include "gxBarItemControl.h"
+#include "gxBarItemFadingPainter.h"
+#include "gxBarItems.h"
 #include "ui/foundation/uiFading.h"
 
 class TgxBarButton;

@@ -1,13 +1,13 @@
-#include "ui/bars/gxBarButtons.h"
+#include "gxBarButtons.h"
 
+#include "gxBarButtonControls.h"
+#include "gxBarCategories.h"
+#include "gxBarControl.h"
+#include "gxBarManager.h"
+#include "gxBarPopupMenu.h"
+#include "gxBarStrs.h"
+#include "gxBarSubMenu.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarButtonControls.h"
-#include "ui/bars/gxBarCategories.h"
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarPopupMenu.h"
-#include "ui/bars/gxBarSubMenu.h"
-#include "ui/bars/gxBarStrs.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 // item that edits and combos build on, and the application-menu button.
 #include <memory>
 
+#include "gxBarItemLinks.h"
+#include "gxBarItems.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Controls.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarItems.h"
 
 class TgxBarPopupMenu;
 class TgxBarItemControl;

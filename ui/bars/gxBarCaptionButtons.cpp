@@ -1,9 +1,9 @@
-#include "ui/bars/gxBarCaptionButtons.h"
+#include "gxBarCaptionButtons.h"
 
 #include <algorithm>
 
-#include "ui/bars/gxBarAccessibilityBase.h"
-#include "ui/bars/gxBarScreenTips.h"
+#include "gxBarAccessibilityBase.h"
+#include "gxBarScreenTips.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include "gxBarHints.h"
 #include "platform/gui/Bitmap.h"
-#include "ui/bars/gxBarHints.h"
 #include "ui/foundation/uiClasses.h"
 
 class TgxBarScreenTip;

@@ -1,11 +1,11 @@
-#include "ui/bars/gxBarCategories.h"
+#include "gxBarCategories.h"
 
 #include <algorithm>
 
+#include "gxBarItems.h"
+#include "gxBarManager.h"
+#include "gxBarStrs.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarItems.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarStrs.h"
 
 TgxBarManagerCategories::TgxBarManagerCategories(TgxBarManager* ABarManager) : FBarManager(ABarManager) {}
 

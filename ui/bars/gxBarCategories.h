@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include "gxBarComponents.h"
 #include "platform/gui/ImageList.h"
 #include "platform/rtl/StringList.h"
-#include "ui/bars/gxBarComponents.h"
 #include "ui/foundation/uiObjectLinks.h"
 
 class TgxBarManager;

@@ -1,12 +1,12 @@
-#include "ui/bars/gxBarComponents.h"
+#include "gxBarComponents.h"
 
 #include <algorithm>
 
+#include "gxBarManager.h"
+#include "gxBarServices.h"
+#include "gxBarStrs.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarServices.h"
-#include "ui/bars/gxBarStrs.h"
 
 // ---------------------------------------------------------------- component
 

@@ -1,14 +1,14 @@
-#include "ui/bars/gxBarContainerControls.h"
+#include "gxBarContainerControls.h"
 
 #include <algorithm>
 
-#include "ui/bars/gxBarButtons.h"
-#include "ui/bars/gxBarCategories.h"
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarPainter.h"
-#include "ui/bars/gxBarSubItems.h"
+#include "gxBarButtons.h"
+#include "gxBarCategories.h"
+#include "gxBarControl.h"
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
+#include "gxBarPainter.h"
+#include "gxBarSubItems.h"
 
 // ---------------------------------------------------------------- container item control
 

@@ -3,9 +3,9 @@
 // extra-pane list items, whose menu is filled from the item's data at every
 // opening; the control of large buttons with their fixed sizes, hot glyphs
 // and gray glyphs; and the control of the application menu button.
-#include "ui/bars/gxBarButtonControls.h"
-#include "ui/bars/gxBarSubItemControl.h"
-#include "ui/bars/gxBarSubMenu.h"
+#include "gxBarButtonControls.h"
+#include "gxBarSubItemControl.h"
+#include "gxBarSubMenu.h"
 
 class TCustomgxBarContainerItem;
 class TgxBarLargeButton;

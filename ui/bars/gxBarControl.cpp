@@ -1,21 +1,21 @@
-#include "ui/bars/gxBarControl.h"
+#include "gxBarControl.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "gxBarAccessibilityBase.h"
+#include "gxBarDragDrop.h"
+#include "gxBarItemControl.h"
+#include "gxBarItemLinks.h"
+#include "gxBarItems.h"
+#include "gxBarPainter.h"
+#include "gxBarShadows.h"
+#include "gxBarToolkit.h"
+#include "gxBarViewInfo.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/GraphicsTypes.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarAccessibilityBase.h"
-#include "ui/bars/gxBarDragDrop.h"
-#include "ui/bars/gxBarItemControl.h"
-#include "ui/bars/gxBarItems.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarPainter.h"
-#include "ui/bars/gxBarShadows.h"
-#include "ui/bars/gxBarToolkit.h"
-#include "ui/bars/gxBarViewInfo.h"
 #include "ui/foundation/uiGeometry.h"
 #include "ui/foundation/uiObjectLinks.h"
 

@@ -9,13 +9,14 @@
 #include <memory>
 #include <set>
 
+#include "gxBarFadingHelpers.h"
+#include "gxBarManager.h"
+#include "gxBarPainter.h"
+#include "gxBarToolkit.h"
+#include "gxBarViewInfo.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Controls.h"
 #include "platform/rtl/ClassRef.h"
-#include "ui/bars/gxBarFadingHelpers.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarPainter.h"
-#include "ui/bars/gxBarViewInfo.h"
 #include "ui/foundation/uiCanvas.h"
 #include "ui/foundation/uiWindowUtils.h"
 
@@ -48,7 +49,7 @@ enum TgxBarControlStateBit : Word {
 // Kinds of bar: 0 toolbar window, 1 quick-customization window, 2 menu.
 // Paint types (GetOrientationKind): 0 horizontal bar, 1 menu, 2 vertical bar.
 
-class TCustomgxBarControl : public TCustomControl {
+class TCustomgxBarControl : public TCustomControl, public TgxBarOwnedWindow {
   RTL_CLASS(TCustomgxBarControl, TCustomControl)
 
  public:
@@ -115,7 +116,7 @@ class TCustomgxBarControl : public TCustomControl {
   // A new region the caller deletes.
   virtual HRGN GetControlRegion(TgxBarItemControl* AControl);
   virtual Integer GetReferenceTextSize();
-  virtual TWinControl* GetOwnerControl();
+  TWinControl* GetOwnerControl() override;
   virtual TgxBarPainter* GetPainter();
   virtual Integer GetOrientationKind() { return IsVertical() ? 2 : 0; }
   virtual HBRUSH GetToolbarBrush();

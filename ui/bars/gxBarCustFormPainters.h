@@ -8,9 +8,9 @@
 #include <functional>
 #include <vector>
 
+#include "gxBarManager.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Controls.h"
-#include "ui/bars/gxBarManager.h"
 #include "ui/foundation/uiClasses.h"
 
 class TgxBarItem;

@@ -7,9 +7,9 @@
 #include <functional>
 #include <vector>
 
+#include "gxBarPopupMenu.h"
+#include "gxBarSubMenu.h"
 #include "platform/rtl/ClassRef.h"
-#include "ui/bars/gxBarPopupMenu.h"
-#include "ui/bars/gxBarSubMenu.h"
 
 class TCustomgxBarControl;
 class TgxBarItem;

@@ -1,18 +1,18 @@
 // The bar manager's own dock site.
-#include "ui/bars/gxBarDockSites.h"
+#include "gxBarDockSites.h"
 
 #include <algorithm>
 
+#include "gxBarAccessibilityBase.h"
+#include "gxBarComponents.h"
+#include "gxBarCustomizingPopups.h"
+#include "gxBarItemLinks.h"
+#include "gxBarPainter.h"
+#include "gxBarToolbars.h"
+#include "gxBarToolbarWindow.h"
+#include "gxBarToolkit.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarAccessibilityBase.h"
-#include "ui/bars/gxBarComponents.h"
-#include "ui/bars/gxBarCustomizingPopups.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarPainter.h"
-#include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/gxBarToolbarWindow.h"
-#include "ui/bars/gxBarToolkit.h"
 
 // ---------------------------------------------------------------- TgxBarDockControl
 

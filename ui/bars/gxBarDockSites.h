@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "gxBarManager.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Controls.h"
-#include "ui/bars/gxBarManager.h"
 
 class TgxBar;
 class TgxBarControl;

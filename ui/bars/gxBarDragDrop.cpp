@@ -1,24 +1,23 @@
-#include "ui/bars/gxBarDragDrop.h"
+#include "gxBarDragDrop.h"
 
 #include <cstdlib>
 #include <map>
 #include <memory>
 
+#include "gxBarControl.h"
+#include "gxBarDesignController.h"
+#include "gxBarItemControl.h"
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
+#include "gxBarServices.h"
+#include "gxBarSubMenu.h"
+#include "gxBarToolbars.h"
+#include "gxBarToolbarWindow.h"
+#include "gxBarToolkit.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarCustomCustomizationForm.h"
-#include "ui/bars/gxBarDesignController.h"
-#include "ui/bars/gxBarItemControl.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarPopupMenuEd.h"
-#include "ui/bars/gxBarSubMenu.h"
-#include "ui/bars/gxBarToolbarWindow.h"
-#include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/gxBarToolkit.h"
 #include "ui/foundation/uiObjectLinks.h"
 #include "ui/foundation/uiWindowUtils.h"
 
@@ -205,25 +204,18 @@ void TgxBarDragInfo::SetCtrlDown(bool Value) {
 }
 
 bool TgxBarDragInfo::DragOverCategories(const TPoint& P) {
-  TgxBarCustomCustomizationForm* form = GetCustomizationForm();
-  if (form == nullptr || FDraggedLink != nullptr || FDraggedItem == nullptr || !FManager->IsDesigning()) return false;
-  TListBox* list = form->GetCategoryListBox();
-  HWND under = GetDeepestWindowAtPoint(P);
-  if (list == nullptr || !list->HandleAllocated() || under != list->GetHandle()) {
-    form->EndItemDragOverCategories(FDraggedItem);
-    return false;
-  }
+  if (FDraggedLink != nullptr || FDraggedItem == nullptr || !FManager->IsDesigning()) return false;
+  TgxBarServices& services = BarServices();
+  if (!services.ItemOverCategoryList(FDraggedItem, P)) return false;
   setLink(FOverBarControl, nullptr);
   SetOverLink(nullptr);
-  SetState(form->DragItemOverCategories(FDraggedItem, P) ? dsgCategory : dsgNoDrop);
+  SetState(services.DragItemOverCategories(FDraggedItem, P) ? dsgCategory : dsgNoDrop);
   return true;
 }
 
 void TgxBarDragInfo::MouseMovedTo(const TPoint& P) {
   if (DragOverCategories(P)) return;
-  if (TgxBarSubMenuEditor* editor = GetSubMenuEditor();
-      editor != nullptr && editor->HandleAllocated() && GetDeepestWindowAtPoint(P) == editor->GetHandle())
-    editor->FormActivate();
+  BarServices().ActivateSubMenuEditorUnder(P);
   ++FLockCount;
   {
     TScopeExit unlock([this] { --FLockCount; });
@@ -456,8 +448,7 @@ void TgxBarDragInfo::Finish() {
       break;
     }
     case dsgCategory:
-      if (TgxBarCustomCustomizationForm* form = GetCustomizationForm(); form != nullptr && FDraggedItem != nullptr)
-        form->DropItemOnCategories(FDraggedItem, GetSafeCursorPos());
+      if (FDraggedItem != nullptr) BarServices().DropItemOnCategories(FDraggedItem, GetSafeCursorPos());
       break;
     case dsgCopy:
     case dsgMove:

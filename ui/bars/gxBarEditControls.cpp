@@ -1,15 +1,15 @@
-#include "ui/bars/gxBarEditControls.h"
+#include "gxBarEditControls.h"
 
 #include <algorithm>
 
+#include "gxBarControl.h"
+#include "gxBarEditItems.h"
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
+#include "gxBarPainter.h"
+#include "gxBarToolbarWindow.h"
 #include "platform/gui/Colors.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarEditItems.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarPainter.h"
-#include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/foundation/uiCanvas.h"
 #include "ui/foundation/uiObjectLinks.h"
 

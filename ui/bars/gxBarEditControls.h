@@ -10,9 +10,9 @@
 
 #include <memory>
 
+#include "gxBarWinControl.h"
 #include "platform/gui/GraphicsObjects.h"
 #include "platform/gui/StdCtrls.h"
-#include "ui/bars/gxBarWinControl.h"
 
 class TgxBarEdit;
 class TCustomgxBarCombo;

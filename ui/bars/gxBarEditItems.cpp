@@ -1,15 +1,15 @@
-#include "ui/bars/gxBarEditItems.h"
+#include "gxBarEditItems.h"
 
 #include <algorithm>
 
+#include "gxBarControl.h"
+#include "gxBarEditControls.h"
+#include "gxBarItemLinks.h"
+#include "gxBarItemRegistry.h"
+#include "gxBarPainter.h"
 #include "platform/gui/Colors.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarEditControls.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarItemRegistry.h"
-#include "ui/bars/gxBarPainter.h"
 #include "ui/foundation/uiCanvas.h"
 #include "ui/foundation/uiStyles.h"
 #include "ui/foundation/uiWindowUtils.h"

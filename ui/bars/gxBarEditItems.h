@@ -8,9 +8,9 @@
 #include <functional>
 #include <memory>
 
+#include "gxBarButtons.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/rtl/StringList.h"
-#include "ui/bars/gxBarButtons.h"
 
 class TgxBarDropDownListBox;
 class TgxBarPainter;

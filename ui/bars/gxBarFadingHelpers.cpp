@@ -1,4 +1,4 @@
-#include "ui/bars/gxBarFadingHelpers.h"
+#include "gxBarFadingHelpers.h"
 
 #include "platform/gui/GraphicsTypes.h"
 

@@ -1,13 +1,13 @@
-#include "ui/bars/gxBarFlatPainter.h"
+#include "gxBarFlatPainter.h"
 
 #include <algorithm>
 #include <memory>
 
+#include "gxBarCommon.h"
+#include "gxBarControl.h"
+#include "gxBarSubItemControl.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/GraphicsTypes.h"
-#include "ui/bars/gxBarCommon.h"
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarSubItemControl.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/uiGeometry.h"
 #include "ui/foundation/uiPainters.h"

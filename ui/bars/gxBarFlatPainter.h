@@ -2,7 +2,7 @@
 // The flat look: no three-dimensional edges; hot and pressed items get a
 // one-pixel selection frame over a tinted fill from the manager's flat
 // brushes, and a sub-menu shares one outline with the item that opened it.
-#include "ui/bars/gxBarPainter.h"
+#include "gxBarPainter.h"
 
 class TgxBarFlatPainter : public TgxBarPainter {
   RTL_CLASS(TgxBarFlatPainter, TgxBarPainter)

@@ -1,12 +1,12 @@
-#include "ui/bars/gxBarHints.h"
+#include "gxBarHints.h"
 
+#include "gxBarControl.h"
+#include "gxBarManager.h"
+#include "gxBarPainter.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/GraphicsTypes.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarPainter.h"
 #include "ui/foundation/uiWindowUtils.h"
 
 namespace {

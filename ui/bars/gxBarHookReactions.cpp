@@ -1,37 +1,36 @@
 // The manager's reactions to the messages the hooks route to it, and the
 // MDI child changes.
-#include "ui/bars/gxBarHooks.h"
-#include "ui/bars/gxBarHookShared.h"
+#include "gxBarHooks.h"
+#include "gxBarHookShared.h"
 
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "gxBarCaptionButtons.h"
+#include "gxBarControl.h"
+#include "gxBarDesignController.h"
+#include "gxBarDockSites.h"
+#include "gxBarHints.h"
+#include "gxBarItemControl.h"
+#include "gxBarItemLinks.h"
+#include "gxBarItems.h"
+#include "gxBarManager.h"
+#include "gxBarPopupMenu.h"
+#include "gxBarPopupMenuLinks.h"
+#include "gxBarServices.h"
+#include "gxBarSubMenu.h"
+#include "gxBarSystemMenu.h"
+#include "gxBarToolbars.h"
+#include "gxBarToolbarWindow.h"
+#include "gxBarToolkit.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarCustomCustomizationForm.h"
-#include "ui/bars/gxBarDesignController.h"
-#include "ui/bars/gxBarDockSites.h"
-#include "ui/bars/gxBarHints.h"
-#include "ui/bars/gxBarCaptionButtons.h"
-#include "ui/bars/gxBarItemControl.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarItems.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarPopupMenu.h"
-#include "ui/bars/gxBarPopupMenuLinks.h"
-#include "ui/bars/gxBarServices.h"
-#include "ui/bars/gxBarSubMenu.h"
-#include "ui/bars/gxBarSystemMenu.h"
-#include "ui/bars/gxBarToolbarWindow.h"
-#include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/gxBarToolkit.h"
 
 
 using namespace bar_hooks;

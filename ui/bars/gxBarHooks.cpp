@@ -1,35 +1,34 @@
-#include "ui/bars/gxBarHooks.h"
-#include "ui/bars/gxBarHookShared.h"
+#include "gxBarHooks.h"
+#include "gxBarHookShared.h"
 
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "gxBarCaptionButtons.h"
+#include "gxBarControl.h"
+#include "gxBarDesignController.h"
+#include "gxBarDockSites.h"
+#include "gxBarHints.h"
+#include "gxBarItemControl.h"
+#include "gxBarItemLinks.h"
+#include "gxBarItems.h"
+#include "gxBarManager.h"
+#include "gxBarPopupMenu.h"
+#include "gxBarPopupMenuLinks.h"
+#include "gxBarServices.h"
+#include "gxBarSubMenu.h"
+#include "gxBarSystemMenu.h"
+#include "gxBarToolbars.h"
+#include "gxBarToolbarWindow.h"
+#include "gxBarToolkit.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarCustomCustomizationForm.h"
-#include "ui/bars/gxBarDesignController.h"
-#include "ui/bars/gxBarDockSites.h"
-#include "ui/bars/gxBarHints.h"
-#include "ui/bars/gxBarCaptionButtons.h"
-#include "ui/bars/gxBarItemControl.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarItems.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarPopupMenu.h"
-#include "ui/bars/gxBarPopupMenuLinks.h"
-#include "ui/bars/gxBarServices.h"
-#include "ui/bars/gxBarSubMenu.h"
-#include "ui/bars/gxBarSystemMenu.h"
-#include "ui/bars/gxBarToolbarWindow.h"
-#include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/gxBarToolkit.h"
 
 
 using namespace bar_hooks;
@@ -634,9 +633,9 @@ bool outsideClick(WPARAM Msg, const MOUSEHOOKSTRUCT& Data) {
 // hit-test -2; a message with hit-test -2 then goes, as a client message,
 // to the first toolbar that takes drops. True when it was sent there.
 bool routeWhileCustomizing(WPARAM Msg, const MOUSEHOOKSTRUCT& Data) {
-  TgxBarCustomCustomizationForm* form = GetCustomizationForm();
-  if (form == nullptr || !form->HandleAllocated()) return false;
-  TgxBarManager* manager = form->GetBarManager();
+  TgxBarManager* manager = nullptr;
+  HWND form = BarServices().CustomizationFormWindow(manager);
+  if (form == nullptr) return false;
   HWND owner = ownerWindow(manager);
   UINT msg = static_cast<UINT>(Msg);
   HWND target = Data.hwnd;
@@ -660,7 +659,7 @@ bool routeWhileCustomizing(WPARAM Msg, const MOUSEHOOKSTRUCT& Data) {
   if (hit != HTERROR || target == nullptr || (GetWindowThreadProcessId(target, &pid), pid) != GetCurrentProcessId())
     return false;
   HWND active = GetActiveWindow();
-  if (active != form->GetHandle() && (owner == nullptr || (active != owner && !IsChild(owner, active))))
+  if (active != form && (owner == nullptr || (active != owner && !IsChild(owner, active))))
     return false;
   TgxBarControl* toolbar = nullptr;
   TgxBars* bars = manager->GetBars();
@@ -671,7 +670,7 @@ bool routeWhileCustomizing(WPARAM Msg, const MOUSEHOOKSTRUCT& Data) {
   const LRESULT toolbarHit = SendMessageA(wnd, WM_NCHITTEST, 0, MAKELPARAM(Data.pt.x, Data.pt.y));
   SendMessageA(wnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(wnd), MAKELPARAM(toolbarHit, msg));
   if (msg >= WM_NCMOUSEMOVE && msg <= WM_NCMBUTTONDBLCLK) msg += 352;
-  if (msg != WM_MOUSEMOVE) SetForegroundWindow(form->GetHandle());
+  if (msg != WM_MOUSEMOVE) SetForegroundWindow(form);
   WPARAM keys = 0;
   if (GetKeyState(VK_CONTROL) < 0) keys |= MK_CONTROL;
   if (GetKeyState(VK_LBUTTON) < 0) keys |= MK_LBUTTON;

@@ -1,18 +1,18 @@
-#include "ui/bars/gxBarItemControl.h"
+#include "gxBarItemControl.h"
 
 #include <memory>
 
+#include "gxBarAccessibilityBase.h"
+#include "gxBarButtons.h"
+#include "gxBarControl.h"
+#include "gxBarItemLinks.h"
+#include "gxBarItems.h"
+#include "gxBarPainter.h"
+#include "gxBarSubMenu.h"
+#include "gxBarViewInfo.h"
 #include "platform/gui/GraphicsTypes.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarAccessibilityBase.h"
-#include "ui/bars/gxBarButtons.h"
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarPainter.h"
-#include "ui/bars/gxBarSubMenu.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarItems.h"
-#include "ui/bars/gxBarViewInfo.h"
 #include "ui/foundation/uiObjectLinks.h"
 
 TgxBarItemControlViewInfo::~TgxBarItemControlViewInfo() {

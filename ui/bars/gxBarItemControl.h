@@ -6,11 +6,11 @@
 #include <array>
 #include <vector>
 
+#include "gxBarItemLayout.h"
+#include "gxBarToolkit.h"
+#include "gxCachedImageOptions.h"
 #include "platform/gui/Canvas.h"
 #include "platform/rtl/ClassRef.h"
-#include "ui/bars/gxBarItemLayout.h"
-#include "ui/bars/gxBarToolkit.h"
-#include "ui/bars/gxCachedImageOptions.h"
 #include "ui/foundation/uiCanvas.h"
 
 class TCustomgxBarControl;

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gxBarCategories.h"
+#include "gxBarControl.h"
+#include "gxBarHints.h"
+#include "gxBarPainter.h"
+#include "gxBarToolkit.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/GraphicsTypes.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarCategories.h"
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarHints.h"
-#include "ui/bars/gxBarPainter.h"
-#include "ui/bars/gxBarToolkit.h"
 #include "ui/foundation/gxThemes.h"
 #include "ui/foundation/uiGeometry.h"
 #include "ui/foundation/uiImageBlending.h"

@@ -2,16 +2,16 @@
 // what it shows at each, its glyph and its extents along and across its bar.
 #include <algorithm>
 
+#include "gxBarCategories.h"
+#include "gxBarControl.h"
+#include "gxBarItemControl.h"
+#include "gxBarItemLinks.h"
+#include "gxBarItems.h"
+#include "gxBarManager.h"
+#include "gxBarPainter.h"
 #include "platform/gui/GraphicsTypes.h"
 #include "platform/gui/ImageList.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarCategories.h"
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarItemControl.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarItems.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarPainter.h"
 #include "ui/foundation/gxCore.h"
 
 // ---------------------------------------------------------------- view info

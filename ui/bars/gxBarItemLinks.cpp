@@ -1,15 +1,15 @@
-#include "ui/bars/gxBarItemLinks.h"
+#include "gxBarItemLinks.h"
 
-#include "ui/bars/gxBarDesignController.h"
+#include "gxBarDesignController.h"
 
 #include <algorithm>
 
+#include "gxBarControl.h"
+#include "gxBarItemControl.h"
+#include "gxBarItems.h"
+#include "gxBarManager.h"
+#include "gxBarStrs.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarItemControl.h"
-#include "ui/bars/gxBarItems.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarStrs.h"
 
 // ---------------------------------------------------------------- link
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "gxBarItems.h"
+#include "gxBarToolkit.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Control.h"
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/Collections.h"
-#include "ui/bars/gxBarItems.h"
-#include "ui/bars/gxBarToolkit.h"
 
 class TCustomIniFile;
 class TCustomgxBarControl;

@@ -1,67 +1,20 @@
-#include "ui/bars/gxBarItemRegistry.h"
+#include "gxBarItemRegistry.h"
 
 #include <algorithm>
 
+#include "gxBarStrs.h"
+#include "gxBarToolkit.h"
 #include "platform/gui/Application.h"
 #include "platform/rtl/Assert.h"
-#include "ui/bars/gxBarButtonControls.h"
-#include "ui/bars/gxBarButtons.h"
-#include "ui/bars/gxBarContainerControls.h"
-#include "ui/bars/gxBarCustomCustomizationForm.h"
-#include "ui/bars/gxBarCustomizingPopups.h"
-#include "ui/bars/gxBarDesignController.h"
-#include "ui/bars/gxBarEditControls.h"
-#include "ui/bars/gxBarEditItems.h"
-#include "ui/bars/gxBarHooks.h"
-#include "ui/bars/gxBarLibraryServices.h"
-#include "ui/bars/gxBarNavigation.h"
-#include "ui/bars/gxBarQuickCustomization.h"
-#include "ui/bars/gxBarStrs.h"
-#include "ui/bars/gxBarSubItemControl.h"
-#include "ui/bars/gxBarSubItems.h"
-#include "ui/bars/gxBarSystemMenu.h"
-#include "ui/bars/gxBarToolkit.h"
 #include "ui/foundation/uiGdiPlus.h"
 
 namespace {
 
 struct TBarUnitState {
-  Integer Users = 0;
   bool Finalizing = false;
   TgxBarItemList* Registry = nullptr;
-  bool InitChained = false;
 };
 TBarUnitState gUnit;
-
-struct TRegistryRow {
-  const TMetaClass* (*ItemClass)();
-  const TMetaClass* (*ItemControlClass)();
-  bool Offered;
-};
-
-// The registry's rows in their fixed order; a row is listed once its item
-// and item-control classes exist.
-const std::vector<TRegistryRow>& registryRows() {
-  static const std::vector<TRegistryRow> rows = {
-      {&TgxBarButton::StaticClass, &TgxBarButtonControl::StaticClass, true},
-      {&TgxBarLargeButton::StaticClass, &TgxBarLargeButtonControl::StaticClass, true},
-      {&TgxBarEdit::StaticClass, &TgxBarEditControl::StaticClass, true},
-      {&TCustomgxBarCombo::StaticClass, &TCustomgxBarComboControl::StaticClass, true},
-      {&TgxBarCombo::StaticClass, &TgxBarComboControl::StaticClass, true},
-      {&TgxBarSubItem::StaticClass, &TgxBarSubItemControl::StaticClass, true},
-      {&TgxBarListItem::StaticClass, &TgxBarContainerItemControl::StaticClass, true},
-      {&TgxBarContainerItem::StaticClass, &TgxBarContainerItemControl::StaticClass, true},
-      {&TgxBarExtraPaneListItem::StaticClass, &TgxBarContainerItemControl::StaticClass, false},
-      {&TgxBarLabel::StaticClass, &TgxBarCustomStaticControl::StaticClass, false},
-      {&TgxBarSeparator::StaticClass, &TgxBarSeparatorControl::StaticClass, true},
-      {&TgxBarApplicationMenuButtonItem::StaticClass, &TgxBarApplicationMenuButtonControl::StaticClass, false},
-      {&TgxBarQuickCustExtButton::StaticClass, &TgxBarQuickCustExtButtonControl::StaticClass, false},
-      {&TgxBarQuickCustItem::StaticClass, &TgxBarQuickCustItemControl::StaticClass, false},
-      {&TgxBarQuickAccessItem::StaticClass, &TgxBarSubItemControl::StaticClass, false},
-      {&TSystemMenuSubItem::StaticClass, &TSystemMenuSubItemControl::StaticClass, false},
-  };
-  return rows;
-}
 
 bool sameFont(const TgxBarItemStyleFontData& A, const TgxBarItemStyleFontData& B) {
   return A.Height == B.Height && A.Pitch == B.Pitch && A.Style == B.Style && A.Charset == B.Charset && A.Name == B.Name;
@@ -251,43 +204,13 @@ TComponent* TgxBarMergeData::GetSavedMergedBar(Integer Index) const {
   return SavedMergedBarList[static_cast<size_t>(Index)];
 }
 
-// ---------------------------------------------------------------- unit start-up
+// ---------------------------------------------------------------- unit state
 
-void InitializeBarUnit() {
-  if (gUnit.Users++ > 0) return;
-  gUnit.Finalizing = false;
-  InstallBarServices(&LibraryBarServices());
-  InitializeBarStrsUnit();
-  InitializeBarToolkit();
-  InitializeCustomizationFormUnit();
-  TgxBarItemList* registry = GetItemClassRegistry();
-  for (const TRegistryRow& row : registryRows())
-    registry->RegisterItemClass(row.ItemClass(), row.ItemControlClass(), row.Offered);
-  RegisterCustomizingPopupClasses();
-  CreateNavigationController();
-  if (!IsLibraryModule() && !gUnit.InitChained) {
-    gUnit.InitChained = true;
-    // Loads the sound system early: the first menu then opens without delay.
-    auto previous = std::make_shared<TInitProc>();
-    *previous = SetInitProc([previous] {
-      if (*previous) (*previous)();
-      PlayMenuSound(mskStop);
-    });
-  }
-}
+void SetBarUnitFinalizing(bool Finalizing) { gUnit.Finalizing = Finalizing; }
 
-void FinalizeBarUnit() {
-  if (gUnit.Users <= 0 || --gUnit.Users > 0) return;
-  gUnit.Finalizing = true;
-  FreeBarDesignController();
-  UnregisterCustomizingPopupClasses();
-  FreeNavigationController();
+void FreeItemClassRegistry() {
   delete gUnit.Registry;
   gUnit.Registry = nullptr;
-  FinalizeCustomizationFormUnit();
-  FinalizeBarToolkit();
-  FinalizeBarStrsUnit();
-  InstallBarServices(nullptr);
 }
 
 bool IsBarUnitFinalizing() { return gUnit.Finalizing; }

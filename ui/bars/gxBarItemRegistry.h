@@ -124,11 +124,10 @@ class TgxBarMergeData : public TObject {
   bool VisibleBeforeMerging = false;
 };
 
-// ---------------------------------------------------------------- unit start-up
+// ---------------------------------------------------------------- unit state
 
-// Nested; the outermost pair acts. Start-up starts the toolkit and the
-// texts, fills the registry and chains the sound priming into
-// Application.Initialize (unless the module is a library).
-void InitializeBarUnit();
-void FinalizeBarUnit();
+// Set by the unit's start-up and shut-down (gxBarUnit.h); while finalizing,
+// the registry is not made afresh.
+void SetBarUnitFinalizing(bool Finalizing);
+void FreeItemClassRegistry();
 bool IsBarUnitFinalizing();

@@ -1,18 +1,18 @@
-#include "ui/bars/gxBarItems.h"
+#include "gxBarItems.h"
 
 #include <algorithm>
 
+#include "gxBarCategories.h"
+#include "gxBarControl.h"
+#include "gxBarDesignController.h"
+#include "gxBarItemLinks.h"
+#include "gxBarItemRegistry.h"
+#include "gxBarManager.h"
+#include "gxBarStrs.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/ImageList.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarCategories.h"
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarDesignController.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarItemRegistry.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarStrs.h"
 #include "ui/foundation/uiObjectLinks.h"
 #include "ui/foundation/uiStyles.h"
 

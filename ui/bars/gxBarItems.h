@@ -6,12 +6,12 @@
 #include <memory>
 #include <vector>
 
+#include "gxBarComponents.h"
+#include "gxBarItemControl.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Bitmap.h"
-#include "platform/rtl/ClassRef.h"
 #include "platform/rtl/Classes.h"
-#include "ui/bars/gxBarComponents.h"
-#include "ui/bars/gxBarItemControl.h"
+#include "platform/rtl/ClassRef.h"
 
 class TCustomIniFile;
 class TgxBarItem;

@@ -1,7 +1,14 @@
-#include "ui/bars/gxBarLayoutStorage.h"
+#include "gxBarLayoutStorage.h"
 
 #include <algorithm>
 
+#include "gxBarCategories.h"
+#include "gxBarDockSites.h"
+#include "gxBarItemLinks.h"
+#include "gxBarItemRegistry.h"
+#include "gxBarItems.h"
+#include "gxBarStrs.h"
+#include "gxBarToolbars.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/RegistryIniFile.h"
@@ -10,13 +17,6 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/UpdateGuard.h"
-#include "ui/bars/gxBarCategories.h"
-#include "ui/bars/gxBarDockSites.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarItemRegistry.h"
-#include "ui/bars/gxBarItems.h"
-#include "ui/bars/gxBarStrs.h"
-#include "ui/bars/gxBarToolbars.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // registry flag changes the section names ("\" between a collection's and
 // its links' sections, the manager's values in the base key itself) and
 // adds the links' user glyphs.
+#include "gxBarManager.h"
 #include "platform/rtl/IniFile.h"
-#include "ui/bars/gxBarManager.h"
 
 class TgxBarDockControl;
 

@@ -3,17 +3,17 @@
 // merging of one bar's or menu's links into another's.
 #include <algorithm>
 
+#include "gxBarControl.h"
+#include "gxBarItemLinks.h"
+#include "gxBarItems.h"
+#include "gxBarLayoutStorage.h"
+#include "gxBarManager.h"
+#include "gxBarToolbars.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarItems.h"
-#include "ui/bars/gxBarLayoutStorage.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarToolbars.h"
 
 namespace {
 

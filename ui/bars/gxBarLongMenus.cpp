@@ -1,17 +1,17 @@
-#include "ui/bars/gxBarLongMenus.h"
+#include "gxBarLongMenus.h"
 
 #include <algorithm>
 
+#include "gxBarHints.h"
+#include "gxBarHooks.h"
+#include "gxBarItemControl.h"
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
+#include "gxBarPainter.h"
+#include "gxBarStrs.h"
+#include "gxBarSubMenu.h"
+#include "gxBarToolkit.h"
 #include "platform/gui/Colors.h"
-#include "ui/bars/gxBarItemControl.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarPainter.h"
-#include "ui/bars/gxBarHints.h"
-#include "ui/bars/gxBarHooks.h"
-#include "ui/bars/gxBarStrs.h"
-#include "ui/bars/gxBarSubMenu.h"
-#include "ui/bars/gxBarToolkit.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <memory>
 #include <vector>
 
+#include "gxBarComponents.h"
+#include "gxBarInput.h"
+#include "gxBarToolkit.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/StringList.h"
-#include "ui/bars/gxBarComponents.h"
-#include "ui/bars/gxBarInput.h"
-#include "ui/bars/gxBarToolkit.h"
 #include "ui/foundation/gxCore.h"
 #include "ui/foundation/uiLookAndFeel.h"
 

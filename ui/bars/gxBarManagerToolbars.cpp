@@ -3,17 +3,17 @@
 // site sizes kept in form files and the loading steps of the toolbars.
 #include <algorithm>
 
+#include "gxBarDockSites.h"
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
+#include "gxBarServices.h"
+#include "gxBarStrs.h"
+#include "gxBarToolbars.h"
+#include "gxBarToolbarWindow.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/UpdateGuard.h"
-#include "ui/bars/gxBarDockSites.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarServices.h"
-#include "ui/bars/gxBarStrs.h"
-#include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/gxBarToolbarWindow.h"
 
 TgxBar* TgxBarManager::FindBarByName(const String& AName) const {
   for (Integer i = 0; i < FBars->GetCount(); ++i)

@@ -1,17 +1,17 @@
-#include "ui/bars/gxBarMark.h"
+#include "gxBarMark.h"
 
 #include <algorithm>
 
-#include "ui/bars/gxBarDesignController.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarPainter.h"
-#include "ui/bars/gxBarQuickCustomization.h"
-#include "ui/bars/gxBarServices.h"
-#include "ui/bars/gxBarStrs.h"
-#include "ui/bars/gxBarToolbarWindow.h"
-#include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/gxBarToolkit.h"
+#include "gxBarDesignController.h"
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
+#include "gxBarPainter.h"
+#include "gxBarQuickCustomization.h"
+#include "gxBarServices.h"
+#include "gxBarStrs.h"
+#include "gxBarToolbars.h"
+#include "gxBarToolbarWindow.h"
+#include "gxBarToolkit.h"
 #include "ui/foundation/uiObjectLinks.h"
 #include "ui/foundation/uiWindowUtils.h"
 

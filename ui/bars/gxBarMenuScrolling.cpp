@@ -4,16 +4,16 @@
 // the tear-off strip).
 #include <algorithm>
 
+#include "gxBarHints.h"
+#include "gxBarHooks.h"
+#include "gxBarItemControl.h"
+#include "gxBarItemLinks.h"
+#include "gxBarLongMenus.h"
+#include "gxBarManager.h"
+#include "gxBarMenuTearOff.h"
+#include "gxBarPainter.h"
+#include "gxBarSubMenu.h"
 #include "platform/gui/Application.h"
-#include "ui/bars/gxBarHints.h"
-#include "ui/bars/gxBarHooks.h"
-#include "ui/bars/gxBarItemControl.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarLongMenus.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarMenuTearOff.h"
-#include "ui/bars/gxBarPainter.h"
-#include "ui/bars/gxBarSubMenu.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "ui/bars/gxBarNavigation.h"
+#include "gxBarNavigation.h"
 
+#include "gxBarControl.h"
+#include "gxBarInput.h"
+#include "gxBarItemControl.h"
+#include "gxBarManager.h"
 #include "platform/gui/SystemSeams.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarInput.h"
-#include "ui/bars/gxBarItemControl.h"
-#include "ui/bars/gxBarManager.h"
 #include "ui/foundation/uiPopupWindows.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "ui/bars/gxBarAccessibilityBase.h"
+#include "gxBarAccessibilityBase.h"
 
 class TCustomgxBarControl;
 class TuiTimer;

@@ -1,15 +1,15 @@
-#include "ui/bars/gxBarOffice11Painter.h"
+#include "gxBarOffice11Painter.h"
 
 #include <algorithm>
 
+#include "gxBarControl.h"
+#include "gxBarDockSites.h"
+#include "gxBarItemControl.h"
+#include "gxBarSubMenu.h"
+#include "gxBarToolkit.h"
+#include "gxBarXPPainter.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/GraphicsTypes.h"
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarDockSites.h"
-#include "ui/bars/gxBarItemControl.h"
-#include "ui/bars/gxBarSubMenu.h"
-#include "ui/bars/gxBarToolkit.h"
-#include "ui/bars/gxBarXPPainter.h"
 #include "ui/foundation/uiGeometry.h"
 
 namespace {

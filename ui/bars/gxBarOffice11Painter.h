@@ -3,8 +3,8 @@
 // thickness and rounded corners, dock sites with their own gradient, menus
 // with a gradient glyph band, gradient-filled hot and pressed items and grip
 // dots. Every colour comes from the Office 11 palette by its role.
-#include "ui/bars/gxBarFlatPainter.h"
-#include "ui/bars/gxBarOffice11Colors.h"
+#include "gxBarFlatPainter.h"
+#include "gxBarOffice11Colors.h"
 #include "ui/foundation/gxOffice11.h"
 
 class TgxBarOffice11Painter : public TgxBarFlatPainter {

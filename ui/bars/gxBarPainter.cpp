@@ -1,16 +1,16 @@
-#include "ui/bars/gxBarPainter.h"
+#include "gxBarPainter.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "gxBarCommon.h"
+#include "gxBarControl.h"
+#include "gxBarDockSites.h"
+#include "gxBarItemControl.h"
+#include "gxBarItemLinks.h"
+#include "gxBarToolkit.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/GraphicsTypes.h"
-#include "ui/bars/gxBarCommon.h"
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarDockSites.h"
-#include "ui/bars/gxBarItemControl.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarToolkit.h"
 #include "ui/foundation/uiGeometry.h"
 #include "ui/foundation/uiPainters.h"
 

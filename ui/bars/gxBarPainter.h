@@ -9,10 +9,10 @@
 #include <functional>
 #include <vector>
 
+#include "gxBarItemControl.h"
+#include "gxBarManager.h"
 #include "platform/gui/Canvas.h"
 #include "platform/rtl/ClassRef.h"
-#include "ui/bars/gxBarItemControl.h"
-#include "ui/bars/gxBarManager.h"
 #include "ui/foundation/uiCanvas.h"
 
 class TCustomgxBarControl;

@@ -1,9 +1,9 @@
-#include "ui/bars/gxBarPainterRegistry.h"
+#include "gxBarPainterRegistry.h"
 
-#include "ui/bars/gxBarFlatPainter.h"
-#include "ui/bars/gxBarOffice11Painter.h"
-#include "ui/bars/gxBarStandardPainters.h"
-#include "ui/bars/gxBarXPPainter.h"
+#include "gxBarFlatPainter.h"
+#include "gxBarOffice11Painter.h"
+#include "gxBarStandardPainters.h"
+#include "gxBarXPPainter.h"
 
 namespace {
 // Nothing in the library sets it: a skin look joins by setting this.

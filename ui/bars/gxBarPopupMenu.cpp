@@ -1,14 +1,14 @@
-#include "ui/bars/gxBarPopupMenu.h"
+#include "gxBarPopupMenu.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "gxBarManager.h"
+#include "gxBarStrs.h"
+#include "gxBarSubMenu.h"
+#include "gxBarToolkit.h"
 #include "platform/gui/Application.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarStrs.h"
-#include "ui/bars/gxBarSubMenu.h"
-#include "ui/bars/gxBarToolkit.h"
 #include "ui/foundation/gxCore.h"
 #include "ui/foundation/uiWindowUtils.h"
 

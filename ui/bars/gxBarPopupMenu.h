@@ -6,12 +6,12 @@
 #include <functional>
 #include <memory>
 
+#include "gxBarComponents.h"
+#include "gxBarItemLinks.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/GraphicsObjects.h"
 #include "platform/rtl/ClassRef.h"
-#include "ui/bars/gxBarComponents.h"
-#include "ui/bars/gxBarItemLinks.h"
 
 class TgxBarItemControl;
 class TgxBarSubMenuControl;

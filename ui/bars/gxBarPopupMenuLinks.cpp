@@ -1,11 +1,11 @@
-#include "ui/bars/gxBarPopupMenuLinks.h"
+#include "gxBarPopupMenuLinks.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "gxBarManager.h"
+#include "gxBarPopupMenu.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarPopupMenu.h"
 
 namespace {
 

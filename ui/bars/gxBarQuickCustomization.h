@@ -4,11 +4,11 @@
 // command entries beside them.
 #include <memory>
 
-#include "ui/bars/gxBarButtonControls.h"
-#include "ui/bars/gxBarButtons.h"
-#include "ui/bars/gxBarSubItems.h"
-#include "ui/bars/gxBarSubMenu.h"
-#include "ui/bars/gxBarToolbarWindow.h"
+#include "gxBarButtonControls.h"
+#include "gxBarButtons.h"
+#include "gxBarSubItems.h"
+#include "gxBarSubMenu.h"
+#include "gxBarToolbarWindow.h"
 
 class TuiTimer;
 

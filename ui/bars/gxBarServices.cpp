@@ -1,14 +1,14 @@
-#include "ui/bars/gxBarServices.h"
+#include "gxBarServices.h"
 
 #include <cstdlib>
 
-#include "ui/bars/gxBarFadingHelpers.h"
-#include "ui/bars/gxBarHints.h"
-#include "ui/bars/gxBarHooks.h"
-#include "ui/bars/gxBarPopupMenu.h"
-#include "ui/bars/gxBarToolbarWindow.h"
-#include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/gxBarToolkit.h"
+#include "gxBarFadingHelpers.h"
+#include "gxBarHints.h"
+#include "gxBarHooks.h"
+#include "gxBarPopupMenu.h"
+#include "gxBarToolbars.h"
+#include "gxBarToolbarWindow.h"
+#include "gxBarToolkit.h"
 
 namespace {
 TgxBarServices* gInstalled = nullptr;

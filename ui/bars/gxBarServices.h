@@ -13,6 +13,7 @@
 #include "platform/rtl/Types.h"
 
 class TgxBar;
+class TgxBarAccessibilityHelper;
 class TgxBarControlMarkFadingHelper;
 class TgxBarHintWindow;
 class TgxBarItem;
@@ -22,6 +23,7 @@ class TgxBarManager;
 class TgxBarPopupMenu;
 struct IgxBarToolbarWindow;
 class TComponent;
+class TObject;
 
 class TgxBarServices {
  public:
@@ -68,6 +70,16 @@ class TgxBarServices {
   virtual bool PickGroupItems(TgxBarGroup* Group, std::vector<TComponent*>& List) { return false; }
   virtual void EditSubMenu(TgxBarItemLinks* Links) {}
   virtual void FreeSubMenuEditor() {}
+  // The form's window (nil without one), with the form's manager.
+  virtual HWND CustomizationFormWindow(TgxBarManager*& Manager) { return nullptr; }
+  // An item dragged over the form's category list: whether P lies over the
+  // list (when not, a drag over it ends); whether the list takes the item
+  // at P; the drop there.
+  virtual bool ItemOverCategoryList(TgxBarItem* Item, const TPoint& P) { return false; }
+  virtual bool DragItemOverCategories(TgxBarItem* Item, const TPoint& P) { return false; }
+  virtual void DropItemOnCategories(TgxBarItem* Item, const TPoint& P) {}
+  // A drag over the sub-menu editor's window brings the editor forward.
+  virtual void ActivateSubMenuEditorUnder(const TPoint& P) {}
   // The drop-down menu of the form's "... modify" button.
   virtual void PopupModifyMenu(TgxBarPopupMenu* Menu, TPoint P, Integer OwnerHeight);
 
@@ -80,6 +92,14 @@ class TgxBarServices {
   // drag carries (nil without one).
   virtual void StartItemDrag(TgxBarManager* Manager, TgxBarItem* Item) {}
   virtual TgxBarItem* DraggedItem() { return nullptr; }
+
+  // ---- accessibility
+  // A new object for Owner (Kind 0) or for a toolbar window's mark (Kind 1);
+  // nil when none answers for the owner.
+  virtual TgxBarAccessibilityHelper* MakeAccessibilityHelper(TObject* Owner, Integer Kind) { return nullptr; }
+  // The navigation root a window names for itself; nil leaves it to the
+  // main-menu bar's object.
+  virtual TgxBarAccessibilityHelper* WindowRootAccessible(HWND Wnd) { return nullptr; }
 
   // ---- windows and the system
   // Ctrl held: a moving toolbar does not dock.

@@ -1,4 +1,4 @@
-#include "ui/bars/gxBarStandardPainters.h"
+#include "gxBarStandardPainters.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // double grip on docked toolbars, menus highlighted in the system colour
 // and a mark without quick customization (standard); the enhanced look
 // keeps all of it except the grip, the mark and the menu separators.
-#include "ui/bars/gxBarPainter.h"
+#include "gxBarPainter.h"
 
 class TgxBarStandardPainter : public TgxBarPainter {
   RTL_CLASS(TgxBarStandardPainter, TgxBarPainter)

@@ -1,14 +1,14 @@
-#include "ui/bars/gxBarSubItemControl.h"
+#include "gxBarSubItemControl.h"
 
+#include "gxBarControl.h"
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
+#include "gxBarPainter.h"
+#include "gxBarSubItems.h"
+#include "gxBarSubMenu.h"
+#include "gxBarToolbarWindow.h"
 #include "platform/gui/Colors.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarPainter.h"
-#include "ui/bars/gxBarSubItems.h"
-#include "ui/bars/gxBarSubMenu.h"
-#include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/foundation/uiObjectLinks.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // sub-item's own menu window. It opens beside itself in menus and below
 // itself on toolbars, and fires the sub-item's OnPopup, OnClick and
 // OnCloseUp.
-#include "ui/bars/gxBarButtonControls.h"
+#include "gxBarButtonControls.h"
 
 class TCustomgxBarSubItem;
 class TgxBarSubMenuControl;

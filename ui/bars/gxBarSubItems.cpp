@@ -1,13 +1,13 @@
-#include "ui/bars/gxBarSubItems.h"
+#include "gxBarSubItems.h"
 
+#include "gxBarButtons.h"
+#include "gxBarLayoutStorage.h"
+#include "gxBarManager.h"
+#include "gxBarStrs.h"
+#include "gxBarSubMenu.h"
+#include "gxBarToolbars.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
-#include "ui/bars/gxBarButtons.h"
-#include "ui/bars/gxBarLayoutStorage.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarStrs.h"
-#include "ui/bars/gxBarSubMenu.h"
-#include "ui/bars/gxBarToolbars.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <memory>
 #include <vector>
 
+#include "gxBarItemLinks.h"
+#include "gxBarItems.h"
+#include "gxBarPopupMenu.h"
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/StringList.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarItems.h"
-#include "ui/bars/gxBarPopupMenu.h"
 
 class TgxBar;
 

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarPopupMenu.h"
-#include "ui/bars/gxBarViewInfo.h"
+#include "gxBarControl.h"
+#include "gxBarPopupMenu.h"
+#include "gxBarViewInfo.h"
 
 class TCustomgxBarSubItem;
 

@@ -1,14 +1,14 @@
-#include "ui/bars/gxBarSystemMenu.h"
+#include "gxBarSystemMenu.h"
 
 #include <algorithm>
 #include <memory>
 
+#include "gxBarButtons.h"
+#include "gxBarControl.h"
+#include "gxBarItemLinks.h"
+#include "gxBarToolkit.h"
 #include "platform/gui/Menus.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarButtons.h"
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarToolkit.h"
 
 namespace {
 

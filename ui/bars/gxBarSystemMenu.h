@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "ui/bars/gxBarSubItemControl.h"
-#include "ui/bars/gxBarSubItems.h"
+#include "gxBarSubItemControl.h"
+#include "gxBarSubItems.h"
 
 class TSystemMenuSubItem : public TCustomgxBarSubItem {
   RTL_CLASS(TSystemMenuSubItem, TCustomgxBarSubItem)

@@ -1,7 +1,7 @@
 // A toolbar drawn dimmed while another manager's toolbars are customized, so
 // that the user sees which bars the customization form edits.
+#include "gxBarToolbarWindow.h"
 #include "platform/gui/Colors.h"
-#include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/foundation/uiImageBlending.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "gxBarDockSites.h"
+#include "gxBarItemControl.h"
+#include "gxBarItemLinks.h"
+#include "gxBarToolbars.h"
+#include "gxBarToolbarWindow.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarDockSites.h"
-#include "ui/bars/gxBarItemControl.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarToolbarWindow.h"
-#include "ui/bars/gxBarToolbars.h"
 
 namespace {
 

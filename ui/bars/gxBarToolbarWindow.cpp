@@ -1,15 +1,15 @@
-#include "ui/bars/gxBarToolbarWindow.h"
+#include "gxBarToolbarWindow.h"
 
 #include <algorithm>
 
+#include "gxBarComponents.h"
+#include "gxBarDockSites.h"
+#include "gxBarItemControl.h"
+#include "gxBarItemLinks.h"
+#include "gxBarStrs.h"
+#include "gxBarToolbars.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarDockSites.h"
-#include "ui/bars/gxBarItemControl.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarStrs.h"
-#include "ui/bars/gxBarComponents.h"
-#include "ui/bars/gxBarToolbars.h"
 #include "ui/foundation/uiGeometry.h"
 
 namespace {

@@ -1,4 +1,4 @@
 #pragma once
 // The toolbar window (TgxBarControl) is declared with its base in
 // gxBarControl.h; this header stays for the files that include it by this name.
-#include "ui/bars/gxBarControl.h"
+#include "gxBarControl.h"

@@ -1,17 +1,17 @@
 // The toolbar window's queries and its window: sizes, margins, the
 // non-client frame, creation parameters and placement.
-#include "ui/bars/gxBarToolbarWindow.h"
+#include "gxBarToolbarWindow.h"
 
 #include <algorithm>
 
+#include "gxBarComponents.h"
+#include "gxBarDockSites.h"
+#include "gxBarItemControl.h"
+#include "gxBarItemLinks.h"
+#include "gxBarStrs.h"
+#include "gxBarToolbars.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarComponents.h"
-#include "ui/bars/gxBarDockSites.h"
-#include "ui/bars/gxBarItemControl.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarStrs.h"
-#include "ui/bars/gxBarToolbars.h"
 #include "ui/foundation/uiGeometry.h"
 
 // ---------------------------------------------------------------- queries

@@ -1,20 +1,20 @@
-#include "ui/bars/gxBarToolbars.h"
+#include "gxBarToolbars.h"
 
 #include <algorithm>
 
+#include "gxBarCaptionButtons.h"
+#include "gxBarDockSites.h"
+#include "gxBarItemLinks.h"
+#include "gxBarItemRegistry.h"
+#include "gxBarItems.h"
+#include "gxBarStrs.h"
+#include "gxBarToolbarWindow.h"
+#include "platform/gui/Bitmap.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
-#include "platform/gui/Bitmap.h"
 #include "platform/rtl/UpdateGuard.h"
-#include "ui/bars/gxBarCaptionButtons.h"
-#include "ui/bars/gxBarDockSites.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarItemRegistry.h"
-#include "ui/bars/gxBarItems.h"
-#include "ui/bars/gxBarStrs.h"
-#include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/foundation/gxCore.h"
 
 // ---------------------------------------------------------------- TgxBar

@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
+#include "gxBarPainter.h"
 #include "platform/gui/GraphicsObjects.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarPainter.h"
 #include "ui/foundation/uiClasses.h"
 
 class TgxBar;

@@ -1,8 +1,8 @@
-#include "ui/bars/gxBarViewInfo.h"
+#include "gxBarViewInfo.h"
 
 #include <algorithm>
 
-#include "ui/bars/gxBarItemControl.h"
+#include "gxBarItemControl.h"
 
 TCustomgxBarControlViewInfo::~TCustomgxBarControlViewInfo() = default;
 

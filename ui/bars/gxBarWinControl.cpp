@@ -1,19 +1,19 @@
-#include "ui/bars/gxBarWinControl.h"
+#include "gxBarWinControl.h"
 
 #include <vector>
 
+#include "gxBarButtons.h"
+#include "gxBarControl.h"
+#include "gxBarHooks.h"
+#include "gxBarInput.h"
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
+#include "gxBarServices.h"
+#include "gxBarToolbarWindow.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarButtons.h"
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarHooks.h"
-#include "ui/bars/gxBarInput.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarServices.h"
-#include "ui/bars/gxBarToolbarWindow.h"
 #include "ui/foundation/uiObjectLinks.h"
 #include "ui/foundation/uiWindowUtils.h"
 

@@ -8,9 +8,9 @@
 #include <functional>
 #include <memory>
 
+#include "gxBarItemControl.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/WindowHook.h"
-#include "ui/bars/gxBarItemControl.h"
 
 class TgxBarWindowItem;
 

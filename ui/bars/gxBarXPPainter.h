@@ -5,7 +5,7 @@
 // Without visual styles the manager chooses the enhanced look instead.
 #include <vector>
 
-#include "ui/bars/gxBarFlatPainter.h"
+#include "gxBarFlatPainter.h"
 
 // One row of a dock site as the dock background's lines see it.
 struct TgxBarDockRowLine {

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "gxBarApplicationMenu.h"
+#include "gxBarButtons.h"
+#include "gxBarManager.h"
+#include "gxBarNavigation.h"
+#include "gxBarStandardPainters.h"
+#include "gxBarSubItems.h"
+#include "gxBarToolbars.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarApplicationMenu.h"
-#include "ui/bars/gxBarButtons.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarNavigation.h"
-#include "ui/bars/gxBarStandardPainters.h"
-#include "ui/bars/gxBarSubItems.h"
-#include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/KeyTipTestSupport.h"
 #include "ui/bars/testsupport/MenuTestSupport.h"

@@ -2,11 +2,11 @@
 
 #include <memory>
 
+#include "gxBarManager.h"
+#include "gxBarStandardPainters.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/GraphicsTypes.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarStandardPainters.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/TestBarControl.h"
 

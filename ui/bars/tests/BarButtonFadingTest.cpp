@@ -2,16 +2,16 @@
 
 #include <vector>
 
+#include "gxBarButtonControls.h"
+#include "gxBarButtons.h"
+#include "gxBarFlatPainter.h"
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
+#include "gxBarPopupMenu.h"
+#include "gxBarSubMenu.h"
+#include "gxBarToolbars.h"
+#include "gxBarToolbarWindow.h"
 #include "platform/gui/Forms.h"
-#include "ui/bars/gxBarButtonControls.h"
-#include "ui/bars/gxBarButtons.h"
-#include "ui/bars/gxBarFlatPainter.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarPopupMenu.h"
-#include "ui/bars/gxBarSubMenu.h"
-#include "ui/bars/gxBarToolbarWindow.h"
-#include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/MenuTestSupport.h"
 

@@ -2,15 +2,15 @@
 
 #include <memory>
 
+#include "gxBarButtonControls.h"
+#include "gxBarButtons.h"
+#include "gxBarItemRegistry.h"
+#include "gxBarManager.h"
+#include "gxBarPopupMenu.h"
+#include "gxBarToolbars.h"
+#include "gxBarToolbarWindow.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarButtonControls.h"
-#include "ui/bars/gxBarButtons.h"
-#include "ui/bars/gxBarItemRegistry.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarPopupMenu.h"
-#include "ui/bars/gxBarToolbarWindow.h"
-#include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/foundation/gxCore.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "gxBarCaptionButtons.h"
+#include "gxBarManager.h"
+#include "gxBarScreenTips.h"
 #include "platform/gui/Forms.h"
-#include "ui/bars/gxBarCaptionButtons.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarScreenTips.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 
 using namespace bars_test;

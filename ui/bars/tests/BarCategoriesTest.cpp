@@ -2,11 +2,11 @@
 
 #include <vector>
 
+#include "gxBarCategories.h"
+#include "gxBarItems.h"
+#include "gxBarKeyTipData.h"
+#include "gxBarManager.h"
 #include "platform/gui/Forms.h"
-#include "ui/bars/gxBarCategories.h"
-#include "ui/bars/gxBarKeyTipData.h"
-#include "ui/bars/gxBarItems.h"
-#include "ui/bars/gxBarManager.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "gxBarCommon.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/GraphicsTypes.h"
-#include "ui/bars/gxBarCommon.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 
 using namespace bars_test;

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "gxBarCategories.h"
+#include "gxBarComponents.h"
+#include "gxBarItems.h"
+#include "gxBarManager.h"
 #include "platform/gui/Forms.h"
-#include "ui/bars/gxBarCategories.h"
-#include "ui/bars/gxBarComponents.h"
-#include "ui/bars/gxBarItems.h"
-#include "ui/bars/gxBarManager.h"
 
 namespace {
 

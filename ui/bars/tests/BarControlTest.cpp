@@ -4,15 +4,15 @@
 #include <memory>
 #include <vector>
 
+#include "gxBarControl.h"
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
+#include "gxBarPainter.h"
+#include "gxBarViewInfo.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/SystemSeams.h"
 #include "platform/gui/TestSeams.h"
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarPainter.h"
-#include "ui/bars/gxBarViewInfo.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/TestBarControl.h"
 

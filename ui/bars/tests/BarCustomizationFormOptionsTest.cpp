@@ -7,30 +7,30 @@
 #include <string>
 #include <vector>
 
+#include "gxBarAccessibilityBase.h"
+#include "gxBarButtons.h"
+#include "gxBarCategories.h"
+#include "gxBarComponents.h"
+#include "gxBarCustForm.h"
+#include "gxBarCustFormPainters.h"
+#include "gxBarEditItems.h"
+#include "gxBarItemLinks.h"
+#include "gxBarItemRegistry.h"
+#include "gxBarManager.h"
+#include "gxBarPopupMenu.h"
+#include "gxBarSubItems.h"
+#include "gxBarSubMenu.h"
+#include "gxBarToolbars.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/ToolBar.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarAccessibilityBase.h"
-#include "ui/bars/gxBarButtons.h"
-#include "ui/bars/gxBarComponents.h"
-#include "ui/bars/gxBarEditItems.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarItemRegistry.h"
-#include "ui/bars/gxBarPopupMenu.h"
-#include "ui/bars/gxBarCategories.h"
-#include "ui/bars/gxBarCustForm.h"
-#include "ui/bars/gxBarCustFormPainters.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarSubItems.h"
-#include "ui/bars/gxBarSubMenu.h"
-#include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/testsupport/BarServicesStandIn.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
-#include "ui/bars/testsupport/KeyTipTestSupport.h"
 #include "ui/bars/testsupport/CustomizationFormFixture.h"
+#include "ui/bars/testsupport/KeyTipTestSupport.h"
 
 using namespace bars_test;
 
@@ -104,8 +104,12 @@ TEST(BarCustomizationForm, KeyTipsTreeOnlyForARootWithItsOwnKeyTipWindows) {
   TTestNode* c = node(root, false);
   node(c, true);
   HWND owner = f.Form->GetHandle();
-  SetWindowRootAccessibleHook([&](HWND W) -> TgxBarAccessibilityHelper* { return W == owner ? root : nullptr; });
-  TScopeExit unhook([] { SetWindowRootAccessibleHook(nullptr); });
+  struct TRootOfOwner : TBarServicesStandIn {
+    HWND Owner;
+    TgxBarAccessibilityHelper* Root;
+    TRootOfOwner(HWND AOwner, TgxBarAccessibilityHelper* ARoot) : Owner(AOwner), Root(ARoot) {}
+    TgxBarAccessibilityHelper* WindowRootAccessible(HWND W) override { return W == Owner ? Root : nullptr; }
+  } rootOfOwner(owner, root);
   const String name = root->ClassType()->ClassName();
 
   TgxBarCustomizationForm* form = f.Open();

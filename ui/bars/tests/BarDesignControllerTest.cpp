@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "gxBarButtons.h"
+#include "gxBarCategories.h"
+#include "gxBarDesignController.h"
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
+#include "gxBarStrs.h"
+#include "gxBarToolbars.h"
+#include "gxBarToolbarWindow.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/SystemSeams.h"
-#include "ui/bars/gxBarButtons.h"
-#include "ui/bars/gxBarCategories.h"
-#include "ui/bars/gxBarDesignController.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarStrs.h"
-#include "ui/bars/gxBarToolbarWindow.h"
-#include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/foundation/gxCore.h"
 

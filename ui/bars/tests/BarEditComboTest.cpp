@@ -4,25 +4,25 @@
 #include <string>
 #include <vector>
 
+#include "gxBarControl.h"
+#include "gxBarEditControls.h"
+#include "gxBarEditItems.h"
+#include "gxBarHooks.h"
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
+#include "gxBarSubItems.h"
+#include "gxBarSubMenu.h"
+#include "gxBarToolbars.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/WindowHook.h"
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarEditControls.h"
-#include "ui/bars/gxBarEditItems.h"
-#include "ui/bars/gxBarHooks.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarSubMenu.h"
-#include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/testsupport/BarServicesStandIn.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/EditBarFixture.h"
 #include "ui/bars/testsupport/MDIFrame.h"
-#include "ui/foundation/uiStyles.h"
 #include "ui/bars/testsupport/MenuTestSupport.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
-#include "ui/bars/testsupport/EditBarFixture.h"
+#include "ui/foundation/uiStyles.h"
 
 using namespace bars_test;
 

@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "gxBarButtons.h"
+#include "gxBarContainerControls.h"
+#include "gxBarEditControls.h"
+#include "gxBarEditItems.h"
+#include "gxBarItemRegistry.h"
+#include "gxBarManager.h"
+#include "gxBarSubItems.h"
 #include "platform/gui/Forms.h"
-#include "ui/bars/gxBarButtons.h"
-#include "ui/bars/gxBarContainerControls.h"
-#include "ui/bars/gxBarEditControls.h"
-#include "ui/bars/gxBarEditItems.h"
-#include "ui/bars/gxBarItemRegistry.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarSubItems.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 
 using namespace bars_test;

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "ui/bars/gxBarFadingHelpers.h"
-#include "ui/bars/gxBarFlatPainter.h"
-#include "ui/bars/gxBarOffice11Painter.h"
-#include "ui/bars/gxBarStandardPainters.h"
-#include "ui/bars/gxBarXPPainter.h"
+#include "gxBarFadingHelpers.h"
+#include "gxBarFlatPainter.h"
+#include "gxBarOffice11Painter.h"
+#include "gxBarStandardPainters.h"
+#include "gxBarXPPainter.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/FakeToolbarWindow.h"
 

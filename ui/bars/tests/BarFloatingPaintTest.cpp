@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "gxBarButtons.h"
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
+#include "gxBarQuickCustomization.h"
+#include "gxBarToolbars.h"
+#include "gxBarToolbarWindow.h"
 #include "platform/gui/Forms.h"
-#include "ui/bars/gxBarButtons.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarQuickCustomization.h"
-#include "ui/bars/gxBarToolbarWindow.h"
-#include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/MenuTestSupport.h"
 

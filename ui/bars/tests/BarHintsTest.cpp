@@ -2,13 +2,13 @@
 
 #include <vector>
 
+#include "gxBarHints.h"
+#include "gxBarManager.h"
+#include "gxBarScreenTips.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestSeams.h"
 #include "platform/rtl/Exceptions.h"
-#include "ui/bars/gxBarHints.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarScreenTips.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/TestBarControl.h"
 #include "ui/foundation/uiWindowUtils.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "gxBarInput.h"
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
+#include "gxBarToolbars.h"
+#include "gxBarToolbarWindow.h"
 #include "platform/gui/Forms.h"
-#include "ui/bars/gxBarInput.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarToolbarWindow.h"
-#include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/TestBarControl.h"
 #include "ui/foundation/testsupport/MessagePump.h"

@@ -5,13 +5,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "gxBarItemControl.h"
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
+#include "gxBarToolkit.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/GraphicsTypes.h"
-#include "ui/bars/gxBarItemControl.h"
-#include "ui/bars/gxBarItemLinks.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarToolkit.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/TestBarControl.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/bars/gxBarStandardPainters.h"
+#include "gxBarStandardPainters.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/foundation/uiGeometry.h"
 

@@ -4,13 +4,13 @@
 #include <memory>
 #include <optional>
 
+#include "gxBarCategories.h"
+#include "gxBarItemControl.h"
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImageList.h"
-#include "ui/bars/gxBarCategories.h"
-#include "ui/bars/gxBarItemControl.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarManager.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/TestBarControl.h"
 #include "ui/foundation/gxCore.h"

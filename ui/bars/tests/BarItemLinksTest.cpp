@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
 #include "platform/gui/Forms.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarManager.h"
 #include "ui/bars/testsupport/TestBarControl.h"
 
 using namespace bars_test;

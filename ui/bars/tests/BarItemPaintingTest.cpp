@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "gxBarPainter.h"
 #include "platform/gui/Colors.h"
-#include "ui/bars/gxBarPainter.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
 

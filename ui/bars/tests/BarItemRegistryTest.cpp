@@ -2,11 +2,11 @@
 
 #include <vector>
 
+#include "gxBarItemRegistry.h"
+#include "gxBarItems.h"
+#include "gxBarManager.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/SystemSeams.h"
-#include "ui/bars/gxBarItemRegistry.h"
-#include "ui/bars/gxBarItems.h"
-#include "ui/bars/gxBarManager.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 
 namespace {

@@ -4,13 +4,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "gxBarItemLinks.h"
+#include "gxBarItems.h"
+#include "gxBarManager.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Exceptions.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarItems.h"
-#include "ui/bars/gxBarManager.h"
 
 namespace {
 

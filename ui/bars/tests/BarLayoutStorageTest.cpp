@@ -4,6 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "gxBarCategories.h"
+#include "gxBarDockSites.h"
+#include "gxBarItemLinks.h"
+#include "gxBarItemRegistry.h"
+#include "gxBarLayoutStorage.h"
+#include "gxBarManager.h"
+#include "gxBarSubItems.h"
+#include "gxBarToolbars.h"
+#include "gxBarToolbarWindow.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/RegistryIniFile.h"
 #include "platform/gui/SystemSeams.h"
@@ -11,15 +20,6 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
-#include "ui/bars/gxBarCategories.h"
-#include "ui/bars/gxBarDockSites.h"
-#include "ui/bars/gxBarItemRegistry.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarLayoutStorage.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarSubItems.h"
-#include "ui/bars/gxBarToolbarWindow.h"
-#include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/testsupport/BarLayoutTestSupport.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarItemRegistry.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarToolbars.h"
+#include "gxBarItemLinks.h"
+#include "gxBarItemRegistry.h"
+#include "gxBarManager.h"
+#include "gxBarToolbars.h"
 #include "ui/bars/testsupport/BarLayoutTestSupport.h"
 
 using namespace bars_test;

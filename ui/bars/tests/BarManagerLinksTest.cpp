@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/SystemSeams.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarManager.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/TestBarControl.h"
 

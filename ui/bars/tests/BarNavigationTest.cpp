@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "gxBarAccessibilityBase.h"
+#include "gxBarNavigation.h"
 #include "platform/gui/SystemSeams.h"
-#include "ui/bars/gxBarAccessibilityBase.h"
-#include "ui/bars/gxBarNavigation.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/KeyTipTestSupport.h"
 

@@ -2,11 +2,11 @@
 
 #include <vector>
 
+#include "gxBarManager.h"
+#include "gxBarPopupMenu.h"
+#include "gxBarPopupMenuLinks.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarPopupMenu.h"
-#include "ui/bars/gxBarPopupMenuLinks.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/MenuTestSupport.h"
 #include "ui/bars/testsupport/TestBarControl.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "gxBarShadows.h"
+#include "gxBarToolkit.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarShadows.h"
-#include "ui/bars/gxBarToolkit.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/TestBarControl.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ui/bars/gxBarStrs.h"
+#include "gxBarStrs.h"
 #include "ui/foundation/gxCore.h"
 
 TEST(BarStrs, RegistersEveryTextUnderItsProductOnce) {

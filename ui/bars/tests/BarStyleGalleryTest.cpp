@@ -4,16 +4,16 @@
 #include <optional>
 #include <string>
 
+#include "gxBarButtons.h"
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
+#include "gxBarSubItemControl.h"
+#include "gxBarSubItems.h"
+#include "gxBarSubMenu.h"
+#include "gxBarToolbars.h"
+#include "gxBarToolbarWindow.h"
+#include "gxBarXPPainter.h"
 #include "platform/gui/Forms.h"
-#include "ui/bars/gxBarButtons.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarSubItemControl.h"
-#include "ui/bars/gxBarSubItems.h"
-#include "ui/bars/gxBarSubMenu.h"
-#include "ui/bars/gxBarToolbarWindow.h"
-#include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/gxBarXPPainter.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/MenuTestSupport.h"
 

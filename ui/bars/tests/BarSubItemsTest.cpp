@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "gxBarButtons.h"
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
+#include "gxBarPopupMenu.h"
+#include "gxBarSubItems.h"
+#include "gxBarSubMenu.h"
+#include "gxBarToolbars.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarButtons.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarPopupMenu.h"
-#include "ui/bars/gxBarSubItems.h"
-#include "ui/bars/gxBarSubMenu.h"
-#include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/MenuTestSupport.h"
 #include "ui/bars/testsupport/TestBarControl.h"

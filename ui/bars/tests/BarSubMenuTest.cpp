@@ -4,16 +4,16 @@
 #include <thread>
 #include <vector>
 
+#include "gxBarButtons.h"
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
+#include "gxBarPopupMenu.h"
+#include "gxBarSubItems.h"
+#include "gxBarSubMenu.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/SystemSeams.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/bars/gxBarButtons.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarPopupMenu.h"
-#include "ui/bars/gxBarSubItems.h"
-#include "ui/bars/gxBarSubMenu.h"
 #include "ui/bars/testsupport/BarServicesStandIn.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/MenuTestSupport.h"

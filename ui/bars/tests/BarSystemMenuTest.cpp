@@ -3,13 +3,13 @@
 #include <memory>
 #include <vector>
 
+#include "gxBarButtons.h"
+#include "gxBarManager.h"
+#include "gxBarSystemMenu.h"
+#include "gxBarToolbars.h"
+#include "gxBarToolbarWindow.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
-#include "ui/bars/gxBarButtons.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarSystemMenu.h"
-#include "ui/bars/gxBarToolbarWindow.h"
-#include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 
 using namespace bars_test;

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "ui/bars/gxBarComponents.h"
-#include "ui/bars/gxBarDockSites.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarToolbars.h"
+#include "gxBarComponents.h"
+#include "gxBarDockSites.h"
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
+#include "gxBarToolbars.h"
 #include "ui/bars/testsupport/BarServicesStandIn.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/MDIFrame.h"

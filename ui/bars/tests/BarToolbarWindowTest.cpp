@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "gxBarCaptionButtons.h"
+#include "gxBarComponents.h"
+#include "gxBarDockSites.h"
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
+#include "gxBarToolbars.h"
 #include "platform/gui/Forms.h"
-#include "ui/bars/gxBarCaptionButtons.h"
-#include "ui/bars/gxBarComponents.h"
-#include "ui/bars/gxBarDockSites.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/MDIFrame.h"
 #include "ui/bars/testsupport/TestBarControl.h"

@@ -1,7 +1,7 @@
 // The editors' and the toolkit's start-up run once around the whole test run.
 #include <gtest/gtest.h>
 
-#include "ui/bars/gxBarToolkit.h"
+#include "gxBarToolkit.h"
 #include "ui/editors/uiEditUnit.h"
 
 namespace {

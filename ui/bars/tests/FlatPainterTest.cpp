@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "gxBarFlatPainter.h"
+#include "gxBarManager.h"
+#include "gxBarOffice11Painter.h"
 #include "platform/gui/Forms.h"
-#include "ui/bars/gxBarFlatPainter.h"
-#include "ui/bars/gxBarOffice11Painter.h"
-#include "ui/bars/gxBarManager.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/FakeToolbarWindow.h"
 

@@ -2,10 +2,10 @@
 
 #include <functional>
 
+#include "gxBarDockSites.h"
+#include "gxBarManager.h"
+#include "gxBarOffice11Painter.h"
 #include "platform/gui/Forms.h"
-#include "ui/bars/gxBarDockSites.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarOffice11Painter.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/FakeToolbarWindow.h"
 #include "ui/foundation/gxOffice11.h"

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "gxBarFlatPainter.h"
+#include "gxBarManager.h"
+#include "gxBarOffice11Painter.h"
+#include "gxBarToolbars.h"
+#include "gxBarToolbarWindow.h"
+#include "gxBarXPPainter.h"
 #include "platform/gui/Forms.h"
-#include "ui/bars/gxBarFlatPainter.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarOffice11Painter.h"
-#include "ui/bars/gxBarToolbarWindow.h"
-#include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/gxBarXPPainter.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/FakeToolbarWindow.h"
 #include "ui/bars/testsupport/PainterSheet.h"

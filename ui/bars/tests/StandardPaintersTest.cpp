@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "gxBarManager.h"
+#include "gxBarStandardPainters.h"
 #include "platform/gui/Forms.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarStandardPainters.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/FakeToolbarWindow.h"
 #include "ui/bars/testsupport/PainterSheet.h"

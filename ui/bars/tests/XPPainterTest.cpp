@@ -2,12 +2,12 @@
 
 #include <vector>
 
+#include "gxBarFlatPainter.h"
+#include "gxBarManager.h"
+#include "gxBarPainterRegistry.h"
+#include "gxBarXPPainter.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestSeams.h"
-#include "ui/bars/gxBarFlatPainter.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarPainterRegistry.h"
-#include "ui/bars/gxBarXPPainter.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/FakeToolbarWindow.h"
 #include "ui/foundation/gxThemes.h"

@@ -3,11 +3,11 @@
 // sub-item that keeps its own links and stores them as sub-items do.
 #include <memory>
 
+#include "gxBarItemLinks.h"
+#include "gxBarLayoutStorage.h"
+#include "gxBarManager.h"
+#include "gxBarToolbars.h"
 #include "platform/gui/Forms.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarLayoutStorage.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/testsupport/TestBarControl.h"
 
 namespace bars_test {

@@ -3,7 +3,7 @@
 // life, it passes every call on to what is behind it (an outer stand-in, or
 // whatever the unit has installed at the time); a test overrides only the
 // calls it watches or answers.
-#include "ui/bars/gxBarServices.h"
+#include "gxBarServices.h"
 
 class TBarServicesStandIn : public TgxBarServices {
  public:
@@ -43,6 +43,13 @@ class TBarServicesStandIn : public TgxBarServices {
   }
   void EditSubMenu(TgxBarItemLinks* Links) override { Next().EditSubMenu(Links); }
   void FreeSubMenuEditor() override { Next().FreeSubMenuEditor(); }
+  HWND CustomizationFormWindow(TgxBarManager*& Manager) override { return Next().CustomizationFormWindow(Manager); }
+  bool ItemOverCategoryList(TgxBarItem* Item, const TPoint& P) override { return Next().ItemOverCategoryList(Item, P); }
+  bool DragItemOverCategories(TgxBarItem* Item, const TPoint& P) override {
+    return Next().DragItemOverCategories(Item, P);
+  }
+  void DropItemOnCategories(TgxBarItem* Item, const TPoint& P) override { Next().DropItemOnCategories(Item, P); }
+  void ActivateSubMenuEditorUnder(const TPoint& P) override { Next().ActivateSubMenuEditorUnder(P); }
   void PopupModifyMenu(TgxBarPopupMenu* Menu, TPoint P, Integer OwnerHeight) override {
     Next().PopupModifyMenu(Menu, P, OwnerHeight);
   }
@@ -58,6 +65,10 @@ class TBarServicesStandIn : public TgxBarServices {
     return Next().WinControlKeyboard(Key, KeyUp, AltReleased);
   }
   bool IsCtrlDown() override { return Next().IsCtrlDown(); }
+  TgxBarAccessibilityHelper* MakeAccessibilityHelper(TObject* Owner, Integer Kind) override {
+    return Next().MakeAccessibilityHelper(Owner, Kind);
+  }
+  TgxBarAccessibilityHelper* WindowRootAccessible(HWND Wnd) override { return Next().WindowRootAccessible(Wnd); }
   Integer MenuAnimationRandom() override { return Next().MenuAnimationRandom(); }
   bool CanFadeMenuWindows() override { return Next().CanFadeMenuWindows(); }
   void FadeMenuWindow(HWND Wnd, DWORD Time, DWORD Flags) override { Next().FadeMenuWindow(Wnd, Time, Flags); }

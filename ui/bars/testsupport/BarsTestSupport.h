@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "gxBarUnit.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/TestSeams.h"
@@ -18,10 +19,6 @@
 #include "ui/bars/testsupport/ScreenPixels.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
 
-// The bars unit's start-up and shut-down (gxBarItemRegistry.h, whose style
-// names the editors' container styles also use).
-void InitializeBarUnit();
-void FinalizeBarUnit();
 
 namespace bars_test {
 

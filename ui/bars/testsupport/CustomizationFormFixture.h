@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "gxBarButtons.h"
+#include "gxBarCustForm.h"
+#include "gxBarCustomCustomizationForm.h"
+#include "gxBarManager.h"
+#include "gxBarToolbars.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/SystemSeams.h"
 #include "platform/gui/TestSeams.h"
-#include "ui/bars/gxBarButtons.h"
-#include "ui/bars/gxBarCustForm.h"
-#include "ui/bars/gxBarCustomCustomizationForm.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarToolbars.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 
 namespace bars_test {

@@ -1,8 +1,8 @@
 #pragma once
 // A toolbar window as the painter sees it, with every answer settable.
+#include "gxBarPainter.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/GraphicsTypes.h"
-#include "ui/bars/gxBarPainter.h"
 
 struct TFakeToolbar : IgxBarToolbarWindow {
   TgxBarBorderStyle Border = bbsSingle;

@@ -7,10 +7,10 @@
 #include <functional>
 #include <vector>
 
-#include "ui/bars/gxBarAccessibility.h"
-#include "ui/bars/gxBarAccessibilityBase.h"
-#include "ui/bars/gxBarSubMenu.h"
-#include "ui/bars/gxBarToolbarWindow.h"
+#include "gxBarAccessibility.h"
+#include "gxBarAccessibilityBase.h"
+#include "gxBarSubMenu.h"
+#include "gxBarToolbarWindow.h"
 
 namespace bars_test {
 

@@ -4,7 +4,7 @@
 // test that fails never hangs in a loop.
 #include <windows.h>
 
-#include "ui/bars/gxBarSubMenu.h"
+#include "gxBarSubMenu.h"
 
 namespace bars_test {
 

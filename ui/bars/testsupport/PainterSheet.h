@@ -3,7 +3,7 @@
 // folder, for a person to look at.
 #include <gtest/gtest.h>
 
-#include "ui/bars/gxBarOffice11Painter.h"
+#include "gxBarOffice11Painter.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/FakeToolbarWindow.h"
 

@@ -3,14 +3,14 @@
 // test item control that fills its rectangle with the item's colour.
 #include <functional>
 
+#include "gxBarControl.h"
+#include "gxBarItemControl.h"
+#include "gxBarItemLinks.h"
+#include "gxBarItems.h"
+#include "gxBarPainter.h"
+#include "gxBarViewInfo.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/Forms.h"
-#include "ui/bars/gxBarControl.h"
-#include "ui/bars/gxBarItemControl.h"
-#include "ui/bars/gxBarItemLinks.h"
-#include "ui/bars/gxBarItems.h"
-#include "ui/bars/gxBarPainter.h"
-#include "ui/bars/gxBarViewInfo.h"
 #include "ui/foundation/uiGeometry.h"
 
 namespace bars_test {

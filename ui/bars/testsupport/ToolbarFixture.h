@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "gxBarItemLinks.h"
+#include "gxBarManager.h"
+#include "gxBarToolbars.h"
 #include "platform/gui/Forms.h"
-#include "ui/bars/gxBarManager.h"
-#include "ui/bars/gxBarToolbars.h"
-#include "ui/bars/gxBarItemLinks.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/TestBarControl.h"
 

@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""Fails when an include in ui/bars reaches from a lower room up to a higher one.
+
+The rooms of ui/bars are its subfolders (and the folder itself), in the order
+of ROOMS, lowest first. A file includes a bars header by its bare name, found
+in its own room or through the include paths of the rooms below; a path into a
+room's folder ("ui/bars/...") would go round that and fails too. Tests and
+test support may include any room.
+
+  check-bars-rooms.py [ROOT]           the check
+  check-bars-rooms.py [ROOT] --report  the include graph: upward arrows and the
+                                       cycles between files, whatever the rooms
+"""
+import os
+import re
+import sys
+
+ROOMS = ["base", ".", "custform", "accessibility", "appmenu", "wiring"]
+SKIP_DIRS = {"tests", "testsupport", "res"}
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+
+
+def sources(bars):
+    """Yields (room, file name) for each production source of the rooms."""
+    for room in ROOMS:
+        folder = os.path.join(bars, room)
+        for name in sorted(os.listdir(folder)):
+            if name.endswith((".h", ".cpp")) and os.path.isfile(os.path.join(folder, name)):
+                yield room, name
+
+
+def shown(room):
+    return "ui/bars" if room == "." else room
+
+
+def includes(bars, room, name):
+    with open(os.path.join(bars, room, name), encoding="utf-8", errors="replace") as f:
+        return INCLUDE.findall(f.read())
+
+
+def cycles(graph):
+    """The strongly connected parts of more than one node (Tarjan, iterative)."""
+    index, low, on_stack, stack, found = {}, {}, set(), [], []
+    counter = 0
+    for start in graph:
+        if start in index:
+            continue
+        work = [(start, iter(graph[start]))]
+        index[start] = low[start] = counter
+        counter += 1
+        stack.append(start)
+        on_stack.add(start)
+        while work:
+            node, children = work[-1]
+            child = next(children, None)
+            if child is not None:
+                if child not in index:
+                    index[child] = low[child] = counter
+                    counter += 1
+                    stack.append(child)
+                    on_stack.add(child)
+                    work.append((child, iter(graph[child])))
+                elif child in on_stack:
+                    low[node] = min(low[node], index[child])
+                continue
+            work.pop()
+            if work:
+                low[work[-1][0]] = min(low[work[-1][0]], low[node])
+            if low[node] == index[node]:
+                part = []
+                while True:
+                    top = stack.pop()
+                    on_stack.discard(top)
+                    part.append(top)
+                    if top == node:
+                        break
+                if len(part) > 1:
+                    found.append(sorted(part))
+    return found
+
+
+def main(argv):
+    report = "--report" in argv
+    args = [a for a in argv if a != "--report"]
+    root = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    bars = os.path.join(root, "ui", "bars")
+    files = list(sources(bars))
+    room_of = {name: room for room, name in files}
+    rank = {room: i for i, room in enumerate(ROOMS)}
+    problems = []
+    upward = []
+    # Files of a class pair (X.h, X.cpp) are one node of the graph.
+    graph = {}
+    for room, name in files:
+        node = os.path.splitext(name)[0]
+        graph.setdefault(node, set())
+        for target in includes(bars, room, name):
+            where = os.path.normpath(os.path.join(room, name))
+            if target.startswith("ui/bars/"):
+                problems.append(f"{where}: includes {target} by its path; include it by its name")
+                continue
+            if target not in room_of:
+                continue
+            other = os.path.splitext(target)[0]
+            if other != node:
+                graph[node].add(other)
+            if rank[room_of[target]] > rank[room]:
+                upward.append(f"{where}: includes {target} of the higher room {shown(room_of[target])}")
+    for node in graph:
+        graph[node] = sorted(graph[node] & graph.keys())
+    if report:
+        parts = cycles(graph)
+        arrows = sum(len(v) for v in graph.values())
+        print(f"{len(graph)} files, {arrows} include arrows, {len(upward)} upward between rooms")
+        for part in parts:
+            print(f"cycle of {len(part)}: {' '.join(part)}")
+        for line in upward:
+            print(line)
+    problems += upward
+    for line in problems:
+        print(f"check-bars-rooms: {line}", file=sys.stderr)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,44 @@
+#pragma once
+// The services as the bars unit's start-up installs them: the lower rooms
+// reach navigation, the design controller, the customization form and its
+// drag and drop through these.
+#include "gxBarServices.h"
+
+class TgxBarLibraryServices : public TgxBarServices {
+ public:
+  bool NavigationWantsKey(Word Key, LPARAM Flags) override;
+  void NavigationKeyDown(Word Key, LPARAM Flags) override;
+  void StopNavigation() override;
+  bool NavigationActive() override;
+  void EndKeyTipWait() override;
+  void PrepareKeyTips(TgxBarManager* Manager, Word Key) override;
+  bool SelectDefaultObject(TgxBarManager* Manager, Word Key) override;
+
+  bool DesignEscape() override;
+  bool DesignDelete(bool Ctrl) override;
+  void CheckDesignSelection() override;
+  bool CloseQuickCustomization() override;
+
+  bool CustomizingFormExists() override;
+  void ShowCustomizingForm(TgxBarManager* Manager, bool Show) override;
+  bool AskToolBarCaption(TgxBarManager* Manager, TgxBar* Bar, String& Caption) override;
+  void CustomizationFormFollows(TgxBarManager* Manager, const WINDOWPOS& Pos) override;
+  TgxBarItem* AddItemDialog(TgxBarManager* Manager, Integer CategoryIndex) override;
+  bool PickGroupItems(TgxBarGroup* Group, std::vector<TComponent*>& List) override;
+  void EditSubMenu(TgxBarItemLinks* Links) override;
+  void FreeSubMenuEditor() override;
+  HWND CustomizationFormWindow(TgxBarManager*& Manager) override;
+  bool ItemOverCategoryList(TgxBarItem* Item, const TPoint& P) override;
+  bool DragItemOverCategories(TgxBarItem* Item, const TPoint& P) override;
+  void DropItemOnCategories(TgxBarItem* Item, const TPoint& P) override;
+  void ActivateSubMenuEditorUnder(const TPoint& P) override;
+
+  bool AcceptsDrops(TgxBar* Bar) override;
+  void StartItemDrag(TgxBarManager* Manager, TgxBarItem* Item) override;
+  TgxBarItem* DraggedItem() override;
+
+  TgxBarAccessibilityHelper* MakeAccessibilityHelper(TObject* Owner, Integer Kind) override;
+};
+
+// The one instance the unit installs.
+TgxBarLibraryServices& LibraryBarServices();
