@@ -64,8 +64,7 @@ void StoreFieldValue(TDataCursor& cursor, Byte* record, Integer field, const TEx
     std::array<Byte, plainLimit + 4> bytes{};
     std::memcpy(bytes.data(), value.GetValue(), size_t(d->PhysicalSize));
     if (d->DataType == FIELD_TYPE_STRING) {
-      const size_t used = strnlen(reinterpret_cast<const char*>(bytes.data()), size_t(d->PhysicalSize));
-      std::fill(bytes.begin() + std::ptrdiff_t(used), bytes.end(), Byte(0));
+      std::fill(std::find(bytes.begin(), bytes.begin() + d->PhysicalSize, Byte(0)), bytes.end(), Byte(0));
     }
     cursor.SetFieldValue(field, record, false, bytes.data());
     return;
