@@ -1,6 +1,7 @@
 // Filling a canned result: rows built from the candidate rows, groups and their aggregates,
 // DISTINCT, HAVING, TOP, the set-operation merge, progress; and copying a result away.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -54,6 +55,18 @@ void StoreFieldValue(TDataCursor& cursor, Byte* record, Integer field, const TEx
   const TFieldDesc* d = cursor.GetFieldDescByNumber(field);
   if (value.IsNull) {
     cursor.SetFieldValue(field, record, false, nullptr);
+    return;
+  }
+  // Same type and size: the conversion would hand the bytes back as they are.
+  constexpr Integer plainLimit = 256;
+  if (value.DataType == d->DataType && value.Size == d->PhysicalSize && d->DataType != FIELD_TYPE_BLOB &&
+      d->PhysicalSize <= plainLimit && value.GetValueCapacity() >= d->PhysicalSize) {
+    std::array<Byte, plainLimit + 4> bytes{};
+    std::memcpy(bytes.data(), value.GetValue(), size_t(d->PhysicalSize));
+    if (d->DataType == FIELD_TYPE_STRING) {
+      std::fill(std::find(bytes.begin(), bytes.begin() + d->PhysicalSize, Byte(0)), bytes.end(), Byte(0));
+    }
+    cursor.SetFieldValue(field, record, false, bytes.data());
     return;
   }
   TExpToken target;
@@ -243,6 +256,50 @@ class TTopRows {
   size_t FKeySize = 0;
   std::vector<Byte> FScratch;
   std::vector<TEntry> FHeap;
+};
+
+// Rows held back and stored in the order of the result's primary index: a run of appends
+// in key order keeps the index's pages at hand, where rows in the order they come touch pages
+// all over it. Equal keys keep their arrival order, so the RecordIDs that order ties do too.
+class TSortedRows {
+ public:
+  explicit TSortedRows(TDataCursor& result) : FResult(result) {}
+
+  template <class TStore>
+  void Add(std::vector<Byte>&& row, TStore&& store) {
+    if (FRows.empty()) {
+      FResult.SetIndexNumber(0);
+      FKeySize = size_t(FResult.GetKeySize());
+      FScratch.assign(size_t(KeyBufferSize), 0);
+    }
+    FResult.BuildKey(row.data(), FScratch.data());
+    FKeys.insert(FKeys.end(), FScratch.begin(), FScratch.begin() + std::ptrdiff_t(FKeySize));
+    FBytes += row.size() + FKeySize;
+    FRows.push_back(std::move(row));
+    if (FBytes >= BatchBytes) Flush(store);
+  }
+
+  template <class TStore>
+  void Flush(TStore&& store) {
+    std::vector<size_t> order(FRows.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return FResult.CompareKeys(&FKeys[a * FKeySize], &FKeys[b * FKeySize], Integer(FKeySize)) < 0;
+    });
+    for (size_t i : order) store(std::move(FRows[i]));
+    FRows.clear();
+    FKeys.clear();
+    FBytes = 0;
+  }
+
+ private:
+  static constexpr size_t BatchBytes = size_t(32) << 20;
+  TDataCursor& FResult;
+  size_t FKeySize = 0;
+  size_t FBytes = 0;
+  std::vector<Byte> FScratch;
+  std::vector<Byte> FKeys;
+  std::vector<std::vector<Byte>> FRows;
 };
 
 class TResultBuilder {
@@ -633,6 +690,15 @@ bool TDataQuery::ProduceRows() {
   const bool bounded = TopCount >= 0 && HasOrderBy && !OrderByIndex && !grouped && Having == nullptr &&
                        Partners.empty() && !HasBlobColumn;
   TTopRows best(result, bounded ? TopCount : 0);
+  // Nothing counts the stored rows before the end, and no row carries a BLOB handle or a kept ID.
+  const bool sorted = !bounded && !grouped && !topEndsLoop && MaxRowCount < 0 && !HasBlobColumn &&
+                      !KeepSourceRecordIds;
+  TSortedRows held(result);
+  const auto store = [&](std::vector<Byte>&& kept) {
+    TGroup row;
+    row.Row = std::move(kept);
+    builder.Insert(row);
+  };
 
   std::map<std::string, size_t> groupOf;
   std::vector<TGroup> groups;
@@ -664,6 +730,8 @@ bool TDataQuery::ProduceRows() {
       if (bounded) {
         SetRecordID(row.Row.data(), ++builder.Stored);
         best.Offer(std::move(row.Row));
+      } else if (sorted) {
+        held.Add(std::move(row.Row), store);
       } else {
         builder.Insert(row);
       }
@@ -675,11 +743,8 @@ bool TDataQuery::ProduceRows() {
     }
   }
   if (bounded)
-    for (std::vector<Byte>& kept : best.Take()) {
-      TGroup row;
-      row.Row = std::move(kept);
-      builder.Insert(row);
-    }
+    for (std::vector<Byte>& kept : best.Take()) store(std::move(kept));
+  if (sorted) held.Flush(store);
   if (grouped) {
     if (SingleGroupRow && groups.empty()) {
       TGroup empty;

@@ -2,11 +2,7 @@
 
 #include <algorithm>
 #include <bit>
-
-void TRecordsBitmap::SetCapacity(size_t bytes) {
-  const size_t words = (bytes + 3) / 4;
-  if (words > FWords.size()) FWords.resize(words, 0);
-}
+#include <iterator>
 
 void TRecordsBitmap::SetCount(Cardinal n) {
   if (n == FCount) return;
@@ -15,7 +11,15 @@ void TRecordsBitmap::SetCount(Cardinal n) {
   FRemainder = n % 32;
   FCapacityBits = n / 32 * 32 + (FRemainder != 0 ? 32 : 0);
   FWordCount = FCapacityBits / 32;
-  SetCapacity(size_t(FWordCount) * 4);
+  if (FForm == TForm::List) {
+    FList.erase(std::upper_bound(FList.begin(), FList.end(), n), FList.end());
+    return;
+  }
+  if (FForm == TForm::Prefix) {
+    FPrefix = std::min(FPrefix, n);
+    return;
+  }
+  if (FWordCount > FWords.size()) FWords.resize(FWordCount, 0);
   if (n < oldCount) {
     // Clear everything from bit n up to the old count, so that a later growth shows zeros.
     const Cardinal first = n / 32;
@@ -29,7 +33,80 @@ void TRecordsBitmap::SetCount(Cardinal n) {
   }
 }
 
+bool TRecordsBitmap::IsSetOther(Cardinal r) const {
+  if (FForm == TForm::Prefix) return r <= FPrefix;
+  return std::binary_search(FList.begin(), FList.end(), r);
+}
+
+void TRecordsBitmap::IncludeOther(Cardinal r) {
+  if (FForm == TForm::Prefix) {
+    if (r <= FPrefix) return;
+    if (r == FPrefix + 1) {
+      ++FPrefix;
+      return;
+    }
+    ToWords();
+    Include(r);
+    return;
+  }
+  const auto at = std::lower_bound(FList.begin(), FList.end(), r);
+  if (at != FList.end() && *at == r) return;
+  if (FList.size() >= ListLimit()) {
+    ToWords();
+    Include(r);
+    return;
+  }
+  FList.insert(at, r);
+}
+
+void TRecordsBitmap::ExcludeOther(Cardinal r) {
+  if (FForm == TForm::Prefix) {
+    if (r > FPrefix) return;
+    if (r == FPrefix) {
+      --FPrefix;
+      return;
+    }
+    ToWords();
+    Exclude(r);
+    return;
+  }
+  const auto at = std::lower_bound(FList.begin(), FList.end(), r);
+  if (at != FList.end() && *at == r) FList.erase(at);
+}
+
+void TRecordsBitmap::SetWordBits(Cardinal from, Cardinal to) {
+  // Records from..to, 1-based, into words that hold nothing there yet.
+  if (from > to) return;
+  Cardinal bit = from - 1;
+  const Cardinal end = to;  // one past the last 0-based bit
+  while (bit < end && bit % 32 != 0) FWords[bit / 32] |= 1u << (bit % 32), ++bit;
+  while (bit + 32 <= end) FWords[bit / 32] = ~0u, bit += 32;
+  while (bit < end) FWords[bit / 32] |= 1u << (bit % 32), ++bit;
+}
+
+void TRecordsBitmap::ToWords() {
+  if (FForm == TForm::Words) return;
+  if (FWords.size() < FWordCount) FWords.resize(FWordCount, 0);
+  std::fill(FWords.begin(), FWords.end(), 0u);
+  if (FForm == TForm::Prefix)
+    SetWordBits(1, FPrefix);
+  else
+    for (Cardinal r : FList) FWords[(r - 1) / 32] |= 1u << ((r - 1) % 32);
+  FList.clear();
+  FPrefix = 0;
+  FForm = TForm::Words;
+}
+
+void TRecordsBitmap::FromList(std::vector<Cardinal>&& list) {
+  FForm = TForm::List;
+  FPrefix = 0;
+  FList = std::move(list);
+  if (FList.size() > ListLimit()) ToWords();
+}
+
 Cardinal TRecordsBitmap::CountSet() const {
+  if (FForm == TForm::Prefix) return FPrefix;
+  if (FForm == TForm::List) return Cardinal(FList.size());
   Cardinal total = 0;
   for (Cardinal w = 0; w < FWordCount; ++w) {
     const Cardinal word = FWords[w];
@@ -41,6 +118,17 @@ Cardinal TRecordsBitmap::CountSet() const {
 
 bool TRecordsBitmap::FindNext(Cardinal& position, Cardinal n) const {
   if (n == 0 || position >= FCount) return false;
+  if (FForm == TForm::Prefix) {
+    if (Int64(position) + n > FPrefix) return false;
+    position += n;
+    return true;
+  }
+  if (FForm == TForm::List) {
+    const size_t at = size_t(std::upper_bound(FList.begin(), FList.end(), position) - FList.begin()) + n - 1;
+    if (at >= FList.size()) return false;
+    position = FList[at];
+    return true;
+  }
   Cardinal found = 0;
   Cardinal bit = position;  // 0-based index of record position + 1
   // The rest of the first word, bit by bit.
@@ -80,6 +168,18 @@ bool TRecordsBitmap::FindNext(Cardinal& position, Cardinal n) const {
 
 bool TRecordsBitmap::FindPrior(Cardinal& position, Cardinal n) const {
   if (n == 0 || position < 2 || FCount == 0) return false;
+  if (FForm == TForm::Prefix) {
+    const Cardinal last = std::min({position - 1, FCount, FPrefix});
+    if (last < n) return false;
+    position = last - n + 1;
+    return true;
+  }
+  if (FForm == TForm::List) {
+    const size_t before = size_t(std::lower_bound(FList.begin(), FList.end(), position) - FList.begin());
+    if (before < n) return false;
+    position = FList[before - n];
+    return true;
+  }
   Cardinal found = 0;
   // 0-based index of the record just before position, clipped to the last record.
   Int64 bit = Int64(std::min(position - 1, FCount)) - 1;
@@ -115,32 +215,124 @@ bool TRecordsBitmap::FindPrior(Cardinal& position, Cardinal n) const {
   return false;
 }
 
+void TRecordsBitmap::CombineAsWords(const TRecordsBitmap& other, bool orWith) {
+  // Counts that differ combine word by word over the words both have, as they always did.
+  ToWords();
+  TRecordsBitmap words(other);
+  words.ToWords();
+  const Cardinal n = std::min(FWordCount, words.FWordCount);
+  for (Cardinal w = 0; w < n; ++w) orWith ? FWords[w] |= words.FWords[w] : FWords[w] &= words.FWords[w];
+  if (FRemainder != 0 && n == FWordCount && n > 0) FWords[n - 1] &= LastWordMask();
+}
+
 void TRecordsBitmap::AndWith(const TRecordsBitmap& other) {
-  const Cardinal words = std::min(FWordCount, other.FWordCount);
-  for (Cardinal w = 0; w < words; ++w) FWords[w] &= other.FWords[w];
-  if (FRemainder != 0 && words == FWordCount && words > 0) FWords[words - 1] &= LastWordMask();
+  if (this == &other) return;
+  if (other.FCount != FCount) return CombineAsWords(other, false);
+  if (other.FForm == TForm::Prefix) {
+    const Cardinal limit = other.FPrefix;
+    switch (FForm) {
+      case TForm::Prefix:
+        FPrefix = std::min(FPrefix, limit);
+        return;
+      case TForm::List:
+        FList.erase(std::upper_bound(FList.begin(), FList.end(), limit), FList.end());
+        return;
+      case TForm::Words:
+        for (Cardinal bit = limit; bit < FCapacityBits; ++bit) {
+          if (bit % 32 == 0) {
+            std::fill(FWords.begin() + bit / 32, FWords.begin() + FWordCount, 0u);
+            return;
+          }
+          FWords[bit / 32] &= ~(1u << (bit % 32));
+        }
+        return;
+    }
+  }
+  if (FForm == TForm::Prefix) {
+    const Cardinal limit = FPrefix;
+    Assign(other);
+    TRecordsBitmap prefix(FCount);
+    prefix.FForm = TForm::Prefix;
+    prefix.FPrefix = limit;
+    AndWith(prefix);
+    return;
+  }
+  if (FForm == TForm::List) {
+    std::erase_if(FList, [&](Cardinal r) { return !other.IsSet(r); });
+    return;
+  }
+  if (other.FForm == TForm::List) {
+    std::vector<Cardinal> kept;
+    for (Cardinal r : other.FList)
+      if (IsSet(r)) kept.push_back(r);
+    FromList(std::move(kept));
+    return;
+  }
+  for (Cardinal w = 0; w < FWordCount; ++w) FWords[w] &= other.FWords[w];
 }
 
 void TRecordsBitmap::OrWith(const TRecordsBitmap& other) {
-  const Cardinal words = std::min(FWordCount, other.FWordCount);
-  for (Cardinal w = 0; w < words; ++w) FWords[w] |= other.FWords[w];
-  if (FRemainder != 0 && words == FWordCount && words > 0) FWords[words - 1] &= LastWordMask();
+  if (this == &other) return;
+  if (other.FCount != FCount) return CombineAsWords(other, true);
+  if (FForm == TForm::Prefix && FPrefix == FCount) return;
+  if (other.FForm == TForm::Prefix && FForm == TForm::Prefix) {
+    FPrefix = std::max(FPrefix, other.FPrefix);
+    return;
+  }
+  if (FForm == TForm::List && other.FForm == TForm::List) {
+    std::vector<Cardinal> both;
+    both.reserve(FList.size() + other.FList.size());
+    std::set_union(FList.begin(), FList.end(), other.FList.begin(), other.FList.end(), std::back_inserter(both));
+    FromList(std::move(both));
+    return;
+  }
+  if (other.FForm == TForm::Prefix && other.FPrefix == FCount) {
+    SetAll();
+    return;
+  }
+  ToWords();
+  switch (other.FForm) {
+    case TForm::Prefix:
+      SetWordBits(1, other.FPrefix);
+      return;
+    case TForm::List:
+      for (Cardinal r : other.FList) Include(r);
+      return;
+    case TForm::Words:
+      for (Cardinal w = 0; w < FWordCount; ++w) FWords[w] |= other.FWords[w];
+      return;
+  }
 }
 
 void TRecordsBitmap::Invert() {
+  if (FForm == TForm::Prefix && FPrefix == FCount) return ClearAll();
+  if ((FForm == TForm::Prefix && FPrefix == 0) || (FForm == TForm::List && FList.empty())) return SetAll();
+  ToWords();
   for (Cardinal w = 0; w < FWordCount; ++w) FWords[w] = ~FWords[w];
   if (FWordCount > 0) FWords[FWordCount - 1] &= LastWordMask();
 }
 
-void TRecordsBitmap::ClearAll() { std::fill(FWords.begin(), FWords.end(), 0u); }
+void TRecordsBitmap::ClearAll() {
+  FForm = TForm::List;
+  FList.clear();
+  FPrefix = 0;
+}
 
 void TRecordsBitmap::SetAll() {
-  for (Cardinal w = 0; w < FWordCount; ++w) FWords[w] = ~0u;
-  if (FWordCount > 0) FWords[FWordCount - 1] &= LastWordMask();
+  FForm = TForm::Prefix;
+  FList.clear();
+  FPrefix = FCount;
 }
 
 void TRecordsBitmap::Assign(const TRecordsBitmap& other) {
+  if (this == &other) return;
+  ClearAll();
   SetCount(other.FCount);
-  const size_t words = std::min(FWords.size(), other.FWords.size());
-  std::copy(other.FWords.begin(), other.FWords.begin() + words, FWords.begin());
+  FForm = other.FForm;
+  FPrefix = other.FPrefix;
+  FList = other.FList;
+  if (FForm != TForm::Words) return;
+  if (FWords.size() < FWordCount) FWords.resize(FWordCount, 0);
+  std::copy(other.FWords.begin(), other.FWords.begin() + FWordCount, FWords.begin());
+  std::fill(FWords.begin() + FWordCount, FWords.end(), 0u);
 }

@@ -158,3 +158,114 @@ TEST(RecordsBitmap, CombineKeepsBitsAboveCountClear) {
   big.SetCount(300);
   EXPECT_EQ(big.CountSet(), 2u);
 }
+
+namespace {
+
+// A random set of one of the shapes a bitmap keeps apart: a few records, records 1..n, many.
+void FillRandom(TRecordsBitmap& b, std::vector<bool>& model, std::mt19937& rng) {
+  const Cardinal count = b.GetCount();
+  b.ClearAll();
+  model.assign(count + 1, false);
+  switch (rng() % 4) {
+    case 0:
+      break;
+    case 1:
+      for (int i = int(rng() % 40); i > 0 && count > 0; --i) {
+        const Cardinal r = 1 + rng() % count;
+        b.Include(r);
+        model[r] = true;
+      }
+      break;
+    case 2: {
+      b.SetAll();
+      const Cardinal keep = count == 0 ? 0 : rng() % (count + 1);
+      for (Cardinal r = count; r > keep; --r) b.Exclude(r);
+      for (Cardinal r = 1; r <= keep; ++r) model[r] = true;
+      break;
+    }
+    default:
+      for (Cardinal r = 1; r <= count; ++r)
+        if (rng() % 3 == 0) b.Include(r), model[r] = true;
+  }
+}
+
+}  // namespace
+
+// Every operation, whatever form either side is in, against a plain array of flags.
+TEST(RecordsBitmap, FormsAgreeWithPlainModel) {
+  std::mt19937 rng(29);
+  for (int round = 0; round < 200; ++round) {
+    Cardinal count = rng() % 3 == 0 ? rng() % 70 : 100 + rng() % 500;
+    TRecordsBitmap b(count), other(count);
+    std::vector<bool> model, otherModel;
+    FillRandom(b, model, rng);
+    for (int step = 0; step < 30; ++step) {
+      FillRandom(other, otherModel, rng);
+      const Cardinal r = count == 0 ? 0 : 1 + rng() % count;
+      switch (rng() % 10) {
+        case 0:
+          if (r != 0) b.Include(r), model[r] = true;
+          break;
+        case 1:
+          if (r != 0) b.Exclude(r), model[r] = false;
+          break;
+        case 2:
+          b.AndWith(other);
+          for (Cardinal i = 1; i <= count; ++i) model[i] = model[i] && otherModel[i];
+          break;
+        case 3:
+          b.OrWith(other);
+          for (Cardinal i = 1; i <= count; ++i) model[i] = model[i] || otherModel[i];
+          break;
+        case 4:
+          b.Invert();
+          for (Cardinal i = 1; i <= count; ++i) model[i] = !model[i];
+          break;
+        case 5:
+          b.Assign(other);
+          model = otherModel;
+          break;
+        case 6: {
+          const Cardinal n = rng() % (count + 40);
+          b.SetCount(n);
+          other.SetCount(n);
+          model.resize(std::min(count, n) + 1);
+          model.resize(n + 1, false);
+          count = n;
+          break;
+        }
+        case 7: {
+          const TRecordsBitmap copy(b);
+          b.ClearAll();
+          b = copy;
+          break;
+        }
+        case 8:
+          b.SetAll();
+          model.assign(count + 1, true);
+          break;
+        default:
+          for (Cardinal i = r; i > 0 && i <= count && i < r + 50; ++i) b.Include(i), model[i] = true;
+      }
+      std::vector<Cardinal> expected;
+      for (Cardinal i = 1; i <= count; ++i)
+        if (model[i]) expected.push_back(i);
+      ASSERT_EQ(SetRecords(b), expected) << round << "/" << step;
+      ASSERT_EQ(b.CountSet(), Cardinal(expected.size())) << round << "/" << step;
+      std::vector<Cardinal> walked;
+      for (Cardinal p = 0; b.FindNext(p);) walked.push_back(p);
+      ASSERT_EQ(walked, expected) << round << "/" << step;
+      std::vector<Cardinal> back;
+      for (Cardinal p = count + 1; b.FindPrior(p);) back.push_back(p);
+      ASSERT_EQ(std::vector<Cardinal>(back.rbegin(), back.rend()), expected) << round << "/" << step;
+      if (expected.size() >= 3) {
+        Cardinal p = 0;
+        ASSERT_TRUE(b.FindNext(p, 3));
+        ASSERT_EQ(p, expected[2]);
+        p = count + 1;
+        ASSERT_TRUE(b.FindPrior(p, 3));
+        ASSERT_EQ(p, expected[expected.size() - 3]);
+      }
+    }
+  }
+}
