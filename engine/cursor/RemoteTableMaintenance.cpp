@@ -37,7 +37,8 @@ void TRemoteTableMaintenance::Optimize(const String& indexName, bool noBackup, b
       nullptr);
 }
 
-void TRemoteTableMaintenance::Copy(const String& databaseName, const String& tableName, bool progress, bool copyIndexes) {
+void TRemoteTableMaintenance::Copy(const String& databaseName, const String& tableName, bool progress,
+                                   bool copyIndexes) {
   FCursor.RemoteCall(
       REQUEST_COPYTABLE, false,
       [&] {
@@ -65,14 +66,15 @@ void TRemoteTableMaintenance::SaveToStream(std::vector<Byte>& block, Byte mode, 
       [&](TRemotePacket& reply) {
         const Integer length = reply.ReadInteger();
         std::vector<Byte> bytes = reply.ReadBytes();
-        if (length < 0 || size_t(length) != bytes.size()) FCursor.GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
+        if (length < 0 || size_t(length) != bytes.size())
+          FCursor.GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
         FCursor.ReadPosition();
         block = std::move(bytes);
       });
 }
 
 void TRemoteTableMaintenance::LoadFromStream(const Byte* block, Integer length, Byte mode, bool progress,
-                                       bool errorHandler) {
+                                             bool errorHandler) {
   CheckStreamMode(REQUEST_LOADFROMSTREAM, mode);
   if (length < 0) length = 0;
   const bool modeSent = FCursor.GetServerVersion() >= StreamModeVersion;
@@ -89,9 +91,9 @@ void TRemoteTableMaintenance::LoadFromStream(const Byte* block, Integer length, 
 }
 
 Integer TRemoteTableMaintenance::TextTransfer(Word code, const String& fileName, char delimiter,
-                                        const std::vector<const TFieldDesc*>& fields, const String& dateFormat,
-                                        const String& timeFormat, char decimalSeparator, bool fieldNames,
-                                        bool progress) {
+                                              const std::vector<const TFieldDesc*>& fields, const String& dateFormat,
+                                              const String& timeFormat, char decimalSeparator, bool fieldNames,
+                                              bool progress) {
   // The name travels as a short string; a cut one would name another file on the server.
   if (fileName.size() > MaxRemoteTextLength) {
     TEngineErrorContext context;
@@ -126,7 +128,7 @@ Integer TRemoteTableMaintenance::TextTransfer(Word code, const String& fileName,
 }
 
 bool TRemoteTableMaintenance::Repair(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted,
-                               bool logWanted) {
+                                     bool logWanted) {
   bool result = false;
   FCursor.RemoteCall(
       REQUEST_REPAIRTABLE, false,
@@ -154,8 +156,8 @@ void TRemoteTableMaintenance::Upgrade(bool steppedProgressWanted, bool logWanted
 }
 
 void TRemoteTableMaintenance::Alter(const TTableCreateParams& definition, bool dataLostWanted, bool progressWanted,
-                              bool noBackup, const TStrings* stopWords, const TTextCharSet& spaceChars,
-                              const TTextCharSet& includeChars, Integer lastAutoInc) {
+                                    bool noBackup, const TStrings* stopWords, const TTextCharSet& spaceChars,
+                                    const TTextCharSet& includeChars, Integer lastAutoInc) {
   FCursor.RemoteCall(
       REQUEST_ALTERTABLE, false,
       [&] {

@@ -38,7 +38,7 @@ Integer ProgressPercent(Integer done, Integer total) {
 }  // namespace
 
 void TTableCopy::CreateCopyTable(TDataCursor& target, const std::vector<TFieldDesc>& fields,
-                                  const std::vector<TIndexDesc>& indexes, Integer secondaryCount) {
+                                 const std::vector<TIndexDesc>& indexes, Integer secondaryCount) {
   TTableCreateParams params;
   params.LocaleId = FCursor.GetLocaleID();
   params.UserMajorVersion = FCursor.GetUserMajorVersion();
@@ -108,10 +108,11 @@ void TTableCopy::Optimize(const String& indexName, bool noBackup) {
   FCursor.SetIndexName(indexName);
 
   TDatabaseLease second{FCursor.GetSession()};
-  second.database = FCursor.FDatabase->IsMemory()
-                        ? FCursor.GetSession()->OpenDataDirectory(FCursor.FDatabase->GetDatabaseName(), "", false, true, true)
-                        : FCursor.GetSession()->OpenDataDirectory(FCursor.FDatabase->GetDatabaseName(),
-                                                          FCursor.FDatabase->GetDirectory(), false, true, false);
+  second.database =
+      FCursor.FDatabase->IsMemory()
+          ? FCursor.GetSession()->OpenDataDirectory(FCursor.FDatabase->GetDatabaseName(), "", false, true, true)
+          : FCursor.GetSession()->OpenDataDirectory(FCursor.FDatabase->GetDatabaseName(),
+                                                    FCursor.FDatabase->GetDirectory(), false, true, false);
   const String tempName = second.database->MakeTempTableName();
   auto target = std::make_unique<TDataCursor>(second.database, false);
   target->SetTableName(tempName);
@@ -148,7 +149,8 @@ void TTableCopy::Optimize(const String& indexName, bool noBackup) {
   // has its name; the swap's journal finishes the renames should the process die.
   const TDataEngine* e = FCursor.GetSession()->GetEngine();
   FCursor.FDatabase->CheckWritable(FCursor.FTableName);
-  if (FCursor.FDatabase->FindTable(FCursor.FTableName, FCursor.Temporary)) FCursor.FDatabase->CloseTable(FCursor.FTableName, FCursor.Temporary);
+  if (FCursor.FDatabase->FindTable(FCursor.FTableName, FCursor.Temporary))
+    FCursor.FDatabase->CloseTable(FCursor.FTableName, FCursor.Temporary);
   if (second.database->FindTable(workName)) second.database->CloseTable(workName);
   TTableSwap swap(FCursor.FDatabase->GetDirectory(), FCursor.FTableName, FCursor.FDatabase->IsMemory());
   swap.ReplaceWith(*e, workName, false);
@@ -159,7 +161,6 @@ void TTableCopy::Optimize(const String& indexName, bool noBackup) {
 }
 
 void TTableCopy::CopyTo(const String& databaseName, const String& tableName, bool copyIndexes) {
-
   FCursor.RefreshIfChanged();
   TCursorReadGuard read(FCursor);
   TDataSession* session = FCursor.GetSession();
@@ -173,7 +174,8 @@ void TTableCopy::CopyTo(const String& databaseName, const String& tableName, boo
     session->DoGetDatabaseRights(name);
     session->DoCheckRight(name, 4);
   } else {
-    if (name.empty()) name = FCursor.FDatabase->IsMemory() ? FCursor.FDatabase->GetDatabaseName() : FCursor.FDatabase->GetDirectory();
+    if (name.empty())
+      name = FCursor.FDatabase->IsMemory() ? FCursor.FDatabase->GetDatabaseName() : FCursor.FDatabase->GetDirectory();
     if (IsMemoryDatabase(name))
       targetDb.database = session->OpenDataDirectory(name, "", false, true, true);
     else

@@ -68,8 +68,8 @@ String TTableImportExport::ResolveTextFileName(const String& fileName) const {
 }
 
 Integer TTableImportExport::Import(const String& fileName, char delimiter, std::vector<const TFieldDesc*> fields,
-                                 const String& dateFormat, const String& timeFormat, char decimalSeparator,
-                                 bool fieldNames, bool progress) {
+                                   const String& dateFormat, const String& timeFormat, char decimalSeparator,
+                                   bool fieldNames, bool progress) {
   TScopeExit resync([&c = FCursor] {
     try {
       c.Resync();
@@ -216,8 +216,8 @@ Integer TTableImportExport::Import(const String& fileName, char delimiter, std::
 }
 
 Integer TTableImportExport::Export(const String& fileName, char delimiter, const std::vector<const TFieldDesc*>& fields,
-                                 const String& dateFormat, const String& timeFormat, char decimalSeparator,
-                                 bool fieldNames, bool progress) {
+                                   const String& dateFormat, const String& timeFormat, char decimalSeparator,
+                                   bool fieldNames, bool progress) {
   auto fail = [&](const String& text, const String& field) {
     TEngineErrorContext context;
     context.Table = FCursor.FTableName;

@@ -65,15 +65,6 @@ struct TPercentReporter {
   }
 };
 
-std::vector<Byte> ReadRecordCopy(TDataCursor& c, Integer number) {
-  TBuffer* buffer = nullptr;
-  while (!c.ReadRecord(number, BufferDirectionForward, false, buffer, true)) {
-  }
-  std::vector<Byte> copy(buffer->GetDataPtr(), buffer->GetDataPtr() + c.GetPhysicalRecordSize());
-  c.ReleaseRecord(buffer);
-  return copy;
-}
-
 // Puts the work table's files in the source's place. The source goes to its backup
 // names first and is deleted only once the new files stand under its names; the swap's
 // journal completes it should the process die in between.
@@ -87,9 +78,18 @@ void SwapTableFiles(const TDataEngine& e, const String& directory, const String&
 
 }  // namespace
 
+std::vector<Byte> TTableRestructure::ReadRecordCopy(TDataCursor& c, Integer number) {
+  TBuffer* buffer = nullptr;
+  while (!c.ReadRecord(number, BufferDirectionForward, false, buffer, true)) {
+  }
+  std::vector<Byte> copy(buffer->GetDataPtr(), buffer->GetDataPtr() + c.GetPhysicalRecordSize());
+  c.ReleaseRecord(buffer);
+  return copy;
+}
+
 void TTableRestructure::Run(const TTableCreateParams& params, const std::vector<TFieldDesc>& identity, bool noBackup,
-                            const TStrings* stopWords, const TTextCharSet& spaceChars,
-                            const TTextCharSet& includeChars, Integer lastAutoInc) {
+                            const TStrings* stopWords, const TTextCharSet& spaceChars, const TTextCharSet& includeChars,
+                            Integer lastAutoInc) {
   // The callbacks outlive the open and close of this run.
   const auto progressUser = FCursor.FProgressUser;
   const auto progressProc = FCursor.FOnProgress;
@@ -115,7 +115,8 @@ void TTableRestructure::Run(const TTableCreateParams& params, const std::vector<
   if (stopWords) {
     for (Integer i = 0; i < stopWords->GetCount(); ++i) words.Add(stopWords->Get(i));
   } else {
-    for (Integer i = 0; i < FCursor.FTextParams.GetStopWords().GetCount(); ++i) words.Add(FCursor.FTextParams.GetStopWords().Get(i));
+    for (Integer i = 0; i < FCursor.FTextParams.GetStopWords().GetCount(); ++i)
+      words.Add(FCursor.FTextParams.GetStopWords().Get(i));
   }
   const TTextCharSet spaces = spaceChars == TTextCharSet{} ? FCursor.FTextParams.GetSpaceChars() : spaceChars;
   const TTextCharSet includes = includeChars == TTextCharSet{} ? FCursor.FTextParams.GetIncludeChars() : includeChars;
@@ -123,7 +124,8 @@ void TTableRestructure::Run(const TTableCreateParams& params, const std::vector<
 
   bool rewrite = params.Encrypted != FCursor.GetEncrypted() || params.Password != FCursor.GetPassword() ||
                  params.IndexPageSize != FCursor.FTable->GetIndexPageSize() ||
-                 params.BlobBlockSize != FCursor.FTable->GetBlobBlockSize() || params.LocaleId != FCursor.FTable->GetLocaleId() ||
+                 params.BlobBlockSize != FCursor.FTable->GetBlobBlockSize() ||
+                 params.LocaleId != FCursor.FTable->GetLocaleId() ||
                  Integer(params.Fields.size()) != FCursor.FTable->GetFieldCount();
   for (Integer i = 0; !rewrite && i < Integer(compared.size()); ++i)
     rewrite = FCursor.FieldDescChanged(*FCursor.FTable->GetFieldDesc(i + 1), compared[size_t(i)]);
@@ -135,12 +137,14 @@ void TTableRestructure::Run(const TTableCreateParams& params, const std::vector<
   }
 
   const bool textChanged = !CompareLocaleStringLists(params.LocaleId, &words, &FCursor.FTextParams.GetStopWords()) ||
-                           !(spaces == FCursor.FTextParams.GetSpaceChars()) || !(includes == FCursor.FTextParams.GetIncludeChars());
+                           !(spaces == FCursor.FTextParams.GetSpaceChars()) ||
+                           !(includes == FCursor.FTextParams.GetIncludeChars());
   bool indexesChanged = textChanged || params.SecondaryCount != FCursor.FTable->GetIndexCount() ||
                         FCursor.IndexDescChanged(FCursor.FTable->GetIndexDesc(TextIndexSlot),
-                                         params.Indexes[size_t(TextIndexSlot)], params.Fields);
+                                                 params.Indexes[size_t(TextIndexSlot)], params.Fields);
   for (Integer slot = 0; !indexesChanged && slot <= params.SecondaryCount; ++slot)
-    indexesChanged = FCursor.IndexDescChanged(FCursor.FTable->GetIndexDesc(slot), params.Indexes[size_t(slot)], params.Fields);
+    indexesChanged =
+        FCursor.IndexDescChanged(FCursor.FTable->GetIndexDesc(slot), params.Indexes[size_t(slot)], params.Fields);
 
   if (indexesChanged) {
     FCursor.FProgressUser = progressUser;
@@ -153,19 +157,21 @@ void TTableRestructure::Run(const TTableCreateParams& params, const std::vector<
 }
 
 void TTableRestructure::StoreDefinition(const TTableCreateParams& params, Integer lastAutoInc) {
-  for (Integer i = 0; i < Integer(params.Fields.size()); ++i) FCursor.SetTableFieldDesc(i + 1, params.Fields[size_t(i)]);
-  for (Integer slot = 0; slot <= FCursor.FTable->GetIndexCount(); ++slot) FCursor.UpdateIndexDesc(slot, params.Indexes[size_t(slot)]);
+  for (Integer i = 0; i < Integer(params.Fields.size()); ++i)
+    FCursor.SetTableFieldDesc(i + 1, params.Fields[size_t(i)]);
+  for (Integer slot = 0; slot <= FCursor.FTable->GetIndexCount(); ++slot)
+    FCursor.UpdateIndexDesc(slot, params.Indexes[size_t(slot)]);
   FCursor.UpdateIndexDesc(TextIndexSlot, params.Indexes[size_t(TextIndexSlot)]);
   FCursor.SetTableHeaderInfo(params.LocaleId, params.UserMajorVersion, lastAutoInc, params.BlobBlockSize,
-                     params.IndexPageSize, params.Description, params.Password, params.Encrypted,
-                     params.UserMinorVersion);
+                             params.IndexPageSize, params.Description, params.Password, params.Encrypted,
+                             params.UserMinorVersion);
   FCursor.FTable->TouchHeaders(true, true, false);
   FCursor.FTable->FlushBuffers(false, true, true, true, false);
 }
 
 bool TTableRestructure::RebuildChangedIndexes(const TTableCreateParams& params, bool noBackup, bool textChanged,
-                                        const TLocaleStringList& words, const TTextCharSet& spaces,
-                                        const TTextCharSet& includes) {
+                                              const TLocaleStringList& words, const TTextCharSet& spaces,
+                                              const TTextCharSet& includes) {
   const String directory = FCursor.FDatabase->GetDirectory();
   FCursor.FTable->BackupIndexFile(directory);
   const Integer oldCount = FCursor.FTable->GetIndexCount();
@@ -180,11 +186,13 @@ bool TTableRestructure::RebuildChangedIndexes(const TTableCreateParams& params, 
     });
     for (Integer slot = oldCount; slot > newCount; --slot) FCursor.DeleteIndexByNumber(slot, false);
     for (Integer slot = 0; slot <= std::min(oldCount, newCount); ++slot) {
-      if (!FCursor.IndexDescChanged(FCursor.FTable->GetIndexDesc(slot), params.Indexes[size_t(slot)], params.Fields)) continue;
+      if (!FCursor.IndexDescChanged(FCursor.FTable->GetIndexDesc(slot), params.Indexes[size_t(slot)], params.Fields))
+        continue;
       flagged[size_t(slot)] = true;
       const Integer root = FCursor.FTable->GetIndexRootPage(slot);
       FCursor.SelectIndex(slot);
-      if (root != 0 && !FCursor.IsPhysicalOrder()) TIndexTree(FCursor, *FCursor.FTable->GetIndexFile(), &FCursor).FreeIndexPages(root);
+      if (root != 0 && !FCursor.IsPhysicalOrder())
+        TIndexTree(FCursor, *FCursor.FTable->GetIndexFile(), &FCursor).FreeIndexPages(root);
       FCursor.FTable->SetIndexRootPage(slot, 0);
       FCursor.SetIndexDesc(slot, params.Indexes[size_t(slot)]);
     }
@@ -195,7 +203,7 @@ bool TTableRestructure::RebuildChangedIndexes(const TTableCreateParams& params, 
       flagged[size_t(slot)] = true;
     }
     textFlagged = textChanged || FCursor.IndexDescChanged(FCursor.FTable->GetIndexDesc(TextIndexSlot),
-                                                  params.Indexes[size_t(TextIndexSlot)], params.Fields);
+                                                          params.Indexes[size_t(TextIndexSlot)], params.Fields);
     if (textFlagged) {
       const Integer root = FCursor.FTable->GetIndexRootPage(TextIndexSlot);
       FCursor.SelectIndex(TextIndexSlot);
@@ -261,10 +269,10 @@ bool TTableRestructure::RebuildChangedIndexes(const TTableCreateParams& params, 
 }
 
 void TTableRestructure::RewriteTable(const TTableCreateParams& params, const std::vector<TFieldDesc>& identity,
-                               Integer lastAutoInc, bool noBackup, const TLocaleStringList& words,
-                               const TTextCharSet& spaces, const TTextCharSet& includes, TObject* progressUser,
-                               const TCursorProgressEvent& progressProc, TObject* lostUser,
-                               const TCursorDataLostEvent& lostProc) {
+                                     Integer lastAutoInc, bool noBackup, const TLocaleStringList& words,
+                                     const TTextCharSet& spaces, const TTextCharSet& includes, TObject* progressUser,
+                                     const TCursorProgressEvent& progressProc, TObject* lostUser,
+                                     const TCursorDataLostEvent& lostProc) {
   TDataEngine& engine = *FCursor.GetSession()->GetEngine();
   const String directory = FCursor.FDatabase->GetDirectory();
   const bool inMemory = FCursor.FDatabase->IsMemory();
@@ -340,8 +348,8 @@ void TTableRestructure::RewriteTable(const TTableCreateParams& params, const std
       }
       std::fill(value.begin(), value.end(), Byte(0));
       std::memcpy(value.data(), FieldValue(from, source.data()), from.PhysicalSize);
-      if (ConvertFieldValue(from.DataType, from.PhysicalSize, from.PhysicalDecimals, into.DataType,
-                            into.PhysicalSize, into.PhysicalDecimals, value.data(), Integer(value.size()))) {
+      if (ConvertFieldValue(from.DataType, from.PhysicalSize, from.PhysicalDecimals, into.DataType, into.PhysicalSize,
+                            into.PhysicalDecimals, value.data(), Integer(value.size()))) {
         record[into.Offset] = 1;
         std::memcpy(FieldValue(into, record.data()), value.data(), into.PhysicalSize);
       } else {

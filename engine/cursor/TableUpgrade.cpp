@@ -184,18 +184,20 @@ void TTableUpgrade::Run(bool steppedProgressWanted, bool logWanted) {
   data.ReadAt(0, legacy.data(), std::min<Integer>(LegacyHeaderBytes, Integer(data.GetSize())));
   const Byte version = legacy[size_t(TableHeaderVersionOffset)];
   if (version == TableFormatVersion) {
-    FCursor.DoLogMessage(name + " is already at the highest " + "table version of " + versionText + ", upgrade aborted");
+    FCursor.DoLogMessage(name + " is already at the highest " + "table version of " + versionText +
+                         ", upgrade aborted");
     return;
   }
   if (version > TableFormatVersion) {
     FCursor.DoLogMessage(name + " is already at a higher " + "table version then the current engine version" +
-                 ", upgrade aborted");
+                         ", upgrade aborted");
     return;
   }
   const Byte* l = legacy.data();
   // Legacy encryption used a file key of its own; such tables are refused rather than misread.
   if (l[86] != 0) FCursor.Fail(ZDB_BADSIGNATURE);
-  FCursor.DoLogMessage("Upgrade of table " + name + " to version " + versionText + " started at " + DateTimeToStr(Now()));
+  FCursor.DoLogMessage("Upgrade of table " + name + " to version " + versionText + " started at " +
+                       DateTimeToStr(Now()));
 
   const Integer oldBlockSize = LoadI32(l + 4);
   const Integer nextRecord = LoadI32(l + 13);
@@ -234,8 +236,8 @@ void TTableUpgrade::Run(bool steppedProgressWanted, bool logWanted) {
     }
     if (AnsiSameText(f.Desc.FieldName, "RecordID") || AnsiSameText(f.Desc.FieldName, "RecordHash")) {
       const String renamed = ("Temp" + f.Desc.FieldName).substr(0, 60);
-      FCursor.DoLogMessage("Field name '" + f.Desc.FieldName + "'" + " is a reserved field name and has been changed to " +
-                   "'" + renamed + "'");
+      FCursor.DoLogMessage("Field name '" + f.Desc.FieldName + "'" +
+                           " is a reserved field name and has been changed to " + "'" + renamed + "'");
       f.Desc.FieldName = renamed;
     }
     f.Desc.FieldNo = SmallInt(i + 1);
@@ -359,7 +361,7 @@ void TTableUpgrade::Run(bool steppedProgressWanted, bool logWanted) {
   while (newData.GetLastBlobId() < lastBlobId) newData.NextBlobId();
   table.SetRecordCount(0);
   FCursor.DoLogMessage(IntToStr(recordCount) + " records of " + name + " upgraded to " + "latest table version " +
-               versionText);
+                       versionText);
   data.Close();
   if (hasIndexFile)
     FCursor.DoLogMessage("Index definitions of " + name + " upgraded to " + "latest table version " + versionText);
@@ -397,7 +399,7 @@ void TTableUpgrade::Run(bool steppedProgressWanted, bool logWanted) {
     table.SetFreeBlockHead(version <= 4 ? BlockNumberOf(freeHead, oldBlockSize) : freeHead);
     blob.Close();
     FCursor.DoLogMessage(IntToStr(blocks) + " BLOB blocks of " + name + " upgraded to " + "latest table version " +
-                 versionText);
+                         versionText);
   }
   table.TouchHeaders(true, true, true);
   table.FlushBuffers(false, true, true, true, false);
@@ -409,8 +411,8 @@ void TTableUpgrade::Run(bool steppedProgressWanted, bool logWanted) {
   work->AlterTarget = false;
   work->SetDisplayName(name);
   work->SetLogEvent(nullptr, [&c = FCursor](TObject*, const String& line) { c.DoLogMessage(line); });
-  work->SetSteppedProgressEvent(nullptr,
-                                [&c = FCursor](TObject*, const String& step, Word percent) { c.DoSteppedProgress(step, percent); });
+  work->SetSteppedProgressEvent(
+      nullptr, [&c = FCursor](TObject*, const String& step, Word percent) { c.DoSteppedProgress(step, percent); });
   work->RepairTable(false, true, true, steppedProgressWanted, logWanted);
 
   if (FCursor.FDatabase->FindTable(name)) FCursor.FDatabase->CloseTable(name);
@@ -420,7 +422,8 @@ void TTableUpgrade::Run(bool steppedProgressWanted, bool logWanted) {
   swap.Run();
   swapped = true;
 
-  FCursor.DoLogMessage("Upgrade of table " + name + " to version " + versionText + " completed at " + DateTimeToStr(Now()));
+  FCursor.DoLogMessage("Upgrade of table " + name + " to version " + versionText + " completed at " +
+                       DateTimeToStr(Now()));
   FCursor.SetSteppedProgressEvent(nullptr, nullptr);
   FCursor.SetLogEvent(nullptr, nullptr);
 }
