@@ -20,6 +20,7 @@
 #include "engine/core/storage/RecordsBitmap.h"
 #include "engine/core/net/RemotePacket.h"
 #include "engine/core/sys/SafeObject.h"
+#include "engine/cursor/CursorOpenOptions.h"
 #include "engine/cursor/Filter.h"
 #include "engine/cursor/IndexTree.h"
 #include "engine/cursor/Keys.h"
@@ -79,6 +80,7 @@ class TDataCursor : public TSafeObject,
   Integer GetProgressStep() const;
 
   // --- options (set while closed, read by OpenCursor) ------------------------------------------
+  void SetOpenOptions(const TCursorOpenOptions& options);
   Cardinal FRemoteHandle = 0;
   bool FExclusive = false;
   bool FReadOnly = false;
@@ -297,15 +299,15 @@ class TDataCursor : public TSafeObject,
   Word ReadNextRecordBlock(Integer& count, Byte* records, Byte* keys);
   Word ReadPriorRecordBlock(Integer& count, Byte* records, Byte* keys);
   Word ReadLastRecordBlock(Integer& count, Byte* records, Byte* keys);
-  Word ReadAbsoluteRecordBlock(Integer recordNumber, Integer& count, Byte* keys, Byte* records);
-  Word ReadBookmarkRecordBlock(Integer offset, const Byte* bookmark, Byte* keys, Byte* records, Integer& count,
+  Word ReadAbsoluteRecordBlock(Integer recordNumber, Integer& count, Byte* records, Byte* keys);
+  Word ReadBookmarkRecordBlock(Integer offset, const Byte* bookmark, Integer& count, Byte* records, Byte* keys,
                                bool returnToBookmark);
   void RefreshRecordBlock(Integer count, Byte* records, Byte* keys);
   // One field value entry per field: a not-null byte and the stored size of value bytes;
   // a BLOB's entry is the not-null byte, its 4-byte length and a pointer to its bytes.
   void AddRecordBlock(Integer& count, const Byte* fieldValues, Byte* key, Byte* record);
   void UpdateRecordBlock(Integer& count, const Byte* fieldValues, Byte* key, Byte* record);
-  void DeleteRecordBlock(Integer count, Integer& deletedCount, Byte* keys, Byte* records);
+  void DeleteRecordBlock(Integer count, Integer& deletedCount, Byte* records, Byte* keys);
   // Bytes of the field value entries of one record.
   Integer GetFieldValuesSize() const;
 

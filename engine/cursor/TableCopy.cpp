@@ -56,7 +56,6 @@ void TTableCopy::CreateCopyTable(TDataCursor& target, const std::vector<TFieldDe
   TTextCharSet includes;
   FCursor.GetSpaceChars(spaces);
   FCursor.GetIncludeChars(includes);
-  target.FExclusive = true;
   target.CreateTable(params, &FCursor.GetStopWords(), spaces, includes, true);
   target.KeepRecordIDs = true;
   target.FNoTriggers = true;
@@ -115,7 +114,7 @@ void TTableCopy::Optimize(const String& indexName, bool noBackup) {
                                                     FCursor.FDatabase->GetDirectory(), false, true, false);
   const String tempName = second.database->MakeTempTableName();
   auto target = std::make_unique<TDataCursor>(second.database, false);
-  target->SetTableName(tempName);
+  target->SetOpenOptions({.TableName = tempName, .Exclusive = true});
   target->SetDisplayName(FCursor.FTableName);
 
   std::vector<TIndexDesc> indexes;
@@ -183,7 +182,7 @@ void TTableCopy::CopyTo(const String& databaseName, const String& tableName, boo
   }
 
   auto target = std::make_unique<TDataCursor>(targetDb.database, false);
-  target->SetTableName(tableName);
+  target->SetOpenOptions({.TableName = tableName, .Exclusive = true});
   target->SetDisplayName(FCursor.FTableName);
   // Copy-excluded fields leave their numbers to the fields behind them; index keys follow.
   std::vector<TFieldDesc> fields;

@@ -283,8 +283,7 @@ void TTableRestructure::RewriteTable(const TTableCreateParams& params, const std
 
   // The work table is freed by its directory; it is always closed before this returns.
   auto* work = new TDataCursor(FCursor.FDatabase, false);
-  work->SetTableName(workName);
-  work->FExclusive = true;
+  work->SetOpenOptions({.TableName = workName, .Exclusive = true});
   work->CreateTable(params, &words, spaces, includes, true);
   work->KeepRecordIDs = true;
   work->FNoTriggers = true;

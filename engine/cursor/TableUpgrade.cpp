@@ -280,8 +280,7 @@ void TTableUpgrade::Run(bool steppedProgressWanted, bool logWanted) {
   if (workName.size() > engine.TableDataTempExtension.size())
     workName.resize(workName.size() - engine.TableDataTempExtension.size());
   auto* work = new TDataCursor(FCursor.FDatabase, false);
-  work->SetTableName(workName);
-  work->FExclusive = true;
+  work->SetOpenOptions({.TableName = workName, .Exclusive = true});
   bool swapped = false;
   // A swap that could not be taken back leaves its journal, which needs the new files.
   const String journal = TTableSwap::JournalName(FCursor.FDatabase->GetDirectory(), name);
