@@ -83,8 +83,7 @@ class TEngineBench {
   // The directory frees its cursors.
   TDataCursor* Cursor(const char* table, bool exclusive) {
     auto* c = new TDataCursor(Dir, false);
-    c->SetTableName(table);
-    c->FExclusive = exclusive;
+    c->SetOpenOptions({.TableName = table, .Exclusive = exclusive});
     return c;
   }
   void Create(const char* table, const TTableCreateParams& p) {

@@ -138,10 +138,9 @@ struct TDatabase {
     Directory = Session.OpenDataDirectory("zdbtool", folder, false, false, false);
   }
   // The directory frees its cursors.
-  TDataCursor* Cursor(const String& table, bool exclusive) {
+  TDataCursor* Cursor(const TCursorOpenOptions& options) {
     auto* c = new TDataCursor(Directory, false);
-    c->SetTableName(table);
-    c->FExclusive = exclusive;
+    c->SetOpenOptions(options);
     return c;
   }
 };
@@ -174,7 +173,7 @@ struct TRecordTool {
     params.SecondaryCount = Integer(indexes.size());
     params.IndexPageSize = 4096;
     TDatabase db(folder);
-    TDataCursor* c = db.Cursor(table, true);
+    TDataCursor* c = db.Cursor({.TableName = table, .Exclusive = true});
     c->CreateTable(params, nullptr, {}, {}, false);
     std::fprintf(Out, "created %s with %zu fields and %zu indexes\n", table.c_str(), fields.size(), indexes.size());
     return 0;
@@ -258,7 +257,7 @@ struct TRecordTool {
   int Append(const String& folder, const std::vector<String>& args) {
     if (args.size() < 3) throw TUsageError("append needs a table name");
     TDatabase db(folder);
-    TDataCursor* c = db.Cursor(args[2], false);
+    TDataCursor* c = db.Cursor({.TableName = args[2]});
     c->OpenCursor();
     const Integer fieldCount = c->GetTable()->GetFieldCount();
     const Integer given = Integer(args.size()) - 3;
@@ -276,8 +275,7 @@ struct TRecordTool {
   int List(const String& folder, const std::vector<String>& args) {
     if (args.size() < 3 || args.size() > 4) throw TUsageError("list needs a table name and at most an index");
     TDatabase db(folder);
-    TDataCursor* c = db.Cursor(args[2], false);
-    c->FReadOnly = true;
+    TDataCursor* c = db.Cursor({.TableName = args[2], .ReadOnly = true});
     c->OpenCursor();
     if (args.size() == 4) c->SetIndexName(args[3]);
     const Integer fields = c->GetTable()->GetFieldCount();

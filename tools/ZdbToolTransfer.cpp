@@ -59,7 +59,7 @@ int Run(const String& folder, const std::vector<String>& args, std::FILE* out) {
   auto* c = new TDataCursor(db, false);  // the directory frees it
   c->SetTableName(o.Positional[0]);
   if (command == "optimize") {
-    c->FExclusive = true;
+    c->SetOpenOptions({.TableName = o.Positional[0], .Exclusive = true});
     c->OptimizeTable(o.Positional[1], o.NoBackup, false);
     std::fprintf(out, "optimized %s by %s\n", o.Positional[0].c_str(), o.Positional[1].c_str());
     return 0;

@@ -120,9 +120,7 @@ TDataCursor* TZDBTable::CreateTemporaryCursor(bool Open, bool Exclusive) {
   ZDB_ASSERT(GetDatabase() != nullptr);
   if (FTableName.empty()) DatabaseError(LoadResString(&SZDBMissingTableName), this);
   auto cursor = std::make_unique<TDataCursor>(GetDatabase()->GetDataDirectory(), false);
-  cursor->SetTableName(FTableName);
-  cursor->FExclusive = Exclusive;
-  cursor->FReadOnly = FReadOnly;
+  cursor->SetOpenOptions({.TableName = FTableName, .Exclusive = Exclusive, .ReadOnly = FReadOnly});
   if (Open) cursor->OpenCursor();
   return cursor.release();
 }
@@ -136,9 +134,7 @@ void TZDBTable::FreeTemporaryCursor(TDataCursor*& Cursor) {
 
 TDataCursor* TZDBTable::OpenTableCursor() {
   auto cursor = std::make_unique<TDataCursor>(GetDatabase()->GetDataDirectory(), false);
-  cursor->SetTableName(FTableName);
-  cursor->FExclusive = FExclusive;
-  cursor->FReadOnly = FReadOnly;
+  cursor->SetOpenOptions({.TableName = FTableName, .Exclusive = FExclusive, .ReadOnly = FReadOnly});
   cursor->OpenCursor();
   // The cursor turns read-only by itself on files it may not write.
   FReadOnly = cursor->FReadOnly;

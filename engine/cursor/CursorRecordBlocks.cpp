@@ -99,7 +99,7 @@ Word TDataCursor::ReadLastRecordBlock(Integer& count, Byte* records, Byte* keys)
   return result;
 }
 
-Word TDataCursor::ReadAbsoluteRecordBlock(Integer recordNumber, Integer& count, Byte* keys, Byte* records) {
+Word TDataCursor::ReadAbsoluteRecordBlock(Integer recordNumber, Integer& count, Byte* records, Byte* keys) {
   if (IsRemote()) {
     const Integer asked = count;
     return RemoteReadBlock(
@@ -128,8 +128,8 @@ Word TDataCursor::ReadAbsoluteRecordBlock(Integer recordNumber, Integer& count, 
   return result;
 }
 
-Word TDataCursor::ReadBookmarkRecordBlock(Integer offset, const Byte* bookmark, Byte* keys, Byte* records,
-                                          Integer& count, bool returnToBookmark) {
+Word TDataCursor::ReadBookmarkRecordBlock(Integer offset, const Byte* bookmark, Integer& count, Byte* records,
+                                          Byte* keys, bool returnToBookmark) {
   if (IsRemote()) {
     const Integer asked = count;
     return RemoteReadBlock(
@@ -286,7 +286,7 @@ void TDataCursor::UpdateRecordBlock(Integer& count, const Byte* fieldValues, Byt
   }
 }
 
-void TDataCursor::DeleteRecordBlock(Integer count, Integer& deletedCount, Byte* keys, Byte* records) {
+void TDataCursor::DeleteRecordBlock(Integer count, Integer& deletedCount, Byte* records, Byte* keys) {
   const size_t keySize = size_t(GetKeySize());
   const size_t recordSize = FRecordSize;
   deletedCount = 0;

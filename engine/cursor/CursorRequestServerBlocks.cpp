@@ -65,7 +65,7 @@ void ReadEndBlock(TCursorRequest& r) {
 void ReadAbsoluteRecordBlock(TCursorRequest& r) {
   const Integer number = r.In.ReadInteger();
   TBlock block(r.Cursor(), r.BlockCount());
-  const Word result = r.Cursor().ReadAbsoluteRecordBlock(number, block.Count, block.Keys.data(), block.Records.data());
+  const Word result = r.Cursor().ReadAbsoluteRecordBlock(number, block.Count, block.Records.data(), block.Keys.data());
   WriteBlockRead(r, result, block);
 }
 
@@ -74,8 +74,8 @@ void ReadBookmarkRecordBlock(TCursorRequest& r) {
   const std::vector<Byte> bookmark = r.Key();
   const bool back = r.In.ReadBool();
   TBlock block(r.Cursor(), r.BlockCount());
-  const Word result = r.Cursor().ReadBookmarkRecordBlock(offset, bookmark.data(), block.Keys.data(),
-                                                         block.Records.data(), block.Count, back);
+  const Word result = r.Cursor().ReadBookmarkRecordBlock(offset, bookmark.data(), block.Count,
+                                                         block.Records.data(), block.Keys.data(), back);
   WriteBlockRead(r, result, block);
 }
 
@@ -104,7 +104,7 @@ void RefreshRecordBlock(TCursorRequest& r) {
 void DeleteRecordBlock(TCursorRequest& r) {
   TBlock block = ReadSentBlock(r);
   Integer deleted = 0;
-  r.Cursor().DeleteRecordBlock(block.Count, deleted, block.Keys.data(), block.Records.data());
+  r.Cursor().DeleteRecordBlock(block.Count, deleted, block.Records.data(), block.Keys.data());
   r.PutPosition();
   r.Out.WriteInteger(deleted);
   block.WriteRecords(r.Out);

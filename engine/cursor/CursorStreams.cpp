@@ -13,6 +13,7 @@
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/RemoteTableMaintenance.h"
 #include "engine/cursor/StepProgress.h"
 #include "engine/expr/ExpConvert.h"
 #include "platform/rtl/ByteIO.h"
@@ -84,7 +85,7 @@ struct TStreamField {
 
 void TDataCursor::SaveToStream(std::vector<Byte>& block, Byte mode, bool progress) {
   (void)progress;
-  if (IsRemote()) return RemoteSaveToStream(block, mode, progress);
+  if (IsRemote()) return TRemoteTableMaintenance(*this).SaveToStream(block, mode, progress);
   CheckOpen();
   block.clear();
   // Mode 2 reads the slots by number, so the cursor's index, range and place stay as they are.
@@ -168,7 +169,7 @@ void TDataCursor::SaveToStream(std::vector<Byte>& block, Byte mode, bool progres
 }
 
 void TDataCursor::LoadFromStream(const Byte* block, Integer length, Byte mode, bool progress, bool errorHandler) {
-  if (IsRemote()) return RemoteLoadFromStream(block, length, mode, progress, errorHandler);
+  if (IsRemote()) return TRemoteTableMaintenance(*this).LoadFromStream(block, length, mode, progress, errorHandler);
   CheckOpen();
   TStepProgress steps(*this);
   if (length < 1) {

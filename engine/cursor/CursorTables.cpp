@@ -331,3 +331,27 @@ void TDataCursor::EmptyIndexes() {
   CheckOpen();
   FTable->EmptyIndexes();
 }
+
+void TDataCursor::BackupTable() {
+  CheckClosed();
+  if (IsRemote()) RemoteNotAvailable(REQUEST_RENAMETABLE);
+  FDatabase->CheckWritable(FTableName);
+  TDataTable* open = FDatabase->FindTable(FTableName, Temporary);
+  if (open) FDatabase->CloseTable(FTableName, Temporary);
+  TDataTable scratch(FDatabase);
+  scratch.TableName = FTableName;
+  scratch.Temporary = Temporary;
+  scratch.RenameFiles(FDatabase->GetDirectory(), FTableName, true);
+}
+
+void TDataCursor::MoveTableTo(TDataDirectory* database, const String& name) {
+  CheckClosed();
+  if (IsRemote()) RemoteNotAvailable(REQUEST_RENAMETABLE);
+  FDatabase->CheckWritable(FTableName);
+  database->CheckWritable(name);
+  if (FDatabase->FindTable(FTableName, Temporary)) FDatabase->CloseTable(FTableName, Temporary);
+  TDataTable scratch(FDatabase);
+  scratch.TableName = FTableName;
+  scratch.Temporary = Temporary;
+  scratch.RenameFiles(database->GetDirectory(), name, false);
+}

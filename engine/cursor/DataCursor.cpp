@@ -143,6 +143,14 @@ void TDataCursor::ReadOpenInfo() {
 
 // --- opening and closing --------------------------------------------------------------------------
 
+void TDataCursor::SetOpenOptions(const TCursorOpenOptions& options) {
+  CheckClosed();
+  SetTableName(options.TableName);
+  FExclusive = options.Exclusive;
+  FReadOnly = options.ReadOnly;
+  Temporary = options.Temporary;
+}
+
 void TDataCursor::OpenCursor(bool inExchange) {
   if (FActive) return;
   ReleaseFieldSlots();

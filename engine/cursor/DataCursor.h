@@ -20,6 +20,7 @@
 #include "engine/core/storage/RecordsBitmap.h"
 #include "engine/core/net/RemotePacket.h"
 #include "engine/core/sys/SafeObject.h"
+#include "engine/cursor/CursorOpenOptions.h"
 #include "engine/cursor/Filter.h"
 #include "engine/cursor/IndexTree.h"
 #include "engine/cursor/Keys.h"
@@ -58,7 +59,6 @@ class TDataCursor : public TSafeObject,
                     public IExpParserOwner,
                     public IExpVerifierOwner,
                     public IExpColumnSource,
-                    public IImportParserOwner,
                     public IDirectoryMember {
  public:
   // noServerCursor: a remote cursor whose server handle arrives later (ReadOpenInfo).
@@ -80,6 +80,7 @@ class TDataCursor : public TSafeObject,
   Integer GetProgressStep() const;
 
   // --- options (set while closed, read by OpenCursor) ------------------------------------------
+  void SetOpenOptions(const TCursorOpenOptions& options);
   Cardinal FRemoteHandle = 0;
   bool FExclusive = false;
   bool FReadOnly = false;
@@ -298,15 +299,15 @@ class TDataCursor : public TSafeObject,
   Word ReadNextRecordBlock(Integer& count, Byte* records, Byte* keys);
   Word ReadPriorRecordBlock(Integer& count, Byte* records, Byte* keys);
   Word ReadLastRecordBlock(Integer& count, Byte* records, Byte* keys);
-  Word ReadAbsoluteRecordBlock(Integer recordNumber, Integer& count, Byte* keys, Byte* records);
-  Word ReadBookmarkRecordBlock(Integer offset, const Byte* bookmark, Byte* keys, Byte* records, Integer& count,
+  Word ReadAbsoluteRecordBlock(Integer recordNumber, Integer& count, Byte* records, Byte* keys);
+  Word ReadBookmarkRecordBlock(Integer offset, const Byte* bookmark, Integer& count, Byte* records, Byte* keys,
                                bool returnToBookmark);
   void RefreshRecordBlock(Integer count, Byte* records, Byte* keys);
   // One field value entry per field: a not-null byte and the stored size of value bytes;
   // a BLOB's entry is the not-null byte, its 4-byte length and a pointer to its bytes.
   void AddRecordBlock(Integer& count, const Byte* fieldValues, Byte* key, Byte* record);
   void UpdateRecordBlock(Integer& count, const Byte* fieldValues, Byte* key, Byte* record);
-  void DeleteRecordBlock(Integer count, Integer& deletedCount, Byte* keys, Byte* records);
+  void DeleteRecordBlock(Integer count, Integer& deletedCount, Byte* records, Byte* keys);
   // Bytes of the field value entries of one record.
   Integer GetFieldValuesSize() const;
 
@@ -469,7 +470,7 @@ class TDataCursor : public TSafeObject,
   void EmptyTable();
   void EmptyIndexes();
 
-  // --- optimisation and copy (CursorOptimize.cpp) -------------------------------------------------
+  // --- optimisation and copy (TableCopy.cpp) -------------------------------------------------
   // On a closed, exclusive, writable cursor; rebuilds the table in the named index's order.
   void OptimizeTable(const String& indexName, bool noBackup, bool progress);
   // Writes the visible records into a new table; an empty database name is the cursor's own.
@@ -483,7 +484,7 @@ class TDataCursor : public TSafeObject,
   void SaveToStream(std::vector<Byte>& block, Byte mode, bool progress);
   void LoadFromStream(const Byte* block, Integer length, Byte mode, bool progress, bool errorHandler);
 
-  // --- delimited text (CursorImportExport.cpp) -------------------------------------------------------
+  // --- delimited text (TableImportExport.cpp) -------------------------------------------------------
   // fields: the table fields in the order of the file's columns (null entries skip a column).
   Integer ImportTable(const String& fileName, char delimiter, std::vector<const TFieldDesc*> fields,
                       const String& dateFormat, const String& timeFormat, char decimalSeparator, bool fieldNames,
@@ -491,7 +492,7 @@ class TDataCursor : public TSafeObject,
   Integer ExportTable(const String& fileName, char delimiter, const std::vector<const TFieldDesc*>& fields,
                       const String& dateFormat, const String& timeFormat, char decimalSeparator, bool fieldNames,
                       bool progress);
-  // --- verification and repair (CursorRepair.cpp) -----------------------------------------------------
+  // --- verification and repair (TableRepair.cpp) -----------------------------------------------------
   // On a closed, exclusive cursor (repair: writable too); true when nothing was found.
   // upgrade re-stamps BLOB blocks of another identifier; forceRebuild rebuilds every index.
   // The two wanted flags only matter to a remote cursor (the server forwards the callbacks).
@@ -504,7 +505,7 @@ class TDataCursor : public TSafeObject,
   // Binary search in the repair list (sorted RecordIDs); index is the insertion place when not found.
   bool FindRepairRecordID(Integer recordID, Integer& index) const;
 
-  // --- restructuring (CursorRestructure.cpp) ---------------------------------------------------------
+  // --- restructuring (TableRestructure.cpp) ---------------------------------------------------------
   // On a closed, exclusive, writable cursor. A new field with an old field's number is
   // that field; other numbers add fields, missing ones drop them. Records that cannot be
   // carried over go to the data-lost callback, whose continue answer decides. No stop
@@ -520,7 +521,7 @@ class TDataCursor : public TSafeObject,
   // Index field lists to positions, then every field numbered by its position.
   static void RenumberFields(TTableCreateParams& definition);
 
-  // --- upgrade (CursorUpgrade.cpp) ------------------------------------------------------------------------
+  // --- upgrade (TableUpgrade.cpp) ------------------------------------------------------------------------
   // A closed, exclusive, writable table of versions 0 to 5 becomes version 6; the old files
   // keep the upgrade extensions. The flags go on to the final repair.
   void UpgradeTable(bool steppedProgressWanted = false, bool logWanted = false);
@@ -702,6 +703,14 @@ class TDataCursor : public TSafeObject,
   const Byte* GetCurrentKeyRecord() const override;
 
  private:
+  // Table maintenance works on the cursor's table through its private state.
+  friend class TTableCopy;
+  friend class TTableImportExport;
+  friend class TTableRepair;
+  friend class TTableRestructure;
+  friend class TTableUpgrade;
+  friend class TRemoteTableMaintenance;
+
   [[noreturn]] void Fail(Word code) const;
   [[noreturn]] void FailField(const String& fieldText) const;
   // The remote branch of an operation whose request is not built here.
@@ -779,13 +788,6 @@ class TDataCursor : public TSafeObject,
   bool LocateByScan(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
                     Integer partialLength, Byte* result);
 
-  // Copies one record into target's work buffer and appends it there, system part kept.
-  void CopyRecordTo(TDataCursor& target, Byte* source, Byte* work);
-  // The definition a rebuilt or copied table is created from.
-  void CreateCopyTable(TDataCursor& target, const std::vector<TFieldDesc>& fields,
-                       const std::vector<TIndexDesc>& indexes, Integer secondaryCount);
-  // A file name of the delimited-text operations, checked on a session that hides paths.
-  String ResolveTextFileName(const String& fileName) const;
 
   // Edits: the record-error loop around one body (kind 0 insert, 1 update, 3 delete).
   void RunEdit(Integer errorKind, Integer physicalRecord, Byte* record, const std::function<void()>& body);
@@ -822,18 +824,8 @@ class TDataCursor : public TSafeObject,
   void StoreBlobHandle(const TFieldDesc& field, Byte* record, const TBlobBuffer& blob) const;
   void RemoveBlob(Integer position);
   TDataTable& Table() const;
-  void StoreDefinition(const TTableCreateParams& params, Integer lastAutoInc);
-  // False when the data-lost answer gave the rebuild up (the index file is then as it was).
-  bool RebuildChangedIndexes(const TTableCreateParams& params, bool noBackup, bool textChanged,
-                             const TLocaleStringList& words, const TTextCharSet& spaces, const TTextCharSet& includes);
   // textRebuilt: the text index is being rebuilt and does not hold the record's words yet.
   void RemoveRecordOutsideRebuild(Integer physicalRecord, const std::vector<bool>& rebuilt, bool textRebuilt = false);
-  void RewriteTable(const TTableCreateParams& params, const std::vector<TFieldDesc>& identity, Integer lastAutoInc,
-                    bool noBackup, const TLocaleStringList& words, const TTextCharSet& spaces,
-                    const TTextCharSet& includes, TObject* progressUser, const TCursorProgressEvent& progressProc,
-                    TObject* lostUser, const TCursorDataLostEvent& lostProc);
-  // Repair's rebuild of every index over the live records; unique violators are removed.
-  void RebuildIndexesForRepair(bool forced, Integer& liveCount, bool& result);
   // The remote exchange.
   void PutPosition();
   void ReadPositionFrom(TRemotePacket& packet);
@@ -885,20 +877,6 @@ class TDataCursor : public TSafeObject,
   void RemoteSimple(Word code);
   Word RemoteReadBlock(Word code, const std::function<void()>& items, Integer& count, Byte* records, Byte* keys);
   void RemoteWriteBlock(Word code, Integer& count, const Byte* fieldValues, Byte* key, Byte* record);
-  // The table maintenance requests (CursorMaintenanceRemote.cpp).
-  void RemoteOptimize(const String& indexName, bool noBackup, bool progress);
-  void RemoteCopy(const String& databaseName, const String& tableName, bool progress, bool copyIndexes);
-  void CheckRemoteStreamMode(Word code, Byte mode) const;
-  void RemoteSaveToStream(std::vector<Byte>& block, Byte mode, bool progress);
-  void RemoteLoadFromStream(const Byte* block, Integer length, Byte mode, bool progress, bool errorHandler);
-  Integer RemoteTextTransfer(Word code, const String& fileName, char delimiter,
-                             const std::vector<const TFieldDesc*>& fields, const String& dateFormat,
-                             const String& timeFormat, char decimalSeparator, bool fieldNames, bool progress);
-  bool RemoteRepair(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted, bool logWanted);
-  void RemoteUpgrade(bool steppedProgressWanted, bool logWanted);
-  void RemoteAlter(const TTableCreateParams& definition, bool dataLostWanted, bool progressWanted, bool noBackup,
-                   const TStrings* stopWords, const TTextCharSet& spaceChars, const TTextCharSet& includeChars,
-                   Integer lastAutoInc);
   void ApplyFieldValues(const Byte* fieldValues, Byte* record);
   void MarkBlockFailure(Byte* record, const std::exception_ptr& failure);
 

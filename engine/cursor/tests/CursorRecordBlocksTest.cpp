@@ -92,11 +92,11 @@ TEST_P(CursorRecordBlocksTest, AbsoluteAndBookmarkBlocksStartAfterTheRecordNamed
   TDataCursor* c = Blocks();
   TBlock b(*c, 2);
   Integer count = 2;
-  EXPECT_EQ(c->ReadAbsoluteRecordBlock(2, count, b.Keys.data(), b.Records.data()), 0);
+  EXPECT_EQ(c->ReadAbsoluteRecordBlock(2, count, b.Records.data(), b.Keys.data()), 0);
   EXPECT_EQ(Ids(*c, b, count), (std::vector<Integer>{3, 4}));
   std::vector<Byte> mark(b.Key(0), b.Key(0) + b.KeySize);
   count = 2;
-  EXPECT_EQ(c->ReadBookmarkRecordBlock(1, mark.data(), b.Keys.data(), b.Records.data(), count, true), 0);
+  EXPECT_EQ(c->ReadBookmarkRecordBlock(1, mark.data(), count, b.Records.data(), b.Keys.data(), true), 0);
   EXPECT_EQ(Ids(*c, b, count), (std::vector<Integer>{4, 5}));
   std::vector<Byte> r(c->GetRecordSize());
   ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
@@ -113,7 +113,7 @@ TEST_P(CursorRecordBlocksTest, ABlockForAVanishedBookmarkIsEmpty) {
   DeleteElsewhere(2);
   c->Refresh();
   count = 3;
-  EXPECT_EQ(c->ReadBookmarkRecordBlock(1, mark.data(), b.Keys.data(), b.Records.data(), count, false), ZDB_EOF);
+  EXPECT_EQ(c->ReadBookmarkRecordBlock(1, mark.data(), count, b.Records.data(), b.Keys.data(), false), ZDB_EOF);
   EXPECT_EQ(count, 0);
 }
 
@@ -190,7 +190,7 @@ TEST_P(CursorRecordBlocksTest, AddUpdateAndDeleteBlocks) {
   Integer deleted = 0;
   count = 3;
   ASSERT_EQ(c->ReadFirstRecordBlock(count, b.Records.data(), b.Keys.data()), 0);
-  c->DeleteRecordBlock(2, deleted, b.Keys.data(), b.Records.data());
+  c->DeleteRecordBlock(2, deleted, b.Records.data(), b.Keys.data());
   EXPECT_EQ(deleted, 2);
   EXPECT_EQ(TDataCursor::GetRecordStatus(b.Record(0)), 1);
   c->Refresh();

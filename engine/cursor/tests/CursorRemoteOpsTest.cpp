@@ -85,10 +85,10 @@ TEST_F(CursorRemoteOpsTest, RequestsAndRepliesMatchTheProtocolTables) {
   EXPECT_EQ(LastRequest(REQUEST_READNEXTRECORDBLOCK), (TItems{ItemB4(h), ItemB4(2)}));
   EXPECT_EQ(ReplyWidths(), Join(Join(Join({2}, Position(k)), {4}), {rs, rs, k, k}));
   count = 1;
-  c->ReadBookmarkRecordBlock(1, key2.data(), keys.data(), records.data(), count, true);
+  c->ReadBookmarkRecordBlock(1, key2.data(), count, records.data(), keys.data(), true);
   EXPECT_EQ(LastRequest(REQUEST_READBOOKMARKRECORDBLOCK), (TItems{ItemB4(h), ItemB4(1), key2, ItemB1(1), ItemB4(1)}));
   count = 1;
-  c->ReadAbsoluteRecordBlock(3, count, keys.data(), records.data());
+  c->ReadAbsoluteRecordBlock(3, count, records.data(), keys.data());
   EXPECT_EQ(LastRequest(REQUEST_READABSOLUTERECORDBLOCK), (TItems{ItemB4(h), ItemB4(3), ItemB4(1)}));
 
   EXPECT_TRUE(c->LockSemaphore(3));

@@ -383,7 +383,7 @@ TEST_F(ServerCursorTest, SearchesRangesAndRecordBlocks) {
   c->ReadPriorRecordBlock(count, records.data(), keys.data());
   EXPECT_EQ(count, 2);
   count = 2;
-  c->ReadAbsoluteRecordBlock(3, count, keys.data(), records.data());
+  c->ReadAbsoluteRecordBlock(3, count, records.data(), keys.data());
   ASSERT_EQ(count, 2);
   const Integer picked = IdOf(*c, records.data());
   EXPECT_EQ(IdOf(*c, records.data() + rs), picked + 1);
@@ -393,7 +393,7 @@ TEST_F(ServerCursorTest, SearchesRangesAndRecordBlocks) {
   EXPECT_EQ(IdOf(*c, records.data()), picked);
   EXPECT_EQ(IdOf(*c, records.data() + rs), picked + 1);
   Integer deleted = 0;
-  c->DeleteRecordBlock(count, deleted, keys.data(), records.data());
+  c->DeleteRecordBlock(count, deleted, records.data(), keys.data());
   EXPECT_EQ(deleted, 2);
   std::vector<Integer> rest = {1, 2, 3, 4, 5, 6};
   rest.erase(rest.begin() + (picked - 1), rest.begin() + (picked + 1));

@@ -1,7 +1,5 @@
-// Upgrading a table written by an older table version (0 to 5): new data, index
-// and BLOB files are written under a temporary name, then take the old files'
-// places (which keep the upgrade extensions), and a forced repair rebuilds the
-// indexes and stamps the BLOB blocks.
+#include "engine/cursor/TableUpgrade.h"
+
 #include <algorithm>
 #include <set>
 #include <vector>
@@ -134,7 +132,7 @@ bool ReadLegacyTextParams(TEngineFile& file, Integer first, TLegacyTextParams& p
 
 }  // namespace
 
-String TDataCursor::ConvertLegacyValueText(const String& text, Byte type) {
+String TTableUpgrade::ConvertLegacyValueText(const String& text, Byte type) {
   if (text.empty()) return text;
   const String upper = UpperCase(Trim(text));
   // Old texts were written in the table locale's formats, which the caller has installed.
@@ -167,16 +165,11 @@ String TDataCursor::ConvertLegacyValueText(const String& text, Byte type) {
   }
 }
 
-void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
-  CommitPendingTransaction();
-  CheckClosed();
-  CheckExclusive();
-  CheckWritable();
-  if (IsRemote()) return RemoteUpgrade(steppedProgressWanted, logWanted);
-  TDataEngine& engine = *GetSession()->GetEngine();
-  const String directory = AppendPathDelimiter(FDatabase->GetDirectory());
-  const bool inMemory = FDatabase->IsMemory();
-  const String name = FTableName;
+void TTableUpgrade::Run(bool steppedProgressWanted, bool logWanted) {
+  TDataEngine& engine = *FCursor.GetSession()->GetEngine();
+  const String directory = AppendPathDelimiter(FCursor.FDatabase->GetDirectory());
+  const bool inMemory = FCursor.FDatabase->IsMemory();
+  const String name = FCursor.FTableName;
   const String versionText = TDataEngine::GetTableVersionText(TableFormatVersion);
   const String oldData = directory + name + engine.TableDataExtension;
   const String oldIndex = directory + name + engine.TableIndexExtension;
@@ -185,24 +178,26 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
   // The old files are read directly, so a swap a dead process left unfinished is completed first.
   TTableSwap::Recover(directory, name, inMemory);
   TOldFile data(oldData, inMemory);
-  if (!data.Exists()) Fail(ZDB_OSENOENT);
+  if (!data.Exists()) FCursor.Fail(ZDB_OSENOENT);
   data.Open();
   std::vector<Byte> legacy(size_t(LegacyHeaderBytes), 0);
   data.ReadAt(0, legacy.data(), std::min<Integer>(LegacyHeaderBytes, Integer(data.GetSize())));
   const Byte version = legacy[size_t(TableHeaderVersionOffset)];
   if (version == TableFormatVersion) {
-    DoLogMessage(name + " is already at the highest " + "table version of " + versionText + ", upgrade aborted");
+    FCursor.DoLogMessage(name + " is already at the highest " + "table version of " + versionText +
+                         ", upgrade aborted");
     return;
   }
   if (version > TableFormatVersion) {
-    DoLogMessage(name + " is already at a higher " + "table version then the current engine version" +
-                 ", upgrade aborted");
+    FCursor.DoLogMessage(name + " is already at a higher " + "table version then the current engine version" +
+                         ", upgrade aborted");
     return;
   }
   const Byte* l = legacy.data();
   // Legacy encryption used a file key of its own; such tables are refused rather than misread.
-  if (l[86] != 0) Fail(ZDB_BADSIGNATURE);
-  DoLogMessage("Upgrade of table " + name + " to version " + versionText + " started at " + DateTimeToStr(Now()));
+  if (l[86] != 0) FCursor.Fail(ZDB_BADSIGNATURE);
+  FCursor.DoLogMessage("Upgrade of table " + name + " to version " + versionText + " started at " +
+                       DateTimeToStr(Now()));
 
   const Integer oldBlockSize = LoadI32(l + 4);
   const Integer nextRecord = LoadI32(l + 13);
@@ -241,14 +236,14 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
     }
     if (AnsiSameText(f.Desc.FieldName, "RecordID") || AnsiSameText(f.Desc.FieldName, "RecordHash")) {
       const String renamed = ("Temp" + f.Desc.FieldName).substr(0, 60);
-      DoLogMessage("Field name '" + f.Desc.FieldName + "'" + " is a reserved field name and has been changed to " +
-                   "'" + renamed + "'");
+      FCursor.DoLogMessage("Field name '" + f.Desc.FieldName + "'" +
+                           " is a reserved field name and has been changed to " + "'" + renamed + "'");
       f.Desc.FieldName = renamed;
     }
     f.Desc.FieldNo = SmallInt(i + 1);
     fields.push_back(f);
     params.Fields.push_back(f.Desc);
-    DoSteppedProgress(fieldsText, Word((i + 1) * 100 / std::max<Integer>(fieldCount, 1)));
+    FCursor.DoSteppedProgress(fieldsText, Word((i + 1) * 100 / std::max<Integer>(fieldCount, 1)));
   }
 
   // Index definitions (the pages are not carried over: the repair rebuilds them).
@@ -281,15 +276,14 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
   }
 
   // The new files, under a temporary name until all three are written.
-  String workName = FDatabase->MakeTempTableName();
+  String workName = FCursor.FDatabase->MakeTempTableName();
   if (workName.size() > engine.TableDataTempExtension.size())
     workName.resize(workName.size() - engine.TableDataTempExtension.size());
-  auto* work = new TDataCursor(FDatabase, false);
-  work->SetTableName(workName);
-  work->FExclusive = true;
+  auto* work = new TDataCursor(FCursor.FDatabase, false);
+  work->SetOpenOptions({.TableName = workName, .Exclusive = true});
   bool swapped = false;
   // A swap that could not be taken back leaves its journal, which needs the new files.
-  const String journal = TTableSwap::JournalName(FDatabase->GetDirectory(), name);
+  const String journal = TTableSwap::JournalName(FCursor.FDatabase->GetDirectory(), name);
   TScopeExit cleanup([&] { work->CloseWorkTable(swapped, journal); });
   if (hasTextParams) {
     TLocaleStringList words;
@@ -299,7 +293,7 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
   } else {
     work->CreateTable(params, nullptr, {}, {}, true);
   }
-  DoLogMessage("Field definitions of " + name + " upgraded to " + "latest table version " + versionText);
+  FCursor.DoLogMessage("Field definitions of " + name + " upgraded to " + "latest table version " + versionText);
   work->AlterTarget = true;
   work->OpenCursor();
   TDataTable& table = *work->GetTable();
@@ -326,7 +320,7 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
       Byte* to = image + into.Offset;
       const Integer available = oldRecordLength - f.OldOffset;
       auto copy = [&](Integer count) {
-        if (count > available) Fail(ZDB_BADSIGNATURE);
+        if (count > available) FCursor.Fail(ZDB_BADSIGNATURE);
         std::copy(from, from + count, to);
       };
       if (into.DataType == FIELD_TYPE_BLOB) {
@@ -358,18 +352,18 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
     ::SetRecordHash(image, hash);
     buffer->SetModified(true);
     newData.ReleaseBuffer(buffer);
-    DoSteppedProgress(recordsText, Word(Int64{r} * 100 / recordCount));
+    FCursor.DoSteppedProgress(recordsText, Word(Int64{r} * 100 / recordCount));
   }
   newData.SetLastRecordID(lastRecordID);
   newData.SetLastAutoInc(lastRecordID);
   const Integer lastBlobId = version <= 3 ? blobFieldCount * recordCount : LoadI32(l + 112);
   while (newData.GetLastBlobId() < lastBlobId) newData.NextBlobId();
   table.SetRecordCount(0);
-  DoLogMessage(IntToStr(recordCount) + " records of " + name + " upgraded to " + "latest table version " +
-               versionText);
+  FCursor.DoLogMessage(IntToStr(recordCount) + " records of " + name + " upgraded to " + "latest table version " +
+                       versionText);
   data.Close();
   if (hasIndexFile)
-    DoLogMessage("Index definitions of " + name + " upgraded to " + "latest table version " + versionText);
+    FCursor.DoLogMessage("Index definitions of " + name + " upgraded to " + "latest table version " + versionText);
 
   // BLOB blocks keep their numbers; only their links change form.
   TOldFile blob(oldBlob, inMemory);
@@ -378,7 +372,7 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
     blob.Open();
     std::vector<Byte> header(size_t(LegacyBlobHeaderBytes), 0);
     blob.ReadAt(0, header.data(), LegacyBlobHeaderBytes);
-    DoLogMessage("BLOB header of " + name + " upgraded to " + "latest table version " + versionText);
+    FCursor.DoLogMessage("BLOB header of " + name + " upgraded to " + "latest table version " + versionText);
     const Int64 size = blob.GetSize();
     const Integer blocks = oldBlockSize > 0 ? Integer((size - LegacyBlobHeaderBytes) / oldBlockSize) : 0;
     const String blocksText = "Upgrading BLOB blocks for " + name;
@@ -398,13 +392,13 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
       block->WriteData(0, std::min<Integer>(h.UsedBytes, oldBlockSize - BlockHeaderSize), raw.data() + BlockHeaderSize);
       block->SetModified(true);
       work->ReleaseBlobBlock(block);
-      DoSteppedProgress(blocksText, Word(Int64{n} * 100 / blocks));
+      FCursor.DoSteppedProgress(blocksText, Word(Int64{n} * 100 / blocks));
     }
     const Integer freeHead = LoadI32(header.data() + BlobHeaderFreeHead);
     table.SetFreeBlockHead(version <= 4 ? BlockNumberOf(freeHead, oldBlockSize) : freeHead);
     blob.Close();
-    DoLogMessage(IntToStr(blocks) + " BLOB blocks of " + name + " upgraded to " + "latest table version " +
-                 versionText);
+    FCursor.DoLogMessage(IntToStr(blocks) + " BLOB blocks of " + name + " upgraded to " + "latest table version " +
+                         versionText);
   }
   table.TouchHeaders(true, true, true);
   table.FlushBuffers(false, true, true, true, false);
@@ -415,19 +409,20 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
   // old one or the whole new one.
   work->AlterTarget = false;
   work->SetDisplayName(name);
-  work->SetLogEvent(nullptr, [this](TObject*, const String& line) { DoLogMessage(line); });
-  work->SetSteppedProgressEvent(nullptr,
-                                [this](TObject*, const String& step, Word percent) { DoSteppedProgress(step, percent); });
+  work->SetLogEvent(nullptr, [&c = FCursor](TObject*, const String& line) { c.DoLogMessage(line); });
+  work->SetSteppedProgressEvent(
+      nullptr, [&c = FCursor](TObject*, const String& step, Word percent) { c.DoSteppedProgress(step, percent); });
   work->RepairTable(false, true, true, steppedProgressWanted, logWanted);
 
-  if (FDatabase->FindTable(name)) FDatabase->CloseTable(name);
-  if (FDatabase->FindTable(workName)) FDatabase->CloseTable(workName);
+  if (FCursor.FDatabase->FindTable(name)) FCursor.FDatabase->CloseTable(name);
+  if (FCursor.FDatabase->FindTable(workName)) FCursor.FDatabase->CloseTable(workName);
   TTableSwap swap(directory, name, inMemory);
   swap.ReplaceWith(engine, workName, true);
   swap.Run();
   swapped = true;
 
-  DoLogMessage("Upgrade of table " + name + " to version " + versionText + " completed at " + DateTimeToStr(Now()));
-  SetSteppedProgressEvent(nullptr, nullptr);
-  SetLogEvent(nullptr, nullptr);
+  FCursor.DoLogMessage("Upgrade of table " + name + " to version " + versionText + " completed at " +
+                       DateTimeToStr(Now()));
+  FCursor.SetSteppedProgressEvent(nullptr, nullptr);
+  FCursor.SetLogEvent(nullptr, nullptr);
 }

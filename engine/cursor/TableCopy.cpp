@@ -1,4 +1,5 @@
-// Rebuilding a table in index order, and copying a cursor's records into a new table.
+#include "engine/cursor/TableCopy.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -36,61 +37,60 @@ Integer ProgressPercent(Integer done, Integer total) {
 
 }  // namespace
 
-void TDataCursor::CreateCopyTable(TDataCursor& target, const std::vector<TFieldDesc>& fields,
-                                  const std::vector<TIndexDesc>& indexes, Integer secondaryCount) {
+void TTableCopy::CreateCopyTable(TDataCursor& target, const std::vector<TFieldDesc>& fields,
+                                 const std::vector<TIndexDesc>& indexes, Integer secondaryCount) {
   TTableCreateParams params;
-  params.LocaleId = GetLocaleID();
-  params.UserMajorVersion = GetUserMajorVersion();
-  params.UserMinorVersion = GetUserMinorVersion();
-  params.Encrypted = GetEncrypted();
-  params.Password = GetPassword();
-  params.Description = GetDescription();
-  params.IndexPageSize = GetIndexPageSize();
-  params.BlobBlockSize = GetBlobBlockSize();
-  params.FirstAutoInc = GetLastAutoIncValue();
+  params.LocaleId = FCursor.GetLocaleID();
+  params.UserMajorVersion = FCursor.GetUserMajorVersion();
+  params.UserMinorVersion = FCursor.GetUserMinorVersion();
+  params.Encrypted = FCursor.GetEncrypted();
+  params.Password = FCursor.GetPassword();
+  params.Description = FCursor.GetDescription();
+  params.IndexPageSize = FCursor.GetIndexPageSize();
+  params.BlobBlockSize = FCursor.GetBlobBlockSize();
+  params.FirstAutoInc = FCursor.GetLastAutoIncValue();
   params.Fields = fields;
   params.Indexes = indexes;
   params.SecondaryCount = secondaryCount;
   TTextCharSet spaces;
   TTextCharSet includes;
-  GetSpaceChars(spaces);
-  GetIncludeChars(includes);
-  target.FExclusive = true;
-  target.CreateTable(params, &GetStopWords(), spaces, includes, true);
+  FCursor.GetSpaceChars(spaces);
+  FCursor.GetIncludeChars(includes);
+  target.CreateTable(params, &FCursor.GetStopWords(), spaces, includes, true);
   target.KeepRecordIDs = true;
   target.FNoTriggers = true;
   target.OpenCursor();
   target.SetIndexNumber(255);
 }
 
-void TDataCursor::CopyRecordTo(TDataCursor& target, Byte* source, Byte* work) {
-  TScopeExit sourceBlobs([this] { FreeAllBlobs(true, true); });
+void TTableCopy::CopyRecordTo(TDataCursor& target, Byte* source, Byte* work) {
+  TScopeExit sourceBlobs([this] { FCursor.FreeAllBlobs(true, true); });
   target.InitRecordDefaults(work);
-  std::vector<Byte> value(size_t(FRecordSize) + 8, 0);
+  std::vector<Byte> value(size_t(FCursor.FRecordSize) + 8, 0);
   for (Integer j = 1; j <= Integer(target.GetCursorFieldCount()); ++j) {
     const TFieldDesc& desc = *target.GetFieldDesc(j);
-    const TFieldDesc* from = GetFieldDescByName(desc.FieldName);
+    const TFieldDesc* from = FCursor.GetFieldDescByName(desc.FieldName);
     const Integer sourceField = from ? from->FieldNo : j;
     bool isNull = false;
-    GetFieldValue(sourceField, source, isNull, nullptr);
+    FCursor.GetFieldValue(sourceField, source, isNull, nullptr);
     if (isNull) {
       target.SetFieldValue(j, work, false, nullptr);
       continue;
     }
     if (desc.DataType == FIELD_TYPE_BLOB) {
       Integer size = 0;
-      OpenBlob(sourceField, source, true, size, true, false, 0);
+      FCursor.OpenBlob(sourceField, source, true, size, true, false, 0);
       std::vector<Byte> content(size_t(size), 0);
       Integer count = 0;
-      if (size > 0) GetBlob(sourceField, source, false, count, size, content.data(), 0);
-      FreeBlob(sourceField, source, false, false);
+      if (size > 0) FCursor.GetBlob(sourceField, source, false, count, size, content.data(), 0);
+      FCursor.FreeBlob(sourceField, source, false, false);
       Integer ignored = 0;
       target.OpenBlob(j, work, true, ignored, false, false, BLOB_OPEN_READWRITE);
       target.PutBlob(j, work, false, count, content.data(), 0);
       continue;
     }
     std::fill(value.begin(), value.end(), Byte(0));
-    GetFieldValue(sourceField, source, isNull, value.data());
+    FCursor.GetFieldValue(sourceField, source, isNull, value.data());
     target.SetFieldValue(j, work, false, value.data());
   }
   SetRecordID(work, GetRecordID(source));
@@ -99,88 +99,59 @@ void TDataCursor::CopyRecordTo(TDataCursor& target, Byte* source, Byte* work) {
   target.FreeAllBlobs(true, true);
 }
 
-void TDataCursor::BackupTable() {
-  CheckClosed();
-  if (IsRemote()) RemoteNotAvailable(REQUEST_RENAMETABLE);
-  FDatabase->CheckWritable(FTableName);
-  TDataTable* open = FDatabase->FindTable(FTableName, Temporary);
-  if (open) FDatabase->CloseTable(FTableName, Temporary);
-  TDataTable scratch(FDatabase);
-  scratch.TableName = FTableName;
-  scratch.Temporary = Temporary;
-  scratch.RenameFiles(FDatabase->GetDirectory(), FTableName, true);
-}
-
-void TDataCursor::MoveTableTo(TDataDirectory* database, const String& name) {
-  CheckClosed();
-  if (IsRemote()) RemoteNotAvailable(REQUEST_RENAMETABLE);
-  FDatabase->CheckWritable(FTableName);
-  database->CheckWritable(name);
-  if (FDatabase->FindTable(FTableName, Temporary)) FDatabase->CloseTable(FTableName, Temporary);
-  TDataTable scratch(FDatabase);
-  scratch.TableName = FTableName;
-  scratch.Temporary = Temporary;
-  scratch.RenameFiles(database->GetDirectory(), name, false);
-}
-
-void TDataCursor::OptimizeTable(const String& indexName, bool noBackup, bool progress) {
-  (void)progress;
-  CommitPendingTransaction();
-  CheckClosed();
-  CheckExclusive();
-  CheckWritable();
-  if (IsRemote()) return RemoteOptimize(indexName, noBackup, progress);
-
-  OpenCursor();
+void TTableCopy::Optimize(const String& indexName, bool noBackup) {
+  FCursor.OpenCursor();
   TScopeExit closeSource([this] {
-    if (GetActive()) CloseCursor(true);
+    if (FCursor.GetActive()) FCursor.CloseCursor(true);
   });
-  SetIndexName(indexName);
+  FCursor.SetIndexName(indexName);
 
-  TDatabaseLease second{GetSession()};
-  second.database = FDatabase->IsMemory()
-                        ? GetSession()->OpenDataDirectory(FDatabase->GetDatabaseName(), "", false, true, true)
-                        : GetSession()->OpenDataDirectory(FDatabase->GetDatabaseName(),
-                                                          FDatabase->GetDirectory(), false, true, false);
+  TDatabaseLease second{FCursor.GetSession()};
+  second.database =
+      FCursor.FDatabase->IsMemory()
+          ? FCursor.GetSession()->OpenDataDirectory(FCursor.FDatabase->GetDatabaseName(), "", false, true, true)
+          : FCursor.GetSession()->OpenDataDirectory(FCursor.FDatabase->GetDatabaseName(),
+                                                    FCursor.FDatabase->GetDirectory(), false, true, false);
   const String tempName = second.database->MakeTempTableName();
   auto target = std::make_unique<TDataCursor>(second.database, false);
-  target->SetTableName(tempName);
-  target->SetDisplayName(FTableName);
+  target->SetOpenOptions({.TableName = tempName, .Exclusive = true});
+  target->SetDisplayName(FCursor.FTableName);
 
   std::vector<TIndexDesc> indexes;
-  const Integer secondaryCount = GetIndexCount();
-  for (Integer n = 0; n <= secondaryCount; ++n) indexes.push_back(GetIndexDesc(n));
+  const Integer secondaryCount = FCursor.GetIndexCount();
+  for (Integer n = 0; n <= secondaryCount; ++n) indexes.push_back(FCursor.GetIndexDesc(n));
   indexes.resize(32);
-  indexes[31] = GetIndexDesc(31);
-  std::vector<TFieldDesc> fields(FFieldDescs.begin(), FFieldDescs.end());
+  indexes[31] = FCursor.GetIndexDesc(31);
+  std::vector<TFieldDesc> fields(FCursor.FFieldDescs.begin(), FCursor.FFieldDescs.end());
   CreateCopyTable(*target, fields, indexes, secondaryCount);
 
-  TStepProgress steps(*this);
-  const Integer total = GetRecordCount();
+  TStepProgress steps(FCursor);
+  const Integer total = FCursor.GetRecordCount();
   Integer n = 1;
-  std::vector<Byte> source(size_t(FRecordSize), 0);
+  std::vector<Byte> source(size_t(FCursor.FRecordSize), 0);
   std::vector<Byte> work(size_t(target->GetRecordSize()), 0);
-  MoveToFirst();
-  while (GetCurrentRecord(source.data(), false) == 0) {
+  FCursor.MoveToFirst();
+  while (FCursor.GetCurrentRecord(source.data(), false) == 0) {
     CopyRecordTo(*target, source.data(), work.data());
     steps.Report(ProgressPercent(n, total));
     ++n;
-    MoveBy(1);
+    FCursor.MoveBy(1);
   }
-  target->SetLastAutoIncValue(GetLastAutoIncValue());
-  target->SetNextRecordID(GetNextRecordID());
+  target->SetLastAutoIncValue(FCursor.GetLastAutoIncValue());
+  target->SetNextRecordID(FCursor.GetNextRecordID());
   const String workName = target->GetTable()->TableName;
   target->CloseCursor(true);
   target.reset();
-  CloseCursor(true);
+  FCursor.CloseCursor(true);
 
   // The source steps aside to its backup names and is deleted only once the new table
   // has its name; the swap's journal finishes the renames should the process die.
-  const TDataEngine* e = GetSession()->GetEngine();
-  FDatabase->CheckWritable(FTableName);
-  if (FDatabase->FindTable(FTableName, Temporary)) FDatabase->CloseTable(FTableName, Temporary);
+  const TDataEngine* e = FCursor.GetSession()->GetEngine();
+  FCursor.FDatabase->CheckWritable(FCursor.FTableName);
+  if (FCursor.FDatabase->FindTable(FCursor.FTableName, FCursor.Temporary))
+    FCursor.FDatabase->CloseTable(FCursor.FTableName, FCursor.Temporary);
   if (second.database->FindTable(workName)) second.database->CloseTable(workName);
-  TTableSwap swap(FDatabase->GetDirectory(), FTableName, FDatabase->IsMemory());
+  TTableSwap swap(FCursor.FDatabase->GetDirectory(), FCursor.FTableName, FCursor.FDatabase->IsMemory());
   swap.ReplaceWith(*e, workName, false);
   if (noBackup) swap.DeleteAside(*e, false);
   swap.Run();
@@ -188,26 +159,22 @@ void TDataCursor::OptimizeTable(const String& indexName, bool noBackup, bool pro
   steps.Finish();
 }
 
-void TDataCursor::CopyTable(const String& databaseName, const String& tableName, bool progress, bool copyIndexes) {
-  (void)progress;
-  CommitPendingTransaction();
-  if (IsRemote()) return RemoteCopy(databaseName, tableName, progress, copyIndexes);
-  CheckOpen();
-
-  RefreshIfChanged();
-  TCursorReadGuard read(*this);
-  TDataSession* session = GetSession();
+void TTableCopy::CopyTo(const String& databaseName, const String& tableName, bool copyIndexes) {
+  FCursor.RefreshIfChanged();
+  TCursorReadGuard read(FCursor);
+  TDataSession* session = FCursor.GetSession();
   TDatabaseLease targetDb{session};
   String name = RemoveTrailingPathDelimiters(databaseName);
   if (HidePathsForSession(session)) {
-    if (name.empty()) name = FDatabase->GetDatabaseName();
+    if (name.empty()) name = FCursor.FDatabase->GetDatabaseName();
     name = NormalizeDatabaseName(name);
     const String directory = session->DoResolveDatabase(name);
     targetDb.database = session->OpenDataDirectory(name, directory, false, true, false);
     session->DoGetDatabaseRights(name);
     session->DoCheckRight(name, 4);
   } else {
-    if (name.empty()) name = FDatabase->IsMemory() ? FDatabase->GetDatabaseName() : FDatabase->GetDirectory();
+    if (name.empty())
+      name = FCursor.FDatabase->IsMemory() ? FCursor.FDatabase->GetDatabaseName() : FCursor.FDatabase->GetDirectory();
     if (IsMemoryDatabase(name))
       targetDb.database = session->OpenDataDirectory(name, "", false, true, true);
     else
@@ -215,13 +182,13 @@ void TDataCursor::CopyTable(const String& databaseName, const String& tableName,
   }
 
   auto target = std::make_unique<TDataCursor>(targetDb.database, false);
-  target->SetTableName(tableName);
-  target->SetDisplayName(FTableName);
+  target->SetOpenOptions({.TableName = tableName, .Exclusive = true});
+  target->SetDisplayName(FCursor.FTableName);
   // Copy-excluded fields leave their numbers to the fields behind them; index keys follow.
   std::vector<TFieldDesc> fields;
-  std::vector<SmallInt> newNumber(FFieldDescs.size() + 1, 0);
-  for (size_t i = 0; i < FFieldDescs.size(); ++i) {
-    const TFieldDesc& f = FFieldDescs[i];
+  std::vector<SmallInt> newNumber(FCursor.FFieldDescs.size() + 1, 0);
+  for (size_t i = 0; i < FCursor.FFieldDescs.size(); ++i) {
+    const TFieldDesc& f = FCursor.FFieldDescs[i];
     if (f.Excluded) continue;
     TFieldDesc copy = f;
     copy.Computed = false;
@@ -234,7 +201,7 @@ void TDataCursor::CopyTable(const String& databaseName, const String& tableName,
   std::vector<TIndexDesc> indexes;
   Integer secondaryCount = 0;
   if (copyIndexes) {
-    const Integer fieldCount = GetFieldCount();
+    const Integer fieldCount = FCursor.GetFieldCount();
     // False for an index that names a field the new table does not have.
     auto remap = [&](TIndexDesc& d) {
       for (Integer k = 0; k < Integer(d.FieldCount); ++k) {
@@ -245,15 +212,15 @@ void TDataCursor::CopyTable(const String& databaseName, const String& tableName,
       }
       return true;
     };
-    TIndexDesc primary = GetIndexDesc(0);
+    TIndexDesc primary = FCursor.GetIndexDesc(0);
     indexes.push_back(remap(primary) ? primary : TIndexDesc{});
-    for (Integer n = 1; n <= GetIndexCount(); ++n) {
-      TIndexDesc d = GetIndexDesc(n);
+    for (Integer n = 1; n <= FCursor.GetIndexCount(); ++n) {
+      TIndexDesc d = FCursor.GetIndexDesc(n);
       if (remap(d)) indexes.push_back(d);
     }
     secondaryCount = Integer(indexes.size()) - 1;
     indexes.resize(32);
-    TIndexDesc text = GetIndexDesc(31);
+    TIndexDesc text = FCursor.GetIndexDesc(31);
     if (remap(text)) indexes[31] = text;
   } else {
     indexes.push_back(TIndexDesc{});
@@ -263,23 +230,23 @@ void TDataCursor::CopyTable(const String& databaseName, const String& tableName,
     if (target && target->GetActive()) target->CloseCursor(true);
   });
 
-  TStepProgress steps(*this);
-  const Integer total = GetRecordCount();
+  TStepProgress steps(FCursor);
+  const Integer total = FCursor.GetRecordCount();
   Integer n = 1;
   std::vector<Byte> work(size_t(target->GetRecordSize()), 0);
-  Byte* current = GetCurrentRecordBuffer();
-  MoveToFirst();
-  while (GetCurrentRecord(current, false) == 0) {
+  Byte* current = FCursor.GetCurrentRecordBuffer();
+  FCursor.MoveToFirst();
+  while (FCursor.GetCurrentRecord(current, false) == 0) {
     if (GetRecordStatus(current) != RECORD_STATUS_DELETED) {
-      if (FHasComputed) ComputeFields(current);
+      if (FCursor.FHasComputed) FCursor.ComputeFields(current);
       CopyRecordTo(*target, current, work.data());
     }
     steps.Report(ProgressPercent(n, total));
     ++n;
-    MoveBy(1);
+    FCursor.MoveBy(1);
   }
   steps.Finish();
-  target->SetLastAutoIncValue(GetLastAutoIncValue());
-  target->SetNextRecordID(GetNextRecordID());
+  target->SetLastAutoIncValue(FCursor.GetLastAutoIncValue());
+  target->SetNextRecordID(FCursor.GetNextRecordID());
   target->CloseCursor(true);
 }

@@ -1,5 +1,5 @@
-// Filling a table from delimited text and writing the visible records to it, in
-// blocks of 64 KB whatever the file's size.
+#include "engine/cursor/TableImportExport.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -35,14 +35,14 @@ bool IsDecimalType(Byte type) { return type == FIELD_TYPE_FLOAT || type == FIELD
 
 }  // namespace
 
-String TDataCursor::ResolveTextFileName(const String& fileName) const {
-  if (!HidePathsForSession(GetSession())) return fileName;
+String TTableImportExport::ResolveTextFileName(const String& fileName) const {
+  if (!HidePathsForSession(FCursor.GetSession())) return fileName;
   // A client names files of the server's disk: only inside the database's own folder.
   auto refuse = [&]() {
     TEngineErrorContext context;
     context.Table = fileName;
-    context.Database = FDatabase->GetDisplayName();
-    GetSession()->GetEngine()->RaiseError(ZDB_OSEACCES, context);
+    context.Database = FCursor.FDatabase->GetDisplayName();
+    FCursor.GetSession()->GetEngine()->RaiseError(ZDB_OSEACCES, context);
   };
   String name = fileName;
   std::replace(name.begin(), name.end(), '\\', '/');
@@ -62,21 +62,17 @@ String TDataCursor::ResolveTextFileName(const String& fileName) const {
     start = end + 1;
   }
   if (parts.empty()) refuse();
-  String result = FDatabase->GetDirectory();
+  String result = FCursor.FDatabase->GetDirectory();
   for (const String& part : parts) result = AppendPathDelimiter(result) + part;
   return result;
 }
 
-Integer TDataCursor::ImportTable(const String& fileName, char delimiter, std::vector<const TFieldDesc*> fields,
-                                 const String& dateFormat, const String& timeFormat, char decimalSeparator,
-                                 bool fieldNames, bool progress) {
-  if (IsRemote())
-    return RemoteTextTransfer(REQUEST_IMPORTTABLE, fileName, delimiter, fields, dateFormat, timeFormat,
-                              decimalSeparator, fieldNames, progress);
-  CheckOpen();
-  TScopeExit resync([this] {
+Integer TTableImportExport::Import(const String& fileName, char delimiter, std::vector<const TFieldDesc*> fields,
+                                   const String& dateFormat, const String& timeFormat, char decimalSeparator,
+                                   bool fieldNames, bool progress) {
+  TScopeExit resync([&c = FCursor] {
     try {
-      Resync();
+      c.Resync();
     } catch (...) {
       ReportUnthrowable("Internal error repositioning after an import");
     }
@@ -88,27 +84,27 @@ Integer TDataCursor::ImportTable(const String& fileName, char delimiter, std::ve
   const Int64 fileSize = file.GetSize();
   // A shared import holds the table and writes a text block's lines at once, not line by line.
   // A failure while a line is being written takes the lines of its block back with it.
-  const bool deferred = BeginDeferredEdits();
+  const bool deferred = FCursor.BeginDeferredEdits();
   TScopeExit endDeferred([this, deferred] {
-    if (deferred) EndDeferredEdits();
+    if (deferred) FCursor.EndDeferredEdits();
   });
 
-  std::vector<Byte> record(size_t(FRecordSize), 0);
-  InitRecordDefaults(record.data());
+  std::vector<Byte> record(size_t(FCursor.FRecordSize), 0);
+  FCursor.InitRecordDefaults(record.data());
   // A line refused half-way leaves its BLOB buffers open.
-  TScopeExit freeBlobs([this, &record] { FreeRecordBlobs(record.data()); });
+  TScopeExit freeBlobs([this, &record] { FCursor.FreeRecordBlobs(record.data()); });
   TImportParser parser(this);
   parser.Delimiter = delimiter;
   parser.ErrorCode = ZDB_IMPORTERROR;
-  parser.TableName = FTableName;
-  parser.DatabaseName = FDatabase->GetDisplayName();
+  parser.TableName = FCursor.FTableName;
+  parser.DatabaseName = FCursor.FDatabase->GetDisplayName();
   parser.Context = "import data";
   if (fields.empty() && !fieldNames) parser.RaiseMessage("No fields specified");
   if (fieldNames) fields.clear();
 
-  TStepProgress steps(*this);
+  TStepProgress steps(FCursor);
   std::vector<char> buffer(size_t(TextBlockSize) + 1, 0);
-  std::vector<Byte> work(size_t(std::max<Integer>(ExpConvertBufferSize, FRecordSize)) + 8, 0);
+  std::vector<Byte> work(size_t(std::max<Integer>(ExpConvertBufferSize, FCursor.FRecordSize)) + 8, 0);
   size_t have = 0;
   Int64 readTotal = 0;
   Integer line = 1;
@@ -119,7 +115,7 @@ Integer TDataCursor::ImportTable(const String& fileName, char delimiter, std::ve
 
   auto storeValue = [&]() {
     if (namesLine) {
-      const TFieldDesc* desc = GetFieldDescByName(parser.GetTokenValue());
+      const TFieldDesc* desc = FCursor.GetFieldDescByName(parser.GetTokenValue());
       if (fields.size() <= column) fields.resize(column + 1, nullptr);
       fields[column] = desc;
       return;
@@ -131,9 +127,9 @@ Integer TDataCursor::ImportTable(const String& fileName, char delimiter, std::ve
       // The text is the BLOB's contents, as an SQL value's text is: none of it is dropped.
       const String text = parser.GetTokenValue();
       Integer size = 0;
-      OpenBlob(desc->FieldNo, record.data(), false, size, true, false, BLOB_OPEN_READWRITE);
-      TruncateBlob(desc->FieldNo, record.data(), false, 0);
-      if (!text.empty()) PutBlob(desc->FieldNo, record.data(), false, Integer(text.size()), text.data(), 0);
+      FCursor.OpenBlob(desc->FieldNo, record.data(), false, size, true, false, BLOB_OPEN_READWRITE);
+      FCursor.TruncateBlob(desc->FieldNo, record.data(), false, 0);
+      if (!text.empty()) FCursor.PutBlob(desc->FieldNo, record.data(), false, Integer(text.size()), text.data(), 0);
       return;
     }
     const String text = parser.GetTokenValue().substr(0, MaxImportValueLength);
@@ -149,20 +145,20 @@ Integer TDataCursor::ImportTable(const String& fileName, char delimiter, std::ve
       ok = ConvertFieldValue(FIELD_TYPE_STRING, Word(text.size() + 1), 0, desc->DataType, desc->PhysicalSize,
                              desc->PhysicalDecimals, work.data(), Integer(work.size()));
     if (!ok) parser.RaiseInvalidValue();
-    SetFieldValue(desc->FieldNo, record.data(), false, work.data());
+    FCursor.SetFieldValue(desc->FieldNo, record.data(), false, work.data());
   };
   auto endLine = [&]() {
     if (lineHasToken) {
       if (namesLine) {
         if (fields.empty()) parser.RaiseMessage("No fields specified");
       } else {
-        AppendRecord(record.data(), false, false, false, false, true);
+        FCursor.AppendRecord(record.data(), false, false, false, false, true);
         ++count;
       }
     }
     namesLine = false;
     lineHasToken = false;
-    InitRecordDefaults(record.data());
+    FCursor.InitRecordDefaults(record.data());
     column = 0;
   };
 
@@ -206,7 +202,7 @@ Integer TDataCursor::ImportTable(const String& fileName, char delimiter, std::ve
         ++column;
       }
     }
-    FlushDeferredEdits();
+    FCursor.FlushDeferredEdits();
     if (progress && fileSize > 0) steps.Report(Integer(readTotal * 100 / fileSize));
     if (finished || (!carry && atEnd)) break;
     const char* rest = parser.GetScanPosition();
@@ -219,20 +215,16 @@ Integer TDataCursor::ImportTable(const String& fileName, char delimiter, std::ve
   return count;
 }
 
-Integer TDataCursor::ExportTable(const String& fileName, char delimiter, const std::vector<const TFieldDesc*>& fields,
-                                 const String& dateFormat, const String& timeFormat, char decimalSeparator,
-                                 bool fieldNames, bool progress) {
-  if (IsRemote())
-    return RemoteTextTransfer(REQUEST_EXPORTTABLE, fileName, delimiter, fields, dateFormat, timeFormat,
-                              decimalSeparator, fieldNames, progress);
-  CheckOpen();
+Integer TTableImportExport::Export(const String& fileName, char delimiter, const std::vector<const TFieldDesc*>& fields,
+                                   const String& dateFormat, const String& timeFormat, char decimalSeparator,
+                                   bool fieldNames, bool progress) {
   auto fail = [&](const String& text, const String& field) {
     TEngineErrorContext context;
-    context.Table = FTableName;
-    context.Database = FDatabase->GetDisplayName();
+    context.Table = FCursor.FTableName;
+    context.Database = FCursor.FDatabase->GetDisplayName();
     context.Field = field;
     context.Message = text;
-    GetSession()->GetEngine()->RaiseError(ZDB_EXPORTERROR, context);
+    FCursor.GetSession()->GetEngine()->RaiseError(ZDB_EXPORTERROR, context);
   };
   if (fields.empty()) fail("No fields specified for export data", String());
   TEngineFile file;
@@ -257,21 +249,21 @@ Integer TDataCursor::ExportTable(const String& fileName, char delimiter, const s
       put(fields[i]->FieldName + (i + 1 < fields.size() ? String(1, delimiter) : String("\r\n")));
   }
 
-  TStepProgress steps(*this);
-  const Integer total = GetRecordCount();
-  std::vector<Byte> record(size_t(FRecordSize), 0);
-  std::vector<Byte> work(std::max<size_t>(MaxExportValueLength + 1, size_t(FRecordSize)) + 8, 0);
+  TStepProgress steps(FCursor);
+  const Integer total = FCursor.GetRecordCount();
+  std::vector<Byte> record(size_t(FCursor.FRecordSize), 0);
+  std::vector<Byte> work(std::max<size_t>(MaxExportValueLength + 1, size_t(FCursor.FRecordSize)) + 8, 0);
   Integer written = 0;
-  SetToBegin();
-  while (GetNextRecord(record.data()) == 0) {
+  FCursor.SetToBegin();
+  while (FCursor.GetNextRecord(record.data()) == 0) {
     for (size_t i = 0; i < fields.size(); ++i) {
       const TFieldDesc& desc = *fields[i];
       bool isNull = false;
       std::fill(work.begin(), work.end(), Byte(0));
-      GetFieldValue(desc.FieldNo, record.data(), isNull, nullptr);
+      FCursor.GetFieldValue(desc.FieldNo, record.data(), isNull, nullptr);
       String text;
       if (!isNull && desc.DataType != FIELD_TYPE_BLOB) {
-        GetFieldValue(desc.FieldNo, record.data(), isNull, work.data());
+        FCursor.GetFieldValue(desc.FieldNo, record.data(), isNull, work.data());
         bool ok = true;
         if (IsDateTimeType(desc.DataType))
           ok = DateTimeFieldToFormattedText(work.data(), Integer(work.size()), desc.DataType, dateFormat, timeFormat);

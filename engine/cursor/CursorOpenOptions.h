@@ -1,0 +1,10 @@
+#pragma once
+// How a cursor opens its table: given while it is closed, used by every later open.
+#include "platform/rtl/Types.h"
+
+struct TCursorOpenOptions {
+  String TableName;
+  bool Exclusive = false;
+  bool ReadOnly = false;
+  bool Temporary = false;
+};

@@ -1,0 +1,25 @@
+#pragma once
+// Rebuilding a table in index order, and copying a cursor's records into a new table.
+#include <vector>
+
+#include "engine/cursor/DataCursor.h"
+
+class TTableCopy {
+ public:
+  explicit TTableCopy(TDataCursor& cursor) : FCursor(cursor) {}
+
+  // On the closed, local cursor: the table rebuilt in the named index's order.
+  void Optimize(const String& indexName, bool noBackup);
+  // From the open, local cursor: its visible records into a new table; an empty database
+  // name is the cursor's own.
+  void CopyTo(const String& databaseName, const String& tableName, bool copyIndexes);
+
+ private:
+  // The definition a rebuilt or copied table is created from.
+  void CreateCopyTable(TDataCursor& target, const std::vector<TFieldDesc>& fields,
+                       const std::vector<TIndexDesc>& indexes, Integer secondaryCount);
+  // Copies one record into target's work buffer and appends it there, system part kept.
+  void CopyRecordTo(TDataCursor& target, Byte* source, Byte* work);
+
+  TDataCursor& FCursor;
+};
