@@ -31,6 +31,26 @@ std::vector<Byte> ReadRecordCopy(TDataCursor& c, Integer number) {
   return copy;
 }
 
+// Hands out every record in file order: a build reads the data file from start to end, so
+// each read from disk fills as much of the cache as read-ahead allows.
+class TRecordsInFileOrder : public TBufferCursor {
+ public:
+  explicit TRecordsInFileOrder(TDataCursor& cursor) : FCursor(cursor) {}
+  bool CheckTableChanged() override { return FCursor.CheckTableChanged(); }
+  void TableReadDone() override { FCursor.TableReadDone(); }
+  Integer CountPhysicalRun(Integer count, Byte direction) override {
+    (void)direction;
+    return count;
+  }
+
+ private:
+  TDataCursor& FCursor;
+};
+
+// The index pages a build may keep in memory: a new index gets its keys in record order, so
+// in a cache of the usual size almost every insert would write one page out and read another.
+constexpr Int64 IndexBuildCacheBytes = Int64(64) << 20;
+
 }  // namespace
 
 void TDataCursor::FailIndex(Word code, const String& indexName) const {
@@ -185,15 +205,24 @@ void TDataCursor::AddIndex(const TIndexDesc& source, bool primary, bool removeVi
     std::vector<Byte> key(size_t(KeyBufferSize), 0);
     // The slot's descriptor may be new while its number is the one selected.
     SelectIndex(number);
+    TIndexFile& indexFile = *FTable->GetIndexFile();
+    indexFile.ReserveCache(Integer(IndexBuildCacheBytes / (indexFile.GetDiskBufferSize() + 56)));
+    TIndexTree tree(*this, indexFile, this);
+    TRecordsInFileOrder inOrder(*this);
+    std::vector<Byte> record;
     for (Integer n = 1; n <= physicalCount && doContinue; ++n) {
-      std::vector<Byte> record;
+      record.clear();
       try {
-        record = ReadRecordCopy(*this, n);
+        if (n > FTable->GetPhysicalRecordCount()) FTable->GetDataFile()->RaiseCorruptError();
+        TBuffer* buffer = nullptr;
+        while (!FTable->GetRecord(&inOrder, n, true, BufferDirectionForward, buffer)) {
+        }
+        record.assign(buffer->GetDataPtr(), buffer->GetDataPtr() + GetPhysicalRecordSize());
+        ReleaseRecord(buffer);
         if (::GetRecordStatus(record.data()) != RECORD_STATUS_DELETED) {
           // Removing a violating record selects the other indexes on its way.
           if (FIndexNo != number) SelectIndex(number);
           BuildKey(record.data(), key.data());
-          TIndexTree tree(*this, *FTable->GetIndexFile(), this);
           TInsertPlace place;
           if (desc.Unique && tree.FindInsertPlace(key.data(), place)) {
             if (!removeViolators) tree.RaiseKeyViolation();
@@ -250,7 +279,8 @@ void TDataCursor::AddIndex(const TIndexDesc& source, bool primary, bool removeVi
       }
     }
   }
-  FTable->FlushBuffers(false, true, true, true, false);
+  // Trimmed: the cache gives back what the build reserved.
+  FTable->FlushBuffers(true, true, true, true, false);
   ResetRange();
   SelectIndex(previous == NoIndexSelected ? 0 : previous);
   FBitmapView = FFiltered || IsPhysicalOrder();

@@ -267,7 +267,9 @@ bool TDataCursor::SearchExact(const Byte* key, Integer length, TPageRef& leaf, I
           },
           leaf, entry, ordinal))
     return false;
-  if (CompareKeys(leaf->GetEntryKey(entry), key, length) != 0) return false;
+  // Read through const: the leaf is not decoded for a lookup.
+  const TPage& found = *leaf;
+  if (CompareKeys(found.GetEntryKey(entry), key, length) != 0) return false;
   // The ordinal is kept too, so that record numbers stay right after the lookup.
   StorePosition(*leaf, entry, ordinal);
   return true;
@@ -284,7 +286,8 @@ bool TDataCursor::FindKey(const Byte* record, Byte* result) {
   }
   if (!FTable) return false;
   TCursorReadGuard read(*this);
-  std::vector<Byte> key(size_t(KeyBufferSize), 0);
+  // BuildKey writes the key's own bytes; nothing reads beyond them.
+  std::array<Byte, KeyBufferSize> key;
   BuildKey(record, key.data());
   const Integer length = GetKeySize() - (GetKeyIndex().Unique ? 0 : 4);
   TPageRef leaf(*FTable->GetIndexFile());

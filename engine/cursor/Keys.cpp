@@ -13,10 +13,21 @@
 namespace detail {
 namespace {
 
-int CompareUnsigned(const Byte* a, const Byte* b, Integer count) {
-  if (count <= 0) return 0;
-  const int r = std::memcmp(a, b, static_cast<size_t>(count));
-  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+// Keys are short: eight bytes at a time in the compiler's hands beat a call per compare.
+inline int CompareUnsigned(const Byte* a, const Byte* b, Integer count) {
+  for (; count >= 8; a += 8, b += 8, count -= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) {
+      x = __builtin_bswap64(x);
+      y = __builtin_bswap64(y);
+      return x < y ? -1 : 1;
+    }
+  }
+  for (; count > 0; ++a, ++b, --count)
+    if (*a != *b) return *a < *b ? -1 : 1;
+  return 0;
 }
 
 // The key's text collation: string sort, accents ignored, case counting.
@@ -83,6 +94,10 @@ bool TDataCursorKeys::SetKeyIndex(Integer indexNo, const TIndexDesc& desc,
       total += FieldKeySize(*field) + 1;
     }
     FOffsets[fields] = total;
+    FAllAscending = std::none_of(info.FieldDescending.begin(), info.FieldDescending.begin() + std::ptrdiff_t(fields),
+                                 [](bool d) { return d; });
+    FHasStringField = std::any_of(info.Fields.begin(), info.Fields.begin() + std::ptrdiff_t(fields),
+                                  [](const TFieldDesc* f) { return f->DataType == FIELD_TYPE_STRING; });
     if (!info.Unique) total += 4;
     // A descriptor whose fields overrun its key would make every key routine
     // write past the key; such an index is not used.
@@ -96,6 +111,7 @@ void TDataCursorKeys::SetPhysicalOrder() {
   FIndexNo = PhysicalOrderIndex;
   FIndex = TCursorIndexInfo();
   FOffsets.fill(0);
+  FAllAscending = FHasStringField = false;
 }
 
 void TDataCursorKeys::SetKeyLocale(Cardinal locale, const Byte* charOrder) {
@@ -191,6 +207,7 @@ int TDataCursorKeys::CompareKeys(const Byte* keyA, const Byte* keyB, Integer len
     return detail::CompareUnsigned(keyA, keyB, length);
   }
   length = std::min<Integer>(length, FIndex.KeySize);
+  if (FAllAscending && (FLocale == 0 || !FHasStringField)) return detail::CompareUnsigned(keyA, keyB, length);
   Integer consumed = 0;
   for (Integer i = 0; i < FIndex.FieldCount && consumed < length; ++i) {
     const TFieldDesc& field = *FIndex.Fields[size_t(i)];

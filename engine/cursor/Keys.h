@@ -124,4 +124,8 @@ class TDataCursorKeys {
   std::array<Byte, 256> FCharOrder{};
   // FOffsets[i]: start of field i; FOffsets[FieldCount]: end of the fields.
   std::array<Integer, MaxIndexKeyFields + 1> FOffsets{};
+  // Every field ascending, and whether one is a string: without a locale such keys
+  // compare as plain bytes from end to end.
+  bool FAllAscending = false;
+  bool FHasStringField = false;
 };

@@ -22,7 +22,8 @@ void TBuffer::SetSize(Integer size) {
     FSize = 0;
     return;
   }
-  if (size_t(size) > FData.size()) FData.resize(size_t(size), 0);
+  // Index pages grow an entry at a time: grown by half, most inserts need no resize.
+  if (size_t(size) > FData.size()) FData.resize(std::max(size_t(size), FData.size() + FData.size() / 2), 0);
   FSize = size;
 }
 

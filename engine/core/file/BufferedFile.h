@@ -107,6 +107,11 @@ class TBufferedFile : public TEngineFile {
   // A cached buffer's modified flag was set: the next flush looks at it.
   void NoteChanged(TBuffer* buffer);
   void TrimCache();
+  // Lets the cache grow to `count` buffers until the next TrimCache: a build that changes
+  // pages all over a file would otherwise write and read each of them again and again.
+  void ReserveCache(Integer count) {
+    if (count > FCapacity) FCapacity = count;
+  }
   Int64 GetEndOffset();
   // The cached buffer of that number, without touching the recent order.
   TBuffer* FindBuffer(Integer number) const;

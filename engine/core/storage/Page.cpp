@@ -32,10 +32,38 @@ void TPage::Assign(const TBuffer& source) {
     FUnique = page->FUnique;
     FNoKeyStats = page->FNoKeyStats;
     FCompression = page->FCompression;
+    FStored = page->FStored;
   }
 }
 
+Integer TPage::EntryStride() const {
+  const TIndexGeometry g = GeometryOfPage(*this);
+  return FStored ? EncodedEntrySize(FPageType, g, 0, 0) : PageEntryStride(g);
+}
+
+void TPage::Decode() {
+  if (!FStored) return;
+  FStored = false;
+  if (FKeyCount == 0) return;
+  const TIndexGeometry g = GeometryOfPage(*this);
+  const Integer storedSize = Integer(FKeyCount) * EncodedEntrySize(FPageType, g, 0, 0);
+  thread_local std::vector<Byte> stored;
+  stored.assign(FData.begin(), FData.begin() + storedSize);
+  SetSize(Integer(FKeyCount) * PageEntryStride(g));
+  Integer used = 0;
+  // Bounded when the page was read.
+  if (!DecodePageEntries(FPageType, g, FKeyCount, stored.data(), storedSize, FData.data(), used))
+    FOwner->RaiseCorruptError();
+  FUsedBytes = static_cast<Word>(used);
+}
+
+Byte* TPage::GetDataPtr() {
+  Decode();
+  return TBuffer::GetDataPtr();
+}
+
 void TPage::Clear(Byte kind) {
+  FStored = false;
   FModified = false;
   FSize = 0;
   FPageType = 0;
@@ -66,6 +94,7 @@ void TPage::LoadFromDisk(Byte* image, Integer size) {
   FNextPage = LoadI32(image + PAGEH_NEXT);
   FUsedBytes = 0;
   FModified = false;
+  FStored = false;
   if (kind == PAGE_TEXTPARAMS) {
     FKeyCount = count;
     SetSize(dataSize);
@@ -79,6 +108,15 @@ void TPage::LoadFromDisk(Byte* image, Integer size) {
   if (kind > PAGE_ROOTLEAF || g.KeyLength == 0 || g.KeyLength > MaxIndexKeyBufferLength ||
       Integer(count) > dataSize / MinEncodedEntrySize(kind, g))
     FOwner->RaiseCorruptError();
+  if (!IsCompressedLeaf(kind, g)) {
+    const Integer storedSize = Integer(count) * EncodedEntrySize(kind, g, 0, 0);
+    if (storedSize > dataSize) FOwner->RaiseCorruptError();
+    SetSize(storedSize);
+    std::memcpy(FData.data(), image + PAGEH_ENTRIES, size_t(storedSize));
+    FKeyCount = count;
+    FStored = true;
+    return;
+  }
   SetSize(Integer(count) * PageEntryStride(g));
   Integer used = 0;
   if (!DecodePageEntries(kind, g, count, image + PAGEH_ENTRIES, dataSize, FData.data(), used)) {
@@ -90,6 +128,7 @@ void TPage::LoadFromDisk(Byte* image, Integer size) {
 }
 
 void TPage::SaveToDisk(Byte* image, Integer size) {
+  Decode();
   if (size < PAGEH_ENTRIES) FOwner->RaiseCorruptError();
   std::memset(image, 0, size_t(size));
   const Integer dataSize = size - PAGEH_ENTRIES;
@@ -112,11 +151,14 @@ void TPage::SaveToDisk(Byte* image, Integer size) {
 
 void TPage::SetPageType(Byte value) {
   if (FPageType == value) return;
+  // The stored layout depends on the kind.
+  Decode();
   FPageType = value;
   FModified = true;
 }
 
 void TPage::SetKeyCount(Word value) {
+  Decode();
   SetSize(Integer(value) * PageEntryStride(GeometryOfPage(*this)));
   if (FKeyCount == value) return;
   FKeyCount = value;
@@ -136,12 +178,14 @@ void TPage::SetNextPage(Integer value) {
 }
 
 void TPage::SetFullPageSize() {
+  Decode();
   const Integer before = FSize;
   SetSize(FOwner->GetBufferDataSize());
   if (FSize > before) std::memset(FData.data() + before, 0, size_t(FSize - before));
 }
 
 Byte* TPage::GetEntryKey(Integer n) {
+  Decode();
   const size_t stride = size_t(PageEntryStride(GeometryOfPage(*this)));
   // Positions come from searches and the tree's walks over the decoded count, never from disk.
   ZDB_ASSERT(n >= 1 && n <= FKeyCount && size_t(n) * stride <= FData.size());
@@ -149,7 +193,7 @@ Byte* TPage::GetEntryKey(Integer n) {
 }
 
 const Byte* TPage::GetEntryKey(Integer n) const {
-  const size_t stride = size_t(PageEntryStride(GeometryOfPage(*this)));
+  const size_t stride = size_t(EntryStride());
   // Positions come from searches and the tree's walks over the decoded count, never from disk.
   ZDB_ASSERT(n >= 1 && n <= FKeyCount && size_t(n) * stride <= FData.size());
   return FData.data() + size_t(n - 1) * stride;
@@ -171,6 +215,7 @@ void TPage::SetEntryPointer(Integer n, Integer value) {
 }
 
 void TPage::InsertEntry(const Byte* key, Integer& position) {
+  Decode();
   const Integer stride = PageEntryStride(GeometryOfPage(*this));
   ZDB_ASSERT(position >= 0 && position <= FKeyCount);  // enforced by TIndexTree::SearchPage (Insert)
   const Integer at = std::clamp<Integer>(position, 0, FKeyCount);
@@ -186,6 +231,7 @@ void TPage::InsertEntry(const Byte* key, Integer& position) {
 
 void TPage::DeleteEntry(Integer& position) {
   ZDB_ASSERT(position >= 1 && position <= FKeyCount);  // enforced by TIndexTree::RemoveEntry
+  Decode();
   if (position < 1 || position > FKeyCount) return;
   const Integer stride = PageEntryStride(GeometryOfPage(*this));
   Byte* entry = FData.data() + size_t(position - 1) * stride;
@@ -199,6 +245,8 @@ void TPage::DeleteEntry(Integer& position) {
 Integer TPage::GetEntryCount(Integer n) const {
   if (FKeyCount == 0) return 0;
   if (!IsInnerPageKind(FPageType)) return 1;
+  // Stored inner entries without statistics have no count; decoded ones count none.
+  if (FStored && FNoKeyStats) return 0;
   return LoadI32(GetEntryKey(n) + FKeyLength + 4);
 }
 
@@ -244,6 +292,7 @@ bool TPage::IsFull() const {
 }
 
 void TPage::UpdateCompression(Integer position, bool inserted) {
+  Decode();
   const Integer used =
       UpdateEntryCompression(FPageType, GeometryOfPage(*this), FData.data(), FKeyCount, position, inserted, FUsedBytes);
   if (used != FUsedBytes) FModified = true;
@@ -251,5 +300,6 @@ void TPage::UpdateCompression(Integer position, bool inserted) {
 }
 
 void TPage::RecalcUsedBytes() {
+  Decode();
   FUsedBytes = static_cast<Word>(RecalcEntryCompression(FPageType, GeometryOfPage(*this), FData.data(), FKeyCount));
 }

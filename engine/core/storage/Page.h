@@ -28,6 +28,8 @@ class TPage : public TBuffer {
   // The whole page data size (text-index parameter pages).
   void SetFullPageSize();
 
+  // The entry area in the decoded layout (the page is decoded first when still as read).
+  Byte* GetDataPtr();
   Byte* GetEntryKey(Integer n);
   const Byte* GetEntryKey(Integer n) const;
   void SetEntryKey(Integer n, const Byte* key);
@@ -58,6 +60,12 @@ class TPage : public TBuffer {
   Byte GetCompression() const { return FCompression; }
 
  protected:
+  // A page read from disk and not changed since keeps fixed-size entries as stored: a
+  // lookup reads a few of them, and only a page about to change pays for the decode.
+  void Decode();
+  Integer EntryStride() const;
+
+  bool FStored = false;
   Byte FPageType = 0;
   Word FKeyCount = 0;
   Integer FPriorPage = 0;

@@ -33,7 +33,8 @@ std::vector<Byte> KeyOf(std::initializer_list<int> bytes, Integer k) {
 
 }  // namespace
 
-// Pages of every kind and mode written through the cache and read back from disk.
+// Pages of every kind and mode written through the cache and read back from disk, read first
+// as stored and then decoded.
 TEST(IndexFile, PagesRoundTripThroughTheCache) {
   TIndexFileFixture t(512);
   std::mt19937 rng(3);
@@ -51,6 +52,7 @@ TEST(IndexFile, PagesRoundTripThroughTheCache) {
       d.KeyLength = 12;
       d.Unique = unique;
       d.Compression = mode;
+      d.NoKeyStatistics = mode == 0 && !unique;
       t.Index.SetIndexDesc(next, d);
       for (Byte kind = PAGE_ROOT; kind <= PAGE_ROOTLEAF; ++kind) slots.push_back({next, kind, IndexGeometryOf(d)});
       ++next;
@@ -86,11 +88,18 @@ TEST(IndexFile, PagesRoundTripThroughTheCache) {
     TPage* page = ReadPage(t.Index, s.slot, Integer(i) + 1);
     ASSERT_EQ(page->GetKeyCount(), written[i].size());
     EXPECT_EQ(page->GetPageType(), s.kind);
+    const Integer count = IsInnerPageKind(s.kind) ? (s.g.NoKeyStatistics ? 0 : 5) : 1;
+    const TPage& stored = *page;
+    for (Integer n = 1; n <= stored.GetKeyCount(); ++n) {
+      EXPECT_EQ(0, std::memcmp(stored.GetEntryKey(n), written[i][size_t(n - 1)].data(), 12));
+      EXPECT_EQ(stored.GetEntryPointer(n), 1000 + n);
+      EXPECT_EQ(stored.GetEntryCount(n), count);
+    }
     Integer sum = 0;
     for (Integer n = 1; n <= page->GetKeyCount(); ++n) {
       EXPECT_EQ(0, std::memcmp(page->GetEntryKey(n), written[i][size_t(n - 1)].data(), 12));
       EXPECT_EQ(page->GetEntryPointer(n), 1000 + n);
-      EXPECT_EQ(page->GetEntryCount(n), IsInnerPageKind(s.kind) ? 5 : 1);
+      EXPECT_EQ(page->GetEntryCount(n), count);
       const Byte* e = page->GetEntryKey(n);
       sum += EncodedEntrySize(s.kind, s.g, e[EntryLeadingOffset(s.g)], e[EntryTrailingOffset(s.g)]);
     }

@@ -49,6 +49,39 @@ std::string Fingerprint(std::vector<Byte> bytes, bool dataFile) {
 
 class StoredFilesTest : public TableDefinitionFixture {};
 
+// Indexes added to a table already filled, with gaps left by deleted records, in a cache far
+// smaller than the indexes: the pages a build writes may not depend on how it gets there.
+TEST_F(StoredFilesTest, IndexesAddedToAFilledTableLeaveSameBytes) {
+  TTableCreateParams p = StoredDefinition();
+  const std::vector<TIndexDesc> added(p.Indexes.begin() + 1, p.Indexes.end());
+  p.Indexes.resize(1);
+  p.SecondaryCount = 0;
+  TDataCursor* c = Cursor("filled", true);
+  c->CreateTable(p, nullptr, {}, {}, false);
+  c->OpenCursor();
+  std::vector<Byte> r(size_t(c->GetRecordSize()), 0);
+  constexpr Integer Count = 6000;
+  for (Integer i = 0; i < Count; ++i) {
+    const Integer id = (i * 2287) % Count + 1;
+    c->ClearRecord(r.data());
+    PutIntegerField(*c->GetFieldDesc(1), r.data(), id);
+    PutStringField(*c->GetFieldDesc(2), r.data(), "name " + std::to_string(id * 7 % 389), 0);
+    PutStringField(*c->GetFieldDesc(3), r.data(), "C" + std::to_string(id * 13 % 4999) + "00", 0);
+    if (id % 11 != 0) PutIntegerField(*c->GetFieldDesc(4), r.data(), id * 31 % 1000 * 100);
+    c->AppendRecord(r.data(), false, false, false, false, true);
+  }
+  for (Integer id = 5; id <= Count; id += 9) {
+    c->ClearRecord(r.data());
+    PutIntegerField(*c->GetFieldDesc(1), r.data(), id);
+    ASSERT_TRUE(c->FindKey(r.data(), r.data()));
+    c->DeleteRecord(r.data(), true);
+  }
+  for (const TIndexDesc& d : added) c->AddSecondaryIndex(d, false, false, false);
+  delete c;
+
+  EXPECT_EQ(Fingerprint(ReadWholeFile(Folder / "filled.idx"), false), "512512:9472323c6ec4083f");
+}
+
 TEST_F(StoredFilesTest, SameEditsLeaveSameBytes) {
   TDataCursor* c = Cursor("stored", true);
   c->CreateTable(StoredDefinition(), nullptr, {}, {}, false);
