@@ -118,7 +118,7 @@ endfunction()
 
 # Test and precompiled-header settings, given to every target once all folders are read so that no
 # folder's own file has to ask. The Windows tree precompiles GoogleTest for whatever links it and the
-# Windows headers for the window code: parsing them again in every file was a third of a Windows
+# Windows header for the window code: parsing them again in every file was a third of a Windows
 # test file's compile time.
 function(zdb_list_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -156,7 +156,7 @@ function(zdb_precompile_headers)
     endif()
     set(headers)
     if(WIN32 AND folder MATCHES "^(ui|platform/gui|console)(/|$)")
-      list(APPEND headers <windows.h> <commctrl.h>)
+      list(APPEND headers <windows.h>)
     endif()
     if(libs MATCHES "GTest::gmock")
       list(APPEND headers <gmock/gmock.h>)
