@@ -33,7 +33,9 @@ install_missing() {
 
 export CCACHE_BASEDIR=$root
 export CCACHE_NOHASHDIR=1
-export CCACHE_SLOPPINESS=time_macros
+# A precompiled header is made during the build, moments before the files that use it: without the
+# last three ccache would not cache those files.
+export CCACHE_SLOPPINESS=time_macros,pch_defines,include_file_mtime,include_file_ctime
 # The compiler's own dependency list, not a second preprocessor run, keys the cache: a cold
 # build compiles each file once instead of preprocessing it twice.
 export CCACHE_DEPEND=1
