@@ -1,7 +1,15 @@
 // zdbbench [COUNT] [--median N]: the same work through this engine and through SQLite, timed
-// side by side; with --median each side runs N times and every line shows its median.
+// side by side; with --median each side runs N times and every line shows its median. Each run of
+// a side is a process of its own, so that the memory it ends with is its own to count.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -36,6 +44,75 @@ struct TFolder {
   const std::string Path;
 };
 
+// Anonymous resident memory in KiB, as the kernel counts it: the heap and caches, not the program
+// or mapped files.
+Int64 RssAnonKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("RssAnon:", 0) == 0) return std::strtoll(line.c_str() + 8, nullptr, 10);
+  return -1;
+}
+
+struct TSideRun {
+  TSideTimes Times;
+  Int64 RssAnonKiB = -1;
+};
+
+void WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, p, size);
+    if (n <= 0) throw std::runtime_error("could not report a side's figures");
+    p += n, size -= size_t(n);
+  }
+}
+
+// The side's figures travel back through a pipe; the child ends through exit() so that the engine
+// closes its files as it would at the end of a program.
+TSideRun RunInChild(const std::function<TSideTimes()>& side) {
+  int fds[2];
+  if (pipe(fds) != 0) throw std::runtime_error("could not make a pipe for a side");
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("could not start a side's process");
+  if (pid == 0) {
+    close(fds[0]);
+    int code = 0;
+    try {
+      const TSideTimes times = side();
+      const Int64 rss = RssAnonKiB();
+      WriteAll(fds[1], times.Seconds.data(), times.Seconds.size() * sizeof(double));
+      WriteAll(fds[1], times.Rows.data(), times.Rows.size() * sizeof(Int64));
+      WriteAll(fds[1], &rss, sizeof rss);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "zdbbench: %s\n", e.what());
+      code = 1;
+    }
+    close(fds[1]);
+    std::exit(code);
+  }
+  close(fds[1]);
+  std::vector<char> bytes;
+  char chunk[4096];
+  for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) != 0;) {
+    if (n < 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  TSideRun run;
+  const size_t seconds = run.Times.Seconds.size() * sizeof(double);
+  const size_t rows = run.Times.Rows.size() * sizeof(Int64);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || bytes.size() != seconds + rows + sizeof(Int64))
+    throw std::runtime_error("a side's process failed");
+  std::memcpy(run.Times.Seconds.data(), bytes.data(), seconds);
+  std::memcpy(run.Times.Rows.data(), bytes.data() + seconds, rows);
+  std::memcpy(&run.RssAnonKiB, bytes.data() + seconds + rows, sizeof(Int64));
+  return run;
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
@@ -62,17 +139,25 @@ int main(int argc, char** argv) {
   const std::string base = OsGetTempDirectory() + "zdbbench-" + std::to_string(OsGetProcessId());
   int status = 0;
   try {
-    TDataEngine* e = Engine();
-    e->SetMaxTableDataBufferSize(CacheKiB / 2 * 1024);
-    e->SetMaxTableIndexBufferSize(CacheKiB / 2 * 1024);
-    e->Activate("zdb.lck");
     const TFolder folder(base);
     const TBenchWork work = MakeBenchWork(count, base);
     std::vector<std::vector<double>> engine(blLineCount), lite(blLineCount);
+    Int64 engineRss = 0, liteRss = 0;
     for (Integer run = 0; run < runs; ++run) {
       const std::string suffix = std::to_string(run);
-      const TSideTimes a = RunEngineBench(TFolder(base + "/engine" + suffix).Path, work);
-      const TSideTimes b = RunSqliteBench(TFolder(base + "/sqlite" + suffix).Path, work);
+      const TFolder engineFolder(base + "/engine" + suffix), liteFolder(base + "/sqlite" + suffix);
+      const TSideRun engineRun = RunInChild([&] {
+        TDataEngine* e = Engine();
+        e->SetMaxTableDataBufferSize(CacheKiB / 2 * 1024);
+        e->SetMaxTableIndexBufferSize(CacheKiB / 2 * 1024);
+        e->Activate("zdb.lck");
+        return RunEngineBench(engineFolder.Path, work);
+      });
+      const TSideRun liteRun = RunInChild([&] { return RunSqliteBench(liteFolder.Path, work); });
+      engineRss = std::max(engineRss, engineRun.RssAnonKiB);
+      liteRss = std::max(liteRss, liteRun.RssAnonKiB);
+      const TSideTimes& a = engineRun.Times;
+      const TSideTimes& b = liteRun.Times;
       for (int l = 0; l < blLineCount; ++l) {
         if (a.Rows[size_t(l)] != b.Rows[size_t(l)])
           throw std::runtime_error("the sides did different work on '" + BenchLineName(TBenchLine(l), work) +
@@ -95,6 +180,11 @@ int main(int argc, char** argv) {
       if (ratio > worst) worst = ratio, worstName = name;
     }
     std::printf("worst ratio %.2f (%s)\n", worst, worstName.c_str());
+    // The work's own tables (shared by both sides from the parent) are counted on both.
+    std::printf("anonymous resident memory at the end of a side (RssAnon, largest run): engine %.1f MiB, "
+                "sqlite %.1f MiB, ratio %.2f\n",
+                double(engineRss) / 1024, double(liteRss) / 1024,
+                liteRss > 0 ? double(engineRss) / double(liteRss) : 0.0);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zdbbench: %s\n", e.what());
     status = 1;
