@@ -14,6 +14,7 @@
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/storage/TableJournal.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/testsupport/BlobText.h"
 #include "engine/server/ConfigRecords.h"
 #include "engine/server/Configuration.h"
 #include "engine/sql/QueryStatement.h"
@@ -43,16 +44,6 @@ std::string Statement(Integer n, bool wide, TModel& model) {
   for (Integer id = first; id <= last; ++id) model[id] = {qty, model[id].first % 26};
   return "UPDATE items SET qty = " + std::to_string(qty) + ", note = '" + MemoFor(qty) +
          "', pic = note WHERE id BETWEEN " + std::to_string(first) + " AND " + std::to_string(last);
-}
-
-std::string BlobText(TDataCursor& c, std::vector<Byte>& r, Integer field) {
-  Integer size = 0;
-  c.OpenBlob(field, r.data(), false, size, false, false, 0);
-  std::string text(size_t(size), '\0');
-  Integer count = 0;
-  if (size > 0) c.GetBlob(field, r.data(), false, count, size, text.data(), 0);
-  c.FreeBlob(field, r.data(), false, false);
-  return text;
 }
 
 class RiradaKill : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include "engine/core/storage/DataFile.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "engine/cursor/tests/TableDefinitionFixture.h"
+#include "engine/cursor/testsupport/BlobText.h"
 
 inline TTableCreateParams ItemsDefinition() {
   TTableCreateParams p;
@@ -65,24 +66,6 @@ class EditFixture : public TableDefinitionFixture, public ::testing::WithParamIn
   static Integer Append(TDataCursor& c, std::vector<Byte> r) {
     c.AppendRecord(r.data(), true, false, false, false, true);
     return ::GetRecordLink(r.data());  // the physical number comes back in bytes 1..4
-  }
-
-  // Replaces the BLOB's value in a record about to be posted (the post frees the buffer).
-  static void PutBlobText(TDataCursor& c, Byte* r, Integer field, const std::string& text) {
-    Integer size = 0;
-    c.OpenBlob(field, r, false, size, true, false, BLOB_OPEN_READWRITE);
-    c.TruncateBlob(field, r, false, 0);
-    if (!text.empty()) c.PutBlob(field, r, false, Integer(text.size()), text.data(), 0);
-  }
-
-  static std::string BlobText(TDataCursor& c, std::vector<Byte> r, Integer field) {
-    Integer size = 0;
-    c.OpenBlob(field, r.data(), false, size, false, false, 0);
-    std::string text(size_t(size), '\0');
-    Integer count = 0;
-    if (size > 0) c.GetBlob(field, r.data(), false, count, size, text.data(), 0);
-    c.FreeBlob(field, r.data(), false, false);
-    return text;
   }
 
   static Integer IdOf(TDataCursor& c, const Byte* r) { return GetIntegerField(*c.GetFieldDescByIndex(1), r); }
