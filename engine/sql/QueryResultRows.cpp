@@ -18,6 +18,7 @@
 #include "engine/expr/ExpPrepare.h"
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/QueryStatementServices.h"
+#include "platform/rtl/Assert.h"
 
 namespace {
 
@@ -265,48 +266,75 @@ class TSortedRows {
  public:
   explicit TSortedRows(TDataCursor& result) : FResult(result) {}
 
+  // Rows are copied into one block: no allocation per row.
   template <class TStore>
-  void Add(std::vector<Byte>&& row, TStore&& store) {
-    if (FRows.empty()) {
+  void Add(const std::vector<Byte>& row, TStore&& store) {
+    if (FCount == 0) {
       FResult.SetIndexNumber(0);
       FKeySize = size_t(FResult.GetKeySize());
+      FRowSize = row.size();
       FScratch.assign(size_t(KeyBufferSize), 0);
     }
+    ZDB_ASSERT(row.size() == FRowSize);
     FResult.BuildKey(row.data(), FScratch.data());
     FKeys.insert(FKeys.end(), FScratch.begin(), FScratch.begin() + std::ptrdiff_t(FKeySize));
-    FBytes += row.size() + FKeySize;
-    FRows.push_back(std::move(row));
-    if (FBytes >= BatchBytes) Flush(store);
+    FRows.insert(FRows.end(), row.begin(), row.end());
+    ++FCount;
+    if (FRows.size() + FKeys.size() >= BatchBytes) Flush(store);
   }
 
   template <class TStore>
   void Flush(TStore&& store) {
-    std::vector<size_t> order(FRows.size());
+    std::vector<size_t> order(FCount);
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
       return FResult.CompareKeys(&FKeys[a * FKeySize], &FKeys[b * FKeySize], Integer(FKeySize)) < 0;
     });
-    for (size_t i : order) store(std::move(FRows[i]));
+    for (size_t i : order) store(&FRows[i * FRowSize]);
     FRows.clear();
     FKeys.clear();
-    FBytes = 0;
+    FCount = 0;
   }
 
  private:
   static constexpr size_t BatchBytes = size_t(32) << 20;
   TDataCursor& FResult;
   size_t FKeySize = 0;
-  size_t FBytes = 0;
+  size_t FRowSize = 0;
+  size_t FCount = 0;
   std::vector<Byte> FScratch;
   std::vector<Byte> FKeys;
-  std::vector<std::vector<Byte>> FRows;
+  std::vector<Byte> FRows;
 };
 
 class TResultBuilder {
  public:
   explicit TResultBuilder(TDataQuery& q) : Q(q), Result(*q.ResultCursor) {
-    for (auto& c : Q.SelectList)
+    for (auto& c : Q.SelectList) {
       if (c->AggregateKind != akNone) Aggregates.push_back(c.get());
+      Copies.push_back(PlainCopy(*c));
+    }
+  }
+
+  // A plain column whose value keeps its bytes on the way into the result (no conversion, no
+  // string or boolean rewrite) is copied as it is stored, not through a value.
+  struct TFieldCopy {
+    Integer From = -1;  // offset of the source's field, -1: no plain copy
+    Integer To = 0;
+    Integer Bytes = 0;
+  };
+  TFieldCopy PlainCopy(const TResultField& c) {
+    if (!IsPlainColumn(c) || c.OverAggregates || c.SourceTable->Cursor == nullptr) return {};
+    TDataCursor& source = *c.SourceTable->Cursor;
+    const TFieldDesc* from = source.GetFieldDesc(c.FieldNumber);
+    const TFieldDesc* to = Result.GetFieldDesc(c.ColumnNumber);
+    const Byte type = from->DataType;
+    // The value reads and writes find the field by position, the types by number.
+    if (from != source.GetFieldDescByNumber(c.FieldNumber) || to != Result.GetFieldDescByNumber(c.ColumnNumber) ||
+        type != to->DataType || from->PhysicalSize != to->PhysicalSize || to->Computed || from->FieldNo < 0 ||
+        to->FieldNo < 0 || type == FIELD_TYPE_STRING || type == FIELD_TYPE_BLOB || type == FIELD_TYPE_BOOLEAN)
+      return {};
+    return {from->Offset, to->Offset, from->PhysicalSize};
   }
 
   // The row of the current candidate: plain and expression columns filled, aggregates folded
@@ -314,14 +342,28 @@ class TResultBuilder {
   void BuildRow(TGroup& g) {
     g.Row.assign(size_t(Result.GetRecordSize()), 0);
     Result.ClearRecord(g.Row.data());
+    g.Accumulators.clear();
     g.Accumulators.resize(Aggregates.size());
+    g.SourceRecordId = 0;
     TExpToken value;
-    for (auto& c : Q.SelectList) {
+    for (size_t i = 0; i < Q.SelectList.size(); ++i) {
+      TResultField* c = Q.SelectList[i].get();
       if (c->AggregateKind != akNone || c->OverAggregates) continue;
       if (IsPlainColumn(*c)) {
         TSourceTable& t = *c->SourceTable;
         if (t.NullRow) {
           Result.SetFieldValue(c->ColumnNumber, g.Row.data(), false, nullptr);
+          continue;
+        }
+        if (const TFieldCopy& copy = Copies[i]; copy.From >= 0) {
+          const Byte* from = t.RecordBuffer.data() + copy.From;
+          Byte* to = g.Row.data() + copy.To;
+          if (from[0] == 0) {
+            std::memset(to, 0, size_t(copy.Bytes) + 1);
+          } else {
+            to[0] = 1;
+            std::memcpy(to + 1, from + 1, size_t(copy.Bytes));
+          }
           continue;
         }
         if (c->ResultType == FIELD_TYPE_BLOB) {
@@ -503,7 +545,10 @@ class TResultBuilder {
 
   void Insert(TGroup& g) {
     if (Q.KeepSourceRecordIds && g.SourceRecordId != 0) SetRecordID(g.Row.data(), g.SourceRecordId);
-    Result.AppendRecord(g.Row.data(), false, false, false, false, true);
+    Insert(g.Row.data());
+  }
+  void Insert(Byte* row) {
+    Result.AppendRecord(row, false, false, false, false, true);
     ++Stored;
   }
 
@@ -540,6 +585,7 @@ class TResultBuilder {
   TDataQuery& Q;
   TDataCursor& Result;
   std::vector<TResultField*> Aggregates;
+  std::vector<TFieldCopy> Copies;  // one per select-list column
   Integer Stored = 0;
 };
 
@@ -694,18 +740,16 @@ bool TDataQuery::ProduceRows() {
   const bool sorted = !bounded && !grouped && !topEndsLoop && MaxRowCount < 0 && !HasBlobColumn &&
                       !KeepSourceRecordIds;
   TSortedRows held(result);
-  const auto store = [&](std::vector<Byte>&& kept) {
-    TGroup row;
-    row.Row = std::move(kept);
-    builder.Insert(row);
-  };
+  const auto store = [&](Byte* kept) { builder.Insert(kept); };
 
   std::map<std::string, size_t> groupOf;
   std::vector<TGroup> groups;
   std::set<std::string> seen;
   bool completed = true;
+  TGroup reused;  // ungrouped rows leave it before the next one is built
   for (bool more = FirstCandidateRow(); more; more = NextCandidateRow()) {
-    TGroup row;
+    TGroup fresh;
+    TGroup& row = grouped ? fresh : reused;
     builder.BuildRow(row);
     if (grouped) {
       std::string key;
@@ -731,7 +775,7 @@ bool TDataQuery::ProduceRows() {
         SetRecordID(row.Row.data(), ++builder.Stored);
         best.Offer(std::move(row.Row));
       } else if (sorted) {
-        held.Add(std::move(row.Row), store);
+        held.Add(row.Row, store);
       } else {
         builder.Insert(row);
       }
@@ -743,7 +787,7 @@ bool TDataQuery::ProduceRows() {
     }
   }
   if (bounded)
-    for (std::vector<Byte>& kept : best.Take()) store(std::move(kept));
+    for (std::vector<Byte>& kept : best.Take()) store(kept.data());
   if (sorted) held.Flush(store);
   if (grouped) {
     if (SingleGroupRow && groups.empty()) {
