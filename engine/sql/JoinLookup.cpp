@@ -43,6 +43,7 @@ std::unique_ptr<TJoinLookup> TJoinLookup::Create(TDataCursor& cursor, TFilter& f
       HasOuterValues(filter.Tree))
     return nullptr;
   std::unique_ptr<TJoinLookup> lookup(new TJoinLookup(cursor, filter));
+  size_t others = 0;  // parts of the condition that are no term
   std::vector<TExpToken*> pending{filter.Tree};
   while (!pending.empty()) {
     TExpToken* node = pending.back();
@@ -50,16 +51,20 @@ std::unique_ptr<TJoinLookup> TJoinLookup::Create(TDataCursor& cursor, TFilter& f
     if (node->Kind == tkBinaryOperator && node->Code == opAnd) {
       if (node->Right != nullptr) pending.push_back(node->Right);
       if (node->Left != nullptr) pending.push_back(node->Left);
+      if (node->Left == nullptr || node->Right == nullptr) ++others;
       continue;
     }
+    ++others;
     if (node->Kind != tkBinaryOperator || node->Code != opEqual || node->Left == nullptr || node->Right == nullptr ||
         node->Left->Kind != tkColumnName || node->Right->Kind != tkConstant || node->Left->FieldNumber < 1)
       continue;
     const TFieldDesc* desc = cursor.GetFieldDescByNumber(node->Left->FieldNumber);
     if (desc == nullptr || !IsExactType(desc->DataType)) continue;
     lookup->FTerms.push_back({node->Left->FieldNumber, desc, node->Right});
+    --others;
   }
   if (lookup->FTerms.empty()) return nullptr;
+  lookup->FTermsAreCondition = others == 0;
   const Integer slot = path == TJoinPath::Hash ? -1 : lookup->FindIndex();
   if (path == TJoinPath::Index && slot < 0) return nullptr;
   const Int64 targetRows = cursor.GetPhysicalRecordCount();
@@ -132,19 +137,29 @@ void TJoinLookup::RecordKey(const Byte* record, Byte* key) {
   }
 }
 
-bool TJoinLookup::ValueKey(std::string& key, std::vector<Byte>* probe) {
+bool TJoinLookup::ValueKey(std::string& key, std::vector<Byte>* probe, bool& exact) {
   const size_t terms = probe != nullptr ? FIndexTerms : FTerms.size();
   key.clear();
+  exact = true;
   for (size_t i = 0; i < terms; ++i) {
     const TTerm& term = FTerms[i];
     if (term.Value->IsNull) {
       // NULL matches NULL.
+      exact = false;
       key.push_back('\1');
       key.append(size_t(term.Desc->PhysicalSize), '\0');
       if (probe != nullptr) FCursor.SetFieldValue(term.Field, probe->data(), false, nullptr);
       continue;
     }
     if (!IsExactType(term.Value->DataType)) return false;
+    if (term.Value->DataType == term.Desc->DataType && term.Value->GetValueCapacity() >= term.Desc->PhysicalSize) {
+      // Of the field's own type: its bytes are the key's as they are.
+      key.push_back('\0');
+      key.append(reinterpret_cast<const char*>(term.Value->GetValue()), size_t(term.Desc->PhysicalSize));
+      if (probe != nullptr) FCursor.SetFieldValue(term.Field, probe->data(), false, term.Value->GetValue());
+      continue;
+    }
+    exact = false;
     TExpToken value;
     value.DataType = term.Desc->DataType;
     value.SubType = term.Desc->SubType;
@@ -165,6 +180,11 @@ void TJoinLookup::BuildHash() {
   FAllBuilt = true;
   FAll.clear();
   FKeys.clear();
+  const size_t expected = size_t(std::max<Integer>(FCursor.GetPhysicalRecordCount(), 0));
+  FAll.reserve(expected);
+  FNumbers.reserve(expected);
+  FKeys.reserve(expected * FKeyWidth);
+  if (FKeepImages) FImages.reserve(expected * FRecord.size());
   FCursor.SetToBegin();
   while (FCursor.GetNextRecord(FRecord.data()) == 0) {
     if (IsRecordDeleted(FRecord.data())) continue;
@@ -182,6 +202,47 @@ void TJoinLookup::BuildHash() {
     const int c = std::memcmp(keys + size_t(a) * width, keys + size_t(b) * width, width);
     return c != 0 ? c < 0 : a < b;
   });
+  BuildKeyTable();
+}
+
+namespace {
+
+size_t HashKey(const Byte* key, size_t width) {
+  uint64_t h = 0xcbf29ce484222325u;
+  for (size_t i = 0; i < width; ++i) h = (h ^ key[i]) * 0x100000001b3u;
+  return size_t(h ^ (h >> 29));
+}
+
+}  // namespace
+
+void TJoinLookup::BuildKeyTable() {
+  const Byte* keys = FKeys.data();
+  const size_t width = FKeyWidth;
+  size_t runs = 0;
+  for (size_t i = 0; i < FByKey.size(); ++i)
+    if (i == 0 || std::memcmp(keys + size_t(FByKey[i - 1]) * width, keys + size_t(FByKey[i]) * width, width) != 0)
+      ++runs;
+  size_t slots = 16;
+  while (slots < runs * 2) slots *= 2;
+  FKeySlots.assign(slots, TKeySlot());
+  FSlotKeys.assign(slots * width, 0);
+  for (size_t i = 0; i < FByKey.size();) {
+    const Byte* key = keys + size_t(FByKey[i]) * width;
+    size_t end = i + 1;
+    while (end < FByKey.size() && std::memcmp(keys + size_t(FByKey[end]) * width, key, width) == 0) ++end;
+    size_t at = HashKey(key, width) & (slots - 1);
+    while (FKeySlots[at].Count != 0) at = (at + 1) & (slots - 1);
+    FKeySlots[at] = {Integer(i), Integer(end - i)};
+    std::memcpy(FSlotKeys.data() + at * width, key, width);
+    i = end;
+  }
+}
+
+void TJoinLookup::SetRows(const Integer* rows, size_t count, bool entries) {
+  FProbed = true;
+  FRows = rows;
+  FRowCount = count;
+  FRowsAreEntries = entries;
 }
 
 void TJoinLookup::BuildAll() {
@@ -194,48 +255,49 @@ void TJoinLookup::BuildAll() {
 void TJoinLookup::ProbeIndex() {
   std::string key;
   FCursor.ClearRecord(FRecord.data());
-  FRowsAreEntries = false;
-  if (!ValueKey(key, &FRecord)) {
+  bool exact = false;
+  if (!ValueKey(key, &FRecord, exact)) {
     if (!FAllBuilt) BuildAll();
-    FRows = &FAll;
+    SetRows(FAll.data(), FAll.size(), false);
     return;
   }
+  FKeyDecides = exact && FTermsAreCondition && FIndexTerms == FTerms.size();
   FCursor.FindKeyEntries(FRecord.data(), Integer(FIndexTerms), FFound);
   // The filter hands out its rows in physical order.
   std::sort(FFound.begin(), FFound.end());
-  FRows = &FFound;
+  SetRows(FFound.data(), FFound.size(), false);
 }
 
 void TJoinLookup::Probe() {
   FAt = 0;
+  FKeyDecides = false;
   if (FIndexSlot >= 0) {
     ProbeIndex();
     return;
   }
   if (!FHashBuilt) BuildHash();
-  FRowsAreEntries = true;
   std::string key;
-  if (!ValueKey(key, nullptr)) {
-    FRows = &FAll;
+  bool exact = false;
+  if (!ValueKey(key, nullptr, exact)) {
+    SetRows(FAll.data(), FAll.size(), true);
     return;
   }
-  const Byte* keys = FKeys.data();
+  FKeyDecides = exact && FTermsAreCondition;
   const size_t width = FKeyWidth;
   const auto* wanted = reinterpret_cast<const Byte*>(key.data());
   ZDB_ASSERT(key.size() == width);
-  const auto first = std::partition_point(FByKey.begin(), FByKey.end(), [&](Integer e) {
-    return std::memcmp(keys + size_t(e) * width, wanted, width) < 0;
-  });
-  const auto last = std::partition_point(first, FByKey.end(), [&](Integer e) {
-    return std::memcmp(keys + size_t(e) * width, wanted, width) == 0;
-  });
-  FFound.assign(first, last);
-  FRows = &FFound;
+  const size_t mask = FKeySlots.size() - 1;
+  for (size_t at = HashKey(wanted, width) & mask; FKeySlots[at].Count != 0; at = (at + 1) & mask) {
+    if (std::memcmp(FSlotKeys.data() + at * width, wanted, width) != 0) continue;
+    SetRows(FByKey.data() + FKeySlots[at].First, size_t(FKeySlots[at].Count), true);
+    return;
+  }
+  SetRows(nullptr, 0, true);
 }
 
 bool TJoinLookup::Read(bool restart, bool backward, Byte* buffer) {
-  if (FRows == nullptr) return false;
-  const size_t count = FRows->size();
+  if (!FProbed) return false;
+  const size_t count = FRowCount;
   // FAt counts from 1; 0 is before the first row and count + 1 after the last.
   if (restart) FAt = backward ? count + 1 : 0;
   for (;;) {
@@ -252,7 +314,7 @@ bool TJoinLookup::Read(bool restart, bool backward, Byte* buffer) {
       }
       ++FAt;
     }
-    Integer n = (*FRows)[FAt - 1];
+    Integer n = FRows[FAt - 1];
     if (FRowsAreEntries && FKeepImages) {
       std::memcpy(buffer, FImages.data() + size_t(n) * FRecord.size(), FRecord.size());
       n = FNumbers[size_t(n)];
@@ -260,6 +322,6 @@ bool TJoinLookup::Read(bool restart, bool backward, Byte* buffer) {
       if (FRowsAreEntries) n = FNumbers[size_t(n)];
       if (!FCursor.ReadPhysicalRecord(n, buffer)) continue;
     }
-    if (FCursor.EvaluateFilterRecord(buffer, n, {}, nullptr, FFilter.Tree, nullptr)) return true;
+    if (FKeyDecides || FCursor.EvaluateFilterRecord(buffer, n, {}, nullptr, FFilter.Tree, nullptr)) return true;
   }
 }

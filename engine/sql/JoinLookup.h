@@ -60,11 +60,19 @@ class TJoinLookup {
   // The key of the terms' values in a record, FKeyWidth bytes at `key`.
   void RecordKey(const Byte* record, Byte* key);
   // The key of the constants converted to the fields' types; false when one does not convert.
-  bool ValueKey(std::string& key, std::vector<Byte>* probe);
+  // exact: every value was of its field's type and not NULL.
+  bool ValueKey(std::string& key, std::vector<Byte>* probe, bool& exact);
+  void BuildKeyTable();
+  // The candidates are these entries or record numbers.
+  void SetRows(const Integer* rows, size_t count, bool entries);
 
   TDataCursor& FCursor;
   TFilter& FFilter;
   std::vector<TTerm> FTerms;
+  // The condition is nothing but the terms: a candidate found by the key of values of the
+  // fields' own types needs no evaluation.
+  bool FTermsAreCondition = false;
+  bool FKeyDecides = false;
   Integer FIndexSlot = -1;
   size_t FIndexTerms = 0;  // leading fields of the index the terms give
   // The target's live records by their keys, their images too while they fit in memory:
@@ -72,6 +80,14 @@ class TJoinLookup {
   // then by entry, so a key's entries stay in physical order.
   std::vector<Byte> FKeys;        // FKeyWidth bytes per entry
   std::vector<Integer> FByKey;    // entries
+  // Open addressing by the key's hash: each distinct key's run in FByKey (Count 0: free slot),
+  // the key itself beside it in FSlotKeys, so that a probe reads no entry that does not match.
+  struct TKeySlot {
+    Integer First = 0;
+    Integer Count = 0;
+  };
+  std::vector<TKeySlot> FKeySlots;
+  std::vector<Byte> FSlotKeys;  // FKeyWidth bytes per slot
   size_t FKeyWidth = 0;
   bool FHashBuilt = false;
   std::vector<Integer> FNumbers;  // physical number of each entry
@@ -80,7 +96,9 @@ class TJoinLookup {
   std::vector<Integer> FAll;  // every entry, or every physical number for the index
   bool FAllBuilt = false;
   std::vector<Integer> FFound;
-  const std::vector<Integer>* FRows = nullptr;
+  bool FProbed = false;
+  const Integer* FRows = nullptr;
+  size_t FRowCount = 0;
   bool FRowsAreEntries = false;
   size_t FAt = 0;
   std::vector<Byte> FValue;
