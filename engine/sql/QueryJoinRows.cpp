@@ -72,6 +72,29 @@ class TJoinFilterBuilder {
   TJoin& FJoin;
 };
 
+// Once typed by the first fold, a column's value of an integer type that its comparison shares
+// changes only its bytes and NULL flag: they are read as the fold would read them.
+bool RefreshColumnValue(TExpToken& constant, const TExpToken& source, const TExpToken* typeSource) {
+  const Byte type = constant.DataType;
+  if (source.Kind != tkColumnName || typeSource == nullptr || typeSource->DataType != type ||
+      (type != FIELD_TYPE_INTEGER && type != FIELD_TYPE_SMALLINT && type != FIELD_TYPE_WORD &&
+       type != FIELD_TYPE_LARGEINT))
+    return false;
+  auto* table = dynamic_cast<TSourceTable*>(source.ColumnSource);
+  if (table == nullptr || table->Cursor == nullptr || table->RecordBuffer.empty()) return false;
+  if (table->NullRow) {
+    constant.IsNull = true;
+    return true;
+  }
+  const TFieldDesc* field = table->Cursor->GetFieldDescByNumber(source.FieldNumber);
+  if (field->DataType != type || constant.GetValueCapacity() < field->PhysicalSize) return false;
+  constant.SetDataSize(field->PhysicalSize);
+  bool isNull = false;
+  table->Cursor->GetFieldValue(source.FieldNumber, table->RecordBuffer.data(), isNull, constant.GetValue());
+  constant.IsNull = isNull;
+  return true;
+}
+
 }  // namespace
 
 TExpToken* TDataQuery::BuildJoinFilterTree(TJoin& join) {
@@ -87,6 +110,7 @@ void TDataQuery::RefreshJoinFilterValues(TJoin& join) {
     const TExpToken* typeSource = nullptr;
     if (TExpToken* p = constant->Parent; p != nullptr && p->Kind == tkBinaryOperator && IsComparisonCode(p->Code))
       typeSource = p->Left == constant ? p->Right : p->Left;
+    if (RefreshColumnValue(*constant, *source, typeSource)) continue;
     TExpTreePtr value(FoldConstantOperand(typeSource, source, nullptr, this, LocaleId, GetSourceColumnValue));
     const String text = constant->Text;
     constant->AssignValue(*value);
