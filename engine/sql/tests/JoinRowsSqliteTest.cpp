@@ -30,6 +30,8 @@ TEST_P(JoinRowsSqliteTest, JoinedRowsMatchSqlite) {
       "FROM a, b, c WHERE a.x = b.x AND b.y = c.y AND c.z > 0",
       "FROM a, b, c WHERE c.x = a.x AND c.y = b.y",
       "FROM a JOIN b ON a.x = b.x LEFT OUTER JOIN c ON b.y = c.y",
+      // Where b has no row, neither has c.
+      "FROM a LEFT OUTER JOIN b ON a.x = b.x LEFT OUTER JOIN c ON b.y = c.y",
       "FROM a, b, c WHERE a.x = b.x",
       "FROM a, b, c WHERE a.z = 1 AND c.y = 2",
       "FROM a, b WHERE a.x = b.x OR a.y = b.y",
