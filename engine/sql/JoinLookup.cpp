@@ -1,7 +1,9 @@
 #include "engine/sql/JoinLookup.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/FieldDescriptor.h"
@@ -198,10 +200,22 @@ void TJoinLookup::BuildHash() {
   FByKey = FAll;
   const Byte* keys = FKeys.data();
   const size_t width = FKeyWidth;
-  std::sort(FByKey.begin(), FByKey.end(), [keys, width](Integer a, Integer b) {
-    const int c = std::memcmp(keys + size_t(a) * width, keys + size_t(b) * width, width);
-    return c != 0 ? c < 0 : a < b;
-  });
+  if (width <= 8) {
+    // Up to eight bytes order as one big-endian number: no comparison reaches into the keys.
+    std::vector<std::pair<uint64_t, Integer>> ranked(FByKey.size());
+    for (size_t e = 0; e < ranked.size(); ++e) {
+      uint64_t rank = 0;
+      for (size_t i = 0; i < 8; ++i) rank = rank << 8 | (i < width ? keys[e * width + i] : 0);
+      ranked[e] = {rank, Integer(e)};
+    }
+    std::sort(ranked.begin(), ranked.end());
+    for (size_t i = 0; i < ranked.size(); ++i) FByKey[i] = ranked[i].second;
+  } else {
+    std::sort(FByKey.begin(), FByKey.end(), [keys, width](Integer a, Integer b) {
+      const int c = std::memcmp(keys + size_t(a) * width, keys + size_t(b) * width, width);
+      return c != 0 ? c < 0 : a < b;
+    });
+  }
   BuildKeyTable();
 }
 
