@@ -1,8 +1,10 @@
 #include "engine/sql/TopRows.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
+#include "engine/core/storage/FieldTypes.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/sql/ResultField.h"
@@ -37,6 +39,13 @@ TTopRows::TTopRows(TDataCursor& result, Integer count, std::vector<const TResult
     const TFieldDesc* target = FResult.GetFieldDesc(c->ColumnNumber);
     FKeyColumns.push_back({c, source, target, CopiesRaw(*source, *target)});
   }
+  const TKeyColumn& first = FKeyColumns.front();
+  const Byte type = first.Target->DataType;
+  FLeadingRaw = first.Raw && type != FIELD_TYPE_BCD && FResult.GetKeyIndex().FieldCount > 0 &&
+                FResult.GetKeyIndex().FieldNumbers[0] == first.Column->ColumnNumber &&
+                FResult.GetKeyFieldSize(0) == FieldKeySize(*first.Target) && FieldKeySize(*first.Target) <= 8;
+  FLeadingSize = size_t(FResult.GetKeyFieldSize(0)) + 1;
+  FLeadingDescending = FResult.GetKeyIndex().FieldDescending[0];
 }
 
 bool TTopRows::Before(const TEntry& a, const TEntry& b) const {
@@ -59,9 +68,30 @@ void TTopRows::FillKeyRow() {
   }
 }
 
+int TTopRows::CompareLeadingField(const Byte* key) {
+  const TKeyColumn& k = FKeyColumns.front();
+  const TSourceTable& table = *k.Column->SourceTable;
+  std::array<Byte, 16> part{};
+  const Byte* from = table.RecordBuffer.data() + k.Source->Offset;
+  if (!table.NullRow && from[0] != 0) {
+    std::array<Byte, 8> value{};
+    std::memcpy(value.data(), from + 1, size_t(k.Target->PhysicalSize));
+    part[0] = 1;
+    FieldValueToKey(*k.Target, value.data(), part.data(), FResult.GetKeyLocale(), FResult.GetKeyIndex().CaseInsensitive);
+  }
+  // Key bytes of a field that is not text compare as unsigned bytes, turned round when descending.
+  for (size_t i = 0; i < FLeadingSize; ++i)
+    if (part[i] != key[i]) return (part[i] < key[i]) != FLeadingDescending ? -1 : 1;
+  return 0;
+}
+
 bool TTopRows::Admits(Integer recordId) {
   if (FCount == 0) return false;
   if (FHeap.size() < FCount || FKeyColumns.empty()) return true;
+  if (FLeadingRaw) {
+    const int leading = CompareLeadingField(FHeap.front().Key.data());
+    if (leading != 0) return leading < 0;
+  }
   FillKeyRow();
   SetRecordID(FKeyRow.data(), recordId);
   FResult.BuildKey(FKeyRow.data(), FScratch.data());

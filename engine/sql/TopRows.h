@@ -42,6 +42,9 @@ class TTopRows {
   // a before b in the result's order.
   bool Before(const TEntry& a, const TEntry& b) const;
   void FillKeyRow();
+  // -1 or 1 when the candidate's first key field alone puts it before or after the key; 0 when
+  // it does not decide.
+  int CompareLeadingField(const Byte* key);
 
   TDataCursor& FResult;
   const size_t FCount;
@@ -51,4 +54,8 @@ class TTopRows {
   std::vector<TKeyColumn> FKeyColumns;
   TCopyColumn FCopy;
   std::vector<Byte> FKeyRow;
+  // The first key field's key bytes come straight from its source column.
+  bool FLeadingRaw = false;
+  size_t FLeadingSize = 0;
+  bool FLeadingDescending = false;
 };
