@@ -19,6 +19,7 @@
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/QueryStatementServices.h"
 #include "engine/sql/TopRows.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace {
 
@@ -637,6 +638,12 @@ bool TDataQuery::ProduceRows() {
   };
 
   if (SingleGroupRow && IndexAggregate) return ProduceIndexAggregate(*this, builder);
+  // Nothing writes the driver while its rows are produced.
+  TDataCursor* scanned = GetDriverTable() != nullptr ? GetDriverTable()->Cursor : nullptr;
+  if (scanned != nullptr) scanned->SetSequentialRead(true);
+  TScopeExit scanEnd([scanned] {
+    if (scanned != nullptr) scanned->SetSequentialRead(false);
+  });
   // TOP over an order no index gives keeps only the best rows met so far.
   const bool bounded = TopCount >= 0 && HasOrderBy && !OrderByIndex && !grouped && Having == nullptr &&
                        Partners.empty() && !HasBlobColumn;
