@@ -264,8 +264,10 @@ void TDataCursor::LoadCurrentRecord(Byte direction) {
     return;
   }
   TBuffer* buffer = nullptr;
-  // A step in a direction reads the physical run ahead with it in one request.
-  while (!ReadRecord(FPhysicalRecNo, direction, true, buffer, direction != BufferDirectionNone)) {
+  // A step in a direction reads the physical run ahead with it in one request; a sequential read
+  // takes that run past the cache.
+  const bool readAhead = direction != BufferDirectionNone && !FSequentialRead;
+  while (!ReadRecord(FPhysicalRecNo, direction, true, buffer, readAhead)) {
   }
   std::memcpy(current, buffer->GetDataPtr(), size_t(std::min<Integer>(FRecordSize, buffer->GetSize())));
   ReleaseRecord(buffer);
@@ -581,6 +583,7 @@ Word TDataCursor::GetNextRecord(Byte* buffer) {
     return ZDB_EOF;
   }
   TCursorReadGuard read(*this);
+  if (FSequentialRead && ServeSequentialRecord(buffer)) return 0;
   if (FBOF)
     MoveToFirst();
   else

@@ -172,6 +172,9 @@ class TDataCursor : public TSafeObject,
   Word GetCurrentRecord(Byte* buffer, bool lock);
   Word CloneCurrentRecord(Byte* buffer);
   Word GetNextRecord(Byte* buffer);
+  // While on, forward steps in physical order without a filter or range take the records the cache
+  // does not hold from the file in blocks, past the cache: for a scan that does not write the table.
+  void SetSequentialRead(bool on);
   Word GetPriorRecord(Byte* buffer);
   void ClearRecord(Byte* buffer) const;
   void InitRecordDefaults(Byte* buffer);
@@ -774,6 +777,10 @@ class TDataCursor : public TSafeObject,
   void MoveToEdge(bool last);
   void MoveByIndex(Integer n);
   void SettleOneWay(bool forward);
+  // GetNextRecord's step served from the sequential read's block; false when the ordinary step must
+  // take it.
+  bool ServeSequentialRecord(Byte* buffer);
+  bool ReadSequentialBlock(Integer number);
   [[noreturn]] void RaiseIndexCorrupt() const;
   // Index management and search helpers.
   [[noreturn]] void FailIndex(Word code, const String& indexName) const;
@@ -934,6 +941,13 @@ class TDataCursor : public TSafeObject,
   };
   std::vector<TCheckedPlace> FCheckedPlaces;
   std::unique_ptr<TRecordsBitmap> FViewBitmap;
+  // The sequential read's block: file images of FScanCount records from FScanFirst, deciphered,
+  // good while the data file's change count is FScanChangeCount.
+  bool FSequentialRead = false;
+  std::vector<Byte> FScanBlock;
+  Integer FScanFirst = 0;
+  Integer FScanCount = 0;
+  Integer FScanChangeCount = 0;
   std::unique_ptr<TRecordsBitmap> FRangeBitmap;
   std::vector<std::vector<Byte>> FFilteredKeys;
   Integer FFilteredPos = 0;

@@ -18,7 +18,9 @@
 #include "engine/expr/ExpPrepare.h"
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/QueryStatementServices.h"
+#include "engine/sql/TopRows.h"
 #include "platform/rtl/Assert.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace {
 
@@ -206,59 +208,6 @@ bool PositionOnPhysical(TDataCursor& cursor, Integer number) {
 
 namespace {
 
-// The best rows of a TOP by the result cursor's current key, worst on top of the heap.
-class TTopRows {
-  struct TEntry {
-    std::vector<Byte> Key;
-    std::vector<Byte> Row;
-  };
-  struct TLess {
-    const TTopRows* Rows;
-    bool operator()(const TEntry& a, const TEntry& b) const {
-      return Rows->FResult.CompareKeys(a.Key.data(), b.Key.data(), Integer(Rows->FKeySize)) < 0;
-    }
-  };
-  TLess Less() const { return TLess{this}; }
-
- public:
-  TTopRows(TDataCursor& result, Integer count) : FResult(result), FCount(size_t(std::max<Integer>(count, 0))) {
-    if (FCount > 0) {
-      FResult.SetIndexNumber(0);
-      FKeySize = size_t(FResult.GetKeySize());
-      FScratch.assign(size_t(KeyBufferSize), 0);
-    }
-  }
-
-  void Offer(std::vector<Byte>&& row) {
-    if (FCount == 0) return;
-    FResult.BuildKey(row.data(), FScratch.data());
-    if (FHeap.size() == FCount) {
-      if (FResult.CompareKeys(FScratch.data(), FHeap.front().Key.data(), Integer(FKeySize)) >= 0) return;
-      std::pop_heap(FHeap.begin(), FHeap.end(), Less());
-      FHeap.pop_back();
-    }
-    FHeap.push_back({std::vector<Byte>(FScratch.begin(), FScratch.begin() + std::ptrdiff_t(FKeySize)), std::move(row)});
-    std::push_heap(FHeap.begin(), FHeap.end(), Less());
-  }
-
-  // The kept rows in the order they came, so that the RecordIDs they get keep the ties' order.
-  std::vector<std::vector<Byte>> Take() {
-    std::sort(FHeap.begin(), FHeap.end(),
-              [](const TEntry& a, const TEntry& b) { return GetRecordID(a.Row.data()) < GetRecordID(b.Row.data()); });
-    std::vector<std::vector<Byte>> rows;
-    for (TEntry& e : FHeap) rows.push_back(std::move(e.Row));
-    FHeap.clear();
-    return rows;
-  }
-
- private:
-  TDataCursor& FResult;
-  const size_t FCount;
-  size_t FKeySize = 0;
-  std::vector<Byte> FScratch;
-  std::vector<TEntry> FHeap;
-};
-
 // Rows held back and stored in the order of the result's primary index: a run of appends
 // in key order keeps the index's pages at hand, where rows in the order they come touch pages
 // all over it. Equal keys keep their arrival order, so the RecordIDs that order ties do too.
@@ -350,28 +299,7 @@ class TResultBuilder {
       TResultField* c = Q.SelectList[i].get();
       if (c->AggregateKind != akNone || c->OverAggregates) continue;
       if (IsPlainColumn(*c)) {
-        TSourceTable& t = *c->SourceTable;
-        if (t.NullRow) {
-          Result.SetFieldValue(c->ColumnNumber, g.Row.data(), false, nullptr);
-          continue;
-        }
-        if (const TFieldCopy& copy = Copies[i]; copy.From >= 0) {
-          const Byte* from = t.RecordBuffer.data() + copy.From;
-          Byte* to = g.Row.data() + copy.To;
-          if (from[0] == 0) {
-            std::memset(to, 0, size_t(copy.Bytes) + 1);
-          } else {
-            to[0] = 1;
-            std::memcpy(to + 1, from + 1, size_t(copy.Bytes));
-          }
-          continue;
-        }
-        if (c->ResultType == FIELD_TYPE_BLOB) {
-          CopyBlobValue(*t.Cursor, t.RecordBuffer.data(), c->FieldNumber, Result, g.Row.data(), c->ColumnNumber);
-          continue;
-        }
-        ReadFieldValue(Q, *t.Cursor, t.RecordBuffer.data(), c->FieldNumber, value);
-        StoreFieldValue(Result, g.Row.data(), c->ColumnNumber, value);
+        CopyColumn(*c, g.Row.data(), value, &Copies[i]);
       } else {
         Q.EvaluateOverSources(c->Expression);
         StoreFieldValue(Result, g.Row.data(), c->ColumnNumber, *c->Expression);
@@ -380,6 +308,33 @@ class TResultBuilder {
     if (Q.FromTables.size() == 1 && !Q.FromTables.front()->RecordBuffer.empty())
       g.SourceRecordId = GetRecordID(Q.FromTables.front()->RecordBuffer.data());
     for (size_t i = 0; i < Aggregates.size(); ++i) Fold(*Aggregates[i], g.Accumulators[i]);
+  }
+
+  // A plain column's value from its source row.
+  // A plain column's value into a result row; `copy`, when it holds a layout, moves the stored bytes.
+  void CopyColumn(const TResultField& c, Byte* row, TExpToken& value, const TFieldCopy* copy = nullptr) {
+    TSourceTable& t = *c.SourceTable;
+    if (t.NullRow) {
+      Result.SetFieldValue(c.ColumnNumber, row, false, nullptr);
+      return;
+    }
+    if (copy != nullptr && copy->From >= 0) {
+      const Byte* from = t.RecordBuffer.data() + copy->From;
+      Byte* to = row + copy->To;
+      if (from[0] == 0) {
+        std::memset(to, 0, size_t(copy->Bytes) + 1);
+      } else {
+        to[0] = 1;
+        std::memcpy(to + 1, from + 1, size_t(copy->Bytes));
+      }
+      return;
+    }
+    if (c.ResultType == FIELD_TYPE_BLOB) {
+      CopyBlobValue(*t.Cursor, t.RecordBuffer.data(), c.FieldNumber, Result, row, c.ColumnNumber);
+      return;
+    }
+    ReadFieldValue(Q, *t.Cursor, t.RecordBuffer.data(), c.FieldNumber, value);
+    StoreFieldValue(Result, row, c.ColumnNumber, value);
   }
 
   // Folds the candidate row's value of an aggregate column into its accumulator.
@@ -730,12 +685,25 @@ bool TDataQuery::ProduceRows() {
   };
 
   if (SingleGroupRow && IndexAggregate) return ProduceIndexAggregate(*this, builder);
-  // TOP over an order no index gives: only the best rows met so far are kept, ranked by the result
-  // index's own keys with the row's place in the run as its RecordID, so that ties and an early
-  // stop keep the rows the index would have kept.
+  // Nothing writes the driver while its rows are produced.
+  TDataCursor* scanned = GetDriverTable() != nullptr ? GetDriverTable()->Cursor : nullptr;
+  if (scanned != nullptr) scanned->SetSequentialRead(true);
+  TScopeExit scanEnd([scanned] {
+    if (scanned != nullptr) scanned->SetSequentialRead(false);
+  });
+  // TOP over an order no index gives keeps only the best rows met so far.
   const bool bounded = TopCount >= 0 && HasOrderBy && !OrderByIndex && !grouped && Having == nullptr &&
                        Partners.empty() && !HasBlobColumn;
-  TTopRows best(result, bounded ? TopCount : 0);
+  // Rows of plain columns alone, which can't fail to build, are built only for a candidate whose
+  // ORDER BY values could make the TOP.
+  const bool ranked = bounded && !Distinct &&
+                      std::all_of(SelectList.begin(), SelectList.end(), [](const auto& c) { return IsPlainColumn(*c); });
+  std::vector<const TResultField*> keyColumns;
+  if (ranked)
+    for (const auto& o : OrderBy) keyColumns.push_back(SelectList[size_t(o->ResultColumn - 1)].get());
+  TExpToken keyValue;
+  TTopRows best(result, bounded ? TopCount : 0, std::move(keyColumns),
+                [&](const TResultField& c, Byte* row) { builder.CopyColumn(c, row, keyValue); });
   // Nothing counts the stored rows before the end, and no row carries a BLOB handle or a kept ID.
   const bool sorted = !bounded && !grouped && !topEndsLoop && MaxRowCount < 0 && !HasBlobColumn &&
                       !KeepSourceRecordIds;
@@ -748,6 +716,15 @@ bool TDataQuery::ProduceRows() {
   bool completed = true;
   TGroup reused;  // ungrouped rows leave it before the next one is built
   for (bool more = FirstCandidateRow(); more; more = NextCandidateRow()) {
+    if (ranked && !best.Admits(builder.Stored + 1)) {
+      ++builder.Stored;
+      if (limitReached()) break;
+      if (!StepProgress()) {
+        completed = false;
+        break;
+      }
+      continue;
+    }
     TGroup fresh;
     TGroup& row = grouped ? fresh : reused;
     builder.BuildRow(row);

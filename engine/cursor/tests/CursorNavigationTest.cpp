@@ -140,4 +140,39 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, CloneCopiesFieldsAndBlobsAndRecordBlocks
 
 }  // namespace
 
+// A sequential read meets what the ordinary steps meet over several blocks: deleted records left
+// out of the view, a change the cache holds, and a change written after its block was read.
+CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialReadMeetsWhatTheStepsMeet) {
+  TDataCursor* c = NewCursor();
+  for (Integer i = 1; i <= 2000; ++i) AddRow(*c, i, "x");
+  TDataTable& t = *c->GetTable();
+  DeleteRow(*c, 5);
+  DeleteRow(*c, 1500);
+  t.FlushBuffers(false, true, true, true, false);
+  t.DiscardBuffers(true, false, false);
+  c->SelectIndex(PhysicalOrderIndex);
+  c->Resync();
+  std::vector<Integer> expected = Walk(*c);
+  ASSERT_EQ(expected.size(), 1998u);
+  const Integer visible = c->GetRecordCount();
+  t.DiscardBuffers(true, false, false);
+
+  c->SetSequentialRead(true);
+  EXPECT_EQ(Walk(*c), expected);
+  EXPECT_EQ(c->GetRecordCount(), visible);
+
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  c->SetToBegin();
+  for (Integer i = 0; i < 3; ++i) ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  OverwriteId(*c, 20, 8888);
+  t.FlushBuffers(false, true, true, true, false);
+  t.DiscardBuffers(true, false, false);
+  OverwriteId(*c, 10, 7777);
+  std::vector<Integer> seen;
+  while (c->GetNextRecord(r.data()) == 0 && seen.size() < 20) seen.push_back(IdOf(*c, r));
+  expected = {4, 6, 7, 8, 9, 7777, 11, 12, 13, 14, 15, 16, 17, 18, 19, 8888, 21, 22, 23, 24};
+  EXPECT_EQ(seen, expected);
+  c->SetSequentialRead(false);
+}
+
 CURSOR_TEST_MODES(CursorNavigationTest);

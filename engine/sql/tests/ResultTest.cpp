@@ -399,6 +399,30 @@ TEST_P(ResultTest, TopKeepsTheFirstRowsOfTheWholeOrder) {
     }
 }
 
+// A candidate is ranked before its row is built: texts (trimmed, empty or case-folded), NULLs,
+// floats and the missing rows of an outer join must rank as their built rows would.
+TEST_P(ResultTest, TopRanksCandidatesAsTheirRows) {
+  for (const char* sql :
+       {"CREATE TABLE s (id INTEGER, label VARCHAR(6), f FLOAT)", "INSERT INTO s VALUES (1, 'b  ', 1.5)",
+        "INSERT INTO s VALUES (2, 'B', 0.0)", "INSERT INTO s VALUES (3, NULL, -0.0)", "INSERT INTO s VALUES (4, '', 2.5)",
+        "INSERT INTO s VALUES (5, 'a', NULL)", "INSERT INTO s VALUES (6, 'b', -1.5)", "INSERT INTO s VALUES (7, ' b', 1.5)",
+        "INSERT INTO s VALUES (8, 'A', 2.5)"}) {
+    NewStatement().Prepare(sql);
+    ExecuteStatement();
+  }
+  for (const char* all : {"SELECT id, label FROM s ORDER BY label", "SELECT id, label FROM s ORDER BY label DESC",
+                          "SELECT id, label FROM s ORDER BY label NOCASE", "SELECT id, f, label FROM s ORDER BY f DESC, label",
+                          "SELECT id, f, label FROM s WHERE id <> 4 ORDER BY f, label DESC",
+                          "SELECT t.id, u.id, u.y FROM t LEFT OUTER JOIN u ON t.id = u.x * 2 ORDER BY u.y DESC, t.id",
+                          "SELECT t.id, u.y FROM t LEFT OUTER JOIN u ON t.id = u.x * 2 ORDER BY u.y"}) {
+    const std::vector<std::string> whole = Select(all);
+    for (size_t n : {1, 2, 3, 5}) {
+      const std::vector<std::string> first(whole.begin(), whole.begin() + std::ptrdiff_t(std::min(n, whole.size())));
+      EXPECT_EQ(Select(all + std::string(" TOP ") + std::to_string(n)), first) << all << " TOP " << n;
+    }
+  }
+}
+
 SQL_LOCAL_TEST(ResultTest, AbortedTopKeepsTheFirstRowsOfWhatCame) {
   auto run = [&](const String& sql) {
     auto statement = std::make_unique<ProgressStatement>(Dir);

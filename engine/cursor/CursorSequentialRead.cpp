@@ -1,0 +1,78 @@
+// A scan's forward steps in physical order served from blocks read past the table's cache: the
+// cache's own read-ahead passes every record through a buffer of its own, which costs more than
+// the read.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/net/Session.h"
+#include "engine/core/storage/DataFile.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/core/storage/RecordsBitmap.h"
+#include "platform/rtl/ScopeExit.h"
+
+namespace {
+
+constexpr Integer SequentialBlockBytes = 64 * 1024;
+
+}  // namespace
+
+void TDataCursor::SetSequentialRead(bool on) {
+  FSequentialRead = on;
+  FScanBlock.clear();
+  FScanBlock.shrink_to_fit();
+  FScanCount = 0;
+}
+
+bool TDataCursor::ReadSequentialBlock(Integer number) {
+  FScanCount = 0;
+  TDataFile& file = *FTable->GetDataFile();
+  const Integer disk = file.GetDiskBufferSize();
+  const Integer count = std::min<Integer>(std::max<Integer>(SequentialBlockBytes / std::max(disk, 1), 1),
+                                          FTable->GetPhysicalRecordCount() - number + 1);
+  if (disk <= 0 || count < 1) return false;
+  // The same change check as a read through the cache.
+  const bool checking = !GetSession()->GetStrictChangeDetection();
+  TScopeExit readDone([this, checking] {
+    if (checking) TableReadDone();
+  });
+  if (checking && CheckTableChanged()) return false;
+  FScanBlock.resize(size_t(count) * size_t(disk));
+  const Int64 offset = file.GetFirstBufferOffset() + Int64(number - 1) * disk;
+  const Integer got = file.ReadAt(offset, FScanBlock.data(), count * disk, true);
+  // Only whole images count; what the file does not hold yet is the ordinary step's.
+  const Integer whole = std::clamp<Integer>(got, 0, count * disk) / disk;
+  if (file.GetEncrypted())
+    for (Integer i = 0; i < whole; ++i) file.Decipher(FScanBlock.data() + size_t(i) * size_t(disk), disk);
+  FScanFirst = number;
+  FScanCount = whole;
+  FScanChangeCount = FTable->GetDataChangeCount();
+  return whole > 0;
+}
+
+bool TDataCursor::ServeSequentialRecord(Byte* buffer) {
+  if (FBOF || FEOF || FPhysicalRecNo < 1 || !IsPhysicalOrder() || FFiltered || FRanged || FHasComputed ||
+      RawCopyMode || !FRecords[0] || GetTableRecordCount() == 0)
+    return false;
+  TDataFile& file = *FTable->GetDataFile();
+  const Integer disk = file.GetDiskBufferSize();
+  if (FRecordSize > file.GetBufferDataSize() || file.GetBufferDataSize() > disk) return false;
+  Cardinal position = Cardinal(FPhysicalRecNo);
+  if (!FViewBitmap->FindNext(position)) return false;
+  const Integer number = Integer(position);
+  // A cached record may be newer than the file; it is read through the cache.
+  if (file.FindBuffer(number) != nullptr) return false;
+  const bool held = FScanCount > 0 && FScanChangeCount == FTable->GetDataChangeCount() && number >= FScanFirst &&
+                    number < FScanFirst + FScanCount;
+  if (!held && !ReadSequentialBlock(number)) return false;
+  const Byte* image = FScanBlock.data() + size_t(number - FScanFirst) * size_t(disk);
+  // Leaving the view is the ordinary step's.
+  if (::GetRecordStatus(image) == RECORD_STATUS_DELETED) return false;
+  Byte* current = FRecords[0]->GetDataPtr();
+  std::memcpy(current, image, size_t(FRecordSize));
+  ::SetRecordLink(current, number);
+  FPhysicalRecNo = number;
+  FBOF = FEOF = false;
+  if (buffer) std::memcpy(buffer, current, size_t(FRecordSize));
+  return true;
+}
