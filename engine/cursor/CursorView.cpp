@@ -356,22 +356,42 @@ void TDataCursor::Reposition() {
     } else {
       StorePosition(*leaf, entry, ordinal);
       FBOF = FEOF = false;
-      leaf.Release();
+      // Only the first (last) visible record keeps the cursor before (after) the set.
       if (wasBOF || wasEOF) {
-        // Only the first (last) visible record keeps the cursor before (after) the set.
-        wasBOF ? MoveToFirst() : MoveToLast();
-        const bool same = FOrdinal == ordinal;
-        if (same) {
-          (wasBOF ? FBOF : FEOF) = true;
-        } else if (FindNearest(key.data(), leaf, entry, ordinal)) {
-          StorePosition(*leaf, entry, ordinal);
-          FBOF = FEOF = false;
+        const Integer edge = EdgeOfView(leaf, entry, wasEOF);
+        leaf.Release();
+        if (edge != 0) {
+          if (edge > 0) (wasBOF ? FBOF : FEOF) = true;
+        } else {
+          wasBOF ? MoveToFirst() : MoveToLast();
+          const bool same = FOrdinal == ordinal;
+          if (same) {
+            (wasBOF ? FBOF : FEOF) = true;
+          } else if (FindNearest(key.data(), leaf, entry, ordinal)) {
+            StorePosition(*leaf, entry, ordinal);
+            FBOF = FEOF = false;
+          }
         }
       }
     }
   }
   LoadCurrentRecord(0);
   SettleOnVisible(0);
+}
+
+Integer TDataCursor::EdgeOfView(TPageRef& leaf, Integer entry, bool last) {
+  if (!FBitmapView) {
+    // Every entry in the range is visible: the edge is where the leaf chain or the range ends.
+    const TStep step = StepEntry(leaf, entry, last);
+    if (step == TStep::Changed) return 0;
+    if (step == TStep::End) return 1;
+    return (last ? KeyAboveRange(leaf->GetEntryKey(entry)) : KeyBelowRange(leaf->GetEntryKey(entry))) ? 1 : -1;
+  }
+  if (!UsesFilteredKeyList()) return 0;
+  // What MoveToFirst (MoveToLast) would have done to the list place.
+  const Integer index = last ? Integer(FFilteredKeys.size()) - 1 : 0;
+  FFilteredPos = index;
+  return CompareKeys(FCurrentKey.data(), FFilteredKeys[size_t(index)].data(), GetKeySize()) == 0 ? 1 : -1;
 }
 
 void TDataCursor::SetCurrentRecord(Integer physicalRecord) {

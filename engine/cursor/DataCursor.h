@@ -769,6 +769,11 @@ class TDataCursor : public TSafeObject,
   Integer WalkTextWord(SmallInt field, const String& word, TRecordsBitmap* bitmap);
   bool UsesFilteredKeyList() const;
   bool PositionOnListed(Integer index);
+  // Whether the entry (the current one) is the last (first) visible: 1 it is, -1 it is not,
+  // 0 not told without walking there.
+  Integer EdgeOfView(TPageRef& leaf, Integer entry, bool last);
+  // The leaf of the current position, when it still holds the current key at the current entry.
+  bool RereadCurrentLeaf(TPageRef& leaf);
   // One step along the leaf chain onto the listed key at index, when it is the neighbouring entry.
   bool StepToListed(Integer index, bool forward);
   void MoveToEdge(bool last);
