@@ -104,6 +104,7 @@ void TDataCursor::StorePosition(const TPage& leaf, Integer entry, Integer ordina
   FCurrentPage = leaf.GetNumber();
   FCurrentEntry = entry;
   FOrdinal = ordinal;
+  FPositionMark = {FCurrentPage, entry, ordinal, FIndexNo, FTable->GetIndexChangeCount()};
   FPhysicalRecNo = leaf.GetEntryPointer(entry);
   SetCurrentKey(leaf.GetEntryKey(entry), GetKeySize());
 }
@@ -345,7 +346,15 @@ void TDataCursor::Reposition() {
     TPageRef leaf(*FTable->GetIndexFile());
     Integer entry = 0;
     Integer ordinal = 0;
-    const bool found = FindNearest(key.data(), leaf, entry, ordinal);
+    bool found = false;
+    // A change of the filters alone leaves the record where the tree last put it.
+    if (CompareKeys(key.data(), FCurrentKey.data(), GetKeySize()) == 0 && CurrentPositionHolds(leaf)) {
+      found = true;
+      entry = FCurrentEntry;
+      ordinal = FOrdinal;
+    } else {
+      found = FindNearest(key.data(), leaf, entry, ordinal);
+    }
     if (!found || KeyAboveRange(leaf->GetEntryKey(entry))) {
       // Nothing follows the lost record: the last one, as in physical order.
       MoveToLast();

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr Integer MaxScanRestarts = 64;
+// Small results are the ones navigation positions on one by one.
+constexpr Integer MaxWalkMemo = 64;
 
 bool IsComparisonCode(Byte code) { return code >= opEqual && code <= opLessEqual; }
 bool IsOrdering(Byte code) { return code >= opGreater && code <= opLessEqual; }
@@ -191,8 +193,14 @@ Integer TDataCursor::WalkKeyRange(const Byte* start, bool startExclusive, const 
   std::vector<Byte> first(size_t(KeyBufferSize), 0);
   if (!start) GetLowestKey(first.data());
   TIndexFile& file = *FTable->GetIndexFile();
+  TWalkMemo& memo = FWalkMemo;
   for (Integer attempt = 0; attempt < MaxScanRestarts; ++attempt) {
     if (bitmap) bitmap->ClearAll();
+    memo.Places.clear();
+    memo.Keys.clear();
+    memo.Index = FIndexNo;
+    memo.KeySize = size;
+    memo.Changes = FTable->GetIndexChangeCount();
     TPageRef leaf(file);
     Integer entry = 0;
     Integer ordinal = 0;
@@ -203,7 +211,7 @@ Integer TDataCursor::WalkKeyRange(const Byte* start, bool startExclusive, const 
     }
     Integer count = 0;
     bool restart = false;
-    for (;;) {
+    for (;; ++ordinal) {
       const Byte* key = leaf->GetEntryKey(entry);
       if (end) {
         const int upper = CompareKeys(key, end, size);
@@ -215,6 +223,10 @@ Integer TDataCursor::WalkKeyRange(const Byte* start, bool startExclusive, const 
         ++count;
         const Integer record = leaf->GetEntryPointer(entry);
         if (bitmap && record >= 1 && Cardinal(record) <= bitmap->GetCount()) bitmap->Include(Cardinal(record));
+        if (bitmap && count <= MaxWalkMemo) {
+          memo.Keys.insert(memo.Keys.end(), key, key + size);
+          memo.Places.push_back({leaf->GetNumber(), entry, ordinal});
+        }
       }
       const TStep step = StepEntry(leaf, entry, true);
       if (step == TStep::End) break;
