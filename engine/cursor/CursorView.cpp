@@ -2,6 +2,7 @@
 // counts and numbers, setting and resetting ranges, the view bitmap and
 // finding the cursor's place again after the view changed.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "engine/core/storage/DataFile.h"
@@ -341,7 +342,7 @@ void TDataCursor::Reposition() {
       LoadCurrentRecord(0);
       return;
     }
-    std::vector<Byte> key(size_t(KeyBufferSize), 0);
+    std::array<Byte, KeyBufferSize> key{};
     BuildKey(FRecords[0]->GetDataPtr(), key.data());
     TPageRef leaf(*FTable->GetIndexFile());
     Integer entry = 0;

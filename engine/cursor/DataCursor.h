@@ -764,7 +764,7 @@ class TDataCursor : public TSafeObject,
     const Byte* Start() const { return StartKey.empty() ? nullptr : StartKey.data(); }
     const Byte* End() const { return EndKey.empty() ? nullptr : EndKey.data(); }
   };
-  void OrderingBounds(Byte op, const std::vector<Byte>& low, const std::vector<Byte>& high, TKeyBounds& bounds) const;
+  void OrderingBounds(Byte op, const Byte* low, const Byte* high, TKeyBounds& bounds) const;
   // The text-index keys of one word (a prefix when it ends in "*") of a field, on index 31.
   Integer WalkTextWord(SmallInt field, const String& word, TRecordsBitmap* bitmap);
   bool UsesFilteredKeyList() const;
