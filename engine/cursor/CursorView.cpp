@@ -384,6 +384,9 @@ void TDataCursor::Reposition() {
         }
       }
     }
+    // A rebuilt list starts its place at 0: steps go from the listed record the cursor rests on.
+    Integer listed = 0;
+    if (UsesFilteredKeyList() && !(FBOF && FEOF) && FindFilteredKey(FCurrentKey.data(), listed)) FFilteredPos = listed;
   }
   LoadCurrentRecord(0);
   SettleOnVisible(0);
