@@ -2,6 +2,7 @@
 // filter texts; computing the view bitmap from the range and the active
 // filters, the filtered key list, and keeping both current record by record.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "engine/core/DataEngine.h"
@@ -554,7 +555,7 @@ void TDataCursor::BuildFilteredKeyList() {
   const Int64 threshold = GetSession()->GetEngine()->TableFilterIndexThreshhold;
   if (Int64(FVisibleCount) * 100 > physical * threshold) return;
   const Integer size = GetKeySize();
-  std::vector<Byte> key(size_t(KeyBufferSize), 0);
+  std::array<Byte, KeyBufferSize> key{};
   Cardinal position = 0;
   while (FViewBitmap->FindNext(position)) {
     TBuffer* buffer = nullptr;

@@ -34,14 +34,66 @@ bool TDataCursor::UsesFilteredKeyList() const {
   return FBitmapView && !IsPhysicalOrder() && !FRanged && !FFilteredKeys.empty() && FFilteredKeysIndex == FIndexNo;
 }
 
+bool TDataCursor::RereadCurrentLeaf(TPageRef& leaf) {
+  const Integer number = FCurrentPage;
+  if (number == 0 || FCurrentEntry < 1 || FCurrentKeyLength != GetKeySize()) return false;
+  TIndexTree tree(*this, *FTable->GetIndexFile(), this);
+  // Read again: the index may have changed since the position was taken.
+  return tree.ReadTreePage(number, leaf) && IsLeafPageKind(leaf->GetPageType()) &&
+         leaf->GetIndexNumber() == FIndexNo && FCurrentEntry <= leaf->GetKeyCount() &&
+         CompareKeys(leaf->GetEntryKey(FCurrentEntry), FCurrentKey.data(), GetKeySize()) == 0;
+}
+
+bool TDataCursor::CurrentPositionHolds(TPageRef& leaf) {
+  const TPositionMark& mark = FPositionMark;
+  return mark.Page == FCurrentPage && mark.Entry == FCurrentEntry && mark.Ordinal == FOrdinal &&
+         mark.Index == FIndexNo && mark.Changes == FTable->GetIndexChangeCount() && RereadCurrentLeaf(leaf);
+}
+
+bool TDataCursor::FindInWalkMemo(const Byte* key, TPageRef& leaf, Integer& entry, Integer& ordinal) {
+  const TWalkMemo& memo = FWalkMemo;
+  const Integer size = GetKeySize();
+  if (memo.Places.empty() || memo.Index != FIndexNo || memo.KeySize != size ||
+      memo.Changes != FTable->GetIndexChangeCount())
+    return false;
+  Integer lower = 0;
+  Integer upper = Integer(memo.Places.size());
+  while (lower < upper) {
+    const Integer middle = lower + (upper - lower) / 2;
+    if (CompareKeys(memo.Keys.data() + size_t(middle) * size_t(size), key, size) < 0)
+      lower = middle + 1;
+    else
+      upper = middle;
+  }
+  if (lower == Integer(memo.Places.size()) ||
+      CompareKeys(memo.Keys.data() + size_t(lower) * size_t(size), key, size) != 0)
+    return false;
+  const auto& [page, at, number] = memo.Places[size_t(lower)];
+  TIndexTree tree(*this, *FTable->GetIndexFile(), this);
+  if (!tree.ReadTreePage(page, leaf) || !IsLeafPageKind(leaf->GetPageType()) || leaf->GetIndexNumber() != FIndexNo ||
+      at > leaf->GetKeyCount() || CompareKeys(leaf->GetEntryKey(at), key, size) != 0)
+    return false;
+  entry = at;
+  ordinal = number;
+  return true;
+}
+
 bool TDataCursor::PositionOnListed(Integer index) {
   if (index < 0 || index >= Integer(FFilteredKeys.size())) return false;
   const Byte* key = FFilteredKeys[size_t(index)].data();
   TPageRef leaf(*FTable->GetIndexFile());
   Integer entry = 0;
   Integer ordinal = 0;
-  if (!FindNearest(key, leaf, entry, ordinal) || CompareKeys(leaf->GetEntryKey(entry), key, GetKeySize()) != 0)
+  // Going to the first (last) record, stepping off an end and coming back all land on the
+  // entry the cursor already stands on: no descent for those.
+  if (index == FFilteredPos && CompareKeys(FCurrentKey.data(), key, GetKeySize()) == 0 && CurrentPositionHolds(leaf)) {
+    entry = FCurrentEntry;
+    ordinal = FOrdinal;
+  } else if (FindInWalkMemo(key, leaf, entry, ordinal)) {
+  } else if (!FindNearest(key, leaf, entry, ordinal) ||
+             CompareKeys(leaf->GetEntryKey(entry), key, GetKeySize()) != 0) {
     return false;
+  }
   StorePosition(*leaf, entry, ordinal);
   FFilteredPos = index;
   FBOF = FEOF = false;
@@ -49,16 +101,10 @@ bool TDataCursor::PositionOnListed(Integer index) {
 }
 
 bool TDataCursor::StepToListed(Integer index, bool forward) {
-  const Integer number = FCurrentPage;
-  if (number == 0 || FBOF || FEOF || index < 0 || index >= Integer(FFilteredKeys.size())) return false;
+  if (FBOF || FEOF || index < 0 || index >= Integer(FFilteredKeys.size())) return false;
   const Integer size = GetKeySize();
-  TIndexFile& file = *FTable->GetIndexFile();
-  TIndexTree tree(*this, file, this);
-  TPageRef leaf(file);
-  // Read again: the index may have changed since the position was taken.
-  if (!tree.ReadTreePage(number, leaf) || !IsLeafPageKind(leaf->GetPageType()) || FCurrentEntry < 1 ||
-      FCurrentEntry > leaf->GetKeyCount() || CompareKeys(leaf->GetEntryKey(FCurrentEntry), FCurrentKey.data(), size) != 0)
-    return false;
+  TPageRef leaf(*FTable->GetIndexFile());
+  if (!RereadCurrentLeaf(leaf)) return false;
   Integer entry = FCurrentEntry;
   if (StepEntry(leaf, entry, forward) != TStep::Moved ||
       CompareKeys(leaf->GetEntryKey(entry), FFilteredKeys[size_t(index)].data(), size) != 0)

@@ -2,6 +2,7 @@
 // counts and numbers, setting and resetting ranges, the view bitmap and
 // finding the cursor's place again after the view changed.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "engine/core/storage/DataFile.h"
@@ -104,6 +105,7 @@ void TDataCursor::StorePosition(const TPage& leaf, Integer entry, Integer ordina
   FCurrentPage = leaf.GetNumber();
   FCurrentEntry = entry;
   FOrdinal = ordinal;
+  FPositionMark = {FCurrentPage, entry, ordinal, FIndexNo, FTable->GetIndexChangeCount()};
   FPhysicalRecNo = leaf.GetEntryPointer(entry);
   SetCurrentKey(leaf.GetEntryKey(entry), GetKeySize());
 }
@@ -340,12 +342,20 @@ void TDataCursor::Reposition() {
       LoadCurrentRecord(0);
       return;
     }
-    std::vector<Byte> key(size_t(KeyBufferSize), 0);
+    std::array<Byte, KeyBufferSize> key{};
     BuildKey(FRecords[0]->GetDataPtr(), key.data());
     TPageRef leaf(*FTable->GetIndexFile());
     Integer entry = 0;
     Integer ordinal = 0;
-    const bool found = FindNearest(key.data(), leaf, entry, ordinal);
+    bool found = false;
+    // A change of the filters alone leaves the record where the tree last put it.
+    if (CompareKeys(key.data(), FCurrentKey.data(), GetKeySize()) == 0 && CurrentPositionHolds(leaf)) {
+      found = true;
+      entry = FCurrentEntry;
+      ordinal = FOrdinal;
+    } else {
+      found = FindNearest(key.data(), leaf, entry, ordinal);
+    }
     if (!found || KeyAboveRange(leaf->GetEntryKey(entry))) {
       // Nothing follows the lost record: the last one, as in physical order.
       MoveToLast();
@@ -356,22 +366,45 @@ void TDataCursor::Reposition() {
     } else {
       StorePosition(*leaf, entry, ordinal);
       FBOF = FEOF = false;
-      leaf.Release();
+      // Only the first (last) visible record keeps the cursor before (after) the set.
       if (wasBOF || wasEOF) {
-        // Only the first (last) visible record keeps the cursor before (after) the set.
-        wasBOF ? MoveToFirst() : MoveToLast();
-        const bool same = FOrdinal == ordinal;
-        if (same) {
-          (wasBOF ? FBOF : FEOF) = true;
-        } else if (FindNearest(key.data(), leaf, entry, ordinal)) {
-          StorePosition(*leaf, entry, ordinal);
-          FBOF = FEOF = false;
+        const Integer edge = EdgeOfView(leaf, entry, wasEOF);
+        leaf.Release();
+        if (edge != 0) {
+          if (edge > 0) (wasBOF ? FBOF : FEOF) = true;
+        } else {
+          wasBOF ? MoveToFirst() : MoveToLast();
+          const bool same = FOrdinal == ordinal;
+          if (same) {
+            (wasBOF ? FBOF : FEOF) = true;
+          } else if (FindNearest(key.data(), leaf, entry, ordinal)) {
+            StorePosition(*leaf, entry, ordinal);
+            FBOF = FEOF = false;
+          }
         }
       }
     }
+    // A rebuilt list starts its place at 0: steps go from the listed record the cursor rests on.
+    Integer listed = 0;
+    if (UsesFilteredKeyList() && !(FBOF && FEOF) && FindFilteredKey(FCurrentKey.data(), listed)) FFilteredPos = listed;
   }
   LoadCurrentRecord(0);
   SettleOnVisible(0);
+}
+
+Integer TDataCursor::EdgeOfView(TPageRef& leaf, Integer entry, bool last) {
+  if (!FBitmapView) {
+    // Every entry in the range is visible: the edge is where the leaf chain or the range ends.
+    const TStep step = StepEntry(leaf, entry, last);
+    if (step == TStep::Changed) return 0;
+    if (step == TStep::End) return 1;
+    return (last ? KeyAboveRange(leaf->GetEntryKey(entry)) : KeyBelowRange(leaf->GetEntryKey(entry))) ? 1 : -1;
+  }
+  if (!UsesFilteredKeyList()) return 0;
+  // What MoveToFirst (MoveToLast) would have done to the list place.
+  const Integer index = last ? Integer(FFilteredKeys.size()) - 1 : 0;
+  FFilteredPos = index;
+  return CompareKeys(FCurrentKey.data(), FFilteredKeys[size_t(index)].data(), GetKeySize()) == 0 ? 1 : -1;
 }
 
 void TDataCursor::SetCurrentRecord(Integer physicalRecord) {

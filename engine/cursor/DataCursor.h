@@ -767,11 +767,20 @@ class TDataCursor : public TSafeObject,
     const Byte* Start() const { return StartKey.empty() ? nullptr : StartKey.data(); }
     const Byte* End() const { return EndKey.empty() ? nullptr : EndKey.data(); }
   };
-  void OrderingBounds(Byte op, const std::vector<Byte>& low, const std::vector<Byte>& high, TKeyBounds& bounds) const;
+  void OrderingBounds(Byte op, const Byte* low, const Byte* high, TKeyBounds& bounds) const;
   // The text-index keys of one word (a prefix when it ends in "*") of a field, on index 31.
   Integer WalkTextWord(SmallInt field, const String& word, TRecordsBitmap* bitmap);
   bool UsesFilteredKeyList() const;
   bool PositionOnListed(Integer index);
+  // Whether the entry (the current one) is the last (first) visible: 1 it is, -1 it is not,
+  // 0 not told without walking there.
+  Integer EdgeOfView(TPageRef& leaf, Integer entry, bool last);
+  // The leaf of the current position, when it still holds the current key at the current entry.
+  bool RereadCurrentLeaf(TPageRef& leaf);
+  // The same, when besides the index has not changed since the tree gave the position.
+  bool CurrentPositionHolds(TPageRef& leaf);
+  // The place of key as the last key walk met it, when the index has not changed since.
+  bool FindInWalkMemo(const Byte* key, TPageRef& leaf, Integer& entry, Integer& ordinal);
   // One step along the leaf chain onto the listed key at index, when it is the neighbouring entry.
   bool StepToListed(Integer index, bool forward);
   void MoveToEdge(bool last);
@@ -916,6 +925,18 @@ class TDataCursor : public TSafeObject,
   Integer FIndexNo = NoIndexSelected;
   Integer FOrdinal = 0;
   Integer FCurrentEntry = 0;
+  // The position as the tree gave it, with the index's change counter of that moment: while
+  // both still hold, the current entry and ordinal need no new descent.
+  struct TPositionMark {
+    Integer Page = 0, Entry = 0, Ordinal = 0, Index = NoIndexSelected, Changes = 0;
+  } FPositionMark;
+  // Where the last key walk into a bitmap met its first few keys, in key order, with the
+  // index's change counter then: positioning on one of them needs no descent of its own.
+  struct TWalkMemo {
+    Integer Index = NoIndexSelected, Changes = 0, KeySize = 0;
+    std::vector<Byte> Keys;
+    std::vector<std::array<Integer, 3>> Places;  // page, entry, ordinal
+  } FWalkMemo;
   Integer FPhysicalRecNo = 0;
   bool FBOF = false;
   bool FEOF = false;

@@ -1,6 +1,7 @@
 // Which conditions of a filter an index answers, what each costs, the order
 // of AND chains, and the key-range scans that answer optimised conditions.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <tuple>
 
@@ -14,6 +15,8 @@
 namespace {
 
 constexpr Integer MaxScanRestarts = 64;
+// Small results are the ones navigation positions on one by one.
+constexpr Integer MaxWalkMemo = 64;
 
 bool IsComparisonCode(Byte code) { return code >= opEqual && code <= opLessEqual; }
 bool IsOrdering(Byte code) { return code >= opGreater && code <= opLessEqual; }
@@ -184,15 +187,19 @@ Integer TDataCursor::WalkKeyRange(const Byte* start, bool startExclusive, const 
   const Integer nullOffset = GetKeyFieldOffset(0);
   Byte nullByte = 0;
   if (nulls != 0) {
-    std::vector<Byte> nullKey(size_t(KeyBufferSize), 0);
+    std::array<Byte, KeyBufferSize> nullKey{};
     BuildValueKey(*GetKeyIndex().Fields[0], nullptr, nullKey.data());
     nullByte = nullKey[size_t(nullOffset)];
   }
-  std::vector<Byte> first(size_t(KeyBufferSize), 0);
-  if (!start) GetLowestKey(first.data());
   TIndexFile& file = *FTable->GetIndexFile();
+  TWalkMemo& memo = FWalkMemo;
   for (Integer attempt = 0; attempt < MaxScanRestarts; ++attempt) {
     if (bitmap) bitmap->ClearAll();
+    memo.Places.clear();
+    memo.Keys.clear();
+    memo.Index = FIndexNo;
+    memo.KeySize = size;
+    memo.Changes = FTable->GetIndexChangeCount();
     TPageRef leaf(file);
     Integer entry = 0;
     Integer ordinal = 0;
@@ -203,7 +210,7 @@ Integer TDataCursor::WalkKeyRange(const Byte* start, bool startExclusive, const 
     }
     Integer count = 0;
     bool restart = false;
-    for (;;) {
+    for (;; ++ordinal) {
       const Byte* key = leaf->GetEntryKey(entry);
       if (end) {
         const int upper = CompareKeys(key, end, size);
@@ -215,6 +222,10 @@ Integer TDataCursor::WalkKeyRange(const Byte* start, bool startExclusive, const 
         ++count;
         const Integer record = leaf->GetEntryPointer(entry);
         if (bitmap && record >= 1 && Cardinal(record) <= bitmap->GetCount()) bitmap->Include(Cardinal(record));
+        if (bitmap && count <= MaxWalkMemo) {
+          memo.Keys.insert(memo.Keys.end(), key, key + size);
+          memo.Places.push_back({leaf->GetNumber(), entry, ordinal});
+        }
       }
       const TStep step = StepEntry(leaf, entry, true);
       if (step == TStep::End) break;
@@ -237,17 +248,17 @@ Integer TDataCursor::CountKeysInRange(const Byte* start, const Byte* end) {
   return WalkKeyRange(start, false, end, false, nullptr, 0);
 }
 
-void TDataCursor::OrderingBounds(Byte op, const std::vector<Byte>& low, const std::vector<Byte>& high,
-                                 TKeyBounds& bounds) const {
+void TDataCursor::OrderingBounds(Byte op, const Byte* low, const Byte* high, TKeyBounds& bounds) const {
   // In index terms a descending field turns > into "before" and < into "after".
   const bool above = (op == opGreater || op == opGreaterEqual) != GetKeyIndex().FieldDescending[0];
   const bool strict = op == opGreater || op == opLess;
   bounds = TKeyBounds{};
+  const Byte* key = above == strict ? high : low;
   if (above) {
-    bounds.StartKey = strict ? high : low;
+    bounds.StartKey.assign(key, key + KeyBufferSize);
     bounds.StartExclusive = strict;
   } else {
-    bounds.EndKey = strict ? low : high;
+    bounds.EndKey.assign(key, key + KeyBufferSize);
     bounds.EndExclusive = strict;
   }
 }
@@ -264,12 +275,12 @@ bool TDataCursor::ScanComparisonPair(TRecordsBitmap& bitmap, Byte op1, TExpToken
   const Integer length = GetKeyFieldOffset(0) + 1 + GetKeyFieldSize(0);
   TKeyBounds first, second;
   for (auto [op, value, bounds] : {std::tuple{op1, value1, &first}, std::tuple{op2, value2, &second}}) {
-    std::vector<Byte> low(size_t(KeyBufferSize), 0);
+    std::array<Byte, KeyBufferSize> low{};
     BuildValueKey(field, value, low.data());
-    std::vector<Byte> high = low;
+    std::array<Byte, KeyBufferSize> high = low;
     PadKeyLow(low.data(), length);
     PadKeyHigh(high.data(), length);
-    OrderingBounds(op, low, high, *bounds);
+    OrderingBounds(op, low.data(), high.data(), *bounds);
   }
   // Opposite directions: one gives the start, the other the end.
   const TKeyBounds& from = first.StartKey.empty() ? second : first;
@@ -304,9 +315,9 @@ void TDataCursor::ScanComparison(TRecordsBitmap& bitmap, Byte op, Integer prefix
         return;
     }
   }
-  std::vector<Byte> low(size_t(KeyBufferSize), 0);
+  std::array<Byte, KeyBufferSize> low{};
   BuildValueKey(field, value, low.data());
-  std::vector<Byte> high = low;
+  std::array<Byte, KeyBufferSize> high = low;
   PadKeyLow(low.data(), fill);
   PadKeyHigh(high.data(), fill);
   switch (op) {
@@ -326,7 +337,7 @@ void TDataCursor::ScanComparison(TRecordsBitmap& bitmap, Byte op, Integer prefix
       break;
   }
   TKeyBounds bounds;
-  OrderingBounds(op, low, high, bounds);
+  OrderingBounds(op, low.data(), high.data(), bounds);
   WalkKeyRange(bounds.Start(), bounds.StartExclusive, bounds.End(), bounds.EndExclusive, &bitmap, noNulls);
   // A NULL text reads as the empty text, below every other; other NULLs satisfy no order.
   if (isString && (op == opLess || op == opLessEqual)) {

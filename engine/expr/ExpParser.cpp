@@ -47,7 +47,7 @@ enum TFunctionForm : Byte {
 };
 
 struct TFunctionWord {
-  const char* Name;
+  std::string_view Name;
   Byte Code;
   TFunctionForm Form;
   const char* Keyword;  // the word that may stand for the comma

@@ -184,8 +184,16 @@ bool TExpressionParser::IsNameToken() const {
   return FTokenKind == etIdentifier || FTokenKind == etBracketedName || FTokenKind == etQuotedName;
 }
 
-bool TExpressionParser::IsKeyword(const String& word) const {
-  return FTokenKind == etIdentifier && SameText(GetTokenText(), word);
+bool TExpressionParser::IsKeyword(std::string_view word) const {
+  if (FTokenKind != etIdentifier) return false;
+  // In place: every identifier is tried against the whole list of function words.
+  const size_t to = std::min(FScanPos, FText.size());
+  const size_t length = FTokenStart < to ? to - FTokenStart : 0;
+  if (length != word.size()) return false;
+  const auto up = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+  for (size_t i = 0; i < length; ++i)
+    if (up(FText[FTokenStart + i]) != up(word[i])) return false;
+  return true;
 }
 
 void TExpressionParser::CheckKeyword(const String& word) {

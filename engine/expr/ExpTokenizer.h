@@ -2,6 +2,7 @@
 // The expression parser object: scanner, positions and syntax errors. The grammar methods
 // are declared here too and defined with the grammar (ExpParser.cpp).
 #include <cstddef>
+#include <string_view>
 
 #include "engine/expr/ExpOwner.h"
 #include "engine/expr/ExpTree.h"
@@ -61,7 +62,7 @@ class TExpressionParser {
   // The current token's characters as written.
   String GetTokenText() const;
   bool IsNameToken() const;
-  bool IsKeyword(const String& word) const;
+  bool IsKeyword(std::string_view word) const;
   bool IsTokenKind(Byte kind) const { return FTokenKind == kind; }
   void CheckKeyword(const String& word);
   void SkipTokenKind(Byte kind);

@@ -293,6 +293,79 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, KeyListedRangesWalkBothWays) {
   }
 }
 
+// The places of listed keys are taken from the filter's own walk and the position the cursor holds;
+// record numbers, ends and the record a dropped filter leaves the cursor on must not tell.
+CURSOR_LOCAL_TEST(CursorFiltersTest, KeyListedPlacesKeepRecordNumbersAndEnds) {
+  TDataCursor* c = Make("stats", {});
+  // Age i % 200: five records per age, id = 1 + age + 200k, ordinal in ByAge = age * 5 + k + 1.
+  for (Integer i = 0; i < 1000; ++i) Append(*c, i + 1, TRow{false, i % 200, i, false, "x"});
+  c->SetIndexName("ByAge");
+  Engine()->TableFilterIndexThreshhold = 1;
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  auto numbered = [&](bool forward) {
+    std::vector<std::pair<Integer, Integer>> seen;
+    forward ? c->SetToBegin() : c->SetToEnd();
+    while ((forward ? c->GetNextRecord(r.data()) : c->GetPriorRecord(r.data())) == 0)
+      seen.emplace_back(IdOf(*c, r), c->GetRecordNumber());
+    if (!forward) std::reverse(seen.begin(), seen.end());
+    return seen;
+  };
+  const struct {
+    const char* Text;
+    Integer Age;  // -1: none
+    bool AtStart;  // the cursor stands at BOF when the filter is dropped, else at EOF
+    Word AfterDrop;  // what GetCurrentRecord answers once the filter is gone
+    Integer RestsOn, Number;
+  } cases[] = {
+      {"Age = 7", 7, false, 0, 808, 40},          // resting on the last of the five
+      {"Age = 7", 7, true, 0, 8, 36},             // resting on the first of the five
+      {"Age = 199", 199, false, ZDB_EOF, 0, 0},   // the last key of the index keeps EOF
+      {"Age = 0", 0, true, ZDB_BOF, 0, 0},        // the first key keeps BOF
+      {"Age = 1000", -1, false, ZDB_BOF, 0, 0},     // nothing was visible: before the first
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.Text);
+    std::vector<std::pair<Integer, Integer>> expected;
+    for (Integer k = 0; t.Age >= 0 && k < 5; ++k) expected.emplace_back(1 + t.Age + 200 * k, t.Age * 5 + k + 1);
+    TFilter* f = c->AddFilter(nullptr, t.Text, false, false, false, false, {}, false, nullptr);
+    c->ActivateFilter(f);
+    EXPECT_EQ(c->GetRecordCount(), Integer(expected.size()));
+    EXPECT_EQ(numbered(false), expected);
+    EXPECT_EQ(numbered(true), expected);
+    if (t.AtStart) c->SetToBegin();
+    c->DropFilter(f);
+    EXPECT_EQ(c->GetCurrentRecord(r.data(), false), t.AfterDrop);
+    if (t.AfterDrop != 0) continue;
+    EXPECT_EQ(IdOf(*c, r), t.RestsOn);
+    EXPECT_EQ(c->GetRecordNumber(), t.Number);
+  }
+
+  // Changes of the index while a listed set is walked: by the cursor itself and by another one.
+  TFilter* f = c->AddFilter(nullptr, "Age = 7", false, false, false, false, {}, false, nullptr);
+  c->ActivateFilter(f);
+  c->SetToBegin();
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  EXPECT_EQ(c->GetRecordNumber(), 37);
+  TDataCursor* other = Open("stats");
+  Append(*other, 5000, TRow{false, 3, 0, false, "x"});  // one more key ahead of every age 7
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  EXPECT_EQ(IdOf(*c, r), 408);
+  EXPECT_EQ(c->GetRecordNumber(), 39);
+  Append(*c, 5001, TRow{false, 7, 0, false, "x"});  // a sixth age 7, after the others
+  Append(*c, 5002, TRow{false, 1, 0, false, "x"});  // and one more key ahead
+  EXPECT_EQ(c->GetRecordCount(), 6);
+  EXPECT_EQ(numbered(true), (std::vector<std::pair<Integer, Integer>>{
+                                {8, 38}, {208, 39}, {408, 40}, {608, 41}, {808, 42}, {5001, 43}}));
+  DeletePhysical(*other, 208);
+  EXPECT_EQ(numbered(false), (std::vector<std::pair<Integer, Integer>>{
+                                 {8, 38}, {408, 39}, {608, 40}, {808, 41}, {5001, 42}}));
+  c->DropFilter(f);
+  ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
+  EXPECT_EQ(IdOf(*c, r), 8);
+  EXPECT_EQ(c->GetRecordNumber(), 38);
+}
+
 // --- optimisation --------------------------------------------------------------------------------
 
 TEST_P(CursorFiltersTest, ConstantOnTheLeftIsTurnedOnlyAtTheRoot) {
