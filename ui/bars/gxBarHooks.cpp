@@ -225,8 +225,10 @@ void RegisterManager(TgxBarManager* Manager) {
   }
   HookData()[Manager];
   wireInputSeams(Manager);
-  if (!Manager->IsDesigning() && gHintWindow == nullptr)
+  if (!Manager->IsDesigning() && gHintWindow == nullptr) {
     gHintWindow = BarServices().CreateHintWindow();
+    if (gHintWindow == nullptr) gHintWindow = new TgxBarHintWindow(nullptr);
+  }
 }
 
 void UnregisterManager(TgxBarManager* Manager) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gxBarDesignController.h"
+#include "gxBarFadingHelpers.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
 #include "gxBarPainter.h"
@@ -106,6 +107,7 @@ TgxBarControlMarkFadingHelper* TgxBarControl::GetMarkFadingHelper() {
   if (!FMarkFadingHelper) {
     IgxBarToolbarWindow* info = ToolbarWindowInfo(this);
     FMarkFadingHelper.reset(BarServices().CreateMarkFadingHelper(info));
+    if (!FMarkFadingHelper) FMarkFadingHelper = std::make_unique<TgxBarControlMarkFadingHelper>(info);
   }
   return FMarkFadingHelper.get();
 }

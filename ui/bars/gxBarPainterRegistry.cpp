@@ -1,35 +1,41 @@
 #include "gxBarPainterRegistry.h"
 
-#include "gxBarFlatPainter.h"
-#include "gxBarOffice11Painter.h"
-#include "gxBarStandardPainters.h"
-#include "gxBarXPPainter.h"
+#include <map>
+
+#include "platform/rtl/Assert.h"
+#include "platform/rtl/ClassRef.h"
 
 namespace {
-// Nothing in the library sets it: a skin look joins by setting this.
-const TMetaClass* gSkinPainterClass = nullptr;
+
+struct TPainterRow {
+  const TMetaClass* PainterClass;
+  TgxBarCustomizationLook Look;
+};
+
+std::map<Integer, TPainterRow>& painterRows() {
+  static std::map<Integer, TPainterRow> rows;
+  return rows;
+}
+
 }  // namespace
 
-const TMetaClass* GetSkinPainterClass() {
-  return gSkinPainterClass ? gSkinPainterClass : TgxBarStandardPainter::StaticClass();
+void RegisterPainterClass(Integer PaintStyle, const TMetaClass* PainterClass, TgxBarCustomizationLook Look) {
+  ZDB_ASSERT(PainterClass != nullptr);
+  painterRows()[PaintStyle] = TPainterRow{PainterClass, Look};
 }
 
 const TMetaClass* GetPainterClassOfPaintStyle(Integer PaintStyle) {
-  switch (PaintStyle) {
-    case 1: return TgxBarEnhancedPainter::StaticClass();
-    case 2: return TgxBarFlatPainter::StaticClass();
-    case 3: return TgxBarXPPainter::StaticClass();
-    case 4: return TgxBarOffice11Painter::StaticClass();
-    case 5: return GetSkinPainterClass();
-    default: return TgxBarStandardPainter::StaticClass();
-  }
+  const auto& rows = painterRows();
+  if (auto it = rows.find(PaintStyle); it != rows.end()) return it->second.PainterClass;
+  auto standard = rows.find(0);
+  ZDB_ASSERT(standard != rows.end());
+  return standard->second.PainterClass;
 }
 
 TgxBarCustomizationLook GetCustomizationLookOfPainterClass(const TMetaClass* PainterClass) {
-  if (PainterClass == nullptr) return bclStandard;
-  // Office 11 derives from flat: the narrower family first.
-  if (PainterClass->InheritsFrom(TgxBarOffice11Painter::StaticClass())) return bclOffice11;
-  if (PainterClass->InheritsFrom(TgxBarFlatPainter::StaticClass())) return bclFlat;
-  if (PainterClass->InheritsFrom(TgxBarXPPainter::StaticClass())) return bclXP;
+  // The nearest ancestor decides: Office 11 derives from flat.
+  for (const TMetaClass* c = PainterClass; c != nullptr; c = c->ClassParent())
+    for (const auto& [style, row] : painterRows())
+      if (row.PainterClass == c) return row.Look;
   return bclStandard;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "gxBarCategories.h"
@@ -34,6 +35,11 @@ class TTestBarButton : public TgxBarItem {
 
  public:
   using TgxBarItem::TgxBarItem;
+};
+
+// A look of its own derived from Office 11, registered under no style.
+class TDerivedOffice11Painter : public TgxBarOffice11Painter {
+  RTL_CLASS(TDerivedOffice11Painter, TgxBarOffice11Painter)
 };
 
 // A form for the managers of one test.
@@ -182,6 +188,18 @@ TEST(BarManager, PaintStyleAndPainterOverStylesThemesAndLookAndFeel) {
   ForceVisualStyles(std::nullopt);
   EXPECT_EQ(GetPainterClassOfPaintStyle(5), TgxBarStandardPainter::StaticClass());
   EXPECT_EQ(GetPainterClassOfPaintStyle(9), TgxBarStandardPainter::StaticClass());
+  // The customization form's family is that of the nearest registered class:
+  // Office 11 derives from flat.
+  const std::pair<const TMetaClass*, TgxBarCustomizationLook> looks[] = {
+      {nullptr, bclStandard},
+      {TgxBarEnhancedPainter::StaticClass(), bclStandard},
+      {TgxBarFlatPainter::StaticClass(), bclFlat},
+      {TgxBarXPPainter::StaticClass(), bclXP},
+      {TgxBarOffice11Painter::StaticClass(), bclOffice11},
+      {TDerivedOffice11Painter::StaticClass(), bclOffice11},
+  };
+  for (const auto& [painter, look] : looks)
+    EXPECT_EQ(GetCustomizationLookOfPainterClass(painter), look) << (painter ? painter->ClassName().c_str() : "nil");
 
   // Paint style given to a look-and-feel: 2..4 as painter styles, else 0.
   TuiLookAndFeel target(nullptr);

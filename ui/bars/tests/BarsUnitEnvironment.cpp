@@ -1,6 +1,7 @@
 // The editors' and the toolkit's start-up run once around the whole test run.
 #include <gtest/gtest.h>
 
+#include "gxBarPainters.h"
 #include "gxBarToolkit.h"
 #include "ui/editors/uiEditUnit.h"
 
@@ -10,6 +11,7 @@ class TBarsUnitEnvironment : public ::testing::Environment {
   void SetUp() override {
     InitializeEditUnit();
     InitializeBarToolkit();
+    RegisterBarPainters();
   }
   void TearDown() override {
     FinalizeBarToolkit();

@@ -61,7 +61,7 @@ class TBarServicesStandIn : public TgxBarServices {
   TgxBarControlMarkFadingHelper* CreateMarkFadingHelper(IgxBarToolbarWindow* Window) override {
     return Next().CreateMarkFadingHelper(Window);
   }
-  bool WinControlKeyboard(WPARAM Key, bool KeyUp, bool AltReleased) override {
+  std::optional<bool> WinControlKeyboard(WPARAM Key, bool KeyUp, bool AltReleased) override {
     return Next().WinControlKeyboard(Key, KeyUp, AltReleased);
   }
   bool IsCtrlDown() override { return Next().IsCtrlDown(); }

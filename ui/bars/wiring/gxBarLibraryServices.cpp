@@ -10,6 +10,7 @@
 #include "gxBarManager.h"
 #include "gxBarNameEd.h"
 #include "gxBarNavigation.h"
+#include "gxBarPopupMenu.h"
 #include "gxBarPopupMenuEd.h"
 #include "gxBarToolbars.h"
 #include "gxBarToolbarWindow.h"
@@ -160,10 +161,16 @@ void TgxBarLibraryServices::ActivateSubMenuEditorUnder(const TPoint& P) {
     editor->FormActivate();
 }
 
+void TgxBarLibraryServices::PopupModifyMenu(TgxBarPopupMenu* Menu, TPoint P, Integer OwnerHeight) {
+  const TRect bounds{P.X, P.Y - OwnerHeight, P.X, P.Y};
+  Menu->PopupEx(P.X, P.Y, nullptr, true, &bounds, true, OwnerHeight, 0);
+}
+
 // ---------------------------------------------------------------- drag and drop
 
 bool TgxBarLibraryServices::AcceptsDrops(TgxBar* Bar) {
-  return TgxBarServices::AcceptsDrops(Bar) && AcceptsCustomizationDrop(Bar->GetControl());
+  return Bar->GetVisible() && Bar->GetControl() != nullptr && Bar->GetControl()->HandleAllocated() &&
+         AcceptsCustomizationDrop(Bar->GetControl());
 }
 
 void TgxBarLibraryServices::StartItemDrag(TgxBarManager* Manager, TgxBarItem* Item) {

@@ -32,6 +32,7 @@ class TgxBarLibraryServices : public TgxBarServices {
   bool DragItemOverCategories(TgxBarItem* Item, const TPoint& P) override;
   void DropItemOnCategories(TgxBarItem* Item, const TPoint& P) override;
   void ActivateSubMenuEditorUnder(const TPoint& P) override;
+  void PopupModifyMenu(TgxBarPopupMenu* Menu, TPoint P, Integer OwnerHeight) override;
 
   bool AcceptsDrops(TgxBar* Bar) override;
   void StartItemDrag(TgxBarManager* Manager, TgxBarItem* Item) override;

@@ -14,6 +14,7 @@
 #include "gxBarItemRegistry.h"
 #include "gxBarLibraryServices.h"
 #include "gxBarNavigation.h"
+#include "gxBarPainters.h"
 #include "gxBarQuickCustomization.h"
 #include "gxBarStrs.h"
 #include "gxBarSubItemControl.h"
@@ -69,6 +70,7 @@ void InitializeBarUnit() {
   InitializeBarStrsUnit();
   InitializeBarToolkit();
   InitializeCustomizationFormUnit();
+  RegisterBarPainters();
   TgxBarItemList* registry = GetItemClassRegistry();
   for (const TRegistryRow& row : registryRows())
     registry->RegisterItemClass(row.ItemClass(), row.ItemControlClass(), row.Offered);

@@ -7,6 +7,7 @@
 // in front of them for a while.
 #include <windows.h>
 
+#include <optional>
 #include <vector>
 
 #include "platform/rtl/GeometryTypes.h"
@@ -81,11 +82,11 @@ class TgxBarServices {
   // A drag over the sub-menu editor's window brings the editor forward.
   virtual void ActivateSubMenuEditorUnder(const TPoint& P) {}
   // The drop-down menu of the form's "... modify" button.
-  virtual void PopupModifyMenu(TgxBarPopupMenu* Menu, TPoint P, Integer OwnerHeight);
+  virtual void PopupModifyMenu(TgxBarPopupMenu* Menu, TPoint P, Integer OwnerHeight) {}
 
   // ---- customization drag and drop
   // A toolbar the mouse hook may hand a customization drag to.
-  virtual bool AcceptsDrops(TgxBar* Bar);
+  virtual bool AcceptsDrops(TgxBar* Bar) { return false; }
   // The system's drag detection over the command list.
   virtual bool DetectDrag(HWND Wnd, POINT P) { return DragDetect(Wnd, P) != FALSE; }
   // The customization drag of an item without link, and the item a running
@@ -104,10 +105,13 @@ class TgxBarServices {
   // ---- windows and the system
   // Ctrl held: a moving toolbar does not dock.
   virtual bool IsCtrlDown() { return (GetKeyState(VK_CONTROL) & 0x8000) != 0; }
-  virtual TgxBarHintWindow* CreateHintWindow();
-  virtual TgxBarControlMarkFadingHelper* CreateMarkFadingHelper(IgxBarToolbarWindow* Window);
-  // A window item hands a key to the keyboard hook; true when consumed.
-  virtual bool WinControlKeyboard(WPARAM Key, bool KeyUp, bool AltReleased);
+  // The hint window and the fading of a toolbar's mark; nil: the library's
+  // own.
+  virtual TgxBarHintWindow* CreateHintWindow() { return nullptr; }
+  virtual TgxBarControlMarkFadingHelper* CreateMarkFadingHelper(IgxBarToolbarWindow* Window) { return nullptr; }
+  // A key a window item hands to the keyboard hook: whether it was consumed;
+  // none: the hook itself decides.
+  virtual std::optional<bool> WinControlKeyboard(WPARAM Key, bool KeyUp, bool AltReleased) { return std::nullopt; }
   // The random number (0..99) that picks a random menu animation, and the
   // system's fade of a menu window (when it offers one).
   virtual Integer MenuAnimationRandom();
