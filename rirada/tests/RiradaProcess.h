@@ -16,6 +16,10 @@ void PickFreePorts(uint16_t& first, uint16_t& second);
 
 class TRiradaProcess {
  public:
+  // Each wait below ends as soon as its condition holds; the bound is only for a program that hangs,
+  // and is wide because a sanitized program's start and exit on a loaded machine take many seconds.
+  static constexpr int WaitMs = 120000;
+
   // Writes the ini file, with `moreIni` (lines of its "Server Parameters") added; the program is
   // not started yet.
   explicit TRiradaProcess(const std::string& moreIni = std::string());
@@ -23,13 +27,13 @@ class TRiradaProcess {
   ~TRiradaProcess();
 
   // Starts the program and waits until the administrator can log in; false if it never could.
-  bool Start(int timeoutMs = 20000);
+  bool Start(int timeoutMs = WaitMs);
   // Starts another instance in the same folder and waits for its end: its exit code.
-  int RunSecondInstance(int timeoutMs = 20000);
+  int RunSecondInstance(int timeoutMs = WaitMs);
   // Asks the program to stop (SIGTERM; on Windows it is killed) and waits: its exit code, -1 on time-out.
-  int Stop(int timeoutMs = 20000);
+  int Stop(int timeoutMs = WaitMs);
   // Ends the program at once (SIGKILL; on Windows it is killed) and waits for its end.
-  bool Kill(int timeoutMs = 20000);
+  bool Kill(int timeoutMs = WaitMs);
   // The process id (POSIX).
   intptr_t Id() const { return FProcess.GetHandle(); }
 
