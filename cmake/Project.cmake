@@ -157,6 +157,17 @@ function(zdb_precompile_headers)
     set(headers)
     if(WIN32 AND folder MATCHES "^(ui|platform/gui|console)(/|$)")
       list(APPEND headers <windows.h>)
+      # The window classes' headers nearly every file of these targets includes: the toolbar
+      # manager's took 4 s a file, the forms' and controls' 1 to 2 s over the Windows header.
+      # The Win32-free pieces (named *_portable) stay without them.
+      if(target MATCHES "_portable$")
+      elseif(folder MATCHES "^ui/bars(/custform)?$")
+        list(APPEND headers \"ui/bars/gxBarManager.h\")
+      elseif(folder STREQUAL "platform/gui")
+        list(APPEND headers \"platform/gui/Controls.h\")
+      elseif(NOT folder MATCHES "^ui/bars/")
+        list(APPEND headers \"platform/gui/Forms.h\")
+      endif()
     endif()
     if(libs MATCHES "GTest::gmock")
       list(APPEND headers <gmock/gmock.h>)
