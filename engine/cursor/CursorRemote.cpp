@@ -287,19 +287,6 @@ Word TDataCursor::RemoteReadRecord(Word code, Byte* buffer) {
 
 // --- operations of the cursor's own life cycle ------------------------------------------------------------------
 
-void TDataCursor::RemoteCreate() {
-  TSessionLock lock(*GetSession());
-  CheckConnected();
-  SetRequestCode(REQUEST_CREATECURSOR);
-  ClearRequest();
-  const Cardinal database = FDatabase->RemoteHandle;
-  PutItem(&database, 4);
-  FinishRequest();
-  SendRequest();
-  CheckReplyError();
-  FRemoteHandle = GetSession()->GetReply().ReadCardinal();
-}
-
 void TDataCursor::RemoteSimple(Word code) {
   TSessionLock lock(*GetSession());
   CheckConnected();

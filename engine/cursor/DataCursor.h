@@ -20,6 +20,7 @@
 #include "engine/core/storage/RecordsBitmap.h"
 #include "engine/core/net/RemotePacket.h"
 #include "engine/core/sys/SafeObject.h"
+#include "engine/cursor/CursorBackend.h"
 #include "engine/cursor/CursorOpenOptions.h"
 #include "engine/cursor/Filter.h"
 #include "engine/cursor/IndexTree.h"
@@ -710,6 +711,9 @@ class TDataCursor : public TSafeObject,
   friend class TTableRestructure;
   friend class TTableUpgrade;
   friend class TRemoteTableMaintenance;
+  // The two implementations work on the cursor's state.
+  friend class TLocalCursorBackend;
+  friend class TRemoteCursorBackend;
 
   [[noreturn]] void Fail(Word code) const;
   [[noreturn]] void FailField(const String& fieldText) const;
@@ -836,10 +840,6 @@ class TDataCursor : public TSafeObject,
   bool RemoteSetToBookmark(const Byte* bookmark, bool restore, bool readLockHeld);
   // One remote operation: the handle (and the position when positional), the items `items`
   // writes, then the reply read by `reply`.
-  // A block of records and their bookmarks sent for refreshing or deleting; `reply` reads what
-  // follows the position.
-  void RemoteRecordBlock(Word code, Integer count, const Byte* records, const Byte* keys,
-                         const std::function<void(TRemotePacket& reply)>& reply);
   void RemoteCall(Word code, bool positional, const std::function<void()>& items,
                   const std::function<void(TRemotePacket& reply)>& reply);
   void PutByteItem(Byte value) { PutItem(&value, 1); }
@@ -873,14 +873,11 @@ class TDataCursor : public TSafeObject,
   // The filter the server's filter questions go to: the first callback filter of the list.
   TFilter* FirstCallbackFilter() const;
   void RemoteOpen(bool inExchange);
-  void RemoteCreate();
   void RemoteSimple(Word code);
-  Word RemoteReadBlock(Word code, const std::function<void()>& items, Integer& count, Byte* records, Byte* keys);
-  void RemoteWriteBlock(Word code, Integer& count, const Byte* fieldValues, Byte* key, Byte* record);
-  void ApplyFieldValues(const Byte* fieldValues, Byte* record);
-  void MarkBlockFailure(Byte* record, const std::exception_ptr& failure);
 
   TDataDirectory* FDatabase;
+  // Local or remote, chosen with the session when the cursor is made.
+  std::unique_ptr<TCursorBackend> FBackend;
   TDataTable* FTable = nullptr;
   String FTableName;
   String FDisplayName;
