@@ -458,8 +458,9 @@ void TDataCursor::ReadResultFields() {
 
 void TDataCursor::PrepareStarColumns() {
   std::vector<TFieldDesc> fields = FFieldDescs;
-  const String database = (IsRemote() || HidePathsForSession(GetSession())) ? FDatabase->GetDatabaseName()
-                                                                            : FDatabase->GetDirectory();
+  // Only a remote result comes here: the server's directory is not the client's to show.
+  ZDB_ASSERT(!FBackend->ReadsTableFiles());
+  const String database = FDatabase->GetDatabaseName();
   for (size_t i = 0; i < fields.size(); ++i) {
     TFieldDesc& d = fields[i];
     d.OriginName = (FTableName + "." + d.FieldName).substr(0, 100);

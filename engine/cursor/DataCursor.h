@@ -5,7 +5,8 @@
 // (CursorFields.cpp), the table as a whole (CursorTables.cpp), its data
 // header (CursorHeader.cpp), its text-index parameters
 // (CursorTextParams.cpp), the remote exchange (CursorRemote.cpp,
-// CursorRemoteOps.cpp) and record blocks (CursorRecordBlocks.cpp).
+// CursorRemoteOps.cpp) and record blocks (CursorRecordBlocks.cpp). What differs between
+// a cursor on the table's files and one through a server is done by its TCursorBackend.
 #include <array>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "engine/core/net/RemotePacket.h"
 #include "engine/core/sys/SafeObject.h"
 #include "engine/cursor/CursorBackend.h"
+#include "engine/cursor/CursorEvents.h"
 #include "engine/cursor/CursorOpenOptions.h"
 #include "engine/cursor/Filter.h"
 #include "engine/cursor/IndexTree.h"
@@ -41,18 +43,6 @@ inline constexpr Integer MaxCursorTableNameLength = 60;
 inline constexpr Integer NoIndexSelected = 128;
 inline constexpr Integer CursorRecordBufferCount = 4;
 inline constexpr Integer BlobBlockHeaderBytes = 18;
-
-// Events: each procedure is called with the user object it was set with.
-using TCursorSteppedProgressEvent = std::function<void(TObject* user, const String& step, Word percent)>;
-using TCursorLogEvent = std::function<void(TObject* user, const String& line)>;
-using TCursorProgressEvent = std::function<void(TObject* user, Word percent)>;
-using TCursorDataLostEvent =
-    std::function<void(TObject* user, Byte cause, const String& context, bool& doContinue, bool& stopAsking)>;
-// A stream load asks what to do with a record it cannot write (action 0 raise,
-// 1 end silently, 2 try again; operation 0 append, 1 modify, 2 delete).
-using TCursorErrorHandler =
-    std::function<void(TObject* user, Integer physicalRecord, Integer recordSize, Byte& action, bool retry,
-                       Byte operation, const Exception* error, const Byte* secondRecord, const Byte* record)>;
 
 class TDataCursor : public TSafeObject,
                     public TDataCursorKeys,
@@ -719,7 +709,25 @@ class TDataCursor : public TSafeObject,
   [[noreturn]] void FailField(const String& fieldText) const;
   // The remote branch of an operation whose request is not built here.
   [[noreturn]] void RemoteNotAvailable(Word requestCode) const;
+  // The local bodies of operations the two implementations share a face for.
   void OpenLocal();
+  void AppendLocal(Byte* record, bool reposition, bool keepPhysicalNumber, bool keepAutoIncValues, bool skipKeyCheck,
+                   bool computeHash);
+  void ModifyLocal(Byte* record, bool unlock, bool skipKeyCheck, bool reposition);
+  void DeleteLocal(Byte* record, bool reposition);
+  void CreateLocal(const TTableCreateParams& params, const TStrings* stopWords, const TTextCharSet& spaceChars,
+                   const TTextCharSet& includeChars, bool replaceExisting);
+  void SaveToStreamLocal(std::vector<Byte>& block, Byte mode, bool progress);
+  void LoadFromStreamLocal(const Byte* block, Integer length, Byte mode, bool progress, bool errorHandler);
+  bool FindNearestLocal(const Byte* keyOrRecord, bool asKey, Integer fieldCount, bool nearest, Integer partialLength,
+                        Byte* result);
+  void FindKeyPrefixLocal(const Byte* record, Integer fieldCount);
+  bool FindKeyLocal(const Byte* record, Byte* result);
+  bool LocateLocal(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
+                   Integer partialLength, Byte* result);
+  bool SetToBookmarkLocal(const Byte* bookmark, bool restore, bool readLockHeld);
+  void OpenBlobLocal(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree, bool physical,
+                     Byte mode);
   [[noreturn]] void FailText(Word code, const String& field, const String& index) const;
   void CheckOpen() const;
   // Closed local cursor: the data file's header, read under the file's critical section.
@@ -852,17 +860,6 @@ class TDataCursor : public TSafeObject,
                       Byte mode);
   // The record as the server sees it: our BLOB handles replaced by the server's.
   Byte* ServerBlobHandles(const Byte* record, std::vector<Byte>& copy) const;
-  void RemoteCreateTable(const TTableCreateParams& params, const TStrings* stopWords, const TTextCharSet& spaceChars,
-                         const TTextCharSet& includeChars, bool replaceExisting);
-  void RemoteAppend(Byte* record, bool reposition);
-  void RemoteModify(Byte* record, bool unlock, bool reposition);
-  void RemoteDelete(Byte* record, bool reposition);
-  void RemoteCancel();
-  void RemoteSetRange(const Byte* startKey, Integer startCount, const Byte* endKey, Integer endCount);
-  void RemoteResetRange();
-  void RemoteAddIndex(Word code, const TIndexDesc& desc, bool dataLost, bool progress);
-  void RemoteDeleteIndex(Word code, const String& name);
-  void RemoteSetIndexName(const String& name, Integer slot);
   void ServeCallback(Word kind);
   // Remote filters (CursorFiltersRemote.cpp).
   void RemoteAddFilter(TFilter& filter, bool estimate);
