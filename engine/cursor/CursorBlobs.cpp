@@ -11,6 +11,8 @@
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/LocalCursorBackend.h"
+#include "engine/cursor/RemoteCursorBackend.h"
 #include "engine/cursor/CursorReadGuard.h"
 #include "platform/rtl/ByteIO.h"
 
@@ -80,7 +82,22 @@ constexpr Integer MaxBlobRereads = 8;
 void TDataCursor::OpenBlob(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree, bool physical,
                            Byte mode) {
   size = 0;
-  if (IsRemote()) return RemoteOpenBlob(field, record, localOnly, size, autoFree, physical, mode);
+  FBackend->OpenBlob(field, record, localOnly, size, autoFree, physical, mode);
+}
+
+void TLocalCursorBackend::OpenBlob(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree,
+                                   bool physical, Byte mode) {
+  FCursor.OpenBlobLocal(field, record, localOnly, size, autoFree, physical, mode);
+}
+
+void TRemoteCursorBackend::OpenBlob(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree,
+                                    bool physical, Byte mode) {
+  FCursor.RemoteOpenBlob(field, record, localOnly, size, autoFree, physical, mode);
+}
+
+void TDataCursor::OpenBlobLocal(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree,
+                                bool physical, Byte mode) {
+  (void)localOnly;
   TDataTable& t = Table();
   TCursorReadGuard read(*this);
   const TFieldDesc& desc = *LookupField(field, physical);
@@ -177,21 +194,7 @@ void TDataCursor::FreeBlob(Integer field, Byte* record, bool passThrough, bool p
     StoreBlobHandle(desc, record, *blob);
     return;
   }
-  if (IsRemote() && blob->ServerHandle != 0) {
-    // The server knows the buffer by its own handle.
-    StoreI32(record + desc.Offset + 1, -Integer(blob->ServerHandle));
-    RemoteCall(
-        REQUEST_FREEBLOB, false,
-        [&] {
-          Byte number[2];
-          StoreU16(number, Word(field));
-          PutItem(number, 2);
-          PutItem(record, FRecordSize);
-          PutByteItem(physical ? 1 : 0);
-          PutByteItem(passThrough ? 1 : 0);
-        },
-        nullptr);
-  }
+  FBackend->BlobFreed(field, record, passThrough, physical, desc, *blob);
   const Integer first = blob->FirstBlock;
   record[desc.Offset] = first != 0 ? 1 : 0;
   StoreI32(record + desc.Offset + 1, first);
@@ -239,8 +242,43 @@ Integer TDataCursor::GetBlobSize(Integer field, const Byte* record, bool physica
   return CheckBlobHandle(SlotValue(desc, record), position)->GetSize();
 }
 
+void TLocalCursorBackend::BlobFreed(Integer field, Byte* record, bool passThrough, bool physical,
+                                    const TFieldDesc& desc, TBlobBuffer& blob) {
+  (void)field;
+  (void)record;
+  (void)passThrough;
+  (void)physical;
+  (void)desc;
+  (void)blob;
+}
+
+void TRemoteCursorBackend::BlobFreed(Integer field, Byte* record, bool passThrough, bool physical,
+                                     const TFieldDesc& desc, TBlobBuffer& blob) {
+  if (blob.ServerHandle == 0) return;
+  TDataCursor& c = FCursor;
+  // The server knows the buffer by its own handle.
+  StoreI32(record + desc.Offset + 1, -Integer(blob.ServerHandle));
+  c.RemoteCall(
+      REQUEST_FREEBLOB, false,
+      [&] {
+        Byte number[2];
+        StoreU16(number, Word(field));
+        c.PutItem(number, 2);
+        c.PutItem(record, c.FRecordSize);
+        c.PutByteItem(physical ? 1 : 0);
+        c.PutByteItem(passThrough ? 1 : 0);
+      },
+      nullptr);
+}
+
+void TLocalCursorBackend::FreeAllBlobs(bool localOnly) { (void)localOnly; }
+
+void TRemoteCursorBackend::FreeAllBlobs(bool localOnly) {
+  if (!localOnly) FCursor.RemoteCall(REQUEST_FREEALLBLOBS, false, nullptr, nullptr);
+}
+
 void TDataCursor::FreeAllBlobs(bool all, bool localOnly) {
-  if (IsRemote() && !localOnly) RemoteCall(REQUEST_FREEALLBLOBS, false, nullptr, nullptr);
+  FBackend->FreeAllBlobs(localOnly);
   for (Integer i = Integer(FOpenBlobs.size()) - 1; i >= 0; --i)
     if (all || FOpenBlobs[size_t(i)]->AutoFree) RemoveBlob(i);
 }

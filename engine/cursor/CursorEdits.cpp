@@ -1,6 +1,5 @@
-// The four record edits of a local cursor (append, modify, cancel, delete)
-// with their triggers and the record-error hook, constraints, auto-increment
-// values, RecordIDs, record hashes and the commit of the table's buffers.
+// The four record edits (append, modify, cancel, delete) with their triggers, the record-error
+// hook, the keys they change and the commit of the table's buffers.
 #include <algorithm>
 #include <cstring>
 
@@ -15,6 +14,8 @@
 #include "engine/core/text/TextRoutines.h"
 #include "engine/core/text/ValueText.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/LocalCursorBackend.h"
+#include "engine/cursor/RemoteCursorBackend.h"
 #include "engine/cursor/PinnedRecord.h"
 #include "platform/rtl/Bcd.h"
 #include "platform/rtl/ByteIO.h"
@@ -28,86 +29,6 @@ namespace {
 constexpr Integer RecordBufferCurrent = 0;
 constexpr Integer RecordBufferOld = 1;
 constexpr Integer RecordBufferWork = 2;
-
-bool IsAutoIncField(const TFieldDesc& f) {
-  return f.DataType == FIELD_TYPE_INTEGER && f.SubType == FIELD_SUBTYPE_AUTOINC;
-}
-
-// The order of a value and a constraint's limit text: <0, 0, >0; nullopt when
-// the limit does not convert (no constraint then).
-struct TLimitCompare {
-  bool Valid = true;
-  int Order = 0;
-};
-
-template <typename T>
-int Order3(T a, T b) {
-  return a < b ? -1 : (b < a ? 1 : 0);
-}
-
-TDateTime LimitMoment(const String& text, Byte type) {
-  const String upper = UpperCase(text);
-  if (upper == "CURRENT_DATE") return Date();
-  if (upper == "CURRENT_TIME") return Time();
-  if (upper == "CURRENT_TIMESTAMP") return Now();
-  if (type == FIELD_TYPE_DATE) return TextToDate(text);
-  if (type == FIELD_TYPE_TIME) return TextToTime(text);
-  return TextToDateTime(text);
-}
-
-TLimitCompare CompareWithLimit(const TFieldDesc& f, const Byte* record, const String& limit, Cardinal locale) {
-  TLimitCompare r;
-  try {
-    switch (f.DataType) {
-      case FIELD_TYPE_STRING: {
-        const String value = IsFieldNull(f, record) ? String() : GetStringField(f, record);
-        r.Order = LocaleCompareText(locale, value, limit, 0, false);
-        break;
-      }
-      case FIELD_TYPE_DATE:
-        r.Order = Order3(DayNumberToDateTime(GetDateField(f, record)), LimitMoment(limit, f.DataType));
-        break;
-      case FIELD_TYPE_TIME:
-        r.Order = Order3(TimeMSecsToDateTime(GetTimeField(f, record)), LimitMoment(limit, f.DataType));
-        break;
-      case FIELD_TYPE_TIMESTAMP: {
-        TDateTime moment = 0;
-        if (!TryTimeStampMSecsToDateTime(GetTimeStampField(f, record), moment)) return {false, 0};
-        r.Order = Order3(moment, LimitMoment(limit, f.DataType));
-        break;
-      }
-      case FIELD_TYPE_BOOLEAN:
-        r.Order = Order3(int(GetBooleanField(f, record)), int(TextToBoolean(limit)));
-        break;
-      case FIELD_TYPE_SMALLINT:
-        r.Order = Order3(Int64(GetSmallIntField(f, record)), StrToInt64(limit));
-        break;
-      case FIELD_TYPE_WORD:
-        r.Order = Order3(Int64(GetWordField(f, record)), StrToInt64(limit));
-        break;
-      case FIELD_TYPE_INTEGER:
-        r.Order = Order3(Int64(GetIntegerField(f, record)), StrToInt64(limit));
-        break;
-      case FIELD_TYPE_LARGEINT:
-        r.Order = Order3(GetLargeIntField(f, record), StrToInt64(limit));
-        break;
-      case FIELD_TYPE_FLOAT:
-        r.Order = Order3(GetFloatField(f, record), TextToFloat(limit));
-        break;
-      case FIELD_TYPE_BCD: {
-        Currency value;
-        if (!TryBcdToCurrency(GetBcdField(f, record), value)) return {false, 0};
-        r.Order = Order3(value.Scaled, TextToCurrency(limit).Scaled);
-        break;
-      }
-      default:
-        return {false, 0};
-    }
-  } catch (const Exception&) {
-    return {false, 0};
-  }
-  return r;
-}
 
 }  // namespace
 
@@ -153,144 +74,6 @@ bool TDataCursor::BeginEditWrite() {
   if (FDeferEditFlush) return false;
   BeginWrite();
   return true;
-}
-
-// --- values given by the table ---------------------------------------------------------------------------------
-
-void TDataCursor::AssignAutoIncValues(Byte* record, bool final) {
-  if (!FHasAutoInc) return;
-  TDataTable& t = Table();
-  const Integer last = t.GetLastAutoIncValue();
-  if (!final) {
-    for (const TFieldDesc& f : FFieldDescs)
-      if (IsAutoIncField(f) && !f.Computed && IsFieldNull(f, record)) PutIntegerField(f, record, IncrementWrap(last));
-    return;
-  }
-  bool any = false;
-  Integer largest = 0;
-  for (const TFieldDesc& f : FFieldDescs) {
-    if (!IsAutoIncField(f) || f.Computed || IsFieldNull(f, record)) continue;
-    const Integer value = GetIntegerField(f, record);
-    if (!any || value > largest) largest = value;
-    any = true;
-  }
-  if (!any) return;
-  GetSession()->LastAutoIncValue = largest;
-  // A wrapped value is what the allocation gave: it moves the counter on too.
-  if (largest > last || (last == INT32_MAX && largest == 1)) t.SetLastAutoIncValue(largest);
-}
-
-bool TDataCursor::RecordIDInUse(Integer id) {
-  if (FTable->IsDefaultPrimaryIndex()) {
-    std::vector<Byte> probe(size_t(FRecordSize), 0);
-    ::SetRecordID(probe.data(), id);
-    const Integer saved = FIndexNo;
-    SelectIndex(0);
-    std::vector<Byte> key(size_t(KeyBufferSize), 0);
-    BuildKey(probe.data(), key.data());
-    const bool found = TIndexTree(*this, *FTable->GetIndexFile(), this).KeyExists(key.data());
-    if (saved != NoIndexSelected) SelectIndex(saved);
-    return found;
-  }
-  if (!FLiveRecordIDs) return false;
-  return std::binary_search(FLiveRecordIDs->begin(), FLiveRecordIDs->end(), id);
-}
-
-Integer TDataCursor::LargestLiveRecordID() {
-  const Integer saved = FIndexNo;
-  SelectIndex(0);
-  TScopeExit restore([this, saved] {
-    if (saved != NoIndexSelected) SelectIndex(saved);
-  });
-  std::vector<Byte> high(size_t(KeyBufferSize), 0);
-  GetHighestKey(high.data());
-  TIndexTree tree(*this, *FTable->GetIndexFile(), this);
-  TPageRef leaf(*FTable->GetIndexFile());
-  Integer position = 0;
-  bool found = false;
-  if (!tree.SearchTree(high.data(), GetKeySize(), TPageSearch::AtOrBelow, leaf, position, found)) return 0;
-  if (position < 1 || position > leaf->GetKeyCount()) return 0;
-  const Integer number = leaf->GetEntryPointer(position);
-  leaf.Release();
-  TPinnedRecord r(*this);
-  while (!ReadRecord(number, BufferDirectionNone, false, r.Buffer, false)) {
-  }
-  return ::GetRecordID(r.Data());
-}
-
-Integer TDataCursor::AllocateFreeRecordID() {
-  TDataTable& t = Table();
-  const Integer last = t.GetNextRecordID();
-  if (t.GetRecordCount() >= INT32_MAX - 1) Fail(ZDB_TABLEFULL);
-  if (last == INT32_MAX && !t.IsDefaultPrimaryIndex()) {
-    // Crossing the wrap: every identifier still held is noted once.
-    FLiveRecordIDs = std::make_unique<std::vector<Integer>>();
-    for (Integer n = 1; n <= t.GetPhysicalRecordCount(); ++n) {
-      TPinnedRecord r(*this);
-      while (!ReadRecord(n, BufferDirectionForward, false, r.Buffer, false)) {
-      }
-      if (!::IsRecordDeleted(r.Data())) FLiveRecordIDs->push_back(::GetRecordID(r.Data()));
-    }
-    std::sort(FLiveRecordIDs->begin(), FLiveRecordIDs->end());
-  }
-  Integer id = IncrementWrap(last);
-  if (t.IsDefaultPrimaryIndex()) {
-    // Until the identifiers wrap, none above the last one given is live: one look at the
-    // largest live identifier then spares a search per append.
-    if (last == INT32_MAX || last < FRecordIDWatermark) FRecordIDWatermark = 0;
-    if (FRecordIDWatermark == 0 && last != INT32_MAX && LargestLiveRecordID() <= last) FRecordIDWatermark = last;
-    if (FRecordIDWatermark != 0) {
-      FRecordIDWatermark = id;
-      return id;
-    }
-  }
-  // At most one identifier per live record is taken.
-  for (Integer tries = 0; tries <= t.GetRecordCount(); ++tries) {
-    if (!RecordIDInUse(id)) return id;
-    id = IncrementWrap(id);
-  }
-  Fail(ZDB_TABLEFULL);
-}
-
-void TDataCursor::AssignRecordID(Byte* record, bool final) {
-  TDataTable& t = Table();
-  if (!final) {
-    FPendingRecordID = AllocateFreeRecordID();
-    ::SetRecordID(record, FPendingRecordID);
-    return;
-  }
-  const Integer id = ::GetRecordID(record);
-  // After the wrap the counter follows the identifiers given, below the old largest one.
-  if (id > t.GetNextRecordID() || (id != 0 && id == FPendingRecordID)) t.SetNextRecordID(id);
-  FPendingRecordID = 0;
-}
-
-void TDataCursor::ComputeRecordHash(const Byte* record, TMD5Digest& digest) const {
-  const Integer size = FTable ? FTable->GetRecordSize() : Integer(FRecordSize);
-  if ((FTable && FTable->GetBlobFieldCount() > 0) || ResultCursor) {
-    digest = ::ComputeRecordHash(record, size, FFieldDescs.data(), Integer(FFieldDescs.size()));
-    return;
-  }
-  digest = MD5DigestOfBuffer(record + RecordSystemSize, size_t(std::max<Integer>(size - RecordSystemSize, 0)));
-}
-
-// --- constraints ------------------------------------------------------------------------------------------------
-
-void TDataCursor::CheckConstraints(const Byte* record) {
-  for (const TFieldDesc& f : FFieldDescs) {
-    if (f.Computed) continue;
-    const bool isNull = IsFieldNull(f, record);
-    if (f.Required && isNull) FailText(ZDB_REQDERR, f.FieldName, "");
-    if (isNull && f.DataType != FIELD_TYPE_STRING) continue;
-    if (!f.MinValue.empty()) {
-      const TLimitCompare c = CompareWithLimit(f, record, f.MinValue, FLocale);
-      if (c.Valid && c.Order < 0) FailText(ZDB_MINVALERR, f.FieldName, "");
-    }
-    if (!f.MaxValue.empty()) {
-      const TLimitCompare c = CompareWithLimit(f, record, f.MaxValue, FLocale);
-      if (c.Valid && c.Order > 0) FailText(ZDB_MAXVALERR, f.FieldName, "");
-    }
-  }
 }
 
 // --- keys ----------------------------------------------------------------------------------------------------------
@@ -381,29 +164,39 @@ bool TDataCursor::ReplaceKeys(const Byte* oldRecord, const Byte* newRecord, Inte
 // --- commit ----------------------------------------------------------------------------------------------------
 
 void TDataCursor::FlushBuffers(bool force, bool drop, bool blobsChanged, bool indexChanged, bool dataChanged) {
-  if (IsRemote())
-    return RemoteCall(
-        REQUEST_FLUSHBUFFERS, false,
-        [&] {
-          PutByteItem(force ? 1 : 0);
-          PutByteItem(drop ? 1 : 0);
-          PutByteItem(dataChanged ? 1 : 0);
-          PutByteItem(indexChanged ? 1 : 0);
-          PutByteItem(blobsChanged ? 1 : 0);
-        },
-        nullptr);
-  TDataTable& t = Table();
-  if ((!FExclusive || force) && !FDatabase->InTransaction() && !FDeferEditFlush) {
+  FBackend->FlushBuffers(force, drop, blobsChanged, indexChanged, dataChanged);
+}
+
+void TLocalCursorBackend::FlushBuffers(bool force, bool drop, bool blobsChanged, bool indexChanged,
+                                       bool dataChanged) {
+  TDataCursor& c = FCursor;
+  TDataTable& t = c.Table();
+  if ((!c.FExclusive || force) && !c.FDatabase->InTransaction() && !c.FDeferEditFlush) {
     t.FlushBuffers(false, dataChanged, indexChanged, blobsChanged, false);
     if (drop) t.DiscardBuffers(true, false, false);
   } else {
     t.TouchHeaders(dataChanged, indexChanged, blobsChanged);
   }
-  SaveChangeCounters();
+  c.SaveChangeCounters();
+}
+
+void TRemoteCursorBackend::FlushBuffers(bool force, bool drop, bool blobsChanged, bool indexChanged,
+                                        bool dataChanged) {
+  TDataCursor& c = FCursor;
+  c.RemoteCall(
+      REQUEST_FLUSHBUFFERS, false,
+      [&] {
+        c.PutByteItem(force ? 1 : 0);
+        c.PutByteItem(drop ? 1 : 0);
+        c.PutByteItem(dataChanged ? 1 : 0);
+        c.PutByteItem(indexChanged ? 1 : 0);
+        c.PutByteItem(blobsChanged ? 1 : 0);
+      },
+      nullptr);
 }
 
 bool TDataCursor::BeginDeferredEdits() {
-  if (IsRemote() || FExclusive || FLockFree || FDeferEditFlush || FDatabase->InTransaction()) return false;
+  if (!FBackend->ReadsTableFiles() || FExclusive || FLockFree || FDeferEditFlush || FDatabase->InTransaction()) return false;
   bool changed = false;
   if (!Table().TryLockTable(changed)) return false;
   TScopeExit unlock([this] { FTable->UnlockTable(); });
@@ -427,9 +220,12 @@ void TDataCursor::EndDeferredEdits() {
   FlushBuffers(false, false, true, true, true);
 }
 
-void TDataCursor::FlushOSBuffers() {
-  if (IsRemote()) return RemoteCall(REQUEST_FLUSHOSBUFFERS, false, nullptr, nullptr);
-  Table().FlushOSBuffers();
+void TDataCursor::FlushOSBuffers() { FBackend->FlushOSBuffers(); }
+
+void TLocalCursorBackend::FlushOSBuffers() { FCursor.Table().FlushOSBuffers(); }
+
+void TRemoteCursorBackend::FlushOSBuffers() {
+  FCursor.RemoteCall(REQUEST_FLUSHOSBUFFERS, false, nullptr, nullptr);
 }
 
 // --- edits ------------------------------------------------------------------------------------------------------
@@ -475,7 +271,25 @@ struct TEditFinally {
 void TDataCursor::AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber, bool keepAutoIncValues,
                                bool skipKeyCheck, bool computeHash) {
   CheckWritable();
-  if (IsRemote()) return RemoteAppend(record, reposition);
+  FBackend->AppendRecord(record, reposition, keepPhysicalNumber, keepAutoIncValues, skipKeyCheck, computeHash);
+}
+
+void TLocalCursorBackend::AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber,
+                                       bool keepAutoIncValues, bool skipKeyCheck, bool computeHash) {
+  FCursor.AppendLocal(record, reposition, keepPhysicalNumber, keepAutoIncValues, skipKeyCheck, computeHash);
+}
+
+void TRemoteCursorBackend::AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber,
+                                        bool keepAutoIncValues, bool skipKeyCheck, bool computeHash) {
+  (void)keepPhysicalNumber;
+  (void)keepAutoIncValues;
+  (void)skipKeyCheck;
+  (void)computeHash;
+  Append(record, reposition);
+}
+
+void TDataCursor::AppendLocal(Byte* record, bool reposition, bool keepPhysicalNumber, bool keepAutoIncValues,
+                              bool skipKeyCheck, bool computeHash) {
   TDataTable& t = Table();
   Byte* old = FRecords[RecordBufferOld]->GetDataPtr();
   Byte* work = FRecords[RecordBufferWork]->GetDataPtr();
@@ -542,7 +356,19 @@ void TDataCursor::AppendRecord(Byte* record, bool reposition, bool keepPhysicalN
 
 void TDataCursor::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) {
   CheckWritable();
-  if (IsRemote()) return RemoteModify(record, unlock, reposition);
+  FBackend->ModifyRecord(record, unlock, skipKeyCheck, reposition);
+}
+
+void TLocalCursorBackend::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) {
+  FCursor.ModifyLocal(record, unlock, skipKeyCheck, reposition);
+}
+
+void TRemoteCursorBackend::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) {
+  (void)skipKeyCheck;
+  Modify(record, unlock, reposition);
+}
+
+void TDataCursor::ModifyLocal(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) {
   TDataTable& t = Table();
   if (!HasCurrentRecord()) Fail(ZDB_NOCURRREC);
   Byte* old = FRecords[RecordBufferOld]->GetDataPtr();
@@ -616,17 +442,28 @@ void TDataCursor::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, boo
   });
 }
 
-void TDataCursor::CancelRecord() {
-  if (IsRemote()) return RemoteCancel();
-  if (FTable && GetSession()->GetLockProtocol() == lpPessimistic && FPhysicalRecNo > 0 &&
-      FTable->IsRecordLocked(FPhysicalRecNo))
-    UnlockRecord(FPhysicalRecNo, false);
-  if (FRecords[RecordBufferOld]) std::memset(FRecords[RecordBufferOld]->GetDataPtr(), 0, size_t(FRecordSize));
+void TDataCursor::CancelRecord() { FBackend->CancelRecord(); }
+
+void TLocalCursorBackend::CancelRecord() {
+  TDataCursor& c = FCursor;
+  if (c.FTable && c.GetSession()->GetLockProtocol() == lpPessimistic && c.FPhysicalRecNo > 0 &&
+      c.FTable->IsRecordLocked(c.FPhysicalRecNo))
+    c.UnlockRecord(c.FPhysicalRecNo, false);
+  if (c.FRecords[RecordBufferOld])
+    std::memset(c.FRecords[RecordBufferOld]->GetDataPtr(), 0, size_t(c.FRecordSize));
 }
+
 
 void TDataCursor::DeleteRecord(Byte* record, bool reposition) {
   CheckWritable();
-  if (IsRemote()) return RemoteDelete(record, reposition);
+  FBackend->DeleteRecord(record, reposition);
+}
+
+void TLocalCursorBackend::DeleteRecord(Byte* record, bool reposition) { FCursor.DeleteLocal(record, reposition); }
+
+void TRemoteCursorBackend::DeleteRecord(Byte* record, bool reposition) { Delete(record, reposition); }
+
+void TDataCursor::DeleteLocal(Byte* record, bool reposition) {
   TDataTable& t = Table();
   if (!HasCurrentRecord()) Fail(ZDB_NOCURRREC);
   Byte* old = FRecords[RecordBufferOld]->GetDataPtr();

@@ -9,6 +9,8 @@
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/LocalCursorBackend.h"
+#include "engine/cursor/RemoteCursorBackend.h"
 #include "engine/cursor/CursorReadGuard.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/Strings.h"
@@ -60,7 +62,18 @@ bool TDataCursor::FindPhysical(Integer number) {
 }
 
 bool TDataCursor::SetToBookmark(const Byte* bookmark, bool restore, bool readLockHeld) {
-  if (IsRemote()) return RemoteSetToBookmark(bookmark, restore, readLockHeld);
+  return FBackend->SetToBookmark(bookmark, restore, readLockHeld);
+}
+
+bool TLocalCursorBackend::SetToBookmark(const Byte* bookmark, bool restore, bool readLockHeld) {
+  return FCursor.SetToBookmarkLocal(bookmark, restore, readLockHeld);
+}
+
+bool TRemoteCursorBackend::SetToBookmark(const Byte* bookmark, bool restore, bool readLockHeld) {
+  return FCursor.RemoteSetToBookmark(bookmark, restore, readLockHeld);
+}
+
+bool TDataCursor::SetToBookmarkLocal(const Byte* bookmark, bool restore, bool readLockHeld) {
   if (!FActive) Fail(ZDB_NOCURRREC);
   TCursorReadGuard read(*this, !readLockHeld);
 
@@ -133,8 +146,10 @@ TFieldDesc* TDataCursor::LookupField(Integer n, bool tableDesc) {
   if (n == KEYFIELD_RECORDHASH) return const_cast<TFieldDesc*>(&RecordHashFieldDesc());
   TFieldDesc* field = nullptr;
   if (tableDesc) {
-    if (FTable) field = AlterTarget && !IsRemote() ? FTable->FindFieldDesc(n) : FTable->GetFieldDesc(n);
-  } else if (AlterTarget && !IsRemote()) {
+    // An alteration's target is built on this side only; a remote one looks its fields up as any cursor.
+    const bool altering = AlterTarget && FBackend->ReadsTableFiles();
+    if (FTable) field = altering ? FTable->FindFieldDesc(n) : FTable->GetFieldDesc(n);
+  } else if (AlterTarget && FBackend->ReadsTableFiles()) {
     for (TFieldDesc& f : FFieldDescs)
       if (f.FieldNo == n) field = &f;
   } else if (n >= 1 && n <= Integer(FFieldDescs.size())) {

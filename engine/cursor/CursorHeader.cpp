@@ -15,6 +15,8 @@
 #include "engine/core/sys/SysWrappers.h"
 #include "engine/core/text/TextRoutines.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/LocalCursorBackend.h"
+#include "engine/cursor/RemoteCursorBackend.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {
@@ -86,15 +88,7 @@ void TDataCursor::GetDataHeader(TTableHeaderImage& header, String& password, Int
       if (const TDataPassword* entry = GetSession()->FindPasswordForDigest(check.data())) password = entry->Password;
     }
   } else {
-    if (IsRemote()) {
-      RemoteCall(REQUEST_GETDATAHEADER, false, [&] { PutTextItem(FTableName); },
-                 [&](TRemotePacket& reply) {
-                   if (reply.ReadValue(header.data(), header.size()) != Integer(header.size())) Fail(ZDB_HEADERCORRUPT);
-                   password = reply.ReadText();
-                 });
-    } else {
-      ReadClosedDataHeader(header, password);
-    }
+    FBackend->ReadClosedDataHeader(header, password);
   }
   if (maxPasswordLength >= 0 && Integer(password.size()) > maxPasswordLength) password.resize(size_t(maxPasswordLength));
 }
@@ -218,4 +212,17 @@ void TDataCursor::SetTableHeaderInfo(Cardinal localeId, Word userMajorVersion, I
   CheckOpen();
   FTable->SetHeaderInfo(localeId, userMajorVersion, lastAutoInc, blobBlockSize, indexPageSize, description, password,
                         encrypted, userMinorVersion);
+}
+
+void TLocalCursorBackend::ReadClosedDataHeader(TTableHeaderImage& header, String& password) {
+  FCursor.ReadClosedDataHeader(header, password);
+}
+
+void TRemoteCursorBackend::ReadClosedDataHeader(TTableHeaderImage& header, String& password) {
+  TDataCursor& c = FCursor;
+  c.RemoteCall(REQUEST_GETDATAHEADER, false, [&] { c.PutTextItem(c.FTableName); },
+               [&](TRemotePacket& reply) {
+                 if (reply.ReadValue(header.data(), header.size()) != Integer(header.size())) c.Fail(ZDB_HEADERCORRUPT);
+                 password = reply.ReadText();
+               });
 }

@@ -15,6 +15,9 @@
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
+#include "platform/rtl/Assert.h"
+#include "engine/cursor/LocalCursorBackend.h"
+#include "engine/cursor/RemoteCursorBackend.h"
 #include "engine/cursor/CursorReadGuard.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ScopeExit.h"
@@ -98,39 +101,51 @@ void TDataCursor::SetIndexName(const String& name) {
       break;
     }
   if (found < 0) FailIndex(ZDB_INVALIDINDEXNAME, name);
-  if (IsRemote())
-    RemoteSetIndexName(name, found);
-  else
-    ChooseIndex(found);
+  FBackend->ChooseIndex(found, &name);
 }
 
 void TDataCursor::SetIndexNumber(Integer n) {
   if (!FTable || n == FIndexNo) return;
   if (n != PhysicalOrderIndex && (n < 0 || n > GetIndexCount()))
     FailIndex(ZDB_INVALIDINDEXNAME, IntToStr(n));
-  if (IsRemote()) {
-    // No request chooses physical order on the server: chosen here alone, the server would go
-    // on reading in its index order while positions travel as record numbers.
-    if (n == PhysicalOrderIndex) FailIndex(ZDB_INVALIDINDEXNAME, IntToStr(n));
-    return RemoteSetIndexName(FTable->GetIndexDesc(n).IndexName, n);
-  }
-  ChooseIndex(n);
+  FBackend->ChooseIndex(n, nullptr);
+}
+
+void TLocalCursorBackend::ChooseIndex(Integer slot, const String* name) {
+  (void)name;
+  FCursor.ChooseIndex(slot);
+}
+
+void TRemoteCursorBackend::ChooseIndex(Integer slot, const String* name) {
+  TDataCursor& c = FCursor;
+  if (name) return SetIndexName(*name, slot);
+  // No request chooses physical order on the server: chosen here alone, the server would go
+  // on reading in its index order while positions travel as record numbers.
+  if (slot == PhysicalOrderIndex) c.FailIndex(ZDB_INVALIDINDEXNAME, IntToStr(slot));
+  SetIndexName(c.FTable->GetIndexDesc(slot).IndexName, slot);
 }
 
 // --- adding ----------------------------------------------------------------------------------------------
 
 void TDataCursor::AddPrimaryIndex(const TIndexDesc& desc, bool removeViolators, bool dataLost, bool progress) {
-  (void)dataLost;
-  (void)progress;
-  if (IsRemote()) return RemoteAddIndex(REQUEST_ADDPRIMARYINDEX, desc, dataLost, progress);
-  AddIndex(desc, true, removeViolators);
+  FBackend->AddIndex(desc, true, removeViolators, dataLost, progress);
 }
 
 void TDataCursor::AddSecondaryIndex(const TIndexDesc& desc, bool removeViolators, bool dataLost, bool progress) {
+  FBackend->AddIndex(desc, false, removeViolators, dataLost, progress);
+}
+
+void TLocalCursorBackend::AddIndex(const TIndexDesc& desc, bool primary, bool removeViolators, bool dataLost,
+                                   bool progress) {
   (void)dataLost;
   (void)progress;
-  if (IsRemote()) return RemoteAddIndex(REQUEST_ADDSECONDARYINDEX, desc, dataLost, progress);
-  AddIndex(desc, false, removeViolators);
+  FCursor.AddIndex(desc, primary, removeViolators);
+}
+
+void TRemoteCursorBackend::AddIndex(const TIndexDesc& desc, bool primary, bool removeViolators, bool dataLost,
+                                    bool progress) {
+  (void)removeViolators;
+  AddIndexRequest(primary ? REQUEST_ADDPRIMARYINDEX : REQUEST_ADDSECONDARYINDEX, desc, dataLost, progress);
 }
 
 TIndexDesc TDataCursor::SizedIndexDesc(const TIndexDesc& source, bool primary, Integer& total) const {
@@ -301,30 +316,35 @@ void TDataCursor::RemoveViolatingRecord(Integer physicalRecord, Integer builtInd
 
 // --- removing -------------------------------------------------------------------------------------------
 
-void TDataCursor::DeleteIndex(const String& name) {
-  if (IsRemote()) return RemoteDeleteIndex(REQUEST_DELETEINDEX, name);
-  if (!FTable) throw Exception("The cursor is not open");
-  CheckExclusive();
-  CheckWritable();
+void TDataCursor::DeleteIndex(const String& name) { FBackend->DeleteIndex(name); }
+
+void TLocalCursorBackend::DeleteIndex(const String& name) {
+  TDataCursor& c = FCursor;
+  if (!c.FTable) throw Exception("The cursor is not open");
+  c.CheckExclusive();
+  c.CheckWritable();
   const String wanted = Trim(name);
   Integer found = -1;
-  for (Integer slot = 0; slot <= GetIndexCount(); ++slot)
-    if (AnsiSameText(Trim(FTable->GetIndexDesc(slot).IndexName), wanted)) {
+  for (Integer slot = 0; slot <= c.GetIndexCount(); ++slot)
+    if (AnsiSameText(Trim(c.FTable->GetIndexDesc(slot).IndexName), wanted)) {
       found = slot;
       break;
     }
-  if (found < 0) FailIndex(ZDB_INVALIDINDEXNAME, name);
-  ResetRange();
-  DeleteIndexByNumber(found, true);
-  SelectIndex(0);
-  ResetRange();
-  FTable->FlushBuffers(false, true, true, true, false);
-  SetToBegin();
+  if (found < 0) c.FailIndex(ZDB_INVALIDINDEXNAME, name);
+  c.ResetRange();
+  c.DeleteIndexByNumber(found, true);
+  c.SelectIndex(0);
+  c.ResetRange();
+  c.FTable->FlushBuffers(false, true, true, true, false);
+  c.SetToBegin();
 }
 
+void TRemoteCursorBackend::DeleteIndex(const String& name) { DeleteIndexRequest(REQUEST_DELETEINDEX, name); }
+
 void TDataCursor::DeleteIndexByNumber(Integer n, bool rebuildPrimary) {
+  ZDB_ASSERT(FBackend->ReadsTableFiles());
   const bool wasDefault = FTable->IsDefaultPrimaryIndex();
-  if (!IsRemote() && !(n == 0 && wasDefault)) {
+  if (!(n == 0 && wasDefault)) {
     const Integer previous = FIndexNo;
     SelectIndex(n);
     const Integer root = FTable->GetIndexRootPage(n);
@@ -336,7 +356,7 @@ void TDataCursor::DeleteIndexByNumber(Integer n, bool rebuildPrimary) {
   // The default primary stays as it is: emptying it would hide every record.
   if (n == 0 && wasDefault) return;
   FTable->RemoveIndexDesc(n, n != 0);
-  if (!IsRemote() && n == 0 && rebuildPrimary) RebuildPrimaryIndex();
+  if (n == 0 && rebuildPrimary) RebuildPrimaryIndex();
 }
 
 void TDataCursor::RebuildPrimaryIndex() {
@@ -355,18 +375,22 @@ void TDataCursor::RebuildPrimaryIndex() {
   SelectIndex(previous == NoIndexSelected ? 0 : previous);
 }
 
-void TDataCursor::DeleteAllIndexes() {
-  if (IsRemote()) return RemoteDeleteIndex(REQUEST_DELETEALLINDEXES, String());
-  if (!FTable) throw Exception("The cursor is not open");
-  CheckExclusive();
-  CheckWritable();
-  ResetRange();
-  for (Integer n = GetIndexCount(); n >= 0; --n) DeleteIndexByNumber(n, true);
-  SelectIndex(0);
-  ResetRange();
-  FTable->FlushBuffers(false, true, true, true, false);
-  SetToBegin();
+void TDataCursor::DeleteAllIndexes() { FBackend->DeleteAllIndexes(); }
+
+void TLocalCursorBackend::DeleteAllIndexes() {
+  TDataCursor& c = FCursor;
+  if (!c.FTable) throw Exception("The cursor is not open");
+  c.CheckExclusive();
+  c.CheckWritable();
+  c.ResetRange();
+  for (Integer n = c.GetIndexCount(); n >= 0; --n) c.DeleteIndexByNumber(n, true);
+  c.SelectIndex(0);
+  c.ResetRange();
+  c.FTable->FlushBuffers(false, true, true, true, false);
+  c.SetToBegin();
 }
+
+void TRemoteCursorBackend::DeleteAllIndexes() { DeleteIndexRequest(REQUEST_DELETEALLINDEXES, String()); }
 
 void TDataCursor::ResetIndexesAfterRecreate() {
   if (!FTable) return;

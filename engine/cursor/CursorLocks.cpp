@@ -5,6 +5,8 @@
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/LocalCursorBackend.h"
+#include "engine/cursor/RemoteCursorBackend.h"
 
 void TDataCursor::LockRecord(Integer recordNumber) {
   CheckOpen();
@@ -13,68 +15,110 @@ void TDataCursor::LockRecord(Integer recordNumber) {
   TDataTableLocks* entry = FTable->GetLockEntry();
   const bool readHeld = entry && entry->Holds(LockHeldRead);
   const bool changed = FTable->LockRecord(n);
-  if (IsRemote()) return;
+  FBackend->RecordLocked(entry, readHeld, changed);
+}
+
+void TLocalCursorBackend::RecordLocked(TDataTableLocks* entry, bool readHeld, bool changed) {
+  TDataCursor& c = FCursor;
   // The read lock the table took for its tries is this bracket's to end.
-  if (entry && !readHeld && entry->Holds(LockHeldRead)) FTable->EndRead();
-  if ((changed || TableChanged()) && !ChangeDetectionSuspended) Resync();
+  if (entry && !readHeld && entry->Holds(LockHeldRead)) c.FTable->EndRead();
+  if ((changed || c.TableChanged()) && !c.ChangeDetectionSuspended) c.Resync();
+}
+
+void TRemoteCursorBackend::RecordLocked(TDataTableLocks* entry, bool readHeld, bool changed) {
+  (void)entry;
+  (void)readHeld;
+  (void)changed;
 }
 
 void TDataCursor::UnlockRecord(Integer recordNumber, bool clientOnly) {
   CheckOpen();
   if (FExclusive || FLockFree) return;
-  if (IsRemote() && !clientOnly)
-    RemoteCall(REQUEST_UNLOCKRECORD, true, [&] { PutIntegerItem(recordNumber); }, nullptr);
+  FBackend->UnlockingRecord(recordNumber, clientOnly);
   FTable->UnlockRecord(recordNumber == 0 ? FPhysicalRecNo : recordNumber);
 }
 
-void TDataCursor::LockTable() {
-  if (IsRemote()) return RemoteCall(REQUEST_LOCKTABLE, false, nullptr, [&](TRemotePacket&) { ReadPosition(); });
-  CheckOpen();
-  if (FExclusive || FLockFree) return;
-  const bool changed = FTable->LockTable();
-  if ((changed || TableChanged()) && !ChangeDetectionSuspended) Resync();
+void TLocalCursorBackend::UnlockingRecord(Integer recordNumber, bool clientOnly) {
+  (void)recordNumber;
+  (void)clientOnly;
 }
 
-void TDataCursor::UnlockTable() {
-  if (IsRemote()) return RemoteCall(REQUEST_UNLOCKTABLE, false, nullptr, nullptr);
-  CheckOpen();
-  if (FExclusive || FLockFree) return;
-  FTable->UnlockTable();
+void TRemoteCursorBackend::UnlockingRecord(Integer recordNumber, bool clientOnly) {
+  TDataCursor& c = FCursor;
+  if (!clientOnly) c.RemoteCall(REQUEST_UNLOCKRECORD, true, [&] { c.PutIntegerItem(recordNumber); }, nullptr);
 }
 
-bool TDataCursor::LockSemaphore(Integer n) {
-  if (IsRemote()) {
-    bool locked = false;
-    RemoteCall(REQUEST_LOCKSEMAPHORE, false, [&] { PutIntegerItem(n); }, [&](TRemotePacket& r) { locked = r.ReadBool(); });
-    return locked;
-  }
-  CheckOpen();
+void TDataCursor::LockTable() { FBackend->LockTable(); }
+
+void TDataCursor::UnlockTable() { FBackend->UnlockTable(); }
+
+bool TDataCursor::LockSemaphore(Integer n) { return FBackend->LockSemaphore(n); }
+
+bool TDataCursor::UnlockSemaphore(Integer n) { return FBackend->UnlockSemaphore(n); }
+
+Int64 TDataCursor::GetTableSize() const { return FTable ? FBackend->GetTableSize() : 0; }
+
+void TLocalCursorBackend::LockTable() {
+  TDataCursor& c = FCursor;
+  c.CheckOpen();
+  if (c.FExclusive || c.FLockFree) return;
+  const bool changed = c.FTable->LockTable();
+  if ((changed || c.TableChanged()) && !c.ChangeDetectionSuspended) c.Resync();
+}
+
+void TLocalCursorBackend::UnlockTable() {
+  TDataCursor& c = FCursor;
+  c.CheckOpen();
+  if (c.FExclusive || c.FLockFree) return;
+  c.FTable->UnlockTable();
+}
+
+bool TLocalCursorBackend::LockSemaphore(Integer n) {
+  TDataCursor& c = FCursor;
+  c.CheckOpen();
   // Nobody else can hold a semaphore of an exclusive table; a lock-free one holds none.
-  if (FExclusive || FLockFree) return FExclusive;
-  return FTable->LockSemaphore(n);
+  if (c.FExclusive || c.FLockFree) return c.FExclusive;
+  return c.FTable->LockSemaphore(n);
 }
 
-bool TDataCursor::UnlockSemaphore(Integer n) {
-  if (IsRemote()) {
-    bool unlocked = false;
-    RemoteCall(REQUEST_UNLOCKSEMAPHORE, false, [&] { PutIntegerItem(n); },
+bool TLocalCursorBackend::UnlockSemaphore(Integer n) {
+  TDataCursor& c = FCursor;
+  c.CheckOpen();
+  if (c.FExclusive || c.FLockFree) return c.FExclusive;
+  return c.FTable->UnlockSemaphore(n);
+}
+
+Int64 TLocalCursorBackend::GetTableSize() {
+  return FCursor.GetDataFileSize() + FCursor.GetIndexFileSize() + FCursor.GetBlobFileSize();
+}
+
+void TRemoteCursorBackend::LockTable() {
+  TDataCursor& c = FCursor;
+  c.RemoteCall(REQUEST_LOCKTABLE, false, nullptr, [&](TRemotePacket&) { c.ReadPosition(); });
+}
+
+void TRemoteCursorBackend::UnlockTable() { FCursor.RemoteCall(REQUEST_UNLOCKTABLE, false, nullptr, nullptr); }
+
+bool TRemoteCursorBackend::LockSemaphore(Integer n) {
+  TDataCursor& c = FCursor;
+  bool locked = false;
+  c.RemoteCall(REQUEST_LOCKSEMAPHORE, false, [&] { c.PutIntegerItem(n); },
+               [&](TRemotePacket& r) { locked = r.ReadBool(); });
+  return locked;
+}
+
+bool TRemoteCursorBackend::UnlockSemaphore(Integer n) {
+  TDataCursor& c = FCursor;
+  bool unlocked = false;
+  c.RemoteCall(REQUEST_UNLOCKSEMAPHORE, false, [&] { c.PutIntegerItem(n); },
                [&](TRemotePacket& r) { unlocked = r.ReadBool(); });
-    return unlocked;
-  }
-  CheckOpen();
-  if (FExclusive || FLockFree) return FExclusive;
-  return FTable->UnlockSemaphore(n);
+  return unlocked;
 }
 
-Int64 TDataCursor::GetTableSize() const {
-  if (!FTable) return 0;
-  if (IsRemote()) {
-    Int64 size = 0;
-    const_cast<TDataCursor*>(this)->RemoteCall(REQUEST_TABLESIZE, false, nullptr,
-                                               [&](TRemotePacket& r) { size = r.ReadInt64(); });
-    return size;
-  }
-  return GetDataFileSize() + GetIndexFileSize() + GetBlobFileSize();
+Int64 TRemoteCursorBackend::GetTableSize() {
+  Int64 size = 0;
+  FCursor.RemoteCall(REQUEST_TABLESIZE, false, nullptr, [&](TRemotePacket& r) { size = r.ReadInt64(); });
+  return size;
 }
 
 void TDataCursor::BeginWrite() {

@@ -5,6 +5,8 @@
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/storage/DataTable.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/LocalCursorBackend.h"
+#include "engine/cursor/RemoteCursorBackend.h"
 #include "engine/cursor/RemoteTableMaintenance.h"
 #include "engine/cursor/TableCopy.h"
 #include "engine/cursor/TableImportExport.h"
@@ -19,9 +21,7 @@ bool TDataCursor::RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, 
   CheckClosed();
   CheckExclusive();
   if (!verifyOnly) CheckWritable();
-  if (IsRemote())
-    return TRemoteTableMaintenance(*this).Repair(verifyOnly, upgrade, forceRebuild, steppedProgressWanted, logWanted);
-  return TTableRepair(*this, verifyOnly, upgrade, forceRebuild).Run();
+  return FBackend->RepairTable(verifyOnly, upgrade, forceRebuild, steppedProgressWanted, logWanted);
 }
 
 void TDataCursor::RepairHeaders(bool verifyOnly, Byte& dataResult, Byte& indexResult, Byte& blobResult) {
@@ -56,10 +56,8 @@ void TDataCursor::AlterTable(const TTableCreateParams& definition, bool dataLost
   RenumberFields(params);
   ValidateTableDefinition(params.LocaleId, params.Encrypted, params.Password, params.Fields, params.Indexes,
                           params.SecondaryCount, params.IndexPageSize, params.BlobBlockSize);
-  if (IsRemote())
-    return TRemoteTableMaintenance(*this).Alter(definition, dataLostWanted, progressWanted, noBackup, stopWords,
-                                                spaceChars, includeChars, lastAutoInc);
-  TTableRestructure(*this).Run(params, identity, noBackup, stopWords, spaceChars, includeChars, lastAutoInc);
+  FBackend->AlterTable(definition, params, identity, dataLostWanted, progressWanted, noBackup, stopWords, spaceChars,
+                       includeChars, lastAutoInc);
 }
 
 void TDataCursor::OptimizeTable(const String& indexName, bool noBackup, bool progress) {
@@ -67,37 +65,26 @@ void TDataCursor::OptimizeTable(const String& indexName, bool noBackup, bool pro
   CheckClosed();
   CheckExclusive();
   CheckWritable();
-  if (IsRemote()) return TRemoteTableMaintenance(*this).Optimize(indexName, noBackup, progress);
-  TTableCopy(*this).Optimize(indexName, noBackup);
+  FBackend->OptimizeTable(indexName, noBackup, progress);
 }
 
 void TDataCursor::CopyTable(const String& databaseName, const String& tableName, bool progress, bool copyIndexes) {
   CommitPendingTransaction();
-  if (IsRemote()) return TRemoteTableMaintenance(*this).Copy(databaseName, tableName, progress, copyIndexes);
-  CheckOpen();
-  TTableCopy(*this).CopyTo(databaseName, tableName, copyIndexes);
+  FBackend->CopyTable(databaseName, tableName, progress, copyIndexes);
 }
 
 Integer TDataCursor::ImportTable(const String& fileName, char delimiter, std::vector<const TFieldDesc*> fields,
                                  const String& dateFormat, const String& timeFormat, char decimalSeparator,
                                  bool fieldNames, bool progress) {
-  if (IsRemote())
-    return TRemoteTableMaintenance(*this).TextTransfer(REQUEST_IMPORTTABLE, fileName, delimiter, fields, dateFormat,
-                                                       timeFormat, decimalSeparator, fieldNames, progress);
-  CheckOpen();
-  return TTableImportExport(*this).Import(fileName, delimiter, std::move(fields), dateFormat, timeFormat,
-                                          decimalSeparator, fieldNames, progress);
+  return FBackend->TransferText(REQUEST_IMPORTTABLE, fileName, delimiter, std::move(fields), dateFormat, timeFormat,
+                                decimalSeparator, fieldNames, progress);
 }
 
 Integer TDataCursor::ExportTable(const String& fileName, char delimiter, const std::vector<const TFieldDesc*>& fields,
                                  const String& dateFormat, const String& timeFormat, char decimalSeparator,
                                  bool fieldNames, bool progress) {
-  if (IsRemote())
-    return TRemoteTableMaintenance(*this).TextTransfer(REQUEST_EXPORTTABLE, fileName, delimiter, fields, dateFormat,
-                                                       timeFormat, decimalSeparator, fieldNames, progress);
-  CheckOpen();
-  return TTableImportExport(*this).Export(fileName, delimiter, fields, dateFormat, timeFormat, decimalSeparator,
-                                          fieldNames, progress);
+  return FBackend->TransferText(REQUEST_EXPORTTABLE, fileName, delimiter, fields, dateFormat, timeFormat,
+                                decimalSeparator, fieldNames, progress);
 }
 
 void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
@@ -105,8 +92,94 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
   CheckClosed();
   CheckExclusive();
   CheckWritable();
-  if (IsRemote()) return TRemoteTableMaintenance(*this).Upgrade(steppedProgressWanted, logWanted);
-  TTableUpgrade(*this).Run(steppedProgressWanted, logWanted);
+  FBackend->UpgradeTable(steppedProgressWanted, logWanted);
+}
+
+// --- on the table's files: one class per operation ---------------------------------------------------------
+
+bool TLocalCursorBackend::RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted,
+                                      bool logWanted) {
+  (void)steppedProgressWanted;
+  (void)logWanted;
+  return TTableRepair(FCursor, verifyOnly, upgrade, forceRebuild).Run();
+}
+
+void TLocalCursorBackend::AlterTable(const TTableCreateParams& definition, const TTableCreateParams& params,
+                                     const std::vector<TFieldDesc>& identity, bool dataLostWanted,
+                                     bool progressWanted, bool noBackup, const TStrings* stopWords,
+                                     const TTextCharSet& spaceChars, const TTextCharSet& includeChars,
+                                     Integer lastAutoInc) {
+  (void)definition;
+  (void)dataLostWanted;
+  (void)progressWanted;
+  TTableRestructure(FCursor).Run(params, identity, noBackup, stopWords, spaceChars, includeChars, lastAutoInc);
+}
+
+void TLocalCursorBackend::OptimizeTable(const String& indexName, bool noBackup, bool progress) {
+  (void)progress;
+  TTableCopy(FCursor).Optimize(indexName, noBackup);
+}
+
+void TLocalCursorBackend::CopyTable(const String& databaseName, const String& tableName, bool progress,
+                                    bool copyIndexes) {
+  (void)progress;
+  FCursor.CheckOpen();
+  TTableCopy(FCursor).CopyTo(databaseName, tableName, copyIndexes);
+}
+
+Integer TLocalCursorBackend::TransferText(Word code, const String& fileName, char delimiter,
+                                          std::vector<const TFieldDesc*> fields, const String& dateFormat,
+                                          const String& timeFormat, char decimalSeparator, bool fieldNames,
+                                          bool progress) {
+  FCursor.CheckOpen();
+  TTableImportExport transfer(FCursor);
+  if (code == REQUEST_IMPORTTABLE)
+    return transfer.Import(fileName, delimiter, std::move(fields), dateFormat, timeFormat, decimalSeparator,
+                           fieldNames, progress);
+  return transfer.Export(fileName, delimiter, fields, dateFormat, timeFormat, decimalSeparator, fieldNames, progress);
+}
+
+void TLocalCursorBackend::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
+  TTableUpgrade(FCursor).Run(steppedProgressWanted, logWanted);
+}
+
+// --- through the server: one request per operation ---------------------------------------------------------
+
+bool TRemoteCursorBackend::RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted,
+                                       bool logWanted) {
+  return TRemoteTableMaintenance(FCursor).Repair(verifyOnly, upgrade, forceRebuild, steppedProgressWanted, logWanted);
+}
+
+void TRemoteCursorBackend::AlterTable(const TTableCreateParams& definition, const TTableCreateParams& params,
+                                      const std::vector<TFieldDesc>& identity, bool dataLostWanted,
+                                      bool progressWanted, bool noBackup, const TStrings* stopWords,
+                                      const TTextCharSet& spaceChars, const TTextCharSet& includeChars,
+                                      Integer lastAutoInc) {
+  (void)params;
+  (void)identity;
+  TRemoteTableMaintenance(FCursor).Alter(definition, dataLostWanted, progressWanted, noBackup, stopWords, spaceChars,
+                                         includeChars, lastAutoInc);
+}
+
+void TRemoteCursorBackend::OptimizeTable(const String& indexName, bool noBackup, bool progress) {
+  TRemoteTableMaintenance(FCursor).Optimize(indexName, noBackup, progress);
+}
+
+void TRemoteCursorBackend::CopyTable(const String& databaseName, const String& tableName, bool progress,
+                                     bool copyIndexes) {
+  TRemoteTableMaintenance(FCursor).Copy(databaseName, tableName, progress, copyIndexes);
+}
+
+Integer TRemoteCursorBackend::TransferText(Word code, const String& fileName, char delimiter,
+                                           std::vector<const TFieldDesc*> fields, const String& dateFormat,
+                                           const String& timeFormat, char decimalSeparator, bool fieldNames,
+                                           bool progress) {
+  return TRemoteTableMaintenance(FCursor).TextTransfer(code, fileName, delimiter, fields, dateFormat, timeFormat,
+                                                       decimalSeparator, fieldNames, progress);
+}
+
+void TRemoteCursorBackend::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
+  TRemoteTableMaintenance(FCursor).Upgrade(steppedProgressWanted, logWanted);
 }
 
 String TDataCursor::ConvertLegacyValueText(const String& text, Byte type) {

@@ -13,6 +13,8 @@
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/CursorReadGuard.h"
+#include "engine/cursor/LocalCursorBackend.h"
+#include "engine/cursor/RemoteCursorBackend.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Unthrowable.h"
@@ -40,313 +42,386 @@ Integer TDataCursor::GetFieldValuesSize() const {
   return total;
 }
 
-void TDataCursor::MarkBlockFailure(Byte* record, const std::exception_ptr& failure) {
+namespace detail {
+namespace {
+
+void MarkBlockFailure(Byte* record, const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const EZDBEngineError& e) {
-    SetRecordStatus(record, detail::BlockFailed);
-    SetRecordLink(record, e.EngineErrorCode);
+    TDataCursor::SetRecordStatus(record, BlockFailed);
+    TDataCursor::SetRecordLink(record, e.EngineErrorCode);
   }
 }
 
-// --- reading -----------------------------------------------------------------------------------------------
+void MarkNotFound(TDataCursor& cursor, Byte* record) {
+  cursor.ClearRecord(record);
+  TDataCursor::SetRecordStatus(record, BlockNotFound);
+  TDataCursor::SetRecordLink(record, ZDB_KEYORRECDELETED);
+}
+
+void ApplyFieldValues(TDataCursor& cursor, const Byte* fieldValues, Byte* record) {
+  const Byte* entry = fieldValues;
+  const std::vector<TFieldDesc>& fields = cursor.GetFieldDescs();
+  for (Integer n = 1; n <= Integer(fields.size()); ++n) {
+    const TFieldDesc& f = fields[size_t(n - 1)];
+    if (IsBlob(f)) {
+      Integer size = 0;
+      cursor.OpenBlob(n, record, false, size, false, false, BLOB_OPEN_READWRITE);
+      cursor.TruncateBlob(n, record, false, 0);
+      const Integer length = LoadI32(entry + 1);
+      const Byte* bytes = nullptr;
+      std::memcpy(&bytes, entry + 5, sizeof(bytes));
+      if (entry[0] != 0 && length > 0) cursor.PutBlob(n, record, false, length, bytes, 0);
+    } else {
+      cursor.SetFieldValue(n, record, false, entry[0] != 0 ? entry + 1 : nullptr);
+    }
+    entry += EntrySize(f);
+  }
+}
+
+// The record's BLOB buffers go when its block entry is done, whatever the outcome.
+auto ReleaseBlobsAtExit(TDataCursor& cursor, Byte* record) {
+  return TScopeExit([&cursor, record] {
+    try {
+      cursor.ReleaseRecordBlobs(record, false);
+    } catch (...) {
+      ReportUnthrowable("Internal error releasing the BLOB buffers of a record block");
+    }
+  });
+}
+
+}  // namespace
+}  // namespace detail
+
+// --- the cursor's face ---------------------------------------------------------------------------------------
 
 Word TDataCursor::ReadFirstRecordBlock(Integer& count, Byte* records, Byte* keys) {
-  if (IsRemote()) {
-    const Integer asked = count;
-    return RemoteReadBlock(REQUEST_READFIRSTRECORDBLOCK, [&] { PutItem(&asked, 4); }, count, records, keys);
-  }
-  TCursorReadGuard read(*this);
-  MoveToFirst();
-  MoveBy(-1);
-  Word result = 0;
-  count = FillNextRecords(1, count, keys, records, result);
-  return result;
+  return FBackend->ReadFirstRecordBlock(count, records, keys);
 }
 
 Word TDataCursor::ReadNextRecordBlock(Integer& count, Byte* records, Byte* keys) {
-  if (IsRemote()) {
-    const Integer asked = count;
-    return RemoteReadBlock(REQUEST_READNEXTRECORDBLOCK, [&] { PutItem(&asked, 4); }, count, records, keys);
-  }
-  TCursorReadGuard read(*this);
-  Word result = 0;
-  count = FillNextRecords(1, count, keys, records, result);
-  return result;
+  return FBackend->ReadNextRecordBlock(count, records, keys);
 }
 
 Word TDataCursor::ReadPriorRecordBlock(Integer& count, Byte* records, Byte* keys) {
-  if (IsRemote()) {
-    const Integer asked = count;
-    return RemoteReadBlock(REQUEST_READPRIORRECORDBLOCK, [&] { PutItem(&asked, 4); }, count, records, keys);
-  }
-  TCursorReadGuard read(*this);
-  Word result = 0;
-  count = FillPriorRecords(1, count, keys, records, true, result);
-  return result;
+  return FBackend->ReadPriorRecordBlock(count, records, keys);
 }
 
 Word TDataCursor::ReadLastRecordBlock(Integer& count, Byte* records, Byte* keys) {
-  if (IsRemote()) {
-    const Integer asked = count;
-    return RemoteReadBlock(REQUEST_READLASTRECORDBLOCK, [&] { PutItem(&asked, 4); }, count, records, keys);
-  }
-  TCursorReadGuard read(*this);
-  MoveToLast();
-  MoveBy(1);
-  Word result = 0;
-  count = FillPriorRecords(1, count, keys, records, true, result);
-  return result;
+  return FBackend->ReadLastRecordBlock(count, records, keys);
 }
 
 Word TDataCursor::ReadAbsoluteRecordBlock(Integer recordNumber, Integer& count, Byte* records, Byte* keys) {
-  if (IsRemote()) {
-    const Integer asked = count;
-    return RemoteReadBlock(
-        REQUEST_READABSOLUTERECORDBLOCK,
-        [&] {
-          PutItem(&recordNumber, 4);
-          PutItem(&asked, 4);
-        },
-        count, records, keys);
-  }
-  TCursorReadGuard read(*this);
-  if (ResultCursor && SourceCursor) {
-    const Integer total = GetRecordCount();
-    if (recordNumber > total / 2) {
-      MoveToLast();
-      MoveBy(recordNumber - total);
-    } else {
-      MoveToFirst();
-      MoveBy(recordNumber - 1);
-    }
-  } else {
-    SetToRecordNumber(recordNumber);
-  }
-  Word result = 0;
-  count = FillNextRecords(1, count, keys, records, result);
-  return result;
+  return FBackend->ReadAbsoluteRecordBlock(recordNumber, count, records, keys);
 }
 
 Word TDataCursor::ReadBookmarkRecordBlock(Integer offset, const Byte* bookmark, Integer& count, Byte* records,
                                           Byte* keys, bool returnToBookmark) {
-  if (IsRemote()) {
-    const Integer asked = count;
-    return RemoteReadBlock(
-        REQUEST_READBOOKMARKRECORDBLOCK,
-        [&] {
-          PutItem(&offset, 4);
-          PutItem(bookmark, GetKeySize());
-          const Byte flag = returnToBookmark ? 1 : 0;
-          PutItem(&flag, 1);
-          PutItem(&asked, 4);
-        },
-        count, records, keys);
-  }
-  TCursorReadGuard read(*this);
-  if (!SetToBookmark(bookmark, false, true)) {
-    count = 0;
-    return ZDB_EOF;
-  }
-  MoveBy(offset - 1);
-  FEOF = false;
+  return FBackend->ReadBookmarkRecordBlock(offset, bookmark, count, records, keys, returnToBookmark);
+}
+
+void TDataCursor::RefreshRecordBlock(Integer count, Byte* records, Byte* keys) {
+  FBackend->RefreshRecordBlock(count, records, keys);
+}
+
+void TDataCursor::AddRecordBlock(Integer& count, const Byte* fieldValues, Byte* key, Byte* record) {
+  FBackend->AddRecordBlock(count, fieldValues, key, record);
+}
+
+void TDataCursor::UpdateRecordBlock(Integer& count, const Byte* fieldValues, Byte* key, Byte* record) {
+  FBackend->UpdateRecordBlock(count, fieldValues, key, record);
+}
+
+void TDataCursor::DeleteRecordBlock(Integer count, Integer& deletedCount, Byte* records, Byte* keys) {
+  FBackend->DeleteRecordBlock(count, deletedCount, records, keys);
+}
+
+// --- on the table's files: reading ---------------------------------------------------------------------------
+
+Word TLocalCursorBackend::ReadFirstRecordBlock(Integer& count, Byte* records, Byte* keys) {
+  TCursorReadGuard read(FCursor);
+  FCursor.MoveToFirst();
+  FCursor.MoveBy(-1);
   Word result = 0;
-  count = FillNextRecords(1, count, keys, records, result);
-  if (returnToBookmark) SetToBookmark(bookmark, false, true);
+  count = FCursor.FillNextRecords(1, count, keys, records, result);
   return result;
 }
 
-// --- refreshing, adding, updating, deleting ----------------------------------------------------------------
+Word TLocalCursorBackend::ReadNextRecordBlock(Integer& count, Byte* records, Byte* keys) {
+  TCursorReadGuard read(FCursor);
+  Word result = 0;
+  count = FCursor.FillNextRecords(1, count, keys, records, result);
+  return result;
+}
 
-void TDataCursor::RemoteRecordBlock(Word code, Integer count, const Byte* records, const Byte* keys,
-                                    const std::function<void(TRemotePacket& reply)>& reply) {
-  const size_t keySize = size_t(GetKeySize());
-  const size_t recordSize = FRecordSize;
-  RemoteCall(
+Word TLocalCursorBackend::ReadPriorRecordBlock(Integer& count, Byte* records, Byte* keys) {
+  TCursorReadGuard read(FCursor);
+  Word result = 0;
+  count = FCursor.FillPriorRecords(1, count, keys, records, true, result);
+  return result;
+}
+
+Word TLocalCursorBackend::ReadLastRecordBlock(Integer& count, Byte* records, Byte* keys) {
+  TCursorReadGuard read(FCursor);
+  FCursor.MoveToLast();
+  FCursor.MoveBy(1);
+  Word result = 0;
+  count = FCursor.FillPriorRecords(1, count, keys, records, true, result);
+  return result;
+}
+
+Word TLocalCursorBackend::ReadAbsoluteRecordBlock(Integer recordNumber, Integer& count, Byte* records, Byte* keys) {
+  TDataCursor& c = FCursor;
+  TCursorReadGuard read(c);
+  if (c.ResultCursor && c.SourceCursor) {
+    const Integer total = c.GetRecordCount();
+    if (recordNumber > total / 2) {
+      c.MoveToLast();
+      c.MoveBy(recordNumber - total);
+    } else {
+      c.MoveToFirst();
+      c.MoveBy(recordNumber - 1);
+    }
+  } else {
+    c.SetToRecordNumber(recordNumber);
+  }
+  Word result = 0;
+  count = c.FillNextRecords(1, count, keys, records, result);
+  return result;
+}
+
+Word TLocalCursorBackend::ReadBookmarkRecordBlock(Integer offset, const Byte* bookmark, Integer& count,
+                                                  Byte* records, Byte* keys, bool returnToBookmark) {
+  TDataCursor& c = FCursor;
+  TCursorReadGuard read(c);
+  if (!c.SetToBookmark(bookmark, false, true)) {
+    count = 0;
+    return ZDB_EOF;
+  }
+  c.MoveBy(offset - 1);
+  c.FEOF = false;
+  Word result = 0;
+  count = c.FillNextRecords(1, count, keys, records, result);
+  if (returnToBookmark) c.SetToBookmark(bookmark, false, true);
+  return result;
+}
+
+// --- on the table's files: refreshing, adding, updating, deleting --------------------------------------------
+
+void TLocalCursorBackend::RefreshRecordBlock(Integer count, Byte* records, Byte* keys) {
+  TDataCursor& c = FCursor;
+  const size_t keySize = size_t(c.GetKeySize());
+  const size_t recordSize = c.FRecordSize;
+  if (!c.GetSession()->GetStrictChangeDetection()) c.Refresh();
+  TCursorReadGuard read(c);
+  for (Integer i = 0; i < count; ++i) {
+    Byte* record = records + size_t(i) * recordSize;
+    Byte* key = keys + size_t(i) * keySize;
+    if (!c.SetToBookmark(key, false, true)) {
+      detail::MarkNotFound(c, record);
+      continue;
+    }
+    try {
+      const Word result = c.GetCurrentRecord(record, false);
+      if (result != 0) c.RaiseError(result, String());
+      TDataCursor::SetRecordStatus(record, detail::BlockDone);
+      c.GetBookmark(key);
+    } catch (const EZDBEngineError&) {
+      detail::MarkBlockFailure(record, std::current_exception());
+    }
+  }
+}
+
+void TLocalCursorBackend::AddRecordBlock(Integer& count, const Byte* fieldValues, Byte* key, Byte* record) {
+  TDataCursor& c = FCursor;
+  count = 0;
+  auto release = detail::ReleaseBlobsAtExit(c, record);
+  try {
+    detail::ApplyFieldValues(c, fieldValues, record);
+    c.AppendRecord(record, true, false, false, false, true);
+    TDataCursor::SetRecordStatus(record, detail::BlockDone);
+    c.GetBookmark(key);
+    count = 1;
+  } catch (const EZDBEngineError&) {
+    const std::exception_ptr failure = std::current_exception();
+    c.CancelRecord();
+    detail::MarkBlockFailure(record, failure);
+  }
+}
+
+void TLocalCursorBackend::UpdateRecordBlock(Integer& count, const Byte* fieldValues, Byte* key, Byte* record) {
+  TDataCursor& c = FCursor;
+  count = 0;
+  if (!c.SetToBookmark(key, false, false)) return detail::MarkNotFound(c, record);
+  auto release = detail::ReleaseBlobsAtExit(c, record);
+  try {
+    const Word result = c.GetCurrentRecord(record, true);
+    if (result != 0) c.RaiseError(result, String());
+    detail::ApplyFieldValues(c, fieldValues, record);
+    c.ModifyRecord(record, true, false, true);
+    TDataCursor::SetRecordStatus(record, detail::BlockDone);
+    c.GetBookmark(key);
+    count = 1;
+  } catch (const EZDBEngineError&) {
+    const std::exception_ptr failure = std::current_exception();
+    c.CancelRecord();
+    detail::MarkBlockFailure(record, failure);
+  }
+}
+
+void TLocalCursorBackend::DeleteRecordBlock(Integer count, Integer& deletedCount, Byte* records, Byte* keys) {
+  TDataCursor& c = FCursor;
+  const size_t keySize = size_t(c.GetKeySize());
+  const size_t recordSize = c.FRecordSize;
+  deletedCount = 0;
+  for (Integer i = 0; i < count; ++i) {
+    Byte* record = records + size_t(i) * recordSize;
+    Byte* key = keys + size_t(i) * keySize;
+    if (!c.SetToBookmark(key, false, false)) {
+      detail::MarkNotFound(c, record);
+      continue;
+    }
+    try {
+      c.DeleteRecord(record, true);
+      c.MoveBy(-1);
+      TDataCursor::SetRecordStatus(record, detail::BlockNotFound);
+      ++deletedCount;
+    } catch (const EZDBEngineError&) {
+      detail::MarkBlockFailure(record, std::current_exception());
+    }
+  }
+}
+
+// --- through the server ------------------------------------------------------------------------------------
+
+Word TRemoteCursorBackend::ReadFirstRecordBlock(Integer& count, Byte* records, Byte* keys) {
+  const Integer asked = count;
+  return ReadBlock(REQUEST_READFIRSTRECORDBLOCK, [&] { FCursor.PutItem(&asked, 4); }, count, records, keys);
+}
+
+Word TRemoteCursorBackend::ReadNextRecordBlock(Integer& count, Byte* records, Byte* keys) {
+  const Integer asked = count;
+  return ReadBlock(REQUEST_READNEXTRECORDBLOCK, [&] { FCursor.PutItem(&asked, 4); }, count, records, keys);
+}
+
+Word TRemoteCursorBackend::ReadPriorRecordBlock(Integer& count, Byte* records, Byte* keys) {
+  const Integer asked = count;
+  return ReadBlock(REQUEST_READPRIORRECORDBLOCK, [&] { FCursor.PutItem(&asked, 4); }, count, records, keys);
+}
+
+Word TRemoteCursorBackend::ReadLastRecordBlock(Integer& count, Byte* records, Byte* keys) {
+  const Integer asked = count;
+  return ReadBlock(REQUEST_READLASTRECORDBLOCK, [&] { FCursor.PutItem(&asked, 4); }, count, records, keys);
+}
+
+Word TRemoteCursorBackend::ReadAbsoluteRecordBlock(Integer recordNumber, Integer& count, Byte* records, Byte* keys) {
+  const Integer asked = count;
+  return ReadBlock(
+      REQUEST_READABSOLUTERECORDBLOCK,
+      [&] {
+        FCursor.PutItem(&recordNumber, 4);
+        FCursor.PutItem(&asked, 4);
+      },
+      count, records, keys);
+}
+
+Word TRemoteCursorBackend::ReadBookmarkRecordBlock(Integer offset, const Byte* bookmark, Integer& count,
+                                                   Byte* records, Byte* keys, bool returnToBookmark) {
+  const Integer asked = count;
+  return ReadBlock(
+      REQUEST_READBOOKMARKRECORDBLOCK,
+      [&] {
+        FCursor.PutItem(&offset, 4);
+        FCursor.PutItem(bookmark, FCursor.GetKeySize());
+        const Byte flag = returnToBookmark ? 1 : 0;
+        FCursor.PutItem(&flag, 1);
+        FCursor.PutItem(&asked, 4);
+      },
+      count, records, keys);
+}
+
+void TRemoteCursorBackend::SendRecordBlock(Word code, Integer count, const Byte* records, const Byte* keys,
+                                           const std::function<void(TRemotePacket& reply)>& reply) {
+  TDataCursor& c = FCursor;
+  const size_t keySize = size_t(c.GetKeySize());
+  const size_t recordSize = c.FRecordSize;
+  c.RemoteCall(
       code, false,
       [&] {
-        PutIntegerItem(count);
-        for (Integer i = 0; i < count; ++i) PutItem(records + size_t(i) * recordSize, Integer(recordSize));
-        for (Integer i = 0; i < count; ++i) PutItem(keys + size_t(i) * keySize, Integer(keySize));
+        c.PutIntegerItem(count);
+        for (Integer i = 0; i < count; ++i) c.PutItem(records + size_t(i) * recordSize, Integer(recordSize));
+        for (Integer i = 0; i < count; ++i) c.PutItem(keys + size_t(i) * keySize, Integer(keySize));
       },
       [&](TRemotePacket& packet) {
-        ReadPosition();
+        c.ReadPosition();
         reply(packet);
       });
 }
 
-void TDataCursor::RefreshRecordBlock(Integer count, Byte* records, Byte* keys) {
-  const size_t keySize = size_t(GetKeySize());
-  const size_t recordSize = FRecordSize;
-  if (IsRemote()) {
-    RemoteRecordBlock(REQUEST_REFRESHRECORDBLOCK, count, records, keys, [&](TRemotePacket&) {
-      std::vector<Byte> copy(recordSize * size_t(count) + keySize * size_t(count));
-      for (Integer i = 0; i < count; ++i) GetItem(copy.data() + size_t(i) * recordSize, Integer(recordSize));
-      Byte* keyCopy = copy.data() + recordSize * size_t(count);
-      for (Integer i = 0; i < count; ++i) GetItem(keyCopy + size_t(i) * keySize, Integer(keySize));
-      if (count > 0) {
-        std::memcpy(records, copy.data(), recordSize * size_t(count));
-        std::memcpy(keys, keyCopy, keySize * size_t(count));
-      }
-    });
-    return;
-  }
-  if (!GetSession()->GetStrictChangeDetection()) Refresh();
-  TCursorReadGuard read(*this);
-  for (Integer i = 0; i < count; ++i) {
-    Byte* record = records + size_t(i) * recordSize;
-    Byte* key = keys + size_t(i) * keySize;
-    if (!SetToBookmark(key, false, true)) {
-      ClearRecord(record);
-      SetRecordStatus(record, detail::BlockNotFound);
-      SetRecordLink(record, ZDB_KEYORRECDELETED);
-      continue;
-    }
-    try {
-      const Word result = GetCurrentRecord(record, false);
-      if (result != 0) RaiseError(result, String());
-      SetRecordStatus(record, detail::BlockDone);
-      GetBookmark(key);
-    } catch (const EZDBEngineError&) {
-      MarkBlockFailure(record, std::current_exception());
-    }
-  }
-}
-
-void TDataCursor::ApplyFieldValues(const Byte* fieldValues, Byte* record) {
-  const Byte* entry = fieldValues;
-  for (Integer n = 1; n <= Integer(FFieldDescs.size()); ++n) {
-    const TFieldDesc& f = FFieldDescs[size_t(n - 1)];
-    if (detail::IsBlob(f)) {
-      Integer size = 0;
-      OpenBlob(n, record, false, size, false, false, BLOB_OPEN_READWRITE);
-      TruncateBlob(n, record, false, 0);
-      const Integer length = LoadI32(entry + 1);
-      const Byte* bytes = nullptr;
-      std::memcpy(&bytes, entry + 5, sizeof(bytes));
-      if (entry[0] != 0 && length > 0) PutBlob(n, record, false, length, bytes, 0);
-    } else {
-      SetFieldValue(n, record, false, entry[0] != 0 ? entry + 1 : nullptr);
-    }
-    entry += detail::EntrySize(f);
-  }
-}
-
-void TDataCursor::AddRecordBlock(Integer& count, const Byte* fieldValues, Byte* key, Byte* record) {
-  if (IsRemote()) return RemoteWriteBlock(REQUEST_ADDRECORDBLOCK, count, fieldValues, key, record);
-  count = 0;
-  TScopeExit release([this, record] {
-    try {
-      ReleaseRecordBlobs(record, false);
-    } catch (...) {
-      ReportUnthrowable("Internal error releasing the BLOB buffers of a record block");
+void TRemoteCursorBackend::RefreshRecordBlock(Integer count, Byte* records, Byte* keys) {
+  TDataCursor& c = FCursor;
+  const size_t keySize = size_t(c.GetKeySize());
+  const size_t recordSize = c.FRecordSize;
+  SendRecordBlock(REQUEST_REFRESHRECORDBLOCK, count, records, keys, [&](TRemotePacket&) {
+    std::vector<Byte> copy(recordSize * size_t(count) + keySize * size_t(count));
+    for (Integer i = 0; i < count; ++i) c.GetItem(copy.data() + size_t(i) * recordSize, Integer(recordSize));
+    Byte* keyCopy = copy.data() + recordSize * size_t(count);
+    for (Integer i = 0; i < count; ++i) c.GetItem(keyCopy + size_t(i) * keySize, Integer(keySize));
+    if (count > 0) {
+      std::memcpy(records, copy.data(), recordSize * size_t(count));
+      std::memcpy(keys, keyCopy, keySize * size_t(count));
     }
   });
-  try {
-    ApplyFieldValues(fieldValues, record);
-    AppendRecord(record, true, false, false, false, true);
-    SetRecordStatus(record, detail::BlockDone);
-    GetBookmark(key);
-    count = 1;
-  } catch (const EZDBEngineError&) {
-    const std::exception_ptr failure = std::current_exception();
-    CancelRecord();
-    MarkBlockFailure(record, failure);
-  }
 }
 
-void TDataCursor::UpdateRecordBlock(Integer& count, const Byte* fieldValues, Byte* key, Byte* record) {
-  if (IsRemote()) return RemoteWriteBlock(REQUEST_UPDATERECORDBLOCK, count, fieldValues, key, record);
-  count = 0;
-  if (!SetToBookmark(key, false, false)) {
-    ClearRecord(record);
-    SetRecordStatus(record, detail::BlockNotFound);
-    SetRecordLink(record, ZDB_KEYORRECDELETED);
-    return;
-  }
-  TScopeExit release([this, record] {
-    try {
-      ReleaseRecordBlobs(record, false);
-    } catch (...) {
-      ReportUnthrowable("Internal error releasing the BLOB buffers of a record block");
-    }
-  });
-  try {
-    const Word result = GetCurrentRecord(record, true);
-    if (result != 0) RaiseError(result, String());
-    ApplyFieldValues(fieldValues, record);
-    ModifyRecord(record, true, false, true);
-    SetRecordStatus(record, detail::BlockDone);
-    GetBookmark(key);
-    count = 1;
-  } catch (const EZDBEngineError&) {
-    const std::exception_ptr failure = std::current_exception();
-    CancelRecord();
-    MarkBlockFailure(record, failure);
-  }
+void TRemoteCursorBackend::AddRecordBlock(Integer& count, const Byte* fieldValues, Byte* key, Byte* record) {
+  WriteBlock(REQUEST_ADDRECORDBLOCK, count, fieldValues, key, record);
 }
 
-void TDataCursor::DeleteRecordBlock(Integer count, Integer& deletedCount, Byte* records, Byte* keys) {
-  const size_t keySize = size_t(GetKeySize());
-  const size_t recordSize = FRecordSize;
+void TRemoteCursorBackend::UpdateRecordBlock(Integer& count, const Byte* fieldValues, Byte* key, Byte* record) {
+  WriteBlock(REQUEST_UPDATERECORDBLOCK, count, fieldValues, key, record);
+}
+
+void TRemoteCursorBackend::DeleteRecordBlock(Integer count, Integer& deletedCount, Byte* records, Byte* keys) {
+  TDataCursor& c = FCursor;
+  const size_t recordSize = c.FRecordSize;
   deletedCount = 0;
-  if (IsRemote()) {
-    RemoteRecordBlock(REQUEST_DELETERECORDBLOCK, count, records, keys, [&](TRemotePacket& reply) {
-      const Integer deleted = reply.ReadInteger();
-      if (deleted < 0 || deleted > count) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
-      std::vector<Byte> copy(recordSize * size_t(count));
-      for (Integer i = 0; i < count; ++i) GetItem(copy.data() + size_t(i) * recordSize, Integer(recordSize));
-      if (!copy.empty()) std::memcpy(records, copy.data(), copy.size());
-      deletedCount = deleted;
-    });
-    return;
-  }
-  for (Integer i = 0; i < count; ++i) {
-    Byte* record = records + size_t(i) * recordSize;
-    Byte* key = keys + size_t(i) * keySize;
-    if (!SetToBookmark(key, false, false)) {
-      ClearRecord(record);
-      SetRecordStatus(record, detail::BlockNotFound);
-      SetRecordLink(record, ZDB_KEYORRECDELETED);
-      continue;
-    }
-    try {
-      DeleteRecord(record, true);
-      MoveBy(-1);
-      SetRecordStatus(record, detail::BlockNotFound);
-      ++deletedCount;
-    } catch (const EZDBEngineError&) {
-      MarkBlockFailure(record, std::current_exception());
-    }
-  }
+  SendRecordBlock(REQUEST_DELETERECORDBLOCK, count, records, keys, [&](TRemotePacket& reply) {
+    const Integer deleted = reply.ReadInteger();
+    if (deleted < 0 || deleted > count) c.GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
+    std::vector<Byte> copy(recordSize * size_t(count));
+    for (Integer i = 0; i < count; ++i) c.GetItem(copy.data() + size_t(i) * recordSize, Integer(recordSize));
+    if (!copy.empty()) std::memcpy(records, copy.data(), copy.size());
+    deletedCount = deleted;
+  });
 }
 
-// --- remote branches ---------------------------------------------------------------------------------------
-
-Word TDataCursor::RemoteReadBlock(Word code, const std::function<void()>& items, Integer& count, Byte* records,
-                                  Byte* keys) {
+Word TRemoteCursorBackend::ReadBlock(Word code, const std::function<void()>& items, Integer& count, Byte* records,
+                                     Byte* keys) {
+  TDataCursor& c = FCursor;
   const Integer asked = count;
-  TSessionLock lock(*GetSession());
-  CheckConnected();
-  SetRequestCode(code);
-  ClearRequest();
-  PutItem(&FRemoteHandle, 4);
+  TSessionLock lock(*c.GetSession());
+  c.CheckConnected();
+  c.SetRequestCode(code);
+  c.ClearRequest();
+  c.PutItem(&c.FRemoteHandle, 4);
   items();
-  FinishRequest();
-  SendRequest();
-  CheckReplyError();
-  TRemotePacket& reply = GetSession()->GetReply();
+  c.FinishRequest();
+  c.SendRequest();
+  c.CheckReplyError();
+  TRemotePacket& reply = c.GetSession()->GetReply();
   const Word result = reply.ReadWord();
-  ReadPosition();
+  c.ReadPosition();
   const Integer filled = reply.ReadInteger();
   // The reply overwrites the caller's arrays: never more slots than were asked for.
-  if (filled < 0 || filled > asked) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
-  const size_t keySize = size_t(GetKeySize());
-  const size_t recordSize = FRecordSize;
+  if (filled < 0 || filled > asked) c.GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
+  const size_t keySize = size_t(c.GetKeySize());
+  const size_t recordSize = c.FRecordSize;
   std::vector<Byte> copy((recordSize + keySize) * size_t(filled));
   Byte* keyCopy = copy.data() + recordSize * size_t(filled);
-  for (Integer i = 0; i < filled; ++i) GetItem(copy.data() + size_t(i) * recordSize, Integer(recordSize));
-  for (Integer i = 0; i < filled; ++i) GetItem(keyCopy + size_t(i) * keySize, Integer(keySize));
+  for (Integer i = 0; i < filled; ++i) c.GetItem(copy.data() + size_t(i) * recordSize, Integer(recordSize));
+  for (Integer i = 0; i < filled; ++i) c.GetItem(keyCopy + size_t(i) * keySize, Integer(keySize));
   if (filled > 0) {
     std::memcpy(records, copy.data(), recordSize * size_t(filled));
     std::memcpy(keys, keyCopy, keySize * size_t(filled));
@@ -355,41 +430,42 @@ Word TDataCursor::RemoteReadBlock(Word code, const std::function<void()>& items,
   return result;
 }
 
-void TDataCursor::RemoteWriteBlock(Word code, Integer& count, const Byte* fieldValues, Byte* key, Byte* record) {
-  TSessionLock lock(*GetSession());
-  CheckConnected();
-  SetRequestCode(code);
-  ClearRequest();
-  PutItem(&FRemoteHandle, 4);
-  PutItem(record, FRecordSize);
-  PutItem(key, GetKeySize());
+void TRemoteCursorBackend::WriteBlock(Word code, Integer& count, const Byte* fieldValues, Byte* key, Byte* record) {
+  TDataCursor& c = FCursor;
+  TSessionLock lock(*c.GetSession());
+  c.CheckConnected();
+  c.SetRequestCode(code);
+  c.ClearRequest();
+  c.PutItem(&c.FRemoteHandle, 4);
+  c.PutItem(record, c.FRecordSize);
+  c.PutItem(key, c.GetKeySize());
   const Byte* entry = fieldValues;
-  for (const TFieldDesc& f : FFieldDescs) {
+  for (const TFieldDesc& f : c.FFieldDescs) {
     if (detail::IsBlob(f)) {
       Byte wire[detail::BlobWireEntrySize] = {};
       wire[0] = entry[0];
       std::memcpy(wire + 1, entry + 1, 4);
-      PutItem(wire, detail::BlobWireEntrySize);
+      c.PutItem(wire, detail::BlobWireEntrySize);
       const Integer length = entry[0] != 0 ? LoadI32(entry + 1) : 0;
       const Byte* bytes = nullptr;
       std::memcpy(&bytes, entry + 5, sizeof(bytes));
-      PutItem(bytes, length > 0 ? length : 0);
+      c.PutItem(bytes, length > 0 ? length : 0);
     } else {
-      PutItem(entry, detail::EntrySize(f));
+      c.PutItem(entry, detail::EntrySize(f));
     }
     entry += detail::EntrySize(f);
   }
-  FinishRequest();
-  SendRequest();
-  CheckReplyError();
-  ReadPosition();
-  TRemotePacket& reply = GetSession()->GetReply();
+  c.FinishRequest();
+  c.SendRequest();
+  c.CheckReplyError();
+  c.ReadPosition();
+  TRemotePacket& reply = c.GetSession()->GetReply();
   const Integer filled = reply.ReadInteger();
-  if (filled < 0 || filled > 1) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
-  std::vector<Byte> recordCopy(FRecordSize);
-  std::vector<Byte> keyCopy(static_cast<size_t>(GetKeySize()));
-  GetItem(recordCopy.data(), FRecordSize);
-  GetItem(keyCopy.data(), GetKeySize());
+  if (filled < 0 || filled > 1) c.GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
+  std::vector<Byte> recordCopy(c.FRecordSize);
+  std::vector<Byte> keyCopy(static_cast<size_t>(c.GetKeySize()));
+  c.GetItem(recordCopy.data(), c.FRecordSize);
+  c.GetItem(keyCopy.data(), c.GetKeySize());
   std::memcpy(record, recordCopy.data(), recordCopy.size());
   std::memcpy(key, keyCopy.data(), keyCopy.size());
   count = filled;

@@ -287,19 +287,6 @@ Word TDataCursor::RemoteReadRecord(Word code, Byte* buffer) {
 
 // --- operations of the cursor's own life cycle ------------------------------------------------------------------
 
-void TDataCursor::RemoteCreate() {
-  TSessionLock lock(*GetSession());
-  CheckConnected();
-  SetRequestCode(REQUEST_CREATECURSOR);
-  ClearRequest();
-  const Cardinal database = FDatabase->RemoteHandle;
-  PutItem(&database, 4);
-  FinishRequest();
-  SendRequest();
-  CheckReplyError();
-  FRemoteHandle = GetSession()->GetReply().ReadCardinal();
-}
-
 void TDataCursor::RemoteSimple(Word code) {
   TSessionLock lock(*GetSession());
   CheckConnected();
@@ -471,8 +458,9 @@ void TDataCursor::ReadResultFields() {
 
 void TDataCursor::PrepareStarColumns() {
   std::vector<TFieldDesc> fields = FFieldDescs;
-  const String database = (IsRemote() || HidePathsForSession(GetSession())) ? FDatabase->GetDatabaseName()
-                                                                            : FDatabase->GetDirectory();
+  // Only a remote result comes here: the server's directory is not the client's to show.
+  ZDB_ASSERT(!FBackend->ReadsTableFiles());
+  const String database = FDatabase->GetDatabaseName();
   for (size_t i = 0; i < fields.size(); ++i) {
     TFieldDesc& d = fields[i];
     d.OriginName = (FTableName + "." + d.FieldName).substr(0, 100);

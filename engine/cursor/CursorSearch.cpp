@@ -9,6 +9,8 @@
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/LocalCursorBackend.h"
+#include "engine/cursor/RemoteCursorBackend.h"
 #include "engine/cursor/CursorReadGuard.h"
 #include "engine/expr/ExpPrepare.h"
 #include "platform/rtl/Assert.h"
@@ -139,7 +141,7 @@ bool TDataCursor::FindKeyPosition(const Byte* key, bool nearest, bool keepEnds) 
 // --- find nearest and find key ------------------------------------------------------------------------------
 
 void TDataCursor::FindKeyEntries(const Byte* record, Integer fieldCount, std::vector<Integer>& numbers) {
-  ZDB_ASSERT(!IsRemote() && !IsPhysicalOrder() && fieldCount >= 1);
+  ZDB_ASSERT(FBackend->ReadsTableFiles() && !IsPhysicalOrder() && fieldCount >= 1);
   numbers.clear();
   if (!FTable) return;
   TCursorReadGuard read(*this);
@@ -163,32 +165,122 @@ void TDataCursor::FindKeyEntries(const Byte* record, Integer fieldCount, std::ve
   RaiseIndexCorrupt();
 }
 
+// --- the cursor's face -------------------------------------------------------------------------------------
+
 bool TDataCursor::FindNearest(const Byte* keyOrRecord, bool asKey, Integer fieldCount, bool nearest,
                               Integer partialLength, Byte* result) {
-  if (IsRemote()) {
-    std::vector<Byte> key(size_t(KeyBufferSize), 0);
-    if (asKey)
-      std::memcpy(key.data(), keyOrRecord, size_t(GetKeySize()));
-    else
-      BuildKey(keyOrRecord, key.data());
-    bool found = false;
-    RemoteCall(
-        REQUEST_FIND, true,
-        [&] {
-          PutItem(key.data(), GetKeySize());
-          PutIntegerItem(fieldCount);
-          PutByteItem(nearest ? 1 : 0);
-          const Byte partial[2] = {Byte(partialLength & 0xFF), Byte((partialLength >> 8) & 0xFF)};
-          PutItem(partial, 2);
-          PutByteItem(result ? 1 : 0);
-        },
-        [&](TRemotePacket& r) {
-          found = r.ReadBool();
-          ReadPosition();
-          if (result) GetItem(result, FRecordSize);
-        });
-    return found;
+  return FBackend->FindNearest(keyOrRecord, asKey, fieldCount, nearest, partialLength, result);
+}
+
+void TDataCursor::FindKeyPrefix(const Byte* record, Integer fieldCount) { FBackend->FindKeyPrefix(record, fieldCount); }
+
+bool TDataCursor::FindKey(const Byte* record, Byte* result) {
+  if (IsPhysicalOrder()) return false;
+  return FBackend->FindKey(record, result);
+}
+
+bool TDataCursor::Locate(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
+                         Integer partialLength, Byte* result) {
+  return FBackend->Locate(fieldCount, fields, values, caseInsensitive, partialLength, result);
+}
+
+bool TLocalCursorBackend::FindNearest(const Byte* keyOrRecord, bool asKey, Integer fieldCount, bool nearest,
+                                      Integer partialLength, Byte* result) {
+  return FCursor.FindNearestLocal(keyOrRecord, asKey, fieldCount, nearest, partialLength, result);
+}
+
+void TLocalCursorBackend::FindKeyPrefix(const Byte* record, Integer fieldCount) {
+  FCursor.FindKeyPrefixLocal(record, fieldCount);
+}
+
+bool TLocalCursorBackend::FindKey(const Byte* record, Byte* result) { return FCursor.FindKeyLocal(record, result); }
+
+bool TLocalCursorBackend::Locate(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
+                                 Integer partialLength, Byte* result) {
+  return FCursor.LocateLocal(fieldCount, fields, values, caseInsensitive, partialLength, result);
+}
+
+// --- through the server -------------------------------------------------------------------------------------
+
+bool TRemoteCursorBackend::FindNearest(const Byte* keyOrRecord, bool asKey, Integer fieldCount, bool nearest,
+                                       Integer partialLength, Byte* result) {
+  TDataCursor& c = FCursor;
+  std::vector<Byte> key(size_t(KeyBufferSize), 0);
+  if (asKey)
+    std::memcpy(key.data(), keyOrRecord, size_t(c.GetKeySize()));
+  else
+    c.BuildKey(keyOrRecord, key.data());
+  bool found = false;
+  c.RemoteCall(
+      REQUEST_FIND, true,
+      [&] {
+        c.PutItem(key.data(), c.GetKeySize());
+        c.PutIntegerItem(fieldCount);
+        c.PutByteItem(nearest ? 1 : 0);
+        const Byte partial[2] = {Byte(partialLength & 0xFF), Byte((partialLength >> 8) & 0xFF)};
+        c.PutItem(partial, 2);
+        c.PutByteItem(result ? 1 : 0);
+      },
+      [&](TRemotePacket& r) {
+        found = r.ReadBool();
+        c.ReadPosition();
+        if (result) c.GetItem(result, c.FRecordSize);
+      });
+  return found;
+}
+
+void TRemoteCursorBackend::FindKeyPrefix(const Byte* record, Integer fieldCount) {
+  TDataCursor& c = FCursor;
+  // The server's nearest search pads the prefix the same way; past the end it stands on
+  // the last record with EOF set, where the prefix search stands on it as a record.
+  FindNearest(record, false, fieldCount, true, 0, nullptr);
+  if (c.FEOF && !c.FBOF) {
+    std::vector<Byte> last(size_t(c.FRecordSize), 0);
+    c.SetToEnd();
+    c.GetPriorRecord(last.data());
   }
+}
+
+bool TRemoteCursorBackend::FindKey(const Byte* record, Byte* result) {
+  TDataCursor& c = FCursor;
+  // An exact search over every key field; the server leaves a miss on the next key.
+  std::vector<Byte> found(size_t(c.FRecordSize), 0);
+  if (!FindNearest(record, false, 0, false, 0, found.data())) return false;
+  if (result) std::memcpy(result, found.data(), size_t(c.FRecordSize));
+  return true;
+}
+
+bool TRemoteCursorBackend::Locate(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
+                                  Integer partialLength, Byte* result) {
+  TDataCursor& c = FCursor;
+  if (fieldCount < 1 || fieldCount > MaxIndexKeyFields) return false;
+  bool found = false;
+  c.RemoteCall(
+      REQUEST_LOCATE, true,
+      [&] {
+        const Byte count[2] = {Byte(fieldCount & 0xFF), Byte((fieldCount >> 8) & 0xFF)};
+        c.PutItem(count, 2);
+        Byte list[256] = {};
+        for (Integer i = 0; i < fieldCount; ++i) StoreU16(list + 2 * i, fields[i]);
+        c.PutItem(list, 256);
+        c.PutItem(values, c.FRecordSize);
+        c.PutByteItem(caseInsensitive ? 1 : 0);
+        const Byte partial[2] = {Byte(partialLength & 0xFF), Byte((partialLength >> 8) & 0xFF)};
+        c.PutItem(partial, 2);
+        c.PutByteItem(result ? 1 : 0);
+      },
+      [&](TRemotePacket& r) {
+        found = r.ReadBool();
+        c.ReadPosition();
+        if (result) c.GetItem(result, c.FRecordSize);
+      });
+  return found;
+}
+
+// --- on the table's files -----------------------------------------------------------------------------------
+
+bool TDataCursor::FindNearestLocal(const Byte* keyOrRecord, bool asKey, Integer fieldCount, bool nearest,
+                                   Integer partialLength, Byte* result) {
   if (!FTable) return false;
   TCursorReadGuard read(*this);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
@@ -227,18 +319,7 @@ bool TDataCursor::FindNearest(const Byte* keyOrRecord, bool asKey, Integer field
   return found;
 }
 
-void TDataCursor::FindKeyPrefix(const Byte* record, Integer fieldCount) {
-  if (IsRemote()) {
-    // The server's nearest search pads the prefix the same way; past the end it stands on
-    // the last record with EOF set, where the prefix search stands on it as a record.
-    FindNearest(record, false, fieldCount, true, 0, nullptr);
-    if (FEOF && !FBOF) {
-      std::vector<Byte> last(size_t(FRecordSize), 0);
-      SetToEnd();
-      GetPriorRecord(last.data());
-    }
-    return;
-  }
+void TDataCursor::FindKeyPrefixLocal(const Byte* record, Integer fieldCount) {
   if (!FTable) return;
   TCursorReadGuard read(*this);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
@@ -275,15 +356,7 @@ bool TDataCursor::SearchExact(const Byte* key, Integer length, TPageRef& leaf, I
   return true;
 }
 
-bool TDataCursor::FindKey(const Byte* record, Byte* result) {
-  if (IsPhysicalOrder()) return false;
-  if (IsRemote()) {
-    // An exact search over every key field; the server leaves a miss on the next key.
-    std::vector<Byte> found(size_t(FRecordSize), 0);
-    if (!FindNearest(record, false, 0, false, 0, found.data())) return false;
-    if (result) std::memcpy(result, found.data(), size_t(FRecordSize));
-    return true;
-  }
+bool TDataCursor::FindKeyLocal(const Byte* record, Byte* result) {
   if (!FTable) return false;
   TCursorReadGuard read(*this);
   // BuildKey writes the key's own bytes; nothing reads beyond them.
@@ -302,32 +375,8 @@ bool TDataCursor::FindKey(const Byte* record, Byte* result) {
 
 // --- locate -----------------------------------------------------------------------------------------------
 
-bool TDataCursor::Locate(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
-                         Integer partialLength, Byte* result) {
-  if (IsRemote()) {
-    if (fieldCount < 1 || fieldCount > MaxIndexKeyFields) return false;
-    bool found = false;
-    RemoteCall(
-        REQUEST_LOCATE, true,
-        [&] {
-          const Byte count[2] = {Byte(fieldCount & 0xFF), Byte((fieldCount >> 8) & 0xFF)};
-          PutItem(count, 2);
-          Byte list[256] = {};
-          for (Integer i = 0; i < fieldCount; ++i) StoreU16(list + 2 * i, fields[i]);
-          PutItem(list, 256);
-          PutItem(values, FRecordSize);
-          PutByteItem(caseInsensitive ? 1 : 0);
-          const Byte partial[2] = {Byte(partialLength & 0xFF), Byte((partialLength >> 8) & 0xFF)};
-          PutItem(partial, 2);
-          PutByteItem(result ? 1 : 0);
-        },
-        [&](TRemotePacket& r) {
-          found = r.ReadBool();
-          ReadPosition();
-          if (result) GetItem(result, FRecordSize);
-        });
-    return found;
-  }
+bool TDataCursor::LocateLocal(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
+                              Integer partialLength, Byte* result) {
   if (!FTable || fieldCount < 1 || fieldCount > MaxIndexKeyFields) return false;
   for (Integer i = 0; i < fieldCount; ++i)
     if (fields[i] < 1 || fields[i] > FFieldCount) FailField(IntToStr(fields[i]));

@@ -13,6 +13,8 @@
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/LocalCursorBackend.h"
+#include "engine/cursor/RemoteCursorBackend.h"
 #include "engine/cursor/RemoteTableMaintenance.h"
 #include "engine/cursor/StepProgress.h"
 #include "engine/expr/ExpConvert.h"
@@ -84,8 +86,33 @@ struct TStreamField {
 }  // namespace
 
 void TDataCursor::SaveToStream(std::vector<Byte>& block, Byte mode, bool progress) {
+  FBackend->SaveToStream(block, mode, progress);
+}
+
+void TDataCursor::LoadFromStream(const Byte* block, Integer length, Byte mode, bool progress, bool errorHandler) {
+  FBackend->LoadFromStream(block, length, mode, progress, errorHandler);
+}
+
+void TRemoteCursorBackend::SaveToStream(std::vector<Byte>& block, Byte mode, bool progress) {
+  TRemoteTableMaintenance(FCursor).SaveToStream(block, mode, progress);
+}
+
+void TRemoteCursorBackend::LoadFromStream(const Byte* block, Integer length, Byte mode, bool progress,
+                                          bool errorHandler) {
+  TRemoteTableMaintenance(FCursor).LoadFromStream(block, length, mode, progress, errorHandler);
+}
+
+void TLocalCursorBackend::SaveToStream(std::vector<Byte>& block, Byte mode, bool progress) {
+  FCursor.SaveToStreamLocal(block, mode, progress);
+}
+
+void TLocalCursorBackend::LoadFromStream(const Byte* block, Integer length, Byte mode, bool progress,
+                                         bool errorHandler) {
+  FCursor.LoadFromStreamLocal(block, length, mode, progress, errorHandler);
+}
+
+void TDataCursor::SaveToStreamLocal(std::vector<Byte>& block, Byte mode, bool progress) {
   (void)progress;
-  if (IsRemote()) return TRemoteTableMaintenance(*this).SaveToStream(block, mode, progress);
   CheckOpen();
   block.clear();
   // Mode 2 reads the slots by number, so the cursor's index, range and place stay as they are.
@@ -168,8 +195,7 @@ void TDataCursor::SaveToStream(std::vector<Byte>& block, Byte mode, bool progres
   if (progress) steps.Finish();
 }
 
-void TDataCursor::LoadFromStream(const Byte* block, Integer length, Byte mode, bool progress, bool errorHandler) {
-  if (IsRemote()) return TRemoteTableMaintenance(*this).LoadFromStream(block, length, mode, progress, errorHandler);
+void TDataCursor::LoadFromStreamLocal(const Byte* block, Integer length, Byte mode, bool progress, bool errorHandler) {
   CheckOpen();
   TStepProgress steps(*this);
   if (length < 1) {

@@ -16,6 +16,8 @@
 #include "engine/core/sys/SysWrappers.h"
 #include "engine/core/text/TextRoutines.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/LocalCursorBackend.h"
+#include "engine/cursor/RemoteCursorBackend.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 
@@ -86,7 +88,18 @@ void TDataCursor::CreateTable(const TTableCreateParams& attributes, const TStrin
   params.BlobBlockSize = RoundUpToMultiple(params.BlobBlockSize, 8);
   ValidateTableDefinition(params.LocaleId, params.Encrypted, params.Password, params.Fields, params.Indexes,
                           params.SecondaryCount, params.IndexPageSize, params.BlobBlockSize);
-  if (IsRemote()) return RemoteCreateTable(params, stopWords, spaceChars, includeChars, replaceExisting);
+  FBackend->CreateTable(params, stopWords, spaceChars, includeChars, replaceExisting);
+}
+
+void TLocalCursorBackend::CreateTable(const TTableCreateParams& params, const TStrings* stopWords,
+                                      const TTextCharSet& spaceChars, const TTextCharSet& includeChars,
+                                      bool replaceExisting) {
+  FCursor.CreateLocal(params, stopWords, spaceChars, includeChars, replaceExisting);
+}
+
+void TDataCursor::CreateLocal(const TTableCreateParams& params, const TStrings* stopWords,
+                              const TTextCharSet& spaceChars, const TTextCharSet& includeChars,
+                              bool replaceExisting) {
   if (!replaceExisting && FDatabase->TableExists(FTableName, false, Temporary)) Fail(ZDB_TABLEEXISTS);
 
   FTable = FDatabase->CreateTable(FTableName, FDisplayName, FExclusive, Temporary, params);
@@ -283,7 +296,14 @@ void TDataCursor::DeleteTable() {
   String password;
   GetDataHeader(header, password);
   FDatabase->DeleteTable(FTableName, Temporary);
-  if (IsRemote()) RemoteCall(REQUEST_DELETETABLE, false, [&] { PutTextItem(FTableName); }, nullptr);
+  FBackend->TableDeleted();
+}
+
+void TLocalCursorBackend::TableDeleted() {}
+
+void TRemoteCursorBackend::TableDeleted() {
+  TDataCursor& c = FCursor;
+  c.RemoteCall(REQUEST_DELETETABLE, false, [&] { c.PutTextItem(c.FTableName); }, nullptr);
 }
 
 void TDataCursor::RenameTable(const String& newName) {
@@ -301,14 +321,20 @@ void TDataCursor::RenameTable(const String& newName) {
     GetSession()->GetEngine()->RaiseError(ZDB_TABLEEXISTS, context);
   }
   FDatabase->RenameTable(FTableName, newName, Temporary);
-  if (IsRemote())
-    RemoteCall(
-        REQUEST_RENAMETABLE, false,
-        [&] {
-          PutTextItem(FTableName);
-          PutTextItem(newName);
-        },
-        nullptr);
+  FBackend->TableRenamed(newName);
+}
+
+void TLocalCursorBackend::TableRenamed(const String& newName) { (void)newName; }
+
+void TRemoteCursorBackend::TableRenamed(const String& newName) {
+  TDataCursor& c = FCursor;
+  c.RemoteCall(
+      REQUEST_RENAMETABLE, false,
+      [&] {
+        c.PutTextItem(c.FTableName);
+        c.PutTextItem(newName);
+      },
+      nullptr);
 }
 
 // --- emptying -----------------------------------------------------------------------------------------
@@ -318,14 +344,27 @@ void TDataCursor::EmptyTable() {
   CheckOpen();
   CheckExclusive();
   CheckWritable();
-  if (IsRemote()) return RemoteCall(REQUEST_EMPTYTABLE, false, nullptr, [&](TRemotePacket&) { ReadPosition(); });
-  // The parameter pages go with the index file; written again at close.
-  LoadTextIndexParams();
-  FTable->Empty();
-  FTextParams.SetChanged(true);
-  RecomputeView();
-  SetToBegin();
+  FBackend->EmptyTable();
 }
+
+void TLocalCursorBackend::EmptyTable() {
+  TDataCursor& c = FCursor;
+  // The parameter pages go with the index file; written again at close.
+  c.LoadTextIndexParams();
+  c.FTable->Empty();
+  c.FTextParams.SetChanged(true);
+  c.RecomputeView();
+  c.SetToBegin();
+}
+
+void TRemoteCursorBackend::EmptyTable() {
+  TDataCursor& c = FCursor;
+  c.RemoteCall(REQUEST_EMPTYTABLE, false, nullptr, [&](TRemotePacket&) { c.ReadPosition(); });
+}
+
+void TLocalCursorBackend::RequireFiles(Word requestCode) { (void)requestCode; }
+
+void TRemoteCursorBackend::RequireFiles(Word requestCode) { FCursor.RemoteNotAvailable(requestCode); }
 
 void TDataCursor::EmptyIndexes() {
   CheckOpen();
@@ -334,7 +373,7 @@ void TDataCursor::EmptyIndexes() {
 
 void TDataCursor::BackupTable() {
   CheckClosed();
-  if (IsRemote()) RemoteNotAvailable(REQUEST_RENAMETABLE);
+  FBackend->RequireFiles(REQUEST_RENAMETABLE);
   FDatabase->CheckWritable(FTableName);
   TDataTable* open = FDatabase->FindTable(FTableName, Temporary);
   if (open) FDatabase->CloseTable(FTableName, Temporary);
@@ -346,7 +385,7 @@ void TDataCursor::BackupTable() {
 
 void TDataCursor::MoveTableTo(TDataDirectory* database, const String& name) {
   CheckClosed();
-  if (IsRemote()) RemoteNotAvailable(REQUEST_RENAMETABLE);
+  FBackend->RequireFiles(REQUEST_RENAMETABLE);
   FDatabase->CheckWritable(FTableName);
   database->CheckWritable(name);
   if (FDatabase->FindTable(FTableName, Temporary)) FDatabase->CloseTable(FTableName, Temporary);

@@ -3,6 +3,8 @@
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/LocalCursorBackend.h"
+#include "engine/cursor/RemoteCursorBackend.h"
 #include "engine/cursor/CursorReadGuard.h"
 
 TLocaleStringList& TDataCursor::GetStopWords() {
@@ -21,12 +23,18 @@ void TDataCursor::GetIncludeChars(TTextCharSet& chars) {
 }
 
 void TDataCursor::LoadTextIndexParams() {
-  FTextParams.Load([this] {
-    if (IsRemote()) return RemoteCall(REQUEST_TEXTINDEXPARAMS, false, nullptr, [&](TRemotePacket&) { ReadTextIndexParamsReply(); });
-    CheckOpen();
-    TCursorReadGuard read(*this);
-    ReadTextIndexParamPages();
-  });
+  FTextParams.Load([this] { FBackend->ReadTextIndexParams(); });
+}
+
+void TLocalCursorBackend::ReadTextIndexParams() {
+  FCursor.CheckOpen();
+  TCursorReadGuard read(FCursor);
+  FCursor.ReadTextIndexParamPages();
+}
+
+void TRemoteCursorBackend::ReadTextIndexParams() {
+  TDataCursor& c = FCursor;
+  c.RemoteCall(REQUEST_TEXTINDEXPARAMS, false, nullptr, [&](TRemotePacket&) { c.ReadTextIndexParamsReply(); });
 }
 
 void TDataCursor::SetTextIndexParams(const TStrings* stopWords, const TTextCharSet& spaceChars,

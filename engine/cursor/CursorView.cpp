@@ -11,6 +11,8 @@
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/LocalCursorBackend.h"
+#include "engine/cursor/RemoteCursorBackend.h"
 #include "engine/cursor/CursorReadGuard.h"
 
 namespace {
@@ -191,23 +193,32 @@ void TDataCursor::ComputeRangeBounds() {
   RaiseIndexCorrupt();
 }
 
-Integer TDataCursor::GetRecordCount() const {
-  if (IsRemote()) return FRemoteRecordCount;
-  if (FBitmapView) return FVisibleCount;
-  return FRangeLow > 0 && FRangeHigh > 0 && FRangeHigh >= FRangeLow ? FRangeHigh - FRangeLow + 1 : 0;
-}
+Integer TDataCursor::GetRecordCount() const { return FBackend->GetRecordCount(); }
 
-Integer TDataCursor::GetRecordNumber() const {
-  // The server sends the record number within the view.
-  if (IsRemote()) return FOrdinal;
-  if (GetRecordCount() == 0) return 0;
-  return FOrdinal > 0 ? FOrdinal - FRangeLow + 1 : 0;
-}
+Integer TDataCursor::GetRecordNumber() const { return FBackend->GetRecordNumber(); }
 
 Integer TDataCursor::GetPhysicalRecordNumber() const {
-  if (!IsRemote() && GetRecordCount() == 0) return 0;
+  // A remote cursor's number is the server's, as it came.
+  if (FBackend->ReadsTableFiles() && GetRecordCount() == 0) return 0;
   return FPhysicalRecNo;
 }
+
+Integer TLocalCursorBackend::GetRecordCount() const {
+  const TDataCursor& c = FCursor;
+  if (c.FBitmapView) return c.FVisibleCount;
+  return c.FRangeLow > 0 && c.FRangeHigh > 0 && c.FRangeHigh >= c.FRangeLow ? c.FRangeHigh - c.FRangeLow + 1 : 0;
+}
+
+Integer TLocalCursorBackend::GetRecordNumber() const {
+  const TDataCursor& c = FCursor;
+  if (GetRecordCount() == 0) return 0;
+  return c.FOrdinal > 0 ? c.FOrdinal - c.FRangeLow + 1 : 0;
+}
+
+Integer TRemoteCursorBackend::GetRecordCount() const { return FCursor.FRemoteRecordCount; }
+
+// The server sends the record number within the view.
+Integer TRemoteCursorBackend::GetRecordNumber() const { return FCursor.FOrdinal; }
 
 Integer TDataCursor::GetTableRecordCount() const { return FTable ? FTable->GetRecordCount() : 0; }
 
@@ -216,8 +227,7 @@ Integer TDataCursor::GetTableRecordCount() const { return FTable ? FTable->GetRe
 void TDataCursor::SetRange(const Byte* start, Integer startFieldCount, const Byte* end, Integer endFieldCount,
                            bool asKeys) {
   if (IsPhysicalOrder()) return;
-  const bool remote = IsRemote();
-  TCursorReadGuard read(*this, !remote);
+  TCursorReadGuard read(*this, FBackend->ReadsTableFiles());
   const Integer fieldCount = GetKeyIndex().FieldCount;
   auto makeKey = [&](const Byte* source, Integer count, bool high, std::vector<Byte>& key) {
     key.assign(size_t(KeyBufferSize), 0);
@@ -243,26 +253,36 @@ void TDataCursor::SetRange(const Byte* start, Integer startFieldCount, const Byt
   };
   makeKey(start, startFieldCount, false, FRangeLowKey);
   makeKey(end, endFieldCount, true, FRangeHighKey);
-  if (remote) {
-    RemoteSetRange(FRangeLowKey.data(), startFieldCount, FRangeHighKey.data(), endFieldCount);
-    return;
-  }
-  FRanged = true;
-  RecomputeView();
-  Reposition();
+  FBackend->ApplyRange(startFieldCount, endFieldCount);
 }
 
-void TDataCursor::ResetRange() {
-  if (IsRemote()) return RemoteResetRange();
-  std::fill(FRangeLowKey.begin(), FRangeLowKey.end(), Byte(0));
-  std::fill(FRangeHighKey.begin(), FRangeHighKey.end(), Byte(0));
-  FRangeLow = 1;
-  FRangeHigh = GetTableRecordCount();
-  FRanged = false;
-  TCursorReadGuard read(*this);
-  RecomputeView();
-  Reposition();
+void TDataCursor::ResetRange() { FBackend->ResetRange(); }
+
+void TLocalCursorBackend::ApplyRange(Integer startFieldCount, Integer endFieldCount) {
+  (void)startFieldCount;
+  (void)endFieldCount;
+  FCursor.FRanged = true;
+  FCursor.RecomputeView();
+  FCursor.Reposition();
 }
+
+void TLocalCursorBackend::ResetRange() {
+  TDataCursor& c = FCursor;
+  std::fill(c.FRangeLowKey.begin(), c.FRangeLowKey.end(), Byte(0));
+  std::fill(c.FRangeHighKey.begin(), c.FRangeHighKey.end(), Byte(0));
+  c.FRangeLow = 1;
+  c.FRangeHigh = c.GetTableRecordCount();
+  c.FRanged = false;
+  TCursorReadGuard read(c);
+  c.RecomputeView();
+  c.Reposition();
+}
+
+void TRemoteCursorBackend::ApplyRange(Integer startFieldCount, Integer endFieldCount) {
+  TDataCursor& c = FCursor;
+  SetRange(c.FRangeLowKey.data(), startFieldCount, c.FRangeHighKey.data(), endFieldCount);
+}
+
 
 // --- the view ---------------------------------------------------------------------------------------------
 

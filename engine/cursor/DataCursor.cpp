@@ -14,6 +14,8 @@
 #include "engine/core/net/RemotePacket.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"
+#include "engine/cursor/LocalCursorBackend.h"
+#include "engine/cursor/RemoteCursorBackend.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Unthrowable.h"
@@ -26,16 +28,11 @@ TDataCursor::TDataCursor(TDataDirectory* database, bool noServerCursor) : FDatab
     FParser = std::make_unique<TExpressionParser>(this);
     FVerifier = std::make_unique<TExpressionVerifier>(this);
     FReadAheadCount = 1;
-    if (!IsRemote()) {
-      FTextParams.SetLoaded(false);
-      FTextParams.SetChanged(false);
-      FViewBitmap = std::make_unique<TRecordsBitmap>();
-      FRangeBitmap = std::make_unique<TRecordsBitmap>();
-      FRepairList = std::make_unique<std::vector<Integer>>();
-      FChangeSnapshot.fill(0);
-    } else if (!noServerCursor) {
-      RemoteCreate();
-    }
+    // The one place that asks: a session is local or remote for its whole life.
+    if (IsRemote())
+      FBackend = std::make_unique<TRemoteCursorBackend>(*this, noServerCursor);
+    else
+      FBackend = std::make_unique<TLocalCursorBackend>(*this);
   }
   failed.Dismiss();
 }
@@ -51,14 +48,7 @@ TDataCursor::~TDataCursor() {
   FRangeBitmap.reset();
   FFilteredKeys.clear();
   FRepairList.reset();
-  // A result cursor goes with its statement on the server.
-  if (IsRemote() && !ResultCursor && FRemoteHandle != 0) {
-    try {
-      RemoteSimple(REQUEST_FREECURSOR);
-    } catch (...) {
-      // The server frees the cursor with the session when it cannot be told now.
-    }
-  }
+  FBackend->Discard();
   FReadAhead.reset();
   FOpenBlobs.clear();
   FParser.reset();
@@ -160,10 +150,7 @@ void TDataCursor::OpenCursor(bool inExchange) {
   FTableCounted = !Uncounted;
   FActive = true;
   TScopeExit failed([this] { CloseCursor(true); });
-  if (IsRemote())
-    RemoteOpen(inExchange);
-  else
-    OpenLocal();
+  FBackend->Open(inExchange);
   failed.Dismiss();
 }
 
@@ -247,44 +234,16 @@ void TDataCursor::CloseCursor(bool final) {
   if (!FActive) return;
   // A failed write of the parameters is reported once the cursor is closed.
   std::exception_ptr paramsFailure;
-  if (!IsRemote() && FTextParams.GetChanged() && FTable) {
-    try {
-      WriteTextIndexParamPages();
-      if (!FTable->Exclusive) FTable->FlushBuffers(false, false, true, false, false);
-    } catch (...) {
-      paramsFailure = std::current_exception();
-    }
-  }
+  FBackend->BeginClose(paramsFailure);
   // The next table this cursor opens has parameters of its own.
   FTextParams.SetLoaded(false);
   FTextParams.SetChanged(false);
   TriggerRecord.reset();
-  if (IsRemote()) {
-    FReadAhead.reset();
-    if (!ResultCursor) {
-      try {
-        RemoteSimple(REQUEST_CLOSECURSOR);
-      } catch (...) {
-        // The server closes the cursor with the session when it cannot be told now.
-      }
-    }
-  }
   FOpenBlobs.clear();
   FFilters.clear();
   FFiltered = false;
   FRanged = false;
-  if (!IsRemote()) {
-    FFilteredKeys.clear();
-    FRangeLowKey.assign(FRangeLowKey.size(), 0);
-    FRangeHighKey.assign(FRangeHighKey.size(), 0);
-    for (auto& record : FRecords) record.reset();
-    FCurrentPage = 0;
-    FCurrentEntry = FOrdinal = FRangeLow = FRangeHigh = FVisibleCount = 0;
-    FPhysicalRecNo = 0;
-    FBOF = FEOF = false;
-    FFilteredKeysIndex = -1;
-    while (FReadLocks > 0) EndRead();
-  }
+  FBackend->EndClose();
   TDataTable* table = FTable;
   FTable = nullptr;
   // Whatever the directory says, the cursor ends up closed.
@@ -358,7 +317,9 @@ void TDataCursor::RefreshIfChanged() {
 }
 
 bool TDataCursor::CheckTableChanged() {
-  if (!FTable || FExclusive || FLockFree || ChangeDetectionSuspended || FMissReadLock || IsRemote()) return false;
+  if (!FTable || FExclusive || FLockFree || ChangeDetectionSuspended || FMissReadLock ||
+      !FBackend->ReadsTableFiles())
+    return false;
   bool took = false;
   const bool changed = FTable->BeginRead(took);
   FMissReadLock = took;
@@ -378,14 +339,7 @@ void TDataCursor::EndRead() {
   if (FTable) FTable->EndRead();
 }
 
-void TDataCursor::Refresh() {
-  if (IsRemote()) {
-    RemotePositionRequest(REQUEST_REFRESH);
-    return;
-  }
-  RefreshIfChanged();
-  EndRead();
-}
+void TDataCursor::Refresh() { FBackend->Refresh(); }
 
 // --- view and position -------------------------------------------------------------------------------
 

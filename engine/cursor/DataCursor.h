@@ -5,7 +5,8 @@
 // (CursorFields.cpp), the table as a whole (CursorTables.cpp), its data
 // header (CursorHeader.cpp), its text-index parameters
 // (CursorTextParams.cpp), the remote exchange (CursorRemote.cpp,
-// CursorRemoteOps.cpp) and record blocks (CursorRecordBlocks.cpp).
+// CursorRemoteOps.cpp) and record blocks (CursorRecordBlocks.cpp). What differs between
+// a cursor on the table's files and one through a server is done by its TCursorBackend.
 #include <array>
 #include <functional>
 #include <memory>
@@ -20,6 +21,8 @@
 #include "engine/core/storage/RecordsBitmap.h"
 #include "engine/core/net/RemotePacket.h"
 #include "engine/core/sys/SafeObject.h"
+#include "engine/cursor/CursorBackend.h"
+#include "engine/cursor/CursorEvents.h"
 #include "engine/cursor/CursorOpenOptions.h"
 #include "engine/cursor/Filter.h"
 #include "engine/cursor/IndexTree.h"
@@ -40,18 +43,6 @@ inline constexpr Integer MaxCursorTableNameLength = 60;
 inline constexpr Integer NoIndexSelected = 128;
 inline constexpr Integer CursorRecordBufferCount = 4;
 inline constexpr Integer BlobBlockHeaderBytes = 18;
-
-// Events: each procedure is called with the user object it was set with.
-using TCursorSteppedProgressEvent = std::function<void(TObject* user, const String& step, Word percent)>;
-using TCursorLogEvent = std::function<void(TObject* user, const String& line)>;
-using TCursorProgressEvent = std::function<void(TObject* user, Word percent)>;
-using TCursorDataLostEvent =
-    std::function<void(TObject* user, Byte cause, const String& context, bool& doContinue, bool& stopAsking)>;
-// A stream load asks what to do with a record it cannot write (action 0 raise,
-// 1 end silently, 2 try again; operation 0 append, 1 modify, 2 delete).
-using TCursorErrorHandler =
-    std::function<void(TObject* user, Integer physicalRecord, Integer recordSize, Byte& action, bool retry,
-                       Byte operation, const Exception* error, const Byte* secondRecord, const Byte* record)>;
 
 class TDataCursor : public TSafeObject,
                     public TDataCursorKeys,
@@ -713,12 +704,33 @@ class TDataCursor : public TSafeObject,
   friend class TTableRestructure;
   friend class TTableUpgrade;
   friend class TRemoteTableMaintenance;
+  // The two implementations work on the cursor's state.
+  friend class TLocalCursorBackend;
+  friend class TRemoteCursorBackend;
 
   [[noreturn]] void Fail(Word code) const;
   [[noreturn]] void FailField(const String& fieldText) const;
   // The remote branch of an operation whose request is not built here.
   [[noreturn]] void RemoteNotAvailable(Word requestCode) const;
+  // The local bodies of operations the two implementations share a face for.
   void OpenLocal();
+  void AppendLocal(Byte* record, bool reposition, bool keepPhysicalNumber, bool keepAutoIncValues, bool skipKeyCheck,
+                   bool computeHash);
+  void ModifyLocal(Byte* record, bool unlock, bool skipKeyCheck, bool reposition);
+  void DeleteLocal(Byte* record, bool reposition);
+  void CreateLocal(const TTableCreateParams& params, const TStrings* stopWords, const TTextCharSet& spaceChars,
+                   const TTextCharSet& includeChars, bool replaceExisting);
+  void SaveToStreamLocal(std::vector<Byte>& block, Byte mode, bool progress);
+  void LoadFromStreamLocal(const Byte* block, Integer length, Byte mode, bool progress, bool errorHandler);
+  bool FindNearestLocal(const Byte* keyOrRecord, bool asKey, Integer fieldCount, bool nearest, Integer partialLength,
+                        Byte* result);
+  void FindKeyPrefixLocal(const Byte* record, Integer fieldCount);
+  bool FindKeyLocal(const Byte* record, Byte* result);
+  bool LocateLocal(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
+                   Integer partialLength, Byte* result);
+  bool SetToBookmarkLocal(const Byte* bookmark, bool restore, bool readLockHeld);
+  void OpenBlobLocal(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree, bool physical,
+                     Byte mode);
   [[noreturn]] void FailText(Word code, const String& field, const String& index) const;
   void CheckOpen() const;
   // Closed local cursor: the data file's header, read under the file's critical section.
@@ -852,10 +864,6 @@ class TDataCursor : public TSafeObject,
   bool RemoteSetToBookmark(const Byte* bookmark, bool restore, bool readLockHeld);
   // One remote operation: the handle (and the position when positional), the items `items`
   // writes, then the reply read by `reply`.
-  // A block of records and their bookmarks sent for refreshing or deleting; `reply` reads what
-  // follows the position.
-  void RemoteRecordBlock(Word code, Integer count, const Byte* records, const Byte* keys,
-                         const std::function<void(TRemotePacket& reply)>& reply);
   void RemoteCall(Word code, bool positional, const std::function<void()>& items,
                   const std::function<void(TRemotePacket& reply)>& reply);
   void PutByteItem(Byte value) { PutItem(&value, 1); }
@@ -868,17 +876,6 @@ class TDataCursor : public TSafeObject,
                       Byte mode);
   // The record as the server sees it: our BLOB handles replaced by the server's.
   Byte* ServerBlobHandles(const Byte* record, std::vector<Byte>& copy) const;
-  void RemoteCreateTable(const TTableCreateParams& params, const TStrings* stopWords, const TTextCharSet& spaceChars,
-                         const TTextCharSet& includeChars, bool replaceExisting);
-  void RemoteAppend(Byte* record, bool reposition);
-  void RemoteModify(Byte* record, bool unlock, bool reposition);
-  void RemoteDelete(Byte* record, bool reposition);
-  void RemoteCancel();
-  void RemoteSetRange(const Byte* startKey, Integer startCount, const Byte* endKey, Integer endCount);
-  void RemoteResetRange();
-  void RemoteAddIndex(Word code, const TIndexDesc& desc, bool dataLost, bool progress);
-  void RemoteDeleteIndex(Word code, const String& name);
-  void RemoteSetIndexName(const String& name, Integer slot);
   void ServeCallback(Word kind);
   // Remote filters (CursorFiltersRemote.cpp).
   void RemoteAddFilter(TFilter& filter, bool estimate);
@@ -889,14 +886,11 @@ class TDataCursor : public TSafeObject,
   // The filter the server's filter questions go to: the first callback filter of the list.
   TFilter* FirstCallbackFilter() const;
   void RemoteOpen(bool inExchange);
-  void RemoteCreate();
   void RemoteSimple(Word code);
-  Word RemoteReadBlock(Word code, const std::function<void()>& items, Integer& count, Byte* records, Byte* keys);
-  void RemoteWriteBlock(Word code, Integer& count, const Byte* fieldValues, Byte* key, Byte* record);
-  void ApplyFieldValues(const Byte* fieldValues, Byte* record);
-  void MarkBlockFailure(Byte* record, const std::exception_ptr& failure);
 
   TDataDirectory* FDatabase;
+  // Local or remote, chosen with the session when the cursor is made.
+  std::unique_ptr<TCursorBackend> FBackend;
   TDataTable* FTable = nullptr;
   String FTableName;
   String FDisplayName;

@@ -1,4 +1,4 @@
-// Statement dispatch and the clause parsers of SELECT, INSERT, UPDATE and DELETE.
+// Statement dispatch, FROM lists and joins, and the clause parsers of SELECT.
 #include <algorithm>
 
 #include "engine/core/DataEngine.h"
@@ -8,6 +8,7 @@
 #include "engine/expr/ExpTokenizer.h"
 #include "engine/expr/ExpVerifier.h"
 #include "engine/sql/DataQuery.h"
+#include "engine/sql/QueryParseSupport.h"
 #include "engine/sql/QueryStatementServices.h"
 #include "engine/sql/SqlErrors.h"
 #include "platform/rtl/Strings.h"
@@ -26,8 +27,6 @@ const char* const kInsertSelectStops[] = {"EXCLUSIVE", "LEFT", "RIGHT", "INNER",
 const char* const kChangeStops[] = {"EXCLUSIVE", "LEFT", "RIGHT", "INNER", "JOIN", "WHERE", "COMMIT",
                                     "NOJOINOPTIMIZE", "FULL"};
 const char* const kJoinStops[] = {"EXCLUSIVE", "ON"};
-const char* const kInsertStops[] = {"EXCLUSIVE", "VALUES", "SELECT"};
-const char* const kUpdateStops[] = {"EXCLUSIVE", "SET"};
 
 template <size_t N>
 constexpr size_t Count(const char* const (&)[N]) {
@@ -46,14 +45,6 @@ bool IsJoinWord(const TExpressionParser& p) {
 
 bool IsSetOperationWord(const TExpressionParser& p) {
   return p.IsKeyword("UNION") || p.IsKeyword("INTERSECT") || p.IsKeyword("EXCEPT");
-}
-
-// An integer literal within range, else the expected-item error.
-Integer ParseIntegerToken(TExpressionParser& p, const char* expected) {
-  Integer value = 0;
-  if (!p.IsTokenKind(etInteger) || !TryStrToInt(p.GetTokenText(), value)) p.RaiseExpected(expected, false);
-  p.NextToken();
-  return value;
 }
 
 // While a nested statement is parsed: its own query is the parser's current one, its own marks
@@ -505,7 +496,7 @@ void TDataQuery::ParseSelectOptions() {
   TExpressionParser& p = Parser();
   if (p.IsKeyword("TOP")) {
     p.NextToken();
-    TopCount = ParseIntegerToken(p, "Integer");
+    TopCount = detail::ParseIntegerToken(p, "Integer");
   }
   ParseLocaleAndEncryption();
   if (p.IsKeyword("NOJOINOPTIMIZE")) {
@@ -540,151 +531,5 @@ void TDataQuery::ParseSetOperations() {
   if (any) {
     ParseOrderByClause();
     ParseSelectOptions();
-  }
-}
-
-// --- data changes --------------------------------------------------------------------------------
-
-void TDataQuery::ParseInsert() {
-  TExpressionParser& p = Parser();
-  LiveRequested = true;
-  p.CheckKeyword("INTO");
-  p.NextToken();
-  FromTables.push_back(std::make_unique<TSourceTable>(this));
-  TSourceTable* table = FromTables.back().get();
-  table->Number = 1;
-  table->Line = p.TokenLine();
-  table->Column = p.TokenColumn();
-  table->SetTableName(ParseTableName());
-  ParseOptionalCorrelation(table, kInsertStops, Count(kInsertStops));
-
-  auto starColumns = [&] {
-    auto star = std::make_unique<TUpdateField>(this);
-    star->ColumnName = "*";
-    star->Text = "*";
-    TExpToken* token = new TExpToken();
-    star->Column = token;
-    token->Kind = tkColumnName;
-    token->ColumnName = "*";
-    token->Text = "*";
-    token->Line = p.TokenLine();
-    token->Column = p.TokenColumn();
-    token->Query = this;
-    UpdateColumns.push_back(std::move(star));
-  };
-  bool selectInParentheses = false;
-  if (p.TrySkipTokenKind('(')) {
-    if (p.IsKeyword("SELECT")) {
-      selectInParentheses = true;
-      starColumns();
-    } else {
-      for (;;) {
-        UpdateColumns.push_back(std::make_unique<TUpdateField>(this));
-        ParseUpdateColumn(UpdateColumns.back().get());
-        if (!p.TrySkipTokenKind(',')) break;
-      }
-      if (!p.IsTokenKind(')')) p.RaiseExpected(")", false);
-      p.NextToken();
-    }
-  } else {
-    starColumns();
-  }
-
-  if (!selectInParentheses && p.IsKeyword("VALUES")) {
-    p.NextToken();
-    p.SkipTokenKind('(');
-    for (;;) {
-      Values.push_back(std::make_unique<TUpdateValue>(this));
-      ParseValue(Values.back().get(), InsertValueFlags);
-      if (!p.TrySkipTokenKind(',')) break;
-    }
-    p.SkipTokenKind(')');
-  } else {
-    if (!p.IsKeyword("SELECT")) p.RaiseExpected("VALUES or SELECT", false);
-    auto* sub = new TDataQuery(Statement);
-    AddSubQuery(sub);
-    sub->LiveRequested = true;
-    sub->SubQueryKind = sqInsertSelect;
-    ParseNestedSelect(sub);
-    if (selectInParentheses) p.SkipTokenKind(')');
-  }
-  ParseCommitClause();
-  CheckEndOfStatement();
-}
-
-void TDataQuery::ParseUpdate() {
-  TExpressionParser& p = Parser();
-  LiveRequested = true;
-  if (!p.IsNameToken()) p.RaiseExpected("table name", false);
-  FromTables.push_back(std::make_unique<TSourceTable>(this));
-  TSourceTable* table = FromTables.back().get();
-  table->Number = 1;
-  table->Line = p.TokenLine();
-  table->Column = p.TokenColumn();
-  table->SetTableName(ParseTableName());
-  ParseOptionalCorrelation(table, kUpdateStops, Count(kUpdateStops));
-  p.CheckKeyword("SET");
-  p.NextToken();
-  for (;;) {
-    UpdateColumns.push_back(std::make_unique<TUpdateField>(this));
-    ParseUpdateColumn(UpdateColumns.back().get());
-    if (!p.IsTokenKind('=')) p.RaiseExpected("=", false);
-    p.NextToken();
-    Values.push_back(std::make_unique<TUpdateValue>(this));
-    ParseValue(Values.back().get(), JoinConditionFlags);
-    if (!p.TrySkipTokenKind(',')) break;
-  }
-  if (p.IsKeyword("FROM")) {
-    p.NextToken();
-    ParseFromList(fmUpdate);
-  }
-  ParseChangeTail();
-}
-
-void TDataQuery::ParseDelete() {
-  TExpressionParser& p = Parser();
-  LiveRequested = true;
-  p.CheckKeyword("FROM");
-  p.NextToken();
-  ParseFromList(fmDelete);
-  ParseChangeTail();
-}
-
-void TDataQuery::ParseChangeTail() {
-  TExpressionParser& p = Parser();
-  if (p.IsKeyword("WHERE")) {
-    p.NextToken();
-    HasWhere = true;
-    Where = ParseWhereExpression(true);
-  }
-  ParseCommitClause();
-  if (p.IsKeyword("NOJOINOPTIMIZE")) {
-    NoJoinOptimize = true;
-    p.NextToken();
-  }
-  if (p.IsKeyword("JOINOPTIMIZECOSTS")) {
-    JoinOptimizeCosts = true;
-    p.NextToken();
-  }
-  CheckEndOfStatement();
-}
-
-void TDataQuery::ParseCommitClause() {
-  TExpressionParser& p = Parser();
-  if (!p.IsKeyword("COMMIT")) return;
-  p.NextToken();
-  if (p.IsKeyword("INTERVAL")) {
-    p.NextToken();
-    CommitInterval = ParseIntegerToken(p, "Integer");
-    CommitIntervalGiven = true;
-    if (p.IsKeyword("FLUSH")) {
-      CommitFlush = true;
-      p.NextToken();
-    }
-  } else if (p.IsKeyword("FLUSH")) {
-    CommitFlush = true;
-    p.NextToken();
-  } else {
-    p.RaiseExpected("INTERVAL and/or FLUSH", false);
   }
 }

@@ -1,0 +1,246 @@
+// The remote implementation's life cycle (the server's cursor is made with this object and
+// opened, closed and freed with the client's), its record edits, ranges, indexes and table
+// creation: one exchange each, with the items of the wire catalogue.
+#include "engine/cursor/RemoteCursorBackend.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/DataEngine.h"
+#include "engine/core/FieldDescriptor.h"
+#include "engine/core/storage/DataFileFormat.h"
+#include "engine/core/storage/IndexFileFormat.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
+#include "engine/core/storage/DataDirectory.h"
+#include "engine/cursor/CursorWire.h"
+#include "engine/cursor/DataCursor.h"
+#include "platform/rtl/ByteIO.h"
+#include "platform/rtl/Strings.h"
+
+TRemoteCursorBackend::TRemoteCursorBackend(TDataCursor& cursor, bool noServerCursor) : FCursor(cursor) {
+  if (noServerCursor) return;
+  TDataCursor& c = FCursor;
+  TSessionLock lock(*c.GetSession());
+  c.CheckConnected();
+  c.SetRequestCode(REQUEST_CREATECURSOR);
+  c.ClearRequest();
+  const Cardinal database = c.FDatabase->RemoteHandle;
+  c.PutItem(&database, 4);
+  c.FinishRequest();
+  c.SendRequest();
+  c.CheckReplyError();
+  c.FRemoteHandle = c.GetSession()->GetReply().ReadCardinal();
+}
+
+void TRemoteCursorBackend::Open(bool inExchange) { FCursor.RemoteOpen(inExchange); }
+
+void TRemoteCursorBackend::BeginClose(std::exception_ptr& failure) {
+  (void)failure;
+  TDataCursor& c = FCursor;
+  c.FReadAhead.reset();
+  // A result cursor goes with its statement on the server.
+  if (c.ResultCursor) return;
+  try {
+    c.RemoteSimple(REQUEST_CLOSECURSOR);
+  } catch (...) {
+    // The server closes the cursor with the session when it cannot be told now.
+  }
+}
+
+void TRemoteCursorBackend::Discard() {
+  TDataCursor& c = FCursor;
+  if (c.ResultCursor || c.FRemoteHandle == 0) return;
+  try {
+    c.RemoteSimple(REQUEST_FREECURSOR);
+  } catch (...) {
+    // The server frees the cursor with the session when it cannot be told now.
+  }
+}
+
+void TRemoteCursorBackend::Refresh() { FCursor.RemotePositionRequest(REQUEST_REFRESH); }
+
+// --- record edits ------------------------------------------------------------------------------------------
+
+void TRemoteCursorBackend::Append(Byte* record, bool reposition) {
+  TDataCursor& c = FCursor;
+  std::vector<Byte> image;
+  c.RemoteCall(
+      REQUEST_APPENDRECORD, true,
+      [&] {
+        c.PutItem(c.ServerBlobHandles(record, image), c.FRecordSize);
+        c.PutByteItem(reposition ? 1 : 0);
+        c.PutChangedBlobs();
+      },
+      [&](TRemotePacket&) { c.ReadPosition(); });
+  if (c.GetBlobFieldCount() > 0) c.FreeAllBlobs(false, true);
+}
+
+void TRemoteCursorBackend::Modify(Byte* record, bool unlock, bool reposition) {
+  TDataCursor& c = FCursor;
+  const Integer locked = c.FPhysicalRecNo;
+  std::vector<Byte> image;
+  c.RemoteCall(
+      REQUEST_MODIFYRECORD, true,
+      [&] {
+        c.PutItem(c.ServerBlobHandles(record, image), c.FRecordSize);
+        c.PutByteItem(unlock ? 1 : 0);
+        c.PutByteItem(reposition ? 1 : 0);
+        c.PutChangedBlobs();
+      },
+      [&](TRemotePacket&) { c.ReadPosition(); });
+  c.FreeAllBlobs(false, true);
+  // The client's own record of a pessimistic lock goes with the server's.
+  if (unlock && c.GetSession()->GetLockProtocol() == lpPessimistic) c.DropClientLock(locked);
+}
+
+void TRemoteCursorBackend::Delete(Byte* record, bool reposition) {
+  TDataCursor& c = FCursor;
+  c.RemoteCall(
+      REQUEST_DELETERECORD, true,
+      [&] {
+        c.PutItem(record, c.FRecordSize);
+        c.PutByteItem(reposition ? 1 : 0);
+      },
+      [&](TRemotePacket&) { c.ReadPosition(); });
+}
+
+void TRemoteCursorBackend::CancelRecord() {
+  TDataCursor& c = FCursor;
+  const Integer locked = c.FPhysicalRecNo;
+  c.RemoteCall(REQUEST_CANCELRECORD, false, nullptr, nullptr);
+  if (c.GetSession()->GetLockProtocol() == lpPessimistic) c.DropClientLock(locked);
+}
+
+// --- ranges and indexes ----------------------------------------------------------------------------------
+
+void TRemoteCursorBackend::SetRange(const Byte* startKey, Integer startCount, const Byte* endKey, Integer endCount) {
+  TDataCursor& c = FCursor;
+  c.RemoteCall(
+      REQUEST_SETRANGE, true,
+      [&] {
+        c.PutItem(startKey, c.GetKeySize());
+        c.PutIntegerItem(startCount);
+        c.PutItem(endKey, c.GetKeySize());
+        c.PutIntegerItem(endCount);
+      },
+      [&](TRemotePacket&) { c.ReadPosition(); });
+  c.FRanged = true;
+}
+
+void TRemoteCursorBackend::ResetRange() {
+  TDataCursor& c = FCursor;
+  c.RemoteCall(REQUEST_RESETRANGE, true, nullptr, [&](TRemotePacket&) { c.ReadPosition(); });
+  std::fill(c.FRangeLowKey.begin(), c.FRangeLowKey.end(), Byte(0));
+  std::fill(c.FRangeHighKey.begin(), c.FRangeHighKey.end(), Byte(0));
+  c.FRanged = false;
+}
+
+void TRemoteCursorBackend::SetIndexName(const String& name, Integer slot) {
+  TDataCursor& c = FCursor;
+  // The position that comes back is in the new index's keys.
+  c.RemoteCall(REQUEST_SETINDEXNAME, true, [&] { c.PutTextItem(name); }, nullptr);
+  std::fill(c.FRangeLowKey.begin(), c.FRangeLowKey.end(), Byte(0));
+  std::fill(c.FRangeHighKey.begin(), c.FRangeHighKey.end(), Byte(0));
+  c.FRanged = false;
+  c.SelectIndex(slot);
+  c.ReadPosition();
+}
+
+void TRemoteCursorBackend::AddIndexRequest(Word code, const TIndexDesc& desc, bool dataLost, bool progress) {
+  TDataCursor& c = FCursor;
+  std::vector<Byte> image(size_t(IndexDescSize), 0);
+  WriteIndexDesc(desc, image.data());
+  c.RemoteCall(
+      code, true,
+      [&] {
+        c.PutItem(image.data(), Integer(image.size()));
+        c.PutByteItem(progress ? 1 : 0);
+        if (c.GetServerVersion() >= DataLostFlagVersion) c.PutByteItem(dataLost ? 1 : 0);
+      },
+      [&](TRemotePacket&) { c.ReadPosition(); });
+  // Our copy of the table's descriptors learns the new index.
+  Integer total = 0;
+  TIndexDesc added = c.SizedIndexDesc(desc, code == REQUEST_ADDPRIMARYINDEX, total);
+  if (code == REQUEST_ADDPRIMARYINDEX) {
+    added.IndexName.clear();
+    c.FTable->SetIndexDesc(0, added);
+  } else {
+    const Integer slot = c.FTable->GetIndexCount() + 1;
+    c.FTable->SetIndexCount(slot);
+    c.FTable->SetIndexDesc(slot, added);
+  }
+}
+
+void TRemoteCursorBackend::DeleteIndexRequest(Word code, const String& name) {
+  TDataCursor& c = FCursor;
+  c.RemoteCall(
+      code, true, [&] { if (code == REQUEST_DELETEINDEX) c.PutTextItem(name); },
+      [&](TRemotePacket&) { c.ReadPosition(); });
+  if (code == REQUEST_DELETEALLINDEXES) {
+    c.FTable->SetIndexCount(0);
+    c.FTable->SetIndexDesc(0, DefaultPrimaryIndexDesc());
+  } else {
+    Integer found = -1;
+    for (Integer slot = 0; slot <= c.FTable->GetIndexCount(); ++slot)
+      if (AnsiSameText(c.FTable->GetIndexDesc(slot).IndexName, name)) found = slot;
+    if (found == 0) {
+      c.FTable->SetIndexDesc(0, DefaultPrimaryIndexDesc());
+    } else if (found > 0) {
+      const Integer count = c.FTable->GetIndexCount();
+      for (Integer slot = found; slot < count; ++slot) c.FTable->SetIndexDesc(slot, c.FTable->GetIndexDesc(slot + 1));
+      c.FTable->SetIndexCount(count - 1);
+    }
+  }
+  std::fill(c.FRangeLowKey.begin(), c.FRangeLowKey.end(), Byte(0));
+  std::fill(c.FRangeHighKey.begin(), c.FRangeHighKey.end(), Byte(0));
+  c.FRanged = false;
+  c.SelectIndex(0);
+}
+
+// --- tables ----------------------------------------------------------------------------------------------
+
+void TRemoteCursorBackend::CreateTable(const TTableCreateParams& params, const TStrings* stopWords,
+                                    const TTextCharSet& spaceChars, const TTextCharSet& includeChars,
+                                    bool replaceExisting) {
+  TDataCursor& c = FCursor;
+  c.RemoteCall(
+      REQUEST_CREATETABLE, false,
+      [&] {
+        c.PutTextItem(c.FTableName);
+        c.PutByteItem(c.Temporary ? 1 : 0);
+        c.PutIntegerItem(Integer(params.LocaleId));
+        Byte word[2];
+        StoreU16(word, params.UserMajorVersion);
+        c.PutItem(word, 2);
+        StoreU16(word, params.UserMinorVersion);
+        c.PutItem(word, 2);
+        c.PutByteItem(params.Encrypted ? 1 : 0);
+        c.PutTextItem(params.Password);
+        c.PutTextItem(params.Description);
+        c.PutIntegerItem(params.IndexPageSize);
+        c.PutIntegerItem(params.BlobBlockSize);
+        c.PutIntegerItem(params.FirstAutoInc);
+        c.PutTextIndexParams(stopWords, spaceChars, includeChars);
+        c.PutByteItem(replaceExisting ? 1 : 0);
+        StoreU16(word, Word(params.Fields.size()));
+        c.PutItem(word, 2);
+        const std::vector<Byte> fields = EncodeFieldDescriptors(params.Fields);
+        for (size_t i = 0; i < fields.size(); i += FieldDescSize) c.PutItem(fields.data() + i, FieldDescSize);
+        c.PutByteItem(Byte(params.SecondaryCount));
+        std::vector<Byte> image(size_t(IndexDescSize), 0);
+        for (Integer slot = 0; slot <= params.SecondaryCount; ++slot) {
+          const TIndexDesc desc = size_t(slot) < params.Indexes.size()
+                                      ? params.Indexes[size_t(slot)]
+                                      : (slot == 0 ? DefaultPrimaryIndexDesc() : TIndexDesc{});
+          std::fill(image.begin(), image.end(), Byte(0));
+          WriteIndexDesc(desc, image.data());
+          c.PutItem(image.data(), IndexDescSize);
+        }
+        const bool textGiven = params.Indexes.size() > size_t(params.SecondaryCount) + 1;
+        std::fill(image.begin(), image.end(), Byte(0));
+        WriteIndexDesc(textGiven ? params.Indexes.back() : DefaultTextIndexDesc(), image.data());
+        c.PutItem(image.data(), IndexDescSize);
+      },
+      nullptr);
+}
