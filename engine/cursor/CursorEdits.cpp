@@ -565,7 +565,7 @@ void TDataCursor::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, boo
         }
         std::memcpy(before.data(), disk.Data(), StoredRecordBytes());
       }
-      const bool optimistic = GetSession()->GetLockProtocol() == lpOptimistic;
+      const bool optimistic = GetSession()->GetOptions().LockProtocol == lpOptimistic;
       if (shared && (optimistic || !heldBefore)) {
         if (::IsRecordDeleted(before.data()) || ::GetRecordHash(before.data()) != ::GetRecordHash(old))
           Fail(ZDB_KEYORRECDELETED);
@@ -618,7 +618,7 @@ void TDataCursor::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, boo
 
 void TDataCursor::CancelRecord() {
   if (IsRemote()) return RemoteCancel();
-  if (FTable && GetSession()->GetLockProtocol() == lpPessimistic && FPhysicalRecNo > 0 &&
+  if (FTable && GetSession()->GetOptions().LockProtocol == lpPessimistic && FPhysicalRecNo > 0 &&
       FTable->IsRecordLocked(FPhysicalRecNo))
     UnlockRecord(FPhysicalRecNo, false);
   if (FRecords[RecordBufferOld]) std::memset(FRecords[RecordBufferOld]->GetDataPtr(), 0, size_t(FRecordSize));

@@ -191,7 +191,7 @@ void TDataCursor::RefreshRecordBlock(Integer count, Byte* records, Byte* keys) {
     });
     return;
   }
-  if (!GetSession()->GetStrictChangeDetection()) Refresh();
+  if (!GetSession()->GetOptions().StrictChangeDetection) Refresh();
   TCursorReadGuard read(*this);
   for (Integer i = 0; i < count; ++i) {
     Byte* record = records + size_t(i) * recordSize;
@@ -335,7 +335,7 @@ Word TDataCursor::RemoteReadBlock(Word code, const std::function<void()>& items,
   FinishRequest();
   SendRequest();
   CheckReplyError();
-  TRemotePacket& reply = GetSession()->GetReply();
+  TRemotePacket& reply = GetSession()->GetLink().GetReply();
   const Word result = reply.ReadWord();
   ReadPosition();
   const Integer filled = reply.ReadInteger();
@@ -383,7 +383,7 @@ void TDataCursor::RemoteWriteBlock(Word code, Integer& count, const Byte* fieldV
   SendRequest();
   CheckReplyError();
   ReadPosition();
-  TRemotePacket& reply = GetSession()->GetReply();
+  TRemotePacket& reply = GetSession()->GetLink().GetReply();
   const Integer filled = reply.ReadInteger();
   if (filled < 0 || filled > 1) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
   std::vector<Byte> recordCopy(FRecordSize);

@@ -28,7 +28,7 @@ void TDataCursor::RemoteCall(Word code, bool positional, const std::function<voi
   FinishRequest();
   SendRequest();
   CheckReplyError();
-  if (reply) reply(GetSession()->GetReply());
+  if (reply) reply(GetSession()->GetLink().GetReply());
 }
 
 void TDataCursor::PutIntegerItem(Integer value) {
@@ -84,7 +84,7 @@ void TDataCursor::RemoteModify(Byte* record, bool unlock, bool reposition) {
       [&](TRemotePacket&) { ReadPosition(); });
   FreeAllBlobs(false, true);
   // The client's own record of a pessimistic lock goes with the server's.
-  if (unlock && GetSession()->GetLockProtocol() == lpPessimistic) DropClientLock(locked);
+  if (unlock && GetSession()->GetOptions().LockProtocol == lpPessimistic) DropClientLock(locked);
 }
 
 void TDataCursor::RemoteDelete(Byte* record, bool reposition) {
@@ -100,7 +100,7 @@ void TDataCursor::RemoteDelete(Byte* record, bool reposition) {
 void TDataCursor::RemoteCancel() {
   const Integer locked = FPhysicalRecNo;
   RemoteCall(REQUEST_CANCELRECORD, false, nullptr, nullptr);
-  if (GetSession()->GetLockProtocol() == lpPessimistic) DropClientLock(locked);
+  if (GetSession()->GetOptions().LockProtocol == lpPessimistic) DropClientLock(locked);
 }
 
 // --- ranges and indexes ----------------------------------------------------------------------------------
