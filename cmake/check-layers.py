@@ -21,12 +21,12 @@ RANKS = {
     "sys": 2,
     "engine": 3,   # the engine object, its hooks and custom functions
     "file": 4,
-    "net": 5,      # packets, transport, the session and its remote link
+    "net": 5,      # packets, transport, the session and its remote link; storage's remote tables use them
     "storage": 6,  # table formats, tables, directories and the session's open databases
 }
 LOOSE_ERRORS = {"EngineError.h", "EngineErrorCodes.h", "EngineMessages.h", "EngineMessages.cpp",
                 "EngineFormatSettings.h", "EngineFormatSettings.cpp", "FieldDescriptor.h",
-                "FieldDescriptor.cpp", "ParamBlock.h"}
+                "FieldDescriptor.cpp", "ParamBlock.h", "SessionOptions.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"(engine/core/[^"]+)"', re.M)
 
 

@@ -35,26 +35,26 @@ std::string JoinedOrNone(const TStrings& list) {
 std::string DateText(TDateTime value) { return value == 0 ? std::string("-") : DateTimeToStr(value); }
 
 void Probe(TDataSession& session, std::FILE* out) {
-  session.Connect();
-  session.Login();
-  const Int64 upTime = session.GetRemoteUpTime();
+  session.GetLink().Connect();
+  session.GetLink().Login();
+  const Int64 upTime = session.GetLink().GetRemoteUpTime();
   if (upTime < 0)
     std::fprintf(out, "Up-time: main listener stopped\n");
   else
     std::fprintf(out, "Up-time: %lld seconds\n", static_cast<long long>(upTime));
-  std::fprintf(out, "Memory usage: %.0f\n", session.GetRemoteMemoryUsage());
-  const String mainAddress = session.GetRemoteMainAddress();
+  std::fprintf(out, "Memory usage: %.0f\n", session.GetLink().GetRemoteMemoryUsage());
+  const String mainAddress = session.GetLink().GetRemoteMainAddress();
   std::fprintf(out, "Main listener: %s port %d\n", mainAddress.empty() ? "all addresses" : mainAddress.c_str(),
-              session.GetRemoteMainPort());
-  const String adminAddress = session.GetRemoteAdminAddress();
+              session.GetLink().GetRemoteMainPort());
+  const String adminAddress = session.GetLink().GetRemoteAdminAddress();
   std::fprintf(out, "Administration listener: %s port %d\n", adminAddress.empty() ? "all addresses" : adminAddress.c_str(),
-              session.GetRemoteAdminPort());
-  const Integer count = session.GetRemoteSessionCount();
-  std::fprintf(out, "Sessions: %d (%d connected)\n", count, session.GetRemoteConnectedSessionCount());
+              session.GetLink().GetRemoteAdminPort());
+  const Integer count = session.GetLink().GetRemoteSessionCount();
+  std::fprintf(out, "Sessions: %d (%d connected)\n", count, session.GetLink().GetRemoteConnectedSessionCount());
   ListProbedSessions(
       count,
       [&session](Integer index, TProbedSession& s) {
-        return session.GetRemoteSessionInfo(index, s.Id, s.Created, s.LastActivity, s.User, s.Address, s.Encrypted,
+        return session.GetLink().GetRemoteSessionInfo(index, s.Id, s.Created, s.LastActivity, s.User, s.Address, s.Encrypted,
                                             s.LastAddress);
       },
       out);
@@ -62,7 +62,7 @@ void Probe(TDataSession& session, std::FILE* out) {
   Word maxConnections = 0, sessionTimeout = 0, deadInterval = 0, deadExpiry = 0, maxDead = 0;
   String tempDirectory;
   TStringList allowed, blocked;
-  session.GetRemoteConfig(denyLogins, maxConnections, sessionTimeout, deadInterval, deadExpiry, maxDead,
+  session.GetLink().GetRemoteConfig(denyLogins, maxConnections, sessionTimeout, deadInterval, deadExpiry, maxDead,
                           tempDirectory, allowed, blocked);
   std::fprintf(out, "Logins: %s\n", denyLogins ? "denied" : "allowed");
   std::fprintf(out, "Maximum connections: %u\n", unsigned(maxConnections));
@@ -73,9 +73,9 @@ void Probe(TDataSession& session, std::FILE* out) {
   std::fprintf(out, "Allowed addresses: %s\n", JoinedOrNone(allowed).c_str());
   std::fprintf(out, "Blocked addresses: %s\n", JoinedOrNone(blocked).c_str());
   TStringList users;
-  session.GetRemoteUserNames(users);
+  session.GetLink().GetRemoteUserNames(users);
   std::fprintf(out, "Users: %s\n", JoinedOrNone(users).c_str());
-  session.Logout();
+  session.GetLink().Logout();
 }
 
 }  // namespace
@@ -128,16 +128,16 @@ int RunAdminProbe(const std::vector<String>& args, std::FILE* out, std::FILE* er
     TDataSession session(Engine());
     session.SetRemote(true);
     if (IsDottedAddress(host)) {
-      session.RemoteAddress = host;
+      session.GetLink().RemoteAddress = host;
     } else {
-      session.RemoteHost = host;
+      session.GetLink().RemoteHost = host;
     }
-    session.RemotePort = static_cast<Integer>(port);
-    session.RemoteUser = positional[2];
-    session.RemotePassword = positional[3];
-    session.RemoteTimeout = 30;
-    session.SetRemoteEncryption(true);
-    session.SetRemoteCompression(static_cast<Byte>(compression));
+    session.GetLink().RemotePort = static_cast<Integer>(port);
+    session.GetLink().RemoteUser = positional[2];
+    session.GetLink().RemotePassword = positional[3];
+    session.GetLink().RemoteTimeout = 30;
+    session.GetLink().SetRemoteEncryption(true);
+    session.GetLink().SetRemoteCompression(static_cast<Byte>(compression));
     Probe(session, out);
     return 0;
   } catch (const Exception& e) {

@@ -89,9 +89,9 @@ class TServerProcess {
     while (Clock::now() < deadline) {
       try {
         auto admin = NewSession(true, "Admin", AdminPassword);
-        admin->Connect();
-        admin->Login();
-        admin->Logout();
+        admin->GetLink().Connect();
+        admin->GetLink().Login();
+        admin->GetLink().Logout();
         return;
       } catch (const std::exception&) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -113,12 +113,12 @@ class TServerProcess {
   std::unique_ptr<TDataSession> NewSession(bool admin, const String& user, const String& password) {
     auto session = std::make_unique<TDataSession>(&Engine);
     session->SetRemote(true);
-    session->RemoteAddress = "127.0.0.1";
-    session->RemotePort = admin ? AdminPort : DataPort;
-    session->SetRemoteEncryption(admin);
-    session->RemoteTimeout = 60;
-    session->RemoteUser = user;
-    session->RemotePassword = password;
+    session->GetLink().RemoteAddress = "127.0.0.1";
+    session->GetLink().RemotePort = admin ? AdminPort : DataPort;
+    session->GetLink().SetRemoteEncryption(admin);
+    session->GetLink().RemoteTimeout = 60;
+    session->GetLink().RemoteUser = user;
+    session->GetLink().RemotePassword = password;
     return session;
   }
 
@@ -137,10 +137,10 @@ class TServerProcess {
 
 void CheapRequest(TDataSession& session) {
   TSessionLock lock(session);
-  session.SetRequestCode(REQUEST_GETDATETIME);
-  session.ClearRequest();
-  session.FinishAndExchange();
-  session.GetReply().ReadDouble();
+  session.GetLink().SetRequestCode(REQUEST_GETDATETIME);
+  session.GetLink().ClearRequest();
+  session.GetLink().FinishAndExchange();
+  session.GetLink().GetReply().ReadDouble();
 }
 
 // Every worker opens its share of the sessions; all are logged in together at the peak.
@@ -177,8 +177,8 @@ void RunLoad(TServerProcess& server, const TOptions& options) {
         try {
           auto session = server.NewSession(false, BenchUser, BenchPassword);
           const auto before = Clock::now();
-          session->Connect();
-          session->Login();
+          session->GetLink().Connect();
+          session->GetLink().Login();
           loginNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - before).count();
           ++loggedIn;
           sessions.push_back(std::move(session));
@@ -199,7 +199,7 @@ void RunLoad(TServerProcess& server, const TOptions& options) {
         gate.wait(lock, [&] { return released; });
       }
       for (auto& session : sessions) try {
-          session->Logout();
+          session->GetLink().Logout();
         } catch (const std::exception& e) {
           failed(e);
         }
@@ -226,11 +226,11 @@ void RunLoad(TServerProcess& server, const TOptions& options) {
   const auto countDeadline = Clock::now() + std::chrono::seconds(5);
   do {
     auto admin = server.NewSession(true, "Admin", AdminPassword);
-    admin->Connect();
-    admin->Login();
-    sessionsLeft = admin->GetRemoteSessionCount();
-    connectedLeft = admin->GetRemoteConnectedSessionCount();
-    admin->Logout();
+    admin->GetLink().Connect();
+    admin->GetLink().Login();
+    sessionsLeft = admin->GetLink().GetRemoteSessionCount();
+    connectedLeft = admin->GetLink().GetRemoteConnectedSessionCount();
+    admin->GetLink().Logout();
     if (sessionsLeft == 0 && connectedLeft == 0) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   } while (Clock::now() < countDeadline);
@@ -485,14 +485,14 @@ int main(int argc, char** argv) {
     TServerProcess server(options.Rirada);
     {
       auto admin = server.NewSession(true, "Admin", AdminPassword);
-      admin->Connect();
-      admin->Login();
+      admin->GetLink().Connect();
+      admin->GetLink().Login();
       TStringList all, none;
       all.Add("*");
       const Word room = Word(std::min(options.Sessions + 50, 65000));
-      admin->ModifyRemoteConfig(false, room, 300, 30, 43200, 64, "", all, none);
-      admin->AddRemoteUser(BenchUser, BenchPassword, "", false, room);
-      admin->Logout();
+      admin->GetLink().ModifyRemoteConfig(false, room, 300, 30, 43200, 64, "", all, none);
+      admin->GetLink().AddRemoteUser(BenchUser, BenchPassword, "", false, room);
+      admin->GetLink().Logout();
     }
     // The server settles after its start and the set-up sessions.
     std::this_thread::sleep_for(std::chrono::seconds(1));

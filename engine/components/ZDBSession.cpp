@@ -132,26 +132,26 @@ void TZDBSession::Start() {
 
 void TZDBSession::StartRemote() {
   TDataSession* s = FEngineSession;
-  s->SetRemoteEncryption(FRemoteEncryption);
-  s->SetRemoteEncryptionPassword(FRemoteEncryptionPassword);
-  s->SetRemoteCompression(FRemoteCompression);
-  s->RemoteHost = detail::ShortText(FRemoteHost);
-  s->RemoteAddress = detail::ShortText(FRemoteAddress);
-  s->RemotePort = FRemotePort;
-  s->RemoteService = detail::ShortText(FRemoteService);
-  s->RemoteTrace = FRemoteTrace;
-  s->RemoteUser = detail::ShortText(FRemoteUser);
-  s->RemotePassword = detail::ShortText(FRemotePassword);
-  s->RemoteTimeout = FRemoteTimeout;
-  s->SetRemotePing(FRemotePing);
-  s->SetRemotePingInterval(FRemotePingInterval);
+  s->GetLink().SetRemoteEncryption(FRemoteEncryption);
+  s->GetLink().SetRemoteEncryptionPassword(FRemoteEncryptionPassword);
+  s->GetLink().SetRemoteCompression(FRemoteCompression);
+  s->GetLink().RemoteHost = detail::ShortText(FRemoteHost);
+  s->GetLink().RemoteAddress = detail::ShortText(FRemoteAddress);
+  s->GetLink().RemotePort = FRemotePort;
+  s->GetLink().RemoteService = detail::ShortText(FRemoteService);
+  s->GetLink().RemoteTrace = FRemoteTrace;
+  s->GetLink().RemoteUser = detail::ShortText(FRemoteUser);
+  s->GetLink().RemotePassword = detail::ShortText(FRemotePassword);
+  s->GetLink().RemoteTimeout = FRemoteTimeout;
+  s->GetLink().SetRemotePing(FRemotePing);
+  s->GetLink().SetRemotePingInterval(FRemotePingInterval);
   s->SetRemote(true);
-  s->Connect();
+  s->GetLink().Connect();
   InstallRemoteBridges();
-  s->SetLoginHandler([this](String& user, String& password) { return LoginBridge(user, password); });
-  TScopeExit removeLogin([s] { s->SetLoginHandler(nullptr); });
-  s->Login();
-  s->SendSessionParams();
+  s->GetLink().SetLoginHandler([this](String& user, String& password) { return LoginBridge(user, password); });
+  TScopeExit removeLogin([s] { s->GetLink().SetLoginHandler(nullptr); });
+  s->GetLink().Login();
+  s->GetLink().SendSessionParams();
 }
 
 void TZDBSession::Stop() {
@@ -175,7 +175,7 @@ void TZDBSession::Stop() {
         if (session->GetRemote()) RemoveRemoteBridges();
         GetEngine()->GetDataEngine()->FreeSession(session);
       });
-      if (session->GetRemote()) session->Logout();
+      if (session->GetRemote()) session->GetLink().Logout();
     }
   }
   FEngineSession = nullptr;
@@ -187,12 +187,12 @@ void TZDBSession::AttachEngineSession(TDataSession* Session) {
   FAttached = true;
   FSessionName = Session->SessionName;
   FPrivateDir = Session->GetPrivateDir();
-  FStrictChangeDetection = Session->GetStrictChangeDetection();
-  FForceBufferFlush = Session->GetForceBufferFlush();
-  FLockRetryCount = Session->GetLockRetryCount();
-  FLockWaitTime = Session->GetLockWaitTime();
-  FLockProtocol = Session->GetLockProtocol();
-  FProgressSteps = Session->GetProgressSteps();
+  FStrictChangeDetection = Session->GetOptions().StrictChangeDetection;
+  FForceBufferFlush = Session->GetOptions().ForceBufferFlush;
+  FLockRetryCount = Session->GetOptions().LockRetryCount;
+  FLockWaitTime = Session->GetOptions().LockWaitTime;
+  FLockProtocol = Session->GetOptions().LockProtocol;
+  FProgressSteps = Session->GetOptions().ProgressSteps;
   InstallPasswordBridge();
 }
 
@@ -233,24 +233,24 @@ void TZDBSession::TimeoutBridge(bool& StayConnected) {
     return;
   }
   // Nobody to ask: the connection is taken as lost, as the engine session does without a bridge.
-  FEngineSession->Disconnect();
+  FEngineSession->GetLink().Disconnect();
   FEngineSession->GetEngine()->RaiseError(ZDB_REMOTECOMMLOST,
                                           TEngineErrorContext{.Server = FEngineSession->GetServerText()});
 }
 
 void TZDBSession::InstallRemoteBridges() {
   TDataSession* s = FEngineSession;
-  s->SetSendProgressHandler([this](Integer bytes, Integer percent) {
+  s->GetLink().SetSendProgressHandler([this](Integer bytes, Integer percent) {
     if (OnRemoteSendProgress) OnRemoteSendProgress(this, bytes, Word(percent));
   });
-  s->SetReceiveProgressHandler([this](Integer bytes, Integer percent) {
+  s->GetLink().SetReceiveProgressHandler([this](Integer bytes, Integer percent) {
     if (OnRemoteReceiveProgress) OnRemoteReceiveProgress(this, bytes, Word(percent));
   });
-  s->SetTraceHandler([this](const TRemoteTraceRecord& record) {
+  s->GetLink().SetTraceHandler([this](const TRemoteTraceRecord& record) {
     if (OnRemoteTrace) OnRemoteTrace(this, record);
   });
-  s->SetTimeoutHandler([this](bool& stayConnected) { TimeoutBridge(stayConnected); });
-  s->SetReconnectHandler([this](bool& doContinue, bool& stopAsking) {
+  s->GetLink().SetTimeoutHandler([this](bool& stayConnected) { TimeoutBridge(stayConnected); });
+  s->GetLink().SetReconnectHandler([this](bool& doContinue, bool& stopAsking) {
     if (OnRemoteReconnect) OnRemoteReconnect(this, doContinue, stopAsking);
   });
   s->SetProcedureProgressHandler([this](const String& status, Word percent, bool& abort) {
@@ -260,12 +260,12 @@ void TZDBSession::InstallRemoteBridges() {
 
 void TZDBSession::RemoveRemoteBridges() {
   TDataSession* s = FEngineSession;
-  s->SetSendProgressHandler(nullptr);
-  s->SetReceiveProgressHandler(nullptr);
-  s->SetTraceHandler(nullptr);
-  s->SetTimeoutHandler(nullptr);
-  s->SetReconnectHandler(nullptr);
-  s->SetLoginHandler(nullptr);
+  s->GetLink().SetSendProgressHandler(nullptr);
+  s->GetLink().SetReceiveProgressHandler(nullptr);
+  s->GetLink().SetTraceHandler(nullptr);
+  s->GetLink().SetTimeoutHandler(nullptr);
+  s->GetLink().SetReconnectHandler(nullptr);
+  s->GetLink().SetLoginHandler(nullptr);
   s->SetProcedureProgressHandler(nullptr);
 }
 
@@ -381,33 +381,33 @@ void TZDBSession::SetRemotePassword(const String& Value) {
 void TZDBSession::SetRemoteCompression(Byte Value) {
   if (Value == FRemoteCompression) return;
   FRemoteCompression = Value;
-  if (TDataSession* s = RemoteSession()) s->SetRemoteCompression(Value);
+  if (TDataSession* s = RemoteSession()) s->GetLink().SetRemoteCompression(Value);
 }
 
 void TZDBSession::SetRemoteTrace(bool Value) {
   if (Value == FRemoteTrace) return;
   FRemoteTrace = Value;
-  if (TDataSession* s = RemoteSession()) s->RemoteTrace = Value;
+  if (TDataSession* s = RemoteSession()) s->GetLink().RemoteTrace = Value;
 }
 
 void TZDBSession::SetRemoteTimeout(Word Value) {
   Value = std::max(Value, detail::MinRemoteTimeout);
   if (Value == FRemoteTimeout) return;
   FRemoteTimeout = Value;
-  if (TDataSession* s = RemoteSession()) s->RemoteTimeout = Value;
+  if (TDataSession* s = RemoteSession()) s->GetLink().RemoteTimeout = Value;
 }
 
 void TZDBSession::SetRemotePing(bool Value) {
   if (Value == FRemotePing) return;
   FRemotePing = Value;
-  if (TDataSession* s = RemoteSession()) s->SetRemotePing(Value);
+  if (TDataSession* s = RemoteSession()) s->GetLink().SetRemotePing(Value);
 }
 
 void TZDBSession::SetRemotePingInterval(Word Value) {
   Value = std::max(Value, detail::MinRemotePingInterval);
   if (Value == FRemotePingInterval) return;
   FRemotePingInterval = Value;
-  if (TDataSession* s = RemoteSession()) s->SetRemotePingInterval(Value);
+  if (TDataSession* s = RemoteSession()) s->GetLink().SetRemotePingInterval(Value);
 }
 
 // --- auto-session names -------------------------------------------------------------------------------

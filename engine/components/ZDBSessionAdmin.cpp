@@ -34,7 +34,7 @@ void TZDBSession::GetRemoteUserNames(TStrings* Names) {
   detail::ClearList(Names);
   if (TDataSession* s = RemoteSession()) {
     detail::TListArgument names(Names);
-    s->GetRemoteUserNames(*names);
+    s->GetLink().GetRemoteUserNames(*names);
   }
 }
 
@@ -47,14 +47,14 @@ void TZDBSession::GetRemoteUser(const String& UserName, String& Password, String
     Description.clear();
     return;
   }
-  s->GetRemoteUser(detail::ShortText(UserName), Password, Description, IsAdministrator, MaxConnections);
+  s->GetLink().GetRemoteUser(detail::ShortText(UserName), Password, Description, IsAdministrator, MaxConnections);
 }
 
 void TZDBSession::AddRemoteUser(const String& UserName, const String& Password, const String& Description,
                                 bool IsAdministrator, Word MaxConnections) {
   CheckActive();
   if (TDataSession* s = RemoteSession())
-    s->AddRemoteUser(detail::ShortText(UserName), detail::ShortText(Password), detail::ShortText(Description),
+    s->GetLink().AddRemoteUser(detail::ShortText(UserName), detail::ShortText(Password), detail::ShortText(Description),
                      IsAdministrator, MaxConnections);
 }
 
@@ -62,13 +62,13 @@ void TZDBSession::ModifyRemoteUser(const String& UserName, const String& Passwor
                                    bool IsAdministrator, Word MaxConnections) {
   CheckActive();
   if (TDataSession* s = RemoteSession())
-    s->ModifyRemoteUser(detail::ShortText(UserName), detail::ShortText(Password), detail::ShortText(Description),
+    s->GetLink().ModifyRemoteUser(detail::ShortText(UserName), detail::ShortText(Password), detail::ShortText(Description),
                         IsAdministrator, MaxConnections);
 }
 
 void TZDBSession::DeleteRemoteUser(const String& UserName) {
   CheckActive();
-  if (TDataSession* s = RemoteSession()) s->DeleteRemoteUser(detail::ShortText(UserName));
+  if (TDataSession* s = RemoteSession()) s->GetLink().DeleteRemoteUser(detail::ShortText(UserName));
 }
 
 void TZDBSession::GetRemoteDatabaseUserNames(const String& DatabaseName, TStrings* Names) {
@@ -76,28 +76,28 @@ void TZDBSession::GetRemoteDatabaseUserNames(const String& DatabaseName, TString
   detail::ClearList(Names);
   if (TDataSession* s = RemoteSession()) {
     detail::TListArgument names(Names);
-    s->GetRemoteDatabaseUserNames(detail::ShortText(DatabaseName), *names);
+    s->GetLink().GetRemoteDatabaseUserNames(detail::ShortText(DatabaseName), *names);
   }
 }
 
 void TZDBSession::AddRemoteDatabaseUser(const String& DatabaseName, const String& UserName, TDatabaseRights Rights) {
   CheckActive();
   if (TDataSession* s = RemoteSession())
-    s->AddRemoteDatabaseUser(detail::ShortText(DatabaseName), detail::ShortText(UserName), detail::RightsBits(Rights));
+    s->GetLink().AddRemoteDatabaseUser(detail::ShortText(DatabaseName), detail::ShortText(UserName), detail::RightsBits(Rights));
 }
 
 void TZDBSession::ModifyRemoteDatabaseUser(const String& DatabaseName, const String& UserName,
                                            TDatabaseRights Rights) {
   CheckActive();
   if (TDataSession* s = RemoteSession())
-    s->ModifyRemoteDatabaseUser(detail::ShortText(DatabaseName), detail::ShortText(UserName),
+    s->GetLink().ModifyRemoteDatabaseUser(detail::ShortText(DatabaseName), detail::ShortText(UserName),
                                 detail::RightsBits(Rights));
 }
 
 void TZDBSession::DeleteRemoteDatabaseUser(const String& DatabaseName, const String& UserName) {
   CheckActive();
   if (TDataSession* s = RemoteSession())
-    s->DeleteRemoteDatabaseUser(detail::ShortText(DatabaseName), detail::ShortText(UserName));
+    s->GetLink().DeleteRemoteDatabaseUser(detail::ShortText(DatabaseName), detail::ShortText(UserName));
 }
 
 void TZDBSession::GetRemoteConfig(bool& DenyLogins, Word& MaxConnections, Word& SessionTimeout,
@@ -113,7 +113,7 @@ void TZDBSession::GetRemoteConfig(bool& DenyLogins, Word& MaxConnections, Word& 
   }
   detail::TListArgument allowed(AllowedAddresses);
   detail::TListArgument blocked(BlockedAddresses);
-  s->GetRemoteConfig(DenyLogins, MaxConnections, SessionTimeout, DeadSessionInterval, DeadSessionExpiry,
+  s->GetLink().GetRemoteConfig(DenyLogins, MaxConnections, SessionTimeout, DeadSessionInterval, DeadSessionExpiry,
                      MaxDeadSessions, TempDirectory, *allowed, *blocked);
 }
 
@@ -125,67 +125,67 @@ void TZDBSession::ModifyRemoteConfig(bool DenyLogins, Word MaxConnections, Word 
   if (TDataSession* s = RemoteSession()) {
     detail::TListArgument allowed(AllowedAddresses);
     detail::TListArgument blocked(BlockedAddresses);
-    s->ModifyRemoteConfig(DenyLogins, MaxConnections, SessionTimeout, DeadSessionInterval, DeadSessionExpiry,
+    s->GetLink().ModifyRemoteConfig(DenyLogins, MaxConnections, SessionTimeout, DeadSessionInterval, DeadSessionExpiry,
                           MaxDeadSessions, detail::ShortText(TempDirectory), *allowed, *blocked);
   }
 }
 
 void TZDBSession::StartRemoteServer() {
   CheckActive();
-  if (TDataSession* s = RemoteSession()) s->StartRemoteServer();
+  if (TDataSession* s = RemoteSession()) s->GetLink().StartRemoteServer();
 }
 
 void TZDBSession::StopRemoteServer() {
   CheckActive();
-  if (TDataSession* s = RemoteSession()) s->StopRemoteServer();
+  if (TDataSession* s = RemoteSession()) s->GetLink().StopRemoteServer();
 }
 
 Int64 TZDBSession::GetRemoteUpTime() {
   CheckActive();
   TDataSession* s = RemoteSession();
-  return s != nullptr ? s->GetRemoteUpTime() : 0;
+  return s != nullptr ? s->GetLink().GetRemoteUpTime() : 0;
 }
 
 double TZDBSession::GetRemoteMemoryUsage() {
   CheckActive();
   TDataSession* s = RemoteSession();
-  return s != nullptr ? s->GetRemoteMemoryUsage() : 0.0;
+  return s != nullptr ? s->GetLink().GetRemoteMemoryUsage() : 0.0;
 }
 
 String TZDBSession::GetRemoteMainAddress() {
   CheckActive();
   TDataSession* s = RemoteSession();
-  return s != nullptr ? s->GetRemoteMainAddress() : String();
+  return s != nullptr ? s->GetLink().GetRemoteMainAddress() : String();
 }
 
 Integer TZDBSession::GetRemoteMainPort() {
   CheckActive();
   TDataSession* s = RemoteSession();
-  return s != nullptr ? s->GetRemoteMainPort() : 0;
+  return s != nullptr ? s->GetLink().GetRemoteMainPort() : 0;
 }
 
 String TZDBSession::GetRemoteAdminAddress() {
   CheckActive();
   TDataSession* s = RemoteSession();
-  return s != nullptr ? s->GetRemoteAdminAddress() : String();
+  return s != nullptr ? s->GetLink().GetRemoteAdminAddress() : String();
 }
 
 Integer TZDBSession::GetRemoteAdminPort() {
   CheckActive();
   TDataSession* s = RemoteSession();
-  return s != nullptr ? s->GetRemoteAdminPort() : 0;
+  return s != nullptr ? s->GetLink().GetRemoteAdminPort() : 0;
 }
 
 Integer TZDBSession::GetRemoteSessionCount() {
   CheckActive();
   TDataSession* s = RemoteSession();
-  return s != nullptr ? s->GetRemoteSessionCount() : 0;
+  return s != nullptr ? s->GetLink().GetRemoteSessionCount() : 0;
 }
 
 Integer TZDBSession::GetRemoteConnectedSessionCount() {
   CheckActive();
   TDataSession* s = RemoteSession();
-  return s != nullptr ? s->GetRemoteConnectedSessionCount() : 0;
+  return s != nullptr ? s->GetLink().GetRemoteConnectedSessionCount() : 0;
 }
 
 bool TZDBSession::GetRemoteSessionInfo(Integer SessionNumber, Integer& SessionID, TDateTime& CreatedOn,
@@ -201,7 +201,7 @@ bool TZDBSession::GetRemoteSessionInfo(Integer SessionNumber, Integer& SessionID
   }
   Cardinal id = Cardinal(SessionID);
   const bool found =
-      s->GetRemoteSessionInfo(SessionNumber, id, CreatedOn, LastConnectedOn, UserName, UserAddress, Encrypted,
+      s->GetLink().GetRemoteSessionInfo(SessionNumber, id, CreatedOn, LastConnectedOn, UserName, UserAddress, Encrypted,
                               LastUserAddress);
   if (found) SessionID = Integer(id);
   return found;
@@ -210,5 +210,5 @@ bool TZDBSession::GetRemoteSessionInfo(Integer SessionNumber, Integer& SessionID
 bool TZDBSession::RemoveRemoteSession(Integer SessionID) {
   CheckActive();
   TDataSession* s = RemoteSession();
-  return s != nullptr && s->RemoveRemoteSession(Cardinal(SessionID));
+  return s != nullptr && s->GetLink().RemoveRemoteSession(Cardinal(SessionID));
 }

@@ -391,7 +391,7 @@ void TDataCursor::ModifyLocal(Byte* record, bool unlock, bool skipKeyCheck, bool
         }
         std::memcpy(before.data(), disk.Data(), StoredRecordBytes());
       }
-      const bool optimistic = GetSession()->GetLockProtocol() == lpOptimistic;
+      const bool optimistic = GetSession()->GetOptions().LockProtocol == lpOptimistic;
       if (shared && (optimistic || !heldBefore)) {
         if (::IsRecordDeleted(before.data()) || ::GetRecordHash(before.data()) != ::GetRecordHash(old))
           Fail(ZDB_KEYORRECDELETED);
@@ -446,7 +446,7 @@ void TDataCursor::CancelRecord() { FBackend->CancelRecord(); }
 
 void TLocalCursorBackend::CancelRecord() {
   TDataCursor& c = FCursor;
-  if (c.FTable && c.GetSession()->GetLockProtocol() == lpPessimistic && c.FPhysicalRecNo > 0 &&
+  if (c.FTable && c.GetSession()->GetOptions().LockProtocol == lpPessimistic && c.FPhysicalRecNo > 0 &&
       c.FTable->IsRecordLocked(c.FPhysicalRecNo))
     c.UnlockRecord(c.FPhysicalRecNo, false);
   if (c.FRecords[RecordBufferOld])

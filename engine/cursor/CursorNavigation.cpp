@@ -528,7 +528,7 @@ Word TDataCursor::GetCurrentRecord(Byte* buffer, bool lock) {
   TCursorReadGuard read(*this);
   Byte* current = FRecords[0]->GetDataPtr();
   if (lock && HasCurrentRecord()) {
-    const bool optimistic = GetSession()->GetLockProtocol() == lpOptimistic;
+    const bool optimistic = GetSession()->GetOptions().LockProtocol == lpOptimistic;
     const Integer number = FPhysicalRecNo;
     // Pessimistic: the lock comes first, so what is compared is what the edit will change.
     if (!optimistic) LockRecord(number);

@@ -213,7 +213,7 @@ void TLocalCursorBackend::RefreshRecordBlock(Integer count, Byte* records, Byte*
   TDataCursor& c = FCursor;
   const size_t keySize = size_t(c.GetKeySize());
   const size_t recordSize = c.FRecordSize;
-  if (!c.GetSession()->GetStrictChangeDetection()) c.Refresh();
+  if (!c.GetSession()->GetOptions().StrictChangeDetection) c.Refresh();
   TCursorReadGuard read(c);
   for (Integer i = 0; i < count; ++i) {
     Byte* record = records + size_t(i) * recordSize;
@@ -410,7 +410,7 @@ Word TRemoteCursorBackend::ReadBlock(Word code, const std::function<void()>& ite
   c.FinishRequest();
   c.SendRequest();
   c.CheckReplyError();
-  TRemotePacket& reply = c.GetSession()->GetReply();
+  TRemotePacket& reply = c.GetSession()->GetLink().GetReply();
   const Word result = reply.ReadWord();
   c.ReadPosition();
   const Integer filled = reply.ReadInteger();
@@ -459,7 +459,7 @@ void TRemoteCursorBackend::WriteBlock(Word code, Integer& count, const Byte* fie
   c.SendRequest();
   c.CheckReplyError();
   c.ReadPosition();
-  TRemotePacket& reply = c.GetSession()->GetReply();
+  TRemotePacket& reply = c.GetSession()->GetLink().GetReply();
   const Integer filled = reply.ReadInteger();
   if (filled < 0 || filled > 1) c.GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
   std::vector<Byte> recordCopy(c.FRecordSize);

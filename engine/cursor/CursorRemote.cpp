@@ -18,25 +18,25 @@
 
 // --- request path ------------------------------------------------------------------------------------------
 
-void TDataCursor::LockSession() { GetSession()->Lock(); }
+void TDataCursor::LockSession() { GetSession()->GetLink().Lock(); }
 
-void TDataCursor::UnlockSession() { GetSession()->Unlock(); }
+void TDataCursor::UnlockSession() { GetSession()->GetLink().Unlock(); }
 
-void TDataCursor::CheckConnected() { GetSession()->EnsureConnected(); }
+void TDataCursor::CheckConnected() { GetSession()->GetLink().EnsureConnected(); }
 
-void TDataCursor::SetRequestCode(Word code) { GetSession()->SetRequestCode(code); }
+void TDataCursor::SetRequestCode(Word code) { GetSession()->GetLink().SetRequestCode(code); }
 
-void TDataCursor::ClearRequest() { GetSession()->ClearRequest(); }
+void TDataCursor::ClearRequest() { GetSession()->GetLink().ClearRequest(); }
 
 void TDataCursor::PutItem(const void* data, Integer length) {
-  GetSession()->WriteValue(data, Cardinal(length));
+  GetSession()->GetLink().WriteValue(data, Cardinal(length));
 }
 
 void TDataCursor::FinishRequest() {
   TDataSession& s = *GetSession();
 #ifndef NDEBUG
   // A request that strays from its catalogue entry would be misread by the server.
-  TRemotePacket& request = s.GetRequest();
+  TRemotePacket& request = s.GetLink().GetRequest();
   if (const TWireRequest* entry = FindCursorWireRequest(request.GetCode())) {
     std::vector<Integer> lengths;
     const bool split = SplitWireItems(request.Data(), request.Position(), lengths);
@@ -45,23 +45,23 @@ void TDataCursor::FinishRequest() {
       ZDB_ASSERT(!lengths.empty() && lengths.front() == 4);
       lengths.erase(lengths.begin());
     }
-    ZDB_ASSERT(MatchesWireItems(entry->Request, lengths, GetKeySize(), FRecordSize, GetSession()->ServerVersion));
+    ZDB_ASSERT(MatchesWireItems(entry->Request, lengths, GetKeySize(), FRecordSize, GetSession()->GetLink().ServerVersion));
     (void)split;
   }
 #endif
-  s.FinishRequest();
+  s.GetLink().FinishRequest();
 }
 
 void TDataCursor::SendRequestOnce() {
   TDataSession& s = *GetSession();
-  s.PostRequest();
-  if (!IsNonPositioningRequest(s.GetRequestCode())) FLastPositioning = s.GetLastRequestHeader();
+  s.GetLink().PostRequest();
+  if (!IsNonPositioningRequest(s.GetLink().GetRequestCode())) FLastPositioning = s.GetLink().GetLastRequestHeader();
 }
 
 void TDataCursor::SendRequest() {
   TDataSession& s = *GetSession();
   // Callback answers reuse the request packet: a resend needs the request itself.
-  const TRemotePacket original = s.GetRequest();
+  const TRemotePacket original = s.GetLink().GetRequest();
   FHandlerFailed = false;
   try {
     SendRequestOnce();
@@ -73,9 +73,9 @@ void TDataCursor::SendRequest() {
     // A request that may change data never runs twice because our own handler failed.
     if (FHandlerFailed) throw;
   }
-  s.GetRequest() = original;
-  s.Disconnect();
-  s.Reconnect();
+  s.GetLink().GetRequest() = original;
+  s.GetLink().Disconnect();
+  s.GetLink().Reconnect();
   SendRequestOnce();
   ReceiveReply();
 }
@@ -84,8 +84,8 @@ Word TDataCursor::ReceiveReply() {
   TDataSession& s = *GetSession();
   for (;;) {
     Word kind = 0;
-    s.WaitReply(kind);
-    const Word code = s.GetReplyCode();
+    s.GetLink().WaitReply(kind);
+    const Word code = s.GetLink().GetReplyCode();
     if (code != ZDB_REMOTECALLBACK) return code;
     if (kind != 1 && kind != 2 && kind != 4 && kind != 5 && kind != 6 && kind != 8) return code;
     ServeCallback(kind);
@@ -94,8 +94,8 @@ Word TDataCursor::ReceiveReply() {
 
 void TDataCursor::ServeCallback(Word kind) {
   TDataSession& s = *GetSession();
-  TRemotePacket& reply = s.GetReply();
-  auto guarded = [&](const std::function<void()>& handler) { s.RunCallbackHandler(FHandlerFailed, handler); };
+  TRemotePacket& reply = s.GetLink().GetReply();
+  auto guarded = [&](const std::function<void()>& handler) { s.GetLink().RunCallbackHandler(FHandlerFailed, handler); };
   std::vector<Byte> answer;
   switch (kind) {
     case 1: {
@@ -143,8 +143,8 @@ void TDataCursor::ServeCallback(Word kind) {
       GetItem(second.data(), FRecordSize);
       const Integer physical = reply.ReadInteger();
       const Byte operation = reply.ReadByte();
-      const bool retry = s.ServerVersion >= ErrorActionRetryVersion ? reply.ReadBool() : false;
-      const TEngineErrorContext context = ReadFailureBody(reply, s.ServerVersion);
+      const bool retry = s.GetLink().ServerVersion >= ErrorActionRetryVersion ? reply.ReadBool() : false;
+      const TEngineErrorContext context = ReadFailureBody(reply, s.GetLink().ServerVersion);
       Byte action = 0;
       try {
         s.GetEngine()->RaiseError(ZDB_REMOTECALLBACK, context);
@@ -157,17 +157,17 @@ void TDataCursor::ServeCallback(Word kind) {
     default:
       return;
   }
-  s.SetRequestCode(REQUEST_CALLBACKRESPONSE);
+  s.GetLink().SetRequestCode(REQUEST_CALLBACKRESPONSE);
   ClearRequest();
   for (Byte b : answer) PutItem(&b, 1);
   FinishRequest();
   SendRequestOnce();
 }
 
-void TDataCursor::CheckReplyError() { GetSession()->CheckReply(); }
+void TDataCursor::CheckReplyError() { GetSession()->GetLink().CheckReply(); }
 
 Integer TDataCursor::GetItem(void* destination, Integer capacity) {
-  return GetSession()->ReadValue(destination, size_t(capacity));
+  return GetSession()->GetLink().ReadValue(destination, size_t(capacity));
 }
 
 // --- position items -------------------------------------------------------------------------------------------
@@ -196,7 +196,7 @@ void TDataCursor::ReadPositionFrom(TRemotePacket& packet) {
   FEOF = packet.ReadBool();
 }
 
-void TDataCursor::ReadPosition() { ReadPositionFrom(GetSession()->GetReply()); }
+void TDataCursor::ReadPosition() { ReadPositionFrom(GetSession()->GetLink().GetReply()); }
 
 void TDataCursor::PutReplyPosition(TRemotePacket& packet) {
   packet.WriteInteger(GetRecordNumber());
@@ -227,7 +227,7 @@ void TDataCursor::ReadRequestPosition(TRemotePacket& packet) {
 
 // --- read-ahead -------------------------------------------------------------------------------------------------
 
-void TDataCursor::LoadReadAheadBlock() { FReadAhead = std::make_unique<TRemotePacket>(GetSession()->GetReply()); }
+void TDataCursor::LoadReadAheadBlock() { FReadAhead = std::make_unique<TRemotePacket>(GetSession()->GetLink().GetReply()); }
 
 Integer TDataCursor::GetBlockItem(void* destination, Integer capacity) {
   if (!FReadAhead) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
@@ -332,7 +332,7 @@ void TDataCursor::RemoteOpen(bool inExchange) {
   if (ResultCursor != SourceCursor || FTable->GetLayoutUseCount() == 1) FTable->LoadRemoteLayout();
   FCurrentKey.assign(size_t(KeyBufferSize), 0);
   ReadPosition();
-  const Byte indexNo = s.GetReply().ReadByte();
+  const Byte indexNo = s.GetLink().GetReply().ReadByte();
   lock.reset();
 
   if (FTable->ReadOnly) FReadOnly = true;
@@ -391,7 +391,7 @@ Word TDataCursor::RemoteCurrentRecord(Word code, Byte* buffer, bool lock) {
   FinishRequest();
   SendRequest();
   CheckReplyError();
-  TRemotePacket& reply = GetSession()->GetReply();
+  TRemotePacket& reply = GetSession()->GetLink().GetReply();
   const Word result = reply.ReadWord();
   ReadPosition();
   std::vector<Byte> record(FRecordSize, 0);
@@ -402,7 +402,7 @@ Word TDataCursor::RemoteCurrentRecord(Word code, Byte* buffer, bool lock) {
     else
       ClearRecord(buffer);
   }
-  if (result == 0 && lock && FTable && GetSession()->GetLockProtocol() == lpPessimistic && FPhysicalRecNo > 0 &&
+  if (result == 0 && lock && FTable && GetSession()->GetOptions().LockProtocol == lpPessimistic && FPhysicalRecNo > 0 &&
       !FTable->IsRecordLocked(FPhysicalRecNo))
     FTable->LockRecord(FPhysicalRecNo);
   return result;
@@ -421,7 +421,7 @@ bool TDataCursor::RemoteSetToBookmark(const Byte* bookmark, bool restore, bool r
   FinishRequest();
   SendRequest();
   CheckReplyError();
-  const bool found = GetSession()->GetReply().ReadBool();
+  const bool found = GetSession()->GetLink().GetReply().ReadBool();
   ReadPosition();
   return found;
 }
@@ -430,11 +430,11 @@ bool TDataCursor::RemoteSetToBookmark(const Byte* bookmark, bool restore, bool r
 
 void TDataCursor::ReadResultFields() {
   TDataSession& s = *GetSession();
-  TRemotePacket& reply = s.GetReply();
+  TRemotePacket& reply = s.GetLink().GetReply();
   auto bad = [&] { s.GetEngine()->RaiseError(ZDB_UNCOMPRESS, {}); };
   const Integer count = reply.ReadWord();
   if (count > MaxTableFieldCount) bad();
-  const bool legacy = s.ServerVersion <= LegacyTokenKindsVersion;
+  const bool legacy = s.GetLink().ServerVersion <= LegacyTokenKindsVersion;
   std::vector<TFieldDesc> fields;
   std::vector<std::pair<Integer, TExpTreePtr>> trees;
   std::vector<Byte> image(static_cast<size_t>(FieldDescSize), 0);

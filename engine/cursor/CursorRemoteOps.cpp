@@ -28,7 +28,7 @@ void TDataCursor::RemoteCall(Word code, bool positional, const std::function<voi
   FinishRequest();
   SendRequest();
   CheckReplyError();
-  if (reply) reply(GetSession()->GetReply());
+  if (reply) reply(GetSession()->GetLink().GetReply());
 }
 
 void TDataCursor::PutIntegerItem(Integer value) {

@@ -32,7 +32,7 @@ bool TDataCursor::ReadSequentialBlock(Integer number) {
                                           FTable->GetPhysicalRecordCount() - number + 1);
   if (disk <= 0 || count < 1) return false;
   // The same change check as a read through the cache.
-  const bool checking = !GetSession()->GetStrictChangeDetection();
+  const bool checking = !GetSession()->GetOptions().StrictChangeDetection;
   TScopeExit readDone([this, checking] {
     if (checking) TableReadDone();
   });

@@ -44,10 +44,10 @@ void TDataCursor::SetTextIndexParams(const TStrings* stopWords, const TTextCharS
 
 void TDataCursor::PutTextIndexParams(const TStrings* stopWords, const TTextCharSet& spaceChars,
                                      const TTextCharSet& includeChars) {
-  ::PutTextIndexParams(GetSession()->GetRequest(), stopWords, spaceChars, includeChars);
+  ::PutTextIndexParams(GetSession()->GetLink().GetRequest(), stopWords, spaceChars, includeChars);
 }
 
-void TDataCursor::ReadTextIndexParamsReply() { FTextParams.ReadReply(GetSession()->GetReply()); }
+void TDataCursor::ReadTextIndexParamsReply() { FTextParams.ReadReply(GetSession()->GetLink().GetReply()); }
 
 void TDataCursor::ReadTextIndexParamPages() {
   CheckOpen();

@@ -122,7 +122,7 @@ void TDataCursor::CommitPendingTransaction() {
 }
 
 void TDataCursor::ReadOpenInfo() {
-  TRemotePacket& reply = GetSession()->GetReply();
+  TRemotePacket& reply = GetSession()->GetLink().GetReply();
   FRemoteHandle = reply.ReadCardinal();
   FTableName = reply.ReadText().substr(0, MaxCursorTableNameLength);
   FExclusive = reply.ReadBool();
@@ -297,7 +297,7 @@ void TDataCursor::Resync() {
 }
 
 void TDataCursor::BeginRead() {
-  if (GetSession()->GetStrictChangeDetection())
+  if (GetSession()->GetOptions().StrictChangeDetection)
     RefreshIfChanged();
   else
     CheckForChanges();

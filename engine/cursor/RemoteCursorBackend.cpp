@@ -30,7 +30,7 @@ TRemoteCursorBackend::TRemoteCursorBackend(TDataCursor& cursor, bool noServerCur
   c.FinishRequest();
   c.SendRequest();
   c.CheckReplyError();
-  c.FRemoteHandle = c.GetSession()->GetReply().ReadCardinal();
+  c.FRemoteHandle = c.GetSession()->GetLink().GetReply().ReadCardinal();
 }
 
 void TRemoteCursorBackend::Open(bool inExchange) { FCursor.RemoteOpen(inExchange); }
@@ -91,7 +91,7 @@ void TRemoteCursorBackend::Modify(Byte* record, bool unlock, bool reposition) {
       [&](TRemotePacket&) { c.ReadPosition(); });
   c.FreeAllBlobs(false, true);
   // The client's own record of a pessimistic lock goes with the server's.
-  if (unlock && c.GetSession()->GetLockProtocol() == lpPessimistic) c.DropClientLock(locked);
+  if (unlock && c.GetSession()->GetOptions().LockProtocol == lpPessimistic) c.DropClientLock(locked);
 }
 
 void TRemoteCursorBackend::Delete(Byte* record, bool reposition) {
@@ -109,7 +109,7 @@ void TRemoteCursorBackend::CancelRecord() {
   TDataCursor& c = FCursor;
   const Integer locked = c.FPhysicalRecNo;
   c.RemoteCall(REQUEST_CANCELRECORD, false, nullptr, nullptr);
-  if (c.GetSession()->GetLockProtocol() == lpPessimistic) c.DropClientLock(locked);
+  if (c.GetSession()->GetOptions().LockProtocol == lpPessimistic) c.DropClientLock(locked);
 }
 
 // --- ranges and indexes ----------------------------------------------------------------------------------

@@ -259,7 +259,7 @@ void TDataServer::SetSessionUser(TServerSession* session, const String& userName
   std::lock_guard<std::recursive_mutex> lock(FSessionLock);
   session->UserName = detail::ShortText(userName);
   session->EngineSession->SessionName = detail::ShortText(session->UserName + "_" + IntToStr(Int64(session->SessionId)));
-  session->EngineSession->RemoteUser = session->UserName;
+  session->EngineSession->GetLink().RemoteUser = session->UserName;
   session->DoLogin();
 }
 

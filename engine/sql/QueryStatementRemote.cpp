@@ -28,17 +28,17 @@ void TQueryStatement::RemoteRequest(Word code, const std::function<void()>& item
                                     bool guarded) {
   TDataSession& s = *Database->GetSession();
   TSessionLock lock(s);
-  s.EnsureConnected();
-  s.SetRequestCode(code);
-  s.ClearRequest();
+  s.GetLink().EnsureConnected();
+  s.GetLink().SetRequestCode(code);
+  s.GetLink().ClearRequest();
   if (items) items();
-  s.FinishRequest();
+  s.GetLink().FinishRequest();
   // Callback answers reuse the request packet: a resend needs the request itself.
-  const TRemotePacket original = s.GetRequest();
+  const TRemotePacket original = s.GetLink().GetRequest();
   bool executing = false;
   FHandlerFailed = false;
   try {
-    s.PostRequest();
+    s.GetLink().PostRequest();
     ReceiveReply(executing);
   } catch (const EAbort&) {
     throw;
@@ -48,28 +48,28 @@ void TQueryStatement::RemoteRequest(Word code, const std::function<void()>& item
     // Once the server has reported progress it is running the statement: sending it again
     // could apply a change twice.
     if (guarded && executing) {
-      s.Disconnect();
+      s.GetLink().Disconnect();
       s.GetEngine()->RaiseError(ZDB_REMOTECOMMLOST, TEngineErrorContext{.Server = s.GetServerText()});
     }
-    s.GetRequest() = original;
-    s.Disconnect();
-    s.Reconnect();
-    s.PostRequest();
+    s.GetLink().GetRequest() = original;
+    s.GetLink().Disconnect();
+    s.GetLink().Reconnect();
+    s.GetLink().PostRequest();
     bool unused = false;
     ReceiveReply(unused);
   }
-  s.CheckReply();
+  s.GetLink().CheckReply();
   if (reply) reply();
 }
 
 void TQueryStatement::ReceiveReply(bool& interim) {
   TDataSession& s = *Database->GetSession();
-  TRemotePacket& r = s.GetReply();
-  const auto serve = [&](const std::function<void()>& handler) { s.RunCallbackHandler(FHandlerFailed, handler); };
+  TRemotePacket& r = s.GetLink().GetReply();
+  const auto serve = [&](const std::function<void()>& handler) { s.GetLink().RunCallbackHandler(FHandlerFailed, handler); };
   for (;;) {
     Word kind = 0;
-    s.WaitReply(kind);
-    if (s.GetReplyCode() != ZDB_REMOTECALLBACK) return;
+    s.GetLink().WaitReply(kind);
+    if (s.GetLink().GetReplyCode() != ZDB_REMOTECALLBACK) return;
     interim = true;
     std::vector<Byte> answer;
     switch (kind) {
@@ -108,19 +108,19 @@ void TQueryStatement::ReceiveReply(bool& interim) {
       default:
         return;
     }
-    s.SetRequestCode(REQUEST_CALLBACKRESPONSE);
-    s.ClearRequest();
-    for (Byte b : answer) s.WriteValue(&b, 1);
-    s.FinishRequest();
-    s.PostRequest();
+    s.GetLink().SetRequestCode(REQUEST_CALLBACKRESPONSE);
+    s.GetLink().ClearRequest();
+    for (Byte b : answer) s.GetLink().WriteValue(&b, 1);
+    s.GetLink().FinishRequest();
+    s.GetLink().PostRequest();
   }
 }
 
 void TQueryStatement::RemoteCreate() {
   TDataSession& s = *Database->GetSession();
   RemoteRequest(
-      REQUEST_CREATESTMT, [&] { s.GetRequest().WriteCardinal(Database->RemoteHandle); },
-      [&] { RemoteId = s.GetReply().ReadCardinal(); });
+      REQUEST_CREATESTMT, [&] { s.GetLink().GetRequest().WriteCardinal(Database->RemoteHandle); },
+      [&] { RemoteId = s.GetLink().GetReply().ReadCardinal(); });
 }
 
 void TQueryStatement::RemotePrepare(const String& text, Integer line, Integer column) {
@@ -128,19 +128,19 @@ void TQueryStatement::RemotePrepare(const String& text, Integer line, Integer co
   RemoteRequest(
       REQUEST_PREPARESTMT,
       [&] {
-        TRemotePacket& p = s.GetRequest();
+        TRemotePacket& p = s.GetLink().GetRequest();
         p.WriteCardinal(RemoteId);
         p.WriteInteger(Integer(text.size()));
         p.WriteValue(text.data(), Cardinal(text.size()));
         p.WriteBool(RequestLive);
         p.WriteInteger(MaxRowCount);
-        if (s.ServerVersion >= PositionVersion) {
+        if (s.GetLink().ServerVersion >= PositionVersion) {
           p.WriteInteger(line);
           p.WriteInteger(column);
         }
       },
       [&] {
-        TRemotePacket& r = s.GetReply();
+        TRemotePacket& r = s.GetLink().GetReply();
         const Byte kind = r.ReadByte();
         if (kind < skSelect || kind > skCommit)
           s.GetEngine()->RaiseError(ZDB_UNCOMPRESS, TEngineErrorContext{.Server = s.GetServerText()});
@@ -148,12 +148,12 @@ void TQueryStatement::RemotePrepare(const String& text, Integer line, Integer co
         ResultIsLive = r.ReadBool();
         ResultCursorShared = r.ReadBool();
         SelectAll = r.ReadBool();
-        if (s.ServerVersion > ParamCountVersion) ParamCount = r.ReadInteger();
+        if (s.GetLink().ServerVersion > ParamCountVersion) ParamCount = r.ReadInteger();
         if (Kind == skSelect) {
           CloseRemoteResult();
           OpenRemoteResult();
         } else {
-          TargetTable = s.ServerVersion >= TargetTableVersion ? r.ReadText() : String();
+          TargetTable = s.GetLink().ServerVersion >= TargetTableVersion ? r.ReadText() : String();
         }
       });
 }
@@ -166,19 +166,19 @@ TDataCursor* TQueryStatement::RemoteExecute(const TParamBlock& params, bool want
   RemoteRequest(
       REQUEST_EXECUTESTMT,
       [&] {
-        TRemotePacket& p = s.GetRequest();
+        TRemotePacket& p = s.GetLink().GetRequest();
         p.WriteCardinal(RemoteId);
-        s.WriteParams(params);
-        if (s.ServerVersion >= PlanVersion) p.WriteBool(wantPlan);
+        s.GetLink().WriteParams(params);
+        if (s.GetLink().ServerVersion >= PlanVersion) p.WriteBool(wantPlan);
         p.WriteBool(hasProgress);
         p.WriteBool(hasDataLost);
         p.WriteBool(hasLog);
       },
       [&] {
-        TRemotePacket& r = s.GetReply();
+        TRemotePacket& r = s.GetLink().GetReply();
         ExecutionTime = r.ReadDouble();
         RowsAffected = r.ReadInteger();
-        if (s.ServerVersion >= PlanVersion && wantPlan) {
+        if (s.GetLink().ServerVersion >= PlanVersion && wantPlan) {
           const Integer length = r.ReadInteger();
           std::vector<Byte> bytes = r.ReadBytes();
           if (length < 0 || size_t(length) != bytes.size())
@@ -186,7 +186,7 @@ TDataCursor* TQueryStatement::RemoteExecute(const TParamBlock& params, bool want
           planText.assign(bytes.begin(), bytes.end());
         }
         if (Kind == skSelect && RemoteResultCursor != nullptr) RefreshRemoteResult();
-        if (Kind == skStartTransaction && s.ServerVersion >= TransactionTablesVersion) {
+        if (Kind == skStartTransaction && s.GetLink().ServerVersion >= TransactionTablesVersion) {
           const Integer count = r.ReadInteger();
           if (count < 0 || count > Integer(MaxRemotePacketSize))
             s.GetEngine()->RaiseError(ZDB_UNCOMPRESS, TEngineErrorContext{.Server = s.GetServerText()});
@@ -214,7 +214,7 @@ TDataCursor* TQueryStatement::RemoteExecute(const TParamBlock& params, bool want
 void TQueryStatement::RemoteSaveResult(const String& databaseName, const String& tableName, bool hasProgress) {
   TDataSession& s = *Database->GetSession();
   RemoteRequest(REQUEST_SAVERESULT, [&] {
-    TRemotePacket& p = s.GetRequest();
+    TRemotePacket& p = s.GetLink().GetRequest();
     p.WriteCardinal(RemoteId);
     p.WriteText(databaseName);
     p.WriteText(tableName);
@@ -231,7 +231,7 @@ void TQueryStatement::RemoteFree() {
   }
   if (RemoteId == 0) return;
   try {
-    RemoteRequest(REQUEST_FREESTMT, [&] { s.GetRequest().WriteCardinal(RemoteId); }, nullptr);
+    RemoteRequest(REQUEST_FREESTMT, [&] { s.GetLink().GetRequest().WriteCardinal(RemoteId); }, nullptr);
   } catch (...) {
     // The server frees its statements with the session; a failure here changes nothing.
   }
@@ -239,10 +239,10 @@ void TQueryStatement::RemoteFree() {
 
 void TQueryStatement::OpenRemoteResult() {
   TDataSession& s = *Database->GetSession();
-  TRemotePacket& r = s.GetReply();
+  TRemotePacket& r = s.GetLink().GetReply();
   if (ResultIsLive) {
     RemoteResultDatabase = r.ReadText();
-    if (s.ServerVersion >= ResultDatabaseHandleVersion) {
+    if (s.GetLink().ServerVersion >= ResultDatabaseHandleVersion) {
       // The reply names the server's database: no request of our own to open it.
       const Cardinal handle = r.ReadCardinal();
       RemoteResultDirectory = s.OpenDataDirectory(RemoteResultDatabase, "", false, true, false);

@@ -8,7 +8,7 @@
 
 TDataSession* TQueryStatementServices::GetSession() const { return GetDatabase()->GetSession(); }
 
-Integer TQueryStatementServices::GetProgressStep() const { return GetSession()->GetProgressStep(); }
+Integer TQueryStatementServices::GetProgressStep() const { return GetSession()->GetOptions().ProgressStep(); }
 
 void TQueryStatementServices::RaiseExecutionError(const String& message) const {
   TEngineErrorContext context;

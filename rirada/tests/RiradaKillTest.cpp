@@ -61,8 +61,8 @@ class RiradaKill : public ::testing::Test {
 
   TDataDirectory* Connect(std::unique_ptr<TDataSession>& session) {
     session = Rirada.NewClient(false);
-    session->Connect();
-    session->Login();
+    session->GetLink().Connect();
+    session->GetLink().Login();
     return session->OpenDataDirectory("Db", "", false, false, false);
   }
 

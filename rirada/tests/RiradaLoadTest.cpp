@@ -76,20 +76,20 @@ class RiradaLoad : public ::testing::Test {
     if (!rirada.ClientEngine.Active) rirada.ClientEngine.Activate(rirada.Folder / "client.lck");
     ASSERT_TRUE(rirada.Start());
     auto admin = rirada.NewClient(true);
-    admin->Connect();
-    admin->Login();
+    admin->GetLink().Connect();
+    admin->GetLink().Login();
     TStringList all, none;
     all.Add("*");
-    admin->ModifyRemoteConfig(false, 250, 300, 30, 43200, 64, "", all, none);
+    admin->GetLink().ModifyRemoteConfig(false, 250, 300, 30, 43200, 64, "", all, none);
     // One user for every client: its own limit must allow them all too.
-    admin->AddRemoteUser("loader", "pw", "", false, 250);
-    admin->Logout();
+    admin->GetLink().AddRemoteUser("loader", "pw", "", false, 250);
+    admin->GetLink().Logout();
     // The database and its table are made through the ports, as any client would.
     OsCreateDirectory(rirada.Folder / "load");
     AddDatabase();
     auto writer = rirada.NewClient(false, "loader", "pw");
-    writer->Connect();
-    writer->Login();
+    writer->GetLink().Connect();
+    writer->GetLink().Login();
     TDataDirectory* database = writer->OpenDataDirectory("Load", "", false, false, false);
     {
       TDataCursor maker(database, false);
@@ -111,25 +111,25 @@ class RiradaLoad : public ::testing::Test {
       items.CloseCursor(true);
     }
     writer->CloseDataDirectory(database, false);
-    writer->Logout();
+    writer->GetLink().Logout();
   }
 
   // Administration requests the session has no operation for go as raw requests.
   void AddDatabase() {
     auto admin = rirada.NewClient(true);
-    admin->Connect();
-    admin->Login();
-    admin->Lock();
-    admin->SetRequestCode(910);
-    admin->ClearRequest();
+    admin->GetLink().Connect();
+    admin->GetLink().Login();
+    admin->GetLink().Lock();
+    admin->GetLink().SetRequestCode(910);
+    admin->GetLink().ClearRequest();
     for (const String& text : {String("Load"), String(""), String(rirada.Folder / "load")})
-      admin->WriteValue(text.data(), Cardinal(text.size()));
-    admin->FinishRequest();
-    admin->SendRequest();
-    admin->CheckReply();
-    admin->Unlock();
-    admin->AddRemoteDatabaseUser("Load", "loader", 2047);
-    admin->Logout();
+      admin->GetLink().WriteValue(text.data(), Cardinal(text.size()));
+    admin->GetLink().FinishRequest();
+    admin->GetLink().SendRequest();
+    admin->GetLink().CheckReply();
+    admin->GetLink().Unlock();
+    admin->GetLink().AddRemoteDatabaseUser("Load", "loader", 2047);
+    admin->GetLink().Logout();
   }
 
   struct TCounters {
@@ -138,10 +138,10 @@ class RiradaLoad : public ::testing::Test {
   };
   TCounters Counters() {
     auto admin = rirada.NewClient(true);
-    admin->Connect();
-    admin->Login();
-    TCounters c{admin->GetRemoteSessionCount(), admin->GetRemoteConnectedSessionCount()};
-    admin->Logout();
+    admin->GetLink().Connect();
+    admin->GetLink().Login();
+    TCounters c{admin->GetLink().GetRemoteSessionCount(), admin->GetLink().GetRemoteConnectedSessionCount()};
+    admin->GetLink().Logout();
     return c;
   }
 
@@ -163,8 +163,8 @@ TEST_F(RiradaLoad, ManySessionsReadATableAtOnceAndTheServerReturnsToIdle) {
       clients.emplace_back([&] {
         try {
           auto session = rirada.NewClient(false, "loader", "pw");
-          session->Connect();
-          session->Login();
+          session->GetLink().Connect();
+          session->GetLink().Login();
           TDataDirectory* database = session->OpenDataDirectory("Load", "", false, false, false);
           {
             TDataCursor items(database, false);
@@ -179,7 +179,7 @@ TEST_F(RiradaLoad, ManySessionsReadATableAtOnceAndTheServerReturnsToIdle) {
             items.CloseCursor(true);
           }
           session->CloseDataDirectory(database, false);
-          session->Logout();
+          session->GetLink().Logout();
           ++completed;
         } catch (const std::exception& e) {
           ++failures;

@@ -40,12 +40,12 @@ TRiradaProcess::~TRiradaProcess() {
 std::unique_ptr<TDataSession> TRiradaProcess::NewClient(bool admin, const String& user, const String& password) {
   auto session = std::make_unique<TDataSession>(&ClientEngine);
   session->SetRemote(true);
-  session->RemoteAddress = "127.0.0.1";
-  session->RemotePort = admin ? AdminPort : DataPort;
-  session->SetRemoteEncryption(admin);
-  session->RemoteTimeout = 30;
-  session->RemoteUser = user;
-  session->RemotePassword = password;
+  session->GetLink().RemoteAddress = "127.0.0.1";
+  session->GetLink().RemotePort = admin ? AdminPort : DataPort;
+  session->GetLink().SetRemoteEncryption(admin);
+  session->GetLink().RemoteTimeout = 30;
+  session->GetLink().RemoteUser = user;
+  session->GetLink().RemotePassword = password;
   return session;
 }
 
@@ -68,9 +68,9 @@ bool TRiradaProcess::Start(int timeoutMs) {
         probe.Close();
         try {
           auto admin = NewClient(true);
-          admin->Connect();
-          admin->Login();
-          admin->Logout();
+          admin->GetLink().Connect();
+          admin->GetLink().Login();
+          admin->GetLink().Logout();
           return true;
         } catch (const std::exception&) {
         }

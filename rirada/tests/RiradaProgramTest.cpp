@@ -82,10 +82,10 @@ TEST(RiradaProgram, ASecondServerOnTheSamePortsExitsWithCode1) {
   EXPECT_EQ(rirada.RunSecondInstance(), 1);
   // The first one still serves.
   auto admin = rirada.NewClient(true);
-  admin->Connect();
-  admin->Login();
-  EXPECT_EQ(admin->GetRemoteMainPort(), rirada.DataPort);
-  admin->Logout();
+  admin->GetLink().Connect();
+  admin->GetLink().Login();
+  EXPECT_EQ(admin->GetLink().GetRemoteMainPort(), rirada.DataPort);
+  admin->GetLink().Logout();
 }
 
 #ifndef _WIN32
@@ -94,10 +94,10 @@ TEST(RiradaProgram, SigtermSavesTheConfigurationAndExitsWith0) {
   ASSERT_TRUE(rirada.Start());
   {
     auto admin = rirada.NewClient(true);
-    admin->Connect();
-    admin->Login();
-    admin->AddRemoteUser("clerk", "pw", "", false, 5);
-    admin->Logout();
+    admin->GetLink().Connect();
+    admin->GetLink().Login();
+    admin->GetLink().AddRemoteUser("clerk", "pw", "", false, 5);
+    admin->GetLink().Logout();
   }
   EXPECT_EQ(rirada.Stop(), 0);
   EXPECT_TRUE(OsFileExists(rirada.Folder / "rirada.scf"));
@@ -108,12 +108,12 @@ TEST(RiradaProgram, SigtermSavesTheConfigurationAndExitsWith0) {
   // The next start finds the user again.
   ASSERT_TRUE(rirada.Start());
   auto admin = rirada.NewClient(true);
-  admin->Connect();
-  admin->Login();
+  admin->GetLink().Connect();
+  admin->GetLink().Login();
   TStringList users;
-  admin->GetRemoteUserNames(users);
+  admin->GetLink().GetRemoteUserNames(users);
   EXPECT_EQ(users.GetText(), "Admin\r\nclerk\r\n");
-  admin->Logout();
+  admin->GetLink().Logout();
   EXPECT_EQ(rirada.Stop(), 0);
 }
 

@@ -340,7 +340,7 @@ TEST_F(ZDBRemoteAdminTest, AFailureReplyRaisesTheServersCodeAndContext) {
     failure = 0;
   }
   s.StartRemoteServer();
-  EXPECT_EQ(s.GetEngineSession()->GetLockDepth(), 0);
+  EXPECT_EQ(s.GetEngineSession()->GetLink().GetLockDepth(), 0);
 }
 
 }  // namespace

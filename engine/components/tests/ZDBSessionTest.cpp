@@ -71,11 +71,11 @@ TEST_F(ZDBSessionTest, OpeningLocallyOpensTheDefaultFirstAndPassesTheSettings) {
   TDataSession* engineSession = s.GetEngineSession();
   ASSERT_NE(engineSession, nullptr);
   EXPECT_FALSE(engineSession->GetRemote());
-  EXPECT_EQ(engineSession->GetLockRetryCount(), 3);
-  EXPECT_TRUE(engineSession->GetStrictChangeDetection());
+  EXPECT_EQ(engineSession->GetOptions().LockRetryCount, 3);
+  EXPECT_TRUE(engineSession->GetOptions().StrictChangeDetection);
   EXPECT_EQ(engineSession->SessionName.rfind("Work_", 0), 0u);
   s.SetLockWaitTime(7);  // an active session passes it on at once
-  EXPECT_EQ(engineSession->GetLockWaitTime(), 7);
+  EXPECT_EQ(engineSession->GetOptions().LockWaitTime, 7);
   int shutdowns = 0;
   s.OnShutdown = [&](TObject*) { ++shutdowns; };
   s.Close();
@@ -303,7 +303,7 @@ TEST_F(ZDBRemoteSessionTest, TheLoginEventSuppliesTheCredentials) {
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(server.LoginUser(), "carol");
   // The bridge is gone once the login is over.
-  EXPECT_FALSE(s->GetEngineSession()->DoLogin());
+  EXPECT_FALSE(s->GetEngineSession()->GetLink().DoLogin());
 }
 
 TEST_F(ZDBRemoteSessionTest, TheLoginDialogHookIsAskedWithoutAnEvent) {
@@ -324,10 +324,10 @@ TEST_F(ZDBRemoteSessionTest, TheTimeoutBridgeAsksTheEventOrReportsTheConnectionL
   s->Open();
   TDataSession* engineSession = s->GetEngineSession();
   bool stay = false;
-  EXPECT_EQ(EngineErrorCodeOf([&] { engineSession->DoTimeout(stay); }), 11276);
-  EXPECT_FALSE(engineSession->Connected);
+  EXPECT_EQ(EngineErrorCodeOf([&] { engineSession->GetLink().DoTimeout(stay); }), 11276);
+  EXPECT_FALSE(engineSession->GetLink().Connected);
   s->OnRemoteTimeout = [](TObject*, bool& stayConnected) { stayConnected = true; };
-  engineSession->DoTimeout(stay);
+  engineSession->GetLink().DoTimeout(stay);
   EXPECT_TRUE(stay);
 }
 

@@ -1,12 +1,12 @@
 #include "engine/core/net/PingThread.h"
 
 #include "engine/core/net/RequestCodes.h"
-#include "engine/core/net/Session.h"
+#include "engine/core/net/RemoteLink.h"
 #include "platform/os/OsSystem.h"
 
 std::atomic<Integer> TPingThread::FLiveCount{0};
 
-TPingThread::TPingThread(TDataSession* session) : TThread(false), FSession(session) { ++FLiveCount; }
+TPingThread::TPingThread(TRemoteLink* link) : TThread(false), FLink(link) { ++FLiveCount; }
 
 TPingThread::~TPingThread() {
   Terminate();
@@ -21,29 +21,29 @@ void TPingThread::Execute() {
     if (FEvent.WaitFor() != wrSignaled) break;
     FEvent.ResetEvent();
     if (Terminated()) break;
-    TSessionLock lock(*FSession);
+    TSessionLock lock(*FLink);
     try {
-      FSession->EnsureConnected();
-      FSession->SetRequestCode(REQUEST_PING);
-      FSession->ClearRequest();
-      FSession->FinishRequest();
+      FLink->EnsureConnected();
+      FLink->SetRequestCode(REQUEST_PING);
+      FLink->ClearRequest();
+      FLink->FinishRequest();
       // The server does not answer a ping.
       try {
-        FSession->PostRequest();
+        FLink->PostRequest();
       } catch (...) {
-        FSession->Reconnect();
-        FSession->PostRequest();
+        FLink->Reconnect();
+        FLink->PostRequest();
       }
     } catch (...) {
       // A lost connection shows at the session's next request.
     }
-    FSession->PingPending = false;
+    FLink->PingPending = false;
   }
 }
 
-// --- the session's side -------------------------------------------------------------------------
+// --- the link's side -------------------------------------------------------------------------
 
-void TDataSession::StartPing() {
+void TRemoteLink::StartPing() {
   if (!LoggedIn || !FRemotePing) return;
   // At most one ping thread per session: a new start replaces the running one.
   StopPing();
@@ -56,7 +56,7 @@ void TDataSession::StartPing() {
   PingTimer.SetEnabled(true);
 }
 
-void TDataSession::StopPing() {
+void TRemoteLink::StopPing() {
   PingTimer.SetEnabled(false);
   std::unique_ptr<TPingThread> thread;
   {
@@ -67,14 +67,14 @@ void TDataSession::StopPing() {
   PingPending = false;
 }
 
-void TDataSession::OnPingTimer() {
+void TRemoteLink::OnPingTimer() {
   bool expected = false;
   if (!PingPending.compare_exchange_strong(expected, true)) return;
   std::lock_guard<std::mutex> lock(FPingThreadLock);
   if (TPingThread* thread = FPingThread.get()) thread->Wake();
 }
 
-void TDataSession::SetRemotePing(bool value) {
+void TRemoteLink::SetRemotePing(bool value) {
   if (value == FRemotePing) return;
   FRemotePing = value;
   if (value)
@@ -83,7 +83,7 @@ void TDataSession::SetRemotePing(bool value) {
     StopPing();
 }
 
-void TDataSession::SetRemotePingInterval(Word value) {
+void TRemoteLink::SetRemotePingInterval(Word value) {
   if (value == FRemotePingInterval) return;
   FRemotePingInterval = value;
   StartPing();

@@ -1,16 +1,16 @@
 #pragma once
-// The worker that pings the server of an idle remote session: the session's ping timer wakes
-// it, and it sends one ping under the session lock.
+// The worker that pings the server of an idle remote session: the link's ping timer wakes
+// it, and it sends one ping under the link's lock.
 #include <atomic>
 
 #include "platform/rtl/Sync.h"
 
-class TDataSession;
+class TRemoteLink;
 
 class TPingThread : public TThread {
  public:
-  // Starts at once; create it with NewThread<TPingThread>(session).
-  explicit TPingThread(TDataSession* session);
+  // Starts at once; create it with NewThread<TPingThread>(link).
+  explicit TPingThread(TRemoteLink* link);
   // Ends the loop and waits for it.
   ~TPingThread() override;
 
@@ -22,7 +22,7 @@ class TPingThread : public TThread {
   void Execute() override;
 
  private:
-  TDataSession* FSession;
+  TRemoteLink* FLink;
   TEvent FEvent{true, false};
   static std::atomic<Integer> FLiveCount;
 };

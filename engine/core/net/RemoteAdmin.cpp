@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/core/net/RequestCodes.h"
-#include "engine/core/net/Session.h"
+#include "engine/core/net/RemoteLink.h"
 #include "platform/rtl/StringList.h"
 
 namespace detail {
@@ -17,21 +17,21 @@ constexpr Word DefaultUserConnections = 100;
 // Holds the session lock from the request code to the last reply item.
 class TAdminExchange {
  public:
-  TAdminExchange(TDataSession& session, Word code) : FSession(session), FLock(session) {
-    FSession.EnsureConnected();
-    FSession.SetRequestCode(code);
-    FSession.ClearRequest();
+  TAdminExchange(TRemoteLink& link, Word code) : FLink(link), FLock(link) {
+    FLink.EnsureConnected();
+    FLink.SetRequestCode(code);
+    FLink.ClearRequest();
   }
-  TRemotePacket& Request() { return FSession.GetRequest(); }
-  TRemotePacket& Reply() { return FSession.GetReply(); }
+  TRemotePacket& Request() { return FLink.GetRequest(); }
+  TRemotePacket& Reply() { return FLink.GetReply(); }
   // Finishes, sends, receives and raises a failure reply.
   TRemotePacket& Run() {
-    FSession.FinishAndExchange();
-    return FSession.GetReply();
+    FLink.FinishAndExchange();
+    return FLink.GetReply();
   }
 
  private:
-  TDataSession& FSession;
+  TRemoteLink& FLink;
   TSessionLock FLock;
 };
 
@@ -51,16 +51,16 @@ void AppendTexts(TStrings& list, const std::vector<String>& texts) {
 
 // --- users ---------------------------------------------------------------------------------------
 
-void TDataSession::GetRemoteUserNames(TStrings& names) {
+void TRemoteLink::GetRemoteUserNames(TStrings& names) {
   names.Clear();
-  if (!FRemote) return;
+  if (!IsRemote()) return;
   detail::TAdminExchange exchange(*this, REQUEST_GETUSERNAMES);
   detail::AppendTexts(names, exchange.Run().ReadTexts());
 }
 
-void TDataSession::GetRemoteUser(const String& userName, String& password, String& description,
+void TRemoteLink::GetRemoteUser(const String& userName, String& password, String& description,
                                  bool& administrator, Word& maxConnections) {
-  if (!FRemote) return;
+  if (!IsRemote()) return;
   detail::TAdminExchange exchange(*this, REQUEST_GETUSER);
   exchange.Request().WriteText(userName);
   TRemotePacket& reply = exchange.Run();
@@ -77,7 +77,7 @@ void TDataSession::GetRemoteUser(const String& userName, String& password, Strin
 namespace detail {
 namespace {
 
-void WriteUser(TDataSession& session, Word code, const String& userName, const String& password,
+void WriteUser(TRemoteLink& session, Word code, const String& userName, const String& password,
                const String& description, bool administrator, Word maxConnections) {
   TAdminExchange exchange(session, code);
   TRemotePacket& request = exchange.Request();
@@ -92,20 +92,20 @@ void WriteUser(TDataSession& session, Word code, const String& userName, const S
 }  // namespace
 }  // namespace detail
 
-void TDataSession::AddRemoteUser(const String& userName, const String& password, const String& description,
+void TRemoteLink::AddRemoteUser(const String& userName, const String& password, const String& description,
                                  bool administrator, Word maxConnections) {
-  if (FRemote)
+  if (IsRemote())
     detail::WriteUser(*this, REQUEST_ADDUSER, userName, password, description, administrator, maxConnections);
 }
 
-void TDataSession::ModifyRemoteUser(const String& userName, const String& password, const String& description,
+void TRemoteLink::ModifyRemoteUser(const String& userName, const String& password, const String& description,
                                     bool administrator, Word maxConnections) {
-  if (FRemote)
+  if (IsRemote())
     detail::WriteUser(*this, REQUEST_MODIFYUSER, userName, password, description, administrator, maxConnections);
 }
 
-void TDataSession::DeleteRemoteUser(const String& userName) {
-  if (!FRemote) return;
+void TRemoteLink::DeleteRemoteUser(const String& userName) {
+  if (!IsRemote()) return;
   detail::TAdminExchange exchange(*this, REQUEST_DELETEUSER);
   exchange.Request().WriteText(userName);
   exchange.Run();
@@ -113,16 +113,16 @@ void TDataSession::DeleteRemoteUser(const String& userName) {
 
 // --- database rights --------------------------------------------------------------------------------
 
-void TDataSession::GetRemoteDatabaseUserNames(const String& databaseName, TStrings& names) {
+void TRemoteLink::GetRemoteDatabaseUserNames(const String& databaseName, TStrings& names) {
   names.Clear();
-  if (!FRemote) return;
+  if (!IsRemote()) return;
   detail::TAdminExchange exchange(*this, REQUEST_GETDBUSERNAMES);
   exchange.Request().WriteText(databaseName);
   detail::AppendTexts(names, exchange.Run().ReadTexts());
 }
 
-void TDataSession::AddRemoteDatabaseUser(const String& databaseName, const String& userName, Cardinal rights) {
-  if (!FRemote) return;
+void TRemoteLink::AddRemoteDatabaseUser(const String& databaseName, const String& userName, Cardinal rights) {
+  if (!IsRemote()) return;
   detail::TAdminExchange exchange(*this, REQUEST_ADDDBUSER);
   exchange.Request().WriteText(databaseName);
   exchange.Request().WriteText(userName);
@@ -130,8 +130,8 @@ void TDataSession::AddRemoteDatabaseUser(const String& databaseName, const Strin
   exchange.Run();
 }
 
-void TDataSession::ModifyRemoteDatabaseUser(const String& databaseName, const String& userName, Cardinal rights) {
-  if (!FRemote) return;
+void TRemoteLink::ModifyRemoteDatabaseUser(const String& databaseName, const String& userName, Cardinal rights) {
+  if (!IsRemote()) return;
   detail::TAdminExchange exchange(*this, REQUEST_MODIFYDBUSER);
   exchange.Request().WriteText(databaseName);
   exchange.Request().WriteText(userName);
@@ -139,8 +139,8 @@ void TDataSession::ModifyRemoteDatabaseUser(const String& databaseName, const St
   exchange.Run();
 }
 
-void TDataSession::DeleteRemoteDatabaseUser(const String& databaseName, const String& userName) {
-  if (!FRemote) return;
+void TRemoteLink::DeleteRemoteDatabaseUser(const String& databaseName, const String& userName) {
+  if (!IsRemote()) return;
   detail::TAdminExchange exchange(*this, REQUEST_DELETEDBUSER);
   exchange.Request().WriteText(databaseName);
   exchange.Request().WriteText(userName);
@@ -149,12 +149,12 @@ void TDataSession::DeleteRemoteDatabaseUser(const String& databaseName, const St
 
 // --- configuration ------------------------------------------------------------------------------------
 
-void TDataSession::GetRemoteConfig(bool& denyLogins, Word& maxConnections, Word& sessionTimeout,
+void TRemoteLink::GetRemoteConfig(bool& denyLogins, Word& maxConnections, Word& sessionTimeout,
                                    Word& deadSessionInterval, Word& deadSessionExpiry, Word& maxDeadSessions,
                                    String& tempDirectory, TStrings& allowedAddresses, TStrings& blockedAddresses) {
   allowedAddresses.Clear();
   blockedAddresses.Clear();
-  if (!FRemote) return;
+  if (!IsRemote()) return;
   detail::TAdminExchange exchange(*this, REQUEST_GETCONFIG);
   TRemotePacket& reply = exchange.Run();
   const bool deny = reply.ReadBool();
@@ -177,11 +177,11 @@ void TDataSession::GetRemoteConfig(bool& denyLogins, Word& maxConnections, Word&
   detail::AppendTexts(blockedAddresses, blocked);
 }
 
-void TDataSession::ModifyRemoteConfig(bool denyLogins, Word maxConnections, Word sessionTimeout,
+void TRemoteLink::ModifyRemoteConfig(bool denyLogins, Word maxConnections, Word sessionTimeout,
                                       Word deadSessionInterval, Word deadSessionExpiry, Word maxDeadSessions,
                                       const String& tempDirectory, const TStrings& allowedAddresses,
                                       const TStrings& blockedAddresses) {
-  if (!FRemote) return;
+  if (!IsRemote()) return;
   detail::TAdminExchange exchange(*this, REQUEST_MODIFYCONFIG);
   TRemotePacket& request = exchange.Request();
   request.WriteBool(denyLogins);
@@ -198,58 +198,58 @@ void TDataSession::ModifyRemoteConfig(bool denyLogins, Word maxConnections, Word
 
 // --- the server's listener and state ---------------------------------------------------------------------
 
-void TDataSession::StartRemoteServer() {
-  if (FRemote) detail::TAdminExchange(*this, REQUEST_STARTSERVER).Run();
+void TRemoteLink::StartRemoteServer() {
+  if (IsRemote()) detail::TAdminExchange(*this, REQUEST_STARTSERVER).Run();
 }
 
-void TDataSession::StopRemoteServer() {
-  if (FRemote) detail::TAdminExchange(*this, REQUEST_STOPSERVER).Run();
+void TRemoteLink::StopRemoteServer() {
+  if (IsRemote()) detail::TAdminExchange(*this, REQUEST_STOPSERVER).Run();
 }
 
-Int64 TDataSession::GetRemoteUpTime() {
-  if (!FRemote) return 0;
+Int64 TRemoteLink::GetRemoteUpTime() {
+  if (!IsRemote()) return 0;
   return detail::TAdminExchange(*this, REQUEST_GETUPTIME).Run().ReadInt64();
 }
 
-double TDataSession::GetRemoteMemoryUsage() {
-  if (!FRemote) return 0.0;
+double TRemoteLink::GetRemoteMemoryUsage() {
+  if (!IsRemote()) return 0.0;
   return detail::TAdminExchange(*this, REQUEST_GETMEMORYUSAGE).Run().ReadDouble();
 }
 
-String TDataSession::GetRemoteMainAddress() {
-  if (!FRemote) return String();
+String TRemoteLink::GetRemoteMainAddress() {
+  if (!IsRemote()) return String();
   return detail::TAdminExchange(*this, REQUEST_GETMAINADDRESS).Run().ReadText();
 }
 
-Integer TDataSession::GetRemoteMainPort() {
-  if (!FRemote) return 0;
+Integer TRemoteLink::GetRemoteMainPort() {
+  if (!IsRemote()) return 0;
   return detail::TAdminExchange(*this, REQUEST_GETMAINPORT).Run().ReadInteger();
 }
 
-String TDataSession::GetRemoteAdminAddress() {
-  if (!FRemote) return String();
+String TRemoteLink::GetRemoteAdminAddress() {
+  if (!IsRemote()) return String();
   return detail::TAdminExchange(*this, REQUEST_GETADMINADDRESS).Run().ReadText();
 }
 
-Integer TDataSession::GetRemoteAdminPort() {
-  if (!FRemote) return 0;
+Integer TRemoteLink::GetRemoteAdminPort() {
+  if (!IsRemote()) return 0;
   return detail::TAdminExchange(*this, REQUEST_GETADMINPORT).Run().ReadInteger();
 }
 
-Integer TDataSession::GetRemoteSessionCount() {
-  if (!FRemote) return 0;
+Integer TRemoteLink::GetRemoteSessionCount() {
+  if (!IsRemote()) return 0;
   return detail::TAdminExchange(*this, REQUEST_GETSESSIONS).Run().ReadInteger();
 }
 
-Integer TDataSession::GetRemoteConnectedSessionCount() {
-  if (!FRemote) return 0;
+Integer TRemoteLink::GetRemoteConnectedSessionCount() {
+  if (!IsRemote()) return 0;
   return detail::TAdminExchange(*this, REQUEST_GETCONNECTEDSESSIONS).Run().ReadInteger();
 }
 
-bool TDataSession::GetRemoteSessionInfo(Integer index, Cardinal& sessionId, TDateTime& created,
+bool TRemoteLink::GetRemoteSessionInfo(Integer index, Cardinal& sessionId, TDateTime& created,
                                         TDateTime& lastActivity, String& userName, String& currentAddress,
                                         bool& encrypted, String& lastAddress) {
-  if (!FRemote) return false;
+  if (!IsRemote()) return false;
   detail::TAdminExchange exchange(*this, REQUEST_GETSESSIONINFO);
   exchange.Request().WriteInteger(index);
   TRemotePacket& reply = exchange.Run();
@@ -271,8 +271,8 @@ bool TDataSession::GetRemoteSessionInfo(Integer index, Cardinal& sessionId, TDat
   return true;
 }
 
-bool TDataSession::RemoveRemoteSession(Cardinal sessionId) {
-  if (!FRemote) return false;
+bool TRemoteLink::RemoveRemoteSession(Cardinal sessionId) {
+  if (!IsRemote()) return false;
   detail::TAdminExchange exchange(*this, REQUEST_REMOVESESSION);
   exchange.Request().WriteCardinal(sessionId);
   return exchange.Run().ReadBool();

@@ -1,9 +1,9 @@
 // Trace records of a remote session's connection events.
 #include "engine/core/DataEngine.h"
-#include "engine/core/net/Session.h"
+#include "engine/core/net/RemoteLink.h"
 #include "platform/rtl/DateTime.h"
 
-void TDataSession::TraceEvent(Byte kind, Cardinal duration) {
+void TRemoteLink::TraceEvent(Byte kind, Cardinal duration) {
   if (!RemoteTrace || !FOnTrace) return;
   TRemoteTraceRecord record;
   record.Time = Now();

@@ -67,7 +67,7 @@ bool TDataSocket::WaitReadable(Integer milliseconds) {
 
 // --- connecting -------------------------------------------------------------------------------------
 
-void TDataSession::OpenSocket() {
+void TRemoteLink::OpenSocket() {
   FSocket = std::make_unique<TDataSocket>(FEngine);
   FSocket->Host = RemoteHost;
   FSocket->Address = RemoteAddress;
@@ -76,7 +76,7 @@ void TDataSession::OpenSocket() {
   FSocket->Open(GetTimeoutPeriod());
 }
 
-void TDataSession::Connect() {
+void TRemoteLink::Connect() {
   if (Connected) return;
   StopAsking = false;
   SessionId = 0;
@@ -99,7 +99,7 @@ void TDataSession::Connect() {
   SendConnectParams();
 }
 
-void TDataSession::SendConnectParams() {
+void TRemoteLink::SendConnectParams() {
   TSessionLock lock(*this);
   SetRequestCode(REQUEST_CONNECTPARAMS);
   ClearRequest();
@@ -122,7 +122,7 @@ void TDataSession::SendConnectParams() {
   FReply.ReadText();  // the server's fixed greeting
 }
 
-void TDataSession::Login() {
+void TRemoteLink::Login() {
   {
     TSessionLock lock(*this);
     Integer attempts = 0;
@@ -169,7 +169,7 @@ void TDataSession::Login() {
   StartPing();
 }
 
-void TDataSession::Logout() {
+void TRemoteLink::Logout() {
   if (!LoggedIn) return;
   StopPing();
   TSessionLock lock(*this);
@@ -190,7 +190,7 @@ void TDataSession::Logout() {
   }
 }
 
-void TDataSession::RunCallbackHandler(bool& failed, const std::function<void()>& handler) {
+void TRemoteLink::RunCallbackHandler(bool& failed, const std::function<void()>& handler) {
   TScopeExit failure([&] {
     failed = true;
     Disconnect();
@@ -199,7 +199,7 @@ void TDataSession::RunCallbackHandler(bool& failed, const std::function<void()>&
   failure.Dismiss();
 }
 
-void TDataSession::Disconnect() {
+void TRemoteLink::Disconnect() {
   if (Connected) {
     if (FSocket) FSocket->Close();
     TraceEvent(2, 0);
@@ -210,12 +210,12 @@ void TDataSession::Disconnect() {
 
 // --- reconnecting ---------------------------------------------------------------------------------
 
-void TDataSession::EnsureConnected() {
+void TRemoteLink::EnsureConnected() {
   if (Connected || FExchange) return;
   Reconnect();
 }
 
-void TDataSession::Reconnect() {
+void TRemoteLink::Reconnect() {
   if (StopAsking) Abort();
   if (FOnReconnect) {
     bool doContinue = true;
@@ -228,7 +228,7 @@ void TDataSession::Reconnect() {
   ReopenConnection();
 }
 
-void TDataSession::ReopenConnection() {
+void TRemoteLink::ReopenConnection() {
   if (!Connected) {
     const uint64_t start = OsGetTickCount64();
     try {
@@ -245,7 +245,7 @@ void TDataSession::ReopenConnection() {
   SendReconnect();
 }
 
-void TDataSession::SendReconnect() {
+void TRemoteLink::SendReconnect() {
   // The request being retried waits here and goes out again afterwards.
   {
     TRemotePacket saved = FRequest;
@@ -271,9 +271,9 @@ void TDataSession::SendReconnect() {
 
 // --- sending and receiving ------------------------------------------------------------------------------
 
-bool TDataSession::WaitReadable(Integer milliseconds) { return FSocket && FSocket->WaitReadable(milliseconds); }
+bool TRemoteLink::WaitReadable(Integer milliseconds) { return FSocket && FSocket->WaitReadable(milliseconds); }
 
-bool TDataSession::SendRequest() {
+bool TRemoteLink::SendRequest() {
   try {
     const uint64_t start = OsGetTickCount64();
     DoSendProgress(0, 0);
@@ -301,13 +301,13 @@ bool TDataSession::SendRequest() {
   }
 }
 
-void TDataSession::PostRequest() {
+void TRemoteLink::PostRequest() {
   if (SendRequest()) return;
   Disconnect();
   FEngine->RaiseError(ZDB_REMOTECOMMLOST, TEngineErrorContext{.Server = GetServerText()});
 }
 
-void TDataSession::PostWithRetry() {
+void TRemoteLink::PostWithRetry() {
   try {
     PostRequest();
     return;
@@ -318,7 +318,7 @@ void TDataSession::PostWithRetry() {
   PostRequest();
 }
 
-Integer TDataSession::ReceiveUntil(Cardinal until, Cardinal& received, Cardinal total, Integer& lastPercent,
+Integer TRemoteLink::ReceiveUntil(Cardinal until, Cardinal& received, Cardinal total, Integer& lastPercent,
                                    uint64_t deadline) {
   const Integer period = GetTimeoutPeriod();
   while (received < until) {
@@ -352,7 +352,7 @@ Integer TDataSession::ReceiveUntil(Cardinal until, Cardinal& received, Cardinal 
   return 1;
 }
 
-Integer TDataSession::ReceiveResponse() {
+Integer TRemoteLink::ReceiveResponse() {
   try {
     if (!FSocket || !FSocket->GetConnected()) return 2;
     // The trace's duration includes the wait for the first byte.
@@ -398,7 +398,7 @@ Integer TDataSession::ReceiveResponse() {
   }
 }
 
-void TDataSession::WaitReply(Word& kind) {
+void TRemoteLink::WaitReply(Word& kind) {
   // Answering a callback reuses the request buffer: the request itself comes back afterwards,
   // so that a retry resends it and cursors still see its header.
   std::optional<TRemotePacket> original;
@@ -441,12 +441,12 @@ void TDataSession::WaitReply(Word& kind) {
         Disconnect();
         FEngine->RaiseError(ZDB_REMOTECOMMLOST, TEngineErrorContext{.Server = GetServerText()});
       }
-      answer = DoPassword() ? 1 : 0;
+      answer = FSession.DoPassword() ? 1 : 0;
     } else if (kind == 7) {
       const String status = FReply.ReadText();
       const Word percent = FReply.ReadWord();
       bool abort = FReply.ReadBool();
-      DoProcedureProgress(status, percent, abort);
+      FSession.DoProcedureProgress(status, percent, abort);
       answer = abort ? 1 : 0;
     } else {
       return;  // the cursor's callback loop answers the other kinds
@@ -460,12 +460,12 @@ void TDataSession::WaitReply(Word& kind) {
   }
 }
 
-void TDataSession::SendAndReceive() {
+void TRemoteLink::SendAndReceive() {
   Word kind = 0;
   SendAndReceive(kind);
 }
 
-void TDataSession::SendAndReceive(Word& kind) {
+void TRemoteLink::SendAndReceive(Word& kind) {
   if (FExchange) {
     FExchange(*this);
     DecodeReply();

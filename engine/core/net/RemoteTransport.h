@@ -1,7 +1,7 @@
 #pragma once
 // The client side of the remote protocol: the blocking socket a remote session talks through
 // and the identity it presents at connect and reconnect. The exchange itself is made of
-// TDataSession's transport methods (RemoteTransport.cpp).
+// TRemoteLink's transport methods (RemoteTransport.cpp).
 #include "platform/os/OsSocket.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Types.h"

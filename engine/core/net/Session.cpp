@@ -4,8 +4,6 @@
 #include <cstring>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/net/PingThread.h"
-#include "engine/core/net/RemoteTransport.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/sys/SysWrappers.h"
 #include "platform/rtl/Assert.h"
@@ -44,18 +42,18 @@ void TDataPassword::Assign(const TDataPassword& other) {
 
 // --- the session ----------------------------------------------------------------------------
 
-TDataSession::TDataSession(TDataEngine* engine) : FEngine(engine ? engine : Engine()) {
+TDataSession::TDataSession(TDataEngine* engine) : FEngine(engine ? engine : Engine()), FLink(*this, FEngine) {
   FPrivateDir = GetTempDirectory();
 }
 
 TDataSession::~TDataSession() {
   // The ping thread works on this session: it goes first.
-  StopPing();
+  FLink.StopPing();
   FreeDatabases();
   TriggerSessionComponent.reset();
   if (FRemote) {
     try {
-      Disconnect();
+      FLink.Disconnect();
     } catch (...) {
       // The connection goes with the session either way.
     }
@@ -78,74 +76,61 @@ void TDataSession::SetPrivateDir(const String& value) {
   if (dir != FPrivateDir) FPrivateDir = dir;
 }
 
-void TDataSession::SettingChanged() {
-  if (FRemote && LoggedIn) SendSessionParams();
+void TDataSession::SetOptions(const TSessionOptions& value) {
+  if (value == FOptions) return;
+  FOptions = value;
+  if (FRemote && FLink.LoggedIn) FLink.SendSessionParams();
 }
 
 void TDataSession::SetProgressSteps(Word value) {
-  if (value == FProgressSteps) return;
-  FProgressSteps = value;
-  SettingChanged();
+  TSessionOptions options = FOptions;
+  options.ProgressSteps = value;
+  SetOptions(options);
 }
 
 void TDataSession::SetForceBufferFlush(bool value) {
-  if (value == FForceBufferFlush) return;
-  FForceBufferFlush = value;
-  SettingChanged();
+  TSessionOptions options = FOptions;
+  options.ForceBufferFlush = value;
+  SetOptions(options);
 }
 
 void TDataSession::SetStrictChangeDetection(bool value) {
-  if (value == FStrictChangeDetection) return;
-  FStrictChangeDetection = value;
-  SettingChanged();
+  TSessionOptions options = FOptions;
+  options.StrictChangeDetection = value;
+  SetOptions(options);
 }
 
 void TDataSession::SetLockRetryCount(Byte value) {
-  if (value == FLockRetryCount) return;
-  FLockRetryCount = value;
-  SettingChanged();
+  TSessionOptions options = FOptions;
+  options.LockRetryCount = value;
+  SetOptions(options);
 }
 
 void TDataSession::SetLockWaitTime(Word value) {
-  if (value == FLockWaitTime) return;
-  FLockWaitTime = value;
-  SettingChanged();
+  TSessionOptions options = FOptions;
+  options.LockWaitTime = value;
+  SetOptions(options);
 }
 
 void TDataSession::SetLockProtocol(TLockProtocol value) {
-  if (value == FLockProtocol) return;
-  FLockProtocol = value;
-  SettingChanged();
+  TSessionOptions options = FOptions;
+  options.LockProtocol = value;
+  SetOptions(options);
 }
 
 void TDataSession::SetRemote(bool value) {
-  if (!Connected) FRemote = value;
-}
-
-void TDataSession::SetRemoteEncryption(bool value) {
-  if (!Connected) FRemoteEncryption = value;
-}
-
-void TDataSession::SetRemoteEncryptionPassword(const String& value) {
-  if (!Connected) FRemoteEncryptionPassword = detail::ShortText(value);
-}
-
-void TDataSession::SetRemoteCompression(Byte value) { FRemoteCompression = std::min<Byte>(value, 9); }
-
-String TDataSession::GetServerText() const {
-  if (!FRemote) return String();
-  return RemoteHost.empty() ? RemoteAddress : RemoteHost;
+  if (!FLink.Connected) FRemote = value;
 }
 
 // --- passwords ---------------------------------------------------------------------------------
 
 void TDataSession::RemoteRequest(Word code, const String* text) {
-  TSessionLock lock(*this);
-  EnsureConnected();
-  SetRequestCode(code);
-  ClearRequest();
-  if (text) FRequest.WriteText(*text);
-  FinishAndExchange();
+  TSessionLock lock(FLink);
+  FLink.EnsureConnected();
+  FLink.SetRequestCode(code);
+  FLink.ClearRequest();
+  if (text) FLink.GetRequest().WriteText(*text);
+  FLink.FinishAndExchange();
 }
 
 void TDataSession::AddPassword(const String& text) {
@@ -199,144 +184,9 @@ TDataPassword* TDataSession::FindPasswordForDigest(const Byte* encryptedDigest) 
   return nullptr;
 }
 
-// --- lock ------------------------------------------------------------------------------------------
-
-void TDataSession::Lock() {
-  FSessionLock.Enter();
-  ++FLockDepth;
-}
-
-void TDataSession::Unlock() {
-  ZDB_ASSERT(FLockDepth > 0);  // an unlock without its lock
-  if (FLockDepth <= 0) return;
-  // An outer exchange may still be reading the reply: only the last release may cut the buffers.
-  if (FLockDepth == 1) {
-    FRequest.Shrink();
-    FReply.Shrink();
-  }
-  --FLockDepth;
-  FSessionLock.Leave();
-}
-
-// --- request and reply -------------------------------------------------------------------------------
-
-TPacketCodecSettings TDataSession::GetCodecSettings() {
-  TPacketCodecSettings settings;
-  settings.Digest = FEngine->SignatureDigest;
-  settings.AskedLevel = FRemoteCompression;
-  settings.PeerVersion = ServerVersion;
-  settings.Compression = &FEngine->GetCompressionHooks();
-  settings.CipherHooks = &FEngine->GetCipherHooks();
-  settings.Cipher = FRemoteEncryption && !Handshaking ? &Cipher : nullptr;
-  settings.MaxDecodedSize = FEngine->MaxReplySize;
-  return settings;
-}
-
-void TDataSession::FinishRequest() { FRequest.Finish(GetCodecSettings()); }
-
-void TDataSession::DecodeReply() { FReply.Decode(GetCodecSettings()); }
-
-void TDataSession::CheckReply() {
-  const Word code = GetReplyCode();
-  if (code == 0) return;
-  // A callback is not a failure body; an exchange that does not expect one fails plainly.
-  // The server still waits for the callback's answer and holds the real reply: only a fresh
-  // connection keeps the next exchange from reading it.
-  if (code == ZDB_REMOTECALLBACK) {
-    Disconnect();
-    FEngine->RaiseError(code, TEngineErrorContext{.Server = GetServerText()});
-  }
-  RaiseReplyError();
-}
-
-void TDataSession::RaiseReplyError() {
-  const Word code = GetReplyCode();
-  TEngineErrorContext context = ReadFailureBody(FReply, ServerVersion);
-  context.Server = GetServerText();
-  FEngine->RaiseError(code, context);
-}
-
-// --- standard exchange -----------------------------------------------------------------------------------
-
-void TDataSession::FinishAndExchange() {
-  FinishRequest();
-  SendAndReceive();
-  CheckReply();
-}
-
-void TDataSession::FinishAndExchange(const std::function<void(const String& text, Word percent)>& onProgress,
-                                     const std::function<void(const String& text)>& onMessage) {
-  FinishRequest();
-  Word kind = 0;
-  SendAndReceive(kind);
-  while (GetReplyCode() == ZDB_REMOTECALLBACK && (kind == 4 || kind == 5)) {
-    TRemotePacket& reply = GetReply();
-    const String text = reply.ReadText();
-    if (kind == 4) {
-      const Word percent = reply.ReadWord();
-      onProgress(text, percent);
-    } else {
-      onMessage(text);
-    }
-    kind = 0;
-    WaitReply(kind);
-  }
-  CheckReply();
-}
-
-void TDataSession::SendSessionParams() {
-  TSessionLock lock(*this);
-  EnsureConnected();
-  SetRequestCode(REQUEST_SESSIONPARAMS);
-  ClearRequest();
-  FRequest.WriteBool(FForceBufferFlush);
-  FRequest.WriteBool(FStrictChangeDetection);
-  FRequest.WriteByte(FLockRetryCount);
-  FRequest.WriteWord(FLockWaitTime);
-  FRequest.WriteByte(FLockProtocol);
-  FRequest.WriteWord(FProgressSteps);
-  FinishAndExchange();
-}
-
 // --- handlers -------------------------------------------------------------------------------------------
 
 void TDataSession::SetPasswordHandler(TSessionPasswordHandler h) { FOnPassword = std::move(h); }
-
-bool TDataSession::DoLogin() {
-  if (!FOnLogin) return false;
-  String user = RemoteUser;
-  String password = RemotePassword;
-  const bool result = FOnLogin(user, password);
-  RemoteUser = detail::ShortText(user);
-  RemotePassword = detail::ShortText(password);
-  return result;
-}
-
-void TDataSession::DoTimeout(bool& stayConnected) {
-  if (FOnTimeout) FOnTimeout(stayConnected);
-}
-
-void TDataSession::DoSendProgress(Integer bytes, Integer percent) {
-  if (FOnSendProgress && !PingPending) FOnSendProgress(bytes, percent);
-}
-
-void TDataSession::DoReceiveProgress(Integer bytes, Integer percent) {
-  if (FOnReceiveProgress && !PingPending) FOnReceiveProgress(bytes, percent);
-}
-
-void TDataSession::DoTrace(const TRemoteTraceRecord& record) {
-  if (!RemoteTrace || !FOnTrace) return;
-  try {
-    const TRemoteTraceRecord copy = record;
-    FOnTrace(copy);
-  } catch (...) {
-    // A failing trace handler must not break the request it traces.
-  }
-}
-
-void TDataSession::DoReconnect(bool& doContinue, bool& stopAsking) {
-  if (FOnReconnect) FOnReconnect(doContinue, stopAsking);
-}
 
 String TDataSession::DoResolveDatabase(const String& databaseName) {
   String directory;

@@ -1,37 +1,22 @@
 #pragma once
-// One engine session: its lock and progress settings, its table passwords, and in remote mode the
-// connection settings and the request and reply packets of the remote exchange.
-#include <atomic>
+// One engine session: its settings, its table passwords, its open databases and handlers, and
+// the link to the server that a remote session talks through.
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "engine/core/codec/EngineCipher.h"
 #include "engine/core/codec/MD5.h"
 #include "engine/core/ParamBlock.h"
-#include "engine/core/net/RemotePacket.h"
-#include "engine/core/sys/ThreadTimer.h"
-#include "platform/rtl/Sync.h"
+#include "engine/core/SessionOptions.h"
+#include "engine/core/net/RemoteLink.h"
 #include "platform/rtl/Types.h"
 
 class TDataEngine;
 class TDataSession;
-class TDataSocket;
 class TDataDirectory;
-class TPingThread;
-class TStrings;
 
-enum TLockProtocol : Byte { lpPessimistic = 0, lpOptimistic = 1 };
 enum TSessionType : Byte { stLocal = 0, stRemote = 1 };
-
-inline constexpr const char* DefaultEncryptionPassword = "quarnivelto";
-inline constexpr Word DefaultProgressSteps = 20;
-inline constexpr Byte DefaultLockRetryCount = 15;
-inline constexpr Word DefaultLockWaitTime = 100;
-inline constexpr Word DefaultRemoteTimeout = 300;
-inline constexpr Integer DefaultRemotePort = 12005;
-inline constexpr const char* DefaultRemoteAddress = "127.0.0.1";
 
 // One table password with the key made from it.
 class TDataPassword {
@@ -52,39 +37,11 @@ class TDataPassword {
   void Assign(const TDataPassword& other);
 };
 
-// One record per connection event for the trace handler.
-struct TRemoteTraceRecord {
-  double Time = 0;
-  Byte Kind = 0;  // 0 connect, 1 reconnect, 2 disconnect, 3 request sent, 4 reply received
-  Cardinal Duration = 0;
-  bool Encrypted = false;
-  Byte Compression = 0;
-  String Host;
-  String Address;
-  Integer Port = 0;
-  String Service;
-  String User;
-  Word RequestCode = 0;
-  String RequestName;
-  Cardinal RequestSize = 0;
-  Word ReplyCode = 0;
-  String ReplyName;
-  Cardinal ReplySize = 0;
-};
-
-using TSessionLoginHandler = std::function<bool(String& userName, String& password)>;
-using TSessionTimeoutHandler = std::function<void(bool& stayConnected)>;
-using TSessionProgressHandler = std::function<void(Integer bytes, Integer percent)>;
-using TSessionTraceHandler = std::function<void(const TRemoteTraceRecord& record)>;
-using TSessionReconnectHandler = std::function<void(bool& doContinue, bool& stopAsking)>;
 using TResolveDatabaseEvent = std::function<void(const String& databaseName, String& directory)>;
 using TDatabaseRightsEvent = std::function<Cardinal(const String& databaseName)>;
 using TCheckRightEvent = std::function<void(const String& databaseName, Integer right)>;
 using TSessionPasswordHandler = std::function<bool()>;
 using TSessionProcedureProgressHandler = std::function<void(const String& status, Word percent, bool& abort)>;
-// Carries a finished request to the server and leaves the whole reply in the reply packet,
-// still encoded (the remote transport installs it).
-using TSessionExchange = std::function<void(TDataSession& session)>;
 
 class TDataSession {
  public:
@@ -97,67 +54,33 @@ class TDataSession {
 
   String SessionName;
   bool Trusted = false;
-  bool StopAsking = false;
-  // Set by the ping timer's thread, cleared by the ping thread.
-  std::atomic<bool> PingPending{false};
-  Cardinal SessionId = 0;
-  Int64 ServerVersion = 0;
-  Cardinal ServerConnectValue = 0;
-  TMD5Digest KeyDigest{};
-  TCryptoContext Cipher;
-  bool Connected = false;
-  bool LoggedIn = false;
-  bool Handshaking = false;
-  String RemoteHost;
-  String RemoteAddress = DefaultRemoteAddress;
-  Integer RemotePort = DefaultRemotePort;
-  String RemoteService;
-  String RemoteUser;
-  String RemotePassword;
-  bool RemoteTrace = false;
-  Word RemoteTimeout = DefaultRemoteTimeout;
   Integer LastAutoIncValue = 0;
-  TThreadTimer PingTimer;
   // The session component the database components make on demand to run trigger code over this
   // session; freed with the session, after its databases.
   std::unique_ptr<TObject> TriggerSessionComponent;
 
+  // The connection of a remote session; unused while local.
+  TRemoteLink& GetLink() { return FLink; }
+  const TRemoteLink& GetLink() const { return FLink; }
+
   // --- settings --------------------------------------------------------------------
   String GetPrivateDir() const;
   void SetPrivateDir(const String& value);
-  Word GetProgressSteps() const { return FProgressSteps; }
+  const TSessionOptions& GetOptions() const { return FOptions; }
+  // A remote session sends a changed value to its server.
+  void SetOptions(const TSessionOptions& value);
   void SetProgressSteps(Word value);
-  // Percent between progress reports.
-  Integer GetProgressStep() const { return FProgressSteps == 0 ? 100 : 100 / FProgressSteps; }
-  bool GetForceBufferFlush() const { return FForceBufferFlush; }
   void SetForceBufferFlush(bool value);
-  bool GetStrictChangeDetection() const { return FStrictChangeDetection; }
   void SetStrictChangeDetection(bool value);
-  Byte GetLockRetryCount() const { return FLockRetryCount; }
   void SetLockRetryCount(Byte value);
-  Word GetLockWaitTime() const { return FLockWaitTime; }
   void SetLockWaitTime(Word value);
-  TLockProtocol GetLockProtocol() const { return FLockProtocol; }
   void SetLockProtocol(TLockProtocol value);
 
-  // The mode and the packet cipher's settings are fixed while connected.
+  // The mode is fixed while connected.
   bool GetRemote() const { return FRemote; }
   void SetRemote(bool value);
-  bool GetRemoteEncryption() const { return FRemoteEncryption; }
-  void SetRemoteEncryption(bool value);
-  const String& GetRemoteEncryptionPassword() const { return FRemoteEncryptionPassword; }
-  void SetRemoteEncryptionPassword(const String& value);
-  Byte GetRemoteCompression() const { return FRemoteCompression; }
-  void SetRemoteCompression(Byte value);  // clamped to 9
-  bool GetRemotePing() const { return FRemotePing; }
-  // Starts or stops pinging on a change.
-  void SetRemotePing(bool value);
-  Word GetRemotePingInterval() const { return FRemotePingInterval; }
-  // Restarts pinging with the new interval.
-  void SetRemotePingInterval(Word value);
-
-  // The server named in error messages: RemoteHost, else RemoteAddress; empty when local.
-  String GetServerText() const;
+  // The server named in error messages; empty when local.
+  String GetServerText() const { return FLink.GetServerText(); }
 
   // --- passwords -------------------------------------------------------------------
   void AddPassword(const String& text);
@@ -169,134 +92,13 @@ class TDataSession {
   const std::vector<TDataPassword*>& GetPasswords() const { return FPasswords; }
   const std::vector<TDataPassword*>& GetRemovedPasswords() const { return FRemovedPasswords; }
 
-  // --- the lock of every remote exchange ----------------------------------------------
-  // Re-entrant; the packet buffers shrink back when the outermost hold ends.
-  void Lock();
-  void Unlock();
-  Integer GetLockDepth() const { return FLockDepth; }
-
-  // --- request and reply ------------------------------------------------------------
-  void SetRequestCode(Word code) { FRequest.SetCode(code); }
-  Word GetRequestCode() const { return FRequest.GetCode(); }
-  void ClearRequest() { FRequest.Clear(); }
-  void WriteValue(const void* data, Cardinal count) { FRequest.WriteValue(data, count); }
-  void WriteParams(const TParamBlock& params) { WriteParamBlock(FRequest, params); }
-  void FinishRequest();
-  void DecodeReply();
-  Word GetReplyCode() const { return FReply.Header().Code; }
-  Integer ReadValue(void* dest, size_t capacity) { return FReply.ReadValue(dest, capacity); }
-  void CheckReply();
-  [[noreturn]] void RaiseReplyError();
-  TRemotePacket& GetRequest() { return FRequest; }
-  TRemotePacket& GetReply() { return FReply; }
-  const Byte* GetReplyBuffer() const { return FReply.Data(); }
-  const std::array<Byte, RemoteHeaderSize>& GetLastRequestHeader() const { return FRequest.LastHeader(); }
-  TPacketCodecSettings GetCodecSettings();
-
-  // --- transport (RemoteTransport.cpp) ------------------------------------------------------
-  // Replaces the socket by an in-process exchange (tests of the request layouts).
-  void SetExchange(TSessionExchange exchange) { FExchange = std::move(exchange); }
-  // Opens the socket, builds the cipher and identifies the client.
-  void Connect();
-  void SendConnectParams();
-  // Sends the enciphered credentials; three refusals end the connection.
-  void Login();
-  void SendSessionParams();
-  void Logout();
-  void Disconnect();
-  // Runs the client's handler of a server callback. Its failure sets `failed` and drops the
-  // connection (the server still waits for the answer), then reaches the caller unchanged.
-  void RunCallbackHandler(bool& failed, const std::function<void()>& handler);
-  void EnsureConnected();
-  // One reconnection to the same server session; the silent abort when the user declines.
-  void Reconnect();
-  void ReopenConnection();
-  void SendReconnect();
-  // Whether every byte of the finished request went out.
-  bool SendRequest();
-  // 0 nothing arrived in time, 1 a complete reply, 2 a bad or broken one, 3 the user gave up
-  // waiting for the rest of a reply, 4 a complete reply refused by the decoder (too large or
-  // badly compressed; the connection stays in step).
-  Integer ReceiveResponse();
-  void PostRequest();
-  // Waits for the reply, answering password and procedure-progress callbacks; other
-  // callbacks return with their kind.
-  void WaitReply(Word& kind);
-  // Sends the finished request and receives and decodes its reply, retrying once over a
-  // reconnection.
-  void SendAndReceive();
-  void SendAndReceive(Word& kind);
-  // The standard exchange after the items are written: finish, send and receive, check.
-  void FinishAndExchange();
-  // The same for requests the server answers with progress (kind 4: text and percentage) and
-  // log lines (kind 5: text) before its reply.
-  void FinishAndExchange(const std::function<void(const String& text, Word percent)>& onProgress,
-                         const std::function<void(const String& text)>& onMessage);
-  bool WaitReadable(Integer milliseconds);
-  // One time-out period in milliseconds: RemoteTimeout seconds, or the period a test set.
-  Integer GetTimeoutPeriod() const { return FTimeoutPeriodMs > 0 ? FTimeoutPeriodMs : Integer(RemoteTimeout) * 1000; }
-  // Test seam: a period in milliseconds in place of RemoteTimeout (0 restores it).
-  void SetTimeoutPeriod(Integer milliseconds) { FTimeoutPeriodMs = milliseconds; }
-
-  // --- pinging (PingThread.cpp) ---------------------------------------------------------------
-  void StartPing();
-  void StopPing();
-  void OnPingTimer();
-  TPingThread* GetPingThread() const { return FPingThread.get(); }
-
-  // --- administration (RemoteAdmin.cpp): nothing is sent on a local session --------------------
-  void GetRemoteUserNames(TStrings& names);
-  void GetRemoteUser(const String& userName, String& password, String& description, bool& administrator,
-                     Word& maxConnections);
-  void AddRemoteUser(const String& userName, const String& password, const String& description,
-                     bool administrator, Word maxConnections);
-  void ModifyRemoteUser(const String& userName, const String& password, const String& description,
-                        bool administrator, Word maxConnections);
-  void DeleteRemoteUser(const String& userName);
-  void GetRemoteDatabaseUserNames(const String& databaseName, TStrings& names);
-  void AddRemoteDatabaseUser(const String& databaseName, const String& userName, Cardinal rights);
-  void ModifyRemoteDatabaseUser(const String& databaseName, const String& userName, Cardinal rights);
-  void DeleteRemoteDatabaseUser(const String& databaseName, const String& userName);
-  void GetRemoteConfig(bool& denyLogins, Word& maxConnections, Word& sessionTimeout, Word& deadSessionInterval,
-                       Word& deadSessionExpiry, Word& maxDeadSessions, String& tempDirectory,
-                       TStrings& allowedAddresses, TStrings& blockedAddresses);
-  void ModifyRemoteConfig(bool denyLogins, Word maxConnections, Word sessionTimeout, Word deadSessionInterval,
-                          Word deadSessionExpiry, Word maxDeadSessions, const String& tempDirectory,
-                          const TStrings& allowedAddresses, const TStrings& blockedAddresses);
-  void StartRemoteServer();
-  void StopRemoteServer();
-  Int64 GetRemoteUpTime();
-  double GetRemoteMemoryUsage();
-  String GetRemoteMainAddress();
-  Integer GetRemoteMainPort();
-  String GetRemoteAdminAddress();
-  Integer GetRemoteAdminPort();
-  Integer GetRemoteSessionCount();
-  Integer GetRemoteConnectedSessionCount();
-  bool GetRemoteSessionInfo(Integer index, Cardinal& sessionId, TDateTime& created, TDateTime& lastActivity,
-                            String& userName, String& currentAddress, bool& encrypted, String& lastAddress);
-  bool RemoveRemoteSession(Cardinal sessionId);
-
   // --- handlers ------------------------------------------------------------------------------
-  void SetLoginHandler(TSessionLoginHandler h) { FOnLogin = std::move(h); }
-  void SetTimeoutHandler(TSessionTimeoutHandler h) { FOnTimeout = std::move(h); }
-  void SetSendProgressHandler(TSessionProgressHandler h) { FOnSendProgress = std::move(h); }
-  void SetReceiveProgressHandler(TSessionProgressHandler h) { FOnReceiveProgress = std::move(h); }
-  void SetTraceHandler(TSessionTraceHandler h) { FOnTrace = std::move(h); }
-  void SetReconnectHandler(TSessionReconnectHandler h) { FOnReconnect = std::move(h); }
   void SetResolveDatabaseHandler(TResolveDatabaseEvent h) { FOnResolveDatabase = std::move(h); }
   void SetDatabaseRightsHandler(TDatabaseRightsEvent h) { FOnDatabaseRights = std::move(h); }
   void SetCheckRightHandler(TCheckRightEvent h) { FOnCheckRight = std::move(h); }
   void SetPasswordHandler(TSessionPasswordHandler h);
   void SetProcedureProgressHandler(TSessionProcedureProgressHandler h) { FOnProcedureProgress = std::move(h); }
 
-  bool DoLogin();
-  void DoTimeout(bool& stayConnected);
-  void DoSendProgress(Integer bytes, Integer percent);
-  void DoReceiveProgress(Integer bytes, Integer percent);
-  void DoTrace(const TRemoteTraceRecord& record);
-  // Without a handler the reconnection goes ahead.
-  void DoReconnect(bool& doContinue, bool& stopAsking);
   String DoResolveDatabase(const String& databaseName);
   Cardinal DoGetDatabaseRights(const String& databaseName);
   void DoCheckRight(const String& databaseName, Integer right);
@@ -322,32 +124,12 @@ class TDataSession {
   void FreeDatabases();
 
  private:
-  void SettingChanged();
   void RemoteRequest(Word code, const String* text);
-  // Trace of one connection event (RemoteTrace.cpp).
-  void TraceEvent(Byte kind, Cardinal duration);
-  // Opens FSocket from the settings; raises on failure.
-  void OpenSocket();
-  // Receives reply bytes up to `until`, waiting for each piece (see ReceiveResponse).
-  // Gives up (result 2) once the tick count reaches `deadline`.
-  Integer ReceiveUntil(Cardinal until, Cardinal& received, Cardinal total, Integer& lastPercent, uint64_t deadline);
-  // Posts the finished request, reconnecting and posting once more after a failure.
-  void PostWithRetry();
 
   TDataEngine* FEngine;
   String FPrivateDir;
-  Word FProgressSteps = DefaultProgressSteps;
-  bool FForceBufferFlush = false;
-  bool FStrictChangeDetection = false;
-  Byte FLockRetryCount = DefaultLockRetryCount;
-  Word FLockWaitTime = DefaultLockWaitTime;
-  TLockProtocol FLockProtocol = lpPessimistic;
+  TSessionOptions FOptions;
   bool FRemote = false;
-  bool FRemoteEncryption = false;
-  String FRemoteEncryptionPassword = DefaultEncryptionPassword;
-  Byte FRemoteCompression = 0;
-  bool FRemotePing = false;
-  Word FRemotePingInterval = 0;
 
   // Every entry ever made; the two lists below point into it. Entries live as long as the
   // session because open tables keep using their ciphers.
@@ -355,24 +137,6 @@ class TDataSession {
   std::vector<TDataPassword*> FPasswords;
   std::vector<TDataPassword*> FRemovedPasswords;
 
-  TCriticalSection FSessionLock;
-  Integer FLockDepth = 0;
-  TRemotePacket FRequest;
-  TRemotePacket FReply;
-  TSessionExchange FExchange;
-  Integer FTimeoutPeriodMs = 0;
-  std::unique_ptr<TDataSocket> FSocket;
-  std::unique_ptr<TPingThread> FPingThread;
-  // The ping timer's tick may still run after the timer stopped: it reaches the thread only
-  // under this lock.
-  std::mutex FPingThreadLock;
-
-  TSessionLoginHandler FOnLogin;
-  TSessionTimeoutHandler FOnTimeout;
-  TSessionProgressHandler FOnSendProgress;
-  TSessionProgressHandler FOnReceiveProgress;
-  TSessionTraceHandler FOnTrace;
-  TSessionReconnectHandler FOnReconnect;
   TResolveDatabaseEvent FOnResolveDatabase;
   TDatabaseRightsEvent FOnDatabaseRights;
   TCheckRightEvent FOnCheckRight;
@@ -381,19 +145,11 @@ class TDataSession {
   TSessionProcedureProgressHandler FOnProcedureProgress;
   TObject* FHandlerOwner = nullptr;
   std::vector<TDataDirectory*> FDatabases;  // owned
+  // Last: it goes first, before the handlers and databases it may still call on.
+  TRemoteLink FLink;
 };
 
-// Holds a session's lock for its scope.
-class TSessionLock {
- public:
-  explicit TSessionLock(TDataSession& session) : FSession(session) { FSession.Lock(); }
-  ~TSessionLock() { FSession.Unlock(); }
-  TSessionLock(const TSessionLock&) = delete;
-  TSessionLock& operator=(const TSessionLock&) = delete;
-
- private:
-  TDataSession& FSession;
-};
+inline TSessionLock::TSessionLock(TDataSession& session) : FLink(session.GetLink()) { FLink.Lock(); }
 
 // True when the engine is a server and the session is not running trusted code: callers then
 // show database names instead of directories.

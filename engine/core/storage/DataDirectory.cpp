@@ -81,9 +81,9 @@ void TDataDirectory::CheckWritable(const String& tableName) const {
   if (ReadOnly) Fail(ZDB_OSEACCES, tableName);
 }
 
-Int64 TDataDirectory::GetServerVersion() const { return FSession->ServerVersion; }
+Int64 TDataDirectory::GetServerVersion() const { return FSession->GetLink().ServerVersion; }
 
-Integer TDataDirectory::GetProgressStep() const { return FSession->GetProgressStep(); }
+Integer TDataDirectory::GetProgressStep() const { return FSession->GetOptions().ProgressStep(); }
 
 // --- members -----------------------------------------------------------------------------------
 
@@ -109,13 +109,13 @@ void TDataDirectory::SetHandlerOwner(TObject* connectionThread) {
 // --- remote plumbing ---------------------------------------------------------------------------------
 
 void TDataDirectory::BeginRemote(Word code) {
-  FSession->EnsureConnected();
-  FSession->SetRequestCode(code);
-  FSession->ClearRequest();
+  FSession->GetLink().EnsureConnected();
+  FSession->GetLink().SetRequestCode(code);
+  FSession->GetLink().ClearRequest();
 }
 
 void TDataDirectory::FinishRemote() {
-  FSession->FinishAndExchange([this](const String& text, Word percent) { DoProgress(text, percent); },
+  FSession->GetLink().FinishAndExchange([this](const String& text, Word percent) { DoProgress(text, percent); },
                               [this](const String& text) { DoMessage(text); });
 }
 
@@ -190,9 +190,9 @@ void TDataDirectory::GetTableNames(TStrings& list) {
   if (IsRemote()) {
     TSessionLock lock(*FSession);
     BeginRemote(REQUEST_GETTABLENAMES);
-    FSession->GetRequest().WriteCardinal(RemoteHandle);
+    FSession->GetLink().GetRequest().WriteCardinal(RemoteHandle);
     FinishRemote();
-    TRemotePacket& reply = FSession->GetReply();
+    TRemotePacket& reply = FSession->GetLink().GetReply();
     const Integer count = reply.ReadInteger();
     for (Integer i = 0; i < count && !reply.AtEnd(); ++i) list.Add(reply.ReadText());
     return;
@@ -210,10 +210,10 @@ bool TDataDirectory::TableExists(const String& name, bool openOnly, bool tempora
   if (IsRemote()) {
     TSessionLock lock(*FSession);
     BeginRemote(REQUEST_TABLEEXISTS);
-    FSession->GetRequest().WriteCardinal(RemoteHandle);
-    FSession->GetRequest().WriteText(name);
+    FSession->GetLink().GetRequest().WriteCardinal(RemoteHandle);
+    FSession->GetLink().GetRequest().WriteText(name);
     FinishRemote();
-    return FSession->GetReply().ReadBool();
+    return FSession->GetLink().GetReply().ReadBool();
   }
   if (FileRegistry().FileExists(FDirectory + key + ext, IsMemory())) return true;
   // A table caught between the renames of a swap is still there.
@@ -391,9 +391,9 @@ void TDataDirectory::StartTransaction(bool noRequest, const std::vector<String>*
   if (IsRemote() && !noRequest) {
     TSessionLock lock(*FSession);
     BeginRemote(REQUEST_STARTTRANS);
-    TRemotePacket& request = FSession->GetRequest();
+    TRemotePacket& request = FSession->GetLink().GetRequest();
     request.WriteCardinal(RemoteHandle);
-    if (FSession->ServerVersion >= ListedTransactionVersion) {
+    if (FSession->GetLink().ServerVersion >= ListedTransactionVersion) {
       request.WriteInteger(listed ? Integer(tables->size()) : 0);
       if (listed)
         for (const String& name : *tables) request.WriteText(name);
@@ -455,7 +455,7 @@ void TDataDirectory::CommitTransaction(bool forceFlush, bool endTransaction, boo
   if (IsRemote() && !noRequest) {
     TSessionLock lock(*FSession);
     BeginRemote(REQUEST_COMMITTRANS);
-    TRemotePacket& request = FSession->GetRequest();
+    TRemotePacket& request = FSession->GetLink().GetRequest();
     request.WriteCardinal(RemoteHandle);
     request.WriteBool(endTransaction);
     request.WriteBool(forceFlush);
@@ -487,7 +487,7 @@ void TDataDirectory::RollbackTransaction(bool noRequest) {
   if (IsRemote() && !noRequest) {
     TSessionLock lock(*FSession);
     BeginRemote(REQUEST_ROLLBACKTRANS);
-    FSession->GetRequest().WriteCardinal(RemoteHandle);
+    FSession->GetLink().GetRequest().WriteCardinal(RemoteHandle);
     FinishRemote();
   }
   if (FRestrictedTransaction) {

@@ -77,7 +77,7 @@ TDataSession* TDataTable::GetSession() const { return FDirectory ? FDirectory->G
 TFileOptions TDataTable::GetFileOptions() const {
   const TDataSession* session = GetSession();
   if (session == nullptr) return {};
-  return {session->GetStrictChangeDetection(), session->GetForceBufferFlush()};
+  return {session->GetOptions().StrictChangeDetection, session->GetOptions().ForceBufferFlush};
 }
 
 bool TDataTable::IsRemote() const {
@@ -93,7 +93,7 @@ String TDataTable::GetTableName() const { return DisplayName.empty() ? TableName
 
 String TDataTable::GetDatabaseName() const { return FDirectory ? FDirectory->GetDisplayName() : DatabaseName; }
 
-Integer TDataTable::ReadReplyItem(void* buffer, size_t capacity) { return GetSession()->ReadValue(buffer, capacity); }
+Integer TDataTable::ReadReplyItem(void* buffer, size_t capacity) { return GetSession()->GetLink().ReadValue(buffer, capacity); }
 
 void TDataTable::Fail(Word code) const {
   TEngineErrorContext context;
@@ -383,7 +383,7 @@ void TDataTable::FlushBuffers(bool trim, bool dataHeader, bool indexHeader, bool
     TouchHeaders(dataHeader, indexHeader, blobHeader);
     return;
   }
-  const bool forceFlush = flushOS || (GetSession() && GetSession()->GetForceBufferFlush());
+  const bool forceFlush = flushOS || (GetSession() && GetSession()->GetOptions().ForceBufferFlush);
   TScopeExit forget([this] {
     for (TBufferedFile* f : AllFiles()) f->ForgetPendingWrites();
   });
@@ -425,7 +425,7 @@ void TDataTable::DiscardBuffers(bool trim, bool reloadHeaders, bool reloadIndexD
 }
 
 void TDataTable::FlushOSBuffers() {
-  if (ReadOnly || IsRemote() || (GetSession() && GetSession()->GetForceBufferFlush())) return;
+  if (ReadOnly || IsRemote() || (GetSession() && GetSession()->GetOptions().ForceBufferFlush)) return;
   for (TBufferedFile* f : AllFiles())
     if (f->IsOpen()) f->Flush();
 }
@@ -526,7 +526,7 @@ void TDataTable::SetHeaderInfo(Cardinal localeId, Word userMajorVersion, Integer
 // --- remote layout ----------------------------------------------------------------------------------------------
 
 void TDataTable::LoadRemoteLayout() {
-  TRemotePacket& reply = GetSession()->GetReply();
+  TRemotePacket& reply = GetSession()->GetLink().GetReply();
   ReadOnly = reply.ReadBool();
   ReadOnlyFiles = reply.ReadBool();
   if (ReadOnlyFiles) ReadOnly = true;
@@ -537,7 +537,7 @@ void TDataTable::LoadRemoteLayout() {
   std::vector<Byte> header(TableHeaderSize);
   readExact(header.data(), TableHeaderSize);
   String password;
-  const bool withPassword = GetSession()->ServerVersion >= 41600;
+  const bool withPassword = GetSession()->GetLink().ServerVersion >= 41600;
   if (withPassword) password = reply.ReadText(255);
   const Integer fieldCount = TDataHeader(header.data()).GetFieldCount();
   if (fieldCount > MaxTableFieldCount) Fail(ZDB_HEADERCORRUPT);
@@ -563,7 +563,7 @@ void TDataTable::LoadRemoteLayout() {
     std::copy(header.begin(), header.end(), FBlobFile->GetHeader());
 }
 
-void TDataTable::LoadRemoteCounters() { LoadRemoteCountersFromBlock(GetSession()->GetReply()); }
+void TDataTable::LoadRemoteCounters() { LoadRemoteCountersFromBlock(GetSession()->GetLink().GetReply()); }
 
 void TDataTable::LoadRemoteCountersFromBlock(TRemotePacket& block) {
   const Integer physical = block.ReadInteger();

@@ -38,13 +38,13 @@ bool TDataTable::LockRecord(Integer n) {
   if (n <= 0 || IsRecordLocked(n)) Fail(ZDB_RECLOCKFAILED);
   bool changed = false;
   if (!IsRecordUnlockPending(n) && !IsRemote()) {
-    TDataSession* session = GetSession();
-    if (!session->GetStrictChangeDetection()) changed = BeginRead();
+    const TSessionOptions options = GetSession()->GetOptions();
+    if (!options.StrictChangeDetection) changed = BeginRead();
     Cardinal attempts = 0;
     while (!TryDataLock(true, RecordLockOffset(n), 1)) {
       EndRead();
-      if (++attempts > session->GetLockRetryCount()) Fail(ZDB_RECLOCKFAILED);
-      Sleep(session->GetLockWaitTime());
+      if (++attempts > options.LockRetryCount) Fail(ZDB_RECLOCKFAILED);
+      Sleep(options.LockWaitTime);
       const bool c = BeginRead();
       changed = changed || c;
     }
@@ -77,11 +77,11 @@ bool TDataTable::LockTable() {
   if (FTableLocked || FLockedRecords.CountSet() > 0 || FUnlockedInTransaction.CountSet() > 0) Fail(ZDB_LOCKED);
   bool changed = false;
   if (!FTableUnlockPending && !IsRemote()) {
-    TDataSession* session = GetSession();
+    const TSessionOptions options = GetSession()->GetOptions();
     Cardinal attempts = 0;
     while (!TryDataLock(true, TableLockOffset(), TableLockLength())) {
-      if (++attempts > session->GetLockRetryCount()) Fail(ZDB_LOCKED);
-      Sleep(session->GetLockWaitTime());
+      if (++attempts > options.LockRetryCount) Fail(ZDB_LOCKED);
+      Sleep(options.LockWaitTime);
     }
     if (FLockEntry && !FLockEntry->Holds(LockHeldRead | LockHeldWrite | LockHeldTrans)) changed = ReloadIfChanged();
   }
@@ -116,11 +116,11 @@ void TDataTable::UnlockTable() {
 bool TDataTable::LockSemaphore(Integer n) {
   if (n < 1 || Cardinal(n) > FLockedSemaphores.GetCount()) return false;
   if (FLockedSemaphores.IsSet(Cardinal(n))) return false;  // held here already
-  TDataSession* session = GetSession();
+  const TSessionOptions options = GetSession()->GetOptions();
   Cardinal attempts = 0;
   while (!TryDataLock(true, SemaphoreOffset(n), 1)) {
-    if (++attempts > session->GetLockRetryCount()) return false;
-    Sleep(session->GetLockWaitTime());
+    if (++attempts > options.LockRetryCount) return false;
+    Sleep(options.LockWaitTime);
   }
   FLockedSemaphores.Include(Cardinal(n));
   return true;

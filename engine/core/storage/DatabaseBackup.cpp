@@ -412,7 +412,7 @@ void RunRestore(TDataDirectory& directory, const String& backupFileName, const T
 
 TRemotePacket& BeginRemote(TDataDirectory& directory, Word code) {
   directory.BeginRemote(code);
-  TRemotePacket& request = directory.GetSession()->GetRequest();
+  TRemotePacket& request = directory.GetSession()->GetLink().GetRequest();
   request.WriteCardinal(directory.RemoteHandle);
   return request;
 }
@@ -447,7 +447,7 @@ bool BackupDatabase(TDataDirectory& directory, const String& backupFileName, con
     request.WriteBool(sendProgress);
     request.WriteBool(sendMessages);
     directory.FinishRemote();
-    return directory.GetSession()->GetReply().ReadBool();
+    return directory.GetSession()->GetLink().GetReply().ReadBool();
   }
   try {
     detail::RunBackup(directory, backupFileName, description, compression, tables);
@@ -466,7 +466,7 @@ bool GetBackupInfo(TDataDirectory& directory, const String& backupFileName, Stri
     TRemotePacket& request = detail::BeginRemote(directory, REQUEST_BACKUPINFO);
     request.WriteText(backupFileName);
     directory.FinishRemote();
-    TRemotePacket& reply = directory.GetSession()->GetReply();
+    TRemotePacket& reply = directory.GetSession()->GetLink().GetReply();
     const bool result = reply.ReadBool();
     if (reply.AtEnd()) return result;  // a refusal may carry nothing more
     description = reply.ReadText();
@@ -501,7 +501,7 @@ bool RestoreDatabase(TDataDirectory& directory, const String& backupFileName, co
     request.WriteBool(sendProgress);
     request.WriteBool(sendMessages);
     directory.FinishRemote();
-    return directory.GetSession()->GetReply().ReadBool();
+    return directory.GetSession()->GetLink().GetReply().ReadBool();
   }
   try {
     detail::RunRestore(directory, backupFileName, tables);

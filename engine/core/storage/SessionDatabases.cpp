@@ -20,14 +20,14 @@ TDataDirectory* TDataSession::OpenDataDirectory(const String& databaseName, cons
   // Compared as stored: a directory keeps only the first 60 characters of its name.
   const String name = Trim(databaseName.substr(0, MaxDatabaseNameLength));
   if (FRemote) {
-    TSessionLock lock(*this);
+    TSessionLock lock(FLink);
     if (!noRequest) {
-      EnsureConnected();
-      SetRequestCode(REQUEST_OPENDATADIR);
-      ClearRequest();
-      FRequest.WriteText(databaseName);
-      if (ServerVersion >= detail::OpenOptionVersion) FRequest.WriteBool(option);
-      FinishAndExchange();
+      FLink.EnsureConnected();
+      FLink.SetRequestCode(REQUEST_OPENDATADIR);
+      FLink.ClearRequest();
+      FLink.GetRequest().WriteText(databaseName);
+      if (FLink.ServerVersion >= detail::OpenOptionVersion) FLink.GetRequest().WriteBool(option);
+      FLink.FinishAndExchange();
     }
     for (TDataDirectory* d : FDatabases)
       if (AnsiSameText(Trim(d->GetDatabaseName()), name)) {
@@ -36,8 +36,8 @@ TDataDirectory* TDataSession::OpenDataDirectory(const String& databaseName, cons
       }
     auto created = std::make_unique<TDataDirectory>(this, String(), databaseName);
     if (!noRequest) {
-      created->RemoteHandle = FReply.ReadCardinal();
-      created->ReadOnly = FReply.ReadBool();
+      created->RemoteHandle = FLink.GetReply().ReadCardinal();
+      created->ReadOnly = FLink.GetReply().ReadBool();
     }
     created->UseCount = 1;
     created->KeepTablesOpen = option;
@@ -69,12 +69,12 @@ void TDataSession::CloseDataDirectory(TDataDirectory* directory, bool noRequest)
   if (--directory->UseCount > 0) return;
   if (FRemote && !noRequest) {
     try {
-      TSessionLock lock(*this);
-      EnsureConnected();
-      SetRequestCode(REQUEST_CLOSEDATADIR);
-      ClearRequest();
-      FRequest.WriteCardinal(directory->RemoteHandle);
-      FinishAndExchange();
+      TSessionLock lock(FLink);
+      FLink.EnsureConnected();
+      FLink.SetRequestCode(REQUEST_CLOSEDATADIR);
+      FLink.ClearRequest();
+      FLink.GetRequest().WriteCardinal(directory->RemoteHandle);
+      FLink.FinishAndExchange();
     } catch (...) {
       // The server closes what is left open when the session ends.
     }

@@ -306,10 +306,10 @@ struct RemoteDb : ::testing::Test {
 
   void SetUp() override {
     session.SetRemote(true);
-    session.ServerVersion = 42600;
-    session.Connected = true;
-    session.LoggedIn = true;
-    session.SetExchange([this](TDataSession& s) {
+    session.GetLink().ServerVersion = 42600;
+    session.GetLink().Connected = true;
+    session.GetLink().LoggedIn = true;
+    session.GetLink().SetExchange([this](TRemoteLink& s) {
       TPacketCodecSettings settings;
       settings.Digest = s.GetEngine()->SignatureDigest;
       settings.PeerVersion = 42600;

@@ -295,14 +295,14 @@ TEST(DataTable, RemoteLayoutIsLoadedFromTheReply) {
 
   TDataSession session(ActiveEngine());
   session.SetRemote(true);
-  session.ServerVersion = 42600;
-  session.Connected = true;
-  session.LoggedIn = true;
+  session.GetLink().ServerVersion = 42600;
+  session.GetLink().Connected = true;
+  session.GetLink().LoggedIn = true;
   std::function<void(TRemotePacket&)> answer = [](TRemotePacket& reply) {
     reply.WriteCardinal(5);
     reply.WriteBool(false);
   };
-  session.SetExchange([&](TDataSession& s) {
+  session.GetLink().SetExchange([&](TRemoteLink& s) {
     TRemotePacket reply;
     reply.SetCode(0);
     reply.Clear();
@@ -328,11 +328,11 @@ TEST(DataTable, RemoteLayoutIsLoadedFromTheReply) {
     reply.WriteInteger(40);
   };
   TDataTable table(dir);
-  session.SetRequestCode(REQUEST_OPENDATADIR);
-  session.ClearRequest();
-  session.FinishRequest();
-  session.SendAndReceive();
-  session.CheckReply();
+  session.GetLink().SetRequestCode(REQUEST_OPENDATADIR);
+  session.GetLink().ClearRequest();
+  session.GetLink().FinishRequest();
+  session.GetLink().SendAndReceive();
+  session.GetLink().CheckReply();
   table.LoadRemoteLayout();
   table.LoadRemoteCounters();
   EXPECT_TRUE(table.ReadOnlyFiles);
@@ -354,10 +354,10 @@ TEST(DataTable, RemoteLayoutIsLoadedFromTheReply) {
     reply.WriteBool(false);
     reply.WriteValue(source->GetDataHeader(), 100);
   };
-  session.SetRequestCode(REQUEST_OPENDATADIR);
-  session.ClearRequest();
-  session.FinishRequest();
-  session.SendAndReceive();
+  session.GetLink().SetRequestCode(REQUEST_OPENDATADIR);
+  session.GetLink().ClearRequest();
+  session.GetLink().FinishRequest();
+  session.GetLink().SendAndReceive();
   TDataTable cut(dir);
   EXPECT_NE(EngineErrorCodeOf([&] { cut.LoadRemoteLayout(); }), 0);
 }

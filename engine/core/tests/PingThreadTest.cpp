@@ -18,26 +18,26 @@ struct PingFixture : ::testing::Test {
 
   PingFixture() {
     session.SetRemote(true);
-    session.RemotePort = server.Port();
-    session.RemoteTimeout = 30;
-    session.RemoteUser = "admin";
-    session.RemotePassword = "secret";
+    session.GetLink().RemotePort = server.Port();
+    session.GetLink().RemoteTimeout = 30;
+    session.GetLink().RemoteUser = "admin";
+    session.GetLink().RemotePassword = "secret";
   }
 };
 
 TEST_F(PingFixture, PingsWhileLoggedInWithOneThread) {
-  session.SetRemotePingInterval(1);
-  session.SetRemotePing(true);
-  EXPECT_EQ(session.GetPingThread(), nullptr);  // nothing to ping before the login
-  session.Connect();
-  session.Login();
-  ASSERT_NE(session.GetPingThread(), nullptr);
+  session.GetLink().SetRemotePingInterval(1);
+  session.GetLink().SetRemotePing(true);
+  EXPECT_EQ(session.GetLink().GetPingThread(), nullptr);  // nothing to ping before the login
+  session.GetLink().Connect();
+  session.GetLink().Login();
+  ASSERT_NE(session.GetLink().GetPingThread(), nullptr);
   EXPECT_EQ(TPingThread::LiveCount(), 1);
 
   // A ping reports no progress.
   std::atomic<int> reports{0};
-  session.SetSendProgressHandler([&](Integer, Integer) { ++reports; });
-  session.SetReceiveProgressHandler([&](Integer, Integer) { ++reports; });
+  session.GetLink().SetSendProgressHandler([&](Integer, Integer) { ++reports; });
+  session.GetLink().SetReceiveProgressHandler([&](Integer, Integer) { ++reports; });
   ASSERT_TRUE(server.WaitFor(REQUEST_PING));
   EXPECT_EQ(reports, 0);
   const TFakeRequest ping = server.Requests().back();
@@ -46,36 +46,36 @@ TEST_F(PingFixture, PingsWhileLoggedInWithOneThread) {
 
   // A new interval replaces the thread: still exactly one, and it pings. (The new thread may
   // reuse the old one's address, so addresses prove nothing.)
-  session.SetRemotePingInterval(2);
+  session.GetLink().SetRemotePingInterval(2);
   EXPECT_EQ(TPingThread::LiveCount(), 1);
-  EXPECT_NE(session.GetPingThread(), nullptr);
-  EXPECT_EQ(session.PingTimer.GetInterval(), 2000u);
+  EXPECT_NE(session.GetLink().GetPingThread(), nullptr);
+  EXPECT_EQ(session.GetLink().PingTimer.GetInterval(), 2000u);
   const int pingsBefore = server.Count(REQUEST_PING);
   WaitUntil([&] { return server.Count(REQUEST_PING) > pingsBefore; });
   EXPECT_GT(server.Count(REQUEST_PING), pingsBefore);
 
-  session.Logout();
+  session.GetLink().Logout();
   EXPECT_EQ(TPingThread::LiveCount(), 0);
-  EXPECT_FALSE(session.LoggedIn);
-  EXPECT_FALSE(session.Connected);
+  EXPECT_FALSE(session.GetLink().LoggedIn);
+  EXPECT_FALSE(session.GetLink().Connected);
   EXPECT_TRUE(server.WaitFor(REQUEST_LOGOUT));
 }
 
 TEST_F(PingFixture, FailedPingEndsQuietly) {
-  session.Connect();
-  session.Login();
-  session.SetRemotePingInterval(1);
-  session.SetRemotePing(true);
-  ASSERT_NE(session.GetPingThread(), nullptr);
+  session.GetLink().Connect();
+  session.GetLink().Login();
+  session.GetLink().SetRemotePingInterval(1);
+  session.GetLink().SetRemotePing(true);
+  ASSERT_NE(session.GetLink().GetPingThread(), nullptr);
   // The server is gone: the ping's post and its one reconnection fail, and nothing surfaces.
-  session.Disconnect();
-  session.RemotePort = 1;
-  session.OnPingTimer();
-  WaitUntil([&] { return !session.PingPending; });
-  EXPECT_FALSE(session.PingPending);
-  EXPECT_FALSE(session.Connected);
-  session.SetRemotePing(false);
-  EXPECT_EQ(session.GetPingThread(), nullptr);
+  session.GetLink().Disconnect();
+  session.GetLink().RemotePort = 1;
+  session.GetLink().OnPingTimer();
+  WaitUntil([&] { return !session.GetLink().PingPending; });
+  EXPECT_FALSE(session.GetLink().PingPending);
+  EXPECT_FALSE(session.GetLink().Connected);
+  session.GetLink().SetRemotePing(false);
+  EXPECT_EQ(session.GetLink().GetPingThread(), nullptr);
   EXPECT_EQ(TPingThread::LiveCount(), 0);
 }
 

@@ -23,7 +23,7 @@ struct TAdminCase {
   TItems Request;
   std::function<void(TRemotePacket&)> Reply;
   // Calls the operation and returns its outputs as text.
-  std::function<String(TDataSession&)> Call;
+  std::function<String(TRemoteLink&)> Call;
   String Outputs;
 };
 
@@ -52,12 +52,12 @@ struct AdminFixture : ::testing::Test {
     server.Version = version;
     auto s = std::make_unique<TDataSession>(&engine);
     s->SetRemote(true);
-    s->RemotePort = server.Port();
-    s->RemoteTimeout = 30;
-    s->RemoteUser = "admin";
-    s->RemotePassword = "secret";
-    s->Connect();
-    s->Login();
+    s->GetLink().RemotePort = server.Port();
+    s->GetLink().RemoteTimeout = 30;
+    s->GetLink().RemoteUser = "admin";
+    s->GetLink().RemotePassword = "secret";
+    s->GetLink().Connect();
+    s->GetLink().Login();
     return s;
   }
 };
@@ -68,7 +68,7 @@ const std::vector<TAdminCase>& Cases() {
   static const std::vector<TAdminCase> cases = {
       {"GetRemoteUserNames", 42600, REQUEST_GETUSERNAMES, {},
        [](TRemotePacket& p) { p.WriteTexts({"admin", "guest"}); },
-       [](TDataSession& s) {
+       [](TRemoteLink& s) {
          TStringList list;
          list.Add("stale");
          s.GetRemoteUserNames(list);
@@ -82,7 +82,7 @@ const std::vector<TAdminCase>& Cases() {
          p.WriteBool(true);
          p.WriteWord(12);
        },
-       [](TDataSession& s) {
+       [](TRemoteLink& s) {
          String password, description;
          bool admin = false;
          Word max = 0;
@@ -96,7 +96,7 @@ const std::vector<TAdminCase>& Cases() {
          p.WriteText("");
          p.WriteBool(false);
        },
-       [](TDataSession& s) {
+       [](TRemoteLink& s) {
          String password, description = "old";
          bool admin = true;
          Word max = 0;
@@ -106,54 +106,54 @@ const std::vector<TAdminCase>& Cases() {
        "pw||0|100"},
       {"AddRemoteUser", 42600, REQUEST_ADDUSER,
        {ItemText("u"), ItemText("p"), ItemText("d"), ItemB1(1), ItemB2(7)}, nullptr,
-       [](TDataSession& s) {
+       [](TRemoteLink& s) {
          s.AddRemoteUser("u", "p", "d", true, 7);
          return String();
        },
        ""},
       {"AddRemoteUser before 40900", 40800, REQUEST_ADDUSER,
        {ItemText("u"), ItemText("p"), ItemText("d"), ItemB1(0)}, nullptr,
-       [](TDataSession& s) {
+       [](TRemoteLink& s) {
          s.AddRemoteUser("u", "p", "d", false, 7);
          return String();
        },
        ""},
       {"ModifyRemoteUser", 40900, REQUEST_MODIFYUSER,
        {ItemText("u"), ItemText("p2"), ItemText(""), ItemB1(0), ItemB2(65535)}, nullptr,
-       [](TDataSession& s) {
+       [](TRemoteLink& s) {
          s.ModifyRemoteUser("u", "p2", "", false, 65535);
          return String();
        },
        ""},
       {"DeleteRemoteUser", 42600, REQUEST_DELETEUSER, {ItemText("u")}, nullptr,
-       [](TDataSession& s) {
+       [](TRemoteLink& s) {
          s.DeleteRemoteUser("u");
          return String();
        },
        ""},
       {"GetRemoteDatabaseUserNames", 42600, REQUEST_GETDBUSERNAMES, {ItemText("ZuvTarvelinMU")},
        [](TRemotePacket& p) { p.WriteTexts({"reader"}); },
-       [](TDataSession& s) {
+       [](TRemoteLink& s) {
          TStringList list;
          s.GetRemoteDatabaseUserNames("ZuvTarvelinMU", list);
          return Joined(list);
        },
        "reader"},
       {"AddRemoteDatabaseUser", 42600, REQUEST_ADDDBUSER, {ItemText("db"), ItemText("u"), ItemB4(0x7FF)}, nullptr,
-       [](TDataSession& s) {
+       [](TRemoteLink& s) {
          s.AddRemoteDatabaseUser("db", "u", 0x7FF);
          return String();
        },
        ""},
       {"ModifyRemoteDatabaseUser", 42600, REQUEST_MODIFYDBUSER, {ItemText("db"), ItemText("u"), ItemB4(0x201)},
        nullptr,
-       [](TDataSession& s) {
+       [](TRemoteLink& s) {
          s.ModifyRemoteDatabaseUser("db", "u", 0x201);
          return String();
        },
        ""},
       {"DeleteRemoteDatabaseUser", 42600, REQUEST_DELETEDBUSER, {ItemText("db"), ItemText("u")}, nullptr,
-       [](TDataSession& s) {
+       [](TRemoteLink& s) {
          s.DeleteRemoteDatabaseUser("db", "u");
          return String();
        },
@@ -170,7 +170,7 @@ const std::vector<TAdminCase>& Cases() {
          p.WriteTexts({"10.0.0.*", "192.168.1.5"});
          p.WriteTexts({});
        },
-       [](TDataSession& s) {
+       [](TRemoteLink& s) {
          bool deny = false;
          Word a = 0, b = 0, c = 0, d = 0, e = 0;
          String dir;
@@ -185,7 +185,7 @@ const std::vector<TAdminCase>& Cases() {
        {ItemB1(0), ItemB2(10), ItemB2(20), ItemB2(30), ItemB2(40), ItemB2(50), ItemText("tmp"), ItemB4(1),
         ItemText(String(255, 'a')), ItemB4(0)},
        nullptr,
-       [](TDataSession& s) {
+       [](TRemoteLink& s) {
          TStringList allowed, blocked;
          allowed.Add(String(300, 'a'));  // cut to 255
          s.ModifyRemoteConfig(false, 10, 20, 30, 40, 50, "tmp", allowed, blocked);
@@ -193,35 +193,35 @@ const std::vector<TAdminCase>& Cases() {
        },
        ""},
       {"StartRemoteServer", 42600, REQUEST_STARTSERVER, {}, nullptr,
-       [](TDataSession& s) {
+       [](TRemoteLink& s) {
          s.StartRemoteServer();
          return String();
        },
        ""},
       {"StopRemoteServer", 42600, REQUEST_STOPSERVER, {}, nullptr,
-       [](TDataSession& s) {
+       [](TRemoteLink& s) {
          s.StopRemoteServer();
          return String();
        },
        ""},
       {"GetRemoteUpTime", 42600, REQUEST_GETUPTIME, {}, [](TRemotePacket& p) { p.WriteInt64(-1); },
-       [](TDataSession& s) { return Num(s.GetRemoteUpTime()); }, "-1"},
+       [](TRemoteLink& s) { return Num(s.GetRemoteUpTime()); }, "-1"},
       {"GetRemoteMemoryUsage", 42600, REQUEST_GETMEMORYUSAGE, {}, [](TRemotePacket& p) { p.WriteDouble(1536.5); },
-       [](TDataSession& s) { return Num(Int64(s.GetRemoteMemoryUsage() * 10)); }, "15365"},
+       [](TRemoteLink& s) { return Num(Int64(s.GetRemoteMemoryUsage() * 10)); }, "15365"},
       {"GetRemoteMainAddress", 42600, REQUEST_GETMAINADDRESS, {}, [](TRemotePacket& p) { p.WriteText(""); },
-       [](TDataSession& s) { return "[" + s.GetRemoteMainAddress() + "]"; }, "[]"},
+       [](TRemoteLink& s) { return "[" + s.GetRemoteMainAddress() + "]"; }, "[]"},
       {"GetRemoteMainPort", 42600, REQUEST_GETMAINPORT, {}, [](TRemotePacket& p) { p.WriteInteger(12005); },
-       [](TDataSession& s) { return Num(s.GetRemoteMainPort()); }, "12005"},
+       [](TRemoteLink& s) { return Num(s.GetRemoteMainPort()); }, "12005"},
       {"GetRemoteAdminAddress", 42600, REQUEST_GETADMINADDRESS, {},
-       [](TRemotePacket& p) { p.WriteText("10.1.2.3"); }, [](TDataSession& s) { return s.GetRemoteAdminAddress(); },
+       [](TRemotePacket& p) { p.WriteText("10.1.2.3"); }, [](TRemoteLink& s) { return s.GetRemoteAdminAddress(); },
        "10.1.2.3"},
       {"GetRemoteAdminPort", 42600, REQUEST_GETADMINPORT, {}, [](TRemotePacket& p) { p.WriteInteger(12006); },
-       [](TDataSession& s) { return Num(s.GetRemoteAdminPort()); }, "12006"},
+       [](TRemoteLink& s) { return Num(s.GetRemoteAdminPort()); }, "12006"},
       {"GetRemoteSessionCount", 42600, REQUEST_GETSESSIONS, {}, [](TRemotePacket& p) { p.WriteInteger(4); },
-       [](TDataSession& s) { return Num(s.GetRemoteSessionCount()); }, "4"},
+       [](TRemoteLink& s) { return Num(s.GetRemoteSessionCount()); }, "4"},
       {"GetRemoteConnectedSessionCount", 42600, REQUEST_GETCONNECTEDSESSIONS, {},
        [](TRemotePacket& p) { p.WriteInteger(3); },
-       [](TDataSession& s) { return Num(s.GetRemoteConnectedSessionCount()); }, "3"},
+       [](TRemoteLink& s) { return Num(s.GetRemoteConnectedSessionCount()); }, "3"},
       {"GetRemoteSessionInfo", 42600, REQUEST_GETSESSIONINFO, {ItemB4(2)},
        [](TRemotePacket& p) {
          p.WriteBool(true);
@@ -233,7 +233,7 @@ const std::vector<TAdminCase>& Cases() {
          p.WriteBool(false);
          p.WriteText("127.0.0.1");
        },
-       [](TDataSession& s) {
+       [](TRemoteLink& s) {
          Cardinal id = 0;
          TDateTime created = 0, last = 0;
          String user, address = "x", lastAddress;
@@ -245,7 +245,7 @@ const std::vector<TAdminCase>& Cases() {
        "1 9 180002 180003 admin [] 0 127.0.0.1"},
       {"GetRemoteSessionInfo beyond the count", 42600, REQUEST_GETSESSIONINFO, {ItemB4(99)},
        [](TRemotePacket& p) { p.WriteBool(false); },
-       [](TDataSession& s) {
+       [](TRemoteLink& s) {
          Cardinal id = 5;
          TDateTime created = 1, last = 2;
          String user = "u", address = "a", lastAddress = "l";
@@ -256,7 +256,7 @@ const std::vector<TAdminCase>& Cases() {
        },
        "0 5 1 2 u a 1 l"},
       {"RemoveRemoteSession", 42600, REQUEST_REMOVESESSION, {ItemB4(9)}, [](TRemotePacket& p) { p.WriteBool(true); },
-       [](TDataSession& s) { return Num(s.RemoveRemoteSession(9)); }, "1"},
+       [](TRemoteLink& s) { return Num(s.RemoveRemoteSession(9)); }, "1"},
   };
   return cases;
 }
@@ -269,7 +269,7 @@ TEST_F(AdminFixture, EveryOperationIsByteExact) {
       std::lock_guard<std::mutex> lock(replyLock);
       reply = c.Reply;
     }
-    EXPECT_EQ(c.Call(*session), c.Outputs);
+    EXPECT_EQ(c.Call(session->GetLink()), c.Outputs);
     const TFakeRequest seen = server.Requests().back();
     EXPECT_EQ(seen.Code, c.Code);
     EXPECT_EQ(seen.Items, c.Request);
@@ -287,7 +287,7 @@ TEST_F(AdminFixture, RefusalsRaiseAndLeaveOutputsAlone) {
     bool admin = true;
     Word max = 3;
     try {
-      session->GetRemoteUser("guest", password, description, admin, max);
+      session->GetLink().GetRemoteUser("guest", password, description, admin, max);
       ADD_FAILURE() << "no error";
     } catch (const EZDBEngineError& e) {
       EXPECT_EQ(e.EngineErrorCode, ZDB_REMOTENOTADMIN);
@@ -295,7 +295,7 @@ TEST_F(AdminFixture, RefusalsRaiseAndLeaveOutputsAlone) {
       EXPECT_EQ(e.ContextServer, "127.0.0.1");
     }
     EXPECT_EQ(password + description + Num(admin) + Num(max), "keepkeep13");
-    EXPECT_TRUE(session->Connected);  // a refusal is an answer, not a broken connection
+    EXPECT_TRUE(session->GetLink().Connected);  // a refusal is an answer, not a broken connection
   }
 }
 
@@ -304,22 +304,22 @@ TEST_F(AdminFixture, LocalSessionSendsNothing) {
   TStringList names, allowed, blocked;
   names.Add("stale");
   allowed.Add("stale");
-  local.GetRemoteUserNames(names);
+  local.GetLink().GetRemoteUserNames(names);
   String password = "keep", description, dir = "keep";
   bool admin = true, deny = true;
   Word max = 3, a = 1, b = 1, c = 1, d = 1, e = 1;
-  local.GetRemoteUser("u", password, description, admin, max);
-  local.AddRemoteUser("u", "p", "d", true, 1);
-  local.GetRemoteConfig(deny, a, b, c, d, e, dir, allowed, blocked);
+  local.GetLink().GetRemoteUser("u", password, description, admin, max);
+  local.GetLink().AddRemoteUser("u", "p", "d", true, 1);
+  local.GetLink().GetRemoteConfig(deny, a, b, c, d, e, dir, allowed, blocked);
   Cardinal id = 0;
   TDateTime created = 0, last = 0;
   String user, address, lastAddress;
-  EXPECT_FALSE(local.GetRemoteSessionInfo(1, id, created, last, user, address, admin, lastAddress));
-  EXPECT_EQ(local.GetRemoteUpTime(), 0);
-  EXPECT_EQ(local.GetRemoteMemoryUsage(), 0.0);
-  EXPECT_EQ(local.GetRemoteMainAddress(), "");
-  EXPECT_EQ(local.GetRemoteAdminPort(), 0);
-  EXPECT_FALSE(local.RemoveRemoteSession(1));
+  EXPECT_FALSE(local.GetLink().GetRemoteSessionInfo(1, id, created, last, user, address, admin, lastAddress));
+  EXPECT_EQ(local.GetLink().GetRemoteUpTime(), 0);
+  EXPECT_EQ(local.GetLink().GetRemoteMemoryUsage(), 0.0);
+  EXPECT_EQ(local.GetLink().GetRemoteMainAddress(), "");
+  EXPECT_EQ(local.GetLink().GetRemoteAdminPort(), 0);
+  EXPECT_FALSE(local.GetLink().RemoveRemoteSession(1));
   EXPECT_EQ(names.Count(), 0);
   EXPECT_EQ(allowed.Count(), 0);
   EXPECT_EQ(password + dir + Num(max) + Num(deny), "keepkeep31");

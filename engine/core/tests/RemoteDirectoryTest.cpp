@@ -55,12 +55,12 @@ struct RemoteDirectory : ::testing::Test {
     server.Version = version;
     session = std::make_unique<TDataSession>(&engine);
     session->SetRemote(true);
-    session->RemotePort = server.Port();
-    session->RemoteTimeout = 30;
-    session->RemoteUser = "admin";
-    session->RemotePassword = "secret";
-    session->Connect();
-    session->Login();
+    session->GetLink().RemotePort = server.Port();
+    session->GetLink().RemoteTimeout = 30;
+    session->GetLink().RemoteUser = "admin";
+    session->GetLink().RemotePassword = "secret";
+    session->GetLink().Connect();
+    session->GetLink().Login();
   }
 
   void Answer(std::function<void(TRemotePacket&)> items) {

@@ -30,12 +30,12 @@ struct TransportFixture : ::testing::Test {
 
   TransportFixture() {
     session.SetRemote(true);
-    session.RemoteAddress = "127.0.0.1";
-    session.RemotePort = server.Port();
-    session.RemoteTimeout = 1;
-    session.SetTimeoutPeriod(250);
-    session.RemoteUser = "admin";
-    session.RemotePassword = "secret";
+    session.GetLink().RemoteAddress = "127.0.0.1";
+    session.GetLink().RemotePort = server.Port();
+    session.GetLink().RemoteTimeout = 1;
+    session.GetLink().SetTimeoutPeriod(250);
+    session.GetLink().RemoteUser = "admin";
+    session.GetLink().RemotePassword = "secret";
   }
 
   // Answers REQUEST_PROBE with `probe`, everything else as usual.
@@ -51,30 +51,30 @@ struct TransportFixture : ::testing::Test {
   // The standard exchange with one item each way.
   Int64 Probe() {
     TSessionLock lock(session);
-    session.EnsureConnected();
-    session.SetRequestCode(REQUEST_PROBE);
-    session.ClearRequest();
-    session.GetRequest().WriteText("probe");
-    session.FinishAndExchange();
-    return session.GetReply().ReadInt64();
+    session.GetLink().EnsureConnected();
+    session.GetLink().SetRequestCode(REQUEST_PROBE);
+    session.GetLink().ClearRequest();
+    session.GetLink().GetRequest().WriteText("probe");
+    session.GetLink().FinishAndExchange();
+    return session.GetLink().GetReply().ReadInt64();
   }
 
   // For tests whose peer always answers: a busy machine must not turn a slow reply into a time-out.
   // The short period of the fixture would win over the time-out: it goes too.
   void Patient() {
-    session.RemoteTimeout = 30;
-    session.SetTimeoutPeriod(0);
+    session.GetLink().RemoteTimeout = 30;
+    session.GetLink().SetTimeoutPeriod(0);
   }
 
   // Sends the probe and waits once, without the retry of the standard exchange.
   void PostAndWait() {
     TSessionLock lock(session);
-    session.SetRequestCode(REQUEST_PROBE);
-    session.ClearRequest();
-    session.FinishRequest();
-    session.PostRequest();
+    session.GetLink().SetRequestCode(REQUEST_PROBE);
+    session.GetLink().ClearRequest();
+    session.GetLink().FinishRequest();
+    session.GetLink().PostRequest();
     Word kind = 0;
-    session.WaitReply(kind);
+    session.GetLink().WaitReply(kind);
   }
 };
 
@@ -84,15 +84,15 @@ TEST_F(TransportFixture, ConnectIdentifiesTheClient) {
     Int64 serverVersion;
     Cardinal connectValue;
   };
-  session.SetRemoteEncryption(true);
+  session.GetLink().SetRemoteEncryption(true);
   for (const Case c : {Case{42600, 3}, Case{42200, 0}}) {
     server.Version = c.serverVersion;
-    session.Connect();
-    EXPECT_TRUE(session.Connected);
-    EXPECT_EQ(session.SessionId, 77u);
-    EXPECT_EQ(session.ServerVersion, c.serverVersion);
-    EXPECT_EQ(session.ServerConnectValue, c.connectValue);
-    session.Disconnect();
+    session.GetLink().Connect();
+    EXPECT_TRUE(session.GetLink().Connected);
+    EXPECT_EQ(session.GetLink().SessionId, 77u);
+    EXPECT_EQ(session.GetLink().ServerVersion, c.serverVersion);
+    EXPECT_EQ(session.GetLink().ServerConnectValue, c.connectValue);
+    session.GetLink().Disconnect();
   }
   const TFakeRequest connect = server.Requests().at(0);
   ASSERT_EQ(connect.Code, REQUEST_CONNECTPARAMS);
@@ -110,32 +110,32 @@ TEST_F(TransportFixture, ConnectFailures) {
   Patient();
   // A refusal is the server's code; nothing listening is 11280.
   server.SetHandler([](TFakeConnection& c, TRemotePacket&) { c.Failure(ZDB_REMOTEADDRESSBLOCK); });
-  EXPECT_EQ(EngineErrorCodeOf([&] { session.Connect(); }), ZDB_REMOTEADDRESSBLOCK);
-  EXPECT_FALSE(session.Connected);
+  EXPECT_EQ(EngineErrorCodeOf([&] { session.GetLink().Connect(); }), ZDB_REMOTEADDRESSBLOCK);
+  EXPECT_FALSE(session.GetLink().Connected);
 
   OsSocket closed;
   closed.Listen("127.0.0.1", 0);
-  session.RemotePort = closed.GetLocalPort();
+  session.GetLink().RemotePort = closed.GetLocalPort();
   closed.Close();
-  EXPECT_EQ(EngineErrorCodeOf([&] { session.Connect(); }), ZDB_REMOTECONNECT);
-  session.RemoteAddress.clear();
-  EXPECT_EQ(EngineErrorCodeOf([&] { session.Connect(); }), ZDB_REMOTECONNECT);
-  EXPECT_FALSE(session.Connected);
+  EXPECT_EQ(EngineErrorCodeOf([&] { session.GetLink().Connect(); }), ZDB_REMOTECONNECT);
+  session.GetLink().RemoteAddress.clear();
+  EXPECT_EQ(EngineErrorCodeOf([&] { session.GetLink().Connect(); }), ZDB_REMOTECONNECT);
+  EXPECT_FALSE(session.GetLink().Connected);
 }
 
 TEST_F(TransportFixture, LoginSendsEncipheredCredentials) {
   for (bool encrypt : {false, true}) {
     TDataSession s(&engine);
     s.SetRemote(true);
-    s.RemotePort = server.Port();
-    s.SetRemoteEncryption(encrypt);
-    s.SetRemoteEncryptionPassword("pass phrase");
+    s.GetLink().RemotePort = server.Port();
+    s.GetLink().SetRemoteEncryption(encrypt);
+    s.GetLink().SetRemoteEncryptionPassword("pass phrase");
     server.EncryptionPassword = "pass phrase";
-    s.RemoteUser = "Administrator";
-    s.RemotePassword = "a longer password";
-    s.Connect();
-    s.Login();
-    EXPECT_TRUE(s.LoggedIn);
+    s.GetLink().RemoteUser = "Administrator";
+    s.GetLink().RemotePassword = "a longer password";
+    s.GetLink().Connect();
+    s.GetLink().Login();
+    EXPECT_TRUE(s.GetLink().LoggedIn);
     EXPECT_EQ(server.LoginUser(), "Administrator");
     EXPECT_EQ(server.LoginPassword(), "a longer password");
     const TFakeRequest login = server.Requests().back();
@@ -146,8 +146,8 @@ TEST_F(TransportFixture, LoginSendsEncipheredCredentials) {
     // Enciphered even when packets are not: no clear text of the password anywhere.
     const String raw(login.Raw.begin(), login.Raw.end());
     EXPECT_EQ(raw.find("longer"), String::npos);
-    s.Logout();
-    EXPECT_FALSE(s.Connected);
+    s.GetLink().Logout();
+    EXPECT_FALSE(s.GetLink().Connected);
     EXPECT_TRUE(server.WaitFor(REQUEST_LOGOUT));
   }
 }
@@ -156,26 +156,26 @@ TEST_F(TransportFixture, LoginRefusedThreeTimes) {
   Patient();
   server.RefuseLogins = 5;
   int asked = 0;
-  session.SetLoginHandler([&](String& user, String& password) {
+  session.GetLink().SetLoginHandler([&](String& user, String& password) {
     ++asked;
     EXPECT_TRUE(user.empty());  // the refused credentials were cleared
     user = "admin";
     password = "wrong";
     return true;
   });
-  session.Connect();
-  EXPECT_EQ(EngineErrorCodeOf([&] { session.Login(); }), ZDB_REMOTEINVLOGIN);
+  session.GetLink().Connect();
+  EXPECT_EQ(EngineErrorCodeOf([&] { session.GetLink().Login(); }), ZDB_REMOTEINVLOGIN);
   EXPECT_EQ(server.Count(REQUEST_LOGIN), 3);
   EXPECT_EQ(asked, 2);
-  EXPECT_FALSE(session.Connected);
-  EXPECT_FALSE(session.LoggedIn);
+  EXPECT_FALSE(session.GetLink().Connected);
+  EXPECT_FALSE(session.GetLink().LoggedIn);
 
   // No credentials and no handler: refused before anything is sent.
   TDataSession bare(&engine);
   bare.SetRemote(true);
-  bare.RemotePort = server.Port();
-  bare.Connect();
-  EXPECT_EQ(EngineErrorCodeOf([&] { bare.Login(); }), ZDB_REMOTEINVLOGIN);
+  bare.GetLink().RemotePort = server.Port();
+  bare.GetLink().Connect();
+  EXPECT_EQ(EngineErrorCodeOf([&] { bare.GetLink().Login(); }), ZDB_REMOTEINVLOGIN);
   EXPECT_EQ(server.Count(REQUEST_LOGIN), 3);
 }
 
@@ -189,18 +189,18 @@ TEST_F(TransportFixture, LargeBodiesMoveInChunks) {
   });
   session.SetProgressSteps(200);  // report every piece
   std::vector<Integer> sendReports, receiveReports;
-  session.SetSendProgressHandler([&](Integer bytes, Integer) { sendReports.push_back(bytes); });
-  session.SetReceiveProgressHandler([&](Integer bytes, Integer) { receiveReports.push_back(bytes); });
-  session.Connect();
+  session.GetLink().SetSendProgressHandler([&](Integer bytes, Integer) { sendReports.push_back(bytes); });
+  session.GetLink().SetReceiveProgressHandler([&](Integer bytes, Integer) { receiveReports.push_back(bytes); });
+  session.GetLink().Connect();
   sendReports.clear();
   receiveReports.clear();
   {
     TSessionLock lock(session);
-    session.SetRequestCode(REQUEST_PROBE);
-    session.ClearRequest();
-    session.WriteValue(sentBody.data(), Cardinal(sentBody.size()));
-    session.FinishAndExchange();
-    EXPECT_EQ(session.GetReply().ReadBytes(), replyBody);
+    session.GetLink().SetRequestCode(REQUEST_PROBE);
+    session.GetLink().ClearRequest();
+    session.GetLink().WriteValue(sentBody.data(), Cardinal(sentBody.size()));
+    session.GetLink().FinishAndExchange();
+    EXPECT_EQ(session.GetLink().GetReply().ReadBytes(), replyBody);
   }
   const TFakeRequest seen = server.Requests().back();
   ASSERT_EQ(seen.Items.size(), 1u);
@@ -218,21 +218,21 @@ TEST_F(TransportFixture, LargeBodiesMoveInChunks) {
 
 TEST_F(TransportFixture, ReplyTimeouts) {
   Script([](TFakeConnection&, TRemotePacket&) {});  // never answers
-  session.Connect();
+  session.GetLink().Connect();
   // No handler: the connection is dropped with 11276.
   EXPECT_EQ(EngineErrorCodeOf([&] { PostAndWait(); }), ZDB_REMOTECOMMLOST);
-  EXPECT_FALSE(session.Connected);
+  EXPECT_FALSE(session.GetLink().Connected);
 
   // A handler that declines ends silently.
   int asked = 0;
-  session.SetTimeoutHandler([&](bool& stay) {
+  session.GetLink().SetTimeoutHandler([&](bool& stay) {
     ++asked;
     stay = false;
   });
-  session.Connect();
+  session.GetLink().Connect();
   EXPECT_THROW(PostAndWait(), EAbort);
   EXPECT_EQ(asked, 1);
-  EXPECT_FALSE(session.Connected);
+  EXPECT_FALSE(session.GetLink().Connected);
 
   // A handler that keeps waiting waits again, and the late reply is taken. The server answers
   // only once the client has been asked, so the question comes exactly once.
@@ -242,29 +242,29 @@ TEST_F(TransportFixture, ReplyTimeouts) {
     c.Reply(0, [](TRemotePacket& p) { p.WriteInt64(5); });
   });
   asked = 0;
-  session.SetTimeoutPeriod(100);
-  session.SetTimeoutHandler([&](bool& stay) {
+  session.GetLink().SetTimeoutPeriod(100);
+  session.GetLink().SetTimeoutHandler([&](bool& stay) {
     ++asked;
     stay = true;
-    session.SetTimeoutPeriod(5000);
+    session.GetLink().SetTimeoutPeriod(5000);
     timedOut = true;
   });
-  session.Connect();
+  session.GetLink().Connect();
   EXPECT_EQ(Probe(), 5);
   EXPECT_EQ(asked, 1);
-  EXPECT_TRUE(session.Connected);
+  EXPECT_TRUE(session.GetLink().Connected);
 }
 
 TEST_F(TransportFixture, WaitWithoutAConnectionFailsInsteadOfWaitingForever) {
   // A handler that always keeps waiting must not spin on a socket that is gone.
   int asked = 0;
-  session.SetTimeoutHandler([&](bool& stay) {
+  session.GetLink().SetTimeoutHandler([&](bool& stay) {
     ++asked;
     stay = true;
   });
-  EXPECT_EQ(session.ReceiveResponse(), 2);
+  EXPECT_EQ(session.GetLink().ReceiveResponse(), 2);
   Word kind = 0;
-  EXPECT_EQ(EngineErrorCodeOf([&] { session.WaitReply(kind); }), ZDB_REMOTECOMMLOST);
+  EXPECT_EQ(EngineErrorCodeOf([&] { session.GetLink().WaitReply(kind); }), ZDB_REMOTECOMMLOST);
   EXPECT_EQ(asked, 0);
 }
 
@@ -288,21 +288,21 @@ TEST_F(TransportFixture, StalledOrSplitHeaderAndBody) {
     }
   });
   Patient();
-  session.Connect();
+  session.GetLink().Connect();
   EXPECT_EQ(Probe(), 9);
 
   // A reply that stops halfway, in the header or in the body, times out like a silent one.
-  session.RemoteTimeout = 1;
-  session.SetTimeoutPeriod(250);
+  session.GetLink().RemoteTimeout = 1;
+  session.GetLink().SetTimeoutPeriod(250);
   for (size_t cut : {size_t(10), size_t(18), size_t(40)}) {
     Script([&](TFakeConnection& c, TRemotePacket&) { c.SendRaw(bytes.data(), cut); });
-    session.SetTimeoutHandler(nullptr);
+    session.GetLink().SetTimeoutHandler(nullptr);
     EXPECT_EQ(EngineErrorCodeOf([&] { PostAndWait(); }), ZDB_REMOTECOMMLOST) << cut;
-    EXPECT_FALSE(session.Connected);
-    session.SetTimeoutHandler([](bool& stay) { stay = false; });
-    session.Connect();
+    EXPECT_FALSE(session.GetLink().Connected);
+    session.GetLink().SetTimeoutHandler([](bool& stay) { stay = false; });
+    session.GetLink().Connect();
     EXPECT_THROW(PostAndWait(), EAbort) << cut;
-    session.Connect();
+    session.GetLink().Connect();
   }
 }
 
@@ -325,14 +325,14 @@ TEST_F(TransportFixture, MalformedRepliesDropTheConnection) {
       header(good, 40, 100),         // body longer than the packet
       header(good, 0xFFFFFFF8u, 0),  // beyond any sane packet
   };
-  session.Connect();
+  session.GetLink().Connect();
   for (size_t i = 0; i < replies.size(); ++i) {
     Script([&](TFakeConnection& c, TRemotePacket&) { 
       c.SendRaw(replies[i].data(), std::min<size_t>(LoadU32(replies[i].data() + 16), 64));
     });
     EXPECT_EQ(EngineErrorCodeOf([&] { PostAndWait(); }), ZDB_REMOTECOMMLOST) << i;
-    EXPECT_FALSE(session.Connected);
-    session.Connect();
+    EXPECT_FALSE(session.GetLink().Connected);
+    session.GetLink().Connect();
   }
   // The engine's default signature is always accepted.
   engine.SetSignature("another signature");
@@ -376,14 +376,14 @@ TEST_F(TransportFixture, CallbacksAreAnsweredWhileTheWaitGoesOn) {
     percent = p;
     abort = true;
   });
-  session.SetRemoteEncryption(true);
-  session.Connect();
+  session.GetLink().SetRemoteEncryption(true);
+  session.GetLink().Connect();
   EXPECT_EQ(Probe(), 11);
   EXPECT_EQ(answers, (std::vector<Byte>{1, 1}));
   EXPECT_EQ(status, "Step one");
   EXPECT_EQ(percent, 40);
   // The request, not the last answer, is what the session remembers.
-  EXPECT_EQ(LoadU16(session.GetLastRequestHeader().data() + 21), REQUEST_PROBE);
+  EXPECT_EQ(LoadU16(session.GetLink().GetLastRequestHeader().data() + 21), REQUEST_PROBE);
 
   // Other kinds go back to the caller with the reply in place.
   Script([](TFakeConnection& c, TRemotePacket&) {
@@ -393,14 +393,14 @@ TEST_F(TransportFixture, CallbacksAreAnsweredWhileTheWaitGoesOn) {
     });
   });
   TSessionLock lock(session);
-  session.SetRequestCode(REQUEST_PROBE);
-  session.ClearRequest();
-  session.FinishRequest();
+  session.GetLink().SetRequestCode(REQUEST_PROBE);
+  session.GetLink().ClearRequest();
+  session.GetLink().FinishRequest();
   Word kind = 0;
-  session.SendAndReceive(kind);
+  session.GetLink().SendAndReceive(kind);
   EXPECT_EQ(kind, 4);
-  EXPECT_EQ(session.GetReplyCode(), ZDB_REMOTECALLBACK);
-  EXPECT_EQ(session.GetReply().ReadText(), "Copying");
+  EXPECT_EQ(session.GetLink().GetReplyCode(), ZDB_REMOTECALLBACK);
+  EXPECT_EQ(session.GetLink().GetReply().ReadText(), "Copying");
 }
 
 TEST_F(TransportFixture, DroppedConnectionIsRetriedOnceOverAReconnection) {
@@ -418,9 +418,9 @@ TEST_F(TransportFixture, DroppedConnectionIsRetriedOnceOverAReconnection) {
     }
     c.Reply(0, [](TRemotePacket& p) { p.WriteInt64(21); });
   });
-  session.SetRemoteEncryption(true);
-  session.Connect();
-  session.Login();
+  session.GetLink().SetRemoteEncryption(true);
+  session.GetLink().Connect();
+  session.GetLink().Login();
   EXPECT_EQ(Probe(), 21);
   EXPECT_EQ(server.Count(REQUEST_RECONNECT), 1);
   EXPECT_EQ(server.Connections(), 2);
@@ -449,12 +449,12 @@ TEST_F(TransportFixture, ReconnectHandlerDecides) {
   Patient();
   Script([](TFakeConnection& c, TRemotePacket&) { c.Close(); });
   int asked = 0;
-  session.SetReconnectHandler([&](bool& doContinue, bool& stopAsking) {
+  session.GetLink().SetReconnectHandler([&](bool& doContinue, bool& stopAsking) {
     ++asked;
     doContinue = false;
     stopAsking = true;
   });
-  session.Connect();
+  session.GetLink().Connect();
   EXPECT_THROW(Probe(), EAbort);
   // Declined with stop asking: later reconnections end silently without asking.
   EXPECT_THROW(Probe(), EAbort);
@@ -470,20 +470,20 @@ TEST_F(TransportFixture, ReconnectHandlerDecides) {
     else
       server.Answer(c, request);
   });
-  session.SetReconnectHandler(nullptr);
-  session.Connect();
+  session.GetLink().SetReconnectHandler(nullptr);
+  session.GetLink().Connect();
   EXPECT_EQ(EngineErrorCodeOf([&] { Probe(); }), ZDB_REMOTECONNECT);
-  EXPECT_FALSE(session.Connected);
+  EXPECT_FALSE(session.GetLink().Connected);
 }
 
 TEST_F(TransportFixture, TraceRecordsTheExchange) {
   Patient();
   std::vector<TRemoteTraceRecord> records;
-  session.RemoteTrace = true;
-  session.SetTraceHandler([&](const TRemoteTraceRecord& r) { records.push_back(r); });
-  session.Connect();
-  session.Login();
-  session.Logout();
+  session.GetLink().RemoteTrace = true;
+  session.GetLink().SetTraceHandler([&](const TRemoteTraceRecord& r) { records.push_back(r); });
+  session.GetLink().Connect();
+  session.GetLink().Login();
+  session.GetLink().Logout();
   std::vector<Byte> kinds;
   for (const TRemoteTraceRecord& r : records) {
     kinds.push_back(r.Kind);
@@ -498,8 +498,8 @@ TEST_F(TransportFixture, TraceRecordsTheExchange) {
   EXPECT_EQ(records[4].ReplySize, RemoteHeaderSize);
 
   // A failing trace handler changes nothing.
-  session.SetTraceHandler([](const TRemoteTraceRecord&) { throw Exception("trace"); });
-  EXPECT_NO_THROW(session.Connect());
+  session.GetLink().SetTraceHandler([](const TRemoteTraceRecord&) { throw Exception("trace"); });
+  EXPECT_NO_THROW(session.GetLink().Connect());
 }
 
 // --- a misbehaving server ------------------------------------------------------------------------
@@ -535,10 +535,10 @@ TEST_F(TransportFixture, UnservedCallbackLeavesNoReplyBehind) {
     }
     c.Reply(0, [n](TRemotePacket& p) { p.WriteInt64(n); });
   });
-  session.Connect();
-  session.Login();
+  session.GetLink().Connect();
+  session.GetLink().Login();
   EXPECT_EQ(EngineErrorCodeOf([&] { Probe(); }), ZDB_REMOTECALLBACK);
-  EXPECT_FALSE(session.Connected);
+  EXPECT_FALSE(session.GetLink().Connected);
   // Every later exchange reads its own answer.
   EXPECT_EQ(Probe(), 2);
   EXPECT_EQ(Probe(), 3);
@@ -549,7 +549,7 @@ TEST_F(TransportFixture, UnservedCallbackLeavesNoReplyBehind) {
 // Real-time streams against a misbehaving server: the native tree runs them.
 #ifndef _WIN32
 TEST_F(TransportFixture, ProgressKeepsALongOperationAliveAndItsAbortEndsIt) {
-  session.SetTimeoutPeriod(1000);
+  session.GetLink().SetTimeoutPeriod(1000);
   // Progress every fifth of a period for more than four periods, then the answer: longer than
   // one reply may take, with room to spare in every single wait.
   Script([&](TFakeConnection& c, TRemotePacket&) {
@@ -557,7 +557,7 @@ TEST_F(TransportFixture, ProgressKeepsALongOperationAliveAndItsAbortEndsIt) {
   });
   int reports = 0;
   session.SetProcedureProgressHandler([&](const String&, Word, bool&) { ++reports; });
-  session.Connect();
+  session.GetLink().Connect();
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Probe(), 8);
   EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4 * 1000));
@@ -594,14 +594,14 @@ TEST_F(TransportFixture, EndlessPasswordQuestionsEndTheExchange) {
     ++asked;
     return true;
   });
-  session.Connect();
+  session.GetLink().Connect();
   EXPECT_EQ(EngineErrorCodeOf([&] { Probe(); }), ZDB_REMOTECOMMLOST);
   // The first attempt and its one retry each answer at most the limit.
   EXPECT_EQ(asked, 2 * MaxPasswordCallbacks);
 }
 
 TEST_F(TransportFixture, ADrippedReplyTimesOut) {
-  session.SetTimeoutPeriod(250);
+  session.GetLink().SetTimeoutPeriod(250);
   TRemotePacket reply;
   reply.SetCode(0);
   reply.Clear();
@@ -619,20 +619,20 @@ TEST_F(TransportFixture, ADrippedReplyTimesOut) {
     }
     finished = true;
   });
-  session.Connect();
+  session.GetLink().Connect();
   const auto start = std::chrono::steady_clock::now();
   // One wait, without the retry: the scripted server serves one connection at a time.
   EXPECT_EQ(EngineErrorCodeOf([&] { PostAndWait(); }), ZDB_REMOTECOMMLOST);
   stop = true;
   // Only a send that never ends is the fault: the bound leaves room for a loaded machine.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
-  EXPECT_FALSE(session.Connected);
+  EXPECT_FALSE(session.GetLink().Connected);
   // The server's script uses this test's locals: it must be done before they go.
   WaitUntil([&] { return finished.load(); });
 }
 
 TEST_F(TransportFixture, AServerThatStopsReadingTimesTheSendOut) {
-  session.SetTimeoutPeriod(250);
+  session.GetLink().SetTimeoutPeriod(250);
   std::atomic<bool> release{false}, finished{false};
   int probes = 0;
   // After answering the first probe the server never reads again.
@@ -643,7 +643,7 @@ TEST_F(TransportFixture, AServerThatStopsReadingTimesTheSendOut) {
       finished = true;
     }
   });
-  session.Connect();
+  session.GetLink().Connect();
   EXPECT_EQ(Probe(), 1);
   // More than any socket buffers hold, in bytes that do not compress.
   std::vector<Byte> big(32u << 20);
@@ -652,10 +652,10 @@ TEST_F(TransportFixture, AServerThatStopsReadingTimesTheSendOut) {
   const auto start = std::chrono::steady_clock::now();
   const Word code = EngineErrorCodeOf([&] {
     TSessionLock lock(session);
-    session.SetRequestCode(REQUEST_PROBE);
-    session.ClearRequest();
-    session.WriteValue(big.data(), Cardinal(big.size()));
-    session.FinishAndExchange();
+    session.GetLink().SetRequestCode(REQUEST_PROBE);
+    session.GetLink().ClearRequest();
+    session.GetLink().WriteValue(big.data(), Cardinal(big.size()));
+    session.GetLink().FinishAndExchange();
   });
   release = true;
   // The server's script uses this test's locals: it must be done before they go.
@@ -702,12 +702,12 @@ TEST_F(TransportFixture, OversizedRepliesAreRefusedOnce) {
   Patient();
   const std::vector<Byte> bomb = ZeroBomb(engine.SignatureDigest, size_t(256) << 20);
   Script([&](TFakeConnection& c, TRemotePacket&) { c.SendRaw(bomb.data(), bomb.size()); });
-  session.Connect();
+  session.GetLink().Connect();
   EXPECT_EQ(EngineErrorCodeOf([&] { Probe(); }), ZDB_UNCOMPRESS);
   // Inflated in place and stopped at the cap, and not asked for again.
-  EXPECT_LE(session.GetReply().Capacity(), size_t(engine.MaxReplySize) + RemoteBufferKeep);
+  EXPECT_LE(session.GetLink().GetReply().Capacity(), size_t(engine.MaxReplySize) + RemoteBufferKeep);
   EXPECT_EQ(server.Count(REQUEST_PROBE), 1);
-  EXPECT_TRUE(session.Connected);
+  EXPECT_TRUE(session.GetLink().Connected);
 
   // A plain reply above the cap is refused unread, and the connection goes with it.
   engine.MaxReplySize = 1 << 20;
@@ -716,8 +716,8 @@ TEST_F(TransportFixture, OversizedRepliesAreRefusedOnce) {
   });
   EXPECT_EQ(EngineErrorCodeOf([&] { Probe(); }), ZDB_UNCOMPRESS);
   EXPECT_EQ(server.Count(REQUEST_PROBE), 2);
-  EXPECT_FALSE(session.Connected);
-  EXPECT_LE(session.GetReply().Capacity(), size_t(2) << 20);
+  EXPECT_FALSE(session.GetLink().Connected);
+  EXPECT_LE(session.GetLink().GetReply().Capacity(), size_t(2) << 20);
 }
 #endif  // _WIN32
 
@@ -728,12 +728,12 @@ TEST_F(TransportFixture, ADeclinedTimeOutIsRetriedOnceLikeAnyFailure) {
     c.Reply(0, [](TRemotePacket& p) { p.WriteInt64(13); });
   });
   int asked = 0;
-  session.SetTimeoutHandler([&](bool& stay) {
+  session.GetLink().SetTimeoutHandler([&](bool& stay) {
     ++asked;
     stay = false;
     Patient();  // the retry is answered
   });
-  session.Connect();
+  session.GetLink().Connect();
   EXPECT_EQ(Probe(), 13);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(server.Count(REQUEST_RECONNECT), 1);
@@ -743,9 +743,9 @@ TEST_F(TransportFixture, ADeclinedTimeOutIsRetriedOnceLikeAnyFailure) {
 TEST_F(TransportFixture, AnAdministrationPortRefusesPlainConnections) {
   Patient();
   server.RequireEncryption = true;
-  EXPECT_EQ(EngineErrorCodeOf([&] { session.Connect(); }), ZDB_REMOTEENCRYPTREQ);
-  session.SetRemoteEncryption(true);
-  EXPECT_NO_THROW(session.Connect());
+  EXPECT_EQ(EngineErrorCodeOf([&] { session.GetLink().Connect(); }), ZDB_REMOTEENCRYPTREQ);
+  session.GetLink().SetRemoteEncryption(true);
+  EXPECT_NO_THROW(session.GetLink().Connect());
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ struct TFakeServer {
   std::vector<Word> Codes;
   std::function<void(TRemotePacket& request, TRemotePacket& reply)> Answer;
 
-  TPacketCodecSettings Settings(const TDataSession& s, Byte asked) const {
+  TPacketCodecSettings Settings(const TRemoteLink& s, Byte asked) const {
     TPacketCodecSettings settings;
     settings.Digest = s.GetEngine()->SignatureDigest;
     settings.AskedLevel = asked;
@@ -27,7 +27,7 @@ struct TFakeServer {
     return settings;
   }
 
-  void operator()(TDataSession& s) {
+  void operator()(TRemoteLink& s) {
     TRemotePacket request;
     request.Assign(s.GetRequest().Data(), s.GetRequest().Length());
     request.Decode(Settings(s, 0));
@@ -48,23 +48,23 @@ struct SessionFixture : ::testing::Test {
 
   void GoRemote(Int64 serverVersion = 42600) {
     session.SetRemote(true);
-    session.ServerVersion = serverVersion;
-    session.SetExchange([this](TDataSession& s) { server(s); });
-    session.Connected = true;
-    session.LoggedIn = true;
+    session.GetLink().ServerVersion = serverVersion;
+    session.GetLink().SetExchange([this](TRemoteLink& s) { server(s); });
+    session.GetLink().Connected = true;
+    session.GetLink().LoggedIn = true;
   }
 };
 
 TEST_F(SessionFixture, Defaults) {
-  EXPECT_EQ(session.GetProgressSteps(), 20);
-  EXPECT_EQ(session.GetLockRetryCount(), 15);
-  EXPECT_EQ(session.GetLockWaitTime(), 100);
-  EXPECT_EQ(session.GetLockProtocol(), lpPessimistic);
-  EXPECT_EQ(session.RemoteTimeout, 300);
-  EXPECT_EQ(session.RemotePort, 12005);
-  EXPECT_EQ(session.RemoteAddress, "127.0.0.1");
-  EXPECT_EQ(session.GetRemoteEncryptionPassword(), "quarnivelto");
-  EXPECT_EQ(session.GetRemoteCompression(), 0);
+  EXPECT_EQ(session.GetOptions().ProgressSteps, 20);
+  EXPECT_EQ(session.GetOptions().LockRetryCount, 15);
+  EXPECT_EQ(session.GetOptions().LockWaitTime, 100);
+  EXPECT_EQ(session.GetOptions().LockProtocol, lpPessimistic);
+  EXPECT_EQ(session.GetLink().RemoteTimeout, 300);
+  EXPECT_EQ(session.GetLink().RemotePort, 12005);
+  EXPECT_EQ(session.GetLink().RemoteAddress, "127.0.0.1");
+  EXPECT_EQ(session.GetLink().GetRemoteEncryptionPassword(), "quarnivelto");
+  EXPECT_EQ(session.GetLink().GetRemoteCompression(), 0);
   EXPECT_FALSE(session.GetRemote());
   EXPECT_FALSE(session.Trusted);
   EXPECT_FALSE(session.GetPrivateDir().empty());
@@ -75,7 +75,7 @@ TEST_F(SessionFixture, ProgressStep) {
   const std::pair<Word, Integer> cases[] = {{0, 100}, {20, 5}, {3, 33}, {1, 100}, {200, 0}};
   for (auto [steps, step] : cases) {
     session.SetProgressSteps(steps);
-    EXPECT_EQ(session.GetProgressStep(), step) << steps;
+    EXPECT_EQ(session.GetOptions().ProgressStep(), step) << steps;
   }
 }
 
@@ -129,35 +129,35 @@ TEST(SessionDeathTest, AnUnlockWithoutItsLockIsAProgrammerError) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   TDataEngine engine;
   TDataSession session(&engine);
-  EXPECT_DEATH(session.Unlock(), "FLockDepth > 0");
+  EXPECT_DEATH(session.GetLink().Unlock(), "FLockDepth > 0");
 }
 #endif
 
 TEST_F(SessionFixture, LockIsReentrantAndShrinksOnlyAtOutermostUnlock) {
-  session.Lock();
-  session.Lock();
-  session.ClearRequest();
+  session.GetLink().Lock();
+  session.GetLink().Lock();
+  session.GetLink().ClearRequest();
   std::vector<Byte> big(100000, 1);
-  session.WriteValue(big.data(), Cardinal(big.size()));
-  session.GetReply().Assign(big.data(), big.size());
-  session.Unlock();
-  EXPECT_GT(session.GetRequest().Capacity(), RemoteBufferKeep);
-  EXPECT_GT(session.GetReply().Capacity(), RemoteBufferKeep);
+  session.GetLink().WriteValue(big.data(), Cardinal(big.size()));
+  session.GetLink().GetReply().Assign(big.data(), big.size());
+  session.GetLink().Unlock();
+  EXPECT_GT(session.GetLink().GetRequest().Capacity(), RemoteBufferKeep);
+  EXPECT_GT(session.GetLink().GetReply().Capacity(), RemoteBufferKeep);
   // Another thread waits for the outermost unlock.
   std::atomic<bool> entered{false};
   std::thread other([&] {
-    session.Lock();
+    session.GetLink().Lock();
     entered = true;
-    session.Unlock();
+    session.GetLink().Unlock();
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(entered);
-  session.Unlock();
+  session.GetLink().Unlock();
   other.join();
   EXPECT_TRUE(entered);
-  EXPECT_EQ(session.GetRequest().Capacity(), RemoteBufferStart);
-  EXPECT_EQ(session.GetReply().Capacity(), RemoteBufferStart);
-  EXPECT_EQ(session.GetLockDepth(), 0);
+  EXPECT_EQ(session.GetLink().GetRequest().Capacity(), RemoteBufferStart);
+  EXPECT_EQ(session.GetLink().GetReply().Capacity(), RemoteBufferStart);
+  EXPECT_EQ(session.GetLink().GetLockDepth(), 0);
 }
 
 TEST_F(SessionFixture, SettingChangeSendsSessionParamsOnceWhenLoggedIn) {
@@ -175,17 +175,17 @@ TEST_F(SessionFixture, SettingChangeSendsSessionParamsOnceWhenLoggedIn) {
   session.SetLockRetryCount(3);
   session.SetLockRetryCount(3);
   EXPECT_EQ(server.Codes, std::vector<Word>{REQUEST_SESSIONPARAMS});
-  session.LoggedIn = false;
+  session.GetLink().LoggedIn = false;
   session.SetLockWaitTime(5);
   EXPECT_EQ(server.Codes.size(), 1u);
 }
 
 TEST_F(SessionFixture, RemotePasswordsTravelEncryptedAndCompressed) {
-  session.SetRemoteEncryption(true);
-  session.SetRemoteCompression(6);
-  session.KeyDigest = MD5DigestOfString(session.GetRemoteEncryptionPassword());
-  session.Cipher = engine.InitCrypto(session.KeyDigest.data(), 16);
-  TCryptoContext serverCipher = engine.InitCrypto(session.KeyDigest.data(), 16);
+  session.GetLink().SetRemoteEncryption(true);
+  session.GetLink().SetRemoteCompression(6);
+  session.GetLink().KeyDigest = MD5DigestOfString(session.GetLink().GetRemoteEncryptionPassword());
+  session.GetLink().Cipher = engine.InitCrypto(session.GetLink().KeyDigest.data(), 16);
+  TCryptoContext serverCipher = engine.InitCrypto(session.GetLink().KeyDigest.data(), 16);
   server.Cipher = &serverCipher;
   GoRemote();
   std::vector<String> texts;
@@ -198,14 +198,14 @@ TEST_F(SessionFixture, RemotePasswordsTravelEncryptedAndCompressed) {
   EXPECT_EQ(server.Codes, (std::vector<Word>{REQUEST_ADDPASSWORD, REQUEST_DELPASSWORD, REQUEST_DELALLPASSWORDS}));
   EXPECT_EQ(texts, (std::vector<String>{"pw", "pw", "<none>"}));
   EXPECT_TRUE(session.GetPasswords().empty());  // no local list in remote mode
-  EXPECT_EQ(session.GetLastRequestHeader()[20], 60);  // small body, adaptive server
-  EXPECT_EQ(session.GetLockDepth(), 0);
+  EXPECT_EQ(session.GetLink().GetLastRequestHeader()[20], 60);  // small body, adaptive server
+  EXPECT_EQ(session.GetLink().GetLockDepth(), 0);
 }
 
 TEST_F(SessionFixture, FailureReplyRaisesWithServerText) {
   for (Int64 version : {Int64(42600), Int64(40800)}) {
     GoRemote(version);
-    session.RemoteHost = "dbhost";
+    session.GetLink().RemoteHost = "dbhost";
     server.ClientVersion = version;  // the fake writes numbers only for new peers
     server.Answer = [&](TRemotePacket&, TRemotePacket& reply) {
       reply.SetCode(ZDB_REMOTEINVLOGIN);
@@ -222,7 +222,7 @@ TEST_F(SessionFixture, FailureReplyRaisesWithServerText) {
       EXPECT_EQ(e.ContextLine, version >= 40900 ? 4 : 0);
       EXPECT_EQ(e.ContextColumn, version >= 40900 ? 2 : 0);
     }
-    EXPECT_EQ(session.GetLockDepth(), 0);
+    EXPECT_EQ(session.GetLink().GetLockDepth(), 0);
   }
 }
 
@@ -241,16 +241,16 @@ TEST_F(SessionFixture, UnexpectedCallbackFailsPlainly) {
 }
 
 TEST_F(SessionFixture, ModeAndCipherSettingsAreFixedWhileConnected) {
-  session.Connected = true;
-  session.SetRemoteEncryptionPassword("changed");
+  session.GetLink().Connected = true;
+  session.GetLink().SetRemoteEncryptionPassword("changed");
   session.SetRemote(true);
-  session.SetRemoteEncryption(true);
-  EXPECT_EQ(session.GetRemoteEncryptionPassword(), "quarnivelto");
+  session.GetLink().SetRemoteEncryption(true);
+  EXPECT_EQ(session.GetLink().GetRemoteEncryptionPassword(), "quarnivelto");
   EXPECT_FALSE(session.GetRemote());
-  EXPECT_FALSE(session.GetRemoteEncryption());
-  session.Connected = false;
-  session.SetRemoteCompression(12);
-  EXPECT_EQ(session.GetRemoteCompression(), 9);
+  EXPECT_FALSE(session.GetLink().GetRemoteEncryption());
+  session.GetLink().Connected = false;
+  session.GetLink().SetRemoteCompression(12);
+  EXPECT_EQ(session.GetLink().GetRemoteCompression(), 9);
 }
 
 TEST_F(SessionFixture, InTriggerKeepsThePasswordHandlerAndRestoresIt) {
@@ -268,10 +268,10 @@ TEST_F(SessionFixture, InTriggerKeepsThePasswordHandlerAndRestoresIt) {
 
 TEST_F(SessionFixture, ProgressIsQuietDuringPings) {
   int reports = 0;
-  session.SetSendProgressHandler([&](Integer, Integer) { ++reports; });
-  session.DoSendProgress(0, 0);
-  session.PingPending = true;
-  session.DoSendProgress(0, 0);
+  session.GetLink().SetSendProgressHandler([&](Integer, Integer) { ++reports; });
+  session.GetLink().DoSendProgress(0, 0);
+  session.GetLink().PingPending = true;
+  session.GetLink().DoSendProgress(0, 0);
   EXPECT_EQ(reports, 1);
 }
 

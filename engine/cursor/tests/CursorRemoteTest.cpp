@@ -463,7 +463,7 @@ TEST_F(CursorRemoteTest, ASecondFailureRaisesWithTheSessionFree) {
   };
   EXPECT_EQ(EngineErrorCodeOf([&] { c->SetToEnd(); }), ZDB_REMOTECOMMLOST);
   EXPECT_EQ(Harness->Count(REQUEST_SETTOEND), 2);
-  EXPECT_EQ(Harness->Client->GetLockDepth(), 0);
+  EXPECT_EQ(Harness->Client->GetLink().GetLockDepth(), 0);
   bool done = false;
   std::thread user([&] {
     other->SetToBegin();
@@ -491,7 +491,7 @@ TEST_F(CursorRemoteTest, AFailingHandlerIsNeverAnsweredByAResend) {
     EXPECT_EQ(e.Message(), "stopped by the user");
   }
   EXPECT_EQ(Harness->Count(REQUEST_SETTOEND), 1);
-  EXPECT_FALSE(Harness->Client->Connected);
+  EXPECT_FALSE(Harness->Client->GetLink().Connected);
   // The next request connects again.
   Harness->Before = nullptr;
   c->SetProgressEvent(nullptr, nullptr);

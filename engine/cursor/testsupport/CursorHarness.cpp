@@ -62,13 +62,13 @@ void TCursorHarness::Connect(Int64 serverVersion) {
   Server.Version = serverVersion;
   Client = std::make_unique<TDataSession>(Engine());
   Client->SetRemote(true);
-  Client->RemotePort = Server.Port();
+  Client->GetLink().RemotePort = Server.Port();
   // A close that times out on a busy machine is swallowed and leaves the table open on the server.
-  Client->RemoteTimeout = 30;
-  Client->RemoteUser = "admin";
-  Client->RemotePassword = "secret";
-  Client->Connect();
-  Client->Login();
+  Client->GetLink().RemoteTimeout = 30;
+  Client->GetLink().RemoteUser = "admin";
+  Client->GetLink().RemotePassword = "secret";
+  Client->GetLink().Connect();
+  Client->GetLink().Login();
   ClientDir = Client->OpenDataDirectory("db", "", false, false, false);
 }
 

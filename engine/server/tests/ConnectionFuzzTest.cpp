@@ -95,21 +95,21 @@ TEST(ConnectionFuzz, RandomAndMutatedPacketsNeverHurtTheServer) {
   TDataEngine clientEngine;
   TDataSession session(&clientEngine);
   session.SetRemote(true);
-  session.RemoteAddress = "127.0.0.1";
-  session.RemotePort = server.Port();
-  session.RemoteTimeout = 30;
-  session.RemoteUser = "Admin";
-  session.RemotePassword = "pw";
-  session.SetRemoteEncryption(true);
-  session.SetRemoteCompression(5);
-  session.Connect();
-  session.Login();
+  session.GetLink().RemoteAddress = "127.0.0.1";
+  session.GetLink().RemotePort = server.Port();
+  session.GetLink().RemoteTimeout = 30;
+  session.GetLink().RemoteUser = "Admin";
+  session.GetLink().RemotePassword = "pw";
+  session.GetLink().SetRemoteEncryption(true);
+  session.GetLink().SetRemoteCompression(5);
+  session.GetLink().Connect();
+  session.GetLink().Login();
   TSessionLock lock(session);
-  session.SetRequestCode(TestReplyBody);
-  session.ClearRequest();
-  session.GetRequest().WriteCardinal(3000);
-  session.FinishAndExchange();
-  EXPECT_EQ(session.GetReply().ReadBytes().size(), 2996u);
+  session.GetLink().SetRequestCode(TestReplyBody);
+  session.GetLink().ClearRequest();
+  session.GetLink().GetRequest().WriteCardinal(3000);
+  session.GetLink().FinishAndExchange();
+  EXPECT_EQ(session.GetLink().GetReply().ReadBytes().size(), 2996u);
 }
 
 }  // namespace

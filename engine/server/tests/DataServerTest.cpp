@@ -151,8 +151,8 @@ TEST(DataServer, StartAndStopFireTheEngineHooks) {
 TEST(DataServer, ConnectedCountIsZeroWhileTheMainListenerIsStopped) {
   TServerHarness h;
   auto client = h.NewClient();
-  client->Connect();
-  client->Login();
+  client->GetLink().Connect();
+  client->GetLink().Login();
   ASSERT_TRUE(h.WaitCounts(1, 1));
   h.Server->StopMainServer();
   EXPECT_EQ(h.Server->GetConnectedSessionCount(), 0);
@@ -255,8 +255,8 @@ TEST(DataServer, ShutdownEndsEveryConnectionThreadBeforeFreeingSessions) {
     std::vector<std::unique_ptr<TDataSession>> clients;
     for (int i = 0; i < 3; ++i) {
       clients.push_back(h.NewClient());
-      clients.back()->Connect();
-      clients.back()->Login();
+      clients.back()->GetLink().Connect();
+      clients.back()->GetLink().Login();
     }
     ASSERT_TRUE(h.WaitCounts(3, 3));
     h.Server.reset();

@@ -102,11 +102,11 @@ void TServerHarness::ClearLog() {
 std::unique_ptr<TDataSession> TServerHarness::NewClient(const String& user, const String& password) {
   auto session = std::make_unique<TDataSession>(&ClientEngine);
   session->SetRemote(true);
-  session->RemoteAddress = "127.0.0.1";
-  session->RemotePort = Port();
-  session->RemoteTimeout = 30;
-  session->RemoteUser = user;
-  session->RemotePassword = password;
+  session->GetLink().RemoteAddress = "127.0.0.1";
+  session->GetLink().RemotePort = Port();
+  session->GetLink().RemoteTimeout = 30;
+  session->GetLink().RemoteUser = user;
+  session->GetLink().RemotePassword = password;
   return session;
 }
 

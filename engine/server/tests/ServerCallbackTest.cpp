@@ -145,25 +145,25 @@ struct EngineClientFixture : CallbackFixture {
 
   EngineClientFixture() {
     session.SetRemote(true);
-    session.RemoteAddress = "127.0.0.1";
-    session.RemotePort = server.Port();
-    session.RemoteTimeout = 30;
-    session.RemoteUser = "Admin";
-    session.RemotePassword = "pw";
+    session.GetLink().RemoteAddress = "127.0.0.1";
+    session.GetLink().RemotePort = server.Port();
+    session.GetLink().RemoteTimeout = 30;
+    session.GetLink().RemoteUser = "Admin";
+    session.GetLink().RemotePassword = "pw";
   }
 
   TRemotePacket& Exchange(Word code, const std::function<void(TRemotePacket&)>& items) {
-    session.SetRequestCode(code);
-    session.ClearRequest();
-    items(session.GetRequest());
-    session.FinishAndExchange();
-    return session.GetReply();
+    session.GetLink().SetRequestCode(code);
+    session.GetLink().ClearRequest();
+    items(session.GetLink().GetRequest());
+    session.GetLink().FinishAndExchange();
+    return session.GetLink().GetReply();
   }
 };
 
 TEST_F(EngineClientFixture, APasswordAddedDuringTheCallbackReachesTheWaitingHandler) {
-  session.Connect();
-  session.Login();
+  session.GetLink().Connect();
+  session.GetLink().Login();
   int asked = 0;
   session.SetPasswordHandler([&] {
     ++asked;
@@ -182,26 +182,26 @@ TEST_F(EngineClientFixture, EncryptedAndCompressedExchangesRoundTrip) {
       SCOPED_TRACE(testing::Message() << encrypted << " level " << int(level));
       TDataSession client(&clientEngine);
       client.SetRemote(true);
-      client.RemoteAddress = "127.0.0.1";
-      client.RemotePort = server.Port();
-      client.RemoteTimeout = 30;
-      client.RemoteUser = "Admin";
-      client.RemotePassword = "pw";
-      client.SetRemoteEncryption(encrypted);
-      client.SetRemoteCompression(level);
-      client.Connect();
-      client.Login();
+      client.GetLink().RemoteAddress = "127.0.0.1";
+      client.GetLink().RemotePort = server.Port();
+      client.GetLink().RemoteTimeout = 30;
+      client.GetLink().RemoteUser = "Admin";
+      client.GetLink().RemotePassword = "pw";
+      client.GetLink().SetRemoteEncryption(encrypted);
+      client.GetLink().SetRemoteCompression(level);
+      client.GetLink().Connect();
+      client.GetLink().Login();
       TSessionLock lock(client);
       // Bodies of every size class, and requests and replies of more than one chunk.
       for (Cardinal size : {10u, 500u, 5000u, 200000u}) {
-        client.SetRequestCode(TestReplyBody);
-        client.ClearRequest();
-        client.GetRequest().WriteCardinal(size);
+        client.GetLink().SetRequestCode(TestReplyBody);
+        client.GetLink().ClearRequest();
+        client.GetLink().GetRequest().WriteCardinal(size);
         std::vector<Byte> filler(size);
         for (size_t i = 0; i < filler.size(); ++i) filler[i] = Byte(i * 7919 >> 3);
-        client.GetRequest().WriteValue(filler.data(), Cardinal(filler.size()));
-        client.FinishAndExchange();
-        EXPECT_EQ(client.GetReply().ReadBytes().size(), size - 4);
+        client.GetLink().GetRequest().WriteValue(filler.data(), Cardinal(filler.size()));
+        client.GetLink().FinishAndExchange();
+        EXPECT_EQ(client.GetLink().GetReply().ReadBytes().size(), size - 4);
       }
     }
   }

@@ -103,8 +103,8 @@ class ServerCursorTest : public ::testing::Test {
 
   TDataDirectory* Sales(const String& user = "Writer") {
     auto client = h.NewClient(user, "pw");
-    client->Connect();
-    client->Login();
+    client->GetLink().Connect();
+    client->GetLink().Login();
     TDataDirectory* dir = client->OpenDataDirectory("Sales", "", false, false, false);
     Clients.push_back(std::move(client));
     return dir;
@@ -161,11 +161,11 @@ class ServerCursorTest : public ::testing::Test {
   // Sends one raw request over the client's connection; a failure raises the engine error.
   static TRemotePacket& Call(TDataSession& session, Word code, const std::function<void(TRemotePacket&)>& write) {
     TSessionLock lock(session);
-    session.SetRequestCode(code);
-    session.ClearRequest();
-    write(session.GetRequest());
-    session.FinishAndExchange();
-    return session.GetReply();
+    session.GetLink().SetRequestCode(code);
+    session.GetLink().ClearRequest();
+    write(session.GetLink().GetRequest());
+    session.GetLink().FinishAndExchange();
+    return session.GetLink().GetReply();
   }
 
   static void WritePosition(TRemotePacket& p, TDataCursor& c) {

@@ -49,8 +49,8 @@ class ServerEndToEnd : public ::testing::Test {
     bool failed = false;
     EXPECT_TRUE(h.Config().AddDatabase("Sales", "", SalesFolder, failed));
     Client = h.NewClient();
-    Client->Connect();
-    Client->Login();
+    Client->GetLink().Connect();
+    Client->GetLink().Login();
     Sales = Client->OpenDataDirectory("Sales", "", false, false, false);
   }
 

@@ -19,17 +19,17 @@ namespace {
 TEST(ServerLogin, AnEngineClientConnectsAndLogsInAsAdmin) {
   TServerHarness h;
   auto client = h.NewClient();
-  client->Connect();
-  EXPECT_NE(client->SessionId, 0u);
-  EXPECT_EQ(client->ServerVersion, 42600);
-  EXPECT_EQ(client->ServerConnectValue, 3u);
-  client->Login();
+  client->GetLink().Connect();
+  EXPECT_NE(client->GetLink().SessionId, 0u);
+  EXPECT_EQ(client->GetLink().ServerVersion, 42600);
+  EXPECT_EQ(client->GetLink().ServerConnectValue, 3u);
+  client->GetLink().Login();
   client->SetProgressSteps(7);  // a connected session sends its settings again
   ASSERT_TRUE(h.WaitCounts(1, 1));
-  h.Server->ForEachSession([](TServerSession* s) { EXPECT_EQ(s->EngineSession->GetProgressSteps(), 7); });
+  h.Server->ForEachSession([](TServerSession* s) { EXPECT_EQ(s->EngineSession->GetOptions().ProgressSteps, 7); });
   TSessionInfo info;
   ASSERT_TRUE(h.Server->GetSessionInfo(1, info));
-  EXPECT_EQ(info.SessionId, client->SessionId);
+  EXPECT_EQ(info.SessionId, client->GetLink().SessionId);
   EXPECT_EQ(info.UserName, "Admin");
   EXPECT_EQ(info.ConnectAddress, "127.0.0.1");
   EXPECT_EQ(h.Config().GetUserConnectionCount("Admin"), 1);
@@ -37,10 +37,10 @@ TEST(ServerLogin, AnEngineClientConnectsAndLogsInAsAdmin) {
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_EQ(logins[0].Message, "Login");
   EXPECT_EQ(logins[0].UserName, "Admin");
-  EXPECT_EQ(logins[0].SessionId, client->SessionId);
+  EXPECT_EQ(logins[0].SessionId, client->GetLink().SessionId);
   EXPECT_EQ(logins[0].RequestName, "REQUEST_LOGIN");
   EXPECT_NE(logins[0].ThreadId, 0u);
-  client->Logout();
+  client->GetLink().Logout();
   ASSERT_TRUE(h.WaitCounts(0, 0));
   EXPECT_EQ(h.Config().GetUserConnectionCount("Admin"), 0);
 }
@@ -174,9 +174,9 @@ TEST_F(Refusals, LoginsDeniedBadPasswordAndTheUsersLimit) {
 TEST_F(Refusals, TheEngineClientRaisesTheRefusalsCode) {
   TServerHarness h;
   auto client = h.NewClient("Admin", "wrong");
-  client->Connect();
+  client->GetLink().Connect();
   try {
-    client->Login();
+    client->GetLink().Login();
     FAIL() << "login accepted";
   } catch (const EZDBEngineError& e) {
     EXPECT_EQ(e.EngineErrorCode, ZDB_REMOTEINVLOGIN);
@@ -286,10 +286,10 @@ TEST(ServerLogin, ChangeOfTheOwnPassword) {
 TEST(ServerReconnect, AKilledSocketReattachesTheSameSessionWithWhatIsOpenInIt) {
   TServerHarness h;
   auto client = h.NewClient();
-  client->Connect();
-  client->Login();
+  client->GetLink().Connect();
+  client->GetLink().Login();
   ASSERT_TRUE(h.WaitCounts(1, 1));
-  const Cardinal id = client->SessionId;
+  const Cardinal id = client->GetLink().SessionId;
   // What the client opened lives in the server session's engine session.
   TDataSession* engineSession = nullptr;
   TDataDirectory* database = nullptr;
@@ -301,11 +301,11 @@ TEST(ServerReconnect, AKilledSocketReattachesTheSameSessionWithWhatIsOpenInIt) {
   TSessionInfo info;
   ASSERT_TRUE(h.Server->GetSessionInfo(1, info));
   ASSERT_EQ(info.SessionId, id);
-  client->Disconnect();
+  client->GetLink().Disconnect();
   ASSERT_TRUE(h.WaitCounts(1, 0));
-  client->Reconnect();
+  client->GetLink().Reconnect();
   ASSERT_TRUE(h.WaitCounts(1, 1));
-  client->SendSessionParams();
+  client->GetLink().SendSessionParams();
   ASSERT_TRUE(h.Server->GetSessionInfo(1, info));
   EXPECT_EQ(info.SessionId, id);
   EXPECT_EQ(info.UserName, "Admin");
@@ -405,13 +405,13 @@ TEST(ServerEvents, ConnectReconnectLoginLogoutAndDisconnectFireInOrder) {
     record("disconnect " + address + mark(userData));
   });
   auto client = h.NewClient();
-  client->SetRemoteEncryption(true);
-  client->Connect();
-  client->Login();
-  client->Disconnect();
+  client->GetLink().SetRemoteEncryption(true);
+  client->GetLink().Connect();
+  client->GetLink().Login();
+  client->GetLink().Disconnect();
   ASSERT_TRUE(h.WaitCounts(1, 0));
-  client->Reconnect();
-  client->Logout();
+  client->GetLink().Reconnect();
+  client->GetLink().Logout();
   ASSERT_TRUE(h.WaitCounts(0, 0));
   std::lock_guard<std::mutex> guard(lock);
   EXPECT_EQ(calls, (std::vector<String>{"connect enc 127.0.0.1", "login Admin data", "disconnect 127.0.0.1 data",
@@ -464,10 +464,10 @@ TEST(ServerLoad, SixtyClientsAtOnceLeaveNoSessionAndNoCount) {
     threads.emplace_back([&, i] {
       try {
         auto client = h.NewClient(i % 2 ? "Admin" : "Many", i % 2 ? AdminPassword : "pw");
-        client->Connect();
-        client->Login();
-        client->SendSessionParams();
-        client->Logout();
+        client->GetLink().Connect();
+        client->GetLink().Login();
+        client->GetLink().SendSessionParams();
+        client->GetLink().Logout();
       } catch (...) {
         ++failures;
       }
@@ -494,13 +494,13 @@ TEST(ServerPendingLogins, IdleConnectionsNeitherBlockARealLoginNorStayPastTheLog
   }
   const uint64_t start = OsGetTickCount64();
   auto client = h.NewClient();
-  client->Connect();
-  client->Login();
+  client->GetLink().Connect();
+  client->GetLink().Login();
   EXPECT_LT(OsGetTickCount64() - start, 1000u);
   EXPECT_TRUE(h.WaitCounts(1, 1));
   for (auto& raw : idle) EXPECT_TRUE(raw->Client.ClosedWithoutReply(100));
   EXPECT_FALSE(h.Log(ServerEventClosed).empty());
-  client->Logout();
+  client->GetLink().Logout();
 }
 
 TEST(ServerPendingLogins, AFullListenerClosesTheOldestThatHasNotLoggedIn) {
@@ -511,8 +511,8 @@ TEST(ServerPendingLogins, AFullListenerClosesTheOldestThatHasNotLoggedIn) {
   std::vector<std::unique_ptr<TRawClient>> idle;
   for (int i = 0; i < 12; ++i) idle.push_back(std::make_unique<TRawClient>(h.ClientEngine, h.Port()));
   auto client = h.NewClient();
-  client->Connect();
-  client->Login();
+  client->GetLink().Connect();
+  client->GetLink().Login();
   EXPECT_LE(h.Server->GetMainListener().GetPendingCount(), 5u);
   // The eight oldest made room for the seven after them and the real client.
   for (size_t i = 0; i < idle.size(); ++i) {
@@ -522,7 +522,7 @@ TEST(ServerPendingLogins, AFullListenerClosesTheOldestThatHasNotLoggedIn) {
     else
       EXPECT_TRUE(idle[i]->Silent(50));
   }
-  client->Logout();
+  client->GetLink().Logout();
 }
 
 }  // namespace

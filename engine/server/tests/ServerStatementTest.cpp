@@ -56,8 +56,8 @@ class ServerStatementTest : public ::testing::Test {
 
   TDataDirectory* Sales(const String& user = "Writer") {
     auto client = h.NewClient(user, "pw");
-    client->Connect();
-    client->Login();
+    client->GetLink().Connect();
+    client->GetLink().Login();
     TDataDirectory* dir = client->OpenDataDirectory("Sales", "", false, false, false);
     Clients.push_back(std::move(client));
     return dir;
@@ -257,12 +257,12 @@ TEST_F(ServerStatementTest, AnotherSessionsOrAFreedStatementIsAnInvalidRequest) 
   TDataSession& otherSession = *Clients.back();
   auto execute = [&](TDataSession& s, Cardinal handle) {
     TSessionLock lock(s);
-    s.SetRequestCode(REQUEST_EXECUTESTMT);
-    s.ClearRequest();
-    s.GetRequest().WriteCardinal(handle);
-    s.WriteParams({});
-    for (int i = 0; i < 4; ++i) s.GetRequest().WriteBool(false);
-    s.FinishAndExchange();
+    s.GetLink().SetRequestCode(REQUEST_EXECUTESTMT);
+    s.GetLink().ClearRequest();
+    s.GetLink().GetRequest().WriteCardinal(handle);
+    s.GetLink().WriteParams({});
+    for (int i = 0; i < 4; ++i) s.GetLink().GetRequest().WriteBool(false);
+    s.GetLink().FinishAndExchange();
   };
   EXPECT_EQ(EngineErrorCodeOf([&] { execute(otherSession, id); }), ZDB_REMOTEINVREQUEST);
   // A statement whose Prepare failed is not run.
@@ -317,9 +317,9 @@ TEST_F(ServerStatementTest, MutatedStatementRequestsAreRefusedAndTheServerServes
     const Cardinal handle = random() % 4 == 0 ? Cardinal(random()) :
                             code == REQUEST_CREATESTMT ? Db->RemoteHandle : Statements.back()->RemoteId;
     TSessionLock lock(s);
-    s.SetRequestCode(code);
-    s.ClearRequest();
-    TRemotePacket& p = s.GetRequest();
+    s.GetLink().SetRequestCode(code);
+    s.GetLink().ClearRequest();
+    TRemotePacket& p = s.GetLink().GetRequest();
     p.WriteCardinal(handle);
     switch (code) {
       case REQUEST_PREPARESTMT: {
@@ -368,14 +368,14 @@ TEST_F(ServerStatementTest, MutatedStatementRequestsAreRefusedAndTheServerServes
         break;
     }
     try {
-      s.FinishAndExchange();
+      s.GetLink().FinishAndExchange();
     } catch (const EZDBEngineError&) {
     }
   }
   // A fresh client, once the fuzzing one is gone: the raw requests above freed statements
   // behind its proxies.
   Statements.clear();
-  Clients.front()->Disconnect();
+  Clients.front()->GetLink().Disconnect();
   EXPECT_EQ(Rows(*Exec("SELECT id, name FROM people WHERE id = 1", Sales())), (std::vector<std::string>{"1|Ann"}));
 }
 

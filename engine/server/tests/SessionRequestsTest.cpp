@@ -66,8 +66,8 @@ struct TRightsFixture {
 
   std::unique_ptr<TDataSession> Client(const String& user) {
     auto client = h.NewClient(user, user == "Admin" ? String(AdminPassword) : String("pw"));
-    client->Connect();
-    client->Login();
+    client->GetLink().Connect();
+    client->GetLink().Login();
     return client;
   }
 
@@ -85,11 +85,11 @@ struct TRightsFixture {
 // Sends one request over the client's connection; a failure raises the engine error.
 TRemotePacket& Call(TDataSession& session, Word code, const std::function<void(TRemotePacket&)>& write = {}) {
   TSessionLock lock(session);
-  session.SetRequestCode(code);
-  session.ClearRequest();
-  if (write) write(session.GetRequest());
-  session.FinishAndExchange();
-  return session.GetReply();
+  session.GetLink().SetRequestCode(code);
+  session.GetLink().ClearRequest();
+  if (write) write(session.GetLink().GetRequest());
+  session.GetLink().FinishAndExchange();
+  return session.GetLink().GetReply();
 }
 
 void WriteHandle(TRemotePacket& request, TDataDirectory* database) { request.WriteCardinal(database->RemoteHandle); }
@@ -435,7 +435,7 @@ TEST(SessionRequests, RightsOfRequestsFollowTheDatabasesRightsSet) {
     EXPECT_EQ(EngineErrorCodeOf([&] { engineSession->DoCheckRight("Memory", RightDrop); }), 0);
     EXPECT_EQ(EngineErrorCodeOf([&] { engineSession->DoCheckRight("Sales", 11); }), 0);
     thread.Session = nullptr;
-    client->Logout();
+    client->GetLink().Logout();
     ASSERT_TRUE(f.h.WaitCounts(0, 0));
   }
 }

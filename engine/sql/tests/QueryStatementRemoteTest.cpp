@@ -30,12 +30,12 @@ class QueryStatementRemoteTest : public ::testing::Test {
     Server.Version = version;
     Client = std::make_unique<TDataSession>(Engine());
     Client->SetRemote(true);
-    Client->RemotePort = Server.Port();
-    Client->RemoteTimeout = 30;
-    Client->RemoteUser = "admin";
-    Client->RemotePassword = "secret";
-    Client->Connect();
-    Client->Login();
+    Client->GetLink().RemotePort = Server.Port();
+    Client->GetLink().RemoteTimeout = 30;
+    Client->GetLink().RemoteUser = "admin";
+    Client->GetLink().RemotePassword = "secret";
+    Client->GetLink().Connect();
+    Client->GetLink().Login();
     Db = Client->OpenDataDirectory("db", "", false, false, false);
     Statement = std::make_unique<TQueryStatement>(Db);
   }

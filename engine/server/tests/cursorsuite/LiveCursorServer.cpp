@@ -29,8 +29,8 @@ class TLiveCursorServer : public TCursorTestServer {
     EXPECT_TRUE(FServer.Config().AddDatabaseUser("db", "Tester", AllDatabaseRights));
     FFolder = folder;
     FClient = FServer.NewClient("Tester", "pw");
-    FClient->Connect();
-    FClient->Login();
+    FClient->GetLink().Connect();
+    FClient->GetLink().Login();
     FClientDir = FClient->OpenDataDirectory("db", "", false, false, false);
   }
 
