@@ -183,6 +183,8 @@ class TBufferedFile : public TEngineFile {
   void MoveToHead(TBuffer* buffer);
   void DiscardBuffer(TBuffer* buffer);
   Int64 BufferOffset(Integer number);
+  // What a cached buffer holds on the heap, near enough.
+  static Int64 BufferBytes(const TBuffer& buffer) { return Int64(sizeof(TBuffer)) + buffer.GetCapacity(); }
   void CheckDiskBufferSize(Integer count);
 
   TBufferedTable FOwnTable;

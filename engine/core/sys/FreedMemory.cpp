@@ -1,0 +1,16 @@
+#include "engine/core/sys/FreedMemory.h"
+
+#include <atomic>
+
+#include "platform/os/OsSystem.h"
+
+namespace {
+std::atomic<Int64> freedSinceRelease{0};
+}  // namespace
+
+void NoteFreedMemory(Int64 bytes) {
+  if (bytes <= 0) return;
+  if (freedSinceRelease.fetch_add(bytes, std::memory_order_relaxed) + bytes < FreedMemoryReleaseBytes) return;
+  // One thread releases what all of them freed.
+  if (freedSinceRelease.exchange(0, std::memory_order_relaxed) > 0) OsReleaseFreeMemory();
+}
