@@ -358,9 +358,9 @@ bool TBufferedFile::GetBuffer(TBufferCursor* cursor, Byte kind, Integer number, 
                               TBuffer*& buffer) {
   buffer = nullptr;
   if (number <= 0) RaiseCorruptError();
-  CheckDiskBufferSize(1);
 
   if (number == GetPhysicalCount() + 1) {
+    CheckDiskBufferSize(1);
     CheckFileLimit();
     // A leftover of that number (another process shrank the file) must not shadow the new one.
     if (TBuffer* stale = FindBuffer(number)) {
@@ -591,6 +591,7 @@ void TBufferedFile::FreeAllBuffers() {
   FScratch.clear();
   FCollected = false;
   NoteFreedMemory(freed);
+  ReleaseFreedMemory();
 }
 
 bool TBufferedFile::FreeOneBuffer() {
@@ -608,9 +609,27 @@ bool TBufferedFile::FreeOneBuffer() {
   return true;
 }
 
+void TBufferedFile::FreeCleanBuffers() {
+  for (TBuffer* b = FHead; b != nullptr;) {
+    TBuffer* next = b->FNext;
+    if (b->GetPinCount() == 0 && !b->GetModified()) {
+      RemoveFromIndex(b);
+      Unlink(b);
+      NoteFreedMemory(BufferBytes(*b));
+      delete b;
+    }
+    b = next;
+  }
+  // A table of buckets sized for the build would outlive it.
+  if (FIndex.empty()) std::unordered_map<Integer, TBuffer*>().swap(FIndex);
+  FCapacity = std::max(GetCachedCount(), GetMaxCacheCount());
+  ReleaseFreedMemory();
+}
+
 void TBufferedFile::TrimCache() {
   const Integer maximum = GetMaxCacheCount();
   while (GetCachedCount() > maximum)
     if (!FreeOneBuffer()) break;
   FCapacity = std::max(GetCachedCount(), maximum);
+  ReleaseFreedMemory();
 }

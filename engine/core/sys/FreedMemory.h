@@ -1,15 +1,20 @@
 #pragma once
 // Memory the engine gave up in bulk (caches trimmed, tables closed, large work buffers) goes back
-// to the system. Handing it back walks the whole heap, so it waits until a good deal was freed.
+// to the system. Handing it back walks the whole heap, so it waits until a good deal was freed and
+// the freeing is over.
+#include <cstddef>
+
 #include "platform/rtl/Types.h"
 
-inline constexpr Int64 FreedMemoryReleaseBytes = Int64(4) << 20;
+inline constexpr Int64 FreedMemoryReleaseBytes = Int64(16) << 20;
 // Work buffers up to this size are kept for the next use; larger ones are freed after it.
 inline constexpr size_t KeptWorkBufferBytes = size_t(1) << 20;
 
-// bytes were freed: once the frees since the last release add up to FreedMemoryReleaseBytes, the
-// heap's free pages go back to the system.
+// bytes were freed.
 void NoteFreedMemory(Int64 bytes);
+// At the end of a release: when what was freed since the last one adds up to
+// FreedMemoryReleaseBytes, the heap's free pages go back to the system.
+void ReleaseFreedMemory();
 
 // Frees a work buffer larger than KeptWorkBufferBytes (empties a smaller one) and notes it.
 template <typename TVector>
@@ -21,4 +26,5 @@ void ReleaseWorkBuffer(TVector& buffer) {
   }
   TVector().swap(buffer);
   NoteFreedMemory(Int64(capacity));
+  ReleaseFreedMemory();
 }
