@@ -6,7 +6,7 @@
 
 #include "platform/rtl/Types.h"
 
-inline constexpr Int64 FreedMemoryReleaseBytes = Int64(16) << 20;
+inline constexpr Int64 FreedMemoryReleaseBytes = Int64(8) << 20;
 // Work buffers up to this size are kept for the next use; larger ones are freed after it.
 inline constexpr size_t KeptWorkBufferBytes = size_t(1) << 20;
 
