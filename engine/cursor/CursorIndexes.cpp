@@ -294,8 +294,9 @@ void TDataCursor::AddIndex(const TIndexDesc& source, bool primary, bool removeVi
       }
     }
   }
-  // Trimmed: the cache gives back what the build reserved.
-  FTable->FlushBuffers(true, true, true, true, false);
+  FTable->FlushBuffers(false, true, true, true, false);
+  // The cache gives back what the build reserved, all of it.
+  FTable->GetIndexFile()->FreeCleanBuffers();
   ResetRange();
   SelectIndex(previous == NoIndexSelected ? 0 : previous);
   FBitmapView = FFiltered || IsPhysicalOrder();

@@ -50,6 +50,13 @@ void MoveEntries(TPage& from, Integer first, Integer count, TPage& to, Integer a
 
 std::vector<Byte> CopyKey(const Byte* key, Integer size) { return std::vector<Byte>(key, key + size); }
 
+// Eight key bytes as a number that orders as the bytes do.
+uint64_t LoadKeyHead(const Byte* key) {
+  uint64_t value;
+  std::memcpy(&value, key, 8);
+  return __builtin_bswap64(value);
+}
+
 }  // namespace
 
 TIndexTree::TIndexTree(const TDataCursorKeys& keys, TIndexFile& indexFile, TBufferCursor* bufferCursor)
@@ -150,6 +157,22 @@ bool TIndexTree::LoadRootPage(TPageRef& ref, bool& retry) {
   return true;
 }
 
+void TIndexTree::THeldPath::Release() {
+  for (Integer d = 1; d <= FDepth; ++d) {
+    TPage*& page = FPages[size_t(d)];
+    if (page != nullptr) FTree.FFile->ReleaseBuffer(page);
+    page = nullptr;
+  }
+  FDepth = 0;
+}
+
+TPage& TIndexTree::PathPage(Integer depth, Integer number, TPageRef& ref) {
+  if (FHeld != nullptr)
+    if (TPage* held = FHeld->At(depth, number)) return *held;
+  ReadPageAgain(number, ref);
+  return *ref;
+}
+
 void TIndexTree::AllocateIndexPage(TPageRef& ref) {
   ref.Release();
   if (FKeys.IsPhysicalOrder()) RaiseCorrupt();
@@ -171,19 +194,46 @@ bool TIndexTree::SearchPage(const TPage& page, const Byte* key, Integer length, 
                             Integer& position) const {
   const Integer n = page.GetKeyCount();
   if (n == 0) RaiseCorrupt();
+  const Byte* keys = page.GetEntryKeys();
+  const size_t stride = size_t(page.GetEntryStride());
+  ZDB_ASSERT(size_t(n) * stride <= size_t(page.GetCapacity()));
   Integer low = 1;
   Integer high = n;
-  while (low <= high) {
-    const Integer middle = (low + high) / 2;
-    const Integer c = Compare(page.GetEntryKey(middle), key, length);
-    if (c < 0) {
-      low = middle + 1;
-    } else if (c > 0) {
-      high = middle - 1;
-    } else {
-      position = middle;
-      return variant != TPageSearch::Exact || IsLeafPageKind(page.GetPageType());
+  Integer equal = 0;
+  auto search = [&](auto compare) {
+    while (low <= high) {
+      const Integer middle = (low + high) / 2;
+      const int c = compare(keys + size_t(middle - 1) * stride);
+      if (c < 0) {
+        low = middle + 1;
+      } else if (c > 0) {
+        high = middle - 1;
+      } else {
+        equal = middle;
+        return;
+      }
     }
+  };
+  // Most indexes order their keys as plain bytes: compared inline, a descent costs far less.
+  if (FKeys.ComparesAsBytes()) {
+    const Integer size = std::min(length, GetKeySize());
+    if (size >= 8) {
+      // The key's first eight bytes as one number, turned once; most entries differ in them.
+      const uint64_t head = LoadKeyHead(key);
+      search([&](const Byte* entry) {
+        const uint64_t other = LoadKeyHead(entry);
+        if (other != head) return other < head ? -1 : 1;
+        return detail::CompareKeyBytes(entry + 8, key + 8, size - 8);
+      });
+    } else {
+      search([&](const Byte* entry) { return detail::CompareKeyBytes(entry, key, size); });
+    }
+  } else {
+    search([&](const Byte* entry) { return Compare(entry, key, length); });
+  }
+  if (equal != 0) {
+    position = equal;
+    return variant != TPageSearch::Exact || IsLeafPageKind(page.GetPageType());
   }
   // Entries 1..high lie below the key, low..n above it.
   switch (variant) {
@@ -209,6 +259,7 @@ bool TIndexTree::Descend(const Byte* key, Integer length, TPageSearch variant, T
   keysMatch = true;
   for (Integer attempt = 0; attempt < MaxRestarts; ++attempt) {
     FPath.Reset();
+    if (FHeld != nullptr) FHeld->Release();
     TPageRef page(*FFile);
     bool retry = false;
     if (!LoadRootPage(page, retry)) {
@@ -233,6 +284,7 @@ bool TIndexTree::Descend(const Byte* key, Integer length, TPageSearch variant, T
       const Integer parent = page->GetNumber();
       if (!FPath.PushDepth()) RaiseCorrupt();
       FPath.SetPathParent(parent);
+      if (FHeld != nullptr) FHeld->Hold(FPath.GetDepth() - 1, page.Detach());
       if (!ReadTreePage(child, page)) {
         restart = true;
         break;
@@ -315,6 +367,7 @@ void TIndexTree::InsertKey(const Byte* key, Integer recordNumber) {
     FPath.SetPathEntry(position);
     return;
   }
+  const THeldPath held(*this);
   TPageRef leaf(*FFile);
   Integer position = 0;
   bool found = false;
@@ -363,12 +416,12 @@ void TIndexTree::InsertIntoLeaf(const Byte* key, Integer recordNumber, TPageRef&
   CheckRoomForPages(depth + 1);
   // The new key counts in every subtree it passes on the way down.
   for (Integer d = 1; d < depth; ++d) {
-    TPageRef page(*FFile);
+    TPageRef ref(*FFile);
     ZDB_ASSERT(FPath.GetParentAt(d + 1) != 0);  // enforced by Descend, which records every parent
-    ReadPageAgain(FPath.GetParentAt(d + 1), page);
+    TPage& page = PathPage(d, FPath.GetParentAt(d + 1), ref);
     const Integer entry = std::max<Integer>(FPath.GetEntryAt(d), 1);
-    if (entry > page->GetKeyCount()) RaiseCorrupt();
-    page->IncEntryCount(entry);
+    if (entry > page.GetKeyCount()) RaiseCorrupt();
+    page.IncEntryCount(entry);
   }
   PutEntry(*leaf, position, key, recordNumber, 1);
   FPath.SetPathEntry(position);

@@ -3,6 +3,7 @@
 // insertion with splits and root growth, deletion with merging, redistribution
 // and root shrinking, the subtree counts of inner entries, and the checks of
 // table verification. Every operation works on the keys' current index.
+#include <algorithm>
 #include <array>
 
 #include "engine/core/file/BufferedFile.h"
@@ -244,8 +245,42 @@ class TIndexTree {
                       std::vector<bool>& seen);
   void FreePagesAt(Integer pageNumber, Integer depth);
 
+  // The pages above the leaf stay pinned from an insert's descent to its end: the insert
+  // counts its key in each of them, and reading them again costs a cache look-up apiece.
+  class THeldPath {
+   public:
+    explicit THeldPath(TIndexTree& tree) : FTree(tree) { FTree.FHeld = this; }
+    ~THeldPath() {
+      Release();
+      FTree.FHeld = nullptr;
+    }
+    THeldPath(const THeldPath&) = delete;
+    THeldPath& operator=(const THeldPath&) = delete;
+    // Takes over the pin of the page at depth.
+    void Hold(Integer depth, TPage* page) {
+      ZDB_ASSERT(depth >= 1 && depth < MaxTreeDepth && FPages[size_t(depth)] == nullptr);
+      FPages[size_t(depth)] = page;
+      FDepth = std::max(FDepth, depth);
+    }
+    // The page held at depth when it is page number, else nullptr.
+    TPage* At(Integer depth, Integer number) const {
+      TPage* page = depth >= 1 && depth <= FDepth ? FPages[size_t(depth)] : nullptr;
+      return page != nullptr && page->GetNumber() == number ? page : nullptr;
+    }
+    void Release();
+
+   private:
+    TIndexTree& FTree;
+    std::array<TPage*, MaxTreeDepth + 1> FPages{};
+    Integer FDepth = 0;
+  };
+
+  // The page of the path at depth: the held one, else read into ref.
+  TPage& PathPage(Integer depth, Integer number, TPageRef& ref);
+
   const TDataCursorKeys& FKeys;
   TIndexFile* FFile;
   TBufferCursor* FBufferCursor;
   TDescentPath FPath;
+  THeldPath* FHeld = nullptr;
 };

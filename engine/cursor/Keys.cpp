@@ -13,27 +13,10 @@
 namespace detail {
 namespace {
 
-// Keys are short: eight bytes at a time in the compiler's hands beat a call per compare.
-inline int CompareUnsigned(const Byte* a, const Byte* b, Integer count) {
-  for (; count >= 8; a += 8, b += 8, count -= 8) {
-    uint64_t x, y;
-    std::memcpy(&x, a, 8);
-    std::memcpy(&y, b, 8);
-    if (x != y) {
-      x = __builtin_bswap64(x);
-      y = __builtin_bswap64(y);
-      return x < y ? -1 : 1;
-    }
-  }
-  for (; count > 0; ++a, ++b, --count)
-    if (*a != *b) return *a < *b ? -1 : 1;
-  return 0;
-}
-
 // The key's text collation: string sort, accents ignored, case counting.
 int CompareKeyText(Cardinal locale, const Byte* a, const Byte* b, Integer count) {
   if (count <= 0) return 0;
-  if (locale == 0) return CompareUnsigned(a, b, count);
+  if (locale == 0) return CompareKeyBytes(a, b, count);
   const std::string_view sa(reinterpret_cast<const char*>(a), static_cast<size_t>(count));
   const std::string_view sb(reinterpret_cast<const char*>(b), static_cast<size_t>(count));
   return CollateCompare(locale, CollateStringSort | CollateIgnoreNonSpace, sa, sb);
@@ -191,10 +174,10 @@ void TDataCursorKeys::BuildTextKey(Word fieldNo, const String& word, Integer rec
 
 int TDataCursorKeys::CompareKeys(const Byte* keyA, const Byte* keyB, Integer length) const {
   if (IsTextIndex()) {
-    int r = detail::CompareUnsigned(keyA, keyB, TextKeyWordOffset);
+    int r = detail::CompareKeyBytes(keyA, keyB, TextKeyWordOffset);
     if (r == 0) r = detail::CompareKeyText(FLocale, keyA + TextKeyWordOffset, keyB + TextKeyWordOffset, TextKeyWordSize);
     if (r == 0)
-      r = detail::CompareUnsigned(keyA + TextKeyRecordIdOffset, keyB + TextKeyRecordIdOffset,
+      r = detail::CompareKeyBytes(keyA + TextKeyRecordIdOffset, keyB + TextKeyRecordIdOffset,
                                   TextIndexKeyLength - TextKeyRecordIdOffset);
     return r;
   }
@@ -204,29 +187,29 @@ int TDataCursorKeys::CompareKeys(const Byte* keyA, const Byte* keyB, Integer len
       const Cardinal a = LoadU32(keyA), b = LoadU32(keyB);
       return a == b ? 0 : (a < b ? -1 : 1);
     }
-    return detail::CompareUnsigned(keyA, keyB, length);
+    return detail::CompareKeyBytes(keyA, keyB, length);
   }
   length = std::min<Integer>(length, FIndex.KeySize);
-  if (FAllAscending && (FLocale == 0 || !FHasStringField)) return detail::CompareUnsigned(keyA, keyB, length);
+  if (FAllAscending && (FLocale == 0 || !FHasStringField)) return detail::CompareKeyBytes(keyA, keyB, length);
   Integer consumed = 0;
   for (Integer i = 0; i < FIndex.FieldCount && consumed < length; ++i) {
     const TFieldDesc& field = *FIndex.Fields[size_t(i)];
     const Integer fieldSize = FOffsets[size_t(i) + 1] - FOffsets[size_t(i)] - 1;
     int r;
     if (field.DataType == FIELD_TYPE_STRING && FLocale != 0) {
-      r = detail::CompareUnsigned(keyA + consumed, keyB + consumed, 1);
+      r = detail::CompareKeyBytes(keyA + consumed, keyB + consumed, 1);
       if (r == 0) {
         const Integer count = std::min(fieldSize, length - consumed - 1);
         r = detail::CompareKeyText(FLocale, keyA + consumed + 1, keyB + consumed + 1, count);
       }
     } else {
-      r = detail::CompareUnsigned(keyA + consumed, keyB + consumed, std::min(fieldSize + 1, length - consumed));
+      r = detail::CompareKeyBytes(keyA + consumed, keyB + consumed, std::min(fieldSize + 1, length - consumed));
     }
     if (r != 0) return FIndex.FieldDescending[size_t(i)] ? -r : r;
     consumed += fieldSize + 1;
   }
   if (consumed >= length) return 0;
-  return detail::CompareUnsigned(keyA + consumed, keyB + consumed, length - consumed);
+  return detail::CompareKeyBytes(keyA + consumed, keyB + consumed, length - consumed);
 }
 
 bool TDataCursorKeys::KeyMatchesCurrent(const Byte* key, Integer length) const {

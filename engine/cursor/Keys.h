@@ -4,6 +4,8 @@
 // works on the description of the current index that the cursor copies
 // whenever it changes index.
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "engine/core/FieldDescriptor.h"
@@ -39,6 +41,25 @@ struct TCursorIndexInfo {
   // below FieldCount except in the text index, whose fields are not keyed.
   std::array<const TFieldDesc*, MaxIndexKeyFields> Fields{};
 };
+
+namespace detail {
+// Keys are short: eight bytes at a time in the compiler's hands beat a call per compare.
+inline int CompareKeyBytes(const Byte* a, const Byte* b, Integer count) {
+  for (; count >= 8; a += 8, b += 8, count -= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) {
+      x = __builtin_bswap64(x);
+      y = __builtin_bswap64(y);
+      return x < y ? -1 : 1;
+    }
+  }
+  for (; count > 0; ++a, ++b, --count)
+    if (*a != *b) return *a < *b ? -1 : 1;
+  return 0;
+}
+}  // namespace detail
 
 // The key part of a cursor. The cursor derives from it (or owns one) and
 // supplies its field reads and current record through the virtual members.
@@ -85,6 +106,11 @@ class TDataCursorKeys {
 
   // -1, 0 or 1 over the first length bytes, in the current index's order.
   int CompareKeys(const Byte* keyA, const Byte* keyB, Integer length) const;
+  // Keys of the current index compare as plain bytes (CompareKeys is detail::CompareKeyBytes over
+  // at most the key size): every field ascending and no string under a locale.
+  bool ComparesAsBytes() const {
+    return !IsPhysicalOrder() && !IsTextIndex() && FAllAscending && (FLocale == 0 || !FHasStringField);
+  }
   // Whether the first length bytes of the current record's key equal key;
   // false when there is no current record.
   bool KeyMatchesCurrent(const Byte* key, Integer length) const;

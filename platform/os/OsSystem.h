@@ -16,6 +16,9 @@ uint32_t OsGetProcessId();
 uint32_t OsGetThreadId();
 // Lowers the calling thread's scheduling priority one step below normal (background work).
 bool OsLowerCurrentThreadPriority();
+// Hands the heap's free pages back to the system. The allocator keeps freed memory for reuse,
+// also between blocks still in use, so a process that freed much would go on holding it.
+void OsReleaseFreeMemory();
 std::string OsGetComputerName();
 std::string OsGetUserName();
 

@@ -9,6 +9,7 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/file/FileRegistry.h"
+#include "engine/core/sys/FreedMemory.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/ScopeExit.h"
 
@@ -357,9 +358,9 @@ bool TBufferedFile::GetBuffer(TBufferCursor* cursor, Byte kind, Integer number, 
                               TBuffer*& buffer) {
   buffer = nullptr;
   if (number <= 0) RaiseCorruptError();
-  CheckDiskBufferSize(1);
 
   if (number == GetPhysicalCount() + 1) {
+    CheckDiskBufferSize(1);
     CheckFileLimit();
     // A leftover of that number (another process shrank the file) must not shadow the new one.
     if (TBuffer* stale = FindBuffer(number)) {
@@ -433,6 +434,7 @@ TBuffer* TBufferedFile::ReadBuffers(Byte kind, Integer number, Integer count, By
   TScopeExit rangeGuard([this] {
     FReadOffset = 0;
     FReadLength = 0;
+    ReleaseWorkBuffer(FReadBuffer);
   });
   FReadOffset = offset;
   FReadLength = length;
@@ -517,8 +519,7 @@ bool TBufferedFile::FlushBuffers(bool makingRoom) {
   if (disk <= 0) RaiseCorruptError();
 
   TScopeExit writeGuard([this] {
-    // Emptied, not freed: the next flush reuses the capacity.
-    FWriteBuffer.clear();
+    ReleaseWorkBuffer(FWriteBuffer);
     FScratch.clear();
   });
 
@@ -567,6 +568,7 @@ void TBufferedFile::PendingWrites(std::vector<std::pair<Int64, Integer>>& out) {
 // --- freeing ----------------------------------------------------------------------------------
 
 void TBufferedFile::FreeAllBuffers() {
+  Int64 freed = 0;
   TBuffer* b = FHead;
   while (b != nullptr) {
     TBuffer* next = b->FNext;
@@ -578,6 +580,7 @@ void TBufferedFile::FreeAllBuffers() {
       b->FOrphan = true;
       FOrphans.push_back(b);
     } else {
+      freed += BufferBytes(*b);
       delete b;
     }
     b = next;
@@ -587,6 +590,8 @@ void TBufferedFile::FreeAllBuffers() {
   FChanged.clear();
   FScratch.clear();
   FCollected = false;
+  NoteFreedMemory(freed);
+  ReleaseFreedMemory();
 }
 
 bool TBufferedFile::FreeOneBuffer() {
@@ -599,8 +604,26 @@ bool TBufferedFile::FreeOneBuffer() {
   ZDB_ASSERT(victim->GetPinCount() == 0 && !victim->GetModified());  // enforced by FindReusable
   RemoveFromIndex(victim);
   Unlink(victim);
+  NoteFreedMemory(BufferBytes(*victim));
   delete victim;
   return true;
+}
+
+void TBufferedFile::FreeCleanBuffers() {
+  for (TBuffer* b = FHead; b != nullptr;) {
+    TBuffer* next = b->FNext;
+    if (b->GetPinCount() == 0 && !b->GetModified()) {
+      RemoveFromIndex(b);
+      Unlink(b);
+      NoteFreedMemory(BufferBytes(*b));
+      delete b;
+    }
+    b = next;
+  }
+  // A table of buckets sized for the build would outlive it.
+  if (FIndex.empty()) std::unordered_map<Integer, TBuffer*>().swap(FIndex);
+  FCapacity = std::max(GetCachedCount(), GetMaxCacheCount());
+  ReleaseFreedMemory();
 }
 
 void TBufferedFile::TrimCache() {
@@ -608,4 +631,5 @@ void TBufferedFile::TrimCache() {
   while (GetCachedCount() > maximum)
     if (!FreeOneBuffer()) break;
   FCapacity = std::max(GetCachedCount(), maximum);
+  ReleaseFreedMemory();
 }

@@ -107,6 +107,10 @@ class TBufferedFile : public TEngineFile {
   // A cached buffer's modified flag was set: the next flush looks at it.
   void NoteChanged(TBuffer* buffer);
   void TrimCache();
+  // Frees every clean unpinned buffer and sizes the cache as TrimCache does: after a bulk
+  // operation the buffers it leaves lie scattered over all the memory it took, and the
+  // most recent of them would keep the heap from giving that back.
+  void FreeCleanBuffers();
   // Lets the cache grow to `count` buffers until the next TrimCache: a build that changes
   // pages all over a file would otherwise write and read each of them again and again.
   void ReserveCache(Integer count) {
@@ -183,6 +187,8 @@ class TBufferedFile : public TEngineFile {
   void MoveToHead(TBuffer* buffer);
   void DiscardBuffer(TBuffer* buffer);
   Int64 BufferOffset(Integer number);
+  // What a cached buffer holds on the heap, near enough.
+  static Int64 BufferBytes(const TBuffer& buffer) { return Int64(sizeof(TBuffer)) + buffer.GetCapacity(); }
   void CheckDiskBufferSize(Integer count);
 
   TBufferedTable FOwnTable;

@@ -33,6 +33,10 @@ class TPage : public TBuffer {
   Byte* GetEntryKey(Integer n);
   const Byte* GetEntryKey(Integer n) const;
   void SetEntryKey(Integer n, const Byte* key);
+  // Entry n's key starts at GetEntryKeys() + (n − 1) × GetEntryStride(), in whichever layout
+  // the page holds (a search need not decode it).
+  const Byte* GetEntryKeys() const { return FData.data(); }
+  Integer GetEntryStride() const { return EntryStride(); }
   Integer GetEntryPointer(Integer n) const;
   void SetEntryPointer(Integer n, Integer value);
   // Raises the count, moves later entries up, copies the key, advances position.

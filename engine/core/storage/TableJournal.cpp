@@ -8,6 +8,7 @@
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/file/EngineFile.h"
+#include "engine/core/sys/FreedMemory.h"
 #include "platform/os/OsFile.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/Assert.h"
@@ -126,7 +127,7 @@ void TTableJournal::Clear(bool flush) {
 
 void TTableJournal::Reset() {
   FActive = false;
-  FPending.clear();
+  ReleaseWorkBuffer(FPending);
   FWritten = 0;
   for (auto& saved : FSaved) saved.clear();
 }
@@ -212,7 +213,7 @@ void TTableJournal::Persist(bool forced) {
       (forced && !FFile->Flush()))
     Fail(FName, ZDB_WRITEERR);
   FWritten += Int64(FPending.size());
-  FPending.clear();
+  ReleaseWorkBuffer(FPending);
 }
 
 void TTableJournal::Commit() {

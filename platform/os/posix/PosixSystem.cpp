@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -74,6 +77,12 @@ bool OsLowerCurrentThreadPriority() {
   const int current = ::getpriority(PRIO_PROCESS, tid);
   if (current == -1 && errno != 0) return false;
   return ::setpriority(PRIO_PROCESS, tid, current < 19 ? current + 1 : 19) == 0;
+}
+
+void OsReleaseFreeMemory() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#endif
 }
 
 std::string OsGetComputerName() {

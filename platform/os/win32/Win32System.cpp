@@ -70,6 +70,8 @@ bool OsLowerCurrentThreadPriority() {
   return SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL) != 0;
 }
 
+void OsReleaseFreeMemory() { HeapCompact(GetProcessHeap(), 0); }
+
 std::string OsGetComputerName() {
   char name[MAX_COMPUTERNAME_LENGTH + 1];
   DWORD size = sizeof name;

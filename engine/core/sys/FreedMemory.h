@@ -1,0 +1,30 @@
+#pragma once
+// Memory the engine gave up in bulk (caches trimmed, tables closed, large work buffers) goes back
+// to the system. Handing it back walks the whole heap, so it waits until a good deal was freed and
+// the freeing is over.
+#include <cstddef>
+
+#include "platform/rtl/Types.h"
+
+inline constexpr Int64 FreedMemoryReleaseBytes = Int64(8) << 20;
+// Work buffers up to this size are kept for the next use; larger ones are freed after it.
+inline constexpr size_t KeptWorkBufferBytes = size_t(1) << 20;
+
+// bytes were freed.
+void NoteFreedMemory(Int64 bytes);
+// At the end of a release: when what was freed since the last one adds up to
+// FreedMemoryReleaseBytes, the heap's free pages go back to the system.
+void ReleaseFreedMemory();
+
+// Frees a work buffer larger than KeptWorkBufferBytes (empties a smaller one) and notes it.
+template <typename TVector>
+void ReleaseWorkBuffer(TVector& buffer) {
+  const size_t capacity = buffer.capacity() * sizeof(typename TVector::value_type);
+  if (capacity <= KeptWorkBufferBytes) {
+    buffer.clear();
+    return;
+  }
+  TVector().swap(buffer);
+  NoteFreedMemory(Int64(capacity));
+  ReleaseFreedMemory();
+}
