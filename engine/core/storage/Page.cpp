@@ -275,8 +275,14 @@ Integer TPage::GetTotalCount() const {
 
 Integer TPage::GetCountBefore(Integer n) const {
   if (!IsInnerPageKind(FPageType)) return std::max<Integer>(n - 1, 0);
+  const Integer last = std::min<Integer>(n - 1, FKeyCount);
+  if (last <= 0 || (FStored && FNoKeyStats)) return 0;
+  // Every descent that counts sums half a page: read the counts in place, one stride apart.
+  const size_t stride = size_t(EntryStride());
+  ZDB_ASSERT(size_t(last) * stride <= FData.size());
+  const Byte* count = FData.data() + FKeyLength + 4;
   Integer total = 0;
-  for (Integer i = 1; i < n && i <= FKeyCount; ++i) total += GetEntryCount(i);
+  for (Integer i = 0; i < last; ++i, count += stride) total += LoadI32(count);
   return total;
 }
 
