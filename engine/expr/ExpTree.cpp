@@ -19,20 +19,35 @@ bool PresentedAsMemo(const TExpToken& t) {
 
 }  // namespace
 
-TExpToken::TExpToken() : FValue(ExpTokenMinValueCapacity, 0) {}
+TExpToken::TExpToken() = default;
 
 TExpToken::~TExpToken() = default;
+
+const Byte* TExpToken::GetValue() const {
+  static const Byte zeros[ExpTokenMinValueCapacity] = {};
+  if (FUnwritten) return zeros;
+  return FValue.empty() ? nullptr : FValue.data();
+}
+
+Byte* TExpToken::Materialize() {
+  FValue.assign(ExpTokenMinValueCapacity, 0);
+  FUnwritten = false;
+  return FValue.data();
+}
 
 void TExpToken::SetValueCapacity(Integer capacity) {
   if (capacity <= 0) {
     std::vector<Byte>().swap(FValue);
+    FUnwritten = false;
     return;
   }
   if (capacity <= ExpTokenMinValueCapacity) {
+    if (FUnwritten) return;
     FValue.resize(ExpTokenMinValueCapacity, 0);
     FValue.shrink_to_fit();
     return;
   }
+  if (FUnwritten) Materialize();
   if (capacity > GetValueCapacity()) FValue.resize(static_cast<size_t>(capacity), 0);
 }
 
@@ -42,8 +57,9 @@ void TExpToken::SetDataSize(Integer size) {
   SetValueCapacity(std::max(size, 1));
 }
 
-void TExpToken::EnsureCapacity(Integer bytes) {
+Byte* TExpToken::Writable(Integer bytes) {
   if (GetValueCapacity() < bytes) SetValueCapacity(bytes);
+  return GetValue();
 }
 
 void TExpToken::Assign(const TExpToken& source) {
@@ -61,6 +77,7 @@ void TExpToken::Assign(const TExpToken& source) {
   ColumnSource = source.ColumnSource;
   Query = source.Query;
   FValue = source.FValue;
+  FUnwritten = source.FUnwritten;
   IsNull = source.IsNull;
   Converted = source.Converted;
   PrefixLength = source.PrefixLength;
@@ -79,6 +96,7 @@ void TExpToken::Assign(const TExpToken& source) {
 Byte TExpToken::AssignValue(const TExpToken& source) {
   if (&source != this) {
     FValue = source.FValue;
+    FUnwritten = source.FUnwritten;
     IsNull = source.IsNull;
     Converted = source.Converted;
     DataType = source.DataType;
@@ -120,15 +138,15 @@ void TExpToken::ReadValue(Byte* dest) const {
     return;
   }
   const Integer n = std::clamp<Integer>(Size, 0, GetValueCapacity());
-  if (n > 0) std::memcpy(dest, FValue.data(), static_cast<size_t>(n));
+  if (n > 0) std::memcpy(dest, GetValue(), static_cast<size_t>(n));
   if (Size > n) std::memset(dest + n, 0, static_cast<size_t>(Size - n));
 }
 
 namespace {
 
-uint64_t ReadLE(const std::vector<Byte>& buf, size_t width) {
+uint64_t ReadLE(const Byte* buf, Integer capacity, size_t width) {
   uint64_t v = 0;
-  for (size_t i = 0; i < width && i < buf.size(); ++i) v |= static_cast<uint64_t>(buf[i]) << (8 * i);
+  for (size_t i = 0; i < width && i < static_cast<size_t>(capacity); ++i) v |= static_cast<uint64_t>(buf[i]) << (8 * i);
   return v;
 }
 
@@ -138,31 +156,28 @@ void WriteLE(Byte* p, uint64_t v, size_t width) {
 
 }  // namespace
 
-Word TExpToken::GetValueWord() const { return static_cast<Word>(ReadLE(FValue, 2)); }
+Word TExpToken::GetValueWord() const { return static_cast<Word>(ReadLE(GetValue(), GetValueCapacity(), 2)); }
 
 void TExpToken::SetValueWord(Word v) {
-  EnsureCapacity(2);
-  WriteLE(FValue.data(), v, 2);
+  WriteLE(Writable(2), v, 2);
 }
 
 Integer TExpToken::GetValueInteger() const {
-  return static_cast<Integer>(static_cast<uint32_t>(ReadLE(FValue, 4)));
+  return static_cast<Integer>(static_cast<uint32_t>(ReadLE(GetValue(), GetValueCapacity(), 4)));
 }
 
 void TExpToken::SetValueInteger(Integer v) {
-  EnsureCapacity(4);
-  WriteLE(FValue.data(), static_cast<uint32_t>(v), 4);
+  WriteLE(Writable(4), static_cast<uint32_t>(v), 4);
 }
 
-Int64 TExpToken::GetValueInt64() const { return static_cast<Int64>(ReadLE(FValue, 8)); }
+Int64 TExpToken::GetValueInt64() const { return static_cast<Int64>(ReadLE(GetValue(), GetValueCapacity(), 8)); }
 
 void TExpToken::SetValueInt64(Int64 v) {
-  EnsureCapacity(8);
-  WriteLE(FValue.data(), static_cast<uint64_t>(v), 8);
+  WriteLE(Writable(8), static_cast<uint64_t>(v), 8);
 }
 
 Double TExpToken::GetValueDouble() const {
-  const uint64_t bits = ReadLE(FValue, 8);
+  const uint64_t bits = ReadLE(GetValue(), GetValueCapacity(), 8);
   Double d;
   std::memcpy(&d, &bits, sizeof(d));
   return d;
@@ -175,24 +190,25 @@ void TExpToken::SetValueDouble(Double v) {
 }
 
 String TExpToken::GetValueText() const {
-  const size_t limit = std::min(FValue.size(), static_cast<size_t>(std::max<Integer>(Size, 0)));
+  const Byte* value = GetValue();
+  const size_t limit =
+      std::min(static_cast<size_t>(GetValueCapacity()), static_cast<size_t>(std::max<Integer>(Size, 0)));
   size_t n = 0;
-  while (n < limit && FValue[n] != 0) ++n;
-  return String(reinterpret_cast<const char*>(FValue.data()), n);
+  while (n < limit && value[n] != 0) ++n;
+  return String(reinterpret_cast<const char*>(value), n);
 }
 
 void TExpToken::SetValueText(const String& text) {
   const Integer size = static_cast<Integer>(text.size()) + 1;
   SetDataSize(size);
-  EnsureCapacity(size);
-  if (!text.empty()) std::memcpy(FValue.data(), text.data(), text.size());
-  FValue[text.size()] = 0;
+  Byte* value = Writable(size);
+  if (!text.empty()) std::memcpy(value, text.data(), text.size());
+  value[text.size()] = 0;
 }
 
 void TExpToken::SetValueBytes(const Byte* data, Integer count) {
   if (count <= 0) return;
-  EnsureCapacity(count);
-  std::memcpy(FValue.data(), data, static_cast<size_t>(count));
+  std::memcpy(Writable(count), data, static_cast<size_t>(count));
 }
 
 TExpToken* CopyExpTree(const TExpToken* tree) {

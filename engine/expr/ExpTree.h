@@ -151,9 +151,11 @@ class TExpToken {
 
   // 1..1,024 gives exactly 1,024 bytes, a larger size grows (never shrinks), 0 frees.
   void SetValueCapacity(Integer capacity);
-  Integer GetValueCapacity() const { return static_cast<Integer>(FValue.size()); }
-  Byte* GetValue() { return FValue.empty() ? nullptr : FValue.data(); }
-  const Byte* GetValue() const { return FValue.empty() ? nullptr : FValue.data(); }
+  Integer GetValueCapacity() const { return FUnwritten ? ExpTokenMinValueCapacity : static_cast<Integer>(FValue.size()); }
+  // The minimum buffer of zeros is only allocated once it is written: most nodes of a parsed
+  // tree are copied or freed without a value ever reaching them.
+  Byte* GetValue() { return FUnwritten ? Materialize() : FValue.empty() ? nullptr : FValue.data(); }
+  const Byte* GetValue() const;
   // Sets the value size; the buffer is resized only when the size changes and never drops
   // below the minimum, so a live node always has a buffer to write into.
   void SetDataSize(Integer size);
@@ -225,9 +227,12 @@ class TExpToken {
   const void* CustomFunction = nullptr;  // engine's function entry, cached by the evaluator
 
  private:
-  void EnsureCapacity(Integer bytes);
+  // The buffer to write `bytes` into, grown (and allocated) as needed.
+  Byte* Writable(Integer bytes);
+  Byte* Materialize();
 
   std::vector<Byte> FValue;
+  bool FUnwritten = true;
 };
 
 // Deep copy; nil gives nil.
