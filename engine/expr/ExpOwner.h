@@ -36,6 +36,14 @@ class IImportParserOwner {
   virtual ~IImportParserOwner() = default;
 };
 
+// Names the database and table an expression error reports, asked only when one is raised:
+// building them costs more than parsing a short filter.
+class IExpErrorNames {
+ public:
+  virtual ~IExpErrorNames() = default;
+  virtual void GetErrorNames(String& database, String& table) const = 0;
+};
+
 // The owner of a parser: the services the grammar needs beyond the text.
 class IExpParserOwner {
  public:

@@ -251,6 +251,7 @@ String TExpressionParser::GetTextSpan() const {
 
 void TExpressionParser::RaiseSyntax(const String& message, Integer line, Integer column) {
   TEngineErrorContext context;
+  if (ErrorNames != nullptr) ErrorNames->GetErrorNames(DatabaseName, TableName);
   context.Database = DatabaseName;
   context.Table = TableName;
   context.Message = message.substr(0, kMaxMessage);

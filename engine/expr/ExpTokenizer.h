@@ -50,6 +50,8 @@ class TExpressionParser {
   String DatabaseName;
   String TableName;
   String Context;  // "filter expression", "SQL statement", ...
+  // When set, DatabaseName and TableName are taken from it as an error is raised.
+  const IExpErrorNames* ErrorNames = nullptr;
   IExpQuery* CurrentQuery = nullptr;
 
   void SetText(const String& text, Integer line, Integer column);

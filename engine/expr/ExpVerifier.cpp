@@ -136,6 +136,7 @@ void TExpressionVerifier::Verify(TExpToken* tree, bool allowNull, bool makeCondi
 
 void TExpressionVerifier::RaiseErrorAt(Integer line, Integer column, const String& message) {
   TEngineErrorContext context;
+  if (ErrorNames != nullptr) ErrorNames->GetErrorNames(DatabaseName, TableName);
   context.Database = DatabaseName;
   context.Table = TableName;
   context.Message = (message + " in " + Context).substr(0, kMaxMessage);

@@ -26,6 +26,8 @@ class TExpressionVerifier {
   String DatabaseName;
   String TableName;
   String Context;
+  // When set, DatabaseName and TableName are taken from it as an error is raised.
+  const IExpErrorNames* ErrorNames = nullptr;
 
   // A nil resolver leaves columns untyped.
   void SetColumnResolver(void* data, TExpColumnResolver resolver);
