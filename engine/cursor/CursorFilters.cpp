@@ -47,8 +47,20 @@ bool TFilter::EvaluateRecord(Integer physicalRecord, const Byte* record) {
   if (Integer(Bitmap->GetCount()) != count) Bitmap->SetCount(Cardinal(std::max<Integer>(count, 0)));
   if (physicalRecord < 1 || physicalRecord > count) return false;
   Bitmap->Include(Cardinal(physicalRecord));
+  if (ExactOffset >= 0) {
+    if (std::memcmp(record + ExactOffset, ExactImage.data(), ExactImage.size()) == 0) return true;
+    Bitmap->Exclude(Cardinal(physicalRecord));
+    return false;
+  }
   return Cursor->EvaluateFilterRecord(record, physicalRecord, Callback, CallbackData, IsCallback ? nullptr : Tree,
                                       Bitmap.get());
+}
+
+void TFilter::FindExactImage() {
+  ExactOffset = -1;
+  ExactImage.clear();
+  if (!IsCallback && Cursor->ExactFieldImage(Tree, ExactOffset, ExactImage)) return;
+  ExactOffset = -1;
 }
 
 void TFilter::Evaluate(Byte parentCode) {
@@ -279,11 +291,15 @@ void TDataCursor::FailFilter(const String& message, Integer line, Integer column
   GetSession()->GetEngine()->RaiseError(ZDB_INVALIDFILTER, context);
 }
 
+void TDataCursor::GetErrorNames(String& database, String& table) const {
+  database = FDatabase->GetDisplayName();
+  table = GetDisplayName();
+}
+
 TExpToken* TDataCursor::ParseFilterExpression(const String& text) {
   FParser->Owner = this;
   FParser->ErrorCode = ZDB_INVALIDFILTER;
-  FParser->DatabaseName = FDatabase->GetDisplayName();
-  FParser->TableName = GetDisplayName();
+  FParser->ErrorNames = this;
   FParser->Context = "filter expression";
   FParser->CurrentQuery = nullptr;
   return FParser->ParseFilter(text);
@@ -292,8 +308,7 @@ TExpToken* TDataCursor::ParseFilterExpression(const String& text) {
 void TDataCursor::VerifyFilterExpression(TExpToken* tree) {
   FVerifier->Owner = this;
   FVerifier->ErrorCode = ZDB_INVALIDFILTER;
-  FVerifier->DatabaseName = FDatabase->GetDisplayName();
-  FVerifier->TableName = GetDisplayName();
+  FVerifier->ErrorNames = this;
   FVerifier->Context = "filter expression";
   FVerifier->SetColumnResolver(this, &ResolveColumnOfCursor);
   FVerifier->Verify(tree, true, true);
@@ -365,6 +380,7 @@ TFilter* TDataCursor::AddFilter(TObject* callbackData, const String& text, bool 
       filter->Reordered = true;
       filter->OptimizationLevel = OptimizeExpression(filter->Tree, estimate);
     }
+    filter->FindExactImage();
   }
   if (!IsRemote()) filter->Bitmap = std::make_unique<TRecordsBitmap>();
   auto place = FFilters.end();
@@ -445,6 +461,7 @@ void TDataCursor::ChangeFilter(TFilter* filter, TFilterChange change, bool skipS
 void TDataCursor::ReevaluateFilter(TFilter* filter) {
   if (!filter || filter->IsCallback) return;
   filter->ResolveOuterValues(filter->Tree);
+  filter->FindExactImage();
   if (!FTable) return;
   TCursorReadGuard read(*this);
   ComputeRangeBounds();
@@ -586,6 +603,33 @@ bool TDataCursor::EvaluateFilterRecord(const Byte* record, Integer physicalRecor
   if (!passes && bitmap && physicalRecord >= 1 && Cardinal(physicalRecord) <= bitmap->GetCount())
     bitmap->Exclude(Cardinal(physicalRecord));
   return passes;
+}
+
+bool TDataCursor::ExactFieldImage(const TExpToken* tree, Integer& offset, std::vector<Byte>& image) const {
+  if (!tree || tree->Kind != tkBinaryOperator || tree->Code != opEqual || tree->OptimizationLevel != 2) return false;
+  const TExpToken* column = tree->Left;
+  const TExpToken* value = tree->Right;
+  if (!column || !value || column->Kind != tkColumnName || value->Kind != tkConstant || value->IsNull ||
+      value->OuterSource)
+    return false;
+  const TFieldDesc* field = TableFieldByNumber(column->FieldNumber);
+  // Integers alone: equal values are equal bytes, and nothing else is.
+  switch (field ? field->DataType : 0) {
+    case FIELD_TYPE_SMALLINT:
+    case FIELD_TYPE_INTEGER:
+    case FIELD_TYPE_WORD:
+    case FIELD_TYPE_LARGEINT:
+      break;
+    default:
+      return false;
+  }
+  if (field->FieldNo <= 0 || value->DataType != field->DataType || value->Size != field->PhysicalSize ||
+      value->GetValueCapacity() < field->PhysicalSize)
+    return false;
+  offset = field->Offset;
+  image.assign(size_t(field->PhysicalSize) + 1, 1);
+  std::memcpy(image.data() + 1, value->GetValue(), size_t(field->PhysicalSize));
+  return true;
 }
 
 void TDataCursor::EvaluateRecords(TRecordsBitmap& bitmap, TExpToken* tree, const TFilterCallback& callback,

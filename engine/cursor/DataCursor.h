@@ -49,6 +49,7 @@ class TDataCursor : public TSafeObject,
                     public TBufferCursor,
                     public IExpParserOwner,
                     public IExpVerifierOwner,
+                    public IExpErrorNames,
                     public IExpColumnSource,
                     public IDirectoryMember {
  public:
@@ -333,6 +334,8 @@ class TDataCursor : public TSafeObject,
   TExpToken* ParseFilterExpression(const String& text);
   void VerifyFilterExpression(TExpToken* tree);
   static void NormalizeFilterComparisons(TExpToken* tree);
+  // IExpErrorNames: a filter's errors name the cursor's database and table.
+  void GetErrorNames(String& database, String& table) const override;
   bool ResolveFilterColumn(TExpToken* column);
   static void GetFilterColumnValue(void* owner, const Byte* record, TExpToken* column);
   void EvaluateFilter(TFilter* filter);
@@ -343,6 +346,9 @@ class TDataCursor : public TSafeObject,
                        Byte parentCode);
   bool EvaluateFilterRecord(const Byte* record, Integer physicalRecord, const TFilterCallback& callback,
                             TObject* data, TExpToken* tree, TRecordsBitmap* bitmap);
+  // The stored bytes (not-null byte and value) a record holds exactly when the filter
+  // "integer column = constant" passes; false for any other filter.
+  bool ExactFieldImage(const TExpToken* tree, Integer& offset, std::vector<Byte>& image) const;
   void RemoveDeletedRecords(TRecordsBitmap& bitmap);
   void UpdateViewForRecord(Integer physicalRecord, const Byte* record);
   void UpdateKeyListForRecord(Integer physicalRecord, const Byte* newRecord, const Byte* oldRecord);

@@ -4,6 +4,7 @@
 // pass it.
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/core/storage/RecordsBitmap.h"
 #include "engine/core/sys/SafeObject.h"
@@ -41,6 +42,9 @@ class TFilter : public TSafeObject {
   bool Incremental = false;
   Cardinal RemoteHandle = 0;
   bool Reordered = false;
+  // Where a record holds ExactImage when it passes (-1: the tree is evaluated instead).
+  Integer ExactOffset = -1;
+  std::vector<Byte> ExactImage;
 
   void Evaluate(Byte parentCode);
   void EvaluateInto(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode);
@@ -51,6 +55,8 @@ class TFilter : public TSafeObject {
   void Deactivate() { Active = false; }
   // Constants that stand for outer-query expressions take their current values.
   void ResolveOuterValues(TExpToken* node);
+  // Takes ExactOffset and ExactImage from the current tree.
+  void FindExactImage();
 
   void ScanCondition(TRecordsBitmap& bitmap, Byte op, Integer prefixLength, TExpToken* value, TExpToken* column);
   void ScanBetween(TRecordsBitmap& bitmap, Byte op, TExpToken* upper, TExpToken* lower, TExpToken* column);
