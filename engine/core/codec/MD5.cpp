@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace detail {
 namespace {
@@ -21,6 +22,31 @@ constexpr int kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, 
 
 inline uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
+template <int I>
+inline void Step(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint32_t* x) {
+  constexpr int round = I / 16;
+  constexpr int g = round == 0 ? I : round == 1 ? (5 * I + 1) % 16 : round == 2 ? (3 * I + 5) % 16 : (7 * I) % 16;
+  uint32_t f;
+  if constexpr (round == 0)
+    f = (b & c) | (~b & d);
+  else if constexpr (round == 1)
+    f = (b & d) | (c & ~d);
+  else if constexpr (round == 2)
+    f = b ^ c ^ d;
+  else
+    f = c ^ (b | ~d);
+  const uint32_t next = b + Rotl(a + f + kSine[I] + x[g], kShift[round][I % 4]);
+  a = d;
+  d = c;
+  c = b;
+  b = next;
+}
+
+template <size_t... I>
+inline void Steps(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint32_t* x, std::index_sequence<I...>) {
+  (Step<int(I)>(a, b, c, d, x), ...);
+}
+
 struct TMD5State {
   uint32_t State[4] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476};
   uint64_t BitCount = 0;
@@ -33,21 +59,8 @@ struct TMD5State {
       x[i] = uint32_t(block[i * 4]) | uint32_t(block[i * 4 + 1]) << 8 | uint32_t(block[i * 4 + 2]) << 16 |
              uint32_t(block[i * 4 + 3]) << 24;
     uint32_t a = State[0], b = State[1], c = State[2], d = State[3];
-    for (int i = 0; i < 64; ++i) {
-      uint32_t f;
-      int g;
-      switch (i / 16) {
-        case 0: f = (b & c) | (~b & d); g = i; break;
-        case 1: f = (b & d) | (c & ~d); g = (5 * i + 1) % 16; break;
-        case 2: f = b ^ c ^ d; g = (3 * i + 5) % 16; break;
-        default: f = c ^ (b | ~d); g = (7 * i) % 16; break;
-      }
-      uint32_t next = b + Rotl(a + f + kSine[i] + x[g], kShift[i / 16][i % 4]);
-      a = d;
-      d = c;
-      c = b;
-      b = next;
-    }
+    // Unrolled at compile time: each record's digest goes through here on every write.
+    Steps(a, b, c, d, x, std::make_index_sequence<64>());
     State[0] += a;
     State[1] += b;
     State[2] += c;

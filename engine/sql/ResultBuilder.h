@@ -1,0 +1,85 @@
+// Result rows built from candidate rows: plain and expression columns, aggregates and their groups.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/cursor/DataCursor.h"
+#include "engine/expr/ExpTree.h"
+#include "engine/sql/ResultField.h"
+#include "platform/rtl/Bcd.h"
+
+class TDataQuery;
+
+namespace detail {
+
+// BCD sums count 1/10,000ths as currency does, but in 128 bits: a sum beyond currency's range
+// stays exact.
+using TBcdUnits = __int128;
+
+// One aggregate column's running state for one group.
+struct TAccumulator {
+  Integer Count = 0;  // non-NULL values (rows for COUNT(*))
+  Int64 IntSum = 0;
+  TBcdUnits BcdSum = 0;
+  double FloatSum = 0;
+  double SquareSum = 0;
+  std::unique_ptr<TExpToken> Best;  // MIN, MAX
+};
+
+struct TGroup {
+  std::vector<Byte> Row;
+  std::vector<TAccumulator> Accumulators;
+  Integer SourceRecordId = 0;
+};
+
+class TResultBuilder {
+ public:
+  explicit TResultBuilder(TDataQuery& q);
+
+  // A plain column whose value keeps its bytes on the way into the result (no conversion, no
+  // string or boolean rewrite) is copied as it is stored, not through a value.
+  struct TFieldCopy {
+    Integer From = -1;  // offset of the source's field, -1: no plain copy
+    Integer To = 0;
+    Integer Bytes = 0;
+  };
+
+  TFieldCopy PlainCopy(const TResultField& c);
+
+  // The row of the current candidate: plain and expression columns filled, aggregates folded
+  // into the group's accumulators.
+  void BuildRow(TGroup& g);
+
+  // A plain column's value from its source row.
+  // A plain column's value into a result row; `copy`, when it holds a layout, moves the stored bytes.
+  void CopyColumn(const TResultField& c, Byte* row, TExpToken& value, const TFieldCopy* copy = nullptr);
+
+  // Folds the candidate row's value of an aggregate column into its accumulator.
+  void Fold(TResultField& c, TAccumulator& a);
+
+  void AddBcd(const TResultField& c, TAccumulator& a, const TExpToken& value);
+
+  void MergeBest(TResultField& c, TAccumulator& a, TAccumulator& b);
+
+  void Absorb(TGroup& into, TGroup& from);
+
+  // Final values of the aggregates, their hidden fields and the expressions over them.
+  void Complete(TGroup& g);
+
+  void Insert(TGroup& g);
+  void Insert(Byte* row);
+
+  static void SetInteger(TExpToken& v, Integer n);
+  static void SetLargeInt(TExpToken& v, Int64 n);
+  static void SetBcd(TExpToken& v, const TBcd& bcd, Byte scale);
+  static void SetFloat(TExpToken& v, double d);
+
+  TDataQuery& Q;
+  TDataCursor& Result;
+  std::vector<TResultField*> Aggregates;
+  std::vector<TFieldCopy> Copies;  // one per select-list column
+  Integer Stored = 0;
+};
+
+}  // namespace detail
