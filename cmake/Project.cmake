@@ -6,6 +6,13 @@ endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
+# Line tables are enough for a backtrace and for the sanitizers' reports (file and line); the full
+# view of variables made compiling and linking a fifth slower, and no one debugs the test trees.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(CMAKE_C_FLAGS_DEBUG "-g1")
+  set(CMAKE_CXX_FLAGS_DEBUG "-g1")
+endif()
+
 if(WIN32)
   enable_language(RC)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
@@ -13,12 +20,6 @@ if(WIN32)
   # The same 8 MiB of stack as on Linux, for the main thread and every thread started without a
   # size: a statement nested to the parser's limit needs more than the default 1 MiB.
   add_link_options(-Wl,--stack,8388608)
-  # The Windows tree is for running under Wine, not for a debugger: line tables are enough for
-  # a backtrace; full debug information only made compiling and linking slower.
-  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
-    set(CMAKE_C_FLAGS_DEBUG "-g1")
-    set(CMAKE_CXX_FLAGS_DEBUG "-g1")
-  endif()
   # The static test programs link in a tenth of the time with lld, when it is there.
   find_program(ZDB_LLD ld.lld)
   if(ZDB_LLD)
@@ -116,10 +117,11 @@ function(zdb_add_resources target)
   endif()
 endfunction()
 
-# Test and precompiled-header settings, given to every target once all folders are read so that no
-# folder's own file has to ask. The Windows tree precompiles GoogleTest for whatever links it and the
-# Windows header for the window code: parsing them again in every file was a third of a Windows
-# test file's compile time.
+# Precompiled headers, given to every target once all folders are read so that no folder's own file
+# has to ask. GoogleTest is precompiled for whatever links it and, in the Windows tree, the Windows
+# header and the window classes' headers for the window code: parsing them again in every file was a
+# third to a half of a test file's compile time. Each set of headers is precompiled once per tree, by
+# a small target of its own that the others reuse: one per target cost more than it saved.
 function(zdb_list_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
@@ -132,6 +134,8 @@ endfunction()
 
 function(zdb_precompile_headers)
   zdb_list_targets(${CMAKE_SOURCE_DIR} targets)
+  set(empty ${CMAKE_BINARY_DIR}/zdb_pch.cpp)
+  file(CONFIGURE OUTPUT ${empty} CONTENT "// The translation unit of the precompiled-header targets.\n")
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     get_target_property(folder ${target} SOURCE_DIR)
@@ -139,46 +143,55 @@ function(zdb_precompile_headers)
     if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$" OR folder MATCHES "^\\.\\.")
       continue()
     endif()
-    get_target_property(libs ${target} LINK_LIBRARIES)
-    # Test code needs no debugger's view of its variables: line tables still give the sanitizers'
-    # reports their file and line, and compiling and linking take a quarter less.
-    if(NOT WIN32 AND libs MATCHES "GTest::")
-      target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-g1>)
-    endif()
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
-    list(LENGTH sources files)
-    # A header is precompiled for each target: for one or two files that costs more than it saves.
-    # In the native tree the sanitizers' code generation outweighs parsing: the headers cost about
-    # what they saved.
-    if(NOT WIN32 OR files LESS 3)
+    if(NOT sources)
       continue()
     endif()
+    get_target_property(libs ${target} LINK_LIBRARIES)
     set(headers)
+    set(name)
     if(WIN32 AND folder MATCHES "^(ui|platform/gui|console)(/|$)")
       list(APPEND headers <windows.h>)
+      set(name windows)
       # The window classes' headers nearly every file of these targets includes: the toolbar
       # manager's took 4 s a file, the forms' and controls' 1 to 2 s over the Windows header.
       # The Win32-free pieces (named *_portable) stay without them.
       if(target MATCHES "_portable$")
       elseif(folder MATCHES "^ui/bars(/custform)?$")
         list(APPEND headers \"ui/bars/gxBarManager.h\")
+        set(name bars)
       elseif(folder STREQUAL "platform/gui")
         list(APPEND headers \"platform/gui/Controls.h\")
+        set(name controls)
       elseif(NOT folder MATCHES "^ui/bars/")
         list(APPEND headers \"platform/gui/Forms.h\")
+        set(name forms)
       endif()
     endif()
-    if(libs MATCHES "GTest::gmock")
-      list(APPEND headers <gmock/gmock.h>)
-    elseif(libs MATCHES "GTest::gtest")
-      list(APPEND headers <gtest/gtest.h>)
+    # Few test files use the mocks: GoogleTest alone is the cheaper header to load.
+    if(libs MATCHES "GTest::")
+      list(APPEND headers \"cmake/zdb_gtest_pch.h\")
+      list(APPEND name tests)
     endif()
-    if(headers)
+    if(NOT headers)
+      continue()
+    endif()
+    list(JOIN name _ name)
+    set(donor zdb_pch_${name})
+    if(NOT TARGET ${donor})
+      add_library(${donor} OBJECT ${empty})
+      # The first user's include folders find the headers; linking the project's libraries would
+      # make them wait for, or depend in a circle on, the targets that reuse this one.
+      target_include_directories(${donor} PRIVATE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+      if(libs MATCHES "GTest::")
+        target_link_libraries(${donor} PRIVATE GTest::gtest)
+      endif()
       list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
       list(TRANSFORM headers APPEND ">")
-      target_precompile_headers(${target} PRIVATE ${headers})
+      target_precompile_headers(${donor} PRIVATE ${headers})
     endif()
+    target_precompile_headers(${target} REUSE_FROM ${donor})
   endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zdb_precompile_headers)
