@@ -10,9 +10,42 @@
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/cursor/CursorReadGuard.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/LocalCursorBackend.h"
+#include "engine/cursor/RemoteCursorBackend.h"
 
-void TDataCursor::SetToBegin() {
-  if (IsRemote()) return RemotePositionRequest(REQUEST_SETTOBEGIN);
+void TDataCursor::SetToBegin() { FBackend->SetToBegin(); }
+
+void TDataCursor::SetToEnd() { FBackend->SetToEnd(); }
+
+bool TDataCursor::SetToRecordNumber(Integer n) { return FBackend->SetToRecordNumber(n); }
+
+void TDataCursor::SetToCursor(TDataCursor& other) { FBackend->SetToCursor(other); }
+
+void TLocalCursorBackend::SetToBegin() { FCursor.SetToBeginLocal(); }
+
+void TLocalCursorBackend::SetToEnd() { FCursor.SetToEndLocal(); }
+
+bool TLocalCursorBackend::SetToRecordNumber(Integer n) { return FCursor.SetToRecordNumberLocal(n); }
+
+void TLocalCursorBackend::SetToCursor(TDataCursor& other) { FCursor.SetToCursorLocal(other); }
+
+void TRemoteCursorBackend::SetToBegin() { FCursor.RemotePositionRequest(REQUEST_SETTOBEGIN); }
+
+void TRemoteCursorBackend::SetToEnd() { FCursor.RemotePositionRequest(REQUEST_SETTOEND); }
+
+bool TRemoteCursorBackend::SetToRecordNumber(Integer n) { return FCursor.RemoteSetToRecordNumber(n); }
+
+void TRemoteCursorBackend::SetToCursor(TDataCursor& other) {
+  FCursor.RemoteCall(
+      REQUEST_SETTOCURSOR, true,
+      [&] {
+        FCursor.PutItem(&other.FRemoteHandle, 4);
+        other.PutPosition();
+      },
+      [&](TRemotePacket&) { FCursor.ReadPosition(); });
+}
+
+void TDataCursor::SetToBeginLocal() {
   if (!FTable) return;
   MoveToFirst();
   if (FBOF && FEOF) return;
@@ -27,8 +60,7 @@ void TDataCursor::SetToBegin() {
   SettleOnVisible(2);
 }
 
-void TDataCursor::SetToEnd() {
-  if (IsRemote()) return RemotePositionRequest(REQUEST_SETTOEND);
+void TDataCursor::SetToEndLocal() {
   if (!FTable) return;
   TCursorReadGuard read(*this);
   MoveToLast();
@@ -44,8 +76,7 @@ void TDataCursor::SetToEnd() {
   SettleOnVisible(1);
 }
 
-bool TDataCursor::SetToRecordNumber(Integer n) {
-  if (IsRemote()) return RemoteSetToRecordNumber(n);
+bool TDataCursor::SetToRecordNumberLocal(Integer n) {
   if (!FTable) return false;
   TCursorReadGuard read(*this);
   if (IsPhysicalOrder()) {
@@ -142,15 +173,7 @@ void TDataCursor::SetToPhysicalRecord(Integer n) {
   FBOF = FEOF = false;
 }
 
-void TDataCursor::SetToCursor(TDataCursor& other) {
-  if (IsRemote())
-    return RemoteCall(
-        REQUEST_SETTOCURSOR, true,
-        [&] {
-          PutItem(&other.FRemoteHandle, 4);
-          other.PutPosition();
-        },
-        [&](TRemotePacket&) { ReadPosition(); });
+void TDataCursor::SetToCursorLocal(TDataCursor& other) {
   if (!FTable || !other.FRecords[0]) Fail(ZDB_RECNOTFOUND);
   TCursorReadGuard read(*this);
   const Byte* source = other.FRecords[0]->GetDataPtr();

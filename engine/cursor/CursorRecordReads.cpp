@@ -13,11 +13,47 @@
 #include "engine/core/storage/RecordsBitmap.h"
 #include "engine/cursor/CursorReadGuard.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/LocalCursorBackend.h"
+#include "engine/cursor/RemoteCursorBackend.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Unthrowable.h"
 
-Word TDataCursor::GetCurrentRecord(Byte* buffer, bool lock) {
-  if (IsRemote()) return RemoteCurrentRecord(REQUEST_GETCURRECORD, buffer, lock);
+Word TDataCursor::GetCurrentRecord(Byte* buffer, bool lock) { return FBackend->GetCurrentRecord(buffer, lock); }
+
+Word TDataCursor::CloneCurrentRecord(Byte* buffer) { return FBackend->CloneCurrentRecord(buffer); }
+
+Word TDataCursor::GetNextRecord(Byte* buffer) { return FBackend->GetNextRecord(buffer); }
+
+Word TDataCursor::GetPriorRecord(Byte* buffer) { return FBackend->GetPriorRecord(buffer); }
+
+Word TLocalCursorBackend::GetCurrentRecord(Byte* buffer, bool lock) {
+  return FCursor.GetCurrentRecordLocal(buffer, lock);
+}
+
+Word TLocalCursorBackend::CloneCurrentRecord(Byte* buffer) { return FCursor.CloneCurrentRecordLocal(buffer); }
+
+Word TLocalCursorBackend::GetNextRecord(Byte* buffer) { return FCursor.GetNextRecordLocal(buffer); }
+
+Word TLocalCursorBackend::GetPriorRecord(Byte* buffer) { return FCursor.GetPriorRecordLocal(buffer); }
+
+Word TRemoteCursorBackend::GetCurrentRecord(Byte* buffer, bool lock) {
+  return FCursor.RemoteCurrentRecord(REQUEST_GETCURRECORD, buffer, lock);
+}
+
+Word TRemoteCursorBackend::CloneCurrentRecord(Byte* buffer) {
+  return FCursor.RemoteCurrentRecord(REQUEST_CLONECURRECORD, buffer, false);
+}
+
+Word TRemoteCursorBackend::GetNextRecord(Byte* buffer) {
+  return FCursor.RemoteReadRecord(REQUEST_GETNEXTRECORD, buffer);
+}
+
+Word TRemoteCursorBackend::GetPriorRecord(Byte* buffer) {
+  return FCursor.RemoteReadRecord(REQUEST_GETPRIORRECORD, buffer);
+}
+
+Word TDataCursor::GetCurrentRecordLocal(Byte* buffer, bool lock) {
   if (!FTable) {
     if (buffer) ClearRecord(buffer);
     return ZDB_NOCURRREC;
@@ -66,8 +102,7 @@ Word TDataCursor::GetCurrentRecord(Byte* buffer, bool lock) {
   return code;
 }
 
-Word TDataCursor::CloneCurrentRecord(Byte* buffer) {
-  if (IsRemote()) return RemoteCurrentRecord(REQUEST_CLONECURRECORD, buffer, false);
+Word TDataCursor::CloneCurrentRecordLocal(Byte* buffer) {
   if (!FTable) {
     if (buffer) ClearRecord(buffer);
     return ZDB_NOCURRREC;
@@ -105,7 +140,7 @@ Word TDataCursor::CloneCurrentRecord(Byte* buffer) {
 }
 
 bool TDataCursor::ReadPhysicalRecord(Integer n, Byte* buffer) {
-  ZDB_ASSERT(!IsRemote());
+  ZDB_ASSERT(FBackend->ReadsTableFiles());
   if (!FTable) return false;
   TCursorReadGuard read(*this);
   if (n < 1 || n > FTable->GetPhysicalRecordCount()) return false;
@@ -119,8 +154,7 @@ bool TDataCursor::ReadPhysicalRecord(Integer n, Byte* buffer) {
   return true;
 }
 
-Word TDataCursor::GetNextRecord(Byte* buffer) {
-  if (IsRemote()) return RemoteReadRecord(REQUEST_GETNEXTRECORD, buffer);
+Word TDataCursor::GetNextRecordLocal(Byte* buffer) {
   if (!FTable) {
     if (buffer) ClearRecord(buffer);
     return ZDB_EOF;
@@ -141,8 +175,7 @@ Word TDataCursor::GetNextRecord(Byte* buffer) {
   return 0;
 }
 
-Word TDataCursor::GetPriorRecord(Byte* buffer) {
-  if (IsRemote()) return RemoteReadRecord(REQUEST_GETPRIORRECORD, buffer);
+Word TDataCursor::GetPriorRecordLocal(Byte* buffer) {
   if (!FTable) {
     if (buffer) ClearRecord(buffer);
     return ZDB_BOF;
