@@ -10,6 +10,7 @@
 #include "platform/rtl/Types.h"
 
 class TBlobBuffer;
+class TDataCursor;
 class TDataTableLocks;
 class TStrings;
 struct TFieldDesc;
@@ -32,6 +33,17 @@ class TCursorBackend {
   // The cursor is going away for good.
   virtual void Discard() = 0;
   virtual void Refresh() = 0;
+
+  // --- navigation ----------------------------------------------------------------------------------
+  // One call per step: a scan's records cost one call each here, as the session's check did.
+  virtual void SetToBegin() = 0;
+  virtual void SetToEnd() = 0;
+  virtual bool SetToRecordNumber(Integer n) = 0;
+  virtual void SetToCursor(TDataCursor& other) = 0;
+  virtual Word GetCurrentRecord(Byte* buffer, bool lock) = 0;
+  virtual Word CloneCurrentRecord(Byte* buffer) = 0;
+  virtual Word GetNextRecord(Byte* buffer) = 0;
+  virtual Word GetPriorRecord(Byte* buffer) = 0;
 
   // --- record blocks ------------------------------------------------------------------------------
   virtual Word ReadFirstRecordBlock(Integer& count, Byte* records, Byte* keys) = 0;

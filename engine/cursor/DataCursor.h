@@ -735,6 +735,14 @@ class TDataCursor : public TSafeObject,
   bool LocateLocal(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
                    Integer partialLength, Byte* result);
   bool SetToBookmarkLocal(const Byte* bookmark, bool restore, bool readLockHeld);
+  void SetToBeginLocal();
+  void SetToEndLocal();
+  bool SetToRecordNumberLocal(Integer n);
+  void SetToCursorLocal(TDataCursor& other);
+  Word GetCurrentRecordLocal(Byte* buffer, bool lock);
+  Word CloneCurrentRecordLocal(Byte* buffer);
+  Word GetNextRecordLocal(Byte* buffer);
+  Word GetPriorRecordLocal(Byte* buffer);
   void OpenBlobLocal(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree, bool physical,
                      Byte mode);
   [[noreturn]] void FailText(Word code, const String& field, const String& index) const;

@@ -16,6 +16,15 @@ class TLocalCursorBackend final : public TCursorBackend {
   void Discard() override {}
   void Refresh() override;
 
+  void SetToBegin() override;
+  void SetToEnd() override;
+  bool SetToRecordNumber(Integer n) override;
+  void SetToCursor(TDataCursor& other) override;
+  Word GetCurrentRecord(Byte* buffer, bool lock) override;
+  Word CloneCurrentRecord(Byte* buffer) override;
+  Word GetNextRecord(Byte* buffer) override;
+  Word GetPriorRecord(Byte* buffer) override;
+
   Word ReadFirstRecordBlock(Integer& count, Byte* records, Byte* keys) override;
   Word ReadNextRecordBlock(Integer& count, Byte* records, Byte* keys) override;
   Word ReadPriorRecordBlock(Integer& count, Byte* records, Byte* keys) override;

@@ -1,0 +1,303 @@
+// Handing out records: the current one (read again, for an edit or as a clone), the next and
+// prior, a physical record by number, and the runs of them that fill a record block.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/core/EngineError.h"
+#include "engine/core/net/RequestCodes.h"
+#include "engine/core/net/Session.h"
+#include "engine/core/storage/DataFile.h"
+#include "engine/core/storage/IndexPageFormat.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/core/storage/RecordsBitmap.h"
+#include "engine/cursor/CursorReadGuard.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/LocalCursorBackend.h"
+#include "engine/cursor/RemoteCursorBackend.h"
+#include "platform/rtl/Assert.h"
+#include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Unthrowable.h"
+
+Word TDataCursor::GetCurrentRecord(Byte* buffer, bool lock) { return FBackend->GetCurrentRecord(buffer, lock); }
+
+Word TDataCursor::CloneCurrentRecord(Byte* buffer) { return FBackend->CloneCurrentRecord(buffer); }
+
+Word TDataCursor::GetNextRecord(Byte* buffer) { return FBackend->GetNextRecord(buffer); }
+
+Word TDataCursor::GetPriorRecord(Byte* buffer) { return FBackend->GetPriorRecord(buffer); }
+
+Word TLocalCursorBackend::GetCurrentRecord(Byte* buffer, bool lock) {
+  return FCursor.GetCurrentRecordLocal(buffer, lock);
+}
+
+Word TLocalCursorBackend::CloneCurrentRecord(Byte* buffer) { return FCursor.CloneCurrentRecordLocal(buffer); }
+
+Word TLocalCursorBackend::GetNextRecord(Byte* buffer) { return FCursor.GetNextRecordLocal(buffer); }
+
+Word TLocalCursorBackend::GetPriorRecord(Byte* buffer) { return FCursor.GetPriorRecordLocal(buffer); }
+
+Word TRemoteCursorBackend::GetCurrentRecord(Byte* buffer, bool lock) {
+  return FCursor.RemoteCurrentRecord(REQUEST_GETCURRECORD, buffer, lock);
+}
+
+Word TRemoteCursorBackend::CloneCurrentRecord(Byte* buffer) {
+  return FCursor.RemoteCurrentRecord(REQUEST_CLONECURRECORD, buffer, false);
+}
+
+Word TRemoteCursorBackend::GetNextRecord(Byte* buffer) {
+  return FCursor.RemoteReadRecord(REQUEST_GETNEXTRECORD, buffer);
+}
+
+Word TRemoteCursorBackend::GetPriorRecord(Byte* buffer) {
+  return FCursor.RemoteReadRecord(REQUEST_GETPRIORRECORD, buffer);
+}
+
+Word TDataCursor::GetCurrentRecordLocal(Byte* buffer, bool lock) {
+  if (!FTable) {
+    if (buffer) ClearRecord(buffer);
+    return ZDB_NOCURRREC;
+  }
+  TCursorReadGuard read(*this);
+  Byte* current = FRecords[0]->GetDataPtr();
+  if (lock && HasCurrentRecord()) {
+    const bool optimistic = GetSession()->GetOptions().LockProtocol == lpOptimistic;
+    const Integer number = FPhysicalRecNo;
+    // Pessimistic: the lock comes first, so what is compared is what the edit will change.
+    if (!optimistic) LockRecord(number);
+    TScopeExit unlock([this, number] {
+      if (!GetTable()->IsRecordLocked(number)) return;
+      try {
+        UnlockRecord(number, false);
+      } catch (...) {
+        ReportUnthrowable("Internal error unlocking a record after a failed read");
+      }
+    });
+    if (optimistic) unlock.Dismiss();
+    // Compare against what is stored now, not against an older copy.
+    LoadCurrentRecord(BufferDirectionNone);
+    Byte* old = FRecords[1]->GetDataPtr();
+    std::memcpy(old, current, size_t(FRecordSize));
+    const bool deleted = ::GetRecordStatus(current) == RECORD_STATUS_DELETED || FPhysicalRecNo != number;
+    const bool differs = buffer && GetRecordHash(buffer) != GetRecordHash(old);
+    if (!FExclusive && (deleted || differs)) Fail(ZDB_KEYORRECDELETED);
+    unlock.Dismiss();
+  } else if (!lock) {
+    LoadCurrentRecord(BufferDirectionNone);
+    SettleOnVisible(0);
+  }
+  Word code = 0;
+  if (FBOF && FEOF)
+    code = ZDB_NOCURRREC;
+  else if (FBOF)
+    code = ZDB_BOF;
+  else if (FEOF)
+    code = ZDB_EOF;
+  if (buffer) {
+    if (code != 0)
+      ClearRecord(buffer);
+    else
+      std::memcpy(buffer, current, size_t(FRecordSize));
+  }
+  return code;
+}
+
+Word TDataCursor::CloneCurrentRecordLocal(Byte* buffer) {
+  if (!FTable) {
+    if (buffer) ClearRecord(buffer);
+    return ZDB_NOCURRREC;
+  }
+  TCursorReadGuard read(*this);
+  LoadCurrentRecord(BufferDirectionNone);
+  SettleOnVisible(0);
+  const Word code = FBOF && FEOF ? ZDB_NOCURRREC : (FBOF ? ZDB_BOF : (FEOF ? ZDB_EOF : 0));
+  if (!buffer) return code;
+  ClearRecord(buffer);
+  if (code != 0) return code;
+  const Byte* current = FRecords[0]->GetDataPtr();
+  for (const TFieldDesc& field : FFieldDescs) {
+    if (IsFieldNull(field, current)) continue;
+    if (field.DataType == FIELD_TYPE_INTEGER && field.SubType == FIELD_SUBTYPE_AUTOINC) continue;
+    if (field.DataType == FIELD_TYPE_BLOB) continue;
+    std::memcpy(buffer + field.Offset, current + field.Offset, size_t(field.PhysicalSize) + 1);
+  }
+  // A BLOB's blocks belong to its record: the clone gets buffers of its own with the same contents.
+  std::vector<Byte> source(current, current + FRecordSize);
+  for (Integer n = 1; n <= Integer(FFieldDescs.size()); ++n) {
+    const TFieldDesc& field = FFieldDescs[size_t(n - 1)];
+    if (field.DataType != FIELD_TYPE_BLOB || field.Computed || IsFieldNull(field, source.data())) continue;
+    Integer size = 0;
+    OpenBlob(n, source.data(), true, size, true, false, 0);
+    std::vector<Byte> contents(size_t(std::max<Integer>(size, 0)));
+    Integer count = 0;
+    if (size > 0) GetBlob(n, source.data(), false, count, size, contents.data(), 0);
+    FreeBlob(n, source.data(), true, false);
+    Integer cloneSize = 0;
+    OpenBlob(n, buffer, true, cloneSize, true, false, BLOB_OPEN_READWRITE);
+    if (count > 0) PutBlob(n, buffer, false, count, contents.data(), 0);
+  }
+  return 0;
+}
+
+bool TDataCursor::ReadPhysicalRecord(Integer n, Byte* buffer) {
+  ZDB_ASSERT(FBackend->ReadsTableFiles());
+  if (!FTable) return false;
+  TCursorReadGuard read(*this);
+  if (n < 1 || n > FTable->GetPhysicalRecordCount()) return false;
+  TBuffer* stored = nullptr;
+  while (!ReadRecord(n, BufferDirectionNone, false, stored, false)) {
+  }
+  std::memcpy(buffer, stored->GetDataPtr(), size_t(std::min<Integer>(FRecordSize, stored->GetSize())));
+  ReleaseRecord(stored);
+  if (::GetRecordStatus(buffer) == RECORD_STATUS_DELETED) return false;
+  ComputeFields(buffer);
+  return true;
+}
+
+Word TDataCursor::GetNextRecordLocal(Byte* buffer) {
+  if (!FTable) {
+    if (buffer) ClearRecord(buffer);
+    return ZDB_EOF;
+  }
+  TCursorReadGuard read(*this);
+  if (FSequentialRead && ServeSequentialRecord(buffer)) return 0;
+  if (FBOF)
+    MoveToFirst();
+  else
+    MoveBy(1);
+  LoadCurrentRecord(BufferDirectionForward);
+  SettleOnVisible(1);
+  if (FEOF) {
+    if (buffer) ClearRecord(buffer);
+    return ZDB_EOF;
+  }
+  if (buffer) std::memcpy(buffer, FRecords[0]->GetDataPtr(), size_t(FRecordSize));
+  return 0;
+}
+
+Word TDataCursor::GetPriorRecordLocal(Byte* buffer) {
+  if (!FTable) {
+    if (buffer) ClearRecord(buffer);
+    return ZDB_BOF;
+  }
+  TCursorReadGuard read(*this);
+  if (FEOF)
+    MoveToLast();
+  else
+    MoveBy(-1);
+  LoadCurrentRecord(BufferDirectionBackward);
+  SettleOnVisible(2);
+  if (FBOF) {
+    if (buffer) ClearRecord(buffer);
+    return ZDB_BOF;
+  }
+  if (buffer) std::memcpy(buffer, FRecords[0]->GetDataPtr(), size_t(FRecordSize));
+  return 0;
+}
+
+void TDataCursor::ClearRecord(Byte* buffer) const { std::memset(buffer, 0, size_t(FRecordSize)); }
+
+// --- record blocks -----------------------------------------------------------------------------------------
+
+Integer TDataCursor::FillNextRecords(Integer firstSlot, Integer count, Byte* keys, Byte* records, Word& result) {
+  result = 0;
+  Integer last = firstSlot - 1;
+  if (!FTable) return last;
+  TCursorReadGuard read(*this);
+  const size_t keySize = size_t(GetKeySize());
+  for (Integer slot = firstSlot; slot <= count; ++slot) {
+    if (FBOF)
+      MoveToFirst();
+    else if (!FEOF)
+      MoveBy(1);
+    LoadCurrentRecord(BufferDirectionForward);
+    SettleOnVisible(1);
+    Byte* key = keys + size_t(slot - 1) * keySize;
+    Byte* record = records + size_t(slot - 1) * size_t(FRecordSize);
+    if (FEOF) {
+      ClearRecord(record);
+      ClearBookmark(key);
+      result = ZDB_EOF;
+      break;
+    }
+    std::memcpy(record, FRecords[0]->GetDataPtr(), size_t(FRecordSize));
+    GetBookmark(key);
+    last = slot;
+  }
+  return last;
+}
+
+Integer TDataCursor::FillPriorRecords(Integer firstSlot, Integer count, Byte* keys, Byte* records, bool toFront,
+                                      Word& result) {
+  result = 0;
+  if (!FTable) return 0;
+  TCursorReadGuard read(*this);
+  const size_t keySize = size_t(GetKeySize());
+  const size_t recordSize = size_t(FRecordSize);
+  Integer filled = 0;
+  Integer slot = count;
+  for (; slot >= firstSlot; --slot) {
+    if (FEOF)
+      MoveToLast();
+    else if (!FBOF)
+      MoveBy(-1);
+    LoadCurrentRecord(BufferDirectionBackward);
+    SettleOnVisible(2);
+    Byte* key = keys + size_t(slot - 1) * keySize;
+    Byte* record = records + size_t(slot - 1) * recordSize;
+    if (FBOF) {
+      ClearRecord(record);
+      ClearBookmark(key);
+      result = ZDB_BOF;
+      break;
+    }
+    std::memcpy(record, FRecords[0]->GetDataPtr(), recordSize);
+    GetBookmark(key);
+    ++filled;
+  }
+  const Integer wanted = count - firstSlot + 1;
+  if (toFront && filled > 0 && filled < wanted) {
+    const Integer from = count - filled + 1;
+    std::memmove(records + size_t(firstSlot - 1) * recordSize, records + size_t(from - 1) * recordSize,
+                 size_t(filled) * recordSize);
+    std::memmove(keys + size_t(firstSlot - 1) * keySize, keys + size_t(from - 1) * keySize,
+                 size_t(filled) * keySize);
+  }
+  return filled;
+}
+
+Integer TDataCursor::CountPhysicalRun(Integer count, Byte direction) {
+  if (!FTable || !HasCurrentRecord() || count < 1) return 0;
+  const bool forward = direction != BufferDirectionBackward;
+  Integer run = 1;
+  if (IsPhysicalOrder()) {
+    const Integer gapLimit = count / 4;
+    Cardinal position = Cardinal(FPhysicalRecNo);
+    while (run < count) {
+      Cardinal next = position;
+      if (!(forward ? FViewBitmap->FindNext(next) : FViewBitmap->FindPrior(next))) break;
+      const Integer gap = Integer(forward ? next - position : position - next) - 1;
+      if (gap > gapLimit) break;
+      run += gap + 1;
+      position = next;
+    }
+    return std::min(run, count);
+  }
+  // Only a hint for reading ahead: the leaf as cached now, without reading or reordering the cache.
+  const auto* leaf = static_cast<const TPage*>(FCurrentPage != 0 ? FTable->GetIndexFile()->FindBuffer(FCurrentPage)
+                                                                 : nullptr);
+  if (leaf == nullptr || leaf->GetIndexNumber() != FIndexNo || !IsLeafPageKind(leaf->GetPageType()) ||
+      FCurrentEntry < 1 || FCurrentEntry > leaf->GetKeyCount() || leaf->GetEntryPointer(FCurrentEntry) != FPhysicalRecNo)
+    return 1;
+  Integer entry = FCurrentEntry;
+  Integer previous = FPhysicalRecNo;
+  while (run < count) {
+    entry += forward ? 1 : -1;
+    if (entry < 1 || entry > leaf->GetKeyCount()) break;
+    const Integer pointer = leaf->GetEntryPointer(entry);
+    if (pointer != previous + (forward ? 1 : -1)) break;
+    previous = pointer;
+    ++run;
+  }
+  return run;
+}
