@@ -26,6 +26,22 @@ class CursorLocksTest : public EditFixture {
     delete c;
   }
 
+  // CursorLocksChild.Act in a process of its own: it appends "0first" to the table.
+  void RunChildAppend() {
+    ASSERT_TRUE(OsSetEnvironmentVariable(kChildVariable, Folder.Path()));
+    OsProcess child;
+    bool started = child.Start(OsGetExecutablePath(), {"--gtest_filter=CursorLocksChild.Act"});
+    if (!started) {
+      OsSleep(500);  // a fresh Wine prefix can refuse the very first spawn
+      started = child.Start(OsGetExecutablePath(), {"--gtest_filter=CursorLocksChild.Act"});
+    }
+    OsUnsetEnvironmentVariable(kChildVariable);
+    ASSERT_TRUE(started);
+    int exitCode = -1;
+    ASSERT_TRUE(child.Wait(120000, exitCode));
+    ASSERT_EQ(exitCode, 0);
+  }
+
   std::unique_ptr<TDataSession> Other;
   TDataDirectory* OtherDir = nullptr;
 };
@@ -201,24 +217,33 @@ CURSOR_LOCAL_TEST(CursorLocksTest, AnotherProcessesAppendIsSeenOnTheNextRead) {
   std::vector<Byte> r = Seek(*mine, "b");
   EXPECT_EQ(mine->GetRecordCount(), 3);
   EXPECT_EQ(mine->GetRecordNumber(), 2);
-
-  ASSERT_TRUE(OsSetEnvironmentVariable(kChildVariable, Folder.Path()));
-  OsProcess child;
-  bool started = child.Start(OsGetExecutablePath(), {"--gtest_filter=CursorLocksChild.Act"});
-  if (!started) {
-    OsSleep(500);  // a fresh Wine prefix can refuse the very first spawn
-    started = child.Start(OsGetExecutablePath(), {"--gtest_filter=CursorLocksChild.Act"});
-  }
-  OsUnsetEnvironmentVariable(kChildVariable);
-  ASSERT_TRUE(started);
-  int exitCode = -1;
-  ASSERT_TRUE(child.Wait(120000, exitCode));
-  ASSERT_EQ(exitCode, 0);
+  RunChildAppend();
+  if (HasFatalFailure()) return;
 
   ASSERT_EQ(mine->GetCurrentRecord(r.data(), false), 0);
   EXPECT_EQ(CodeOf(*mine, r.data()), "b");
   EXPECT_EQ(mine->GetRecordCount(), 4);
   EXPECT_EQ(mine->GetRecordNumber(), 3);  // "0first" sorts before it
+}
+
+// A sequential read takes its blocks past the cache: the block read after another process's
+// append still finds the table changed and lets the view take the new record in.
+CURSOR_LOCAL_TEST(CursorLocksTest, SequentialReadMeetsAnotherProcessesAppend) {
+  TDataCursor* mine = Open();
+  mine->SelectIndex(PhysicalOrderIndex);
+  mine->Resync();
+  mine->GetTable()->FlushBuffers(false, true, true, true, false);
+  mine->GetTable()->DiscardBuffers(true, false, false);
+  mine->SetSequentialRead(true);
+  std::vector<Byte> r(mine->GetRecordSize(), 0);
+  mine->SetToBegin();
+  ASSERT_EQ(mine->GetNextRecord(r.data()), 0);
+  std::vector<String> seen{CodeOf(*mine, r.data())};
+  RunChildAppend();
+  if (HasFatalFailure()) return;
+  while (mine->GetNextRecord(r.data()) == 0) seen.push_back(CodeOf(*mine, r.data()));
+  mine->SetSequentialRead(false);
+  EXPECT_EQ(seen, (std::vector<String>{"a", "b", "c", "0first"}));
 }
 
 }  // namespace

@@ -175,4 +175,54 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialReadMeetsWhatTheStepsMeet) {
   c->SetSequentialRead(false);
 }
 
+// Another cursor's edits to records inside the block a sequential read holds, gone from the cache
+// before the read reaches them: a changed record, a deleted one and an append into the deleted
+// one's slot are met as the ordinary steps meet them.
+CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialReadMeetsEditsMadeAfterItsBlock) {
+  TDataCursor* c = NewCursor();
+  for (Integer i = 1; i <= 60; ++i) AddRow(*c, i, "x");
+  TDataTable& t = *c->GetTable();
+  t.FlushBuffers(false, true, true, true, false);
+  t.DiscardBuffers(true, false, false);
+  c->SelectIndex(PhysicalOrderIndex);
+  c->Resync();
+  c->SetSequentialRead(true);
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  c->SetToBegin();
+  std::vector<Integer> seen;
+  for (Integer i = 0; i < 3; ++i) {  // the block from record 2 is read
+    ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+    seen.push_back(IdOf(*c, r));
+  }
+
+  TDataCursor* other = NewCursor();
+  other->SelectIndex(PhysicalOrderIndex);
+  other->Resync();
+  std::vector<Byte> o(other->GetRecordSize(), 0);
+  const auto lockRecord = [&](Integer n) {
+    ASSERT_TRUE(other->SetToRecordNumber(n));
+    ASSERT_EQ(other->GetCurrentRecord(o.data(), false), 0);
+    ASSERT_EQ(other->GetCurrentRecord(o.data(), true), 0);
+  };
+  lockRecord(10);
+  PutIntegerField(*other->GetFieldDescByIndex(1), o.data(), 7777);
+  other->ModifyRecord(o.data(), true, false, true);
+  lockRecord(20);
+  other->DeleteRecord(o.data(), true);
+  lockRecord(29);  // physical record 30, past the deleted one
+  other->DeleteRecord(o.data(), true);
+  other->ClearRecord(o.data());
+  PutIntegerField(*other->GetFieldDescByIndex(1), o.data(), 8888);
+  other->AppendRecord(o.data(), true, false, false, false, true);
+  ASSERT_EQ(other->GetPhysicalRecordNumber(), 30);  // the deleted slot, inside the block
+  t.FlushBuffers(false, true, true, true, false);
+  t.DiscardBuffers(true, false, false);
+
+  while (c->GetNextRecord(r.data()) == 0) seen.push_back(IdOf(*c, r));
+  c->SetSequentialRead(false);
+  EXPECT_EQ(seen, Walk(*other));
+  EXPECT_EQ(seen.size(), 59u);
+  EXPECT_EQ(seen[9], 7777);
+}
+
 CURSOR_TEST_MODES(CursorNavigationTest);
