@@ -128,14 +128,22 @@ void TDataCursor::InsertKeys(const Byte* record, Integer recordNumber) {
         std::memcmp(checked->Key.data(), key, checked->Key.size()) == 0) {
       tree.InsertKeyAt(key, recordNumber, checked->Place);
       checked->Place.Valid = false;
-    } else {
+    } else if (!FOrderedAppends || !tree.InsertKeyAfter(key, recordNumber, FAppendPlaces[size_t(slot)])) {
       tree.InsertKey(key, recordNumber);
     }
+    if (FOrderedAppends) FAppendPlaces[size_t(slot)] = tree.GetInserted();
   }
   for (TCheckedPlace& checked : FCheckedPlaces) checked.Place.Valid = false;
 }
 
+void TDataCursor::SetOrderedAppends(bool on) {
+  FOrderedAppends = on;
+  FAppendPlaces.assign(on ? size_t(IndexSlotCount) : 0, TInsertPlace());
+}
+
 void TDataCursor::DeleteKeys(const Byte* record) {
+  // Any other change may move what the places point at.
+  if (FOrderedAppends) SetOrderedAppends(true);
   for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
     SelectIndex(slot);
     if (IsPhysicalOrder()) continue;
@@ -146,6 +154,7 @@ void TDataCursor::DeleteKeys(const Byte* record) {
 }
 
 bool TDataCursor::ReplaceKeys(const Byte* oldRecord, const Byte* newRecord, Integer recordNumber) {
+  if (FOrderedAppends) SetOrderedAppends(true);
   bool changed = false;
   for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
     SelectIndex(slot);

@@ -167,6 +167,10 @@ class TDataCursor : public TSafeObject,
   // While on, forward steps in physical order without a filter or range take the records the cache
   // does not hold from the file in blocks, past the cache: for a scan that does not write the table.
   void SetSequentialRead(bool on);
+  bool GetSequentialRead() const { return FSequentialRead; }
+  // While on, each appended key is tried right after the previous append's key of its index
+  // first: for a run of appends in key order into a table no one else changes meanwhile.
+  void SetOrderedAppends(bool on);
   Word GetPriorRecord(Byte* buffer);
   void ClearRecord(Byte* buffer) const;
   void InitRecordDefaults(Byte* buffer);
@@ -969,6 +973,8 @@ class TDataCursor : public TSafeObject,
     std::vector<Byte> Key;
   };
   std::vector<TCheckedPlace> FCheckedPlaces;
+  bool FOrderedAppends = false;
+  std::vector<TInsertPlace> FAppendPlaces;  // per index slot, while ordered appends are on
   std::unique_ptr<TRecordsBitmap> FViewBitmap;
   // The sequential read's block: file images of FScanCount records from FScanFirst, deciphered,
   // good while the data file's change count is FScanChangeCount.

@@ -141,6 +141,12 @@ class TIndexTree {
   // InsertKey at a place FindInsertPlace gave for the same key, the index unchanged since;
   // a place that does not fit the leaf any more is looked for again.
   void InsertKeyAt(const Byte* key, Integer recordNumber, const TInsertPlace& place);
+  // Inserts a key right after the entry an earlier insert left in `after` (GetInserted), when it
+  // belongs there: keys that come in order need no descent. False, and nothing done, otherwise.
+  // The index must not have changed in between.
+  bool InsertKeyAfter(const Byte* key, Integer recordNumber, const TInsertPlace& after);
+  // The entry the last insert made, valid when it split no page.
+  const TInsertPlace& GetInserted() const { return FInserted; }
   // Removes the entry with exactly this key; 8965 when it is missing.
   void DeleteKey(const Byte* key);
   // The old key must exist (else 8965); deletes it and inserts the new one.
@@ -283,4 +289,5 @@ class TIndexTree {
   TBufferCursor* FBufferCursor;
   TDescentPath FPath;
   THeldPath* FHeld = nullptr;
+  TInsertPlace FInserted;
 };

@@ -135,6 +135,24 @@ void TIndexTree::InsertKeyAt(const Byte* key, Integer recordNumber, const TInser
   InsertIntoLeaf(key, recordNumber, leaf, position);
 }
 
+bool TIndexTree::InsertKeyAfter(const Byte* key, Integer recordNumber, const TInsertPlace& after) {
+  if (!after.Valid || FKeys.IsPhysicalOrder() || GetRootPage() == 0) return false;
+  TPageRef leaf(*FFile);
+  ReadPageAgain(after.Leaf, leaf);
+  const Integer count = leaf->GetKeyCount();
+  const Integer position = after.Position;
+  const Integer size = GetKeySize();
+  // Past the leaf's last entry the key is only sure to belong there on the last leaf.
+  const bool fits = IsLeafPageKind(leaf->GetPageType()) && position >= 1 && position <= count &&
+                    Compare(leaf->GetEntryKey(position), key, size) < 0 &&
+                    (position < count ? Compare(leaf->GetEntryKey(position + 1), key, size) > 0
+                                      : leaf->GetNextPage() == 0);
+  if (!fits) return false;
+  FPath = after.Path;
+  InsertIntoLeaf(key, recordNumber, leaf, position);
+  return true;
+}
+
 void TIndexTree::InsertIntoLeaf(const Byte* key, Integer recordNumber, TPageRef& leaf, Integer position) {
   const Integer depth = FPath.GetDepth();
   // The worst case splits every level and adds a root; nothing may change before that is sure.
@@ -151,7 +169,11 @@ void TIndexTree::InsertIntoLeaf(const Byte* key, Integer recordNumber, TPageRef&
   PutEntry(*leaf, position, key, recordNumber, 1);
   FPath.SetPathEntry(position);
   if (position == 1 && depth > 1) PropagateFirstKey(depth, key);
-  if (leaf->IsFull()) SplitPage(leaf);
+  FInserted.Valid = !leaf->IsFull();
+  if (!FInserted.Valid) return SplitPage(leaf);
+  FInserted.Path = FPath;
+  FInserted.Leaf = leaf->GetNumber();
+  FInserted.Position = position;
 }
 
 void TIndexTree::SplitPage(TPageRef& pageRef) {

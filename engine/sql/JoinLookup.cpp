@@ -12,6 +12,7 @@
 #include "engine/cursor/Filter.h"
 #include "engine/expr/ExpConvert.h"
 #include "platform/rtl/Assert.h"
+#include "platform/rtl/ScopeExit.h"
 
 TJoinPath TJoinLookup::ForcedPath = TJoinPath::Automatic;
 
@@ -187,6 +188,10 @@ void TJoinLookup::BuildHash() {
   FNumbers.reserve(expected);
   FKeys.reserve(expected * FKeyWidth);
   if (FKeepImages) FImages.reserve(expected * FRecord.size());
+  // The pass only reads the target: its records may come from the file in blocks.
+  const bool sequential = FCursor.GetSequentialRead();
+  FCursor.SetSequentialRead(true);
+  TScopeExit scanEnd([this, sequential] { FCursor.SetSequentialRead(sequential); });
   FCursor.SetToBegin();
   while (FCursor.GetNextRecord(FRecord.data()) == 0) {
     if (IsRecordDeleted(FRecord.data())) continue;

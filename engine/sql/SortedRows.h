@@ -6,6 +6,7 @@
 
 #include "engine/cursor/DataCursor.h"
 #include "platform/rtl/Assert.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace detail {
 
@@ -37,9 +38,22 @@ class TSortedRows {
   void Flush(TStore&& store) {
     std::vector<size_t> order(FCount);
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-      return FResult.CompareKeys(&FKeys[a * FKeySize], &FKeys[b * FKeySize], Integer(FKeySize)) < 0;
-    });
+    const Byte* keys = FKeys.data();
+    const size_t width = FKeySize;
+    if (FResult.ComparesAsBytes()) {
+      // Keys of plain bytes compare inline; the arrival order breaks ties.
+      std::sort(order.begin(), order.end(), [keys, width](size_t a, size_t b) {
+        const int c = detail::CompareKeyBytes(keys + a * width, keys + b * width, Integer(width));
+        return c != 0 ? c < 0 : a < b;
+      });
+    } else {
+      std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return FResult.CompareKeys(keys + a * width, keys + b * width, Integer(width)) < 0;
+      });
+    }
+    // Nothing but these appends changes the result meanwhile.
+    FResult.SetOrderedAppends(true);
+    TScopeExit appended([this] { FResult.SetOrderedAppends(false); });
     for (size_t i : order) store(&FRows[i * FRowSize]);
     FRows.clear();
     FKeys.clear();

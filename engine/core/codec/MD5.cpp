@@ -23,7 +23,7 @@ constexpr int kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, 
 inline uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
 template <int I>
-inline void Step(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint32_t* x) {
+[[gnu::always_inline]] inline void Step(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint32_t* x) {
   constexpr int round = I / 16;
   constexpr int g = round == 0 ? I : round == 1 ? (5 * I + 1) % 16 : round == 2 ? (3 * I + 5) % 16 : (7 * I) % 16;
   uint32_t f;
@@ -43,7 +43,8 @@ inline void Step(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint3
 }
 
 template <size_t... I>
-inline void Steps(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint32_t* x, std::index_sequence<I...>) {
+[[gnu::always_inline]] inline void Steps(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint32_t* x,
+                                         std::index_sequence<I...>) {
   (Step<int(I)>(a, b, c, d, x), ...);
 }
 

@@ -251,6 +251,31 @@ TEST(IndexTree, AscendingInsertsSplitLeavesAndGrowTheRoot) {
   for (size_t i = 0; i + 1 < leaves.size(); ++i) EXPECT_EQ(f.Page(leaves[i])->GetKeyCount(), n - n / 2);
 }
 
+// Keys that come in order go in right after the previous one; a key that lies elsewhere (between
+// later entries, or past a leaf's last entry while a next leaf follows) is declined.
+TEST(IndexTree, InsertAfterThePreviousKeyOnlyWhereItBelongs) {
+  TTreeFixture f(MakeIndex("ById", {1}, true));
+  TInsertPlace after;
+  Integer taken = 0, declined = 0;
+  auto insert = [&](Integer id) {
+    const TKey key = IdKey(id, true);
+    if (f.Tree.InsertKeyAfter(key.data(), id, after)) {
+      ++taken;
+    } else {
+      ++declined;
+      f.Tree.InsertKey(key.data(), id);
+    }
+    f.Model[key] = id;
+    after = f.Tree.GetInserted();
+  };
+  for (Integer id = 2; id <= 4000; id += 2) insert(id);
+  for (Integer id = 1; id <= 4000; id += 2) insert(id);
+  TTreeChecker checker(f);
+  ASSERT_NO_FATAL_FAILURE(checker.Check());
+  EXPECT_GT(taken, 1900);
+  EXPECT_GE(declined, 2000);
+}
+
 struct TTreeCase {
   bool Unique;
   Byte Compression;
