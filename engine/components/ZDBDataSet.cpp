@@ -23,11 +23,11 @@ class TReadAheadScope {
  public:
   TReadAheadScope(TDataCursor* cursor, Integer bufferCount, Integer readAhead) : FCursor(cursor) {
     if (FCursor == nullptr) return;
-    FSaved = FCursor->FReadAheadCount;
-    FCursor->FReadAheadCount = std::max(bufferCount, readAhead);
+    FSaved = FCursor->GetReadAheadCount();
+    FCursor->SetReadAheadCount(std::max(bufferCount, readAhead));
   }
   ~TReadAheadScope() {
-    if (FCursor != nullptr) FCursor->FReadAheadCount = FSaved;
+    if (FCursor != nullptr) FCursor->SetReadAheadCount(FSaved);
   }
   TReadAheadScope(const TReadAheadScope&) = delete;
   TReadAheadScope& operator=(const TReadAheadScope&) = delete;
@@ -42,7 +42,7 @@ bool IsCalcArea(const TField* field) { return field->GetFieldNo() <= 0; }
 // A bitmap view (filters or physical order) or a live result of the SQL engine: counting
 // exactly would walk the records.
 bool CountsWholeTable(const TDataCursor& cursor) {
-  return cursor.GetBitmapView() || (cursor.ResultCursor && cursor.SourceCursor);
+  return cursor.GetBitmapView() || (cursor.IsResultCursor() && cursor.IsSourceCursor());
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ void TZDBDataSet::SetUpdateObject(TZDBDataSetUpdateObject* Value) {
 void TZDBDataSet::SetReadAheadCount(Integer Count) {
   if (Count == FReadAheadCount || Count <= 0) return;
   FReadAheadCount = Count;
-  if (GetActive() && FCursor != nullptr) FCursor->FReadAheadCount = Count;
+  if (GetActive() && FCursor != nullptr) FCursor->SetReadAheadCount(Count);
 }
 
 void TZDBDataSet::SetBlockReadSize(Integer Value) {
@@ -99,7 +99,7 @@ void TZDBDataSet::CloseCursor() {
 }
 
 void TZDBDataSet::DestroyCursor() {
-  if (FCursor == nullptr || FCursor->ResultCursor) return;
+  if (FCursor == nullptr || FCursor->IsResultCursor()) return;
   std::unique_ptr<TDataCursor> cursor(FCursor);
   cursor->CloseCursor(true);
 }
@@ -115,7 +115,7 @@ void TZDBDataSet::ComputeLayout() {
 void TZDBDataSet::InternalOpen() {
   FEngineRecordSize = FCursor->GetRecordSize();
   SetBookmarkSize(FCursor->GetKeySize());
-  FModifiable = !FCursor->FReadOnly;
+  FModifiable = !FCursor->GetReadOnly();
   GetFieldDefs()->SetUpdated(false);
   GetFieldDefs()->Update();
   LoadIndexInfo();
@@ -126,7 +126,7 @@ void TZDBDataSet::InternalOpen() {
   ComputeLayout();
   FOldValues.assign(size_t(FBufferSize), 0);
   AllocKeyBuffers();
-  FCursor->FReadAheadCount = FReadAheadCount;
+  FCursor->SetReadAheadCount(FReadAheadCount);
   UpdateIndex();
   if (GetFiltered()) ActivateFilters();
   FCursor->SetToBegin();

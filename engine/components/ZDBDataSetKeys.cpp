@@ -13,7 +13,7 @@
 
 void TZDBDataSet::LoadIndexInfo() {
   FKeyFields.clear();
-  if (FCursor == nullptr || FCursor->ResultCursor) return;
+  if (FCursor == nullptr || FCursor->IsResultCursor()) return;
   Integer number = FCursor->GetIndexNumber();
   // Physical order has no key fields.
   if (number < 0 || number > 31) return;

@@ -322,7 +322,7 @@ TDataCursor* TZDBQuery::ExecuteScript() {
     if (IsBlank(FStatementText)) break;
     SetPrepared(false);
   }
-  if (result != nullptr && result->FReadOnly) FReadOnly = true;
+  if (result != nullptr && result->GetReadOnly()) FReadOnly = true;
   return result;
 }
 

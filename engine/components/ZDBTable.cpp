@@ -137,7 +137,7 @@ TDataCursor* TZDBTable::OpenTableCursor() {
   cursor->SetOpenOptions({.TableName = FTableName, .Exclusive = FExclusive, .ReadOnly = FReadOnly});
   cursor->OpenCursor();
   // The cursor turns read-only by itself on files it may not write.
-  FReadOnly = cursor->FReadOnly;
+  FReadOnly = cursor->GetReadOnly();
   return cursor.release();
 }
 

@@ -186,7 +186,9 @@ void TZDBTable::CreateTable(Cardinal LocaleID, Word UserMajorVersion, Word UserM
   });
   TDataCursor* cursor = CreateTemporaryCursor(false, true);
   TScopeExit freeCursor([this, &cursor] { FreeTemporaryCursor(cursor); });
-  cursor->FReadOnly = false;
+  TCursorOpenOptions options = cursor->GetOpenOptions();
+  options.ReadOnly = false;
+  cursor->SetOpenOptions(options);
   TTableCreateParams params = detail::TableParams(LocaleID, UserMajorVersion, UserMinorVersion, Encrypted, Password,
                                                   Description, IndexPageSize, BlobBlockSize, LastAutoIncValue);
   BuildDefinition(params, false, TextIndexFields);
@@ -210,7 +212,9 @@ void TZDBTable::AlterTable(Cardinal LocaleID, Word UserMajorVersion, Word UserMi
     ClearCursorEvents(cursor);
     FreeTemporaryCursor(cursor);
   });
-  cursor->FReadOnly = false;
+  TCursorOpenOptions options = cursor->GetOpenOptions();
+  options.ReadOnly = false;
+  cursor->SetOpenOptions(options);
   TTableCreateParams params = detail::TableParams(LocaleID, UserMajorVersion, UserMinorVersion, Encrypted, Password,
                                                   Description, IndexPageSize, BlobBlockSize, LastAutoIncValue);
   BuildDefinition(params, true, TextIndexFields);

@@ -7,4 +7,10 @@ struct TCursorOpenOptions {
   bool Exclusive = false;
   bool ReadOnly = false;
   bool Temporary = false;
+  // Not counted as a user of the open table.
+  bool Uncounted = false;
+  bool SourceCursor = false;
+  bool NoTriggers = false;
+  // Appended records are marked as raw copies.
+  bool RawCopyMode = false;
 };

@@ -36,9 +36,11 @@ void TableExists(TCursorRequest& r) {
 
 void OpenCursor(TCursorRequest& r) {
   TDataCursor& cursor = r.Cursor();
-  cursor.SetTableName(r.In.ReadText(255));
-  cursor.FExclusive = r.In.ReadBool();
-  cursor.FReadOnly = r.In.ReadBool();
+  TCursorOpenOptions options = cursor.GetOpenOptions();
+  options.TableName = r.In.ReadText(255);
+  options.Exclusive = r.In.ReadBool();
+  options.ReadOnly = r.In.ReadBool();
+  cursor.SetOpenOptions(options);
   cursor.OpenCursor();
   if (cursor.GetTable()->GetLayoutUseCount() == 1)
     TCursorRequestServer::WriteTableInformation(r.Host, r.Out, cursor);

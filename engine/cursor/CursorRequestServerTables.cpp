@@ -17,8 +17,10 @@ namespace {
 
 void CreateTable(TCursorRequest& r) {
   TDataCursor& cursor = r.Cursor();
-  cursor.SetTableName(r.In.ReadText(255));
-  cursor.Temporary = r.In.ReadBool();
+  TCursorOpenOptions options = cursor.GetOpenOptions();
+  options.TableName = r.In.ReadText(255);
+  options.Temporary = r.In.ReadBool();
+  cursor.SetOpenOptions(options);
   TTableCreateParams params;
   ReadTableAttributes(r.In, params);
   params.FirstAutoInc = r.In.ReadInteger();

@@ -57,23 +57,28 @@ class TCursorCallbacks {
 // Operations on a whole closed table run on an exclusive, writable cursor.
 class TWholeTableMode {
  public:
-  explicit TWholeTableMode(TDataCursor& cursor)
-      : FCursor(cursor), FExclusive(cursor.FExclusive), FReadOnly(cursor.FReadOnly) {
-    cursor.FExclusive = true;
-    cursor.FReadOnly = false;
+  // An open cursor is left as it is: the operation refuses it.
+  explicit TWholeTableMode(TDataCursor& cursor) : FCursor(cursor), FSaved(cursor.GetOpenOptions()) {
+    if (cursor.GetActive()) return;
+    TCursorOpenOptions options = FSaved;
+    options.Exclusive = true;
+    options.ReadOnly = false;
+    cursor.SetOpenOptions(options);
   }
   ~TWholeTableMode() {
-    if (!TSafeObject::IsValid(&FCursor)) return;
-    FCursor.FExclusive = FExclusive;
-    FCursor.FReadOnly = FReadOnly;
+    if (!TSafeObject::IsValid(&FCursor) || FCursor.GetActive()) return;
+    // The operation may have renamed the table: only the flags go back.
+    TCursorOpenOptions options = FCursor.GetOpenOptions();
+    options.Exclusive = FSaved.Exclusive;
+    options.ReadOnly = FSaved.ReadOnly;
+    FCursor.SetOpenOptions(options);
   }
   TWholeTableMode(const TWholeTableMode&) = delete;
   TWholeTableMode& operator=(const TWholeTableMode&) = delete;
 
  private:
   TDataCursor& FCursor;
-  bool FExclusive;
-  bool FReadOnly;
+  TCursorOpenOptions FSaved;
 };
 
 inline TTextCharSet CharSetFromText(const String& text) {

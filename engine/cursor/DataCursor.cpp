@@ -139,6 +139,21 @@ void TDataCursor::SetOpenOptions(const TCursorOpenOptions& options) {
   FExclusive = options.Exclusive;
   FReadOnly = options.ReadOnly;
   Temporary = options.Temporary;
+  Uncounted = options.Uncounted;
+  SourceCursor = options.SourceCursor;
+  FNoTriggers = options.NoTriggers;
+  RawCopyMode = options.RawCopyMode;
+}
+
+TCursorOpenOptions TDataCursor::GetOpenOptions() const {
+  return {.TableName = FTableName,
+          .Exclusive = FExclusive,
+          .ReadOnly = FReadOnly,
+          .Temporary = Temporary,
+          .Uncounted = Uncounted,
+          .SourceCursor = SourceCursor,
+          .NoTriggers = FNoTriggers,
+          .RawCopyMode = RawCopyMode};
 }
 
 void TDataCursor::OpenCursor(bool inExchange) {

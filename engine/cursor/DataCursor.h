@@ -73,20 +73,21 @@ class TDataCursor : public TSafeObject,
 
   // --- options (set while closed, read by OpenCursor) ------------------------------------------
   void SetOpenOptions(const TCursorOpenOptions& options);
-  Cardinal FRemoteHandle = 0;
-  bool FExclusive = false;
-  bool FReadOnly = false;
-  bool Temporary = false;
-  bool Uncounted = false;
-  bool ResultCursor = false;
-  bool SourceCursor = false;
-  bool RawCopyMode = false;
-  bool RepairOpen = false;
-  bool AlterTarget = false;
-  bool KeepRecordIDs = false;
-  bool FNoTriggers = false;
-  bool ChangeDetectionSuspended = false;
-  Integer FReadAheadCount = 1;
+  TCursorOpenOptions GetOpenOptions() const;
+  Cardinal GetRemoteHandle() const { return FRemoteHandle; }
+  bool GetExclusive() const { return FExclusive; }
+  bool GetReadOnly() const { return FReadOnly; }
+  bool GetTemporary() const { return Temporary; }
+  bool IsResultCursor() const { return ResultCursor; }
+  bool IsSourceCursor() const { return SourceCursor; }
+  // Switches that hold while open too.
+  void SetKeepRecordIDs(bool on) { KeepRecordIDs = on; }
+  // A statement's result: set on an open source cursor when it is its own result.
+  void SetResultCursor(bool on) { ResultCursor = on; }
+  bool GetChangeDetectionSuspended() const { return ChangeDetectionSuspended; }
+  void SetChangeDetectionSuspended(bool on) { ChangeDetectionSuspended = on; }
+  Integer GetReadAheadCount() const { return FReadAheadCount; }
+  void SetReadAheadCount(Integer count) { FReadAheadCount = count; }
   // Made by the database components for trigger handlers; freed by closing.
   std::unique_ptr<TObject> TriggerRecord;
 
@@ -907,6 +908,20 @@ class TDataCursor : public TSafeObject,
   void RemoteSimple(Word code);
 
   TDataDirectory* FDatabase;
+  Cardinal FRemoteHandle = 0;
+  bool FExclusive = false;
+  bool FReadOnly = false;
+  bool Temporary = false;
+  bool Uncounted = false;
+  bool ResultCursor = false;
+  bool SourceCursor = false;
+  bool RawCopyMode = false;
+  bool RepairOpen = false;
+  bool AlterTarget = false;
+  bool KeepRecordIDs = false;
+  bool FNoTriggers = false;
+  bool ChangeDetectionSuspended = false;
+  Integer FReadAheadCount = 1;
   // Local or remote, chosen with the session when the cursor is made.
   std::unique_ptr<TCursorBackend> FBackend;
   TDataTable* FTable = nullptr;

@@ -59,10 +59,10 @@ void TServerThread::WriteStatementResult(TQueryStatement& statement) {
   cursor.SetOwner(GetServerSession()->EngineSession);
   reply.WriteCardinal(cursor.GetHandle());
   reply.WriteText(cursor.GetTableName());
-  reply.WriteBool(cursor.FExclusive);
-  reply.WriteBool(cursor.Temporary);
-  reply.WriteBool(cursor.ResultCursor);
-  reply.WriteBool(cursor.SourceCursor);
+  reply.WriteBool(cursor.GetExclusive());
+  reply.WriteBool(cursor.GetTemporary());
+  reply.WriteBool(cursor.IsResultCursor());
+  reply.WriteBool(cursor.IsSourceCursor());
   // A live result counts among its table's layout users on both sides: the client loads the
   // layout exactly when its copy is the only one, as for an opened cursor.
   if (!statement.ResultIsLive || cursor.GetTable()->GetLayoutUseCount() == 1)

@@ -120,7 +120,7 @@ void TDataQuery::SuspendChangeDetection(bool suspend) {
   TSourceTable* target = GetTargetTable();
   for (auto& t : FromTables)
     if (t->Database == target->Database && AnsiSameText(t->TableName, target->TableName))
-      t->Cursor->ChangeDetectionSuspended = suspend;
+      t->Cursor->SetChangeDetectionSuspended(suspend);
 }
 
 void TDataQuery::StoreValues(TSourceTable& target, bool update, Byte* subQueryRow) {

@@ -18,8 +18,10 @@ String Cut(const String& text, size_t length) { return text.size() > length ? te
 // Opened for the check; closed again whatever happens.
 struct TCheckOpen {
   TCheckOpen(TDataCursor& cursor, bool exclusive) : Cursor(cursor) {
-    Cursor.FExclusive = exclusive;
-    Cursor.FReadOnly = !exclusive;
+    TCursorOpenOptions options = Cursor.GetOpenOptions();
+    options.Exclusive = exclusive;
+    options.ReadOnly = !exclusive;
+    Cursor.SetOpenOptions(options);
     Cursor.OpenCursor();
   }
   ~TCheckOpen() noexcept(false) {

@@ -56,10 +56,12 @@ void TDataQuery::InstallCursorCallbacks(bool progress, bool stepped, bool dataLo
 
 void TDataQuery::ExecuteDefinition() {
   TDataCursor& cursor = *ResultCursor;
-  cursor.Temporary = false;
-  cursor.ResultCursor = false;
-  cursor.FExclusive = true;
-  cursor.FReadOnly = false;
+  cursor.SetResultCursor(false);
+  TCursorOpenOptions options = cursor.GetOpenOptions();
+  options.Temporary = false;
+  options.Exclusive = true;
+  options.ReadOnly = false;
+  cursor.SetOpenOptions(options);
   TCloseTarget close(cursor);
   switch (Kind) {
     case skCreateTable:
@@ -168,8 +170,10 @@ void TDataQuery::ExecuteImportTable() { ExecuteTransfer(true); }
 void TDataQuery::ExecuteTransfer(bool import) {
   if (IfExists && !TargetExists()) return;
   TDataCursor& cursor = *ResultCursor;
-  cursor.FExclusive = ExclusiveTransfer;
-  cursor.FReadOnly = !import;
+  TCursorOpenOptions options = cursor.GetOpenOptions();
+  options.Exclusive = ExclusiveTransfer;
+  options.ReadOnly = !import;
+  cursor.SetOpenOptions(options);
   InstallCursorCallbacks(Statement->HasProgress(), false, false);
   cursor.OpenCursor();
   // The COLUMNS named (an unknown name is the cursor's error), or every field in field order.
@@ -218,11 +222,14 @@ void TDataQuery::ExecuteRenameTable() {
 
 void TDataQuery::ExecuteCreateIndex() {
   TDataCursor& cursor = *ResultCursor;
-  cursor.FExclusive = false;
+  TCursorOpenOptions options = cursor.GetOpenOptions();
+  options.Exclusive = false;
+  cursor.SetOpenOptions(options);
   cursor.OpenCursor();
   if (IfNotExists && cursor.IndexExists(IndexName)) return;
   cursor.CloseCursor(false);
-  cursor.FExclusive = true;
+  options.Exclusive = true;
+  cursor.SetOpenOptions(options);
   cursor.OpenCursor();
   InstallCursorCallbacks(Statement->HasProgress(), false, Statement->HasDataLost());
   cursor.AddSecondaryIndex(ReadIndexDesc(IndexDescriptors[0]), false, Statement->HasDataLost(),

@@ -74,7 +74,7 @@ bool TDataQuery::FillSelectResult() {
   // Partner rows need new identifiers, which could meet kept ones.
   KeepSourceRecordIds = FromTables.size() == 1 && !HasOrderBy && !HasGroupBy && !Distinct && Partners.empty() &&
                         driver->Cursor->IsDefaultPrimaryIndex();
-  result.KeepRecordIDs = KeepSourceRecordIds;
+  result.SetKeepRecordIDs(KeepSourceRecordIds);
   LastProgress = 0;
   DriverRowsPassed = 0;
   bool completed = true;

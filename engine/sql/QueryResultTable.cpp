@@ -81,8 +81,7 @@ void TDataQuery::PrepareResultTable() {
   }
   ResultCursor = new TDataCursor(ResultDatabase, false);
   ResultCursorShared = false;
-  ResultCursor->SetTableName(tableName);
-  ResultCursor->Temporary = temporary;
+  ResultCursor->SetOpenOptions({.TableName = tableName, .Temporary = temporary});
   if (temporary) ResultCursor->SetDisplayName("query (" + tableName + ")");
 }
 
@@ -223,22 +222,25 @@ void TDataQuery::CreateResultTable() {
   } passwordReturn{session, Password, lendPassword};
 
   TDataCursor& cursor = *ResultCursor;
-  cursor.FExclusive = true;
-  cursor.ResultCursor = true;
-  cursor.FNoTriggers = true;
+  TCursorOpenOptions options = cursor.GetOpenOptions();
+  options.Exclusive = true;
+  options.NoTriggers = true;
+  cursor.SetOpenOptions(options);
+  cursor.SetResultCursor(true);
   // Server sessions share one temporary folder: a name taken meanwhile gives way to the next.
   for (Integer attempt = 0;; ++attempt) {
     try {
       cursor.CreateTable(p, nullptr, {}, {}, false);
       break;
     } catch (const EZDBEngineError& e) {
-      if (!cursor.Temporary || e.EngineErrorCode != ZDB_TABLEEXISTS || attempt >= 100) throw;
+      if (!cursor.GetTemporary() || e.EngineErrorCode != ZDB_TABLEEXISTS || attempt >= 100) throw;
       const String name = RemoveFileExt(ResultDatabase->MakeTempTableName(), Engine()->TableDataTempExtension);
       cursor.SetTableName(name);
       cursor.SetDisplayName("query (" + name + ")");
     }
   }
-  cursor.FExclusive = true;
-  cursor.FReadOnly = false;
+  options = cursor.GetOpenOptions();
+  options.ReadOnly = false;
+  cursor.SetOpenOptions(options);
   cursor.OpenCursor();
 }

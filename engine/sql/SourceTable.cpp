@@ -104,10 +104,7 @@ void TSourceTable::Open(TDataQuery* query, bool writable) {
     Database = session->OpenDataDirectory(String(), DatabaseName, false, false, false);
   }
   Cursor = new TDataCursor(Database, false);
-  Cursor->SetTableName(TableName);
-  Cursor->FReadOnly = !writable;
-  Cursor->FExclusive = Exclusive;
-  Cursor->SourceCursor = true;
+  Cursor->SetOpenOptions({.TableName = TableName, .Exclusive = Exclusive, .ReadOnly = !writable, .SourceCursor = true});
   RecordSize = 0;
   RecordBuffer.clear();
   Cursor->OpenCursor();

@@ -15,6 +15,7 @@
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/storage/DataTable.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/testsupport/CursorOptions.h"
 
 class TTestDataSet : public TZDBDBDataSet {
  public:
@@ -64,15 +65,15 @@ class TTestDataSet : public TZDBDBDataSet {
     if (MakeCursor) return LastCursor = MakeCursor();
     auto cursor = std::make_unique<TDataCursor>(GetDatabase()->GetDataDirectory(), false);
     cursor->SetTableName(TableName);
-    cursor->FReadOnly = ReadOnly;
+    ChangeOpenOptions(*cursor, [&](TCursorOpenOptions& o) { o.ReadOnly = ReadOnly; });
     cursor->OpenCursor();
-    cursor->ResultCursor = LiveResult;
+    cursor->SetResultCursor(LiveResult);
     if (AfterCursorOpen) AfterCursorOpen(cursor.get());
     LastCursor = cursor.get();
     return cursor.release();
   }
   TGetResult GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) override {
-    if (GetCursor() != nullptr) FetchReadAhead.push_back(GetCursor()->FReadAheadCount);
+    if (GetCursor() != nullptr) FetchReadAhead.push_back(GetCursor()->GetReadAheadCount());
     if (BeforeFetch) BeforeFetch();
     return TZDBDBDataSet::GetRecord(Buffer, GetMode, DoCheck);
   }

@@ -77,7 +77,7 @@ TEST_F(FetchTest, ARemoteGridFillsAScreenfulPerRequest) {
     EXPECT_EQ(requests(REQUEST_GETPRIORRECORD, [&] { ds->Last(); }), 2);
     EXPECT_EQ(Grid->GetRecordCount(), rows);
     EXPECT_EQ(ds->FieldByName("Name")->GetAsString(), "n02000");
-    EXPECT_EQ(ds->GetCursor()->FReadAheadCount, 1);
+    EXPECT_EQ(ds->GetCursor()->GetReadAheadCount(), 1);
     Release();
   }
 }
@@ -91,7 +91,7 @@ TEST_F(FetchTest, ARemoteBlockReadFetchesItsSizePerRequest) {
   EXPECT_EQ(ds->MoveBy(200), 200);
   EXPECT_LE(Harness->Count(REQUEST_GETNEXTRECORD) - before, 200 / 25 + 1);
   ds->SetBlockReadSize(0);
-  EXPECT_EQ(ds->GetCursor()->FReadAheadCount, 25);
+  EXPECT_EQ(ds->GetCursor()->GetReadAheadCount(), 25);
   EXPECT_EQ(ds->FieldByName("Name")->GetAsString(), "n00201");
 }
 

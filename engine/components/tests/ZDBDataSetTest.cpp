@@ -241,7 +241,7 @@ TEST_F(DataSetTest, ReadAheadIsTheBufferCountDuringFills) {
   TDataCursor* cursor = ds->GetCursor();
   ASSERT_FALSE(ds->FetchReadAhead.empty());
   for (Integer count : ds->FetchReadAhead) EXPECT_EQ(count, 10);
-  EXPECT_EQ(cursor->FReadAheadCount, 3);
+  EXPECT_EQ(cursor->GetReadAheadCount(), 3);
 
   // A failing fill gives the count back too.
   int fetches = 0;
@@ -249,14 +249,14 @@ TEST_F(DataSetTest, ReadAheadIsTheBufferCountDuringFills) {
     if (++fetches == 4) throw EDatabaseError("fill failed");
   };
   EXPECT_EQ(DatabaseErrorText([&] { ds->Last(); }), "fill failed");
-  EXPECT_EQ(cursor->FReadAheadCount, 3);
+  EXPECT_EQ(cursor->GetReadAheadCount(), 3);
   ds->BeforeFetch = nullptr;
 
   ds->SetBlockReadSize(25);
-  EXPECT_EQ(cursor->FReadAheadCount, 25);
+  EXPECT_EQ(cursor->GetReadAheadCount(), 25);
   ds->FetchReadAhead.clear();
   ds->SetBlockReadSize(0);
-  EXPECT_EQ(cursor->FReadAheadCount, 25);
+  EXPECT_EQ(cursor->GetReadAheadCount(), 25);
   EXPECT_EQ(ds->GetReadAheadCount(), 25);
   ds->SetReadAheadCount(0);
   EXPECT_EQ(ds->GetReadAheadCount(), 25);

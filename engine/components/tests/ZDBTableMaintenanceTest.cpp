@@ -12,6 +12,7 @@
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Streams.h"
+#include "engine/cursor/testsupport/CursorOptions.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ TEST_F(TableMaintenanceTest, RepairReportsWhetherTheTableWasSound) {
   {
     auto c = std::make_unique<TDataCursor>(Database->GetDataDirectory(), false);
     c->SetTableName("items");
-    c->FExclusive = true;
+    ChangeOpenOptions(*c, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
     c->OpenCursor();
     TBuffer* b = nullptr;
     ASSERT_TRUE(c->ReadRecord(2, BufferDirectionNone, false, b, false));

@@ -192,7 +192,7 @@ Integer CompressFileCopy(TFileRegistry& files, TBaseFile* source, Integer source
                          bool targetInMemory) {
   if (source == nullptr) return -Integer(ZDB_OSEBADF);
   TBaseFile* target = nullptr;
-  const Integer targetHandle = files.CreateFile(targetName, targetInMemory, target, false, false);
+  const Integer targetHandle = files.CreateFile(targetName, {.InMemory = targetInMemory}, target);
   if (targetHandle <= 0) return targetHandle < 0 ? targetHandle : -Integer(ZDB_OSEBADF);
   detail::THandleGuard closing(files, target, targetInMemory, targetHandle);
   return CompressFileSection(files, source, sourceHandle, progressStep, progress, progressData, level, target,
@@ -207,7 +207,7 @@ Integer DecompressFileCopy(TFileRegistry& files, TBaseFile* target, Integer targ
   bool writeRefused = false;
   bool readOnly = true;
   const Integer sourceHandle =
-      files.OpenFile(sourceName, sourceInMemory, source, writeRefused, readOnly, true, false, false);
+      files.OpenFile(sourceName, {.InMemory = sourceInMemory, .Exclusive = true}, source, writeRefused, readOnly);
   if (sourceHandle <= 0) return sourceHandle < 0 ? sourceHandle : -Integer(ZDB_OSEBADF);
   detail::THandleGuard closing(files, source, sourceInMemory, sourceHandle);
   detail::TFilesGuard locks(source, target);

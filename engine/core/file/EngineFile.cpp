@@ -30,8 +30,9 @@ void TEngineFile::Open() {
   TBaseFile* file = nullptr;
   bool writeRefused = false;
   bool readOnly = ReadOnly;
-  const Integer handle =
-      FRegistry.OpenFile(FileName, InMemory, file, writeRefused, readOnly, Exclusive, Temporary, Hidden);
+  const Integer handle = FRegistry.OpenFile(
+      FileName, {.InMemory = InMemory, .Exclusive = Exclusive, .Temporary = Temporary, .Hidden = Hidden}, file,
+      writeRefused, readOnly);
   Check(handle);
   FFile = file;
   FHandle = handle;
@@ -50,7 +51,8 @@ void TEngineFile::Close() {
 void TEngineFile::CreateFile() {
   Close();
   TBaseFile* file = nullptr;
-  const Integer handle = FRegistry.CreateFile(FileName, InMemory, file, Temporary, Hidden);
+  const Integer handle =
+      FRegistry.CreateFile(FileName, {.InMemory = InMemory, .Temporary = Temporary, .Hidden = Hidden}, file);
   Check(handle);
   FFile = file;
   FHandle = handle;

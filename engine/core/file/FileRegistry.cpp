@@ -114,16 +114,16 @@ void TFileRegistry::Insert(std::unique_ptr<TBaseFile> file, bool inMemory) {
   list.insert(list.begin() + index, std::move(file));
 }
 
-Integer TFileRegistry::CreateFile(const String& name, bool inMemory, TBaseFile*& file, bool temporary,
-                                  bool hidden) {
+Integer TFileRegistry::CreateFile(const String& name, const TFileOpenOptions& options, TBaseFile*& file) {
+  const bool inMemory = options.InMemory;
   std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
   Integer index = 0;
   if (FindFile(name, inMemory, index)) {
     TBaseFile* existing = List(inMemory)[size_t(index)].get();
     if (existing->GetHandleCount() > 0) return -Integer(ZDB_OSEACCES);
     existing->Exclusive = true;
-    existing->Temporary = temporary;
-    existing->Hidden = hidden;
+    existing->Temporary = options.Temporary;
+    existing->Hidden = options.Hidden;
     existing->ReadOnly = false;
     const Integer id = existing->CreateFile();
     if (id > 0) file = existing;
@@ -131,8 +131,8 @@ Integer TFileRegistry::CreateFile(const String& name, bool inMemory, TBaseFile*&
   }
   std::unique_ptr<TBaseFile> created = NewFile(name, inMemory);
   created->Exclusive = true;
-  created->Temporary = temporary;
-  created->Hidden = hidden;
+  created->Temporary = options.Temporary;
+  created->Hidden = options.Hidden;
   const Integer id = created->CreateFile();
   if (id <= 0) return id;
   file = created.get();
@@ -140,8 +140,9 @@ Integer TFileRegistry::CreateFile(const String& name, bool inMemory, TBaseFile*&
   return id;
 }
 
-Integer TFileRegistry::OpenFile(const String& name, bool inMemory, TBaseFile*& file, bool& writeRefused,
-                                bool& readOnly, bool exclusive, bool temporary, bool hidden) {
+Integer TFileRegistry::OpenFile(const String& name, const TFileOpenOptions& options, TBaseFile*& file,
+                                bool& writeRefused, bool& readOnly) {
+  const bool inMemory = options.InMemory;
   std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
   Integer index = 0;
   TBaseFile* target = nullptr;
@@ -149,21 +150,21 @@ Integer TFileRegistry::OpenFile(const String& name, bool inMemory, TBaseFile*& f
   if (FindFile(name, inMemory, index)) {
     target = List(inMemory)[size_t(index)].get();
     if (target->GetHandleCount() > 0) {
-      if (target->Exclusive || exclusive) return -Integer(ZDB_OSEACCES);
+      if (target->Exclusive || options.Exclusive) return -Integer(ZDB_OSEACCES);
       // The shared handle decides what this opener can do, not its request.
       target->ReadOnly = readOnly || target->AccessIsReadOnly();
     } else {
-      target->Exclusive = exclusive;
-      target->Temporary = temporary;
-      target->Hidden = hidden;
+      target->Exclusive = options.Exclusive;
+      target->Temporary = options.Temporary;
+      target->Hidden = options.Hidden;
       target->ReadOnly = readOnly;
     }
   } else {
     if (inMemory) return -Integer(ZDB_OSENOENT);
     created = NewFile(name, false);
-    created->Exclusive = exclusive;
-    created->Temporary = temporary;
-    created->Hidden = hidden;
+    created->Exclusive = options.Exclusive;
+    created->Temporary = options.Temporary;
+    created->Hidden = options.Hidden;
     created->ReadOnly = readOnly;
     target = created.get();
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/file/BaseFile.h"
+#include "engine/core/file/FileOpenOptions.h"
 #include "engine/core/codec/BufferCompression.h"
 #include "platform/rtl/Types.h"
 
@@ -39,11 +40,12 @@ class TFileRegistry {
   void ListMemoryFileNames(const String& pattern, TStrings& list);
   String MakeTempFileName(const String& directory, const String& extension, bool inMemory);
 
-  Integer CreateFile(const String& name, bool inMemory, TBaseFile*& file, bool temporary, bool hidden);
+  // A created file is exclusive whatever the options say.
+  Integer CreateFile(const String& name, const TFileOpenOptions& options, TBaseFile*& file);
   // readOnly is the request and returns the access obtained; writeRefused reports
   // that the file's read-only attribute forced it.
-  Integer OpenFile(const String& name, bool inMemory, TBaseFile*& file, bool& writeRefused, bool& readOnly,
-                   bool exclusive, bool temporary, bool hidden);
+  Integer OpenFile(const String& name, const TFileOpenOptions& options, TBaseFile*& file, bool& writeRefused,
+                   bool& readOnly);
   Integer CloseFile(TBaseFile* file, bool inMemory, Integer handle);
   Integer RenameFile(const String& oldName, bool inMemory, const String& newName);
   Integer DeleteFile(const String& name, bool inMemory);

@@ -33,7 +33,7 @@ class Sections : public ::testing::Test {
 
   File Make(const String& name, const std::vector<Byte>& content = {}) {
     File f;
-    f.Handle = Registry.CreateFile(name, true, f.Object, false, false);
+    f.Handle = Registry.CreateFile(name, {.InMemory = true}, f.Object);
     EXPECT_GT(f.Handle, 0);
     if (!content.empty()) f.Object->Write(f.Handle, content.data(), Integer(content.size()));
     f.Object->Seek(f.Handle, 0, 0);

@@ -196,7 +196,7 @@ TEST(DataEngine, DeactivatingTheProcessEngineDropsInMemoryFiles) {
   // Other tests of this program may have left the process engine active.
   if (engine->Active) engine->Deactivate();
   TBaseFile* file = nullptr;
-  const Integer handle = FileRegistry().CreateFile("Memory\\gone.dat", true, file, false, false);
+  const Integer handle = FileRegistry().CreateFile("Memory\\gone.dat", {.InMemory = true}, file);
   ASSERT_GT(handle, 0);
   EXPECT_EQ(FileRegistry().CloseFile(file, true, handle), 0);
   engine->Activate("zdb.lck");
@@ -209,7 +209,7 @@ TEST(DataEngine, DeactivatingTheProcessEngineDropsInMemoryFiles) {
   engine->Deactivate();
 
   // Another engine object leaves the process's registry alone.
-  const Integer again = FileRegistry().CreateFile("Memory\\kept.dat", true, file, false, false);
+  const Integer again = FileRegistry().CreateFile("Memory\\kept.dat", {.InMemory = true}, file);
   ASSERT_GT(again, 0);
   FileRegistry().CloseFile(file, true, again);
   TDataEngine other;

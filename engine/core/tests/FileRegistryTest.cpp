@@ -31,7 +31,7 @@ void MakeFile(const std::string& name, const std::string& content = "0123456789"
 Integer Open(TFileRegistry& r, const String& name, bool inMemory, TBaseFile*& file, bool exclusive = false) {
   bool writeRefused = false;
   bool readOnly = false;
-  return r.OpenFile(name, inMemory, file, writeRefused, readOnly, exclusive, false, false);
+  return r.OpenFile(name, {.InMemory = inMemory, .Exclusive = exclusive}, file, writeRefused, readOnly);
 }
 
 const char* const kChildVariable = "ZDB_CORE_FILES_CHILD";
@@ -99,16 +99,16 @@ TEST(FileRegistry, ExclusiveRules) {
     TBaseFile* g = nullptr;
     if (inMemory) {
       EXPECT_EQ(Open(registry, name, true, f), kMissing);
-      const Integer created = registry.CreateFile(name, true, f, false, false);
+      const Integer created = registry.CreateFile(name, {.InMemory = true}, f);
       ASSERT_GT(created, 0);
       EXPECT_EQ(Open(registry, name, true, g), kExclusiveConflict);  // a creation is exclusive
-      EXPECT_EQ(registry.CreateFile(name, true, g, false, false), kExclusiveConflict);
+      EXPECT_EQ(registry.CreateFile(name, {.InMemory = true}, g), kExclusiveConflict);
       registry.CloseFile(f, true, created);
     }
     const Integer shared = Open(registry, name, inMemory, f);
     ASSERT_GT(shared, 0);
     EXPECT_EQ(Open(registry, name, inMemory, g, true), kExclusiveConflict);
-    EXPECT_EQ(registry.CreateFile(name, inMemory, g, false, false), kExclusiveConflict);
+    EXPECT_EQ(registry.CreateFile(name, {.InMemory = inMemory}, g), kExclusiveConflict);
     EXPECT_EQ(registry.RenameFile(name, inMemory, dir / "other.dat"), kExclusiveConflict);
     EXPECT_EQ(registry.DeleteFile(name, inMemory), kExclusiveConflict);
     registry.CloseFile(f, inMemory, shared);
@@ -129,14 +129,14 @@ TEST(FileRegistry, ReadOnlyFileOpensReadOnlyForEveryOpener) {
   TBaseFile* f = nullptr;
   bool writeRefused = false;
   bool readOnly = false;
-  const Integer h1 = registry.OpenFile(name, false, f, writeRefused, readOnly, false, false, false);
+  const Integer h1 = registry.OpenFile(name, {}, f, writeRefused, readOnly);
   ASSERT_GT(h1, 0);
   EXPECT_TRUE(readOnly);
   EXPECT_TRUE(writeRefused);
 
   writeRefused = false;
   readOnly = false;
-  const Integer h2 = registry.OpenFile(name, false, f, writeRefused, readOnly, false, false, false);
+  const Integer h2 = registry.OpenFile(name, {}, f, writeRefused, readOnly);
   ASSERT_GT(h2, 0);
   EXPECT_TRUE(readOnly);
   EXPECT_TRUE(writeRefused);
@@ -153,11 +153,11 @@ TEST(FileRegistry, AReadOnlySharedHandleIsReportedToLaterOpeners) {
   TBaseFile* f = nullptr;
   bool writeRefused = false;
   bool readOnly = true;
-  const Integer h1 = registry.OpenFile(name, false, f, writeRefused, readOnly, false, false, false);
+  const Integer h1 = registry.OpenFile(name, {}, f, writeRefused, readOnly);
   EXPECT_TRUE(readOnly);
   EXPECT_FALSE(writeRefused);
   readOnly = false;
-  const Integer h2 = registry.OpenFile(name, false, f, writeRefused, readOnly, false, false, false);
+  const Integer h2 = registry.OpenFile(name, {}, f, writeRefused, readOnly);
   EXPECT_TRUE(readOnly);
   registry.CloseFile(f, false, h1);
   registry.CloseFile(f, false, h2);
@@ -172,7 +172,7 @@ TEST(FileRegistry, NamesDifferingInCaseOrBlanksAreOneFile) {
     TFileRegistry registry(*Engine());
     TBaseFile* a = nullptr;
     TBaseFile* b = nullptr;
-    Integer ha = inMemory ? registry.CreateFile(name, true, a, false, false) : Open(registry, name, false, a);
+    Integer ha = inMemory ? registry.CreateFile(name, {.InMemory = true}, a) : Open(registry, name, false, a);
     if (inMemory) {
       registry.CloseFile(a, true, ha);
       ha = Open(registry, name, true, a);
@@ -193,7 +193,7 @@ TEST(FileRegistry, NamesDifferingInCaseOrBlanksAreOneFile) {
 TEST(FileRegistry, InMemoryFilesOutliveTheirHandlesUnlessTemporary) {
   TFileRegistry registry(*Engine());
   TBaseFile* f = nullptr;
-  const Integer h = registry.CreateFile("MEM\\keep.dat", true, f, false, false);
+  const Integer h = registry.CreateFile("MEM\\keep.dat", {.InMemory = true}, f);
   f->Write(h, "abc", 3);
   registry.CloseFile(f, true, h);
   EXPECT_TRUE(registry.FileExists("MEM\\keep.dat", true));
@@ -204,7 +204,7 @@ TEST(FileRegistry, InMemoryFilesOutliveTheirHandlesUnlessTemporary) {
   EXPECT_EQ(std::string(back, 3), "abc");
   registry.CloseFile(f, true, again);
 
-  const Integer t = registry.CreateFile("MEM\\temp.dat", true, f, true, false);
+  const Integer t = registry.CreateFile("MEM\\temp.dat", {.InMemory = true, .Temporary = true}, f);
   ASSERT_GT(t, 0);
   registry.CloseFile(f, true, t);
   EXPECT_FALSE(registry.FileExists("MEM\\temp.dat", true));
@@ -221,7 +221,7 @@ TEST(FileRegistry, DiskRenameDeleteAndTemporaryFiles) {
   TestFolder dir;
   TFileRegistry registry(*Engine());
   TBaseFile* f = nullptr;
-  const Integer h = registry.CreateFile(dir / "t.tmp", false, f, true, false);
+  const Integer h = registry.CreateFile(dir / "t.tmp", {.Temporary = true}, f);
   ASSERT_GT(h, 0);
   EXPECT_TRUE(OsFileExists(dir / "t.tmp"));
   registry.CloseFile(f, false, h);
@@ -251,7 +251,7 @@ TEST(FileRegistry, TempNamesSkipTakenCandidates) {
 
   TBaseFile* f = nullptr;
   const String memoryFirst = registry.MakeTempFileName("MEM", ".dat", true);
-  const Integer h = registry.CreateFile(memoryFirst, true, f, false, false);
+  const Integer h = registry.CreateFile(memoryFirst, {.InMemory = true}, f);
   EXPECT_NE(registry.MakeTempFileName("MEM", ".dat", true), memoryFirst);
   registry.CloseFile(f, true, h);
 }
@@ -260,7 +260,7 @@ TEST(FileRegistry, ListFiles) {
   TFileRegistry registry(*Engine());
   TBaseFile* f = nullptr;
   for (const char* name : {"MEM\\users.dat", "MEM\\users.idx", "MEM\\a_b.dat", "MEM\\axb.dat"})
-    registry.CloseFile(f, true, registry.CreateFile(name, true, f, false, false));
+    registry.CloseFile(f, true, registry.CreateFile(name, {.InMemory = true}, f));
   TStringList list;
   registry.ListFiles(true, "mem\\*.DAT", list, false);
   EXPECT_EQ(list.GetCount(), 3);

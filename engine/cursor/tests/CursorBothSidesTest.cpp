@@ -4,6 +4,7 @@
 
 #include "RemoteCursorFixture.h"
 #include "engine/core/storage/RecordFormat.h"
+#include "engine/cursor/testsupport/CursorOptions.h"
 
 namespace {
 
@@ -115,14 +116,14 @@ TEST_F(CursorBothSidesTest, LocalAndRemoteCursorsAgree) {
   Start(6);
   TDataCursor* local = LocalTwin(6);
   local->CloseCursor(true);
-  local->FExclusive = true;
+  ChangeOpenOptions(*local, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
   local->OpenCursor();
   const TTrace expected = Scenario(*local);
   delete local;
   ASSERT_GT(expected.size(), 40u);
 
   TDataCursor* remote = Remote(false);
-  remote->FExclusive = true;
+  ChangeOpenOptions(*remote, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
   remote->OpenCursor();
   Keep(remote);
   const TTrace seen = Scenario(*remote);

@@ -12,6 +12,7 @@
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
+#include "engine/cursor/testsupport/CursorOptions.h"
 
 namespace {
 
@@ -205,7 +206,9 @@ TEST_P(CursorEditsTest, ModifyWithoutKeyChangeLeavesIndexFileAlone) {
 TEST_P(CursorEditsTest, WritesNeedAWritableCursor) {
   TDataCursor* c = Open();
   Append(*c, Item(*c, "a", 1, "bob"));
-  c->FReadOnly = true;
+  c->CloseCursor(false);
+  ChangeOpenOptions(*c, [](TCursorOpenOptions& o) { o.ReadOnly = true; });
+  c->OpenCursor();
   std::vector<Byte> r = Seek(*c, "a");
   EXPECT_EQ(EngineErrorCodeOf([&] { Append(*c, Item(*c, "b", 1, "bob")); }), ZDB_OSEACCES);
   EXPECT_EQ(EngineErrorCodeOf([&] { c->ModifyRecord(r.data(), false, false, true); }), ZDB_OSEACCES);
@@ -263,7 +266,9 @@ CURSOR_LOCAL_TEST(CursorEditsTest, RecordErrorHookRetriesAbortsOrIsSkipped) {
   EXPECT_EQ(errorCalls, 2);
   EXPECT_EQ(c->GetTableRecordCount(), 2);
 
-  c->FNoTriggers = true;
+  c->CloseCursor(false);
+  ChangeOpenOptions(*c, [](TCursorOpenOptions& o) { o.NoTriggers = true; });
+  c->OpenCursor();
   triggerCalls = errorCalls = 0;
   EXPECT_EQ(EngineErrorCodeOf([&] { Append(*c, Item(*c, "a", 3, "bob")); }), ZDB_KEYVIOL);
   Append(*c, Item(*c, "q", 3, "bob"));

@@ -180,7 +180,7 @@ TEST_F(CursorFiltersRemoteTest, AHandleTheServerDoesNotKnowGives10050) {
   TFilter* mine = Add(*c, "Id > 1");
   TFilter* theirs = Add(*other, "Id > 2");
   const Cardinal real = mine->RemoteHandle;
-  for (Cardinal handle : {Cardinal(0x7FFFFFF0), theirs->RemoteHandle, c->FRemoteHandle}) {
+  for (Cardinal handle : {Cardinal(0x7FFFFFF0), theirs->RemoteHandle, c->GetRemoteHandle()}) {
     SCOPED_TRACE(handle);
     mine->RemoteHandle = handle;
     EZDBEngineError error(0);

@@ -3,6 +3,7 @@
 
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/tests/CursorNavFixture.h"
+#include "engine/cursor/testsupport/CursorOptions.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ class CursorIndexesTest : public CursorNavFixture {
  protected:
   TDataCursor* ExclusiveCursor() {
     TDataCursor* c = NewCursor(false);
-    c->FExclusive = true;
+    ChangeOpenOptions(*c, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
     c->OpenCursor();
     return c;
   }

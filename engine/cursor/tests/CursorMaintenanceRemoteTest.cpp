@@ -9,6 +9,7 @@
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/net/RequestCodes.h"
 #include "platform/os/OsFileSystem.h"
+#include "engine/cursor/testsupport/CursorOptions.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ class CursorMaintenanceRemoteTest : public RemoteCursorFixture {
   // A closed remote cursor with the exclusive option.
   TDataCursor* Closed(const String& table = "people") {
     TDataCursor* c = Keep(Harness->NewRemoteCursor(table, false));
-    c->FExclusive = true;
+    ChangeOpenOptions(*c, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
     return c;
   }
 
@@ -64,7 +65,7 @@ TEST_F(CursorMaintenanceRemoteTest, OptimiseRunsOnTheServer) {
   Watch(*c);
   c->OptimizeTable("ById", false, true);
   EXPECT_EQ(LastRequest(REQUEST_OPTIMIZETABLE),
-            (TItems{ItemB4(c->FRemoteHandle), ItemText("people"), ItemText("ById"), ItemB1(0), ItemB1(1)}));
+            (TItems{ItemB4(c->GetRemoteHandle()), ItemText("people"), ItemText("ById"), ItemB1(0), ItemB1(1)}));
   ASSERT_FALSE(Progress.empty());
   EXPECT_EQ(Progress.back(), 100);
   EXPECT_TRUE(OsFileExists(Folder / "people.dbk"));
@@ -80,7 +81,6 @@ TEST_F(CursorMaintenanceRemoteTest, OptimiseRunsOnTheServer) {
   // The preconditions are the client's: nothing is sent for an open cursor.
   const int sent = Harness->Count(REQUEST_OPTIMIZETABLE);
   TDataCursor* open = Keep(Remote());
-  open->FExclusive = true;
   EXPECT_EQ(EngineErrorCodeOf([&] { open->OptimizeTable("", false, false); }), ZDB_TABLEOPEN);
   EXPECT_EQ(Harness->Count(REQUEST_OPTIMIZETABLE), sent);
 }
@@ -98,7 +98,7 @@ TEST_F(CursorMaintenanceRemoteTest, CopyTakesTheServerCursorsRangeAndKeepsRecord
   Watch(*c);
   c->CopyTable("", "copied", true, false);
   EXPECT_EQ(LastRequest(REQUEST_COPYTABLE),
-            (TItems{ItemB4(c->FRemoteHandle), ItemText(""), ItemText("copied"), ItemB1(0), ItemB1(1)}));
+            (TItems{ItemB4(c->GetRemoteHandle()), ItemText(""), ItemText("copied"), ItemB1(0), ItemB1(1)}));
   ASSERT_FALSE(Progress.empty());
   EXPECT_EQ(Progress.back(), 100);
   EXPECT_EQ(Rows("copied"), (std::vector<std::pair<Integer, Integer>>{all[1], all[2], all[3]}));
@@ -123,9 +123,9 @@ TEST_F(CursorMaintenanceRemoteTest, StreamsMoveInOneRequest) {
   EXPECT_EQ(save[4], ItemB1(1));
 
   TDataCursor* made = Keep(Harness->NewRemoteCursor("twin", false));
-  made->FExclusive = true;
+  ChangeOpenOptions(*made, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
   made->CreateTable(CursorTableParams(), nullptr, TTextCharSet{}, TTextCharSet{}, false);
-  made->FExclusive = false;
+  ChangeOpenOptions(*made, [&](TCursorOpenOptions& o) { o.Exclusive = false; });
   made->OpenCursor();
   Watch(*made);
   made->LoadFromStream(block.data(), Integer(block.size()), 1, true, false);
@@ -266,7 +266,7 @@ TEST_F(CursorMaintenanceRemoteTest, RepairForwardsStepsAndLogLinesOnlyWhenAsked)
   EXPECT_FALSE(c->RepairTable(true, false, false));
   EXPECT_TRUE(Lines.empty() && Steps.empty());
   EXPECT_EQ(LastRequest(REQUEST_REPAIRTABLE),
-            (TItems{ItemB4(c->FRemoteHandle), ItemText("people"), ItemB1(1), ItemB1(0), ItemB1(0), ItemB1(0),
+            (TItems{ItemB4(c->GetRemoteHandle()), ItemText("people"), ItemB1(1), ItemB1(0), ItemB1(0), ItemB1(0),
                     ItemB1(0)}));
 
   EXPECT_FALSE(c->RepairTable(true, false, false, true, true));
@@ -288,7 +288,7 @@ TEST_F(CursorMaintenanceRemoteTest, UpgradeOfACurrentTableOnlySaysSo) {
   Watch(*c);
   c->UpgradeTable(true, true);
   EXPECT_EQ(LastRequest(REQUEST_UPGRADETABLE),
-            (TItems{ItemB4(c->FRemoteHandle), ItemText("people"), ItemB1(1), ItemB1(1)}));
+            (TItems{ItemB4(c->GetRemoteHandle()), ItemText("people"), ItemB1(1), ItemB1(1)}));
   EXPECT_EQ(Lines, (std::vector<String>{"people is already at the highest table version of 4.00, upgrade aborted"}));
   Lines.clear();
   c->UpgradeTable(false, false);

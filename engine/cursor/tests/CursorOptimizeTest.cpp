@@ -8,6 +8,7 @@
 #include "engine/core/storage/TableSwap.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
+#include "engine/cursor/testsupport/CursorOptions.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ class CursorOptimizeTest : public CursorNavFixture {
     TDataCursor* c = NewCursor();
     for (Integer id : ids) AddRow(*c, id, "n" + IntToStr(id), id == 2 ? "memo two" : "");
     c->CloseCursor(false);
-    c->FExclusive = true;
+    ChangeOpenOptions(*c, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
     return c;
   }
 
@@ -160,7 +161,7 @@ TEST_P(CursorOptimizeTest, CopyWithoutIndexesHasOnlyTheDefaultPrimaryIndex) {
 
 CURSOR_LOCAL_TEST(CursorOptimizeTest, CopyLeavesOutExcludedFields) {
   TDataCursor* c = NewCursor(false);
-  c->FExclusive = true;
+  ChangeOpenOptions(*c, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
   c->OpenCursor();
   AddRow(*c, 1, "abc");
   // An index on a column behind the excluded one follows its column; one on it goes.

@@ -6,6 +6,7 @@
 #include "RemoteCursorFixture.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/net/RequestCodes.h"
+#include "engine/cursor/testsupport/CursorOptions.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST_P(CursorRecordBlocksTest, AddUpdateAndDeleteBlocks) {
   Start(2);
   {
     TDataCursor* x = NewCursor(false);
-    x->FExclusive = true;
+    ChangeOpenOptions(*x, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
     x->OpenCursor();
     TIndexDesc unique;
     unique.IndexName = "ByName";

@@ -10,6 +10,7 @@
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/expr/ExpTreeStream.h"
+#include "engine/cursor/testsupport/CursorOptions.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ class CursorRemoteOpsTest : public RemoteCursorFixture {
 TEST_F(CursorRemoteOpsTest, RequestsAndRepliesMatchTheProtocolTables) {
   Start(4);
   TDataCursor* c = Keep(Remote());
-  const Cardinal h = c->FRemoteHandle;
+  const Cardinal h = c->GetRemoteHandle();
   const size_t k = size_t(c->GetKeySize());
   const size_t rs = c->GetRecordSize();
   EXPECT_EQ(LastRequest(REQUEST_CREATECURSOR), (TItems{ItemB4(Harness->ServerDir->GetHandle())}));
@@ -127,10 +128,10 @@ TEST_F(CursorRemoteOpsTest, EditsChangeTheServersTable) {
   const std::vector<Byte> key1 = Key(*c);
   c->DeleteRecord(r.data(), true);
   EXPECT_EQ(LastRequest(REQUEST_DELETERECORD),
-            (TItems{ItemB4(c->FRemoteHandle), key1, ItemB1(0), ItemB1(0), r, ItemB1(1)}));
+            (TItems{ItemB4(c->GetRemoteHandle()), key1, ItemB1(0), ItemB1(0), r, ItemB1(1)}));
   EXPECT_EQ(c->GetRecordCount(), 3);
   c->CancelRecord();
-  EXPECT_EQ(LastRequest(REQUEST_CANCELRECORD), (TItems{ItemB4(c->FRemoteHandle)}));
+  EXPECT_EQ(LastRequest(REQUEST_CANCELRECORD), (TItems{ItemB4(c->GetRemoteHandle())}));
 
   // What the server wrote, read back through the files by a local cursor.
   TDataCursor* local = NewCursor();
@@ -155,7 +156,7 @@ TEST_F(CursorRemoteOpsTest, RangesIndexesAndSearch) {
     const TItems items = LastRequest(REQUEST_SETRANGE);
     const size_t k = size_t(c->GetKeySize());
     ASSERT_EQ(items.size(), 8u);
-    EXPECT_EQ(items[0], ItemB4(c->FRemoteHandle));
+    EXPECT_EQ(items[0], ItemB4(c->GetRemoteHandle()));
     for (size_t i : {1, 4, 6}) EXPECT_EQ(items[i].size(), k);
     EXPECT_EQ(items[5], ItemB4(1));
     EXPECT_EQ(items[7], ItemB4(1));
@@ -227,8 +228,8 @@ TEST_F(CursorRemoteOpsTest, ACursorFollowsAnotherOnTheSameTable) {
   ASSERT_EQ(seen.size(), 8u);
   // Before the first record the position key is whatever the server last sent.
   EXPECT_EQ(seen[1].size(), key.size());
-  EXPECT_EQ(seen, (TItems{ItemB4(c->FRemoteHandle), seen[1], ItemB1(1), ItemB1(0), ItemB4(other->FRemoteHandle), key,
-                          ItemB1(0), ItemB1(0)}));
+  EXPECT_EQ(seen, (TItems{ItemB4(c->GetRemoteHandle()), seen[1], ItemB1(1), ItemB1(0),
+                          ItemB4(other->GetRemoteHandle()), key, ItemB1(0), ItemB1(0)}));
   std::vector<Byte> r(c->GetRecordSize());
   ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
   EXPECT_EQ(IdOf(*c, r.data()), 3);
@@ -237,7 +238,7 @@ TEST_F(CursorRemoteOpsTest, ACursorFollowsAnotherOnTheSameTable) {
 TEST_F(CursorRemoteOpsTest, AddedAndDeletedIndexesReachTheClientsCopy) {
   Start(3);
   TDataCursor* c = Remote(false);
-  c->FExclusive = true;
+  ChangeOpenOptions(*c, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
   c->OpenCursor();
   Keep(c);
   TIndexDesc byName;
@@ -265,28 +266,29 @@ TEST_F(CursorRemoteOpsTest, TableOperationsOnAClosedRemoteCursor) {
   TTableHeaderImage header{};
   String password;
   c->GetDataHeader(header, password);
-  EXPECT_EQ(LastRequest(REQUEST_GETDATAHEADER), (TItems{ItemB4(c->FRemoteHandle), ItemText("people")}));
+  EXPECT_EQ(LastRequest(REQUEST_GETDATAHEADER), (TItems{ItemB4(c->GetRemoteHandle()), ItemText("people")}));
   EXPECT_EQ(ReplyWidths(), (std::vector<size_t>{512, 0}));
 
   TDataCursor* made = Keep(Harness->NewRemoteCursor("made", false));
-  made->FExclusive = true;
+  ChangeOpenOptions(*made, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
   made->CreateTable(CursorTableParams(), nullptr, TTextCharSet{}, TTextCharSet{}, false);
   EXPECT_TRUE(Dir->TableExists("made", false, false));
   EXPECT_EQ(EngineErrorCodeOf([&] { made->CreateTable(CursorTableParams(), nullptr, TTextCharSet{}, TTextCharSet{}, false); }),
             ZDB_TABLEEXISTS);
   made->RenameTable("renamed");
-  EXPECT_EQ(LastRequest(REQUEST_RENAMETABLE), (TItems{ItemB4(made->FRemoteHandle), ItemText("made"), ItemText("renamed")}));
+  EXPECT_EQ(LastRequest(REQUEST_RENAMETABLE),
+            (TItems{ItemB4(made->GetRemoteHandle()), ItemText("made"), ItemText("renamed")}));
   EXPECT_TRUE(Dir->TableExists("renamed", false, false));
   made->SetTableName("renamed");
   made->DeleteTable();
-  EXPECT_EQ(LastRequest(REQUEST_DELETETABLE), (TItems{ItemB4(made->FRemoteHandle), ItemText("renamed")}));
+  EXPECT_EQ(LastRequest(REQUEST_DELETETABLE), (TItems{ItemB4(made->GetRemoteHandle()), ItemText("renamed")}));
   EXPECT_FALSE(Dir->TableExists("renamed", false, false));
 
-  c->FExclusive = true;
+  ChangeOpenOptions(*c, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
   c->OpenCursor();
   EXPECT_FALSE(c->GetStopWords().GetCount() < 0);
   c->EmptyTable();
-  EXPECT_EQ(LastRequest(REQUEST_EMPTYTABLE), (TItems{ItemB4(c->FRemoteHandle)}));
+  EXPECT_EQ(LastRequest(REQUEST_EMPTYTABLE), (TItems{ItemB4(c->GetRemoteHandle())}));
   EXPECT_EQ(c->GetRecordCount(), 0);
   const TItems created = LastRequest(REQUEST_CREATETABLE);
   ASSERT_GE(created.size(), 15u);
@@ -341,11 +343,11 @@ TEST_F(CursorRemoteOpsTest, AResultCursorIsDescribedByTheReplyAndGoesWithoutRequ
     c->ReadOpenInfo();
     c->ReadResultFields();
   }
-  EXPECT_EQ(c->FRemoteHandle, 555u);
+  EXPECT_EQ(c->GetRemoteHandle(), 555u);
   EXPECT_EQ(c->GetTableName(), "result");
-  EXPECT_TRUE(c->Temporary);
-  EXPECT_TRUE(c->ResultCursor);
-  EXPECT_FALSE(c->SourceCursor);
+  EXPECT_TRUE(c->GetTemporary());
+  EXPECT_TRUE(c->IsResultCursor());
+  EXPECT_FALSE(c->IsSourceCursor());
   ASSERT_EQ(c->GetFieldDescs().size(), 1u);
   EXPECT_EQ(c->GetFieldDescs()[0].FieldName, "Total");
   c->CloseCursor(true);
@@ -466,7 +468,7 @@ TEST_F(CursorRemoteOpsTest, BlobsAreOpenedOnTheServerAndPostedWithTheRecord) {
   c->OpenBlob(memo, r.data(), false, size, false, false, BLOB_OPEN_READWRITE);
   EXPECT_EQ(Harness->Count(REQUEST_OPENBLOB), 1);
   EXPECT_EQ(LastRequest(REQUEST_OPENBLOB),
-            (TItems{ItemB4(c->FRemoteHandle), ItemB2(memo), before, ItemB1(2), ItemB1(0), ItemB1(0)}));
+            (TItems{ItemB4(c->GetRemoteHandle()), ItemB2(memo), before, ItemB1(2), ItemB1(0), ItemB1(0)}));
   // A second open of the same field is ours alone.
   c->OpenBlob(memo, r.data(), false, size, false, false, BLOB_OPEN_READWRITE);
   EXPECT_EQ(Harness->Count(REQUEST_OPENBLOB), 1);

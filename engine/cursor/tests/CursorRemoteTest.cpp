@@ -8,6 +8,7 @@
 #include "RemoteCursorFixture.h"
 #include "engine/core/net/RequestCodes.h"
 #include "engine/cursor/CursorWire.h"
+#include "engine/cursor/testsupport/CursorOptions.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ TEST_F(CursorRemoteTest, OpensAndReadsEveryRecordInOrder) {
 TEST_F(CursorRemoteTest, ReadAheadFetchesOnceForARunOfReads) {
   Start(12);
   TDataCursor* c = Keep(Remote());
-  c->FReadAheadCount = 10;
+  c->SetReadAheadCount(10);
   std::vector<Byte> r(c->GetRecordSize());
   for (int i = 1; i <= 10; ++i) {
     ASSERT_EQ(c->GetNextRecord(r.data()), 0);
@@ -133,7 +134,7 @@ TEST_F(CursorRemoteTest, ReadAheadFetchesOnceForARunOfReads) {
 TEST_F(CursorRemoteTest, OnlyPositioningRequestsBreakARunOfReads) {
   Start(6);
   TDataCursor* c = Keep(Remote());
-  c->FReadAheadCount = 10;
+  c->SetReadAheadCount(10);
   std::vector<Byte> r(c->GetRecordSize());
   ASSERT_EQ(c->GetNextRecord(r.data()), 0);
   // A request that does not move the position (a flush of the system's buffers) leaves the block alone.
@@ -141,7 +142,8 @@ TEST_F(CursorRemoteTest, OnlyPositioningRequestsBreakARunOfReads) {
     TSessionLock lock(*c->GetSession());
     c->SetRequestCode(REQUEST_FLUSHOSBUFFERS);
     c->ClearRequest();
-    c->PutItem(&c->FRemoteHandle, 4);
+    const Cardinal handle = c->GetRemoteHandle();
+    c->PutItem(&handle, 4);
     c->FinishRequest();
     c->SendRequest();
     c->CheckReplyError();
@@ -158,7 +160,7 @@ TEST_F(CursorRemoteTest, OnlyPositioningRequestsBreakARunOfReads) {
 TEST_F(CursorRemoteTest, NextAfterTheLastRecordClearsTheBuffer) {
   Start(2);
   TDataCursor* c = Keep(Remote());
-  c->FReadAheadCount = 10;
+  c->SetReadAheadCount(10);
   std::vector<Byte> r(c->GetRecordSize());
   ASSERT_EQ(c->GetNextRecord(r.data()), 0);
   ASSERT_EQ(c->GetNextRecord(r.data()), 0);
@@ -281,7 +283,7 @@ TEST_F(CursorRemoteTest, EachGateAddsOrDropsExactlyItsItems) {
   };
   auto exclusive = [&] {
     TDataCursor* c = Keep(Remote(false));
-    c->FExclusive = true;
+    ChangeOpenOptions(*c, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
     c->OpenCursor();
     return c;
   };

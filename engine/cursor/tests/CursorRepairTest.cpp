@@ -8,6 +8,7 @@
 
 #include "engine/core/storage/BlobFile.h"
 #include "engine/cursor/tests/EditFixture.h"
+#include "engine/cursor/testsupport/CursorOptions.h"
 
 namespace {
 
@@ -288,7 +289,7 @@ TEST_P(CursorRepairTest, VerificationNeedsExclusiveAndRepairWritable) {
   TDataCursor* shared = Cursor("items", false);
   EXPECT_THROW(shared->RepairTable(true, false, false), EZDBEngineError);
   TDataCursor* readOnly = Cursor("items");
-  readOnly->FReadOnly = true;
+  ChangeOpenOptions(*readOnly, [&](TCursorOpenOptions& o) { o.ReadOnly = true; });
   EXPECT_THROW(readOnly->RepairTable(false, false, false), EZDBEngineError);
   EXPECT_TRUE(readOnly->RepairTable(true, false, false));
 }

@@ -10,6 +10,7 @@
 #include "engine/cursor/tests/EditFixture.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
+#include "engine/cursor/testsupport/CursorOptions.h"
 
 namespace {
 
@@ -234,7 +235,7 @@ TEST_P(CursorRestructureTest, InMemoryRewriteLeavesNoBackups) {
   TDataDirectory* memory = Session->OpenDataDirectory("Memory", "", false, false, false);
   auto* c = new TDataCursor(memory, false);
   c->SetTableName("restructured");
-  c->FExclusive = true;
+  ChangeOpenOptions(*c, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
   c->CreateTable(ItemsDefinition(), nullptr, {}, {}, true);
   c->OpenCursor();
   Append(*c, Item(*c, "m", 5, "max"));

@@ -3,6 +3,7 @@
 
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/tests/CursorNavFixture.h"
+#include "engine/cursor/testsupport/CursorOptions.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ class CursorSearchTest : public CursorNavFixture {
   // A cursor over a table with a non-unique "ByName" index (slot 2) besides "ById".
   TDataCursor* NamedCursor() {
     TDataCursor* c = NewCursor(false);
-    c->FExclusive = true;
+    ChangeOpenOptions(*c, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
     c->OpenCursor();
     TIndexDesc d;
     d.IndexName = "ByName";

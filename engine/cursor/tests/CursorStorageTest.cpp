@@ -6,6 +6,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/tests/CursorFixture.h"
 #include "engine/expr/ExpTree.h"
+#include "engine/cursor/testsupport/CursorOptions.h"
 
 namespace {
 
@@ -50,7 +51,9 @@ CURSOR_LOCAL_TEST(CursorStorageTest, RawCopyModeOnlyMarksFreedRecords) {
   TDataCursor* c = NewCursor();
   AddRow(*c, 1, "a");
   AddRow(*c, 2, "b");
-  c->RawCopyMode = true;
+  c->CloseCursor(false);
+  ChangeOpenOptions(*c, [](TCursorOpenOptions& o) { o.RawCopyMode = true; });
+  c->OpenCursor();
   const Integer head = c->GetFreeRecordHead();
   TBuffer* b = nullptr;
   ASSERT_TRUE(c->ReadRecord(1, BufferDirectionNone, true, b, false));

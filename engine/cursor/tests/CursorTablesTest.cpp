@@ -11,6 +11,7 @@
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
+#include "engine/cursor/testsupport/CursorOptions.h"
 
 namespace {
 
@@ -268,7 +269,7 @@ TEST_P(CursorTablesTest, CreationNeedsAClosedExclusiveWritableCursor) {
   EXPECT_EQ(EngineErrorCodeOf([&] { shared->CreateTable(PlainDefinition(), nullptr, {}, {}, false); }),
             ZDB_NEEDEXCLACCESS);
   TDataCursor* readOnly = Cursor("things");
-  readOnly->FReadOnly = true;
+  ChangeOpenOptions(*readOnly, [&](TCursorOpenOptions& o) { o.ReadOnly = true; });
   EXPECT_EQ(EngineErrorCodeOf([&] { readOnly->CreateTable(PlainDefinition(), nullptr, {}, {}, false); }),
             ZDB_OSEACCES);
   EXPECT_EQ(FolderListing(Folder.Path()), std::vector<String>{"zdb.lck"});
@@ -337,7 +338,7 @@ CURSOR_LOCAL_TEST(CursorTablesTest, DeleteAndRenameReadTheHeaderFirst) {
   EXPECT_EQ(EngineErrorCodeOf([&] { other->DeleteTable(); }), ZDB_OSEACCES);
   EXPECT_EQ(EngineErrorCodeOf([&] { other->RenameTable("moved"); }), ZDB_OSEACCES);
   holder->CloseCursor(true);
-  holder->FExclusive = false;
+  ChangeOpenOptions(*holder, [&](TCursorOpenOptions& o) { o.Exclusive = false; });
   holder->OpenCursor();
   EXPECT_EQ(EngineErrorCodeOf([&] { other->DeleteTable(); }), ZDB_OSEACCES);
   EXPECT_EQ(EngineErrorCodeOf([&] { holder->DeleteTable(); }), ZDB_TABLEOPEN);

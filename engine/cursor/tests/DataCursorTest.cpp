@@ -11,6 +11,7 @@
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/Strings.h"
+#include "engine/cursor/testsupport/CursorOptions.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ CURSOR_LOCAL_TEST(DataCursorTest, OpenCopiesLayoutAndCloseReleasesIt) {
 
 CURSOR_LOCAL_TEST(DataCursorTest, SourceCursorStartsInPhysicalOrderAndFlagsFollowTheFields) {
   TDataCursor* c = NewCursor(false);
-  c->SourceCursor = true;
+  ChangeOpenOptions(*c, [&](TCursorOpenOptions& o) { o.SourceCursor = true; });
   c->OpenCursor();
   EXPECT_EQ(c->GetIndexNumber(), PhysicalOrderIndex);
   EXPECT_FALSE(c->HasAutoInc());
@@ -88,7 +89,7 @@ CURSOR_LOCAL_TEST(DataCursorTest, StateChecksNameTheDisplayNameAndDatabase) {
   EXPECT_EQ(error.ContextDatabase, Folder.Path());
   c->CloseCursor(true);
   c->SetDisplayName("Customers");
-  c->FReadOnly = true;
+  ChangeOpenOptions(*c, [&](TCursorOpenOptions& o) { o.ReadOnly = true; });
   EXPECT_EQ(EngineErrorCodeOf([&] { c->CheckWritable(); }, &error), ZDB_OSEACCES);
   EXPECT_EQ(error.ContextTable, "Customers");
 
@@ -97,8 +98,7 @@ CURSOR_LOCAL_TEST(DataCursorTest, StateChecksNameTheDisplayNameAndDatabase) {
   EXPECT_EQ(EngineErrorCodeOf([&] { unnamed->CheckExclusive(); }, &error), ZDB_NEEDEXCLACCESS);
   EXPECT_EQ(error.ContextTable, "");
 
-  c->FExclusive = true;
-  c->FReadOnly = false;
+  ChangeOpenOptions(*c, [&](TCursorOpenOptions& o) { o.Exclusive = true; o.ReadOnly = false; });
   c->OpenCursor();
   EXPECT_EQ(EngineErrorCodeOf([&] { c->CheckExclusive(); }), 0);
   EXPECT_EQ(EngineErrorCodeOf([&] { c->CheckWritable(); }), 0);
@@ -113,7 +113,7 @@ TEST_P(DataCursorTest, FailedOpenLeavesNothingOpen) {
   EXPECT_EQ(Dir->FindTable("missing"), nullptr);
   // The exclusive-use clash of the directory closes the cursor the same way.
   TDataCursor* first = NewCursor(false);
-  first->FExclusive = true;
+  ChangeOpenOptions(*first, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
   first->OpenCursor();
   TDataCursor* second = NewCursor(false);
   EXPECT_EQ(EngineErrorCodeOf([&] { second->OpenCursor(); }), ZDB_OSEACCES);
@@ -146,13 +146,13 @@ TEST_P(DataCursorTest, MissingIndexFileOpensWithTheDefaultPrimaryIndexOnly) {
 
 CURSOR_LOCAL_TEST(DataCursorTest, UncountedCursorSharesATableHeldExclusively) {
   TDataCursor* holder = NewCursor(false);
-  holder->FExclusive = true;
+  ChangeOpenOptions(*holder, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
   holder->OpenCursor();
   TDataCursor* counted = NewCursor(false);
   EXPECT_EQ(EngineErrorCodeOf([&] { counted->OpenCursor(); }), ZDB_OSEACCES);
 
   TDataCursor* work = NewCursor(false);
-  work->Uncounted = true;
+  ChangeOpenOptions(*work, [&](TCursorOpenOptions& o) { o.Uncounted = true; });
   work->OpenCursor();
   EXPECT_EQ(work->GetTable(), holder->GetTable());
   EXPECT_EQ(holder->GetTable()->GetUseCount(), 1);
@@ -182,12 +182,16 @@ TEST_P(DataCursorTest, MessagesNameTheTable) {
   } cases[] = {
       {[&] { c->SetTableName("x"); }, "ZDB Engine Error # 10031 The table 'people' is already in use"},
       {[&] { c->CheckExclusive(); }, "ZDB Engine Error # 10253 The table 'people' must be opened exclusively"},
-      {[&] { c->FReadOnly = true, c->CheckWritable(); },
+      {[&] {
+         c->CloseCursor(true);
+         ChangeOpenOptions(*c, [](TCursorOpenOptions& o) { o.ReadOnly = true; });
+         c->OpenCursor();
+         c->CheckWritable();
+       },
        "ZDB Engine Error # 11013 Access denied to table or backup file 'people'"},
       {[&] {
          c->CloseCursor(true);
-         c->FReadOnly = false;
-         c->FExclusive = true;
+         ChangeOpenOptions(*c, [&](TCursorOpenOptions& o) { o.ReadOnly = false; o.Exclusive = true; });
          c->CreateTable(CursorTableParams(), nullptr, {}, {}, false);
        },
        "ZDB Engine Error # 13060 The table 'people' already exists"},
@@ -218,7 +222,7 @@ CURSOR_LOCAL_TEST(DataCursorTest, TableChangedIgnoresExclusiveCursors) {
   shared->CloseCursor(true);
 
   TDataCursor* exclusive = NewCursor(false);
-  exclusive->FExclusive = true;
+  ChangeOpenOptions(*exclusive, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
   exclusive->OpenCursor();
   Byte* h = exclusive->GetTable()->GetDataFile()->GetHeader();
   StoreI32(h, LoadI32(h) + 5);

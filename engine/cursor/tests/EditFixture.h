@@ -13,6 +13,7 @@
 #include "platform/os/testsupport/TestFolder.h"
 #include "engine/cursor/tests/TableDefinitionFixture.h"
 #include "engine/cursor/testsupport/BlobText.h"
+#include "engine/cursor/testsupport/CursorOptions.h"
 
 inline TTableCreateParams ItemsDefinition() {
   TTableCreateParams p;
@@ -48,7 +49,7 @@ class EditFixture : public TableDefinitionFixture, public ::testing::WithParamIn
   TDataCursor* Open(TDataDirectory* dir = nullptr, bool exclusive = false) {
     auto* c = new TDataCursor(dir ? dir : Dir, false);
     c->SetTableName("items");
-    c->FExclusive = exclusive;
+    ChangeOpenOptions(*c, [&](TCursorOpenOptions& o) { o.Exclusive = exclusive; });
     c->OpenCursor();
     return c;
   }

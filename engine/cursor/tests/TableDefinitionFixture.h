@@ -23,6 +23,7 @@
 #include "platform/os/OsFileSystem.h"
 #include "engine/core/testsupport/EngineErrorCode.h"
 #include "engine/core/testsupport/TestDatabase.h"
+#include "engine/cursor/testsupport/CursorOptions.h"
 
 inline TFieldDesc MakeField(Integer number, const String& name, Byte type, Word size = 0, Byte subType = 0) {
   TFieldDesc f;
@@ -78,7 +79,7 @@ class TableDefinitionFixture : public CursorModeFixture {
   TDataCursor* Cursor(const String& table, bool exclusive = true) {
     auto* c = new TDataCursor(Dir, false);
     c->SetTableName(table);
-    c->FExclusive = exclusive;
+    ChangeOpenOptions(*c, [&](TCursorOpenOptions& o) { o.Exclusive = exclusive; });
     return c;
   }
 

@@ -24,6 +24,7 @@
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/StringList.h"
 #include "engine/core/testsupport/EngineErrorCode.h"
+#include "engine/cursor/testsupport/CursorOptions.h"
 
 using namespace dataservertest;
 
@@ -86,7 +87,7 @@ class ServerCursorTest : public ::testing::Test {
     // The table is made through the server, as any client would.
     TDataDirectory* sales = Sales();
     std::unique_ptr<TDataCursor> maker(Open(sales, false));
-    maker->FExclusive = true;
+    ChangeOpenOptions(*maker, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
     maker->CreateTable(PeopleParams(), nullptr, TTextCharSet(), TTextCharSet(), false);
   }
 
@@ -200,7 +201,7 @@ TEST_F(ServerCursorTest, OpeningSendsTheLayoutOnceAndHonoursRights) {
   TDataSession& readerSession = *Clients.back();
   EXPECT_EQ(EngineErrorCodeOf([&] {
               Call(readerSession, REQUEST_APPENDRECORD, [&](TRemotePacket& p) {
-                p.WriteCardinal(read->FRemoteHandle);
+                p.WriteCardinal(read->GetRemoteHandle());
                 WritePosition(p, *read);
                 p.WriteValue(r.data(), Cardinal(r.size()));
                 p.WriteBool(true);
@@ -212,7 +213,7 @@ TEST_F(ServerCursorTest, OpeningSendsTheLayoutOnceAndHonoursRights) {
   for (Word code : {REQUEST_DELETERECORDBLOCK, REQUEST_ADDRECORDBLOCK, REQUEST_UPDATERECORDBLOCK}) {
     EXPECT_EQ(EngineErrorCodeOf([&] {
                 Call(readerSession, code, [&](TRemotePacket& p) {
-                  p.WriteCardinal(read->FRemoteHandle);
+                  p.WriteCardinal(read->GetRemoteHandle());
                   p.WriteInteger(0);
                 });
               }),
@@ -226,7 +227,7 @@ TEST_F(ServerCursorTest, NavigationReadsAndReadAhead) {
   std::unique_ptr<TDataCursor> c(Open(dir));
   for (Integer i = 1; i <= 5; ++i) Append(*c, i, "n" + std::to_string(i));
   EXPECT_EQ(c->GetRecordCount(), 5);
-  c->FReadAheadCount = 3;
+  c->SetReadAheadCount(3);
   EXPECT_EQ(Ids(*c), (std::vector<Integer>{1, 2, 3, 4, 5}));
   // A positional request after a read-ahead block puts the server back where the client is.
   c->SetToBegin();
@@ -242,7 +243,7 @@ TEST_F(ServerCursorTest, NavigationReadsAndReadAhead) {
   ASSERT_TRUE(c->SetToRecordNumber(5));
   TDataSession& session = *Clients.back();
   TRemotePacket& reply = Call(session, REQUEST_GETNEXTRECORD, [&](TRemotePacket& p) {
-    p.WriteCardinal(c->FRemoteHandle);
+    p.WriteCardinal(c->GetRemoteHandle());
     WritePosition(p, *c);
     p.WriteInteger(10);
   });
@@ -257,9 +258,9 @@ TEST_F(ServerCursorTest, NavigationReadsAndReadAhead) {
   EXPECT_EQ(IdOf(*c, r.data()), 4);
   EXPECT_EQ(EngineErrorCodeOf([&] {
               Call(session, REQUEST_SETTOCURSOR, [&](TRemotePacket& p) {
-                p.WriteCardinal(c->FRemoteHandle);
+                p.WriteCardinal(c->GetRemoteHandle());
                 WritePosition(p, *c);
-                p.WriteCardinal(other->FRemoteHandle + 1000);
+                p.WriteCardinal(other->GetRemoteHandle() + 1000);
                 WritePosition(p, *c);
               });
             }),
@@ -298,7 +299,7 @@ TEST_F(ServerCursorTest, EditsWithBlobsAndTheCloneReply) {
 
   // The clone sends size and bytes of the filled BLOB and a bare size 0 for the empty one.
   TRemotePacket& reply = Call(*Clients.back(), REQUEST_CLONECURRECORD, [&](TRemotePacket& p) {
-    p.WriteCardinal(c->FRemoteHandle);
+    p.WriteCardinal(c->GetRemoteHandle());
     WritePosition(p, *c);
   });
   EXPECT_EQ(reply.ReadWord(), 0);
@@ -407,7 +408,7 @@ TEST_F(ServerCursorTest, TableOperationsWithRightsAndCallbacks) {
   for (const auto& [name, words] : {std::pair<const char*, const TStrings*>{"defaults", nullptr}, {"bare", &none}}) {
     std::unique_ptr<TDataCursor> maker(Open(dir, false));
     maker->SetTableName(name);
-    maker->FExclusive = true;
+    ChangeOpenOptions(*maker, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
     maker->CreateTable(PeopleParams(), words, TTextCharSet(), TTextCharSet(), false);
   }
   TStringList defaults;
@@ -424,7 +425,7 @@ TEST_F(ServerCursorTest, TableOperationsWithRightsAndCallbacks) {
   // Index changes on an exclusive cursor, progress reported through the callback.
   {
     std::unique_ptr<TDataCursor> c(Open(dir, false));
-    c->FExclusive = true;
+    ChangeOpenOptions(*c, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
     c->OpenCursor();
     for (Integer i = 1; i <= 3; ++i) Append(*c, i, "n" + std::to_string(i));
     std::vector<Word> progress;
@@ -463,11 +464,11 @@ TEST_F(ServerCursorTest, TableOperationsWithRightsAndCallbacks) {
 TEST_F(ServerCursorTest, StreamsCopyExportAndRepairThroughRawRequests) {
   TDataDirectory* dir = Sales();
   std::unique_ptr<TDataCursor> c(Open(dir, false));
-  c->FExclusive = true;
+  ChangeOpenOptions(*c, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
   c->OpenCursor();
   for (Integer i = 1; i <= 3; ++i) Append(*c, i, "n" + std::to_string(i));
   TDataSession& session = *Clients.back();
-  const Cardinal handle = c->FRemoteHandle;
+  const Cardinal handle = c->GetRemoteHandle();
 
   TRemotePacket& saved = Call(session, REQUEST_SAVETOSTREAM, [&](TRemotePacket& p) {
     p.WriteCardinal(handle);
@@ -526,7 +527,7 @@ TEST_F(ServerCursorTest, StreamsCopyExportAndRepairThroughRawRequests) {
   TDataSession& reader = *Clients.back();
   auto exportTo = [&](const String& file) {
     Call(reader, REQUEST_EXPORTTABLE, [&](TRemotePacket& p) {
-      p.WriteCardinal(r->FRemoteHandle);
+      p.WriteCardinal(r->GetRemoteHandle());
       WritePosition(p, *r);
       p.WriteText(file);
       p.WriteByte(',');
@@ -550,7 +551,7 @@ TEST_F(ServerCursorTest, StreamsCopyExportAndRepairThroughRawRequests) {
   r.reset();
   std::unique_ptr<TDataCursor> closed(Open(dir, false));
   TRemotePacket& repaired = Call(session, REQUEST_REPAIRTABLE, [&](TRemotePacket& p) {
-    p.WriteCardinal(closed->FRemoteHandle);
+    p.WriteCardinal(closed->GetRemoteHandle());
     p.WriteText("people");
     for (int i = 0; i < 5; ++i) p.WriteBool(false);
   });
@@ -574,7 +575,7 @@ TEST_F(ServerCursorTest, ExpressionAndCallbackFilters) {
   std::unique_ptr<TDataCursor> c(Open(dir));
   for (Integer i = 1; i <= 4; ++i) Append(*c, i, "n" + std::to_string(i));
   TDataSession& session = *Clients.back();
-  const Cardinal handle = c->FRemoteHandle;
+  const Cardinal handle = c->GetRemoteHandle();
   auto addExpression = [&](const std::vector<Byte>& tree) {
     TRemotePacket& reply = Call(session, REQUEST_ADDEXPRFILTER, [&](TRemotePacket& p) {
       p.WriteCardinal(handle);
@@ -634,7 +635,7 @@ TEST_F(ServerCursorTest, BlobRequestsReadWriteTruncateAndSize) {
   ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
   // Open on the server; the reply's record holds the buffer's handle.
   TRemotePacket& opened = Call(session, REQUEST_OPENBLOB, [&](TRemotePacket& p) {
-    p.WriteCardinal(c->FRemoteHandle);
+    p.WriteCardinal(c->GetRemoteHandle());
     p.WriteWord(FirstMemo);
     p.WriteValue(r.data(), Cardinal(r.size()));
     p.WriteByte(BLOB_OPEN_READWRITE);
@@ -646,7 +647,7 @@ TEST_F(ServerCursorTest, BlobRequestsReadWriteTruncateAndSize) {
   EXPECT_EQ(opened.ReadInteger(), 8);
   auto blobCall = [&](Word code, const std::function<void(TRemotePacket&)>& values) -> TRemotePacket& {
     return Call(session, code, [&](TRemotePacket& p) {
-      p.WriteCardinal(c->FRemoteHandle);
+      p.WriteCardinal(c->GetRemoteHandle());
       p.WriteWord(FirstMemo);
       p.WriteValue(record.data(), Cardinal(record.size()));
       values(p);
@@ -713,7 +714,7 @@ TEST_F(ServerCursorTest, MalformedRequestFuzzNeverHurtsTheServer) {
   for (int round = 0; round < 3; ++round) {
     for (Word code : codes) {
       const int items = int(random() % 8);
-      const Cardinal target = random() % 4 == 0 ? Cardinal(random()) : c->FRemoteHandle;
+      const Cardinal target = random() % 4 == 0 ? Cardinal(random()) : c->GetRemoteHandle();
       std::vector<std::vector<Byte>> values;
       for (int i = 0; i < items; ++i) {
         std::vector<Byte> v;
@@ -888,7 +889,7 @@ TEST_F(ServerCursorTest, MalformedCursorRequestsFailCleanly) {
   std::unique_ptr<TDataCursor> c(Open(dir));
   Append(*c, 1, "one");
   TDataSession& session = *Clients.back();
-  const Cardinal h = c->FRemoteHandle;
+  const Cardinal h = c->GetRemoteHandle();
   const Integer keySize = c->GetKeySize();
   const Integer rs = c->GetRecordSize();
   const struct {
@@ -1012,7 +1013,7 @@ TEST_F(ServerCursorTest, RemoteCursorTableMaintenanceThroughTheServer) {
   auto exclusive = [&](const String& table, bool open) {
     std::unique_ptr<TDataCursor> c(Open(dir, false));
     c->SetTableName(table);
-    c->FExclusive = true;
+    ChangeOpenOptions(*c, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
     if (open) c->OpenCursor();
     return c;
   };
@@ -1110,7 +1111,7 @@ TEST_F(ServerCursorTest, TableWithoutBlobFieldsOpensAndReads) {
     p.Fields.push_back(f);
     auto maker = std::make_unique<TDataCursor>(sales, false);
     maker->SetTableName("plain");
-    maker->FExclusive = true;
+    ChangeOpenOptions(*maker, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
     maker->CreateTable(p, nullptr, TTextCharSet(), TTextCharSet(), false);
   }
   auto c = std::make_unique<TDataCursor>(sales, false);

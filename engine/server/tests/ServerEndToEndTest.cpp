@@ -15,6 +15,7 @@
 #include "engine/cursor/testsupport/LegacyTable.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/StringList.h"
+#include "engine/cursor/testsupport/CursorOptions.h"
 
 using namespace dataservertest;
 
@@ -64,7 +65,7 @@ class ServerEndToEnd : public ::testing::Test {
   void CreateTable(const String& table, Integer rows, bool requiredId = false) {
     {
       auto maker = Cursor(table, false);
-      maker->FExclusive = true;
+      ChangeOpenOptions(*maker, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
       maker->CreateTable(NumberedTable(requiredId), nullptr, TTextCharSet(), TTextCharSet(), false);
     }
     auto c = Cursor(table);
@@ -103,7 +104,7 @@ TEST_F(ServerEndToEnd, ABackupOfRealTablesReportsSteppedProgressAndRestoresThem)
 
   {
     auto orders = Cursor("orders", false);
-    orders->FExclusive = true;
+    ChangeOpenOptions(*orders, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
     orders->OpenCursor();
     orders->EmptyTable();
     EXPECT_EQ(orders->GetRecordCount(), 0);
@@ -177,7 +178,7 @@ TEST_F(ServerEndToEnd, AnOldTableIsUpgradedThroughTheServerWithItsLogAndSteps) {
   std::vector<Word> percents;
   {
     auto c = Cursor("legacy", false);
-    c->FExclusive = true;
+    ChangeOpenOptions(*c, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
     c->SetLogEvent(nullptr, [&](TObject*, const String& line) { lines.push_back(line); });
     c->SetSteppedProgressEvent(nullptr, [&](TObject*, const String&, Word percent) { percents.push_back(percent); });
     c->UpgradeTable(true, true);
@@ -194,7 +195,7 @@ TEST_F(ServerEndToEnd, AnOldTableIsUpgradedThroughTheServerWithItsLogAndSteps) {
   c.reset();
   lines.clear();
   auto again = Cursor("legacy", false);
-  again->FExclusive = true;
+  ChangeOpenOptions(*again, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
   again->SetLogEvent(nullptr, [&](TObject*, const String& line) { lines.push_back(line); });
   again->UpgradeTable(true, true);
   EXPECT_EQ(lines, std::vector<String>{"legacy is already at the highest table version of 4.00, upgrade aborted"});

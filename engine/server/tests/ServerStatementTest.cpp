@@ -144,7 +144,7 @@ TEST_F(ServerStatementTest, ARunAgainForgetsTheClientsReadAheadRowsAndFilters) {
   TQueryStatement& s = Prepare("SELECT id, name FROM people ORDER BY name");
   TDataCursor* c = s.Execute({}, false, PlanText);
   ASSERT_NE(c, nullptr);
-  c->FReadAheadCount = 10;
+  c->SetReadAheadCount(10);
   std::vector<Byte> r(size_t(c->GetRecordSize()), 0);
   c->SetToBegin();
   ASSERT_EQ(c->GetNextRecord(r.data()), 0);

@@ -375,7 +375,7 @@ TEST(SessionRequests, MemoryCleanUpStaysInsideTheClientsOwnRoot) {
   const String other = own + "X";
   const auto make = [](const String& name) {
     TBaseFile* file = nullptr;
-    const Integer handle = FileRegistry().CreateFile(name, true, file, false, false);
+    const Integer handle = FileRegistry().CreateFile(name, {.InMemory = true}, file);
     ASSERT_GT(handle, 0);
     FileRegistry().CloseFile(file, true, handle);
   };

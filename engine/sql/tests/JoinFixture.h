@@ -13,6 +13,7 @@
 #include "engine/core/text/ValueText.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/sql/tests/SqlFixture.h"
+#include "engine/cursor/testsupport/CursorOptions.h"
 
 namespace sqltest {
 
@@ -54,9 +55,9 @@ class JoinFixture : public SqlFixture {
     p.SecondaryCount = Integer(p.Indexes.size()) - 1;
     TDataCursor c(Dir, false);
     c.SetTableName(name);
-    c.FExclusive = true;
+    ChangeOpenOptions(c, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
     c.CreateTable(p, nullptr, {}, {}, false);
-    c.FExclusive = false;
+    ChangeOpenOptions(c, [&](TCursorOpenOptions& o) { o.Exclusive = false; });
     c.OpenCursor();
     std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
     TDataTable& t = *c.GetTable();

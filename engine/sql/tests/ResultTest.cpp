@@ -9,6 +9,7 @@
 #include "engine/core/storage/BlobBuffer.h"
 #include "engine/core/storage/DataTable.h"
 #include "engine/sql/tests/JoinFixture.h"
+#include "engine/cursor/testsupport/CursorOptions.h"
 
 using namespace sqltest;
 using ::testing::ElementsAre;
@@ -222,7 +223,7 @@ SQL_LOCAL_TEST(ResultTest, CannedTableLayout) {
   EXPECT_THAT(fields, ElementsAre("x:6", "Average Of y:18", "StdDev Of y:7", "z:6", "Sys__Avg__Count2:6 hidden",
                                   "Sys__StdDev__Count3:6 hidden", "Sys__StdDev__Sum3:7 hidden",
                                   "Sys__Intersect__Mark8:4 hidden"));
-  EXPECT_TRUE(c.Temporary);
+  EXPECT_TRUE(c.GetTemporary());
   EXPECT_EQ(c.GetDisplayName().rfind("query (", 0), 0u);
   const TIndexDesc& primary = table.GetIndexDesc(0);
   ASSERT_EQ(primary.FieldCount, 3);
@@ -313,9 +314,9 @@ TEST_P(ResultTest, BlobColumnsAreCopiedWhole) {
   // Written through the files, as the fixture's tables are.
   TDataCursor c(RemoteMode() ? LocalDir : Dir, false);
   c.SetTableName("m");
-  c.FExclusive = true;
+  ChangeOpenOptions(c, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
   c.CreateTable(p, nullptr, {}, {}, false);
-  c.FExclusive = false;
+  ChangeOpenOptions(c, [&](TCursorOpenOptions& o) { o.Exclusive = false; });
   c.OpenCursor();
   std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
   const std::string big(1500, 'q');

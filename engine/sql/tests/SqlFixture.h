@@ -19,6 +19,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/core/testsupport/TestDatabase.h"
 #include "engine/cursor/testsupport/CursorTestMode.h"
+#include "engine/cursor/testsupport/CursorOptions.h"
 
 // The statement suites run through the local statement and, linked again beside the server,
 // through a remote statement of a live server over the same folder (a fixture of such a suite also
@@ -181,7 +182,7 @@ class SqlFixture : public EngineFixture {
   void CreateTable(const String& name, const TTableCreateParams& params) {
     TDataCursor c(Dir, false);
     c.SetTableName(name);
-    c.FExclusive = true;
+    ChangeOpenOptions(c, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
     c.CreateTable(params, nullptr, {}, {}, false);
   }
   // A table of the named fields, each {name, type, size}, with the default primary index.

@@ -1,0 +1,8 @@
+#pragma once
+// How the open-file registry opens or creates a file; a shared file keeps its first opener's flags.
+struct TFileOpenOptions {
+  bool InMemory = false;
+  bool Exclusive = false;
+  bool Temporary = false;
+  bool Hidden = false;
+};
