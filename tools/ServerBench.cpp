@@ -275,7 +275,7 @@ std::vector<Byte> BuildPacket(TDataEngine& engine, Word code, const std::functio
   packet.Clear();
   if (items) items(packet);
   TPacketCodecSettings settings;
-  settings.Digest = engine.SignatureDigest;
+  settings.Digest = engine.GetOptions().SignatureDigest;
   packet.Finish(settings);
   return std::vector<Byte>(packet.Data(), packet.Data() + packet.Length());
 }

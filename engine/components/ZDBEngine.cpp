@@ -171,7 +171,7 @@ void TZDBEngine::SetEngineType(TEngineType Value) {
 }
 
 void TZDBEngine::SetEngineSignature(const String& Value) {
-  if (Value == FEngine->Signature) return;
+  if (Value == FEngine->GetSignature()) return;
   CheckInactive();
   FEngine->SetEngineSignature(Value);
 }
@@ -183,7 +183,7 @@ void TZDBEngine::SetFunctions(TZDBFunctions* Value) {
 }
 
 void TZDBEngine::SetLargeFileSupport(bool Value) {
-  if (Value == FEngine->LargeFileSupport) return;
+  if (Value == FEngine->GetLargeFileSupport()) return;
   CheckInactive();
   FEngine->SetLargeFileSupport(Value);
 }
@@ -230,65 +230,65 @@ void TZDBEngine::SetMaxTableBlobBufferCount(Integer Value) {
   FEngine->SetMaxTableBlobBufferCount(Cardinal(std::max(Value, 0)));
 }
 
-void TZDBEngine::SetExtension(String TDataEngine::*Which, const String& Value) {
+void TZDBEngine::SetExtension(String TEngineOptions::*Which, const String& Value) {
   // An empty extension would give a table's files one name.
   if (Value.empty()) DatabaseError(LoadResString(&SZDBEmptyExtension));
   const String extension = detail::ShortText(Value[0] == '.' ? Value : "." + Value);
-  if (extension == FEngine->*Which) return;
+  if (extension == FEngine->GetOptions().*Which) return;
   CheckInactive();
   FEngine->SetExtension(Which, extension);
 }
 
 void TZDBEngine::SetCreateTempTablesInDatabase(bool Value) {
-  if (Value == FEngine->CreateTempTablesInDatabase) return;
+  if (Value == FEngine->GetCreateTempTablesInDatabase()) return;
   CheckInactive();
   FEngine->SetCreateTempTablesInDatabase(Value);
 }
 
 void TZDBEngine::SetTableFilterIndexThreshhold(Byte Value) {
-  if (Value == FEngine->TableFilterIndexThreshhold) return;
+  if (Value == FEngine->GetTableFilterIndexThreshhold()) return;
   CheckInactive();
   FEngine->SetTableFilterIndexThreshhold(Value);
 }
 
 void TZDBEngine::SetTableReadLockWaitTime(Word Value) {
-  if (Value == FEngine->TableReadLockWaitTime) return;
+  if (Value == FEngine->GetTableReadLockWaitTime()) return;
   CheckInactive();
   FEngine->SetTableReadLockWaitTime(Value);
 }
 
 void TZDBEngine::SetTableReadLockRetryCount(Word Value) {
-  if (Value == FEngine->TableReadLockRetryCount) return;
+  if (Value == FEngine->GetTableReadLockRetryCount()) return;
   CheckInactive();
   FEngine->SetTableReadLockRetryCount(Value);
 }
 
 void TZDBEngine::SetTableWriteLockWaitTime(Word Value) {
-  if (Value == FEngine->TableWriteLockWaitTime) return;
+  if (Value == FEngine->GetTableWriteLockWaitTime()) return;
   CheckInactive();
   FEngine->SetTableWriteLockWaitTime(Value);
 }
 
 void TZDBEngine::SetTableWriteLockRetryCount(Word Value) {
-  if (Value == FEngine->TableWriteLockRetryCount) return;
+  if (Value == FEngine->GetTableWriteLockRetryCount()) return;
   CheckInactive();
   FEngine->SetTableWriteLockRetryCount(Value);
 }
 
 void TZDBEngine::SetTableTransLockWaitTime(Word Value) {
-  if (Value == FEngine->TableTransLockWaitTime) return;
+  if (Value == FEngine->GetTableTransLockWaitTime()) return;
   CheckInactive();
   FEngine->SetTableTransLockWaitTime(Value);
 }
 
 void TZDBEngine::SetTableTransLockRetryCount(Word Value) {
-  if (Value == FEngine->TableTransLockRetryCount) return;
+  if (Value == FEngine->GetTableTransLockRetryCount()) return;
   CheckInactive();
   FEngine->SetTableTransLockRetryCount(Value);
 }
 
 void TZDBEngine::SetTableMaxReadLockCount(Word Value) {
-  if (Value == FEngine->TableMaxReadLockCount) return;
+  if (Value == FEngine->GetTableMaxReadLockCount()) return;
   CheckInactive();
   FEngine->SetTableMaxReadLockCount(Value);
 }

@@ -35,74 +35,74 @@ class TZDBEngine : public TComponent, public TZDBEngineEventTypes {
   void SetEngineVersion(const String&) {}
   TEngineType GetEngineType() const { return FEngineType; }
   void SetEngineType(TEngineType Value);
-  String GetEngineSignature() const { return FEngine->Signature; }
+  String GetEngineSignature() const { return FEngine->GetSignature(); }
   void SetEngineSignature(const String& Value);
   TZDBFunctions* GetFunctions() const { return FFunctions.get(); }
   // Copies the definitions; refused while the engine is active.
   void SetFunctions(TZDBFunctions* Value);
-  bool GetLargeFileSupport() const { return FEngine->LargeFileSupport; }
+  bool GetLargeFileSupport() const { return FEngine->GetLargeFileSupport(); }
   void SetLargeFileSupport(bool Value);
   bool GetFilterRecordCounts() const { return FFilterRecordCounts; }
   void SetFilterRecordCounts(bool Value) { FFilterRecordCounts = Value; }
   String GetLockFileName() const { return FLockFileName; }
   void SetLockFileName(const String& Value);
 
-  Integer GetMaxTableDataBufferSize() const { return Integer(FEngine->MaxTableDataBufferSize); }
+  Integer GetMaxTableDataBufferSize() const { return Integer(FEngine->GetMaxTableDataBufferSize()); }
   void SetMaxTableDataBufferSize(Integer Value);
-  Integer GetMaxTableDataBufferCount() const { return Integer(FEngine->MaxTableDataBufferCount); }
+  Integer GetMaxTableDataBufferCount() const { return Integer(FEngine->GetMaxTableDataBufferCount()); }
   void SetMaxTableDataBufferCount(Integer Value);
-  Integer GetMaxTableIndexBufferSize() const { return Integer(FEngine->MaxTableIndexBufferSize); }
+  Integer GetMaxTableIndexBufferSize() const { return Integer(FEngine->GetMaxTableIndexBufferSize()); }
   void SetMaxTableIndexBufferSize(Integer Value);
-  Integer GetMaxTableIndexBufferCount() const { return Integer(FEngine->MaxTableIndexBufferCount); }
+  Integer GetMaxTableIndexBufferCount() const { return Integer(FEngine->GetMaxTableIndexBufferCount()); }
   void SetMaxTableIndexBufferCount(Integer Value);
-  Integer GetMaxTableBlobBufferSize() const { return Integer(FEngine->MaxTableBlobBufferSize); }
+  Integer GetMaxTableBlobBufferSize() const { return Integer(FEngine->GetMaxTableBlobBufferSize()); }
   void SetMaxTableBlobBufferSize(Integer Value);
-  Integer GetMaxTableBlobBufferCount() const { return Integer(FEngine->MaxTableBlobBufferCount); }
+  Integer GetMaxTableBlobBufferCount() const { return Integer(FEngine->GetMaxTableBlobBufferCount()); }
   void SetMaxTableBlobBufferCount(Integer Value);
 
   // The twelve file extensions: a value without a leading "." gets one.
-  String GetTableDataExtension() const { return FEngine->TableDataExtension; }
-  void SetTableDataExtension(const String& V) { SetExtension(&TDataEngine::TableDataExtension, V); }
-  String GetTableIndexExtension() const { return FEngine->TableIndexExtension; }
-  void SetTableIndexExtension(const String& V) { SetExtension(&TDataEngine::TableIndexExtension, V); }
-  String GetTableBlobExtension() const { return FEngine->TableBlobExtension; }
-  void SetTableBlobExtension(const String& V) { SetExtension(&TDataEngine::TableBlobExtension, V); }
-  String GetTableDataBackupExtension() const { return FEngine->TableDataBackupExtension; }
-  void SetTableDataBackupExtension(const String& V) { SetExtension(&TDataEngine::TableDataBackupExtension, V); }
-  String GetTableIndexBackupExtension() const { return FEngine->TableIndexBackupExtension; }
-  void SetTableIndexBackupExtension(const String& V) { SetExtension(&TDataEngine::TableIndexBackupExtension, V); }
-  String GetTableBlobBackupExtension() const { return FEngine->TableBlobBackupExtension; }
-  void SetTableBlobBackupExtension(const String& V) { SetExtension(&TDataEngine::TableBlobBackupExtension, V); }
-  String GetTableDataUpgradeExtension() const { return FEngine->TableDataUpgradeExtension; }
-  void SetTableDataUpgradeExtension(const String& V) { SetExtension(&TDataEngine::TableDataUpgradeExtension, V); }
-  String GetTableIndexUpgradeExtension() const { return FEngine->TableIndexUpgradeExtension; }
-  void SetTableIndexUpgradeExtension(const String& V) { SetExtension(&TDataEngine::TableIndexUpgradeExtension, V); }
-  String GetTableBlobUpgradeExtension() const { return FEngine->TableBlobUpgradeExtension; }
-  void SetTableBlobUpgradeExtension(const String& V) { SetExtension(&TDataEngine::TableBlobUpgradeExtension, V); }
-  String GetTableDataTempExtension() const { return FEngine->TableDataTempExtension; }
-  void SetTableDataTempExtension(const String& V) { SetExtension(&TDataEngine::TableDataTempExtension, V); }
-  String GetTableIndexTempExtension() const { return FEngine->TableIndexTempExtension; }
-  void SetTableIndexTempExtension(const String& V) { SetExtension(&TDataEngine::TableIndexTempExtension, V); }
-  String GetTableBlobTempExtension() const { return FEngine->TableBlobTempExtension; }
-  void SetTableBlobTempExtension(const String& V) { SetExtension(&TDataEngine::TableBlobTempExtension, V); }
+  String GetTableDataExtension() const { return FEngine->GetTableDataExtension(); }
+  void SetTableDataExtension(const String& V) { SetExtension(&TEngineOptions::TableDataExtension, V); }
+  String GetTableIndexExtension() const { return FEngine->GetTableIndexExtension(); }
+  void SetTableIndexExtension(const String& V) { SetExtension(&TEngineOptions::TableIndexExtension, V); }
+  String GetTableBlobExtension() const { return FEngine->GetTableBlobExtension(); }
+  void SetTableBlobExtension(const String& V) { SetExtension(&TEngineOptions::TableBlobExtension, V); }
+  String GetTableDataBackupExtension() const { return FEngine->GetTableDataBackupExtension(); }
+  void SetTableDataBackupExtension(const String& V) { SetExtension(&TEngineOptions::TableDataBackupExtension, V); }
+  String GetTableIndexBackupExtension() const { return FEngine->GetTableIndexBackupExtension(); }
+  void SetTableIndexBackupExtension(const String& V) { SetExtension(&TEngineOptions::TableIndexBackupExtension, V); }
+  String GetTableBlobBackupExtension() const { return FEngine->GetTableBlobBackupExtension(); }
+  void SetTableBlobBackupExtension(const String& V) { SetExtension(&TEngineOptions::TableBlobBackupExtension, V); }
+  String GetTableDataUpgradeExtension() const { return FEngine->GetTableDataUpgradeExtension(); }
+  void SetTableDataUpgradeExtension(const String& V) { SetExtension(&TEngineOptions::TableDataUpgradeExtension, V); }
+  String GetTableIndexUpgradeExtension() const { return FEngine->GetTableIndexUpgradeExtension(); }
+  void SetTableIndexUpgradeExtension(const String& V) { SetExtension(&TEngineOptions::TableIndexUpgradeExtension, V); }
+  String GetTableBlobUpgradeExtension() const { return FEngine->GetTableBlobUpgradeExtension(); }
+  void SetTableBlobUpgradeExtension(const String& V) { SetExtension(&TEngineOptions::TableBlobUpgradeExtension, V); }
+  String GetTableDataTempExtension() const { return FEngine->GetTableDataTempExtension(); }
+  void SetTableDataTempExtension(const String& V) { SetExtension(&TEngineOptions::TableDataTempExtension, V); }
+  String GetTableIndexTempExtension() const { return FEngine->GetTableIndexTempExtension(); }
+  void SetTableIndexTempExtension(const String& V) { SetExtension(&TEngineOptions::TableIndexTempExtension, V); }
+  String GetTableBlobTempExtension() const { return FEngine->GetTableBlobTempExtension(); }
+  void SetTableBlobTempExtension(const String& V) { SetExtension(&TEngineOptions::TableBlobTempExtension, V); }
 
-  bool GetCreateTempTablesInDatabase() const { return FEngine->CreateTempTablesInDatabase; }
+  bool GetCreateTempTablesInDatabase() const { return FEngine->GetCreateTempTablesInDatabase(); }
   void SetCreateTempTablesInDatabase(bool Value);
-  Byte GetTableFilterIndexThreshhold() const { return FEngine->TableFilterIndexThreshhold; }
+  Byte GetTableFilterIndexThreshhold() const { return FEngine->GetTableFilterIndexThreshhold(); }
   void SetTableFilterIndexThreshhold(Byte Value);
-  Word GetTableReadLockWaitTime() const { return FEngine->TableReadLockWaitTime; }
+  Word GetTableReadLockWaitTime() const { return FEngine->GetTableReadLockWaitTime(); }
   void SetTableReadLockWaitTime(Word Value);
-  Word GetTableReadLockRetryCount() const { return FEngine->TableReadLockRetryCount; }
+  Word GetTableReadLockRetryCount() const { return FEngine->GetTableReadLockRetryCount(); }
   void SetTableReadLockRetryCount(Word Value);
-  Word GetTableWriteLockWaitTime() const { return FEngine->TableWriteLockWaitTime; }
+  Word GetTableWriteLockWaitTime() const { return FEngine->GetTableWriteLockWaitTime(); }
   void SetTableWriteLockWaitTime(Word Value);
-  Word GetTableWriteLockRetryCount() const { return FEngine->TableWriteLockRetryCount; }
+  Word GetTableWriteLockRetryCount() const { return FEngine->GetTableWriteLockRetryCount(); }
   void SetTableWriteLockRetryCount(Word Value);
-  Word GetTableTransLockWaitTime() const { return FEngine->TableTransLockWaitTime; }
+  Word GetTableTransLockWaitTime() const { return FEngine->GetTableTransLockWaitTime(); }
   void SetTableTransLockWaitTime(Word Value);
-  Word GetTableTransLockRetryCount() const { return FEngine->TableTransLockRetryCount; }
+  Word GetTableTransLockRetryCount() const { return FEngine->GetTableTransLockRetryCount(); }
   void SetTableTransLockRetryCount(Word Value);
-  Word GetTableMaxReadLockCount() const { return FEngine->TableMaxReadLockCount; }
+  Word GetTableMaxReadLockCount() const { return FEngine->GetTableMaxReadLockCount(); }
   void SetTableMaxReadLockCount(Word Value);
 
   // Passed to the server at start.
@@ -218,7 +218,7 @@ class TZDBEngine : public TComponent, public TZDBEngineEventTypes {
 
   void Start();
   void Stop();
-  void SetExtension(String TDataEngine::*Which, const String& Value);
+  void SetExtension(String TEngineOptions::*Which, const String& Value);
   void SetServerText(String TDataServerSettings::*Which, const String& Value);
   void SetServerNumber(Integer TDataServerSettings::*Which, Integer Value);
   // The fifteen hooks that stay for the instance's lifetime.

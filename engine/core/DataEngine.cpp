@@ -9,7 +9,7 @@
 
 TDataEngine::TServerFactory TDataEngine::ServerFactory = nullptr;
 
-TDataEngine::TDataEngine() { SignatureDigest = MD5DigestOfString(Signature); }
+TDataEngine::TDataEngine() = default;
 
 TDataEngine::~TDataEngine() {
   if (Active) Deactivate();
@@ -18,36 +18,16 @@ TDataEngine::~TDataEngine() {
 }
 
 void TDataEngine::SetSignature(const String& text) {
-  Signature = text.substr(0, 255);
-  SignatureDigest = MD5DigestOfString(Signature);
+  FOptions.Signature = text.substr(0, 255);
+  FOptions.SignatureDigest = MD5DigestOfString(FOptions.Signature);
 }
 
 void TDataEngine::Activate(const String& lockFileName, const TDataServerSettings& serverSettings) {
   Randomize();
   LegacyCaseMapping = false;
-  LockFileName = lockFileName.substr(0, 255);
+  FOptions.LockFileName = lockFileName.substr(0, 255);
   ServerSettings = serverSettings;
-
-  if (LargeFileSupport) {
-    MaxTableFileSize = 128000000000LL;
-    MaxRecordNumber = 1000000000;
-    LockFileTop = INT64_MAX;
-  } else {
-    MaxTableFileSize = 4000000000LL;
-    MaxRecordNumber = 200000000;
-    LockFileTop = 4294967295LL;
-  }
-  DataFileLockTop = LockFileTop;
-  DatabaseRegionSize = 65535;
-  TableSlotCount = 4096;
-  TableReadRegionSize = 65535;
-  TableWriteRegionSize = 65535;
-  AllTablesRegionSize = 268431360;
-  DatabaseRegionBase = LockFileTop - DatabaseRegionSize;
-  TableReadRegionBase = DatabaseRegionBase - TableSlotCount;
-  TableWriteRegionBase = TableReadRegionBase;
-  SemaphoreBase = DataFileLockTop - MaxRecordNumber;
-  MaxSemaphores = 1024;
+  FLimits.SetGeometry();
 
   LoadFunctions();
   TScopeExit freeOnFailure([this] { FreeFunctions(); });
@@ -139,82 +119,82 @@ void TDataEngine::CheckInactive() const {
 
 void TDataEngine::SetMaxTableDataBufferSize(Cardinal value) {
   CheckInactive();
-  MaxTableDataBufferSize = std::max<Cardinal>(value, 8192);
+  FLimits.MaxTableDataBufferSize = std::max<Cardinal>(value, 8192);
 }
 
 void TDataEngine::SetMaxTableDataBufferCount(Cardinal value) {
   CheckInactive();
-  MaxTableDataBufferCount = std::max<Cardinal>(value, 16);
+  FLimits.MaxTableDataBufferCount = std::max<Cardinal>(value, 16);
 }
 
 void TDataEngine::SetMaxTableIndexBufferSize(Cardinal value) {
   CheckInactive();
-  MaxTableIndexBufferSize = std::max<Cardinal>(value, 32768);
+  FLimits.MaxTableIndexBufferSize = std::max<Cardinal>(value, 32768);
 }
 
 void TDataEngine::SetMaxTableIndexBufferCount(Cardinal value) {
   CheckInactive();
-  MaxTableIndexBufferCount = std::max<Cardinal>(value, 8);
+  FLimits.MaxTableIndexBufferCount = std::max<Cardinal>(value, 8);
 }
 
 void TDataEngine::SetMaxTableBlobBufferSize(Cardinal value) {
   CheckInactive();
-  MaxTableBlobBufferSize = std::max<Cardinal>(value, 8192);
+  FLimits.MaxTableBlobBufferSize = std::max<Cardinal>(value, 8192);
 }
 
 void TDataEngine::SetMaxTableBlobBufferCount(Cardinal value) {
   CheckInactive();
-  MaxTableBlobBufferCount = std::max<Cardinal>(value, 32);
+  FLimits.MaxTableBlobBufferCount = std::max<Cardinal>(value, 32);
 }
 
 void TDataEngine::SetTableFilterIndexThreshhold(Byte value) {
   CheckInactive();
-  if (value <= 100) TableFilterIndexThreshhold = value;
+  if (value <= 100) FLimits.TableFilterIndexThreshhold = value;
 }
 
 void TDataEngine::SetTableMaxReadLockCount(Word value) {
   CheckInactive();
-  if (value != 0) TableMaxReadLockCount = value;
+  if (value != 0) FLimits.TableMaxReadLockCount = value;
 }
 
 void TDataEngine::SetTableReadLockWaitTime(Word value) {
   CheckInactive();
-  TableReadLockWaitTime = value;
+  FLimits.TableReadLockWaitTime = value;
 }
 
 void TDataEngine::SetTableReadLockRetryCount(Word value) {
   CheckInactive();
-  TableReadLockRetryCount = value;
+  FLimits.TableReadLockRetryCount = value;
 }
 
 void TDataEngine::SetTableWriteLockWaitTime(Word value) {
   CheckInactive();
-  TableWriteLockWaitTime = value;
+  FLimits.TableWriteLockWaitTime = value;
 }
 
 void TDataEngine::SetTableWriteLockRetryCount(Word value) {
   CheckInactive();
-  TableWriteLockRetryCount = value;
+  FLimits.TableWriteLockRetryCount = value;
 }
 
 void TDataEngine::SetTableTransLockWaitTime(Word value) {
   CheckInactive();
-  TableTransLockWaitTime = value;
+  FLimits.TableTransLockWaitTime = value;
 }
 
 void TDataEngine::SetTableTransLockRetryCount(Word value) {
   CheckInactive();
-  TableTransLockRetryCount = value;
+  FLimits.TableTransLockRetryCount = value;
 }
 
 void TDataEngine::SetLargeFileSupport(bool value) {
   CheckInactive();
-  LargeFileSupport = value;
+  FLimits.LargeFileSupport = value;
 }
 
 void TDataEngine::SetCreateTempTablesInDatabase(bool value) {
   CheckInactive();
-  CreateTempTablesInDatabase = value;
+  FOptions.CreateTempTablesInDatabase = value;
 }
 
 void TDataEngine::SetServerEngine(bool value) {
@@ -227,9 +207,9 @@ void TDataEngine::SetEngineSignature(const String& text) {
   SetSignature(text);
 }
 
-void TDataEngine::SetExtension(String TDataEngine::*which, const String& value) {
+void TDataEngine::SetExtension(String TEngineOptions::*which, const String& value) {
   CheckInactive();
-  this->*which = value.substr(0, 255);
+  FOptions.*which = value.substr(0, 255);
 }
 
 // --- operating-system errors ------------------------------------------------------

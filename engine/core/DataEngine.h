@@ -1,5 +1,5 @@
 #pragma once
-// The engine object: engine-wide settings, lock geometry, the last-error context and
+// The engine object: engine-wide settings (its options and limits), the last-error context and
 // the session list. One per process, reached through Engine().
 #include <atomic>
 #include <exception>
@@ -13,6 +13,8 @@
 #include "engine/core/codec/EngineCipher.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineHooks.h"
+#include "engine/core/EngineLimits.h"
+#include "engine/core/EngineOptions.h"
 #include "engine/core/text/Locales.h"
 #include "engine/core/codec/MD5.h"
 #include "engine/core/text/TextWords.h"
@@ -78,56 +80,48 @@ class TDataEngine {
   std::atomic<Integer> LastOSError{0};
   std::atomic<Integer> LastSocketError{0};
 
-  // --- settings (written only while inactive) -----------------------------
-  String TableDataExtension = ".dat";
-  String TableIndexExtension = ".idx";
-  String TableBlobExtension = ".blb";
-  String TableDataBackupExtension = ".dbk";
-  String TableIndexBackupExtension = ".ibk";
-  String TableBlobBackupExtension = ".bbk";
-  String TableDataUpgradeExtension = ".dup";
-  String TableIndexUpgradeExtension = ".iup";
-  String TableBlobUpgradeExtension = ".bup";
-  String TableDataTempExtension = ".dat";
-  String TableIndexTempExtension = ".idx";
-  String TableBlobTempExtension = ".blb";
-  bool CreateTempTablesInDatabase = false;
-  Cardinal MaxTableDataBufferSize = 32768;
-  Cardinal MaxTableDataBufferCount = 8192;
-  Cardinal MaxTableIndexBufferSize = 65536;
-  Cardinal MaxTableIndexBufferCount = 8192;
-  Cardinal MaxTableBlobBufferSize = 32768;
-  Cardinal MaxTableBlobBufferCount = 8192;
-  Byte TableFilterIndexThreshhold = 1;
-  Word TableReadLockWaitTime = 3;
-  Word TableReadLockRetryCount = 32768;
-  Word TableWriteLockWaitTime = 3;
-  Word TableWriteLockRetryCount = 32768;
-  Word TableTransLockWaitTime = 3;
-  Word TableTransLockRetryCount = 32768;
-  Word TableMaxReadLockCount = 100;
-  bool LargeFileSupport = false;
-  String LockFileName = "zdb.lck";
-  String Signature = "HDPEDL_TOX";
-  TMD5Digest SignatureDigest{};
-  // Largest decoded remote reply this side accepts; a larger one fails with 15002.
-  Cardinal MaxReplySize = 64u << 20;
+  // --- settings: two values handed to the tables, locks and cursors of this engine ---------
+  const TEngineOptions& GetOptions() const { return FOptions; }
+  const TEngineLimits& GetLimits() const { return FLimits; }
+  // Replace a whole value without the published setters' checks: tests and tools that
+  // run with other settings (see the tests' scoped settings guard).
+  void SetOptions(const TEngineOptions& options) { FOptions = options; }
+  void SetLimits(const TEngineLimits& limits) { FLimits = limits; }
 
-  // --- lock geometry (set by Activate) ------------------------------------
-  Int64 MaxTableFileSize = 0;
-  Integer MaxRecordNumber = 0;
-  Int64 LockFileTop = 0;
-  Int64 DataFileLockTop = 0;
-  Int64 DatabaseRegionSize = 0;
-  Int64 TableSlotCount = 0;
-  Int64 TableReadRegionSize = 0;
-  Int64 TableWriteRegionSize = 0;
-  Int64 AllTablesRegionSize = 0;
-  Int64 DatabaseRegionBase = 0;
-  Int64 TableReadRegionBase = 0;
-  Int64 TableWriteRegionBase = 0;
-  Int64 SemaphoreBase = 0;
-  Int64 MaxSemaphores = 0;
+  // The published settings by name.
+  const String& GetTableDataExtension() const { return FOptions.TableDataExtension; }
+  const String& GetTableIndexExtension() const { return FOptions.TableIndexExtension; }
+  const String& GetTableBlobExtension() const { return FOptions.TableBlobExtension; }
+  const String& GetTableDataBackupExtension() const { return FOptions.TableDataBackupExtension; }
+  const String& GetTableIndexBackupExtension() const { return FOptions.TableIndexBackupExtension; }
+  const String& GetTableBlobBackupExtension() const { return FOptions.TableBlobBackupExtension; }
+  const String& GetTableDataUpgradeExtension() const { return FOptions.TableDataUpgradeExtension; }
+  const String& GetTableIndexUpgradeExtension() const { return FOptions.TableIndexUpgradeExtension; }
+  const String& GetTableBlobUpgradeExtension() const { return FOptions.TableBlobUpgradeExtension; }
+  const String& GetTableDataTempExtension() const { return FOptions.TableDataTempExtension; }
+  const String& GetTableIndexTempExtension() const { return FOptions.TableIndexTempExtension; }
+  const String& GetTableBlobTempExtension() const { return FOptions.TableBlobTempExtension; }
+  bool GetCreateTempTablesInDatabase() const { return FOptions.CreateTempTablesInDatabase; }
+  const String& GetLockFileName() const { return FOptions.LockFileName; }
+  const String& GetSignature() const { return FOptions.Signature; }
+  const TMD5Digest& GetSignatureDigest() const { return FOptions.SignatureDigest; }
+  Cardinal GetMaxTableDataBufferSize() const { return FLimits.MaxTableDataBufferSize; }
+  Cardinal GetMaxTableDataBufferCount() const { return FLimits.MaxTableDataBufferCount; }
+  Cardinal GetMaxTableIndexBufferSize() const { return FLimits.MaxTableIndexBufferSize; }
+  Cardinal GetMaxTableIndexBufferCount() const { return FLimits.MaxTableIndexBufferCount; }
+  Cardinal GetMaxTableBlobBufferSize() const { return FLimits.MaxTableBlobBufferSize; }
+  Cardinal GetMaxTableBlobBufferCount() const { return FLimits.MaxTableBlobBufferCount; }
+  Byte GetTableFilterIndexThreshhold() const { return FLimits.TableFilterIndexThreshhold; }
+  Word GetTableReadLockWaitTime() const { return FLimits.TableReadLockWaitTime; }
+  Word GetTableReadLockRetryCount() const { return FLimits.TableReadLockRetryCount; }
+  Word GetTableWriteLockWaitTime() const { return FLimits.TableWriteLockWaitTime; }
+  Word GetTableWriteLockRetryCount() const { return FLimits.TableWriteLockRetryCount; }
+  Word GetTableTransLockWaitTime() const { return FLimits.TableTransLockWaitTime; }
+  Word GetTableTransLockRetryCount() const { return FLimits.TableTransLockRetryCount; }
+  Word GetTableMaxReadLockCount() const { return FLimits.TableMaxReadLockCount; }
+  bool GetLargeFileSupport() const { return FLimits.LargeFileSupport; }
+  Int64 GetMaxTableFileSize() const { return FLimits.MaxTableFileSize; }
+  Integer GetMaxRecordNumber() const { return FLimits.MaxRecordNumber; }
 
   // Frees the process's open files at deactivation; the file registry sets it when made.
   std::function<void()> FreeProcessFiles;
@@ -169,8 +163,8 @@ class TDataEngine {
   void SetCreateTempTablesInDatabase(bool value);
   void SetServerEngine(bool value);
   void SetEngineSignature(const String& text);
-  // Which is one of the twelve extension fields above.
-  void SetExtension(String TDataEngine::*which, const String& value);
+  // Which is one of the twelve extensions of the options.
+  void SetExtension(String TEngineOptions::*which, const String& value);
 
   // --- errors -------------------------------------------------------------
   // Records the context under ErrorsLock and raises EZDBEngineError; texts are cut
@@ -316,6 +310,8 @@ class TDataEngine {
   bool HasSession(TDataSession* session);
 
  private:
+  TEngineOptions FOptions;
+  TEngineLimits FLimits;
   TDataLocales FLocales{this};
   TCipherHooks FCipherHooks;
   TCompressionHooks FCompressionHooks;

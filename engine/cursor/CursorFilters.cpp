@@ -569,7 +569,7 @@ void TDataCursor::BuildFilteredKeyList() {
   FFilteredPos = 0;
   if (GetTableRecordCount() == 0 || IsPhysicalOrder() || FRanged || FVisibleCount == 0 || !FFiltered) return;
   const Int64 physical = FTable->GetPhysicalRecordCount();
-  const Int64 threshold = GetSession()->GetEngine()->TableFilterIndexThreshhold;
+  const Int64 threshold = GetSession()->GetEngine()->GetLimits().TableFilterIndexThreshhold;
   if (Int64(FVisibleCount) * 100 > physical * threshold) return;
   const Integer size = GetKeySize();
   std::array<Byte, KeyBufferSize> key{};
@@ -636,7 +636,7 @@ void TDataCursor::EvaluateRecords(TRecordsBitmap& bitmap, TExpToken* tree, const
                                   TObject* data, Byte parentCode) {
   if (parentCode != FilterInputCandidates) bitmap.SetAll();
   const Integer total = parentCode == FilterInputCandidates ? Integer(bitmap.CountSet()) : Integer(bitmap.GetCount());
-  const Integer maxLocks = std::max<Integer>(GetSession()->GetEngine()->TableMaxReadLockCount, 1);
+  const Integer maxLocks = std::max<Integer>(GetSession()->GetEngine()->GetLimits().TableMaxReadLockCount, 1);
   const Integer step = std::max<Integer>(1, total / maxLocks);
   std::vector<Byte> record(size_t(FRecordSize), 0);
   Integer visited = 0;

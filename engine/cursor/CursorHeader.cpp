@@ -41,7 +41,8 @@ String ShortStringAt(const Byte* slot, Integer slotSize) {
 
 // Maps the legacy header into a zeroed current image; the legacy password comes
 // back only for an encrypted table.
-void MapLegacyHeader(const Byte* source, TTableHeaderImage& image, String& legacyPassword) {
+void MapLegacyHeader(const Byte* source, const TMD5Digest& signature, TTableHeaderImage& image,
+                     String& legacyPassword) {
   std::array<Byte, LegacyHeaderSize> legacy{};
   std::copy(source, source + LegacyHeaderSize, legacy.begin());
   const Byte* l = legacy.data();
@@ -73,7 +74,7 @@ void MapLegacyHeader(const Byte* source, TTableHeaderImage& image, String& legac
   header.SetUserMinorVersion(LoadU16(l + 109));
   header.SetLastBlobId(LoadI32(l + 112));
   header.SetIndexPageSize(LegacyIndexPageSize);
-  header.SetSignature(Engine()->SignatureDigest);
+  header.SetSignature(signature);
   header.SetPasswordCheck(TPasswordCheck{});
 }
 
@@ -97,7 +98,7 @@ void TDataCursor::ReadClosedDataHeader(TTableHeaderImage& header, String& passwo
   TDataEngine* engine = GetSession()->GetEngine();
   TEngineFile file;
   file.FileName = FDatabase->GetDirectory() + FTableName +
-                  (Temporary ? engine->TableDataTempExtension : engine->TableDataExtension);
+                  (Temporary ? engine->GetOptions().TableDataTempExtension : engine->GetOptions().TableDataExtension);
   file.InMemory = FDatabase->IsMemory();
   file.Open();
 
@@ -114,7 +115,7 @@ void TDataCursor::ReadClosedDataHeader(TTableHeaderImage& header, String& passwo
     header = raw;
   } else {
     if (read < LegacyHeaderSize) Fail(ZDB_BADSIGNATURE);
-    MapLegacyHeader(raw.data(), header, legacyPassword);
+    MapLegacyHeader(raw.data(), GetSession()->GetEngine()->GetOptions().SignatureDigest, header, legacyPassword);
     legacy = true;
   }
   if (!current.GetEncrypted()) return;

@@ -118,7 +118,7 @@ void TDataCursor::SaveToStreamLocal(std::vector<Byte>& block, Byte mode, bool pr
   // Mode 2 reads the slots by number, so the cursor's index, range and place stay as they are.
 
   TStreamWriter out(block);
-  const TMD5Digest& digest = GetSession()->GetEngine()->SignatureDigest;
+  const TMD5Digest& digest = GetSession()->GetEngine()->GetOptions().SignatureDigest;
   out.Put(digest.data(), digest.size());
   out.I64(StreamVersion);
   const Integer fieldCount = GetFieldCount();
@@ -214,7 +214,7 @@ void TDataCursor::LoadFromStreamLocal(const Byte* block, Integer length, Byte mo
   const size_t size = size_t(length);
   auto left = [&] { return size - pos; };
 
-  const TMD5Digest& own = GetSession()->GetEngine()->SignatureDigest;
+  const TMD5Digest& own = GetSession()->GetEngine()->GetOptions().SignatureDigest;
   if (left() < 16) fail("Invalid signature in stream data");
   TMD5Digest digest{};
   std::memcpy(digest.data(), block, 16);

@@ -313,7 +313,7 @@ void TDataCursor::RenameTable(const String& newName) {
   String password;
   GetDataHeader(header, password);
   // The files would take the new names one by one; a table already there stops that first.
-  const String target = TableNameFromFileName(newName, GetSession()->GetEngine()->TableDataExtension);
+  const String target = TableNameFromFileName(newName, GetSession()->GetEngine()->GetOptions().TableDataExtension);
   if (!AnsiSameText(target, FTableName) && FDatabase->TableExists(target, false, Temporary)) {
     TEngineErrorContext context;
     context.Table = target;

@@ -68,7 +68,8 @@ Integer TDataCursor::GetProgressStep() const { return FDatabase->GetProgressStep
 
 namespace {
 String CursorTableName(TDataSession* session, const String& name) {
-  return TableNameFromFileName(name, session->GetEngine()->TableDataExtension).substr(0, MaxCursorTableNameLength);
+  const String& extension = session->GetEngine()->GetOptions().TableDataExtension;
+  return TableNameFromFileName(name, extension).substr(0, MaxCursorTableNameLength);
 }
 }  // namespace
 

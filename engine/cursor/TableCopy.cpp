@@ -152,8 +152,8 @@ void TTableCopy::Optimize(const String& indexName, bool noBackup) {
     FCursor.FDatabase->CloseTable(FCursor.FTableName, FCursor.Temporary);
   if (second.database->FindTable(workName)) second.database->CloseTable(workName);
   TTableSwap swap(FCursor.FDatabase->GetDirectory(), FCursor.FTableName, FCursor.FDatabase->IsMemory());
-  swap.ReplaceWith(*e, workName, false);
-  if (noBackup) swap.DeleteAside(*e, false);
+  swap.ReplaceWith(e->GetOptions(), workName, false);
+  if (noBackup) swap.DeleteAside(e->GetOptions(), false);
   swap.Run();
   second.database->ReleaseTempTable(workName);
   steps.Finish();

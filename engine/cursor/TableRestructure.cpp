@@ -71,8 +71,8 @@ struct TPercentReporter {
 void SwapTableFiles(const TDataEngine& e, const String& directory, const String& source, const String& work,
                     bool keepBackup, bool inMemory) {
   TTableSwap swap(directory, source, inMemory);
-  swap.ReplaceWith(e, work, false);
-  if (!keepBackup) swap.DeleteAside(e, false);
+  swap.ReplaceWith(e.GetOptions(), work, false);
+  if (!keepBackup) swap.DeleteAside(e.GetOptions(), false);
   swap.Run();
 }
 
@@ -277,8 +277,8 @@ void TTableRestructure::RewriteTable(const TTableCreateParams& params, const std
   const String directory = FCursor.FDatabase->GetDirectory();
   const bool inMemory = FCursor.FDatabase->IsMemory();
   String workName = FCursor.FDatabase->MakeTempTableName();
-  if (workName.size() > engine.TableDataTempExtension.size())
-    workName.resize(workName.size() - engine.TableDataTempExtension.size());
+  if (workName.size() > engine.GetOptions().TableDataTempExtension.size())
+    workName.resize(workName.size() - engine.GetOptions().TableDataTempExtension.size());
   const String sourceName = FCursor.FTableName;
 
   // The work table is freed by its directory; it is always closed before this returns.

@@ -171,9 +171,9 @@ void TTableUpgrade::Run(bool steppedProgressWanted, bool logWanted) {
   const bool inMemory = FCursor.FDatabase->IsMemory();
   const String name = FCursor.FTableName;
   const String versionText = TDataEngine::GetTableVersionText(TableFormatVersion);
-  const String oldData = directory + name + engine.TableDataExtension;
-  const String oldIndex = directory + name + engine.TableIndexExtension;
-  const String oldBlob = directory + name + engine.TableBlobExtension;
+  const String oldData = directory + name + engine.GetOptions().TableDataExtension;
+  const String oldIndex = directory + name + engine.GetOptions().TableIndexExtension;
+  const String oldBlob = directory + name + engine.GetOptions().TableBlobExtension;
 
   // The old files are read directly, so a swap a dead process left unfinished is completed first.
   TTableSwap::Recover(directory, name, inMemory);
@@ -277,8 +277,8 @@ void TTableUpgrade::Run(bool steppedProgressWanted, bool logWanted) {
 
   // The new files, under a temporary name until all three are written.
   String workName = FCursor.FDatabase->MakeTempTableName();
-  if (workName.size() > engine.TableDataTempExtension.size())
-    workName.resize(workName.size() - engine.TableDataTempExtension.size());
+  if (workName.size() > engine.GetOptions().TableDataTempExtension.size())
+    workName.resize(workName.size() - engine.GetOptions().TableDataTempExtension.size());
   auto* work = new TDataCursor(FCursor.FDatabase, false);
   work->SetOpenOptions({.TableName = workName, .Exclusive = true});
   bool swapped = false;
@@ -417,7 +417,7 @@ void TTableUpgrade::Run(bool steppedProgressWanted, bool logWanted) {
   if (FCursor.FDatabase->FindTable(name)) FCursor.FDatabase->CloseTable(name);
   if (FCursor.FDatabase->FindTable(workName)) FCursor.FDatabase->CloseTable(workName);
   TTableSwap swap(directory, name, inMemory);
-  swap.ReplaceWith(engine, workName, true);
+  swap.ReplaceWith(engine.GetOptions(), workName, true);
   swap.Run();
   swapped = true;
 

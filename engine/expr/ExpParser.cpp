@@ -179,7 +179,7 @@ const TDataTypeWord kDataTypeWords[] = {
 String QualifierName(const String& name) {
   const size_t slash = name.find_last_of("/\\:");
   String base = slash == String::npos ? name : name.substr(slash + 1);
-  const String& ext = Engine()->TableDataExtension;
+  const String& ext = Engine()->GetOptions().TableDataExtension;
   if (!ext.empty() && base.size() > ext.size() && SameText(base.substr(base.size() - ext.size()), ext))
     base.resize(base.size() - ext.size());
   return base;

@@ -302,7 +302,7 @@ Integer TBaseThread::ReceiveRequest() {
         static const TMD5Digest defaultDigest = MD5DigestOfString(DefaultSignature);
         TMD5Digest digest;
         std::memcpy(digest.data(), FRequest.Data(), digest.size());
-        if (!SameDigest(digest, Server->GetEngine().SignatureDigest) && !SameDigest(digest, defaultDigest))
+        if (!SameDigest(digest, Server->GetEngine().GetOptions().SignatureDigest) && !SameDigest(digest, defaultDigest))
           return ReceiveBad;
         digestChecked = true;
       }
@@ -333,7 +333,7 @@ Integer TBaseThread::ReceiveRequest() {
 TPacketCodecSettings TBaseThread::CodecSettings() {
   TDataEngine& engine = Server->GetEngine();
   TPacketCodecSettings settings;
-  settings.Digest = engine.SignatureDigest;
+  settings.Digest = engine.GetOptions().SignatureDigest;
   settings.AskedLevel = ReplyLevel;
   settings.PeerVersion = ClientVersion;
   settings.Compression = &engine.GetCompressionHooks();
@@ -445,7 +445,8 @@ void TBaseThread::WriteErrorValues(const std::exception& error) {
   if (const auto* engineError = dynamic_cast<const EZDBEngineError*>(&error)) {
     context.User = engineError->ContextUser;
     context.Database = engineError->ContextDatabase;
-    context.Table = TableNameFromFileName(engineError->ContextTable, Server->GetEngine().TableDataExtension);
+    const String& extension = Server->GetEngine().GetOptions().TableDataExtension;
+    context.Table = TableNameFromFileName(engineError->ContextTable, extension);
     context.Field = engineError->ContextField;
     context.Index = engineError->ContextIndex;
     context.Message = engineError->ContextMessage;

@@ -97,13 +97,11 @@ String TServerThread::ResolveArchiveName(const String& fileName) {
 
 void TServerThread::HandleDeleteMemoryTables(TDataRequest& r) {
   const String prefix = r.In.ReadText();
-  TDataEngine& engine = DataServer->GetEngine();
-  const String extensions[] = {engine.TableDataExtension,        engine.TableDataTempExtension,
-                               engine.TableDataUpgradeExtension, engine.TableDataBackupExtension,
-                               engine.TableIndexExtension,       engine.TableIndexTempExtension,
-                               engine.TableIndexUpgradeExtension, engine.TableIndexBackupExtension,
-                               engine.TableBlobExtension,        engine.TableBlobTempExtension,
-                               engine.TableBlobUpgradeExtension, engine.TableBlobBackupExtension};
+  const TEngineOptions& o = DataServer->GetEngine().GetOptions();
+  const String extensions[] = {o.TableDataExtension,        o.TableDataTempExtension,  o.TableDataUpgradeExtension,
+                               o.TableDataBackupExtension,  o.TableIndexExtension,     o.TableIndexTempExtension,
+                               o.TableIndexUpgradeExtension, o.TableIndexBackupExtension, o.TableBlobExtension,
+                               o.TableBlobTempExtension,    o.TableBlobUpgradeExtension, o.TableBlobBackupExtension};
   // Whatever prefix arrives, a client clears only its own in-memory database.
   const String ownRoot = AppendPathDelimiter(Session->ClientName);
   const String folderMask = AppendPathDelimiter(NormalizePathDelimiters(Trim(prefix + "*")));

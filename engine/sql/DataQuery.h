@@ -24,6 +24,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Types.h"
 
+struct TEngineLimits;
 class TQueryStatementServices;
 class TDataDirectory;
 class TDataSession;
@@ -96,7 +97,7 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   void DeleteRows();
   // Rows between intermediate commits without COMMIT INTERVAL: twice the table data buffer in
   // rows, capped by the buffer count.
-  static Integer DefaultCommitInterval(Integer physicalRecordSize);
+  static Integer DefaultCommitInterval(Integer physicalRecordSize, const TEngineLimits& limits);
   // The SET or INSERT values, evaluated, into the target's record buffer.
   void StoreValues(TSourceTable& target, bool update, Byte* subQueryRow);
   void SuspendChangeDetection(bool suspend);

@@ -31,7 +31,8 @@ class TChangeRun {
     if (Q.CommitIntervalGiven)
       Interval = Q.CommitInterval;
     else if (Own)
-      Interval = TDataQuery::DefaultCommitInterval(Target.GetPhysicalRecordSize());
+      Interval = TDataQuery::DefaultCommitInterval(Target.GetPhysicalRecordSize(),
+                                                   Target.GetSession()->GetEngine()->GetLimits());
     Step = std::max<Integer>(Q.GetProgressStep(), 1);
     Q.LastProgress = 0;
     Q.RowsAffected = 0;
@@ -110,10 +111,10 @@ bool IsStringValue(const TExpToken& v) { return v.DataType == FIELD_TYPE_STRING;
 
 }  // namespace
 
-Integer TDataQuery::DefaultCommitInterval(Integer physicalRecordSize) {
+Integer TDataQuery::DefaultCommitInterval(Integer physicalRecordSize, const TEngineLimits& limits) {
   const Integer size = std::max<Integer>(physicalRecordSize, 1);
-  return std::min<Integer>(Integer(2 * Engine()->MaxTableDataBufferSize / Cardinal(size)),
-                           Integer(Engine()->MaxTableDataBufferCount));
+  return std::min<Integer>(Integer(2 * limits.MaxTableDataBufferSize / Cardinal(size)),
+                           Integer(limits.MaxTableDataBufferCount));
 }
 
 void TDataQuery::SuspendChangeDetection(bool suspend) {

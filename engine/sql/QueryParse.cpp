@@ -4,6 +4,7 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/storage/FieldTypes.h"
 #include "engine/core/EngineError.h"
+#include "engine/core/net/Session.h"
 #include "engine/core/text/PathRoutines.h"
 #include "engine/expr/ExpTokenizer.h"
 #include "engine/expr/ExpVerifier.h"
@@ -296,7 +297,7 @@ void TDataQuery::ParseFromList(TFromListMode mode) {
       const String found = p.GetTokenText();
       const String name = ParseTableName();
       const String file = name.substr(name.find_last_of("\\:") == String::npos ? 0 : name.find_last_of("\\:") + 1);
-      if (!SameText(RemoveFileExt(file, Engine()->TableDataExtension), target->TableName))
+      if (!SameText(RemoveFileExt(file, GetSession()->GetEngine()->GetOptions().TableDataExtension), target->TableName))
         RaiseSqlExpected(p, "UPDATE table name", found, line, column);
       TSourceTable scratch(this);
       scratch.CorrelationName = target->CorrelationName;

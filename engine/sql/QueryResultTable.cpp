@@ -39,19 +39,20 @@ void AddIndexField(TIndexDesc& d, SmallInt field, bool descending) {
 void TDataQuery::PrepareResultTable() {
   FreeResult();
   TDataSession* session = GetSession();
+  const TEngineOptions& options = session->GetEngine()->GetOptions();
   const bool server = HidePathsForSession(session);
   String tableName;
   bool temporary = false;
   if (IntoTableName.empty()) {
     ResultDatabase = session->OpenDataDirectory(String(), session->GetPrivateDir(), false, false, false);
-    tableName = RemoveFileExt(ResultDatabase->MakeTempTableName(), Engine()->TableDataTempExtension);
+    tableName = RemoveFileExt(ResultDatabase->MakeTempTableName(), options.TableDataTempExtension);
     temporary = true;
   } else {
     String name = IntoTableName;
     std::replace(name.begin(), name.end(), '/', '\\');
     const size_t end = name.find_last_of("\\:");
     const String path = end == String::npos ? String() : name.substr(0, end + 1);
-    tableName = RemoveFileExt(end == String::npos ? name : name.substr(end + 1), Engine()->TableDataExtension);
+    tableName = RemoveFileExt(end == String::npos ? name : name.substr(end + 1), options.TableDataExtension);
     TDataDirectory* own = GetDatabase();
     String database;
     if (!path.empty()) {
@@ -210,6 +211,7 @@ void TDataQuery::CreateResultTable() {
 
   // A password the session lacks is lent to it for the creation only.
   TDataSession* session = GetSession();
+  const TEngineOptions& options = session->GetEngine()->GetOptions();
   const bool lendPassword = Encrypted && !session->HasPassword(Password);
   if (lendPassword) session->AddPassword(Password);
   struct TPasswordReturn {
@@ -234,7 +236,7 @@ void TDataQuery::CreateResultTable() {
       break;
     } catch (const EZDBEngineError& e) {
       if (!cursor.GetTemporary() || e.EngineErrorCode != ZDB_TABLEEXISTS || attempt >= 100) throw;
-      const String name = RemoveFileExt(ResultDatabase->MakeTempTableName(), Engine()->TableDataTempExtension);
+      const String name = RemoveFileExt(ResultDatabase->MakeTempTableName(), options.TableDataTempExtension);
       cursor.SetTableName(name);
       cursor.SetDisplayName("query (" + name + ")");
     }

@@ -61,8 +61,9 @@ void TSourceTable::SetTableName(const String& name) {
     if (c == '/') c = '\\';
   if (normal == TableName) return;
   const size_t dirEnd = DirectoryPartEnd(normal);
-  TableName = ShortString(RemoveFileExt(normal.substr(dirEnd), Engine()->TableDataExtension));
   TDataDirectory* statementDb = Query->GetDatabase();
+  const String& dataExtension = statementDb->GetSession()->GetEngine()->GetOptions().TableDataExtension;
+  TableName = ShortString(RemoveFileExt(normal.substr(dirEnd), dataExtension));
   const bool server = HidePathsForSession(statementDb->GetSession());
   if (dirEnd > 0) {
     const String dir = normal.substr(0, dirEnd);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ComponentTestSupport.h"
+#include "engine/core/testsupport/ScopedEngineSettings.h"
 #include "engine/core/testsupport/SmallTable.h"
 #include "engine/components/ZDBDatabase.h"
 #include "engine/components/ZDBHookWrappers.h"
@@ -15,7 +16,6 @@
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
 #include "platform/rtl/ByteIO.h"
-#include "platform/rtl/ScopeExit.h"
 
 namespace {
 
@@ -262,12 +262,12 @@ TEST_F(ZDBEngineHooksTest, ServerProceduresTakeAndReturnTheSessionsParameters) {
   input.ParamByName("In")->SetAsInteger(21);
   TParamBlock in, out;
   input.ToEngineRecord(in);
-  Engine()->ServerEngine = false;
+  TScopedEngineSettings settings(*e->GetDataEngine());
+  settings.ServerEngine(false);
   // A client engine runs no procedures.
   Engine()->DoServerProcedure(Session.get(), "Double", in, out);
   EXPECT_TRUE(out.Params.empty());
-  e->GetDataEngine()->ServerEngine = true;
-  TScopeExit back([] { Engine()->ServerEngine = false; });
+  settings.ServerEngine(true);
   Engine()->DoServerProcedure(Session.get(), "Double", in, out);
   TZDBParams result;
   result.FromEngineRecord(out);
@@ -279,8 +279,8 @@ TEST_F(ZDBEngineHooksTest, ServerProceduresTakeAndReturnTheSessionsParameters) {
 TEST_F(ZDBEngineHooksTest, ServerEventsReachTheirHandlers) {
   TZDBEngine* e = GetEngine();
   TDataEngine* engine = e->GetDataEngine();
-  engine->ServerEngine = true;
-  TScopeExit back([engine] { engine->ServerEngine = false; });
+  TScopedEngineSettings settings(*engine);
+  settings.ServerEngine(true);
   std::vector<String> calls;
   TObject marker;
   e->OnServerStart = [&](TObject*) { calls.push_back("start"); };

@@ -36,8 +36,8 @@ TEST_F(ZDBEngineTest, SettingsTakeTheirRules) {
     EXPECT_EQ(c.get(), c.expected) << c.what;
   }
   // The engine object holds the same values.
-  EXPECT_EQ(e->GetDataEngine()->TableDataExtension, ".dat");
-  EXPECT_EQ(e->GetDataEngine()->MaxTableIndexBufferSize, 32768u);
+  EXPECT_EQ(e->GetDataEngine()->GetOptions().TableDataExtension, ".dat");
+  EXPECT_EQ(e->GetDataEngine()->GetLimits().MaxTableIndexBufferSize, 32768u);
   EXPECT_EQ(DatabaseErrorText([e] { e->SetTableBlobExtension(""); }), "A table file extension cannot be empty");
   EXPECT_EQ(e->GetTableBlobExtension(), ".blb");
 }

@@ -43,7 +43,7 @@ void TBufferedFile::CreateFile() {
   TEngineFile::CreateFile();
   FHeader.fill(0);
   FHeader[TableHeaderVersionOffset] = TableFormatVersion;
-  const TMD5Digest& digest = FRegistry.GetEngine().SignatureDigest;
+  const TMD5Digest& digest = FRegistry.GetEngine().GetOptions().SignatureDigest;
   std::memcpy(FHeader.data() + TableHeaderSignatureOffset, digest.data(), digest.size());
   StoreI32(FHeader.data() + TableHeaderNextNumberOffset, 1);
   FHeaderModified = true;
@@ -90,15 +90,11 @@ bool TBufferedFile::GetStrictChangeDetection() const { return FTable->GetFileOpt
 bool TBufferedFile::GetForceBufferFlush() const { return FTable->GetFileOptions().ForceBufferFlush; }
 
 Int64 TBufferedFile::GetMaxFileSize() const {
-  const TDataEngine& engine = FRegistry.GetEngine();
-  if (engine.MaxTableFileSize > 0) return engine.MaxTableFileSize;
-  return engine.LargeFileSupport ? 128000000000LL : 4000000000LL;
+  return FTable->GetLimits().GetMaxFileSize();
 }
 
 Integer TBufferedFile::GetMaxRecordCount() const {
-  const TDataEngine& engine = FRegistry.GetEngine();
-  if (engine.MaxRecordNumber > 0) return engine.MaxRecordNumber;
-  return engine.LargeFileSupport ? 1000000000 : 200000000;
+  return FTable->GetLimits().GetMaxRecordCount();
 }
 
 // --- geometry defaults ----------------------------------------------------------------------

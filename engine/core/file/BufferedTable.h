@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/core/EngineLimits.h"
 #include "engine/core/codec/EngineCipher.h"
 #include "platform/rtl/Types.h"
 
@@ -17,6 +18,8 @@ class TBufferedTable {
   virtual ~TBufferedTable() = default;
 
   virtual TFileOptions GetFileOptions() const { return Options; }
+  // Cache sizes, the file size and lock top the files obey: the owning engine's.
+  virtual const TEngineLimits& GetLimits() const { return Limits; }
   virtual bool GetExclusive() const { return Exclusive; }
   virtual bool InTransaction() const { return Transaction; }
   // The data header's encrypted flag.
@@ -36,6 +39,7 @@ class TBufferedTable {
   }
 
   TFileOptions Options;
+  TEngineLimits Limits;
   bool Exclusive = false;
   bool Transaction = false;
   bool Encrypted = false;

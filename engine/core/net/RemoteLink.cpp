@@ -67,13 +67,13 @@ void TRemoteLink::Unlock() {
 
 TPacketCodecSettings TRemoteLink::GetCodecSettings() {
   TPacketCodecSettings settings;
-  settings.Digest = FEngine->SignatureDigest;
+  settings.Digest = FEngine->GetOptions().SignatureDigest;
   settings.AskedLevel = FRemoteCompression;
   settings.PeerVersion = ServerVersion;
   settings.Compression = &FEngine->GetCompressionHooks();
   settings.CipherHooks = &FEngine->GetCipherHooks();
   settings.Cipher = FRemoteEncryption && !Handshaking ? &Cipher : nullptr;
-  settings.MaxDecodedSize = FEngine->MaxReplySize;
+  settings.MaxDecodedSize = FEngine->GetLimits().MaxReplySize;
   return settings;
 }
 

@@ -370,12 +370,12 @@ Integer TRemoteLink::ReceiveResponse() {
     static const TMD5Digest defaultDigest = MD5DigestOfString(DefaultSignature);
     TMD5Digest digest;
     std::memcpy(digest.data(), FReply.Data(), digest.size());
-    if (!SameDigest(digest, FEngine->SignatureDigest) && !SameDigest(digest, defaultDigest)) return 2;
+    if (!SameDigest(digest, FEngine->GetOptions().SignatureDigest) && !SameDigest(digest, defaultDigest)) return 2;
     result = ReceiveUntil(20, received, 0, lastPercent, deadline);
     if (result != 1) return result;
     const Cardinal total = LoadU32(FReply.Data() + 16);
     if (total < RemoteHeaderSize || total % 8 != 0 || total > MaxRemotePacketSize) return 2;
-    if (total > FEngine->MaxReplySize) {
+    if (total > FEngine->GetLimits().MaxReplySize) {
       // Refused unread: the rest of the stream goes with the connection.
       Disconnect();
       return 4;

@@ -137,8 +137,8 @@ TBuffer* TBlobFile::CreateBuffer() { return new TBlock(this); }
 void TBlobFile::RaiseCorruptError() { RaiseError(ZDB_MEMOCORRUPT); }
 
 Integer TBlobFile::GetMaxCacheCount() {
-  const TDataEngine& engine = FRegistry.GetEngine();
-  return CacheCountFor(engine.MaxTableBlobBufferSize, engine.MaxTableBlobBufferCount, GetBufferDataSize(), 56);
+  const TEngineLimits& limits = GetTable().GetLimits();
+  return CacheCountFor(limits.MaxTableBlobBufferSize, limits.MaxTableBlobBufferCount, GetBufferDataSize(), 56);
 }
 
 Integer TBlobFile::GetDiskBufferSize() { return FDataFile.GetBlobBlockSize(); }

@@ -29,7 +29,7 @@ TDataDirectory::TDataDirectory(TDataSession* session, const String& directory, c
     FLocks->Open();
     ReadOnly = FLocks->GetLocksDisabled();
     if (!ReadOnly && !IsMemory()) {
-      FTempTables = std::make_unique<TTempTableRecords>(*FSession->GetEngine(), FDirectory);
+      FTempTables = std::make_unique<TTempTableRecords>(FSession->GetEngine()->GetOptions(), FDirectory);
       FTempTables->RemoveLeftovers();
     }
   }
@@ -197,13 +197,13 @@ void TDataDirectory::GetTableNames(TStrings& list) {
     for (Integer i = 0; i < count && !reply.AtEnd(); ++i) list.Add(reply.ReadText());
     return;
   }
-  const String ext = FSession->GetEngine()->TableDataExtension;
+  const String ext = FSession->GetEngine()->GetOptions().TableDataExtension;
   FileRegistry().ListFiles(IsMemory(), FDirectory + "*" + ext, list, false);
 }
 
 bool TDataDirectory::TableExists(const String& name, bool openOnly, bool temporary) {
-  TDataEngine* engine = FSession->GetEngine();
-  const String ext = temporary ? engine->TableDataTempExtension : engine->TableDataExtension;
+  const TEngineOptions& options = FSession->GetEngine()->GetOptions();
+  const String ext = temporary ? options.TableDataTempExtension : options.TableDataExtension;
   const String key = RemoveFileExt(Trim(name), ext);
   if (FindTable(key, temporary)) return true;
   if (openOnly) return false;
@@ -223,7 +223,7 @@ bool TDataDirectory::TableExists(const String& name, bool openOnly, bool tempora
 
 String TDataDirectory::MakeTempTableName() {
   const String prefix = IntToStr(std::llabs(static_cast<long long>(GetThreadIdValue()))).substr(0, 5);
-  const String ext = FSession->GetEngine()->TableDataTempExtension;
+  const String ext = FSession->GetEngine()->GetOptions().TableDataTempExtension;
   for (Int64 n = 0;; ++n) {
     const String candidate = prefix + IntToStr(n) + ext;
     if (TableExists(candidate, false, true)) continue;
@@ -297,8 +297,8 @@ void TDataDirectory::CloseAndFree(TDataTable* table) {
 void TDataDirectory::CloseTable(const String& tableName, bool temporary) {
   TDataTable* table = FindTable(tableName, temporary);
   if (!table) {
-    TDataEngine* engine = FSession->GetEngine();
-    Fail(ZDB_OSENOENT, tableName + (temporary ? engine->TableDataTempExtension : engine->TableDataExtension));
+    const TEngineOptions& options = FSession->GetEngine()->GetOptions();
+    Fail(ZDB_OSENOENT, tableName + (temporary ? options.TableDataTempExtension : options.TableDataExtension));
   }
   CloseTable(table);
 }
@@ -400,7 +400,7 @@ void TDataDirectory::StartTransaction(bool noRequest, const std::vector<String>*
     }
     FinishRemote();
   }
-  const String ext = FSession->GetEngine()->TableDataExtension;
+  const String ext = FSession->GetEngine()->GetOptions().TableDataExtension;
   if (listed) {
     FRestrictedTransaction = true;
     std::vector<String> keys;

@@ -360,9 +360,7 @@ TMD5Digest TDataFile::RecordHash(const Byte* record) const {
 // --- locks ------------------------------------------------------------------------------------------------
 
 Int64 TDataFile::LockTop() const {
-  const TDataEngine& engine = FRegistry.GetEngine();
-  if (engine.DataFileLockTop > 0) return engine.DataFileLockTop;
-  return engine.LargeFileSupport ? INT64_MAX : 4294967295LL;
+  return GetTable().GetLimits().GetDataFileLockTop();
 }
 
 bool TDataFile::LockRecord(Integer number) { return TryLockRegion(true, LockTop() - number, 1); }
@@ -395,8 +393,8 @@ void TDataFile::CheckFileLimit() {
 }
 
 Integer TDataFile::GetMaxCacheCount() {
-  const TDataEngine& engine = FRegistry.GetEngine();
-  return CacheCountFor(engine.MaxTableDataBufferSize, engine.MaxTableDataBufferCount, GetRecordLength(), 36);
+  const TEngineLimits& limits = GetTable().GetLimits();
+  return CacheCountFor(limits.MaxTableDataBufferSize, limits.MaxTableDataBufferCount, GetRecordLength(), 36);
 }
 
 Integer TDataFile::GetReadAheadCount() { return std::max(GetCacheCapacity() / 2, 1); }

@@ -89,7 +89,7 @@ void TDataHeader::SetUserMinorVersion(Word value) { StoreU16(&Image[DataHeaderUs
 
 bool IsAcceptedSignature(const TMD5Digest& digest) {
   static const TMD5Digest defaultDigest = MD5DigestOfString("HDPEDL_TOX");
-  return SameDigest(digest, Engine()->SignatureDigest) || SameDigest(digest, defaultDigest);
+  return SameDigest(digest, Engine()->GetOptions().SignatureDigest) || SameDigest(digest, defaultDigest);
 }
 
 void CheckTableHeaderStamp(const Byte* header, const TEngineErrorContext& context) {

@@ -30,23 +30,30 @@ struct TTableFileNames {
   const String& Backup;
 };
 
-std::array<TTableFileNames, 3> TableFileNames(const TDataEngine& e, TBufferedFile* data, TBufferedFile* index,
+std::array<TTableFileNames, 3> TableFileNames(const TEngineOptions& e, TBufferedFile* data, TBufferedFile* index,
                                               TBufferedFile* blob) {
   return {{{data, e.TableDataExtension, e.TableDataTempExtension, e.TableDataBackupExtension},
            {index, e.TableIndexExtension, e.TableIndexTempExtension, e.TableIndexBackupExtension},
            {blob, e.TableBlobExtension, e.TableBlobTempExtension, e.TableBlobBackupExtension}}};
 }
 
+// A table made without a directory (tests, tools) follows the process's engine.
+const TDataEngine& OwningEngine(const TDataDirectory* directory) {
+  const TDataSession* session = directory ? directory->GetSession() : nullptr;
+  return session ? *session->GetEngine() : *Engine();
+}
+
 }  // namespace
 }  // namespace detail
 
 TDataTable::TDataTable(TDataDirectory* directory)
-    : FDirectory(directory),
+    : FLimits(detail::OwningEngine(directory).GetLimits()),
+      FEngineOptions(detail::OwningEngine(directory).GetOptions()),
+      FDirectory(directory),
       FLockedRecords(detail::InitialLockBitmapCount),
       FUnlockedInTransaction(detail::InitialLockBitmapCount),
       FPassword(directory ? directory->GetSession() : nullptr) {
-  const TDataEngine* engine = GetSession() ? GetSession()->GetEngine() : Engine();
-  FLockedSemaphores.SetCount(Cardinal(engine->MaxSemaphores > 0 ? engine->MaxSemaphores : 1024));
+  FLockedSemaphores.SetCount(Cardinal(FLimits.MaxSemaphores > 0 ? FLimits.MaxSemaphores : 1024));
   FDataFile = std::make_unique<TDataFile>(this);
   FIndexFile = std::make_unique<TIndexFile>(this, FDataFile.get());
   FBlobFile = std::make_unique<TBlobFile>(this, *FDataFile);
@@ -109,12 +116,12 @@ Integer TDataTable::GetLockSlot() const { return FLockEntry ? FLockEntry->Slot :
 // --- life cycle -----------------------------------------------------------------------------------------
 
 void TDataTable::SetFileNames(bool withTemporary) {
-  const TDataEngine* e = GetSession()->GetEngine();
+  const TEngineOptions& e = FEngineOptions;
   const String dir = FDirectory ? FDirectory->GetDirectory() : String();
   const bool inMemory = FDirectory && FDirectory->IsMemory();
-  const String base = TableName + e->TableDataExtension;
-  for (const detail::TTableFileNames& f : detail::TableFileNames(*e, FDataFile.get(), FIndexFile.get(), FBlobFile.get())) {
-    f.File->FileName = dir + ChangeTableFileExt(base, e->TableDataExtension, Temporary ? f.Temporary : f.Normal);
+  const String base = TableName + e.TableDataExtension;
+  for (const detail::TTableFileNames& f : detail::TableFileNames(e, FDataFile.get(), FIndexFile.get(), FBlobFile.get())) {
+    f.File->FileName = dir + ChangeTableFileExt(base, e.TableDataExtension, Temporary ? f.Temporary : f.Normal);
     f.File->Exclusive = Exclusive;
     f.File->ReadOnly = ReadOnly;
     f.File->InMemory = inMemory;
@@ -184,10 +191,9 @@ void TDataTable::RecreateIndexFile() {
   FIndexFile->Close();
   // An index file that exists but cannot be read is kept for repair.
   if (FIndexFile->Exists()) {
-    const TDataEngine* engine = GetSession()->GetEngine();
     const String backup = ChangeTableFileExt(
-        FIndexFile->FileName, Temporary ? engine->TableIndexTempExtension : engine->TableIndexExtension,
-        engine->TableIndexBackupExtension);
+        FIndexFile->FileName, Temporary ? FEngineOptions.TableIndexTempExtension : FEngineOptions.TableIndexExtension,
+        FEngineOptions.TableIndexBackupExtension);
     if (FileRegistry().FileExists(backup, FIndexFile->InMemory)) FileRegistry().DeleteFile(backup, FIndexFile->InMemory);
     FIndexFile->Rename(backup);
     SetFileNames(true);
@@ -306,30 +312,30 @@ void TDataTable::DeleteFiles() {
 void TDataTable::RenameFiles(const String& targetDirectory, const String& newName, bool toBackup) {
   if (IsRemote()) return;
   SetFileNames(true);
-  const TDataEngine* e = GetSession()->GetEngine();
-  const String stem = RemoveFileExt(ExtractFileName(NormalizePathDelimiters(newName)), e->TableDataExtension) +
-                      e->TableDataExtension;
+  const TEngineOptions& e = FEngineOptions;
+  const String stem = RemoveFileExt(ExtractFileName(NormalizePathDelimiters(newName)), e.TableDataExtension) +
+                      e.TableDataExtension;
   const String dir = AppendPathDelimiter(targetDirectory);
-  for (const detail::TTableFileNames& f : detail::TableFileNames(*e, FDataFile.get(), FIndexFile.get(), FBlobFile.get())) {
-    const String target = dir + ChangeTableFileExt(stem, e->TableDataExtension, toBackup ? f.Backup : f.Normal);
+  for (const detail::TTableFileNames& f : detail::TableFileNames(e, FDataFile.get(), FIndexFile.get(), FBlobFile.get())) {
+    const String target = dir + ChangeTableFileExt(stem, e.TableDataExtension, toBackup ? f.Backup : f.Normal);
     if (toBackup && FileRegistry().FileExists(target, f.File->InMemory)) FileRegistry().DeleteFile(target, f.File->InMemory);
     if (!f.File->Exists()) continue;
     f.File->Rename(target);
   }
-  if (!toBackup) TableName = RemoveFileExt(stem, e->TableDataExtension);
+  if (!toBackup) TableName = RemoveFileExt(stem, e.TableDataExtension);
 }
 
 void TDataTable::BackupIndexFile(const String& directory) {
   if (IsRemote()) return;
   FlushBuffers(false, false, false, false, false);
-  const TDataEngine* e = GetSession()->GetEngine();
-  FIndexFile->WriteCompressed(AppendPathDelimiter(directory) + TableName + e->TableIndexBackupExtension, 0);
+  const TEngineOptions& e = FEngineOptions;
+  FIndexFile->WriteCompressed(AppendPathDelimiter(directory) + TableName + e.TableIndexBackupExtension, 0);
 }
 
 void TDataTable::RestoreIndexFile(const String& directory, bool keepCurrent, bool deleteBackup) {
   if (IsRemote()) return;
-  const TDataEngine* e = GetSession()->GetEngine();
-  const String backup = AppendPathDelimiter(directory) + TableName + e->TableIndexBackupExtension;
+  const TEngineOptions& e = FEngineOptions;
+  const String backup = AppendPathDelimiter(directory) + TableName + e.TableIndexBackupExtension;
   const bool inMemory = FIndexFile->InMemory;
   if (!keepCurrent) {
     FIndexFile->ReadCompressed(backup);
@@ -348,7 +354,7 @@ void TDataTable::RestoreIndexFile(const String& directory, bool keepCurrent, boo
   temp.Exclusive = true;
   if (!temp.Exists()) return;
   temp.Open();
-  temp.WriteCompressed(own + TableName + e->TableIndexBackupExtension, 0);
+  temp.WriteCompressed(own + TableName + e.TableIndexBackupExtension, 0);
   temp.Close();
   temp.Delete();
 }

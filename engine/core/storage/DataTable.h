@@ -14,6 +14,7 @@
 #include "engine/core/file/BufferedFile.h"
 #include "engine/core/storage/DataFile.h"
 #include "engine/core/storage/DataFileFormat.h"
+#include "engine/core/EngineOptions.h"
 #include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/IndexFile.h"
 #include "engine/core/storage/IndexFileFormat.h"
@@ -59,6 +60,9 @@ class TDataTable : public TBufferedTable {
   // Nullptr without a directory.
   TDataSession* GetSession() const;
   TFileOptions GetFileOptions() const override;
+  const TEngineLimits& GetLimits() const override { return FLimits; }
+  // The file extensions and names of the engine the table was made under.
+  const TEngineOptions& GetEngineOptions() const { return FEngineOptions; }
   bool GetExclusive() const override { return Exclusive; }
   bool InTransaction() const override { return FInTransaction; }
   bool GetEncrypted() const override;
@@ -273,6 +277,10 @@ class TDataTable : public TBufferedTable {
   Int64 SemaphoreOffset(Integer n) const;
 
  private:
+  // The settings of the engine that owns the table's session; that engine outlives it.
+  const TEngineLimits& FLimits;
+  const TEngineOptions& FEngineOptions;
+
   bool HasBlobFile() const;
   std::array<TBufferedFile*, 3> AllFiles() const { return {FDataFile.get(), FIndexFile.get(), FBlobFile.get()}; }
   [[noreturn]] void Fail(Word code) const;

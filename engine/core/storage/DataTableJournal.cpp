@@ -28,7 +28,7 @@ void TDataTable::BeginJournal() {
   // No other process rolls back a journal while its writer holds the table's write lock;
   // a writer without it (under a table lock, or exclusive) marks its journal as live.
   const bool writeLocked = FLockEntry && FLockEntry->Holds(LockHeldWrite);
-  FJournalLive = !writeLocked && TryDataLock(true, GetSession()->GetEngine()->DataFileLockTop, 1);
+  FJournalLive = !writeLocked && TryDataLock(true, FLimits.DataFileLockTop, 1);
   FJournal->Begin({FDataFile.get(), FIndexFile.get(), FBlobFile.get()});
 }
 
@@ -85,7 +85,7 @@ void TDataTable::JournalPendingWrites() {
 void TDataTable::CommitJournal() {
   if (!FJournal || !FJournal->IsActive()) return;
   FJournal->Commit();
-  if (FJournalLive) TryDataLock(false, GetSession()->GetEngine()->DataFileLockTop, 1);
+  if (FJournalLive) TryDataLock(false, FLimits.DataFileLockTop, 1);
   FJournalLive = false;
 }
 
@@ -94,7 +94,7 @@ void TDataTable::RollbackJournal() {
   FJournalRestoring = true;
   TScopeExit done([this] {
     FJournalRestoring = false;
-    if (FJournalLive) TryDataLock(false, GetSession()->GetEngine()->DataFileLockTop, 1);
+    if (FJournalLive) TryDataLock(false, FLimits.DataFileLockTop, 1);
     FJournalLive = false;
   });
   FJournal->RollBack();
@@ -113,7 +113,7 @@ bool TDataTable::RecoverJournal() {
   TScopeExit unlock([&] {
     if (writeTaken) FLockEntry->WriteUnlockTable(false);
   });
-  const Int64 live = GetSession()->GetEngine()->DataFileLockTop;
+  const Int64 live = FLimits.DataFileLockTop;
   // A writer still alive (in this process or another) holds its journal's byte.
   if (!TryDataLock(true, live, 1)) return false;
   TScopeExit release([&] { TryDataLock(false, live, 1); });

@@ -8,16 +8,15 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Sync.h"
 
-Int64 TDataTable::RecordLockOffset(Integer n) const { return GetSession()->GetEngine()->DataFileLockTop - n; }
+Int64 TDataTable::RecordLockOffset(Integer n) const { return FLimits.DataFileLockTop - n; }
 
-Int64 TDataTable::TableLockLength() const { return GetSession()->GetEngine()->MaxRecordNumber; }
+Int64 TDataTable::TableLockLength() const { return FLimits.MaxRecordNumber; }
 
 Int64 TDataTable::TableLockOffset() const {
-  const TDataEngine* e = GetSession()->GetEngine();
-  return e->DataFileLockTop - e->MaxRecordNumber;
+  return FLimits.DataFileLockTop - FLimits.MaxRecordNumber;
 }
 
-Int64 TDataTable::SemaphoreOffset(Integer n) const { return GetSession()->GetEngine()->SemaphoreBase - n; }
+Int64 TDataTable::SemaphoreOffset(Integer n) const { return FLimits.SemaphoreBase - n; }
 
 bool TDataTable::TryDataLock(bool lock, Int64 offset, Int64 length) {
   return FDataFile->TryLockRegion(lock, offset, length);

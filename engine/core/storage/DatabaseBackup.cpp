@@ -99,7 +99,7 @@ TBackupHeader ReadBackupHeader(TDataDirectory& directory, TEngineFile& archive, 
   TMD5Digest digest{};
   if (archive.Read(digest.data(), 16, true) != 16) RaiseNotValid(directory, fileName);
   static const TMD5Digest defaultDigest = MD5DigestOfString("HDPEDL_TOX");
-  if (!SameDigest(digest, EngineOf(directory).SignatureDigest) && !SameDigest(digest, defaultDigest))
+  if (!SameDigest(digest, EngineOf(directory).GetOptions().SignatureDigest) && !SameDigest(digest, defaultDigest))
     RaiseNotValid(directory, fileName);
   TBackupHeader header;
   header.Version = ReadI64(archive);
@@ -122,7 +122,7 @@ bool IsPlainTableName(const String& name) {
 }
 
 String ListedName(const TDataEngine& engine, const String& name) {
-  return RemoveFileExt(Trim(name), engine.TableDataExtension);
+  return RemoveFileExt(Trim(name), engine.GetOptions().TableDataExtension);
 }
 
 bool IsListed(const TDataEngine& engine, const TStrings& tables, const String& tableName) {
@@ -253,7 +253,7 @@ void RunBackup(TDataDirectory& directory, const String& backupFileName, const St
     archive.CreateFile();
     created = true;
     directory.DoMessage("Backup file " + backupFileName + " created");
-    archive.Write(engine.SignatureDigest.data(), 16);
+    archive.Write(engine.GetOptions().SignatureDigest.data(), 16);
     WriteI64(archive, BackupFormatVersion);
     WriteF64(archive, Now());
     WriteShortString(archive, description);
@@ -367,15 +367,15 @@ void RunRestore(TDataDirectory& directory, const String& backupFileName, const T
                        &TDataDirectoryLocks::WriteUnlockAllTables);
   const TBackupHeader header = ReadBackupHeader(directory, archive, backupFileName);
 
-  const TFileKind kinds[] = {{engine.TableDataExtension, "(data)"},
-                             {engine.TableIndexExtension, "(indexes)"},
-                             {engine.TableBlobExtension, "(BLOBs)"}};
+  const TFileKind kinds[] = {{engine.GetOptions().TableDataExtension, "(data)"},
+                             {engine.GetOptions().TableIndexExtension, "(indexes)"},
+                             {engine.GetOptions().TableBlobExtension, "(BLOBs)"}};
   for (size_t entry = 0; entry < header.Tables.size(); ++entry) {
     String storedName = ReadShortString(archive);
     const Integer blobCount = ReadI32(archive);
     Int64 size = ReadI64(archive);
     if (blobCount < 0 || size < 0) RaiseNotValid(directory, backupFileName);
-    const String tableName = RemoveFileExt(storedName, engine.TableDataExtension);
+    const String tableName = RemoveFileExt(storedName, engine.GetOptions().TableDataExtension);
     const size_t fileCount = blobCount > 0 ? 3 : 2;
     if (!IsListed(engine, tables, tableName)) {
       for (size_t k = 0;; ++k) {
@@ -429,9 +429,9 @@ String BackupProgressText(const TDataEngine& engine, const String& fileName) {
   const String name = ExtractFileName(fileName);
   const String extension = ExtractFileExt(name);
   const String base = name.substr(0, name.size() - extension.size());
-  if (AnsiSameText(extension, engine.TableDataExtension)) return base + " (data)";
-  if (AnsiSameText(extension, engine.TableIndexExtension)) return base + " (indexes)";
-  if (AnsiSameText(extension, engine.TableBlobExtension)) return base + " (BLOBs)";
+  if (AnsiSameText(extension, engine.GetOptions().TableDataExtension)) return base + " (data)";
+  if (AnsiSameText(extension, engine.GetOptions().TableIndexExtension)) return base + " (indexes)";
+  if (AnsiSameText(extension, engine.GetOptions().TableBlobExtension)) return base + " (BLOBs)";
   return String();
 }
 

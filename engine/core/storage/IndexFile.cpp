@@ -58,8 +58,8 @@ TBuffer* TIndexFile::CreateBuffer() { return new TPage(this); }
 void TIndexFile::RaiseCorruptError() { RaiseError(ZDB_INDEXCORRUPT); }
 
 Integer TIndexFile::GetMaxCacheCount() {
-  const TDataEngine& engine = FRegistry.GetEngine();
-  return CacheCountFor(engine.MaxTableIndexBufferSize, engine.MaxTableIndexBufferCount, GetBufferDataSize(), 56);
+  const TEngineLimits& limits = GetTable().GetLimits();
+  return CacheCountFor(limits.MaxTableIndexBufferSize, limits.MaxTableIndexBufferCount, GetBufferDataSize(), 56);
 }
 
 Integer TIndexFile::GetDiskBufferSize() { return FDataFile != nullptr ? FDataFile->GetIndexPageSize() : 0; }

@@ -62,16 +62,16 @@ std::vector<Byte> BuildLockFileList(Cardinal counter, const std::vector<String>&
 // --- table entries --------------------------------------------------------------------------------
 
 Int64 TDataTableLocks::ReadRegionBase() const {
-  const TDataEngine* e = Owner->GetEngine();
-  return e->TableReadRegionBase - Int64(Slot) * e->TableReadRegionSize;
+  const TEngineLimits& e = Owner->GetLimits();
+  return e.TableReadRegionBase - Int64(Slot) * e.TableReadRegionSize;
 }
 
 Int64 TDataTableLocks::WriteRegionOffset() const {
-  const TDataEngine* e = Owner->GetEngine();
-  return e->TableWriteRegionBase - Int64(Slot) * e->TableWriteRegionSize;
+  const TEngineLimits& e = Owner->GetLimits();
+  return e.TableWriteRegionBase - Int64(Slot) * e.TableWriteRegionSize;
 }
 
-Int64 TDataTableLocks::TransByteOffset() const { return Owner->GetEngine()->DatabaseRegionBase - Slot; }
+Int64 TDataTableLocks::TransByteOffset() const { return Owner->GetLimits().DatabaseRegionBase - Slot; }
 
 void TDataTableLocks::Fail(Word code, bool withTable) const {
   TEngineErrorContext context;
@@ -82,9 +82,9 @@ void TDataTableLocks::Fail(Word code, bool withTable) const {
 
 bool TDataTableLocks::ReadLockTable() {
   if (Held & (LockHeldRead | LockHeldWrite | LockHeldTrans)) return false;
-  const TDataEngine* e = Owner->GetEngine();
+  const TEngineLimits& e = Owner->GetLimits();
   if (!Owner->LocksDisabled &&
-      !Owner->LockRandomSlot(ReadByte, e->TableReadLockRetryCount, e->TableReadLockWaitTime, ReadRegionBase()))
+      !Owner->LockRandomSlot(ReadByte, e.TableReadLockRetryCount, e.TableReadLockWaitTime, ReadRegionBase()))
     Fail(ZDB_READLOCK);
   Held |= LockHeldRead;
   return true;
@@ -98,18 +98,18 @@ void TDataTableLocks::ReadUnlockTable() {
 
 bool TDataTableLocks::WriteLockTable(bool withTransByte) {
   if (Held & LockHeldWrite) return false;
-  const TDataEngine* e = Owner->GetEngine();
+  const TEngineLimits& e = Owner->GetLimits();
   const bool disabled = Owner->LocksDisabled;
   bool took = false;
   if (withTransByte && !(Held & LockHeldTrans)) {
     if (!disabled &&
-        !Owner->LockRegion(e->TableWriteLockRetryCount, e->TableWriteLockWaitTime, 1, TransByteOffset()))
+        !Owner->LockRegion(e.TableWriteLockRetryCount, e.TableWriteLockWaitTime, 1, TransByteOffset()))
       Fail(ZDB_WRITELOCK);
     Held |= LockHeldTrans;
     took = true;
   }
-  if (!disabled && !Owner->LockRegion(e->TableWriteLockRetryCount, e->TableWriteLockWaitTime,
-                                      e->TableWriteRegionSize, WriteRegionOffset())) {
+  if (!disabled && !Owner->LockRegion(e.TableWriteLockRetryCount, e.TableWriteLockWaitTime,
+                                      e.TableWriteRegionSize, WriteRegionOffset())) {
     if (took) {
       Owner->UnlockRegion(1, TransByteOffset());
       Held &= ~LockHeldTrans;
@@ -122,9 +122,9 @@ bool TDataTableLocks::WriteLockTable(bool withTransByte) {
 
 void TDataTableLocks::WriteUnlockTable(bool withTransByte) {
   if (!(Held & LockHeldWrite)) return;
-  const TDataEngine* e = Owner->GetEngine();
+  const TEngineLimits& e = Owner->GetLimits();
   const bool disabled = Owner->LocksDisabled;
-  if (!disabled && !Owner->UnlockRegion(e->TableWriteRegionSize, WriteRegionOffset())) Fail(ZDB_WRITEUNLOCK);
+  if (!disabled && !Owner->UnlockRegion(e.TableWriteRegionSize, WriteRegionOffset())) Fail(ZDB_WRITEUNLOCK);
   Held &= ~LockHeldWrite;
   if (withTransByte && (Held & LockHeldTrans)) {
     if (!disabled && !Owner->UnlockRegion(1, TransByteOffset())) Fail(ZDB_WRITEUNLOCK);
@@ -134,9 +134,9 @@ void TDataTableLocks::WriteUnlockTable(bool withTransByte) {
 
 bool TDataTableLocks::TransLockTable() {
   if (Held & LockHeldTrans) return false;
-  const TDataEngine* e = Owner->GetEngine();
+  const TEngineLimits& e = Owner->GetLimits();
   if (!Owner->LocksDisabled &&
-      !Owner->LockRegion(e->TableTransLockRetryCount, e->TableTransLockWaitTime, 1, TransByteOffset()))
+      !Owner->LockRegion(e.TableTransLockRetryCount, e.TableTransLockWaitTime, 1, TransByteOffset()))
     Fail(ZDB_TRANSLOCK, false);
   Held |= LockHeldTrans;
   return true;
@@ -151,9 +151,9 @@ void TDataTableLocks::TransUnlockTable() {
 // --- the database's lock file ---------------------------------------------------------------------
 
 TDataDirectoryLocks::TDataDirectoryLocks(TDataEngine* engine, const String& directory, bool inMemory)
-    : FEngine(engine ? engine : Engine()), FDirectory(directory) {
-  DataExtension = FEngine->TableDataExtension;
-  FLockFile.FileName = directory + FEngine->LockFileName;
+    : FEngine(engine ? engine : Engine()), FLimits(FEngine->GetLimits()), FDirectory(directory) {
+  DataExtension = FEngine->GetOptions().TableDataExtension;
+  FLockFile.FileName = directory + FEngine->GetOptions().LockFileName;
   FLockFile.InMemory = inMemory;
 }
 
@@ -193,11 +193,11 @@ void TDataDirectoryLocks::CreateLockFile() {
       return;  // made meanwhile by someone else, or not makeable: the open decides
     bool locked = false;
     for (Integer i = 0; i < 1000 && !locked; ++i) {
-      locked = file.Lock(uint64_t(FEngine->DatabaseRegionBase), uint64_t(FEngine->DatabaseRegionSize));
+      locked = file.Lock(uint64_t(FLimits.DatabaseRegionBase), uint64_t(FLimits.DatabaseRegionSize));
       if (!locked) Sleep(3);
     }
     const bool written = file.WriteAt(0, bytes.data(), bytes.size()) == int64_t(bytes.size()) && file.Flush();
-    if (locked) file.Unlock(uint64_t(FEngine->DatabaseRegionBase), uint64_t(FEngine->DatabaseRegionSize));
+    if (locked) file.Unlock(uint64_t(FLimits.DatabaseRegionBase), uint64_t(FLimits.DatabaseRegionSize));
     file.Close();
     if (!written) return;
   }
@@ -260,7 +260,7 @@ void TDataDirectoryLocks::ReadTableList() {
     const Int64 total = 4 + Int64(length);
     if (length < 4 || total > size || total > 8 + Int64(detail::MaxListNames) * 256) {
       TEngineErrorContext context;
-      context.Table = FEngine->LockFileName;
+      context.Table = FEngine->GetOptions().LockFileName;
       context.Database = GetDatabaseName();
       FEngine->RaiseError(ZDB_HEADERCORRUPT, context);
     }
@@ -269,7 +269,7 @@ void TDataDirectoryLocks::ReadTableList() {
     Cardinal stored = 0;
     if (!ParseLockFileList(bytes.data(), bytes.size(), stored, names)) {
       TEngineErrorContext context;
-      context.Table = FEngine->LockFileName;
+      context.Table = FEngine->GetOptions().LockFileName;
       context.Database = GetDatabaseName();
       FEngine->RaiseError(ZDB_HEADERCORRUPT, context);
     }
@@ -302,7 +302,7 @@ TDataTableLocks* TDataDirectoryLocks::GetTableLocks(const String& tableName) {
   const String name = tableName.substr(0, 255);
   if (LocksDisabled) {
     if (TDataTableLocks* found = FindTableLocks(name)) return found;
-    if (Tables.size() >= size_t(FEngine->TableSlotCount)) Fail(ZDB_DATABASEFULL);
+    if (Tables.size() >= size_t(FLimits.TableSlotCount)) Fail(ZDB_DATABASEFULL);
     Tables.push_back(std::make_unique<TDataTableLocks>(this, Integer(Tables.size() + 1), name));
     return Tables.back().get();
   }
@@ -310,7 +310,7 @@ TDataTableLocks* TDataDirectoryLocks::GetTableLocks(const String& tableName) {
   TScopeExit unlock([&] { WriteUnlockDatabase(); });
   ReadTableList();
   if (TDataTableLocks* found = FindTableLocks(name)) return found;
-  if (Tables.size() >= size_t(FEngine->TableSlotCount)) Fail(ZDB_DATABASEFULL);
+  if (Tables.size() >= size_t(FLimits.TableSlotCount)) Fail(ZDB_DATABASEFULL);
   auto entry = std::make_unique<TDataTableLocks>(this, Integer(Tables.size() + 1), name);
   if (FAllTransHeld) entry->Held |= LockHeldTrans;
   if (FAllWriteHeld) entry->Held |= LockHeldWrite;
@@ -357,28 +357,28 @@ bool TDataDirectoryLocks::UnlockRegion(Int64 length, Int64 offset) {
 
 void TDataDirectoryLocks::ReadLockDatabase() {
   if (LocksDisabled) return;
-  if (!LockRandomSlot(DatabaseReadByte, 32768, 3, FEngine->DatabaseRegionBase)) Fail(ZDB_LOCKREADLOCK);
+  if (!LockRandomSlot(DatabaseReadByte, 32768, 3, FLimits.DatabaseRegionBase)) Fail(ZDB_LOCKREADLOCK);
 }
 
 void TDataDirectoryLocks::ReadUnlockDatabase() {
   if (LocksDisabled) return;
-  if (!UnlockSlot(DatabaseReadByte, FEngine->DatabaseRegionBase)) Fail(ZDB_LOCKREADUNLOCK);
+  if (!UnlockSlot(DatabaseReadByte, FLimits.DatabaseRegionBase)) Fail(ZDB_LOCKREADUNLOCK);
 }
 
 void TDataDirectoryLocks::WriteLockDatabase() {
   if (LocksDisabled) return;
-  if (!LockRegion(32768, 3, FEngine->DatabaseRegionSize, FEngine->DatabaseRegionBase)) Fail(ZDB_LOCKWRITELOCK);
+  if (!LockRegion(32768, 3, FLimits.DatabaseRegionSize, FLimits.DatabaseRegionBase)) Fail(ZDB_LOCKWRITELOCK);
 }
 
 void TDataDirectoryLocks::WriteUnlockDatabase() {
   if (LocksDisabled) return;
-  if (!UnlockRegion(FEngine->DatabaseRegionSize, FEngine->DatabaseRegionBase)) Fail(ZDB_LOCKWRITEUNLOCK);
+  if (!UnlockRegion(FLimits.DatabaseRegionSize, FLimits.DatabaseRegionBase)) Fail(ZDB_LOCKWRITEUNLOCK);
 }
 
 void TDataDirectoryLocks::TransLockAll() {
   if (!LocksDisabled &&
-      !LockRegion(FEngine->TableTransLockRetryCount, FEngine->TableTransLockWaitTime, FEngine->TableSlotCount,
-                  FEngine->DatabaseRegionBase - FEngine->TableSlotCount))
+      !LockRegion(FLimits.TableTransLockRetryCount, FLimits.TableTransLockWaitTime, FLimits.TableSlotCount,
+                  FLimits.DatabaseRegionBase - FLimits.TableSlotCount))
     Fail(ZDB_TRANSLOCK);
   FAllTransHeld = true;
   for (const auto& t : Tables) t->Held |= LockHeldTrans;
@@ -388,7 +388,7 @@ void TDataDirectoryLocks::TransUnlockAll() {
   // Unlocking a range this process does not hold could free another session's hold on it.
   ZDB_ASSERT(FAllTransHeld);  // enforced by TDataDirectory's transaction brackets
   if (!LocksDisabled &&
-      !UnlockRegion(FEngine->TableSlotCount, FEngine->DatabaseRegionBase - FEngine->TableSlotCount))
+      !UnlockRegion(FLimits.TableSlotCount, FLimits.DatabaseRegionBase - FLimits.TableSlotCount))
     Fail(ZDB_TRANSUNLOCK);
   FAllTransHeld = false;
   for (const auto& t : Tables) t->Held &= ~LockHeldTrans;
@@ -396,8 +396,8 @@ void TDataDirectoryLocks::TransUnlockAll() {
 
 void TDataDirectoryLocks::WriteLockAllTables() {
   if (!LocksDisabled &&
-      !LockRegion(FEngine->TableWriteLockRetryCount, FEngine->TableWriteLockWaitTime, FEngine->AllTablesRegionSize,
-                  FEngine->TableWriteRegionBase - FEngine->AllTablesRegionSize))
+      !LockRegion(FLimits.TableWriteLockRetryCount, FLimits.TableWriteLockWaitTime, FLimits.AllTablesRegionSize,
+                  FLimits.TableWriteRegionBase - FLimits.AllTablesRegionSize))
     Fail(ZDB_TRANSLOCK);
   FAllWriteHeld = true;
   for (const auto& t : Tables) t->Held |= LockHeldWrite;
@@ -405,8 +405,8 @@ void TDataDirectoryLocks::WriteLockAllTables() {
 
 void TDataDirectoryLocks::WriteUnlockAllTables() {
   ZDB_ASSERT(FAllWriteHeld);
-  if (!LocksDisabled && !UnlockRegion(FEngine->AllTablesRegionSize,
-                                      FEngine->TableWriteRegionBase - FEngine->AllTablesRegionSize))
+  if (!LocksDisabled && !UnlockRegion(FLimits.AllTablesRegionSize,
+                                      FLimits.TableWriteRegionBase - FLimits.AllTablesRegionSize))
     Fail(ZDB_TRANSUNLOCK);
   FAllWriteHeld = false;
   for (const auto& t : Tables) t->Held &= ~LockHeldWrite;

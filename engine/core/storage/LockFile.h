@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/EngineLimits.h"
 #include "engine/core/file/EngineFile.h"
 #include "platform/rtl/Types.h"
 
@@ -89,6 +90,8 @@ class TDataDirectoryLocks {
   TDataTableLocks* GetTable(Integer index) const { return Tables[index].get(); }
   String GetFileName() const { return FLockFile.FileName; }
   TDataEngine* GetEngine() const { return FEngine; }
+  // Lock waits, retries and the regions: the engine's, fixed when it was activated.
+  const TEngineLimits& GetLimits() const { return FLimits; }
   String GetDatabaseName() const;
   bool HoldsAllTrans() const { return FAllTransHeld; }
 
@@ -99,6 +102,7 @@ class TDataDirectoryLocks {
   [[noreturn]] void Fail(Word code) const;
 
   TDataEngine* FEngine;
+  const TEngineLimits& FLimits;
   String FDirectory;
   TEngineFile FLockFile;
   Cardinal Counter = 0;

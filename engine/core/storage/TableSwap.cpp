@@ -93,7 +93,7 @@ struct TExtensions {
   const String* Aside[3];
 };
 
-TExtensions ExtensionsOf(const TDataEngine& e, bool upgrade) {
+TExtensions ExtensionsOf(const TEngineOptions& e, bool upgrade) {
   if (upgrade)
     return {{&e.TableDataExtension, &e.TableIndexExtension, &e.TableBlobExtension},
             {&e.TableDataUpgradeExtension, &e.TableIndexUpgradeExtension, &e.TableBlobUpgradeExtension}};
@@ -103,14 +103,14 @@ TExtensions ExtensionsOf(const TDataEngine& e, bool upgrade) {
 
 }  // namespace
 
-void TTableSwap::ReplaceWith(const TDataEngine& engine, const String& workTable, bool upgrade) {
-  const TExtensions x = ExtensionsOf(engine, upgrade);
+void TTableSwap::ReplaceWith(const TEngineOptions& options, const String& workTable, bool upgrade) {
+  const TExtensions x = ExtensionsOf(options, upgrade);
   for (size_t i = 0; i < 3; ++i) Rename(FTableName + *x.Current[i], FTableName + *x.Aside[i]);
   for (size_t i = 3; i-- > 0;) Rename(workTable + *x.Current[i], FTableName + *x.Current[i]);
 }
 
-void TTableSwap::DeleteAside(const TDataEngine& engine, bool upgrade) {
-  for (const String* ext : ExtensionsOf(engine, upgrade).Aside) Delete(FTableName + *ext);
+void TTableSwap::DeleteAside(const TEngineOptions& options, bool upgrade) {
+  for (const String* ext : ExtensionsOf(options, upgrade).Aside) Delete(FTableName + *ext);
 }
 
 std::vector<Byte> TTableSwap::Encode(const std::vector<TStep>& steps) {

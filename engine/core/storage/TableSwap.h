@@ -8,7 +8,7 @@
 
 #include "platform/rtl/Types.h"
 
-class TDataEngine;
+struct TEngineOptions;
 
 class TTableSwap {
  public:
@@ -23,9 +23,9 @@ class TTableSwap {
   void Delete(const String& name);
   // The table's files step aside to the backup (or upgrade) extensions and the work
   // table's files take their names: the data file goes first and comes in last.
-  void ReplaceWith(const TDataEngine& engine, const String& workTable, bool upgrade);
+  void ReplaceWith(const TEngineOptions& options, const String& workTable, bool upgrade);
   // Deletes the files the table stepped aside to.
-  void DeleteAside(const TDataEngine& engine, bool upgrade);
+  void DeleteAside(const TEngineOptions& options, bool upgrade);
   // A rename whose source is missing is dropped, a file standing in a target's way is
   // deleted, then the journal is written and the steps run. A failing rename undoes
   // the renames done; a failing delete leaves the journal for the next opening.

@@ -16,7 +16,7 @@ namespace {
 constexpr const char* RecordExtension = ".tmr";
 
 // A work table takes the ordinary extensions and a result table the temporary ones.
-std::vector<String> FileNames(const TDataEngine& e, const String& stem) {
+std::vector<String> FileNames(const TEngineOptions& e, const String& stem) {
   std::vector<String> names;
   for (const String* ext : {&e.TableDataExtension, &e.TableIndexExtension, &e.TableBlobExtension,
                             &e.TableDataTempExtension, &e.TableIndexTempExtension, &e.TableBlobTempExtension}) {
@@ -30,8 +30,8 @@ std::vector<String> FileNames(const TDataEngine& e, const String& stem) {
 
 }  // namespace
 
-TTempTableRecords::TTempTableRecords(const TDataEngine& engine, const String& directory)
-    : FEngine(engine), FDirectory(directory) {}
+TTempTableRecords::TTempTableRecords(const TEngineOptions& options, const String& directory)
+    : FOptions(options), FDirectory(directory) {}
 
 TTempTableRecords::~TTempTableRecords() {
   for (auto& [key, held] : FHeld) {
@@ -64,14 +64,14 @@ void TTempTableRecords::Release(const String& tableName) {
 }
 
 bool TTempTableRecords::TableFilesExist(const String& tableName) const {
-  for (const String& name : FileNames(FEngine, FDirectory + tableName))
+  for (const String& name : FileNames(FOptions, FDirectory + tableName))
     if (OsFileExists(name)) return true;
   return false;
 }
 
 // Every opener of a table has its data file open, which an exclusive open then refuses.
 bool TTempTableRecords::TableInUse(const String& tableName) const {
-  for (const String* ext : {&FEngine.TableDataExtension, &FEngine.TableDataTempExtension}) {
+  for (const String* ext : {&FOptions.TableDataExtension, &FOptions.TableDataTempExtension}) {
     const String name = FDirectory + tableName + *ext;
     OsFile probe;
     if (OsFileExists(name) && !probe.Open(name, OsOpenMode::OpenExisting, OsAccess::Read, OsShare::Exclusive))
@@ -82,7 +82,7 @@ bool TTempTableRecords::TableInUse(const String& tableName) const {
 
 bool TTempTableRecords::DeleteTableFiles(const String& tableName) const {
   bool deleted = true;
-  std::vector<String> names = FileNames(FEngine, FDirectory + tableName);
+  std::vector<String> names = FileNames(FOptions, FDirectory + tableName);
   names.push_back(TTableJournal::NameFor(FDirectory, tableName));
   for (const String& name : names)
     if (OsFileExists(name) && !OsDeleteFile(name)) deleted = false;

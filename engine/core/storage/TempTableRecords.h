@@ -9,12 +9,12 @@
 #include "platform/rtl/Types.h"
 
 class OsFile;
-class TDataEngine;
+struct TEngineOptions;
 
 class TTempTableRecords {
  public:
   // directory ends with a path delimiter.
-  TTempTableRecords(const TDataEngine& engine, const String& directory);
+  TTempTableRecords(const TEngineOptions& options, const String& directory);
   // Lets go of every record; those whose tables are gone are deleted, the others are left
   // for the next open.
   ~TTempTableRecords();
@@ -35,7 +35,8 @@ class TTempTableRecords {
   bool TableInUse(const String& tableName) const;
   bool DeleteTableFiles(const String& tableName) const;
 
-  const TDataEngine& FEngine;
+  // The owning engine's extensions; that engine outlives the records.
+  const TEngineOptions& FOptions;
   String FDirectory;
   struct THeld {
     String TableName;

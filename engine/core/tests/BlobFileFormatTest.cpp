@@ -18,7 +18,7 @@ namespace {
 TEST(BlobFileFormat, HeaderAndBlockHeaderBytes) {
   TTableHeaderImage image{};
   TBlobHeader h(image.data());
-  h.Init(Engine()->SignatureDigest);
+  h.Init(Engine()->GetOptions().SignatureDigest);
   h.SetFreeHead(3);
   h.SetNextBlock(9);
   h.SetModifiedImage(true);
@@ -66,7 +66,7 @@ TEST(BlobFileFormat, HeaderChecks) {
   for (const Case& c : cases) {
     TTableHeaderImage image{};
     TBlobHeader h(image.data());
-    h.Init(Engine()->SignatureDigest);
+    h.Init(Engine()->GetOptions().SignatureDigest);
     h.SetNextBlock(4);
     c.change(h);
     EXPECT_EQ(EngineErrorCodeOf([&] { CheckBlobHeader(h, ctx); }), c.code) << c.what;

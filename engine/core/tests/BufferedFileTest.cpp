@@ -454,7 +454,7 @@ TEST(BufferedFile, HeaderModifiedImageAndEncipheredHeaders) {
     EXPECT_EQ(disk[size_t(c.offset)], 1);
     EXPECT_EQ(LoadI32(disk.data()), 2);
     EXPECT_EQ(disk[8], TableFormatVersion);
-    EXPECT_EQ(0, std::memcmp(disk.data() + 9, Engine()->SignatureDigest.data(), 16));
+    EXPECT_EQ(0, std::memcmp(disk.data() + 9, Engine()->GetOptions().SignatureDigest.data(), 16));
 
     EXPECT_TRUE(f.file.WriteHeader(true));  // forced, not modified
     f.file.ReloadHeader();

@@ -311,7 +311,7 @@ struct RemoteDb : ::testing::Test {
     session.GetLink().LoggedIn = true;
     session.GetLink().SetExchange([this](TRemoteLink& s) {
       TPacketCodecSettings settings;
-      settings.Digest = s.GetEngine()->SignatureDigest;
+      settings.Digest = s.GetEngine()->GetOptions().SignatureDigest;
       settings.PeerVersion = 42600;
       TRemotePacket request;
       request.Assign(s.GetRequest().Data(), s.GetRequest().Length());

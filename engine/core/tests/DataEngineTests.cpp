@@ -12,73 +12,77 @@ TEST(DataEngine, FreshEngineHasEveryDefault) {
   EXPECT_FALSE(e.Server);
   EXPECT_EQ(e.LastOSError, 0);
   EXPECT_EQ(e.LastSocketError, 0);
+  const TEngineOptions& options = e.GetOptions();
+  const TEngineLimits& limits = e.GetLimits();
   const std::pair<const String*, const char*> extensions[] = {
-      {&e.TableDataExtension, ".dat"},        {&e.TableIndexExtension, ".idx"},
-      {&e.TableBlobExtension, ".blb"},        {&e.TableDataBackupExtension, ".dbk"},
-      {&e.TableIndexBackupExtension, ".ibk"}, {&e.TableBlobBackupExtension, ".bbk"},
-      {&e.TableDataUpgradeExtension, ".dup"}, {&e.TableIndexUpgradeExtension, ".iup"},
-      {&e.TableBlobUpgradeExtension, ".bup"}, {&e.TableDataTempExtension, ".dat"},
-      {&e.TableIndexTempExtension, ".idx"},   {&e.TableBlobTempExtension, ".blb"}};
+      {&options.TableDataExtension, ".dat"},        {&options.TableIndexExtension, ".idx"},
+      {&options.TableBlobExtension, ".blb"},        {&options.TableDataBackupExtension, ".dbk"},
+      {&options.TableIndexBackupExtension, ".ibk"}, {&options.TableBlobBackupExtension, ".bbk"},
+      {&options.TableDataUpgradeExtension, ".dup"}, {&options.TableIndexUpgradeExtension, ".iup"},
+      {&options.TableBlobUpgradeExtension, ".bup"}, {&options.TableDataTempExtension, ".dat"},
+      {&options.TableIndexTempExtension, ".idx"},   {&options.TableBlobTempExtension, ".blb"}};
   for (const auto& [field, value] : extensions) EXPECT_EQ(*field, value);
-  EXPECT_EQ(e.MaxTableDataBufferSize, 32768u);
-  EXPECT_EQ(e.MaxTableDataBufferCount, 8192u);
-  EXPECT_EQ(e.MaxTableIndexBufferSize, 65536u);
-  EXPECT_EQ(e.MaxTableIndexBufferCount, 8192u);
-  EXPECT_EQ(e.MaxTableBlobBufferSize, 32768u);
-  EXPECT_EQ(e.MaxTableBlobBufferCount, 8192u);
-  EXPECT_EQ(e.TableReadLockWaitTime, 3);
-  EXPECT_EQ(e.TableReadLockRetryCount, 32768);
-  EXPECT_EQ(e.TableWriteLockWaitTime, 3);
-  EXPECT_EQ(e.TableWriteLockRetryCount, 32768);
-  EXPECT_EQ(e.TableTransLockWaitTime, 3);
-  EXPECT_EQ(e.TableTransLockRetryCount, 32768);
-  EXPECT_EQ(e.TableMaxReadLockCount, 100);
-  EXPECT_EQ(e.TableFilterIndexThreshhold, 1);
-  EXPECT_FALSE(e.CreateTempTablesInDatabase);
-  EXPECT_FALSE(e.LargeFileSupport);
-  EXPECT_EQ(e.LockFileName, "zdb.lck");
-  EXPECT_EQ(e.Signature, "HDPEDL_TOX");
-  EXPECT_EQ(DigestToHex(e.SignatureDigest), "c044c61453a4cbeabac97c1020ef86a7");
+  EXPECT_EQ(limits.MaxTableDataBufferSize, 32768u);
+  EXPECT_EQ(limits.MaxTableDataBufferCount, 8192u);
+  EXPECT_EQ(limits.MaxTableIndexBufferSize, 65536u);
+  EXPECT_EQ(limits.MaxTableIndexBufferCount, 8192u);
+  EXPECT_EQ(limits.MaxTableBlobBufferSize, 32768u);
+  EXPECT_EQ(limits.MaxTableBlobBufferCount, 8192u);
+  EXPECT_EQ(limits.TableReadLockWaitTime, 3);
+  EXPECT_EQ(limits.TableReadLockRetryCount, 32768);
+  EXPECT_EQ(limits.TableWriteLockWaitTime, 3);
+  EXPECT_EQ(limits.TableWriteLockRetryCount, 32768);
+  EXPECT_EQ(limits.TableTransLockWaitTime, 3);
+  EXPECT_EQ(limits.TableTransLockRetryCount, 32768);
+  EXPECT_EQ(limits.TableMaxReadLockCount, 100);
+  EXPECT_EQ(limits.TableFilterIndexThreshhold, 1);
+  EXPECT_FALSE(options.CreateTempTablesInDatabase);
+  EXPECT_FALSE(limits.LargeFileSupport);
+  EXPECT_EQ(options.LockFileName, "zdb.lck");
+  EXPECT_EQ(e.GetSignature(), "HDPEDL_TOX");
+  EXPECT_EQ(DigestToHex(options.SignatureDigest), "c044c61453a4cbeabac97c1020ef86a7");
   EXPECT_EQ(e.SessionCount(), 0);
 }
 
 TEST(DataEngine, SetSignatureStoresItsDigest) {
   TDataEngine e;
   e.SetSignature("abc");
-  EXPECT_EQ(e.Signature, "abc");
-  EXPECT_EQ(DigestToHex(e.SignatureDigest), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(e.GetSignature(), "abc");
+  EXPECT_EQ(DigestToHex(e.GetOptions().SignatureDigest), "900150983cd24fb0d6963f7d28e17f72");
 }
 
 TEST(DataEngine, LockGeometryInBothModes) {
   TDataEngine normal;
   normal.Activate("x.lck");
   EXPECT_TRUE(normal.Active);
-  EXPECT_EQ(normal.LockFileName, "x.lck");
-  EXPECT_EQ(normal.MaxTableFileSize, 4000000000LL);
-  EXPECT_EQ(normal.MaxRecordNumber, 200000000);
-  EXPECT_EQ(normal.LockFileTop, 4294967295LL);
-  EXPECT_EQ(normal.DataFileLockTop, 4294967295LL);
-  EXPECT_EQ(normal.DatabaseRegionBase, 4294901760LL);
-  EXPECT_EQ(normal.TableReadRegionBase, 4294897664LL);
-  EXPECT_EQ(normal.TableWriteRegionBase, 4294897664LL);
-  EXPECT_EQ(normal.SemaphoreBase, 4094967295LL);
-  EXPECT_EQ(normal.AllTablesRegionSize, 4096LL * 65535);
-  EXPECT_EQ(normal.DatabaseRegionSize, 65535);
-  EXPECT_EQ(normal.TableSlotCount, 4096);
-  EXPECT_EQ(normal.TableReadRegionSize, 65535);
-  EXPECT_EQ(normal.TableWriteRegionSize, 65535);
-  EXPECT_EQ(normal.MaxSemaphores, 1024);
+  const TEngineLimits& geometry = normal.GetLimits();
+  EXPECT_EQ(normal.GetOptions().LockFileName, "x.lck");
+  EXPECT_EQ(geometry.MaxTableFileSize, 4000000000LL);
+  EXPECT_EQ(geometry.MaxRecordNumber, 200000000);
+  EXPECT_EQ(geometry.LockFileTop, 4294967295LL);
+  EXPECT_EQ(geometry.DataFileLockTop, 4294967295LL);
+  EXPECT_EQ(geometry.DatabaseRegionBase, 4294901760LL);
+  EXPECT_EQ(geometry.TableReadRegionBase, 4294897664LL);
+  EXPECT_EQ(geometry.TableWriteRegionBase, 4294897664LL);
+  EXPECT_EQ(geometry.SemaphoreBase, 4094967295LL);
+  EXPECT_EQ(geometry.AllTablesRegionSize, 4096LL * 65535);
+  EXPECT_EQ(geometry.DatabaseRegionSize, 65535);
+  EXPECT_EQ(geometry.TableSlotCount, 4096);
+  EXPECT_EQ(geometry.TableReadRegionSize, 65535);
+  EXPECT_EQ(geometry.TableWriteRegionSize, 65535);
+  EXPECT_EQ(geometry.MaxSemaphores, 1024);
 
   TDataEngine large;
   large.SetLargeFileSupport(true);
   large.Activate("zdb.lck");
-  EXPECT_EQ(large.MaxTableFileSize, 128000000000LL);
-  EXPECT_EQ(large.MaxRecordNumber, 1000000000);
-  EXPECT_EQ(large.LockFileTop, INT64_MAX);
-  EXPECT_EQ(large.DatabaseRegionBase, 9223372036854710272LL);
-  EXPECT_EQ(large.TableReadRegionBase, 9223372036854706176LL);
-  EXPECT_EQ(large.TableWriteRegionBase, 9223372036854706176LL);
-  EXPECT_EQ(large.SemaphoreBase, 9223372035854775807LL);
+  const TEngineLimits& largeGeometry = large.GetLimits();
+  EXPECT_EQ(largeGeometry.MaxTableFileSize, 128000000000LL);
+  EXPECT_EQ(largeGeometry.MaxRecordNumber, 1000000000);
+  EXPECT_EQ(largeGeometry.LockFileTop, INT64_MAX);
+  EXPECT_EQ(largeGeometry.DatabaseRegionBase, 9223372036854710272LL);
+  EXPECT_EQ(largeGeometry.TableReadRegionBase, 9223372036854706176LL);
+  EXPECT_EQ(largeGeometry.TableWriteRegionBase, 9223372036854706176LL);
+  EXPECT_EQ(largeGeometry.SemaphoreBase, 9223372035854775807LL);
 
   large.Deactivate();
   EXPECT_FALSE(large.Active);
@@ -99,45 +103,45 @@ TEST(DataEngine, SettingsRefusedWhileActive) {
   expectRefused([&] { e.SetTableMaxReadLockCount(5); });
   expectRefused([&] { e.SetLargeFileSupport(true); });
   expectRefused([&] { e.SetEngineSignature("x"); });
-  expectRefused([&] { e.SetExtension(&TDataEngine::TableDataExtension, ".xyz"); });
-  EXPECT_EQ(e.MaxTableDataBufferSize, 32768u);
-  EXPECT_EQ(e.TableDataExtension, ".dat");
+  expectRefused([&] { e.SetExtension(&TEngineOptions::TableDataExtension, ".xyz"); });
+  EXPECT_EQ(e.GetLimits().MaxTableDataBufferSize, 32768u);
+  EXPECT_EQ(e.GetOptions().TableDataExtension, ".dat");
   e.Deactivate();
-  e.SetExtension(&TDataEngine::TableDataExtension, ".xyz");
-  EXPECT_EQ(e.TableDataExtension, ".xyz");
+  e.SetExtension(&TEngineOptions::TableDataExtension, ".xyz");
+  EXPECT_EQ(e.GetOptions().TableDataExtension, ".xyz");
 }
 
 TEST(DataEngine, SettingClamps) {
   TDataEngine e;
   struct Case {
     void (TDataEngine::*set)(Cardinal);
-    Cardinal TDataEngine::*field;
+    Cardinal TEngineLimits::*field;
     Cardinal minimum;
   };
   const Case cases[] = {
-      {&TDataEngine::SetMaxTableDataBufferSize, &TDataEngine::MaxTableDataBufferSize, 8192},
-      {&TDataEngine::SetMaxTableDataBufferCount, &TDataEngine::MaxTableDataBufferCount, 16},
-      {&TDataEngine::SetMaxTableIndexBufferSize, &TDataEngine::MaxTableIndexBufferSize, 32768},
-      {&TDataEngine::SetMaxTableIndexBufferCount, &TDataEngine::MaxTableIndexBufferCount, 8},
-      {&TDataEngine::SetMaxTableBlobBufferSize, &TDataEngine::MaxTableBlobBufferSize, 8192},
-      {&TDataEngine::SetMaxTableBlobBufferCount, &TDataEngine::MaxTableBlobBufferCount, 32},
+      {&TDataEngine::SetMaxTableDataBufferSize, &TEngineLimits::MaxTableDataBufferSize, 8192},
+      {&TDataEngine::SetMaxTableDataBufferCount, &TEngineLimits::MaxTableDataBufferCount, 16},
+      {&TDataEngine::SetMaxTableIndexBufferSize, &TEngineLimits::MaxTableIndexBufferSize, 32768},
+      {&TDataEngine::SetMaxTableIndexBufferCount, &TEngineLimits::MaxTableIndexBufferCount, 8},
+      {&TDataEngine::SetMaxTableBlobBufferSize, &TEngineLimits::MaxTableBlobBufferSize, 8192},
+      {&TDataEngine::SetMaxTableBlobBufferCount, &TEngineLimits::MaxTableBlobBufferCount, 32},
   };
   for (const Case& c : cases) {
     (e.*c.set)(0);
-    EXPECT_EQ(e.*c.field, c.minimum);
+    EXPECT_EQ(e.GetLimits().*c.field, c.minimum);
     (e.*c.set)(c.minimum - 1);
-    EXPECT_EQ(e.*c.field, c.minimum);
+    EXPECT_EQ(e.GetLimits().*c.field, c.minimum);
     (e.*c.set)(c.minimum + 1);
-    EXPECT_EQ(e.*c.field, c.minimum + 1);
+    EXPECT_EQ(e.GetLimits().*c.field, c.minimum + 1);
   }
   e.SetTableFilterIndexThreshhold(100);
-  EXPECT_EQ(e.TableFilterIndexThreshhold, 100);
+  EXPECT_EQ(e.GetLimits().TableFilterIndexThreshhold, 100);
   e.SetTableFilterIndexThreshhold(101);  // ignored
-  EXPECT_EQ(e.TableFilterIndexThreshhold, 100);
+  EXPECT_EQ(e.GetLimits().TableFilterIndexThreshhold, 100);
   e.SetTableMaxReadLockCount(0);  // ignored
-  EXPECT_EQ(e.TableMaxReadLockCount, 100);
+  EXPECT_EQ(e.GetLimits().TableMaxReadLockCount, 100);
   e.SetTableMaxReadLockCount(1);
-  EXPECT_EQ(e.TableMaxReadLockCount, 1);
+  EXPECT_EQ(e.GetLimits().TableMaxReadLockCount, 1);
 }
 
 TEST(DataEngine, TableVersions) {

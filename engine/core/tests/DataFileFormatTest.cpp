@@ -18,7 +18,7 @@ namespace {
 TTableHeaderImage ValidHeader(const std::vector<TFieldDesc>& fields) {
   TTableHeaderImage image{};
   TDataHeader h(image.data());
-  h.Init(Engine()->SignatureDigest);
+  h.Init(Engine()->GetOptions().SignatureDigest);
   h.SetFieldCount(Word(fields.size()));
   h.SetRecordLength(Word(ComputeRecordLength(fields.data(), Integer(fields.size()))));
   h.SetBlobFieldCount(Word(CountBlobFields(fields.data(), Integer(fields.size()))));
@@ -32,7 +32,7 @@ TTableHeaderImage ValidHeader(const std::vector<TFieldDesc>& fields) {
 TEST(DataFileFormat, HeaderFieldsSitAtTheirOffsets) {
   TTableHeaderImage image{};
   TDataHeader h(image.data());
-  h.Init(Engine()->SignatureDigest);
+  h.Init(Engine()->GetOptions().SignatureDigest);
   EXPECT_EQ(h.Image[8], 6);
   EXPECT_EQ(LoadI32(&h.Image[29]), 1);
   h.SetChangeCount(-3);

@@ -216,7 +216,7 @@ TEST(DatabaseBackup, TwoTablesLayoutAndByteIdenticalRestore) {
   // Header: digest, version, date, description, names without the data extension.
   const TBytes archive = FileBytes(db.Archive());
   ASSERT_GT(archive.size(), 60u);
-  EXPECT_TRUE(std::equal(archive.begin(), archive.begin() + 16, ActiveEngine()->SignatureDigest.begin()));
+  EXPECT_TRUE(std::equal(archive.begin(), archive.begin() + 16, ActiveEngine()->GetOptions().SignatureDigest.begin()));
   EXPECT_EQ(LoadI64(&archive[16]), 42600);
   EXPECT_GE(LoadDouble(&archive[24]), before - 1.0 / 86400);
   EXPECT_LE(LoadDouble(&archive[24]), Now() + 1.0 / 86400);
@@ -354,7 +354,7 @@ namespace {
 // An archive written by hand: one table entry whose stored names are given, plain sections.
 void CraftArchive(const std::string& name, const String& listedName, const String& dataName,
                   const String& indexName, const TBytes& content) {
-  TBytes a(ActiveEngine()->SignatureDigest.begin(), ActiveEngine()->SignatureDigest.end());
+  TBytes a(ActiveEngine()->GetOptions().SignatureDigest.begin(), ActiveEngine()->GetOptions().SignatureDigest.end());
   auto i32 = [&](Integer v) {
     Byte b[4];
     StoreI32(b, v);

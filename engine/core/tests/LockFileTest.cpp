@@ -10,6 +10,7 @@
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/os/OsFile.h"
 #include "engine/core/testsupport/EngineErrorCode.h"
+#include "engine/core/testsupport/ScopedEngineSettings.h"
 #include "engine/core/testsupport/TestDatabase.h"
 
 namespace {
@@ -134,10 +135,11 @@ TEST(LockFile, TableLockStates) {
   EXPECT_TRUE(ta->WriteLockTable(true));
   EXPECT_EQ(ta->Held, LockHeldWrite | LockHeldTrans);
   EXPECT_FALSE(ta->ReadLockTable());  // refused without touching the file
-  const Word savedRetries = e->TableReadLockRetryCount;
-  e->TableReadLockRetryCount = 2;
-  EXPECT_EQ(EngineErrorCodeOf([&] { tb->ReadLockTable(); }), ZDB_READLOCK);
-  e->TableReadLockRetryCount = savedRetries;
+  {
+    TScopedEngineSettings settings(*e);
+    settings.Limits([](TEngineLimits& l) { l.TableReadLockRetryCount = 2; });
+    EXPECT_EQ(EngineErrorCodeOf([&] { tb->ReadLockTable(); }), ZDB_READLOCK);
+  }
   ta->WriteUnlockTable(true);
   EXPECT_EQ(ta->Held, 0);
   EXPECT_TRUE(tb->ReadLockTable());
@@ -152,7 +154,7 @@ TEST(LockFile, TableLockStates) {
 #ifdef __linux__
 TEST(LockFile, OffsetsShowInProcLocks) {
   TDataEngine* e = ActiveEngine();
-  ASSERT_FALSE(e->LargeFileSupport);
+  ASSERT_FALSE(e->GetLimits().LargeFileSupport);
   TestFolder dir;
   TDataDirectoryLocks locks(e, dir.Path() + "/", false);
   locks.Open();

@@ -20,7 +20,7 @@ TEST(RemotePacketPadding, TotalLengthKeepsItsRuleAndPaddingIsZero) {
       SCOPED_TRACE(testing::Message() << "item " << size << (encrypted ? " enciphered" : " clear"));
       TCryptoContext cipher = engine.InitCrypto(key.data(), Integer(key.size()));
       TPacketCodecSettings settings;
-      settings.Digest = engine.SignatureDigest;
+      settings.Digest = engine.GetOptions().SignatureDigest;
       settings.Cipher = encrypted ? &cipher : nullptr;
       TRemotePacket packet;
       packet.Clear();

@@ -11,7 +11,7 @@ namespace {
 
 TPacketCodecSettings Clear(Byte asked = 0, Int64 peer = 0) {
   TPacketCodecSettings s;
-  s.Digest = Engine()->SignatureDigest;
+  s.Digest = Engine()->GetOptions().SignatureDigest;
   s.AskedLevel = asked;
   s.PeerVersion = peer;
   return s;
@@ -22,7 +22,7 @@ std::vector<Byte> Bytes(const TRemotePacket& p) { return {p.Data(), p.Data() + p
 // A packet assembled byte by byte, without the codec.
 std::vector<Byte> HandPacket(Word code, Byte compression, const std::vector<Byte>& body) {
   std::vector<Byte> out(27);
-  const TMD5Digest d = Engine()->SignatureDigest;
+  const TMD5Digest d = Engine()->GetOptions().SignatureDigest;
   std::memcpy(out.data(), d.data(), 16);
   const Cardinal total = (27 + Cardinal(body.size()) + 7) / 8 * 8;
   StoreU32(&out[16], total);
@@ -63,7 +63,7 @@ TEST(RemotePacket, EmptyRequestIsThirtyTwoBytes) {
   p.Finish(Clear());
   const std::vector<Byte> b = Bytes(p);
   ASSERT_EQ(b.size(), 32u);
-  EXPECT_EQ(0, std::memcmp(b.data(), Engine()->SignatureDigest.data(), 16));
+  EXPECT_EQ(0, std::memcmp(b.data(), Engine()->GetOptions().SignatureDigest.data(), 16));
   EXPECT_EQ(LoadU32(&b[16]), 32u);
   EXPECT_EQ(b[20], 0);
   EXPECT_EQ(LoadU16(&b[21]), 1234);

@@ -275,7 +275,7 @@ TEST_F(TransportFixture, StalledOrSplitHeaderAndBody) {
   reply.WriteInt64(9);
   reply.WriteText(String(100, 'x'));
   TPacketCodecSettings settings;
-  settings.Digest = engine.SignatureDigest;
+  settings.Digest = engine.GetOptions().SignatureDigest;
   reply.Finish(settings);
   const std::vector<Byte> bytes(reply.Data(), reply.Data() + reply.Length());
 
@@ -316,7 +316,7 @@ TEST_F(TransportFixture, MalformedRepliesDropTheConnection) {
     return b;
   };
   Patient();
-  const TMD5Digest good = engine.SignatureDigest;
+  const TMD5Digest good = engine.GetOptions().SignatureDigest;
   const TMD5Digest bad = MD5DigestOfString("other");
   const std::vector<std::vector<Byte>> replies = {
       header(bad, 32, 0),            // foreign digest
@@ -607,7 +607,7 @@ TEST_F(TransportFixture, ADrippedReplyTimesOut) {
   reply.Clear();
   reply.WriteInt64(6);
   TPacketCodecSettings settings;
-  settings.Digest = engine.SignatureDigest;
+  settings.Digest = engine.GetOptions().SignatureDigest;
   reply.Finish(settings);
   const std::vector<Byte> bytes(reply.Data(), reply.Data() + reply.Length());
   std::atomic<bool> stop{false}, finished{false};
@@ -700,17 +700,19 @@ std::vector<Byte> ZeroBomb(const TMD5Digest& digest, size_t inflated) {
 
 TEST_F(TransportFixture, OversizedRepliesAreRefusedOnce) {
   Patient();
-  const std::vector<Byte> bomb = ZeroBomb(engine.SignatureDigest, size_t(256) << 20);
+  const std::vector<Byte> bomb = ZeroBomb(engine.GetOptions().SignatureDigest, size_t(256) << 20);
   Script([&](TFakeConnection& c, TRemotePacket&) { c.SendRaw(bomb.data(), bomb.size()); });
   session.GetLink().Connect();
   EXPECT_EQ(EngineErrorCodeOf([&] { Probe(); }), ZDB_UNCOMPRESS);
   // Inflated in place and stopped at the cap, and not asked for again.
-  EXPECT_LE(session.GetLink().GetReply().Capacity(), size_t(engine.MaxReplySize) + RemoteBufferKeep);
+  EXPECT_LE(session.GetLink().GetReply().Capacity(), size_t(engine.GetLimits().MaxReplySize) + RemoteBufferKeep);
   EXPECT_EQ(server.Count(REQUEST_PROBE), 1);
   EXPECT_TRUE(session.GetLink().Connected);
 
   // A plain reply above the cap is refused unread, and the connection goes with it.
-  engine.MaxReplySize = 1 << 20;
+  TEngineLimits limits = engine.GetLimits();
+  limits.MaxReplySize = 1 << 20;
+  engine.SetLimits(limits);
   Script([](TFakeConnection& c, TRemotePacket&) {
     c.Reply(0, [](TRemotePacket& p) { p.WriteValue(std::vector<Byte>(2 << 20, 1).data(), 2 << 20); });
   });

@@ -20,7 +20,7 @@ struct TFakeServer {
 
   TPacketCodecSettings Settings(const TRemoteLink& s, Byte asked) const {
     TPacketCodecSettings settings;
-    settings.Digest = s.GetEngine()->SignatureDigest;
+    settings.Digest = s.GetEngine()->GetOptions().SignatureDigest;
     settings.AskedLevel = asked;
     settings.PeerVersion = ClientVersion;
     settings.Cipher = Cipher;

@@ -64,7 +64,7 @@ void TFakeConnection::Reply(Word code, const std::function<void(TRemotePacket&)>
   reply.Clear();
   if (items) items(reply);
   TPacketCodecSettings settings;
-  settings.Digest = Server.Engine.SignatureDigest;
+  settings.Digest = Server.Engine.GetOptions().SignatureDigest;
   settings.AskedLevel = AskedLevel;
   settings.PeerVersion = ClientVersion;
   settings.Cipher = Handshaken && Encrypted ? &Cipher : nullptr;

@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 
+#include "engine/core/testsupport/ScopedEngineSettings.h"
 #include "engine/cursor/Filter.h"
 #include "engine/cursor/tests/TableDefinitionFixture.h"
 #include "engine/expr/ExpTree.h"
@@ -244,7 +245,8 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, FewVisibleRecordsAreWalkedThroughTheKeyList
   TDataCursor* c = Make("stats", {});
   for (Integer i = 0; i < 1000; ++i) Append(*c, i + 1, TRow{false, i % 200, i, false, "x"});
   c->SetIndexName("ByAge");
-  Engine()->TableFilterIndexThreshhold = 1;
+  TScopedEngineSettings settings(*Engine());
+  settings.Limits([](TEngineLimits& l) { l.TableFilterIndexThreshhold = 1; });
   TFilter* five = c->AddFilter(nullptr, "Age = 7", false, false, false, false, {}, false, nullptr);
   c->ActivateFilter(five);
   EXPECT_EQ(c->GetRecordCount(), 5);
@@ -269,7 +271,8 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, KeyListedRangesWalkBothWays) {
   for (Integer i = 0; i < 3000; ++i) Append(*c, i + 1, TRow{false, i % 700, i, false, "x"});
   for (Integer n : {5, 705, 1405, 300, 1000}) DeletePhysical(*c, n);
   c->SetIndexName("ByAge");
-  Engine()->TableFilterIndexThreshhold = 50;
+  TScopedEngineSettings settings(*Engine());
+  settings.Limits([](TEngineLimits& l) { l.TableFilterIndexThreshhold = 50; });
   const struct {
     const char* Text;
     Integer Low, High;
@@ -300,7 +303,8 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, KeyListedPlacesKeepRecordNumbersAndEnds) {
   // Age i % 200: five records per age, id = 1 + age + 200k, ordinal in ByAge = age * 5 + k + 1.
   for (Integer i = 0; i < 1000; ++i) Append(*c, i + 1, TRow{false, i % 200, i, false, "x"});
   c->SetIndexName("ByAge");
-  Engine()->TableFilterIndexThreshhold = 1;
+  TScopedEngineSettings settings(*Engine());
+  settings.Limits([](TEngineLimits& l) { l.TableFilterIndexThreshhold = 1; });
   std::vector<Byte> r(c->GetRecordSize(), 0);
   auto numbered = [&](bool forward) {
     std::vector<std::pair<Integer, Integer>> seen;

@@ -58,7 +58,7 @@ TEST_P(CursorHeaderTest, SignatureAndVersionDecideWhetherTheHeaderIsValid) {
     TDataEngine* e;
     String signature;
     ~TRestore() { e->SetSignature(signature); }
-  } restore{engine, engine->Signature};
+  } restore{engine, engine->GetSignature()};
   engine->SetSignature("another engine");
 
   TDataCursor* c = Cursor("stamped", false);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/testsupport/ScopedEngineSettings.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/tests/CursorFixture.h"
 #include "engine/cursor/tests/TableDefinitionFixture.h"
@@ -234,11 +235,8 @@ CURSOR_LOCAL_TEST(CursorImportExportTest, FormatsRoundTrip) {
 CURSOR_LOCAL_TEST(CursorImportExportTest, AServerSessionKeepsFilesInsideTheDatabaseFolder) {
   TDataCursor* c = AB();
   Write("in.txt", "1,x\r\n");
-  struct TServer {
-    TDataEngine* e;
-    ~TServer() { e->ServerEngine = false; }
-  } server{Session->GetEngine()};
-  Session->GetEngine()->ServerEngine = true;
+  TScopedEngineSettings settings(*Session->GetEngine());
+  settings.ServerEngine(true);
   for (const String& name : {String("../x.txt"), File("abs.txt"), String("sub/../../x.txt"), String("C:x.txt")}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(ImportError([&] { c->ExportTable(name, ',', All(*c), "", "", '.', false, false); }).substr(0, 5),

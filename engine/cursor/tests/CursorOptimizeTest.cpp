@@ -1,6 +1,7 @@
 // Rebuilding a table in index order and copying a cursor's records into new tables.
 #include <gtest/gtest.h>
 
+#include "engine/core/testsupport/ScopedEngineSettings.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/tests/CursorNavFixture.h"
 #include "engine/cursor/tests/TableDefinitionFixture.h"
@@ -207,10 +208,8 @@ CURSOR_LOCAL_TEST(CursorOptimizeTest, CopyOnAServerChecksTheCreateRight) {
     checks.emplace_back(db, right);
     if (right == 4) throw EZDBEngineError(ZDB_OSEACCES);
   });
-  Engine()->ServerEngine = true;
-  struct TRestore {
-    ~TRestore() { Engine()->ServerEngine = false; }
-  } restore;
+  TScopedEngineSettings settings(*Engine());
+  settings.ServerEngine(true);
   EXPECT_THROW(c->CopyTable("", "denied", false, true), EZDBEngineError);
   ASSERT_EQ(checks.size(), 1u);
   EXPECT_TRUE(AnsiSameText(checks[0].first, "db"));

@@ -562,11 +562,7 @@ TEST(IndexTree, AFullFileRefusesAnInsertBeforeChangingAnything) {
   for (; id < 300; ++id) f.Insert(IdKey(id, false, id), id + 1);
   f.Reload();
   // No page may be added from here on.
-  struct TLimit {
-    Int64 Saved = Engine()->MaxTableFileSize;
-    ~TLimit() { Engine()->MaxTableFileSize = Saved; }
-  } limit;
-  Engine()->MaxTableFileSize = f.Files.Index.GetEndOffset() - 1;
+  f.Files.Table.Limits.MaxTableFileSize = f.Files.Index.GetEndOffset() - 1;
   Word code = 0;
   for (; id < 5000 && code == 0; ++id) code = EngineErrorCodeOf([&] { f.Insert(IdKey(id, false, id), id + 1); });
   EXPECT_EQ(code, ZDB_TABLEFULL);

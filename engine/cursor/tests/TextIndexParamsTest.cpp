@@ -281,7 +281,7 @@ TEST(TextIndexParamsTest, LoadRunsOnceAndSetCountsAsLoaded) {
 
 TRemotePacket Received(TRemotePacket& sent) {
   TPacketCodecSettings s;
-  s.Digest = Engine()->SignatureDigest;
+  s.Digest = Engine()->GetOptions().SignatureDigest;
   sent.Finish(s);
   TRemotePacket r;
   r.Assign(sent.Data(), sent.Length());

@@ -117,7 +117,7 @@ TEST_F(TextIndexTest, AnUnlockThatFailsAfterAnEditIsReportedNotLost) {
     engine->SetOnTextIndexFilter(nullptr);
   });
   engine->SetOnTextIndexFilter([&](const String&, const String&, String&) {
-    C->GetTable()->GetDataFile()->TryLockRegion(false, engine->DataFileLockTop - 1, 1);
+    C->GetTable()->GetDataFile()->TryLockRegion(false, engine->GetLimits().DataFileLockTop - 1, 1);
   });
   EXPECT_EQ(Add(1, "alpha", ""), 1);
   ASSERT_EQ(reported.size(), 1u);

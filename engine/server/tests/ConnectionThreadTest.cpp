@@ -53,7 +53,7 @@ TEST_F(ConnectionFixture, AForeignDigestClosesWithoutReply) {
     bool served;
   };
   const Case cases[] = {
-      {"engine's own", server.Engine.SignatureDigest, true},
+      {"engine's own", server.Engine.GetOptions().SignatureDigest, true},
       {"default signature", MD5DigestOfString("HDPEDL_TOX"), true},
       {"another", MD5DigestOfString("something else"), false},
   };

@@ -258,7 +258,7 @@ std::vector<Byte> TRawClient::BuildPacket(TDataEngine& engine, Word code, const 
   if (used != 0) payload = CompressBuffer(body.data(), Integer(body.size()), used);
   const Cardinal total = PacketTotalLength(Cardinal(payload.size())) + (cipher ? 8 : 0);
   std::vector<Byte> packet(total, 0);
-  std::memcpy(packet.data(), engine.SignatureDigest.data(), 16);
+  std::memcpy(packet.data(), engine.GetOptions().SignatureDigest.data(), 16);
   StoreU32(packet.data() + 16, total);
   packet[20] = compressionByte;
   StoreU16(packet.data() + 21, code);

@@ -92,8 +92,9 @@ TEST_P(ExecuteTest, InsertAffectsItsRowsAndReportsProgress) {
 }
 
 TEST_P(ExecuteTest, CommitIntervalOfTheTableBuffer) {
-  EXPECT_EQ(TDataQuery::DefaultCommitInterval(100), 655);
-  EXPECT_EQ(TDataQuery::DefaultCommitInterval(1), 8192);
+  const TEngineLimits limits;
+  EXPECT_EQ(TDataQuery::DefaultCommitInterval(100, limits), 655);
+  EXPECT_EQ(TDataQuery::DefaultCommitInterval(1, limits), 8192);
   EXPECT_EQ(Affected("UPDATE t SET y = y + 1"), 10);
   EXPECT_FALSE(Dir->InTransaction());
   EXPECT_THAT(Select("SELECT SUM(y) FROM t"), ElementsAre("560"));

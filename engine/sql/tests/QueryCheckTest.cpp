@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "engine/core/testsupport/ScopedEngineSettings.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/sql/tests/SqlFixture.h"
 
@@ -94,10 +95,8 @@ TEST_F(QueryCheckTest, ServerSessionChecksRightsOnTheResolvedDatabase) {
   std::vector<std::pair<String, Integer>> checks;
   Session->SetResolveDatabaseHandler([&](const String&, String& directory) { directory = Folder.Path(); });
   Session->SetCheckRightHandler([&](const String& db, Integer right) { checks.emplace_back(db, right); });
-  Engine()->ServerEngine = true;
-  struct TRestore {
-    ~TRestore() { Engine()->ServerEngine = false; }
-  } restore;
+  TScopedEngineSettings settings(*Engine());
+  settings.ServerEngine(true);
   NewStatement().Prepare("INSERT INTO t (a) VALUES (1)");
   EXPECT_EQ(Statement->Query->FromTables.front()->DatabaseName, "db");
   EXPECT_EQ(checks, (std::vector<std::pair<String, Integer>>{{"db", 0}, {"db", 1}}));

@@ -1,3 +1,4 @@
+#include "engine/core/testsupport/ScopedEngineSettings.h"
 #include "engine/core/text/PathRoutines.h"
 #include "engine/expr/ExpTokenizer.h"
 #include "engine/sql/Join.h"
@@ -32,10 +33,8 @@ TEST_F(SourceTableTest, TableNamesSplitIntoDatabaseAndTable) {
 }
 
 TEST_F(SourceTableTest, ServerSessionsNameDatabasesInsteadOfDirectories) {
-  Engine()->ServerEngine = true;
-  struct TRestore {
-    ~TRestore() { Engine()->ServerEngine = false; }
-  } restore;
+  TScopedEngineSettings settings(*Engine());
+  settings.ServerEngine(true);
   TDataQuery& q = Parse("SELECT a FROM x");
   TSourceTable plain(&q);
   plain.SetTableName("orders");
@@ -48,11 +47,11 @@ TEST_F(SourceTableTest, ServerSessionsNameDatabasesInsteadOfDirectories) {
 
 TEST_F(SourceTableTest, ServerSessionsKeepTheGrantedRightsOnTheDatabase) {
   CreateTable("t", {{"x", FIELD_TYPE_INTEGER}});
-  Engine()->ServerEngine = true;
+  TScopedEngineSettings settings(*Engine());
+  settings.ServerEngine(true);
   struct TRestore {
     TDataSession* s;
     ~TRestore() {
-      Engine()->ServerEngine = false;
       s->SetResolveDatabaseHandler({});
       s->SetDatabaseRightsHandler({});
       s->SetCheckRightHandler({});
