@@ -211,7 +211,7 @@ void TDataQuery::CreateResultTable() {
 
   // A password the session lacks is lent to it for the creation only.
   TDataSession* session = GetSession();
-  const TEngineOptions& options = session->GetEngine()->GetOptions();
+  const TEngineOptions& engineOptions = session->GetEngine()->GetOptions();
   const bool lendPassword = Encrypted && !session->HasPassword(Password);
   if (lendPassword) session->AddPassword(Password);
   struct TPasswordReturn {
@@ -236,7 +236,7 @@ void TDataQuery::CreateResultTable() {
       break;
     } catch (const EZDBEngineError& e) {
       if (!cursor.GetTemporary() || e.EngineErrorCode != ZDB_TABLEEXISTS || attempt >= 100) throw;
-      const String name = RemoveFileExt(ResultDatabase->MakeTempTableName(), options.TableDataTempExtension);
+      const String name = RemoveFileExt(ResultDatabase->MakeTempTableName(), engineOptions.TableDataTempExtension);
       cursor.SetTableName(name);
       cursor.SetDisplayName("query (" + name + ")");
     }
