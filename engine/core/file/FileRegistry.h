@@ -1,8 +1,7 @@
 #pragma once
 // The engine's open-file registries: one sorted list of disk files and one of
 // in-memory files, so that every opening of a name in the process shares one file
-// object. Results are a positive handle id, or a negative engine error code that the
-// calling engine file raises.
+// object. Failures are engine codes that the calling engine file raises.
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -39,14 +38,15 @@ class TFileRegistry {
   void ListMemoryFileNames(const String& pattern, TStrings& list);
   String MakeTempFileName(const String& directory, const String& extension, bool inMemory);
 
-  Integer CreateFile(const String& name, bool inMemory, TBaseFile*& file, bool temporary, bool hidden);
+  // A positive handle id.
+  TFileResult<Integer> CreateFile(const String& name, bool inMemory, TBaseFile*& file, bool temporary, bool hidden);
   // readOnly is the request and returns the access obtained; writeRefused reports
-  // that the file's read-only attribute forced it.
+  // that the file's read-only attribute forced it. A positive handle id, or a negative code.
   Integer OpenFile(const String& name, bool inMemory, TBaseFile*& file, bool& writeRefused, bool& readOnly,
                    bool exclusive, bool temporary, bool hidden);
-  Integer CloseFile(TBaseFile* file, bool inMemory, Integer handle);
-  Integer RenameFile(const String& oldName, bool inMemory, const String& newName);
-  Integer DeleteFile(const String& name, bool inMemory);
+  TFileResult<void> CloseFile(TBaseFile* file, bool inMemory, Integer handle);
+  TFileResult<void> RenameFile(const String& oldName, bool inMemory, const String& newName);
+  TFileResult<void> DeleteFile(const String& name, bool inMemory);
 
   void FreeDiskFiles();
   void FreeMemoryFiles();
