@@ -111,7 +111,7 @@ void TServerThread::HandleDeleteMemoryTables(TDataRequest& r) {
     for (Integer i = 0; i < files.GetCount(); ++i) {
       const String name = files.Get(i);
       if (!StartsText(ownRoot, NormalizePathDelimiters(name))) continue;
-      FileRegistry().DeleteFile(name, true);  // one that is in use stays
+      (void)FileRegistry().DeleteFile(name, true);  // one that is in use stays
     }
   }
 }

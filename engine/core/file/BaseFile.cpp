@@ -11,13 +11,13 @@ TBaseFile::TBaseFile(TDataEngine* engine, const String& name) : engine(engine), 
 
 TBaseFile::~TBaseFile() = default;
 
-Int64 TBaseFile::GetSize() {
+TFileResult<Int64> TBaseFile::GetSize() {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
   return FSize;
 }
 
-Integer TBaseFile::AddHandle() {
-  if (FHandles.size() >= 0xFFFF) return -Integer(ZDB_OSEMFILE);
+TFileResult<Integer> TBaseFile::AddHandle() {
+  if (FHandles.size() >= 0xFFFF) return TFileFailure{ZDB_OSEMFILE};
   const Integer id = Integer(++FLastHandleId);
   FHandles.push_back({id, 0});
   return id;
@@ -34,14 +34,14 @@ bool TBaseFile::HasHandle(Integer handle) {
   return FindHandle(handle) != nullptr;
 }
 
-Integer TBaseFile::CreateFile() {
+TFileResult<Integer> TBaseFile::CreateFile() {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
-  const Integer id = AddHandle();
-  if (id > 0) FSize = 0;
+  TFileResult<Integer> id = AddHandle();
+  if (id) FSize = 0;
   return id;
 }
 
-Integer TBaseFile::OpenFile() {
+TFileResult<Integer> TBaseFile::OpenFile() {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
   return AddHandle();
 }
@@ -52,13 +52,13 @@ void TBaseFile::Close(Integer handle) {
   if (it != FHandles.end()) FHandles.erase(it);
 }
 
-Integer TBaseFile::Rename(const String& newName) {
+TFileResult<void> TBaseFile::Rename(const String& newName) {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
   FName = newName;
-  return 0;
+  return {};
 }
 
-Integer TBaseFile::Delete() { return 0; }
+TFileResult<void> TBaseFile::Delete() { return {}; }
 
 Integer TBaseFile::ReadSpan(Integer handle, Integer count, Int64& position) {
   THandleEntry* entry = FindHandle(handle);
@@ -82,12 +82,12 @@ Integer TBaseFile::WriteSpan(Integer handle, Integer count) {
   return count;
 }
 
-bool TBaseFile::Flush() { return true; }
+TFileResult<void> TBaseFile::Flush() { return {}; }
 
-Int64 TBaseFile::Seek(Integer handle, Word origin, Int64 offset) {
+TFileResult<Int64> TBaseFile::Seek(Integer handle, Word origin, Int64 offset) {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
   THandleEntry* entry = FindHandle(handle);
-  if (entry == nullptr) return 0;
+  if (entry == nullptr) return Int64(0);
   switch (origin) {
     case 0:
       entry->Position = offset;
@@ -104,26 +104,26 @@ Int64 TBaseFile::Seek(Integer handle, Word origin, Int64 offset) {
   return entry->Position;
 }
 
-bool TBaseFile::LockRegion(Int64 length, Int64 offset) {
+TFileResult<void> TBaseFile::LockRegion(Int64 length, Int64 offset) {
   std::lock_guard<std::recursive_mutex> guard(RegionsLock);
   const Int64 end = offset + length - 1;
   auto at = std::lower_bound(FRegions.begin(), FRegions.end(), offset,
                              [](const TRegion& r, Int64 start) { return r.Start < start; });
-  if (at != FRegions.end() && at->Start == offset) return false;
-  if (at != FRegions.begin() && std::prev(at)->End >= offset) return false;
-  if (at != FRegions.end() && at->Start <= end) return false;
+  if (at != FRegions.end() && at->Start == offset) return TFileFailure{ZDB_LOCKED};
+  if (at != FRegions.begin() && std::prev(at)->End >= offset) return TFileFailure{ZDB_LOCKED};
+  if (at != FRegions.end() && at->Start <= end) return TFileFailure{ZDB_LOCKED};
   if (FRegions.size() == FRegions.capacity()) FRegions.reserve(FRegions.size() + 1024);
   at = std::lower_bound(FRegions.begin(), FRegions.end(), offset,
                         [](const TRegion& r, Int64 start) { return r.Start < start; });
   FRegions.insert(at, TRegion{offset, end, length});
-  return true;
+  return {};
 }
 
-bool TBaseFile::UnlockRegion(Int64 length, Int64 offset) {
+TFileResult<void> TBaseFile::UnlockRegion(Int64 length, Int64 offset) {
   std::lock_guard<std::recursive_mutex> guard(RegionsLock);
   auto at = std::lower_bound(FRegions.begin(), FRegions.end(), offset,
                              [](const TRegion& r, Int64 start) { return r.Start < start; });
-  if (at == FRegions.end() || at->Start != offset) return false;
+  if (at == FRegions.end() || at->Start != offset) return TFileFailure{ZDB_UNLOCKFAILED};
   FRegions.erase(at);
-  return true;
+  return {};
 }

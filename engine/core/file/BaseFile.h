@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/core/file/FileResult.h"
 #include "platform/rtl/Types.h"
 
 class TDataEngine;
@@ -16,23 +17,24 @@ class TBaseFile {
   TBaseFile(const TBaseFile&) = delete;
   TBaseFile& operator=(const TBaseFile&) = delete;
 
-  // Handle ids are positive; failures are negative engine codes.
-  virtual Int64 GetSize();
-  virtual Integer CreateFile();
-  virtual Integer OpenFile();
+  virtual TFileResult<Int64> GetSize();
+  // A new handle id (positive).
+  virtual TFileResult<Integer> CreateFile();
+  virtual TFileResult<Integer> OpenFile();
   virtual void Close(Integer handle);
-  virtual Integer Rename(const String& newName);
-  virtual Integer Delete();
-  // The bytes read at the handle's position, which advances; negative on failure.
-  virtual Integer Read(Integer handle, void* buffer, Integer count) = 0;
-  // A count of 0 ends the file at the handle's position.
-  virtual Integer Write(Integer handle, const void* buffer, Integer count) = 0;
-  virtual bool Flush();
+  virtual TFileResult<void> Rename(const String& newName);
+  virtual TFileResult<void> Delete();
+  // The bytes read at the handle's position, which advances; fewer only at the end.
+  virtual TFileResult<Integer> Read(Integer handle, void* buffer, Integer count) = 0;
+  // The bytes written; a count of 0 ends the file at the handle's position.
+  virtual TFileResult<Integer> Write(Integer handle, const void* buffer, Integer count) = 0;
+  virtual TFileResult<void> Flush();
   // Origin 0 start, 1 current, 2 end; an unknown handle gives 0.
-  virtual Int64 Seek(Integer handle, Word origin, Int64 offset);
-  virtual bool LockRegion(Int64 length, Int64 offset);
-  // Finds the range by its start; the length is not compared.
-  virtual bool UnlockRegion(Int64 length, Int64 offset);
+  virtual TFileResult<Int64> Seek(Integer handle, Word origin, Int64 offset);
+  // Fails with 10241 when a range held here overlaps.
+  virtual TFileResult<void> LockRegion(Int64 length, Int64 offset);
+  // Finds the range by its start; the length is not compared. Fails with 10242 when none starts there.
+  virtual TFileResult<void> UnlockRegion(Int64 length, Int64 offset);
   // True when the storage itself refuses writes, whatever a later opener asks.
   virtual bool AccessIsReadOnly() const { return false; }
   // Lets the reads that end by `end` be served from a read-only view of the file rather than
@@ -70,8 +72,8 @@ class TBaseFile {
     Int64 Position;
   };
 
-  // A new handle at position 0, or −11012 when the 16-bit handle count is used up.
-  Integer AddHandle();
+  // A new handle at position 0; fails with 11012 when the 16-bit handle count is used up.
+  TFileResult<Integer> AddHandle();
   THandleEntry* FindHandle(Integer handle);
   // The base transfer rules: how many bytes a read at the handle's position gets
   // (advancing it); `position` receives the old position.

@@ -65,7 +65,7 @@ class THandleGuard {
  public:
   THandleGuard(TFileRegistry& files, TBaseFile* file, bool inMemory, Integer handle)
       : FFiles(files), FFile(file), FInMemory(inMemory), FHandle(handle) {}
-  ~THandleGuard() { FFiles.CloseFile(FFile, FInMemory, FHandle); }
+  ~THandleGuard() { (void)FFiles.CloseFile(FFile, FInMemory, FHandle); }
   THandleGuard(const THandleGuard&) = delete;
   THandleGuard& operator=(const THandleGuard&) = delete;
 
@@ -85,27 +85,29 @@ const TCompressionHooks& HooksOf(const TFileRegistry& files) {
   files.GetEngine().RaiseError(ZDB_UNCOMPRESS, TEngineErrorContext{});
 }
 
-bool WriteAll(TBaseFile* file, Integer handle, const void* data, Integer count) {
-  return count == 0 || file->Write(handle, data, count) == count;
+// The new position, or −1 when the system refuses the move.
+Int64 SeekTo(TBaseFile* file, Integer handle, Word origin, Int64 offset) {
+  return file->Seek(handle, origin, offset).ValueOr(-1);
+}
+
+TFileResult<void> WriteAll(TBaseFile* file, Integer handle, const void* data, Integer count) {
+  if (count != 0 && file->Write(handle, data, count).ValueOr(-1) != count) return TFileFailure{ZDB_WRITEERR};
+  return {};
 }
 
 // What starts a section: 0 plain (the position is back where it was), else the level.
-Integer ReadSectionHead(TBaseFile* source, Integer handle, Integer& failure) {
-  failure = 0;
-  const Int64 start = source->Seek(handle, 1, 0);
+TFileResult<Integer> ReadSectionHead(TBaseFile* source, Integer handle) {
+  const Int64 start = SeekTo(source, handle, 1, 0);
   Byte head[16];
-  const Integer got = source->Read(handle, head, 16);
-  if (got < 0) {
-    failure = -Integer(ZDB_READERR);
-    return 0;
-  }
-  if (got == 16 && std::equal(head, head + 16, SectionMarker().begin())) {
+  const TFileResult<Integer> got = source->Read(handle, head, 16);
+  if (!got) return got.Failure();
+  if (got.Value() == 16 && std::equal(head, head + 16, SectionMarker().begin())) {
     Byte level = 0;
-    const Integer levelGot = source->Read(handle, &level, 1);
-    if (levelGot < 0) failure = -Integer(ZDB_READERR);
-    return levelGot == 1 ? level : 0;
+    const TFileResult<Integer> levelGot = source->Read(handle, &level, 1);
+    if (!levelGot) return levelGot.Failure();
+    return levelGot.Value() == 1 ? Integer(level) : 0;
   }
-  source->Seek(handle, 0, start);
+  SeekTo(source, handle, 0, start);
   return 0;
 }
 
@@ -113,12 +115,12 @@ Integer ReadSectionHead(TBaseFile* source, Integer handle, Integer& failure) {
 // the file). A chunk no writer produces is damage.
 bool ReadChunk(TFileRegistry& files, TBaseFile* source, Integer handle, std::vector<Byte>& chunk) {
   Byte lengthBytes[4];
-  if (source->Read(handle, lengthBytes, 4) != 4) return false;
+  if (source->Read(handle, lengthBytes, 4).ValueOr(-1) != 4) return false;
   const Integer length = LoadI32(lengthBytes);
   if (length < 1) return false;
   if (length > SectionChunkLimit) RaiseDamaged(files);
   chunk.resize(size_t(length));
-  if (source->Read(handle, chunk.data(), length) != length) RaiseDamaged(files);
+  if (source->Read(handle, chunk.data(), length).ValueOr(-1) != length) RaiseDamaged(files);
   return true;
 }
 
@@ -127,21 +129,23 @@ std::vector<Byte> ExpandChunk(TFileRegistry& files, const std::vector<Byte>& chu
   return EngineDecompressBuffer(HooksOf(files), chunk.data(), Integer(chunk.size()), limit);
 }
 
-Integer WriteSection(TFileRegistry& files, TBaseFile* source, Integer sourceHandle, Integer level, TBaseFile* target,
-                     Integer targetHandle, TProgressReporter& progress) {
+TFileResult<void> WriteSection(TFileRegistry& files, TBaseFile* source, Integer sourceHandle, Integer level,
+                               TBaseFile* target, Integer targetHandle, TProgressReporter& progress) {
   level = std::clamp<Integer>(level, 0, 9);
   if (level != 0) {
     const Byte levelByte = Byte(level);
-    if (!WriteAll(target, targetHandle, SectionMarker().data(), 16) || !WriteAll(target, targetHandle, &levelByte, 1))
-      return -Integer(ZDB_WRITEERR);
+    if (TFileResult<void> written = WriteAll(target, targetHandle, SectionMarker().data(), 16); !written)
+      return written;
+    if (TFileResult<void> written = WriteAll(target, targetHandle, &levelByte, 1); !written) return written;
   }
-  const Int64 total = source->GetSize();
-  source->Seek(sourceHandle, 0, 0);
+  const Int64 total = source->GetSize().ValueOr(0);
+  SeekTo(source, sourceHandle, 0, 0);
   std::vector<Byte> buffer(SectionPieceSize);
   Int64 done = 0;
   for (;;) {
-    const Integer got = source->Read(sourceHandle, buffer.data(), SectionPieceSize);
-    if (got < 0) return -Integer(ZDB_READERR);
+    const TFileResult<Integer> read = source->Read(sourceHandle, buffer.data(), SectionPieceSize);
+    if (!read) return read.Failure();
+    const Integer got = read.Value();
     if (got > 0) {
       if (level != 0) {
         const std::vector<Byte> chunk = EngineCompressBuffer(HooksOf(files), buffer.data(), got, level);
@@ -150,33 +154,56 @@ Integer WriteSection(TFileRegistry& files, TBaseFile* source, Integer sourceHand
           files.GetEngine().RaiseError(ZDB_COMPRESS, TEngineErrorContext{});
         Byte lengthBytes[4];
         StoreI32(lengthBytes, Integer(chunk.size()));
-        if (!WriteAll(target, targetHandle, lengthBytes, 4) ||
-            !WriteAll(target, targetHandle, chunk.data(), Integer(chunk.size())))
-          return -Integer(ZDB_WRITEERR);
-      } else if (!WriteAll(target, targetHandle, buffer.data(), got)) {
-        return -Integer(ZDB_WRITEERR);
+        if (TFileResult<void> written = WriteAll(target, targetHandle, lengthBytes, 4); !written) return written;
+        if (TFileResult<void> written = WriteAll(target, targetHandle, chunk.data(), Integer(chunk.size())); !written)
+          return written;
+      } else if (TFileResult<void> written = WriteAll(target, targetHandle, buffer.data(), got); !written) {
+        return written;
       }
       done += got;
       progress.Report(done, total);
     }
     if (got < SectionPieceSize) break;
   }
-  return 0;
+  return {};
 }
 
 // Copies plain bytes until a short read; progress against the remaining file size.
-Integer CopyPlainToEnd(TBaseFile* source, Integer sourceHandle, TBaseFile* target, Integer targetHandle,
-                       Int64 total, TProgressReporter& progress) {
+TFileResult<void> CopyPlainToEnd(TBaseFile* source, Integer sourceHandle, TBaseFile* target, Integer targetHandle,
+                                 Int64 total, TProgressReporter& progress) {
   std::vector<Byte> buffer(SectionPieceSize);
   Int64 done = 0;
   for (;;) {
-    const Integer got = source->Read(sourceHandle, buffer.data(), SectionPieceSize);
-    if (got < 0) return -Integer(ZDB_READERR);
-    if (!WriteAll(target, targetHandle, buffer.data(), got)) return -Integer(ZDB_WRITEERR);
+    const TFileResult<Integer> read = source->Read(sourceHandle, buffer.data(), SectionPieceSize);
+    if (!read) return read.Failure();
+    const Integer got = read.Value();
+    if (TFileResult<void> written = WriteAll(target, targetHandle, buffer.data(), got); !written) return written;
     done += got;
     progress.Report(done, total);
-    if (got < SectionPieceSize) return 0;
+    if (got < SectionPieceSize) return {};
   }
+}
+
+// Reads plain bytes of a section into the target (none: skips them) until `size` or the end of
+// the file; the count read.
+TFileResult<Int64> CopyPlainSection(TBaseFile* source, Integer sourceHandle, TBaseFile* target, Integer targetHandle,
+                                    Int64 size, TProgressReporter* progress) {
+  std::vector<Byte> buffer(SectionPieceSize);
+  Int64 done = 0;
+  while (done < size) {
+    const Integer want = Integer(std::min<Int64>(size - done, SectionPieceSize));
+    const TFileResult<Integer> read = source->Read(sourceHandle, buffer.data(), want);
+    if (!read) return read.Failure();
+    const Integer got = read.Value();
+    if (got == 0) break;
+    if (target != nullptr) {
+      if (TFileResult<void> written = WriteAll(target, targetHandle, buffer.data(), got); !written)
+        return written.Failure();
+    }
+    done += got;
+    if (progress != nullptr) progress->Report(done, size);
+  }
+  return done;
 }
 
 }  // namespace
@@ -187,130 +214,119 @@ const TMD5Digest& SectionMarker() {
   return marker;
 }
 
-Integer CompressFileCopy(TFileRegistry& files, TBaseFile* source, Integer sourceHandle, Word progressStep,
-                         TSectionProgress progress, void* progressData, Integer level, const String& targetName,
-                         bool targetInMemory) {
-  if (source == nullptr) return -Integer(ZDB_OSEBADF);
+TFileResult<void> CompressFileCopy(TFileRegistry& files, TBaseFile* source, Integer sourceHandle, Word progressStep,
+                                   TSectionProgress progress, void* progressData, Integer level,
+                                   const String& targetName, bool targetInMemory) {
+  if (source == nullptr) return TFileFailure{ZDB_OSEBADF};
   TBaseFile* target = nullptr;
-  const Integer targetHandle = files.CreateFile(targetName, {.InMemory = targetInMemory}, target);
-  if (targetHandle <= 0) return targetHandle < 0 ? targetHandle : -Integer(ZDB_OSEBADF);
-  detail::THandleGuard closing(files, target, targetInMemory, targetHandle);
+  const TFileResult<Integer> targetHandle = files.CreateFile(targetName, {.InMemory = targetInMemory}, target);
+  if (!targetHandle) return targetHandle.Failure();
+  detail::THandleGuard closing(files, target, targetInMemory, targetHandle.Value());
   return CompressFileSection(files, source, sourceHandle, progressStep, progress, progressData, level, target,
-                             targetHandle);
+                             targetHandle.Value());
 }
 
-Integer DecompressFileCopy(TFileRegistry& files, TBaseFile* target, Integer targetHandle, Word progressStep,
-                           TSectionProgress progress, void* progressData, const String& sourceName,
-                           bool sourceInMemory) {
-  if (target == nullptr) return -Integer(ZDB_OSEBADF);
+TFileResult<void> DecompressFileCopy(TFileRegistry& files, TBaseFile* target, Integer targetHandle, Word progressStep,
+                                     TSectionProgress progress, void* progressData, const String& sourceName,
+                                     bool sourceInMemory) {
+  if (target == nullptr) return TFileFailure{ZDB_OSEBADF};
   TBaseFile* source = nullptr;
   bool writeRefused = false;
   bool readOnly = true;
   const Integer sourceHandle =
       files.OpenFile(sourceName, {.InMemory = sourceInMemory, .Exclusive = true}, source, writeRefused, readOnly);
-  if (sourceHandle <= 0) return sourceHandle < 0 ? sourceHandle : -Integer(ZDB_OSEBADF);
+  if (sourceHandle <= 0) return TFileFailure{sourceHandle < 0 ? Word(-sourceHandle) : ZDB_OSEBADF};
   detail::THandleGuard closing(files, source, sourceInMemory, sourceHandle);
   detail::TFilesGuard locks(source, target);
   detail::TProgressReporter reporter(progress, progressData, progressStep, target->GetName());
   reporter.Start();
-  const Int64 size = source->GetSize();
-  source->Seek(sourceHandle, 0, 0);
-  Integer failure = 0;
-  const Integer level = detail::ReadSectionHead(source, sourceHandle, failure);
-  if (failure != 0) return failure;
-  target->Seek(targetHandle, 0, 0);
-  if (level == 0) {
-    const Int64 start = source->Seek(sourceHandle, 1, 0);
-    const Integer result =
-        detail::CopyPlainToEnd(source, sourceHandle, target, targetHandle, size - start, reporter);
-    if (result != 0) return result;
+  const Int64 size = source->GetSize().ValueOr(0);
+  detail::SeekTo(source, sourceHandle, 0, 0);
+  const TFileResult<Integer> level = detail::ReadSectionHead(source, sourceHandle);
+  if (!level) return level.Failure();
+  detail::SeekTo(target, targetHandle, 0, 0);
+  if (level.Value() == 0) {
+    const Int64 start = detail::SeekTo(source, sourceHandle, 1, 0);
+    if (TFileResult<void> copied =
+            detail::CopyPlainToEnd(source, sourceHandle, target, targetHandle, size - start, reporter);
+        !copied)
+      return copied;
   } else {
     std::vector<Byte> chunk;
     Int64 done = 0;
     while (detail::ReadChunk(files, source, sourceHandle, chunk)) {
       const std::vector<Byte> expanded = detail::ExpandChunk(files, chunk, SectionPieceSize);
-      if (!detail::WriteAll(target, targetHandle, expanded.data(), Integer(expanded.size())))
-        return -Integer(ZDB_WRITEERR);
+      if (TFileResult<void> written = detail::WriteAll(target, targetHandle, expanded.data(), Integer(expanded.size()));
+          !written)
+        return written;
       done += Int64(chunk.size()) + 4;
       reporter.Report(done, size - 17);
     }
   }
   reporter.Finish();
-  return 0;
+  return {};
 }
 
-Integer CompressFileSection(TFileRegistry& files, TBaseFile* source, Integer sourceHandle, Word progressStep,
-                            TSectionProgress progress, void* progressData, Integer level, TBaseFile* target,
-                            Integer targetHandle) {
-  if (source == nullptr || target == nullptr) return -Integer(ZDB_OSEBADF);
+TFileResult<void> CompressFileSection(TFileRegistry& files, TBaseFile* source, Integer sourceHandle, Word progressStep,
+                                      TSectionProgress progress, void* progressData, Integer level, TBaseFile* target,
+                                      Integer targetHandle) {
+  if (source == nullptr || target == nullptr) return TFileFailure{ZDB_OSEBADF};
   detail::TFilesGuard locks(source, target);
   detail::TProgressReporter reporter(progress, progressData, progressStep, source->GetName());
   reporter.Start();
-  const Integer result = detail::WriteSection(files, source, sourceHandle, level, target, targetHandle, reporter);
-  if (result == 0) reporter.Finish();
+  TFileResult<void> result = detail::WriteSection(files, source, sourceHandle, level, target, targetHandle, reporter);
+  if (result) reporter.Finish();
   return result;
 }
 
-Integer DecompressFileSection(TFileRegistry& files, TBaseFile* target, Integer targetHandle, Word progressStep,
-                              TSectionProgress progress, void* progressData, Int64 expandedSize,
-                              TBaseFile* source, Integer sourceHandle) {
-  if (source == nullptr || target == nullptr) return -Integer(ZDB_OSEBADF);
+TFileResult<void> DecompressFileSection(TFileRegistry& files, TBaseFile* target, Integer targetHandle,
+                                        Word progressStep, TSectionProgress progress, void* progressData,
+                                        Int64 expandedSize, TBaseFile* source, Integer sourceHandle) {
+  if (source == nullptr || target == nullptr) return TFileFailure{ZDB_OSEBADF};
   detail::TFilesGuard locks(source, target);
   detail::TProgressReporter reporter(progress, progressData, progressStep, target->GetName());
   reporter.Start();
-  Integer failure = 0;
-  const Integer level = detail::ReadSectionHead(source, sourceHandle, failure);
-  if (failure != 0) return failure;
-  target->Seek(targetHandle, 0, 0);
+  const TFileResult<Integer> level = detail::ReadSectionHead(source, sourceHandle);
+  if (!level) return level.Failure();
+  detail::SeekTo(target, targetHandle, 0, 0);
   Int64 done = 0;
-  if (level != 0) {
+  if (level.Value() != 0) {
     std::vector<Byte> chunk;
     while (done < expandedSize && detail::ReadChunk(files, source, sourceHandle, chunk)) {
       const std::vector<Byte> expanded = detail::ExpandChunk(files, chunk, expandedSize - done);
-      if (!detail::WriteAll(target, targetHandle, expanded.data(), Integer(expanded.size())))
-        return -Integer(ZDB_WRITEERR);
+      if (TFileResult<void> written = detail::WriteAll(target, targetHandle, expanded.data(), Integer(expanded.size()));
+          !written)
+        return written;
       done += Int64(expanded.size());
       reporter.Report(done, expandedSize);
     }
   } else {
-    std::vector<Byte> buffer(SectionPieceSize);
-    while (done < expandedSize) {
-      const Integer want = Integer(std::min<Int64>(expandedSize - done, SectionPieceSize));
-      const Integer got = source->Read(sourceHandle, buffer.data(), want);
-      if (got < 0) return -Integer(ZDB_READERR);
-      if (got == 0) break;
-      if (!detail::WriteAll(target, targetHandle, buffer.data(), got)) return -Integer(ZDB_WRITEERR);
-      done += got;
-      reporter.Report(done, expandedSize);
-    }
+    const TFileResult<Int64> copied =
+        detail::CopyPlainSection(source, sourceHandle, target, targetHandle, expandedSize, &reporter);
+    if (!copied) return copied.Failure();
+    done = copied.Value();
   }
   // A section that ends before its expanded size would leave the target silently short.
   if (done < expandedSize) detail::RaiseDamaged(files);
   reporter.Finish();
-  return 0;
+  return {};
 }
 
-Integer SkipStreamSection(TFileRegistry& files, TBaseFile* file, Integer handle, Int64 expandedSize) {
-  if (file == nullptr) return -Integer(ZDB_OSEBADF);
+TFileResult<void> SkipStreamSection(TFileRegistry& files, TBaseFile* file, Integer handle, Int64 expandedSize) {
+  if (file == nullptr) return TFileFailure{ZDB_OSEBADF};
   detail::TFilesGuard locks(file, nullptr);
-  Integer failure = 0;
-  const Integer level = detail::ReadSectionHead(file, handle, failure);
-  if (failure != 0) return failure;
+  const TFileResult<Integer> level = detail::ReadSectionHead(file, handle);
+  if (!level) return level.Failure();
   Int64 done = 0;
-  if (level != 0) {
+  if (level.Value() != 0) {
     std::vector<Byte> chunk;
     while (done < expandedSize && detail::ReadChunk(files, file, handle, chunk))
       done += Int64(detail::ExpandChunk(files, chunk, expandedSize - done).size());
   } else {
-    std::vector<Byte> buffer(SectionPieceSize);
-    while (done < expandedSize) {
-      const Integer want = Integer(std::min<Int64>(expandedSize - done, SectionPieceSize));
-      const Integer got = file->Read(handle, buffer.data(), want);
-      if (got < 0) return -Integer(ZDB_READERR);
-      if (got == 0) break;
-      done += got;
-    }
+    const TFileResult<Int64> skipped = detail::CopyPlainSection(file, handle, nullptr, 0, expandedSize, nullptr);
+    if (!skipped) return skipped.Failure();
+    done = skipped.Value();
   }
   if (done < expandedSize) detail::RaiseDamaged(files);
-  return 0;
+  return {};
 }

@@ -4,10 +4,10 @@
 // chunk one compressed buffer of at most 65,536 source bytes. Level 0 writes the
 // source bytes as they are.
 //
-// Each operation returns 0 or a negative engine code of the registry (the caller
-// raises it); a failed transfer gives −9217 or −9218, and a section whose content is
-// damaged raises engine error 15002.
+// A failed transfer gives 9217 or 9218 (the caller raises it); a section whose content is
+// damaged raises engine error 15002 where it is found.
 #include "engine/core/file/BaseFile.h"
+#include "engine/core/file/FileResult.h"
 #include "engine/core/codec/MD5.h"
 #include "platform/rtl/Types.h"
 
@@ -23,22 +23,22 @@ inline constexpr Integer SectionChunkLimit = 131072;
 const TMD5Digest& SectionMarker();
 
 // Creates the target in the registry and writes the whole source into it as one section.
-Integer CompressFileCopy(TFileRegistry& files, TBaseFile* source, Integer sourceHandle, Word progressStep,
-                         TSectionProgress progress, void* progressData, Integer level, const String& targetName,
-                         bool targetInMemory);
+TFileResult<void> CompressFileCopy(TFileRegistry& files, TBaseFile* source, Integer sourceHandle, Word progressStep,
+                                   TSectionProgress progress, void* progressData, Integer level,
+                                   const String& targetName, bool targetInMemory);
 // Opens the named source exclusively and writes its content, expanded when it is a
 // section, into the target from offset 0.
-Integer DecompressFileCopy(TFileRegistry& files, TBaseFile* target, Integer targetHandle, Word progressStep,
-                           TSectionProgress progress, void* progressData, const String& sourceName,
-                           bool sourceInMemory);
+TFileResult<void> DecompressFileCopy(TFileRegistry& files, TBaseFile* target, Integer targetHandle, Word progressStep,
+                                     TSectionProgress progress, void* progressData, const String& sourceName,
+                                     bool sourceInMemory);
 // Appends the whole source as one section at the target's position.
-Integer CompressFileSection(TFileRegistry& files, TBaseFile* source, Integer sourceHandle, Word progressStep,
-                            TSectionProgress progress, void* progressData, Integer level, TBaseFile* target,
-                            Integer targetHandle);
+TFileResult<void> CompressFileSection(TFileRegistry& files, TBaseFile* source, Integer sourceHandle, Word progressStep,
+                                      TSectionProgress progress, void* progressData, Integer level, TBaseFile* target,
+                                      Integer targetHandle);
 // Reads one section of expandedSize bytes from the source's position into the target
 // from offset 0.
-Integer DecompressFileSection(TFileRegistry& files, TBaseFile* target, Integer targetHandle, Word progressStep,
-                              TSectionProgress progress, void* progressData, Int64 expandedSize,
-                              TBaseFile* source, Integer sourceHandle);
+TFileResult<void> DecompressFileSection(TFileRegistry& files, TBaseFile* target, Integer targetHandle,
+                                        Word progressStep, TSectionProgress progress, void* progressData,
+                                        Int64 expandedSize, TBaseFile* source, Integer sourceHandle);
 // Moves the file's position from the start of a section to just past it.
-Integer SkipStreamSection(TFileRegistry& files, TBaseFile* file, Integer handle, Int64 expandedSize);
+TFileResult<void> SkipStreamSection(TFileRegistry& files, TBaseFile* file, Integer handle, Int64 expandedSize);

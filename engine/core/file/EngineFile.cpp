@@ -11,17 +11,13 @@ TEngineFile::TEngineFile() : TEngineFile(FileRegistry()) {}
 TEngineFile::TEngineFile(TFileRegistry& registry) : FRegistry(registry) {}
 
 TEngineFile::~TEngineFile() {
-  if (FHandle > 0) FRegistry.CloseFile(FFile, InMemory, FHandle);
+  if (FHandle > 0) (void)FRegistry.CloseFile(FFile, InMemory, FHandle);
 }
 
 void TEngineFile::RaiseFileError(Word code) {
   TEngineErrorContext context;
   context.Table = GetFileName();
   FRegistry.GetEngine().RaiseError(code, context);
-}
-
-void TEngineFile::Check(Integer result) {
-  if (result < 0) RaiseFileError(Word(-result));
 }
 
 void TEngineFile::Open() {
@@ -33,7 +29,7 @@ void TEngineFile::Open() {
   const Integer handle = FRegistry.OpenFile(
       FileName, {.InMemory = InMemory, .Exclusive = Exclusive, .Temporary = Temporary, .Hidden = Hidden}, file,
       writeRefused, readOnly);
-  Check(handle);
+  if (handle < 0) RaiseFileError(Word(-handle));
   FFile = file;
   FHandle = handle;
   ReadOnly = readOnly;
@@ -42,7 +38,8 @@ void TEngineFile::Open() {
 }
 
 void TEngineFile::Close() {
-  if (FHandle > 0) FRegistry.CloseFile(FFile, InMemory, FHandle);
+  // An object the registry no longer knows is already closed.
+  if (FHandle > 0) (void)FRegistry.CloseFile(FFile, InMemory, FHandle);
   FHandle = 0;
   FFile = nullptr;
   FOpen = false;
@@ -52,8 +49,7 @@ void TEngineFile::CreateFile() {
   Close();
   TBaseFile* file = nullptr;
   const Integer handle =
-      FRegistry.CreateFile(FileName, {.InMemory = InMemory, .Temporary = Temporary, .Hidden = Hidden}, file);
-  Check(handle);
+      Check(FRegistry.CreateFile(FileName, {.InMemory = InMemory, .Temporary = Temporary, .Hidden = Hidden}, file));
   FFile = file;
   FHandle = handle;
   ReadOnly = false;
@@ -95,13 +91,13 @@ void TEngineFile::SkipCompressed(Int64 expandedSize) { Check(SkipStreamSection(F
 
 Integer TEngineFile::Read(void* buffer, Integer count, bool allowShort) {
   if (FFile == nullptr) RaiseFileError(ZDB_READERR);
-  const Integer got = FFile->Read(FHandle, buffer, count);
-  if (got < 0 || (got != count && !allowShort)) RaiseFileError(ZDB_READERR);
-  return got;
+  const TFileResult<Integer> got = FFile->Read(FHandle, buffer, count);
+  if (!got || (got.Value() != count && !allowShort)) RaiseFileError(ZDB_READERR);
+  return got.Value();
 }
 
 void TEngineFile::Write(const void* buffer, Integer count) {
-  if (FFile == nullptr || FFile->Write(FHandle, buffer, count) != count) RaiseFileError(ZDB_WRITEERR);
+  if (FFile == nullptr || FFile->Write(FHandle, buffer, count).ValueOr(-1) != count) RaiseFileError(ZDB_WRITEERR);
 }
 
 Integer TEngineFile::ReadAt(Int64 offset, void* buffer, Integer count, bool allowShort) {
@@ -125,7 +121,7 @@ void TEngineFile::Flush() {
 }
 
 Int64 TEngineFile::Seek(Int64 offset, Word origin) {
-  return FFile != nullptr ? FFile->Seek(FHandle, origin, offset) : 0;
+  return FFile != nullptr ? FFile->Seek(FHandle, origin, offset).ValueOr(-1) : 0;
 }
 
 Int64 TEngineFile::GetSize() {
@@ -139,7 +135,7 @@ Int64 TEngineFile::GetSize() {
 
 bool TEngineFile::TryLockRegion(bool lock, Int64 offset, Int64 length) {
   if (FFile == nullptr) return false;
-  return lock ? FFile->LockRegion(length, offset) : FFile->UnlockRegion(length, offset);
+  return (lock ? FFile->LockRegion(length, offset) : FFile->UnlockRegion(length, offset)).Ok();
 }
 
 bool TEngineFile::Exists() { return FRegistry.FileExists(FileName, InMemory); }

@@ -3,8 +3,8 @@
 // the table files. Failures are raised as engine errors that name the file.
 //
 // The one border of the file layer's error rules: the file objects, the registry and
-// the compressed sections below report failures as negative engine codes; everything
-// from here up raises, and Check is where a code becomes an error.
+// the compressed sections below give back a TFileResult; everything from here up
+// raises, and Check is where a failed result becomes an error.
 #include "engine/core/file/BaseFile.h"
 #include "engine/core/file/CompressedSections.h"
 #include "platform/rtl/Types.h"
@@ -53,7 +53,7 @@ class TEngineFile {
   void WriteAt(Int64 offset, const void* buffer, Integer count);
   virtual void Flush();
 
-  // Origin 0 start, 1 current, 2 end; 0 without a file object.
+  // Origin 0 start, 1 current, 2 end; 0 without a file object, −1 when the system refuses the move.
   Int64 Seek(Int64 offset, Word origin);
   Int64 GetSize();
   bool TryLockRegion(bool lock, Int64 offset, Int64 length);
@@ -77,7 +77,14 @@ class TEngineFile {
  protected:
   // Raises the code naming this file; table files add their database.
   [[noreturn]] virtual void RaiseFileError(Word code);
-  void Check(Integer result);
+  template <class T>
+  const T& Check(const TFileResult<T>& result) {
+    if (!result) RaiseFileError(result.Code());
+    return result.Value();
+  }
+  void Check(const TFileResult<void>& result) {
+    if (!result) RaiseFileError(result.Code());
+  }
   // Runs before WriteAt transfers anything; count 0 cuts the file at offset.
   virtual void BeforeWrite(Int64 offset, Integer count) {
     (void)offset;

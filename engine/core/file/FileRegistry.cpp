@@ -114,27 +114,28 @@ void TFileRegistry::Insert(std::unique_ptr<TBaseFile> file, bool inMemory) {
   list.insert(list.begin() + index, std::move(file));
 }
 
-Integer TFileRegistry::CreateFile(const String& name, const TFileOpenOptions& options, TBaseFile*& file) {
+TFileResult<Integer> TFileRegistry::CreateFile(const String& name, const TFileOpenOptions& options,
+                                               TBaseFile*& file) {
   const bool inMemory = options.InMemory;
   std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
   Integer index = 0;
   if (FindFile(name, inMemory, index)) {
     TBaseFile* existing = List(inMemory)[size_t(index)].get();
-    if (existing->GetHandleCount() > 0) return -Integer(ZDB_OSEACCES);
+    if (existing->GetHandleCount() > 0) return TFileFailure{ZDB_OSEACCES};
     existing->Exclusive = true;
     existing->Temporary = options.Temporary;
     existing->Hidden = options.Hidden;
     existing->ReadOnly = false;
-    const Integer id = existing->CreateFile();
-    if (id > 0) file = existing;
+    TFileResult<Integer> id = existing->CreateFile();
+    if (id) file = existing;
     return id;
   }
   std::unique_ptr<TBaseFile> created = NewFile(name, inMemory);
   created->Exclusive = true;
   created->Temporary = options.Temporary;
   created->Hidden = options.Hidden;
-  const Integer id = created->CreateFile();
-  if (id <= 0) return id;
+  TFileResult<Integer> id = created->CreateFile();
+  if (!id) return id;
   file = created.get();
   Insert(std::move(created), inMemory);
   return id;
@@ -168,8 +169,9 @@ Integer TFileRegistry::OpenFile(const String& name, const TFileOpenOptions& opti
     created->ReadOnly = readOnly;
     target = created.get();
   }
-  const Integer id = target->OpenFile();
-  if (id <= 0) return id;
+  const TFileResult<Integer> opened = target->OpenFile();
+  if (!opened) return -Integer(opened.Code());
+  const Integer id = opened.Value();
   writeRefused = target->ForcedReadOnly;
   readOnly = target->ReadOnly;
   file = target;
@@ -177,55 +179,56 @@ Integer TFileRegistry::OpenFile(const String& name, const TFileOpenOptions& opti
   return id;
 }
 
-Integer TFileRegistry::CloseFile(TBaseFile* file, bool inMemory, Integer handle) {
+TFileResult<void> TFileRegistry::CloseFile(TBaseFile* file, bool inMemory, Integer handle) {
   std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
   // Found by identity, so that a stale object pointer is refused without being touched.
   TFileList& list = List(inMemory);
   auto at = std::find_if(list.begin(), list.end(), [file](const auto& f) { return f.get() == file; });
-  if (file == nullptr || at == list.end() || file->GetHandleCount() == 0) return -Integer(ZDB_OSENOENT);
+  if (file == nullptr || at == list.end() || file->GetHandleCount() == 0) return TFileFailure{ZDB_OSENOENT};
   const auto index = at - list.begin();
   file->Close(handle);
-  if (file->GetHandleCount() > 0) return 0;
+  if (file->GetHandleCount() > 0) return {};
   if (file->Temporary) {
-    file->Delete();
+    // The handle is closed whatever becomes of the name.
+    (void)file->Delete();
     list.erase(list.begin() + index);
   } else if (!inMemory) {
     list.erase(list.begin() + index);
   }
-  return 0;
+  return {};
 }
 
-Integer TFileRegistry::RenameFile(const String& oldName, bool inMemory, const String& newName) {
+TFileResult<void> TFileRegistry::RenameFile(const String& oldName, bool inMemory, const String& newName) {
   std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
   Integer index = 0;
-  if (FindFile(newName, inMemory, index)) return -Integer(ZDB_OSEACCES);
+  if (FindFile(newName, inMemory, index)) return TFileFailure{ZDB_OSEACCES};
   if (FindFile(oldName, inMemory, index)) {
     TFileList& list = List(inMemory);
-    if (list[size_t(index)]->GetHandleCount() > 0) return -Integer(ZDB_OSEACCES);
-    const Integer result = list[size_t(index)]->Rename(Trim(newName));
-    if (result == 0) {
+    if (list[size_t(index)]->GetHandleCount() > 0) return TFileFailure{ZDB_OSEACCES};
+    TFileResult<void> result = list[size_t(index)]->Rename(Trim(newName));
+    if (result) {
       std::unique_ptr<TBaseFile> moved = std::move(list[size_t(index)]);
       list.erase(list.begin() + index);
       Insert(std::move(moved), inMemory);
     }
     return result;
   }
-  if (inMemory) return -Integer(ZDB_OSENOENT);
+  if (inMemory) return TFileFailure{ZDB_OSENOENT};
   TPhysicalFile transient(&FEngine, Trim(oldName));
   return transient.Rename(Trim(newName));
 }
 
-Integer TFileRegistry::DeleteFile(const String& name, bool inMemory) {
+TFileResult<void> TFileRegistry::DeleteFile(const String& name, bool inMemory) {
   std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
   Integer index = 0;
   if (FindFile(name, inMemory, index)) {
     TFileList& list = List(inMemory);
-    if (list[size_t(index)]->GetHandleCount() > 0) return -Integer(ZDB_OSEACCES);
-    const Integer result = list[size_t(index)]->Delete();
+    if (list[size_t(index)]->GetHandleCount() > 0) return TFileFailure{ZDB_OSEACCES};
+    TFileResult<void> result = list[size_t(index)]->Delete();
     list.erase(list.begin() + index);
     return result;
   }
-  if (inMemory) return -Integer(ZDB_OSENOENT);
+  if (inMemory) return TFileFailure{ZDB_OSENOENT};
   TPhysicalFile transient(&FEngine, Trim(name));
   return transient.Delete();
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The engine's open-file registries: one sorted list of disk files and one of
 // in-memory files, so that every opening of a name in the process shares one file
-// object. Results are a positive handle id, or a negative engine error code that the
-// calling engine file raises.
+// object. Failures are engine codes that the calling engine file raises.
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -40,15 +39,15 @@ class TFileRegistry {
   void ListMemoryFileNames(const String& pattern, TStrings& list);
   String MakeTempFileName(const String& directory, const String& extension, bool inMemory);
 
-  // A created file is exclusive whatever the options say.
-  Integer CreateFile(const String& name, const TFileOpenOptions& options, TBaseFile*& file);
+  // A positive handle id; a created file is exclusive whatever the options say.
+  TFileResult<Integer> CreateFile(const String& name, const TFileOpenOptions& options, TBaseFile*& file);
   // readOnly is the request and returns the access obtained; writeRefused reports
-  // that the file's read-only attribute forced it.
+  // that the file's read-only attribute forced it. A positive handle id, or a negative code.
   Integer OpenFile(const String& name, const TFileOpenOptions& options, TBaseFile*& file, bool& writeRefused,
                    bool& readOnly);
-  Integer CloseFile(TBaseFile* file, bool inMemory, Integer handle);
-  Integer RenameFile(const String& oldName, bool inMemory, const String& newName);
-  Integer DeleteFile(const String& name, bool inMemory);
+  TFileResult<void> CloseFile(TBaseFile* file, bool inMemory, Integer handle);
+  TFileResult<void> RenameFile(const String& oldName, bool inMemory, const String& newName);
+  TFileResult<void> DeleteFile(const String& name, bool inMemory);
 
   void FreeDiskFiles();
   void FreeMemoryFiles();

@@ -18,13 +18,13 @@ void TMemoryFile::SetPageCapacity(Int64 bytes) {
   }
 }
 
-Integer TMemoryFile::CreateFile() {
+TFileResult<Integer> TMemoryFile::CreateFile() {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
   SetPageCapacity(0);
   return TBaseFile::CreateFile();
 }
 
-Integer TMemoryFile::Read(Integer handle, void* buffer, Integer count) {
+TFileResult<Integer> TMemoryFile::Read(Integer handle, void* buffer, Integer count) {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
   Int64 position = 0;
   const Integer n = ReadSpan(handle, count, position);
@@ -39,7 +39,7 @@ Integer TMemoryFile::Read(Integer handle, void* buffer, Integer count) {
   return n;
 }
 
-Integer TMemoryFile::Write(Integer handle, const void* buffer, Integer count) {
+TFileResult<Integer> TMemoryFile::Write(Integer handle, const void* buffer, Integer count) {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
   THandleEntry* entry = FindHandle(handle);
   if (entry == nullptr || count < 0 || entry->Position < 0) return 0;

@@ -13,10 +13,10 @@ class TMemoryFile : public TBaseFile {
 
   TMemoryFile(TDataEngine* engine, const String& name);
 
-  Integer CreateFile() override;
-  Integer Read(Integer handle, void* buffer, Integer count) override;
+  TFileResult<Integer> CreateFile() override;
+  TFileResult<Integer> Read(Integer handle, void* buffer, Integer count) override;
   // A write that would take the file past MaxSize writes nothing.
-  Integer Write(Integer handle, const void* buffer, Integer count) override;
+  TFileResult<Integer> Write(Integer handle, const void* buffer, Integer count) override;
 
   // Rounds a positive request up to whole pages and adds zero-filled pages up to it;
   // 0 or less frees every page.

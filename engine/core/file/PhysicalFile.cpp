@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/DataEngine.h"
+#include "engine/core/EngineErrorCodes.h"
 #include "engine/core/sys/SysWrappers.h"
 #include "platform/os/OsError.h"
 #include "platform/os/OsFileSystem.h"
@@ -24,19 +25,20 @@ TPhysicalFile::TPhysicalFile(TDataEngine* engine, const String& name) : TBaseFil
 
 TPhysicalFile::~TPhysicalFile() = default;
 
-Integer TPhysicalFile::OsFailure() {
+TFileFailure TPhysicalFile::OsFailure() {
   const Cardinal error = OsGetLastError();
-  return -Integer(engine != nullptr ? engine->RecordOSError(error) : OsErrorToEngineError(error));
+  return {engine != nullptr ? engine->RecordOSError(error) : OsErrorToEngineError(error)};
 }
 
-Int64 TPhysicalFile::GetSize() {
+TFileResult<Int64> TPhysicalFile::GetSize() {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
-  if (!FFile.IsOpen()) return 0;
+  if (!FFile.IsOpen()) return Int64(0);
   const Int64 size = FFile.GetSize();
-  return size < 0 ? 0 : size;
+  if (size < 0) return TFileFailure{ZDB_READERR};
+  return size;
 }
 
-Integer TPhysicalFile::CreateFile() {
+TFileResult<Integer> TPhysicalFile::CreateFile() {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
   FFile.Close();
   if (!FFile.Open(FName, OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::Exclusive,
@@ -45,18 +47,21 @@ Integer TPhysicalFile::CreateFile() {
   FMapRefused = false;
   ReadOnly = false;
   ForcedReadOnly = false;
-  const Integer id = TBaseFile::CreateFile();
-  if (id < 0) FFile.Close();
+  TFileResult<Integer> id = TBaseFile::CreateFile();
+  if (!id) FFile.Close();
   return id;
 }
 
-Integer TPhysicalFile::OpenFile() {
+TFileResult<Integer> TPhysicalFile::OpenFile() {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
   if (!FHandles.empty() && FFile.IsOpen()) return TBaseFile::OpenFile();
   ForcedReadOnly = false;
-  const Integer attribute = GetReadOnlyAttribute(FName);
-  if (attribute < 0) return OsFailure();
-  if (attribute == 1) {
+  OsFileInfo info;
+  if (!OsGetFileInfo(FName, info)) {
+    OsSetLastError(OS_ERROR_FILE_NOT_FOUND);
+    return OsFailure();
+  }
+  if (info.ReadOnly) {
     ReadOnly = true;
     ForcedReadOnly = true;
   }
@@ -68,8 +73,8 @@ Integer TPhysicalFile::OpenFile() {
     ReadOnly = true;
   }
   FMapRefused = false;
-  const Integer id = TBaseFile::OpenFile();
-  if (id < 0) FFile.Close();
+  TFileResult<Integer> id = TBaseFile::OpenFile();
+  if (!id) FFile.Close();
   return id;
 }
 
@@ -79,52 +84,64 @@ void TPhysicalFile::Close(Integer handle) {
   if (FHandles.empty()) FFile.Close();
 }
 
-Integer TPhysicalFile::Rename(const String& newName) {
+TFileResult<void> TPhysicalFile::Rename(const String& newName) {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
   if (!OsRenameFile(FName, newName)) return OsFailure();
   return TBaseFile::Rename(newName);
 }
 
-Integer TPhysicalFile::Delete() {
+TFileResult<void> TPhysicalFile::Delete() {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
   if (!OsDeleteFile(FName)) return OsFailure();
-  return 0;
+  return {};
 }
 
-Integer TPhysicalFile::Read(Integer handle, void* buffer, Integer count) {
+TFileResult<Integer> TPhysicalFile::Read(Integer handle, void* buffer, Integer count) {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
-  if (!FFile.IsOpen() || FindHandle(handle) == nullptr) return -1;
+  if (!FFile.IsOpen() || FindHandle(handle) == nullptr) return TFileFailure{ZDB_READERR};
   if (count <= 0) return 0;
-  return Integer(FFile.Read(buffer, size_t(count)));
+  const int64_t got = FFile.Read(buffer, size_t(count));
+  if (got < 0) return TFileFailure{ZDB_READERR};
+  return Integer(got);
 }
 
-Integer TPhysicalFile::Write(Integer handle, const void* buffer, Integer count) {
+TFileResult<Integer> TPhysicalFile::Write(Integer handle, const void* buffer, Integer count) {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
-  if (!FFile.IsOpen() || FindHandle(handle) == nullptr) return -1;
-  if (count == 0) return FFile.Truncate() ? 0 : -1;
+  if (!FFile.IsOpen() || FindHandle(handle) == nullptr) return TFileFailure{ZDB_WRITEERR};
+  if (count == 0) {
+    if (!FFile.Truncate()) return TFileFailure{ZDB_WRITEERR};
+    return 0;
+  }
   if (count < 0) return 0;
-  return Integer(FFile.Write(buffer, size_t(count)));
+  const int64_t written = FFile.Write(buffer, size_t(count));
+  if (written < 0) return TFileFailure{ZDB_WRITEERR};
+  return Integer(written);
 }
 
-bool TPhysicalFile::Flush() {
+TFileResult<void> TPhysicalFile::Flush() {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
-  return FFile.IsOpen() && FFile.Flush();
+  if (!FFile.IsOpen() || !FFile.Flush()) return TFileFailure{ZDB_WRITEERR};
+  return {};
 }
 
-Int64 TPhysicalFile::Seek(Integer handle, Word origin, Int64 offset) {
+TFileResult<Int64> TPhysicalFile::Seek(Integer handle, Word origin, Int64 offset) {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
-  if (!FFile.IsOpen() || FindHandle(handle) == nullptr) return 0;
-  return FFile.Seek(offset, origin);
+  if (!FFile.IsOpen() || FindHandle(handle) == nullptr) return Int64(0);
+  const int64_t position = FFile.Seek(offset, origin);
+  if (position < 0) return TFileFailure{ZDB_READERR};
+  return Int64(position);
 }
 
-bool TPhysicalFile::LockRegion(Int64 length, Int64 offset) {
+TFileResult<void> TPhysicalFile::LockRegion(Int64 length, Int64 offset) {
   std::lock_guard<std::recursive_mutex> guard(RegionsLock);
-  return FFile.IsOpen() && FFile.Lock(uint64_t(offset), uint64_t(length));
+  if (!FFile.IsOpen() || !FFile.Lock(uint64_t(offset), uint64_t(length))) return TFileFailure{ZDB_LOCKED};
+  return {};
 }
 
-bool TPhysicalFile::UnlockRegion(Int64 length, Int64 offset) {
+TFileResult<void> TPhysicalFile::UnlockRegion(Int64 length, Int64 offset) {
   std::lock_guard<std::recursive_mutex> guard(RegionsLock);
-  return FFile.IsOpen() && FFile.Unlock(uint64_t(offset), uint64_t(length));
+  if (!FFile.IsOpen() || !FFile.Unlock(uint64_t(offset), uint64_t(length))) return TFileFailure{ZDB_UNLOCKFAILED};
+  return {};
 }
 
 namespace {

@@ -10,20 +10,22 @@ class TPhysicalFile : public TBaseFile {
   // Closes the operating-system handle when one is still open.
   ~TPhysicalFile() override;
 
-  Int64 GetSize() override;
-  Integer CreateFile() override;
-  Integer OpenFile() override;
+  // 0 while no handle is open.
+  TFileResult<Int64> GetSize() override;
+  TFileResult<Integer> CreateFile() override;
+  TFileResult<Integer> OpenFile() override;
   void Close(Integer handle) override;
-  Integer Rename(const String& newName) override;
-  Integer Delete() override;
-  // −1 when the transfer fails or the handle is unknown.
-  Integer Read(Integer handle, void* buffer, Integer count) override;
-  Integer Write(Integer handle, const void* buffer, Integer count) override;
-  bool Flush() override;
-  // −1 when the operating system refuses the move.
-  Int64 Seek(Integer handle, Word origin, Int64 offset) override;
-  bool LockRegion(Int64 length, Int64 offset) override;
-  bool UnlockRegion(Int64 length, Int64 offset) override;
+  TFileResult<void> Rename(const String& newName) override;
+  TFileResult<void> Delete() override;
+  // 9217 and 9218 when the transfer fails or the handle is unknown.
+  TFileResult<Integer> Read(Integer handle, void* buffer, Integer count) override;
+  TFileResult<Integer> Write(Integer handle, const void* buffer, Integer count) override;
+  TFileResult<void> Flush() override;
+  // Fails with 9217 when the operating system refuses the move.
+  TFileResult<Int64> Seek(Integer handle, Word origin, Int64 offset) override;
+  // The operating system's ranges; a refusal is 10241 (10242 unlocking).
+  TFileResult<void> LockRegion(Int64 length, Int64 offset) override;
+  TFileResult<void> UnlockRegion(Int64 length, Int64 offset) override;
   bool AccessIsReadOnly() const override;
   // Only a file opened exclusively is viewed: no one else can cut it short under the view.
   bool MapReads(Int64 end, Int64 vouched) override;
@@ -33,7 +35,8 @@ class TPhysicalFile : public TBaseFile {
   Int64 GetMappedSize();
 
  private:
-  Integer OsFailure();
+  // The code of the thread's last OS error, recorded in the engine.
+  TFileFailure OsFailure();
   // Open while the object has handles; every handle shares its file pointer.
   OsFile FFile;
   // The system would not map this handle's file: it is not asked again.

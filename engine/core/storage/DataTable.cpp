@@ -194,7 +194,9 @@ void TDataTable::RecreateIndexFile() {
     const String backup = ChangeTableFileExt(
         FIndexFile->FileName, Temporary ? FEngineOptions.TableIndexTempExtension : FEngineOptions.TableIndexExtension,
         FEngineOptions.TableIndexBackupExtension);
-    if (FileRegistry().FileExists(backup, FIndexFile->InMemory)) FileRegistry().DeleteFile(backup, FIndexFile->InMemory);
+    // One that stays in the way fails the rename below.
+    if (FileRegistry().FileExists(backup, FIndexFile->InMemory))
+      (void)FileRegistry().DeleteFile(backup, FIndexFile->InMemory);
     FIndexFile->Rename(backup);
     SetFileNames(true);
   }
@@ -318,7 +320,8 @@ void TDataTable::RenameFiles(const String& targetDirectory, const String& newNam
   const String dir = AppendPathDelimiter(targetDirectory);
   for (const detail::TTableFileNames& f : detail::TableFileNames(e, FDataFile.get(), FIndexFile.get(), FBlobFile.get())) {
     const String target = dir + ChangeTableFileExt(stem, e.TableDataExtension, toBackup ? f.Backup : f.Normal);
-    if (toBackup && FileRegistry().FileExists(target, f.File->InMemory)) FileRegistry().DeleteFile(target, f.File->InMemory);
+    if (toBackup && FileRegistry().FileExists(target, f.File->InMemory))
+      (void)FileRegistry().DeleteFile(target, f.File->InMemory);
     if (!f.File->Exists()) continue;
     f.File->Rename(target);
   }
@@ -343,7 +346,7 @@ void TDataTable::RestoreIndexFile(const String& directory, bool keepCurrent, boo
     if (FJournal) FJournal->Forget();
   }
   if (deleteBackup) {
-    if (FileRegistry().FileExists(backup, inMemory)) FileRegistry().DeleteFile(backup, inMemory);
+    if (FileRegistry().FileExists(backup, inMemory)) (void)FileRegistry().DeleteFile(backup, inMemory);
     return;
   }
   const String own = FDirectory ? FDirectory->GetDirectory() : String();

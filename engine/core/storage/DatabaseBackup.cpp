@@ -329,7 +329,7 @@ class TTableRestore {
   void Discard() {
     TFileRegistry& files = FileRegistry();
     for (auto it = FFiles.rbegin(); it != FFiles.rend(); ++it)
-      if (files.FileExists(it->Temporary, FInMemory)) files.DeleteFile(it->Temporary, FInMemory);
+      if (files.FileExists(it->Temporary, FInMemory)) (void)files.DeleteFile(it->Temporary, FInMemory);
     FFiles.clear();
   }
 

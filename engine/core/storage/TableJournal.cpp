@@ -87,7 +87,7 @@ bool Apply(const std::vector<Byte>& bytes, const TTableJournal::TFiles& files) {
     const Int64 size = LoadI64(bytes.data() + 8 + 8 * i);
     TEngineFile* file = files[size_t(i)];
     if (file == nullptr || !file->IsOpen()) continue;
-    if (size >= 0 && file->GetFile()->GetSize() != size) {
+    if (size >= 0 && file->GetFile()->GetSize().ValueOr(0) != size) {
       file->WriteAt(size, nullptr, 0);
       touched[size_t(i)] = true;
     }
@@ -140,7 +140,7 @@ void TTableJournal::Begin(const TFiles& files) {
     TEngineFile* file = files[size_t(i)];
     Int64& size = FSizes[size_t(i)];
     if (file == nullptr || !file->IsOpen()) size = -1;
-    else if (!known || FEnds[size_t(i)] < 0) size = file->GetFile()->GetSize();
+    else if (!known || FEnds[size_t(i)] < 0) size = file->GetFile()->GetSize().ValueOr(0);
     else size = FEnds[size_t(i)];
   }
   FEnds = FSizes;

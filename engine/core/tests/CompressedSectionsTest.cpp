@@ -33,30 +33,40 @@ class Sections : public ::testing::Test {
 
   File Make(const String& name, const std::vector<Byte>& content = {}) {
     File f;
-    f.Handle = Registry.CreateFile(name, {.InMemory = true}, f.Object);
-    EXPECT_GT(f.Handle, 0);
-    if (!content.empty()) f.Object->Write(f.Handle, content.data(), Integer(content.size()));
-    f.Object->Seek(f.Handle, 0, 0);
+    const TFileResult<Integer> handle = Registry.CreateFile(name, {.InMemory = true}, f.Object);
+    EXPECT_TRUE(handle.Ok());
+    f.Handle = handle.ValueOr(0);
+    if (!content.empty()) Put(f, content.data(), Integer(content.size()));
+    Seek(f, 0, 0);
     return f;
   }
 
+  static Int64 Seek(File f, Word origin, Int64 offset) { return f.Object->Seek(f.Handle, origin, offset).Value(); }
+
+  static void Put(File f, const void* data, Integer count) {
+    EXPECT_EQ(f.Object->Write(f.Handle, data, count).ValueOr(-1), count);
+  }
+
   std::vector<Byte> Content(File f) {
-    std::vector<Byte> bytes(size_t(f.Object->GetSize()));
-    const Int64 keep = f.Object->Seek(f.Handle, 1, 0);
-    f.Object->Seek(f.Handle, 0, 0);
-    f.Object->Read(f.Handle, bytes.data(), Integer(bytes.size()));
-    f.Object->Seek(f.Handle, 0, keep);
+    std::vector<Byte> bytes(size_t(f.Object->GetSize().Value()));
+    const Int64 keep = Seek(f, 1, 0);
+    Seek(f, 0, 0);
+    EXPECT_EQ(f.Object->Read(f.Handle, bytes.data(), Integer(bytes.size())).ValueOr(-1), Integer(bytes.size()));
+    Seek(f, 0, keep);
     return bytes;
   }
 
-  Integer Write(File source, Integer level, File target) {
+  // 0 or the failure's code.
+  Word Write(File source, Integer level, File target) {
     return CompressFileSection(Registry, source.Object, source.Handle, 0, nullptr, nullptr, level, target.Object,
-                               target.Handle);
+                               target.Handle)
+        .Code();
   }
 
-  Integer Read(File source, Int64 size, File target) {
+  Word Read(File source, Int64 size, File target) {
     return DecompressFileSection(Registry, target.Object, target.Handle, 0, nullptr, nullptr, size, source.Object,
-                                 source.Handle);
+                                 source.Handle)
+        .Code();
   }
 
   void ExpectDamaged(const std::function<void()>& action) {
@@ -104,10 +114,10 @@ TEST_F(Sections, LayoutOfALevelSixSection) {
   EXPECT_EQ(expanded, source);
 
   File back = Make("S\\back");
-  dst.Object->Seek(dst.Handle, 0, 0);
+  Seek(dst, 0, 0);
   ASSERT_EQ(Read(dst, 200000, back), 0);
   EXPECT_EQ(Content(back), source);
-  EXPECT_EQ(dst.Object->Seek(dst.Handle, 1, 0), Int64(bytes.size()));
+  EXPECT_EQ(Seek(dst, 1, 0), Int64(bytes.size()));
 }
 
 TEST_F(Sections, ExactPieceSizeAndEmptySources) {
@@ -121,31 +131,31 @@ TEST_F(Sections, ExactPieceSizeAndEmptySources) {
   File empty = Make("S\\empty");
   File section = Make("S\\section");
   ASSERT_EQ(Write(empty, 9, section), 0);
-  section.Object->Write(section.Handle, "next", 4);
-  EXPECT_EQ(section.Object->GetSize(), 21);
-  section.Object->Seek(section.Handle, 0, 0);
+  Put(section, "next", 4);
+  EXPECT_EQ(section.Object->GetSize().Value(), 21);
+  Seek(section, 0, 0);
   File out = Make("S\\out");
   ASSERT_EQ(Read(section, 0, out), 0);
-  EXPECT_EQ(section.Object->Seek(section.Handle, 1, 0), 17);
+  EXPECT_EQ(Seek(section, 1, 0), 17);
 }
 
 TEST_F(Sections, LevelZeroIsTheSourceUnchanged) {
   const std::vector<Byte> source = Sample(70000, 3);
   File src = Make("S\\src", source);
   File dst = Make("S\\dst", {1, 2, 3});
-  dst.Object->Seek(dst.Handle, 0, 3);
+  Seek(dst, 0, 3);
   ASSERT_EQ(Write(src, 0, dst), 0);
-  dst.Object->Write(dst.Handle, "tail", 4);
+  Put(dst, "tail", 4);
   std::vector<Byte> expected = {1, 2, 3};
   expected.insert(expected.end(), source.begin(), source.end());
   expected.insert(expected.end(), {'t', 'a', 'i', 'l'});
   EXPECT_EQ(Content(dst), expected);
 
   File back = Make("S\\back");
-  dst.Object->Seek(dst.Handle, 0, 3);
+  Seek(dst, 0, 3);
   ASSERT_EQ(Read(dst, 70000, back), 0);
   EXPECT_EQ(Content(back), source);
-  EXPECT_EQ(dst.Object->Seek(dst.Handle, 1, 0), 70003);
+  EXPECT_EQ(Seek(dst, 1, 0), 70003);
 }
 
 TEST_F(Sections, SkippingLandsOnTheNextSection) {
@@ -157,16 +167,16 @@ TEST_F(Sections, SkippingLandsOnTheNextSection) {
   File c = Make("S\\c", third);
   File archive = Make("S\\archive");
   ASSERT_EQ(Write(a, 0, archive), 0);
-  const Int64 secondStart = archive.Object->Seek(archive.Handle, 1, 0);
+  const Int64 secondStart = Seek(archive, 1, 0);
   ASSERT_EQ(Write(b, 5, archive), 0);
-  const Int64 thirdStart = archive.Object->Seek(archive.Handle, 1, 0);
+  const Int64 thirdStart = Seek(archive, 1, 0);
   ASSERT_EQ(Write(c, 0, archive), 0);
 
-  archive.Object->Seek(archive.Handle, 0, 0);
-  ASSERT_EQ(SkipStreamSection(Registry, archive.Object, archive.Handle, 70000), 0);
-  EXPECT_EQ(archive.Object->Seek(archive.Handle, 1, 0), secondStart);
-  ASSERT_EQ(SkipStreamSection(Registry, archive.Object, archive.Handle, 150000), 0);
-  EXPECT_EQ(archive.Object->Seek(archive.Handle, 1, 0), thirdStart);
+  Seek(archive, 0, 0);
+  ASSERT_EQ(SkipStreamSection(Registry, archive.Object, archive.Handle, 70000).Code(), 0);
+  EXPECT_EQ(Seek(archive, 1, 0), secondStart);
+  ASSERT_EQ(SkipStreamSection(Registry, archive.Object, archive.Handle, 150000).Code(), 0);
+  EXPECT_EQ(Seek(archive, 1, 0), thirdStart);
   File out = Make("S\\out");
   ASSERT_EQ(Read(archive, 1000, out), 0);
   EXPECT_EQ(Content(out), third);
@@ -175,26 +185,27 @@ TEST_F(Sections, SkippingLandsOnTheNextSection) {
 TEST_F(Sections, FileCopiesReadMarkedAndPlainSources) {
   const std::vector<Byte> source = Sample(100000, 5);
   File src = Make("S\\src", source);
-  ASSERT_EQ(CompressFileCopy(Registry, src.Object, src.Handle, 0, nullptr, nullptr, 6, "S\\packed", true), 0);
+  ASSERT_EQ(CompressFileCopy(Registry, src.Object, src.Handle, 0, nullptr, nullptr, 6, "S\\packed", true).Code(), 0);
   EXPECT_TRUE(Registry.FileExists("S\\packed", true));
   File back = Make("S\\back", std::vector<Byte>(10, 0xFF));
-  ASSERT_EQ(DecompressFileCopy(Registry, back.Object, back.Handle, 0, nullptr, nullptr, "S\\packed", true), 0);
+  ASSERT_EQ(DecompressFileCopy(Registry, back.Object, back.Handle, 0, nullptr, nullptr, "S\\packed", true).Code(), 0);
   EXPECT_EQ(Content(back), source);
 
   // A source that does not start with the marker is copied as it is.
   File plainSource = Make("S\\plainsrc", Sample(20, 9));
-  ASSERT_EQ(CompressFileCopy(Registry, plainSource.Object, plainSource.Handle, 0, nullptr, nullptr, 0, "S\\plain",
-                             true),
+  ASSERT_EQ(CompressFileCopy(Registry, plainSource.Object, plainSource.Handle, 0, nullptr, nullptr, 0, "S\\plain", true)
+                .Code(),
             0);
   File plainBack = Make("S\\plainback");
-  ASSERT_EQ(DecompressFileCopy(Registry, plainBack.Object, plainBack.Handle, 0, nullptr, nullptr, "S\\plain", true),
-            0);
+  ASSERT_EQ(
+      DecompressFileCopy(Registry, plainBack.Object, plainBack.Handle, 0, nullptr, nullptr, "S\\plain", true).Code(),
+      0);
   EXPECT_EQ(Content(plainBack), Sample(20, 9));
 
-  EXPECT_EQ(DecompressFileCopy(Registry, back.Object, back.Handle, 0, nullptr, nullptr, "S\\missing", true),
-            -Integer(ZDB_OSENOENT));
-  EXPECT_EQ(CompressFileCopy(Registry, src.Object, src.Handle, 0, nullptr, nullptr, 6, "S\\back", true),
-            -Integer(ZDB_OSEACCES));
+  EXPECT_EQ(DecompressFileCopy(Registry, back.Object, back.Handle, 0, nullptr, nullptr, "S\\missing", true).Code(),
+            ZDB_OSENOENT);
+  EXPECT_EQ(CompressFileCopy(Registry, src.Object, src.Handle, 0, nullptr, nullptr, 6, "S\\back", true).Code(),
+            ZDB_OSEACCES);
 }
 
 TEST_F(Sections, ProgressReportsInSteps) {
@@ -208,7 +219,8 @@ TEST_F(Sections, ProgressReportsInSteps) {
   };
   File src = Make("S\\src", Sample(65536 * 30));
   File dst = Make("S\\dst");
-  ASSERT_EQ(CompressFileSection(Registry, src.Object, src.Handle, 10, record, &seen, 1, dst.Object, dst.Handle), 0);
+  ASSERT_EQ(CompressFileSection(Registry, src.Object, src.Handle, 10, record, &seen, 1, dst.Object, dst.Handle).Code(),
+            0);
   EXPECT_EQ(seen.Name, "S\\src");
   const std::vector<Integer>& p = seen.Percents;
   ASSERT_GE(p.size(), 10u);
@@ -219,17 +231,19 @@ TEST_F(Sections, ProgressReportsInSteps) {
   // Reading reports under the target's name; an empty source gives 0 and 100 only.
   seen = {};
   File back = Make("S\\back");
-  dst.Object->Seek(dst.Handle, 0, 0);
-  ASSERT_EQ(DecompressFileSection(Registry, back.Object, back.Handle, 25, record, &seen, 65536 * 30, dst.Object,
-                                  dst.Handle),
-            0);
+  Seek(dst, 0, 0);
+  ASSERT_EQ(
+      DecompressFileSection(Registry, back.Object, back.Handle, 25, record, &seen, 65536 * 30, dst.Object, dst.Handle)
+          .Code(),
+      0);
   EXPECT_EQ(seen.Name, "S\\back");
   EXPECT_EQ(seen.Percents, (std::vector<Integer>{0, 27, 53, 80, 100}));
 
   seen = {};
   File empty = Make("S\\empty");
-  ASSERT_EQ(CompressFileSection(Registry, empty.Object, empty.Handle, 10, record, &seen, 1, dst.Object, dst.Handle),
-            0);
+  ASSERT_EQ(
+      CompressFileSection(Registry, empty.Object, empty.Handle, 10, record, &seen, 1, dst.Object, dst.Handle).Code(),
+      0);
   EXPECT_EQ(seen.Percents, (std::vector<Integer>{0, 100}));
 }
 
@@ -247,11 +261,11 @@ TEST_F(Sections, DamagedSectionsAreRefused) {
   StoreU32(&oversized[17], 131073);
   File big = Make("S\\big", oversized);
   ExpectDamaged([&] { Read(big, 1000, out); });
-  big.Object->Seek(big.Handle, 0, 0);
-  ExpectDamaged([&] { SkipStreamSection(Registry, big.Object, big.Handle, 1000); });
+  Seek(big, 0, 0);
+  ExpectDamaged([&] { SkipStreamSection(Registry, big.Object, big.Handle, 1000).Code(); });
 
   // A chunk that expands past the size the reader expects.
-  good.Object->Seek(good.Handle, 0, 0);
+  Seek(good, 0, 0);
   ExpectDamaged([&] { Read(good, 500, out); });
 
   // A section cut short, and a chunk whose bytes are not a stream.
@@ -300,7 +314,7 @@ TEST_F(Sections, ChunksGoThroughTheEngineHooks) {
   EXPECT_EQ(bytes[21], source[65535]);
 
   File back = Make("S\\back");
-  dst.Object->Seek(dst.Handle, 0, 0);
+  Seek(dst, 0, 0);
   ASSERT_EQ(Read(dst, 70000, back), 0);
   EXPECT_EQ(decompressCalls, 2);
   EXPECT_EQ(Content(back), source);

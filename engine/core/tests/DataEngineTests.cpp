@@ -2,6 +2,7 @@
 
 #include "engine/core/DataEngine.h"
 #include "engine/core/file/FileRegistry.h"
+#include "engine/core/testsupport/FileResultChecks.h"
 
 namespace {
 
@@ -200,9 +201,9 @@ TEST(DataEngine, DeactivatingTheProcessEngineDropsInMemoryFiles) {
   // Other tests of this program may have left the process engine active.
   if (engine->Active) engine->Deactivate();
   TBaseFile* file = nullptr;
-  const Integer handle = FileRegistry().CreateFile("Memory\\gone.dat", {.InMemory = true}, file);
+  const Integer handle = ValueOf(FileRegistry().CreateFile("Memory\\gone.dat", {.InMemory = true}, file));
   ASSERT_GT(handle, 0);
-  EXPECT_EQ(FileRegistry().CloseFile(file, true, handle), 0);
+  ExpectOk(FileRegistry().CloseFile(file, true, handle));
   engine->Activate("zdb.lck");
   EXPECT_TRUE(FileRegistry().FileExists("Memory\\gone.dat", true));
   engine->Deactivate();
@@ -213,14 +214,14 @@ TEST(DataEngine, DeactivatingTheProcessEngineDropsInMemoryFiles) {
   engine->Deactivate();
 
   // Another engine object leaves the process's registry alone.
-  const Integer again = FileRegistry().CreateFile("Memory\\kept.dat", {.InMemory = true}, file);
+  const Integer again = ValueOf(FileRegistry().CreateFile("Memory\\kept.dat", {.InMemory = true}, file));
   ASSERT_GT(again, 0);
-  FileRegistry().CloseFile(file, true, again);
+  ExpectOk(FileRegistry().CloseFile(file, true, again));
   TDataEngine other;
   other.Activate("zdb.lck");
   other.Deactivate();
   EXPECT_TRUE(FileRegistry().FileExists("Memory\\kept.dat", true));
-  FileRegistry().DeleteFile("Memory\\kept.dat", true);
+  ExpectOk(FileRegistry().DeleteFile("Memory\\kept.dat", true));
 }
 
 TEST(DataEngine, ProcessEngineIsOneObject) {

@@ -486,7 +486,8 @@ TEST(DatabaseBackup, InMemoryDatabaseRoundTrip) {
   ASSERT_TRUE(BackupDatabase(*memory, again, "", 6, Names({"mem"}), false, false))
       << (log.lines.empty() ? "" : log.lines.back());
   EXPECT_EQ(StoredFiles(again), (std::vector<String>{"mem.dat", "mem.idx", "mem.blb"}));
-  for (const char* ext : {".dat", ".idx", ".blb"}) FileRegistry().DeleteFile(memory->GetDirectory() + "mem" + ext, true);
+  for (const char* ext : {".dat", ".idx", ".blb"})
+    (void)FileRegistry().DeleteFile(memory->GetDirectory() + "mem" + ext, true);
 }
 
 TEST(DatabaseBackup, ProgressTextByExtension) {

@@ -10,6 +10,7 @@
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/file/FileRegistry.h"
 #include "engine/core/file/PhysicalFile.h"
+#include "engine/core/testsupport/FileResultChecks.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/os/OsError.h"
@@ -19,8 +20,8 @@
 
 namespace {
 
-constexpr Integer kExclusiveConflict = -Integer(ZDB_OSEACCES);
-constexpr Integer kMissing = -Integer(ZDB_OSENOENT);
+constexpr Word kExclusiveConflict = ZDB_OSEACCES;
+constexpr Word kMissing = ZDB_OSENOENT;
 
 void MakeFile(const std::string& name, const std::string& content = "0123456789") {
   OsFile f;
@@ -28,10 +29,13 @@ void MakeFile(const std::string& name, const std::string& content = "0123456789"
   f.Write(content.data(), content.size());
 }
 
-Integer Open(TFileRegistry& r, const String& name, bool inMemory, TBaseFile*& file, bool exclusive = false) {
+TFileResult<Integer> Open(TFileRegistry& r, const String& name, bool inMemory, TBaseFile*& file,
+                          bool exclusive = false) {
   bool writeRefused = false;
   bool readOnly = false;
-  return r.OpenFile(name, {.InMemory = inMemory, .Exclusive = exclusive}, file, writeRefused, readOnly);
+  const Integer handle = r.OpenFile(name, {.InMemory = inMemory, .Exclusive = exclusive}, file, writeRefused, readOnly);
+  if (handle < 0) return TFileFailure{Word(-handle)};
+  return handle;
 }
 
 const char* const kChildVariable = "ZDB_CORE_FILES_CHILD";
@@ -63,8 +67,8 @@ TEST(FileRegistry, TwoOpensShareOneObjectAndOneOsHandle) {
   TFileRegistry registry(*Engine());
   TBaseFile* a = nullptr;
   TBaseFile* b = nullptr;
-  const Integer ha = Open(registry, name, false, a);
-  const Integer hb = Open(registry, name, false, b);
+  const Integer ha = ValueOf(Open(registry, name, false, a));
+  const Integer hb = ValueOf(Open(registry, name, false, b));
   ASSERT_GT(ha, 0);
   ASSERT_GT(hb, 0);
   EXPECT_NE(ha, hb);
@@ -72,20 +76,20 @@ TEST(FileRegistry, TwoOpensShareOneObjectAndOneOsHandle) {
   EXPECT_EQ(registry.FileCount(false), 1);
 
   // The shared handle shares the file pointer: a seek through one moves the other.
-  a->Seek(ha, 0, 4);
+  ASSERT_EQ(ValueOf(a->Seek(ha, 0, 4)), 4);
   char c = 0;
-  EXPECT_EQ(b->Read(hb, &c, 1), 1);
+  EXPECT_EQ(ValueOf(b->Read(hb, &c, 1)), 1);
   EXPECT_EQ(c, '4');
 
-  EXPECT_EQ(registry.CloseFile(a, false, ha), 0);
+  EXPECT_EQ(registry.CloseFile(a, false, ha).Code(), 0);
   EXPECT_TRUE(static_cast<TPhysicalFile*>(b)->IsOsOpen());
   OsFile probe;
   EXPECT_FALSE(probe.Open(name, OsOpenMode::OpenExisting, OsAccess::ReadWrite, OsShare::Exclusive));
-  EXPECT_EQ(registry.CloseFile(b, false, hb), 0);
+  EXPECT_EQ(registry.CloseFile(b, false, hb).Code(), 0);
   EXPECT_EQ(registry.FileCount(false), 0);
   EXPECT_TRUE(probe.Open(name, OsOpenMode::OpenExisting, OsAccess::ReadWrite, OsShare::Exclusive));
   probe.Close();
-  EXPECT_EQ(registry.CloseFile(b, false, hb), kMissing);
+  EXPECT_EQ(registry.CloseFile(b, false, hb).Code(), kMissing);
 }
 
 TEST(FileRegistry, ExclusiveRules) {
@@ -98,25 +102,25 @@ TEST(FileRegistry, ExclusiveRules) {
     TBaseFile* f = nullptr;
     TBaseFile* g = nullptr;
     if (inMemory) {
-      EXPECT_EQ(Open(registry, name, true, f), kMissing);
-      const Integer created = registry.CreateFile(name, {.InMemory = true}, f);
+      EXPECT_EQ(Open(registry, name, true, f).Code(), kMissing);
+      const Integer created = ValueOf(registry.CreateFile(name, {.InMemory = true}, f));
       ASSERT_GT(created, 0);
-      EXPECT_EQ(Open(registry, name, true, g), kExclusiveConflict);  // a creation is exclusive
-      EXPECT_EQ(registry.CreateFile(name, {.InMemory = true}, g), kExclusiveConflict);
-      registry.CloseFile(f, true, created);
+      EXPECT_EQ(Open(registry, name, true, g).Code(), kExclusiveConflict);  // a creation is exclusive
+      EXPECT_EQ(registry.CreateFile(name, {.InMemory = true}, g).Code(), kExclusiveConflict);
+      ExpectOk(registry.CloseFile(f, true, created));
     }
-    const Integer shared = Open(registry, name, inMemory, f);
+    const Integer shared = ValueOf(Open(registry, name, inMemory, f));
     ASSERT_GT(shared, 0);
-    EXPECT_EQ(Open(registry, name, inMemory, g, true), kExclusiveConflict);
-    EXPECT_EQ(registry.CreateFile(name, {.InMemory = inMemory}, g), kExclusiveConflict);
-    EXPECT_EQ(registry.RenameFile(name, inMemory, dir / "other.dat"), kExclusiveConflict);
-    EXPECT_EQ(registry.DeleteFile(name, inMemory), kExclusiveConflict);
-    registry.CloseFile(f, inMemory, shared);
+    EXPECT_EQ(Open(registry, name, inMemory, g, true).Code(), kExclusiveConflict);
+    EXPECT_EQ(registry.CreateFile(name, {.InMemory = inMemory}, g).Code(), kExclusiveConflict);
+    EXPECT_EQ(registry.RenameFile(name, inMemory, dir / "other.dat").Code(), kExclusiveConflict);
+    EXPECT_EQ(registry.DeleteFile(name, inMemory).Code(), kExclusiveConflict);
+    ExpectOk(registry.CloseFile(f, inMemory, shared));
 
-    const Integer exclusive = Open(registry, name, inMemory, f, true);
+    const Integer exclusive = ValueOf(Open(registry, name, inMemory, f, true));
     ASSERT_GT(exclusive, 0);
-    EXPECT_EQ(Open(registry, name, inMemory, g), kExclusiveConflict);
-    registry.CloseFile(f, inMemory, exclusive);
+    EXPECT_EQ(Open(registry, name, inMemory, g).Code(), kExclusiveConflict);
+    ExpectOk(registry.CloseFile(f, inMemory, exclusive));
   }
 }
 
@@ -140,9 +144,9 @@ TEST(FileRegistry, ReadOnlyFileOpensReadOnlyForEveryOpener) {
   ASSERT_GT(h2, 0);
   EXPECT_TRUE(readOnly);
   EXPECT_TRUE(writeRefused);
-  EXPECT_EQ(f->Write(h2, "x", 1), -1);
-  registry.CloseFile(f, false, h1);
-  registry.CloseFile(f, false, h2);
+  EXPECT_EQ(f->Write(h2, "x", 1).Code(), ZDB_WRITEERR);
+  ExpectOk(registry.CloseFile(f, false, h1));
+  ExpectOk(registry.CloseFile(f, false, h2));
 }
 
 TEST(FileRegistry, AReadOnlySharedHandleIsReportedToLaterOpeners) {
@@ -159,8 +163,8 @@ TEST(FileRegistry, AReadOnlySharedHandleIsReportedToLaterOpeners) {
   readOnly = false;
   const Integer h2 = registry.OpenFile(name, {}, f, writeRefused, readOnly);
   EXPECT_TRUE(readOnly);
-  registry.CloseFile(f, false, h1);
-  registry.CloseFile(f, false, h2);
+  ExpectOk(registry.CloseFile(f, false, h1));
+  ExpectOk(registry.CloseFile(f, false, h2));
 }
 
 TEST(FileRegistry, NamesDifferingInCaseOrBlanksAreOneFile) {
@@ -172,12 +176,12 @@ TEST(FileRegistry, NamesDifferingInCaseOrBlanksAreOneFile) {
     TFileRegistry registry(*Engine());
     TBaseFile* a = nullptr;
     TBaseFile* b = nullptr;
-    Integer ha = inMemory ? registry.CreateFile(name, {.InMemory = true}, a) : Open(registry, name, false, a);
+    Integer ha = ValueOf(inMemory ? registry.CreateFile(name, {.InMemory = true}, a) : Open(registry, name, false, a));
     if (inMemory) {
-      registry.CloseFile(a, true, ha);
-      ha = Open(registry, name, true, a);
+      ExpectOk(registry.CloseFile(a, true, ha));
+      ha = ValueOf(Open(registry, name, true, a));
     }
-    const Integer hb = Open(registry, "  " + dir / "CASE.DAT  ", inMemory, b);
+    const Integer hb = ValueOf(Open(registry, "  " + dir / "CASE.DAT  ", inMemory, b));
     ASSERT_GT(ha, 0);
     ASSERT_GT(hb, 0);
     EXPECT_EQ(a, b);
@@ -185,35 +189,35 @@ TEST(FileRegistry, NamesDifferingInCaseOrBlanksAreOneFile) {
     EXPECT_TRUE(registry.FindFile(dir / "case.DAT", inMemory, index));
     EXPECT_EQ(index, 0);
     EXPECT_TRUE(registry.FileExists(" " + dir / "CaSe.dat", inMemory));
-    registry.CloseFile(a, inMemory, ha);
-    registry.CloseFile(b, inMemory, hb);
+    ExpectOk(registry.CloseFile(a, inMemory, ha));
+    ExpectOk(registry.CloseFile(b, inMemory, hb));
   }
 }
 
 TEST(FileRegistry, InMemoryFilesOutliveTheirHandlesUnlessTemporary) {
   TFileRegistry registry(*Engine());
   TBaseFile* f = nullptr;
-  const Integer h = registry.CreateFile("MEM\\keep.dat", {.InMemory = true}, f);
-  f->Write(h, "abc", 3);
-  registry.CloseFile(f, true, h);
+  const Integer h = ValueOf(registry.CreateFile("MEM\\keep.dat", {.InMemory = true}, f));
+  EXPECT_EQ(ValueOf(f->Write(h, "abc", 3)), 3);
+  ExpectOk(registry.CloseFile(f, true, h));
   EXPECT_TRUE(registry.FileExists("MEM\\keep.dat", true));
-  const Integer again = Open(registry, "MEM\\keep.dat", true, f);
+  const Integer again = ValueOf(Open(registry, "MEM\\keep.dat", true, f));
   ASSERT_GT(again, 0);
   char back[3] = {};
-  EXPECT_EQ(f->Read(again, back, 3), 3);
+  EXPECT_EQ(ValueOf(f->Read(again, back, 3)), 3);
   EXPECT_EQ(std::string(back, 3), "abc");
-  registry.CloseFile(f, true, again);
+  ExpectOk(registry.CloseFile(f, true, again));
 
-  const Integer t = registry.CreateFile("MEM\\temp.dat", {.InMemory = true, .Temporary = true}, f);
+  const Integer t = ValueOf(registry.CreateFile("MEM\\temp.dat", {.InMemory = true, .Temporary = true}, f));
   ASSERT_GT(t, 0);
-  registry.CloseFile(f, true, t);
+  ExpectOk(registry.CloseFile(f, true, t));
   EXPECT_FALSE(registry.FileExists("MEM\\temp.dat", true));
 
-  EXPECT_EQ(registry.RenameFile("MEM\\keep.dat", true, "MEM\\a.dat"), 0);
+  EXPECT_EQ(registry.RenameFile("MEM\\keep.dat", true, "MEM\\a.dat").Code(), 0);
   EXPECT_FALSE(registry.FileExists("MEM\\keep.dat", true));
-  EXPECT_EQ(registry.RenameFile("MEM\\nothing.dat", true, "MEM\\b.dat"), kMissing);
-  EXPECT_EQ(registry.DeleteFile("MEM\\a.dat", true), 0);
-  EXPECT_EQ(registry.DeleteFile("MEM\\a.dat", true), kMissing);
+  EXPECT_EQ(registry.RenameFile("MEM\\nothing.dat", true, "MEM\\b.dat").Code(), kMissing);
+  EXPECT_EQ(registry.DeleteFile("MEM\\a.dat", true).Code(), 0);
+  EXPECT_EQ(registry.DeleteFile("MEM\\a.dat", true).Code(), kMissing);
   EXPECT_EQ(registry.FileCount(true), 0);
 }
 
@@ -221,22 +225,22 @@ TEST(FileRegistry, DiskRenameDeleteAndTemporaryFiles) {
   TestFolder dir;
   TFileRegistry registry(*Engine());
   TBaseFile* f = nullptr;
-  const Integer h = registry.CreateFile(dir / "t.tmp", {.Temporary = true}, f);
+  const Integer h = ValueOf(registry.CreateFile(dir / "t.tmp", {.Temporary = true}, f));
   ASSERT_GT(h, 0);
   EXPECT_TRUE(OsFileExists(dir / "t.tmp"));
-  registry.CloseFile(f, false, h);
+  ExpectOk(registry.CloseFile(f, false, h));
   EXPECT_FALSE(OsFileExists(dir / "t.tmp"));
 
   ASSERT_NO_FATAL_FAILURE(MakeFile(dir / "a.dat"));
   ASSERT_NO_FATAL_FAILURE(MakeFile(dir / "taken.dat"));
-  EXPECT_EQ(registry.RenameFile(dir / "a.dat", false, dir / "b.dat"), 0);
+  EXPECT_EQ(registry.RenameFile(dir / "a.dat", false, dir / "b.dat").Code(), 0);
   EXPECT_TRUE(OsFileExists(dir / "b.dat"));
-  EXPECT_LT(registry.RenameFile(dir / "b.dat", false, dir / "taken.dat"), 0);
-  EXPECT_EQ(registry.RenameFile(dir / "gone.dat", false, dir / "c.dat"), kMissing);
-  EXPECT_EQ(registry.DeleteFile(dir / "b.dat", false), 0);
+  EXPECT_FALSE(registry.RenameFile(dir / "b.dat", false, dir / "taken.dat").Ok());
+  EXPECT_EQ(registry.RenameFile(dir / "gone.dat", false, dir / "c.dat").Code(), kMissing);
+  EXPECT_EQ(registry.DeleteFile(dir / "b.dat", false).Code(), 0);
   EXPECT_FALSE(OsFileExists(dir / "b.dat"));
-  EXPECT_EQ(registry.DeleteFile(dir / "b.dat", false), kMissing);
-  EXPECT_EQ(Open(registry, dir / "b.dat", false, f), kMissing);
+  EXPECT_EQ(registry.DeleteFile(dir / "b.dat", false).Code(), kMissing);
+  EXPECT_EQ(Open(registry, dir / "b.dat", false, f).Code(), kMissing);
   EXPECT_EQ(registry.FileCount(false), 0);
 }
 
@@ -251,16 +255,16 @@ TEST(FileRegistry, TempNamesSkipTakenCandidates) {
 
   TBaseFile* f = nullptr;
   const String memoryFirst = registry.MakeTempFileName("MEM", ".dat", true);
-  const Integer h = registry.CreateFile(memoryFirst, {.InMemory = true}, f);
+  const Integer h = ValueOf(registry.CreateFile(memoryFirst, {.InMemory = true}, f));
   EXPECT_NE(registry.MakeTempFileName("MEM", ".dat", true), memoryFirst);
-  registry.CloseFile(f, true, h);
+  ExpectOk(registry.CloseFile(f, true, h));
 }
 
 TEST(FileRegistry, ListFiles) {
   TFileRegistry registry(*Engine());
   TBaseFile* f = nullptr;
   for (const char* name : {"MEM\\users.dat", "MEM\\users.idx", "MEM\\a_b.dat", "MEM\\axb.dat"})
-    registry.CloseFile(f, true, registry.CreateFile(name, {.InMemory = true}, f));
+    ExpectOk(registry.CloseFile(f, true, ValueOf(registry.CreateFile(name, {.InMemory = true}, f))));
   TStringList list;
   registry.ListFiles(true, "mem\\*.DAT", list, false);
   EXPECT_EQ(list.GetCount(), 3);
@@ -292,13 +296,14 @@ TEST(FileRegistryChild, DISABLED_Act) {
   in >> length;
   TFileRegistry registry(*Engine());
   TBaseFile* f = nullptr;
-  const Integer h = Open(registry, name, false, f, verb == "openexclusive");
+  const TFileResult<Integer> opened = Open(registry, name, false, f, verb == "openexclusive");
+  const Integer h = opened.ValueOr(0);
   int code = 2;
   if (verb == "open" || verb == "openexclusive")
-    code = h > 0 ? 0 : h == kExclusiveConflict ? 1 : 2;
-  else if (verb == "lock" && h > 0)
+    code = opened ? 0 : opened.Code() == kExclusiveConflict ? 1 : 2;
+  else if (verb == "lock" && opened)
     code = f->LockRegion(length, offset) ? 0 : 1;
-  if (h > 0) registry.CloseFile(f, false, h);
+  if (opened) ExpectOk(registry.CloseFile(f, false, h));
   std::_Exit(code);
 }
 
@@ -308,21 +313,21 @@ TEST(FileRegistryChildProcess, ExclusiveOpensAndLocksHoldAcrossProcesses) {
   ASSERT_NO_FATAL_FAILURE(MakeFile(name));
   TFileRegistry registry(*Engine());
   TBaseFile* f = nullptr;
-  const Integer exclusive = Open(registry, name, false, f, true);
+  const Integer exclusive = ValueOf(Open(registry, name, false, f, true));
   ASSERT_GT(exclusive, 0);
   EXPECT_EQ(RunChild("open|" + name), 1);
-  registry.CloseFile(f, false, exclusive);
+  ExpectOk(registry.CloseFile(f, false, exclusive));
 
-  const Integer shared = Open(registry, name, false, f);
+  const Integer shared = ValueOf(Open(registry, name, false, f));
   ASSERT_GT(shared, 0);
   EXPECT_EQ(RunChild("openexclusive|" + name), 1);
-  ASSERT_TRUE(f->LockRegion(10, 100));
-  EXPECT_FALSE(f->LockRegion(10, 100));
-  EXPECT_FALSE(f->LockRegion(10, 105));
-  EXPECT_TRUE(f->LockRegion(1, 110));
+  ASSERT_TRUE(f->LockRegion(10, 100).Ok());
+  EXPECT_FALSE(f->LockRegion(10, 100).Ok());
+  EXPECT_FALSE(f->LockRegion(10, 105).Ok());
+  EXPECT_TRUE(f->LockRegion(1, 110).Ok());
   EXPECT_EQ(RunChild("lock|" + name + "|105|1"), 1);
   EXPECT_EQ(RunChild("lock|" + name + "|111|1"), 0);
-  EXPECT_TRUE(f->UnlockRegion(10, 100));
+  EXPECT_TRUE(f->UnlockRegion(10, 100).Ok());
   EXPECT_EQ(RunChild("lock|" + name + "|105|1"), 0);
-  registry.CloseFile(f, false, shared);
+  ExpectOk(registry.CloseFile(f, false, shared));
 }

@@ -17,6 +17,7 @@
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/StringList.h"
 #include "engine/core/testsupport/EngineErrorCode.h"
+#include "engine/core/testsupport/FileResultChecks.h"
 
 using namespace dataservertest;
 using servertest::TRawClient;
@@ -375,9 +376,9 @@ TEST(SessionRequests, MemoryCleanUpStaysInsideTheClientsOwnRoot) {
   const String other = own + "X";
   const auto make = [](const String& name) {
     TBaseFile* file = nullptr;
-    const Integer handle = FileRegistry().CreateFile(name, {.InMemory = true}, file);
+    const Integer handle = ValueOf(FileRegistry().CreateFile(name, {.InMemory = true}, file));
     ASSERT_GT(handle, 0);
-    FileRegistry().CloseFile(file, true, handle);
+    ExpectOk(FileRegistry().CloseFile(file, true, handle));
   };
   const String mine = AppendPathDelimiter(own) + "t.dat";
   const String mineText = AppendPathDelimiter(own) + "t.txt";
@@ -389,8 +390,8 @@ TEST(SessionRequests, MemoryCleanUpStaysInsideTheClientsOwnRoot) {
   }
   EXPECT_FALSE(FileRegistry().FileExists(mine, true));
   EXPECT_TRUE(FileRegistry().FileExists(mineText, true));
-  FileRegistry().DeleteFile(mineText, true);
-  FileRegistry().DeleteFile(theirs, true);
+  ExpectOk(FileRegistry().DeleteFile(mineText, true));
+  ExpectOk(FileRegistry().DeleteFile(theirs, true));
 }
 
 // The checks behind the cursor and table requests, with the thread of a logged-in session.
