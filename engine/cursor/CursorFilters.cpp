@@ -165,7 +165,6 @@ void TLocalCursorBackend::AddFilter(TFilter& filter, bool estimate) {
       filter.Reordered = true;
       filter.OptimizationLevel = c.OptimizeExpression(filter.Tree, estimate);
     }
-    filter.FindExactImage();
   }
   filter.Bitmap = std::make_unique<TRecordsBitmap>();
 }
@@ -221,7 +220,6 @@ void TRemoteCursorBackend::ChangeFilter(TFilter* filter, Byte change, bool skipS
 void TDataCursor::ReevaluateFilter(TFilter* filter) {
   if (!filter || filter->IsCallback) return;
   filter->ResolveOuterValues(filter->Tree);
-  filter->FindExactImage();
   if (!FTable) return;
   TCursorReadGuard read(*this);
   ComputeRangeBounds();
@@ -249,6 +247,8 @@ void TDataCursor::RebuildRangeBitmap() {
 
 void TDataCursor::EvaluateFilterInput(TFilter& filter, bool rangeBuilt) {
   const Integer count = FTable->GetPhysicalRecordCount();
+  // Taken with each evaluation: the owner of a tree may have changed its constants since.
+  filter.FindExactImage();
   if (!filter.Active || count <= 0) return;
   FViewBitmap->SetCount(Cardinal(count));
   filter.Bitmap->SetCount(Cardinal(count));
