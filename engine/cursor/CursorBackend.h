@@ -12,6 +12,7 @@
 class TBlobBuffer;
 class TDataCursor;
 class TDataTableLocks;
+class TFilter;
 class TStrings;
 struct TFieldDesc;
 struct TIndexDesc;
@@ -80,6 +81,12 @@ class TCursorBackend {
   // The range keys are set; the view follows them.
   virtual void ApplyRange(Integer startFieldCount, Integer endFieldCount) = 0;
   virtual void ResetRange() = 0;
+
+  // --- filters -------------------------------------------------------------------------------------
+  // A new filter before it joins the list: the server keeps it, or the optimiser levels it here.
+  virtual void AddFilter(TFilter& filter, bool estimate) = 0;
+  // change: 0 drop, 1 activate, 2 deactivate; filter nil for every filter. The view follows.
+  virtual void ChangeFilter(TFilter* filter, Byte change, bool skipServer) = 0;
 
   // --- edits and locks -------------------------------------------------------------------------------
   virtual void AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber, bool keepAutoIncValues,

@@ -12,8 +12,9 @@
 #include "engine/core/net/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/LocalCursorBackend.h"
+#include "engine/cursor/RemoteCursorBackend.h"
 #include "engine/cursor/CursorReadGuard.h"
-#include "engine/cursor/CursorIndexGuard.h"
 #include "engine/expr/ExpEvaluator.h"
 #include "engine/expr/ExpPrepare.h"
 #include "platform/os/OsSystem.h"
@@ -27,257 +28,6 @@ bool ResolveColumnOfCursor(void* data, TExpToken* column) {
 bool IsComparisonCode(Byte code) { return code >= opEqual && code <= opLessEqual; }
 
 }  // namespace
-
-// --- TFilter -----------------------------------------------------------------------------------------
-
-TFilter::TFilter(TDataCursor* cursor) : Cursor(cursor) {}
-
-TFilter::~TFilter() {
-  if (OwnsTree) FreeExpTree(Tree);
-}
-
-void TFilter::ExcludeRecord(Integer physicalRecord) {
-  if (Bitmap && physicalRecord >= 1 && Cardinal(physicalRecord) <= Bitmap->GetCount())
-    Bitmap->Exclude(Cardinal(physicalRecord));
-}
-
-bool TFilter::EvaluateRecord(Integer physicalRecord, const Byte* record) {
-  if (!Bitmap) Bitmap = std::make_unique<TRecordsBitmap>();
-  const Integer count = Cursor->GetPhysicalRecordCount();
-  if (Integer(Bitmap->GetCount()) != count) Bitmap->SetCount(Cardinal(std::max<Integer>(count, 0)));
-  if (physicalRecord < 1 || physicalRecord > count) return false;
-  Bitmap->Include(Cardinal(physicalRecord));
-  if (ExactOffset >= 0) {
-    if (std::memcmp(record + ExactOffset, ExactImage.data(), ExactImage.size()) == 0) return true;
-    Bitmap->Exclude(Cardinal(physicalRecord));
-    return false;
-  }
-  return Cursor->EvaluateFilterRecord(record, physicalRecord, Callback, CallbackData, IsCallback ? nullptr : Tree,
-                                      Bitmap.get());
-}
-
-void TFilter::FindExactImage() {
-  ExactOffset = -1;
-  ExactImage.clear();
-  if (!IsCallback && Cursor->ExactFieldImage(Tree, ExactOffset, ExactImage)) return;
-  ExactOffset = -1;
-}
-
-void TFilter::Evaluate(Byte parentCode) {
-  if (IsCallback)
-    Cursor->EvaluateRecords(*Bitmap, nullptr, Callback, CallbackData, parentCode);
-  else
-    EvaluateInto(*Bitmap, Tree, parentCode);
-}
-
-void TFilter::ResolveOuterValues(TExpToken* node) {
-  if (!node) return;
-  if (node->Kind == tkConstant && node->OuterSource) {
-    TExpTreePtr value(FoldConstantOperand(node, node->OuterSource, nullptr, Cursor, Cursor->GetLocale(),
-                                          &TDataCursor::GetFilterColumnValue));
-    if (value) node->AssignValue(*value);
-  }
-  ResolveOuterValues(node->Left);
-  ResolveOuterValues(node->Right);
-  for (TExpToken* argument : node->Arguments) ResolveOuterValues(argument);
-}
-
-void TFilter::EvaluateByRecord(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode) {
-  Cursor->EvaluateRecords(bitmap, node, {}, nullptr, parentCode);
-}
-
-void TFilter::EvaluateInto(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode) {
-  if (!node || bitmap.GetCount() == 0) return;
-  if (!ReferencesColumn(node)) {
-    EvaluateExpression(node, nullptr, Cursor, Cursor->GetLocale(), &TDataCursor::GetFilterColumnValue);
-    if (node->IsNull || node->GetValueWord() == 0) {
-      bitmap.ClearAll();
-    } else if (parentCode != FilterInputCandidates) {
-      bitmap.SetAll();
-      Cursor->RemoveDeletedRecords(bitmap);
-    }
-    return;
-  }
-  if (node->OptimizationLevel == 0 || Cursor->NoFilterIndexes) {
-    EvaluateByRecord(bitmap, node, parentCode);
-    return;
-  }
-  const TRecordsBitmap input(bitmap);
-  switch (node->Kind) {
-    case tkUnaryOperator:
-      if (node->Code == opNot) {
-        TRecordsBitmap copy(bitmap);
-        EvaluateInto(copy, node->Left, parentCode);
-        copy.Invert();
-        // What failed the operand, among this node's own candidates.
-        copy.AndWith(input);
-        bitmap.Assign(copy);
-        Cursor->RemoveDeletedRecords(bitmap);
-        return;
-      }
-      if (node->Code == opNegate || node->Code == opPlusSign) {
-        TRecordsBitmap copy(bitmap);
-        EvaluateInto(copy, node->Left, parentCode);
-        bitmap.Assign(copy);
-      }
-      return;
-    case tkBinaryOperator:
-      if (node->Code == opAnd) {
-        if (EvaluateBoundedRange(bitmap, node)) return;
-        TRecordsBitmap a(bitmap);
-        EvaluateInto(a, node->Left, FilterInputCandidates);
-        a.AndWith(bitmap);
-        TRecordsBitmap b(a);
-        EvaluateInto(b, node->Right, FilterInputCandidates);
-        b.AndWith(a);
-        bitmap.Assign(b);
-        return;
-      }
-      if (node->Code == opOr) {
-        if (node->OptimizationLevel != 2) {
-          EvaluateByRecord(bitmap, node, parentCode);
-          return;
-        }
-        TRecordsBitmap a(bitmap);
-        EvaluateInto(a, node->Left, parentCode);
-        TRecordsBitmap b(a);
-        b.SetAll();
-        EvaluateInto(b, node->Right, FilterInputWhole);
-        b.OrWith(a);
-        b.AndWith(input);
-        bitmap.Assign(b);
-        return;
-      }
-      if (IsComparisonCode(node->Code)) EvaluateComparison(bitmap, node, parentCode);
-      return;
-    case tkCompareOperator:
-      EvaluateComparison(bitmap, node, parentCode);
-      return;
-    case tkExtendedOperator:
-      if (node->Code == opInList || node->Code == opNotInList)
-        EvaluateInList(bitmap, node, parentCode);
-      else if (node->Code == opBetween || node->Code == opNotBetween)
-        EvaluateBetween(bitmap, node, parentCode);
-      else
-        EvaluateByRecord(bitmap, node, parentCode);
-      return;
-    default:
-      return;
-  }
-}
-
-void TFilter::EvaluateComparison(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode) {
-  TCursorIndexGuard restore(*Cursor);
-  TExpToken* column = nullptr;
-  if (Cursor->IsTextSearchCondition(node)) {
-    TExpToken* words = node->Left->GetArgument(0);
-    TExpToken* searched = node->Left->GetArgument(1);
-    const String text = words->GetValueText();
-    TRecordsBitmap work(bitmap.GetCount());
-    ScanTextSearch(work, searched->FieldNumber, Integer(text.size()), text.c_str(), searched->ColumnName);
-    work.AndWith(bitmap);
-    bitmap.Assign(work);
-    return;
-  }
-  if (!Cursor->SelectConditionIndex(node, column)) {
-    EvaluateByRecord(bitmap, node, parentCode);
-    return;
-  }
-  TRecordsBitmap work(bitmap.GetCount());
-  ScanCondition(work, node->Code, node->Kind == tkCompareOperator ? node->PrefixLength : 0, node->Right, column);
-  work.AndWith(bitmap);
-  bitmap.Assign(work);
-  // Only narrowed by the index: each candidate still answers for itself.
-  if (node->OptimizationLevel == 1) EvaluateByRecord(bitmap, node, FilterInputCandidates);
-}
-
-bool TFilter::EvaluateBoundedRange(TRecordsBitmap& bitmap, TExpToken* node) {
-  TExpToken* a = node->Left;
-  TExpToken* b = node->Right;
-  auto plain = [](const TExpToken* c) {
-    return c && c->Kind == tkBinaryOperator && c->Code >= opGreater && c->Code <= opLessEqual &&
-           c->OptimizationLevel == 2 && c->Left && c->Left->Kind == tkColumnName;
-  };
-  if (!plain(a) || !plain(b) || a->Left->FieldNumber != b->Left->FieldNumber) return false;
-  TCursorIndexGuard restore(*Cursor);
-  TExpToken* column = nullptr;
-  if (!Cursor->SelectConditionIndex(a, column)) return false;
-  const Integer index = Cursor->GetIndexNumber();
-  if (!Cursor->SelectConditionIndex(b, column) || Cursor->GetIndexNumber() != index) return false;
-  TRecordsBitmap work(bitmap.GetCount());
-  if (!Cursor->ScanComparisonPair(work, a->Code, a->Right, b->Code, b->Right)) return false;
-  work.AndWith(bitmap);
-  bitmap.Assign(work);
-  return true;
-}
-
-void TFilter::EvaluateInList(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode) {
-  TCursorIndexGuard restore(*Cursor);
-  TExpToken* column = nullptr;
-  if (!Cursor->SelectConditionIndex(node, column)) {
-    EvaluateByRecord(bitmap, node, parentCode);
-    return;
-  }
-  TRecordsBitmap found(bitmap.GetCount());
-  TRecordsBitmap work(bitmap.GetCount());
-  for (Integer i = 1; i < node->ArgumentCount(); ++i) {
-    ScanCondition(work, opEqual, 0, node->GetArgument(i), column);
-    found.OrWith(work);
-  }
-  if (node->Code == opNotInList) {
-    // Every record is keyed, so the rest of the index is the rest of the table.
-    ScanCondition(work, opNotEqual, 0, nullptr, column);
-    TRecordsBitmap all(bitmap.GetCount());
-    ScanCondition(all, opEqual, 0, nullptr, column);
-    all.OrWith(work);
-    found.Invert();
-    found.AndWith(all);
-  }
-  found.AndWith(bitmap);
-  bitmap.Assign(found);
-}
-
-void TFilter::EvaluateBetween(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode) {
-  TCursorIndexGuard restore(*Cursor);
-  TExpToken* column = nullptr;
-  if (!Cursor->SelectConditionIndex(node, column)) {
-    EvaluateByRecord(bitmap, node, parentCode);
-    return;
-  }
-  TRecordsBitmap work(bitmap.GetCount());
-  ScanBetween(work, node->Code, node->GetArgument(2), node->GetArgument(1), column);
-  work.AndWith(bitmap);
-  bitmap.Assign(work);
-}
-
-void TFilter::ScanCondition(TRecordsBitmap& bitmap, Byte op, Integer prefixLength, TExpToken* value,
-                            TExpToken* column) {
-  (void)column;
-  Cursor->ScanComparison(bitmap, op, prefixLength, value && value->IsNull ? nullptr : value);
-}
-
-void TFilter::ScanBetween(TRecordsBitmap& bitmap, Byte op, TExpToken* upper, TExpToken* lower, TExpToken* column) {
-  // The evaluator's >= lower AND <= upper, each with its own NULL rule.
-  TRecordsBitmap high(bitmap.GetCount());
-  if (!Cursor->ScanComparisonPair(bitmap, opGreaterEqual, lower, opLessEqual, upper)) {
-    ScanCondition(bitmap, opGreaterEqual, 0, lower, column);
-    ScanCondition(high, opLessEqual, 0, upper, column);
-    bitmap.AndWith(high);
-  }
-  if (op == opNotBetween) {
-    TRecordsBitmap all(bitmap.GetCount());
-    ScanCondition(all, opEqual, 0, nullptr, column);
-    ScanCondition(high, opNotEqual, 0, nullptr, column);
-    all.OrWith(high);
-    bitmap.Invert();
-    bitmap.AndWith(all);
-  }
-}
-
-void TFilter::ScanTextSearch(TRecordsBitmap& bitmap, SmallInt field, Integer length, const char* text,
-                             const String& columnName) {
-  Cursor->ScanTextSearch(bitmap, field, length, text, columnName);
-}
 
 // --- adding and removing -------------------------------------------------------------------------
 
@@ -371,18 +121,7 @@ TFilter* TDataCursor::AddFilter(TObject* callbackData, const String& text, bool 
     FailFilter("invalid filter specified", 0, 0);
   }
   filter->Incremental = incremental;
-  if (IsRemote()) {
-    // The server keeps and evaluates it; here it only holds the server's handle and level.
-    RemoteAddFilter(*filter, estimate);
-  } else if (!filter->IsCallback) {
-    filter->OptimizationLevel = OptimizeExpression(filter->Tree, estimate);
-    if (ReorderAndChain(filter->Tree, estimate)) {
-      filter->Reordered = true;
-      filter->OptimizationLevel = OptimizeExpression(filter->Tree, estimate);
-    }
-    filter->FindExactImage();
-  }
-  if (!IsRemote()) filter->Bitmap = std::make_unique<TRecordsBitmap>();
+  FBackend->AddFilter(*filter, estimate);
   auto place = FFilters.end();
   if (!incremental)
     place = std::find_if(FFilters.begin(), FFilters.end(), [](const auto& f) { return f->Incremental; });
@@ -411,57 +150,76 @@ void TDataCursor::ActivateFilter(TFilter* filter) { ChangeFilter(filter, TFilter
 void TDataCursor::DeactivateFilter(TFilter* filter) { ChangeFilter(filter, TFilterChange::Deactivate, false); }
 
 void TDataCursor::ChangeFilter(TFilter* filter, TFilterChange change, bool skipServer) {
-  auto found = std::find_if(FFilters.begin(), FFilters.end(), [&](const auto& f) { return f.get() == filter; });
-  if (filter && found == FFilters.end()) {
+  if (filter && std::none_of(FFilters.begin(), FFilters.end(), [&](const auto& f) { return f.get() == filter; })) {
     UpdateFiltersActive();
     Fail(ZDB_NOSUCHFILTER);
   }
-  if (IsRemote()) {
-    constexpr Word codes[] = {REQUEST_DROPFILTER, REQUEST_ACTIVATEFILTER, REQUEST_DEACTIVATEFILTER};
-    RemoteFilterChange(codes[size_t(change)], filter, skipServer);
-    return;
+  FBackend->ChangeFilter(filter, Byte(change), skipServer);
+}
+
+void TLocalCursorBackend::AddFilter(TFilter& filter, bool estimate) {
+  TDataCursor& c = FCursor;
+  if (!filter.IsCallback) {
+    filter.OptimizationLevel = c.OptimizeExpression(filter.Tree, estimate);
+    if (c.ReorderAndChain(filter.Tree, estimate)) {
+      filter.Reordered = true;
+      filter.OptimizationLevel = c.OptimizeExpression(filter.Tree, estimate);
+    }
   }
+  filter.Bitmap = std::make_unique<TRecordsBitmap>();
+}
+
+// The server keeps and evaluates it; here it only holds the server's handle and level.
+void TRemoteCursorBackend::AddFilter(TFilter& filter, bool estimate) { FCursor.RemoteAddFilter(filter, estimate); }
+
+void TLocalCursorBackend::ChangeFilter(TFilter* filter, Byte change, bool skipServer) {
+  (void)skipServer;
+  TDataCursor& c = FCursor;
   const auto each = [&](void (TFilter::*step)()) {
     if (filter)
       (filter->*step)();
     else
-      for (auto& f : FFilters) (f.get()->*step)();
+      for (auto& f : c.FFilters) (f.get()->*step)();
   };
-  switch (change) {
-    case TFilterChange::Drop:
+  switch (TDataCursor::TFilterChange(change)) {
+    case TDataCursor::TFilterChange::Drop:
       if (filter)
-        FFilters.erase(found);
+        std::erase_if(c.FFilters, [&](const auto& f) { return f.get() == filter; });
       else
-        FFilters.clear();
+        c.FFilters.clear();
       break;
-    case TFilterChange::Activate:
+    case TDataCursor::TFilterChange::Activate:
       each(&TFilter::Activate);
       break;
-    case TFilterChange::Deactivate:
+    case TDataCursor::TFilterChange::Deactivate:
       each(&TFilter::Deactivate);
       break;
   }
-  UpdateFiltersActive();
-  if (!FTable) return;
-  TCursorReadGuard read(*this);
-  ComputeRangeBounds();
-  if (change == TFilterChange::Activate) {
+  c.UpdateFiltersActive();
+  if (!c.FTable) return;
+  TCursorReadGuard read(c);
+  c.ComputeRangeBounds();
+  if (TDataCursor::TFilterChange(change) == TDataCursor::TFilterChange::Activate) {
     const uint64_t started = OsGetTickCount64();
     if (filter)
-      EvaluateFilter(filter);
+      c.EvaluateFilter(filter);
     else
-      EvaluateAllFilters();
-    FFilterTime = Double(OsGetTickCount64() - started) / 1000.0;
+      c.EvaluateAllFilters();
+    c.FFilterTime = Double(OsGetTickCount64() - started) / 1000.0;
   }
-  UpdateFilterView();
-  BuildFilteredKeyList();
-  Reposition();
+  c.UpdateFilterView();
+  c.BuildFilteredKeyList();
+  c.Reposition();
+}
+
+void TRemoteCursorBackend::ChangeFilter(TFilter* filter, Byte change, bool skipServer) {
+  constexpr Word codes[] = {REQUEST_DROPFILTER, REQUEST_ACTIVATEFILTER, REQUEST_DEACTIVATEFILTER};
+  FCursor.RemoteFilterChange(codes[change], filter, skipServer);
 }
 
 void TDataCursor::ReevaluateFilter(TFilter* filter) {
   if (!filter || filter->IsCallback) return;
   filter->ResolveOuterValues(filter->Tree);
-  filter->FindExactImage();
   if (!FTable) return;
   TCursorReadGuard read(*this);
   ComputeRangeBounds();
@@ -489,6 +247,8 @@ void TDataCursor::RebuildRangeBitmap() {
 
 void TDataCursor::EvaluateFilterInput(TFilter& filter, bool rangeBuilt) {
   const Integer count = FTable->GetPhysicalRecordCount();
+  // Taken with each evaluation: the owner of a tree may have changed its constants since.
+  filter.FindExactImage();
   if (!filter.Active || count <= 0) return;
   FViewBitmap->SetCount(Cardinal(count));
   filter.Bitmap->SetCount(Cardinal(count));

@@ -52,6 +52,8 @@ class TLocalCursorBackend final : public TCursorBackend {
   Integer GetRecordNumber() const override;
   void ApplyRange(Integer startFieldCount, Integer endFieldCount) override;
   void ResetRange() override;
+  void AddFilter(TFilter& filter, bool estimate) override;
+  void ChangeFilter(TFilter* filter, Byte change, bool skipServer) override;
   void AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber, bool keepAutoIncValues,
                      bool skipKeyCheck, bool computeHash) override;
   void ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) override;

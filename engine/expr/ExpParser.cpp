@@ -651,8 +651,9 @@ TExpToken* TExpressionParser::ParseColumnReference(Byte flags) {
 
 TExpToken* TExpressionParser::ParseBuiltInFunction(Byte flags) {
   const TFunctionWord* word = nullptr;
+  const size_t length = FTokenKind == etIdentifier ? TokenLength() : 0;
   for (const TFunctionWord& w : kFunctionWords) {
-    if (IsKeyword(w.Name)) {
+    if (w.Name.size() == length && IsKeyword(w.Name)) {
       word = &w;
       break;
     }

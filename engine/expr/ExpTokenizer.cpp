@@ -187,8 +187,7 @@ bool TExpressionParser::IsNameToken() const {
 bool TExpressionParser::IsKeyword(std::string_view word) const {
   if (FTokenKind != etIdentifier) return false;
   // In place: every identifier is tried against the whole list of function words.
-  const size_t to = std::min(FScanPos, FText.size());
-  const size_t length = FTokenStart < to ? to - FTokenStart : 0;
+  const size_t length = TokenLength();
   if (length != word.size()) return false;
   const auto up = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
   for (size_t i = 0; i < length; ++i)

@@ -1,6 +1,7 @@
 #pragma once
 // The expression parser object: scanner, positions and syntax errors. The grammar methods
 // are declared here too and defined with the grammar (ExpParser.cpp).
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -65,6 +66,11 @@ class TExpressionParser {
   String GetTokenText() const;
   bool IsNameToken() const;
   bool IsKeyword(std::string_view word) const;
+  // Characters of the current token as written.
+  size_t TokenLength() const {
+    const size_t to = std::min(FScanPos, FText.size());
+    return FTokenStart < to ? to - FTokenStart : 0;
+  }
   bool IsTokenKind(Byte kind) const { return FTokenKind == kind; }
   void CheckKeyword(const String& word);
   void SkipTokenKind(Byte kind);

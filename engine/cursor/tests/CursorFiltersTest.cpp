@@ -444,6 +444,31 @@ TEST_P(CursorFiltersTest, NullComparisonsAgreeWithAndWithoutIndexes) {
   }
 }
 
+CURSOR_LOCAL_TEST(CursorFiltersTest, IntegerEqualityTellsNullFromZeroAndFollowsChangedRecords) {
+  TDataCursor* c = Make("stats", {});
+  Append(*c, 1, TRow{true, 0, 1, false, "a"});
+  Append(*c, 2, TRow{false, 0, 2, false, "b"});
+  Append(*c, 3, TRow{false, 7, 3, false, "c"});
+  Append(*c, 4, TRow{false, 7, 4, false, "d"});
+  c->SetIndexName("ByAge");
+  EXPECT_EQ(Filtered(*c, "Age = 0"), (std::set<Integer>{2}));
+  EXPECT_EQ(Filtered(*c, "0 = Age"), (std::set<Integer>{2}));
+  EXPECT_EQ(Filtered(*c, "Weight = 3"), (std::set<Integer>{3}));
+  TFilter* f = c->AddFilter(nullptr, "Age = 7", false, false, false, false, {}, false, nullptr);
+  c->ActivateFilter(f);
+  // A record changed under the filter leaves it.
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  c->SetToBegin();
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  ASSERT_EQ(IdOf(*c, r), 3);
+  ASSERT_EQ(c->GetCurrentRecord(r.data(), true), 0);
+  PutIntegerField(*c->GetFieldDescByIndex(2), r.data(), 8);
+  c->ModifyRecord(r.data(), true, false, true);
+  EXPECT_EQ(Walk(*c), (std::vector<Integer>{4}));
+  EXPECT_EQ(c->GetRecordCount(), 1);
+  c->DropFilter(f);
+}
+
 TEST_P(CursorFiltersTest, DescendingIndexScansTheMirroredRange) {
   TTableShape shape;
   shape.descendingAge = true;
