@@ -5,7 +5,6 @@
 #include "gxBarInputStateOf.h"
 
 #include "gxBarControl.h"
-#include "gxBarCustomizingPopups.h"
 #include "gxBarDesignController.h"
 #include "gxBarDockSites.h"
 #include "gxBarDragDrop.h"

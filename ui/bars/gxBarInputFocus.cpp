@@ -4,7 +4,6 @@
 #include "gxBarInputStateOf.h"
 
 #include "gxBarControl.h"
-#include "gxBarCustomizingPopups.h"
 #include "gxBarDesignController.h"
 #include "gxBarDockSites.h"
 #include "gxBarDragDrop.h"
@@ -14,6 +13,7 @@
 #include "gxBarLongMenus.h"
 #include "gxBarManager.h"
 #include "gxBarQuickCustomization.h"
+#include "gxBarServices.h"
 #include "gxBarToolbars.h"
 #include "gxBarToolbarWindow.h"
 #include "gxBarViewInfo.h"
@@ -113,7 +113,7 @@ void TCustomgxBarControl::ShowContextPopup(TgxBarItemControl*) {
   if (state.ShowCustomizingPopup)
     state.ShowCustomizingPopup(this, link);
   else
-    ShowItemLinkPopup(this, link);
+    BarServices().ShowItemLinkPopup(this, link);
 }
 
 // ---------------------------------------------------------------- item controls
@@ -292,7 +292,7 @@ void TgxBarControl::ShowContextPopup(TgxBarItemControl* AControl) {
   if (state.ShowToolbarsPopup)
     state.ShowToolbarsPopup(this);
   else
-    ShowToolbarsPopup(FBarManager, GetPainter());
+    BarServices().ShowToolbarsPopup(FBarManager, GetPainter());
 }
 
 TObject* TgxBarControl::GetDesignObject() { return FBar; }

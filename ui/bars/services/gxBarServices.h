@@ -13,14 +13,17 @@
 #include "platform/rtl/GeometryTypes.h"
 #include "platform/rtl/Types.h"
 
+class TCustomgxBarControl;
 class TgxBar;
 class TgxBarAccessibilityHelper;
 class TgxBarControlMarkFadingHelper;
 class TgxBarHintWindow;
 class TgxBarItem;
+class TgxBarItemLink;
 class TgxBarItemLinks;
 class TgxBarGroup;
 class TgxBarManager;
+class TgxBarPainter;
 class TgxBarPopupMenu;
 struct IgxBarToolbarWindow;
 class TComponent;
@@ -83,6 +86,12 @@ class TgxBarServices {
   virtual void ActivateSubMenuEditorUnder(const TPoint& P) {}
   // The drop-down menu of the form's "... modify" button.
   virtual void PopupModifyMenu(TgxBarPopupMenu* Menu, TPoint P, Integer OwnerHeight) {}
+
+  // ---- the customizing popups
+  // A bar's popup for one of its links (Link nil: for the bar), and the
+  // popup that lists the manager's toolbars, drawn by Painter.
+  virtual void ShowItemLinkPopup(TCustomgxBarControl* Bar, TgxBarItemLink* Link) {}
+  virtual void ShowToolbarsPopup(TgxBarManager* Manager, TgxBarPainter* Painter) {}
 
   // ---- customization drag and drop
   // A toolbar the mouse hook may hand a customization drag to.

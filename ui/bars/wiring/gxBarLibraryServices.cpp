@@ -4,6 +4,7 @@
 #include "gxBarAddGroupItemsEd.h"
 #include "gxBarControl.h"
 #include "gxBarCustomCustomizationForm.h"
+#include "gxBarCustomizingPopups.h"
 #include "gxBarDesignController.h"
 #include "gxBarDragDrop.h"
 #include "gxBarItemEd.h"
@@ -164,6 +165,16 @@ void TgxBarLibraryServices::ActivateSubMenuEditorUnder(const TPoint& P) {
 void TgxBarLibraryServices::PopupModifyMenu(TgxBarPopupMenu* Menu, TPoint P, Integer OwnerHeight) {
   const TRect bounds{P.X, P.Y - OwnerHeight, P.X, P.Y};
   Menu->PopupEx(P.X, P.Y, nullptr, true, &bounds, true, OwnerHeight, 0);
+}
+
+// ---------------------------------------------------------------- customizing popups
+
+void TgxBarLibraryServices::ShowItemLinkPopup(TCustomgxBarControl* Bar, TgxBarItemLink* Link) {
+  ::ShowItemLinkPopup(Bar, Link);
+}
+
+void TgxBarLibraryServices::ShowToolbarsPopup(TgxBarManager* Manager, TgxBarPainter* Painter) {
+  ::ShowToolbarsPopup(Manager, Painter);
 }
 
 // ---------------------------------------------------------------- drag and drop
