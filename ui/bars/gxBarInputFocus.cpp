@@ -6,7 +6,6 @@
 #include "gxBarControl.h"
 #include "gxBarDesignController.h"
 #include "gxBarDockSites.h"
-#include "gxBarDragDrop.h"
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"

@@ -98,10 +98,13 @@ class TgxBarServices {
   virtual bool AcceptsDrops(TgxBar* Bar) { return false; }
   // The system's drag detection over the command list.
   virtual bool DetectDrag(HWND Wnd, POINT P) { return DragDetect(Wnd, P) != FALSE; }
-  // The customization drag of an item without link, and the item a running
-  // drag carries (nil without one).
-  virtual void StartItemDrag(TgxBarManager* Manager, TgxBarItem* Item) {}
+  // The customization drag of an item (with the link it leaves, or nil), and
+  // the item a running drag carries (nil without one).
+  virtual void StartItemDrag(TgxBarManager* Manager, TgxBarItem* Item, TgxBarItemLink* Link) {}
   virtual TgxBarItem* DraggedItem() { return nullptr; }
+  // A bar window whose link the running drag carries: its window is kept
+  // hidden for the drag instead of being destroyed (true when so).
+  virtual bool KeepWindowForDrag(TCustomgxBarControl* Bar) { return false; }
 
   // ---- accessibility
   // A new object for Owner (Kind 0) or for a toolbar window's mark (Kind 1);

@@ -184,11 +184,13 @@ bool TgxBarLibraryServices::AcceptsDrops(TgxBar* Bar) {
          AcceptsCustomizationDrop(Bar->GetControl());
 }
 
-void TgxBarLibraryServices::StartItemDrag(TgxBarManager* Manager, TgxBarItem* Item) {
-  if (Manager != nullptr && Item != nullptr) DragInfoOf(Manager)->Run(Item, nullptr);
+void TgxBarLibraryServices::StartItemDrag(TgxBarManager* Manager, TgxBarItem* Item, TgxBarItemLink* Link) {
+  if (Manager != nullptr && Item != nullptr) DragInfoOf(Manager)->Run(Item, Link);
 }
 
 TgxBarItem* TgxBarLibraryServices::DraggedItem() { return DraggedCustomizationItem(); }
+
+bool TgxBarLibraryServices::KeepWindowForDrag(TCustomgxBarControl* Bar) { return ::KeepWindowForDrag(Bar); }
 
 TgxBarAccessibilityHelper* TgxBarLibraryServices::MakeAccessibilityHelper(TObject* Owner, Integer Kind) {
   return ::MakeAccessibilityHelper(Owner, Kind);

@@ -38,8 +38,9 @@ class TgxBarLibraryServices : public TgxBarServices {
   void ShowToolbarsPopup(TgxBarManager* Manager, TgxBarPainter* Painter) override;
 
   bool AcceptsDrops(TgxBar* Bar) override;
-  void StartItemDrag(TgxBarManager* Manager, TgxBarItem* Item) override;
+  void StartItemDrag(TgxBarManager* Manager, TgxBarItem* Item, TgxBarItemLink* Link) override;
   TgxBarItem* DraggedItem() override;
+  bool KeepWindowForDrag(TCustomgxBarControl* Bar) override;
 
   TgxBarAccessibilityHelper* MakeAccessibilityHelper(TObject* Owner, Integer Kind) override;
 };
