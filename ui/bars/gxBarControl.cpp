@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "gxBarAccessibilityBase.h"
-#include "gxBarDragDrop.h"
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"
 #include "gxBarPainter.h"
+#include "gxBarServices.h"
 #include "gxBarShadows.h"
 #include "gxBarToolkit.h"
 #include "gxBarViewInfo.h"
@@ -173,7 +173,7 @@ void TCustomgxBarControl::DestroyWindowHandle() {
   DestroyControls();
   // A sub-menu holding the link a drag carries keeps its window until the
   // drag ends.
-  if (IsPopup() && HandleAllocated() && KeepWindowForDrag(this)) return;
+  if (IsPopup() && HandleAllocated() && BarServices().KeepWindowForDrag(this)) return;
   TCustomControl::DestroyWindowHandle();
 }
 

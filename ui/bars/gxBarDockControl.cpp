@@ -5,7 +5,6 @@
 
 #include "gxBarAccessibilityBase.h"
 #include "gxBarComponents.h"
-#include "gxBarCustomizingPopups.h"
 #include "gxBarItemLinks.h"
 #include "gxBarPainter.h"
 #include "gxBarToolbars.h"

@@ -4,9 +4,9 @@
 
 #include "gxBarAccessibilityBase.h"
 #include "gxBarComponents.h"
-#include "gxBarCustomizingPopups.h"
 #include "gxBarItemLinks.h"
 #include "gxBarPainter.h"
+#include "gxBarServices.h"
 #include "gxBarToolbars.h"
 #include "gxBarToolbarWindow.h"
 #include "gxBarToolkit.h"
@@ -801,7 +801,7 @@ void TgxDockControl::WndProc(TMessage& Message) {
     case WM_RBUTTONUP:
       TCustomControl::WndProc(Message);
       if (FBarManager != nullptr && !FBarManager->IsCustomizingOrDesigning())
-        ShowToolbarsPopup(FBarManager, FBarManager->DefaultPainter());
+        BarServices().ShowToolbarsPopup(FBarManager, FBarManager->DefaultPainter());
       return;
     case WM_MOUSEACTIVATE:
       if (!IsDesigning()) {

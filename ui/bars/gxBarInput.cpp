@@ -5,16 +5,15 @@
 #include "gxBarInputStateOf.h"
 
 #include "gxBarControl.h"
-#include "gxBarCustomizingPopups.h"
 #include "gxBarDesignController.h"
 #include "gxBarDockSites.h"
-#include "gxBarDragDrop.h"
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"
 #include "gxBarLongMenus.h"
 #include "gxBarManager.h"
 #include "gxBarQuickCustomization.h"
+#include "gxBarServices.h"
 #include "gxBarToolbars.h"
 #include "gxBarToolbarWindow.h"
 #include "gxBarViewInfo.h"
@@ -239,7 +238,7 @@ void TCustomgxBarControl::MouseMove(TShiftState Shift, Integer X, Integer Y) {
       if (state.BeginDragItem && state.DragItem != nullptr)
         state.BeginDragItem(state.DragItem, link);
       else if (state.DragItem != nullptr)
-        DragInfoOf(FBarManager)->Run(state.DragItem, link);
+        BarServices().StartItemDrag(FBarManager, state.DragItem, link);
       return;
     }
   }

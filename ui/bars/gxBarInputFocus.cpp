@@ -4,16 +4,15 @@
 #include "gxBarInputStateOf.h"
 
 #include "gxBarControl.h"
-#include "gxBarCustomizingPopups.h"
 #include "gxBarDesignController.h"
 #include "gxBarDockSites.h"
-#include "gxBarDragDrop.h"
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"
 #include "gxBarLongMenus.h"
 #include "gxBarManager.h"
 #include "gxBarQuickCustomization.h"
+#include "gxBarServices.h"
 #include "gxBarToolbars.h"
 #include "gxBarToolbarWindow.h"
 #include "gxBarViewInfo.h"
@@ -113,7 +112,7 @@ void TCustomgxBarControl::ShowContextPopup(TgxBarItemControl*) {
   if (state.ShowCustomizingPopup)
     state.ShowCustomizingPopup(this, link);
   else
-    ShowItemLinkPopup(this, link);
+    BarServices().ShowItemLinkPopup(this, link);
 }
 
 // ---------------------------------------------------------------- item controls
@@ -292,7 +291,7 @@ void TgxBarControl::ShowContextPopup(TgxBarItemControl* AControl) {
   if (state.ShowToolbarsPopup)
     state.ShowToolbarsPopup(this);
   else
-    ShowToolbarsPopup(FBarManager, GetPainter());
+    BarServices().ShowToolbarsPopup(FBarManager, GetPainter());
 }
 
 TObject* TgxBarControl::GetDesignObject() { return FBar; }

@@ -478,7 +478,7 @@ class TgxBarCustomizationFormItemsListHelper : public TgxBarCustomizationFormLis
     }
     FForm->PushListSelection(FListBox);
     TgxBarItem* item = FForm->CurrentItem();
-    if (dragging && item != nullptr) BarServices().StartItemDrag(FForm->GetBarManager(), item);
+    if (dragging && item != nullptr) BarServices().StartItemDrag(FForm->GetBarManager(), item, nullptr);
   }
 
   void KeyDown(Word& Key, TShiftState Shift) {

@@ -13,14 +13,17 @@
 #include "platform/rtl/GeometryTypes.h"
 #include "platform/rtl/Types.h"
 
+class TCustomgxBarControl;
 class TgxBar;
 class TgxBarAccessibilityHelper;
 class TgxBarControlMarkFadingHelper;
 class TgxBarHintWindow;
 class TgxBarItem;
+class TgxBarItemLink;
 class TgxBarItemLinks;
 class TgxBarGroup;
 class TgxBarManager;
+class TgxBarPainter;
 class TgxBarPopupMenu;
 struct IgxBarToolbarWindow;
 class TComponent;
@@ -84,15 +87,24 @@ class TgxBarServices {
   // The drop-down menu of the form's "... modify" button.
   virtual void PopupModifyMenu(TgxBarPopupMenu* Menu, TPoint P, Integer OwnerHeight) {}
 
+  // ---- the customizing popups
+  // A bar's popup for one of its links (Link nil: for the bar), and the
+  // popup that lists the manager's toolbars, drawn by Painter.
+  virtual void ShowItemLinkPopup(TCustomgxBarControl* Bar, TgxBarItemLink* Link) {}
+  virtual void ShowToolbarsPopup(TgxBarManager* Manager, TgxBarPainter* Painter) {}
+
   // ---- customization drag and drop
   // A toolbar the mouse hook may hand a customization drag to.
   virtual bool AcceptsDrops(TgxBar* Bar) { return false; }
   // The system's drag detection over the command list.
   virtual bool DetectDrag(HWND Wnd, POINT P) { return DragDetect(Wnd, P) != FALSE; }
-  // The customization drag of an item without link, and the item a running
-  // drag carries (nil without one).
-  virtual void StartItemDrag(TgxBarManager* Manager, TgxBarItem* Item) {}
+  // The customization drag of an item (with the link it leaves, or nil), and
+  // the item a running drag carries (nil without one).
+  virtual void StartItemDrag(TgxBarManager* Manager, TgxBarItem* Item, TgxBarItemLink* Link) {}
   virtual TgxBarItem* DraggedItem() { return nullptr; }
+  // A bar window whose link the running drag carries: its window is kept
+  // hidden for the drag instead of being destroyed (true when so).
+  virtual bool KeepWindowForDrag(TCustomgxBarControl* Bar) { return false; }
 
   // ---- accessibility
   // A new object for Owner (Kind 0) or for a toolbar window's mark (Kind 1);

@@ -147,7 +147,7 @@ TEST(BarCustomizationForm, ADraggedCommandStartsACustomizationDragOfItsItem) {
     bool Drag = false;
     std::vector<TgxBarItem*> Dragged;
     bool DetectDrag(HWND, POINT) override { return Drag; }
-    void StartItemDrag(TgxBarManager*, TgxBarItem* Item) override { Dragged.push_back(Item); }
+    void StartItemDrag(TgxBarManager*, TgxBarItem* Item, TgxBarItemLink*) override { Dragged.push_back(Item); }
   } services;
   bool& drag = services.Drag;
   const std::vector<TgxBarItem*>& dragged = services.Dragged;

@@ -395,7 +395,7 @@ TEST(BarDragDrop, TheCommandListsDragDropsItsItemOnAToolbar) {
     seenByEditor = BarServices().DraggedItem();
   });
   PostIntoTheLoop({{WM_MOUSEMOVE, 0}, {WM_LBUTTONUP, 0}});
-  BarServices().StartItemDrag(f.Manager, item);
+  BarServices().StartItemDrag(f.Manager, item, nullptr);
   Pump();
   EXPECT_EQ(seenByEditor, item);
   EXPECT_EQ(BarServices().DraggedItem(), nullptr);

@@ -53,10 +53,19 @@ class TBarServicesStandIn : public TgxBarServices {
   void PopupModifyMenu(TgxBarPopupMenu* Menu, TPoint P, Integer OwnerHeight) override {
     Next().PopupModifyMenu(Menu, P, OwnerHeight);
   }
+  void ShowItemLinkPopup(TCustomgxBarControl* Bar, TgxBarItemLink* Link) override {
+    Next().ShowItemLinkPopup(Bar, Link);
+  }
+  void ShowToolbarsPopup(TgxBarManager* Manager, TgxBarPainter* Painter) override {
+    Next().ShowToolbarsPopup(Manager, Painter);
+  }
   bool AcceptsDrops(TgxBar* Bar) override { return Next().AcceptsDrops(Bar); }
   bool DetectDrag(HWND Wnd, POINT P) override { return Next().DetectDrag(Wnd, P); }
-  void StartItemDrag(TgxBarManager* Manager, TgxBarItem* Item) override { Next().StartItemDrag(Manager, Item); }
+  void StartItemDrag(TgxBarManager* Manager, TgxBarItem* Item, TgxBarItemLink* Link) override {
+    Next().StartItemDrag(Manager, Item, Link);
+  }
   TgxBarItem* DraggedItem() override { return Next().DraggedItem(); }
+  bool KeepWindowForDrag(TCustomgxBarControl* Bar) override { return Next().KeepWindowForDrag(Bar); }
   TgxBarHintWindow* CreateHintWindow() override { return Next().CreateHintWindow(); }
   TgxBarControlMarkFadingHelper* CreateMarkFadingHelper(IgxBarToolbarWindow* Window) override {
     return Next().CreateMarkFadingHelper(Window);

@@ -4,6 +4,7 @@
 #include "gxBarAddGroupItemsEd.h"
 #include "gxBarControl.h"
 #include "gxBarCustomCustomizationForm.h"
+#include "gxBarCustomizingPopups.h"
 #include "gxBarDesignController.h"
 #include "gxBarDragDrop.h"
 #include "gxBarItemEd.h"
@@ -166,6 +167,16 @@ void TgxBarLibraryServices::PopupModifyMenu(TgxBarPopupMenu* Menu, TPoint P, Int
   Menu->PopupEx(P.X, P.Y, nullptr, true, &bounds, true, OwnerHeight, 0);
 }
 
+// ---------------------------------------------------------------- customizing popups
+
+void TgxBarLibraryServices::ShowItemLinkPopup(TCustomgxBarControl* Bar, TgxBarItemLink* Link) {
+  ::ShowItemLinkPopup(Bar, Link);
+}
+
+void TgxBarLibraryServices::ShowToolbarsPopup(TgxBarManager* Manager, TgxBarPainter* Painter) {
+  ::ShowToolbarsPopup(Manager, Painter);
+}
+
 // ---------------------------------------------------------------- drag and drop
 
 bool TgxBarLibraryServices::AcceptsDrops(TgxBar* Bar) {
@@ -173,11 +184,13 @@ bool TgxBarLibraryServices::AcceptsDrops(TgxBar* Bar) {
          AcceptsCustomizationDrop(Bar->GetControl());
 }
 
-void TgxBarLibraryServices::StartItemDrag(TgxBarManager* Manager, TgxBarItem* Item) {
-  if (Manager != nullptr && Item != nullptr) DragInfoOf(Manager)->Run(Item, nullptr);
+void TgxBarLibraryServices::StartItemDrag(TgxBarManager* Manager, TgxBarItem* Item, TgxBarItemLink* Link) {
+  if (Manager != nullptr && Item != nullptr) DragInfoOf(Manager)->Run(Item, Link);
 }
 
 TgxBarItem* TgxBarLibraryServices::DraggedItem() { return DraggedCustomizationItem(); }
+
+bool TgxBarLibraryServices::KeepWindowForDrag(TCustomgxBarControl* Bar) { return ::KeepWindowForDrag(Bar); }
 
 TgxBarAccessibilityHelper* TgxBarLibraryServices::MakeAccessibilityHelper(TObject* Owner, Integer Kind) {
   return ::MakeAccessibilityHelper(Owner, Kind);

@@ -1,7 +1,7 @@
 #pragma once
 // The services as the bars unit's start-up installs them: the lower rooms
-// reach navigation, the design controller, the customization form and its
-// drag and drop through these.
+// reach navigation, the design controller, the customizing popups, the
+// customization form and its drag and drop through these.
 #include "gxBarServices.h"
 
 class TgxBarLibraryServices : public TgxBarServices {
@@ -34,9 +34,13 @@ class TgxBarLibraryServices : public TgxBarServices {
   void ActivateSubMenuEditorUnder(const TPoint& P) override;
   void PopupModifyMenu(TgxBarPopupMenu* Menu, TPoint P, Integer OwnerHeight) override;
 
+  void ShowItemLinkPopup(TCustomgxBarControl* Bar, TgxBarItemLink* Link) override;
+  void ShowToolbarsPopup(TgxBarManager* Manager, TgxBarPainter* Painter) override;
+
   bool AcceptsDrops(TgxBar* Bar) override;
-  void StartItemDrag(TgxBarManager* Manager, TgxBarItem* Item) override;
+  void StartItemDrag(TgxBarManager* Manager, TgxBarItem* Item, TgxBarItemLink* Link) override;
   TgxBarItem* DraggedItem() override;
+  bool KeepWindowForDrag(TCustomgxBarControl* Bar) override;
 
   TgxBarAccessibilityHelper* MakeAccessibilityHelper(TObject* Owner, Integer Kind) override;
 };
