@@ -171,7 +171,7 @@ function(zdb_precompile_headers)
     endif()
     # Few test files use the mocks: GoogleTest alone is the cheaper header to load.
     if(libs MATCHES "GTest::")
-      list(APPEND headers \"cmake/zdb_gtest_pch.h\")
+      list(APPEND headers <gtest/gtest.h>)
       list(APPEND name tests)
     endif()
     if(NOT headers)
