@@ -107,8 +107,7 @@ class RiradaKill : public ::testing::Test {
       c.CloseCursor(true);
     }
     TDataCursor verify(dir, false);
-    verify.SetTableName("items");
-    verify.FExclusive = true;
+    verify.SetOpenOptions({.TableName = "items", .Exclusive = true});
     EXPECT_TRUE(verify.RepairTable(true, false, false));
     return first;
   }

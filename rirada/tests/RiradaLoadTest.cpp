@@ -93,8 +93,7 @@ class RiradaLoad : public ::testing::Test {
     TDataDirectory* database = writer->OpenDataDirectory("Load", "", false, false, false);
     {
       TDataCursor maker(database, false);
-      maker.SetTableName("items");
-      maker.FExclusive = true;
+      maker.SetOpenOptions({.TableName = "items", .Exclusive = true});
       maker.CreateTable(ItemsTable(), nullptr, TTextCharSet(), TTextCharSet(), false);
     }
     {
@@ -169,7 +168,7 @@ TEST_F(RiradaLoad, ManySessionsReadATableAtOnceAndTheServerReturnsToIdle) {
           {
             TDataCursor items(database, false);
             items.SetTableName("items");
-            items.FReadAheadCount = 100;
+            items.SetReadAheadCount(100);
             items.OpenCursor();
             std::vector<Byte> record(items.GetRecordSize());
             items.SetToBegin();

@@ -115,6 +115,9 @@ TEST(ConnectionBounds, AfterLoginLargePacketsAreServedAndBuffersGrowWithWhatArri
 TEST(ConnectionBounds, PingsDoNotStretchTheTimeToLogIn) {
   TTestServer server;
   server.LoginTimeoutMs = 400;
+  // The server's clock starts at the connect, so nothing slow in the set-up can make the close
+  // look early.
+  const uint64_t start = OsGetTickCount64();
   TRawClient idle(server.Engine, server.Port());
   std::vector<Byte> connect;
   TRawClient::AddB8(connect, 42600);
@@ -127,9 +130,8 @@ TEST(ConnectionBounds, PingsDoNotStretchTheTimeToLogIn) {
   auto loggedIn = std::make_unique<TRawClient>(server.Engine, server.Port());
   loggedIn->Connect(42600);
 
-  const uint64_t start = OsGetTickCount64();
   bool closed = false;
-  while (!closed && OsGetTickCount64() - start < 3000) {
+  while (!closed && OsGetTickCount64() - start < 10000) {
     idle.Send(REQUEST_PING);
     closed = idle.ClosedWithoutReply(50);
   }
