@@ -1345,9 +1345,9 @@ void TuiCustomInnerShellListView::RefreshKeepingSelection() {
 bool TuiCustomInnerShellListView::ConcernsShownFolder(PCItemIDList List) {
   PCItemIDList folder = FProducer->GetFolderItemIdList();
   if (!List || !folder) return false;
-  if (SameItemIdLists(List, folder)) return true;
+  if (SameShellItem(List, folder)) return true;
   TItemIdListHolder parent(GetItemIdListParent(List));
-  return SameItemIdLists(parent.Get(), folder);
+  return SameShellItem(parent.Get(), folder);
 }
 
 void TuiCustomInnerShellListView::HandleShellChange(Cardinal Event, PCItemIDList List1, PCItemIDList List2) {

@@ -98,6 +98,12 @@ bool SameItemIdLists(PCItemIDList A, PCItemIDList B) {
   return size == GetItemIdListSize(B) && std::memcmp(A, B, static_cast<size_t>(size)) == 0;
 }
 
+bool SameShellItem(PCItemIDList A, PCItemIDList B) {
+  if (SameItemIdLists(A, B)) return true;
+  if (!A || !B) return false;
+  return CountItemIds(A) == CountItemIds(B) && IsItemIdListPrefix(A, B);
+}
+
 bool IsItemIdListPrefix(PCItemIDList Prefix, PCItemIDList List) {
   const Integer prefixSize = GetItemIdListSize(Prefix);
   if (prefixSize == 0) return true;

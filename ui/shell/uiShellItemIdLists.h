@@ -24,6 +24,9 @@ Integer GetItemIdListSize(PCItemIDList List);
 // -1 when no terminator follows within 261 ids.
 Integer CountItemIds(PCItemIDList List);
 bool SameItemIdLists(PCItemIDList A, PCItemIDList B);
+// The same item to the shell: file-system ids carry the item's times, so the
+// list of a folder made before a change in it has other bytes.
+bool SameShellItem(PCItemIDList A, PCItemIDList B);
 bool IsItemIdListPrefix(PCItemIDList Prefix, PCItemIDList List);
 // A shell-allocated array of the lists' pointers (the lists are not copied);
 // the caller frees the array with the shell allocator.

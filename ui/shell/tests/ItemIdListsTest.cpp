@@ -99,20 +99,18 @@ TEST(ItemIdLists, AFolderChangedSinceItsListWasMadeStillPrefixesItsChildren) {
   TItemIdListHolder before(ParsePath(temp.Path()));
   ASSERT_NE(before.Get(), nullptr);
   // Another time on the folder: its id now has other bytes.
-  HANDLE folder = CreateFileW(temp.Path().c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  ASSERT_NE(folder, INVALID_HANDLE_VALUE);
-  FILETIME old{0x12345678u, 0x01c00000u};
-  SetFileTime(folder, nullptr, nullptr, &old);
-  CloseHandle(folder);
+  temp.AgeFolder();
   TItemIdListHolder after(ParsePath(temp.Path()));
   TItemIdListHolder child(ParsePath(temp.Sub(L"Child")));
   ASSERT_FALSE(SameItemIdLists(before.Get(), after.Get())) << "the shell's ids carry no times here";
   EXPECT_TRUE(IsItemIdListPrefix(before.Get(), child.Get()));
   EXPECT_TRUE(IsItemIdListPrefix(after.Get(), child.Get()));
+  EXPECT_TRUE(SameShellItem(before.Get(), after.Get()));
   TItemIdListHolder parent(GetItemIdListParent(child.Get()));
   TItemIdListHolder grandParent(GetItemIdListParent(parent.Get()));
   EXPECT_FALSE(IsItemIdListPrefix(before.Get(), grandParent.Get()));
+  EXPECT_FALSE(SameShellItem(before.Get(), child.Get()));
+  EXPECT_FALSE(SameShellItem(before.Get(), grandParent.Get()));
 }
 
 TEST(ItemIdLists, CountStopsAtTheLimit) {

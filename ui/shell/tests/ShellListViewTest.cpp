@@ -242,6 +242,9 @@ TEST_F(ShellListViewTest, ACreatedFileInTheShownFolderAppears) {
   };
   const std::wstring made = Temp.Sub(L"made.txt");
   Temp.MakeFile(L"made.txt");
+  // The notice names the folder with its write time after the change: surely other bytes than
+  // the shown folder's id carries.
+  Temp.AgeFolder();
   SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW | SHCNF_FLUSH, made.c_str(), nullptr);
   EXPECT_TRUE(PumpUntil([&] { return IndexOf(u"made.txt") >= 0; }));
   EXPECT_FALSE(events.empty());

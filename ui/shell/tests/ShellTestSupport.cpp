@@ -48,6 +48,15 @@ void TTempFolder::MakeFile(const std::wstring& Name, size_t Bytes, DWORD Attribu
   if (Attributes != FILE_ATTRIBUTE_NORMAL) SetFileAttributesW(Sub(Name).c_str(), Attributes);
 }
 
+void TTempFolder::AgeFolder() const {
+  HANDLE folder = CreateFileW(FPath.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(folder, INVALID_HANDLE_VALUE);
+  const FILETIME old{0x12345678u, 0x01c00000u};
+  EXPECT_TRUE(SetFileTime(folder, nullptr, nullptr, &old));
+  CloseHandle(folder);
+}
+
 TuiComPtr<IShellFolder> Desktop() {
   TuiComPtr<IShellFolder> desktop;
   GetDesktopShellFolder(desktop);

@@ -23,6 +23,9 @@ class TTempFolder {
   std::wstring Sub(const std::wstring& Name) const { return FPath + L"\\" + Name; }
   void MakeFolder(const std::wstring& Name) const;
   void MakeFile(const std::wstring& Name, size_t Bytes = 0, DWORD Attributes = FILE_ATTRIBUTE_NORMAL) const;
+  // Sets the folder's write time far back, so that its id made now differs in
+  // bytes from one made after its next change.
+  void AgeFolder() const;
 
  private:
   std::wstring FPath;
