@@ -123,15 +123,16 @@ void TDataCursor::InsertKeys(const Byte* record, Integer recordNumber) {
     Byte* key = EditKeyScratch(0);
     BuildKey(record, key);
     TIndexTree tree(*this, *FTable->GetIndexFile(), this);
+    TInsertPlace* ordered = FOrderedAppends ? &FAppendPlaces[size_t(slot)] : nullptr;
+    tree.SetInsertedPlace(ordered);
     TCheckedPlace* checked = size_t(slot) < FCheckedPlaces.size() ? &FCheckedPlaces[size_t(slot)] : nullptr;
     if (checked != nullptr && checked->Place.Valid && Integer(checked->Key.size()) == GetKeySize() &&
         std::memcmp(checked->Key.data(), key, checked->Key.size()) == 0) {
       tree.InsertKeyAt(key, recordNumber, checked->Place);
       checked->Place.Valid = false;
-    } else if (!FOrderedAppends || !tree.InsertKeyAfter(key, recordNumber, FAppendPlaces[size_t(slot)])) {
+    } else if (ordered == nullptr || !tree.InsertKeyAfter(key, recordNumber, *ordered)) {
       tree.InsertKey(key, recordNumber);
     }
-    if (FOrderedAppends) FAppendPlaces[size_t(slot)] = tree.GetInserted();
   }
   for (TCheckedPlace& checked : FCheckedPlaces) checked.Place.Valid = false;
 }

@@ -145,8 +145,9 @@ class TIndexTree {
   // belongs there: keys that come in order need no descent. False, and nothing done, otherwise.
   // The index must not have changed in between.
   bool InsertKeyAfter(const Byte* key, Integer recordNumber, const TInsertPlace& after);
-  // The entry the last insert made, valid when it split no page.
-  const TInsertPlace& GetInserted() const { return FInserted; }
+  // Where the inserts that follow leave the entry they made (valid when they split no page);
+  // nullptr keeps none. A caller that appends keys in order hands it back to InsertKeyAfter.
+  void SetInsertedPlace(TInsertPlace* place) { FInserted = place; }
   // Removes the entry with exactly this key; 8965 when it is missing.
   void DeleteKey(const Byte* key);
   // The old key must exist (else 8965); deletes it and inserts the new one.
@@ -289,5 +290,6 @@ class TIndexTree {
   TBufferCursor* FBufferCursor;
   TDescentPath FPath;
   THeldPath* FHeld = nullptr;
-  TInsertPlace FInserted;
+  // Owned by the caller: a place carries a whole path, too much to clear in every tree made.
+  TInsertPlace* FInserted = nullptr;
 };

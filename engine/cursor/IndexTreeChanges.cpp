@@ -90,6 +90,7 @@ void TIndexTree::InsertKey(const Byte* key, Integer recordNumber) {
     SetRootPage(root->GetNumber());
     FPath.Reset();
     FPath.SetPathEntry(position);
+    if (FInserted != nullptr) FInserted->Valid = false;
     return;
   }
   const THeldPath held(*this);
@@ -169,11 +170,16 @@ void TIndexTree::InsertIntoLeaf(const Byte* key, Integer recordNumber, TPageRef&
   PutEntry(*leaf, position, key, recordNumber, 1);
   FPath.SetPathEntry(position);
   if (position == 1 && depth > 1) PropagateFirstKey(depth, key);
-  FInserted.Valid = !leaf->IsFull();
-  if (!FInserted.Valid) return SplitPage(leaf);
-  FInserted.Path = FPath;
-  FInserted.Leaf = leaf->GetNumber();
-  FInserted.Position = position;
+  const bool full = leaf->IsFull();
+  if (FInserted != nullptr) {
+    FInserted->Valid = !full;
+    if (!full) {
+      FInserted->Path = FPath;
+      FInserted->Leaf = leaf->GetNumber();
+      FInserted->Position = position;
+    }
+  }
+  if (full) SplitPage(leaf);
 }
 
 void TIndexTree::SplitPage(TPageRef& pageRef) {

@@ -256,6 +256,7 @@ TEST(IndexTree, AscendingInsertsSplitLeavesAndGrowTheRoot) {
 TEST(IndexTree, InsertAfterThePreviousKeyOnlyWhereItBelongs) {
   TTreeFixture f(MakeIndex("ById", {1}, true));
   TInsertPlace after;
+  f.Tree.SetInsertedPlace(&after);
   Integer taken = 0, declined = 0;
   auto insert = [&](Integer id) {
     const TKey key = IdKey(id, true);
@@ -266,7 +267,6 @@ TEST(IndexTree, InsertAfterThePreviousKeyOnlyWhereItBelongs) {
       f.Tree.InsertKey(key.data(), id);
     }
     f.Model[key] = id;
-    after = f.Tree.GetInserted();
   };
   for (Integer id = 2; id <= 4000; id += 2) insert(id);
   for (Integer id = 1; id <= 4000; id += 2) insert(id);
