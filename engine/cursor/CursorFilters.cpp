@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/DataEngine.h"
 #include "engine/core/storage/DataDirectory.h"
@@ -105,8 +106,8 @@ TFilter* TDataCursor::AddFilter(TObject* callbackData, const String& text, bool 
     TExpTreePtr parsed(ParseFilterExpression(text));
     VerifyFilterExpression(parsed.get());
     NormalizeFilterComparisons(parsed.get());
-    TExpTreePtr prepared(
-        PrepareExpTree(parsed.get(), FLocale, &GetFilterColumnValue, this, caseInsensitive, noPartialCompare));
+    TExpTreePtr prepared(PrepareExpTreeInPlace(std::move(parsed), FLocale, &GetFilterColumnValue, this,
+                                               caseInsensitive, noPartialCompare));
     if (!prepared) FailFilter("invalid filter specified", 0, 0);
     filter->Tree = prepared.release();
     filter->OwnsTree = true;
@@ -332,7 +333,8 @@ void TDataCursor::BuildFilteredKeyList() {
   const Int64 threshold = GetSession()->GetEngine()->GetLimits().TableFilterIndexThreshhold;
   if (Int64(FVisibleCount) * 100 > physical * threshold) return;
   const Integer size = GetKeySize();
-  std::array<Byte, KeyBufferSize> key{};
+  // BuildKey writes the key's bytes, the only ones kept: clearing the whole buffer costs more.
+  std::array<Byte, KeyBufferSize> key;
   Cardinal position = 0;
   while (FViewBitmap->FindNext(position)) {
     TBuffer* buffer = nullptr;

@@ -7,7 +7,9 @@ class TCursorIndexGuard {
   explicit TCursorIndexGuard(TDataCursor& cursor) : FCursor(cursor), FIndex(cursor.GetIndexNumber()) {}
   // With that index selected for the scope.
   TCursorIndexGuard(TDataCursor& cursor, Integer index) : TCursorIndexGuard(cursor) { FCursor.SelectIndex(index); }
-  ~TCursorIndexGuard() { FCursor.SelectIndex(FIndex); }
+  ~TCursorIndexGuard() {
+    if (FCursor.GetIndexNumber() != FIndex) FCursor.SelectIndex(FIndex);
+  }
   TCursorIndexGuard(const TCursorIndexGuard&) = delete;
   TCursorIndexGuard& operator=(const TCursorIndexGuard&) = delete;
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <tuple>
+#include <utility>
 
 #include "engine/core/EngineError.h"
 #include "engine/core/storage/RecordFormat.h"
@@ -74,7 +75,8 @@ bool TDataCursor::SelectIndexForField(SmallInt field, bool caseInsensitive, bool
     }
   }
   if (best < 0) return false;
-  SelectIndex(best);
+  // Selecting the index already current would only copy its description again.
+  if (GetIndexNumber() != best) SelectIndex(best);
   return GetIndexNumber() == best;
 }
 
@@ -159,23 +161,39 @@ bool TDataCursor::IsTextSearchCondition(const TExpToken* node) const {
 }
 
 bool TDataCursor::BuildValueKey(const TFieldDesc& field, TExpToken* value, Byte* key) {
-  std::vector<Byte> record(size_t(FRecordSize) + 8, 0);
+  // A filter builds one or two of these: records and values of usual sizes stay on the stack.
+  std::array<Byte, 512> smallRecord;
+  std::vector<Byte> largeRecord;
+  const size_t recordSize = size_t(FRecordSize) + 8;
+  Byte* record = smallRecord.data();
+  if (recordSize > smallRecord.size()) {
+    largeRecord.resize(recordSize);
+    record = largeRecord.data();
+  }
+  std::memset(record, 0, recordSize);
   if (value && !value->IsNull) {
     if (field.DataType == FIELD_TYPE_STRING) {
       // As the text stands: the field's character case rule is no part of a comparison.
       const String text = value->GetValueText();
       const size_t room = field.PhysicalSize > 0 ? size_t(field.PhysicalSize) - 1 : 0;
       record[field.Offset] = 1;
-      std::memcpy(record.data() + field.Offset + 1, text.data(), std::min(text.size(), room));
+      std::memcpy(record + field.Offset + 1, text.data(), std::min(text.size(), room));
     } else {
-      std::vector<Byte> bytes(size_t(field.PhysicalSize) + 8, 0);
-      const Integer count = std::min<Integer>(value->GetValueCapacity(), Integer(bytes.size()));
-      if (count > 0) std::memcpy(bytes.data(), value->GetValue(), size_t(count));
-      WriteField(field, record.data(), bytes.data());
+      std::array<Byte, 64> smallBytes{};
+      std::vector<Byte> largeBytes;
+      const size_t byteCount = size_t(field.PhysicalSize) + 8;
+      Byte* bytes = smallBytes.data();
+      if (byteCount > smallBytes.size()) {
+        largeBytes.resize(byteCount);
+        bytes = largeBytes.data();
+      }
+      const Integer count = std::min<Integer>(value->GetValueCapacity(), Integer(byteCount));
+      if (count > 0) std::memcpy(bytes, std::as_const(*value).GetValue(), size_t(count));
+      WriteField(field, record, bytes);
     }
   }
   std::fill(key, key + KeyBufferSize, Byte(0));
-  BuildKey(record.data(), key);
+  BuildKey(record, key);
   return true;
 }
 
@@ -185,12 +203,8 @@ Integer TDataCursor::WalkKeyRange(const Byte* start, bool startExclusive, const 
   if (start && end && CompareKeys(start, end, size) > 0) return 0;
   // Whether the first field is NULL is read from its not-null byte, not from the order.
   const Integer nullOffset = GetKeyFieldOffset(0);
-  Byte nullByte = 0;
-  if (nulls != 0) {
-    std::array<Byte, KeyBufferSize> nullKey{};
-    BuildValueKey(*GetKeyIndex().Fields[0], nullptr, nullKey.data());
-    nullByte = nullKey[size_t(nullOffset)];
-  }
+  // What a NULL leaves there: nothing, except in the system fields, which are never NULL.
+  const Byte nullByte = nulls != 0 && GetKeyIndex().Fields[0]->FieldNo < 0 ? 1 : 0;
   TIndexFile& file = *FTable->GetIndexFile();
   TWalkMemo& memo = FWalkMemo;
   for (Integer attempt = 0; attempt < MaxScanRestarts; ++attempt) {

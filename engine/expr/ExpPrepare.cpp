@@ -71,21 +71,128 @@ bool LikePrefix(const String& pattern, char escape, String& prefix) {
   return false;
 }
 
+// Gives a folded constant the type of the operand it is compared with, when its value converts
+// there exactly.
+void FitFoldedConstant(TExpToken& c, const TExpToken* typeSource, Cardinal locale) {
+  if (c.DataType == FIELD_TYPE_STRING || typeSource == nullptr || c.DataType == typeSource->DataType) return;
+  if (c.IsNull) {
+    c.DataType = typeSource->DataType;
+    c.SubType = typeSource->SubType;
+    c.SetDataSize(typeSource->Size);
+    c.Scale = typeSource->Scale;
+    return;
+  }
+  Byte converted[64] = {};
+  bool overflow = false;
+  if (!ConvertNumberClamped(c.DataType, c.GetValue(), typeSource->DataType, overflow, converted, typeSource->Scale) ||
+      overflow)
+    return;
+  TExpToken candidate;
+  candidate.Kind = tkConstant;
+  candidate.DataType = typeSource->DataType;
+  candidate.SubType = typeSource->SubType;
+  candidate.SetDataSize(typeSource->Size);
+  candidate.Scale = typeSource->Scale;
+  candidate.SetValueBytes(converted, std::clamp<Integer>(typeSource->Size, 0, static_cast<Integer>(sizeof(converted))));
+  // Narrowing that loses anything (1.5 into an Integer) would change what the comparison means.
+  TExpToken same;
+  same.DataType = FIELD_TYPE_BOOLEAN;
+  same.SetDataSize(2);
+  EvaluateBinaryOperator(opEqual, c, candidate, same, locale);
+  if (same.GetValueWord() == 0) return;
+  c.AssignValue(candidate);
+  c.Converted = false;
+}
+
+// Clears what a copy made by Assign does not carry (links, caches, stream positions).
+void ClearUncopied(TExpToken& n) {
+  n.Parent = nullptr;
+  n.OuterSource = nullptr;
+  n.LeftOffset = n.RightOffset = n.ArgumentsOffset = 0;
+  n.WritePosition = n.ReadPosition = 0;
+  n.CustomFunction = nullptr;
+}
+
+// A constant as FoldConstantOperand makes one from it: its text, place and value, nothing else.
+void KeepOnlyConstant(TExpToken& n) {
+  ClearUncopied(n);
+  n.Code = 0;
+  n.OptimizationLevel = 0;
+  n.EstimatedRecords = 0;
+  n.EstimatedCost = 0;
+  n.ChainDepth = 0;
+  n.ColumnName.clear();
+  n.FieldNumber = 0;
+  n.TableQualifier.clear();
+  n.ColumnSource = nullptr;
+  n.Query = nullptr;
+  n.PrefixLength = 0;
+  n.CaseInsensitive = false;
+  n.Reserved = 0;
+}
+
+// Builds the prepared tree from copies of the input's nodes or, in place, from the input's own
+// nodes: a node keeps its place and its operands are replaced one by one, so that the input is
+// a whole tree at every moment. The operands it replaces (folded, or dropped) wait in a chain
+// through their Parent links until the preparation ends: they may still serve as type sources.
 class TPreparer {
  public:
-  TPreparer(Cardinal locale, TExpColumnValueCallback callback, void* owner, bool caseInsensitive, bool noPartial)
-      : FLocale(locale), FCallback(callback), FOwner(owner), FCaseInsensitive(caseInsensitive), FNoPartial(noPartial) {}
+  TPreparer(Cardinal locale, TExpColumnValueCallback callback, void* owner, bool caseInsensitive, bool noPartial,
+            bool inPlace)
+      : FLocale(locale),
+        FCallback(callback),
+        FOwner(owner),
+        FCaseInsensitive(caseInsensitive),
+        FNoPartial(noPartial),
+        FInPlace(inPlace) {}
+  ~TPreparer() {
+    while (FDiscarded != nullptr) {
+      TExpToken* next = FDiscarded->Parent;
+      FreeExpTree(FDiscarded);
+      FDiscarded = next;
+    }
+  }
+  TPreparer(const TPreparer&) = delete;
+  TPreparer& operator=(const TPreparer&) = delete;
 
   TExpToken* Prepare(TExpToken* n);
+  void Discard(TExpToken* n) {
+    if (n == nullptr) return;
+    n->Parent = FDiscarded;
+    FDiscarded = n;
+  }
 
  private:
+  // The node being prepared: a copy it owns until handed out, or in place the input's node.
+  struct TBuilt {
+    TExpTreePtr Copy;
+    TExpToken* Node;
+    TExpToken* operator->() const { return Node; }
+    TExpToken* get() const { return Node; }
+    TExpToken* release() {
+      (void)Copy.release();
+      return Node;
+    }
+  };
+
   TExpToken* Fold(const TExpToken* typeSource, TExpToken* e) {
+    if (FInPlace && e != nullptr && e->Kind == tkConstant && e->Left == nullptr && e->Right == nullptr && e->Arguments.empty()) {
+      EvaluateExpression(e, nullptr, FOwner, FLocale, FCallback);
+      KeepOnlyConstant(*e);
+      FitFoldedConstant(*e, typeSource, FLocale);
+      return e;
+    }
     return FoldConstantOperand(typeSource, e, nullptr, FOwner, FLocale, FCallback);
   }
   TExpToken* PrepareOrFold(TExpToken* e, const TExpToken* typeSource) {
     return ReferencesColumn(e) ? Prepare(e) : Fold(typeSource, e);
   }
-  static TExpTreePtr Copy(const TExpToken* n) {
+  // Operands are put in afterwards.
+  TBuilt Start(TExpToken* n) {
+    if (FInPlace) {
+      ClearUncopied(*n);
+      return {nullptr, n};
+    }
     TExpTreePtr c(new TExpToken());
     c->Assign(*n);
     c->Line = n->Line;
@@ -94,28 +201,49 @@ class TPreparer {
     c->Left = nullptr;
     c->Right = nullptr;
     c->Arguments.clear();
+    TExpToken* node = c.get();
+    return {std::move(c), node};
+  }
+  // A node with no operands at all, as a copy has.
+  TBuilt Bare(TExpToken* n) {
+    TBuilt c = Start(n);
+    if (FInPlace) {
+      Put(n, n->Left, nullptr);
+      Put(n, n->Right, nullptr);
+      for (TExpToken*& a : n->Arguments) Put(n, a, nullptr);
+      n->Arguments.clear();
+    }
     return c;
   }
-  static void SetLeft(TExpToken* node, TExpToken* child) {
-    node->Left = child;
+  // In place the slot still holds the input's operand, which goes when another takes its place.
+  void Put(TExpToken* node, TExpToken*& slot, TExpToken* child) {
+    if (slot != child) Discard(slot);
+    slot = child;
     if (child) child->Parent = node;
   }
-  static void SetRight(TExpToken* node, TExpToken* child) {
-    node->Right = child;
-    if (child) child->Parent = node;
+  // A copy gets only the arguments it is given: in place the others go.
+  void DropArgumentsFrom(TExpToken* node, size_t count) {
+    if (node->Arguments.size() <= count) return;
+    for (size_t i = count; i < node->Arguments.size(); ++i) Put(node, node->Arguments[i], nullptr);
+    node->Arguments.resize(count);
   }
-  static void AddArgument(TExpToken* node, TExpToken* child) {
+  void SetLeft(TExpToken* node, TExpToken* child) { Put(node, node->Left, child); }
+  void SetRight(TExpToken* node, TExpToken* child) { Put(node, node->Right, child); }
+  void SetArgument(TExpToken* node, size_t i, TExpToken* child) {
+    if (i < node->Arguments.size()) return Put(node, node->Arguments[i], child);
     node->Arguments.push_back(child);
     if (child) child->Parent = node;
   }
   // Both operands become TRUE: "= TRUE" always holds, "<> TRUE" never.
-  static void MakeTrueComparison(TExpToken* node) {
+  void MakeTrueComparison(TExpToken* node) {
     node->Kind = tkBinaryOperator;
     node->PrefixLength = 0;
     FreeExpTree(node->Left);
     FreeExpTree(node->Right);
-    SetLeft(node, NewTrueConstant());
-    SetRight(node, NewTrueConstant());
+    TExpTreePtr left(NewTrueConstant());
+    TExpTreePtr right(NewTrueConstant());
+    SetLeft(node, left.release());
+    SetRight(node, right.release());
   }
 
   TExpToken* Comparison(TExpToken* n);
@@ -128,15 +256,19 @@ class TPreparer {
   void* FOwner;
   bool FCaseInsensitive;
   bool FNoPartial;
+  bool FInPlace;
+  TExpToken* FDiscarded = nullptr;
 };
 
 TExpToken* TPreparer::Comparison(TExpToken* n) {
-  TExpTreePtr c = Copy(n);
-  if (IsCaseFunctionOfColumn(n->Left) && IsCaseFunction(n->Right) && n->Right->Code == n->Left->Code)
-    c->CaseInsensitive = true;
-  SetLeft(c.get(), Prepare(n->Left));
-  SetRight(c.get(), PrepareOrFold(n->Right, n->Left));
-  TExpToken* right = c->Right;
+  TExpToken* left = n->Left;
+  TExpToken* right = n->Right;
+  const bool caseMapped = IsCaseFunctionOfColumn(left) && IsCaseFunction(right) && right->Code == left->Code;
+  TBuilt c = Start(n);
+  if (caseMapped) c->CaseInsensitive = true;
+  SetLeft(c.get(), Prepare(left));
+  SetRight(c.get(), PrepareOrFold(right, left));
+  right = c->Right;
   c->PrefixLength = 0;
   if (right == nullptr || right->Kind != tkConstant || right->DataType != FIELD_TYPE_STRING ||
       (c->Code != opEqual && c->Code != opNotEqual))
@@ -159,19 +291,23 @@ TExpToken* TPreparer::Comparison(TExpToken* n) {
 }
 
 TExpToken* TPreparer::Like(TExpToken* n) {
-  TExpTreePtr c = Copy(n);
   TExpToken* a0 = n->GetArgument(0);
   TExpToken* a1 = n->GetArgument(1);
   TExpToken* a2 = n->GetArgument(2);
-  if (IsCaseFunctionOfColumn(a0) && IsCaseFunction(a1) && a1->Code == a0->Code) c->CaseInsensitive = true;
-  AddArgument(c.get(), Prepare(a0));
-  AddArgument(c.get(), PrepareOrFold(a1, a0));
+  const bool hasEscape = n->ArgumentCount() > 2;
+  const Byte code = n->Code;
+  const bool caseMapped = IsCaseFunctionOfColumn(a0) && IsCaseFunction(a1) && a1->Code == a0->Code;
+  TBuilt c = Start(n);
+  if (caseMapped) c->CaseInsensitive = true;
+  SetArgument(c.get(), 0, Prepare(a0));
+  SetArgument(c.get(), 1, PrepareOrFold(a1, a0));
   char escape = 0;
-  if (n->ArgumentCount() > 2) {
-    AddArgument(c.get(), Prepare(a2));
+  if (hasEscape) {
+    SetArgument(c.get(), 2, Prepare(a2));
     const TExpToken* e = c->GetArgument(2);
     if (e != nullptr && e->GetValue() != nullptr) escape = static_cast<char>(e->GetValue()[0]);
   }
+  DropArgumentsFrom(c.get(), hasEscape ? 3 : 2);
   TExpToken* pattern = c->GetArgument(1);
   if (pattern == nullptr || pattern->Kind != tkConstant || pattern->DataType != FIELD_TYPE_STRING || pattern->IsNull)
     return c.release();
@@ -182,9 +318,13 @@ TExpToken* TPreparer::Like(TExpToken* n) {
       !LikePrefix(text, escape, prefix))
     return c.release();
   c->Kind = tkCompareOperator;
-  c->Code = n->Code == opLike ? opEqual : opNotEqual;
-  SetLeft(c.get(), c->Arguments[0]);
-  SetRight(c.get(), c->Arguments[1]);
+  c->Code = code == opLike ? opEqual : opNotEqual;
+  // The operands move from the argument list to the sides: the list lets them go first.
+  TExpToken* operand = c->Arguments[0];
+  TExpToken* value = c->Arguments[1];
+  c->Arguments[0] = c->Arguments[1] = nullptr;
+  SetLeft(c.get(), operand);
+  SetRight(c.get(), value);
   if (c->Arguments.size() > 2) FreeExpTree(c->Arguments[2]);
   c->Arguments.clear();
   if (prefix.empty()) {
@@ -205,36 +345,44 @@ TExpToken* TPreparer::Extended(TExpToken* n) {
     case opNotInList:
     case opBetween:
     case opNotBetween: {
-      TExpTreePtr c = Copy(n);
       TExpToken* a0 = n->GetArgument(0);
-      bool allCase = IsCaseFunctionOfColumn(a0) && n->ArgumentCount() > 1;
-      for (Integer i = 1; i < n->ArgumentCount() && allCase; ++i) {
+      const Integer count = n->ArgumentCount();
+      bool allCase = IsCaseFunctionOfColumn(a0) && count > 1;
+      for (Integer i = 1; i < count && allCase; ++i) {
         const TExpToken* item = n->GetArgument(i);
         allCase = IsCaseFunction(item) && item->Code == a0->Code;
       }
+      TBuilt c = Start(n);
       if (allCase) c->CaseInsensitive = true;
-      AddArgument(c.get(), Prepare(a0));
-      for (Integer i = 1; i < n->ArgumentCount(); ++i) AddArgument(c.get(), PrepareOrFold(n->GetArgument(i), a0));
+      // In place each argument is read before its slot is rewritten.
+      SetArgument(c.get(), 0, Prepare(a0));
+      for (Integer i = 1; i < count; ++i)
+        SetArgument(c.get(), size_t(i), PrepareOrFold(n->GetArgument(i), a0));
       return c.release();
     }
     case opInSubQuery:
     case opNotInSubQuery: {
-      TExpTreePtr c = Copy(n);
-      AddArgument(c.get(), Prepare(n->GetArgument(0)));
-      AddArgument(c.get(), Prepare(n->GetArgument(1)));
+      TExpToken* a0 = n->GetArgument(0);
+      TExpToken* a1 = n->GetArgument(1);
+      TBuilt c = Start(n);
+      SetArgument(c.get(), 0, Prepare(a0));
+      SetArgument(c.get(), 1, Prepare(a1));
+      DropArgumentsFrom(c.get(), 2);
       return c.release();
     }
     default:
-      return Copy(n).release();
+      return Bare(n).release();
   }
 }
 
 TExpToken* TPreparer::Function(TExpToken* n) {
-  TExpTreePtr c = Copy(n);
-  for (TExpToken* a : n->Arguments) {
+  TBuilt c = Start(n);
+  const size_t count = n->Arguments.size();
+  for (size_t i = 0; i < count; ++i) {
+    TExpToken* a = n->Arguments[i];
     // CASE's condition and result lists are containers: folding one whole would drop its items.
     const bool list = a != nullptr && a->Kind == tkFunction && (a->Code == fnCaseWhenList || a->Code == fnCaseThenList);
-    AddArgument(c.get(), list ? Prepare(a) : PrepareOrFold(a, a));
+    SetArgument(c.get(), i, list ? Prepare(a) : PrepareOrFold(a, a));
   }
   return c.release();
 }
@@ -243,23 +391,26 @@ TExpToken* TPreparer::Prepare(TExpToken* n) {
   if (n == nullptr) return nullptr;
   switch (n->Kind) {
     case tkUnaryOperator: {
-      if (!ReferencesColumn(n->Left)) return Fold(n, n);
-      TExpTreePtr c = Copy(n);
-      SetLeft(c.get(), Prepare(n->Left));
+      TExpToken* operand = n->Left;
+      if (!ReferencesColumn(operand)) return Fold(n, n);
+      TBuilt c = Start(n);
+      SetLeft(c.get(), Prepare(operand));
       return c.release();
     }
     case tkBinaryOperator: {
       if (n->Code >= opEqual && n->Code <= opLessEqual) return Comparison(n);
-      TExpTreePtr c = Copy(n);
-      SetLeft(c.get(), PrepareOrFold(n->Left, n->Left));
-      SetRight(c.get(), PrepareOrFold(n->Right, n->Right));
+      TExpToken* left = n->Left;
+      TExpToken* right = n->Right;
+      TBuilt c = Start(n);
+      SetLeft(c.get(), PrepareOrFold(left, left));
+      SetRight(c.get(), PrepareOrFold(right, right));
       return c.release();
     }
     case tkExtendedOperator:
       return Extended(n);
     case tkColumnName:
     case tkConstant:
-      return Copy(n).release();
+      return Bare(n).release();
     case tkFunction:
       return Function(n);
     default:
@@ -271,7 +422,18 @@ TExpToken* TPreparer::Prepare(TExpToken* n) {
 
 TExpToken* PrepareExpTree(TExpToken* tree, Cardinal locale, TExpColumnValueCallback callback, void* owner,
                           bool caseInsensitive, bool noPartialCompare) {
-  return TPreparer(locale, callback, owner, caseInsensitive, noPartialCompare).Prepare(tree);
+  return TPreparer(locale, callback, owner, caseInsensitive, noPartialCompare, false).Prepare(tree);
+}
+
+TExpToken* PrepareExpTreeInPlace(TExpTreePtr tree, Cardinal locale, TExpColumnValueCallback callback, void* owner,
+                                 bool caseInsensitive, bool noPartialCompare) {
+  TPreparer preparer(locale, callback, owner, caseInsensitive, noPartialCompare, true);
+  TExpToken* prepared = preparer.Prepare(tree.get());
+  if (prepared != tree.get()) {
+    preparer.Discard(tree.release());
+    return prepared;
+  }
+  return tree.release();
 }
 
 TExpToken* FoldConstantOperand(const TExpToken* typeSource, TExpToken* expression, const Byte* recordBuffer,
@@ -284,37 +446,7 @@ TExpToken* FoldConstantOperand(const TExpToken* typeSource, TExpToken* expressio
   c->Line = expression->Line;
   c->Column = expression->Column;
   c->AssignValue(*expression);
-  if (c->DataType == FIELD_TYPE_STRING || typeSource == nullptr || c->DataType == typeSource->DataType)
-    return c.release();
-  if (c->IsNull) {
-    c->DataType = typeSource->DataType;
-    c->SubType = typeSource->SubType;
-    c->SetDataSize(typeSource->Size);
-    c->Scale = typeSource->Scale;
-    return c.release();
-  }
-  Byte converted[64] = {};
-  bool overflow = false;
-  if (!ConvertNumberClamped(c->DataType, c->GetValue(), typeSource->DataType, overflow, converted, typeSource->Scale) ||
-      overflow)
-    return c.release();
-  TExpToken candidate;
-  candidate.Kind = tkConstant;
-  candidate.DataType = typeSource->DataType;
-  candidate.SubType = typeSource->SubType;
-  candidate.SetDataSize(typeSource->Size);
-  candidate.Scale = typeSource->Scale;
-  candidate.SetValueBytes(converted, std::clamp<Integer>(typeSource->Size, 0, static_cast<Integer>(sizeof(converted))));
-  // Narrowing that loses anything (1.5 into an Integer) would change what the comparison means.
-  TExpToken same;
-  same.DataType = FIELD_TYPE_BOOLEAN;
-  same.SetDataSize(2);
-  EvaluateBinaryOperator(opEqual, *c, candidate, same, locale);
-  if (same.GetValueWord() == 0) return c.release();
-  const String text = c->Text;
-  c->AssignValue(candidate);
-  c->Text = text;
-  c->Converted = false;
+  FitFoldedConstant(*c, typeSource, locale);
   return c.release();
 }
 

@@ -11,6 +11,10 @@
 // Nil for a compare-operator node or a kind that is not listed.
 TExpToken* PrepareExpTree(TExpToken* tree, Cardinal locale, TExpColumnValueCallback callback, void* owner,
                           bool caseInsensitive, bool noPartialCompare);
+// The same prepared tree, made of the tree's own nodes (the operands folded away are freed) for a
+// caller that has no further use of the input; nil frees the whole tree, and so does an error.
+TExpToken* PrepareExpTreeInPlace(TExpTreePtr tree, Cardinal locale, TExpColumnValueCallback callback, void* owner,
+                                 bool caseInsensitive, bool noPartialCompare);
 
 // A new constant holding the expression's value. The value takes the type source's data type,
 // subtype, size and scale only when it converts there exactly; otherwise (out of range, a

@@ -1,6 +1,7 @@
 #include "engine/expr/ExpTree.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/rtl/Strings.h"
@@ -227,16 +228,31 @@ TExpToken* CopyExpTree(const TExpToken* tree) {
 
 void FreeExpTree(TExpToken*& tree) {
   if (tree == nullptr) return;
-  // An explicit stack: long operator chains must not exhaust the call stack.
-  std::vector<TExpToken*> pending{tree};
+  // An explicit stack: long operator chains must not exhaust the call stack. Most trees fit
+  // in the fixed part, which costs no allocation.
+  std::array<TExpToken*, 32> fixed;
+  std::vector<TExpToken*> spilled;
+  size_t count = 0;
+  const auto push = [&](TExpToken* node) {
+    if (count < fixed.size())
+      fixed[count++] = node;
+    else
+      spilled.push_back(node);
+  };
+  push(tree);
   tree = nullptr;
-  while (!pending.empty()) {
-    TExpToken* node = pending.back();
-    pending.pop_back();
-    if (node->Left) pending.push_back(node->Left);
-    if (node->Right) pending.push_back(node->Right);
+  while (count > 0) {
+    TExpToken* node;
+    if (!spilled.empty()) {
+      node = spilled.back();
+      spilled.pop_back();
+    } else {
+      node = fixed[--count];
+    }
+    if (node->Left) push(node->Left);
+    if (node->Right) push(node->Right);
     for (TExpToken*& arg : node->Arguments) {
-      if (arg) pending.push_back(arg);
+      if (arg) push(arg);
       arg = nullptr;
     }
     node->Left = nullptr;

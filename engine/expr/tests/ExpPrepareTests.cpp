@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/text/ValueText.h"
 #include "engine/expr/ExpPrepare.h"
+#include "platform/rtl/MathUtils.h"
 #include "platform/rtl/DateTime.h"
 #include "engine/expr/testsupport/ExpEvalHelpers.h"
 #include "engine/expr/tests/ExpTestTrees.h"
@@ -182,6 +185,66 @@ TEST(ExpPrepare, PreparedAndUnpreparedAgree) {
       Evaluate(prepared.get(), &rows[i], owner);
       EXPECT_EQ(prepared->GetValueWord(), tree->GetValueWord()) << text << " on row " << i;
     }
+  }
+}
+
+namespace {
+
+// Every field of every node, and whether each operand points back at its parent.
+String Dump(const TExpToken* t, const TExpToken* parent = nullptr) {
+  if (t == nullptr) return "-";
+  String s = "(" + IntToStr(t->Kind) + "/" + IntToStr(t->Code) + " '" + t->Text + "' " + IntToStr(t->Line) + ":" +
+             IntToStr(t->Column) + " " + t->ColumnName + "." + t->TableQualifier + "#" + IntToStr(t->FieldNumber) +
+             " t" + IntToStr(t->DataType) + "/" + IntToStr(t->SubType) + "/" + IntToStr(t->Size) + "/" +
+             IntToStr(t->Scale) + " n" + IntToStr(t->IsNull) + " c" + IntToStr(t->Converted) + " p" +
+             IntToStr(t->PrefixLength) + " i" + IntToStr(t->CaseInsensitive) + " o" +
+             IntToStr(t->OptimizationLevel) + " e" + IntToStr(t->EstimatedRecords) + "/" +
+             IntToStr(t->EstimatedCost) + " d" + IntToStr(t->ChainDepth) + " r" + IntToStr(t->Reserved) +
+             " cap" + IntToStr(t->GetValueCapacity());
+  if (t->Parent != parent) s += " WRONG-PARENT";
+  if (t->OuterSource != nullptr || t->ColumnSource != nullptr || t->CustomFunction != nullptr || t->Query != nullptr)
+    s += " POINTERS";
+  if (t->LeftOffset != 0 || t->RightOffset != 0 || t->ArgumentsOffset != 0 || t->WritePosition != 0 ||
+      t->ReadPosition != 0)
+    s += " POSITIONS";
+  const Integer bytes = std::clamp<Integer>(t->Size, 0, t->GetValueCapacity());
+  s += " v";
+  for (Integer i = 0; i < bytes; ++i) s += IntToStr(t->GetValue()[i]) + ",";
+  s += " L" + Dump(t->Left, t) + " R" + Dump(t->Right, t) + " A[";
+  for (const TExpToken* a : t->Arguments) s += Dump(a, t) + ";";
+  return s + "])";
+}
+
+}  // namespace
+
+// The filters prepare their own parsed trees in place: node for node what a copy would be.
+TEST(ExpPrepare, InPlaceMakesTheSameTreeAsACopy) {
+  const char* filters[] = {
+      "Name = 'smith'", "Name = 'Sm*'", "Name <> 'Sm**'", "Name = 'S*m'", "Name = '*'", "Name LIKE 'ab%'",
+      "Name NOT LIKE 'ab%%'", "Name LIKE 'a_b%'", "Name LIKE 'ab\\%%' ESCAPE '\\'", "Name LIKE '%'",
+      "UPPER(Name) LIKE UPPER('ab%')", "UPPER(Name) = UPPER('ab')", "Small = 5", "Small = 100000", "W = -5",
+      "Qty = 2 * 3", "Amount > 1", "NOT (1 = 2)", "-5 < Qty", "1 = 1", "Qty + 1 > 2 * 2", "NOT (Qty = 3) AND Active",
+      "Price BETWEEN 1 AND 2.5", "Qty IN (1, 2 + 1, 7)", "Qty NOT IN (1, 2 + 1)", "Name IN ('abc', 'x' + '')",
+      "SUBSTRING(Name FROM 2 FOR 2) = 'bc'", "CASE WHEN Qty > 1 THEN 'big' ELSE 'small' END = 'big'",
+      "CASE Qty WHEN 1 THEN 'one' WHEN 7 THEN 'seven' END = 'seven'", "COALESCE(Qty, 0) + 1 > 2",
+      "NULLIF(Qty, 2) IS NULL", "Qty IS NOT NULL", "Born < CURRENT_DATE", "Active", "(Qty = 1) = (Small = 2)",
+  };
+  for (const char* text : filters)
+    for (const bool caseInsensitive : {false, true})
+      for (const bool noPartial : {false, true}) {
+        TExpTreePtr source = Verified(text);
+        TExpTreePtr copy = Prepared(source.get(), caseInsensitive, noPartial);
+        TTestOwner owner;
+        TExpTreePtr inPlace(
+            PrepareExpTreeInPlace(Verified(text), 0, &TTestOwner::Callback, &owner, caseInsensitive, noPartial));
+        ASSERT_NE(inPlace, nullptr) << text;
+        EXPECT_EQ(Dump(inPlace.get()), Dump(copy.get())) << text << " " << caseInsensitive << noPartial;
+      }
+  // A folding that fails leaves nothing behind, whatever was folded before it.
+  for (const char* text : {"Qty > SQRT(-1)", "Qty IN (1 + 1, SQRT(-1))", "Name LIKE 'a%' AND Qty > SQRT(-1)"}) {
+    TTestOwner owner;
+    EXPECT_THROW(PrepareExpTreeInPlace(Verified(text), 0, &TTestOwner::Callback, &owner, false, false), EInvalidOp)
+        << text;
   }
 }
 
