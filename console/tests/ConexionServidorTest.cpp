@@ -243,9 +243,13 @@ TEST_F(ConexionServidorTest, AddressEditShowsThePaddedFormAndTheSessionGetsThePl
     if (c.refused) steps.push_back(Notice(notice));
     Run(std::move(steps));
     EXPECT_EQ(shown, *c.padded ? String(c.padded) : String("   .   .   .   "));
-    if (c.connected || c.refused) EXPECT_EQ(Session->GetRemoteAddress(), c.plain);
+    if (c.connected || c.refused) {
+      EXPECT_EQ(Session->GetRemoteAddress(), c.plain);
+    }
     EXPECT_EQ(Session->GetActive(), c.connected);
-    if (c.connected) EXPECT_EQ(Record.Address, c.padded) << "the record keeps the padded form";
+    if (c.connected) {
+      EXPECT_EQ(Record.Address, c.padded) << "the record keeps the padded form";
+    }
     EXPECT_EQ(notice.empty(), !c.refused) << notice;
     Session->Close();
   }

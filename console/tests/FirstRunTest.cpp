@@ -9,7 +9,6 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <functional>
 
 #include "console/ProgramNames.h"
 #include "console/Utilidades.h"
@@ -18,21 +17,13 @@
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/OsSystem.h"
 #include "platform/os/testsupport/TestFolder.h"
+#include "platform/os/testsupport/WaitUntil.h"
 #include "platform/rtl/FileStream.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 #include "tools/ConsoleKit.h"
 
 namespace {
-
-// Polls for a bounded time; the other process needs its own start-up.
-bool WaitFor(const std::function<bool()>& Condition, int Ms = 30000) {
-  for (int waited = 0; waited < Ms; waited += 50) {
-    if (Condition()) return true;
-    Sleep(50);
-  }
-  return Condition();
-}
 
 String TextOf(HWND Window) {
   char buf[512] = {};
@@ -200,12 +191,12 @@ TEST(FirstRun, NewUserConnectsToTheServerTheConsoleStarted) {
 
   const String disconnected = GetTitleWithVersion() + " (disconnected)";
   HWND main = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (main = FindTop(pid, disconnected)) != nullptr; }));
+  ASSERT_TRUE(WaitUntil([&] { return (main = FindTop(pid, disconnected)) != nullptr; }));
   Sleep(300);  // its first paint
   SaveWindowShot(main, "first-run-1-started.bmp");
   // The server runs beside it without a window of any kind.
   DWORD server = 0;
-  ASSERT_TRUE(WaitFor([&] { return (server = ServerProcess(folder.Path())) != 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return (server = ServerProcess(folder.Path())) != 0; }));
   EXPECT_EQ(ServerWindows(server), std::vector<String>{});
 
   // The tool bar's Connect, clicked with the mouse where it shows.
@@ -215,21 +206,21 @@ TEST(FirstRun, NewUserConnectsToTheServerTheConsoleStarted) {
   MouseClick(POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
 
   HWND notice = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (notice = FindTop(pid, "Warning")) != nullptr; }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return (notice = FindTop(pid, "Warning")) != nullptr; }));
   SaveWindowShot(notice, "first-run-2-notice.bmp");
   HWND accept = ChildWithText(notice, "&Accept");
   ASSERT_NE(accept, nullptr);
   PostMessageA(accept, BM_CLICK, 0, 0);
 
   HWND login = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (login = FindTop(pid, "Connection with the data server")) != nullptr; }));
+  ASSERT_TRUE(WaitUntil([&] { return (login = FindTop(pid, "Connection with the data server")) != nullptr; }));
   SaveWindowShot(login, "first-run-3-login.bmp");
   HWND connectButton = ChildWithText(login, "C&onnect");
   ASSERT_NE(connectButton, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(connectButton) != FALSE; }));
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(connectButton) != FALSE; }));
   // The server the console started may still be starting: try until it answers.
   const String connected = GetTitleWithVersion() + " (Admin connected to 127.0.0.1 at port " + IntToStr(adminPort) + ")";
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     if (FindTop(pid, connected) != nullptr) return true;
     if (HWND error = FindTop(pid, "Error")) {  // not up yet: answer and connect again
       if (HWND ok = ChildWithText(error, "&Accept")) PostMessageA(ok, BM_CLICK, 0, 0);
@@ -242,7 +233,7 @@ TEST(FirstRun, NewUserConnectsToTheServerTheConsoleStarted) {
 
   // The status page shows what the server reports.
   std::vector<String> texts;
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     texts.clear();
     for (HWND w : Children(main)) texts.push_back(TextOf(w));
     return std::find(texts.begin(), texts.end(), "4.26") != texts.end();
@@ -261,7 +252,7 @@ TEST(FirstRun, NewUserConnectsToTheServerTheConsoleStarted) {
   EXPECT_TRUE(counter);
 
   // "Admin.opc" holds the data version the server's tables have.
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     try {
       TFileStream f(folder / "Admin.opc", fmOpenRead | fmShareDenyNone);
       char b[285] = {};
@@ -274,7 +265,7 @@ TEST(FirstRun, NewUserConnectsToTheServerTheConsoleStarted) {
   // Closing: the exit question, answered yes.
   PostMessageA(main, WM_CLOSE, 0, 0);
   HWND question = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (question = FindTop(pid, "Confirmation")) != nullptr; }));
+  ASSERT_TRUE(WaitUntil([&] { return (question = FindTop(pid, "Confirmation")) != nullptr; }));
   HWND yes = nullptr;
   for (HWND w : Children(question))
     if (TextOf(w).find("Yes") != String::npos) yes = w;

@@ -29,6 +29,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
 #include "tools/ConsoleKit.h"
+#include "ui/foundation/testsupport/MessagePump.h"
 
 using console_test::TConsoleDriver;
 using console_test::TKitServer;
@@ -754,12 +755,10 @@ TEST_F(PrincipalTest, ToolButtonHintsShowAsTooltipAndInTheStatusPanel) {
     Application->DoMouseIdle();
     EXPECT_EQ(Form->StatusPanel->GetCaption(), " " + button->GetHint());
     THintWindow* tip = nullptr;
-    for (int waited = 0; waited < 3000; waited += 10) {
-      Application->ProcessMessages();
+    ProcessUntil([&] {
       tip = Application->GetHintWindow();
-      if (tip && tip->GetVisible() && tip->GetCaption() == button->GetHint()) break;
-      Sleep(10);
-    }
+      return tip && tip->GetVisible() && tip->GetCaption() == button->GetHint();
+    });
     ASSERT_NE(tip, nullptr);
     EXPECT_TRUE(tip->GetVisible());
     EXPECT_EQ(tip->GetCaption(), button->GetHint());

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/os/testsupport/WaitUntil.h"
 #include "platform/rtl/Strings.h"
 
 namespace console_test {
@@ -80,10 +81,7 @@ TWineDrive::TWineDrive(char Letter, const String& Folder) {
   }
   FLink = link;
   // ln runs on its own: its link is there when a probe reaches the folder.
-  for (Integer i = 0; i < 50 && !FMapped; ++i) {
-    FMapped = ProbeReaches(FRoot, Folder);
-    if (!FMapped) Sleep(20);
-  }
+  FMapped = WaitUntil([&] { return ProbeReaches(FRoot, Folder); }, GenerousWaitMs, 20);
   if (!FMapped) FWhy = "Wine did not show " + FRoot + " after linking it to " + target;
 }
 
@@ -91,7 +89,7 @@ TWineDrive::~TWineDrive() {
   if (FLink.empty()) return;
   RunUnix("/bin/rm", "-f " + Quoted(FLink));
   // Gone once a path on the drive no longer opens.
-  for (Integer i = 0; i < 50 && GetFileAttributesA(FRoot.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) Sleep(20);
+  WaitUntil([&] { return GetFileAttributesA(FRoot.c_str()) == INVALID_FILE_ATTRIBUTES; }, GenerousWaitMs, 20);
 }
 
 bool TWineDrive::RunUnix(const char* Program, const String& Arguments) {

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "ServerTestSupport.h"
 #include "engine/core/net/RequestCodes.h"
 #include "platform/os/OsSystem.h"
@@ -26,14 +23,12 @@ std::vector<Byte> BodyWithZeros(Cardinal replyBody, size_t extra) {
   return body;
 }
 
-bool LogHas(TTestServer& server, const String& message, int timeoutMs = 5000) {
-  const uint64_t start = OsGetTickCount64();
-  for (;;) {
+bool LogHas(TTestServer& server, const String& message) {
+  return WaitUntil([&] {
     for (const TServerLogEntry& e : server.Log())
       if (e.Message == message) return true;
-    if (OsGetTickCount64() - start > uint64_t(timeoutMs)) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+    return false;
+  });
 }
 
 TEST(ConnectionBounds, BeforeLoginPacketsAreCappedWithoutBuffersForMore) {
@@ -131,7 +126,7 @@ TEST(ConnectionBounds, PingsDoNotStretchTheTimeToLogIn) {
   loggedIn->Connect(42600);
 
   bool closed = false;
-  while (!closed && OsGetTickCount64() - start < 10000) {
+  while (!closed && OsGetTickCount64() - start < uint64_t(GenerousWaitMs)) {
     idle.Send(REQUEST_PING);
     closed = idle.ClosedWithoutReply(50);
   }

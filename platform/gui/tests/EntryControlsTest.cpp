@@ -13,6 +13,7 @@
 #include "platform/gui/MaskEdit.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/ToolBar.h"
+#include "platform/os/testsupport/WaitUntil.h"
 
 namespace {
 
@@ -218,12 +219,11 @@ TEST(EntryControls, ToolButtonHintsReachTheTooltipAndTheApplicationHint) {
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(heard.back(), expected[i][0]);
     THintWindow* tip = nullptr;
-    for (int waited = 0; waited < 2000 && !(tip && tip->GetVisible() && tip->GetCaption() == expected[i][1]);
-         waited += 10) {
+    WaitUntil([&] {
       Application->ProcessMessages();
       tip = Application->GetHintWindow();
-      Sleep(10);
-    }
+      return tip && tip->GetVisible() && tip->GetCaption() == expected[i][1];
+    });
     ASSERT_NE(tip, nullptr);
     EXPECT_TRUE(tip->GetVisible());
     EXPECT_EQ(tip->GetCaption(), expected[i][1]);

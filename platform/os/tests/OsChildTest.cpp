@@ -3,10 +3,8 @@
 // variable and reports through its exit code.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <sstream>
-#include <thread>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -18,6 +16,7 @@
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/OsSystem.h"
 #include "platform/os/testsupport/TestFolder.h"
+#include "platform/os/testsupport/WaitUntil.h"
 
 namespace {
 
@@ -44,8 +43,7 @@ int RunChild(const std::string& action) {
 }
 
 bool WaitForFile(const std::string& name) {
-  for (int i = 0; i < 1000 && !OsFileExists(name); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return OsFileExists(name);
+  return WaitUntil([&] { return OsFileExists(name); });
 }
 
 // Drops root so that the child is an ordinary user, as a database's other processes would be.

@@ -65,10 +65,7 @@ struct TPlacementLog {
 };
 
 void PumpWhileAnimating(TgxBarSubMenuControl* Menu) {
-  for (Integer i = 0; i < 2000 && MenuAnimationRunning(Menu); ++i) {
-    Pump();
-    Sleep(1);
-  }
+  PumpUntil([&] { return !MenuAnimationRunning(Menu); });
   Pump();
 }
 

@@ -141,7 +141,9 @@ TEST(InputMethod, TheModeReachesTheInnerEditOnFocusAndFollowsChanges) {
 
     // Changes at run time reach the focused window at once.
     PropertiesOf(edit)->SetImeMode(imClose);
-    if (focused.Exists) EXPECT_FALSE(ContextOf(inner).Open);
+    if (focused.Exists) {
+      EXPECT_FALSE(ContextOf(inner).Open);
+    }
     EXPECT_EQ(calls.Take(), TStrings{"close"});
     PropertiesOf(edit)->SetImeMode(imDisable);
     EXPECT_FALSE(ContextOf(inner).Exists);
@@ -200,7 +202,9 @@ TEST(InputMethod, ModesAskForTheirConversion) {
     SCOPED_TRACE(c.Mode);
     DWORD conversion = 0xFFFF;
     EXPECT_EQ(ImeConversionOf(c.Mode, conversion), c.Converts);
-    if (c.Converts) EXPECT_EQ(conversion, c.Conversion);
+    if (c.Converts) {
+      EXPECT_EQ(conversion, c.Conversion);
+    }
   }
 }
 

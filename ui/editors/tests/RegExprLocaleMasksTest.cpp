@@ -11,7 +11,9 @@ TEST(RegExprLocaleMasksTest, MasksOfRealLocalesCompile) {
   const TFormatSettings Saved = FormatSettings();
   for (unsigned long Locale : Locales) {
     GetLocaleFormatSettings(Locale, FormatSettings());
-    if (Locale == 0x0407) EXPECT_EQ(FormatSettings().DateSeparator, '.');  // really another locale
+    if (Locale == 0x0407) {
+      EXPECT_EQ(FormatSettings().DateSeparator, '.');  // really another locale
+    }
     TuiFormatController Controller;
     for (const String& Mask : {Controller.GetDateRegExprMask(), Controller.GetDateTimeRegExprMask()}) {
       TuiRegExpr Expr;
