@@ -161,8 +161,13 @@ void TDataCursor::OpenCursor(bool inExchange) {
   if (FActive) return;
   ReleaseFieldSlots();
   FIndexNo = NoIndexSelected;
-  FTable = FDatabase->OpenTable(FTableName, FDisplayName, FExclusive, Temporary, !RepairOpen && !AlterTarget,
-                                ResultCursor, SourceCursor, Uncounted);
+  FTable = FDatabase->OpenTable(FTableName, FDisplayName,
+                                {.Exclusive = FExclusive,
+                                 .Temporary = Temporary,
+                                 .Verify = !RepairOpen && !AlterTarget,
+                                 .ResultCursor = ResultCursor,
+                                 .SourceCursor = SourceCursor,
+                                 .Uncounted = Uncounted});
   FTableCounted = !Uncounted;
   FActive = true;
   TScopeExit failed([this] { CloseCursor(true); });
@@ -274,7 +279,11 @@ void TDataCursor::CloseCursor(bool final) {
     SetPhysicalOrder();
     FIndexNo = NoIndexSelected;
   });
-  if (table) FDatabase->CloseTable(table, final, !FTableCounted, SourceCursor, ResultCursor);
+  if (table)
+    FDatabase->CloseTable(table, {.Final = final,
+                                  .Uncounted = !FTableCounted,
+                                  .SourceCursor = SourceCursor,
+                                  .ResultCursor = ResultCursor});
   if (paramsFailure) std::rethrow_exception(paramsFailure);
 }
 
