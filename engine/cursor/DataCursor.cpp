@@ -37,6 +37,11 @@ TDataCursor::TDataCursor(TDataDirectory* database, bool noServerCursor) : FDatab
   failed.Dismiss();
 }
 
+TDataCursor::TDataCursor(TDataDirectory* database, const TCursorOpenOptions& options)
+    : TDataCursor(database, false) {
+  SetOpenOptions(options);
+}
+
 TDataCursor::~TDataCursor() {
   try {
     CloseCursor(true);
@@ -173,6 +178,11 @@ void TDataCursor::OpenCursor(bool inExchange) {
   TScopeExit failed([this] { CloseCursor(true); });
   FBackend->Open(inExchange);
   failed.Dismiss();
+}
+
+void TDataCursor::OpenCursor(const TCursorOpenOptions& options, bool inExchange) {
+  SetOpenOptions(options);
+  OpenCursor(inExchange);
 }
 
 void TDataCursor::OpenLocal() {

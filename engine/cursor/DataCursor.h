@@ -55,6 +55,9 @@ class TDataCursor : public TSafeObject,
  public:
   // noServerCursor: a remote cursor whose server handle arrives later (ReadOpenInfo).
   TDataCursor(TDataDirectory* database, bool noServerCursor);
+  // A cursor for one table: every later open, and the table operations of a closed cursor, use
+  // these options.
+  TDataCursor(TDataDirectory* database, const TCursorOpenOptions& options);
   ~TDataCursor() override;
   TDataCursor(const TDataCursor&) = delete;
   TDataCursor& operator=(const TDataCursor&) = delete;
@@ -93,6 +96,8 @@ class TDataCursor : public TSafeObject,
 
   // --- life cycle -------------------------------------------------------------------------------
   void OpenCursor(bool inExchange = false);
+  // Takes the options for this and every later open.
+  void OpenCursor(const TCursorOpenOptions& options, bool inExchange = false);
   void CloseCursor(bool final);
   bool GetActive() const { return FActive; }
   bool GetLockFree() const { return FLockFree; }
