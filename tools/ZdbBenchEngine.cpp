@@ -82,9 +82,7 @@ class TEngineBench {
  private:
   // The directory frees its cursors.
   TDataCursor* Cursor(const char* table, bool exclusive) {
-    auto* c = new TDataCursor(Dir, false);
-    c->SetOpenOptions({.TableName = table, .Exclusive = exclusive});
-    return c;
+    return new TDataCursor(Dir, {.TableName = table, .Exclusive = exclusive});
   }
   void Create(const char* table, const TTableCreateParams& p) {
     Cursor(table, true)->CreateTable(p, nullptr, {}, {}, false);

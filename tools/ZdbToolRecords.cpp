@@ -138,11 +138,7 @@ struct TDatabase {
     Directory = Session.OpenDataDirectory("zdbtool", folder, false, false, false);
   }
   // The directory frees its cursors.
-  TDataCursor* Cursor(const TCursorOpenOptions& options) {
-    auto* c = new TDataCursor(Directory, false);
-    c->SetOpenOptions(options);
-    return c;
-  }
+  TDataCursor* Cursor(const TCursorOpenOptions& options) { return new TDataCursor(Directory, options); }
 };
 
 struct TRecordTool {

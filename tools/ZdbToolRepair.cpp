@@ -30,8 +30,7 @@ int RunZdbRepairCommand(const std::vector<String>& args, std::FILE* out, std::FI
     TDataDirectory* directory =
         session.OpenDataDirectory("zdbtool", IncludeTrailingPathDelimiter(args[0]), false, false, false);
     // The directory owns its cursors.
-    auto* cursor = new TDataCursor(directory, false);
-    cursor->SetOpenOptions({.TableName = args[2], .Exclusive = true});
+    auto* cursor = new TDataCursor(directory, {.TableName = args[2], .Exclusive = true});
     cursor->SetLogEvent(nullptr, [out](TObject*, const String& line) { std::fprintf(out, "%s\n", line.c_str()); });
     if (command != "upgrade") return cursor->RepairTable(command == "verify", false, false) ? 0 : 1;
     // A table of a newer version than this engine's cannot be brought in order here.

@@ -56,10 +56,10 @@ int Run(const String& folder, const std::vector<String>& args, std::FILE* out) {
   const TOptions o = ParseOptions(args, command != "optimize");
   TDataSession session(Engine());
   TDataDirectory* db = session.OpenDataDirectory("zdbtool", folder, false, false, false);
-  auto* c = new TDataCursor(db, false);  // the directory frees it
-  c->SetTableName(o.Positional[0]);
-  if (command == "optimize") {
-    c->SetOpenOptions({.TableName = o.Positional[0], .Exclusive = true});
+  const bool optimize = command == "optimize";
+  // The directory frees the cursor.
+  auto* c = new TDataCursor(db, {.TableName = o.Positional[0], .Exclusive = optimize});
+  if (optimize) {
     c->OptimizeTable(o.Positional[1], o.NoBackup, false);
     std::fprintf(out, "optimized %s by %s\n", o.Positional[0].c_str(), o.Positional[1].c_str());
     return 0;

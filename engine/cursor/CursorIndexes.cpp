@@ -250,7 +250,7 @@ void TDataCursor::AddIndex(const TIndexDesc& source, bool primary, bool removeVi
         if (!stopAsking) {
           const bool violation = e.EngineErrorCode == ZDB_KEYVIOL;
           // Nobody to ask: the build is given up and the caller hears why.
-          if (!FOnDataLost) {
+          if (!FEvents.OnDataLost) {
             doContinue = false;
             unanswered = std::make_unique<EZDBEngineError>(e);
           } else {
@@ -261,7 +261,7 @@ void TDataCursor::AddIndex(const TIndexDesc& source, bool primary, bool removeVi
           removeRecord(n, record);
         }
       } catch (const Exception& e) {
-        if (!FOnDataLost) {
+        if (!FEvents.OnDataLost) {
           doContinue = false;
           unanswered = std::make_unique<Exception>(e.Message());
         } else {

@@ -299,7 +299,7 @@ void TDataCursor::LoadCurrentRecord(Byte direction) {
   TBuffer* buffer = nullptr;
   // A step in a direction reads the physical run ahead with it in one request; a sequential read
   // takes that run past the cache.
-  const bool readAhead = direction != BufferDirectionNone && !FSequentialRead;
+  const bool readAhead = direction != BufferDirectionNone && !FScan.On;
   while (!ReadRecord(FPhysicalRecNo, direction, true, buffer, readAhead)) {
   }
   std::memcpy(current, buffer->GetDataPtr(), size_t(std::min<Integer>(FRecordSize, buffer->GetSize())));

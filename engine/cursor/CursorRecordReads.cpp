@@ -160,7 +160,7 @@ Word TDataCursor::GetNextRecordLocal(Byte* buffer) {
     return ZDB_EOF;
   }
   TCursorReadGuard read(*this);
-  if (FSequentialRead && ServeSequentialRecord(buffer)) return 0;
+  if (FScan.On && ServeSequentialRecord(buffer)) return 0;
   if (FBOF)
     MoveToFirst();
   else

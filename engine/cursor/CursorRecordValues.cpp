@@ -141,8 +141,8 @@ bool TDataCursor::RecordIDInUse(Integer id) {
     if (saved != NoIndexSelected) SelectIndex(saved);
     return found;
   }
-  if (!FLiveRecordIDs) return false;
-  return std::binary_search(FLiveRecordIDs->begin(), FLiveRecordIDs->end(), id);
+  if (!FRecordIDs.Live) return false;
+  return std::binary_search(FRecordIDs.Live->begin(), FRecordIDs.Live->end(), id);
 }
 
 Integer TDataCursor::LargestLiveRecordID() {
@@ -173,23 +173,23 @@ Integer TDataCursor::AllocateFreeRecordID() {
   if (t.GetRecordCount() >= INT32_MAX - 1) Fail(ZDB_TABLEFULL);
   if (last == INT32_MAX && !t.IsDefaultPrimaryIndex()) {
     // Crossing the wrap: every identifier still held is noted once.
-    FLiveRecordIDs = std::make_unique<std::vector<Integer>>();
+    FRecordIDs.Live = std::make_unique<std::vector<Integer>>();
     for (Integer n = 1; n <= t.GetPhysicalRecordCount(); ++n) {
       TPinnedRecord r(*this);
       while (!ReadRecord(n, BufferDirectionForward, false, r.Buffer, false)) {
       }
-      if (!::IsRecordDeleted(r.Data())) FLiveRecordIDs->push_back(::GetRecordID(r.Data()));
+      if (!::IsRecordDeleted(r.Data())) FRecordIDs.Live->push_back(::GetRecordID(r.Data()));
     }
-    std::sort(FLiveRecordIDs->begin(), FLiveRecordIDs->end());
+    std::sort(FRecordIDs.Live->begin(), FRecordIDs.Live->end());
   }
   Integer id = IncrementWrap(last);
   if (t.IsDefaultPrimaryIndex()) {
     // Until the identifiers wrap, none above the last one given is live: one look at the
     // largest live identifier then spares a search per append.
-    if (last == INT32_MAX || last < FRecordIDWatermark) FRecordIDWatermark = 0;
-    if (FRecordIDWatermark == 0 && last != INT32_MAX && LargestLiveRecordID() <= last) FRecordIDWatermark = last;
-    if (FRecordIDWatermark != 0) {
-      FRecordIDWatermark = id;
+    if (last == INT32_MAX || last < FRecordIDs.Watermark) FRecordIDs.Watermark = 0;
+    if (FRecordIDs.Watermark == 0 && last != INT32_MAX && LargestLiveRecordID() <= last) FRecordIDs.Watermark = last;
+    if (FRecordIDs.Watermark != 0) {
+      FRecordIDs.Watermark = id;
       return id;
     }
   }
@@ -204,14 +204,14 @@ Integer TDataCursor::AllocateFreeRecordID() {
 void TDataCursor::AssignRecordID(Byte* record, bool final) {
   TDataTable& t = Table();
   if (!final) {
-    FPendingRecordID = AllocateFreeRecordID();
-    ::SetRecordID(record, FPendingRecordID);
+    FRecordIDs.Pending = AllocateFreeRecordID();
+    ::SetRecordID(record, FRecordIDs.Pending);
     return;
   }
   const Integer id = ::GetRecordID(record);
   // After the wrap the counter follows the identifiers given, below the old largest one.
-  if (id > t.GetNextRecordID() || (id != 0 && id == FPendingRecordID)) t.SetNextRecordID(id);
-  FPendingRecordID = 0;
+  if (id > t.GetNextRecordID() || (id != 0 && id == FRecordIDs.Pending)) t.SetNextRecordID(id);
+  FRecordIDs.Pending = 0;
 }
 
 void TDataCursor::ComputeRecordHash(const Byte* record, TMD5Digest& digest) const {

@@ -55,14 +55,15 @@ void TDataCursor::FinishRequest() {
 void TDataCursor::SendRequestOnce() {
   TDataSession& s = *GetSession();
   s.GetLink().PostRequest();
-  if (!IsNonPositioningRequest(s.GetLink().GetRequestCode())) FLastPositioning = s.GetLink().GetLastRequestHeader();
+  if (!IsNonPositioningRequest(s.GetLink().GetRequestCode()))
+    FRemote.LastPositioning = s.GetLink().GetLastRequestHeader();
 }
 
 void TDataCursor::SendRequest() {
   TDataSession& s = *GetSession();
   // Callback answers reuse the request packet: a resend needs the request itself.
   const TRemotePacket original = s.GetLink().GetRequest();
-  FHandlerFailed = false;
+  FRemote.HandlerFailed = false;
   try {
     SendRequestOnce();
     ReceiveReply();
@@ -71,7 +72,7 @@ void TDataCursor::SendRequest() {
     throw;
   } catch (const Exception&) {
     // A request that may change data never runs twice because our own handler failed.
-    if (FHandlerFailed) throw;
+    if (FRemote.HandlerFailed) throw;
   }
   s.GetLink().GetRequest() = original;
   s.GetLink().Disconnect();
@@ -95,7 +96,9 @@ Word TDataCursor::ReceiveReply() {
 void TDataCursor::ServeCallback(Word kind) {
   TDataSession& s = *GetSession();
   TRemotePacket& reply = s.GetLink().GetReply();
-  auto guarded = [&](const std::function<void()>& handler) { s.GetLink().RunCallbackHandler(FHandlerFailed, handler); };
+  auto guarded = [&](const std::function<void()>& handler) {
+    s.GetLink().RunCallbackHandler(FRemote.HandlerFailed, handler);
+  };
   std::vector<Byte> answer;
   switch (kind) {
     case 1: {
@@ -184,7 +187,7 @@ void TDataCursor::PutPosition() {
 void TDataCursor::ReadPositionFrom(TRemotePacket& packet) {
   FOrdinal = packet.ReadInteger();
   FPhysicalRecNo = packet.ReadInteger();
-  FRemoteRecordCount = packet.ReadInteger();
+  FRemote.RecordCount = packet.ReadInteger();
   if (FTable)
     FTable->LoadRemoteCountersFromBlock(packet);
   else
@@ -227,36 +230,38 @@ void TDataCursor::ReadRequestPosition(TRemotePacket& packet) {
 
 // --- read-ahead -------------------------------------------------------------------------------------------------
 
-void TDataCursor::LoadReadAheadBlock() { FReadAhead = std::make_unique<TRemotePacket>(GetSession()->GetLink().GetReply()); }
+void TDataCursor::LoadReadAheadBlock() {
+  FRemote.ReadAhead = std::make_unique<TRemotePacket>(GetSession()->GetLink().GetReply());
+}
 
 Integer TDataCursor::GetBlockItem(void* destination, Integer capacity) {
-  if (!FReadAhead) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
-  return FReadAhead->ReadValue(destination, size_t(capacity));
+  if (!FRemote.ReadAhead) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
+  return FRemote.ReadAhead->ReadValue(destination, size_t(capacity));
 }
 
 Integer TDataCursor::SkipBlockItem() {
-  if (!FReadAhead) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
-  return Integer(FReadAhead->ReadBytes().size());
+  if (!FRemote.ReadAhead) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
+  return Integer(FRemote.ReadAhead->ReadBytes().size());
 }
 
 Integer TDataCursor::GetRemainingBlock() const {
-  if (!FReadAhead) return 0;
-  const Cardinal end = RemoteHeaderSize + FReadAhead->Header().BodyLength;
-  return FReadAhead->Position() >= end ? 0 : Integer(end - FReadAhead->Position());
+  if (!FRemote.ReadAhead) return 0;
+  const Cardinal end = RemoteHeaderSize + FRemote.ReadAhead->Header().BodyLength;
+  return FRemote.ReadAhead->Position() >= end ? 0 : Integer(end - FRemote.ReadAhead->Position());
 }
 
 void TDataCursor::ReadBlockPosition() {
-  if (!FReadAhead) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
-  ReadPositionFrom(*FReadAhead);
+  if (!FRemote.ReadAhead) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
+  ReadPositionFrom(*FRemote.ReadAhead);
 }
 
 bool TDataCursor::NeedsFetch(Word code) const { return GetRemainingBlock() == 0 || GetLastRequestCode() != code; }
 
-Word TDataCursor::GetLastRequestCode() const { return ReadPacketHeader(FLastPositioning.data()).Code; }
+Word TDataCursor::GetLastRequestCode() const { return ReadPacketHeader(FRemote.LastPositioning.data()).Code; }
 
 Word TDataCursor::RemoteReadRecord(Word code, Byte* buffer) {
   if (NeedsFetch(code)) {
-    FReadAhead.reset();
+    FRemote.ReadAhead.reset();
     TSessionLock lock(*GetSession());
     CheckConnected();
     SetRequestCode(code);
@@ -341,7 +346,7 @@ void TDataCursor::RemoteOpen(bool inExchange) {
   FLocale = FTable->GetLocaleId();
   FTextParams.SetLocale(FLocale);
   FCharOrder = s.GetEngine()->GetLocaleCharOrder(FLocale);
-  SetKeyLocale(FLocale, FCharOrder);
+  FKeys.SetKeyLocale(FLocale, FCharOrder);
   FFieldCount = Word(FTable->GetFieldCount());
   FRecordSize = Word(FTable->GetRecordSize());
   LoadFieldDescriptors();
@@ -472,6 +477,6 @@ void TDataCursor::PrepareStarColumns() {
 }
 
 void TDataCursor::ClearCachedState() {
-  FReadAhead.reset();
+  FRemote.ReadAhead.reset();
   FInStep = false;
 }

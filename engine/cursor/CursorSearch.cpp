@@ -147,7 +147,7 @@ void TDataCursor::FindKeyEntries(const Byte* record, Integer fieldCount, std::ve
   TCursorReadGuard read(*this);
   std::array<Byte, KeyBufferSize> key;
   BuildKey(record, key.data());
-  const Integer length = GetPartialKeyLength(fieldCount, 0);
+  const Integer length = FKeys.GetPartialKeyLength(fieldCount, 0);
   PadKeyLow(key.data(), length);
   for (Integer attempt = 0; attempt < 64; ++attempt) {
     numbers.clear();
@@ -294,7 +294,7 @@ bool TDataCursor::FindNearestLocal(const Byte* keyOrRecord, bool asKey, Integer 
   Integer length = GetKeySize();
   bool found = false;
   if (partial) {
-    length = GetPartialKeyLength(fieldCount, partialLength);
+    length = FKeys.GetPartialKeyLength(fieldCount, partialLength);
     PadKeyLow(key.data(), length);
     KeySearch(key.data(), true);
     found = GetRecordCount() != 0 && !(FBOF && FEOF) && CompareKeys(FCurrentKey.data(), key.data(), length) == 0;
@@ -326,9 +326,9 @@ void TDataCursor::FindKeyPrefixLocal(const Byte* record, Integer fieldCount) {
   BuildKey(record, key.data());
   const Integer count = GetKeyIndex().FieldCount;
   if ((fieldCount >= 1 && fieldCount <= count - 1) || (fieldCount == 0 && !GetKeyIndex().Unique))
-    PadKeyLow(key.data(), GetPartialKeyLength(fieldCount, 0));
+    PadKeyLow(key.data(), FKeys.GetPartialKeyLength(fieldCount, 0));
   else if (!GetKeyIndex().Unique)
-    PadKeyLow(key.data(), GetPartialKeyLength(fieldCount, 0));
+    PadKeyLow(key.data(), FKeys.GetPartialKeyLength(fieldCount, 0));
   KeySearch(key.data(), true);
   if (FEOF && !FBOF) {
     MoveToLast();
@@ -407,8 +407,8 @@ bool TDataCursor::LocateByIndex(Integer indexNo, Integer fieldCount, const Byte*
   const bool wholeUnique =
       partialLength <= 0 && GetKeyIndex().Unique && fieldCount == Integer(GetKeyIndex().FieldCount);
   const Integer length = wholeUnique ? GetKeySize()
-                                     : (partialLength > 0 ? GetPartialKeyLength(fieldCount - 1, partialLength)
-                                                          : GetPartialKeyLength(fieldCount, 0));
+                                     : (partialLength > 0 ? FKeys.GetPartialKeyLength(fieldCount - 1, partialLength)
+                                                          : FKeys.GetPartialKeyLength(fieldCount, 0));
   bool found = false;
   if (wholeUnique) {
     found = KeySearch(key.data(), true);

@@ -18,14 +18,14 @@ constexpr Integer SequentialBlockBytes = 64 * 1024;
 }  // namespace
 
 void TDataCursor::SetSequentialRead(bool on) {
-  FSequentialRead = on;
-  FScanBlock.clear();
-  FScanBlock.shrink_to_fit();
-  FScanCount = 0;
+  FScan.On = on;
+  FScan.Images.clear();
+  FScan.Images.shrink_to_fit();
+  FScan.Count = 0;
 }
 
 bool TDataCursor::ReadSequentialBlock(Integer number) {
-  FScanCount = 0;
+  FScan.Count = 0;
   TDataFile& file = *FTable->GetDataFile();
   const Integer disk = file.GetDiskBufferSize();
   const Integer count = std::min<Integer>(std::max<Integer>(SequentialBlockBytes / std::max(disk, 1), 1),
@@ -37,16 +37,16 @@ bool TDataCursor::ReadSequentialBlock(Integer number) {
     if (checking) TableReadDone();
   });
   if (checking && CheckTableChanged()) return false;
-  FScanBlock.resize(size_t(count) * size_t(disk));
+  FScan.Images.resize(size_t(count) * size_t(disk));
   const Int64 offset = file.GetFirstBufferOffset() + Int64(number - 1) * disk;
-  const Integer got = file.ReadAt(offset, FScanBlock.data(), count * disk, true);
+  const Integer got = file.ReadAt(offset, FScan.Images.data(), count * disk, true);
   // Only whole images count; what the file does not hold yet is the ordinary step's.
   const Integer whole = std::clamp<Integer>(got, 0, count * disk) / disk;
   if (file.GetEncrypted())
-    for (Integer i = 0; i < whole; ++i) file.Decipher(FScanBlock.data() + size_t(i) * size_t(disk), disk);
-  FScanFirst = number;
-  FScanCount = whole;
-  FScanChangeCount = FTable->GetDataChangeCount();
+    for (Integer i = 0; i < whole; ++i) file.Decipher(FScan.Images.data() + size_t(i) * size_t(disk), disk);
+  FScan.First = number;
+  FScan.Count = whole;
+  FScan.ChangeCount = FTable->GetDataChangeCount();
   return whole > 0;
 }
 
@@ -62,10 +62,10 @@ bool TDataCursor::ServeSequentialRecord(Byte* buffer) {
   const Integer number = Integer(position);
   // A cached record may be newer than the file; it is read through the cache.
   if (file.FindBuffer(number) != nullptr) return false;
-  const bool held = FScanCount > 0 && FScanChangeCount == FTable->GetDataChangeCount() && number >= FScanFirst &&
-                    number < FScanFirst + FScanCount;
+  const bool held = FScan.Count > 0 && FScan.ChangeCount == FTable->GetDataChangeCount() && number >= FScan.First &&
+                    number < FScan.First + FScan.Count;
   if (!held && !ReadSequentialBlock(number)) return false;
-  const Byte* image = FScanBlock.data() + size_t(number - FScanFirst) * size_t(disk);
+  const Byte* image = FScan.Images.data() + size_t(number - FScan.First) * size_t(disk);
   // Leaving the view is the ordinary step's.
   if (::GetRecordStatus(image) == RECORD_STATUS_DELETED) return false;
   Byte* current = FRecords[0]->GetDataPtr();

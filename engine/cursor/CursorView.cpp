@@ -215,7 +215,7 @@ Integer TLocalCursorBackend::GetRecordNumber() const {
   return c.FOrdinal > 0 ? c.FOrdinal - c.FRangeLow + 1 : 0;
 }
 
-Integer TRemoteCursorBackend::GetRecordCount() const { return FCursor.FRemoteRecordCount; }
+Integer TRemoteCursorBackend::GetRecordCount() const { return FCursor.FRemote.RecordCount; }
 
 // The server sends the record number within the view.
 Integer TRemoteCursorBackend::GetRecordNumber() const { return FCursor.FOrdinal; }
@@ -244,7 +244,7 @@ void TDataCursor::SetRange(const Byte* start, Integer startFieldCount, const Byt
     else
       BuildKey(source, key.data());
     if ((count >= 1 && count <= fieldCount - 1) || !GetKeyIndex().Unique) {
-      const Integer length = GetPartialKeyLength(count >= 1 && count <= fieldCount ? count : 0, 0);
+      const Integer length = FKeys.GetPartialKeyLength(count >= 1 && count <= fieldCount ? count : 0, 0);
       if (high)
         PadKeyHigh(key.data(), length);
       else

@@ -21,6 +21,7 @@
 #include "platform/rtl/Unthrowable.h"
 
 TDataCursor::TDataCursor(TDataDirectory* database, bool noServerCursor) : FDatabase(database) {
+  FKeys.SetRecordSource(this);
   FDatabase->AddCursor(this);
   // The destructor does not run for a half-made cursor: leave no dangling registration.
   TScopeExit failed([this] { FDatabase->RemoveCursor(this); });
@@ -37,6 +38,11 @@ TDataCursor::TDataCursor(TDataDirectory* database, bool noServerCursor) : FDatab
   failed.Dismiss();
 }
 
+TDataCursor::TDataCursor(TDataDirectory* database, const TCursorOpenOptions& options)
+    : TDataCursor(database, false) {
+  SetOpenOptions(options);
+}
+
 TDataCursor::~TDataCursor() {
   try {
     CloseCursor(true);
@@ -49,7 +55,7 @@ TDataCursor::~TDataCursor() {
   FFilteredKeys.clear();
   FRepairList.reset();
   FBackend->Discard();
-  FReadAhead.reset();
+  FRemote.ReadAhead.reset();
   FOpenBlobs.clear();
   FParser.reset();
   FVerifier.reset();
@@ -161,13 +167,23 @@ void TDataCursor::OpenCursor(bool inExchange) {
   if (FActive) return;
   ReleaseFieldSlots();
   FIndexNo = NoIndexSelected;
-  FTable = FDatabase->OpenTable(FTableName, FDisplayName, FExclusive, Temporary, !RepairOpen && !AlterTarget,
-                                ResultCursor, SourceCursor, Uncounted);
+  FTable = FDatabase->OpenTable(FTableName, FDisplayName,
+                                {.Exclusive = FExclusive,
+                                 .Temporary = Temporary,
+                                 .Verify = !RepairOpen && !AlterTarget,
+                                 .ResultCursor = ResultCursor,
+                                 .SourceCursor = SourceCursor,
+                                 .Uncounted = Uncounted});
   FTableCounted = !Uncounted;
   FActive = true;
   TScopeExit failed([this] { CloseCursor(true); });
   FBackend->Open(inExchange);
   failed.Dismiss();
+}
+
+void TDataCursor::OpenCursor(const TCursorOpenOptions& options, bool inExchange) {
+  SetOpenOptions(options);
+  OpenCursor(inExchange);
 }
 
 void TDataCursor::OpenLocal() {
@@ -178,7 +194,7 @@ void TDataCursor::OpenLocal() {
   FLocale = FTable->GetLocaleId();
   FTextParams.SetLocale(FLocale);
   FCharOrder = GetSession()->GetEngine()->GetLocaleCharOrder(FLocale);
-  SetKeyLocale(FLocale, FCharOrder);
+  FKeys.SetKeyLocale(FLocale, FCharOrder);
   FFieldCount = Word(FTable->GetFieldCount());
   FRecordSize = Word(FTable->GetRecordSize());
   SaveChangeCounters();
@@ -265,16 +281,20 @@ void TDataCursor::CloseCursor(bool final) {
   // Whatever the directory says, the cursor ends up closed.
   TScopeExit finish([this] {
     ReleaseFieldSlots();
-    FOnSteppedProgress = nullptr;
-    FOnLog = nullptr;
-    FOnProgress = nullptr;
-    FOnDataLost = nullptr;
-    FSteppedProgressUser = FLogUser = FProgressUser = FDataLostUser = nullptr;
+    FEvents.OnSteppedProgress = nullptr;
+    FEvents.OnLog = nullptr;
+    FEvents.OnProgress = nullptr;
+    FEvents.OnDataLost = nullptr;
+    FEvents.SteppedProgressUser = FEvents.LogUser = FEvents.ProgressUser = FEvents.DataLostUser = nullptr;
     FActive = false;
-    SetPhysicalOrder();
+    FKeys.SetPhysicalOrder();
     FIndexNo = NoIndexSelected;
   });
-  if (table) FDatabase->CloseTable(table, final, !FTableCounted, SourceCursor, ResultCursor);
+  if (table)
+    FDatabase->CloseTable(table, {.Final = final,
+                                  .Uncounted = !FTableCounted,
+                                  .SourceCursor = SourceCursor,
+                                  .ResultCursor = ResultCursor});
   if (paramsFailure) std::rethrow_exception(paramsFailure);
 }
 
@@ -361,13 +381,14 @@ void TDataCursor::Refresh() { FBackend->Refresh(); }
 
 void TDataCursor::SelectIndex(Integer indexNo) {
   if (indexNo == PhysicalOrderIndex || !FTable) {
-    SetPhysicalOrder();
+    FKeys.SetPhysicalOrder();
     FIndexNo = PhysicalOrderIndex;
   } else {
     // A descriptor that cannot be used is a damaged index: quietly reading in physical order
     // instead would hand out the records in the wrong order.
-    if (!SetKeyIndex(indexNo, FTable->GetIndexDesc(indexNo), [this](SmallInt n) { return TableFieldByNumber(n); })) {
-      SetPhysicalOrder();
+    const auto fieldByNumber = [this](SmallInt n) { return TableFieldByNumber(n); };
+    if (!FKeys.SetKeyIndex(indexNo, FTable->GetIndexDesc(indexNo), fieldByNumber)) {
+      FKeys.SetPhysicalOrder();
       FIndexNo = PhysicalOrderIndex;
       FBitmapView = true;
       RaiseIndexCorrupt();
@@ -407,52 +428,52 @@ bool TDataCursor::FindFilteredKey(const Byte* key, Integer& index) const {
 // --- events ------------------------------------------------------------------------------------------
 
 void TDataCursor::SetSteppedProgressEvent(TObject* user, TCursorSteppedProgressEvent proc) {
-  FSteppedProgressUser = user;
-  FOnSteppedProgress = std::move(proc);
+  FEvents.SteppedProgressUser = user;
+  FEvents.OnSteppedProgress = std::move(proc);
 }
 void TDataCursor::SetLogEvent(TObject* user, TCursorLogEvent proc) {
-  FLogUser = user;
-  FOnLog = std::move(proc);
+  FEvents.LogUser = user;
+  FEvents.OnLog = std::move(proc);
 }
 void TDataCursor::SetProgressEvent(TObject* user, TCursorProgressEvent proc) {
-  FProgressUser = user;
-  FOnProgress = std::move(proc);
+  FEvents.ProgressUser = user;
+  FEvents.OnProgress = std::move(proc);
 }
 void TDataCursor::SetDataLostEvent(TObject* user, TCursorDataLostEvent proc) {
-  FDataLostUser = user;
-  FOnDataLost = std::move(proc);
+  FEvents.DataLostUser = user;
+  FEvents.OnDataLost = std::move(proc);
 }
 
 void TDataCursor::DoSteppedProgress(const String& step, Word percent) {
-  if (FOnSteppedProgress) FOnSteppedProgress(FSteppedProgressUser, step, percent);
+  if (FEvents.OnSteppedProgress) FEvents.OnSteppedProgress(FEvents.SteppedProgressUser, step, percent);
 }
 void TDataCursor::DoLogMessage(const String& line) {
-  if (FOnLog) FOnLog(FLogUser, line);
+  if (FEvents.OnLog) FEvents.OnLog(FEvents.LogUser, line);
 }
 void TDataCursor::DoProgress(Word percent) {
-  if (FOnProgress) FOnProgress(FProgressUser, percent);
+  if (FEvents.OnProgress) FEvents.OnProgress(FEvents.ProgressUser, percent);
 }
 void TDataCursor::DoDataLost(Byte cause, const String& context, bool& doContinue, bool& stopAsking) {
-  if (FOnDataLost) FOnDataLost(FDataLostUser, cause, context, doContinue, stopAsking);
+  if (FEvents.OnDataLost) FEvents.OnDataLost(FEvents.DataLostUser, cause, context, doContinue, stopAsking);
 }
 
 void TDataCursor::SetCallbackThread(TObject* thread) {
-  if (FOnSteppedProgress) FSteppedProgressUser = thread;
-  if (FOnLog) FLogUser = thread;
-  if (FOnProgress) FProgressUser = thread;
-  if (FOnDataLost) FDataLostUser = thread;
-  if (FErrorHandler) FErrorHandlerUser = thread;
+  if (FEvents.OnSteppedProgress) FEvents.SteppedProgressUser = thread;
+  if (FEvents.OnLog) FEvents.LogUser = thread;
+  if (FEvents.OnProgress) FEvents.ProgressUser = thread;
+  if (FEvents.OnDataLost) FEvents.DataLostUser = thread;
+  if (FEvents.ErrorHandler) FEvents.ErrorHandlerUser = thread;
 }
 
 void TDataCursor::SetErrorHandler(TObject* user, TCursorErrorHandler proc) {
-  FErrorHandlerUser = user;
-  FErrorHandler = std::move(proc);
+  FEvents.ErrorHandlerUser = user;
+  FEvents.ErrorHandler = std::move(proc);
 }
 
 void TDataCursor::CallErrorHandler(Integer physicalRecord, const Byte* record, Byte& action, bool retry,
                                    Byte operation, const Exception* error, Byte* secondRecord) {
   action = 0;
-  if (!FErrorHandler) return;
+  if (!FEvents.ErrorHandler) return;
   // The second record's BLOB buffers go whatever the handler does.
   TScopeExit release([this, secondRecord] {
     if (!secondRecord || !FTable || FTable->GetBlobFieldCount() == 0) return;
@@ -462,8 +483,8 @@ void TDataCursor::CallErrorHandler(Integer physicalRecord, const Byte* record, B
       ReportUnthrowable("Internal error releasing the BLOB buffers of a record");
     }
   });
-  FErrorHandler(FErrorHandlerUser, physicalRecord, FRecordSize, action, retry, operation, error, secondRecord,
-                record);
+  FEvents.ErrorHandler(FEvents.ErrorHandlerUser, physicalRecord, FRecordSize, action, retry, operation, error,
+                       secondRecord, record);
 }
 
 // --- result cursors ------------------------------------------------------------------------------------

@@ -22,12 +22,17 @@
 #include "engine/core/net/RemotePacket.h"
 #include "engine/core/sys/SafeObject.h"
 #include "engine/cursor/CursorBackend.h"
-#include "engine/cursor/CursorEvents.h"
+#include "engine/cursor/CursorEventHandlers.h"
 #include "engine/cursor/CursorOpenOptions.h"
+#include "engine/cursor/CursorRemoteState.h"
 #include "engine/cursor/Filter.h"
 #include "engine/cursor/IndexTree.h"
 #include "engine/cursor/Keys.h"
+#include "engine/cursor/PositionMark.h"
+#include "engine/cursor/RecordIDAllocation.h"
+#include "engine/cursor/SequentialReadBlock.h"
 #include "engine/cursor/TextIndexParams.h"
+#include "engine/cursor/WalkMemo.h"
 #include "engine/expr/ExpOwner.h"
 #include "engine/expr/ExpTokenizer.h"
 #include "engine/expr/ExpTree.h"
@@ -39,14 +44,12 @@ class TDataSession;
 class TStrings;
 
 inline constexpr Integer MaxCursorTableNameLength = 60;
-// The index number of a cursor that has no index selected yet.
-inline constexpr Integer NoIndexSelected = 128;
 inline constexpr Integer CursorRecordBufferCount = 4;
 inline constexpr Integer BlobBlockHeaderBytes = 18;
 
 class TDataCursor : public TSafeObject,
-                    public TDataCursorKeys,
                     public TBufferCursor,
+                    public IKeyRecordSource,
                     public IExpParserOwner,
                     public IExpVerifierOwner,
                     public IExpErrorNames,
@@ -55,6 +58,9 @@ class TDataCursor : public TSafeObject,
  public:
   // noServerCursor: a remote cursor whose server handle arrives later (ReadOpenInfo).
   TDataCursor(TDataDirectory* database, bool noServerCursor);
+  // A cursor for one table: every later open, and the table operations of a closed cursor, use
+  // these options.
+  TDataCursor(TDataDirectory* database, const TCursorOpenOptions& options);
   ~TDataCursor() override;
   TDataCursor(const TDataCursor&) = delete;
   TDataCursor& operator=(const TDataCursor&) = delete;
@@ -93,6 +99,8 @@ class TDataCursor : public TSafeObject,
 
   // --- life cycle -------------------------------------------------------------------------------
   void OpenCursor(bool inExchange = false);
+  // Takes the options for this and every later open.
+  void OpenCursor(const TCursorOpenOptions& options, bool inExchange = false);
   void CloseCursor(bool final);
   bool GetActive() const { return FActive; }
   bool GetLockFree() const { return FLockFree; }
@@ -112,6 +120,21 @@ class TDataCursor : public TSafeObject,
   void EndRead();
   void RefreshIfChanged();
   void Refresh();
+
+  // --- keys of the current index (Keys.cpp) ------------------------------------------------------
+  const TDataCursorKeys& GetKeys() const { return FKeys; }
+  // The index routines take a cursor for its keys.
+  operator const TDataCursorKeys&() const { return FKeys; }
+  const TCursorIndexInfo& GetKeyIndex() const { return FKeys.GetKeyIndex(); }
+  bool IsPhysicalOrder() const { return FKeys.IsPhysicalOrder(); }
+  Integer GetKeySize() const { return FKeys.GetKeySize(); }
+  void BuildKey(const Byte* record, Byte* key) const { FKeys.BuildKey(record, key); }
+  int CompareKeys(const Byte* a, const Byte* b, Integer length) const { return FKeys.CompareKeys(a, b, length); }
+  bool KeyMatchesCurrent(const Byte* key, Integer length) const { return FKeys.KeyMatchesCurrent(key, length); }
+  void PadKeyLow(Byte* key, Integer length) const { FKeys.PadKeyLow(key, length); }
+  void PadKeyHigh(Byte* key, Integer length) const { FKeys.PadKeyHigh(key, length); }
+  void GetLowestKey(Byte* buffer) const { FKeys.GetLowestKey(buffer); }
+  void GetHighestKey(Byte* buffer) const { FKeys.GetHighestKey(buffer); }
 
   // --- visible set, positions and ranges (CursorView.cpp) ---------------------------------------
   Integer GetIndexNumber() const { return FIndexNo; }
@@ -168,7 +191,7 @@ class TDataCursor : public TSafeObject,
   // While on, forward steps in physical order without a filter or range take the records the cache
   // does not hold from the file in blocks, past the cache: for a scan that does not write the table.
   void SetSequentialRead(bool on);
-  bool GetSequentialRead() const { return FSequentialRead; }
+  bool GetSequentialRead() const { return FScan.On; }
   // While on, each appended key is tried right after the previous append's key of its index
   // first: for a run of appends in key order into a table no one else changes meanwhile.
   void SetOrderedAppends(bool on);
@@ -704,6 +727,7 @@ class TDataCursor : public TSafeObject,
   void LogMessage(const String& text) override { DoLogMessage(text); }
 
  protected:
+  // IKeyRecordSource: keys read fields as the cursor reads them.
   bool GetTableFieldValue(const TFieldDesc& field, const Byte* record, Byte* value) const override;
   const Byte* GetCurrentKeyRecord() const override;
 
@@ -908,6 +932,7 @@ class TDataCursor : public TSafeObject,
   void RemoteSimple(Word code);
 
   TDataDirectory* FDatabase;
+  TDataCursorKeys FKeys;
   Cardinal FRemoteHandle = 0;
   bool FExclusive = false;
   bool FReadOnly = false;
@@ -937,33 +962,14 @@ class TDataCursor : public TSafeObject,
   // The current leaf by number: a step re-reads it from the cache rather than keeping a copy.
   Integer FCurrentPage = 0;
 
-  TObject* FSteppedProgressUser = nullptr;
-  TCursorSteppedProgressEvent FOnSteppedProgress;
-  TObject* FLogUser = nullptr;
-  TCursorLogEvent FOnLog;
-  TObject* FProgressUser = nullptr;
-  TCursorProgressEvent FOnProgress;
-  TObject* FDataLostUser = nullptr;
-  TCursorDataLostEvent FOnDataLost;
-  TObject* FErrorHandlerUser = nullptr;
-  TCursorErrorHandler FErrorHandler;
+  TCursorEventHandlers FEvents;
 
   // Position and view.
   Integer FIndexNo = NoIndexSelected;
   Integer FOrdinal = 0;
   Integer FCurrentEntry = 0;
-  // The position as the tree gave it, with the index's change counter of that moment: while
-  // both still hold, the current entry and ordinal need no new descent.
-  struct TPositionMark {
-    Integer Page = 0, Entry = 0, Ordinal = 0, Index = NoIndexSelected, Changes = 0;
-  } FPositionMark;
-  // Where the last key walk into a bitmap met its first few keys, in key order, with the
-  // index's change counter then: positioning on one of them needs no descent of its own.
-  struct TWalkMemo {
-    Integer Index = NoIndexSelected, Changes = 0, KeySize = 0;
-    std::vector<Byte> Keys;
-    std::vector<std::array<Integer, 3>> Places;  // page, entry, ordinal
-  } FWalkMemo;
+  TPositionMark FPositionMark;
+  TWalkMemo FWalkMemo;
   Integer FPhysicalRecNo = 0;
   bool FBOF = false;
   bool FEOF = false;
@@ -991,13 +997,7 @@ class TDataCursor : public TSafeObject,
   bool FOrderedAppends = false;
   std::vector<TInsertPlace> FAppendPlaces;  // per index slot, while ordered appends are on
   std::unique_ptr<TRecordsBitmap> FViewBitmap;
-  // The sequential read's block: file images of FScanCount records from FScanFirst, deciphered,
-  // good while the data file's change count is FScanChangeCount.
-  bool FSequentialRead = false;
-  std::vector<Byte> FScanBlock;
-  Integer FScanFirst = 0;
-  Integer FScanCount = 0;
-  Integer FScanChangeCount = 0;
+  TSequentialReadBlock FScan;
   std::unique_ptr<TRecordsBitmap> FRangeBitmap;
   std::vector<std::vector<Byte>> FFilteredKeys;
   Integer FFilteredPos = 0;
@@ -1022,21 +1022,12 @@ class TDataCursor : public TSafeObject,
   bool FHasAutoInc = false;
   bool FComputing = false;
 
-  std::vector<Byte> FPositionKey;
-  std::array<Byte, RemoteHeaderSize> FLastPositioning{};
-  std::unique_ptr<TRemotePacket> FReadAhead;
-  // Set when the client's own callback handler failed during the exchange: no resend then.
-  bool FHandlerFailed = false;
-  Integer FRemoteRecordCount = 0;
+  TCursorRemoteState FRemote;
 
   TTextIndexParams FTextParams;
   // Whether the open table counts this cursor as a user: not for an uncounted open.
   bool FTableCounted = true;
   Integer FBlobReadAhead = 1;
   std::unique_ptr<std::vector<Integer>> FRepairList;
-  // RecordIDs live when this cursor saw the identifiers wrap (a table with a primary index of its own).
-  std::unique_ptr<std::vector<Integer>> FLiveRecordIDs;
-  Integer FPendingRecordID = 0;
-  // The last RecordID this cursor gave while no live one lay above the table's last; 0 unknown.
-  Integer FRecordIDWatermark = 0;
+  TRecordIDAllocation FRecordIDs;
 };

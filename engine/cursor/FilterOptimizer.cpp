@@ -202,7 +202,7 @@ Integer TDataCursor::WalkKeyRange(const Byte* start, bool startExclusive, const 
   const Integer size = GetKeySize();
   if (start && end && CompareKeys(start, end, size) > 0) return 0;
   // Whether the first field is NULL is read from its not-null byte, not from the order.
-  const Integer nullOffset = GetKeyFieldOffset(0);
+  const Integer nullOffset = FKeys.GetKeyFieldOffset(0);
   // What a NULL leaves there: nothing, except in the system fields, which are never NULL.
   const Byte nullByte = nulls != 0 && GetKeyIndex().Fields[0]->FieldNo < 0 ? 1 : 0;
   TIndexFile& file = *FTable->GetIndexFile();
@@ -286,7 +286,7 @@ bool TDataCursor::ScanComparisonPair(TRecordsBitmap& bitmap, Byte op1, TExpToken
   const bool upward1 = op1 == opGreater || op1 == opGreaterEqual;
   const bool upward2 = op2 == opGreater || op2 == opGreaterEqual;
   if (upward1 == upward2) return false;
-  const Integer length = GetKeyFieldOffset(0) + 1 + GetKeyFieldSize(0);
+  const Integer length = FKeys.GetKeyFieldOffset(0) + 1 + FKeys.GetKeyFieldSize(0);
   TKeyBounds first, second;
   for (auto [op, value, bounds] : {std::tuple{op1, value1, &first}, std::tuple{op2, value2, &second}}) {
     std::array<Byte, KeyBufferSize> low{};
@@ -310,8 +310,9 @@ void TDataCursor::ScanComparison(TRecordsBitmap& bitmap, Byte op, Integer prefix
   if (IsPhysicalOrder() || index.FieldCount == 0 || !index.Fields[0]) return;
   const TFieldDesc& field = *index.Fields[0];
   const bool isString = field.DataType == FIELD_TYPE_STRING;
-  const Integer length = GetKeyFieldOffset(0) + 1 + GetKeyFieldSize(0);
-  const Integer fill = prefixLength > 0 ? std::min<Integer>(GetKeyFieldOffset(0) + 1 + prefixLength, length) : length;
+  const Integer length = FKeys.GetKeyFieldOffset(0) + 1 + FKeys.GetKeyFieldSize(0);
+  const Integer fill =
+      prefixLength > 0 ? std::min<Integer>(FKeys.GetKeyFieldOffset(0) + 1 + prefixLength, length) : length;
   // NULL keys are told by their not-null byte: 1 keeps only them, 2 leaves them out. No
   // padded lowest or highest key is trusted to bound a collation.
   constexpr Integer onlyNulls = 1, noNulls = 2;
@@ -364,7 +365,7 @@ void TDataCursor::ScanComparison(TRecordsBitmap& bitmap, Byte op, Integer prefix
 void TDataCursor::GetConditionKeyRange(Byte op, bool isString, bool includeNulls, bool valueIsNull, Byte* endKey,
                                        Byte* startKey, Integer prefixLength, Integer keyLength) {
   const Integer size = GetKeySize();
-  const Integer notNull = GetKeyFieldOffset(0);
+  const Integer notNull = FKeys.GetKeyFieldOffset(0);
   // Bytes of the value that count: the not-null byte and the prefix, or the whole field.
   const Integer kept = prefixLength > 0 ? notNull + 1 + prefixLength : notNull + 1 + keyLength;
   const bool descending = GetKeyIndex().FieldDescending[0];

@@ -124,7 +124,7 @@ Integer TDataCursorKeys::GetKeyFieldsSize() const {
   return FOffsets[FIndex.FieldCount];
 }
 
-bool TDataCursorKeys::GetTableFieldValue(const TFieldDesc& field, const Byte* record, Byte* value) const {
+bool TDataCursorKeys::ReadSlotValue(const TFieldDesc& field, const Byte* record, Byte* value) {
   if (field.FieldNo < 0) {
     std::memcpy(value, record + field.Offset, field.PhysicalSize);
     return true;
@@ -150,7 +150,8 @@ void TDataCursorKeys::BuildKey(const Byte* record, Byte* key) const {
     if (field.PhysicalSize > KeyBufferSize) continue;
     // The conversions to key bytes read a whole BCD, or a text up to its terminator.
     std::memset(value.data(), 0, size_t(field.PhysicalSize) + 64);
-    bool hasValue = GetTableFieldValue(field, record, value.data());
+    bool hasValue = FSource ? FSource->GetTableFieldValue(field, record, value.data())
+                            : ReadSlotValue(field, record, value.data());
     // An empty text is NULL, whichever way the record came to hold it.
     if (hasValue && field.DataType == FIELD_TYPE_STRING && field.PhysicalSize > 0 && value[0] == 0)
       hasValue = false;
@@ -213,7 +214,7 @@ int TDataCursorKeys::CompareKeys(const Byte* keyA, const Byte* keyB, Integer len
 }
 
 bool TDataCursorKeys::KeyMatchesCurrent(const Byte* key, Integer length) const {
-  const Byte* record = GetCurrentKeyRecord();
+  const Byte* record = FSource ? FSource->GetCurrentKeyRecord() : nullptr;
   if (!record) return false;
   std::array<Byte, KeyBufferSize> current{};
   BuildKey(record, current.data());

@@ -10,10 +10,13 @@
 
 #include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/IndexFileFormat.h"
+#include "engine/cursor/KeyRecordSource.h"
 #include "platform/rtl/Types.h"
 
 // The index number that selects physical record order (no index).
 inline constexpr Integer PhysicalOrderIndex = 255;
+// The index number of a cursor that has no index selected yet.
+inline constexpr Integer NoIndexSelected = 128;
 // Length of every key buffer; a key occupies its first key-size bytes.
 inline constexpr Integer KeyBufferSize = MaxIndexKeyBufferLength;
 // Key length of physical order: the 4-byte physical record number.
@@ -66,7 +69,6 @@ inline int CompareKeyBytes(const Byte* a, const Byte* b, Integer count) {
 class TDataCursorKeys {
  public:
   TDataCursorKeys();
-  virtual ~TDataCursorKeys() = default;
 
   // --- current index -------------------------------------------------------------------------------
   // Copies the description of index slot indexNo (0..31); fieldByNumber maps
@@ -132,18 +134,18 @@ class TDataCursorKeys {
   Byte GetKeyPositionType(Integer position) const;
   bool GetKeyPositionDescending(Integer position) const;
 
- protected:
-  // Reads a field of a record with the table's descriptor: copies its value
-  // bytes into value and answers whether it holds a value. The system
-  // fields (RecordID, RecordHash) are never NULL.
-  virtual bool GetTableFieldValue(const TFieldDesc& field, const Byte* record, Byte* value) const;
-  // The cursor's current record, nullptr when it has none.
-  virtual const Byte* GetCurrentKeyRecord() const { return nullptr; }
+  // Without a source, key fields are read straight from the record's slots and there is no
+  // current record.
+  void SetRecordSource(const IKeyRecordSource* source) { FSource = source; }
+  // A field's value bytes as a slot holds them; false for NULL. The system fields (RecordID,
+  // RecordHash) are never NULL.
+  static bool ReadSlotValue(const TFieldDesc& field, const Byte* record, Byte* value);
 
  private:
   void PadKey(Byte* key, Integer length, bool high) const;
   void GetEndKey(Byte* buffer, bool high) const;
 
+  const IKeyRecordSource* FSource = nullptr;
   Integer FIndexNo = PhysicalOrderIndex;
   TCursorIndexInfo FIndex;
   Cardinal FLocale = 0;

@@ -38,7 +38,7 @@ void TRemoteCursorBackend::Open(bool inExchange) { FCursor.RemoteOpen(inExchange
 void TRemoteCursorBackend::BeginClose(std::exception_ptr& failure) {
   (void)failure;
   TDataCursor& c = FCursor;
-  c.FReadAhead.reset();
+  c.FRemote.ReadAhead.reset();
   // A result cursor goes with its statement on the server.
   if (c.ResultCursor) return;
   try {

@@ -87,10 +87,10 @@ void TTableRepair::Finding(const String& line) {
 bool TTableRepair::Run() {
   TDataCursor& c = FCursor;
   // Closing clears the callbacks; the caller keeps them for the next run.
-  const auto logUser = c.FLogUser;
-  const auto logProc = c.FOnLog;
-  const auto stepUser = c.FSteppedProgressUser;
-  const auto stepProc = c.FOnSteppedProgress;
+  const auto logUser = c.FEvents.LogUser;
+  const auto logProc = c.FEvents.OnLog;
+  const auto stepUser = c.FEvents.SteppedProgressUser;
+  const auto stepProc = c.FEvents.OnSteppedProgress;
   c.RepairOpen = true;
   TScopeExit resetOpen([&c] { c.RepairOpen = false; });
   c.OpenCursor();
@@ -124,10 +124,10 @@ bool TTableRepair::Run() {
   c.DoLogMessage(mode + " of table " + c.GetDisplayName() + " " + "completed at " + DateTimeToStr(Now()));
   if (!FVerifyOnly) c.FTable->FlushBuffers(false, true, true, true, false);
   c.CloseCursor(true);
-  c.FLogUser = logUser;
-  c.FOnLog = logProc;
-  c.FSteppedProgressUser = stepUser;
-  c.FOnSteppedProgress = stepProc;
+  c.FEvents.LogUser = logUser;
+  c.FEvents.OnLog = logProc;
+  c.FEvents.SteppedProgressUser = stepUser;
+  c.FEvents.OnSteppedProgress = stepProc;
   return FResult;
 }
 

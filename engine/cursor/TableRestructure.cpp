@@ -91,10 +91,10 @@ void TTableRestructure::Run(const TTableCreateParams& params, const std::vector<
                             const TStrings* stopWords, const TTextCharSet& spaceChars, const TTextCharSet& includeChars,
                             Integer lastAutoInc) {
   // The callbacks outlive the open and close of this run.
-  const auto progressUser = FCursor.FProgressUser;
-  const auto progressProc = FCursor.FOnProgress;
-  const auto lostUser = FCursor.FDataLostUser;
-  const auto lostProc = FCursor.FOnDataLost;
+  const auto progressUser = FCursor.FEvents.ProgressUser;
+  const auto progressProc = FCursor.FEvents.OnProgress;
+  const auto lostUser = FCursor.FEvents.DataLostUser;
+  const auto lostProc = FCursor.FEvents.OnDataLost;
   FCursor.OpenCursor();
   TScopeExit closeAtEnd([&c = FCursor] {
     try {
@@ -147,10 +147,10 @@ void TTableRestructure::Run(const TTableCreateParams& params, const std::vector<
         FCursor.IndexDescChanged(FCursor.FTable->GetIndexDesc(slot), params.Indexes[size_t(slot)], params.Fields);
 
   if (indexesChanged) {
-    FCursor.FProgressUser = progressUser;
-    FCursor.FOnProgress = progressProc;
-    FCursor.FDataLostUser = lostUser;
-    FCursor.FOnDataLost = lostProc;
+    FCursor.FEvents.ProgressUser = progressUser;
+    FCursor.FEvents.OnProgress = progressProc;
+    FCursor.FEvents.DataLostUser = lostUser;
+    FCursor.FEvents.OnDataLost = lostProc;
     if (!RebuildChangedIndexes(params, noBackup, textChanged, words, spaces, includes)) return;
   }
   StoreDefinition(params, resolvedAutoInc);
@@ -295,10 +295,10 @@ void TTableRestructure::RewriteTable(const TTableCreateParams& params, const std
   work->OpenCursor();
   work->SetIndexNumber(PhysicalOrderIndex);
 
-  FCursor.FProgressUser = progressUser;
-  FCursor.FOnProgress = progressProc;
-  FCursor.FDataLostUser = lostUser;
-  FCursor.FOnDataLost = lostProc;
+  FCursor.FEvents.ProgressUser = progressUser;
+  FCursor.FEvents.OnProgress = progressProc;
+  FCursor.FEvents.DataLostUser = lostUser;
+  FCursor.FEvents.OnDataLost = lostProc;
   TDataLostState lost{FCursor};
   TPercentReporter progress{FCursor, std::max<Integer>(FCursor.GetProgressStep(), 1)};
 

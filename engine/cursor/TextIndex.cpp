@@ -69,7 +69,7 @@ void TDataCursor::AddTextWords(SmallInt field, const String& fieldName, Integer 
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   for (Integer i = 0; i < words.GetCount(); ++i) {
     if (IsStopWord(*this, words[i])) continue;
-    BuildTextKey(Word(field), words[i], recordId, key.data());
+    FKeys.BuildTextKey(Word(field), words[i], recordId, key.data());
     tree.InsertKey(key.data(), physicalRecord);
   }
 }
@@ -82,7 +82,7 @@ void TDataCursor::DeleteTextWords(SmallInt field, const String& fieldName, Integ
   TIndexTree tree(*this, *FTable->GetIndexFile(), this);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   for (Integer i = 0; i < words.GetCount(); ++i) {
-    BuildTextKey(Word(field), words[i], recordId, key.data());
+    FKeys.BuildTextKey(Word(field), words[i], recordId, key.data());
     if (tree.FindKeyEntry(key.data())) tree.DeleteKey(key.data());
   }
 }
@@ -116,14 +116,14 @@ bool TDataCursor::UpdateTextWords(SmallInt field, const String& fieldName, Integ
   bool changed = false;
   for (const String& word : removed) {
     // The old words were keyed with the identifier they were stored under.
-    BuildTextKey(Word(field), word, oldRecordId, key.data());
+    FKeys.BuildTextKey(Word(field), word, oldRecordId, key.data());
     if (!tree.FindKeyEntry(key.data())) continue;
     tree.DeleteKey(key.data());
     changed = true;
   }
   for (const String& word : added) {
     if (IsStopWord(*this, word)) continue;
-    BuildTextKey(Word(field), word, newRecordId, key.data());
+    FKeys.BuildTextKey(Word(field), word, newRecordId, key.data());
     tree.InsertKey(key.data(), physicalRecord);
     changed = true;
   }
@@ -140,7 +140,7 @@ bool TDataCursor::CheckTextWords(SmallInt field, const String& fieldName, Intege
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   for (Integer i = 0; i < words.GetCount(); ++i) {
     if (IsStopWord(*this, words[i])) continue;
-    BuildTextKey(Word(field), words[i], recordId, key.data());
+    FKeys.BuildTextKey(Word(field), words[i], recordId, key.data());
     TPageRef leaf(file);
     Integer entry = 0;
     Integer ordinal = 0;
@@ -346,7 +346,7 @@ Integer TDataCursor::WalkTextWord(SmallInt field, const String& word, TRecordsBi
   String stem = prefix ? word.substr(0, word.size() - 1) : word;
   if (stem.size() > size_t(TextKeyWordSize - 1)) stem.resize(size_t(TextKeyWordSize - 1));
   std::vector<Byte> start(size_t(KeyBufferSize), 0);
-  BuildTextKey(Word(field), stem, 0, start.data());
+  FKeys.BuildTextKey(Word(field), stem, 0, start.data());
   std::fill(start.begin() + TextKeyRecordIdOffset, start.begin() + TextIndexKeyLength, Byte(0));
   const String upper(reinterpret_cast<const char*>(start.data() + TextKeyWordOffset));
   TIndexFile& file = *FTable->GetIndexFile();

@@ -40,7 +40,7 @@ class TSortedRows {
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     const Byte* keys = FKeys.data();
     const size_t width = FKeySize;
-    if (FResult.ComparesAsBytes()) {
+    if (FResult.GetKeys().ComparesAsBytes()) {
       // Keys of plain bytes compare inline; the arrival order breaks ties.
       std::sort(order.begin(), order.end(), [keys, width](size_t a, size_t b) {
         const int c = detail::CompareKeyBytes(keys + a * width, keys + b * width, Integer(width));

@@ -43,8 +43,8 @@ TTopRows::TTopRows(TDataCursor& result, Integer count, std::vector<const TResult
   const Byte type = first.Target->DataType;
   FLeadingRaw = first.Raw && type != FIELD_TYPE_BCD && FResult.GetKeyIndex().FieldCount > 0 &&
                 FResult.GetKeyIndex().FieldNumbers[0] == first.Column->ColumnNumber &&
-                FResult.GetKeyFieldSize(0) == FieldKeySize(*first.Target) && FieldKeySize(*first.Target) <= 8;
-  FLeadingSize = size_t(FResult.GetKeyFieldSize(0)) + 1;
+                FResult.GetKeys().GetKeyFieldSize(0) == FieldKeySize(*first.Target) && FieldKeySize(*first.Target) <= 8;
+  FLeadingSize = size_t(FResult.GetKeys().GetKeyFieldSize(0)) + 1;
   FLeadingDescending = FResult.GetKeyIndex().FieldDescending[0];
 }
 
@@ -77,7 +77,8 @@ int TTopRows::CompareLeadingField(const Byte* key) {
     std::array<Byte, 8> value{};
     std::memcpy(value.data(), from + 1, size_t(k.Target->PhysicalSize));
     part[0] = 1;
-    FieldValueToKey(*k.Target, value.data(), part.data(), FResult.GetKeyLocale(), FResult.GetKeyIndex().CaseInsensitive);
+    FieldValueToKey(*k.Target, value.data(), part.data(), FResult.GetKeys().GetKeyLocale(),
+                    FResult.GetKeyIndex().CaseInsensitive);
   }
   // Key bytes of a field that is not text compare as unsigned bytes, turned round when descending.
   for (size_t i = 0; i < FLeadingSize; ++i)

@@ -27,7 +27,7 @@ void MakeSample(const TestFolder& folder, const String& password = "") {
   params.Encrypted = !password.empty();
   params.Password = password;
   dir->CloseTable(dir->CreateTable("people", "", false, false, params));
-  TDataTable* t = dir->OpenTable("people", "", false, false, true);
+  TDataTable* t = dir->OpenTable("people", "", {.Verify = true});
   InsertSmallRow(*t, 1, "Ana", "a note");
   InsertSmallRow(*t, 2, "Luis");
   dir->CloseTable(t);

@@ -235,35 +235,36 @@ void TDataDirectory::ReleaseTempTable(const String& tableName) {
   if (FTempTables) FTempTables->Release(tableName);
 }
 
-TDataTable* TDataDirectory::OpenTable(const String& tableName, const String& displayName, bool exclusive,
-                                      bool temporary, bool verify, bool resultCursor, bool sourceCursor,
-                                      bool uncounted) {
+TDataTable* TDataDirectory::OpenTable(const String& tableName, const String& displayName,
+                                      const TTableOpenOptions& options) {
+  const bool sharesLayout = options.ResultCursor == options.SourceCursor;
   size_t index = 0;
-  if (Find(tableName, temporary, index)) {
+  if (Find(tableName, options.Temporary, index)) {
     TDataTable* table = FTables[index].get();
-    if (!uncounted && (table->GetUseCount() > 0 || table->IsOpen()) && (exclusive || table->Exclusive)) {
+    if (!options.Uncounted && (table->GetUseCount() > 0 || table->IsOpen()) &&
+        (options.Exclusive || table->Exclusive)) {
       // Held only by a transaction (no users), the table may be taken again.
       const bool heldByTransactionOnly = table->GetUseCount() == 0 && table->InTransaction();
       if (!heldByTransactionOnly) Fail(ZDB_OSEACCES, table->GetTableName());
     }
-    if (!table->IsOpen()) table->Exclusive = exclusive;
-    table->Open(uncounted, verify);
-    if (resultCursor == sourceCursor) table->AddLayoutUser();
+    if (!table->IsOpen()) table->Exclusive = options.Exclusive;
+    table->Open(options.Uncounted, options.Verify);
+    if (sharesLayout) table->AddLayoutUser();
     return table;
   }
   auto table = std::make_unique<TDataTable>(this);
   table->TableName = tableName;
   table->DisplayName = displayName;
-  table->Exclusive = exclusive;
-  table->Temporary = temporary;
+  table->Exclusive = options.Exclusive;
+  table->Temporary = options.Temporary;
   table->ReadOnly = ReadOnly;
-  table->Open(uncounted, verify);  // a failed open has closed itself; the object dies here
+  table->Open(options.Uncounted, options.Verify);  // a failed open has closed itself; the object dies here
   if (FInTransaction && !FRestrictedTransaction) {
-    TScopeExit close([&] { table->Close(true, uncounted); });
+    TScopeExit close([&] { table->Close(true, options.Uncounted); });
     table->StartTransaction();
     close.Dismiss();
   }
-  if (resultCursor == sourceCursor) table->AddLayoutUser();
+  if (sharesLayout) table->AddLayoutUser();
   TDataTable* result = table.get();
   InsertTable(std::move(table));
   return result;
@@ -303,14 +304,11 @@ void TDataDirectory::CloseTable(const String& tableName, bool temporary) {
   CloseTable(table);
 }
 
-void TDataDirectory::CloseTable(TDataTable* table) { CloseTable(table, true, false, false, false); }
-
-void TDataDirectory::CloseTable(TDataTable* table, bool final, bool uncounted, bool sourceCursor,
-                                bool resultCursor) {
+void TDataDirectory::CloseTable(TDataTable* table, const TTableCloseOptions& options) {
   auto it = std::find_if(FTables.begin(), FTables.end(), [&](const auto& t) { return t.get() == table; });
   if (it == FTables.end()) Fail(ZDB_OSENOENT, table ? table->TableName : String());
-  if (resultCursor == sourceCursor) table->ReleaseLayoutUser();
-  table->Close(final, uncounted);
+  if (options.ResultCursor == options.SourceCursor) table->ReleaseLayoutUser();
+  table->Close(options.Final, options.Uncounted);
   if (table->GetUseCount() > 0 || table->InTransaction()) return;
   if (table->IsOpen()) return;  // kept open for the database
   const String name = table->TableName;

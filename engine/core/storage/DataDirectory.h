@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/core/storage/DirectoryMember.h"
+#include "engine/core/storage/TableCloseOptions.h"
+#include "engine/core/storage/TableOpenOptions.h"
 #include "engine/core/sys/SafeObject.h"
 #include "platform/rtl/Types.h"
 
@@ -70,17 +72,11 @@ class TDataDirectory : public TSafeObject {
   void ReleaseTempTable(const String& tableName);
   // The listed table of that name, or nullptr.
   TDataTable* FindTable(const String& tableName, bool temporary = false) const;
-  // An uncounted opener adds no user and skips the exclusive-use checks of a table that
-  // is already open here; openers whose two layout flags (result cursor, source cursor)
-  // are equal share the table's layout.
-  TDataTable* OpenTable(const String& tableName, const String& displayName, bool exclusive, bool temporary,
-                        bool verify = false, bool resultCursor = false, bool sourceCursor = false,
-                        bool uncounted = false);
+  TDataTable* OpenTable(const String& tableName, const String& displayName, const TTableOpenOptions& options);
   TDataTable* CreateTable(const String& tableName, const String& displayName, bool exclusive, bool temporary,
                           const TTableCreateParams& params);
-  void CloseTable(TDataTable* table);
-  // final: a temporary exclusive table drops its cached changes instead of writing them.
-  void CloseTable(TDataTable* table, bool final, bool uncounted, bool sourceCursor, bool resultCursor);
+  // An opener closes with the flags it opened with.
+  void CloseTable(TDataTable* table, const TTableCloseOptions& options = {});
   void CloseTable(const String& tableName, bool temporary = false);
   void RenameTable(const String& tableName, const String& newName, bool temporary = false);
   void DeleteTable(const String& tableName, bool temporary = false);

@@ -221,7 +221,7 @@ void BackupTableFile(TDataDirectory& directory, TEngineFile& archive, TEngineFil
 void BackupTable(TDataDirectory& directory, TEngineFile& archive, const String& tableName, Byte level) {
   directory.DoMessage("Starting backup of table " + tableName);
   if (!IsPlainTableName(tableName)) RaiseNotValid(directory, tableName);
-  TDataTable* table = directory.OpenTable(tableName, "", false, false);
+  TDataTable* table = directory.OpenTable(tableName, "", {});
   TOpenTableGuard opened(directory, table);
   const Integer blobCount = table->GetBlobFieldCount();
   BackupTableFile(directory, archive, *table->GetDataFile(), tableName, "(data)", level, true, blobCount);

@@ -31,7 +31,7 @@ struct Db : TTestDatabase {
   TDataTable* Create(const String& name, bool exclusive = false) {
     TDataTable* t = Dir->CreateTable(name, "", exclusive, false, SmallTableParams(false));
     Dir->CloseTable(t);
-    return Dir->OpenTable(name, "", exclusive, false);
+    return Dir->OpenTable(name, "", {.Exclusive = exclusive});
   }
 };
 
@@ -115,7 +115,7 @@ TEST(DataTable, OpenCloseAndLockEntries) {
   TDataTable* shared = db.Create("shared");
   EXPECT_NE(shared->GetLockEntry(), nullptr);
   EXPECT_EQ(shared->GetUseCount(), 1);
-  EXPECT_EQ(EngineErrorCodeOf([&] { db.Dir->OpenTable("shared", "", true, false); }), ZDB_OSEACCES);
+  EXPECT_EQ(EngineErrorCodeOf([&] { db.Dir->OpenTable("shared", "", {.Exclusive = true}); }), ZDB_OSEACCES);
   TDataTable* excl = db.Create("excl", true);
   EXPECT_EQ(excl->GetLockEntry(), nullptr);
   EXPECT_EQ(db.Dir->GetLocks()->FindTableLocks("excl"), nullptr);
@@ -123,7 +123,7 @@ TEST(DataTable, OpenCloseAndLockEntries) {
   // A deleted index file is made again and flagged.
   db.Dir->CloseTable(excl);
   std::remove((folder / "excl.idx").c_str());
-  TDataTable* again = db.Dir->OpenTable("excl", "", false, false);
+  TDataTable* again = db.Dir->OpenTable("excl", "", {});
   EXPECT_TRUE(again->GetIndexRecreated());
   EXPECT_TRUE(DiskFileExists(folder / "excl.idx"));
   db.Dir->CloseTable(again);
@@ -133,7 +133,7 @@ TEST(DataTable, OpenCloseAndLockEntries) {
   db.Create("ro");
   db.Dir->CloseTable("ro");
   OsSetReadOnly(folder / "ro.dat", true);
-  TDataTable* ro = db.Dir->OpenTable("ro", "", false, false);
+  TDataTable* ro = db.Dir->OpenTable("ro", "", {});
   EXPECT_TRUE(ro->ReadOnly);
   EXPECT_TRUE(ro->ReadOnlyFiles);
   EXPECT_EQ(ro->GetLockEntry(), nullptr);
@@ -143,7 +143,7 @@ TEST(DataTable, OpenCloseAndLockEntries) {
 
   // Keeping tables open; deleting such a table closes it first.
   db.Dir->KeepTablesOpen = true;
-  TDataTable* kept = db.Dir->OpenTable("shared", "", false, false);
+  TDataTable* kept = db.Dir->OpenTable("shared", "", {});
   db.Dir->CloseTable(kept);
   EXPECT_EQ(db.Dir->FindTable("shared"), kept);
   EXPECT_TRUE(kept->IsOpen());
@@ -191,7 +191,7 @@ TEST(TableLocks, RecordTableAndSemaphoreLocks) {
   Db a(folder.Path());
   Db b(folder.Path());
   TDataTable* ta = a.Create("t");
-  TDataTable* tb = b.Dir->OpenTable("t", "", false, false);
+  TDataTable* tb = b.Dir->OpenTable("t", "", {});
 
   ta->LockRecord(5);
   EXPECT_EQ(EngineErrorCodeOf([&] { ta->LockRecord(5); }), ZDB_RECLOCKFAILED);  // same table: at once
@@ -244,7 +244,7 @@ TEST(TableLocks, TransactionsDeferUnlocks) {
   Db a(folder.Path());
   Db b(folder.Path());
   TDataTable* ta = a.Create("t");
-  TDataTable* tb = b.Dir->OpenTable("t", "", false, false);
+  TDataTable* tb = b.Dir->OpenTable("t", "", {});
 
   a.Dir->StartTransaction(false);
   a.Dir->StartTransaction(false);  // nothing

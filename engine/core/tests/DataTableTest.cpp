@@ -42,7 +42,7 @@ struct Db : TTestDatabase {
   // Created, then opened again: the creator's handles are exclusive.
   TDataTable* Make(const String& name, bool withBlob = true) {
     Dir->CloseTable(Dir->CreateTable(name, "", false, false, SmallTableParams(withBlob)));
-    return Dir->OpenTable(name, "", false, false, true);
+    return Dir->OpenTable(name, "", {.Verify = true});
   }
 };
 
@@ -98,7 +98,7 @@ TEST(DataTable, CreateWriteReopenRenameDelete) {
   db.Dir->CloseTable(t);
   ASSERT_EQ(db.Dir->FindTable("people"), nullptr);
 
-  t = db.Dir->OpenTable("people", "People", false, false, true);
+  t = db.Dir->OpenTable("people", "People", {.Verify = true});
   EXPECT_FALSE(t->GetIndexRecreated());
   EXPECT_EQ(t->GetTableName(), "People");
   EXPECT_EQ(t->GetRecordCount(), 2);
@@ -142,7 +142,7 @@ TEST(DataTable, CreateWriteReopenRenameDelete) {
   db.Dir->RenameTable("people", "folks");
   EXPECT_FALSE(OsFileExists(folder / "people.dat"));
   for (const char* ext : {".dat", ".idx", ".blb"}) EXPECT_TRUE(OsFileExists(folder / ("folks" + std::string(ext))));
-  t = db.Dir->OpenTable("folks", "", false, false, true);
+  t = db.Dir->OpenTable("folks", "", {.Verify = true});
   EXPECT_EQ(t->GetFieldDesc(2)->FieldName, "FullName");
   EXPECT_EQ(t->GetFieldDesc(2)->DataType, FIELD_TYPE_STRING);
   db.Dir->CloseTable(t);
@@ -157,7 +157,7 @@ TEST(DataTable, MissingOrUnreadableIndexIsRecreated) {
 
   // Deleted: an empty index, flagged, and the open is not refused by verification.
   OsDeleteFile(folder / "t.idx");
-  TDataTable* t = db.Dir->OpenTable("t", "", false, false, true);
+  TDataTable* t = db.Dir->OpenTable("t", "", {.Verify = true});
   EXPECT_TRUE(t->GetIndexRecreated());
   EXPECT_EQ(t->GetIndexCount(), 0);
   EXPECT_FALSE(OsFileExists(folder / "t.ibk"));
@@ -167,12 +167,12 @@ TEST(DataTable, MissingOrUnreadableIndexIsRecreated) {
   const std::vector<Byte> garbage(100, 0x5A);
   ASSERT_NO_FATAL_FAILURE(WriteAt(folder / "t.ibk", 0, {1, 2, 3}, true));
   ASSERT_NO_FATAL_FAILURE(WriteAt(folder / "t.idx", 0, garbage, true));
-  t = db.Dir->OpenTable("t", "", false, false, true);
+  t = db.Dir->OpenTable("t", "", {.Verify = true});
   EXPECT_TRUE(t->GetIndexRecreated());
   EXPECT_EQ(ReadAll(folder / "t.ibk"), garbage);
   EXPECT_EQ(ReadAll(folder / "t.idx").size(), size_t(IndexFirstPageOffset));
   db.Dir->CloseTable(t);
-  t = db.Dir->OpenTable("t", "", false, false, true);
+  t = db.Dir->OpenTable("t", "", {.Verify = true});
   EXPECT_FALSE(t->GetIndexRecreated());
 }
 
@@ -207,7 +207,7 @@ TEST(DataTable, BlobOnlyFlushRaisesTheDataCounter) {
   EXPECT_EQ(t->GetBlobChangeCount(), blob + 1);
   EXPECT_EQ(t->GetDataChangeCount(), data + 1);
   Db other(folder.Path());  // reads the header from the disk, as other processes poll it
-  EXPECT_EQ(other.Dir->OpenTable("docs", "", false, false)->GetDataChangeCount(), data + 1);
+  EXPECT_EQ(other.Dir->OpenTable("docs", "", {})->GetDataChangeCount(), data + 1);
   EXPECT_EQ(ReadNotes(*t, 1), "SOME text");
 
   // Without BLOB fields nothing of the BLOB file is used.
@@ -230,7 +230,8 @@ TEST(DataTable, BrokenDescriptorsOpenForRepairAndAreFixed) {
   fields[1].Offset = 27;
   const std::vector<Byte> encoded = EncodeFieldDescriptors(fields);
   ASSERT_NO_FATAL_FAILURE(WriteAt(folder / "broken.dat", TableHeaderSize, encoded));
-  EXPECT_EQ(EngineErrorCodeOf([&] { db.Dir->OpenTable("broken", "", true, false, true); }), ZDB_HEADERCORRUPT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { db.Dir->OpenTable("broken", "", {.Exclusive = true, .Verify = true}); }),
+            ZDB_HEADERCORRUPT);
   ASSERT_EQ(db.Dir->FindTable("broken"), nullptr);
 
   // The repair open: the table opens, the verification reports, the repair fixes.
@@ -251,7 +252,7 @@ TEST(DataTable, BrokenDescriptorsOpenForRepairAndAreFixed) {
   table->Close(false, false);
   table.reset();
 
-  t = db.Dir->OpenTable("broken", "", false, false, true);
+  t = db.Dir->OpenTable("broken", "", {.Verify = true});
   EXPECT_EQ(ReadName(*t, 1), "a");
 }
 
@@ -275,7 +276,7 @@ TEST(DataTable, EncryptedTableReopensWithThePasswordHandler) {
     other.Session.AddPassword(asked == 1 ? "wrong" : "Kelmar");
     return true;
   });
-  t = other.Dir->OpenTable("vault", "", false, false, true);
+  t = other.Dir->OpenTable("vault", "", {.Verify = true});
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(t->GetPassword(), "Kelmar");
   EXPECT_EQ(ReadName(*t, 1), "hidden");
@@ -283,7 +284,7 @@ TEST(DataTable, EncryptedTableReopensWithThePasswordHandler) {
 
   Db none(folder.Path());
   none.Session.SetPasswordHandler([] { return false; });
-  EXPECT_EQ(EngineErrorCodeOf([&] { none.Dir->OpenTable("vault", "", false, false); }), ZDB_NOTSUFFTABLERIGHTS);
+  EXPECT_EQ(EngineErrorCodeOf([&] { none.Dir->OpenTable("vault", "", {}); }), ZDB_NOTSUFFTABLERIGHTS);
   EXPECT_EQ(none.Dir->FindTable("vault"), nullptr);
 }
 
@@ -376,7 +377,7 @@ TEST(DataTableChild, DISABLED_Act) {
       db.Dir->CloseTable(db.Make(a.at(2), false));
       code = 0;
     } else if (a.at(0) == "hold") {
-      TDataTable* t = db.Dir->OpenTable(a.at(2), "", false, false);
+      TDataTable* t = db.Dir->OpenTable(a.at(2), "", {});
       t->LockRecord(std::stoi(a.at(3)));
       ASSERT_NO_FATAL_FAILURE(WriteAt(a.at(4), 0, {1}, true));
       code = WaitForFile(a.at(5), 60000) ? 0 : 3;
@@ -408,7 +409,7 @@ TEST(DataTableChildProcess, TableAddedByAnotherProcessKeepsSlots) {
   EXPECT_EQ(locks->FindTableLocks("gamma")->Slot, std::max(alpha, beta) + 1);
   EXPECT_EQ(locks->FindTableLocks("alpha")->Slot, alpha);
   EXPECT_EQ(locks->FindTableLocks("beta")->Slot, beta);
-  TDataTable* gamma = db.Dir->OpenTable("gamma", "", false, false, true);
+  TDataTable* gamma = db.Dir->OpenTable("gamma", "", {.Verify = true});
   EXPECT_EQ(gamma->GetLockSlot(), std::max(alpha, beta) + 1);
 }
 

@@ -278,7 +278,7 @@ TEST(DatabaseBackup, TwoTablesLayoutAndByteIdenticalRestore) {
                                                   "plain (indexes)"}));
 
   // The restored tables open again.
-  TDataTable* docs = db.dir->OpenTable("docs", "", false, false);
+  TDataTable* docs = db.dir->OpenTable("docs", "", {});
   EXPECT_EQ(docs->GetBlobFieldCount(), 1);
   db.dir->CloseTable(docs);
 }

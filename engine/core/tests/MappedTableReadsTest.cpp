@@ -59,7 +59,9 @@ struct Db : TTestDatabase {
   TDataTable* Create(const String& name, TTableCreateParams params = SmallTableParams()) {
     return Dir->CreateTable(name, "", true, false, params);
   }
-  TDataTable* Open(const String& name, bool exclusive) { return Dir->OpenTable(name, "", exclusive, false, true); }
+  TDataTable* Open(const String& name, bool exclusive) {
+    return Dir->OpenTable(name, "", {.Exclusive = exclusive, .Verify = true});
+  }
 };
 
 struct Listed : TStringList {

@@ -501,7 +501,8 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, ConditionKeyRangesCountTheMatchingKeys) {
       if (!t.isNull) PutIntegerField(*c->GetFieldDescByIndex(2), record.data(), 30);
       std::vector<Byte> start(size_t(KeyBufferSize), 0), end(size_t(KeyBufferSize), 0);
       c->BuildKey(record.data(), start.data());
-      c->GetConditionKeyRange(t.op, false, false, t.isNull, end.data(), start.data(), 0, c->GetKeyFieldSize(0));
+      c->GetConditionKeyRange(t.op, false, false, t.isNull, end.data(), start.data(), 0,
+                              c->GetKeys().GetKeyFieldSize(0));
       const Integer counted = t.op == opGreater && t.isNull ? 0 : c->CountKeysInRange(start.data(), end.data());
       EXPECT_EQ(counted, t.expected) << table << " op " << int(t.op) << (t.isNull ? " NULL" : "");
     }

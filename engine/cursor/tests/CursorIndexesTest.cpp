@@ -180,10 +180,10 @@ TEST_F(CursorIndexesTest, RemovedViolatorsLeaveNoBlobsOrWordsBehind) {
     c->SelectIndex(TextIndexSlot);
     TIndexTree tree(*c, *t.GetIndexFile(), c);
     std::vector<Byte> key(size_t(KeyBufferSize), 0);
-    c->BuildTextKey(2, row.Name, recordId, key.data());
+    c->GetKeys().BuildTextKey(2, row.Name, recordId, key.data());
     tree.InsertKey(key.data(), n);
     for (const String& w : row.Notes) {
-      c->BuildTextKey(6, w, recordId, key.data());
+      c->GetKeys().BuildTextKey(6, w, recordId, key.data());
       tree.InsertKey(key.data(), n);
     }
     c->SelectIndex(0);

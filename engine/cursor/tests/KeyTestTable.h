@@ -98,11 +98,17 @@ class TKeyTestTable {
 };
 
 // Key routines with a current record that the test sets.
-class TTestCursorKeys : public TDataCursorKeys {
+class TTestCursorKeys : public TDataCursorKeys, private IKeyRecordSource {
  public:
+  TTestCursorKeys() { SetRecordSource(this); }
+  TTestCursorKeys(const TTestCursorKeys&) = delete;
+  TTestCursorKeys& operator=(const TTestCursorKeys&) = delete;
   const Byte* Current = nullptr;
 
- protected:
+ private:
+  bool GetTableFieldValue(const TFieldDesc& field, const Byte* record, Byte* value) const override {
+    return ReadSlotValue(field, record, value);
+  }
   const Byte* GetCurrentKeyRecord() const override { return Current; }
 };
 

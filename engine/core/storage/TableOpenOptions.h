@@ -1,0 +1,14 @@
+#pragma once
+// How one opener takes a table of a database directory.
+
+struct TTableOpenOptions {
+  bool Exclusive = false;
+  bool Temporary = false;
+  // Check the files' headers as they are opened.
+  bool Verify = false;
+  // Openers whose two layout flags are equal share the table's layout.
+  bool ResultCursor = false;
+  bool SourceCursor = false;
+  // Adds no user and skips the exclusive-use checks of a table already open.
+  bool Uncounted = false;
+};

@@ -1,0 +1,20 @@
+#pragma once
+// What a remote cursor keeps of its exchange with the server between requests.
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "engine/core/net/RemotePacket.h"
+#include "platform/rtl/Types.h"
+
+struct TCursorRemoteState {
+  std::vector<Byte> PositionKey;
+  // The header of the last request that moved the server's cursor.
+  std::array<Byte, RemoteHeaderSize> LastPositioning{};
+  // The reply a block read left to be taken item by item.
+  std::unique_ptr<TRemotePacket> ReadAhead;
+  // Set when the client's own callback handler failed during the exchange: no resend then.
+  bool HandlerFailed = false;
+  // The visible count as the last positional reply gave it.
+  Integer RecordCount = 0;
+};
