@@ -28,9 +28,9 @@
 
 #include "engine/core/DataEngine.h"
 #include "engine/core/codec/MD5.h"
-#include "engine/core/net/RemotePacket.h"
+#include "engine/core/codec/RemotePacket.h"
 #include "engine/core/net/RemoteTransport.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "platform/os/OsSocket.h"
 #include "platform/os/OsSystem.h"

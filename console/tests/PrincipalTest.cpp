@@ -17,7 +17,7 @@
 #include "console/tests/KitServer.h"
 #include "console/tests/MemLanguageTable.h"
 #include "console/tests/ScreenShot.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Button.h"
 #include "platform/gui/HintWindow.h"

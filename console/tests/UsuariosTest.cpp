@@ -16,7 +16,7 @@
 #include "console/tests/KitLogin.h"
 #include "console/tests/KitServer.h"
 #include "console/tests/MainWindowKitTest.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "platform/gui/Application.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"

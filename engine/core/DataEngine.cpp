@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/EngineFormatSettings.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/codec/EngineRandom.h"
 #include "engine/core/sys/SysWrappers.h"
 #include "platform/rtl/ScopeExit.h"
@@ -272,3 +273,5 @@ TDataEngine* Engine() {
   static TDataEngine* const instance = detail::gProcessEngine = new TDataEngine();
   return instance;
 }
+
+String TDataEngine::GetRequestName(Word code) const { return RequestCodeName(code); }

@@ -9,7 +9,7 @@
 #include "engine/core/EngineError.h"
 #include "engine/core/net/Session.h"
 #include "engine/core/storage/RecordFormat.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/LocalCursorBackend.h"
 #include "engine/cursor/RemoteCursorBackend.h"

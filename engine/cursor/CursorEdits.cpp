@@ -9,7 +9,7 @@
 #include "engine/core/text/LocaleCompare.h"
 #include "engine/core/codec/MD5.h"
 #include "engine/core/storage/RecordFormat.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/core/text/TextRoutines.h"
 #include "engine/core/text/ValueText.h"

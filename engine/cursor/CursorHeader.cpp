@@ -10,7 +10,7 @@
 #include "engine/core/EngineError.h"
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/storage/IndexPageFormat.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/core/sys/SysWrappers.h"
 #include "engine/core/text/TextRoutines.h"

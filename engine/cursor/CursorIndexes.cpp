@@ -12,7 +12,7 @@
 #include "engine/core/EngineError.h"
 #include "engine/core/storage/FieldTypes.h"
 #include "engine/core/storage/RecordFormat.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
 #include "platform/rtl/Assert.h"

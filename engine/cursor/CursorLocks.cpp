@@ -2,7 +2,7 @@
 // table size; exclusive and lock-free cursors take no locks.
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/storage/LockFile.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/LocalCursorBackend.h"

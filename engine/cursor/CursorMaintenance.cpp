@@ -2,7 +2,7 @@
 // cursor, then the local operation's class or, on a remote cursor, the request.
 #include <algorithm>
 
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/storage/DataTable.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/LocalCursorBackend.h"

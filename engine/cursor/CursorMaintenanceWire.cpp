@@ -1,6 +1,6 @@
 // Wire items of the table maintenance requests: optimise, copy, streams, delimited text,
 // repair, upgrade and restructure.
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/cursor/CursorWire.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/EngineError.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/core/storage/DataFile.h"
 #include "engine/core/storage/IndexPageFormat.h"

@@ -9,7 +9,7 @@
 #include "engine/core/EngineError.h"
 #include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/IndexFileFormat.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/CursorWire.h"
 #include "engine/cursor/DataCursor.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/net/RemotePacket.h"
+#include "engine/core/codec/RemotePacket.h"
 #include "engine/core/sys/SafeObject.h"
 #include "engine/cursor/CursorRequestHost.h"
 #include "engine/cursor/CursorWire.h"

@@ -11,7 +11,7 @@
 // table; CursorRequestServerBlobsFilters.cpp BLOB fields and filters. Each file lists its rows.
 #include <vector>
 
-#include "engine/core/net/RemotePacket.h"
+#include "engine/core/codec/RemotePacket.h"
 #include "engine/cursor/CursorRequest.h"
 #include "engine/cursor/CursorRequestHost.h"
 

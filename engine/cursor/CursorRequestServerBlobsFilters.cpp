@@ -1,7 +1,7 @@
 // The requests on a record's BLOB fields and on the cursor's filters.
 #include <vector>
 
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/cursor/CursorRequestServer.h"
 #include "engine/cursor/CursorRequestSupport.h"
 #include "engine/cursor/DataCursor.h"

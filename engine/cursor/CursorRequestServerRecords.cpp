@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/storage/DataTable.h"

@@ -2,7 +2,7 @@
 // indexes and its text-index parameters.
 #include <vector>
 
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/storage/IndexFileFormat.h"
 #include "engine/cursor/CursorRequestServer.h"

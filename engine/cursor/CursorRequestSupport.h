@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/net/RemotePacket.h"
+#include "engine/core/codec/RemotePacket.h"
 #include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/IndexFileFormat.h"
 #include "engine/core/sys/SafeObject.h"

@@ -1,6 +1,6 @@
 // The text-index parameters of a cursor's table: loaded once per open,
 // replaced by creation and restructuring, written back when the cursor closes.
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/LocalCursorBackend.h"

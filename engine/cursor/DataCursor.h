@@ -19,7 +19,7 @@
 #include "engine/core/FieldDescriptor.h"
 #include "engine/core/text/LocaleStringList.h"
 #include "engine/core/storage/RecordsBitmap.h"
-#include "engine/core/net/RemotePacket.h"
+#include "engine/core/codec/RemotePacket.h"
 #include "engine/core/sys/SafeObject.h"
 #include "engine/cursor/CursorBackend.h"
 #include "engine/cursor/CursorEventHandlers.h"

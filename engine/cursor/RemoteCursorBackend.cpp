@@ -10,7 +10,7 @@
 #include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/storage/IndexFileFormat.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/cursor/CursorWire.h"

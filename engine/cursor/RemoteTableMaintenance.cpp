@@ -8,7 +8,7 @@
 #include "engine/core/EngineError.h"
 #include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/IndexFileFormat.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/core/sys/SysWrappers.h"
 #include "engine/cursor/CursorWire.h"

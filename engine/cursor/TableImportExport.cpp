@@ -11,7 +11,7 @@
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/text/PathRoutines.h"
 #include "engine/core/storage/RecordFormat.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/core/text/ValueText.h"
 #include "engine/cursor/DataCursor.h"

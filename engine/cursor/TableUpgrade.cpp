@@ -16,7 +16,7 @@
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/storage/TextParamPages.h"
 #include "engine/core/storage/TableSwap.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/core/sys/SysWrappers.h"
 #include "engine/core/text/ValueText.h"

@@ -9,7 +9,7 @@
 #include "engine/core/storage/IndexFile.h"
 #include "engine/core/storage/IndexFileFormat.h"
 #include "engine/core/storage/IndexPageFormat.h"
-#include "engine/core/net/RemotePacket.h"
+#include "engine/core/codec/RemotePacket.h"
 #include "engine/core/storage/TextParamPages.h"
 #include "engine/core/text/TextRoutines.h"
 #include "engine/cursor/IndexTree.h"

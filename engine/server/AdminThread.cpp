@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/server/AdminSession.h"
 #include "engine/server/DataServer.h"
 #include "platform/os/OsSystem.h"

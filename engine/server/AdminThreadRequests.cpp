@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/sys/SysWrappers.h"
 #include "engine/server/AdminThread.h"
 #include "engine/server/BaseSession.h"

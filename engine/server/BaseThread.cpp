@@ -7,7 +7,7 @@
 #include "engine/core/codec/MD5.h"
 #include "engine/core/text/PathRoutines.h"
 #include "engine/core/net/RemoteTransport.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/server/BaseSession.h"
 #include "engine/server/BindServerSocket.h"
 #include "platform/os/OsSystem.h"

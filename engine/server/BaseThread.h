@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/core/EngineError.h"
-#include "engine/core/net/RemotePacket.h"
+#include "engine/core/codec/RemotePacket.h"
 #include "engine/core/sys/SafeObject.h"
 #include "engine/server/ConnectionServer.h"
 #include "platform/os/OsSocket.h"

@@ -1,6 +1,6 @@
 // Server callbacks of the connection thread: the question goes out as a reply with result code
 // 11284, and the client's requests are served nested until its answer arrives.
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/server/BaseThread.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"

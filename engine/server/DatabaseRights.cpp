@@ -4,7 +4,7 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/text/PathRoutines.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/server/ConfigRecords.h"
 #include "engine/server/DataServer.h"
 #include "engine/server/ServerSession.h"

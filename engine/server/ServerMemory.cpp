@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "engine/core/net/RemotePacket.h"
+#include "engine/core/codec/RemotePacket.h"
 
 void KeepLargeBlocksOutOfTheHeap() {
 #if defined(__GLIBC__)

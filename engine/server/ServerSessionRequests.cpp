@@ -8,7 +8,7 @@
 #include "engine/core/storage/DatabaseBackup.h"
 #include "engine/core/file/FileRegistry.h"
 #include "engine/core/text/PathRoutines.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/server/ConfigRecords.h"
 #include "engine/server/DataServer.h"

@@ -1,6 +1,6 @@
 // The data port's requests, one row each; the cursor requests are the rows of the cursor request
 // table. Every handler runs inside the one success reply and its failure reply.
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/cursor/CursorRequestServer.h"
 #include "engine/server/ServerThread.h"
 #include "platform/rtl/Assert.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/core/EngineErrorCodes.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/cursor/CursorWire.h"
 #include "engine/cursor/DataCursor.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/testsupport/FakeRemoteServer.h"
 #include "tools/AdminProbeCommand.h"
 #include "platform/os/testsupport/ToolRun.h"

@@ -7,7 +7,7 @@
 #include "engine/cursor/testsupport/CursorHarness.h"
 #include "DataSetTestSupport.h"
 #include "engine/components/ZDBEngine.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/expr/ExpTree.h"
 #include "platform/rtl/DataSource.h"
 

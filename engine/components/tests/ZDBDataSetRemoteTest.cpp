@@ -6,7 +6,7 @@
 
 #include "engine/cursor/testsupport/CursorHarness.h"
 #include "DataSetTestSupport.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Streams.h"
 

@@ -6,7 +6,7 @@
 #include "engine/components/ZDBQuery.h"
 #include "engine/cursor/testsupport/CursorHarness.h"
 #include "engine/core/EngineErrorCodes.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/testsupport/EngineErrorCode.h"
 #include "engine/sql/QueryStatement.h"
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "ComponentTestSupport.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "platform/rtl/StringList.h"
 
 namespace {

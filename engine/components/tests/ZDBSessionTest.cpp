@@ -2,8 +2,8 @@
 
 #include "ComponentTestSupport.h"
 #include "engine/components/ZDBDatabase.h"
-#include "engine/core/net/RemotePacket.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RemotePacket.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "platform/rtl/DBLogin.h"
 
 namespace {

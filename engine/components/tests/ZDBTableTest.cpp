@@ -5,7 +5,7 @@
 
 #include "engine/cursor/testsupport/CursorHarness.h"
 #include "TableTestSupport.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/text/PathRoutines.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/DataSource.h"

@@ -230,12 +230,11 @@ TFileResult<void> DecompressFileCopy(TFileRegistry& files, TBaseFile* target, In
                                      TSectionProgress progress, void* progressData, const String& sourceName,
                                      bool sourceInMemory) {
   if (target == nullptr) return TFileFailure{ZDB_OSEBADF};
-  TBaseFile* source = nullptr;
-  bool writeRefused = false;
-  bool readOnly = true;
-  const Integer sourceHandle =
-      files.OpenFile(sourceName, {.InMemory = sourceInMemory, .Exclusive = true}, source, writeRefused, readOnly);
-  if (sourceHandle <= 0) return TFileFailure{sourceHandle < 0 ? Word(-sourceHandle) : ZDB_OSEBADF};
+  const TFileResult<TOpenedFile> opened =
+      files.OpenFile(sourceName, {.InMemory = sourceInMemory, .Exclusive = true, .ReadOnly = true});
+  if (!opened) return opened.Failure();
+  TBaseFile* source = opened.Value().File;
+  const Integer sourceHandle = opened.Value().Handle;
   detail::THandleGuard closing(files, source, sourceInMemory, sourceHandle);
   detail::TFilesGuard locks(source, target);
   detail::TProgressReporter reporter(progress, progressData, progressStep, target->GetName());

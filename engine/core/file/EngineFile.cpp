@@ -23,17 +23,15 @@ void TEngineFile::RaiseFileError(Word code) {
 void TEngineFile::Open() {
   if (FOpen) return;
   if (!Exists()) RaiseFileError(ZDB_OSENOENT);
-  TBaseFile* file = nullptr;
-  bool writeRefused = false;
-  bool readOnly = ReadOnly;
-  const Integer handle = FRegistry.OpenFile(
-      FileName, {.InMemory = InMemory, .Exclusive = Exclusive, .Temporary = Temporary, .Hidden = Hidden}, file,
-      writeRefused, readOnly);
-  if (handle < 0) RaiseFileError(Word(-handle));
-  FFile = file;
-  FHandle = handle;
-  ReadOnly = readOnly;
-  WriteRefused = writeRefused;
+  const TOpenedFile opened = Check(FRegistry.OpenFile(FileName, {.InMemory = InMemory,
+                                                                  .Exclusive = Exclusive,
+                                                                  .Temporary = Temporary,
+                                                                  .Hidden = Hidden,
+                                                                  .ReadOnly = ReadOnly}));
+  FFile = opened.File;
+  FHandle = opened.Handle;
+  ReadOnly = opened.ReadOnly;
+  WriteRefused = opened.WriteRefused;
   FOpen = true;
 }
 

@@ -5,4 +5,5 @@ struct TFileOpenOptions {
   bool Exclusive = false;
   bool Temporary = false;
   bool Hidden = false;
+  bool ReadOnly = false;  // asked for; the opening reports the access obtained
 };

@@ -141,8 +141,7 @@ TFileResult<Integer> TFileRegistry::CreateFile(const String& name, const TFileOp
   return id;
 }
 
-Integer TFileRegistry::OpenFile(const String& name, const TFileOpenOptions& options, TBaseFile*& file,
-                                bool& writeRefused, bool& readOnly) {
+TFileResult<TOpenedFile> TFileRegistry::OpenFile(const String& name, const TFileOpenOptions& options) {
   const bool inMemory = options.InMemory;
   std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
   Integer index = 0;
@@ -151,32 +150,29 @@ Integer TFileRegistry::OpenFile(const String& name, const TFileOpenOptions& opti
   if (FindFile(name, inMemory, index)) {
     target = List(inMemory)[size_t(index)].get();
     if (target->GetHandleCount() > 0) {
-      if (target->Exclusive || options.Exclusive) return -Integer(ZDB_OSEACCES);
+      if (target->Exclusive || options.Exclusive) return TFileFailure{ZDB_OSEACCES};
       // The shared handle decides what this opener can do, not its request.
-      target->ReadOnly = readOnly || target->AccessIsReadOnly();
+      target->ReadOnly = options.ReadOnly || target->AccessIsReadOnly();
     } else {
       target->Exclusive = options.Exclusive;
       target->Temporary = options.Temporary;
       target->Hidden = options.Hidden;
-      target->ReadOnly = readOnly;
+      target->ReadOnly = options.ReadOnly;
     }
   } else {
-    if (inMemory) return -Integer(ZDB_OSENOENT);
+    if (inMemory) return TFileFailure{ZDB_OSENOENT};
     created = NewFile(name, false);
     created->Exclusive = options.Exclusive;
     created->Temporary = options.Temporary;
     created->Hidden = options.Hidden;
-    created->ReadOnly = readOnly;
+    created->ReadOnly = options.ReadOnly;
     target = created.get();
   }
   const TFileResult<Integer> opened = target->OpenFile();
-  if (!opened) return -Integer(opened.Code());
-  const Integer id = opened.Value();
-  writeRefused = target->ForcedReadOnly;
-  readOnly = target->ReadOnly;
-  file = target;
+  if (!opened) return opened.Failure();
+  ZDB_ASSERT(opened.Value() > 0);
   if (created) Insert(std::move(created), inMemory);
-  return id;
+  return TOpenedFile{target, opened.Value(), target->ReadOnly, target->ForcedReadOnly};
 }
 
 TFileResult<void> TFileRegistry::CloseFile(TBaseFile* file, bool inMemory, Integer handle) {

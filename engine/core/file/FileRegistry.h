@@ -14,6 +14,14 @@
 class TDataEngine;
 class TStrings;
 
+// What an opening obtained: the shared file object, the handle and the access.
+struct TOpenedFile {
+  TBaseFile* File = nullptr;
+  Integer Handle = 0;  // positive
+  bool ReadOnly = false;
+  bool WriteRefused = false;  // the file's read-only attribute forced ReadOnly
+};
+
 class TFileRegistry {
  public:
   explicit TFileRegistry(TDataEngine& engine);
@@ -41,10 +49,8 @@ class TFileRegistry {
 
   // A positive handle id; a created file is exclusive whatever the options say.
   TFileResult<Integer> CreateFile(const String& name, const TFileOpenOptions& options, TBaseFile*& file);
-  // readOnly is the request and returns the access obtained; writeRefused reports
-  // that the file's read-only attribute forced it. A positive handle id, or a negative code.
-  Integer OpenFile(const String& name, const TFileOpenOptions& options, TBaseFile*& file, bool& writeRefused,
-                   bool& readOnly);
+  // A shared handle decides the access a later opener obtains, not its request.
+  TFileResult<TOpenedFile> OpenFile(const String& name, const TFileOpenOptions& options);
   TFileResult<void> CloseFile(TBaseFile* file, bool inMemory, Integer handle);
   TFileResult<void> RenameFile(const String& oldName, bool inMemory, const String& newName);
   TFileResult<void> DeleteFile(const String& name, bool inMemory);

@@ -1,6 +1,6 @@
 #include "engine/core/net/PingThread.h"
 
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/RemoteLink.h"
 #include "platform/os/OsSystem.h"
 

@@ -2,7 +2,7 @@
 // runs the standard exchange; outputs change only once the whole reply has been read.
 #include <vector>
 
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/RemoteLink.h"
 #include "platform/rtl/StringList.h"
 

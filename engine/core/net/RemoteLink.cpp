@@ -5,7 +5,7 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/net/PingThread.h"
 #include "engine/core/net/RemoteTransport.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "platform/rtl/Assert.h"
 

@@ -11,7 +11,7 @@
 #include "engine/core/codec/EngineCipher.h"
 #include "engine/core/codec/MD5.h"
 #include "engine/core/ParamBlock.h"
-#include "engine/core/net/RemotePacket.h"
+#include "engine/core/codec/RemotePacket.h"
 #include "engine/core/sys/ThreadTimer.h"
 #include "platform/rtl/Sync.h"
 #include "platform/rtl/Types.h"

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "platform/os/OsError.h"
 #include "platform/os/OsSystem.h"

@@ -1,10 +1,7 @@
 #include "engine/core/net/Session.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "engine/core/DataEngine.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/sys/SysWrappers.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/Strings.h"
@@ -17,32 +14,10 @@ String ShortText(const String& text) { return text.size() > 255 ? text.substr(0,
 }  // namespace
 }  // namespace detail
 
-// --- passwords ------------------------------------------------------------------------------
-
-void TDataPassword::SetPassword(const String& text) {
-  TDataEngine* engine = Session ? Session->GetEngine() : Engine();
-  Password = detail::ShortText(text);
-  Digest = MD5DigestOfString(Password);
-  Cipher = engine->InitCrypto(Digest.data(), static_cast<Integer>(Digest.size()));
-}
-
-bool TDataPassword::MatchesDigest(const Byte* encryptedDigest) {
-  TDataEngine* engine = Session ? Session->GetEngine() : Engine();
-  TMD5Digest copy;
-  std::memcpy(copy.data(), encryptedDigest, copy.size());
-  engine->DecryptBuffer(Cipher, copy.data(), static_cast<Integer>(copy.size()));
-  return SameDigest(copy, Digest);
-}
-
-void TDataPassword::Assign(const TDataPassword& other) {
-  Password = other.Password;
-  Digest = other.Digest;
-  Cipher = other.Cipher;
-}
-
 // --- the session ----------------------------------------------------------------------------
 
-TDataSession::TDataSession(TDataEngine* engine) : FEngine(engine ? engine : Engine()), FLink(*this, FEngine) {
+TDataSession::TDataSession(TDataEngine* engine)
+    : FEngine(engine ? engine : Engine()), FPasswordList(FEngine), FLink(*this, FEngine) {
   FPrivateDir = GetTempDirectory();
 }
 
@@ -138,18 +113,7 @@ void TDataSession::AddPassword(const String& text) {
     RemoteRequest(REQUEST_ADDPASSWORD, &text);
     return;
   }
-  if (text.empty() || HasPassword(text)) return;
-  auto reused = std::find_if(FRemovedPasswords.begin(), FRemovedPasswords.end(),
-                             [&](const TDataPassword* p) { return p->Matches(text); });
-  if (reused != FRemovedPasswords.end()) {
-    FPasswords.push_back(*reused);
-    FRemovedPasswords.erase(reused);
-    return;
-  }
-  auto entry = std::make_unique<TDataPassword>(this);
-  entry->SetPassword(text);
-  FPasswords.push_back(entry.get());
-  FPasswordStore.push_back(std::move(entry));
+  FPasswordList.Add(text);
 }
 
 void TDataSession::RemovePassword(const String& text) {
@@ -157,10 +121,7 @@ void TDataSession::RemovePassword(const String& text) {
     RemoteRequest(REQUEST_DELPASSWORD, &text);
     return;
   }
-  auto it = std::find_if(FPasswords.begin(), FPasswords.end(), [&](const TDataPassword* p) { return p->Matches(text); });
-  if (it == FPasswords.end()) return;
-  FRemovedPasswords.push_back(*it);
-  FPasswords.erase(it);
+  FPasswordList.Remove(text);
 }
 
 void TDataSession::RemoveAllPasswords() {
@@ -168,20 +129,7 @@ void TDataSession::RemoveAllPasswords() {
     RemoteRequest(REQUEST_DELALLPASSWORDS, nullptr);
     return;
   }
-  FRemovedPasswords.insert(FRemovedPasswords.end(), FPasswords.begin(), FPasswords.end());
-  FPasswords.clear();
-}
-
-TDataPassword* TDataSession::FindPassword(const String& text) const {
-  for (TDataPassword* p : FPasswords)
-    if (p->Matches(text)) return p;
-  return nullptr;
-}
-
-TDataPassword* TDataSession::FindPasswordForDigest(const Byte* encryptedDigest) const {
-  for (TDataPassword* p : FPasswords)
-    if (p->MatchesDigest(encryptedDigest)) return p;
-  return nullptr;
+  FPasswordList.RemoveAll();
 }
 
 // --- handlers -------------------------------------------------------------------------------------------

@@ -5,9 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/codec/EngineCipher.h"
-#include "engine/core/codec/MD5.h"
 #include "engine/core/ParamBlock.h"
+#include "engine/core/PasswordList.h"
 #include "engine/core/SessionOptions.h"
 #include "engine/core/net/RemoteLink.h"
 #include "platform/rtl/Types.h"
@@ -17,25 +16,6 @@ class TDataSession;
 class TDataDirectory;
 
 enum TSessionType : Byte { stLocal = 0, stRemote = 1 };
-
-// One table password with the key made from it.
-class TDataPassword {
- public:
-  explicit TDataPassword(TDataSession* session) : Session(session) {}
-
-  TDataSession* Session;
-  String Password;  // case-sensitive
-  TMD5Digest Digest{};
-  TCryptoContext Cipher;
-
-  // Stores the text, its digest and the cipher built from the digest.
-  void SetPassword(const String& text);
-  bool Matches(const String& text) const { return Password == text; }
-  // Whether 16 stored bytes are this password's digest enciphered with its own key.
-  bool MatchesDigest(const Byte* encryptedDigest);
-  // Copies text, digest and cipher context.
-  void Assign(const TDataPassword& other);
-};
 
 using TResolveDatabaseEvent = std::function<void(const String& databaseName, String& directory)>;
 using TDatabaseRightsEvent = std::function<Cardinal(const String& databaseName)>;
@@ -87,10 +67,12 @@ class TDataSession {
   void RemovePassword(const String& text);
   void RemoveAllPasswords();
   bool HasPassword(const String& text) const { return FindPassword(text) != nullptr; }
-  TDataPassword* FindPassword(const String& text) const;
-  TDataPassword* FindPasswordForDigest(const Byte* encryptedDigest) const;
-  const std::vector<TDataPassword*>& GetPasswords() const { return FPasswords; }
-  const std::vector<TDataPassword*>& GetRemovedPasswords() const { return FRemovedPasswords; }
+  TDataPassword* FindPassword(const String& text) const { return FPasswordList.Find(text); }
+  TDataPassword* FindPasswordForDigest(const Byte* encryptedDigest) const {
+    return FPasswordList.FindForDigest(encryptedDigest);
+  }
+  const std::vector<TDataPassword*>& GetPasswords() const { return FPasswordList.GetActive(); }
+  const std::vector<TDataPassword*>& GetRemovedPasswords() const { return FPasswordList.GetRemoved(); }
 
   // --- handlers ------------------------------------------------------------------------------
   void SetResolveDatabaseHandler(TResolveDatabaseEvent h) { FOnResolveDatabase = std::move(h); }
@@ -131,11 +113,7 @@ class TDataSession {
   TSessionOptions FOptions;
   bool FRemote = false;
 
-  // Every entry ever made; the two lists below point into it. Entries live as long as the
-  // session because open tables keep using their ciphers.
-  std::vector<std::unique_ptr<TDataPassword>> FPasswordStore;
-  std::vector<TDataPassword*> FPasswords;
-  std::vector<TDataPassword*> FRemovedPasswords;
+  TPasswordList FPasswordList;  // local sessions only
 
   TResolveDatabaseEvent FOnResolveDatabase;
   TDatabaseRightsEvent FOnDatabaseRights;

@@ -10,7 +10,7 @@
 #include "engine/core/storage/TableSwap.h"
 #include "engine/core/storage/TempTableRecords.h"
 #include "engine/core/text/PathRoutines.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/core/sys/SysWrappers.h"
 #include "platform/rtl/ScopeExit.h"

@@ -52,7 +52,7 @@ TDataTable::TDataTable(TDataDirectory* directory)
       FDirectory(directory),
       FLockedRecords(detail::InitialLockBitmapCount),
       FUnlockedInTransaction(detail::InitialLockBitmapCount),
-      FPassword(directory ? directory->GetSession() : nullptr) {
+      FPassword(directory ? directory->GetSession()->GetEngine() : nullptr) {
   FLockedSemaphores.SetCount(Cardinal(FLimits.MaxSemaphores > 0 ? FLimits.MaxSemaphores : 1024));
   FDataFile = std::make_unique<TDataFile>(this);
   FIndexFile = std::make_unique<TIndexFile>(this, FDataFile.get());

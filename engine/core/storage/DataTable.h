@@ -14,6 +14,7 @@
 #include "engine/core/file/BufferedFile.h"
 #include "engine/core/storage/DataFile.h"
 #include "engine/core/storage/DataFileFormat.h"
+#include "engine/core/DataPassword.h"
 #include "engine/core/EngineOptions.h"
 #include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/IndexFile.h"

@@ -14,7 +14,7 @@
 #include "engine/core/storage/TableSwap.h"
 #include "engine/core/codec/MD5.h"
 #include "engine/core/text/PathRoutines.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/DateTime.h"

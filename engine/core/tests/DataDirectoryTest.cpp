@@ -9,7 +9,7 @@
 #include "engine/core/storage/DataTable.h"
 #include "engine/core/file/FileRegistry.h"
 #include "engine/core/storage/LockFile.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/core/sys/SysWrappers.h"
 #include "engine/core/text/PathRoutines.h"
@@ -166,7 +166,7 @@ TEST(DataTable, PasswordHandlerAskedUntilNoneSupplied) {
   TestFolder folder;
   Db db(folder.Path());
   TDataTable* t = db.Create("secret");
-  TDataPassword right(&db.Session);
+  TDataPassword right(db.Session.GetEngine());
   right.SetPassword("right");
   Byte stored[16];
   std::memcpy(stored, right.Digest.data(), 16);

@@ -21,7 +21,7 @@
 #include "engine/core/storage/IndexFile.h"
 #include "engine/core/codec/MD5.h"
 #include "engine/core/text/PathRoutines.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/core/sys/SysWrappers.h"
 #include "platform/os/testsupport/TestFolder.h"

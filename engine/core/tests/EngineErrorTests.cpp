@@ -7,7 +7,7 @@
 
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineMessages.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 
 namespace {
 

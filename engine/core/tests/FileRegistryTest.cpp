@@ -31,11 +31,10 @@ void MakeFile(const std::string& name, const std::string& content = "0123456789"
 
 TFileResult<Integer> Open(TFileRegistry& r, const String& name, bool inMemory, TBaseFile*& file,
                           bool exclusive = false) {
-  bool writeRefused = false;
-  bool readOnly = false;
-  const Integer handle = r.OpenFile(name, {.InMemory = inMemory, .Exclusive = exclusive}, file, writeRefused, readOnly);
-  if (handle < 0) return TFileFailure{Word(-handle)};
-  return handle;
+  const TFileResult<TOpenedFile> opened = r.OpenFile(name, {.InMemory = inMemory, .Exclusive = exclusive});
+  if (!opened) return opened.Failure();
+  file = opened.Value().File;
+  return opened.Value().Handle;
 }
 
 const char* const kChildVariable = "ZDB_CORE_FILES_CHILD";
@@ -130,23 +129,18 @@ TEST(FileRegistry, ReadOnlyFileOpensReadOnlyForEveryOpener) {
   ASSERT_NO_FATAL_FAILURE(MakeFile(name));
   ASSERT_TRUE(OsSetReadOnly(name, true));
   TFileRegistry registry(*Engine());
-  TBaseFile* f = nullptr;
-  bool writeRefused = false;
-  bool readOnly = false;
-  const Integer h1 = registry.OpenFile(name, {}, f, writeRefused, readOnly);
-  ASSERT_GT(h1, 0);
-  EXPECT_TRUE(readOnly);
-  EXPECT_TRUE(writeRefused);
+  const TOpenedFile first = ValueOf(registry.OpenFile(name, {}));
+  EXPECT_TRUE(first.ReadOnly);
+  EXPECT_TRUE(first.WriteRefused);
 
-  writeRefused = false;
-  readOnly = false;
-  const Integer h2 = registry.OpenFile(name, {}, f, writeRefused, readOnly);
-  ASSERT_GT(h2, 0);
-  EXPECT_TRUE(readOnly);
-  EXPECT_TRUE(writeRefused);
-  EXPECT_EQ(f->Write(h2, "x", 1).Code(), ZDB_WRITEERR);
-  ExpectOk(registry.CloseFile(f, false, h1));
-  ExpectOk(registry.CloseFile(f, false, h2));
+  const TOpenedFile second = ValueOf(registry.OpenFile(name, {}));
+  ASSERT_NE(second.File, nullptr);
+  EXPECT_EQ(second.File, first.File);
+  EXPECT_TRUE(second.ReadOnly);
+  EXPECT_TRUE(second.WriteRefused);
+  EXPECT_EQ(second.File->Write(second.Handle, "x", 1).Code(), ZDB_WRITEERR);
+  ExpectOk(registry.CloseFile(first.File, false, first.Handle));
+  ExpectOk(registry.CloseFile(second.File, false, second.Handle));
 }
 
 TEST(FileRegistry, AReadOnlySharedHandleIsReportedToLaterOpeners) {
@@ -154,17 +148,13 @@ TEST(FileRegistry, AReadOnlySharedHandleIsReportedToLaterOpeners) {
   const String name = dir / "asked.dat";
   ASSERT_NO_FATAL_FAILURE(MakeFile(name));
   TFileRegistry registry(*Engine());
-  TBaseFile* f = nullptr;
-  bool writeRefused = false;
-  bool readOnly = true;
-  const Integer h1 = registry.OpenFile(name, {}, f, writeRefused, readOnly);
-  EXPECT_TRUE(readOnly);
-  EXPECT_FALSE(writeRefused);
-  readOnly = false;
-  const Integer h2 = registry.OpenFile(name, {}, f, writeRefused, readOnly);
-  EXPECT_TRUE(readOnly);
-  ExpectOk(registry.CloseFile(f, false, h1));
-  ExpectOk(registry.CloseFile(f, false, h2));
+  const TOpenedFile first = ValueOf(registry.OpenFile(name, {.ReadOnly = true}));
+  EXPECT_TRUE(first.ReadOnly);
+  EXPECT_FALSE(first.WriteRefused);
+  const TOpenedFile second = ValueOf(registry.OpenFile(name, {}));
+  EXPECT_TRUE(second.ReadOnly);
+  ExpectOk(registry.CloseFile(first.File, false, first.Handle));
+  ExpectOk(registry.CloseFile(second.File, false, second.Handle));
 }
 
 TEST(FileRegistry, NamesDifferingInCaseOrBlanksAreOneFile) {

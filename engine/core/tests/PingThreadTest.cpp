@@ -5,7 +5,7 @@
 
 #include "engine/core/testsupport/FakeRemoteServer.h"
 #include "engine/core/net/PingThread.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "platform/os/testsupport/WaitUntil.h"
 

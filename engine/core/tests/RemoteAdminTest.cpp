@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/testsupport/FakeRemoteServer.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "platform/rtl/StringList.h"
 

@@ -6,7 +6,7 @@
 
 #include "engine/core/testsupport/FakeRemoteServer.h"
 #include "engine/core/storage/DataDirectory.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "platform/rtl/StringList.h"
 

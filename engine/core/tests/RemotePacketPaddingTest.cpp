@@ -5,7 +5,7 @@
 
 #include "engine/core/DataEngine.h"
 #include "engine/core/codec/MD5.h"
-#include "engine/core/net/RemotePacket.h"
+#include "engine/core/codec/RemotePacket.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {

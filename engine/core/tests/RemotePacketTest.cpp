@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/net/RemotePacket.h"
+#include "engine/core/codec/RemotePacket.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "engine/core/testsupport/FakeRemoteServer.h"
 #include "engine/core/net/RemoteTransport.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "platform/rtl/ByteIO.h"
 #include "engine/core/testsupport/EngineErrorCode.h"

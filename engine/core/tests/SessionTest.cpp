@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 
 namespace {
@@ -115,7 +115,7 @@ TEST_F(SessionFixture, PasswordForStoredDigest) {
   session.AddPassword("alpha");
   session.AddPassword("beta");
   // A table stores its password's digest enciphered with the password's own key.
-  TDataPassword probe(&session);
+  TDataPassword probe(&engine);
   probe.SetPassword("beta");
   TMD5Digest stored = probe.Digest;
   engine.EncryptBuffer(probe.Cipher, stored.data(), 16);

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "platform/rtl/ByteIO.h"
 
 // --- connection --------------------------------------------------------------------------------------

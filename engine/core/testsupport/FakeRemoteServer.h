@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/net/RemotePacket.h"
+#include "engine/core/codec/RemotePacket.h"
 #include "platform/os/OsSocket.h"
 #include "platform/os/testsupport/WaitUntil.h"
 

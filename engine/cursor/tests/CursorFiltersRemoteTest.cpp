@@ -7,7 +7,7 @@
 #include <set>
 
 #include "RemoteCursorFixture.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/cursor/CursorWire.h"
 #include "engine/expr/ExpTreeStream.h"
 

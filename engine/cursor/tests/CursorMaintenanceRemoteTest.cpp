@@ -7,7 +7,7 @@
 
 #include "RemoteCursorFixture.h"
 #include "engine/core/storage/RecordFormat.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "platform/os/OsFileSystem.h"
 #include "engine/cursor/testsupport/CursorOptions.h"
 

@@ -8,7 +8,7 @@
 #include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/storage/IndexFileFormat.h"
 #include "engine/core/storage/RecordFormat.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/expr/ExpTreeStream.h"
 #include "engine/cursor/testsupport/CursorOptions.h"
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "RemoteCursorFixture.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/cursor/CursorWire.h"
 #include "engine/cursor/testsupport/CursorOptions.h"
 

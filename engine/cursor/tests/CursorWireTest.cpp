@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/cursor/CursorRequestServer.h"
 #include "engine/cursor/CursorWire.h"
 

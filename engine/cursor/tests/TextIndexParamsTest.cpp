@@ -11,7 +11,7 @@
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/storage/IndexPageFormat.h"
-#include "engine/core/net/RemotePacket.h"
+#include "engine/core/codec/RemotePacket.h"
 #include "engine/core/testsupport/IndexFileFixture.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/StringList.h"

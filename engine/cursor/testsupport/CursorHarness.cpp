@@ -4,7 +4,7 @@
 
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/storage/DataTable.h"
 #include "engine/cursor/CursorRequestServer.h"
 #include "engine/cursor/CursorRequestSupport.h"

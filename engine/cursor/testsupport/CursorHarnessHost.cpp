@@ -2,7 +2,7 @@
 
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineError.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/cursor/CursorWire.h"
 #include "engine/cursor/testsupport/CursorHarness.h"
 

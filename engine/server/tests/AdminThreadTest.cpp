@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "DataServerTestSupport.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/server/AdminSession.h"
 
 using namespace dataservertest;

@@ -5,7 +5,7 @@
 
 #include "ServerTestSupport.h"
 #include "engine/core/net/RemoteTransport.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "platform/os/OsSystem.h"
 
 using namespace servertest;

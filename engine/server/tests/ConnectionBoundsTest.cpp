@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerTestSupport.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "platform/os/OsSystem.h"
 #include "platform/rtl/ByteIO.h"
 

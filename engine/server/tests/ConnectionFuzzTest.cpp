@@ -3,7 +3,7 @@
 #include <random>
 
 #include "ServerTestSupport.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "platform/rtl/ByteIO.h"
 

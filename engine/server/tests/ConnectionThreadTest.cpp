@@ -6,7 +6,7 @@
 
 #include "ServerTestSupport.h"
 #include "engine/core/codec/MD5.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "platform/rtl/ByteIO.h"
 
 using namespace servertest;

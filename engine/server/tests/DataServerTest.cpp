@@ -5,7 +5,7 @@
 #include "ConfigTestSupport.h"
 #include "DataServerTestSupport.h"
 #include "engine/core/text/PathRoutines.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/sys/SysWrappers.h"
 #include "engine/server/AdminSession.h"
 #include "engine/server/AdminThread.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "platform/os/OsSystem.h"
 #include "platform/rtl/ByteIO.h"
 

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "ServerTestSupport.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 
 using namespace servertest;

@@ -5,7 +5,7 @@
 
 #include "DataServerTestSupport.h"
 #include "engine/core/storage/DataDirectory.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/server/ServerSession.h"
 #include "engine/server/ServerThread.h"
 #include "platform/os/OsSystem.h"

@@ -8,7 +8,7 @@
 #include "DataServerTestSupport.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/storage/DataDirectory.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/testsupport/EngineErrorCode.h"

@@ -7,7 +7,7 @@
 
 #include "engine/core/codec/BufferCompression.h"
 #include "engine/core/codec/MD5.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "platform/os/OsSystem.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/ScopeExit.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/DataEngine.h"
-#include "engine/core/net/RemotePacket.h"
+#include "engine/core/codec/RemotePacket.h"
 #include "engine/server/BaseSession.h"
 #include "engine/server/BaseThread.h"
 #include "engine/server/BindServerSocket.h"

@@ -9,7 +9,7 @@
 #include "engine/core/EngineError.h"
 #include "engine/core/file/FileRegistry.h"
 #include "engine/core/text/PathRoutines.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/server/DatabaseRights.h"
 #include "engine/server/ServerSession.h"
 #include "engine/server/ServerThread.h"

@@ -4,7 +4,7 @@
 
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineErrorCodes.h"
-#include "engine/core/net/RequestCodes.h"
+#include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/testsupport/EngineErrorCode.h"

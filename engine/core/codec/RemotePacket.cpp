@@ -1,4 +1,4 @@
-#include "engine/core/net/RemotePacket.h"
+#include "engine/core/codec/RemotePacket.h"
 
 #include <algorithm>
 #include <cstring>

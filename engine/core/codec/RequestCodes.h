@@ -159,3 +159,6 @@ inline constexpr Word REQUEST_DELETERECORDBLOCK = 1360;
 
 // The number of request codes.
 inline constexpr int RequestCodeCount = 153;
+
+// The code's name, as in "REQUEST_PING"; empty for an unknown code.
+String RequestCodeName(Word code);

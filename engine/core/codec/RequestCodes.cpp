@@ -1,6 +1,5 @@
 // Names of the request codes. Generated together with RequestCodes.h.
-#include "engine/core/net/RequestCodes.h"
-#include "engine/core/DataEngine.h"
+#include "engine/core/codec/RequestCodes.h"
 
 namespace {
 
@@ -167,7 +166,7 @@ constexpr TRequestName kRequestNames[] = {
 
 }  // namespace
 
-String TDataEngine::GetRequestName(Word code) const {
+String RequestCodeName(Word code) {
   for (const auto& entry : kRequestNames)
     if (entry.Code == code) return entry.Name;
   return String();
