@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/net/RemotePacket.h"
+#include "engine/core/codec/RemotePacket.h"
 #include "platform/rtl/Types.h"
 
 struct TCursorRemoteState {
