@@ -202,25 +202,6 @@ void TJoinLookup::BuildHash() {
     RecordKey(FRecord.data(), FKeys.data() + FKeys.size() - FKeyWidth);
     FAll.push_back(entry);
   }
-  FByKey = FAll;
-  const Byte* keys = FKeys.data();
-  const size_t width = FKeyWidth;
-  if (width <= 8) {
-    // Up to eight bytes order as one big-endian number: no comparison reaches into the keys.
-    std::vector<std::pair<uint64_t, Integer>> ranked(FByKey.size());
-    for (size_t e = 0; e < ranked.size(); ++e) {
-      uint64_t rank = 0;
-      for (size_t i = 0; i < 8; ++i) rank = rank << 8 | (i < width ? keys[e * width + i] : 0);
-      ranked[e] = {rank, Integer(e)};
-    }
-    std::sort(ranked.begin(), ranked.end());
-    for (size_t i = 0; i < ranked.size(); ++i) FByKey[i] = ranked[i].second;
-  } else {
-    std::sort(FByKey.begin(), FByKey.end(), [keys, width](Integer a, Integer b) {
-      const int c = std::memcmp(keys + size_t(a) * width, keys + size_t(b) * width, width);
-      return c != 0 ? c < 0 : a < b;
-    });
-  }
   BuildKeyTable();
 }
 
@@ -235,25 +216,36 @@ size_t HashKey(const Byte* key, size_t width) {
 }  // namespace
 
 void TJoinLookup::BuildKeyTable() {
+  // Each distinct key gets a slot and a run in FByKey; entries are placed in their order, so a
+  // key's run stays in physical order. No sort: the runs need no order among themselves.
   const Byte* keys = FKeys.data();
   const size_t width = FKeyWidth;
-  size_t runs = 0;
-  for (size_t i = 0; i < FByKey.size(); ++i)
-    if (i == 0 || std::memcmp(keys + size_t(FByKey[i - 1]) * width, keys + size_t(FByKey[i]) * width, width) != 0)
-      ++runs;
+  const size_t entries = FAll.size();
   size_t slots = 16;
-  while (slots < runs * 2) slots *= 2;
+  while (slots < entries * 2) slots *= 2;
+  const size_t mask = slots - 1;
   FKeySlots.assign(slots, TKeySlot());
   FSlotKeys.assign(slots * width, 0);
-  for (size_t i = 0; i < FByKey.size();) {
-    const Byte* key = keys + size_t(FByKey[i]) * width;
-    size_t end = i + 1;
-    while (end < FByKey.size() && std::memcmp(keys + size_t(FByKey[end]) * width, key, width) == 0) ++end;
-    size_t at = HashKey(key, width) & (slots - 1);
-    while (FKeySlots[at].Count != 0) at = (at + 1) & (slots - 1);
-    FKeySlots[at] = {Integer(i), Integer(end - i)};
-    std::memcpy(FSlotKeys.data() + at * width, key, width);
-    i = end;
+  std::vector<Integer> slotOf(entries);
+  for (size_t e = 0; e < entries; ++e) {
+    const Byte* key = keys + size_t(FAll[e]) * width;
+    size_t at = HashKey(key, width) & mask;
+    while (FKeySlots[at].Count != 0 && std::memcmp(FSlotKeys.data() + at * width, key, width) != 0)
+      at = (at + 1) & mask;
+    if (FKeySlots[at].Count++ == 0) std::memcpy(FSlotKeys.data() + at * width, key, width);
+    slotOf[e] = Integer(at);
+  }
+  Integer first = 0;
+  for (TKeySlot& slot : FKeySlots) {
+    slot.First = first;
+    first += slot.Count;
+  }
+  // Filled counts each run's entries placed so far.
+  std::vector<Integer> filled(slots, 0);
+  FByKey.assign(entries, 0);
+  for (size_t e = 0; e < entries; ++e) {
+    const size_t at = size_t(slotOf[e]);
+    FByKey[size_t(FKeySlots[at].First + filled[at]++)] = FAll[e];
   }
 }
 

@@ -76,8 +76,8 @@ class TJoinLookup {
   Integer FIndexSlot = -1;
   size_t FIndexTerms = 0;  // leading fields of the index the terms give
   // The target's live records by their keys, their images too while they fit in memory:
-  // probing then reads nothing. Fixed-width keys in one block, entries sorted by key and
-  // then by entry, so a key's entries stay in physical order.
+  // probing then reads nothing. Fixed-width keys in one block, entries in runs of equal keys,
+  // each run in entry order, so a key's entries stay in physical order.
   std::vector<Byte> FKeys;        // FKeyWidth bytes per entry
   std::vector<Integer> FByKey;    // entries
   // Open addressing by the key's hash: each distinct key's run in FByKey (Count 0: free slot),

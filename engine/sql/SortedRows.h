@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "engine/cursor/DataCursor.h"
@@ -40,13 +41,38 @@ class TSortedRows {
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     const Byte* keys = FKeys.data();
     const size_t width = FKeySize;
-    if (FResult.GetKeys().ComparesAsBytes()) {
-      // Keys of plain bytes compare inline; the arrival order breaks ties.
-      std::sort(order.begin(), order.end(), [keys, width](size_t a, size_t b) {
-        const int c = detail::CompareKeyBytes(keys + a * width, keys + b * width, Integer(width));
-        return c != 0 ? c < 0 : a < b;
+    const bool asBytes = FResult.GetKeys().ComparesAsBytes();
+    // Rows of a driver read in the result's key order come sorted: one pass tells, and the
+    // sort's n log n comparisons are saved.
+    bool inOrder = true;
+    for (size_t i = 1; i < FCount && inOrder; ++i) {
+      const Byte* a = keys + (i - 1) * width;
+      const Byte* b = keys + i * width;
+      inOrder = (asBytes ? detail::CompareKeyBytes(a, b, Integer(width))
+                         : FResult.CompareKeys(a, b, Integer(width))) <= 0;
+    }
+    if (!inOrder && asBytes) {
+      // The first eight bytes as one big-endian number settle most comparisons without a
+      // look into the keys; the rest of the key, then the arrival order, break ties.
+      struct TRanked {
+        uint64_t Rank;
+        size_t At;
+      };
+      std::vector<TRanked> ranked(FCount);
+      const size_t head = std::min<size_t>(width, 8);
+      for (size_t i = 0; i < FCount; ++i) {
+        uint64_t rank = 0;
+        for (size_t b = 0; b < 8; ++b) rank = rank << 8 | (b < head ? keys[i * width + b] : 0);
+        ranked[i] = {rank, i};
+      }
+      std::sort(ranked.begin(), ranked.end(), [keys, width, head](const TRanked& a, const TRanked& b) {
+        if (a.Rank != b.Rank) return a.Rank < b.Rank;
+        const int c = detail::CompareKeyBytes(keys + a.At * width + head, keys + b.At * width + head,
+                                              Integer(width - head));
+        return c != 0 ? c < 0 : a.At < b.At;
       });
-    } else {
+      for (size_t i = 0; i < FCount; ++i) order[i] = ranked[i].At;
+    } else if (!inOrder) {
       std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         return FResult.CompareKeys(keys + a * width, keys + b * width, Integer(width)) < 0;
       });
