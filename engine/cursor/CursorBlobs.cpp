@@ -176,7 +176,7 @@ void TDataCursor::RemoteOpenBlob(Integer field, Byte* record, bool localOnly, In
 
 Byte* TDataCursor::ServerBlobHandles(const Byte* record, std::vector<Byte>& copy) const {
   copy.assign(record, record + FRecordSize);
-  for (const TFieldDesc& desc : FFieldDescs) {
+  for (const TFieldDesc& desc : FLayout.Descs) {
     if (!IsBlobField(desc)) continue;
     const Integer position = FindBlobIndex(SlotValue(desc, copy.data()));
     if (position >= 0 && FOpenBlobs[size_t(position)]->ServerHandle != 0)
@@ -284,8 +284,8 @@ void TDataCursor::FreeAllBlobs(bool all, bool localOnly) {
 }
 
 void TDataCursor::FreeRecordBlobs(Byte* record) {
-  for (Integer n = 1; n <= Integer(FFieldDescs.size()); ++n) {
-    const TFieldDesc& desc = FFieldDescs[size_t(n - 1)];
+  for (Integer n = 1; n <= Integer(FLayout.Descs.size()); ++n) {
+    const TFieldDesc& desc = FLayout.Descs[size_t(n - 1)];
     if (!IsBlobField(desc)) continue;
     const Integer position = FindBlobIndex(SlotValue(desc, record));
     if (position < 0) continue;
@@ -295,7 +295,7 @@ void TDataCursor::FreeRecordBlobs(Byte* record) {
 }
 
 void TDataCursor::ReleaseRecordBlobs(Byte* record, bool physical) {
-  const Integer count = physical ? Integer(FTable ? FTable->GetFieldCount() : 0) : Integer(FFieldDescs.size());
+  const Integer count = physical ? Integer(FTable ? FTable->GetFieldCount() : 0) : Integer(FLayout.Descs.size());
   for (Integer n = 1; n <= count; ++n) {
     const TFieldDesc& desc = *LookupField(n, physical);
     if (!IsBlobField(desc)) continue;
@@ -322,7 +322,7 @@ void TDataCursor::EmptyRecordBlobs(Byte* record) {
 }
 
 void TDataCursor::OpenTriggerBlobs(Byte* record, bool physical) {
-  const Integer count = physical ? Integer(Table().GetFieldCount()) : Integer(FFieldDescs.size());
+  const Integer count = physical ? Integer(Table().GetFieldCount()) : Integer(FLayout.Descs.size());
   for (Integer n = 1; n <= count; ++n) {
     if (!IsBlobField(*LookupField(n, physical))) continue;
     Integer size = 0;

@@ -320,7 +320,7 @@ void TDataCursor::AppendLocal(Byte* record, bool reposition, bool keepPhysicalNu
       std::memcpy(work, record, size_t(FRecordSize));
       if (!keepPhysicalNumber) ::SetRecordLink(work, 0);
       if (!keepAutoIncValues) AssignAutoIncValues(work, false);
-      if (FHasConstraints) CheckConstraints(work);
+      if (FLayout.HasConstraints) CheckConstraints(work);
       if (!KeepRecordIDs) AssignRecordID(work, false);
       if (computeHash && !RawCopyMode) {
         TMD5Digest digest{};
@@ -412,7 +412,7 @@ void TDataCursor::ModifyLocal(Byte* record, bool unlock, bool skipKeyCheck, bool
       }
       std::memcpy(work, record, size_t(FRecordSize));
       ::SetRecordLink(work, number);
-      if (FHasConstraints) CheckConstraints(work);
+      if (FLayout.HasConstraints) CheckConstraints(work);
       if (!KeepRecordIDs) ::SetRecordID(work, ::GetRecordID(before.data()));
       if (!RawCopyMode) {
         TMD5Digest digest{};

@@ -150,10 +150,10 @@ TFieldDesc* TDataCursor::LookupField(Integer n, bool tableDesc) {
     const bool altering = AlterTarget && FBackend->ReadsTableFiles();
     if (FTable) field = altering ? FTable->FindFieldDesc(n) : FTable->GetFieldDesc(n);
   } else if (AlterTarget && FBackend->ReadsTableFiles()) {
-    for (TFieldDesc& f : FFieldDescs)
+    for (TFieldDesc& f : FLayout.Descs)
       if (f.FieldNo == n) field = &f;
-  } else if (n >= 1 && n <= Integer(FFieldDescs.size())) {
-    field = &FFieldDescs[size_t(n - 1)];
+  } else if (n >= 1 && n <= Integer(FLayout.Descs.size())) {
+    field = &FLayout.Descs[size_t(n - 1)];
   }
   if (!field) FailField(IntToStr(n));
   return field;
@@ -163,13 +163,13 @@ TFieldDesc* TDataCursor::GetFieldDesc(Integer n) { return LookupField(n, false);
 TFieldDesc* TDataCursor::GetTableFieldDesc(Integer n) { return LookupField(n, true); }
 
 TFieldDesc* TDataCursor::GetFieldDescByIndex(Integer n) {
-  if (n < 1 || n > Integer(FFieldDescs.size())) FailField(IntToStr(n));
-  return &FFieldDescs[size_t(n - 1)];
+  if (n < 1 || n > Integer(FLayout.Descs.size())) FailField(IntToStr(n));
+  return &FLayout.Descs[size_t(n - 1)];
 }
 
 TFieldDesc* TDataCursor::GetFieldDescByNumber(Integer n) {
   if (n == KEYFIELD_RECORDID || n == KEYFIELD_RECORDHASH) return LookupField(n, false);
-  for (TFieldDesc& f : FFieldDescs)
+  for (TFieldDesc& f : FLayout.Descs)
     if (f.FieldNo == n) return &f;
   FailField(IntToStr(n));
 }
@@ -177,14 +177,14 @@ TFieldDesc* TDataCursor::GetFieldDescByNumber(Integer n) {
 TFieldDesc* TDataCursor::GetFieldDescByName(const String& name) {
   if (SameText(name, RecordIDFieldName)) return LookupField(KEYFIELD_RECORDID, false);
   if (SameText(name, RecordHashFieldName)) return LookupField(KEYFIELD_RECORDHASH, false);
-  for (TFieldDesc& f : FFieldDescs)
+  for (TFieldDesc& f : FLayout.Descs)
     if (SameText(f.FieldName, name)) return &f;
   FailField(name);
 }
 
 bool TDataCursor::FieldNameExists(const String& name) {
   if (SameText(name, RecordIDFieldName) || SameText(name, RecordHashFieldName)) return true;
-  return std::any_of(FFieldDescs.begin(), FFieldDescs.end(),
+  return std::any_of(FLayout.Descs.begin(), FLayout.Descs.end(),
                      [&](const TFieldDesc& f) { return SameText(f.FieldName, name); });
 }
 
@@ -287,7 +287,7 @@ void TDataCursor::SetFieldValue(Integer field, Byte* record, bool compute, const
   const bool computed = desc->Computed;
   if (computed && !compute) return;
   WriteField(*desc, record, value);
-  if (!computed && FHasComputed && !FComputing) ComputeFields(record);
+  if (!computed && FLayout.HasComputed && !FLayout.Computing) ComputeFields(record);
 }
 
 void TDataCursor::SetTableFieldValue(Integer field, Byte* record, const Byte* value) {

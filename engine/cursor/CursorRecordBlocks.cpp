@@ -38,7 +38,7 @@ Integer EntrySize(const TFieldDesc& f) { return IsBlob(f) ? BlobEntrySize : 1 + 
 
 Integer TDataCursor::GetFieldValuesSize() const {
   Integer total = 0;
-  for (const TFieldDesc& f : FFieldDescs) total += detail::EntrySize(f);
+  for (const TFieldDesc& f : FLayout.Descs) total += detail::EntrySize(f);
   return total;
 }
 
@@ -440,7 +440,7 @@ void TRemoteCursorBackend::WriteBlock(Word code, Integer& count, const Byte* fie
   c.PutItem(record, c.FRecordSize);
   c.PutItem(key, c.GetKeySize());
   const Byte* entry = fieldValues;
-  for (const TFieldDesc& f : c.FFieldDescs) {
+  for (const TFieldDesc& f : c.FLayout.Descs) {
     if (detail::IsBlob(f)) {
       Byte wire[detail::BlobWireEntrySize] = {};
       wire[0] = entry[0];

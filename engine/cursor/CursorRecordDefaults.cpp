@@ -13,8 +13,8 @@
 
 void TDataCursor::InitRecordDefaults(Byte* buffer) {
   ClearRecord(buffer);
-  if (!FHasDefaults || !FTable) return;
-  for (Integer n = 1; n <= Integer(FFieldDescs.size()); ++n) {
+  if (!FLayout.HasDefaults || !FTable) return;
+  for (Integer n = 1; n <= Integer(FLayout.Descs.size()); ++n) {
     const TFieldDesc* field = FTable->GetFieldDesc(n);
     if (!field || field->DefaultValue.empty() || field->DataType == FIELD_TYPE_BLOB) continue;
     const String& text = field->DefaultValue;

@@ -115,7 +115,7 @@ Word TDataCursor::CloneCurrentRecordLocal(Byte* buffer) {
   ClearRecord(buffer);
   if (code != 0) return code;
   const Byte* current = FRecords[0]->GetDataPtr();
-  for (const TFieldDesc& field : FFieldDescs) {
+  for (const TFieldDesc& field : FLayout.Descs) {
     if (IsFieldNull(field, current)) continue;
     if (field.DataType == FIELD_TYPE_INTEGER && field.SubType == FIELD_SUBTYPE_AUTOINC) continue;
     if (field.DataType == FIELD_TYPE_BLOB) continue;
@@ -123,8 +123,8 @@ Word TDataCursor::CloneCurrentRecordLocal(Byte* buffer) {
   }
   // A BLOB's blocks belong to its record: the clone gets buffers of its own with the same contents.
   std::vector<Byte> source(current, current + FRecordSize);
-  for (Integer n = 1; n <= Integer(FFieldDescs.size()); ++n) {
-    const TFieldDesc& field = FFieldDescs[size_t(n - 1)];
+  for (Integer n = 1; n <= Integer(FLayout.Descs.size()); ++n) {
+    const TFieldDesc& field = FLayout.Descs[size_t(n - 1)];
     if (field.DataType != FIELD_TYPE_BLOB || field.Computed || IsFieldNull(field, source.data())) continue;
     Integer size = 0;
     OpenBlob(n, source.data(), true, size, true, false, 0);

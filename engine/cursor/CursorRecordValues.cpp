@@ -107,17 +107,17 @@ TLimitCompare CompareWithLimit(const TFieldDesc& f, const Byte* record, const St
 // --- values given by the table ---------------------------------------------------------------------------------
 
 void TDataCursor::AssignAutoIncValues(Byte* record, bool final) {
-  if (!FHasAutoInc) return;
+  if (!FLayout.HasAutoInc) return;
   TDataTable& t = Table();
   const Integer last = t.GetLastAutoIncValue();
   if (!final) {
-    for (const TFieldDesc& f : FFieldDescs)
+    for (const TFieldDesc& f : FLayout.Descs)
       if (IsAutoIncField(f) && !f.Computed && IsFieldNull(f, record)) PutIntegerField(f, record, IncrementWrap(last));
     return;
   }
   bool any = false;
   Integer largest = 0;
-  for (const TFieldDesc& f : FFieldDescs) {
+  for (const TFieldDesc& f : FLayout.Descs) {
     if (!IsAutoIncField(f) || f.Computed || IsFieldNull(f, record)) continue;
     const Integer value = GetIntegerField(f, record);
     if (!any || value > largest) largest = value;
@@ -217,7 +217,7 @@ void TDataCursor::AssignRecordID(Byte* record, bool final) {
 void TDataCursor::ComputeRecordHash(const Byte* record, TMD5Digest& digest) const {
   const Integer size = FTable ? FTable->GetRecordSize() : Integer(FRecordSize);
   if ((FTable && FTable->GetBlobFieldCount() > 0) || ResultCursor) {
-    digest = ::ComputeRecordHash(record, size, FFieldDescs.data(), Integer(FFieldDescs.size()));
+    digest = ::ComputeRecordHash(record, size, FLayout.Descs.data(), Integer(FLayout.Descs.size()));
     return;
   }
   digest = MD5DigestOfBuffer(record + RecordSystemSize, size_t(std::max<Integer>(size - RecordSystemSize, 0)));
@@ -226,7 +226,7 @@ void TDataCursor::ComputeRecordHash(const Byte* record, TMD5Digest& digest) cons
 // --- constraints ------------------------------------------------------------------------------------------------
 
 void TDataCursor::CheckConstraints(const Byte* record) {
-  for (const TFieldDesc& f : FFieldDescs) {
+  for (const TFieldDesc& f : FLayout.Descs) {
     if (f.Computed) continue;
     const bool isNull = IsFieldNull(f, record);
     if (f.Required && isNull) FailText(ZDB_REQDERR, f.FieldName, "");

@@ -345,8 +345,8 @@ void TDataCursor::RemoteOpen(bool inExchange) {
   if (FLockFree) FReadOnly = true;
   FLocale = FTable->GetLocaleId();
   FTextParams.SetLocale(FLocale);
-  FCharOrder = s.GetEngine()->GetLocaleCharOrder(FLocale);
-  FKeys.SetKeyLocale(FLocale, FCharOrder);
+  FLayout.CharOrder = s.GetEngine()->GetLocaleCharOrder(FLocale);
+  FKeys.SetKeyLocale(FLocale, FLayout.CharOrder);
   FFieldCount = Word(FTable->GetFieldCount());
   FRecordSize = Word(FTable->GetRecordSize());
   LoadFieldDescriptors();
@@ -462,7 +462,7 @@ void TDataCursor::ReadResultFields() {
 }
 
 void TDataCursor::PrepareStarColumns() {
-  std::vector<TFieldDesc> fields = FFieldDescs;
+  std::vector<TFieldDesc> fields = FLayout.Descs;
   // Only a remote result comes here: the server's directory is not the client's to show.
   ZDB_ASSERT(!FBackend->ReadsTableFiles());
   const String database = FDatabase->GetDatabaseName();

@@ -94,7 +94,7 @@ void TDataCursor::RemoveRecordOutsideRebuild(Integer physicalRecord, const std::
   // Its words go with it, read while its memos are still there.
   if (!textRebuilt) TextIndexDeleteStoredRecord(record.data());
   FTable->DecRecordCount();
-  for (const TFieldDesc& field : FFieldDescs) {
+  for (const TFieldDesc& field : FLayout.Descs) {
     if (field.DataType != FIELD_TYPE_BLOB || IsFieldNull(field, record.data())) continue;
     const Integer first = GetBlobFirstBlock(field, record.data());
     if (first <= 0) continue;
@@ -110,7 +110,7 @@ void TDataCursor::RemoveRecordOutsideRebuild(Integer physicalRecord, const std::
   while (!ReadRecord(physicalRecord, BufferDirectionNone, true, buffer, false)) {
   }
   // A deleted record points at no BLOB blocks: those just went to the free chain.
-  for (const TFieldDesc& field : FFieldDescs)
+  for (const TFieldDesc& field : FLayout.Descs)
     if (field.DataType == FIELD_TYPE_BLOB) SetFieldNull(field, buffer->GetDataPtr());
   FreeRecord(*buffer);
   ReleaseRecord(buffer);

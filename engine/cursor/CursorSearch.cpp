@@ -383,7 +383,7 @@ bool TDataCursor::LocateLocal(Integer fieldCount, const Word* fields, const Byte
   TCursorReadGuard read(*this);
   bool anyString = false;
   for (Integer i = 0; i < fieldCount; ++i)
-    if (FFieldDescs[size_t(fields[i] - 1)].DataType == FIELD_TYPE_STRING) anyString = true;
+    if (FLayout.Descs[size_t(fields[i] - 1)].DataType == FIELD_TYPE_STRING) anyString = true;
   Integer fitting = -1;
   for (Integer slot = 0; slot <= GetIndexCount() && fitting < 0; ++slot) {
     const TIndexDesc& desc = FTable->GetIndexDesc(slot);
@@ -455,7 +455,7 @@ bool TDataCursor::LocateByScan(Integer fieldCount, const Word* fields, const Byt
   // field1 = value1 AND field2 = value2 ..., as the expression engine compares them.
   TExpTreePtr tree;
   for (Integer i = 0; i < fieldCount; ++i) {
-    const TFieldDesc& field = FFieldDescs[size_t(fields[i] - 1)];
+    const TFieldDesc& field = FLayout.Descs[size_t(fields[i] - 1)];
     auto compare = std::make_unique<TExpToken>();
     compare->Kind = tkCompareOperator;
     compare->Code = opEqual;

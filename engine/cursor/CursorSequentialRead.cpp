@@ -51,7 +51,7 @@ bool TDataCursor::ReadSequentialBlock(Integer number) {
 }
 
 bool TDataCursor::ServeSequentialRecord(Byte* buffer) {
-  if (FBOF || FEOF || FPhysicalRecNo < 1 || !IsPhysicalOrder() || FFiltered || FRanged || FHasComputed ||
+  if (FBOF || FEOF || FPhysicalRecNo < 1 || !IsPhysicalOrder() || FFiltered || FRanged || FLayout.HasComputed ||
       RawCopyMode || !FRecords[0] || GetTableRecordCount() == 0)
     return false;
   TDataFile& file = *FTable->GetDataFile();

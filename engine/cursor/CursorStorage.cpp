@@ -199,9 +199,9 @@ void TDataCursor::SetBlobId(Integer field, Byte* record, bool tableDesc, Integer
 // --- computed fields ----------------------------------------------------------------------------------------
 
 void TDataCursor::ComputeFields(Byte* record) {
-  if (!FHasComputed || FComputing) return;
-  for (size_t i = 0; i < FFieldDescs.size(); ++i) {
-    const TFieldDesc& field = FFieldDescs[i];
+  if (!FLayout.HasComputed || FLayout.Computing) return;
+  for (size_t i = 0; i < FLayout.Descs.size(); ++i) {
+    const TFieldDesc& field = FLayout.Descs[i];
     TExpToken* tree = field.Computed ? GetFieldExpression(field) : nullptr;
     if (!tree) continue;
     EvaluateExpression(tree, record, this, FLocale, &TDataCursor::FieldValueForExpression);
@@ -223,9 +223,9 @@ void TDataCursor::ComputeFields(Byte* record) {
 
 void TDataCursor::FieldValueForExpression(void* owner, const Byte* record, TExpToken* column) {
   auto* cursor = static_cast<TDataCursor*>(owner);
-  if (cursor->FComputing) return;
-  cursor->FComputing = true;
-  TScopeExit computed([cursor] { cursor->FComputing = false; });
+  if (cursor->FLayout.Computing) return;
+  cursor->FLayout.Computing = true;
+  TScopeExit computed([cursor] { cursor->FLayout.Computing = false; });
 
   const TFieldDesc* tableField = cursor->TableFieldByNumber(column->FieldNumber);
   if (!tableField) cursor->FailField(IntToStr(column->FieldNumber));

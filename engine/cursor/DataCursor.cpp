@@ -193,8 +193,8 @@ void TDataCursor::OpenLocal() {
 
   FLocale = FTable->GetLocaleId();
   FTextParams.SetLocale(FLocale);
-  FCharOrder = GetSession()->GetEngine()->GetLocaleCharOrder(FLocale);
-  FKeys.SetKeyLocale(FLocale, FCharOrder);
+  FLayout.CharOrder = GetSession()->GetEngine()->GetLocaleCharOrder(FLocale);
+  FKeys.SetKeyLocale(FLocale, FLayout.CharOrder);
   FFieldCount = Word(FTable->GetFieldCount());
   FRecordSize = Word(FTable->GetRecordSize());
   SaveChangeCounters();
@@ -233,21 +233,21 @@ void TDataCursor::OpenLocal() {
 }
 
 void TDataCursor::LoadFieldDescriptors() {
-  FHasConstraints = FHasDefaults = FHasComputed = FHasAutoInc = false;
-  FFieldDescs.clear();
+  FLayout.HasConstraints = FLayout.HasDefaults = FLayout.HasComputed = FLayout.HasAutoInc = false;
+  FLayout.Descs.clear();
   for (Integer n = 1; n <= FFieldCount; ++n) {
     const TFieldDesc* source = FTable->GetFieldDesc(n);
     TFieldDesc field = source ? *source : TFieldDesc{};
-    if (field.DataType == FIELD_TYPE_INTEGER && field.SubType == FIELD_SUBTYPE_AUTOINC) FHasAutoInc = true;
-    if (field.Required || !field.MinValue.empty() || !field.MaxValue.empty()) FHasConstraints = true;
-    if (!field.DefaultValue.empty()) FHasDefaults = true;
-    if (field.Computed) FHasComputed = true;
+    if (field.DataType == FIELD_TYPE_INTEGER && field.SubType == FIELD_SUBTYPE_AUTOINC) FLayout.HasAutoInc = true;
+    if (field.Required || !field.MinValue.empty() || !field.MaxValue.empty()) FLayout.HasConstraints = true;
+    if (!field.DefaultValue.empty()) FLayout.HasDefaults = true;
+    if (field.Computed) FLayout.HasComputed = true;
     // Expressions are the cursor's own; a stored slot value names nothing here.
     field.Expression = 0;
     FillOrigin(field, n);
-    FFieldDescs.push_back(field);
+    FLayout.Descs.push_back(field);
   }
-  FFieldExpressions.clear();
+  FLayout.Expressions.clear();
 }
 
 void TDataCursor::FillOrigin(TFieldDesc& field, Integer position) const {
@@ -299,11 +299,11 @@ void TDataCursor::CloseCursor(bool final) {
 }
 
 void TDataCursor::ReleaseFieldSlots() {
-  FFieldDescs.clear();
-  FFieldExpressions.clear();
+  FLayout.Descs.clear();
+  FLayout.Expressions.clear();
   FFieldCount = 0;
   FRecordSize = 0;
-  FHasConstraints = FHasDefaults = FHasComputed = FHasAutoInc = false;
+  FLayout.HasConstraints = FLayout.HasDefaults = FLayout.HasComputed = FLayout.HasAutoInc = false;
 }
 
 // --- change snapshot -------------------------------------------------------------------------------
@@ -490,23 +490,23 @@ void TDataCursor::CallErrorHandler(Integer physicalRecord, const Byte* record, B
 // --- result cursors ------------------------------------------------------------------------------------
 
 void TDataCursor::SetFieldExpression(Integer position, TExpTreePtr tree) {
-  if (position < 1 || position > Integer(FFieldDescs.size())) FailField(IntToStr(position));
-  FFieldExpressions.push_back(std::move(tree));
-  FFieldDescs[size_t(position - 1)].Expression = Cardinal(FFieldExpressions.size());
+  if (position < 1 || position > Integer(FLayout.Descs.size())) FailField(IntToStr(position));
+  FLayout.Expressions.push_back(std::move(tree));
+  FLayout.Descs[size_t(position - 1)].Expression = Cardinal(FLayout.Expressions.size());
 }
 
 TExpToken* TDataCursor::GetFieldExpression(const TFieldDesc& field) const {
-  if (field.Expression == 0 || field.Expression > FFieldExpressions.size()) return nullptr;
-  return FFieldExpressions[field.Expression - 1].get();
+  if (field.Expression == 0 || field.Expression > FLayout.Expressions.size()) return nullptr;
+  return FLayout.Expressions[field.Expression - 1].get();
 }
 
 void TDataCursor::PlaceComputedFields() {
   Integer size = FRecordSize;
-  for (TFieldDesc& field : FFieldDescs) {
+  for (TFieldDesc& field : FLayout.Descs) {
     if (!field.Computed) continue;
     field.Offset = Word(size);
     size += field.PhysicalSize + 1;
-    FHasComputed = true;
+    FLayout.HasComputed = true;
   }
   FRecordSize = Word(size);
 }
@@ -514,10 +514,10 @@ void TDataCursor::PlaceComputedFields() {
 void TDataCursor::SetResultFields(const std::vector<TFieldDesc>& fields) {
   std::vector<TFieldDesc> checked = fields;
   ValidateFieldDescriptors(checked, false, true);
-  FFieldDescs = std::move(checked);
-  FFieldExpressions.clear();
+  FLayout.Descs = std::move(checked);
+  FLayout.Expressions.clear();
   FFieldCount = Word(fields.size());
-  FHasComputed = false;
+  FLayout.HasComputed = false;
   PlaceComputedFields();
   // Computed fields on an open cursor make its records longer than the buffers it opened with.
   for (auto& record : FRecords)
@@ -530,5 +530,5 @@ size_t TDataCursor::StoredRecordBytes() const {
 
 void TDataCursor::RecomputeFieldLayout() {
   PlaceComputedFields();
-  for (size_t i = 0; i < FFieldDescs.size(); ++i) FillOrigin(FFieldDescs[i], Integer(i + 1));
+  for (size_t i = 0; i < FLayout.Descs.size(); ++i) FillOrigin(FLayout.Descs[i], Integer(i + 1));
 }

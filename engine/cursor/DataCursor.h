@@ -23,6 +23,7 @@
 #include "engine/core/sys/SafeObject.h"
 #include "engine/cursor/CursorBackend.h"
 #include "engine/cursor/CursorEventHandlers.h"
+#include "engine/cursor/CursorFieldLayout.h"
 #include "engine/cursor/CursorOpenOptions.h"
 #include "engine/cursor/CursorRemoteState.h"
 #include "engine/cursor/Filter.h"
@@ -711,12 +712,12 @@ class TDataCursor : public TSafeObject,
   // The bytes of a record the table stores: computed fields lie beyond them.
   size_t StoredRecordBytes() const;
   TRecord* GetRecordBuffer(Integer n) const { return FRecords[size_t(n)].get(); }
-  const std::vector<TFieldDesc>& GetFieldDescs() const { return FFieldDescs; }
+  const std::vector<TFieldDesc>& GetFieldDescs() const { return FLayout.Descs; }
   Cardinal GetLocale() const { return FLocale; }
-  bool HasConstraints() const { return FHasConstraints; }
-  bool HasDefaults() const { return FHasDefaults; }
-  bool HasComputedFields() const { return FHasComputed; }
-  bool HasAutoInc() const { return FHasAutoInc; }
+  bool HasConstraints() const { return FLayout.HasConstraints; }
+  bool HasDefaults() const { return FLayout.HasDefaults; }
+  bool HasComputedFields() const { return FLayout.HasComputed; }
+  bool HasAutoInc() const { return FLayout.HasAutoInc; }
 
   // --- TBufferCursor ---------------------------------------------------------------------------------
   // At a cache miss without strict change detection: the table read lock for the read,
@@ -1010,17 +1011,10 @@ class TDataCursor : public TSafeObject,
   Double FFilterTime = 0;
   std::vector<std::unique_ptr<TBlobBuffer>> FOpenBlobs;
 
-  std::vector<TFieldDesc> FFieldDescs;
-  std::vector<TExpTreePtr> FFieldExpressions;  // a descriptor's Expression is its index + 1
+  TCursorFieldLayout FLayout;
   Cardinal FLocale = 0;
-  const Byte* FCharOrder = nullptr;
   Word FFieldCount = 0;
   Word FRecordSize = 0;
-  bool FHasConstraints = false;
-  bool FHasDefaults = false;
-  bool FHasComputed = false;
-  bool FHasAutoInc = false;
-  bool FComputing = false;
 
   TCursorRemoteState FRemote;
 

@@ -122,7 +122,7 @@ void TTableCopy::Optimize(const String& indexName, bool noBackup) {
   for (Integer n = 0; n <= secondaryCount; ++n) indexes.push_back(FCursor.GetIndexDesc(n));
   indexes.resize(32);
   indexes[31] = FCursor.GetIndexDesc(31);
-  std::vector<TFieldDesc> fields(FCursor.FFieldDescs.begin(), FCursor.FFieldDescs.end());
+  std::vector<TFieldDesc> fields(FCursor.FLayout.Descs.begin(), FCursor.FLayout.Descs.end());
   CreateCopyTable(*target, fields, indexes, secondaryCount);
 
   TStepProgress steps(FCursor);
@@ -186,9 +186,9 @@ void TTableCopy::CopyTo(const String& databaseName, const String& tableName, boo
   target->SetDisplayName(FCursor.FTableName);
   // Copy-excluded fields leave their numbers to the fields behind them; index keys follow.
   std::vector<TFieldDesc> fields;
-  std::vector<SmallInt> newNumber(FCursor.FFieldDescs.size() + 1, 0);
-  for (size_t i = 0; i < FCursor.FFieldDescs.size(); ++i) {
-    const TFieldDesc& f = FCursor.FFieldDescs[i];
+  std::vector<SmallInt> newNumber(FCursor.FLayout.Descs.size() + 1, 0);
+  for (size_t i = 0; i < FCursor.FLayout.Descs.size(); ++i) {
+    const TFieldDesc& f = FCursor.FLayout.Descs[i];
     if (f.Excluded) continue;
     TFieldDesc copy = f;
     copy.Computed = false;
@@ -238,7 +238,7 @@ void TTableCopy::CopyTo(const String& databaseName, const String& tableName, boo
   FCursor.MoveToFirst();
   while (FCursor.GetCurrentRecord(current, false) == 0) {
     if (GetRecordStatus(current) != RECORD_STATUS_DELETED) {
-      if (FCursor.FHasComputed) FCursor.ComputeFields(current);
+      if (FCursor.FLayout.HasComputed) FCursor.ComputeFields(current);
       CopyRecordTo(*target, current, work.data());
     }
     steps.Report(ProgressPercent(n, total));

@@ -212,7 +212,7 @@ void TTableRepair::CheckRecord(Integer n) {
     ++FLiveCount;
 
     if (FIndexesValid && !FForceRebuild) CheckRecordKeys(n, data);
-    for (const TFieldDesc& field : c.FFieldDescs) {
+    for (const TFieldDesc& field : c.FLayout.Descs) {
       if (field.DataType == FIELD_TYPE_INTEGER && field.SubType == FIELD_SUBTYPE_AUTOINC && !IsFieldNull(field, data))
         FLargestAutoInc = std::max(FLargestAutoInc, GetIntegerField(field, data));
     }
@@ -255,7 +255,7 @@ Integer TTableRepair::CheckRecordID(Integer n, TBuffer& buffer) {
 
 void TTableRepair::CheckDeletedRecord(Integer n, Integer id, TBuffer& buffer) {
   Byte* data = buffer.GetDataPtr();
-  for (const TFieldDesc& field : FCursor.FFieldDescs) {
+  for (const TFieldDesc& field : FCursor.FLayout.Descs) {
     if (field.DataType != FIELD_TYPE_BLOB || GetBlobFirstBlock(field, data) == 0) continue;
     FCursor.DoLogMessage("Invalid BLOB offset into BLOB file" + RecordPlace(n, id) + FEnding);
     FResult = false;
@@ -286,7 +286,7 @@ void TTableRepair::CheckRecordKeys(Integer n, const Byte* data) {
 
 void TTableRepair::CheckBlobFields(Integer n, Integer id, TBuffer& buffer) {
   Byte* data = buffer.GetDataPtr();
-  for (const TFieldDesc& field : FCursor.FFieldDescs) {
+  for (const TFieldDesc& field : FCursor.FLayout.Descs) {
     if (field.DataType != FIELD_TYPE_BLOB) continue;
     Integer first = GetBlobFirstBlock(field, data);
     const Integer blobId = GetBlobFieldId(field, data);
@@ -465,7 +465,7 @@ void TTableRepair::RebuildRecordKeys(Integer n) {
       c.DoLogMessage("Error rebuilding index keys" + RecordPlace(n, id) + "), " +
                      "error fixed but physical record deleted");
       c.TextIndexDeleteStoredRecord(NumberedCopy(data, n, table.GetRecordSize()).data());
-      for (const TFieldDesc& field : c.FFieldDescs) {
+      for (const TFieldDesc& field : c.FLayout.Descs) {
         if (field.DataType != FIELD_TYPE_BLOB || IsFieldNull(field, data)) continue;
         const Integer first = GetBlobFirstBlock(field, data);
         if (first <= 0) continue;
