@@ -578,12 +578,10 @@ class TgxBarControl : public TCustomgxBarControl {
 
   // ---- mark and quick customization (gxBarMark.cpp)
   virtual String GetMarkHintText();
-  // A new quick-customization window of this bar's kind around ABar.
-  virtual TgxBarControl* CreateQuickControl(TgxBar* ABar);
   virtual bool AllowsQuickCustomizing();
   virtual void FillHiddenLinks(TgxBarItemLinks* Links);
-  virtual void AddQuickAccessItem(TgxBarItemLinks* Links);
-  virtual void FillQuickCustomizeLinks(TgxBarItemLinks* Links);
+  // Another bar took the item selection.
+  virtual void SelectionTakenBy(TCustomgxBarControl* Other) {}
   virtual TSize GetPopupSize() { return TSize{}; }
   // Places and shows a quick-customization window next to a mark rectangle.
   virtual void ShowAtRect(const TRect& R);

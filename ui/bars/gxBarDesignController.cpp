@@ -10,7 +10,6 @@
 #include "gxBarItemRegistry.h"
 #include "gxBarItems.h"
 #include "gxBarManager.h"
-#include "gxBarQuickCustomization.h"
 #include "gxBarServices.h"
 #include "gxBarStrs.h"
 #include "gxBarToolbars.h"
@@ -260,7 +259,8 @@ void TgxBarDesignController::DeleteCustomizingLink() {
 
 void TgxBarDesignController::ShowQuickCustomization(TgxBarControl* AToolbar, const TRect& R) {
   FCustomizingManager = AToolbar->GetBarManager();
-  TgxBarControl* quick = AToolbar->CreateQuickControl(AToolbar->GetBar());
+  TgxBarControl* quick = BarServices().CreateQuickControl(AToolbar, AToolbar->GetBar());
+  if (quick == nullptr) return;
   FQuickControl = quick;
   quick->SetPainter(AToolbar->GetPainter());
   quick->ApplyBarFont();

@@ -12,7 +12,6 @@
 #include "gxBarItems.h"
 #include "gxBarLongMenus.h"
 #include "gxBarManager.h"
-#include "gxBarQuickCustomization.h"
 #include "gxBarServices.h"
 #include "gxBarToolbars.h"
 #include "gxBarToolbarWindow.h"
@@ -627,9 +626,7 @@ void TCustomgxBarControl::ChangeSelectedLink(TgxBarItemControl* AControl) {
   // Another bar took the selection: an inactive quick-customization window
   // closes after a moment.
   if (TgxBarDesignController* controller = ExistingBarDesignController(); controller != nullptr && AControl != nullptr)
-    if (auto* quick = dynamic_cast<TgxBarQuickControl*>(controller->GetQuickControl());
-        quick != nullptr && quick != this && !quick->IsParentOf(this) && quick->IsInactive())
-      quick->StartHidingTimer();
+    if (TgxBarControl* quick = controller->GetQuickControl(); quick != nullptr) quick->SelectionTakenBy(this);
   TgxBarInputState& state = InputStateOf(FBarManager);
   if ((AControl != nullptr || GetBarKind() == 2 || FMarkState == 0) && state.ShowHintFor)
     state.ShowHintFor(this, AControl);

@@ -11,7 +11,6 @@
 #include "gxBarItems.h"
 #include "gxBarLongMenus.h"
 #include "gxBarManager.h"
-#include "gxBarQuickCustomization.h"
 #include "gxBarServices.h"
 #include "gxBarToolbars.h"
 #include "gxBarToolbarWindow.h"

@@ -7,7 +7,6 @@
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
 #include "gxBarPainter.h"
-#include "gxBarQuickCustomization.h"
 #include "gxBarServices.h"
 #include "gxBarStrs.h"
 #include "gxBarToolbars.h"
@@ -163,7 +162,6 @@ void TgxBarControl::CloseParentMark() {
 
 // ---------------------------------------------------------------- the quick-customization window
 
-TgxBarControl* TgxBarControl::CreateQuickControl(TgxBar* ABar) { return new TgxBarQuickControl(this, ABar); }
 
 void TgxBarControl::InitPopup(TgxBarControl* AParent, TgxBar* ABar) {
   FPopupBar = ABar;
@@ -199,46 +197,5 @@ void TgxBarControl::FillHiddenLinks(TgxBarItemLinks* Links) {
     copy->Assign(link);
     copy->Data = link;
   }
-  if (AllowsQuickCustomizing()) AddQuickAccessItem(Links);
-}
-
-void TgxBarControl::AddQuickAccessItem(TgxBarItemLinks* Links) {
-  TgxBarDesignController* controller = BarDesignController();
-  if (controller == nullptr) return;
-  TgxBarItemLink* link = controller->AddInternalItem(Links, TgxBarQuickAccessItem::StaticClass(), true, 0, nullptr,
-                                                     GetResourceStringText(&gxSBAR_ADDREMOVEBUTTONS));
-  auto* item = static_cast<TgxBarQuickAccessItem*>(link->GetItem());
-  item->BarControl = this;
-  item->OnPopup = [this, item](TObject*) {
-    if (TgxBarDesignController* c = BarDesignController()) c->SetCustomizingItemLinks(item->GetItemLinks());
-    FillQuickCustomizeLinks(item->GetItemLinks());
-  };
-}
-
-void TgxBarControl::FillQuickCustomizeLinks(TgxBarItemLinks* Links) {
-  TgxBarDesignController* controller = BarDesignController();
-  if (controller == nullptr || FBarManager == nullptr) return;
-  Links->BeginUpdate();
-  TScopeExit endUpdate([Links] { Links->EndUpdate(); });
-  TgxBarDesignController::FreeLinkItems(Links);
-  auto* button = new TgxBarQuickCustItem(FBarManager->GetOwner());
-  controller->RegisterInternalItem(button);
-  TgxBarItemLinks* own = FItemLinks;
-  for (Integer i = 0; own != nullptr && i < own->AvailableCount(); ++i) {
-    TgxBarItemLink* target = own->AvailableLinks(i);
-    if (target->GetControl() != nullptr && !target->GetControl()->CanCustomize()) continue;
-    TgxBarItemLink* entry = Links->AddItem(button);
-    entry->Data = target;
-    entry->SetUserCaption(target->GetCaption());
-    entry->AddUserDefine(udCaption);
-  }
-  bool reset = false;
-  if (FBarManager->CanReset() && FBar != nullptr && FBar->CanReset()) {
-    TgxBar* bar = FBar;
-    controller->AddInternalItem(Links, TgxBarQuickCustExtButton::StaticClass(), true, 0,
-                                [bar](TObject*) { bar->ResetWithConfirmation(); },
-                                GetResourceStringText(&gxSBAR_RESETTOOLBAR));
-    reset = true;
-  }
-  controller->AddCustomizeCommand(Links, TgxBarQuickCustExtButton::StaticClass(), !reset);
+  if (AllowsQuickCustomizing()) BarServices().AddQuickAccessItem(this, Links);
 }

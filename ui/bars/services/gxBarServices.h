@@ -16,6 +16,7 @@
 class TCustomgxBarControl;
 class TgxBar;
 class TgxBarAccessibilityHelper;
+class TgxBarControl;
 class TgxBarControlMarkFadingHelper;
 class TgxBarHintWindow;
 class TgxBarItem;
@@ -56,6 +57,11 @@ class TgxBarServices {
   // The open quick-customization toolbar closes (true when one was open).
   virtual bool CloseQuickCustomization() { return false; }
   virtual bool IsQuickCustomizing() { return false; }
+  // The quick-customization window a toolbar's mark opens around Bar, and
+  // the entry of a toolbar's hidden links that opens its button list; none
+  // without them.
+  virtual TgxBarControl* CreateQuickControl(TgxBarControl* Toolbar, TgxBar* Bar) { return nullptr; }
+  virtual void AddQuickAccessItem(TgxBarControl* Toolbar, TgxBarItemLinks* Links) {}
   virtual bool IsApplicationActive() { return true; }
 
   // ---- the customization form

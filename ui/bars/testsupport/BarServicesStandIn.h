@@ -26,6 +26,12 @@ class TBarServicesStandIn : public TgxBarServices {
   void CheckDesignSelection() override { Next().CheckDesignSelection(); }
   bool CloseQuickCustomization() override { return Next().CloseQuickCustomization(); }
   bool IsQuickCustomizing() override { return Next().IsQuickCustomizing(); }
+  TgxBarControl* CreateQuickControl(TgxBarControl* Toolbar, TgxBar* Bar) override {
+    return Next().CreateQuickControl(Toolbar, Bar);
+  }
+  void AddQuickAccessItem(TgxBarControl* Toolbar, TgxBarItemLinks* Links) override {
+    Next().AddQuickAccessItem(Toolbar, Links);
+  }
   bool IsApplicationActive() override { return Next().IsApplicationActive(); }
   bool CustomizingFormExists() override { return Next().CustomizingFormExists(); }
   void ShowCustomizingForm(TgxBarManager* Manager, bool Show) override { Next().ShowCustomizingForm(Manager, Show); }

@@ -13,6 +13,7 @@
 #include "gxBarNavigation.h"
 #include "gxBarPopupMenu.h"
 #include "gxBarPopupMenuEd.h"
+#include "gxBarQuickCustomization.h"
 #include "gxBarToolbars.h"
 #include "gxBarToolbarWindow.h"
 #include "gxBarToolkit.h"
@@ -101,6 +102,14 @@ bool TgxBarLibraryServices::CloseQuickCustomization() {
   if (quick == nullptr || !IsBarControlAlive(quick)) return false;
   quick->CloseParentMark();
   return true;
+}
+
+TgxBarControl* TgxBarLibraryServices::CreateQuickControl(TgxBarControl* Toolbar, TgxBar* Bar) {
+  return new TgxBarQuickControl(Toolbar, Bar);
+}
+
+void TgxBarLibraryServices::AddQuickAccessItem(TgxBarControl* Toolbar, TgxBarItemLinks* Links) {
+  AddQuickAccessItemTo(Toolbar, Links);
 }
 
 // ---------------------------------------------------------------- customization form

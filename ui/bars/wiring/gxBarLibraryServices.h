@@ -18,6 +18,8 @@ class TgxBarLibraryServices : public TgxBarServices {
   bool DesignDelete(bool Ctrl) override;
   void CheckDesignSelection() override;
   bool CloseQuickCustomization() override;
+  TgxBarControl* CreateQuickControl(TgxBarControl* Toolbar, TgxBar* Bar) override;
+  void AddQuickAccessItem(TgxBarControl* Toolbar, TgxBarItemLinks* Links) override;
 
   bool CustomizingFormExists() override;
   void ShowCustomizingForm(TgxBarManager* Manager, bool Show) override;

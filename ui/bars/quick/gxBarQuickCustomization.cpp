@@ -5,6 +5,7 @@
 #include "gxBarManager.h"
 #include "gxBarMark.h"
 #include "gxBarPainter.h"
+#include "gxBarStrs.h"
 #include "gxBarToolbars.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/foundation/uiObjectLinks.h"
@@ -96,6 +97,10 @@ TgxBarQuickControl::~TgxBarQuickControl() {
 
 void TgxBarQuickControl::StartHidingTimer() { FHidingTimer->SetEnabled(true); }
 
+void TgxBarQuickControl::SelectionTakenBy(TCustomgxBarControl* Other) {
+  if (Other != this && !IsParentOf(Other) && IsInactive()) StartHidingTimer();
+}
+
 bool TgxBarQuickControl::IsHidingTimerRunning() const { return FHidingTimer->GetEnabled(); }
 
 void TgxBarQuickControl::HidingTimerTick() {
@@ -172,4 +177,51 @@ void TgxBarQuickControl::WndProc(TMessage& Message) {
 TgxBarControl* QuickControlParent(TCustomgxBarControl* AControl) {
   auto* quick = dynamic_cast<TgxBarQuickControl*>(AControl);
   return quick != nullptr ? dynamic_cast<TgxBarControl*>(quick->GetParentBar()) : nullptr;
+}
+
+namespace {
+
+// The toolbar's customizable links, one check button each, then its reset
+// and customize commands.
+void FillQuickCustomizeLinks(TgxBarControl* Toolbar, TgxBarItemLinks* Links) {
+  TgxBarDesignController* controller = BarDesignController();
+  TgxBarManager* manager = Toolbar->GetBarManager();
+  if (controller == nullptr || manager == nullptr) return;
+  Links->BeginUpdate();
+  TScopeExit endUpdate([Links] { Links->EndUpdate(); });
+  TgxBarDesignController::FreeLinkItems(Links);
+  auto* button = new TgxBarQuickCustItem(manager->GetOwner());
+  controller->RegisterInternalItem(button);
+  TgxBarItemLinks* own = Toolbar->GetItemLinks();
+  for (Integer i = 0; own != nullptr && i < own->AvailableCount(); ++i) {
+    TgxBarItemLink* target = own->AvailableLinks(i);
+    if (target->GetControl() != nullptr && !target->GetControl()->CanCustomize()) continue;
+    TgxBarItemLink* entry = Links->AddItem(button);
+    entry->Data = target;
+    entry->SetUserCaption(target->GetCaption());
+    entry->AddUserDefine(udCaption);
+  }
+  bool reset = false;
+  if (TgxBar* bar = Toolbar->GetBar(); manager->CanReset() && bar != nullptr && bar->CanReset()) {
+    controller->AddInternalItem(Links, TgxBarQuickCustExtButton::StaticClass(), true, 0,
+                                [bar](TObject*) { bar->ResetWithConfirmation(); },
+                                GetResourceStringText(&gxSBAR_RESETTOOLBAR));
+    reset = true;
+  }
+  controller->AddCustomizeCommand(Links, TgxBarQuickCustExtButton::StaticClass(), !reset);
+}
+
+}  // namespace
+
+void AddQuickAccessItemTo(TgxBarControl* Toolbar, TgxBarItemLinks* Links) {
+  TgxBarDesignController* controller = BarDesignController();
+  if (controller == nullptr) return;
+  TgxBarItemLink* link = controller->AddInternalItem(Links, TgxBarQuickAccessItem::StaticClass(), true, 0, nullptr,
+                                                     GetResourceStringText(&gxSBAR_ADDREMOVEBUTTONS));
+  auto* item = static_cast<TgxBarQuickAccessItem*>(link->GetItem());
+  item->BarControl = Toolbar;
+  item->OnPopup = [Toolbar, item](TObject*) {
+    if (TgxBarDesignController* c = BarDesignController()) c->SetCustomizingItemLinks(item->GetItemLinks());
+    FillQuickCustomizeLinks(Toolbar, item->GetItemLinks());
+  };
 }

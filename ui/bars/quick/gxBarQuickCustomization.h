@@ -111,6 +111,8 @@ class TgxBarQuickControl : public TgxBarControl {
   bool IsOwnerRectVisible() override { return TCustomgxBarControl::IsOwnerRectVisible(); }
   void ShowAtRect(const TRect& R) override;
   void DoKillFocus() override;
+  // An inactive window closes a moment after another bar took the selection.
+  void SelectionTakenBy(TCustomgxBarControl* Other) override;
 
  protected:
   void CreateParams(TCreateParams& Params) override;
@@ -123,3 +125,7 @@ class TgxBarQuickControl : public TgxBarControl {
 
 // The toolbar window of a quick-customization window's parent, or nil.
 TgxBarControl* QuickControlParent(TCustomgxBarControl* AControl);
+
+// Adds to a toolbar's hidden links the entry whose sub-menu lists the
+// toolbar's buttons to show or hide.
+void AddQuickAccessItemTo(TgxBarControl* Toolbar, TgxBarItemLinks* Links);
