@@ -362,7 +362,8 @@ void TDataCursor::Reposition() {
       LoadCurrentRecord(0);
       return;
     }
-    std::array<Byte, KeyBufferSize> key{};
+    // Not cleared: BuildKey writes the key's bytes, and nothing reads past them.
+    std::array<Byte, KeyBufferSize> key;
     BuildKey(FRecords[0]->GetDataPtr(), key.data());
     TPageRef leaf(*FTable->GetIndexFile());
     Integer entry = 0;

@@ -1,6 +1,7 @@
 // A filter of a cursor: its record test and the evaluation of its tree into a bitmap, through
 // the cursor's indexes where they answer a condition and record by record where they do not.
 #include <cstring>
+#include <utility>
 
 #include "engine/core/EngineError.h"
 #include "engine/cursor/CursorIndexGuard.h"
@@ -31,12 +32,13 @@ bool TFilter::EvaluateRecord(Integer physicalRecord, const Byte* record) {
   const Integer count = Cursor->GetPhysicalRecordCount();
   if (Integer(Bitmap->GetCount()) != count) Bitmap->SetCount(Cardinal(std::max<Integer>(count, 0)));
   if (physicalRecord < 1 || physicalRecord > count) return false;
-  Bitmap->Include(Cardinal(physicalRecord));
   if (ExactOffset >= 0) {
-    if (std::memcmp(record + ExactOffset, ExactImage.data(), ExactImage.size()) == 0) return true;
-    Bitmap->Exclude(Cardinal(physicalRecord));
-    return false;
+    // Decided before the bit is touched: a small set would take the record in only to let it go.
+    const bool passes = std::memcmp(record + ExactOffset, ExactImage.data(), ExactImage.size()) == 0;
+    passes ? Bitmap->Include(Cardinal(physicalRecord)) : Bitmap->Exclude(Cardinal(physicalRecord));
+    return passes;
   }
+  Bitmap->Include(Cardinal(physicalRecord));
   return Cursor->EvaluateFilterRecord(record, physicalRecord, Callback, CallbackData, IsCallback ? nullptr : Tree,
                                       Bitmap.get());
 }
@@ -87,10 +89,10 @@ void TFilter::EvaluateInto(TRecordsBitmap& bitmap, TExpToken* node, Byte parentC
     EvaluateByRecord(bitmap, node, parentCode);
     return;
   }
-  const TRecordsBitmap input(bitmap);
   switch (node->Kind) {
     case tkUnaryOperator:
       if (node->Code == opNot) {
+        const TRecordsBitmap input(bitmap);
         TRecordsBitmap copy(bitmap);
         EvaluateInto(copy, node->Left, parentCode);
         copy.Invert();
@@ -123,6 +125,7 @@ void TFilter::EvaluateInto(TRecordsBitmap& bitmap, TExpToken* node, Byte parentC
           EvaluateByRecord(bitmap, node, parentCode);
           return;
         }
+        const TRecordsBitmap input(bitmap);
         TRecordsBitmap a(bitmap);
         EvaluateInto(a, node->Left, parentCode);
         TRecordsBitmap b(a);
@@ -171,7 +174,7 @@ void TFilter::EvaluateComparison(TRecordsBitmap& bitmap, TExpToken* node, Byte p
   TRecordsBitmap work(bitmap.GetCount());
   ScanCondition(work, node->Code, node->Kind == tkCompareOperator ? node->PrefixLength : 0, node->Right, column);
   work.AndWith(bitmap);
-  bitmap.Assign(work);
+  bitmap = std::move(work);
   // Only narrowed by the index: each candidate still answers for itself.
   if (node->OptimizationLevel == 1) EvaluateByRecord(bitmap, node, FilterInputCandidates);
 }

@@ -192,7 +192,7 @@ bool TDataCursor::BuildValueKey(const TFieldDesc& field, TExpToken* value, Byte*
       WriteField(field, record, bytes);
     }
   }
-  std::fill(key, key + KeyBufferSize, Byte(0));
+  // Only the key's own bytes: every walk and comparison reads no further.
   BuildKey(record, key);
   return true;
 }
@@ -268,11 +268,12 @@ void TDataCursor::OrderingBounds(Byte op, const Byte* low, const Byte* high, TKe
   const bool strict = op == opGreater || op == opLess;
   bounds = TKeyBounds{};
   const Byte* key = above == strict ? high : low;
+  const Integer size = GetKeySize();
   if (above) {
-    bounds.StartKey.assign(key, key + KeyBufferSize);
+    bounds.StartKey.assign(key, key + size);
     bounds.StartExclusive = strict;
   } else {
-    bounds.EndKey.assign(key, key + KeyBufferSize);
+    bounds.EndKey.assign(key, key + size);
     bounds.EndExclusive = strict;
   }
 }
@@ -288,10 +289,12 @@ bool TDataCursor::ScanComparisonPair(TRecordsBitmap& bitmap, Byte op1, TExpToken
   if (upward1 == upward2) return false;
   const Integer length = FKeys.GetKeyFieldOffset(0) + 1 + FKeys.GetKeyFieldSize(0);
   TKeyBounds first, second;
+  const size_t size = size_t(GetKeySize());
   for (auto [op, value, bounds] : {std::tuple{op1, value1, &first}, std::tuple{op2, value2, &second}}) {
-    std::array<Byte, KeyBufferSize> low{};
+    std::array<Byte, KeyBufferSize> low;
     BuildValueKey(field, value, low.data());
-    std::array<Byte, KeyBufferSize> high = low;
+    std::array<Byte, KeyBufferSize> high;
+    std::memcpy(high.data(), low.data(), size);
     PadKeyLow(low.data(), length);
     PadKeyHigh(high.data(), length);
     OrderingBounds(op, low.data(), high.data(), *bounds);
@@ -330,9 +333,10 @@ void TDataCursor::ScanComparison(TRecordsBitmap& bitmap, Byte op, Integer prefix
         return;
     }
   }
-  std::array<Byte, KeyBufferSize> low{};
+  std::array<Byte, KeyBufferSize> low;
   BuildValueKey(field, value, low.data());
-  std::array<Byte, KeyBufferSize> high = low;
+  std::array<Byte, KeyBufferSize> high;
+  std::memcpy(high.data(), low.data(), size_t(GetKeySize()));
   PadKeyLow(low.data(), fill);
   PadKeyHigh(high.data(), fill);
   switch (op) {

@@ -26,8 +26,23 @@ enum class TPageSearch {
 
 // The way down from the root: for each depth (1 = root) the entry chosen on that
 // level and the page number of the parent page (0 at the root).
+//
+// Trees are made for every step of a cursor, most of them only to read a page: a path clears
+// its levels as a descent first reaches them, not all of them when it is made or reset. Levels up
+// to FReached hold what was written there since, or 0; those above it are never read.
 class TDescentPath {
  public:
+  TDescentPath() { ClearLevels(0, 1); }
+  TDescentPath(const TDescentPath& other) { *this = other; }
+  TDescentPath& operator=(const TDescentPath& other) {
+    FDepth = other.FDepth;
+    FReached = other.FReached;
+    const auto levels = std::ptrdiff_t(FReached) + 1;
+    std::copy_n(other.FEntries.begin(), levels, FEntries.begin());
+    std::copy_n(other.FParents.begin(), levels, FParents.begin());
+    return *this;
+  }
+
   Integer GetDepth() const { return FDepth; }
   Integer GetPathEntry() const { return FEntries[size_t(FDepth)]; }
   void SetPathEntry(Integer value) { FEntries[size_t(FDepth)] = value; }
@@ -46,18 +61,18 @@ class TDescentPath {
     ZDB_ASSERT(depth >= 1 && depth <= FDepth);
     return FParents[size_t(depth)];
   }
-  void ClearPathEntries() { FEntries.fill(0); }
-  void ClearPathParents() { FParents.fill(0); }
+  void ClearPathEntries() { std::fill_n(FEntries.begin(), std::ptrdiff_t(FReached) + 1, 0); }
+  void ClearPathParents() { std::fill_n(FParents.begin(), std::ptrdiff_t(FReached) + 1, 0); }
   // Starts again at the root with everything cleared.
   void Reset() {
     FDepth = 1;
-    ClearPathEntries();
-    ClearPathParents();
+    ClearLevels(0, 1);
   }
   // Depth + 1; false beyond MaxTreeDepth (the depth then stays).
   bool PushDepth() {
     if (FDepth >= MaxTreeDepth) return false;
     ++FDepth;
+    Reach(FDepth);
     return true;
   }
   // Depth − 1, never below 1.
@@ -67,12 +82,22 @@ class TDescentPath {
   void SetDepth(Integer depth) {
     ZDB_ASSERT(depth >= 1 && depth <= MaxTreeDepth);  // enforced by TIndexTree::RemoveEntry, which only climbs
     FDepth = depth < 1 ? 1 : (depth > MaxTreeDepth ? MaxTreeDepth : depth);
+    Reach(FDepth);
   }
 
  private:
+  void ClearLevels(Integer from, Integer to) {
+    for (Integer d = from; d <= to; ++d) FEntries[size_t(d)] = FParents[size_t(d)] = 0;
+    FReached = to;
+  }
+  void Reach(Integer depth) {
+    if (depth > FReached) ClearLevels(FReached + 1, depth);
+  }
+
   Integer FDepth = 1;
-  std::array<Integer, MaxTreeDepth + 1> FEntries{};
-  std::array<Integer, MaxTreeDepth + 1> FParents{};
+  Integer FReached = 1;
+  std::array<Integer, MaxTreeDepth + 1> FEntries;
+  std::array<Integer, MaxTreeDepth + 1> FParents;
 };
 
 // Where a descent found that a key would go: the path, the leaf and the entry after which

@@ -1,5 +1,7 @@
 // The expression grammar: recursive descent over the scanner of ExpTokenizer.cpp.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -129,6 +131,22 @@ const TFunctionWord kFunctionWords[] = {
     {"CURRENT_TIMESTAMP", fnCurrentTimestamp, ffOptionalParens, nullptr, FIELD_TYPE_TIMESTAMP, 8},
     {"CURRENT_GUID", fnCurrentGuid, ffOptionalParens, nullptr, FIELD_TYPE_STRING, 39},
 };
+
+// The function words by length, in list order: an identifier is only tried against the words
+// as long as it.
+using TWordsByLength = std::array<std::vector<const TFunctionWord*>, 32>;
+
+const TWordsByLength& FunctionWordsByLength() {
+  static const TWordsByLength table = [] {
+    TWordsByLength byLength;
+    for (const TFunctionWord& w : kFunctionWords) {
+      ZDB_ASSERT(w.Name.size() < byLength.size());  // the table is sized for the longest word
+      byLength[w.Name.size()].push_back(&w);
+    }
+    return byLength;
+  }();
+  return table;
+}
 
 const char* const kExtractWords[] = {"YEAR", "MONTH", "WEEK", "DAY", "DAYOFWEEK", "DAYOFYEAR",
                                      "HOUR", "MINUTE", "SECOND", "MSECOND"};
@@ -585,6 +603,23 @@ TExpToken* TExpressionParser::ParseCharConstant() {
 }
 
 TExpToken* TExpressionParser::ParseNumber() {
+  // Up to 18 digits always fit 64 bits: read them in place, with the type the conversions below
+  // would give.
+  const size_t length = TokenLength();
+  if (FTokenKind == etInteger && length >= 1 && length <= 18) {
+    int64_t value = 0;
+    for (size_t i = 0; i < length; ++i) value = value * 10 + (FText[FTokenStart + i] - '0');
+    TExpTreePtr node(NewNodeHere(tkConstant, 0));
+    if (value <= INT32_MAX) {
+      SetResultType(node.get(), FIELD_TYPE_INTEGER, 4);
+      node->SetValueInteger(static_cast<int32_t>(value));
+    } else {
+      SetResultType(node.get(), FIELD_TYPE_LARGEINT, 8);
+      node->SetValueInt64(value);
+    }
+    NextToken();
+    return node.release();
+  }
   const String text = GetTokenText();
   int32_t i32 = 0;
   int64_t i64 = 0;
@@ -652,10 +687,13 @@ TExpToken* TExpressionParser::ParseColumnReference(Byte flags) {
 TExpToken* TExpressionParser::ParseBuiltInFunction(Byte flags) {
   const TFunctionWord* word = nullptr;
   const size_t length = FTokenKind == etIdentifier ? TokenLength() : 0;
-  for (const TFunctionWord& w : kFunctionWords) {
-    if (w.Name.size() == length && IsKeyword(w.Name)) {
-      word = &w;
-      break;
+  const TWordsByLength& byLength = FunctionWordsByLength();
+  if (length < byLength.size()) {
+    for (const TFunctionWord* w : byLength[length]) {
+      if (IsKeyword(w->Name)) {
+        word = w;
+        break;
+      }
     }
   }
   if (word == nullptr) return nullptr;

@@ -467,6 +467,46 @@ TEST(IndexTree, MissingKeysAndBrokenPagesRaiseTheIndexError) {
   f.Files.Index.FreeAllBuffers();  // the broken pages were never written
 }
 
+// Levels are cleared as they are first reached, not when a path is made or reset: each must
+// still read 0 until written, and keep what was written while the path only climbs.
+TEST(IndexTree, PathLevelsReadZeroUntilWritten) {
+  TDescentPath path;
+  for (Integer d = 2; d <= 4; ++d) {
+    ASSERT_TRUE(path.PushDepth());
+    EXPECT_EQ(path.GetPathEntry(), 0) << d;
+    EXPECT_EQ(path.GetPathParent(), 0) << d;
+    path.SetPathEntry(d * 10);
+    path.SetPathParent(d);
+  }
+  path.PopDepth();
+  path.PopDepth();
+  ASSERT_TRUE(path.PushDepth());
+  EXPECT_EQ(path.GetPathEntry(), 30);
+  TDescentPath copy(path);
+  TDescentPath assigned;
+  assigned = path;
+  path.Reset();
+  path.SetDepth(5);
+  for (Integer d = 1; d <= 5; ++d) {
+    EXPECT_EQ(path.GetEntryAt(d), 0) << d;
+    EXPECT_EQ(path.GetParentAt(d), 0) << d;
+  }
+  path.SetDepth(MaxTreeDepth);
+  EXPECT_EQ(path.GetEntryAt(MaxTreeDepth), 0);
+  for (const TDescentPath* p : {&copy, &assigned}) {
+    ASSERT_EQ(p->GetDepth(), 3);
+    EXPECT_EQ(p->GetEntryAt(2), 20);
+    EXPECT_EQ(p->GetParentAt(3), 3);
+  }
+  assigned.SetPathEntry(7);
+  assigned.ClearPathEntries();
+  EXPECT_EQ(assigned.GetPathEntry(), 0);
+  EXPECT_EQ(assigned.GetPathParent(), 3);
+  ASSERT_TRUE(assigned.PushDepth());
+  EXPECT_EQ(assigned.GetPathEntry(), 0);
+  EXPECT_EQ(assigned.GetPathParent(), 4);
+}
+
 TEST(IndexTree, DescentDeeperThanSixtyFourLevelsIsRefused) {
   TTreeFixture f(MakeIndex("ById", {1}, true));
   f.Insert(IdKey(1, true), 1);

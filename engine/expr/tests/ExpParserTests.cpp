@@ -131,6 +131,25 @@ TEST(ExpParser, Literals) {
     EXPECT_EQ(t->Size, c.size) << c.text;
     EXPECT_EQ(t->IsNull, c.isNull) << c.text;
   }
+  // Digit runs of up to 18 are read in place, longer ones by the general conversion.
+  const struct {
+    const char* text;
+    Byte type;
+    Int64 value;
+  } numbers[] = {
+      {"0", FIELD_TYPE_INTEGER, 0},
+      {"007", FIELD_TYPE_INTEGER, 7},
+      {"2147483647", FIELD_TYPE_INTEGER, 2147483647},
+      {"02147483648", FIELD_TYPE_LARGEINT, 2147483648LL},
+      {"999999999999999999", FIELD_TYPE_LARGEINT, 999999999999999999LL},
+      {"1000000000000000000", FIELD_TYPE_LARGEINT, 1000000000000000000LL},
+  };
+  for (const auto& n : numbers) {
+    TExpTreePtr t = Parse(n.text, kFilter);
+    EXPECT_EQ(t->DataType, n.type) << n.text;
+    EXPECT_EQ(n.type == FIELD_TYPE_INTEGER ? t->GetValueInteger() : t->GetValueInt64(), n.value) << n.text;
+    EXPECT_EQ(t->Text, n.text);
+  }
   EXPECT_EQ(Parse("2147483648", kFilter)->GetValueInt64(), 2147483648LL);
   EXPECT_DOUBLE_EQ(Parse("1.5e3", kFilter)->GetValueDouble(), 1500.0);
   EXPECT_EQ(Parse("'It''s'", kFilter)->GetValueText(), "It's");
