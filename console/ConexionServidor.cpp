@@ -116,7 +116,7 @@ TFormConexionServidor::TFormConexionServidor(TComponent* AOwner) : tFormBase(AOw
   edUsuario = MakeControl<TEdit>(this, PanelDatos, "edUsuario", 130, 8, 180, 22);
   edUsuario->SetMaxLength(20);
   LblPassword = MakeControl<TLabel>(this, PanelDatos, "LblPassword", 16, 42, 100, 16);
-  LblPassword->SetCaption("&Contrase\xF1a");
+  LblPassword->SetCaption("&Contrase\xF1" "a");
   edPassword = MakeControl<TEdit>(this, PanelDatos, "edPassword", 130, 38, 180, 22);
   edPassword->SetPasswordChar('*');
   edPassword->SetMaxLength(20);

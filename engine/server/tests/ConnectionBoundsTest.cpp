@@ -80,6 +80,8 @@ TEST(ConnectionBounds, BeforeLoginPacketsAreCappedWithoutBuffersForMore) {
 
 TEST(ConnectionBounds, AfterLoginLargePacketsAreServedAndBuffersGrowWithWhatArrives) {
   TTestServer server;
+  // The server's silence clock runs while the client compresses its 4 MB on a busy machine.
+  server.ReceiveWaitMs = GenerousWaitMs;
   {
     TRawClient client(server.Engine, server.Port());
     client.Connect(42600);

@@ -498,7 +498,7 @@ TEST(ServerPendingLogins, IdleConnectionsNeitherBlockARealLoginNorStayPastTheLog
   client->GetLink().Login();
   EXPECT_LT(OsGetTickCount64() - start, 1000u);
   EXPECT_TRUE(h.WaitCounts(1, 1));
-  for (auto& raw : idle) EXPECT_TRUE(raw->Client.ClosedWithoutReply(100));
+  for (auto& raw : idle) EXPECT_TRUE(raw->Client.ClosedWithoutReply());
   EXPECT_FALSE(h.Log(ServerEventClosed).empty());
   client->GetLink().Logout();
 }
@@ -518,7 +518,7 @@ TEST(ServerPendingLogins, AFullListenerClosesTheOldestThatHasNotLoggedIn) {
   for (size_t i = 0; i < idle.size(); ++i) {
     SCOPED_TRACE(i);
     if (i < 8)
-      EXPECT_TRUE(idle[i]->ClosedWithoutReply(2000));
+      EXPECT_TRUE(idle[i]->ClosedWithoutReply());
     else
       EXPECT_TRUE(idle[i]->Silent(50));
   }

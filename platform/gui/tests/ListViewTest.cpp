@@ -56,13 +56,23 @@ struct TListViewFixture {
     SendMessageA(Wnd(), LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&lv));
     return lv.iImage;
   }
-  void ClickRow(int Item, UINT Down = WM_LBUTTONDOWN, UINT Up = WM_LBUTTONUP) {
+  LPARAM RowPoint(int Item) {
     RECT r{};
     r.left = LVIR_LABEL;
     SendMessageA(Wnd(), LVM_GETITEMRECT, WPARAM(Item), reinterpret_cast<LPARAM>(&r));
-    const LPARAM at = MAKELPARAM(r.left + 5, (r.top + r.bottom) / 2);
-    SendMessageA(Wnd(), Down, Down == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON, at);
-    SendMessageA(Wnd(), Up, 0, at);
+    return MAKELPARAM(r.left + 5, (r.top + r.bottom) / 2);
+  }
+  void ClickRow(int Item) {
+    const LPARAM at = RowPoint(Item);
+    SendMessageA(Wnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(Wnd(), WM_LBUTTONUP, 0, at);
+  }
+  // The list's right button waits in a loop of its own for the release, which must be queued
+  // already: a release sent afterwards would leave it waiting for whatever message comes next.
+  void RightClickRow(int Item) {
+    const LPARAM at = RowPoint(Item);
+    PostMessageA(Wnd(), WM_RBUTTONUP, 0, at);
+    SendMessageA(Wnd(), WM_RBUTTONDOWN, MK_RBUTTON, at);
   }
 };
 
@@ -145,7 +155,7 @@ TEST(ListView, RightClickOpensThePopupMenu) {
     closer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
   };
   f.Form->Show();
-  f.ClickRow(0, WM_RBUTTONDOWN, WM_RBUTTONUP);
+  f.RightClickRow(0);
   if (closer != 0) KillTimer(nullptr, closer);
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(menu->GetPopupComponent(), f.List);

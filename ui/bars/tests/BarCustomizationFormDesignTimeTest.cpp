@@ -180,8 +180,9 @@ TEST(BarCustomizationForm, GroupToolBarsShowAndRunTheGroupActions) {
     ASSERT_EQ(b.Bar->GetButtonCount(), 5);
     for (Integer i = 0; i < 5; ++i) {
       EXPECT_EQ(b.Bar->GetButton(i)->GetStyle() == tbsSeparator, b.Images[static_cast<size_t>(i)] < 0);
-      if (b.Images[static_cast<size_t>(i)] >= 0)
+      if (b.Images[static_cast<size_t>(i)] >= 0) {
         EXPECT_EQ(b.Bar->GetButton(i)->GetImageIndex(), b.Images[static_cast<size_t>(i)]);
+      }
     }
   }
   EXPECT_EQ(f.F->tbGroups->GetButton(0)->GetHint(), "Add Group (Ins)");

@@ -115,11 +115,12 @@ struct TThemedPartsRecorder {
   FARPROC Old;
   TThemedPartsRecorder() {
     gThemedParts.clear();
-    Old = SetUxThemeEntry(uxeDrawThemeBackground,
-                          reinterpret_cast<FARPROC>(+[](HTHEME T, HDC, int P, int S, const RECT* R, const RECT*) -> HRESULT {
-                            gThemedParts.push_back({T, P, S, TRect{R->left, R->top, R->right, R->bottom}});
-                            return S_OK;
-                          }));
+    HRESULT (*record)(HTHEME, HDC, int, int, const RECT*, const RECT*) =
+        [](HTHEME T, HDC, int P, int S, const RECT* R, const RECT*) -> HRESULT {
+      gThemedParts.push_back({T, P, S, TRect{R->left, R->top, R->right, R->bottom}});
+      return S_OK;
+    };
+    Old = SetUxThemeEntry(uxeDrawThemeBackground, reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(record)));
   }
   ~TThemedPartsRecorder() { SetUxThemeEntry(uxeDrawThemeBackground, Old); }
 };

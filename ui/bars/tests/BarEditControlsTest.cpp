@@ -481,6 +481,8 @@ TRect RedPixelsOf(TgxBarItemControl* C) {
 }
 
 TEST(BarEditControls, TheGlyphPartOnAToolbar) {
+  // Away from where an earlier test's click left the pointer: a hot edit paints otherwise.
+  SetCursorPos(0, 0);
   TEditBarFixture f;
   std::unique_ptr<TBitmap> glyph = RedGlyph();
   SetPixel(glyph->GetCanvas()->GetHandle(), 0, 15, RGB(255, 255, 255));  // the transparent colour

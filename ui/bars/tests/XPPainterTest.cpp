@@ -33,7 +33,7 @@ class TRecordThemedDrawing {
  public:
   TRecordThemedDrawing() {
     gCalls.clear();
-    FOld = SetUxThemeEntry(uxeDrawThemeBackground, reinterpret_cast<FARPROC>(&RecordDraw));
+    FOld = SetUxThemeEntry(uxeDrawThemeBackground, reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&RecordDraw)));
   }
   ~TRecordThemedDrawing() { SetUxThemeEntry(uxeDrawThemeBackground, FOld); }
   TRecordThemedDrawing(const TRecordThemedDrawing&) = delete;
