@@ -21,8 +21,8 @@ RANKS = {
     "sys": 2,
     "engine": 3,   # the engine object, its hooks and custom functions
     "file": 4,
-    "net": 5,      # packets, transport, the session and its remote link; storage's remote tables use them
-    "storage": 6,  # table formats, tables, directories and the session's open databases
+    "storage": 5,  # table formats, tables, directories, what a session is to them and its exchange
+    "net": 6,      # transport, the session with its remote link and its open databases
 }
 LOOSE_ERRORS = {"EngineError.h", "EngineErrorCodes.h", "EngineMessages.h", "EngineMessages.cpp",
                 "EngineFormatSettings.h", "EngineFormatSettings.cpp", "FieldDescriptor.h",

@@ -15,6 +15,7 @@
 #include "engine/core/storage/BlobBuffer.h"
 #include "engine/core/file/BufferedFile.h"
 #include "engine/core/storage/DataTable.h"
+#include "engine/core/net/Session.h"
 #include "engine/core/storage/DirectoryMember.h"
 #include "engine/core/FieldDescriptor.h"
 #include "engine/core/text/LocaleStringList.h"

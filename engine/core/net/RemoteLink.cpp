@@ -44,25 +44,6 @@ String TRemoteLink::GetServerText() const {
 }
 
 
-// --- lock ------------------------------------------------------------------------------------------
-
-void TRemoteLink::Lock() {
-  FLinkLock.Enter();
-  ++FLockDepth;
-}
-
-void TRemoteLink::Unlock() {
-  ZDB_ASSERT(FLockDepth > 0);  // an unlock without its lock
-  if (FLockDepth <= 0) return;
-  // An outer exchange may still be reading the reply: only the last release may cut the buffers.
-  if (FLockDepth == 1) {
-    FRequest.Shrink();
-    FReply.Shrink();
-  }
-  --FLockDepth;
-  FLinkLock.Leave();
-}
-
 // --- request and reply -------------------------------------------------------------------------------
 
 TPacketCodecSettings TRemoteLink::GetCodecSettings() {

@@ -12,8 +12,8 @@
 #include "engine/core/codec/MD5.h"
 #include "engine/core/ParamBlock.h"
 #include "engine/core/codec/RemotePacket.h"
+#include "engine/core/storage/RemoteExchange.h"
 #include "engine/core/sys/ThreadTimer.h"
-#include "platform/rtl/Sync.h"
 #include "platform/rtl/Types.h"
 
 class TDataEngine;
@@ -57,7 +57,7 @@ using TSessionReconnectHandler = std::function<void(bool& doContinue, bool& stop
 // still encoded (the remote transport installs it).
 using TSessionExchange = std::function<void(TRemoteLink& link)>;
 
-class TRemoteLink {
+class TRemoteLink final : public TRemoteExchange {
  public:
   TRemoteLink(TDataSession& session, TDataEngine* engine);
   ~TRemoteLink();
@@ -71,7 +71,6 @@ class TRemoteLink {
   // Set by the ping timer's thread, cleared by the ping thread.
   std::atomic<bool> PingPending{false};
   Cardinal SessionId = 0;
-  Int64 ServerVersion = 0;
   Cardinal ServerConnectValue = 0;
   TMD5Digest KeyDigest{};
   TCryptoContext Cipher;
@@ -105,26 +104,14 @@ class TRemoteLink {
   // The server named in error messages: RemoteHost, else RemoteAddress; empty when local.
   String GetServerText() const;
 
-  // --- the lock of every remote exchange ----------------------------------------------
-  // Re-entrant; the packet buffers shrink back when the outermost hold ends.
-  void Lock();
-  void Unlock();
-  Integer GetLockDepth() const { return FLockDepth; }
-
   // --- request and reply ------------------------------------------------------------
-  void SetRequestCode(Word code) { FRequest.SetCode(code); }
-  Word GetRequestCode() const { return FRequest.GetCode(); }
-  void ClearRequest() { FRequest.Clear(); }
   void WriteValue(const void* data, Cardinal count) { FRequest.WriteValue(data, count); }
   void WriteParams(const TParamBlock& params) { WriteParamBlock(FRequest, params); }
   void FinishRequest();
   void DecodeReply();
   Word GetReplyCode() const { return FReply.Header().Code; }
-  Integer ReadValue(void* dest, size_t capacity) { return FReply.ReadValue(dest, capacity); }
   void CheckReply();
   [[noreturn]] void RaiseReplyError();
-  TRemotePacket& GetRequest() { return FRequest; }
-  TRemotePacket& GetReply() { return FReply; }
   const Byte* GetReplyBuffer() const { return FReply.Data(); }
   const std::array<Byte, RemoteHeaderSize>& GetLastRequestHeader() const { return FRequest.LastHeader(); }
   TPacketCodecSettings GetCodecSettings();
@@ -144,7 +131,7 @@ class TRemoteLink {
   // Runs the client's handler of a server callback. Its failure sets `failed` and drops the
   // connection (the server still waits for the answer), then reaches the caller unchanged.
   void RunCallbackHandler(bool& failed, const std::function<void()>& handler);
-  void EnsureConnected();
+  void EnsureConnected() override;
   // One reconnection to the same server session; the silent abort when the user declines.
   void Reconnect();
   void ReopenConnection();
@@ -163,12 +150,9 @@ class TRemoteLink {
   // reconnection.
   void SendAndReceive();
   void SendAndReceive(Word& kind);
-  // The standard exchange after the items are written: finish, send and receive, check.
-  void FinishAndExchange();
-  // The same for requests the server answers with progress (kind 4: text and percentage) and
-  // log lines (kind 5: text) before its reply.
+  void FinishAndExchange() override;
   void FinishAndExchange(const std::function<void(const String& text, Word percent)>& onProgress,
-                         const std::function<void(const String& text)>& onMessage);
+                         const std::function<void(const String& text)>& onMessage) override;
   bool WaitReadable(Integer milliseconds);
   // One time-out period in milliseconds: RemoteTimeout seconds, or the period a test set.
   Integer GetTimeoutPeriod() const { return FTimeoutPeriodMs > 0 ? FTimeoutPeriodMs : Integer(RemoteTimeout) * 1000; }
@@ -251,10 +235,6 @@ class TRemoteLink {
   bool FRemotePing = false;
   Word FRemotePingInterval = 0;
 
-  TCriticalSection FLinkLock;
-  Integer FLockDepth = 0;
-  TRemotePacket FRequest;
-  TRemotePacket FReply;
   TSessionExchange FExchange;
   Integer FTimeoutPeriodMs = 0;
   std::unique_ptr<TDataSocket> FSocket;
@@ -269,17 +249,4 @@ class TRemoteLink {
   TSessionProgressHandler FOnReceiveProgress;
   TSessionTraceHandler FOnTrace;
   TSessionReconnectHandler FOnReconnect;
-};
-
-// Holds a link's exchange lock for its scope.
-class TSessionLock {
- public:
-  explicit TSessionLock(TRemoteLink& link) : FLink(link) { FLink.Lock(); }
-  explicit TSessionLock(TDataSession& session);
-  ~TSessionLock() { FLink.Unlock(); }
-  TSessionLock(const TSessionLock&) = delete;
-  TSessionLock& operator=(const TSessionLock&) = delete;
-
- private:
-  TRemoteLink& FLink;
 };

@@ -17,7 +17,7 @@ String ShortText(const String& text) { return text.size() > 255 ? text.substr(0,
 // --- the session ----------------------------------------------------------------------------
 
 TDataSession::TDataSession(TDataEngine* engine)
-    : FEngine(engine ? engine : Engine()), FPasswordList(FEngine), FLink(*this, FEngine) {
+    : TStorageSession(engine ? engine : Engine(), this), FLink(*this, FEngine) {
   FPrivateDir = GetTempDirectory();
 }
 
@@ -97,44 +97,7 @@ void TDataSession::SetRemote(bool value) {
   if (!FLink.Connected) FRemote = value;
 }
 
-// --- passwords ---------------------------------------------------------------------------------
-
-void TDataSession::RemoteRequest(Word code, const String* text) {
-  TSessionLock lock(FLink);
-  FLink.EnsureConnected();
-  FLink.SetRequestCode(code);
-  FLink.ClearRequest();
-  if (text) FLink.GetRequest().WriteText(*text);
-  FLink.FinishAndExchange();
-}
-
-void TDataSession::AddPassword(const String& text) {
-  if (FRemote) {
-    RemoteRequest(REQUEST_ADDPASSWORD, &text);
-    return;
-  }
-  FPasswordList.Add(text);
-}
-
-void TDataSession::RemovePassword(const String& text) {
-  if (FRemote) {
-    RemoteRequest(REQUEST_DELPASSWORD, &text);
-    return;
-  }
-  FPasswordList.Remove(text);
-}
-
-void TDataSession::RemoveAllPasswords() {
-  if (FRemote) {
-    RemoteRequest(REQUEST_DELALLPASSWORDS, nullptr);
-    return;
-  }
-  FPasswordList.RemoveAll();
-}
-
 // --- handlers -------------------------------------------------------------------------------------------
-
-void TDataSession::SetPasswordHandler(TSessionPasswordHandler h) { FOnPassword = std::move(h); }
 
 String TDataSession::DoResolveDatabase(const String& databaseName) {
   String directory;
@@ -150,28 +113,11 @@ void TDataSession::DoCheckRight(const String& databaseName, Integer right) {
   if (FOnCheckRight) FOnCheckRight(databaseName, right);
 }
 
-bool TDataSession::DoPassword() { return FOnPassword ? FOnPassword() : false; }
-
 void TDataSession::DoProcedureProgress(const String& status, Word percent, bool& abort) {
   if (FOnProcedureProgress) FOnProcedureProgress(status, percent, abort);
 }
 
-void TDataSession::SetInTrigger(bool flag) {
-  if (Trusted == flag) return;
-  if (flag) {
-    FSavedOnPassword = FOnPassword;
-  } else {
-    FOnPassword = std::move(FSavedOnPassword);
-    FSavedOnPassword = nullptr;
-  }
-  Trusted = flag;
-}
-
 // --- free routines and the engine's session factory ------------------------------------------------------
-
-bool HidePathsForSession(const TDataSession* session) {
-  return session && session->GetEngine()->ServerEngine && !session->Trusted;
-}
 
 void RunServerProcedure(TDataSession* session, const String& procedureName, const TParamBlock& params,
                         TParamBlock& results) {

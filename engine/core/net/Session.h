@@ -1,14 +1,14 @@
 #pragma once
-// One engine session: its settings, its table passwords, its open databases and handlers, and
-// the link to the server that a remote session talks through.
+// One engine session: what its databases and tables see of it (TStorageSession), its open
+// databases and handlers, and the link to the server that a remote session talks through.
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "engine/core/ParamBlock.h"
-#include "engine/core/PasswordList.h"
 #include "engine/core/SessionOptions.h"
 #include "engine/core/net/RemoteLink.h"
+#include "engine/core/storage/StorageSession.h"
 #include "platform/rtl/Types.h"
 
 class TDataEngine;
@@ -20,20 +20,16 @@ enum TSessionType : Byte { stLocal = 0, stRemote = 1 };
 using TResolveDatabaseEvent = std::function<void(const String& databaseName, String& directory)>;
 using TDatabaseRightsEvent = std::function<Cardinal(const String& databaseName)>;
 using TCheckRightEvent = std::function<void(const String& databaseName, Integer right)>;
-using TSessionPasswordHandler = std::function<bool()>;
 using TSessionProcedureProgressHandler = std::function<void(const String& status, Word percent, bool& abort)>;
 
-class TDataSession {
+class TDataSession final : public TStorageSession {
  public:
   explicit TDataSession(TDataEngine* engine);
-  ~TDataSession();
+  ~TDataSession() override;
   TDataSession(const TDataSession&) = delete;
   TDataSession& operator=(const TDataSession&) = delete;
 
-  TDataEngine* GetEngine() const { return FEngine; }
-
   String SessionName;
-  bool Trusted = false;
   Integer LastAutoIncValue = 0;
   // The session component the database components make on demand to run trigger code over this
   // session; freed with the session, after its databases.
@@ -41,12 +37,12 @@ class TDataSession {
 
   // The connection of a remote session; unused while local.
   TRemoteLink& GetLink() { return FLink; }
+  TRemoteExchange& GetExchange() override { return FLink; }
   const TRemoteLink& GetLink() const { return FLink; }
 
   // --- settings --------------------------------------------------------------------
   String GetPrivateDir() const;
   void SetPrivateDir(const String& value);
-  const TSessionOptions& GetOptions() const { return FOptions; }
   // A remote session sends a changed value to its server.
   void SetOptions(const TSessionOptions& value);
   void SetProgressSteps(Word value);
@@ -57,38 +53,21 @@ class TDataSession {
   void SetLockProtocol(TLockProtocol value);
 
   // The mode is fixed while connected.
-  bool GetRemote() const { return FRemote; }
   void SetRemote(bool value);
   // The server named in error messages; empty when local.
   String GetServerText() const { return FLink.GetServerText(); }
-
-  // --- passwords -------------------------------------------------------------------
-  void AddPassword(const String& text);
-  void RemovePassword(const String& text);
-  void RemoveAllPasswords();
-  bool HasPassword(const String& text) const { return FindPassword(text) != nullptr; }
-  TDataPassword* FindPassword(const String& text) const { return FPasswordList.Find(text); }
-  TDataPassword* FindPasswordForDigest(const Byte* encryptedDigest) const {
-    return FPasswordList.FindForDigest(encryptedDigest);
-  }
-  const std::vector<TDataPassword*>& GetPasswords() const { return FPasswordList.GetActive(); }
-  const std::vector<TDataPassword*>& GetRemovedPasswords() const { return FPasswordList.GetRemoved(); }
 
   // --- handlers ------------------------------------------------------------------------------
   void SetResolveDatabaseHandler(TResolveDatabaseEvent h) { FOnResolveDatabase = std::move(h); }
   void SetDatabaseRightsHandler(TDatabaseRightsEvent h) { FOnDatabaseRights = std::move(h); }
   void SetCheckRightHandler(TCheckRightEvent h) { FOnCheckRight = std::move(h); }
-  void SetPasswordHandler(TSessionPasswordHandler h);
   void SetProcedureProgressHandler(TSessionProcedureProgressHandler h) { FOnProcedureProgress = std::move(h); }
 
   String DoResolveDatabase(const String& databaseName);
   Cardinal DoGetDatabaseRights(const String& databaseName);
   void DoCheckRight(const String& databaseName, Integer right);
-  bool DoPassword();
   void DoProcedureProgress(const String& status, Word percent, bool& abort);
 
-  // Sets or clears Trusted; while set, the password handler waits in its saved slot.
-  void SetInTrigger(bool flag);
   // Server side. Handlers here and on the open databases are closures: those the server installs
   // call back on the connection thread named here, which a reconnection re-points.
   // Also re-points the cursors and statements of every open database.
@@ -106,20 +85,10 @@ class TDataSession {
   void FreeDatabases();
 
  private:
-  void RemoteRequest(Word code, const String* text);
-
-  TDataEngine* FEngine;
   String FPrivateDir;
-  TSessionOptions FOptions;
-  bool FRemote = false;
-
-  TPasswordList FPasswordList;  // local sessions only
-
   TResolveDatabaseEvent FOnResolveDatabase;
   TDatabaseRightsEvent FOnDatabaseRights;
   TCheckRightEvent FOnCheckRight;
-  TSessionPasswordHandler FOnPassword;
-  TSessionPasswordHandler FSavedOnPassword;
   TSessionProcedureProgressHandler FOnProcedureProgress;
   TObject* FHandlerOwner = nullptr;
   std::vector<TDataDirectory*> FDatabases;  // owned
@@ -127,11 +96,6 @@ class TDataSession {
   TRemoteLink FLink;
 };
 
-inline TSessionLock::TSessionLock(TDataSession& session) : FLink(session.GetLink()) { FLink.Lock(); }
-
-// True when the engine is a server and the session is not running trusted code: callers then
-// show database names instead of directories.
-bool HidePathsForSession(const TDataSession* session);
 // Runs a server procedure through the engine's hook with the session trusted.
 void RunServerProcedure(TDataSession* session, const String& procedureName, const TParamBlock& params,
                         TParamBlock& results);

@@ -11,7 +11,7 @@
 #include "engine/core/storage/TempTableRecords.h"
 #include "engine/core/text/PathRoutines.h"
 #include "engine/core/codec/RequestCodes.h"
-#include "engine/core/net/Session.h"
+#include "engine/core/storage/StorageSession.h"
 #include "engine/core/sys/SysWrappers.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
@@ -20,7 +20,7 @@
 
 
 
-TDataDirectory::TDataDirectory(TDataSession* session, const String& directory, const String& databaseName)
+TDataDirectory::TDataDirectory(TStorageSession* session, const String& directory, const String& databaseName)
     : FSession(session), FDatabaseName(databaseName.substr(0, MaxDatabaseNameLength)), FDirectory(directory) {
   SetOwner(session);
   if (!IsRemote()) {
@@ -81,7 +81,7 @@ void TDataDirectory::CheckWritable(const String& tableName) const {
   if (ReadOnly) Fail(ZDB_OSEACCES, tableName);
 }
 
-Int64 TDataDirectory::GetServerVersion() const { return FSession->GetLink().ServerVersion; }
+Int64 TDataDirectory::GetServerVersion() const { return FSession->GetExchange().ServerVersion; }
 
 Integer TDataDirectory::GetProgressStep() const { return FSession->GetOptions().ProgressStep(); }
 
@@ -109,13 +109,13 @@ void TDataDirectory::SetHandlerOwner(TObject* connectionThread) {
 // --- remote plumbing ---------------------------------------------------------------------------------
 
 void TDataDirectory::BeginRemote(Word code) {
-  FSession->GetLink().EnsureConnected();
-  FSession->GetLink().SetRequestCode(code);
-  FSession->GetLink().ClearRequest();
+  FSession->GetExchange().EnsureConnected();
+  FSession->GetExchange().SetRequestCode(code);
+  FSession->GetExchange().ClearRequest();
 }
 
 void TDataDirectory::FinishRemote() {
-  FSession->GetLink().FinishAndExchange([this](const String& text, Word percent) { DoProgress(text, percent); },
+  FSession->GetExchange().FinishAndExchange([this](const String& text, Word percent) { DoProgress(text, percent); },
                               [this](const String& text) { DoMessage(text); });
 }
 
@@ -190,9 +190,9 @@ void TDataDirectory::GetTableNames(TStrings& list) {
   if (IsRemote()) {
     TSessionLock lock(*FSession);
     BeginRemote(REQUEST_GETTABLENAMES);
-    FSession->GetLink().GetRequest().WriteCardinal(RemoteHandle);
+    FSession->GetExchange().GetRequest().WriteCardinal(RemoteHandle);
     FinishRemote();
-    TRemotePacket& reply = FSession->GetLink().GetReply();
+    TRemotePacket& reply = FSession->GetExchange().GetReply();
     const Integer count = reply.ReadInteger();
     for (Integer i = 0; i < count && !reply.AtEnd(); ++i) list.Add(reply.ReadText());
     return;
@@ -210,10 +210,10 @@ bool TDataDirectory::TableExists(const String& name, bool openOnly, bool tempora
   if (IsRemote()) {
     TSessionLock lock(*FSession);
     BeginRemote(REQUEST_TABLEEXISTS);
-    FSession->GetLink().GetRequest().WriteCardinal(RemoteHandle);
-    FSession->GetLink().GetRequest().WriteText(name);
+    FSession->GetExchange().GetRequest().WriteCardinal(RemoteHandle);
+    FSession->GetExchange().GetRequest().WriteText(name);
     FinishRemote();
-    return FSession->GetLink().GetReply().ReadBool();
+    return FSession->GetExchange().GetReply().ReadBool();
   }
   if (FileRegistry().FileExists(FDirectory + key + ext, IsMemory())) return true;
   // A table caught between the renames of a swap is still there.
@@ -389,9 +389,9 @@ void TDataDirectory::StartTransaction(bool noRequest, const std::vector<String>*
   if (IsRemote() && !noRequest) {
     TSessionLock lock(*FSession);
     BeginRemote(REQUEST_STARTTRANS);
-    TRemotePacket& request = FSession->GetLink().GetRequest();
+    TRemotePacket& request = FSession->GetExchange().GetRequest();
     request.WriteCardinal(RemoteHandle);
-    if (FSession->GetLink().ServerVersion >= ListedTransactionVersion) {
+    if (FSession->GetExchange().ServerVersion >= ListedTransactionVersion) {
       request.WriteInteger(listed ? Integer(tables->size()) : 0);
       if (listed)
         for (const String& name : *tables) request.WriteText(name);
@@ -453,7 +453,7 @@ void TDataDirectory::CommitTransaction(bool forceFlush, bool endTransaction, boo
   if (IsRemote() && !noRequest) {
     TSessionLock lock(*FSession);
     BeginRemote(REQUEST_COMMITTRANS);
-    TRemotePacket& request = FSession->GetLink().GetRequest();
+    TRemotePacket& request = FSession->GetExchange().GetRequest();
     request.WriteCardinal(RemoteHandle);
     request.WriteBool(endTransaction);
     request.WriteBool(forceFlush);
@@ -485,7 +485,7 @@ void TDataDirectory::RollbackTransaction(bool noRequest) {
   if (IsRemote() && !noRequest) {
     TSessionLock lock(*FSession);
     BeginRemote(REQUEST_ROLLBACKTRANS);
-    FSession->GetLink().GetRequest().WriteCardinal(RemoteHandle);
+    FSession->GetExchange().GetRequest().WriteCardinal(RemoteHandle);
     FinishRemote();
   }
   if (FRestrictedTransaction) {

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "engine/core/storage/DirectoryMember.h"
+#include "engine/core/storage/StorageSession.h"
 #include "engine/core/storage/TableCloseOptions.h"
 #include "engine/core/storage/TableOpenOptions.h"
 #include "engine/core/sys/SafeObject.h"
 #include "platform/rtl/Types.h"
 
-class TDataSession;
 class TDataTable;
 class TDataDirectoryLocks;
 class TTempTableRecords;
@@ -26,10 +26,12 @@ using TDirectoryMessageEvent = std::function<void(const String& text)>;
 
 class TDataDirectory : public TSafeObject {
  public:
-  TDataDirectory(TDataSession* session, const String& directory, const String& databaseName);
+  TDataDirectory(TStorageSession* session, const String& directory, const String& databaseName);
   ~TDataDirectory() override;
 
-  TDataSession* GetSession() const { return FSession; }
+  // The whole session, for the callers above storage.
+  TDataSession* GetSession() const { return FSession->GetDataSession(); }
+  TStorageSession* GetStorageSession() const { return FSession; }
   const String& GetDatabaseName() const { return FDatabaseName; }
   const String& GetDirectory() const { return FDirectory; }
   String GetDisplayName() const;
@@ -113,7 +115,7 @@ class TDataDirectory : public TSafeObject {
   void CloseAndFree(TDataTable* table);
   [[noreturn]] void Fail(Word code, const String& tableName) const;
 
-  TDataSession* FSession;
+  TStorageSession* FSession;
   String FDatabaseName;
   String FDirectory;
   std::unique_ptr<TDataDirectoryLocks> FLocks;

@@ -39,7 +39,7 @@ std::array<TTableFileNames, 3> TableFileNames(const TEngineOptions& e, TBuffered
 
 // A table made without a directory (tests, tools) follows the process's engine.
 const TDataEngine& OwningEngine(const TDataDirectory* directory) {
-  const TDataSession* session = directory ? directory->GetSession() : nullptr;
+  const TStorageSession* session = directory ? directory->GetStorageSession() : nullptr;
   return session ? *session->GetEngine() : *Engine();
 }
 
@@ -52,7 +52,7 @@ TDataTable::TDataTable(TDataDirectory* directory)
       FDirectory(directory),
       FLockedRecords(detail::InitialLockBitmapCount),
       FUnlockedInTransaction(detail::InitialLockBitmapCount),
-      FPassword(directory ? directory->GetSession()->GetEngine() : nullptr) {
+      FPassword(directory ? directory->GetStorageSession()->GetEngine() : nullptr) {
   FLockedSemaphores.SetCount(Cardinal(FLimits.MaxSemaphores > 0 ? FLimits.MaxSemaphores : 1024));
   FDataFile = std::make_unique<TDataFile>(this);
   FIndexFile = std::make_unique<TIndexFile>(this, FDataFile.get());
@@ -80,15 +80,16 @@ TDataTable::~TDataTable() {
 // --- context ---------------------------------------------------------------------------------------
 
 TDataSession* TDataTable::GetSession() const { return FDirectory ? FDirectory->GetSession() : nullptr; }
+TStorageSession* TDataTable::GetStorageSession() const { return FDirectory ? FDirectory->GetStorageSession() : nullptr; }
 
 TFileOptions TDataTable::GetFileOptions() const {
-  const TDataSession* session = GetSession();
+  const TStorageSession* session = GetStorageSession();
   if (session == nullptr) return {};
   return {session->GetOptions().StrictChangeDetection, session->GetOptions().ForceBufferFlush};
 }
 
 bool TDataTable::IsRemote() const {
-  const TDataSession* session = GetSession();
+  const TStorageSession* session = GetStorageSession();
   return session && session->GetRemote();
 }
 
@@ -100,7 +101,7 @@ String TDataTable::GetTableName() const { return DisplayName.empty() ? TableName
 
 String TDataTable::GetDatabaseName() const { return FDirectory ? FDirectory->GetDisplayName() : DatabaseName; }
 
-Integer TDataTable::ReadReplyItem(void* buffer, size_t capacity) { return GetSession()->GetLink().ReadValue(buffer, capacity); }
+Integer TDataTable::ReadReplyItem(void* buffer, size_t capacity) { return GetStorageSession()->GetExchange().ReadValue(buffer, capacity); }
 
 void TDataTable::Fail(Word code) const {
   TEngineErrorContext context;
@@ -264,7 +265,7 @@ void TDataTable::CreateFiles(const TTableCreateParams& params) {
   {
     SetFileNames(false);
     FDataFile->CreateFile();
-    if (params.Encrypted) GetSession()->AddPassword(params.Password);
+    if (params.Encrypted) GetStorageSession()->AddPassword(params.Password);
     SetHeaderInfo(params.LocaleId, params.UserMajorVersion, params.FirstAutoInc == -1 ? 0 : params.FirstAutoInc,
                   params.BlobBlockSize, params.IndexPageSize, params.Description.substr(0, MaxTableDescriptionLength),
                   params.Password, params.Encrypted, params.UserMinorVersion);
@@ -392,7 +393,7 @@ void TDataTable::FlushBuffers(bool trim, bool dataHeader, bool indexHeader, bool
     TouchHeaders(dataHeader, indexHeader, blobHeader);
     return;
   }
-  const bool forceFlush = flushOS || (GetSession() && GetSession()->GetOptions().ForceBufferFlush);
+  const bool forceFlush = flushOS || (GetStorageSession() && GetStorageSession()->GetOptions().ForceBufferFlush);
   TScopeExit forget([this] {
     for (TBufferedFile* f : AllFiles()) f->ForgetPendingWrites();
   });
@@ -434,7 +435,7 @@ void TDataTable::DiscardBuffers(bool trim, bool reloadHeaders, bool reloadIndexD
 }
 
 void TDataTable::FlushOSBuffers() {
-  if (ReadOnly || IsRemote() || (GetSession() && GetSession()->GetOptions().ForceBufferFlush)) return;
+  if (ReadOnly || IsRemote() || (GetStorageSession() && GetStorageSession()->GetOptions().ForceBufferFlush)) return;
   for (TBufferedFile* f : AllFiles())
     if (f->IsOpen()) f->Flush();
 }
@@ -492,7 +493,7 @@ void TDataTable::ReleaseBlobBlock(TBuffer* buffer) { FBlobFile->ReleaseBuffer(bu
 // --- password ------------------------------------------------------------------------------------------------
 
 void TDataTable::CheckPassword(const Byte* storedValue) {
-  TDataSession* session = GetSession();
+  TStorageSession* session = GetStorageSession();
   for (;;) {
     if (TDataPassword* entry = session->FindPasswordForDigest(storedValue)) {
       FPassword.Assign(*entry);
@@ -503,7 +504,7 @@ void TDataTable::CheckPassword(const Byte* storedValue) {
 }
 
 void TDataTable::GetPasswordDigest(const String& password, Byte* value) {
-  TDataSession* session = GetSession();
+  TStorageSession* session = GetStorageSession();
   for (;;) {
     if (TDataPassword* entry = session->FindPassword(password)) {
       FPassword.Assign(*entry);
@@ -516,11 +517,11 @@ void TDataTable::GetPasswordDigest(const String& password, Byte* value) {
 }
 
 void TDataTable::EncryptBuffer(Byte* buffer, Integer length) {
-  GetSession()->GetEngine()->EncryptBuffer(FPassword.Cipher, buffer, length);
+  GetStorageSession()->GetEngine()->EncryptBuffer(FPassword.Cipher, buffer, length);
 }
 
 void TDataTable::DecryptBuffer(Byte* buffer, Integer length) {
-  GetSession()->GetEngine()->DecryptBuffer(FPassword.Cipher, buffer, length);
+  GetStorageSession()->GetEngine()->DecryptBuffer(FPassword.Cipher, buffer, length);
 }
 
 void TDataTable::SetHeaderInfo(Cardinal localeId, Word userMajorVersion, Integer lastAutoInc, Integer blobBlockSize,
@@ -535,7 +536,7 @@ void TDataTable::SetHeaderInfo(Cardinal localeId, Word userMajorVersion, Integer
 // --- remote layout ----------------------------------------------------------------------------------------------
 
 void TDataTable::LoadRemoteLayout() {
-  TRemotePacket& reply = GetSession()->GetLink().GetReply();
+  TRemotePacket& reply = GetStorageSession()->GetExchange().GetReply();
   ReadOnly = reply.ReadBool();
   ReadOnlyFiles = reply.ReadBool();
   if (ReadOnlyFiles) ReadOnly = true;
@@ -546,7 +547,7 @@ void TDataTable::LoadRemoteLayout() {
   std::vector<Byte> header(TableHeaderSize);
   readExact(header.data(), TableHeaderSize);
   String password;
-  const bool withPassword = GetSession()->GetLink().ServerVersion >= 41600;
+  const bool withPassword = GetStorageSession()->GetExchange().ServerVersion >= 41600;
   if (withPassword) password = reply.ReadText(255);
   const Integer fieldCount = TDataHeader(header.data()).GetFieldCount();
   if (fieldCount > MaxTableFieldCount) Fail(ZDB_HEADERCORRUPT);
@@ -572,7 +573,7 @@ void TDataTable::LoadRemoteLayout() {
     std::copy(header.begin(), header.end(), FBlobFile->GetHeader());
 }
 
-void TDataTable::LoadRemoteCounters() { LoadRemoteCountersFromBlock(GetSession()->GetLink().GetReply()); }
+void TDataTable::LoadRemoteCounters() { LoadRemoteCountersFromBlock(GetStorageSession()->GetExchange().GetReply()); }
 
 void TDataTable::LoadRemoteCountersFromBlock(TRemotePacket& block) {
   const Integer physical = block.ReadInteger();

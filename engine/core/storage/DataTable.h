@@ -20,7 +20,7 @@
 #include "engine/core/storage/IndexFile.h"
 #include "engine/core/storage/IndexFileFormat.h"
 #include "engine/core/storage/RecordsBitmap.h"
-#include "engine/core/net/Session.h"
+#include "engine/core/storage/StorageSession.h"
 #include "platform/rtl/Types.h"
 
 class TDataDirectory;
@@ -58,8 +58,9 @@ class TDataTable : public TBufferedTable {
   TDataTable& operator=(const TDataTable&) = delete;
 
   // --- context (the buffered files ask these) -------------------------------------------
-  // Nullptr without a directory.
+  // Nullptr without a directory; the whole session is for the callers above storage.
   TDataSession* GetSession() const;
+  TStorageSession* GetStorageSession() const;
   TFileOptions GetFileOptions() const override;
   const TEngineLimits& GetLimits() const override { return FLimits; }
   // The file extensions and names of the engine the table was made under.

@@ -37,7 +37,7 @@ bool TDataTable::LockRecord(Integer n) {
   if (n <= 0 || IsRecordLocked(n)) Fail(ZDB_RECLOCKFAILED);
   bool changed = false;
   if (!IsRecordUnlockPending(n) && !IsRemote()) {
-    const TSessionOptions options = GetSession()->GetOptions();
+    const TSessionOptions options = GetStorageSession()->GetOptions();
     if (!options.StrictChangeDetection) changed = BeginRead();
     Cardinal attempts = 0;
     while (!TryDataLock(true, RecordLockOffset(n), 1)) {
@@ -76,7 +76,7 @@ bool TDataTable::LockTable() {
   if (FTableLocked || FLockedRecords.CountSet() > 0 || FUnlockedInTransaction.CountSet() > 0) Fail(ZDB_LOCKED);
   bool changed = false;
   if (!FTableUnlockPending && !IsRemote()) {
-    const TSessionOptions options = GetSession()->GetOptions();
+    const TSessionOptions options = GetStorageSession()->GetOptions();
     Cardinal attempts = 0;
     while (!TryDataLock(true, TableLockOffset(), TableLockLength())) {
       if (++attempts > options.LockRetryCount) Fail(ZDB_LOCKED);
@@ -115,7 +115,7 @@ void TDataTable::UnlockTable() {
 bool TDataTable::LockSemaphore(Integer n) {
   if (n < 1 || Cardinal(n) > FLockedSemaphores.GetCount()) return false;
   if (FLockedSemaphores.IsSet(Cardinal(n))) return false;  // held here already
-  const TSessionOptions options = GetSession()->GetOptions();
+  const TSessionOptions options = GetStorageSession()->GetOptions();
   Cardinal attempts = 0;
   while (!TryDataLock(true, SemaphoreOffset(n), 1)) {
     if (++attempts > options.LockRetryCount) return false;

@@ -15,7 +15,7 @@
 #include "engine/core/codec/MD5.h"
 #include "engine/core/text/PathRoutines.h"
 #include "engine/core/codec/RequestCodes.h"
-#include "engine/core/net/Session.h"
+#include "engine/core/storage/StorageSession.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/ScopeExit.h"
@@ -26,7 +26,7 @@
 namespace detail {
 namespace {
 
-TDataEngine& EngineOf(const TDataDirectory& directory) { return *directory.GetSession()->GetEngine(); }
+TDataEngine& EngineOf(const TDataDirectory& directory) { return *directory.GetStorageSession()->GetEngine(); }
 
 // --- archive fields -------------------------------------------------------------------------------
 
@@ -412,7 +412,7 @@ void RunRestore(TDataDirectory& directory, const String& backupFileName, const T
 
 TRemotePacket& BeginRemote(TDataDirectory& directory, Word code) {
   directory.BeginRemote(code);
-  TRemotePacket& request = directory.GetSession()->GetLink().GetRequest();
+  TRemotePacket& request = directory.GetStorageSession()->GetExchange().GetRequest();
   request.WriteCardinal(directory.RemoteHandle);
   return request;
 }
@@ -438,7 +438,7 @@ String BackupProgressText(const TDataEngine& engine, const String& fileName) {
 bool BackupDatabase(TDataDirectory& directory, const String& backupFileName, const String& description,
                     Byte compression, const TStrings& tables, bool sendProgress, bool sendMessages) {
   if (directory.IsRemote()) {
-    TSessionLock lock(*directory.GetSession());
+    TSessionLock lock(*directory.GetStorageSession());
     TRemotePacket& request = detail::BeginRemote(directory, REQUEST_BACKUP);
     request.WriteText(backupFileName);
     request.WriteText(description);
@@ -447,7 +447,7 @@ bool BackupDatabase(TDataDirectory& directory, const String& backupFileName, con
     request.WriteBool(sendProgress);
     request.WriteBool(sendMessages);
     directory.FinishRemote();
-    return directory.GetSession()->GetLink().GetReply().ReadBool();
+    return directory.GetStorageSession()->GetExchange().GetReply().ReadBool();
   }
   try {
     detail::RunBackup(directory, backupFileName, description, compression, tables);
@@ -462,11 +462,11 @@ bool GetBackupInfo(TDataDirectory& directory, const String& backupFileName, Stri
                    TDateTime& backupDateTime) {
   tables.Clear();
   if (directory.IsRemote()) {
-    TSessionLock lock(*directory.GetSession());
+    TSessionLock lock(*directory.GetStorageSession());
     TRemotePacket& request = detail::BeginRemote(directory, REQUEST_BACKUPINFO);
     request.WriteText(backupFileName);
     directory.FinishRemote();
-    TRemotePacket& reply = directory.GetSession()->GetLink().GetReply();
+    TRemotePacket& reply = directory.GetStorageSession()->GetExchange().GetReply();
     const bool result = reply.ReadBool();
     if (reply.AtEnd()) return result;  // a refusal may carry nothing more
     description = reply.ReadText();
@@ -494,14 +494,14 @@ bool GetBackupInfo(TDataDirectory& directory, const String& backupFileName, Stri
 bool RestoreDatabase(TDataDirectory& directory, const String& backupFileName, const TStrings& tables,
                      bool sendProgress, bool sendMessages) {
   if (directory.IsRemote()) {
-    TSessionLock lock(*directory.GetSession());
+    TSessionLock lock(*directory.GetStorageSession());
     TRemotePacket& request = detail::BeginRemote(directory, REQUEST_RESTORE);
     request.WriteText(backupFileName);
     detail::WriteTableList(request, tables);
     request.WriteBool(sendProgress);
     request.WriteBool(sendMessages);
     directory.FinishRemote();
-    return directory.GetSession()->GetLink().GetReply().ReadBool();
+    return directory.GetStorageSession()->GetExchange().GetReply().ReadBool();
   }
   try {
     detail::RunRestore(directory, backupFileName, tables);
