@@ -71,7 +71,7 @@ bool TDataCursor::BeginEditWrite() {
   }
   // Deferred edits hold the table; the journal of what a full cache wrote early must stay
   // open until the deferred flush, not end with each edit's write bracket.
-  if (FDeferEditFlush) return false;
+  if (FEdits.DeferEditFlush) return false;
   BeginWrite();
   return true;
 }
@@ -79,7 +79,7 @@ bool TDataCursor::BeginEditWrite() {
 // --- keys ----------------------------------------------------------------------------------------------------------
 
 Byte* TDataCursor::EditKeyScratch(Integer which) {
-  std::vector<Byte>& scratch = FEditKeys[size_t(which)];
+  std::vector<Byte>& scratch = FEdits.EditKeys[size_t(which)];
   const size_t size = size_t(GetKeySize());
   if (scratch.size() < size) scratch.resize(size);
   return scratch.data();
@@ -87,7 +87,7 @@ Byte* TDataCursor::EditKeyScratch(Integer which) {
 
 void TDataCursor::CheckUniqueKeys(const Byte* record, const Byte* oldRecord, bool freshRecordID,
                                   bool rememberPlaces) {
-  for (TCheckedPlace& checked : FCheckedPlaces) checked.Place.Valid = false;
+  for (TCursorEditState::TCheckedPlace& checked : FEdits.CheckedPlaces) checked.Place.Valid = false;
   for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
     if (!FTable->GetIndexDesc(slot).Unique) continue;
     // A RecordID just found free makes every key holding it unique: no second look.
@@ -109,8 +109,8 @@ void TDataCursor::CheckUniqueKeys(const Byte* record, const Byte* oldRecord, boo
       if (tree.KeyExists(key)) tree.RaiseKeyViolation();
       continue;
     }
-    if (FCheckedPlaces.size() < size_t(IndexSlotCount)) FCheckedPlaces.resize(size_t(IndexSlotCount));
-    TCheckedPlace& checked = FCheckedPlaces[size_t(slot)];
+    if (FEdits.CheckedPlaces.size() < size_t(IndexSlotCount)) FEdits.CheckedPlaces.resize(size_t(IndexSlotCount));
+    TCursorEditState::TCheckedPlace& checked = FEdits.CheckedPlaces[size_t(slot)];
     if (tree.FindInsertPlace(key, checked.Place)) tree.RaiseKeyViolation();
     checked.Key.assign(key, key + GetKeySize());
   }
@@ -123,9 +123,9 @@ void TDataCursor::InsertKeys(const Byte* record, Integer recordNumber) {
     Byte* key = EditKeyScratch(0);
     BuildKey(record, key);
     TIndexTree tree(*this, *FTable->GetIndexFile(), this);
-    TInsertPlace* ordered = FOrderedAppends ? &FAppendPlaces[size_t(slot)] : nullptr;
+    TInsertPlace* ordered = FEdits.OrderedAppends ? &FEdits.AppendPlaces[size_t(slot)] : nullptr;
     tree.SetInsertedPlace(ordered);
-    TCheckedPlace* checked = size_t(slot) < FCheckedPlaces.size() ? &FCheckedPlaces[size_t(slot)] : nullptr;
+    TCursorEditState::TCheckedPlace* checked = size_t(slot) < FEdits.CheckedPlaces.size() ? &FEdits.CheckedPlaces[size_t(slot)] : nullptr;
     if (checked != nullptr && checked->Place.Valid && Integer(checked->Key.size()) == GetKeySize() &&
         std::memcmp(checked->Key.data(), key, checked->Key.size()) == 0) {
       tree.InsertKeyAt(key, recordNumber, checked->Place);
@@ -134,17 +134,17 @@ void TDataCursor::InsertKeys(const Byte* record, Integer recordNumber) {
       tree.InsertKey(key, recordNumber);
     }
   }
-  for (TCheckedPlace& checked : FCheckedPlaces) checked.Place.Valid = false;
+  for (TCursorEditState::TCheckedPlace& checked : FEdits.CheckedPlaces) checked.Place.Valid = false;
 }
 
 void TDataCursor::SetOrderedAppends(bool on) {
-  FOrderedAppends = on;
-  FAppendPlaces.assign(on ? size_t(IndexSlotCount) : 0, TInsertPlace());
+  FEdits.OrderedAppends = on;
+  FEdits.AppendPlaces.assign(on ? size_t(IndexSlotCount) : 0, TInsertPlace());
 }
 
 void TDataCursor::DeleteKeys(const Byte* record) {
   // Any other change may move what the places point at.
-  if (FOrderedAppends) SetOrderedAppends(true);
+  if (FEdits.OrderedAppends) SetOrderedAppends(true);
   for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
     SelectIndex(slot);
     if (IsPhysicalOrder()) continue;
@@ -155,7 +155,7 @@ void TDataCursor::DeleteKeys(const Byte* record) {
 }
 
 bool TDataCursor::ReplaceKeys(const Byte* oldRecord, const Byte* newRecord, Integer recordNumber) {
-  if (FOrderedAppends) SetOrderedAppends(true);
+  if (FEdits.OrderedAppends) SetOrderedAppends(true);
   bool changed = false;
   for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
     SelectIndex(slot);
@@ -181,7 +181,7 @@ void TLocalCursorBackend::FlushBuffers(bool force, bool drop, bool blobsChanged,
                                        bool dataChanged) {
   TDataCursor& c = FCursor;
   TDataTable& t = c.Table();
-  if ((!c.FExclusive || force) && !c.FDatabase->InTransaction() && !c.FDeferEditFlush) {
+  if ((!c.FExclusive || force) && !c.FDatabase->InTransaction() && !c.FEdits.DeferEditFlush) {
     t.FlushBuffers(false, dataChanged, indexChanged, blobsChanged, false);
     if (drop) t.DiscardBuffers(true, false, false);
   } else {
@@ -206,26 +206,26 @@ void TRemoteCursorBackend::FlushBuffers(bool force, bool drop, bool blobsChanged
 }
 
 bool TDataCursor::BeginDeferredEdits() {
-  if (!FBackend->ReadsTableFiles() || FExclusive || FLockFree || FDeferEditFlush || FDatabase->InTransaction()) return false;
+  if (!FBackend->ReadsTableFiles() || FExclusive || FLockFree || FEdits.DeferEditFlush || FDatabase->InTransaction()) return false;
   bool changed = false;
   if (!Table().TryLockTable(changed)) return false;
   TScopeExit unlock([this] { FTable->UnlockTable(); });
   if ((changed || TableChanged()) && !ChangeDetectionSuspended) Resync();
   unlock.Dismiss();
-  FDeferEditFlush = true;
+  FEdits.DeferEditFlush = true;
   return true;
 }
 
 void TDataCursor::FlushDeferredEdits() {
-  if (!FDeferEditFlush) return;
-  FDeferEditFlush = false;
-  TScopeExit defer([this] { FDeferEditFlush = true; });
+  if (!FEdits.DeferEditFlush) return;
+  FEdits.DeferEditFlush = false;
+  TScopeExit defer([this] { FEdits.DeferEditFlush = true; });
   FlushBuffers(false, false, true, true, true);
 }
 
 void TDataCursor::EndDeferredEdits() {
-  if (!FDeferEditFlush) return;
-  FDeferEditFlush = false;
+  if (!FEdits.DeferEditFlush) return;
+  FEdits.DeferEditFlush = false;
   TScopeExit unlock([this] { FTable->UnlockTable(); });
   FlushBuffers(false, false, true, true, true);
 }
@@ -309,7 +309,7 @@ void TDataCursor::AppendLocal(Byte* record, bool reposition, bool keepPhysicalNu
     std::memset(old, 0, size_t(FRecordSize));
     CallTrigger(0, old, record, -1);
     {
-      TEditFinally fin{*this, FIndexNo, nullptr};
+      TEditFinally fin{*this, FView.IndexNo, nullptr};
       const bool shared = !FExclusive && !FLockFree && !FDatabase->InTransaction();
       fin.writeLocked = BeginEditWrite();
       number = t.GetFreeRecordHead();
@@ -327,7 +327,7 @@ void TDataCursor::AppendLocal(Byte* record, bool reposition, bool keepPhysicalNu
         ComputeRecordHash(work, digest);
         ::SetRecordHash(work, digest);
       }
-      for (TCheckedPlace& checked : FCheckedPlaces) checked.Place.Valid = false;
+      for (TCursorEditState::TCheckedPlace& checked : FEdits.CheckedPlaces) checked.Place.Valid = false;
       if (!skipKeyCheck) CheckUniqueKeys(work, nullptr, !KeepRecordIDs, true);
 
       fin.written = shared;
@@ -349,7 +349,7 @@ void TDataCursor::AppendLocal(Byte* record, bool reposition, bool keepPhysicalNu
       std::memcpy(current, image, StoredRecordBytes());
       std::memcpy(work, image, StoredRecordBytes());
       slot.Release();
-      FPhysicalRecNo = number;
+      FView.PhysicalRecNo = number;
       ::SetRecordLink(record, number);
       FlushBuffers(false, false, blobsWritten, true, true);
       fin.committed = true;
@@ -384,13 +384,13 @@ void TDataCursor::ModifyLocal(Byte* record, bool unlock, bool skipKeyCheck, bool
   Byte* old = FRecords[RecordBufferOld]->GetDataPtr();
   Byte* work = FRecords[RecordBufferWork]->GetDataPtr();
   Byte* current = FRecords[RecordBufferCurrent]->GetDataPtr();
-  const Integer number = FPhysicalRecNo;
+  const Integer number = FView.PhysicalRecNo;
   // An edit that never read its record under a lock compares with the record as last read.
   if (::GetRecordID(old) == 0 && ::GetRecordStatus(old) == 0) std::memcpy(old, current, size_t(FRecordSize));
   RunEdit(1, number, record, [&] {
     CallTrigger(2, old, record, number);
     {
-      TEditFinally fin{*this, FIndexNo, nullptr};
+      TEditFinally fin{*this, FView.IndexNo, nullptr};
       const bool shared = !FExclusive && !FLockFree;
       fin.writeLocked = BeginEditWrite();
       const bool heldBefore = shared && t.IsRecordLocked(number);
@@ -456,9 +456,9 @@ void TDataCursor::CancelRecord() { FBackend->CancelRecord(); }
 
 void TLocalCursorBackend::CancelRecord() {
   TDataCursor& c = FCursor;
-  if (c.FTable && c.GetSession()->GetOptions().LockProtocol == lpPessimistic && c.FPhysicalRecNo > 0 &&
-      c.FTable->IsRecordLocked(c.FPhysicalRecNo))
-    c.UnlockRecord(c.FPhysicalRecNo, false);
+  if (c.FTable && c.GetSession()->GetOptions().LockProtocol == lpPessimistic && c.FView.PhysicalRecNo > 0 &&
+      c.FTable->IsRecordLocked(c.FView.PhysicalRecNo))
+    c.UnlockRecord(c.FView.PhysicalRecNo, false);
   if (c.FRecords[RecordBufferOld])
     std::memset(c.FRecords[RecordBufferOld]->GetDataPtr(), 0, size_t(c.FRecordSize));
 }
@@ -478,12 +478,12 @@ void TDataCursor::DeleteLocal(Byte* record, bool reposition) {
   if (!HasCurrentRecord()) Fail(ZDB_NOCURRREC);
   Byte* old = FRecords[RecordBufferOld]->GetDataPtr();
   Byte* current = FRecords[RecordBufferCurrent]->GetDataPtr();
-  const Integer number = FPhysicalRecNo;
+  const Integer number = FView.PhysicalRecNo;
   RunEdit(3, number, record, [&] {
     std::memcpy(old, current, size_t(FRecordSize));
     CallTrigger(4, old, current, number);
     {
-      TEditFinally fin{*this, FIndexNo, nullptr};
+      TEditFinally fin{*this, FView.IndexNo, nullptr};
       const bool shared = !FExclusive && !FLockFree;
       fin.writeLocked = BeginEditWrite();
       std::vector<Byte> before(size_t(FRecordSize), 0);

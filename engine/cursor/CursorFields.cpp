@@ -21,10 +21,10 @@ void TDataCursor::GetBookmark(Byte* buffer) const {
   const Integer size = GetKeySize();
   std::memset(buffer, 0, size_t(size));
   if (IsPhysicalOrder()) {
-    StoreI32(buffer, HasCurrentRecord() ? FPhysicalRecNo : 0);
+    StoreI32(buffer, HasCurrentRecord() ? FView.PhysicalRecNo : 0);
     return;
   }
-  if (HasCurrentRecord() && Integer(FCurrentKey.size()) >= size) std::memcpy(buffer, FCurrentKey.data(), size_t(size));
+  if (HasCurrentRecord() && Integer(FView.CurrentKey.size()) >= size) std::memcpy(buffer, FView.CurrentKey.data(), size_t(size));
 }
 
 void TDataCursor::ClearBookmark(Byte* buffer) const { std::memset(buffer, 0, size_t(GetKeySize())); }
@@ -81,8 +81,8 @@ bool TDataCursor::SetToBookmarkLocal(const Byte* bookmark, bool restore, bool re
   if (IsPhysicalOrder()) {
     Integer number = LoadI32(bookmark);
     if (number == 0) return restore;
-    FBOF = FEOF = false;
-    FOrdinal = 0;
+    FView.AtBOF = FView.AtEOF = false;
+    FView.Ordinal = 0;
     const Integer count = FTable->GetPhysicalRecordCount();
     number = std::clamp<Integer>(number, 1, std::max<Integer>(count, 1));
     if (count == 0 || !FindPhysical(number)) {
@@ -101,13 +101,13 @@ bool TDataCursor::SetToBookmarkLocal(const Byte* bookmark, bool restore, bool re
     // All entries of the last leaf below the bookmark: nothing follows it.
     if (CompareKeys(leaf->GetEntryKey(position), bookmark, size) < 0 && leaf->GetNextPage() == 0) {
       leaf.Release();
-      FBOF = false;
-      FEOF = true;
-      FPhysicalRecNo = 0;
+      FView.AtBOF = false;
+      FView.AtEOF = true;
+      FView.PhysicalRecNo = 0;
       return restore;
     }
     const Integer record = leaf->GetEntryPointer(position);
-    FCurrentEntry = position;
+    FView.CurrentEntry = position;
     leaf.Release();
     SetCurrentRecord(record);
   }
@@ -118,17 +118,17 @@ bool TDataCursor::SetToBookmarkLocal(const Byte* bookmark, bool restore, bool re
 }
 
 void TDataCursor::RestorePosition(const Byte* bookmark, bool bof, bool eof) {
-  if (FInStep) return;
-  FBOF = bof;
-  FEOF = eof;
-  FInStep = true;
+  if (FView.InStep) return;
+  FView.AtBOF = bof;
+  FView.AtEOF = eof;
+  FView.InStep = true;
   std::vector<Byte> current(size_t(KeyBufferSize), 0);
   GetBookmark(current.data());
   if (CompareBookmarks(current.data(), bookmark) == 0) return;
   SetToBookmark(bookmark, true, false);
   // Restore mode keeps the client's ends: at BOF the next read still yields this record.
-  FBOF = bof;
-  FEOF = eof;
+  FView.AtBOF = bof;
+  FView.AtEOF = eof;
 }
 
 // --- descriptors ------------------------------------------------------------------------------------------

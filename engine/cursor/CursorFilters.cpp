@@ -48,21 +48,21 @@ void TDataCursor::GetErrorNames(String& database, String& table) const {
 }
 
 TExpToken* TDataCursor::ParseFilterExpression(const String& text) {
-  FParser->Owner = this;
-  FParser->ErrorCode = ZDB_INVALIDFILTER;
-  FParser->ErrorNames = this;
-  FParser->Context = "filter expression";
-  FParser->CurrentQuery = nullptr;
-  return FParser->ParseFilter(text);
+  FFilterSet.Parser->Owner = this;
+  FFilterSet.Parser->ErrorCode = ZDB_INVALIDFILTER;
+  FFilterSet.Parser->ErrorNames = this;
+  FFilterSet.Parser->Context = "filter expression";
+  FFilterSet.Parser->CurrentQuery = nullptr;
+  return FFilterSet.Parser->ParseFilter(text);
 }
 
 void TDataCursor::VerifyFilterExpression(TExpToken* tree) {
-  FVerifier->Owner = this;
-  FVerifier->ErrorCode = ZDB_INVALIDFILTER;
-  FVerifier->ErrorNames = this;
-  FVerifier->Context = "filter expression";
-  FVerifier->SetColumnResolver(this, &ResolveColumnOfCursor);
-  FVerifier->Verify(tree, true, true);
+  FFilterSet.Verifier->Owner = this;
+  FFilterSet.Verifier->ErrorCode = ZDB_INVALIDFILTER;
+  FFilterSet.Verifier->ErrorNames = this;
+  FFilterSet.Verifier->Context = "filter expression";
+  FFilterSet.Verifier->SetColumnResolver(this, &ResolveColumnOfCursor);
+  FFilterSet.Verifier->Verify(tree, true, true);
   if (tree->DataType != FIELD_TYPE_BOOLEAN)
     FailFilter("filter expression must be a boolean expression", tree->Line, tree->Column);
 }
@@ -100,7 +100,7 @@ void TDataCursor::GetFilterColumnValue(void* owner, const Byte* record, TExpToke
 TFilter* TDataCursor::AddFilter(TObject* callbackData, const String& text, bool noPartialCompare,
                                 bool caseInsensitive, bool estimate, bool incremental, TFilterCallback callback,
                                 bool ownsTree, TExpToken* tree) {
-  if (Integer(FFilters.size()) >= MaxCursorFilters) Fail(ZDB_INTERNALLIMIT);
+  if (Integer(FFilterSet.Filters.size()) >= MaxCursorFilters) Fail(ZDB_INTERNALLIMIT);
   auto filter = std::make_unique<TFilter>(this);
   if (!text.empty()) {
     TExpTreePtr parsed(ParseFilterExpression(text));
@@ -123,10 +123,10 @@ TFilter* TDataCursor::AddFilter(TObject* callbackData, const String& text, bool 
   }
   filter->Incremental = incremental;
   FBackend->AddFilter(*filter, estimate);
-  auto place = FFilters.end();
+  auto place = FFilterSet.Filters.end();
   if (!incremental)
-    place = std::find_if(FFilters.begin(), FFilters.end(), [](const auto& f) { return f->Incremental; });
-  return FFilters.insert(place, std::move(filter))->get();
+    place = std::find_if(FFilterSet.Filters.begin(), FFilterSet.Filters.end(), [](const auto& f) { return f->Incremental; });
+  return FFilterSet.Filters.insert(place, std::move(filter))->get();
 }
 
 TFilter* TDataCursor::GetFilterByHandle(Cardinal handle) const {
@@ -136,12 +136,12 @@ TFilter* TDataCursor::GetFilterByHandle(Cardinal handle) const {
 }
 
 void TDataCursor::UpdateFiltersActive() {
-  FFiltered = std::any_of(FFilters.begin(), FFilters.end(), [](const auto& f) { return f->Active; });
-  FBitmapView = FFiltered || IsPhysicalOrder();
+  FFilterSet.Filtered = std::any_of(FFilterSet.Filters.begin(), FFilterSet.Filters.end(), [](const auto& f) { return f->Active; });
+  FView.BitmapView = FFilterSet.Filtered || IsPhysicalOrder();
 }
 
 bool TDataCursor::HasActiveCallbackFilter() const {
-  return std::any_of(FFilters.begin(), FFilters.end(), [](const auto& f) { return f->Active && f->IsCallback; });
+  return std::any_of(FFilterSet.Filters.begin(), FFilterSet.Filters.end(), [](const auto& f) { return f->Active && f->IsCallback; });
 }
 
 void TDataCursor::DropFilter(TFilter* filter, bool skipServer) { ChangeFilter(filter, TFilterChange::Drop, skipServer); }
@@ -151,7 +151,7 @@ void TDataCursor::ActivateFilter(TFilter* filter) { ChangeFilter(filter, TFilter
 void TDataCursor::DeactivateFilter(TFilter* filter) { ChangeFilter(filter, TFilterChange::Deactivate, false); }
 
 void TDataCursor::ChangeFilter(TFilter* filter, TFilterChange change, bool skipServer) {
-  if (filter && std::none_of(FFilters.begin(), FFilters.end(), [&](const auto& f) { return f.get() == filter; })) {
+  if (filter && std::none_of(FFilterSet.Filters.begin(), FFilterSet.Filters.end(), [&](const auto& f) { return f.get() == filter; })) {
     UpdateFiltersActive();
     Fail(ZDB_NOSUCHFILTER);
   }
@@ -180,14 +180,14 @@ void TLocalCursorBackend::ChangeFilter(TFilter* filter, Byte change, bool skipSe
     if (filter)
       (filter->*step)();
     else
-      for (auto& f : c.FFilters) (f.get()->*step)();
+      for (auto& f : c.FFilterSet.Filters) (f.get()->*step)();
   };
   switch (TDataCursor::TFilterChange(change)) {
     case TDataCursor::TFilterChange::Drop:
       if (filter)
-        std::erase_if(c.FFilters, [&](const auto& f) { return f.get() == filter; });
+        std::erase_if(c.FFilterSet.Filters, [&](const auto& f) { return f.get() == filter; });
       else
-        c.FFilters.clear();
+        c.FFilterSet.Filters.clear();
       break;
     case TDataCursor::TFilterChange::Activate:
       each(&TFilter::Activate);
@@ -206,7 +206,7 @@ void TLocalCursorBackend::ChangeFilter(TFilter* filter, Byte change, bool skipSe
       c.EvaluateFilter(filter);
     else
       c.EvaluateAllFilters();
-    c.FFilterTime = Double(OsGetTickCount64() - started) / 1000.0;
+    c.FFilterSet.FilterTime = Double(OsGetTickCount64() - started) / 1000.0;
   }
   c.UpdateFilterView();
   c.BuildFilteredKeyList();
@@ -231,7 +231,7 @@ void TDataCursor::ReevaluateFilter(TFilter* filter) {
 }
 
 void TDataCursor::DropAllFilters() {
-  FFilters.clear();
+  FFilterSet.Filters.clear();
   UpdateFiltersActive();
 }
 
@@ -239,11 +239,11 @@ void TDataCursor::DropAllFilters() {
 
 void TDataCursor::RebuildRangeBitmap() {
   const Integer count = std::max<Integer>(FTable->GetPhysicalRecordCount(), 0);
-  FRangeBitmap->SetCount(Cardinal(count));
-  if (FRanged && !IsPhysicalOrder())
-    ScanKeyRange(FRangeLowKey.data(), FRangeHighKey.data(), *FRangeBitmap);
+  FView.RangeBitmap->SetCount(Cardinal(count));
+  if (FView.Ranged && !IsPhysicalOrder())
+    ScanKeyRange(FView.RangeLowKey.data(), FView.RangeHighKey.data(), *FView.RangeBitmap);
   else
-    FRangeBitmap->SetAll();
+    FView.RangeBitmap->SetAll();
 }
 
 void TDataCursor::EvaluateFilterInput(TFilter& filter, bool rangeBuilt) {
@@ -251,19 +251,19 @@ void TDataCursor::EvaluateFilterInput(TFilter& filter, bool rangeBuilt) {
   // Taken with each evaluation: the owner of a tree may have changed its constants since.
   filter.FindExactImage();
   if (!filter.Active || count <= 0) return;
-  FViewBitmap->SetCount(Cardinal(count));
+  FView.ViewBitmap->SetCount(Cardinal(count));
   filter.Bitmap->SetCount(Cardinal(count));
-  const bool ranged = FRanged && !IsPhysicalOrder();
+  const bool ranged = FView.Ranged && !IsPhysicalOrder();
   Byte code = FilterInputWhole;
   if (ranged) {
     if (!rangeBuilt) RebuildRangeBitmap();
-    filter.Bitmap->Assign(*FRangeBitmap);
+    filter.Bitmap->Assign(*FView.RangeBitmap);
     code = FilterInputCandidates;
   } else {
     filter.Bitmap->SetAll();
   }
   if (filter.Incremental && filter.OptimizationLevel != 2) {
-    for (auto& ahead : FFilters) {
+    for (auto& ahead : FFilterSet.Filters) {
       if (ahead.get() == &filter) break;
       if (!ahead->Active) continue;
       ahead->Bitmap->SetCount(Cardinal(count));
@@ -281,62 +281,62 @@ void TDataCursor::EvaluateFilter(TFilter* filter) {
 
 void TDataCursor::EvaluateAllFilters() {
   if (!FTable || FTable->GetPhysicalRecordCount() <= 0) return;
-  const bool ranged = FRanged && !IsPhysicalOrder();
+  const bool ranged = FView.Ranged && !IsPhysicalOrder();
   if (ranged) RebuildRangeBitmap();
-  for (auto& filter : FFilters) EvaluateFilterInput(*filter, ranged);
+  for (auto& filter : FFilterSet.Filters) EvaluateFilterInput(*filter, ranged);
 }
 
 void TDataCursor::UpdateFilterView() {
-  if (!FBitmapView || !FTable) return;
+  if (!FView.BitmapView || !FTable) return;
   const Integer count = std::max<Integer>(FTable->GetPhysicalRecordCount(), 0);
-  FViewBitmap->SetCount(Cardinal(count));
+  FView.ViewBitmap->SetCount(Cardinal(count));
   if (count == 0) {
-    FVisibleCount = 0;
+    FView.VisibleCount = 0;
     return;
   }
   auto intersectFilters = [&] {
-    bool first = !(FRanged && !IsPhysicalOrder());
-    for (auto& filter : FFilters) {
+    bool first = !(FView.Ranged && !IsPhysicalOrder());
+    for (auto& filter : FFilterSet.Filters) {
       if (!filter->Active) continue;
       filter->Bitmap->SetCount(Cardinal(count));
       if (first)
-        FViewBitmap->Assign(*filter->Bitmap);
+        FView.ViewBitmap->Assign(*filter->Bitmap);
       else
-        FViewBitmap->AndWith(*filter->Bitmap);
+        FView.ViewBitmap->AndWith(*filter->Bitmap);
       first = false;
     }
   };
-  if (FRanged && !IsPhysicalOrder()) {
-    if (FRangeBitmap->GetCount() != Cardinal(count)) RebuildRangeBitmap();
-    FViewBitmap->Assign(*FRangeBitmap);
+  if (FView.Ranged && !IsPhysicalOrder()) {
+    if (FView.RangeBitmap->GetCount() != Cardinal(count)) RebuildRangeBitmap();
+    FView.ViewBitmap->Assign(*FView.RangeBitmap);
     intersectFilters();
-    FVisibleCount = std::min<Integer>(Integer(FViewBitmap->CountSet()), GetTableRecordCount());
+    FView.VisibleCount = std::min<Integer>(Integer(FView.ViewBitmap->CountSet()), GetTableRecordCount());
     return;
   }
-  FViewBitmap->SetAll();
-  if (FFiltered) {
+  FView.ViewBitmap->SetAll();
+  if (FFilterSet.Filtered) {
     intersectFilters();
-    FVisibleCount = Integer(FViewBitmap->CountSet());
+    FView.VisibleCount = Integer(FView.ViewBitmap->CountSet());
   } else {
     // Physical order alone: deleted slots stay in the bitmap and navigation steps over them.
-    FVisibleCount = GetTableRecordCount();
+    FView.VisibleCount = GetTableRecordCount();
   }
 }
 
 void TDataCursor::BuildFilteredKeyList() {
-  if (!FBitmapView) return;
-  FFilteredKeys.clear();
-  FFilteredKeysIndex = -1;
-  FFilteredPos = 0;
-  if (GetTableRecordCount() == 0 || IsPhysicalOrder() || FRanged || FVisibleCount == 0 || !FFiltered) return;
+  if (!FView.BitmapView) return;
+  FFilterSet.FilteredKeys.clear();
+  FFilterSet.FilteredKeysIndex = -1;
+  FFilterSet.FilteredPos = 0;
+  if (GetTableRecordCount() == 0 || IsPhysicalOrder() || FView.Ranged || FView.VisibleCount == 0 || !FFilterSet.Filtered) return;
   const Int64 physical = FTable->GetPhysicalRecordCount();
   const Int64 threshold = GetSession()->GetEngine()->GetLimits().TableFilterIndexThreshhold;
-  if (Int64(FVisibleCount) * 100 > physical * threshold) return;
+  if (Int64(FView.VisibleCount) * 100 > physical * threshold) return;
   const Integer size = GetKeySize();
   // BuildKey writes the key's bytes, the only ones kept: clearing the whole buffer costs more.
   std::array<Byte, KeyBufferSize> key;
   Cardinal position = 0;
-  while (FViewBitmap->FindNext(position)) {
+  while (FView.ViewBitmap->FindNext(position)) {
     TBuffer* buffer = nullptr;
     while (!ReadRecord(Integer(position), BufferDirectionNone, false, buffer, false)) {
     }
@@ -344,11 +344,11 @@ void TDataCursor::BuildFilteredKeyList() {
     if (!deleted) BuildKey(buffer->GetDataPtr(), key.data());
     ReleaseRecord(buffer);
     // Kept at the key's own size: a list may hold a large part of the table.
-    if (!deleted) FFilteredKeys.emplace_back(key.begin(), key.begin() + size);
+    if (!deleted) FFilterSet.FilteredKeys.emplace_back(key.begin(), key.begin() + size);
   }
-  std::sort(FFilteredKeys.begin(), FFilteredKeys.end(),
+  std::sort(FFilterSet.FilteredKeys.begin(), FFilterSet.FilteredKeys.end(),
             [&](const auto& a, const auto& b) { return CompareKeys(a.data(), b.data(), size) < 0; });
-  FFilteredKeysIndex = FIndexNo;
+  FFilterSet.FilteredKeysIndex = FView.IndexNo;
 }
 
 // --- record by record --------------------------------------------------------------------------------
@@ -447,28 +447,28 @@ void TDataCursor::RemoveDeletedRecords(TRecordsBitmap& bitmap) {
 bool TDataCursor::RecordPassesView(Integer physicalRecord, const Byte* record) {
   if (!FTable || GetTableRecordCount() == 0) return false;
   if (::GetRecordStatus(record) == RECORD_STATUS_DELETED) {
-    if (FBitmapView) {
-      if (physicalRecord >= 1 && Cardinal(physicalRecord) <= FRangeBitmap->GetCount())
-        FRangeBitmap->Exclude(Cardinal(physicalRecord));
-      for (auto& filter : FFilters)
+    if (FView.BitmapView) {
+      if (physicalRecord >= 1 && Cardinal(physicalRecord) <= FView.RangeBitmap->GetCount())
+        FView.RangeBitmap->Exclude(Cardinal(physicalRecord));
+      for (auto& filter : FFilterSet.Filters)
         if (filter->Active) filter->ExcludeRecord(physicalRecord);
     }
     return false;
   }
-  if (IsPhysicalOrder() && !FFiltered) return true;
+  if (IsPhysicalOrder() && !FFilterSet.Filtered) return true;
   bool passes = true;
-  if (FRanged && !IsPhysicalOrder()) {
+  if (FView.Ranged && !IsPhysicalOrder()) {
     std::vector<Byte> key(size_t(KeyBufferSize), 0);
     BuildKey(record, key.data());
     passes = !KeyBelowRange(key.data()) && !KeyAboveRange(key.data());
-    if (FBitmapView && physicalRecord >= 1) {
-      if (Cardinal(physicalRecord) > FRangeBitmap->GetCount()) FRangeBitmap->SetCount(Cardinal(physicalRecord));
-      passes ? FRangeBitmap->Include(Cardinal(physicalRecord)) : FRangeBitmap->Exclude(Cardinal(physicalRecord));
+    if (FView.BitmapView && physicalRecord >= 1) {
+      if (Cardinal(physicalRecord) > FView.RangeBitmap->GetCount()) FView.RangeBitmap->SetCount(Cardinal(physicalRecord));
+      passes ? FView.RangeBitmap->Include(Cardinal(physicalRecord)) : FView.RangeBitmap->Exclude(Cardinal(physicalRecord));
     }
   }
-  if (!FBitmapView) return passes;
+  if (!FView.BitmapView) return passes;
   // In list order, so that an incremental filter sees only what passed the ones ahead.
-  for (auto& filter : FFilters) {
+  for (auto& filter : FFilterSet.Filters) {
     if (!passes) break;
     if (filter->Active && !filter->EvaluateRecord(physicalRecord, record)) passes = false;
   }
@@ -476,26 +476,26 @@ bool TDataCursor::RecordPassesView(Integer physicalRecord, const Byte* record) {
 }
 
 void TDataCursor::UpdateViewForRecord(Integer physicalRecord, const Byte* record) {
-  if (!FBitmapView || physicalRecord < 1) return;
-  if (Cardinal(physicalRecord) > FViewBitmap->GetCount()) FViewBitmap->SetCount(Cardinal(physicalRecord));
-  const bool was = FViewBitmap->IsSet(Cardinal(physicalRecord));
+  if (!FView.BitmapView || physicalRecord < 1) return;
+  if (Cardinal(physicalRecord) > FView.ViewBitmap->GetCount()) FView.ViewBitmap->SetCount(Cardinal(physicalRecord));
+  const bool was = FView.ViewBitmap->IsSet(Cardinal(physicalRecord));
   const bool now = RecordPassesView(physicalRecord, record);
-  if (!FFiltered && !FRanged) {
-    now ? FViewBitmap->Include(Cardinal(physicalRecord)) : FViewBitmap->Exclude(Cardinal(physicalRecord));
-    FVisibleCount = GetTableRecordCount();
+  if (!FFilterSet.Filtered && !FView.Ranged) {
+    now ? FView.ViewBitmap->Include(Cardinal(physicalRecord)) : FView.ViewBitmap->Exclude(Cardinal(physicalRecord));
+    FView.VisibleCount = GetTableRecordCount();
     return;
   }
   if (now && !was) {
-    FViewBitmap->Include(Cardinal(physicalRecord));
-    ++FVisibleCount;
+    FView.ViewBitmap->Include(Cardinal(physicalRecord));
+    ++FView.VisibleCount;
   } else if (!now && was) {
-    FViewBitmap->Exclude(Cardinal(physicalRecord));
-    if (FVisibleCount > 0) --FVisibleCount;
+    FView.ViewBitmap->Exclude(Cardinal(physicalRecord));
+    if (FView.VisibleCount > 0) --FView.VisibleCount;
   }
 }
 
 void TDataCursor::UpdateKeyListForRecord(Integer physicalRecord, const Byte* newRecord, const Byte* oldRecord) {
-  if (FFilteredKeysIndex < 0 || FFilteredKeysIndex != FIndexNo || IsPhysicalOrder()) return;
+  if (FFilterSet.FilteredKeysIndex < 0 || FFilterSet.FilteredKeysIndex != FView.IndexNo || IsPhysicalOrder()) return;
   if (oldRecord) RemoveFromKeyList(oldRecord);
   if (!InView(physicalRecord)) return;
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
@@ -503,25 +503,25 @@ void TDataCursor::UpdateKeyListForRecord(Integer physicalRecord, const Byte* new
   Integer index = 0;
   if (FindFilteredKey(key.data(), index)) return;
   key.resize(size_t(GetKeySize()));
-  FFilteredKeys.insert(FFilteredKeys.begin() + index, std::move(key));
+  FFilterSet.FilteredKeys.insert(FFilterSet.FilteredKeys.begin() + index, std::move(key));
   // The current entry moved one place up.
-  if (FFilteredKeys.size() > 1 && index <= FFilteredPos) ++FFilteredPos;
+  if (FFilterSet.FilteredKeys.size() > 1 && index <= FFilterSet.FilteredPos) ++FFilterSet.FilteredPos;
 }
 
 void TDataCursor::RemoveRecordFromView(Integer physicalRecord) {
   if (physicalRecord < 1) return;
-  if (Cardinal(physicalRecord) <= FRangeBitmap->GetCount()) FRangeBitmap->Exclude(Cardinal(physicalRecord));
-  for (auto& filter : FFilters)
+  if (Cardinal(physicalRecord) <= FView.RangeBitmap->GetCount()) FView.RangeBitmap->Exclude(Cardinal(physicalRecord));
+  for (auto& filter : FFilterSet.Filters)
     if (filter->Active) filter->ExcludeRecord(physicalRecord);
   DropFromView(physicalRecord);
 }
 
 void TDataCursor::RemoveFromKeyList(const Byte* record) {
-  if (FFilteredKeysIndex < 0 || FFilteredKeysIndex != FIndexNo || IsPhysicalOrder() || FFilteredKeys.empty()) return;
+  if (FFilterSet.FilteredKeysIndex < 0 || FFilterSet.FilteredKeysIndex != FView.IndexNo || IsPhysicalOrder() || FFilterSet.FilteredKeys.empty()) return;
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   BuildKey(record, key.data());
   Integer index = 0;
   if (!FindFilteredKey(key.data(), index)) return;
-  FFilteredKeys.erase(FFilteredKeys.begin() + index);
-  if (FFilteredPos > index) --FFilteredPos;
+  FFilterSet.FilteredKeys.erase(FFilterSet.FilteredKeys.begin() + index);
+  if (FFilterSet.FilteredPos > index) --FFilterSet.FilteredPos;
 }

@@ -57,18 +57,18 @@ void TDataCursor::RemoteFilterChange(Word code, TFilter* filter, bool skipServer
         code, true, [&] { PutIntegerItem(Integer(handle)); },
         [&](TRemotePacket& reply) {
           if (code == REQUEST_ACTIVATEFILTER && GetServerVersion() >= FilterTimeVersion)
-            FFilterTime = reply.ReadDouble();
+            FFilterSet.FilterTime = reply.ReadDouble();
           ReadPosition();
         });
   }
   // Our list follows only what the server did.
   if (code == REQUEST_DROPFILTER) {
     if (filter)
-      std::erase_if(FFilters, [&](const auto& f) { return f.get() == filter; });
+      std::erase_if(FFilterSet.Filters, [&](const auto& f) { return f.get() == filter; });
     else
-      FFilters.clear();
+      FFilterSet.Filters.clear();
   } else {
-    for (auto& f : FFilters) {
+    for (auto& f : FFilterSet.Filters) {
       if (filter && f.get() != filter) continue;
       if (code == REQUEST_ACTIVATEFILTER)
         f->Activate();
@@ -80,8 +80,8 @@ void TDataCursor::RemoteFilterChange(Word code, TFilter* filter, bool skipServer
 }
 
 TFilter* TDataCursor::FirstCallbackFilter() const {
-  auto found = std::find_if(FFilters.begin(), FFilters.end(), [](const auto& f) { return f->IsCallback; });
-  return found == FFilters.end() ? nullptr : found->get();
+  auto found = std::find_if(FFilterSet.Filters.begin(), FFilterSet.Filters.end(), [](const auto& f) { return f->IsCallback; });
+  return found == FFilterSet.Filters.end() ? nullptr : found->get();
 }
 
 namespace {

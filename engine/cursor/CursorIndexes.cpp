@@ -86,14 +86,14 @@ void TDataCursor::ChooseIndex(Integer n) {
   TCursorReadGuard read(*this);
   ResetRange();
   SelectIndex(n);
-  FBitmapView = FFiltered || IsPhysicalOrder();
+  FView.BitmapView = FFilterSet.Filtered || IsPhysicalOrder();
   RecomputeView();
   Reposition();
 }
 
 void TDataCursor::SetIndexName(const String& name) {
   if (!FTable) return;
-  if (!IsPhysicalOrder() && FIndexNo != NoIndexSelected && AnsiSameText(name, GetKeyIndex().IndexName)) return;
+  if (!IsPhysicalOrder() && FView.IndexNo != NoIndexSelected && AnsiSameText(name, GetKeyIndex().IndexName)) return;
   Integer found = -1;
   for (Integer slot = 0; slot <= GetIndexCount(); ++slot)
     if (AnsiSameText(FTable->GetIndexDesc(slot).IndexName, name)) {
@@ -105,7 +105,7 @@ void TDataCursor::SetIndexName(const String& name) {
 }
 
 void TDataCursor::SetIndexNumber(Integer n) {
-  if (!FTable || n == FIndexNo) return;
+  if (!FTable || n == FView.IndexNo) return;
   if (n != PhysicalOrderIndex && (n < 0 || n > GetIndexCount()))
     FailIndex(ZDB_INVALIDINDEXNAME, IntToStr(n));
   FBackend->ChooseIndex(n, nullptr);
@@ -176,7 +176,7 @@ void TDataCursor::AddIndex(const TIndexDesc& source, bool primary, bool removeVi
   if (total > limit || (!primary && total == 0)) FailIndex(ZDB_INVALIDKEY, primary ? "Primary" : desc.IndexName);
 
   const String directory = FDatabase->GetDirectory();
-  const Integer previous = FIndexNo;
+  const Integer previous = FView.IndexNo;
   auto restoreIndexFile = [&] {
     FTable->DiscardBuffers(true, false, false);
     FTable->RestoreIndexFile(directory, false, true);
@@ -236,7 +236,7 @@ void TDataCursor::AddIndex(const TIndexDesc& source, bool primary, bool removeVi
         ReleaseRecord(buffer);
         if (::GetRecordStatus(record.data()) != RECORD_STATUS_DELETED) {
           // Removing a violating record selects the other indexes on its way.
-          if (FIndexNo != number) SelectIndex(number);
+          if (FView.IndexNo != number) SelectIndex(number);
           BuildKey(record.data(), key.data());
           TInsertPlace place;
           if (desc.Unique && tree.FindInsertPlace(key.data(), place)) {
@@ -299,7 +299,7 @@ void TDataCursor::AddIndex(const TIndexDesc& source, bool primary, bool removeVi
   FTable->GetIndexFile()->FreeCleanBuffers();
   ResetRange();
   SelectIndex(previous == NoIndexSelected ? 0 : previous);
-  FBitmapView = FFiltered || IsPhysicalOrder();
+  FView.BitmapView = FFilterSet.Filtered || IsPhysicalOrder();
   RecomputeView();
   SetToBegin();
   if (unanswered) {
@@ -346,7 +346,7 @@ void TDataCursor::DeleteIndexByNumber(Integer n, bool rebuildPrimary) {
   ZDB_ASSERT(FBackend->ReadsTableFiles());
   const bool wasDefault = FTable->IsDefaultPrimaryIndex();
   if (!(n == 0 && wasDefault)) {
-    const Integer previous = FIndexNo;
+    const Integer previous = FView.IndexNo;
     SelectIndex(n);
     const Integer root = FTable->GetIndexRootPage(n);
     if (root != 0 && !IsPhysicalOrder()) TIndexTree(*this, *FTable->GetIndexFile(), this).FreeIndexPages(root);
@@ -361,7 +361,7 @@ void TDataCursor::DeleteIndexByNumber(Integer n, bool rebuildPrimary) {
 }
 
 void TDataCursor::RebuildPrimaryIndex() {
-  const Integer previous = FIndexNo;
+  const Integer previous = FView.IndexNo;
   FTable->SetRecordCount(0);
   const Integer physicalCount = FTable->GetPhysicalRecordCount();
   for (Integer n = 1; n <= physicalCount; ++n) {

@@ -11,7 +11,7 @@
 void TDataCursor::LockRecord(Integer recordNumber) {
   CheckOpen();
   if (FExclusive || FLockFree) return;
-  const Integer n = recordNumber == 0 ? FPhysicalRecNo : recordNumber;
+  const Integer n = recordNumber == 0 ? FView.PhysicalRecNo : recordNumber;
   TDataTableLocks* entry = FTable->GetLockEntry();
   const bool readHeld = entry && entry->Holds(LockHeldRead);
   const bool changed = FTable->LockRecord(n);
@@ -35,7 +35,7 @@ void TDataCursor::UnlockRecord(Integer recordNumber, bool clientOnly) {
   CheckOpen();
   if (FExclusive || FLockFree) return;
   FBackend->UnlockingRecord(recordNumber, clientOnly);
-  FTable->UnlockRecord(recordNumber == 0 ? FPhysicalRecNo : recordNumber);
+  FTable->UnlockRecord(recordNumber == 0 ? FView.PhysicalRecNo : recordNumber);
 }
 
 void TLocalCursorBackend::UnlockingRecord(Integer recordNumber, bool clientOnly) {

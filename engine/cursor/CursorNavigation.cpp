@@ -18,29 +18,29 @@ constexpr Integer MaxNavigationRestarts = 64;
 // --- filtered key list ------------------------------------------------------------------------------
 
 bool TDataCursor::UsesFilteredKeyList() const {
-  return FBitmapView && !IsPhysicalOrder() && !FRanged && !FFilteredKeys.empty() && FFilteredKeysIndex == FIndexNo;
+  return FView.BitmapView && !IsPhysicalOrder() && !FView.Ranged && !FFilterSet.FilteredKeys.empty() && FFilterSet.FilteredKeysIndex == FView.IndexNo;
 }
 
 bool TDataCursor::RereadCurrentLeaf(TPageRef& leaf) {
-  const Integer number = FCurrentPage;
-  if (number == 0 || FCurrentEntry < 1 || FCurrentKeyLength != GetKeySize()) return false;
+  const Integer number = FView.CurrentPage;
+  if (number == 0 || FView.CurrentEntry < 1 || FView.CurrentKeyLength != GetKeySize()) return false;
   TIndexTree tree(*this, *FTable->GetIndexFile(), this);
   // Read again: the index may have changed since the position was taken.
   return tree.ReadTreePage(number, leaf) && IsLeafPageKind(leaf->GetPageType()) &&
-         leaf->GetIndexNumber() == FIndexNo && FCurrentEntry <= leaf->GetKeyCount() &&
-         CompareKeys(leaf->GetEntryKey(FCurrentEntry), FCurrentKey.data(), GetKeySize()) == 0;
+         leaf->GetIndexNumber() == FView.IndexNo && FView.CurrentEntry <= leaf->GetKeyCount() &&
+         CompareKeys(leaf->GetEntryKey(FView.CurrentEntry), FView.CurrentKey.data(), GetKeySize()) == 0;
 }
 
 bool TDataCursor::CurrentPositionHolds(TPageRef& leaf) {
-  const TPositionMark& mark = FPositionMark;
-  return mark.Page == FCurrentPage && mark.Entry == FCurrentEntry && mark.Ordinal == FOrdinal &&
-         mark.Index == FIndexNo && mark.Changes == FTable->GetIndexChangeCount() && RereadCurrentLeaf(leaf);
+  const TPositionMark& mark = FView.PositionMark;
+  return mark.Page == FView.CurrentPage && mark.Entry == FView.CurrentEntry && mark.Ordinal == FView.Ordinal &&
+         mark.Index == FView.IndexNo && mark.Changes == FTable->GetIndexChangeCount() && RereadCurrentLeaf(leaf);
 }
 
 bool TDataCursor::FindInWalkMemo(const Byte* key, TPageRef& leaf, Integer& entry, Integer& ordinal) {
-  const TWalkMemo& memo = FWalkMemo;
+  const TWalkMemo& memo = FView.WalkMemo;
   const Integer size = GetKeySize();
-  if (memo.Places.empty() || memo.Index != FIndexNo || memo.KeySize != size ||
+  if (memo.Places.empty() || memo.Index != FView.IndexNo || memo.KeySize != size ||
       memo.Changes != FTable->GetIndexChangeCount())
     return false;
   Integer lower = 0;
@@ -57,7 +57,7 @@ bool TDataCursor::FindInWalkMemo(const Byte* key, TPageRef& leaf, Integer& entry
     return false;
   const auto& [page, at, number] = memo.Places[size_t(lower)];
   TIndexTree tree(*this, *FTable->GetIndexFile(), this);
-  if (!tree.ReadTreePage(page, leaf) || !IsLeafPageKind(leaf->GetPageType()) || leaf->GetIndexNumber() != FIndexNo ||
+  if (!tree.ReadTreePage(page, leaf) || !IsLeafPageKind(leaf->GetPageType()) || leaf->GetIndexNumber() != FView.IndexNo ||
       at > leaf->GetKeyCount() || CompareKeys(leaf->GetEntryKey(at), key, size) != 0)
     return false;
   entry = at;
@@ -66,39 +66,39 @@ bool TDataCursor::FindInWalkMemo(const Byte* key, TPageRef& leaf, Integer& entry
 }
 
 bool TDataCursor::PositionOnListed(Integer index) {
-  if (index < 0 || index >= Integer(FFilteredKeys.size())) return false;
-  const Byte* key = FFilteredKeys[size_t(index)].data();
+  if (index < 0 || index >= Integer(FFilterSet.FilteredKeys.size())) return false;
+  const Byte* key = FFilterSet.FilteredKeys[size_t(index)].data();
   TPageRef leaf(*FTable->GetIndexFile());
   Integer entry = 0;
   Integer ordinal = 0;
   // Going to the first (last) record, stepping off an end and coming back all land on the
   // entry the cursor already stands on: no descent for those.
-  if (index == FFilteredPos && CompareKeys(FCurrentKey.data(), key, GetKeySize()) == 0 && CurrentPositionHolds(leaf)) {
-    entry = FCurrentEntry;
-    ordinal = FOrdinal;
+  if (index == FFilterSet.FilteredPos && CompareKeys(FView.CurrentKey.data(), key, GetKeySize()) == 0 && CurrentPositionHolds(leaf)) {
+    entry = FView.CurrentEntry;
+    ordinal = FView.Ordinal;
   } else if (FindInWalkMemo(key, leaf, entry, ordinal)) {
   } else if (!FindNearest(key, leaf, entry, ordinal) ||
              CompareKeys(leaf->GetEntryKey(entry), key, GetKeySize()) != 0) {
     return false;
   }
   StorePosition(*leaf, entry, ordinal);
-  FFilteredPos = index;
-  FBOF = FEOF = false;
+  FFilterSet.FilteredPos = index;
+  FView.AtBOF = FView.AtEOF = false;
   return true;
 }
 
 bool TDataCursor::StepToListed(Integer index, bool forward) {
-  if (FBOF || FEOF || index < 0 || index >= Integer(FFilteredKeys.size())) return false;
+  if (FView.AtBOF || FView.AtEOF || index < 0 || index >= Integer(FFilterSet.FilteredKeys.size())) return false;
   const Integer size = GetKeySize();
   TPageRef leaf(*FTable->GetIndexFile());
   if (!RereadCurrentLeaf(leaf)) return false;
-  Integer entry = FCurrentEntry;
+  Integer entry = FView.CurrentEntry;
   if (StepEntry(leaf, entry, forward) != TStep::Moved ||
-      CompareKeys(leaf->GetEntryKey(entry), FFilteredKeys[size_t(index)].data(), size) != 0)
+      CompareKeys(leaf->GetEntryKey(entry), FFilterSet.FilteredKeys[size_t(index)].data(), size) != 0)
     return false;
-  StorePosition(*leaf, entry, FOrdinal + (forward ? 1 : -1));
-  FFilteredPos = index;
-  FBOF = FEOF = false;
+  StorePosition(*leaf, entry, FView.Ordinal + (forward ? 1 : -1));
+  FFilterSet.FilteredPos = index;
+  FView.AtBOF = FView.AtEOF = false;
   return true;
 }
 
@@ -114,18 +114,18 @@ void TDataCursor::MoveToEdge(bool last) {
       SetEmpty();
       return;
     }
-    FBOF = FEOF = false;
-    FOrdinal = 0;
-    Cardinal position = last ? FViewBitmap->GetCount() + 1 : 0;
-    if (!(last ? FViewBitmap->FindPrior(position) : FViewBitmap->FindNext(position))) {
+    FView.AtBOF = FView.AtEOF = false;
+    FView.Ordinal = 0;
+    Cardinal position = last ? FView.ViewBitmap->GetCount() + 1 : 0;
+    if (!(last ? FView.ViewBitmap->FindPrior(position) : FView.ViewBitmap->FindNext(position))) {
       SetEmpty();
       return;
     }
-    FPhysicalRecNo = Integer(position);
+    FView.PhysicalRecNo = Integer(position);
     return;
   }
   if (UsesFilteredKeyList()) {
-    if (!PositionOnListed(last ? Integer(FFilteredKeys.size()) - 1 : 0)) SetEmpty();
+    if (!PositionOnListed(last ? Integer(FFilterSet.FilteredKeys.size()) - 1 : 0)) SetEmpty();
     return;
   }
   if (GetRecordCount() == 0 || GetRootPage() == 0) {
@@ -137,9 +137,9 @@ void TDataCursor::MoveToEdge(bool last) {
     Integer entry = 0;
     Integer ordinal = 0;
     bool found = false;
-    if (FRanged)
-      found = last ? DescendToKey(FRangeHighKey.data(), TPageSearch::AtOrBelow, leaf, entry, ordinal)
-                   : DescendToKey(FRangeLowKey.data(), TPageSearch::NearestAfter, leaf, entry, ordinal);
+    if (FView.Ranged)
+      found = last ? DescendToKey(FView.RangeHighKey.data(), TPageSearch::AtOrBelow, leaf, entry, ordinal)
+                   : DescendToKey(FView.RangeLowKey.data(), TPageSearch::NearestAfter, leaf, entry, ordinal);
     else
       found = DescendCounting(
           [last](const TPage& page, bool, Integer) { return last ? Integer(page.GetKeyCount()) : 1; }, leaf, entry,
@@ -177,7 +177,7 @@ void TDataCursor::MoveToEdge(bool last) {
     }
     if (changed) continue;
     StorePosition(*leaf, entry, ordinal);
-    FBOF = FEOF = false;
+    FView.AtBOF = FView.AtEOF = false;
     return;
   }
   RaiseIndexCorrupt();
@@ -188,20 +188,20 @@ void TDataCursor::MoveToEdge(bool last) {
 void TDataCursor::MoveBy(Integer n) {
   if (n == 0 || !FTable) return;
   if (IsPhysicalOrder()) {
-    Cardinal position = Cardinal(std::max<Integer>(FPhysicalRecNo, 0));
+    Cardinal position = Cardinal(std::max<Integer>(FView.PhysicalRecNo, 0));
     const Cardinal count = n > 0 ? Cardinal(n) : Cardinal(-Int64(n));
-    if (n > 0 ? FViewBitmap->FindNext(position, count) : FViewBitmap->FindPrior(position, count)) {
-      FPhysicalRecNo = Integer(position);
-      FBOF = FEOF = false;
+    if (n > 0 ? FView.ViewBitmap->FindNext(position, count) : FView.ViewBitmap->FindPrior(position, count)) {
+      FView.PhysicalRecNo = Integer(position);
+      FView.AtBOF = FView.AtEOF = false;
     } else {
-      FEOF = n > 0;
-      FBOF = n < 0;
+      FView.AtEOF = n > 0;
+      FView.AtBOF = n < 0;
     }
     return;
   }
   if (UsesFilteredKeyList()) {
-    const Int64 target = Int64(FFilteredPos) + n;
-    const Integer size = Integer(FFilteredKeys.size());
+    const Int64 target = Int64(FFilterSet.FilteredPos) + n;
+    const Integer size = Integer(FFilterSet.FilteredKeys.size());
     const Integer index = Integer(std::clamp<Int64>(target, 0, size - 1));
     // A filter's keys usually lie side by side in the index: stepping beats a descent from the root.
     const bool stepped = (n == 1 || n == -1) && index == target && StepToListed(index, n > 0);
@@ -209,15 +209,15 @@ void TDataCursor::MoveBy(Integer n) {
       SetEmpty();
       return;
     }
-    if (target >= size) FEOF = true;
-    if (target < 0) FBOF = true;
+    if (target >= size) FView.AtEOF = true;
+    if (target < 0) FView.AtBOF = true;
     return;
   }
   MoveByIndex(n);
 }
 
 void TDataCursor::MoveByIndex(Integer n) {
-  const Integer number = FCurrentPage;
+  const Integer number = FView.CurrentPage;
   if (number == 0) {
     if (GetRecordCount() == 0)
       SetEmpty();
@@ -233,8 +233,8 @@ void TDataCursor::MoveByIndex(Integer n) {
     Reposition();
     return;
   }
-  Integer entry = std::clamp<Integer>(FCurrentEntry, 1, page->GetKeyCount());
-  Integer ordinal = FOrdinal;
+  Integer entry = std::clamp<Integer>(FView.CurrentEntry, 1, page->GetKeyCount());
+  Integer ordinal = FView.Ordinal;
   const bool forward = n > 0;
   Int64 steps = forward ? Int64(n) : -Int64(n);
   bool failed = false;
@@ -283,8 +283,8 @@ void TDataCursor::MoveByIndex(Integer n) {
     }
   }
   StorePosition(*page, entry, ordinal);
-  FEOF = failed && forward;
-  FBOF = failed && !forward;
+  FView.AtEOF = failed && forward;
+  FView.AtBOF = failed && !forward;
 }
 
 // --- the current record ---------------------------------------------------------------------------------
@@ -292,7 +292,7 @@ void TDataCursor::MoveByIndex(Integer n) {
 void TDataCursor::LoadCurrentRecord(Byte direction) {
   if (!FTable || !FRecords[0]) return;
   Byte* current = FRecords[0]->GetDataPtr();
-  if (FPhysicalRecNo < 1) {
+  if (FView.PhysicalRecNo < 1) {
     std::memset(current, 0, size_t(FRecordSize));
     return;
   }
@@ -300,7 +300,7 @@ void TDataCursor::LoadCurrentRecord(Byte direction) {
   // A step in a direction reads the physical run ahead with it in one request; a sequential read
   // takes that run past the cache.
   const bool readAhead = direction != BufferDirectionNone && !FScan.On;
-  while (!ReadRecord(FPhysicalRecNo, direction, true, buffer, readAhead)) {
+  while (!ReadRecord(FView.PhysicalRecNo, direction, true, buffer, readAhead)) {
   }
   std::memcpy(current, buffer->GetDataPtr(), size_t(std::min<Integer>(FRecordSize, buffer->GetSize())));
   ReleaseRecord(buffer);
@@ -309,29 +309,29 @@ void TDataCursor::LoadCurrentRecord(Byte direction) {
 
 void TDataCursor::SettleOneWay(bool forward) {
   for (Integer guard = 0; guard < Integer(0x7FFFFFFF); ++guard) {
-    if (FBOF || FEOF) return;
-    if (RecordPassesView(FPhysicalRecNo, FRecords[0]->GetDataPtr())) return;
-    DropFromView(FPhysicalRecNo);
+    if (FView.AtBOF || FView.AtEOF) return;
+    if (RecordPassesView(FView.PhysicalRecNo, FRecords[0]->GetDataPtr())) return;
+    DropFromView(FView.PhysicalRecNo);
     MoveBy(forward ? 1 : -1);
-    if (FBOF && FEOF) return;
+    if (FView.AtBOF && FView.AtEOF) return;
     LoadCurrentRecord(forward ? BufferDirectionForward : BufferDirectionBackward);
   }
 }
 
 void TDataCursor::SettleOnVisible(Byte direction) {
-  if (!FTable || FBOF || FEOF) return;
+  if (!FTable || FView.AtBOF || FView.AtEOF) return;
   if (direction == 2) {
     SettleOneWay(false);
     return;
   }
   SettleOneWay(true);
-  if (direction != 0 || !FEOF || FBOF) return;
+  if (direction != 0 || !FView.AtEOF || FView.AtBOF) return;
   // Standing where it was, nothing visible ahead: look behind.
-  FEOF = false;
+  FView.AtEOF = false;
   LoadCurrentRecord(BufferDirectionBackward);
   SettleOneWay(false);
-  if (FBOF) {
-    FEOF = true;
+  if (FView.AtBOF) {
+    FView.AtEOF = true;
     std::memset(FRecords[0]->GetDataPtr(), 0, size_t(FRecordSize));
   }
 }

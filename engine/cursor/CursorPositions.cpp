@@ -48,11 +48,11 @@ void TRemoteCursorBackend::SetToCursor(TDataCursor& other) {
 void TDataCursor::SetToBeginLocal() {
   if (!FTable) return;
   MoveToFirst();
-  if (FBOF && FEOF) return;
+  if (FView.AtBOF && FView.AtEOF) return;
   LoadCurrentRecord(BufferDirectionForward);
   SettleOnVisible(1);
-  if (FEOF) {
-    FBOF = true;
+  if (FView.AtEOF) {
+    FView.AtBOF = true;
     return;
   }
   MoveBy(-1);
@@ -64,11 +64,11 @@ void TDataCursor::SetToEndLocal() {
   if (!FTable) return;
   TCursorReadGuard read(*this);
   MoveToLast();
-  if (FBOF && FEOF) return;
+  if (FView.AtBOF && FView.AtEOF) return;
   LoadCurrentRecord(BufferDirectionBackward);
   SettleOnVisible(2);
-  if (FBOF) {
-    FEOF = true;
+  if (FView.AtBOF) {
+    FView.AtEOF = true;
     return;
   }
   MoveBy(1);
@@ -80,23 +80,23 @@ bool TDataCursor::SetToRecordNumberLocal(Integer n) {
   if (!FTable) return false;
   TCursorReadGuard read(*this);
   if (IsPhysicalOrder()) {
-    FBOF = FEOF = false;
-    FOrdinal = 0;
+    FView.AtBOF = FView.AtEOF = false;
+    FView.Ordinal = 0;
     Cardinal position = 0;
-    const bool reached = n >= 1 && FViewBitmap->FindNext(position, Cardinal(n));
+    const bool reached = n >= 1 && FView.ViewBitmap->FindNext(position, Cardinal(n));
     if (reached) {
-      FPhysicalRecNo = Integer(position);
+      FView.PhysicalRecNo = Integer(position);
     } else {
-      FEOF = true;
+      FView.AtEOF = true;
     }
     LoadCurrentRecord(BufferDirectionForward);
     SettleOnVisible(1);
     // Physical order has no record numbers: reaching the n-th visible record is success.
-    return reached && !FEOF;
+    return reached && !FView.AtEOF;
   }
   if (UsesFilteredKeyList()) {
     Integer lower = 0;
-    Integer upper = Integer(FFilteredKeys.size()) - 1;
+    Integer upper = Integer(FFilterSet.FilteredKeys.size()) - 1;
     while (lower <= upper) {
       const Integer middle = (lower + upper) / 2;
       if (!PositionOnListed(middle)) break;
@@ -112,21 +112,21 @@ bool TDataCursor::SetToRecordNumberLocal(Integer n) {
     return GetRecordNumber() == n;
   }
   MoveToFirst();
-  if (FBOF && FEOF) return false;
+  if (FView.AtBOF && FView.AtEOF) return false;
   LoadCurrentRecord(BufferDirectionForward);
   SettleOnVisible(1);
-  if (FEOF || n < GetRecordNumber()) {
-    FBOF = !FEOF;
+  if (FView.AtEOF || n < GetRecordNumber()) {
+    FView.AtBOF = !FView.AtEOF;
     return false;
   }
   MoveToLast();
   LoadCurrentRecord(BufferDirectionBackward);
   SettleOnVisible(2);
   if (n > GetRecordNumber()) {
-    FEOF = true;
+    FView.AtEOF = true;
     return false;
   }
-  const Integer target = n + FRangeLow - 1;
+  const Integer target = n + FView.RangeLow - 1;
   TPageRef leaf(*FTable->GetIndexFile());
   Integer entry = 0;
   Integer ordinal = 0;
@@ -142,19 +142,19 @@ bool TDataCursor::SetToRecordNumberLocal(Integer n) {
         return Integer(page.GetKeyCount());
       },
       leaf, entry, ordinal);
-  if (!found || ordinal != target || ordinal > FRangeHigh) {
-    FEOF = true;
+  if (!found || ordinal != target || ordinal > FView.RangeHigh) {
+    FView.AtEOF = true;
     return false;
   }
   StorePosition(*leaf, entry, ordinal);
-  FBOF = FEOF = false;
+  FView.AtBOF = FView.AtEOF = false;
   leaf.Release();
-  if (!InView(FPhysicalRecNo) || KeyBelowRange(FCurrentKey.data()) ||
-      KeyAboveRange(FCurrentKey.data()))
+  if (!InView(FView.PhysicalRecNo) || KeyBelowRange(FView.CurrentKey.data()) ||
+      KeyAboveRange(FView.CurrentKey.data()))
     MoveBy(1);
   LoadCurrentRecord(BufferDirectionForward);
   SettleOnVisible(1);
-  return !FEOF && GetRecordNumber() == n;
+  return !FView.AtEOF && GetRecordNumber() == n;
 }
 
 void TDataCursor::SetToPhysicalRecord(Integer n) {
@@ -170,7 +170,7 @@ void TDataCursor::SetToPhysicalRecord(Integer n) {
   }
   std::memcpy(current, buffer->GetDataPtr(), size_t(std::min<Integer>(FRecordSize, buffer->GetSize())));
   ReleaseRecord(buffer);
-  FBOF = FEOF = false;
+  FView.AtBOF = FView.AtEOF = false;
 }
 
 void TDataCursor::SetToCursorLocal(TDataCursor& other) {
@@ -178,11 +178,11 @@ void TDataCursor::SetToCursorLocal(TDataCursor& other) {
   TCursorReadGuard read(*this);
   const Byte* source = other.FRecords[0]->GetDataPtr();
   if (IsPhysicalOrder()) {
-    const Integer number = other.IsPhysicalOrder() ? other.FPhysicalRecNo : ::GetRecordLink(source);
+    const Integer number = other.IsPhysicalOrder() ? other.FView.PhysicalRecNo : ::GetRecordLink(source);
     if (!other.HasCurrentRecord() || !InView(number)) Fail(ZDB_RECNOTFOUND);
-    FPhysicalRecNo = number;
-    FOrdinal = 0;
-    FBOF = FEOF = false;
+    FView.PhysicalRecNo = number;
+    FView.Ordinal = 0;
+    FView.AtBOF = FView.AtEOF = false;
     LoadCurrentRecord(BufferDirectionNone);
     return;
   }
@@ -195,7 +195,7 @@ void TDataCursor::SetToCursorLocal(TDataCursor& other) {
   if (!other.HasCurrentRecord() || !FindNearest(key.data(), leaf, entry, ordinal)) Fail(ZDB_RECNOTFOUND);
   StorePosition(*leaf, entry, ordinal);
   leaf.Release();
-  FBOF = FEOF = false;
+  FView.AtBOF = FView.AtEOF = false;
   LoadCurrentRecord(BufferDirectionNone);
   std::vector<Byte> reached(size_t(KeyBufferSize), 0);
   BuildKey(FRecords[0]->GetDataPtr(), reached.data());

@@ -200,7 +200,7 @@ Word TLocalCursorBackend::ReadBookmarkRecordBlock(Integer offset, const Byte* bo
     return ZDB_EOF;
   }
   c.MoveBy(offset - 1);
-  c.FEOF = false;
+  c.FView.AtEOF = false;
   Word result = 0;
   count = c.FillNextRecords(1, count, keys, records, result);
   if (returnToBookmark) c.SetToBookmark(bookmark, false, true);

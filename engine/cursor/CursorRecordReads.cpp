@@ -62,7 +62,7 @@ Word TDataCursor::GetCurrentRecordLocal(Byte* buffer, bool lock) {
   Byte* current = FRecords[0]->GetDataPtr();
   if (lock && HasCurrentRecord()) {
     const bool optimistic = GetSession()->GetOptions().LockProtocol == lpOptimistic;
-    const Integer number = FPhysicalRecNo;
+    const Integer number = FView.PhysicalRecNo;
     // Pessimistic: the lock comes first, so what is compared is what the edit will change.
     if (!optimistic) LockRecord(number);
     TScopeExit unlock([this, number] {
@@ -78,7 +78,7 @@ Word TDataCursor::GetCurrentRecordLocal(Byte* buffer, bool lock) {
     LoadCurrentRecord(BufferDirectionNone);
     Byte* old = FRecords[1]->GetDataPtr();
     std::memcpy(old, current, size_t(FRecordSize));
-    const bool deleted = ::GetRecordStatus(current) == RECORD_STATUS_DELETED || FPhysicalRecNo != number;
+    const bool deleted = ::GetRecordStatus(current) == RECORD_STATUS_DELETED || FView.PhysicalRecNo != number;
     const bool differs = buffer && GetRecordHash(buffer) != GetRecordHash(old);
     if (!FExclusive && (deleted || differs)) Fail(ZDB_KEYORRECDELETED);
     unlock.Dismiss();
@@ -87,11 +87,11 @@ Word TDataCursor::GetCurrentRecordLocal(Byte* buffer, bool lock) {
     SettleOnVisible(0);
   }
   Word code = 0;
-  if (FBOF && FEOF)
+  if (FView.AtBOF && FView.AtEOF)
     code = ZDB_NOCURRREC;
-  else if (FBOF)
+  else if (FView.AtBOF)
     code = ZDB_BOF;
-  else if (FEOF)
+  else if (FView.AtEOF)
     code = ZDB_EOF;
   if (buffer) {
     if (code != 0)
@@ -110,7 +110,7 @@ Word TDataCursor::CloneCurrentRecordLocal(Byte* buffer) {
   TCursorReadGuard read(*this);
   LoadCurrentRecord(BufferDirectionNone);
   SettleOnVisible(0);
-  const Word code = FBOF && FEOF ? ZDB_NOCURRREC : (FBOF ? ZDB_BOF : (FEOF ? ZDB_EOF : 0));
+  const Word code = FView.AtBOF && FView.AtEOF ? ZDB_NOCURRREC : (FView.AtBOF ? ZDB_BOF : (FView.AtEOF ? ZDB_EOF : 0));
   if (!buffer) return code;
   ClearRecord(buffer);
   if (code != 0) return code;
@@ -161,13 +161,13 @@ Word TDataCursor::GetNextRecordLocal(Byte* buffer) {
   }
   TCursorReadGuard read(*this);
   if (FScan.On && ServeSequentialRecord(buffer)) return 0;
-  if (FBOF)
+  if (FView.AtBOF)
     MoveToFirst();
   else
     MoveBy(1);
   LoadCurrentRecord(BufferDirectionForward);
   SettleOnVisible(1);
-  if (FEOF) {
+  if (FView.AtEOF) {
     if (buffer) ClearRecord(buffer);
     return ZDB_EOF;
   }
@@ -181,13 +181,13 @@ Word TDataCursor::GetPriorRecordLocal(Byte* buffer) {
     return ZDB_BOF;
   }
   TCursorReadGuard read(*this);
-  if (FEOF)
+  if (FView.AtEOF)
     MoveToLast();
   else
     MoveBy(-1);
   LoadCurrentRecord(BufferDirectionBackward);
   SettleOnVisible(2);
-  if (FBOF) {
+  if (FView.AtBOF) {
     if (buffer) ClearRecord(buffer);
     return ZDB_BOF;
   }
@@ -206,15 +206,15 @@ Integer TDataCursor::FillNextRecords(Integer firstSlot, Integer count, Byte* key
   TCursorReadGuard read(*this);
   const size_t keySize = size_t(GetKeySize());
   for (Integer slot = firstSlot; slot <= count; ++slot) {
-    if (FBOF)
+    if (FView.AtBOF)
       MoveToFirst();
-    else if (!FEOF)
+    else if (!FView.AtEOF)
       MoveBy(1);
     LoadCurrentRecord(BufferDirectionForward);
     SettleOnVisible(1);
     Byte* key = keys + size_t(slot - 1) * keySize;
     Byte* record = records + size_t(slot - 1) * size_t(FRecordSize);
-    if (FEOF) {
+    if (FView.AtEOF) {
       ClearRecord(record);
       ClearBookmark(key);
       result = ZDB_EOF;
@@ -237,15 +237,15 @@ Integer TDataCursor::FillPriorRecords(Integer firstSlot, Integer count, Byte* ke
   Integer filled = 0;
   Integer slot = count;
   for (; slot >= firstSlot; --slot) {
-    if (FEOF)
+    if (FView.AtEOF)
       MoveToLast();
-    else if (!FBOF)
+    else if (!FView.AtBOF)
       MoveBy(-1);
     LoadCurrentRecord(BufferDirectionBackward);
     SettleOnVisible(2);
     Byte* key = keys + size_t(slot - 1) * keySize;
     Byte* record = records + size_t(slot - 1) * recordSize;
-    if (FBOF) {
+    if (FView.AtBOF) {
       ClearRecord(record);
       ClearBookmark(key);
       result = ZDB_BOF;
@@ -272,10 +272,10 @@ Integer TDataCursor::CountPhysicalRun(Integer count, Byte direction) {
   Integer run = 1;
   if (IsPhysicalOrder()) {
     const Integer gapLimit = count / 4;
-    Cardinal position = Cardinal(FPhysicalRecNo);
+    Cardinal position = Cardinal(FView.PhysicalRecNo);
     while (run < count) {
       Cardinal next = position;
-      if (!(forward ? FViewBitmap->FindNext(next) : FViewBitmap->FindPrior(next))) break;
+      if (!(forward ? FView.ViewBitmap->FindNext(next) : FView.ViewBitmap->FindPrior(next))) break;
       const Integer gap = Integer(forward ? next - position : position - next) - 1;
       if (gap > gapLimit) break;
       run += gap + 1;
@@ -284,13 +284,13 @@ Integer TDataCursor::CountPhysicalRun(Integer count, Byte direction) {
     return std::min(run, count);
   }
   // Only a hint for reading ahead: the leaf as cached now, without reading or reordering the cache.
-  const auto* leaf = static_cast<const TPage*>(FCurrentPage != 0 ? FTable->GetIndexFile()->FindBuffer(FCurrentPage)
+  const auto* leaf = static_cast<const TPage*>(FView.CurrentPage != 0 ? FTable->GetIndexFile()->FindBuffer(FView.CurrentPage)
                                                                  : nullptr);
-  if (leaf == nullptr || leaf->GetIndexNumber() != FIndexNo || !IsLeafPageKind(leaf->GetPageType()) ||
-      FCurrentEntry < 1 || FCurrentEntry > leaf->GetKeyCount() || leaf->GetEntryPointer(FCurrentEntry) != FPhysicalRecNo)
+  if (leaf == nullptr || leaf->GetIndexNumber() != FView.IndexNo || !IsLeafPageKind(leaf->GetPageType()) ||
+      FView.CurrentEntry < 1 || FView.CurrentEntry > leaf->GetKeyCount() || leaf->GetEntryPointer(FView.CurrentEntry) != FView.PhysicalRecNo)
     return 1;
-  Integer entry = FCurrentEntry;
-  Integer previous = FPhysicalRecNo;
+  Integer entry = FView.CurrentEntry;
+  Integer previous = FView.PhysicalRecNo;
   while (run < count) {
     entry += forward ? 1 : -1;
     if (entry < 1 || entry > leaf->GetKeyCount()) break;

@@ -133,7 +133,7 @@ bool TDataCursor::RecordIDInUse(Integer id) {
   if (FTable->IsDefaultPrimaryIndex()) {
     std::vector<Byte> probe(size_t(FRecordSize), 0);
     ::SetRecordID(probe.data(), id);
-    const Integer saved = FIndexNo;
+    const Integer saved = FView.IndexNo;
     SelectIndex(0);
     std::vector<Byte> key(size_t(KeyBufferSize), 0);
     BuildKey(probe.data(), key.data());
@@ -146,7 +146,7 @@ bool TDataCursor::RecordIDInUse(Integer id) {
 }
 
 Integer TDataCursor::LargestLiveRecordID() {
-  const Integer saved = FIndexNo;
+  const Integer saved = FView.IndexNo;
   SelectIndex(0);
   TScopeExit restore([this, saved] {
     if (saved != NoIndexSelected) SelectIndex(saved);

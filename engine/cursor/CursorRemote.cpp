@@ -176,34 +176,34 @@ Integer TDataCursor::GetItem(void* destination, Integer capacity) {
 // --- position items -------------------------------------------------------------------------------------------
 
 void TDataCursor::PutPosition() {
-  if (Integer(FCurrentKey.size()) < KeyBufferSize) FCurrentKey.resize(size_t(KeyBufferSize), 0);
-  PutItem(FCurrentKey.data(), GetKeySize());
-  const Byte bof = FBOF ? 1 : 0;
-  const Byte eof = FEOF ? 1 : 0;
+  if (Integer(FView.CurrentKey.size()) < KeyBufferSize) FView.CurrentKey.resize(size_t(KeyBufferSize), 0);
+  PutItem(FView.CurrentKey.data(), GetKeySize());
+  const Byte bof = FView.AtBOF ? 1 : 0;
+  const Byte eof = FView.AtEOF ? 1 : 0;
   PutItem(&bof, 1);
   PutItem(&eof, 1);
 }
 
 void TDataCursor::ReadPositionFrom(TRemotePacket& packet) {
-  FOrdinal = packet.ReadInteger();
-  FPhysicalRecNo = packet.ReadInteger();
+  FView.Ordinal = packet.ReadInteger();
+  FView.PhysicalRecNo = packet.ReadInteger();
   FRemote.RecordCount = packet.ReadInteger();
   if (FTable)
     FTable->LoadRemoteCountersFromBlock(packet);
   else
     for (int i = 0; i < 4; ++i) packet.ReadBytes(8);
-  FCurrentKey.assign(size_t(KeyBufferSize), 0);
-  packet.ReadValue(FCurrentKey.data(), FCurrentKey.size());
-  FCurrentKeyLength = Integer(FCurrentKey.size());
-  FBOF = packet.ReadBool();
-  FEOF = packet.ReadBool();
+  FView.CurrentKey.assign(size_t(KeyBufferSize), 0);
+  packet.ReadValue(FView.CurrentKey.data(), FView.CurrentKey.size());
+  FView.CurrentKeyLength = Integer(FView.CurrentKey.size());
+  FView.AtBOF = packet.ReadBool();
+  FView.AtEOF = packet.ReadBool();
 }
 
 void TDataCursor::ReadPosition() { ReadPositionFrom(GetSession()->GetLink().GetReply()); }
 
 void TDataCursor::PutReplyPosition(TRemotePacket& packet) {
   packet.WriteInteger(GetRecordNumber());
-  packet.WriteInteger(HasCurrentRecord() ? FPhysicalRecNo : 0);
+  packet.WriteInteger(HasCurrentRecord() ? FView.PhysicalRecNo : 0);
   packet.WriteInteger(GetRecordCount());
   packet.WriteInteger(FTable->GetPhysicalRecordCount());
   packet.WriteInteger(FTable->GetDataFile()->GetLastAutoInc());
@@ -211,12 +211,12 @@ void TDataCursor::PutReplyPosition(TRemotePacket& packet) {
   packet.WriteInteger(FTable->GetRecordCount());
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   if (IsPhysicalOrder())
-    StoreI32(key.data(), FPhysicalRecNo);
-  else if (Integer(FCurrentKey.size()) >= GetKeySize())
-    std::memcpy(key.data(), FCurrentKey.data(), size_t(GetKeySize()));
+    StoreI32(key.data(), FView.PhysicalRecNo);
+  else if (Integer(FView.CurrentKey.size()) >= GetKeySize())
+    std::memcpy(key.data(), FView.CurrentKey.data(), size_t(GetKeySize()));
   packet.WriteValue(key.data(), Cardinal(GetKeySize()));
-  packet.WriteBool(FBOF);
-  packet.WriteBool(FEOF);
+  packet.WriteBool(FView.AtBOF);
+  packet.WriteBool(FView.AtEOF);
 }
 
 void TDataCursor::ReadRequestPosition(TRemotePacket& packet) {
@@ -335,7 +335,7 @@ void TDataCursor::RemoteOpen(bool inExchange) {
     CheckReplyError();
   }
   if (ResultCursor != SourceCursor || FTable->GetLayoutUseCount() == 1) FTable->LoadRemoteLayout();
-  FCurrentKey.assign(size_t(KeyBufferSize), 0);
+  FView.CurrentKey.assign(size_t(KeyBufferSize), 0);
   ReadPosition();
   const Byte indexNo = s.GetLink().GetReply().ReadByte();
   lock.reset();
@@ -354,8 +354,8 @@ void TDataCursor::RemoteOpen(bool inExchange) {
     record = FTable->CreateRecordBuffer();
     record->SetSize(FRecordSize);
   }
-  FFiltered = false;
-  FRanged = false;
+  FFilterSet.Filtered = false;
+  FView.Ranged = false;
   SelectIndex(indexNo);
 }
 
@@ -407,9 +407,9 @@ Word TDataCursor::RemoteCurrentRecord(Word code, Byte* buffer, bool lock) {
     else
       ClearRecord(buffer);
   }
-  if (result == 0 && lock && FTable && GetSession()->GetOptions().LockProtocol == lpPessimistic && FPhysicalRecNo > 0 &&
-      !FTable->IsRecordLocked(FPhysicalRecNo))
-    FTable->LockRecord(FPhysicalRecNo);
+  if (result == 0 && lock && FTable && GetSession()->GetOptions().LockProtocol == lpPessimistic && FView.PhysicalRecNo > 0 &&
+      !FTable->IsRecordLocked(FView.PhysicalRecNo))
+    FTable->LockRecord(FView.PhysicalRecNo);
   return result;
 }
 
@@ -478,5 +478,5 @@ void TDataCursor::PrepareStarColumns() {
 
 void TDataCursor::ClearCachedState() {
   FRemote.ReadAhead.reset();
-  FInStep = false;
+  FView.InStep = false;
 }

@@ -35,20 +35,20 @@ bool TDataCursor::KeySearch(const Byte* key, bool nearest) {
   if (IsPhysicalOrder()) {
     const Integer number = LoadI32(key);
     if (InView(number)) {
-      FPhysicalRecNo = number;
-      FOrdinal = 0;
-      FBOF = FEOF = false;
+      FView.PhysicalRecNo = number;
+      FView.Ordinal = 0;
+      FView.AtBOF = FView.AtEOF = false;
       return true;
     }
     Cardinal position = Cardinal(std::max<Integer>(number, 1) - 1);
     Cardinal before = Cardinal(std::max<Integer>(number, 0));
-    if (FViewBitmap->FindNext(position)) {
-      FPhysicalRecNo = Integer(position);
-      FBOF = FEOF = false;
-    } else if (FViewBitmap->FindPrior(before)) {
-      FPhysicalRecNo = Integer(before);
-      FBOF = false;
-      FEOF = true;
+    if (FView.ViewBitmap->FindNext(position)) {
+      FView.PhysicalRecNo = Integer(position);
+      FView.AtBOF = FView.AtEOF = false;
+    } else if (FView.ViewBitmap->FindPrior(before)) {
+      FView.PhysicalRecNo = Integer(before);
+      FView.AtBOF = false;
+      FView.AtEOF = true;
     } else {
       SetEmpty();
     }
@@ -58,12 +58,12 @@ bool TDataCursor::KeySearch(const Byte* key, bool nearest) {
   if (UsesFilteredKeyList()) {
     Integer index = 0;
     const bool hit = FindFilteredKey(key, index);
-    const bool past = !hit && index >= Integer(FFilteredKeys.size());
-    if (!PositionOnListed(past ? Integer(FFilteredKeys.size()) - 1 : index)) {
+    const bool past = !hit && index >= Integer(FFilterSet.FilteredKeys.size());
+    if (!PositionOnListed(past ? Integer(FFilterSet.FilteredKeys.size()) - 1 : index)) {
       SetEmpty();
       return false;
     }
-    if (past) FEOF = true;
+    if (past) FView.AtEOF = true;
     return hit;
   }
   if (KeyBelowRange(key)) {
@@ -72,7 +72,7 @@ bool TDataCursor::KeySearch(const Byte* key, bool nearest) {
   }
   if (KeyAboveRange(key)) {
     MoveToLast();
-    if (nearest && !(FBOF && FEOF)) FEOF = true;
+    if (nearest && !(FView.AtBOF && FView.AtEOF)) FView.AtEOF = true;
     return false;
   }
   for (Integer attempt = 0; attempt < MaxSearchRestarts; ++attempt) {
@@ -82,7 +82,7 @@ bool TDataCursor::KeySearch(const Byte* key, bool nearest) {
     if (!FindNearest(key, leaf, entry, ordinal) || KeyAboveRange(leaf->GetEntryKey(entry))) {
       // Every visible key is below: the last record, after the set when looking for the nearest.
       MoveToLast();
-      if (nearest && !(FBOF && FEOF)) FEOF = true;
+      if (nearest && !(FView.AtBOF && FView.AtEOF)) FView.AtEOF = true;
       return false;
     }
     const bool equal = CompareKeys(leaf->GetEntryKey(entry), key, size) == 0;
@@ -109,14 +109,14 @@ bool TDataCursor::KeySearch(const Byte* key, bool nearest) {
       ++ordinal;
       if (step == TStep::End || KeyAboveRange(leaf->GetEntryKey(entry))) {
         MoveToLast();
-        if (!(FBOF && FEOF)) FEOF = true;
+        if (!(FView.AtBOF && FView.AtEOF)) FView.AtEOF = true;
         return false;
       }
     }
     if (changed) continue;
     const bool hit = CompareKeys(leaf->GetEntryKey(entry), key, size) == 0;
     StorePosition(*leaf, entry, ordinal);
-    FBOF = FEOF = false;
+    FView.AtBOF = FView.AtEOF = false;
     return hit;
   }
   RaiseIndexCorrupt();
@@ -124,15 +124,15 @@ bool TDataCursor::KeySearch(const Byte* key, bool nearest) {
 
 bool TDataCursor::FindKeyPosition(const Byte* key, bool nearest, bool keepEnds) {
   if (!FTable) return false;
-  const bool wasBOF = FBOF;
-  const bool wasEOF = FEOF;
+  const bool wasBOF = FView.AtBOF;
+  const bool wasEOF = FView.AtEOF;
   const bool found = KeySearch(key, nearest);
-  if (!keepEnds || wasBOF == wasEOF || (FBOF && FEOF) || FBOF || FEOF) return found;
+  if (!keepEnds || wasBOF == wasEOF || (FView.AtBOF && FView.AtEOF) || FView.AtBOF || FView.AtEOF) return found;
   // Only the first (last) visible record keeps the cursor before (after) the set.
-  const Integer reached = FPhysicalRecNo;
+  const Integer reached = FView.PhysicalRecNo;
   wasBOF ? MoveToFirst() : MoveToLast();
-  if (FPhysicalRecNo == reached && !(FBOF && FEOF)) {
-    (wasBOF ? FBOF : FEOF) = true;
+  if (FView.PhysicalRecNo == reached && !(FView.AtBOF && FView.AtEOF)) {
+    (wasBOF ? FView.AtBOF : FView.AtEOF) = true;
     return found;
   }
   return KeySearch(key, nearest);
@@ -234,7 +234,7 @@ void TRemoteCursorBackend::FindKeyPrefix(const Byte* record, Integer fieldCount)
   // The server's nearest search pads the prefix the same way; past the end it stands on
   // the last record with EOF set, where the prefix search stands on it as a record.
   FindNearest(record, false, fieldCount, true, 0, nullptr);
-  if (c.FEOF && !c.FBOF) {
+  if (c.FView.AtEOF && !c.FView.AtBOF) {
     std::vector<Byte> last(size_t(c.FRecordSize), 0);
     c.SetToEnd();
     c.GetPriorRecord(last.data());
@@ -297,17 +297,17 @@ bool TDataCursor::FindNearestLocal(const Byte* keyOrRecord, bool asKey, Integer 
     length = FKeys.GetPartialKeyLength(fieldCount, partialLength);
     PadKeyLow(key.data(), length);
     KeySearch(key.data(), true);
-    found = GetRecordCount() != 0 && !(FBOF && FEOF) && CompareKeys(FCurrentKey.data(), key.data(), length) == 0;
+    found = GetRecordCount() != 0 && !(FView.AtBOF && FView.AtEOF) && CompareKeys(FView.CurrentKey.data(), key.data(), length) == 0;
   } else {
     found = KeySearch(key.data(), nearest);
   }
   LoadCurrentRecord(BufferDirectionForward);
   SettleOnVisible(1);
-  if (FEOF && !FBOF) {
+  if (FView.AtEOF && !FView.AtBOF) {
     MoveToLast();
     LoadCurrentRecord(BufferDirectionBackward);
     SettleOnVisible(2);
-    if (!(FBOF && FEOF)) FEOF = true;
+    if (!(FView.AtBOF && FView.AtEOF)) FView.AtEOF = true;
     found = false;
   }
   if (found && !nearest) {
@@ -330,9 +330,9 @@ void TDataCursor::FindKeyPrefixLocal(const Byte* record, Integer fieldCount) {
   else if (!GetKeyIndex().Unique)
     PadKeyLow(key.data(), FKeys.GetPartialKeyLength(fieldCount, 0));
   KeySearch(key.data(), true);
-  if (FEOF && !FBOF) {
+  if (FView.AtEOF && !FView.AtBOF) {
     MoveToLast();
-    if (!(FBOF && FEOF)) FEOF = false;
+    if (!(FView.AtBOF && FView.AtEOF)) FView.AtEOF = false;
   }
   LoadCurrentRecord(BufferDirectionNone);
 }
@@ -367,7 +367,7 @@ bool TDataCursor::FindKeyLocal(const Byte* record, Byte* result) {
   Integer entry = 0;
   if (!SearchExact(key.data(), length, leaf, entry)) return false;
   leaf.Release();
-  FBOF = FEOF = false;
+  FView.AtBOF = FView.AtEOF = false;
   LoadCurrentRecord(BufferDirectionNone);
   if (result) std::memcpy(result, FRecords[0]->GetDataPtr(), size_t(FRecordSize));
   return true;
@@ -393,14 +393,14 @@ bool TDataCursor::LocateLocal(Integer fieldCount, const Word* fields, const Byte
       fits = desc.FieldNumbers[size_t(i)] == SmallInt(fields[i]);
     if (fits) fitting = slot;
   }
-  if (fitting >= 0 && (!FRanged || fitting == FIndexNo))
+  if (fitting >= 0 && (!FView.Ranged || fitting == FView.IndexNo))
     return LocateByIndex(fitting, fieldCount, values, partialLength, result);
   return LocateByScan(fieldCount, fields, values, caseInsensitive, partialLength, result);
 }
 
 bool TDataCursor::LocateByIndex(Integer indexNo, Integer fieldCount, const Byte* values, Integer partialLength,
                                 Byte* result) {
-  const Integer remembered = FIndexNo;
+  const Integer remembered = FView.IndexNo;
   SelectIndex(indexNo);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   BuildKey(values, key.data());
@@ -415,11 +415,11 @@ bool TDataCursor::LocateByIndex(Integer indexNo, Integer fieldCount, const Byte*
   } else {
     PadKeyLow(key.data(), length);
     KeySearch(key.data(), true);
-    found = GetRecordCount() != 0 && !(FBOF && FEOF) && CompareKeys(FCurrentKey.data(), key.data(), length) == 0;
+    found = GetRecordCount() != 0 && !(FView.AtBOF && FView.AtEOF) && CompareKeys(FView.CurrentKey.data(), key.data(), length) == 0;
   }
   LoadCurrentRecord(BufferDirectionForward);
   SettleOnVisible(1);
-  if (FEOF && !FBOF) {
+  if (FView.AtEOF && !FView.AtBOF) {
     MoveToLast();
     LoadCurrentRecord(BufferDirectionBackward);
     SettleOnVisible(2);
@@ -433,7 +433,7 @@ bool TDataCursor::LocateByIndex(Integer indexNo, Integer fieldCount, const Byte*
     // Confirm on the found record's own key before leaving the fitting index.
     BuildKey(FRecords[0]->GetDataPtr(), reached.data());
     found = found && HasCurrentRecord() && CompareKeys(reached.data(), key.data(), length) == 0;
-    const Integer physical = HasCurrentRecord() ? FPhysicalRecNo : 0;
+    const Integer physical = HasCurrentRecord() ? FView.PhysicalRecNo : 0;
     SelectIndex(remembered);
     if (physical > 0) {
       SetCurrentRecord(physical);
@@ -450,8 +450,8 @@ bool TDataCursor::LocateByScan(Integer fieldCount, const Word* fields, const Byt
                                Integer partialLength, Byte* result) {
   std::vector<Byte> bookmark(size_t(KeyBufferSize), 0);
   GetBookmark(bookmark.data());
-  const bool wasBOF = FBOF;
-  const bool wasEOF = FEOF;
+  const bool wasBOF = FView.AtBOF;
+  const bool wasEOF = FView.AtEOF;
   // field1 = value1 AND field2 = value2 ..., as the expression engine compares them.
   TExpTreePtr tree;
   for (Integer i = 0; i < fieldCount; ++i) {

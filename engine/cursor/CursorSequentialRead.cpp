@@ -51,14 +51,14 @@ bool TDataCursor::ReadSequentialBlock(Integer number) {
 }
 
 bool TDataCursor::ServeSequentialRecord(Byte* buffer) {
-  if (FBOF || FEOF || FPhysicalRecNo < 1 || !IsPhysicalOrder() || FFiltered || FRanged || FLayout.HasComputed ||
+  if (FView.AtBOF || FView.AtEOF || FView.PhysicalRecNo < 1 || !IsPhysicalOrder() || FFilterSet.Filtered || FView.Ranged || FLayout.HasComputed ||
       RawCopyMode || !FRecords[0] || GetTableRecordCount() == 0)
     return false;
   TDataFile& file = *FTable->GetDataFile();
   const Integer disk = file.GetDiskBufferSize();
   if (FRecordSize > file.GetBufferDataSize() || file.GetBufferDataSize() > disk) return false;
-  Cardinal position = Cardinal(FPhysicalRecNo);
-  if (!FViewBitmap->FindNext(position)) return false;
+  Cardinal position = Cardinal(FView.PhysicalRecNo);
+  if (!FView.ViewBitmap->FindNext(position)) return false;
   const Integer number = Integer(position);
   // A cached record may be newer than the file; it is read through the cache.
   if (file.FindBuffer(number) != nullptr) return false;
@@ -71,8 +71,8 @@ bool TDataCursor::ServeSequentialRecord(Byte* buffer) {
   Byte* current = FRecords[0]->GetDataPtr();
   std::memcpy(current, image, size_t(FRecordSize));
   ::SetRecordLink(current, number);
-  FPhysicalRecNo = number;
-  FBOF = FEOF = false;
+  FView.PhysicalRecNo = number;
+  FView.AtBOF = FView.AtEOF = false;
   if (buffer) std::memcpy(buffer, current, size_t(FRecordSize));
   return true;
 }

@@ -18,15 +18,15 @@
 
 Integer TDataCursor::GetFreePageHead() const { return FTable->GetFreePageHead(); }
 void TDataCursor::SetFreePageHead(Integer page) { FTable->SetFreePageHead(page); }
-Integer TDataCursor::GetRootPage() const { return FTable->GetIndexRootPage(FIndexNo); }
-void TDataCursor::SetRootPage(Integer page) { FTable->SetIndexRootPage(FIndexNo, page); }
+Integer TDataCursor::GetRootPage() const { return FTable->GetIndexRootPage(FView.IndexNo); }
+void TDataCursor::SetRootPage(Integer page) { FTable->SetIndexRootPage(FView.IndexNo, page); }
 Integer TDataCursor::GetTextParamsPage() const { return FTable->GetTextIndexPage(TextIndexSlot); }
 void TDataCursor::SetTextParamsPage(Integer page) { FTable->SetTextIndexPage(TextIndexSlot, page); }
 
 bool TDataCursor::ReadIndexPage(Integer number, TPage*& page) {
   TBuffer* buffer = nullptr;
   page = nullptr;
-  if (!FTable->GetIndexPage(this, Byte(FIndexNo), number, buffer)) return false;
+  if (!FTable->GetIndexPage(this, Byte(FView.IndexNo), number, buffer)) return false;
   page = static_cast<TPage*>(buffer);
   return true;
 }
@@ -65,12 +65,12 @@ void TDataCursor::ReleaseBlobBlock(TBuffer* block) {
 
 void TDataCursor::SetIndexDesc(Integer number, const TIndexDesc& desc) {
   FTable->SetIndexDesc(number, desc);
-  if (number == FIndexNo) SelectIndex(number);
+  if (number == FView.IndexNo) SelectIndex(number);
 }
 
 void TDataCursor::UpdateIndexDesc(Integer number, const TIndexDesc& desc) {
   FTable->SetIndexDescTexts(number, desc);
-  if (number == FIndexNo) SelectIndex(number);
+  if (number == FView.IndexNo) SelectIndex(number);
 }
 
 bool TDataCursor::IndexExists(const String& name) const { return FTable->IndexExists(name); }
@@ -81,7 +81,7 @@ Integer TDataCursor::GetPhysicalRecordCount() const { return FTable ? FTable->Ge
 
 void TDataCursor::AllocateIndexPage(TPage*& page) {
   page = nullptr;
-  while (!FTable->GetIndexFile()->AllocatePage(this, Byte(FIndexNo), page)) {
+  while (!FTable->GetIndexFile()->AllocatePage(this, Byte(FView.IndexNo), page)) {
   }
 }
 

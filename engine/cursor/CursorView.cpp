@@ -104,36 +104,36 @@ TDataCursor::TStep TDataCursor::StepEntry(TPageRef& page, Integer& entry, bool f
 }
 
 void TDataCursor::StorePosition(const TPage& leaf, Integer entry, Integer ordinal) {
-  FCurrentPage = leaf.GetNumber();
-  FCurrentEntry = entry;
-  FOrdinal = ordinal;
-  FPositionMark = {FCurrentPage, entry, ordinal, FIndexNo, FTable->GetIndexChangeCount()};
-  FPhysicalRecNo = leaf.GetEntryPointer(entry);
+  FView.CurrentPage = leaf.GetNumber();
+  FView.CurrentEntry = entry;
+  FView.Ordinal = ordinal;
+  FView.PositionMark = {FView.CurrentPage, entry, ordinal, FView.IndexNo, FTable->GetIndexChangeCount()};
+  FView.PhysicalRecNo = leaf.GetEntryPointer(entry);
   SetCurrentKey(leaf.GetEntryKey(entry), GetKeySize());
 }
 
 void TDataCursor::SetCurrentKey(const Byte* key, Integer size) {
-  const Integer capacity = Integer(FCurrentKey.size());
+  const Integer capacity = Integer(FView.CurrentKey.size());
   size = std::clamp<Integer>(size, 0, capacity);
-  if (size > 0) std::memcpy(FCurrentKey.data(), key, size_t(size));
+  if (size > 0) std::memcpy(FView.CurrentKey.data(), key, size_t(size));
   // Only what an earlier, longer key left behind needs clearing.
-  const Integer used = std::min(FCurrentKeyLength, capacity);
-  if (used > size) std::memset(FCurrentKey.data() + size, 0, size_t(used - size));
-  FCurrentKeyLength = size;
+  const Integer used = std::min(FView.CurrentKeyLength, capacity);
+  if (used > size) std::memset(FView.CurrentKey.data() + size, 0, size_t(used - size));
+  FView.CurrentKeyLength = size;
 }
 
 bool TDataCursor::KeyBelowRange(const Byte* key) const {
-  return FRanged && CompareKeys(key, FRangeLowKey.data(), GetKeySize()) < 0;
+  return FView.Ranged && CompareKeys(key, FView.RangeLowKey.data(), GetKeySize()) < 0;
 }
 
 bool TDataCursor::KeyAboveRange(const Byte* key) const {
-  return FRanged && CompareKeys(key, FRangeHighKey.data(), GetKeySize()) > 0;
+  return FView.Ranged && CompareKeys(key, FView.RangeHighKey.data(), GetKeySize()) > 0;
 }
 
 bool TDataCursor::InView(Integer physicalRecord) const {
-  if (!FBitmapView) return true;
-  return physicalRecord >= 1 && Cardinal(physicalRecord) <= FViewBitmap->GetCount() &&
-         FViewBitmap->IsSet(Cardinal(physicalRecord));
+  if (!FView.BitmapView) return true;
+  return physicalRecord >= 1 && Cardinal(physicalRecord) <= FView.ViewBitmap->GetCount() &&
+         FView.ViewBitmap->IsSet(Cardinal(physicalRecord));
 }
 
 bool TDataCursor::EntryVisible(const TPage& page, Integer entry) const {
@@ -141,52 +141,52 @@ bool TDataCursor::EntryVisible(const TPage& page, Integer entry) const {
 }
 
 void TDataCursor::DropFromView(Integer physicalRecord) {
-  if (!FBitmapView || !InView(physicalRecord)) return;
-  FViewBitmap->Exclude(Cardinal(physicalRecord));
+  if (!FView.BitmapView || !InView(physicalRecord)) return;
+  FView.ViewBitmap->Exclude(Cardinal(physicalRecord));
   // Without filters the count is the header's, which never counted a deleted slot.
-  if (!FFiltered && !FRanged) {
-    FVisibleCount = GetTableRecordCount();
+  if (!FFilterSet.Filtered && !FView.Ranged) {
+    FView.VisibleCount = GetTableRecordCount();
     return;
   }
-  if (FVisibleCount > 0) --FVisibleCount;
+  if (FView.VisibleCount > 0) --FView.VisibleCount;
 }
 
 // --- counts and numbers ------------------------------------------------------------------------------
 
 void TDataCursor::ComputeRangeBounds() {
   if (!FTable) return;
-  if (IsPhysicalOrder() || !FRanged || FBitmapView) {
-    FRangeLow = 1;
-    FRangeHigh = FTable->GetRecordCount();
+  if (IsPhysicalOrder() || !FView.Ranged || FView.BitmapView) {
+    FView.RangeLow = 1;
+    FView.RangeHigh = FTable->GetRecordCount();
     return;
   }
   const Integer size = GetKeySize();
-  FRangeLow = FRangeHigh = 0;
-  if (CompareKeys(FRangeLowKey.data(), FRangeHighKey.data(), size) > 0) return;
+  FView.RangeLow = FView.RangeHigh = 0;
+  if (CompareKeys(FView.RangeLowKey.data(), FView.RangeHighKey.data(), size) > 0) return;
   TIndexFile& file = *FTable->GetIndexFile();
   for (Integer attempt = 0; attempt < MaxViewRestarts; ++attempt) {
     TPageRef leaf(file);
     Integer entry = 0;
     Integer low = 0;
-    if (!DescendToKey(FRangeLowKey.data(), TPageSearch::NearestAfter, leaf, entry, low)) return;
-    if (CompareKeys(leaf->GetEntryKey(entry), FRangeLowKey.data(), size) < 0) {
+    if (!DescendToKey(FView.RangeLowKey.data(), TPageSearch::NearestAfter, leaf, entry, low)) return;
+    if (CompareKeys(leaf->GetEntryKey(entry), FView.RangeLowKey.data(), size) < 0) {
       const TStep step = StepEntry(leaf, entry, true);
       if (step == TStep::Changed) continue;
-      low = step == TStep::Moved && CompareKeys(leaf->GetEntryKey(entry), FRangeLowKey.data(), size) >= 0 ? low + 1
+      low = step == TStep::Moved && CompareKeys(leaf->GetEntryKey(entry), FView.RangeLowKey.data(), size) >= 0 ? low + 1
                                                                                                             : 0;
     }
     Integer high = 0;
-    if (!DescendToKey(FRangeHighKey.data(), TPageSearch::AtOrBelow, leaf, entry, high)) return;
-    if (CompareKeys(leaf->GetEntryKey(entry), FRangeHighKey.data(), size) > 0) {
+    if (!DescendToKey(FView.RangeHighKey.data(), TPageSearch::AtOrBelow, leaf, entry, high)) return;
+    if (CompareKeys(leaf->GetEntryKey(entry), FView.RangeHighKey.data(), size) > 0) {
       const TStep step = StepEntry(leaf, entry, false);
       if (step == TStep::Changed) continue;
-      high = step == TStep::Moved && CompareKeys(leaf->GetEntryKey(entry), FRangeHighKey.data(), size) <= 0
+      high = step == TStep::Moved && CompareKeys(leaf->GetEntryKey(entry), FView.RangeHighKey.data(), size) <= 0
                  ? high - 1
                  : 0;
     }
     if (low > 0 && high > 0) {
-      FRangeLow = low;
-      FRangeHigh = high;
+      FView.RangeLow = low;
+      FView.RangeHigh = high;
     }
     return;
   }
@@ -200,25 +200,25 @@ Integer TDataCursor::GetRecordNumber() const { return FBackend->GetRecordNumber(
 Integer TDataCursor::GetPhysicalRecordNumber() const {
   // A remote cursor's number is the server's, as it came.
   if (FBackend->ReadsTableFiles() && GetRecordCount() == 0) return 0;
-  return FPhysicalRecNo;
+  return FView.PhysicalRecNo;
 }
 
 Integer TLocalCursorBackend::GetRecordCount() const {
   const TDataCursor& c = FCursor;
-  if (c.FBitmapView) return c.FVisibleCount;
-  return c.FRangeLow > 0 && c.FRangeHigh > 0 && c.FRangeHigh >= c.FRangeLow ? c.FRangeHigh - c.FRangeLow + 1 : 0;
+  if (c.FView.BitmapView) return c.FView.VisibleCount;
+  return c.FView.RangeLow > 0 && c.FView.RangeHigh > 0 && c.FView.RangeHigh >= c.FView.RangeLow ? c.FView.RangeHigh - c.FView.RangeLow + 1 : 0;
 }
 
 Integer TLocalCursorBackend::GetRecordNumber() const {
   const TDataCursor& c = FCursor;
   if (GetRecordCount() == 0) return 0;
-  return c.FOrdinal > 0 ? c.FOrdinal - c.FRangeLow + 1 : 0;
+  return c.FView.Ordinal > 0 ? c.FView.Ordinal - c.FView.RangeLow + 1 : 0;
 }
 
 Integer TRemoteCursorBackend::GetRecordCount() const { return FCursor.FRemote.RecordCount; }
 
 // The server sends the record number within the view.
-Integer TRemoteCursorBackend::GetRecordNumber() const { return FCursor.FOrdinal; }
+Integer TRemoteCursorBackend::GetRecordNumber() const { return FCursor.FView.Ordinal; }
 
 Integer TDataCursor::GetTableRecordCount() const { return FTable ? FTable->GetRecordCount() : 0; }
 
@@ -251,8 +251,8 @@ void TDataCursor::SetRange(const Byte* start, Integer startFieldCount, const Byt
         PadKeyLow(key.data(), length);
     }
   };
-  makeKey(start, startFieldCount, false, FRangeLowKey);
-  makeKey(end, endFieldCount, true, FRangeHighKey);
+  makeKey(start, startFieldCount, false, FView.RangeLowKey);
+  makeKey(end, endFieldCount, true, FView.RangeHighKey);
   FBackend->ApplyRange(startFieldCount, endFieldCount);
 }
 
@@ -261,18 +261,18 @@ void TDataCursor::ResetRange() { FBackend->ResetRange(); }
 void TLocalCursorBackend::ApplyRange(Integer startFieldCount, Integer endFieldCount) {
   (void)startFieldCount;
   (void)endFieldCount;
-  FCursor.FRanged = true;
+  FCursor.FView.Ranged = true;
   FCursor.RecomputeView();
   FCursor.Reposition();
 }
 
 void TLocalCursorBackend::ResetRange() {
   TDataCursor& c = FCursor;
-  std::fill(c.FRangeLowKey.begin(), c.FRangeLowKey.end(), Byte(0));
-  std::fill(c.FRangeHighKey.begin(), c.FRangeHighKey.end(), Byte(0));
-  c.FRangeLow = 1;
-  c.FRangeHigh = c.GetTableRecordCount();
-  c.FRanged = false;
+  std::fill(c.FView.RangeLowKey.begin(), c.FView.RangeLowKey.end(), Byte(0));
+  std::fill(c.FView.RangeHighKey.begin(), c.FView.RangeHighKey.end(), Byte(0));
+  c.FView.RangeLow = 1;
+  c.FView.RangeHigh = c.GetTableRecordCount();
+  c.FView.Ranged = false;
   TCursorReadGuard read(c);
   c.RecomputeView();
   c.Reposition();
@@ -280,7 +280,7 @@ void TLocalCursorBackend::ResetRange() {
 
 void TRemoteCursorBackend::ApplyRange(Integer startFieldCount, Integer endFieldCount) {
   TDataCursor& c = FCursor;
-  SetRange(c.FRangeLowKey.data(), startFieldCount, c.FRangeHighKey.data(), endFieldCount);
+  SetRange(c.FView.RangeLowKey.data(), startFieldCount, c.FView.RangeHighKey.data(), endFieldCount);
 }
 
 
@@ -288,16 +288,16 @@ void TRemoteCursorBackend::ApplyRange(Integer startFieldCount, Integer endFieldC
 
 void TDataCursor::RecomputeView() {
   if (!FTable) return;
-  FBitmapView = FFiltered || IsPhysicalOrder();
+  FView.BitmapView = FFilterSet.Filtered || IsPhysicalOrder();
   ComputeRangeBounds();
-  if (FBitmapView) {
+  if (FView.BitmapView) {
     EvaluateAllFilters();
     UpdateFilterView();
     BuildFilteredKeyList();
   } else {
-    FVisibleCount = 0;
-    FFilteredKeys.clear();
-    FFilteredKeysIndex = -1;
+    FView.VisibleCount = 0;
+    FFilterSet.FilteredKeys.clear();
+    FFilterSet.FilteredKeysIndex = -1;
   }
 }
 
@@ -317,39 +317,39 @@ void TDataCursor::UpdateViewAfterDelete(Integer recordNumber, const Byte* record
 }
 
 void TDataCursor::SetEmpty() {
-  FOrdinal = 0;
-  FRangeLow = 0;
-  FRangeHigh = 0;
-  FVisibleCount = 0;
-  FPhysicalRecNo = 0;
-  FFilteredPos = 0;
-  FCurrentEntry = 0;
-  FBOF = true;
-  FEOF = true;
+  FView.Ordinal = 0;
+  FView.RangeLow = 0;
+  FView.RangeHigh = 0;
+  FView.VisibleCount = 0;
+  FView.PhysicalRecNo = 0;
+  FFilterSet.FilteredPos = 0;
+  FView.CurrentEntry = 0;
+  FView.AtBOF = true;
+  FView.AtEOF = true;
   SetCurrentKey(nullptr, 0);
   if (FRecords[0]) std::memset(FRecords[0]->GetDataPtr(), 0, size_t(FRecordSize));
 }
 
 void TDataCursor::Reposition() {
   if (!FTable || !FRecords[0]) return;
-  const bool wasBOF = FBOF;
-  const bool wasEOF = FEOF;
+  const bool wasBOF = FView.AtBOF;
+  const bool wasEOF = FView.AtEOF;
   if (IsPhysicalOrder()) {
-    FOrdinal = 0;
-    Cardinal position = Cardinal(std::max<Integer>(FPhysicalRecNo - 1, 0));
-    const Cardinal count = FViewBitmap->GetCount();
+    FView.Ordinal = 0;
+    Cardinal position = Cardinal(std::max<Integer>(FView.PhysicalRecNo - 1, 0));
+    const Cardinal count = FView.ViewBitmap->GetCount();
     if (position > count) position = count;
     Cardinal before = position + 1;
-    if (FViewBitmap->FindNext(position)) {
-      FPhysicalRecNo = Integer(position);
-    } else if (FViewBitmap->FindPrior(before)) {
-      FPhysicalRecNo = Integer(before);
+    if (FView.ViewBitmap->FindNext(position)) {
+      FView.PhysicalRecNo = Integer(position);
+    } else if (FView.ViewBitmap->FindPrior(before)) {
+      FView.PhysicalRecNo = Integer(before);
     } else {
       SetEmpty();
       return;
     }
-    FBOF = wasBOF && !wasEOF;
-    FEOF = wasEOF && !wasBOF;
+    FView.AtBOF = wasBOF && !wasEOF;
+    FView.AtEOF = wasEOF && !wasBOF;
   } else {
     if (GetRecordCount() == 0) {
       SetEmpty();
@@ -358,7 +358,7 @@ void TDataCursor::Reposition() {
     if (wasBOF && wasEOF) {
       // Records appeared under an empty cursor: stand before the first.
       MoveToFirst();
-      if (!(FBOF && FEOF)) FBOF = true;
+      if (!(FView.AtBOF && FView.AtEOF)) FView.AtBOF = true;
       LoadCurrentRecord(0);
       return;
     }
@@ -370,51 +370,51 @@ void TDataCursor::Reposition() {
     Integer ordinal = 0;
     bool found = false;
     // A change of the filters alone leaves the record where the tree last put it.
-    if (CompareKeys(key.data(), FCurrentKey.data(), GetKeySize()) == 0 && CurrentPositionHolds(leaf)) {
+    if (CompareKeys(key.data(), FView.CurrentKey.data(), GetKeySize()) == 0 && CurrentPositionHolds(leaf)) {
       found = true;
-      entry = FCurrentEntry;
-      ordinal = FOrdinal;
+      entry = FView.CurrentEntry;
+      ordinal = FView.Ordinal;
     } else {
       found = FindNearest(key.data(), leaf, entry, ordinal);
     }
     if (!found || KeyAboveRange(leaf->GetEntryKey(entry))) {
       // Nothing follows the lost record: the last one, as in physical order.
       MoveToLast();
-      if (FBOF && FEOF) return;
-      FEOF = wasEOF;
+      if (FView.AtBOF && FView.AtEOF) return;
+      FView.AtEOF = wasEOF;
     } else if (KeyBelowRange(leaf->GetEntryKey(entry))) {
       MoveToFirst();
     } else {
       StorePosition(*leaf, entry, ordinal);
-      FBOF = FEOF = false;
+      FView.AtBOF = FView.AtEOF = false;
       // Only the first (last) visible record keeps the cursor before (after) the set.
       if (wasBOF || wasEOF) {
         const Integer edge = EdgeOfView(leaf, entry, wasEOF);
         leaf.Release();
         if (edge != 0) {
-          if (edge > 0) (wasBOF ? FBOF : FEOF) = true;
+          if (edge > 0) (wasBOF ? FView.AtBOF : FView.AtEOF) = true;
         } else {
           wasBOF ? MoveToFirst() : MoveToLast();
-          const bool same = FOrdinal == ordinal;
+          const bool same = FView.Ordinal == ordinal;
           if (same) {
-            (wasBOF ? FBOF : FEOF) = true;
+            (wasBOF ? FView.AtBOF : FView.AtEOF) = true;
           } else if (FindNearest(key.data(), leaf, entry, ordinal)) {
             StorePosition(*leaf, entry, ordinal);
-            FBOF = FEOF = false;
+            FView.AtBOF = FView.AtEOF = false;
           }
         }
       }
     }
     // A rebuilt list starts its place at 0: steps go from the listed record the cursor rests on.
     Integer listed = 0;
-    if (UsesFilteredKeyList() && !(FBOF && FEOF) && FindFilteredKey(FCurrentKey.data(), listed)) FFilteredPos = listed;
+    if (UsesFilteredKeyList() && !(FView.AtBOF && FView.AtEOF) && FindFilteredKey(FView.CurrentKey.data(), listed)) FFilterSet.FilteredPos = listed;
   }
   LoadCurrentRecord(0);
   SettleOnVisible(0);
 }
 
 Integer TDataCursor::EdgeOfView(TPageRef& leaf, Integer entry, bool last) {
-  if (!FBitmapView) {
+  if (!FView.BitmapView) {
     // Every entry in the range is visible: the edge is where the leaf chain or the range ends.
     const TStep step = StepEntry(leaf, entry, last);
     if (step == TStep::Changed) return 0;
@@ -423,9 +423,9 @@ Integer TDataCursor::EdgeOfView(TPageRef& leaf, Integer entry, bool last) {
   }
   if (!UsesFilteredKeyList()) return 0;
   // What MoveToFirst (MoveToLast) would have done to the list place.
-  const Integer index = last ? Integer(FFilteredKeys.size()) - 1 : 0;
-  FFilteredPos = index;
-  return CompareKeys(FCurrentKey.data(), FFilteredKeys[size_t(index)].data(), GetKeySize()) == 0 ? 1 : -1;
+  const Integer index = last ? Integer(FFilterSet.FilteredKeys.size()) - 1 : 0;
+  FFilterSet.FilteredPos = index;
+  return CompareKeys(FView.CurrentKey.data(), FFilterSet.FilteredKeys[size_t(index)].data(), GetKeySize()) == 0 ? 1 : -1;
 }
 
 void TDataCursor::SetCurrentRecord(Integer physicalRecord) {
@@ -434,13 +434,13 @@ void TDataCursor::SetCurrentRecord(Integer physicalRecord) {
   }
   std::memcpy(FRecords[0]->GetDataPtr(), buffer->GetDataPtr(), size_t(std::min<Integer>(FRecordSize, buffer->GetSize())));
   ReleaseRecord(buffer);
-  FBOF = FEOF = false;
+  FView.AtBOF = FView.AtEOF = false;
   if (IsPhysicalOrder()) {
-    FOrdinal = 0;
-    FPhysicalRecNo = physicalRecord;
+    FView.Ordinal = 0;
+    FView.PhysicalRecNo = physicalRecord;
     SetCurrentKey(nullptr, 0);
-    BuildKey(FRecords[0]->GetDataPtr(), FCurrentKey.data());
-    FCurrentKeyLength = GetKeySize();
+    BuildKey(FRecords[0]->GetDataPtr(), FView.CurrentKey.data());
+    FView.CurrentKeyLength = GetKeySize();
     return;
   }
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
@@ -452,8 +452,8 @@ void TDataCursor::SetCurrentRecord(Integer physicalRecord) {
     StorePosition(*leaf, entry, ordinal);
   } else {
     // A record without its entry: keep it current without an index place.
-    FPhysicalRecNo = physicalRecord;
-    FOrdinal = 0;
+    FView.PhysicalRecNo = physicalRecord;
+    FView.Ordinal = 0;
     SetCurrentKey(key.data(), GetKeySize());
   }
 }

@@ -26,8 +26,8 @@ TDataCursor::TDataCursor(TDataDirectory* database, bool noServerCursor) : FDatab
   // The destructor does not run for a half-made cursor: leave no dangling registration.
   TScopeExit failed([this] { FDatabase->RemoveCursor(this); });
   {
-    FParser = std::make_unique<TExpressionParser>(this);
-    FVerifier = std::make_unique<TExpressionVerifier>(this);
+    FFilterSet.Parser = std::make_unique<TExpressionParser>(this);
+    FFilterSet.Verifier = std::make_unique<TExpressionVerifier>(this);
     FReadAheadCount = 1;
     // The one place that asks: a session is local or remote for its whole life.
     if (IsRemote())
@@ -50,16 +50,16 @@ TDataCursor::~TDataCursor() {
     ReportUnthrowable("Internal error closing a cursor");
   }
   FDatabase->RemoveCursor(this);
-  FViewBitmap.reset();
-  FRangeBitmap.reset();
-  FFilteredKeys.clear();
+  FView.ViewBitmap.reset();
+  FView.RangeBitmap.reset();
+  FFilterSet.FilteredKeys.clear();
   FRepairList.reset();
   FBackend->Discard();
   FRemote.ReadAhead.reset();
   FOpenBlobs.clear();
-  FParser.reset();
-  FVerifier.reset();
-  FFilters.clear();
+  FFilterSet.Parser.reset();
+  FFilterSet.Verifier.reset();
+  FFilterSet.Filters.clear();
 }
 
 // --- names and context -------------------------------------------------------------------------
@@ -166,7 +166,7 @@ TCursorOpenOptions TDataCursor::GetOpenOptions() const {
 void TDataCursor::OpenCursor(bool inExchange) {
   if (FActive) return;
   ReleaseFieldSlots();
-  FIndexNo = NoIndexSelected;
+  FView.IndexNo = NoIndexSelected;
   FTable = FDatabase->OpenTable(FTableName, FDisplayName,
                                 {.Exclusive = FExclusive,
                                  .Temporary = Temporary,
@@ -203,28 +203,28 @@ void TDataCursor::OpenLocal() {
     record = FTable->CreateRecordBuffer();
     record->SetSize(FRecordSize);
   }
-  FCurrentPage = 0;
-  FOrdinal = 1;
-  FCurrentEntry = 1;
-  FRangeLow = 1;
-  FRangeHigh = FTable->GetRecordCount();
-  FRangeLowKey.assign(size_t(KeyBufferSize), 0);
-  FRangeHighKey.assign(size_t(KeyBufferSize), 0);
-  FCurrentKey.assign(size_t(KeyBufferSize), 0);
-  FCurrentKeyLength = 0;
-  FFiltered = false;
-  FVisibleCount = 0;
-  FFilteredPos = 0;
-  FBOF = false;
-  FEOF = false;
+  FView.CurrentPage = 0;
+  FView.Ordinal = 1;
+  FView.CurrentEntry = 1;
+  FView.RangeLow = 1;
+  FView.RangeHigh = FTable->GetRecordCount();
+  FView.RangeLowKey.assign(size_t(KeyBufferSize), 0);
+  FView.RangeHighKey.assign(size_t(KeyBufferSize), 0);
+  FView.CurrentKey.assign(size_t(KeyBufferSize), 0);
+  FView.CurrentKeyLength = 0;
+  FFilterSet.Filtered = false;
+  FView.VisibleCount = 0;
+  FFilterSet.FilteredPos = 0;
+  FView.AtBOF = false;
+  FView.AtEOF = false;
 
   if (FTable->GetIndexRecreated()) {
     FTable->SetIndexCount(0);
     FTable->SetIndexDesc(0, DefaultPrimaryIndexDesc());
     // A repair reads no records before it has fixed the layout; it rebuilds the indexes itself.
     if (!RepairOpen) ResetIndexesAfterRecreate();
-    FRangeLow = 1;
-    FRangeHigh = FTable->GetRecordCount();
+    FView.RangeLow = 1;
+    FView.RangeHigh = FTable->GetRecordCount();
   }
   if (RepairOpen) return;
   SelectIndex(SourceCursor ? PhysicalOrderIndex : 0);
@@ -272,9 +272,9 @@ void TDataCursor::CloseCursor(bool final) {
   FTextParams.SetChanged(false);
   TriggerRecord.reset();
   FOpenBlobs.clear();
-  FFilters.clear();
-  FFiltered = false;
-  FRanged = false;
+  FFilterSet.Filters.clear();
+  FFilterSet.Filtered = false;
+  FView.Ranged = false;
   FBackend->EndClose();
   TDataTable* table = FTable;
   FTable = nullptr;
@@ -288,7 +288,7 @@ void TDataCursor::CloseCursor(bool final) {
     FEvents.SteppedProgressUser = FEvents.LogUser = FEvents.ProgressUser = FEvents.DataLostUser = nullptr;
     FActive = false;
     FKeys.SetPhysicalOrder();
-    FIndexNo = NoIndexSelected;
+    FView.IndexNo = NoIndexSelected;
   });
   if (table)
     FDatabase->CloseTable(table, {.Final = final,
@@ -382,21 +382,21 @@ void TDataCursor::Refresh() { FBackend->Refresh(); }
 void TDataCursor::SelectIndex(Integer indexNo) {
   if (indexNo == PhysicalOrderIndex || !FTable) {
     FKeys.SetPhysicalOrder();
-    FIndexNo = PhysicalOrderIndex;
+    FView.IndexNo = PhysicalOrderIndex;
   } else {
     // A descriptor that cannot be used is a damaged index: quietly reading in physical order
     // instead would hand out the records in the wrong order.
     const auto fieldByNumber = [this](SmallInt n) { return TableFieldByNumber(n); };
     if (!FKeys.SetKeyIndex(indexNo, FTable->GetIndexDesc(indexNo), fieldByNumber)) {
       FKeys.SetPhysicalOrder();
-      FIndexNo = PhysicalOrderIndex;
-      FBitmapView = true;
+      FView.IndexNo = PhysicalOrderIndex;
+      FView.BitmapView = true;
       RaiseIndexCorrupt();
     }
-    FIndexNo = indexNo;
+    FView.IndexNo = indexNo;
   }
   // Physical order always works through the view bitmap.
-  FBitmapView = FFiltered || FIndexNo == PhysicalOrderIndex;
+  FView.BitmapView = FFilterSet.Filtered || FView.IndexNo == PhysicalOrderIndex;
 }
 
 const TFieldDesc* TDataCursor::TableFieldByNumber(SmallInt number) const {
@@ -412,17 +412,17 @@ const Byte* TDataCursor::GetCurrentKeyRecord() const {
 bool TDataCursor::FindFilteredKey(const Byte* key, Integer& index) const {
   const Integer size = GetKeySize();
   Integer lower = 0;
-  Integer upper = Integer(FFilteredKeys.size());
+  Integer upper = Integer(FFilterSet.FilteredKeys.size());
   // The first entry not below the key: a hit, or where the key would go.
   while (lower < upper) {
     const Integer middle = lower + (upper - lower) / 2;
-    if (CompareKeys(FFilteredKeys[size_t(middle)].data(), key, size) < 0)
+    if (CompareKeys(FFilterSet.FilteredKeys[size_t(middle)].data(), key, size) < 0)
       lower = middle + 1;
     else
       upper = middle;
   }
   index = lower;
-  return lower < Integer(FFilteredKeys.size()) && CompareKeys(FFilteredKeys[size_t(lower)].data(), key, size) == 0;
+  return lower < Integer(FFilterSet.FilteredKeys.size()) && CompareKeys(FFilterSet.FilteredKeys[size_t(lower)].data(), key, size) == 0;
 }
 
 // --- events ------------------------------------------------------------------------------------------

@@ -23,18 +23,19 @@
 #include "engine/core/codec/RemotePacket.h"
 #include "engine/core/sys/SafeObject.h"
 #include "engine/cursor/CursorBackend.h"
+#include "engine/cursor/CursorEditState.h"
 #include "engine/cursor/CursorEventHandlers.h"
 #include "engine/cursor/CursorFieldLayout.h"
+#include "engine/cursor/CursorFilterSet.h"
 #include "engine/cursor/CursorOpenOptions.h"
 #include "engine/cursor/CursorRemoteState.h"
+#include "engine/cursor/CursorViewState.h"
 #include "engine/cursor/Filter.h"
 #include "engine/cursor/IndexTree.h"
 #include "engine/cursor/Keys.h"
-#include "engine/cursor/PositionMark.h"
 #include "engine/cursor/RecordIDAllocation.h"
 #include "engine/cursor/SequentialReadBlock.h"
 #include "engine/cursor/TextIndexParams.h"
-#include "engine/cursor/WalkMemo.h"
 #include "engine/expr/ExpOwner.h"
 #include "engine/expr/ExpTokenizer.h"
 #include "engine/expr/ExpTree.h"
@@ -139,18 +140,18 @@ class TDataCursor : public TSafeObject,
   void GetHighestKey(Byte* buffer) const { FKeys.GetHighestKey(buffer); }
 
   // --- visible set, positions and ranges (CursorView.cpp) ---------------------------------------
-  Integer GetIndexNumber() const { return FIndexNo; }
+  Integer GetIndexNumber() const { return FView.IndexNo; }
   // 0..30, 31 (text index) or 255 (physical order); only switches the key index.
   void SelectIndex(Integer indexNo);
-  bool GetBOF() const { return FBOF; }
-  bool GetEOF() const { return FEOF; }
-  Integer GetOrdinal() const { return FOrdinal; }
-  Integer GetRangeLow() const { return FRangeLow; }
-  Integer GetRangeHigh() const { return FRangeHigh; }
-  bool GetRanged() const { return FRanged; }
+  bool GetBOF() const { return FView.AtBOF; }
+  bool GetEOF() const { return FView.AtEOF; }
+  Integer GetOrdinal() const { return FView.Ordinal; }
+  Integer GetRangeLow() const { return FView.RangeLow; }
+  Integer GetRangeHigh() const { return FView.RangeHigh; }
+  bool GetRanged() const { return FView.Ranged; }
   // Set while filters are active or physical order is selected.
-  bool GetBitmapView() const { return FBitmapView; }
-  Integer GetVisibleCount() const { return FVisibleCount; }
+  bool GetBitmapView() const { return FView.BitmapView; }
+  Integer GetVisibleCount() const { return FView.VisibleCount; }
   void ComputeRangeBounds();
   Integer GetRecordCount() const;
   Integer GetRecordNumber() const;
@@ -169,7 +170,7 @@ class TDataCursor : public TSafeObject,
   bool RecordPassesView(Integer physicalRecord, const Byte* record);
   // Puts the cursor on a live record (its key and record loaded), or the empty state.
   void SetCurrentRecord(Integer physicalRecord);
-  bool HasCurrentRecord() const { return FPhysicalRecNo != 0 && !FBOF && !FEOF; }
+  bool HasCurrentRecord() const { return FView.PhysicalRecNo != 0 && !FView.AtBOF && !FView.AtEOF; }
 
   // --- navigation and current record (CursorNavigation.cpp) -----------------------------------------
   void MoveToFirst();
@@ -337,7 +338,7 @@ class TDataCursor : public TSafeObject,
   Integer GetFieldValuesSize() const;
 
   // --- filtered key list ---------------------------------------------------------------------
-  std::vector<std::vector<Byte>>& GetFilteredKeys() { return FFilteredKeys; }
+  std::vector<std::vector<Byte>>& GetFilteredKeys() { return FFilterSet.FilteredKeys; }
   // index: the entry found, or the insertion point 0..count.
   bool FindFilteredKey(const Byte* key, Integer& index) const;
   bool HasActiveCallbackFilter() const;
@@ -352,15 +353,15 @@ class TDataCursor : public TSafeObject,
   void DeactivateFilter(TFilter* filter);
   void ReevaluateFilter(TFilter* filter);
   void DropAllFilters();
-  Integer GetFilterCount() const { return Integer(FFilters.size()); }
+  Integer GetFilterCount() const { return Integer(FFilterSet.Filters.size()); }
   // A handle from the wire: a live filter of this cursor, else 10050.
   TFilter* GetFilterByHandle(Cardinal handle) const;
   // A server's check of a tree a client sent: every column names a field of this cursor with the
   // field's type, and the tree is no deeper than a stored one may be.
   bool FitsReceivedFilterTree(const TExpToken* tree) const;
-  TFilter* GetFilter(Integer i) const { return FFilters[size_t(i)].get(); }
+  TFilter* GetFilter(Integer i) const { return FFilterSet.Filters[size_t(i)].get(); }
   // Seconds of the last local activation.
-  Double GetFilterTime() const { return FFilterTime; }
+  Double GetFilterTime() const { return FFilterSet.FilterTime; }
   TExpToken* ParseFilterExpression(const String& text);
   void VerifyFilterExpression(TExpToken* tree);
   static void NormalizeFilterComparisons(TExpToken* tree);
@@ -673,8 +674,8 @@ class TDataCursor : public TSafeObject,
   bool SetToBookmark(const Byte* bookmark, bool restore, bool readLockHeld);
   // Server side: puts the cursor on the client's place unless it is in step.
   void RestorePosition(const Byte* bookmark, bool bof, bool eof);
-  bool GetInStep() const { return FInStep; }
-  void ClearInStep() { FInStep = false; }
+  bool GetInStep() const { return FView.InStep; }
+  void ClearInStep() { FView.InStep = false; }
 
   // value may be null to read only the null flag.
   void GetFieldValue(Integer field, const Byte* record, bool& isNull, Byte* value);
@@ -961,55 +962,13 @@ class TDataCursor : public TSafeObject,
   bool FLockFree = false;
 
   std::array<std::unique_ptr<TRecord>, CursorRecordBufferCount> FRecords;
-  // The current leaf by number: a step re-reads it from the cache rather than keeping a copy.
-  Integer FCurrentPage = 0;
-
   TCursorEventHandlers FEvents;
-
-  // Position and view.
-  Integer FIndexNo = NoIndexSelected;
-  Integer FOrdinal = 0;
-  Integer FCurrentEntry = 0;
-  TPositionMark FPositionMark;
-  TWalkMemo FWalkMemo;
-  Integer FPhysicalRecNo = 0;
-  bool FBOF = false;
-  bool FEOF = false;
-  std::vector<Byte> FCurrentKey;
-  // Bytes of FCurrentKey that may be non-zero.
-  Integer FCurrentKeyLength = 0;
-  Integer FRangeLow = 0;
-  Integer FRangeHigh = 0;
-  std::vector<Byte> FRangeLowKey;
-  std::vector<Byte> FRangeHighKey;
-  Integer FVisibleCount = 0;
-  bool FRanged = false;
-  bool FFiltered = false;
-  bool FBitmapView = false;
-  Integer FFilteredKeysIndex = -1;
+  TCursorViewState FView;
+  TCursorFilterSet FFilterSet;
+  TCursorEditState FEdits;
   Integer FReadLocks = 0;
-  std::array<std::vector<Byte>, 2> FEditKeys;
-  bool FDeferEditFlush = false;
-  // Where the unique check of an append found each key would go, and the key it checked.
-  struct TCheckedPlace {
-    TInsertPlace Place;
-    std::vector<Byte> Key;
-  };
-  std::vector<TCheckedPlace> FCheckedPlaces;
-  bool FOrderedAppends = false;
-  std::vector<TInsertPlace> FAppendPlaces;  // per index slot, while ordered appends are on
-  std::unique_ptr<TRecordsBitmap> FViewBitmap;
   TSequentialReadBlock FScan;
-  std::unique_ptr<TRecordsBitmap> FRangeBitmap;
-  std::vector<std::vector<Byte>> FFilteredKeys;
-  Integer FFilteredPos = 0;
-  bool FInStep = false;
   TDescentPath FPath;
-
-  std::unique_ptr<TExpressionParser> FParser;
-  std::unique_ptr<TExpressionVerifier> FVerifier;
-  std::vector<std::unique_ptr<TFilter>> FFilters;
-  Double FFilterTime = 0;
   std::vector<std::unique_ptr<TBlobBuffer>> FOpenBlobs;
 
   TCursorFieldLayout FLayout;

@@ -206,12 +206,12 @@ Integer TDataCursor::WalkKeyRange(const Byte* start, bool startExclusive, const 
   // What a NULL leaves there: nothing, except in the system fields, which are never NULL.
   const Byte nullByte = nulls != 0 && GetKeyIndex().Fields[0]->FieldNo < 0 ? 1 : 0;
   TIndexFile& file = *FTable->GetIndexFile();
-  TWalkMemo& memo = FWalkMemo;
+  TWalkMemo& memo = FView.WalkMemo;
   for (Integer attempt = 0; attempt < MaxScanRestarts; ++attempt) {
     if (bitmap) bitmap->ClearAll();
     memo.Places.clear();
     memo.Keys.clear();
-    memo.Index = FIndexNo;
+    memo.Index = FView.IndexNo;
     memo.KeySize = size;
     memo.Changes = FTable->GetIndexChangeCount();
     TPageRef leaf(file);

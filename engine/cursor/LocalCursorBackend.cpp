@@ -7,8 +7,8 @@ TLocalCursorBackend::TLocalCursorBackend(TDataCursor& cursor) : FCursor(cursor) 
   TDataCursor& c = FCursor;
   c.FTextParams.SetLoaded(false);
   c.FTextParams.SetChanged(false);
-  c.FViewBitmap = std::make_unique<TRecordsBitmap>();
-  c.FRangeBitmap = std::make_unique<TRecordsBitmap>();
+  c.FView.ViewBitmap = std::make_unique<TRecordsBitmap>();
+  c.FView.RangeBitmap = std::make_unique<TRecordsBitmap>();
   c.FRepairList = std::make_unique<std::vector<Integer>>();
   c.FChangeSnapshot.fill(0);
 }
@@ -31,15 +31,15 @@ void TLocalCursorBackend::BeginClose(std::exception_ptr& failure) {
 
 void TLocalCursorBackend::EndClose() {
   TDataCursor& c = FCursor;
-  c.FFilteredKeys.clear();
-  c.FRangeLowKey.assign(c.FRangeLowKey.size(), 0);
-  c.FRangeHighKey.assign(c.FRangeHighKey.size(), 0);
+  c.FFilterSet.FilteredKeys.clear();
+  c.FView.RangeLowKey.assign(c.FView.RangeLowKey.size(), 0);
+  c.FView.RangeHighKey.assign(c.FView.RangeHighKey.size(), 0);
   for (auto& record : c.FRecords) record.reset();
-  c.FCurrentPage = 0;
-  c.FCurrentEntry = c.FOrdinal = c.FRangeLow = c.FRangeHigh = c.FVisibleCount = 0;
-  c.FPhysicalRecNo = 0;
-  c.FBOF = c.FEOF = false;
-  c.FFilteredKeysIndex = -1;
+  c.FView.CurrentPage = 0;
+  c.FView.CurrentEntry = c.FView.Ordinal = c.FView.RangeLow = c.FView.RangeHigh = c.FView.VisibleCount = 0;
+  c.FView.PhysicalRecNo = 0;
+  c.FView.AtBOF = c.FView.AtEOF = false;
+  c.FFilterSet.FilteredKeysIndex = -1;
   while (c.FReadLocks > 0) c.EndRead();
 }
 

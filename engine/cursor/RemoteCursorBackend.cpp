@@ -78,7 +78,7 @@ void TRemoteCursorBackend::Append(Byte* record, bool reposition) {
 
 void TRemoteCursorBackend::Modify(Byte* record, bool unlock, bool reposition) {
   TDataCursor& c = FCursor;
-  const Integer locked = c.FPhysicalRecNo;
+  const Integer locked = c.FView.PhysicalRecNo;
   std::vector<Byte> image;
   c.RemoteCall(
       REQUEST_MODIFYRECORD, true,
@@ -107,7 +107,7 @@ void TRemoteCursorBackend::Delete(Byte* record, bool reposition) {
 
 void TRemoteCursorBackend::CancelRecord() {
   TDataCursor& c = FCursor;
-  const Integer locked = c.FPhysicalRecNo;
+  const Integer locked = c.FView.PhysicalRecNo;
   c.RemoteCall(REQUEST_CANCELRECORD, false, nullptr, nullptr);
   if (c.GetSession()->GetOptions().LockProtocol == lpPessimistic) c.DropClientLock(locked);
 }
@@ -125,24 +125,24 @@ void TRemoteCursorBackend::SetRange(const Byte* startKey, Integer startCount, co
         c.PutIntegerItem(endCount);
       },
       [&](TRemotePacket&) { c.ReadPosition(); });
-  c.FRanged = true;
+  c.FView.Ranged = true;
 }
 
 void TRemoteCursorBackend::ResetRange() {
   TDataCursor& c = FCursor;
   c.RemoteCall(REQUEST_RESETRANGE, true, nullptr, [&](TRemotePacket&) { c.ReadPosition(); });
-  std::fill(c.FRangeLowKey.begin(), c.FRangeLowKey.end(), Byte(0));
-  std::fill(c.FRangeHighKey.begin(), c.FRangeHighKey.end(), Byte(0));
-  c.FRanged = false;
+  std::fill(c.FView.RangeLowKey.begin(), c.FView.RangeLowKey.end(), Byte(0));
+  std::fill(c.FView.RangeHighKey.begin(), c.FView.RangeHighKey.end(), Byte(0));
+  c.FView.Ranged = false;
 }
 
 void TRemoteCursorBackend::SetIndexName(const String& name, Integer slot) {
   TDataCursor& c = FCursor;
   // The position that comes back is in the new index's keys.
   c.RemoteCall(REQUEST_SETINDEXNAME, true, [&] { c.PutTextItem(name); }, nullptr);
-  std::fill(c.FRangeLowKey.begin(), c.FRangeLowKey.end(), Byte(0));
-  std::fill(c.FRangeHighKey.begin(), c.FRangeHighKey.end(), Byte(0));
-  c.FRanged = false;
+  std::fill(c.FView.RangeLowKey.begin(), c.FView.RangeLowKey.end(), Byte(0));
+  std::fill(c.FView.RangeHighKey.begin(), c.FView.RangeHighKey.end(), Byte(0));
+  c.FView.Ranged = false;
   c.SelectIndex(slot);
   c.ReadPosition();
 }
@@ -192,9 +192,9 @@ void TRemoteCursorBackend::DeleteIndexRequest(Word code, const String& name) {
       c.FTable->SetIndexCount(count - 1);
     }
   }
-  std::fill(c.FRangeLowKey.begin(), c.FRangeLowKey.end(), Byte(0));
-  std::fill(c.FRangeHighKey.begin(), c.FRangeHighKey.end(), Byte(0));
-  c.FRanged = false;
+  std::fill(c.FView.RangeLowKey.begin(), c.FView.RangeLowKey.end(), Byte(0));
+  std::fill(c.FView.RangeHighKey.begin(), c.FView.RangeHighKey.end(), Byte(0));
+  c.FView.Ranged = false;
   c.SelectIndex(0);
 }
 

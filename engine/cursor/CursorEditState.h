@@ -1,0 +1,21 @@
+#pragma once
+// What the cursor keeps between edits: key scratch, the deferred flush of a run of appends and
+// the insertion places of ordered appends.
+#include <array>
+#include <vector>
+
+#include "engine/cursor/IndexTree.h"
+
+struct TCursorEditState {
+  std::array<std::vector<Byte>, 2> EditKeys;
+  bool DeferEditFlush = false;
+  // Where the unique check of an append found each key would go, and the key it checked.
+  struct TCheckedPlace {
+    TInsertPlace Place;
+    std::vector<Byte> Key;
+  };
+  std::vector<TCheckedPlace> CheckedPlaces;
+  bool OrderedAppends = false;
+  // Per index slot, while ordered appends are on.
+  std::vector<TInsertPlace> AppendPlaces;
+};

@@ -1,0 +1,38 @@
+#pragma once
+// Where the cursor stands in its visible set: the selected index, the current entry and key,
+// the range and the bitmaps that make up the set. Plain fields: the per-record steps read them
+// at a fixed offset of the cursor.
+#include <memory>
+#include <vector>
+
+#include "engine/core/storage/RecordsBitmap.h"
+#include "engine/cursor/Keys.h"
+#include "engine/cursor/PositionMark.h"
+#include "engine/cursor/WalkMemo.h"
+
+struct TCursorViewState {
+  Integer IndexNo = NoIndexSelected;
+  Integer Ordinal = 0;
+  Integer CurrentEntry = 0;
+  // The current leaf by number: a step re-reads it from the cache rather than keeping a copy.
+  Integer CurrentPage = 0;
+  TPositionMark PositionMark;
+  TWalkMemo WalkMemo;
+  Integer PhysicalRecNo = 0;
+  bool AtBOF = false;
+  bool AtEOF = false;
+  std::vector<Byte> CurrentKey;
+  // Bytes of CurrentKey that may be non-zero.
+  Integer CurrentKeyLength = 0;
+  Integer RangeLow = 0;
+  Integer RangeHigh = 0;
+  std::vector<Byte> RangeLowKey;
+  std::vector<Byte> RangeHighKey;
+  Integer VisibleCount = 0;
+  bool Ranged = false;
+  bool BitmapView = false;
+  std::unique_ptr<TRecordsBitmap> ViewBitmap;
+  std::unique_ptr<TRecordsBitmap> RangeBitmap;
+  // Server side: the cursor already stands where the client's next positional request expects.
+  bool InStep = false;
+};
