@@ -78,6 +78,7 @@ class TCursorBackend {
   // --- view ----------------------------------------------------------------------------------------
   virtual Integer GetRecordCount() const = 0;
   virtual Integer GetRecordNumber() const = 0;
+  virtual Integer GetPhysicalRecordNumber() const = 0;
   // The range keys are set; the view follows them.
   virtual void ApplyRange(Integer startFieldCount, Integer endFieldCount) = 0;
   virtual void ResetRange() = 0;

@@ -112,12 +112,12 @@ void TDataCursor::OpenBlobLocal(Integer field, Byte* record, bool localOnly, Int
     if (++retries > MaxBlobRereads) Fail(ZDB_MEMOCORRUPT);
     const Integer owner = blob->RecordNo;
     if (owner < 1 || owner > t.GetPhysicalRecordCount()) Fail(ZDB_KEYORRECDELETED);
-    std::vector<Byte> disk(size_t(FRecordSize), 0);
+    std::vector<Byte> disk(size_t(FLayout.RecordSize), 0);
     {
       TBuffer* buffer = nullptr;
       while (!ReadRecord(owner, BufferDirectionNone, false, buffer, false)) {
       }
-      std::memcpy(disk.data(), buffer->GetDataPtr(), size_t(std::min<Integer>(FRecordSize, buffer->GetSize())));
+      std::memcpy(disk.data(), buffer->GetDataPtr(), size_t(std::min<Integer>(FLayout.RecordSize, buffer->GetSize())));
       ReleaseRecord(buffer);
     }
     if (::IsRecordDeleted(disk.data()) || ::GetRecordID(disk.data()) != ::GetRecordID(record))
@@ -148,14 +148,14 @@ void TDataCursor::RemoteOpenBlob(Integer field, Byte* record, bool localOnly, In
           Byte number[2];
           StoreU16(number, Word(field));
           PutItem(number, 2);
-          PutItem(record, FRecordSize);
+          PutItem(record, FLayout.RecordSize);
           PutByteItem(mode);
           PutByteItem(physical ? 1 : 0);
           PutByteItem(autoFree ? 1 : 0);
         },
         [&](TRemotePacket& reply) {
-          std::vector<Byte> returned(FRecordSize, 0);
-          GetItem(returned.data(), FRecordSize);
+          std::vector<Byte> returned(FLayout.RecordSize, 0);
+          GetItem(returned.data(), FLayout.RecordSize);
           const Integer length = reply.ReadInteger();
           if (length < 0 || length > TBlobBuffer::MaxBlobSize) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
           if (length > 0) {
@@ -163,7 +163,7 @@ void TDataCursor::RemoteOpenBlob(Integer field, Byte* record, bool localOnly, In
             if (Integer(bytes.size()) != length) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
             blob->SetData(bytes.data(), length);
           }
-          std::memcpy(record, returned.data(), FRecordSize);
+          std::memcpy(record, returned.data(), FLayout.RecordSize);
           const Integer server = SlotValue(desc, record);
           blob->ServerHandle = server < 0 ? Cardinal(-Int64(server)) : 0;
         });
@@ -175,7 +175,7 @@ void TDataCursor::RemoteOpenBlob(Integer field, Byte* record, bool localOnly, In
 }
 
 Byte* TDataCursor::ServerBlobHandles(const Byte* record, std::vector<Byte>& copy) const {
-  copy.assign(record, record + FRecordSize);
+  copy.assign(record, record + FLayout.RecordSize);
   for (const TFieldDesc& desc : FLayout.Descs) {
     if (!IsBlobField(desc)) continue;
     const Integer position = FindBlobIndex(SlotValue(desc, copy.data()));
@@ -264,7 +264,7 @@ void TRemoteCursorBackend::BlobFreed(Integer field, Byte* record, bool passThrou
         Byte number[2];
         StoreU16(number, Word(field));
         c.PutItem(number, 2);
-        c.PutItem(record, c.FRecordSize);
+        c.PutItem(record, c.FLayout.RecordSize);
         c.PutByteItem(physical ? 1 : 0);
         c.PutByteItem(passThrough ? 1 : 0);
       },

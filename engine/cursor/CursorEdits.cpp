@@ -40,7 +40,7 @@ TDataTable& TDataCursor::Table() const {
 // --- hooks --------------------------------------------------------------------------------------------------
 
 void TDataCursor::CallTrigger(Integer kind, Byte* oldRecord, Byte* newRecord, Integer recordNo) {
-  if (FNoTriggers) return;
+  if (FOptions.NoTriggers) return;
   GetSession()->GetEngine()->DoTrigger(kind, GetSession(), oldRecord, newRecord, recordNo, this, FDatabase);
 }
 
@@ -53,7 +53,7 @@ void TDataCursor::RunEdit(Integer errorKind, Integer physicalRecord, Byte* recor
     } catch (const EAbort&) {
       throw;
     } catch (const std::exception& e) {
-      if (FNoTriggers) throw;
+      if (FOptions.NoTriggers) throw;
       GetSession()->GetEngine()->DoRecordError(errorKind, GetSession(), action, e, record, physicalRecord, this,
                                                FDatabase);
       if (action == 1) Abort();
@@ -181,7 +181,7 @@ void TLocalCursorBackend::FlushBuffers(bool force, bool drop, bool blobsChanged,
                                        bool dataChanged) {
   TDataCursor& c = FCursor;
   TDataTable& t = c.Table();
-  if ((!c.FExclusive || force) && !c.FDatabase->InTransaction() && !c.FEdits.DeferEditFlush) {
+  if ((!c.FOptions.Exclusive || force) && !c.FDatabase->InTransaction() && !c.FEdits.DeferEditFlush) {
     t.FlushBuffers(false, dataChanged, indexChanged, blobsChanged, false);
     if (drop) t.DiscardBuffers(true, false, false);
   } else {
@@ -206,11 +206,13 @@ void TRemoteCursorBackend::FlushBuffers(bool force, bool drop, bool blobsChanged
 }
 
 bool TDataCursor::BeginDeferredEdits() {
-  if (!FBackend->ReadsTableFiles() || FExclusive || FLockFree || FEdits.DeferEditFlush || FDatabase->InTransaction()) return false;
+  // Asked here: a remote cursor's edits are written by the server; no table lock is held on this side.
+  if (!FBackend->ReadsTableFiles() || FOptions.Exclusive || FOpenState.LockFree || FEdits.DeferEditFlush ||
+      FDatabase->InTransaction()) return false;
   bool changed = false;
   if (!Table().TryLockTable(changed)) return false;
   TScopeExit unlock([this] { FTable->UnlockTable(); });
-  if ((changed || TableChanged()) && !ChangeDetectionSuspended) Resync();
+  if ((changed || TableChanged()) && !FSwitches.ChangeDetectionSuspended) Resync();
   unlock.Dismiss();
   FEdits.DeferEditFlush = true;
   return true;
@@ -306,29 +308,29 @@ void TDataCursor::AppendLocal(Byte* record, bool reposition, bool keepPhysicalNu
   Byte* current = FRecords[RecordBufferCurrent]->GetDataPtr();
   Integer number = 0;
   RunEdit(0, -1, record, [&] {
-    std::memset(old, 0, size_t(FRecordSize));
+    std::memset(old, 0, size_t(FLayout.RecordSize));
     CallTrigger(0, old, record, -1);
     {
       TEditFinally fin{*this, FView.IndexNo, nullptr};
-      const bool shared = !FExclusive && !FLockFree && !FDatabase->InTransaction();
+      const bool shared = !FOptions.Exclusive && !FOpenState.LockFree && !FDatabase->InTransaction();
       fin.writeLocked = BeginEditWrite();
       number = t.GetFreeRecordHead();
-      if (!FExclusive && !FLockFree) {
+      if (!FOptions.Exclusive && !FOpenState.LockFree) {
         LockRecord(number);
         fin.lockedRecord = number;
       }
-      std::memcpy(work, record, size_t(FRecordSize));
+      std::memcpy(work, record, size_t(FLayout.RecordSize));
       if (!keepPhysicalNumber) ::SetRecordLink(work, 0);
       if (!keepAutoIncValues) AssignAutoIncValues(work, false);
       if (FLayout.HasConstraints) CheckConstraints(work);
-      if (!KeepRecordIDs) AssignRecordID(work, false);
-      if (computeHash && !RawCopyMode) {
+      if (!FSwitches.KeepRecordIDs) AssignRecordID(work, false);
+      if (computeHash && !FOptions.RawCopyMode) {
         TMD5Digest digest{};
         ComputeRecordHash(work, digest);
         ::SetRecordHash(work, digest);
       }
       for (TCursorEditState::TCheckedPlace& checked : FEdits.CheckedPlaces) checked.Place.Valid = false;
-      if (!skipKeyCheck) CheckUniqueKeys(work, nullptr, !KeepRecordIDs, true);
+      if (!skipKeyCheck) CheckUniqueKeys(work, nullptr, !FSwitches.KeepRecordIDs, true);
 
       fin.written = shared;
       TPinnedRecord slot(*this);
@@ -336,7 +338,7 @@ void TDataCursor::AppendLocal(Byte* record, bool reposition, bool keepPhysicalNu
       if (slot.Buffer->GetNumber() != number) t.GetDataFile()->RaiseCorruptError();
       Byte* image = slot.Data();
       std::memcpy(image, work, StoredRecordBytes());
-      ::SetRecordStatus(image, RawCopyMode ? RECORD_STATUS_RAWCOPY : RECORD_STATUS_LIVE);
+      ::SetRecordStatus(image, FOptions.RawCopyMode ? RECORD_STATUS_RAWCOPY : RECORD_STATUS_LIVE);
       ::SetRecordLink(image, number);
       t.IncRecordCount();
       AssignAutoIncValues(image, true);
@@ -360,7 +362,7 @@ void TDataCursor::AppendLocal(Byte* record, bool reposition, bool keepPhysicalNu
       (void)shared;
     }
     CallTrigger(1, old, current, number);
-    std::memset(old, 0, size_t(FRecordSize));
+    std::memset(old, 0, size_t(FLayout.RecordSize));
   });
 }
 
@@ -386,15 +388,15 @@ void TDataCursor::ModifyLocal(Byte* record, bool unlock, bool skipKeyCheck, bool
   Byte* current = FRecords[RecordBufferCurrent]->GetDataPtr();
   const Integer number = FView.PhysicalRecNo;
   // An edit that never read its record under a lock compares with the record as last read.
-  if (::GetRecordID(old) == 0 && ::GetRecordStatus(old) == 0) std::memcpy(old, current, size_t(FRecordSize));
+  if (::GetRecordID(old) == 0 && ::GetRecordStatus(old) == 0) std::memcpy(old, current, size_t(FLayout.RecordSize));
   RunEdit(1, number, record, [&] {
     CallTrigger(2, old, record, number);
     {
       TEditFinally fin{*this, FView.IndexNo, nullptr};
-      const bool shared = !FExclusive && !FLockFree;
+      const bool shared = !FOptions.Exclusive && !FOpenState.LockFree;
       fin.writeLocked = BeginEditWrite();
       const bool heldBefore = shared && t.IsRecordLocked(number);
-      std::vector<Byte> before(size_t(FRecordSize), 0);
+      std::vector<Byte> before(size_t(FLayout.RecordSize), 0);
       {
         TPinnedRecord disk(*this);
         while (!ReadRecord(number, BufferDirectionNone, true, disk.Buffer, false)) {
@@ -410,11 +412,11 @@ void TDataCursor::ModifyLocal(Byte* record, bool unlock, bool skipKeyCheck, bool
       } else if (::IsRecordDeleted(before.data())) {
         Fail(ZDB_KEYORRECDELETED);
       }
-      std::memcpy(work, record, size_t(FRecordSize));
+      std::memcpy(work, record, size_t(FLayout.RecordSize));
       ::SetRecordLink(work, number);
       if (FLayout.HasConstraints) CheckConstraints(work);
-      if (!KeepRecordIDs) ::SetRecordID(work, ::GetRecordID(before.data()));
-      if (!RawCopyMode) {
+      if (!FSwitches.KeepRecordIDs) ::SetRecordID(work, ::GetRecordID(before.data()));
+      if (!FOptions.RawCopyMode) {
         TMD5Digest digest{};
         ComputeRecordHash(work, digest);
         ::SetRecordHash(work, digest);
@@ -427,8 +429,8 @@ void TDataCursor::ModifyLocal(Byte* record, bool unlock, bool skipKeyCheck, bool
       }
       Byte* image = slot.Data();
       std::memcpy(image, work, StoredRecordBytes());
-      ::SetRecordStatus(image, RawCopyMode ? RECORD_STATUS_RAWCOPY : RECORD_STATUS_LIVE);
-      if (KeepRecordIDs) AssignRecordID(image, true);
+      ::SetRecordStatus(image, FOptions.RawCopyMode ? RECORD_STATUS_RAWCOPY : RECORD_STATUS_LIVE);
+      if (FSwitches.KeepRecordIDs) AssignRecordID(image, true);
       bool keysChanged = ReplaceKeys(before.data(), image, number);
       keysChanged = TextIndexUpdateRecord(image, before.data()) || keysChanged;
       const bool blobsWritten = t.GetBlobFieldCount() > 0 && PostBlobs(image, number);
@@ -446,9 +448,9 @@ void TDataCursor::ModifyLocal(Byte* record, bool unlock, bool skipKeyCheck, bool
         if (reposition) SetCurrentRecord(number);
       };
     }
-    if (!FNoTriggers && t.GetBlobFieldCount() > 0) FreeRecordBlobs(old);
+    if (!FOptions.NoTriggers && t.GetBlobFieldCount() > 0) FreeRecordBlobs(old);
     CallTrigger(3, old, current, number);
-    std::memset(old, 0, size_t(FRecordSize));
+    std::memset(old, 0, size_t(FLayout.RecordSize));
   });
 }
 
@@ -460,7 +462,7 @@ void TLocalCursorBackend::CancelRecord() {
       c.FTable->IsRecordLocked(c.FView.PhysicalRecNo))
     c.UnlockRecord(c.FView.PhysicalRecNo, false);
   if (c.FRecords[RecordBufferOld])
-    std::memset(c.FRecords[RecordBufferOld]->GetDataPtr(), 0, size_t(c.FRecordSize));
+    std::memset(c.FRecords[RecordBufferOld]->GetDataPtr(), 0, size_t(c.FLayout.RecordSize));
 }
 
 
@@ -480,13 +482,13 @@ void TDataCursor::DeleteLocal(Byte* record, bool reposition) {
   Byte* current = FRecords[RecordBufferCurrent]->GetDataPtr();
   const Integer number = FView.PhysicalRecNo;
   RunEdit(3, number, record, [&] {
-    std::memcpy(old, current, size_t(FRecordSize));
+    std::memcpy(old, current, size_t(FLayout.RecordSize));
     CallTrigger(4, old, current, number);
     {
       TEditFinally fin{*this, FView.IndexNo, nullptr};
-      const bool shared = !FExclusive && !FLockFree;
+      const bool shared = !FOptions.Exclusive && !FOpenState.LockFree;
       fin.writeLocked = BeginEditWrite();
-      std::vector<Byte> before(size_t(FRecordSize), 0);
+      std::vector<Byte> before(size_t(FLayout.RecordSize), 0);
       {
         TPinnedRecord disk(*this);
         while (!ReadRecord(number, BufferDirectionNone, true, disk.Buffer, false)) {
@@ -494,7 +496,7 @@ void TDataCursor::DeleteLocal(Byte* record, bool reposition) {
         std::memcpy(before.data(), disk.Data(), StoredRecordBytes());
       }
       if (::IsRecordDeleted(before.data())) Fail(ZDB_KEYORRECDELETED);
-      if (!FExclusive && ::GetRecordHash(before.data()) != ::GetRecordHash(record)) Fail(ZDB_KEYORRECDELETED);
+      if (!FOptions.Exclusive && ::GetRecordHash(before.data()) != ::GetRecordHash(record)) Fail(ZDB_KEYORRECDELETED);
       if (shared) {
         if (!t.IsRecordLocked(number)) LockRecord(number);
         fin.lockedRecord = number;
@@ -525,9 +527,9 @@ void TDataCursor::DeleteLocal(Byte* record, bool reposition) {
         if (reposition) Reposition();
       };
     }
-    std::vector<Byte> empty(size_t(FRecordSize), 0);
+    std::vector<Byte> empty(size_t(FLayout.RecordSize), 0);
     ::SetRecordLink(empty.data(), number);
     CallTrigger(5, old, empty.data(), number);
-    std::memset(old, 0, size_t(FRecordSize));
+    std::memset(old, 0, size_t(FLayout.RecordSize));
   });
 }

@@ -9,6 +9,9 @@
 
 struct TCursorFieldLayout {
   std::vector<TFieldDesc> Descs;
+  Cardinal Locale = 0;
+  Word FieldCount = 0;
+  Word RecordSize = 0;
   std::vector<TExpTreePtr> Expressions;  // a descriptor's Expression is its index + 1
   const Byte* CharOrder = nullptr;
   bool HasConstraints = false;

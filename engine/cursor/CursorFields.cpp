@@ -24,7 +24,8 @@ void TDataCursor::GetBookmark(Byte* buffer) const {
     StoreI32(buffer, HasCurrentRecord() ? FView.PhysicalRecNo : 0);
     return;
   }
-  if (HasCurrentRecord() && Integer(FView.CurrentKey.size()) >= size) std::memcpy(buffer, FView.CurrentKey.data(), size_t(size));
+  if (HasCurrentRecord() && Integer(FView.CurrentKey.size()) >= size) std::memcpy(buffer, FView.CurrentKey.data(),
+      size_t(size));
 }
 
 void TDataCursor::ClearBookmark(Byte* buffer) const { std::memset(buffer, 0, size_t(GetKeySize())); }
@@ -74,7 +75,7 @@ bool TRemoteCursorBackend::SetToBookmark(const Byte* bookmark, bool restore, boo
 }
 
 bool TDataCursor::SetToBookmarkLocal(const Byte* bookmark, bool restore, bool readLockHeld) {
-  if (!FActive) Fail(ZDB_NOCURRREC);
+  if (!FOpenState.Active) Fail(ZDB_NOCURRREC);
   TCursorReadGuard read(*this, !readLockHeld);
 
   const Integer size = GetKeySize();
@@ -145,11 +146,12 @@ TFieldDesc* TDataCursor::LookupField(Integer n, bool tableDesc) {
   if (n == KEYFIELD_RECORDID) return const_cast<TFieldDesc*>(&RecordIDFieldDesc());
   if (n == KEYFIELD_RECORDHASH) return const_cast<TFieldDesc*>(&RecordHashFieldDesc());
   TFieldDesc* field = nullptr;
+  // Asked here, not of the backend: an alteration's target is built on this side only; a remote one
+  // looks its fields up as any cursor.
+  const bool altering = FSwitches.AlterTarget && FBackend->ReadsTableFiles();
   if (tableDesc) {
-    // An alteration's target is built on this side only; a remote one looks its fields up as any cursor.
-    const bool altering = AlterTarget && FBackend->ReadsTableFiles();
     if (FTable) field = altering ? FTable->FindFieldDesc(n) : FTable->GetFieldDesc(n);
-  } else if (AlterTarget && FBackend->ReadsTableFiles()) {
+  } else if (altering) {
     for (TFieldDesc& f : FLayout.Descs)
       if (f.FieldNo == n) field = &f;
   } else if (n >= 1 && n <= Integer(FLayout.Descs.size())) {
@@ -260,7 +262,7 @@ void TDataCursor::WriteField(const TFieldDesc& field, Byte* record, const Byte* 
       } else {
         length = strnlen(reinterpret_cast<const char*>(value), room);
       }
-      PutStringField(field, record, String(reinterpret_cast<const char*>(value), length), FLocale);
+      PutStringField(field, record, String(reinterpret_cast<const char*>(value), length), FLayout.Locale);
       return;
     }
     case FIELD_TYPE_BLOB: {
@@ -298,7 +300,7 @@ void TDataCursor::SetTableFieldValue(Integer field, Byte* record, const Byte* va
 
 // --- sizes -------------------------------------------------------------------------------------------------
 
-Integer TDataCursor::GetFieldCount() const { return FTable ? FTable->GetFieldCount() : FFieldCount; }
+Integer TDataCursor::GetFieldCount() const { return FTable ? FTable->GetFieldCount() : FLayout.FieldCount; }
 Integer TDataCursor::GetPhysicalRecordSize() const { return FTable ? FTable->GetRecordSize() : 0; }
 Integer TDataCursor::GetBlobFieldCount() const { return FTable ? FTable->GetBlobFieldCount() : 0; }
 Int64 TDataCursor::GetDataFileSize() const { return FTable ? FTable->GetDataFileSize() : 0; }
@@ -316,7 +318,7 @@ Integer TDataCursor::GetBlobBlocksNeeded(Integer length) const {
 void TDataCursor::RaiseError(Word code, const String& text) const {
   if (code == 0) return;
   TEngineErrorContext context;
-  context.Table = FTableName;
+  context.Table = FOptions.TableName;
   context.Database = FDatabase->GetDisplayName();
   context.Message = text;
   GetSession()->GetEngine()->RaiseError(code, context);

@@ -106,7 +106,7 @@ TFilter* TDataCursor::AddFilter(TObject* callbackData, const String& text, bool 
     TExpTreePtr parsed(ParseFilterExpression(text));
     VerifyFilterExpression(parsed.get());
     NormalizeFilterComparisons(parsed.get());
-    TExpTreePtr prepared(PrepareExpTreeInPlace(std::move(parsed), FLocale, &GetFilterColumnValue, this,
+    TExpTreePtr prepared(PrepareExpTreeInPlace(std::move(parsed), FLayout.Locale, &GetFilterColumnValue, this,
                                                caseInsensitive, noPartialCompare));
     if (!prepared) FailFilter("invalid filter specified", 0, 0);
     filter->Tree = prepared.release();
@@ -125,7 +125,8 @@ TFilter* TDataCursor::AddFilter(TObject* callbackData, const String& text, bool 
   FBackend->AddFilter(*filter, estimate);
   auto place = FFilterSet.Filters.end();
   if (!incremental)
-    place = std::find_if(FFilterSet.Filters.begin(), FFilterSet.Filters.end(), [](const auto& f) { return f->Incremental; });
+    place = std::find_if(FFilterSet.Filters.begin(), FFilterSet.Filters.end(),
+        [](const auto& f) { return f->Incremental; });
   return FFilterSet.Filters.insert(place, std::move(filter))->get();
 }
 
@@ -136,12 +137,14 @@ TFilter* TDataCursor::GetFilterByHandle(Cardinal handle) const {
 }
 
 void TDataCursor::UpdateFiltersActive() {
-  FFilterSet.Filtered = std::any_of(FFilterSet.Filters.begin(), FFilterSet.Filters.end(), [](const auto& f) { return f->Active; });
+  FFilterSet.Filtered = std::any_of(FFilterSet.Filters.begin(), FFilterSet.Filters.end(),
+      [](const auto& f) { return f->Active; });
   FView.BitmapView = FFilterSet.Filtered || IsPhysicalOrder();
 }
 
 bool TDataCursor::HasActiveCallbackFilter() const {
-  return std::any_of(FFilterSet.Filters.begin(), FFilterSet.Filters.end(), [](const auto& f) { return f->Active && f->IsCallback; });
+  return std::any_of(FFilterSet.Filters.begin(), FFilterSet.Filters.end(), [](const auto& f) { return f->Active &&
+      f->IsCallback; });
 }
 
 void TDataCursor::DropFilter(TFilter* filter, bool skipServer) { ChangeFilter(filter, TFilterChange::Drop, skipServer); }
@@ -151,7 +154,8 @@ void TDataCursor::ActivateFilter(TFilter* filter) { ChangeFilter(filter, TFilter
 void TDataCursor::DeactivateFilter(TFilter* filter) { ChangeFilter(filter, TFilterChange::Deactivate, false); }
 
 void TDataCursor::ChangeFilter(TFilter* filter, TFilterChange change, bool skipServer) {
-  if (filter && std::none_of(FFilterSet.Filters.begin(), FFilterSet.Filters.end(), [&](const auto& f) { return f.get() == filter; })) {
+  if (filter && std::none_of(FFilterSet.Filters.begin(), FFilterSet.Filters.end(),
+      [&](const auto& f) { return f.get() == filter; })) {
     UpdateFiltersActive();
     Fail(ZDB_NOSUCHFILTER);
   }
@@ -328,7 +332,8 @@ void TDataCursor::BuildFilteredKeyList() {
   FFilterSet.FilteredKeys.clear();
   FFilterSet.FilteredKeysIndex = -1;
   FFilterSet.FilteredPos = 0;
-  if (GetTableRecordCount() == 0 || IsPhysicalOrder() || FView.Ranged || FView.VisibleCount == 0 || !FFilterSet.Filtered) return;
+  if (GetTableRecordCount() == 0 || IsPhysicalOrder() || FView.Ranged || FView.VisibleCount == 0 ||
+      !FFilterSet.Filtered) return;
   const Int64 physical = FTable->GetPhysicalRecordCount();
   const Int64 threshold = GetSession()->GetEngine()->GetLimits().TableFilterIndexThreshhold;
   if (Int64(FView.VisibleCount) * 100 > physical * threshold) return;
@@ -357,9 +362,9 @@ bool TDataCursor::EvaluateFilterRecord(const Byte* record, Integer physicalRecor
                                        TObject* data, TExpToken* tree, TRecordsBitmap* bitmap) {
   bool passes = false;
   if (callback) {
-    passes = callback(data, FRecordSize, record, physicalRecord);
+    passes = callback(data, FLayout.RecordSize, record, physicalRecord);
   } else if (tree) {
-    EvaluateExpression(tree, record, this, FLocale, &GetFilterColumnValue);
+    EvaluateExpression(tree, record, this, FLayout.Locale, &GetFilterColumnValue);
     passes = !tree->IsNull && tree->GetValueWord() != 0;
   }
   if (!passes && bitmap && physicalRecord >= 1 && Cardinal(physicalRecord) <= bitmap->GetCount())
@@ -400,7 +405,7 @@ void TDataCursor::EvaluateRecords(TRecordsBitmap& bitmap, TExpToken* tree, const
   const Integer total = parentCode == FilterInputCandidates ? Integer(bitmap.CountSet()) : Integer(bitmap.GetCount());
   const Integer maxLocks = std::max<Integer>(GetSession()->GetEngine()->GetLimits().TableMaxReadLockCount, 1);
   const Integer step = std::max<Integer>(1, total / maxLocks);
-  std::vector<Byte> record(size_t(FRecordSize), 0);
+  std::vector<Byte> record(size_t(FLayout.RecordSize), 0);
   Integer visited = 0;
   Cardinal position = 0;
   while (bitmap.FindNext(position)) {
@@ -409,7 +414,7 @@ void TDataCursor::EvaluateRecords(TRecordsBitmap& bitmap, TExpToken* tree, const
       while (!ReadRecord(Integer(position), BufferDirectionNone, false, buffer, false)) {
       }
     }
-    std::memcpy(record.data(), buffer->GetDataPtr(), size_t(std::min<Integer>(FRecordSize, buffer->GetSize())));
+    std::memcpy(record.data(), buffer->GetDataPtr(), size_t(std::min<Integer>(FLayout.RecordSize, buffer->GetSize())));
     ReleaseRecord(buffer);
     if (::GetRecordStatus(record.data()) == RECORD_STATUS_DELETED) {
       bitmap.Exclude(position);
@@ -423,7 +428,7 @@ void TDataCursor::EvaluateRecords(TRecordsBitmap& bitmap, TExpToken* tree, const
       }
     }
     // Writers get their turn during long evaluations.
-    if (++visited % step == 0 && FReadLocks > 0 && FTable) {
+    if (++visited % step == 0 && FOpenState.ReadLocks > 0 && FTable) {
       FTable->EndRead();
       FTable->BeginRead();
     }
@@ -517,7 +522,8 @@ void TDataCursor::RemoveRecordFromView(Integer physicalRecord) {
 }
 
 void TDataCursor::RemoveFromKeyList(const Byte* record) {
-  if (FFilterSet.FilteredKeysIndex < 0 || FFilterSet.FilteredKeysIndex != FView.IndexNo || IsPhysicalOrder() || FFilterSet.FilteredKeys.empty()) return;
+  if (FFilterSet.FilteredKeysIndex < 0 || FFilterSet.FilteredKeysIndex != FView.IndexNo || IsPhysicalOrder() ||
+      FFilterSet.FilteredKeys.empty()) return;
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   BuildKey(record, key.data());
   Integer index = 0;

@@ -80,7 +80,8 @@ void TDataCursor::RemoteFilterChange(Word code, TFilter* filter, bool skipServer
 }
 
 TFilter* TDataCursor::FirstCallbackFilter() const {
-  auto found = std::find_if(FFilterSet.Filters.begin(), FFilterSet.Filters.end(), [](const auto& f) { return f->IsCallback; });
+  auto found = std::find_if(FFilterSet.Filters.begin(), FFilterSet.Filters.end(),
+      [](const auto& f) { return f->IsCallback; });
   return found == FFilterSet.Filters.end() ? nullptr : found->get();
 }
 

@@ -97,8 +97,8 @@ void TDataCursor::GetDataHeader(TTableHeaderImage& header, String& password, Int
 void TDataCursor::ReadClosedDataHeader(TTableHeaderImage& header, String& password) {
   TDataEngine* engine = GetSession()->GetEngine();
   TEngineFile file;
-  file.FileName = FDatabase->GetDirectory() + FTableName +
-                  (Temporary ? engine->GetOptions().TableDataTempExtension : engine->GetOptions().TableDataExtension);
+  file.FileName = FDatabase->GetDirectory() + FOptions.TableName +
+                  (FOptions.Temporary ? engine->GetOptions().TableDataTempExtension : engine->GetOptions().TableDataExtension);
   file.InMemory = FDatabase->IsMemory();
   file.Open();
 
@@ -167,7 +167,7 @@ Integer TDataCursor::GetIndexPageSize() {
 }
 
 Cardinal TDataCursor::GetLocaleID() {
-  if (FTable) return FLocale;
+  if (FTable) return FLayout.Locale;
   TTableHeaderImage image = ClosedHeader(*this);
   return TDataHeader(image.data()).GetLocaleId();
 }
@@ -221,7 +221,7 @@ void TLocalCursorBackend::ReadClosedDataHeader(TTableHeaderImage& header, String
 
 void TRemoteCursorBackend::ReadClosedDataHeader(TTableHeaderImage& header, String& password) {
   TDataCursor& c = FCursor;
-  c.RemoteCall(REQUEST_GETDATAHEADER, false, [&] { c.PutTextItem(c.FTableName); },
+  c.RemoteCall(REQUEST_GETDATAHEADER, false, [&] { c.PutTextItem(c.FOptions.TableName); },
                [&](TRemotePacket& reply) {
                  if (reply.ReadValue(header.data(), header.size()) != Integer(header.size())) c.Fail(ZDB_HEADERCORRUPT);
                  password = reply.ReadText();

@@ -10,7 +10,7 @@
 
 void TDataCursor::LockRecord(Integer recordNumber) {
   CheckOpen();
-  if (FExclusive || FLockFree) return;
+  if (FOptions.Exclusive || FOpenState.LockFree) return;
   const Integer n = recordNumber == 0 ? FView.PhysicalRecNo : recordNumber;
   TDataTableLocks* entry = FTable->GetLockEntry();
   const bool readHeld = entry && entry->Holds(LockHeldRead);
@@ -22,7 +22,7 @@ void TLocalCursorBackend::RecordLocked(TDataTableLocks* entry, bool readHeld, bo
   TDataCursor& c = FCursor;
   // The read lock the table took for its tries is this bracket's to end.
   if (entry && !readHeld && entry->Holds(LockHeldRead)) c.FTable->EndRead();
-  if ((changed || c.TableChanged()) && !c.ChangeDetectionSuspended) c.Resync();
+  if ((changed || c.TableChanged()) && !c.FSwitches.ChangeDetectionSuspended) c.Resync();
 }
 
 void TRemoteCursorBackend::RecordLocked(TDataTableLocks* entry, bool readHeld, bool changed) {
@@ -33,7 +33,7 @@ void TRemoteCursorBackend::RecordLocked(TDataTableLocks* entry, bool readHeld, b
 
 void TDataCursor::UnlockRecord(Integer recordNumber, bool clientOnly) {
   CheckOpen();
-  if (FExclusive || FLockFree) return;
+  if (FOptions.Exclusive || FOpenState.LockFree) return;
   FBackend->UnlockingRecord(recordNumber, clientOnly);
   FTable->UnlockRecord(recordNumber == 0 ? FView.PhysicalRecNo : recordNumber);
 }
@@ -61,15 +61,15 @@ Int64 TDataCursor::GetTableSize() const { return FTable ? FBackend->GetTableSize
 void TLocalCursorBackend::LockTable() {
   TDataCursor& c = FCursor;
   c.CheckOpen();
-  if (c.FExclusive || c.FLockFree) return;
+  if (c.FOptions.Exclusive || c.FOpenState.LockFree) return;
   const bool changed = c.FTable->LockTable();
-  if ((changed || c.TableChanged()) && !c.ChangeDetectionSuspended) c.Resync();
+  if ((changed || c.TableChanged()) && !c.FSwitches.ChangeDetectionSuspended) c.Resync();
 }
 
 void TLocalCursorBackend::UnlockTable() {
   TDataCursor& c = FCursor;
   c.CheckOpen();
-  if (c.FExclusive || c.FLockFree) return;
+  if (c.FOptions.Exclusive || c.FOpenState.LockFree) return;
   c.FTable->UnlockTable();
 }
 
@@ -77,14 +77,14 @@ bool TLocalCursorBackend::LockSemaphore(Integer n) {
   TDataCursor& c = FCursor;
   c.CheckOpen();
   // Nobody else can hold a semaphore of an exclusive table; a lock-free one holds none.
-  if (c.FExclusive || c.FLockFree) return c.FExclusive;
+  if (c.FOptions.Exclusive || c.FOpenState.LockFree) return c.FOptions.Exclusive;
   return c.FTable->LockSemaphore(n);
 }
 
 bool TLocalCursorBackend::UnlockSemaphore(Integer n) {
   TDataCursor& c = FCursor;
   c.CheckOpen();
-  if (c.FExclusive || c.FLockFree) return c.FExclusive;
+  if (c.FOptions.Exclusive || c.FOpenState.LockFree) return c.FOptions.Exclusive;
   return c.FTable->UnlockSemaphore(n);
 }
 
@@ -123,12 +123,12 @@ Int64 TRemoteCursorBackend::GetTableSize() {
 
 void TDataCursor::BeginWrite() {
   CheckOpen();
-  if (FExclusive || FLockFree) return;
+  if (FOptions.Exclusive || FOpenState.LockFree) return;
   const bool changed = FTable->BeginWrite();
-  if ((changed || TableChanged()) && !ChangeDetectionSuspended) Resync();
+  if ((changed || TableChanged()) && !FSwitches.ChangeDetectionSuspended) Resync();
 }
 
 void TDataCursor::EndWrite() {
-  if (!FTable || FExclusive || FLockFree) return;
+  if (!FTable || FOptions.Exclusive || FOpenState.LockFree) return;
   FTable->EndWrite();
 }

@@ -18,7 +18,8 @@ constexpr Integer MaxNavigationRestarts = 64;
 // --- filtered key list ------------------------------------------------------------------------------
 
 bool TDataCursor::UsesFilteredKeyList() const {
-  return FView.BitmapView && !IsPhysicalOrder() && !FView.Ranged && !FFilterSet.FilteredKeys.empty() && FFilterSet.FilteredKeysIndex == FView.IndexNo;
+  return FView.BitmapView && !IsPhysicalOrder() && !FView.Ranged && !FFilterSet.FilteredKeys.empty() &&
+      FFilterSet.FilteredKeysIndex == FView.IndexNo;
 }
 
 bool TDataCursor::RereadCurrentLeaf(TPageRef& leaf) {
@@ -57,7 +58,8 @@ bool TDataCursor::FindInWalkMemo(const Byte* key, TPageRef& leaf, Integer& entry
     return false;
   const auto& [page, at, number] = memo.Places[size_t(lower)];
   TIndexTree tree(*this, *FTable->GetIndexFile(), this);
-  if (!tree.ReadTreePage(page, leaf) || !IsLeafPageKind(leaf->GetPageType()) || leaf->GetIndexNumber() != FView.IndexNo ||
+  if (!tree.ReadTreePage(page, leaf) || !IsLeafPageKind(leaf->GetPageType()) ||
+      leaf->GetIndexNumber() != FView.IndexNo ||
       at > leaf->GetKeyCount() || CompareKeys(leaf->GetEntryKey(at), key, size) != 0)
     return false;
   entry = at;
@@ -73,7 +75,8 @@ bool TDataCursor::PositionOnListed(Integer index) {
   Integer ordinal = 0;
   // Going to the first (last) record, stepping off an end and coming back all land on the
   // entry the cursor already stands on: no descent for those.
-  if (index == FFilterSet.FilteredPos && CompareKeys(FView.CurrentKey.data(), key, GetKeySize()) == 0 && CurrentPositionHolds(leaf)) {
+  if (index == FFilterSet.FilteredPos && CompareKeys(FView.CurrentKey.data(), key, GetKeySize()) == 0 &&
+      CurrentPositionHolds(leaf)) {
     entry = FView.CurrentEntry;
     ordinal = FView.Ordinal;
   } else if (FindInWalkMemo(key, leaf, entry, ordinal)) {
@@ -293,7 +296,7 @@ void TDataCursor::LoadCurrentRecord(Byte direction) {
   if (!FTable || !FRecords[0]) return;
   Byte* current = FRecords[0]->GetDataPtr();
   if (FView.PhysicalRecNo < 1) {
-    std::memset(current, 0, size_t(FRecordSize));
+    std::memset(current, 0, size_t(FLayout.RecordSize));
     return;
   }
   TBuffer* buffer = nullptr;
@@ -302,7 +305,7 @@ void TDataCursor::LoadCurrentRecord(Byte direction) {
   const bool readAhead = direction != BufferDirectionNone && !FScan.On;
   while (!ReadRecord(FView.PhysicalRecNo, direction, true, buffer, readAhead)) {
   }
-  std::memcpy(current, buffer->GetDataPtr(), size_t(std::min<Integer>(FRecordSize, buffer->GetSize())));
+  std::memcpy(current, buffer->GetDataPtr(), size_t(std::min<Integer>(FLayout.RecordSize, buffer->GetSize())));
   ReleaseRecord(buffer);
   ComputeFields(current);
 }
@@ -332,6 +335,6 @@ void TDataCursor::SettleOnVisible(Byte direction) {
   SettleOneWay(false);
   if (FView.AtBOF) {
     FView.AtEOF = true;
-    std::memset(FRecords[0]->GetDataPtr(), 0, size_t(FRecordSize));
+    std::memset(FRecords[0]->GetDataPtr(), 0, size_t(FLayout.RecordSize));
   }
 }

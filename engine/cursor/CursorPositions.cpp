@@ -39,7 +39,7 @@ void TRemoteCursorBackend::SetToCursor(TDataCursor& other) {
   FCursor.RemoteCall(
       REQUEST_SETTOCURSOR, true,
       [&] {
-        FCursor.PutItem(&other.FRemoteHandle, 4);
+        FCursor.PutItem(&other.FRemote.Handle, 4);
         other.PutPosition();
       },
       [&](TRemotePacket&) { FCursor.ReadPosition(); });
@@ -162,13 +162,13 @@ void TDataCursor::SetToPhysicalRecord(Integer n) {
   Byte* current = FRecords[0]->GetDataPtr();
   TCursorReadGuard read(*this);
   if (n < 1 || n > FTable->GetPhysicalRecordCount()) {
-    std::memset(current, 0, size_t(FRecordSize));
+    std::memset(current, 0, size_t(FLayout.RecordSize));
     return;
   }
   TBuffer* buffer = nullptr;
   while (!ReadRecord(n, BufferDirectionNone, true, buffer, false)) {
   }
-  std::memcpy(current, buffer->GetDataPtr(), size_t(std::min<Integer>(FRecordSize, buffer->GetSize())));
+  std::memcpy(current, buffer->GetDataPtr(), size_t(std::min<Integer>(FLayout.RecordSize, buffer->GetSize())));
   ReleaseRecord(buffer);
   FView.AtBOF = FView.AtEOF = false;
 }

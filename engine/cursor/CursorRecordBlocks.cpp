@@ -174,7 +174,7 @@ Word TLocalCursorBackend::ReadLastRecordBlock(Integer& count, Byte* records, Byt
 Word TLocalCursorBackend::ReadAbsoluteRecordBlock(Integer recordNumber, Integer& count, Byte* records, Byte* keys) {
   TDataCursor& c = FCursor;
   TCursorReadGuard read(c);
-  if (c.ResultCursor && c.SourceCursor) {
+  if (c.FSwitches.ResultCursor && c.FOptions.SourceCursor) {
     const Integer total = c.GetRecordCount();
     if (recordNumber > total / 2) {
       c.MoveToLast();
@@ -212,7 +212,7 @@ Word TLocalCursorBackend::ReadBookmarkRecordBlock(Integer offset, const Byte* bo
 void TLocalCursorBackend::RefreshRecordBlock(Integer count, Byte* records, Byte* keys) {
   TDataCursor& c = FCursor;
   const size_t keySize = size_t(c.GetKeySize());
-  const size_t recordSize = c.FRecordSize;
+  const size_t recordSize = c.FLayout.RecordSize;
   if (!c.GetSession()->GetOptions().StrictChangeDetection) c.Refresh();
   TCursorReadGuard read(c);
   for (Integer i = 0; i < count; ++i) {
@@ -273,7 +273,7 @@ void TLocalCursorBackend::UpdateRecordBlock(Integer& count, const Byte* fieldVal
 void TLocalCursorBackend::DeleteRecordBlock(Integer count, Integer& deletedCount, Byte* records, Byte* keys) {
   TDataCursor& c = FCursor;
   const size_t keySize = size_t(c.GetKeySize());
-  const size_t recordSize = c.FRecordSize;
+  const size_t recordSize = c.FLayout.RecordSize;
   deletedCount = 0;
   for (Integer i = 0; i < count; ++i) {
     Byte* record = records + size_t(i) * recordSize;
@@ -345,7 +345,7 @@ void TRemoteCursorBackend::SendRecordBlock(Word code, Integer count, const Byte*
                                            const std::function<void(TRemotePacket& reply)>& reply) {
   TDataCursor& c = FCursor;
   const size_t keySize = size_t(c.GetKeySize());
-  const size_t recordSize = c.FRecordSize;
+  const size_t recordSize = c.FLayout.RecordSize;
   c.RemoteCall(
       code, false,
       [&] {
@@ -362,7 +362,7 @@ void TRemoteCursorBackend::SendRecordBlock(Word code, Integer count, const Byte*
 void TRemoteCursorBackend::RefreshRecordBlock(Integer count, Byte* records, Byte* keys) {
   TDataCursor& c = FCursor;
   const size_t keySize = size_t(c.GetKeySize());
-  const size_t recordSize = c.FRecordSize;
+  const size_t recordSize = c.FLayout.RecordSize;
   SendRecordBlock(REQUEST_REFRESHRECORDBLOCK, count, records, keys, [&](TRemotePacket&) {
     std::vector<Byte> copy(recordSize * size_t(count) + keySize * size_t(count));
     for (Integer i = 0; i < count; ++i) c.GetItem(copy.data() + size_t(i) * recordSize, Integer(recordSize));
@@ -385,7 +385,7 @@ void TRemoteCursorBackend::UpdateRecordBlock(Integer& count, const Byte* fieldVa
 
 void TRemoteCursorBackend::DeleteRecordBlock(Integer count, Integer& deletedCount, Byte* records, Byte* keys) {
   TDataCursor& c = FCursor;
-  const size_t recordSize = c.FRecordSize;
+  const size_t recordSize = c.FLayout.RecordSize;
   deletedCount = 0;
   SendRecordBlock(REQUEST_DELETERECORDBLOCK, count, records, keys, [&](TRemotePacket& reply) {
     const Integer deleted = reply.ReadInteger();
@@ -405,7 +405,7 @@ Word TRemoteCursorBackend::ReadBlock(Word code, const std::function<void()>& ite
   c.CheckConnected();
   c.SetRequestCode(code);
   c.ClearRequest();
-  c.PutItem(&c.FRemoteHandle, 4);
+  c.PutItem(&c.FRemote.Handle, 4);
   items();
   c.FinishRequest();
   c.SendRequest();
@@ -417,7 +417,7 @@ Word TRemoteCursorBackend::ReadBlock(Word code, const std::function<void()>& ite
   // The reply overwrites the caller's arrays: never more slots than were asked for.
   if (filled < 0 || filled > asked) c.GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
   const size_t keySize = size_t(c.GetKeySize());
-  const size_t recordSize = c.FRecordSize;
+  const size_t recordSize = c.FLayout.RecordSize;
   std::vector<Byte> copy((recordSize + keySize) * size_t(filled));
   Byte* keyCopy = copy.data() + recordSize * size_t(filled);
   for (Integer i = 0; i < filled; ++i) c.GetItem(copy.data() + size_t(i) * recordSize, Integer(recordSize));
@@ -436,8 +436,8 @@ void TRemoteCursorBackend::WriteBlock(Word code, Integer& count, const Byte* fie
   c.CheckConnected();
   c.SetRequestCode(code);
   c.ClearRequest();
-  c.PutItem(&c.FRemoteHandle, 4);
-  c.PutItem(record, c.FRecordSize);
+  c.PutItem(&c.FRemote.Handle, 4);
+  c.PutItem(record, c.FLayout.RecordSize);
   c.PutItem(key, c.GetKeySize());
   const Byte* entry = fieldValues;
   for (const TFieldDesc& f : c.FLayout.Descs) {
@@ -462,9 +462,9 @@ void TRemoteCursorBackend::WriteBlock(Word code, Integer& count, const Byte* fie
   TRemotePacket& reply = c.GetSession()->GetLink().GetReply();
   const Integer filled = reply.ReadInteger();
   if (filled < 0 || filled > 1) c.GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
-  std::vector<Byte> recordCopy(c.FRecordSize);
+  std::vector<Byte> recordCopy(c.FLayout.RecordSize);
   std::vector<Byte> keyCopy(static_cast<size_t>(c.GetKeySize()));
-  c.GetItem(recordCopy.data(), c.FRecordSize);
+  c.GetItem(recordCopy.data(), c.FLayout.RecordSize);
   c.GetItem(keyCopy.data(), c.GetKeySize());
   std::memcpy(record, recordCopy.data(), recordCopy.size());
   std::memcpy(key, keyCopy.data(), keyCopy.size());

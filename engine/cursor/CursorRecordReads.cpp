@@ -77,10 +77,10 @@ Word TDataCursor::GetCurrentRecordLocal(Byte* buffer, bool lock) {
     // Compare against what is stored now, not against an older copy.
     LoadCurrentRecord(BufferDirectionNone);
     Byte* old = FRecords[1]->GetDataPtr();
-    std::memcpy(old, current, size_t(FRecordSize));
+    std::memcpy(old, current, size_t(FLayout.RecordSize));
     const bool deleted = ::GetRecordStatus(current) == RECORD_STATUS_DELETED || FView.PhysicalRecNo != number;
     const bool differs = buffer && GetRecordHash(buffer) != GetRecordHash(old);
-    if (!FExclusive && (deleted || differs)) Fail(ZDB_KEYORRECDELETED);
+    if (!FOptions.Exclusive && (deleted || differs)) Fail(ZDB_KEYORRECDELETED);
     unlock.Dismiss();
   } else if (!lock) {
     LoadCurrentRecord(BufferDirectionNone);
@@ -97,7 +97,7 @@ Word TDataCursor::GetCurrentRecordLocal(Byte* buffer, bool lock) {
     if (code != 0)
       ClearRecord(buffer);
     else
-      std::memcpy(buffer, current, size_t(FRecordSize));
+      std::memcpy(buffer, current, size_t(FLayout.RecordSize));
   }
   return code;
 }
@@ -122,7 +122,7 @@ Word TDataCursor::CloneCurrentRecordLocal(Byte* buffer) {
     std::memcpy(buffer + field.Offset, current + field.Offset, size_t(field.PhysicalSize) + 1);
   }
   // A BLOB's blocks belong to its record: the clone gets buffers of its own with the same contents.
-  std::vector<Byte> source(current, current + FRecordSize);
+  std::vector<Byte> source(current, current + FLayout.RecordSize);
   for (Integer n = 1; n <= Integer(FLayout.Descs.size()); ++n) {
     const TFieldDesc& field = FLayout.Descs[size_t(n - 1)];
     if (field.DataType != FIELD_TYPE_BLOB || field.Computed || IsFieldNull(field, source.data())) continue;
@@ -147,7 +147,7 @@ bool TDataCursor::ReadPhysicalRecord(Integer n, Byte* buffer) {
   TBuffer* stored = nullptr;
   while (!ReadRecord(n, BufferDirectionNone, false, stored, false)) {
   }
-  std::memcpy(buffer, stored->GetDataPtr(), size_t(std::min<Integer>(FRecordSize, stored->GetSize())));
+  std::memcpy(buffer, stored->GetDataPtr(), size_t(std::min<Integer>(FLayout.RecordSize, stored->GetSize())));
   ReleaseRecord(stored);
   if (::GetRecordStatus(buffer) == RECORD_STATUS_DELETED) return false;
   ComputeFields(buffer);
@@ -171,7 +171,7 @@ Word TDataCursor::GetNextRecordLocal(Byte* buffer) {
     if (buffer) ClearRecord(buffer);
     return ZDB_EOF;
   }
-  if (buffer) std::memcpy(buffer, FRecords[0]->GetDataPtr(), size_t(FRecordSize));
+  if (buffer) std::memcpy(buffer, FRecords[0]->GetDataPtr(), size_t(FLayout.RecordSize));
   return 0;
 }
 
@@ -191,11 +191,11 @@ Word TDataCursor::GetPriorRecordLocal(Byte* buffer) {
     if (buffer) ClearRecord(buffer);
     return ZDB_BOF;
   }
-  if (buffer) std::memcpy(buffer, FRecords[0]->GetDataPtr(), size_t(FRecordSize));
+  if (buffer) std::memcpy(buffer, FRecords[0]->GetDataPtr(), size_t(FLayout.RecordSize));
   return 0;
 }
 
-void TDataCursor::ClearRecord(Byte* buffer) const { std::memset(buffer, 0, size_t(FRecordSize)); }
+void TDataCursor::ClearRecord(Byte* buffer) const { std::memset(buffer, 0, size_t(FLayout.RecordSize)); }
 
 // --- record blocks -----------------------------------------------------------------------------------------
 
@@ -213,14 +213,14 @@ Integer TDataCursor::FillNextRecords(Integer firstSlot, Integer count, Byte* key
     LoadCurrentRecord(BufferDirectionForward);
     SettleOnVisible(1);
     Byte* key = keys + size_t(slot - 1) * keySize;
-    Byte* record = records + size_t(slot - 1) * size_t(FRecordSize);
+    Byte* record = records + size_t(slot - 1) * size_t(FLayout.RecordSize);
     if (FView.AtEOF) {
       ClearRecord(record);
       ClearBookmark(key);
       result = ZDB_EOF;
       break;
     }
-    std::memcpy(record, FRecords[0]->GetDataPtr(), size_t(FRecordSize));
+    std::memcpy(record, FRecords[0]->GetDataPtr(), size_t(FLayout.RecordSize));
     GetBookmark(key);
     last = slot;
   }
@@ -233,7 +233,7 @@ Integer TDataCursor::FillPriorRecords(Integer firstSlot, Integer count, Byte* ke
   if (!FTable) return 0;
   TCursorReadGuard read(*this);
   const size_t keySize = size_t(GetKeySize());
-  const size_t recordSize = size_t(FRecordSize);
+  const size_t recordSize = size_t(FLayout.RecordSize);
   Integer filled = 0;
   Integer slot = count;
   for (; slot >= firstSlot; --slot) {
@@ -287,7 +287,8 @@ Integer TDataCursor::CountPhysicalRun(Integer count, Byte direction) {
   const auto* leaf = static_cast<const TPage*>(FView.CurrentPage != 0 ? FTable->GetIndexFile()->FindBuffer(FView.CurrentPage)
                                                                  : nullptr);
   if (leaf == nullptr || leaf->GetIndexNumber() != FView.IndexNo || !IsLeafPageKind(leaf->GetPageType()) ||
-      FView.CurrentEntry < 1 || FView.CurrentEntry > leaf->GetKeyCount() || leaf->GetEntryPointer(FView.CurrentEntry) != FView.PhysicalRecNo)
+      FView.CurrentEntry < 1 || FView.CurrentEntry > leaf->GetKeyCount() ||
+          leaf->GetEntryPointer(FView.CurrentEntry) != FView.PhysicalRecNo)
     return 1;
   Integer entry = FView.CurrentEntry;
   Integer previous = FView.PhysicalRecNo;

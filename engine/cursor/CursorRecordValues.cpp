@@ -131,7 +131,7 @@ void TDataCursor::AssignAutoIncValues(Byte* record, bool final) {
 
 bool TDataCursor::RecordIDInUse(Integer id) {
   if (FTable->IsDefaultPrimaryIndex()) {
-    std::vector<Byte> probe(size_t(FRecordSize), 0);
+    std::vector<Byte> probe(size_t(FLayout.RecordSize), 0);
     ::SetRecordID(probe.data(), id);
     const Integer saved = FView.IndexNo;
     SelectIndex(0);
@@ -215,8 +215,8 @@ void TDataCursor::AssignRecordID(Byte* record, bool final) {
 }
 
 void TDataCursor::ComputeRecordHash(const Byte* record, TMD5Digest& digest) const {
-  const Integer size = FTable ? FTable->GetRecordSize() : Integer(FRecordSize);
-  if ((FTable && FTable->GetBlobFieldCount() > 0) || ResultCursor) {
+  const Integer size = FTable ? FTable->GetRecordSize() : Integer(FLayout.RecordSize);
+  if ((FTable && FTable->GetBlobFieldCount() > 0) || FSwitches.ResultCursor) {
     digest = ::ComputeRecordHash(record, size, FLayout.Descs.data(), Integer(FLayout.Descs.size()));
     return;
   }
@@ -232,11 +232,11 @@ void TDataCursor::CheckConstraints(const Byte* record) {
     if (f.Required && isNull) FailText(ZDB_REQDERR, f.FieldName, "");
     if (isNull && f.DataType != FIELD_TYPE_STRING) continue;
     if (!f.MinValue.empty()) {
-      const TLimitCompare c = CompareWithLimit(f, record, f.MinValue, FLocale);
+      const TLimitCompare c = CompareWithLimit(f, record, f.MinValue, FLayout.Locale);
       if (c.Valid && c.Order < 0) FailText(ZDB_MINVALERR, f.FieldName, "");
     }
     if (!f.MaxValue.empty()) {
-      const TLimitCompare c = CompareWithLimit(f, record, f.MaxValue, FLocale);
+      const TLimitCompare c = CompareWithLimit(f, record, f.MaxValue, FLayout.Locale);
       if (c.Valid && c.Order > 0) FailText(ZDB_MAXVALERR, f.FieldName, "");
     }
   }

@@ -45,7 +45,8 @@ void TDataCursor::FinishRequest() {
       ZDB_ASSERT(!lengths.empty() && lengths.front() == 4);
       lengths.erase(lengths.begin());
     }
-    ZDB_ASSERT(MatchesWireItems(entry->Request, lengths, GetKeySize(), FRecordSize, GetSession()->GetLink().ServerVersion));
+    ZDB_ASSERT(MatchesWireItems(entry->Request, lengths, GetKeySize(), FLayout.RecordSize,
+        GetSession()->GetLink().ServerVersion));
     (void)split;
   }
 #endif
@@ -106,10 +107,10 @@ void TDataCursor::ServeCallback(Word kind) {
       TFilter* filter = FirstCallbackFilter();
       bool keep = false;
       if (filter) {
-        std::vector<Byte> record(FRecordSize, 0);
-        GetItem(record.data(), FRecordSize);
+        std::vector<Byte> record(FLayout.RecordSize, 0);
+        GetItem(record.data(), FLayout.RecordSize);
         const Integer physical = reply.ReadInteger();
-        guarded([&] { keep = filter->Callback(filter->CallbackData, FRecordSize, record.data(), physical); });
+        guarded([&] { keep = filter->Callback(filter->CallbackData, FLayout.RecordSize, record.data(), physical); });
       }
       answer.push_back(keep ? 1 : 0);
       break;
@@ -140,10 +141,10 @@ void TDataCursor::ServeCallback(Word kind) {
       break;
     }
     case 8: {
-      std::vector<Byte> record(FRecordSize, 0);
-      std::vector<Byte> second(FRecordSize, 0);
-      GetItem(record.data(), FRecordSize);
-      GetItem(second.data(), FRecordSize);
+      std::vector<Byte> record(FLayout.RecordSize, 0);
+      std::vector<Byte> second(FLayout.RecordSize, 0);
+      GetItem(record.data(), FLayout.RecordSize);
+      GetItem(second.data(), FLayout.RecordSize);
       const Integer physical = reply.ReadInteger();
       const Byte operation = reply.ReadByte();
       const bool retry = s.GetLink().ServerVersion >= ErrorActionRetryVersion ? reply.ReadBool() : false;
@@ -266,9 +267,9 @@ Word TDataCursor::RemoteReadRecord(Word code, Byte* buffer) {
     CheckConnected();
     SetRequestCode(code);
     ClearRequest();
-    PutItem(&FRemoteHandle, 4);
+    PutItem(&FRemote.Handle, 4);
     PutPosition();
-    const Integer count = FReadAheadCount < 1 ? 1 : FReadAheadCount;
+    const Integer count = FSwitches.ReadAheadCount < 1 ? 1 : FSwitches.ReadAheadCount;
     Byte countBytes[4];
     StoreI32(countBytes, count);
     PutItem(countBytes, 4);
@@ -282,7 +283,7 @@ Word TDataCursor::RemoteReadRecord(Word code, Byte* buffer) {
   const Word result = LoadU16(resultBytes);
   ReadBlockPosition();
   if (result == 0 && buffer) {
-    GetBlockItem(buffer, FRecordSize);
+    GetBlockItem(buffer, FLayout.RecordSize);
   } else {
     SkipBlockItem();
     if (buffer) ClearRecord(buffer);
@@ -297,7 +298,7 @@ void TDataCursor::RemoteSimple(Word code) {
   CheckConnected();
   SetRequestCode(code);
   ClearRequest();
-  PutItem(&FRemoteHandle, 4);
+  PutItem(&FRemote.Handle, 4);
   FinishRequest();
   SendRequest();
   CheckReplyError();
@@ -308,7 +309,7 @@ void TDataCursor::RemotePositionRequest(Word code) {
   CheckConnected();
   SetRequestCode(code);
   ClearRequest();
-  PutItem(&FRemoteHandle, 4);
+  PutItem(&FRemote.Handle, 4);
   if (code == REQUEST_REFRESH) PutPosition();
   FinishRequest();
   SendRequest();
@@ -324,35 +325,35 @@ void TDataCursor::RemoteOpen(bool inExchange) {
     CheckConnected();
     SetRequestCode(REQUEST_OPENCURSOR);
     ClearRequest();
-    PutItem(&FRemoteHandle, 4);
-    PutItem(FTableName.data(), Integer(FTableName.size()));
-    const Byte exclusive = FExclusive ? 1 : 0;
-    const Byte readOnly = FReadOnly ? 1 : 0;
+    PutItem(&FRemote.Handle, 4);
+    PutItem(FOptions.TableName.data(), Integer(FOptions.TableName.size()));
+    const Byte exclusive = FOptions.Exclusive ? 1 : 0;
+    const Byte readOnly = FOptions.ReadOnly ? 1 : 0;
     PutItem(&exclusive, 1);
     PutItem(&readOnly, 1);
     FinishRequest();
     SendRequest();
     CheckReplyError();
   }
-  if (ResultCursor != SourceCursor || FTable->GetLayoutUseCount() == 1) FTable->LoadRemoteLayout();
+  if (FSwitches.ResultCursor != FOptions.SourceCursor || FTable->GetLayoutUseCount() == 1) FTable->LoadRemoteLayout();
   FView.CurrentKey.assign(size_t(KeyBufferSize), 0);
   ReadPosition();
   const Byte indexNo = s.GetLink().GetReply().ReadByte();
   lock.reset();
 
-  if (FTable->ReadOnly) FReadOnly = true;
-  FLockFree = FTable->ReadOnlyFiles;
-  if (FLockFree) FReadOnly = true;
-  FLocale = FTable->GetLocaleId();
-  FTextParams.SetLocale(FLocale);
-  FLayout.CharOrder = s.GetEngine()->GetLocaleCharOrder(FLocale);
-  FKeys.SetKeyLocale(FLocale, FLayout.CharOrder);
-  FFieldCount = Word(FTable->GetFieldCount());
-  FRecordSize = Word(FTable->GetRecordSize());
+  if (FTable->ReadOnly) FOptions.ReadOnly = true;
+  FOpenState.LockFree = FTable->ReadOnlyFiles;
+  if (FOpenState.LockFree) FOptions.ReadOnly = true;
+  FLayout.Locale = FTable->GetLocaleId();
+  FTextParams.SetLocale(FLayout.Locale);
+  FLayout.CharOrder = s.GetEngine()->GetLocaleCharOrder(FLayout.Locale);
+  FKeys.SetKeyLocale(FLayout.Locale, FLayout.CharOrder);
+  FLayout.FieldCount = Word(FTable->GetFieldCount());
+  FLayout.RecordSize = Word(FTable->GetRecordSize());
   LoadFieldDescriptors();
   for (auto& record : FRecords) {
     record = FTable->CreateRecordBuffer();
-    record->SetSize(FRecordSize);
+    record->SetSize(FLayout.RecordSize);
   }
   FFilterSet.Filtered = false;
   FView.Ranged = false;
@@ -367,7 +368,7 @@ bool TDataCursor::RemoteSetToRecordNumber(Integer n) {
     CheckConnected();
     SetRequestCode(REQUEST_SETTORECNO);
     ClearRequest();
-    PutItem(&FRemoteHandle, 4);
+    PutItem(&FRemote.Handle, 4);
     Byte number[4];
     StoreI32(number, n);
     PutItem(number, 4);
@@ -384,12 +385,12 @@ Word TDataCursor::RemoteCurrentRecord(Word code, Byte* buffer, bool lock) {
   CheckConnected();
   SetRequestCode(code);
   ClearRequest();
-  PutItem(&FRemoteHandle, 4);
+  PutItem(&FRemote.Handle, 4);
   PutPosition();
   if (code == REQUEST_GETCURRECORD) {
-    std::vector<Byte> record(FRecordSize, 0);
-    if (buffer) std::memcpy(record.data(), buffer, FRecordSize);
-    PutItem(record.data(), FRecordSize);
+    std::vector<Byte> record(FLayout.RecordSize, 0);
+    if (buffer) std::memcpy(record.data(), buffer, FLayout.RecordSize);
+    PutItem(record.data(), FLayout.RecordSize);
     const Byte flag = lock ? 1 : 0;
     PutItem(&flag, 1);
   }
@@ -399,15 +400,16 @@ Word TDataCursor::RemoteCurrentRecord(Word code, Byte* buffer, bool lock) {
   TRemotePacket& reply = GetSession()->GetLink().GetReply();
   const Word result = reply.ReadWord();
   ReadPosition();
-  std::vector<Byte> record(FRecordSize, 0);
-  GetItem(record.data(), FRecordSize);
+  std::vector<Byte> record(FLayout.RecordSize, 0);
+  GetItem(record.data(), FLayout.RecordSize);
   if (buffer) {
     if (result == 0)
-      std::memcpy(buffer, record.data(), FRecordSize);
+      std::memcpy(buffer, record.data(), FLayout.RecordSize);
     else
       ClearRecord(buffer);
   }
-  if (result == 0 && lock && FTable && GetSession()->GetOptions().LockProtocol == lpPessimistic && FView.PhysicalRecNo > 0 &&
+  if (result == 0 && lock && FTable && GetSession()->GetOptions().LockProtocol == lpPessimistic &&
+      FView.PhysicalRecNo > 0 &&
       !FTable->IsRecordLocked(FView.PhysicalRecNo))
     FTable->LockRecord(FView.PhysicalRecNo);
   return result;
@@ -418,7 +420,7 @@ bool TDataCursor::RemoteSetToBookmark(const Byte* bookmark, bool restore, bool r
   CheckConnected();
   SetRequestCode(REQUEST_SETTOBOOKMARK);
   ClearRequest();
-  PutItem(&FRemoteHandle, 4);
+  PutItem(&FRemote.Handle, 4);
   PutItem(bookmark, GetKeySize());
   const Byte flags[2] = {Byte(restore ? 1 : 0), Byte(readLockHeld ? 1 : 0)};
   PutItem(&flags[0], 1);
@@ -468,7 +470,7 @@ void TDataCursor::PrepareStarColumns() {
   const String database = FDatabase->GetDatabaseName();
   for (size_t i = 0; i < fields.size(); ++i) {
     TFieldDesc& d = fields[i];
-    d.OriginName = (FTableName + "." + d.FieldName).substr(0, 100);
+    d.OriginName = (FOptions.TableName + "." + d.FieldName).substr(0, 100);
     d.OriginFieldNo = SmallInt(i + 1);
     d.OriginDatabase = database.substr(0, 100);
     d.Expression = 0;

@@ -22,7 +22,7 @@ void TDataCursor::RemoteCall(Word code, bool positional, const std::function<voi
   CheckConnected();
   SetRequestCode(code);
   ClearRequest();
-  PutItem(&FRemoteHandle, 4);
+  PutItem(&FRemote.Handle, 4);
   if (positional) PutPosition();
   if (items) items();
   FinishRequest();

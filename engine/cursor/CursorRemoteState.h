@@ -8,6 +8,8 @@
 #include "platform/rtl/Types.h"
 
 struct TCursorRemoteState {
+  // The server's cursor; 0 until the server made it.
+  Cardinal Handle = 0;
   std::vector<Byte> PositionKey;
   // The header of the last request that moved the server's cursor.
   std::array<Byte, RemoteHeaderSize> LastPositioning{};

@@ -120,7 +120,7 @@ void TDataCursor::CloseWorkTable(bool keep, const String& journal) {
   try {
     CloseCursor(true);
     if (!keep && !FileRegistry().FileExists(journal, FDatabase->IsMemory())) DeleteTable();
-    FDatabase->ReleaseTempTable(FTableName);
+    FDatabase->ReleaseTempTable(FOptions.TableName);
   } catch (...) {
     ReportUnthrowable("Internal error closing a work table");
   }

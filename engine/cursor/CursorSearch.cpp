@@ -224,7 +224,7 @@ bool TRemoteCursorBackend::FindNearest(const Byte* keyOrRecord, bool asKey, Inte
       [&](TRemotePacket& r) {
         found = r.ReadBool();
         c.ReadPosition();
-        if (result) c.GetItem(result, c.FRecordSize);
+        if (result) c.GetItem(result, c.FLayout.RecordSize);
       });
   return found;
 }
@@ -235,7 +235,7 @@ void TRemoteCursorBackend::FindKeyPrefix(const Byte* record, Integer fieldCount)
   // the last record with EOF set, where the prefix search stands on it as a record.
   FindNearest(record, false, fieldCount, true, 0, nullptr);
   if (c.FView.AtEOF && !c.FView.AtBOF) {
-    std::vector<Byte> last(size_t(c.FRecordSize), 0);
+    std::vector<Byte> last(size_t(c.FLayout.RecordSize), 0);
     c.SetToEnd();
     c.GetPriorRecord(last.data());
   }
@@ -244,9 +244,9 @@ void TRemoteCursorBackend::FindKeyPrefix(const Byte* record, Integer fieldCount)
 bool TRemoteCursorBackend::FindKey(const Byte* record, Byte* result) {
   TDataCursor& c = FCursor;
   // An exact search over every key field; the server leaves a miss on the next key.
-  std::vector<Byte> found(size_t(c.FRecordSize), 0);
+  std::vector<Byte> found(size_t(c.FLayout.RecordSize), 0);
   if (!FindNearest(record, false, 0, false, 0, found.data())) return false;
-  if (result) std::memcpy(result, found.data(), size_t(c.FRecordSize));
+  if (result) std::memcpy(result, found.data(), size_t(c.FLayout.RecordSize));
   return true;
 }
 
@@ -263,7 +263,7 @@ bool TRemoteCursorBackend::Locate(Integer fieldCount, const Word* fields, const 
         Byte list[256] = {};
         for (Integer i = 0; i < fieldCount; ++i) StoreU16(list + 2 * i, fields[i]);
         c.PutItem(list, 256);
-        c.PutItem(values, c.FRecordSize);
+        c.PutItem(values, c.FLayout.RecordSize);
         c.PutByteItem(caseInsensitive ? 1 : 0);
         const Byte partial[2] = {Byte(partialLength & 0xFF), Byte((partialLength >> 8) & 0xFF)};
         c.PutItem(partial, 2);
@@ -272,7 +272,7 @@ bool TRemoteCursorBackend::Locate(Integer fieldCount, const Word* fields, const 
       [&](TRemotePacket& r) {
         found = r.ReadBool();
         c.ReadPosition();
-        if (result) c.GetItem(result, c.FRecordSize);
+        if (result) c.GetItem(result, c.FLayout.RecordSize);
       });
   return found;
 }
@@ -297,7 +297,8 @@ bool TDataCursor::FindNearestLocal(const Byte* keyOrRecord, bool asKey, Integer 
     length = FKeys.GetPartialKeyLength(fieldCount, partialLength);
     PadKeyLow(key.data(), length);
     KeySearch(key.data(), true);
-    found = GetRecordCount() != 0 && !(FView.AtBOF && FView.AtEOF) && CompareKeys(FView.CurrentKey.data(), key.data(), length) == 0;
+    found = GetRecordCount() != 0 && !(FView.AtBOF && FView.AtEOF) && CompareKeys(FView.CurrentKey.data(), key.data(),
+        length) == 0;
   } else {
     found = KeySearch(key.data(), nearest);
   }
@@ -315,7 +316,7 @@ bool TDataCursor::FindNearestLocal(const Byte* keyOrRecord, bool asKey, Integer 
     BuildKey(FRecords[0]->GetDataPtr(), reached.data());
     found = HasCurrentRecord() && CompareKeys(reached.data(), key.data(), length) == 0;
   }
-  if (result) std::memcpy(result, FRecords[0]->GetDataPtr(), size_t(FRecordSize));
+  if (result) std::memcpy(result, FRecords[0]->GetDataPtr(), size_t(FLayout.RecordSize));
   return found;
 }
 
@@ -369,7 +370,7 @@ bool TDataCursor::FindKeyLocal(const Byte* record, Byte* result) {
   leaf.Release();
   FView.AtBOF = FView.AtEOF = false;
   LoadCurrentRecord(BufferDirectionNone);
-  if (result) std::memcpy(result, FRecords[0]->GetDataPtr(), size_t(FRecordSize));
+  if (result) std::memcpy(result, FRecords[0]->GetDataPtr(), size_t(FLayout.RecordSize));
   return true;
 }
 
@@ -379,7 +380,7 @@ bool TDataCursor::LocateLocal(Integer fieldCount, const Word* fields, const Byte
                               Integer partialLength, Byte* result) {
   if (!FTable || fieldCount < 1 || fieldCount > MaxIndexKeyFields) return false;
   for (Integer i = 0; i < fieldCount; ++i)
-    if (fields[i] < 1 || fields[i] > FFieldCount) FailField(IntToStr(fields[i]));
+    if (fields[i] < 1 || fields[i] > FLayout.FieldCount) FailField(IntToStr(fields[i]));
   TCursorReadGuard read(*this);
   bool anyString = false;
   for (Integer i = 0; i < fieldCount; ++i)
@@ -415,7 +416,8 @@ bool TDataCursor::LocateByIndex(Integer indexNo, Integer fieldCount, const Byte*
   } else {
     PadKeyLow(key.data(), length);
     KeySearch(key.data(), true);
-    found = GetRecordCount() != 0 && !(FView.AtBOF && FView.AtEOF) && CompareKeys(FView.CurrentKey.data(), key.data(), length) == 0;
+    found = GetRecordCount() != 0 && !(FView.AtBOF && FView.AtEOF) && CompareKeys(FView.CurrentKey.data(), key.data(),
+        length) == 0;
   }
   LoadCurrentRecord(BufferDirectionForward);
   SettleOnVisible(1);
@@ -442,7 +444,7 @@ bool TDataCursor::LocateByIndex(Integer indexNo, Integer fieldCount, const Byte*
       Reposition();
     }
   }
-  if (found && result) std::memcpy(result, FRecords[0]->GetDataPtr(), size_t(FRecordSize));
+  if (found && result) std::memcpy(result, FRecords[0]->GetDataPtr(), size_t(FLayout.RecordSize));
   return found;
 }
 
@@ -501,10 +503,10 @@ bool TDataCursor::LocateByScan(Integer fieldCount, const Word* fields, const Byt
     }
   });
   ActivateFilter(filter);
-  std::vector<Byte> record(size_t(FRecordSize), 0);
+  std::vector<Byte> record(size_t(FLayout.RecordSize), 0);
   SetToBegin();
   if (GetRecordCount() != 0 && GetNextRecord(record.data()) == 0) {
-    if (result) std::memcpy(result, record.data(), size_t(FRecordSize));
+    if (result) std::memcpy(result, record.data(), size_t(FLayout.RecordSize));
     return true;
   }
   // Nothing found: back where the cursor stood.

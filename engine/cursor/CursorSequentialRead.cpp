@@ -51,12 +51,13 @@ bool TDataCursor::ReadSequentialBlock(Integer number) {
 }
 
 bool TDataCursor::ServeSequentialRecord(Byte* buffer) {
-  if (FView.AtBOF || FView.AtEOF || FView.PhysicalRecNo < 1 || !IsPhysicalOrder() || FFilterSet.Filtered || FView.Ranged || FLayout.HasComputed ||
-      RawCopyMode || !FRecords[0] || GetTableRecordCount() == 0)
+  if (FView.AtBOF || FView.AtEOF || FView.PhysicalRecNo < 1 || !IsPhysicalOrder() || FFilterSet.Filtered ||
+      FView.Ranged || FLayout.HasComputed ||
+      FOptions.RawCopyMode || !FRecords[0] || GetTableRecordCount() == 0)
     return false;
   TDataFile& file = *FTable->GetDataFile();
   const Integer disk = file.GetDiskBufferSize();
-  if (FRecordSize > file.GetBufferDataSize() || file.GetBufferDataSize() > disk) return false;
+  if (FLayout.RecordSize > file.GetBufferDataSize() || file.GetBufferDataSize() > disk) return false;
   Cardinal position = Cardinal(FView.PhysicalRecNo);
   if (!FView.ViewBitmap->FindNext(position)) return false;
   const Integer number = Integer(position);
@@ -69,10 +70,10 @@ bool TDataCursor::ServeSequentialRecord(Byte* buffer) {
   // Leaving the view is the ordinary step's.
   if (::GetRecordStatus(image) == RECORD_STATUS_DELETED) return false;
   Byte* current = FRecords[0]->GetDataPtr();
-  std::memcpy(current, image, size_t(FRecordSize));
+  std::memcpy(current, image, size_t(FLayout.RecordSize));
   ::SetRecordLink(current, number);
   FView.PhysicalRecNo = number;
   FView.AtBOF = FView.AtEOF = false;
-  if (buffer) std::memcpy(buffer, current, size_t(FRecordSize));
+  if (buffer) std::memcpy(buffer, current, size_t(FLayout.RecordSize));
   return true;
 }

@@ -140,7 +140,7 @@ void TDataCursor::FreeRecord(TBuffer& buffer) {
   Byte* data = buffer.GetDataPtr();
   ::SetRecordStatus(data, RECORD_STATUS_DELETED);
   buffer.SetModified(true);
-  if (RawCopyMode) return;
+  if (FOptions.RawCopyMode) return;
   const Integer head = FTable->GetFreeRecordHead();
   ::SetRecordLink(data, head == FTable->GetPhysicalRecordCount() + 1 ? 0 : head);
   FTable->SetFreeRecordHead(buffer.GetNumber());
@@ -151,7 +151,8 @@ bool TDataCursor::ReadRecord(Integer number, Byte direction, bool setNumber, TBu
   if (number < 1 || number > FTable->GetPhysicalRecordCount()) FTable->GetDataFile()->RaiseCorruptError();
   if (!FTable->GetRecord(this, number, readAhead, direction, buffer)) return false;
   Byte* data = buffer->GetDataPtr();
-  if (setNumber && !RawCopyMode && ::GetRecordStatus(data) != RECORD_STATUS_DELETED) ::SetRecordLink(data, number);
+  if (setNumber && !FOptions.RawCopyMode && ::GetRecordStatus(data) != RECORD_STATUS_DELETED) ::SetRecordLink(data,
+      number);
   return true;
 }
 
@@ -168,7 +169,7 @@ void TDataCursor::FreeBlock(TBlock& block) {
 
 bool TDataCursor::ReadBlobBlock(Integer number, Byte direction, TBlock*& block, Integer blockCount) {
   block = nullptr;
-  FBlobReadAhead = blockCount;
+  FSwitches.BlobReadAhead = blockCount;
   TBuffer* buffer = nullptr;
   if (!FTable->GetBlobBlock(this, number, true, direction, buffer)) return false;
   block = static_cast<TBlock*>(buffer);
@@ -204,7 +205,7 @@ void TDataCursor::ComputeFields(Byte* record) {
     const TFieldDesc& field = FLayout.Descs[i];
     TExpToken* tree = field.Computed ? GetFieldExpression(field) : nullptr;
     if (!tree) continue;
-    EvaluateExpression(tree, record, this, FLocale, &TDataCursor::FieldValueForExpression);
+    EvaluateExpression(tree, record, this, FLayout.Locale, &TDataCursor::FieldValueForExpression);
     if (tree->IsNull || tree->GetValue() == nullptr) {
       SetFieldValue(Integer(i + 1), record, true, nullptr);
     } else {

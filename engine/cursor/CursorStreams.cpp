@@ -133,7 +133,7 @@ void TDataCursor::SaveToStreamLocal(std::vector<Byte>& block, Byte mode, bool pr
     out.Put(name.data(), name.size());
   }
 
-  std::vector<Byte> value(size_t(FRecordSize) + 8, 0);
+  std::vector<Byte> value(size_t(FLayout.RecordSize) + 8, 0);
   TStepProgress steps(*this);
   auto writeRecord = [&](Byte* record, bool deleted) {
     if (mode == 1 || mode == 2) {
@@ -169,14 +169,15 @@ void TDataCursor::SaveToStreamLocal(std::vector<Byte>& block, Byte mode, bool pr
     }
   };
 
-  std::vector<Byte> record(size_t(FRecordSize), 0);
+  std::vector<Byte> record(size_t(FLayout.RecordSize), 0);
   if (mode == 2) {
     const Integer total = GetPhysicalRecordCount();
     for (Integer n = 1; n <= total; ++n) {
       TBuffer* buffer = nullptr;
       while (!ReadRecord(n, BufferDirectionNone, false, buffer, false)) {
       }
-      std::memcpy(record.data(), buffer->GetDataPtr(), size_t(std::min<Integer>(FRecordSize, buffer->GetSize())));
+      std::memcpy(record.data(), buffer->GetDataPtr(), size_t(std::min<Integer>(FLayout.RecordSize,
+          buffer->GetSize())));
       ReleaseRecord(buffer);
       if (GetRecordStatus(record.data()) != 0) writeRecord(record.data(), true);
       if (progress) steps.Report(Integer(Int64{n} * 100 / total));
@@ -204,7 +205,7 @@ void TDataCursor::LoadFromStreamLocal(const Byte* block, Integer length, Byte mo
   }
   auto fail = [&](const String& text, const String& field = String()) {
     TEngineErrorContext context;
-    context.Table = FTableName;
+    context.Table = FOptions.TableName;
     context.Database = FDatabase->GetDisplayName();
     context.Message = text;
     context.Field = field;
@@ -261,7 +262,7 @@ void TDataCursor::LoadFromStreamLocal(const Byte* block, Integer length, Byte mo
     }
   });
 
-  std::vector<Byte> record(size_t(FRecordSize), 0);
+  std::vector<Byte> record(size_t(FLayout.RecordSize), 0);
   std::vector<Byte> work;
   const size_t systemBytes = 4 + 4 + (hashes ? 16 : 0) + 1;
   while (pos < size) {
@@ -345,8 +346,8 @@ void TDataCursor::LoadFromStreamLocal(const Byte* block, Integer length, Byte mo
         ComputeRecordHash(record.data(), computed);
         SetRecordHash(record.data(), computed);
       }
-      TScopeExit keep([this, saved = KeepRecordIDs] { KeepRecordIDs = saved; });
-      KeepRecordIDs = true;
+      TScopeExit keep([this, saved = FSwitches.KeepRecordIDs] { FSwitches.KeepRecordIDs = saved; });
+      FSwitches.KeepRecordIDs = true;
       if (mode == 2 && physical != 0) {
         positionOn(physical);
         GetCurrentRecord(nullptr, true);

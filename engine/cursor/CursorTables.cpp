@@ -100,19 +100,19 @@ void TLocalCursorBackend::CreateTable(const TTableCreateParams& params, const TS
 void TDataCursor::CreateLocal(const TTableCreateParams& params, const TStrings* stopWords,
                               const TTextCharSet& spaceChars, const TTextCharSet& includeChars,
                               bool replaceExisting) {
-  if (!replaceExisting && FDatabase->TableExists(FTableName, false, Temporary)) Fail(ZDB_TABLEEXISTS);
+  if (!replaceExisting && FDatabase->TableExists(FOptions.TableName, false, FOptions.Temporary)) Fail(ZDB_TABLEEXISTS);
 
-  FTable = FDatabase->CreateTable(FTableName, FDisplayName, FExclusive, Temporary, params);
-  FTableCounted = true;
-  FActive = true;
+  FTable = FDatabase->CreateTable(FOptions.TableName, FDisplayName, FOptions.Exclusive, FOptions.Temporary, params);
+  FOpenState.TableCounted = true;
+  FOpenState.Active = true;
   {
     // Closes the cursor when creation fails after its files were made; success closes it
     // below so that a failure to write the parameters reaches the caller.
     TScopeExit closeOnFailure([this] { CloseCursor(false); });
-    FLocale = FTable->GetLocaleId();
-    FTextParams.SetLocale(FLocale);
+    FLayout.Locale = FTable->GetLocaleId();
+    FTextParams.SetLocale(FLayout.Locale);
     TLocaleStringList words;
-    words.SetLocale(FLocale);
+    words.SetLocale(FLayout.Locale);
     TTextCharSet spaces;
     TTextCharSet includes;
     GetSession()->GetEngine()->GetTextIndexDefaults(&words, spaces, includes);
@@ -295,7 +295,7 @@ void TDataCursor::DeleteTable() {
   TTableHeaderImage header{};
   String password;
   GetDataHeader(header, password);
-  FDatabase->DeleteTable(FTableName, Temporary);
+  FDatabase->DeleteTable(FOptions.TableName, FOptions.Temporary);
   FBackend->TableDeleted();
 }
 
@@ -303,7 +303,7 @@ void TLocalCursorBackend::TableDeleted() {}
 
 void TRemoteCursorBackend::TableDeleted() {
   TDataCursor& c = FCursor;
-  c.RemoteCall(REQUEST_DELETETABLE, false, [&] { c.PutTextItem(c.FTableName); }, nullptr);
+  c.RemoteCall(REQUEST_DELETETABLE, false, [&] { c.PutTextItem(c.FOptions.TableName); }, nullptr);
 }
 
 void TDataCursor::RenameTable(const String& newName) {
@@ -314,13 +314,13 @@ void TDataCursor::RenameTable(const String& newName) {
   GetDataHeader(header, password);
   // The files would take the new names one by one; a table already there stops that first.
   const String target = TableNameFromFileName(newName, GetSession()->GetEngine()->GetOptions().TableDataExtension);
-  if (!AnsiSameText(target, FTableName) && FDatabase->TableExists(target, false, Temporary)) {
+  if (!AnsiSameText(target, FOptions.TableName) && FDatabase->TableExists(target, false, FOptions.Temporary)) {
     TEngineErrorContext context;
     context.Table = target;
     context.Database = FDatabase->GetDisplayName();
     GetSession()->GetEngine()->RaiseError(ZDB_TABLEEXISTS, context);
   }
-  FDatabase->RenameTable(FTableName, newName, Temporary);
+  FDatabase->RenameTable(FOptions.TableName, newName, FOptions.Temporary);
   FBackend->TableRenamed(newName);
 }
 
@@ -331,7 +331,7 @@ void TRemoteCursorBackend::TableRenamed(const String& newName) {
   c.RemoteCall(
       REQUEST_RENAMETABLE, false,
       [&] {
-        c.PutTextItem(c.FTableName);
+        c.PutTextItem(c.FOptions.TableName);
         c.PutTextItem(newName);
       },
       nullptr);
@@ -374,23 +374,24 @@ void TDataCursor::EmptyIndexes() {
 void TDataCursor::BackupTable() {
   CheckClosed();
   FBackend->RequireFiles(REQUEST_RENAMETABLE);
-  FDatabase->CheckWritable(FTableName);
-  TDataTable* open = FDatabase->FindTable(FTableName, Temporary);
-  if (open) FDatabase->CloseTable(FTableName, Temporary);
+  FDatabase->CheckWritable(FOptions.TableName);
+  TDataTable* open = FDatabase->FindTable(FOptions.TableName, FOptions.Temporary);
+  if (open) FDatabase->CloseTable(FOptions.TableName, FOptions.Temporary);
   TDataTable scratch(FDatabase);
-  scratch.TableName = FTableName;
-  scratch.Temporary = Temporary;
-  scratch.RenameFiles(FDatabase->GetDirectory(), FTableName, true);
+  scratch.TableName = FOptions.TableName;
+  scratch.Temporary = FOptions.Temporary;
+  scratch.RenameFiles(FDatabase->GetDirectory(), FOptions.TableName, true);
 }
 
 void TDataCursor::MoveTableTo(TDataDirectory* database, const String& name) {
   CheckClosed();
   FBackend->RequireFiles(REQUEST_RENAMETABLE);
-  FDatabase->CheckWritable(FTableName);
+  FDatabase->CheckWritable(FOptions.TableName);
   database->CheckWritable(name);
-  if (FDatabase->FindTable(FTableName, Temporary)) FDatabase->CloseTable(FTableName, Temporary);
+  if (FDatabase->FindTable(FOptions.TableName, FOptions.Temporary)) FDatabase->CloseTable(FOptions.TableName,
+      FOptions.Temporary);
   TDataTable scratch(FDatabase);
-  scratch.TableName = FTableName;
-  scratch.Temporary = Temporary;
+  scratch.TableName = FOptions.TableName;
+  scratch.Temporary = FOptions.Temporary;
   scratch.RenameFiles(database->GetDirectory(), name, false);
 }

@@ -197,16 +197,13 @@ Integer TDataCursor::GetRecordCount() const { return FBackend->GetRecordCount();
 
 Integer TDataCursor::GetRecordNumber() const { return FBackend->GetRecordNumber(); }
 
-Integer TDataCursor::GetPhysicalRecordNumber() const {
-  // A remote cursor's number is the server's, as it came.
-  if (FBackend->ReadsTableFiles() && GetRecordCount() == 0) return 0;
-  return FView.PhysicalRecNo;
-}
+Integer TDataCursor::GetPhysicalRecordNumber() const { return FBackend->GetPhysicalRecordNumber(); }
 
 Integer TLocalCursorBackend::GetRecordCount() const {
   const TDataCursor& c = FCursor;
   if (c.FView.BitmapView) return c.FView.VisibleCount;
-  return c.FView.RangeLow > 0 && c.FView.RangeHigh > 0 && c.FView.RangeHigh >= c.FView.RangeLow ? c.FView.RangeHigh - c.FView.RangeLow + 1 : 0;
+  return c.FView.RangeLow > 0 && c.FView.RangeHigh > 0 &&
+      c.FView.RangeHigh >= c.FView.RangeLow ? c.FView.RangeHigh - c.FView.RangeLow + 1 : 0;
 }
 
 Integer TLocalCursorBackend::GetRecordNumber() const {
@@ -220,6 +217,13 @@ Integer TRemoteCursorBackend::GetRecordCount() const { return FCursor.FRemote.Re
 // The server sends the record number within the view.
 Integer TRemoteCursorBackend::GetRecordNumber() const { return FCursor.FView.Ordinal; }
 
+Integer TLocalCursorBackend::GetPhysicalRecordNumber() const {
+  return GetRecordCount() == 0 ? 0 : FCursor.FView.PhysicalRecNo;
+}
+
+// The server's number, as it came.
+Integer TRemoteCursorBackend::GetPhysicalRecordNumber() const { return FCursor.FView.PhysicalRecNo; }
+
 Integer TDataCursor::GetTableRecordCount() const { return FTable ? FTable->GetRecordCount() : 0; }
 
 // --- ranges --------------------------------------------------------------------------------------------
@@ -227,6 +231,7 @@ Integer TDataCursor::GetTableRecordCount() const { return FTable ? FTable->GetRe
 void TDataCursor::SetRange(const Byte* start, Integer startFieldCount, const Byte* end, Integer endFieldCount,
                            bool asKeys) {
   if (IsPhysicalOrder()) return;
+  // Asked here: both build the range keys on this side; only a cursor on the files reads under the lock.
   TCursorReadGuard read(*this, FBackend->ReadsTableFiles());
   const Integer fieldCount = GetKeyIndex().FieldCount;
   auto makeKey = [&](const Byte* source, Integer count, bool high, std::vector<Byte>& key) {
@@ -327,7 +332,7 @@ void TDataCursor::SetEmpty() {
   FView.AtBOF = true;
   FView.AtEOF = true;
   SetCurrentKey(nullptr, 0);
-  if (FRecords[0]) std::memset(FRecords[0]->GetDataPtr(), 0, size_t(FRecordSize));
+  if (FRecords[0]) std::memset(FRecords[0]->GetDataPtr(), 0, size_t(FLayout.RecordSize));
 }
 
 void TDataCursor::Reposition() {
@@ -407,7 +412,8 @@ void TDataCursor::Reposition() {
     }
     // A rebuilt list starts its place at 0: steps go from the listed record the cursor rests on.
     Integer listed = 0;
-    if (UsesFilteredKeyList() && !(FView.AtBOF && FView.AtEOF) && FindFilteredKey(FView.CurrentKey.data(), listed)) FFilterSet.FilteredPos = listed;
+    if (UsesFilteredKeyList() && !(FView.AtBOF && FView.AtEOF) && FindFilteredKey(FView.CurrentKey.data(),
+        listed)) FFilterSet.FilteredPos = listed;
   }
   LoadCurrentRecord(0);
   SettleOnVisible(0);
@@ -425,14 +431,16 @@ Integer TDataCursor::EdgeOfView(TPageRef& leaf, Integer entry, bool last) {
   // What MoveToFirst (MoveToLast) would have done to the list place.
   const Integer index = last ? Integer(FFilterSet.FilteredKeys.size()) - 1 : 0;
   FFilterSet.FilteredPos = index;
-  return CompareKeys(FView.CurrentKey.data(), FFilterSet.FilteredKeys[size_t(index)].data(), GetKeySize()) == 0 ? 1 : -1;
+  return CompareKeys(FView.CurrentKey.data(), FFilterSet.FilteredKeys[size_t(index)].data(),
+      GetKeySize()) == 0 ? 1 : -1;
 }
 
 void TDataCursor::SetCurrentRecord(Integer physicalRecord) {
   TBuffer* buffer = nullptr;
   while (!ReadRecord(physicalRecord, BufferDirectionNone, true, buffer, false)) {
   }
-  std::memcpy(FRecords[0]->GetDataPtr(), buffer->GetDataPtr(), size_t(std::min<Integer>(FRecordSize, buffer->GetSize())));
+  std::memcpy(FRecords[0]->GetDataPtr(), buffer->GetDataPtr(), size_t(std::min<Integer>(FLayout.RecordSize,
+      buffer->GetSize())));
   ReleaseRecord(buffer);
   FView.AtBOF = FView.AtEOF = false;
   if (IsPhysicalOrder()) {

@@ -28,7 +28,7 @@ TDataCursor::TDataCursor(TDataDirectory* database, bool noServerCursor) : FDatab
   {
     FFilterSet.Parser = std::make_unique<TExpressionParser>(this);
     FFilterSet.Verifier = std::make_unique<TExpressionVerifier>(this);
-    FReadAheadCount = 1;
+    FSwitches.ReadAheadCount = 1;
     // The one place that asks: a session is local or remote for its whole life.
     if (IsRemote())
       FBackend = std::make_unique<TRemoteCursorBackend>(*this, noServerCursor);
@@ -81,8 +81,8 @@ String CursorTableName(TDataSession* session, const String& name) {
 
 void TDataCursor::SetTableName(const String& name) {
   CheckClosed();
-  if (name == FTableName) return;
-  FTableName = CursorTableName(GetSession(), name);
+  if (name == FOptions.TableName) return;
+  FOptions.TableName = CursorTableName(GetSession(), name);
 }
 
 void TDataCursor::SetDisplayName(const String& name) {
@@ -90,7 +90,7 @@ void TDataCursor::SetDisplayName(const String& name) {
   FDisplayName = CursorTableName(GetSession(), name);
 }
 
-String TDataCursor::GetDisplayName() const { return FDisplayName.empty() ? FTableName : FDisplayName; }
+String TDataCursor::GetDisplayName() const { return FDisplayName.empty() ? FOptions.TableName : FDisplayName; }
 
 void TDataCursor::Fail(Word code) const {
   TEngineErrorContext context;
@@ -109,15 +109,15 @@ void TDataCursor::RemoteNotAvailable(Word requestCode) const {
 }
 
 void TDataCursor::CheckClosed() const {
-  if (FActive) Fail(ZDB_TABLEOPEN);
+  if (FOpenState.Active) Fail(ZDB_TABLEOPEN);
 }
 
 void TDataCursor::CheckExclusive() const {
-  if (!FExclusive) Fail(ZDB_NEEDEXCLACCESS);
+  if (!FOptions.Exclusive) Fail(ZDB_NEEDEXCLACCESS);
 }
 
 void TDataCursor::CheckWritable() const {
-  if (FReadOnly) Fail(ZDB_OSEACCES);
+  if (FOptions.ReadOnly) Fail(ZDB_OSEACCES);
 }
 
 void TDataCursor::CheckOpen() const {
@@ -125,17 +125,17 @@ void TDataCursor::CheckOpen() const {
 }
 
 void TDataCursor::CommitPendingTransaction() {
-  if (!ResultCursor || SourceCursor) FDatabase->CommitPendingTransaction();
+  if (!FSwitches.ResultCursor || FOptions.SourceCursor) FDatabase->CommitPendingTransaction();
 }
 
 void TDataCursor::ReadOpenInfo() {
   TRemotePacket& reply = GetSession()->GetLink().GetReply();
-  FRemoteHandle = reply.ReadCardinal();
-  FTableName = reply.ReadText().substr(0, MaxCursorTableNameLength);
-  FExclusive = reply.ReadBool();
-  Temporary = reply.ReadBool();
-  ResultCursor = reply.ReadBool();
-  SourceCursor = reply.ReadBool();
+  FRemote.Handle = reply.ReadCardinal();
+  FOptions.TableName = reply.ReadText().substr(0, MaxCursorTableNameLength);
+  FOptions.Exclusive = reply.ReadBool();
+  FOptions.Temporary = reply.ReadBool();
+  FSwitches.ResultCursor = reply.ReadBool();
+  FOptions.SourceCursor = reply.ReadBool();
 }
 
 // --- opening and closing --------------------------------------------------------------------------
@@ -143,39 +143,27 @@ void TDataCursor::ReadOpenInfo() {
 void TDataCursor::SetOpenOptions(const TCursorOpenOptions& options) {
   CheckClosed();
   SetTableName(options.TableName);
-  FExclusive = options.Exclusive;
-  FReadOnly = options.ReadOnly;
-  Temporary = options.Temporary;
-  Uncounted = options.Uncounted;
-  SourceCursor = options.SourceCursor;
-  FNoTriggers = options.NoTriggers;
-  RawCopyMode = options.RawCopyMode;
+  // The name as SetTableName normalised it.
+  const String name = FOptions.TableName;
+  FOptions = options;
+  FOptions.TableName = name;
 }
 
-TCursorOpenOptions TDataCursor::GetOpenOptions() const {
-  return {.TableName = FTableName,
-          .Exclusive = FExclusive,
-          .ReadOnly = FReadOnly,
-          .Temporary = Temporary,
-          .Uncounted = Uncounted,
-          .SourceCursor = SourceCursor,
-          .NoTriggers = FNoTriggers,
-          .RawCopyMode = RawCopyMode};
-}
+TCursorOpenOptions TDataCursor::GetOpenOptions() const { return FOptions; }
 
 void TDataCursor::OpenCursor(bool inExchange) {
-  if (FActive) return;
+  if (FOpenState.Active) return;
   ReleaseFieldSlots();
   FView.IndexNo = NoIndexSelected;
-  FTable = FDatabase->OpenTable(FTableName, FDisplayName,
-                                {.Exclusive = FExclusive,
-                                 .Temporary = Temporary,
-                                 .Verify = !RepairOpen && !AlterTarget,
-                                 .ResultCursor = ResultCursor,
-                                 .SourceCursor = SourceCursor,
-                                 .Uncounted = Uncounted});
-  FTableCounted = !Uncounted;
-  FActive = true;
+  FTable = FDatabase->OpenTable(FOptions.TableName, FDisplayName,
+                                {.Exclusive = FOptions.Exclusive,
+                                 .Temporary = FOptions.Temporary,
+                                 .Verify = !FSwitches.RepairOpen && !FSwitches.AlterTarget,
+                                 .ResultCursor = FSwitches.ResultCursor,
+                                 .SourceCursor = FOptions.SourceCursor,
+                                 .Uncounted = FOptions.Uncounted});
+  FOpenState.TableCounted = !FOptions.Uncounted;
+  FOpenState.Active = true;
   TScopeExit failed([this] { CloseCursor(true); });
   FBackend->Open(inExchange);
   failed.Dismiss();
@@ -187,21 +175,21 @@ void TDataCursor::OpenCursor(const TCursorOpenOptions& options, bool inExchange)
 }
 
 void TDataCursor::OpenLocal() {
-  if (FTable->ReadOnly) FReadOnly = true;
-  FLockFree = FTable->ReadOnlyFiles;
-  if (FLockFree) FReadOnly = true;
+  if (FTable->ReadOnly) FOptions.ReadOnly = true;
+  FOpenState.LockFree = FTable->ReadOnlyFiles;
+  if (FOpenState.LockFree) FOptions.ReadOnly = true;
 
-  FLocale = FTable->GetLocaleId();
-  FTextParams.SetLocale(FLocale);
-  FLayout.CharOrder = GetSession()->GetEngine()->GetLocaleCharOrder(FLocale);
-  FKeys.SetKeyLocale(FLocale, FLayout.CharOrder);
-  FFieldCount = Word(FTable->GetFieldCount());
-  FRecordSize = Word(FTable->GetRecordSize());
+  FLayout.Locale = FTable->GetLocaleId();
+  FTextParams.SetLocale(FLayout.Locale);
+  FLayout.CharOrder = GetSession()->GetEngine()->GetLocaleCharOrder(FLayout.Locale);
+  FKeys.SetKeyLocale(FLayout.Locale, FLayout.CharOrder);
+  FLayout.FieldCount = Word(FTable->GetFieldCount());
+  FLayout.RecordSize = Word(FTable->GetRecordSize());
   SaveChangeCounters();
   LoadFieldDescriptors();
   for (auto& record : FRecords) {
     record = FTable->CreateRecordBuffer();
-    record->SetSize(FRecordSize);
+    record->SetSize(FLayout.RecordSize);
   }
   FView.CurrentPage = 0;
   FView.Ordinal = 1;
@@ -222,12 +210,12 @@ void TDataCursor::OpenLocal() {
     FTable->SetIndexCount(0);
     FTable->SetIndexDesc(0, DefaultPrimaryIndexDesc());
     // A repair reads no records before it has fixed the layout; it rebuilds the indexes itself.
-    if (!RepairOpen) ResetIndexesAfterRecreate();
+    if (!FSwitches.RepairOpen) ResetIndexesAfterRecreate();
     FView.RangeLow = 1;
     FView.RangeHigh = FTable->GetRecordCount();
   }
-  if (RepairOpen) return;
-  SelectIndex(SourceCursor ? PhysicalOrderIndex : 0);
+  if (FSwitches.RepairOpen) return;
+  SelectIndex(FOptions.SourceCursor ? PhysicalOrderIndex : 0);
   RecomputeView();
   SetToBegin();
 }
@@ -235,7 +223,7 @@ void TDataCursor::OpenLocal() {
 void TDataCursor::LoadFieldDescriptors() {
   FLayout.HasConstraints = FLayout.HasDefaults = FLayout.HasComputed = FLayout.HasAutoInc = false;
   FLayout.Descs.clear();
-  for (Integer n = 1; n <= FFieldCount; ++n) {
+  for (Integer n = 1; n <= FLayout.FieldCount; ++n) {
     const TFieldDesc* source = FTable->GetFieldDesc(n);
     TFieldDesc field = source ? *source : TFieldDesc{};
     if (field.DataType == FIELD_TYPE_INTEGER && field.SubType == FIELD_SUBTYPE_AUTOINC) FLayout.HasAutoInc = true;
@@ -251,19 +239,19 @@ void TDataCursor::LoadFieldDescriptors() {
 }
 
 void TDataCursor::FillOrigin(TFieldDesc& field, Integer position) const {
-  if (ResultCursor && !SourceCursor) {
+  if (FSwitches.ResultCursor && !FOptions.SourceCursor) {
     field.OriginFieldNo = SmallInt(position);
     return;
   }
-  if (ResultCursor) return;
-  field.OriginName = (FTableName + "." + field.FieldName).substr(0, 100);
+  if (FSwitches.ResultCursor) return;
+  field.OriginName = (FOptions.TableName + "." + field.FieldName).substr(0, 100);
   field.OriginFieldNo = SmallInt(position);
   field.OriginDatabase =
       (HidePathsForSession(GetSession()) ? FDatabase->GetDatabaseName() : FDatabase->GetDirectory()).substr(0, 100);
 }
 
 void TDataCursor::CloseCursor(bool final) {
-  if (!FActive) return;
+  if (!FOpenState.Active) return;
   // A failed write of the parameters is reported once the cursor is closed.
   std::exception_ptr paramsFailure;
   FBackend->BeginClose(paramsFailure);
@@ -286,23 +274,23 @@ void TDataCursor::CloseCursor(bool final) {
     FEvents.OnProgress = nullptr;
     FEvents.OnDataLost = nullptr;
     FEvents.SteppedProgressUser = FEvents.LogUser = FEvents.ProgressUser = FEvents.DataLostUser = nullptr;
-    FActive = false;
+    FOpenState.Active = false;
     FKeys.SetPhysicalOrder();
     FView.IndexNo = NoIndexSelected;
   });
   if (table)
     FDatabase->CloseTable(table, {.Final = final,
-                                  .Uncounted = !FTableCounted,
-                                  .SourceCursor = SourceCursor,
-                                  .ResultCursor = ResultCursor});
+                                  .Uncounted = !FOpenState.TableCounted,
+                                  .SourceCursor = FOptions.SourceCursor,
+                                  .ResultCursor = FSwitches.ResultCursor});
   if (paramsFailure) std::rethrow_exception(paramsFailure);
 }
 
 void TDataCursor::ReleaseFieldSlots() {
   FLayout.Descs.clear();
   FLayout.Expressions.clear();
-  FFieldCount = 0;
-  FRecordSize = 0;
+  FLayout.FieldCount = 0;
+  FLayout.RecordSize = 0;
   FLayout.HasConstraints = FLayout.HasDefaults = FLayout.HasComputed = FLayout.HasAutoInc = false;
 }
 
@@ -310,17 +298,19 @@ void TDataCursor::ReleaseFieldSlots() {
 
 void TDataCursor::SaveChangeCounters() {
   if (!FTable) return;
-  FChangeSnapshot = {FTable->GetDataChangeCount(), FTable->GetIndexChangeCount(), FTable->GetBlobChangeCount()};
+  FOpenState.ChangeSnapshot = {FTable->GetDataChangeCount(), FTable->GetIndexChangeCount(),
+      FTable->GetBlobChangeCount()};
 }
 
 bool TDataCursor::TableChanged() const {
-  if (FExclusive || FLockFree || !FTable) return false;
-  return FChangeSnapshot[0] != FTable->GetDataChangeCount() || FChangeSnapshot[1] != FTable->GetIndexChangeCount() ||
-         FChangeSnapshot[2] != FTable->GetBlobChangeCount();
+  if (FOptions.Exclusive || FOpenState.LockFree || !FTable) return false;
+  return FOpenState.ChangeSnapshot[0] != FTable->GetDataChangeCount() ||
+      FOpenState.ChangeSnapshot[1] != FTable->GetIndexChangeCount() ||
+         FOpenState.ChangeSnapshot[2] != FTable->GetBlobChangeCount();
 }
 
 void TDataCursor::CheckForChanges() {
-  if (ChangeDetectionSuspended || !TableChanged()) return;
+  if (FSwitches.ChangeDetectionSuspended || !TableChanged()) return;
   SaveChangeCounters();
   RecomputeView();
   Reposition();
@@ -342,36 +332,39 @@ void TDataCursor::BeginRead() {
 void TDataCursor::RefreshIfChanged() {
   if (!FTable) return;
   bool reloaded = false;
-  if (!FLockFree && !FExclusive) {
+  if (!FOpenState.LockFree && !FOptions.Exclusive) {
     reloaded = FTable->BeginRead();
-    ++FReadLocks;
+    ++FOpenState.ReadLocks;
   }
-  if (!ChangeDetectionSuspended && !FLockFree && !FExclusive && (reloaded || HasActiveCallbackFilter()))
+  if (!FSwitches.ChangeDetectionSuspended && !FOpenState.LockFree && !FOptions.Exclusive && (reloaded ||
+      HasActiveCallbackFilter()))
     Resync();
   else
     CheckForChanges();
 }
 
 bool TDataCursor::CheckTableChanged() {
-  if (!FTable || FExclusive || FLockFree || ChangeDetectionSuspended || FMissReadLock ||
+  // Asked here: the buffer cache calls this on a miss, beneath the backend.
+  if (!FTable || FOptions.Exclusive || FOpenState.LockFree || FSwitches.ChangeDetectionSuspended ||
+      FOpenState.MissReadLock ||
       !FBackend->ReadsTableFiles())
     return false;
   bool took = false;
   const bool changed = FTable->BeginRead(took);
-  FMissReadLock = took;
+  FOpenState.MissReadLock = took;
   return changed;
 }
 
 void TDataCursor::TableReadDone() {
-  if (!FMissReadLock) return;
-  FMissReadLock = false;
+  if (!FOpenState.MissReadLock) return;
+  FOpenState.MissReadLock = false;
   if (FTable) FTable->EndRead();
 }
 
 // Releases only a read lock that RefreshIfChanged took, so that every bracket balances.
 void TDataCursor::EndRead() {
-  if (FReadLocks == 0) return;
-  --FReadLocks;
+  if (FOpenState.ReadLocks == 0) return;
+  --FOpenState.ReadLocks;
   if (FTable) FTable->EndRead();
 }
 
@@ -422,7 +415,8 @@ bool TDataCursor::FindFilteredKey(const Byte* key, Integer& index) const {
       upper = middle;
   }
   index = lower;
-  return lower < Integer(FFilterSet.FilteredKeys.size()) && CompareKeys(FFilterSet.FilteredKeys[size_t(lower)].data(), key, size) == 0;
+  return lower < Integer(FFilterSet.FilteredKeys.size()) && CompareKeys(FFilterSet.FilteredKeys[size_t(lower)].data(),
+      key, size) == 0;
 }
 
 // --- events ------------------------------------------------------------------------------------------
@@ -483,7 +477,7 @@ void TDataCursor::CallErrorHandler(Integer physicalRecord, const Byte* record, B
       ReportUnthrowable("Internal error releasing the BLOB buffers of a record");
     }
   });
-  FEvents.ErrorHandler(FEvents.ErrorHandlerUser, physicalRecord, FRecordSize, action, retry, operation, error,
+  FEvents.ErrorHandler(FEvents.ErrorHandlerUser, physicalRecord, FLayout.RecordSize, action, retry, operation, error,
                        secondRecord, record);
 }
 
@@ -501,14 +495,14 @@ TExpToken* TDataCursor::GetFieldExpression(const TFieldDesc& field) const {
 }
 
 void TDataCursor::PlaceComputedFields() {
-  Integer size = FRecordSize;
+  Integer size = FLayout.RecordSize;
   for (TFieldDesc& field : FLayout.Descs) {
     if (!field.Computed) continue;
     field.Offset = Word(size);
     size += field.PhysicalSize + 1;
     FLayout.HasComputed = true;
   }
-  FRecordSize = Word(size);
+  FLayout.RecordSize = Word(size);
 }
 
 void TDataCursor::SetResultFields(const std::vector<TFieldDesc>& fields) {
@@ -516,16 +510,16 @@ void TDataCursor::SetResultFields(const std::vector<TFieldDesc>& fields) {
   ValidateFieldDescriptors(checked, false, true);
   FLayout.Descs = std::move(checked);
   FLayout.Expressions.clear();
-  FFieldCount = Word(fields.size());
+  FLayout.FieldCount = Word(fields.size());
   FLayout.HasComputed = false;
   PlaceComputedFields();
   // Computed fields on an open cursor make its records longer than the buffers it opened with.
   for (auto& record : FRecords)
-    if (record && record->GetSize() < FRecordSize) record->SetSize(FRecordSize);
+    if (record && record->GetSize() < FLayout.RecordSize) record->SetSize(FLayout.RecordSize);
 }
 
 size_t TDataCursor::StoredRecordBytes() const {
-  return size_t(FTable ? std::min<Integer>(FRecordSize, FTable->GetRecordSize()) : FRecordSize);
+  return size_t(FTable ? std::min<Integer>(FLayout.RecordSize, FTable->GetRecordSize()) : FLayout.RecordSize);
 }
 
 void TDataCursor::RecomputeFieldLayout() {

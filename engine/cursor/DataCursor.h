@@ -1,12 +1,9 @@
 #pragma once
-// The engine's cursor over one table of one database, local or remote: its
-// life cycle (DataCursor.cpp), its access to the open table's records, pages
-// and blocks (CursorStorage.cpp), bookmarks and field access
-// (CursorFields.cpp), the table as a whole (CursorTables.cpp), its data
-// header (CursorHeader.cpp), its text-index parameters
-// (CursorTextParams.cpp), the remote exchange (CursorRemote.cpp,
-// CursorRemoteOps.cpp) and record blocks (CursorRecordBlocks.cpp). What differs between
-// a cursor on the table's files and one through a server is done by its TCursorBackend.
+// The engine's cursor over one table of one database, local or remote: the face every caller
+// uses. Its state lives in members of their own types (view, filters, edits, layout, remote
+// exchange, ...); what differs between a cursor on the table's files and one through a server is
+// done by its TCursorBackend. Each concern file (CursorView.cpp, CursorEdits.cpp, ...) holds the
+// face's members of that concern and both implementations of them.
 #include <array>
 #include <functional>
 #include <memory>
@@ -28,10 +25,13 @@
 #include "engine/cursor/CursorFieldLayout.h"
 #include "engine/cursor/CursorFilterSet.h"
 #include "engine/cursor/CursorOpenOptions.h"
+#include "engine/cursor/CursorOpenState.h"
 #include "engine/cursor/CursorRemoteState.h"
+#include "engine/cursor/CursorSwitches.h"
 #include "engine/cursor/CursorViewState.h"
 #include "engine/cursor/Filter.h"
 #include "engine/cursor/IndexTree.h"
+#include "engine/cursor/KeyBounds.h"
 #include "engine/cursor/Keys.h"
 #include "engine/cursor/RecordIDAllocation.h"
 #include "engine/cursor/SequentialReadBlock.h"
@@ -70,7 +70,7 @@ class TDataCursor : public TSafeObject,
 
   // --- names and context --------------------------------------------------------------------
   void SetTableName(const String& name);
-  const String& GetTableName() const { return FTableName; }
+  const String& GetTableName() const { return FOptions.TableName; }
   void SetDisplayName(const String& name);
   String GetDisplayName() const;
   TDataDirectory* GetDatabase() const { return FDatabase; }
@@ -83,20 +83,20 @@ class TDataCursor : public TSafeObject,
   // --- options (set while closed, read by OpenCursor) ------------------------------------------
   void SetOpenOptions(const TCursorOpenOptions& options);
   TCursorOpenOptions GetOpenOptions() const;
-  Cardinal GetRemoteHandle() const { return FRemoteHandle; }
-  bool GetExclusive() const { return FExclusive; }
-  bool GetReadOnly() const { return FReadOnly; }
-  bool GetTemporary() const { return Temporary; }
-  bool IsResultCursor() const { return ResultCursor; }
-  bool IsSourceCursor() const { return SourceCursor; }
+  Cardinal GetRemoteHandle() const { return FRemote.Handle; }
+  bool GetExclusive() const { return FOptions.Exclusive; }
+  bool GetReadOnly() const { return FOptions.ReadOnly; }
+  bool GetTemporary() const { return FOptions.Temporary; }
+  bool IsResultCursor() const { return FSwitches.ResultCursor; }
+  bool IsSourceCursor() const { return FOptions.SourceCursor; }
   // Switches that hold while open too.
-  void SetKeepRecordIDs(bool on) { KeepRecordIDs = on; }
+  void SetKeepRecordIDs(bool on) { FSwitches.KeepRecordIDs = on; }
   // A statement's result: set on an open source cursor when it is its own result.
-  void SetResultCursor(bool on) { ResultCursor = on; }
-  bool GetChangeDetectionSuspended() const { return ChangeDetectionSuspended; }
-  void SetChangeDetectionSuspended(bool on) { ChangeDetectionSuspended = on; }
-  Integer GetReadAheadCount() const { return FReadAheadCount; }
-  void SetReadAheadCount(Integer count) { FReadAheadCount = count; }
+  void SetResultCursor(bool on) { FSwitches.ResultCursor = on; }
+  bool GetChangeDetectionSuspended() const { return FSwitches.ChangeDetectionSuspended; }
+  void SetChangeDetectionSuspended(bool on) { FSwitches.ChangeDetectionSuspended = on; }
+  Integer GetReadAheadCount() const { return FSwitches.ReadAheadCount; }
+  void SetReadAheadCount(Integer count) { FSwitches.ReadAheadCount = count; }
   // Made by the database components for trigger handlers; freed by closing.
   std::unique_ptr<TObject> TriggerRecord;
 
@@ -105,8 +105,8 @@ class TDataCursor : public TSafeObject,
   // Takes the options for this and every later open.
   void OpenCursor(const TCursorOpenOptions& options, bool inExchange = false);
   void CloseCursor(bool final);
-  bool GetActive() const { return FActive; }
-  bool GetLockFree() const { return FLockFree; }
+  bool GetActive() const { return FOpenState.Active; }
+  bool GetLockFree() const { return FOpenState.LockFree; }
   void CheckClosed() const;
   void CheckExclusive() const;
   void CheckWritable() const;
@@ -416,7 +416,7 @@ class TDataCursor : public TSafeObject,
                       const String& columnName);
   // IExpColumnSource: a cursor is its filters' column source.
   bool IsQuerySourceTable() const override { return false; }
-  String GetSourceTableName() const override { return FTableName; }
+  String GetSourceTableName() const override { return FOptions.TableName; }
   bool TextSearch(SmallInt fieldNumber, const String& columnName, Integer columnSize, const Byte* columnValue,
                   const String& searchText) override;
   Integer TextOccurs(SmallInt fieldNumber, const String& columnName, Integer columnLength, const Byte* columnValue,
@@ -709,13 +709,13 @@ class TDataCursor : public TSafeObject,
   // Code 0 raises nothing.
   void RaiseError(Word code, const String& text) const;
 
-  Word GetCursorFieldCount() const { return FFieldCount; }
-  Word GetRecordSize() const { return FRecordSize; }
+  Word GetCursorFieldCount() const { return FLayout.FieldCount; }
+  Word GetRecordSize() const { return FLayout.RecordSize; }
   // The bytes of a record the table stores: computed fields lie beyond them.
   size_t StoredRecordBytes() const;
   TRecord* GetRecordBuffer(Integer n) const { return FRecords[size_t(n)].get(); }
   const std::vector<TFieldDesc>& GetFieldDescs() const { return FLayout.Descs; }
-  Cardinal GetLocale() const { return FLocale; }
+  Cardinal GetLocale() const { return FLayout.Locale; }
   bool HasConstraints() const { return FLayout.HasConstraints; }
   bool HasDefaults() const { return FLayout.HasDefaults; }
   bool HasComputedFields() const { return FLayout.HasComputed; }
@@ -726,7 +726,7 @@ class TDataCursor : public TSafeObject,
   // and whether another process changed the table (its buffers are then gone).
   bool CheckTableChanged() override;
   void TableReadDone() override;
-  Integer GetBlobReadAhead() override { return FBlobReadAhead < 1 ? 1 : FBlobReadAhead; }
+  Integer GetBlobReadAhead() override { return FSwitches.BlobReadAhead < 1 ? 1 : FSwitches.BlobReadAhead; }
   void LogMessage(const String& text) override { DoLogMessage(text); }
 
  protected:
@@ -818,13 +818,6 @@ class TDataCursor : public TSafeObject,
   Integer WalkKeyRange(const Byte* start, bool startExclusive, const Byte* end, bool endExclusive,
                        TRecordsBitmap* bitmap, Integer nulls);
   bool BuildValueKey(const TFieldDesc& field, TExpToken* value, Byte* key);
-  // One side of an ordering comparison in index terms; an empty key is an open side.
-  struct TKeyBounds {
-    std::vector<Byte> StartKey, EndKey;
-    bool StartExclusive = false, EndExclusive = false;
-    const Byte* Start() const { return StartKey.empty() ? nullptr : StartKey.data(); }
-    const Byte* End() const { return EndKey.empty() ? nullptr : EndKey.data(); }
-  };
   void OrderingBounds(Byte op, const Byte* low, const Byte* high, TKeyBounds& bounds) const;
   // The text-index keys of one word (a prefix when it ends in "*") of a field, on index 31.
   Integer WalkTextWord(SmallInt field, const String& word, TRecordsBitmap* bitmap);
@@ -936,52 +929,28 @@ class TDataCursor : public TSafeObject,
 
   TDataDirectory* FDatabase;
   TDataCursorKeys FKeys;
-  Cardinal FRemoteHandle = 0;
-  bool FExclusive = false;
-  bool FReadOnly = false;
-  bool Temporary = false;
-  bool Uncounted = false;
-  bool ResultCursor = false;
-  bool SourceCursor = false;
-  bool RawCopyMode = false;
-  bool RepairOpen = false;
-  bool AlterTarget = false;
-  bool KeepRecordIDs = false;
-  bool FNoTriggers = false;
-  bool ChangeDetectionSuspended = false;
-  Integer FReadAheadCount = 1;
+  TCursorOpenOptions FOptions;
+  TCursorSwitches FSwitches;
+  TCursorOpenState FOpenState;
   // Local or remote, chosen with the session when the cursor is made.
   std::unique_ptr<TCursorBackend> FBackend;
   TDataTable* FTable = nullptr;
-  String FTableName;
   String FDisplayName;
-  std::array<Integer, 3> FChangeSnapshot{};
-  // The read lock a cache miss took, held until the read from disk is done.
-  bool FMissReadLock = false;
-  bool FActive = false;
-  bool FLockFree = false;
 
   std::array<std::unique_ptr<TRecord>, CursorRecordBufferCount> FRecords;
   TCursorEventHandlers FEvents;
   TCursorViewState FView;
   TCursorFilterSet FFilterSet;
   TCursorEditState FEdits;
-  Integer FReadLocks = 0;
   TSequentialReadBlock FScan;
   TDescentPath FPath;
   std::vector<std::unique_ptr<TBlobBuffer>> FOpenBlobs;
 
   TCursorFieldLayout FLayout;
-  Cardinal FLocale = 0;
-  Word FFieldCount = 0;
-  Word FRecordSize = 0;
 
   TCursorRemoteState FRemote;
 
   TTextIndexParams FTextParams;
-  // Whether the open table counts this cursor as a user: not for an uncounted open.
-  bool FTableCounted = true;
-  Integer FBlobReadAhead = 1;
   std::unique_ptr<std::vector<Integer>> FRepairList;
   TRecordIDAllocation FRecordIDs;
 };

@@ -124,7 +124,7 @@ bool TDataCursor::SelectConditionIndex(TExpToken* node, TExpToken*& column) {
     // Prefixes only make sense on texts; under a locale the texts that share a prefix need
     // not lie together in the index (the order weighs accents and case after the letters).
     if (node->Kind == tkCompareOperator && node->PrefixLength > 0 &&
-        (field->DataType != FIELD_TYPE_STRING || FLocale != 0))
+        (field->DataType != FIELD_TYPE_STRING || FLayout.Locale != 0))
       return false;
   } else if (node->Kind == tkExtendedOperator &&
              (node->Code == opInList || node->Code == opNotInList || node->Code == opBetween ||
@@ -164,7 +164,7 @@ bool TDataCursor::BuildValueKey(const TFieldDesc& field, TExpToken* value, Byte*
   // A filter builds one or two of these: records and values of usual sizes stay on the stack.
   std::array<Byte, 512> smallRecord;
   std::vector<Byte> largeRecord;
-  const size_t recordSize = size_t(FRecordSize) + 8;
+  const size_t recordSize = size_t(FLayout.RecordSize) + 8;
   Byte* record = smallRecord.data();
   if (recordSize > smallRecord.size()) {
     largeRecord.resize(recordSize);

@@ -10,7 +10,7 @@ TLocalCursorBackend::TLocalCursorBackend(TDataCursor& cursor) : FCursor(cursor) 
   c.FView.ViewBitmap = std::make_unique<TRecordsBitmap>();
   c.FView.RangeBitmap = std::make_unique<TRecordsBitmap>();
   c.FRepairList = std::make_unique<std::vector<Integer>>();
-  c.FChangeSnapshot.fill(0);
+  c.FOpenState.ChangeSnapshot.fill(0);
 }
 
 void TLocalCursorBackend::Open(bool inExchange) {
@@ -40,7 +40,7 @@ void TLocalCursorBackend::EndClose() {
   c.FView.PhysicalRecNo = 0;
   c.FView.AtBOF = c.FView.AtEOF = false;
   c.FFilterSet.FilteredKeysIndex = -1;
-  while (c.FReadLocks > 0) c.EndRead();
+  while (c.FOpenState.ReadLocks > 0) c.EndRead();
 }
 
 void TLocalCursorBackend::Refresh() {

@@ -50,6 +50,7 @@ class TLocalCursorBackend final : public TCursorBackend {
   bool SetToBookmark(const Byte* bookmark, bool restore, bool readLockHeld) override;
   Integer GetRecordCount() const override;
   Integer GetRecordNumber() const override;
+  Integer GetPhysicalRecordNumber() const override;
   void ApplyRange(Integer startFieldCount, Integer endFieldCount) override;
   void ResetRange() override;
   void AddFilter(TFilter& filter, bool estimate) override;

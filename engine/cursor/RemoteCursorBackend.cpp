@@ -30,7 +30,7 @@ TRemoteCursorBackend::TRemoteCursorBackend(TDataCursor& cursor, bool noServerCur
   c.FinishRequest();
   c.SendRequest();
   c.CheckReplyError();
-  c.FRemoteHandle = c.GetSession()->GetLink().GetReply().ReadCardinal();
+  c.FRemote.Handle = c.GetSession()->GetLink().GetReply().ReadCardinal();
 }
 
 void TRemoteCursorBackend::Open(bool inExchange) { FCursor.RemoteOpen(inExchange); }
@@ -40,7 +40,7 @@ void TRemoteCursorBackend::BeginClose(std::exception_ptr& failure) {
   TDataCursor& c = FCursor;
   c.FRemote.ReadAhead.reset();
   // A result cursor goes with its statement on the server.
-  if (c.ResultCursor) return;
+  if (c.FSwitches.ResultCursor) return;
   try {
     c.RemoteSimple(REQUEST_CLOSECURSOR);
   } catch (...) {
@@ -50,7 +50,7 @@ void TRemoteCursorBackend::BeginClose(std::exception_ptr& failure) {
 
 void TRemoteCursorBackend::Discard() {
   TDataCursor& c = FCursor;
-  if (c.ResultCursor || c.FRemoteHandle == 0) return;
+  if (c.FSwitches.ResultCursor || c.FRemote.Handle == 0) return;
   try {
     c.RemoteSimple(REQUEST_FREECURSOR);
   } catch (...) {
@@ -68,7 +68,7 @@ void TRemoteCursorBackend::Append(Byte* record, bool reposition) {
   c.RemoteCall(
       REQUEST_APPENDRECORD, true,
       [&] {
-        c.PutItem(c.ServerBlobHandles(record, image), c.FRecordSize);
+        c.PutItem(c.ServerBlobHandles(record, image), c.FLayout.RecordSize);
         c.PutByteItem(reposition ? 1 : 0);
         c.PutChangedBlobs();
       },
@@ -83,7 +83,7 @@ void TRemoteCursorBackend::Modify(Byte* record, bool unlock, bool reposition) {
   c.RemoteCall(
       REQUEST_MODIFYRECORD, true,
       [&] {
-        c.PutItem(c.ServerBlobHandles(record, image), c.FRecordSize);
+        c.PutItem(c.ServerBlobHandles(record, image), c.FLayout.RecordSize);
         c.PutByteItem(unlock ? 1 : 0);
         c.PutByteItem(reposition ? 1 : 0);
         c.PutChangedBlobs();
@@ -99,7 +99,7 @@ void TRemoteCursorBackend::Delete(Byte* record, bool reposition) {
   c.RemoteCall(
       REQUEST_DELETERECORD, true,
       [&] {
-        c.PutItem(record, c.FRecordSize);
+        c.PutItem(record, c.FLayout.RecordSize);
         c.PutByteItem(reposition ? 1 : 0);
       },
       [&](TRemotePacket&) { c.ReadPosition(); });
@@ -207,8 +207,8 @@ void TRemoteCursorBackend::CreateTable(const TTableCreateParams& params, const T
   c.RemoteCall(
       REQUEST_CREATETABLE, false,
       [&] {
-        c.PutTextItem(c.FTableName);
-        c.PutByteItem(c.Temporary ? 1 : 0);
+        c.PutTextItem(c.FOptions.TableName);
+        c.PutByteItem(c.FOptions.Temporary ? 1 : 0);
         c.PutIntegerItem(Integer(params.LocaleId));
         Byte word[2];
         StoreU16(word, params.UserMajorVersion);

@@ -29,7 +29,7 @@ void TRemoteTableMaintenance::Optimize(const String& indexName, bool noBackup, b
   FCursor.RemoteCall(
       REQUEST_OPTIMIZETABLE, false,
       [&] {
-        FCursor.PutTextItem(FCursor.FTableName);
+        FCursor.PutTextItem(FCursor.FOptions.TableName);
         FCursor.PutTextItem(indexName);
         FCursor.PutByteItem(noBackup ? 1 : 0);
         FCursor.PutByteItem(progress ? 1 : 0);
@@ -133,7 +133,7 @@ bool TRemoteTableMaintenance::Repair(bool verifyOnly, bool upgrade, bool forceRe
   FCursor.RemoteCall(
       REQUEST_REPAIRTABLE, false,
       [&] {
-        FCursor.PutTextItem(FCursor.FTableName);
+        FCursor.PutTextItem(FCursor.FOptions.TableName);
         FCursor.PutByteItem(verifyOnly ? 1 : 0);
         FCursor.PutByteItem(upgrade ? 1 : 0);
         FCursor.PutByteItem(steppedProgressWanted ? 1 : 0);
@@ -148,7 +148,7 @@ void TRemoteTableMaintenance::Upgrade(bool steppedProgressWanted, bool logWanted
   FCursor.RemoteCall(
       REQUEST_UPGRADETABLE, false,
       [&] {
-        FCursor.PutTextItem(FCursor.FTableName);
+        FCursor.PutTextItem(FCursor.FOptions.TableName);
         FCursor.PutByteItem(steppedProgressWanted ? 1 : 0);
         FCursor.PutByteItem(logWanted ? 1 : 0);
       },
@@ -161,7 +161,7 @@ void TRemoteTableMaintenance::Alter(const TTableCreateParams& definition, bool d
   FCursor.RemoteCall(
       REQUEST_ALTERTABLE, false,
       [&] {
-        FCursor.PutTextItem(FCursor.FTableName);
+        FCursor.PutTextItem(FCursor.FOptions.TableName);
         FCursor.PutIntegerItem(Integer(definition.LocaleId));
         PutWordItem(FCursor, definition.UserMajorVersion);
         PutWordItem(FCursor, definition.UserMinorVersion);

@@ -57,8 +57,8 @@ void TTableCopy::CreateCopyTable(TDataCursor& target, const std::vector<TFieldDe
   FCursor.GetSpaceChars(spaces);
   FCursor.GetIncludeChars(includes);
   target.CreateTable(params, &FCursor.GetStopWords(), spaces, includes, true);
-  target.KeepRecordIDs = true;
-  target.FNoTriggers = true;
+  target.FSwitches.KeepRecordIDs = true;
+  target.FOptions.NoTriggers = true;
   target.OpenCursor();
   target.SetIndexNumber(255);
 }
@@ -66,7 +66,7 @@ void TTableCopy::CreateCopyTable(TDataCursor& target, const std::vector<TFieldDe
 void TTableCopy::CopyRecordTo(TDataCursor& target, Byte* source, Byte* work) {
   TScopeExit sourceBlobs([this] { FCursor.FreeAllBlobs(true, true); });
   target.InitRecordDefaults(work);
-  std::vector<Byte> value(size_t(FCursor.FRecordSize) + 8, 0);
+  std::vector<Byte> value(size_t(FCursor.FLayout.RecordSize) + 8, 0);
   for (Integer j = 1; j <= Integer(target.GetCursorFieldCount()); ++j) {
     const TFieldDesc& desc = *target.GetFieldDesc(j);
     const TFieldDesc* from = FCursor.GetFieldDescByName(desc.FieldName);
@@ -115,7 +115,7 @@ void TTableCopy::Optimize(const String& indexName, bool noBackup) {
   const String tempName = second.database->MakeTempTableName();
   auto target = std::make_unique<TDataCursor>(second.database, false);
   target->SetOpenOptions({.TableName = tempName, .Exclusive = true});
-  target->SetDisplayName(FCursor.FTableName);
+  target->SetDisplayName(FCursor.FOptions.TableName);
 
   std::vector<TIndexDesc> indexes;
   const Integer secondaryCount = FCursor.GetIndexCount();
@@ -128,7 +128,7 @@ void TTableCopy::Optimize(const String& indexName, bool noBackup) {
   TStepProgress steps(FCursor);
   const Integer total = FCursor.GetRecordCount();
   Integer n = 1;
-  std::vector<Byte> source(size_t(FCursor.FRecordSize), 0);
+  std::vector<Byte> source(size_t(FCursor.FLayout.RecordSize), 0);
   std::vector<Byte> work(size_t(target->GetRecordSize()), 0);
   FCursor.MoveToFirst();
   while (FCursor.GetCurrentRecord(source.data(), false) == 0) {
@@ -147,11 +147,11 @@ void TTableCopy::Optimize(const String& indexName, bool noBackup) {
   // The source steps aside to its backup names and is deleted only once the new table
   // has its name; the swap's journal finishes the renames should the process die.
   const TDataEngine* e = FCursor.GetSession()->GetEngine();
-  FCursor.FDatabase->CheckWritable(FCursor.FTableName);
-  if (FCursor.FDatabase->FindTable(FCursor.FTableName, FCursor.Temporary))
-    FCursor.FDatabase->CloseTable(FCursor.FTableName, FCursor.Temporary);
+  FCursor.FDatabase->CheckWritable(FCursor.FOptions.TableName);
+  if (FCursor.FDatabase->FindTable(FCursor.FOptions.TableName, FCursor.FOptions.Temporary))
+    FCursor.FDatabase->CloseTable(FCursor.FOptions.TableName, FCursor.FOptions.Temporary);
   if (second.database->FindTable(workName)) second.database->CloseTable(workName);
-  TTableSwap swap(FCursor.FDatabase->GetDirectory(), FCursor.FTableName, FCursor.FDatabase->IsMemory());
+  TTableSwap swap(FCursor.FDatabase->GetDirectory(), FCursor.FOptions.TableName, FCursor.FDatabase->IsMemory());
   swap.ReplaceWith(e->GetOptions(), workName, false);
   if (noBackup) swap.DeleteAside(e->GetOptions(), false);
   swap.Run();
@@ -183,7 +183,7 @@ void TTableCopy::CopyTo(const String& databaseName, const String& tableName, boo
 
   auto target = std::make_unique<TDataCursor>(targetDb.database, false);
   target->SetOpenOptions({.TableName = tableName, .Exclusive = true});
-  target->SetDisplayName(FCursor.FTableName);
+  target->SetDisplayName(FCursor.FOptions.TableName);
   // Copy-excluded fields leave their numbers to the fields behind them; index keys follow.
   std::vector<TFieldDesc> fields;
   std::vector<SmallInt> newNumber(FCursor.FLayout.Descs.size() + 1, 0);

@@ -89,14 +89,14 @@ Integer TTableImportExport::Import(const String& fileName, char delimiter, std::
     if (deferred) FCursor.EndDeferredEdits();
   });
 
-  std::vector<Byte> record(size_t(FCursor.FRecordSize), 0);
+  std::vector<Byte> record(size_t(FCursor.FLayout.RecordSize), 0);
   FCursor.InitRecordDefaults(record.data());
   // A line refused half-way leaves its BLOB buffers open.
   TScopeExit freeBlobs([this, &record] { FCursor.FreeRecordBlobs(record.data()); });
   TImportParser parser(this);
   parser.Delimiter = delimiter;
   parser.ErrorCode = ZDB_IMPORTERROR;
-  parser.TableName = FCursor.FTableName;
+  parser.TableName = FCursor.FOptions.TableName;
   parser.DatabaseName = FCursor.FDatabase->GetDisplayName();
   parser.Context = "import data";
   if (fields.empty() && !fieldNames) parser.RaiseMessage("No fields specified");
@@ -104,7 +104,7 @@ Integer TTableImportExport::Import(const String& fileName, char delimiter, std::
 
   TStepProgress steps(FCursor);
   std::vector<char> buffer(size_t(TextBlockSize) + 1, 0);
-  std::vector<Byte> work(size_t(std::max<Integer>(ExpConvertBufferSize, FCursor.FRecordSize)) + 8, 0);
+  std::vector<Byte> work(size_t(std::max<Integer>(ExpConvertBufferSize, FCursor.FLayout.RecordSize)) + 8, 0);
   size_t have = 0;
   Int64 readTotal = 0;
   Integer line = 1;
@@ -220,7 +220,7 @@ Integer TTableImportExport::Export(const String& fileName, char delimiter, const
                                    bool fieldNames, bool progress) {
   auto fail = [&](const String& text, const String& field) {
     TEngineErrorContext context;
-    context.Table = FCursor.FTableName;
+    context.Table = FCursor.FOptions.TableName;
     context.Database = FCursor.FDatabase->GetDisplayName();
     context.Field = field;
     context.Message = text;
@@ -251,8 +251,8 @@ Integer TTableImportExport::Export(const String& fileName, char delimiter, const
 
   TStepProgress steps(FCursor);
   const Integer total = FCursor.GetRecordCount();
-  std::vector<Byte> record(size_t(FCursor.FRecordSize), 0);
-  std::vector<Byte> work(std::max<size_t>(MaxExportValueLength + 1, size_t(FCursor.FRecordSize)) + 8, 0);
+  std::vector<Byte> record(size_t(FCursor.FLayout.RecordSize), 0);
+  std::vector<Byte> work(std::max<size_t>(MaxExportValueLength + 1, size_t(FCursor.FLayout.RecordSize)) + 8, 0);
   Integer written = 0;
   FCursor.SetToBegin();
   while (FCursor.GetNextRecord(record.data()) == 0) {

@@ -91,11 +91,11 @@ bool TTableRepair::Run() {
   const auto logProc = c.FEvents.OnLog;
   const auto stepUser = c.FEvents.SteppedProgressUser;
   const auto stepProc = c.FEvents.OnSteppedProgress;
-  c.RepairOpen = true;
-  TScopeExit resetOpen([&c] { c.RepairOpen = false; });
+  c.FSwitches.RepairOpen = true;
+  TScopeExit resetOpen([&c] { c.FSwitches.RepairOpen = false; });
   c.OpenCursor();
   TScopeExit closeOnFailure([&c] {
-    if (!c.FActive) return;
+    if (!c.FOpenState.Active) return;
     try {
       c.CloseCursor(true);
     } catch (...) {
@@ -151,7 +151,7 @@ void TTableRepair::CheckTextParams() {
     Finding("Invalid or corrupt text indexing parameters in index");
     if (FVerifyOnly) return;
     TLocaleStringList words;
-    words.SetLocale(c.FLocale);
+    words.SetLocale(c.FLayout.Locale);
     TTextCharSet spaces;
     TTextCharSet includes;
     c.GetSession()->GetEngine()->GetTextIndexDefaults(&words, spaces, includes);

@@ -279,15 +279,15 @@ void TTableRestructure::RewriteTable(const TTableCreateParams& params, const std
   String workName = FCursor.FDatabase->MakeTempTableName();
   if (workName.size() > engine.GetOptions().TableDataTempExtension.size())
     workName.resize(workName.size() - engine.GetOptions().TableDataTempExtension.size());
-  const String sourceName = FCursor.FTableName;
+  const String sourceName = FCursor.FOptions.TableName;
 
   // The work table is freed by its directory; it is always closed before this returns.
   auto* work = new TDataCursor(FCursor.FDatabase, false);
   work->SetOpenOptions({.TableName = workName, .Exclusive = true});
   work->CreateTable(params, &words, spaces, includes, true);
-  work->KeepRecordIDs = true;
-  work->FNoTriggers = true;
-  work->AlterTarget = true;
+  work->FSwitches.KeepRecordIDs = true;
+  work->FOptions.NoTriggers = true;
+  work->FSwitches.AlterTarget = true;
   bool completed = false;
   // A swap that could not be taken back leaves its journal, which needs the new files.
   const String journal = TTableSwap::JournalName(FCursor.FDatabase->GetDirectory(), sourceName);

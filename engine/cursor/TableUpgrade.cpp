@@ -169,7 +169,7 @@ void TTableUpgrade::Run(bool steppedProgressWanted, bool logWanted) {
   TDataEngine& engine = *FCursor.GetSession()->GetEngine();
   const String directory = AppendPathDelimiter(FCursor.FDatabase->GetDirectory());
   const bool inMemory = FCursor.FDatabase->IsMemory();
-  const String name = FCursor.FTableName;
+  const String name = FCursor.FOptions.TableName;
   const String versionText = TDataEngine::GetTableVersionText(TableFormatVersion);
   const String oldData = directory + name + engine.GetOptions().TableDataExtension;
   const String oldIndex = directory + name + engine.GetOptions().TableIndexExtension;
@@ -294,7 +294,7 @@ void TTableUpgrade::Run(bool steppedProgressWanted, bool logWanted) {
     work->CreateTable(params, nullptr, {}, {}, true);
   }
   FCursor.DoLogMessage("Field definitions of " + name + " upgraded to " + "latest table version " + versionText);
-  work->AlterTarget = true;
+  work->FSwitches.AlterTarget = true;
   work->OpenCursor();
   TDataTable& table = *work->GetTable();
   TDataFile& newData = *table.GetDataFile();
@@ -407,7 +407,7 @@ void TTableUpgrade::Run(bool steppedProgressWanted, bool logWanted) {
   // The forced repair rebuilds the indexes and stamps the BLOB blocks while the new files
   // still have their temporary name: whatever happens, the table under its name is the
   // old one or the whole new one.
-  work->AlterTarget = false;
+  work->FSwitches.AlterTarget = false;
   work->SetDisplayName(name);
   work->SetLogEvent(nullptr, [&c = FCursor](TObject*, const String& line) { c.DoLogMessage(line); });
   work->SetSteppedProgressEvent(

@@ -34,7 +34,7 @@ bool TDataCursor::IsTextIndexedField(Integer field) const {
 void TDataCursor::SplitTextWords(const String& tableName, const String& fieldName, bool wildcard, bool counting,
                                  TLocaleStringList& words, Integer length, const char* text) {
   LoadTextIndexParams();
-  words.SetLocale(FLocale);
+  words.SetLocale(FLayout.Locale);
   TTextCharSet include, space;
   GetIncludeChars(include);
   GetSpaceChars(space);
@@ -56,8 +56,9 @@ void TDataCursor::IndexedTextWords(const String& fieldName, Integer length, cons
   Integer filteredLength = length;
   String filtered;
   const char* source =
-      GetSession()->GetEngine()->DoTextIndexFilter(FTableName, fieldName, text, length, filteredLength, filtered);
-  SplitTextWords(FTableName, fieldName, false, false, words, filteredLength, source);
+      GetSession()->GetEngine()->DoTextIndexFilter(FOptions.TableName, fieldName, text, length, filteredLength,
+          filtered);
+  SplitTextWords(FOptions.TableName, fieldName, false, false, words, filteredLength, source);
 }
 
 void TDataCursor::AddTextWords(SmallInt field, const String& fieldName, Integer physicalRecord, Integer recordId,
@@ -94,12 +95,12 @@ bool TDataCursor::UpdateTextWords(SmallInt field, const String& fieldName, Integ
   Integer oldFilteredLength = oldLength, newFilteredLength = newLength;
   String oldFiltered, newFiltered;
   const char* oldSource =
-      engine.DoTextIndexFilter(FTableName, fieldName, oldText, oldLength, oldFilteredLength, oldFiltered);
+      engine.DoTextIndexFilter(FOptions.TableName, fieldName, oldText, oldLength, oldFilteredLength, oldFiltered);
   const char* newSource =
-      engine.DoTextIndexFilter(FTableName, fieldName, newText, newLength, newFilteredLength, newFiltered);
+      engine.DoTextIndexFilter(FOptions.TableName, fieldName, newText, newLength, newFilteredLength, newFiltered);
   TLocaleStringList before, after;
-  SplitTextWords(FTableName, fieldName, false, false, before, oldFilteredLength, oldSource);
-  SplitTextWords(FTableName, fieldName, false, false, after, newFilteredLength, newSource);
+  SplitTextWords(FOptions.TableName, fieldName, false, false, before, oldFilteredLength, oldSource);
+  SplitTextWords(FOptions.TableName, fieldName, false, false, after, newFilteredLength, newSource);
   std::vector<String> removed, added;
   for (Integer i = 0; i < before.GetCount(); ++i) {
     Integer at = 0;
@@ -313,14 +314,14 @@ bool TDataCursor::TextSearch(SmallInt fieldNumber, const String& columnName, Int
   const char* text = reinterpret_cast<const char*>(columnValue);
   const Integer length = text ? Integer(strnlen(text, size_t(std::max<Integer>(columnSize, 0)))) : 0;
   TLocaleStringList have, wanted;
-  SplitTextWords(FTableName, columnName, false, true, have, length, text);
-  SplitTextWords(FTableName, columnName, true, false, wanted, Integer(searchText.size()), searchText.c_str());
+  SplitTextWords(FOptions.TableName, columnName, false, true, have, length, text);
+  SplitTextWords(FOptions.TableName, columnName, true, false, wanted, Integer(searchText.size()), searchText.c_str());
   bool any = false;
   for (Integer i = 0; i < wanted.GetCount(); ++i) {
     const String& word = wanted[i];
     if (!IsStarWord(word) && IsStopWord(*this, word)) continue;
     any = true;
-    if (CountWord(FLocale, have, word) == 0) return false;
+    if (CountWord(FLayout.Locale, have, word) == 0) return false;
   }
   return any;
 }
@@ -330,13 +331,13 @@ Integer TDataCursor::TextOccurs(SmallInt fieldNumber, const String& columnName, 
   (void)fieldNumber;
   const char* text = reinterpret_cast<const char*>(columnValue);
   TLocaleStringList have, wanted;
-  SplitTextWords(FTableName, columnName, false, true, have, text ? columnLength : 0, text);
-  SplitTextWords(FTableName, columnName, true, false, wanted, Integer(searchText.size()), searchText.c_str());
+  SplitTextWords(FOptions.TableName, columnName, false, true, have, text ? columnLength : 0, text);
+  SplitTextWords(FOptions.TableName, columnName, true, false, wanted, Integer(searchText.size()), searchText.c_str());
   Integer total = 0;
   for (Integer i = 0; i < wanted.GetCount(); ++i) {
     const String& word = wanted[i];
     if (IsStopWord(*this, word)) continue;
-    total += CountWord(FLocale, have, word);
+    total += CountWord(FLayout.Locale, have, word);
   }
   return total;
 }
@@ -363,9 +364,9 @@ Integer TDataCursor::WalkTextWord(SmallInt field, const String& word, TRecordsBi
       if (std::memcmp(key, start.data(), size_t(TextKeyWordOffset)) != 0) break;
       const String keyed(reinterpret_cast<const char*>(key + TextKeyWordOffset),
                          strnlen(reinterpret_cast<const char*>(key + TextKeyWordOffset), size_t(TextKeyWordSize)));
-      const int order = !prefix       ? LocaleCompareText(FLocale, keyed, upper, 0, true)
+      const int order = !prefix       ? LocaleCompareText(FLayout.Locale, keyed, upper, 0, true)
                         : upper.empty() ? 0
-                                        : LocaleCompareText(FLocale, keyed, upper, Integer(upper.size()), true);
+                                        : LocaleCompareText(FLayout.Locale, keyed, upper, Integer(upper.size()), true);
       if (order > 0) break;
       if (order == 0) {
         ++count;
@@ -386,7 +387,7 @@ Integer TDataCursor::WalkTextWord(SmallInt field, const String& word, TRecordsBi
 
 Integer TDataCursor::EstimateTextSearch(SmallInt field, const String& columnName, Integer length, const char* text) {
   TLocaleStringList words;
-  SplitTextWords(FTableName, columnName, true, false, words, length, text);
+  SplitTextWords(FOptions.TableName, columnName, true, false, words, length, text);
   TCursorIndexGuard select(*this, TextIndexSlot);
   Integer best = -1;
   for (Integer i = 0; i < words.GetCount(); ++i) {
@@ -401,7 +402,7 @@ void TDataCursor::ScanTextSearch(TRecordsBitmap& bitmap, SmallInt field, Integer
                                  const String& columnName) {
   bitmap.ClearAll();
   TLocaleStringList words;
-  SplitTextWords(FTableName, columnName, true, false, words, length, text);
+  SplitTextWords(FOptions.TableName, columnName, true, false, words, length, text);
   TCursorIndexGuard select(*this, TextIndexSlot);
   TRecordsBitmap work(bitmap.GetCount());
   bool first = true;
