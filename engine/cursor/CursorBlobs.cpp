@@ -90,11 +90,6 @@ void TLocalCursorBackend::OpenBlob(Integer field, Byte* record, bool localOnly, 
   FCursor.OpenBlobLocal(field, record, localOnly, size, autoFree, physical, mode);
 }
 
-void TRemoteCursorBackend::OpenBlob(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree,
-                                    bool physical, Byte mode) {
-  FCursor.RemoteOpenBlob(field, record, localOnly, size, autoFree, physical, mode);
-}
-
 void TDataCursor::OpenBlobLocal(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree,
                                 bool physical, Byte mode) {
   (void)localOnly;
@@ -135,43 +130,45 @@ void TDataCursor::OpenBlobLocal(Integer field, Byte* record, bool localOnly, Int
   FOpenBlobs.push_back(std::move(blob));
 }
 
-void TDataCursor::RemoteOpenBlob(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree,
-                                 bool physical, Byte mode) {
-  const TFieldDesc& desc = *LookupField(field, physical);
+void TRemoteCursorBackend::OpenBlob(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree,
+                                    bool physical, Byte mode) {
+  TDataCursor& c = FCursor;
+  const TFieldDesc& desc = *c.LookupField(field, physical);
   const Integer value = SlotValue(desc, record);
-  if (ReuseOpenBlob(value, mode, autoFree, size)) return;
-  std::unique_ptr<TBlobBuffer> blob = NewBlobBuffer(desc, record, value, mode, autoFree);
+  if (c.ReuseOpenBlob(value, mode, autoFree, size)) return;
+  std::unique_ptr<TBlobBuffer> blob = c.NewBlobBuffer(desc, record, value, mode, autoFree);
   if (!localOnly) {
-    RemoteCall(
+    c.RemoteCall(
         REQUEST_OPENBLOB, false,
         [&] {
           Byte number[2];
           StoreU16(number, Word(field));
-          PutItem(number, 2);
-          PutItem(record, FLayout.RecordSize);
-          PutByteItem(mode);
-          PutByteItem(physical ? 1 : 0);
-          PutByteItem(autoFree ? 1 : 0);
+          c.PutItem(number, 2);
+          c.PutItem(record, c.FLayout.RecordSize);
+          c.PutByteItem(mode);
+          c.PutByteItem(physical ? 1 : 0);
+          c.PutByteItem(autoFree ? 1 : 0);
         },
         [&](TRemotePacket& reply) {
-          std::vector<Byte> returned(FLayout.RecordSize, 0);
-          GetItem(returned.data(), FLayout.RecordSize);
+          std::vector<Byte> returned(c.FLayout.RecordSize, 0);
+          c.GetItem(returned.data(), c.FLayout.RecordSize);
           const Integer length = reply.ReadInteger();
-          if (length < 0 || length > TBlobBuffer::MaxBlobSize) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
+          if (length < 0 || length > TBlobBuffer::MaxBlobSize)
+            c.GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
           if (length > 0) {
             std::vector<Byte> bytes = reply.ReadBytes(size_t(length));
-            if (Integer(bytes.size()) != length) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
+            if (Integer(bytes.size()) != length) c.GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
             blob->SetData(bytes.data(), length);
           }
-          std::memcpy(record, returned.data(), FLayout.RecordSize);
+          std::memcpy(record, returned.data(), c.FLayout.RecordSize);
           const Integer server = SlotValue(desc, record);
           blob->ServerHandle = server < 0 ? Cardinal(-Int64(server)) : 0;
         });
   }
   blob->OpenCount = 1;
   size = blob->GetSize();
-  StoreBlobHandle(desc, record, *blob);
-  FOpenBlobs.push_back(std::move(blob));
+  c.StoreBlobHandle(desc, record, *blob);
+  c.FOpenBlobs.push_back(std::move(blob));
 }
 
 Byte* TDataCursor::ServerBlobHandles(const Byte* record, std::vector<Byte>& copy) const {

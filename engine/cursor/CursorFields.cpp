@@ -71,7 +71,7 @@ bool TLocalCursorBackend::SetToBookmark(const Byte* bookmark, bool restore, bool
 }
 
 bool TRemoteCursorBackend::SetToBookmark(const Byte* bookmark, bool restore, bool readLockHeld) {
-  return FCursor.RemoteSetToBookmark(bookmark, restore, readLockHeld);
+  return SetToBookmarkRequest(bookmark, restore, readLockHeld);
 }
 
 bool TDataCursor::SetToBookmarkLocal(const Byte* bookmark, bool restore, bool readLockHeld) {

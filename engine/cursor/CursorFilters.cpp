@@ -175,7 +175,7 @@ void TLocalCursorBackend::AddFilter(TFilter& filter, bool estimate) {
 }
 
 // The server keeps and evaluates it; here it only holds the server's handle and level.
-void TRemoteCursorBackend::AddFilter(TFilter& filter, bool estimate) { FCursor.RemoteAddFilter(filter, estimate); }
+void TRemoteCursorBackend::AddFilter(TFilter& filter, bool estimate) { AddFilterRequest(filter, estimate); }
 
 void TLocalCursorBackend::ChangeFilter(TFilter* filter, Byte change, bool skipServer) {
   (void)skipServer;
@@ -219,7 +219,7 @@ void TLocalCursorBackend::ChangeFilter(TFilter* filter, Byte change, bool skipSe
 
 void TRemoteCursorBackend::ChangeFilter(TFilter* filter, Byte change, bool skipServer) {
   constexpr Word codes[] = {REQUEST_DROPFILTER, REQUEST_ACTIVATEFILTER, REQUEST_DEACTIVATEFILTER};
-  FCursor.RemoteFilterChange(codes[change], filter, skipServer);
+  FilterChange(codes[change], filter, skipServer);
 }
 
 void TDataCursor::ReevaluateFilter(TFilter* filter) {

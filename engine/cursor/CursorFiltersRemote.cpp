@@ -9,11 +9,13 @@
 #include "engine/core/net/Session.h"
 #include "engine/cursor/CursorWire.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/RemoteCursorBackend.h"
 #include "engine/expr/ExpTreeStream.h"
 #include "platform/rtl/ByteIO.h"
 
-void TDataCursor::RemoteAddFilter(TFilter& filter, bool estimate) {
-  const Int64 version = GetServerVersion();
+void TRemoteCursorBackend::AddFilterRequest(TFilter& filter, bool estimate) {
+  TDataCursor& c = FCursor;
+  const Int64 version = c.GetServerVersion();
   std::vector<Byte> tree;
   if (!filter.IsCallback) {
     if (version <= LegacyTokenKindsVersion) {
@@ -27,17 +29,17 @@ void TDataCursor::RemoteAddFilter(TFilter& filter, bool estimate) {
   }
   Cardinal handle = 0;
   Byte level = 0;
-  RemoteCall(
+  c.RemoteCall(
       filter.IsCallback ? REQUEST_ADDCALLBACKFILTER : REQUEST_ADDEXPRFILTER, false,
       [&] {
         if (!filter.IsCallback) {
-          PutIntegerItem(Integer(tree.size()));
-          PutItem(tree.data(), Integer(tree.size()));
-          PutByteItem(filter.OwnsTree ? 1 : 0);
+          c.PutIntegerItem(Integer(tree.size()));
+          c.PutItem(tree.data(), Integer(tree.size()));
+          c.PutByteItem(filter.OwnsTree ? 1 : 0);
         }
-        PutByteItem(filter.Incremental ? 1 : 0);
-        if (version < FilterSpareByteVersion) PutByteItem(0);
-        PutByteItem(estimate ? 1 : 0);
+        c.PutByteItem(filter.Incremental ? 1 : 0);
+        if (version < FilterSpareByteVersion) c.PutByteItem(0);
+        c.PutByteItem(estimate ? 1 : 0);
       },
       [&](TRemotePacket& reply) {
         handle = reply.ReadCardinal();
@@ -45,30 +47,31 @@ void TDataCursor::RemoteAddFilter(TFilter& filter, bool estimate) {
       });
   // Handle 0 means every filter on the wire: a server that hands it out (or a level no
   // optimiser gives) sent a bad reply.
-  if (handle == 0 || level > 2) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
+  if (handle == 0 || level > 2) c.GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
   filter.RemoteHandle = handle;
   filter.OptimizationLevel = level;
 }
 
-void TDataCursor::RemoteFilterChange(Word code, TFilter* filter, bool skipServer) {
+void TRemoteCursorBackend::FilterChange(Word code, TFilter* filter, bool skipServer) {
+  TDataCursor& c = FCursor;
   if (!(code == REQUEST_DROPFILTER && skipServer)) {
     const Cardinal handle = filter ? filter->RemoteHandle : 0;
-    RemoteCall(
-        code, true, [&] { PutIntegerItem(Integer(handle)); },
+    c.RemoteCall(
+        code, true, [&] { c.PutIntegerItem(Integer(handle)); },
         [&](TRemotePacket& reply) {
-          if (code == REQUEST_ACTIVATEFILTER && GetServerVersion() >= FilterTimeVersion)
-            FFilterSet.FilterTime = reply.ReadDouble();
-          ReadPosition();
+          if (code == REQUEST_ACTIVATEFILTER && c.GetServerVersion() >= FilterTimeVersion)
+            c.FFilterSet.FilterTime = reply.ReadDouble();
+          c.ReadPosition();
         });
   }
   // Our list follows only what the server did.
   if (code == REQUEST_DROPFILTER) {
     if (filter)
-      std::erase_if(FFilterSet.Filters, [&](const auto& f) { return f.get() == filter; });
+      std::erase_if(c.FFilterSet.Filters, [&](const auto& f) { return f.get() == filter; });
     else
-      FFilterSet.Filters.clear();
+      c.FFilterSet.Filters.clear();
   } else {
-    for (auto& f : FFilterSet.Filters) {
+    for (auto& f : c.FFilterSet.Filters) {
       if (filter && f.get() != filter) continue;
       if (code == REQUEST_ACTIVATEFILTER)
         f->Activate();
@@ -76,7 +79,7 @@ void TDataCursor::RemoteFilterChange(Word code, TFilter* filter, bool skipServer
         f->Deactivate();
     }
   }
-  UpdateFiltersActive();
+  c.UpdateFiltersActive();
 }
 
 TFilter* TDataCursor::FirstCallbackFilter() const {

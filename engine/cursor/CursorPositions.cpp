@@ -29,11 +29,11 @@ bool TLocalCursorBackend::SetToRecordNumber(Integer n) { return FCursor.SetToRec
 
 void TLocalCursorBackend::SetToCursor(TDataCursor& other) { FCursor.SetToCursorLocal(other); }
 
-void TRemoteCursorBackend::SetToBegin() { FCursor.RemotePositionRequest(REQUEST_SETTOBEGIN); }
+void TRemoteCursorBackend::SetToBegin() { PositionRequest(REQUEST_SETTOBEGIN); }
 
-void TRemoteCursorBackend::SetToEnd() { FCursor.RemotePositionRequest(REQUEST_SETTOEND); }
+void TRemoteCursorBackend::SetToEnd() { PositionRequest(REQUEST_SETTOEND); }
 
-bool TRemoteCursorBackend::SetToRecordNumber(Integer n) { return FCursor.RemoteSetToRecordNumber(n); }
+bool TRemoteCursorBackend::SetToRecordNumber(Integer n) { return SetToRecordNumberRequest(n); }
 
 void TRemoteCursorBackend::SetToCursor(TDataCursor& other) {
   FCursor.RemoteCall(

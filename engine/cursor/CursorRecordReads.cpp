@@ -38,19 +38,19 @@ Word TLocalCursorBackend::GetNextRecord(Byte* buffer) { return FCursor.GetNextRe
 Word TLocalCursorBackend::GetPriorRecord(Byte* buffer) { return FCursor.GetPriorRecordLocal(buffer); }
 
 Word TRemoteCursorBackend::GetCurrentRecord(Byte* buffer, bool lock) {
-  return FCursor.RemoteCurrentRecord(REQUEST_GETCURRECORD, buffer, lock);
+  return CurrentRecord(REQUEST_GETCURRECORD, buffer, lock);
 }
 
 Word TRemoteCursorBackend::CloneCurrentRecord(Byte* buffer) {
-  return FCursor.RemoteCurrentRecord(REQUEST_CLONECURRECORD, buffer, false);
+  return CurrentRecord(REQUEST_CLONECURRECORD, buffer, false);
 }
 
 Word TRemoteCursorBackend::GetNextRecord(Byte* buffer) {
-  return FCursor.RemoteReadRecord(REQUEST_GETNEXTRECORD, buffer);
+  return ReadRecord(REQUEST_GETNEXTRECORD, buffer);
 }
 
 Word TRemoteCursorBackend::GetPriorRecord(Byte* buffer) {
-  return FCursor.RemoteReadRecord(REQUEST_GETPRIORRECORD, buffer);
+  return ReadRecord(REQUEST_GETPRIORRECORD, buffer);
 }
 
 Word TDataCursor::GetCurrentRecordLocal(Byte* buffer, bool lock) {

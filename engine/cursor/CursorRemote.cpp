@@ -13,6 +13,7 @@
 #include "engine/cursor/CursorWire.h"
 #include "engine/expr/ExpTreeStream.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/RemoteCursorBackend.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ByteIO.h"
 
@@ -260,176 +261,145 @@ bool TDataCursor::NeedsFetch(Word code) const { return GetRemainingBlock() == 0 
 
 Word TDataCursor::GetLastRequestCode() const { return ReadPacketHeader(FRemote.LastPositioning.data()).Code; }
 
-Word TDataCursor::RemoteReadRecord(Word code, Byte* buffer) {
-  if (NeedsFetch(code)) {
-    FRemote.ReadAhead.reset();
-    TSessionLock lock(*GetSession());
-    CheckConnected();
-    SetRequestCode(code);
-    ClearRequest();
-    PutItem(&FRemote.Handle, 4);
-    PutPosition();
-    const Integer count = FSwitches.ReadAheadCount < 1 ? 1 : FSwitches.ReadAheadCount;
+Word TRemoteCursorBackend::ReadRecord(Word code, Byte* buffer) {
+  TDataCursor& c = FCursor;
+  if (c.NeedsFetch(code)) {
+    c.FRemote.ReadAhead.reset();
+    TSessionLock lock(*c.GetSession());
+    c.CheckConnected();
+    c.SetRequestCode(code);
+    c.ClearRequest();
+    c.PutItem(&c.FRemote.Handle, 4);
+    c.PutPosition();
+    const Integer count = c.FSwitches.ReadAheadCount < 1 ? 1 : c.FSwitches.ReadAheadCount;
     Byte countBytes[4];
     StoreI32(countBytes, count);
-    PutItem(countBytes, 4);
-    FinishRequest();
-    SendRequest();
-    CheckReplyError();
-    LoadReadAheadBlock();
+    c.PutItem(countBytes, 4);
+    c.FinishRequest();
+    c.SendRequest();
+    c.CheckReplyError();
+    c.LoadReadAheadBlock();
   }
   Byte resultBytes[2] = {0, 0};
-  GetBlockItem(resultBytes, 2);
+  c.GetBlockItem(resultBytes, 2);
   const Word result = LoadU16(resultBytes);
-  ReadBlockPosition();
+  c.ReadBlockPosition();
   if (result == 0 && buffer) {
-    GetBlockItem(buffer, FLayout.RecordSize);
+    c.GetBlockItem(buffer, c.FLayout.RecordSize);
   } else {
-    SkipBlockItem();
-    if (buffer) ClearRecord(buffer);
+    c.SkipBlockItem();
+    if (buffer) c.ClearRecord(buffer);
   }
   return result;
 }
 
 // --- operations of the cursor's own life cycle ------------------------------------------------------------------
 
-void TDataCursor::RemoteSimple(Word code) {
-  TSessionLock lock(*GetSession());
-  CheckConnected();
-  SetRequestCode(code);
-  ClearRequest();
-  PutItem(&FRemote.Handle, 4);
-  FinishRequest();
-  SendRequest();
-  CheckReplyError();
+void TRemoteCursorBackend::SimpleRequest(Word code) { FCursor.RemoteCall(code, false, nullptr, nullptr); }
+
+void TRemoteCursorBackend::PositionRequest(Word code) {
+  TDataCursor& c = FCursor;
+  c.RemoteCall(code, code == REQUEST_REFRESH, nullptr, [&](TRemotePacket&) { c.ReadPosition(); });
 }
 
-void TDataCursor::RemotePositionRequest(Word code) {
-  TSessionLock lock(*GetSession());
-  CheckConnected();
-  SetRequestCode(code);
-  ClearRequest();
-  PutItem(&FRemote.Handle, 4);
-  if (code == REQUEST_REFRESH) PutPosition();
-  FinishRequest();
-  SendRequest();
-  CheckReplyError();
-  ReadPosition();
-}
-
-void TDataCursor::RemoteOpen(bool inExchange) {
-  TDataSession& s = *GetSession();
+void TRemoteCursorBackend::OpenRequest(bool inExchange) {
+  TDataCursor& c = FCursor;
+  TDataSession& s = *c.GetSession();
   std::optional<TSessionLock> lock;
   if (!inExchange) {
     lock.emplace(s);
-    CheckConnected();
-    SetRequestCode(REQUEST_OPENCURSOR);
-    ClearRequest();
-    PutItem(&FRemote.Handle, 4);
-    PutItem(FOptions.TableName.data(), Integer(FOptions.TableName.size()));
-    const Byte exclusive = FOptions.Exclusive ? 1 : 0;
-    const Byte readOnly = FOptions.ReadOnly ? 1 : 0;
-    PutItem(&exclusive, 1);
-    PutItem(&readOnly, 1);
-    FinishRequest();
-    SendRequest();
-    CheckReplyError();
+    c.CheckConnected();
+    c.SetRequestCode(REQUEST_OPENCURSOR);
+    c.ClearRequest();
+    c.PutItem(&c.FRemote.Handle, 4);
+    c.PutItem(c.FOptions.TableName.data(), Integer(c.FOptions.TableName.size()));
+    const Byte exclusive = c.FOptions.Exclusive ? 1 : 0;
+    const Byte readOnly = c.FOptions.ReadOnly ? 1 : 0;
+    c.PutItem(&exclusive, 1);
+    c.PutItem(&readOnly, 1);
+    c.FinishRequest();
+    c.SendRequest();
+    c.CheckReplyError();
   }
-  if (FSwitches.ResultCursor != FOptions.SourceCursor || FTable->GetLayoutUseCount() == 1) FTable->LoadRemoteLayout();
-  FView.CurrentKey.assign(size_t(KeyBufferSize), 0);
-  ReadPosition();
+  if (c.FSwitches.ResultCursor != c.FOptions.SourceCursor || c.FTable->GetLayoutUseCount() == 1)
+    c.FTable->LoadRemoteLayout();
+  c.FView.CurrentKey.assign(size_t(KeyBufferSize), 0);
+  c.ReadPosition();
   const Byte indexNo = s.GetLink().GetReply().ReadByte();
   lock.reset();
 
-  if (FTable->ReadOnly) FOptions.ReadOnly = true;
-  FOpenState.LockFree = FTable->ReadOnlyFiles;
-  if (FOpenState.LockFree) FOptions.ReadOnly = true;
-  FLayout.Locale = FTable->GetLocaleId();
-  FTextParams.SetLocale(FLayout.Locale);
-  FLayout.CharOrder = s.GetEngine()->GetLocaleCharOrder(FLayout.Locale);
-  FKeys.SetKeyLocale(FLayout.Locale, FLayout.CharOrder);
-  FLayout.FieldCount = Word(FTable->GetFieldCount());
-  FLayout.RecordSize = Word(FTable->GetRecordSize());
-  LoadFieldDescriptors();
-  for (auto& record : FRecords) {
-    record = FTable->CreateRecordBuffer();
-    record->SetSize(FLayout.RecordSize);
+  if (c.FTable->ReadOnly) c.FOptions.ReadOnly = true;
+  c.FOpenState.LockFree = c.FTable->ReadOnlyFiles;
+  if (c.FOpenState.LockFree) c.FOptions.ReadOnly = true;
+  c.FLayout.Locale = c.FTable->GetLocaleId();
+  c.FTextParams.SetLocale(c.FLayout.Locale);
+  c.FLayout.CharOrder = s.GetEngine()->GetLocaleCharOrder(c.FLayout.Locale);
+  c.FKeys.SetKeyLocale(c.FLayout.Locale, c.FLayout.CharOrder);
+  c.FLayout.FieldCount = Word(c.FTable->GetFieldCount());
+  c.FLayout.RecordSize = Word(c.FTable->GetRecordSize());
+  c.LoadFieldDescriptors();
+  for (auto& record : c.FRecords) {
+    record = c.FTable->CreateRecordBuffer();
+    record->SetSize(c.FLayout.RecordSize);
   }
-  FFilterSet.Filtered = false;
-  FView.Ranged = false;
-  SelectIndex(indexNo);
+  c.FFilterSet.Filtered = false;
+  c.FView.Ranged = false;
+  c.SelectIndex(indexNo);
 }
 
 // --- navigation -------------------------------------------------------------------------------------------------
 
-bool TDataCursor::RemoteSetToRecordNumber(Integer n) {
-  {
-    TSessionLock lock(*GetSession());
-    CheckConnected();
-    SetRequestCode(REQUEST_SETTORECNO);
-    ClearRequest();
-    PutItem(&FRemote.Handle, 4);
-    Byte number[4];
-    StoreI32(number, n);
-    PutItem(number, 4);
-    FinishRequest();
-    SendRequest();
-    CheckReplyError();
-    ReadPosition();
-  }
-  return GetRecordNumber() == n;
+bool TRemoteCursorBackend::SetToRecordNumberRequest(Integer n) {
+  TDataCursor& c = FCursor;
+  c.RemoteCall(REQUEST_SETTORECNO, false, [&] { c.PutIntegerItem(n); }, [&](TRemotePacket&) { c.ReadPosition(); });
+  return c.GetRecordNumber() == n;
 }
 
-Word TDataCursor::RemoteCurrentRecord(Word code, Byte* buffer, bool lock) {
-  TSessionLock hold(*GetSession());
-  CheckConnected();
-  SetRequestCode(code);
-  ClearRequest();
-  PutItem(&FRemote.Handle, 4);
-  PutPosition();
-  if (code == REQUEST_GETCURRECORD) {
-    std::vector<Byte> record(FLayout.RecordSize, 0);
-    if (buffer) std::memcpy(record.data(), buffer, FLayout.RecordSize);
-    PutItem(record.data(), FLayout.RecordSize);
-    const Byte flag = lock ? 1 : 0;
-    PutItem(&flag, 1);
-  }
-  FinishRequest();
-  SendRequest();
-  CheckReplyError();
-  TRemotePacket& reply = GetSession()->GetLink().GetReply();
-  const Word result = reply.ReadWord();
-  ReadPosition();
-  std::vector<Byte> record(FLayout.RecordSize, 0);
-  GetItem(record.data(), FLayout.RecordSize);
-  if (buffer) {
-    if (result == 0)
-      std::memcpy(buffer, record.data(), FLayout.RecordSize);
-    else
-      ClearRecord(buffer);
-  }
-  if (result == 0 && lock && FTable && GetSession()->GetOptions().LockProtocol == lpPessimistic &&
-      FView.PhysicalRecNo > 0 &&
-      !FTable->IsRecordLocked(FView.PhysicalRecNo))
-    FTable->LockRecord(FView.PhysicalRecNo);
+Word TRemoteCursorBackend::CurrentRecord(Word code, Byte* buffer, bool lock) {
+  TDataCursor& c = FCursor;
+  const size_t size = c.FLayout.RecordSize;
+  Word result = 0;
+  c.RemoteCall(
+      code, true,
+      [&] {
+        if (code != REQUEST_GETCURRECORD) return;
+        std::vector<Byte> record(size, 0);
+        if (buffer) std::memcpy(record.data(), buffer, size);
+        c.PutItem(record.data(), Integer(size));
+        c.PutByteItem(lock ? 1 : 0);
+      },
+      [&](TRemotePacket& reply) {
+        result = reply.ReadWord();
+        c.ReadPosition();
+        std::vector<Byte> record(size, 0);
+        c.GetItem(record.data(), Integer(size));
+        if (buffer) {
+          if (result == 0)
+            std::memcpy(buffer, record.data(), size);
+          else
+            c.ClearRecord(buffer);
+        }
+        if (result == 0 && lock && c.FTable && c.GetSession()->GetOptions().LockProtocol == lpPessimistic &&
+            c.FView.PhysicalRecNo > 0 && !c.FTable->IsRecordLocked(c.FView.PhysicalRecNo))
+          c.FTable->LockRecord(c.FView.PhysicalRecNo);
+      });
   return result;
 }
 
-bool TDataCursor::RemoteSetToBookmark(const Byte* bookmark, bool restore, bool readLockHeld) {
-  TSessionLock lock(*GetSession());
-  CheckConnected();
-  SetRequestCode(REQUEST_SETTOBOOKMARK);
-  ClearRequest();
-  PutItem(&FRemote.Handle, 4);
-  PutItem(bookmark, GetKeySize());
-  const Byte flags[2] = {Byte(restore ? 1 : 0), Byte(readLockHeld ? 1 : 0)};
-  PutItem(&flags[0], 1);
-  PutItem(&flags[1], 1);
-  FinishRequest();
-  SendRequest();
-  CheckReplyError();
-  const bool found = GetSession()->GetLink().GetReply().ReadBool();
-  ReadPosition();
+bool TRemoteCursorBackend::SetToBookmarkRequest(const Byte* bookmark, bool restore, bool readLockHeld) {
+  TDataCursor& c = FCursor;
+  bool found = false;
+  c.RemoteCall(
+      REQUEST_SETTOBOOKMARK, false,
+      [&] {
+        c.PutItem(bookmark, c.GetKeySize());
+        c.PutByteItem(restore ? 1 : 0);
+        c.PutByteItem(readLockHeld ? 1 : 0);
+      },
+      [&](TRemotePacket& reply) {
+        found = reply.ReadBool();
+        c.ReadPosition();
+      });
   return found;
 }
 

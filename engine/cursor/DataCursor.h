@@ -896,11 +896,6 @@ class TDataCursor : public TSafeObject,
   // The remote exchange.
   void PutPosition();
   void ReadPositionFrom(TRemotePacket& packet);
-  Word RemoteReadRecord(Word code, Byte* buffer);
-  void RemotePositionRequest(Word code);
-  bool RemoteSetToRecordNumber(Integer n);
-  Word RemoteCurrentRecord(Word code, Byte* buffer, bool lock);
-  bool RemoteSetToBookmark(const Byte* bookmark, bool restore, bool readLockHeld);
   // One remote operation: the handle (and the position when positional), the items `items`
   // writes, then the reply read by `reply`.
   void RemoteCall(Word code, bool positional, const std::function<void()>& items,
@@ -911,21 +906,14 @@ class TDataCursor : public TSafeObject,
   // The modified BLOB buffers that go with a record write.
   void PutChangedBlobs();
   void DropClientLock(Integer physicalRecord);
-  void RemoteOpenBlob(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree, bool physical,
-                      Byte mode);
   // The record as the server sees it: our BLOB handles replaced by the server's.
   Byte* ServerBlobHandles(const Byte* record, std::vector<Byte>& copy) const;
   void ServeCallback(Word kind);
-  // Remote filters (CursorFiltersRemote.cpp).
-  void RemoteAddFilter(TFilter& filter, bool estimate);
-  void RemoteFilterChange(Word code, TFilter* filter, bool skipServer);
   enum class TFilterChange : Byte { Drop, Activate, Deactivate };
   // Drops, activates or deactivates one filter (nil: every filter) and rebuilds the view.
   void ChangeFilter(TFilter* filter, TFilterChange change, bool skipServer);
   // The filter the server's filter questions go to: the first callback filter of the list.
   TFilter* FirstCallbackFilter() const;
-  void RemoteOpen(bool inExchange);
-  void RemoteSimple(Word code);
 
   TDataDirectory* FDatabase;
   TDataCursorKeys FKeys;

@@ -33,7 +33,7 @@ TRemoteCursorBackend::TRemoteCursorBackend(TDataCursor& cursor, bool noServerCur
   c.FRemote.Handle = c.GetSession()->GetLink().GetReply().ReadCardinal();
 }
 
-void TRemoteCursorBackend::Open(bool inExchange) { FCursor.RemoteOpen(inExchange); }
+void TRemoteCursorBackend::Open(bool inExchange) { OpenRequest(inExchange); }
 
 void TRemoteCursorBackend::BeginClose(std::exception_ptr& failure) {
   (void)failure;
@@ -42,7 +42,7 @@ void TRemoteCursorBackend::BeginClose(std::exception_ptr& failure) {
   // A result cursor goes with its statement on the server.
   if (c.FSwitches.ResultCursor) return;
   try {
-    c.RemoteSimple(REQUEST_CLOSECURSOR);
+    SimpleRequest(REQUEST_CLOSECURSOR);
   } catch (...) {
     // The server closes the cursor with the session when it cannot be told now.
   }
@@ -52,13 +52,13 @@ void TRemoteCursorBackend::Discard() {
   TDataCursor& c = FCursor;
   if (c.FSwitches.ResultCursor || c.FRemote.Handle == 0) return;
   try {
-    c.RemoteSimple(REQUEST_FREECURSOR);
+    SimpleRequest(REQUEST_FREECURSOR);
   } catch (...) {
     // The server frees the cursor with the session when it cannot be told now.
   }
 }
 
-void TRemoteCursorBackend::Refresh() { FCursor.RemotePositionRequest(REQUEST_REFRESH); }
+void TRemoteCursorBackend::Refresh() { PositionRequest(REQUEST_REFRESH); }
 
 // --- record edits ------------------------------------------------------------------------------------------
 

@@ -104,6 +104,17 @@ class TRemoteCursorBackend final : public TCursorBackend {
   void LoadFromStream(const Byte* block, Integer length, Byte mode, bool progress, bool errorHandler) override;
 
  private:
+  // The exchanges behind the operations above; each holds the session for one request.
+  void OpenRequest(bool inExchange);
+  void SimpleRequest(Word code);
+  void PositionRequest(Word code);
+  bool SetToRecordNumberRequest(Integer n);
+  bool SetToBookmarkRequest(const Byte* bookmark, bool restore, bool readLockHeld);
+  Word CurrentRecord(Word code, Byte* buffer, bool lock);
+  // A step's record, from the read-ahead block while it lasts.
+  Word ReadRecord(Word code, Byte* buffer);
+  void AddFilterRequest(TFilter& filter, bool estimate);
+  void FilterChange(Word code, TFilter* filter, bool skipServer);
   // A block read: the handle, the items `items` writes, then the records and their bookmarks.
   Word ReadBlock(Word code, const std::function<void()>& items, Integer& count, Byte* records, Byte* keys);
   // One record written from its field value entries.
