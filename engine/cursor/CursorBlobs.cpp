@@ -87,36 +87,33 @@ void TDataCursor::OpenBlob(Integer field, Byte* record, bool localOnly, Integer&
 
 void TLocalCursorBackend::OpenBlob(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree,
                                    bool physical, Byte mode) {
-  FCursor.OpenBlobLocal(field, record, localOnly, size, autoFree, physical, mode);
-}
-
-void TDataCursor::OpenBlobLocal(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree,
-                                bool physical, Byte mode) {
+  TDataCursor& c = FCursor;
   (void)localOnly;
-  TDataTable& t = Table();
-  TCursorReadGuard read(*this);
-  const TFieldDesc& desc = *LookupField(field, physical);
+  TDataTable& t = c.Table();
+  TCursorReadGuard read(c);
+  const TFieldDesc& desc = *c.LookupField(field, physical);
   const Integer value = SlotValue(desc, record);
-  if (ReuseOpenBlob(value, mode, autoFree, size)) return;
+  if (c.ReuseOpenBlob(value, mode, autoFree, size)) return;
 
-  std::unique_ptr<TBlobBuffer> blob = NewBlobBuffer(desc, record, value, mode, autoFree);
+  std::unique_ptr<TBlobBuffer> blob = c.NewBlobBuffer(desc, record, value, mode, autoFree);
   Integer retries = 0;
   while (blob->ReadFromFile(*t.GetBlobFile()) == TBlobReadResult::Retry) {
     // The chain no longer matches the record: read the record again. Each retry may meet
     // another process's next commit; only a chain that never settles is damaged.
-    if (++retries > MaxBlobRereads) Fail(ZDB_MEMOCORRUPT);
+    if (++retries > MaxBlobRereads) c.Fail(ZDB_MEMOCORRUPT);
     const Integer owner = blob->RecordNo;
-    if (owner < 1 || owner > t.GetPhysicalRecordCount()) Fail(ZDB_KEYORRECDELETED);
-    std::vector<Byte> disk(size_t(FLayout.RecordSize), 0);
+    if (owner < 1 || owner > t.GetPhysicalRecordCount()) c.Fail(ZDB_KEYORRECDELETED);
+    std::vector<Byte> disk(size_t(c.FLayout.RecordSize), 0);
     {
       TBuffer* buffer = nullptr;
-      while (!ReadRecord(owner, BufferDirectionNone, false, buffer, false)) {
+      while (!c.ReadRecord(owner, BufferDirectionNone, false, buffer, false)) {
       }
-      std::memcpy(disk.data(), buffer->GetDataPtr(), size_t(std::min<Integer>(FLayout.RecordSize, buffer->GetSize())));
-      ReleaseRecord(buffer);
+      std::memcpy(disk.data(), buffer->GetDataPtr(),
+                  size_t(std::min<Integer>(c.FLayout.RecordSize, buffer->GetSize())));
+      c.ReleaseRecord(buffer);
     }
     if (::IsRecordDeleted(disk.data()) || ::GetRecordID(disk.data()) != ::GetRecordID(record))
-      Fail(ZDB_KEYORRECDELETED);
+      c.Fail(ZDB_KEYORRECDELETED);
     std::memcpy(record + desc.Offset, disk.data() + desc.Offset, size_t(desc.PhysicalSize) + 1);
     blob->FirstBlock = IsFieldNull(desc, record) ? 0 : SlotValue(desc, record);
     blob->BlobId = LoadI32(record + desc.Offset + 5);
@@ -126,8 +123,8 @@ void TDataCursor::OpenBlobLocal(Integer field, Byte* record, bool localOnly, Int
   const TIndexDesc& text = t.GetIndexDesc(TextIndexSlot);
   for (SmallInt n : text.FieldNumbers)
     if (n != 0 && n == desc.FieldNo) blob->KeepOriginal();
-  StoreBlobHandle(desc, record, *blob);
-  FOpenBlobs.push_back(std::move(blob));
+  c.StoreBlobHandle(desc, record, *blob);
+  c.FOpenBlobs.push_back(std::move(blob));
 }
 
 void TRemoteCursorBackend::OpenBlob(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree,

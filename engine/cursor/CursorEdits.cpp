@@ -286,11 +286,6 @@ void TDataCursor::AppendRecord(Byte* record, bool reposition, bool keepPhysicalN
   FBackend->AppendRecord(record, reposition, keepPhysicalNumber, keepAutoIncValues, skipKeyCheck, computeHash);
 }
 
-void TLocalCursorBackend::AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber,
-                                       bool keepAutoIncValues, bool skipKeyCheck, bool computeHash) {
-  FCursor.AppendLocal(record, reposition, keepPhysicalNumber, keepAutoIncValues, skipKeyCheck, computeHash);
-}
-
 void TRemoteCursorBackend::AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber,
                                         bool keepAutoIncValues, bool skipKeyCheck, bool computeHash) {
   (void)keepPhysicalNumber;
@@ -300,69 +295,70 @@ void TRemoteCursorBackend::AppendRecord(Byte* record, bool reposition, bool keep
   Append(record, reposition);
 }
 
-void TDataCursor::AppendLocal(Byte* record, bool reposition, bool keepPhysicalNumber, bool keepAutoIncValues,
-                              bool skipKeyCheck, bool computeHash) {
-  TDataTable& t = Table();
-  Byte* old = FRecords[RecordBufferOld]->GetDataPtr();
-  Byte* work = FRecords[RecordBufferWork]->GetDataPtr();
-  Byte* current = FRecords[RecordBufferCurrent]->GetDataPtr();
+void TLocalCursorBackend::AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber, bool keepAutoIncValues,
+                                       bool skipKeyCheck, bool computeHash) {
+  TDataCursor& c = FCursor;
+  TDataTable& t = c.Table();
+  Byte* old = c.FRecords[RecordBufferOld]->GetDataPtr();
+  Byte* work = c.FRecords[RecordBufferWork]->GetDataPtr();
+  Byte* current = c.FRecords[RecordBufferCurrent]->GetDataPtr();
   Integer number = 0;
-  RunEdit(0, -1, record, [&] {
-    std::memset(old, 0, size_t(FLayout.RecordSize));
-    CallTrigger(0, old, record, -1);
+  c.RunEdit(0, -1, record, [&] {
+    std::memset(old, 0, size_t(c.FLayout.RecordSize));
+    c.CallTrigger(0, old, record, -1);
     {
-      TEditFinally fin{*this, FView.IndexNo, nullptr};
-      const bool shared = !FOptions.Exclusive && !FOpenState.LockFree && !FDatabase->InTransaction();
-      fin.writeLocked = BeginEditWrite();
+      TEditFinally fin{c, c.FView.IndexNo, nullptr};
+      const bool shared = !c.FOptions.Exclusive && !c.FOpenState.LockFree && !c.FDatabase->InTransaction();
+      fin.writeLocked = c.BeginEditWrite();
       number = t.GetFreeRecordHead();
-      if (!FOptions.Exclusive && !FOpenState.LockFree) {
-        LockRecord(number);
+      if (!c.FOptions.Exclusive && !c.FOpenState.LockFree) {
+        c.LockRecord(number);
         fin.lockedRecord = number;
       }
-      std::memcpy(work, record, size_t(FLayout.RecordSize));
+      std::memcpy(work, record, size_t(c.FLayout.RecordSize));
       if (!keepPhysicalNumber) ::SetRecordLink(work, 0);
-      if (!keepAutoIncValues) AssignAutoIncValues(work, false);
-      if (FLayout.HasConstraints) CheckConstraints(work);
-      if (!FSwitches.KeepRecordIDs) AssignRecordID(work, false);
-      if (computeHash && !FOptions.RawCopyMode) {
+      if (!keepAutoIncValues) c.AssignAutoIncValues(work, false);
+      if (c.FLayout.HasConstraints) c.CheckConstraints(work);
+      if (!c.FSwitches.KeepRecordIDs) c.AssignRecordID(work, false);
+      if (computeHash && !c.FOptions.RawCopyMode) {
         TMD5Digest digest{};
-        ComputeRecordHash(work, digest);
+        c.ComputeRecordHash(work, digest);
         ::SetRecordHash(work, digest);
       }
-      for (TCursorEditState::TCheckedPlace& checked : FEdits.CheckedPlaces) checked.Place.Valid = false;
-      if (!skipKeyCheck) CheckUniqueKeys(work, nullptr, !FSwitches.KeepRecordIDs, true);
+      for (TCursorEditState::TCheckedPlace& checked : c.FEdits.CheckedPlaces) checked.Place.Valid = false;
+      if (!skipKeyCheck) c.CheckUniqueKeys(work, nullptr, !c.FSwitches.KeepRecordIDs, true);
 
       fin.written = shared;
-      TPinnedRecord slot(*this);
-      AllocateRecord(slot.Buffer);
+      TPinnedRecord slot(c);
+      c.AllocateRecord(slot.Buffer);
       if (slot.Buffer->GetNumber() != number) t.GetDataFile()->RaiseCorruptError();
       Byte* image = slot.Data();
-      std::memcpy(image, work, StoredRecordBytes());
-      ::SetRecordStatus(image, FOptions.RawCopyMode ? RECORD_STATUS_RAWCOPY : RECORD_STATUS_LIVE);
+      std::memcpy(image, work, c.StoredRecordBytes());
+      ::SetRecordStatus(image, c.FOptions.RawCopyMode ? RECORD_STATUS_RAWCOPY : RECORD_STATUS_LIVE);
       ::SetRecordLink(image, number);
       t.IncRecordCount();
-      AssignAutoIncValues(image, true);
-      AssignRecordID(image, true);
-      InsertKeys(image, number);
+      c.AssignAutoIncValues(image, true);
+      c.AssignRecordID(image, true);
+      c.InsertKeys(image, number);
       // Before the BLOB post steps, which would take the memo buffers' contents away.
-      TextIndexAddRecord(image);
-      const bool blobsWritten = t.GetBlobFieldCount() > 0 && PostBlobs(image, number);
+      c.TextIndexAddRecord(image);
+      const bool blobsWritten = t.GetBlobFieldCount() > 0 && c.PostBlobs(image, number);
       slot.Buffer->SetModified(true);
-      std::memcpy(current, image, StoredRecordBytes());
-      std::memcpy(work, image, StoredRecordBytes());
+      std::memcpy(current, image, c.StoredRecordBytes());
+      std::memcpy(work, image, c.StoredRecordBytes());
       slot.Release();
-      FView.PhysicalRecNo = number;
+      c.FView.PhysicalRecNo = number;
       ::SetRecordLink(record, number);
-      FlushBuffers(false, false, blobsWritten, true, true);
+      c.FlushBuffers(false, false, blobsWritten, true, true);
       fin.committed = true;
-      fin.view = [this, number, reposition, current] {
-        UpdateViewAfterWrite(number, current, nullptr);
-        if (reposition) SetCurrentRecord(number);
+      fin.view = [&c, number, reposition, current] {
+        c.UpdateViewAfterWrite(number, current, nullptr);
+        if (reposition) c.SetCurrentRecord(number);
       };
       (void)shared;
     }
-    CallTrigger(1, old, current, number);
-    std::memset(old, 0, size_t(FLayout.RecordSize));
+    c.CallTrigger(1, old, current, number);
+    std::memset(old, 0, size_t(c.FLayout.RecordSize));
   });
 }
 
@@ -371,86 +367,83 @@ void TDataCursor::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, boo
   FBackend->ModifyRecord(record, unlock, skipKeyCheck, reposition);
 }
 
-void TLocalCursorBackend::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) {
-  FCursor.ModifyLocal(record, unlock, skipKeyCheck, reposition);
-}
-
 void TRemoteCursorBackend::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) {
   (void)skipKeyCheck;
   Modify(record, unlock, reposition);
 }
 
-void TDataCursor::ModifyLocal(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) {
-  TDataTable& t = Table();
-  if (!HasCurrentRecord()) Fail(ZDB_NOCURRREC);
-  Byte* old = FRecords[RecordBufferOld]->GetDataPtr();
-  Byte* work = FRecords[RecordBufferWork]->GetDataPtr();
-  Byte* current = FRecords[RecordBufferCurrent]->GetDataPtr();
-  const Integer number = FView.PhysicalRecNo;
+void TLocalCursorBackend::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) {
+  TDataCursor& c = FCursor;
+  TDataTable& t = c.Table();
+  if (!c.HasCurrentRecord()) c.Fail(ZDB_NOCURRREC);
+  Byte* old = c.FRecords[RecordBufferOld]->GetDataPtr();
+  Byte* work = c.FRecords[RecordBufferWork]->GetDataPtr();
+  Byte* current = c.FRecords[RecordBufferCurrent]->GetDataPtr();
+  const Integer number = c.FView.PhysicalRecNo;
   // An edit that never read its record under a lock compares with the record as last read.
-  if (::GetRecordID(old) == 0 && ::GetRecordStatus(old) == 0) std::memcpy(old, current, size_t(FLayout.RecordSize));
-  RunEdit(1, number, record, [&] {
-    CallTrigger(2, old, record, number);
+  if (::GetRecordID(old) == 0 && ::GetRecordStatus(old) == 0) std::memcpy(old, current, size_t(c.FLayout.RecordSize));
+  c.RunEdit(1, number, record, [&] {
+    c.CallTrigger(2, old, record, number);
     {
-      TEditFinally fin{*this, FView.IndexNo, nullptr};
-      const bool shared = !FOptions.Exclusive && !FOpenState.LockFree;
-      fin.writeLocked = BeginEditWrite();
+      TEditFinally fin{c, c.FView.IndexNo, nullptr};
+      const bool shared = !c.FOptions.Exclusive && !c.FOpenState.LockFree;
+      fin.writeLocked = c.BeginEditWrite();
       const bool heldBefore = shared && t.IsRecordLocked(number);
-      std::vector<Byte> before(size_t(FLayout.RecordSize), 0);
+      std::vector<Byte> before(size_t(c.FLayout.RecordSize), 0);
       {
-        TPinnedRecord disk(*this);
-        while (!ReadRecord(number, BufferDirectionNone, true, disk.Buffer, false)) {
+        TPinnedRecord disk(c);
+        while (!c.ReadRecord(number, BufferDirectionNone, true, disk.Buffer, false)) {
         }
-        std::memcpy(before.data(), disk.Data(), StoredRecordBytes());
+        std::memcpy(before.data(), disk.Data(), c.StoredRecordBytes());
       }
-      const bool optimistic = GetSession()->GetOptions().LockProtocol == lpOptimistic;
+      const bool optimistic = c.GetSession()->GetOptions().LockProtocol == lpOptimistic;
       if (shared && (optimistic || !heldBefore)) {
         if (::IsRecordDeleted(before.data()) || ::GetRecordHash(before.data()) != ::GetRecordHash(old))
-          Fail(ZDB_KEYORRECDELETED);
-        LockRecord(number);
+          c.Fail(ZDB_KEYORRECDELETED);
+        c.LockRecord(number);
         fin.lockedRecord = number;
       } else if (::IsRecordDeleted(before.data())) {
-        Fail(ZDB_KEYORRECDELETED);
+        c.Fail(ZDB_KEYORRECDELETED);
       }
-      std::memcpy(work, record, size_t(FLayout.RecordSize));
+      std::memcpy(work, record, size_t(c.FLayout.RecordSize));
       ::SetRecordLink(work, number);
-      if (FLayout.HasConstraints) CheckConstraints(work);
-      if (!FSwitches.KeepRecordIDs) ::SetRecordID(work, ::GetRecordID(before.data()));
-      if (!FOptions.RawCopyMode) {
+      if (c.FLayout.HasConstraints) c.CheckConstraints(work);
+      if (!c.FSwitches.KeepRecordIDs) ::SetRecordID(work, ::GetRecordID(before.data()));
+      if (!c.FOptions.RawCopyMode) {
         TMD5Digest digest{};
-        ComputeRecordHash(work, digest);
+        c.ComputeRecordHash(work, digest);
         ::SetRecordHash(work, digest);
       }
-      if (!skipKeyCheck) CheckUniqueKeys(work, before.data(), false);
+      if (!skipKeyCheck) c.CheckUniqueKeys(work, before.data(), false);
 
-      fin.written = shared && !FDatabase->InTransaction();
-      TPinnedRecord slot(*this);
-      while (!ReadRecord(number, BufferDirectionNone, true, slot.Buffer, false)) {
+      fin.written = shared && !c.FDatabase->InTransaction();
+      TPinnedRecord slot(c);
+      while (!c.ReadRecord(number, BufferDirectionNone, true, slot.Buffer, false)) {
       }
       Byte* image = slot.Data();
-      std::memcpy(image, work, StoredRecordBytes());
-      ::SetRecordStatus(image, FOptions.RawCopyMode ? RECORD_STATUS_RAWCOPY : RECORD_STATUS_LIVE);
-      if (FSwitches.KeepRecordIDs) AssignRecordID(image, true);
-      bool keysChanged = ReplaceKeys(before.data(), image, number);
-      keysChanged = TextIndexUpdateRecord(image, before.data()) || keysChanged;
-      const bool blobsWritten = t.GetBlobFieldCount() > 0 && PostBlobs(image, number);
+      std::memcpy(image, work, c.StoredRecordBytes());
+      ::SetRecordStatus(image, c.FOptions.RawCopyMode ? RECORD_STATUS_RAWCOPY : RECORD_STATUS_LIVE);
+      if (c.FSwitches.KeepRecordIDs) c.AssignRecordID(image, true);
+      bool keysChanged = c.ReplaceKeys(before.data(), image, number);
+      keysChanged = c.TextIndexUpdateRecord(image, before.data()) || keysChanged;
+      const bool blobsWritten = t.GetBlobFieldCount() > 0 && c.PostBlobs(image, number);
       slot.Buffer->SetModified(true);
-      std::memcpy(current, image, StoredRecordBytes());
-      std::memcpy(work, image, StoredRecordBytes());
+      std::memcpy(current, image, c.StoredRecordBytes());
+      std::memcpy(work, image, c.StoredRecordBytes());
       slot.Release();
-      FlushBuffers(false, false, blobsWritten, keysChanged, true);
+      c.FlushBuffers(false, false, blobsWritten, keysChanged, true);
       fin.committed = true;
       // Under pessimistic locking the edit's lock ends only when asked.
       if (heldBefore && !optimistic) fin.lockedRecord = unlock ? number : 0;
       std::vector<Byte> previous = before;
-      fin.view = [this, number, reposition, current, previous] {
-        UpdateViewAfterWrite(number, current, previous.data());
-        if (reposition) SetCurrentRecord(number);
+      fin.view = [&c, number, reposition, current, previous] {
+        c.UpdateViewAfterWrite(number, current, previous.data());
+        if (reposition) c.SetCurrentRecord(number);
       };
     }
-    if (!FOptions.NoTriggers && t.GetBlobFieldCount() > 0) FreeRecordBlobs(old);
-    CallTrigger(3, old, current, number);
-    std::memset(old, 0, size_t(FLayout.RecordSize));
+    if (!c.FOptions.NoTriggers && t.GetBlobFieldCount() > 0) c.FreeRecordBlobs(old);
+    c.CallTrigger(3, old, current, number);
+    std::memset(old, 0, size_t(c.FLayout.RecordSize));
   });
 }
 
@@ -471,65 +464,65 @@ void TDataCursor::DeleteRecord(Byte* record, bool reposition) {
   FBackend->DeleteRecord(record, reposition);
 }
 
-void TLocalCursorBackend::DeleteRecord(Byte* record, bool reposition) { FCursor.DeleteLocal(record, reposition); }
-
 void TRemoteCursorBackend::DeleteRecord(Byte* record, bool reposition) { Delete(record, reposition); }
 
-void TDataCursor::DeleteLocal(Byte* record, bool reposition) {
-  TDataTable& t = Table();
-  if (!HasCurrentRecord()) Fail(ZDB_NOCURRREC);
-  Byte* old = FRecords[RecordBufferOld]->GetDataPtr();
-  Byte* current = FRecords[RecordBufferCurrent]->GetDataPtr();
-  const Integer number = FView.PhysicalRecNo;
-  RunEdit(3, number, record, [&] {
-    std::memcpy(old, current, size_t(FLayout.RecordSize));
-    CallTrigger(4, old, current, number);
+void TLocalCursorBackend::DeleteRecord(Byte* record, bool reposition) {
+  TDataCursor& c = FCursor;
+  TDataTable& t = c.Table();
+  if (!c.HasCurrentRecord()) c.Fail(ZDB_NOCURRREC);
+  Byte* old = c.FRecords[RecordBufferOld]->GetDataPtr();
+  Byte* current = c.FRecords[RecordBufferCurrent]->GetDataPtr();
+  const Integer number = c.FView.PhysicalRecNo;
+  c.RunEdit(3, number, record, [&] {
+    std::memcpy(old, current, size_t(c.FLayout.RecordSize));
+    c.CallTrigger(4, old, current, number);
     {
-      TEditFinally fin{*this, FView.IndexNo, nullptr};
-      const bool shared = !FOptions.Exclusive && !FOpenState.LockFree;
-      fin.writeLocked = BeginEditWrite();
-      std::vector<Byte> before(size_t(FLayout.RecordSize), 0);
+      TEditFinally fin{c, c.FView.IndexNo, nullptr};
+      const bool shared = !c.FOptions.Exclusive && !c.FOpenState.LockFree;
+      fin.writeLocked = c.BeginEditWrite();
+      std::vector<Byte> before(size_t(c.FLayout.RecordSize), 0);
       {
-        TPinnedRecord disk(*this);
-        while (!ReadRecord(number, BufferDirectionNone, true, disk.Buffer, false)) {
+        TPinnedRecord disk(c);
+        while (!c.ReadRecord(number, BufferDirectionNone, true, disk.Buffer, false)) {
         }
-        std::memcpy(before.data(), disk.Data(), StoredRecordBytes());
+        std::memcpy(before.data(), disk.Data(), c.StoredRecordBytes());
       }
-      if (::IsRecordDeleted(before.data())) Fail(ZDB_KEYORRECDELETED);
-      if (!FOptions.Exclusive && ::GetRecordHash(before.data()) != ::GetRecordHash(record)) Fail(ZDB_KEYORRECDELETED);
+      if (::IsRecordDeleted(before.data())) c.Fail(ZDB_KEYORRECDELETED);
+      if (!c.FOptions.Exclusive && ::GetRecordHash(before.data()) != ::GetRecordHash(record))
+        c.Fail(ZDB_KEYORRECDELETED);
       if (shared) {
-        if (!t.IsRecordLocked(number)) LockRecord(number);
+        if (!t.IsRecordLocked(number)) c.LockRecord(number);
         fin.lockedRecord = number;
       }
 
-      fin.written = shared && !FDatabase->InTransaction();
-      DeleteKeys(before.data());
+      fin.written = shared && !c.FDatabase->InTransaction();
+      c.DeleteKeys(before.data());
       t.DecRecordCount();
       bool blobsWritten = false;
       std::vector<Byte> image = before;
       // The memo buffers keep the text they held, for the text-index words that leave.
-      if (t.GetBlobFieldCount() > 0) EmptyRecordBlobs(image.data());
-      TextIndexDeleteRecord(image.data());
-      if (t.GetBlobFieldCount() > 0) blobsWritten = PostBlobs(image.data(), number);
-      TPinnedRecord slot(*this);
-      while (!ReadRecord(number, BufferDirectionNone, true, slot.Buffer, false)) {
+      if (t.GetBlobFieldCount() > 0) c.EmptyRecordBlobs(image.data());
+      c.TextIndexDeleteRecord(image.data());
+      if (t.GetBlobFieldCount() > 0) blobsWritten = c.PostBlobs(image.data(), number);
+      TPinnedRecord slot(c);
+      while (!c.ReadRecord(number, BufferDirectionNone, true, slot.Buffer, false)) {
       }
       // The freed record keeps no reference to the blocks it just gave back.
-      if (t.GetBlobFieldCount() > 0) std::memcpy(slot.Data(), image.data(), StoredRecordBytes());
-      FreeRecord(*slot.Buffer);
-      std::memcpy(current, slot.Data(), StoredRecordBytes());
+      if (t.GetBlobFieldCount() > 0) std::memcpy(slot.Data(), image.data(), c.StoredRecordBytes());
+      c.FreeRecord(*slot.Buffer);
+      std::memcpy(current, slot.Data(), c.StoredRecordBytes());
       slot.Release();
-      FlushBuffers(false, false, blobsWritten, true, true);
+      c.FlushBuffers(false, false, blobsWritten, true, true);
       fin.committed = true;
       std::vector<Byte> removed = before;
-      fin.view = [this, number, reposition, removed] {
-        UpdateViewAfterDelete(number, removed.data());
-        if (reposition) Reposition();
+      fin.view = [&c, number, reposition, removed] {
+        c.UpdateViewAfterDelete(number, removed.data());
+        if (reposition) c.Reposition();
       };
     }
-    std::vector<Byte> empty(size_t(FLayout.RecordSize), 0);
+    std::vector<Byte> empty(size_t(c.FLayout.RecordSize), 0);
     ::SetRecordLink(empty.data(), number);
-    CallTrigger(5, old, empty.data(), number);
-    std::memset(old, 0, size_t(FLayout.RecordSize));
+    c.CallTrigger(5, old, empty.data(), number);
+    std::memset(old, 0, size_t(c.FLayout.RecordSize));
   });
 }

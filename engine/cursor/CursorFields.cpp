@@ -66,56 +66,53 @@ bool TDataCursor::SetToBookmark(const Byte* bookmark, bool restore, bool readLoc
   return FBackend->SetToBookmark(bookmark, restore, readLockHeld);
 }
 
-bool TLocalCursorBackend::SetToBookmark(const Byte* bookmark, bool restore, bool readLockHeld) {
-  return FCursor.SetToBookmarkLocal(bookmark, restore, readLockHeld);
-}
-
 bool TRemoteCursorBackend::SetToBookmark(const Byte* bookmark, bool restore, bool readLockHeld) {
   return SetToBookmarkRequest(bookmark, restore, readLockHeld);
 }
 
-bool TDataCursor::SetToBookmarkLocal(const Byte* bookmark, bool restore, bool readLockHeld) {
-  if (!FOpenState.Active) Fail(ZDB_NOCURRREC);
-  TCursorReadGuard read(*this, !readLockHeld);
+bool TLocalCursorBackend::SetToBookmark(const Byte* bookmark, bool restore, bool readLockHeld) {
+  TDataCursor& c = FCursor;
+  if (!c.FOpenState.Active) c.Fail(ZDB_NOCURRREC);
+  TCursorReadGuard read(c, !readLockHeld);
 
-  const Integer size = GetKeySize();
-  if (IsPhysicalOrder()) {
+  const Integer size = c.GetKeySize();
+  if (c.IsPhysicalOrder()) {
     Integer number = LoadI32(bookmark);
     if (number == 0) return restore;
-    FView.AtBOF = FView.AtEOF = false;
-    FView.Ordinal = 0;
-    const Integer count = FTable->GetPhysicalRecordCount();
+    c.FView.AtBOF = c.FView.AtEOF = false;
+    c.FView.Ordinal = 0;
+    const Integer count = c.FTable->GetPhysicalRecordCount();
     number = std::clamp<Integer>(number, 1, std::max<Integer>(count, 1));
-    if (count == 0 || !FindPhysical(number)) {
-      SetEmpty();
+    if (count == 0 || !c.FindPhysical(number)) {
+      c.SetEmpty();
       return restore;
     }
   } else {
-    TIndexTree tree(*this, *FTable->GetIndexFile(), this);
-    TPageRef leaf(*FTable->GetIndexFile());
+    TIndexTree tree(c, *c.FTable->GetIndexFile(), &c);
+    TPageRef leaf(*c.FTable->GetIndexFile());
     Integer position = 0;
     bool found = false;
     if (!tree.SearchTree(bookmark, size, TPageSearch::NearestAfter, leaf, position, found)) {
-      SetEmpty();
+      c.SetEmpty();
       return restore;
     }
     // All entries of the last leaf below the bookmark: nothing follows it.
-    if (CompareKeys(leaf->GetEntryKey(position), bookmark, size) < 0 && leaf->GetNextPage() == 0) {
+    if (c.CompareKeys(leaf->GetEntryKey(position), bookmark, size) < 0 && leaf->GetNextPage() == 0) {
       leaf.Release();
-      FView.AtBOF = false;
-      FView.AtEOF = true;
-      FView.PhysicalRecNo = 0;
+      c.FView.AtBOF = false;
+      c.FView.AtEOF = true;
+      c.FView.PhysicalRecNo = 0;
       return restore;
     }
     const Integer record = leaf->GetEntryPointer(position);
-    FView.CurrentEntry = position;
+    c.FView.CurrentEntry = position;
     leaf.Release();
-    SetCurrentRecord(record);
+    c.SetCurrentRecord(record);
   }
   if (restore) return true;
   std::vector<Byte> reached(size_t(std::max<Integer>(size, PhysicalKeySize)), 0);
-  GetBookmark(reached.data());
-  return CompareBookmarks(reached.data(), bookmark) == 0;
+  c.GetBookmark(reached.data());
+  return c.CompareBookmarks(reached.data(), bookmark) == 0;
 }
 
 void TDataCursor::RestorePosition(const Byte* bookmark, bool bof, bool eof) {

@@ -21,14 +21,6 @@ bool TDataCursor::SetToRecordNumber(Integer n) { return FBackend->SetToRecordNum
 
 void TDataCursor::SetToCursor(TDataCursor& other) { FBackend->SetToCursor(other); }
 
-void TLocalCursorBackend::SetToBegin() { FCursor.SetToBeginLocal(); }
-
-void TLocalCursorBackend::SetToEnd() { FCursor.SetToEndLocal(); }
-
-bool TLocalCursorBackend::SetToRecordNumber(Integer n) { return FCursor.SetToRecordNumberLocal(n); }
-
-void TLocalCursorBackend::SetToCursor(TDataCursor& other) { FCursor.SetToCursorLocal(other); }
-
 void TRemoteCursorBackend::SetToBegin() { PositionRequest(REQUEST_SETTOBEGIN); }
 
 void TRemoteCursorBackend::SetToEnd() { PositionRequest(REQUEST_SETTOEND); }
@@ -45,92 +37,95 @@ void TRemoteCursorBackend::SetToCursor(TDataCursor& other) {
       [&](TRemotePacket&) { FCursor.ReadPosition(); });
 }
 
-void TDataCursor::SetToBeginLocal() {
-  if (!FTable) return;
-  MoveToFirst();
-  if (FView.AtBOF && FView.AtEOF) return;
-  LoadCurrentRecord(BufferDirectionForward);
-  SettleOnVisible(1);
-  if (FView.AtEOF) {
-    FView.AtBOF = true;
+void TLocalCursorBackend::SetToBegin() {
+  TDataCursor& c = FCursor;
+  if (!c.FTable) return;
+  c.MoveToFirst();
+  if (c.FView.AtBOF && c.FView.AtEOF) return;
+  c.LoadCurrentRecord(BufferDirectionForward);
+  c.SettleOnVisible(1);
+  if (c.FView.AtEOF) {
+    c.FView.AtBOF = true;
     return;
   }
-  MoveBy(-1);
-  LoadCurrentRecord(BufferDirectionBackward);
-  SettleOnVisible(2);
+  c.MoveBy(-1);
+  c.LoadCurrentRecord(BufferDirectionBackward);
+  c.SettleOnVisible(2);
 }
 
-void TDataCursor::SetToEndLocal() {
-  if (!FTable) return;
-  TCursorReadGuard read(*this);
-  MoveToLast();
-  if (FView.AtBOF && FView.AtEOF) return;
-  LoadCurrentRecord(BufferDirectionBackward);
-  SettleOnVisible(2);
-  if (FView.AtBOF) {
-    FView.AtEOF = true;
+void TLocalCursorBackend::SetToEnd() {
+  TDataCursor& c = FCursor;
+  if (!c.FTable) return;
+  TCursorReadGuard read(c);
+  c.MoveToLast();
+  if (c.FView.AtBOF && c.FView.AtEOF) return;
+  c.LoadCurrentRecord(BufferDirectionBackward);
+  c.SettleOnVisible(2);
+  if (c.FView.AtBOF) {
+    c.FView.AtEOF = true;
     return;
   }
-  MoveBy(1);
-  LoadCurrentRecord(BufferDirectionForward);
-  SettleOnVisible(1);
+  c.MoveBy(1);
+  c.LoadCurrentRecord(BufferDirectionForward);
+  c.SettleOnVisible(1);
 }
 
-bool TDataCursor::SetToRecordNumberLocal(Integer n) {
-  if (!FTable) return false;
-  TCursorReadGuard read(*this);
-  if (IsPhysicalOrder()) {
-    FView.AtBOF = FView.AtEOF = false;
-    FView.Ordinal = 0;
+bool TLocalCursorBackend::SetToRecordNumber(Integer n) {
+  TDataCursor& c = FCursor;
+  if (!c.FTable) return false;
+  TCursorReadGuard read(c);
+  if (c.IsPhysicalOrder()) {
+    c.FView.AtBOF = c.FView.AtEOF = false;
+    c.FView.Ordinal = 0;
     Cardinal position = 0;
-    const bool reached = n >= 1 && FView.ViewBitmap->FindNext(position, Cardinal(n));
+    const bool reached = n >= 1 && c.FView.ViewBitmap->FindNext(position, Cardinal(n));
     if (reached) {
-      FView.PhysicalRecNo = Integer(position);
+      c.FView.PhysicalRecNo = Integer(position);
     } else {
-      FView.AtEOF = true;
+      c.FView.AtEOF = true;
     }
-    LoadCurrentRecord(BufferDirectionForward);
-    SettleOnVisible(1);
+    c.LoadCurrentRecord(BufferDirectionForward);
+    c.SettleOnVisible(1);
     // Physical order has no record numbers: reaching the n-th visible record is success.
-    return reached && !FView.AtEOF;
+    return reached && !c.FView.AtEOF;
   }
-  if (UsesFilteredKeyList()) {
+  if (c.UsesFilteredKeyList()) {
     Integer lower = 0;
-    Integer upper = Integer(FFilterSet.FilteredKeys.size()) - 1;
+    Integer upper = Integer(c.FFilterSet.FilteredKeys.size()) - 1;
     while (lower <= upper) {
       const Integer middle = (lower + upper) / 2;
-      if (!PositionOnListed(middle)) break;
-      const Integer number = GetRecordNumber();
+      if (!c.PositionOnListed(middle)) break;
+      const Integer number = c.GetRecordNumber();
       if (number == n) break;
       if (number < n)
         lower = middle + 1;
       else
         upper = middle - 1;
     }
-    LoadCurrentRecord(BufferDirectionForward);
-    SettleOnVisible(1);
-    return GetRecordNumber() == n;
+    c.LoadCurrentRecord(BufferDirectionForward);
+    c.SettleOnVisible(1);
+    return c.GetRecordNumber() == n;
   }
-  MoveToFirst();
-  if (FView.AtBOF && FView.AtEOF) return false;
-  LoadCurrentRecord(BufferDirectionForward);
-  SettleOnVisible(1);
-  if (FView.AtEOF || n < GetRecordNumber()) {
-    FView.AtBOF = !FView.AtEOF;
+  c.MoveToFirst();
+  if (c.FView.AtBOF && c.FView.AtEOF) return false;
+  c.LoadCurrentRecord(BufferDirectionForward);
+  c.SettleOnVisible(1);
+  if (c.FView.AtEOF || n < c.GetRecordNumber()) {
+    c.FView.AtBOF = !c.FView.AtEOF;
     return false;
   }
-  MoveToLast();
-  LoadCurrentRecord(BufferDirectionBackward);
-  SettleOnVisible(2);
-  if (n > GetRecordNumber()) {
-    FView.AtEOF = true;
+  c.MoveToLast();
+  c.LoadCurrentRecord(BufferDirectionBackward);
+  c.SettleOnVisible(2);
+  if (n > c.GetRecordNumber()) {
+    c.FView.AtEOF = true;
     return false;
   }
-  const Integer target = n + FView.RangeLow - 1;
-  TPageRef leaf(*FTable->GetIndexFile());
+  const Integer target = n + c.FView.RangeLow - 1;
+  TPageRef leaf(*c.FTable->GetIndexFile());
   Integer entry = 0;
   Integer ordinal = 0;
-  const bool found = DescendCounting(
+  const bool found = c.DescendCounting(
       [target](const TPage& page, bool isLeaf, Integer first) {
         if (isLeaf) return target - first + 1;
         Integer rest = target - first;
@@ -142,19 +137,19 @@ bool TDataCursor::SetToRecordNumberLocal(Integer n) {
         return Integer(page.GetKeyCount());
       },
       leaf, entry, ordinal);
-  if (!found || ordinal != target || ordinal > FView.RangeHigh) {
-    FView.AtEOF = true;
+  if (!found || ordinal != target || ordinal > c.FView.RangeHigh) {
+    c.FView.AtEOF = true;
     return false;
   }
-  StorePosition(*leaf, entry, ordinal);
-  FView.AtBOF = FView.AtEOF = false;
+  c.StorePosition(*leaf, entry, ordinal);
+  c.FView.AtBOF = c.FView.AtEOF = false;
   leaf.Release();
-  if (!InView(FView.PhysicalRecNo) || KeyBelowRange(FView.CurrentKey.data()) ||
-      KeyAboveRange(FView.CurrentKey.data()))
-    MoveBy(1);
-  LoadCurrentRecord(BufferDirectionForward);
-  SettleOnVisible(1);
-  return !FView.AtEOF && GetRecordNumber() == n;
+  if (!c.InView(c.FView.PhysicalRecNo) || c.KeyBelowRange(c.FView.CurrentKey.data()) ||
+      c.KeyAboveRange(c.FView.CurrentKey.data()))
+    c.MoveBy(1);
+  c.LoadCurrentRecord(BufferDirectionForward);
+  c.SettleOnVisible(1);
+  return !c.FView.AtEOF && c.GetRecordNumber() == n;
 }
 
 void TDataCursor::SetToPhysicalRecord(Integer n) {
@@ -173,31 +168,32 @@ void TDataCursor::SetToPhysicalRecord(Integer n) {
   FView.AtBOF = FView.AtEOF = false;
 }
 
-void TDataCursor::SetToCursorLocal(TDataCursor& other) {
-  if (!FTable || !other.FRecords[0]) Fail(ZDB_RECNOTFOUND);
-  TCursorReadGuard read(*this);
+void TLocalCursorBackend::SetToCursor(TDataCursor& other) {
+  TDataCursor& c = FCursor;
+  if (!c.FTable || !other.FRecords[0]) c.Fail(ZDB_RECNOTFOUND);
+  TCursorReadGuard read(c);
   const Byte* source = other.FRecords[0]->GetDataPtr();
-  if (IsPhysicalOrder()) {
+  if (c.IsPhysicalOrder()) {
     const Integer number = other.IsPhysicalOrder() ? other.FView.PhysicalRecNo : ::GetRecordLink(source);
-    if (!other.HasCurrentRecord() || !InView(number)) Fail(ZDB_RECNOTFOUND);
-    FView.PhysicalRecNo = number;
-    FView.Ordinal = 0;
-    FView.AtBOF = FView.AtEOF = false;
-    LoadCurrentRecord(BufferDirectionNone);
+    if (!other.HasCurrentRecord() || !c.InView(number)) c.Fail(ZDB_RECNOTFOUND);
+    c.FView.PhysicalRecNo = number;
+    c.FView.Ordinal = 0;
+    c.FView.AtBOF = c.FView.AtEOF = false;
+    c.LoadCurrentRecord(BufferDirectionNone);
     return;
   }
-  const Integer size = GetKeySize();
+  const Integer size = c.GetKeySize();
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
-  BuildKey(source, key.data());
-  TPageRef leaf(*FTable->GetIndexFile());
+  c.BuildKey(source, key.data());
+  TPageRef leaf(*c.FTable->GetIndexFile());
   Integer entry = 0;
   Integer ordinal = 0;
-  if (!other.HasCurrentRecord() || !FindNearest(key.data(), leaf, entry, ordinal)) Fail(ZDB_RECNOTFOUND);
-  StorePosition(*leaf, entry, ordinal);
+  if (!other.HasCurrentRecord() || !c.FindNearest(key.data(), leaf, entry, ordinal)) c.Fail(ZDB_RECNOTFOUND);
+  c.StorePosition(*leaf, entry, ordinal);
   leaf.Release();
-  FView.AtBOF = FView.AtEOF = false;
-  LoadCurrentRecord(BufferDirectionNone);
+  c.FView.AtBOF = c.FView.AtEOF = false;
+  c.LoadCurrentRecord(BufferDirectionNone);
   std::vector<Byte> reached(size_t(KeyBufferSize), 0);
-  BuildKey(FRecords[0]->GetDataPtr(), reached.data());
-  if (CompareKeys(reached.data(), key.data(), size) != 0) Fail(ZDB_RECNOTFOUND);
+  c.BuildKey(c.FRecords[0]->GetDataPtr(), reached.data());
+  if (c.CompareKeys(reached.data(), key.data(), size) != 0) c.Fail(ZDB_RECNOTFOUND);
 }

@@ -27,16 +27,6 @@ Word TDataCursor::GetNextRecord(Byte* buffer) { return FBackend->GetNextRecord(b
 
 Word TDataCursor::GetPriorRecord(Byte* buffer) { return FBackend->GetPriorRecord(buffer); }
 
-Word TLocalCursorBackend::GetCurrentRecord(Byte* buffer, bool lock) {
-  return FCursor.GetCurrentRecordLocal(buffer, lock);
-}
-
-Word TLocalCursorBackend::CloneCurrentRecord(Byte* buffer) { return FCursor.CloneCurrentRecordLocal(buffer); }
-
-Word TLocalCursorBackend::GetNextRecord(Byte* buffer) { return FCursor.GetNextRecordLocal(buffer); }
-
-Word TLocalCursorBackend::GetPriorRecord(Byte* buffer) { return FCursor.GetPriorRecordLocal(buffer); }
-
 Word TRemoteCursorBackend::GetCurrentRecord(Byte* buffer, bool lock) {
   return CurrentRecord(REQUEST_GETCURRECORD, buffer, lock);
 }
@@ -53,88 +43,91 @@ Word TRemoteCursorBackend::GetPriorRecord(Byte* buffer) {
   return ReadRecord(REQUEST_GETPRIORRECORD, buffer);
 }
 
-Word TDataCursor::GetCurrentRecordLocal(Byte* buffer, bool lock) {
-  if (!FTable) {
-    if (buffer) ClearRecord(buffer);
+Word TLocalCursorBackend::GetCurrentRecord(Byte* buffer, bool lock) {
+  TDataCursor& c = FCursor;
+  if (!c.FTable) {
+    if (buffer) c.ClearRecord(buffer);
     return ZDB_NOCURRREC;
   }
-  TCursorReadGuard read(*this);
-  Byte* current = FRecords[0]->GetDataPtr();
-  if (lock && HasCurrentRecord()) {
-    const bool optimistic = GetSession()->GetOptions().LockProtocol == lpOptimistic;
-    const Integer number = FView.PhysicalRecNo;
+  TCursorReadGuard read(c);
+  Byte* current = c.FRecords[0]->GetDataPtr();
+  if (lock && c.HasCurrentRecord()) {
+    const bool optimistic = c.GetSession()->GetOptions().LockProtocol == lpOptimistic;
+    const Integer number = c.FView.PhysicalRecNo;
     // Pessimistic: the lock comes first, so what is compared is what the edit will change.
-    if (!optimistic) LockRecord(number);
-    TScopeExit unlock([this, number] {
-      if (!GetTable()->IsRecordLocked(number)) return;
+    if (!optimistic) c.LockRecord(number);
+    TScopeExit unlock([&c, number] {
+      if (!c.GetTable()->IsRecordLocked(number)) return;
       try {
-        UnlockRecord(number, false);
+        c.UnlockRecord(number, false);
       } catch (...) {
         ReportUnthrowable("Internal error unlocking a record after a failed read");
       }
     });
     if (optimistic) unlock.Dismiss();
     // Compare against what is stored now, not against an older copy.
-    LoadCurrentRecord(BufferDirectionNone);
-    Byte* old = FRecords[1]->GetDataPtr();
-    std::memcpy(old, current, size_t(FLayout.RecordSize));
-    const bool deleted = ::GetRecordStatus(current) == RECORD_STATUS_DELETED || FView.PhysicalRecNo != number;
-    const bool differs = buffer && GetRecordHash(buffer) != GetRecordHash(old);
-    if (!FOptions.Exclusive && (deleted || differs)) Fail(ZDB_KEYORRECDELETED);
+    c.LoadCurrentRecord(BufferDirectionNone);
+    Byte* old = c.FRecords[1]->GetDataPtr();
+    std::memcpy(old, current, size_t(c.FLayout.RecordSize));
+    const bool deleted = ::GetRecordStatus(current) == RECORD_STATUS_DELETED || c.FView.PhysicalRecNo != number;
+    const bool differs = buffer && c.GetRecordHash(buffer) != c.GetRecordHash(old);
+    if (!c.FOptions.Exclusive && (deleted || differs)) c.Fail(ZDB_KEYORRECDELETED);
     unlock.Dismiss();
   } else if (!lock) {
-    LoadCurrentRecord(BufferDirectionNone);
-    SettleOnVisible(0);
+    c.LoadCurrentRecord(BufferDirectionNone);
+    c.SettleOnVisible(0);
   }
   Word code = 0;
-  if (FView.AtBOF && FView.AtEOF)
+  if (c.FView.AtBOF && c.FView.AtEOF)
     code = ZDB_NOCURRREC;
-  else if (FView.AtBOF)
+  else if (c.FView.AtBOF)
     code = ZDB_BOF;
-  else if (FView.AtEOF)
+  else if (c.FView.AtEOF)
     code = ZDB_EOF;
   if (buffer) {
     if (code != 0)
-      ClearRecord(buffer);
+      c.ClearRecord(buffer);
     else
-      std::memcpy(buffer, current, size_t(FLayout.RecordSize));
+      std::memcpy(buffer, current, size_t(c.FLayout.RecordSize));
   }
   return code;
 }
 
-Word TDataCursor::CloneCurrentRecordLocal(Byte* buffer) {
-  if (!FTable) {
-    if (buffer) ClearRecord(buffer);
+Word TLocalCursorBackend::CloneCurrentRecord(Byte* buffer) {
+  TDataCursor& c = FCursor;
+  if (!c.FTable) {
+    if (buffer) c.ClearRecord(buffer);
     return ZDB_NOCURRREC;
   }
-  TCursorReadGuard read(*this);
-  LoadCurrentRecord(BufferDirectionNone);
-  SettleOnVisible(0);
-  const Word code = FView.AtBOF && FView.AtEOF ? ZDB_NOCURRREC : (FView.AtBOF ? ZDB_BOF : (FView.AtEOF ? ZDB_EOF : 0));
+  TCursorReadGuard read(c);
+  c.LoadCurrentRecord(BufferDirectionNone);
+  c.SettleOnVisible(0);
+  const TCursorViewState& view = c.FView;
+  const Word code = view.AtBOF && view.AtEOF ? ZDB_NOCURRREC : (view.AtBOF ? ZDB_BOF : (view.AtEOF ? ZDB_EOF : 0));
   if (!buffer) return code;
-  ClearRecord(buffer);
+  c.ClearRecord(buffer);
   if (code != 0) return code;
-  const Byte* current = FRecords[0]->GetDataPtr();
-  for (const TFieldDesc& field : FLayout.Descs) {
+  const Byte* current = c.FRecords[0]->GetDataPtr();
+  for (const TFieldDesc& field : c.FLayout.Descs) {
     if (IsFieldNull(field, current)) continue;
     if (field.DataType == FIELD_TYPE_INTEGER && field.SubType == FIELD_SUBTYPE_AUTOINC) continue;
     if (field.DataType == FIELD_TYPE_BLOB) continue;
     std::memcpy(buffer + field.Offset, current + field.Offset, size_t(field.PhysicalSize) + 1);
   }
   // A BLOB's blocks belong to its record: the clone gets buffers of its own with the same contents.
-  std::vector<Byte> source(current, current + FLayout.RecordSize);
-  for (Integer n = 1; n <= Integer(FLayout.Descs.size()); ++n) {
-    const TFieldDesc& field = FLayout.Descs[size_t(n - 1)];
+  std::vector<Byte> source(current, current + c.FLayout.RecordSize);
+  for (Integer n = 1; n <= Integer(c.FLayout.Descs.size()); ++n) {
+    const TFieldDesc& field = c.FLayout.Descs[size_t(n - 1)];
     if (field.DataType != FIELD_TYPE_BLOB || field.Computed || IsFieldNull(field, source.data())) continue;
     Integer size = 0;
-    OpenBlob(n, source.data(), true, size, true, false, 0);
+    c.OpenBlob(n, source.data(), true, size, true, false, 0);
     std::vector<Byte> contents(size_t(std::max<Integer>(size, 0)));
     Integer count = 0;
-    if (size > 0) GetBlob(n, source.data(), false, count, size, contents.data(), 0);
-    FreeBlob(n, source.data(), true, false);
+    if (size > 0) c.GetBlob(n, source.data(), false, count, size, contents.data(), 0);
+    c.FreeBlob(n, source.data(), true, false);
     Integer cloneSize = 0;
-    OpenBlob(n, buffer, true, cloneSize, true, false, BLOB_OPEN_READWRITE);
-    if (count > 0) PutBlob(n, buffer, false, count, contents.data(), 0);
+    c.OpenBlob(n, buffer, true, cloneSize, true, false, BLOB_OPEN_READWRITE);
+    if (count > 0) c.PutBlob(n, buffer, false, count, contents.data(), 0);
   }
   return 0;
 }
@@ -154,44 +147,46 @@ bool TDataCursor::ReadPhysicalRecord(Integer n, Byte* buffer) {
   return true;
 }
 
-Word TDataCursor::GetNextRecordLocal(Byte* buffer) {
-  if (!FTable) {
-    if (buffer) ClearRecord(buffer);
+Word TLocalCursorBackend::GetNextRecord(Byte* buffer) {
+  TDataCursor& c = FCursor;
+  if (!c.FTable) {
+    if (buffer) c.ClearRecord(buffer);
     return ZDB_EOF;
   }
-  TCursorReadGuard read(*this);
-  if (FScan.On && ServeSequentialRecord(buffer)) return 0;
-  if (FView.AtBOF)
-    MoveToFirst();
+  TCursorReadGuard read(c);
+  if (c.FScan.On && c.ServeSequentialRecord(buffer)) return 0;
+  if (c.FView.AtBOF)
+    c.MoveToFirst();
   else
-    MoveBy(1);
-  LoadCurrentRecord(BufferDirectionForward);
-  SettleOnVisible(1);
-  if (FView.AtEOF) {
-    if (buffer) ClearRecord(buffer);
+    c.MoveBy(1);
+  c.LoadCurrentRecord(BufferDirectionForward);
+  c.SettleOnVisible(1);
+  if (c.FView.AtEOF) {
+    if (buffer) c.ClearRecord(buffer);
     return ZDB_EOF;
   }
-  if (buffer) std::memcpy(buffer, FRecords[0]->GetDataPtr(), size_t(FLayout.RecordSize));
+  if (buffer) std::memcpy(buffer, c.FRecords[0]->GetDataPtr(), size_t(c.FLayout.RecordSize));
   return 0;
 }
 
-Word TDataCursor::GetPriorRecordLocal(Byte* buffer) {
-  if (!FTable) {
-    if (buffer) ClearRecord(buffer);
+Word TLocalCursorBackend::GetPriorRecord(Byte* buffer) {
+  TDataCursor& c = FCursor;
+  if (!c.FTable) {
+    if (buffer) c.ClearRecord(buffer);
     return ZDB_BOF;
   }
-  TCursorReadGuard read(*this);
-  if (FView.AtEOF)
-    MoveToLast();
+  TCursorReadGuard read(c);
+  if (c.FView.AtEOF)
+    c.MoveToLast();
   else
-    MoveBy(-1);
-  LoadCurrentRecord(BufferDirectionBackward);
-  SettleOnVisible(2);
-  if (FView.AtBOF) {
-    if (buffer) ClearRecord(buffer);
+    c.MoveBy(-1);
+  c.LoadCurrentRecord(BufferDirectionBackward);
+  c.SettleOnVisible(2);
+  if (c.FView.AtBOF) {
+    if (buffer) c.ClearRecord(buffer);
     return ZDB_BOF;
   }
-  if (buffer) std::memcpy(buffer, FRecords[0]->GetDataPtr(), size_t(FLayout.RecordSize));
+  if (buffer) std::memcpy(buffer, c.FRecords[0]->GetDataPtr(), size_t(c.FLayout.RecordSize));
   return 0;
 }
 

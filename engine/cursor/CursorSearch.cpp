@@ -184,22 +184,6 @@ bool TDataCursor::Locate(Integer fieldCount, const Word* fields, const Byte* val
   return FBackend->Locate(fieldCount, fields, values, caseInsensitive, partialLength, result);
 }
 
-bool TLocalCursorBackend::FindNearest(const Byte* keyOrRecord, bool asKey, Integer fieldCount, bool nearest,
-                                      Integer partialLength, Byte* result) {
-  return FCursor.FindNearestLocal(keyOrRecord, asKey, fieldCount, nearest, partialLength, result);
-}
-
-void TLocalCursorBackend::FindKeyPrefix(const Byte* record, Integer fieldCount) {
-  FCursor.FindKeyPrefixLocal(record, fieldCount);
-}
-
-bool TLocalCursorBackend::FindKey(const Byte* record, Byte* result) { return FCursor.FindKeyLocal(record, result); }
-
-bool TLocalCursorBackend::Locate(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
-                                 Integer partialLength, Byte* result) {
-  return FCursor.LocateLocal(fieldCount, fields, values, caseInsensitive, partialLength, result);
-}
-
 // --- through the server -------------------------------------------------------------------------------------
 
 bool TRemoteCursorBackend::FindNearest(const Byte* keyOrRecord, bool asKey, Integer fieldCount, bool nearest,
@@ -279,63 +263,65 @@ bool TRemoteCursorBackend::Locate(Integer fieldCount, const Word* fields, const 
 
 // --- on the table's files -----------------------------------------------------------------------------------
 
-bool TDataCursor::FindNearestLocal(const Byte* keyOrRecord, bool asKey, Integer fieldCount, bool nearest,
-                                   Integer partialLength, Byte* result) {
-  if (!FTable) return false;
-  TCursorReadGuard read(*this);
+bool TLocalCursorBackend::FindNearest(const Byte* keyOrRecord, bool asKey, Integer fieldCount, bool nearest,
+                                      Integer partialLength, Byte* result) {
+  TDataCursor& c = FCursor;
+  if (!c.FTable) return false;
+  TCursorReadGuard read(c);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   if (asKey)
-    std::memcpy(key.data(), keyOrRecord, size_t(GetKeySize()));
+    std::memcpy(key.data(), keyOrRecord, size_t(c.GetKeySize()));
   else
-    BuildKey(keyOrRecord, key.data());
-  const Integer count = GetKeyIndex().FieldCount;
-  const bool partial = (fieldCount >= 1 && fieldCount <= count - 1) || !GetKeyIndex().Unique ||
+    c.BuildKey(keyOrRecord, key.data());
+  const Integer count = c.GetKeyIndex().FieldCount;
+  const bool partial = (fieldCount >= 1 && fieldCount <= count - 1) || !c.GetKeyIndex().Unique ||
                        (fieldCount == 0 && partialLength > 0);
-  Integer length = GetKeySize();
+  Integer length = c.GetKeySize();
   bool found = false;
   if (partial) {
-    length = FKeys.GetPartialKeyLength(fieldCount, partialLength);
-    PadKeyLow(key.data(), length);
-    KeySearch(key.data(), true);
-    found = GetRecordCount() != 0 && !(FView.AtBOF && FView.AtEOF) && CompareKeys(FView.CurrentKey.data(), key.data(),
-        length) == 0;
+    length = c.FKeys.GetPartialKeyLength(fieldCount, partialLength);
+    c.PadKeyLow(key.data(), length);
+    c.KeySearch(key.data(), true);
+    found = c.GetRecordCount() != 0 && !(c.FView.AtBOF && c.FView.AtEOF) &&
+            c.CompareKeys(c.FView.CurrentKey.data(), key.data(), length) == 0;
   } else {
-    found = KeySearch(key.data(), nearest);
+    found = c.KeySearch(key.data(), nearest);
   }
-  LoadCurrentRecord(BufferDirectionForward);
-  SettleOnVisible(1);
-  if (FView.AtEOF && !FView.AtBOF) {
-    MoveToLast();
-    LoadCurrentRecord(BufferDirectionBackward);
-    SettleOnVisible(2);
-    if (!(FView.AtBOF && FView.AtEOF)) FView.AtEOF = true;
+  c.LoadCurrentRecord(BufferDirectionForward);
+  c.SettleOnVisible(1);
+  if (c.FView.AtEOF && !c.FView.AtBOF) {
+    c.MoveToLast();
+    c.LoadCurrentRecord(BufferDirectionBackward);
+    c.SettleOnVisible(2);
+    if (!(c.FView.AtBOF && c.FView.AtEOF)) c.FView.AtEOF = true;
     found = false;
   }
   if (found && !nearest) {
     std::vector<Byte> reached(size_t(KeyBufferSize), 0);
-    BuildKey(FRecords[0]->GetDataPtr(), reached.data());
-    found = HasCurrentRecord() && CompareKeys(reached.data(), key.data(), length) == 0;
+    c.BuildKey(c.FRecords[0]->GetDataPtr(), reached.data());
+    found = c.HasCurrentRecord() && c.CompareKeys(reached.data(), key.data(), length) == 0;
   }
-  if (result) std::memcpy(result, FRecords[0]->GetDataPtr(), size_t(FLayout.RecordSize));
+  if (result) std::memcpy(result, c.FRecords[0]->GetDataPtr(), size_t(c.FLayout.RecordSize));
   return found;
 }
 
-void TDataCursor::FindKeyPrefixLocal(const Byte* record, Integer fieldCount) {
-  if (!FTable) return;
-  TCursorReadGuard read(*this);
+void TLocalCursorBackend::FindKeyPrefix(const Byte* record, Integer fieldCount) {
+  TDataCursor& c = FCursor;
+  if (!c.FTable) return;
+  TCursorReadGuard read(c);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
-  BuildKey(record, key.data());
-  const Integer count = GetKeyIndex().FieldCount;
-  if ((fieldCount >= 1 && fieldCount <= count - 1) || (fieldCount == 0 && !GetKeyIndex().Unique))
-    PadKeyLow(key.data(), FKeys.GetPartialKeyLength(fieldCount, 0));
-  else if (!GetKeyIndex().Unique)
-    PadKeyLow(key.data(), FKeys.GetPartialKeyLength(fieldCount, 0));
-  KeySearch(key.data(), true);
-  if (FView.AtEOF && !FView.AtBOF) {
-    MoveToLast();
-    if (!(FView.AtBOF && FView.AtEOF)) FView.AtEOF = false;
+  c.BuildKey(record, key.data());
+  const Integer count = c.GetKeyIndex().FieldCount;
+  if ((fieldCount >= 1 && fieldCount <= count - 1) || (fieldCount == 0 && !c.GetKeyIndex().Unique))
+    c.PadKeyLow(key.data(), c.FKeys.GetPartialKeyLength(fieldCount, 0));
+  else if (!c.GetKeyIndex().Unique)
+    c.PadKeyLow(key.data(), c.FKeys.GetPartialKeyLength(fieldCount, 0));
+  c.KeySearch(key.data(), true);
+  if (c.FView.AtEOF && !c.FView.AtBOF) {
+    c.MoveToLast();
+    if (!(c.FView.AtBOF && c.FView.AtEOF)) c.FView.AtEOF = false;
   }
-  LoadCurrentRecord(BufferDirectionNone);
+  c.LoadCurrentRecord(BufferDirectionNone);
 }
 
 bool TDataCursor::SearchExact(const Byte* key, Integer length, TPageRef& leaf, Integer& entry) {
@@ -357,46 +343,48 @@ bool TDataCursor::SearchExact(const Byte* key, Integer length, TPageRef& leaf, I
   return true;
 }
 
-bool TDataCursor::FindKeyLocal(const Byte* record, Byte* result) {
-  if (!FTable) return false;
-  TCursorReadGuard read(*this);
+bool TLocalCursorBackend::FindKey(const Byte* record, Byte* result) {
+  TDataCursor& c = FCursor;
+  if (!c.FTable) return false;
+  TCursorReadGuard read(c);
   // BuildKey writes the key's own bytes; nothing reads beyond them.
   std::array<Byte, KeyBufferSize> key;
-  BuildKey(record, key.data());
-  const Integer length = GetKeySize() - (GetKeyIndex().Unique ? 0 : 4);
-  TPageRef leaf(*FTable->GetIndexFile());
+  c.BuildKey(record, key.data());
+  const Integer length = c.GetKeySize() - (c.GetKeyIndex().Unique ? 0 : 4);
+  TPageRef leaf(*c.FTable->GetIndexFile());
   Integer entry = 0;
-  if (!SearchExact(key.data(), length, leaf, entry)) return false;
+  if (!c.SearchExact(key.data(), length, leaf, entry)) return false;
   leaf.Release();
-  FView.AtBOF = FView.AtEOF = false;
-  LoadCurrentRecord(BufferDirectionNone);
-  if (result) std::memcpy(result, FRecords[0]->GetDataPtr(), size_t(FLayout.RecordSize));
+  c.FView.AtBOF = c.FView.AtEOF = false;
+  c.LoadCurrentRecord(BufferDirectionNone);
+  if (result) std::memcpy(result, c.FRecords[0]->GetDataPtr(), size_t(c.FLayout.RecordSize));
   return true;
 }
 
 // --- locate -----------------------------------------------------------------------------------------------
 
-bool TDataCursor::LocateLocal(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
-                              Integer partialLength, Byte* result) {
-  if (!FTable || fieldCount < 1 || fieldCount > MaxIndexKeyFields) return false;
+bool TLocalCursorBackend::Locate(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
+                                 Integer partialLength, Byte* result) {
+  TDataCursor& c = FCursor;
+  if (!c.FTable || fieldCount < 1 || fieldCount > MaxIndexKeyFields) return false;
   for (Integer i = 0; i < fieldCount; ++i)
-    if (fields[i] < 1 || fields[i] > FLayout.FieldCount) FailField(IntToStr(fields[i]));
-  TCursorReadGuard read(*this);
+    if (fields[i] < 1 || fields[i] > c.FLayout.FieldCount) c.FailField(IntToStr(fields[i]));
+  TCursorReadGuard read(c);
   bool anyString = false;
   for (Integer i = 0; i < fieldCount; ++i)
-    if (FLayout.Descs[size_t(fields[i] - 1)].DataType == FIELD_TYPE_STRING) anyString = true;
+    if (c.FLayout.Descs[size_t(fields[i] - 1)].DataType == FIELD_TYPE_STRING) anyString = true;
   Integer fitting = -1;
-  for (Integer slot = 0; slot <= GetIndexCount() && fitting < 0; ++slot) {
-    const TIndexDesc& desc = FTable->GetIndexDesc(slot);
+  for (Integer slot = 0; slot <= c.GetIndexCount() && fitting < 0; ++slot) {
+    const TIndexDesc& desc = c.FTable->GetIndexDesc(slot);
     if (desc.FieldCount < fieldCount) continue;
     bool fits = !anyString || desc.CaseInsensitive == caseInsensitive;
     for (Integer i = 0; i < fieldCount && fits; ++i)
       fits = desc.FieldNumbers[size_t(i)] == SmallInt(fields[i]);
     if (fits) fitting = slot;
   }
-  if (fitting >= 0 && (!FView.Ranged || fitting == FView.IndexNo))
-    return LocateByIndex(fitting, fieldCount, values, partialLength, result);
-  return LocateByScan(fieldCount, fields, values, caseInsensitive, partialLength, result);
+  if (fitting >= 0 && (!c.FView.Ranged || fitting == c.FView.IndexNo))
+    return c.LocateByIndex(fitting, fieldCount, values, partialLength, result);
+  return c.LocateByScan(fieldCount, fields, values, caseInsensitive, partialLength, result);
 }
 
 bool TDataCursor::LocateByIndex(Integer indexNo, Integer fieldCount, const Byte* values, Integer partialLength,

@@ -103,28 +103,20 @@ void TRemoteCursorBackend::LoadFromStream(const Byte* block, Integer length, Byt
 }
 
 void TLocalCursorBackend::SaveToStream(std::vector<Byte>& block, Byte mode, bool progress) {
-  FCursor.SaveToStreamLocal(block, mode, progress);
-}
-
-void TLocalCursorBackend::LoadFromStream(const Byte* block, Integer length, Byte mode, bool progress,
-                                         bool errorHandler) {
-  FCursor.LoadFromStreamLocal(block, length, mode, progress, errorHandler);
-}
-
-void TDataCursor::SaveToStreamLocal(std::vector<Byte>& block, Byte mode, bool progress) {
+  TDataCursor& c = FCursor;
   (void)progress;
-  CheckOpen();
+  c.CheckOpen();
   block.clear();
   // Mode 2 reads the slots by number, so the cursor's index, range and place stay as they are.
 
   TStreamWriter out(block);
-  const TMD5Digest& digest = GetSession()->GetEngine()->GetOptions().SignatureDigest;
+  const TMD5Digest& digest = c.GetSession()->GetEngine()->GetOptions().SignatureDigest;
   out.Put(digest.data(), digest.size());
   out.I64(StreamVersion);
-  const Integer fieldCount = GetFieldCount();
+  const Integer fieldCount = c.GetFieldCount();
   out.U16(Word(fieldCount));
   for (Integer j = 1; j <= fieldCount; ++j) {
-    const TFieldDesc& f = *GetFieldDesc(j);
+    const TFieldDesc& f = *c.GetFieldDesc(j);
     out.Byte1(f.DataType);
     out.U16(f.PhysicalSize);
     out.Byte1(f.PhysicalDecimals);
@@ -133,19 +125,19 @@ void TDataCursor::SaveToStreamLocal(std::vector<Byte>& block, Byte mode, bool pr
     out.Put(name.data(), name.size());
   }
 
-  std::vector<Byte> value(size_t(FLayout.RecordSize) + 8, 0);
-  TStepProgress steps(*this);
+  std::vector<Byte> value(size_t(c.FLayout.RecordSize) + 8, 0);
+  TStepProgress steps(c);
   auto writeRecord = [&](Byte* record, bool deleted) {
     if (mode == 1 || mode == 2) {
       out.Put(record + 1, 4);
       out.Put(record + 5, 4);
       out.Put(record + 9, 16);
-      out.Byte1(GetRecordStatus(record));
+      out.Byte1(c.GetRecordStatus(record));
     }
     for (Integer j = 1; j <= fieldCount; ++j) {
-      const TFieldDesc& f = *GetFieldDesc(j);
+      const TFieldDesc& f = *c.GetFieldDesc(j);
       bool isNull = false;
-      GetFieldValue(j, record, isNull, nullptr);
+      c.GetFieldValue(j, record, isNull, nullptr);
       // A deleted record's BLOB chain is free space; its values are never loaded anyway.
       if (isNull || (deleted && f.DataType == FIELD_TYPE_BLOB)) {
         out.Byte1(0);
@@ -153,40 +145,40 @@ void TDataCursor::SaveToStreamLocal(std::vector<Byte>& block, Byte mode, bool pr
       }
       out.Byte1(1);
       if (f.DataType == FIELD_TYPE_BLOB) {
-        TScopeExit freeBlobs([this] { FreeAllBlobs(true, true); });
+        TScopeExit freeBlobs([&c] { c.FreeAllBlobs(true, true); });
         Integer size = 0;
-        OpenBlob(j, record, true, size, true, false, 0);
+        c.OpenBlob(j, record, true, size, true, false, 0);
         std::vector<Byte> content(size_t(size), 0);
         Integer count = 0;
-        if (size > 0) GetBlob(j, record, false, count, size, content.data(), 0);
+        if (size > 0) c.GetBlob(j, record, false, count, size, content.data(), 0);
         out.I32(count);
         out.Direct(content.data(), size_t(count));
         continue;
       }
       std::fill(value.begin(), value.end(), Byte(0));
-      GetFieldValue(j, record, isNull, value.data());
+      c.GetFieldValue(j, record, isNull, value.data());
       out.Put(value.data(), f.PhysicalSize);
     }
   };
 
-  std::vector<Byte> record(size_t(FLayout.RecordSize), 0);
+  std::vector<Byte> record(size_t(c.FLayout.RecordSize), 0);
   if (mode == 2) {
-    const Integer total = GetPhysicalRecordCount();
+    const Integer total = c.GetPhysicalRecordCount();
     for (Integer n = 1; n <= total; ++n) {
       TBuffer* buffer = nullptr;
-      while (!ReadRecord(n, BufferDirectionNone, false, buffer, false)) {
+      while (!c.ReadRecord(n, BufferDirectionNone, false, buffer, false)) {
       }
-      std::memcpy(record.data(), buffer->GetDataPtr(), size_t(std::min<Integer>(FLayout.RecordSize,
+      std::memcpy(record.data(), buffer->GetDataPtr(), size_t(std::min<Integer>(c.FLayout.RecordSize,
           buffer->GetSize())));
-      ReleaseRecord(buffer);
-      if (GetRecordStatus(record.data()) != 0) writeRecord(record.data(), true);
+      c.ReleaseRecord(buffer);
+      if (c.GetRecordStatus(record.data()) != 0) writeRecord(record.data(), true);
       if (progress) steps.Report(Integer(Int64{n} * 100 / total));
     }
   } else {
-    const Integer total = GetRecordCount();
+    const Integer total = c.GetRecordCount();
     Integer done = 0;
-    SetToBegin();
-    while (GetNextRecord(record.data()) == 0) {
+    c.SetToBegin();
+    while (c.GetNextRecord(record.data()) == 0) {
       writeRecord(record.data(), false);
       ++done;
       if (progress && total > 0) steps.Report(Integer(Int64{done} * 100 / total));
@@ -196,26 +188,28 @@ void TDataCursor::SaveToStreamLocal(std::vector<Byte>& block, Byte mode, bool pr
   if (progress) steps.Finish();
 }
 
-void TDataCursor::LoadFromStreamLocal(const Byte* block, Integer length, Byte mode, bool progress, bool errorHandler) {
-  CheckOpen();
-  TStepProgress steps(*this);
+void TLocalCursorBackend::LoadFromStream(const Byte* block, Integer length, Byte mode, bool progress,
+                                         bool errorHandler) {
+  TDataCursor& c = FCursor;
+  c.CheckOpen();
+  TStepProgress steps(c);
   if (length < 1) {
     steps.Finish();
     return;
   }
   auto fail = [&](const String& text, const String& field = String()) {
     TEngineErrorContext context;
-    context.Table = FOptions.TableName;
-    context.Database = FDatabase->GetDisplayName();
+    context.Table = c.FOptions.TableName;
+    context.Database = c.FDatabase->GetDisplayName();
     context.Message = text;
     context.Field = field;
-    GetSession()->GetEngine()->RaiseError(ZDB_LOADSTREAMERROR, context);
+    c.GetSession()->GetEngine()->RaiseError(ZDB_LOADSTREAMERROR, context);
   };
   size_t pos = 0;
   const size_t size = size_t(length);
   auto left = [&] { return size - pos; };
 
-  const TMD5Digest& own = GetSession()->GetEngine()->GetOptions().SignatureDigest;
+  const TMD5Digest& own = c.GetSession()->GetEngine()->GetOptions().SignatureDigest;
   if (left() < 16) fail("Invalid signature in stream data");
   TMD5Digest digest{};
   std::memcpy(digest.data(), block, 16);
@@ -248,26 +242,26 @@ void TDataCursor::LoadFromStreamLocal(const Byte* block, Integer length, Byte mo
     pos += nameLength;
   }
   for (TStreamField& f : fields) {
-    TFieldDesc* target = GetFieldDescByName(f.Name);
-    if (!target) FailField(f.Name);
+    TFieldDesc* target = c.GetFieldDescByName(f.Name);
+    if (!target) c.FailField(f.Name);
     f.TableField = target->FieldNo;
   }
 
-  TScopeExit resync([this, wanted = mode != 1] {
+  TScopeExit resync([&c, wanted = mode != 1] {
     if (!wanted) return;
     try {
-      Resync();
+      c.Resync();
     } catch (...) {
       ReportUnthrowable("Internal error repositioning after a stream load");
     }
   });
 
-  std::vector<Byte> record(size_t(FLayout.RecordSize), 0);
+  std::vector<Byte> record(size_t(c.FLayout.RecordSize), 0);
   std::vector<Byte> work;
   const size_t systemBytes = 4 + 4 + (hashes ? 16 : 0) + 1;
   while (pos < size) {
-    TScopeExit freeBlobs([this] { FreeAllBlobs(true, true); });
-    InitRecordDefaults(record.data());
+    TScopeExit freeBlobs([&c] { c.FreeAllBlobs(true, true); });
+    c.InitRecordDefaults(record.data());
     Integer physical = 0;
     Integer recordId = 0;
     TMD5Digest hash{};
@@ -285,11 +279,11 @@ void TDataCursor::LoadFromStreamLocal(const Byte* block, Integer length, Byte mo
     }
     const bool store = status == 0;
     for (const TStreamField& f : fields) {
-      const TFieldDesc& target = *GetFieldDesc(f.TableField);
+      const TFieldDesc& target = *c.GetFieldDesc(f.TableField);
       if (left() < 1) fail("Invalid NULL byte in stream data", f.Name);
       const Byte notNull = block[pos++];
       if (notNull == 0) {
-        if (store) SetFieldValue(f.TableField, record.data(), false, nullptr);
+        if (store) c.SetFieldValue(f.TableField, record.data(), false, nullptr);
         continue;
       }
       if (target.DataType == FIELD_TYPE_BLOB || f.DataType == FIELD_TYPE_BLOB) {
@@ -300,8 +294,8 @@ void TDataCursor::LoadFromStreamLocal(const Byte* block, Integer length, Byte mo
         if (blobSize < 0 || left() < size_t(blobSize)) fail("Invalid BLOB data value in stream data", f.Name);
         if (store) {
           Integer ignored = 0;
-          OpenBlob(f.TableField, record.data(), true, ignored, true, false, BLOB_OPEN_READWRITE);
-          PutBlob(f.TableField, record.data(), false, blobSize, block + pos, 0);
+          c.OpenBlob(f.TableField, record.data(), true, ignored, true, false, BLOB_OPEN_READWRITE);
+          c.PutBlob(f.TableField, record.data(), false, blobSize, block + pos, 0);
         }
         pos += size_t(blobSize);
         continue;
@@ -318,45 +312,45 @@ void TDataCursor::LoadFromStreamLocal(const Byte* block, Integer length, Byte mo
                                target.PhysicalDecimals, work.data(), Integer(work.size())))
           fail("Invalid data value in stream data", f.Name);
       }
-      SetFieldValue(f.TableField, record.data(), false, work.data());
+      c.SetFieldValue(f.TableField, record.data(), false, work.data());
     }
 
     // Only a live slot of the table can be changed or deleted.
     auto positionOn = [&](Integer n) {
-      if (n < 1 || n > GetPhysicalRecordCount()) Fail(ZDB_RECNOTFOUND);
-      SetCurrentRecord(n);
-      if (GetRecordStatus(GetCurrentRecordBuffer()) == RECORD_STATUS_DELETED) Fail(ZDB_RECNOTFOUND);
+      if (n < 1 || n > c.GetPhysicalRecordCount()) c.Fail(ZDB_RECNOTFOUND);
+      c.SetCurrentRecord(n);
+      if (c.GetRecordStatus(c.GetCurrentRecordBuffer()) == RECORD_STATUS_DELETED) c.Fail(ZDB_RECNOTFOUND);
     };
     auto storeRecord = [&]() -> Byte {
       if (mode == 0) {
-        AppendRecord(record.data(), false, false, false, false, true);
+        c.AppendRecord(record.data(), false, false, false, false, true);
         return 0;
       }
       if (status != 0 && (mode == 1 || physical == 0)) return 0;
       if (status != 0) {
         positionOn(physical);
-        DeleteRecord(GetCurrentRecordBuffer(), false);
+        c.DeleteRecord(c.GetCurrentRecordBuffer(), false);
         return 2;
       }
-      SetRecordID(record.data(), recordId);
+      c.SetRecordID(record.data(), recordId);
       if (hashes) {
-        SetRecordHash(record.data(), hash);
+        c.SetRecordHash(record.data(), hash);
       } else {
         TMD5Digest computed{};
-        ComputeRecordHash(record.data(), computed);
-        SetRecordHash(record.data(), computed);
+        c.ComputeRecordHash(record.data(), computed);
+        c.SetRecordHash(record.data(), computed);
       }
-      TScopeExit keep([this, saved = FSwitches.KeepRecordIDs] { FSwitches.KeepRecordIDs = saved; });
-      FSwitches.KeepRecordIDs = true;
+      TScopeExit keep([&c, saved = c.FSwitches.KeepRecordIDs] { c.FSwitches.KeepRecordIDs = saved; });
+      c.FSwitches.KeepRecordIDs = true;
       if (mode == 2 && physical != 0) {
         positionOn(physical);
-        GetCurrentRecord(nullptr, true);
+        c.GetCurrentRecord(nullptr, true);
         StoreI32(record.data() + 1, physical);
-        ModifyRecord(record.data(), true, false, false);
+        c.ModifyRecord(record.data(), true, false, false);
         return 1;
       }
       StoreI32(record.data() + 1, physical);
-      AppendRecord(record.data(), false, mode == 1, true, false, false);
+      c.AppendRecord(record.data(), false, mode == 1, true, false, false);
       return 0;
     };
     const Byte operation = mode != 2 ? 0 : status != 0 ? 2 : physical != 0 ? 1 : 0;
@@ -371,7 +365,7 @@ void TDataCursor::LoadFromStreamLocal(const Byte* block, Integer length, Byte mo
         break;
       } catch (const Exception& e) {
         Byte action = 0;
-        CallErrorHandler(physical, record.data(), action, retry, operation, &e, nullptr);
+        c.CallErrorHandler(physical, record.data(), action, retry, operation, &e, nullptr);
         if (action == 0) throw;
         if (action == 1) return;
         retry = true;

@@ -94,38 +94,35 @@ void TDataCursor::CreateTable(const TTableCreateParams& attributes, const TStrin
 void TLocalCursorBackend::CreateTable(const TTableCreateParams& params, const TStrings* stopWords,
                                       const TTextCharSet& spaceChars, const TTextCharSet& includeChars,
                                       bool replaceExisting) {
-  FCursor.CreateLocal(params, stopWords, spaceChars, includeChars, replaceExisting);
-}
+  TDataCursor& c = FCursor;
+  if (!replaceExisting && c.FDatabase->TableExists(c.FOptions.TableName, false, c.FOptions.Temporary))
+    c.Fail(ZDB_TABLEEXISTS);
 
-void TDataCursor::CreateLocal(const TTableCreateParams& params, const TStrings* stopWords,
-                              const TTextCharSet& spaceChars, const TTextCharSet& includeChars,
-                              bool replaceExisting) {
-  if (!replaceExisting && FDatabase->TableExists(FOptions.TableName, false, FOptions.Temporary)) Fail(ZDB_TABLEEXISTS);
-
-  FTable = FDatabase->CreateTable(FOptions.TableName, FDisplayName, FOptions.Exclusive, FOptions.Temporary, params);
-  FOpenState.TableCounted = true;
-  FOpenState.Active = true;
+  c.FTable = c.FDatabase->CreateTable(c.FOptions.TableName, c.FDisplayName, c.FOptions.Exclusive,
+                                      c.FOptions.Temporary, params);
+  c.FOpenState.TableCounted = true;
+  c.FOpenState.Active = true;
   {
     // Closes the cursor when creation fails after its files were made; success closes it
     // below so that a failure to write the parameters reaches the caller.
-    TScopeExit closeOnFailure([this] { CloseCursor(false); });
-    FLayout.Locale = FTable->GetLocaleId();
-    FTextParams.SetLocale(FLayout.Locale);
+    TScopeExit closeOnFailure([&c] { c.CloseCursor(false); });
+    c.FLayout.Locale = c.FTable->GetLocaleId();
+    c.FTextParams.SetLocale(c.FLayout.Locale);
     TLocaleStringList words;
-    words.SetLocale(FLayout.Locale);
+    words.SetLocale(c.FLayout.Locale);
     TTextCharSet spaces;
     TTextCharSet includes;
-    GetSession()->GetEngine()->GetTextIndexDefaults(&words, spaces, includes);
+    c.GetSession()->GetEngine()->GetTextIndexDefaults(&words, spaces, includes);
     if (stopWords != nullptr) {
       words.Clear();
       for (Integer i = 0; i < stopWords->GetCount(); ++i) words.Add(stopWords->Get(i));
     }
     if (!(spaceChars == TTextCharSet{})) spaces = spaceChars;
     if (!(includeChars == TTextCharSet{})) includes = includeChars;
-    SetTextIndexParams(&words, spaces, includes);
+    c.SetTextIndexParams(&words, spaces, includes);
     closeOnFailure.Dismiss();
   }
-  CloseCursor(false);
+  c.CloseCursor(false);
 }
 
 void TDataCursor::ValidateTableDefinition(Cardinal localeId, bool encrypted, const String& password,

@@ -174,50 +174,52 @@ void TDataCursor::OpenCursor(const TCursorOpenOptions& options, bool inExchange)
   OpenCursor(inExchange);
 }
 
-void TDataCursor::OpenLocal() {
-  if (FTable->ReadOnly) FOptions.ReadOnly = true;
-  FOpenState.LockFree = FTable->ReadOnlyFiles;
-  if (FOpenState.LockFree) FOptions.ReadOnly = true;
+void TLocalCursorBackend::Open(bool inExchange) {
+  (void)inExchange;
+  TDataCursor& c = FCursor;
+  if (c.FTable->ReadOnly) c.FOptions.ReadOnly = true;
+  c.FOpenState.LockFree = c.FTable->ReadOnlyFiles;
+  if (c.FOpenState.LockFree) c.FOptions.ReadOnly = true;
 
-  FLayout.Locale = FTable->GetLocaleId();
-  FTextParams.SetLocale(FLayout.Locale);
-  FLayout.CharOrder = GetSession()->GetEngine()->GetLocaleCharOrder(FLayout.Locale);
-  FKeys.SetKeyLocale(FLayout.Locale, FLayout.CharOrder);
-  FLayout.FieldCount = Word(FTable->GetFieldCount());
-  FLayout.RecordSize = Word(FTable->GetRecordSize());
-  SaveChangeCounters();
-  LoadFieldDescriptors();
-  for (auto& record : FRecords) {
-    record = FTable->CreateRecordBuffer();
-    record->SetSize(FLayout.RecordSize);
+  c.FLayout.Locale = c.FTable->GetLocaleId();
+  c.FTextParams.SetLocale(c.FLayout.Locale);
+  c.FLayout.CharOrder = c.GetSession()->GetEngine()->GetLocaleCharOrder(c.FLayout.Locale);
+  c.FKeys.SetKeyLocale(c.FLayout.Locale, c.FLayout.CharOrder);
+  c.FLayout.FieldCount = Word(c.FTable->GetFieldCount());
+  c.FLayout.RecordSize = Word(c.FTable->GetRecordSize());
+  c.SaveChangeCounters();
+  c.LoadFieldDescriptors();
+  for (auto& record : c.FRecords) {
+    record = c.FTable->CreateRecordBuffer();
+    record->SetSize(c.FLayout.RecordSize);
   }
-  FView.CurrentPage = 0;
-  FView.Ordinal = 1;
-  FView.CurrentEntry = 1;
-  FView.RangeLow = 1;
-  FView.RangeHigh = FTable->GetRecordCount();
-  FView.RangeLowKey.assign(size_t(KeyBufferSize), 0);
-  FView.RangeHighKey.assign(size_t(KeyBufferSize), 0);
-  FView.CurrentKey.assign(size_t(KeyBufferSize), 0);
-  FView.CurrentKeyLength = 0;
-  FFilterSet.Filtered = false;
-  FView.VisibleCount = 0;
-  FFilterSet.FilteredPos = 0;
-  FView.AtBOF = false;
-  FView.AtEOF = false;
+  c.FView.CurrentPage = 0;
+  c.FView.Ordinal = 1;
+  c.FView.CurrentEntry = 1;
+  c.FView.RangeLow = 1;
+  c.FView.RangeHigh = c.FTable->GetRecordCount();
+  c.FView.RangeLowKey.assign(size_t(KeyBufferSize), 0);
+  c.FView.RangeHighKey.assign(size_t(KeyBufferSize), 0);
+  c.FView.CurrentKey.assign(size_t(KeyBufferSize), 0);
+  c.FView.CurrentKeyLength = 0;
+  c.FFilterSet.Filtered = false;
+  c.FView.VisibleCount = 0;
+  c.FFilterSet.FilteredPos = 0;
+  c.FView.AtBOF = false;
+  c.FView.AtEOF = false;
 
-  if (FTable->GetIndexRecreated()) {
-    FTable->SetIndexCount(0);
-    FTable->SetIndexDesc(0, DefaultPrimaryIndexDesc());
+  if (c.FTable->GetIndexRecreated()) {
+    c.FTable->SetIndexCount(0);
+    c.FTable->SetIndexDesc(0, DefaultPrimaryIndexDesc());
     // A repair reads no records before it has fixed the layout; it rebuilds the indexes itself.
-    if (!FSwitches.RepairOpen) ResetIndexesAfterRecreate();
-    FView.RangeLow = 1;
-    FView.RangeHigh = FTable->GetRecordCount();
+    if (!c.FSwitches.RepairOpen) c.ResetIndexesAfterRecreate();
+    c.FView.RangeLow = 1;
+    c.FView.RangeHigh = c.FTable->GetRecordCount();
   }
-  if (FSwitches.RepairOpen) return;
-  SelectIndex(FOptions.SourceCursor ? PhysicalOrderIndex : 0);
-  RecomputeView();
-  SetToBegin();
+  if (c.FSwitches.RepairOpen) return;
+  c.SelectIndex(c.FOptions.SourceCursor ? PhysicalOrderIndex : 0);
+  c.RecomputeView();
+  c.SetToBegin();
 }
 
 void TDataCursor::LoadFieldDescriptors() {

@@ -750,33 +750,6 @@ class TDataCursor : public TSafeObject,
   [[noreturn]] void FailField(const String& fieldText) const;
   // The remote branch of an operation whose request is not built here.
   [[noreturn]] void RemoteNotAvailable(Word requestCode) const;
-  // The local bodies of operations the two implementations share a face for.
-  void OpenLocal();
-  void AppendLocal(Byte* record, bool reposition, bool keepPhysicalNumber, bool keepAutoIncValues, bool skipKeyCheck,
-                   bool computeHash);
-  void ModifyLocal(Byte* record, bool unlock, bool skipKeyCheck, bool reposition);
-  void DeleteLocal(Byte* record, bool reposition);
-  void CreateLocal(const TTableCreateParams& params, const TStrings* stopWords, const TTextCharSet& spaceChars,
-                   const TTextCharSet& includeChars, bool replaceExisting);
-  void SaveToStreamLocal(std::vector<Byte>& block, Byte mode, bool progress);
-  void LoadFromStreamLocal(const Byte* block, Integer length, Byte mode, bool progress, bool errorHandler);
-  bool FindNearestLocal(const Byte* keyOrRecord, bool asKey, Integer fieldCount, bool nearest, Integer partialLength,
-                        Byte* result);
-  void FindKeyPrefixLocal(const Byte* record, Integer fieldCount);
-  bool FindKeyLocal(const Byte* record, Byte* result);
-  bool LocateLocal(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
-                   Integer partialLength, Byte* result);
-  bool SetToBookmarkLocal(const Byte* bookmark, bool restore, bool readLockHeld);
-  void SetToBeginLocal();
-  void SetToEndLocal();
-  bool SetToRecordNumberLocal(Integer n);
-  void SetToCursorLocal(TDataCursor& other);
-  Word GetCurrentRecordLocal(Byte* buffer, bool lock);
-  Word CloneCurrentRecordLocal(Byte* buffer);
-  Word GetNextRecordLocal(Byte* buffer);
-  Word GetPriorRecordLocal(Byte* buffer);
-  void OpenBlobLocal(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree, bool physical,
-                     Byte mode);
   [[noreturn]] void FailText(Word code, const String& field, const String& index) const;
   void CheckOpen() const;
   // Closed local cursor: the data file's header, read under the file's critical section.

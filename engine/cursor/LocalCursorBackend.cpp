@@ -13,11 +13,6 @@ TLocalCursorBackend::TLocalCursorBackend(TDataCursor& cursor) : FCursor(cursor) 
   c.FOpenState.ChangeSnapshot.fill(0);
 }
 
-void TLocalCursorBackend::Open(bool inExchange) {
-  (void)inExchange;
-  FCursor.OpenLocal();
-}
-
 void TLocalCursorBackend::BeginClose(std::exception_ptr& failure) {
   TDataCursor& c = FCursor;
   if (!c.FTextParams.GetChanged() || !c.FTable) return;
