@@ -125,7 +125,8 @@ void TDataCursor::InsertKeys(const Byte* record, Integer recordNumber) {
     TIndexTree tree(*this, *FTable->GetIndexFile(), this);
     TInsertPlace* ordered = FEdits.OrderedAppends ? &FEdits.AppendPlaces[size_t(slot)] : nullptr;
     tree.SetInsertedPlace(ordered);
-    TCursorEditState::TCheckedPlace* checked = size_t(slot) < FEdits.CheckedPlaces.size() ? &FEdits.CheckedPlaces[size_t(slot)] : nullptr;
+    auto& places = FEdits.CheckedPlaces;
+    TCursorEditState::TCheckedPlace* checked = size_t(slot) < places.size() ? &places[size_t(slot)] : nullptr;
     if (checked != nullptr && checked->Place.Valid && Integer(checked->Key.size()) == GetKeySize() &&
         std::memcmp(checked->Key.data(), key, checked->Key.size()) == 0) {
       tree.InsertKeyAt(key, recordNumber, checked->Place);
@@ -208,7 +209,8 @@ void TRemoteCursorBackend::FlushBuffers(bool force, bool drop, bool blobsChanged
 bool TDataCursor::BeginDeferredEdits() {
   // Asked here: a remote cursor's edits are written by the server; no table lock is held on this side.
   if (!FBackend->ReadsTableFiles() || FOptions.Exclusive || FOpenState.LockFree || FEdits.DeferEditFlush ||
-      FDatabase->InTransaction()) return false;
+      FDatabase->InTransaction())
+    return false;
   bool changed = false;
   if (!Table().TryLockTable(changed)) return false;
   TScopeExit unlock([this] { FTable->UnlockTable(); });

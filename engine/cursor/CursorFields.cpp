@@ -24,8 +24,8 @@ void TDataCursor::GetBookmark(Byte* buffer) const {
     StoreI32(buffer, HasCurrentRecord() ? FView.PhysicalRecNo : 0);
     return;
   }
-  if (HasCurrentRecord() && Integer(FView.CurrentKey.size()) >= size) std::memcpy(buffer, FView.CurrentKey.data(),
-      size_t(size));
+  if (HasCurrentRecord() && Integer(FView.CurrentKey.size()) >= size)
+    std::memcpy(buffer, FView.CurrentKey.data(), size_t(size));
 }
 
 void TDataCursor::ClearBookmark(Byte* buffer) const { std::memset(buffer, 0, size_t(GetKeySize())); }

@@ -137,14 +137,14 @@ TFilter* TDataCursor::GetFilterByHandle(Cardinal handle) const {
 }
 
 void TDataCursor::UpdateFiltersActive() {
-  FFilterSet.Filtered = std::any_of(FFilterSet.Filters.begin(), FFilterSet.Filters.end(),
-      [](const auto& f) { return f->Active; });
+  FFilterSet.Filtered =
+      std::any_of(FFilterSet.Filters.begin(), FFilterSet.Filters.end(), [](const auto& f) { return f->Active; });
   FView.BitmapView = FFilterSet.Filtered || IsPhysicalOrder();
 }
 
 bool TDataCursor::HasActiveCallbackFilter() const {
-  return std::any_of(FFilterSet.Filters.begin(), FFilterSet.Filters.end(), [](const auto& f) { return f->Active &&
-      f->IsCallback; });
+  return std::any_of(FFilterSet.Filters.begin(), FFilterSet.Filters.end(),
+                     [](const auto& f) { return f->Active && f->IsCallback; });
 }
 
 void TDataCursor::DropFilter(TFilter* filter, bool skipServer) { ChangeFilter(filter, TFilterChange::Drop, skipServer); }
@@ -155,7 +155,7 @@ void TDataCursor::DeactivateFilter(TFilter* filter) { ChangeFilter(filter, TFilt
 
 void TDataCursor::ChangeFilter(TFilter* filter, TFilterChange change, bool skipServer) {
   if (filter && std::none_of(FFilterSet.Filters.begin(), FFilterSet.Filters.end(),
-      [&](const auto& f) { return f.get() == filter; })) {
+                             [&](const auto& f) { return f.get() == filter; })) {
     UpdateFiltersActive();
     Fail(ZDB_NOSUCHFILTER);
   }
@@ -333,7 +333,8 @@ void TDataCursor::BuildFilteredKeyList() {
   FFilterSet.FilteredKeysIndex = -1;
   FFilterSet.FilteredPos = 0;
   if (GetTableRecordCount() == 0 || IsPhysicalOrder() || FView.Ranged || FView.VisibleCount == 0 ||
-      !FFilterSet.Filtered) return;
+      !FFilterSet.Filtered)
+    return;
   const Int64 physical = FTable->GetPhysicalRecordCount();
   const Int64 threshold = GetSession()->GetEngine()->GetLimits().TableFilterIndexThreshhold;
   if (Int64(FView.VisibleCount) * 100 > physical * threshold) return;
@@ -467,8 +468,9 @@ bool TDataCursor::RecordPassesView(Integer physicalRecord, const Byte* record) {
     BuildKey(record, key.data());
     passes = !KeyBelowRange(key.data()) && !KeyAboveRange(key.data());
     if (FView.BitmapView && physicalRecord >= 1) {
-      if (Cardinal(physicalRecord) > FView.RangeBitmap->GetCount()) FView.RangeBitmap->SetCount(Cardinal(physicalRecord));
-      passes ? FView.RangeBitmap->Include(Cardinal(physicalRecord)) : FView.RangeBitmap->Exclude(Cardinal(physicalRecord));
+      TRecordsBitmap& range = *FView.RangeBitmap;
+      if (Cardinal(physicalRecord) > range.GetCount()) range.SetCount(Cardinal(physicalRecord));
+      passes ? range.Include(Cardinal(physicalRecord)) : range.Exclude(Cardinal(physicalRecord));
     }
   }
   if (!FView.BitmapView) return passes;
@@ -523,7 +525,8 @@ void TDataCursor::RemoveRecordFromView(Integer physicalRecord) {
 
 void TDataCursor::RemoveFromKeyList(const Byte* record) {
   if (FFilterSet.FilteredKeysIndex < 0 || FFilterSet.FilteredKeysIndex != FView.IndexNo || IsPhysicalOrder() ||
-      FFilterSet.FilteredKeys.empty()) return;
+      FFilterSet.FilteredKeys.empty())
+    return;
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   BuildKey(record, key.data());
   Integer index = 0;

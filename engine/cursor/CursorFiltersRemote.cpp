@@ -83,8 +83,8 @@ void TRemoteCursorBackend::FilterChange(Word code, TFilter* filter, bool skipSer
 }
 
 TFilter* TDataCursor::FirstCallbackFilter() const {
-  auto found = std::find_if(FFilterSet.Filters.begin(), FFilterSet.Filters.end(),
-      [](const auto& f) { return f->IsCallback; });
+  auto found =
+      std::find_if(FFilterSet.Filters.begin(), FFilterSet.Filters.end(), [](const auto& f) { return f->IsCallback; });
   return found == FFilterSet.Filters.end() ? nullptr : found->get();
 }
 

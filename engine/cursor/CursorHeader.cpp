@@ -97,8 +97,9 @@ void TDataCursor::GetDataHeader(TTableHeaderImage& header, String& password, Int
 void TDataCursor::ReadClosedDataHeader(TTableHeaderImage& header, String& password) {
   TDataEngine* engine = GetSession()->GetEngine();
   TEngineFile file;
+  const auto& options = engine->GetOptions();
   file.FileName = FDatabase->GetDirectory() + FOptions.TableName +
-                  (FOptions.Temporary ? engine->GetOptions().TableDataTempExtension : engine->GetOptions().TableDataExtension);
+                  (FOptions.Temporary ? options.TableDataTempExtension : options.TableDataExtension);
   file.InMemory = FDatabase->IsMemory();
   file.Open();
 

@@ -19,7 +19,7 @@ constexpr Integer MaxNavigationRestarts = 64;
 
 bool TDataCursor::UsesFilteredKeyList() const {
   return FView.BitmapView && !IsPhysicalOrder() && !FView.Ranged && !FFilterSet.FilteredKeys.empty() &&
-      FFilterSet.FilteredKeysIndex == FView.IndexNo;
+         FFilterSet.FilteredKeysIndex == FView.IndexNo;
 }
 
 bool TDataCursor::RereadCurrentLeaf(TPageRef& leaf) {

@@ -279,11 +279,11 @@ Integer TDataCursor::CountPhysicalRun(Integer count, Byte direction) {
     return std::min(run, count);
   }
   // Only a hint for reading ahead: the leaf as cached now, without reading or reordering the cache.
-  const auto* leaf = static_cast<const TPage*>(FView.CurrentPage != 0 ? FTable->GetIndexFile()->FindBuffer(FView.CurrentPage)
-                                                                 : nullptr);
+  const auto* leaf = static_cast<const TPage*>(
+      FView.CurrentPage != 0 ? FTable->GetIndexFile()->FindBuffer(FView.CurrentPage) : nullptr);
   if (leaf == nullptr || leaf->GetIndexNumber() != FView.IndexNo || !IsLeafPageKind(leaf->GetPageType()) ||
       FView.CurrentEntry < 1 || FView.CurrentEntry > leaf->GetKeyCount() ||
-          leaf->GetEntryPointer(FView.CurrentEntry) != FView.PhysicalRecNo)
+      leaf->GetEntryPointer(FView.CurrentEntry) != FView.PhysicalRecNo)
     return 1;
   Integer entry = FView.CurrentEntry;
   Integer previous = FView.PhysicalRecNo;

@@ -404,8 +404,8 @@ bool TDataCursor::LocateByIndex(Integer indexNo, Integer fieldCount, const Byte*
   } else {
     PadKeyLow(key.data(), length);
     KeySearch(key.data(), true);
-    found = GetRecordCount() != 0 && !(FView.AtBOF && FView.AtEOF) && CompareKeys(FView.CurrentKey.data(), key.data(),
-        length) == 0;
+    found = GetRecordCount() != 0 && !(FView.AtBOF && FView.AtEOF) &&
+            CompareKeys(FView.CurrentKey.data(), key.data(), length) == 0;
   }
   LoadCurrentRecord(BufferDirectionForward);
   SettleOnVisible(1);

@@ -151,8 +151,8 @@ bool TDataCursor::ReadRecord(Integer number, Byte direction, bool setNumber, TBu
   if (number < 1 || number > FTable->GetPhysicalRecordCount()) FTable->GetDataFile()->RaiseCorruptError();
   if (!FTable->GetRecord(this, number, readAhead, direction, buffer)) return false;
   Byte* data = buffer->GetDataPtr();
-  if (setNumber && !FOptions.RawCopyMode && ::GetRecordStatus(data) != RECORD_STATUS_DELETED) ::SetRecordLink(data,
-      number);
+  if (setNumber && !FOptions.RawCopyMode && ::GetRecordStatus(data) != RECORD_STATUS_DELETED)
+    ::SetRecordLink(data, number);
   return true;
 }
 

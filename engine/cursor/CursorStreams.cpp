@@ -168,8 +168,8 @@ void TLocalCursorBackend::SaveToStream(std::vector<Byte>& block, Byte mode, bool
       TBuffer* buffer = nullptr;
       while (!c.ReadRecord(n, BufferDirectionNone, false, buffer, false)) {
       }
-      std::memcpy(record.data(), buffer->GetDataPtr(), size_t(std::min<Integer>(c.FLayout.RecordSize,
-          buffer->GetSize())));
+      std::memcpy(record.data(), buffer->GetDataPtr(),
+                  size_t(std::min<Integer>(c.FLayout.RecordSize, buffer->GetSize())));
       c.ReleaseRecord(buffer);
       if (c.GetRecordStatus(record.data()) != 0) writeRecord(record.data(), true);
       if (progress) steps.Report(Integer(Int64{n} * 100 / total));

@@ -385,8 +385,8 @@ void TDataCursor::MoveTableTo(TDataDirectory* database, const String& name) {
   FBackend->RequireFiles(REQUEST_RENAMETABLE);
   FDatabase->CheckWritable(FOptions.TableName);
   database->CheckWritable(name);
-  if (FDatabase->FindTable(FOptions.TableName, FOptions.Temporary)) FDatabase->CloseTable(FOptions.TableName,
-      FOptions.Temporary);
+  if (FDatabase->FindTable(FOptions.TableName, FOptions.Temporary))
+    FDatabase->CloseTable(FOptions.TableName, FOptions.Temporary);
   TDataTable scratch(FDatabase);
   scratch.TableName = FOptions.TableName;
   scratch.Temporary = FOptions.Temporary;

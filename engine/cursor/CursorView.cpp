@@ -202,8 +202,10 @@ Integer TDataCursor::GetPhysicalRecordNumber() const { return FBackend->GetPhysi
 Integer TLocalCursorBackend::GetRecordCount() const {
   const TDataCursor& c = FCursor;
   if (c.FView.BitmapView) return c.FView.VisibleCount;
-  return c.FView.RangeLow > 0 && c.FView.RangeHigh > 0 &&
-      c.FView.RangeHigh >= c.FView.RangeLow ? c.FView.RangeHigh - c.FView.RangeLow + 1 : 0;
+  const TCursorViewState& view = c.FView;
+  return view.RangeLow > 0 && view.RangeHigh > 0 && view.RangeHigh >= view.RangeLow
+             ? view.RangeHigh - view.RangeLow + 1
+             : 0;
 }
 
 Integer TLocalCursorBackend::GetRecordNumber() const {
@@ -412,8 +414,8 @@ void TDataCursor::Reposition() {
     }
     // A rebuilt list starts its place at 0: steps go from the listed record the cursor rests on.
     Integer listed = 0;
-    if (UsesFilteredKeyList() && !(FView.AtBOF && FView.AtEOF) && FindFilteredKey(FView.CurrentKey.data(),
-        listed)) FFilterSet.FilteredPos = listed;
+    if (UsesFilteredKeyList() && !(FView.AtBOF && FView.AtEOF) && FindFilteredKey(FView.CurrentKey.data(), listed))
+      FFilterSet.FilteredPos = listed;
   }
   LoadCurrentRecord(0);
   SettleOnVisible(0);
@@ -431,16 +433,16 @@ Integer TDataCursor::EdgeOfView(TPageRef& leaf, Integer entry, bool last) {
   // What MoveToFirst (MoveToLast) would have done to the list place.
   const Integer index = last ? Integer(FFilterSet.FilteredKeys.size()) - 1 : 0;
   FFilterSet.FilteredPos = index;
-  return CompareKeys(FView.CurrentKey.data(), FFilterSet.FilteredKeys[size_t(index)].data(),
-      GetKeySize()) == 0 ? 1 : -1;
+  const std::vector<Byte>& edge = FFilterSet.FilteredKeys[size_t(index)];
+  return CompareKeys(FView.CurrentKey.data(), edge.data(), GetKeySize()) == 0 ? 1 : -1;
 }
 
 void TDataCursor::SetCurrentRecord(Integer physicalRecord) {
   TBuffer* buffer = nullptr;
   while (!ReadRecord(physicalRecord, BufferDirectionNone, true, buffer, false)) {
   }
-  std::memcpy(FRecords[0]->GetDataPtr(), buffer->GetDataPtr(), size_t(std::min<Integer>(FLayout.RecordSize,
-      buffer->GetSize())));
+  std::memcpy(FRecords[0]->GetDataPtr(), buffer->GetDataPtr(),
+              size_t(std::min<Integer>(FLayout.RecordSize, buffer->GetSize())));
   ReleaseRecord(buffer);
   FView.AtBOF = FView.AtEOF = false;
   if (IsPhysicalOrder()) {

@@ -301,14 +301,14 @@ void TDataCursor::ReleaseFieldSlots() {
 void TDataCursor::SaveChangeCounters() {
   if (!FTable) return;
   FOpenState.ChangeSnapshot = {FTable->GetDataChangeCount(), FTable->GetIndexChangeCount(),
-      FTable->GetBlobChangeCount()};
+                               FTable->GetBlobChangeCount()};
 }
 
 bool TDataCursor::TableChanged() const {
   if (FOptions.Exclusive || FOpenState.LockFree || !FTable) return false;
-  return FOpenState.ChangeSnapshot[0] != FTable->GetDataChangeCount() ||
-      FOpenState.ChangeSnapshot[1] != FTable->GetIndexChangeCount() ||
-         FOpenState.ChangeSnapshot[2] != FTable->GetBlobChangeCount();
+  const std::array<Integer, 3>& seen = FOpenState.ChangeSnapshot;
+  return seen[0] != FTable->GetDataChangeCount() || seen[1] != FTable->GetIndexChangeCount() ||
+         seen[2] != FTable->GetBlobChangeCount();
 }
 
 void TDataCursor::CheckForChanges() {
@@ -338,8 +338,8 @@ void TDataCursor::RefreshIfChanged() {
     reloaded = FTable->BeginRead();
     ++FOpenState.ReadLocks;
   }
-  if (!FSwitches.ChangeDetectionSuspended && !FOpenState.LockFree && !FOptions.Exclusive && (reloaded ||
-      HasActiveCallbackFilter()))
+  if (!FSwitches.ChangeDetectionSuspended && !FOpenState.LockFree && !FOptions.Exclusive &&
+      (reloaded || HasActiveCallbackFilter()))
     Resync();
   else
     CheckForChanges();
@@ -348,8 +348,7 @@ void TDataCursor::RefreshIfChanged() {
 bool TDataCursor::CheckTableChanged() {
   // Asked here: the buffer cache calls this on a miss, beneath the backend.
   if (!FTable || FOptions.Exclusive || FOpenState.LockFree || FSwitches.ChangeDetectionSuspended ||
-      FOpenState.MissReadLock ||
-      !FBackend->ReadsTableFiles())
+      FOpenState.MissReadLock || !FBackend->ReadsTableFiles())
     return false;
   bool took = false;
   const bool changed = FTable->BeginRead(took);
@@ -417,8 +416,8 @@ bool TDataCursor::FindFilteredKey(const Byte* key, Integer& index) const {
       upper = middle;
   }
   index = lower;
-  return lower < Integer(FFilterSet.FilteredKeys.size()) && CompareKeys(FFilterSet.FilteredKeys[size_t(lower)].data(),
-      key, size) == 0;
+  return lower < Integer(FFilterSet.FilteredKeys.size()) &&
+         CompareKeys(FFilterSet.FilteredKeys[size_t(lower)].data(), key, size) == 0;
 }
 
 // --- events ------------------------------------------------------------------------------------------

@@ -57,7 +57,7 @@ void TDataCursor::IndexedTextWords(const String& fieldName, Integer length, cons
   String filtered;
   const char* source =
       GetSession()->GetEngine()->DoTextIndexFilter(FOptions.TableName, fieldName, text, length, filteredLength,
-          filtered);
+                                                   filtered);
   SplitTextWords(FOptions.TableName, fieldName, false, false, words, filteredLength, source);
 }
 
