@@ -11,6 +11,7 @@
 
 #include "gxBarComponents.h"
 #include "gxBarInput.h"
+#include "gxBarPainterViews.h"
 #include "gxBarToolkit.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Controls.h"
@@ -42,7 +43,6 @@ class TgxDockControl;
 
 enum TgxBarManagerStyle { bmsStandard, bmsEnhanced, bmsFlat, bmsXP, bmsOffice11, bmsUseLookAndFeel };
 enum TgxBarMenuAnimations { maNone, maRandom, maUnfold, maSlide, maFade };
-enum TgxBarDockingStyle { dsNone, dsLeft, dsTop, dsRight, dsBottom };
 using TgxBarDockingStyles = TSet<TgxBarDockingStyle>;
 
 // The manager's internal state bits.

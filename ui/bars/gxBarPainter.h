@@ -11,6 +11,7 @@
 
 #include "gxBarItemControl.h"
 #include "gxBarManager.h"
+#include "gxBarPainterViews.h"
 #include "platform/gui/Canvas.h"
 #include "platform/rtl/ClassRef.h"
 #include "ui/foundation/uiCanvas.h"
@@ -20,108 +21,6 @@ class TgxBarItemControl;
 class TgxBarCustomHintViewInfo;
 class TgxBarPainter;
 class TgxDockControl;
-
-enum TgxBarBorderStyle { bbsNone, bbsSingle };
-
-// The states that decide how a glyph's background and frame look.
-struct TgxBarGlyphStates {
-  Integer PaintType = 0;  // 0 horizontal bar, 1 menu, 2 vertical bar
-  bool Enabled = true;
-  bool Split = false;
-  bool DroppedDown = false;
-  bool PressedLook = false;
-  bool Down = false;
-  bool DrawnSelected = false;
-  // A check mark takes the glyph's place.
-  bool CheckMark = false;
-  bool NonRecent = false;
-  bool Active = false;
-  // The item opens its sub-menu on hover (a menu bar's item).
-  bool OpensOnHover = false;
-  // A toolbar item's open menu that the look joins to it, in the item's
-  // drawing coordinates (empty: none); the whole item then already carries
-  // the joined outline.
-  TRect JoinedMenuRect{};
-  bool InMenu() const { return PaintType == 1; }
-};
-
-// One item of a sub-menu that shows its rarely used items apart, as the
-// recent-items frame sees it.
-struct TgxBarRecentItemInfo {
-  TRect ItemRect;
-  bool Recent = true;
-  // The item starts a change between recent and non-recent items.
-  bool StartsChange = false;
-  // Its begin-group band, empty without one.
-  TRect SeparatorRect;
-  bool First = false;
-  bool Last = false;
-  bool HasDetachCaption = false;
-  // The sub-menu has an owner offset (then o is 0, else 1).
-  bool HasOwnerOffset = false;
-  Integer ClientHeight = 0;
-  HBRUSH BackgroundBrush = nullptr;
-};
-
-// What the painter asks of a toolbar window about its frame, caption and
-// mark. Toolbar windows answer it; tests can too.
-struct IgxBarToolbarWindow {
-  virtual ~IgxBarToolbarWindow() = default;
-  virtual TgxBarBorderStyle GetBorderStyle() const = 0;
-  virtual TgxBarDockingStyle GetDockingStyle() const = 0;
-  virtual bool GetWholeRow() const = 0;
-  virtual bool HasSizeGrip() const = 0;
-  virtual bool ShowsGrip() const = 0;
-  virtual bool ShowsCaption() const = 0;
-  virtual bool ShowsCloseButton() const = 0;
-  virtual bool HasMark() const = 0;
-  // Some links do not fit: the mark shows chevrons.
-  virtual bool HasHiddenLinks() const = 0;
-  virtual TSize GetClientSize() const = 0;
-  // The floating caption, in window coordinates.
-  virtual TRect GetCaptionRect() const = 0;
-  virtual Integer GetMarkSize() const = 0;
-  virtual TgxBarManager* GetBarManager() const = 0;
-  // The toolbar's own background picture.
-  virtual TBitmap* GetBackgroundBitmap() const { return nullptr; }
-  // The dock site paints its background under the toolbar so that its
-  // gradient or picture runs on; false without a dock site.
-  virtual bool PaintDockBackground(HDC DC, const TRect& R) { return false; }
-  // Where the toolbar sits in its dock site, for looks whose site
-  // background runs across the site: the site's client width, the
-  // toolbar's left and right edges in it and the site's own alignment
-  // (a TgxBarDockAlign value, 0 for none); false when not docked.
-  virtual bool GetDockPlace(Integer& SiteWidth, Integer& Left, Integer& Right, Integer& Align) const {
-    return false;
-  }
-  virtual String GetCaption() const { return String(); }
-  virtual bool IsCaptionActive() const { return true; }
-  // The main menu bar of its form.
-  virtual bool IsMainMenu() const { return false; }
-  // The toolbar draws its MDI close button itself.
-  virtual bool DrawsOwnCloseButton() const { return false; }
-  // 0 normal, 1 hot, 2 pressed.
-  virtual Integer GetMarkState() const { return 0; }
-  // For the fading helpers: the window's painter and handle, and its MDI
-  // child buttons (0 minimize, 1 restore, 2 close).
-  virtual TgxBarPainter* GetPainter() const { return nullptr; }
-  virtual HWND GetWindowHandle() const { return nullptr; }
-  virtual bool ShowsMDIButtons() const { return false; }
-  virtual TRect GetMDIButtonRect(Integer Index) const { return TRect{}; }
-  // The state of its close button (2 pressed).
-  virtual Integer GetCloseButtonState() const { return 0; }
-  // The right edge of the caption-button area, in window coordinates.
-  virtual Integer GetCaptionButtonsRight() const { return 0; }
-  virtual void DrawCloseButton(HDC DC, const TRect& R) {}
-  virtual void DrawMark(HDC DC) {}
-
-  bool IsFloating() const { return GetDockingStyle() == dsNone; }
-  // Docked at the left or right.
-  bool IsVerticalDock() const { return GetDockingStyle() == dsLeft || GetDockingStyle() == dsRight; }
-  bool IsStatusBarLike() const {
-    return GetBorderStyle() == bbsNone && GetDockingStyle() == dsBottom && GetWholeRow();
-  }
-};
 
 class TgxBarPainter : public TObject {
   RTL_CLASS(TgxBarPainter, TObject)

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "gxBarAnimation.h"
 #include "gxBarComponents.h"
 #include "gxBarInput.h"
 #include "gxBarItemControl.h"
@@ -20,6 +19,9 @@
 #include "platform/rtl/ScopeExit.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/uiGeometry.h"
+
+// The animation takes the manager's numbering.
+static_assert(maUnfold == kBarAnimationUnfold && maSlide == kBarAnimationSlide);
 
 namespace {
 

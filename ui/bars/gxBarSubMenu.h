@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "gxBarAnimation.h"
 #include "gxBarControl.h"
 #include "gxBarPopupMenu.h"
 #include "gxBarViewInfo.h"
@@ -21,12 +22,17 @@ class TgxBarSubMenuControlViewInfo : public TCustomgxBarControlViewInfo {
   void Calculate() override;
 };
 
-class TgxBarSubMenuControl : public TCustomgxBarControl {
+class TgxBarSubMenuControl : public TCustomgxBarControl, public TgxBarAnimatedWindow {
   RTL_CLASS(TgxBarSubMenuControl, TCustomgxBarControl)
 
  public:
   explicit TgxBarSubMenuControl(TComponent* AOwner);
   ~TgxBarSubMenuControl() override;
+
+  // ---- the opening animation
+  TWinControl* GetAnimatedControl() override { return this; }
+  bool IsAnimatedWindowGoing() override { return IsDestroyingBar() || IsClosing(); }
+  void AnimationEnding() override { SetShowAnimation(false); }
 
   // ---- new virtual operations
   virtual void DrawBorder(HDC DC, const TRect& R);

@@ -51,6 +51,12 @@ class TgxBarControl::TWindowInfo : public IgxBarToolbarWindow {
   TBitmap* GetBackgroundBitmap() const override { return C->FBar != nullptr ? C->FBar->GetBackgroundBitmap() : nullptr; }
   TgxBarPainter* GetPainter() const override { return C->GetPainter(); }
   HWND GetWindowHandle() const override { return C->HandleAllocated() ? C->GetHandle() : nullptr; }
+  bool PainterOffersSkinInterface() const override {
+    return C->GetPainter() != nullptr && C->GetPainter()->SupportsSkinInterface();
+  }
+  void InvalidateMark() override {
+    if (C->GetPainter() != nullptr) C->GetPainter()->InvalidateBarMark(this);
+  }
   Integer GetCloseButtonState() const override { return C->FCloseButtonState; }
   bool IsMainMenu() const override { return C->FBar != nullptr && C->FBar->GetIsMainMenu(); }
   Integer GetMarkState() const override { return C->GetMarkState(); }

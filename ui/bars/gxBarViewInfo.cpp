@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "gxBarItemControl.h"
-
 TCustomgxBarControlViewInfo::~TCustomgxBarControlViewInfo() = default;
 
 void TCustomgxBarControlViewInfo::Clear() {

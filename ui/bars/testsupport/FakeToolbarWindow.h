@@ -38,6 +38,10 @@ struct TFakeToolbar : IgxBarToolbarWindow {
   bool IsMainMenu() const override { return MainMenu; }
   Integer GetMarkState() const override { return MarkState; }
   TgxBarPainter* GetPainter() const override { return Painter; }
+  bool PainterOffersSkinInterface() const override { return Painter != nullptr && Painter->SupportsSkinInterface(); }
+  void InvalidateMark() override {
+    if (Painter != nullptr) Painter->InvalidateBarMark(this);
+  }
   bool ShowsMDIButtons() const override { return MDIButtons; }
   Integer GetCaptionButtonsRight() const override { return ButtonsRight; }
   void DrawCloseButton(HDC, const TRect& R) override { CloseRect = R; }

@@ -3,7 +3,7 @@
 // MDI child buttons between their normal and hot looks. Only a painter
 // offering the skin interface can draw the two pictures; no look of this
 // library does, so these never fade here.
-#include "gxBarPainter.h"
+#include "gxBarPainterViews.h"
 #include "ui/foundation/uiFading.h"
 
 class TgxBarControlMarkFadingHelper : public TgxFadingObjectHelper {

@@ -7,15 +7,37 @@
 
 #include <atomic>
 
+#include "platform/gui/Controls.h"
 #include "platform/rtl/GeometryTypes.h"
 #include "platform/rtl/Sync.h"
 #include "platform/rtl/Types.h"
 
-class TgxBarSubMenuControl;
+// The kinds of animation, numbered as the manager's menu animations.
+constexpr Byte kBarAnimationUnfold = 2;
+constexpr Byte kBarAnimationSlide = 3;
+
+// A window that opens animated (a menu): the menus live above this room.
+// The thread's last step reaches it only while it lives, so each one is
+// listed from its construction to its destruction.
+class TgxBarAnimatedWindow {
+ public:
+  TgxBarAnimatedWindow();
+  TgxBarAnimatedWindow(const TgxBarAnimatedWindow&) = delete;
+  TgxBarAnimatedWindow& operator=(const TgxBarAnimatedWindow&) = delete;
+  virtual ~TgxBarAnimatedWindow();
+
+  virtual TWinControl* GetAnimatedControl() = 0;
+  // Closing or being destroyed: no final placement.
+  virtual bool IsAnimatedWindowGoing() = 0;
+  // Just before the window takes its final bounds.
+  virtual void AnimationEnding() = 0;
+};
+
+bool IsAnimatedWindowAlive(const TgxBarAnimatedWindow* Window);
 
 struct TgxBarAnimationInfo {
-  TgxBarSubMenuControl* Menu = nullptr;
-  // 2 unfold, 3 slide.
+  TgxBarAnimatedWindow* Menu = nullptr;
+  // kBarAnimationUnfold or kBarAnimationSlide.
   Byte AnimationType = 0;
   bool GrowsLeftward = false;
   bool GrowsUpward = false;
@@ -30,7 +52,7 @@ struct TgxBarAnimationInfo {
 };
 
 // The record for a menu window at its final bounds.
-TgxBarAnimationInfo MakeAnimationInfo(TgxBarSubMenuControl* Menu, Byte AnimationType, bool GrowsLeftward,
+TgxBarAnimationInfo MakeAnimationInfo(TgxBarAnimatedWindow* Menu, Byte AnimationType, bool GrowsLeftward,
                                       bool GrowsUpward);
 
 class TgxBarAnimationThread : public TThread {
@@ -66,11 +88,11 @@ void StopAnimationThread(TgxBarAnimationThread* Thread);
 // Starts the thread for a window just created at its final bounds and not
 // yet shown; false when there is nothing to animate (no frame: the caller
 // shows the window at once).
-bool StartMenuAnimation(TgxBarSubMenuControl* Menu, Byte AnimationType, bool GrowsLeftward, bool GrowsUpward);
+bool StartMenuAnimation(TgxBarAnimatedWindow* Menu, Byte AnimationType, bool GrowsLeftward, bool GrowsUpward);
 // Stops and frees the menu's thread; with Going the final placement is
 // skipped (the window goes).
-void StopMenuAnimation(TgxBarSubMenuControl* Menu, bool Going);
-bool MenuAnimationRunning(TgxBarSubMenuControl* Menu);
+void StopMenuAnimation(TgxBarAnimatedWindow* Menu, bool Going);
+bool MenuAnimationRunning(TgxBarAnimatedWindow* Menu);
 // A key, or a mouse move that really moved the cursor, ends the animation
 // at once (the window takes its final bounds).
-void MenuAnimationInput(TgxBarSubMenuControl* Menu, UINT Msg);
+void MenuAnimationInput(TgxBarAnimatedWindow* Menu, UINT Msg);

@@ -3,27 +3,52 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <vector>
 
-#include "gxBarSubMenu.h"
 #include "platform/rtl/Assert.h"
 
-TgxBarAnimationInfo MakeAnimationInfo(TgxBarSubMenuControl* Menu, Byte AnimationType, bool GrowsLeftward,
+namespace {
+
+std::vector<const TgxBarAnimatedWindow*>& AnimatedWindows() {
+  static std::vector<const TgxBarAnimatedWindow*> windows;
+  return windows;
+}
+
+}  // namespace
+
+TgxBarAnimatedWindow::TgxBarAnimatedWindow() { AnimatedWindows().push_back(this); }
+
+TgxBarAnimatedWindow::~TgxBarAnimatedWindow() {
+  auto& list = AnimatedWindows();
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+bool IsAnimatedWindowAlive(const TgxBarAnimatedWindow* Window) {
+  if (Window == nullptr) return false;
+  const auto& list = AnimatedWindows();
+  return std::find(list.begin(), list.end(), Window) != list.end();
+}
+
+// ---------------------------------------------------------------- the record
+
+TgxBarAnimationInfo MakeAnimationInfo(TgxBarAnimatedWindow* Menu, Byte AnimationType, bool GrowsLeftward,
                                       bool GrowsUpward) {
   TgxBarAnimationInfo info;
   info.Menu = Menu;
   info.AnimationType = AnimationType;
   info.GrowsLeftward = GrowsLeftward;
   info.GrowsUpward = GrowsUpward;
+  HWND handle = Menu->GetAnimatedControl()->GetHandle();
   RECT window{}, client{};
-  GetWindowRect(Menu->GetHandle(), &window);
-  GetClientRect(Menu->GetHandle(), &client);
+  GetWindowRect(handle, &window);
+  GetClientRect(handle, &client);
   info.FinalLeft = window.left;
   info.FinalTop = window.top;
   info.FinalClientWidth = client.right;
   info.FinalClientHeight = client.bottom;
   info.BorderWidth = (window.right - window.left) - client.right;
   info.BorderHeight = (window.bottom - window.top) - client.bottom;
-  if (AnimationType == maUnfold) {
+  if (AnimationType == kBarAnimationUnfold) {
     const Integer d = info.FinalClientHeight - info.FinalClientWidth;
     info.FirstValue = d;
     info.Step = 8;
@@ -41,13 +66,14 @@ TgxBarAnimationInfo MakeAnimationInfo(TgxBarSubMenuControl* Menu, Byte Animation
 // ---------------------------------------------------------------- thread
 
 TgxBarAnimationThread::TgxBarAnimationThread(const TgxBarAnimationInfo& Info) : TThread(true), FInfo(Info) {
-  FWindow = Info.Menu->GetHandle();
+  TWinControl* control = Info.Menu->GetAnimatedControl();
+  FWindow = control->GetHandle();
   HDC screen = GetDC(FWindow);
   FMemoryDC = CreateCompatibleDC(screen);
   FBitmap = CreateCompatibleBitmap(screen, std::max(Info.FinalClientWidth, 1), std::max(Info.FinalClientHeight, 1));
   ReleaseDC(FWindow, screen);
   FPreviousObject = SelectObject(FMemoryDC, FBitmap);
-  Info.Menu->Perform(WM_PAINT, reinterpret_cast<WPARAM>(FMemoryDC), 0);
+  control->Perform(WM_PAINT, reinterpret_cast<WPARAM>(FMemoryDC), 0);
 }
 
 TgxBarAnimationThread::~TgxBarAnimationThread() {
@@ -83,7 +109,7 @@ void TgxBarAnimationThread::DrawFrame(Integer Index) {
   RECT window{}, client{};
   GetWindowRect(FWindow, &window);
   GetClientRect(FWindow, &client);
-  if (FInfo.AnimationType == maSlide) w = client.right;
+  if (FInfo.AnimationType == kBarAnimationSlide) w = client.right;
   // The fixed edge stays where it is.
   const Integer left = FInfo.GrowsLeftward ? window.left + client.right - w : window.left;
   const Integer top = FInfo.GrowsUpward ? window.top + client.bottom - h : window.top;
@@ -103,15 +129,15 @@ void TgxBarAnimationThread::DrawFrame(Integer Index) {
 void TgxBarAnimationThread::DoTerminate() {
   TThread::DoTerminate();
   Synchronize([this] {
-    TgxBarSubMenuControl* menu = FInfo.Menu;
-    if (FMenuGoing || !IsBarControlAlive(menu) || menu->IsDestroyingBar() || menu->IsClosing() ||
-        !menu->HandleAllocated())
+    TgxBarAnimatedWindow* menu = FInfo.Menu;
+    if (FMenuGoing || !IsAnimatedWindowAlive(menu) || menu->IsAnimatedWindowGoing() ||
+        !menu->GetAnimatedControl()->HandleAllocated())
       return;
-    menu->SetShowAnimation(false);
+    menu->AnimationEnding();
     SetWindowPos(FWindow, nullptr, FInfo.FinalLeft, FInfo.FinalTop, FInfo.BorderWidth + FInfo.FinalClientWidth,
                  FInfo.BorderHeight + FInfo.FinalClientHeight,
                  SWP_SHOWWINDOW | SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOZORDER);
-    menu->Repaint();
+    menu->GetAnimatedControl()->Repaint();
   });
 }
 
@@ -129,8 +155,8 @@ namespace {
 
 // The menu owns its thread until its window goes: a thread that freed
 // itself would race with a stop that waits for it.
-std::map<TgxBarSubMenuControl*, TgxBarAnimationThread*>& Threads() {
-  static std::map<TgxBarSubMenuControl*, TgxBarAnimationThread*> threads;
+std::map<TgxBarAnimatedWindow*, TgxBarAnimationThread*>& Threads() {
+  static std::map<TgxBarAnimatedWindow*, TgxBarAnimationThread*> threads;
   return threads;
 }
 
@@ -139,9 +165,9 @@ POINT gCursorAtStart{};
 
 }  // namespace
 
-bool StartMenuAnimation(TgxBarSubMenuControl* Menu, Byte AnimationType, bool GrowsLeftward, bool GrowsUpward) {
+bool StartMenuAnimation(TgxBarAnimatedWindow* Menu, Byte AnimationType, bool GrowsLeftward, bool GrowsUpward) {
   StopMenuAnimation(Menu, false);
-  if (!Menu->HandleAllocated()) return false;
+  if (!Menu->GetAnimatedControl()->HandleAllocated()) return false;
   const TgxBarAnimationInfo info = MakeAnimationInfo(Menu, AnimationType, GrowsLeftward, GrowsUpward);
   if (info.Step <= 0 || info.Distance / info.Step == 0) return false;
   auto* thread = new TgxBarAnimationThread(info);
@@ -151,7 +177,7 @@ bool StartMenuAnimation(TgxBarSubMenuControl* Menu, Byte AnimationType, bool Gro
   return true;
 }
 
-void StopMenuAnimation(TgxBarSubMenuControl* Menu, bool Going) {
+void StopMenuAnimation(TgxBarAnimatedWindow* Menu, bool Going) {
   auto it = Threads().find(Menu);
   if (it == Threads().end()) return;
   TgxBarAnimationThread* thread = it->second;
@@ -160,12 +186,12 @@ void StopMenuAnimation(TgxBarSubMenuControl* Menu, bool Going) {
   StopAnimationThread(thread);
 }
 
-bool MenuAnimationRunning(TgxBarSubMenuControl* Menu) {
+bool MenuAnimationRunning(TgxBarAnimatedWindow* Menu) {
   auto it = Threads().find(Menu);
   return it != Threads().end() && !it->second->GetFinished();
 }
 
-void MenuAnimationInput(TgxBarSubMenuControl* Menu, UINT Msg) {
+void MenuAnimationInput(TgxBarAnimatedWindow* Menu, UINT Msg) {
   if (!MenuAnimationRunning(Menu)) return;
   if (Msg == WM_MOUSEMOVE) {
     POINT p{};

@@ -3,8 +3,7 @@
 #include "platform/gui/GraphicsTypes.h"
 
 bool CanToolbarWindowFade(IgxBarToolbarWindow* AWindow) {
-  TgxBarPainter* painter = AWindow != nullptr ? AWindow->GetPainter() : nullptr;
-  return painter != nullptr && painter->SupportsSkinInterface() && GetFader() != nullptr;
+  return AWindow != nullptr && AWindow->PainterOffersSkinInterface() && GetFader() != nullptr;
 }
 
 // ---------------------------------------------------------------- mark
@@ -18,8 +17,7 @@ bool TgxBarControlMarkFadingHelper::IsFadingAvailable() {
 }
 
 void TgxBarControlMarkFadingHelper::FadingFinished() {
-  if (FWindow->GetWindowHandle() != nullptr && FWindow->GetPainter() != nullptr)
-    FWindow->GetPainter()->InvalidateBarMark(FWindow);
+  if (FWindow->GetWindowHandle() != nullptr) FWindow->InvalidateMark();
 }
 
 void TgxBarControlMarkFadingHelper::GetFadingImages(std::unique_ptr<TBitmap>&, std::unique_ptr<TBitmap>&,
