@@ -119,22 +119,26 @@ void TDataCursor::CheckUniqueKeys(const Byte* record, const Byte* oldRecord, boo
 void TDataCursor::InsertKeys(const Byte* record, Integer recordNumber) {
   for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
     SelectIndex(slot);
-    if (IsPhysicalOrder()) continue;
-    Byte* key = EditKeyScratch(0);
-    BuildKey(record, key);
-    TIndexTree tree(*this, *FTable->GetIndexFile(), this);
-    TInsertPlace* ordered = FOrderedAppends ? &FAppendPlaces[size_t(slot)] : nullptr;
-    tree.SetInsertedPlace(ordered);
-    TCheckedPlace* checked = size_t(slot) < FCheckedPlaces.size() ? &FCheckedPlaces[size_t(slot)] : nullptr;
-    if (checked != nullptr && checked->Place.Valid && Integer(checked->Key.size()) == GetKeySize() &&
-        std::memcmp(checked->Key.data(), key, checked->Key.size()) == 0) {
-      tree.InsertKeyAt(key, recordNumber, checked->Place);
-      checked->Place.Valid = false;
-    } else if (ordered == nullptr || !tree.InsertKeyAfter(key, recordNumber, *ordered)) {
-      tree.InsertKey(key, recordNumber);
-    }
+    InsertSelectedKey(slot, record, recordNumber);
   }
   for (TCheckedPlace& checked : FCheckedPlaces) checked.Place.Valid = false;
+}
+
+void TDataCursor::InsertSelectedKey(Integer slot, const Byte* record, Integer recordNumber) {
+  if (IsPhysicalOrder()) return;
+  Byte* key = EditKeyScratch(0);
+  BuildKey(record, key);
+  TIndexTree tree(*this, *FTable->GetIndexFile(), this);
+  TInsertPlace* ordered = FOrderedAppends ? &FAppendPlaces[size_t(slot)] : nullptr;
+  tree.SetInsertedPlace(ordered);
+  TCheckedPlace* checked = size_t(slot) < FCheckedPlaces.size() ? &FCheckedPlaces[size_t(slot)] : nullptr;
+  if (checked != nullptr && checked->Place.Valid && Integer(checked->Key.size()) == GetKeySize() &&
+      std::memcmp(checked->Key.data(), key, checked->Key.size()) == 0) {
+    tree.InsertKeyAt(key, recordNumber, checked->Place);
+    checked->Place.Valid = false;
+  } else if (ordered == nullptr || !tree.InsertKeyAfter(key, recordNumber, *ordered)) {
+    tree.InsertKey(key, recordNumber);
+  }
 }
 
 void TDataCursor::SetOrderedAppends(bool on) {
@@ -362,6 +366,77 @@ void TDataCursor::AppendLocal(Byte* record, bool reposition, bool keepPhysicalNu
     CallTrigger(1, old, current, number);
     std::memset(old, 0, size_t(FRecordSize));
   });
+}
+
+void TDataCursor::AppendResultRecords(Byte* const* records, size_t count) {
+  CheckWritable();
+  const bool lean = ResultCursor && FBackend->ReadsTableFiles() && FExclusive && FNoTriggers && !KeepRecordIDs &&
+                    !RawCopyMode && !FDeferEditFlush && !FDatabase->InTransaction() &&
+                    Table().GetBlobFieldCount() == 0;
+  if (!lean) {
+    for (size_t i = 0; i < count; ++i) AppendRecord(records[i], false, false, false, false, true);
+    return;
+  }
+  // What AppendLocal does for each record, less what only a shared table or a trigger needs.
+  TDataTable& t = *FTable;
+  Byte* work = FRecords[RecordBufferWork]->GetDataPtr();
+  Byte* current = FRecords[RecordBufferCurrent]->GetDataPtr();
+  // A RecordID just taken makes every key that holds it unique.
+  bool checkKeys = false;
+  for (Integer slot = 0; slot <= t.GetIndexCount(); ++slot) {
+    const TIndexDesc& desc = t.GetIndexDesc(slot);
+    const auto end = desc.FieldNumbers.begin() + desc.FieldCount;
+    checkKeys = checkKeys || (desc.Unique && std::find(desc.FieldNumbers.begin(), end, KEYFIELD_RECORDID) == end);
+  }
+  // A lone primary index, selected already, stays selected from record to record.
+  const Integer savedIndex = FIndexNo;
+  const bool oneIndex = t.GetIndexCount() == 0 && savedIndex == 0;
+  TScopeExit restore([this, savedIndex] {
+    if (savedIndex != NoIndexSelected && FIndexNo != savedIndex) SelectIndex(savedIndex);
+  });
+  if (count > 0) std::memset(FRecords[RecordBufferOld]->GetDataPtr(), 0, size_t(FRecordSize));
+  for (size_t i = 0; i < count; ++i) {
+    Byte* record = records[i];
+    const Integer number = t.GetFreeRecordHead();
+    std::memcpy(work, record, size_t(FRecordSize));
+    ::SetRecordLink(work, 0);
+    AssignAutoIncValues(work, false);
+    if (FLayout.HasConstraints) CheckConstraints(work);
+    AssignRecordID(work, false);
+    TMD5Digest digest{};
+    ComputeRecordHash(work, digest);
+    ::SetRecordHash(work, digest);
+    for (TCheckedPlace& checked : FCheckedPlaces) checked.Place.Valid = false;
+    if (checkKeys) CheckUniqueKeys(work, nullptr, true, true);
+    if (checkKeys && oneIndex) SelectIndex(0);
+
+    TPinnedRecord slot(*this);
+    AllocateRecord(slot.Buffer);
+    if (slot.Buffer->GetNumber() != number) t.GetDataFile()->RaiseCorruptError();
+    Byte* image = slot.Data();
+    std::memcpy(image, work, StoredRecordBytes());
+    ::SetRecordStatus(image, RECORD_STATUS_LIVE);
+    ::SetRecordLink(image, number);
+    t.IncRecordCount();
+    AssignAutoIncValues(image, true);
+    AssignRecordID(image, true);
+    if (oneIndex) {
+      InsertSelectedKey(0, image, number);
+      for (TCheckedPlace& checked : FCheckedPlaces) checked.Place.Valid = false;
+    } else {
+      InsertKeys(image, number);
+    }
+    TextIndexAddRecord(image);
+    slot.Buffer->SetModified(true);
+    std::memcpy(current, image, StoredRecordBytes());
+    std::memcpy(work, image, StoredRecordBytes());
+    slot.Release();
+    FPhysicalRecNo = number;
+    ::SetRecordLink(record, number);
+    if (!oneIndex && savedIndex != NoIndexSelected) SelectIndex(savedIndex);
+    UpdateViewAfterWrite(number, current, nullptr);
+  }
+  if (count > 0) FlushBuffers(false, false, false, true, true);
 }
 
 void TDataCursor::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) {
