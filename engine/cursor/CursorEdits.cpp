@@ -124,11 +124,12 @@ void TDataCursor::InsertKeys(const Byte* record, Integer recordNumber) {
   for (TCheckedPlace& checked : FCheckedPlaces) checked.Place.Valid = false;
 }
 
-void TDataCursor::InsertSelectedKey(Integer slot, const Byte* record, Integer recordNumber) {
+void TDataCursor::InsertSelectedKey(Integer slot, const Byte* record, Integer recordNumber, TPagePins* pins) {
   if (IsPhysicalOrder()) return;
   Byte* key = EditKeyScratch(0);
   BuildKey(record, key);
   TIndexTree tree(*this, *FTable->GetIndexFile(), this);
+  tree.SetPins(pins);
   TInsertPlace* ordered = FOrderedAppends ? &FAppendPlaces[size_t(slot)] : nullptr;
   tree.SetInsertedPlace(ordered);
   TCheckedPlace* checked = size_t(slot) < FCheckedPlaces.size() ? &FCheckedPlaces[size_t(slot)] : nullptr;
@@ -335,26 +336,7 @@ void TDataCursor::AppendLocal(Byte* record, bool reposition, bool keepPhysicalNu
       if (!skipKeyCheck) CheckUniqueKeys(work, nullptr, !KeepRecordIDs, true);
 
       fin.written = shared;
-      TPinnedRecord slot(*this);
-      AllocateRecord(slot.Buffer);
-      if (slot.Buffer->GetNumber() != number) t.GetDataFile()->RaiseCorruptError();
-      Byte* image = slot.Data();
-      std::memcpy(image, work, StoredRecordBytes());
-      ::SetRecordStatus(image, RawCopyMode ? RECORD_STATUS_RAWCOPY : RECORD_STATUS_LIVE);
-      ::SetRecordLink(image, number);
-      t.IncRecordCount();
-      AssignAutoIncValues(image, true);
-      AssignRecordID(image, true);
-      InsertKeys(image, number);
-      // Before the BLOB post steps, which would take the memo buffers' contents away.
-      TextIndexAddRecord(image);
-      const bool blobsWritten = t.GetBlobFieldCount() > 0 && PostBlobs(image, number);
-      slot.Buffer->SetModified(true);
-      std::memcpy(current, image, StoredRecordBytes());
-      std::memcpy(work, image, StoredRecordBytes());
-      slot.Release();
-      FPhysicalRecNo = number;
-      ::SetRecordLink(record, number);
+      const bool blobsWritten = WriteAppendedRecord(record, number, nullptr);
       FlushBuffers(false, false, blobsWritten, true, true);
       fin.committed = true;
       fin.view = [this, number, reposition, current] {
@@ -366,6 +348,38 @@ void TDataCursor::AppendLocal(Byte* record, bool reposition, bool keepPhysicalNu
     CallTrigger(1, old, current, number);
     std::memset(old, 0, size_t(FRecordSize));
   });
+}
+
+bool TDataCursor::WriteAppendedRecord(Byte* record, Integer number, TPagePins* pins) {
+  TDataTable& t = *FTable;
+  Byte* work = FRecords[RecordBufferWork]->GetDataPtr();
+  Byte* current = FRecords[RecordBufferCurrent]->GetDataPtr();
+  TPinnedRecord slot(*this);
+  AllocateRecord(slot.Buffer);
+  if (slot.Buffer->GetNumber() != number) t.GetDataFile()->RaiseCorruptError();
+  Byte* image = slot.Data();
+  std::memcpy(image, work, StoredRecordBytes());
+  ::SetRecordStatus(image, RawCopyMode ? RECORD_STATUS_RAWCOPY : RECORD_STATUS_LIVE);
+  ::SetRecordLink(image, number);
+  t.IncRecordCount();
+  AssignAutoIncValues(image, true);
+  AssignRecordID(image, true);
+  if (pins != nullptr) {
+    InsertSelectedKey(0, image, number, pins);
+    for (TCheckedPlace& checked : FCheckedPlaces) checked.Place.Valid = false;
+  } else {
+    InsertKeys(image, number);
+  }
+  // Before the BLOB post steps, which would take the memo buffers' contents away.
+  TextIndexAddRecord(image);
+  const bool blobsWritten = t.GetBlobFieldCount() > 0 && PostBlobs(image, number);
+  slot.Buffer->SetModified(true);
+  std::memcpy(current, image, StoredRecordBytes());
+  std::memcpy(work, image, StoredRecordBytes());
+  slot.Release();
+  FPhysicalRecNo = number;
+  ::SetRecordLink(record, number);
+  return blobsWritten;
 }
 
 void TDataCursor::AppendResultRecords(Byte* const* records, size_t count) {
@@ -395,6 +409,8 @@ void TDataCursor::AppendResultRecords(Byte* const* records, size_t count) {
     if (savedIndex != NoIndexSelected && FIndexNo != savedIndex) SelectIndex(savedIndex);
   });
   if (count > 0) std::memset(FRecords[RecordBufferOld]->GetDataPtr(), 0, size_t(FRecordSize));
+  // Nothing flushes the whole index before the batch ends, which the pins would refuse.
+  TPagePins pins(*t.GetIndexFile());
   for (size_t i = 0; i < count; ++i) {
     Byte* record = records[i];
     const Integer number = t.GetFreeRecordHead();
@@ -410,32 +426,11 @@ void TDataCursor::AppendResultRecords(Byte* const* records, size_t count) {
     if (checkKeys) CheckUniqueKeys(work, nullptr, true, true);
     if (checkKeys && oneIndex) SelectIndex(0);
 
-    TPinnedRecord slot(*this);
-    AllocateRecord(slot.Buffer);
-    if (slot.Buffer->GetNumber() != number) t.GetDataFile()->RaiseCorruptError();
-    Byte* image = slot.Data();
-    std::memcpy(image, work, StoredRecordBytes());
-    ::SetRecordStatus(image, RECORD_STATUS_LIVE);
-    ::SetRecordLink(image, number);
-    t.IncRecordCount();
-    AssignAutoIncValues(image, true);
-    AssignRecordID(image, true);
-    if (oneIndex) {
-      InsertSelectedKey(0, image, number);
-      for (TCheckedPlace& checked : FCheckedPlaces) checked.Place.Valid = false;
-    } else {
-      InsertKeys(image, number);
-    }
-    TextIndexAddRecord(image);
-    slot.Buffer->SetModified(true);
-    std::memcpy(current, image, StoredRecordBytes());
-    std::memcpy(work, image, StoredRecordBytes());
-    slot.Release();
-    FPhysicalRecNo = number;
-    ::SetRecordLink(record, number);
+    WriteAppendedRecord(record, number, oneIndex ? &pins : nullptr);
     if (!oneIndex && savedIndex != NoIndexSelected) SelectIndex(savedIndex);
     UpdateViewAfterWrite(number, current, nullptr);
   }
+  pins.Clear();
   if (count > 0) FlushBuffers(false, false, false, true, true);
 }
 

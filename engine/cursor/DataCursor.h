@@ -885,8 +885,12 @@ class TDataCursor : public TSafeObject,
   // checked index keeps where its key goes, so that InsertKeys need not descend again.
   void CheckUniqueKeys(const Byte* record, const Byte* oldRecord, bool freshRecordID, bool rememberPlaces = false);
   void InsertKeys(const Byte* record, Integer recordNumber);
-  // InsertKeys' step for one index, which must be the selected one.
-  void InsertSelectedKey(Integer slot, const Byte* record, Integer recordNumber);
+  // An append's record, prepared in the work buffer, into a new slot numbered `number` with its
+  // keys (pins: only the primary index, selected, its pages pinned there); true when BLOBs were
+  // written.
+  bool WriteAppendedRecord(Byte* record, Integer number, TPagePins* pins);
+  // InsertKeys' step for one index, which must be the selected one; pins: see TIndexTree::SetPins.
+  void InsertSelectedKey(Integer slot, const Byte* record, Integer recordNumber, TPagePins* pins = nullptr);
   void DeleteKeys(const Byte* record);
   // Keys of the indexes whose key differs; true when one changed.
   bool ReplaceKeys(const Byte* oldRecord, const Byte* newRecord, Integer recordNumber);
