@@ -3,6 +3,7 @@
 // the checks both share, then hands the operation to the implementation it chose when it was
 // made (TLocalCursorBackend or TRemoteCursorBackend). Per-record steps of the local paths stay
 // direct calls on the cursor; an operation here costs one call, not one per record.
+#include <cstddef>
 #include <exception>
 #include <vector>
 
@@ -92,6 +93,8 @@ class TCursorBackend {
   // --- edits and locks -------------------------------------------------------------------------------
   virtual void AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber, bool keepAutoIncValues,
                             bool skipKeyCheck, bool computeHash) = 0;
+  // Rows of a query's private result table, in one batch.
+  virtual void AppendResultRecords(Byte* const* records, size_t count) = 0;
   virtual void ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) = 0;
   virtual void DeleteRecord(Byte* record, bool reposition) = 0;
   virtual void CancelRecord() = 0;

@@ -119,23 +119,28 @@ void TDataCursor::CheckUniqueKeys(const Byte* record, const Byte* oldRecord, boo
 void TDataCursor::InsertKeys(const Byte* record, Integer recordNumber) {
   for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
     SelectIndex(slot);
-    if (IsPhysicalOrder()) continue;
-    Byte* key = EditKeyScratch(0);
-    BuildKey(record, key);
-    TIndexTree tree(*this, *FTable->GetIndexFile(), this);
-    TInsertPlace* ordered = FEdits.OrderedAppends ? &FEdits.AppendPlaces[size_t(slot)] : nullptr;
-    tree.SetInsertedPlace(ordered);
-    auto& places = FEdits.CheckedPlaces;
-    TCursorEditState::TCheckedPlace* checked = size_t(slot) < places.size() ? &places[size_t(slot)] : nullptr;
-    if (checked != nullptr && checked->Place.Valid && Integer(checked->Key.size()) == GetKeySize() &&
-        std::memcmp(checked->Key.data(), key, checked->Key.size()) == 0) {
-      tree.InsertKeyAt(key, recordNumber, checked->Place);
-      checked->Place.Valid = false;
-    } else if (ordered == nullptr || !tree.InsertKeyAfter(key, recordNumber, *ordered)) {
-      tree.InsertKey(key, recordNumber);
-    }
+    InsertSelectedKey(slot, record, recordNumber);
   }
   for (TCursorEditState::TCheckedPlace& checked : FEdits.CheckedPlaces) checked.Place.Valid = false;
+}
+
+void TDataCursor::InsertSelectedKey(Integer slot, const Byte* record, Integer recordNumber, TPagePins* pins) {
+  if (IsPhysicalOrder()) return;
+  Byte* key = EditKeyScratch(0);
+  BuildKey(record, key);
+  TIndexTree tree(*this, *FTable->GetIndexFile(), this);
+  tree.SetPins(pins);
+  TInsertPlace* ordered = FEdits.OrderedAppends ? &FEdits.AppendPlaces[size_t(slot)] : nullptr;
+  tree.SetInsertedPlace(ordered);
+  auto& places = FEdits.CheckedPlaces;
+  TCursorEditState::TCheckedPlace* checked = size_t(slot) < places.size() ? &places[size_t(slot)] : nullptr;
+  if (checked != nullptr && checked->Place.Valid && Integer(checked->Key.size()) == GetKeySize() &&
+      std::memcmp(checked->Key.data(), key, checked->Key.size()) == 0) {
+    tree.InsertKeyAt(key, recordNumber, checked->Place);
+    checked->Place.Valid = false;
+  } else if (ordered == nullptr || !tree.InsertKeyAfter(key, recordNumber, *ordered)) {
+    tree.InsertKey(key, recordNumber);
+  }
 }
 
 void TDataCursor::SetOrderedAppends(bool on) {
@@ -331,26 +336,7 @@ void TLocalCursorBackend::AppendRecord(Byte* record, bool reposition, bool keepP
       if (!skipKeyCheck) c.CheckUniqueKeys(work, nullptr, !c.FSwitches.KeepRecordIDs, true);
 
       fin.written = shared;
-      TPinnedRecord slot(c);
-      c.AllocateRecord(slot.Buffer);
-      if (slot.Buffer->GetNumber() != number) t.GetDataFile()->RaiseCorruptError();
-      Byte* image = slot.Data();
-      std::memcpy(image, work, c.StoredRecordBytes());
-      ::SetRecordStatus(image, c.FOptions.RawCopyMode ? RECORD_STATUS_RAWCOPY : RECORD_STATUS_LIVE);
-      ::SetRecordLink(image, number);
-      t.IncRecordCount();
-      c.AssignAutoIncValues(image, true);
-      c.AssignRecordID(image, true);
-      c.InsertKeys(image, number);
-      // Before the BLOB post steps, which would take the memo buffers' contents away.
-      c.TextIndexAddRecord(image);
-      const bool blobsWritten = t.GetBlobFieldCount() > 0 && c.PostBlobs(image, number);
-      slot.Buffer->SetModified(true);
-      std::memcpy(current, image, c.StoredRecordBytes());
-      std::memcpy(work, image, c.StoredRecordBytes());
-      slot.Release();
-      c.FView.PhysicalRecNo = number;
-      ::SetRecordLink(record, number);
+      const bool blobsWritten = c.WriteAppendedRecord(record, number, nullptr);
       c.FlushBuffers(false, false, blobsWritten, true, true);
       fin.committed = true;
       fin.view = [&c, number, reposition, current] {
@@ -362,6 +348,99 @@ void TLocalCursorBackend::AppendRecord(Byte* record, bool reposition, bool keepP
     c.CallTrigger(1, old, current, number);
     std::memset(old, 0, size_t(c.FLayout.RecordSize));
   });
+}
+
+bool TDataCursor::WriteAppendedRecord(Byte* record, Integer number, TPagePins* pins) {
+  TDataTable& t = *FTable;
+  Byte* work = FRecords[RecordBufferWork]->GetDataPtr();
+  Byte* current = FRecords[RecordBufferCurrent]->GetDataPtr();
+  TPinnedRecord slot(*this);
+  AllocateRecord(slot.Buffer);
+  if (slot.Buffer->GetNumber() != number) t.GetDataFile()->RaiseCorruptError();
+  Byte* image = slot.Data();
+  std::memcpy(image, work, StoredRecordBytes());
+  ::SetRecordStatus(image, FOptions.RawCopyMode ? RECORD_STATUS_RAWCOPY : RECORD_STATUS_LIVE);
+  ::SetRecordLink(image, number);
+  t.IncRecordCount();
+  AssignAutoIncValues(image, true);
+  AssignRecordID(image, true);
+  if (pins != nullptr) {
+    InsertSelectedKey(0, image, number, pins);
+    for (TCursorEditState::TCheckedPlace& checked : FEdits.CheckedPlaces) checked.Place.Valid = false;
+  } else {
+    InsertKeys(image, number);
+  }
+  // Before the BLOB post steps, which would take the memo buffers' contents away.
+  TextIndexAddRecord(image);
+  const bool blobsWritten = t.GetBlobFieldCount() > 0 && PostBlobs(image, number);
+  slot.Buffer->SetModified(true);
+  std::memcpy(current, image, StoredRecordBytes());
+  std::memcpy(work, image, StoredRecordBytes());
+  slot.Release();
+  FView.PhysicalRecNo = number;
+  ::SetRecordLink(record, number);
+  return blobsWritten;
+}
+
+void TDataCursor::AppendResultRecords(Byte* const* records, size_t count) {
+  CheckWritable();
+  FBackend->AppendResultRecords(records, count);
+}
+
+void TRemoteCursorBackend::AppendResultRecords(Byte* const* records, size_t count) {
+  for (size_t i = 0; i < count; ++i) FCursor.AppendRecord(records[i], false, false, false, false, true);
+}
+
+void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count) {
+  TDataCursor& c = FCursor;
+  const bool lean = c.FSwitches.ResultCursor && c.FOptions.Exclusive && c.FOptions.NoTriggers &&
+                    !c.FSwitches.KeepRecordIDs && !c.FOptions.RawCopyMode && !c.FEdits.DeferEditFlush &&
+                    !c.FDatabase->InTransaction() && c.Table().GetBlobFieldCount() == 0;
+  if (!lean) {
+    for (size_t i = 0; i < count; ++i) c.AppendRecord(records[i], false, false, false, false, true);
+    return;
+  }
+  // What the local AppendRecord does for each record, less what only a shared table or a trigger needs.
+  TDataTable& t = *c.FTable;
+  Byte* work = c.FRecords[RecordBufferWork]->GetDataPtr();
+  Byte* current = c.FRecords[RecordBufferCurrent]->GetDataPtr();
+  // A RecordID just taken makes every key that holds it unique.
+  bool checkKeys = false;
+  for (Integer slot = 0; slot <= t.GetIndexCount(); ++slot) {
+    const TIndexDesc& desc = t.GetIndexDesc(slot);
+    const auto end = desc.FieldNumbers.begin() + desc.FieldCount;
+    checkKeys = checkKeys || (desc.Unique && std::find(desc.FieldNumbers.begin(), end, KEYFIELD_RECORDID) == end);
+  }
+  // A lone primary index, selected already, stays selected from record to record.
+  const Integer savedIndex = c.FView.IndexNo;
+  const bool oneIndex = t.GetIndexCount() == 0 && savedIndex == 0;
+  TScopeExit restore([&c, savedIndex] {
+    if (savedIndex != NoIndexSelected && c.FView.IndexNo != savedIndex) c.SelectIndex(savedIndex);
+  });
+  if (count > 0) std::memset(c.FRecords[RecordBufferOld]->GetDataPtr(), 0, size_t(c.FLayout.RecordSize));
+  // Nothing flushes the whole index before the batch ends, which the pins would refuse.
+  TPagePins pins(*t.GetIndexFile());
+  for (size_t i = 0; i < count; ++i) {
+    Byte* record = records[i];
+    const Integer number = t.GetFreeRecordHead();
+    std::memcpy(work, record, size_t(c.FLayout.RecordSize));
+    ::SetRecordLink(work, 0);
+    c.AssignAutoIncValues(work, false);
+    if (c.FLayout.HasConstraints) c.CheckConstraints(work);
+    c.AssignRecordID(work, false);
+    TMD5Digest digest{};
+    c.ComputeRecordHash(work, digest);
+    ::SetRecordHash(work, digest);
+    for (TCursorEditState::TCheckedPlace& checked : c.FEdits.CheckedPlaces) checked.Place.Valid = false;
+    if (checkKeys) c.CheckUniqueKeys(work, nullptr, true, true);
+    if (checkKeys && oneIndex) c.SelectIndex(0);
+
+    c.WriteAppendedRecord(record, number, oneIndex ? &pins : nullptr);
+    if (!oneIndex && savedIndex != NoIndexSelected) c.SelectIndex(savedIndex);
+    c.UpdateViewAfterWrite(number, current, nullptr);
+  }
+  pins.Clear();
+  if (count > 0) c.FlushBuffers(false, false, false, true, true);
 }
 
 void TDataCursor::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) {

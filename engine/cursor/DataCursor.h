@@ -247,6 +247,10 @@ class TDataCursor : public TSafeObject,
   // --- record edits and triggers (CursorEdits.cpp) -----------------------------------------------
   void AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber, bool keepAutoIncValues,
                     bool skipKeyCheck, bool computeHash);
+  // Appends with computed digests, in this order, to a query's private result table (open
+  // exclusively, without triggers): no edit bracket, lock or flush per record. Any other table
+  // takes AppendRecord one by one.
+  void AppendResultRecords(Byte* const* records, size_t count);
   void ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition);
   void DeleteRecord(Byte* record, bool reposition);
   void CancelRecord();
@@ -848,6 +852,12 @@ class TDataCursor : public TSafeObject,
   // checked index keeps where its key goes, so that InsertKeys need not descend again.
   void CheckUniqueKeys(const Byte* record, const Byte* oldRecord, bool freshRecordID, bool rememberPlaces = false);
   void InsertKeys(const Byte* record, Integer recordNumber);
+  // An append's record, prepared in the work buffer, into a new slot numbered `number` with its
+  // keys (pins: only the primary index, selected, its pages pinned there); true when BLOBs were
+  // written.
+  bool WriteAppendedRecord(Byte* record, Integer number, TPagePins* pins);
+  // InsertKeys' step for one index, which must be the selected one; pins: see TIndexTree::SetPins.
+  void InsertSelectedKey(Integer slot, const Byte* record, Integer recordNumber, TPagePins* pins = nullptr);
   void DeleteKeys(const Byte* record);
   // Keys of the indexes whose key differs; true when one changed.
   bool ReplaceKeys(const Byte* oldRecord, const Byte* newRecord, Integer recordNumber);

@@ -93,8 +93,13 @@ void TIndexTree::RaiseKeyViolation() const {
 bool TIndexTree::ReadTreePage(Integer number, TPageRef& ref) {
   ref.Release();
   if (FKeys.IsPhysicalOrder() || number <= 0 || number > FFile->GetPhysicalCount()) RaiseCorrupt();
-  TBuffer* buffer = nullptr;
-  if (!FFile->GetBuffer(FBufferCursor, GetIndexNumber(), number, false, BufferDirectionNone, buffer)) return false;
+  TBuffer* buffer = FPins != nullptr ? FPins->Find(number) : nullptr;
+  if (buffer != nullptr) {
+    buffer->Pin();
+  } else {
+    if (!FFile->GetBuffer(FBufferCursor, GetIndexNumber(), number, false, BufferDirectionNone, buffer)) return false;
+    if (FPins != nullptr) FPins->Add(static_cast<TPage*>(buffer));
+  }
   ref.Reset(static_cast<TPage*>(buffer));
   // A page of another kind or key geometry would be read at the wrong stride.
   if (ref->GetPageType() > PAGE_ROOTLEAF || Integer(ref->GetKeyLength()) != GetKeySize()) {

@@ -8,6 +8,7 @@
 
 #include "engine/core/file/BufferedFile.h"
 #include "engine/core/storage/IndexFile.h"
+#include "engine/cursor/PagePins.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/Types.h"
 
@@ -173,6 +174,8 @@ class TIndexTree {
   // Where the inserts that follow leave the entry they made (valid when they split no page);
   // nullptr keeps none. A caller that appends keys in order hands it back to InsertKeyAfter.
   void SetInsertedPlace(TInsertPlace* place) { FInserted = place; }
+  // Pages read are kept pinned there, and found there first (nullptr: none kept).
+  void SetPins(TPagePins* pins) { FPins = pins; }
   // Removes the entry with exactly this key; 8965 when it is missing.
   void DeleteKey(const Byte* key);
   // The old key must exist (else 8965); deletes it and inserts the new one.
@@ -317,4 +320,5 @@ class TIndexTree {
   THeldPath* FHeld = nullptr;
   // Owned by the caller: a place carries a whole path, too much to clear in every tree made.
   TInsertPlace* FInserted = nullptr;
+  TPagePins* FPins = nullptr;
 };

@@ -181,6 +181,10 @@ bool TDataQuery::ProduceRows() {
                       !KeepSourceRecordIds;
   TSortedRows held(result);
   const auto store = [&](Byte* kept) { builder.Insert(kept); };
+  const auto storeSorted = [&](const std::vector<Byte*>& rows) {
+    if (!rows.empty()) result.AppendResultRecords(rows.data(), rows.size());
+    builder.Stored += Integer(rows.size());
+  };
 
   std::map<std::string, size_t> groupOf;
   std::vector<TGroup> groups;
@@ -224,7 +228,7 @@ bool TDataQuery::ProduceRows() {
         SetRecordID(row.Row.data(), ++builder.Stored);
         best.Offer(std::move(row.Row));
       } else if (sorted) {
-        held.Add(row.Row, store);
+        held.Add(row.Row, storeSorted);
       } else {
         builder.Insert(row);
       }
@@ -237,7 +241,7 @@ bool TDataQuery::ProduceRows() {
   }
   if (bounded)
     for (std::vector<Byte>& kept : best.Take()) store(kept.data());
-  if (sorted) held.Flush(store);
+  if (sorted) held.Flush(storeSorted);
   if (grouped) {
     if (SingleGroupRow && groups.empty()) {
       TGroup empty;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -18,7 +19,8 @@ class TSortedRows {
  public:
   explicit TSortedRows(TDataCursor& result) : FResult(result) {}
 
-  // Rows are copied into one block: no allocation per row.
+  // Rows are copied into one block: no allocation per row. store(rows) appends the rows
+  // (std::vector<Byte*>) in their order.
   template <class TStore>
   void Add(const std::vector<Byte>& row, TStore&& store) {
     if (FCount == 0) {
@@ -54,10 +56,6 @@ class TSortedRows {
     if (!inOrder && asBytes) {
       // The first eight bytes as one big-endian number settle most comparisons without a
       // look into the keys; the rest of the key, then the arrival order, break ties.
-      struct TRanked {
-        uint64_t Rank;
-        size_t At;
-      };
       std::vector<TRanked> ranked(FCount);
       const size_t head = std::min<size_t>(width, 8);
       for (size_t i = 0; i < FCount; ++i) {
@@ -65,28 +63,64 @@ class TSortedRows {
         for (size_t b = 0; b < 8; ++b) rank = rank << 8 | (b < head ? keys[i * width + b] : 0);
         ranked[i] = {rank, i};
       }
-      std::sort(ranked.begin(), ranked.end(), [keys, width, head](const TRanked& a, const TRanked& b) {
-        if (a.Rank != b.Rank) return a.Rank < b.Rank;
-        const int c = detail::CompareKeyBytes(keys + a.At * width + head, keys + b.At * width + head,
-                                              Integer(width - head));
-        return c != 0 ? c < 0 : a.At < b.At;
-      });
+      SortByRank(ranked);
+      // Equal heads: the rest of the key; the sorts are stable, so arrival order stays last.
+      if (width > head)
+        for (size_t first = 0, last = 0; first < FCount; first = last) {
+          for (last = first + 1; last < FCount && ranked[last].Rank == ranked[first].Rank; ++last) {
+          }
+          if (last - first > 1)
+            std::stable_sort(ranked.begin() + std::ptrdiff_t(first), ranked.begin() + std::ptrdiff_t(last),
+                             [keys, width, head](const TRanked& a, const TRanked& b) {
+                               return detail::CompareKeyBytes(keys + a.At * width + head, keys + b.At * width + head,
+                                                              Integer(width - head)) < 0;
+                             });
+        }
       for (size_t i = 0; i < FCount; ++i) order[i] = ranked[i].At;
     } else if (!inOrder) {
       std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         return FResult.CompareKeys(keys + a * width, keys + b * width, Integer(width)) < 0;
       });
     }
+    std::vector<Byte*> rows(FCount);
+    for (size_t i = 0; i < FCount; ++i) rows[i] = &FRows[order[i] * FRowSize];
     // Nothing but these appends changes the result meanwhile.
     FResult.SetOrderedAppends(true);
     TScopeExit appended([this] { FResult.SetOrderedAppends(false); });
-    for (size_t i : order) store(&FRows[i * FRowSize]);
+    store(rows);
     FRows.clear();
     FKeys.clear();
     FCount = 0;
   }
 
  private:
+  struct TRanked {
+    uint64_t Rank;
+    size_t At;
+  };
+
+  // A stable sort by rank, a byte at a time from the lowest: linear where comparisons are not.
+  // Bytes that are the same in every rank take no pass.
+  static void SortByRank(std::vector<TRanked>& ranked) {
+    std::vector<std::array<size_t, 256>> counts(8);
+    for (auto& c : counts) c.fill(0);
+    for (const TRanked& r : ranked)
+      for (size_t b = 0; b < 8; ++b) ++counts[b][(r.Rank >> (8 * b)) & 0xFF];
+    std::vector<TRanked> spare(ranked.size());
+    for (size_t b = 0; b < 8; ++b) {
+      std::array<size_t, 256>& count = counts[b];
+      if (std::find(count.begin(), count.end(), ranked.size()) != count.end()) continue;
+      size_t at = 0;
+      for (size_t& c : count) {
+        const size_t n = c;
+        c = at;
+        at += n;
+      }
+      for (const TRanked& r : ranked) spare[count[(r.Rank >> (8 * b)) & 0xFF]++] = r;
+      ranked.swap(spare);
+    }
+  }
+
   static constexpr size_t BatchBytes = size_t(32) << 20;
   TDataCursor& FResult;
   size_t FKeySize = 0;

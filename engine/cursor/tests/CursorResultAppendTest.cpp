@@ -1,0 +1,104 @@
+// A query result table filled in one batch holds the very bytes that appends one by one leave,
+// whether or not it qualifies for the lean path.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/cursor/tests/TableDefinitionFixture.h"
+#include "platform/rtl/Strings.h"
+
+namespace {
+
+struct TResultShape {
+  const char* Name;
+  bool Secondary;   // a second index: keys go in index by index
+  bool Exclusive;   // a shared table takes AppendRecord one by one
+  bool OwnIDs;      // kept RecordIDs do too
+};
+
+class CursorResultAppendTest : public TableDefinitionFixture, public ::testing::WithParamInterface<TResultShape> {
+ protected:
+  // Ordered as a result's primary index: the Id column, then RecordID.
+  static TTableCreateParams ResultDefinition(bool secondary) {
+    TTableCreateParams p;
+    p.Fields = {MakeField(1, "Id", FIELD_TYPE_INTEGER), MakeField(2, "Name", FIELD_TYPE_STRING, 12)};
+    TIndexDesc primary = MakeIndex("", {1, -1}, true);
+    primary.FieldCount = 2;
+    primary.Compression = 3;
+    p.Indexes = {primary};
+    if (secondary) {
+      TIndexDesc byName = MakeIndex("ByName", {2});
+      byName.FieldCount = 1;
+      p.Indexes.push_back(byName);
+      p.SecondaryCount = 1;
+    }
+    p.IndexPageSize = 1024;
+    p.BlobBlockSize = 512;
+    return p;
+  }
+
+  TDataCursor* OpenResult(const String& table, bool exclusive) {
+    Cursor(table)->CreateTable(ResultDefinition(GetParam().Secondary), nullptr, {}, {}, false);
+    TDataCursor* c = Cursor(table, exclusive);
+    ChangeOpenOptions(*c, [](TCursorOpenOptions& o) { o.NoTriggers = true; });
+    c->SetResultCursor(true);
+    c->SetKeepRecordIDs(GetParam().OwnIDs);
+    c->OpenCursor();
+    c->SetIndexNumber(0);
+    return c;
+  }
+
+  // Ids in order with repeats, names out of order; RecordIDs given when the table keeps them.
+  static std::vector<std::vector<Byte>> Rows(TDataCursor& c, Integer count) {
+    std::vector<std::vector<Byte>> rows;
+    for (Integer i = 0; i < count; ++i) {
+      std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
+      c.ClearRecord(r.data());
+      PutIntegerField(*c.GetFieldDesc(1), r.data(), i / 3);
+      PutStringField(*c.GetFieldDesc(2), r.data(), "n" + IntToStr((i * 7919) % count), 0);
+      ::SetRecordID(r.data(), i + 1);
+      rows.push_back(r);
+    }
+    return rows;
+  }
+
+  std::vector<Byte> Body(const String& table, const char* extension) {
+    std::vector<Byte> bytes = ReadWholeFile(Folder / (table + extension));
+    // The header carries the time of its last write.
+    return std::vector<Byte>(bytes.begin() + std::min<size_t>(bytes.size(), TableHeaderSize), bytes.end());
+  }
+};
+
+TEST_P(CursorResultAppendTest, BatchLeavesTheFilesOfSingleAppends) {
+  const bool exclusive = GetParam().Exclusive;
+  TDataCursor* single = OpenResult("single", exclusive);
+  TDataCursor* batch = OpenResult("batch", exclusive);
+  // Enough rows for a tree of three levels on small pages.
+  std::vector<std::vector<Byte>> one = Rows(*single, 4000), all = Rows(*batch, 4000);
+  single->SetOrderedAppends(true);
+  for (std::vector<Byte>& r : one) single->AppendRecord(r.data(), false, false, false, false, true);
+  single->SetOrderedAppends(false);
+  std::vector<Byte*> records;
+  for (std::vector<Byte>& r : all) records.push_back(r.data());
+  batch->SetOrderedAppends(true);
+  batch->AppendResultRecords(records.data(), records.size());
+  batch->SetOrderedAppends(false);
+  // Each row comes back with its physical number, as from AppendRecord.
+  for (size_t i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], all[i]) << i;
+  EXPECT_EQ(batch->GetRecordCount(), 4000);
+  EXPECT_EQ(batch->GetIndexNumber(), 0);
+  single->CloseCursor(false);
+  batch->CloseCursor(false);
+  EXPECT_EQ(Body("batch", ".dat"), Body("single", ".dat"));
+  EXPECT_EQ(Body("batch", ".idx"), Body("single", ".idx"));
+  EXPECT_TRUE(Cursor("batch")->RepairTable(true, false, false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, CursorResultAppendTest,
+                         ::testing::Values(TResultShape{"Lean", false, true, false},
+                                           TResultShape{"LeanTwoIndexes", true, true, false},
+                                           TResultShape{"Shared", false, false, false},
+                                           TResultShape{"KeptIDs", false, true, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
