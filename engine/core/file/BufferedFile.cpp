@@ -500,9 +500,11 @@ void TBufferedFile::CollectModified(bool makingRoom) {
   }
   FChanged.resize(kept);
   if (pinned && !makingRoom) RaiseCorruptError();
-  // In file order, so that neighbours go out in one write.
-  std::sort(FScratch.begin(), FScratch.end(),
-            [](const TBuffer* a, const TBuffer* b) { return a->GetNumber() < b->GetNumber(); });
+  // In file order, so that neighbours go out in one write. Appends change buffers in that order
+  // already, and a check is cheaper than a sort.
+  const auto byNumber = [](const TBuffer* a, const TBuffer* b) { return a->GetNumber() < b->GetNumber(); };
+  if (!std::is_sorted(FScratch.begin(), FScratch.end(), byNumber))
+    std::sort(FScratch.begin(), FScratch.end(), byNumber);
 }
 
 bool TBufferedFile::FlushBuffers(bool makingRoom) {
