@@ -70,8 +70,10 @@ bool TRiradaProcess::Start(int timeoutMs) {
           auto admin = NewClient(true);
           admin->GetLink().Connect();
           admin->GetLink().Login();
+          // The administration port opens first; the data port serves once the up-time runs.
+          const bool serving = admin->GetLink().GetRemoteUpTime() >= 0;
           admin->GetLink().Logout();
-          return true;
+          if (serving) return true;
         } catch (const std::exception&) {
         }
       }

@@ -26,7 +26,8 @@ class TRiradaProcess {
   // Kills the program when it still runs.
   ~TRiradaProcess();
 
-  // Starts the program and waits until the administrator can log in; false if it never could.
+  // Starts the program and waits until the administrator can log in and the data port serves; false
+  // if that never came.
   bool Start(int timeoutMs = WaitMs);
   // Starts another instance in the same folder and waits for its end: its exit code.
   int RunSecondInstance(int timeoutMs = WaitMs);

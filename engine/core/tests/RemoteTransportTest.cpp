@@ -735,7 +735,11 @@ TEST_F(TransportFixture, ADeclinedTimeOutIsRetriedOnceLikeAnyFailure) {
     stay = false;
     Patient();  // the retry is answered
   });
+  // Only the probe may run out of time: a connect on a busy machine is slow too.
+  Patient();
   session.GetLink().Connect();
+  session.GetLink().RemoteTimeout = 1;
+  session.GetLink().SetTimeoutPeriod(250);
   EXPECT_EQ(Probe(), 13);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(server.Count(REQUEST_RECONNECT), 1);

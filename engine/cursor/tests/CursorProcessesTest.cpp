@@ -7,13 +7,16 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "engine/core/storage/TableJournal.h"
 #include "engine/core/testsupport/EngineErrorCode.h"
 #include "engine/core/testsupport/TestDatabase.h"
 #include "engine/cursor/tests/EditFixture.h"
+#include "platform/os/OsFileSystem.h"
 #include "platform/os/OsSystem.h"
+#include "platform/os/testsupport/WaitUntil.h"
 
 namespace {
 
@@ -22,6 +25,9 @@ constexpr Integer kCommits = 80;
 constexpr Integer kMemo = 5;
 const char* const kWriterVariable = "ZDB_CURSOR_WRITER_CHILD";
 const char* const kKillVariable = "ZDB_CURSOR_KILL_AT";
+// Made by the reader after its first round: the writer starts then, so that reads overlap its
+// commits however the two processes are scheduled.
+const char* const kReadingFile = "reading";
 
 class CursorProcessesTest : public EditFixture {
  protected:
@@ -85,6 +91,7 @@ CURSOR_LOCAL_TEST(CursorProcessesTest, DISABLED_WriterChild) {
     auto* c = new TDataCursor(db.Dir, false);
     c->SetTableName("items");
     c->OpenCursor();
+    WaitUntil([&] { return OsFileExists(folder + "/" + kReadingFile); });
     for (Integer i = 1; i <= kCommits; ++i) {
       std::vector<Byte> r = Seek(*c, std::string(1, char('a' + i % kRows)));
       if (c->GetCurrentRecord(r.data(), true) != 0) std::exit(3);
@@ -115,6 +122,7 @@ CURSOR_LOCAL_TEST(CursorProcessesTest, ReaderSeesWholeCommitsOfAnotherProcess) {
     ++rounds;
     if (rounds % 2 == 0) reader->Refresh();
     EXPECT_EQ(EngineErrorCodeOf([&] { EXPECT_EQ(Quantities(*reader, false).size(), size_t(kRows)); }), 0);
+    if (rounds == 1) std::ofstream(Folder / kReadingFile);
     if (HasFailure()) {
       writer.Kill();
       writer.Wait(-1, code);

@@ -308,7 +308,7 @@ TEST(BarAccessibility, APlainButtonIsClickedWithUnclickHeldFalse) {
 
 TEST(BarAccessibility, ASubItemOpensItsMenuAndShowsItsKeyTips) {
   TKeyTipBars f;
-  TMenuCloser closer(2000);
+  TMenuCloser closer(MenuWatchdogMs);
   TgxBar* bar = f.AddBar("Tools", {});
   TgxBarSubItem* file = new TgxBarSubItem(f.Form);
   file->SetCaption("&File");
@@ -345,7 +345,7 @@ struct TMainMenuBars : TBarsFixture {
   TgxBarSubItem* File;
   TgxBarSubItem* Edit;
   TgxBarSubItem* Recent;
-  TMenuCloser Closer{3000};
+  TMenuCloser Closer{MenuWatchdogMs};
 
   explicit TMainMenuBars(TgxBarDockingStyle Style = dsTop) {
     File = SubItem("&File");
@@ -513,7 +513,7 @@ class TMarkedMenu : public TgxBarSubMenuControl {
 
 TEST(BarMenuNavigation, DownOnTheLastLinkOfAShortenedMenuExpandsAndMovesOn) {
   TBarsFixture f;
-  TMenuCloser closer(3000);
+  TMenuCloser closer(MenuWatchdogMs);
   TgxBarItemLinks links(f.Manager);
   for (const char* caption : {"&One", "&Two", "T&hree"}) {
     auto* b = new TgxBarButton(f.Form);

@@ -137,7 +137,7 @@ struct TAppMenuFixture {
   std::unique_ptr<TTestMenuOwner> Owner;
   std::unique_ptr<TgxBarItemLinks> Links;
   TgxBarApplicationMenuControl* Menu = nullptr;
-  TMenuCloser Closer{5000};
+  TMenuCloser Closer{MenuWatchdogMs};
 
   TAppMenuFixture() {
     Form->SetBounds(120, 100, 640, 480);

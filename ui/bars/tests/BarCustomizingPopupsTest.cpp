@@ -342,7 +342,7 @@ TEST(BarCustomizingPopups, TheNameEditOfThePopupRenamesTheLinkAndRefusesAnEmptyN
     shown.push_back(Text + ((Flags & MB_ICONMASK) == MB_ICONSTOP ? " (stop)" : ""));
     return IDOK;
   });
-  TMenuCloser closer(3000);
+  TMenuCloser closer(MenuWatchdogMs);
   // Opens the popup of A and types Name into its name edit.
   auto rename = [&](const char* Name) {
     toolbar->SetSelectedItemControl(a->GetControl());

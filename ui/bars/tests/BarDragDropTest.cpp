@@ -29,6 +29,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/rtl/Strings.h"
+#include "platform/os/testsupport/WaitUntil.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 
 using namespace bars_test;
@@ -38,7 +39,7 @@ namespace {
 // Ends any drag loop that a failing test leaves running.
 class TDragWatchdog {
  public:
-  TDragWatchdog() { FTimer = SetTimer(nullptr, 0, 1000, Tick); }
+  TDragWatchdog() { FTimer = SetTimer(nullptr, 0, GenerousWaitMs, Tick); }
   ~TDragWatchdog() { KillTimer(nullptr, FTimer); }
 
  private:

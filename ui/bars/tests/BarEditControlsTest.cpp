@@ -137,7 +137,7 @@ TEST(BarEditControls, EditingInAMenu) {
   auto* menuEdit = new TgxBarEdit(f.Form);
   menuEdit->SetCaption("Name");
   menuEdit->SetText("abc");
-  TMenuCloser closer(2000);
+  TMenuCloser closer(MenuWatchdogMs);
   TgxBarSubItem* sub = f.OpenMenuOf({menuEdit});
   auto* menu = dynamic_cast<TgxBarSubMenuControl*>(sub->GetItemLinks()->GetBarControl());
   ASSERT_NE(menu, nullptr);
@@ -527,7 +527,7 @@ TEST(BarEditControls, TheGlyphPartInAMenuFollowsTheLook) {
     menuEdit->SetGlyph(glyph.get());
     auto* plainEdit = new TgxBarEdit(f.Form);
     plainEdit->SetCaption("Plain");
-    TMenuCloser closer(2000);
+    TMenuCloser closer(MenuWatchdogMs);
     TgxBarSubItem* sub = f.OpenMenuOf({menuEdit, plainEdit});
     auto* menu = sub->GetItemLinks()->GetBarControl();
     ASSERT_NE(menu, nullptr);

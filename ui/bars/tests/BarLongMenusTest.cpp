@@ -83,11 +83,16 @@ String ShownHint() {
 }
 
 // Steps of input run from a thread timer, so that they also reach a modal
-// loop the first step starts.
+// loop the first step starts. A step returns false while what it waits for
+// has not come yet (input comes late on a busy machine) and runs again at the
+// next tick; past a generous bound the script goes on regardless, so that a
+// loop still ends and the test's checks tell what was missing.
 class TInputScript {
  public:
-  explicit TInputScript(std::vector<std::function<void()>> Steps) : FSteps(std::move(Steps)) {
+  using TStep = std::function<bool()>;
+  explicit TInputScript(std::vector<TStep> Steps) : FSteps(std::move(Steps)) {
     gScript = this;
+    FStepStart = GetTickCount();
     FTimer = SetTimer(nullptr, 0, 40, Tick);
   }
   ~TInputScript() {
@@ -98,14 +103,27 @@ class TInputScript {
 
  private:
   static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    if (gScript == nullptr || gScript->Done()) return;
-    gScript->FSteps[gScript->FNext++]();
+    TInputScript* s = gScript;
+    if (s == nullptr || s->Done()) return;
+    if (!s->FSteps[s->FNext]() && GetTickCount() - s->FStepStart < DWORD(GenerousWaitMs)) return;
+    ++s->FNext;
+    s->FStepStart = GetTickCount();
   }
   static inline TInputScript* gScript = nullptr;
-  std::vector<std::function<void()>> FSteps;
+  std::vector<TStep> FSteps;
   size_t FNext = 0;
+  DWORD FStepStart = 0;
   UINT_PTR FTimer = 0;
 };
+
+// An input step that waits for nothing.
+template <typename F>
+TInputScript::TStep Act(F Action) {
+  return [Action] {
+    Action();
+    return true;
+  };
+}
 
 // A form whose main menu has "File" with Count numbered buttons.
 struct TLongMenuFixture {
@@ -115,7 +133,7 @@ struct TLongMenuFixture {
   TgxBar* Main;
   TgxBarSubItem* File;
   std::vector<TgxBarButton*> Buttons;
-  TMenuCloser Closer{3000};
+  TMenuCloser Closer{MenuWatchdogMs};
 
   explicit TLongMenuFixture(Integer Count) {
     Form->SetBounds(100, 100, 500, 300);
@@ -211,9 +229,19 @@ TEST(BarLongMenus, AMenuTallerThanTheScreenShowsArrowsAndScrollsWhileTheMouseRes
   MoveMouse(f.OnScreen(menu->GetScrollArrowRect(true)));
   EXPECT_TRUE(menu->IsScrolling());
   EXPECT_EQ(menu->GetSelectedLink(), nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return menu->GetTopIndex() > 0; }));
-  EXPECT_EQ(menu->GetTopIndex(), 1);
-  ASSERT_TRUE(PumpUntil([&] { return menu->GetTopIndex() >= 4; }));
+  // Each value it takes, seen after every message: a late pump may serve
+  // several ticks at once.
+  std::vector<Integer> tops;
+  ASSERT_TRUE(WaitUntil([&] {
+    MSG msg;
+    while (menu->GetTopIndex() < 4 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+      if (menu->GetTopIndex() != (tops.empty() ? 0 : tops.back())) tops.push_back(menu->GetTopIndex());
+    }
+    return menu->GetTopIndex() >= 4;
+  }));
+  EXPECT_EQ(tops, (std::vector<Integer>{1, 2, 3, 4}));
   EXPECT_TRUE(menu->IsTopArrowShown());
   // The top arrow covers the row at TopIndex.
   EXPECT_EQ(f.ShownIndexes().front(), menu->GetTopIndex() + 1);
@@ -513,12 +541,15 @@ struct TTearOffFixture : TLongMenuFixture {
     return Bar->GetVisible() && Bar->GetControl() != nullptr && Bar->GetControl()->HandleAllocated() &&
            IsWindowVisible(Bar->GetControl()->GetHandle());
   }
-  // Presses on the strip and runs the rest of the input from a timer.
-  void Drag(std::vector<std::function<void()>> Steps) {
-    TInputScript script(std::move(Steps));
+  // Presses on the strip and, once the press has reached the menu (a drag
+  // loop, if one starts, runs by then), the rest of the input from a timer.
+  void Drag(std::vector<TInputScript::TStep> Steps) {
     MoveMouse(StripCentre());
     MouseButton(false);
-    PumpUntil([&] { return script.Done(); });
+    const Integer before = Detaching;
+    Steps.insert(Steps.begin(), [this, before] { return Detaching > before; });
+    TInputScript script(std::move(Steps));
+    EXPECT_TRUE(PumpUntil([&] { return script.Done(); }));
     PumpFor(50);
   }
 };
@@ -570,10 +601,10 @@ TEST(BarLongMenus, DraggingTheStripAwayFloatsTheToolbarUnderTheCursor) {
   const TPoint start = f.StripCentre();
   const TPoint away{start.X + 40, start.Y + 120};
   bool shownWhileDragging = false;
-  f.Drag({[&] { MoveMouseByInput(TPoint{start.X, start.Y + 10}); },
-          [&] { MoveMouseByInput(away); },
-          [&] { shownWhileDragging = f.BarShown() && f.Menu() == nullptr; },
-          [&] { MouseButton(true); }});
+  f.Drag({Act([&] { MoveMouseByInput(TPoint{start.X, start.Y + 10}); }),
+          Act([&] { MoveMouseByInput(away); }),
+          [&] { return shownWhileDragging = f.BarShown() && f.Menu() == nullptr; },
+          Act([&] { MouseButton(true); })});
   EXPECT_EQ(f.Detaching, 1);
   EXPECT_TRUE(shownWhileDragging);
   EXPECT_EQ(f.Menu(), nullptr);
@@ -600,17 +631,17 @@ TEST(BarLongMenus, DraggingBackOrEscapeReopensTheMenuAndHidesTheToolbar) {
     ASSERT_NE(f.Menu(), nullptr);
     const TPoint start = f.StripCentre();
     bool floated = false;
-    std::vector<std::function<void()>> steps{[&] { MoveMouseByInput(TPoint{start.X, start.Y + 150}); },
-                                             [&] { floated = f.BarShown(); }};
+    std::vector<TInputScript::TStep> steps{Act([&] { MoveMouseByInput(TPoint{start.X, start.Y + 150}); }),
+                                           [&] { return floated = f.BarShown(); }};
     if (c.Escape) {
-      steps.push_back([] { KeyByInput(VK_ESCAPE, false); });
-      steps.push_back([] { KeyByInput(VK_ESCAPE, true); });
+      steps.push_back(Act([] { KeyByInput(VK_ESCAPE, false); }));
+      steps.push_back(Act([] { KeyByInput(VK_ESCAPE, true); }));
     } else {
       // Back within reach of the strip, beside the menu (not over an item).
       const Integer half = f.Menu()->GetDetachCaptionRect().Width() / 2;
-      steps.push_back([&, half] { MoveMouseByInput(TPoint{start.X + half + 10, start.Y}); });
+      steps.push_back(Act([&, half] { MoveMouseByInput(TPoint{start.X + half + 10, start.Y}); }));
     }
-    steps.push_back([] { MouseButton(true); });
+    steps.push_back(Act([] { MouseButton(true); }));
     f.Drag(steps);
     EXPECT_TRUE(floated);
     EXPECT_FALSE(f.BarShown());
@@ -628,7 +659,7 @@ TEST(BarLongMenus, AToolbarAtTheRootOfTheChainDoesNotTearOff) {
   f.AltF();
   ASSERT_NE(f.Menu(), nullptr);
   const TPoint start = f.StripCentre();
-  f.Drag({[&] { MoveMouseByInput(TPoint{start.X, start.Y + 150}); }, [] { MouseButton(true); }});
+  f.Drag({Act([&] { MoveMouseByInput(TPoint{start.X, start.Y + 150}); }), Act([] { MouseButton(true); })});
   EXPECT_EQ(f.Detaching, 1) << "the event still fires";
   EXPECT_NE(f.Menu(), nullptr);
   EXPECT_EQ(f.Main->GetDockingStyle(), dsTop);

@@ -477,7 +477,7 @@ TEST(BarPopupMenu, TheOwnLoop) {
   // The message that ends the loop goes back to its window.
   f.Menu->OnPopup = [&](TObject*) { PostMessageA(form, WM_APP + 6, 0, 0); };
   {
-    TMenuCloser watchdog(1000);
+    TMenuCloser watchdog(MenuWatchdogMs);
     f.Menu->Popup(150, 150);
   }
   closer.join();
@@ -489,7 +489,7 @@ TEST(BarPopupMenu, TheOwnLoop) {
   // A quit ends the loop and is posted again for the application.
   f.Menu->OnPopup = [&](TObject*) { PostQuitMessage(5); };
   {
-    TMenuCloser watchdog(1000);
+    TMenuCloser watchdog(MenuWatchdogMs);
     f.Menu->Popup(150, 150);
   }
   MSG msg;

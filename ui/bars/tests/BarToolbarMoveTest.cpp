@@ -12,6 +12,7 @@
 #include "gxBarManager.h"
 #include "gxBarToolbars.h"
 #include "ui/bars/testsupport/BarServicesStandIn.h"
+#include "platform/os/testsupport/WaitUntil.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/MDIFrame.h"
 #include "ui/bars/testsupport/TestBarControl.h"
@@ -44,7 +45,7 @@ struct TMoveScript {
   void Run(TgxBars* Bars, TgxBarControl* W) {
     Current = this;
     const UINT_PTR tick = SetTimer(nullptr, 0, 15, Tick);
-    const UINT_PTR dog = SetTimer(nullptr, 0, 900, Watchdog);
+    const UINT_PTR dog = SetTimer(nullptr, 0, GenerousWaitMs, Watchdog);
     Bars->MoveBarControl(W);
     KillTimer(nullptr, tick);
     KillTimer(nullptr, dog);
@@ -184,7 +185,7 @@ void CloseButtonLoop(bool releaseOver) {
     SetCursorPos(over.x, over.y);
     TMoveScript::Current = &script;
     const UINT_PTR tick = SetTimer(nullptr, 0, 15, TMoveScript::Tick);
-    const UINT_PTR dog = SetTimer(nullptr, 0, 900, TMoveScript::Watchdog);
+    const UINT_PTR dog = SetTimer(nullptr, 0, GenerousWaitMs, TMoveScript::Watchdog);
     SendMessageA(h, WM_NCLBUTTONDOWN, HTCLIENT, MAKELPARAM(over.x, over.y));
     KillTimer(nullptr, tick);
     KillTimer(nullptr, dog);

@@ -74,7 +74,7 @@ struct THookFixture {
   TgxBarButton* Beta;
   TgxBarButton* Cut;
   std::vector<std::string> Clicks;
-  TMenuCloser Closer{2000};
+  TMenuCloser Closer{MenuWatchdogMs};
 
   THookFixture() {
     Form->SetBounds(100, 100, 500, 400);

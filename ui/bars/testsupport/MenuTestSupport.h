@@ -5,8 +5,13 @@
 #include <windows.h>
 
 #include "gxBarSubMenu.h"
+#include "platform/os/testsupport/WaitUntil.h"
 
 namespace bars_test {
+
+// A closer that only guards against a menu a failing test leaves open ticks
+// after this: any sooner, it would close a menu that a slow test still uses.
+inline constexpr UINT MenuWatchdogMs = GenerousWaitMs;
 
 class TMenuCloser {
  public:
