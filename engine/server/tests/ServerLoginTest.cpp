@@ -485,9 +485,10 @@ TEST(ServerLoad, SixtyClientsAtOnceLeaveNoSessionAndNoCount) {
 
 TEST(ServerPendingLogins, IdleConnectionsNeitherBlockARealLoginNorStayPastTheLoginTime) {
   TServerHarness h;
-  // Long enough for the connects and the login on a busy machine: a login that had to wait for
-  // idle connections to give up comes after the first of them closed.
-  h.Server->LoginTimeoutMs = 5000;
+  // Long enough for the connects and the login on a busy machine (150 connects under an emulator
+  // took 7 s): a login that had to wait for idle connections to give up comes after the first of
+  // them closed.
+  h.Server->LoginTimeoutMs = 20000;
   std::vector<std::unique_ptr<TRawSession>> idle;
   for (int i = 0; i < 150; ++i) {
     idle.push_back(std::make_unique<TRawSession>(h.ClientEngine, h.Port()));
@@ -498,7 +499,7 @@ TEST(ServerPendingLogins, IdleConnectionsNeitherBlockARealLoginNorStayPastTheLog
   client->GetLink().Login();
   EXPECT_TRUE(h.Log(ServerEventClosed).empty()) << "the login waited for an idle connection to close";
   EXPECT_TRUE(h.WaitCounts(1, 1));
-  for (auto& raw : idle) EXPECT_TRUE(raw->Client.ClosedWithoutReply());
+  for (auto& raw : idle) EXPECT_TRUE(raw->Client.ClosedWithoutReply(GenerousWaitMs));
   EXPECT_FALSE(h.Log(ServerEventClosed).empty());
   client->GetLink().Logout();
 }
