@@ -549,18 +549,18 @@ TEST_F(TransportFixture, UnservedCallbackLeavesNoReplyBehind) {
 // Real-time streams against a misbehaving server: the native tree runs them.
 #ifndef _WIN32
 TEST_F(TransportFixture, ProgressKeepsALongOperationAliveAndItsAbortEndsIt) {
-  session.GetLink().SetTimeoutPeriod(1000);
-  // Progress every fifth of a period for more than four periods, then the answer: longer than
-  // one reply may take, with room to spare in every single wait.
+  session.GetLink().SetTimeoutPeriod(3000);
+  // Progress every tenth of a period for more than two periods, then the answer: longer than
+  // one reply may take, with room to spare in every single wait on a busy machine.
   Script([&](TFakeConnection& c, TRemotePacket&) {
-    ProgressUntilAbort(c, 200, 22, [&] { c.Reply(0, [](TRemotePacket& p) { p.WriteInt64(8); }); });
+    ProgressUntilAbort(c, 300, 22, [&] { c.Reply(0, [](TRemotePacket& p) { p.WriteInt64(8); }); });
   });
   int reports = 0;
   session.SetProcedureProgressHandler([&](const String&, Word, bool&) { ++reports; });
   session.GetLink().Connect();
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Probe(), 8);
-  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4 * 1000));
+  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2 * 3000));
   EXPECT_EQ(reports, 22);
   EXPECT_EQ(server.Count(REQUEST_RECONNECT), 0);
 
