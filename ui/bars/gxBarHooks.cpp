@@ -153,20 +153,6 @@ void updateHintState(TgxBarManager* m, bool Show, const String& Text, TObject* O
   }
 }
 
-void wireInputSeams(TgxBarManager* m) {
-  TgxBarInputState& state = m->GetInputState();
-  state.HideHint = [m] { BarManagerHideHint(m); };
-  state.ShowHintFor = [m](TCustomgxBarControl* Bar, TgxBarItemControl* Control) {
-    TObject* object = Control != nullptr ? static_cast<TObject*>(Control) : static_cast<TObject*>(Bar);
-    if (Control == nullptr) {
-      BarManagerHideHint(m);
-      return;
-    }
-    m->SetHintObject(object);
-    BarManagerShowHint(m, true, String(), object);
-  };
-}
-
 }  // namespace
 
 namespace bar_hooks {
@@ -224,7 +210,6 @@ void RegisterManager(TgxBarManager* Manager) {
     gCallWndProcHook = SetWindowsHookExA(WH_CALLWNDPROC, BarCallWndProcHookProc, nullptr, thread);
   }
   HookData()[Manager];
-  wireInputSeams(Manager);
   if (!Manager->IsDesigning() && gHintWindow == nullptr) {
     gHintWindow = BarServices().CreateHintWindow();
     if (gHintWindow == nullptr) gHintWindow = new TgxBarHintWindow(nullptr);

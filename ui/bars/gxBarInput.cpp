@@ -37,8 +37,7 @@ bool PointIn(const TRect& R, const TPoint& P) {
 }
 
 void HideHintOf(TgxBarManager* Manager) {
-  TgxBarInputState& state = InputStateOf(Manager);
-  if (state.HideHint) state.HideHint();
+  if (Manager != nullptr) Manager->GetInputServices().HideHint();
 }
 
 // Raised for the duration of a selection change between two controls.
@@ -69,6 +68,12 @@ bool IsAcceleratorKey(Word Key) {
 TgxBarInputState& InputStateOf(TgxBarManager* Manager) {
   static TgxBarInputState none;
   return Manager != nullptr ? Manager->GetInputState() : none;
+}
+
+TgxBarInputServices* TgxBarManager::SetInputServicesStandIn(TgxBarInputServices* StandIn) {
+  TgxBarInputServices* previous = FInputStandIn;
+  FInputStandIn = StandIn;
+  return previous;
 }
 
 bool ActivatedWhileCustomizing() { return gActivatedWhileCustomizing; }
@@ -234,10 +239,8 @@ void TCustomgxBarControl::MouseMove(TShiftState Shift, Integer X, Integer Y) {
       TgxBarInputState& state = InputStateOf(FBarManager);
       TgxBarItemLink* link = state.DragLink;
       if (link != nullptr && link->GetControl() != nullptr) link->GetControl()->Deactivate(true);
-      if (state.BeginDragItem && state.DragItem != nullptr)
-        state.BeginDragItem(state.DragItem, link);
-      else if (state.DragItem != nullptr)
-        BarServices().StartItemDrag(FBarManager, state.DragItem, link);
+      if (state.DragItem != nullptr && FBarManager != nullptr)
+        FBarManager->GetInputServices().BeginDragItem(state.DragItem, link);
       return;
     }
   }
@@ -627,9 +630,8 @@ void TCustomgxBarControl::ChangeSelectedLink(TgxBarItemControl* AControl) {
   // closes after a moment.
   if (TgxBarDesignController* controller = ExistingBarDesignController(); controller != nullptr && AControl != nullptr)
     if (TgxBarControl* quick = controller->GetQuickControl(); quick != nullptr) quick->SelectionTakenBy(this);
-  TgxBarInputState& state = InputStateOf(FBarManager);
-  if ((AControl != nullptr || GetBarKind() == 2 || FMarkState == 0) && state.ShowHintFor)
-    state.ShowHintFor(this, AControl);
+  if ((AControl != nullptr || GetBarKind() == 2 || FMarkState == 0) && FBarManager != nullptr)
+    FBarManager->GetInputServices().ShowHintFor(this, AControl);
   if (!IsBarControlAlive(this)) return;
   String hint;
   if (AControl != nullptr && AControl->GetItemLink()->GetItem() != nullptr &&

@@ -52,7 +52,6 @@ void TCustomgxBarControl::CloseByEscape() {
 // ---------------------------------------------------------------- customization
 
 void TCustomgxBarControl::ControlClicked(TgxBarItemControl* AControl, TMouseButton Button, TShiftState Shift) {
-  TgxBarInputState& state = InputStateOf(FBarManager);
   IgxBarDesigner* designer = FBarManager != nullptr ? FBarManager->GetDesigner() : nullptr;
   TObject* selectable = GetDesignObject();
   bool alreadySelected = false;
@@ -88,7 +87,8 @@ void TCustomgxBarControl::ControlClicked(TgxBarItemControl* AControl, TMouseButt
     operation = 0;
   else if (Button == mbLeft && Shift.Contains(ssShift) && !Shift.Contains(ssCtrl))
     operation = alreadySelected ? 1 : 0;
-  if (state.SelectDesignObject && selectable != nullptr) state.SelectDesignObject(selectable, operation);
+  if (FBarManager != nullptr && selectable != nullptr)
+    FBarManager->GetInputServices().SelectDesignObject(selectable, operation);
 }
 
 void TCustomgxBarControl::StartItemDrag(const TPoint& P, bool) {
@@ -106,12 +106,7 @@ void TCustomgxBarControl::ShowContextPopup(TgxBarItemControl*) {
   if (FBarManager == nullptr) return;
   TgxBarItemControl* selected = DesignSelectedControl();
   if (selected == nullptr && !FBarManager->IsDesigning()) return;
-  TgxBarInputState& state = FBarManager->GetInputState();
-  TgxBarItemLink* link = selected != nullptr ? selected->GetItemLink() : nullptr;
-  if (state.ShowCustomizingPopup)
-    state.ShowCustomizingPopup(this, link);
-  else
-    BarServices().ShowItemLinkPopup(this, link);
+  FBarManager->GetInputServices().ShowCustomizingPopup(this, selected != nullptr ? selected->GetItemLink() : nullptr);
 }
 
 // ---------------------------------------------------------------- item controls
@@ -286,11 +281,7 @@ void TgxBarControl::ShowContextPopup(TgxBarItemControl* AControl) {
     TCustomgxBarControl::ShowContextPopup(AControl);
     return;
   }
-  TgxBarInputState& state = InputStateOf(FBarManager);
-  if (state.ShowToolbarsPopup)
-    state.ShowToolbarsPopup(this);
-  else
-    BarServices().ShowToolbarsPopup(FBarManager, GetPainter());
+  if (FBarManager != nullptr) FBarManager->GetInputServices().ShowToolbarsPopup(this, GetPainter());
 }
 
 TObject* TgxBarControl::GetDesignObject() { return FBar; }

@@ -57,6 +57,7 @@ TgxBarManager::TgxBarManager(TComponent* AOwner) : TComponent(CheckedOwner(AOwne
   gManagers.push_back(this);
   FRegistered = true;
   RegisterManager(this);
+  FInputServices = BarServices().CreateInputServices(this);
   AcquireOffice11Palette();
 
   FBackgrounds = std::make_unique<TgxBarBackgrounds>(this);

@@ -11,6 +11,7 @@
 
 #include "gxBarComponents.h"
 #include "gxBarInput.h"
+#include "gxBarInputServices.h"
 #include "gxBarPainterViews.h"
 #include "gxBarToolkit.h"
 #include "platform/gui/Bitmap.h"
@@ -347,6 +348,12 @@ class TgxBarManager : public TComponent {
 
   // ---- input of the bar windows (gxBarInput.cpp)
   TgxBarInputState& GetInputState() { return FInputState; }
+  // What the bar windows ask of the hints, drags and popups: a test's
+  // stand-in while there is one, else the manager's own.
+  TgxBarInputServices& GetInputServices() { return FInputStandIn != nullptr ? *FInputStandIn : *FInputServices; }
+  TgxBarInputServices& GetOwnInputServices() { return *FInputServices; }
+  // Returns the stand-in it replaces (nil: none).
+  TgxBarInputServices* SetInputServicesStandIn(TgxBarInputServices* StandIn);
 
   // ---- toolbars (gxBarManagerToolbars.cpp)
   TgxBars* GetBars() const { return FBars.get(); }
@@ -540,6 +547,8 @@ class TgxBarManager : public TComponent {
   bool FIsMDIMaximized = false;
   std::unique_ptr<std::vector<TgxBar*>> FRestoringBars;
   TgxBarInputState FInputState;
+  std::unique_ptr<TgxBarInputServices> FInputServices;
+  TgxBarInputServices* FInputStandIn = nullptr;
   std::unique_ptr<TMemIniFile> FSavedState;
   std::unique_ptr<std::vector<TgxBarItem*>> FNewItems;
   TStream* FIniStream = nullptr;

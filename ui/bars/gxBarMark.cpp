@@ -76,17 +76,16 @@ void TgxBarControl::SetMarkState(Byte State) {
       FreeObject(popup);
       if (self->Ref == nullptr) return;
     }
-    TgxBarInputState* state = FBarManager != nullptr ? &FBarManager->GetInputState() : nullptr;
     if (State == 1) {
       if (IsFloating() && HandleAllocated()) {
         SetTimer(GetHandle(), kMarkHintTimer, 50, nullptr);
         FMarkHintTimer = true;
       }
       if (FBarManager != nullptr) FBarManager->SetHintObject(this);
-      if (state != nullptr && state->ShowHintFor) state->ShowHintFor(this, nullptr);
+      if (FBarManager != nullptr) FBarManager->GetInputServices().ShowHintFor(this, nullptr);
     } else if (FBarManager != nullptr && FBarManager->SelectedItem() == nullptr) {
       if (FBarManager->GetHintObject() == this) FBarManager->SetHintObject(nullptr);
-      if (state->HideHint) state->HideHint();
+      FBarManager->GetInputServices().HideHint();
     }
   }
   if (TgxBarControlMarkFadingHelper* fading = GetMarkFadingHelper();

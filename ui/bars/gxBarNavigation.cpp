@@ -321,7 +321,7 @@ void TgxBarNavigationController::LeaveKeyboardMode() {
   FNavigationMode = false;
   if (TgxBarAccessibilityHelper* selected = GetSelectedObject())
     if (TgxBarManager* manager = ManagerOf(selected))
-      if (manager->GetInputState().HideHint) manager->GetInputState().HideHint();
+      manager->GetInputServices().HideHint();
   if (FSelectedObject) {
     TgxBarHelperRef stored = FSelectedObject;
     stored->ReleaseSelection(nullptr);
@@ -358,7 +358,7 @@ bool NavigationMenuKeyDown(TgxBarManager* Manager, TgxBarAccessibilityHelper* Ro
     if (c != nullptr) c->EndKeyTipDelay(false);
     return false;
   }
-  if (Manager != nullptr && Manager->GetInputState().HideHint) Manager->GetInputState().HideHint();
+  if (Manager != nullptr) Manager->GetInputServices().HideHint();
   gPendingMenuKey = true;
   IgxBarKeyTipWindowsManager* tips = nullptr;
   if (c != nullptr && Root != nullptr && Root->GetKeyTipWindowsManager(tips)) c->BeginKeyTipDelay(Root);

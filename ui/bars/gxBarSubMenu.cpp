@@ -658,16 +658,16 @@ void TgxBarSubMenuControl::DoMouseMove(TShiftState Shift, const TPoint& P, TgxBa
 
 void TgxBarSubMenuControl::ShowContextPopup(TgxBarItemControl* AControl) {
   if (FBarManager == nullptr) return;
-  TgxBarInputState& state = FBarManager->GetInputState();
+  TgxBarInputServices& services = FBarManager->GetInputServices();
   const bool hasLink = AControl != nullptr && AControl->GetItemLink() != nullptr;
   if (!FBarManager->IsDesigning() && hasLink) {
-    if (state.ShowCustomizingPopup) state.ShowCustomizingPopup(this, AControl->GetItemLink());
+    services.ShowMenuLinkPopup(this, AControl->GetItemLink());
     return;
   }
   const bool empty = FItemLinks == nullptr || FItemLinks->GetCount() == 0;
   if (empty && FParentBar != nullptr) {
     TgxBarItemControl* selected = FParentBar->GetSelectedControl();
-    if (state.ShowCustomizingPopup) state.ShowCustomizingPopup(this, selected != nullptr ? selected->GetItemLink() : nullptr);
+    services.ShowMenuLinkPopup(this, selected != nullptr ? selected->GetItemLink() : nullptr);
     return;
   }
   TCustomgxBarControl::ShowContextPopup(AControl);

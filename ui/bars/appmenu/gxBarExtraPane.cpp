@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "gxBarApplicationMenu.h"
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarNavigation.h"
 #include "gxBarPainter.h"
 #include "gxBarSubItems.h"
+#include "gxBarSubMenu.h"
 #include "gxBarToolbars.h"
 #include "platform/rtl/ScopeExit.h"
 
@@ -254,7 +254,7 @@ bool TgxBarExtraPaneControlAccessibilityHelper::TryNavigationKey(Word& Key) {
 TgxBarAccessibilityHelper* TgxBarExtraPaneControlAccessibilityHelper::GetItemNeighbour(TgxBarItemControl* Control,
                                                                                       Integer Direction) {
   auto* pane = dynamic_cast<TgxBarExtraPaneControl*>(BarControl());
-  auto* menu = pane != nullptr ? dynamic_cast<TgxBarApplicationMenuControl*>(pane->GetMenuWindow()) : nullptr;
+  TCustomgxBarControl* menu = pane != nullptr ? pane->GetMenuWindow() : nullptr;
   auto* menuObject = menu != nullptr ? dynamic_cast<TCustomgxBarControlAccessibilityHelper*>(QueryAccessibilityHelper(menu))
                                      : nullptr;
   return menuObject != nullptr ? menuObject->GetItemNeighbour(Control, Direction)

@@ -2,7 +2,7 @@
 
 #include "gxBarCategories.h"
 #include "gxBarComponents.h"
-#include "gxBarCustomCustomizationForm.h"
+#include "gxBarCustFormDialogs.h"
 #include "gxBarItems.h"
 #include "gxBarManager.h"
 #include "platform/gui/Colors.h"

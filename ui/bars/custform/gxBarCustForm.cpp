@@ -23,6 +23,10 @@
 #include "platform/rtl/Strings.h"
 #include "ui/foundation/uiWindowUtils.h"
 
+TgxBarCustomCustomizationForm* NewCustomizationForm(TgxBarManager* Manager) {
+  return NewForm<TgxBarCustomizationForm>(Manager);
+}
+
 bool TgxBarCustomizationForm::ClassPublishesShortCut(const TMetaClass* C) {
   // Buttons and sub-items publish it; containers, labels and separators do not.
   if (C->InheritsFrom(TCustomgxBarContainerItem::StaticClass())) return false;

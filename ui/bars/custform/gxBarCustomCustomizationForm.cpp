@@ -6,7 +6,6 @@
 #include "gxBarAddGroupItemsEd.h"
 #include "gxBarCategories.h"
 #include "gxBarControl.h"
-#include "gxBarCustForm.h"
 #include "gxBarCustFormGlyphs.h"
 #include "gxBarHooks.h"
 #include "gxBarItemEd.h"
@@ -36,7 +35,7 @@ UINT gxWM_LB_UPDATEEVENTS = 0;
 namespace {
 
 TgxBarCustomCustomizationForm* gForm = nullptr;
-TgxBarCustomizationFormFactory gFormClass;
+bool gUnitStarted = false;
 // Set while the form's own destruction switches customizing off.
 bool gDestroyingForm = false;
 std::vector<HWND> gDisabledBars;
@@ -84,19 +83,23 @@ void InitializeCustomizationFormUnit() {
   gxWM_LB_SYNCHRONIZE = RegisterWindowMessageA("gxWM_LB_SYNCHRONIZE");
   gxWM_LB_SYNCHRONIZESELECTION = RegisterWindowMessageA("gxWM_LB_SYNCHRONIZESELECTION");
   gxWM_LB_UPDATEEVENTS = RegisterWindowMessageA("gxWM_LB_UPDATEEVENTS");
-  gFormClass = [](TgxBarManager* M) -> TgxBarCustomCustomizationForm* { return NewForm<TgxBarCustomizationForm>(M); };
+  gUnitStarted = true;
 }
 
 void FinalizeCustomizationFormUnit() {
   if (gForm != nullptr) FreeObject(gForm);
   gForm = nullptr;
-  gFormClass = nullptr;
+  gUnitStarted = false;
   BarServices().FreeSubMenuEditor();
 }
 
-void SetCustomizationFormClass(TgxBarCustomizationFormFactory Factory) { gFormClass = std::move(Factory); }
-
 TgxBarCustomCustomizationForm* GetCustomizationForm() { return gForm; }
+TCustomForm* OpenCustomizationForm() { return gForm; }
+
+void ShowCustomizationFormCommandsPage() {
+  if (gForm != nullptr) gForm->ShowCommandsPage();
+}
+
 bool CustomizationFormExists() { return gForm != nullptr; }
 
 void UnmergeAllForCustomizing(TgxBarManager* AManager) {
@@ -136,11 +139,11 @@ void RemergeAfterCustomizing(TgxBarManager* AManager) {
 
 void ShowCustomizationForm(TgxBarManager* AManager, bool AShow) {
   if (AShow) {
-    if (gForm != nullptr || !gFormClass) return;
+    if (gForm != nullptr || !gUnitStarted) return;
     UnmergeAllForCustomizing(AManager);
     if (AManager->OnShowCustomizingForm) AManager->OnShowCustomizingForm(AManager);
     RepaintOtherManagersBars(AManager);
-    gForm = gFormClass(AManager);
+    gForm = NewCustomizationForm(AManager);
     gForm->Show();
     return;
   }

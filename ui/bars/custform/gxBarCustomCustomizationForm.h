@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "gxBarCustFormDialogs.h"
 #include "gxBarCustFormPainters.h"
 #include "gxBarManager.h"
 #include "platform/gui/ActnList.h"
@@ -33,8 +34,8 @@ inline constexpr UINT WM_GXBAR_REFRESHLIST = WM_APP + 104;
 void InitializeCustomizationFormUnit();
 void FinalizeCustomizationFormUnit();
 
-using TgxBarCustomizationFormFactory = std::function<TgxBarCustomCustomizationForm*(TgxBarManager* Manager)>;
-void SetCustomizationFormClass(TgxBarCustomizationFormFactory Factory);
+// The form the unit shows for a manager (the concrete form's file makes it).
+TgxBarCustomCustomizationForm* NewCustomizationForm(TgxBarManager* Manager);
 
 void ShowCustomizationForm(TgxBarManager* AManager, bool AShow);
 TgxBarCustomCustomizationForm* GetCustomizationForm();
@@ -45,9 +46,6 @@ void UpdateCustomizationFormOptions();
 // Shows or hides the form, and an open sub-menu editor (without activating
 // it), with its manager's form.
 void FollowWindowPos(const WINDOWPOS& Pos);
-void AssignManagerFont(TCustomForm* AForm, TgxBarManager* AManager);
-// The size of a text in a font, measured without a window.
-SIZE TextExtentIn(TFont* Font, const String& Text);
 // The manager's style with bmsUseLookAndFeel resolved through its painter.
 TgxBarManagerStyle GetEffectiveBarManagerStyle(TgxBarManager* AManager);
 

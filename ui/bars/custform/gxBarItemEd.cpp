@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "gxBarCategories.h"
-#include "gxBarCustomCustomizationForm.h"
+#include "gxBarCustFormDialogs.h"
 #include "gxBarItemRegistry.h"
 #include "gxBarItems.h"
 #include "gxBarManager.h"
@@ -115,7 +115,7 @@ TgxBarItem* ShowItemAddEditor(TgxBarManager* AManager, Integer ACategoryIndex) {
   TgxBarItemAddEditor* dialog = NewForm<TgxBarItemAddEditor>();
   TScopeExit free([dialog] { FreeObject(dialog); });
   dialog->BarManager = AManager;
-  if (TgxBarCustomCustomizationForm* form = GetCustomizationForm()) dialog->GetFont()->Assign(form->GetFont());
+  if (TCustomForm* form = OpenCustomizationForm()) dialog->GetFont()->Assign(form->GetFont());
   TgxBarManagerCategories* categories = AManager->GetCategories();
   for (Integer i = 0; i < categories->GetCount(); ++i) dialog->ComboBox2->GetItems()->Add(categories->Get(i));
   dialog->ComboBox2->SetItemIndex(ACategoryIndex >= 0 && ACategoryIndex < categories->GetCount() ? ACategoryIndex : 0);

@@ -1,6 +1,6 @@
 #include "gxBarNameEd.h"
 
-#include "gxBarCustomCustomizationForm.h"
+#include "gxBarCustFormDialogs.h"
 #include "gxBarManager.h"
 #include "gxBarStrs.h"
 #include "gxBarToolbars.h"

@@ -1,6 +1,6 @@
 #include "gxBarPopupMenuEd.h"
 
-#include "gxBarCustomCustomizationForm.h"
+#include "gxBarCustFormDialogs.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
 #include "gxBarServices.h"
@@ -39,7 +39,7 @@ void TgxBarSubMenuEditor::CreateParams(TCreateParams& Params) {
   Params.Style = WS_POPUP | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU;
   Params.ExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
   Params.WindowClass.style = 0x820;
-  if (TgxBarCustomCustomizationForm* form = GetCustomizationForm())
+  if (TCustomForm* form = OpenCustomizationForm())
     if (form->HandleAllocated()) Params.WndParent = ::GetParent(form->GetHandle());
 }
 
@@ -172,7 +172,7 @@ void ShowSubMenuEditor(TgxBarItemLinks* AItemLinks) {
   if (manager != nullptr) {
     manager->SetCustomizing(true);
     if (manager->IsCustomizingOrDesigning())
-      if (TgxBarCustomCustomizationForm* form = GetCustomizationForm()) form->ShowCommandsPage();
+      ShowCustomizationFormCommandsPage();
   }
   if (gEditor == nullptr) {
     gEditor = NewForm<TgxBarSubMenuEditor>();

@@ -1,6 +1,5 @@
 #pragma once
-// The item controls of edit and combo items, and the list box a combo
-// drops down. An edit control draws its caption and edit box itself and
+// The item controls of edit and combo items. An edit control draws its caption and edit box itself and
 // shows the live EDIT window only while it has the focus; its width can be
 // sized while customizing. A combo control adds the drop-down button and
 // drops the item's window down; the combo of a string list browses its
@@ -10,13 +9,11 @@
 
 #include <memory>
 
+#include "gxBarEditItems.h"
 #include "gxBarWinControl.h"
 #include "platform/gui/GraphicsObjects.h"
 #include "platform/gui/StdCtrls.h"
 
-class TgxBarEdit;
-class TCustomgxBarCombo;
-class TgxBarCustomCombo;
 
 // Parts of edit-like controls: the edit box, the glyph area, the caption
 // area, and the combo's drop-down button.
@@ -27,7 +24,7 @@ inline constexpr Integer gxEditPartButton = 3;
 // The edges of an edit that size it while customizing.
 inline constexpr Integer gxEditSizingEdge = 7;
 
-class TgxBarCustomEditControl : public TgxBarWinControl {
+class TgxBarCustomEditControl : public TgxBarWinControl, public IgxBarEditAreaControl {
   RTL_CLASS(TgxBarCustomEditControl, TgxBarWinControl)
 
  public:
@@ -37,7 +34,7 @@ class TgxBarCustomEditControl : public TgxBarWinControl {
   virtual void AdjustEditRect(TRect& R) {}
   virtual void DrawEditFrame();
   virtual void DrawEditContent() = 0;
-  virtual void GetEditRect(TRect& R);
+  void GetEditRect(TRect& R) override;
   virtual Integer GetMinEditWidth() = 0;
   // In a menu always, elsewhere the item's ShowCaption.
   virtual bool ShowsCaption();
@@ -162,14 +159,14 @@ class TCustomgxBarComboControl : public TgxBarEditControl {
   bool FDroppedDown = false;
 };
 
-class TgxBarComboControl : public TCustomgxBarComboControl {
+class TgxBarComboControl : public TCustomgxBarComboControl, public IgxBarComboListControl {
   RTL_CLASS(TgxBarComboControl, TCustomgxBarComboControl)
 
  public:
   TgxBarCustomCombo* ListComboItem() const;
-  Integer GetLocalItemIndex() const { return FLocalItemIndex; }
-  void SetLocalItemIndex(Integer Index);
-  void StoreLocalItemIndex(Integer Index) { FLocalItemIndex = Index; }
+  Integer GetLocalItemIndex() const override { return FLocalItemIndex; }
+  void SetLocalItemIndex(Integer Index) override;
+  void StoreLocalItemIndex(Integer Index) override { FLocalItemIndex = Index; }
 
   void LoadText() override;
   void SetFocused(bool Value) override;
@@ -177,34 +174,4 @@ class TgxBarComboControl : public TCustomgxBarComboControl {
 
  private:
   Integer FLocalItemIndex = -1;
-};
-
-// The list a combo of a string list drops down: a top-level tool window
-// that draws as focused while the focus stays in the edit.
-class TgxBarDropDownListBox : public TCustomListBox {
- public:
-  TgxBarDropDownListBox(TComponent* AOwner, TgxBarCustomCombo* ACombo);
-
-  TgxBarCustomCombo* GetCombo() const { return FCombo; }
-  bool IsPressPending() const { return FPressPending; }
-  void SetPressPending(bool Value) { FPressPending = Value; }
-  // The combo's control, when it is a string-list combo control.
-  TgxBarComboControl* ComboControl() const;
-
-  void WndProc(TMessage& Message) override;
-
- protected:
-  void CreateParams(TCreateParams& Params) override;
-  void CreateWnd() override;
-  void Click() override;
-  void KeyDown(Word& Key, TShiftState Shift) override;
-
- private:
-  void NCCalcSize(TMessage& Message);
-  void NCPaint();
-  void MouseMoveMessage(TMessage& Message);
-  void LButtonUpMessage(TMessage& Message);
-
-  TgxBarCustomCombo* FCombo;
-  bool FPressPending = false;
 };

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "gxBarControl.h"
-#include "gxBarEditControls.h"
+#include "gxBarItemControl.h"
+#include "gxBarWinControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItemRegistry.h"
 #include "gxBarPainter.h"
@@ -87,8 +88,8 @@ TgxBarWinControl* TCustomgxBarCombo::ActiveControl() const {
 }
 
 bool TCustomgxBarCombo::IsDroppedDown() const {
-  auto* c = dynamic_cast<TCustomgxBarComboControl*>(ActiveControl());
-  return c != nullptr && c->GetDroppedDown();
+  TgxBarWinControl* c = ActiveControl();
+  return c != nullptr && c->IsDroppedDown();
 }
 
 void TCustomgxBarCombo::SetupListBox(TCustomListBox* ListBox) {
@@ -193,7 +194,7 @@ Integer TgxBarCustomCombo::GetDropDownWidth() {
     w = FDropDownWidth;
   } else {
     TRect edit{};
-    if (auto* c = dynamic_cast<TgxBarCustomEditControl*>(ActiveControl())) c->GetEditRect(edit);
+    if (auto* c = dynamic_cast<IgxBarEditAreaControl*>(ActiveControl())) c->GetEditRect(edit);
     w = edit.Width() - 4 - bar;
     for (Integer i = 0; i < FItems->GetCount(); ++i) {
       Integer iw = 0;
@@ -242,7 +243,7 @@ void TgxBarCustomCombo::DrawInterior(TgxBarWinControl* Control, TuiCanvas* Canva
   TScopeExit reset([this] { FDrawCanvas = nullptr; });
   Integer index = FItemIndex;
   if (Link == ActiveWinLink())
-    if (auto* c = dynamic_cast<TgxBarComboControl*>(Control)) index = c->GetLocalItemIndex();
+    if (auto* c = dynamic_cast<IgxBarComboListControl*>(Control)) index = c->GetLocalItemIndex();
   DrawItem(Control->GetPainter(), index, TOwnerDrawState{}, R);
 }
 
@@ -288,13 +289,14 @@ Integer TgxBarCustomCombo::FindEntry(const String& Text) const {
 }
 
 void TgxBarCustomCombo::SyncListWithText() {
-  auto* control = dynamic_cast<TgxBarComboControl*>(ActiveControl());
-  if (control == nullptr) return;
+  TgxBarWinControl* control = ActiveControl();
+  auto* list = dynamic_cast<IgxBarComboListControl*>(control);
+  if (list == nullptr) return;
   const String text = control->GetInnerWindow() != nullptr ? control->GetInnerText() : GetText();
-  Integer index = control->GetLocalItemIndex();
+  Integer index = list->GetLocalItemIndex();
   if (index < 0 || index >= FItems->GetCount() || FItems->Get(index) != text) index = FindEntry(text);
   // Only the index: reloading the entry would overwrite what is being typed.
-  control->StoreLocalItemIndex(index);
+  list->StoreLocalItemIndex(index);
   if (!IsDroppedDown() || !FListBox->HandleAllocated()) return;
   if (index >= 0 && index < FItems->GetCount() && AnsiCompareText(FItems->Get(index), text) == 0) {
     FListBox->SetItemIndex(index);
@@ -335,4 +337,136 @@ void TgxBarCustomCombo::SetSorted(bool Value) {
   FSorted = Value;
   FItems->SetSorted(Value);
   SetItemIndex(FItems->IndexOf(GetText()));
+}
+
+// ---------------------------------------------------------------- drop-down list box
+
+TgxBarDropDownListBox::TgxBarDropDownListBox(TComponent* AOwner, TgxBarCustomCombo* ACombo)
+    : TCustomListBox(AOwner), FCombo(ACombo) {
+  SetVisible(false);
+  SetBorderStyle(bsNone);
+  SetStyle(lbOwnerDrawVariable);
+  OnDrawItem = [this](TWinControl*, Integer Index, TRect R, TOwnerDrawState State) {
+    TgxBarItemControl* control = ComboControl();
+    FCombo->DrawItem(control != nullptr ? control->GetPainter() : nullptr, Index, State, R);
+  };
+  OnMeasureItem = [this](TWinControl*, Integer Index, Integer& Height) { FCombo->MeasureItem(Index, Height); };
+}
+
+TgxBarItemControl* TgxBarDropDownListBox::ComboControl() const {
+  TgxBarItemLink* link = FCombo->FindActiveLink();
+  TgxBarItemControl* control = link != nullptr ? link->GetControl() : nullptr;
+  return dynamic_cast<IgxBarComboListControl*>(control) != nullptr ? control : nullptr;
+}
+
+void TgxBarDropDownListBox::CreateParams(TCreateParams& Params) {
+  TCustomListBox::CreateParams(Params);
+  Params.ExStyle |= WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+  Params.WindowClass.style |= CS_SAVEBITS;
+}
+
+void TgxBarDropDownListBox::CreateWnd() {
+  TCustomListBox::CreateWnd();
+  ::SetParent(GetHandle(), nullptr);
+  // A window made as a child keeps no topmost style of its own.
+  SetWindowPos(GetHandle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // Drawn as focused while the focus stays in the combo's edit.
+  CallWindowProcA(FDefWndProc, GetHandle(), WM_SETFOCUS, 0, 0);
+}
+
+void TgxBarDropDownListBox::Click() {
+  TCustomListBox::Click();
+  const Integer index = GetItemIndex();
+  if (index < 0) return;
+  if (auto* control = dynamic_cast<IgxBarComboListControl*>(ComboControl())) control->SetLocalItemIndex(index);
+}
+
+void TgxBarDropDownListBox::KeyDown(Word& Key, TShiftState Shift) {
+  if (GetItemIndex() < 0 && GetCount() > 0) SetItemIndex(GetTopIndex());
+  TCustomListBox::KeyDown(Key, Shift);
+}
+
+void TgxBarDropDownListBox::NCCalcSize(TMessage& Message) {
+  TgxBarItemControl* control = ComboControl();
+  const Integer w = control != nullptr && control->GetPainter() != nullptr ? control->GetPainter()->GetComboListFrameWidth() : 2;
+  auto* r = reinterpret_cast<RECT*>(Message.LParam);
+  InflateRect(r, -w, -w);
+  Message.Result = 0;
+}
+
+void TgxBarDropDownListBox::NCPaint() {
+  TgxBarItemControl* control = ComboControl();
+  TgxBarPainter* painter = control != nullptr ? control->GetPainter() : nullptr;
+  HDC dc = GetWindowDC(GetHandle());
+  RECT wr;
+  ::GetWindowRect(GetHandle(), &wr);
+  const TRect r{0, 0, wr.right - wr.left, wr.bottom - wr.top};
+  const Integer w = painter != nullptr ? painter->GetComboListFrameWidth() : 2;
+  ExcludeClipRect(dc, r.Left + w, r.Top + w, r.Right - w, r.Bottom - w);
+  if (painter != nullptr) {
+    painter->DrawComboListFrame(dc, GetColor(), r);
+  } else {
+    RECT e{r.Left, r.Top, r.Right, r.Bottom};
+    DrawEdge(dc, &e, EDGE_RAISED, BF_RECT);
+  }
+  ReleaseDC(GetHandle(), dc);
+}
+
+void TgxBarDropDownListBox::MouseMoveMessage(TMessage& Message) {
+  const POINT p{static_cast<short>(LOWORD(Message.LParam)), static_cast<short>(HIWORD(Message.LParam))};
+  RECT client;
+  ::GetClientRect(GetHandle(), &client);
+  if (GetCapture() == GetHandle() && FPressPending && PtInRect(&client, p)) {
+    // The drag from the combo becomes a press in the list.
+    FPressPending = false;
+    CallWindowProcA(FDefWndProc, GetHandle(), WM_LBUTTONDOWN, MK_LBUTTON, Message.LParam);
+  }
+  const Integer index = ItemAtPos(TPoint{p.x, p.y}, true);
+  if (index >= 0 && index != GetItemIndex()) SetItemIndex(index);
+  TCustomListBox::WndProc(Message);
+}
+
+void TgxBarDropDownListBox::LButtonUpMessage(TMessage& Message) {
+  if (FPressPending) {
+    FPressPending = false;
+    ReleaseCapture();
+    return;
+  }
+  const Integer index = GetItemIndex();
+  TCustomListBox::WndProc(Message);
+  TgxBarItemLink* link = FCombo->FindActiveLink();
+  TgxBarCustomCombo* combo = FCombo;
+  if (link != nullptr) {
+    TgxBarItemLink* source = link->MergeSourceLink();
+    source->MakeRecentlyUsed(true);
+    TCustomgxBarControl* bar = link->GetControl() != nullptr ? link->GetControl()->GetParent() : nullptr;
+    if (bar != nullptr) bar->HandleKillFocus();
+  }
+  if (index >= 0) combo->SetItemIndex(index);
+}
+
+void TgxBarDropDownListBox::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_NCCALCSIZE:
+      NCCalcSize(Message);
+      return;
+    case WM_NCPAINT:
+      NCPaint();
+      Message.Result = 0;
+      return;
+    case WM_ERASEBKGND:
+      Message.Result = 1;
+      return;
+    case WM_CAPTURECHANGED:
+      TCustomListBox::WndProc(Message);
+      FPressPending = false;
+      return;
+    case WM_MOUSEMOVE:
+      MouseMoveMessage(Message);
+      return;
+    case WM_LBUTTONUP:
+      LButtonUpMessage(Message);
+      return;
+  }
+  TCustomListBox::WndProc(Message);
 }

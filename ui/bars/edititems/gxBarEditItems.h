@@ -2,7 +2,8 @@
 // The window items that edit a text in place: the edit item and the combo
 // items. The edit and combo controls do the editing and call back here; a
 // combo drops down a window of the program's or its own list box, placed
-// beside the control on the screen.
+// beside the control on the screen. The controls are seen only through the
+// small interfaces below.
 #include <windows.h>
 
 #include <functional>
@@ -13,10 +14,34 @@
 #include "platform/rtl/StringList.h"
 
 class TgxBarDropDownListBox;
+class TgxBarItemControl;
 class TgxBarPainter;
 class TgxBarWinControl;
 class TuiCanvas;
 class TuiStyle;
+
+// What the items ask of the controls that edit their links; the controls
+// implement these, so that the items need not know them.
+class IgxBarEditAreaControl {
+ public:
+  // The text area, in the control's bar.
+  virtual void GetEditRect(TRect& R) = 0;
+
+ protected:
+  ~IgxBarEditAreaControl() = default;
+};
+
+// A combo control that keeps the index of its link's entry.
+class IgxBarComboListControl {
+ public:
+  virtual Integer GetLocalItemIndex() const = 0;
+  // Loads the entry's text too.
+  virtual void SetLocalItemIndex(Integer Index) = 0;
+  virtual void StoreLocalItemIndex(Integer Index) = 0;
+
+ protected:
+  ~IgxBarComboListControl() = default;
+};
 
 class TgxCustomBarEdit : public TgxBarWindowItem {
   RTL_CLASS(TgxCustomBarEdit, TgxBarWindowItem)
@@ -180,3 +205,33 @@ class TgxBarCombo : public TgxBarCustomCombo {
 // is ItemSize, asked for at P, within WorkArea: beside a menu or vertical
 // bar (Beside), else below the control.
 TPoint PlaceDropDownWindow(TPoint P, const TSize& ItemSize, const TSize& Size, const TRect& WorkArea, bool Beside);
+
+// The list a combo of a string list drops down: a top-level tool window
+// that draws as focused while the focus stays in the edit.
+class TgxBarDropDownListBox : public TCustomListBox {
+ public:
+  TgxBarDropDownListBox(TComponent* AOwner, TgxBarCustomCombo* ACombo);
+
+  TgxBarCustomCombo* GetCombo() const { return FCombo; }
+  bool IsPressPending() const { return FPressPending; }
+  void SetPressPending(bool Value) { FPressPending = Value; }
+  // The combo's control, when it keeps a list index of its own.
+  TgxBarItemControl* ComboControl() const;
+
+  void WndProc(TMessage& Message) override;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void Click() override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+
+ private:
+  void NCCalcSize(TMessage& Message);
+  void NCPaint();
+  void MouseMoveMessage(TMessage& Message);
+  void LButtonUpMessage(TMessage& Message);
+
+  TgxBarCustomCombo* FCombo;
+  bool FPressPending = false;
+};

@@ -7,6 +7,17 @@
 namespace {
 TgxBarServices* gInstalled = nullptr;
 TgxBarServices* gStandIn = nullptr;
+
+class TInertInputServices : public TgxBarInputServices {
+ public:
+  void HideHint() override {}
+  void ShowHintFor(TCustomgxBarControl*, TgxBarItemControl*) override {}
+  void BeginDragItem(TgxBarItem*, TgxBarItemLink*) override {}
+  void SelectDesignObject(TObject*, Integer) override {}
+  void ShowCustomizingPopup(TCustomgxBarControl*, TgxBarItemLink*) override {}
+  void ShowMenuLinkPopup(TCustomgxBarControl*, TgxBarItemLink*) override {}
+  void ShowToolbarsPopup(TCustomgxBarControl*, TgxBarPainter*) override {}
+};
 }  // namespace
 
 TgxBarServices& InstalledBarServices() {
@@ -22,6 +33,10 @@ TgxBarServices* SetBarServicesStandIn(TgxBarServices* StandIn) {
   TgxBarServices* previous = gStandIn;
   gStandIn = StandIn;
   return previous;
+}
+
+std::unique_ptr<TgxBarInputServices> TgxBarServices::CreateInputServices(TgxBarManager*) {
+  return std::make_unique<TInertInputServices>();
 }
 
 Integer TgxBarServices::MenuAnimationRandom() { return std::rand() % 100; }

@@ -7,9 +7,11 @@
 // in front of them for a while.
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "gxBarInputServices.h"
 #include "platform/rtl/GeometryTypes.h"
 #include "platform/rtl/Types.h"
 
@@ -119,6 +121,11 @@ class TgxBarServices {
   // The navigation root a window names for itself; nil leaves it to the
   // main-menu bar's object.
   virtual TgxBarAccessibilityHelper* WindowRootAccessible(HWND Wnd) { return nullptr; }
+
+  // ---- the input of a manager's bar windows
+  // The services a new manager keeps for its bar windows; before the unit
+  // starts, ones that do nothing.
+  virtual std::unique_ptr<TgxBarInputServices> CreateInputServices(TgxBarManager* Manager);
 
   // ---- windows and the system
   // Ctrl held: a moving toolbar does not dock.

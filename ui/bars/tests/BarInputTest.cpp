@@ -13,6 +13,7 @@
 #include "gxBarToolbarWindow.h"
 #include "platform/gui/Forms.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/InputServicesStandIn.h"
 #include "ui/bars/testsupport/TestBarControl.h"
 #include "ui/foundation/testsupport/MessagePump.h"
 
@@ -362,11 +363,12 @@ TEST(BarInput, ShortDesignTimeMoveStartsNoDragAndTheReleaseOnlyReleases) {
   TInputFixture f;
   TgxBar* bar = f.AddBar("T", {"A", "B"});
   TgxBarControl* w = bar->GetControl();
-  Integer drags = 0;
-  f.Manager->GetInputState().BeginDragItem = [&](TgxBarItem* item, TgxBarItemLink*) {
-    EXPECT_EQ(item, f.Item(bar, 0));
-    ++drags;
-  };
+  struct TDrags : TInputServicesStandIn {
+    using TInputServicesStandIn::TInputServicesStandIn;
+    void BeginDragItem(TgxBarItem* Item, TgxBarItemLink*) override { Items.push_back(Item); }
+    std::vector<TgxBarItem*> Items;
+  } watch(f.Manager);
+  const auto& drags = watch.Items;
   f.Manager->SetDesigning(true);
   const TPoint p = Centre(f.Control(bar, 0));
   const Integer cx = GetSystemMetrics(SM_CXDRAG);
@@ -375,19 +377,19 @@ TEST(BarInput, ShortDesignTimeMoveStartsNoDragAndTheReleaseOnlyReleases) {
   EXPECT_EQ(GetCapture(), w->GetHandle());
   EXPECT_EQ(f.Manager->GetInputState().DragItem, f.Item(bar, 0));
   MouseAt(w, WM_MOUSEMOVE, TPoint{p.X + cx / 2 - 1, p.Y}, MK_LBUTTON);
-  EXPECT_EQ(drags, 0);
+  EXPECT_TRUE(drags.empty());
   EXPECT_TRUE(w->GetDragPending());
   MouseAt(w, WM_LBUTTONUP, TPoint{p.X + cx / 2 - 1, p.Y});
   EXPECT_EQ(GetCapture(), nullptr);
   EXPECT_FALSE(w->GetDragPending());
   EXPECT_EQ(f.Manager->GetInputState().DragItem, nullptr);
   EXPECT_EQ(f.Item(bar, 0)->Clicks, 0);
-  EXPECT_EQ(drags, 0);
+  EXPECT_TRUE(drags.empty());
 
   // Past the drag rectangle the drag starts once.
   MouseAt(w, WM_LBUTTONDOWN, p, MK_LBUTTON);
   MouseAt(w, WM_MOUSEMOVE, TPoint{p.X + cx / 2 + 1, p.Y}, MK_LBUTTON);
-  EXPECT_EQ(drags, 1);
+  EXPECT_EQ(drags, std::vector<TgxBarItem*>{f.Item(bar, 0)});
   EXPECT_FALSE(w->GetDragPending());
   EXPECT_EQ(GetCapture(), nullptr);
   f.Manager->SetDesigning(false);

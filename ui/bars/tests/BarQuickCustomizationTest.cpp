@@ -22,6 +22,7 @@
 #include "platform/rtl/Strings.h"
 #include "ui/bars/testsupport/BarServicesStandIn.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/InputServicesStandIn.h"
 #include "ui/bars/testsupport/MenuTestSupport.h"
 #include "ui/foundation/testsupport/MessagePump.h"
 #include "ui/foundation/uiWindowUtils.h"
@@ -302,9 +303,13 @@ TEST(BarMark, TheWindowHasNoContextPopupAndNoMovableBorder) {
   f.Dock(dsTop);
   TgxBarQuickControl* quick = f.OpenQuick();
   ASSERT_NE(quick, nullptr);
-  Integer popups = 0;
-  f.Manager->GetInputState().ShowCustomizingPopup = [&](TCustomgxBarControl*, TgxBarItemLink*) { ++popups; };
-  f.Manager->GetInputState().ShowToolbarsPopup = [&](TCustomgxBarControl*) { ++popups; };
+  struct TPopups : TInputServicesStandIn {
+    using TInputServicesStandIn::TInputServicesStandIn;
+    void ShowCustomizingPopup(TCustomgxBarControl*, TgxBarItemLink*) override { ++Count; }
+    void ShowToolbarsPopup(TCustomgxBarControl*, TgxBarPainter*) override { ++Count; }
+    Integer Count = 0;
+  } watch(f.Manager);
+  const Integer& popups = watch.Count;
   SendMessageA(quick->GetHandle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(2, 2));
   SendMessageA(quick->GetHandle(), WM_RBUTTONUP, 0, MAKELPARAM(2, 2));
   EXPECT_EQ(popups, 0);
@@ -399,8 +404,12 @@ TEST(BarMark, TheHintOfAFloatingMarkEndsAtTheNextTickAfterTheCursorLeft) {
   TQuickFixture f(3);
   f.Dock(dsNone);
   ASSERT_TRUE(f.Toolbar()->HasMark());
-  Integer hides = 0;
-  f.Manager->GetInputState().HideHint = [&] { ++hides; };
+  struct THides : TInputServicesStandIn {
+    using TInputServicesStandIn::TInputServicesStandIn;
+    void HideHint() override { ++Count; }
+    Integer Count = 0;
+  } watch(f.Manager);
+  const Integer& hides = watch.Count;
   const TRect mark = f.MarkOnScreen();
   SetCursorPos((mark.Left + mark.Right) / 2, (mark.Top + mark.Bottom) / 2);
   f.Toolbar()->SetMarkState(1);

@@ -16,6 +16,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/testsupport/BarServicesStandIn.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
+#include "ui/bars/testsupport/InputServicesStandIn.h"
 #include "ui/bars/testsupport/MenuTestSupport.h"
 #include "ui/bars/testsupport/TestBarControl.h"
 #include "ui/foundation/gxCore.h"
@@ -314,10 +315,13 @@ TEST(BarSubMenu, CustomizingAcceleratorsAndHintsRefinements) {
 
 TEST(BarSubMenu, ContextPopupForTheClickedLinkAtRunTimeAndForTheParentsSelectionWhenEmpty) {
   TMenuFixture f;
-  std::vector<std::pair<TCustomgxBarControl*, TgxBarItemLink*>> popups;
-  f.Manager->GetInputState().ShowCustomizingPopup = [&](TCustomgxBarControl* Bar, TgxBarItemLink* Link) {
-    popups.emplace_back(Bar, Link);
-  };
+  using TPopup = std::pair<TCustomgxBarControl*, TgxBarItemLink*>;
+  struct TPopups : TInputServicesStandIn {
+    using TInputServicesStandIn::TInputServicesStandIn;
+    void ShowMenuLinkPopup(TCustomgxBarControl* Menu, TgxBarItemLink* Link) override { Shown.emplace_back(Menu, Link); }
+    std::vector<TPopup> Shown;
+  } watch(f.Manager);
+  const auto& popups = watch.Shown;
   TgxBarSubMenuControl* menu = f.Open();
   TgxBarItemLink* second = f.Menu->GetItemLinks()->GetLink(1);
   // At run time no design selection is needed.
@@ -330,7 +334,6 @@ TEST(BarSubMenu, ContextPopupForTheClickedLinkAtRunTimeAndForTheParentsSelection
   menu->SetSelectedItemControl(f.Menu->GetItemLinks()->GetLink(2)->GetControl());
   empty->ShowContextPopup(nullptr);
   FreeObject(empty);
-  using TPopup = std::pair<TCustomgxBarControl*, TgxBarItemLink*>;
   EXPECT_EQ(popups, (std::vector<TPopup>{{menu, second}, {empty, f.Menu->GetItemLinks()->GetLink(2)}}));
 }
 

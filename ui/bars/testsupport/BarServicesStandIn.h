@@ -79,6 +79,9 @@ class TBarServicesStandIn : public TgxBarServices {
   std::optional<bool> WinControlKeyboard(WPARAM Key, bool KeyUp, bool AltReleased) override {
     return Next().WinControlKeyboard(Key, KeyUp, AltReleased);
   }
+  std::unique_ptr<TgxBarInputServices> CreateInputServices(TgxBarManager* Manager) override {
+    return Next().CreateInputServices(Manager);
+  }
   bool IsCtrlDown() override { return Next().IsCtrlDown(); }
   TgxBarAccessibilityHelper* MakeAccessibilityHelper(TObject* Owner, Integer Kind) override {
     return Next().MakeAccessibilityHelper(Owner, Kind);

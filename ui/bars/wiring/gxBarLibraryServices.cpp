@@ -7,6 +7,7 @@
 #include "gxBarCustomizingPopups.h"
 #include "gxBarDesignController.h"
 #include "gxBarDragDrop.h"
+#include "gxBarHookInputServices.h"
 #include "gxBarItemEd.h"
 #include "gxBarManager.h"
 #include "gxBarNameEd.h"
@@ -203,4 +204,8 @@ bool TgxBarLibraryServices::KeepWindowForDrag(TCustomgxBarControl* Bar) { return
 
 TgxBarAccessibilityHelper* TgxBarLibraryServices::MakeAccessibilityHelper(TObject* Owner, Integer Kind) {
   return ::MakeAccessibilityHelper(Owner, Kind);
+}
+
+std::unique_ptr<TgxBarInputServices> TgxBarLibraryServices::CreateInputServices(TgxBarManager* Manager) {
+  return std::make_unique<TgxBarHookInputServices>(Manager);
 }

@@ -45,6 +45,8 @@ class TgxBarLibraryServices : public TgxBarServices {
   bool KeepWindowForDrag(TCustomgxBarControl* Bar) override;
 
   TgxBarAccessibilityHelper* MakeAccessibilityHelper(TObject* Owner, Integer Kind) override;
+
+  std::unique_ptr<TgxBarInputServices> CreateInputServices(TgxBarManager* Manager) override;
 };
 
 // The one instance the unit installs.

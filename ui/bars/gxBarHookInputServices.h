@@ -1,0 +1,23 @@
+#pragma once
+// A manager's input services as the library provides them: hints through
+// the hooks' shared hint timing, drags and popups through the services in
+// force.
+#include "gxBarInputServices.h"
+
+class TgxBarManager;
+
+class TgxBarHookInputServices : public TgxBarInputServices {
+ public:
+  explicit TgxBarHookInputServices(TgxBarManager* Manager) : FManager(Manager) {}
+
+  void HideHint() override;
+  void ShowHintFor(TCustomgxBarControl* Bar, TgxBarItemControl* Control) override;
+  void BeginDragItem(TgxBarItem* Item, TgxBarItemLink* Link) override;
+  void SelectDesignObject(TObject* Selectable, Integer Operation) override;
+  void ShowCustomizingPopup(TCustomgxBarControl* Bar, TgxBarItemLink* Link) override;
+  void ShowMenuLinkPopup(TCustomgxBarControl* Menu, TgxBarItemLink* Link) override;
+  void ShowToolbarsPopup(TCustomgxBarControl* Bar, TgxBarPainter* Painter) override;
+
+ private:
+  TgxBarManager* FManager;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// What a manager's bar windows ask of the rooms above them while they handle
+// the mouse and keyboard: the hint display, the customization drag of items,
+// the designer's selection and the customizing popups. The manager owns one
+// (made by the services in force when it is created); a test puts a stand-in
+// in front of it for a while.
+#include "platform/rtl/Types.h"
+
+class TObject;
+class TCustomgxBarControl;
+class TgxBarItem;
+class TgxBarItemControl;
+class TgxBarItemLink;
+class TgxBarPainter;
+
+class TgxBarInputServices {
+ public:
+  virtual ~TgxBarInputServices() = default;
+
+  virtual void HideHint() = 0;
+  // The hint of Control in Bar (nil: the bar's own, which hides the shown one).
+  virtual void ShowHintFor(TCustomgxBarControl* Bar, TgxBarItemControl* Control) = 0;
+  // The mouse left the drag rectangle of a design-selected item.
+  virtual void BeginDragItem(TgxBarItem* Item, TgxBarItemLink* Link) = 0;
+  // The designer's selection of a bar or item link (0 select, 1 toggle, 2 add).
+  virtual void SelectDesignObject(TObject* Selectable, Integer Operation) = 0;
+  // A customized bar's popup for one of its links (nil: for the bar).
+  virtual void ShowCustomizingPopup(TCustomgxBarControl* Bar, TgxBarItemLink* Link) = 0;
+  // A menu's popup at run time for one of its links, or for its parent's
+  // selection while it has no links.
+  virtual void ShowMenuLinkPopup(TCustomgxBarControl* Menu, TgxBarItemLink* Link) = 0;
+  // The popup listing the manager's toolbars, from a toolbar at run time.
+  virtual void ShowToolbarsPopup(TCustomgxBarControl* Bar, TgxBarPainter* Painter) = 0;
+};
