@@ -199,14 +199,14 @@ void TLocalCursorBackend::FlushBuffers(bool force, bool drop, bool blobsChanged,
 void TRemoteCursorBackend::FlushBuffers(bool force, bool drop, bool blobsChanged, bool indexChanged,
                                         bool dataChanged) {
   TDataCursor& c = FCursor;
-  c.RemoteCall(
+  RemoteCall(
       REQUEST_FLUSHBUFFERS, false,
       [&] {
-        c.PutByteItem(force ? 1 : 0);
-        c.PutByteItem(drop ? 1 : 0);
-        c.PutByteItem(dataChanged ? 1 : 0);
-        c.PutByteItem(indexChanged ? 1 : 0);
-        c.PutByteItem(blobsChanged ? 1 : 0);
+        PutByteItem(force ? 1 : 0);
+        PutByteItem(drop ? 1 : 0);
+        PutByteItem(dataChanged ? 1 : 0);
+        PutByteItem(indexChanged ? 1 : 0);
+        PutByteItem(blobsChanged ? 1 : 0);
       },
       nullptr);
 }
@@ -244,7 +244,7 @@ void TDataCursor::FlushOSBuffers() { FBackend->FlushOSBuffers(); }
 void TLocalCursorBackend::FlushOSBuffers() { FCursor.Table().FlushOSBuffers(); }
 
 void TRemoteCursorBackend::FlushOSBuffers() {
-  FCursor.RemoteCall(REQUEST_FLUSHOSBUFFERS, false, nullptr, nullptr);
+  RemoteCall(REQUEST_FLUSHOSBUFFERS, false, nullptr, nullptr);
 }
 
 // --- edits ------------------------------------------------------------------------------------------------------

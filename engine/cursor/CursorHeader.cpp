@@ -222,7 +222,7 @@ void TLocalCursorBackend::ReadClosedDataHeader(TTableHeaderImage& header, String
 
 void TRemoteCursorBackend::ReadClosedDataHeader(TTableHeaderImage& header, String& password) {
   TDataCursor& c = FCursor;
-  c.RemoteCall(REQUEST_GETDATAHEADER, false, [&] { c.PutTextItem(c.FOptions.TableName); },
+  RemoteCall(REQUEST_GETDATAHEADER, false, [&] { PutTextItem(c.FOptions.TableName); },
                [&](TRemotePacket& reply) {
                  if (reply.ReadValue(header.data(), header.size()) != Integer(header.size())) c.Fail(ZDB_HEADERCORRUPT);
                  password = reply.ReadText();

@@ -346,10 +346,10 @@ void TRemoteCursorBackend::SendRecordBlock(Word code, Integer count, const Byte*
   TDataCursor& c = FCursor;
   const size_t keySize = size_t(c.GetKeySize());
   const size_t recordSize = c.FLayout.RecordSize;
-  c.RemoteCall(
+  RemoteCall(
       code, false,
       [&] {
-        c.PutIntegerItem(count);
+        PutIntegerItem(count);
         for (Integer i = 0; i < count; ++i) c.PutItem(records + size_t(i) * recordSize, Integer(recordSize));
         for (Integer i = 0; i < count; ++i) c.PutItem(keys + size_t(i) * keySize, Integer(keySize));
       },

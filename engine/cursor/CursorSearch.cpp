@@ -195,15 +195,15 @@ bool TRemoteCursorBackend::FindNearest(const Byte* keyOrRecord, bool asKey, Inte
   else
     c.BuildKey(keyOrRecord, key.data());
   bool found = false;
-  c.RemoteCall(
+  RemoteCall(
       REQUEST_FIND, true,
       [&] {
         c.PutItem(key.data(), c.GetKeySize());
-        c.PutIntegerItem(fieldCount);
-        c.PutByteItem(nearest ? 1 : 0);
+        PutIntegerItem(fieldCount);
+        PutByteItem(nearest ? 1 : 0);
         const Byte partial[2] = {Byte(partialLength & 0xFF), Byte((partialLength >> 8) & 0xFF)};
         c.PutItem(partial, 2);
-        c.PutByteItem(result ? 1 : 0);
+        PutByteItem(result ? 1 : 0);
       },
       [&](TRemotePacket& r) {
         found = r.ReadBool();
@@ -239,7 +239,7 @@ bool TRemoteCursorBackend::Locate(Integer fieldCount, const Word* fields, const 
   TDataCursor& c = FCursor;
   if (fieldCount < 1 || fieldCount > MaxIndexKeyFields) return false;
   bool found = false;
-  c.RemoteCall(
+  RemoteCall(
       REQUEST_LOCATE, true,
       [&] {
         const Byte count[2] = {Byte(fieldCount & 0xFF), Byte((fieldCount >> 8) & 0xFF)};
@@ -248,10 +248,10 @@ bool TRemoteCursorBackend::Locate(Integer fieldCount, const Word* fields, const 
         for (Integer i = 0; i < fieldCount; ++i) StoreU16(list + 2 * i, fields[i]);
         c.PutItem(list, 256);
         c.PutItem(values, c.FLayout.RecordSize);
-        c.PutByteItem(caseInsensitive ? 1 : 0);
+        PutByteItem(caseInsensitive ? 1 : 0);
         const Byte partial[2] = {Byte(partialLength & 0xFF), Byte((partialLength >> 8) & 0xFF)};
         c.PutItem(partial, 2);
-        c.PutByteItem(result ? 1 : 0);
+        PutByteItem(result ? 1 : 0);
       },
       [&](TRemotePacket& r) {
         found = r.ReadBool();

@@ -171,6 +171,8 @@ class TDataCursor : public TSafeObject,
   // Puts the cursor on a live record (its key and record loaded), or the empty state.
   void SetCurrentRecord(Integer physicalRecord);
   bool HasCurrentRecord() const { return FView.PhysicalRecNo != 0 && !FView.AtBOF && !FView.AtEOF; }
+  // The position as it stands, current record or not (what a server reports to its client).
+  const TCursorViewState& GetViewState() const { return FView; }
 
   // --- navigation and current record (CursorNavigation.cpp) -----------------------------------------
   void MoveToFirst();
@@ -318,10 +320,6 @@ class TDataCursor : public TSafeObject,
   void ReadBlockPosition();
   bool NeedsFetch(Word code) const;
   Word GetLastRequestCode() const;
-  // Server side: the ten position items of a reply, from this (local) cursor.
-  void PutReplyPosition(TRemotePacket& packet);
-  // Server side: restores the position items a positional request carries.
-  void ReadRequestPosition(TRemotePacket& packet);
 
   // --- record blocks (CursorRecordBlocks.cpp) ------------------------------------------------------
   // records: count x record size; keys: count x key size. count is in/out.
@@ -745,15 +743,12 @@ class TDataCursor : public TSafeObject,
   friend class TTableRepair;
   friend class TTableRestructure;
   friend class TTableUpgrade;
-  friend class TRemoteTableMaintenance;
   // The two implementations work on the cursor's state.
   friend class TLocalCursorBackend;
   friend class TRemoteCursorBackend;
 
   [[noreturn]] void Fail(Word code) const;
   [[noreturn]] void FailField(const String& fieldText) const;
-  // The remote branch of an operation whose request is not built here.
-  [[noreturn]] void RemoteNotAvailable(Word requestCode) const;
   [[noreturn]] void FailText(Word code, const String& field, const String& index) const;
   void CheckOpen() const;
   // Closed local cursor: the data file's header, read under the file's critical section.
@@ -876,27 +871,9 @@ class TDataCursor : public TSafeObject,
   TDataTable& Table() const;
   // textRebuilt: the text index is being rebuilt and does not hold the record's words yet.
   void RemoveRecordOutsideRebuild(Integer physicalRecord, const std::vector<bool>& rebuilt, bool textRebuilt = false);
-  // The remote exchange.
-  void PutPosition();
-  void ReadPositionFrom(TRemotePacket& packet);
-  // One remote operation: the handle (and the position when positional), the items `items`
-  // writes, then the reply read by `reply`.
-  void RemoteCall(Word code, bool positional, const std::function<void()>& items,
-                  const std::function<void(TRemotePacket& reply)>& reply);
-  void PutByteItem(Byte value) { PutItem(&value, 1); }
-  void PutIntegerItem(Integer value);
-  void PutTextItem(const String& text) { PutItem(text.data(), Integer(text.size())); }
-  // The modified BLOB buffers that go with a record write.
-  void PutChangedBlobs();
-  void DropClientLock(Integer physicalRecord);
-  // The record as the server sees it: our BLOB handles replaced by the server's.
-  Byte* ServerBlobHandles(const Byte* record, std::vector<Byte>& copy) const;
-  void ServeCallback(Word kind);
   enum class TFilterChange : Byte { Drop, Activate, Deactivate };
   // Drops, activates or deactivates one filter (nil: every filter) and rebuilds the view.
   void ChangeFilter(TFilter* filter, TFilterChange change, bool skipServer);
-  // The filter the server's filter questions go to: the first callback filter of the list.
-  TFilter* FirstCallbackFilter() const;
 
   TDataDirectory* FDatabase;
   TDataCursorKeys FKeys;
