@@ -211,34 +211,6 @@ void TRemoteCursorBackend::FlushBuffers(bool force, bool drop, bool blobsChanged
       nullptr);
 }
 
-bool TDataCursor::BeginDeferredEdits() {
-  // Asked here: a remote cursor's edits are written by the server; no table lock is held on this side.
-  if (!FBackend->ReadsTableFiles() || FOptions.Exclusive || FOpenState.LockFree || FEdits.DeferEditFlush ||
-      FDatabase->InTransaction())
-    return false;
-  bool changed = false;
-  if (!Table().TryLockTable(changed)) return false;
-  TScopeExit unlock([this] { FTable->UnlockTable(); });
-  if ((changed || TableChanged()) && !FSwitches.ChangeDetectionSuspended) Resync();
-  unlock.Dismiss();
-  FEdits.DeferEditFlush = true;
-  return true;
-}
-
-void TDataCursor::FlushDeferredEdits() {
-  if (!FEdits.DeferEditFlush) return;
-  FEdits.DeferEditFlush = false;
-  TScopeExit defer([this] { FEdits.DeferEditFlush = true; });
-  FlushBuffers(false, false, true, true, true);
-}
-
-void TDataCursor::EndDeferredEdits() {
-  if (!FEdits.DeferEditFlush) return;
-  FEdits.DeferEditFlush = false;
-  TScopeExit unlock([this] { FTable->UnlockTable(); });
-  FlushBuffers(false, false, true, true, true);
-}
-
 void TDataCursor::FlushOSBuffers() { FBackend->FlushOSBuffers(); }
 
 void TLocalCursorBackend::FlushOSBuffers() { FCursor.Table().FlushOSBuffers(); }

@@ -751,8 +751,6 @@ class TDataCursor : public TSafeObject,
   [[noreturn]] void FailField(const String& fieldText) const;
   [[noreturn]] void FailText(Word code, const String& field, const String& index) const;
   void CheckOpen() const;
-  // Closed local cursor: the data file's header, read under the file's critical section.
-  void ReadClosedDataHeader(TTableHeaderImage& header, String& password);
   void LoadFieldDescriptors();
   void FillOrigin(TFieldDesc& field, Integer position) const;
   void ResetLocalState();
@@ -809,10 +807,6 @@ class TDataCursor : public TSafeObject,
   void MoveToEdge(bool last);
   void MoveByIndex(Integer n);
   void SettleOneWay(bool forward);
-  // GetNextRecord's step served from the sequential read's block; false when the ordinary step must
-  // take it.
-  bool ServeSequentialRecord(Byte* buffer);
-  bool ReadSequentialBlock(Integer number);
   [[noreturn]] void RaiseIndexCorrupt() const;
   // Index management and search helpers.
   [[noreturn]] void FailIndex(Word code, const String& indexName) const;
@@ -823,9 +817,6 @@ class TDataCursor : public TSafeObject,
   void ChooseIndex(Integer n);
   bool KeySearch(const Byte* key, bool nearest);
   bool SearchExact(const Byte* key, Integer length, TPageRef& leaf, Integer& entry);
-  bool LocateByIndex(Integer indexNo, Integer fieldCount, const Byte* values, Integer partialLength, Byte* result);
-  bool LocateByScan(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
-                    Integer partialLength, Byte* result);
 
 
   // Edits: the record-error loop around one body (kind 0 insert, 1 update, 3 delete).
@@ -833,11 +824,6 @@ class TDataCursor : public TSafeObject,
   void CallTrigger(Integer kind, Byte* oldRecord, Byte* newRecord, Integer recordNo);
   // The write bracket of an edit: the write lock, or inside a transaction only the change check.
   bool BeginEditWrite();
-  // A shared cursor's run of appends under the table lock, written at FlushDeferredEdits and
-  // at the end rather than after each edit; false (nothing changes) when the lock is not free.
-  bool BeginDeferredEdits();
-  void FlushDeferredEdits();
-  void EndDeferredEdits();
   // A RecordID that no live record holds, after the identifiers wrapped.
   Integer AllocateFreeRecordID();
   bool RecordIDInUse(Integer id);
