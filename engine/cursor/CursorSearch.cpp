@@ -23,6 +23,18 @@ namespace {
 
 constexpr Integer MaxSearchRestarts = 64;
 
+// Onto the first visible record from the searched place on; false when none follows and the
+// cursor went back to the last one.
+bool SettleAfterSearch(TDataCursor& c) {
+  c.LoadCurrentRecord(BufferDirectionForward);
+  c.SettleOnVisible(1);
+  if (!c.GetEOF() || c.GetBOF()) return true;
+  c.MoveToLast();
+  c.LoadCurrentRecord(BufferDirectionBackward);
+  c.SettleOnVisible(2);
+  return false;
+}
+
 }  // namespace
 
 // --- key search -----------------------------------------------------------------------------------------
@@ -287,12 +299,7 @@ bool TLocalCursorBackend::FindNearest(const Byte* keyOrRecord, bool asKey, Integ
   } else {
     found = c.KeySearch(key.data(), nearest);
   }
-  c.LoadCurrentRecord(BufferDirectionForward);
-  c.SettleOnVisible(1);
-  if (c.FView.AtEOF && !c.FView.AtBOF) {
-    c.MoveToLast();
-    c.LoadCurrentRecord(BufferDirectionBackward);
-    c.SettleOnVisible(2);
+  if (!SettleAfterSearch(c)) {
     if (!(c.FView.AtBOF && c.FView.AtEOF)) c.FView.AtEOF = true;
     found = false;
   }
@@ -408,14 +415,7 @@ bool TLocalCursorBackend::LocateByIndex(Integer indexNo, Integer fieldCount, con
     found = c.GetRecordCount() != 0 && !(c.FView.AtBOF && c.FView.AtEOF) &&
             c.CompareKeys(c.FView.CurrentKey.data(), key.data(), length) == 0;
   }
-  c.LoadCurrentRecord(BufferDirectionForward);
-  c.SettleOnVisible(1);
-  if (c.FView.AtEOF && !c.FView.AtBOF) {
-    c.MoveToLast();
-    c.LoadCurrentRecord(BufferDirectionBackward);
-    c.SettleOnVisible(2);
-    found = false;
-  }
+  if (!SettleAfterSearch(c)) found = false;
   std::vector<Byte> reached(size_t(KeyBufferSize), 0);
   if (remembered == indexNo) {
     c.BuildKey(c.FRecords[0]->GetDataPtr(), reached.data());
