@@ -135,16 +135,16 @@ void TRemoteCursorBackend::OpenBlob(Integer field, Byte* record, bool localOnly,
   if (c.ReuseOpenBlob(value, mode, autoFree, size)) return;
   std::unique_ptr<TBlobBuffer> blob = c.NewBlobBuffer(desc, record, value, mode, autoFree);
   if (!localOnly) {
-    c.RemoteCall(
+    RemoteCall(
         REQUEST_OPENBLOB, false,
         [&] {
           Byte number[2];
           StoreU16(number, Word(field));
           c.PutItem(number, 2);
           c.PutItem(record, c.FLayout.RecordSize);
-          c.PutByteItem(mode);
-          c.PutByteItem(physical ? 1 : 0);
-          c.PutByteItem(autoFree ? 1 : 0);
+          PutByteItem(mode);
+          PutByteItem(physical ? 1 : 0);
+          PutByteItem(autoFree ? 1 : 0);
         },
         [&](TRemotePacket& reply) {
           std::vector<Byte> returned(c.FLayout.RecordSize, 0);
@@ -168,13 +168,14 @@ void TRemoteCursorBackend::OpenBlob(Integer field, Byte* record, bool localOnly,
   c.FOpenBlobs.push_back(std::move(blob));
 }
 
-Byte* TDataCursor::ServerBlobHandles(const Byte* record, std::vector<Byte>& copy) const {
-  copy.assign(record, record + FLayout.RecordSize);
-  for (const TFieldDesc& desc : FLayout.Descs) {
+Byte* TRemoteCursorBackend::ServerBlobHandles(const Byte* record, std::vector<Byte>& copy) const {
+  const TDataCursor& c = FCursor;
+  copy.assign(record, record + c.FLayout.RecordSize);
+  for (const TFieldDesc& desc : c.FLayout.Descs) {
     if (!IsBlobField(desc)) continue;
-    const Integer position = FindBlobIndex(SlotValue(desc, copy.data()));
-    if (position >= 0 && FOpenBlobs[size_t(position)]->ServerHandle != 0)
-      StoreI32(copy.data() + desc.Offset + 1, -Integer(FOpenBlobs[size_t(position)]->ServerHandle));
+    const Integer position = c.FindBlobIndex(SlotValue(desc, copy.data()));
+    if (position >= 0 && c.FOpenBlobs[size_t(position)]->ServerHandle != 0)
+      StoreI32(copy.data() + desc.Offset + 1, -Integer(c.FOpenBlobs[size_t(position)]->ServerHandle));
   }
   return copy.data();
 }
@@ -252,15 +253,15 @@ void TRemoteCursorBackend::BlobFreed(Integer field, Byte* record, bool passThrou
   TDataCursor& c = FCursor;
   // The server knows the buffer by its own handle.
   StoreI32(record + desc.Offset + 1, -Integer(blob.ServerHandle));
-  c.RemoteCall(
+  RemoteCall(
       REQUEST_FREEBLOB, false,
       [&] {
         Byte number[2];
         StoreU16(number, Word(field));
         c.PutItem(number, 2);
         c.PutItem(record, c.FLayout.RecordSize);
-        c.PutByteItem(physical ? 1 : 0);
-        c.PutByteItem(passThrough ? 1 : 0);
+        PutByteItem(physical ? 1 : 0);
+        PutByteItem(passThrough ? 1 : 0);
       },
       nullptr);
 }
@@ -268,7 +269,7 @@ void TRemoteCursorBackend::BlobFreed(Integer field, Byte* record, bool passThrou
 void TLocalCursorBackend::FreeAllBlobs(bool localOnly) { (void)localOnly; }
 
 void TRemoteCursorBackend::FreeAllBlobs(bool localOnly) {
-  if (!localOnly) FCursor.RemoteCall(REQUEST_FREEALLBLOBS, false, nullptr, nullptr);
+  if (!localOnly) RemoteCall(REQUEST_FREEALLBLOBS, false, nullptr, nullptr);
 }
 
 void TDataCursor::FreeAllBlobs(bool all, bool localOnly) {

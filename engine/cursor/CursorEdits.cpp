@@ -199,44 +199,16 @@ void TLocalCursorBackend::FlushBuffers(bool force, bool drop, bool blobsChanged,
 void TRemoteCursorBackend::FlushBuffers(bool force, bool drop, bool blobsChanged, bool indexChanged,
                                         bool dataChanged) {
   TDataCursor& c = FCursor;
-  c.RemoteCall(
+  RemoteCall(
       REQUEST_FLUSHBUFFERS, false,
       [&] {
-        c.PutByteItem(force ? 1 : 0);
-        c.PutByteItem(drop ? 1 : 0);
-        c.PutByteItem(dataChanged ? 1 : 0);
-        c.PutByteItem(indexChanged ? 1 : 0);
-        c.PutByteItem(blobsChanged ? 1 : 0);
+        PutByteItem(force ? 1 : 0);
+        PutByteItem(drop ? 1 : 0);
+        PutByteItem(dataChanged ? 1 : 0);
+        PutByteItem(indexChanged ? 1 : 0);
+        PutByteItem(blobsChanged ? 1 : 0);
       },
       nullptr);
-}
-
-bool TDataCursor::BeginDeferredEdits() {
-  // Asked here: a remote cursor's edits are written by the server; no table lock is held on this side.
-  if (!FBackend->ReadsTableFiles() || FOptions.Exclusive || FOpenState.LockFree || FEdits.DeferEditFlush ||
-      FDatabase->InTransaction())
-    return false;
-  bool changed = false;
-  if (!Table().TryLockTable(changed)) return false;
-  TScopeExit unlock([this] { FTable->UnlockTable(); });
-  if ((changed || TableChanged()) && !FSwitches.ChangeDetectionSuspended) Resync();
-  unlock.Dismiss();
-  FEdits.DeferEditFlush = true;
-  return true;
-}
-
-void TDataCursor::FlushDeferredEdits() {
-  if (!FEdits.DeferEditFlush) return;
-  FEdits.DeferEditFlush = false;
-  TScopeExit defer([this] { FEdits.DeferEditFlush = true; });
-  FlushBuffers(false, false, true, true, true);
-}
-
-void TDataCursor::EndDeferredEdits() {
-  if (!FEdits.DeferEditFlush) return;
-  FEdits.DeferEditFlush = false;
-  TScopeExit unlock([this] { FTable->UnlockTable(); });
-  FlushBuffers(false, false, true, true, true);
 }
 
 void TDataCursor::FlushOSBuffers() { FBackend->FlushOSBuffers(); }
@@ -244,7 +216,7 @@ void TDataCursor::FlushOSBuffers() { FBackend->FlushOSBuffers(); }
 void TLocalCursorBackend::FlushOSBuffers() { FCursor.Table().FlushOSBuffers(); }
 
 void TRemoteCursorBackend::FlushOSBuffers() {
-  FCursor.RemoteCall(REQUEST_FLUSHOSBUFFERS, false, nullptr, nullptr);
+  RemoteCall(REQUEST_FLUSHOSBUFFERS, false, nullptr, nullptr);
 }
 
 // --- edits ------------------------------------------------------------------------------------------------------

@@ -21,4 +21,11 @@ struct TCursorFilterSet {
   std::vector<std::vector<Byte>> FilteredKeys;
   Integer FilteredPos = 0;
   Integer FilteredKeysIndex = -1;
+
+  // The filter the server's filter questions go to: the first callback filter of the list.
+  TFilter* FirstCallback() const {
+    for (const auto& filter : Filters)
+      if (filter->IsCallback) return filter.get();
+    return nullptr;
+  }
 };

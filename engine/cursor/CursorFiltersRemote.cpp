@@ -29,17 +29,17 @@ void TRemoteCursorBackend::AddFilterRequest(TFilter& filter, bool estimate) {
   }
   Cardinal handle = 0;
   Byte level = 0;
-  c.RemoteCall(
+  RemoteCall(
       filter.IsCallback ? REQUEST_ADDCALLBACKFILTER : REQUEST_ADDEXPRFILTER, false,
       [&] {
         if (!filter.IsCallback) {
-          c.PutIntegerItem(Integer(tree.size()));
+          PutIntegerItem(Integer(tree.size()));
           c.PutItem(tree.data(), Integer(tree.size()));
-          c.PutByteItem(filter.OwnsTree ? 1 : 0);
+          PutByteItem(filter.OwnsTree ? 1 : 0);
         }
-        c.PutByteItem(filter.Incremental ? 1 : 0);
-        if (version < FilterSpareByteVersion) c.PutByteItem(0);
-        c.PutByteItem(estimate ? 1 : 0);
+        PutByteItem(filter.Incremental ? 1 : 0);
+        if (version < FilterSpareByteVersion) PutByteItem(0);
+        PutByteItem(estimate ? 1 : 0);
       },
       [&](TRemotePacket& reply) {
         handle = reply.ReadCardinal();
@@ -56,8 +56,8 @@ void TRemoteCursorBackend::FilterChange(Word code, TFilter* filter, bool skipSer
   TDataCursor& c = FCursor;
   if (!(code == REQUEST_DROPFILTER && skipServer)) {
     const Cardinal handle = filter ? filter->RemoteHandle : 0;
-    c.RemoteCall(
-        code, true, [&] { c.PutIntegerItem(Integer(handle)); },
+    RemoteCall(
+        code, true, [&] { PutIntegerItem(Integer(handle)); },
         [&](TRemotePacket& reply) {
           if (code == REQUEST_ACTIVATEFILTER && c.GetServerVersion() >= FilterTimeVersion)
             c.FFilterSet.FilterTime = reply.ReadDouble();
@@ -80,12 +80,6 @@ void TRemoteCursorBackend::FilterChange(Word code, TFilter* filter, bool skipSer
     }
   }
   c.UpdateFiltersActive();
-}
-
-TFilter* TDataCursor::FirstCallbackFilter() const {
-  auto found =
-      std::find_if(FFilterSet.Filters.begin(), FFilterSet.Filters.end(), [](const auto& f) { return f->IsCallback; });
-  return found == FFilterSet.Filters.end() ? nullptr : found->get();
 }
 
 namespace {

@@ -94,37 +94,38 @@ void TDataCursor::GetDataHeader(TTableHeaderImage& header, String& password, Int
   if (maxPasswordLength >= 0 && Integer(password.size()) > maxPasswordLength) password.resize(size_t(maxPasswordLength));
 }
 
-void TDataCursor::ReadClosedDataHeader(TTableHeaderImage& header, String& password) {
-  TDataEngine* engine = GetSession()->GetEngine();
+void TLocalCursorBackend::ReadClosedDataHeader(TTableHeaderImage& header, String& password) {
+  TDataCursor& c = FCursor;
+  TDataEngine* engine = c.GetSession()->GetEngine();
   TEngineFile file;
   const auto& options = engine->GetOptions();
-  file.FileName = FDatabase->GetDirectory() + FOptions.TableName +
-                  (FOptions.Temporary ? options.TableDataTempExtension : options.TableDataExtension);
-  file.InMemory = FDatabase->IsMemory();
+  file.FileName = c.FDatabase->GetDirectory() + c.FOptions.TableName +
+                  (c.FOptions.Temporary ? options.TableDataTempExtension : options.TableDataExtension);
+  file.InMemory = c.FDatabase->IsMemory();
   file.Open();
 
   TTableHeaderImage raw{};
   const Integer read = file.ReadAt(0, raw.data(), TableHeaderSize, true);
   const Byte version = read > TableHeaderVersionOffset ? raw[TableHeaderVersionOffset] : Byte(0xFF);
-  if (version > TableFormatVersion) Fail(ZDB_BADSIGNATURE);
+  if (version > TableFormatVersion) c.Fail(ZDB_BADSIGNATURE);
   TDataHeader current(header.data());
   String legacyPassword;
   bool legacy = false;
   if (version == TableFormatVersion) {
-    if (read < TableHeaderSize) Fail(ZDB_BADSIGNATURE);
-    if (!IsAcceptedSignature(TDataHeader(raw.data()).GetSignature())) Fail(ZDB_BADSIGNATURE);
+    if (read < TableHeaderSize) c.Fail(ZDB_BADSIGNATURE);
+    if (!IsAcceptedSignature(TDataHeader(raw.data()).GetSignature())) c.Fail(ZDB_BADSIGNATURE);
     header = raw;
   } else {
-    if (read < LegacyHeaderSize) Fail(ZDB_BADSIGNATURE);
-    MapLegacyHeader(raw.data(), GetSession()->GetEngine()->GetOptions().SignatureDigest, header, legacyPassword);
+    if (read < LegacyHeaderSize) c.Fail(ZDB_BADSIGNATURE);
+    MapLegacyHeader(raw.data(), c.GetSession()->GetEngine()->GetOptions().SignatureDigest, header, legacyPassword);
     legacy = true;
   }
   if (!current.GetEncrypted()) return;
 
-  TDataSession* session = GetSession();
+  TDataSession* session = c.GetSession();
   if (legacy) {
     while (!session->HasPassword(legacyPassword))
-      if (!session->DoPassword()) Fail(ZDB_NOTSUFFTABLERIGHTS);
+      if (!session->DoPassword()) c.Fail(ZDB_NOTSUFFTABLERIGHTS);
     password = legacyPassword;
     return;
   }
@@ -134,7 +135,7 @@ void TDataCursor::ReadClosedDataHeader(TTableHeaderImage& header, String& passwo
       password = entry->Password;
       return;
     }
-    if (!session->DoPassword()) Fail(ZDB_NOTSUFFTABLERIGHTS);
+    if (!session->DoPassword()) c.Fail(ZDB_NOTSUFFTABLERIGHTS);
   }
 }
 
@@ -216,13 +217,9 @@ void TDataCursor::SetTableHeaderInfo(Cardinal localeId, Word userMajorVersion, I
                         encrypted, userMinorVersion);
 }
 
-void TLocalCursorBackend::ReadClosedDataHeader(TTableHeaderImage& header, String& password) {
-  FCursor.ReadClosedDataHeader(header, password);
-}
-
 void TRemoteCursorBackend::ReadClosedDataHeader(TTableHeaderImage& header, String& password) {
   TDataCursor& c = FCursor;
-  c.RemoteCall(REQUEST_GETDATAHEADER, false, [&] { c.PutTextItem(c.FOptions.TableName); },
+  RemoteCall(REQUEST_GETDATAHEADER, false, [&] { PutTextItem(c.FOptions.TableName); },
                [&](TRemotePacket& reply) {
                  if (reply.ReadValue(header.data(), header.size()) != Integer(header.size())) c.Fail(ZDB_HEADERCORRUPT);
                  password = reply.ReadText();

@@ -45,7 +45,7 @@ void TLocalCursorBackend::UnlockingRecord(Integer recordNumber, bool clientOnly)
 
 void TRemoteCursorBackend::UnlockingRecord(Integer recordNumber, bool clientOnly) {
   TDataCursor& c = FCursor;
-  if (!clientOnly) c.RemoteCall(REQUEST_UNLOCKRECORD, true, [&] { c.PutIntegerItem(recordNumber); }, nullptr);
+  if (!clientOnly) RemoteCall(REQUEST_UNLOCKRECORD, true, [&] { PutIntegerItem(recordNumber); }, nullptr);
 }
 
 void TDataCursor::LockTable() { FBackend->LockTable(); }
@@ -94,15 +94,15 @@ Int64 TLocalCursorBackend::GetTableSize() {
 
 void TRemoteCursorBackend::LockTable() {
   TDataCursor& c = FCursor;
-  c.RemoteCall(REQUEST_LOCKTABLE, false, nullptr, [&](TRemotePacket&) { c.ReadPosition(); });
+  RemoteCall(REQUEST_LOCKTABLE, false, nullptr, [&](TRemotePacket&) { c.ReadPosition(); });
 }
 
-void TRemoteCursorBackend::UnlockTable() { FCursor.RemoteCall(REQUEST_UNLOCKTABLE, false, nullptr, nullptr); }
+void TRemoteCursorBackend::UnlockTable() { RemoteCall(REQUEST_UNLOCKTABLE, false, nullptr, nullptr); }
 
 bool TRemoteCursorBackend::LockSemaphore(Integer n) {
   TDataCursor& c = FCursor;
   bool locked = false;
-  c.RemoteCall(REQUEST_LOCKSEMAPHORE, false, [&] { c.PutIntegerItem(n); },
+  RemoteCall(REQUEST_LOCKSEMAPHORE, false, [&] { PutIntegerItem(n); },
                [&](TRemotePacket& r) { locked = r.ReadBool(); });
   return locked;
 }
@@ -110,14 +110,14 @@ bool TRemoteCursorBackend::LockSemaphore(Integer n) {
 bool TRemoteCursorBackend::UnlockSemaphore(Integer n) {
   TDataCursor& c = FCursor;
   bool unlocked = false;
-  c.RemoteCall(REQUEST_UNLOCKSEMAPHORE, false, [&] { c.PutIntegerItem(n); },
+  RemoteCall(REQUEST_UNLOCKSEMAPHORE, false, [&] { PutIntegerItem(n); },
                [&](TRemotePacket& r) { unlocked = r.ReadBool(); });
   return unlocked;
 }
 
 Int64 TRemoteCursorBackend::GetTableSize() {
   Int64 size = 0;
-  FCursor.RemoteCall(REQUEST_TABLESIZE, false, nullptr, [&](TRemotePacket& r) { size = r.ReadInt64(); });
+  RemoteCall(REQUEST_TABLESIZE, false, nullptr, [&](TRemotePacket& r) { size = r.ReadInt64(); });
   return size;
 }
 

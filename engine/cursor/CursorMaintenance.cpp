@@ -147,7 +147,7 @@ void TLocalCursorBackend::UpgradeTable(bool steppedProgressWanted, bool logWante
 
 bool TRemoteCursorBackend::RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted,
                                        bool logWanted) {
-  return TRemoteTableMaintenance(FCursor).Repair(verifyOnly, upgrade, forceRebuild, steppedProgressWanted, logWanted);
+  return TRemoteTableMaintenance(*this).Repair(verifyOnly, upgrade, forceRebuild, steppedProgressWanted, logWanted);
 }
 
 void TRemoteCursorBackend::AlterTable(const TTableCreateParams& definition, const TTableCreateParams& params,
@@ -157,29 +157,29 @@ void TRemoteCursorBackend::AlterTable(const TTableCreateParams& definition, cons
                                       Integer lastAutoInc) {
   (void)params;
   (void)identity;
-  TRemoteTableMaintenance(FCursor).Alter(definition, dataLostWanted, progressWanted, noBackup, stopWords, spaceChars,
+  TRemoteTableMaintenance(*this).Alter(definition, dataLostWanted, progressWanted, noBackup, stopWords, spaceChars,
                                          includeChars, lastAutoInc);
 }
 
 void TRemoteCursorBackend::OptimizeTable(const String& indexName, bool noBackup, bool progress) {
-  TRemoteTableMaintenance(FCursor).Optimize(indexName, noBackup, progress);
+  TRemoteTableMaintenance(*this).Optimize(indexName, noBackup, progress);
 }
 
 void TRemoteCursorBackend::CopyTable(const String& databaseName, const String& tableName, bool progress,
                                      bool copyIndexes) {
-  TRemoteTableMaintenance(FCursor).Copy(databaseName, tableName, progress, copyIndexes);
+  TRemoteTableMaintenance(*this).Copy(databaseName, tableName, progress, copyIndexes);
 }
 
 Integer TRemoteCursorBackend::TransferText(Word code, const String& fileName, char delimiter,
                                            std::vector<const TFieldDesc*> fields, const String& dateFormat,
                                            const String& timeFormat, char decimalSeparator, bool fieldNames,
                                            bool progress) {
-  return TRemoteTableMaintenance(FCursor).TextTransfer(code, fileName, delimiter, fields, dateFormat, timeFormat,
+  return TRemoteTableMaintenance(*this).TextTransfer(code, fileName, delimiter, fields, dateFormat, timeFormat,
                                                        decimalSeparator, fieldNames, progress);
 }
 
 void TRemoteCursorBackend::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
-  TRemoteTableMaintenance(FCursor).Upgrade(steppedProgressWanted, logWanted);
+  TRemoteTableMaintenance(*this).Upgrade(steppedProgressWanted, logWanted);
 }
 
 String TDataCursor::ConvertLegacyValueText(const String& text, Byte type) {

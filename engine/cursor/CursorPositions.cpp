@@ -28,11 +28,11 @@ void TRemoteCursorBackend::SetToEnd() { PositionRequest(REQUEST_SETTOEND); }
 bool TRemoteCursorBackend::SetToRecordNumber(Integer n) { return SetToRecordNumberRequest(n); }
 
 void TRemoteCursorBackend::SetToCursor(TDataCursor& other) {
-  FCursor.RemoteCall(
+  RemoteCall(
       REQUEST_SETTOCURSOR, true,
       [&] {
         FCursor.PutItem(&other.FRemote.Handle, 4);
-        other.PutPosition();
+        PutPosition(other);
       },
       [&](TRemotePacket&) { FCursor.ReadPosition(); });
 }

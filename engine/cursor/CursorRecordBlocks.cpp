@@ -346,10 +346,10 @@ void TRemoteCursorBackend::SendRecordBlock(Word code, Integer count, const Byte*
   TDataCursor& c = FCursor;
   const size_t keySize = size_t(c.GetKeySize());
   const size_t recordSize = c.FLayout.RecordSize;
-  c.RemoteCall(
+  RemoteCall(
       code, false,
       [&] {
-        c.PutIntegerItem(count);
+        PutIntegerItem(count);
         for (Integer i = 0; i < count; ++i) c.PutItem(records + size_t(i) * recordSize, Integer(recordSize));
         for (Integer i = 0; i < count; ++i) c.PutItem(keys + size_t(i) * keySize, Integer(keySize));
       },
@@ -401,72 +401,60 @@ Word TRemoteCursorBackend::ReadBlock(Word code, const std::function<void()>& ite
                                      Byte* keys) {
   TDataCursor& c = FCursor;
   const Integer asked = count;
-  TSessionLock lock(*c.GetSession());
-  c.CheckConnected();
-  c.SetRequestCode(code);
-  c.ClearRequest();
-  c.PutItem(&c.FRemote.Handle, 4);
-  items();
-  c.FinishRequest();
-  c.SendRequest();
-  c.CheckReplyError();
-  TRemotePacket& reply = c.GetSession()->GetLink().GetReply();
-  const Word result = reply.ReadWord();
-  c.ReadPosition();
-  const Integer filled = reply.ReadInteger();
-  // The reply overwrites the caller's arrays: never more slots than were asked for.
-  if (filled < 0 || filled > asked) c.GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
-  const size_t keySize = size_t(c.GetKeySize());
-  const size_t recordSize = c.FLayout.RecordSize;
-  std::vector<Byte> copy((recordSize + keySize) * size_t(filled));
-  Byte* keyCopy = copy.data() + recordSize * size_t(filled);
-  for (Integer i = 0; i < filled; ++i) c.GetItem(copy.data() + size_t(i) * recordSize, Integer(recordSize));
-  for (Integer i = 0; i < filled; ++i) c.GetItem(keyCopy + size_t(i) * keySize, Integer(keySize));
-  if (filled > 0) {
-    std::memcpy(records, copy.data(), recordSize * size_t(filled));
-    std::memcpy(keys, keyCopy, keySize * size_t(filled));
-  }
-  count = filled;
+  Word result = 0;
+  RemoteCall(code, false, items, [&](TRemotePacket& reply) {
+    result = reply.ReadWord();
+    c.ReadPosition();
+    const Integer filled = reply.ReadInteger();
+    // The reply overwrites the caller's arrays: never more slots than were asked for.
+    if (filled < 0 || filled > asked) c.GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
+    const size_t keySize = size_t(c.GetKeySize());
+    const size_t recordSize = c.FLayout.RecordSize;
+    std::vector<Byte> copy((recordSize + keySize) * size_t(filled));
+    Byte* keyCopy = copy.data() + recordSize * size_t(filled);
+    for (Integer i = 0; i < filled; ++i) c.GetItem(copy.data() + size_t(i) * recordSize, Integer(recordSize));
+    for (Integer i = 0; i < filled; ++i) c.GetItem(keyCopy + size_t(i) * keySize, Integer(keySize));
+    if (filled > 0) {
+      std::memcpy(records, copy.data(), recordSize * size_t(filled));
+      std::memcpy(keys, keyCopy, keySize * size_t(filled));
+    }
+    count = filled;
+  });
   return result;
 }
 
 void TRemoteCursorBackend::WriteBlock(Word code, Integer& count, const Byte* fieldValues, Byte* key, Byte* record) {
   TDataCursor& c = FCursor;
-  TSessionLock lock(*c.GetSession());
-  c.CheckConnected();
-  c.SetRequestCode(code);
-  c.ClearRequest();
-  c.PutItem(&c.FRemote.Handle, 4);
-  c.PutItem(record, c.FLayout.RecordSize);
-  c.PutItem(key, c.GetKeySize());
-  const Byte* entry = fieldValues;
-  for (const TFieldDesc& f : c.FLayout.Descs) {
-    if (detail::IsBlob(f)) {
-      Byte wire[detail::BlobWireEntrySize] = {};
-      wire[0] = entry[0];
-      std::memcpy(wire + 1, entry + 1, 4);
-      c.PutItem(wire, detail::BlobWireEntrySize);
-      const Integer length = entry[0] != 0 ? LoadI32(entry + 1) : 0;
-      const Byte* bytes = nullptr;
-      std::memcpy(&bytes, entry + 5, sizeof(bytes));
-      c.PutItem(bytes, length > 0 ? length : 0);
-    } else {
-      c.PutItem(entry, detail::EntrySize(f));
+  auto items = [&] {
+    c.PutItem(record, c.FLayout.RecordSize);
+    c.PutItem(key, c.GetKeySize());
+    const Byte* entry = fieldValues;
+    for (const TFieldDesc& f : c.FLayout.Descs) {
+      if (detail::IsBlob(f)) {
+        Byte wire[detail::BlobWireEntrySize] = {};
+        wire[0] = entry[0];
+        std::memcpy(wire + 1, entry + 1, 4);
+        c.PutItem(wire, detail::BlobWireEntrySize);
+        const Integer length = entry[0] != 0 ? LoadI32(entry + 1) : 0;
+        const Byte* bytes = nullptr;
+        std::memcpy(&bytes, entry + 5, sizeof(bytes));
+        c.PutItem(bytes, length > 0 ? length : 0);
+      } else {
+        c.PutItem(entry, detail::EntrySize(f));
+      }
+      entry += detail::EntrySize(f);
     }
-    entry += detail::EntrySize(f);
-  }
-  c.FinishRequest();
-  c.SendRequest();
-  c.CheckReplyError();
-  c.ReadPosition();
-  TRemotePacket& reply = c.GetSession()->GetLink().GetReply();
-  const Integer filled = reply.ReadInteger();
-  if (filled < 0 || filled > 1) c.GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
-  std::vector<Byte> recordCopy(c.FLayout.RecordSize);
-  std::vector<Byte> keyCopy(static_cast<size_t>(c.GetKeySize()));
-  c.GetItem(recordCopy.data(), c.FLayout.RecordSize);
-  c.GetItem(keyCopy.data(), c.GetKeySize());
-  std::memcpy(record, recordCopy.data(), recordCopy.size());
-  std::memcpy(key, keyCopy.data(), keyCopy.size());
-  count = filled;
+  };
+  RemoteCall(code, false, items, [&](TRemotePacket& reply) {
+    c.ReadPosition();
+    const Integer filled = reply.ReadInteger();
+    if (filled < 0 || filled > 1) c.GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
+    std::vector<Byte> recordCopy(c.FLayout.RecordSize);
+    std::vector<Byte> keyCopy(static_cast<size_t>(c.GetKeySize()));
+    c.GetItem(recordCopy.data(), c.FLayout.RecordSize);
+    c.GetItem(keyCopy.data(), c.GetKeySize());
+    std::memcpy(record, recordCopy.data(), recordCopy.size());
+    std::memcpy(key, keyCopy.data(), keyCopy.size());
+    count = filled;
+  });
 }

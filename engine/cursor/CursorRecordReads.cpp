@@ -154,7 +154,7 @@ Word TLocalCursorBackend::GetNextRecord(Byte* buffer) {
     return ZDB_EOF;
   }
   TCursorReadGuard read(c);
-  if (c.FScan.On && c.ServeSequentialRecord(buffer)) return 0;
+  if (c.FScan.On && ServeSequentialRecord(buffer)) return 0;
   if (c.FView.AtBOF)
     c.MoveToFirst();
   else

@@ -91,45 +91,46 @@ Word TDataCursor::ReceiveReply() {
     const Word code = s.GetLink().GetReplyCode();
     if (code != ZDB_REMOTECALLBACK) return code;
     if (kind != 1 && kind != 2 && kind != 4 && kind != 5 && kind != 6 && kind != 8) return code;
-    ServeCallback(kind);
+    TRemoteCursorBackend::ServeCallback(*this, kind);
   }
 }
 
-void TDataCursor::ServeCallback(Word kind) {
-  TDataSession& s = *GetSession();
+void TRemoteCursorBackend::ServeCallback(TDataCursor& c, Word kind) {
+  TDataSession& s = *c.GetSession();
   TRemotePacket& reply = s.GetLink().GetReply();
+  const Word recordSize = c.FLayout.RecordSize;
   auto guarded = [&](const std::function<void()>& handler) {
-    s.GetLink().RunCallbackHandler(FRemote.HandlerFailed, handler);
+    s.GetLink().RunCallbackHandler(c.FRemote.HandlerFailed, handler);
   };
   std::vector<Byte> answer;
   switch (kind) {
     case 1: {
       // Without a callback filter the record is not in the view; its items stay unread.
-      TFilter* filter = FirstCallbackFilter();
+      TFilter* filter = c.FFilterSet.FirstCallback();
       bool keep = false;
       if (filter) {
-        std::vector<Byte> record(FLayout.RecordSize, 0);
-        GetItem(record.data(), FLayout.RecordSize);
+        std::vector<Byte> record(recordSize, 0);
+        c.GetItem(record.data(), recordSize);
         const Integer physical = reply.ReadInteger();
-        guarded([&] { keep = filter->Callback(filter->CallbackData, FLayout.RecordSize, record.data(), physical); });
+        guarded([&] { keep = filter->Callback(filter->CallbackData, recordSize, record.data(), physical); });
       }
       answer.push_back(keep ? 1 : 0);
       break;
     }
     case 2: {
       const Word percent = reply.ReadWord();
-      guarded([&] { DoProgress(percent); });
+      guarded([&] { c.DoProgress(percent); });
       return;
     }
     case 4: {
       const String step = reply.ReadText();
       const Word percent = reply.ReadWord();
-      guarded([&] { DoSteppedProgress(step, percent); });
+      guarded([&] { c.DoSteppedProgress(step, percent); });
       return;
     }
     case 5: {
       const String line = reply.ReadText();
-      guarded([&] { DoLogMessage(line); });
+      guarded([&] { c.DoLogMessage(line); });
       return;
     }
     case 6: {
@@ -137,15 +138,15 @@ void TDataCursor::ServeCallback(Word kind) {
       const String context = reply.ReadText();
       bool doContinue = reply.ReadBool();
       bool stopAsking = reply.ReadBool();
-      guarded([&] { DoDataLost(cause, context, doContinue, stopAsking); });
+      guarded([&] { c.DoDataLost(cause, context, doContinue, stopAsking); });
       answer = {Byte(doContinue ? 1 : 0), Byte(stopAsking ? 1 : 0)};
       break;
     }
     case 8: {
-      std::vector<Byte> record(FLayout.RecordSize, 0);
-      std::vector<Byte> second(FLayout.RecordSize, 0);
-      GetItem(record.data(), FLayout.RecordSize);
-      GetItem(second.data(), FLayout.RecordSize);
+      std::vector<Byte> record(recordSize, 0);
+      std::vector<Byte> second(recordSize, 0);
+      c.GetItem(record.data(), recordSize);
+      c.GetItem(second.data(), recordSize);
       const Integer physical = reply.ReadInteger();
       const Byte operation = reply.ReadByte();
       const bool retry = s.GetLink().ServerVersion >= ErrorActionRetryVersion ? reply.ReadBool() : false;
@@ -154,7 +155,7 @@ void TDataCursor::ServeCallback(Word kind) {
       try {
         s.GetEngine()->RaiseError(ZDB_REMOTECALLBACK, context);
       } catch (const EZDBEngineError& e) {
-        guarded([&] { CallErrorHandler(physical, record.data(), action, retry, operation, &e, second.data()); });
+        guarded([&] { c.CallErrorHandler(physical, record.data(), action, retry, operation, &e, second.data()); });
       }
       answer.push_back(action);
       break;
@@ -163,10 +164,10 @@ void TDataCursor::ServeCallback(Word kind) {
       return;
   }
   s.GetLink().SetRequestCode(REQUEST_CALLBACKRESPONSE);
-  ClearRequest();
-  for (Byte b : answer) PutItem(&b, 1);
-  FinishRequest();
-  SendRequestOnce();
+  c.ClearRequest();
+  for (Byte b : answer) c.PutItem(&b, 1);
+  c.FinishRequest();
+  c.SendRequestOnce();
 }
 
 void TDataCursor::CheckReplyError() { GetSession()->GetLink().CheckReply(); }
@@ -177,58 +178,23 @@ Integer TDataCursor::GetItem(void* destination, Integer capacity) {
 
 // --- position items -------------------------------------------------------------------------------------------
 
-void TDataCursor::PutPosition() {
-  if (Integer(FView.CurrentKey.size()) < KeyBufferSize) FView.CurrentKey.resize(size_t(KeyBufferSize), 0);
-  PutItem(FView.CurrentKey.data(), GetKeySize());
-  const Byte bof = FView.AtBOF ? 1 : 0;
-  const Byte eof = FView.AtEOF ? 1 : 0;
-  PutItem(&bof, 1);
-  PutItem(&eof, 1);
-}
-
-void TDataCursor::ReadPositionFrom(TRemotePacket& packet) {
-  FView.Ordinal = packet.ReadInteger();
-  FView.PhysicalRecNo = packet.ReadInteger();
-  FRemote.RecordCount = packet.ReadInteger();
-  if (FTable)
-    FTable->LoadRemoteCountersFromBlock(packet);
+void TRemoteCursorBackend::ReadPositionFrom(TDataCursor& c, TRemotePacket& packet) {
+  TCursorViewState& view = c.FView;
+  view.Ordinal = packet.ReadInteger();
+  view.PhysicalRecNo = packet.ReadInteger();
+  c.FRemote.RecordCount = packet.ReadInteger();
+  if (c.FTable)
+    c.FTable->LoadRemoteCountersFromBlock(packet);
   else
     for (int i = 0; i < 4; ++i) packet.ReadBytes(8);
-  FView.CurrentKey.assign(size_t(KeyBufferSize), 0);
-  packet.ReadValue(FView.CurrentKey.data(), FView.CurrentKey.size());
-  FView.CurrentKeyLength = Integer(FView.CurrentKey.size());
-  FView.AtBOF = packet.ReadBool();
-  FView.AtEOF = packet.ReadBool();
+  view.CurrentKey.assign(size_t(KeyBufferSize), 0);
+  packet.ReadValue(view.CurrentKey.data(), view.CurrentKey.size());
+  view.CurrentKeyLength = Integer(view.CurrentKey.size());
+  view.AtBOF = packet.ReadBool();
+  view.AtEOF = packet.ReadBool();
 }
 
-void TDataCursor::ReadPosition() { ReadPositionFrom(GetSession()->GetLink().GetReply()); }
-
-void TDataCursor::PutReplyPosition(TRemotePacket& packet) {
-  packet.WriteInteger(GetRecordNumber());
-  packet.WriteInteger(HasCurrentRecord() ? FView.PhysicalRecNo : 0);
-  packet.WriteInteger(GetRecordCount());
-  packet.WriteInteger(FTable->GetPhysicalRecordCount());
-  packet.WriteInteger(FTable->GetDataFile()->GetLastAutoInc());
-  packet.WriteDouble(FTable->GetDataFile()->GetLastUpdated());
-  packet.WriteInteger(FTable->GetRecordCount());
-  std::vector<Byte> key(size_t(KeyBufferSize), 0);
-  if (IsPhysicalOrder())
-    StoreI32(key.data(), FView.PhysicalRecNo);
-  else if (Integer(FView.CurrentKey.size()) >= GetKeySize())
-    std::memcpy(key.data(), FView.CurrentKey.data(), size_t(GetKeySize()));
-  packet.WriteValue(key.data(), Cardinal(GetKeySize()));
-  packet.WriteBool(FView.AtBOF);
-  packet.WriteBool(FView.AtEOF);
-}
-
-void TDataCursor::ReadRequestPosition(TRemotePacket& packet) {
-  std::vector<Byte> key(size_t(KeyBufferSize), 0);
-  packet.ReadValue(key.data(), key.size());
-  const bool bof = packet.ReadBool();
-  const bool eof = packet.ReadBool();
-  ClearInStep();
-  RestorePosition(key.data(), bof, eof);
-}
+void TDataCursor::ReadPosition() { TRemoteCursorBackend::ReadPositionFrom(*this, GetSession()->GetLink().GetReply()); }
 
 // --- read-ahead -------------------------------------------------------------------------------------------------
 
@@ -254,7 +220,7 @@ Integer TDataCursor::GetRemainingBlock() const {
 
 void TDataCursor::ReadBlockPosition() {
   if (!FRemote.ReadAhead) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
-  ReadPositionFrom(*FRemote.ReadAhead);
+  TRemoteCursorBackend::ReadPositionFrom(*this, *FRemote.ReadAhead);
 }
 
 bool TDataCursor::NeedsFetch(Word code) const { return GetRemainingBlock() == 0 || GetLastRequestCode() != code; }
@@ -270,7 +236,7 @@ Word TRemoteCursorBackend::ReadRecord(Word code, Byte* buffer) {
     c.SetRequestCode(code);
     c.ClearRequest();
     c.PutItem(&c.FRemote.Handle, 4);
-    c.PutPosition();
+    PutPosition(c);
     const Integer count = c.FSwitches.ReadAheadCount < 1 ? 1 : c.FSwitches.ReadAheadCount;
     Byte countBytes[4];
     StoreI32(countBytes, count);
@@ -295,11 +261,11 @@ Word TRemoteCursorBackend::ReadRecord(Word code, Byte* buffer) {
 
 // --- operations of the cursor's own life cycle ------------------------------------------------------------------
 
-void TRemoteCursorBackend::SimpleRequest(Word code) { FCursor.RemoteCall(code, false, nullptr, nullptr); }
+void TRemoteCursorBackend::SimpleRequest(Word code) { RemoteCall(code, false, nullptr, nullptr); }
 
 void TRemoteCursorBackend::PositionRequest(Word code) {
   TDataCursor& c = FCursor;
-  c.RemoteCall(code, code == REQUEST_REFRESH, nullptr, [&](TRemotePacket&) { c.ReadPosition(); });
+  RemoteCall(code, code == REQUEST_REFRESH, nullptr, [&](TRemotePacket&) { c.ReadPosition(); });
 }
 
 void TRemoteCursorBackend::OpenRequest(bool inExchange) {
@@ -351,7 +317,7 @@ void TRemoteCursorBackend::OpenRequest(bool inExchange) {
 
 bool TRemoteCursorBackend::SetToRecordNumberRequest(Integer n) {
   TDataCursor& c = FCursor;
-  c.RemoteCall(REQUEST_SETTORECNO, false, [&] { c.PutIntegerItem(n); }, [&](TRemotePacket&) { c.ReadPosition(); });
+  RemoteCall(REQUEST_SETTORECNO, false, [&] { PutIntegerItem(n); }, [&](TRemotePacket&) { c.ReadPosition(); });
   return c.GetRecordNumber() == n;
 }
 
@@ -359,14 +325,14 @@ Word TRemoteCursorBackend::CurrentRecord(Word code, Byte* buffer, bool lock) {
   TDataCursor& c = FCursor;
   const size_t size = c.FLayout.RecordSize;
   Word result = 0;
-  c.RemoteCall(
+  RemoteCall(
       code, true,
       [&] {
         if (code != REQUEST_GETCURRECORD) return;
         std::vector<Byte> record(size, 0);
         if (buffer) std::memcpy(record.data(), buffer, size);
         c.PutItem(record.data(), Integer(size));
-        c.PutByteItem(lock ? 1 : 0);
+        PutByteItem(lock ? 1 : 0);
       },
       [&](TRemotePacket& reply) {
         result = reply.ReadWord();
@@ -389,12 +355,12 @@ Word TRemoteCursorBackend::CurrentRecord(Word code, Byte* buffer, bool lock) {
 bool TRemoteCursorBackend::SetToBookmarkRequest(const Byte* bookmark, bool restore, bool readLockHeld) {
   TDataCursor& c = FCursor;
   bool found = false;
-  c.RemoteCall(
+  RemoteCall(
       REQUEST_SETTOBOOKMARK, false,
       [&] {
         c.PutItem(bookmark, c.GetKeySize());
-        c.PutByteItem(restore ? 1 : 0);
-        c.PutByteItem(readLockHeld ? 1 : 0);
+        PutByteItem(restore ? 1 : 0);
+        PutByteItem(readLockHeld ? 1 : 0);
       },
       [&](TRemotePacket& reply) {
         found = reply.ReadBool();

@@ -11,6 +11,7 @@
 #include "engine/cursor/CursorRequestHost.h"
 #include "engine/cursor/CursorWire.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/ServedCursor.h"
 #include "platform/rtl/Assert.h"
 
 namespace cursorrequests {
@@ -83,7 +84,7 @@ class TCursorRequest {
     return length;
   }
   // The cursor's state after the operation: the reply items most requests end with.
-  void PutPosition() { Cursor().PutReplyPosition(Out); }
+  void PutPosition() { TServedCursor(Cursor()).PutReplyPosition(Out); }
 
  private:
   bool Applies(const std::vector<TWireItem>* items, const char* name) const {

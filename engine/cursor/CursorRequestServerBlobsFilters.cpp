@@ -5,6 +5,7 @@
 #include "engine/cursor/CursorRequestServer.h"
 #include "engine/cursor/CursorRequestSupport.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/ServedCursor.h"
 #include "engine/expr/ExpTreeStream.h"
 
 using namespace cursorrequests;
@@ -128,7 +129,7 @@ void AddCallbackFilter(TCursorRequest& r) {
 
 // Handle 0 stands for every filter; any other must be a filter of this cursor.
 TFilter* ReadFilter(TCursorRequest& r) {
-  r.Cursor().ReadRequestPosition(r.In);
+  TServedCursor(r.Cursor()).ReadRequestPosition(r.In);
   const Cardinal handle = r.In.ReadCardinal();
   TFilter* filter = handle == 0 ? nullptr : r.Cursor().GetFilterByHandle(handle);
   if (handle != 0 && !filter) r.Host.Fail(ZDB_NOSUCHFILTER, TEngineErrorContext{.Table = r.Cursor().GetTableName()});

@@ -9,6 +9,7 @@
 #include "engine/cursor/CursorRequestServer.h"
 #include "engine/cursor/CursorRequestSupport.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/ServedCursor.h"
 #include "platform/rtl/StringList.h"
 
 using namespace cursorrequests;
@@ -108,7 +109,7 @@ void CopyTable(TCursorRequest& r) {
 
 void SaveToStream(TCursorRequest& r) {
   TDataCursor& cursor = r.Cursor();
-  cursor.ReadRequestPosition(r.In);
+  TServedCursor(cursor).ReadRequestPosition(r.In);
   const Byte mode = r.ReadGated("mode");
   const bool progress = r.In.ReadBool();
   TCursorCallbacks callbacks(cursor, r.Host, progress, false, false, false);
@@ -122,7 +123,7 @@ void SaveToStream(TCursorRequest& r) {
 
 void LoadFromStream(TCursorRequest& r) {
   TDataCursor& cursor = r.Cursor();
-  cursor.ReadRequestPosition(r.In);
+  TServedCursor(cursor).ReadRequestPosition(r.In);
   const Integer length = r.Length();
   const std::vector<Byte> block = r.In.ReadBytes(size_t(length));
   if (block.size() != size_t(length)) r.Bad();
@@ -159,7 +160,7 @@ void ReadTextFileFields(TCursorRequest& r, TTextFileFields& columns) {
 
 void ImportOrExportTable(TCursorRequest& r) {
   TDataCursor& cursor = r.Cursor();
-  cursor.ReadRequestPosition(r.In);
+  TServedCursor(cursor).ReadRequestPosition(r.In);
   // The cursor keeps a server session's file names inside the database's folder.
   const String file = r.In.ReadText();
   const char delimiter = char(r.In.ReadByte());

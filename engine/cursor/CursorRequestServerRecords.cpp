@@ -12,6 +12,7 @@
 #include "engine/cursor/CursorRequestServer.h"
 #include "engine/cursor/CursorRequestSupport.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/ServedCursor.h"
 #include "platform/rtl/ByteIO.h"
 
 using namespace cursorrequests;
@@ -70,7 +71,7 @@ void SetToRecordNumber(TCursorRequest& r) {
 }
 
 void Refresh(TCursorRequest& r) {
-  r.Cursor().ReadRequestPosition(r.In);
+  TServedCursor(r.Cursor()).ReadRequestPosition(r.In);
   r.Cursor().Refresh();
   r.PutPosition();
 }
@@ -84,15 +85,15 @@ void SetToBookmark(TCursorRequest& r) {
 }
 
 void SetToCursor(TCursorRequest& r) {
-  r.Cursor().ReadRequestPosition(r.In);
+  TServedCursor(r.Cursor()).ReadRequestPosition(r.In);
   TDataCursor& other = r.ReadObject<TDataCursor>();
-  other.ReadRequestPosition(r.In);
+  TServedCursor(other).ReadRequestPosition(r.In);
   r.Cursor().SetToCursor(other);
   r.PutPosition();
 }
 
 void SetIndexName(TCursorRequest& r) {
-  r.Cursor().ReadRequestPosition(r.In);
+  TServedCursor(r.Cursor()).ReadRequestPosition(r.In);
   r.Cursor().SetIndexName(r.In.ReadText(255));
   r.PutPosition();
 }
@@ -101,7 +102,7 @@ void SetIndexName(TCursorRequest& r) {
 
 void GetCurrentRecord(TCursorRequest& r) {
   TDataCursor& cursor = r.Cursor();
-  cursor.ReadRequestPosition(r.In);
+  TServedCursor(cursor).ReadRequestPosition(r.In);
   std::vector<Byte> record = r.Record();
   const Word result = cursor.GetCurrentRecord(record.data(), r.In.ReadBool());
   r.Out.WriteWord(result);
@@ -131,7 +132,7 @@ void WriteClonedBlobs(TCursorRequest& r, const std::vector<Byte>& record) {
 
 void CloneCurrentRecord(TCursorRequest& r) {
   TDataCursor& cursor = r.Cursor();
-  cursor.ReadRequestPosition(r.In);
+  TServedCursor(cursor).ReadRequestPosition(r.In);
   std::vector<Byte> record(size_t(cursor.GetRecordSize()), 0);
   const Word result = cursor.CloneCurrentRecord(record.data());
   r.Out.WriteWord(result);
@@ -143,7 +144,7 @@ void CloneCurrentRecord(TCursorRequest& r) {
 // Answers a step with up to the read-ahead count of records, each with its result and position.
 void GetNextOrPriorRecord(TCursorRequest& r) {
   TDataCursor& cursor = r.Cursor();
-  cursor.ReadRequestPosition(r.In);
+  TServedCursor(cursor).ReadRequestPosition(r.In);
   const Integer count = r.BlockCount();
   // A read-ahead leaves the cursor where the client will not think it is.
   if (count > 1) cursor.ClearInStep();
@@ -189,7 +190,7 @@ void ApplyChangedBlobs(TCursorRequest& r) {
 }
 
 void AppendRecord(TCursorRequest& r) {
-  r.Cursor().ReadRequestPosition(r.In);
+  TServedCursor(r.Cursor()).ReadRequestPosition(r.In);
   std::vector<Byte> record = r.Record();
   const bool reposition = r.In.ReadBool();
   ApplyChangedBlobs(r);
@@ -198,7 +199,7 @@ void AppendRecord(TCursorRequest& r) {
 }
 
 void ModifyRecord(TCursorRequest& r) {
-  r.Cursor().ReadRequestPosition(r.In);
+  TServedCursor(r.Cursor()).ReadRequestPosition(r.In);
   std::vector<Byte> record = r.Record();
   const bool unlock = r.In.ReadBool();
   const bool reposition = r.In.ReadBool();
@@ -208,7 +209,7 @@ void ModifyRecord(TCursorRequest& r) {
 }
 
 void DeleteRecord(TCursorRequest& r) {
-  r.Cursor().ReadRequestPosition(r.In);
+  TServedCursor(r.Cursor()).ReadRequestPosition(r.In);
   std::vector<Byte> record = r.Record();
   r.Cursor().DeleteRecord(record.data(), r.In.ReadBool());
   r.PutPosition();
@@ -238,7 +239,7 @@ void WriteFound(TCursorRequest& r, bool found, const std::vector<Byte>* record) 
 
 void Find(TCursorRequest& r) {
   TDataCursor& cursor = r.Cursor();
-  cursor.ReadRequestPosition(r.In);
+  TServedCursor(cursor).ReadRequestPosition(r.In);
   const std::vector<Byte> key = r.Key();
   const Integer fieldCount = r.In.ReadInteger();
   const bool nearest = r.In.ReadBool();
@@ -251,7 +252,7 @@ void Find(TCursorRequest& r) {
 
 void Locate(TCursorRequest& r) {
   TDataCursor& cursor = r.Cursor();
-  cursor.ReadRequestPosition(r.In);
+  TServedCursor(cursor).ReadRequestPosition(r.In);
   const Integer count = r.In.ReadWord();
   if (count > MaxLocateFields) r.Bad();
   const std::vector<Byte> list = r.Exact(256);
@@ -271,7 +272,7 @@ void Locate(TCursorRequest& r) {
 }
 
 void SetRange(TCursorRequest& r) {
-  r.Cursor().ReadRequestPosition(r.In);
+  TServedCursor(r.Cursor()).ReadRequestPosition(r.In);
   const std::vector<Byte> low = r.Key();
   const Integer lowCount = r.In.ReadInteger();
   const std::vector<Byte> high = r.Key();
@@ -281,7 +282,7 @@ void SetRange(TCursorRequest& r) {
 }
 
 void ResetRange(TCursorRequest& r) {
-  r.Cursor().ReadRequestPosition(r.In);
+  TServedCursor(r.Cursor()).ReadRequestPosition(r.In);
   r.Cursor().ResetRange();
   r.PutPosition();
 }
@@ -296,7 +297,7 @@ void LockTable(TCursorRequest& r) {
 void UnlockTable(TCursorRequest& r) { r.Cursor().UnlockTable(); }
 
 void UnlockRecord(TCursorRequest& r) {
-  r.Cursor().ReadRequestPosition(r.In);
+  TServedCursor(r.Cursor()).ReadRequestPosition(r.In);
   r.Cursor().UnlockRecord(r.In.ReadInteger(), false);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/cursor/CursorRequestServer.h"
 #include "engine/cursor/CursorRequestSupport.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/ServedCursor.h"
 #include "engine/cursor/TextIndexParams.h"
 #include "platform/rtl/StringList.h"
 
@@ -67,7 +68,7 @@ void TableSize(TCursorRequest& r) { r.Out.WriteInt64(r.Cursor().GetTableSize());
 
 void AddIndex(TCursorRequest& r) {
   TDataCursor& cursor = r.Cursor();
-  cursor.ReadRequestPosition(r.In);
+  TServedCursor(cursor).ReadRequestPosition(r.In);
   const std::vector<Byte> image = r.Exact(IndexDescSize);
   const bool progress = r.In.ReadBool();
   const bool dataLost = r.ReadGated("data lost") != 0;
@@ -80,13 +81,13 @@ void AddIndex(TCursorRequest& r) {
 }
 
 void DeleteIndex(TCursorRequest& r) {
-  r.Cursor().ReadRequestPosition(r.In);
+  TServedCursor(r.Cursor()).ReadRequestPosition(r.In);
   r.Cursor().DeleteIndex(r.In.ReadText(255));
   r.PutPosition();
 }
 
 void DeleteAllIndexes(TCursorRequest& r) {
-  r.Cursor().ReadRequestPosition(r.In);
+  TServedCursor(r.Cursor()).ReadRequestPosition(r.In);
   r.Cursor().DeleteAllIndexes();
   r.PutPosition();
 }

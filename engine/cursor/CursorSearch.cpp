@@ -23,6 +23,18 @@ namespace {
 
 constexpr Integer MaxSearchRestarts = 64;
 
+// Onto the first visible record from the searched place on; false when none follows and the
+// cursor went back to the last one.
+bool SettleAfterSearch(TDataCursor& c) {
+  c.LoadCurrentRecord(BufferDirectionForward);
+  c.SettleOnVisible(1);
+  if (!c.GetEOF() || c.GetBOF()) return true;
+  c.MoveToLast();
+  c.LoadCurrentRecord(BufferDirectionBackward);
+  c.SettleOnVisible(2);
+  return false;
+}
+
 }  // namespace
 
 // --- key search -----------------------------------------------------------------------------------------
@@ -195,15 +207,15 @@ bool TRemoteCursorBackend::FindNearest(const Byte* keyOrRecord, bool asKey, Inte
   else
     c.BuildKey(keyOrRecord, key.data());
   bool found = false;
-  c.RemoteCall(
+  RemoteCall(
       REQUEST_FIND, true,
       [&] {
         c.PutItem(key.data(), c.GetKeySize());
-        c.PutIntegerItem(fieldCount);
-        c.PutByteItem(nearest ? 1 : 0);
+        PutIntegerItem(fieldCount);
+        PutByteItem(nearest ? 1 : 0);
         const Byte partial[2] = {Byte(partialLength & 0xFF), Byte((partialLength >> 8) & 0xFF)};
         c.PutItem(partial, 2);
-        c.PutByteItem(result ? 1 : 0);
+        PutByteItem(result ? 1 : 0);
       },
       [&](TRemotePacket& r) {
         found = r.ReadBool();
@@ -239,7 +251,7 @@ bool TRemoteCursorBackend::Locate(Integer fieldCount, const Word* fields, const 
   TDataCursor& c = FCursor;
   if (fieldCount < 1 || fieldCount > MaxIndexKeyFields) return false;
   bool found = false;
-  c.RemoteCall(
+  RemoteCall(
       REQUEST_LOCATE, true,
       [&] {
         const Byte count[2] = {Byte(fieldCount & 0xFF), Byte((fieldCount >> 8) & 0xFF)};
@@ -248,10 +260,10 @@ bool TRemoteCursorBackend::Locate(Integer fieldCount, const Word* fields, const 
         for (Integer i = 0; i < fieldCount; ++i) StoreU16(list + 2 * i, fields[i]);
         c.PutItem(list, 256);
         c.PutItem(values, c.FLayout.RecordSize);
-        c.PutByteItem(caseInsensitive ? 1 : 0);
+        PutByteItem(caseInsensitive ? 1 : 0);
         const Byte partial[2] = {Byte(partialLength & 0xFF), Byte((partialLength >> 8) & 0xFF)};
         c.PutItem(partial, 2);
-        c.PutByteItem(result ? 1 : 0);
+        PutByteItem(result ? 1 : 0);
       },
       [&](TRemotePacket& r) {
         found = r.ReadBool();
@@ -287,12 +299,7 @@ bool TLocalCursorBackend::FindNearest(const Byte* keyOrRecord, bool asKey, Integ
   } else {
     found = c.KeySearch(key.data(), nearest);
   }
-  c.LoadCurrentRecord(BufferDirectionForward);
-  c.SettleOnVisible(1);
-  if (c.FView.AtEOF && !c.FView.AtBOF) {
-    c.MoveToLast();
-    c.LoadCurrentRecord(BufferDirectionBackward);
-    c.SettleOnVisible(2);
+  if (!SettleAfterSearch(c)) {
     if (!(c.FView.AtBOF && c.FView.AtEOF)) c.FView.AtEOF = true;
     found = false;
   }
@@ -383,69 +390,64 @@ bool TLocalCursorBackend::Locate(Integer fieldCount, const Word* fields, const B
     if (fits) fitting = slot;
   }
   if (fitting >= 0 && (!c.FView.Ranged || fitting == c.FView.IndexNo))
-    return c.LocateByIndex(fitting, fieldCount, values, partialLength, result);
-  return c.LocateByScan(fieldCount, fields, values, caseInsensitive, partialLength, result);
+    return LocateByIndex(fitting, fieldCount, values, partialLength, result);
+  return LocateByScan(fieldCount, fields, values, caseInsensitive, partialLength, result);
 }
 
-bool TDataCursor::LocateByIndex(Integer indexNo, Integer fieldCount, const Byte* values, Integer partialLength,
-                                Byte* result) {
-  const Integer remembered = FView.IndexNo;
-  SelectIndex(indexNo);
+bool TLocalCursorBackend::LocateByIndex(Integer indexNo, Integer fieldCount, const Byte* values,
+                                        Integer partialLength, Byte* result) {
+  TDataCursor& c = FCursor;
+  const Integer remembered = c.FView.IndexNo;
+  c.SelectIndex(indexNo);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
-  BuildKey(values, key.data());
+  c.BuildKey(values, key.data());
   const bool wholeUnique =
-      partialLength <= 0 && GetKeyIndex().Unique && fieldCount == Integer(GetKeyIndex().FieldCount);
-  const Integer length = wholeUnique ? GetKeySize()
-                                     : (partialLength > 0 ? FKeys.GetPartialKeyLength(fieldCount - 1, partialLength)
-                                                          : FKeys.GetPartialKeyLength(fieldCount, 0));
+      partialLength <= 0 && c.GetKeyIndex().Unique && fieldCount == Integer(c.GetKeyIndex().FieldCount);
+  const Integer length = wholeUnique ? c.GetKeySize()
+                                     : (partialLength > 0 ? c.FKeys.GetPartialKeyLength(fieldCount - 1, partialLength)
+                                                          : c.FKeys.GetPartialKeyLength(fieldCount, 0));
   bool found = false;
   if (wholeUnique) {
-    found = KeySearch(key.data(), true);
+    found = c.KeySearch(key.data(), true);
   } else {
-    PadKeyLow(key.data(), length);
-    KeySearch(key.data(), true);
-    found = GetRecordCount() != 0 && !(FView.AtBOF && FView.AtEOF) &&
-            CompareKeys(FView.CurrentKey.data(), key.data(), length) == 0;
+    c.PadKeyLow(key.data(), length);
+    c.KeySearch(key.data(), true);
+    found = c.GetRecordCount() != 0 && !(c.FView.AtBOF && c.FView.AtEOF) &&
+            c.CompareKeys(c.FView.CurrentKey.data(), key.data(), length) == 0;
   }
-  LoadCurrentRecord(BufferDirectionForward);
-  SettleOnVisible(1);
-  if (FView.AtEOF && !FView.AtBOF) {
-    MoveToLast();
-    LoadCurrentRecord(BufferDirectionBackward);
-    SettleOnVisible(2);
-    found = false;
-  }
+  if (!SettleAfterSearch(c)) found = false;
   std::vector<Byte> reached(size_t(KeyBufferSize), 0);
   if (remembered == indexNo) {
-    BuildKey(FRecords[0]->GetDataPtr(), reached.data());
-    found = found && HasCurrentRecord() && CompareKeys(reached.data(), key.data(), length) == 0;
+    c.BuildKey(c.FRecords[0]->GetDataPtr(), reached.data());
+    found = found && c.HasCurrentRecord() && c.CompareKeys(reached.data(), key.data(), length) == 0;
   } else {
     // Confirm on the found record's own key before leaving the fitting index.
-    BuildKey(FRecords[0]->GetDataPtr(), reached.data());
-    found = found && HasCurrentRecord() && CompareKeys(reached.data(), key.data(), length) == 0;
-    const Integer physical = HasCurrentRecord() ? FView.PhysicalRecNo : 0;
-    SelectIndex(remembered);
+    c.BuildKey(c.FRecords[0]->GetDataPtr(), reached.data());
+    found = found && c.HasCurrentRecord() && c.CompareKeys(reached.data(), key.data(), length) == 0;
+    const Integer physical = c.HasCurrentRecord() ? c.FView.PhysicalRecNo : 0;
+    c.SelectIndex(remembered);
     if (physical > 0) {
-      SetCurrentRecord(physical);
-      found = found && HasCurrentRecord();
+      c.SetCurrentRecord(physical);
+      found = found && c.HasCurrentRecord();
     } else {
-      Reposition();
+      c.Reposition();
     }
   }
-  if (found && result) std::memcpy(result, FRecords[0]->GetDataPtr(), size_t(FLayout.RecordSize));
+  if (found && result) std::memcpy(result, c.FRecords[0]->GetDataPtr(), size_t(c.FLayout.RecordSize));
   return found;
 }
 
-bool TDataCursor::LocateByScan(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
-                               Integer partialLength, Byte* result) {
+bool TLocalCursorBackend::LocateByScan(Integer fieldCount, const Word* fields, const Byte* values,
+                                       bool caseInsensitive, Integer partialLength, Byte* result) {
+  TDataCursor& c = FCursor;
   std::vector<Byte> bookmark(size_t(KeyBufferSize), 0);
-  GetBookmark(bookmark.data());
-  const bool wasBOF = FView.AtBOF;
-  const bool wasEOF = FView.AtEOF;
+  c.GetBookmark(bookmark.data());
+  const bool wasBOF = c.FView.AtBOF;
+  const bool wasEOF = c.FView.AtEOF;
   // field1 = value1 AND field2 = value2 ..., as the expression engine compares them.
   TExpTreePtr tree;
   for (Integer i = 0; i < fieldCount; ++i) {
-    const TFieldDesc& field = FLayout.Descs[size_t(fields[i] - 1)];
+    const TFieldDesc& field = c.FLayout.Descs[size_t(fields[i] - 1)];
     auto compare = std::make_unique<TExpToken>();
     compare->Kind = tkCompareOperator;
     compare->Code = opEqual;
@@ -473,7 +475,7 @@ bool TDataCursor::LocateByScan(Integer fieldCount, const Word* fields, const Byt
       constant->SubType = field.SubType;
       // Read as the column would be, then made a constant again.
       constant->FieldNumber = field.FieldNo;
-      GetFilterColumnValue(this, values, constant);
+      c.GetFilterColumnValue(&c, values, constant);
       constant->FieldNumber = 0;
       constant->Size = field.DataType == FIELD_TYPE_STRING ? constant->Size : field.PhysicalSize;
     }
@@ -482,29 +484,29 @@ bool TDataCursor::LocateByScan(Integer fieldCount, const Word* fields, const Byt
     AndExpTree(whole, condition);
     tree.reset(whole);
   }
-  TFilter* filter = AddFilter(nullptr, String(), false, caseInsensitive, false, false, {}, true, tree.release());
-  TScopeExit drop([this, filter] {
+  TFilter* filter = c.AddFilter(nullptr, String(), false, caseInsensitive, false, false, {}, true, tree.release());
+  TScopeExit drop([&c, filter] {
     try {
-      DropFilter(filter, true);
+      c.DropFilter(filter, true);
     } catch (...) {
       ReportUnthrowable("Internal error dropping a search filter");
     }
   });
-  ActivateFilter(filter);
-  std::vector<Byte> record(size_t(FLayout.RecordSize), 0);
-  SetToBegin();
-  if (GetRecordCount() != 0 && GetNextRecord(record.data()) == 0) {
-    if (result) std::memcpy(result, record.data(), size_t(FLayout.RecordSize));
+  c.ActivateFilter(filter);
+  std::vector<Byte> record(size_t(c.FLayout.RecordSize), 0);
+  c.SetToBegin();
+  if (c.GetRecordCount() != 0 && c.GetNextRecord(record.data()) == 0) {
+    if (result) std::memcpy(result, record.data(), size_t(c.FLayout.RecordSize));
     return true;
   }
   // Nothing found: back where the cursor stood.
   if (wasBOF && wasEOF)
-    SetEmpty();
+    c.SetEmpty();
   else if (wasBOF)
-    SetToBegin();
+    c.SetToBegin();
   else if (wasEOF)
-    SetToEnd();
+    c.SetToEnd();
   else
-    SetToBookmark(bookmark.data(), true, true);
+    c.SetToBookmark(bookmark.data(), true, true);
   return false;
 }

@@ -94,12 +94,12 @@ void TDataCursor::LoadFromStream(const Byte* block, Integer length, Byte mode, b
 }
 
 void TRemoteCursorBackend::SaveToStream(std::vector<Byte>& block, Byte mode, bool progress) {
-  TRemoteTableMaintenance(FCursor).SaveToStream(block, mode, progress);
+  TRemoteTableMaintenance(*this).SaveToStream(block, mode, progress);
 }
 
 void TRemoteCursorBackend::LoadFromStream(const Byte* block, Integer length, Byte mode, bool progress,
                                           bool errorHandler) {
-  TRemoteTableMaintenance(FCursor).LoadFromStream(block, length, mode, progress, errorHandler);
+  TRemoteTableMaintenance(*this).LoadFromStream(block, length, mode, progress, errorHandler);
 }
 
 void TLocalCursorBackend::SaveToStream(std::vector<Byte>& block, Byte mode, bool progress) {

@@ -300,7 +300,7 @@ void TLocalCursorBackend::TableDeleted() {}
 
 void TRemoteCursorBackend::TableDeleted() {
   TDataCursor& c = FCursor;
-  c.RemoteCall(REQUEST_DELETETABLE, false, [&] { c.PutTextItem(c.FOptions.TableName); }, nullptr);
+  RemoteCall(REQUEST_DELETETABLE, false, [&] { PutTextItem(c.FOptions.TableName); }, nullptr);
 }
 
 void TDataCursor::RenameTable(const String& newName) {
@@ -325,11 +325,11 @@ void TLocalCursorBackend::TableRenamed(const String& newName) { (void)newName; }
 
 void TRemoteCursorBackend::TableRenamed(const String& newName) {
   TDataCursor& c = FCursor;
-  c.RemoteCall(
+  RemoteCall(
       REQUEST_RENAMETABLE, false,
       [&] {
-        c.PutTextItem(c.FOptions.TableName);
-        c.PutTextItem(newName);
+        PutTextItem(c.FOptions.TableName);
+        PutTextItem(newName);
       },
       nullptr);
 }
@@ -356,12 +356,12 @@ void TLocalCursorBackend::EmptyTable() {
 
 void TRemoteCursorBackend::EmptyTable() {
   TDataCursor& c = FCursor;
-  c.RemoteCall(REQUEST_EMPTYTABLE, false, nullptr, [&](TRemotePacket&) { c.ReadPosition(); });
+  RemoteCall(REQUEST_EMPTYTABLE, false, nullptr, [&](TRemotePacket&) { c.ReadPosition(); });
 }
 
 void TLocalCursorBackend::RequireFiles(Word requestCode) { (void)requestCode; }
 
-void TRemoteCursorBackend::RequireFiles(Word requestCode) { FCursor.RemoteNotAvailable(requestCode); }
+void TRemoteCursorBackend::RequireFiles(Word requestCode) { RemoteNotAvailable(requestCode); }
 
 void TDataCursor::EmptyIndexes() {
   CheckOpen();

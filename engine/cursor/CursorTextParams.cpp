@@ -34,7 +34,7 @@ void TLocalCursorBackend::ReadTextIndexParams() {
 
 void TRemoteCursorBackend::ReadTextIndexParams() {
   TDataCursor& c = FCursor;
-  c.RemoteCall(REQUEST_TEXTINDEXPARAMS, false, nullptr, [&](TRemotePacket&) { c.ReadTextIndexParamsReply(); });
+  RemoteCall(REQUEST_TEXTINDEXPARAMS, false, nullptr, [&](TRemotePacket&) { c.ReadTextIndexParamsReply(); });
 }
 
 void TDataCursor::SetTextIndexParams(const TStrings* stopWords, const TTextCharSet& spaceChars,

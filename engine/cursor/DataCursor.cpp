@@ -99,15 +99,6 @@ void TDataCursor::Fail(Word code) const {
   GetSession()->GetEngine()->RaiseError(code, context);
 }
 
-void TDataCursor::RemoteNotAvailable(Word requestCode) const {
-  TEngineErrorContext context;
-  context.Server = GetSession()->GetServerText();
-  context.Database = FDatabase->GetDisplayName();
-  context.Table = GetDisplayName();
-  context.Message = IntToStr(requestCode);
-  GetSession()->GetEngine()->RaiseError(ZDB_REMOTEINVREQUEST, context);
-}
-
 void TDataCursor::CheckClosed() const {
   if (FOpenState.Active) Fail(ZDB_TABLEOPEN);
 }

@@ -171,6 +171,8 @@ class TDataCursor : public TSafeObject,
   // Puts the cursor on a live record (its key and record loaded), or the empty state.
   void SetCurrentRecord(Integer physicalRecord);
   bool HasCurrentRecord() const { return FView.PhysicalRecNo != 0 && !FView.AtBOF && !FView.AtEOF; }
+  // The position as it stands, current record or not (what a server reports to its client).
+  const TCursorViewState& GetViewState() const { return FView; }
 
   // --- navigation and current record (CursorNavigation.cpp) -----------------------------------------
   void MoveToFirst();
@@ -318,10 +320,6 @@ class TDataCursor : public TSafeObject,
   void ReadBlockPosition();
   bool NeedsFetch(Word code) const;
   Word GetLastRequestCode() const;
-  // Server side: the ten position items of a reply, from this (local) cursor.
-  void PutReplyPosition(TRemotePacket& packet);
-  // Server side: restores the position items a positional request carries.
-  void ReadRequestPosition(TRemotePacket& packet);
 
   // --- record blocks (CursorRecordBlocks.cpp) ------------------------------------------------------
   // records: count x record size; keys: count x key size. count is in/out.
@@ -745,19 +743,14 @@ class TDataCursor : public TSafeObject,
   friend class TTableRepair;
   friend class TTableRestructure;
   friend class TTableUpgrade;
-  friend class TRemoteTableMaintenance;
   // The two implementations work on the cursor's state.
   friend class TLocalCursorBackend;
   friend class TRemoteCursorBackend;
 
   [[noreturn]] void Fail(Word code) const;
   [[noreturn]] void FailField(const String& fieldText) const;
-  // The remote branch of an operation whose request is not built here.
-  [[noreturn]] void RemoteNotAvailable(Word requestCode) const;
   [[noreturn]] void FailText(Word code, const String& field, const String& index) const;
   void CheckOpen() const;
-  // Closed local cursor: the data file's header, read under the file's critical section.
-  void ReadClosedDataHeader(TTableHeaderImage& header, String& password);
   void LoadFieldDescriptors();
   void FillOrigin(TFieldDesc& field, Integer position) const;
   void ResetLocalState();
@@ -814,10 +807,6 @@ class TDataCursor : public TSafeObject,
   void MoveToEdge(bool last);
   void MoveByIndex(Integer n);
   void SettleOneWay(bool forward);
-  // GetNextRecord's step served from the sequential read's block; false when the ordinary step must
-  // take it.
-  bool ServeSequentialRecord(Byte* buffer);
-  bool ReadSequentialBlock(Integer number);
   [[noreturn]] void RaiseIndexCorrupt() const;
   // Index management and search helpers.
   [[noreturn]] void FailIndex(Word code, const String& indexName) const;
@@ -828,9 +817,6 @@ class TDataCursor : public TSafeObject,
   void ChooseIndex(Integer n);
   bool KeySearch(const Byte* key, bool nearest);
   bool SearchExact(const Byte* key, Integer length, TPageRef& leaf, Integer& entry);
-  bool LocateByIndex(Integer indexNo, Integer fieldCount, const Byte* values, Integer partialLength, Byte* result);
-  bool LocateByScan(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
-                    Integer partialLength, Byte* result);
 
 
   // Edits: the record-error loop around one body (kind 0 insert, 1 update, 3 delete).
@@ -838,11 +824,6 @@ class TDataCursor : public TSafeObject,
   void CallTrigger(Integer kind, Byte* oldRecord, Byte* newRecord, Integer recordNo);
   // The write bracket of an edit: the write lock, or inside a transaction only the change check.
   bool BeginEditWrite();
-  // A shared cursor's run of appends under the table lock, written at FlushDeferredEdits and
-  // at the end rather than after each edit; false (nothing changes) when the lock is not free.
-  bool BeginDeferredEdits();
-  void FlushDeferredEdits();
-  void EndDeferredEdits();
   // A RecordID that no live record holds, after the identifiers wrapped.
   Integer AllocateFreeRecordID();
   bool RecordIDInUse(Integer id);
@@ -876,27 +857,9 @@ class TDataCursor : public TSafeObject,
   TDataTable& Table() const;
   // textRebuilt: the text index is being rebuilt and does not hold the record's words yet.
   void RemoveRecordOutsideRebuild(Integer physicalRecord, const std::vector<bool>& rebuilt, bool textRebuilt = false);
-  // The remote exchange.
-  void PutPosition();
-  void ReadPositionFrom(TRemotePacket& packet);
-  // One remote operation: the handle (and the position when positional), the items `items`
-  // writes, then the reply read by `reply`.
-  void RemoteCall(Word code, bool positional, const std::function<void()>& items,
-                  const std::function<void(TRemotePacket& reply)>& reply);
-  void PutByteItem(Byte value) { PutItem(&value, 1); }
-  void PutIntegerItem(Integer value);
-  void PutTextItem(const String& text) { PutItem(text.data(), Integer(text.size())); }
-  // The modified BLOB buffers that go with a record write.
-  void PutChangedBlobs();
-  void DropClientLock(Integer physicalRecord);
-  // The record as the server sees it: our BLOB handles replaced by the server's.
-  Byte* ServerBlobHandles(const Byte* record, std::vector<Byte>& copy) const;
-  void ServeCallback(Word kind);
   enum class TFilterChange : Byte { Drop, Activate, Deactivate };
   // Drops, activates or deactivates one filter (nil: every filter) and rebuilds the view.
   void ChangeFilter(TFilter* filter, TFilterChange change, bool skipServer);
-  // The filter the server's filter questions go to: the first callback filter of the list.
-  TFilter* FirstCallbackFilter() const;
 
   TDataDirectory* FDatabase;
   TDataCursorKeys FKeys;

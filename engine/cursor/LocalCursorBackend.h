@@ -100,5 +100,15 @@ class TLocalCursorBackend final : public TCursorBackend {
   void LoadFromStream(const Byte* block, Integer length, Byte mode, bool progress, bool errorHandler) override;
 
  private:
+  // Locate through an index whose first fields are the located ones, or by a filter's scan.
+  bool LocateByIndex(Integer indexNo, Integer fieldCount, const Byte* values, Integer partialLength,
+                     Byte* result);
+  bool LocateByScan(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
+                    Integer partialLength, Byte* result);
+  // GetNextRecord's step served from the sequential read's block; false when the ordinary step must
+  // take it.
+  bool ServeSequentialRecord(Byte* buffer);
+  bool ReadSequentialBlock(Integer number);
+
   TDataCursor& FCursor;
 };

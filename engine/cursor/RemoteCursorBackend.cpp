@@ -65,12 +65,12 @@ void TRemoteCursorBackend::Refresh() { PositionRequest(REQUEST_REFRESH); }
 void TRemoteCursorBackend::Append(Byte* record, bool reposition) {
   TDataCursor& c = FCursor;
   std::vector<Byte> image;
-  c.RemoteCall(
+  RemoteCall(
       REQUEST_APPENDRECORD, true,
       [&] {
-        c.PutItem(c.ServerBlobHandles(record, image), c.FLayout.RecordSize);
-        c.PutByteItem(reposition ? 1 : 0);
-        c.PutChangedBlobs();
+        c.PutItem(ServerBlobHandles(record, image), c.FLayout.RecordSize);
+        PutByteItem(reposition ? 1 : 0);
+        PutChangedBlobs();
       },
       [&](TRemotePacket&) { c.ReadPosition(); });
   if (c.GetBlobFieldCount() > 0) c.FreeAllBlobs(false, true);
@@ -80,27 +80,27 @@ void TRemoteCursorBackend::Modify(Byte* record, bool unlock, bool reposition) {
   TDataCursor& c = FCursor;
   const Integer locked = c.FView.PhysicalRecNo;
   std::vector<Byte> image;
-  c.RemoteCall(
+  RemoteCall(
       REQUEST_MODIFYRECORD, true,
       [&] {
-        c.PutItem(c.ServerBlobHandles(record, image), c.FLayout.RecordSize);
-        c.PutByteItem(unlock ? 1 : 0);
-        c.PutByteItem(reposition ? 1 : 0);
-        c.PutChangedBlobs();
+        c.PutItem(ServerBlobHandles(record, image), c.FLayout.RecordSize);
+        PutByteItem(unlock ? 1 : 0);
+        PutByteItem(reposition ? 1 : 0);
+        PutChangedBlobs();
       },
       [&](TRemotePacket&) { c.ReadPosition(); });
   c.FreeAllBlobs(false, true);
   // The client's own record of a pessimistic lock goes with the server's.
-  if (unlock && c.GetSession()->GetOptions().LockProtocol == lpPessimistic) c.DropClientLock(locked);
+  if (unlock && c.GetSession()->GetOptions().LockProtocol == lpPessimistic) DropClientLock(locked);
 }
 
 void TRemoteCursorBackend::Delete(Byte* record, bool reposition) {
   TDataCursor& c = FCursor;
-  c.RemoteCall(
+  RemoteCall(
       REQUEST_DELETERECORD, true,
       [&] {
         c.PutItem(record, c.FLayout.RecordSize);
-        c.PutByteItem(reposition ? 1 : 0);
+        PutByteItem(reposition ? 1 : 0);
       },
       [&](TRemotePacket&) { c.ReadPosition(); });
 }
@@ -108,21 +108,21 @@ void TRemoteCursorBackend::Delete(Byte* record, bool reposition) {
 void TRemoteCursorBackend::CancelRecord() {
   TDataCursor& c = FCursor;
   const Integer locked = c.FView.PhysicalRecNo;
-  c.RemoteCall(REQUEST_CANCELRECORD, false, nullptr, nullptr);
-  if (c.GetSession()->GetOptions().LockProtocol == lpPessimistic) c.DropClientLock(locked);
+  RemoteCall(REQUEST_CANCELRECORD, false, nullptr, nullptr);
+  if (c.GetSession()->GetOptions().LockProtocol == lpPessimistic) DropClientLock(locked);
 }
 
 // --- ranges and indexes ----------------------------------------------------------------------------------
 
 void TRemoteCursorBackend::SetRange(const Byte* startKey, Integer startCount, const Byte* endKey, Integer endCount) {
   TDataCursor& c = FCursor;
-  c.RemoteCall(
+  RemoteCall(
       REQUEST_SETRANGE, true,
       [&] {
         c.PutItem(startKey, c.GetKeySize());
-        c.PutIntegerItem(startCount);
+        PutIntegerItem(startCount);
         c.PutItem(endKey, c.GetKeySize());
-        c.PutIntegerItem(endCount);
+        PutIntegerItem(endCount);
       },
       [&](TRemotePacket&) { c.ReadPosition(); });
   c.FView.Ranged = true;
@@ -130,7 +130,7 @@ void TRemoteCursorBackend::SetRange(const Byte* startKey, Integer startCount, co
 
 void TRemoteCursorBackend::ResetRange() {
   TDataCursor& c = FCursor;
-  c.RemoteCall(REQUEST_RESETRANGE, true, nullptr, [&](TRemotePacket&) { c.ReadPosition(); });
+  RemoteCall(REQUEST_RESETRANGE, true, nullptr, [&](TRemotePacket&) { c.ReadPosition(); });
   std::fill(c.FView.RangeLowKey.begin(), c.FView.RangeLowKey.end(), Byte(0));
   std::fill(c.FView.RangeHighKey.begin(), c.FView.RangeHighKey.end(), Byte(0));
   c.FView.Ranged = false;
@@ -139,7 +139,7 @@ void TRemoteCursorBackend::ResetRange() {
 void TRemoteCursorBackend::SetIndexName(const String& name, Integer slot) {
   TDataCursor& c = FCursor;
   // The position that comes back is in the new index's keys.
-  c.RemoteCall(REQUEST_SETINDEXNAME, true, [&] { c.PutTextItem(name); }, nullptr);
+  RemoteCall(REQUEST_SETINDEXNAME, true, [&] { PutTextItem(name); }, nullptr);
   std::fill(c.FView.RangeLowKey.begin(), c.FView.RangeLowKey.end(), Byte(0));
   std::fill(c.FView.RangeHighKey.begin(), c.FView.RangeHighKey.end(), Byte(0));
   c.FView.Ranged = false;
@@ -151,12 +151,12 @@ void TRemoteCursorBackend::AddIndexRequest(Word code, const TIndexDesc& desc, bo
   TDataCursor& c = FCursor;
   std::vector<Byte> image(size_t(IndexDescSize), 0);
   WriteIndexDesc(desc, image.data());
-  c.RemoteCall(
+  RemoteCall(
       code, true,
       [&] {
         c.PutItem(image.data(), Integer(image.size()));
-        c.PutByteItem(progress ? 1 : 0);
-        if (c.GetServerVersion() >= DataLostFlagVersion) c.PutByteItem(dataLost ? 1 : 0);
+        PutByteItem(progress ? 1 : 0);
+        if (c.GetServerVersion() >= DataLostFlagVersion) PutByteItem(dataLost ? 1 : 0);
       },
       [&](TRemotePacket&) { c.ReadPosition(); });
   // Our copy of the table's descriptors learns the new index.
@@ -174,8 +174,8 @@ void TRemoteCursorBackend::AddIndexRequest(Word code, const TIndexDesc& desc, bo
 
 void TRemoteCursorBackend::DeleteIndexRequest(Word code, const String& name) {
   TDataCursor& c = FCursor;
-  c.RemoteCall(
-      code, true, [&] { if (code == REQUEST_DELETEINDEX) c.PutTextItem(name); },
+  RemoteCall(
+      code, true, [&] { if (code == REQUEST_DELETEINDEX) PutTextItem(name); },
       [&](TRemotePacket&) { c.ReadPosition(); });
   if (code == REQUEST_DELETEALLINDEXES) {
     c.FTable->SetIndexCount(0);
@@ -204,30 +204,30 @@ void TRemoteCursorBackend::CreateTable(const TTableCreateParams& params, const T
                                     const TTextCharSet& spaceChars, const TTextCharSet& includeChars,
                                     bool replaceExisting) {
   TDataCursor& c = FCursor;
-  c.RemoteCall(
+  RemoteCall(
       REQUEST_CREATETABLE, false,
       [&] {
-        c.PutTextItem(c.FOptions.TableName);
-        c.PutByteItem(c.FOptions.Temporary ? 1 : 0);
-        c.PutIntegerItem(Integer(params.LocaleId));
+        PutTextItem(c.FOptions.TableName);
+        PutByteItem(c.FOptions.Temporary ? 1 : 0);
+        PutIntegerItem(Integer(params.LocaleId));
         Byte word[2];
         StoreU16(word, params.UserMajorVersion);
         c.PutItem(word, 2);
         StoreU16(word, params.UserMinorVersion);
         c.PutItem(word, 2);
-        c.PutByteItem(params.Encrypted ? 1 : 0);
-        c.PutTextItem(params.Password);
-        c.PutTextItem(params.Description);
-        c.PutIntegerItem(params.IndexPageSize);
-        c.PutIntegerItem(params.BlobBlockSize);
-        c.PutIntegerItem(params.FirstAutoInc);
+        PutByteItem(params.Encrypted ? 1 : 0);
+        PutTextItem(params.Password);
+        PutTextItem(params.Description);
+        PutIntegerItem(params.IndexPageSize);
+        PutIntegerItem(params.BlobBlockSize);
+        PutIntegerItem(params.FirstAutoInc);
         c.PutTextIndexParams(stopWords, spaceChars, includeChars);
-        c.PutByteItem(replaceExisting ? 1 : 0);
+        PutByteItem(replaceExisting ? 1 : 0);
         StoreU16(word, Word(params.Fields.size()));
         c.PutItem(word, 2);
         const std::vector<Byte> fields = EncodeFieldDescriptors(params.Fields);
         for (size_t i = 0; i < fields.size(); i += FieldDescSize) c.PutItem(fields.data() + i, FieldDescSize);
-        c.PutByteItem(Byte(params.SecondaryCount));
+        PutByteItem(Byte(params.SecondaryCount));
         std::vector<Byte> image(size_t(IndexDescSize), 0);
         for (Integer slot = 0; slot <= params.SecondaryCount; ++slot) {
           const TIndexDesc desc = size_t(slot) < params.Indexes.size()

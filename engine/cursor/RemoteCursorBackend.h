@@ -2,6 +2,7 @@
 // A cursor whose table a server holds: each operation is one exchange of the wire catalogue's
 // items through the cursor's session.
 #include <functional>
+#include <vector>
 
 #include "engine/cursor/CursorBackend.h"
 
@@ -104,7 +105,30 @@ class TRemoteCursorBackend final : public TCursorBackend {
   void SaveToStream(std::vector<Byte>& block, Byte mode, bool progress) override;
   void LoadFromStream(const Byte* block, Integer length, Byte mode, bool progress, bool errorHandler) override;
 
+  // --- the exchange's building blocks (TRemoteTableMaintenance sends through them too) ---------
+  TDataCursor& Cursor() const { return FCursor; }
+  // One remote operation: the handle (and the position when positional), the items `items`
+  // writes, then the reply read by `reply`.
+  void RemoteCall(Word code, bool positional, const std::function<void()>& items,
+                  const std::function<void(TRemotePacket& reply)>& reply);
+  void PutByteItem(Byte value);
+  void PutIntegerItem(Integer value);
+  void PutTextItem(const String& text);
+  // The remote branch of an operation whose request is not built here.
+  [[noreturn]] void RemoteNotAvailable(Word requestCode) const;
+  // The position items of a reply or a read-ahead block, onto the cursor.
+  static void ReadPositionFrom(TDataCursor& cursor, TRemotePacket& packet);
+  // A question the server asks while it works on the cursor's request.
+  static void ServeCallback(TDataCursor& cursor, Word kind);
+
  private:
+  // The cursor's position items of a positional request.
+  static void PutPosition(TDataCursor& cursor);
+  // The modified BLOB buffers that go with a record write.
+  void PutChangedBlobs();
+  void DropClientLock(Integer physicalRecord);
+  // The record as the server sees it: our BLOB handles replaced by the server's.
+  Byte* ServerBlobHandles(const Byte* record, std::vector<Byte>& copy) const;
   // The exchanges behind the operations above; each holds the session for one request.
   void OpenRequest(bool inExchange);
   void SimpleRequest(Word code);

@@ -13,6 +13,7 @@
 #include "engine/core/sys/SysWrappers.h"
 #include "engine/cursor/CursorWire.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/RemoteCursorBackend.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {
@@ -25,43 +26,46 @@ void PutWordItem(TDataCursor& c, Word value) {
 
 }  // namespace
 
+TRemoteTableMaintenance::TRemoteTableMaintenance(TRemoteCursorBackend& remote)
+    : FRemote(remote), FCursor(remote.Cursor()) {}
+
 void TRemoteTableMaintenance::Optimize(const String& indexName, bool noBackup, bool progress) {
-  FCursor.RemoteCall(
+  FRemote.RemoteCall(
       REQUEST_OPTIMIZETABLE, false,
       [&] {
-        FCursor.PutTextItem(FCursor.FOptions.TableName);
-        FCursor.PutTextItem(indexName);
-        FCursor.PutByteItem(noBackup ? 1 : 0);
-        FCursor.PutByteItem(progress ? 1 : 0);
+        FRemote.PutTextItem(FCursor.GetTableName());
+        FRemote.PutTextItem(indexName);
+        FRemote.PutByteItem(noBackup ? 1 : 0);
+        FRemote.PutByteItem(progress ? 1 : 0);
       },
       nullptr);
 }
 
 void TRemoteTableMaintenance::Copy(const String& databaseName, const String& tableName, bool progress,
                                    bool copyIndexes) {
-  FCursor.RemoteCall(
+  FRemote.RemoteCall(
       REQUEST_COPYTABLE, false,
       [&] {
-        FCursor.PutTextItem(databaseName);
-        FCursor.PutTextItem(tableName);
-        FCursor.PutByteItem(copyIndexes ? 1 : 0);
-        FCursor.PutByteItem(progress ? 1 : 0);
+        FRemote.PutTextItem(databaseName);
+        FRemote.PutTextItem(tableName);
+        FRemote.PutByteItem(copyIndexes ? 1 : 0);
+        FRemote.PutByteItem(progress ? 1 : 0);
       },
       [&](TRemotePacket&) { FCursor.ReadPosition(); });
 }
 
 void TRemoteTableMaintenance::CheckStreamMode(Word code, Byte mode) const {
   // A server that takes no mode would treat the block as mode 0 and misread or mis-save it.
-  if (mode != 0 && FCursor.GetServerVersion() < StreamModeVersion) FCursor.RemoteNotAvailable(code);
+  if (mode != 0 && FCursor.GetServerVersion() < StreamModeVersion) FRemote.RemoteNotAvailable(code);
 }
 
 void TRemoteTableMaintenance::SaveToStream(std::vector<Byte>& block, Byte mode, bool progress) {
   CheckStreamMode(REQUEST_SAVETOSTREAM, mode);
-  FCursor.RemoteCall(
+  FRemote.RemoteCall(
       REQUEST_SAVETOSTREAM, true,
       [&] {
-        if (FCursor.GetServerVersion() >= StreamModeVersion) FCursor.PutByteItem(mode);
-        FCursor.PutByteItem(progress ? 1 : 0);
+        if (FCursor.GetServerVersion() >= StreamModeVersion) FRemote.PutByteItem(mode);
+        FRemote.PutByteItem(progress ? 1 : 0);
       },
       [&](TRemotePacket& reply) {
         const Integer length = reply.ReadInteger();
@@ -78,14 +82,14 @@ void TRemoteTableMaintenance::LoadFromStream(const Byte* block, Integer length, 
   CheckStreamMode(REQUEST_LOADFROMSTREAM, mode);
   if (length < 0) length = 0;
   const bool modeSent = FCursor.GetServerVersion() >= StreamModeVersion;
-  FCursor.RemoteCall(
+  FRemote.RemoteCall(
       REQUEST_LOADFROMSTREAM, true,
       [&] {
-        FCursor.PutIntegerItem(length);
+        FRemote.PutIntegerItem(length);
         FCursor.PutItem(block, length);
-        if (modeSent) FCursor.PutByteItem(mode);
-        FCursor.PutByteItem(progress ? 1 : 0);
-        if (modeSent) FCursor.PutByteItem(errorHandler ? 1 : 0);
+        if (modeSent) FRemote.PutByteItem(mode);
+        FRemote.PutByteItem(progress ? 1 : 0);
+        if (modeSent) FRemote.PutByteItem(errorHandler ? 1 : 0);
       },
       [&](TRemotePacket&) { FCursor.ReadPosition(); });
 }
@@ -98,14 +102,14 @@ Integer TRemoteTableMaintenance::TextTransfer(Word code, const String& fileName,
   if (fileName.size() > MaxRemoteTextLength) {
     TEngineErrorContext context;
     context.Table = fileName;
-    context.Database = FCursor.FDatabase->GetDisplayName();
+    context.Database = FCursor.GetDatabase()->GetDisplayName();
     FCursor.GetSession()->GetEngine()->RaiseError(ZDB_OSEACCES, context);
   }
-  FCursor.RemoteCall(
+  FRemote.RemoteCall(
       code, true,
       [&] {
-        FCursor.PutTextItem(fileName);
-        FCursor.PutByteItem(Byte(delimiter));
+        FRemote.PutTextItem(fileName);
+        FRemote.PutByteItem(Byte(delimiter));
         PutWordItem(FCursor, Word(fields.size()));
         // An empty entry (a skipped column) goes as a zeroed descriptor.
         std::vector<Byte> none(size_t(FieldDescSize), 0);
@@ -117,11 +121,11 @@ Integer TRemoteTableMaintenance::TextTransfer(Word code, const String& fileName,
           const std::vector<Byte> image = EncodeFieldDescriptors({*f});
           FCursor.PutItem(image.data(), FieldDescSize);
         }
-        FCursor.PutTextItem(dateFormat);
-        FCursor.PutTextItem(timeFormat);
-        FCursor.PutByteItem(Byte(decimalSeparator));
-        FCursor.PutByteItem(fieldNames ? 1 : 0);
-        FCursor.PutByteItem(progress ? 1 : 0);
+        FRemote.PutTextItem(dateFormat);
+        FRemote.PutTextItem(timeFormat);
+        FRemote.PutByteItem(Byte(decimalSeparator));
+        FRemote.PutByteItem(fieldNames ? 1 : 0);
+        FRemote.PutByteItem(progress ? 1 : 0);
       },
       [&](TRemotePacket&) { FCursor.ReadPosition(); });
   return 0;
@@ -130,27 +134,27 @@ Integer TRemoteTableMaintenance::TextTransfer(Word code, const String& fileName,
 bool TRemoteTableMaintenance::Repair(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted,
                                      bool logWanted) {
   bool result = false;
-  FCursor.RemoteCall(
+  FRemote.RemoteCall(
       REQUEST_REPAIRTABLE, false,
       [&] {
-        FCursor.PutTextItem(FCursor.FOptions.TableName);
-        FCursor.PutByteItem(verifyOnly ? 1 : 0);
-        FCursor.PutByteItem(upgrade ? 1 : 0);
-        FCursor.PutByteItem(steppedProgressWanted ? 1 : 0);
-        FCursor.PutByteItem(logWanted ? 1 : 0);
-        FCursor.PutByteItem(forceRebuild ? 1 : 0);
+        FRemote.PutTextItem(FCursor.GetTableName());
+        FRemote.PutByteItem(verifyOnly ? 1 : 0);
+        FRemote.PutByteItem(upgrade ? 1 : 0);
+        FRemote.PutByteItem(steppedProgressWanted ? 1 : 0);
+        FRemote.PutByteItem(logWanted ? 1 : 0);
+        FRemote.PutByteItem(forceRebuild ? 1 : 0);
       },
       [&](TRemotePacket& reply) { result = reply.ReadBool(); });
   return result;
 }
 
 void TRemoteTableMaintenance::Upgrade(bool steppedProgressWanted, bool logWanted) {
-  FCursor.RemoteCall(
+  FRemote.RemoteCall(
       REQUEST_UPGRADETABLE, false,
       [&] {
-        FCursor.PutTextItem(FCursor.FOptions.TableName);
-        FCursor.PutByteItem(steppedProgressWanted ? 1 : 0);
-        FCursor.PutByteItem(logWanted ? 1 : 0);
+        FRemote.PutTextItem(FCursor.GetTableName());
+        FRemote.PutByteItem(steppedProgressWanted ? 1 : 0);
+        FRemote.PutByteItem(logWanted ? 1 : 0);
       },
       nullptr);
 }
@@ -158,28 +162,28 @@ void TRemoteTableMaintenance::Upgrade(bool steppedProgressWanted, bool logWanted
 void TRemoteTableMaintenance::Alter(const TTableCreateParams& definition, bool dataLostWanted, bool progressWanted,
                                     bool noBackup, const TStrings* stopWords, const TTextCharSet& spaceChars,
                                     const TTextCharSet& includeChars, Integer lastAutoInc) {
-  FCursor.RemoteCall(
+  FRemote.RemoteCall(
       REQUEST_ALTERTABLE, false,
       [&] {
-        FCursor.PutTextItem(FCursor.FOptions.TableName);
-        FCursor.PutIntegerItem(Integer(definition.LocaleId));
+        FRemote.PutTextItem(FCursor.GetTableName());
+        FRemote.PutIntegerItem(Integer(definition.LocaleId));
         PutWordItem(FCursor, definition.UserMajorVersion);
         PutWordItem(FCursor, definition.UserMinorVersion);
-        FCursor.PutByteItem(definition.Encrypted ? 1 : 0);
-        FCursor.PutTextItem(definition.Password);
-        FCursor.PutTextItem(definition.Description);
-        FCursor.PutIntegerItem(RoundUpToMultiple(definition.IndexPageSize, 8));
-        FCursor.PutIntegerItem(RoundUpToMultiple(definition.BlobBlockSize, 8));
-        FCursor.PutIntegerItem(lastAutoInc);
+        FRemote.PutByteItem(definition.Encrypted ? 1 : 0);
+        FRemote.PutTextItem(definition.Password);
+        FRemote.PutTextItem(definition.Description);
+        FRemote.PutIntegerItem(RoundUpToMultiple(definition.IndexPageSize, 8));
+        FRemote.PutIntegerItem(RoundUpToMultiple(definition.BlobBlockSize, 8));
+        FRemote.PutIntegerItem(lastAutoInc);
         FCursor.PutTextIndexParams(stopWords, spaceChars, includeChars);
-        FCursor.PutByteItem(noBackup ? 1 : 0);
-        FCursor.PutByteItem(progressWanted ? 1 : 0);
-        FCursor.PutByteItem(dataLostWanted ? 1 : 0);
+        FRemote.PutByteItem(noBackup ? 1 : 0);
+        FRemote.PutByteItem(progressWanted ? 1 : 0);
+        FRemote.PutByteItem(dataLostWanted ? 1 : 0);
         // The fields keep the numbers that identify them; the server renumbers.
         PutWordItem(FCursor, Word(definition.Fields.size()));
         const std::vector<Byte> fields = EncodeFieldDescriptors(definition.Fields);
         for (size_t i = 0; i < fields.size(); i += FieldDescSize) FCursor.PutItem(fields.data() + i, FieldDescSize);
-        FCursor.PutByteItem(Byte(definition.SecondaryCount));
+        FRemote.PutByteItem(Byte(definition.SecondaryCount));
         std::vector<Byte> image(size_t(IndexDescSize), 0);
         for (Integer slot = 0; slot <= definition.SecondaryCount; ++slot) {
           const TIndexDesc desc = size_t(slot) < definition.Indexes.size()

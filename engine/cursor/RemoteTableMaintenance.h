@@ -6,6 +6,7 @@
 #include "platform/rtl/Types.h"
 
 class TDataCursor;
+class TRemoteCursorBackend;
 class TStrings;
 struct TFieldDesc;
 struct TTableCreateParams;
@@ -13,7 +14,7 @@ struct TTextCharSet;
 
 class TRemoteTableMaintenance {
  public:
-  explicit TRemoteTableMaintenance(TDataCursor& cursor) : FCursor(cursor) {}
+  explicit TRemoteTableMaintenance(TRemoteCursorBackend& remote);
 
   void Optimize(const String& indexName, bool noBackup, bool progress);
   void Copy(const String& databaseName, const String& tableName, bool progress, bool copyIndexes);
@@ -32,5 +33,6 @@ class TRemoteTableMaintenance {
  private:
   void CheckStreamMode(Word code, Byte mode) const;
 
+  TRemoteCursorBackend& FRemote;
   TDataCursor& FCursor;
 };

@@ -84,9 +84,9 @@ Integer TTableImportExport::Import(const String& fileName, char delimiter, std::
   const Int64 fileSize = file.GetSize();
   // A shared import holds the table and writes a text block's lines at once, not line by line.
   // A failure while a line is being written takes the lines of its block back with it.
-  const bool deferred = FCursor.BeginDeferredEdits();
+  const bool deferred = BeginDeferredEdits();
   TScopeExit endDeferred([this, deferred] {
-    if (deferred) FCursor.EndDeferredEdits();
+    if (deferred) EndDeferredEdits();
   });
 
   std::vector<Byte> record(size_t(FCursor.FLayout.RecordSize), 0);
@@ -202,7 +202,7 @@ Integer TTableImportExport::Import(const String& fileName, char delimiter, std::
         ++column;
       }
     }
-    FCursor.FlushDeferredEdits();
+    FlushDeferredEdits();
     if (progress && fileSize > 0) steps.Report(Integer(readTotal * 100 / fileSize));
     if (finished || (!carry && atEnd)) break;
     const char* rest = parser.GetScanPosition();
@@ -292,4 +292,35 @@ Integer TTableImportExport::Export(const String& fileName, char delimiter, const
   file.Close();
   if (progress) steps.Finish();
   return written;
+}
+
+bool TTableImportExport::BeginDeferredEdits() {
+  TDataCursor& c = FCursor;
+  // Asked here: a remote cursor's edits are written by the server; no table lock is held on this side.
+  if (!c.FBackend->ReadsTableFiles() || c.FOptions.Exclusive || c.FOpenState.LockFree || c.FEdits.DeferEditFlush ||
+      c.FDatabase->InTransaction())
+    return false;
+  bool changed = false;
+  if (!c.Table().TryLockTable(changed)) return false;
+  TScopeExit unlock([&c] { c.FTable->UnlockTable(); });
+  if ((changed || c.TableChanged()) && !c.FSwitches.ChangeDetectionSuspended) c.Resync();
+  unlock.Dismiss();
+  c.FEdits.DeferEditFlush = true;
+  return true;
+}
+
+void TTableImportExport::FlushDeferredEdits() {
+  TDataCursor& c = FCursor;
+  if (!c.FEdits.DeferEditFlush) return;
+  c.FEdits.DeferEditFlush = false;
+  TScopeExit defer([&c] { c.FEdits.DeferEditFlush = true; });
+  c.FlushBuffers(false, false, true, true, true);
+}
+
+void TTableImportExport::EndDeferredEdits() {
+  TDataCursor& c = FCursor;
+  if (!c.FEdits.DeferEditFlush) return;
+  c.FEdits.DeferEditFlush = false;
+  TScopeExit unlock([&c] { c.FTable->UnlockTable(); });
+  c.FlushBuffers(false, false, true, true, true);
 }

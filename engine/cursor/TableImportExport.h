@@ -23,6 +23,11 @@ class TTableImportExport : public IImportParserOwner {
  private:
   // A file name checked on a session that hides paths.
   String ResolveTextFileName(const String& fileName) const;
+  // A shared cursor's run of appends under the table lock, written at FlushDeferredEdits and
+  // at the end rather than after each edit; false (nothing changes) when the lock is not free.
+  bool BeginDeferredEdits();
+  void FlushDeferredEdits();
+  void EndDeferredEdits();
 
   TDataCursor& FCursor;
 };

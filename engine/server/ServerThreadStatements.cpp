@@ -8,6 +8,7 @@
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/cursor/CursorWire.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/ServedCursor.h"
 #include "engine/expr/ExpTreeStream.h"
 #include "engine/server/ConfigRecords.h"
 #include "engine/server/Configuration.h"
@@ -67,7 +68,7 @@ void TServerThread::WriteStatementResult(TQueryStatement& statement) {
   // layout exactly when its copy is the only one, as for an opened cursor.
   if (!statement.ResultIsLive || cursor.GetTable()->GetLayoutUseCount() == 1)
     cursorrequests::WriteTableInformation(*this, cursor);
-  cursor.PutReplyPosition(reply);
+  TServedCursor(cursor).PutReplyPosition(reply);
   reply.WriteByte(Byte(cursor.GetIndexNumber()));
   if (!statement.ResultIsLive || statement.SelectAll) return;
   const std::vector<TFieldDesc>& fields = cursor.GetFieldDescs();
@@ -158,7 +159,7 @@ void TServerThread::HandleExecuteStatement(TDataRequest& r) {
   }
   if (statement.Kind == skSelect && statement.GetResultCursor() != nullptr) {
     GrantResultRights(statement);
-    statement.GetResultCursor()->PutReplyPosition(r.Out);
+    TServedCursor(*statement.GetResultCursor()).PutReplyPosition(r.Out);
   }
   if (statement.Kind == skStartTransaction && ClientVersion >= TransactionTablesClientVersion) {
     const TStringList* tables = statement.GetQuery()->TransactionTables.get();

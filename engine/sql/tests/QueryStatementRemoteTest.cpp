@@ -11,6 +11,7 @@
 #include "engine/core/testsupport/FakeRemoteServer.h"
 #include "engine/core/testsupport/TestDatabase.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/ServedCursor.h"
 #include "engine/cursor/testsupport/CursorHarness.h"
 #include "engine/sql/QueryStatement.h"
 
@@ -103,7 +104,7 @@ class QueryStatementRemoteTest : public ::testing::Test {
     p.WriteBool(true);
     p.WriteBool(false);
     WriteRemoteTableLayout(p, *LiveSource->GetTable(), v);
-    LiveSource->PutReplyPosition(p);
+    TServedCursor(*LiveSource).PutReplyPosition(p);
     p.WriteByte(0);
   }
   // The plan flag follows the id and the parameter block (a count of none here).

@@ -1,0 +1,40 @@
+#include "engine/cursor/ServedCursor.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/core/storage/DataTable.h"
+#include "engine/cursor/DataCursor.h"
+#include "platform/rtl/ByteIO.h"
+
+void TServedCursor::PutReplyPosition(TRemotePacket& packet) const {
+  const TDataCursor& c = FCursor;
+  const TCursorViewState& view = c.GetViewState();
+  TDataTable& table = *c.GetTable();
+  packet.WriteInteger(c.GetRecordNumber());
+  packet.WriteInteger(c.HasCurrentRecord() ? view.PhysicalRecNo : 0);
+  packet.WriteInteger(c.GetRecordCount());
+  packet.WriteInteger(table.GetPhysicalRecordCount());
+  packet.WriteInteger(table.GetDataFile()->GetLastAutoInc());
+  packet.WriteDouble(table.GetDataFile()->GetLastUpdated());
+  packet.WriteInteger(table.GetRecordCount());
+  const Integer keySize = c.GetKeySize();
+  std::vector<Byte> key(size_t(KeyBufferSize), 0);
+  // The raw place, also off a record: the client sends it back as it came.
+  if (c.IsPhysicalOrder())
+    StoreI32(key.data(), view.PhysicalRecNo);
+  else if (Integer(view.CurrentKey.size()) >= keySize)
+    std::memcpy(key.data(), view.CurrentKey.data(), size_t(keySize));
+  packet.WriteValue(key.data(), Cardinal(keySize));
+  packet.WriteBool(view.AtBOF);
+  packet.WriteBool(view.AtEOF);
+}
+
+void TServedCursor::ReadRequestPosition(TRemotePacket& packet) {
+  std::vector<Byte> key(size_t(KeyBufferSize), 0);
+  packet.ReadValue(key.data(), key.size());
+  const bool bof = packet.ReadBool();
+  const bool eof = packet.ReadBool();
+  FCursor.ClearInStep();
+  FCursor.RestorePosition(key.data(), bof, eof);
+}
