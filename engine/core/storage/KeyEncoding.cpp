@@ -11,11 +11,11 @@ uint64_t LoadLittleEndian(uint64_t raw) {
   return raw;
 }
 
+// Every key field of a number passes here: one store, not a byte at a time.
 void PutBigEndian(uint64_t value, int width, Byte* key) {
-  for (int i = width - 1; i >= 0; --i) {
-    key[i] = static_cast<Byte>(value & 0xFF);
-    value >>= 8;
-  }
+  uint64_t bytes = value << (8 * (8 - width));
+  if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap64(bytes);
+  std::memcpy(key, &bytes, size_t(width));
 }
 
 }  // namespace
