@@ -14,6 +14,7 @@
 #include "engine/core/text/TextRoutines.h"
 #include "engine/core/text/ValueText.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/IndexAppendRun.h"
 #include "engine/cursor/LocalCursorBackend.h"
 #include "engine/cursor/RemoteCursorBackend.h"
 #include "engine/cursor/PinnedRecord.h"
@@ -124,20 +125,24 @@ void TDataCursor::InsertKeys(const Byte* record, Integer recordNumber) {
   for (TCursorEditState::TCheckedPlace& checked : FEdits.CheckedPlaces) checked.Place.Valid = false;
 }
 
-void TDataCursor::InsertSelectedKey(Integer slot, const Byte* record, Integer recordNumber, TPagePins* pins) {
+void TDataCursor::InsertSelectedKey(Integer slot, const Byte* record, Integer recordNumber, TIndexAppendRun* run) {
   if (IsPhysicalOrder()) return;
   Byte* key = EditKeyScratch(0);
   BuildKey(record, key);
   TIndexTree tree(*this, *FTable->GetIndexFile(), this);
-  tree.SetPins(pins);
   TInsertPlace* ordered = FEdits.OrderedAppends ? &FEdits.AppendPlaces[size_t(slot)] : nullptr;
-  tree.SetInsertedPlace(ordered);
+  // A run's inserts move what a place from before it points at.
+  if (run != nullptr && ordered != nullptr) ordered->Valid = false;
+  tree.SetInsertedPlace(run != nullptr ? nullptr : ordered);
   auto& places = FEdits.CheckedPlaces;
   TCursorEditState::TCheckedPlace* checked = size_t(slot) < places.size() ? &places[size_t(slot)] : nullptr;
   if (checked != nullptr && checked->Place.Valid && Integer(checked->Key.size()) == GetKeySize() &&
       std::memcmp(checked->Key.data(), key, checked->Key.size()) == 0) {
+    if (run != nullptr) run->Release();
     tree.InsertKeyAt(key, recordNumber, checked->Place);
     checked->Place.Valid = false;
+  } else if (run != nullptr) {
+    tree.AppendKey(key, recordNumber, *run);
   } else if (ordered == nullptr || !tree.InsertKeyAfter(key, recordNumber, *ordered)) {
     tree.InsertKey(key, recordNumber);
   }
@@ -322,7 +327,7 @@ void TLocalCursorBackend::AppendRecord(Byte* record, bool reposition, bool keepP
   });
 }
 
-bool TDataCursor::WriteAppendedRecord(Byte* record, Integer number, TPagePins* pins) {
+bool TDataCursor::WriteAppendedRecord(Byte* record, Integer number, TIndexAppendRun* run) {
   TDataTable& t = *FTable;
   Byte* work = FRecords[RecordBufferWork]->GetDataPtr();
   Byte* current = FRecords[RecordBufferCurrent]->GetDataPtr();
@@ -336,8 +341,8 @@ bool TDataCursor::WriteAppendedRecord(Byte* record, Integer number, TPagePins* p
   t.IncRecordCount();
   AssignAutoIncValues(image, true);
   AssignRecordID(image, true);
-  if (pins != nullptr) {
-    InsertSelectedKey(0, image, number, pins);
+  if (run != nullptr) {
+    InsertSelectedKey(0, image, number, run);
     for (TCursorEditState::TCheckedPlace& checked : FEdits.CheckedPlaces) checked.Place.Valid = false;
   } else {
     InsertKeys(image, number);
@@ -391,7 +396,7 @@ void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count
   });
   if (count > 0) std::memset(c.FRecords[RecordBufferOld]->GetDataPtr(), 0, size_t(c.FLayout.RecordSize));
   // Nothing flushes the whole index before the batch ends, which the pins would refuse.
-  TPagePins pins(*t.GetIndexFile());
+  TIndexAppendRun run(*t.GetIndexFile());
   for (size_t i = 0; i < count; ++i) {
     Byte* record = records[i];
     const Integer number = t.GetFreeRecordHead();
@@ -407,11 +412,11 @@ void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count
     if (checkKeys) c.CheckUniqueKeys(work, nullptr, true, true);
     if (checkKeys && oneIndex) c.SelectIndex(0);
 
-    c.WriteAppendedRecord(record, number, oneIndex ? &pins : nullptr);
+    c.WriteAppendedRecord(record, number, oneIndex ? &run : nullptr);
     if (!oneIndex && savedIndex != NoIndexSelected) c.SelectIndex(savedIndex);
     c.UpdateViewAfterWrite(number, current, nullptr);
   }
-  pins.Clear();
+  run.Release();
   if (count > 0) c.FlushBuffers(false, false, false, true, true);
 }
 

@@ -43,6 +43,7 @@
 #include "platform/rtl/Types.h"
 
 class TDataDirectory;
+class TIndexAppendRun;
 class TDataSession;
 class TStrings;
 
@@ -834,11 +835,11 @@ class TDataCursor : public TSafeObject,
   void CheckUniqueKeys(const Byte* record, const Byte* oldRecord, bool freshRecordID, bool rememberPlaces = false);
   void InsertKeys(const Byte* record, Integer recordNumber);
   // An append's record, prepared in the work buffer, into a new slot numbered `number` with its
-  // keys (pins: only the primary index, selected, its pages pinned there); true when BLOBs were
+  // keys (run: only the primary index, selected, its keys appended there); true when BLOBs were
   // written.
-  bool WriteAppendedRecord(Byte* record, Integer number, TPagePins* pins);
-  // InsertKeys' step for one index, which must be the selected one; pins: see TIndexTree::SetPins.
-  void InsertSelectedKey(Integer slot, const Byte* record, Integer recordNumber, TPagePins* pins = nullptr);
+  bool WriteAppendedRecord(Byte* record, Integer number, TIndexAppendRun* run);
+  // InsertKeys' step for one index, which must be the selected one; run: see TIndexTree::AppendKey.
+  void InsertSelectedKey(Integer slot, const Byte* record, Integer recordNumber, TIndexAppendRun* run = nullptr);
   void DeleteKeys(const Byte* record);
   // Keys of the indexes whose key differs; true when one changed.
   bool ReplaceKeys(const Byte* oldRecord, const Byte* newRecord, Integer recordNumber);

@@ -13,6 +13,7 @@
 #include "platform/rtl/Types.h"
 
 class TDataCursorKeys;
+class TIndexAppendRun;
 class TRecordsBitmap;
 
 inline constexpr Integer MaxTreeDepth = 64;
@@ -174,6 +175,9 @@ class TIndexTree {
   // Where the inserts that follow leave the entry they made (valid when they split no page);
   // nullptr keeps none. A caller that appends keys in order hands it back to InsertKeyAfter.
   void SetInsertedPlace(TInsertPlace* place) { FInserted = place; }
+  // InsertKey, with the same pages and splits; while the keys of the run come in ascending order
+  // above all the index holds, the last leaf takes them with no descent.
+  void AppendKey(const Byte* key, Integer recordNumber, TIndexAppendRun& run);
   // Pages read are kept pinned there, and found there first (nullptr: none kept).
   void SetPins(TPagePins* pins) { FPins = pins; }
   // Removes the entry with exactly this key; 8965 when it is missing.
@@ -252,6 +256,8 @@ class TIndexTree {
   void ReadPageAgain(Integer number, TPageRef& ref);
   Integer Compare(const Byte* a, const Byte* b, Integer length) const;
 
+  // Pins the last leaf and the pages above it, when the place an insert left is its last entry.
+  void HoldEdge(const TInsertPlace& place, TIndexAppendRun& run);
   // The part of an insert after the descent: counts on the way down, the entry, splits.
   void InsertIntoLeaf(const Byte* key, Integer recordNumber, TPageRef& leaf, Integer position);
   // Inserts (key, pointer, count) after position on page; the position becomes the

@@ -8,6 +8,7 @@
 #include "engine/core/storage/DataFile.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/storage/IndexPageFormat.h"
+#include "engine/cursor/IndexAppendRun.h"
 #include "engine/cursor/Keys.h"
 #include "platform/rtl/Assert.h"
 
@@ -152,6 +153,60 @@ bool TIndexTree::InsertKeyAfter(const Byte* key, Integer recordNumber, const TIn
   FPath = after.Path;
   InsertIntoLeaf(key, recordNumber, leaf, position);
   return true;
+}
+
+void TIndexTree::AppendKey(const Byte* key, Integer recordNumber, TIndexAppendRun& run) {
+  SetPins(&run.Pins());
+  if (run.FDepth > 0) {
+    const Integer depth = run.FDepth;
+    TPage& leaf = *run.FPages[size_t(depth)];
+    Integer position = leaf.GetKeyCount();
+    if (Compare(leaf.GetEntryKey(position), key, GetKeySize()) < 0) {
+      // What InsertIntoLeaf does at the end of the last leaf.
+      if (!run.FRoomChecked) CheckRoomForPages(depth + 1);
+      run.FRoomChecked = true;
+      for (Integer d = 1; d < depth; ++d) {
+        TPage& page = *run.FPages[size_t(d)];
+        const Integer entry = std::max<Integer>(run.FPath.GetEntryAt(d), 1);
+        if (entry > page.GetKeyCount()) RaiseCorrupt();
+        page.IncEntryCount(entry);
+      }
+      PutEntry(leaf, position, key, recordNumber, 1);
+      if (!leaf.IsFull()) return;
+      FPath = run.FPath;
+      FPath.SetPathEntry(position);
+      TPageRef split(*FFile);
+      leaf.Pin();
+      split.Reset(&leaf);
+      // A split takes pages: the next key looks for the edge again.
+      run.ReleaseEdge();
+      SplitPage(split);
+      return;
+    }
+    run.ReleaseEdge();
+  }
+  TInsertPlace place;
+  SetInsertedPlace(&place);
+  InsertKey(key, recordNumber);
+  SetInsertedPlace(nullptr);
+  if (place.Valid) HoldEdge(place, run);
+}
+
+void TIndexTree::HoldEdge(const TInsertPlace& place, TIndexAppendRun& run) {
+  TPageRef leaf(*FFile);
+  ReadPageAgain(place.Leaf, leaf);
+  if (leaf->GetNextPage() != 0 || place.Position != leaf->GetKeyCount()) return;
+  const Integer depth = place.Path.GetDepth();
+  for (Integer d = 1; d < depth; ++d) {
+    TPageRef page(*FFile);
+    ReadPageAgain(place.Path.GetParentAt(d + 1), page);
+    run.FPages[size_t(d)] = page.Detach();
+    run.FDepth = d;
+  }
+  run.FPages[size_t(depth)] = leaf.Detach();
+  run.FDepth = depth;
+  run.FPath = place.Path;
+  run.FRoomChecked = false;
 }
 
 void TIndexTree::InsertIntoLeaf(const Byte* key, Integer recordNumber, TPageRef& leaf, Integer position) {

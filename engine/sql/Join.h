@@ -1,6 +1,5 @@
 #pragma once
 // A link from one FROM table to another, with its condition.
-#include <utility>
 #include <vector>
 
 #include "engine/expr/ExpTree.h"
@@ -8,6 +7,14 @@
 #include "platform/rtl/Types.h"
 
 class TSourceTable;
+
+// A constant of a join's target filter and the expression over earlier tables it stands for;
+// Table: the table of a plain column, looked up once.
+struct TJoinFilterValue {
+  TExpToken* Constant;
+  TExpToken* Source;
+  TSourceTable* Table;
+};
 
 // Join kinds.
 enum : Byte {
@@ -38,7 +45,7 @@ class TJoin {
   Byte OptimizationLevel = 0;
   bool PlanWritten = false;
   // The target filter's constants and the expressions over earlier tables they stand for.
-  std::vector<std::pair<TExpToken*, TExpToken*>> FilterValues;
+  std::vector<TJoinFilterValue> FilterValues;
 
  private:
   // True when the node left the condition.

@@ -8,6 +8,7 @@
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/RecordFormat.h"
+#include "engine/core/sys/FreedMemory.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/Filter.h"
 #include "engine/expr/ExpConvert.h"
@@ -86,7 +87,16 @@ std::unique_ptr<TJoinLookup> TJoinLookup::Create(TDataCursor& cursor, TFilter& f
   return lookup;
 }
 
-TJoinLookup::~TJoinLookup() = default;
+TJoinLookup::~TJoinLookup() {
+  // The hash of a big target is megabytes the process would otherwise keep.
+  ReleaseWorkBuffer(FImages);
+  ReleaseWorkBuffer(FKeys);
+  ReleaseWorkBuffer(FSlotKeys);
+  ReleaseWorkBuffer(FKeySlots);
+  ReleaseWorkBuffer(FByKey);
+  ReleaseWorkBuffer(FNumbers);
+  ReleaseWorkBuffer(FAll);
+}
 
 Integer TJoinLookup::FindIndex() {
   Integer best = -1;

@@ -41,7 +41,8 @@ class TJoinFilterBuilder {
       c->Size = node->Size;
       c->Scale = node->Scale;
       c->IsNull = true;
-      FJoin.FilterValues.emplace_back(c, node);
+      FJoin.FilterValues.push_back(
+          {c, node, node->Kind == tkColumnName ? dynamic_cast<TSourceTable*>(node->ColumnSource) : nullptr});
       return c;
     }
     TExpToken* copy = new TExpToken();
@@ -74,13 +75,13 @@ class TJoinFilterBuilder {
 
 // Once typed by the first fold, a column's value of an integer type that its comparison shares
 // changes only its bytes and NULL flag: they are read as the fold would read them.
-bool RefreshColumnValue(TExpToken& constant, const TExpToken& source, const TExpToken* typeSource) {
+bool RefreshColumnValue(TExpToken& constant, const TExpToken& source, TSourceTable* table,
+                        const TExpToken* typeSource) {
   const Byte type = constant.DataType;
   if (source.Kind != tkColumnName || typeSource == nullptr || typeSource->DataType != type ||
       (type != FIELD_TYPE_INTEGER && type != FIELD_TYPE_SMALLINT && type != FIELD_TYPE_WORD &&
        type != FIELD_TYPE_LARGEINT))
     return false;
-  auto* table = dynamic_cast<TSourceTable*>(source.ColumnSource);
   if (table == nullptr || table->Cursor == nullptr || table->RecordBuffer.empty()) return false;
   if (table->NullRow) {
     constant.IsNull = true;
@@ -105,12 +106,12 @@ TExpToken* TDataQuery::BuildJoinFilterTree(TJoin& join) {
 }
 
 void TDataQuery::RefreshJoinFilterValues(TJoin& join) {
-  for (auto& [constant, source] : join.FilterValues) {
+  for (auto& [constant, source, table] : join.FilterValues) {
     // Typed like what it is compared with, when that converts exactly.
     const TExpToken* typeSource = nullptr;
     if (TExpToken* p = constant->Parent; p != nullptr && p->Kind == tkBinaryOperator && IsComparisonCode(p->Code))
       typeSource = p->Left == constant ? p->Right : p->Left;
-    if (RefreshColumnValue(*constant, *source, typeSource)) continue;
+    if (RefreshColumnValue(*constant, *source, table, typeSource)) continue;
     TExpTreePtr value(FoldConstantOperand(typeSource, source, nullptr, this, LocaleId, GetSourceColumnValue));
     const String text = constant->Text;
     constant->AssignValue(*value);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/sys/FreedMemory.h"
 #include "engine/cursor/DataCursor.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
@@ -18,6 +19,12 @@ namespace detail {
 class TSortedRows {
  public:
   explicit TSortedRows(TDataCursor& result) : FResult(result) {}
+  ~TSortedRows() {
+    ReleaseWorkBuffer(FRows);
+    ReleaseWorkBuffer(FKeys);
+  }
+  TSortedRows(const TSortedRows&) = delete;
+  TSortedRows& operator=(const TSortedRows&) = delete;
 
   // Rows are copied into one block: no allocation per row. store(rows) appends the rows
   // (std::vector<Byte*>) in their order.
@@ -77,6 +84,7 @@ class TSortedRows {
                              });
         }
       for (size_t i = 0; i < FCount; ++i) order[i] = ranked[i].At;
+      NoteFreedMemory(Int64(2 * ranked.capacity() * sizeof(TRanked)));
     } else if (!inOrder) {
       std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         return FResult.CompareKeys(keys + a * width, keys + b * width, Integer(width)) < 0;
@@ -84,6 +92,8 @@ class TSortedRows {
     }
     std::vector<Byte*> rows(FCount);
     for (size_t i = 0; i < FCount; ++i) rows[i] = &FRows[order[i] * FRowSize];
+    // What the sort took goes back with the rows' blocks at the end.
+    NoteFreedMemory(Int64(order.capacity() * sizeof(size_t) + rows.capacity() * sizeof(Byte*)));
     // Nothing but these appends changes the result meanwhile.
     FResult.SetOrderedAppends(true);
     TScopeExit appended([this] { FResult.SetOrderedAppends(false); });

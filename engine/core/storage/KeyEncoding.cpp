@@ -1,14 +1,21 @@
 #include "engine/core/storage/KeyEncoding.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
 
+// The bytes as a little-endian number, whatever the machine's order.
+uint64_t LoadLittleEndian(uint64_t raw) {
+  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(raw);
+  return raw;
+}
+
+// Every key field of a number passes here: one store, not a byte at a time.
 void PutBigEndian(uint64_t value, int width, Byte* key) {
-  for (int i = width - 1; i >= 0; --i) {
-    key[i] = static_cast<Byte>(value & 0xFF);
-    value >>= 8;
-  }
+  uint64_t bytes = value << (8 * (8 - width));
+  if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap64(bytes);
+  std::memcpy(key, &bytes, size_t(width));
 }
 
 }  // namespace
@@ -36,9 +43,16 @@ void FloatToKey(Double value, Byte* key) {
   PutBigEndian(bits, 8, key);
 }
 
+// Runs for every entry a leaf page takes or recomputes: eight bytes at a time.
 Integer CommonPrefixLength(const Byte* key1, const Byte* key2, Integer count) {
   const Integer limit = count < 254 ? count : 254;
   Integer n = 0;
+  for (; n + 8 <= limit; n += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, key1 + n, 8);
+    std::memcpy(&b, key2 + n, 8);
+    if (a != b) return n + Integer(std::countr_zero(LoadLittleEndian(a ^ b)) / 8);
+  }
   while (n < limit && key1[n] == key2[n]) ++n;
   return n;
 }

@@ -9,11 +9,16 @@
 
 namespace {
 
+enum class TRowOrder { Ascending, Descending, TwoBatches };
+
 struct TResultShape {
   const char* Name;
   bool Secondary;   // a second index: keys go in index by index
   bool Exclusive;   // a shared table takes AppendRecord one by one
   bool OwnIDs;      // kept RecordIDs do too
+  Integer Count = 4000;
+  // Two batches: the second one's keys fall between the first one's.
+  TRowOrder Order = TRowOrder::Ascending;
 };
 
 class CursorResultAppendTest : public TableDefinitionFixture, public ::testing::WithParamInterface<TResultShape> {
@@ -49,12 +54,15 @@ class CursorResultAppendTest : public TableDefinitionFixture, public ::testing::
   }
 
   // Ids in order with repeats, names out of order; RecordIDs given when the table keeps them.
-  static std::vector<std::vector<Byte>> Rows(TDataCursor& c, Integer count) {
+  static std::vector<std::vector<Byte>> Rows(TDataCursor& c, Integer count, TRowOrder order) {
     std::vector<std::vector<Byte>> rows;
     for (Integer i = 0; i < count; ++i) {
       std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
       c.ClearRecord(r.data());
-      PutIntegerField(*c.GetFieldDesc(1), r.data(), i / 3);
+      Integer id = i / 3;
+      if (order == TRowOrder::Descending) id = (count - i) / 3;
+      if (order == TRowOrder::TwoBatches) id = i < count / 2 ? 2 * i : 2 * (i - count / 2) + 1;
+      PutIntegerField(*c.GetFieldDesc(1), r.data(), id);
       PutStringField(*c.GetFieldDesc(2), r.data(), "n" + IntToStr((i * 7919) % count), 0);
       ::SetRecordID(r.data(), i + 1);
       rows.push_back(r);
@@ -73,19 +81,25 @@ TEST_P(CursorResultAppendTest, BatchLeavesTheFilesOfSingleAppends) {
   const bool exclusive = GetParam().Exclusive;
   TDataCursor* single = OpenResult("single", exclusive);
   TDataCursor* batch = OpenResult("batch", exclusive);
-  // Enough rows for a tree of three levels on small pages.
-  std::vector<std::vector<Byte>> one = Rows(*single, 4000), all = Rows(*batch, 4000);
+  // 4000 rows make a tree of three levels on small pages.
+  const Integer count = GetParam().Count;
+  const TRowOrder order = GetParam().Order;
+  std::vector<std::vector<Byte>> one = Rows(*single, count, order), all = Rows(*batch, count, order);
   single->SetOrderedAppends(true);
   for (std::vector<Byte>& r : one) single->AppendRecord(r.data(), false, false, false, false, true);
   single->SetOrderedAppends(false);
   std::vector<Byte*> records;
   for (std::vector<Byte>& r : all) records.push_back(r.data());
-  batch->SetOrderedAppends(true);
-  batch->AppendResultRecords(records.data(), records.size());
-  batch->SetOrderedAppends(false);
+  const size_t first = order == TRowOrder::TwoBatches ? records.size() / 2 : records.size();
+  for (auto [from, to] : {std::pair{size_t(0), first}, std::pair{first, records.size()}}) {
+    if (from == to) continue;
+    batch->SetOrderedAppends(true);
+    batch->AppendResultRecords(records.data() + from, to - from);
+    batch->SetOrderedAppends(false);
+  }
   // Each row comes back with its physical number, as from AppendRecord.
   for (size_t i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], all[i]) << i;
-  EXPECT_EQ(batch->GetRecordCount(), 4000);
+  EXPECT_EQ(batch->GetRecordCount(), count);
   EXPECT_EQ(batch->GetIndexNumber(), 0);
   single->CloseCursor(false);
   batch->CloseCursor(false);
@@ -98,7 +112,11 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CursorResultAppendTest,
                          ::testing::Values(TResultShape{"Lean", false, true, false},
                                            TResultShape{"LeanTwoIndexes", true, true, false},
                                            TResultShape{"Shared", false, false, false},
-                                           TResultShape{"KeptIDs", false, true, true}),
+                                           TResultShape{"KeptIDs", false, true, true},
+                                           TResultShape{"Empty", false, true, false, 0},
+                                           TResultShape{"OneRow", false, true, false, 1},
+                                           TResultShape{"Descending", false, true, false, 4000, TRowOrder::Descending},
+                                           TResultShape{"TwoBatches", false, true, false, 4000, TRowOrder::TwoBatches}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

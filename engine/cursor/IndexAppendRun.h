@@ -1,0 +1,39 @@
+#pragma once
+// The right edge of an index that keys in ascending order, each above all it holds, are
+// appended to: its pages stay pinned from one key to the next, and a key needs no descent.
+#include <array>
+
+#include "engine/cursor/IndexTree.h"
+#include "engine/cursor/PagePins.h"
+
+class TIndexAppendRun {
+ public:
+  explicit TIndexAppendRun(TIndexFile& file) : FFile(file), FPins(file) {}
+  ~TIndexAppendRun() { Release(); }
+  TIndexAppendRun(const TIndexAppendRun&) = delete;
+  TIndexAppendRun& operator=(const TIndexAppendRun&) = delete;
+
+  // What a key out of order falls back on.
+  TPagePins& Pins() { return FPins; }
+  // Lets every page go; the next key finds the edge again with a descent.
+  void Release() {
+    ReleaseEdge();
+    FPins.Clear();
+  }
+
+ private:
+  friend class TIndexTree;
+  void ReleaseEdge() {
+    for (Integer d = 1; d <= FDepth; ++d) FFile.ReleaseBuffer(FPages[size_t(d)]);
+    FDepth = 0;
+  }
+
+  TIndexFile& FFile;
+  TPagePins FPins;
+  // Depth 1 is the root, FDepth the last leaf; 0 while no edge is held.
+  TDescentPath FPath;
+  std::array<TPage*, MaxTreeDepth + 1> FPages{};
+  Integer FDepth = 0;
+  // The room for a split's pages stays as checked until a page is taken, which ends the run.
+  bool FRoomChecked = false;
+};
