@@ -8,7 +8,6 @@
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/server/ServerSession.h"
 #include "engine/server/ServerThread.h"
-#include "platform/os/OsSystem.h"
 #include "platform/rtl/Strings.h"
 
 using namespace dataservertest;
@@ -486,20 +485,27 @@ TEST(ServerLoad, SixtyClientsAtOnceLeaveNoSessionAndNoCount) {
 
 TEST(ServerPendingLogins, IdleConnectionsNeitherBlockARealLoginNorStayPastTheLoginTime) {
   TServerHarness h;
-  h.Server->LoginTimeoutMs = 900;
+  // The login time alone ends them: the harness's short silence bound closed the first idle
+  // connections while the last ones still connected on a busy machine.
+  h.Server->ReceiveWaitLimitMs = 0;
+  // Long enough for the connects and the login on a busy machine (150 connects under an emulator
+  // took up to 12 s): a login that had to wait for idle connections to give up comes after the
+  // first of them closed.
+  h.Server->LoginTimeoutMs = 20000;
   std::vector<std::unique_ptr<TRawSession>> idle;
   for (int i = 0; i < 150; ++i) {
     idle.push_back(std::make_unique<TRawSession>(h.ClientEngine, h.Port()));
     ASSERT_EQ(idle.back()->Connect(42600, false, "IDLE" + IntToStr(i), i), 0) << i;
   }
-  const uint64_t start = OsGetTickCount64();
   auto client = h.NewClient();
   client->GetLink().Connect();
   client->GetLink().Login();
-  EXPECT_LT(OsGetTickCount64() - start, 1000u);
+  EXPECT_TRUE(h.Log(ServerEventClosed).empty()) << "the login waited for an idle connection to close";
   EXPECT_TRUE(h.WaitCounts(1, 1));
-  for (auto& raw : idle) EXPECT_TRUE(raw->Client.ClosedWithoutReply());
-  EXPECT_FALSE(h.Log(ServerEventClosed).empty());
+  for (auto& raw : idle) EXPECT_TRUE(raw->Client.ClosedWithoutReply(GenerousWaitMs));
+  size_t overdue = 0;
+  for (const TLogView& v : h.Log(ServerEventClosed)) overdue += v.Message == "Connection closed, no login in time";
+  EXPECT_EQ(overdue, idle.size());
   client->GetLink().Logout();
 }
 
@@ -507,6 +513,8 @@ TEST(ServerPendingLogins, AFullListenerClosesTheOldestThatHasNotLoggedIn) {
   TServerHarness h;
   h.Server->MaxPendingLogins = 5;
   h.Server->LoginTimeoutMs = 20000;
+  // Only the room for the real client closes idle ones, not the harness's short silence bound.
+  h.Server->ReceiveWaitLimitMs = 0;
   // Nothing sent at all: the accept does not wait for a first byte.
   std::vector<std::unique_ptr<TRawClient>> idle;
   for (int i = 0; i < 12; ++i) idle.push_back(std::make_unique<TRawClient>(h.ClientEngine, h.Port()));
