@@ -485,35 +485,46 @@ TEST(ServerLoad, SixtyClientsAtOnceLeaveNoSessionAndNoCount) {
 
 TEST(ServerPendingLogins, IdleConnectionsNeitherBlockARealLoginNorStayPastTheLoginTime) {
   TServerHarness h;
-  // The login time alone ends them: the harness's short silence bound closed the first idle
-  // connections while the last ones still connected on a busy machine.
+  // The login time alone ends idle connections: the harness's short silence bound closed the first
+  // ones while the last still connected on a busy machine.
   h.Server->ReceiveWaitLimitMs = 0;
-  // Long enough for the connects and the login on a busy machine (150 connects under an emulator
-  // took up to 12 s): a login that had to wait for idle connections to give up comes after the
-  // first of them closed.
-  h.Server->LoginTimeoutMs = 20000;
-  std::vector<std::unique_ptr<TRawSession>> idle;
-  for (int i = 0; i < 150; ++i) {
-    idle.push_back(std::make_unique<TRawSession>(h.ClientEngine, h.Port()));
-    ASSERT_EQ(idle.back()->Connect(42600, false, "IDLE" + IntToStr(i), i), 0) << i;
-  }
+  const auto connectIdle = [&](std::vector<std::unique_ptr<TRawSession>>& idle) {
+    for (int i = 0; i < 150; ++i) {
+      idle.push_back(std::make_unique<TRawSession>(h.ClientEngine, h.Port()));
+      ASSERT_EQ(idle.back()->Connect(42600, false, "IDLE" + IntToStr(i), i), 0) << i;
+    }
+  };
+
+  // A login time no connect outlasts, however slow the machine: any close before the real login
+  // ends is the login waiting for an idle connection.
+  h.Server->LoginTimeoutMs = 10 * 60 * 1000;
+  std::vector<std::unique_ptr<TRawSession>> blocking;
+  ASSERT_NO_FATAL_FAILURE(connectIdle(blocking));
   auto client = h.NewClient();
   client->GetLink().Connect();
   client->GetLink().Login();
   EXPECT_TRUE(h.Log(ServerEventClosed).empty()) << "the login waited for an idle connection to close";
-  EXPECT_TRUE(h.WaitCounts(1, 1));
-  for (auto& raw : idle) EXPECT_TRUE(raw->Client.ClosedWithoutReply(GenerousWaitMs));
+  for (auto& raw : blocking) raw->Close();
+  ASSERT_TRUE(h.WaitCounts(1, 1));
+  h.ClearLog();
+
+  // Every one of as many is closed for its login time, with no new connection to prompt it.
+  h.Server->LoginTimeoutMs = 5000;
+  std::vector<std::unique_ptr<TRawSession>> overstaying;
+  ASSERT_NO_FATAL_FAILURE(connectIdle(overstaying));
+  for (auto& raw : overstaying) EXPECT_TRUE(raw->Client.ClosedWithoutReply(GenerousWaitMs));
   size_t overdue = 0;
   for (const TLogView& v : h.Log(ServerEventClosed)) overdue += v.Message == "Connection closed, no login in time";
-  EXPECT_EQ(overdue, idle.size());
+  EXPECT_EQ(overdue, overstaying.size());
   client->GetLink().Logout();
 }
 
 TEST(ServerPendingLogins, AFullListenerClosesTheOldestThatHasNotLoggedIn) {
   TServerHarness h;
   h.Server->MaxPendingLogins = 5;
-  h.Server->LoginTimeoutMs = 20000;
-  // Only the room for the real client closes idle ones, not the harness's short silence bound.
+  // Only the room for the real client closes idle ones, however slow the machine: neither their
+  // login time nor the harness's short silence bound runs out during the test.
+  h.Server->LoginTimeoutMs = 10 * 60 * 1000;
   h.Server->ReceiveWaitLimitMs = 0;
   // Nothing sent at all: the accept does not wait for a first byte.
   std::vector<std::unique_ptr<TRawClient>> idle;
