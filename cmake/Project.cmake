@@ -51,32 +51,61 @@ add_subdirectory(${ZDB_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 enable_testing()
 set(ZDB_TEST_RESULTS ${CMAKE_BINARY_DIR}/test-results)
 
-# zdb_add_tests(<name> SOURCES ... [LIBS ...] [LABELS ...])
+# zdb_add_tests(<name> SOURCES ... [LIBS ...] [LABELS ...] [SHARDS <filter>...])
 # One GoogleTest executable per library, registered as one CTest test that
 # writes its case results as XML (build.sh counts cases from those files).
+# SHARDS splits a slow program into CTest tests <name>-1 ... <name>-N that run
+# side by side: each filter (gtest patterns joined by ':') takes the cases no
+# earlier one took, the last test takes every case left, so each case runs
+# exactly once. A test's XML file is named after the test.
 function(zdb_add_tests name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;SHARDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
-  if(WIN32)
-    set(result "Z:${ZDB_TEST_RESULTS}/${name}.xml")
+  set(tests)
+  set(filters)
+  if(ARG_SHARDS)
+    set(taken)
+    set(index 0)
+    foreach(shard IN LISTS ARG_SHARDS)
+      math(EXPR index "${index} + 1")
+      list(APPEND tests ${name}-${index})
+      if(taken)
+        list(APPEND filters "${shard}-${taken}")
+        string(APPEND taken ":${shard}")
+      else()
+        list(APPEND filters "${shard}")
+        set(taken "${shard}")
+      endif()
+    endforeach()
+    math(EXPR index "${index} + 1")
+    list(APPEND tests ${name}-${index})
+    list(APPEND filters "*-${taken}")
   else()
-    set(result "${ZDB_TEST_RESULTS}/${name}.xml")
+    list(APPEND tests ${name})
+    list(APPEND filters "*")
   endif()
-  add_test(NAME ${name}
-           COMMAND ${name} --gtest_output=xml:${result}
-           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 900)
-  if(ARG_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
-  endif()
-  # Window tests share one display: focus, foreground and modal loops of two
-  # programs at once get in each other's way.
-  if("gui" IN_LIST ARG_LABELS)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)
-    # Their turns make the longest chain of the run: it starts first, the rest fills the other slots.
-    set_tests_properties(${name} PROPERTIES COST 10000)
-  endif()
+  foreach(test filter IN ZIP_LISTS tests filters)
+    if(WIN32)
+      set(result "Z:${ZDB_TEST_RESULTS}/${test}.xml")
+    else()
+      set(result "${ZDB_TEST_RESULTS}/${test}.xml")
+    endif()
+    add_test(NAME ${test}
+             COMMAND ${name} --gtest_filter=${filter} --gtest_output=xml:${result}
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${test} PROPERTIES TIMEOUT 900)
+    if(ARG_LABELS)
+      set_tests_properties(${test} PROPERTIES LABELS "${ARG_LABELS}")
+    endif()
+    # Window tests share one display: focus, foreground and modal loops of two
+    # programs at once get in each other's way.
+    if("gui" IN_LIST ARG_LABELS)
+      set_tests_properties(${test} PROPERTIES RESOURCE_LOCK display)
+      # Their turns make the longest chain of the run: it starts first, the rest fills the other slots.
+      set_tests_properties(${test} PROPERTIES COST 10000)
+    endif()
+  endforeach()
 endfunction()
 
 # zdb_add_resources(<target> <script.rc>... [DEPENDS <file>...])

@@ -111,6 +111,9 @@ TEST(ConnectionBounds, AfterLoginLargePacketsAreServedAndBuffersGrowWithWhatArri
 
 TEST(ConnectionBounds, PingsDoNotStretchTheTimeToLogIn) {
   TTestServer server;
+  // Logged in under the usual login time: on a busy machine its own login could outlast the short one.
+  auto loggedIn = std::make_unique<TRawClient>(server.Engine, server.Port());
+  loggedIn->Connect(42600);
   server.LoginTimeoutMs = 400;
   // The server's clock starts at the connect, so nothing slow in the set-up can make the close
   // look early.
@@ -124,8 +127,6 @@ TEST(ConnectionBounds, PingsDoNotStretchTheTimeToLogIn) {
   idle.Send(REQUEST_CONNECTPARAMS, connect);
   TRemotePacket reply;
   ASSERT_TRUE(idle.Read(reply));
-  auto loggedIn = std::make_unique<TRawClient>(server.Engine, server.Port());
-  loggedIn->Connect(42600);
 
   bool closed = false;
   while (!closed && OsGetTickCount64() - start < uint64_t(GenerousWaitMs)) {
@@ -144,9 +145,13 @@ TEST(ConnectionBounds, PingsDoNotStretchTheTimeToLogIn) {
 
 TEST(ConnectionBounds, AClientThatStopsReadingIsDisconnectedWhileOthersAreServed) {
   TTestServer server;
-  server.ReceiveWaitMs = 300;
+  // Both log in under the usual bound: a client slow between its connect and its login on a busy
+  // machine is not the client that stops reading.
   TRawClient stuck(server.Engine, server.Port());
   stuck.Connect(42600);
+  TRawClient other(server.Engine, server.Port());
+  other.Connect(42600);
+  server.ReceiveWaitMs = 300;
   std::vector<Byte> requests;
   for (int i = 0; i < 64; ++i) {
     const std::vector<Byte> one =
@@ -155,8 +160,6 @@ TEST(ConnectionBounds, AClientThatStopsReadingIsDisconnectedWhileOthersAreServed
   }
   stuck.SendRaw(requests);
   {
-    TRawClient other(server.Engine, server.Port());
-    other.Connect(42600);
     other.Send(TestReplyBody, BodySize(100));
     TRemotePacket reply;
     ASSERT_TRUE(other.Read(reply));

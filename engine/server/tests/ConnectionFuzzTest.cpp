@@ -72,7 +72,8 @@ std::vector<Byte> FuzzPacket(TDataEngine& engine, std::mt19937& random, TCryptoC
 
 TEST(ConnectionFuzz, RandomAndMutatedPacketsNeverHurtTheServer) {
   TTestServer server;
-  server.ReceiveWaitMs = 300;
+  // The server's usual silence bound: its clients close at once, and one that is slow between its
+  // connect and its login on a busy machine is not dropped for it.
   std::mt19937 random(4101);
   for (int i = 0; i < FuzzCases; ++i) {
     SCOPED_TRACE(i);

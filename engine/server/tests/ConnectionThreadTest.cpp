@@ -304,12 +304,23 @@ TEST_F(ConnectionFixture, HandlesBelongToTheirSession) {
 }
 
 TEST_F(ConnectionFixture, SilenceLongerThanTheTimeOutCloses) {
-  server.ReceiveWaitMs = 200;
-  auto client = Client();
+  // Logged in under the usual bound, then one request under the short one, after which the short
+  // one counts: a client slow between its connect and its login on a busy machine is no silence.
+  const Integer usual = server.ReceiveWaitMs;
+  const auto loggedIn = [&] {
+    server.ReceiveWaitMs = usual;
+    auto client = Client();
+    server.ReceiveWaitMs = 200;
+    client->Send(TestReplyBody, BodySize(10));
+    TRemotePacket reply;
+    EXPECT_TRUE(client->Read(reply));
+    return client;
+  };
+  auto client = loggedIn();
   EXPECT_TRUE(client->ClosedWithoutReply());
 
   // A packet that stops halfway is dropped the same way.
-  auto stalled = Client();
+  auto stalled = loggedIn();
   std::vector<Byte> packet = TRawClient::BuildPacket(server.Engine, TestReplyBody, BodySize(10), 0, 0, nullptr);
   packet.resize(packet.size() - 3);
   stalled->SendRaw(packet);

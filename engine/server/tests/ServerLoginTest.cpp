@@ -8,7 +8,6 @@
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/server/ServerSession.h"
 #include "engine/server/ServerThread.h"
-#include "platform/os/OsSystem.h"
 #include "platform/rtl/Strings.h"
 
 using namespace dataservertest;
@@ -486,27 +485,47 @@ TEST(ServerLoad, SixtyClientsAtOnceLeaveNoSessionAndNoCount) {
 
 TEST(ServerPendingLogins, IdleConnectionsNeitherBlockARealLoginNorStayPastTheLoginTime) {
   TServerHarness h;
-  h.Server->LoginTimeoutMs = 900;
-  std::vector<std::unique_ptr<TRawSession>> idle;
-  for (int i = 0; i < 150; ++i) {
-    idle.push_back(std::make_unique<TRawSession>(h.ClientEngine, h.Port()));
-    ASSERT_EQ(idle.back()->Connect(42600, false, "IDLE" + IntToStr(i), i), 0) << i;
-  }
-  const uint64_t start = OsGetTickCount64();
+  // The login time alone ends idle connections: the harness's short silence bound closed the first
+  // ones while the last still connected on a busy machine.
+  h.Server->ReceiveWaitLimitMs = 0;
+  const auto connectIdle = [&](std::vector<std::unique_ptr<TRawSession>>& idle) {
+    for (int i = 0; i < 150; ++i) {
+      idle.push_back(std::make_unique<TRawSession>(h.ClientEngine, h.Port()));
+      ASSERT_EQ(idle.back()->Connect(42600, false, "IDLE" + IntToStr(i), i), 0) << i;
+    }
+  };
+
+  // A login time no connect outlasts, however slow the machine: any close before the real login
+  // ends is the login waiting for an idle connection.
+  h.Server->LoginTimeoutMs = 10 * 60 * 1000;
+  std::vector<std::unique_ptr<TRawSession>> blocking;
+  ASSERT_NO_FATAL_FAILURE(connectIdle(blocking));
   auto client = h.NewClient();
   client->GetLink().Connect();
   client->GetLink().Login();
-  EXPECT_LT(OsGetTickCount64() - start, 1000u);
-  EXPECT_TRUE(h.WaitCounts(1, 1));
-  for (auto& raw : idle) EXPECT_TRUE(raw->Client.ClosedWithoutReply());
-  EXPECT_FALSE(h.Log(ServerEventClosed).empty());
+  EXPECT_TRUE(h.Log(ServerEventClosed).empty()) << "the login waited for an idle connection to close";
+  for (auto& raw : blocking) raw->Close();
+  ASSERT_TRUE(h.WaitCounts(1, 1));
+  h.ClearLog();
+
+  // Every one of as many is closed for its login time, with no new connection to prompt it.
+  h.Server->LoginTimeoutMs = 5000;
+  std::vector<std::unique_ptr<TRawSession>> overstaying;
+  ASSERT_NO_FATAL_FAILURE(connectIdle(overstaying));
+  for (auto& raw : overstaying) EXPECT_TRUE(raw->Client.ClosedWithoutReply(GenerousWaitMs));
+  size_t overdue = 0;
+  for (const TLogView& v : h.Log(ServerEventClosed)) overdue += v.Message == "Connection closed, no login in time";
+  EXPECT_EQ(overdue, overstaying.size());
   client->GetLink().Logout();
 }
 
 TEST(ServerPendingLogins, AFullListenerClosesTheOldestThatHasNotLoggedIn) {
   TServerHarness h;
   h.Server->MaxPendingLogins = 5;
-  h.Server->LoginTimeoutMs = 20000;
+  // Only the room for the real client closes idle ones, however slow the machine: neither their
+  // login time nor the harness's short silence bound runs out during the test.
+  h.Server->LoginTimeoutMs = 10 * 60 * 1000;
+  h.Server->ReceiveWaitLimitMs = 0;
   // Nothing sent at all: the accept does not wait for a first byte.
   std::vector<std::unique_ptr<TRawClient>> idle;
   for (int i = 0; i < 12; ++i) idle.push_back(std::make_unique<TRawClient>(h.ClientEngine, h.Port()));
