@@ -96,6 +96,7 @@ TgxBarManager::TgxBarManager(TComponent* AOwner) : TComponent(CheckedOwner(AOwne
 }
 
 TgxBarManager::~TgxBarManager() {
+  ServicesInForce().HideHint();
   IncludeState(csDestroying);
   if (FRegistered) {
     gManagers.erase(std::remove(gManagers.begin(), gManagers.end(), this), gManagers.end());

@@ -349,8 +349,10 @@ class TgxBarManager : public TComponent {
   // ---- input of the bar windows (gxBarInput.cpp)
   TgxBarInputState& GetInputState() { return FInputState; }
   // What the bar windows ask of the hints, drags and popups: a test's
-  // stand-in while there is one, else the manager's own.
-  TgxBarInputServices& GetInputServices() { return FInputStandIn != nullptr ? *FInputStandIn : *FInputServices; }
+  // stand-in while there is one, else the manager's own. A manager that is
+  // going answers with nothing: it hid its hint first, and the services it
+  // owns are gone before the bars it owns are freed.
+  TgxBarInputServices& GetInputServices() { return IsDestroying() ? InertInputServices() : ServicesInForce(); }
   TgxBarInputServices& GetOwnInputServices() { return *FInputServices; }
   // Returns the stand-in it replaces (nil: none).
   TgxBarInputServices* SetInputServicesStandIn(TgxBarInputServices* StandIn);
@@ -547,6 +549,7 @@ class TgxBarManager : public TComponent {
   bool FIsMDIMaximized = false;
   std::unique_ptr<std::vector<TgxBar*>> FRestoringBars;
   TgxBarInputState FInputState;
+  TgxBarInputServices& ServicesInForce() { return FInputStandIn != nullptr ? *FInputStandIn : *FInputServices; }
   std::unique_ptr<TgxBarInputServices> FInputServices;
   TgxBarInputServices* FInputStandIn = nullptr;
   std::unique_ptr<TMemIniFile> FSavedState;

@@ -32,3 +32,6 @@ class TgxBarInputServices {
   // The popup listing the manager's toolbars, from a toolbar at run time.
   virtual void ShowToolbarsPopup(TCustomgxBarControl* Bar, TgxBarPainter* Painter) = 0;
 };
+
+// Services that do nothing: what a manager answers with while it goes.
+TgxBarInputServices& InertInputServices();

@@ -35,6 +35,11 @@ TgxBarServices* SetBarServicesStandIn(TgxBarServices* StandIn) {
   return previous;
 }
 
+TgxBarInputServices& InertInputServices() {
+  static TInertInputServices inert;
+  return inert;
+}
+
 std::unique_ptr<TgxBarInputServices> TgxBarServices::CreateInputServices(TgxBarManager*) {
   return std::make_unique<TInertInputServices>();
 }
