@@ -630,6 +630,8 @@ TEST_F(PrincipalTest, ClosingTheDataSessionWaitsForTheServerToCountItGone) {
   const std::vector<Word> asked = Requests([&] { Form->CloseDataSession(); });
   EXPECT_EQ(std::count(asked.begin(), asked.end(), REQUEST_GETCONNECTEDSESSIONS), 10) << "ten waits of 100 ms";
   Clients.back()->Close();
+  // The server counts a closed session gone a moment after the client has let it go.
+  ASSERT_TRUE(WaitUntil([&] { return Form->SesionAdmin->GetRemoteConnectedSessionCount() < 1; }));
   EXPECT_EQ(Requests([&] { Form->CloseDataSession(); }), (std::vector<Word>{REQUEST_GETCONNECTEDSESSIONS}));
 }
 

@@ -141,11 +141,14 @@ struct THookFixture {
     return Bar != nullptr && Bar->GetSelectedControl() != nullptr ? Bar->GetSelectedControl()->GetItemLink()->GetItem()
                                                                  : nullptr;
   }
+  // The keys come through the system's input queue: on a busy machine they can arrive after the
+  // pump that follows them, so each step waits for the menu it opens.
   void AltF() {
     SendKey(VK_MENU, false);
     SendKey('F', false);
     SendKey('F', true);
     SendKey(VK_MENU, true);
+    PumpUntil([this] { return MenuOf(File) != nullptr; });
   }
   // File, Open recent and More open, from the keyboard.
   void OpenChain() {
@@ -153,9 +156,10 @@ struct THookFixture {
     TapKey(VK_DOWN);
     TapKey(VK_DOWN);
     TapKey(VK_RIGHT);
+    PumpUntil([this] { return MenuOf(Recent) != nullptr; });
     TapKey(VK_DOWN);
     TapKey(VK_RIGHT);
-    Pump();
+    PumpUntil([this] { return MenuOf(More) != nullptr; });
   }
 };
 
