@@ -203,7 +203,6 @@ void TLocalCursorBackend::FlushBuffers(bool force, bool drop, bool blobsChanged,
 
 void TRemoteCursorBackend::FlushBuffers(bool force, bool drop, bool blobsChanged, bool indexChanged,
                                         bool dataChanged) {
-  TDataCursor& c = FCursor;
   RemoteCall(
       REQUEST_FLUSHBUFFERS, false,
       [&] {

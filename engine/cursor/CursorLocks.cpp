@@ -44,7 +44,6 @@ void TLocalCursorBackend::UnlockingRecord(Integer recordNumber, bool clientOnly)
 }
 
 void TRemoteCursorBackend::UnlockingRecord(Integer recordNumber, bool clientOnly) {
-  TDataCursor& c = FCursor;
   if (!clientOnly) RemoteCall(REQUEST_UNLOCKRECORD, true, [&] { PutIntegerItem(recordNumber); }, nullptr);
 }
 
@@ -100,18 +99,16 @@ void TRemoteCursorBackend::LockTable() {
 void TRemoteCursorBackend::UnlockTable() { RemoteCall(REQUEST_UNLOCKTABLE, false, nullptr, nullptr); }
 
 bool TRemoteCursorBackend::LockSemaphore(Integer n) {
-  TDataCursor& c = FCursor;
   bool locked = false;
   RemoteCall(REQUEST_LOCKSEMAPHORE, false, [&] { PutIntegerItem(n); },
-               [&](TRemotePacket& r) { locked = r.ReadBool(); });
+             [&](TRemotePacket& r) { locked = r.ReadBool(); });
   return locked;
 }
 
 bool TRemoteCursorBackend::UnlockSemaphore(Integer n) {
-  TDataCursor& c = FCursor;
   bool unlocked = false;
   RemoteCall(REQUEST_UNLOCKSEMAPHORE, false, [&] { PutIntegerItem(n); },
-               [&](TRemotePacket& r) { unlocked = r.ReadBool(); });
+             [&](TRemotePacket& r) { unlocked = r.ReadBool(); });
   return unlocked;
 }
 
