@@ -79,10 +79,14 @@ std::unique_ptr<TJoinLookup> TJoinLookup::Create(TDataCursor& cursor, TFilter& f
     lookup->UseIndex(slot);
   lookup->FRecord.assign(size_t(cursor.GetRecordSize()), 0);
   Integer widest = 0;
-  for (const TTerm& t : lookup->FTerms) {
+  for (TTerm& t : lookup->FTerms) {
     widest = std::max<Integer>(widest, t.Desc->PhysicalSize);
     lookup->FKeyWidth += 1 + size_t(t.Desc->PhysicalSize);
+    // The cursor reads a field by position: its bytes are read in place when that is the same one.
+    if (cursor.GetFieldDesc(t.Field) == t.Desc && t.Desc->FieldNo >= 0) t.Offset = t.Desc->Offset;
   }
+  lookup->FKeyWords = (lookup->FKeyWidth + sizeof(uint64_t) - 1) / sizeof(uint64_t);
+  lookup->FProbeKey.assign(lookup->FKeyWords, 0);
   lookup->FValue.assign(size_t(widest) + 8, 0);
   return lookup;
 }
@@ -91,8 +95,7 @@ TJoinLookup::~TJoinLookup() {
   // The hash of a big target is megabytes the process would otherwise keep.
   ReleaseWorkBuffer(FImages);
   ReleaseWorkBuffer(FKeys);
-  ReleaseWorkBuffer(FSlotKeys);
-  ReleaseWorkBuffer(FKeySlots);
+  ReleaseWorkBuffer(FSlots);
   ReleaseWorkBuffer(FByKey);
   ReleaseWorkBuffer(FNumbers);
   ReleaseWorkBuffer(FAll);
@@ -136,39 +139,85 @@ void TJoinLookup::Release() {
   FIndexSlot = -1;
 }
 
-void TJoinLookup::RecordKey(const Byte* record, Byte* key) {
-  for (const TTerm& term : FTerms) {
-    bool isNull = false;
-    FCursor.GetFieldValue(term.Field, record, isNull, FValue.data());
-    const size_t size = size_t(term.Desc->PhysicalSize);
-    *key++ = isNull ? 1 : 0;
-    if (isNull)
-      std::memset(key, 0, size);
-    else
-      std::memcpy(key, FValue.data(), size);
-    key += size;
+namespace {
+
+// Copies a field's value bytes: the widths of the integer types as single moves.
+inline void CopyValue(Byte* to, const Byte* from, size_t size) {
+  switch (size) {
+    case 2:
+      std::memcpy(to, from, 2);
+      break;
+    case 4:
+      std::memcpy(to, from, 4);
+      break;
+    case 8:
+      std::memcpy(to, from, 8);
+      break;
+    default:
+      std::memcpy(to, from, size);
   }
 }
 
-bool TJoinLookup::ValueKey(std::string& key, std::vector<Byte>* probe, bool& exact) {
+size_t HashKey(const uint64_t* key, size_t words) {
+  uint64_t h = 0;
+  for (size_t i = 0; i < words; ++i) h = (h ^ key[i]) * 0x9e3779b97f4a7c15u;
+  h ^= h >> 32;
+  h *= 0xd6e8feb86659fd93u;
+  return size_t(h ^ (h >> 32));
+}
+
+bool SameKey(const uint64_t* a, const uint64_t* b, size_t words) {
+  for (size_t i = 0; i < words; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+constexpr uint64_t RunCount(uint64_t slot) { return slot >> 32; }
+constexpr Integer RunFirst(uint64_t slot) { return Integer(uint32_t(slot)); }
+
+}  // namespace
+
+void TJoinLookup::RecordKey(const Byte* record, uint64_t* key) {
+  for (size_t i = 0; i < FKeyWords; ++i) key[i] = 0;
+  auto* at = reinterpret_cast<Byte*>(key);
+  for (const TTerm& term : FTerms) {
+    const size_t size = size_t(term.Desc->PhysicalSize);
+    if (term.Offset >= 0) {
+      if (record[term.Offset] != 0)
+        CopyValue(at + 1, record + term.Offset + 1, size);
+      else
+        *at = 1;
+    } else {
+      bool isNull = false;
+      FCursor.GetFieldValue(term.Field, record, isNull, FValue.data());
+      *at = isNull ? 1 : 0;
+      if (!isNull) std::memcpy(at + 1, FValue.data(), size);
+    }
+    at += 1 + size;
+  }
+}
+
+bool TJoinLookup::ValueKey(std::vector<Byte>* probe, bool& exact) {
   const size_t terms = probe != nullptr ? FIndexTerms : FTerms.size();
-  key.clear();
+  std::fill(FProbeKey.begin(), FProbeKey.end(), 0);
+  auto* key = reinterpret_cast<Byte*>(FProbeKey.data());
   exact = true;
   for (size_t i = 0; i < terms; ++i) {
     const TTerm& term = FTerms[i];
+    const size_t size = size_t(term.Desc->PhysicalSize);
     if (term.Value->IsNull) {
       // NULL matches NULL.
       exact = false;
-      key.push_back('\1');
-      key.append(size_t(term.Desc->PhysicalSize), '\0');
+      *key = 1;
+      key += 1 + size;
       if (probe != nullptr) FCursor.SetFieldValue(term.Field, probe->data(), false, nullptr);
       continue;
     }
     if (!IsExactType(term.Value->DataType)) return false;
     if (term.Value->DataType == term.Desc->DataType && term.Value->GetValueCapacity() >= term.Desc->PhysicalSize) {
       // Of the field's own type: its bytes are the key's as they are.
-      key.push_back('\0');
-      key.append(reinterpret_cast<const char*>(term.Value->GetValue()), size_t(term.Desc->PhysicalSize));
+      CopyValue(key + 1, term.Value->GetValue(), size);
+      key += 1 + size;
       if (probe != nullptr) FCursor.SetFieldValue(term.Field, probe->data(), false, term.Value->GetValue());
       continue;
     }
@@ -181,8 +230,8 @@ bool TJoinLookup::ValueKey(std::string& key, std::vector<Byte>* probe, bool& exa
     value.SetDataSize(term.Desc->PhysicalSize);
     AssignConvertedValue(value, *term.Value);
     if (value.IsNull || value.GetValueCapacity() < term.Desc->PhysicalSize) return false;
-    key.push_back('\0');
-    key.append(reinterpret_cast<const char*>(value.GetValue()), size_t(term.Desc->PhysicalSize));
+    std::memcpy(key + 1, value.GetValue(), size);
+    key += 1 + size;
     if (probe != nullptr) FCursor.SetFieldValue(term.Field, probe->data(), false, value.GetValue());
   }
   return true;
@@ -192,11 +241,11 @@ void TJoinLookup::BuildHash() {
   FHashBuilt = true;
   FAllBuilt = true;
   FAll.clear();
-  FKeys.clear();
   const size_t expected = size_t(std::max<Integer>(FCursor.GetPhysicalRecordCount(), 0));
   FAll.reserve(expected);
   FNumbers.reserve(expected);
-  FKeys.reserve(expected * FKeyWidth);
+  // Sized ahead and trimmed after the pass: the keys are written in place.
+  FKeys.resize(expected * FKeyWords);
   if (FKeepImages) FImages.reserve(expected * FRecord.size());
   // The pass only reads the target: its records may come from the file in blocks.
   const bool sequential = FCursor.GetSequentialRead();
@@ -208,54 +257,49 @@ void TJoinLookup::BuildHash() {
     const Integer entry = Integer(FNumbers.size());
     FNumbers.push_back(FCursor.GetPhysicalRecordNumber());
     if (FKeepImages) FImages.insert(FImages.end(), FRecord.begin(), FRecord.end());
-    FKeys.resize(FKeys.size() + FKeyWidth);
-    RecordKey(FRecord.data(), FKeys.data() + FKeys.size() - FKeyWidth);
+    const size_t at = size_t(entry) * FKeyWords;
+    if (at + FKeyWords > FKeys.size()) FKeys.resize(std::max(at + FKeyWords, FKeys.size() * 2));
+    RecordKey(FRecord.data(), FKeys.data() + at);
     FAll.push_back(entry);
   }
+  FKeys.resize(FNumbers.size() * FKeyWords);
   BuildKeyTable();
 }
-
-namespace {
-
-size_t HashKey(const Byte* key, size_t width) {
-  uint64_t h = 0xcbf29ce484222325u;
-  for (size_t i = 0; i < width; ++i) h = (h ^ key[i]) * 0x100000001b3u;
-  return size_t(h ^ (h >> 29));
-}
-
-}  // namespace
 
 void TJoinLookup::BuildKeyTable() {
   // Each distinct key gets a slot and a run in FByKey; entries are placed in their order, so a
   // key's run stays in physical order. No sort: the runs need no order among themselves.
-  const Byte* keys = FKeys.data();
-  const size_t width = FKeyWidth;
+  const size_t words = FKeyWords;
+  const size_t stride = 1 + words;
   const size_t entries = FAll.size();
   size_t slots = 16;
   while (slots < entries * 2) slots *= 2;
   const size_t mask = slots - 1;
-  FKeySlots.assign(slots, TKeySlot());
-  FSlotKeys.assign(slots * width, 0);
-  std::vector<Integer> slotOf(entries);
+  FSlots.assign(slots * stride, 0);
+  uint64_t* table = FSlots.data();
+  std::vector<uint32_t> slotOf(entries);
   for (size_t e = 0; e < entries; ++e) {
-    const Byte* key = keys + size_t(FAll[e]) * width;
-    size_t at = HashKey(key, width) & mask;
-    while (FKeySlots[at].Count != 0 && std::memcmp(FSlotKeys.data() + at * width, key, width) != 0)
-      at = (at + 1) & mask;
-    if (FKeySlots[at].Count++ == 0) std::memcpy(FSlotKeys.data() + at * width, key, width);
-    slotOf[e] = Integer(at);
+    const uint64_t* key = FKeys.data() + size_t(FAll[e]) * words;
+    size_t at = HashKey(key, words) & mask;
+    while (table[at * stride] != 0 && !SameKey(table + at * stride + 1, key, words)) at = (at + 1) & mask;
+    uint64_t& slot = table[at * stride];
+    if (slot == 0) std::memcpy(table + at * stride + 1, key, words * sizeof(uint64_t));
+    slot += uint64_t(1) << 32;
+    slotOf[e] = uint32_t(at);
   }
-  Integer first = 0;
-  for (TKeySlot& slot : FKeySlots) {
-    slot.First = first;
-    first += slot.Count;
+  // Each run's first entry past its end, then counted down as the entries are placed from the last.
+  uint64_t end = 0;
+  for (size_t at = 0; at < slots; ++at) {
+    uint64_t& slot = table[at * stride];
+    if (slot == 0) continue;
+    end += RunCount(slot);
+    slot |= end;
   }
-  // Filled counts each run's entries placed so far.
-  std::vector<Integer> filled(slots, 0);
   FByKey.assign(entries, 0);
-  for (size_t e = 0; e < entries; ++e) {
-    const size_t at = size_t(slotOf[e]);
-    FByKey[size_t(FKeySlots[at].First + filled[at]++)] = FAll[e];
+  for (size_t e = entries; e-- > 0;) {
+    uint64_t& slot = table[size_t(slotOf[e]) * stride];
+    --slot;
+    FByKey[size_t(RunFirst(slot))] = FAll[e];
   }
 }
 
@@ -274,10 +318,9 @@ void TJoinLookup::BuildAll() {
 }
 
 void TJoinLookup::ProbeIndex() {
-  std::string key;
   FCursor.ClearRecord(FRecord.data());
   bool exact = false;
-  if (!ValueKey(key, &FRecord, exact)) {
+  if (!ValueKey(&FRecord, exact)) {
     if (!FAllBuilt) BuildAll();
     SetRows(FAll.data(), FAll.size(), false);
     return;
@@ -297,20 +340,20 @@ void TJoinLookup::Probe() {
     return;
   }
   if (!FHashBuilt) BuildHash();
-  std::string key;
   bool exact = false;
-  if (!ValueKey(key, nullptr, exact)) {
+  if (!ValueKey(nullptr, exact)) {
     SetRows(FAll.data(), FAll.size(), true);
     return;
   }
   FKeyDecides = exact && FTermsAreCondition;
-  const size_t width = FKeyWidth;
-  const auto* wanted = reinterpret_cast<const Byte*>(key.data());
-  ZDB_ASSERT(key.size() == width);
-  const size_t mask = FKeySlots.size() - 1;
-  for (size_t at = HashKey(wanted, width) & mask; FKeySlots[at].Count != 0; at = (at + 1) & mask) {
-    if (std::memcmp(FSlotKeys.data() + at * width, wanted, width) != 0) continue;
-    SetRows(FByKey.data() + FKeySlots[at].First, size_t(FKeySlots[at].Count), true);
+  const size_t words = FKeyWords;
+  const size_t stride = 1 + words;
+  const uint64_t* wanted = FProbeKey.data();
+  const uint64_t* table = FSlots.data();
+  const size_t mask = FSlots.size() / stride - 1;
+  for (size_t at = HashKey(wanted, words) & mask; table[at * stride] != 0; at = (at + 1) & mask) {
+    if (!SameKey(table + at * stride + 1, wanted, words)) continue;
+    SetRows(FByKey.data() + RunFirst(table[at * stride]), size_t(RunCount(table[at * stride])), true);
     return;
   }
   SetRows(nullptr, 0, true);

@@ -3,8 +3,8 @@
 // the whole target again: by a key search on an index that leads with the joined field(s), or in
 // the target's join values gathered in one pass and sorted. Each candidate still answers the whole
 // condition, so the rows are the filter's rows, in physical order as the filter gives them.
+#include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "engine/expr/ExpTree.h"
@@ -48,6 +48,7 @@ class TJoinLookup {
     SmallInt Field = 0;
     const TFieldDesc* Desc = nullptr;
     TExpToken* Value = nullptr;  // the filter's constant for the source side
+    Integer Offset = -1;         // of the field's not-null byte in a record; -1: read through the cursor
   };
 
   TJoinLookup(TDataCursor& cursor, TFilter& filter) : FCursor(cursor), FFilter(filter) {}
@@ -57,11 +58,11 @@ class TJoinLookup {
   void BuildHash();
   void BuildAll();
   void ProbeIndex();
-  // The key of the terms' values in a record, FKeyWidth bytes at `key`.
-  void RecordKey(const Byte* record, Byte* key);
-  // The key of the constants converted to the fields' types; false when one does not convert.
-  // exact: every value was of its field's type and not NULL.
-  bool ValueKey(std::string& key, std::vector<Byte>* probe, bool& exact);
+  // The key of the terms' values in a record, FKeyWords words at `key`.
+  void RecordKey(const Byte* record, uint64_t* key);
+  // The key of the constants converted to the fields' types, in FProbeKey; false when one does
+  // not convert. exact: every value was of its field's type and not NULL.
+  bool ValueKey(std::vector<Byte>* probe, bool& exact);
   void BuildKeyTable();
   // The candidates are these entries or record numbers.
   void SetRows(const Integer* rows, size_t count, bool entries);
@@ -76,19 +77,18 @@ class TJoinLookup {
   Integer FIndexSlot = -1;
   size_t FIndexTerms = 0;  // leading fields of the index the terms give
   // The target's live records by their keys, their images too while they fit in memory:
-  // probing then reads nothing. Fixed-width keys in one block, entries in runs of equal keys,
-  // each run in entry order, so a key's entries stay in physical order.
-  std::vector<Byte> FKeys;        // FKeyWidth bytes per entry
+  // probing then reads nothing. Keys are the terms' bytes, each after its NULL flag, padded with
+  // zeros to whole words, so that hashing and comparing go a word at a time. Entries sit in runs
+  // of equal keys, each run in entry order, so a key's entries stay in physical order.
+  std::vector<uint64_t> FKeys;    // FKeyWords per entry
   std::vector<Integer> FByKey;    // entries
-  // Open addressing by the key's hash: each distinct key's run in FByKey (Count 0: free slot),
-  // the key itself beside it in FSlotKeys, so that a probe reads no entry that does not match.
-  struct TKeySlot {
-    Integer First = 0;
-    Integer Count = 0;
-  };
-  std::vector<TKeySlot> FKeySlots;
-  std::vector<Byte> FSlotKeys;  // FKeyWidth bytes per slot
-  size_t FKeyWidth = 0;
+  // Open addressing by the key's hash: a slot is a word with its key's run in FByKey (first entry
+  // in the low half, count in the high half; 0: free), then the key, so that a probe reads
+  // nothing beyond the slots.
+  std::vector<uint64_t> FSlots;
+  size_t FKeyWidth = 0;  // bytes
+  size_t FKeyWords = 0;
+  std::vector<uint64_t> FProbeKey;
   bool FHashBuilt = false;
   std::vector<Integer> FNumbers;  // physical number of each entry
   std::vector<Byte> FImages;      // each entry's record, when kept
