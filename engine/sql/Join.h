@@ -8,12 +8,16 @@
 
 class TSourceTable;
 
+struct TFieldDesc;
+
 // A constant of a join's target filter and the expression over earlier tables it stands for;
-// Table: the table of a plain column, looked up once.
+// Table: the table of a plain column, looked up once; Field: that column's field when its bytes
+// can be read from the table's record in place.
 struct TJoinFilterValue {
   TExpToken* Constant;
   TExpToken* Source;
   TSourceTable* Table;
+  const TFieldDesc* Field;
 };
 
 // Join kinds.

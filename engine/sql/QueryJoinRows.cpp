@@ -23,6 +23,15 @@ bool ReferencesTable(const TExpToken* node, const TSourceTable* table) {
   return false;
 }
 
+// The field of a table's column when the cursor reads it by position as it is found by number,
+// so that its bytes can be taken from the record without the cursor.
+const TFieldDesc* InPlaceField(TSourceTable* table, SmallInt number) {
+  if (table == nullptr || table->Cursor == nullptr || number < 1) return nullptr;
+  const TFieldDesc* field = table->Cursor->GetFieldDescByNumber(number);
+  if (field == nullptr || field->FieldNo < 0 || field != table->Cursor->GetFieldDesc(number)) return nullptr;
+  return field;
+}
+
 class TJoinFilterBuilder {
  public:
   TJoinFilterBuilder(TJoin& join) : FJoin(join) {}
@@ -41,8 +50,8 @@ class TJoinFilterBuilder {
       c->Size = node->Size;
       c->Scale = node->Scale;
       c->IsNull = true;
-      FJoin.FilterValues.push_back(
-          {c, node, node->Kind == tkColumnName ? dynamic_cast<TSourceTable*>(node->ColumnSource) : nullptr});
+      TSourceTable* table = node->Kind == tkColumnName ? dynamic_cast<TSourceTable*>(node->ColumnSource) : nullptr;
+      FJoin.FilterValues.push_back({c, node, table, InPlaceField(table, node->FieldNumber)});
       return c;
     }
     TExpToken* copy = new TExpToken();
@@ -75,24 +84,24 @@ class TJoinFilterBuilder {
 
 // Once typed by the first fold, a column's value of an integer type that its comparison shares
 // changes only its bytes and NULL flag: they are read as the fold would read them.
-bool RefreshColumnValue(TExpToken& constant, const TExpToken& source, TSourceTable* table,
-                        const TExpToken* typeSource) {
+bool RefreshColumnValue(TExpToken& constant, const TJoinFilterValue& value, const TExpToken* typeSource) {
   const Byte type = constant.DataType;
-  if (source.Kind != tkColumnName || typeSource == nullptr || typeSource->DataType != type ||
+  const TFieldDesc* field = value.Field;
+  TSourceTable* table = value.Table;
+  if (field == nullptr || typeSource == nullptr || typeSource->DataType != type ||
       (type != FIELD_TYPE_INTEGER && type != FIELD_TYPE_SMALLINT && type != FIELD_TYPE_WORD &&
        type != FIELD_TYPE_LARGEINT))
     return false;
-  if (table == nullptr || table->Cursor == nullptr || table->RecordBuffer.empty()) return false;
+  if (table->RecordBuffer.empty()) return false;
   if (table->NullRow) {
     constant.IsNull = true;
     return true;
   }
-  const TFieldDesc* field = table->Cursor->GetFieldDescByNumber(source.FieldNumber);
   if (field->DataType != type || constant.GetValueCapacity() < field->PhysicalSize) return false;
   constant.SetDataSize(field->PhysicalSize);
-  bool isNull = false;
-  table->Cursor->GetFieldValue(source.FieldNumber, table->RecordBuffer.data(), isNull, constant.GetValue());
-  constant.IsNull = isNull;
+  const Byte* stored = table->RecordBuffer.data() + field->Offset;
+  constant.IsNull = stored[0] == 0;
+  std::memcpy(constant.GetValue(), stored + 1, size_t(field->PhysicalSize));
   return true;
 }
 
@@ -106,13 +115,14 @@ TExpToken* TDataQuery::BuildJoinFilterTree(TJoin& join) {
 }
 
 void TDataQuery::RefreshJoinFilterValues(TJoin& join) {
-  for (auto& [constant, source, table] : join.FilterValues) {
+  for (const TJoinFilterValue& v : join.FilterValues) {
+    TExpToken* constant = v.Constant;
     // Typed like what it is compared with, when that converts exactly.
     const TExpToken* typeSource = nullptr;
     if (TExpToken* p = constant->Parent; p != nullptr && p->Kind == tkBinaryOperator && IsComparisonCode(p->Code))
       typeSource = p->Left == constant ? p->Right : p->Left;
-    if (RefreshColumnValue(*constant, *source, table, typeSource)) continue;
-    TExpTreePtr value(FoldConstantOperand(typeSource, source, nullptr, this, LocaleId, GetSourceColumnValue));
+    if (RefreshColumnValue(*constant, v, typeSource)) continue;
+    TExpTreePtr value(FoldConstantOperand(typeSource, v.Source, nullptr, this, LocaleId, GetSourceColumnValue));
     const String text = constant->Text;
     constant->AssignValue(*value);
     constant->Text = text;
