@@ -84,6 +84,11 @@ TResultBuilder::TResultBuilder(TDataQuery& q) : Q(q), Result(*q.ResultCursor) {
     if (c->AggregateKind != akNone) Aggregates.push_back(c.get());
     Copies.push_back(PlainCopy(*c));
   }
+  for (size_t i = 0; i < Q.SelectList.size(); ++i) {
+    TResultField* c = Q.SelectList[i].get();
+    if (c->AggregateKind == akNone && !c->OverAggregates)
+      FSteps.push_back({c, IsPlainColumn(*c) ? &Copies[i] : nullptr});
+  }
 }
 
 TResultBuilder::TFieldCopy TResultBuilder::PlainCopy(const TResultField& c) {
@@ -103,20 +108,22 @@ TResultBuilder::TFieldCopy TResultBuilder::PlainCopy(const TResultField& c) {
 // The row of the current candidate: plain and expression columns filled, aggregates folded
 // into the group's accumulators.
 void TResultBuilder::BuildRow(TGroup& g) {
-  g.Row.assign(size_t(Result.GetRecordSize()), 0);
+  // A reused row keeps its buffer: only cleared.
+  g.Row.resize(size_t(Result.GetRecordSize()));
   Result.ClearRecord(g.Row.data());
-  g.Accumulators.clear();
-  g.Accumulators.resize(Aggregates.size());
+  if (!g.Accumulators.empty() || !Aggregates.empty()) {
+    g.Accumulators.clear();
+    g.Accumulators.resize(Aggregates.size());
+  }
   g.SourceRecordId = 0;
-  TExpToken value;
-  for (size_t i = 0; i < Q.SelectList.size(); ++i) {
-    TResultField* c = Q.SelectList[i].get();
-    if (c->AggregateKind != akNone || c->OverAggregates) continue;
-    if (IsPlainColumn(*c)) {
-      CopyColumn(*c, g.Row.data(), value, &Copies[i]);
+  Byte* row = g.Row.data();
+  for (const TColumnStep& step : FSteps) {
+    TResultField& c = *step.Column;
+    if (step.Copy == nullptr) {
+      Q.EvaluateOverSources(c.Expression);
+      StoreFieldValue(Result, row, c.ColumnNumber, *c.Expression);
     } else {
-      Q.EvaluateOverSources(c->Expression);
-      StoreFieldValue(Result, g.Row.data(), c->ColumnNumber, *c->Expression);
+      CopyColumn(c, row, FValue, step.Copy);
     }
   }
   if (Q.FromTables.size() == 1 && !Q.FromTables.front()->RecordBuffer.empty())

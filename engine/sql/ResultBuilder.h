@@ -80,6 +80,15 @@ class TResultBuilder {
   std::vector<TResultField*> Aggregates;
   std::vector<TFieldCopy> Copies;  // one per select-list column
   Integer Stored = 0;
+
+ private:
+  // What BuildRow does for a column whose value comes from the candidate row.
+  struct TColumnStep {
+    TResultField* Column;
+    const TFieldCopy* Copy;  // of a plain column; nil: an expression
+  };
+  std::vector<TColumnStep> FSteps;
+  TExpToken FValue;  // a plain column's value on its way, its buffer kept from row to row
 };
 
 }  // namespace detail
