@@ -8,6 +8,7 @@
 #include "engine/expr/ExpVerifier.h"
 #include "engine/sql/Join.h"
 #include "engine/sql/QueryStatementServices.h"
+#include "platform/os/OsSystem.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/Unthrowable.h"
 
@@ -54,7 +55,10 @@ TDataQuery::~TDataQuery() {
   TransactionTables.reset();
   StopWords.reset();
   // Joins point at other tables of the list: empty every join list before any table goes.
-  for (auto& t : FromTables) t->FreeJoins();
+  for (auto& t : FromTables) {
+    t->FreeJoins();
+    if (t->Lookup && t->Lookup->HoldsLargeBuffers()) LargeWorkBuffers = true;
+  }
   FromTables.clear();
   FunctionTables.clear();
   TriedDrivers.clear();
@@ -76,6 +80,7 @@ TDataQuery::~TDataQuery() {
   FreeExpTree(PostJoinExpression);
   SubQueries.clear();
   Partners.clear();
+  if (LargeWorkBuffers) OsReleaseFreeMemory();
 }
 
 void TDataQuery::FreeResult() {

@@ -466,6 +466,9 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   bool LiveUserAdded = false;
   SmallInt IntersectMarkField = 0;
   bool KeepSourceRecordIds = false;
+  // Rows or a join's hash took megabytes: the heap's free pages go back to the system when the
+  // query goes, or what it freed after the last release stays with the process.
+  bool LargeWorkBuffers = false;
   Word LastProgress = 0;
   Integer DriverRowsPassed = 0;
   bool ResultIsLive = false;

@@ -101,6 +101,11 @@ TJoinLookup::~TJoinLookup() {
   ReleaseWorkBuffer(FAll);
 }
 
+bool TJoinLookup::HoldsLargeBuffers() const {
+  return (FImages.capacity() + FKeys.capacity() * sizeof(uint64_t) + FSlots.capacity() * sizeof(uint64_t)) >
+         KeptWorkBufferBytes;
+}
+
 Integer TJoinLookup::FindIndex() {
   Integer best = -1;
   size_t bestCount = 0;

@@ -37,6 +37,8 @@ class TJoinLookup {
   // The first (last) candidate, or the next (prior) one, that passes the condition.
   bool Read(bool restart, bool backward, Byte* buffer);
   bool UsesIndex() const { return FIndexSlot >= 0; }
+  // Its hash took more than a work buffer that is kept.
+  bool HoldsLargeBuffers() const;
   // Leaves the cursor in the order the statement found it in.
   void Release();
 

@@ -8,6 +8,7 @@
 
 #include "engine/core/net/Session.h"
 #include "engine/core/storage/RecordFormat.h"
+#include "engine/core/sys/FreedMemory.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpOperators.h"
 #include "engine/sql/DataQuery.h"
@@ -239,6 +240,7 @@ bool TDataQuery::ProduceRows() {
       break;
     }
   }
+  if (Int64(builder.Stored) * result.GetRecordSize() > Int64(KeptWorkBufferBytes)) LargeWorkBuffers = true;
   if (bounded)
     for (std::vector<Byte>& kept : best.Take()) store(kept.data());
   if (sorted) held.Flush(storeSorted);
