@@ -240,7 +240,8 @@ bool TDataQuery::ProduceRows() {
       break;
     }
   }
-  if (Int64(builder.Stored) * result.GetRecordSize() > Int64(KeptWorkBufferBytes)) LargeWorkBuffers = true;
+  // Only rows held for sorting came all at once; TOP kept a few.
+  if (sorted && Int64(builder.Stored) * result.GetRecordSize() > Int64(KeptWorkBufferBytes)) LargeWorkBuffers = true;
   if (bounded)
     for (std::vector<Byte>& kept : best.Take()) store(kept.data());
   if (sorted) held.Flush(storeSorted);
