@@ -93,6 +93,34 @@ TEST_P(JoinPathTest, EveryPathGivesTheFiltersRows) {
 
 INSTANTIATE_TEST_SUITE_P(Rounds, JoinPathTest, ::testing::Range(0, 6));
 
+class JoinKeyWidthTest : public JoinPathTest {};
+
+// Keys of every integer width, alone, paired and against another width; the large ones differ
+// only in their highest byte and must not meet.
+TEST_F(JoinKeyWidthTest, EveryWidthMatchesAsTheFilterDoes) {
+  const char* rows[] = {"1, 5, 1, 1",     "2, 72057594037927941, -1, 65535", "3, NULL, NULL, NULL",
+                        "4, 5, 1, 1",     "5, -72057594037927931, 256, 256", "6, NULL, 1, 1"};
+  for (const char* name : {"p", "q"}) {
+    NewStatement().Prepare(std::string("CREATE TABLE ") + name + " (id INTEGER, k LARGEINT, s SMALLINT, w WORD)");
+    ExecuteStatement();
+    for (const char* row : rows) {
+      NewStatement().Prepare(std::string("INSERT INTO ") + name + " VALUES (" + row + ")");
+      ExecuteStatement();
+    }
+  }
+  const char* clauses[] = {
+      "p.k = q.k", "p.s = q.s", "p.w = q.w", "p.k = q.k AND p.s = q.s", "p.s = q.k", "p.k = q.w", "p.id = q.s",
+  };
+  for (const char* clause : clauses) {
+    const std::string sql = std::string("SELECT p.id, q.id FROM p, q WHERE ") + clause;
+    for (bool backward : {false, true}) {
+      const std::vector<std::string> plain = RowsBy(TJoinPath::Plain, sql, backward);
+      EXPECT_EQ(RowsBy(TJoinPath::Hash, sql, backward), plain) << sql;
+      EXPECT_EQ(Taken(), TJoinPath::Hash) << sql;
+    }
+  }
+}
+
 class JoinRepeatTest : public JoinFixture {};
 
 TEST_F(JoinRepeatTest, ARepeatedJoinSeesItsTargetsNewRows) {
