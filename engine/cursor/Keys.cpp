@@ -26,6 +26,50 @@ void Fill(Byte* key, Integer from, Integer to, Byte value) {
   if (to > from) std::memset(key + from, value, static_cast<size_t>(to - from));
 }
 
+// A number's key part straight from its slot, as every record source reads a number's slot;
+// false for the other types. Every write builds its keys through here.
+bool NumberKeyPart(const TFieldDesc& field, const Byte* record, Byte* part) {
+  switch (field.DataType) {
+    case FIELD_TYPE_INTEGER:
+    case FIELD_TYPE_DATE:
+    case FIELD_TYPE_TIME:
+    case FIELD_TYPE_SMALLINT:
+    case FIELD_TYPE_WORD:
+    case FIELD_TYPE_BOOLEAN:
+    case FIELD_TYPE_LARGEINT:
+    case FIELD_TYPE_FLOAT:
+    case FIELD_TYPE_TIMESTAMP:
+      break;
+    default:
+      return false;
+  }
+  const Byte* value = record + field.Offset;
+  // The system fields have no not-null byte.
+  if (field.FieldNo >= 0 && *value++ == 0) return true;
+  part[0] = 1;
+  Byte* out = part + 1;
+  switch (field.DataType) {
+    case FIELD_TYPE_SMALLINT:
+      SmallIntToKey(LoadI16(value), out);
+      break;
+    case FIELD_TYPE_WORD:
+    case FIELD_TYPE_BOOLEAN:
+      WordToKey(LoadU16(value), out);
+      break;
+    case FIELD_TYPE_LARGEINT:
+      LargeIntToKey(LoadI64(value), out);
+      break;
+    case FIELD_TYPE_FLOAT:
+    case FIELD_TYPE_TIMESTAMP:
+      FloatToKey(LoadDouble(value), out);
+      break;
+    default:
+      IntegerToKey(LoadI32(value), out);
+      break;
+  }
+  return true;
+}
+
 }  // namespace
 }  // namespace detail
 
@@ -147,6 +191,7 @@ void TDataCursorKeys::BuildKey(const Byte* record, Byte* key) const {
   for (Integer i = 0; i < FIndex.FieldCount; ++i) {
     const TFieldDesc& field = *FIndex.Fields[size_t(i)];
     Byte* part = key + FOffsets[size_t(i)];
+    if (detail::NumberKeyPart(field, record, part)) continue;
     if (field.PhysicalSize > KeyBufferSize) continue;
     // The conversions to key bytes read a whole BCD, or a text up to its terminator.
     std::memset(value.data(), 0, size_t(field.PhysicalSize) + 64);
