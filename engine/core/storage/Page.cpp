@@ -6,6 +6,7 @@
 #include "engine/core/file/BufferedFile.h"
 #include "engine/core/storage/IndexFile.h"
 #include "engine/core/storage/IndexPageFormat.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {
@@ -308,4 +309,12 @@ void TPage::UpdateCompression(Integer position, bool inserted) {
 void TPage::RecalcUsedBytes() {
   Decode();
   FUsedBytes = static_cast<Word>(RecalcEntryCompression(FPageType, GeometryOfPage(*this), FData.data(), FKeyCount));
+}
+
+void TPage::RecountUsedBytes() {
+  Decode();
+  const TIndexGeometry g = GeometryOfPage(*this);
+  FUsedBytes = static_cast<Word>(RefreshFirstEntryCompression(FPageType, g, FData.data(), FKeyCount));
+  // Every insert and delete refreshes the entries whose predecessor it changes.
+  ZDB_ASSERT(EntryCompressionIsFresh(FPageType, g, FData.data(), FKeyCount));
 }
