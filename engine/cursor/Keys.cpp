@@ -7,6 +7,7 @@
 #include "engine/core/text/Collation.h"
 #include "engine/core/storage/FieldTypes.h"
 #include "engine/core/storage/KeyEncoding.h"
+#include "engine/core/storage/NumberKeys.h"
 #include "engine/core/text/LocaleCompare.h"
 #include "platform/rtl/ByteIO.h"
 
@@ -29,44 +30,12 @@ void Fill(Byte* key, Integer from, Integer to, Byte value) {
 // A number's key part straight from its slot, as every record source reads a number's slot;
 // false for the other types. Every write builds its keys through here.
 bool NumberKeyPart(const TFieldDesc& field, const Byte* record, Byte* part) {
-  switch (field.DataType) {
-    case FIELD_TYPE_INTEGER:
-    case FIELD_TYPE_DATE:
-    case FIELD_TYPE_TIME:
-    case FIELD_TYPE_SMALLINT:
-    case FIELD_TYPE_WORD:
-    case FIELD_TYPE_BOOLEAN:
-    case FIELD_TYPE_LARGEINT:
-    case FIELD_TYPE_FLOAT:
-    case FIELD_TYPE_TIMESTAMP:
-      break;
-    default:
-      return false;
-  }
+  if (!IsNumberKeyType(field.DataType)) return false;
   const Byte* value = record + field.Offset;
   // The system fields have no not-null byte.
   if (field.FieldNo >= 0 && *value++ == 0) return true;
   part[0] = 1;
-  Byte* out = part + 1;
-  switch (field.DataType) {
-    case FIELD_TYPE_SMALLINT:
-      SmallIntToKey(LoadI16(value), out);
-      break;
-    case FIELD_TYPE_WORD:
-    case FIELD_TYPE_BOOLEAN:
-      WordToKey(LoadU16(value), out);
-      break;
-    case FIELD_TYPE_LARGEINT:
-      LargeIntToKey(LoadI64(value), out);
-      break;
-    case FIELD_TYPE_FLOAT:
-    case FIELD_TYPE_TIMESTAMP:
-      FloatToKey(LoadDouble(value), out);
-      break;
-    default:
-      IntegerToKey(LoadI32(value), out);
-      break;
-  }
+  NumberValueToKey(field.DataType, value, part + 1);
   return true;
 }
 
