@@ -15,6 +15,15 @@ TIndexGeometry GeometryOfPage(const TPage& page) {
   return TIndexGeometry{page.GetKeyLength(), page.GetUnique(), page.GetNoKeyStats(), page.GetCompression()};
 }
 
+// Every insert and delete passes here once per level above its leaf: the count is changed
+// where it lies, found once.
+void AddToEntryCount(TPage& page, Integer n, Integer delta) {
+  if (!IsInnerPageKind(page.GetPageType()) || page.GetNoKeyStats()) return;
+  Byte* count = page.GetEntryKey(n) + page.GetKeyLength() + 4;
+  StoreI32(count, LoadI32(count) + delta);
+  page.SetModified(true);
+}
+
 }  // namespace
 
 // Pages keep their capacity across reuse: a page read in overwrites every entry byte it shows.
@@ -259,13 +268,9 @@ void TPage::SetEntryCount(Integer n, Integer value) {
   FModified = true;
 }
 
-void TPage::IncEntryCount(Integer n) {
-  if (IsInnerPageKind(FPageType) && !FNoKeyStats) SetEntryCount(n, GetEntryCount(n) + 1);
-}
+void TPage::IncEntryCount(Integer n) { AddToEntryCount(*this, n, 1); }
 
-void TPage::DecEntryCount(Integer n) {
-  if (IsInnerPageKind(FPageType) && !FNoKeyStats) SetEntryCount(n, GetEntryCount(n) - 1);
-}
+void TPage::DecEntryCount(Integer n) { AddToEntryCount(*this, n, -1); }
 
 Integer TPage::GetTotalCount() const {
   if (!IsInnerPageKind(FPageType)) return FKeyCount;
