@@ -260,8 +260,8 @@ void TIndexTree::SplitPage(TPageRef& pageRef) {
   }
   p.SetNextPage(q.GetNumber());
   q.SetPriorPage(p.GetNumber());
-  p.RecalcUsedBytes();
-  q.RecalcUsedBytes();
+  p.RecountUsedBytes();
+  q.RecountUsedBytes();
 
   const TIndexGeometry geometry{p.GetKeyLength(), p.GetUnique(), p.GetNoKeyStats(), p.GetCompression()};
   if (IsCompressedLeaf(kind, geometry)) {

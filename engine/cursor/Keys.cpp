@@ -7,6 +7,7 @@
 #include "engine/core/text/Collation.h"
 #include "engine/core/storage/FieldTypes.h"
 #include "engine/core/storage/KeyEncoding.h"
+#include "engine/core/storage/NumberKeys.h"
 #include "engine/core/text/LocaleCompare.h"
 #include "platform/rtl/ByteIO.h"
 
@@ -24,6 +25,18 @@ int CompareKeyText(Cardinal locale, const Byte* a, const Byte* b, Integer count)
 
 void Fill(Byte* key, Integer from, Integer to, Byte value) {
   if (to > from) std::memset(key + from, value, static_cast<size_t>(to - from));
+}
+
+// A number's key part straight from its slot, as every record source reads a number's slot;
+// false for the other types. Every write builds its keys through here.
+bool NumberKeyPart(const TFieldDesc& field, const Byte* record, Byte* part) {
+  if (!IsNumberKeyType(field.DataType)) return false;
+  const Byte* value = record + field.Offset;
+  // The system fields have no not-null byte.
+  if (field.FieldNo >= 0 && *value++ == 0) return true;
+  part[0] = 1;
+  NumberValueToKey(field.DataType, value, part + 1);
+  return true;
 }
 
 }  // namespace
@@ -147,6 +160,7 @@ void TDataCursorKeys::BuildKey(const Byte* record, Byte* key) const {
   for (Integer i = 0; i < FIndex.FieldCount; ++i) {
     const TFieldDesc& field = *FIndex.Fields[size_t(i)];
     Byte* part = key + FOffsets[size_t(i)];
+    if (detail::NumberKeyPart(field, record, part)) continue;
     if (field.PhysicalSize > KeyBufferSize) continue;
     // The conversions to key bytes read a whole BCD, or a text up to its terminator.
     std::memset(value.data(), 0, size_t(field.PhysicalSize) + 64);

@@ -1,8 +1,10 @@
 #include "engine/core/codec/MD5.h"
 
-#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
+
+#include "platform/rtl/ByteIO.h"
 
 namespace detail {
 namespace {
@@ -26,11 +28,13 @@ template <int I>
 [[gnu::always_inline]] inline void Step(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint32_t* x) {
   constexpr int round = I / 16;
   constexpr int g = round == 0 ? I : round == 1 ? (5 * I + 1) % 16 : round == 2 ? (3 * I + 5) % 16 : (7 * I) % 16;
+  // The selections in their three-operation forms: the same bits as (b & c) | (~b & d) and
+  // (b & d) | (c & ~d).
   uint32_t f;
   if constexpr (round == 0)
-    f = (b & c) | (~b & d);
+    f = d ^ (b & (c ^ d));
   else if constexpr (round == 1)
-    f = (b & d) | (c & ~d);
+    f = c ^ (d & (b ^ c));
   else if constexpr (round == 2)
     f = b ^ c ^ d;
   else
@@ -48,63 +52,44 @@ template <size_t... I>
   (Step<int(I)>(a, b, c, d, x), ...);
 }
 
-struct TMD5State {
-  uint32_t State[4] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476};
-  uint64_t BitCount = 0;
-  Byte Buffer[64] = {};
-  size_t Used = 0;
-
-  void Transform(const Byte* block) {
-    uint32_t x[16];
-    for (int i = 0; i < 16; ++i)
-      x[i] = uint32_t(block[i * 4]) | uint32_t(block[i * 4 + 1]) << 8 | uint32_t(block[i * 4 + 2]) << 16 |
-             uint32_t(block[i * 4 + 3]) << 24;
-    uint32_t a = State[0], b = State[1], c = State[2], d = State[3];
-    // Unrolled at compile time: each record's digest goes through here on every write.
-    Steps(a, b, c, d, x, std::make_index_sequence<64>());
-    State[0] += a;
-    State[1] += b;
-    State[2] += c;
-    State[3] += d;
-  }
-
-  void Update(const Byte* data, size_t count) {
-    BitCount += uint64_t(count) * 8;
-    if (Used > 0) {
-      size_t take = std::min(count, sizeof(Buffer) - Used);
-      std::memcpy(Buffer + Used, data, take);
-      Used += take;
-      data += take;
-      count -= take;
-      if (Used < sizeof(Buffer)) return;
-      Transform(Buffer);
-      Used = 0;
-    }
-    for (; count >= 64; data += 64, count -= 64) Transform(data);
-    std::memcpy(Buffer, data, count);
-    Used = count;
-  }
-
-  TMD5Digest Finish() {
-    const uint64_t bits = BitCount;
-    Byte pad[72] = {0x80};
-    size_t padLen = (Used < 56) ? 56 - Used : 120 - Used;
-    for (int i = 0; i < 8; ++i) pad[padLen + i] = Byte(bits >> (8 * i));
-    Update(pad, padLen + 8);
-    TMD5Digest digest;
-    for (int i = 0; i < 4; ++i)
-      for (int j = 0; j < 4; ++j) digest[i * 4 + j] = Byte(State[i] >> (8 * j));
-    return digest;
-  }
-};
+void Transform(uint32_t* state, const Byte* block) {
+  uint32_t x[16];
+  // Byte by byte, the compiler shuffles the words into place with vector code that costs more
+  // than the rounds' own loads.
+  if constexpr (std::endian::native == std::endian::little)
+    std::memcpy(x, block, sizeof x);
+  else
+    for (int i = 0; i < 16; ++i) x[i] = LoadU32(block + i * 4);
+  uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+  // Unrolled at compile time: each record's digest goes through here on every write.
+  Steps(a, b, c, d, x, std::make_index_sequence<64>());
+  state[0] += a;
+  state[1] += b;
+  state[2] += c;
+  state[3] += d;
+}
 
 }  // namespace
 }  // namespace detail
 
 TMD5Digest MD5DigestOfBuffer(const void* data, size_t count) {
-  detail::TMD5State state;
-  if (count > 0) state.Update(static_cast<const Byte*>(data), count);
-  return state.Finish();
+  uint32_t state[4] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476};
+  const Byte* bytes = static_cast<const Byte*>(data);
+  const size_t whole = count / 64 * 64;
+  for (size_t at = 0; at < whole; at += 64) detail::Transform(state, bytes + at);
+  // The rest, the end mark and the bit count in one or two last blocks, built in place: a
+  // record's digest is mostly these blocks alone.
+  const size_t rest = count - whole;
+  Byte tail[128] = {};
+  if (rest > 0) std::memcpy(tail, bytes + whole, rest);
+  tail[rest] = 0x80;
+  const size_t last = rest < 56 ? 64 : 128;
+  StoreU64(tail + last - 8, uint64_t(count) * 8);
+  detail::Transform(state, tail);
+  if (last == 128) detail::Transform(state, tail + 64);
+  TMD5Digest digest;
+  for (size_t i = 0; i < 4; ++i) StoreU32(digest.data() + i * 4, state[i]);
+  return digest;
 }
 
 TMD5Digest MD5DigestOfString(const String& text) { return MD5DigestOfBuffer(text.data(), text.size()); }

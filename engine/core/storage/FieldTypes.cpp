@@ -4,6 +4,7 @@
 
 #include "platform/rtl/Bcd.h"
 #include "engine/core/storage/KeyEncoding.h"
+#include "engine/core/storage/NumberKeys.h"
 #include "engine/core/text/LocaleCompare.h"
 #include "engine/core/text/ValueText.h"
 #include "platform/rtl/ByteIO.h"
@@ -89,32 +90,16 @@ void FieldValueToKey(const TFieldDesc& field, Byte* value, Byte* keyPart, Cardin
       std::memcpy(key, value, length < size ? length + 1 : size);
       break;
     }
-    case FIELD_TYPE_DATE:
-    case FIELD_TYPE_INTEGER:
-    case FIELD_TYPE_TIME:
-      IntegerToKey(LoadI32(value), key);
-      break;
-    case FIELD_TYPE_SMALLINT:
-      SmallIntToKey(LoadI16(value), key);
-      break;
-    case FIELD_TYPE_BOOLEAN:
-    case FIELD_TYPE_WORD:
-      WordToKey(LoadU16(value), key);
-      break;
-    case FIELD_TYPE_FLOAT:
-    case FIELD_TYPE_TIMESTAMP:
-      FloatToKey(LoadDouble(value), key);
-      break;
     case FIELD_TYPE_BCD: {
       // Beyond the key's range: the nearer limit keeps the order that 0 would break.
       CurrencyToKey(BcdToCurrencyClamped(BcdFromBytes(value)), key);
       break;
     }
-    case FIELD_TYPE_LARGEINT:
-      LargeIntToKey(LoadI64(value), key);
-      break;
     default:
-      std::memcpy(key, value, field.PhysicalSize);
+      if (IsNumberKeyType(field.DataType))
+        NumberValueToKey(field.DataType, value, key);
+      else
+        std::memcpy(key, value, field.PhysicalSize);
       break;
   }
 }

@@ -73,3 +73,8 @@ Integer UpdateEntryCompression(Byte kind, const TIndexGeometry& g, Byte* entries
                                bool inserted, Integer usedBytes);
 // Recomputes every L and T and returns the used bytes of the whole page (0 off compressed leaves).
 Integer RecalcEntryCompression(Byte kind, const TIndexGeometry& g, Byte* entries, Integer count);
+// The same for entries that kept their predecessors but the first: only its L and T are taken
+// afresh, the others' sizes are read from theirs.
+Integer RefreshFirstEntryCompression(Byte kind, const TIndexGeometry& g, Byte* entries, Integer count);
+// Whether every entry's L and T are what its key and predecessor give.
+bool EntryCompressionIsFresh(Byte kind, const TIndexGeometry& g, const Byte* entries, Integer count);

@@ -6,12 +6,22 @@
 #include "engine/core/file/BufferedFile.h"
 #include "engine/core/storage/IndexFile.h"
 #include "engine/core/storage/IndexPageFormat.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {
 
 TIndexGeometry GeometryOfPage(const TPage& page) {
   return TIndexGeometry{page.GetKeyLength(), page.GetUnique(), page.GetNoKeyStats(), page.GetCompression()};
+}
+
+// Every insert and delete passes here once per level above its leaf: the count is changed
+// where it lies, found once.
+void AddToEntryCount(TPage& page, Integer n, Integer delta) {
+  if (!IsInnerPageKind(page.GetPageType()) || page.GetNoKeyStats()) return;
+  Byte* count = page.GetEntryKey(n) + page.GetKeyLength() + 4;
+  StoreI32(count, LoadI32(count) + delta);
+  page.SetModified(true);
 }
 
 }  // namespace
@@ -258,13 +268,9 @@ void TPage::SetEntryCount(Integer n, Integer value) {
   FModified = true;
 }
 
-void TPage::IncEntryCount(Integer n) {
-  if (IsInnerPageKind(FPageType) && !FNoKeyStats) SetEntryCount(n, GetEntryCount(n) + 1);
-}
+void TPage::IncEntryCount(Integer n) { AddToEntryCount(*this, n, 1); }
 
-void TPage::DecEntryCount(Integer n) {
-  if (IsInnerPageKind(FPageType) && !FNoKeyStats) SetEntryCount(n, GetEntryCount(n) - 1);
-}
+void TPage::DecEntryCount(Integer n) { AddToEntryCount(*this, n, -1); }
 
 Integer TPage::GetTotalCount() const {
   if (!IsInnerPageKind(FPageType)) return FKeyCount;
@@ -308,4 +314,12 @@ void TPage::UpdateCompression(Integer position, bool inserted) {
 void TPage::RecalcUsedBytes() {
   Decode();
   FUsedBytes = static_cast<Word>(RecalcEntryCompression(FPageType, GeometryOfPage(*this), FData.data(), FKeyCount));
+}
+
+void TPage::RecountUsedBytes() {
+  Decode();
+  const TIndexGeometry g = GeometryOfPage(*this);
+  FUsedBytes = static_cast<Word>(RefreshFirstEntryCompression(FPageType, g, FData.data(), FKeyCount));
+  // Every insert and delete refreshes the entries whose predecessor it changes.
+  ZDB_ASSERT(EntryCompressionIsFresh(FPageType, g, FData.data(), FKeyCount));
 }

@@ -55,6 +55,9 @@ class TPage : public TBuffer {
   bool IsFull() const;
   void UpdateCompression(Integer position, bool inserted);
   void RecalcUsedBytes();
+  // RecalcUsedBytes for a page that took or kept a run of another's entries: only its first
+  // entry has a new predecessor.
+  void RecountUsedBytes();
 
   // Geometry taken from the index descriptor at Clear.
   Byte GetIndexNumber() const { return FIndexNumber; }

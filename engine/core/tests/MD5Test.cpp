@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 TEST(MD5, Rfc1321Suite) {
   const struct {
     const char* text;
@@ -30,6 +32,23 @@ TEST(MD5, LongInputCrossesBlockBoundaries) {
   EXPECT_EQ(DigestToHex(MD5DigestOfString(String(55, 'a'))), "ef1772b6dff9a122358552954ad0df65");
   EXPECT_EQ(DigestToHex(MD5DigestOfString(String(56, 'a'))), "3b0c8ac703f828b04c6c197006d17218");
   EXPECT_EQ(DigestToHex(MD5DigestOfString(String(64, 'a'))), "014842d480b571495a4a0363793f7367");
+  // The end mark and the bit count spill into a second last block from 56 bytes past a block on.
+  const struct {
+    size_t length;
+    const char* digest;
+  } spills[] = {{63, "b06521f39153d618550606be297466d5"},
+                {119, "8a7bd0732ed6a28ce75f6dabc90e1613"},
+                {120, "5f61c0ccad4cac44c75ff505e1f1e537"},
+                {128, "e510683b3f5ffe4093d021808bc6ff70"}};
+  for (const auto& c : spills) EXPECT_EQ(DigestToHex(MD5DigestOfString(String(c.length, 'a'))), c.digest) << c.length;
+}
+
+TEST(MD5, EveryByteValueInEveryWordPosition) {
+  // Words are read little-endian whatever the bytes: high bytes and zeros must not be mixed up.
+  std::vector<Byte> bytes(256 * 3);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = Byte(i);
+  EXPECT_EQ(DigestToHex(MD5DigestOfBuffer(bytes.data(), bytes.size())), "e6899eaaf06fd702f3ed3f988eb19362");
+  EXPECT_EQ(DigestToHex(MD5DigestOfBuffer(bytes.data(), 60)), "63ed72093ae09e2c8553ee069e63d702");
 }
 
 TEST(MD5, SameDigestComparesAllBytes) {

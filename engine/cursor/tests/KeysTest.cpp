@@ -116,6 +116,49 @@ TEST_F(KeysTest, EncodedKeysFollowValueOrder) {
   }
 }
 
+// Every number type keys as the value's own conversion, in a key of several fields with NULLs
+// between them and the RecordID last.
+TEST_F(KeysTest, NumberKeyPartsAreTheirValuesConversions) {
+  const Byte types[] = {FIELD_TYPE_INTEGER, FIELD_TYPE_DATE,    FIELD_TYPE_TIME,  FIELD_TYPE_SMALLINT,
+                        FIELD_TYPE_WORD,    FIELD_TYPE_BOOLEAN, FIELD_TYPE_LARGEINT, FIELD_TYPE_FLOAT,
+                        FIELD_TYPE_TIMESTAMP};
+  std::vector<int> fields;
+  for (Byte type : types) fields.push_back(table.AddField(type));
+  fields.push_back(-1);
+  // By hand: Index() reads -1 as field 1 descending.
+  TIndexDesc desc;
+  for (size_t i = 0; i < fields.size(); ++i) desc.FieldNumbers[i] = SmallInt(fields[i]);
+  desc.FieldCount = Byte(fields.size());
+  Integer length = 4;
+  for (int n : fields) length += FieldKeySize(*table.Field(SmallInt(n))) + 1;
+  desc.KeyLength = Word(length);
+  ASSERT_TRUE(table.Select(keys, 1, desc));
+  for (bool odd : {false, true}) {
+    auto r = table.NewRecord(odd ? -77 : 123456);
+    Key expected(size_t(length), 0);
+    Integer at = 0;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const TFieldDesc& f = *table.Field(SmallInt(fields[i]));
+      Byte* slot = r.data() + f.Offset + (f.FieldNo < 0 ? 0 : 1);
+      if (f.FieldNo > 0) {
+        for (Word b = 0; b < f.PhysicalSize; ++b) slot[b] = Byte(0x91 + 7 * b + 13 * i);
+        if (f.DataType == FIELD_TYPE_FLOAT || f.DataType == FIELD_TYPE_TIMESTAMP) StoreDouble(slot, odd ? -2.5 : 1e10);
+        // Every other field NULL, its bytes left behind.
+        r[f.Offset] = (i % 2 == 0) != odd ? 1 : 0;
+      }
+      Key value(slot, slot + f.PhysicalSize);
+      if (f.FieldNo < 0 || r[f.Offset] != 0) {
+        expected[size_t(at)] = 1;
+        FieldValueToKey(f, value.data(), expected.data() + at, 0, false);
+      }
+      at += FieldKeySize(f) + 1;
+    }
+    IntegerToKey(odd ? -77 : 123456, expected.data() + at);
+    const Key k = KeyOf(keys, r);
+    EXPECT_EQ(Key(k.begin(), k.begin() + length), expected) << odd;
+  }
+}
+
 TEST_F(KeysTest, NegativeZeroKeysAsZero) {
   const SmallInt f = table.AddField(FIELD_TYPE_FLOAT);
   ASSERT_TRUE(table.Select(keys, 1, table.Index({f}, true)));
