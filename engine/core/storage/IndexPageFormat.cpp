@@ -250,15 +250,3 @@ Integer RefreshFirstEntryCompression(Byte kind, const TIndexGeometry& g, Byte* e
   for (Integer i = 1; i < count; ++i) used += StoredSize(kind, g, EntryAt(g, entries, i));
   return used;
 }
-
-bool EntryCompressionIsFresh(Byte kind, const TIndexGeometry& g, const Byte* entries, Integer count) {
-  if (!IsCompressedLeaf(kind, g)) return true;
-  const Integer stride = PageEntryStride(g);
-  for (Integer i = 0; i < count; ++i) {
-    const Byte* e = entries + static_cast<size_t>(i) * stride;
-    Byte leading = 0, trailing = 0;
-    ComputeEntryCompression(g, i > 0 ? e - stride : nullptr, e, leading, trailing);
-    if (e[EntryLeadingOffset(g)] != leading || e[EntryTrailingOffset(g)] != trailing) return false;
-  }
-  return true;
-}

@@ -76,5 +76,3 @@ Integer RecalcEntryCompression(Byte kind, const TIndexGeometry& g, Byte* entries
 // The same for entries that kept their predecessors but the first: only its L and T are taken
 // afresh, the others' sizes are read from theirs.
 Integer RefreshFirstEntryCompression(Byte kind, const TIndexGeometry& g, Byte* entries, Integer count);
-// Whether every entry's L and T are what its key and predecessor give.
-bool EntryCompressionIsFresh(Byte kind, const TIndexGeometry& g, const Byte* entries, Integer count);

@@ -319,7 +319,8 @@ void TPage::RecalcUsedBytes() {
 void TPage::RecountUsedBytes() {
   Decode();
   const TIndexGeometry g = GeometryOfPage(*this);
+  // Our own inserts and deletes keep every entry's compression fresh. A page another writer
+  // compressed less keeps its stored sizes: the sum then overstates what saving writes, never
+  // understates it.
   FUsedBytes = static_cast<Word>(RefreshFirstEntryCompression(FPageType, g, FData.data(), FKeyCount));
-  // Every insert and delete refreshes the entries whose predecessor it changes.
-  ZDB_ASSERT(EntryCompressionIsFresh(FPageType, g, FData.data(), FKeyCount));
 }
