@@ -60,12 +60,7 @@ set(ZDB_TEST_RESULTS ${CMAKE_BINARY_DIR}/test-results)
 # libraries stay file by file: an archive member is linked whole, and a batch would pull in what
 # its neighbours need.
 # -DZDB_UNITY=OFF builds file by file, to tell a clash from a fault.
-if(WIN32)
-  set(zdb_unity_default OFF)  # the Windows tree's batches are not sorted out yet
-else()
-  set(zdb_unity_default ON)
-endif()
-option(ZDB_UNITY "Compile the test programs' files in batches" ${zdb_unity_default})
+option(ZDB_UNITY "Compile the test programs' files in batches" ON)
 set(ZDB_UNITY_BATCH 8 CACHE STRING "Files per batch of a batched target")
 function(zdb_unity_build)
   if(NOT ZDB_UNITY)
