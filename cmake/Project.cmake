@@ -51,6 +51,28 @@ add_subdirectory(${ZDB_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 enable_testing()
 set(ZDB_TEST_RESULTS ${CMAKE_BINARY_DIR}/test-results)
 
+# zdb_unity_build(<target>...)
+# Compiles a target's files a few at a time, each batch as one translation unit: the files of a
+# folder share most of their headers, and parsing them once per batch instead of once per file
+# halves what the test programs cost to build. Batches of a few files still keep two cores busy.
+# A file whose file-local names, macros or `using namespace` clash with a neighbour's is kept out
+# with the source property SKIP_UNITY_BUILD_INCLUSION where its folder lists its files. Static
+# libraries stay file by file: an archive member is linked whole, and a batch would pull in what
+# its neighbours need.
+# -DZDB_UNITY=OFF builds file by file, to tell a clash from a fault.
+option(ZDB_UNITY "Compile the test programs' files in batches" ON)
+set(ZDB_UNITY_BATCH 8 CACHE STRING "Files per batch of a batched target")
+function(zdb_unity_build)
+  if(NOT ZDB_UNITY)
+    return()
+  endif()
+  foreach(target IN LISTS ARGN)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZDB_UNITY_BATCH})
+    # A fixture in a file's anonymous namespace is as private in a batch as in its own file.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endforeach()
+endfunction()
+
 # zdb_add_tests(<name> SOURCES ... [LIBS ...] [LABELS ...] [SHARDS <filter>...])
 # One GoogleTest executable per library, registered as one CTest test that
 # writes its case results as XML (build.sh counts cases from those files).
@@ -62,6 +84,7 @@ function(zdb_add_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;SHARDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  zdb_unity_build(${name})
   set(tests)
   set(filters)
   if(ARG_SHARDS)
