@@ -21,6 +21,7 @@
 #include "ui/bars/testsupport/EditBarFixture.h"
 #include "ui/bars/testsupport/MDIFrame.h"
 #include "ui/bars/testsupport/MenuTestSupport.h"
+#include "ui/foundation/testsupport/MessagePump.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
 #include "ui/foundation/uiStyles.h"
 
@@ -41,7 +42,9 @@ TEST(BarEditControls, ComboOpensByKeysAndButton) {
   SendKey(VK_MENU, false);
   TapKey(VK_DOWN);
   SendKey(VK_MENU, true);
-  EXPECT_TRUE(c->GetDroppedDown());
+  // The keys come through the input queue and can land after the pump that follows them.
+  const auto droppedDown = [c](bool Down) { return PumpUntil([c, Down] { return c->GetDroppedDown() == Down; }); };
+  ASSERT_TRUE(droppedDown(true));
   list = f.Combo->GetListBox()->GetHandle();
   EXPECT_TRUE(IsWindowVisible(list));
   const LONG ex = GetWindowLongA(list, GWL_EXSTYLE);
@@ -49,10 +52,11 @@ TEST(BarEditControls, ComboOpensByKeysAndButton) {
   EXPECT_NE(ex & WS_EX_TOOLWINDOW, 0);
   EXPECT_EQ(GetFocus(), c->GetInnerWindow());
   TapKey(VK_F4);
-  EXPECT_FALSE(c->GetDroppedDown());
+  EXPECT_TRUE(droppedDown(false));
   TapKey(VK_F4);
-  EXPECT_TRUE(c->GetDroppedDown());
+  EXPECT_TRUE(droppedDown(true));
   TapKey(VK_F4);
+  ASSERT_TRUE(droppedDown(false));
 
   // A click on the button opens; another closes on its release.
   c->CalcParts();
@@ -65,9 +69,9 @@ TEST(BarEditControls, ComboOpensByKeysAndButton) {
   }
   const TPoint onButton = f.ScreenOf(c, TPoint{button.Left + 2, (button.Top + button.Bottom) / 2});
   ClickAt(onButton);
-  EXPECT_TRUE(c->GetDroppedDown());
+  EXPECT_TRUE(droppedDown(true));
   ClickAt(onButton);
-  EXPECT_FALSE(c->GetDroppedDown());
+  EXPECT_TRUE(droppedDown(false));
 
   // A read-only combo never drops down.
   f.Combo->SetReadOnly(true);
