@@ -329,7 +329,9 @@ TEST(UiContainer, OwnBarsMirrorTheInnerControlsBars) {
   ASSERT_NE(v, nullptr);
   ASSERT_TRUE(v->GetVisible());
   ASSERT_TRUE(h->GetVisible());
-  SCROLLINFO si{sizeof(si), SIF_ALL};
+  SCROLLINFO si{};
+  si.cbSize = sizeof(si);
+  si.fMask = SIF_ALL;
   GetScrollInfo(c->Inner->GetHandle(), SB_VERT, &si);
   EXPECT_EQ(v->GetMax(), si.nMax);
   EXPECT_EQ(v->GetPageSize(), std::min<Integer>(si.nPage, si.nMax));

@@ -141,7 +141,7 @@ TEST(UiContainerViewInfo, NativeBorderAndStatesComeFromTheTheme) {
   p.Container.SetEnabled(false);
   p.Container.CalculateViewInfoFor(TPoint{-1, -1}, false);
   const Integer part = IsWinVistaOrLater ? EP_BACKGROUND : EP_EDITTEXT;
-  const Integer disabled = IsWinVistaOrLater ? EBS_DISABLED : ETS_DISABLED;
+  const Integer disabled = IsWinVistaOrLater ? Integer(EBS_DISABLED) : Integer(ETS_DISABLED);
   EXPECT_EQ(vi->ThemePart, part);
   EXPECT_EQ(vi->ThemeState, disabled);
   COLORREF fill = 0;
@@ -153,7 +153,7 @@ TEST(UiContainerViewInfo, NativeBorderAndStatesComeFromTheTheme) {
   ro.SetBounds(0, 0, W, H);
   ro.Style()->GetLookAndFeel()->SetNativeStyle(true);
   ro.CalculateViewInfoFor(TPoint{-1, -1}, false);
-  EXPECT_EQ(ro.GetViewInfo()->ThemeState, IsWinVistaOrLater ? EBS_READONLY : ETS_READONLY);
+  EXPECT_EQ(ro.GetViewInfo()->ThemeState, IsWinVistaOrLater ? Integer(EBS_READONLY) : Integer(ETS_READONLY));
   ro.CalculateViewInfoFor(TPoint{-1, -1}, false);
 }
 
