@@ -5,6 +5,7 @@
 
 #include "gxBarControl.h"
 #include "gxBarManager.h"
+#include "gxBarNavigation.h"
 #include "gxBarServices.h"
 #include "gxBarToolbars.h"
 #include "gxBarToolkit.h"
@@ -90,7 +91,7 @@ TgxBarAccessibilityHelper* TgxBarAccessibilityHelper::GetNextObject(Integer Dire
 TgxBarAccessibilityHelper* TgxBarAccessibilityHelper::GetNavigationRoot() { return AsBar(GetRootHelper()); }
 
 bool TgxBarAccessibilityHelper::IsCurrentSelection() {
-  IgxBarNavigator* c = BarServices().Navigator();
+  TgxBarNavigationController* c = NavigationController();
   return c != nullptr && c->GetSelectedObject() == this;
 }
 
@@ -101,11 +102,11 @@ TgxBarAccessibilityHelper* TgxBarAccessibilityHelper::GetNextTabObject(TShiftSta
 }
 
 void TgxBarAccessibilityHelper::TakeSelection(bool ByTab) {
-  if (IgxBarNavigator* c = BarServices().Navigator()) c->SetStoredSelection(this, GetBarParent());
+  if (TgxBarNavigationController* c = NavigationController()) c->SetStoredSelection(this, GetBarParent());
 }
 
 void TgxBarAccessibilityHelper::ReleaseSelection(TgxBarAccessibilityHelper* Next) {
-  if (IgxBarNavigator* c = BarServices().Navigator()) c->SetStoredSelection(nullptr, nullptr);
+  if (TgxBarNavigationController* c = NavigationController()) c->SetStoredSelection(nullptr, nullptr);
 }
 
 // A class that can be asked for key tips defines both.
@@ -165,12 +166,12 @@ void TgxBarAccessibilityHelper::CollectKeyTipsData(TgxBarKeyTipList& List) {
 TgxBarAccessibilityHelper* TgxBarAccessibilityHelper::GetKeyTipParent() { return GetBarParent(); }
 
 void TgxBarAccessibilityHelper::ReturnToParentKeyTips() {
-  IgxBarNavigator* c = BarServices().Navigator();
+  TgxBarNavigationController* c = NavigationController();
   if (c == nullptr) return;
   TgxBarHelperRef self(this);
   if (TgxBarAccessibilityHelper* parent = FindKeyTipContainerParent(this)) {
     c->ShowKeyTips(parent, String());
-    c->ChangeSelection(true, this, nullptr);
+    c->ChangeSelection(true, this);
   } else {
     c->LeaveKeyboardMode();
   }
@@ -234,7 +235,7 @@ TgxBarAccessibilityHelper* TgxBarAccessibilityHelper::GetFirstSelectable() {
 
 void TgxBarAccessibilityHelper::SetOwnerDestroyed() {
   TuiAccessibilityHelper::SetOwnerDestroyed();
-  if (IgxBarNavigator* c = BarServices().Navigator()) c->ObjectDestroyed(this);
+  if (TgxBarNavigationController* c = NavigationController()) c->ObjectDestroyed(this);
 }
 
 // ---------------------------------------------------------------- routines
@@ -288,7 +289,7 @@ TgxBarAccessibilityHelper* FindKeyTipContainerParent(TgxBarAccessibilityHelper* 
 }
 
 void EscapeFromKeyTips() {
-  IgxBarNavigator* c = BarServices().Navigator();
+  TgxBarNavigationController* c = NavigationController();
   if (c == nullptr || c->GetActiveContainer() == nullptr) return;
   TgxBarHelperRef container(c->GetActiveContainer());
   container->ReturnToParentKeyTips();

@@ -4,6 +4,7 @@
 #include "gxBarInputStateOf.h"
 
 #include "gxBarControl.h"
+#include "gxBarDesignController.h"
 #include "gxBarDockSites.h"
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"

@@ -1,5 +1,6 @@
 #include "gxBarItemLinks.h"
 
+#include "gxBarDesignController.h"
 
 #include <algorithm>
 
@@ -7,7 +8,6 @@
 #include "gxBarItemControl.h"
 #include "gxBarItems.h"
 #include "gxBarManager.h"
-#include "gxBarServices.h"
 #include "gxBarStrs.h"
 #include "platform/rtl/ScopeExit.h"
 
@@ -26,7 +26,7 @@ TgxBarItemLink::TgxBarItemLink(TCollection* Collection)
 }
 
 TgxBarItemLink::~TgxBarItemLink() {
-  BarServices().ForgetDesignObject(this);
+  if (TgxBarDesignController* controller = ExistingBarDesignController()) controller->ForgetSelectedObject(this);
   TgxBarItemLinks* links = GetLinks();
   TgxBarManager* manager = Manager();
   if (manager != nullptr && !manager->IsDestroying() && manager->OnItemLinkDelete)

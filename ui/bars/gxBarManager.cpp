@@ -6,6 +6,7 @@
 #include "gxBarComponents.h"
 #include "gxBarControl.h"
 #include "gxBarDockSites.h"
+#include "gxBarHooks.h"
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"
@@ -55,7 +56,7 @@ TComponent* TgxBarManager::CheckedOwner(TComponent* AOwner) {
 TgxBarManager::TgxBarManager(TComponent* AOwner) : TComponent(CheckedOwner(AOwner)) {
   gManagers.push_back(this);
   FRegistered = true;
-  // The library's services make this manager one of the hooks'.
+  RegisterManager(this);
   FInputServices = BarServices().CreateInputServices(this);
   AcquireOffice11Palette();
 
@@ -99,7 +100,7 @@ TgxBarManager::~TgxBarManager() {
   IncludeState(csDestroying);
   if (FRegistered) {
     gManagers.erase(std::remove(gManagers.begin(), gManagers.end(), this), gManagers.end());
-    FInputServices.reset();
+    UnregisterManager(this);
   }
   FIsCustomizing = false;
   FreeFlatBrushes();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gxBarDesignController.h"
 #include "gxBarFadingHelpers.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
@@ -62,7 +63,10 @@ void TgxBarControl::SetMarkState(Byte State) {
   FMarkState = State;
   KillMarkHintTimer();
   if (State == 2) {
-    if (HandleAllocated()) FQuickPopup = BarServices().ShowQuickCustomization(this, ToScreen(GetHandle(), GetMarkRect()));
+    if (TgxBarDesignController* controller = BarDesignController(); controller != nullptr && HandleAllocated()) {
+      controller->ShowQuickCustomization(this, ToScreen(GetHandle(), GetMarkRect()));
+      FQuickPopup = controller->GetQuickControl();
+    }
   } else {
     if (FQuickPopup != nullptr) {
       TuiObjectLink* self = AddObjectLink(this);

@@ -1,10 +1,11 @@
 #include "gxBarMenuTearOff.h"
 
+#include "gxBarDesignController.h"
+#include "gxBarHooks.h"
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
 #include "gxBarPainter.h"
-#include "gxBarServices.h"
 #include "gxBarStrs.h"
 #include "gxBarSubItems.h"
 #include "gxBarSubMenu.h"
@@ -46,9 +47,9 @@ void TgxBarSubMenuControl::SetDetachCaptionSelected(bool Value) {
   TgxBarManager* manager = FBarManager;
   if (manager == nullptr) return;
   if (Value)
-    manager->GetInputServices().ShowHintText(GetResourceStringText(&gxSBAR_DRAGTOMAKEMENUFLOAT));
+    BarManagerShowHint(manager, true, GetResourceStringText(&gxSBAR_DRAGTOMAKEMENUFLOAT), nullptr);
   else if (GetSelectedControl() == nullptr)
-    manager->GetInputServices().HideHint();
+    BarManagerHideHint(manager);
 }
 
 // ---------------------------------------------------------------- the drag
@@ -136,9 +137,10 @@ void TearOffMenu(TgxBarSubMenuControl* Menu) {
     parent->SetSelectedItemControl(control);
     if (IsBarControlAlive(parent) && openerLink->GetControl() == control) control->DoDropDown(false, false);
   };
+  TgxBarDesignController* controller = BarDesignController();
   HWND capture = parent->GetHandle();
   SetCapture(capture);
-  BarServices().SetDesignDragging(true);
+  controller->Dragging = true;
   // Escape is this loop's, not the open bars'.
   const bool modal = BarModalMouseLoopRunning();
   SetBarModalMouseLoop(true);
@@ -153,7 +155,7 @@ void TearOffMenu(TgxBarSubMenuControl* Menu) {
       else
         drag.Hide();
     }
-    BarServices().SetDesignDragging(false);
+    controller->Dragging = false;
     SetBarModalMouseLoop(modal);
   });
   MSG msg;

@@ -51,6 +51,7 @@ bool gAltUsed = false;
 bool gDragInProgress = false;
 bool gDirectCall = false;
 bool gAltReleasedInWinControl = false;
+bool gModalMouseLoop = false;
 
 // Mouse and lookups.
 bool gInOutsideClick = false;
@@ -242,6 +243,8 @@ void UnregisterManager(TgxBarManager* Manager) {
 bool BarHooksInstalled() { return gKeyboardHook != nullptr && gMouseHook != nullptr && gCallWndProcHook != nullptr; }
 TgxBarHintWindow* BarHintWindow() { return gHintWindow; }
 
+void SetBarModalMouseLoop(bool Running) { gModalMouseLoop = Running; }
+bool BarModalMouseLoopRunning() { return gModalMouseLoop; }
 void SetBarDragInProgress(bool Value) { gDragInProgress = Value; }
 bool BarApplicationActive() { return gAppActive; }
 bool BarDeactivatedByAnotherProcess() { return gDeactivatedByOtherProcess; }
@@ -261,7 +264,7 @@ bool barInputStep(Word Key, LPARAM Flags, LRESULT& Result) {
     Result = 1;
     return true;
   }
-  if (BarModalMouseLoopRunning()) return false;
+  if (gModalMouseLoop) return false;
   if (BarServices().NavigationWantsKey(Key, Flags)) {
     if (down) {
       gKeySwallowed = true;

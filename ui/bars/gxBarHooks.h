@@ -16,8 +16,7 @@ class TgxBarManager;
 class TCustomgxBarControl;
 class TgxDockControl;
 
-// ---- registration (the library's input services of a manager, made and
-// freed with it)
+// ---- registration (the manager's constructor and destructor)
 // Installs the hooks with the first manager; the shared hint window comes
 // with the first manager that is not designing.
 void RegisterManager(TgxBarManager* Manager);
@@ -42,6 +41,10 @@ bool CallBarKeyboardHookFromWinControl(WPARAM Key, bool KeyUp, bool AltReleased)
 // The manager's reaction to one routed message.
 void ManagerWndProc(TgxBarManager* Manager, HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
 
+// One of the library's modal mouse loops runs (customization drag and
+// drop, tearing off a menu, moving a toolbar): the hook leaves keys alone.
+void SetBarModalMouseLoop(bool Running);
+bool BarModalMouseLoopRunning();
 // Every key consumed (a toolbar being dragged or sized). Nothing sets it:
 // the toolbar move loop must still see Escape.
 void SetBarDragInProgress(bool Value);
