@@ -5,7 +5,6 @@
 
 #include "gxBarControl.h"
 #include "gxBarManager.h"
-#include "gxBarNavigation.h"
 #include "gxBarServices.h"
 #include "gxBarToolbars.h"
 #include "gxBarToolkit.h"
@@ -91,7 +90,7 @@ TgxBarAccessibilityHelper* TgxBarAccessibilityHelper::GetNextObject(Integer Dire
 TgxBarAccessibilityHelper* TgxBarAccessibilityHelper::GetNavigationRoot() { return AsBar(GetRootHelper()); }
 
 bool TgxBarAccessibilityHelper::IsCurrentSelection() {
-  TgxBarNavigationController* c = NavigationController();
+  IgxBarNavigator* c = BarServices().Navigator();
   return c != nullptr && c->GetSelectedObject() == this;
 }
 
@@ -102,11 +101,11 @@ TgxBarAccessibilityHelper* TgxBarAccessibilityHelper::GetNextTabObject(TShiftSta
 }
 
 void TgxBarAccessibilityHelper::TakeSelection(bool ByTab) {
-  if (TgxBarNavigationController* c = NavigationController()) c->SetStoredSelection(this, GetBarParent());
+  if (IgxBarNavigator* c = BarServices().Navigator()) c->SetStoredSelection(this, GetBarParent());
 }
 
 void TgxBarAccessibilityHelper::ReleaseSelection(TgxBarAccessibilityHelper* Next) {
-  if (TgxBarNavigationController* c = NavigationController()) c->SetStoredSelection(nullptr, nullptr);
+  if (IgxBarNavigator* c = BarServices().Navigator()) c->SetStoredSelection(nullptr, nullptr);
 }
 
 // A class that can be asked for key tips defines both.
@@ -166,12 +165,12 @@ void TgxBarAccessibilityHelper::CollectKeyTipsData(TgxBarKeyTipList& List) {
 TgxBarAccessibilityHelper* TgxBarAccessibilityHelper::GetKeyTipParent() { return GetBarParent(); }
 
 void TgxBarAccessibilityHelper::ReturnToParentKeyTips() {
-  TgxBarNavigationController* c = NavigationController();
+  IgxBarNavigator* c = BarServices().Navigator();
   if (c == nullptr) return;
   TgxBarHelperRef self(this);
   if (TgxBarAccessibilityHelper* parent = FindKeyTipContainerParent(this)) {
     c->ShowKeyTips(parent, String());
-    c->ChangeSelection(true, this);
+    c->ChangeSelection(true, this, nullptr);
   } else {
     c->LeaveKeyboardMode();
   }
@@ -235,7 +234,7 @@ TgxBarAccessibilityHelper* TgxBarAccessibilityHelper::GetFirstSelectable() {
 
 void TgxBarAccessibilityHelper::SetOwnerDestroyed() {
   TuiAccessibilityHelper::SetOwnerDestroyed();
-  if (TgxBarNavigationController* c = NavigationController()) c->ObjectDestroyed(this);
+  if (IgxBarNavigator* c = BarServices().Navigator()) c->ObjectDestroyed(this);
 }
 
 // ---------------------------------------------------------------- routines
@@ -289,7 +288,7 @@ TgxBarAccessibilityHelper* FindKeyTipContainerParent(TgxBarAccessibilityHelper* 
 }
 
 void EscapeFromKeyTips() {
-  TgxBarNavigationController* c = NavigationController();
+  IgxBarNavigator* c = BarServices().Navigator();
   if (c == nullptr || c->GetActiveContainer() == nullptr) return;
   TgxBarHelperRef container(c->GetActiveContainer());
   container->ReturnToParentKeyTips();

@@ -35,6 +35,19 @@ class TgxBarHelperRef {
   TgxBarAccessibilityHelper* FPtr = nullptr;
 };
 
+// What the objects ask of keyboard navigation: its selection and key tips.
+// The navigation controller answers; the services hand it out.
+struct IgxBarNavigator {
+  virtual ~IgxBarNavigator() = default;
+  virtual TgxBarAccessibilityHelper* GetSelectedObject() = 0;
+  virtual void SetStoredSelection(TgxBarAccessibilityHelper* Object, TgxBarAccessibilityHelper* Parent) = 0;
+  virtual void ObjectDestroyed(TgxBarAccessibilityHelper* Object) = 0;
+  virtual TgxBarAccessibilityHelper* GetActiveContainer() const = 0;
+  virtual void ShowKeyTips(TgxBarAccessibilityHelper* Container, const String& Text) = 0;
+  virtual void ChangeSelection(bool ByTab, TgxBarAccessibilityHelper* New, TgxBarAccessibilityHelper* Old) = 0;
+  virtual void LeaveKeyboardMode() = 0;
+};
+
 // Directions: 0 left, 1 up, 2 right, 3 down.
 class TgxBarAccessibilityHelper : public TuiAccessibilityHelper {
  public:

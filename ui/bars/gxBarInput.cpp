@@ -5,7 +5,6 @@
 #include "gxBarInputStateOf.h"
 
 #include "gxBarControl.h"
-#include "gxBarDesignController.h"
 #include "gxBarDockSites.h"
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
@@ -628,8 +627,8 @@ void TCustomgxBarControl::ChangeSelectedLink(TgxBarItemControl* AControl) {
   if (AControl == nullptr) SetCursor(crDefault);
   // Another bar took the selection: an inactive quick-customization window
   // closes after a moment.
-  if (TgxBarDesignController* controller = ExistingBarDesignController(); controller != nullptr && AControl != nullptr)
-    if (TgxBarControl* quick = controller->GetQuickControl(); quick != nullptr) quick->SelectionTakenBy(this);
+  if (AControl != nullptr)
+    if (TgxBarControl* quick = BarServices().QuickControl(); quick != nullptr) quick->SelectionTakenBy(this);
   if ((AControl != nullptr || GetBarKind() == 2 || FMarkState == 0) && FBarManager != nullptr)
     FBarManager->GetInputServices().ShowHintFor(this, AControl);
   if (!IsBarControlAlive(this)) return;

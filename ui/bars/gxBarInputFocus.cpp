@@ -4,7 +4,6 @@
 #include "gxBarInputStateOf.h"
 
 #include "gxBarControl.h"
-#include "gxBarDesignController.h"
 #include "gxBarDockSites.h"
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"

@@ -1,6 +1,5 @@
 #include "gxBarItemLinks.h"
 
-#include "gxBarDesignController.h"
 
 #include <algorithm>
 
@@ -8,6 +7,7 @@
 #include "gxBarItemControl.h"
 #include "gxBarItems.h"
 #include "gxBarManager.h"
+#include "gxBarServices.h"
 #include "gxBarStrs.h"
 #include "platform/rtl/ScopeExit.h"
 
@@ -26,7 +26,7 @@ TgxBarItemLink::TgxBarItemLink(TCollection* Collection)
 }
 
 TgxBarItemLink::~TgxBarItemLink() {
-  if (TgxBarDesignController* controller = ExistingBarDesignController()) controller->ForgetSelectedObject(this);
+  BarServices().ForgetDesignObject(this);
   TgxBarItemLinks* links = GetLinks();
   TgxBarManager* manager = Manager();
   if (manager != nullptr && !manager->IsDestroying() && manager->OnItemLinkDelete)

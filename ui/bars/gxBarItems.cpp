@@ -4,10 +4,10 @@
 
 #include "gxBarCategories.h"
 #include "gxBarControl.h"
-#include "gxBarDesignController.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItemRegistry.h"
 #include "gxBarManager.h"
+#include "gxBarServices.h"
 #include "gxBarStrs.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/ImageList.h"
@@ -208,8 +208,7 @@ TgxBarComponent* TgxBarItem::GetNextSelectable() const {
 
 Word TgxBarItem::GetDesignOperations() const {
   if (!IsDesigning()) return 0x0419;
-  TgxBarDesignController* controller = ExistingBarDesignController();
-  return controller != nullptr && controller->IsLinkBeingCustomized() ? 0x1EDF : 0x0002;
+  return BarServices().IsLinkBeingCustomized() ? 0x1EDF : 0x0002;
 }
 
 void TgxBarItem::DeleteAllLinks() {

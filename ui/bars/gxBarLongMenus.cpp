@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "gxBarHints.h"
-#include "gxBarHooks.h"
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
@@ -128,13 +127,14 @@ void ExpandButtonStateChanged(TgxBarSubMenuControl* Menu, Byte State) {
     const TRect r = ExpandButtonRect(Menu);
     const bool over = p.x >= r.Left && p.x < r.Right && p.y >= r.Top && p.y < r.Bottom;
     if (State == 1 && over) {
-      const Integer pause = BarHintWindow() != nullptr ? BarHintWindow()->GetShowPause() : 1000;
+      TgxBarHintWindow* hint = manager->GetInputServices().HintWindow();
+      const Integer pause = hint != nullptr ? hint->GetShowPause() : 1000;
       SetTimer(Menu->GetHandle(), gxBarExpandTimerId, static_cast<UINT>(pause), nullptr);
     }
   } else if (State == 1) {
-    BarManagerShowHint(manager, true, GetResourceStringText(&gxSBAR_EXPAND), nullptr);
+    manager->GetInputServices().ShowHintText(GetResourceStringText(&gxSBAR_EXPAND));
   } else {
-    BarManagerHideHint(manager);
+    manager->GetInputServices().HideHint();
   }
 }
 

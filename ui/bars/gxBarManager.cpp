@@ -6,7 +6,6 @@
 #include "gxBarComponents.h"
 #include "gxBarControl.h"
 #include "gxBarDockSites.h"
-#include "gxBarHooks.h"
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"
@@ -56,7 +55,7 @@ TComponent* TgxBarManager::CheckedOwner(TComponent* AOwner) {
 TgxBarManager::TgxBarManager(TComponent* AOwner) : TComponent(CheckedOwner(AOwner)) {
   gManagers.push_back(this);
   FRegistered = true;
-  RegisterManager(this);
+  // The library's services make this manager one of the hooks'.
   FInputServices = BarServices().CreateInputServices(this);
   AcquireOffice11Palette();
 
@@ -100,7 +99,7 @@ TgxBarManager::~TgxBarManager() {
   IncludeState(csDestroying);
   if (FRegistered) {
     gManagers.erase(std::remove(gManagers.begin(), gManagers.end(), this), gManagers.end());
-    UnregisterManager(this);
+    FInputServices.reset();
   }
   FIsCustomizing = false;
   FreeFlatBrushes();

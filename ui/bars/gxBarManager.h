@@ -353,7 +353,7 @@ class TgxBarManager : public TComponent {
   // going answers with nothing: it hid its hint first, and the services it
   // owns are gone before the bars it owns are freed.
   TgxBarInputServices& GetInputServices() { return IsDestroying() ? InertInputServices() : ServicesInForce(); }
-  TgxBarInputServices& GetOwnInputServices() { return *FInputServices; }
+  TgxBarInputServices& GetOwnInputServices() { return FInputServices ? *FInputServices : InertInputServices(); }
   // Returns the stand-in it replaces (nil: none).
   TgxBarInputServices* SetInputServicesStandIn(TgxBarInputServices* StandIn);
 
@@ -549,7 +549,7 @@ class TgxBarManager : public TComponent {
   bool FIsMDIMaximized = false;
   std::unique_ptr<std::vector<TgxBar*>> FRestoringBars;
   TgxBarInputState FInputState;
-  TgxBarInputServices& ServicesInForce() { return FInputStandIn != nullptr ? *FInputStandIn : *FInputServices; }
+  TgxBarInputServices& ServicesInForce() { return FInputStandIn != nullptr ? *FInputStandIn : GetOwnInputServices(); }
   std::unique_ptr<TgxBarInputServices> FInputServices;
   TgxBarInputServices* FInputStandIn = nullptr;
   std::unique_ptr<TMemIniFile> FSavedState;

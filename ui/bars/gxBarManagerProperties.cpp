@@ -7,7 +7,6 @@
 #include "gxBarComponents.h"
 #include "gxBarControl.h"
 #include "gxBarDockSites.h"
-#include "gxBarHooks.h"
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "gxBarDesignController.h"
 #include "gxBarFadingHelpers.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
@@ -63,10 +62,7 @@ void TgxBarControl::SetMarkState(Byte State) {
   FMarkState = State;
   KillMarkHintTimer();
   if (State == 2) {
-    if (TgxBarDesignController* controller = BarDesignController(); controller != nullptr && HandleAllocated()) {
-      controller->ShowQuickCustomization(this, ToScreen(GetHandle(), GetMarkRect()));
-      FQuickPopup = controller->GetQuickControl();
-    }
+    if (HandleAllocated()) FQuickPopup = BarServices().ShowQuickCustomization(this, ToScreen(GetHandle(), GetMarkRect()));
   } else {
     if (FQuickPopup != nullptr) {
       TuiObjectLink* self = AddObjectLink(this);

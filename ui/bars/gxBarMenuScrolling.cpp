@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "gxBarHints.h"
-#include "gxBarHooks.h"
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarLongMenus.h"
@@ -234,11 +233,11 @@ bool TgxBarSubMenuControl::LongMenuInput(TMessage& Message) {
       }
       // A hint already up goes once the mouse moves on inside the menu; one
       // that this move brings up (the strip's, the expand button's) stays.
-      TgxBarHintWindow* hint = BarHintWindow();
+      TgxBarHintWindow* hint = FBarManager != nullptr ? FBarManager->GetInputServices().HintWindow() : nullptr;
       const bool hintWasUp = moved && hint != nullptr && hint->HandleAllocated() && IsWindowVisible(hint->GetHandle());
       TCustomgxBarControl::WndProc(Message);
       if (!IsBarControlAlive(this) || !HandleAllocated()) return true;
-      if (hintWasUp && FBarManager != nullptr) BarManagerHideHint(FBarManager);
+      if (hintWasUp && FBarManager != nullptr) FBarManager->GetInputServices().HideHint();
       // After the hot tracking, which clears the selection over the strip.
       if (IsDetachable()) SetDetachCaptionSelected(pointIn(GetDetachCaptionRect(), p));
       if (!IsBarControlAlive(this)) return true;

@@ -1,11 +1,10 @@
 #include "gxBarMenuTearOff.h"
 
-#include "gxBarDesignController.h"
-#include "gxBarHooks.h"
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
 #include "gxBarPainter.h"
+#include "gxBarServices.h"
 #include "gxBarStrs.h"
 #include "gxBarSubItems.h"
 #include "gxBarSubMenu.h"
@@ -47,9 +46,9 @@ void TgxBarSubMenuControl::SetDetachCaptionSelected(bool Value) {
   TgxBarManager* manager = FBarManager;
   if (manager == nullptr) return;
   if (Value)
-    BarManagerShowHint(manager, true, GetResourceStringText(&gxSBAR_DRAGTOMAKEMENUFLOAT), nullptr);
+    manager->GetInputServices().ShowHintText(GetResourceStringText(&gxSBAR_DRAGTOMAKEMENUFLOAT));
   else if (GetSelectedControl() == nullptr)
-    BarManagerHideHint(manager);
+    manager->GetInputServices().HideHint();
 }
 
 // ---------------------------------------------------------------- the drag
@@ -137,10 +136,9 @@ void TearOffMenu(TgxBarSubMenuControl* Menu) {
     parent->SetSelectedItemControl(control);
     if (IsBarControlAlive(parent) && openerLink->GetControl() == control) control->DoDropDown(false, false);
   };
-  TgxBarDesignController* controller = BarDesignController();
   HWND capture = parent->GetHandle();
   SetCapture(capture);
-  controller->Dragging = true;
+  BarServices().SetDesignDragging(true);
   // Escape is this loop's, not the open bars'.
   const bool modal = BarModalMouseLoopRunning();
   SetBarModalMouseLoop(true);
@@ -155,7 +153,7 @@ void TearOffMenu(TgxBarSubMenuControl* Menu) {
       else
         drag.Hide();
     }
-    controller->Dragging = false;
+    BarServices().SetDesignDragging(false);
     SetBarModalMouseLoop(modal);
   });
   MSG msg;

@@ -1,11 +1,9 @@
 #include "gxBarWinControl.h"
 
-#include <optional>
 #include <vector>
 
 #include "gxBarButtons.h"
 #include "gxBarControl.h"
-#include "gxBarHooks.h"
 #include "gxBarInput.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
@@ -24,8 +22,7 @@ HWND gSavedFocus = nullptr;
 
 // The key went to the hook and the hook took it.
 bool callKeyboardHook(WPARAM Key, bool KeyUp, bool AltReleased) {
-  if (std::optional<bool> consumed = BarServices().WinControlKeyboard(Key, KeyUp, AltReleased)) return *consumed;
-  return CallBarKeyboardHookFromWinControl(Key, KeyUp, AltReleased);
+  return BarServices().WinControlKeyboard(Key, KeyUp, AltReleased);
 }
 
 bool keyDown(int Key) { return (GetKeyState(Key) & 0x8000) != 0; }

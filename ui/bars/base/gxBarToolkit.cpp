@@ -419,6 +419,14 @@ void PumpMouseMessages() {
   }
 }
 
+namespace {
+bool gModalMouseLoop = false;
+}  // namespace
+
+void SetBarModalMouseLoop(bool Running) { gModalMouseLoop = Running; }
+
+bool BarModalMouseLoopRunning() { return gModalMouseLoop; }
+
 bool GetModalLoopMessage(MSG& Msg) {
   const BOOL got = GetMessageA(&Msg, nullptr, 0, 0);
   if (got == 0) PostQuitMessage(static_cast<int>(Msg.wParam));

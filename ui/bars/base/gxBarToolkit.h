@@ -138,6 +138,11 @@ void DispatchPendingPaints();
 // The next message of one of the library's modal loops; false when the loop
 // ends: an error, or a quit (posted again for the outer loop).
 bool GetModalLoopMessage(MSG& Msg);
+// One of the library's modal mouse loops runs (customization drag and
+// drop, tearing off a menu, moving a toolbar): the keyboard hook leaves
+// keys alone.
+void SetBarModalMouseLoop(bool Running);
+bool BarModalMouseLoopRunning();
 bool KillTimerVar(HWND Wnd, UINT_PTR& Timer);
 void PlayMenuSound(TgxBarMenuSoundKind Kind);
 // The application's message box with its title as caption.

@@ -8,6 +8,7 @@
 
 class TObject;
 class TCustomgxBarControl;
+class TgxBarHintWindow;
 class TgxBarItem;
 class TgxBarItemControl;
 class TgxBarItemLink;
@@ -20,6 +21,10 @@ class TgxBarInputServices {
   virtual void HideHint() = 0;
   // The hint of Control in Bar (nil: the bar's own, which hides the shown one).
   virtual void ShowHintFor(TCustomgxBarControl* Bar, TgxBarItemControl* Control) = 0;
+  // A hint of the bar's own text (a menu's expand button, its tear-off strip).
+  virtual void ShowHintText(const String& Text) = 0;
+  // The shared hint window; nil without one.
+  virtual TgxBarHintWindow* HintWindow() = 0;
   // The mouse left the drag rectangle of a design-selected item.
   virtual void BeginDragItem(TgxBarItem* Item, TgxBarItemLink* Link) = 0;
   // The designer's selection of a bar or item link (0 select, 1 toggle, 2 add).

@@ -12,6 +12,8 @@ class TInertInputServices : public TgxBarInputServices {
  public:
   void HideHint() override {}
   void ShowHintFor(TCustomgxBarControl*, TgxBarItemControl*) override {}
+  void ShowHintText(const String&) override {}
+  TgxBarHintWindow* HintWindow() override { return nullptr; }
   void BeginDragItem(TgxBarItem*, TgxBarItemLink*) override {}
   void SelectDesignObject(TObject*, Integer) override {}
   void ShowCustomizingPopup(TCustomgxBarControl*, TgxBarItemLink*) override {}

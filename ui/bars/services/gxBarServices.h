@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "gxBarInputServices.h"
@@ -32,6 +31,8 @@ struct IgxBarToolbarWindow;
 class TComponent;
 class TObject;
 
+struct IgxBarNavigator;
+
 class TgxBarServices {
  public:
   virtual ~TgxBarServices() = default;
@@ -48,6 +49,8 @@ class TgxBarServices {
   // object on its release (false: the main menu's first link is entered).
   virtual void PrepareKeyTips(TgxBarManager* Manager, Word Key) {}
   virtual bool SelectDefaultObject(TgxBarManager* Manager, Word Key) { return false; }
+  // What the navigation objects ask of navigation; nil while there is none.
+  virtual IgxBarNavigator* Navigator() { return nullptr; }
 
   // ---- the design controller
   // Escape and Delete while customizing or designing; true when handled.
@@ -65,6 +68,17 @@ class TgxBarServices {
   virtual TgxBarControl* CreateQuickControl(TgxBarControl* Toolbar, TgxBar* Bar) { return nullptr; }
   virtual void AddQuickAccessItem(TgxBarControl* Toolbar, TgxBarItemLinks* Links) {}
   virtual bool IsApplicationActive() { return true; }
+  // A toolbar's mark opens its quick-customization window next to R (screen
+  // coordinates); the window, nil when none opened.
+  virtual TgxBarControl* ShowQuickCustomization(TgxBarControl* Toolbar, const TRect& R) { return nullptr; }
+  // The open quick-customization window; nil without one.
+  virtual TgxBarControl* QuickControl() { return nullptr; }
+  // Whether a link's customizing popup is open.
+  virtual bool IsLinkBeingCustomized() { return false; }
+  // An object that goes leaves the designer's selection.
+  virtual void ForgetDesignObject(TObject* Object) {}
+  // A drag of the design context runs (tearing off a menu).
+  virtual void SetDesignDragging(bool Running) {}
 
   // ---- the customization form
   virtual bool CustomizingFormExists() { return false; }
@@ -134,9 +148,8 @@ class TgxBarServices {
   // own.
   virtual TgxBarHintWindow* CreateHintWindow() { return nullptr; }
   virtual TgxBarControlMarkFadingHelper* CreateMarkFadingHelper(IgxBarToolbarWindow* Window) { return nullptr; }
-  // A key a window item hands to the keyboard hook: whether it was consumed;
-  // none: the hook itself decides.
-  virtual std::optional<bool> WinControlKeyboard(WPARAM Key, bool KeyUp, bool AltReleased) { return std::nullopt; }
+  // A key a window item hands to the keyboard hook: whether it was consumed.
+  virtual bool WinControlKeyboard(WPARAM Key, bool KeyUp, bool AltReleased) { return false; }
   // The random number (0..99) that picks a random menu animation, and the
   // system's fade of a menu window (when it offers one).
   virtual Integer MenuAnimationRandom();

@@ -21,6 +21,7 @@ class TBarServicesStandIn : public TgxBarServices {
   bool SelectDefaultObject(TgxBarManager* Manager, Word Key) override {
     return Next().SelectDefaultObject(Manager, Key);
   }
+  IgxBarNavigator* Navigator() override { return Next().Navigator(); }
   bool DesignEscape() override { return Next().DesignEscape(); }
   bool DesignDelete(bool Ctrl) override { return Next().DesignDelete(Ctrl); }
   void CheckDesignSelection() override { Next().CheckDesignSelection(); }
@@ -33,6 +34,13 @@ class TBarServicesStandIn : public TgxBarServices {
     Next().AddQuickAccessItem(Toolbar, Links);
   }
   bool IsApplicationActive() override { return Next().IsApplicationActive(); }
+  TgxBarControl* ShowQuickCustomization(TgxBarControl* Toolbar, const TRect& R) override {
+    return Next().ShowQuickCustomization(Toolbar, R);
+  }
+  TgxBarControl* QuickControl() override { return Next().QuickControl(); }
+  bool IsLinkBeingCustomized() override { return Next().IsLinkBeingCustomized(); }
+  void ForgetDesignObject(TObject* Object) override { Next().ForgetDesignObject(Object); }
+  void SetDesignDragging(bool Running) override { Next().SetDesignDragging(Running); }
   bool CustomizingFormExists() override { return Next().CustomizingFormExists(); }
   void ShowCustomizingForm(TgxBarManager* Manager, bool Show) override { Next().ShowCustomizingForm(Manager, Show); }
   bool AskToolBarCaption(TgxBarManager* Manager, TgxBar* Bar, String& Caption) override {
@@ -76,7 +84,7 @@ class TBarServicesStandIn : public TgxBarServices {
   TgxBarControlMarkFadingHelper* CreateMarkFadingHelper(IgxBarToolbarWindow* Window) override {
     return Next().CreateMarkFadingHelper(Window);
   }
-  std::optional<bool> WinControlKeyboard(WPARAM Key, bool KeyUp, bool AltReleased) override {
+  bool WinControlKeyboard(WPARAM Key, bool KeyUp, bool AltReleased) override {
     return Next().WinControlKeyboard(Key, KeyUp, AltReleased);
   }
   std::unique_ptr<TgxBarInputServices> CreateInputServices(TgxBarManager* Manager) override {

@@ -34,7 +34,7 @@ struct TEditBarFixture {
   // What the window items hand to the keyboard hook (unset: the hook itself).
   struct TKeyboardStandIn : TBarServicesStandIn {
     std::function<bool(WPARAM Key, bool KeyUp, bool AltReleased)> Hook;
-    std::optional<bool> WinControlKeyboard(WPARAM Key, bool KeyUp, bool AltReleased) override {
+    bool WinControlKeyboard(WPARAM Key, bool KeyUp, bool AltReleased) override {
       if (Hook) return Hook(Key, KeyUp, AltReleased);
       return Next().WinControlKeyboard(Key, KeyUp, AltReleased);
     }

@@ -14,6 +14,8 @@ class TInputServicesStandIn : public TgxBarInputServices {
 
   void HideHint() override { Next().HideHint(); }
   void ShowHintFor(TCustomgxBarControl* Bar, TgxBarItemControl* Control) override { Next().ShowHintFor(Bar, Control); }
+  void ShowHintText(const String& Text) override { Next().ShowHintText(Text); }
+  TgxBarHintWindow* HintWindow() override { return Next().HintWindow(); }
   void BeginDragItem(TgxBarItem* Item, TgxBarItemLink* Link) override { Next().BeginDragItem(Item, Link); }
   void SelectDesignObject(TObject* Selectable, Integer Operation) override {
     Next().SelectDesignObject(Selectable, Operation);

@@ -37,6 +37,9 @@ inline Integer TSizedItemControl::GetCalculatedWidth() { return static_cast<TSiz
 inline TgxBarItemAlign TSizedItemControl::GetAlign() { return static_cast<TSizedItem*>(Item())->Align; }
 
 struct TToolbarFixture {
+  // The unit's services make the manager one of the hooks', which track the
+  // form's activation.
+  TBarUnitUser Unit;
   TForm* Form = NewForm<TForm>(nullptr);
   TgxBarManager* Manager;
   std::vector<std::string> Events;

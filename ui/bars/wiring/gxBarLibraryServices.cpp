@@ -8,6 +8,7 @@
 #include "gxBarDesignController.h"
 #include "gxBarDragDrop.h"
 #include "gxBarHookInputServices.h"
+#include "gxBarHooks.h"
 #include "gxBarItemEd.h"
 #include "gxBarManager.h"
 #include "gxBarNameEd.h"
@@ -81,6 +82,8 @@ bool TgxBarLibraryServices::SelectDefaultObject(TgxBarManager* Manager, Word Key
   return c->GetNavigationMode();
 }
 
+IgxBarNavigator* TgxBarLibraryServices::Navigator() { return NavigationController(); }
+
 // ---------------------------------------------------------------- design controller
 
 bool TgxBarLibraryServices::DesignEscape() {
@@ -111,6 +114,31 @@ TgxBarControl* TgxBarLibraryServices::CreateQuickControl(TgxBarControl* Toolbar,
 
 void TgxBarLibraryServices::AddQuickAccessItem(TgxBarControl* Toolbar, TgxBarItemLinks* Links) {
   AddQuickAccessItemTo(Toolbar, Links);
+}
+
+TgxBarControl* TgxBarLibraryServices::ShowQuickCustomization(TgxBarControl* Toolbar, const TRect& R) {
+  TgxBarDesignController* d = BarDesignController();
+  if (d == nullptr) return nullptr;
+  d->ShowQuickCustomization(Toolbar, R);
+  return d->GetQuickControl();
+}
+
+TgxBarControl* TgxBarLibraryServices::QuickControl() {
+  TgxBarDesignController* d = ExistingBarDesignController();
+  return d != nullptr ? d->GetQuickControl() : nullptr;
+}
+
+bool TgxBarLibraryServices::IsLinkBeingCustomized() {
+  TgxBarDesignController* d = ExistingBarDesignController();
+  return d != nullptr && d->IsLinkBeingCustomized();
+}
+
+void TgxBarLibraryServices::ForgetDesignObject(TObject* Object) {
+  if (TgxBarDesignController* d = ExistingBarDesignController()) d->ForgetSelectedObject(Object);
+}
+
+void TgxBarLibraryServices::SetDesignDragging(bool Running) {
+  if (TgxBarDesignController* d = BarDesignController()) d->Dragging = Running;
 }
 
 // ---------------------------------------------------------------- customization form
@@ -208,4 +236,8 @@ TgxBarAccessibilityHelper* TgxBarLibraryServices::MakeAccessibilityHelper(TObjec
 
 std::unique_ptr<TgxBarInputServices> TgxBarLibraryServices::CreateInputServices(TgxBarManager* Manager) {
   return std::make_unique<TgxBarHookInputServices>(Manager);
+}
+
+bool TgxBarLibraryServices::WinControlKeyboard(WPARAM Key, bool KeyUp, bool AltReleased) {
+  return CallBarKeyboardHookFromWinControl(Key, KeyUp, AltReleased);
 }

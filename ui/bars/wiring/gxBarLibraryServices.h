@@ -13,6 +13,7 @@ class TgxBarLibraryServices : public TgxBarServices {
   void EndKeyTipWait() override;
   void PrepareKeyTips(TgxBarManager* Manager, Word Key) override;
   bool SelectDefaultObject(TgxBarManager* Manager, Word Key) override;
+  IgxBarNavigator* Navigator() override;
 
   bool DesignEscape() override;
   bool DesignDelete(bool Ctrl) override;
@@ -20,6 +21,11 @@ class TgxBarLibraryServices : public TgxBarServices {
   bool CloseQuickCustomization() override;
   TgxBarControl* CreateQuickControl(TgxBarControl* Toolbar, TgxBar* Bar) override;
   void AddQuickAccessItem(TgxBarControl* Toolbar, TgxBarItemLinks* Links) override;
+  TgxBarControl* ShowQuickCustomization(TgxBarControl* Toolbar, const TRect& R) override;
+  TgxBarControl* QuickControl() override;
+  bool IsLinkBeingCustomized() override;
+  void ForgetDesignObject(TObject* Object) override;
+  void SetDesignDragging(bool Running) override;
 
   bool CustomizingFormExists() override;
   void ShowCustomizingForm(TgxBarManager* Manager, bool Show) override;
@@ -47,6 +53,7 @@ class TgxBarLibraryServices : public TgxBarServices {
   TgxBarAccessibilityHelper* MakeAccessibilityHelper(TObject* Owner, Integer Kind) override;
 
   std::unique_ptr<TgxBarInputServices> CreateInputServices(TgxBarManager* Manager) override;
+  bool WinControlKeyboard(WPARAM Key, bool KeyUp, bool AltReleased) override;
 };
 
 // The one instance the unit installs.

@@ -11,7 +11,7 @@
 class TCustomgxBarControl;
 class TuiTimer;
 
-class TgxBarNavigationController : public TObject {
+class TgxBarNavigationController : public TObject, public IgxBarNavigator {
  public:
   TgxBarNavigationController();
   ~TgxBarNavigationController() override;
@@ -29,21 +29,21 @@ class TgxBarNavigationController : public TObject {
   static bool IsMoveKey(Word Key, TShiftState Shift);
   bool IsNavigatedBarControl(TCustomgxBarControl* Control);
   TCustomgxBarControl* GetNavigatedBarControl();
-  TgxBarAccessibilityHelper* GetSelectedObject();
+  TgxBarAccessibilityHelper* GetSelectedObject() override;
   TgxBarAccessibilityHelper* GetSelectedParent();
-  void LeaveKeyboardMode();
-  void ObjectDestroyed(TgxBarAccessibilityHelper* Object);
+  void LeaveKeyboardMode() override;
+  void ObjectDestroyed(TgxBarAccessibilityHelper* Object) override;
   void ClearNavigationFlag() { FNavigationMode = false; }
-  void ShowKeyTips(TgxBarAccessibilityHelper* Container, const String& Text);
+  void ShowKeyTips(TgxBarAccessibilityHelper* Container, const String& Text) override;
   void HideKeyTips();
-  void ChangeSelection(bool ByTab, TgxBarAccessibilityHelper* New, TgxBarAccessibilityHelper* Old = nullptr);
+  void ChangeSelection(bool ByTab, TgxBarAccessibilityHelper* New, TgxBarAccessibilityHelper* Old = nullptr) override;
 
   bool GetNavigationMode() const { return FNavigationMode; }
-  TgxBarAccessibilityHelper* GetActiveContainer() const { return FActiveContainer.Get(); }
+  TgxBarAccessibilityHelper* GetActiveContainer() const override { return FActiveContainer.Get(); }
   const String& GetTypedText() const { return FTypedText; }
   const TgxBarKeyTipList& GetKeyTipData() const { return FKeyTipData; }
   // The stored selection (objects set it through TakeSelection).
-  void SetStoredSelection(TgxBarAccessibilityHelper* Object, TgxBarAccessibilityHelper* Parent);
+  void SetStoredSelection(TgxBarAccessibilityHelper* Object, TgxBarAccessibilityHelper* Parent) override;
   // The 500 ms wait elapsed (the timer calls it; tests too).
   void KeyTipDelayElapsed();
 

@@ -5,7 +5,6 @@
 #include "gxBarCategories.h"
 #include "gxBarControl.h"
 #include "gxBarDockSites.h"
-#include "gxBarHooks.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItemRegistry.h"
 #include "gxBarItems.h"

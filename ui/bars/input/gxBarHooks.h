@@ -16,7 +16,8 @@ class TgxBarManager;
 class TCustomgxBarControl;
 class TgxDockControl;
 
-// ---- registration (the manager's constructor and destructor)
+// ---- registration (the library's input services of a manager, made and
+// freed with it)
 // Installs the hooks with the first manager; the shared hint window comes
 // with the first manager that is not designing.
 void RegisterManager(TgxBarManager* Manager);
@@ -41,10 +42,6 @@ bool CallBarKeyboardHookFromWinControl(WPARAM Key, bool KeyUp, bool AltReleased)
 // The manager's reaction to one routed message.
 void ManagerWndProc(TgxBarManager* Manager, HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
 
-// One of the library's modal mouse loops runs (customization drag and
-// drop, tearing off a menu, moving a toolbar): the hook leaves keys alone.
-void SetBarModalMouseLoop(bool Running);
-bool BarModalMouseLoopRunning();
 // Every key consumed (a toolbar being dragged or sized). Nothing sets it:
 // the toolbar move loop must still see Escape.
 void SetBarDragInProgress(bool Value);

@@ -5,6 +5,12 @@
 #include "gxBarManager.h"
 #include "gxBarServices.h"
 
+TgxBarHookInputServices::TgxBarHookInputServices(TgxBarManager* Manager) : FManager(Manager) {
+  RegisterManager(Manager);
+}
+
+TgxBarHookInputServices::~TgxBarHookInputServices() { UnregisterManager(FManager); }
+
 void TgxBarHookInputServices::HideHint() { BarManagerHideHint(FManager); }
 
 void TgxBarHookInputServices::ShowHintFor(TCustomgxBarControl*, TgxBarItemControl* Control) {
@@ -15,6 +21,10 @@ void TgxBarHookInputServices::ShowHintFor(TCustomgxBarControl*, TgxBarItemContro
   FManager->SetHintObject(Control);
   BarManagerShowHint(FManager, true, String(), Control);
 }
+
+void TgxBarHookInputServices::ShowHintText(const String& Text) { BarManagerShowHint(FManager, true, Text, nullptr); }
+
+TgxBarHintWindow* TgxBarHookInputServices::HintWindow() { return BarHintWindow(); }
 
 void TgxBarHookInputServices::BeginDragItem(TgxBarItem* Item, TgxBarItemLink* Link) {
   BarServices().StartItemDrag(FManager, Item, Link);

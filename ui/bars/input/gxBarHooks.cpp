@@ -51,7 +51,6 @@ bool gAltUsed = false;
 bool gDragInProgress = false;
 bool gDirectCall = false;
 bool gAltReleasedInWinControl = false;
-bool gModalMouseLoop = false;
 
 // Mouse and lookups.
 bool gInOutsideClick = false;
@@ -243,8 +242,6 @@ void UnregisterManager(TgxBarManager* Manager) {
 bool BarHooksInstalled() { return gKeyboardHook != nullptr && gMouseHook != nullptr && gCallWndProcHook != nullptr; }
 TgxBarHintWindow* BarHintWindow() { return gHintWindow; }
 
-void SetBarModalMouseLoop(bool Running) { gModalMouseLoop = Running; }
-bool BarModalMouseLoopRunning() { return gModalMouseLoop; }
 void SetBarDragInProgress(bool Value) { gDragInProgress = Value; }
 bool BarApplicationActive() { return gAppActive; }
 bool BarDeactivatedByAnotherProcess() { return gDeactivatedByOtherProcess; }
@@ -264,7 +261,7 @@ bool barInputStep(Word Key, LPARAM Flags, LRESULT& Result) {
     Result = 1;
     return true;
   }
-  if (gModalMouseLoop) return false;
+  if (BarModalMouseLoopRunning()) return false;
   if (BarServices().NavigationWantsKey(Key, Flags)) {
     if (down) {
       gKeySwallowed = true;
