@@ -52,7 +52,10 @@ struct TShownForm {
     Form->SetBounds(20, 20, Width, Height);
   }
   ~TShownForm() { FreeObject(Form); }
+  // The pointer goes off the form first: a button shown under the place an
+  // earlier test left it would draw hot.
   void Show() {
+    SetCursorPos(0, 0);
     Form->Show();
     SetForegroundWindow(Form->GetHandle());
     Pump(30);
