@@ -45,6 +45,7 @@ class TCursorBackend {
   virtual Word GetCurrentRecord(Byte* buffer, bool lock) = 0;
   virtual Word CloneCurrentRecord(Byte* buffer) = 0;
   virtual Word GetNextRecord(Byte* buffer) = 0;
+  virtual Integer GetNextRecords(Byte* records, Integer* numbers, Integer max) = 0;
   virtual Word GetPriorRecord(Byte* buffer) = 0;
 
   // --- record blocks ------------------------------------------------------------------------------

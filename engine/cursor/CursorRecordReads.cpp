@@ -25,6 +25,10 @@ Word TDataCursor::CloneCurrentRecord(Byte* buffer) { return FBackend->CloneCurre
 
 Word TDataCursor::GetNextRecord(Byte* buffer) { return FBackend->GetNextRecord(buffer); }
 
+Integer TDataCursor::GetNextRecords(Byte* records, Integer* numbers, Integer max) {
+  return FBackend->GetNextRecords(records, numbers, max);
+}
+
 Word TDataCursor::GetPriorRecord(Byte* buffer) { return FBackend->GetPriorRecord(buffer); }
 
 Word TRemoteCursorBackend::GetCurrentRecord(Byte* buffer, bool lock) {
@@ -37,6 +41,14 @@ Word TRemoteCursorBackend::CloneCurrentRecord(Byte* buffer) {
 
 Word TRemoteCursorBackend::GetNextRecord(Byte* buffer) {
   return ReadRecord(REQUEST_GETNEXTRECORD, buffer);
+}
+
+Integer TRemoteCursorBackend::GetNextRecords(Byte* records, Integer* numbers, Integer max) {
+  const size_t size = size_t(FCursor.GetRecordSize());
+  Integer got = 0;
+  for (; got < max && GetNextRecord(records + size_t(got) * size) == 0; ++got)
+    numbers[got] = GetPhysicalRecordNumber();
+  return got;
 }
 
 Word TRemoteCursorBackend::GetPriorRecord(Byte* buffer) {
@@ -167,6 +179,24 @@ Word TLocalCursorBackend::GetNextRecord(Byte* buffer) {
   }
   if (buffer) std::memcpy(buffer, c.FRecords[0]->GetDataPtr(), size_t(c.FLayout.RecordSize));
   return 0;
+}
+
+Integer TLocalCursorBackend::GetNextRecords(Byte* records, Integer* numbers, Integer max) {
+  TDataCursor& c = FCursor;
+  const size_t size = size_t(c.FLayout.RecordSize);
+  Integer got = 0;
+  while (got < max) {
+    if (SequentialViewServed()) {
+      // One change check for the run the block serves: its records need no other.
+      TCursorReadGuard read(c);
+      for (Integer run = 1; got < max && run > 0; got += run)
+        run = ServeSequentialRun(records + size_t(got) * size, numbers + got, max - got);
+      if (got == max) break;
+    }
+    if (GetNextRecord(records + size_t(got) * size) != 0) break;
+    numbers[got++] = GetPhysicalRecordNumber();
+  }
+  return got;
 }
 
 Word TLocalCursorBackend::GetPriorRecord(Byte* buffer) {

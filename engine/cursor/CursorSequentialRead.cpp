@@ -4,12 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/file/Buffer.h"
 #include "engine/core/net/Session.h"
 #include "engine/core/storage/DataFile.h"
 #include "engine/core/storage/RecordFormat.h"
+#include "engine/core/storage/RecordsBitmap.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/LocalCursorBackend.h"
-#include "engine/core/storage/RecordsBitmap.h"
 #include "platform/rtl/ScopeExit.h"
 
 namespace {
@@ -22,14 +23,20 @@ void TDataCursor::SetSequentialRead(bool on) {
   FScan.On = on;
   FScan.Images.clear();
   FScan.Images.shrink_to_fit();
+  FScan.Servable.clear();
+  FScan.Servable.shrink_to_fit();
   FScan.Count = 0;
 }
 
 bool TLocalCursorBackend::ReadSequentialBlock(Integer number) {
   TDataCursor& c = FCursor;
-  c.FScan.Count = 0;
+  TSequentialReadBlock& scan = c.FScan;
+  scan.Count = 0;
   TDataFile& file = *c.FTable->GetDataFile();
   const Integer disk = file.GetDiskBufferSize();
+  if (c.FLayout.RecordSize > file.GetBufferDataSize() || file.GetBufferDataSize() > disk ||
+      c.GetTableRecordCount() == 0)
+    return false;
   const Integer count = std::min<Integer>(std::max<Integer>(SequentialBlockBytes / std::max(disk, 1), 1),
                                           c.FTable->GetPhysicalRecordCount() - number + 1);
   if (disk <= 0 || count < 1) return false;
@@ -39,39 +46,54 @@ bool TLocalCursorBackend::ReadSequentialBlock(Integer number) {
     if (checking) c.TableReadDone();
   });
   if (checking && c.CheckTableChanged()) return false;
-  c.FScan.Images.resize(size_t(count) * size_t(disk));
+  scan.Images.resize(size_t(count) * size_t(disk));
   const Int64 offset = file.GetFirstBufferOffset() + Int64(number - 1) * disk;
-  const Integer got = file.ReadAt(offset, c.FScan.Images.data(), count * disk, true);
+  const Integer got = file.ReadAt(offset, scan.Images.data(), count * disk, true);
   // Only whole images count; what the file does not hold yet is the ordinary step's.
   const Integer whole = std::clamp<Integer>(got, 0, count * disk) / disk;
   if (file.GetEncrypted())
-    for (Integer i = 0; i < whole; ++i) file.Decipher(c.FScan.Images.data() + size_t(i) * size_t(disk), disk);
-  c.FScan.First = number;
-  c.FScan.Count = whole;
-  c.FScan.ChangeCount = c.FTable->GetDataChangeCount();
+    for (Integer i = 0; i < whole; ++i) file.Decipher(scan.Images.data() + size_t(i) * size_t(disk), disk);
+  // Leaving the view is the ordinary step's, and a cached record may be newer than the file.
+  scan.Servable.assign(size_t(whole), 1);
+  for (Integer i = 0; i < whole; ++i)
+    if (::GetRecordStatus(scan.Images.data() + size_t(i) * size_t(disk)) == RECORD_STATUS_DELETED)
+      scan.Servable[size_t(i)] = 0;
+  if (file.GetCachedCount() < whole) {
+    for (const TBuffer* b = file.GetMostRecent(); b != nullptr; b = b->GetNext())
+      if (b->GetNumber() >= number && b->GetNumber() < number + whole) scan.Servable[size_t(b->GetNumber() - number)] = 0;
+  } else {
+    for (Integer i = 0; i < whole; ++i)
+      if (file.FindBuffer(number + i) != nullptr) scan.Servable[size_t(i)] = 0;
+  }
+  scan.First = number;
+  scan.Count = whole;
+  scan.ChangeCount = c.FTable->GetDataChangeCount();
+  scan.CachedCount = file.GetCachedCount();
+  scan.DiskSize = disk;
   return whole > 0;
+}
+
+bool TLocalCursorBackend::SequentialViewServed() const {
+  const TDataCursor& c = FCursor;
+  return c.FScan.On && c.FTable && c.IsPhysicalOrder() && !c.FFilterSet.Filtered && !c.FView.Ranged &&
+         !c.FLayout.HasComputed && !c.FOptions.RawCopyMode && c.FRecords[0];
 }
 
 bool TLocalCursorBackend::ServeSequentialRecord(Byte* buffer) {
   TDataCursor& c = FCursor;
-  if (c.FView.AtBOF || c.FView.AtEOF || c.FView.PhysicalRecNo < 1 || !c.IsPhysicalOrder() || c.FFilterSet.Filtered ||
-      c.FView.Ranged || c.FLayout.HasComputed ||
-      c.FOptions.RawCopyMode || !c.FRecords[0] || c.GetTableRecordCount() == 0)
-    return false;
-  TDataFile& file = *c.FTable->GetDataFile();
-  const Integer disk = file.GetDiskBufferSize();
-  if (c.FLayout.RecordSize > file.GetBufferDataSize() || file.GetBufferDataSize() > disk) return false;
+  if (c.FView.AtBOF || c.FView.AtEOF || c.FView.PhysicalRecNo < 1 || !SequentialViewServed()) return false;
   Cardinal position = Cardinal(c.FView.PhysicalRecNo);
   if (!c.FView.ViewBitmap->FindNext(position)) return false;
   const Integer number = Integer(position);
-  // A cached record may be newer than the file; it is read through the cache.
-  if (file.FindBuffer(number) != nullptr) return false;
-  const bool held = c.FScan.Count > 0 && c.FScan.ChangeCount == c.FTable->GetDataChangeCount() && number >= c.FScan.First &&
-                    number < c.FScan.First + c.FScan.Count;
+  TSequentialReadBlock& scan = c.FScan;
+  const bool held = scan.Count > 0 && number >= scan.First && number < scan.First + scan.Count &&
+                    scan.ChangeCount == c.FTable->GetDataChangeCount();
   if (!held && !ReadSequentialBlock(number)) return false;
-  const Byte* image = c.FScan.Images.data() + size_t(number - c.FScan.First) * size_t(disk);
-  // Leaving the view is the ordinary step's.
-  if (::GetRecordStatus(image) == RECORD_STATUS_DELETED) return false;
+  const size_t at = size_t(number - scan.First);
+  if (scan.Servable[at] == 0) return false;
+  TDataFile& file = *c.FTable->GetDataFile();
+  if (scan.CachedCount != file.GetCachedCount() && file.FindBuffer(number) != nullptr) return false;
+  const Byte* image = scan.Images.data() + at * size_t(scan.DiskSize);
   Byte* current = c.FRecords[0]->GetDataPtr();
   std::memcpy(current, image, size_t(c.FLayout.RecordSize));
   ::SetRecordLink(current, number);
@@ -79,4 +101,35 @@ bool TLocalCursorBackend::ServeSequentialRecord(Byte* buffer) {
   c.FView.AtBOF = c.FView.AtEOF = false;
   if (buffer) std::memcpy(buffer, current, size_t(c.FLayout.RecordSize));
   return true;
+}
+
+Integer TLocalCursorBackend::ServeSequentialRun(Byte* records, Integer* numbers, Integer max) {
+  TDataCursor& c = FCursor;
+  if (max < 1 || !ServeSequentialRecord(records)) return 0;
+  numbers[0] = c.FView.PhysicalRecNo;
+  // Nothing else runs while the run is served: the block stays what the first step found it.
+  const TSequentialReadBlock& scan = c.FScan;
+  const TRecordsBitmap& view = *c.FView.ViewBitmap;
+  const bool cacheSame = scan.CachedCount == c.FTable->GetDataFile()->GetCachedCount();
+  const size_t size = size_t(c.FLayout.RecordSize);
+  const Cardinal end = Cardinal(scan.First + scan.Count);
+  Cardinal position = Cardinal(numbers[0]);
+  Integer got = 1;
+  while (got < max) {
+    Cardinal next = position;
+    if (!view.FindNext(next) || next >= end) break;
+    const size_t at = size_t(next) - size_t(scan.First);
+    if (scan.Servable[at] == 0 || (!cacheSame && c.FTable->GetDataFile()->FindBuffer(Integer(next)) != nullptr))
+      break;
+    Byte* record = records + size_t(got) * size;
+    std::memcpy(record, scan.Images.data() + at * size_t(scan.DiskSize), size);
+    ::SetRecordLink(record, Integer(next));
+    numbers[got++] = Integer(next);
+    position = next;
+  }
+  if (got > 1) {
+    std::memcpy(c.FRecords[0]->GetDataPtr(), records + size_t(got - 1) * size, size);
+    c.FView.PhysicalRecNo = Integer(position);
+  }
+  return got;
 }

@@ -194,6 +194,9 @@ class TDataCursor : public TSafeObject,
   Word GetCurrentRecord(Byte* buffer, bool lock);
   Word CloneCurrentRecord(Byte* buffer);
   Word GetNextRecord(Byte* buffer);
+  // Up to max next records, each with its physical number, as that many GetNextRecord calls would
+  // give them; fewer only at the end. The cursor is left on the last.
+  Integer GetNextRecords(Byte* records, Integer* numbers, Integer max);
   // While on, forward steps in physical order without a filter or range take the records the cache
   // does not hold from the file in blocks, past the cache: for a scan that does not write the table.
   void SetSequentialRead(bool on);

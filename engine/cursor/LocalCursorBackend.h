@@ -23,6 +23,7 @@ class TLocalCursorBackend final : public TCursorBackend {
   Word GetCurrentRecord(Byte* buffer, bool lock) override;
   Word CloneCurrentRecord(Byte* buffer) override;
   Word GetNextRecord(Byte* buffer) override;
+  Integer GetNextRecords(Byte* records, Integer* numbers, Integer max) override;
   Word GetPriorRecord(Byte* buffer) override;
 
   Word ReadFirstRecordBlock(Integer& count, Byte* records, Byte* keys) override;
@@ -109,6 +110,11 @@ class TLocalCursorBackend final : public TCursorBackend {
   // take it.
   bool ServeSequentialRecord(Byte* buffer);
   bool ReadSequentialBlock(Integer number);
+  // The view is one the sequential read may serve: physical order, nothing narrowing or computed.
+  bool SequentialViewServed() const;
+  // Up to max steps served as ServeSequentialRecord serves them, the records after the first
+  // straight from the block; the count served.
+  Integer ServeSequentialRun(Byte* records, Integer* numbers, Integer max);
 
   TDataCursor& FCursor;
 };

@@ -29,6 +29,7 @@ class TRemoteCursorBackend final : public TCursorBackend {
   Word GetCurrentRecord(Byte* buffer, bool lock) override;
   Word CloneCurrentRecord(Byte* buffer) override;
   Word GetNextRecord(Byte* buffer) override;
+  Integer GetNextRecords(Byte* records, Integer* numbers, Integer max) override;
   Word GetPriorRecord(Byte* buffer) override;
 
   Word ReadFirstRecordBlock(Integer& count, Byte* records, Byte* keys) override;

@@ -8,7 +8,14 @@
 struct TSequentialReadBlock {
   bool On = false;
   std::vector<Byte> Images;
+  // Per record: 1 when its image may be served, 0 when it was deleted or the cache held it when
+  // the block was read.
+  std::vector<Byte> Servable;
   Integer First = 0;
   Integer Count = 0;
   Integer ChangeCount = 0;
+  // The data file's cached count when the block was read: while it is the same, no record of the
+  // block has come into the cache since.
+  Integer CachedCount = 0;
+  Integer DiskSize = 0;
 };

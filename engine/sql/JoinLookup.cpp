@@ -247,27 +247,40 @@ void TJoinLookup::BuildHash() {
   FAllBuilt = true;
   FAll.clear();
   const size_t expected = size_t(std::max<Integer>(FCursor.GetPhysicalRecordCount(), 0));
+  const size_t size = FRecord.size();
   FAll.reserve(expected);
   FNumbers.reserve(expected);
-  // Sized ahead and trimmed after the pass: the keys are written in place.
+  // Sized ahead and trimmed after the pass: the keys and images are written in place.
   FKeys.resize(expected * FKeyWords);
-  if (FKeepImages) FImages.reserve(expected * FRecord.size());
-  // The pass only reads the target: its records may come from the file in blocks.
+  if (FKeepImages) FImages.resize(expected * size);
+  // The pass only reads the target: its records may come from the file in blocks, many a call.
   const bool sequential = FCursor.GetSequentialRead();
   FCursor.SetSequentialRead(true);
   TScopeExit scanEnd([this, sequential] { FCursor.SetSequentialRead(sequential); });
+  constexpr Integer Batch = 256;
+  std::vector<Byte> records(size_t(Batch) * size);
+  Integer numbers[Batch];
   FCursor.SetToBegin();
-  while (FCursor.GetNextRecord(FRecord.data()) == 0) {
-    if (IsRecordDeleted(FRecord.data())) continue;
-    const Integer entry = Integer(FNumbers.size());
-    FNumbers.push_back(FCursor.GetPhysicalRecordNumber());
-    if (FKeepImages) FImages.insert(FImages.end(), FRecord.begin(), FRecord.end());
-    const size_t at = size_t(entry) * FKeyWords;
-    if (at + FKeyWords > FKeys.size()) FKeys.resize(std::max(at + FKeyWords, FKeys.size() * 2));
-    RecordKey(FRecord.data(), FKeys.data() + at);
-    FAll.push_back(entry);
+  for (;;) {
+    const Integer got = FCursor.GetNextRecords(records.data(), numbers, Batch);
+    for (Integer i = 0; i < got; ++i) {
+      const Byte* record = records.data() + size_t(i) * size;
+      if (IsRecordDeleted(record)) continue;
+      const Integer entry = Integer(FNumbers.size());
+      FNumbers.push_back(numbers[i]);
+      if (FKeepImages) {
+        if ((size_t(entry) + 1) * size > FImages.size()) FImages.resize(std::max((size_t(entry) + 1) * size, FImages.size() * 2));
+        std::memcpy(FImages.data() + size_t(entry) * size, record, size);
+      }
+      const size_t at = size_t(entry) * FKeyWords;
+      if (at + FKeyWords > FKeys.size()) FKeys.resize(std::max(at + FKeyWords, FKeys.size() * 2));
+      RecordKey(record, FKeys.data() + at);
+      FAll.push_back(entry);
+    }
+    if (got < Batch) break;
   }
   FKeys.resize(FNumbers.size() * FKeyWords);
+  if (FKeepImages) FImages.resize(FNumbers.size() * size);
   BuildKeyTable();
 }
 

@@ -225,4 +225,68 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialReadMeetsEditsMadeAfterItsBloc
   EXPECT_EQ(seen[9], 7777);
 }
 
+// Records taken many a call come as the steps give them, with their physical numbers, across
+// blocks, deleted records and a change the cache holds; another cursor's edit between two calls
+// is met by the next.
+CURSOR_LOCAL_TEST(CursorNavigationTest, RecordRunsMatchTheSteps) {
+  TDataCursor* c = NewCursor();
+  for (Integer i = 1; i <= 2000; ++i) AddRow(*c, i, "x");
+  TDataTable& t = *c->GetTable();
+  DeleteRow(*c, 5);
+  DeleteRow(*c, 1500);
+  t.FlushBuffers(false, true, true, true, false);
+  t.DiscardBuffers(true, false, false);
+  OverwriteId(*c, 900, 9999);
+  c->SelectIndex(PhysicalOrderIndex);
+  c->Resync();
+  std::vector<std::pair<Integer, Integer>> steps;
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  c->SetToBegin();
+  while (c->GetNextRecord(r.data()) == 0) steps.emplace_back(IdOf(*c, r), c->GetPhysicalRecordNumber());
+  ASSERT_EQ(steps.size(), 1998u);
+
+  const auto take = [&](Integer max) {
+    std::vector<std::pair<Integer, Integer>> runs;
+    const size_t size = size_t(c->GetRecordSize());
+    std::vector<Byte> records(size_t(max) * size);
+    std::vector<Integer> numbers(static_cast<size_t>(max));
+    c->SetToBegin();
+    for (Integer got = max; got == max;) {
+      got = c->GetNextRecords(records.data(), numbers.data(), max);
+      for (Integer i = 0; i < got; ++i) {
+        std::vector<Byte> one(records.begin() + std::ptrdiff_t(size_t(i) * size),
+                              records.begin() + std::ptrdiff_t(size_t(i + 1) * size));
+        runs.emplace_back(IdOf(*c, one), numbers[size_t(i)]);
+      }
+    }
+    return runs;
+  };
+  for (const bool sequential : {false, true}) {
+    c->SetSequentialRead(sequential);
+    for (const Integer max : {1, 7, 256, 5000}) EXPECT_EQ(take(max), steps) << sequential << " " << max;
+  }
+
+  std::vector<Byte> records(size_t(c->GetRecordSize()) * 10);
+  std::vector<Integer> numbers(10);
+  c->SetToBegin();
+  ASSERT_EQ(c->GetNextRecords(records.data(), numbers.data(), 10), 10);
+  TDataCursor* other = NewCursor();
+  other->SelectIndex(PhysicalOrderIndex);
+  other->Resync();
+  std::vector<Byte> o(other->GetRecordSize(), 0);
+  ASSERT_TRUE(other->SetToRecordNumber(12));
+  ASSERT_EQ(other->GetCurrentRecord(o.data(), false), 0);
+  ASSERT_EQ(other->GetCurrentRecord(o.data(), true), 0);
+  const Integer changed = other->GetPhysicalRecordNumber();
+  PutIntegerField(*other->GetFieldDescByIndex(1), o.data(), 7777);
+  other->ModifyRecord(o.data(), true, false, true);
+  ASSERT_EQ(c->GetNextRecords(records.data(), numbers.data(), 10), 10);
+  const auto at = std::find(numbers.begin(), numbers.end(), changed);
+  ASSERT_NE(at, numbers.end());
+  std::vector<Byte> seen(records.begin() + std::ptrdiff_t(size_t(at - numbers.begin()) * size_t(c->GetRecordSize())),
+                         records.begin() + std::ptrdiff_t(size_t(at - numbers.begin() + 1) * size_t(c->GetRecordSize())));
+  EXPECT_EQ(IdOf(*c, seen), 7777);
+  c->SetSequentialRead(false);
+}
+
 CURSOR_TEST_MODES(CursorNavigationTest);
