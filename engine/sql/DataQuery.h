@@ -569,6 +569,7 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   // Adds a comparison of columns of two tables as a join, or moves it to the scan expression.
   bool DistributeJoinComparison(TExpToken*& node, TSourceTable* left, TSourceTable* right);
   bool StepTable(TSourceTable* table, Byte mode);
+  Word ReadNextRow(TSourceTable* table, Byte* buffer);
   bool StartJoin(TJoin& join, bool last);
   bool StartJoins(TSourceTable* table, size_t from, bool last);
   bool StepCombination(TSourceTable* table, size_t from, bool backward);

@@ -2,11 +2,13 @@
 // joins walk their targets' rows, the last join fastest.
 #include <cstring>
 
+#include "engine/core/EngineErrorCodes.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpPrepare.h"
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/Join.h"
+#include "platform/rtl/Assert.h"
 
 namespace {
 
@@ -134,6 +136,21 @@ void TDataQuery::SetNullRow(TSourceTable* table) {
   for (auto& j : table->Joins) SetNullRow(j->Target);
 }
 
+Word TDataQuery::ReadNextRow(TSourceTable* table, Byte* buffer) {
+  if (!table->ReadAhead) return table->Cursor->GetNextRecord(buffer);
+  constexpr Integer Rows = 64;
+  const size_t size = table->RecordBuffer.size();
+  if (table->AheadAt >= table->AheadCount) {
+    table->Ahead.resize(size_t(Rows) * size);
+    table->AheadNumbers.resize(size_t(Rows));
+    table->AheadAt = 0;
+    table->AheadCount = table->Cursor->GetNextRecords(table->Ahead.data(), table->AheadNumbers.data(), Rows);
+    if (table->AheadCount == 0) return ZDB_EOF;
+  }
+  std::memcpy(buffer, table->Ahead.data() + size_t(table->AheadAt++) * size, size);
+  return 0;
+}
+
 bool TDataQuery::StepTable(TSourceTable* table, Byte mode) {
   TDataCursor& cursor = *table->Cursor;
   Byte* buffer = table->RecordBuffer.data();
@@ -149,18 +166,21 @@ bool TDataQuery::StepTable(TSourceTable* table, Byte mode) {
     } else switch (mode) {
       case smFirst:
         cursor.SetToBegin();
-        result = cursor.GetNextRecord(buffer);
+        table->AheadAt = table->AheadCount = 0;
+        result = ReadNextRow(table, buffer);
         mode = smNext;
         break;
       case smLast:
+        ZDB_ASSERT(!table->ReadAhead);  // the cursor is not where the rows handed out are
         cursor.SetToEnd();
         result = cursor.GetPriorRecord(buffer);
         mode = smPrior;
         break;
       case smNext:
-        result = cursor.GetNextRecord(buffer);
+        result = ReadNextRow(table, buffer);
         break;
       default:
+        ZDB_ASSERT(!table->ReadAhead);
         result = cursor.GetPriorRecord(buffer);
         break;
     }

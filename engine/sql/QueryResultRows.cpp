@@ -158,11 +158,20 @@ bool TDataQuery::ProduceRows() {
   };
 
   if (SingleGroupRow && IndexAggregate) return ProduceIndexAggregate(*this, builder);
-  // Nothing writes the driver while its rows are produced.
-  TDataCursor* scanned = GetDriverTable() != nullptr ? GetDriverTable()->Cursor : nullptr;
-  if (scanned != nullptr) scanned->SetSequentialRead(true);
-  TScopeExit scanEnd([scanned] {
-    if (scanned != nullptr) scanned->SetSequentialRead(false);
+  // Nothing writes the driver while its rows are produced, and they are taken only forward.
+  TSourceTable* driverTable = GetDriverTable();
+  TDataCursor* scanned = driverTable != nullptr ? driverTable->Cursor : nullptr;
+  if (scanned != nullptr) {
+    scanned->SetSequentialRead(true);
+    driverTable->ReadAhead = true;
+  }
+  TScopeExit scanEnd([scanned, driverTable] {
+    if (scanned == nullptr) return;
+    scanned->SetSequentialRead(false);
+    driverTable->ReadAhead = false;
+    driverTable->AheadAt = driverTable->AheadCount = 0;
+    driverTable->Ahead = {};
+    driverTable->AheadNumbers = {};
   });
   // TOP over an order no index gives keeps only the best rows met so far.
   const bool bounded = TopCount >= 0 && HasOrderBy && !OrderByIndex && !grouped && Having == nullptr &&

@@ -60,6 +60,13 @@ class TSourceTable : public IExpColumnSource {
   bool NullRow = false;
   // Set when the join that targets this table finds its rows by key or hash, not by its filter.
   std::unique_ptr<TJoinLookup> Lookup;
+  // While set, forward steps take the cursor's records many at a time and hand them out from
+  // Ahead: the cursor is on the last record taken, not on the row handed out.
+  bool ReadAhead = false;
+  std::vector<Byte> Ahead;
+  std::vector<Integer> AheadNumbers;
+  Integer AheadAt = 0;
+  Integer AheadCount = 0;
   TExpToken* RowExpression = nullptr;  // owned
   Integer Line = 0;
   Integer Column = 0;
