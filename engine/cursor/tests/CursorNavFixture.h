@@ -43,6 +43,18 @@ class CursorNavFixture : public CursorFixture, public ::testing::WithParamInterf
     c.ReleaseRecord(b);
   }
 
+  // Ids 1..2000 over several blocks of a sequential read, records 5 and 1500 deleted, all written
+  // and none left in the cache.
+  TDataCursor* RowsWithGaps() {
+    TDataCursor* c = NewCursor();
+    for (Integer i = 1; i <= 2000; ++i) AddRow(*c, i, "x");
+    DeleteRow(*c, 5);
+    DeleteRow(*c, 1500);
+    c->GetTable()->FlushBuffers(false, true, true, true, false);
+    c->GetTable()->DiscardBuffers(true, false, false);
+    return c;
+  }
+
   Integer IdOf(TDataCursor& c, const std::vector<Byte>& record) {
     return GetIntegerField(*c.GetFieldDescByIndex(1), record.data());
   }

@@ -143,13 +143,8 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, CloneCopiesFieldsAndBlobsAndRecordBlocks
 // A sequential read meets what the ordinary steps meet over several blocks: deleted records left
 // out of the view, a change the cache holds, and a change written after its block was read.
 CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialReadMeetsWhatTheStepsMeet) {
-  TDataCursor* c = NewCursor();
-  for (Integer i = 1; i <= 2000; ++i) AddRow(*c, i, "x");
+  TDataCursor* c = RowsWithGaps();
   TDataTable& t = *c->GetTable();
-  DeleteRow(*c, 5);
-  DeleteRow(*c, 1500);
-  t.FlushBuffers(false, true, true, true, false);
-  t.DiscardBuffers(true, false, false);
   c->SelectIndex(PhysicalOrderIndex);
   c->Resync();
   std::vector<Integer> expected = Walk(*c);
@@ -229,13 +224,7 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialReadMeetsEditsMadeAfterItsBloc
 // blocks, deleted records and a change the cache holds; another cursor's edit between two calls
 // is met by the next.
 CURSOR_LOCAL_TEST(CursorNavigationTest, RecordRunsMatchTheSteps) {
-  TDataCursor* c = NewCursor();
-  for (Integer i = 1; i <= 2000; ++i) AddRow(*c, i, "x");
-  TDataTable& t = *c->GetTable();
-  DeleteRow(*c, 5);
-  DeleteRow(*c, 1500);
-  t.FlushBuffers(false, true, true, true, false);
-  t.DiscardBuffers(true, false, false);
+  TDataCursor* c = RowsWithGaps();
   OverwriteId(*c, 900, 9999);
   c->SelectIndex(PhysicalOrderIndex);
   c->Resync();
