@@ -68,7 +68,7 @@ bool TLocalCursorBackend::ReadSequentialBlock(Integer number) {
   scan.First = number;
   scan.Count = whole;
   scan.ChangeCount = c.FTable->GetDataChangeCount();
-  scan.CachedCount = file.GetCachedCount();
+  scan.CacheAdmissions = file.GetCacheAdmissions();
   scan.DiskSize = disk;
   return whole > 0;
 }
@@ -92,7 +92,7 @@ bool TLocalCursorBackend::ServeSequentialRecord(Byte* buffer) {
   const size_t at = size_t(number - scan.First);
   if (scan.Servable[at] == 0) return false;
   TDataFile& file = *c.FTable->GetDataFile();
-  if (scan.CachedCount != file.GetCachedCount() && file.FindBuffer(number) != nullptr) return false;
+  if (scan.CacheAdmissions != file.GetCacheAdmissions() && file.FindBuffer(number) != nullptr) return false;
   const Byte* image = scan.Images.data() + at * size_t(scan.DiskSize);
   Byte* current = c.FRecords[0]->GetDataPtr();
   std::memcpy(current, image, size_t(c.FLayout.RecordSize));
@@ -110,7 +110,7 @@ Integer TLocalCursorBackend::ServeSequentialRun(Byte* records, Integer* numbers,
   // Nothing else runs while the run is served: the block stays what the first step found it.
   const TSequentialReadBlock& scan = c.FScan;
   const TRecordsBitmap& view = *c.FView.ViewBitmap;
-  const bool cacheSame = scan.CachedCount == c.FTable->GetDataFile()->GetCachedCount();
+  const bool cacheSame = scan.CacheAdmissions == c.FTable->GetDataFile()->GetCacheAdmissions();
   const size_t size = size_t(c.FLayout.RecordSize);
   const Cardinal end = Cardinal(scan.First + scan.Count);
   Cardinal position = Cardinal(numbers[0]);

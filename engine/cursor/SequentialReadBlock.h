@@ -14,8 +14,8 @@ struct TSequentialReadBlock {
   Integer First = 0;
   Integer Count = 0;
   Integer ChangeCount = 0;
-  // The data file's cached count when the block was read: while it is the same, no record of the
-  // block has come into the cache since.
-  Integer CachedCount = 0;
+  // The data file's cache admissions when the block was read: while they are the same, no
+  // record of the block has come into the cache since.
+  UInt64 CacheAdmissions = 0;
   Integer DiskSize = 0;
 };

@@ -307,6 +307,7 @@ TBuffer* TBufferedFile::FindReusableKeepingChanges() {
 
 TBuffer* TBufferedFile::ObtainBuffer(Byte kind, Integer number) {
   FCollected = false;
+  ++FCacheAdmissions;
   if (Integer(FIndex.size()) >= FCapacity) {
     // Where a flush may make room, a tail full of changed buffers is written out rather
     // than walked past on every miss.

@@ -120,6 +120,9 @@ class TBufferedFile : public TEngineFile {
   // The cached buffer of that number, without touching the recent order.
   TBuffer* FindBuffer(Integer number) const;
   Integer GetCachedCount() const { return Integer(FIndex.size()); }
+  // Rises whenever a buffer takes a number: while it stays, no number has come into the
+  // cache, though some may have left it.
+  UInt64 GetCacheAdmissions() const { return FCacheAdmissions; }
   Integer GetCacheCapacity() const { return FCapacity; }
   Integer GetCurrentReadAheadCount() const { return FReadAheadCount; }
   TBuffer* GetMostRecent() const { return FHead; }
@@ -198,6 +201,7 @@ class TBufferedFile : public TEngineFile {
   // By number; a hash keeps a miss cheap in large caches (writes sort their buffers).
   std::unordered_map<Integer, TBuffer*> FIndex;  // owns the buffers
   Integer FCapacity = 0;
+  UInt64 FCacheAdmissions = 0;
   Integer FReadAheadCount = 1;
   // Every cached buffer changed since the last flush looked (some may be clean again).
   std::vector<TBuffer*> FChanged;
