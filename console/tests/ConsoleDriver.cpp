@@ -81,6 +81,11 @@ void TConsoleDriver::Click(TToolButton* Button) {
   Application->ProcessMessages();
 }
 
+void TConsoleDriver::Show(TCustomForm* Form) {
+  SetCursorPos(0, 0);
+  Form->Show();
+}
+
 void TConsoleDriver::PressKey(TWinControl* Control, Word Key) {
   HWND h = Control->GetHandle();
   ::SetFocus(h);

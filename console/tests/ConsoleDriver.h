@@ -53,6 +53,9 @@ class TConsoleDriver {
   // Presses one virtual key in a windowed control.
   static void PressKey(TWinControl* Control, Word Key);
   static void ChooseMenu(TMenuItem* Item) { Item->Click(); }
+  // Shows a form with the pointer off it: a tool button shown under the place
+  // an earlier test left the pointer would draw hot and put its hint up.
+  static void Show(TCustomForm* Form);
 
   // The next modal forms are answered by these steps, in order; a modal
   // form without a step left is cancelled and counted.

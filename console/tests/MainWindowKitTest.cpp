@@ -28,7 +28,7 @@ void TMainWindowKitTest::TearDown() {
 void TMainWindowKitTest::Connect(const String& User) {
   if (!Form) {
     Form = NewForm<TFormPrincipal>(nullptr);
-    Form->Show();
+    TConsoleDriver::Show(Form);
     Application->ProcessMessages();
   }
   Driver.AnswerModals(KitLoginSteps(Kit->AdminPort(), User));

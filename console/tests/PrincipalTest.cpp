@@ -66,7 +66,7 @@ class PrincipalTest : public ::testing::Test {
   }
   TFormPrincipal* NewMain() {
     Form = NewForm<TFormPrincipal>(nullptr);
-    Form->Show();
+    TConsoleDriver::Show(Form);
     Application->ProcessMessages();
     return Form;
   }
@@ -307,7 +307,7 @@ TEST_F(PrincipalTest, AStoredOlderDataVersionAsksAndConnectsByItself) {
     Form = NewForm<TFormPrincipal>(nullptr);
     // The checks after the login find no data port: their failure is dropped.
     Form->ServerAddresses.DataPort = 1;
-    Form->Show();
+    TConsoleDriver::Show(Form);
     Form->Update();
     Application->ProcessMessages();
     if (asks) {

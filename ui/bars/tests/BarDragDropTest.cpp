@@ -58,6 +58,7 @@ struct TDragFixture {
   TDragWatchdog Watchdog;
 
   TDragFixture() {
+    ParkPointer();
     Form->SetBounds(100, 100, 600, 400);
     Manager = new TgxBarManager(Form);
     Manager->SetStyle(bmsStandard);

@@ -57,9 +57,30 @@ inline bool SaveScreenOfForm(HWND Form, HWND Beside, const char* Name, int Margi
                         Name);
 }
 
+// A read of the screen waits for the display to answer: the focus events it
+// owes for the requests before come in with the answer and are handled.
+inline void SyncWithDisplay() {
+  HDC screen = GetDC(nullptr);
+  HDC copy = CreateCompatibleDC(screen);
+  HBITMAP pixel = CreateCompatibleBitmap(screen, 1, 1);
+  HGDIOBJ old = SelectObject(copy, pixel);
+  BitBlt(copy, 0, 0, 1, 1, screen, 0, 0, SRCCOPY);
+  SelectObject(copy, old);
+  DeleteObject(pixel);
+  DeleteDC(copy);
+  ReleaseDC(nullptr, screen);
+  Pump();
+}
+
+// The pointer off every form: a control shown under the place an earlier test
+// left it would draw hot or open its hint.
+inline void ParkPointer() { SetCursorPos(0, 0); }
+
 // Real input through the system queue (the thread hooks see it), then the
-// queue pumped.
+// queue pumped. A focus change the display reports late resets the keys held
+// down, so the reports it owes come first.
 inline void SendKey(WORD Key, bool Up) {
+  SyncWithDisplay();
   INPUT in{};
   in.type = INPUT_KEYBOARD;
   in.ki.wVk = Key;
@@ -82,6 +103,7 @@ inline void ClickAt(const TPoint& P, bool Right = false) {
   in[1].mi.dwFlags = Right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
   SendInput(2, in, sizeof(INPUT));
   Pump();
+  SyncWithDisplay();
 }
 
 // Visual styles on or off as the manager sees them (the theme-change notice

@@ -50,6 +50,7 @@ struct TFormFixture {
   std::vector<std::string> Events;
 
   TFormFixture() {
+    ParkPointer();
     Form->SetBounds(100, 100, 500, 360);
     Manager = new TgxBarManager(Form);
     Manager->SetStyle(bmsStandard);

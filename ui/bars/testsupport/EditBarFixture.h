@@ -41,6 +41,7 @@ struct TEditBarFixture {
   } Services;
 
   explicit TEditBarFixture(Integer MaxLength = 0) {
+    ParkPointer();
     Form->SetBounds(100, 100, 600, 300);
     Manager = new TgxBarManager(Form);
     Manager->SetStyle(bmsStandard);

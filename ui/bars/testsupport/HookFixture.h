@@ -77,6 +77,7 @@ struct THookFixture {
   TMenuCloser Closer{MenuWatchdogMs};
 
   THookFixture() {
+    ParkPointer();
     Form->SetBounds(100, 100, 500, 400);
     Manager = new TgxBarManager(Form);
     Manager->SetStyle(bmsStandard);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gui/Application.h"
+#include "ui/bars/testsupport/BarsTestSupport.h"
 
 namespace bars_test {
 
@@ -12,6 +13,7 @@ TMDIFrame::TMDIFrame(Integer Left, Integer Top, Integer Width, Integer Height, c
   FFrame->SetBounds(Left, Top, Width, Height);
   if (!Caption.empty()) FFrame->SetCaption(Caption);
   Application->SetMainForm(FFrame);
+  ParkPointer();
   FFrame->Show();
 }
 

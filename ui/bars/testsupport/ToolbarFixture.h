@@ -45,6 +45,7 @@ struct TToolbarFixture {
   std::vector<std::string> Events;
 
   TToolbarFixture() {
+    ParkPointer();
     Form->SetBounds(200, 150, 600, 400);
     Manager = new TgxBarManager(Form);
     Manager->SetStyle(bmsStandard);

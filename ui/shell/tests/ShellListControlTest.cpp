@@ -33,6 +33,9 @@ class ShellListControlTest : public ::testing::Test {
   void Show(TViewStyle Style = vsReport) {
     Control->SetViewStyle(Style);
     Control->SetParent(Form);
+    // The pointer goes off the form first: a header section shown under the
+    // place an earlier test left it would be hot.
+    SetCursorPos(0, 0);
     Form->Show();
     Pump();
   }

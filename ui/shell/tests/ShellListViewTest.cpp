@@ -35,6 +35,9 @@ class ShellListViewTest : public ::testing::Test {
   }
   void Show() {
     List->SetParent(Form);
+    // The pointer goes off the form first: an item or header section shown under the
+    // place an earlier test left it would be hot.
+    SetCursorPos(0, 0);
     Form->Show();
     Pump();
   }
