@@ -3,10 +3,12 @@
 #include "gxBarButtonControls.h"
 #include "gxBarCategories.h"
 #include "gxBarControl.h"
+#include "gxBarItemLinks.h"
 #include "gxBarManager.h"
 #include "gxBarPopupMenu.h"
 #include "gxBarStrs.h"
 #include "gxBarSubMenu.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ScopeExit.h"
 
 namespace {
@@ -288,6 +290,24 @@ String TgxBarSeparator::GetDefaultCaption() const { return GetResourceStringText
 const TMetaClass* TgxBarWindowItem::GetControlClass(bool IsVertical) {
   if (IsVertical) return TgxBarButtonControl::StaticClass();
   return TgxBarItem::GetControlClass(IsVertical);
+}
+
+void TgxBarWindowItem::Focus(bool OnlyShownLink) {
+  for (Integer i = 0; i < LinkCount(); ++i) {
+    // A vertical bar shows the item as a plain button.
+    TgxBarItemControl* control = Links(i)->GetControl();
+    if (control == nullptr || !control->HasInnerWindow()) continue;
+    TCustomgxBarControl* bar = control->GetParent();
+    if (OnlyShownLink && (bar == nullptr || !bar->HandleAllocated() || !IsWindowVisible(bar->GetHandle()))) continue;
+    auto* toolbar = dynamic_cast<TgxBarControl*>(bar);
+    if (toolbar == nullptr) throw EInvalidCast("Invalid class typecast");
+    // Entered, not only selected: the bar must be active for its kill-focus
+    // handling (Enter, Alt, F10) to end the editing.
+    toolbar->EnterBar(control);
+    if (!IsBarControlAlive(toolbar) || toolbar->GetSelectedControl() != control) return;
+    control->ClickPart(false, false);
+    return;
+  }
 }
 
 void TgxBarWindowItem::SetText(const String& Value) {

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "gxBarItemLayout.h"
+#include "gxBarItemControlDrawParams.h"
 #include "gxBarToolkit.h"
 #include "gxBarViewInfo.h"
 #include "gxCachedImageOptions.h"

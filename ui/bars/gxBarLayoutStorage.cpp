@@ -116,35 +116,6 @@ TgxBarDockControl* gxBarFindDockControl(TgxBarManager* Manager, const String& Pa
   return dynamic_cast<TgxBarDockControl*>(at);
 }
 
-// ---------------------------------------------------------------- sub-items
-
-String gxBarSubItemSection(TgxBarItem* Item, const String& Base) { return Base + "SubItem_" + Item->GetName(); }
-
-void gxBarSubItemLayoutWrite(TgxBarItem* Item, TgxBarItemLinks* Links, TCustomIniFile* Ini, const String& Base,
-                             bool Registry) {
-  if (Links == nullptr || Item->GetName().empty()) return;
-  Links->SaveLinks(Ini, gxBarSubItemSection(Item, Base), Registry);
-}
-
-void gxBarSubItemLayoutRead(TgxBarItem* Item, TgxBarItemLinks* Links, TCustomIniFile* Ini, const String& Base,
-                            bool Registry) {
-  if (Links == nullptr || Item->GetName().empty()) return;
-  const String section = gxBarSubItemSection(Item, Base);
-  if (Ini->ReadInteger(section, "ItemLinkCount", -1) >= 0) Links->LoadLinks(Ini, section, Registry);
-}
-
-void gxBarSubItemUsageRead(TgxBarItem* Item, TgxBarItemLinks* Links, TCustomIniFile* Ini, const String& Base) {
-  if (Links == nullptr || Item->GetName().empty()) return;
-  Links->LoadLinkRecentUse(Ini, gxBarSubItemSection(Item, Base));
-}
-
-void gxBarSubItemLayoutReload(TgxBarItem* Item, TgxBarItemLinks* Links, TCustomIniFile* Ini, const String& Base) {
-  if (Links == nullptr || Item->GetName().empty()) return;
-  gxBarSubItemLayoutRead(Item, Links, Ini, Base, false);
-  gxBarSubItemUsageRead(Item, Links, Ini, Base);
-  Links->LoadSubMenusLayout(Ini, Base);
-}
-
 // ---------------------------------------------------------------- manager
 
 String TgxBarManager::GetIniBaseName() const {

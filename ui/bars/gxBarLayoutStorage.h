@@ -27,17 +27,5 @@ String gxBarDockControlPath(TgxBarManager* Manager, TgxDockControl* Control);
 // owner).
 TgxBarDockControl* gxBarFindDockControl(TgxBarManager* Manager, const String& Path);
 
-// What a sub-item's layout operations do with its own links (section
-// Base + "SubItem_" + its name; nothing for an item without a name).
-String gxBarSubItemSection(TgxBarItem* Item, const String& Base);
-void gxBarSubItemLayoutWrite(TgxBarItem* Item, TgxBarItemLinks* Links, TCustomIniFile* Ini, const String& Base,
-                             bool Registry);
-// Only when the section holds "ItemLinkCount".
-void gxBarSubItemLayoutRead(TgxBarItem* Item, TgxBarItemLinks* Links, TCustomIniFile* Ini, const String& Base,
-                            bool Registry);
-void gxBarSubItemUsageRead(TgxBarItem* Item, TgxBarItemLinks* Links, TCustomIniFile* Ini, const String& Base);
-// Links and usage again, then every sub-menu below its links.
-void gxBarSubItemLayoutReload(TgxBarItem* Item, TgxBarItemLinks* Links, TCustomIniFile* Ini, const String& Base);
-
 // True while a toolbar is being reset from the saved state.
 bool gxBarIsResettingToolbar();

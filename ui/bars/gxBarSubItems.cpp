@@ -1,11 +1,11 @@
 #include "gxBarSubItems.h"
 
 #include "gxBarButtons.h"
-#include "gxBarLayoutStorage.h"
 #include "gxBarManager.h"
 #include "gxBarStrs.h"
 #include "gxBarSubMenu.h"
 #include "gxBarToolbars.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 
@@ -332,4 +332,33 @@ void TCustomgxBarSubItem::SubMenuUsageRead(TCustomIniFile* Ini, const String& Ba
 
 void TCustomgxBarSubItem::SubMenuLayoutReload(TCustomIniFile* Ini, const String& Base) {
   gxBarSubItemLayoutReload(this, FItemLinks.get(), Ini, Base);
+}
+
+// ---------------------------------------------------------------- a sub-item's stored links
+
+String gxBarSubItemSection(TgxBarItem* Item, const String& Base) { return Base + "SubItem_" + Item->GetName(); }
+
+void gxBarSubItemLayoutWrite(TgxBarItem* Item, TgxBarItemLinks* Links, TCustomIniFile* Ini, const String& Base,
+                             bool Registry) {
+  if (Links == nullptr || Item->GetName().empty()) return;
+  Links->SaveLinks(Ini, gxBarSubItemSection(Item, Base), Registry);
+}
+
+void gxBarSubItemLayoutRead(TgxBarItem* Item, TgxBarItemLinks* Links, TCustomIniFile* Ini, const String& Base,
+                            bool Registry) {
+  if (Links == nullptr || Item->GetName().empty()) return;
+  const String section = gxBarSubItemSection(Item, Base);
+  if (Ini->ReadInteger(section, "ItemLinkCount", -1) >= 0) Links->LoadLinks(Ini, section, Registry);
+}
+
+void gxBarSubItemUsageRead(TgxBarItem* Item, TgxBarItemLinks* Links, TCustomIniFile* Ini, const String& Base) {
+  if (Links == nullptr || Item->GetName().empty()) return;
+  Links->LoadLinkRecentUse(Ini, gxBarSubItemSection(Item, Base));
+}
+
+void gxBarSubItemLayoutReload(TgxBarItem* Item, TgxBarItemLinks* Links, TCustomIniFile* Ini, const String& Base) {
+  if (Links == nullptr || Item->GetName().empty()) return;
+  gxBarSubItemLayoutRead(Item, Links, Ini, Base, false);
+  gxBarSubItemUsageRead(Item, Links, Ini, Base);
+  Links->LoadSubMenusLayout(Ini, Base);
 }

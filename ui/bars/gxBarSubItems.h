@@ -211,3 +211,15 @@ class TgxBarExtraPaneListItem : public TgxBarListItem {
   // The caption label before the entries.
   TgxBarItem* CreateCaptionItem();
 };
+
+// What a sub-item's layout operations do with its own links (section
+// Base + "SubItem_" + its name; nothing for an item without a name).
+String gxBarSubItemSection(TgxBarItem* Item, const String& Base);
+void gxBarSubItemLayoutWrite(TgxBarItem* Item, TgxBarItemLinks* Links, TCustomIniFile* Ini, const String& Base,
+                             bool Registry);
+// Only when the section holds "ItemLinkCount".
+void gxBarSubItemLayoutRead(TgxBarItem* Item, TgxBarItemLinks* Links, TCustomIniFile* Ini, const String& Base,
+                            bool Registry);
+void gxBarSubItemUsageRead(TgxBarItem* Item, TgxBarItemLinks* Links, TCustomIniFile* Ini, const String& Base);
+// Links and usage again, then every sub-menu below its links.
+void gxBarSubItemLayoutReload(TgxBarItem* Item, TgxBarItemLinks* Links, TCustomIniFile* Ini, const String& Base);

@@ -6,6 +6,7 @@
 #include "gxBarItemLinks.h"
 #include "gxBarLayoutStorage.h"
 #include "gxBarManager.h"
+#include "gxBarSubItems.h"
 #include "gxBarToolbars.h"
 #include "platform/gui/Forms.h"
 #include "ui/bars/testsupport/TestBarControl.h"

@@ -44,23 +44,6 @@ class TWatch {
 
 HWND GetWinControlSavedFocus() { return gSavedFocus; }
 
-void TgxBarWindowItem::Focus(bool OnlyShownLink) {
-  for (Integer i = 0; i < LinkCount(); ++i) {
-    auto* control = dynamic_cast<TgxBarWinControl*>(Links(i)->GetControl());
-    if (control == nullptr) continue;
-    TCustomgxBarControl* bar = control->GetParent();
-    if (OnlyShownLink && (bar == nullptr || !bar->HandleAllocated() || !IsWindowVisible(bar->GetHandle()))) continue;
-    auto* toolbar = dynamic_cast<TgxBarControl*>(bar);
-    if (toolbar == nullptr) throw EInvalidCast("Invalid class typecast");
-    // Entered, not only selected: the bar must be active for its kill-focus
-    // handling (Enter, Alt, F10) to end the editing.
-    toolbar->EnterBar(control);
-    if (!IsBarControlAlive(toolbar) || toolbar->GetSelectedControl() != control) return;
-    control->ClickPart(false, false);
-    return;
-  }
-}
-
 TgxBarWinControl::~TgxBarWinControl() {
   if (FHook != nullptr && FHook->IsHooked()) FHook->Unhook();
 }
