@@ -94,6 +94,12 @@ class TBufferedFile : public TEngineFile {
   bool GetBuffer(TBufferCursor* cursor, Byte kind, Integer number, bool readAhead, Byte direction,
                  TBuffer*& buffer);
   void ReleaseBuffer(TBuffer* buffer);
+  // Takes the number after the last buffer for an image written around the cache
+  // (WriteImages); a leftover cached under it goes, as GetBuffer's append drops it.
+  Integer TakeNextNumber();
+  // Writes `count` images of GetDiskBufferSize bytes each, enciphered here in place, as
+  // buffers `first` on: a run of appends nobody reads before it ends needs no cache slot each.
+  void WriteImages(Integer first, Byte* images, Integer count);
   // Writes modified unpinned buffers; true when something was written. A full flush
   // (makingRoom false) raises the corrupt error for a pinned modified buffer.
   bool FlushBuffers(bool makingRoom);
