@@ -386,6 +386,7 @@ bool TBufferedFile::GetBuffer(TBufferCursor* cursor, Byte kind, Integer number, 
     return true;
   }
 
+  if (FPendingImages != nullptr) FPendingImages->WritePending();
   // The read lock a change check takes covers the read from disk too.
   TBufferCursor* checking = GetStrictChangeDetection() ? nullptr : cursor;
   TScopeExit readDone([checking] {

@@ -94,6 +94,16 @@ class TBufferedFile : public TEngineFile {
   bool GetBuffer(TBufferCursor* cursor, Byte kind, Integer number, bool readAhead, Byte direction,
                  TBuffer*& buffer);
   void ReleaseBuffer(TBuffer* buffer);
+  // A writer's images taken past the end and not written yet (WriteImages).
+  class TPendingImages {
+   public:
+    virtual void WritePending() = 0;
+
+   protected:
+    ~TPendingImages() = default;
+  };
+  // While set, a buffer read from disk has the pending images written first: it may be one.
+  void SetPendingImages(TPendingImages* pending) { FPendingImages = pending; }
   // Takes the number after the last buffer for an image written around the cache
   // (WriteImages); a leftover cached under it goes, as GetBuffer's append drops it.
   Integer TakeNextNumber();
@@ -215,4 +225,5 @@ class TBufferedFile : public TEngineFile {
   Int64 FReadOffset = 0;
   Int64 FReadLength = 0;
   std::vector<TBuffer*> FOrphans;  // owned
+  TPendingImages* FPendingImages = nullptr;
 };

@@ -18,9 +18,11 @@ TRecordAppendBlock::TRecordAppendBlock(TDataFile& file)
     : FFile(file), FLength(file.GetRecordLength()), FCapacity(std::max(BlockBytes / std::max(FLength, 1), 1)) {
   if (FLength <= 0) FFile.RaiseCorruptError();
   FImages.assign(size_t(FCapacity) * size_t(FLength), 0);
+  FFile.SetPendingImages(this);
 }
 
 TRecordAppendBlock::~TRecordAppendBlock() {
+  FFile.SetPendingImages(nullptr);
   try {
     Write();
   } catch (...) {

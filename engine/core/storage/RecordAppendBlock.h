@@ -8,7 +8,7 @@
 
 // For a writer that owns the table and reads none of these records before the block is
 // written: a run of appends then takes no cache slot, no search and no flush per record.
-class TRecordAppendBlock {
+class TRecordAppendBlock : private TBufferedFile::TPendingImages {
  public:
   explicit TRecordAppendBlock(TDataFile& file);
   // Writes what is pending; a failure there is reported, not thrown.
@@ -22,6 +22,9 @@ class TRecordAppendBlock {
   void Write();
 
  private:
+  // A record read while the block is open may be one of its own.
+  void WritePending() override { Write(); }
+
   TDataFile& FFile;
   Integer FLength;
   Integer FCapacity;
