@@ -95,7 +95,7 @@ class TCursorBackend {
   virtual void AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber, bool keepAutoIncValues,
                             bool skipKeyCheck, bool computeHash) = 0;
   // Rows of a query's private result table, in one batch.
-  virtual void AppendResultRecords(Byte* const* records, size_t count) = 0;
+  virtual void AppendResultRecords(Byte* const* records, size_t count, const Byte* const* keys) = 0;
   virtual void ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) = 0;
   virtual void DeleteRecord(Byte* record, bool reposition) = 0;
   virtual void CancelRecord() = 0;

@@ -2,12 +2,15 @@
 // hook, the keys they change and the commit of the table's buffers.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/text/LocaleCompare.h"
 #include "engine/core/codec/MD5.h"
+#include "engine/core/storage/KeyEncoding.h"
+#include "engine/core/storage/RecordAppendBlock.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
@@ -129,6 +132,10 @@ void TDataCursor::InsertSelectedKey(Integer slot, const Byte* record, Integer re
   if (IsPhysicalOrder()) return;
   Byte* key = EditKeyScratch(0);
   BuildKey(record, key);
+  InsertSelectedKeyBytes(slot, key, recordNumber, run);
+}
+
+void TDataCursor::InsertSelectedKeyBytes(Integer slot, const Byte* key, Integer recordNumber, TIndexAppendRun* run) {
   TIndexTree tree(*this, *FTable->GetIndexFile(), this);
   TInsertPlace* ordered = FEdits.OrderedAppends ? &FEdits.AppendPlaces[size_t(slot)] : nullptr;
   // A run's inserts move what a place from before it points at.
@@ -327,20 +334,40 @@ void TLocalCursorBackend::AppendRecord(Byte* record, bool reposition, bool keepP
 }
 
 bool TDataCursor::WriteAppendedRecord(Byte* record, Integer number, TIndexAppendRun* run) {
+  TPinnedRecord slot(*this);
+  AllocateRecord(slot.Buffer);
+  if (slot.Buffer->GetNumber() != number) FTable->GetDataFile()->RaiseCorruptError();
+  const bool blobsWritten = FillAppendedRecord(record, number, slot.Data(), run);
+  slot.Buffer->SetModified(true);
+  return blobsWritten;
+}
+
+bool TDataCursor::FillAppendedRecord(Byte* record, Integer number, Byte* image, TIndexAppendRun* run,
+                                     const Byte* rowKey, Integer idPart) {
   TDataTable& t = *FTable;
   Byte* work = FRecords[RecordBufferWork]->GetDataPtr();
   Byte* current = FRecords[RecordBufferCurrent]->GetDataPtr();
-  TPinnedRecord slot(*this);
-  AllocateRecord(slot.Buffer);
-  if (slot.Buffer->GetNumber() != number) t.GetDataFile()->RaiseCorruptError();
-  Byte* image = slot.Data();
   std::memcpy(image, work, StoredRecordBytes());
   ::SetRecordStatus(image, FOptions.RawCopyMode ? RECORD_STATUS_RAWCOPY : RECORD_STATUS_LIVE);
   ::SetRecordLink(image, number);
   t.IncRecordCount();
   AssignAutoIncValues(image, true);
   AssignRecordID(image, true);
-  if (run != nullptr) {
+  if (run != nullptr && rowKey != nullptr) {
+    Byte* key = EditKeyScratch(0);
+    std::memcpy(key, rowKey, size_t(GetKeySize()));
+    if (idPart >= 0) {
+      key[idPart] = 1;
+      IntegerToKey(::GetRecordID(image), key + idPart + 1);
+    }
+#ifndef NDEBUG
+    std::vector<Byte> built(static_cast<size_t>(GetKeySize()));
+    BuildKey(image, built.data());
+    ZDB_ASSERT(std::memcmp(built.data(), key, built.size()) == 0);  // the row's key, handed over, is the record's
+#endif
+    InsertSelectedKeyBytes(0, key, number, run);
+    for (TCursorEditState::TCheckedPlace& checked : FEdits.CheckedPlaces) checked.Place.Valid = false;
+  } else if (run != nullptr) {
     InsertSelectedKey(0, image, number, run);
     for (TCursorEditState::TCheckedPlace& checked : FEdits.CheckedPlaces) checked.Place.Valid = false;
   } else {
@@ -349,25 +376,24 @@ bool TDataCursor::WriteAppendedRecord(Byte* record, Integer number, TIndexAppend
   // Before the BLOB post steps, which would take the memo buffers' contents away.
   TextIndexAddRecord(image);
   const bool blobsWritten = t.GetBlobFieldCount() > 0 && PostBlobs(image, number);
-  slot.Buffer->SetModified(true);
   std::memcpy(current, image, StoredRecordBytes());
   std::memcpy(work, image, StoredRecordBytes());
-  slot.Release();
   FView.PhysicalRecNo = number;
   ::SetRecordLink(record, number);
   return blobsWritten;
 }
 
-void TDataCursor::AppendResultRecords(Byte* const* records, size_t count) {
+void TDataCursor::AppendResultRecords(Byte* const* records, size_t count, const Byte* const* keys) {
   CheckWritable();
-  FBackend->AppendResultRecords(records, count);
+  FBackend->AppendResultRecords(records, count, keys);
 }
 
-void TRemoteCursorBackend::AppendResultRecords(Byte* const* records, size_t count) {
+void TRemoteCursorBackend::AppendResultRecords(Byte* const* records, size_t count, const Byte* const* keys) {
+  (void)keys;
   for (size_t i = 0; i < count; ++i) FCursor.AppendRecord(records[i], false, false, false, false, true);
 }
 
-void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count) {
+void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count, const Byte* const* keys) {
   TDataCursor& c = FCursor;
   const bool lean = c.FSwitches.ResultCursor && c.FOptions.Exclusive && c.FOptions.NoTriggers &&
                     !c.FSwitches.KeepRecordIDs && !c.FOptions.RawCopyMode && !c.FEdits.DeferEditFlush &&
@@ -394,11 +420,23 @@ void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count
     if (savedIndex != NoIndexSelected && c.FView.IndexNo != savedIndex) c.SelectIndex(savedIndex);
   });
   if (count > 0) std::memset(c.FRecords[RecordBufferOld]->GetDataPtr(), 0, size_t(c.FLayout.RecordSize));
+  // A row's key made before it was stored holds if nothing but the RecordID changes the row.
+  Integer idPart = -1;
+  if (keys != nullptr && !(oneIndex && !c.FLayout.HasAutoInc && !c.FLayout.HasConstraints &&
+                           c.GetKeys().RowKeyHolds(idPart)))
+    keys = nullptr;
   // Nothing flushes the whole index before the batch ends, which the pins would refuse.
   TIndexAppendRun run(*t.GetIndexFile());
+  // With no deleted record to reuse, every record goes past the last one: they are written
+  // a block at a time, not through the cache.
+  std::optional<TRecordAppendBlock> block;
+  if (count > 0 && t.GetFreeRecordHead() == t.GetPhysicalRecordCount() + 1) {
+    t.SetFreeRecordHead(0);
+    block.emplace(*t.GetDataFile());
+  }
   for (size_t i = 0; i < count; ++i) {
     Byte* record = records[i];
-    const Integer number = t.GetFreeRecordHead();
+    const Integer number = block ? t.GetPhysicalRecordCount() + 1 : t.GetFreeRecordHead();
     std::memcpy(work, record, size_t(c.FLayout.RecordSize));
     ::SetRecordLink(work, 0);
     c.AssignAutoIncValues(work, false);
@@ -411,10 +449,19 @@ void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count
     if (checkKeys) c.CheckUniqueKeys(work, nullptr, true, true);
     if (checkKeys && oneIndex) c.SelectIndex(0);
 
-    c.WriteAppendedRecord(record, number, oneIndex ? &run : nullptr);
+    if (block) {
+      Integer taken = 0;
+      Byte* image = block->Take(taken);
+      if (taken != number) t.GetDataFile()->RaiseCorruptError();
+      c.FillAppendedRecord(record, number, image, oneIndex ? &run : nullptr, keys != nullptr ? keys[i] : nullptr,
+                           idPart);
+    } else {
+      c.WriteAppendedRecord(record, number, oneIndex ? &run : nullptr);
+    }
     if (!oneIndex && savedIndex != NoIndexSelected) c.SelectIndex(savedIndex);
     c.UpdateViewAfterWrite(number, current, nullptr);
   }
+  if (block) block->Write();
   run.Release();
   if (count > 0) c.FlushBuffers(false, false, false, true, true);
 }

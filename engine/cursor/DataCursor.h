@@ -255,8 +255,9 @@ class TDataCursor : public TSafeObject,
                     bool skipKeyCheck, bool computeHash);
   // Appends with computed digests, in this order, to a query's private result table (open
   // exclusively, without triggers): no edit bracket, lock or flush per record. Any other table
-  // takes AppendRecord one by one.
-  void AppendResultRecords(Byte* const* records, size_t count);
+  // takes AppendRecord one by one. keys, when given, holds each row's key of the primary index
+  // as BuildKey made it of the row (the index selected then as now).
+  void AppendResultRecords(Byte* const* records, size_t count, const Byte* const* keys = nullptr);
   void ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition);
   void DeleteRecord(Byte* record, bool reposition);
   void CancelRecord();
@@ -841,8 +842,14 @@ class TDataCursor : public TSafeObject,
   // keys (run: only the primary index, selected, its keys appended there); true when BLOBs were
   // written.
   bool WriteAppendedRecord(Byte* record, Integer number, TIndexAppendRun* run);
+  // The appended record's image in its slot, its keys and the cursor's view of it.
+  // rowKey: the key of the primary index built of the row before it was stored (with run only),
+  // with the RecordID's part at idPart (TDataCursorKeys::RowKeyHolds) or none (-1).
+  bool FillAppendedRecord(Byte* record, Integer number, Byte* image, TIndexAppendRun* run,
+                          const Byte* rowKey = nullptr, Integer idPart = -1);
   // InsertKeys' step for one index, which must be the selected one; run: see TIndexTree::AppendKey.
   void InsertSelectedKey(Integer slot, const Byte* record, Integer recordNumber, TIndexAppendRun* run = nullptr);
+  void InsertSelectedKeyBytes(Integer slot, const Byte* key, Integer recordNumber, TIndexAppendRun* run);
   void DeleteKeys(const Byte* record);
   // Keys of the indexes whose key differs; true when one changed.
   bool ReplaceKeys(const Byte* oldRecord, const Byte* newRecord, Integer recordNumber);

@@ -176,6 +176,18 @@ void TDataCursorKeys::BuildKey(const Byte* record, Byte* key) const {
   if (!FIndex.Unique) IntegerToKey(LoadI32(record + 5), key + FOffsets[FIndex.FieldCount]);
 }
 
+bool TDataCursorKeys::RowKeyHolds(Integer& idPart) const {
+  idPart = -1;
+  if (IsPhysicalOrder() || IsTextIndex() || !FIndex.Unique) return false;
+  for (Integer i = 0; i < FIndex.FieldCount; ++i) {
+    const SmallInt number = FIndex.Fields[size_t(i)]->FieldNo;
+    if (number >= 0) continue;
+    if (number != KEYFIELD_RECORDID || idPart >= 0) return false;
+    idPart = FOffsets[size_t(i)];
+  }
+  return true;
+}
+
 void TDataCursorKeys::BuildTextKey(Word fieldNo, const String& word, Integer recordId, Byte* key) const {
   std::memset(key, 0, TextIndexKeyLength);
   key[0] = 1;

@@ -103,6 +103,10 @@ class TDataCursorKeys {
   // not-null byte and encoded value; a non-unique index gets the RecordID.
   // In physical order the key is the record's physical record number.
   void BuildKey(const Byte* record, Byte* key) const;
+  // Whether a key BuildKey made of a row differs from its stored record's at most in the
+  // RecordID: a unique index on table fields and at most the RecordID, whose part starts at
+  // idPart (-1: not in the key).
+  bool RowKeyHolds(Integer& idPart) const;
   // The text-index key of one word of a field of a record.
   void BuildTextKey(Word fieldNo, const String& word, Integer recordId, Byte* key) const;
 

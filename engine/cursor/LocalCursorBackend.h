@@ -56,7 +56,7 @@ class TLocalCursorBackend final : public TCursorBackend {
   void ResetRange() override;
   void AddFilter(TFilter& filter, bool estimate) override;
   void ChangeFilter(TFilter* filter, Byte change, bool skipServer) override;
-  void AppendResultRecords(Byte* const* records, size_t count) override;
+  void AppendResultRecords(Byte* const* records, size_t count, const Byte* const* keys) override;
   void AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber, bool keepAutoIncValues,
                      bool skipKeyCheck, bool computeHash) override;
   void ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) override;

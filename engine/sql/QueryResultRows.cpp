@@ -191,8 +191,8 @@ bool TDataQuery::ProduceRows() {
                       !KeepSourceRecordIds;
   TSortedRows held(result);
   const auto store = [&](Byte* kept) { builder.Insert(kept); };
-  const auto storeSorted = [&](const std::vector<Byte*>& rows) {
-    if (!rows.empty()) result.AppendResultRecords(rows.data(), rows.size());
+  const auto storeSorted = [&](const std::vector<Byte*>& rows, const std::vector<const Byte*>& keys) {
+    if (!rows.empty()) result.AppendResultRecords(rows.data(), rows.size(), keys.data());
     builder.Stored += Integer(rows.size());
   };
 

@@ -26,8 +26,8 @@ class TSortedRows {
   TSortedRows(const TSortedRows&) = delete;
   TSortedRows& operator=(const TSortedRows&) = delete;
 
-  // Rows are copied into one block: no allocation per row. store(rows) appends the rows
-  // (std::vector<Byte*>) in their order.
+  // Rows are copied into one block: no allocation per row. store(rows, keys) appends the rows
+  // (std::vector<Byte*>) in their order; keys (std::vector<const Byte*>) are their keys.
   template <class TStore>
   void Add(const std::vector<Byte>& row, TStore&& store) {
     if (FCount == 0) {
@@ -91,13 +91,17 @@ class TSortedRows {
       });
     }
     std::vector<Byte*> rows(FCount);
-    for (size_t i = 0; i < FCount; ++i) rows[i] = &FRows[order[i] * FRowSize];
+    std::vector<const Byte*> rowKeys(FCount);
+    for (size_t i = 0; i < FCount; ++i) {
+      rows[i] = &FRows[order[i] * FRowSize];
+      rowKeys[i] = keys + order[i] * width;
+    }
     // What the sort took goes back with the rows' blocks at the end.
-    NoteFreedMemory(Int64(order.capacity() * sizeof(size_t) + rows.capacity() * sizeof(Byte*)));
+    NoteFreedMemory(Int64(order.capacity() * sizeof(size_t) + 2 * rows.capacity() * sizeof(Byte*)));
     // Nothing but these appends changes the result meanwhile.
     FResult.SetOrderedAppends(true);
     TScopeExit appended([this] { FResult.SetOrderedAppends(false); });
-    store(rows);
+    store(rows, rowKeys);
     FRows.clear();
     FKeys.clear();
     FCount = 0;

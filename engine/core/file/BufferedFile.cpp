@@ -387,6 +387,7 @@ bool TBufferedFile::GetBuffer(TBufferCursor* cursor, Byte kind, Integer number, 
     return true;
   }
 
+  if (FPendingImages != nullptr) FPendingImages->WritePending();
   // The read lock a change check takes covers the read from disk too.
   TBufferCursor* checking = GetStrictChangeDetection() ? nullptr : cursor;
   TScopeExit readDone([checking] {
@@ -419,6 +420,26 @@ void TBufferedFile::ReleaseBuffer(TBuffer* buffer) {
     FOrphans.erase(std::find(FOrphans.begin(), FOrphans.end(), buffer));
     delete buffer;
   }
+}
+
+Integer TBufferedFile::TakeNextNumber() {
+  const Integer number = GetPhysicalCount() + 1;
+  if (TBuffer* stale = FindBuffer(number)) {
+    if (stale->GetPinCount() > 0 || stale->GetModified()) RaiseCorruptError();
+    DiscardBuffer(stale);
+  }
+  IncPhysicalCount();
+  return number;
+}
+
+void TBufferedFile::WriteImages(Integer first, Byte* images, Integer count) {
+  if (count <= 0) return;
+  CheckDiskBufferSize(count);
+  const Integer disk = GetDiskBufferSize();
+  if (GetEncrypted())
+    for (Integer i = 0; i < count; ++i) Encipher(images + size_t(i) * size_t(disk), disk);
+  WriteAt(BufferOffset(first), images, count * disk);
+  FTable->SetWritten();
 }
 
 TBuffer* TBufferedFile::ReadBuffers(Byte kind, Integer number, Integer count, Byte direction) {

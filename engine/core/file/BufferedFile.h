@@ -94,6 +94,22 @@ class TBufferedFile : public TEngineFile {
   bool GetBuffer(TBufferCursor* cursor, Byte kind, Integer number, bool readAhead, Byte direction,
                  TBuffer*& buffer);
   void ReleaseBuffer(TBuffer* buffer);
+  // A writer's images taken past the end and not written yet (WriteImages).
+  class TPendingImages {
+   public:
+    virtual void WritePending() = 0;
+
+   protected:
+    ~TPendingImages() = default;
+  };
+  // While set, a buffer read from disk has the pending images written first: it may be one.
+  void SetPendingImages(TPendingImages* pending) { FPendingImages = pending; }
+  // Takes the number after the last buffer for an image written around the cache
+  // (WriteImages); a leftover cached under it goes, as GetBuffer's append drops it.
+  Integer TakeNextNumber();
+  // Writes `count` images of GetDiskBufferSize bytes each, enciphered here in place, as
+  // buffers `first` on: a run of appends nobody reads before it ends needs no cache slot each.
+  void WriteImages(Integer first, Byte* images, Integer count);
   // Writes modified unpinned buffers; true when something was written. A full flush
   // (makingRoom false) raises the corrupt error for a pinned modified buffer.
   bool FlushBuffers(bool makingRoom);
@@ -213,4 +229,5 @@ class TBufferedFile : public TEngineFile {
   Int64 FReadOffset = 0;
   Int64 FReadLength = 0;
   std::vector<TBuffer*> FOrphans;  // owned
+  TPendingImages* FPendingImages = nullptr;
 };

@@ -95,11 +95,20 @@ void FieldValueToKey(const TFieldDesc& field, Byte* value, Byte* keyPart, Cardin
       CurrencyToKey(BcdToCurrencyClamped(BcdFromBytes(value)), key);
       break;
     }
+    // The cases of IsNumberKeyType: one switch, where asking it first would be a second.
+    case FIELD_TYPE_INTEGER:
+    case FIELD_TYPE_DATE:
+    case FIELD_TYPE_TIME:
+    case FIELD_TYPE_SMALLINT:
+    case FIELD_TYPE_WORD:
+    case FIELD_TYPE_BOOLEAN:
+    case FIELD_TYPE_LARGEINT:
+    case FIELD_TYPE_FLOAT:
+    case FIELD_TYPE_TIMESTAMP:
+      NumberValueToKey(field.DataType, value, key);
+      break;
     default:
-      if (IsNumberKeyType(field.DataType))
-        NumberValueToKey(field.DataType, value, key);
-      else
-        std::memcpy(key, value, field.PhysicalSize);
+      std::memcpy(key, value, field.PhysicalSize);
       break;
   }
 }

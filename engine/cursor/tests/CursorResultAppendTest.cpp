@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "engine/core/EngineErrorCodes.h"
+#include "engine/core/testsupport/ScopedEngineSettings.h"
 #include "engine/cursor/tests/TableDefinitionFixture.h"
 #include "platform/rtl/Strings.h"
 
@@ -19,6 +21,10 @@ struct TResultShape {
   Integer Count = 4000;
   // Two batches: the second one's keys fall between the first one's.
   TRowOrder Order = TRowOrder::Ascending;
+  // The table takes no more records than this; the append that passes it fails.
+  Integer MaxRecords = 0;
+  // Each row's key goes along, built before the row had its RecordID.
+  bool HandKeys = false;
 };
 
 class CursorResultAppendTest : public TableDefinitionFixture, public ::testing::WithParamInterface<TResultShape> {
@@ -79,6 +85,9 @@ class CursorResultAppendTest : public TableDefinitionFixture, public ::testing::
 
 TEST_P(CursorResultAppendTest, BatchLeavesTheFilesOfSingleAppends) {
   const bool exclusive = GetParam().Exclusive;
+  const Integer most = GetParam().MaxRecords;
+  TScopedEngineSettings settings(*Session->GetEngine());
+  if (most > 0) settings.Limits([most](TEngineLimits& l) { l.MaxRecordNumber = most; });
   TDataCursor* single = OpenResult("single", exclusive);
   TDataCursor* batch = OpenResult("batch", exclusive);
   // 4000 rows make a tree of three levels on small pages.
@@ -86,20 +95,37 @@ TEST_P(CursorResultAppendTest, BatchLeavesTheFilesOfSingleAppends) {
   const TRowOrder order = GetParam().Order;
   std::vector<std::vector<Byte>> one = Rows(*single, count, order), all = Rows(*batch, count, order);
   single->SetOrderedAppends(true);
-  for (std::vector<Byte>& r : one) single->AppendRecord(r.data(), false, false, false, false, true);
+  Word singleCode = 0;
+  for (size_t i = 0; i < one.size() && singleCode == 0; ++i)
+    singleCode = EngineErrorCodeOf([&] { single->AppendRecord(one[i].data(), false, false, false, false, true); });
   single->SetOrderedAppends(false);
+  Word batchCode = 0;
   std::vector<Byte*> records;
   for (std::vector<Byte>& r : all) records.push_back(r.data());
+  std::vector<std::vector<Byte>> keys;
+  std::vector<const Byte*> handed;
+  for (std::vector<Byte>& r : all) {
+    keys.emplace_back(size_t(KeyBufferSize), 0);
+    batch->BuildKey(r.data(), keys.back().data());
+    handed.push_back(keys.back().data());
+  }
   const size_t first = order == TRowOrder::TwoBatches ? records.size() / 2 : records.size();
   for (auto [from, to] : {std::pair{size_t(0), first}, std::pair{first, records.size()}}) {
     if (from == to) continue;
     batch->SetOrderedAppends(true);
-    batch->AppendResultRecords(records.data() + from, to - from);
+    if (batchCode == 0)
+      batchCode = EngineErrorCodeOf([&] {
+        batch->AppendResultRecords(records.data() + from, to - from,
+                                   GetParam().HandKeys ? handed.data() + from : nullptr);
+      });
     batch->SetOrderedAppends(false);
   }
+  const Integer stored = most > 0 ? std::min(most, count) : count;
+  EXPECT_EQ(singleCode, stored < count ? ZDB_TABLEFULL : 0);
+  EXPECT_EQ(batchCode, singleCode);
   // Each row comes back with its physical number, as from AppendRecord.
   for (size_t i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], all[i]) << i;
-  EXPECT_EQ(batch->GetRecordCount(), count);
+  EXPECT_EQ(batch->GetRecordCount(), stored);
   EXPECT_EQ(batch->GetIndexNumber(), 0);
   single->CloseCursor(false);
   batch->CloseCursor(false);
@@ -116,7 +142,16 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CursorResultAppendTest,
                                            TResultShape{"Empty", false, true, false, 0},
                                            TResultShape{"OneRow", false, true, false, 1},
                                            TResultShape{"Descending", false, true, false, 4000, TRowOrder::Descending},
-                                           TResultShape{"TwoBatches", false, true, false, 4000, TRowOrder::TwoBatches}),
+                                           TResultShape{"TwoBatches", false, true, false, 4000, TRowOrder::TwoBatches},
+                                           TResultShape{"Full", false, true, false, 4000, TRowOrder::Ascending, 2500},
+                                           TResultShape{"FullInSecondBatch", false, true, false, 4000,
+                                                        TRowOrder::TwoBatches, 2500},
+                                           TResultShape{"LeanKeys", false, true, false, 4000, TRowOrder::Ascending, 0,
+                                                        true},
+                                           TResultShape{"TwoIndexesKeys", true, true, false, 4000,
+                                                        TRowOrder::Ascending, 0, true},
+                                           TResultShape{"TwoBatchesKeys", false, true, false, 4000,
+                                                        TRowOrder::TwoBatches, 0, true}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
