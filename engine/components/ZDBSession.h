@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/components/ZDBParams.h"
+#include "engine/core/net/DatabaseRight.h"
 #include "engine/core/net/Session.h"
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/DBLogin.h"
@@ -26,20 +27,6 @@ using TReconnectEvent = std::function<void(TObject* Sender, bool& Continue, bool
 using TProcedureProgressEvent =
     std::function<void(TObject* Sender, const String& Status, Word PercentDone, bool& Abort)>;
 
-// The rights of a user on a server database; on the wire bit i for right i.
-enum TDatabaseRight : Byte {
-  drRead = 0,
-  drInsert = 1,
-  drUpdate = 2,
-  drDelete = 3,
-  drCreate = 4,
-  drAlter = 5,
-  drDrop = 6,
-  drRename = 7,
-  drMaintain = 8,
-  drBackup = 9,
-  drRestore = 10
-};
 using TDatabaseRights = TSet<TDatabaseRight>;
 
 class TZDBSession : public TComponent, public IDBSession {

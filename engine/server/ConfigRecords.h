@@ -3,6 +3,7 @@
 // it; names live only as list keys.
 #include <array>
 
+#include "engine/core/net/DatabaseRight.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Types.h"
@@ -11,20 +12,6 @@ class TConfiguration;
 class TConfigDatabase;
 class TConfigProcedure;
 
-// Database rights by bit number; a set holds bit i for right i.
-enum TDatabaseRight : Integer {
-  drRead = 0,
-  drInsert = 1,
-  drUpdate = 2,
-  drDelete = 3,
-  drCreate = 4,
-  drAlter = 5,
-  drDrop = 6,
-  drRename = 7,
-  drMaintain = 8,
-  drBackup = 9,
-  drRestore = 10
-};
 inline constexpr Cardinal AllDatabaseRights = 2047;
 // Bit 0 of a procedure user's rights.
 inline constexpr Integer prExecute = 0;

@@ -18,7 +18,7 @@ using Lines = std::vector<String>;
 // A valid table with one secondary index and a text index over Name and Notes.
 struct VerifyFixture : TIndexFileFixture {
   VerifyFixture() {
-    Index.AddIndex(MakeIndex("ByName", {2}));
+    Index.AddIndex(MakeSampleIndex("ByName", {2}));
     TIndexDesc& text = Index.GetIndexDescRef(TextIndexSlot);
     text.FieldCount = 2;
     text.FieldNumbers[0] = 2;
@@ -80,7 +80,7 @@ TEST(FileVerify, IndexHeaderDefectsRaise8961) {
       {"name of 61 characters", [](VerifyFixture& t) { t.Slot(1).IndexName = String(61, 'N'); }},
       {"names differing in case",
        [](VerifyFixture& t) {
-         t.Index.AddIndex(MakeIndex("Other", {3}));
+         t.Index.AddIndex(MakeSampleIndex("Other", {3}));
          t.Slot(2).IndexName = "BYNAME";
        }},
       {"named primary", [](VerifyFixture& t) { t.Slot(0).IndexName = "Primary"; }},
@@ -88,11 +88,11 @@ TEST(FileVerify, IndexHeaderDefectsRaise8961) {
       {"primary without fields", [](VerifyFixture& t) { t.Slot(0).FieldNumbers[0] = 0; }},
       {"no key fields", [](VerifyFixture& t) { t.Slot(1).FieldCount = 0; }},
       {"129 key fields", [](VerifyFixture& t) { t.Slot(1).FieldCount = 129; }},
-      {"gap in the fields", [](VerifyFixture& t) { t.Slot(1) = MakeIndex("ByName", {3, 0, 5}); }},
+      {"gap in the fields", [](VerifyFixture& t) { t.Slot(1) = MakeSampleIndex("ByName", {3, 0, 5}); }},
       {"missing field", [](VerifyFixture& t) { t.Slot(1).FieldNumbers[0] = 9; }},
       {"BLOB field", [](VerifyFixture& t) { t.Slot(1).FieldNumbers[0] = 6; }},
       {"key above a third of the page",
-       [](VerifyFixture& t) { t.Slot(1) = MakeIndex("Big", std::vector<SmallInt>(16, 2)); }},
+       [](VerifyFixture& t) { t.Slot(1) = MakeSampleIndex("Big", std::vector<SmallInt>(16, 2)); }},
       {"key length short of the fields", [](VerifyFixture& t) { t.Slot(1).KeyLength -= 1; }},
       {"key length beyond the fields", [](VerifyFixture& t) { t.Slot(0).KeyLength += 4; }},
       {"root beyond the pages", [](VerifyFixture& t) { t.Index.SetRoot(1, 9); }},
@@ -122,7 +122,7 @@ TEST(FileVerify, IndexRepairLines) {
   };
   const std::vector<Case> cases{
       {"names differing in case",
-       [](VerifyFixture& t) { t.Put(2, MakeIndex("BYNAME", {3})); },
+       [](VerifyFixture& t) { t.Put(2, MakeSampleIndex("BYNAME", {3})); },
        {"Duplicate index name for index ByName", "Duplicate index name for index BYNAME"},
        {"Duplicate index name for index ByName, error fixed"},
        [](VerifyFixture& t) {
@@ -130,7 +130,7 @@ TEST(FileVerify, IndexRepairLines) {
          EXPECT_EQ(t.Slot(2).IndexName, "BYNAME");
        }},
       {"key list 3, 0, 5",
-       [](VerifyFixture& t) { t.Put(2, MakeIndex("ByCode", {3, 0, 5})); },
+       [](VerifyFixture& t) { t.Put(2, MakeSampleIndex("ByCode", {3, 0, 5})); },
        {"Invalid field number 0 in index ByCode", "Invalid key field count of 3 for index ByCode"},
        {"Invalid field number 0 in index ByCode, error fixed and field removed from index",
         "Invalid key field count of 3 for index ByCode, error fixed"},
@@ -152,8 +152,8 @@ TEST(FileVerify, IndexRepairLines) {
        [](VerifyFixture& t) { EXPECT_EQ(t.Slot(1).KeyLength, 22 + 4); }},
       {"key too large for the page",
        [](VerifyFixture& t) {
-         t.Index.AddIndex(MakeIndex("Big", std::vector<SmallInt>(16, 2)));
-         t.Index.AddIndex(MakeIndex("After", {5}));
+         t.Index.AddIndex(MakeSampleIndex("Big", std::vector<SmallInt>(16, 2)));
+         t.Index.AddIndex(MakeSampleIndex("After", {5}));
        },
        {"Invalid key size of 352 for index Big"},
        {"Invalid key size of 352 for index Big, error fixed and index removed"},

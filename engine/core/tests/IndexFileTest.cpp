@@ -233,35 +233,35 @@ TEST(IndexFile, IndexDefinitionErrors) {
   const std::vector<Case> cases{
       {"primary defined twice",
        [](TIndexFile& f) {
-         f.SetPrimaryIndex(MakeIndex("", {1}, true));
-         f.SetPrimaryIndex(MakeIndex("", {2}, true));
+         f.SetPrimaryIndex(MakeSampleIndex("", {1}, true));
+         f.SetPrimaryIndex(MakeSampleIndex("", {2}, true));
        },
        ZDB_PRIMARYKEYREDEFINE},
       {"primary with 129 fields",
        [](TIndexFile& f) {
-         TIndexDesc d = MakeIndex("", {1}, true);
+         TIndexDesc d = MakeSampleIndex("", {1}, true);
          d.FieldCount = 129;
          f.SetPrimaryIndex(d);
        },
        ZDB_INDEXLIMIT},
-      {"primary over a BLOB", [](TIndexFile& f) { f.SetPrimaryIndex(MakeIndex("", {1, 6}, true)); },
+      {"primary over a BLOB", [](TIndexFile& f) { f.SetPrimaryIndex(MakeSampleIndex("", {1, 6}, true)); },
        ZDB_SEARCHCOLREQD},
       {"31st secondary",
        [](TIndexFile& f) {
-         for (int i = 0; i < 31; ++i) f.AddIndex(MakeIndex(("Ix" + std::to_string(i)).c_str(), {2}));
+         for (int i = 0; i < 31; ++i) f.AddIndex(MakeSampleIndex(("Ix" + std::to_string(i)).c_str(), {2}));
        },
        ZDB_INDEXLIMIT},
-      {"empty name", [](TIndexFile& f) { f.AddIndex(MakeIndex("  ", {2})); }, ZDB_INDEXNAMEREQUIRED},
-      {"name starting with a digit", [](TIndexFile& f) { f.AddIndex(MakeIndex("1st", {2})); },
+      {"empty name", [](TIndexFile& f) { f.AddIndex(MakeSampleIndex("  ", {2})); }, ZDB_INDEXNAMEREQUIRED},
+      {"name starting with a digit", [](TIndexFile& f) { f.AddIndex(MakeSampleIndex("1st", {2})); },
        ZDB_INVALIDINDEXNAME},
       {"same name in another case",
        [](TIndexFile& f) {
-         f.AddIndex(MakeIndex("ByName", {2}));
-         f.AddIndex(MakeIndex(" BYNAME ", {5}));
+         f.AddIndex(MakeSampleIndex("ByName", {2}));
+         f.AddIndex(MakeSampleIndex(" BYNAME ", {5}));
        },
        ZDB_INDEXEXISTS},
-      {"secondary over a BLOB", [](TIndexFile& f) { f.AddIndex(MakeIndex("ByNotes", {6})); }, ZDB_SEARCHCOLREQD},
-      {"secondary over a missing field", [](TIndexFile& f) { f.AddIndex(MakeIndex("ByGhost", {9})); },
+      {"secondary over a BLOB", [](TIndexFile& f) { f.AddIndex(MakeSampleIndex("ByNotes", {6})); }, ZDB_SEARCHCOLREQD},
+      {"secondary over a missing field", [](TIndexFile& f) { f.AddIndex(MakeSampleIndex("ByGhost", {9})); },
        ZDB_SEARCHCOLREQD},
   };
   for (const Case& c : cases) {
@@ -271,7 +271,7 @@ TEST(IndexFile, IndexDefinitionErrors) {
   // the context names the field and the index
   TIndexFileFixture t;
   try {
-    t.Index.AddIndex(MakeIndex("ByNotes", {2, 6}));
+    t.Index.AddIndex(MakeSampleIndex("ByNotes", {2, 6}));
     ADD_FAILURE();
   } catch (const EZDBEngineError& e) {
     EXPECT_EQ(e.ContextField, "Notes");
@@ -279,8 +279,8 @@ TEST(IndexFile, IndexDefinitionErrors) {
     EXPECT_EQ(e.ContextTable, "orders");
   }
   // names starting with an underscore or a byte above 127 are fine
-  t.Index.AddIndex(MakeIndex("_x", {2}));
-  t.Index.AddIndex(MakeIndex("\xC9t", {2}));
+  t.Index.AddIndex(MakeSampleIndex("_x", {2}));
+  t.Index.AddIndex(MakeSampleIndex("\xC9t", {2}));
   EXPECT_EQ(t.Index.GetIndexCount(), 2);
   EXPECT_TRUE(t.Index.IndexExists("_X"));
 }
@@ -288,7 +288,7 @@ TEST(IndexFile, IndexDefinitionErrors) {
 TEST(IndexFile, DescriptorOperationsKeepSlotsRootsAndSecondPagesTogether) {
   TIndexFileFixture t;
   EXPECT_TRUE(t.Index.HasDefaultPrimary());
-  for (const char* name : {"A", "B", "C"}) t.Index.AddIndex(MakeIndex(name, {2}));
+  for (const char* name : {"A", "B", "C"}) t.Index.AddIndex(MakeSampleIndex(name, {2}));
   for (Integer slot = 1; slot <= 3; ++slot) {
     t.Index.SetRoot(slot, 10 * slot);
     t.Index.SetTextParamPage(slot, 100 * slot);
@@ -302,7 +302,7 @@ TEST(IndexFile, DescriptorOperationsKeepSlotsRootsAndSecondPagesTogether) {
   EXPECT_EQ(t.Index.GetRoot(3), 0);
 
   // emptying without removal; slot 0 returns to the default primary index
-  t.Index.SetPrimaryIndex(MakeIndex("", {1}, true));
+  t.Index.SetPrimaryIndex(MakeSampleIndex("", {1}, true));
   EXPECT_FALSE(t.Index.HasDefaultPrimary());
   t.Index.SetRoot(0, 7);
   t.Index.DeleteIndex(0, false);
@@ -312,7 +312,7 @@ TEST(IndexFile, DescriptorOperationsKeepSlotsRootsAndSecondPagesTogether) {
 
   // SetIndexDesc resets the root; UpdateIndexDesc keeps everything but names and fields
   t.Index.SetRoot(1, 44);
-  TIndexDesc renamed = MakeIndex("Renamed", {5, 1}, true, 3);
+  TIndexDesc renamed = MakeSampleIndex("Renamed", {5, 1}, true, 3);
   t.Index.UpdateIndexDesc(1, renamed);
   EXPECT_EQ(t.Index.GetIndexDesc(1).IndexName, "Renamed");
   EXPECT_EQ(t.Index.GetIndexDesc(1).FieldNumbers[0], 5);
@@ -325,7 +325,7 @@ TEST(IndexFile, DescriptorOperationsKeepSlotsRootsAndSecondPagesTogether) {
 
 TEST(IndexFile, HeaderAndDescriptorsSurviveReopenAndEmptying) {
   TIndexFileFixture t;
-  t.Index.AddIndex(MakeIndex("ByName", {2, 1}, false, INDEX_COMPRESS_TRAILING));
+  t.Index.AddIndex(MakeSampleIndex("ByName", {2, 1}, false, INDEX_COMPRESS_TRAILING));
   t.Index.SetRoot(1, 3);
   TPage* page = NewPage(t.Index, 1);
   t.Index.ReleaseBuffer(page);
@@ -389,7 +389,7 @@ TEST(IndexFile, EncryptedDescriptorsAndPagesRoundTrip) {
   TCryptoContext cipher = Engine()->InitCrypto(reinterpret_cast<const Byte*>("0123456789abcdef"), 16);
   t.Table.Encrypted = true;
   t.Table.Cipher = &cipher;
-  t.Index.AddIndex(MakeIndex("Secret", {2}, true, INDEX_COMPRESS_DUPLICATE));
+  t.Index.AddIndex(MakeSampleIndex("Secret", {2}, true, INDEX_COMPRESS_DUPLICATE));
   TPage* page = NewPage(t.Index, 1);
   page->SetPageType(PAGE_ROOTLEAF);
   Integer position = 0;
@@ -418,7 +418,7 @@ TEST(IndexFile, EncryptedDescriptorsAndPagesRoundTrip) {
 
 TEST(IndexFile, FreedPagesAreTakenAgainNewestFirst) {
   TIndexFileFixture t(256);
-  t.Index.AddIndex(MakeIndex("ByName", {2}));
+  t.Index.AddIndex(MakeSampleIndex("ByName", {2}));
   std::vector<TPage*> pages(3);
   for (TPage*& p : pages) {
     ASSERT_TRUE(t.Index.AllocatePage(nullptr, 1, p));

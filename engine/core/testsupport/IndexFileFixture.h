@@ -11,33 +11,25 @@
 #include "engine/core/storage/FieldTypes.h"
 #include "engine/core/file/FileRegistry.h"
 #include "engine/core/storage/IndexFile.h"
+#include "engine/core/testsupport/TestFields.h"
 #include "platform/os/testsupport/TestFolder.h"
-
-inline TFieldDesc MakeField(SmallInt number, const char* name, Byte type, Byte subType = 0, Word size = 0) {
-  TFieldDesc f;
-  f.FieldNo = number;
-  f.FieldName = name;
-  f.DataType = type;
-  f.SubType = subType;
-  f.Size = size;
-  return f;
-}
 
 // 1 Id integer, 2 Name string(20), 3 Code string(10), 4 Amount BCD, 5 Qty small
 // integer, 6 Notes memo.
 inline std::vector<TFieldDesc> SampleFields() {
   std::vector<TFieldDesc> fields{MakeField(1, "Id", FIELD_TYPE_INTEGER),
-                                 MakeField(2, "Name", FIELD_TYPE_STRING, 0, 20),
-                                 MakeField(3, "Code", FIELD_TYPE_STRING, 0, 10),
+                                 MakeField(2, "Name", FIELD_TYPE_STRING, 20),
+                                 MakeField(3, "Code", FIELD_TYPE_STRING, 10),
                                  MakeField(4, "Amount", FIELD_TYPE_BCD),
                                  MakeField(5, "Qty", FIELD_TYPE_SMALLINT),
-                                 MakeField(6, "Notes", FIELD_TYPE_BLOB, FIELD_SUBTYPE_MEMO)};
+                                 MakeField(6, "Notes", FIELD_TYPE_BLOB, 0, FIELD_SUBTYPE_MEMO)};
   LayoutRecordFields(fields.data(), Integer(fields.size()));
   return fields;
 }
 
-// A secondary index over the given fields with the key length they need.
-inline TIndexDesc MakeIndex(const char* name, std::vector<SmallInt> fields, bool unique = false, Byte compression = 0) {
+// A secondary index over the given sample fields with the key length they need.
+inline TIndexDesc MakeSampleIndex(const char* name, std::vector<SmallInt> fields, bool unique = false,
+                                  Byte compression = 0) {
   const auto all = SampleFields();
   TIndexDesc d;
   d.IndexName = name;

@@ -229,7 +229,7 @@ String RandomName(std::mt19937& rng) {
 }  // namespace
 
 TEST(IndexTree, AscendingInsertsSplitLeavesAndGrowTheRoot) {
-  TTreeFixture f(MakeIndex("ById", {1}, true));
+  TTreeFixture f(MakeSampleIndex("ById", {1}, true));
   const Integer maxLeaf = f.Files.Index.GetBufferDataSize() / (5 + 4);
   for (Integer id = 1; id <= maxLeaf; ++id) f.Insert(IdKey(id, true), id);
   EXPECT_EQ(f.Page(f.Root())->GetPageType(), PAGE_ROOTLEAF);
@@ -254,7 +254,7 @@ TEST(IndexTree, AscendingInsertsSplitLeavesAndGrowTheRoot) {
 // Keys that come in order go in right after the previous one; a key that lies elsewhere (between
 // later entries, or past a leaf's last entry while a next leaf follows) is declined.
 TEST(IndexTree, InsertAfterThePreviousKeyOnlyWhereItBelongs) {
-  TTreeFixture f(MakeIndex("ById", {1}, true));
+  TTreeFixture f(MakeSampleIndex("ById", {1}, true));
   TInsertPlace after;
   f.Tree.SetInsertedPlace(&after);
   Integer taken = 0, declined = 0;
@@ -286,7 +286,7 @@ class IndexTreeModes : public ::testing::TestWithParam<TTreeCase> {};
 
 TEST_P(IndexTreeModes, RandomInsertsAndDeletesKeepTheTreeValid) {
   const TTreeCase c = GetParam();
-  TIndexDesc desc = MakeIndex("ByName", {2}, c.Unique, c.Compression);
+  TIndexDesc desc = MakeSampleIndex("ByName", {2}, c.Unique, c.Compression);
   desc.NoKeyStatistics = c.NoKeyStatistics;
   TTreeFixture f(desc);
   std::mt19937 rng(1234 + c.Compression);
@@ -335,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(AllModes, IndexTreeModes,
 // Keys of about a third of a page: two or three entries per page, so inner pages
 // run empty, merge and redistribute all the time.
 TEST(IndexTree, FewKeysPerPageMergeAndRedistribute) {
-  std::vector<TFieldDesc> fields{MakeField(1, "Id", FIELD_TYPE_INTEGER), MakeField(2, "Wide", FIELD_TYPE_STRING, 0, 330)};
+  std::vector<TFieldDesc> fields{MakeField(1, "Id", FIELD_TYPE_INTEGER), MakeField(2, "Wide", FIELD_TYPE_STRING, 330)};
   LayoutRecordFields(fields.data(), Integer(fields.size()));
   TIndexDesc desc;
   desc.IndexName = "ByWide";
@@ -365,7 +365,7 @@ TEST(IndexTree, FewKeysPerPageMergeAndRedistribute) {
 }
 
 TEST(IndexTree, NewSmallestKeyReachesTheTopAndTheRootShrinks) {
-  TTreeFixture f(MakeIndex("ByName", {2}, false));
+  TTreeFixture f(MakeSampleIndex("ByName", {2}, false));
   for (Integer i = 0; i < 3000; ++i) f.Insert(NameKey(f, "M" + IntToStr(100000 + i), i + 1), i + 1);
   TTreeChecker checker(f);
   ASSERT_NO_FATAL_FAILURE(checker.Check());
@@ -391,7 +391,7 @@ TEST(IndexTree, NewSmallestKeyReachesTheTopAndTheRootShrinks) {
 }
 
 TEST(IndexTree, SearchVariantsInsideOnePage) {
-  TTreeFixture f(MakeIndex("ById", {1}, true));
+  TTreeFixture f(MakeSampleIndex("ById", {1}, true));
   for (Integer id : {10, 20, 30}) f.Insert(IdKey(id, true), id);
   TPageRef leaf(f.Files.Index);
   ASSERT_TRUE(f.Tree.ReadTreePage(f.Root(), leaf));
@@ -424,7 +424,7 @@ TEST(IndexTree, SearchVariantsInsideOnePage) {
 }
 
 TEST(IndexTree, MissingKeysAndBrokenPagesRaiseTheIndexError) {
-  TTreeFixture f(MakeIndex("ById", {1}, false));
+  TTreeFixture f(MakeSampleIndex("ById", {1}, false));
   EXPECT_EQ(EngineErrorCodeOf([&] { f.Tree.DeleteKey(IdKey(1, false, 1).data()); }), ZDB_INDEXCORRUPT);
   for (Integer id = 1; id <= 500; ++id) f.Insert(IdKey(id, false, id), id);
   EXPECT_EQ(EngineErrorCodeOf([&] { f.Tree.DeleteKey(IdKey(501, false, 501).data()); }), ZDB_INDEXCORRUPT);
@@ -508,7 +508,7 @@ TEST(IndexTree, PathLevelsReadZeroUntilWritten) {
 }
 
 TEST(IndexTree, DescentDeeperThanSixtyFourLevelsIsRefused) {
-  TTreeFixture f(MakeIndex("ById", {1}, true));
+  TTreeFixture f(MakeSampleIndex("ById", {1}, true));
   f.Insert(IdKey(1, true), 1);
   // A root over an inner page that names itself as its child.
   TPageRef root(f.Files.Index), loop(f.Files.Index);
@@ -531,10 +531,10 @@ TEST(IndexTree, DescentDeeperThanSixtyFourLevelsIsRefused) {
 }
 
 TEST(IndexTree, KeyViolationNamesTheIndex) {
-  TTreeFixture f(MakeIndex("ById", {1}, true));
+  TTreeFixture f(MakeSampleIndex("ById", {1}, true));
   EXPECT_TRUE(f.Tree.IsUniqueIndex(0));
   EXPECT_TRUE(f.Tree.IsUniqueIndex(1));
-  f.Files.Index.AddIndex(MakeIndex("ByName", {2}, false));
+  f.Files.Index.AddIndex(MakeSampleIndex("ByName", {2}, false));
   EXPECT_FALSE(f.Tree.IsUniqueIndex(2));
   try {
     f.Tree.RaiseKeyViolation();
@@ -555,7 +555,7 @@ TEST(IndexTree, KeyViolationNamesTheIndex) {
 }
 
 TEST(IndexTree, VerificationFindsWrongCountsKeysAndRecords) {
-  TTreeFixture f(MakeIndex("ById", {1}, false));
+  TTreeFixture f(MakeSampleIndex("ById", {1}, false));
   for (Integer id = 1; id <= 400; ++id) f.Insert(IdKey(id, false, id), id);
   f.SetRecordCount(400);
   EXPECT_TRUE(f.Tree.CheckSubtree(f.Root(), nullptr, 400));
@@ -597,7 +597,7 @@ TEST(IndexTree, VerificationFindsWrongCountsKeysAndRecords) {
 }
 
 TEST(IndexTree, AFullFileRefusesAnInsertBeforeChangingAnything) {
-  TTreeFixture f(MakeIndex("ById", {1}, false));
+  TTreeFixture f(MakeSampleIndex("ById", {1}, false));
   Integer id = 0;
   for (; id < 300; ++id) f.Insert(IdKey(id, false, id), id + 1);
   f.Reload();
@@ -615,7 +615,7 @@ TEST(IndexTree, AFullFileRefusesAnInsertBeforeChangingAnything) {
 // Garbled index pages on disk: every tree operation ends in success or the engine's error, never
 // a crash, a hang or another exception.
 TEST(IndexTree, MutatedPagesFailCleanly) {
-  TTreeFixture f(MakeIndex("ById", {1}, false));
+  TTreeFixture f(MakeSampleIndex("ById", {1}, false));
   const Integer count = 1500;
   for (Integer id = 0; id < count; ++id) f.Insert(IdKey(id, false, id), id + 1);
   ASSERT_NO_FATAL_FAILURE(f.Reload());
@@ -667,7 +667,7 @@ TEST(IndexTree, MutatedPagesFailCleanly) {
 }
 
 TEST(IndexTree, FreeIndexPagesReturnsTheWholeTree) {
-  TTreeFixture f(MakeIndex("ById", {1}, false));
+  TTreeFixture f(MakeSampleIndex("ById", {1}, false));
   for (Integer id = 1; id <= 2000; ++id) f.Insert(IdKey(id, false, id), id);
   const Integer pages = f.Files.Index.GetPhysicalCount();
   ASSERT_GT(pages, 20);
@@ -679,7 +679,7 @@ TEST(IndexTree, FreeIndexPagesReturnsTheWholeTree) {
 }
 
 TEST(IndexTree, CollectKeyRangeWalksTheLeafChain) {
-  TTreeFixture f(MakeIndex("ById", {1}, false));
+  TTreeFixture f(MakeSampleIndex("ById", {1}, false));
   for (Integer id = 1; id <= 1500; ++id) f.Insert(IdKey(id % 300, false, id), id);
   TRecordsBitmap bitmap(1500);
   TKey start = IdKey(100, false, 0);
@@ -718,7 +718,7 @@ class TChangingCursor : public TBufferCursor {
 }  // namespace
 
 TEST(IndexTree, ADescentThatMeetsAChangedTableStartsAgain) {
-  TTreeFixture f(MakeIndex("ById", {1}, false));
+  TTreeFixture f(MakeSampleIndex("ById", {1}, false));
   for (Integer id = 1; id <= 2000; ++id) f.Insert(IdKey(id, false, id), id);
   f.Reload();
   TChangingCursor cursor;

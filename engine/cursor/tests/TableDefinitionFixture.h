@@ -23,17 +23,8 @@
 #include "platform/os/OsFileSystem.h"
 #include "engine/core/testsupport/EngineErrorCode.h"
 #include "engine/core/testsupport/TestDatabase.h"
+#include "engine/core/testsupport/TestFields.h"
 #include "engine/cursor/testsupport/CursorOptions.h"
-
-inline TFieldDesc MakeField(Integer number, const String& name, Byte type, Word size = 0, Byte subType = 0) {
-  TFieldDesc f;
-  f.FieldNo = SmallInt(number);
-  f.FieldName = name;
-  f.DataType = type;
-  f.Size = size;
-  f.SubType = subType;
-  return f;
-}
 
 inline TIndexDesc MakeIndex(const String& name, std::initializer_list<SmallInt> fields, bool unique = false) {
   TIndexDesc d;
