@@ -56,11 +56,11 @@ set(ZDB_TEST_RESULTS ${CMAKE_BINARY_DIR}/test-results)
 # folder share most of their headers, and parsing them once per batch instead of once per file
 # halves what the test programs cost to build. Batches of a few files still keep two cores busy.
 # A file whose file-local names, macros or `using namespace` clash with a neighbour's is kept out
-# with the source property SKIP_UNITY_BUILD_INCLUSION where its folder lists its files. Static
-# libraries stay file by file: an archive member is linked whole, and a batch would pull in what
-# its neighbours need.
+# with the source property SKIP_UNITY_BUILD_INCLUSION where its folder lists its files. In a
+# static library a batch is one archive member, linked whole: a test that defines a name a
+# neighbour of the file it uses also defines keeps that file out of its batch.
 # -DZDB_UNITY=OFF builds file by file, to tell a clash from a fault.
-option(ZDB_UNITY "Compile the test programs' files in batches" ON)
+option(ZDB_UNITY "Compile the libraries' and test programs' files in batches" ON)
 set(ZDB_UNITY_BATCH 8 CACHE STRING "Files per batch of a batched target")
 function(zdb_unity_build)
   if(NOT ZDB_UNITY)
