@@ -8,6 +8,7 @@
 #include "engine/core/net/Session.h"
 #include "engine/server/AdminSession.h"
 #include "engine/server/AdminThread.h"
+#include "engine/server/ConfigurationSupport.h"
 #include "engine/server/ServerMemory.h"
 #include "engine/server/ServerPaths.h"
 #include "engine/server/ServerSession.h"
@@ -19,8 +20,6 @@
 
 namespace detail {
 namespace {
-
-String ShortText(const String& text) { return text.size() > 255 ? text.substr(0, 255) : text; }
 
 // Frees sessions on every path out of the destructor, last first; a failing one is skipped.
 void FreeAll(std::vector<TBaseSession*>& sessions) {
