@@ -41,7 +41,9 @@ TEST(ShellRoot, ACustomPathResolvesToItsFolder) {
   root.SetCustomPath(ToWideString(temp.Path().c_str()));
   ASSERT_TRUE(root.IsValid());
   TItemIdListHolder expected(ParsePath(temp.Path()));
-  EXPECT_TRUE(SameItemIdLists(root.GetItemIdList(), expected.Get()));
+  // Parsed apart, the ids may differ in bytes: they carry the times of the folders on the path,
+  // which other programs change while they make and remove their temporary files.
+  EXPECT_TRUE(SameShellItem(root.GetItemIdList(), expected.Get()));
   EXPECT_NE(root.GetShellFolder(), nullptr);
   WideString path;
   root.GetPathName(path);
@@ -69,7 +71,7 @@ TEST(ShellRoot, AnUnparsablePathRaisesAndKeepsTheOldValue) {
   EXPECT_EQ(root.GetCustomPath(), good);
   EXPECT_TRUE(root.IsValid());
   TItemIdListHolder expected(ParsePath(temp.Path()));
-  EXPECT_TRUE(SameItemIdLists(root.GetItemIdList(), expected.Get()));
+  EXPECT_TRUE(SameShellItem(root.GetItemIdList(), expected.Get()));
 }
 
 TEST(ShellRoot, LazyResolutionOfAVanishedFolderLeavesTheRootInvalid) {
@@ -140,7 +142,7 @@ TEST(ShellRoot, AssignCopiesAndLinkedAssignDoesNotReportBack) {
   target.OnChange = [&](TObject*) { ++changes; };
   target.Assign(&source);
   EXPECT_EQ(target.GetBrowseFolder(), bfCustomPath);
-  EXPECT_TRUE(SameItemIdLists(target.GetItemIdList(), source.GetItemIdList()));
+  EXPECT_TRUE(SameShellItem(target.GetItemIdList(), source.GetItemIdList()));
   EXPECT_EQ(changes, 1);
   source.SetBrowseFolder(bfDrives);
   target.AssignFromLinked(&source);
