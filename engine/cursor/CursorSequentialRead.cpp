@@ -116,8 +116,13 @@ Integer TLocalCursorBackend::ServeSequentialRun(Byte* records, Integer* numbers,
   Cardinal position = Cardinal(numbers[0]);
   Integer got = 1;
   while (got < max) {
-    Cardinal next = position;
-    if (!view.FindNext(next) || next >= end) break;
+    // Mostly the very next record is visible: one bit tells, without a search.
+    Cardinal next = position + 1;
+    if (next > view.GetCount() || !view.IsSet(next)) {
+      next = position;
+      if (!view.FindNext(next)) break;
+    }
+    if (next >= end) break;
     const size_t at = size_t(next) - size_t(scan.First);
     if (scan.Servable[at] == 0 || (!cacheSame && c.FTable->GetDataFile()->FindBuffer(Integer(next)) != nullptr))
       break;

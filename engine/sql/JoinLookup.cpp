@@ -364,6 +364,40 @@ void TJoinLookup::Probe() {
     return;
   }
   FKeyDecides = exact && FTermsAreCondition;
+  ProbeHash();
+}
+
+void TJoinLookup::SetDirectValue(size_t term, const std::vector<Byte>* record, const bool* nullRow, Integer offset) {
+  ZDB_ASSERT(term < FTerms.size() && record != nullptr && nullRow != nullptr && offset >= 0);
+  if (FDirect.empty()) FDirect.resize(FTerms.size());
+  if (FDirect[term].Record == nullptr) ++FDirectCount;
+  FDirect[term] = {record, nullRow, offset};
+}
+
+bool TJoinLookup::ProbeDirect() {
+  // Any other part of the condition is evaluated over the constants, which must then be fresh.
+  if (FIndexSlot >= 0 || !FTermsAreCondition || FDirectCount != FTerms.size()) return false;
+  uint64_t* words = FProbeKey.data();
+  for (size_t i = 0; i < FKeyWords; ++i) words[i] = 0;
+  auto* key = reinterpret_cast<Byte*>(words);
+  for (size_t i = 0; i < FTerms.size(); ++i) {
+    const TDirectValue& d = FDirect[i];
+    const Byte* stored = d.Record->data() + d.Offset;
+    // A NULL is matched through the filter's condition.
+    if (*d.NullRow || stored[0] == 0) return false;
+    const size_t size = size_t(FTerms[i].Desc->PhysicalSize);
+    CopyValue(key + 1, stored + 1, size);
+    key += 1 + size;
+  }
+  FAt = 0;
+  if (!FHashBuilt) BuildHash();
+  // Values of the fields' own types, not NULL: the key is the condition.
+  FKeyDecides = true;
+  ProbeHash();
+  return true;
+}
+
+void TJoinLookup::ProbeHash() {
   const size_t words = FKeyWords;
   const size_t stride = 1 + words;
   const uint64_t* wanted = FProbeKey.data();

@@ -34,9 +34,20 @@ class TJoinLookup {
 
   // Finds the candidates of the constants' current values.
   void Probe();
+  // The term's value is the bytes of a field of another table's current row, of the term's own
+  // field type: a hash probe reads them there, without the constant. nullRow: that table's row
+  // is the empty one of an outer join.
+  void SetDirectValue(size_t term, const std::vector<Byte>* record, const bool* nullRow, Integer offset);
+  // Probe on the direct values; false, with nothing done, unless the terms are the whole
+  // condition, every term has one and none is NULL: the constants must then be refreshed and
+  // Probe called.
+  bool ProbeDirect();
   // The first (last) candidate, or the next (prior) one, that passes the condition.
   bool Read(bool restart, bool backward, Byte* buffer);
   bool UsesIndex() const { return FIndexSlot >= 0; }
+  size_t TermCount() const { return FTerms.size(); }
+  const TExpToken* TermValue(size_t term) const { return FTerms[term].Value; }
+  const TFieldDesc* TermField(size_t term) const { return FTerms[term].Desc; }
   // Its hash took more than a work buffer that is kept.
   bool HoldsLargeBuffers() const;
   // Leaves the cursor in the order the statement found it in.
@@ -52,6 +63,11 @@ class TJoinLookup {
     TExpToken* Value = nullptr;  // the filter's constant for the source side
     Integer Offset = -1;         // of the field's not-null byte in a record; -1: read through the cursor
   };
+  struct TDirectValue {
+    const std::vector<Byte>* Record = nullptr;
+    const bool* NullRow = nullptr;
+    Integer Offset = -1;
+  };
 
   TJoinLookup(TDataCursor& cursor, TFilter& filter) : FCursor(cursor), FFilter(filter) {}
   // The index whose leading fields the most terms give; -1 when none.
@@ -60,6 +76,8 @@ class TJoinLookup {
   void BuildHash();
   void BuildAll();
   void ProbeIndex();
+  // The run of FProbeKey's entries.
+  void ProbeHash();
   // The key of the terms' values in a record, FKeyWords words at `key`.
   void RecordKey(const Byte* record, uint64_t* key);
   // The key of the constants converted to the fields' types, in FProbeKey; false when one does
@@ -72,6 +90,8 @@ class TJoinLookup {
   TDataCursor& FCursor;
   TFilter& FFilter;
   std::vector<TTerm> FTerms;
+  std::vector<TDirectValue> FDirect;  // one per term once any is set
+  size_t FDirectCount = 0;
   // The condition is nothing but the terms: a candidate found by the key of values of the
   // fields' own types needs no evaluation.
   bool FTermsAreCondition = false;

@@ -107,6 +107,22 @@ bool RefreshColumnValue(TExpToken& constant, const TJoinFilterValue& value, cons
   return true;
 }
 
+// A hash probe reads a term's value where its source row holds it when that is a plain column
+// of the term's own type: no constant is refreshed for it.
+void BindDirectValues(TJoin& join, TJoinLookup& lookup) {
+  if (lookup.UsesIndex()) return;
+  for (size_t i = 0; i < lookup.TermCount(); ++i)
+    for (const TJoinFilterValue& v : join.FilterValues) {
+      if (v.Constant != lookup.TermValue(i)) continue;
+      const TFieldDesc* field = v.Field;
+      const TFieldDesc* target = lookup.TermField(i);
+      if (field != nullptr && v.Table != nullptr && !v.Table->RecordBuffer.empty() &&
+          field->DataType == target->DataType && field->PhysicalSize == target->PhysicalSize)
+        lookup.SetDirectValue(i, &v.Table->RecordBuffer, &v.Table->NullRow, field->Offset);
+      break;
+    }
+}
+
 }  // namespace
 
 TExpToken* TDataQuery::BuildJoinFilterTree(TJoin& join) {
@@ -210,11 +226,13 @@ bool TDataQuery::StartJoin(TJoin& join, bool last) {
       if (Kind == skSelect)
         target->Lookup = TJoinLookup::Create(cursor, *filter, TJoinLookup::ForcedPath,
                                              join.Source->Cursor->GetRecordCount());
-      if (target->Lookup)
+      if (target->Lookup) {
+        BindDirectValues(join, *target->Lookup);
         target->Lookup->Probe();
-      else
+      } else {
         cursor.ActivateFilter(filter);
-    } else {
+      }
+    } else if (target->Lookup == nullptr || !target->Lookup->ProbeDirect()) {
       RefreshJoinFilterValues(join);
       if (target->Lookup)
         target->Lookup->Probe();

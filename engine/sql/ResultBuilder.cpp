@@ -77,6 +77,28 @@ bool UnitsToBcd(TBcdUnits total, Integer count, int scale, TBcd& bcd) {
   return true;
 }
 
+// A field's flag and value bytes; the integer widths as single moves, not a call per field.
+inline void CopyStoredField(const Byte* from, Byte* to, size_t bytes) {
+  if (from[0] == 0) {
+    std::memset(to, 0, bytes + 1);
+    return;
+  }
+  to[0] = 1;
+  switch (bytes) {
+    case 2:
+      std::memcpy(to + 1, from + 1, 2);
+      break;
+    case 4:
+      std::memcpy(to + 1, from + 1, 4);
+      break;
+    case 8:
+      std::memcpy(to + 1, from + 1, 8);
+      break;
+    default:
+      std::memcpy(to + 1, from + 1, bytes);
+  }
+}
+
 }  // namespace
 
 TResultBuilder::TResultBuilder(TDataQuery& q) : Q(q), Result(*q.ResultCursor) {
@@ -122,6 +144,9 @@ void TResultBuilder::BuildRow(TGroup& g) {
     if (step.Copy == nullptr) {
       Q.EvaluateOverSources(c.Expression);
       StoreFieldValue(Result, row, c.ColumnNumber, *c.Expression);
+    } else if (step.Copy->From >= 0 && !c.SourceTable->NullRow) {
+      CopyStoredField(c.SourceTable->RecordBuffer.data() + step.Copy->From, row + step.Copy->To,
+                      size_t(step.Copy->Bytes));
     } else {
       CopyColumn(c, row, FValue, step.Copy);
     }
@@ -140,14 +165,7 @@ void TResultBuilder::CopyColumn(const TResultField& c, Byte* row, TExpToken& val
     return;
   }
   if (copy != nullptr && copy->From >= 0) {
-    const Byte* from = t.RecordBuffer.data() + copy->From;
-    Byte* to = row + copy->To;
-    if (from[0] == 0) {
-      std::memset(to, 0, size_t(copy->Bytes) + 1);
-    } else {
-      to[0] = 1;
-      std::memcpy(to + 1, from + 1, size_t(copy->Bytes));
-    }
+    CopyStoredField(t.RecordBuffer.data() + copy->From, row + copy->To, size_t(copy->Bytes));
     return;
   }
   if (c.ResultType == FIELD_TYPE_BLOB) {

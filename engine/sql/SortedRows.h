@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/sys/FreedMemory.h"
@@ -65,10 +67,14 @@ class TSortedRows {
       // look into the keys; the rest of the key, then the arrival order, break ties.
       std::vector<TRanked> ranked(FCount);
       const size_t head = std::min<size_t>(width, 8);
-      for (size_t i = 0; i < FCount; ++i) {
-        uint64_t rank = 0;
-        for (size_t b = 0; b < 8; ++b) rank = rank << 8 | (b < head ? keys[i * width + b] : 0);
-        ranked[i] = {rank, i};
+      if (head == 8) {
+        for (size_t i = 0; i < FCount; ++i) ranked[i] = {LoadBigEndian(keys + i * width), i};
+      } else {
+        for (size_t i = 0; i < FCount; ++i) {
+          uint64_t rank = 0;
+          for (size_t b = 0; b < 8; ++b) rank = rank << 8 | (b < head ? keys[i * width + b] : 0);
+          ranked[i] = {rank, i};
+        }
       }
       SortByRank(ranked);
       // Equal heads: the rest of the key; the sorts are stable, so arrival order stays last.
@@ -113,24 +119,33 @@ class TSortedRows {
     size_t At;
   };
 
+  static uint64_t LoadBigEndian(const Byte* at) {
+    uint64_t v = 0;
+    std::memcpy(&v, at, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
+  }
+
   // A stable sort by rank, a byte at a time from the lowest: linear where comparisons are not.
   // Bytes that are the same in every rank take no pass.
   static void SortByRank(std::vector<TRanked>& ranked) {
-    std::vector<std::array<size_t, 256>> counts(8);
-    for (auto& c : counts) c.fill(0);
-    for (const TRanked& r : ranked)
-      for (size_t b = 0; b < 8; ++b) ++counts[b][(r.Rank >> (8 * b)) & 0xFF];
+    if (ranked.empty()) return;
+    uint64_t varying = 0;
+    const uint64_t first = ranked.front().Rank;
+    for (const TRanked& r : ranked) varying |= r.Rank ^ first;
     std::vector<TRanked> spare(ranked.size());
-    for (size_t b = 0; b < 8; ++b) {
-      std::array<size_t, 256>& count = counts[b];
-      if (std::find(count.begin(), count.end(), ranked.size()) != count.end()) continue;
+    std::array<size_t, 256> count;
+    for (unsigned shift = 0; shift < 64; shift += 8) {
+      if (((varying >> shift) & 0xFF) == 0) continue;
+      count.fill(0);
+      for (const TRanked& r : ranked) ++count[(r.Rank >> shift) & 0xFF];
       size_t at = 0;
       for (size_t& c : count) {
         const size_t n = c;
         c = at;
         at += n;
       }
-      for (const TRanked& r : ranked) spare[count[(r.Rank >> (8 * b)) & 0xFF]++] = r;
+      for (const TRanked& r : ranked) spare[count[(r.Rank >> shift) & 0xFF]++] = r;
       ranked.swap(spare);
     }
   }

@@ -59,6 +59,7 @@ TEST_P(JoinPathTest, EveryPathGivesTheFiltersRows) {
       "FROM a RIGHT OUTER JOIN b ON a.x = b.x",
       "FROM a, b, c WHERE a.x = b.x AND b.y = c.y",
       "FROM a JOIN b ON a.x = b.x LEFT OUTER JOIN c ON b.y = c.y AND c.z > 0",
+      "FROM a LEFT OUTER JOIN b ON a.x = b.x LEFT OUTER JOIN c ON b.y = c.y",
       "FROM a, b, c WHERE c.x = a.x AND c.y = b.y",
       "FROM a, b WHERE a.y = b.id",
       "FROM a, b WHERE a.x = b.id AND b.z < 3",
