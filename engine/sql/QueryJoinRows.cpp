@@ -116,7 +116,7 @@ void BindDirectValues(TJoin& join, TJoinLookup& lookup) {
       if (v.Constant != lookup.TermValue(i)) continue;
       const TFieldDesc* field = v.Field;
       const TFieldDesc* target = lookup.TermField(i);
-      if (field != nullptr && v.Table != nullptr && !v.Table->RecordBuffer.empty() &&
+      if (field != nullptr && field->FieldNo >= 0 && v.Table != nullptr && !v.Table->RecordBuffer.empty() &&
           field->DataType == target->DataType && field->PhysicalSize == target->PhysicalSize)
         lookup.SetDirectValue(i, &v.Table->RecordBuffer, &v.Table->NullRow, field->Offset);
       break;
