@@ -33,6 +33,8 @@ namespace {
 constexpr Integer RecordBufferCurrent = 0;
 constexpr Integer RecordBufferOld = 1;
 constexpr Integer RecordBufferWork = 2;
+// How far ahead a batch of appended rows is fetched into the cache.
+constexpr size_t RowsAhead = 4;
 
 }  // namespace
 
@@ -434,10 +436,23 @@ void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count
     t.SetFreeRecordHead(0);
     block.emplace(*t.GetDataFile());
   }
+  const size_t recordBytes = size_t(c.FLayout.RecordSize);
+  const size_t keyBytes = keys != nullptr ? size_t(c.GetKeySize()) : 0;
   for (size_t i = 0; i < count; ++i) {
     Byte* record = records[i];
+    // Sorted rows lie all over the block they arrived in: each would be a cache miss if not
+    // asked for a few rows early.
+    if (i + RowsAhead < count) {
+      const Byte* later = records[i + RowsAhead];
+      __builtin_prefetch(later, 1);
+      __builtin_prefetch(later + recordBytes - 1, 1);
+      if (keys != nullptr) {
+        __builtin_prefetch(keys[i + RowsAhead]);
+        __builtin_prefetch(keys[i + RowsAhead] + keyBytes - 1);
+      }
+    }
     const Integer number = block ? t.GetPhysicalRecordCount() + 1 : t.GetFreeRecordHead();
-    std::memcpy(work, record, size_t(c.FLayout.RecordSize));
+    std::memcpy(work, record, recordBytes);
     ::SetRecordLink(work, 0);
     c.AssignAutoIncValues(work, false);
     if (c.FLayout.HasConstraints) c.CheckConstraints(work);
