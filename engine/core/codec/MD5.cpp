@@ -1,5 +1,6 @@
 #include "engine/core/codec/MD5.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -69,6 +70,52 @@ void Transform(uint32_t* state, const Byte* block) {
   state[3] += d;
 }
 
+
+// Four messages at a time, one in each lane of a vector: the rounds of four digests run side by
+// side in the same instructions.
+typedef uint32_t TLanes __attribute__((vector_size(16)));
+constexpr size_t LaneCount = 4;
+
+template <int I>
+[[gnu::always_inline]] inline void LaneStep(TLanes& a, TLanes& b, TLanes& c, TLanes& d, const TLanes* x) {
+  constexpr int round = I / 16;
+  constexpr int g = round == 0 ? I : round == 1 ? (5 * I + 1) % 16 : round == 2 ? (3 * I + 5) % 16 : (7 * I) % 16;
+  constexpr int s = kShift[round][I % 4];
+  TLanes f;
+  if constexpr (round == 0)
+    f = d ^ (b & (c ^ d));
+  else if constexpr (round == 1)
+    f = c ^ (d & (b ^ c));
+  else if constexpr (round == 2)
+    f = b ^ c ^ d;
+  else
+    f = c ^ (b | ~d);
+  const TLanes sum = a + f + kSine[I] + x[g];
+  const TLanes next = b + ((sum << s) | (sum >> (32 - s)));
+  a = d;
+  d = c;
+  c = b;
+  b = next;
+}
+
+template <size_t... I>
+[[gnu::always_inline]] inline void LaneSteps(TLanes& a, TLanes& b, TLanes& c, TLanes& d, const TLanes* x,
+                                             std::index_sequence<I...>) {
+  (LaneStep<int(I)>(a, b, c, d, x), ...);
+}
+
+// blocks[lane] points at each lane's 64-byte block.
+void LaneTransform(TLanes* state, const Byte* const* blocks) {
+  TLanes x[16];
+  for (int w = 0; w < 16; ++w)
+    for (size_t lane = 0; lane < LaneCount; ++lane) x[w][lane] = LoadU32(blocks[lane] + w * 4);
+  TLanes a = state[0], b = state[1], c = state[2], d = state[3];
+  LaneSteps(a, b, c, d, x, std::make_index_sequence<64>());
+  state[0] += a;
+  state[1] += b;
+  state[2] += c;
+  state[3] += d;
+}
 }  // namespace
 }  // namespace detail
 
@@ -90,6 +137,41 @@ TMD5Digest MD5DigestOfBuffer(const void* data, size_t count) {
   TMD5Digest digest;
   for (size_t i = 0; i < 4; ++i) StoreU32(digest.data() + i * 4, state[i]);
   return digest;
+}
+
+void MD5DigestsOfBuffers(const Byte* const* buffers, size_t count, size_t length, TMD5Digest* digests) {
+  using detail::LaneCount;
+  using detail::TLanes;
+  const size_t whole = length / 64 * 64;
+  const size_t rest = length - whole;
+  const size_t last = rest < 56 ? 64 : 128;
+  for (size_t first = 0; first < count; first += LaneCount) {
+    const size_t lanes = std::min(LaneCount, count - first);
+    // Lanes past the last buffer repeat the first; their digests are dropped.
+    const Byte* in[LaneCount];
+    for (size_t lane = 0; lane < LaneCount; ++lane) in[lane] = buffers[first + (lane < lanes ? lane : 0)];
+    TLanes state[4] = {TLanes{} + 0x67452301u, TLanes{} + 0xEFCDAB89u, TLanes{} + 0x98BADCFEu,
+                       TLanes{} + 0x10325476u};
+    const Byte* blocks[LaneCount];
+    for (size_t at = 0; at < whole; at += 64) {
+      for (size_t lane = 0; lane < LaneCount; ++lane) blocks[lane] = in[lane] + at;
+      detail::LaneTransform(state, blocks);
+    }
+    Byte tails[LaneCount][128];
+    for (size_t lane = 0; lane < LaneCount; ++lane) {
+      Byte* tail = tails[lane];
+      std::memset(tail, 0, last);
+      if (rest > 0) std::memcpy(tail, in[lane] + whole, rest);
+      tail[rest] = 0x80;
+      StoreU64(tail + last - 8, uint64_t(length) * 8);
+    }
+    for (size_t at = 0; at < last; at += 64) {
+      for (size_t lane = 0; lane < LaneCount; ++lane) blocks[lane] = tails[lane] + at;
+      detail::LaneTransform(state, blocks);
+    }
+    for (size_t lane = 0; lane < lanes; ++lane)
+      for (size_t i = 0; i < 4; ++i) StoreU32(digests[first + lane].data() + i * 4, state[i][lane]);
+  }
 }
 
 TMD5Digest MD5DigestOfString(const String& text) { return MD5DigestOfBuffer(text.data(), text.size()); }
