@@ -23,15 +23,15 @@ constexpr uint32_t kSine[64] = {
 
 constexpr int kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
-inline uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
-template <int I>
-[[gnu::always_inline]] inline void Step(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint32_t* x) {
+// W is a word, or a vector of words that runs several digests side by side.
+template <int I, class W>
+[[gnu::always_inline]] inline void Step(W& a, W& b, W& c, W& d, const W* x) {
   constexpr int round = I / 16;
   constexpr int g = round == 0 ? I : round == 1 ? (5 * I + 1) % 16 : round == 2 ? (3 * I + 5) % 16 : (7 * I) % 16;
+  constexpr int shift = kShift[round][I % 4];
   // The selections in their three-operation forms: the same bits as (b & c) | (~b & d) and
   // (b & d) | (c & ~d).
-  uint32_t f;
+  W f;
   if constexpr (round == 0)
     f = d ^ (b & (c ^ d));
   else if constexpr (round == 1)
@@ -40,16 +40,16 @@ template <int I>
     f = b ^ c ^ d;
   else
     f = c ^ (b | ~d);
-  const uint32_t next = b + Rotl(a + f + kSine[I] + x[g], kShift[round][I % 4]);
+  const W sum = a + f + kSine[I] + x[g];
+  const W next = b + ((sum << shift) | (sum >> (32 - shift)));
   a = d;
   d = c;
   c = b;
   b = next;
 }
 
-template <size_t... I>
-[[gnu::always_inline]] inline void Steps(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint32_t* x,
-                                         std::index_sequence<I...>) {
+template <class W, size_t... I>
+[[gnu::always_inline]] inline void Steps(W& a, W& b, W& c, W& d, const W* x, std::index_sequence<I...>) {
   (Step<int(I)>(a, b, c, d, x), ...);
 }
 
@@ -70,39 +70,10 @@ void Transform(uint32_t* state, const Byte* block) {
   state[3] += d;
 }
 
-
 // Four messages at a time, one in each lane of a vector: the rounds of four digests run side by
 // side in the same instructions.
 typedef uint32_t TLanes __attribute__((vector_size(16)));
 constexpr size_t LaneCount = 4;
-
-template <int I>
-[[gnu::always_inline]] inline void LaneStep(TLanes& a, TLanes& b, TLanes& c, TLanes& d, const TLanes* x) {
-  constexpr int round = I / 16;
-  constexpr int g = round == 0 ? I : round == 1 ? (5 * I + 1) % 16 : round == 2 ? (3 * I + 5) % 16 : (7 * I) % 16;
-  constexpr int s = kShift[round][I % 4];
-  TLanes f;
-  if constexpr (round == 0)
-    f = d ^ (b & (c ^ d));
-  else if constexpr (round == 1)
-    f = c ^ (d & (b ^ c));
-  else if constexpr (round == 2)
-    f = b ^ c ^ d;
-  else
-    f = c ^ (b | ~d);
-  const TLanes sum = a + f + kSine[I] + x[g];
-  const TLanes next = b + ((sum << s) | (sum >> (32 - s)));
-  a = d;
-  d = c;
-  c = b;
-  b = next;
-}
-
-template <size_t... I>
-[[gnu::always_inline]] inline void LaneSteps(TLanes& a, TLanes& b, TLanes& c, TLanes& d, const TLanes* x,
-                                             std::index_sequence<I...>) {
-  (LaneStep<int(I)>(a, b, c, d, x), ...);
-}
 
 // blocks[lane] points at each lane's 64-byte block.
 void LaneTransform(TLanes* state, const Byte* const* blocks) {
@@ -110,12 +81,13 @@ void LaneTransform(TLanes* state, const Byte* const* blocks) {
   for (int w = 0; w < 16; ++w)
     for (size_t lane = 0; lane < LaneCount; ++lane) x[w][lane] = LoadU32(blocks[lane] + w * 4);
   TLanes a = state[0], b = state[1], c = state[2], d = state[3];
-  LaneSteps(a, b, c, d, x, std::make_index_sequence<64>());
+  Steps(a, b, c, d, x, std::make_index_sequence<64>());
   state[0] += a;
   state[1] += b;
   state[2] += c;
   state[3] += d;
 }
+
 }  // namespace
 }  // namespace detail
 
