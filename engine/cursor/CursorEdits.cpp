@@ -1,6 +1,7 @@
 // The four record edits (append, modify, cancel, delete) with their triggers, the record-error
 // hook, the keys they change and the commit of the table's buffers.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -33,6 +34,10 @@ namespace {
 constexpr Integer RecordBufferCurrent = 0;
 constexpr Integer RecordBufferOld = 1;
 constexpr Integer RecordBufferWork = 2;
+// How far ahead a batch of appended rows is fetched into the cache.
+constexpr size_t RowsAhead = 4;
+// Rows whose record hashes are computed together.
+constexpr size_t HashGroup = 16;
 
 }  // namespace
 
@@ -434,17 +439,44 @@ void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count
     t.SetFreeRecordHead(0);
     block.emplace(*t.GetDataFile());
   }
+  const size_t recordBytes = size_t(c.FLayout.RecordSize);
+  // Without AutoInc fields a row's hashed bytes are the ones handed over: their digests are
+  // taken several rows at a time.
+  const bool hashAhead = !c.FLayout.HasAutoInc && t.GetRecordSize() <= c.FLayout.RecordSize;
+  std::array<TMD5Digest, HashGroup> digests{};
+  size_t hashedFrom = 0, hashedEnd = 0;
+  const size_t keyBytes = keys != nullptr ? size_t(c.GetKeySize()) : 0;
   for (size_t i = 0; i < count; ++i) {
     Byte* record = records[i];
+    // Sorted rows lie all over the block they arrived in: each would be a cache miss if not
+    // asked for a few rows early.
+    if (i + RowsAhead < count) {
+      const Byte* later = records[i + RowsAhead];
+      __builtin_prefetch(later, 1);
+      __builtin_prefetch(later + recordBytes - 1, 1);
+      if (keys != nullptr) {
+        __builtin_prefetch(keys[i + RowsAhead]);
+        __builtin_prefetch(keys[i + RowsAhead] + keyBytes - 1);
+      }
+    }
     const Integer number = block ? t.GetPhysicalRecordCount() + 1 : t.GetFreeRecordHead();
-    std::memcpy(work, record, size_t(c.FLayout.RecordSize));
+    std::memcpy(work, record, recordBytes);
     ::SetRecordLink(work, 0);
     c.AssignAutoIncValues(work, false);
     if (c.FLayout.HasConstraints) c.CheckConstraints(work);
     c.AssignRecordID(work, false);
-    TMD5Digest digest{};
-    c.ComputeRecordHash(work, digest);
-    ::SetRecordHash(work, digest);
+    if (hashAhead) {
+      if (i == hashedEnd) {
+        hashedFrom = i;
+        hashedEnd = i + std::min(HashGroup, count - i);
+        c.ComputeRecordHashes(records + i, hashedEnd - i, digests.data());
+      }
+      ::SetRecordHash(work, digests[i - hashedFrom]);
+    } else {
+      TMD5Digest digest{};
+      c.ComputeRecordHash(work, digest);
+      ::SetRecordHash(work, digest);
+    }
     for (TCursorEditState::TCheckedPlace& checked : c.FEdits.CheckedPlaces) checked.Place.Valid = false;
     if (checkKeys) c.CheckUniqueKeys(work, nullptr, true, true);
     if (checkKeys && oneIndex) c.SelectIndex(0);

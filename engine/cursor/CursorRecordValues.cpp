@@ -223,6 +223,14 @@ void TDataCursor::ComputeRecordHash(const Byte* record, TMD5Digest& digest) cons
   digest = MD5DigestOfBuffer(record + RecordSystemSize, size_t(std::max<Integer>(size - RecordSystemSize, 0)));
 }
 
+void TDataCursor::ComputeRecordHashes(const Byte* const* records, size_t count, TMD5Digest* digests) const {
+  const Integer size = FTable ? FTable->GetRecordSize() : Integer(FLayout.RecordSize);
+  // Without BLOB fields or a result's exclusions nothing is masked.
+  const bool masks = (FTable && FTable->GetBlobFieldCount() > 0) || FSwitches.ResultCursor;
+  ::ComputeRecordHashes(records, count, size, masks ? FLayout.Descs.data() : nullptr,
+                        masks ? Integer(FLayout.Descs.size()) : 0, digests);
+}
+
 // --- constraints ------------------------------------------------------------------------------------------------
 
 void TDataCursor::CheckConstraints(const Byte* record) {

@@ -265,6 +265,8 @@ class TDataCursor : public TSafeObject,
   void AssignAutoIncValues(Byte* record, bool final);
   void AssignRecordID(Byte* record, bool final);
   void ComputeRecordHash(const Byte* record, TMD5Digest& digest) const;
+  // The same for count records, several computed side by side.
+  void ComputeRecordHashes(const Byte* const* records, size_t count, TMD5Digest* digests) const;
   void FlushBuffers(bool force, bool drop, bool blobsChanged, bool indexChanged, bool dataChanged);
   void FlushOSBuffers();
 

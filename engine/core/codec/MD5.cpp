@@ -1,5 +1,6 @@
 #include "engine/core/codec/MD5.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -22,15 +23,15 @@ constexpr uint32_t kSine[64] = {
 
 constexpr int kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
-inline uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
-template <int I>
-[[gnu::always_inline]] inline void Step(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint32_t* x) {
+// W is a word, or a vector of words that runs several digests side by side.
+template <int I, class W>
+[[gnu::always_inline]] inline void Step(W& a, W& b, W& c, W& d, const W* x) {
   constexpr int round = I / 16;
   constexpr int g = round == 0 ? I : round == 1 ? (5 * I + 1) % 16 : round == 2 ? (3 * I + 5) % 16 : (7 * I) % 16;
+  constexpr int shift = kShift[round][I % 4];
   // The selections in their three-operation forms: the same bits as (b & c) | (~b & d) and
   // (b & d) | (c & ~d).
-  uint32_t f;
+  W f;
   if constexpr (round == 0)
     f = d ^ (b & (c ^ d));
   else if constexpr (round == 1)
@@ -39,16 +40,16 @@ template <int I>
     f = b ^ c ^ d;
   else
     f = c ^ (b | ~d);
-  const uint32_t next = b + Rotl(a + f + kSine[I] + x[g], kShift[round][I % 4]);
+  const W sum = a + f + kSine[I] + x[g];
+  const W next = b + ((sum << shift) | (sum >> (32 - shift)));
   a = d;
   d = c;
   c = b;
   b = next;
 }
 
-template <size_t... I>
-[[gnu::always_inline]] inline void Steps(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint32_t* x,
-                                         std::index_sequence<I...>) {
+template <class W, size_t... I>
+[[gnu::always_inline]] inline void Steps(W& a, W& b, W& c, W& d, const W* x, std::index_sequence<I...>) {
   (Step<int(I)>(a, b, c, d, x), ...);
 }
 
@@ -62,6 +63,24 @@ void Transform(uint32_t* state, const Byte* block) {
     for (int i = 0; i < 16; ++i) x[i] = LoadU32(block + i * 4);
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
   // Unrolled at compile time: each record's digest goes through here on every write.
+  Steps(a, b, c, d, x, std::make_index_sequence<64>());
+  state[0] += a;
+  state[1] += b;
+  state[2] += c;
+  state[3] += d;
+}
+
+// Four messages at a time, one in each lane of a vector: the rounds of four digests run side by
+// side in the same instructions.
+typedef uint32_t TLanes __attribute__((vector_size(16)));
+constexpr size_t LaneCount = 4;
+
+// blocks[lane] points at each lane's 64-byte block.
+void LaneTransform(TLanes* state, const Byte* const* blocks) {
+  TLanes x[16];
+  for (int w = 0; w < 16; ++w)
+    for (size_t lane = 0; lane < LaneCount; ++lane) x[w][lane] = LoadU32(blocks[lane] + w * 4);
+  TLanes a = state[0], b = state[1], c = state[2], d = state[3];
   Steps(a, b, c, d, x, std::make_index_sequence<64>());
   state[0] += a;
   state[1] += b;
@@ -90,6 +109,41 @@ TMD5Digest MD5DigestOfBuffer(const void* data, size_t count) {
   TMD5Digest digest;
   for (size_t i = 0; i < 4; ++i) StoreU32(digest.data() + i * 4, state[i]);
   return digest;
+}
+
+void MD5DigestsOfBuffers(const Byte* const* buffers, size_t count, size_t length, TMD5Digest* digests) {
+  using detail::LaneCount;
+  using detail::TLanes;
+  const size_t whole = length / 64 * 64;
+  const size_t rest = length - whole;
+  const size_t last = rest < 56 ? 64 : 128;
+  for (size_t first = 0; first < count; first += LaneCount) {
+    const size_t lanes = std::min(LaneCount, count - first);
+    // Lanes past the last buffer repeat the first; their digests are dropped.
+    const Byte* in[LaneCount];
+    for (size_t lane = 0; lane < LaneCount; ++lane) in[lane] = buffers[first + (lane < lanes ? lane : 0)];
+    TLanes state[4] = {TLanes{} + 0x67452301u, TLanes{} + 0xEFCDAB89u, TLanes{} + 0x98BADCFEu,
+                       TLanes{} + 0x10325476u};
+    const Byte* blocks[LaneCount];
+    for (size_t at = 0; at < whole; at += 64) {
+      for (size_t lane = 0; lane < LaneCount; ++lane) blocks[lane] = in[lane] + at;
+      detail::LaneTransform(state, blocks);
+    }
+    Byte tails[LaneCount][128];
+    for (size_t lane = 0; lane < LaneCount; ++lane) {
+      Byte* tail = tails[lane];
+      std::memset(tail, 0, last);
+      if (rest > 0) std::memcpy(tail, in[lane] + whole, rest);
+      tail[rest] = 0x80;
+      StoreU64(tail + last - 8, uint64_t(length) * 8);
+    }
+    for (size_t at = 0; at < last; at += 64) {
+      for (size_t lane = 0; lane < LaneCount; ++lane) blocks[lane] = tails[lane] + at;
+      detail::LaneTransform(state, blocks);
+    }
+    for (size_t lane = 0; lane < lanes; ++lane)
+      for (size_t i = 0; i < 4; ++i) StoreU32(digests[first + lane].data() + i * 4, state[i][lane]);
+  }
 }
 
 TMD5Digest MD5DigestOfString(const String& text) { return MD5DigestOfBuffer(text.data(), text.size()); }

@@ -1,5 +1,6 @@
 #include "engine/core/storage/RecordFormat.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -21,13 +22,20 @@ void SetRecordHash(Byte* record, const TMD5Digest& hash) {
   std::memcpy(record + RecordHashOffset, hash.data(), hash.size());
 }
 
+namespace {
+
+bool HashMasksFields(const TFieldDesc* fields, Integer count) {
+  for (Integer i = 0; i < count; ++i)
+    if (!fields[i].Computed && (fields[i].DataType == FIELD_TYPE_BLOB || fields[i].Excluded)) return true;
+  return false;
+}
+
+}  // namespace
+
 TMD5Digest ComputeRecordHash(const Byte* record, Integer recordLength, const TFieldDesc* fields, Integer count) {
   if (recordLength <= RecordSystemSize) return MD5DigestOfBuffer(nullptr, 0);
-  bool masked = false;
-  for (Integer i = 0; i < count && !masked; ++i)
-    masked = !fields[i].Computed && (fields[i].DataType == FIELD_TYPE_BLOB || fields[i].Excluded);
   const size_t area = size_t(recordLength - RecordSystemSize);
-  if (!masked) return MD5DigestOfBuffer(record + RecordSystemSize, area);
+  if (!HashMasksFields(fields, count)) return MD5DigestOfBuffer(record + RecordSystemSize, area);
   // BLOB slots hold buffer handles while open; they must never change the hash.
   std::vector<Byte> copy(record + RecordSystemSize, record + recordLength);
   for (Integer i = 0; i < count; ++i) {
@@ -39,6 +47,21 @@ TMD5Digest ComputeRecordHash(const Byte* record, Integer recordLength, const TFi
     std::memset(copy.data() + start, 0, size_t(end - start));
   }
   return MD5DigestOfBuffer(copy.data(), copy.size());
+}
+
+void ComputeRecordHashes(const Byte* const* records, size_t n, Integer recordLength, const TFieldDesc* fields,
+                         Integer count, TMD5Digest* digests) {
+  if (recordLength <= RecordSystemSize || HashMasksFields(fields, count)) {
+    for (size_t i = 0; i < n; ++i) digests[i] = ComputeRecordHash(records[i], recordLength, fields, count);
+    return;
+  }
+  constexpr size_t chunk = 16;
+  const Byte* areas[chunk];
+  for (size_t first = 0; first < n; first += chunk) {
+    const size_t taken = std::min(chunk, n - first);
+    for (size_t i = 0; i < taken; ++i) areas[i] = records[first + i] + RecordSystemSize;
+    MD5DigestsOfBuffers(areas, taken, size_t(recordLength - RecordSystemSize), digests + first);
+  }
 }
 
 void SetFieldNull(const TFieldDesc& field, Byte* record) {

@@ -33,6 +33,9 @@ void SetRecordHash(Byte* record, const TMD5Digest& hash);
 // The MD5 digest of bytes 25 .. recordLength − 1, with every BLOB field (its
 // not-null byte and value) and every column flagged to be left out taken as zeros.
 TMD5Digest ComputeRecordHash(const Byte* record, Integer recordLength, const TFieldDesc* fields, Integer count);
+// The hashes of n records of one layout, several computed side by side.
+void ComputeRecordHashes(const Byte* const* records, size_t n, Integer recordLength, const TFieldDesc* fields,
+                         Integer count, TMD5Digest* digests);
 
 // --- field values -------------------------------------------------------------------------
 inline bool IsFieldNull(const TFieldDesc& field, const Byte* record) { return record[field.Offset] == 0; }

@@ -61,3 +61,27 @@ TEST(MD5, SameDigestComparesAllBytes) {
   b[0] ^= 0x80;
   EXPECT_FALSE(SameDigest(a, b));
 }
+
+TEST(MD5, BuffersSideBySideGiveEachBuffersDigest) {
+  // Counts that fill the lanes, leave some empty and need more than one pass; lengths on both
+  // sides of the one- and two-block tails and past a whole block.
+  std::vector<Byte> bytes(200 * 9);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = Byte(i * 7 + i / 251);
+  for (size_t length : {0, 1, 10, 55, 56, 63, 64, 119, 120, 200}) {
+    for (size_t count : {1, 3, 4, 5, 9}) {
+      std::vector<const Byte*> buffers;
+      for (size_t i = 0; i < count; ++i) buffers.push_back(bytes.data() + i * 200);
+      std::vector<TMD5Digest> digests(count);
+      MD5DigestsOfBuffers(buffers.data(), count, length, digests.data());
+      for (size_t i = 0; i < count; ++i)
+        EXPECT_EQ(DigestToHex(digests[i]), DigestToHex(MD5DigestOfBuffer(buffers[i], length)))
+            << "length " << length << ", buffer " << i << " of " << count;
+    }
+  }
+  // A known vector in a lane of its own.
+  const String abc = "abc", empty;
+  const Byte* both[] = {reinterpret_cast<const Byte*>(abc.data()), reinterpret_cast<const Byte*>(empty.data())};
+  TMD5Digest two[2];
+  MD5DigestsOfBuffers(both, 1, 3, two);
+  EXPECT_EQ(DigestToHex(two[0]), "900150983cd24fb0d6963f7d28e17f72");
+}
