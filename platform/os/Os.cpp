@@ -89,8 +89,6 @@ std::string OsNewGuidText() {
 // the Sys* members of each platform's file unit.
 
 namespace {
-constexpr uint64_t kMaxOffset = static_cast<uint64_t>(LLONG_MAX);
-
 template <typename T>
 T Fail(uint32_t error, T result) {
   OsSetLastError(error);
@@ -116,7 +114,7 @@ int64_t OsFile::ReadAt(uint64_t position, void* buffer, size_t count) {
     std::memcpy(buffer, FView + position, count);
     return static_cast<int64_t>(count);
   }
-  if (position > kMaxOffset) return Fail<int64_t>(OS_ERROR_INVALID_PARAMETER, -1);
+  if (position > OS_FILE_MAX_OFFSET) return Fail<int64_t>(OS_ERROR_INVALID_PARAMETER, -1);
   auto bytes = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < count) {
@@ -131,7 +129,7 @@ int64_t OsFile::ReadAt(uint64_t position, void* buffer, size_t count) {
 int64_t OsFile::WriteAt(uint64_t position, const void* buffer, size_t count) {
   if (!CheckOpen()) return -1;
   if (FAccess != OsAccess::ReadWrite) return Fail<int64_t>(OS_ERROR_ACCESS_DENIED, -1);
-  if (position > kMaxOffset || count > kMaxOffset - position)
+  if (position > OS_FILE_MAX_OFFSET || count > OS_FILE_MAX_OFFSET - position)
     return Fail<int64_t>(OS_ERROR_INVALID_PARAMETER, -1);
   auto bytes = static_cast<const char*>(buffer);
   size_t done = 0;
@@ -152,7 +150,7 @@ int64_t OsFile::GetSize() { return CheckOpen() ? SysGetSize() : -1; }
 bool OsFile::SetSize(uint64_t size) {
   if (!CheckOpen()) return false;
   if (FAccess != OsAccess::ReadWrite) return Fail(OS_ERROR_ACCESS_DENIED, false);
-  if (size > kMaxOffset) return Fail(OS_ERROR_INVALID_PARAMETER, false);
+  if (size > OS_FILE_MAX_OFFSET) return Fail(OS_ERROR_INVALID_PARAMETER, false);
   Unmap();
   return SysSetSize(size);
 }

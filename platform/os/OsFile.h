@@ -32,6 +32,9 @@ constexpr int OS_SEEK_BEGIN = 0;
 constexpr int OS_SEEK_CURRENT = 1;
 constexpr int OS_SEEK_END = 2;
 
+// The largest position or size a file may have: the systems' offsets are signed 64-bit.
+constexpr uint64_t OS_FILE_MAX_OFFSET = static_cast<uint64_t>(INT64_MAX);
+
 namespace detail {
 struct OsFileState;
 }

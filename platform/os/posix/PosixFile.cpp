@@ -63,16 +63,14 @@ bool SharesConflict(const OsFileState& a, const OsFileState& b) {
   return (a.Writes && b.Share == OsShare::DenyWrite) || (b.Writes && a.Share == OsShare::DenyWrite);
 }
 
-constexpr uint64_t kMaxOffset = static_cast<uint64_t>(LLONG_MAX);
-
 // The kernel's view of a range: offsets end at 2^63 − 1, so a range reaching
 // beyond is locked to the end and one starting beyond stays in-process only.
 bool KernelRange(uint64_t start, uint64_t end, uint64_t length, struct flock& fl) {
-  if (start > kMaxOffset) return false;
+  if (start > OS_FILE_MAX_OFFSET) return false;
   fl = {};
   fl.l_whence = SEEK_SET;
   fl.l_start = static_cast<off_t>(start);
-  fl.l_len = end > kMaxOffset ? 0 : static_cast<off_t>(length);
+  fl.l_len = end > OS_FILE_MAX_OFFSET ? 0 : static_cast<off_t>(length);
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/os/OsError.h"
 #include "platform/os/OsFile.h"
+#include "platform/os/win32/Win32Internal.h"
 
 namespace detail {
 struct OsFileState {
@@ -17,8 +18,6 @@ struct OsFileState {
 namespace {
 
 constexpr DWORD kChunk = 1u << 30;
-
-void SetFromSystem() { OsSetLastError(GetLastError()); }
 
 }  // namespace
 
@@ -53,7 +52,7 @@ bool OsFile::Open(const std::string& name, OsOpenMode mode, OsAccess access, OsS
   }
   HANDLE h = CreateFileA(name.c_str(), desired, shareMode, nullptr, disposition, attributes, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    SetFromSystem();
+    detail::SetFromSystem();
     return false;
   }
   FState = new detail::OsFileState;
@@ -68,7 +67,7 @@ bool OsFile::Close() {
   if (!FState) return true;
   Unmap();
   bool ok = CloseHandle(FState->Handle) != 0;
-  if (!ok) SetFromSystem();
+  if (!ok) detail::SetFromSystem();
   delete FState;
   FState = nullptr;
   FPosition = 0;
@@ -83,7 +82,7 @@ int64_t OsFile::SysReadAt(uint64_t position, void* buffer, size_t count) {
   DWORD got = 0;
   if (!ReadFile(FState->Handle, buffer, want, &got, &ov)) {
     if (GetLastError() == ERROR_HANDLE_EOF) return 0;
-    SetFromSystem();
+    detail::SetFromSystem();
     return -1;
   }
   return got;
@@ -96,7 +95,7 @@ int64_t OsFile::SysWriteAt(uint64_t position, const void* buffer, size_t count) 
   const DWORD want = count > kChunk ? kChunk : static_cast<DWORD>(count);
   DWORD put = 0;
   if (!WriteFile(FState->Handle, buffer, want, &put, &ov)) {
-    SetFromSystem();
+    detail::SetFromSystem();
     return -1;
   }
   return put;
@@ -105,7 +104,7 @@ int64_t OsFile::SysWriteAt(uint64_t position, const void* buffer, size_t count) 
 int64_t OsFile::SysGetSize() {
   LARGE_INTEGER size;
   if (!GetFileSizeEx(FState->Handle, &size)) {
-    SetFromSystem();
+    detail::SetFromSystem();
     return -1;
   }
   return size.QuadPart;
@@ -115,7 +114,7 @@ bool OsFile::SysSetSize(uint64_t size) {
   LARGE_INTEGER at;
   at.QuadPart = static_cast<LONGLONG>(size);
   if (!SetFilePointerEx(FState->Handle, at, nullptr, FILE_BEGIN) || !SetEndOfFile(FState->Handle)) {
-    SetFromSystem();
+    detail::SetFromSystem();
     return false;
   }
   return true;
@@ -138,18 +137,18 @@ bool OsFile::SysMap(uint64_t size) {
   FView = nullptr;
   if (IsRemoteFile(FName)) {
     SetLastError(ERROR_NOT_SUPPORTED);
-    SetFromSystem();
+    detail::SetFromSystem();
     return false;
   }
   HANDLE section = CreateFileMappingA(FState->Handle, nullptr, PAGE_READONLY, static_cast<DWORD>(size >> 32),
                                       static_cast<DWORD>(size), nullptr);
   if (section == nullptr) {
-    SetFromSystem();
+    detail::SetFromSystem();
     return false;
   }
   void* view = MapViewOfFile(section, FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(size));
   if (view == nullptr) {
-    SetFromSystem();
+    detail::SetFromSystem();
     CloseHandle(section);
     return false;
   }
@@ -167,7 +166,7 @@ void OsFile::SysUnmap() {
 bool OsFile::SysFlush() {
   if (FAccess == OsAccess::Read) return true;  // nothing of ours to write back
   if (!FlushFileBuffers(FState->Handle)) {
-    SetFromSystem();
+    detail::SetFromSystem();
     return false;
   }
   return true;
@@ -176,7 +175,7 @@ bool OsFile::SysFlush() {
 bool OsFile::SysLock(uint64_t offset, uint64_t length) {
   if (!LockFile(FState->Handle, static_cast<DWORD>(offset), static_cast<DWORD>(offset >> 32),
                 static_cast<DWORD>(length), static_cast<DWORD>(length >> 32))) {
-    SetFromSystem();
+    detail::SetFromSystem();
     return false;
   }
   return true;

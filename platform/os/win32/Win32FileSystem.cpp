@@ -5,10 +5,9 @@
 
 #include "platform/os/OsError.h"
 #include "platform/os/OsFileSystem.h"
+#include "platform/os/win32/Win32Internal.h"
 
 namespace {
-
-void SetFromSystem() { OsSetLastError(GetLastError()); }
 
 int64_t TicksOf(const FILETIME& ft) {
   return static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
@@ -41,7 +40,7 @@ bool OsDirectoryExists(const std::string& name) {
 bool OsGetFileInfo(const std::string& name, OsFileInfo& info) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &data)) {
-    SetFromSystem();
+    detail::SetFromSystem();
     return false;
   }
   uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -52,12 +51,12 @@ bool OsGetFileInfo(const std::string& name, OsFileInfo& info) {
 bool OsSetReadOnly(const std::string& name, bool readOnly) {
   DWORD a = GetFileAttributesA(name.c_str());
   if (a == INVALID_FILE_ATTRIBUTES) {
-    SetFromSystem();
+    detail::SetFromSystem();
     return false;
   }
   a = readOnly ? (a | FILE_ATTRIBUTE_READONLY) : (a & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
   if (!SetFileAttributesA(name.c_str(), a == 0 ? FILE_ATTRIBUTE_NORMAL : a)) {
-    SetFromSystem();
+    detail::SetFromSystem();
     return false;
   }
   return true;
@@ -65,7 +64,7 @@ bool OsSetReadOnly(const std::string& name, bool readOnly) {
 
 bool OsDeleteFile(const std::string& name) {
   if (!DeleteFileA(name.c_str())) {
-    SetFromSystem();
+    detail::SetFromSystem();
     return false;
   }
   return true;
@@ -77,16 +76,16 @@ bool OsRenameFile(const std::string& oldName, const std::string& newName) {
     // change", so the file goes through a passing name.
     std::string passing = oldName + ".~" + std::to_string(GetCurrentProcessId());
     if (!MoveFileA(oldName.c_str(), passing.c_str())) {
-      SetFromSystem();
+      detail::SetFromSystem();
       return false;
     }
     if (MoveFileA(passing.c_str(), newName.c_str())) return true;
-    SetFromSystem();
+    detail::SetFromSystem();
     MoveFileA(passing.c_str(), oldName.c_str());
     return false;
   }
   if (!MoveFileA(oldName.c_str(), newName.c_str())) {
-    SetFromSystem();
+    detail::SetFromSystem();
     return false;
   }
   return true;
@@ -94,7 +93,7 @@ bool OsRenameFile(const std::string& oldName, const std::string& newName) {
 
 bool OsCreateDirectory(const std::string& name) {
   if (!CreateDirectoryA(name.c_str(), nullptr)) {
-    SetFromSystem();
+    detail::SetFromSystem();
     return false;
   }
   return true;
@@ -102,7 +101,7 @@ bool OsCreateDirectory(const std::string& name) {
 
 bool OsRemoveDirectory(const std::string& name) {
   if (!RemoveDirectoryA(name.c_str())) {
-    SetFromSystem();
+    detail::SetFromSystem();
     return false;
   }
   return true;
@@ -141,7 +140,7 @@ std::string OsGetCurrentDirectory() {
   char buffer[MAX_PATH + 1];
   DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
   if (n == 0 || n >= sizeof buffer) {
-    SetFromSystem();
+    detail::SetFromSystem();
     return std::string();
   }
   return std::string(buffer, n);
@@ -149,7 +148,7 @@ std::string OsGetCurrentDirectory() {
 
 bool OsSetCurrentDirectory(const std::string& name) {
   if (!SetCurrentDirectoryA(name.c_str())) {
-    SetFromSystem();
+    detail::SetFromSystem();
     return false;
   }
   return true;
@@ -167,7 +166,7 @@ std::string OsGetTempDirectory() {
 bool OsGetDiskFreeSpace(const std::string& path, uint64_t& freeBytes, uint64_t& totalBytes) {
   ULARGE_INTEGER available, total, totalFree;
   if (!GetDiskFreeSpaceExA(path.empty() ? nullptr : path.c_str(), &available, &total, &totalFree)) {
-    SetFromSystem();
+    detail::SetFromSystem();
     return false;
   }
   freeBytes = available.QuadPart;
@@ -181,12 +180,12 @@ bool OsFileTimeToSystemTime(int64_t fileTime, bool local, OsSystemTime& time) {
   ft.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(fileTime) >> 32);
   SYSTEMTIME utc, st;
   if (!FileTimeToSystemTime(&ft, &utc)) {
-    SetFromSystem();
+    detail::SetFromSystem();
     return false;
   }
   st = utc;
   if (local && !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &st)) {
-    SetFromSystem();
+    detail::SetFromSystem();
     return false;
   }
   time.Year = st.wYear;

@@ -5,10 +5,9 @@
 
 #include "platform/os/OsError.h"
 #include "platform/os/OsSystem.h"
+#include "platform/os/win32/Win32Internal.h"
 
 namespace {
-
-void SetFromSystem() { OsSetLastError(GetLastError()); }
 
 OsSystemTime FromSystemTime(const SYSTEMTIME& st) {
   OsSystemTime t;
@@ -109,7 +108,7 @@ void OsNewGuid(uint8_t guid[16]) {
 bool OsGetEnvironmentVariable(const std::string& name, std::string& value) {
   DWORD n = GetEnvironmentVariableA(name.c_str(), nullptr, 0);
   if (n == 0) {
-    SetFromSystem();
+    detail::SetFromSystem();
     return false;
   }
   std::vector<char> buffer(n);
@@ -120,7 +119,7 @@ bool OsGetEnvironmentVariable(const std::string& name, std::string& value) {
 
 bool OsSetEnvironmentVariable(const std::string& name, const std::string& value) {
   if (!SetEnvironmentVariableA(name.c_str(), value.c_str())) {
-    SetFromSystem();
+    detail::SetFromSystem();
     return false;
   }
   return true;
@@ -128,7 +127,7 @@ bool OsSetEnvironmentVariable(const std::string& name, const std::string& value)
 
 bool OsUnsetEnvironmentVariable(const std::string& name) {
   if (!SetEnvironmentVariableA(name.c_str(), nullptr)) {
-    SetFromSystem();
+    detail::SetFromSystem();
     return false;
   }
   return true;
@@ -153,7 +152,7 @@ bool OsProcess::Start(const std::string& path, const std::vector<std::string>& a
   PROCESS_INFORMATION pi = {};
   if (!CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &si, &pi)) {
-    SetFromSystem();
+    detail::SetFromSystem();
     return false;
   }
   CloseHandle(pi.hThread);
@@ -175,7 +174,7 @@ bool OsProcess::Wait(int timeoutMs, int& exitCode) {
   }
   DWORD code = 0;
   if (rc != WAIT_OBJECT_0 || !GetExitCodeProcess(h, &code)) {
-    SetFromSystem();
+    detail::SetFromSystem();
     return false;
   }
   exitCode = static_cast<int>(code);
