@@ -13,6 +13,7 @@
 #include "gxBarInput.h"
 #include "gxBarInputServices.h"
 #include "gxBarPainterViews.h"
+#include "gxBarPopupMenuLinkList.h"
 #include "gxBarToolkit.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Controls.h"
@@ -36,7 +37,6 @@ class TgxBarItemLink;
 class TgxBarItemLinks;
 class TgxBarPainter;
 class TgxBarManager;
-class TgxBarPopupMenuLinks;
 class TuiObjectLink;
 class TgxBar;
 class TgxBars;
@@ -274,7 +274,8 @@ class TgxBarManager : public TComponent {
   // At design time: asks whether to free them (Yes), keep them (No) or stop
   // loading silently (Cancel).
   void CheckBrokenLinks();
-  TgxBarPopupMenuLinks* GetPopupMenuLinks() const { return FPopupMenuLinks.get(); }
+  // Nil for a manager made before the unit starts.
+  IgxBarPopupMenuLinkList* GetPopupMenuLinks() const { return FPopupMenuLinks.get(); }
   bool IsCustomizingOrDesigning() const { return FIsCustomizing || IsDesigning(); }
   Word GetInternalState() const { return FInternalState; }
   bool HasInternalState(TgxBarManagerStateBit Bit) const { return (FInternalState & Bit) != 0; }
@@ -543,7 +544,7 @@ class TgxBarManager : public TComponent {
   bool FLayoutSavedOnDestroy = false;
   TuiObjectLink* FSelectedItem = nullptr;
   std::vector<TgxBarItemLinks*> FLinkCollections;
-  std::unique_ptr<TgxBarPopupMenuLinks> FPopupMenuLinks;
+  std::unique_ptr<IgxBarPopupMenuLinkList> FPopupMenuLinks;
   std::unique_ptr<TgxBars> FBars;
   TgxBar* FMainMenuBar = nullptr;
   bool FIsMDIMaximized = false;

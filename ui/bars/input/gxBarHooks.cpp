@@ -532,7 +532,8 @@ bool BarShortCutStep(TgxBarManager* Manager, Word Key, LPARAM Flags) {
   const TShortCut shortCut = KeyToShortCut(Key, Flags);
   if (TWinControl* focused = TWinControl::FindControl(GetFocus())) {
     TgxBarManager* fm = FindBarManagerFor(focused);
-    if (fm != nullptr && fm->GetPopupMenuLinks()->IsShortCut(focused, shortCut)) return true;
+    if (fm != nullptr && fm->GetPopupMenuLinks() != nullptr && fm->GetPopupMenuLinks()->IsShortCut(focused, shortCut))
+      return true;
   }
   const std::vector<TgxBarManager*> managers = shortCutManagers(Manager);
   for (TgxBarManager* m : managers)
