@@ -106,7 +106,7 @@ struct TgxBarIniFileHandlerData {
 };
 using TgxBarIniFileHandler = std::function<void(TgxBarManager* Sender, const TgxBarIniFileHandlerData& Data)>;
 
-class TgxBarManager : public TComponent {
+class TgxBarManager : public TComponent, public IgxBarManagerView {
   RTL_CLASS(TgxBarManager, TComponent)
 
  public:
@@ -141,7 +141,7 @@ class TgxBarManager : public TComponent {
   void SetAutoHideEmptyBars(bool Value);
   bool GetScaled() const { return FScaled; }
   void SetScaled(bool Value);
-  TFont* GetFont() const { return FFont.get(); }
+  TFont* GetFont() const override { return FFont.get(); }
   void SetFont(TFont* Value) { FFont->Assign(Value); }
   Integer GetButtonArrowWidth() const { return FButtonArrowWidth; }
   void SetButtonArrowWidth(Integer Value);
@@ -195,7 +195,7 @@ class TgxBarManager : public TComponent {
   void SetStyle(TgxBarManagerStyle Value);
   bool GetSunkenBorder() const { return FSunkenBorder; }
   void SetSunkenBorder(bool Value);
-  bool GetUseSystemFont() const { return FUseSystemFont; }
+  bool GetUseSystemFont() const override { return FUseSystemFont; }
   // The object under the mouse that the hint is for (a bar control, an item
   // control, a caption button); nil when none.
   TObject* GetHintObject() const { return FHintObject; }
