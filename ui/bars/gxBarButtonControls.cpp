@@ -7,8 +7,6 @@
 #include "gxBarControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarPainter.h"
-#include "gxBarPopupMenu.h"
-#include "gxBarSubMenu.h"
 #include "gxBarViewInfo.h"
 #include "platform/gui/Menus.h"
 #include "platform/rtl/ScopeExit.h"
@@ -24,11 +22,7 @@ bool IsCustomizingOrDesigning(TgxBarItemControl* Control) {
 // A drop-down's bar control goes away when it closes.
 void CloseBarControl(TCustomgxBarControl* Bar) {
   if (Bar == nullptr || !IsBarControlAlive(Bar) || Bar->IsDestroyingBar()) return;
-  if (auto* menu = dynamic_cast<TgxBarSubMenuControl*>(Bar)) {
-    menu->Close();
-    return;
-  }
-  if (Bar->HandleAllocated()) Bar->Hide();
+  Bar->CloseDropDownBar();
 }
 
 // ---- the hover timers

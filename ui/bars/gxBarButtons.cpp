@@ -5,9 +5,7 @@
 #include "gxBarControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
-#include "gxBarPopupMenu.h"
 #include "gxBarStrs.h"
-#include "gxBarSubMenu.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ScopeExit.h"
 
@@ -27,7 +25,7 @@ bool ShowsCaption(TgxBarPaintStyle Style) { return Style == psCaption || Style =
 TgxBarButton::TgxBarButton(TComponent* AOwner) : TgxBarItem(AOwner) { SetUnclickAfterDoing(true); }
 
 TgxBarButton::~TgxBarButton() {
-  if (FDropDownMenu != nullptr) FDropDownMenu->RemoveFreeNotification(this);
+  if (FDropDownMenuComponent != nullptr) FDropDownMenuComponent->RemoveFreeNotification(this);
 }
 
 TgxBarItemLinks* TgxBarButton::GetItemLinks() const {
@@ -119,13 +117,14 @@ void TgxBarButton::SetLowered(bool Value) {
   if (!IsLoading()) RebuildParentBars({0, 1, 2});
 }
 
-void TgxBarButton::SetDropDownMenu(TgxBarPopupMenu* Value) {
+void TgxBarButton::SetDropDownMenu(IgxBarDropDownMenu* Value) {
   if (FDropDownMenu == Value) return;
   if (Value != nullptr && Value->GetItemLinks()->ContainsOwner(this))
     throw EgxException(GetResourceStringText(&gxSBAR_RECURSIVEMENUS));
-  if (FDropDownMenu != nullptr) FDropDownMenu->RemoveFreeNotification(this);
+  if (FDropDownMenuComponent != nullptr) FDropDownMenuComponent->RemoveFreeNotification(this);
   FDropDownMenu = Value;
-  if (FDropDownMenu != nullptr) FDropDownMenu->FreeNotification(this);
+  FDropDownMenuComponent = Value != nullptr ? Value->GetOwnerComponent() : nullptr;
+  if (FDropDownMenuComponent != nullptr) FDropDownMenuComponent->FreeNotification(this);
 }
 
 bool TgxBarButton::IsDownStored() const {
@@ -134,7 +133,10 @@ bool TgxBarButton::IsDownStored() const {
 
 void TgxBarButton::Notification(TComponent* AComponent, TOperation Operation) {
   TgxBarItem::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent != nullptr && AComponent == FDropDownMenu) FDropDownMenu = nullptr;
+  if (Operation == opRemove && AComponent != nullptr && AComponent == FDropDownMenuComponent) {
+    FDropDownMenu = nullptr;
+    FDropDownMenuComponent = nullptr;
+  }
 }
 
 bool TgxBarButton::CanContainItem(TgxBarItem* Item, String& Message) {
@@ -147,23 +149,7 @@ TCustomgxBarControl* TgxBarButton::CreateBarControl() {
 }
 
 void TgxBarButton::DropDown(TgxBarItemControl* Control, Integer X, bool Opening, Integer Y) {
-  if (FDropDownMenu == nullptr) return;
-  TgxBarPopupMenu* menu = FDropDownMenu;
-  menu->SetOwnerItemControl(Control);
-  TScopeExit clear([menu] { menu->SetOwnerItemControl(nullptr); });
-  TCustomgxBarControl* bar = Control->GetParent();
-  const TRect bounds = Control->GetViewInfo()->GetBounds();
-  const bool beside = bar->GetBarKind() == 2 || bar->IsRealVertical();
-  auto* buttonLike = dynamic_cast<TgxBarButtonLikeControl*>(Control);
-  menu->PopupEx(X, Y, bar, false, nullptr, buttonLike == nullptr || buttonLike->ShowAnimation,
-                beside ? 0 : bounds.Height(), beside ? bounds.Width() : 0);
-  TgxBarSubMenuControl* window = menu->BarControl();
-  if (window == nullptr) return;
-  window->SetOwnerButtonControl(Control);
-  if (!Opening)
-    if (TgxBarItemLink* first = window->GetItemLinks()->FirstSelectableLink(); first && first->GetControl())
-      window->SetSelectedItemControl(first->GetControl());
-  if (bar->GetBarKind() == 2) bar->SetChildBar(window);
+  if (FDropDownMenu != nullptr) FDropDownMenu->DropDownFrom(Control, X, Y, Opening);
 }
 
 // ---------------------------------------------------------------- large button

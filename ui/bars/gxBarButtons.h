@@ -4,12 +4,12 @@
 // item that edits and combos build on, and the application-menu button.
 #include <memory>
 
+#include "gxBarDropDownMenu.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Controls.h"
 
-class TgxBarPopupMenu;
 class TgxBarItemControl;
 
 enum TgxBarButtonStyle { bsDefault, bsChecked, bsDropDown, bsCheckedDropDown };
@@ -62,10 +62,10 @@ class TgxBarButton : public TgxBarItem, public IgxBarLinksOwner {
   void SetCloseSubMenuOnClick(bool Value) { FCloseSubMenuOnClick = Value; }
   bool GetDropDownEnabled() const { return FDropDownEnabled; }
   void SetDropDownEnabled(bool Value);
-  TgxBarPopupMenu* GetDropDownMenu() const { return FDropDownMenu; }
+  IgxBarDropDownMenu* GetDropDownMenu() const { return FDropDownMenu; }
   // Raises "You cannot create recursive menus" for a menu that holds this
   // button; the old menu then stays.
-  void SetDropDownMenu(TgxBarPopupMenu* Value);
+  void SetDropDownMenu(IgxBarDropDownMenu* Value);
   Integer GetGroupIndex() const { return FGroupIndex; }
   // 0 for a style without the check bit.
   void SetGroupIndex(Integer Value);
@@ -82,7 +82,10 @@ class TgxBarButton : public TgxBarItem, public IgxBarLinksOwner {
   bool FCloseSubMenuOnClick = true;
   bool FDown = false;
   bool FDropDownEnabled = true;
-  TgxBarPopupMenu* FDropDownMenu = nullptr;
+  IgxBarDropDownMenu* FDropDownMenu = nullptr;
+  // The menu as a component, for its free notice: it comes when the menu is
+  // past answering as a drop-down menu.
+  TComponent* FDropDownMenuComponent = nullptr;
   Integer FGroupIndex = 0;
   Byte FButtonStyleBits = 0;
   bool FLowered = false;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "gxBarHints.h"
+#include "gxBarHintViewInfo.h"
 #include "platform/gui/Bitmap.h"
 #include "ui/foundation/uiClasses.h"
 

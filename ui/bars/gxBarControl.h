@@ -134,6 +134,12 @@ class TCustomgxBarControl : public TCustomControl, public TgxBarOwnedWindow {
   virtual void UpdateShadow(const WINDOWPOS& Pos);
   TgxBarShadow* GetShadow() const { return FShadow.get(); }
   virtual void CloseByEscape();
+  // A button's drop-down bar closing: a menu closes, any other bar hides.
+  virtual void CloseDropDownBar() {
+    if (HandleAllocated()) Hide();
+  }
+  // The height a menu gives AControl; 1 outside menus.
+  virtual Integer CalcMenuItemHeight(TgxBarItemControl* AControl) { return 1; }
   virtual bool BehavesAsMenu() { return false; }
   virtual bool IsOwnerRectVisible();
   virtual bool IsPopup() { return false; }

@@ -9,7 +9,6 @@
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"
-#include "gxBarLongMenus.h"
 #include "gxBarManager.h"
 #include "gxBarServices.h"
 #include "gxBarToolbars.h"
@@ -661,7 +660,7 @@ void TCustomgxBarControl::SetActiveState(bool Value) {
     if (gTopActiveBarControl == this) return;
     if (gTopActiveBarControl == nullptr) {
       gActivatedWhileCustomizing = IsCustomizing();
-      MenuActivationBegun(gActivatedWhileCustomizing);
+      if (FBarManager != nullptr) FBarManager->GetInputServices().MenusActivated(gActivatedWhileCustomizing);
     }
     FPreviousActive = gTopActiveBarControl;
     gTopActiveBarControl = this;

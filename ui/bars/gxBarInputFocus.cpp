@@ -8,7 +8,6 @@
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"
-#include "gxBarLongMenus.h"
 #include "gxBarManager.h"
 #include "gxBarServices.h"
 #include "gxBarToolbars.h"

@@ -8,7 +8,6 @@
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"
 #include "gxBarPainter.h"
-#include "gxBarSubMenu.h"
 #include "gxBarViewInfo.h"
 #include "platform/gui/GraphicsTypes.h"
 #include "platform/rtl/Assert.h"
@@ -203,11 +202,7 @@ bool TgxBarItemControl::IsMouseHeldInside() {
   return PtInRect(AsRECT(&r), p) && LeftButtonDown();
 }
 
-Integer TgxBarItemControl::CalcHeight() {
-  auto* menu = dynamic_cast<TgxBarSubMenuControl*>(FParent);
-  if (menu == nullptr) return 1;
-  return GetPainter()->AdjustMenuItemHeight(menu->GetControlSize(this));
-}
+Integer TgxBarItemControl::CalcHeight() { return FParent != nullptr ? FParent->CalcMenuItemHeight(this) : 1; }
 
 TgxCachedImageOptions* TgxBarItemControl::GetCachedImageOptions() {
   if (!FCachedImageOptions) FCachedImageOptions = std::make_unique<TgxCachedImageOptions>();

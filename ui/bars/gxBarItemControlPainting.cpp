@@ -6,7 +6,6 @@
 
 #include "gxBarCategories.h"
 #include "gxBarControl.h"
-#include "gxBarHints.h"
 #include "gxBarPainter.h"
 #include "gxBarToolkit.h"
 #include "platform/gui/Colors.h"

@@ -5,7 +5,7 @@
 
 #include "gxBarCategories.h"
 #include "gxBarControl.h"
-#include "gxBarHints.h"
+#include "gxBarHintViewInfo.h"
 #include "gxBarPainter.h"
 #include "gxBarToolkit.h"
 #include "platform/gui/Colors.h"

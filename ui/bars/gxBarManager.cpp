@@ -11,7 +11,6 @@
 #include "gxBarItems.h"
 #include "gxBarPainter.h"
 #include "gxBarPainterRegistry.h"
-#include "gxBarPopupMenuLinks.h"
 #include "gxBarServices.h"
 #include "gxBarStrs.h"
 #include "gxBarToolbars.h"
@@ -88,7 +87,7 @@ TgxBarManager::TgxBarManager(TComponent* AOwner) : TComponent(CheckedOwner(AOwne
       if (item->GetImageIndex() >= 0) item->ImageListChanged(Kind);
   };
   FGlyphSize = FImageOptions->ComputeGlyphSize();
-  FPopupMenuLinks = std::make_unique<TgxBarPopupMenuLinks>(this);
+  FPopupMenuLinks = BarServices().CreatePopupMenuLinks(this);
   if (!IsDesigning()) FSavedState = std::make_unique<TMemIniFile>(String());
   RefreshFlatColors();
   RecalcMostRecentlyUsedUseCount();

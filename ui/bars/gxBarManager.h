@@ -13,6 +13,7 @@
 #include "gxBarInput.h"
 #include "gxBarInputServices.h"
 #include "gxBarPainterViews.h"
+#include "gxBarPopupMenuLinkList.h"
 #include "gxBarToolkit.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Controls.h"
@@ -36,7 +37,6 @@ class TgxBarItemLink;
 class TgxBarItemLinks;
 class TgxBarPainter;
 class TgxBarManager;
-class TgxBarPopupMenuLinks;
 class TuiObjectLink;
 class TgxBar;
 class TgxBars;
@@ -106,7 +106,7 @@ struct TgxBarIniFileHandlerData {
 };
 using TgxBarIniFileHandler = std::function<void(TgxBarManager* Sender, const TgxBarIniFileHandlerData& Data)>;
 
-class TgxBarManager : public TComponent {
+class TgxBarManager : public TComponent, public IgxBarManagerView {
   RTL_CLASS(TgxBarManager, TComponent)
 
  public:
@@ -141,7 +141,7 @@ class TgxBarManager : public TComponent {
   void SetAutoHideEmptyBars(bool Value);
   bool GetScaled() const { return FScaled; }
   void SetScaled(bool Value);
-  TFont* GetFont() const { return FFont.get(); }
+  TFont* GetFont() const override { return FFont.get(); }
   void SetFont(TFont* Value) { FFont->Assign(Value); }
   Integer GetButtonArrowWidth() const { return FButtonArrowWidth; }
   void SetButtonArrowWidth(Integer Value);
@@ -195,7 +195,7 @@ class TgxBarManager : public TComponent {
   void SetStyle(TgxBarManagerStyle Value);
   bool GetSunkenBorder() const { return FSunkenBorder; }
   void SetSunkenBorder(bool Value);
-  bool GetUseSystemFont() const { return FUseSystemFont; }
+  bool GetUseSystemFont() const override { return FUseSystemFont; }
   // The object under the mouse that the hint is for (a bar control, an item
   // control, a caption button); nil when none.
   TObject* GetHintObject() const { return FHintObject; }
@@ -274,7 +274,8 @@ class TgxBarManager : public TComponent {
   // At design time: asks whether to free them (Yes), keep them (No) or stop
   // loading silently (Cancel).
   void CheckBrokenLinks();
-  TgxBarPopupMenuLinks* GetPopupMenuLinks() const { return FPopupMenuLinks.get(); }
+  // Nil for a manager made before the unit starts.
+  IgxBarPopupMenuLinkList* GetPopupMenuLinks() const { return FPopupMenuLinks.get(); }
   bool IsCustomizingOrDesigning() const { return FIsCustomizing || IsDesigning(); }
   Word GetInternalState() const { return FInternalState; }
   bool HasInternalState(TgxBarManagerStateBit Bit) const { return (FInternalState & Bit) != 0; }
@@ -543,7 +544,7 @@ class TgxBarManager : public TComponent {
   bool FLayoutSavedOnDestroy = false;
   TuiObjectLink* FSelectedItem = nullptr;
   std::vector<TgxBarItemLinks*> FLinkCollections;
-  std::unique_ptr<TgxBarPopupMenuLinks> FPopupMenuLinks;
+  std::unique_ptr<IgxBarPopupMenuLinkList> FPopupMenuLinks;
   std::unique_ptr<TgxBars> FBars;
   TgxBar* FMainMenuBar = nullptr;
   bool FIsMDIMaximized = false;

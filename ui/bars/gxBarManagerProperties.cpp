@@ -12,7 +12,6 @@
 #include "gxBarItems.h"
 #include "gxBarPainter.h"
 #include "gxBarPainterRegistry.h"
-#include "gxBarPopupMenuLinks.h"
 #include "gxBarServices.h"
 #include "gxBarStrs.h"
 #include "gxBarToolbars.h"

@@ -2,6 +2,7 @@
 
 #include "gxBarHooks.h"
 #include "gxBarItemControl.h"
+#include "gxBarLongMenus.h"
 #include "gxBarManager.h"
 #include "gxBarServices.h"
 
@@ -43,3 +44,5 @@ void TgxBarHookInputServices::ShowMenuLinkPopup(TCustomgxBarControl*, TgxBarItem
 void TgxBarHookInputServices::ShowToolbarsPopup(TCustomgxBarControl*, TgxBarPainter* Painter) {
   BarServices().ShowToolbarsPopup(FManager, Painter);
 }
+
+void TgxBarHookInputServices::MenusActivated(bool Customizing) { MenuActivationBegun(Customizing); }

@@ -22,6 +22,7 @@ class TgxBarHookInputServices : public TgxBarInputServices {
   void ShowCustomizingPopup(TCustomgxBarControl* Bar, TgxBarItemLink* Link) override;
   void ShowMenuLinkPopup(TCustomgxBarControl* Menu, TgxBarItemLink* Link) override;
   void ShowToolbarsPopup(TCustomgxBarControl* Bar, TgxBarPainter* Painter) override;
+  void MenusActivated(bool Customizing) override;
 
  private:
   TgxBarManager* FManager;

@@ -12,7 +12,7 @@
 #include "gxBarControl.h"
 #include "gxBarDesignController.h"
 #include "gxBarDockSites.h"
-#include "gxBarHints.h"
+#include "gxBarHintWindow.h"
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"

@@ -10,7 +10,7 @@
 #include "gxBarControl.h"
 #include "gxBarDesignController.h"
 #include "gxBarDockSites.h"
-#include "gxBarHints.h"
+#include "gxBarHintWindow.h"
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"
@@ -532,7 +532,8 @@ bool BarShortCutStep(TgxBarManager* Manager, Word Key, LPARAM Flags) {
   const TShortCut shortCut = KeyToShortCut(Key, Flags);
   if (TWinControl* focused = TWinControl::FindControl(GetFocus())) {
     TgxBarManager* fm = FindBarManagerFor(focused);
-    if (fm != nullptr && fm->GetPopupMenuLinks()->IsShortCut(focused, shortCut)) return true;
+    if (fm != nullptr && fm->GetPopupMenuLinks() != nullptr && fm->GetPopupMenuLinks()->IsShortCut(focused, shortCut))
+      return true;
   }
   const std::vector<TgxBarManager*> managers = shortCutManagers(Manager);
   for (TgxBarManager* m : managers)

@@ -8,6 +8,7 @@
 #include "platform/rtl/GeometryTypes.h"
 #include "platform/rtl/Types.h"
 
+class TFont;
 class TgxBarManager;
 class TgxBarPainter;
 
@@ -52,6 +53,15 @@ struct TgxBarRecentItemInfo {
   bool HasOwnerOffset = false;
   Integer ClientHeight = 0;
   HBRUSH BackgroundBrush = nullptr;
+};
+
+// What the hints see of the manager whose bars show them; the manager
+// answers it.
+struct IgxBarManagerView {
+  virtual ~IgxBarManagerView() = default;
+  // True: hints take the system's status font, not the manager's own.
+  virtual bool GetUseSystemFont() const = 0;
+  virtual TFont* GetFont() const = 0;
 };
 
 // What the painter asks of a toolbar window about its frame, caption and

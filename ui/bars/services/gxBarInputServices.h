@@ -36,6 +36,9 @@ class TgxBarInputServices {
   virtual void ShowMenuLinkPopup(TCustomgxBarControl* Menu, TgxBarItemLink* Link) = 0;
   // The popup listing the manager's toolbars, from a toolbar at run time.
   virtual void ShowToolbarsPopup(TCustomgxBarControl* Bar, TgxBarPainter* Painter) = 0;
+  // A bar became active with none active before: the menus opened from here
+  // on show all their links only when this began while customizing.
+  virtual void MenusActivated(bool Customizing) = 0;
 };
 
 // Services that do nothing: what a manager answers with while it goes.

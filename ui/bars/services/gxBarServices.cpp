@@ -19,6 +19,7 @@ class TInertInputServices : public TgxBarInputServices {
   void ShowCustomizingPopup(TCustomgxBarControl*, TgxBarItemLink*) override {}
   void ShowMenuLinkPopup(TCustomgxBarControl*, TgxBarItemLink*) override {}
   void ShowToolbarsPopup(TCustomgxBarControl*, TgxBarPainter*) override {}
+  void MenusActivated(bool) override {}
 };
 }  // namespace
 

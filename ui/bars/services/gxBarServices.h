@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gxBarInputServices.h"
+#include "gxBarPopupMenuLinkList.h"
 #include "platform/rtl/GeometryTypes.h"
 #include "platform/rtl/Types.h"
 
@@ -140,6 +141,8 @@ class TgxBarServices {
   // The services a new manager keeps for its bar windows; before the unit
   // starts, ones that do nothing.
   virtual std::unique_ptr<TgxBarInputServices> CreateInputServices(TgxBarManager* Manager);
+  // The popup-menu links of a new manager; before the unit starts, none.
+  virtual std::unique_ptr<IgxBarPopupMenuLinkList> CreatePopupMenuLinks(TgxBarManager* Manager) { return nullptr; }
 
   // ---- windows and the system
   // Ctrl held: a moving toolbar does not dock.

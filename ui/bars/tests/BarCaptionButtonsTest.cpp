@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "gxBarCaptionButtons.h"
+#include "gxBarHintWindow.h"
 #include "gxBarManager.h"
 #include "gxBarScreenTips.h"
 #include "platform/gui/Forms.h"

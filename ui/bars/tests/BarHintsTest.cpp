@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "gxBarHints.h"
+#include "gxBarHintWindow.h"
 #include "gxBarManager.h"
 #include "gxBarScreenTips.h"
 #include "platform/gui/Application.h"

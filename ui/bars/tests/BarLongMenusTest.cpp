@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gxBarButtons.h"
-#include "gxBarHints.h"
+#include "gxBarHintWindow.h"
 #include "gxBarHooks.h"
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"

@@ -16,8 +16,10 @@ using namespace bars_test;
 namespace {
 
 // A form with a panel holding a child panel; the manager on the form, one
-// popup menu whose openings are recorded.
+// popup menu whose openings are recorded. The unit runs: its services make
+// a manager's popup-menu links.
 struct BarPopupMenuLinks : ::testing::Test {
+  TBarUnitUser Unit;
   TForm* Form = NewForm<TForm>(nullptr);
   TgxBarManager* Manager = new TgxBarManager(Form);
   TPanel* Outer = new TPanel(Form);
@@ -138,7 +140,7 @@ TEST_F(BarPopupMenuLinks, ShortCutsSearchTheControlThenContainersThenTheParentMa
   Integer clicks = 0;
   item->OnClick = [&](TObject*) { ++clicks; };
   Menu->GetItemLinks()->AddItem(item);
-  TgxBarPopupMenuLinks* links = Manager->GetPopupMenuLinks();
+  IgxBarPopupMenuLinkList* links = Manager->GetPopupMenuLinks();
 
   TgxBarPopupMenuLink* exact = NewLink(Inner, "exact");
   TgxBarPopupMenuLink* around = NewLink(Outer, "around");

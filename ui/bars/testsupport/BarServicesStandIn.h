@@ -90,6 +90,9 @@ class TBarServicesStandIn : public TgxBarServices {
   std::unique_ptr<TgxBarInputServices> CreateInputServices(TgxBarManager* Manager) override {
     return Next().CreateInputServices(Manager);
   }
+  std::unique_ptr<IgxBarPopupMenuLinkList> CreatePopupMenuLinks(TgxBarManager* Manager) override {
+    return Next().CreatePopupMenuLinks(Manager);
+  }
   bool IsCtrlDown() override { return Next().IsCtrlDown(); }
   TgxBarAccessibilityHelper* MakeAccessibilityHelper(TObject* Owner, Integer Kind) override {
     return Next().MakeAccessibilityHelper(Owner, Kind);

@@ -12,7 +12,7 @@
 #include "gxBarButtons.h"
 #include "gxBarDesignController.h"
 #include "gxBarEditItems.h"
-#include "gxBarHints.h"
+#include "gxBarHintWindow.h"
 #include "gxBarHooks.h"
 #include "gxBarItemLinks.h"
 #include "gxBarLongMenus.h"

@@ -29,6 +29,7 @@ class TInputServicesStandIn : public TgxBarInputServices {
   void ShowToolbarsPopup(TCustomgxBarControl* Bar, TgxBarPainter* Painter) override {
     Next().ShowToolbarsPopup(Bar, Painter);
   }
+  void MenusActivated(bool Customizing) override { Next().MenusActivated(Customizing); }
 
  protected:
   TgxBarInputServices& Next() const {

@@ -14,6 +14,7 @@
 #include "gxBarNameEd.h"
 #include "gxBarNavigation.h"
 #include "gxBarPopupMenu.h"
+#include "gxBarPopupMenuLinks.h"
 #include "gxBarPopupMenuEd.h"
 #include "gxBarQuickCustomization.h"
 #include "gxBarToolbars.h"
@@ -236,6 +237,10 @@ TgxBarAccessibilityHelper* TgxBarLibraryServices::MakeAccessibilityHelper(TObjec
 
 std::unique_ptr<TgxBarInputServices> TgxBarLibraryServices::CreateInputServices(TgxBarManager* Manager) {
   return std::make_unique<TgxBarHookInputServices>(Manager);
+}
+
+std::unique_ptr<IgxBarPopupMenuLinkList> TgxBarLibraryServices::CreatePopupMenuLinks(TgxBarManager* Manager) {
+  return std::make_unique<TgxBarPopupMenuLinks>(Manager);
 }
 
 bool TgxBarLibraryServices::WinControlKeyboard(WPARAM Key, bool KeyUp, bool AltReleased) {

@@ -53,6 +53,7 @@ class TgxBarLibraryServices : public TgxBarServices {
   TgxBarAccessibilityHelper* MakeAccessibilityHelper(TObject* Owner, Integer Kind) override;
 
   std::unique_ptr<TgxBarInputServices> CreateInputServices(TgxBarManager* Manager) override;
+  std::unique_ptr<IgxBarPopupMenuLinkList> CreatePopupMenuLinks(TgxBarManager* Manager) override;
   bool WinControlKeyboard(WPARAM Key, bool KeyUp, bool AltReleased) override;
 };
 

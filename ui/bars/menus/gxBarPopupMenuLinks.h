@@ -5,6 +5,7 @@
 // control's OnContextPopup.
 #include <functional>
 
+#include "gxBarPopupMenuLinkList.h"
 #include "platform/gui/Controls.h"
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/Collections.h"
@@ -51,19 +52,18 @@ class TgxBarPopupMenuLink : public TCollectionItem {
   TContextPopupEvent FSavedContextPopup;
 };
 
-class TgxBarPopupMenuLinks : public TCollection {
+class TgxBarPopupMenuLinks : public TCollection, public IgxBarPopupMenuLinkList {
  public:
   explicit TgxBarPopupMenuLinks(TgxBarManager* AManager);
   ~TgxBarPopupMenuLinks() override;
   TgxBarManager* GetManager() const { return FManager; }
   TPersistent* GetOwner() const override;
-  TgxBarPopupMenuLink* Add() { return static_cast<TgxBarPopupMenuLink*>(TCollection::Add()); }
-  TgxBarPopupMenuLink* GetLink(Integer Index) const { return static_cast<TgxBarPopupMenuLink*>(GetItem(Index)); }
-  // The links of exactly Control, then those with ProcessChildren around
-  // it, then the parent manager's links; the first that handles it wins.
-  bool IsShortCut(TWinControl* Control, Word ShortCut);
-  // The manager's notice: a freed control or popup menu leaves the links.
-  void ComponentRemoved(TComponent* AComponent);
+  TgxBarPopupMenuLink* Add() override { return static_cast<TgxBarPopupMenuLink*>(TCollection::Add()); }
+  TgxBarPopupMenuLink* GetLink(Integer Index) const override {
+    return static_cast<TgxBarPopupMenuLink*>(GetItem(Index));
+  }
+  bool IsShortCut(TWinControl* Control, Word ShortCut) override;
+  void ComponentRemoved(TComponent* AComponent) override;
 
  private:
   TgxBarManager* FManager;

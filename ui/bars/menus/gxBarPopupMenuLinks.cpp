@@ -154,7 +154,8 @@ bool TgxBarPopupMenuLinks::IsShortCut(TWinControl* Control, Word ShortCut) {
       return true;
   }
   TgxBarManager* parent = FManager != nullptr ? FManager->ParentBarManager() : nullptr;
-  return parent != nullptr && parent != FManager && parent->GetPopupMenuLinks()->IsShortCut(Control, ShortCut);
+  return parent != nullptr && parent != FManager && parent->GetPopupMenuLinks() != nullptr &&
+         parent->GetPopupMenuLinks()->IsShortCut(Control, ShortCut);
 }
 
 void TgxBarPopupMenuLinks::ComponentRemoved(TComponent* AComponent) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gxBarHints.h"
+#include "gxBarHintWindow.h"
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "gxBarComponents.h"
+#include "gxBarDropDownMenu.h"
 #include "gxBarItemLinks.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Controls.h"
@@ -29,7 +30,7 @@ struct IgxBarSubMenuOwner {
   virtual void DoPaintBar(TuiCanvas* Canvas, const TRect& R) = 0;
 };
 
-class TgxBarCustomPopupMenu : public TgxBarComponent, public IgxBarLinksOwner, public IgxBarSubMenuOwner {
+class TgxBarCustomPopupMenu : public TgxBarComponent, public IgxBarDropDownMenu, public IgxBarSubMenuOwner {
   RTL_CLASS(TgxBarCustomPopupMenu, TgxBarComponent)
 
  public:
@@ -54,6 +55,9 @@ class TgxBarCustomPopupMenu : public TgxBarComponent, public IgxBarLinksOwner, p
   TCustomgxBarControl* CreateBarControl() override;
   TComponent* GetOwnerComponent() override { return this; }
   TgxBarItemLinks* GetItemLinks() override { return FItemLinks.get(); }
+
+  // ---- a button's drop-down menu
+  void DropDownFrom(TgxBarItemControl* Control, Integer X, Integer Y, bool Opening) override;
 
   // ---- showing
   // Nothing while open; with the own loop returns when the menu closed.

@@ -220,6 +220,10 @@ Integer TgxBarSubMenuControl::GetControlSize(TgxBarItemControl* AControl) {
   return size;
 }
 
+Integer TgxBarSubMenuControl::CalcMenuItemHeight(TgxBarItemControl* AControl) {
+  return GetPainter()->AdjustMenuItemHeight(GetControlSize(AControl));
+}
+
 Integer TgxBarSubMenuControl::GetLinkSpacing(TgxBarItemLink* ALink) {
   Integer spacing = 0;
   TgxBarItemControl* control = ALink->GetControl();

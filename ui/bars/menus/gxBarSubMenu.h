@@ -67,6 +67,7 @@ class TgxBarSubMenuControl : public TCustomgxBarControl, public TgxBarAnimatedWi
   // Destroys the window and frees the object (once).
   void Close();
   bool IsClosing() const { return FClosing; }
+  void CloseDropDownBar() override { Close(); }
 
   // ---- what the opener sets
   Integer GetOwnerWidth() const { return FOwnerWidth; }
@@ -93,6 +94,7 @@ class TgxBarSubMenuControl : public TCustomgxBarControl, public TgxBarAnimatedWi
   // The text-based item height; doubled for large items, 2.5 times with
   // descriptions.
   Integer GetControlSize(TgxBarItemControl* AControl);
+  Integer CalcMenuItemHeight(TgxBarItemControl* AControl) override;
   // Spacing before a link: the recent-group indent and its group line.
   Integer GetLinkSpacing(TgxBarItemLink* ALink);
 

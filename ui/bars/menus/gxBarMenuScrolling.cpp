@@ -4,7 +4,7 @@
 // the tear-off strip).
 #include <algorithm>
 
-#include "gxBarHints.h"
+#include "gxBarHintWindow.h"
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarLongMenus.h"

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "gxBarButtonControls.h"
+#include "gxBarControl.h"
 #include "gxBarManager.h"
 #include "gxBarStrs.h"
 #include "gxBarSubMenu.h"
 #include "gxBarToolkit.h"
+#include "gxBarViewInfo.h"
 #include "platform/gui/Application.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/foundation/gxCore.h"
@@ -143,6 +146,24 @@ void TgxBarCustomPopupMenu::PopupEx(Integer X, Integer Y, TWinControl* OwnerCont
 void TgxBarCustomPopupMenu::PopupFromCursorPos() {
   const TPoint p = GetSafeCursorPos();
   Popup(p.X, p.Y);
+}
+
+void TgxBarCustomPopupMenu::DropDownFrom(TgxBarItemControl* Control, Integer X, Integer Y, bool Opening) {
+  SetOwnerItemControl(Control);
+  TScopeExit clear([this] { SetOwnerItemControl(nullptr); });
+  TCustomgxBarControl* bar = Control->GetParent();
+  const TRect bounds = Control->GetViewInfo()->GetBounds();
+  const bool beside = bar->GetBarKind() == 2 || bar->IsRealVertical();
+  auto* buttonLike = dynamic_cast<TgxBarButtonLikeControl*>(Control);
+  PopupEx(X, Y, bar, false, nullptr, buttonLike == nullptr || buttonLike->ShowAnimation, beside ? 0 : bounds.Height(),
+          beside ? bounds.Width() : 0);
+  TgxBarSubMenuControl* window = BarControl();
+  if (window == nullptr) return;
+  window->SetOwnerButtonControl(Control);
+  if (!Opening)
+    if (TgxBarItemLink* first = window->GetItemLinks()->FirstSelectableLink(); first && first->GetControl())
+      window->SetSelectedItemControl(first->GetControl());
+  if (bar->GetBarKind() == 2) bar->SetChildBar(window);
 }
 
 void TgxBarCustomPopupMenu::Popup(Integer X, Integer Y) {
