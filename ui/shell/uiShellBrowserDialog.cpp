@@ -41,7 +41,7 @@ bool TuiCustomShellBrowserDialog::Execute() {
 
   TuiShellTreeRoot* root = FDlg->GetTreeRoot();
   root->SetBrowseFolder(FRoot->BrowseFolder);
-  root->SetCustomPath(AnsiToWide(FRoot->CustomPath));
+  root->SetCustomPath(SystemAnsiToWide(FRoot->CustomPath));
 
   FDlg->SetTreeShowButtons(FShowButtons);
   FDlg->SetTreeShowInfoTips(FShowInfoTips);

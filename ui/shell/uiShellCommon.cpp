@@ -79,7 +79,7 @@ Integer CachedIcon(std::atomic<Integer>& Slot, const wchar_t* Path, DWORD Attrib
 
 }  // namespace
 
-WideString AnsiToWide(const String& S) {
+WideString SystemAnsiToWide(const String& S) {
   if (S.empty()) return WideString();
   const int n = MultiByteToWideChar(CP_ACP, 0, S.data(), static_cast<int>(S.size()), nullptr, 0);
   std::wstring w(static_cast<size_t>(n), L'\0');
@@ -87,7 +87,7 @@ WideString AnsiToWide(const String& S) {
   return ToWideString(w.c_str(), w.size());
 }
 
-String WideToAnsi(const WideString& S) {
+String WideToSystemAnsi(const WideString& S) {
   if (S.empty()) return String();
   const int n = WideCharToMultiByte(CP_ACP, 0, AsWide(S), static_cast<int>(S.size()), nullptr, 0, nullptr, nullptr);
   String a(static_cast<size_t>(n), '\0');
@@ -114,7 +114,7 @@ String ShellErrorText(HRESULT Result) {
     wsprintfA(buffer, "OLE error %08X", static_cast<unsigned>(Result));
     return buffer;
   }
-  return WideToAnsi(message);
+  return WideToSystemAnsi(message);
 }
 
 void ShellOleCheck(HRESULT Result) {

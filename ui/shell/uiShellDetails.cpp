@@ -98,11 +98,11 @@ void TuiShellDetails::Prepare(Integer CharWidth, IShellFolder* Folder, bool IsFi
     return;
   }
 
-  AddColumn(AnsiToWide(LoadResString(&suiShellNameColumn)), 25 * CharWidth, taLeftJustify, 0);
+  AddColumn(SystemAnsiToWide(LoadResString(&suiShellNameColumn)), 25 * CharWidth, taLeftJustify, 0);
   if (IsFileSystemFolder) {
-    AddColumn(AnsiToWide(LoadResString(&suiShellSizeColumn)), 10 * CharWidth, taRightJustify, 1);
-    AddColumn(AnsiToWide(LoadResString(&suiShellTypeColumn)), 10 * CharWidth, taLeftJustify, 2);
-    AddColumn(AnsiToWide(LoadResString(&suiShellModifiedColumn)), 14 * CharWidth, taLeftJustify, 3);
+    AddColumn(SystemAnsiToWide(LoadResString(&suiShellSizeColumn)), 10 * CharWidth, taRightJustify, 1);
+    AddColumn(SystemAnsiToWide(LoadResString(&suiShellTypeColumn)), 10 * CharWidth, taLeftJustify, 2);
+    AddColumn(SystemAnsiToWide(LoadResString(&suiShellModifiedColumn)), 14 * CharWidth, taLeftJustify, 3);
   }
 }
 
@@ -121,7 +121,7 @@ HRESULT QueryShellDetailsInterface(IShellFolder* Folder, PCItemIDList List, TuiC
 
 WideString FormatShellFileSize(uint64_t Bytes) {
   const uint64_t kilobytes = Bytes / 1024 + (Bytes % 1024 ? 1 : 0);
-  return AnsiToWide(FormatMaskText("!### ### ### KB;0;*", IntToStr(static_cast<int64_t>(kilobytes))));
+  return SystemAnsiToWide(FormatMaskText("!### ### ### KB;0;*", IntToStr(static_cast<int64_t>(kilobytes))));
 }
 
 void FetchItemDetailValues(TuiShellItemInfo* Item, HWND Window, IShellFolder* Folder, TuiShellDetails* Details) {
@@ -166,6 +166,6 @@ void FetchItemDetailValues(TuiShellItemInfo* Item, HWND Window, IShellFolder* Fo
   const uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   Item->Details.push_back(FormatShellFileSize(size));
   Item->Details.push_back(TypeNameOfFile(path));
-  Item->Details.push_back(AnsiToWide(DateTimeToStr(FileTimeToDateTime(data.ftLastWriteTime))));
+  Item->Details.push_back(SystemAnsiToWide(DateTimeToStr(FileTimeToDateTime(data.ftLastWriteTime))));
   (void)Window;
 }

@@ -147,7 +147,7 @@ void ItemIdListToPath(PCItemIDList List, WideString& Path) {
     if (e.SHGetPathFromIDListW(List, buffer)) Path = ToWideString(buffer);
   } else if (e.SHGetPathFromIDListA) {
     char buffer[MAX_PATH + 1] = {};
-    if (e.SHGetPathFromIDListA(List, buffer)) Path = AnsiToWide(buffer);
+    if (e.SHGetPathFromIDListA(List, buffer)) Path = SystemAnsiToWide(buffer);
   }
 }
 
@@ -166,11 +166,11 @@ void StrRetToText(STRRET& StrRet, PCItemIDList ItemId, WideString& Text) {
         const char* text = reinterpret_cast<const char*>(ItemId) + StrRet.uOffset;
         // The text lies inside the first id: never read beyond it.
         const size_t limit = IdSize(ItemId) > StrRet.uOffset ? IdSize(ItemId) - StrRet.uOffset : 0;
-        Text = AnsiToWide(String(text, strnlen(text, limit)));
+        Text = SystemAnsiToWide(String(text, strnlen(text, limit)));
       }
       break;
     case STRRET_CSTR:
-      Text = AnsiToWide(String(StrRet.cStr, strnlen(StrRet.cStr, sizeof(StrRet.cStr))));
+      Text = SystemAnsiToWide(String(StrRet.cStr, strnlen(StrRet.cStr, sizeof(StrRet.cStr))));
       break;
     default:
       break;

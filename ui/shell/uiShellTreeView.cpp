@@ -62,7 +62,7 @@ void TuiInnerShellTreeView::DestroyWnd() {
 void TuiInnerShellTreeView::SelectPathText(const String& Path) {
   if (!FContainer) return;
   const TuiShellContentSet contentSet = FContainer->GetContentSet(true);
-  TItemIdListHolder list(ShellPathToItemIdList(AnsiToWide(Path), GetRoot(), contentSet, true));
+  TItemIdListHolder list(ShellPathToItemIdList(SystemAnsiToWide(Path), GetRoot(), contentSet, true));
   if (list.Get()) SelectItemIdList(list.Get());
 }
 

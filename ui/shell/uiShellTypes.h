@@ -72,6 +72,7 @@ inline WideString ToWideString(const wchar_t* S) {
 inline WideString ToWideString(const wchar_t* S, size_t Length) {
   return WideString(reinterpret_cast<const char16_t*>(S), Length);
 }
-// ASCII and single-byte text of the system code page.
-WideString AnsiToWide(const String& S);
-String WideToAnsi(const WideString& S);
+// ASCII and single-byte text of the system code page (the runtime's AnsiToWide is Windows-1252
+// in both builds).
+WideString SystemAnsiToWide(const String& S);
+String WideToSystemAnsi(const WideString& S);

@@ -18,13 +18,13 @@ bool gFullMenus = false;
 
 }  // namespace
 
-TColor LightenColor(TColor Color, Integer Step) {
+TColor LightenColorBySteps(TColor Color, Integer Step) {
   const Cardinal rgb = ColorToRGB(Color);
   auto up = [Step](Integer c) { return std::min(c + Step, 255); };
   return static_cast<TColor>(RGB(up(GetRValue(rgb)), up(GetGValue(rgb)), up(GetBValue(rgb))));
 }
 
-TColor GetLightBrushColor() { return LightenColor(clBtnFace, gxBarLightBrushStep); }
+TColor GetLightBrushColor() { return LightenColorBySteps(clBtnFace, gxBarLightBrushStep); }
 
 void MenuActivationBegun(bool Customizing) { gFullMenus = Customizing; }
 void SetFullMenus(bool Value) { gFullMenus = Value; }

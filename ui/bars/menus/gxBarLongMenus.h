@@ -18,7 +18,7 @@ class TgxBarManager;
 inline constexpr Integer gxBarLightBrushStep = 20;
 // The button face with each channel raised by the step (at most 255).
 TColor GetLightBrushColor();
-TColor LightenColor(TColor Color, Integer Step);
+TColor LightenColorBySteps(TColor Color, Integer Step);
 
 // Menus open in full for the rest of this activation (an expansion), or
 // not; an activation begun while customizing starts full.

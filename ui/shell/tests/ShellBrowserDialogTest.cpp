@@ -14,7 +14,7 @@
 
 namespace {
 
-String Narrow(const std::wstring& S) { return WideToAnsi(ToWideString(S.c_str())); }
+String Narrow(const std::wstring& S) { return WideToSystemAnsi(ToWideString(S.c_str())); }
 
 // Runs Step once the modal loop is running, then keeps the form open until
 // the step (or a later message) closes it.

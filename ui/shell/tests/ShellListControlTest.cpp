@@ -8,13 +8,12 @@
 #include <commctrl.h>
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
-#include "platform/rtl/WideStrings.h"
 #include "ui/shell/uiShellListView.h"
 #include "ui/shell/uiShellTreeView.h"
 
 namespace {
 
-String Narrow(const std::wstring& S) { return WideToAnsi(ToWideString(S.c_str())); }
+String Narrow(const std::wstring& S) { return WideToSystemAnsi(ToWideString(S.c_str())); }
 
 // A form with a shell list control in report style on a temp folder of
 // 60 files and one subfolder.
@@ -200,7 +199,7 @@ TEST_F(ShellListControlTest, ExecuteAndNavigationReachTheControlsEvents) {
   Control->OnBeforeNavigation = [&](TObject*, PCItemIDList List) {
     WideString path;
     ItemIdListToPath(List, path);
-    before.push_back(WideToAnsi(path));
+    before.push_back(WideToSystemAnsi(path));
   };
   Integer rootChanges = 0;
   Control->OnRootChanged = [&](TObject*) { ++rootChanges; };
@@ -237,7 +236,7 @@ TEST_F(ShellListControlTest, ATreeAndAListSideBySide) {
   Pump();
   WideString shown;
   ItemIdListToPath(Inner()->GetProducer()->GetFolderItemIdList(), shown);
-  EXPECT_EQ(WideToAnsi(shown), Narrow(Temp.Sub(L"Sub")));
+  EXPECT_EQ(WideToSystemAnsi(shown), Narrow(Temp.Sub(L"Sub")));
 
   SendMessageW(Inner()->GetHandle(), WM_KEYDOWN, VK_BACK, 1);
   Pump();

@@ -6,12 +6,11 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Strings.h"
-#include "platform/rtl/WideStrings.h"
 #include "ui/shell/uiShellControls.h"
 
 namespace {
 
-String Narrow(const std::wstring& S) { return WideToAnsi(ToWideString(S.c_str())); }
+String Narrow(const std::wstring& S) { return WideToSystemAnsi(ToWideString(S.c_str())); }
 
 // A form with an inner shell list rooted at a temp folder holding the files
 // a.txt, b.txt, c.txt and the folders Sub (with inner.txt) and Empty.
@@ -71,7 +70,7 @@ class ShellListViewTest : public ::testing::Test {
   String Folder() {
     WideString path;
     ItemIdListToPath(List->GetProducer()->GetFolderItemIdList(), path);
-    return WideToAnsi(path);
+    return WideToSystemAnsi(path);
   }
   void Key(WPARAM Code) {
     SendMessageW(List->GetHandle(), WM_KEYDOWN, Code, 1);
@@ -147,7 +146,7 @@ TEST_F(ShellListViewTest, RunningAFileGoesThroughTheHookThenTheShellsDefaultVerb
     calls.push_back(Info);
     WideString path;
     ItemIdListToPath(static_cast<PCItemIDList>(Info.lpIDList), path);
-    executedPath = WideToAnsi(path);
+    executedPath = WideToSystemAnsi(path);
     return TRUE;
   });
   bool handle = true;
@@ -155,7 +154,7 @@ TEST_F(ShellListViewTest, RunningAFileGoesThroughTheHookThenTheShellsDefaultVerb
   List->OnExecuteHook = [&](PCItemIDList Absolute, bool& Handled) {
     WideString path;
     ItemIdListToPath(Absolute, path);
-    hooked.push_back(WideToAnsi(path));
+    hooked.push_back(WideToSystemAnsi(path));
     Handled = handle;
   };
   List->SelectIndex(IndexOf(u"a.txt"));
@@ -241,7 +240,7 @@ TEST_F(ShellListViewTest, ACreatedFileInTheShownFolderAppears) {
   List->OnShellChangeHook = [&](Cardinal Event, PCItemIDList A, PCItemIDList) {
     WideString path;
     ItemIdListToPath(A, path);
-    events.push_back(IntToStr(Integer(Event)) + " " + WideToAnsi(path));
+    events.push_back(IntToStr(Integer(Event)) + " " + WideToSystemAnsi(path));
   };
   const std::wstring made = Temp.Sub(L"made.txt");
   Temp.MakeFile(L"made.txt");
@@ -295,7 +294,7 @@ class ShellListTreeLinkTest : public ShellListViewTest {
     TItemIdListHolder list(Tree->GetNodeAbsoluteList(node));
     WideString path;
     ItemIdListToPath(list.Get(), path);
-    return WideToAnsi(path);
+    return WideToSystemAnsi(path);
   }
   TuiCustomInnerShellTreeView* Tree = nullptr;
 };

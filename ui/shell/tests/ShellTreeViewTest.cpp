@@ -17,7 +17,7 @@ class TEditUnitEnvironment : public ::testing::Environment {
 };
 const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new TEditUnitEnvironment);
 
-String Narrow(const std::wstring& S) { return WideToAnsi(ToWideString(S.c_str())); }
+String Narrow(const std::wstring& S) { return WideToSystemAnsi(ToWideString(S.c_str())); }
 
 std::vector<String> ChildTexts(TTreeNode* Node) {
   std::vector<String> texts;
@@ -279,9 +279,9 @@ TEST(ShellPaths, ClassifyShellPath) {
   };
   for (const TCase& c : cases) {
     WideString path = c.Path;
-    EXPECT_EQ(ClassifyShellPath(path, u"C:\\ROOT", false), c.Kind) << WideToAnsi(c.Path);
+    EXPECT_EQ(ClassifyShellPath(path, u"C:\\ROOT", false), c.Kind) << WideToSystemAnsi(c.Path);
     if (c.After) {
-      EXPECT_EQ(path, WideString(c.After)) << WideToAnsi(c.Path);
+      EXPECT_EQ(path, WideString(c.After)) << WideToSystemAnsi(c.Path);
     }
   }
   // Without a drive in the root, a leading backslash means nothing.
@@ -342,7 +342,7 @@ TEST_F(ShellTreeViewTest, VirtualFoldersAndSpecialFolderNames) {
   ASSERT_NE(drives.List, nullptr);
   ASSERT_FALSE(drives.DisplayName.empty());
   TItemIdListHolder found(ShellPathToItemIdList(drives.DisplayName, Tree->GetRoot(), Tree->GetContentSet(true), true));
-  ASSERT_NE(found.Get(), nullptr) << WideToAnsi(drives.DisplayName);
+  ASSERT_NE(found.Get(), nullptr) << WideToSystemAnsi(drives.DisplayName);
   EXPECT_TRUE(SameItemIdLists(found.Get(), drives.List));
   Tree->GetInnerTreeView()->SelectItemIdList(found.Get());
   ASSERT_NE(Inner()->GetSelected(), nullptr);
