@@ -5,12 +5,13 @@
 #include "engine/core/EngineFormatSettings.h"
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/core/codec/EngineRandom.h"
+#include "engine/core/sys/FreedMemory.h"
 #include "engine/core/sys/SysWrappers.h"
 #include "platform/rtl/ScopeExit.h"
 
 TDataEngine::TServerFactory TDataEngine::ServerFactory = nullptr;
 
-TDataEngine::TDataEngine() = default;
+TDataEngine::TDataEngine() { RetainFreedMemory(); }
 
 TDataEngine::~TDataEngine() {
   if (Active) Deactivate();

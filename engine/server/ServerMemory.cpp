@@ -15,6 +15,8 @@ void KeepLargeBlocksOutOfTheHeap() {
   // A fixed threshold: the library's own one climbs with every large block freed, and packet
   // buffers then stay in the heaps of the threads that used them.
   mallopt(M_MMAP_THRESHOLD, int(RemoteBufferKeep));
+  // And the library's own trimming, which the engine's retention of work buffers put off.
+  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
   // One heap per core at most: a thousand connection threads would otherwise spread over eight
   // times as many heaps, each keeping its own free pages.
   mallopt(M_ARENA_MAX, int(std::max(std::thread::hardware_concurrency(), 1u)));

@@ -8,7 +8,7 @@
 #include "engine/expr/ExpVerifier.h"
 #include "engine/sql/Join.h"
 #include "engine/sql/QueryStatementServices.h"
-#include "platform/os/OsSystem.h"
+#include "engine/core/sys/FreedMemory.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/Unthrowable.h"
 
@@ -80,7 +80,7 @@ TDataQuery::~TDataQuery() {
   FreeExpTree(PostJoinExpression);
   SubQueries.clear();
   Partners.clear();
-  if (LargeWorkBuffers) OsReleaseFreeMemory();
+  if (LargeWorkBuffers) ReleaseFreedMemorySoon();
 }
 
 void TDataQuery::FreeResult() {

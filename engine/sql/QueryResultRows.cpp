@@ -189,7 +189,8 @@ bool TDataQuery::ProduceRows() {
   // Nothing counts the stored rows before the end, and no row carries a BLOB handle or a kept ID.
   const bool sorted = !bounded && !grouped && !topEndsLoop && MaxRowCount < 0 && !HasBlobColumn &&
                       !KeepSourceRecordIds;
-  TSortedRows held(result);
+  // A driver's row usually makes a result row.
+  TSortedRows held(result, scanned != nullptr ? scanned->GetPhysicalRecordCount() : 0);
   const auto store = [&](Byte* kept) { builder.Insert(kept); };
   const auto storeSorted = [&](const std::vector<Byte*>& rows, const std::vector<const Byte*>& keys) {
     if (!rows.empty()) result.AppendResultRecords(rows.data(), rows.size(), keys.data());

@@ -20,7 +20,9 @@ namespace detail {
 // all over it. Equal keys keep their arrival order, so the RecordIDs that order ties do too.
 class TSortedRows {
  public:
-  explicit TSortedRows(TDataCursor& result) : FResult(result) {}
+  // expectedRows: how many rows will likely come (0: unknown), so that the block is taken once
+  // rather than grown and copied.
+  TSortedRows(TDataCursor& result, Int64 expectedRows) : FResult(result), FExpectedRows(expectedRows) {}
   ~TSortedRows() {
     ReleaseWorkBuffer(FRows);
     ReleaseWorkBuffer(FKeys);
@@ -37,6 +39,10 @@ class TSortedRows {
       FKeySize = size_t(FResult.GetKeySize());
       FRowSize = row.size();
       FScratch.assign(size_t(KeyBufferSize), 0);
+      const size_t expected = size_t(std::max<Int64>(FExpectedRows, 0));
+      const size_t rows = std::min(expected, BatchBytes / (FRowSize + FKeySize) + 1);
+      FRows.reserve(rows * FRowSize);
+      FKeys.reserve(rows * FKeySize);
     }
     ZDB_ASSERT(row.size() == FRowSize);
     FResult.BuildKey(row.data(), FScratch.data());
@@ -152,6 +158,7 @@ class TSortedRows {
 
   static constexpr size_t BatchBytes = size_t(32) << 20;
   TDataCursor& FResult;
+  const Int64 FExpectedRows;
   size_t FKeySize = 0;
   size_t FRowSize = 0;
   size_t FCount = 0;

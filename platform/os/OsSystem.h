@@ -1,5 +1,6 @@
 #pragma once
 // Clocks, process and machine facts, identifiers and child processes.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@ bool OsLowerCurrentThreadPriority();
 // Hands the heap's free pages back to the system. The allocator keeps freed memory for reuse,
 // also between blocks still in use, so a process that freed much would go on holding it.
 void OsReleaseFreeMemory();
+// Freed blocks up to `bytes` stay in the heap for reuse until OsReleaseFreeMemory, instead of going
+// back to the system as they are freed: a large buffer allocated again soon after costs no fresh
+// pages. Process-wide; a later choice of the process's own wins.
+void OsRetainFreeMemory(size_t bytes);
 std::string OsGetComputerName();
 std::string OsGetUserName();
 

@@ -1,20 +1,29 @@
 #pragma once
 // Memory the engine gave up in bulk (caches trimmed, tables closed, large work buffers) goes back
 // to the system. Handing it back walks the whole heap, so it waits until a good deal was freed and
-// the freeing is over.
+// the freeing is over: until nothing was freed in bulk for a moment. A statement that follows
+// soon reuses the pages the last one freed instead of faulting fresh ones in.
 #include <cstddef>
 
 #include "platform/rtl/Types.h"
 
 inline constexpr Int64 FreedMemoryReleaseBytes = Int64(8) << 20;
+inline constexpr int FreedMemoryReleaseDelayMs = 1000;
+// Freed blocks up to this size stay in the heap until the release.
+inline constexpr size_t RetainedFreeBytes = size_t(32) << 20;
 // Work buffers up to this size are kept for the next use; larger ones are freed after it.
 inline constexpr size_t KeptWorkBufferBytes = size_t(1) << 20;
 
 // bytes were freed.
 void NoteFreedMemory(Int64 bytes);
 // At the end of a release: when what was freed since the last one adds up to
-// FreedMemoryReleaseBytes, the heap's free pages go back to the system.
+// FreedMemoryReleaseBytes, the heap's free pages go back to the system FreedMemoryReleaseDelayMs
+// after the last such release.
 void ReleaseFreedMemory();
+// The same whatever was noted: a statement freed large work buffers.
+void ReleaseFreedMemorySoon();
+// Keeps freed blocks up to RetainedFreeBytes in the heap until a release (the engine's start).
+void RetainFreedMemory();
 
 // Frees a work buffer larger than KeptWorkBufferBytes (empties a smaller one) and notes it.
 template <typename TVector>

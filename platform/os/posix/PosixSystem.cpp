@@ -11,6 +11,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -82,6 +83,18 @@ bool OsLowerCurrentThreadPriority() {
 void OsReleaseFreeMemory() {
 #if defined(__GLIBC__)
   ::malloc_trim(0);
+#endif
+}
+
+void OsRetainFreeMemory(size_t bytes) {
+#if defined(__GLIBC__)
+  // The library's largest threshold for blocks of their own mapping is 32 MiB on 64-bit.
+  const int kept = int(std::min<size_t>(bytes, size_t(32) << 20));
+  ::mallopt(M_MMAP_THRESHOLD, kept);
+  // Twice as much free at the heap's top before a free hands it back by itself.
+  ::mallopt(M_TRIM_THRESHOLD, 2 * kept);
+#else
+  (void)bytes;
 #endif
 }
 

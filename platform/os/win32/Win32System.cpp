@@ -71,6 +71,9 @@ bool OsLowerCurrentThreadPriority() {
 
 void OsReleaseFreeMemory() { HeapCompact(GetProcessHeap(), 0); }
 
+// The process heap keeps what it can reuse by its own measure.
+void OsRetainFreeMemory(size_t) {}
+
 std::string OsGetComputerName() {
   char name[MAX_COMPUTERNAME_LENGTH + 1];
   DWORD size = sizeof name;
