@@ -192,7 +192,7 @@ bool TDataQuery::ProduceRows() {
   // A driver's row usually makes a result row.
   TSortedRows held(result, scanned != nullptr ? scanned->GetPhysicalRecordCount() : 0);
   const auto store = [&](Byte* kept) { builder.Insert(kept); };
-  const auto storeSorted = [&](const std::vector<Byte*>& rows, const std::vector<const Byte*>& keys) {
+  const auto storeSorted = [&](const TWorkVector<Byte*>& rows, const TWorkVector<const Byte*>& keys) {
     if (!rows.empty()) result.AppendResultRecords(rows.data(), rows.size(), keys.data());
     builder.Stored += Integer(rows.size());
   };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/sys/FreedMemory.h"
+#include "engine/core/sys/WorkMemory.h"
 #include "engine/cursor/DataCursor.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
@@ -31,7 +32,7 @@ class TSortedRows {
   TSortedRows& operator=(const TSortedRows&) = delete;
 
   // Rows are copied into one block: no allocation per row. store(rows, keys) appends the rows
-  // (std::vector<Byte*>) in their order; keys (std::vector<const Byte*>) are their keys.
+  // (TWorkVector<Byte*>) in their order; keys (TWorkVector<const Byte*>) are their keys.
   template <class TStore>
   void Add(const std::vector<Byte>& row, TStore&& store) {
     if (FCount == 0) {
@@ -54,7 +55,7 @@ class TSortedRows {
 
   template <class TStore>
   void Flush(TStore&& store) {
-    std::vector<size_t> order(FCount);
+    TWorkVector<size_t> order(FCount);
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     const Byte* keys = FKeys.data();
     const size_t width = FKeySize;
@@ -71,7 +72,7 @@ class TSortedRows {
     if (!inOrder && asBytes) {
       // The first eight bytes as one big-endian number settle most comparisons without a
       // look into the keys; the rest of the key, then the arrival order, break ties.
-      std::vector<TRanked> ranked(FCount);
+      TWorkVector<TRanked> ranked(FCount);
       const size_t head = std::min<size_t>(width, 8);
       if (head == 8) {
         for (size_t i = 0; i < FCount; ++i) ranked[i] = {LoadBigEndian(keys + i * width), i};
@@ -102,8 +103,8 @@ class TSortedRows {
         return FResult.CompareKeys(keys + a * width, keys + b * width, Integer(width)) < 0;
       });
     }
-    std::vector<Byte*> rows(FCount);
-    std::vector<const Byte*> rowKeys(FCount);
+    TWorkVector<Byte*> rows(FCount);
+    TWorkVector<const Byte*> rowKeys(FCount);
     for (size_t i = 0; i < FCount; ++i) {
       rows[i] = &FRows[order[i] * FRowSize];
       rowKeys[i] = keys + order[i] * width;
@@ -134,12 +135,12 @@ class TSortedRows {
 
   // A stable sort by rank, a byte at a time from the lowest: linear where comparisons are not.
   // Bytes that are the same in every rank take no pass.
-  static void SortByRank(std::vector<TRanked>& ranked) {
+  static void SortByRank(TWorkVector<TRanked>& ranked) {
     if (ranked.empty()) return;
     uint64_t varying = 0;
     const uint64_t first = ranked.front().Rank;
     for (const TRanked& r : ranked) varying |= r.Rank ^ first;
-    std::vector<TRanked> spare(ranked.size());
+    TWorkVector<TRanked> spare(ranked.size());
     std::array<size_t, 256> count;
     for (unsigned shift = 0; shift < 64; shift += 8) {
       if (((varying >> shift) & 0xFF) == 0) continue;
@@ -163,8 +164,8 @@ class TSortedRows {
   size_t FRowSize = 0;
   size_t FCount = 0;
   std::vector<Byte> FScratch;
-  std::vector<Byte> FKeys;
-  std::vector<Byte> FRows;
+  TWorkVector<Byte> FKeys;
+  TWorkVector<Byte> FRows;
 };
 
 }  // namespace detail

@@ -24,6 +24,12 @@ void OsReleaseFreeMemory();
 // back to the system as they are freed: a large buffer allocated again soon after costs no fresh
 // pages. Process-wide; a later choice of the process's own wins.
 void OsRetainFreeMemory(size_t bytes);
+// Memory of a mapping of its own, aligned to large pages and advised to use them where the system
+// has them: a big buffer then costs one fault per large page instead of one per small page.
+// bytes: a positive multiple of OsLargePageBytes. nullptr when the system refuses.
+inline constexpr size_t OsLargePageBytes = size_t(2) << 20;
+void* OsMapLargePages(size_t bytes);
+void OsUnmapLargePages(void* block, size_t bytes);
 std::string OsGetComputerName();
 std::string OsGetUserName();
 

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "engine/core/sys/DeferredRelease.h"
+#include "engine/core/sys/WorkMemory.h"
 #include "platform/os/OsSystem.h"
 
 namespace {
@@ -13,7 +14,10 @@ std::atomic<Int64> freedSinceRelease{0};
 // Never destroyed: a release may be pending while the process ends.
 TDeferredRelease& Releaser() {
   static TDeferredRelease* releaser =
-      new TDeferredRelease(std::chrono::milliseconds(FreedMemoryReleaseDelayMs), [] { OsReleaseFreeMemory(); });
+      new TDeferredRelease(std::chrono::milliseconds(FreedMemoryReleaseDelayMs), [] {
+        ReleaseWorkMemoryCache();
+        OsReleaseFreeMemory();
+      });
   return *releaser;
 }
 

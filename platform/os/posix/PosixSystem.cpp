@@ -1,6 +1,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -12,7 +13,9 @@
 #endif
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <random>
@@ -96,6 +99,26 @@ void OsRetainFreeMemory(size_t bytes) {
 #else
   (void)bytes;
 #endif
+}
+
+void* OsMapLargePages(size_t bytes) {
+  assert(bytes > 0 && bytes % OsLargePageBytes == 0);
+  // Mapped one large page over, then cut to the alignment.
+  void* raw = ::mmap(nullptr, bytes + OsLargePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const uintptr_t at = uintptr_t(raw);
+  const uintptr_t start = (at + OsLargePageBytes - 1) & ~uintptr_t(OsLargePageBytes - 1);
+  const size_t head = size_t(start - at);
+  if (head > 0) ::munmap(raw, head);
+  if (OsLargePageBytes - head > 0) ::munmap(reinterpret_cast<void*>(start + bytes), OsLargePageBytes - head);
+#if defined(MADV_HUGEPAGE)
+  ::madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
+#endif
+  return reinterpret_cast<void*>(start);
+}
+
+void OsUnmapLargePages(void* block, size_t bytes) {
+  if (block != nullptr) ::munmap(block, bytes);
 }
 
 std::string OsGetComputerName() {

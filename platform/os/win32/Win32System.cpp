@@ -74,6 +74,13 @@ void OsReleaseFreeMemory() { HeapCompact(GetProcessHeap(), 0); }
 // The process heap keeps what it can reuse by its own measure.
 void OsRetainFreeMemory(size_t) {}
 
+// Large pages need a privilege the process seldom has: plain pages, in a block of their own.
+void* OsMapLargePages(size_t bytes) { return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE); }
+
+void OsUnmapLargePages(void* block, size_t) {
+  if (block != nullptr) VirtualFree(block, 0, MEM_RELEASE);
+}
+
 std::string OsGetComputerName() {
   char name[MAX_COMPUTERNAME_LENGTH + 1];
   DWORD size = sizeof name;

@@ -1,0 +1,95 @@
+#include "engine/core/sys/WorkMemory.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+#include "engine/core/sys/FreedMemory.h"
+#include "platform/os/OsSystem.h"
+
+namespace {
+
+// The sanitizers watch the heap's blocks only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool MapsBlocks = false;
+#else
+constexpr bool MapsBlocks = true;
+#endif
+
+size_t MappedSize(size_t bytes) { return (bytes + OsLargePageBytes - 1) / OsLargePageBytes * OsLargePageBytes; }
+
+struct TWorkCache {
+  std::mutex Lock;
+  std::vector<std::pair<void*, size_t>> Blocks;  // mapped size
+  size_t Bytes = 0;
+};
+
+// Never destroyed: blocks may be freed by objects that outlive static destruction.
+TWorkCache& Cache() {
+  static TWorkCache* cache = new TWorkCache();
+  return *cache;
+}
+
+}  // namespace
+
+void* AllocateWorkMemory(size_t bytes) {
+  if (!MapsBlocks || bytes < WorkBlockMinBytes) return ::operator new(bytes);
+  const size_t size = MappedSize(bytes);
+  {
+    TWorkCache& c = Cache();
+    std::lock_guard lock(c.Lock);
+    // The smallest cached block that holds it.
+    auto best = c.Blocks.end();
+    for (auto b = c.Blocks.begin(); b != c.Blocks.end(); ++b)
+      if (b->second >= size && (best == c.Blocks.end() || b->second < best->second)) best = b;
+    if (best != c.Blocks.end()) {
+      void* block = best->first;
+      const size_t cached = best->second;
+      c.Blocks.erase(best);
+      c.Bytes -= size;
+      // Handed out at the size asked for, which is what comes back; the rest stays cached.
+      if (cached > size) c.Blocks.emplace_back(static_cast<char*>(block) + size, cached - size);
+      return block;
+    }
+  }
+  void* block = OsMapLargePages(size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+void FreeWorkMemory(void* block, size_t bytes) {
+  if (block == nullptr) return;
+  if (!MapsBlocks || bytes < WorkBlockMinBytes) {
+    ::operator delete(block);
+    return;
+  }
+  const size_t size = MappedSize(bytes);
+  {
+    TWorkCache& c = Cache();
+    std::lock_guard lock(c.Lock);
+    if (c.Bytes + size <= WorkCacheMaxBytes) {
+      c.Blocks.emplace_back(block, size);
+      c.Bytes += size;
+      block = nullptr;
+    }
+  }
+  if (block != nullptr) OsUnmapLargePages(block, size);
+  else ReleaseFreedMemorySoon();
+}
+
+void ReleaseWorkMemoryCache() {
+  std::vector<std::pair<void*, size_t>> blocks;
+  {
+    TWorkCache& c = Cache();
+    std::lock_guard lock(c.Lock);
+    blocks.swap(c.Blocks);
+    c.Bytes = 0;
+  }
+  for (const auto& [block, size] : blocks) OsUnmapLargePages(block, size);
+}
+
+size_t CachedWorkMemoryBytes() {
+  TWorkCache& c = Cache();
+  std::lock_guard lock(c.Lock);
+  return c.Bytes;
+}
