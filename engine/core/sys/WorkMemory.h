@@ -8,7 +8,7 @@
 #include <vector>
 
 // Smaller blocks come from the ordinary heap.
-inline constexpr size_t WorkBlockMinBytes = size_t(1) << 20;
+inline constexpr size_t WorkBlockMinBytes = size_t(512) << 10;
 // The most the cache keeps.
 inline constexpr size_t WorkCacheMaxBytes = size_t(64) << 20;
 
