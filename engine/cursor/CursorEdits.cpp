@@ -34,10 +34,11 @@ namespace {
 constexpr Integer RecordBufferCurrent = 0;
 constexpr Integer RecordBufferOld = 1;
 constexpr Integer RecordBufferWork = 2;
-// How far ahead a batch of appended rows is fetched into the cache.
-constexpr size_t RowsAhead = 4;
 // Rows whose record hashes are computed together.
 constexpr size_t HashGroup = 16;
+// How far ahead a batch of appended rows is fetched into the cache: past the next hash group,
+// whose rows are all read at its first.
+constexpr size_t RowsAhead = HashGroup + 4;
 
 }  // namespace
 
