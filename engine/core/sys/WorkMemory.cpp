@@ -16,7 +16,13 @@ constexpr bool MapsBlocks = false;
 constexpr bool MapsBlocks = true;
 #endif
 
-size_t MappedSize(size_t bytes) { return (bytes + OsLargePageBytes - 1) / OsLargePageBytes * OsLargePageBytes; }
+// Blocks come in sizes of a power of two large pages, so that a statement run again finds each of
+// its blocks in the cache at its own size.
+size_t MappedSize(size_t bytes) {
+  size_t size = OsLargePageBytes;
+  while (size < bytes) size *= 2;
+  return size;
+}
 
 struct TWorkCache {
   std::mutex Lock;
@@ -38,19 +44,13 @@ void* AllocateWorkMemory(size_t bytes) {
   {
     TWorkCache& c = Cache();
     std::lock_guard lock(c.Lock);
-    // The smallest cached block that holds it.
-    auto best = c.Blocks.end();
     for (auto b = c.Blocks.begin(); b != c.Blocks.end(); ++b)
-      if (b->second >= size && (best == c.Blocks.end() || b->second < best->second)) best = b;
-    if (best != c.Blocks.end()) {
-      void* block = best->first;
-      const size_t cached = best->second;
-      c.Blocks.erase(best);
-      c.Bytes -= size;
-      // Handed out at the size asked for, which is what comes back; the rest stays cached.
-      if (cached > size) c.Blocks.emplace_back(static_cast<char*>(block) + size, cached - size);
-      return block;
-    }
+      if (b->second == size) {
+        void* block = b->first;
+        c.Blocks.erase(b);
+        c.Bytes -= size;
+        return block;
+      }
   }
   void* block = OsMapLargePages(size);
   if (block == nullptr) throw std::bad_alloc();

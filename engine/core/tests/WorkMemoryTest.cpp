@@ -13,18 +13,22 @@ TEST(WorkMemory, BlocksHoldTheirBytesAndBigOnesComeBackFromTheCache) {
     EXPECT_EQ(block[bytes - 1], 0xA5);
     FreeWorkMemory(block, bytes);
   }
-  // Where blocks are mapped (not under the sanitizers), the last one waits in the cache, whole
-  // large pages, and serves the next request that fits, the rest staying cached.
-  const size_t cached = CachedWorkMemoryBytes();
-  if (cached == 0) return;
-  EXPECT_EQ(cached, size_t(4) << 20);
-  void* again = AllocateWorkMemory(size_t(2) << 20);
-  EXPECT_EQ(CachedWorkMemoryBytes(), size_t(2) << 20);
-  void* rest = AllocateWorkMemory(size_t(1) << 20);
-  EXPECT_EQ(static_cast<char*>(rest), static_cast<char*>(again) + (size_t(2) << 20));
+  // Where blocks are mapped (not under the sanitizers), the last one waits in the cache at its
+  // size class (a power of two large pages) and serves the next request of that class only.
+  ReleaseWorkMemoryCache();
+  void* last = AllocateWorkMemory((size_t(3) << 20) + 5);
+  FreeWorkMemory(last, (size_t(3) << 20) + 5);
+  if (CachedWorkMemoryBytes() == 0) return;
+  EXPECT_EQ(CachedWorkMemoryBytes(), size_t(4) << 20);
+  void* small = AllocateWorkMemory(size_t(2) << 20);
+  EXPECT_NE(small, last);
+  EXPECT_EQ(CachedWorkMemoryBytes(), size_t(4) << 20);
+  void* again = AllocateWorkMemory(size_t(4) << 20);
+  EXPECT_EQ(again, last);
   EXPECT_EQ(CachedWorkMemoryBytes(), 0u);
-  FreeWorkMemory(again, size_t(2) << 20);
-  FreeWorkMemory(rest, size_t(1) << 20);
+  FreeWorkMemory(again, size_t(4) << 20);
+  FreeWorkMemory(small, size_t(2) << 20);
+  EXPECT_EQ(CachedWorkMemoryBytes(), size_t(6) << 20);
   ReleaseWorkMemoryCache();
   EXPECT_EQ(CachedWorkMemoryBytes(), 0u);
 }
