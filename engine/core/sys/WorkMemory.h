@@ -7,8 +7,11 @@
 #include <new>
 #include <vector>
 
-// Smaller blocks come from the ordinary heap.
-inline constexpr size_t WorkBlockMinBytes = size_t(512) << 10;
+#include "platform/os/OsSystem.h"
+
+// Smaller blocks come from the ordinary heap, whose freed pages are reused: a large page is
+// zeroed whole when first touched.
+inline constexpr size_t WorkBlockMinBytes = OsLargePageBytes;
 // The most the cache keeps.
 inline constexpr size_t WorkCacheMaxBytes = size_t(64) << 20;
 
