@@ -5,6 +5,7 @@
 // what a statement over a big table spends.
 #include <cstddef>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/os/OsSystem.h"
@@ -34,6 +35,16 @@ class TWorkAllocator {
     return static_cast<T*>(AllocateWorkMemory(n * sizeof(T)));
   }
   void deallocate(T* p, size_t n) noexcept { FreeWorkMemory(p, n * sizeof(T)); }
+  // New elements are left as they are: work buffers are written before they are read, and
+  // zeroing first would only touch every page once more.
+  template <class U>
+  void construct(U* p) noexcept(noexcept(::new (static_cast<void*>(p)) U)) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
   template <class U>
   bool operator==(const TWorkAllocator<U>&) const noexcept {
     return true;
