@@ -26,7 +26,7 @@ void OsReleaseFreeMemory();
 void OsRetainFreeMemory(size_t bytes);
 // Memory of a mapping of its own, aligned to large pages and advised to use them where the system
 // has them: a big buffer then costs one fault per large page instead of one per small page.
-// bytes: a positive multiple of OsLargePageBytes. nullptr when the system refuses.
+// bytes: a positive multiple of OsLargePageBytes (nullptr otherwise, or when the system refuses).
 inline constexpr size_t OsLargePageBytes = size_t(2) << 20;
 void* OsMapLargePages(size_t bytes);
 void OsUnmapLargePages(void* block, size_t bytes);

@@ -13,7 +13,6 @@
 #endif
 
 #include <algorithm>
-#include <cassert>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -102,7 +101,7 @@ void OsRetainFreeMemory(size_t bytes) {
 }
 
 void* OsMapLargePages(size_t bytes) {
-  assert(bytes > 0 && bytes % OsLargePageBytes == 0);
+  if (bytes == 0 || bytes % OsLargePageBytes != 0) return nullptr;
   // Mapped one large page over, then cut to the alignment.
   void* raw = ::mmap(nullptr, bytes + OsLargePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
