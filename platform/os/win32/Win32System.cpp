@@ -75,7 +75,10 @@ void OsReleaseFreeMemory() { HeapCompact(GetProcessHeap(), 0); }
 void OsRetainFreeMemory(size_t) {}
 
 // Large pages need a privilege the process seldom has: plain pages, in a block of their own.
-void* OsMapLargePages(size_t bytes) { return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE); }
+void* OsMapLargePages(size_t bytes) {
+  if (bytes == 0 || bytes % OsLargePageBytes != 0) return nullptr;
+  return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
 
 void OsUnmapLargePages(void* block, size_t) {
   if (block != nullptr) VirtualFree(block, 0, MEM_RELEASE);
