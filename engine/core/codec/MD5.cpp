@@ -70,23 +70,73 @@ void Transform(uint32_t* state, const Byte* block) {
   state[3] += d;
 }
 
-// Four messages at a time, one in each lane of a vector: the rounds of four digests run side by
-// side in the same instructions.
+// Several messages at a time, one in each lane of a vector: the rounds of their digests run side
+// by side in the same instructions.
 typedef uint32_t TLanes __attribute__((vector_size(16)));
-constexpr size_t LaneCount = 4;
 
 // blocks[lane] points at each lane's 64-byte block.
-void LaneTransform(TLanes* state, const Byte* const* blocks) {
-  TLanes x[16];
+template <class TL, size_t Lanes>
+[[gnu::always_inline]] inline void LaneTransform(TL* state, const Byte* const* blocks) {
+  TL x[16];
   for (int w = 0; w < 16; ++w)
-    for (size_t lane = 0; lane < LaneCount; ++lane) x[w][lane] = LoadU32(blocks[lane] + w * 4);
-  TLanes a = state[0], b = state[1], c = state[2], d = state[3];
+    for (size_t lane = 0; lane < Lanes; ++lane) x[w][lane] = LoadU32(blocks[lane] + w * 4);
+  TL a = state[0], b = state[1], c = state[2], d = state[3];
   Steps(a, b, c, d, x, std::make_index_sequence<64>());
   state[0] += a;
   state[1] += b;
   state[2] += c;
   state[3] += d;
 }
+
+template <class TL, size_t Lanes>
+[[gnu::always_inline]] inline void DigestsInLanes(const Byte* const* buffers, size_t count, size_t length,
+                                                  TMD5Digest* digests) {
+  const size_t whole = length / 64 * 64;
+  const size_t rest = length - whole;
+  const size_t last = rest < 56 ? 64 : 128;
+  for (size_t first = 0; first < count; first += Lanes) {
+    const size_t lanes = std::min(Lanes, count - first);
+    // Lanes past the last buffer repeat the first; their digests are dropped.
+    const Byte* in[Lanes];
+    for (size_t lane = 0; lane < Lanes; ++lane) in[lane] = buffers[first + (lane < lanes ? lane : 0)];
+    TL state[4] = {TL{} + 0x67452301u, TL{} + 0xEFCDAB89u, TL{} + 0x98BADCFEu, TL{} + 0x10325476u};
+    const Byte* blocks[Lanes];
+    for (size_t at = 0; at < whole; at += 64) {
+      for (size_t lane = 0; lane < Lanes; ++lane) blocks[lane] = in[lane] + at;
+      LaneTransform<TL, Lanes>(state, blocks);
+    }
+    Byte tails[Lanes][128];
+    for (size_t lane = 0; lane < Lanes; ++lane) {
+      Byte* tail = tails[lane];
+      std::memset(tail, 0, last);
+      if (rest > 0) std::memcpy(tail, in[lane] + whole, rest);
+      tail[rest] = 0x80;
+      StoreU64(tail + last - 8, uint64_t(length) * 8);
+    }
+    for (size_t at = 0; at < last; at += 64) {
+      for (size_t lane = 0; lane < Lanes; ++lane) blocks[lane] = tails[lane] + at;
+      LaneTransform<TL, Lanes>(state, blocks);
+    }
+    for (size_t lane = 0; lane < lanes; ++lane)
+      for (size_t i = 0; i < 4; ++i) StoreU32(digests[first + lane].data() + i * 4, state[i][lane]);
+  }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+// Eight lanes where the processor has 256-bit integer vectors. Not on Windows: the compiler there
+// cannot align the stack for 256-bit spills.
+typedef uint32_t TWideLanes __attribute__((vector_size(32)));
+
+[[gnu::target("avx2")]] void DigestsInWideLanes(const Byte* const* buffers, size_t count, size_t length,
+                                                TMD5Digest* digests) {
+  DigestsInLanes<TWideLanes, 8>(buffers, count, length, digests);
+}
+
+bool HasWideLanes() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
 
 }  // namespace
 }  // namespace detail
@@ -112,38 +162,13 @@ TMD5Digest MD5DigestOfBuffer(const void* data, size_t count) {
 }
 
 void MD5DigestsOfBuffers(const Byte* const* buffers, size_t count, size_t length, TMD5Digest* digests) {
-  using detail::LaneCount;
-  using detail::TLanes;
-  const size_t whole = length / 64 * 64;
-  const size_t rest = length - whole;
-  const size_t last = rest < 56 ? 64 : 128;
-  for (size_t first = 0; first < count; first += LaneCount) {
-    const size_t lanes = std::min(LaneCount, count - first);
-    // Lanes past the last buffer repeat the first; their digests are dropped.
-    const Byte* in[LaneCount];
-    for (size_t lane = 0; lane < LaneCount; ++lane) in[lane] = buffers[first + (lane < lanes ? lane : 0)];
-    TLanes state[4] = {TLanes{} + 0x67452301u, TLanes{} + 0xEFCDAB89u, TLanes{} + 0x98BADCFEu,
-                       TLanes{} + 0x10325476u};
-    const Byte* blocks[LaneCount];
-    for (size_t at = 0; at < whole; at += 64) {
-      for (size_t lane = 0; lane < LaneCount; ++lane) blocks[lane] = in[lane] + at;
-      detail::LaneTransform(state, blocks);
-    }
-    Byte tails[LaneCount][128];
-    for (size_t lane = 0; lane < LaneCount; ++lane) {
-      Byte* tail = tails[lane];
-      std::memset(tail, 0, last);
-      if (rest > 0) std::memcpy(tail, in[lane] + whole, rest);
-      tail[rest] = 0x80;
-      StoreU64(tail + last - 8, uint64_t(length) * 8);
-    }
-    for (size_t at = 0; at < last; at += 64) {
-      for (size_t lane = 0; lane < LaneCount; ++lane) blocks[lane] = tails[lane] + at;
-      detail::LaneTransform(state, blocks);
-    }
-    for (size_t lane = 0; lane < lanes; ++lane)
-      for (size_t i = 0; i < 4; ++i) StoreU32(digests[first + lane].data() + i * 4, state[i][lane]);
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+  if (count > 4 && detail::HasWideLanes()) {
+    detail::DigestsInWideLanes(buffers, count, length, digests);
+    return;
   }
+#endif
+  detail::DigestsInLanes<detail::TLanes, 4>(buffers, count, length, digests);
 }
 
 TMD5Digest MD5DigestOfString(const String& text) { return MD5DigestOfBuffer(text.data(), text.size()); }
