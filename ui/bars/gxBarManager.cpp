@@ -14,7 +14,6 @@
 #include "gxBarServices.h"
 #include "gxBarStrs.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "platform/gui/Application.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/IniFile.h"
@@ -652,4 +651,10 @@ bool IsWindowInOwner(TgxBarManager* Manager, HWND Wnd) {
     if (!IsChildStyleWindow(w)) break;
   }
   return false;
+}
+
+TgxBarInputServices* TgxBarManager::SetInputServicesStandIn(TgxBarInputServices* StandIn) {
+  TgxBarInputServices* previous = FInputStandIn;
+  FInputStandIn = StandIn;
+  return previous;
 }

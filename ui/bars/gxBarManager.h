@@ -347,7 +347,7 @@ class TgxBarManager : public TComponent, public IgxBarManagerView {
   TFont* GetEditFont() const { return FEditFont.get(); }
   HFONT GetBarCaptionFont() const { return FBarCaptionFont; }
 
-  // ---- input of the bar windows (gxBarInput.cpp)
+  // ---- input of the bar windows (gxBarControlInput.cpp)
   TgxBarInputState& GetInputState() { return FInputState; }
   // What the bar windows ask of the hints, drags and popups: a test's
   // stand-in while there is one, else the manager's own. A manager that is
@@ -400,7 +400,7 @@ class TgxBarManager : public TComponent, public IgxBarManagerView {
   std::function<void(TgxBar* Sender, TgxBarDockingStyle Style, TgxDockControl* DockControl, bool& CanDocking)>
       OnDocking;
 
-  // ---- layout storage (gxBarLayoutStorage.cpp)
+  // ---- layout storage (gxBarManagerLayout.cpp)
   // Nothing for an empty name (or path).
   void SaveToIniFile(const String& AFileName);
   void LoadFromIniFile(const String& AFileName);
