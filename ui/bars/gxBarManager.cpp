@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gxBarAccessibilityBase.h"
 #include "gxBarCategories.h"
 #include "gxBarComponents.h"
 #include "gxBarControl.h"
@@ -629,6 +630,13 @@ TgxBarManager* FindBarManagerByWindow(HWND Wnd) {
   for (TgxBarManager* m : gManagers)
     if (m->GetOwner() == control) return m;
   return nullptr;
+}
+
+TgxBarAccessibilityHelper* GetWindowRootAccessible(HWND Wnd) {
+  if (TgxBarAccessibilityHelper* root = BarServices().WindowRootAccessible(Wnd)) return root;
+  TgxBarManager* manager = FindBarManagerByWindow(Wnd);
+  if (manager == nullptr || manager->GetMainMenuBar() == nullptr) return nullptr;
+  return QueryAccessibilityHelper(manager->GetMainMenuBar()->GetControl());
 }
 
 TgxBarManager* FindBarManagerFor(TComponent* Component) {

@@ -27,6 +27,7 @@ class TCustomIniFile;
 class TMemIniFile;
 class TStream;
 enum TgxBarItemMergeKind : int;
+class TgxBarAccessibilityHelper;
 class TgxBarBackgrounds;
 class TgxBarManagerCategories;
 class TgxBarImageOptions;
@@ -578,4 +579,7 @@ TCustomForm* GetOwnerForm(TControl* Control, Integer Kind);
 TCustomForm* GetFormOfComponent(TComponent* Component);
 TgxBarManager* FindBarManagerFor(TComponent* Component);
 TgxBarManager* FindBarManagerByWindow(HWND Wnd);
+// The navigation root of a window: the services' answer when they give one,
+// else the object of the manager's main-menu bar window.
+TgxBarAccessibilityHelper* GetWindowRootAccessible(HWND Wnd);
 bool IsWindowInOwner(TgxBarManager* Manager, HWND Wnd);
