@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "gxBarAccessibilityBase.h"
-#include "gxBarButtons.h"
 #include "gxBarControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"
