@@ -5,7 +5,10 @@ The rooms of ui/bars are its subfolders (and the folder itself), in the order
 of ROOMS, lowest first. A file includes a bars header by its bare name, found
 in its own room or through the include paths of the rooms below; a path into a
 room's folder ("ui/bars/...") would go round that and fails too. Tests and
-test support may include any room.
+test support may include any room. A method defined in a source whose name
+starts neither with its class's name (without the T) nor with the name of the
+header that declares the class fails as well: each class in the files named
+after it or after its family's header.
 
   check-bars-rooms.py [ROOT]           the check
   check-bars-rooms.py [ROOT] --report  the include graph: upward arrows and the
@@ -15,9 +18,11 @@ import os
 import re
 import sys
 
-ROOMS = ["base", "services", "painting", ".", "menus", "itemcontrols", "design", "input", "quick", "edititems", "customize", "painters", "custform", "accessibility", "appmenu", "wiring"]
+ROOMS = ["base", "services", "painting", "navigation", ".", "buttons", "hints", "menus", "itemcontrols", "design", "input", "quick", "edititems", "customize", "painters", "custform", "accessibility", "appmenu", "wiring"]
 SKIP_DIRS = {"tests", "testsupport", "res"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+DECLARATION = re.compile(r'^\s*(?:class|struct)\s+([TI]\w+)\b[^;\n]*$', re.M)
+DEFINITION = re.compile(r'^[A-Za-z_][\w:<>,\s*&~]*?\b([TI]\w+)::(~?\w+)\s*\(', re.M)
 
 
 def sources(bars):
@@ -36,6 +41,33 @@ def shown(room):
 def includes(bars, room, name):
     with open(os.path.join(bars, room, name), encoding="utf-8", errors="replace") as f:
         return INCLUDE.findall(f.read())
+
+
+def read(bars, room, name):
+    with open(os.path.join(bars, room, name), encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
+def misplaced_methods(bars, files):
+    """Method definitions outside the files of their class (see above)."""
+    families = {}
+    for room, name in files:
+        for cls in DECLARATION.findall(read(bars, room, name)):
+            families.setdefault(cls, set()).add(os.path.splitext(name)[0])
+    found = []
+    for room, name in files:
+        if not name.endswith(".cpp"):
+            continue
+        stem = name[:-4]
+        for cls, method in DEFINITION.findall(read(bars, room, name)):
+            own = cls[1:]
+            # TgxBar's own name is every file's prefix: only its header counts.
+            if (own != "gxBar" and stem.startswith(own)) or any(stem.startswith(h) for h in families.get(cls, ())):
+                continue
+            if cls in families:
+                found.append(f"{os.path.normpath(os.path.join(room, name))}: defines {cls}::{method}, "
+                             f"a method of a class of {' '.join(sorted(families[cls]))}")
+    return found
 
 
 def cycles(graph):
@@ -117,6 +149,7 @@ def main(argv):
         for line in upward:
             print(line)
     problems += upward
+    problems += misplaced_methods(bars, files)
     for line in problems:
         print(f"check-bars-rooms: {line}", file=sys.stderr)
     return 1 if problems else 0

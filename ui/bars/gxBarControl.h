@@ -165,7 +165,7 @@ class TCustomgxBarControl : public TCustomControl, public TgxBarOwnedWindow {
   // (menus answer by their behaviour flags).
   virtual bool AllowsItemHints() { return !FActive; }
 
-  // ---- input and selection (gxBarInput.cpp)
+  // ---- input and selection (gxBarControlInput.cpp)
   // True while customizing, when hidden, and when the cursor is outside the
   // window (with UnmovedCounts, also when it stands where it stood last).
   virtual bool IsMouseOutside(bool UnmovedCounts);
@@ -486,7 +486,7 @@ class TgxBarControl : public TCustomgxBarControl {
   // when floating or without a dock site window.
   bool PaintDockBackground(HDC DC, const TRect& R);
 
-  // ---- dimmed while another manager customizes (gxBarToolbarDimming.cpp)
+  // ---- dimmed while another manager customizes (gxBarControlDimming.cpp)
   // The frame then goes through an off-screen bitmap that is dimmed before
   // it reaches the window; the client area is dimmed after painting.
   HDC GetNonClientDC(HRGN UpdateRegion) override;
@@ -501,7 +501,7 @@ class TgxBarControl : public TCustomgxBarControl {
   HRGN FDrawClip = nullptr;
   bool FClientDimmed = false;
 
-  // ---- input (gxBarInput.cpp)
+  // ---- input (gxBarControlInput.cpp)
   void EnterBar(TgxBarItemControl* AControl) override;
   void LeaveBar() override;
   void HandleKeyChar(Word Key) override;
@@ -582,15 +582,16 @@ class TgxBarControl : public TCustomgxBarControl {
   static bool MDIButtonPressed();
   static Integer MDIPressedIndex();
 
-  // ---- mark and quick customization (gxBarMark.cpp)
+  // ---- mark and quick customization (gxBarControlMark.cpp)
   virtual String GetMarkHintText();
   virtual bool AllowsQuickCustomizing();
   virtual void FillHiddenLinks(TgxBarItemLinks* Links);
   // Another bar took the item selection.
   virtual void SelectionTakenBy(TCustomgxBarControl* Other) {}
   virtual TSize GetPopupSize() { return TSize{}; }
-  // Places and shows a quick-customization window next to a mark rectangle.
-  virtual void ShowAtRect(const TRect& R);
+  // Places and shows a quick-customization window next to a mark rectangle;
+  // that window is a higher room's, which places itself.
+  virtual void ShowAtRect(const TRect& R) {}
   TRect GetParentMarkScreenRect();
   void CloseParentMark();
   // The 50 ms check of the "More Buttons" hint (the hint timer's tick).

@@ -5,10 +5,10 @@
 
 #include "gxBarAccessibilityBase.h"
 #include "gxBarComponents.h"
+#include "gxBarControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarPainter.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "gxBarToolkit.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "gxBarAccessibilityBase.h"
-#include "gxBarButtons.h"
 #include "gxBarControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"
@@ -13,15 +12,6 @@
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/foundation/uiObjectLinks.h"
-
-TgxBarItemControlViewInfo::~TgxBarItemControlViewInfo() {
-  TCustomgxBarControl* bar = FControl->GetParent();
-  if (bar != nullptr && bar->GetViewInfo() != nullptr) bar->GetViewInfo()->RemoveItemViewInfo(this);
-}
-
-TRect TgxBarItemControlViewInfo::GetBounds() const {
-  return FControl->GetItemLink() != nullptr ? FControl->GetItemLink()->GetItemRect() : TRect{};
-}
 
 TgxBarItemControl::~TgxBarItemControl() {
   // A parent must not keep selecting a link whose control is gone.
@@ -218,4 +208,58 @@ void TgxBarItemControl::CalcEditWindowColors(TColor& Text, TColor& Back) {
   Back = clWindow;
   if (TgxBarPainter* painter = GetPainter())
     painter->CalcEditColors(GetParent(), IsEnabled(), clDefault, clDefault, Text, Back);
+}
+
+// ---------------------------------------------------------------- clicks
+
+void TgxBarItemControl::ClickPart(bool ByMouse, bool Flag) {
+  if (!IsEnabled()) return;
+  TCustomgxBarControl* parent = FParent;
+  TgxBarItemLink* link = FItemLink;
+  DoDropDown(ByMouse, Flag);
+  // The drop-down may have closed the bar or rebuilt its controls.
+  if (!IsBarControlAlive(parent) || parent->IsDestroyingBar()) return;
+  if (!parent->HasLinkWithControl(this) || link->GetControl() != this) return;
+  Click(ByMouse);
+}
+
+void TgxBarItemControl::Click(bool) {
+  if (FItemLink == nullptr) return;
+  // Copies shown in a menu report the link they were made from; the entries
+  // of an expanded list or container are items of their own and run those.
+  TgxBarItemLink* link = FItemLink->MergeSourceLink();
+  TgxBarItemLink* clicked = FItemLink->GetItem() == link->GetItem() ? link : FItemLink;
+  TgxBarItem* item = clicked->GetItem();
+  if (ClosesMenuOnClick()) {
+    link->MakeRecentlyUsed(true);
+    if (FItemLink != link) FItemLink->MakeRecentlyUsed(true);
+  }
+  TuiObjectLink* self = AddObjectLink(this);
+  TScopeExit forget([&] { RemoveObjectLink(self); });
+  TCustomgxBarControl* parent = FParent;
+  bool pressed = false;
+  if (ReleasesAfterClick() && (!ClosesMenuOnClick() || parent == nullptr || !parent->BehavesAsMenu())) {
+    SetPressed(true);
+    pressed = true;
+  }
+  // Closing a menu frees its controls, this one too: the item still runs.
+  const bool accepts = AcceptsMouseByKind();
+  const bool closes = ClosesMenuOnClick() && IsBarControlAlive(parent);
+  TuiObjectLink* itemRef = item != nullptr ? AddObjectLink(item) : nullptr;
+  TScopeExit forgetItem([&] { RemoveObjectLink(itemRef); });
+  if (closes) parent->HandleKillFocus();
+  if ((self->Ref != nullptr || closes) && accepts && itemRef != nullptr && itemRef->Ref != nullptr)
+    item->ClickThroughLink(clicked);
+  if (pressed && self->Ref != nullptr) SetPressed(false);
+}
+
+void TgxBarItemControl::CloseUp(bool, bool&) {
+  if (FParent == nullptr) return;
+  FParent->SetPressed(false);
+  FParent->SetSelectedItemControl(this);
+}
+
+bool TgxBarItemControl::HandlesDoubleClick() {
+  TgxBarManager* manager = Manager();
+  return (manager != nullptr && manager->IsDesigning()) || HasSubMenu();
 }

@@ -69,7 +69,7 @@ class TgxBarItemControl : public TObject {
   virtual void Activate(bool Immediate, bool ByMouse) { IsActive = true; }
   virtual void Deactivate(bool Immediate) { IsActive = false; }
 
-  // ---- clicks, drop-downs and keys (the input itself: gxBarInput.cpp)
+  // ---- clicks, drop-downs and keys (the input itself: gxBarControlInput.cpp)
   virtual TCustomgxBarControl* GetSubMenuControl() { return nullptr; }
   virtual void PaintStyleChanged() {}
   virtual bool DrawsGrayScale() { return false; }
@@ -127,7 +127,7 @@ class TgxBarItemControl : public TObject {
   virtual void MouseMove(TShiftState Shift, Integer X, Integer Y) { UpdateHotPart(TPoint{X, Y}); }
   virtual void MouseLeave() { UpdateHotPart(TPoint{-1, -1}); }
 
-  // ---- input the bar control forwards (gxBarInput.cpp)
+  // ---- input the bar control forwards (gxBarControlInput.cpp)
   virtual bool AcceptsMouseByKind() { return true; }
   virtual bool IsInteractive() { return AcceptsMouseByState(); }
   bool AcceptsMouseInput() { return AcceptsMouseByState() || AcceptsMouseByKind(); }

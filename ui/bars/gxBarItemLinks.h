@@ -174,7 +174,7 @@ class TgxBarItemLink : public TCollectionItem {
   // character after the first "&".
   bool MatchesAccelerator(Word Key, TShiftState Shift) const;
 
-  // ---- layout storage and merging (gxBarLinkMerging.cpp)
+  // ---- layout storage and merging (gxBarItemLinksMerging.cpp)
   // The bar whose merge made this link; such links are never stored.
   TgxBar* GetMergedFromBar() const { return FMergedFromBar; }
   void SetMergedFromBar(TgxBar* Value) { FMergedFromBar = Value; }
@@ -335,7 +335,7 @@ class TgxBarItemLinks : public TCollection {
   void ClearItemRects();
   bool ContainsControl(const TgxBarItemControl* Control) const;
 
-  // ---- layout storage and merging (gxBarLinkMerging.cpp); Registry also
+  // ---- layout storage and merging (gxBarItemLinksMerging.cpp); Registry also
   // means "\" between a collection's section and its links' sections and
   // the links' user glyphs.
   // The stored links replace the links (kept: links of items the manager

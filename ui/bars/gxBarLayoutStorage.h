@@ -27,5 +27,10 @@ String gxBarDockControlPath(TgxBarManager* Manager, TgxDockControl* Control);
 // owner).
 TgxBarDockControl* gxBarFindDockControl(TgxBarManager* Manager, const String& Path);
 
-// True while a toolbar is being reset from the saved state.
-bool gxBarIsResettingToolbar();
+// Integer keys whose stored value must be one of the type's ordinals: the
+// value in force stays when the stored one is not.
+template <typename E>
+E gxBarReadOrdinal(TCustomIniFile* Ini, const String& Section, const String& Key, E Current, Integer Count) {
+  const Integer v = Ini->ReadInteger(Section, Key, static_cast<Integer>(Current));
+  return v >= 0 && v < Count ? static_cast<E>(v) : Current;
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gxBarAccessibilityBase.h"
 #include "gxBarCategories.h"
 #include "gxBarComponents.h"
 #include "gxBarControl.h"
@@ -14,7 +15,6 @@
 #include "gxBarServices.h"
 #include "gxBarStrs.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "platform/gui/Application.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/IniFile.h"
@@ -632,6 +632,13 @@ TgxBarManager* FindBarManagerByWindow(HWND Wnd) {
   return nullptr;
 }
 
+TgxBarAccessibilityHelper* GetWindowRootAccessible(HWND Wnd) {
+  if (TgxBarAccessibilityHelper* root = BarServices().WindowRootAccessible(Wnd)) return root;
+  TgxBarManager* manager = FindBarManagerByWindow(Wnd);
+  if (manager == nullptr || manager->GetMainMenuBar() == nullptr) return nullptr;
+  return QueryAccessibilityHelper(manager->GetMainMenuBar()->GetControl());
+}
+
 TgxBarManager* FindBarManagerFor(TComponent* Component) {
   if (auto* m = dynamic_cast<TgxBarManager*>(Component)) return m;
   TWinControl* owner = GetWindowedOwner(Component);
@@ -652,4 +659,10 @@ bool IsWindowInOwner(TgxBarManager* Manager, HWND Wnd) {
     if (!IsChildStyleWindow(w)) break;
   }
   return false;
+}
+
+TgxBarInputServices* TgxBarManager::SetInputServicesStandIn(TgxBarInputServices* StandIn) {
+  TgxBarInputServices* previous = FInputStandIn;
+  FInputStandIn = StandIn;
+  return previous;
 }

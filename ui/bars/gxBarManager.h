@@ -27,6 +27,7 @@ class TCustomIniFile;
 class TMemIniFile;
 class TStream;
 enum TgxBarItemMergeKind : int;
+class TgxBarAccessibilityHelper;
 class TgxBarBackgrounds;
 class TgxBarManagerCategories;
 class TgxBarImageOptions;
@@ -347,7 +348,7 @@ class TgxBarManager : public TComponent, public IgxBarManagerView {
   TFont* GetEditFont() const { return FEditFont.get(); }
   HFONT GetBarCaptionFont() const { return FBarCaptionFont; }
 
-  // ---- input of the bar windows (gxBarInput.cpp)
+  // ---- input of the bar windows (gxBarControlInput.cpp)
   TgxBarInputState& GetInputState() { return FInputState; }
   // What the bar windows ask of the hints, drags and popups: a test's
   // stand-in while there is one, else the manager's own. A manager that is
@@ -400,7 +401,7 @@ class TgxBarManager : public TComponent, public IgxBarManagerView {
   std::function<void(TgxBar* Sender, TgxBarDockingStyle Style, TgxDockControl* DockControl, bool& CanDocking)>
       OnDocking;
 
-  // ---- layout storage (gxBarLayoutStorage.cpp)
+  // ---- layout storage (gxBarManagerLayout.cpp)
   // Nothing for an empty name (or path).
   void SaveToIniFile(const String& AFileName);
   void LoadFromIniFile(const String& AFileName);
@@ -578,4 +579,7 @@ TCustomForm* GetOwnerForm(TControl* Control, Integer Kind);
 TCustomForm* GetFormOfComponent(TComponent* Component);
 TgxBarManager* FindBarManagerFor(TComponent* Component);
 TgxBarManager* FindBarManagerByWindow(HWND Wnd);
+// The navigation root of a window: the services' answer when they give one,
+// else the object of the manager's main-menu bar window.
+TgxBarAccessibilityHelper* GetWindowRootAccessible(HWND Wnd);
 bool IsWindowInOwner(TgxBarManager* Manager, HWND Wnd);

@@ -15,7 +15,6 @@
 #include "gxBarServices.h"
 #include "gxBarStrs.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "platform/gui/Application.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/IniFile.h"

@@ -3,13 +3,13 @@
 // site sizes kept in form files and the loading steps of the toolbars.
 #include <algorithm>
 
+#include "gxBarControl.h"
 #include "gxBarDockSites.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
 #include "gxBarServices.h"
 #include "gxBarStrs.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"

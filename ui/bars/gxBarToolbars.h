@@ -64,7 +64,7 @@ class TgxBar : public TuiComponentCollectionItem, public IgxBarLinksOwner {
   TgxBar* GetMergedWith() const;
   Integer GetMergedBarCount() const;
 
-  // ---- layout storage (gxBarLayoutStorage.cpp): section Base + "Bar" + Index
+  // ---- layout storage (gxBarToolbarsLayout.cpp): section Base + "Bar" + Index
   void ToolbarLayoutWrite(TCustomIniFile* Ini, const String& Base, bool Registry, Integer Index);
   // The links; with ReadProperties also caption, place and visibility (a
   // step that raises leaves the bar visible and ends the reading quietly).
@@ -264,6 +264,9 @@ class TgxBar : public TuiComponentCollectionItem, public IgxBarLinksOwner {
   TgxBarDockingStyle FLoadedDockingStyle = dsNone;
   bool FLoadedVisible = false;
 };
+
+// True while a toolbar is being reset from the saved state.
+bool gxBarIsResettingToolbar();
 
 class TgxBars : public TuiComponentCollection {
   RTL_CLASS(TgxBars, TuiComponentCollection)

@@ -5,13 +5,13 @@
 #include <algorithm>
 
 #include "gxBarCaptionButtons.h"
+#include "gxBarControl.h"
 #include "gxBarDockSites.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItemRegistry.h"
 #include "gxBarItems.h"
 #include "gxBarServices.h"
 #include "gxBarStrs.h"
-#include "gxBarToolbarWindow.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Assert.h"

@@ -9,10 +9,10 @@
 
 #include "gxBarAccessibility.h"
 #include "gxBarButtons.h"
+#include "gxBarControl.h"
 #include "gxBarExtraPane.h"
 #include "gxBarItemLinks.h"
 #include "gxBarSubMenu.h"
-#include "gxBarToolbarWindow.h"
 #include "platform/rtl/Collections.h"
 #include "ui/foundation/uiObjectLinks.h"
 

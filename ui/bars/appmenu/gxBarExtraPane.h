@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "gxBarAccessibility.h"
+#include "gxBarControl.h"
 #include "gxBarDockSites.h"
-#include "gxBarToolbarWindow.h"
 
 class TgxBarItemLink;
 

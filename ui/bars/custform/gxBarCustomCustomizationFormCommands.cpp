@@ -20,7 +20,6 @@
 #include "gxBarStrs.h"
 #include "gxBarSubItems.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "gxBarToolkit.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"

@@ -17,7 +17,6 @@
 #include "gxBarSubItems.h"
 #include "gxBarSubMenu.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "gxBarToolkit.h"
 #include "platform/gui/SystemSeams.h"
 #include "platform/rtl/ScopeExit.h"

@@ -12,7 +12,6 @@
 #include "gxBarServices.h"
 #include "gxBarSubMenu.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "gxBarToolkit.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"

@@ -12,7 +12,6 @@
 #include "gxBarServices.h"
 #include "gxBarStrs.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "gxBarToolkit.h"
 #include "platform/gui/Forms.h"
 #include "ui/foundation/uiObjectLinks.h"

@@ -7,7 +7,6 @@
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
 #include "gxBarPainter.h"
-#include "gxBarToolbarWindow.h"
 #include "platform/gui/Colors.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/foundation/uiCanvas.h"

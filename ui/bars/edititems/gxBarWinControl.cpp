@@ -8,7 +8,6 @@
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
 #include "gxBarServices.h"
-#include "gxBarToolbarWindow.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Exceptions.h"

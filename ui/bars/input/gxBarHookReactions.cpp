@@ -23,7 +23,6 @@
 #include "gxBarSubMenu.h"
 #include "gxBarSystemMenu.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "gxBarToolkit.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"

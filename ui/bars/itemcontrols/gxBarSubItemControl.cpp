@@ -6,7 +6,6 @@
 #include "gxBarPainter.h"
 #include "gxBarSubItems.h"
 #include "gxBarSubMenu.h"
-#include "gxBarToolbarWindow.h"
 #include "platform/gui/Colors.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/foundation/uiObjectLinks.h"

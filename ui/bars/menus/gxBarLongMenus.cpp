@@ -200,21 +200,3 @@ bool LongMenuMessage(TgxBarSubMenuControl* Menu, TMessage& Message) {
       return false;
   }
 }
-
-HBRUSH TgxBarSubMenuControl::GetLightBrush() {
-  if (FLightBrush != nullptr) return FLightBrush;
-  const COLORREF color = ColorToRGB(GetLightBrushColor());
-  TgxBarManager* manager = LongMenuManager(this);
-  if (manager != nullptr && manager->GetMenusShowRecentItemsFirst() && GetScreenBitsPerPixel() <= 8) {
-    // A palette of its own gives the exact colour where the screen has few.
-    LOGPALETTE entries{};
-    entries.palVersion = 0x300;
-    entries.palNumEntries = 1;
-    entries.palPalEntry[0] = PALETTEENTRY{GetRValue(color), GetGValue(color), GetBValue(color), 0};
-    FLightPalette = CreatePalette(&entries);
-    FLightBrush = CreateSolidBrush(PALETTEINDEX(0));
-  } else {
-    FLightBrush = CreateSolidBrush(color);
-  }
-  return FLightBrush;
-}

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "gxBarComponents.h"
+#include "gxBarControl.h"
 #include "gxBarInput.h"
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
@@ -12,7 +13,6 @@
 #include "gxBarPopupMenu.h"
 #include "gxBarServices.h"
 #include "gxBarSubItems.h"
-#include "gxBarToolbarWindow.h"
 #include "gxBarToolkit.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
@@ -751,4 +751,22 @@ void TgxBarSubMenuControl::WndProc(TMessage& Message) {
       break;
   }
   TCustomgxBarControl::WndProc(Message);
+}
+
+HBRUSH TgxBarSubMenuControl::GetLightBrush() {
+  if (FLightBrush != nullptr) return FLightBrush;
+  const COLORREF color = ColorToRGB(GetLightBrushColor());
+  TgxBarManager* manager = LongMenuManager(this);
+  if (manager != nullptr && manager->GetMenusShowRecentItemsFirst() && GetScreenBitsPerPixel() <= 8) {
+    // A palette of its own gives the exact colour where the screen has few.
+    LOGPALETTE entries{};
+    entries.palVersion = 0x300;
+    entries.palNumEntries = 1;
+    entries.palPalEntry[0] = PALETTEENTRY{GetRValue(color), GetGValue(color), GetBValue(color), 0};
+    FLightPalette = CreatePalette(&entries);
+    FLightBrush = CreateSolidBrush(PALETTEINDEX(0));
+  } else {
+    FLightBrush = CreateSolidBrush(color);
+  }
+  return FLightBrush;
 }

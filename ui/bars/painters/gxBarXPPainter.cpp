@@ -9,7 +9,6 @@
 #include "gxBarStandardPainters.h"
 #include "gxBarSubItemControl.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "gxBarToolkit.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/GraphicsTypes.h"

@@ -1,9 +1,10 @@
 #include "gxBarQuickCustomization.h"
 
+#include <algorithm>
+
 #include "gxBarDesignController.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
-#include "gxBarMark.h"
 #include "gxBarPainter.h"
 #include "gxBarStrs.h"
 #include "gxBarToolbars.h"
@@ -61,6 +62,33 @@ TCustomgxBarControl* TgxBarQuickAccessItem::CreateBarControl() {
 }
 
 // ---------------------------------------------------------------- window
+
+namespace {
+
+// Places and shows a quick-customization window of the given size next to
+// the mark rectangle R (screen coordinates). Beside a vertical parent it
+// opens at the mark's right edge; below a horizontal one its left edge
+// meets the mark's left edge, or with AlignRight its right edge the mark's
+// right edge. Either way it is kept inside the work area.
+void placeNextToMark(TgxBarControl* AWindow, const TRect& R, bool AlignRight) {
+  const TSize size = AWindow->GetPopupSize();
+  auto* parent = dynamic_cast<TgxBarControl*>(AWindow->GetParentBar());
+  const bool vertical = parent != nullptr && parent->IsRealVertical();
+  TPoint p = vertical ? TPoint{R.Right, R.Top} : TPoint{AlignRight ? R.Right - size.cx : R.Left, R.Bottom};
+  const TRect area = GetMonitorWorkAreaAt(vertical ? TPoint{R.Right, R.Top} : TPoint{R.Left, R.Bottom});
+  if (vertical) {
+    if (p.X + size.cx > area.Right) p.X = R.Left - size.cx;
+    p.Y = std::max(area.Top, std::min(p.Y, area.Bottom - size.cy));
+  } else {
+    p.X = std::max(area.Left, std::min(p.X, area.Right - size.cx));
+    if (p.Y + size.cy > area.Bottom) p.Y = R.Top - size.cy;
+  }
+  AWindow->SetBounds(p.X, p.Y, size.cx, size.cy);
+  AWindow->SetVisible(true);
+  SetWindowPos(AWindow->GetHandle(), HWND_TOPMOST, p.X, p.Y, size.cx, size.cy, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+}  // namespace
 
 TgxBarQuickControl::TgxBarQuickControl(TgxBarControl* AParent, TgxBar* ABar)
     : TgxBarControl(AParent->GetBarManager()) {
@@ -124,7 +152,7 @@ void TgxBarQuickControl::ShowAtRect(const TRect& R) {
   FClosedByEscape = false;
   auto* parent = dynamic_cast<TgxBarControl*>(GetParentBar());
   const bool joined = parent != nullptr && parent->IsFloating() && GetPainter()->JoinsQuickControlToBar();
-  PlaceNextToMark(this, R, !joined);
+  placeNextToMark(this, R, !joined);
 }
 
 void TgxBarQuickControl::DoKillFocus() {

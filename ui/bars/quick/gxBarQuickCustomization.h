@@ -6,9 +6,9 @@
 
 #include "gxBarButtonControls.h"
 #include "gxBarButtons.h"
+#include "gxBarControl.h"
 #include "gxBarSubItems.h"
 #include "gxBarSubMenu.h"
-#include "gxBarToolbarWindow.h"
 
 class TuiTimer;
 

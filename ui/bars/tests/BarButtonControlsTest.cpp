@@ -6,12 +6,12 @@
 
 #include "gxBarButtonControls.h"
 #include "gxBarButtons.h"
+#include "gxBarControl.h"
 #include "gxBarManager.h"
 #include "gxBarPopupMenu.h"
 #include "gxBarStandardPainters.h"
 #include "gxBarSubMenu.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/SystemSeams.h"
 #include "platform/rtl/ScopeExit.h"

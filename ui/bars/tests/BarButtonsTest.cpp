@@ -4,11 +4,11 @@
 
 #include "gxBarButtonControls.h"
 #include "gxBarButtons.h"
+#include "gxBarControl.h"
 #include "gxBarItemRegistry.h"
 #include "gxBarManager.h"
 #include "gxBarPopupMenu.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gxBarButtons.h"
+#include "gxBarControl.h"
 #include "gxBarCustFormPainters.h"
 #include "gxBarCustomizingPopups.h"
 #include "gxBarDesignController.h"
@@ -17,7 +18,6 @@
 #include "gxBarSubItems.h"
 #include "gxBarSubMenu.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/SystemSeams.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"

@@ -6,12 +6,12 @@
 
 #include "gxBarButtons.h"
 #include "gxBarCategories.h"
+#include "gxBarControl.h"
 #include "gxBarDesignController.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
 #include "gxBarStrs.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/SystemSeams.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"

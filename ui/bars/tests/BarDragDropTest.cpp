@@ -9,6 +9,7 @@
 
 #include "gxBarButtons.h"
 #include "gxBarCategories.h"
+#include "gxBarControl.h"
 #include "gxBarCustomCustomizationForm.h"
 #include "gxBarCustomizingPopups.h"
 #include "gxBarDesignController.h"
@@ -22,7 +23,6 @@
 #include "gxBarSubItems.h"
 #include "gxBarSubMenu.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "gxBarToolkit.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/ExtCtrls.h"

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "gxBarButtons.h"
+#include "gxBarControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
 #include "gxBarQuickCustomization.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "platform/gui/Forms.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/MenuTestSupport.h"

@@ -7,6 +7,7 @@
 
 #include "gxBarAnimation.h"
 #include "gxBarButtons.h"
+#include "gxBarControl.h"
 #include "gxBarDesignController.h"
 #include "gxBarEditItems.h"
 #include "gxBarHintWindow.h"
@@ -22,7 +23,6 @@
 #include "gxBarSubMenu.h"
 #include "gxBarSystemMenu.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "gxBarControl.h"
 #include "gxBarInput.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "platform/gui/Forms.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/InputServicesStandIn.h"

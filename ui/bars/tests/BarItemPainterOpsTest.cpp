@@ -7,12 +7,12 @@
 
 #include "gxBarCategories.h"
 #include "gxBarComponents.h"
+#include "gxBarControl.h"
 #include "gxBarFlatPainter.h"
 #include "gxBarManager.h"
 #include "gxBarOffice11Painter.h"
 #include "gxBarStandardPainters.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "gxBarXPPainter.h"
 #include "platform/gui/Forms.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gxBarCategories.h"
+#include "gxBarControl.h"
 #include "gxBarDockSites.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItemRegistry.h"
@@ -12,7 +13,6 @@
 #include "gxBarManager.h"
 #include "gxBarSubItems.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/RegistryIniFile.h"
 #include "platform/gui/SystemSeams.h"

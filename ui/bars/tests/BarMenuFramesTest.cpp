@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "gxBarButtons.h"
+#include "gxBarControl.h"
 #include "gxBarFlatPainter.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
@@ -12,7 +13,6 @@
 #include "gxBarSubItems.h"
 #include "gxBarSubMenu.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "platform/gui/Forms.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/MenuTestSupport.h"

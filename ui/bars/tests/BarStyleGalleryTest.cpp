@@ -5,13 +5,13 @@
 #include <string>
 
 #include "gxBarButtons.h"
+#include "gxBarControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
 #include "gxBarSubItemControl.h"
 #include "gxBarSubItems.h"
 #include "gxBarSubMenu.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "gxBarXPPainter.h"
 #include "platform/gui/Forms.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"

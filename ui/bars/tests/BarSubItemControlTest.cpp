@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "gxBarButtons.h"
+#include "gxBarControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
 #include "gxBarSubItemControl.h"
 #include "gxBarSubItems.h"
 #include "gxBarSubMenu.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeExit.h"

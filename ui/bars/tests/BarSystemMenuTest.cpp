@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "gxBarButtons.h"
+#include "gxBarControl.h"
 #include "gxBarManager.h"
 #include "gxBarSystemMenu.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"

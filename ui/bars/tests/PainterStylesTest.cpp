@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "gxBarControl.h"
 #include "gxBarFlatPainter.h"
 #include "gxBarManager.h"
 #include "gxBarOffice11Painter.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "gxBarXPPainter.h"
 #include "platform/gui/Forms.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"

@@ -14,7 +14,6 @@
 #include "gxBarSubItems.h"
 #include "gxBarSubMenu.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "platform/gui/Forms.h"
 #include "ui/bars/testsupport/BarServicesStandIn.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"

@@ -9,8 +9,8 @@
 
 #include "gxBarAccessibility.h"
 #include "gxBarAccessibilityBase.h"
+#include "gxBarControl.h"
 #include "gxBarSubMenu.h"
-#include "gxBarToolbarWindow.h"
 
 namespace bars_test {
 

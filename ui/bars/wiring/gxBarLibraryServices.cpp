@@ -18,7 +18,6 @@
 #include "gxBarPopupMenuEd.h"
 #include "gxBarQuickCustomization.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "gxBarToolkit.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"

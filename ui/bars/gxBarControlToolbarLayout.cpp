@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "gxBarControl.h"
 #include "gxBarDockSites.h"
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "platform/rtl/ScopeExit.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The toolbar window's queries and its window: sizes, margins, the
 // non-client frame, creation parameters and placement.
-#include "gxBarToolbarWindow.h"
+#include "gxBarControl.h"
 
 #include <algorithm>
 

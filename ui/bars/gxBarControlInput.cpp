@@ -12,7 +12,6 @@
 #include "gxBarManager.h"
 #include "gxBarServices.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "gxBarViewInfo.h"
 #include "platform/gui/Application.h"
 #include "platform/rtl/ScopeExit.h"
@@ -66,12 +65,6 @@ bool IsAcceleratorKey(Word Key) {
 TgxBarInputState& InputStateOf(TgxBarManager* Manager) {
   static TgxBarInputState none;
   return Manager != nullptr ? Manager->GetInputState() : none;
-}
-
-TgxBarInputServices* TgxBarManager::SetInputServicesStandIn(TgxBarInputServices* StandIn) {
-  TgxBarInputServices* previous = FInputStandIn;
-  FInputStandIn = StandIn;
-  return previous;
 }
 
 bool ActivatedWhileCustomizing() { return gActivatedWhileCustomizing; }

@@ -9,7 +9,7 @@
 #include "gxBarItemLinks.h"
 #include "gxBarLongMenus.h"
 #include "gxBarManager.h"
-#include "gxBarMenuTearOff.h"
+#include "gxBarSubMenuTearOff.h"
 #include "gxBarPainter.h"
 #include "gxBarSubMenu.h"
 #include "platform/gui/Application.h"

@@ -1,6 +1,6 @@
-#include "gxBarMark.h"
-
-#include <algorithm>
+// The mark at the end of a toolbar: its states, its "More Buttons" hint and
+// the quick-customization window it opens.
+#include "gxBarControl.h"
 
 #include "gxBarFadingHelpers.h"
 #include "gxBarItemLinks.h"
@@ -9,7 +9,6 @@
 #include "gxBarServices.h"
 #include "gxBarStrs.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "gxBarToolkit.h"
 #include "ui/foundation/uiObjectLinks.h"
 #include "ui/foundation/uiWindowUtils.h"
@@ -35,24 +34,6 @@ TRect ToScreen(HWND Wnd, TRect R) {
 }
 
 }  // namespace
-
-void PlaceNextToMark(TgxBarControl* AWindow, const TRect& R, bool AlignRight) {
-  const TSize size = AWindow->GetPopupSize();
-  auto* parent = dynamic_cast<TgxBarControl*>(AWindow->GetParentBar());
-  const bool vertical = parent != nullptr && parent->IsRealVertical();
-  TPoint p = vertical ? TPoint{R.Right, R.Top} : TPoint{AlignRight ? R.Right - size.cx : R.Left, R.Bottom};
-  const TRect area = GetMonitorWorkAreaAt(vertical ? TPoint{R.Right, R.Top} : TPoint{R.Left, R.Bottom});
-  if (vertical) {
-    if (p.X + size.cx > area.Right) p.X = R.Left - size.cx;
-    p.Y = std::max(area.Top, std::min(p.Y, area.Bottom - size.cy));
-  } else {
-    p.X = std::max(area.Left, std::min(p.X, area.Right - size.cx));
-    if (p.Y + size.cy > area.Bottom) p.Y = R.Top - size.cy;
-  }
-  AWindow->SetBounds(p.X, p.Y, size.cx, size.cy);
-  AWindow->SetVisible(true);
-  SetWindowPos(AWindow->GetHandle(), HWND_TOPMOST, p.X, p.Y, size.cx, size.cy, SWP_NOACTIVATE | SWP_SHOWWINDOW);
-}
 
 // ---------------------------------------------------------------- the mark
 
@@ -172,11 +153,6 @@ void TgxBarControl::InitPopup(TgxBarControl* AParent, TgxBar* ABar) {
   AttachBar(own);
   own->GetItemLinks()->Internal = true;
   AssignItemLinks(own->GetItemLinks());
-}
-
-void TgxBarControl::ShowAtRect(const TRect& R) {
-  FClosedByEscape = false;
-  PlaceNextToMark(this, R, false);
 }
 
 void TgxBarControl::FillHiddenLinks(TgxBarItemLinks* Links) {

@@ -1,5 +1,6 @@
-#include "gxBarMenuTearOff.h"
+#include "gxBarSubMenuTearOff.h"
 
+#include "gxBarControl.h"
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
@@ -9,7 +10,6 @@
 #include "gxBarSubItems.h"
 #include "gxBarSubMenu.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "gxBarToolkit.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/foundation/uiObjectLinks.h"

@@ -3,10 +3,7 @@
 #include <map>
 #include <utility>
 
-#include "gxBarControl.h"
-#include "gxBarManager.h"
 #include "gxBarServices.h"
-#include "gxBarToolbars.h"
 #include "gxBarToolkit.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/Strings.h"
@@ -321,7 +318,7 @@ TgxBarAccessibilityHelper* Lookup(TObject* Owner, Integer Kind) {
 
 TgxBarAccessibilityHelper* QueryAccessibilityHelper(TObject* Owner) { return Lookup(Owner, 0); }
 
-TgxBarAccessibilityHelper* QueryMarkAccessibilityHelper(TgxBarControl* Control) { return Lookup(Control, 1); }
+TgxBarAccessibilityHelper* QueryMarkAccessibilityHelper(TObject* Control) { return Lookup(Control, 1); }
 
 void ReleaseAccessibilityHelper(TObject* Owner) {
   auto& registry = Registry();
@@ -332,11 +329,4 @@ void ReleaseAccessibilityHelper(TObject* Owner) {
     registry.erase(it);
     helper->NotifyOwnerDestroyed();
   }
-}
-
-TgxBarAccessibilityHelper* GetWindowRootAccessible(HWND Wnd) {
-  if (TgxBarAccessibilityHelper* root = BarServices().WindowRootAccessible(Wnd)) return root;
-  TgxBarManager* manager = FindBarManagerByWindow(Wnd);
-  if (manager == nullptr || manager->GetMainMenuBar() == nullptr) return nullptr;
-  return QueryAccessibilityHelper(manager->GetMainMenuBar()->GetControl());
 }

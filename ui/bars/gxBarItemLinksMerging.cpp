@@ -25,13 +25,6 @@ String linkSection(const String& Section, bool Registry, Integer Index) {
   return Section + delimiter(Registry) + "ItemLink" + IntToStr(Index);
 }
 
-// Keeps the value in force when the stored ordinal is not one of the type.
-template <typename E>
-E readOrdinal(TCustomIniFile* Ini, const String& Section, const String& Key, E Current, Integer Count) {
-  const Integer v = Ini->ReadInteger(Section, Key, static_cast<Integer>(Current));
-  return v >= 0 && v < Count ? static_cast<E>(v) : Current;
-}
-
 // The first byte of a binary value; -1 when there is none.
 Integer readByte(TCustomIniFile* Ini, const String& Section, const String& Key) {
   TMemoryStream stream;
@@ -128,7 +121,7 @@ bool TgxBarItemLink::LayoutRead(TCustomIniFile* Ini, const String& Section, bool
   if (defines > 0) set = TgxBarUserDefines::FromBits(static_cast<uint32_t>(defines & 0x0F));
   if (set.Contains(udCaption)) FUserCaption = Ini->ReadString(Section, "UserCaption", String());
   if (set.Contains(udPaintStyle))
-    FUserPaintStyle = readOrdinal(Ini, Section, "UserPaintStyle", psStandard, psCaptionGlyph + 1);
+    FUserPaintStyle = gxBarReadOrdinal(Ini, Section, "UserPaintStyle", psStandard, psCaptionGlyph + 1);
   if (set.Contains(udWidth)) FUserWidth = Ini->ReadInteger(Section, "UserWidth", 100);
   if (set.Contains(udGlyph)) {
     bool loaded = false;
@@ -149,8 +142,8 @@ bool TgxBarItemLink::LayoutRead(TCustomIniFile* Ini, const String& Section, bool
   }
   FUserDefine = set;
   if (isToolbarCollection(links)) {
-    FButtonGroup = readOrdinal(Ini, Section, "ButtonGroup", FButtonGroup, bgpMember + 1);
-    FPosition = readOrdinal(Ini, Section, "Position", FPosition, ipContinuesRow + 1);
+    FButtonGroup = gxBarReadOrdinal(Ini, Section, "ButtonGroup", FButtonGroup, bgpMember + 1);
+    FPosition = gxBarReadOrdinal(Ini, Section, "Position", FPosition, ipContinuesRow + 1);
     const Integer levels = readByte(Ini, Section, "ViewLevels");
     if (levels >= 0) FViewLevels = TgxBarItemViewLevels::FromBits(static_cast<uint32_t>(levels & 0x0F));
     FLoadedVisible = Ini->ReadBool(Section, "Visible", true);

@@ -14,34 +14,6 @@
 #include "platform/rtl/ScopeExit.h"
 #include "ui/foundation/gxCore.h"
 
-// ---------------------------------------------------------------- view info
-
-TgxBarItemControlViewInfo::TgxBarItemControlViewInfo(TgxBarItemControl* AControl) : FControl(AControl) {
-  FAllowedLevels = AControl->GetAllowedViewLevels();
-  FMostCompactPossibleLevel = GetHighestViewLevel(AControl->GetCheckedPossibleViewLevels());
-  FButtonGroupViewLevel = GetHighestViewLevel(FAllowedLevels);
-  if (FButtonGroupViewLevel == 255) FButtonGroupViewLevel = FMostCompactPossibleLevel;
-  ResetWidths();
-}
-
-void TgxBarItemControlViewInfo::ResetWidths() {
-  for (TWidthCacheEntry& e : FWidths) e.Valid = false;
-}
-
-Integer TgxBarItemControlViewInfo::GetWidthForViewLevel(Byte Level) {
-  if (Level > 7 || Level > ivlControlOnly || !FAllowedLevels.Contains(static_cast<TgxBarItemViewLevel>(Level)))
-    throw EgxException("Testing! The level is not allowed");
-  TWidthCacheEntry& entry = FWidths[Level];
-  if (!entry.Valid) {
-    const Byte previous = FViewLevel;
-    FViewLevel = Level;
-    TScopeExit restore([&] { FViewLevel = previous; });
-    entry.Width = FControl->GetCalculatedWidth();
-    entry.Valid = true;
-  }
-  return entry.Width;
-}
-
 // ---------------------------------------------------------------- view levels
 
 TgxBarItemViewLevels TgxBarItemControl::GetPossibleViewLevels() {

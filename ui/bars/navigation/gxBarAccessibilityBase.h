@@ -12,7 +12,6 @@
 
 class TgxBarManager;
 class TgxBarAccessibilityHelper;
-class TgxBarControl;
 
 using TgxBarKeyTipList = std::vector<std::unique_ptr<TgxBarKeyTipData>>;
 
@@ -134,13 +133,10 @@ void MakeKeyTipsUnique(TgxBarKeyTipList& List);
 // caption button; nil for anything else.
 TgxBarAccessibilityHelper* QueryAccessibilityHelper(TObject* Owner);
 // The mark's object of a toolbar window (kept apart from the window's own).
-TgxBarAccessibilityHelper* QueryMarkAccessibilityHelper(TgxBarControl* Control);
+TgxBarAccessibilityHelper* QueryMarkAccessibilityHelper(TObject* Control);
 // From Helper's key-tip parent upward: the first key-tip container, or the
 // last object when none is.
 TgxBarAccessibilityHelper* FindKeyTipContainerParent(TgxBarAccessibilityHelper* Helper);
-// The navigation root of a window: the services' answer when they give one,
-// else the object of the manager's main-menu bar window.
-TgxBarAccessibilityHelper* GetWindowRootAccessible(HWND Wnd);
 // Escape while key tips show: the active container's parent handling.
 void EscapeFromKeyTips();
 // The owner is going: its objects learn it and are let go.

@@ -183,7 +183,6 @@ class TgxBarWindowItem : public TgxBarItem {
   virtual void SetText(const String& Value);
   // Starts editing in the first link with a window control (OnlyShownLink:
   // on a visible bar); raises EInvalidCast when that bar is no toolbar.
-  // Defined with the window control (gxBarWinControl.cpp).
   virtual void Focus(bool OnlyShownLink);
   virtual void Change();
   virtual void CurChange();

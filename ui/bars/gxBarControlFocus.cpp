@@ -1,5 +1,5 @@
 // The input side of the bar windows, continued: focus and closing, the start
-// of customization drags, and what item controls and toolbar windows add.
+// of customization drags, and what toolbar windows add.
 #include "gxBarInput.h"
 #include "gxBarInputStateOf.h"
 
@@ -11,7 +11,6 @@
 #include "gxBarManager.h"
 #include "gxBarServices.h"
 #include "gxBarToolbars.h"
-#include "gxBarToolbarWindow.h"
 #include "gxBarViewInfo.h"
 #include "platform/gui/Application.h"
 #include "platform/rtl/ScopeExit.h"
@@ -105,60 +104,6 @@ void TCustomgxBarControl::ShowContextPopup(TgxBarItemControl*) {
   TgxBarItemControl* selected = DesignSelectedControl();
   if (selected == nullptr && !FBarManager->IsDesigning()) return;
   FBarManager->GetInputServices().ShowCustomizingPopup(this, selected != nullptr ? selected->GetItemLink() : nullptr);
-}
-
-// ---------------------------------------------------------------- item controls
-
-void TgxBarItemControl::ClickPart(bool ByMouse, bool Flag) {
-  if (!IsEnabled()) return;
-  TCustomgxBarControl* parent = FParent;
-  TgxBarItemLink* link = FItemLink;
-  DoDropDown(ByMouse, Flag);
-  // The drop-down may have closed the bar or rebuilt its controls.
-  if (!IsBarControlAlive(parent) || parent->IsDestroyingBar()) return;
-  if (!parent->HasLinkWithControl(this) || link->GetControl() != this) return;
-  Click(ByMouse);
-}
-
-void TgxBarItemControl::Click(bool) {
-  if (FItemLink == nullptr) return;
-  // Copies shown in a menu report the link they were made from; the entries
-  // of an expanded list or container are items of their own and run those.
-  TgxBarItemLink* link = FItemLink->MergeSourceLink();
-  TgxBarItemLink* clicked = FItemLink->GetItem() == link->GetItem() ? link : FItemLink;
-  TgxBarItem* item = clicked->GetItem();
-  if (ClosesMenuOnClick()) {
-    link->MakeRecentlyUsed(true);
-    if (FItemLink != link) FItemLink->MakeRecentlyUsed(true);
-  }
-  TuiObjectLink* self = AddObjectLink(this);
-  TScopeExit forget([&] { RemoveObjectLink(self); });
-  TCustomgxBarControl* parent = FParent;
-  bool pressed = false;
-  if (ReleasesAfterClick() && (!ClosesMenuOnClick() || parent == nullptr || !parent->BehavesAsMenu())) {
-    SetPressed(true);
-    pressed = true;
-  }
-  // Closing a menu frees its controls, this one too: the item still runs.
-  const bool accepts = AcceptsMouseByKind();
-  const bool closes = ClosesMenuOnClick() && IsBarControlAlive(parent);
-  TuiObjectLink* itemRef = item != nullptr ? AddObjectLink(item) : nullptr;
-  TScopeExit forgetItem([&] { RemoveObjectLink(itemRef); });
-  if (closes) parent->HandleKillFocus();
-  if ((self->Ref != nullptr || closes) && accepts && itemRef != nullptr && itemRef->Ref != nullptr)
-    item->ClickThroughLink(clicked);
-  if (pressed && self->Ref != nullptr) SetPressed(false);
-}
-
-void TgxBarItemControl::CloseUp(bool, bool&) {
-  if (FParent == nullptr) return;
-  FParent->SetPressed(false);
-  FParent->SetSelectedItemControl(this);
-}
-
-bool TgxBarItemControl::HandlesDoubleClick() {
-  TgxBarManager* manager = Manager();
-  return (manager != nullptr && manager->IsDesigning()) || HasSubMenu();
 }
 
 // ---------------------------------------------------------------- toolbar windows

@@ -1,4 +1,4 @@
-#include "gxBarToolbarWindow.h"
+#include "gxBarControl.h"
 
 #include <algorithm>
 
