@@ -430,20 +430,31 @@ void TJoinLookup::SetDirectValue(size_t term, const std::vector<Byte>* record, c
   FDirect[term] = {record, nullRow, offset};
 }
 
+bool TJoinLookup::DirectKey(const Byte* record, uint64_t* key) const {
+  for (size_t i = 0; i < FKeyWords; ++i) key[i] = 0;
+  auto* at = reinterpret_cast<Byte*>(key);
+  for (size_t i = 0; i < FTerms.size(); ++i) {
+    const Byte* stored = record + FDirect[i].Offset;
+    if (stored[0] == 0) return false;
+    const size_t size = size_t(FTerms[i].Desc->PhysicalSize);
+    CopyValue(at + 1, stored + 1, size);
+    at += 1 + size;
+  }
+  return true;
+}
+
 bool TJoinLookup::ProbeDirect() {
   // Any other part of the condition is evaluated over the constants, which must then be fresh.
   if (FIndexSlot >= 0 || !FTermsAreCondition || FDirectCount != FTerms.size()) return false;
-  uint64_t* words = FProbeKey.data();
-  for (size_t i = 0; i < FKeyWords; ++i) words[i] = 0;
-  auto* key = reinterpret_cast<Byte*>(words);
+  for (const TDirectValue& d : FDirect)
+    if (*d.NullRow || d.Record->data()[d.Offset] == 0) return false;
+  uint64_t* key = FProbeKey.data();
+  for (size_t i = 0; i < FKeyWords; ++i) key[i] = 0;
+  auto* at = reinterpret_cast<Byte*>(key);
   for (size_t i = 0; i < FTerms.size(); ++i) {
-    const TDirectValue& d = FDirect[i];
-    const Byte* stored = d.Record->data() + d.Offset;
-    // A NULL is matched through the filter's condition.
-    if (*d.NullRow || stored[0] == 0) return false;
     const size_t size = size_t(FTerms[i].Desc->PhysicalSize);
-    CopyValue(key + 1, stored + 1, size);
-    key += 1 + size;
+    CopyValue(at + 1, FDirect[i].Record->data() + FDirect[i].Offset + 1, size);
+    at += 1 + size;
   }
   FAt = 0;
   if (!FHashBuilt) BuildHash();
@@ -451,6 +462,26 @@ bool TJoinLookup::ProbeDirect() {
   FKeyDecides = true;
   ProbeHash();
   return true;
+}
+
+bool TJoinLookup::ProbesFrom(const std::vector<Byte>* record) const {
+  if (FIndexSlot >= 0 || !FTermsAreCondition || FDirectCount != FTerms.size()) return false;
+  return std::all_of(FDirect.begin(), FDirect.end(), [&](const TDirectValue& d) { return d.Record == record; });
+}
+
+void TJoinLookup::Prefetch(const Byte* far, const Byte* near) {
+  if (!FHashBuilt) return;
+  const size_t stride = 1 + FKeyWords;
+  uint64_t* key = FEntryKey.data();
+  if (far != nullptr && DirectKey(far, key))
+    __builtin_prefetch(FSlots.data() + SlotOf(HashKey(key, FKeyWords), FSlotCount) * stride);
+  if (near == nullptr || !FKeepImages || !DirectKey(near, key)) return;
+  const uint64_t slot = FSlots[FindSlot(key) * stride];
+  if (RunCount(slot) == 0) return;
+  const size_t size = FRecord.size();
+  const Byte* image = FImages.data() + size_t(RunCount(slot) == 1 ? RunFirst(slot) : FByKey[RunFirst(slot)]) * size;
+  __builtin_prefetch(image);
+  __builtin_prefetch(image + size - 1);
 }
 
 void TJoinLookup::ProbeHash() {

@@ -66,6 +66,12 @@ class TJoinLookup {
   // condition, every term has one and none is NULL: the constants must then be refreshed and
   // Probe called.
   bool ProbeDirect();
+  // ProbeDirect reads every value from this record.
+  bool ProbesFrom(const std::vector<Byte>* record) const;
+  // Brings into the cache what ProbeDirect will read for later rows of that record's table, given
+  // in its layout: the slot of `far`'s key, and for `near`, whose slot should be there by now, its
+  // key's first candidate. Either may be nil.
+  void Prefetch(const Byte* far, const Byte* near);
   // The first (last) candidate, or the next (prior) one, that passes the condition.
   bool Read(bool restart, bool backward, Byte* buffer);
   bool UsesIndex() const { return FIndexSlot >= 0; }
@@ -112,6 +118,8 @@ class TJoinLookup {
   // An entry's key, from its image when kept.
   const uint64_t* EntryKey(size_t entry);
   Integer EntryNumber(size_t entry) const { return FNumbers.empty() ? Integer(entry) + 1 : FNumbers[entry]; }
+  // The key of the direct values in a record of their table; false when one is NULL.
+  bool DirectKey(const Byte* record, uint64_t* key) const;
   // The key of the constants converted to the fields' types, in FProbeKey; false when one does
   // not convert. exact: every value was of its field's type and not NULL.
   bool ValueKey(std::vector<Byte>* probe, bool& exact);

@@ -123,6 +123,19 @@ TEST_F(JoinBigTargetTest, EveryKeyFindsTheFiltersRows) {
       }
     }
   }
+  // A statement reads its driver's rows ahead, and its probes fetch theirs ahead, over several
+  // reads: the same rows as a walk.
+  TJoinLookup::MaxImageBytes = Int64(64) << 20;
+  Make(random, "d", 200, 1500, false);
+  for (const char* sql : {"SELECT * FROM d, c WHERE d.x = c.x", "SELECT * FROM d, b WHERE b.x = d.x"}) {
+    std::vector<std::string> walked = RowsBy(TJoinPath::Hash, sql, false);
+    for (std::string& row : walked) std::replace(row.begin(), row.end(), ',', '|');
+    TJoinLookup::ForcedPath = TJoinPath::Hash;
+    ExecuteStatement();
+    TJoinLookup::ForcedPath = TJoinPath::Automatic;
+    EXPECT_EQ(Taken(), TJoinPath::Hash) << sql;
+    EXPECT_EQ(ResultRows(), walked) << sql;
+  }
 }
 
 class JoinKeyWidthTest : public JoinPathTest {};
