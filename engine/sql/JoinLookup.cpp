@@ -320,11 +320,13 @@ inline size_t SlotOf(size_t hash, size_t count) {
 
 }  // namespace
 
-size_t TJoinLookup::FindSlot(const uint64_t* key) const {
+size_t TJoinLookup::FindSlot(const uint64_t* key) const { return FindSlot(key, HashKey(key, FKeyWords)); }
+
+size_t TJoinLookup::FindSlot(const uint64_t* key, size_t hash) const {
   const size_t words = FKeyWords;
   const size_t stride = 1 + words;
   const uint64_t* table = FSlots.data();
-  size_t at = SlotOf(HashKey(key, words), FSlotCount);
+  size_t at = SlotOf(hash, FSlotCount);
   while (table[at * stride] != 0 && !SameKey(table + at * stride + 1, key, words))
     if (++at == FSlotCount) at = 0;
   return at;
@@ -341,9 +343,20 @@ void TJoinLookup::BuildKeyTable() {
   FSlots.assign(FSlotCount * stride, 0);
   uint64_t* table = FSlots.data();
   bool shared = false;
+  // The slots land anywhere: each entry's is fetched a few entries ahead of its insertion.
+  constexpr size_t Ahead = 8;
+  size_t hashes[Ahead];
+  auto fetch = [&](size_t e) {
+    const size_t hash = HashKey(EntryKey(e), words);
+    hashes[e % Ahead] = hash;
+    __builtin_prefetch(table + SlotOf(hash, FSlotCount) * stride, 1);
+  };
+  for (size_t e = 0; e < std::min(Ahead, entries); ++e) fetch(e);
   for (size_t e = 0; e < entries; ++e) {
+    const size_t hash = hashes[e % Ahead];
+    if (e + Ahead < entries) fetch(e + Ahead);
     const uint64_t* key = EntryKey(e);
-    uint64_t* slot = table + FindSlot(key) * stride;
+    uint64_t* slot = table + FindSlot(key, hash) * stride;
     if (*slot == 0) {
       *slot = (uint64_t(1) << 32) | uint64_t(e);
       std::memcpy(slot + 1, key, words * sizeof(uint64_t));

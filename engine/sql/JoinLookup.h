@@ -113,6 +113,7 @@ class TJoinLookup {
   void ProbeHash();
   // The slot of a key's run, or of the free one where it would go.
   size_t FindSlot(const uint64_t* key) const;
+  size_t FindSlot(const uint64_t* key, size_t hash) const;
   // The key of the terms' values in a record, FKeyWords words at `key`.
   void RecordKey(const Byte* record, uint64_t* key);
   // An entry's key, from its image when kept.
