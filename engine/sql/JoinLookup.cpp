@@ -459,6 +459,7 @@ bool TJoinLookup::DirectKey(const Byte* record, uint64_t* key) const {
 bool TJoinLookup::ProbeDirect() {
   // Any other part of the condition is evaluated over the constants, which must then be fresh.
   if (FIndexSlot >= 0 || !FTermsAreCondition || FDirectCount != FTerms.size()) return false;
+  // A NULL is matched through the filter's condition.
   for (const TDirectValue& d : FDirect)
     if (*d.NullRow || d.Record->data()[d.Offset] == 0) return false;
   uint64_t* key = FProbeKey.data();

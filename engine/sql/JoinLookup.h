@@ -160,7 +160,7 @@ class TJoinLookup {
   size_t FKeyWidth = 0;    // bytes
   size_t FKeyWords = 0;
   std::vector<uint64_t> FProbeKey;
-  std::vector<uint64_t> FEntryKey;
+  std::vector<uint64_t> FEntryKey;  // a key made for the build or a prefetch
   bool FHashBuilt = false;
   std::vector<Integer> FAll;  // built by BuildAll
   bool FAllBuilt = false;

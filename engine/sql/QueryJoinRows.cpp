@@ -246,13 +246,16 @@ bool TDataQuery::StartJoin(TJoin& join, bool last) {
       } else {
         cursor.ActivateFilter(filter);
       }
-    } else if (target->Lookup == nullptr ||
-               (PrefetchAhead(*join.Source, *target->Lookup), !target->Lookup->ProbeDirect())) {
-      RefreshJoinFilterValues(join);
-      if (target->Lookup)
-        target->Lookup->Probe();
-      else
-        cursor.ReevaluateFilter(filter);
+    } else {
+      TJoinLookup* lookup = target->Lookup.get();
+      if (lookup != nullptr) PrefetchAhead(*join.Source, *lookup);
+      if (lookup == nullptr || !lookup->ProbeDirect()) {
+        RefreshJoinFilterValues(join);
+        if (lookup != nullptr)
+          lookup->Probe();
+        else
+          cursor.ReevaluateFilter(filter);
+      }
     }
   }
   if (target->RowExpression != nullptr && !join.PlanWritten) {
