@@ -16,11 +16,9 @@
 #include "platform/rtl/ScopeExit.h"
 
 TJoinPath TJoinLookup::ForcedPath = TJoinPath::Automatic;
+Int64 TJoinLookup::MaxImageBytes = Int64(64) << 20;
 
 namespace {
-
-// The most record bytes a hash keeps in memory.
-constexpr Int64 MaxImageBytes = Int64(64) << 20;
 
 // Types whose equal values have equal bytes, so that a hash or a key search finds every match.
 bool IsExactType(Byte type) {
@@ -87,6 +85,7 @@ std::unique_ptr<TJoinLookup> TJoinLookup::Create(TDataCursor& cursor, TFilter& f
   }
   lookup->FKeyWords = (lookup->FKeyWidth + sizeof(uint64_t) - 1) / sizeof(uint64_t);
   lookup->FProbeKey.assign(lookup->FKeyWords, 0);
+  lookup->FEntryKey.assign(lookup->FKeyWords, 0);
   lookup->FValue.assign(size_t(widest) + 8, 0);
   return lookup;
 }
@@ -102,8 +101,8 @@ TJoinLookup::~TJoinLookup() {
 }
 
 bool TJoinLookup::HoldsLargeBuffers() const {
-  return (FImages.capacity() + FKeys.capacity() * sizeof(uint64_t) + FSlots.capacity() * sizeof(uint64_t)) >
-         KeptWorkBufferBytes;
+  return (FImages.capacity() + FKeys.capacity() * sizeof(uint64_t) + FSlots.capacity() * sizeof(uint64_t) +
+          (FNumbers.capacity() + FByKey.capacity() + FAll.capacity()) * sizeof(Integer)) > KeptWorkBufferBytes;
 }
 
 Integer TJoinLookup::FindIndex() {
@@ -242,82 +241,147 @@ bool TJoinLookup::ValueKey(std::vector<Byte>* probe, bool& exact) {
   return true;
 }
 
+const uint64_t* TJoinLookup::EntryKey(size_t entry) {
+  if (!FKeepImages) return FKeys.data() + entry * FKeyWords;
+  RecordKey(FImages.data() + entry * FRecord.size(), FEntryKey.data());
+  return FEntryKey.data();
+}
+
 void TJoinLookup::BuildHash() {
   FHashBuilt = true;
-  FAllBuilt = true;
-  FAll.clear();
   const size_t expected = size_t(std::max<Integer>(FCursor.GetPhysicalRecordCount(), 0));
   const size_t size = FRecord.size();
-  FAll.reserve(expected);
-  FNumbers.reserve(expected);
-  // Sized ahead and trimmed after the pass: the keys and images are written in place.
-  FKeys.resize(expected * FKeyWords);
-  if (FKeepImages) FImages.resize(expected * size);
+  const size_t words = FKeyWords;
+  // Room for one record more than the table has, so that the read that finds the end needs no
+  // more; the records are read straight into their places, the keys written in place.
+  size_t room = expected + 1;
+  if (FKeepImages)
+    FImages.resize(room * size);
+  else
+    FKeys.resize(room * words);
   // The pass only reads the target: its records may come from the file in blocks, many a call.
   const bool sequential = FCursor.GetSequentialRead();
   FCursor.SetSequentialRead(true);
   TScopeExit scanEnd([this, sequential] { FCursor.SetSequentialRead(sequential); });
-  constexpr Integer Batch = 256;
-  std::vector<Byte> records(size_t(Batch) * size);
+  constexpr size_t Batch = 256;
+  std::vector<Byte> records(FKeepImages ? 0 : Batch * size);
   Integer numbers[Batch];
+  size_t entries = 0;
+  FNumbers.clear();
   FCursor.SetToBegin();
   for (;;) {
-    const Integer got = FCursor.GetNextRecords(records.data(), numbers, Batch);
-    for (Integer i = 0; i < got; ++i) {
-      const Byte* record = records.data() + size_t(i) * size;
-      if (IsRecordDeleted(record)) continue;
-      const Integer entry = Integer(FNumbers.size());
-      FNumbers.push_back(numbers[i]);
-      if (FKeepImages) {
-        if ((size_t(entry) + 1) * size > FImages.size()) FImages.resize(std::max((size_t(entry) + 1) * size, FImages.size() * 2));
-        std::memcpy(FImages.data() + size_t(entry) * size, record, size);
-      }
-      const size_t at = size_t(entry) * FKeyWords;
-      if (at + FKeyWords > FKeys.size()) FKeys.resize(std::max(at + FKeyWords, FKeys.size() * 2));
-      RecordKey(record, FKeys.data() + at);
-      FAll.push_back(entry);
+    if (entries == room) {
+      // The table grew since it was counted.
+      room *= 2;
+      if (FKeepImages)
+        FImages.resize(room * size);
+      else
+        FKeys.resize(room * words);
     }
-    if (got < Batch) break;
+    const size_t asked = FKeepImages ? std::min(Batch, room - entries) : Batch;
+    Byte* read = FKeepImages ? FImages.data() + entries * size : records.data();
+    const size_t got = size_t(FCursor.GetNextRecords(read, numbers, Integer(asked)));
+    for (size_t i = 0; i < got; ++i) {
+      const Byte* record = read + i * size;
+      if (IsRecordDeleted(record)) continue;
+      if (FKeepImages) {
+        Byte* place = FImages.data() + entries * size;
+        if (place != record) std::memmove(place, record, size);
+      } else {
+        RecordKey(record, FKeys.data() + entries * words);
+      }
+      if (FNumbers.empty() && numbers[i] != Integer(entries) + 1) {
+        FNumbers.resize(room);
+        for (size_t e = 0; e < entries; ++e) FNumbers[e] = Integer(e) + 1;
+      }
+      if (!FNumbers.empty()) {
+        if (FNumbers.size() < room) FNumbers.resize(room);
+        FNumbers[entries] = numbers[i];
+      }
+      ++entries;
+    }
+    if (got < asked) break;
   }
-  FKeys.resize(FNumbers.size() * FKeyWords);
-  if (FKeepImages) FImages.resize(FNumbers.size() * size);
+  FEntryCount = entries;
+  if (FKeepImages)
+    FImages.resize(entries * size);
+  else
+    FKeys.resize(entries * words);
+  if (!FNumbers.empty()) FNumbers.resize(entries);
   BuildKeyTable();
 }
 
-void TJoinLookup::BuildKeyTable() {
-  // Each distinct key gets a slot and a run in FByKey; entries are placed in their order, so a
-  // key's run stays in physical order. No sort: the runs need no order among themselves.
+namespace {
+
+// A hash's place among `count` slots: its high bits scaled, so that any count spreads it.
+inline size_t SlotOf(size_t hash, size_t count) {
+  return size_t((static_cast<unsigned __int128>(hash) * count) >> 64);
+}
+
+}  // namespace
+
+size_t TJoinLookup::FindSlot(const uint64_t* key) const { return FindSlot(key, HashKey(key, FKeyWords)); }
+
+size_t TJoinLookup::FindSlot(const uint64_t* key, size_t hash) const {
   const size_t words = FKeyWords;
   const size_t stride = 1 + words;
-  const size_t entries = FAll.size();
-  size_t slots = 16;
-  while (slots < entries * 2) slots *= 2;
-  const size_t mask = slots - 1;
-  FSlots.assign(slots * stride, 0);
+  const uint64_t* table = FSlots.data();
+  size_t at = SlotOf(hash, FSlotCount);
+  while (table[at * stride] != 0 && !SameKey(table + at * stride + 1, key, words))
+    if (++at == FSlotCount) at = 0;
+  return at;
+}
+
+void TJoinLookup::BuildKeyTable() {
+  // Each distinct key gets a slot; a key of one entry names it there, the entries of a shared
+  // key get a run in FByKey. No sort: the runs need no order among themselves.
+  const size_t words = FKeyWords;
+  const size_t stride = 1 + words;
+  const size_t entries = FEntryCount;
+  // A third of the slots free keeps the runs of probes short.
+  FSlotCount = std::max<size_t>(entries + entries / 2, 4);
+  FSlots.assign(FSlotCount * stride, 0);
   uint64_t* table = FSlots.data();
-  std::vector<uint32_t> slotOf(entries);
+  bool shared = false;
+  // The slots land anywhere: each entry's is fetched a few entries ahead of its insertion.
+  constexpr size_t Ahead = 8;
+  size_t hashes[Ahead];
+  auto fetch = [&](size_t e) {
+    const size_t hash = HashKey(EntryKey(e), words);
+    hashes[e % Ahead] = hash;
+    __builtin_prefetch(table + SlotOf(hash, FSlotCount) * stride, 1);
+  };
+  for (size_t e = 0; e < std::min(Ahead, entries); ++e) fetch(e);
   for (size_t e = 0; e < entries; ++e) {
-    const uint64_t* key = FKeys.data() + size_t(FAll[e]) * words;
-    size_t at = HashKey(key, words) & mask;
-    while (table[at * stride] != 0 && !SameKey(table + at * stride + 1, key, words)) at = (at + 1) & mask;
-    uint64_t& slot = table[at * stride];
-    if (slot == 0) std::memcpy(table + at * stride + 1, key, words * sizeof(uint64_t));
-    slot += uint64_t(1) << 32;
-    slotOf[e] = uint32_t(at);
+    const size_t hash = hashes[e % Ahead];
+    if (e + Ahead < entries) fetch(e + Ahead);
+    const uint64_t* key = EntryKey(e);
+    uint64_t* slot = table + FindSlot(key, hash) * stride;
+    if (*slot == 0) {
+      *slot = (uint64_t(1) << 32) | uint64_t(e);
+      std::memcpy(slot + 1, key, words * sizeof(uint64_t));
+    } else {
+      *slot += uint64_t(1) << 32;
+      shared = true;
+    }
   }
-  // Each run's first entry past its end, then counted down as the entries are placed from the last.
+  FByKey.clear();
+  if (!shared) return;
+  // Each shared run's first entry past its end, then counted down as the entries are placed
+  // from the last.
   uint64_t end = 0;
-  for (size_t at = 0; at < slots; ++at) {
+  for (size_t at = 0; at < FSlotCount; ++at) {
     uint64_t& slot = table[at * stride];
-    if (slot == 0) continue;
+    if (RunCount(slot) < 2) continue;
     end += RunCount(slot);
-    slot |= end;
+    slot = (slot & ~uint64_t(0xffffffffu)) | end;
   }
-  FByKey.assign(entries, 0);
+  FByKey.resize(size_t(end));
   for (size_t e = entries; e-- > 0;) {
-    uint64_t& slot = table[size_t(slotOf[e]) * stride];
+    uint64_t& slot = table[FindSlot(EntryKey(e)) * stride];
+    if (RunCount(slot) < 2) continue;
     --slot;
-    FByKey[size_t(RunFirst(slot))] = FAll[e];
+    FByKey[size_t(RunFirst(slot))] = Integer(e);
   }
 }
 
@@ -331,6 +395,10 @@ void TJoinLookup::SetRows(const Integer* rows, size_t count, bool entries) {
 void TJoinLookup::BuildAll() {
   FAllBuilt = true;
   FAll.clear();
+  if (FIndexSlot < 0) {
+    for (size_t e = 0; e < FEntryCount; ++e) FAll.push_back(Integer(e));
+    return;
+  }
   const Integer count = FCursor.GetPhysicalRecordCount();
   for (Integer n = 1; n <= count; ++n) FAll.push_back(n);
 }
@@ -360,6 +428,7 @@ void TJoinLookup::Probe() {
   if (!FHashBuilt) BuildHash();
   bool exact = false;
   if (!ValueKey(nullptr, exact)) {
+    if (!FAllBuilt) BuildAll();
     SetRows(FAll.data(), FAll.size(), true);
     return;
   }
@@ -374,20 +443,32 @@ void TJoinLookup::SetDirectValue(size_t term, const std::vector<Byte>* record, c
   FDirect[term] = {record, nullRow, offset};
 }
 
+bool TJoinLookup::DirectKey(const Byte* record, uint64_t* key) const {
+  for (size_t i = 0; i < FKeyWords; ++i) key[i] = 0;
+  auto* at = reinterpret_cast<Byte*>(key);
+  for (size_t i = 0; i < FTerms.size(); ++i) {
+    const Byte* stored = record + FDirect[i].Offset;
+    if (stored[0] == 0) return false;
+    const size_t size = size_t(FTerms[i].Desc->PhysicalSize);
+    CopyValue(at + 1, stored + 1, size);
+    at += 1 + size;
+  }
+  return true;
+}
+
 bool TJoinLookup::ProbeDirect() {
   // Any other part of the condition is evaluated over the constants, which must then be fresh.
   if (FIndexSlot >= 0 || !FTermsAreCondition || FDirectCount != FTerms.size()) return false;
-  uint64_t* words = FProbeKey.data();
-  for (size_t i = 0; i < FKeyWords; ++i) words[i] = 0;
-  auto* key = reinterpret_cast<Byte*>(words);
+  // A NULL is matched through the filter's condition.
+  for (const TDirectValue& d : FDirect)
+    if (*d.NullRow || d.Record->data()[d.Offset] == 0) return false;
+  uint64_t* key = FProbeKey.data();
+  for (size_t i = 0; i < FKeyWords; ++i) key[i] = 0;
+  auto* at = reinterpret_cast<Byte*>(key);
   for (size_t i = 0; i < FTerms.size(); ++i) {
-    const TDirectValue& d = FDirect[i];
-    const Byte* stored = d.Record->data() + d.Offset;
-    // A NULL is matched through the filter's condition.
-    if (*d.NullRow || stored[0] == 0) return false;
     const size_t size = size_t(FTerms[i].Desc->PhysicalSize);
-    CopyValue(key + 1, stored + 1, size);
-    key += 1 + size;
+    CopyValue(at + 1, FDirect[i].Record->data() + FDirect[i].Offset + 1, size);
+    at += 1 + size;
   }
   FAt = 0;
   if (!FHashBuilt) BuildHash();
@@ -397,18 +478,35 @@ bool TJoinLookup::ProbeDirect() {
   return true;
 }
 
+bool TJoinLookup::ProbesFrom(const std::vector<Byte>* record) const {
+  if (FIndexSlot >= 0 || !FTermsAreCondition || FDirectCount != FTerms.size()) return false;
+  return std::all_of(FDirect.begin(), FDirect.end(), [&](const TDirectValue& d) { return d.Record == record; });
+}
+
+void TJoinLookup::Prefetch(const Byte* far, const Byte* near) {
+  if (!FHashBuilt) return;
+  const size_t stride = 1 + FKeyWords;
+  uint64_t* key = FEntryKey.data();
+  if (far != nullptr && DirectKey(far, key))
+    __builtin_prefetch(FSlots.data() + SlotOf(HashKey(key, FKeyWords), FSlotCount) * stride);
+  if (near == nullptr || !FKeepImages || !DirectKey(near, key)) return;
+  const uint64_t slot = FSlots[FindSlot(key) * stride];
+  if (RunCount(slot) == 0) return;
+  const size_t size = FRecord.size();
+  const Byte* image = FImages.data() + size_t(RunCount(slot) == 1 ? RunFirst(slot) : FByKey[RunFirst(slot)]) * size;
+  __builtin_prefetch(image);
+  __builtin_prefetch(image + size - 1);
+}
+
 void TJoinLookup::ProbeHash() {
-  const size_t words = FKeyWords;
-  const size_t stride = 1 + words;
-  const uint64_t* wanted = FProbeKey.data();
-  const uint64_t* table = FSlots.data();
-  const size_t mask = FSlots.size() / stride - 1;
-  for (size_t at = HashKey(wanted, words) & mask; table[at * stride] != 0; at = (at + 1) & mask) {
-    if (!SameKey(table + at * stride + 1, wanted, words)) continue;
-    SetRows(FByKey.data() + RunFirst(table[at * stride]), size_t(RunCount(table[at * stride])), true);
-    return;
+  const uint64_t slot = FSlots[FindSlot(FProbeKey.data()) * (1 + FKeyWords)];
+  const size_t count = size_t(RunCount(slot));
+  if (count == 1) {
+    FOnlyEntry = RunFirst(slot);
+    SetRows(&FOnlyEntry, 1, true);
+  } else {
+    SetRows(count == 0 ? nullptr : FByKey.data() + RunFirst(slot), count, true);
   }
-  SetRows(nullptr, 0, true);
 }
 
 bool TJoinLookup::Read(bool restart, bool backward, Byte* buffer) {
@@ -433,11 +531,13 @@ bool TJoinLookup::Read(bool restart, bool backward, Byte* buffer) {
     Integer n = FRows[FAt - 1];
     if (FRowsAreEntries && FKeepImages) {
       std::memcpy(buffer, FImages.data() + size_t(n) * FRecord.size(), FRecord.size());
-      n = FNumbers[size_t(n)];
+      if (FKeyDecides) return true;
+      n = EntryNumber(size_t(n));
     } else {
-      if (FRowsAreEntries) n = FNumbers[size_t(n)];
+      if (FRowsAreEntries) n = EntryNumber(size_t(n));
       if (!FCursor.ReadPhysicalRecord(n, buffer)) continue;
+      if (FKeyDecides) return true;
     }
-    if (FKeyDecides || FCursor.EvaluateFilterRecord(buffer, n, {}, nullptr, FFilter.Tree, nullptr)) return true;
+    if (FCursor.EvaluateFilterRecord(buffer, n, {}, nullptr, FFilter.Tree, nullptr)) return true;
   }
 }

@@ -5,6 +5,8 @@
 // condition, so the rows are the filter's rows, in physical order as the filter gives them.
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "engine/expr/ExpTree.h"
@@ -13,6 +15,28 @@
 class TDataCursor;
 class TFilter;
 struct TFieldDesc;
+
+namespace detail {
+// Leaves a vector's new elements as they are: for buffers written whole before they are read,
+// where zeroing first would only touch every page once more.
+template <typename T>
+struct TUnfilledAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = TUnfilledAllocator<U>;
+  };
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+template <typename T>
+using TUnfilledVector = std::vector<T, TUnfilledAllocator<T>>;
+}  // namespace detail
 
 enum class TJoinPath : Byte {
   Automatic,  // the index when one fits, else the hash
@@ -42,6 +66,12 @@ class TJoinLookup {
   // condition, every term has one and none is NULL: the constants must then be refreshed and
   // Probe called.
   bool ProbeDirect();
+  // ProbeDirect reads every value from this record.
+  bool ProbesFrom(const std::vector<Byte>* record) const;
+  // Brings into the cache what ProbeDirect will read for later rows of that record's table, given
+  // in its layout: the slot of `far`'s key, and for `near`, whose slot should be there by now, its
+  // key's first candidate. Either may be nil.
+  void Prefetch(const Byte* far, const Byte* near);
   // The first (last) candidate, or the next (prior) one, that passes the condition.
   bool Read(bool restart, bool backward, Byte* buffer);
   bool UsesIndex() const { return FIndexSlot >= 0; }
@@ -55,6 +85,8 @@ class TJoinLookup {
 
   // Which path joins take; tests compare them.
   static TJoinPath ForcedPath;
+  // The most record bytes a hash keeps in memory; beyond, it reads its candidates from the table.
+  static Int64 MaxImageBytes;
 
  private:
   struct TTerm {
@@ -74,12 +106,21 @@ class TJoinLookup {
   Integer FindIndex();
   void UseIndex(Integer slot);
   void BuildHash();
+  // Every entry of the hash, or every physical number for the index.
   void BuildAll();
   void ProbeIndex();
   // The run of FProbeKey's entries.
   void ProbeHash();
+  // The slot of a key's run, or of the free one where it would go.
+  size_t FindSlot(const uint64_t* key) const;
+  size_t FindSlot(const uint64_t* key, size_t hash) const;
   // The key of the terms' values in a record, FKeyWords words at `key`.
   void RecordKey(const Byte* record, uint64_t* key);
+  // An entry's key, from its image when kept.
+  const uint64_t* EntryKey(size_t entry);
+  Integer EntryNumber(size_t entry) const { return FNumbers.empty() ? Integer(entry) + 1 : FNumbers[entry]; }
+  // The key of the direct values in a record of their table; false when one is NULL.
+  bool DirectKey(const Byte* record, uint64_t* key) const;
   // The key of the constants converted to the fields' types, in FProbeKey; false when one does
   // not convert. exact: every value was of its field's type and not NULL.
   bool ValueKey(std::vector<Byte>* probe, bool& exact);
@@ -98,24 +139,30 @@ class TJoinLookup {
   bool FKeyDecides = false;
   Integer FIndexSlot = -1;
   size_t FIndexTerms = 0;  // leading fields of the index the terms give
-  // The target's live records by their keys, their images too while they fit in memory:
-  // probing then reads nothing. Keys are the terms' bytes, each after its NULL flag, padded with
-  // zeros to whole words, so that hashing and comparing go a word at a time. Entries sit in runs
-  // of equal keys, each run in entry order, so a key's entries stay in physical order.
-  std::vector<uint64_t> FKeys;    // FKeyWords per entry
-  std::vector<Integer> FByKey;    // entries
-  // Open addressing by the key's hash: a slot is a word with its key's run in FByKey (first entry
-  // in the low half, count in the high half; 0: free), then the key, so that a probe reads
-  // nothing beyond the slots.
+  // The target's live records, its entries, in physical order, their images too while they fit
+  // in memory: probing then reads nothing. Keys are the terms' bytes, each after its NULL flag,
+  // padded with zeros to whole words, so that hashing and comparing go a word at a time.
+  size_t FEntryCount = 0;
+  detail::TUnfilledVector<Byte> FImages;      // each entry's record, when kept
+  bool FKeepImages = false;
+  detail::TUnfilledVector<Integer> FNumbers;  // each entry's physical number; empty while entry e is e + 1
+  detail::TUnfilledVector<uint64_t> FKeys;    // FKeyWords per entry, only without images
+  // Open addressing by the key's hash over FSlotCount slots: a slot is a word with its key's
+  // entry count in the high half and, in the low half, the entry itself when it is the only one,
+  // else where its run starts in FByKey (0: free); then the key, so that a probe reads nothing
+  // beyond the slots and, for a key of one entry, that entry's image.
   std::vector<uint64_t> FSlots;
-  size_t FKeyWidth = 0;  // bytes
+  size_t FSlotCount = 0;
+  // The entries of keys shared by several, in runs of equal keys, each run in entry order so
+  // that a key's entries stay in physical order.
+  std::vector<Integer> FByKey;
+  Integer FOnlyEntry = 0;  // the run of a key of one entry
+  size_t FKeyWidth = 0;    // bytes
   size_t FKeyWords = 0;
   std::vector<uint64_t> FProbeKey;
+  std::vector<uint64_t> FEntryKey;  // a key made for the build or a prefetch
   bool FHashBuilt = false;
-  std::vector<Integer> FNumbers;  // physical number of each entry
-  std::vector<Byte> FImages;      // each entry's record, when kept
-  bool FKeepImages = false;
-  std::vector<Integer> FAll;  // every entry, or every physical number for the index
+  std::vector<Integer> FAll;  // built by BuildAll
   bool FAllBuilt = false;
   std::vector<Integer> FFound;
   bool FProbed = false;

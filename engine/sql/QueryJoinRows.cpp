@@ -123,6 +123,20 @@ void BindDirectValues(TJoin& join, TJoinLookup& lookup) {
     }
 }
 
+// The source's next rows are read already: the slots and candidates of their probes are fetched
+// while this row's are used, a few rows apart so that a slot is in before its candidate is sought.
+void PrefetchAhead(const TSourceTable& source, TJoinLookup& lookup) {
+  if (!source.ReadAhead || !lookup.ProbesFrom(&source.RecordBuffer)) return;
+  constexpr Integer SlotsAhead = 8;
+  constexpr Integer CandidatesAhead = 4;
+  const Integer at = source.AheadAt - 1;  // the current row's
+  const size_t size = source.RecordBuffer.size();
+  auto row = [&](Integer i) { return i < source.AheadCount ? source.Ahead.data() + size_t(i) * size : nullptr; };
+  if (at == 0)
+    for (Integer i = 1; i < SlotsAhead; ++i) lookup.Prefetch(row(i), nullptr);
+  lookup.Prefetch(row(at + SlotsAhead), row(at + CandidatesAhead));
+}
+
 }  // namespace
 
 TExpToken* TDataQuery::BuildJoinFilterTree(TJoin& join) {
@@ -232,12 +246,16 @@ bool TDataQuery::StartJoin(TJoin& join, bool last) {
       } else {
         cursor.ActivateFilter(filter);
       }
-    } else if (target->Lookup == nullptr || !target->Lookup->ProbeDirect()) {
-      RefreshJoinFilterValues(join);
-      if (target->Lookup)
-        target->Lookup->Probe();
-      else
-        cursor.ReevaluateFilter(filter);
+    } else {
+      TJoinLookup* lookup = target->Lookup.get();
+      if (lookup != nullptr) PrefetchAhead(*join.Source, *lookup);
+      if (lookup == nullptr || !lookup->ProbeDirect()) {
+        RefreshJoinFilterValues(join);
+        if (lookup != nullptr)
+          lookup->Probe();
+        else
+          cursor.ReevaluateFilter(filter);
+      }
     }
   }
   if (target->RowExpression != nullptr && !join.PlanWritten) {

@@ -94,6 +94,50 @@ TEST_P(JoinPathTest, EveryPathGivesTheFiltersRows) {
 
 INSTANTIATE_TEST_SUITE_P(Rounds, JoinPathTest, ::testing::Range(0, 6));
 
+class JoinBigTargetTest : public JoinPathTest {
+ protected:
+  ~JoinBigTargetTest() override { TJoinLookup::MaxImageBytes = Int64(64) << 20; }
+};
+
+// Targets read in several passes of the hash's build, with deleted records among them, keys
+// mostly shared or mostly alone; the images kept or read again.
+TEST_F(JoinBigTargetTest, EveryKeyFindsTheFiltersRows) {
+  std::mt19937 random(20261214);
+  Make(random, "a", 30, 1000, false);
+  Make(random, "b", 300, 150, false);
+  Make(random, "c", 520, 1500, false);
+  const char* clauses[] = {
+      "FROM a, b WHERE a.x = b.x",
+      "FROM a LEFT OUTER JOIN b ON a.x = b.x AND b.y = 1",
+      "FROM a, c WHERE c.x = a.x",
+      "FROM a, c WHERE c.x = a.x / 2.0",
+  };
+  for (const char* clause : clauses) {
+    const std::string sql = std::string("SELECT * ") + clause;
+    for (bool backward : {false, true}) {
+      const std::vector<std::string> plain = RowsBy(TJoinPath::Plain, sql, backward);
+      for (const Int64 kept : {Int64(64) << 20, Int64(0)}) {
+        TJoinLookup::MaxImageBytes = kept;
+        EXPECT_EQ(RowsBy(TJoinPath::Hash, sql, backward), plain) << sql << " keeping " << kept;
+        EXPECT_EQ(Taken(), TJoinPath::Hash) << sql;
+      }
+    }
+  }
+  // A statement reads its driver's rows ahead, and its probes fetch theirs ahead, over several
+  // reads: the same rows as a walk.
+  TJoinLookup::MaxImageBytes = Int64(64) << 20;
+  Make(random, "d", 200, 1500, false);
+  for (const char* sql : {"SELECT * FROM d, c WHERE d.x = c.x", "SELECT * FROM d, b WHERE b.x = d.x"}) {
+    std::vector<std::string> walked = RowsBy(TJoinPath::Hash, sql, false);
+    for (std::string& row : walked) std::replace(row.begin(), row.end(), ',', '|');
+    TJoinLookup::ForcedPath = TJoinPath::Hash;
+    ExecuteStatement();
+    TJoinLookup::ForcedPath = TJoinPath::Automatic;
+    EXPECT_EQ(Taken(), TJoinPath::Hash) << sql;
+    EXPECT_EQ(ResultRows(), walked) << sql;
+  }
+}
+
 class JoinKeyWidthTest : public JoinPathTest {};
 
 // Keys of every integer width, alone, paired and against another width; the large ones differ
