@@ -9,34 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/sys/WorkMemory.h"
 #include "engine/expr/ExpTree.h"
 #include "platform/rtl/Types.h"
 
 class TDataCursor;
 class TFilter;
 struct TFieldDesc;
-
-namespace detail {
-// Leaves a vector's new elements as they are: for buffers written whole before they are read,
-// where zeroing first would only touch every page once more.
-template <typename T>
-struct TUnfilledAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = TUnfilledAllocator<U>;
-  };
-  template <typename U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <typename U, typename... A>
-  void construct(U* p, A&&... a) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-  }
-};
-template <typename T>
-using TUnfilledVector = std::vector<T, TUnfilledAllocator<T>>;
-}  // namespace detail
 
 enum class TJoinPath : Byte {
   Automatic,  // the index when one fits, else the hash
@@ -143,26 +122,26 @@ class TJoinLookup {
   // in memory: probing then reads nothing. Keys are the terms' bytes, each after its NULL flag,
   // padded with zeros to whole words, so that hashing and comparing go a word at a time.
   size_t FEntryCount = 0;
-  detail::TUnfilledVector<Byte> FImages;      // each entry's record, when kept
+  TWorkVector<Byte> FImages;      // each entry's record, when kept
   bool FKeepImages = false;
-  detail::TUnfilledVector<Integer> FNumbers;  // each entry's physical number; empty while entry e is e + 1
-  detail::TUnfilledVector<uint64_t> FKeys;    // FKeyWords per entry, only without images
+  TWorkVector<Integer> FNumbers;  // each entry's physical number; empty while entry e is e + 1
+  TWorkVector<uint64_t> FKeys;    // FKeyWords per entry, only without images
   // Open addressing by the key's hash over FSlotCount slots: a slot is a word with its key's
   // entry count in the high half and, in the low half, the entry itself when it is the only one,
   // else where its run starts in FByKey (0: free); then the key, so that a probe reads nothing
   // beyond the slots and, for a key of one entry, that entry's image.
-  std::vector<uint64_t> FSlots;
+  TWorkVector<uint64_t> FSlots;
   size_t FSlotCount = 0;
   // The entries of keys shared by several, in runs of equal keys, each run in entry order so
   // that a key's entries stay in physical order.
-  std::vector<Integer> FByKey;
+  TWorkVector<Integer> FByKey;
   Integer FOnlyEntry = 0;  // the run of a key of one entry
   size_t FKeyWidth = 0;    // bytes
   size_t FKeyWords = 0;
   std::vector<uint64_t> FProbeKey;
   std::vector<uint64_t> FEntryKey;  // a key made for the build or a prefetch
   bool FHashBuilt = false;
-  std::vector<Integer> FAll;  // built by BuildAll
+  TWorkVector<Integer> FAll;  // built by BuildAll
   bool FAllBuilt = false;
   std::vector<Integer> FFound;
   bool FProbed = false;
