@@ -3,12 +3,12 @@
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/storage/DataTable.h"
 #include "engine/core/net/Session.h"
+#include "engine/core/sys/FreedMemory.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpTokenizer.h"
 #include "engine/expr/ExpVerifier.h"
 #include "engine/sql/Join.h"
 #include "engine/sql/QueryStatementServices.h"
-#include "engine/core/sys/FreedMemory.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/Unthrowable.h"
 
