@@ -29,11 +29,13 @@ unsigned char FoldCase(unsigned char c) {
 
 std::atomic<OsWriteSeam> writeSeam{nullptr};
 std::atomic<bool> mappingAllowed{true};
+std::atomic<OsFaultSeam> faultSeam{nullptr};
 
 uint32_t OsGetLastError() { return lastError; }
 void OsSetWriteSeam(OsWriteSeam seam) { writeSeam = seam; }
 OsWriteSeam OsGetWriteSeam() { return writeSeam; }
 void OsSetMappingAllowed(bool allowed) { mappingAllowed = allowed; }
+void OsSetFaultSeam(OsFaultSeam seam) { faultSeam = seam; }
 void OsSetLastError(uint32_t error) { lastError = error; }
 
 bool OsMatchFileName(const std::string& name, const std::string& pattern) {
@@ -94,6 +96,12 @@ T Fail(uint32_t error, T result) {
   OsSetLastError(error);
   return result;
 }
+
+// The fault the test seam injects into this call, OS_ERROR_SUCCESS for none.
+uint32_t InjectedFault(OsFileOp op, const std::string& name, uint64_t position, size_t count) {
+  const OsFaultSeam seam = faultSeam.load(std::memory_order_relaxed);
+  return seam ? seam(op, name, position, count) : OS_ERROR_SUCCESS;
+}
 }  // namespace
 
 OsFile::OsFile() = default;
@@ -118,6 +126,8 @@ int64_t OsFile::ReadAt(uint64_t position, void* buffer, size_t count) {
   auto bytes = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < count) {
+    if (const uint32_t fault = InjectedFault(OsFileOp::Read, FName, position + done, count - done))
+      return Fail<int64_t>(fault, -1);
     const int64_t n = SysReadAt(position + done, bytes + done, count - done);
     if (n < 0) return -1;
     if (n == 0) break;
@@ -134,6 +144,8 @@ int64_t OsFile::WriteAt(uint64_t position, const void* buffer, size_t count) {
   auto bytes = static_cast<const char*>(buffer);
   size_t done = 0;
   while (done < count) {
+    if (const uint32_t fault = InjectedFault(OsFileOp::Write, FName, position + done, count - done))
+      return Fail<int64_t>(fault, -1);
     const OsWriteSeam seam = OsGetWriteSeam();
     const int64_t stood = seam ? seam(count - done) : -1;
     const int64_t n = stood >= 0 ? stood : SysWriteAt(position + done, bytes + done, count - done);
@@ -152,12 +164,17 @@ bool OsFile::SetSize(uint64_t size) {
   if (FAccess != OsAccess::ReadWrite) return Fail(OS_ERROR_ACCESS_DENIED, false);
   if (size > OS_FILE_MAX_OFFSET) return Fail(OS_ERROR_INVALID_PARAMETER, false);
   Unmap();
+  if (const uint32_t fault = InjectedFault(OsFileOp::SetSize, FName, size, 0)) return Fail(fault, false);
   return SysSetSize(size);
 }
 
 bool OsFile::Truncate() { return SetSize(static_cast<uint64_t>(FPosition)); }
 
-bool OsFile::Flush() { return CheckOpen() && SysFlush(); }
+bool OsFile::Flush() {
+  if (!CheckOpen()) return false;
+  if (const uint32_t fault = InjectedFault(OsFileOp::Flush, FName, 0, 0)) return Fail(fault, false);
+  return SysFlush();
+}
 
 bool OsFile::Map(uint64_t size) {
   if (!CheckOpen()) return false;

@@ -45,6 +45,16 @@ using OsWriteSeam = int64_t (*)(size_t count);
 void OsSetWriteSeam(OsWriteSeam seam);
 OsWriteSeam OsGetWriteSeam();
 
+// Test seam for fault injection: when set, asked before each system read, write, size change
+// and flush of a file (and before each write of the write seam above); an error number other
+// than OS_ERROR_SUCCESS fails that call with it, nothing reaching the system. A full disk is
+// OS_ERROR_DISK_FULL, a failing device OS_ERROR_IO_DEVICE. Reads served from a mapped view
+// are not asked. The seam may be called from any thread.
+enum class OsFileOp { Read, Write, SetSize, Flush };
+using OsFaultSeam = uint32_t (*)(OsFileOp op, const std::string& name, uint64_t position,
+                                 size_t count);
+void OsSetFaultSeam(OsFaultSeam seam);
+
 // Test seam: false makes every Map fail with OS_ERROR_NOT_SUPPORTED, as on a file the system
 // can't map, so that the callers' ordinary reads run.
 void OsSetMappingAllowed(bool allowed);

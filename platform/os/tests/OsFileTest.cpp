@@ -71,6 +71,43 @@ TEST(OsFile, AWriteThatMovesNothingFails) {
   EXPECT_EQ(f.WriteAt(0, "abcdef", 6), 6);
 }
 
+TEST(OsFile, TheFaultSeamFailsEachKindOfCall) {
+  TestFolder dir;
+  OsFile f;
+  ASSERT_TRUE(f.Open(dir / "f.dat", OsOpenMode::CreateNew, OsAccess::ReadWrite, OsShare::DenyNone));
+  ASSERT_EQ(f.WriteAt(0, "abcdef", 6), 6);
+  static OsFileOp failing;
+  const struct {
+    OsFileOp op;
+    uint32_t error;
+  } cases[] = {{OsFileOp::Read, OS_ERROR_IO_DEVICE},
+               {OsFileOp::Write, OS_ERROR_DISK_FULL},
+               {OsFileOp::SetSize, OS_ERROR_DISK_FULL},
+               {OsFileOp::Flush, OS_ERROR_IO_DEVICE}};
+  for (const auto& c : cases) {
+    failing = c.op;
+    static uint32_t error;
+    error = c.error;
+    OsSetFaultSeam([](OsFileOp op, const std::string&, uint64_t, size_t) {
+      return op == failing ? error : OS_ERROR_SUCCESS;
+    });
+    char buffer[6];
+    const bool ok = c.op == OsFileOp::Read      ? f.ReadAt(0, buffer, 6) == 6
+                    : c.op == OsFileOp::Write   ? f.WriteAt(0, "zzzzzz", 6) == 6
+                    : c.op == OsFileOp::SetSize ? f.SetSize(100)
+                                                : f.Flush();
+    const uint32_t seen = OsGetLastError();
+    OsSetFaultSeam(nullptr);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(seen, c.error);
+  }
+  // Nothing failed reached the file.
+  char buffer[7] = {};
+  EXPECT_EQ(f.GetSize(), 6);
+  EXPECT_EQ(f.ReadAt(0, buffer, 6), 6);
+  EXPECT_STREQ(buffer, "abcdef");
+}
+
 TEST(OsFile, ErrorNumbers) {
   TestFolder dir;
   ASSERT_NO_FATAL_FAILURE(WriteFile(dir / "there.dat", "x"));
