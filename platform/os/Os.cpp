@@ -119,8 +119,10 @@ bool OsFile::CheckOpen() const {
 int64_t OsFile::ReadAt(uint64_t position, void* buffer, size_t count) {
   if (!CheckOpen()) return -1;
   if (FView != nullptr && position < FMappedSize && count <= FMappedSize - position) {
-    std::memcpy(buffer, FView + position, count);
-    return static_cast<int64_t>(count);
+    if (SysCopyFromView(position, buffer, count)) return static_cast<int64_t>(count);
+    // The system tells what is wrong with those bytes: a short read or an error.
+    Unmap();
+    FViewFaulted = true;
   }
   if (position > OS_FILE_MAX_OFFSET) return Fail<int64_t>(OS_ERROR_INVALID_PARAMETER, -1);
   auto bytes = static_cast<char*>(buffer);
@@ -178,7 +180,7 @@ bool OsFile::Flush() {
 
 bool OsFile::Map(uint64_t size) {
   if (!CheckOpen()) return false;
-  if (!mappingAllowed) {
+  if (!mappingAllowed || FViewFaulted) {
     Unmap();
     return Fail(OS_ERROR_NOT_SUPPORTED, false);
   }

@@ -103,7 +103,9 @@ class OsFile {
   // that lie wholly inside it are copied from memory instead of asking the system. Writes
   // through any handle stay visible in it. A new size replaces the view; SetSize, Truncate
   // and Close end it first, because a view past the end of a file faults when touched.
-  // Only a caller that knows no one else cuts the file short may map it.
+  // A page of the view that can't be read (another program cut the file short, the device
+  // failed) ends the view: that read and every later one of the handle go to the system,
+  // and Map fails from then on. Files on network file systems are never mapped.
   // False with the error set when the system refuses; the handle then has no view.
   bool Map(uint64_t size);
   void Unmap();
@@ -122,6 +124,9 @@ class OsFile {
   // A view of `size` bytes replacing any earlier one in FView; false with the error set.
   bool SysMap(uint64_t size);
   void SysUnmap();
+  // Copies bytes of the view; false, with nothing ending the process, when a page of them
+  // can't be read.
+  bool SysCopyFromView(uint64_t position, void* buffer, size_t count);
   // False with OS_ERROR_INVALID_HANDLE when no file is open.
   bool CheckOpen() const;
 
@@ -131,4 +136,6 @@ class OsFile {
   int64_t FPosition = 0;
   const uint8_t* FView = nullptr;
   uint64_t FMappedSize = 0;
+  // A page of a view of this handle could not be read: no new view until it is closed.
+  bool FViewFaulted = false;
 };

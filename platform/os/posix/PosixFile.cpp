@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -193,6 +194,7 @@ bool OsFile::Open(const std::string& name, OsOpenMode mode, OsAccess access, OsS
 bool OsFile::Close() {
   if (!FState) return true;
   Unmap();
+  FViewFaulted = false;
   Registry& registry = GetRegistry();
   bool ok = true;
   {
@@ -255,7 +257,41 @@ bool OsFile::SysSetSize(uint64_t size) {
   return true;
 }
 
+namespace {
+
+// Another machine can cut such a file short, or fail to supply a page, at any moment.
+bool OnNetworkFileSystem(int fd) {
+  struct statfs info {};
+  if (::fstatfs(fd, &info) != 0) return true;  // unknown: the safe side
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case 0x6969:      // NFS
+    case 0x517B:      // SMB
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2
+    case 0x564C:      // NCP
+    case 0x73757245:  // Coda
+    case 0x5346414F:  // AFS
+    case 0x6B414653:  // kAFS
+    case 0x01021997:  // 9P
+    case 0x00C36400:  // Ceph
+    case 0x0BD00BD0:  // Lustre
+    case 0x01161970:  // GFS2
+    case 0x7461636F:  // OCFS2
+    case 0x65735546:  // FUSE: often a remote file system in user space
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 bool OsFile::SysMap(uint64_t size) {
+  if (OnNetworkFileSystem(FState->Fd)) {
+    SysUnmap();
+    OsSetLastError(OS_ERROR_NOT_SUPPORTED);
+    return false;
+  }
   void* view = MAP_FAILED;
 #ifdef MREMAP_MAYMOVE
   // Grown in place where the system can: the pages already faulted in stay mapped.

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#ifndef _WIN32
+#include <csignal>
+#include <unistd.h>
+#endif
 
 #include "platform/os/OsError.h"
 #include "platform/os/OsFile.h"
@@ -325,6 +329,57 @@ TEST(OsFile, MappedReadsFollowWritesAndEndBeforeTheFileShrinks) {
   EXPECT_EQ(f.GetMappedSize(), 0u);
   EXPECT_EQ(f.ReadAt(0, buf, 5), 5);
 }
+
+#ifndef _WIN32
+// Another program cuts a viewed file short: a read of the lost pages is the system's short
+// read, not a signal that ends the process; the view is given up for good.
+TEST(OsFile, AViewOfAFileCutShortElsewhereFallsBackToTheSystem) {
+  TestFolder dir;
+  const std::string name = dir / "cut.dat";
+  ASSERT_NO_FATAL_FAILURE(WriteFile(name, std::string(64 * 1024, 'v')));
+  OsFile f;
+  ASSERT_TRUE(f.Open(name, OsOpenMode::OpenExisting, OsAccess::Read, OsShare::DenyNone));
+  ASSERT_TRUE(f.Map(64 * 1024));
+  char buf[1000];
+  ASSERT_EQ(f.ReadAt(50000, buf, sizeof buf), int64_t(sizeof buf));
+  ASSERT_EQ(::truncate(OsResolvePath(name).c_str(), 10000), 0);
+
+  struct Read {
+    uint64_t at;
+    int64_t got;
+  };
+  for (const Read& r : {Read{50000, 0}, Read{9500, 500}, Read{0, 1000}}) {
+    EXPECT_EQ(f.ReadAt(r.at, buf, sizeof buf), r.got) << r.at;
+    EXPECT_EQ(f.GetMappedSize(), 0u) << r.at;
+  }
+  EXPECT_EQ(buf[999], 'v');
+  EXPECT_FALSE(f.Map(5000));
+  EXPECT_EQ(OsGetLastError(), OS_ERROR_NOT_SUPPORTED);
+  // A new open may map again.
+  ASSERT_TRUE(f.Close());
+  ASSERT_TRUE(f.Open(name, OsOpenMode::OpenExisting, OsAccess::Read, OsShare::DenyNone));
+  EXPECT_TRUE(f.Map(5000));
+}
+
+// The handler that turns a view's fault into a failed copy leaves every other SIGBUS to
+// what handled it before: here the default action, which ends the process.
+TEST(OsFileDeathTest, OtherBusErrorsStillEndTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TestFolder dir;
+  const std::string name = dir / "bus.dat";
+  ASSERT_NO_FATAL_FAILURE(WriteFile(name, std::string(8192, 'b')));
+  EXPECT_DEATH(
+      {
+        OsFile f;
+        f.Open(name, OsOpenMode::OpenExisting, OsAccess::Read, OsShare::DenyNone);
+        f.Map(8192);
+        char buf[16];
+        f.ReadAt(0, buf, sizeof buf);  // installs the handler
+        ::raise(SIGBUS);
+      },
+      "");
+}
+#endif
 
 TEST(OsFileSystem, RenameRefusesAnExistingTarget) {
   TestFolder dir;

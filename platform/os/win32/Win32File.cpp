@@ -66,6 +66,7 @@ bool OsFile::Open(const std::string& name, OsOpenMode mode, OsAccess access, OsS
 bool OsFile::Close() {
   if (!FState) return true;
   Unmap();
+  FViewFaulted = false;
   bool ok = CloseHandle(FState->Handle) != 0;
   if (!ok) detail::SetFromSystem();
   delete FState;
