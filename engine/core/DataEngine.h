@@ -120,6 +120,7 @@ class TDataEngine {
   Word GetTableTransLockRetryCount() const { return FLimits.TableTransLockRetryCount; }
   Word GetTableMaxReadLockCount() const { return FLimits.TableMaxReadLockCount; }
   bool GetLargeFileSupport() const { return FLimits.LargeFileSupport; }
+  bool GetMappedReads() const { return FLimits.MappedReads; }
   Int64 GetMaxTableFileSize() const { return FLimits.MaxTableFileSize; }
   Integer GetMaxRecordNumber() const { return FLimits.MaxRecordNumber; }
 
@@ -160,6 +161,8 @@ class TDataEngine {
   void SetTableTransLockWaitTime(Word value);
   void SetTableTransLockRetryCount(Word value);
   void SetLargeFileSupport(bool value);
+  // Any time: tables opened from then on follow it.
+  void SetMappedReads(bool value) { FLimits.MappedReads = value; }
   void SetCreateTempTablesInDatabase(bool value);
   void SetServerEngine(bool value);
   void SetEngineSignature(const String& text);

@@ -23,6 +23,9 @@ struct TEngineLimits {
   Word TableMaxReadLockCount = 100;
   // Decides the geometry below when the engine is activated.
   bool LargeFileSupport = false;
+  // Tables opened exclusively on a local file system read through a view of their files
+  // (fewer system calls on large scans). Off: every read asks the system.
+  bool MappedReads = false;
   // Largest decoded remote reply this side accepts; a larger one fails with 15002.
   Cardinal MaxReplySize = 64u << 20;
 

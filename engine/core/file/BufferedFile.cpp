@@ -460,7 +460,8 @@ TBuffer* TBufferedFile::ReadBuffers(Byte kind, Integer number, Integer count, By
   if (FReadBuffer.size() < size_t(length)) FReadBuffer.resize(size_t(length));
 
   // Deciphering costs far more than the system read a view would save.
-  if (FFile != nullptr && !GetEncrypted()) FFile->MapReads(offset + length, GetEndOffset());
+  if (FFile != nullptr && !GetEncrypted() && FTable->GetLimits().MappedReads)
+    FFile->MapReads(offset + length, GetEndOffset());
   const Integer got = ReadAt(offset, FReadBuffer.data(), length, true);
   if (got < length) {
     // Buffers appended in the cache of a table written since it was opened may not be on

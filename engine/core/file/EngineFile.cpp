@@ -5,6 +5,9 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/file/FileRegistry.h"
+#include "platform/os/OsError.h"
+#include "platform/os/OsFileSystem.h"
+#include "platform/rtl/Strings.h"
 
 TEngineFile::TEngineFile() : TEngineFile(FileRegistry()) {}
 
@@ -22,7 +25,7 @@ void TEngineFile::RaiseFileError(Word code) {
 
 void TEngineFile::Open() {
   if (FOpen) return;
-  if (!Exists()) RaiseFileError(ZDB_OSENOENT);
+  if (!Exists()) RaiseFileError(MissingFileError());
   const TOpenedFile opened = Check(FRegistry.OpenFile(FileName, {.InMemory = InMemory,
                                                                   .Exclusive = Exclusive,
                                                                   .Temporary = Temporary,
@@ -33,6 +36,16 @@ void TEngineFile::Open() {
   ReadOnly = opened.ReadOnly;
   WriteRefused = opened.WriteRefused;
   FOpen = true;
+}
+
+Word TEngineFile::MissingFileError() const {
+  if (InMemory) return ZDB_OSENOENT;
+  // A name the system could not look up is not a missing file: opening a table must not
+  // make a new one over it.
+  OsFileInfo info;
+  if (OsGetFileInfo(Trim(FileName), info)) return info.IsDirectory ? ZDB_OSENOENT : ZDB_READERR;
+  const Cardinal error = OsGetLastError();
+  return error == OS_ERROR_FILE_NOT_FOUND || error == OS_ERROR_PATH_NOT_FOUND ? ZDB_OSENOENT : ZDB_READERR;
 }
 
 void TEngineFile::Close() {

@@ -75,6 +75,9 @@ class TEngineFile {
   bool WriteRefused = false;
 
  protected:
+  // Why a file Exists() denies can't be opened: 11010 when it is not there, 9217 when the
+  // system could not look it up.
+  Word MissingFileError() const;
   // Raises the code naming this file; table files add their database.
   [[noreturn]] virtual void RaiseFileError(Word code);
   template <class T>

@@ -58,7 +58,9 @@ TFileResult<Integer> TPhysicalFile::OpenFile() {
   ForcedReadOnly = false;
   OsFileInfo info;
   if (!OsGetFileInfo(FName, info)) {
-    OsSetLastError(OS_ERROR_FILE_NOT_FOUND);
+    // Only a name that is not there is a missing file; one the system can't look up is a read error.
+    const uint32_t error = OsGetLastError();
+    if (error != OS_ERROR_FILE_NOT_FOUND && error != OS_ERROR_PATH_NOT_FOUND) return TFileFailure{ZDB_READERR};
     return OsFailure();
   }
   if (info.ReadOnly) {

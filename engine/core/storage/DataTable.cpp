@@ -157,7 +157,10 @@ void TDataTable::Open(bool noUser, bool verify) {
     try {
       FIndexFile->Open();
     } catch (const EZDBEngineError& e) {
-      if (e.EngineErrorCode != ZDB_OSENOENT && e.EngineErrorCode != ZDB_READERR) throw;
+      // Only a missing file is made anew: one that exists but can't be read (a failing
+      // disk, a cut header) fails this open and keeps its secondary indexes and its keys'
+      // uniqueness for an open once it reads again.
+      if (e.EngineErrorCode != ZDB_OSENOENT) throw;
       RecreateIndexFile();
     }
     if (HasBlobFile()) FBlobFile->Open();
@@ -190,17 +193,6 @@ void TDataTable::Open(bool noUser, bool verify) {
 void TDataTable::RecreateIndexFile() {
   FIndexRecreated = true;
   FIndexFile->Close();
-  // An index file that exists but cannot be read is kept for repair.
-  if (FIndexFile->Exists()) {
-    const String backup = ChangeTableFileExt(
-        FIndexFile->FileName, Temporary ? FEngineOptions.TableIndexTempExtension : FEngineOptions.TableIndexExtension,
-        FEngineOptions.TableIndexBackupExtension);
-    // One that stays in the way fails the rename below.
-    if (FileRegistry().FileExists(backup, FIndexFile->InMemory))
-      (void)FileRegistry().DeleteFile(backup, FIndexFile->InMemory);
-    FIndexFile->Rename(backup);
-    SetFileNames(true);
-  }
   FIndexFile->CreateFile();
   // The default layout makes the new file valid on its own, also when no cursor comes
   // to install it before the table is closed.

@@ -12,6 +12,7 @@
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "platform/os/OsFileSystem.h"
+#include "platform/os/testsupport/ScopedFaultSeam.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "engine/core/testsupport/SmallTable.h"
 #include "platform/os/OsFile.h"
@@ -150,7 +151,7 @@ TEST(DataTable, CreateWriteReopenRenameDelete) {
   for (const char* ext : {".dat", ".idx", ".blb"}) EXPECT_FALSE(OsFileExists(folder / ("folks" + std::string(ext))));
 }
 
-TEST(DataTable, MissingOrUnreadableIndexIsRecreated) {
+TEST(DataTable, OnlyAMissingIndexIsRecreated) {
   TestFolder folder;
   Db db(folder.Path());
   db.Dir->CloseTable(db.Make("t"));
@@ -163,17 +164,38 @@ TEST(DataTable, MissingOrUnreadableIndexIsRecreated) {
   EXPECT_FALSE(OsFileExists(folder / "t.ibk"));
   db.Dir->CloseTable(t);
 
-  // Present but too short to read: kept as ".ibk" (an older one replaced), then recreated.
-  const std::vector<Byte> garbage(100, 0x5A);
-  ASSERT_NO_FATAL_FAILURE(WriteAt(folder / "t.ibk", 0, {1, 2, 3}, true));
-  ASSERT_NO_FATAL_FAILURE(WriteAt(folder / "t.idx", 0, garbage, true));
-  t = db.Dir->OpenTable("t", "", {.Verify = true});
-  EXPECT_TRUE(t->GetIndexRecreated());
-  EXPECT_EQ(ReadAll(folder / "t.ibk"), garbage);
-  EXPECT_EQ(ReadAll(folder / "t.idx").size(), size_t(IndexFirstPageOffset));
-  db.Dir->CloseTable(t);
+  // Present but unreadable, cut short or failing on the disk: the open fails with 9217 and
+  // leaves the file as it was.
+  const std::vector<Byte> whole = ReadAll(folder / "t.idx");
+  struct Case {
+    const char* label;
+    std::vector<Byte> bytes;
+    uint64_t failingRead;  // the position of the read that fails, or none
+  } cases[] = {
+      {"cut short", std::vector<Byte>(100, 0x5A), UINT64_MAX},
+      {"header read fails", whole, 0},
+      {"descriptors read fail", whole, uint64_t(IndexHeaderSize)},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(WriteAt(folder / "t.idx", 0, c.bytes, true));
+    {
+      TScopedFaultSeam seam([&](OsFileOp op, const std::string& name, uint64_t position, size_t) {
+        const bool hit = op == OsFileOp::Read && position == c.failingRead && TScopedFaultSeam::NameEndsWith(name, "t.idx");
+        return hit ? OS_ERROR_IO_DEVICE : OS_ERROR_SUCCESS;
+      });
+      EXPECT_EQ(EngineErrorCodeOf([&] { db.Dir->OpenTable("t", "", {.Verify = true}); }), ZDB_READERR) << c.label;
+      EXPECT_EQ(seam.Failed(), c.failingRead == UINT64_MAX ? 0 : 1) << c.label;
+    }
+    EXPECT_EQ(ReadAll(folder / "t.idx"), c.bytes) << c.label;
+    EXPECT_FALSE(OsFileExists(folder / "t.ibk")) << c.label;
+    EXPECT_EQ(db.Dir->FindTable("t", false), nullptr) << c.label;
+  }
+
+  // Once the disk reads again the table opens as it was.
+  ASSERT_NO_FATAL_FAILURE(WriteAt(folder / "t.idx", 0, whole, true));
   t = db.Dir->OpenTable("t", "", {.Verify = true});
   EXPECT_FALSE(t->GetIndexRecreated());
+  db.Dir->CloseTable(t);
 }
 
 TEST(DataTable, FailedOpenClosesWhatItOpened) {

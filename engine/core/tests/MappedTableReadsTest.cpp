@@ -1,9 +1,15 @@
-// Tables opened exclusively are read through a view of their files: the same records as
-// system reads give, through growth, a journal's rollback and a restore. Shared and
-// enciphered tables, and files the system won't map, keep system reads.
+// With the engine's mapped reads on, tables opened exclusively are read through a view of
+// their files: the same records as system reads give, through growth, a journal's rollback
+// and a restore. Shared and enciphered tables, files the system won't map and every table of
+// an engine left as it starts keep system reads. A file another program cuts short under the
+// view fails the read with 9217 and leaves the process running.
 #include <gtest/gtest.h>
 
 #include <functional>
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -16,9 +22,13 @@
 #include "engine/core/storage/DatabaseBackup.h"
 #include "engine/core/storage/IndexFile.h"
 #include "engine/core/storage/TableJournal.h"
+#include "engine/core/EngineErrorCodes.h"
+#include "engine/core/testsupport/EngineErrorCode.h"
+#include "engine/core/testsupport/ScopedEngineSettings.h"
 #include "engine/core/testsupport/SmallTable.h"
 #include "engine/core/testsupport/TestDatabase.h"
 #include "platform/os/OsFile.h"
+#include "platform/os/OsFileSystem.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
@@ -55,7 +65,10 @@ std::vector<String> ReadRows(TDataTable& t) {
 Int64 MappedSize(TBufferedFile& file) { return dynamic_cast<TPhysicalFile&>(*file.GetFile()).GetMappedSize(); }
 
 struct Db : TTestDatabase {
-  using TTestDatabase::TTestDatabase;
+  explicit Db(const String& path, bool mapped = true) : TTestDatabase(path) {
+    Settings.Limits([mapped](TEngineLimits& limits) { limits.MappedReads = mapped; });
+  }
+  TScopedEngineSettings Settings{*ActiveEngine()};
   TDataTable* Create(const String& name, TTableCreateParams params = SmallTableParams()) {
     return Dir->CreateTable(name, "", true, false, params);
   }
@@ -82,9 +95,12 @@ TEST(MappedTableReads, SameRecordsThroughTheViewAndThroughSystemReads) {
     bool exclusive;
     bool mappable;
     bool viewed;
+    bool option = true;
   };
   for (const Way& way : {Way{"exclusive", true, true, true}, Way{"shared", false, true, false},
-                         Way{"not mappable", true, false, false}}) {
+                         Way{"not mappable", true, false, false}, Way{"option off", true, true, false, false}}) {
+    TScopedEngineSettings option(*ActiveEngine());
+    option.Limits([&](TEngineLimits& limits) { limits.MappedReads = way.option; });
     OsSetMappingAllowed(way.mappable);
     TScopeExit allow([] { OsSetMappingAllowed(true); });
     t = db.Open("rows", way.exclusive);
@@ -186,3 +202,52 @@ TEST(MappedTableReads, ARestoreReplacesTheFilesOfAViewedTable) {
   EXPECT_GT(MappedSize(*t->GetBlobFile()), 0);
   db.Dir->CloseTable(t);
 }
+
+TEST(MappedTableReads, OffUnlessTheEngineAsks) {
+  TestFolder folder;
+  TTestDatabase db(folder.Path());
+  EXPECT_FALSE(ActiveEngine()->GetMappedReads());
+  TDataTable* t = db.Dir->CreateTable("rows", "", true, false, SmallTableParams());
+  Fill(*t, 1, 50);
+  db.Dir->CloseTable(t);
+  t = db.Dir->OpenTable("rows", "", {.Exclusive = true, .Verify = true});
+  EXPECT_EQ(ReadRows(*t), Expected(50));
+  EXPECT_EQ(MappedSize(*t->GetDataFile()), 0);
+  EXPECT_EQ(MappedSize(*t->GetBlobFile()), 0);
+  db.Dir->CloseTable(t);
+}
+
+#ifndef _WIN32
+// Another program cuts the data file short while a scan reads it through a view: the read
+// past the new end fails with 9217, the rows before it still read, and the process lives on.
+TEST(MappedTableReads, AFileCutShortUnderTheViewFailsTheReadNotTheProcess) {
+  TestFolder folder;
+  Db db(folder.Path());
+  TDataTable* t = db.Create("rows");
+  Fill(*t, 1, 300);
+  db.Dir->CloseTable(t);
+  t = db.Open("rows", true);
+  ASSERT_EQ(ReadRows(*t), Expected(300));
+  const Int64 mapped = MappedSize(*t->GetDataFile());
+  ASSERT_GT(mapped, 0);
+
+  const Int64 cut = t->GetDataFile()->GetSize() / 2;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(::truncate(OsResolvePath(folder / "rows.dat").c_str(), cut) == 0 ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  t->DiscardBuffers(false, false, false);
+  std::vector<Byte> record(size_t(t->GetRecordSize()));
+  EXPECT_EQ(EngineErrorCodeOf([&] { t->GetDataFile()->ReadRecord(nullptr, t->GetPhysicalRecordCount(), record.data()); }),
+            ZDB_READERR);
+  EXPECT_EQ(MappedSize(*t->GetDataFile()), 0);
+  // What is left of the file reads through the system, and no new view is made over it.
+  EXPECT_TRUE(t->GetDataFile()->ReadRecord(nullptr, 1, record.data()));
+  EXPECT_EQ(GetStringField(*t->GetFieldDesc(2), record.data()), Name(1));
+  EXPECT_EQ(MappedSize(*t->GetDataFile()), 0);
+  db.Dir->CloseTable(t);
+}
+#endif
